@@ -1,0 +1,34 @@
+#pragma once
+// Text conversions between the program's UTF-8, UTF-16 and the Windows-1251 code page
+// in which the files of the older program are written.
+#include <string>
+#include <string_view>
+
+#include "platform/core/windef.h"
+
+// Windows-1251 bytes to UTF-8. Every byte has a meaning; the one hole of the code page
+// (0x98) becomes U+0098 so that the byte survives a round trip.
+std::string Cp1251ToUtf8(std::string_view Text);
+// UTF-8 to Windows-1251. Characters the code page lacks become '?', and *Lossy (when given)
+// tells whether that happened. Malformed UTF-8 bytes count as such characters.
+std::string Utf8ToCp1251(std::string_view Text, bool* Lossy = nullptr);
+// UTF-8 to UTF-16; each malformed byte becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view Text);
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view Text);
+
+// Code page numbers. Our ANSI code page is UTF-8.
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_OEMCP = 1;
+constexpr UINT CP_UTF8 = 65001;
+constexpr UINT CP_1251 = 1251;
+
+UINT GetACP();
+
+// Windows-shaped conversions. Source length -1 means "up to and including the terminating
+// zero". With a zero destination size they return the size needed; when the destination is
+// too small they return 0 and set ERROR_INSUFFICIENT_BUFFER.
+int MultiByteToWideChar(UINT CodePage, DWORD Flags, LPCSTR Source, int SourceLength,
+                        LPWSTR Dest, int DestLength);
+int WideCharToMultiByte(UINT CodePage, DWORD Flags, LPCWSTR Source, int SourceLength,
+                        LPSTR Dest, int DestLength, LPCSTR DefaultChar, BOOL* UsedDefaultChar);
