@@ -1,0 +1,136 @@
+#pragma once
+// The common base of every chart series: its points (value lists, labels, colours)
+// and the operations that add, delete, sort and clear them.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/chart_types.h"
+#include "chart/value_list.h"
+
+class TCustomAxisPanel;
+
+// Anything that belongs to a chart.
+class TCustomChartElement {
+public:
+  virtual ~TCustomChartElement() = default;
+
+  bool Active() const { return FActive; }
+  virtual void SetActive(bool Value);
+  TCustomAxisPanel* ParentChart() const { return FParentChart; }
+  bool ShowInEditor = true;
+
+  // Asks the chart to draw again; nothing happens without a chart.
+  virtual void Repaint() {}
+
+protected:
+  bool FActive = true;
+  TCustomAxisPanel* FParentChart = nullptr;
+};
+
+class TCustomChartSeries : public TCustomChartElement {
+public:
+  bool ShowInLegend = true;
+  const std::string& Title() const { return FTitle; }
+  virtual void SetTitle(const std::string& Value);
+
+protected:
+  std::string FTitle;
+};
+
+class TChartSeries : public TCustomChartSeries {
+public:
+  using TSeriesOnBeforeAdd = std::function<bool(TChartSeries* Sender)>;
+  using TSeriesOnAfterAdd = std::function<void(TChartSeries* Sender, int32_t ValueIndex)>;
+  using TSeriesOnClear = std::function<void(TChartSeries* Sender)>;
+
+  TChartSeries();
+  ~TChartSeries() override;
+  TChartSeries(const TChartSeries&) = delete;
+  TChartSeries& operator=(const TChartSeries&) = delete;
+
+  // Adding points; each returns the new point's index, or -1 when OnBeforeAdd refused.
+  virtual int32_t AddPointXY(double X, double Y, const std::string& Label = std::string(),
+                             TColor Colour = AutoColor);
+  int32_t AppendPointY(double Y, const std::string& Label = std::string(), TColor Colour = AutoColor);
+  virtual int32_t AddPoint(double Value, const std::string& Label = std::string(),
+                           TColor Colour = AutoColor);
+  virtual int32_t AddNullPoint(const std::string& Label = std::string());
+  virtual int32_t AddNullPointXY(double X, double Y, const std::string& Label = std::string());
+
+  // Reading points (no range checks: 0 <= i < PointCount).
+  int32_t PointCount() const { return FXValues->Count(); }
+  virtual int32_t NumPoints() const { return PointCount(); }
+  virtual double PointX(int32_t i) const { return FXValues->Value(i); }
+  virtual double PointY(int32_t i) const { return FYValues->Value(i); }
+  double MandatoryValue(int32_t i) const { return MandatoryList()->Value(i); }
+  TColor RawPointColor(int32_t i) const;
+  virtual TColor PointColor(int32_t i) const;
+  bool IsNullPoint(int32_t i) const { return PointColor(i) == clNone; }
+  std::string PointLabel(int32_t i) const { return PointLabels.GetLabel(i); }
+  bool HasPointColors() const { return FPointColors != nullptr; }
+
+  // Removing points.
+  virtual void DeletePoint(int32_t i);
+  virtual void DeletePoints(int32_t Start, int32_t Quantity, bool RenumberX = false);
+  virtual void ClearPoints();
+  virtual void ExchangePoints(int32_t A, int32_t B);
+  virtual void SortPoints();
+
+  // Extremes for the axes (cached by the value lists).
+  virtual double LargestX() { return FXValues->Highest(); }
+  virtual double SmallestX() { return FXValues->Lowest(); }
+  virtual double LargestY() { return FYValues->Highest(); }
+  virtual double SmallestY() { return FYValues->Lowest(); }
+
+  // Makes room for n points in every value list at once.
+  void ReservePoints(int32_t n);
+
+  void BeginUpdate() { ++UpdateDepth; }
+  void EndUpdate();
+
+  TChartValueList* XValues() const { return FXValues; }
+  TChartValueList* YValues() const { return FYValues; }
+  TChartValueList* MandatoryList() const { return YMandatory ? FYValues : FXValues; }
+  TChartValueList* OtherList() const { return YMandatory ? FXValues : FYValues; }
+  TChartValueLists& AllValueLists() { return FAllValueLists; }
+  TChartValueList* ValueListByName(const std::string& Name) const;
+
+  TColor SeriesColor() const { return FSeriesColor == AutoColor ? AssignedColor : FSeriesColor; }
+  virtual void SetSeriesColor(TColor Value);
+  bool ColorEachPoint() const { return FColorEachPoint; }
+  void SetColorEachPoint(bool Value);
+
+  // Called by a value list when one of its values changed place.
+  void ValueModified(int32_t Index);
+  // The series' data-source settings changed: the chart re-checks them.
+  virtual void DataSourceChanged() {}
+
+  TLabelsList PointLabels;
+  TColor AssignedColor = AutoColor;
+  bool YMandatory = true;
+  int32_t UpdateDepth = 0;
+  int32_t FirstShown = -1;
+  int32_t LastShown = -1;
+
+  TSeriesOnBeforeAdd OnBeforeAdd;
+  TSeriesOnAfterAdd OnAfterAdd;
+  TSeriesOnClear OnClearValues;
+
+protected:
+  enum TNotifyEvent { neDelete, neModify, neAdd, neClear, neRefresh };
+  virtual void PointAdded(int32_t Index);
+  virtual void NotifyDependents(TNotifyEvent Event, int32_t Index);
+  virtual void EmptyPointLists();
+  void EnsurePointColors();
+
+private:
+  TChartValueLists FAllValueLists;
+  TChartValueList* FXValues = nullptr;
+  TChartValueList* FYValues = nullptr;
+  std::unique_ptr<std::vector<TColor>> FPointColors;
+  TColor FSeriesColor = AutoColor;
+  bool FColorEachPoint = false;
+};

@@ -1,0 +1,292 @@
+#include "chart/value_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "chart/series.h"
+#include "chart/sort_helpers.h"
+
+TChartValueList::TChartValueList(TChartSeries* OwnerSeries, const std::string& Name)
+    : Name(Name), FOwnerSeries(OwnerSeries) {
+  StatsStale = true;
+  if (FOwnerSeries) FOwnerSeries->AllValueLists().Add(this);
+  EmptyValues();
+}
+
+TChartValueList::~TChartValueList() = default;
+
+void TChartValueList::Assign(const TChartValueList& Source) {
+  Order = Source.Order;
+  FDateTime = Source.FDateTime;
+  FValueSource = Source.FValueSource;
+}
+
+int32_t TChartValueList::AddValue(double Value) {
+  PendingValue = Value;
+  return InsertPendingValue();
+}
+
+void TChartValueList::EmptyValues() {
+  FCount = 0;
+  FCapacity = 0;
+  FValues.reset();
+  FIndexSequence = true;
+  StatsStale = true;
+}
+
+void TChartValueList::Grow(int32_t Needed) {
+  if (Needed <= FCapacity) return;
+  int64_t cap = FCapacity == 0 ? ValueListGrowStep : int64_t(FCapacity) * 2;
+  if (cap < Needed) cap = Needed;
+  if (cap > INT32_MAX) cap = INT32_MAX;
+  if (!FIndexSequence) {
+    std::unique_ptr<double[]> fresh(new double[size_t(cap)]);
+    if (FCount > 0) std::memcpy(fresh.get(), FValues.get(), size_t(FCount) * sizeof(double));
+    FValues = std::move(fresh);
+  }
+  FCapacity = int32_t(cap);
+}
+
+void TChartValueList::Reserve(int32_t n) {
+  if (n <= FCapacity) return;
+  if (!FIndexSequence) {
+    std::unique_ptr<double[]> fresh(new double[size_t(n)]);
+    if (FCount > 0) std::memcpy(fresh.get(), FValues.get(), size_t(FCount) * sizeof(double));
+    FValues = std::move(fresh);
+  }
+  FCapacity = n;
+}
+
+// Gives the list a real array holding 0 .. Count - 1, with room for Needed values.
+void TChartValueList::Materialize(int32_t Needed) {
+  if (!FIndexSequence) {
+    Grow(Needed);
+    return;
+  }
+  FIndexSequence = false;
+  int64_t cap = FCapacity;
+  if (cap < Needed) cap = FCapacity == 0 ? std::max<int64_t>(ValueListGrowStep, Needed)
+                                         : std::max<int64_t>(int64_t(FCapacity) * 2, Needed);
+  FCapacity = int32_t(std::min<int64_t>(cap, INT32_MAX));
+  FValues.reset(new double[size_t(std::max(FCapacity, 1))]);
+  for (int32_t i = 0; i < FCount; ++i) FValues[i] = double(i);
+}
+
+// Keeps the cached statistics fresh for a value appended at the end, in the same
+// order a full recomputation would visit it.
+void TChartValueList::NoteAppended(double v) {
+  if (StatsStale) return;
+  if (FCount == 0) {
+    FHighest = FLowest = v;
+    FSumOfAbs = std::fabs(v);
+    return;
+  }
+  if (v < FLowest)
+    FLowest = v;
+  else if (v > FHighest)
+    FHighest = v;
+  FSumOfAbs += std::fabs(v);
+}
+
+int32_t TChartValueList::InsertPendingValue() {
+  const double v = PendingValue;
+  const int32_t n = FCount;
+  int32_t index = n;
+  if (Order == loAscending) {
+    if (n > 0 && !(v >= Value(n - 1))) {
+      int32_t j = n - 1;
+      while (j >= 0 && Value(j) > v) --j;
+      index = j + 1;
+    }
+  } else if (Order == loDescending) {
+    if (n > 0 && !(v <= Value(n - 1))) {
+      int32_t j = n - 1;
+      while (j >= 0 && Value(j) < v) --j;
+      index = j + 1;
+    }
+  }
+  if (index == n) {
+    if (FIndexSequence && v == double(n)) {
+      if (FCapacity < n + 1) Grow(n + 1);
+    } else {
+      Materialize(n + 1);
+      if (FCapacity < n + 1) Grow(n + 1);
+      FValues[n] = v;
+    }
+    NoteAppended(v);
+    ++FCount;
+    return index;
+  }
+  Materialize(n + 1);
+  if (FCapacity < n + 1) Grow(n + 1);
+  std::memmove(&FValues[index + 1], &FValues[index], size_t(n - index) * sizeof(double));
+  FValues[index] = v;
+  ++FCount;
+  StatsStale = true;
+  return index;
+}
+
+void TChartValueList::InsertValueAt(int32_t Index, double Value) {
+  const int32_t n = FCount;
+  if (FIndexSequence && Index == n && Value == double(n)) {
+    if (FCapacity < n + 1) Grow(n + 1);
+  } else {
+    Materialize(n + 1);
+    if (FCapacity < n + 1) Grow(n + 1);
+    if (Index < n) std::memmove(&FValues[Index + 1], &FValues[Index], size_t(n - Index) * sizeof(double));
+    FValues[Index] = Value;
+  }
+  ++FCount;
+  StatsStale = true;
+}
+
+void TChartValueList::SetValue(int32_t i, double v) {
+  if (FIndexSequence) {
+    if (v == double(i)) return;
+    Materialize(FCount);
+  }
+  FValues[i] = v;
+  StatsStale = true;
+}
+
+void TChartValueList::DeleteValue(int32_t Index) {
+  if (!(FIndexSequence && Index == FCount - 1)) {
+    Materialize(FCount);
+    std::memmove(&FValues[Index], &FValues[Index + 1], size_t(FCount - Index - 1) * sizeof(double));
+  }
+  --FCount;
+  StatsStale = true;
+}
+
+void TChartValueList::DeleteRange(int32_t Start, int32_t Quantity) {
+  if (Quantity <= 0) return;
+  if (!(FIndexSequence && Start + Quantity == FCount)) {
+    Materialize(FCount);
+    std::memmove(&FValues[Start], &FValues[Start + Quantity],
+                 size_t(FCount - Start - Quantity) * sizeof(double));
+  }
+  FCount -= Quantity;
+  StatsStale = true;
+}
+
+void TChartValueList::RotateLeft() {
+  if (FCount <= 1) return;
+  Materialize(FCount);
+  std::rotate(&FValues[0], &FValues[1], &FValues[0] + FCount);
+}
+
+void TChartValueList::RecomputeStatistics() {
+  if (FCount <= 0) {
+    FHighest = FLowest = FSumOfAbs = 0;
+  } else if (FIndexSequence) {
+    FLowest = 0;
+    FHighest = double(FCount - 1);
+    FSumOfAbs = double(FCount) * double(FCount - 1) / 2;
+  } else {
+    FHighest = FLowest = FValues[0];
+    FSumOfAbs = std::fabs(FValues[0]);
+    for (int32_t i = 1; i < FCount; ++i) {
+      const double v = FValues[i];
+      if (v < FLowest)
+        FLowest = v;
+      else if (v > FHighest)
+        FHighest = v;
+      FSumOfAbs += std::fabs(v);
+    }
+  }
+  StatsStale = false;
+}
+
+double TChartValueList::Highest() {
+  if (StatsStale) RecomputeStatistics();
+  return FHighest;
+}
+
+double TChartValueList::Lowest() {
+  if (StatsStale) RecomputeStatistics();
+  return FLowest;
+}
+
+double TChartValueList::SumOfAbs() {
+  if (StatsStale) RecomputeStatistics();
+  return FSumOfAbs;
+}
+
+void TChartValueList::ExchangeValues(int32_t A, int32_t B) {
+  if (A != B) {
+    Materialize(FCount);
+    std::swap(FValues[A], FValues[B]);
+  }
+  StatsStale = true;
+  if (FOwnerSeries) FOwnerSeries->ValueModified(A);
+}
+
+void TChartValueList::Renumber() {
+  FIndexSequence = true;
+  FValues.reset();
+  StatsStale = true;
+  if (FOwnerSeries) FOwnerSeries->ValueModified(0);
+}
+
+int32_t TChartValueList::CompareValues(int32_t A, int32_t B) const {
+  const double a = Value(A), b = Value(B);
+  int32_t r = a < b ? -1 : (a > b ? 1 : 0);
+  return Order == loDescending ? -r : r;
+}
+
+void TChartValueList::SortValues() {
+  if (Order == loNone || FCount < 2) return;
+  PlotQuickSort(
+      0, FCount - 1, [this](int32_t a, int32_t b) { return CompareValues(a, b); },
+      [this](int32_t a, int32_t b) {
+        if (FOwnerSeries)
+          FOwnerSeries->ExchangePoints(a, b);
+        else
+          ExchangeValues(a, b);
+      });
+}
+
+void TChartValueList::SetDateTime(bool Value) {
+  if (FDateTime == Value) return;
+  FDateTime = Value;
+  if (FOwnerSeries) FOwnerSeries->Repaint();
+}
+
+void TChartValueList::SetValueSource(const std::string& Value) {
+  if (FValueSource == Value) return;
+  FValueSource = Value;
+  if (FOwnerSeries) FOwnerSeries->DataSourceChanged();
+}
+
+void TChartValueLists::Clear() {
+  for (TChartValueList* list : FItems) delete list;
+  FItems.clear();
+}
+
+std::string TLabelsList::GetLabel(int32_t i) const {
+  if (i < 0 || i >= Count() || !FItems[size_t(i)]) return std::string();
+  return *FItems[size_t(i)];
+}
+
+void TLabelsList::InsertLabel(int32_t i, const std::string& Text) {
+  std::unique_ptr<std::string> entry;
+  if (!Text.empty())
+    entry = std::make_unique<std::string>(Text);
+  else if (FItems.empty())
+    return;
+  while (Count() < i) FItems.emplace_back();
+  FItems.insert(FItems.begin() + i, std::move(entry));
+}
+
+void TLabelsList::DeleteLabel(int32_t i) { FItems.erase(FItems.begin() + i); }
+
+void TLabelsList::ExchangeLabels(int32_t A, int32_t B) {
+  while (Count() <= std::max(A, B)) FItems.emplace_back();
+  std::swap(FItems[size_t(A)], FItems[size_t(B)]);
+}
+
+void TLabelsList::AssignLabels(const TLabelsList& Other) {
+  Clear();
+  for (int32_t i = 0; i < Other.Count(); ++i) InsertLabel(i, Other.GetLabel(i));
+}

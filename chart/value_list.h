@@ -1,0 +1,122 @@
+#pragma once
+// One column of a series' points (TChartValueList), a series' list of columns
+// (TChartValueLists) and its sparse point labels (TLabelsList).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TChartSeries;
+
+enum TChartListOrder { loNone, loAscending, loDescending };
+
+// The first block of values a list allocates; later growth doubles the block so
+// that appending millions of points stays linear.
+inline constexpr int32_t ValueListGrowStep = 1000;
+
+class TChartValueList {
+public:
+  TChartValueList(TChartSeries* OwnerSeries, const std::string& Name);
+  virtual ~TChartValueList();
+  TChartValueList(const TChartValueList&) = delete;
+  TChartValueList& operator=(const TChartValueList&) = delete;
+
+  // Copies Order, DateTime and ValueSource (not the values).
+  virtual void Assign(const TChartValueList& Source);
+
+  virtual int32_t AddValue(double Value);
+  virtual void EmptyValues();
+  virtual void InsertValueAt(int32_t Index, double Value);
+  virtual void DeleteValue(int32_t Index);
+  virtual void RotateLeft();
+
+  int32_t InsertPendingValue();
+  void DeleteRange(int32_t Start, int32_t Quantity);
+
+  int32_t Count() const { return FCount; }
+  // Value i, 0 <= i < Count (not checked).
+  double Value(int32_t i) const { return FIndexSequence ? double(i) : FValues[i]; }
+  double operator[](int32_t i) const { return Value(i); }
+  void SetValue(int32_t i, double v);
+  double FirstValue() const { return Value(0); }
+  double LastValue() const { return Value(FCount - 1); }
+
+  double Highest();
+  double Lowest();
+  double SumOfAbs();
+  double Spread() { return Highest() - Lowest(); }
+
+  void ExchangeValues(int32_t A, int32_t B);
+  void Renumber();
+  int32_t CompareValues(int32_t A, int32_t B) const;
+  void SortValues();
+
+  // Number of values the array holds before it must grow.
+  int32_t Capacity() const { return FIndexSequence ? FSequenceCapacity : FCapacity; }
+  // Makes room for at least n values at once (a loader that knows its size).
+  void Reserve(int32_t n);
+  // True while every value equals its index (0, 1, 2 ...): such a list keeps no array.
+  bool IsIndexSequence() const { return FIndexSequence; }
+
+  bool DateTime() const { return FDateTime; }
+  void SetDateTime(bool Value);
+  const std::string& ValueSource() const { return FValueSource; }
+  void SetValueSource(const std::string& Value);
+  TChartListOrder Order = loAscending;
+  std::string Name;
+  TChartSeries* OwnerSeries() const { return FOwnerSeries; }
+
+  double PendingValue = 0;
+  bool StatsStale = true;
+
+private:
+  void RecomputeStatistics();
+  void Grow(int32_t Needed);
+  void Materialize(int32_t Needed);
+  void NoteAppended(double v);
+
+  TChartSeries* FOwnerSeries;
+  int32_t FCount = 0;
+  int32_t FCapacity = 0;
+  int32_t FSequenceCapacity = 0;
+  std::unique_ptr<double[]> FValues;
+  // While set, value i is i and FValues is not used: the X list of a series
+  // filled by AppendPointY never needs an array.
+  bool FIndexSequence = true;
+  bool FDateTime = false;
+  std::string FValueSource;
+  double FHighest = 0, FLowest = 0, FSumOfAbs = 0;
+};
+
+// The value lists of one series in creation order: 0 X, 1 Y, then further lists.
+// Owns its lists.
+class TChartValueLists {
+public:
+  TChartValueLists() = default;
+  ~TChartValueLists() { Clear(); }
+  TChartValueLists(const TChartValueLists&) = delete;
+  TChartValueLists& operator=(const TChartValueLists&) = delete;
+
+  void Add(TChartValueList* List) { FItems.push_back(List); }
+  int32_t Count() const { return int32_t(FItems.size()); }
+  TChartValueList* ValueListAt(int32_t i) const { return FItems[size_t(i)]; }
+  void Clear();
+
+private:
+  std::vector<TChartValueList*> FItems;
+};
+
+// Point labels: empty until the first point with a label, then one entry per point.
+class TLabelsList {
+public:
+  int32_t Count() const { return int32_t(FItems.size()); }
+  std::string GetLabel(int32_t i) const;
+  void InsertLabel(int32_t i, const std::string& Text);
+  void DeleteLabel(int32_t i);
+  void ExchangeLabels(int32_t A, int32_t B);
+  void AssignLabels(const TLabelsList& Other);
+  void Clear() { FItems.clear(); }
+
+private:
+  std::vector<std::unique_ptr<std::string>> FItems;
+};

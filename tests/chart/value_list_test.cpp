@@ -1,0 +1,145 @@
+#include "chart/value_list.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<double> Values(const TChartValueList& list) {
+  std::vector<double> out;
+  for (int32_t i = 0; i < list.Count(); ++i) out.push_back(list.Value(i));
+  return out;
+}
+
+struct OrderCase {
+  TChartListOrder order;
+  std::vector<double> added;
+  std::vector<double> stored;
+  std::vector<int32_t> indexes;
+};
+
+TEST(ValueList, InsertionKeepsOrderAndReportsIndex) {
+  const OrderCase cases[] = {
+      {loAscending, {1, 3, 2}, {1, 2, 3}, {0, 1, 1}},
+      {loAscending, {5, 5}, {5, 5}, {0, 1}},
+      {loAscending, {4, 0, 4, 2}, {0, 2, 4, 4}, {0, 0, 2, 1}},
+      {loDescending, {3, 1, 2}, {3, 2, 1}, {0, 1, 1}},
+      {loNone, {3, 1, 2}, {3, 1, 2}, {0, 1, 2}},
+  };
+  for (const OrderCase& c : cases) {
+    TChartValueList list(nullptr, "X");
+    list.Order = c.order;
+    std::vector<int32_t> indexes;
+    for (double v : c.added) indexes.push_back(list.AddValue(v));
+    EXPECT_EQ(Values(list), c.stored);
+    EXPECT_EQ(indexes, c.indexes);
+  }
+}
+
+TEST(ValueList, EqualValueGoesAfterItsEquals) {
+  TChartValueList list(nullptr, "X");
+  list.Order = loAscending;
+  list.AddValue(1);
+  list.AddValue(5);
+  list.AddValue(9);
+  EXPECT_EQ(list.AddValue(5), 2);
+  EXPECT_EQ(Values(list), (std::vector<double>{1, 5, 5, 9}));
+}
+
+TEST(ValueList, CapacityGrowsByBlocksThenDoubles) {
+  TChartValueList list(nullptr, "Y");
+  list.Order = loNone;
+  list.AddValue(7);
+  EXPECT_EQ(list.Capacity(), 1000);
+  for (int i = 1; i < 1000; ++i) list.AddValue(i * 0.5);
+  EXPECT_EQ(list.Capacity(), 1000);
+  list.AddValue(1);
+  EXPECT_EQ(list.Capacity(), 2000);
+  EXPECT_EQ(list.Value(0), 7);
+  EXPECT_EQ(list.Value(999), 999 * 0.5);
+  for (int i = 0; i < 1001; ++i) list.AddValue(2);
+  EXPECT_EQ(list.Capacity(), 4000);
+}
+
+TEST(ValueList, Statistics) {
+  TChartValueList list(nullptr, "Y");
+  list.Order = loNone;
+  EXPECT_EQ(list.Highest(), 0);
+  EXPECT_EQ(list.Lowest(), 0);
+  EXPECT_EQ(list.SumOfAbs(), 0);
+  EXPECT_EQ(list.Spread(), 0);
+  list.AddValue(-2);
+  list.AddValue(3);
+  EXPECT_EQ(list.Lowest(), -2);
+  EXPECT_EQ(list.Highest(), 3);
+  EXPECT_EQ(list.Spread(), 5);
+  EXPECT_EQ(list.SumOfAbs(), 5);
+  // Appending after a read keeps the cache right; a change elsewhere recomputes it.
+  list.AddValue(-10);
+  EXPECT_EQ(list.Lowest(), -10);
+  EXPECT_EQ(list.SumOfAbs(), 15);
+  list.DeleteValue(2);
+  EXPECT_EQ(list.Lowest(), -2);
+  list.InsertValueAt(0, 100);
+  EXPECT_EQ(list.Highest(), 100);
+  EXPECT_EQ(list.SumOfAbs(), 105);
+}
+
+TEST(ValueList, IndexSequenceBehavesLikeStoredValues) {
+  // An X list filled 0, 1, 2 ... keeps no array; any other value must give the same results.
+  TChartValueList list(nullptr, "X");
+  for (int i = 0; i < 5; ++i) list.AddValue(i);
+  EXPECT_TRUE(list.IsIndexSequence());
+  EXPECT_EQ(list.Highest(), 4);
+  EXPECT_EQ(list.SumOfAbs(), 10);
+  EXPECT_EQ(list.AddValue(2.5), 3);
+  EXPECT_FALSE(list.IsIndexSequence());
+  EXPECT_EQ(Values(list), (std::vector<double>{0, 1, 2, 2.5, 3, 4}));
+  list.DeleteRange(1, 2);
+  EXPECT_EQ(Values(list), (std::vector<double>{0, 2.5, 3, 4}));
+  list.Renumber();
+  EXPECT_EQ(Values(list), (std::vector<double>{0, 1, 2, 3}));
+  list.DeleteValue(1);
+  EXPECT_EQ(Values(list), (std::vector<double>{0, 2, 3}));
+  list.EmptyValues();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Capacity(), 0);
+  EXPECT_EQ(list.Highest(), 0);
+}
+
+TEST(ValueList, RotateAndExchange) {
+  TChartValueList list(nullptr, "Y");
+  list.Order = loNone;
+  for (double v : {1.0, 2.0, 3.0}) list.AddValue(v);
+  list.RotateLeft();
+  EXPECT_EQ(Values(list), (std::vector<double>{2, 3, 1}));
+  list.ExchangeValues(0, 2);
+  EXPECT_EQ(Values(list), (std::vector<double>{1, 3, 2}));
+  EXPECT_EQ(list.CompareValues(0, 1), -1);
+  list.Order = loDescending;
+  EXPECT_EQ(list.CompareValues(0, 1), 1);
+  EXPECT_EQ(list.CompareValues(1, 1), 0);
+}
+
+TEST(LabelsList, StaysEmptyUntilFirstLabelThenPads) {
+  TLabelsList labels;
+  labels.InsertLabel(0, "");
+  labels.InsertLabel(1, "");
+  EXPECT_EQ(labels.Count(), 0);
+  labels.InsertLabel(4, "four");
+  EXPECT_EQ(labels.Count(), 5);
+  EXPECT_EQ(labels.GetLabel(4), "four");
+  EXPECT_EQ(labels.GetLabel(0), "");
+  EXPECT_EQ(labels.GetLabel(17), "");
+  labels.InsertLabel(1, "");
+  EXPECT_EQ(labels.Count(), 6);
+  EXPECT_EQ(labels.GetLabel(5), "four");
+  labels.DeleteLabel(0);
+  EXPECT_EQ(labels.GetLabel(4), "four");
+  TLabelsList copy;
+  copy.AssignLabels(labels);
+  EXPECT_EQ(copy.GetLabel(4), "four");
+}
+
+}  // namespace
