@@ -1,0 +1,114 @@
+#pragma once
+// The link to the one current device: device kinds, the claim and release of the current
+// device, and the request/reply exchange over it. The buffers and the link flags live
+// here; the main window shows them.
+//
+// One exchange at a time: a worker holds TExchangeLock from filling RequestBuffer until
+// it has read ReplyBuffer, so the workers of different windows never mix their bytes.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "controller/hid_controller.h"
+
+namespace controller {
+
+inline constexpr int LinkBufferSize = 68;
+
+enum TDeviceKind : int32_t {
+  dkNone = 0,
+  dkSelka = 1,       // "Fendrola"
+  dkMorvin = 2,      // "Morkesh"
+  dkBootloader = 3,  // "Plaventa"
+  dkModem = 4,       // "Quelmar", Tarvo controllers behind it
+};
+
+// The product strings of the devices the program talks to.
+inline constexpr const char* ProductSelka = "Fendrola";
+inline constexpr const char* ProductMorvin = "Morkesh";
+inline constexpr const char* ProductBootloader = "Plaventa";
+inline constexpr const char* ProductModem = "Quelmar";
+
+// Shared link state.
+extern uint8_t RequestBuffer[LinkBufferSize];
+extern uint8_t ReplyBuffer[LinkBufferSize];
+extern std::atomic<THidDevice*> CurrentDevice;
+extern std::atomic<int32_t> DeviceKind;
+extern std::atomic<bool> ControllerConnected;
+extern std::atomic<int32_t> PingCounter;
+
+// Held for one whole exchange (request, wait, reading of the reply). Recursive, so a
+// job may hold it across several exchanges that must not be interleaved.
+std::recursive_mutex& ExchangeMutex();
+using TExchangeLock = std::lock_guard<std::recursive_mutex>;
+
+// Time of the link. Waits and pauses are multiplied by the scale (1 in the program; tests
+// shrink it to stay fast). Ticks are milliseconds of a steady clock, unscaled.
+void SetLinkTimeScale(double Scale);
+double LinkTimeScale();
+uint32_t LinkTicks();
+// Sleeps Ms milliseconds times the scale.
+void LinkSleep(int Ms);
+// Ms times the scale, at least 1 for a positive Ms.
+uint32_t ScaledMs(int Ms);
+
+// Sends RequestBuffer to the current device (feature report for kinds 1, 3, 4, output
+// report for kind 2); nothing without a current device. A failed send drops the device
+// and re-enumerates (see SetSendFailureHandler).
+void SendRequest();
+// Waits for the reply to Command (see the exchange rules); false on time-out.
+bool WaitReply(int Command, int TimeoutMs);
+// Reads the current device's feature report into ReplyBuffer.
+bool PollFeatureReply();
+// The data handler of the current device: a kind-2 input report (without its ID) waits
+// for WaitReply, which copies it into ReplyBuffer.
+void OnModemData(THidDevice& HidDev, uint8_t ReportID, const uint8_t* Data, uint16_t Size);
+
+// The UI part of a failed send: the line for the connection list and the re-enumeration.
+// Called on the UI thread through SynchronizeWithUi.
+void SetSendFailureHandler(std::function<void(const std::string& Line)> Handler);
+
+// ---- device kinds and the current device ----
+
+// Hooks of the windows, called on the UI thread; unset hooks are skipped.
+struct TLinkHooks {
+  std::function<void(const std::string&)> ConnectionMessage;  // main window's kMemo1
+  std::function<void()> SelkaConnected, SelkaDisconnected;    // Selka settings window
+  std::function<void()> ModemArrived;        // Tarvo settings window: StartModemSetup + ShowModemPresent
+  std::function<void()> ModemGone;           // Tarvo settings window: ShowModemAbsent
+  std::function<void()> LogLinkUp, LogLinkDown;            // log-download window
+  std::function<void()> SelkaTestLinkUp, SelkaTestLinkDown; // Selka test window
+  std::function<void()> TarvoTestLinkUp, TarvoTestLinkDown; // Tarvo test window
+  std::function<void()> TarvoFirmwareLinkUp, TarvoFirmwareLinkDown;
+  std::function<void()> MorvinLinkDown;                     // Morvin window's panel
+  // Panels: log window, Selka test window, Selka firmware window (colour 0xBBGGRR, text).
+  std::function<void(uint32_t, const std::string&)> LogPanel, SelkaTestPanel, SelkaFirmwarePanel;
+  std::function<void(const std::string&)> SelkaFirmwareVersionLabel;  // kLabel13
+  std::function<void(const std::string&)> SelkaFirmwareMessage;       // its Memo1
+  std::function<void(bool)> SelkaTestThirdChannel;  // SetThirdChannelControls(Disable)
+};
+
+// Classification and claiming of devices for the main window's HID component.
+class TDeviceLink {
+public:
+  explicit TDeviceLink(THidDeviceController& Hid);
+  ~TDeviceLink();
+  TLinkHooks Hooks;
+
+  // The handlers the main window gives its controller.
+  bool HIDEnumerate(THidDevice& HidDev, int Idx);
+  void HIDDeviceUnplug(THidDevice& HidDev);
+  // The device-search timer (every 1000 ms): enumerate while no device is current.
+  void tmrFindDeviceTimer();
+
+  static std::string ReadProductString(THidDevice& HidDev);
+  THidDeviceController& Hid() { return FHid; }
+
+private:
+  void Claim(THidDevice& D, int Idx);
+  THidDeviceController& FHid;
+};
+
+}  // namespace controller

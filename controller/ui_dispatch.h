@@ -1,0 +1,23 @@
+#pragma once
+// How the link code reaches the user-interface thread. Until the window system plugs
+// its own functions in (SetUiDispatcher; the window system's device-change message and
+// TThread::Queue/Synchronize go here), queued calls wait in a local queue that the
+// owner of the UI thread - the tests, for now - runs with PumpUiQueue.
+#include <functional>
+
+namespace controller {
+
+using TUiCall = std::function<void()>;
+
+// Queue: run later on the UI thread, do not wait. Synchronize: run on the UI thread and
+// wait for it. Empty functions restore the local defaults.
+void SetUiDispatcher(std::function<void(TUiCall)> Queue, std::function<void(TUiCall)> Synchronize);
+
+void QueueToUi(TUiCall Call);
+void SynchronizeWithUi(TUiCall Call);
+
+// Runs the calls queued so far in the local queue (and those they queue); returns how
+// many ran.
+int PumpUiQueue();
+
+}  // namespace controller
