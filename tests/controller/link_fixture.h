@@ -1,0 +1,46 @@
+#pragma once
+// A bench of simulated devices, the HID component and the link, as the main window wires
+// them, with short waits.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controller/link.h"
+#include "controller/ui_dispatch.h"
+#include "support/devsim/devsim.h"
+
+class LinkFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    controller::SetLinkTimeScale(0.1);
+    controller::ControllerConnected = false;
+    controller::PingCounter = 0;
+    Messages.clear();
+    FirmwareMessages.clear();
+    Bench = std::make_unique<devsim::TSimBench>();
+    Hid = std::make_unique<controller::THidDeviceController>();
+    Link = std::make_unique<controller::TDeviceLink>(*Hid);
+    Link->Hooks.ConnectionMessage = [this](const std::string& S) { Messages.push_back(S); };
+    Link->Hooks.SelkaFirmwareMessage = [this](const std::string& S) { FirmwareMessages.push_back(S); };
+  }
+  void TearDown() override {
+    controller::PumpUiQueue();
+    Link.reset();
+    Hid.reset();
+    controller::PumpUiQueue();
+    Bench.reset();
+    controller::SetLinkTimeScale(1.0);
+  }
+  // Lets pending device changes run, then the device-search timer.
+  void Settle() {
+    controller::PumpUiQueue();
+    Link->tmrFindDeviceTimer();
+    controller::PumpUiQueue();
+  }
+  std::unique_ptr<devsim::TSimBench> Bench;
+  std::unique_ptr<controller::THidDeviceController> Hid;
+  std::unique_ptr<controller::TDeviceLink> Link;
+  std::vector<std::string> Messages, FirmwareMessages;
+};

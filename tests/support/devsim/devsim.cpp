@@ -1,0 +1,456 @@
+#include "support/devsim/devsim.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace devsim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr uint8_t NoCommand = 0xFF;  // byte 3 of an invalidated reply
+
+uint32_t SimCrc32(const std::vector<uint8_t>& Data, size_t Size) {
+  uint32_t C = 0xFFFFFFFFu;
+  for (size_t i = 0; i < Size; ++i) {
+    uint8_t B = i < Data.size() ? Data[i] : 0xFF;
+    uint32_t T = (C ^ B) & 0xFF;
+    for (int k = 0; k < 8; ++k) T = (T & 1) ? 0xEDB88320u ^ (T >> 1) : T >> 1;
+    C = ~(T ^ (C >> 8));
+  }
+  return C;
+}
+
+uint16_t SimCrc16(const uint8_t* Data, size_t Size) {
+  uint16_t C = 0xFFFF;
+  for (size_t i = 0; i < Size; ++i) {
+    C ^= uint16_t(Data[i] << 8);
+    for (int k = 0; k < 8; ++k) C = (C & 0x8000) ? uint16_t((C << 1) ^ 0x1021) : uint16_t(C << 1);
+  }
+  return C;
+}
+
+void Put16(std::vector<uint8_t>& R, size_t At, uint32_t V) {
+  R[At] = uint8_t(V >> 8);
+  R[At + 1] = uint8_t(V);
+}
+
+std::u16string ProductOf(TSimDevice::TRole Role) {
+  switch (Role) {
+    case TSimDevice::Selka: return u"Fendrola";
+    case TSimDevice::Morvin: return u"Morkesh";
+    case TSimDevice::Bootloader: return u"Plaventa";
+    case TSimDevice::Modem: return u"Quelmar";
+  }
+  return u"";
+}
+}  // namespace
+
+TSimDevice::TSimDevice(TRole Role, std::shared_ptr<TSimController> Controller, USHORT ReportLength)
+    : TVirtualHidDevice(ProductOf(Role), 0x1209, USHORT(0x7000 + Role), ReportLength, ReportLength,
+                        Role == Morvin ? 0 : ReportLength),
+      FRole(Role), FController(std::move(Controller)), FReply(ReportLength, 0) {
+  FReply[3] = NoCommand;
+}
+
+TSimDevice::~TSimDevice() {
+  for (auto& T : FSenders) T.join();
+}
+
+bool TSimDevice::OnGetFeature(uint8_t* Buffer, size_t Length) {
+  std::lock_guard<std::mutex> G(FLock);
+  std::memset(Buffer, 0, Length);
+  if (Clock::now() < FReadyAt) {
+    Buffer[3] = NoCommand;
+    return true;
+  }
+  if (FEraseRunning) {
+    FReply[5] = FErasePollsLeft > 0 ? 0 : 1;
+    if (FErasePollsLeft > 0) --FErasePollsLeft;
+  }
+  std::memcpy(Buffer, FReply.data(), std::min(Length, FReply.size()));
+  return true;
+}
+
+bool TSimDevice::OnSetFeature(const uint8_t* Buffer, size_t Length) {
+  if (FRole == Morvin) return false;
+  std::vector<uint8_t> Reply(FReply.size(), 0);
+  bool Has;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    FReply.assign(FReply.size(), 0);  // a new request makes the last reply stale
+    FReply[3] = NoCommand;
+    FEraseRunning = false;
+    Has = Answer(Buffer, Reply);
+    if (Has) {
+      FReply = Reply;
+      FReadyAt = Clock::now() + std::chrono::milliseconds(ReplyDelayMs.load());
+      if (Buffer[1] == 3 && Buffer[4] == 7 && Buffer[5] == 4) {
+        FEraseRunning = true;
+        FErasePollsLeft = FController->ErasePolls;
+      }
+    }
+  }
+  return true;
+}
+
+bool TSimDevice::OnWriteOutput(const uint8_t* Buffer, size_t Length) {
+  if (FRole != Morvin) return false;
+  std::vector<uint8_t> Reply(FReply.size(), 0);
+  bool Has;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    Has = Answer(Buffer, Reply);
+  }
+  if (!Has) return true;
+  bool Erase = Buffer[4] == 7 && Buffer[5] == 4;
+  int Delay = std::max(3, ReplyDelayMs.load());
+  int Polls = FController->ErasePolls;
+  auto Self = std::static_pointer_cast<TSimDevice>(shared_from_this());
+  // The input report comes a little after the write, as a real device's does.
+  std::lock_guard<std::mutex> G(FLock);
+  FSenders.emplace_back([Self, Reply, Delay, Erase, Polls]() mutable {
+    std::this_thread::sleep_for(std::chrono::milliseconds(Delay));
+    if (!Erase) {
+      Self->PushInputReport(Reply);
+      return;
+    }
+    for (int i = 0; i <= Polls; ++i) {
+      Reply[5] = i < Polls ? 0 : 1;
+      Self->PushInputReport(Reply);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  return true;
+}
+
+bool TSimDevice::Answer(const uint8_t* Req, std::vector<uint8_t>& Reply) {
+  TSimController& C = *FController;
+  C.Requests.emplace_back(Req, Req + FReply.size());
+  if (C.OnRequest) C.OnRequest(Req);
+  if (FRole == Modem && Req[1] == 2) {
+    if (Req[2] == 1 && Req[3] == 18) {
+      ++AddressSetups;
+      Reply[3] = 1;
+      Reply[4] = 1;
+      return true;
+    }
+    if (Req[2] == 2 && Req[3] == 25) {
+      ++ChannelSetups;
+      Reply[3] = 2;
+      Reply[4] = 1;
+      return true;
+    }
+    return false;
+  }
+  if (Req[1] != 3) return false;
+  if (FRole == Modem && !TarvoPowered) return false;
+  if (C.DropReplies > 0) {
+    --C.DropReplies;
+    return false;
+  }
+  return AnswerController(Req, Reply);
+}
+
+bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
+  TSimController& C = *FController;
+  uint8_t Cmd = Req[4], Sub = Req[5];
+  R[3] = Cmd;
+  R[4] = Sub;
+  auto Flat = [&C] {
+    std::vector<uint8_t> M;
+    for (auto& F : C.Logs) M.insert(M.end(), F.Bytes.begin(), F.Bytes.end());
+    M.insert(M.end(), C.LogTail.begin(), C.LogTail.end());
+    return M;
+  };
+  bool Boot = FRole == Bootloader;
+  if (Boot && Cmd != 50) return false;  // the bootloader speaks only its own commands
+  switch (Cmd) {
+    case 1: {
+      auto It = C.Blocks.find(Sub);
+      if (It == C.Blocks.end()) return false;
+      if (C.WrongBlockReplies > 0) {
+        --C.WrongBlockReplies;
+        R[4] = uint8_t(Sub + 1);
+      }
+      std::copy(It->second.begin(), It->second.end(), R.begin() + 5);
+      return true;
+    }
+    case 2: {
+      auto It = C.Blocks.find(Sub);
+      if (It == C.Blocks.end()) return false;
+      std::copy(Req + 6, Req + 6 + It->second.size(), It->second.begin());
+      if (C.WrongBlockReplies > 0) {
+        --C.WrongBlockReplies;
+        R[4] = uint8_t(Sub + 1);
+      }
+      return true;
+    }
+    case 8:
+      R[4] = 1;
+      return true;
+    case 7: {
+      if (Sub == 1) {
+        uint32_t Pages = 0;
+        for (auto& F : C.Logs) Pages += uint32_t(F.Bytes.size() / 256);
+        R[5] = uint8_t(C.Logs.size());
+        R[6] = uint8_t(Pages >> 16);
+        Put16(R, 7, Pages & 0xFFFF);
+        R[10] = uint8_t(C.CapacityBytes >> 24);
+        R[11] = uint8_t(C.CapacityBytes >> 16);
+        Put16(R, 12, C.CapacityBytes & 0xFFFF);
+        R[14] = C.LogStatus;
+        return true;
+      }
+      if (Sub == 2) {
+        size_t I = Req[6];
+        if (I >= C.Logs.size()) return false;
+        uint32_t Pages = uint32_t(C.Logs[I].Bytes.size() / 256);
+        R[7] = uint8_t(C.Logs[I].Number);
+        R[8] = uint8_t(((Pages >> 16) & 0x7F) | (C.Logs[I].Tlog ? 0x80 : 0));
+        Put16(R, 9, Pages & 0xFFFF);
+        return true;
+      }
+      if (Sub == 3) {
+        uint32_t Off = uint32_t(Req[7]) << 24 | uint32_t(Req[8]) << 16 | uint32_t(Req[9]) << 8 | Req[10];
+        auto M = Flat();
+        for (size_t i = 0; i < 50; ++i) R[5 + i] = Off + i < M.size() ? M[Off + i] : 0xFF;
+        uint16_t Crc = SimCrc16(&R[5], 50);
+        if (C.BadCrcOffsets.count(Off) && C.BadCrcServed[Off] < C.BadCrcRepeats) {
+          ++C.BadCrcServed[Off];
+          Crc ^= 0x5A5A;
+        }
+        Put16(R, 55, Crc);
+        return true;
+      }
+      if (Sub == 4) {
+        C.Logs.clear();
+        C.LogTail.clear();
+        R[5] = 0;
+        return true;
+      }
+      return false;
+    }
+    case 10: {
+      if (Sub == 1) {
+        R[5] = C.Outputs;
+        R[6] = (C.Outputs & 1) ? 50 : 0;
+        R[7] = (C.Outputs & 2) ? 30 : 0;
+        R[8] = (C.Outputs & 4) ? 40 : 0;
+        Put16(R, 9, 4012);
+        Put16(R, 11, 3900);
+        Put16(R, 15, (C.Outputs & 1) ? 17 : 0);
+        Put16(R, 17, 0xFFFF - 1499);  // -1.500 V
+        R[19] = C.BatteryCode;
+        return true;
+      }
+      if (Sub >= 2 && Sub <= 4) {
+        int Bit = Sub - 2;
+        C.LastCommandArgs.assign(Req + 6, Req + 10);
+        if (Req[6]) C.Outputs |= uint8_t(1 << Bit);
+        else C.Outputs &= uint8_t(~(1 << Bit));
+        return true;
+      }
+      return false;
+    }
+    case 11: {
+      if (Sub == 1) {
+        R[5] = C.FlashStage;
+        R[6] = uint8_t(C.FlashStage * 20);
+        R[9] = 3;  // erase errors 3
+        R[12] = 1;  // write errors 1
+        R[13] = C.BatteryCode;
+        if (C.FlashStage >= 1 && C.FlashStage <= 5) C.FlashStage = C.FlashStage == 5 ? 7 : C.FlashStage + 1;
+        return true;
+      }
+      if (Sub == 2) {
+        C.LastCommandArgs.assign(Req + 6, Req + 7);
+        C.FlashStage = Req[6] ? 1 : 6;
+        return true;
+      }
+      return false;
+    }
+    case 12: {
+      if (Sub != 1) return false;
+      const int16_t V[] = {0, 0, 2048, 16, -16, 0, 150, -20, 900, 100, 7600, 1234, 215, 4012, 3300, 5000};
+      for (size_t i = 0; i < std::size(V); ++i) Put16(R, 5 + 2 * i, uint16_t(V[i]));
+      R[37] = C.BatteryCode;
+      return true;
+    }
+    case 13:
+      ++C.CalibrationRequests;
+      R[4] = 2;
+      return true;
+    case 50: {
+      switch (Sub) {
+        case 0:
+          R[4] = 0;
+          R[9] = C.VersionMajor;
+          R[10] = C.VersionMinor;
+          return true;
+        case 2:
+          C.Image.clear();
+          C.PacketSequence.clear();
+          return true;
+        case 3: {
+          size_t Block = size_t(Req[6]) << 8 | Req[7];
+          C.PacketSequence.push_back(Req[8]);
+          if (C.Image.size() < (Block + 1) * 32) C.Image.resize((Block + 1) * 32, 0xFF);
+          std::copy(Req + 9, Req + 41, C.Image.begin() + std::ptrdiff_t(Block * 32));
+          return true;
+        }
+        case 4: {
+          size_t Size = size_t(Req[6]) << 16 | size_t(Req[7]) << 8 | Req[8];
+          uint32_t Crc = uint32_t(Req[9]) << 24 | uint32_t(Req[10]) << 16 | uint32_t(Req[11]) << 8 | Req[12];
+          R[5] = Size > 0 && SimCrc32(C.Image, Size) == Crc ? 1 : 0;
+          if (R[5]) C.Image.resize(Size);
+          return true;
+        }
+        case 5:
+          return true;
+        case 9:
+          if (C.InstallPolls > 0) {
+            --C.InstallPolls;
+            R[5] = 1;
+          } else {
+            R[5] = C.InstallResult;
+            if (C.InstallResult == 3) C.Installed = C.Image;
+          }
+          return true;
+        case 6:
+        case 10:
+          R[5] = C.RestoreOk ? 1 : 0;
+          return true;
+        case 8:
+          if (OnRestart && Boot) OnRestart(*this);
+          return false;
+      }
+      return false;
+    }
+    case 254:
+      if (Sub == 0x5C && Req[6] == 0x37 && FRole == Selka && OnRestart) OnRestart(*this);
+      return false;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- bench
+
+TSimBench::TSimBench() { HidUseVirtualBackend(true); }
+
+TSimBench::~TSimBench() {
+  std::vector<std::thread> T;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    T.swap(FThreads);
+  }
+  for (auto& X : T) X.join();
+  VirtualHidReset();
+}
+
+std::shared_ptr<TSimController> MakeController(int Model, std::vector<int> LogPages) {
+  auto C = std::make_shared<TSimController>();
+  // Model 1 Selka, 2 Morvin, 4 Tarvo: block sizes of each.
+  std::vector<int> Sizes = Model == 1 ? std::vector<int>{40, 20}
+                           : Model == 2 ? std::vector<int>{30, 35}
+                                        : std::vector<int>{28, 21, 9};
+  for (size_t b = 0; b < Sizes.size(); ++b) {
+    std::vector<uint8_t> D(size_t(Sizes[b]));
+    for (size_t i = 0; i < D.size(); ++i) D[i] = uint8_t(i % 2 ? 3 + b : 0);
+    C->Blocks[int(b + 1)] = D;
+  }
+  int N = 1;
+  for (int Pages : LogPages) {
+    TSimLogFile F;
+    F.Number = N;
+    F.Tlog = Model == 4;
+    F.Bytes.resize(size_t(Pages) * 256);
+    for (size_t i = 0; i < F.Bytes.size(); ++i) F.Bytes[i] = uint8_t((i * 7 + size_t(N) * 13) & 0xFF);
+    C->Logs.push_back(F);
+    ++N;
+  }
+  C->LogTail.assign(256, 0xEE);
+  return C;
+}
+
+std::shared_ptr<TSimDevice> TSimBench::PlugSelka(std::shared_ptr<TSimController> C) {
+  auto D = std::make_shared<TSimDevice>(TSimDevice::Selka, C ? C : MakeController(1));
+  D->OnRestart = [this](TSimDevice& Dev) { Restart(Dev); };
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    FDevices.push_back(D);
+  }
+  VirtualHidPlug(D);
+  return D;
+}
+
+std::shared_ptr<TSimDevice> TSimBench::PlugMorvin(std::shared_ptr<TSimController> C) {
+  auto D = std::make_shared<TSimDevice>(TSimDevice::Morvin, C ? C : MakeController(2));
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    FDevices.push_back(D);
+  }
+  VirtualHidPlug(D);
+  return D;
+}
+
+std::shared_ptr<TSimDevice> TSimBench::PlugModem(std::shared_ptr<TSimController> C) {
+  auto D = std::make_shared<TSimDevice>(TSimDevice::Modem, C ? C : MakeController(4));
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    FDevices.push_back(D);
+  }
+  VirtualHidPlug(D);
+  return D;
+}
+
+std::shared_ptr<TSimDevice> TSimBench::PlugBootloader(std::shared_ptr<TSimController> C) {
+  auto D = std::make_shared<TSimDevice>(TSimDevice::Bootloader, C ? C : MakeController(1));
+  D->OnRestart = [this](TSimDevice& Dev) { Restart(Dev); };
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    FDevices.push_back(D);
+  }
+  VirtualHidPlug(D);
+  return D;
+}
+
+std::shared_ptr<TVirtualHidDevice> TSimBench::PlugOther(const std::u16string& Product) {
+  auto D = std::make_shared<TVirtualHidDevice>(Product, 0x046D, 0xC31C, 9, 2, 0);
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    FDevices.push_back(D);
+  }
+  VirtualHidPlug(D);
+  return D;
+}
+
+void TSimBench::Unplug(const std::shared_ptr<TVirtualHidDevice>& D) { VirtualHidUnplug(D); }
+
+std::shared_ptr<TSimDevice> TSimBench::SelkaSide() const {
+  std::lock_guard<std::mutex> G(FLock);
+  for (auto It = FDevices.rbegin(); It != FDevices.rend(); ++It) {
+    auto S = std::dynamic_pointer_cast<TSimDevice>(*It);
+    if (S && S->Plugged() && (S->Role() == TSimDevice::Selka || S->Role() == TSimDevice::Bootloader))
+      return S;
+  }
+  return nullptr;
+}
+
+// The controller restarts: the device leaves the bus and comes back under the other
+// product string (main program <-> bootloader) a moment later.
+void TSimBench::Restart(TSimDevice& Dev) {
+  auto Self = std::static_pointer_cast<TSimDevice>(Dev.shared_from_this());
+  std::lock_guard<std::mutex> G(FLock);
+  FThreads.emplace_back([this, Self] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!Self->Plugged()) return;
+    VirtualHidUnplug(Self);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (Self->Role() == TSimDevice::Selka)
+      PlugBootloader(Self->Controller());
+    else
+      PlugSelka(Self->Controller());
+  });
+}
+
+}  // namespace devsim

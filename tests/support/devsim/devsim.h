@@ -1,0 +1,128 @@
+#pragma once
+// Simulated controllers on the virtual HID backend: the radio modem with a Tarvo behind
+// it, a Selka and a Morvin on USB, and the bootloader the Selka restarts into. Each keeps
+// settings memory, a log memory served in CRC-checked 50-byte blocks, test state and a
+// firmware store, and answers the protocol the program speaks, with fault injection.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/hid/virtual_hid.h"
+
+namespace devsim {
+
+// One log file in the controller's memory.
+struct TSimLogFile {
+  int Number = 0;
+  bool Tlog = false;
+  std::vector<uint8_t> Bytes;  // pages x 256
+};
+
+// What a controller (Tarvo, Selka or Morvin) holds, shared by the devices that reach it
+// (the Selka's main program and its bootloader are one controller).
+struct TSimController {
+  std::map<int, std::vector<uint8_t>> Blocks;  // settings blocks by number
+  std::vector<TSimLogFile> Logs;
+  std::vector<uint8_t> LogTail;  // flash bytes after the last file
+  uint32_t CapacityBytes = 4 * 1024 * 1024;
+  uint8_t LogStatus = 0;
+  int ErasePolls = 3;  // erase replies "busy" this many times before "done"
+
+  // Test state.
+  uint8_t Outputs = 0;  // bit 0 recording, 1 igniter 1, 2 igniter 2
+  uint8_t BatteryCode = 0;
+  uint8_t FlashStage = 0;
+  int CalibrationRequests = 0;
+  std::vector<uint8_t> LastCommandArgs;  // request bytes 6.. of the last 10/x, 11/2
+
+  // Firmware.
+  std::vector<uint8_t> Image;  // received image bytes
+  std::vector<uint8_t> Installed;
+  uint8_t VersionMajor = 1, VersionMinor = 2;
+  int InstallPolls = 2;       // 50/9 busy replies before the result
+  uint8_t InstallResult = 3;  // 3 done, 4 archive error, 5 update error, other: stays busy
+  bool RestoreOk = true;
+  std::vector<int> PacketSequence;  // sequence numbers as received
+
+  // Fault injection.
+  int DropReplies = 0;                  // the next N requests get no reply
+  std::set<uint32_t> BadCrcOffsets;     // log blocks served with a bad CRC (once each)
+  int BadCrcRepeats = 1;                // how many times each offset is served bad
+  std::map<uint32_t, int> BadCrcServed;
+  int WrongBlockReplies = 0;            // next N settings replies carry the wrong block
+  std::function<void(const uint8_t* Request)> OnRequest;  // sees every request
+
+  std::vector<std::vector<uint8_t>> Requests;  // every request as received (bytes 0..)
+};
+
+// A device on the virtual HID bus that answers in feature reports (kinds 1, 3, 4) or
+// input reports (kind 2).
+class TSimDevice : public TVirtualHidDevice {
+public:
+  enum TRole { Selka, Morvin, Bootloader, Modem };
+  TSimDevice(TRole Role, std::shared_ptr<TSimController> Controller, USHORT ReportLength = 65);
+  ~TSimDevice() override;
+
+  TRole Role() const { return FRole; }
+  std::shared_ptr<TSimController> Controller() const { return FController; }
+  // Modem only: is the Tarvo behind it powered?
+  std::atomic<bool> TarvoPowered{true};
+  // Milliseconds before a reply becomes visible.
+  std::atomic<int> ReplyDelayMs{0};
+  // Modem set-up requests seen (address, channel).
+  std::atomic<int> AddressSetups{0}, ChannelSetups{0};
+  // Called after the restart command (254) or the leave-bootloader command (50/8).
+  std::function<void(TSimDevice&)> OnRestart;
+
+  bool OnGetFeature(uint8_t* Buffer, size_t Length) override;
+  bool OnSetFeature(const uint8_t* Buffer, size_t Length) override;
+  bool OnWriteOutput(const uint8_t* Buffer, size_t Length) override;
+
+private:
+  // Builds the reply in feature layout (byte 3 the command echo); false for no reply.
+  bool Answer(const uint8_t* Req, std::vector<uint8_t>& Reply);
+  bool AnswerController(const uint8_t* Req, std::vector<uint8_t>& Reply);
+  TRole FRole;
+  std::shared_ptr<TSimController> FController;
+  std::mutex FLock;
+  std::vector<uint8_t> FReply;
+  std::chrono::steady_clock::time_point FReadyAt;
+  bool FEraseRunning = false;
+  int FErasePollsLeft = 0;
+  std::vector<std::thread> FSenders;
+};
+
+// A bench: the devices plugged into the virtual bus, and the re-plugs they cause.
+class TSimBench {
+public:
+  TSimBench();
+  ~TSimBench();
+  std::shared_ptr<TSimDevice> PlugSelka(std::shared_ptr<TSimController> C = nullptr);
+  std::shared_ptr<TSimDevice> PlugMorvin(std::shared_ptr<TSimController> C = nullptr);
+  std::shared_ptr<TSimDevice> PlugModem(std::shared_ptr<TSimController> Tarvo = nullptr);
+  std::shared_ptr<TSimDevice> PlugBootloader(std::shared_ptr<TSimController> C = nullptr);
+  // Any other HID device (a keyboard, say).
+  std::shared_ptr<TVirtualHidDevice> PlugOther(const std::u16string& Product);
+  void Unplug(const std::shared_ptr<TVirtualHidDevice>& D);
+  // The Selka device currently plugged in (main program or bootloader), or none.
+  std::shared_ptr<TSimDevice> SelkaSide() const;
+
+private:
+  void Restart(TSimDevice& D);
+  mutable std::mutex FLock;
+  std::vector<std::shared_ptr<TVirtualHidDevice>> FDevices;
+  std::vector<std::thread> FThreads;
+};
+
+// Fills a controller with plausible settings and Count log files of the given page counts.
+std::shared_ptr<TSimController> MakeController(int Model, std::vector<int> LogPages = {});
+
+}  // namespace devsim
