@@ -1,0 +1,166 @@
+#include "classlib/persistent.h"
+
+#include <algorithm>
+
+void TPersistent::Assign(TPersistent* Source) {
+  if (Source) {
+    Source->AssignTo(this);
+    return;
+  }
+  AssignTo(nullptr);
+}
+
+void TPersistent::AssignTo(TPersistent* Dest) {
+  // Reached when neither side knows the other: Source->AssignTo(Dest) has no override for Dest.
+  std::string SourceName = ClassName();
+  std::string DestName = Dest ? Dest->ClassName() : "nil";
+  if (!Dest) std::swap(SourceName, DestName);  // Assign(nullptr) reports "a nil to a <Dest>"
+  throw EConvertError("Cannot assign a " + SourceName + " to a " + DestName);
+}
+
+std::string TPersistent::GetNamePath() {
+  TPersistent* Owner = GetOwner();
+  std::string Own = ClassName();
+  if (Owner) {
+    std::string Path = Owner->GetNamePath();
+    if (!Path.empty()) return Path + "." + Own;
+  }
+  return Own;
+}
+
+bool IsValidIdent(const std::string& Ident) {
+  if (Ident.empty()) return false;
+  auto Alpha = [](unsigned char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; };
+  if (!Alpha(Ident[0])) return false;
+  for (unsigned char C : Ident)
+    if (!Alpha(C) && !(C >= '0' && C <= '9')) return false;
+  return true;
+}
+
+TComponent::TComponent(TComponent* AOwner) {
+  if (AOwner) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+  Destroying();
+  // Tell every partner; each answer may shrink the list.
+  while (!FFreeNotifies.empty()) {
+    TComponent* Partner = FFreeNotifies.back();
+    FFreeNotifies.pop_back();
+    auto& Back = Partner->FFreeNotifies;
+    Back.erase(std::remove(Back.begin(), Back.end(), this), Back.end());
+    Partner->Notification(this, opRemove);
+  }
+  DestroyComponents();
+  if (FOwner) FOwner->RemoveComponent(this);
+}
+
+void TComponent::SetName(const std::string& NewName) {
+  if (FName == NewName) return;
+  if (!NewName.empty() && !IsValidIdent(NewName))
+    throw EComponentError("'" + NewName + "' is not a valid component name");
+  if (FOwner)
+    FOwner->ValidateRename(this, FName, NewName);
+  else
+    ValidateRename(nullptr, FName, NewName);
+  FName = NewName;
+}
+
+void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) {
+  if (!AComponent || NewName.empty()) return;
+  for (TComponent* C : FComponents) {
+    if (C == AComponent) continue;
+    if (!C->FName.empty() && SameText(C->FName, NewName))
+      throw EComponentError("A component named " + NewName + " already exists");
+  }
+}
+
+TComponent* TComponent::Components(int Index) const {
+  if (Index < 0 || Index >= int(FComponents.size()))
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return FComponents[size_t(Index)];
+}
+
+int TComponent::ComponentIndex() const {
+  if (!FOwner) return -1;
+  auto& L = FOwner->FComponents;
+  auto It = std::find(L.begin(), L.end(), this);
+  return It == L.end() ? -1 : int(It - L.begin());
+}
+
+TComponent* TComponent::FindComponent(const std::string& AName) const {
+  if (AName.empty()) return nullptr;
+  for (TComponent* C : FComponents)
+    if (SameText(C->FName, AName)) return C;
+  return nullptr;
+}
+
+void TComponent::Destroying() {
+  if (FComponentState.Contains(csDestroying)) return;
+  FComponentState.Include(csDestroying);
+  for (TComponent* C : FComponents) C->Destroying();
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+  if (!AComponent || AComponent->FOwner == this) return;
+  if (!AComponent->FName.empty()) ValidateRename(AComponent, "", AComponent->FName);
+  if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+  Insert(AComponent);
+  Notification(AComponent, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+  if (!AComponent || AComponent->FOwner != this) return;
+  Notification(AComponent, opRemove);
+  Remove(AComponent);
+}
+
+void TComponent::Insert(TComponent* AComponent) {
+  FComponents.push_back(AComponent);
+  AComponent->FOwner = this;
+}
+
+void TComponent::Remove(TComponent* AComponent) {
+  auto It = std::find(FComponents.begin(), FComponents.end(), AComponent);
+  if (It != FComponents.end()) FComponents.erase(It);
+  AComponent->FOwner = nullptr;
+}
+
+void TComponent::DestroyComponents() {
+  while (!FComponents.empty()) {
+    TComponent* Instance = FComponents.back();
+    Remove(Instance);
+    delete Instance;
+  }
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+  if (!AComponent || AComponent == this) return;
+  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
+    FFreeNotifies.push_back(AComponent);
+  auto& Other = AComponent->FFreeNotifies;
+  if (std::find(Other.begin(), Other.end(), this) == Other.end()) Other.push_back(this);
+  FComponentState.Include(csFreeNotification);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+  if (!AComponent) return;
+  RemoveNotification(AComponent);
+  AComponent->RemoveNotification(this);
+}
+
+void TComponent::RemoveNotification(TComponent* AComponent) {
+  FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
+}
+
+void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+
+void TComponent::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+  // Copy: a handler may free components of this one.
+  std::vector<TComponent*> Owned = FComponents;
+  for (TComponent* C : Owned)
+    if (std::find(FComponents.begin(), FComponents.end(), C) != FComponents.end()) C->Notification(AComponent, Operation);
+}

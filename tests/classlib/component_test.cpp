@@ -1,0 +1,161 @@
+// Ownership, names and notifications of TComponent; Assign/AssignTo of TPersistent.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "classlib/persistent.h"
+
+namespace {
+
+// Records every notification it receives and counts destructions.
+class TProbe : public TComponent {
+public:
+  TProbe(TComponent* AOwner, std::vector<std::string>* Log, const char* Tag) : TComponent(AOwner), FLog(Log), FTag(Tag) {}
+  ~TProbe() override { if (FLog) FLog->push_back(std::string("free ") + FTag); }
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    if (FLog && AComponent != this) {
+      auto* P = dynamic_cast<TProbe*>(AComponent);
+      FLog->push_back(std::string(FTag) + (Operation == opInsert ? " +" : " -") + (P ? P->FTag : "?"));
+    }
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == Partner) Partner = nullptr;
+  }
+  TComponent* Partner = nullptr;
+
+private:
+  std::vector<std::string>* FLog;
+  const char* FTag;
+};
+
+TEST(Component, OwnerFreesOwnedComponentsLastFirstAndEachLeavesTheList) {
+  std::vector<std::string> Log;
+  auto* Owner = new TProbe(nullptr, &Log, "owner");
+  new TProbe(Owner, &Log, "a");
+  auto* B = new TProbe(Owner, &Log, "b");
+  new TProbe(Owner, &Log, "c");
+  EXPECT_EQ(Owner->ComponentCount(), 3);
+  delete B;  // a child freed on its own leaves the owner's list and the siblings hear of it
+  EXPECT_EQ(Owner->ComponentCount(), 2);
+  Log.clear();
+  delete Owner;
+  // The owner's own destructor body runs first, then the base frees the children.
+  EXPECT_EQ(Log, (std::vector<std::string>{"free owner", "free c", "free a"}));
+}
+
+TEST(Component, InsertAndRemoveNotifyTheOwnerAndTheSiblings) {
+  std::vector<std::string> Log;
+  TProbe Owner(nullptr, &Log, "owner");
+  auto* A = new TProbe(&Owner, &Log, "a");
+  Log.clear();
+  auto* B = new TProbe(nullptr, &Log, "b");
+  Owner.InsertComponent(B);
+  EXPECT_EQ(Log, (std::vector<std::string>{"owner +b", "a +b"}));
+  Log.clear();
+  Owner.RemoveComponent(B);
+  EXPECT_EQ(Log, (std::vector<std::string>{"owner -b", "a -b"}));
+  EXPECT_EQ(B->Owner(), nullptr);
+  EXPECT_EQ(A->Owner(), &Owner);
+  delete B;
+}
+
+TEST(Component, FreeNotificationTellsThePartnerEitherWay) {
+  for (bool FreeFirst : {true, false}) {
+    auto* X = new TProbe(nullptr, nullptr, "x");
+    auto* Y = new TProbe(nullptr, nullptr, "y");
+    X->Partner = Y;
+    Y->Partner = X;
+    X->FreeNotification(Y);
+    if (FreeFirst) {
+      delete Y;
+      EXPECT_EQ(X->Partner, nullptr);
+      delete X;
+    } else {
+      delete X;
+      EXPECT_EQ(Y->Partner, nullptr);
+      delete Y;
+    }
+  }
+}
+
+TEST(Component, RemovedFreeNotificationIsSilent) {
+  auto* X = new TProbe(nullptr, nullptr, "x");
+  auto* Y = new TProbe(nullptr, nullptr, "y");
+  X->Partner = Y;
+  X->FreeNotification(Y);
+  X->RemoveFreeNotification(Y);
+  delete Y;
+  EXPECT_NE(X->Partner, nullptr);  // not told: the link was removed
+  delete X;
+}
+
+TEST(Component, NamesAreValidatedAndFoundCaseInsensitively) {
+  TComponent Owner(nullptr);
+  auto* A = new TComponent(&Owner);
+  auto* B = new TComponent(&Owner);
+  A->SetName("Button1");
+  EXPECT_EQ(Owner.FindComponent("BUTTON1"), A);
+  EXPECT_EQ(Owner.FindComponent(""), nullptr);
+  EXPECT_EQ(Owner.FindComponent("Nope"), nullptr);
+  struct Case { const char* Name; const char* Error; };
+  for (const Case& C : {Case{"1abc", "'1abc' is not a valid component name"},
+                        Case{"a b", "'a b' is not a valid component name"},
+                        Case{"button1", "A component named button1 already exists"}}) {
+    try {
+      B->SetName(C.Name);
+      ADD_FAILURE() << C.Name;
+    } catch (const EComponentError& E) {
+      EXPECT_EQ(E.Message(), C.Error);
+    }
+  }
+  B->SetName("_Label2");
+  A->SetName("Button1");  // renaming to its own name is fine
+  B->SetName("");
+  EXPECT_EQ(B->Name(), "");
+  EXPECT_THROW(Owner.Components(2), EListError);
+}
+
+TEST(Component, StateBitsAndLoaded) {
+  TComponent Owner(nullptr);
+  auto* C = new TComponent(&Owner);
+  C->IncludeState(csLoading);
+  C->IncludeState(csReading);
+  EXPECT_TRUE(C->ComponentState().Contains(csLoading));
+  C->Loaded();
+  EXPECT_FALSE(C->ComponentState().Contains(csLoading));
+  EXPECT_TRUE(C->ComponentState().Contains(csReading));
+  Owner.Destroying();
+  EXPECT_TRUE(C->ComponentState().Contains(csDestroying));
+}
+
+class TPoint3 : public TPersistent {
+public:
+  int X = 0;
+  void Assign(TPersistent* Source) override {
+    if (auto* P = dynamic_cast<TPoint3*>(Source)) { X = P->X; return; }
+    TPersistent::Assign(Source);
+  }
+};
+class TOther : public TPersistent {};
+
+TEST(Persistent, AssignCopiesKnownSourcesAndRejectsOthers) {
+  TPoint3 A, B;
+  A.X = 7;
+  B.Assign(&A);
+  EXPECT_EQ(B.X, 7);
+  TOther O;
+  try {
+    B.Assign(&O);
+    FAIL();
+  } catch (const EConvertError& E) {
+    EXPECT_EQ(E.Message(), "Cannot assign a TOther to a TPoint3");
+  }
+  try {
+    B.Assign(nullptr);
+    FAIL();
+  } catch (const EConvertError& E) {
+    EXPECT_EQ(E.Message(), "Cannot assign a nil to a TPoint3");
+  }
+}
+
+}  // namespace
