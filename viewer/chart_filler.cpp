@@ -1,0 +1,167 @@
+#include "viewer/chart_filler.h"
+
+#include <cmath>
+
+namespace {
+
+struct TCurveDef {
+  int32_t Series;
+  int32_t Field;
+  double StateDivisor;  // field -> state unit
+  double ChartDivisor;  // state unit -> chart unit
+};
+
+// Every curve a record feeds except the altitude (10) and the two integrated curves (25, 26).
+constexpr TCurveDef PlainCurves[] = {
+    {4, sfAccX, 1, 1000},     {5, sfAccY, 1, 1000},     {6, sfAccZ, 1, 1000},
+    {7, sfRateX, 1, 1},       {8, sfRateY, 1, 1},       {9, sfRateZ, 1, 1},
+    {11, sfBaroTemperature, 10, 1}, {12, sfGyroTemperature, 10, 1},
+    {15, sfRoll, 10, 1},      {16, sfPitch, 10, 1},     {17, sfYaw, 10, 1},
+    {18, sfVoltage, 1, 1000}, {19, sfPowerVoltage, 1, 1000},
+    {20, sfServo1, 10, 1},    {21, sfServo2, 10, 1},    {22, sfServo3, 10, 1}, {23, sfServo4, 10, 1},
+    {24, sfAccHighG, 1000, 1},
+};
+constexpr TCurveDef AltCurve = {10, sfAltBaro, 10, 1};
+constexpr TCurveDef AccAltCurve = {25, sfDerivedAltitude, 1000, 1};
+constexpr TCurveDef AccSpeedCurve = {26, sfDerivedSpeed, 1000, 1};
+
+inline int32_t RoundEven(double v) { return int32_t(std::nearbyint(v)); }
+
+inline float Smooth(float s, double x, int32_t k) { return float((double(k) * s + x) / (k + 1)); }
+
+inline void Append(const TLogCurves& Curves, int32_t Series, double Value) {
+  if (TChartSeries* s = Curves[size_t(Series)]) s->AppendPointY(Value);
+}
+
+// Limits a Z acceleration (mg) to a jump of L from the state; the limited value replaces the field.
+inline void LimitAccel(float s, int32_t L, int32_t& Field) {
+  const double x = Field;
+  if (x - s > L)
+    Field = RoundEven(double(s) + L);
+  else if (double(s) - x > L)
+    Field = RoundEven(double(s) - L);
+}
+
+// Limits the altitude in metres; the stored replacement is in decimetres.
+inline void LimitAltitude(float s, int32_t L, int32_t& Field) {
+  const double x = Field / 10.0;
+  if (x - s > L)
+    Field = RoundEven((double(s) + L) * 10);
+  else if (double(s) - x > L)
+    Field = RoundEven((double(s) - L) * 10);
+}
+
+}  // namespace
+
+void WriteSampleRecord(const TDecodedRecord& Rec, int32_t Mode, TSampleRecord& St) {
+  St[sfRoll] = Rec.Roll;
+  St[sfPitch] = Rec.Pitch;
+  St[sfYaw] = Rec.Yaw;
+  St[sfAccX] = Rec.AccX;
+  St[sfAccY] = Rec.AccY;
+  St[sfAccZ] = Rec.AccZ;
+  St[sfRateX] = Rec.RateX;
+  St[sfRateY] = Rec.RateY;
+  St[sfRateZ] = Rec.RateZ;
+  St[sfGyroTemperature] = 0;
+  St[sfAltBaro] = Rec.AltBaro;
+  St[sfBaroTemperature] = 0;
+  St[sfVoltage] = Rec.Voltage;
+  St[sfPowerVoltage] = Rec.Voltage;
+  St[sfServo1] = St[sfServo2] = St[sfServo3] = St[sfServo4] = 0;
+  St[sfDerivedAltitude] = Rec.DerivedAltitude;
+  St[sfDerivedSpeed] = Rec.DerivedSpeed;
+  St[sfAccHighG] = Rec.AccHighG;
+  St[sfEventCode] = Rec.EventCode;
+  St[sfGpsFlag] = Rec.GpsFlag;
+  St[sfMode] = Mode;
+}
+
+void TChartFiller::AppendSampleToSeries(bool TenPoint, int32_t Mode, int32_t SampleIndex,
+                                        const TDecodedRecord& Rec, TSampleRecord& St, const TInput& In,
+                                        const TLogCurves& Curves) {
+  const TDisplaySettings& ds = *In.Settings;
+  const TSmoothingFactors& k = *In.Factors;
+  if (SampleIndex == 1) {
+    AltMidpointMemory = 0;
+    AltitudeToggle = false;
+    AltLimit = ds.AltLimit;
+    Acc100Limit = RoundEven(double(ds.Acc100HzLimit) * 1000);
+    Acc10Limit = RoundEven(double(ds.Acc10HzLimit) * 1000);
+    FilterState.fill(0);
+    FilterState[4] = float(Rec.AccX);
+    FilterState[5] = float(Rec.AccY);
+    FilterState[6] = float(Rec.AccZ);
+    FilterState[7] = float(Rec.RateX);
+    FilterState[8] = float(Rec.RateY);
+    FilterState[9] = float(Rec.RateZ);
+    FilterState[10] = float(Rec.AltBaro / 10.0);
+    FilterState[15] = float(Rec.Roll / 10.0);
+    FilterState[16] = float(Rec.Pitch / 10.0);
+    FilterState[17] = float(Rec.Yaw / 10.0);
+    FilterState[18] = float(Rec.Voltage);
+    FilterState[19] = float(Rec.Voltage);
+    FilterState[24] = float(Rec.AccHighG / 1000.0);
+    FilterState[25] = float(Rec.DerivedAltitude / 1000.0);
+    FilterState[26] = float(Rec.DerivedSpeed / 1000.0);
+  }
+  WriteSampleRecord(Rec, Mode, St);
+
+  const bool accAltOn = !In.Events789Seen;
+  const bool accSpeedOn = !In.Events789Seen && !In.Descending;
+
+  if (!TenPoint) {
+    for (const TCurveDef& c : PlainCurves) {
+      float& s = FilterState[size_t(c.Series)];
+      if (c.Series == lsAccZ && ds.Acc100HzLimitOn) LimitAccel(s, Acc100Limit, St[sfAccZ]);
+      s = Smooth(s, St[size_t(c.Field)] / c.StateDivisor, k[size_t(c.Series)]);
+      Append(Curves, c.Series, s / c.ChartDivisor);
+    }
+    if (AltitudeToggle) {
+      float& s = FilterState[lsAltBaro];
+      if (ds.AltLimitOn) LimitAltitude(s, AltLimit, St[sfAltBaro]);
+      s = Smooth(s, St[sfAltBaro] / 10.0, k[lsAltBaro]);
+      Append(Curves, lsAltBaro, (double(AltMidpointMemory) + s) / 2);
+      Append(Curves, lsAltBaro, s);
+      AltMidpointMemory = s;
+    }
+    AltitudeToggle = !AltitudeToggle;
+    for (const TCurveDef* c : {&AccAltCurve, &AccSpeedCurve}) {
+      if (c == &AccAltCurve ? !accAltOn : !accSpeedOn) continue;
+      float& s = FilterState[size_t(c->Series)];
+      s = Smooth(s, St[size_t(c->Field)] / c->StateDivisor, k[size_t(c->Series)]);
+      Append(Curves, c->Series, s);
+    }
+    return;
+  }
+
+  auto interpolate = [&](const TCurveDef& c, float prev, float next) {
+    TChartSeries* series = Curves[size_t(c.Series)];
+    if (!series) return;
+    for (int32_t i = 0; i < 10; ++i)
+      series->AppendPointY((double(prev) + (double(next) - prev) * i / 10) / c.ChartDivisor);
+  };
+  for (const TCurveDef& c : PlainCurves) {
+    float& s = FilterState[size_t(c.Series)];
+    const float prev = s;
+    if (c.Series == lsAccZ && ds.Acc10HzLimitOn) LimitAccel(s, Acc10Limit, St[sfAccZ]);
+    s = Smooth(s, St[size_t(c.Field)] / c.StateDivisor, k[size_t(c.Series)]);
+    interpolate(c, prev, s);
+  }
+  {
+    float& s = FilterState[lsAltBaro];
+    const float prev = s;
+    s = Smooth(s, St[sfAltBaro] / 10.0, k[lsAltBaro]);
+    interpolate(AltCurve, prev, s);
+  }
+  for (const TCurveDef* c : {&AccAltCurve, &AccSpeedCurve}) {
+    if (c == &AccAltCurve ? !accAltOn : !accSpeedOn) continue;
+    float& s = FilterState[size_t(c->Series)];
+    const double x = St[size_t(c->Field)] / c->StateDivisor;
+    TChartSeries* series = Curves[size_t(c->Series)];
+    for (int32_t i = 0; i < 10; ++i) {
+      s = Smooth(s, x, k[size_t(c->Series)]);
+      if (series) series->AppendPointY(s);
+    }
+  }
+}

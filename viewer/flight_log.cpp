@@ -1,0 +1,197 @@
+#include "viewer/flight_log.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A read-only view of a whole file.
+class TMappedFile {
+public:
+  explicit TMappedFile(const std::string& Path) {
+    FFd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (FFd < 0) {
+      FError = errno;
+      return;
+    }
+    struct stat st {};
+    if (::fstat(FFd, &st) != 0) {
+      FError = errno;
+      return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      FError = EISDIR;
+      return;
+    }
+    FSize = size_t(st.st_size);
+    if (FSize == 0) return;
+    void* p = ::mmap(nullptr, FSize, PROT_READ, MAP_PRIVATE, FFd, 0);
+    if (p == MAP_FAILED) {
+      FError = errno;
+      FSize = 0;
+      return;
+    }
+    ::madvise(p, FSize, MADV_SEQUENTIAL);
+    FData = static_cast<const uint8_t*>(p);
+  }
+  ~TMappedFile() {
+    if (FData) ::munmap(const_cast<uint8_t*>(FData), FSize);
+    if (FFd >= 0) ::close(FFd);
+  }
+  bool Ok() const { return FError == 0; }
+  int Error() const { return FError; }
+  const uint8_t* Data() const { return FData; }
+  size_t Size() const { return FSize; }
+
+private:
+  int FFd = -1;
+  int FError = 0;
+  const uint8_t* FData = nullptr;
+  size_t FSize = 0;
+};
+
+std::string NamePart(const std::string& Path) {
+  const size_t p = Path.find_last_of(":\\/");
+  return p == std::string::npos ? Path : Path.substr(p + 1);
+}
+
+}  // namespace
+
+std::string LogIdentifierText(uint32_t Identifier) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", Identifier);
+  return text;
+}
+
+void TFlightLog::ResetForLoad() {
+  Events789Seen = false;
+  LogPointCount = 0;
+  ZeroAccelPoint = 0;
+  PointEventCodes.clear();
+  FirstSlowPoint = -1;
+  Integrator.ResetIntegrator();
+  Events.Reset();
+  ConnectionLines.clear();
+}
+
+TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& Curves) {
+  TLogLoadResult result;
+  TMappedFile file(Path);
+  if (!file.Ok()) {
+    result.Problems.push_back("Не удалось открыть файл лога \"" + Path + "\": " + std::strerror(file.Error()));
+    return result;
+  }
+  result.Loaded = true;
+  ResetForLoad();
+  FileNamePart = NamePart(Path);
+  for (int32_t i = 0; i < 30; ++i)
+    if (Curves[size_t(i)]) Curves[size_t(i)]->ClearPoints();
+  SampleIndex = 1;
+
+  const size_t pages = file.Size() / LogPageSize;
+  if (file.Size() == 0)
+    result.Problems.push_back("Файл лога пуст.");
+  else if (pages < 2)
+    result.Problems.push_back("В файле лога нет страниц с данными.");
+  if (file.Size() % LogPageSize != 0 && file.Size() > 0)
+    result.Problems.push_back("Размер файла лога не кратен 256 байтам: неполная последняя страница не прочитана.");
+
+  // Size every growing list once: count the records and points the pages hold.
+  int64_t records = 0, points = 0;
+  for (size_t p = 1; p < pages; ++p) {
+    const uint8_t* page = file.Data() + p * LogPageSize;
+    const int64_t n = page[0] == LogPageFull ? LogFullRecordsPerPage : page[0] == LogPageShort ? LogShortRecordsPerPage : 0;
+    if (records + n > TSampleStore::Capacity) break;
+    records += n;
+    points += page[1] == 1 ? n : n * 10;
+  }
+  PointEventCodes.reserve(size_t(points));
+  for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
+    if (TChartSeries* s = Curves[size_t(i)]) {
+      s->ReservePoints(int32_t(points + 1));
+      s->BeginUpdate();
+    }
+
+  int32_t skipped = 0;
+  for (size_t p = 0; p < pages; ++p) {
+    const uint8_t* page = file.Data() + p * LogPageSize;
+    if (p == 0) {
+      std::memcpy(FHeaderPage.data(), page, LogPageSize);
+      Identifier = uint32_t(page[6]) << 24 | uint32_t(page[7]) << 16 | uint32_t(page[8]) << 8 | page[9];
+      ConnectionLines.push_back("ID = " + LogIdentifierText(Identifier));
+      TLogModel model = lmNone;
+      if (Identifier == LogIdSelka)
+        model = lmSelka;
+      else if (Identifier == LogIdTarvo)
+        model = lmTarvo;
+      else if (Identifier == LogIdMorvin)
+        model = lmMorvin;
+      if (model == lmNone) {
+        result.Problems.push_back("Неизвестный идентификатор лога " + LogIdentifierText(Identifier) +
+                                  ": лог прочитан с текущими настройками отображения.");
+      } else {
+        if (OnModelIdentified) OnModelIdentified(model);
+        LogModel = model;
+      }
+      continue;
+    }
+    if (page[0] != LogPageFull && page[0] != LogPageShort) {
+      // A page of another type holds no records: it takes no store index.
+      ++skipped;
+      continue;
+    }
+    if (!DecodePage(page, Curves, result)) break;
+  }
+  if (skipped > 0)
+    result.Problems.push_back("Пропущено страниц неизвестного типа: " + std::to_string(skipped) + ".");
+
+  for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
+    if (TChartSeries* s = Curves[size_t(i)]) s->EndUpdate();
+  ConnectionLines.push_back("=================================");
+  LogLoaded = true;
+  return result;
+}
+
+bool TFlightLog::DecodePage(const uint8_t* Page, const TLogCurves& Curves, TLogLoadResult& Result) {
+  const bool full = Page[0] == LogPageFull;
+  const bool single = Page[1] == 1;
+  const int32_t count = full ? LogFullRecordsPerPage : LogShortRecordsPerPage;
+  const int32_t size = full ? LogFullRecordSize : LogShortRecordSize;
+  for (int32_t n = 0; n < count; ++n) {
+    if (SampleIndex > TSampleStore::Capacity) {
+      Result.Problems.push_back("Лог длиннее, чем помещается в память программы (" +
+                                std::to_string(TSampleStore::Capacity) +
+                                " записей): остальные записи не загружены.");
+      return false;
+    }
+    const uint8_t* rec = Page + LogRecordOffset + n * size;
+    DecodeLogRecord(full ? rkFull : rkShort, rec, LogPointCount, DisplaySettings, Integrator, DecodedRecord);
+    const int32_t code = DecodedRecord.EventCode;
+    const TChartFiller::TInput in{&DisplaySettings, &SmoothingFactors, Events789Seen, Integrator.Descending};
+    if (!full && code >= 1 && code <= 30) Events.AddEventRow(LogPointCount, code);
+    const int32_t mode = full ? (single ? rmFullSingle : rmFullTen) : (single ? rmShortSingle : rmShortTen);
+    Filler.AppendSampleToSeries(!single, mode, SampleIndex, DecodedRecord, Store[SampleIndex], in, Curves);
+    if (single) {
+      LogPointCount += 1;
+      PointEventCodes.push_back(code);
+      if (full) {
+        if (ZeroAccelPoint == 0 && DecodedRecord.AccZUncompensated <= 0) ZeroAccelPoint = LogPointCount;
+        if (code >= 7 && code <= 9) Events789Seen = true;
+      }
+    } else {
+      if (FirstSlowPoint == -1) FirstSlowPoint = LogPointCount;
+      LogPointCount += 10;
+      PointEventCodes.push_back(code);
+      PointEventCodes.insert(PointEventCodes.end(), 9, 0);
+    }
+    if (full && code >= 1 && code <= 50) Events.AddEventRow(LogPointCount, code);
+    ++SampleIndex;
+  }
+  return true;
+}

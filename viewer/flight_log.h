@@ -1,0 +1,72 @@
+#pragma once
+// The loaded flight log: reading a .log file page by page into the sample store, the
+// chart's curves, the per-point event codes and the event list.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "viewer/accel_integrator.h"
+#include "viewer/chart_filler.h"
+#include "viewer/display_settings.h"
+#include "viewer/event_list.h"
+#include "viewer/log_series.h"
+#include "viewer/sample_store.h"
+
+struct TLogLoadResult {
+  // The file could be read (even when it held no data); false leaves everything as it was.
+  bool Loaded = false;
+  // Clear messages about anything the file got wrong; loading went on where it could.
+  std::vector<std::string> Problems;
+};
+
+class TFlightLog {
+public:
+  // Reads the file into the store, the curves (series 0..29 are cleared first; curves may
+  // hold empty entries) and the event list.
+  TLogLoadResult LoadFile(const std::string& Path, const TLogCurves& Curves);
+
+  // Runs when the header names a known model, before the first data page: the window
+  // applies that model's axis slots and chart settings here and sets DisplaySettings and
+  // SmoothingFactors. HeaderPage() holds the header page at that moment.
+  std::function<void(TLogModel Model)> OnModelIdentified;
+
+  // Records of the loaded log: indexes 1 .. RecordCount().
+  int32_t RecordCount() const { return SampleIndex > 0 ? SampleIndex - 1 : 0; }
+  const std::array<uint8_t, LogPageSize>& HeaderPage() const { return FHeaderPage; }
+
+  TSampleStore Store;
+  // Store index of the next record; 0 until the first load.
+  int32_t SampleIndex = 0;
+  // Time of the next chart point in hundredths, the number of points per curve so far.
+  int32_t LogPointCount = 0;
+  // The event code of the record behind each chart point (0 for the nine added points of
+  // a ten-point record).
+  std::vector<int32_t> PointEventCodes;
+  int32_t ZeroAccelPoint = 0;   // first single-point time with Z <= 0 mg, 0 none
+  int32_t FirstSlowPoint = -1;  // time of the first ten-point record, -1 none
+  bool Events789Seen = false;
+  bool LogLoaded = false;
+  TLogModel LogModel = lmNone;
+  uint32_t Identifier = 0;
+  std::string FileNamePart;
+  // Lines for the connection memo ("ID = ...", the closing line).
+  std::vector<std::string> ConnectionLines;
+
+  TDisplaySettings DisplaySettings;
+  TSmoothingFactors SmoothingFactors{};
+  TAccelIntegrator Integrator;
+  TChartFiller Filler;
+  TDecodedRecord DecodedRecord;
+  TEventList Events;
+
+private:
+  void ResetForLoad();
+  bool DecodePage(const uint8_t* Page, const TLogCurves& Curves, TLogLoadResult& Result);
+
+  std::array<uint8_t, LogPageSize> FHeaderPage{};
+};
+
+// Identifier as 8 upper-case hex digits.
+std::string LogIdentifierText(uint32_t Identifier);

@@ -1,0 +1,83 @@
+#pragma once
+// Flight-log records: the file's page layout, decoding of one record into physical
+// channels, and the sample store that keeps every decoded record of the loaded log.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+struct TDisplaySettings;
+class TAccelIntegrator;
+
+// Model of the loaded log: 0 none, 1 Tarvo, 2 Selka, 3 Morvin.
+enum TLogModel : int32_t { lmNone = 0, lmTarvo = 1, lmSelka = 2, lmMorvin = 3 };
+
+inline constexpr int32_t LogPageSize = 256;
+inline constexpr uint32_t LogIdSelka = 0xAA551111;
+inline constexpr uint32_t LogIdTarvo = 0xAA551112;
+inline constexpr uint32_t LogIdMorvin = 0xAA551113;
+inline constexpr int32_t LogFullRecordSize = 50;
+inline constexpr int32_t LogFullRecordsPerPage = 5;
+inline constexpr int32_t LogShortRecordSize = 10;
+inline constexpr int32_t LogShortRecordsPerPage = 25;
+inline constexpr int32_t LogRecordOffset = 6;
+inline constexpr uint8_t LogPageFull = 1;
+inline constexpr uint8_t LogPageShort = 2;
+
+enum TRecordKind { rkFull = 0, rkShort = 1 };
+
+// One record in physical units.
+struct TDecodedRecord {
+  int32_t Roll = 0, Pitch = 0, Yaw = 0;      // 0.1 degree
+  int32_t AccX = 0, AccY = 0, AccZ = 0;      // mg, Z after the 1 g rule
+  int32_t RateX = 0, RateY = 0, RateZ = 0;   // degree per second
+  int32_t AccHighG = 0;                      // mg, after the 1 g rule
+  int32_t AltBaro = 0;                       // decimetre
+  int32_t Voltage = 0;                       // mV
+  int32_t GpsFlag = 0;
+  int32_t EventCode = 0;
+  int32_t DerivedSpeed = 0;                  // mm/s
+  int32_t DerivedAltitude = 0;               // mm
+  int32_t Kind = rkFull;
+  // Z of the +-16 g sensor before the 1 g rule (launch detection reads it).
+  int32_t AccZUncompensated = 0;
+};
+
+// Fields of a stored sample.
+enum TSampleField {
+  sfRoll = 0, sfPitch = 1, sfYaw = 2,
+  sfAccX = 3, sfAccY = 4, sfAccZ = 5,
+  sfRateX = 6, sfRateY = 7, sfRateZ = 8,
+  sfGyroTemperature = 9, sfAltBaro = 10, sfBaroTemperature = 11,
+  sfVoltage = 12, sfPowerVoltage = 13,
+  sfServo1 = 14, sfServo2 = 15, sfServo3 = 16, sfServo4 = 17,
+  sfDerivedAltitude = 18, sfDerivedSpeed = 19, sfAccHighG = 20,
+  sfEventCode = 22, sfGpsFlag = 23, sfLatitude = 24, sfLongitude = 25,
+  sfGpsSpeed = 27, sfGpsAltitude = 28, sfMode = 29,
+  SampleFieldCount = 30
+};
+
+using TSampleRecord = std::array<int32_t, SampleFieldCount>;
+
+// Record modes kept in field 29.
+enum TRecordMode { rmFullSingle = 0, rmFullTen = 1, rmShortSingle = 2, rmShortTen = 3 };
+
+// The decoded records of the loaded log, indexed from 1. Allocated once, on first use;
+// records beyond the current log keep whatever an earlier log left there.
+class TSampleStore {
+public:
+  static constexpr int32_t Capacity = 1000001;
+
+  TSampleRecord& operator[](int32_t Index) { return Records()[Index]; }
+  const TSampleRecord& operator[](int32_t Index) const { return const_cast<TSampleStore*>(this)->Records()[Index]; }
+
+private:
+  TSampleRecord* Records();
+  struct TFree { void operator()(TSampleRecord* p) const; };
+  std::unique_ptr<TSampleRecord, TFree> FRecords;
+};
+
+// Decodes the record at Rec. LogPointCount is the log time so far (the barometric
+// altitude of the very first point is 0); full records feed the integrator with the Z of
+// the sensor the settings choose before the 1 g rule is applied.
+void DecodeLogRecord(TRecordKind Kind, const uint8_t* Rec, int32_t LogPointCount,
+                     const TDisplaySettings& Settings, TAccelIntegrator& Integrator, TDecodedRecord& Out);
