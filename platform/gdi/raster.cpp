@@ -1,0 +1,1625 @@
+// Rasterising: spans, cosmetic and wide lines, shapes, fills and frames.
+//
+// Pixel rules kept from the system this layer stands in for: fills cover [left, right) x [top,
+// bottom); cosmetic lines leave out their last pixel; a one-pixel outline of Rectangle lies on
+// left and right - 1; a shape without an outline fills one pixel less at right and bottom; and
+// every pixel is combined once per primitive, so an XOR shape drawn twice restores the picture.
+// Lines are clipped analytically against each clip rectangle, so far-away end points cost
+// nothing.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gdi/gdi_internal.h"
+
+namespace gdi {
+
+POINT ToDevice(DC* dc, int x, int y);
+bool RoundRectRow(int64_t l, int64_t t, int64_t r, int64_t b, int64_t cw, int64_t ch, int64_t y, int64_t& x0,
+                  int64_t& x1);
+
+namespace {
+// Hatch patterns, 8 x 8, one byte per row, bit 7 = leftmost pixel.
+const uint8_t kHatch[6][8] = {
+    {0xFF, 0, 0, 0, 0, 0, 0, 0},                            // horizontal
+    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},       // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},       // forward diagonal (\)
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},       // backward diagonal (/)
+    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},       // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},       // diagonal cross
+};
+}  // namespace
+
+void Painter::SolidSpan(int y, int x0, int x1, uint32_t rgb) const {
+  if (y < Bound.y1 || y >= Bound.y2) return;
+  for (const auto& b : Boxes) {
+    if (y < b.y1 || y >= b.y2) continue;
+    int a = std::max(x0, b.x1), e = std::min(x1, b.x2);
+    if (a >= e) continue;
+    if (S.Bpp == 32) {
+      uint32_t* p = reinterpret_cast<uint32_t*>(S.Row(y));
+      switch (Rop) {
+        case R2_COPYPEN: std::fill(p + a, p + e, rgb & 0xFFFFFF); break;
+        case R2_XORPEN:
+          for (int x = a; x < e; ++x) p[x] = (p[x] ^ rgb) & 0xFFFFFF;
+          break;
+        case R2_NOP: break;
+        default:
+          for (int x = a; x < e; ++x) p[x] = Rop2Apply(Rop, rgb, p[x]);
+      }
+    } else {
+      for (int x = a; x < e; ++x) S.Put(x, y, Rop2Apply(Rop, rgb, S.Get(x, y)));
+    }
+  }
+}
+
+void Painter::Pixel(int x, int y, uint32_t rgb) const {
+  if (!Visible(x, y)) return;
+  if (S.Bpp == 32) {
+    uint32_t* p = reinterpret_cast<uint32_t*>(S.Row(y)) + x;
+    *p = Rop2Apply(Rop, rgb, *p);
+  } else {
+    S.Put(x, y, Rop2Apply(Rop, rgb, S.Get(x, y)));
+  }
+}
+
+void Painter::BrushSpan(int y, int x0, int x1, const Brush* b) const {
+  if (!b || b->Style == BS_NULL) return;
+  if (b->Style == BS_SOLID || (b->Style == BS_PATTERN && b->Pattern.empty())) {
+    SolidSpan(y, x0, x1, BrushRgb(Dc, b));
+    return;
+  }
+  if (y < Bound.y1 || y >= Bound.y2) return;
+  // Patterns are aligned to the device origin plus the brush origin.
+  int ox = Dc->Origin.x + Dc->S.BrushOrg.x, oy = Dc->Origin.y + Dc->S.BrushOrg.y;
+  uint32_t fg = BrushRgb(Dc, b), bk = ToPixel(Dc->S.BkColor), tx = ToPixel(Dc->S.TextColor);
+  bool opaque = Dc->S.BkMode == OPAQUE;
+  for (const auto& bx : Boxes) {
+    if (y < bx.y1 || y >= bx.y2) continue;
+    int a = std::max(x0, bx.x1), e = std::min(x1, bx.x2);
+    for (int x = a; x < e; ++x) {
+      uint32_t c;
+      if (b->Style == BS_HATCHED) {
+        int px = ((x - ox) % 8 + 8) % 8, py = ((y - oy) % 8 + 8) % 8;
+        bool on = (kHatch[b->Hatch][py] >> (7 - px)) & 1;
+        if (on) c = fg;
+        else if (opaque) c = bk;
+        else continue;
+      } else {
+        int px = ((x - ox) % b->PatW + b->PatW) % b->PatW, py = ((y - oy) % b->PatH + b->PatH) % b->PatH;
+        uint32_t v = b->Pattern[size_t(py) * b->PatW + px];
+        // Monochrome patterns: 0 bits take the text colour, 1 bits the background colour.
+        c = b->PatMono ? (v ? bk : tx) : v;
+      }
+      if (S.Bpp == 32) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(S.Row(y)) + x;
+        *p = Rop2Apply(Rop, c, *p);
+      } else {
+        S.Put(x, y, Rop2Apply(Rop, c, S.Get(x, y)));
+      }
+    }
+  }
+}
+
+void Coverage::Init(const pixman_box32_t& bound, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  int64_t a = std::max<int64_t>(x0, bound.x1), b = std::min<int64_t>(x1, bound.x2);
+  int64_t c = std::max<int64_t>(y0, bound.y1), d = std::min<int64_t>(y1, bound.y2);
+  if (a >= b || c >= d) {
+    W = H = 0;
+    M.clear();
+    return;
+  }
+  X0 = int(a);
+  Y0 = int(c);
+  W = int(b - a);
+  H = int(d - c);
+  M.assign(size_t(W) * size_t(H), 0);
+}
+
+void Coverage::Compose(const Painter& p, uint32_t penRgb, uint32_t penBkRgb, const Brush* brush) const {
+  for (int r = 0; r < H; ++r) {
+    const uint8_t* row = &M[size_t(r) * W];
+    int x = 0;
+    while (x < W) {
+      uint8_t v = row[x];
+      int s = x;
+      while (x < W && row[x] == v) ++x;
+      if (v == 0) continue;
+      int y = Y0 + r;
+      if (v == 1) p.BrushSpan(y, X0 + s, X0 + x, brush);
+      else p.SolidSpan(y, X0 + s, X0 + x, v == 2 ? penRgb : penBkRgb);
+    }
+  }
+}
+
+namespace {
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b, r = a % b;
+  return (r != 0 && ((r < 0) != (b < 0))) ? q - 1 : q;
+}
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// Calls plot(x, y, i) for the pixels i in [0, n) of the line from (x0, y0) towards (x1, y1)
+// that fall inside box. The minor coordinate at step i is the exact rounding of the ideal line
+// (ties toward the start point), so clipping never moves a pixel.
+template <class Plot>
+void StepLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const pixman_box32_t& box, Plot&& plot) {
+  int64_t dx = x1 - x0, dy = y1 - y0;
+  int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  bool xmajor = adx >= ady;
+  int64_t n = xmajor ? adx : ady;
+  if (n == 0) return;
+  int64_t amaj = n, amin = xmajor ? ady : adx;
+  int64_t m0 = xmajor ? x0 : y0, u0 = xmajor ? y0 : x0;
+  int sm = (xmajor ? dx : dy) < 0 ? -1 : 1;
+  int su = (xmajor ? dy : dx) < 0 ? -1 : 1;
+  int64_t mlo = xmajor ? box.x1 : box.y1, mhi = xmajor ? box.x2 : box.y2;
+  int64_t ulo = xmajor ? box.y1 : box.x1, uhi = xmajor ? box.y2 : box.x2;
+  int64_t ia = 0, ib = n - 1;
+  if (sm > 0) {
+    ia = std::max(ia, mlo - m0);
+    ib = std::min(ib, mhi - 1 - m0);
+  } else {
+    ia = std::max(ia, m0 - mhi + 1);
+    ib = std::min(ib, m0 - mlo);
+  }
+  if (ia > ib) return;
+  int64_t qa, qb;
+  if (su > 0) {
+    qa = ulo - u0;
+    qb = uhi - 1 - u0;
+  } else {
+    qa = u0 - uhi + 1;
+    qb = u0 - ulo;
+  }
+  const int64_t bias = amaj - 1;  // ties round toward the start
+  if (amin == 0) {
+    if (qa > 0 || qb < 0) return;
+  } else {
+    ia = std::max(ia, CeilDiv(2 * qa * amaj - bias, 2 * amin));
+    ib = std::min(ib, FloorDiv(2 * (qb + 1) * amaj - bias - 1, 2 * amin));
+  }
+  if (ia > ib) return;
+  int64_t num = 2 * ia * amin + bias;
+  int64_t q = FloorDiv(num, 2 * amaj);
+  int64_t r = num - q * 2 * amaj;
+  const int64_t two_maj = 2 * amaj, two_min = 2 * amin;
+  if (xmajor) {
+    int64_t x = x0 + sm * ia, y = y0 + su * q;
+    for (int64_t i = ia; i <= ib; ++i) {
+      plot(int(x), int(y), i);
+      x += sm;
+      r += two_min;
+      if (r >= two_maj) {
+        r -= two_maj;
+        y += su;
+      }
+    }
+  } else {
+    int64_t y = y0 + sm * ia, x = x0 + su * q;
+    for (int64_t i = ia; i <= ib; ++i) {
+      plot(int(x), int(y), i);
+      y += sm;
+      r += two_min;
+      if (r >= two_maj) {
+        r -= two_maj;
+        x += su;
+      }
+    }
+  }
+}
+
+// Brings huge end points into range while keeping the line's direction (only lines beyond any
+// surface are affected, where the exact rounding does not show).
+bool LimitLine(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1) {
+  const int64_t lim = int64_t(1) << 28;
+  auto big = [&](int64_t v) { return v > lim || v < -lim; };
+  if (!big(x0) && !big(y0) && !big(x1) && !big(y1)) return true;
+  double ax = double(x0), ay = double(y0), bx = double(x1), by = double(y1);
+  double t0 = 0, t1 = 1, dx = bx - ax, dy = by - ay;
+  const double L = double(lim);
+  auto clip = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    double r = q / p;
+    if (p < 0) {
+      if (r > t1) return false;
+      if (r > t0) t0 = r;
+    } else {
+      if (r < t0) return false;
+      if (r < t1) t1 = r;
+    }
+    return true;
+  };
+  if (!clip(-dx, ax + L) || !clip(dx, L - ax) || !clip(-dy, ay + L) || !clip(dy, L - ay)) return false;
+  x0 = std::llround(ax + t0 * dx);
+  y0 = std::llround(ay + t0 * dy);
+  x1 = std::llround(ax + t1 * dx);
+  y1 = std::llround(ay + t1 * dy);
+  return true;
+}
+
+}  // namespace
+
+void CosmeticLine(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t rgb, uint32_t bk,
+                  const LineStyle& st, Coverage* cov) {
+  int64_t n = std::max(std::llabs(x1 - x0), std::llabs(y1 - y0));
+  if (n == 0) return;
+  if (!LimitLine(x0, y0, x1, y1)) {
+    if (st.Step) *st.Step += int(n % 1000000);
+    return;
+  }
+  const std::vector<uint8_t>* pat = st.Pattern;
+  int base = st.Step ? *st.Step : 0;
+  if (cov) {
+    pixman_box32_t box{cov->X0, cov->Y0, cov->X0 + cov->W, cov->Y0 + cov->H};
+    StepLine(x0, y0, x1, y1, box, [&](int x, int y, int64_t i) {
+      if (!pat) {
+        cov->Set(x, y, 2);
+        return;
+      }
+      bool on = (*pat)[size_t((base + i) % int64_t(pat->size()))];
+      if (on) cov->Set(x, y, 2);
+      else if (st.Opaque) cov->Set(x, y, 3);
+    });
+  } else {
+    const Surface& s = p.S;
+    for (const auto& box : p.Boxes) {
+      if (!pat && s.Bpp == 32 && p.Rop == R2_COPYPEN) {
+        uint8_t* row0 = s.Row0;
+        ptrdiff_t pitch = s.Pitch;
+        uint32_t c = rgb & 0xFFFFFF;
+        StepLine(x0, y0, x1, y1, box, [&](int x, int y, int64_t) {
+          reinterpret_cast<uint32_t*>(row0 + pitch * y)[x] = c;
+        });
+      } else {
+        StepLine(x0, y0, x1, y1, box, [&](int x, int y, int64_t i) {
+          uint32_t c;
+          if (pat) {
+            bool on = (*pat)[size_t((base + i) % int64_t(pat->size()))];
+            if (on) c = rgb;
+            else if (st.Opaque) c = bk;
+            else return;
+          } else {
+            c = rgb;
+          }
+          if (s.Bpp == 32) {
+            uint32_t* px = reinterpret_cast<uint32_t*>(s.Row(y)) + x;
+            *px = Rop2Apply(p.Rop, c, *px);
+          } else {
+            s.Put(x, y, Rop2Apply(p.Rop, c, s.Get(x, y)));
+          }
+        });
+      }
+    }
+  }
+  if (st.Step) *st.Step = int((base + n) % 1000000);
+}
+
+// Cosmetic dash patterns in pixels (on, off, ...): dash 18/6, dot 3/3, dash-dot 9/6/3/6,
+// dash-dot-dot 9/3/3/3/3/3, alternate 1/1.
+const std::vector<uint8_t>* CosmeticPattern(const Pen* pen) {
+  static const auto make = [](std::initializer_list<int> runs) {
+    std::vector<uint8_t> v;
+    bool on = true;
+    for (int r : runs) {
+      v.insert(v.end(), size_t(r), on ? 1 : 0);
+      on = !on;
+    }
+    return v;
+  };
+  static const std::vector<uint8_t> dash = make({18, 6}), dot = make({3, 3}), dashdot = make({9, 6, 3, 6}),
+                                    dashdotdot = make({9, 3, 3, 3, 3, 3}), alt = make({1, 1});
+  switch (pen->Kind()) {
+    case PS_DASH: return &dash;
+    case PS_DOT: return &dot;
+    case PS_DASHDOT: return &dashdot;
+    case PS_DASHDOTDOT: return &dashdotdot;
+    case PS_ALTERNATE: return &alt;
+    default: return nullptr;
+  }
+}
+
+namespace {
+
+// Row interval of a wide segment; false when the row misses it.
+struct Capsule {
+  double x0, y0, x1, y1, r;
+  UINT cap;
+  double ux = 0, uy = 0, L = 0;
+  double minY, maxY, minX, maxX;
+  Capsule(double ax, double ay, double bx, double by, double w, UINT c) : x0(ax), y0(ay), x1(bx), y1(by), cap(c) {
+    r = w / 2;
+    // Even widths sit half a pixel up and left so that the stroke has exactly w rows.
+    if ((int(std::lround(w)) & 1) == 0) {
+      x0 -= 0.5;
+      y0 -= 0.5;
+      x1 -= 0.5;
+      y1 -= 0.5;
+    }
+    double dx = x1 - x0, dy = y1 - y0;
+    L = std::sqrt(dx * dx + dy * dy);
+    if (L > 0) {
+      ux = dx / L;
+      uy = dy / L;
+    }
+    double ext = r * 1.5 + 1;
+    minY = std::min(y0, y1) - ext;
+    maxY = std::max(y0, y1) + ext;
+    minX = std::min(x0, x1) - ext;
+    maxX = std::max(x0, x1) + ext;
+  }
+  bool Row(double yc, double& lo, double& hi) const {
+    lo = 1e300;
+    hi = -1e300;
+    const double eps = 1e-7;
+    if (cap == PS_ENDCAP_ROUND || L == 0) {
+      if (L == 0 && cap == PS_ENDCAP_FLAT) return false;
+      if (L == 0 && cap == PS_ENDCAP_SQUARE) {
+        if (yc < y0 - r - eps || yc > y0 + r + eps) return false;
+        lo = x0 - r;
+        hi = x0 + r;
+        return true;
+      }
+      for (int k = 0; k < 2; ++k) {
+        double cx = k ? x1 : x0, cy = k ? y1 : y0;
+        double d = yc - cy;
+        double q = r * r - d * d;
+        if (q < -eps) continue;
+        double h = std::sqrt(std::max(0.0, q));
+        lo = std::min(lo, cx - h);
+        hi = std::max(hi, cx + h);
+      }
+      if (L == 0) return lo <= hi;
+    }
+    // Body: t along the segment within [t0, t1], distance across within [-r, r].
+    double t0 = cap == PS_ENDCAP_SQUARE ? -r : 0, t1 = cap == PS_ENDCAP_SQUARE ? L + r : L;
+    double a = -1e300, b = 1e300;
+    auto constrain = [&](double k, double c, double mn, double mx) {
+      // mn <= k*x + c <= mx
+      if (std::fabs(k) < 1e-12) {
+        if (c < mn - eps || c > mx + eps) {
+          a = 1;
+          b = 0;
+        }
+        return;
+      }
+      double p = (mn - c) / k, q = (mx - c) / k;
+      if (p > q) std::swap(p, q);
+      a = std::max(a, p);
+      b = std::min(b, q);
+    };
+    double ry = yc - y0;
+    constrain(ux, ry * uy - x0 * ux, t0, t1);
+    constrain(-uy, ry * ux + x0 * uy, -r, r);
+    if (a <= b) {
+      lo = std::min(lo, a);
+      hi = std::max(hi, b);
+    }
+    return lo <= hi;
+  }
+};
+
+}  // namespace
+
+void WideSegment(const Painter& p, double x0, double y0, double x1, double y1, double w, UINT cap, uint32_t rgb,
+                 Coverage* cov) {
+  // Far-away segments: clip to a generous box first so the row loop stays short.
+  double lim = double(int64_t(1) << 26);
+  if (std::fabs(x0) > lim || std::fabs(y0) > lim || std::fabs(x1) > lim || std::fabs(y1) > lim) {
+    int64_t a = std::llround(x0), b = std::llround(y0), c = std::llround(x1), d = std::llround(y1);
+    (void)a;
+    double t0 = 0, t1 = 1, dx = x1 - x0, dy = y1 - y0;
+    const double L = double(1 << 24);
+    auto clip = [&](double pp, double q) {
+      if (pp == 0) return q >= 0;
+      double r = q / pp;
+      if (pp < 0) {
+        if (r > t1) return false;
+        if (r > t0) t0 = r;
+      } else {
+        if (r < t0) return false;
+        if (r < t1) t1 = r;
+      }
+      return true;
+    };
+    if (!clip(-dx, x0 + L) || !clip(dx, L - x0) || !clip(-dy, y0 + L) || !clip(dy, L - y0)) return;
+    double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy, nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
+    (void)b;
+    (void)c;
+    (void)d;
+    // Cut ends lose their caps.
+    if (t0 > 0 || t1 < 1) cap = PS_ENDCAP_FLAT;
+    x0 = nx0;
+    y0 = ny0;
+    x1 = nx1;
+    y1 = ny1;
+  }
+  Capsule c(x0, y0, x1, y1, w, cap);
+  int bx1 = cov ? cov->X0 : p.Bound.x1, bx2 = cov ? cov->X0 + cov->W : p.Bound.x2;
+  int by1 = cov ? cov->Y0 : p.Bound.y1, by2 = cov ? cov->Y0 + cov->H : p.Bound.y2;
+  int64_t ya = std::max<int64_t>(by1, int64_t(std::floor(c.minY)));
+  int64_t yb = std::min<int64_t>(by2 - 1, int64_t(std::ceil(c.maxY)));
+  for (int64_t y = ya; y <= yb; ++y) {
+    double lo, hi;
+    if (!c.Row(double(y), lo, hi)) continue;
+    int64_t xa = int64_t(std::ceil(lo - 1e-7)), xb = int64_t(std::floor(hi + 1e-7)) + 1;
+    xa = std::max<int64_t>(xa, bx1);
+    xb = std::min<int64_t>(xb, bx2);
+    if (xa >= xb) continue;
+    if (cov) cov->Span(int(y), xa, xb, 2);
+    else p.SolidSpan(int(y), int(xa), int(xb), rgb);
+  }
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+namespace {
+
+DC* Begin(HDC h) {
+  DC* dc = gdi::GetDC(h);
+  if (!dc) {
+    Fail(kInvalidHandle);
+    return nullptr;
+  }
+  if (dc->ClipDirty) dc->Refresh();
+  return dc;
+}
+
+bool CanDraw(DC* dc) { return dc->Surf.Row0 && !dc->ClipBoxes.empty(); }
+
+double PenWidthDevice(DC* dc, const Pen* pen) {
+  if (!pen->Geometric) return 1;
+  double w = pen->Width * std::fabs(dc->ScaleX());
+  return w < 1 ? 1 : w;
+}
+
+bool IsWide(DC* dc, const Pen* pen) { return pen->Geometric && PenWidthDevice(dc, pen) > 1.0; }
+
+// Styles for geometric pens scale with the width: dash 3w on / w off, dot w / w, etc.
+std::vector<double> GeometricDashes(const Pen* pen, double w) {
+  switch (pen->Kind()) {
+    case PS_DASH: return {3 * w, w};
+    case PS_DOT: return {w, w};
+    case PS_DASHDOT: return {3 * w, w, w, w};
+    case PS_DASHDOTDOT: return {3 * w, w, w, w, w, w};
+    case PS_USERSTYLE: {
+      std::vector<double> v;
+      for (DWORD e : pen->UserStyle) v.push_back(double(e));
+      return v;
+    }
+    default: return {};
+  }
+}
+
+std::vector<uint8_t> UserCosmeticPattern(const Pen* pen) {
+  std::vector<uint8_t> v;
+  bool on = true;
+  for (DWORD e : pen->UserStyle) {
+    v.insert(v.end(), size_t(std::min<DWORD>(e, 1000)), on ? 1 : 0);
+    on = !on;
+  }
+  if (v.empty()) v.push_back(1);
+  return v;
+}
+
+// Strokes a polyline (device coordinates) with the DC's pen. With cov set, pixels are marked;
+// otherwise drawn directly (only valid when the pen's pixels cannot overlap harmfully).
+void StrokePolyline(DC* dc, const Painter& p, const std::vector<POINT>& pts, bool closed, Coverage* cov) {
+  Pen* pen = CurrentPen(dc);
+  if (pen->Kind() == PS_NULL || pts.empty()) return;
+  uint32_t rgb = PenRgb(dc, pen);
+  size_t n = pts.size();
+  size_t segs = closed ? n : n - 1;
+  if (IsWide(dc, pen)) {
+    double w = PenWidthDevice(dc, pen);
+    UINT cap = pen->Ext ? pen->Cap() : PS_ENDCAP_ROUND;
+    std::vector<double> dashes = GeometricDashes(pen, w);
+    for (size_t i = 0; i < segs; ++i) {
+      const POINT& a = pts[i];
+      const POINT& b = pts[(i + 1) % n];
+      if (dashes.empty()) {
+        WideSegment(p, a.x, a.y, b.x, b.y, w, cap, rgb, cov);
+        // Joins between segments of one figure: round joins fill the corner.
+        if (cap != PS_ENDCAP_ROUND && (i + 1 < segs || closed))
+          WideSegment(p, b.x, b.y, b.x, b.y, w, PS_ENDCAP_ROUND, rgb, cov);
+        continue;
+      }
+      double dx = b.x - a.x, dy = b.y - a.y, L = std::sqrt(dx * dx + dy * dy);
+      if (L == 0) continue;
+      double pos = 0;
+      size_t k = 0;
+      while (pos < L) {
+        double len = std::max(dashes[k % dashes.size()], 1.0);
+        double e = std::min(L, pos + len);
+        if (k % 2 == 0)
+          WideSegment(p, a.x + dx * pos / L, a.y + dy * pos / L, a.x + dx * e / L, a.y + dy * e / L, w,
+                      cap == PS_ENDCAP_ROUND ? PS_ENDCAP_FLAT : cap, rgb, cov);
+        pos = e;
+        ++k;
+      }
+    }
+    return;
+  }
+  std::vector<uint8_t> user;
+  LineStyle st;
+  st.Pattern = CosmeticPattern(pen);
+  if (pen->Kind() == PS_USERSTYLE) {
+    user = UserCosmeticPattern(pen);
+    st.Pattern = &user;
+  }
+  st.Opaque = dc->S.BkMode == OPAQUE;
+  st.Step = &dc->S.StyleStep;
+  uint32_t bk = ToPixel(dc->S.BkColor);
+  for (size_t i = 0; i < segs; ++i) {
+    const POINT& a = pts[i];
+    const POINT& b = pts[(i + 1) % n];
+    CosmeticLine(p, a.x, a.y, b.x, b.y, rgb, bk, st, cov);
+  }
+}
+
+// The area a stroke may touch, for sizing a coverage mask.
+void StrokeBounds(DC* dc, const std::vector<POINT>& pts, int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1) {
+  Pen* pen = CurrentPen(dc);
+  int64_t m = IsWide(dc, pen) ? int64_t(std::ceil(PenWidthDevice(dc, pen))) + 2 : 1;
+  x0 = y0 = INT64_MAX;
+  x1 = y1 = INT64_MIN;
+  for (const auto& q : pts) {
+    x0 = std::min<int64_t>(x0, q.x);
+    y0 = std::min<int64_t>(y0, q.y);
+    x1 = std::max<int64_t>(x1, q.x);
+    y1 = std::max<int64_t>(y1, q.y);
+  }
+  x0 -= m;
+  y0 -= m;
+  x1 += m + 1;
+  y1 += m + 1;
+}
+
+POINT Dev(DC* dc, int64_t x, int64_t y) {
+  // Surface coordinates, clamped into the range the rasteriser handles.
+  auto cl = [](int64_t v) { return LONG(std::clamp<int64_t>(v, -0x3FFFFFFF, 0x3FFFFFFF)); };
+  return POINT{cl(dc->Lx(x)), cl(dc->Ly(y))};
+}
+
+void DrawPolyline(DC* dc, const std::vector<POINT>& dev, bool closed) {
+  if (!CanDraw(dc)) return;
+  Painter p(dc);
+  Pen* pen = CurrentPen(dc);
+  if (pen->Kind() == PS_NULL) return;
+  bool direct = Rop2Idempotent(dc->S.Rop2) && (pen->Kind() == PS_SOLID || pen->Kind() == PS_INSIDEFRAME) &&
+                !(IsWide(dc, pen) && false);
+  if (direct) {
+    StrokePolyline(dc, p, dev, closed, nullptr);
+    return;
+  }
+  Coverage cov;
+  int64_t x0, y0, x1, y1;
+  StrokeBounds(dc, dev, x0, y0, x1, y1);
+  cov.Init(dc->ClipBound, x0, y0, x1, y1);
+  if (cov.Empty()) {
+    // Keep the style position moving even when nothing is visible.
+    return;
+  }
+  StrokePolyline(dc, p, dev, closed, &cov);
+  cov.Compose(p, PenRgb(dc, pen), ToPixel(dc->S.BkColor), nullptr);
+}
+
+}  // namespace
+
+COLORREF SetPixel(HDC Dc, int X, int Y, COLORREF Color) {
+  DC* dc = Begin(Dc);
+  if (!dc) return CLR_INVALID;
+  if (!CanDraw(dc)) return CLR_INVALID;
+  int64_t x = dc->Lx(X), y = dc->Ly(Y);
+  Painter p(dc);
+  if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX || !p.Visible(int(x), int(y)))
+    return CLR_INVALID;
+  // SetPixel replaces the pixel whatever the mix mode.
+  dc->Surf.Put(int(x), int(y), ToPixel(Color));
+  return ToColorRef(dc->Surf.Get(int(x), int(y)));
+}
+
+BOOL SetPixelV(HDC Dc, int X, int Y, COLORREF Color) { return SetPixel(Dc, X, Y, Color) != CLR_INVALID; }
+
+COLORREF GetPixel(HDC Dc, int X, int Y) {
+  DC* dc = Begin(Dc);
+  if (!dc || !dc->Surf.Row0) return CLR_INVALID;
+  int64_t x = dc->Lx(X), y = dc->Ly(Y);
+  Painter p(dc);
+  if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX || !p.Visible(int(x), int(y)))
+    return CLR_INVALID;
+  return ToColorRef(dc->Surf.Get(int(x), int(y)));
+}
+
+BOOL MoveToEx(HDC Dc, int X, int Y, POINT* Old) {
+  DC* dc = gdi::GetDC(Dc);
+  if (!dc) {
+    Fail(kInvalidHandle);
+    return FALSE;
+  }
+  if (Old) *Old = dc->S.Pos;
+  dc->S.Pos = POINT{X, Y};
+  dc->S.StyleStep = 0;
+  if (dc->InPath) PathMove(dc, Dev(dc, X, Y));
+  return TRUE;
+}
+
+BOOL LineTo(HDC Dc, int X, int Y) {
+  DC* dc = Begin(Dc);
+  if (!dc) return FALSE;
+  POINT from = dc->S.Pos;
+  dc->S.Pos = POINT{X, Y};
+  if (dc->InPath) {
+    PathLine(dc, Dev(dc, X, Y));
+    return TRUE;
+  }
+  if (!CanDraw(dc)) return TRUE;
+  Pen* pen = CurrentPen(dc);
+  if (pen->Kind() == PS_NULL) return TRUE;
+  Painter p(dc);
+  int64_t x0 = dc->Lx(from.x), y0 = dc->Ly(from.y), x1 = dc->Lx(X), y1 = dc->Ly(Y);
+  if (IsWide(dc, pen)) {
+    if (pen->Kind() == PS_SOLID || pen->Kind() == PS_INSIDEFRAME) {
+      // A single convex stroke covers each pixel once: draw it directly.
+      UINT cap = pen->Ext ? pen->Cap() : PS_ENDCAP_ROUND;
+      WideSegment(p, double(x0), double(y0), double(x1), double(y1), PenWidthDevice(dc, pen), cap, PenRgb(dc, pen),
+                  nullptr);
+      return TRUE;
+    }
+    std::vector<POINT> pts{Dev(dc, from.x, from.y), Dev(dc, X, Y)};
+    DrawPolyline(dc, pts, false);
+    return TRUE;
+  }
+  LineStyle st;
+  std::vector<uint8_t> user;
+  st.Pattern = CosmeticPattern(pen);
+  if (pen->Kind() == PS_USERSTYLE) {
+    user = UserCosmeticPattern(pen);
+    st.Pattern = &user;
+  }
+  st.Opaque = dc->S.BkMode == OPAQUE;
+  st.Step = &dc->S.StyleStep;
+  CosmeticLine(p, x0, y0, x1, y1, PenRgb(dc, pen), ToPixel(dc->S.BkColor), st, nullptr);
+  return TRUE;
+}
+
+BOOL Polyline(HDC Dc, const POINT* Points, int Count) {
+  DC* dc = Begin(Dc);
+  if (!dc) return FALSE;
+  if (!Points || Count < 2) {
+    Fail(kInvalidParameter);
+    return FALSE;
+  }
+  if (dc->InPath) {
+    PathMove(dc, Dev(dc, Points[0].x, Points[0].y));
+    for (int i = 1; i < Count; ++i) PathLine(dc, Dev(dc, Points[i].x, Points[i].y));
+    return TRUE;
+  }
+  std::vector<POINT> dev(static_cast<size_t>(Count));
+  for (int i = 0; i < Count; ++i) dev[size_t(i)] = Dev(dc, Points[i].x, Points[i].y);
+  int saved = dc->S.StyleStep;
+  dc->S.StyleStep = 0;
+  DrawPolyline(dc, dev, false);
+  dc->S.StyleStep = saved;
+  return TRUE;
+}
+
+BOOL PolylineTo(HDC Dc, const POINT* Points, DWORD Count) {
+  DC* dc = Begin(Dc);
+  if (!dc) return FALSE;
+  if (!Points || Count == 0) return FALSE;
+  std::vector<POINT> pts;
+  pts.push_back(dc->S.Pos);
+  pts.insert(pts.end(), Points, Points + Count);
+  BOOL r = Polyline(Dc, pts.data(), int(pts.size()));
+  dc->S.Pos = Points[Count - 1];
+  return r;
+}
+
+BOOL PolyPolyline(HDC Dc, const POINT* Points, const DWORD* Counts, DWORD Polys) {
+  if (!Points || !Counts) {
+    Fail(kInvalidParameter);
+    return FALSE;
+  }
+  const POINT* p = Points;
+  for (DWORD i = 0; i < Polys; ++i) {
+    if (Counts[i] < 2) {
+      Fail(kInvalidParameter);
+      return FALSE;
+    }
+    if (!Polyline(Dc, p, int(Counts[i]))) return FALSE;
+    p += Counts[i];
+  }
+  return TRUE;
+}
+
+namespace {
+
+// Fills and outlines a shape made of polygons (device coordinates) once per pixel.
+void ShapePolygons(DC* dc, const std::vector<std::vector<POINT>>& polys, int fillMode) {
+  if (!CanDraw(dc)) return;
+  Painter p(dc);
+  Pen* pen = CurrentPen(dc);
+  Brush* brush = CurrentBrush(dc);
+  int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  for (const auto& poly : polys) {
+    int64_t a, b, c, d;
+    if (poly.empty()) continue;
+    StrokeBounds(dc, poly, a, b, c, d);
+    x0 = std::min(x0, a);
+    y0 = std::min(y0, b);
+    x1 = std::max(x1, c);
+    y1 = std::max(y1, d);
+  }
+  if (x0 > x1) return;
+  Coverage cov;
+  cov.Init(dc->ClipBound, x0, y0, x1, y1);
+  if (cov.Empty()) return;
+  if (brush->Style != BS_NULL)
+    ScanPolygon(polys, fillMode, cov.Y0, cov.Y0 + cov.H, [&](int y, int64_t a, int64_t b) { cov.Span(y, a, b, 1); });
+  int saved = dc->S.StyleStep;
+  for (const auto& poly : polys) {
+    dc->S.StyleStep = 0;
+    if (poly.size() >= 2) StrokePolyline(dc, p, poly, true, &cov);
+  }
+  dc->S.StyleStep = saved;
+  cov.Compose(p, PenRgb(dc, pen), ToPixel(dc->S.BkColor), brush);
+}
+
+}  // namespace
+
+BOOL PolyPolygon(HDC Dc, const POINT* Points, const INT* Counts, int Polys) {
+  DC* dc = Begin(Dc);
+  if (!dc) return FALSE;
+  if (!Points || !Counts || Polys <= 0) {
+    Fail(kInvalidParameter);
+    return FALSE;
+  }
+  std::vector<std::vector<POINT>> polys;
+  const POINT* p = Points;
+  for (int i = 0; i < Polys; ++i) {
+    if (Counts[i] < 2) {
+      Fail(kInvalidParameter);
+      return FALSE;
+    }
+    std::vector<POINT> poly;
+    for (int k = 0; k < Counts[i]; ++k) poly.push_back(Dev(dc, p[k].x, p[k].y));
+    polys.push_back(std::move(poly));
+    p += Counts[i];
+  }
+  if (dc->InPath) {
+    for (auto& poly : polys) {
+      PathMove(dc, poly[0]);
+      for (size_t k = 1; k < poly.size(); ++k) PathLine(dc, poly[k]);
+      PathClose(dc);
+    }
+    return TRUE;
+  }
+  ShapePolygons(dc, polys, dc->S.PolyFillMode);
+  return TRUE;
+}
+
+BOOL Polygon(HDC Dc, const POINT* Points, int Count) {
+  INT c = Count;
+  return PolyPolygon(Dc, Points, &c, 1);
+}
+
+namespace {
+
+// Rectangle-like shapes: the box [l, r) x [t, b) in surface coordinates, corner ellipses cw x ch.
+void RoundShape(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, int64_t cw, int64_t ch) {
+  if (!CanDraw(dc)) return;
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  Painter p(dc);
+  Pen* pen = CurrentPen(dc);
+  Brush* brush = CurrentBrush(dc);
+  bool nullPen = pen->Kind() == PS_NULL;
+  int64_t w = nullPen ? 0 : int64_t(std::lround(PenWidthDevice(dc, pen)));
+  if (nullPen) {
+    // Without an outline the shape is one pixel smaller at right and bottom.
+    r -= 1;
+    b -= 1;
+    if (cw > 0) cw = std::max<int64_t>(cw - 1, 0);
+    if (ch > 0) ch = std::max<int64_t>(ch - 1, 0);
+  } else if (w > 1 && pen->Kind() != PS_INSIDEFRAME) {
+    // A wide outline is centred on the box edge.
+    int64_t a = w / 2;
+    l -= a;
+    t -= a;
+    r += w - a - 1;
+    b += w - a - 1;
+  }
+  if (l >= r || t >= b) return;
+  Coverage cov;
+  cov.Init(dc->ClipBound, l, t, r, b);
+  if (cov.Empty()) return;
+  bool styled = !nullPen && w <= 1 && pen->Kind() != PS_SOLID && pen->Kind() != PS_INSIDEFRAME;
+  bool rect = cw <= 1 || ch <= 1;
+  int64_t il = l + w, it = t + w, ir = r - w, ib = b - w;
+  for (int64_t y = cov.Y0; y < cov.Y0 + cov.H; ++y) {
+    int64_t ox0, ox1, ix0 = 0, ix1 = 0;
+    if (!RoundRectRow(l, t, r, b, rect ? 0 : cw, rect ? 0 : ch, y, ox0, ox1)) continue;
+    bool inner = il < ir && it < ib &&
+                 RoundRectRow(il, it, ir, ib, rect ? 0 : std::max<int64_t>(cw - 2 * w, 0),
+                              rect ? 0 : std::max<int64_t>(ch - 2 * w, 0), y, ix0, ix1);
+    if (inner) {
+      if (brush->Style != BS_NULL) cov.Span(int(y), ix0, ix1, 1);
+      if (!styled && w > 0) {
+        cov.Span(int(y), ox0, ix0, 2);
+        cov.Span(int(y), ix1, ox1, 2);
+      }
+    } else if (w > 0) {
+      if (!styled) cov.Span(int(y), ox0, ox1, 2);
+    } else if (brush->Style != BS_NULL) {
+      cov.Span(int(y), ox0, ox1, 1);
+    }
+  }
+  if (styled) {
+    // Styled one-pixel outline: walk the border so the pattern runs along it.
+    std::vector<POINT> pts;
+    if (rect) {
+      pts = {{LONG(l), LONG(t)}, {LONG(r - 1), LONG(t)}, {LONG(r - 1), LONG(b - 1)}, {LONG(l), LONG(b - 1)}};
+    } else {
+      for (int64_t y = t; y < b; ++y) {
+        int64_t a, c;
+        if (RoundRectRow(l, t, r, b, cw, ch, y, a, c)) pts.push_back({LONG(c - 1), LONG(y)});
+      }
+      for (int64_t y = b - 1; y >= t; --y) {
+        int64_t a, c;
+        if (RoundRectRow(l, t, r, b, cw, ch, y, a, c)) pts.push_back({LONG(a), LONG(y)});
+      }
+    }
+    int saved = dc->S.StyleStep;
+    dc->S.StyleStep = 0;
+    if (pts.size() >= 2) StrokePolyline(dc, p, pts, true, &cov);
+    dc->S.StyleStep = saved;
+  }
+  cov.Compose(p, PenRgb(dc, pen), ToPixel(dc->S.BkColor), brush);
+}
+
+}  // namespace
+
+BOOL Rectangle(HDC Dc, int Left, int Top, int Right, int Bottom) {
+  DC* dc = Begin(Dc);
+  if (!dc) return FALSE;
+  if (dc->InPath) {
+    PathRect(dc, Dev(dc, Left, Top), Dev(dc, Right, Bottom));
+    return TRUE;
+  }
+  RoundShape(dc, dc->Lx(Left), dc->Ly(Top), dc->Lx(Right), dc->Ly(Bottom), 0, 0);
+  return TRUE;
+}
+
+BOOL RoundRect(HDC Dc, int Left, int Top, int Right, int Bottom, int Width, int Height) {
+  DC* dc = Begin(Dc);
+  if (!dc) return FALSE;
+  RoundShape(dc, dc->Lx(Left), dc->Ly(Top), dc->Lx(Right), dc->Ly(Bottom), std::llabs(dc->Lw(Width)),
+             std::llabs(dc->Lh(Height)));
+  return TRUE;
+}
+
+BOOL Ellipse(HDC Dc, int Left, int Top, int Right, int Bottom) {
+  DC* dc = Begin(Dc);
+  if (!dc) return FALSE;
+  int64_t l = dc->Lx(Left), t = dc->Ly(Top), r = dc->Lx(Right), b = dc->Ly(Bottom);
+  RoundShape(dc, l, t, r, b, std::llabs(r - l), std::llabs(b - t));
+  return TRUE;
+}
+
+namespace {
+
+enum class ArcKind { Arc, Pie, Chord };
+
+// Arcs, pies and chords: the ellipse of the box, cut by the rays through the start and end
+// points (counter-clockwise on screen unless the DC says clockwise).
+void ArcShape(DC* dc, ArcKind kind, int64_t l, int64_t t, int64_t r, int64_t b, int64_t xs, int64_t ys, int64_t xe,
+              int64_t ye) {
+  if (!CanDraw(dc)) return;
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  if (r - l < 2 || b - t < 2) return;
+  Painter p(dc);
+  Pen* pen = CurrentPen(dc);
+  Brush* brush = kind == ArcKind::Arc ? nullptr : CurrentBrush(dc);
+  bool nullPen = pen->Kind() == PS_NULL;
+  int64_t w = nullPen ? 0 : int64_t(std::lround(PenWidthDevice(dc, pen)));
+  double cx = (l + r - 1) / 2.0, cy = (t + b - 1) / 2.0;
+  double a0 = std::atan2(-(ys - cy), xs - cx), a1 = std::atan2(-(ye - cy), xe - cx);
+  if (dc->S.ArcDirection == AD_CLOCKWISE) std::swap(a0, a1);
+  const double two = 2 * M_PI;
+  double span = std::fmod(a1 - a0 + 2 * two, two);
+  if (span == 0) span = two;
+  auto inAngle = [&](double x, double y) {
+    double a = std::atan2(-(y - cy), x - cx);
+    return std::fmod(a - a0 + 2 * two, two) <= span;
+  };
+  double ax = (r - l) / 2.0, by = (b - t) / 2.0;
+  auto edgePoint = [&](double ang) {
+    return POINT{LONG(std::lround(cx + (ax - 0.5) * std::cos(ang))), LONG(std::lround(cy - (by - 0.5) * std::sin(ang)))};
+  };
+  POINT ps = edgePoint(a0), pe = edgePoint(a0 + span);
+  // Chord: inside when on the left of the chord line from end to start (the arc side).
+  auto chordSide = [&](double x, double y) {
+    double vx = ps.x - pe.x, vy = ps.y - pe.y;
+    double cr = vx * (y - pe.y) - vy * (x - pe.x);
+    double mid = a0 + span / 2;
+    double mx = cx + ax * std::cos(mid) - pe.x, my = cy - by * std::sin(mid) - pe.y;
+    double ref = vx * my - vy * mx;
+    return (cr >= 0) == (ref >= 0);
+  };
+  Coverage cov;
+  cov.Init(dc->ClipBound, l - w, t - w, r + w, b + w);
+  if (cov.Empty()) return;
+  int64_t il = l + std::max<int64_t>(w, 1), it = t + std::max<int64_t>(w, 1);
+  int64_t ir = r - std::max<int64_t>(w, 1), ib = b - std::max<int64_t>(w, 1);
+  for (int64_t y = cov.Y0; y < cov.Y0 + cov.H; ++y) {
+    int64_t ox0, ox1, ix0 = 0, ix1 = 0;
+    if (!RoundRectRow(l, t, r, b, r - l, b - t, y, ox0, ox1)) continue;
+    bool inner = il < ir && it < ib && RoundRectRow(il, it, ir, ib, ir - il, ib - it, y, ix0, ix1);
+    for (int64_t x = ox0; x < ox1; ++x) {
+      bool ring = !inner || x < ix0 || x >= ix1;
+      if (kind == ArcKind::Chord) {
+        if (!chordSide(double(x), double(y))) continue;
+      } else if (!inAngle(double(x), double(y))) {
+        continue;
+      }
+      if (ring && w > 0) cov.Set(x, y, 2);
+      else if (brush && brush->Style != BS_NULL) cov.Set(x, y, 1);
+    }
+  }
+  if (w > 0) {
+    std::vector<POINT> line;
+    if (kind == ArcKind::Pie) line = {pe, POINT{LONG(std::lround(cx)), LONG(std::lround(cy))}, ps};
+    else if (kind == ArcKind::Chord) line = {pe, ps};
+    if (!line.empty()) {
+      int saved = dc->S.StyleStep;
+      StrokePolyline(dc, p, line, false, &cov);
+      dc->S.StyleStep = saved;
+    }
+  }
+  cov.Compose(p, PenRgb(dc, pen), ToPixel(dc->S.BkColor), brush);
+}
+
+BOOL ArcCommon(HDC Dc, ArcKind kind, int Left, int Top, int Right, int Bottom, int XStart, int YStart, int XEnd,
+               int YEnd) {
+  DC* dc = Begin(Dc);
+  if (!dc) return FALSE;
+  ArcShape(dc, kind, dc->Lx(Left), dc->Ly(Top), dc->Lx(Right), dc->Ly(Bottom), dc->Lx(XStart), dc->Ly(YStart),
+           dc->Lx(XEnd), dc->Ly(YEnd));
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL Arc(HDC Dc, int Left, int Top, int Right, int Bottom, int XStart, int YStart, int XEnd, int YEnd) {
+  return ArcCommon(Dc, ArcKind::Arc, Left, Top, Right, Bottom, XStart, YStart, XEnd, YEnd);
+}
+BOOL Pie(HDC Dc, int Left, int Top, int Right, int Bottom, int XStart, int YStart, int XEnd, int YEnd) {
+  return ArcCommon(Dc, ArcKind::Pie, Left, Top, Right, Bottom, XStart, YStart, XEnd, YEnd);
+}
+BOOL Chord(HDC Dc, int Left, int Top, int Right, int Bottom, int XStart, int YStart, int XEnd, int YEnd) {
+  return ArcCommon(Dc, ArcKind::Chord, Left, Top, Right, Bottom, XStart, YStart, XEnd, YEnd);
+}
+
+BOOL ArcTo(HDC Dc, int Left, int Top, int Right, int Bottom, int XStart, int YStart, int XEnd, int YEnd) {
+  DC* dc = gdi::GetDC(Dc);
+  if (!dc) {
+    Fail(kInvalidHandle);
+    return FALSE;
+  }
+  double cx = (Left + Right) / 2.0, cy = (Top + Bottom) / 2.0;
+  double ax = std::abs(Right - Left) / 2.0, by = std::abs(Bottom - Top) / 2.0;
+  double s = std::atan2(-(YStart - cy), XStart - cx), e = std::atan2(-(YEnd - cy), XEnd - cx);
+  bool cw = dc->S.ArcDirection == AD_CLOCKWISE;
+  double span = cw ? std::fmod(s - e + 4 * M_PI, 2 * M_PI) : std::fmod(e - s + 4 * M_PI, 2 * M_PI);
+  if (span == 0) span = 2 * M_PI;
+  int steps = std::max(8, int(span * std::max(ax, by) / 4));
+  std::vector<POINT> pts;
+  pts.push_back(dc->S.Pos);
+  for (int i = 0; i <= steps; ++i) {
+    double a = s + (cw ? -1 : 1) * span * i / steps;
+    pts.push_back(POINT{LONG(std::lround(cx + ax * std::cos(a))), LONG(std::lround(cy - by * std::sin(a)))});
+  }
+  BOOL r = Polyline(Dc, pts.data(), int(pts.size()));
+  dc->S.Pos = pts.back();
+  return r;
+}
+
+namespace {
+void Bezier(std::vector<POINT>& out, POINT p0, POINT p1, POINT p2, POINT p3) {
+  double len = std::hypot(p1.x - p0.x, p1.y - p0.y) + std::hypot(p2.x - p1.x, p2.y - p1.y) +
+               std::hypot(p3.x - p2.x, p3.y - p2.y);
+  int steps = std::clamp(int(len / 3), 4, 256);
+  for (int i = 1; i <= steps; ++i) {
+    double t = double(i) / steps, u = 1 - t;
+    double x = u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
+    double y = u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
+    out.push_back(POINT{LONG(std::lround(x)), LONG(std::lround(y))});
+  }
+}
+}  // namespace
+
+BOOL PolyBezier(HDC Dc, const POINT* Points, DWORD Count) {
+  if (!Points || Count < 4 || (Count - 1) % 3 != 0) {
+    Fail(kInvalidParameter);
+    return FALSE;
+  }
+  std::vector<POINT> pts{Points[0]};
+  for (DWORD i = 1; i + 2 < Count; i += 3) Bezier(pts, Points[i - 1], Points[i], Points[i + 1], Points[i + 2]);
+  return Polyline(Dc, pts.data(), int(pts.size()));
+}
+
+BOOL PolyBezierTo(HDC Dc, const POINT* Points, DWORD Count) {
+  DC* dc = gdi::GetDC(Dc);
+  if (!dc || !Points || Count < 3 || Count % 3 != 0) {
+    Fail(kInvalidParameter);
+    return FALSE;
+  }
+  std::vector<POINT> all{dc->S.Pos};
+  all.insert(all.end(), Points, Points + Count);
+  BOOL r = PolyBezier(Dc, all.data(), DWORD(all.size()));
+  dc->S.Pos = Points[Count - 1];
+  return r;
+}
+
+namespace {
+
+// A brush given as a system colour index plus one, as window classes pass it.
+Brush* ResolveBrush(HBRUSH h) {
+  uintptr_t v = reinterpret_cast<uintptr_t>(h);
+  if (v >= 1 && v <= uintptr_t(SYSCOLOR_COUNT)) return As<Brush>(GdiGetSysColorBrush(int(v - 1)), Kind::Brush);
+  return As<Brush>(h, Kind::Brush);
+}
+
+// Fills [l, r) x [t, b) (surface coordinates) with a brush, copying (no mix mode).
+void FillBox(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, const Brush* br, int rop = R2_COPYPEN) {
+  if (!CanDraw(dc)) return;
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  Painter p(dc);
+  p.Rop = rop;
+  int64_t y0 = std::max<int64_t>(t, p.Bound.y1), y1 = std::min<int64_t>(b, p.Bound.y2);
+  int64_t x0 = std::max<int64_t>(l, p.Bound.x1), x1 = std::min<int64_t>(r, p.Bound.x2);
+  for (int64_t y = y0; y < y1; ++y) p.BrushSpan(int(y), int(x0), int(x1), br);
+}
+
+}  // namespace
+
+int FillRect(HDC Dc, const RECT* Rect, HBRUSH Br) {
+  DC* dc = Begin(Dc);
+  Brush* b = ResolveBrush(Br);
+  if (!dc || !Rect || !b) {
+    Fail(kInvalidParameter);
+    return 0;
+  }
+  FillBox(dc, dc->Lx(Rect->left), dc->Ly(Rect->top), dc->Lx(Rect->right), dc->Ly(Rect->bottom), b);
+  return 1;
+}
+
+int FrameRect(HDC Dc, const RECT* Rect, HBRUSH Br) {
+  DC* dc = Begin(Dc);
+  Brush* b = ResolveBrush(Br);
+  if (!dc || !Rect || !b) {
+    Fail(kInvalidParameter);
+    return 0;
+  }
+  int64_t l = dc->Lx(Rect->left), t = dc->Ly(Rect->top), r = dc->Lx(Rect->right), bt = dc->Ly(Rect->bottom);
+  if (l >= r || t >= bt) return 1;
+  int64_t wx = std::max<int64_t>(1, std::llabs(dc->Lw(1))), wy = std::max<int64_t>(1, std::llabs(dc->Lh(1)));
+  FillBox(dc, l, t, r, std::min(t + wy, bt), b);
+  if (bt - wy > t + wy) {
+    FillBox(dc, l, t + wy, std::min(l + wx, r), bt - wy, b);
+    if (r - wx > l + wx) FillBox(dc, r - wx, t + wy, r, bt - wy, b);
+  }
+  if (bt - wy >= t + wy) FillBox(dc, l, bt - wy, r, bt, b);
+  return 1;
+}
+
+BOOL InvertRect(HDC Dc, const RECT* Rect) {
+  DC* dc = Begin(Dc);
+  if (!dc || !Rect) {
+    Fail(kInvalidParameter);
+    return FALSE;
+  }
+  Brush black;
+  black.Color = 0;
+  FillBox(dc, dc->Lx(Rect->left), dc->Ly(Rect->top), dc->Lx(Rect->right), dc->Ly(Rect->bottom), &black, R2_NOT);
+  return TRUE;
+}
+
+BOOL DrawFocusRect(HDC Dc, const RECT* Rect) {
+  DC* dc = Begin(Dc);
+  if (!dc || !Rect) {
+    Fail(kInvalidParameter);
+    return FALSE;
+  }
+  if (!CanDraw(dc)) return TRUE;
+  int64_t l = dc->Lx(Rect->left), t = dc->Ly(Rect->top), r = dc->Lx(Rect->right), b = dc->Ly(Rect->bottom);
+  if (l >= r || t >= b) return TRUE;
+  // A dotted frame combined by XOR: every other pixel, so drawing it twice removes it.
+  Painter p(dc);
+  p.Rop = R2_XORPEN;
+  Coverage cov;
+  cov.Init(dc->ClipBound, l, t, r, b);
+  if (cov.Empty()) return TRUE;
+  for (int64_t x = l; x < r; ++x) {
+    if (((x - l) & 1) == 0) cov.Set(x, t, 2);
+    if (((x - l + b - 1 - t) & 1) == 0) cov.Set(x, b - 1, 2);
+  }
+  for (int64_t y = t; y < b; ++y) {
+    if (((y - t) & 1) == 0) cov.Set(l, y, 2);
+    if (((r - 1 - l + y - t) & 1) == 0) cov.Set(r - 1, y, 2);
+  }
+  cov.Compose(p, 0xFFFFFF, 0, nullptr);
+  return TRUE;
+}
+
+BOOL PatBlt(HDC Dc, int X, int Y, int Width, int Height, DWORD Rop) {
+  DC* dc = Begin(Dc);
+  if (!dc) return FALSE;
+  uint8_t code = uint8_t(Rop >> 16);
+  // Raster operations that read a source are not valid here.
+  if (((code >> 2) & 0x33) != (code & 0x33)) {
+    Fail(kInvalidParameter);
+    return FALSE;
+  }
+  if (!CanDraw(dc)) return TRUE;
+  int64_t l = dc->Lx(X), t = dc->Ly(Y), r = dc->Lx(int64_t(X) + Width), b = dc->Ly(int64_t(Y) + Height);
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  Brush* br = CurrentBrush(dc);
+  switch (code) {
+    case 0xF0: FillBox(dc, l, t, r, b, br); return TRUE;
+    case 0x5A: FillBox(dc, l, t, r, b, br, R2_XORPEN); return TRUE;
+    case 0x55: FillBox(dc, l, t, r, b, br, R2_NOT); return TRUE;
+    case 0x00: FillBox(dc, l, t, r, b, br, R2_BLACK); return TRUE;
+    case 0xFF: FillBox(dc, l, t, r, b, br, R2_WHITE); return TRUE;
+    case 0xAA: return TRUE;
+    case 0x0F: FillBox(dc, l, t, r, b, br, R2_NOTCOPYPEN); return TRUE;
+    case 0xA0: FillBox(dc, l, t, r, b, br, R2_MASKPEN); return TRUE;
+    case 0xFA: FillBox(dc, l, t, r, b, br, R2_MERGEPEN); return TRUE;
+    case 0x05: FillBox(dc, l, t, r, b, br, R2_NOTMERGEPEN); return TRUE;
+    case 0x50: FillBox(dc, l, t, r, b, br, R2_MASKPENNOT); return TRUE;
+    case 0x0A: FillBox(dc, l, t, r, b, br, R2_MASKNOTPEN); return TRUE;
+    case 0xA5: FillBox(dc, l, t, r, b, br, R2_NOTXORPEN); return TRUE;
+    case 0x5F: FillBox(dc, l, t, r, b, br, R2_NOTMASKPEN); return TRUE;
+    case 0xAF: FillBox(dc, l, t, r, b, br, R2_MERGENOTPEN); return TRUE;
+    case 0xF5: FillBox(dc, l, t, r, b, br, R2_MERGEPENNOT); return TRUE;
+    default: break;
+  }
+  Fail(kInvalidParameter);
+  return FALSE;
+}
+
+BOOL FillRgn(HDC Dc, HRGN R, HBRUSH Br) {
+  DC* dc = Begin(Dc);
+  auto* g = As<Region>(R, Kind::Region);
+  Brush* b = ResolveBrush(Br);
+  if (!dc || !g || !b) {
+    Fail(kInvalidHandle);
+    return FALSE;
+  }
+  int n = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(&g->R.R, &n);
+  for (int i = 0; i < n; ++i)
+    FillBox(dc, dc->Lx(boxes[i].x1), dc->Ly(boxes[i].y1), dc->Lx(boxes[i].x2), dc->Ly(boxes[i].y2), b);
+  return TRUE;
+}
+
+BOOL PaintRgn(HDC Dc, HRGN R) {
+  DC* dc = gdi::GetDC(Dc);
+  if (!dc) {
+    Fail(kInvalidHandle);
+    return FALSE;
+  }
+  return FillRgn(Dc, R, reinterpret_cast<HBRUSH>(dc->S.Brush));
+}
+
+BOOL InvertRgn(HDC Dc, HRGN R) {
+  DC* dc = Begin(Dc);
+  auto* g = As<Region>(R, Kind::Region);
+  if (!dc || !g) {
+    Fail(kInvalidHandle);
+    return FALSE;
+  }
+  Brush black;
+  int n = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(&g->R.R, &n);
+  for (int i = 0; i < n; ++i)
+    FillBox(dc, dc->Lx(boxes[i].x1), dc->Ly(boxes[i].y1), dc->Lx(boxes[i].x2), dc->Ly(boxes[i].y2), &black, R2_NOT);
+  return TRUE;
+}
+
+BOOL FrameRgn(HDC Dc, HRGN R, HBRUSH Br, int Width, int Height) {
+  auto* g = As<Region>(R, Kind::Region);
+  if (!g || Width <= 0 || Height <= 0) {
+    Fail(kInvalidParameter);
+    return FALSE;
+  }
+  // The frame is the region minus the region shrunk by the frame size.
+  Rgn inner(g->R);
+  for (int dx = -Width; dx <= Width; dx += Width) {
+    for (int dy = -Height; dy <= Height; dy += Height) {
+      Rgn s(g->R);
+      s.Translate(dx, dy);
+      inner.Intersect(s);
+    }
+  }
+  Rgn frame(g->R);
+  frame.Subtract(inner);
+  auto* f = new Region;
+  f->R = frame;
+  HRGN h = reinterpret_cast<HRGN>(Register(f));
+  BOOL ok = FillRgn(Dc, h, Br);
+  DeleteObject(h);
+  return ok;
+}
+
+namespace {
+void FillSys(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, int sys) {
+  Brush br;
+  br.Color = GdiGetSysColor(sys);
+  FillBox(dc, l, t, r, b, &br);
+}
+}  // namespace
+
+BOOL DrawEdge(HDC Dc, RECT* Rect, UINT Edge, UINT Flags) {
+  DC* dc = Begin(Dc);
+  if (!dc || !Rect) {
+    Fail(kInvalidParameter);
+    return FALSE;
+  }
+  RECT rc = *Rect;
+  // Outer ring first, then inner: (top-left colour, bottom-right colour).
+  struct Ring {
+    UINT raised, sunken;
+    int tlR, brR, tlS, brS;
+  } rings[2] = {{BDR_RAISEDOUTER, BDR_SUNKENOUTER, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_3DSHADOW, COLOR_3DHIGHLIGHT},
+                {BDR_RAISEDINNER, BDR_SUNKENINNER, COLOR_3DHIGHLIGHT, COLOR_3DSHADOW, COLOR_3DDKSHADOW, COLOR_3DLIGHT}};
+  for (const Ring& ring : rings) {
+    int tl = -1, br = -1;
+    if (Edge & ring.raised) {
+      tl = ring.tlR;
+      br = ring.brR;
+    } else if (Edge & ring.sunken) {
+      tl = ring.tlS;
+      br = ring.brS;
+    } else {
+      continue;
+    }
+    if (Flags & (BF_FLAT | BF_MONO)) tl = br = (Flags & BF_MONO) ? COLOR_WINDOWFRAME : COLOR_3DSHADOW;
+    int64_t l = dc->Lx(rc.left), t = dc->Ly(rc.top), r = dc->Lx(rc.right), b = dc->Ly(rc.bottom);
+    if (l >= r || t >= b) break;
+    if (Flags & BF_TOP) FillSys(dc, l, t, r - ((Flags & BF_RIGHT) ? 1 : 0), t + 1, tl);
+    if (Flags & BF_LEFT) FillSys(dc, l, t, l + 1, b - ((Flags & BF_BOTTOM) ? 1 : 0), tl);
+    if (Flags & BF_BOTTOM) FillSys(dc, l, b - 1, r, b, br);
+    if (Flags & BF_RIGHT) FillSys(dc, r - 1, t, r, b, br);
+    if (Flags & BF_LEFT) ++rc.left;
+    if (Flags & BF_TOP) ++rc.top;
+    if (Flags & BF_RIGHT) --rc.right;
+    if (Flags & BF_BOTTOM) --rc.bottom;
+  }
+  if (Flags & BF_MIDDLE)
+    FillSys(dc, dc->Lx(rc.left), dc->Ly(rc.top), dc->Lx(rc.right), dc->Ly(rc.bottom),
+            (Flags & BF_MONO) ? COLOR_WINDOW : COLOR_3DFACE);
+  if (Flags & BF_ADJUST) *Rect = rc;
+  return TRUE;
+}
+
+namespace {
+
+// Vector stand-ins for the symbol glyphs of caption buttons and arrows, drawn in a square box.
+void SymbolGlyph(DC* dc, const RECT& rc, int kind, COLORREF color) {
+  int64_t l = dc->Lx(rc.left), t = dc->Ly(rc.top), r = dc->Lx(rc.right), b = dc->Ly(rc.bottom);
+  int64_t w = r - l, h = b - t;
+  int64_t s = std::min(w, h);
+  if (s < 4) return;
+  int64_t g = std::max<int64_t>(s * 5 / 9, 5);  // glyph box
+  int64_t gx = l + (w - g) / 2, gy = t + (h - g) / 2;
+  Brush br;
+  br.Color = color;
+  int64_t th = std::max<int64_t>(1, g / 7);  // stroke thickness
+  Painter p(dc);
+  auto line = [&](double x0, double y0, double x1, double y1) {
+    WideSegment(p, x0, y0, x1, y1, double(th) + 0.5, PS_ENDCAP_SQUARE, ToPixel(color), nullptr);
+  };
+  switch (kind) {
+    case 0:  // close: a cross
+      line(double(gx), double(gy), double(gx + g - 1), double(gy + g - 1));
+      line(double(gx + g - 1), double(gy), double(gx), double(gy + g - 1));
+      break;
+    case 1:  // minimise: a bar at the bottom
+      FillBox(dc, gx, gy + g - 2 * th, gx + g, gy + g - th, &br);
+      break;
+    case 2:  // maximise: a window outline with a thick top
+      FillBox(dc, gx, gy, gx + g, gy + 2 * th, &br);
+      FillBox(dc, gx, gy, gx + th, gy + g, &br);
+      FillBox(dc, gx + g - th, gy, gx + g, gy + g, &br);
+      FillBox(dc, gx, gy + g - th, gx + g, gy + g, &br);
+      break;
+    case 3: {  // restore: two overlapping windows
+      int64_t q = g * 2 / 3;
+      int64_t ax = gx + g - q, ay = gy;
+      FillBox(dc, ax, ay, ax + q, ay + 2 * th, &br);
+      FillBox(dc, ax + q - th, ay, ax + q, ay + q, &br);
+      int64_t bx = gx, by = gy + g - q;
+      FillBox(dc, bx, by, bx + q, by + 2 * th, &br);
+      FillBox(dc, bx, by, bx + th, by + q, &br);
+      FillBox(dc, bx + q - th, by, bx + q, by + q, &br);
+      FillBox(dc, bx, by + q - th, bx + q, by + q, &br);
+      break;
+    }
+    default: {  // arrows: 4 up, 5 down, 6 left, 7 right
+      int64_t n = std::max<int64_t>(2, g / 2);
+      for (int64_t i = 0; i < n; ++i) {
+        int64_t half = i;
+        int64_t cx = l + w / 2, cy = t + h / 2;
+        switch (kind) {
+          case 4: FillBox(dc, cx - half, cy - n / 2 + i, cx + half + 1, cy - n / 2 + i + 1, &br); break;
+          case 5: FillBox(dc, cx - half, cy + n / 2 - i, cx + half + 1, cy + n / 2 - i + 1, &br); break;
+          case 6: FillBox(dc, cx - n / 2 + i, cy - half, cx - n / 2 + i + 1, cy + half + 1, &br); break;
+          default: FillBox(dc, cx + n / 2 - i, cy - half, cx + n / 2 - i + 1, cy + half + 1, &br); break;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void GdiDrawSymbol(HDC Dc, const RECT* Rect, int Kind, COLORREF Color) {
+  DC* dc = Begin(Dc);
+  if (!dc || !Rect || !CanDraw(dc)) return;
+  SymbolGlyph(dc, *Rect, Kind, Color);
+}
+
+BOOL DrawFrameControl(HDC Dc, RECT* Rect, UINT Type, UINT State) {
+  DC* dc = Begin(Dc);
+  if (!dc || !Rect) {
+    Fail(kInvalidParameter);
+    return FALSE;
+  }
+  RECT rc = *Rect;
+  bool inactive = State & DFCS_INACTIVE;
+  COLORREF glyph = GdiGetSysColor(inactive ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+  if (Type == DFC_BUTTON) {
+    UINT kind = State & 0x1F;
+    if (kind == DFCS_BUTTONPUSH) {
+      bool pushed = State & (DFCS_PUSHED | DFCS_CHECKED);
+      if (State & DFCS_FLAT) DrawEdge(Dc, &rc, pushed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT | BF_MIDDLE | BF_ADJUST);
+      else DrawEdge(Dc, &rc, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST);
+      if (State & DFCS_ADJUSTRECT) *Rect = rc;
+      return TRUE;
+    }
+    // Check boxes and radio buttons: a 13 x 13 box centred in the rectangle.
+    int64_t s = std::min<int64_t>(13, std::min(rc.right - rc.left, rc.bottom - rc.top));
+    RECT box{LONG(rc.left + (rc.right - rc.left - s) / 2), LONG(rc.top + (rc.bottom - rc.top - s) / 2), 0, 0};
+    box.right = LONG(box.left + s);
+    box.bottom = LONG(box.top + s);
+    bool radio = (kind & DFCS_BUTTONRADIO) != 0;
+    bool checked = State & DFCS_CHECKED;
+    bool third = (kind & DFCS_BUTTON3STATE) && checked;
+    COLORREF face = GdiGetSysColor((inactive || (State & DFCS_PUSHED) || third) ? COLOR_3DFACE : COLOR_WINDOW);
+    if (radio) {
+      HBRUSH fb = CreateSolidBrush(face);
+      HPEN pen = CreatePen(PS_SOLID, 1, GdiGetSysColor(COLOR_3DSHADOW));
+      HGDIOBJ ob = SelectObject(Dc, ToObj(fb)), op = SelectObject(Dc, ToObj(pen));
+      Ellipse(Dc, box.left, box.top, box.right, box.bottom);
+      if (checked) {
+        HBRUSH dot = CreateSolidBrush(glyph);
+        SelectObject(Dc, ToObj(dot));
+        SelectObject(Dc, GetStockObject(NULL_PEN));
+        Ellipse(Dc, box.left + 4, box.top + 4, box.right - 3, box.bottom - 3);
+        SelectObject(Dc, ob);
+        DeleteObject(dot);
+      }
+      SelectObject(Dc, ob);
+      SelectObject(Dc, op);
+      DeleteObject(fb);
+      DeleteObject(pen);
+      return TRUE;
+    }
+    RECT e = box;
+    if (State & (DFCS_FLAT | DFCS_MONO)) DrawEdge(Dc, &e, BDR_SUNKENOUTER, BF_RECT | BF_FLAT | BF_ADJUST);
+    else DrawEdge(Dc, &e, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    Brush fb;
+    fb.Color = face;
+    FillBox(dc, dc->Lx(e.left), dc->Ly(e.top), dc->Lx(e.right), dc->Ly(e.bottom), &fb);
+    if (checked) {
+      // The tick: a short down-stroke and a long up-stroke, three pixels thick.
+      COLORREF c = third ? GdiGetSysColor(COLOR_3DSHADOW) : glyph;
+      Brush tb;
+      tb.Color = c;
+      int64_t x = dc->Lx(e.left) + 2, y = dc->Ly(e.top) + 4;
+      for (int i = 0; i < 7; ++i) {
+        int64_t yy = i < 3 ? y + i : y + 4 - i + 2;
+        FillBox(dc, x + i, yy, x + i + 1, yy + 3, &tb);
+      }
+    }
+    return TRUE;
+  }
+  if (Type == DFC_CAPTION || Type == DFC_SCROLL || Type == DFC_MENU) {
+    bool pushed = State & DFCS_PUSHED;
+    if (!(State & DFCS_FLAT) && Type != DFC_MENU)
+      DrawEdge(Dc, &rc, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST);
+    int kind = 0;
+    UINT k = State & 0xFF;
+    if (Type == DFC_CAPTION) kind = k == DFCS_CAPTIONCLOSE ? 0 : k == DFCS_CAPTIONMIN ? 1 : k == DFCS_CAPTIONMAX ? 2 : 3;
+    else if (Type == DFC_SCROLL)
+      kind = k == DFCS_SCROLLUP ? 4 : k == DFCS_SCROLLDOWN || k == DFCS_SCROLLCOMBOBOX ? 5 : k == DFCS_SCROLLLEFT ? 6 : 7;
+    else kind = 7;
+    if (pushed) {
+      rc.left += 1;
+      rc.right += 1;
+      rc.top += 1;
+      rc.bottom += 1;
+    }
+    SymbolGlyph(dc, rc, kind, glyph);
+    return TRUE;
+  }
+  Fail(kInvalidParameter);
+  return FALSE;
+}
+
+// ---- paths ----
+namespace gdi {
+void PathMove(DC* dc, POINT p) {
+  dc->Path.Points.push_back(p);
+  dc->Path.Types.push_back(1);
+}
+void PathLine(DC* dc, POINT p) {
+  if (dc->Path.Points.empty()) {
+    PathMove(dc, p);
+    return;
+  }
+  dc->Path.Points.push_back(p);
+  dc->Path.Types.push_back(2);
+}
+void PathClose(DC* dc) {
+  if (!dc->Path.Types.empty()) dc->Path.Types.back() |= 0x80;
+}
+void PathRect(DC* dc, POINT a, POINT b) {
+  PathMove(dc, a);
+  PathLine(dc, POINT{b.x, a.y});
+  PathLine(dc, b);
+  PathLine(dc, POINT{a.x, b.y});
+  PathClose(dc);
+}
+}  // namespace gdi
+
+namespace {
+
+struct Figure {
+  std::vector<POINT> Pts;
+  bool Closed = false;
+};
+
+std::vector<Figure> Figures(const PathData& p) {
+  std::vector<Figure> out;
+  for (size_t i = 0; i < p.Points.size(); ++i) {
+    if ((p.Types[i] & 0x7F) == 1 || out.empty()) out.emplace_back();
+    out.back().Pts.push_back(p.Points[i]);
+    if (p.Types[i] & 0x80) out.back().Closed = true;
+  }
+  return out;
+}
+
+DC* PathDC(HDC h, bool needClosed) {
+  DC* dc = Begin(h);
+  if (!dc) return nullptr;
+  if (needClosed && (dc->InPath || !dc->Path.Closed)) {
+    Fail(kInvalidParameter);
+    return nullptr;
+  }
+  return dc;
+}
+
+void FillFigures(DC* dc, bool stroke, bool fill) {
+  auto figs = Figures(dc->Path);
+  std::vector<std::vector<POINT>> polys;
+  for (auto& f : figs) polys.push_back(f.Pts);
+  if (fill) {
+    HGDIOBJ pen = dc->S.Pen;
+    if (!stroke) dc->S.Pen = GetStockObject(NULL_PEN);
+    ShapePolygons(dc, polys, dc->S.PolyFillMode);
+    dc->S.Pen = pen;
+  } else if (stroke) {
+    for (auto& f : figs)
+      if (f.Pts.size() >= 2) DrawPolyline(dc, f.Pts, f.Closed);
+  }
+  dc->Path = PathData();
+}
+
+}  // namespace
+
+BOOL BeginPath(HDC Dc) {
+  DC* dc = gdi::GetDC(Dc);
+  if (!dc) {
+    Fail(kInvalidHandle);
+    return FALSE;
+  }
+  dc->Path = PathData();
+  dc->Path.Open = true;
+  dc->InPath = true;
+  return TRUE;
+}
+
+BOOL EndPath(HDC Dc) {
+  DC* dc = gdi::GetDC(Dc);
+  if (!dc || !dc->InPath) {
+    Fail(kInvalidParameter);
+    return FALSE;
+  }
+  dc->InPath = false;
+  dc->Path.Open = false;
+  dc->Path.Closed = true;
+  return TRUE;
+}
+
+BOOL AbortPath(HDC Dc) {
+  DC* dc = gdi::GetDC(Dc);
+  if (!dc) return FALSE;
+  dc->InPath = false;
+  dc->Path = PathData();
+  return TRUE;
+}
+
+BOOL CloseFigure(HDC Dc) {
+  DC* dc = gdi::GetDC(Dc);
+  if (!dc || !dc->InPath) return FALSE;
+  PathClose(dc);
+  return TRUE;
+}
+
+BOOL StrokePath(HDC Dc) {
+  DC* dc = PathDC(Dc, true);
+  if (!dc) return FALSE;
+  FillFigures(dc, true, false);
+  return TRUE;
+}
+
+BOOL FillPath(HDC Dc) {
+  DC* dc = PathDC(Dc, true);
+  if (!dc) return FALSE;
+  FillFigures(dc, false, true);
+  return TRUE;
+}
+
+BOOL StrokeAndFillPath(HDC Dc) {
+  DC* dc = PathDC(Dc, true);
+  if (!dc) return FALSE;
+  FillFigures(dc, true, true);
+  return TRUE;
+}
+
+BOOL WidenPath(HDC Dc) {
+  // Widening keeps the figures; filling a widened path then draws the stroke's area, which the
+  // callers use only as a clip or a fill of the outline.
+  return PathDC(Dc, true) != nullptr;
+}
+
+HRGN PathToRegion(HDC Dc) {
+  DC* dc = PathDC(Dc, true);
+  if (!dc) return nullptr;
+  auto figs = Figures(dc->Path);
+  std::vector<POINT> pts;
+  std::vector<INT> counts;
+  for (auto& f : figs) {
+    for (auto& q : f.Pts) pts.push_back(POINT{q.x - dc->Origin.x, q.y - dc->Origin.y});
+    counts.push_back(INT(f.Pts.size()));
+  }
+  dc->Path = PathData();
+  if (counts.empty()) return CreateRectRgn(0, 0, 0, 0);
+  return CreatePolyPolygonRgn(pts.data(), counts.data(), int(counts.size()), dc->S.PolyFillMode);
+}
+
+BOOL SelectClipPath(HDC Dc, int Mode) {
+  HRGN r = PathToRegion(Dc);
+  if (!r) return FALSE;
+  int res = ExtSelectClipRgn(Dc, r, Mode);
+  DeleteObject(r);
+  return res != ERROR;
+}

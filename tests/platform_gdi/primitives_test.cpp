@@ -1,0 +1,330 @@
+// Pixel rules of lines, shapes, fills, styled pens and mix modes.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/core/errors.h"
+#include "platform_gdi/gdi_test_support.h"
+
+namespace {
+
+constexpr COLORREF White = 0xFFFFFF;
+constexpr COLORREF Black = 0;
+
+using Pixels = std::vector<std::string>;
+
+struct LineCase {
+  int x0, y0, x1, y1;
+  Pixels expected;
+};
+
+TEST(CosmeticLine, LeavesOutTheLastPixelAndKeepsTheFirst) {
+  const LineCase cases[] = {
+      {1, 1, 5, 1, {"1,1", "2,1", "3,1", "4,1"}},
+      {5, 1, 1, 1, {"2,1", "3,1", "4,1", "5,1"}},
+      {2, 0, 2, 3, {"2,0", "2,1", "2,2"}},
+      {0, 0, 3, 3, {"0,0", "1,1", "2,2"}},
+      {3, 3, 0, 0, {"1,1", "2,2", "3,3"}},
+      {0, 0, 4, 2, {"0,0", "1,0", "2,1", "3,1"}},
+      {4, 4, 4, 4, {}},  // zero length draws nothing
+  };
+  for (const auto& c : cases) {
+    TestCanvas cv(8, 8);
+    MoveToEx(cv.Dc(), c.x0, c.y0, nullptr);
+    ASSERT_TRUE(LineTo(cv.Dc(), c.x1, c.y1));
+    EXPECT_EQ(cv.PixelsNot(White), c.expected) << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1;
+    POINT pos;
+    GetCurrentPositionEx(cv.Dc(), &pos);
+    EXPECT_EQ(pos.x, c.x1);
+    EXPECT_EQ(pos.y, c.y1);
+  }
+}
+
+TEST(CosmeticLine, FarAwayEndPointsAreClippedWithoutMovingPixels) {
+  // The same long line drawn on a small surface and on one that holds it whole must agree
+  // wherever the small one can show it.
+  struct Far { int x0, y0, x1, y1; };
+  const Far cases[] = {{-67108863, 7, 67108863, 9}, {-1000, -499, 1000, 503}, {20, -67108863, 23, 67108863},
+                       {-3000, 40, 3000, -20}};
+  for (const auto& c : cases) {
+    TestCanvas small(40, 30);
+    MoveToEx(small.Dc(), c.x0, c.y0, nullptr);
+    LineTo(small.Dc(), c.x1, c.y1);
+    // Reference: a big surface holding the middle of the line, offset by a window origin.
+    TestCanvas big(400, 300);
+    SetWindowOrgEx(big.Dc(), -180, -135, nullptr);
+    MoveToEx(big.Dc(), c.x0, c.y0, nullptr);
+    LineTo(big.Dc(), c.x1, c.y1);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x)
+        ASSERT_EQ(small.At(x, y), big.At(x + 180, y + 135)) << "at " << x << "," << y << " case " << c.x0;
+  }
+}
+
+TEST(Rectangle, OutlineOnLeftAndRightMinusOneAndInteriorByBrush) {
+  TestCanvas cv(10, 10);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  SelectObject(cv.Dc(), red);
+  Rectangle(cv.Dc(), 2, 2, 7, 6);
+  struct P { int x, y; COLORREF c; };
+  const P probes[] = {{2, 2, Black}, {6, 2, Black}, {7, 2, White}, {2, 5, Black}, {2, 6, White},
+                      {3, 3, RGB(255, 0, 0)}, {5, 4, RGB(255, 0, 0)}, {1, 1, White}, {6, 5, Black}};
+  for (const auto& p : probes) EXPECT_EQ(cv.At(p.x, p.y), p.c) << p.x << "," << p.y;
+  EXPECT_EQ(cv.CountOf(Black), 14);
+  EXPECT_EQ(cv.CountOf(RGB(255, 0, 0)), 6);
+  DeleteObject(red);
+}
+
+TEST(Rectangle, NullPenFillsOnePixelLessAtRightAndBottom) {
+  TestCanvas cv(10, 10);
+  SelectObject(cv.Dc(), GetStockObject(NULL_PEN));
+  SelectObject(cv.Dc(), GetStockObject(BLACK_BRUSH));
+  Rectangle(cv.Dc(), 2, 2, 7, 6);
+  EXPECT_EQ(cv.CountOf(Black), 4 * 3);
+  EXPECT_EQ(cv.At(2, 2), Black);
+  EXPECT_EQ(cv.At(5, 4), Black);
+  EXPECT_EQ(cv.At(6, 4), White);
+  EXPECT_EQ(cv.At(5, 5), White);
+}
+
+TEST(FillRect, CoversLeftTopInclusiveRightBottomExclusive) {
+  TestCanvas cv(10, 10);
+  RECT r{1, 2, 4, 5};
+  FillRect(cv.Dc(), &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(cv.CountOf(Black), 9);
+  EXPECT_EQ(cv.At(1, 2), Black);
+  EXPECT_EQ(cv.At(3, 4), Black);
+  EXPECT_EQ(cv.At(4, 4), White);
+  EXPECT_EQ(cv.At(3, 5), White);
+}
+
+TEST(Ellipse, StaysInsideItsBoxAndTouchesEveryEdge) {
+  TestCanvas cv(20, 20);
+  Ellipse(cv.Dc(), 3, 4, 15, 12);
+  int minX = 99, maxX = -1, minY = 99, maxY = -1;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x)
+      if (cv.At(x, y) != White) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+      }
+  EXPECT_EQ(minX, 3);
+  EXPECT_EQ(maxX, 14);
+  EXPECT_EQ(minY, 4);
+  EXPECT_EQ(maxY, 11);
+  // Symmetric about the box centre.
+  for (int y = 4; y < 12; ++y)
+    for (int x = 3; x < 15; ++x) EXPECT_EQ(cv.At(x, y), cv.At(3 + 14 - x, y)) << x << "," << y;
+}
+
+TEST(MixMode, XorShapesDrawnTwiceRestoreThePicture) {
+  struct Shape {
+    const char* name;
+    std::function<void(HDC)> draw;
+  };
+  const POINT star[] = {{10, 2}, {14, 18}, {2, 7}, {18, 7}, {6, 18}};
+  const POINT zig[] = {{1, 1}, {18, 18}, {18, 1}, {1, 18}, {10, 0}};
+  const Shape shapes[] = {
+      {"line", [](HDC d) { MoveToEx(d, 1, 2, nullptr); LineTo(d, 17, 13); }},
+      {"self-crossing polyline", [&](HDC d) { Polyline(d, zig, 5); }},
+      {"rectangle", [](HDC d) { Rectangle(d, 2, 3, 15, 17); }},
+      {"ellipse", [](HDC d) { Ellipse(d, 1, 1, 19, 15); }},
+      {"round rect", [](HDC d) { RoundRect(d, 1, 1, 19, 19, 8, 6); }},
+      {"winding star", [&](HDC d) { SetPolyFillMode(d, WINDING); Polygon(d, star, 5); }},
+      {"pie", [](HDC d) { Pie(d, 1, 1, 19, 19, 19, 10, 10, 1); }},
+      {"wide round line", [](HDC d) {
+         HPEN p = CreatePen(PS_SOLID, 3, RGB(0, 0, 255));
+         HGDIOBJ o = SelectObject(d, ToObj(p));
+         MoveToEx(d, 2, 2, nullptr);
+         LineTo(d, 16, 9);
+         SelectObject(d, o);
+         DeleteObject(p);
+       }},
+      {"focus rect", [](HDC d) { RECT r{2, 2, 17, 11}; DrawFocusRect(d, &r); }},
+  };
+  for (const auto& s : shapes) {
+    TestCanvas cv(20, 20);
+    // A picture to restore: a gradient of distinct colours.
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) SetPixel(cv.Dc(), x, y, RGB(x * 12, y * 12, (x + y) * 6));
+    auto before = cv.Snapshot();
+    HBRUSH br = CreateSolidBrush(RGB(0x55, 0xAA, 0x0F));
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0xF0, 0x0F, 0x33));
+    SelectObject(cv.Dc(), br);
+    SelectObject(cv.Dc(), pen);
+    SetROP2(cv.Dc(), R2_XORPEN);
+    s.draw(cv.Dc());
+    EXPECT_NE(cv.Snapshot(), before) << s.name << " drew nothing";
+    s.draw(cv.Dc());
+    EXPECT_EQ(cv.Snapshot(), before) << s.name;
+    SelectObject(cv.Dc(), GetStockObject(BLACK_PEN));
+    SelectObject(cv.Dc(), GetStockObject(WHITE_BRUSH));
+    DeleteObject(br);
+    DeleteObject(pen);
+  }
+}
+
+TEST(MixMode, NotXorShowsThePreXoredPenOverTheBackground) {
+  TestCanvas cv(4, 1, RGB(0x10, 0x20, 0x30));
+  COLORREF want = RGB(0xC0, 0x00, 0x40);
+  // dst = ~(pen ^ dst): pre-XOR the pen with ~background so the line shows in the wanted colour.
+  COLORREF pen = (want ^ ~RGB(0x10, 0x20, 0x30)) & 0xFFFFFF;
+  HPEN p = CreatePen(PS_SOLID, 1, pen);
+  SelectObject(cv.Dc(), p);
+  SetROP2(cv.Dc(), R2_NOTXORPEN);
+  MoveToEx(cv.Dc(), 0, 0, nullptr);
+  LineTo(cv.Dc(), 3, 0);
+  EXPECT_EQ(cv.At(0, 0), want);
+  EXPECT_EQ(cv.At(2, 0), want);
+  EXPECT_EQ(cv.At(3, 0), RGB(0x10, 0x20, 0x30));
+  SelectObject(cv.Dc(), GetStockObject(BLACK_PEN));
+  DeleteObject(p);
+}
+
+TEST(StyledPen, GapsTakeTheBackgroundOnlyWhenOpaque) {
+  struct Case { int mode; COLORREF gap; };
+  const Case cases[] = {{OPAQUE, RGB(0, 255, 0)}, {TRANSPARENT, White}};
+  for (const auto& c : cases) {
+    TestCanvas cv(40, 1);
+    HPEN p = CreatePen(PS_DOT, 1, RGB(255, 0, 0));
+    SelectObject(cv.Dc(), p);
+    SetBkColor(cv.Dc(), RGB(0, 255, 0));
+    SetBkMode(cv.Dc(), c.mode);
+    MoveToEx(cv.Dc(), 0, 0, nullptr);
+    LineTo(cv.Dc(), 40, 0);
+    // Dots: three on, three off.
+    for (int x = 0; x < 40; ++x) EXPECT_EQ(cv.At(x, 0), (x / 3) % 2 == 0 ? RGB(255, 0, 0) : c.gap) << x;
+    SelectObject(cv.Dc(), GetStockObject(BLACK_PEN));
+    DeleteObject(p);
+  }
+}
+
+TEST(StyledPen, AlternateSetsEveryOtherPixel) {
+  TestCanvas cv(10, 1);
+  LOGBRUSH lb{BS_SOLID, 0, 0};
+  HPEN p = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &lb, 0, nullptr);
+  ASSERT_NE(p, nullptr);
+  SelectObject(cv.Dc(), p);
+  SetBkMode(cv.Dc(), TRANSPARENT);
+  MoveToEx(cv.Dc(), 0, 0, nullptr);
+  LineTo(cv.Dc(), 10, 0);
+  for (int x = 0; x < 10; ++x) EXPECT_EQ(cv.At(x, 0), x % 2 == 0 ? Black : White) << x;
+  SelectObject(cv.Dc(), GetStockObject(BLACK_PEN));
+  DeleteObject(p);
+}
+
+TEST(GeometricPen, WidthAndCaps) {
+  struct Case {
+    DWORD ends;
+    int firstX, lastX;  // columns covered on the centre row
+  };
+  // Horizontal segment from x=5 to x=15, width 4.
+  const Case cases[] = {{PS_ENDCAP_FLAT, 5, 14}, {PS_ENDCAP_SQUARE, 3, 16}, {PS_ENDCAP_ROUND, 3, 16}};
+  for (const auto& c : cases) {
+    TestCanvas cv(24, 12);
+    LOGBRUSH lb{BS_SOLID, 0, 0};
+    HPEN p = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | c.ends, 4, &lb, 0, nullptr);
+    SelectObject(cv.Dc(), p);
+    MoveToEx(cv.Dc(), 5, 6, nullptr);
+    LineTo(cv.Dc(), 15, 6);
+    int rows = 0;
+    for (int y = 0; y < 12; ++y) rows += cv.At(10, y) == Black;
+    EXPECT_EQ(rows, 4) << c.ends;
+    int first = -1, last = -1;
+    for (int x = 0; x < 24; ++x)
+      if (cv.At(x, 5) == Black) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    EXPECT_EQ(first, c.firstX) << c.ends;
+    EXPECT_EQ(last, c.lastX) << c.ends;
+    SelectObject(cv.Dc(), GetStockObject(BLACK_PEN));
+    DeleteObject(p);
+  }
+}
+
+TEST(GeometricPen, ZeroLengthRoundSegmentIsADot) {
+  TestCanvas cv(10, 10);
+  HPEN p = CreatePen(PS_SOLID, 3, Black);
+  SelectObject(cv.Dc(), p);
+  MoveToEx(cv.Dc(), 5, 5, nullptr);
+  LineTo(cv.Dc(), 5, 5);
+  EXPECT_EQ(cv.CountOf(Black), 9);
+  EXPECT_EQ(cv.At(4, 4), Black);
+  EXPECT_EQ(cv.At(6, 6), Black);
+  SelectObject(cv.Dc(), GetStockObject(BLACK_PEN));
+  DeleteObject(p);
+}
+
+TEST(Hatch, AlignedToTheOriginWithBackgroundWhenOpaque) {
+  TestCanvas cv(16, 16);
+  HBRUSH h = CreateHatchBrush(HS_VERTICAL, Black);
+  SetBkColor(cv.Dc(), RGB(0, 0, 255));
+  RECT r{3, 3, 16, 16};
+  FillRect(cv.Dc(), &r, h);
+  EXPECT_EQ(cv.At(8, 5), Black);
+  EXPECT_EQ(cv.At(9, 5), RGB(0, 0, 255));
+  SetBkMode(cv.Dc(), TRANSPARENT);
+  cv.Clear(White);
+  SelectObject(cv.Dc(), h);
+  PatBlt(cv.Dc(), 0, 0, 16, 16, PATCOPY);
+  EXPECT_EQ(cv.At(0, 3), Black);
+  EXPECT_EQ(cv.At(1, 3), White);
+  SelectObject(cv.Dc(), GetStockObject(WHITE_BRUSH));
+  DeleteObject(h);
+}
+
+TEST(Handles, InvalidOrDeletedHandlesFailWithTheLastError) {
+  HPEN p = CreatePen(PS_SOLID, 1, 0);
+  ASSERT_TRUE(DeleteObject(p));
+  SetLastError(0);
+  EXPECT_FALSE(DeleteObject(p));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  HDC bogus = reinterpret_cast<HDC>(uintptr_t(0x12345));
+  EXPECT_FALSE(LineTo(bogus, 1, 1));
+  EXPECT_FALSE(Rectangle(bogus, 0, 0, 1, 1));
+  EXPECT_EQ(GetPixel(bogus, 0, 0), CLR_INVALID);
+  EXPECT_EQ(SelectObject(bogus, GetStockObject(BLACK_PEN)), nullptr);
+  TestCanvas cv(2, 2);
+  EXPECT_EQ(SelectObject(cv.Dc(), ToObj(p)), nullptr);  // deleted pen
+  EXPECT_FALSE(Polyline(cv.Dc(), nullptr, 3));
+  EXPECT_EQ(CreatePen(99, 1, 0), nullptr);
+  EXPECT_EQ(GetPixel(cv.Dc(), 5, 5), CLR_INVALID);
+}
+
+TEST(Mapping, AnisotropicScalesShapesButCosmeticPensStayOnePixel) {
+  TestCanvas cv(40, 40);
+  SetMapMode(cv.Dc(), MM_ANISOTROPIC);
+  SetWindowExtEx(cv.Dc(), 100, 100, nullptr);
+  SetViewportExtEx(cv.Dc(), 40, 40, nullptr);
+  RECT r{0, 0, 50, 25};
+  FillRect(cv.Dc(), &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(cv.CountOf(Black), 20 * 10);
+  cv.Clear(White);
+  MoveToEx(cv.Dc(), 0, 50, nullptr);
+  LineTo(cv.Dc(), 100, 50);
+  EXPECT_EQ(cv.CountOf(Black), 40);
+  POINT pt{50, 75};
+  LPtoDP(cv.Dc(), &pt, 1);
+  EXPECT_EQ(pt.x, 20);
+  EXPECT_EQ(pt.y, 30);
+}
+
+TEST(SaveRestore, RestoresObjectsColoursAndClip) {
+  TestCanvas cv(10, 10);
+  int level = SaveDC(cv.Dc());
+  SetTextColor(cv.Dc(), RGB(1, 2, 3));
+  SelectObject(cv.Dc(), GetStockObject(NULL_PEN));
+  IntersectClipRect(cv.Dc(), 0, 0, 2, 2);
+  ASSERT_TRUE(RestoreDC(cv.Dc(), level));
+  EXPECT_EQ(GetTextColor(cv.Dc()), Black);
+  EXPECT_EQ(GetCurrentObject(cv.Dc(), OBJ_PEN), GetStockObject(BLACK_PEN));
+  RECT box;
+  EXPECT_EQ(GetClipBox(cv.Dc(), &box), SIMPLEREGION);
+  EXPECT_EQ(box.right, 10);
+  EXPECT_FALSE(RestoreDC(cv.Dc(), 5));
+}
+
+}  // namespace
