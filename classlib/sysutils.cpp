@@ -51,6 +51,7 @@ std::string IntToHex(int64_t Value, int Digits) {
 
 bool TryStrToInt64(std::string_view S, int64_t& Value) {
   size_t I = 0;
+  while (I < S.size() && (S[I] == ' ' || S[I] == '\t')) ++I;  // leading blanks are allowed, trailing ones not
   bool Neg = false;
   if (I < S.size() && (S[I] == '-' || S[I] == '+')) Neg = S[I++] == '-';
   bool HexForm = false;
@@ -537,13 +538,17 @@ std::string Format(std::string_view Fmt, const std::vector<TFormatArg>& Args, co
     int N = 0;
     bool Left = false;
     int Width = -1, Prec = -1;
-    size_t Save = I;
-    if (ReadNumber(N) && I < Fmt.size() && Fmt[I] == ':') {
-      ++I;
-      if (N < 0) FormatError(Fmt);
-      ArgIndex = size_t(N);
-    } else {
-      I = Save;
+    {
+      // An index: digits (or "*") followed by ":".
+      size_t J = I;
+      if (J < Fmt.size() && Fmt[J] == '*') ++J;
+      else while (J < Fmt.size() && Fmt[J] >= '0' && Fmt[J] <= '9') ++J;
+      if (J > I && J < Fmt.size() && Fmt[J] == ':') {
+        ReadNumber(N);
+        ++I;
+        if (N < 0) FormatError(Fmt);
+        ArgIndex = size_t(N);
+      }
     }
     if (I < Fmt.size() && Fmt[I] == '-') { Left = true; ++I; }
     if (ReadNumber(N)) Width = N;
@@ -809,7 +814,7 @@ std::string FormatDateTime(std::string_view Fmt, TDateTime DT, const TFormatSett
         case ':': Out.append(Run, F.TimeSeparator); break;
         default: Out.append(Fm.substr(I, Run)); break;
       }
-      if (U != ' ') LastWasHour = U == 'H';
+      if (U >= 'A' && U <= 'Z') LastWasHour = U == 'H';
       I += Run;
     }
   };
