@@ -155,6 +155,16 @@ bool WaitReply(int Command, int TimeoutMs) {
   return false;
 }
 
+bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs, uint8_t* Reply) {
+  TExchangeLock L(ExchangeMutex());
+  if (Length > LinkBufferSize) Length = LinkBufferSize;
+  if (Length > 1) std::memcpy(RequestBuffer + 1, Request + 1, Length - 1);
+  SendRequest();
+  bool Ok = WaitReply(Command, TimeoutMs);
+  if (Reply) std::memcpy(Reply, ReplyBuffer, LinkBufferSize);
+  return Ok;
+}
+
 void OnModemData(THidDevice&, uint8_t, const uint8_t* Data, uint16_t Size) {
   std::lock_guard<std::mutex> G(gInLock);
   if (gInQueue.size() >= MaxQueuedReplies) gInQueue.pop_front();

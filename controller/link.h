@@ -66,6 +66,13 @@ bool PollFeatureReply();
 // for WaitReply, which copies it into ReplyBuffer.
 void OnModemData(THidDevice& HidDev, uint8_t ReportID, const uint8_t* Data, uint16_t Size);
 
+// One exchange under the exchange lock: request bytes 1..Length-1 are copied into
+// RequestBuffer (the bytes after them keep what they held), the request is sent, the reply
+// to Command awaited, and a copy of ReplyBuffer left in Reply (when given). True when the
+// reply came in time.
+bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs,
+              uint8_t* Reply = nullptr);
+
 // The UI part of a failed send: the line for the connection list and the re-enumeration.
 // Called on the UI thread through SynchronizeWithUi.
 void SetSendFailureHandler(std::function<void(const std::string& Line)> Handler);

@@ -3,7 +3,10 @@
 // them, with short waits.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,24 @@ protected:
     controller::PumpUiQueue();
     Link->tmrFindDeviceTimer();
     controller::PumpUiQueue();
+  }
+  // Runs a job on a worker thread, as a window's thread class does, while this thread
+  // serves the UI queue (input reports, device changes) until the job ends.
+  template <class F>
+  auto Worker(F Job) -> decltype(Job()) {
+    std::atomic<bool> Done{false};
+    decltype(Job()) Result{};
+    std::thread T([&] {
+      Result = Job();
+      Done = true;
+    });
+    while (!Done) {
+      controller::PumpUiQueue();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    T.join();
+    controller::PumpUiQueue();
+    return Result;
   }
   std::unique_ptr<devsim::TSimBench> Bench;
   std::unique_ptr<controller::THidDeviceController> Hid;

@@ -1,0 +1,254 @@
+#include "controller/settings_exchange.h"
+
+#include <cstring>
+
+#include "controller/link.h"
+
+namespace controller {
+namespace {
+
+void Say(const TSettingsCallbacks& C, const std::string& Text) {
+  if (C.Message) C.Message(Text);
+}
+void Status(const TSettingsCallbacks& C, bool Ok, const std::string& Text) {
+  if (C.Status) C.Status(Ok, Text);
+}
+
+struct TFrame {
+  uint8_t Bytes[LinkBufferSize] = {};
+  size_t Length = 6;
+  TFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd, uint8_t Sub) {
+    Bytes[1] = Dest;
+    Bytes[2] = B2;
+    Bytes[3] = Addr;
+    Bytes[4] = Cmd;
+    Bytes[5] = Sub;
+  }
+};
+
+// The outcome of one try.
+enum TTry { tAccepted, tWrongBlock, tNoReply };
+
+TTry ReadTry(uint8_t B2, int Block, int DataAt, const TSettingsBlock& Layout,
+             const TSettingsCallbacks& C) {
+  TFrame F(3, B2, 18, 1, uint8_t(Block));
+  uint8_t Reply[LinkBufferSize];
+  if (!Transact(F.Bytes, F.Length, 1, 200, Reply)) return tNoReply;
+  if (Reply[DataAt - 1] != Block) return tWrongBlock;
+  TSettingsValues V;
+  std::vector<std::string> Bad;
+  DecodeBlock(Layout, Reply + DataAt, V, &Bad);
+  if (C.BlockRead) C.BlockRead(Block, V, Bad);
+  return tAccepted;
+}
+
+// Writes one block; the request is built anew from the controls for every try. Bytes
+// after the block's data are zeroed so no stale bytes of an earlier request travel.
+TTry WriteTry(int Block, const TSettingsBlock& Layout, int TimeoutMs, int PauseMs, int StatusAt,
+              const TSettingsCallbacks& C) {
+  TFrame F(3, 42, 18, 2, uint8_t(Block));
+  TSettingsValues V = C.BlockValues ? C.BlockValues(Block) : TSettingsValues{};
+  EncodeBlock(Layout, V, F.Bytes + 6);
+  F.Length = LinkBufferSize;
+  if (PauseMs) LinkSleep(PauseMs);
+  uint8_t Reply[LinkBufferSize];
+  if (!Transact(F.Bytes, F.Length, 2, TimeoutMs, Reply)) return tNoReply;
+  return Reply[StatusAt] == Block ? tAccepted : tWrongBlock;
+}
+
+}  // namespace
+
+bool PingTarvo(const TPingCallbacks& C) {
+  TFrame F(3, 3, 18, 8, 1);
+  uint8_t Reply[LinkBufferSize];
+  bool Ok = Transact(F.Bytes, F.Length, 8, 50, Reply) && Reply[4] == 1;
+  if (Ok) {
+    if (PingCounter > 5) {
+      if (!ControllerConnected) {
+        ControllerConnected = true;
+        if (C.Connected) C.Connected();
+      }
+    } else {
+      ++PingCounter;
+    }
+  } else if (PingCounter != 5) {
+    --PingCounter;
+  } else if (ControllerConnected) {
+    ControllerConnected = false;
+    if (C.Disconnected) C.Disconnected();
+  }
+  return Ok;
+}
+
+void ConfigureModemLink(const std::function<void(const std::string&)>& MainMessage) {
+  LinkSleep(100);
+  // Bytes 4 and 5 keep whatever the previous request left there.
+  const uint8_t Address[4] = {0, 2, 1, 18};
+  uint8_t Reply[LinkBufferSize];
+  for (int Try = 0; Try < 3; ++Try)
+    if (Transact(Address, 4, 1, 200, Reply) && Reply[4] == 1) {
+      if (MainMessage) MainMessage("Адрес записан!");
+      break;
+    }
+  LinkSleep(50);
+  const uint8_t Channel[4] = {0, 2, 2, 25};
+  for (int Try = 0; Try < 3; ++Try)
+    if (Transact(Channel, 4, 2, 200, Reply) && Reply[4] == 1) {
+      if (MainMessage) MainMessage("Канал записан!");
+      break;
+    }
+  LinkSleep(50);
+}
+
+bool ReadTarvoSettings(const TSettingsCallbacks& C) {
+  Say(C, "ЧТЕНИЕ НАСТРОЕК!");
+  for (int Block = 1; Block <= 3; ++Block) {
+    if (Block > 1) LinkSleep(10);
+    bool Done = false;
+    for (int Try = 1; Try <= 3 && !Done; ++Try) {
+      TTry R = ReadTry(Block == 3 ? 10 : 42, Block, 5, TarvoBlock(Block), C);
+      if (R == tAccepted) {
+        Done = true;
+        if (Block == 1) Say(C, "Блок 1 успешно прочитан!");
+      } else if (R == tWrongBlock) {
+        Say(C, Block == 1 ? "Не верный ответ! 1" : "Не верный ответ! 2");
+      } else if (Try == 3) {
+        Say(C, Block == 1 ? "Контроллер не отвечает! 1" : "Устройство не отвечает! 2");
+      }
+    }
+    if (!Done) {
+      Status(C, false, "Ошибка чтения настроек!");
+      return false;
+    }
+  }
+  Status(C, true, "Настройки успешно прочитаны!");
+  return true;
+}
+
+bool WriteTarvoSettings(const TSettingsCallbacks& C) {
+  Say(C, "Поток записи запущен");
+  for (int Block = 1; Block <= 3; ++Block) {
+    if (Block > 1) LinkSleep(50);
+    bool Done = false;
+    for (int Try = 1; Try <= 3 && !Done; ++Try) {
+      TTry R = WriteTry(Block, TarvoBlock(Block), 500, 100, 4, C);
+      if (R == tAccepted) Done = true;
+      else if (R == tWrongBlock) {
+        if (Block != 2) Say(C, "Не верный ответ!");
+      } else if (Try == 3) {
+        Say(C, "Устройство не отвечает!");
+      }
+    }
+    if (!Done) {
+      Status(C, false, "Ошибка записи настроек!");
+      return false;
+    }
+  }
+  Status(C, true, "Настройки успешно записаны!");
+  return true;
+}
+
+void RunTarvoOperation(int32_t Operation, const TSettingsCallbacks& Settings,
+                       const TPingCallbacks& Ping,
+                       const std::function<void(const std::string&)>& MainMessage) {
+  switch (Operation) {
+    case toPing: PingTarvo(Ping); break;
+    case toRead: ReadTarvoSettings(Settings); break;
+    case toWrite: WriteTarvoSettings(Settings); break;
+    case toModemSetup: ConfigureModemLink(MainMessage); break;
+    default: break;
+  }
+}
+
+bool ReadSelkaSettings(const TSettingsCallbacks& C) {
+  Say(C, "ЧТЕНИЕ НАСТРОЕК!");
+  for (int Block = 1; Block <= 2; ++Block) {
+    if (Block > 1) LinkSleep(10);
+    bool Done = false;
+    for (int Try = 1; Try <= 3 && !Done; ++Try) {
+      TTry R = ReadTry(42, Block, 5, SelkaBlock(Block), C);
+      std::string N = std::to_string(Block);
+      if (R == tAccepted) {
+        Done = true;
+        Say(C, "Блок " + N + " успешно прочитан!");
+      } else if (R == tWrongBlock) {
+        Say(C, "Не верный ответ! " + N);
+      } else if (Try == 3) {
+        Say(C, "Контроллер не отвечает! " + N);
+      }
+    }
+    if (!Done) {
+      Status(C, false, "Ошибка чтения настроек!");
+      return false;
+    }
+  }
+  Status(C, true, "Настройки успешно прочитаны!");
+  return true;
+}
+
+bool WriteSelkaSettings(const TSettingsCallbacks& C) {
+  Say(C, "Поток записи запущен");
+  for (int Block = 1; Block <= 2; ++Block) {
+    bool Done = false;
+    for (int Try = 1; Try <= 3 && !Done; ++Try) {
+      TTry R = WriteTry(Block, SelkaBlock(Block), 200, 100, 4, C);
+      if (R == tAccepted) {
+        Done = true;
+        Say(C, "Блок " + std::to_string(Block) + " успешно записан!");
+      } else if (R == tWrongBlock) {
+        Say(C, "Не верный ответ!");
+      } else if (Try == 3) {
+        Say(C, "Контроллер не отвечает!");
+      }
+    }
+    if (!Done) {
+      Status(C, false, "Ошибка записи настроек!");
+      return false;
+    }
+  }
+  Status(C, true, "Настройки успешно записаны!");
+  return true;
+}
+
+// The Morvin answers in input reports without their report ID: the block number stands
+// in byte 3 and the data from byte 4. Another kind of device would be read at the wrong
+// positions, so the exchange talks only to a current Morvin.
+bool ReadKeshSettings(const TSettingsCallbacks& C) {
+  for (int Block = 1; Block <= 2; ++Block) {
+    bool Done = false;
+    for (int Try = 1; Try <= 3 && !Done; ++Try) {
+      if (DeviceKind.load() != dkMorvin) return false;
+      TTry R = ReadTry(42, Block, 4, MorvinBlock(Block), C);
+      if (R == tAccepted) {
+        Done = true;
+        Say(C, "Блок " + std::to_string(Block) + " успешно прочитан!");
+      } else if (R == tWrongBlock) {
+        Say(C, "Не верный ответ!");
+      }
+    }
+    if (!Done) return false;
+  }
+  return true;
+}
+
+bool WriteKeshSettings(const TSettingsCallbacks& C) {
+  Say(C, "Поток записи запущен");
+  for (int Block = 1; Block <= 2; ++Block) {
+    bool Done = false;
+    for (int Try = 1; Try <= 3 && !Done; ++Try) {
+      if (DeviceKind.load() != dkMorvin) return false;
+      TTry R = WriteTry(Block, MorvinBlock(Block), 200, 0, 3, C);
+      if (R == tAccepted) {
+        Done = true;
+        Say(C, "Блок " + std::to_string(Block) + " успешно записан!");
+      } else if (R == tWrongBlock) {
+        Say(C, "Не верный ответ!");
+      }
+    }
+    if (!Done) return false;
+  }
+  Say(C, "Выход с потока записи");
+  return true;
+}
+
+}  // namespace controller

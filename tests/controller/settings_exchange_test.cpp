@@ -1,0 +1,252 @@
+// Settings blocks of the three models read and written through simulated controllers,
+// the Tarvo ping rules and the modem set-up.
+#include <chrono>
+#include <cstring>
+
+#include "controller/settings_exchange.h"
+#include "link_fixture.h"
+
+using namespace controller;
+
+namespace {
+struct TRecorder {
+  std::vector<std::string> Lines;
+  std::vector<std::pair<bool, std::string>> Statuses;
+  std::map<int, TSettingsValues> Read;
+  std::vector<std::string> OutOfRange;
+  TSettingsValues ToWrite;
+  TSettingsCallbacks Callbacks() {
+    TSettingsCallbacks C;
+    C.Message = [this](const std::string& S) { Lines.push_back(S); };
+    C.Status = [this](bool Ok, const std::string& S) { Statuses.push_back({Ok, S}); };
+    C.BlockRead = [this](int B, const TSettingsValues& V, const std::vector<std::string>& Bad) {
+      Read[B] = V;
+      OutOfRange.insert(OutOfRange.end(), Bad.begin(), Bad.end());
+    };
+    C.BlockValues = [this](int) { return ToWrite; };
+    return C;
+  }
+};
+
+// Values unlike the defaults, one per field.
+TSettingsValues Sample(const TSettingsBlock& B) {
+  TSettingsValues V;
+  for (const auto& F : B.Fields) {
+    switch (F.Coding) {
+      case TFieldCoding::F: V[F.Control] = F.Default ? 0 : 1; break;
+      case TFieldCoding::M: V[F.Control] = 3; break;
+      case TFieldCoding::K: V[F.Control] = 2; break;
+      default: V[F.Control] = F.Max; break;
+    }
+  }
+  return V;
+}
+}  // namespace
+
+using SettingsExchangeTest = LinkFixture;
+
+TEST_F(SettingsExchangeTest, EveryBlockIsReadAndWrittenByteExact) {
+  struct TModel {
+    const char* Name;
+    int Model;
+    int Blocks;
+    const TSettingsBlock& (*Layout)(int);
+    bool (*Read)(const TSettingsCallbacks&);
+    bool (*Write)(const TSettingsCallbacks&);
+    std::vector<std::string> ReadLines, WriteLines;
+  };
+  const TModel Models[] = {
+      {"tarvo", 4, 3, TarvoBlock, ReadTarvoSettings, WriteTarvoSettings,
+       {"ЧТЕНИЕ НАСТРОЕК!", "Блок 1 успешно прочитан!"}, {"Поток записи запущен"}},
+      {"selka", 1, 2, SelkaBlock, ReadSelkaSettings, WriteSelkaSettings,
+       {"ЧТЕНИЕ НАСТРОЕК!", "Блок 1 успешно прочитан!", "Блок 2 успешно прочитан!"},
+       {"Поток записи запущен", "Блок 1 успешно записан!", "Блок 2 успешно записан!"}},
+      {"morvin", 2, 2, MorvinBlock, ReadKeshSettings, WriteKeshSettings,
+       {"Блок 1 успешно прочитан!", "Блок 2 успешно прочитан!"},
+       {"Поток записи запущен", "Блок 1 успешно записан!", "Блок 2 успешно записан!",
+        "Выход с потока записи"}},
+  };
+  for (const auto& M : Models) {
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(M.Model);
+    if (M.Model == 4) Bench->PlugModem(Ctl);
+    if (M.Model == 1) Bench->PlugSelka(Ctl);
+    if (M.Model == 2) Bench->PlugMorvin(Ctl);
+    Settle();
+    TRecorder R;
+    ASSERT_TRUE(Worker([&] { return M.Read(R.Callbacks()); })) << M.Name;
+    EXPECT_EQ(R.Lines, M.ReadLines) << M.Name;
+    for (int b = 1; b <= M.Blocks; ++b) {
+      TSettingsValues Expected;
+      DecodeBlock(M.Layout(b), Ctl->Blocks[b].data(), Expected);
+      EXPECT_EQ(R.Read[b], Expected) << M.Name << " block " << b;
+    }
+    // Write sample values; the controller's memory holds exactly their coding.
+    TRecorder W;
+    for (int b = 1; b <= M.Blocks; ++b) {
+      auto S = Sample(M.Layout(b));
+      W.ToWrite.insert(S.begin(), S.end());
+    }
+    Ctl->Requests.clear();
+    ASSERT_TRUE(Worker([&] { return M.Write(W.Callbacks()); })) << M.Name;
+    EXPECT_EQ(W.Lines, M.WriteLines) << M.Name;
+    for (int b = 1; b <= M.Blocks; ++b) {
+      std::vector<uint8_t> Expected(size_t(M.Layout(b).Size));
+      EncodeBlock(M.Layout(b), W.ToWrite, Expected.data());
+      EXPECT_EQ(Ctl->Blocks[b], Expected) << M.Name << " block " << b;
+      // Request frame: 0, 3, 42, 18, 2, block; nothing stale after the data.
+      const auto& Req = Ctl->Requests.at(size_t(b - 1));
+      EXPECT_EQ(std::vector<uint8_t>(Req.begin(), Req.begin() + 6),
+                (std::vector<uint8_t>{0, 3, 42, 18, 2, uint8_t(b)}));
+      for (size_t i = 6 + Expected.size(); i < Req.size(); ++i) EXPECT_EQ(Req[i], 0) << i;
+    }
+    if (M.Model != 2) {
+      ASSERT_EQ(W.Statuses.size(), 1u);
+      EXPECT_EQ(W.Statuses[0], std::make_pair(true, std::string("Настройки успешно записаны!")));
+      EXPECT_EQ(R.Statuses[0], std::make_pair(true, std::string("Настройки успешно прочитаны!")));
+    }
+  }
+}
+
+TEST_F(SettingsExchangeTest, TarvoReadRequestsUseTheirOwnSecondByte) {
+  auto Ctl = devsim::MakeController(4);
+  Bench->PlugModem(Ctl);
+  Settle();
+  TRecorder R;
+  ASSERT_TRUE(ReadTarvoSettings(R.Callbacks()));
+  ASSERT_EQ(Ctl->Requests.size(), 3u);
+  const uint8_t B2[] = {42, 42, 10};
+  for (int b = 0; b < 3; ++b) {
+    EXPECT_EQ(Ctl->Requests[size_t(b)][2], B2[b]);
+    EXPECT_EQ(Ctl->Requests[size_t(b)][5], b + 1);
+  }
+}
+
+TEST_F(SettingsExchangeTest, WrongBlocksAndSilenceAreRetriedThenReported) {
+  struct TCase {
+    const char* Name;
+    int Model;
+    int Wrong, Drop;
+    bool Ok;
+    std::vector<std::string> Lines;
+    std::string Status;
+  };
+  const TCase Cases[] = {
+      {"tarvo one wrong", 4, 1, 0, true,
+       {"ЧТЕНИЕ НАСТРОЕК!", "Не верный ответ! 1", "Блок 1 успешно прочитан!"},
+       "Настройки успешно прочитаны!"},
+      {"tarvo silent", 4, 0, 100, false,
+       {"ЧТЕНИЕ НАСТРОЕК!", "Контроллер не отвечает! 1"}, "Ошибка чтения настроек!"},
+      {"selka three wrong", 1, 3, 0, false,
+       {"ЧТЕНИЕ НАСТРОЕК!", "Не верный ответ! 1", "Не верный ответ! 1", "Не верный ответ! 1"},
+       "Ошибка чтения настроек!"},
+      {"morvin three wrong", 2, 3, 0, false,
+       {"Не верный ответ!", "Не верный ответ!", "Не верный ответ!"}, ""},
+  };
+  for (const auto& C : Cases) {
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(C.Model);
+    Ctl->WrongBlockReplies = C.Wrong;
+    Ctl->DropReplies = C.Drop;
+    if (C.Model == 4) Bench->PlugModem(Ctl);
+    if (C.Model == 1) Bench->PlugSelka(Ctl);
+    if (C.Model == 2) Bench->PlugMorvin(Ctl);
+    Settle();
+    TRecorder R;
+    bool Ok = Worker([&] {
+      return C.Model == 4   ? ReadTarvoSettings(R.Callbacks())
+             : C.Model == 1 ? ReadSelkaSettings(R.Callbacks())
+                            : ReadKeshSettings(R.Callbacks());
+    });
+    EXPECT_EQ(Ok, C.Ok) << C.Name;
+    EXPECT_EQ(R.Lines, C.Lines) << C.Name;
+    if (!C.Status.empty()) {
+      ASSERT_FALSE(R.Statuses.empty()) << C.Name;
+      EXPECT_EQ(R.Statuses.back().second, C.Status) << C.Name;
+    }
+    if (C.Model == 2) {
+      EXPECT_TRUE(R.Read.empty());
+      for (const auto& Req : Ctl->Requests) EXPECT_EQ(Req[5], 1);  // block 2 never asked
+    }
+  }
+}
+
+TEST_F(SettingsExchangeTest, NoDeviceEndsAtOnceAndChangesNothing) {
+  TRecorder R;
+  auto T0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ReadKeshSettings(R.Callbacks()));
+  EXPECT_FALSE(ReadSelkaSettings(R.Callbacks()));
+  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::milliseconds(200));
+  EXPECT_TRUE(R.Read.empty());
+}
+
+TEST_F(SettingsExchangeTest, MorvinReadReportsValuesOutsideTheirRange) {
+  auto Ctl = devsim::MakeController(2);
+  Ctl->Blocks[1][15] = 0xFF;
+  Ctl->Blocks[1][16] = 0xCD;
+  Bench->PlugMorvin(Ctl);
+  Settle();
+  TRecorder R;
+  ASSERT_TRUE(Worker([&] { return ReadKeshSettings(R.Callbacks()); }));
+  EXPECT_NEAR(R.Read[1]["kDecimalSpinEdit11"], 1.0996, 1e-4);
+  EXPECT_NE(std::find(R.OutOfRange.begin(), R.OutOfRange.end(), "kDecimalSpinEdit11"),
+            R.OutOfRange.end());
+}
+
+TEST_F(SettingsExchangeTest, TarvoPingHysteresis) {
+  auto Modem = Bench->PlugModem();
+  Settle();
+  int Connects = 0, Disconnects = 0;
+  TPingCallbacks P{[&] { ++Connects; }, [&] { ++Disconnects; }};
+  auto Pings = [&](int N) {
+    int Answered = 0;
+    for (int i = 0; i < N; ++i) Answered += PingTarvo(P);
+    return Answered;
+  };
+  // The seventh answered ping connects.
+  EXPECT_EQ(Pings(6), 6);
+  EXPECT_FALSE(ControllerConnected);
+  Pings(1);
+  EXPECT_TRUE(ControllerConnected);
+  EXPECT_EQ(PingCounter, 6);
+  // One miss keeps the link, the second drops it; two answers bring it back.
+  Modem->TarvoPowered = false;
+  Pings(1);
+  EXPECT_TRUE(ControllerConnected);
+  Pings(1);
+  EXPECT_FALSE(ControllerConnected);
+  EXPECT_EQ(PingCounter, 5);
+  Modem->TarvoPowered = true;
+  Pings(1);
+  EXPECT_FALSE(ControllerConnected);
+  Pings(1);
+  EXPECT_TRUE(ControllerConnected);
+  EXPECT_EQ(Connects, 2);
+  EXPECT_EQ(Disconnects, 1);
+}
+
+TEST_F(SettingsExchangeTest, PoweredOffTarvoMustBeMadeUpPingByPing) {
+  auto Modem = Bench->PlugModem();
+  Settle();
+  Modem->TarvoPowered = false;
+  TPingCallbacks P;
+  for (int i = 0; i < 30; ++i) EXPECT_FALSE(PingTarvo(P));
+  EXPECT_EQ(PingCounter, -30);
+  Modem->TarvoPowered = true;
+  for (int i = 0; i < 36; ++i) PingTarvo(P);
+  EXPECT_FALSE(ControllerConnected);
+  PingTarvo(P);
+  EXPECT_TRUE(ControllerConnected);
+}
+
+TEST_F(SettingsExchangeTest, ModemSetUpWritesAddressThenChannel) {
+  auto Modem = Bench->PlugModem();
+  Settle();
+  std::vector<std::string> Main;
+  ConfigureModemLink([&](const std::string& S) { Main.push_back(S); });
+  EXPECT_EQ(Main, (std::vector<std::string>{"Адрес записан!", "Канал записан!"}));
+  EXPECT_EQ(Modem->AddressSetups, 1);
+  EXPECT_EQ(Modem->ChannelSetups, 1);
+}
