@@ -1,0 +1,811 @@
+// The second half of the compiler: the program tree becomes items, statements, expressions
+// and designators. Every name is resolved here, once.
+#include <algorithm>
+
+#include "classlib/sysutils.h"
+#include "script/designator.h"
+#include "script/il_parser.h"
+#include "script/languages.h"
+#include "script/script.h"
+#include "script/statements.h"
+#include "script/type_helpers.h"
+
+namespace {
+
+enum class TMode { Normal, Constructor, Delete };
+
+std::string Lower(const std::string& S) { return ScLowerCase(S); }
+
+[[noreturn]] void Fail(const std::string& Msg) { throw Exception(Msg); }
+
+class TscBuilder {
+public:
+  explicit TscBuilder(TscILParser& AC) : C(AC), Main(AC.Program) {}
+
+  void BuildProgram(TscXMLItem* P, TscScript* S) {
+    TscXMLItem* SaveRoot = ProgramRoot;
+    ProgramRoot = P;
+    Predeclare(P, S);
+    for (int I = 0; I < P->Count(); ++I) Dispatch(P->Items(I), S, S->MainBlock.get());
+    ProgramRoot = SaveRoot;
+  }
+
+  std::unique_ptr<TscDesignator> BuildDesignator(TscXMLItem* E, TscScript* S, TMode Mode);
+
+  TscILParser& C;
+  TscScript* Main;
+  TscXMLItem* ProgramRoot = nullptr;
+  std::vector<std::pair<std::string, TscWithStmt*>> WithList;
+
+private:
+  void SetPos(TscXMLItem* E) {
+    std::string P = E->Prop("pos");
+    if (!P.empty()) C.BuildErrorPos = P;
+  }
+
+  void Predeclare(TscXMLItem* P, TscScript* S) {
+    for (int I = 0; I < P->Count(); ++I) {
+      TscXMLItem* E = P->Items(I);
+      std::string N = Lower(E->Name);
+      if (N == "compoundstmt") Predeclare(E, S);
+      else if (N == "procedure") DeclareProc(E, S, false);
+      else if (N == "function") DeclareProc(E, S, true);
+    }
+  }
+
+  void DeclareCheck(const std::string& N, TscScript* S) {
+    if (S->FindLocal(N)) Fail(SIdRedeclared + "'" + N + "'");
+  }
+
+  TscCustomVariable* LookupVar(const std::string& N, TscScript* S) {
+    if (TscCustomVariable* V = S->Find(N)) return V;
+    if (C.DeclareVars) Fail(SIdUndeclared + "'" + N + "'");
+    auto* V = new TscVariable(N, vkVariant, std::string());
+    V->ValueHook = Main->OnGetVarValue;
+    Main->AddEntry(N, V);
+    return V;
+  }
+
+  TscClassVariable* ClassLookup(const std::string& T, TscScript* S) {
+    TscClassVariable* Cls = S->FindClass(T);
+    if (!Cls) Fail(SUnknownType + "'" + T + "'");
+    return Cls;
+  }
+
+  std::string ResolveAlias(const std::string& T) {
+    for (TscXMLItem* Root : {ProgramRoot, C.GrammarRoot}) {
+      if (!Root) continue;
+      if (TscXMLItem* Types = Root->FindChild("types"))
+        if (TscXMLItem* A = Types->FindChild(T)) return A->Prop("type");
+    }
+    return T;
+  }
+
+  TscVarType KindOfType(std::string& T, TscScript* S) {
+    T = ResolveAlias(T);
+    if (TscCustomVariable* Item = S->Find(T)) return Item->Kind;
+    ClassLookup(T, S);
+    return vkClass;
+  }
+
+  void AssignCheck(const TscCustomVariable* V, const TscCustomVariable* X, TscScript* S) {
+    if (!AssignCompatible(V, X, S)) Fail(SIncompatibleTypes + ": '" + V->KindDisplayName() + "', '" + X->KindDisplayName() + "'");
+  }
+
+  void DeclareProc(TscXMLItem* E, TscScript* S, bool IsFunctionElement);
+  void BuildParameters(TscXMLItem* Params, TscProcVariable* Proc);
+  TscCustomVariable* CreateVariable(TscXMLItem* E, const std::string& N, TscScript* S, TscStatement* L, bool IsParam, bool IsVarParam);
+  void BuildVar(TscXMLItem* E, TscScript* S, TscStatement* L);
+  void BuildConst(TscXMLItem* E, TscScript* S);
+  void Dispatch(TscXMLItem* E, TscScript* S, TscStatement* L);
+  void DispatchChildren(TscXMLItem* E, TscScript* S, TscStatement* L) {
+    for (int I = 0; I < E->Count(); ++I) Dispatch(E->Items(I), S, L);
+  }
+  template <class T>
+  T* Append(TscXMLItem* E, TscScript* S, TscStatement* L) {
+    auto Stmt = std::make_unique<T>(S, E->Prop("pos"), C.UnitName);
+    T* R = Stmt.get();
+    L->Add(std::move(Stmt));
+    return R;
+  }
+  void Recorded(TscXMLItem* E) { Main->RecordCodeLine(C.UnitName, E->Prop("pos")); }
+  void BuildAssign(TscXMLItem* E, TscScript* S, TscStatement* L);
+  void BuildFor(TscXMLItem* E, TscScript* S, TscStatement* L, bool Basic);
+  void BuildWith(TscXMLItem* E, TscScript* S, TscStatement* L);
+  std::unique_ptr<TscExpression> BuildExpr(TscXMLItem* E, TscScript* S);
+  void AddExprChildren(TscExpression* X, TscXMLItem* E, TscScript* S);
+  std::unique_ptr<TscSetExpression> BuildSet(TscXMLItem* E, TscScript* S);
+  bool WithResolve(const std::string& T, TscScript* S, TscDesignator* D, TscXMLItem* E, bool& Deferred);
+  void Defer(TscDesignator* D, TscXMLItem* E, TscScript* S, const std::string& HiddenName);
+};
+
+void TscBuilder::DeclareProc(TscXMLItem* E, TscScript* S, bool IsFunctionElement) {
+  SetPos(E);
+  std::string N, Type;
+  TscVarType Kind = vkInteger;
+  bool IsFunction = false;
+  if (!IsFunctionElement) {
+    N = E->Count() ? E->Items(0)->Prop("text") : std::string();
+  } else {
+    TscXMLItem* TypeLeaf = E->FindChild("type");
+    TscXMLItem* NameLeaf = E->FindChild("name");
+    N = NameLeaf ? NameLeaf->Prop("text") : std::string();
+    if (TypeLeaf) {
+      Type = TypeLeaf->Prop("text");
+      Kind = KindOfType(Type, S);
+    } else {
+      Kind = vkVariant;
+    }
+    IsFunction = ScUpperCase(Type) != "VOID" && ScUpperCase(TypeLeaf ? TypeLeaf->Prop("text") : std::string()) != "VOID";
+  }
+  DeclareCheck(N, S);
+  auto* P = new TscProcVariable(N, IsFunction, S, Type, IsFunction ? Kind : vkInteger);
+  P->SourcePos = E->Prop("pos");
+  P->SourceUnit = C.UnitName;
+  S->AddEntry(N, P);
+  if (TscXMLItem* Params = E->FindChild("parameters")) BuildParameters(Params, P);
+}
+
+void TscBuilder::BuildParameters(TscXMLItem* Params, TscProcVariable* Proc) {
+  bool VarGroup = false;
+  for (int I = 0; I < Params->Count(); ++I) {
+    TscXMLItem* E = Params->Items(I);
+    std::string N = Lower(E->Name);
+    if (N == "varparams") {
+      VarGroup = true;
+      continue;
+    }
+    if (N != "var") continue;
+    bool VarNext = false;
+    for (int K = 0; K < E->Count(); ++K) {
+      TscXMLItem* Ch = E->Items(K);
+      std::string CN = Lower(Ch->Name);
+      if (CN == "varparam") {
+        VarNext = true;
+      } else if (CN == "ident") {
+        std::string Name = Ch->Prop("text");
+        SetPos(Ch);
+        DeclareCheck(Name, Proc->LocalProgram.get());
+        auto* Item = static_cast<TscParamItem*>(CreateVariable(E, Name, Proc->LocalProgram.get(), nullptr, true, VarGroup || VarNext));
+        Item->DefaultValue = Item->Value;
+        Proc->AddParam(std::unique_ptr<TscParamItem>(Item));
+        Proc->LocalProgram->AddEntry(Name, Item);
+        VarNext = false;
+      }
+    }
+    VarGroup = false;
+  }
+}
+
+TscCustomVariable* TscBuilder::CreateVariable(TscXMLItem* E, const std::string& N, TscScript* S, TscStatement* L, bool IsParam,
+                                              bool IsVarParam) {
+  std::string EntryPos = C.BuildErrorPos;
+  std::string Type = "Variant";
+  bool TypeFirst = false;
+  if (TscXMLItem* T = E->FindChild("type")) {
+    Type = T->Prop("text");
+    TypeFirst = E->Items(0) == T;
+  }
+  TscVarType Kind = KindOfType(Type, S);
+  TscValue Init = TscValue::Null();
+  if (Kind == vkBoolean) Init = TscValue(false);
+  else if (Kind == vkChar || Kind == vkString) Init = TscValue(std::string());
+  else if (Kind == vkInteger || Kind == vkFloat || Kind == vkClass) Init = TscValue(int32_t(0));
+  if (Kind == vkFloat) Init = TscValue(0.0);
+  int Idx = -1;
+  for (int I = 0; I < E->Count(); ++I)
+    if (Lower(E->Items(I)->Name) == "ident" && E->Items(I)->Prop("text") == N) {
+      Idx = I;
+      break;
+    }
+  TscXMLItem* InitE = nullptr;
+  TscXMLItem* ArrayE = nullptr;
+  for (int I = Idx + 1; I < E->Count() && Idx >= 0; ++I) {
+    TscXMLItem* Ch = E->Items(I);
+    std::string CN = Lower(Ch->Name);
+    if (TypeFirst && CN == "ident") break;
+    if (CN == "array") ArrayE = Ch;
+    if (CN == "init") InitE = Ch;
+  }
+  std::unique_ptr<TscCustomVariable> Item;
+  if (IsParam) {
+    auto P = std::make_unique<TscParamItem>(N, Kind, Type);
+    P->IsVar = IsVarParam;
+    P->Optional = InitE != nullptr;
+    Item = std::move(P);
+  } else if (Kind == vkChar || Kind == vkString) {
+    Item = std::make_unique<TscStringVariable>(N, Kind, Type);
+  } else {
+    Item = std::make_unique<TscVariable>(N, Kind, Type);
+  }
+  Item->Value = Init;
+  Item->SourcePos = EntryPos;
+  Item->SourceUnit = C.UnitName;
+  if (!IsParam) Item->ValueHook = Main->OnGetVarValue;
+  if (ArrayE) {
+    std::vector<int32_t> Low, High;
+    for (int I = 0; I < ArrayE->Count(); ++I) {
+      TscXMLItem* Dim = ArrayE->Items(I);
+      if (Lower(Dim->Name) != "dim" || Dim->Count() == 0) continue;
+      SetPos(Dim);
+      int32_t A = BuildExpr(Dim->Items(0), S)->FetchValue().AsInteger();
+      if (Dim->Count() >= 2) {
+        Low.push_back(A);
+        High.push_back(BuildExpr(Dim->Items(1), S)->FetchValue().AsInteger());
+      } else {
+        Low.push_back(0);
+        High.push_back(A - 1);
+      }
+    }
+    if (Low.empty()) {
+      Low.push_back(0);
+      High.push_back(0);
+    }
+    Item->Value = TscValue::Array(Low, High);
+    // Elements start with the declared kind's empty value.
+    for (auto& V : const_cast<TscArrayData*>(Item->Value.ArrayData())->Items) V = Init;
+    auto* Helper = new TscArrayHelper(Type, Kind, int(Low.size()), int(Low.size()));
+    S->AddEntry(std::string(), Helper);
+    Item->LinkedItem = Helper;
+    Item->Kind = vkArray;
+  }
+  std::unique_ptr<TscExpression> InitExpr;
+  if (InitE && InitE->Count() > 0) {
+    InitExpr = BuildExpr(InitE->Items(0), S);
+    AssignCheck(Item.get(), InitExpr.get(), S);
+    if (!L) {
+      TscVariable Temp(N, Item->Kind, Type);
+      Temp.StoreValue(InitExpr->FetchValue());
+      Item->Value = Temp.Value;
+    }
+  }
+  TscCustomVariable* R = Item.release();
+  if (InitExpr && L) {
+    auto* A = new TscAssignmentStmt(S, InitE->Prop("pos"), C.UnitName);
+    L->Add(std::unique_ptr<TscStatement>(A));
+    A->Designator = std::make_unique<TscDesignator>(S);
+    auto It = std::make_unique<TscDesignatorItem>();
+    It->Ref = R;
+    A->Designator->Items.push_back(std::move(It));
+    A->Designator->FinalizeKind();
+    if (A->Designator->DesignatorKind != 1) {
+      A->Designator->DesignatorKind = 1;
+      A->Designator->LinkedItem = R;
+    }
+    A->Expression = std::move(InitExpr);
+    A->Optimize();
+  }
+  return R;
+}
+
+void TscBuilder::BuildVar(TscXMLItem* E, TscScript* S, TscStatement* L) {
+  for (int I = 0; I < E->Count(); ++I) {
+    TscXMLItem* Ch = E->Items(I);
+    if (Lower(Ch->Name) != "ident") continue;
+    SetPos(Ch);
+    std::string N = Ch->Prop("text");
+    DeclareCheck(N, S);
+    // The variable enters the table first so that its own initialiser assignment resolves.
+    TscCustomVariable* V = CreateVariable(E, N, S, L, false, false);
+    S->AddEntry(N, V);
+  }
+}
+
+void TscBuilder::BuildConst(TscXMLItem* E, TscScript* S) {
+  if (E->Count() < 2) return;
+  std::string N = E->Items(0)->Prop("text");
+  SetPos(E->Items(0));
+  DeclareCheck(N, S);
+  std::unique_ptr<TscExpression> X = BuildExpr(E->Items(1), S);
+  auto* V = new TscVariable(N, X->Kind, X->DeclaredType);
+  V->Value = X->FetchValue();
+  V->ReadOnly = true;
+  S->AddEntry(N, V);
+}
+
+void TscBuilder::Dispatch(TscXMLItem* E, TscScript* S, TscStatement* L) {
+  SetPos(E);
+  std::string N = Lower(E->Name);
+  if (N == "assignstmt") {
+    BuildAssign(E, S, L);
+  } else if (N == "callstmt") {
+    auto* St = Append<TscCallStmt>(E, S, L);
+    if (E->Count() > 0) St->Designator = BuildDesignator(E->Items(0), S, TMode::Normal);
+    if (E->Count() > 1 && Lower(E->Items(1)->Name) == "modificator") {
+      St->Modifier = E->Items(1)->Prop("text");
+      if (St->Designator->ReadOnly) Fail(SLeftCantAssigned);
+    }
+    Recorded(E);
+  } else if (N == "ifstmt") {
+    auto* St = Append<TscIfStmt>(E, S, L);
+    St->Condition = BuildExpr(E->Items(0), S);
+    for (int I = 1; I < E->Count(); ++I) {
+      TscXMLItem* Ch = E->Items(I);
+      std::string CN = Lower(Ch->Name);
+      if (CN == "thenstmt") DispatchChildren(Ch, S, St);
+      else if (CN == "elsestmt") DispatchChildren(Ch, S, St->ElseList.get());
+    }
+    Recorded(E);
+  } else if (N == "casestmt") {
+    auto* St = Append<TscCaseStmt>(E, S, L);
+    St->Expression = BuildExpr(E->Items(0), S);
+    for (int I = 1; I < E->Count(); ++I) {
+      TscXMLItem* Ch = E->Items(I);
+      if (Lower(Ch->Name) == "caseselector") {
+        if (Ch->Count() == 0) continue;
+        // A selector with an empty statement still claims its values.
+        auto Sel = std::make_unique<TscCaseSelector>(S, Ch->Prop("pos"), C.UnitName);
+        Sel->Set = BuildSet(Ch->Items(0), S);
+        for (int K = 1; K < Ch->Count(); ++K) Dispatch(Ch->Items(K), S, Sel.get());
+        St->Add(std::move(Sel));
+      } else if (I == E->Count() - 1) {
+        Dispatch(Ch, S, St->ElseList.get());
+      }
+    }
+    Recorded(E);
+  } else if (N == "forstmt") {
+    BuildFor(E, S, L, false);
+  } else if (N == "vbforstmt") {
+    BuildFor(E, S, L, true);
+  } else if (N == "cppforstmt") {
+    auto* St = Append<TscCppForStmt>(E, S, L);
+    int CondIdx = -1;
+    for (int I = 0; I < E->Count(); ++I)
+      if (Lower(E->Items(I)->Name) == "expr") {
+        CondIdx = I;
+        break;
+      }
+    if (CondIdx < 0) Fail(SInvalidLanguage);
+    for (int I = 0; I < CondIdx; ++I) Dispatch(E->Items(I), S, St->FirstList.get());
+    St->Condition = BuildExpr(E->Items(CondIdx), S);
+    if (CondIdx + 1 < E->Count()) Dispatch(E->Items(CondIdx + 1), S, St->SecondList.get());
+    for (int I = CondIdx + 2; I < E->Count(); ++I) Dispatch(E->Items(I), S, St);
+    Recorded(E);
+  } else if (N == "whilestmt") {
+    auto* St = Append<TscWhileStmt>(E, S, L);
+    St->Condition = BuildExpr(E->Items(0), S);
+    for (int I = 1; I < E->Count(); ++I) Dispatch(E->Items(I), S, St);
+    Recorded(E);
+  } else if (N == "repeatstmt") {
+    auto* St = Append<TscRepeatStmt>(E, S, L);
+    int Last = E->Count() - 1;
+    if (Last >= 0 && Lower(E->Items(Last)->Name) == "inverse") {
+      St->Inverse = true;
+      --Last;
+    }
+    if (Last < 0) Fail(SInvalidLanguage);
+    for (int I = 0; I < Last; ++I) Dispatch(E->Items(I), S, St);
+    St->Condition = BuildExpr(E->Items(Last), S);
+    Recorded(E);
+  } else if (N == "trystmt") {
+    auto* St = Append<TscTryStmt>(E, S, L);
+    for (int I = 0; I < E->Count(); ++I) {
+      TscXMLItem* Ch = E->Items(I);
+      std::string CN = Lower(Ch->Name);
+      if (CN == "exceptstmt") {
+        St->IsExcept = true;
+        DispatchChildren(Ch, S, St->Handler.get());
+      } else if (CN == "finallystmt") {
+        DispatchChildren(Ch, S, St->Handler.get());
+      } else {
+        Dispatch(Ch, S, St);
+      }
+    }
+    Recorded(E);
+  } else if (N == "break") {
+    Append<TscBreakStmt>(E, S, L);
+    Recorded(E);
+  } else if (N == "continue") {
+    Append<TscContinueStmt>(E, S, L);
+    Recorded(E);
+  } else if (N == "exit") {
+    Append<TscExitStmt>(E, S, L);
+    Recorded(E);
+  } else if (N == "return") {
+    if (E->Count() == 1) {
+      TscXMLItem Assign;
+      Assign.Name = "assignstmt";
+      Assign.SetProp("pos", E->Prop("pos"));
+      TscXMLItem* D = Assign.Add();
+      D->Name = "dsgn";
+      D->SetProp("pos", E->Items(0)->Prop("pos"));
+      TscXMLItem* Node = D->Add();
+      Node->Name = "node";
+      Node->SetProp("text", "Result");
+      Node->SetProp("pos", E->Items(0)->Prop("pos"));
+      Assign.Add()->Assign(E->Items(0));
+      BuildAssign(&Assign, S, L);
+    }
+    Append<TscExitStmt>(E, S, L);
+    Recorded(E);
+  } else if (N == "with") {
+    BuildWith(E, S, L);
+  } else if (N == "delete") {
+    auto* St = Append<TscCallStmt>(E, S, L);
+    St->Designator = BuildDesignator(E->Items(0), S, TMode::Delete);
+    Recorded(E);
+  } else if (N == "compoundstmt") {
+    DispatchChildren(E, S, L);
+  } else if (N == "uses") {
+    std::string SaveUnit = C.UnitName;
+    C.UnitName = E->Prop("unit");
+    std::string Text;
+    if (Main->OnGetILUnit) Main->OnGetILUnit(Main, C.UnitName, Text);
+    if (!Text.empty()) {
+      TscXMLDocument Doc;
+      Doc.LoadFromString(Text);
+      BuildProgram(Doc.Root(), S);
+    } else {
+      for (int I = 0; I < E->Count(); ++I) BuildProgram(E->Items(I), S);
+    }
+    C.UnitName = SaveUnit;
+  } else if (N == "var") {
+    BuildVar(E, S, L);
+  } else if (N == "const") {
+    BuildConst(E, S);
+  } else if (N == "procedure" || N == "function") {
+    std::string Name = N == "function" ? (E->FindChild("name") ? E->FindChild("name")->Prop("text") : std::string())
+                                       : (E->Count() ? E->Items(0)->Prop("text") : std::string());
+    auto* P = dynamic_cast<TscProcVariable*>(LookupVar(Name, S));
+    if (!P) Fail(SIdRedeclared + "'" + Name + "'");
+    BuildProgram(E, P->LocalProgram.get());
+  }
+}
+
+void TscBuilder::BuildAssign(TscXMLItem* E, TscScript* S, TscStatement* L) {
+  if (E->Count() < 2) Fail(SInvalidLanguage);
+  std::unique_ptr<TscDesignator> D = BuildDesignator(E->Items(0), S, TMode::Normal);
+  char Op = ' ';
+  TscXMLItem* XE = E->Items(1);
+  if (Lower(XE->Name) == "modificator") {
+    std::string T = XE->Prop("text");
+    Op = T.empty() ? ' ' : T[0];
+    if (E->Count() < 3) Fail(SInvalidLanguage);
+    XE = E->Items(2);
+  }
+  std::unique_ptr<TscExpression> X = BuildExpr(XE, S);
+  SetPos(E);
+  if (D->ReadOnly) Fail(SLeftCantAssigned);
+  AssignCheck(D.get(), X.get(), S);
+  if (Op == ' ') Op = X->ReduceForAssignment(D.get());
+  auto St = std::make_unique<TscAssignmentStmt>(S, E->Prop("pos"), C.UnitName);
+  St->Op = (Op == '+' || Op == '-' || Op == '*' || Op == '/') ? Op : ' ';
+  St->Designator = std::move(D);
+  St->Expression = std::move(X);
+  St->Optimize();
+  L->Add(std::move(St));
+  Recorded(E);
+}
+
+void TscBuilder::BuildFor(TscXMLItem* E, TscScript* S, TscStatement* L, bool Basic) {
+  if (E->Count() < 3) Fail(SInvalidLanguage);
+  TscCustomVariable* V = LookupVar(E->Items(0)->Prop("text"), S);
+  auto* Var = dynamic_cast<TscVariable*>(V);
+  if (!Var || dynamic_cast<TscStringVariable*>(Var) || !(Var->Kind == vkInteger || Var->Kind == vkFloat || Var->Kind == vkVariant))
+    Fail(SForError);
+  if (!Basic) {
+    auto* St = Append<TscForStmt>(E, S, L);
+    St->LoopVar = Var;
+    St->BeginExpr = BuildExpr(E->Items(1), S);
+    AssignCheck(Var, St->BeginExpr.get(), S);
+    int Next = 2;
+    if (Lower(E->Items(2)->Name) == "downto") {
+      St->Downward = true;
+      Next = 3;
+    }
+    if (Next >= E->Count()) Fail(SInvalidLanguage);
+    St->EndExpr = BuildExpr(E->Items(Next), S);
+    AssignCheck(Var, St->EndExpr.get(), S);
+    for (int I = Next + 1; I < E->Count(); ++I) Dispatch(E->Items(I), S, St);
+  } else {
+    auto* St = Append<TscVbForStmt>(E, S, L);
+    St->LoopVar = Var;
+    St->BeginExpr = BuildExpr(E->Items(1), S);
+    AssignCheck(Var, St->BeginExpr.get(), S);
+    St->EndExpr = BuildExpr(E->Items(2), S);
+    AssignCheck(Var, St->EndExpr.get(), S);
+    int Body = 3;
+    if (E->Count() > 3 && Lower(E->Items(3)->Name) == "expr") {
+      St->StepExpr = BuildExpr(E->Items(3), S);
+      AssignCheck(Var, St->StepExpr.get(), S);
+      Body = 4;
+    }
+    for (int I = Body; I < E->Count(); ++I) Dispatch(E->Items(I), S, St);
+  }
+  Recorded(E);
+}
+
+void TscBuilder::BuildWith(TscXMLItem* E, TscScript* S, TscStatement* L) {
+  size_t Mark = WithList.size();
+  for (int I = 0; I + 1 < E->Count(); ++I) {
+    std::unique_ptr<TscDesignator> D = BuildDesignator(E->Items(I), S, TMode::Normal);
+    if (D->Kind != vkClass && D->Kind != vkVariant) Fail(SClassRequired);
+    std::string Name;
+    for (int K = 0;; ++K) {
+      Name = "_WithList_" + std::to_string(K);
+      bool Used = S->FindLocal(Name) != nullptr;
+      for (auto& W : WithList)
+        if (ScUpperCase(W.first) == ScUpperCase(Name)) Used = true;
+      if (!Used) break;
+    }
+    auto* Hidden = new TscVariable(Name, D->Kind, D->DeclaredType);
+    S->AddEntry(Name, Hidden);
+    auto* St = Append<TscWithStmt>(E, S, L);
+    St->Designator = std::move(D);
+    St->Hidden = Hidden;
+    WithList.emplace_back(Name, St);
+  }
+  if (E->Count() > 0) Dispatch(E->Items(E->Count() - 1), S, L);
+  WithList.resize(Mark);
+  Recorded(E);
+}
+
+std::unique_ptr<TscExpression> TscBuilder::BuildExpr(TscXMLItem* E, TscScript* S) {
+  SetPos(E);
+  auto X = std::make_unique<TscExpression>(Main);
+  X->SourcePos = E->Prop("pos");
+  AddExprChildren(X.get(), E, S);
+  int C1, L1, C2, L2;
+  ParsePosition(E->Prop("pos"), C1, L1);
+  ParsePosition(E->Prop("pos1"), C2, L2);
+  int P1 = C.Lexer.PositionOf(C1, L1), P2 = C.Lexer.PositionOf(C2, L2);
+  if (P1 >= 1 && P2 >= P1 && P2 - 1 <= int(C.Lexer.Source().size())) X->Source = C.Lexer.Source().substr(size_t(P1 - 1), size_t(P2 - P1));
+  std::string Err = X->FinishTree();
+  if (!Err.empty()) {
+    C.BuildErrorPos = Err;
+    Fail(SIncompatibleTypes);
+  }
+  return X;
+}
+
+void TscBuilder::AddExprChildren(TscExpression* X, TscXMLItem* E, TscScript* S) {
+  for (int I = 0; I < E->Count(); ++I) {
+    TscXMLItem* Ch = E->Items(I);
+    SetPos(Ch);
+    X->CurrentPos = Ch->Prop("pos");
+    std::string N = Lower(Ch->Name);
+    if (N == "op") {
+      std::string T = Lower(Ch->Prop("text"));
+      if (I == E->Count() - 1 && T != ")") continue;
+      X->PushOperator(T);
+    } else if (N == "number" || N == "string") {
+      X->PushConstant(TokenToVariant(Ch->Prop("text")));
+    } else if (N == "dsgn") {
+      X->PushDesignator(BuildDesignator(Ch, S, TMode::Normal));
+    } else if (N == "set") {
+      X->PushSet(BuildSet(Ch, S));
+    } else if (N == "new") {
+      if (Ch->Count() > 0) X->PushDesignator(BuildDesignator(Ch->Items(0), S, TMode::Constructor));
+    } else if (N == "expr") {
+      AddExprChildren(X, Ch, S);
+    }
+  }
+}
+
+std::unique_ptr<TscSetExpression> TscBuilder::BuildSet(TscXMLItem* E, TscScript* S) {
+  auto Set = std::make_unique<TscSetExpression>();
+  for (int I = 0; I < E->Count(); ++I) {
+    TscXMLItem* Ch = E->Items(I);
+    std::string N = Lower(Ch->Name);
+    if (N == "expr") Set->Entries.push_back(BuildExpr(Ch, S));
+    else if (N == "range") Set->Entries.push_back(nullptr);
+  }
+  return Set;
+}
+
+void TscBuilder::Defer(TscDesignator* D, TscXMLItem* E, TscScript* S, const std::string& HiddenName) {
+  D->DeferredSource = std::make_unique<TscXMLItem>();
+  D->DeferredSource->Assign(E);
+  if (!HiddenName.empty()) {
+    auto* Node = new TscXMLItem();
+    Node->Name = "node";
+    Node->SetProp("text", HiddenName);
+    Node->SetProp("pos", E->Prop("pos"));
+    D->DeferredSource->InsertItem(0, Node);
+  }
+  D->DeferredLanguage = C.LanguageName;
+  D->DeferredScope = S;
+}
+
+bool TscBuilder::WithResolve(const std::string& T, TscScript* S, TscDesignator* D, TscXMLItem* E, bool& Deferred) {
+  Deferred = false;
+  for (auto It = WithList.rbegin(); It != WithList.rend(); ++It) {
+    auto* Hidden = dynamic_cast<TscVariable*>(S->FindLocal(It->first));
+    if (!Hidden) continue;
+    if (Hidden->Kind == vkVariant) {
+      if (S->Find(T)) return false;
+      D->Items.back()->Ref = Hidden;
+      Defer(D, E, S, It->first);
+      Deferred = true;
+      return true;
+    }
+    TscClassVariable* Cls = S->FindClass(Hidden->DeclaredType);
+    TscCustomVariable* M = Cls ? Cls->FindMember(T) : nullptr;
+    if (M) {
+      auto First = std::make_unique<TscDesignatorItem>();
+      First->Ref = Hidden;
+      First->SourcePos = D->Items.back()->SourcePos;
+      D->Items.insert(D->Items.end() - 1, std::move(First));
+      D->Items.back()->Ref = M;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::unique_ptr<TscDesignator> TscBuilder::BuildDesignator(TscXMLItem* E, TscScript* S, TMode Mode) {
+  SetPos(E);
+  auto D = std::make_unique<TscDesignator>(S);
+  bool Stop = false;
+  for (int I = 0; I < E->Count() && !Stop; ++I) {
+    TscXMLItem* Ch = E->Items(I);
+    SetPos(Ch);
+    std::string N = Lower(Ch->Name);
+    if (N == "node") {
+      std::string T = Ch->Prop("text");
+      if (D->Items.empty()) {
+        auto It = std::make_unique<TscDesignatorItem>();
+        It->SourcePos = Ch->Prop("pos");
+        D->Items.push_back(std::move(It));
+        bool Deferred = false;
+        bool Resolved = WithResolve(T, S, D.get(), E, Deferred);
+        if (Deferred) break;
+        if (!Resolved) D->Items.back()->Ref = LookupVar(T, S);
+        if (Mode == TMode::Constructor) {
+          auto* Cls = dynamic_cast<TscClassVariable*>(D->Items.back()->Ref);
+          if (!Cls) Fail(SClassRequired);
+          TscCustomVariable* Create = Cls->FindMember("Create");
+          if (!Create) Fail(SIdUndeclared + "'Create'");
+          auto It2 = std::make_unique<TscDesignatorItem>();
+          It2->Ref = Create;
+          It2->SourcePos = Ch->Prop("pos");
+          D->Items.push_back(std::move(It2));
+        }
+        continue;
+      }
+      TscDesignatorItem* Prev = D->Items.back().get();
+      TscCustomVariable* R = Prev->Ref;
+      auto* M = dynamic_cast<TscMethodHelper*>(R);
+      if (M && M->IsIndexedProperty && Prev->Args.empty() && !Prev->Bracketed) {
+        if (T != "[") Fail(SIndexRequired);
+        Prev->Bracketed = true;
+        continue;
+      }
+      TscVarType Kind = R->Kind;
+      std::string TypeName = R->DeclaredType;
+      auto It = std::make_unique<TscDesignatorItem>();
+      It->SourcePos = Ch->Prop("pos");
+      if (Kind == vkVariant) {
+        const TscValue& V = R->Value;
+        auto* Var = dynamic_cast<TscVariable*>(R);
+        if (!Var || V.IsNull() || V.IsEmpty()) {
+          Defer(D.get(), E, S, std::string());
+          Stop = true;
+          continue;
+        }
+        if (V.IsString()) {
+          Kind = vkString;
+        } else if (V.IsArray()) {
+          if (T != "[") Fail(SIndexRequired);
+          It->Ref = S->Find("__ArrayHelper");
+          It->Bracketed = true;
+          D->Items.push_back(std::move(It));
+          continue;
+        } else if (V.ObjectClass()) {
+          TypeName = V.ObjectClass()->Name;
+          Kind = vkClass;
+        } else {
+          Defer(D.get(), E, S, std::string());
+          Stop = true;
+          continue;
+        }
+      }
+      if (Kind == vkString || Kind == vkChar) {
+        if (T != "[") Fail(SStringError);
+        It->Ref = S->Find("__StringHelper");
+        if (!It->Ref) Fail(SIdUndeclared + "'__StringHelper'");
+      } else if (Kind == vkClass) {
+        TscClassVariable* Cls = ClassLookup(TypeName, S);
+        if (T == "[") {
+          It->Bracketed = true;
+          if (!Cls->DefaultProperty) {
+            std::string Msg = SClassError;
+            size_t P = Msg.find("%s");
+            if (P != std::string::npos) Msg.replace(P, 2, Cls->Name);
+            Fail(Msg);
+          }
+          It->Ref = Cls->DefaultProperty;
+        } else {
+          It->Ref = Cls->FindMember(T);
+          if (!It->Ref) Fail(SIdUndeclared + "'" + T + "'");
+        }
+      } else if (Kind == vkArray) {
+        It->Ref = R->LinkedItem;
+        It->Bracketed = true;
+        if (!It->Ref) Fail(SArrayRequired);
+      } else {
+        Fail(SArrayRequired);
+      }
+      D->Items.push_back(std::move(It));
+    } else if (N == "expr") {
+      if (D->Items.empty()) Fail(SInvalidLanguage);
+      D->Items.back()->Args.push_back(BuildExpr(Ch, S));
+    } else if (N == "addr") {
+      if (E->Count() != 2) Fail(SVarRequired);
+      auto* SV = new TscStringVariable(std::string(), vkString, std::string());
+      SV->Value = TscValue(E->Items(1)->Prop("text"));
+      S->AddEntry(std::string(), SV);
+      auto It = std::make_unique<TscDesignatorItem>();
+      It->Ref = SV;
+      It->SourcePos = Ch->Prop("pos");
+      D->Items.push_back(std::move(It));
+      Stop = true;
+    }
+  }
+  if (D->DeferredSource) {
+    D->FinalizeKind();
+    D->Kind = vkVariant;
+    D->DeclaredType.clear();
+    D->ReadOnly = false;
+    return D;
+  }
+  if (Mode == TMode::Delete) {
+    if (D->Items.empty() || !(D->Items.back()->Ref->Kind == vkClass || D->Items.back()->Ref->Kind == vkVariant)) Fail(SClassRequired);
+    TscClassVariable* Obj = S->FindClass("TObject");
+    TscCustomVariable* Free = Obj ? Obj->FindMember("Free") : nullptr;
+    if (!Free) Fail(SIdUndeclared + "'Free'");
+    auto It = std::make_unique<TscDesignatorItem>();
+    It->Ref = Free;
+    D->Items.push_back(std::move(It));
+  }
+  D->FinalizeKind();
+  for (auto& It : D->Items) {
+    if (!It->Ref || dynamic_cast<TscDesignator*>(It->Ref)) continue;
+    if (!It->SourcePos.empty()) C.BuildErrorPos = It->SourcePos;
+    int NArgs = int(It->Args.size());
+    if (NArgs < It->Ref->RequiredParamCount()) Fail(SNotEnoughParams);
+    if (NArgs > It->Ref->ParamCount()) Fail(STooManyParams);
+    for (int K = NArgs; K < It->Ref->ParamCount(); ++K) {
+      auto X = std::make_unique<TscExpression>(Main);
+      X->PushConstant(It->Ref->Param(K)->DefaultValue);
+      X->FinishTree();
+      It->Args.push_back(std::move(X));
+    }
+    for (int K = 0; K < NArgs; ++K)
+      if (!It->Ref->IsMacro) AssignCheck(It->Ref->Param(K), It->Args[size_t(K)].get(), S);
+  }
+  return D;
+}
+
+}  // namespace
+
+void TscILParser::Build() {
+  TscBuilder B(*this);
+  UnitName.clear();
+  if (Program) Program->ErrorUnitName.clear();
+  try {
+    B.BuildProgram(ProgramTree.Root(), Program);
+    Program->ErrorPosition.clear();
+  } catch (const Exception& E) {
+    Program->ErrorText = E.Message();
+    Program->ErrorPosition = BuildErrorPos;
+    Program->ErrorUnitName = UnitName;
+  }
+}
+
+// Builds a deferred designator again now that the values before its members are known.
+std::unique_ptr<TscDesignator> ScBuildDeferredDesignator(TscDesignator* Owner) {
+  TscScript* Main = Owner->DeferredScope;
+  while (Main && Main->ParentScript) Main = Main->ParentScript;
+  TscILParser Compiler(Main);
+  Compiler.SelectLanguage(Owner->DeferredLanguage);
+  TscBuilder B(Compiler);
+  try {
+    std::unique_ptr<TscDesignator> D = B.BuildDesignator(Owner->DeferredSource.get(), Owner->DeferredScope, TMode::Normal);
+    if (D->DeferredSource) throw Exception("Variant does not reference an object");
+    return D;
+  } catch (const Exception& E) {
+    std::string Pos = Compiler.BuildErrorPos.empty() ? std::string() : " (" + Compiler.BuildErrorPos + ")";
+    throw Exception(E.Message() + Pos);
+  }
+}

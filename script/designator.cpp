@@ -1,0 +1,184 @@
+#include "script/designator.h"
+
+#include "classlib/sysutils.h"
+#include "script/script.h"
+
+std::unique_ptr<TscDesignator> ScBuildDeferredDesignator(TscDesignator* Owner);
+
+TscDesignator::TscDesignator(TscScript* AProgram) : TscCustomVariable(std::string(), vkVariant, std::string()), Program(AProgram) {}
+TscDesignator::~TscDesignator() = default;
+
+void TscDesignator::FinalizeKind() {
+  for (auto& It : Items) {
+    It->Proc = dynamic_cast<TscProcVariable*>(It->Ref);
+    It->Helper = dynamic_cast<TscCustomHelper*>(It->Ref);
+    It->Nested = dynamic_cast<TscDesignator*>(It->Ref);
+    It->Class = dynamic_cast<TscClassVariable*>(It->Ref);
+    It->HasVarParams = false;
+    if (It->Ref)
+      for (auto& P : It->Ref->Params)
+        if (P->IsVar) It->HasVarParams = true;
+  }
+  DesignatorKind = 0;
+  LinkedItem = nullptr;
+  IndexExpr = nullptr;
+  ArrayHelper = nullptr;
+  IndexItem = nullptr;
+  if (Items.empty()) return;
+  TscCustomVariable* Last = Items.back()->Ref;
+  if (Last) {
+    Kind = Last->Kind;
+    DeclaredType = Last->DeclaredType;
+    if (Kind == vkConstructor) {
+      Kind = vkClass;
+      DeclaredType = Items.size() >= 2 && Items[Items.size() - 2]->Ref ? Items[Items.size() - 2]->Ref->DeclaredType : std::string();
+    }
+    ReadOnly = Last->ReadOnly;
+  }
+  if (DeferredSource) return;
+  auto* First = dynamic_cast<TscVariable*>(Items[0]->Ref);
+  if (Items.size() == 1 && First && Items[0]->Args.empty()) {
+    DesignatorKind = 1;
+    LinkedItem = First;
+  } else if (Items.size() == 2 && dynamic_cast<TscStringVariable*>(Items[0]->Ref) && Items[0]->Args.empty() &&
+             Items[1]->Args.size() == 1) {
+    DesignatorKind = 2;
+    LinkedItem = First;
+    IndexExpr = Items[1]->Args[0].get();
+  } else if (Items.size() == 2 && First && First->Kind == vkArray && Items[0]->Args.empty() &&
+             dynamic_cast<TscArrayHelper*>(First->LinkedItem) && Items[1]->Ref == First->LinkedItem) {
+    DesignatorKind = 3;
+    LinkedItem = First;
+    ArrayHelper = static_cast<TscArrayHelper*>(First->LinkedItem);
+    IndexItem = Items[1].get();
+  }
+}
+
+void TscDesignator::ResolveDeferred() {
+  std::unique_ptr<TscDesignator> Built = ScBuildDeferredDesignator(this);
+  Items.swap(Built->Items);
+  DeferredSource.reset();
+  FinalizeKind();
+}
+
+TscValue TscDesignator::FetchValue() {
+  if (DeferredSource) ResolveDeferred();
+  switch (DesignatorKind) {
+    case 1: return LinkedItem->FetchValue();
+    case 2: return TscValue(ScCharAt(LinkedItem->FetchValue().AsString(), IndexExpr->FetchValue().AsInt64()));
+    case 3: {
+      ArrayHelper->ParentItem = LinkedItem;
+      ArrayHelper->OwnerValue = TscValue();
+      for (size_t J = 0; J < IndexItem->Args.size() && J < ArrayHelper->Params.size(); ++J)
+        ArrayHelper->Params[J]->Value = IndexItem->Args[J]->FetchValue();
+      return ArrayHelper->FetchValue();
+    }
+    default: return WalkChain(nullptr, false);
+  }
+}
+
+void TscDesignator::StoreValue(const TscValue& V) {
+  if (DeferredSource) ResolveDeferred();
+  switch (DesignatorKind) {
+    case 1: LinkedItem->StoreValue(V); return;
+    case 2: {
+      std::string S = LinkedItem->FetchValue().AsString();
+      ScSetCharAt(S, IndexExpr->FetchValue().AsInt64(), V.AsString());
+      LinkedItem->StoreValue(TscValue(S));
+      return;
+    }
+    case 3: {
+      ArrayHelper->ParentItem = LinkedItem;
+      for (size_t J = 0; J < IndexItem->Args.size() && J < ArrayHelper->Params.size(); ++J)
+        ArrayHelper->Params[J]->Value = IndexItem->Args[J]->FetchValue();
+      ArrayHelper->StoreValue(V);
+      return;
+    }
+    default: WalkChain(&V, true);
+  }
+}
+
+namespace {
+// Saves the locals of a procedure that is running already (a recursive call).
+struct TSavedLocals {
+  TscScript* Local = nullptr;
+  std::vector<TscValue> Values;
+  void Save(TscProcVariable* P) {
+    Local = P->LocalProgram.get();
+    Values.reserve(size_t(Local->EntryCount()));
+    for (int I = 0; I < Local->EntryCount(); ++I) {
+      TscCustomVariable* E = Local->Entry(I);
+      Values.push_back(E ? E->Value : TscValue());
+    }
+  }
+  void Restore() {
+    if (!Local) return;
+    for (int I = 0; I < Local->EntryCount() && size_t(I) < Values.size(); ++I)
+      if (TscCustomVariable* E = Local->Entry(I)) E->Value = Values[size_t(I)];
+    Local = nullptr;
+  }
+};
+}  // namespace
+
+TscValue TscDesignator::WalkChain(const TscValue* NewValue, bool IsWrite) {
+  TscValue Current = TscValue::Null();
+  TscCustomVariable* Previous = nullptr;
+  const size_t N = Items.size();
+  for (size_t I = 0; I < N; ++I) {
+    TscDesignatorItem* It = Items[I].get();
+    TscCustomVariable* Ref = It->Ref;
+    const bool Last = I + 1 == N;
+    if (It->Nested) {
+      Previous = Ref;
+      Current = Ref->FetchValue();
+      continue;
+    }
+    TSavedLocals Saved;
+    if (It->Proc && It->Proc->Executing) Saved.Save(It->Proc);
+    try {
+      const size_t PC = Ref->Params.size();
+      if (PC > 0) {
+        // All argument values first, then the stores: an argument may read a parameter.
+        TscValue Small[6];
+        std::vector<TscValue> Big;
+        TscValue* Vals = Small;
+        if (PC > 6) {
+          Big.resize(PC);
+          Vals = Big.data();
+        }
+        for (size_t J = 0; J < PC && J < It->Args.size(); ++J)
+          Vals[J] = Ref->IsMacro ? TscValue(It->Args[J]->Source) : It->Args[J]->FetchValue();
+        for (size_t J = 0; J < PC && J < It->Args.size(); ++J) Ref->Params[J]->StoreValue(Vals[J]);
+      }
+      if (It->Helper) {
+        It->Helper->ParentItem = Previous;
+        It->Helper->OwnerValue = Current;
+        It->Helper->CallerProgram = Program;
+        if (Ref->Kind == vkConstructor)
+          if (auto* M = dynamic_cast<TscMethodHelper*>(Ref))
+            M->ConstructClass = I > 0 && Items[I - 1]->Class ? Items[I - 1]->Class->ClassRef : Current.ObjectClass();
+      }
+      Previous = Ref;
+      if (IsWrite && Last) {
+        Ref->StoreValue(*NewValue);
+      } else {
+        Ref->ResultWanted = Last ? ResultWanted : true;
+        Current = Ref->FetchValue();
+      }
+      if (It->HasVarParams) {
+        // Take the written values before the outer activation's locals come back, so a
+        // var argument that is one of those locals receives what the call wrote.
+        std::vector<std::pair<size_t, TscValue>> Out;
+        for (size_t J = 0; J < PC && J < It->Args.size(); ++J)
+          if (Ref->Params[J]->IsVar) Out.emplace_back(J, Ref->Params[J]->Value);
+        Saved.Restore();
+        for (auto& [J, V] : Out) It->Args[J]->StoreValue(V);
+      }
+    } catch (...) {
+      Saved.Restore();
+      throw;
+    }
+    Saved.Restore();
+  }
+  return Current;
+}

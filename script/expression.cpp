@@ -1,0 +1,388 @@
+#include "script/expression.h"
+
+#include "classlib/sysutils.h"
+#include "script/designator.h"
+#include "script/script.h"
+#include "script/type_helpers.h"
+
+namespace {
+
+// A root barrier node: priority 7, value of its left child.
+class TNoneNode : public TscOperatorNode {
+public:
+  TNoneNode() : TscOperatorNode(opNone) {}
+  TscValue Eval() override { return Left ? Left->Eval() : TscValue::Null(); }
+};
+
+void DeleteTree(TscExprNode* N) {
+  if (!N) return;
+  DeleteTree(N->Left);
+  DeleteTree(N->Right);
+  N->Left = N->Right = nullptr;
+  delete N;
+}
+
+void ReplaceChild(TscExprNode* Parent, TscExprNode* Old, TscExprNode* New) {
+  if (Parent) {
+    if (Parent->Left == Old) Parent->Left = New;
+    else if (Parent->Right == Old) Parent->Right = New;
+  }
+  if (New) New->Parent = Parent;
+}
+
+int CodeOf(const std::string& U, bool& StrCat) {
+  StrCat = false;
+  static const struct {
+    const char* Text;
+    int Code;
+  } Table[] = {{" ", opNone},       {">", opGreat},     {"<", opLess},        {"<=", opLessEq},         {">=", opGreatEq},
+               {"<>", opNonEq},     {"=", opEq},        {"+", opPlus},        {"-", opMinus},           {"OR", opOr},
+               {"XOR", opXor},      {"*", opMul},       {"/", opDivFloat},    {"DIV", opDivInt},        {"MOD", opMod},
+               {"AND", opAnd},      {"SHL", opShl},     {"SHR", opShr},       {"(", opLeftBracket},     {")", opRightBracket},
+               {"NOT", opNot},      {"UNMINUS", opUnMinus}, {"IN", opIn},     {"IS", opIs}};
+  if (U == "STRCAT") {
+    StrCat = true;
+    return opPlus;
+  }
+  for (const auto& E : Table)
+    if (U == E.Text) return E.Code;
+  return -1;
+}
+
+inline int CompareFast(const TscValue& L, const TscValue& R) {
+  if (L.Type() == TscValueType::Double && R.Type() == TscValueType::Double)
+    return L.RawDouble() < R.RawDouble() ? -1 : L.RawDouble() > R.RawDouble() ? 1 : 0;
+  if (L.Type() == TscValueType::Integer && R.Type() == TscValueType::Integer)
+    return L.RawInt() < R.RawInt() ? -1 : L.RawInt() > R.RawInt() ? 1 : 0;
+  return ScCompare(L, R);
+}
+
+inline double NumD(const TscValue& V) { return V.Type() == TscValueType::Double ? V.RawDouble() : double(V.RawInt()); }
+inline bool FastNum(const TscValue& V) { return V.Type() == TscValueType::Double || V.Type() == TscValueType::Integer; }
+
+}  // namespace
+
+TscExprNode::~TscExprNode() = default;
+
+TscDesignatorNode::TscDesignatorNode(std::unique_ptr<TscDesignator> D) : Designator(std::move(D)) {
+  Kind = Designator->Kind;
+  DeclaredType = Designator->DeclaredType;
+  if (Designator->DesignatorKind == 1 && !dynamic_cast<TscStringVariable*>(Designator->LinkedItem))
+    Var = dynamic_cast<TscVariable*>(Designator->LinkedItem);
+}
+TscDesignatorNode::~TscDesignatorNode() = default;
+
+TscValue TscDesignatorNode::Eval() {
+  if (Var && !Var->ValueHook) return Var->Value;
+  return Designator->FetchValue();
+}
+
+TscSetNode::TscSetNode(std::unique_ptr<TscSetExpression> S) : Set(std::move(S)) { Kind = vkVariant; }
+TscSetNode::~TscSetNode() = default;
+TscValue TscSetNode::Eval() { return Set->FetchValue(); }
+
+int TscOperatorNode::Priority() const {
+  switch (Code) {
+    case opNone: return 7;
+    case opGreat: case opLess: case opLessEq: case opGreatEq: case opNonEq: case opEq: case opIn: case opIs: return 4;
+    case opPlus: case opMinus: case opOr: case opXor: return 3;
+    case opMul: case opDivFloat: case opDivInt: case opMod: case opAnd: case opShl: case opShr: return 2;
+    case opLeftBracket: return 6;
+    case opRightBracket: return 5;
+    case opNot: case opUnMinus: return 1;
+  }
+  return 0;
+}
+
+TscValue TscOperatorNode::Eval() {
+  switch (Code) {
+    case opNone: return Left ? Left->Eval() : TscValue::Null();
+    case opNot: return ScNot(Left->Eval());
+    case opUnMinus: {
+      TscValue V = Left->Eval();
+      if (V.Type() == TscValueType::Double) return TscValue(-V.RawDouble());
+      return ScNeg(V);
+    }
+    case opAnd:
+      if (ShortCircuit) {
+        TscValue L = Left->Eval();
+        if (!L.AsBoolean()) return L;
+        return Right->Eval();
+      }
+      break;
+    case opOr:
+      if (ShortCircuit) {
+        TscValue L = Left->Eval();
+        if (L.AsBoolean()) return L;
+        return Right->Eval();
+      }
+      break;
+    case opIs: {
+      TscValue L = Left->Eval();
+      const TscClassRef* Target = nullptr;
+      if (auto* D = dynamic_cast<TscDesignatorNode*>(Right))
+        if (!D->Designator->Items.empty())
+          if (auto* C = dynamic_cast<TscClassVariable*>(D->Designator->Items[0]->Ref)) Target = C->ClassRef;
+      const TscClassRef* Cls = L.ObjectClass();
+      return TscValue(Cls && Target && Cls->InheritsFrom(Target));
+    }
+    case opIn: {
+      TscValue L = Left->Eval();
+      if (auto* S = dynamic_cast<TscSetNode*>(Right)) return TscValue(S->Set->Contains(L));
+      TscValue R = Right->Eval();
+      if (!R.IsArray()) return TscValue(ScEquals(L, R));
+      const TscArrayData* A = R.ArrayData();
+      const auto& It = A->Items;
+      for (size_t I = 0; I < It.size(); ++I) {
+        if (I + 2 < It.size() && It[I + 1].IsNull()) {
+          if (ScCompare(L, It[I]) >= 0 && ScCompare(L, It[I + 2]) <= 0) return TscValue(true);
+          I += 2;
+          continue;
+        }
+        if (ScEquals(L, It[I])) return TscValue(true);
+      }
+      return TscValue(false);
+    }
+    default: break;
+  }
+  TscValue L = Left->Eval();
+  TscValue R = Right ? Right->Eval() : TscValue::Null();
+  switch (Code) {
+    case opPlus:
+      if (StrCat && L.IsString()) return TscValue(L.RawString() + R.AsString());
+      if (L.Type() == TscValueType::Double && R.Type() == TscValueType::Double) return TscValue(L.RawDouble() + R.RawDouble());
+      if (FastNum(L) && FastNum(R)) {
+        if (L.Type() == TscValueType::Integer && R.Type() == TscValueType::Integer) {
+          int64_t S = int64_t(L.RawInt()) + R.RawInt();
+          if (S >= INT32_MIN && S <= INT32_MAX) return TscValue(int32_t(S));
+          return TscValue(S);
+        }
+        return TscValue(NumD(L) + NumD(R));
+      }
+      return ScAdd(L, R);
+    case opMinus:
+      if (FastNum(L) && FastNum(R)) {
+        if (L.Type() == TscValueType::Integer && R.Type() == TscValueType::Integer) {
+          int64_t S = int64_t(L.RawInt()) - R.RawInt();
+          if (S >= INT32_MIN && S <= INT32_MAX) return TscValue(int32_t(S));
+          return TscValue(S);
+        }
+        return TscValue(NumD(L) - NumD(R));
+      }
+      return ScSub(L, R);
+    case opMul:
+      if (FastNum(L) && FastNum(R) && !(L.Type() == TscValueType::Integer && R.Type() == TscValueType::Integer))
+        return TscValue(NumD(L) * NumD(R));
+      return ScMul(L, R);
+    case opDivFloat:
+      if (FastNum(L) && FastNum(R) && NumD(R) != 0.0) return TscValue(NumD(L) / NumD(R));
+      return ScDivFloat(L, R);
+    case opDivInt: return ScIntDiv(L, R);
+    case opMod: return ScMod(L, R);
+    case opAnd: return ScAnd(L, R);
+    case opOr: return ScOr(L, R);
+    case opXor: return ScXor(L, R);
+    case opShl: return ScShl(L, R);
+    case opShr: return ScShr(L, R);
+    case opGreat: return TscValue(CompareFast(L, R) > 0 && !(L.IsNull() || R.IsNull()));
+    case opLess: return TscValue(CompareFast(L, R) < 0 && !(L.IsNull() || R.IsNull()));
+    case opLessEq: return TscValue(CompareFast(L, R) <= 0 && !((L.IsNull() || R.IsNull()) && !(L.IsNull() && R.IsNull())));
+    case opGreatEq: return TscValue(CompareFast(L, R) >= 0 && !((L.IsNull() || R.IsNull()) && !(L.IsNull() && R.IsNull())));
+    case opNonEq: return TscValue(CompareFast(L, R) != 0);
+    case opEq: return TscValue(CompareFast(L, R) == 0);
+    default: return TscValue::Null();
+  }
+}
+
+TscExpression::TscExpression(TscScript* AScript)
+    : TscCustomVariable(std::string(), vkVariant, std::string()), Root(new TNoneNode()), Current(Root), Script(AScript) {}
+
+TscExpression::~TscExpression() { DeleteTree(Root); }
+
+void TscExpression::StoreValue(const TscValue& V) {
+  if (ReadOnly) return;
+  if (auto* D = dynamic_cast<TscDesignatorNode*>(Root)) D->Designator->StoreValue(V);
+}
+
+void TscExpression::PushOperand(TscExprNode* Node) {
+  Node->SourcePos = CurrentPos;
+  if (!Current->Left) Current->Left = Node;
+  else Current->Right = Node;
+  Node->Parent = Current;
+  Current = Node;
+}
+
+void TscExpression::PushConstant(const TscValue& V) {
+  auto* N = new TscOperandNode(V);
+  switch (V.Type()) {
+    case TscValueType::Boolean: N->Kind = vkBoolean; break;
+    case TscValueType::Double: N->Kind = vkFloat; break;
+    case TscValueType::String: N->Kind = vkString; break;
+    default: N->Kind = vkInteger;
+  }
+  PushOperand(N);
+}
+
+void TscExpression::PushDesignator(std::unique_ptr<TscDesignator> D) { PushOperand(new TscDesignatorNode(std::move(D))); }
+
+void TscExpression::PushSet(std::unique_ptr<TscSetExpression> S) { PushOperand(new TscSetNode(std::move(S))); }
+
+bool TscExpression::PushOperator(const std::string& Text) {
+  bool StrCat = false;
+  int Code = CodeOf(ScUpperCase(Text), StrCat);
+  if (Code < 0) return false;
+  if (Code == opLeftBracket || Code == opUnMinus || Code == opNot) {
+    auto* N = new TscOperatorNode(Code);
+    PushOperand(N);
+    return true;
+  }
+  if (Code == opRightBracket) {
+    TscExprNode* N = Current;
+    while (N && N->Priority() <= 5) N = N->Parent;
+    if (!N || N->Code != opLeftBracket) return true;  // unmatched: nothing to close
+    TscExprNode* Inner = N->Left;
+    ReplaceChild(N->Parent, N, Inner);
+    N->Left = nullptr;
+    delete N;
+    Current = Inner ? Inner : Root;
+    return true;
+  }
+  auto* B = new TscOperatorNode(Code);
+  B->StrCat = StrCat;
+  B->SourcePos = CurrentPos;
+  if (Current == Root || Current->Code == opLeftBracket) {
+    PushOperand(B);
+    return true;
+  }
+  TscExprNode* X = Current;
+  while (X->Parent && X->Parent->Priority() <= B->Priority()) X = X->Parent;
+  TscExprNode* P = X->Parent;
+  ReplaceChild(P, X, B);
+  B->Left = X;
+  X->Parent = B;
+  Current = B;
+  return true;
+}
+
+std::string TscExpression::TypeOf(TscExprNode* N) {
+  if (!N) return std::string();
+  if (!N->IsOperator()) return std::string();
+  std::string Err = TypeOf(N->Left);
+  std::string ErrR = TypeOf(N->Right);
+  if (Err.empty()) Err = ErrR;
+  TscVarType L = N->Left ? N->Left->Kind : vkVariant;
+  TscVarType R = N->Right ? N->Right->Kind : vkVariant;
+  std::string LT = N->Left ? N->Left->DeclaredType : std::string();
+  std::string RT = N->Right ? N->Right->DeclaredType : std::string();
+  int C = N->Code;
+  auto* Op = static_cast<TscOperatorNode*>(N);
+  if (L == vkBoolean && R == vkBoolean) Op->ShortCircuit = true;
+  bool Ok;
+  if (C == opIs && L == vkClass && R == vkClass) {
+    Ok = true;
+  } else if (C == opNot || C == opUnMinus) {
+    // Unary operators: the operand's own kind decides.
+    R = L;
+    RT = LT;
+    Ok = KindsCompatible(L, LT, R, RT, Script);
+  } else {
+    Ok = KindsCompatible(L, LT.substr(0, 32), R, RT.substr(0, 32), Script);
+  }
+  if (Ok) {
+    switch (L) {
+      case vkBoolean: Ok = C == opNonEq || C == opEq || C == opOr || C == opXor || C == opAnd || C == opNot; break;
+      case vkChar:
+      case vkString: Ok = (C >= opGreat && C <= opPlus) || C == opIn; break;
+      case vkClass:
+      case vkArray: Ok = C == opNonEq || C == opEq || C == opIs; break;
+      default: break;
+    }
+  }
+  if (Ok) {
+    TscVarType K = L;
+    std::string T = LT;
+    if ((L == vkInteger && R == vkFloat) || (L == vkFloat && R == vkInteger)) K = vkFloat;
+    if (L == vkInteger && R == vkInteger && C == opDivFloat) K = vkFloat;
+    if ((C >= opGreat && C <= opEq) || C == opIn || C == opIs) {
+      K = vkBoolean;
+      T.clear();
+    }
+    N->Kind = K;
+    N->DeclaredType = T;
+  } else if (Err.empty()) {
+    Err = N->SourcePos.empty() ? std::string("0:0") : N->SourcePos;
+  }
+  return Err;
+}
+
+std::string TscExpression::FinishTree() {
+  if (Root->Code == opNone) {
+    TscExprNode* Old = Root;
+    Root = Old->Left;
+    Old->Left = nullptr;
+    delete Old;
+    if (!Root) Root = new TscOperandNode(TscValue::Null());
+    Root->Parent = nullptr;
+  }
+  Current = Root;
+  std::string Err = TypeOf(Root);
+  Kind = Root->Kind;
+  DeclaredType = Root->DeclaredType;
+  auto* D = dynamic_cast<TscDesignatorNode*>(Root);
+  ReadOnly = !(D && !D->Designator->ReadOnly);
+  return Err;
+}
+
+bool TscExpression::IsVariable(const TscVariable* V) const {
+  auto* D = dynamic_cast<TscDesignatorNode*>(Root);
+  return D && D->Designator->DesignatorKind == 1 && D->Designator->LinkedItem == V;
+}
+
+char TscExpression::ReduceForAssignment(TscDesignator* Target) {
+  if (!Target || Target->DesignatorKind != 1 || !Root->IsOperator()) return ' ';
+  int C = Root->Code;
+  if (C != opPlus && C != opMinus && C != opMul && C != opDivFloat) return ' ';
+  auto IsTarget = [&](TscExprNode* N) {
+    auto* D = dynamic_cast<TscDesignatorNode*>(N);
+    return D && D->Designator->DesignatorKind == 1 && D->Designator->LinkedItem == Target->LinkedItem;
+  };
+  char Op = C == opPlus ? '+' : C == opMinus ? '-' : C == opMul ? '*' : '/';
+  if (static_cast<TscOperatorNode*>(Root)->StrCat) return ' ';
+  TscExprNode* Keep = nullptr;
+  if (IsTarget(Root->Left)) {
+    Keep = Root->Right;
+    Root->Right = nullptr;
+  } else if (IsTarget(Root->Right) && (C == opPlus || C == opMul) && Target->LinkedItem->Kind != vkString &&
+             Target->LinkedItem->Kind != vkVariant) {
+    Keep = Root->Left;
+    Root->Left = nullptr;
+  } else {
+    return ' ';
+  }
+  if (!Keep) return ' ';
+  DeleteTree(Root);
+  Root = Keep;
+  Root->Parent = nullptr;
+  Current = Root;
+  return Op;
+}
+
+TscValue TscSetExpression::FetchValue() {
+  TscValue A = TscValue::Array({0}, {int32_t(Entries.size()) - 1});
+  for (int32_t I = 0; I < int32_t(Entries.size()); ++I)
+    A.ArrayRef(&I, 1) = Entries[size_t(I)] ? Entries[size_t(I)]->FetchValue() : TscValue::Null();
+  return A;
+}
+
+bool TscSetExpression::Contains(const TscValue& V) {
+  for (size_t I = 0; I < Entries.size(); ++I) {
+    if (!Entries[I]) continue;
+    if (I + 2 < Entries.size() && !Entries[I + 1] && Entries[I + 2]) {
+      if (ScCompare(V, Entries[I]->FetchValue()) >= 0 && ScCompare(V, Entries[I + 2]->FetchValue()) <= 0) return true;
+      I += 2;
+      continue;
+    }
+    if (ScEquals(V, Entries[I]->FetchValue())) return true;
+  }
+  return false;
+}

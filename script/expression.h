@@ -1,0 +1,107 @@
+#pragma once
+// Expressions: operands and operators arrive in source order and are arranged into a tree
+// by priority as they come; evaluation walks that tree.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/items.h"
+
+class TscDesignator;
+class TscSetExpression;
+class TscVariable;
+
+enum TscOpCode : int8_t {
+  opNone = 0, opGreat, opLess, opLessEq, opGreatEq, opNonEq, opEq, opPlus, opMinus, opOr, opXor, opMul, opDivFloat,
+  opDivInt, opMod, opAnd, opShl, opShr, opLeftBracket, opRightBracket, opNot, opUnMinus, opIn, opIs
+};
+
+class TscExprNode {
+public:
+  virtual ~TscExprNode();
+  virtual TscValue Eval() = 0;
+  virtual int Priority() const { return 0; }
+  bool IsOperator() const { return Code >= 0; }
+
+  TscExprNode* Left = nullptr;   // owned
+  TscExprNode* Right = nullptr;  // owned
+  TscExprNode* Parent = nullptr;
+  int Code = -1;                 // operator code, -1 for operands
+  TscVarType Kind = vkVariant;
+  std::string DeclaredType;
+  std::string SourcePos;
+};
+
+class TscOperandNode : public TscExprNode {
+public:
+  explicit TscOperandNode(TscValue V) : Constant(std::move(V)) {}
+  TscValue Eval() override { return Constant; }
+  TscValue Constant;
+};
+
+class TscDesignatorNode : public TscExprNode {
+public:
+  explicit TscDesignatorNode(std::unique_ptr<TscDesignator> D);
+  ~TscDesignatorNode() override;
+  TscValue Eval() override;
+  std::unique_ptr<TscDesignator> Designator;
+  TscVariable* Var = nullptr;  // set for plain-variable designators
+};
+
+class TscSetNode : public TscExprNode {
+public:
+  explicit TscSetNode(std::unique_ptr<TscSetExpression> S);
+  ~TscSetNode() override;
+  TscValue Eval() override;
+  std::unique_ptr<TscSetExpression> Set;
+};
+
+class TscOperatorNode : public TscExprNode {
+public:
+  explicit TscOperatorNode(int ACode) { Code = ACode; }
+  int Priority() const override;
+  TscValue Eval() override;
+  bool ShortCircuit = false;
+  bool StrCat = false;  // '&' of the Basic-like language: text concatenation when Left is text
+};
+
+class TscExpression : public TscCustomVariable {
+public:
+  explicit TscExpression(TscScript* AScript);
+  ~TscExpression() override;
+  TscValue FetchValue() override { return Root->Eval(); }
+  void StoreValue(const TscValue& V) override;
+
+  void PushOperand(TscExprNode* Node);
+  void PushConstant(const TscValue& V);
+  void PushDesignator(std::unique_ptr<TscDesignator> D);
+  void PushSet(std::unique_ptr<TscSetExpression> S);
+  // Returns false for an operator text that is not known.
+  bool PushOperator(const std::string& Text);
+  // Returns the position of the first incompatible operator, empty when well typed.
+  std::string FinishTree();
+  // The only operand (for designator operands, the designator), nullptr for an operator root.
+  TscExprNode* LoneOperand() const { return Root && !Root->IsOperator() ? Root : nullptr; }
+  // x := x op e -> x op= e for a plain-variable target; returns the operator character or ' '.
+  char ReduceForAssignment(TscDesignator* Target);
+  // Whether the expression is one plain-variable designator of V.
+  bool IsVariable(const TscVariable* V) const;
+
+  TscExprNode* Root;
+  TscExprNode* Current;
+  TscScript* Script;
+  std::string Source;
+  std::string CurrentPos;
+
+private:
+  std::string TypeOf(TscExprNode* Node);
+};
+
+// A set constructor [a, b..c]; a range is stored as a, nullptr, c.
+class TscSetExpression : public TscCustomVariable {
+public:
+  TscSetExpression() : TscCustomVariable(std::string(), vkVariant, std::string()) {}
+  TscValue FetchValue() override;
+  bool Contains(const TscValue& V);
+  std::vector<std::unique_ptr<TscExpression>> Entries;
+};

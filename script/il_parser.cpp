@@ -1,0 +1,353 @@
+#include "script/il_parser.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "classlib/sysutils.h"
+#include "script/languages.h"
+#include "script/script.h"
+
+namespace {
+
+std::string Lower(std::string S) {
+  for (char& C : S)
+    if (C >= 'A' && C <= 'Z') C = char(C + 32);
+  return S;
+}
+
+bool SameText(const std::string& A, const std::string& B) { return Lower(A) == Lower(B); }
+
+std::string Trim(const std::string& S) {
+  size_t B = 0, E = S.size();
+  while (B < E && static_cast<unsigned char>(S[B]) <= 32) ++B;
+  while (E > B && static_cast<unsigned char>(S[E - 1]) <= 32) --E;
+  return S.substr(B, E - B);
+}
+
+}  // namespace
+
+TscILParser::TscILParser(TscScript* AProgram) : Program(AProgram) {}
+TscILParser::~TscILParser() = default;
+
+void TscILParser::SelectLanguage(const std::string& Name) {
+  Lexer.ApplyDefaults();
+  LanguageName = Name;
+  GrammarDocument.LoadFromString(GetLanguageGrammar(Name));
+  GrammarRoot = GrammarDocument.Root();
+  TscXMLItem* Parser = GrammarRoot->FindChild("parser");
+  FErrors = nullptr;
+  if (!Parser) return;
+  if (TscXMLItem* Keywords = Parser->FindChild("keywords"))
+    for (int I = 0; I < Keywords->Count(); ++I) Lexer.AddKeyword(Keywords->Items(I)->Name);
+  FErrors = Parser->FindChild("errors");
+  for (int I = 0; I < Parser->Count(); ++I) {
+    TscXMLItem* S = Parser->Items(I);
+    std::string N = Lower(S->Name);
+    std::string V = S->Prop("text");
+    if (N == "identchars") Lexer.SetIdentChars(V);
+    else if (N == "commentline1") Lexer.LineComment1 = V;
+    else if (N == "commentline2") Lexer.LineComment2 = V;
+    else if (N == "commentblock1") Lexer.SetCommentBlock1(V);
+    else if (N == "commentblock2") Lexer.SetCommentBlock2(V);
+    else if (N == "stringquotes") Lexer.QuoteChars = V;
+    else if (N == "hexsequence") Lexer.HexPrefix = V;
+    else if (N == "specstrchar") { if (V == "1") Lexer.SpecialStringChar = true; }
+    else if (N == "declarevars") { if (V == "0") DeclareVars = false; }
+    else if (N == "skipeol") { if (V == "0") Lexer.SkipLineEnds = false; }
+    else if (N == "skipchar") Lexer.SkipChar = V;
+    else if (N == "casesensitive") { if (V == "1") Lexer.CaseSensitive = true; }
+  }
+  if (Program && Program->ExtendedIdentifiers)
+    for (int C = 128; C < 256; ++C) Lexer.IdentChars.set(size_t(C));
+}
+
+std::string TscILParser::PosTextAfterBlanks(int P) {
+  int Keep = Lexer.Position, KeepStart = Lexer.TokenStart;
+  Lexer.SetPosition(P);
+  Lexer.SkipBlanks();
+  std::string R = Lexer.PositionText();
+  Lexer.Position = Keep;
+  Lexer.TokenStart = KeepStart;
+  return R;
+}
+
+bool TscILParser::Parse(const std::string& Text) {
+  Lexer.SetSource(Text);
+  FLines.clear();
+  FErrorText.clear();
+  FErrorPos.clear();
+  FTermError = false;
+  int Start = 1;
+  if (Lexer.ReadChar() == "#") {
+    bool SaveSkip = Lexer.AutoSkip;
+    std::string Word = Lexer.ReadIdent();
+    Lexer.AutoSkip = SaveSkip;
+    if (SameText(Word, "language")) {
+      size_t From = size_t(Lexer.Position - 1);
+      size_t CR = Text.find('\r', From);
+      size_t LF = Text.find('\n', From);
+      size_t End = std::min(CR, LF);
+      std::string Name = Trim(Text.substr(From, End == std::string::npos ? std::string::npos : End - From));
+      SelectLanguage(Name);
+      Lexer.SetSource(Text);
+      if (End == std::string::npos) Start = int(Text.size()) + 1;
+      else if (CR != std::string::npos && CR == End) Start = int(CR) + 3;  // after CR LF
+      else Start = int(End) + 2;
+    }
+  }
+  Lexer.SetPosition(Start);
+  TscXMLItem* Top = GrammarRoot ? GrammarRoot->FindChild("program") : nullptr;
+  if (!Top) throw Exception(SInvalidLanguage);
+  bool Ok = Interpret(Top);
+  bool Result = false;
+  if (Ok && FErrorText.empty()) {
+    std::string Xml = "<?xml version=\"1.0\"?><program>";
+    for (const std::string& L : FLines) Xml += L;
+    Xml += "</program>";
+    ProgramTree.LoadFromString(Xml);
+    if (TscXMLItem* Types = GrammarRoot->FindChild("types")) ProgramTree.Root()->Add()->Assign(Types);
+    Result = true;
+  } else if (FErrorText.empty() && Program) {
+    // The top rule failed without a message of its own: report where it stopped.
+    FErrorPos = PosTextAfterBlanks(Lexer.Position);
+  }
+  if (Program) {
+    Program->ErrorText = FErrorText;
+    Program->ErrorPosition = FErrorText.empty() ? std::string() : FErrorPos;
+  }
+  return Result;
+}
+
+void TscILParser::RecordError(TscXMLItem* E, int P0) {
+  std::string Err = E->Prop("err");
+  if (Err.empty() || !FErrorText.empty()) return;
+  std::string Msg;
+  if (FErrors)
+    if (TscXMLItem* Entry = FErrors->FindChild(Err)) Msg = Entry->Prop("text");
+  if (Msg.empty()) return;
+  FErrorText = Msg;
+  Lexer.SetPosition(P0);
+  Lexer.SkipBlanks();
+  FErrorPos = Lexer.PositionText();
+  FTermError = E->Prop("term") == "1";
+}
+
+void TscILParser::WrapLines(const std::string& N, int P0, size_t L0) {
+  std::string Start = "<" + N + " pos=\"" + PosTextAfterBlanks(P0) + "\"";
+  if (N == "expr") Start += " pos1=\"" + Lexer.PositionText() + "\"";
+  Start += ">";
+  FLines.insert(FLines.begin() + long(L0), Start);
+  FLines.push_back("</" + N + ">");
+}
+
+void TscILParser::FinishRuleNode(const std::string& N, bool Matched, int P0, size_t L0) {
+  if (N.empty()) return;
+  if (N == "uses") {
+    // Every line since L0 is a file leaf; the units go in from the last listed to the first.
+    std::vector<std::string> Files;
+    for (size_t I = L0; I < FLines.size(); ++I) {
+      TscXMLDocument Leaf;
+      Leaf.LoadFromString("<?xml version=\"1.0\"?>" + FLines[I]);
+      std::string Name = Leaf.Root()->Prop("text");
+      if (Name.size() >= 2 && Name.front() == '\'' && Name.back() == '\'') Name = Name.substr(1, Name.size() - 2);
+      Files.push_back(Name);
+    }
+    FLines.resize(L0);
+    size_t InsertAt = L0;
+    for (auto It = Files.rbegin(); It != Files.rend(); ++It) IncludeUnit(*It, InsertAt);
+    return;
+  }
+  if (Matched) WrapLines(N, P0, L0);
+  else FLines.resize(L0);
+}
+
+void TscILParser::IncludeUnit(const std::string& Name, size_t& InsertAt) {
+  for (const std::string& U : UnitList)
+    if (SameText(U, Name)) return;
+  UnitList.push_back(Name);
+  std::string Text;
+  if (Program && Program->OnGetUnit) {
+    Program->OnGetUnit(Program, Name, Text);
+  } else {
+    std::vector<std::string> Folders = Program ? Program->UnitFolders : std::vector<std::string>{""};
+    if (Folders.empty()) Folders.push_back("");
+    std::string Path;
+    bool Found = false;
+    for (const std::string& F : Folders) {
+      Path = F.empty() || F.back() == '/' ? F + Name : F + "/" + Name;
+      std::ifstream In(Path, std::ios::binary);
+      if (In) {
+        std::stringstream SS;
+        SS << In.rdbuf();
+        Text = SS.str();
+        Found = true;
+        break;
+      }
+    }
+    if (!Found) throw EFOpenError("Cannot open file \"" + Path + "\". No such file or directory");
+  }
+  if (Text.empty()) return;
+  TscILParser Nested(Program);
+  Nested.UnitName = Name;
+  Nested.SelectLanguage(LanguageName);
+  Nested.UnitList = UnitList;
+  std::string SaveText = Program ? Program->ErrorText : std::string();
+  std::string SavePos = Program ? Program->ErrorPosition : std::string();
+  if (Nested.Parse(Text)) {
+    UnitList = Nested.UnitList;
+    std::string Tree = Nested.ProgramTree.SaveToString();
+    size_t P = Tree.find("?>");
+    if (P != std::string::npos) Tree = Tree.substr(P + 2);
+    FLines.insert(FLines.begin() + long(InsertAt), {"<uses unit=\"" + ScXmlEscape(Name) + "\">", Tree, "</uses>"});
+    InsertAt += 3;
+    if (Program) {
+      Program->ErrorText = SaveText;
+      Program->ErrorPosition = SavePos;
+    }
+  } else {
+    if (FErrorText.empty()) {
+      FErrorText = Nested.FErrorText.empty() ? std::string(SInvalidLanguage) : Nested.FErrorText;
+      FErrorPos = Nested.FErrorPos;
+    }
+    if (Program && Program->ErrorUnitName.empty()) Program->ErrorUnitName = Name;
+  }
+}
+
+bool TscILParser::InterpretChildren(TscXMLItem* E) {
+  for (int I = 0; I < E->Count(); ++I)
+    if (!Interpret(E->Items(I))) return false;
+  return true;
+}
+
+bool TscILParser::Interpret(TscXMLItem* E) {
+  const int P0 = Lexer.Position;
+  const size_t L0 = FLines.size();
+  const bool IsRule = E->Parent() == GrammarRoot;
+  const std::string Name = Lower(E->Name);
+  const std::string T = Lower(E->Prop("text"));
+  const std::string N = Lower(E->Prop("node"));
+  bool Matched = false;
+  bool Structural = false;  // switch/loop/optional: no node or add handling
+  bool TokenRule = false;
+  bool ChildrenDone = false;
+  std::string Token;
+
+  if (IsRule) {
+    Matched = InterpretChildren(E);
+    ChildrenDone = true;
+  } else if (Name == "char") {
+    if (E->Prop("skip") != "0") Lexer.SkipBlanks();
+    Token = Lexer.ReadChar();
+    TokenRule = true;
+  } else if (Name == "keyword") {
+    Token = Lexer.ReadWord();
+    TokenRule = true;
+  } else if (Name == "ident") {
+    Token = Lexer.ReadIdent();
+    TokenRule = true;
+  } else if (Name == "number") {
+    Token = Lexer.ReadNumber();
+    TokenRule = true;
+  } else if (Name == "string") {
+    Token = Lexer.ReadString();
+    TokenRule = true;
+  } else if (Name == "frstring") {
+    Token = Lexer.ReadBracketText();
+    std::string P = Lexer.PositionText();
+    FLines.push_back("<dsgn pos=\"" + P + "\">");
+    FLines.push_back("<node text=\"Get\" pos=\"" + P + "\"/>");
+    FLines.push_back("<expr pos=\"" + P + "\">");
+    FLines.push_back("<string text=\"" + ScXmlEscape("'" + Token + "'") + "\" pos=\"" + P + "\"/>");
+    FLines.push_back("</expr>");
+    FLines.push_back("</dsgn>");
+    TokenRule = true;
+  } else if (Name == "eol") {
+    Matched = Lexer.ReadLineEnds();
+  } else if (Name == "sequence") {
+    Matched = InterpretChildren(E);
+    ChildrenDone = true;
+  } else if (Name == "switch" || Name == "optionalswitch") {
+    Structural = true;
+    for (int I = 0; I < E->Count() && !Matched; ++I) Matched = Interpret(E->Items(I));
+    if (!Matched && Name == "optionalswitch") {
+      Lexer.SetPosition(P0);
+      return true;
+    }
+  } else if (Name == "loop" || Name == "optionalloop") {
+    Structural = true;
+    int Passes = 0;
+    int Q = P0;
+    bool AllOk = true;
+    for (;;) {
+      ++Passes;
+      int R = Lexer.Position;
+      AllOk = InterpretChildren(E);
+      Q = Lexer.Position;
+      bool SepStop = false;
+      if (AllOk && !T.empty()) {
+        Lexer.SkipBlanks();
+        if (Lexer.ReadChar() != T) {
+          Lexer.SetPosition(Q);
+          SepStop = true;
+        }
+      }
+      if (!AllOk || Lexer.Position == R || SepStop) break;
+    }
+    if (Passes > 1) {
+      if (E->Prop("skip") == "1" || FTermError) {
+        FErrorText.clear();
+        FErrorPos.clear();
+        FTermError = false;
+      }
+      Lexer.SetPosition(Q);
+      Matched = true;
+    } else if (Name == "loop") {
+      Matched = AllOk;
+      if (!AllOk) return false;  // stays where the failed pass left it
+    } else {
+      if (!AllOk) Lexer.SetPosition(P0);
+      Matched = true;
+    }
+  } else if (Name == "optional") {
+    Structural = true;
+    for (int I = 0; I < E->Count(); ++I)
+      if (!Interpret(E->Items(I))) {
+        Lexer.SetPosition(P0);
+        break;
+      }
+    Matched = true;
+  } else {
+    TscXMLItem* Def = nullptr;
+    for (int I = 0; I < GrammarRoot->Count(); ++I)
+      if (SameText(GrammarRoot->Items(I)->Name, E->Name)) {
+        Def = GrammarRoot->Items(I);
+        break;
+      }
+    if (!Def) throw Exception(SInvalidLanguage);
+    Matched = Interpret(Def);
+  }
+
+  if (TokenRule) {
+    if (Token.empty()) Matched = false;
+    else if (T.empty()) Matched = true;
+    else Matched = Lexer.CaseSensitive ? Token == T : Lower(Token) == T;
+  }
+
+  if (Matched && !Structural) {
+    if (!IsRule && !N.empty()) WrapLines(N, P0, L0);
+    std::string Add = E->Prop("add");
+    if (!Add.empty()) {
+      std::string Text = E->Prop("addtext");
+      if (Text.empty() && E->Text.find("addtext=") == std::string::npos) Text = Token;
+      FLines.push_back("<" + Add + " text=\"" + ScXmlEscape(Text) + "\" pos=\"" + Lexer.PositionText() + "\"/>");
+    }
+    if (!ChildrenDone && !InterpretChildren(E)) Matched = false;
+  }
+
+  if (!Matched) {
+    RecordError(E, P0);
+    Lexer.SetPosition(P0);
+  }
+  if (IsRule) FinishRuleNode(N, Matched, P0, L0);
+  return Matched;
+}

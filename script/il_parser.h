@@ -1,0 +1,48 @@
+#pragma once
+// The compiler of one script text: grammar-driven parsing into a program tree (this file's
+// first half) and building that tree into runnable items and statements (builder.cpp).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/lexer.h"
+#include "script/sc_xml.h"
+
+class TscScript;
+
+class TscILParser {
+public:
+  explicit TscILParser(TscScript* AProgram);
+  ~TscILParser();
+
+  std::string BuildErrorPos;
+  TscXMLDocument GrammarDocument;
+  TscXMLDocument ProgramTree;
+  std::string LanguageName;
+  bool DeclareVars = true;
+  TscParser Lexer;
+  TscScript* Program;
+  TscXMLItem* GrammarRoot = nullptr;
+  std::string UnitName;
+  std::vector<std::string> UnitList;
+
+  void SelectLanguage(const std::string& Name);
+  bool Parse(const std::string& Text);
+  // Builds ProgramTree into Program; never raises, stores the error in the script.
+  void Build();
+
+private:
+  bool Interpret(TscXMLItem* E);
+  bool InterpretChildren(TscXMLItem* E);
+  void RecordError(TscXMLItem* E, int P0);
+  void FinishRuleNode(const std::string& N, bool Matched, int P0, size_t L0);
+  void WrapLines(const std::string& N, int P0, size_t L0);
+  void IncludeUnit(const std::string& Name, size_t& InsertAt);
+  std::string PosTextAfterBlanks(int P);
+
+  std::vector<std::string> FLines;
+  std::string FErrorText;
+  std::string FErrorPos;
+  bool FTermError = false;
+  TscXMLItem* FErrors = nullptr;
+};

@@ -1,0 +1,397 @@
+#include "script/items.h"
+
+#include <cstring>
+
+#include "classlib/sysutils.h"
+#include "script/languages.h"
+#include "script/script.h"
+#include "script/statements.h"
+#include "script/type_helpers.h"
+
+TscCustomVariable::TscCustomVariable(std::string AName, TscVarType AKind, std::string ADeclaredType)
+    : Name(std::move(AName)), Kind(AKind), DeclaredType(std::move(ADeclaredType)) {
+  UpperName = ScUpperCase(Name);
+}
+
+TscCustomVariable::~TscCustomVariable() = default;
+
+TscValue TscCustomVariable::FetchValue() { return Value; }
+
+void TscCustomVariable::StoreValue(const TscValue& V) {
+  if (!ReadOnly) Value = V;
+}
+
+void TscCustomVariable::AddParam(std::unique_ptr<TscParamItem> P) { Params.push_back(std::move(P)); }
+
+int TscCustomVariable::RequiredParamCount() const {
+  int N = 0;
+  for (const auto& P : Params)
+    if (!P->Optional) ++N;
+  return N;
+}
+
+std::string TscCustomVariable::KindDisplayName() const {
+  if (Kind == vkClass || Kind == vkEnum) return DeclaredType;
+  return KindName(Kind);
+}
+
+// ---- variables ----
+
+TscValue TscVariable::Convert(const TscValue& V) const {
+  switch (Kind) {
+    case vkInteger:
+      if (V.Type() == TscValueType::Integer) return V;
+      if (V.Type() == TscValueType::Empty) return TscValue(int32_t(0));
+      return TscValue(V.AsInteger());
+    case vkBoolean:
+      if (V.Type() == TscValueType::Boolean) return V;
+      return TscValue(V.AsBoolean());
+    case vkFloat:
+      if (V.Type() == TscValueType::Double) return V;
+      if (V.Type() == TscValueType::Date) return V;
+      return TscValue(V.AsDouble());
+    case vkString:
+      if (V.Type() == TscValueType::String) return V;
+      return TscValue(V.AsString());
+    default: return V;
+  }
+}
+
+TscValue TscVariable::FetchValue() {
+  if (ValueHook) {
+    TscValue R = ValueHook(Name, Kind, Value);
+    if (!R.IsNull()) return R;
+  }
+  return Value;
+}
+
+void TscVariable::StoreValue(const TscValue& V) {
+  if (ReadOnly) return;
+  Value = Convert(V);
+}
+
+TscValue TscStringVariable::FetchValue() {
+  if (!Value.IsString()) Value = TscValue(Value.AsString());
+  return TscVariable::FetchValue();
+}
+
+void TscStringVariable::StoreValue(const TscValue& V) {
+  if (V.IsString()) Value = V;
+  else Value = TscValue(V.AsString());
+}
+
+// ---- procedures ----
+
+TscProcVariable::TscProcVariable(const std::string& AName, bool AIsFunction, TscScript* AParent, const std::string& ADeclaredType,
+                                 TscVarType AKind)
+    : TscCustomVariable(AName, AKind, ADeclaredType), IsFunction(AIsFunction), LocalProgram(std::make_unique<TscScript>()) {
+  ReadOnly = true;
+  LocalProgram->ParentScript = AParent;
+  if (IsFunction) {
+    ResultVar = new TscVariable("Result", AKind, ADeclaredType);
+    LinkedItem = ResultVar;
+    LocalProgram->AddEntry("Result", ResultVar);
+  }
+}
+
+TscProcVariable::~TscProcVariable() {
+  for (auto& P : Params) LocalProgram->Remove(P.get());
+  LocalProgram.reset();
+}
+
+namespace {
+struct TExecutingGuard {
+  TscProcVariable* Proc;
+  bool Saved;
+  TscScript* Main = nullptr;
+  TscScript* SavedCurrent = nullptr;
+  ~TExecutingGuard() {
+    if (Main) Main->CurrentProgram = SavedCurrent;
+    Proc->Executing = Saved;
+  }
+};
+}  // namespace
+
+TscValue TscProcVariable::FetchValue() {
+  TExecutingGuard Guard{this, Executing};
+  Executing = true;
+  if (ResultVar) ResultVar->Value = ResultVar->Convert(TscValue());
+  for (TscScript* S = LocalProgram.get(); S; S = S->ParentScript)
+    if (S->IsMainProgram) {
+      Guard.Main = S;
+      Guard.SavedCurrent = S->CurrentProgram;
+      S->CurrentProgram = LocalProgram.get();
+      break;
+    }
+  TscScript* P = LocalProgram.get();
+  // A body starts with clean run flags, so a stray break of an earlier call cannot stop it.
+  P->BreakRequested = P->ContinueRequested = P->ExitRequested = P->StopRequested = false;
+  P->Running = true;
+  try {
+    P->MainBlock->Run();
+  } catch (...) {
+    P->BreakRequested = P->ContinueRequested = P->ExitRequested = P->StopRequested = P->Running = false;
+    throw;
+  }
+  P->BreakRequested = P->ContinueRequested = P->ExitRequested = P->StopRequested = P->Running = false;
+  if (ResultVar) return ResultVar->FetchValue();
+  return TscValue::Null();
+}
+
+// ---- classes and members ----
+
+TscClassVariable::TscClassVariable(const TscClassRef* AClass, const std::string& AAncestor, TscScript* AScript)
+    : TscCustomVariable(AClass ? AClass->Name : std::string(), vkClass, AClass ? AClass->Name : std::string()),
+      Ancestor(AAncestor),
+      ClassRef(AClass),
+      Script(AScript) {
+  auto P = std::make_unique<TscParamItem>(std::string(), vkVariant, std::string());
+  P->Optional = true;
+  AddParam(std::move(P));
+}
+
+TscValue TscClassVariable::FetchValue() {
+  TscParamItem* P = Param(0);
+  TscValue V = P->Value;
+  P->Value = TscValue::Null();
+  if (!V.IsNull()) return V;  // a type cast
+  // The bare class name: a token for the constructor member, which makes the instance.
+  return TscValue::Null();
+}
+
+TscCustomVariable* TscClassVariable::FindMember(const std::string& AName) const {
+  std::string U = ScUpperCase(AName);
+  for (const TscClassVariable* C = this; C;) {
+    for (const auto& M : C->Members)
+      if (M->UpperName == U) return M.get();
+    if (C->Ancestor.empty() || !C->Script) break;
+    const TscClassVariable* Next = C->Script->FindClass(C->Ancestor);
+    if (Next == C) break;
+    C = Next;
+  }
+  return nullptr;
+}
+
+namespace {
+std::unique_ptr<TscMethodHelper> MakeMethod(const std::string& Syntax, TscScript* Script) {
+  std::unique_ptr<TscCustomVariable> Decl = ParseDeclaration(Syntax, Script);
+  auto M = std::make_unique<TscMethodHelper>(Decl->Name, Decl->Kind, Decl->DeclaredType);
+  M->IsMacro = Decl->IsMacro;
+  M->Params = std::move(Decl->Params);
+  M->ReadOnly = true;
+  M->Syntax = Syntax;
+  if (!M->Params.empty()) M->ArgumentArray = TscValue::Array({0}, {int32_t(M->Params.size()) - 1});
+  return M;
+}
+}  // namespace
+
+std::unique_ptr<TscMethodHelper> ScMakeMethodHelper(const std::string& Syntax, TscScript* Script) { return MakeMethod(Syntax, Script); }
+
+TscMethodHelper* TscClassVariable::AddMethod(const std::string& Syntax, TscMethodHandler Handler) {
+  auto M = MakeMethod(Syntax, Script);
+  M->Handler = std::move(Handler);
+  M->RegisteringClass = ClassRef;
+  TscMethodHelper* R = M.get();
+  Members.push_back(std::move(M));
+  return R;
+}
+
+TscMethodHelper* TscClassVariable::AddMethodParams(const std::string& Syntax, TscMethodArrayHandler Handler) {
+  auto M = MakeMethod(Syntax, Script);
+  M->ArrayHandler = std::move(Handler);
+  M->RegisteringClass = ClassRef;
+  TscMethodHelper* R = M.get();
+  Members.push_back(std::move(M));
+  return R;
+}
+
+TscMethodHelper* TscClassVariable::AddConstructor(const std::string& Syntax, TscMethodHandler Handler) {
+  size_t Blank = Syntax.find(' ');
+  std::string Rest = Blank == std::string::npos ? std::string() : Syntax.substr(Blank + 1);
+  while (!Rest.empty() && Rest.back() == ';') Rest.pop_back();
+  return AddMethod("function " + Rest + ": Constructor", std::move(Handler));
+}
+
+void TscClassVariable::AddProperty(const std::string& AName, const std::string& ADeclaredType, TscPropertyGetHandler Getter,
+                                   TscPropertySetHandler Setter) {
+  auto P = std::make_unique<TscPropertyHelper>(AName, KindOfTypeName(ADeclaredType, Script), ADeclaredType);
+  P->RegisteringClass = ClassRef;
+  P->Getter = std::move(Getter);
+  P->Setter = std::move(Setter);
+  P->ReadOnly = !P->Setter;
+  Members.push_back(std::move(P));
+}
+
+TscMethodHelper* TscClassVariable::AddIndexProperty(const std::string& AName, const std::string& IndexTypes,
+                                                    const std::string& ADeclaredType, TscMethodHandler Handler, bool AReadOnly) {
+  std::string Header = "function " + AName + "(";
+  size_t Start = 0;
+  int N = 0;
+  while (Start <= IndexTypes.size()) {
+    size_t Comma = IndexTypes.find(',', Start);
+    std::string T = IndexTypes.substr(Start, Comma == std::string::npos ? std::string::npos : Comma - Start);
+    while (!T.empty() && T.front() == ' ') T.erase(0, 1);
+    while (!T.empty() && T.back() == ' ') T.pop_back();
+    if (!T.empty()) {
+      if (N > 0) Header += "; ";
+      Header += "p" + std::to_string(N++) + ": " + T;
+    }
+    if (Comma == std::string::npos) break;
+    Start = Comma + 1;
+  }
+  Header += "): " + ADeclaredType;
+  TscMethodHelper* M = AddMethod(Header, std::move(Handler));
+  M->ReadOnly = AReadOnly;
+  M->IsIndexedProperty = true;
+  return M;
+}
+
+TscMethodHelper* TscClassVariable::AddDefaultProperty(const std::string& AName, const std::string& IndexTypes,
+                                                      const std::string& ADeclaredType, TscMethodHandler Handler, bool AReadOnly) {
+  TscMethodHelper* M = AddIndexProperty(AName, IndexTypes, ADeclaredType, std::move(Handler), AReadOnly);
+  DefaultProperty = M;
+  return M;
+}
+
+void TscClassVariable::AddComponent(const std::string& AName, const TscValue& Object, const std::string& ClassName) {
+  auto C = std::make_unique<TscComponentHelper>(AName, vkClass, ClassName);
+  C->Value = Object;
+  Members.push_back(std::move(C));
+}
+
+TscValue TscPropertyHelper::FetchValue() {
+  TscValue R = TscValue::Null();
+  void* Obj = OwnerValue.AsObject();
+  if (Getter) R = Getter(Obj, RegisteringClass, UpperName);
+  if (Kind == vkBoolean) {
+    bool B = R.IsNull() || R.IsEmpty() ? false : (R.Type() == TscValueType::Boolean ? R.RawBool() : R.AsDouble() != 0.0);
+    R = TscValue(B);
+  }
+  return R;
+}
+
+void TscPropertyHelper::StoreValue(const TscValue& V) {
+  if (!Setter) return;
+  void* Obj = OwnerValue.AsObject();
+  if (!Obj) throw Exception("Object required to set property " + Name);
+  Setter(Obj, RegisteringClass, UpperName, V);
+}
+
+TscValue TscMethodHelper::GetParamValue(int Index) const {
+  if (Index >= 0 && Index < ParamCount()) return Params[size_t(Index)]->Value;
+  if (Index == ParamCount()) return AssignedValue;
+  throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
+
+void TscMethodHelper::SetParamValue(int Index, const TscValue& V) {
+  if (Index < 0 || Index >= ParamCount()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  Params[size_t(Index)]->StoreValue(V);
+}
+
+TscValue TscMethodHelper::FetchValue() {
+  void* Obj = OwnerValue.IsNull() ? nullptr : OwnerValue.AsObject();
+  std::string N = IsIndexedProperty ? UpperName + ".GET" : UpperName;
+  if (ArrayHandler) {
+    int32_t I = 0;
+    for (const auto& P : Params) ArgumentArray.ArrayRef(&I, 1) = P->Value, ++I;
+    TscValue Res = ArrayHandler(Obj, RegisteringClass, N, ArgumentArray);
+    I = 0;
+    for (const auto& P : Params) {
+      if (P->IsVar) P->Value = ArgumentArray.ArrayGet(&I, 1);
+      ++I;
+    }
+    return Res;
+  }
+  if (Handler) return Handler(Obj, RegisteringClass, N, this);
+  return TscValue(int32_t(0));
+}
+
+void TscMethodHelper::StoreValue(const TscValue& V) {
+  if (!IsIndexedProperty) return;
+  void* Obj = OwnerValue.AsObject();
+  if (ArrayHandler) {
+    TscValue A = TscValue::Array({0}, {int32_t(Params.size())});
+    int32_t I = 0;
+    for (const auto& P : Params) A.ArrayRef(&I, 1) = P->Value, ++I;
+    A.ArrayRef(&I, 1) = V;
+    ArrayHandler(Obj, RegisteringClass, UpperName + ".SET", A);
+  } else if (Handler) {
+    AssignedValue = V;
+    try {
+      Handler(Obj, RegisteringClass, UpperName + ".SET", this);
+    } catch (...) {
+      AssignedValue = TscValue::Null();
+      throw;
+    }
+    AssignedValue = TscValue::Null();
+  }
+}
+
+// ---- array and string helpers ----
+
+TscArrayHelper::TscArrayHelper(const std::string& ADeclaredType, TscVarType AKind, int Dims, int Required)
+    : TscCustomHelper(std::string(), AKind, ADeclaredType) {
+  for (int I = 0; I < Dims; ++I) {
+    auto P = std::make_unique<TscParamItem>(std::string(), vkInteger, std::string());
+    P->Optional = I >= Required;
+    AddParam(std::move(P));
+  }
+}
+
+namespace {
+size_t ArrayIndices(const TscCustomVariable* Helper, const TscValue& Arr, int32_t* Index) {
+  size_t Dims = size_t(Arr.ArrayDimCount());
+  if (Dims < 1 || Dims > 3) return 0;
+  for (size_t I = 0; I < Dims; ++I) {
+    if (I >= Helper->Params.size()) throw EVariantError("Variant array index out of bounds");
+    Index[I] = Helper->Params[I]->Value.AsInteger();
+  }
+  return Dims;
+}
+}  // namespace
+
+TscValue TscArrayHelper::FetchValue() {
+  const TscValue& Arr = ParentItem && !ParentItem->Value.IsArray() ? OwnerValue : (ParentItem ? ParentItem->Value : OwnerValue);
+  if (!Arr.IsArray()) throw EVariantError("Variant is not an array");
+  int32_t Index[3];
+  size_t Dims = ArrayIndices(this, Arr, Index);
+  if (!Dims) return TscValue::Null();
+  return Arr.ArrayGet(Index, Dims);
+}
+
+void TscArrayHelper::StoreValue(const TscValue& V) {
+  if (!ParentItem) return;
+  TscValue& Arr = ParentItem->Value;
+  if (!Arr.IsArray()) throw EVariantError("Variant is not an array");
+  int32_t Index[3];
+  size_t Dims = ArrayIndices(this, Arr, Index);
+  if (!Dims) return;
+  Arr.ArrayRef(Index, Dims) = V;
+}
+
+TscStringHelper::TscStringHelper() : TscCustomHelper("__StringHelper", vkChar, std::string()) {
+  AddParam(std::make_unique<TscParamItem>(std::string(), vkInteger, std::string()));
+}
+
+std::string ScCharAt(const std::string& S, int64_t I) {
+  size_t Len = Utf8Length(S);
+  if (I < 1 || size_t(I) > Len) throw ERangeError("Range check error: index " + std::to_string(I) + " outside 1.." + std::to_string(Len));
+  size_t B = Utf8Offset(S, size_t(I - 1)), E = Utf8Offset(S, size_t(I));
+  return S.substr(B, E - B);
+}
+
+void ScSetCharAt(std::string& S, int64_t I, const std::string& Ch) {
+  size_t Len = Utf8Length(S);
+  if (I < 1 || size_t(I) > Len) throw ERangeError("Range check error: index " + std::to_string(I) + " outside 1.." + std::to_string(Len));
+  size_t B = Utf8Offset(S, size_t(I - 1)), E = Utf8Offset(S, size_t(I));
+  std::string First = Ch.empty() ? std::string(1, '\0') : Ch.substr(0, Utf8Offset(Ch, 1));
+  S.replace(B, E - B, First);
+}
+
+TscValue TscStringHelper::FetchValue() { return TscValue(ScCharAt(OwnerValue.AsString(), Params[0]->Value.AsInt64())); }
+
+void TscStringHelper::StoreValue(const TscValue& V) {
+  std::string S = OwnerValue.AsString();
+  ScSetCharAt(S, Params[0]->Value.AsInt64(), V.AsString());
+  if (ParentItem) ParentItem->StoreValue(TscValue(S));
+}

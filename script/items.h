@@ -1,0 +1,194 @@
+#pragma once
+// Script items: every name a script can use (variables, constants, types, parameters,
+// procedures, host classes and their member helpers).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/value.h"
+
+class TscScript;
+class TscParamItem;
+class TscMethodHelper;
+class TscStatement;
+
+enum TscVarType : uint8_t { vkInteger, vkBoolean, vkFloat, vkChar, vkString, vkClass, vkArray, vkVariant, vkEnum, vkConstructor };
+
+// Marker stamped into items registered by the binding modules.
+constexpr uintptr_t RegisteredByModules = 1;
+
+using TscGetVariableValueEvent = std::function<TscValue(const std::string& VarName, TscVarType VarTyp, const TscValue& OldValue)>;
+// Host handlers. Instance is the object the member applies to (nullptr for global functions,
+// for a Null owner and for constructors, which receive the class to build in Caller).
+using TscMethodHandler = std::function<TscValue(void* Instance, const TscClassRef* ClassRef, const std::string& Name, TscMethodHelper* Caller)>;
+using TscMethodArrayHandler = std::function<TscValue(void* Instance, const TscClassRef* ClassRef, const std::string& Name, TscValue& Params)>;
+using TscPropertyGetHandler = std::function<TscValue(void* Instance, const TscClassRef* ClassRef, const std::string& Name)>;
+using TscPropertySetHandler = std::function<void(void* Instance, const TscClassRef* ClassRef, const std::string& Name, const TscValue& Value)>;
+
+class TscCustomVariable {
+public:
+  TscCustomVariable(std::string AName, TscVarType AKind, std::string ADeclaredType);
+  virtual ~TscCustomVariable();
+  TscCustomVariable(const TscCustomVariable&) = delete;
+  TscCustomVariable& operator=(const TscCustomVariable&) = delete;
+
+  virtual TscValue FetchValue();
+  virtual void StoreValue(const TscValue& V);
+
+  uintptr_t RegisteredBy = 0;
+  bool IsMacro = false;
+  bool ReadOnly = false;
+  bool ResultWanted = true;
+  std::string Name;
+  std::string UpperName;
+  TscCustomVariable* LinkedItem = nullptr;  // not owned
+  std::string SourcePos;
+  std::string SourceUnit;
+  TscVarType Kind;
+  std::string DeclaredType;
+  TscValue Value = TscValue::Null();
+  TscGetVariableValueEvent ValueHook;
+
+  int ParamCount() const { return int(Params.size()); }
+  TscParamItem* Param(int I) const { return Params[size_t(I)].get(); }
+  void AddParam(std::unique_ptr<TscParamItem> P);
+  int RequiredParamCount() const;
+  std::string KindDisplayName() const;
+
+  std::vector<std::unique_ptr<TscParamItem>> Params;
+};
+
+// Variables and constants; stores convert by kind.
+class TscVariable : public TscCustomVariable {
+public:
+  using TscCustomVariable::TscCustomVariable;
+  TscValue FetchValue() override;
+  void StoreValue(const TscValue& V) override;
+  // Converts V to this variable's kind (no read-only test).
+  TscValue Convert(const TscValue& V) const;
+};
+
+class TscStringVariable : public TscVariable {
+public:
+  using TscVariable::TscVariable;
+  TscValue FetchValue() override;
+  void StoreValue(const TscValue& V) override;
+};
+
+class TscTypeVariable : public TscCustomVariable {
+public:
+  using TscCustomVariable::TscCustomVariable;
+};
+
+class TscParamItem : public TscCustomVariable {
+public:
+  using TscCustomVariable::TscCustomVariable;
+  TscValue DefaultValue = TscValue::Null();
+  bool Optional = false;
+  bool IsVar = false;
+};
+
+class TscProcVariable : public TscCustomVariable {
+public:
+  TscProcVariable(const std::string& AName, bool AIsFunction, TscScript* AParent, const std::string& ADeclaredType, TscVarType AKind);
+  ~TscProcVariable() override;
+  TscValue FetchValue() override;
+  void StoreValue(const TscValue&) override {}
+
+  bool Executing = false;
+  bool IsFunction;
+  std::unique_ptr<TscScript> LocalProgram;
+  TscVariable* ResultVar = nullptr;  // owned by LocalProgram
+};
+
+class TscCustomHelper : public TscCustomVariable {
+public:
+  using TscCustomVariable::TscCustomVariable;
+  TscCustomVariable* ParentItem = nullptr;
+  TscValue OwnerValue;
+  TscScript* CallerProgram = nullptr;
+};
+
+class TscClassVariable : public TscCustomVariable {
+public:
+  TscClassVariable(const TscClassRef* AClass, const std::string& AAncestor, TscScript* AScript);
+  TscValue FetchValue() override;
+
+  std::string Ancestor;
+  const TscClassRef* ClassRef;
+  TscCustomVariable* DefaultProperty = nullptr;
+  std::vector<std::unique_ptr<TscCustomVariable>> Members;
+  TscScript* Script;
+
+  TscCustomVariable* FindMember(const std::string& AName) const;
+  TscMethodHelper* AddConstructor(const std::string& Syntax, TscMethodHandler Handler);
+  TscMethodHelper* AddMethod(const std::string& Syntax, TscMethodHandler Handler);
+  TscMethodHelper* AddMethodParams(const std::string& Syntax, TscMethodArrayHandler Handler);
+  void AddProperty(const std::string& AName, const std::string& ADeclaredType, TscPropertyGetHandler Getter, TscPropertySetHandler Setter);
+  TscMethodHelper* AddIndexProperty(const std::string& AName, const std::string& IndexTypes, const std::string& ADeclaredType,
+                                    TscMethodHandler Handler, bool AReadOnly = false);
+  TscMethodHelper* AddDefaultProperty(const std::string& AName, const std::string& IndexTypes, const std::string& ADeclaredType,
+                                      TscMethodHandler Handler, bool AReadOnly = false);
+  // A member naming an object owned by instances of this class (value fixed at registration).
+  void AddComponent(const std::string& AName, const TscValue& Object, const std::string& ClassName);
+};
+
+class TscPropertyHelper : public TscCustomHelper {
+public:
+  using TscCustomHelper::TscCustomHelper;
+  TscValue FetchValue() override;
+  void StoreValue(const TscValue& V) override;
+  const TscClassRef* RegisteringClass = nullptr;
+  TscPropertyGetHandler Getter;
+  TscPropertySetHandler Setter;
+};
+
+class TscMethodHelper : public TscCustomHelper {
+public:
+  using TscCustomHelper::TscCustomHelper;
+  TscValue FetchValue() override;
+  void StoreValue(const TscValue& V) override;
+  TscValue GetParamValue(int Index) const;
+  void SetParamValue(int Index, const TscValue& V);
+
+  std::string Category;
+  const TscClassRef* RegisteringClass = nullptr;
+  std::string Description;
+  bool IsIndexedProperty = false;
+  TscMethodArrayHandler ArrayHandler;
+  TscMethodHandler Handler;
+  TscValue AssignedValue = TscValue::Null();
+  std::string Syntax;
+  TscValue ArgumentArray;
+  // For a constructor call: the class whose instance is to be made.
+  const TscClassRef* ConstructClass = nullptr;
+};
+
+class TscComponentHelper : public TscCustomHelper {
+public:
+  using TscCustomHelper::TscCustomHelper;
+  TscValue FetchValue() override { return Value; }
+  void StoreValue(const TscValue&) override {}
+};
+
+// Indexes the array held by ParentItem (in place).
+class TscArrayHelper : public TscCustomHelper {
+public:
+  TscArrayHelper(const std::string& ADeclaredType, TscVarType AKind, int Dims, int Required);
+  TscValue FetchValue() override;
+  void StoreValue(const TscValue& V) override;
+};
+
+// Indexes the characters of OwnerValue's text (1-based, counting code points).
+class TscStringHelper : public TscCustomHelper {
+public:
+  TscStringHelper();
+  TscValue FetchValue() override;
+  void StoreValue(const TscValue& V) override;
+};
+
+// Character I (1-based code point index) of S; raises ERangeError outside the text.
+std::string ScCharAt(const std::string& S, int64_t I);
+void ScSetCharAt(std::string& S, int64_t I, const std::string& Ch);

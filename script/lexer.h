@@ -1,0 +1,59 @@
+#pragma once
+// The one configurable tokenizer of the four script languages.
+#include <bitset>
+#include <string>
+#include <vector>
+
+class TscParser {
+public:
+  TscParser();
+
+  bool CaseSensitive = false;
+  std::string BlockComment1, BlockComment2;
+  std::string LineComment1, LineComment2;
+  std::string HexPrefix;
+  std::bitset<256> IdentChars;
+  std::vector<std::string> KeywordList;  // reserved words as given
+  int TokenStart = 1;
+  int Position = 1;
+  int TextLength = 0;
+  std::string SkipChar;
+  bool SkipLineEnds = true;
+  bool AutoSkip = true;
+  std::string QuoteChars;
+  bool TrackLines = true;
+  bool SpecialStringChar = false;
+
+  void ApplyDefaults();
+  void SetCommentBlock1(const std::string& S);
+  void SetCommentBlock2(const std::string& S);
+  void SetIdentChars(const std::string& S);
+  void AddKeyword(const std::string& Word);
+  void SetSource(const std::string& S);
+  const std::string& Source() const { return FSource; }
+  void SetPosition(int P) { Position = TokenStart = P; }
+
+  void SkipBlanks();
+  bool ReadLineEnds();
+  std::string ReadWord();
+  bool IsKeyword(const std::string& S) const;
+  std::string ReadIdent();
+  std::string ReadChar();
+  std::string ReadNumber();
+  std::string ReadString();
+  std::string ReadBracketText();
+  std::string PositionText() const;
+  std::string PositionTextAt(int P) const;
+  int PositionOf(int Col, int Line) const;
+
+private:
+  unsigned char Ch(int P) const { return static_cast<unsigned char>(FSource[size_t(P - 1)]); }
+  bool At(int P, const std::string& S) const;
+  bool LineCommentAt(int P, const std::string& Marker) const;
+  bool ReadInteger();
+
+  std::vector<std::string> FUpperKeywords;  // sorted, upper case
+  std::string FSource;  // text followed by one NUL
+  std::vector<int> FLineStarts;
+  std::string FBlock1Open, FBlock1Close, FBlock2Open, FBlock2Close;
+};

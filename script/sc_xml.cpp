@@ -1,0 +1,349 @@
+#include "script/sc_xml.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "classlib/streams.h"
+#include "classlib/sysutils.h"
+
+namespace {
+
+char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? char(C - 32) : C; }
+
+bool SameTextAscii(const std::string& A, const std::string& B) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I)
+    if (UpperAscii(A[I]) != UpperAscii(B[I])) return false;
+  return true;
+}
+
+std::string UpperStr(const std::string& S) {
+  std::string R(S);
+  for (char& C : R) C = UpperAscii(C);
+  return R;
+}
+
+[[noreturn]] void InvalidFormat() { throw Exception("Invalid file format"); }
+
+// Tag reader over the whole text (the data is read at once; positions are the same).
+class TTagReader {
+public:
+  explicit TTagReader(const std::string& Data) : FData(Data) {}
+
+  // Returns false at end of data outside a tag.
+  bool ReadTag(std::string& TagName, std::string& Attributes) {
+    TagName.clear();
+    Attributes.clear();
+    for (;;) {
+      while (FPos < FData.size() && FData[FPos] != '<') ++FPos;
+      if (FPos >= FData.size()) return false;
+      ++FPos;
+      std::string Tag;
+      bool Comment = false;
+      for (;;) {
+        if (FPos >= FData.size()) InvalidFormat();
+        char C = FData[FPos++];
+        if (C == '>') break;
+        if (C == '<') InvalidFormat();
+        Tag += C;
+        if (Tag.size() == 3 && Tag == "!--") {
+          Comment = true;
+          break;
+        }
+      }
+      if (Comment) {
+        int Dashes = 0;
+        bool Closed = false;
+        while (FPos < FData.size()) {
+          char C = FData[FPos++];
+          if (C == '-') {
+            ++Dashes;
+            if (Dashes > 2) Dashes = 0;
+          } else if (C == '>' && Dashes == 2) {
+            Closed = true;
+            break;
+          } else {
+            Dashes = 0;
+          }
+        }
+        if (!Closed) return false;
+        continue;
+      }
+      if (!Tag.empty() && Tag.back() == ' ') Tag.pop_back();
+      size_t Blank = Tag.find(' ');
+      if (Blank == std::string::npos) {
+        TagName = Tag;
+      } else {
+        TagName = Tag.substr(0, Blank);
+        Attributes = Tag.substr(Blank + 1);
+      }
+      return true;
+    }
+  }
+
+  void ReadHeader() {
+    std::string Name, Attrs;
+    if (!ReadTag(Name, Attrs) || Name.compare(0, 4, "?xml") != 0) InvalidFormat();
+  }
+
+  // True when the end of the parent's element list was met instead of an element.
+  bool ReadTree(TscXMLItem* Item) {
+    if (!ReadTag(Item->Name, Item->Text)) {
+      FLastTag.clear();
+      return true;
+    }
+    FLastTag = Item->Name;
+    if (Item->Name.empty() || Item->Name[0] == '/') return true;
+    if (Item->Name.back() == '/') {
+      Item->Name.pop_back();
+      return false;
+    }
+    if (!Item->Text.empty() && Item->Text.back() == '/') {
+      Item->Text.pop_back();
+      return false;
+    }
+    for (;;) {
+      auto Child = std::make_unique<TscXMLItem>();
+      if (ReadTree(Child.get())) break;
+      Item->AddItem(Child.release());
+    }
+    if (!FLastTag.empty() && !SameTextAscii(FLastTag, "/" + Item->Name)) InvalidFormat();
+    return false;
+  }
+
+private:
+  const std::string& FData;
+  size_t FPos = 0;
+  std::string FLastTag;
+};
+
+void WriteItem(std::string& Out, const TscXMLItem* Item, bool Indent, int Level) {
+  if (Indent) Out.append(size_t(Level), ' ');
+  Out += '<';
+  Out += Item->Name;
+  if (!Item->Text.empty()) {
+    if (Item->Text[0] != ' ') Out += ' ';
+    Out += Item->Text;
+  }
+  if (Item->Count() == 0) {
+    Out += "/>";
+    if (Indent) Out += "\r\n";
+    return;
+  }
+  Out += '>';
+  if (Indent) Out += "\r\n";
+  for (int I = 0; I < Item->Count(); ++I) WriteItem(Out, Item->Items(I), Indent, Level + 1);
+  if (Indent) Out.append(size_t(Level), ' ');
+  Out += "</";
+  Out += Item->Name;
+  Out += '>';
+  if (Indent) Out += "\r\n";
+}
+
+}  // namespace
+
+std::string ScXmlEscape(const std::string& S) {
+  std::string R;
+  R.reserve(S.size() + 8);
+  for (size_t I = 0; I < S.size(); ++I) {
+    char C = S[I];
+    if (C == '&' && S.compare(I, 6, "&quot;") == 0) {
+      R += "&#34;";
+      I += 5;
+      continue;
+    }
+    switch (C) {
+      case '\n': R += "&#10;"; break;
+      case '\r': R += "&#13;"; break;
+      case '"': R += "&#34;"; break;
+      case '&': R += "&#38;"; break;
+      case '<': R += "&#60;"; break;
+      case '>': R += "&#62;"; break;
+      default: R += C;
+    }
+  }
+  return R;
+}
+
+std::string ScXmlUnescape(const std::string& S) {
+  if (S.find('&') == std::string::npos) return S;
+  std::string R;
+  R.reserve(S.size());
+  size_t I = 0;
+  while (I < S.size()) {
+    if (S[I] == '&' && I + 1 < S.size() && S[I + 1] == '#') {
+      size_t Semi = I + 3 <= S.size() ? S.find(';', I + 3) : std::string::npos;
+      if (Semi == std::string::npos) {
+        // No terminator: keep the rest as it stands.
+        R.append(S, I, std::string::npos);
+        break;
+      }
+      std::string Num = S.substr(I + 2, Semi - I - 2);
+      char* End = nullptr;
+      long Code = Num.empty() ? 0 : std::strtol(Num.c_str(), &End, 10);
+      if (Num.empty() || *End != '\0') throw EConvertError("'" + Num + "' is not a valid integer value");
+      R += char(Code & 0xFF);
+      I = Semi + 1;
+    } else if (S[I] == '&' && S.compare(I, 6, "&quot;") == 0) {
+      R += '"';
+      I += 6;
+    } else {
+      R += S[I++];
+    }
+  }
+  return R;
+}
+
+TscXMLItem::~TscXMLItem() {
+  Clear();
+  if (FParent) FParent->RemoveItem(this);
+}
+
+void TscXMLItem::Clear() {
+  std::vector<TscXMLItem*> Items;
+  Items.swap(FItems);
+  for (TscXMLItem* I : Items) {
+    I->FParent = nullptr;
+    delete I;
+  }
+}
+
+TscXMLItem* TscXMLItem::Add() {
+  auto* Item = new TscXMLItem();
+  AddItem(Item);
+  return Item;
+}
+
+void TscXMLItem::AddItem(TscXMLItem* Item) { InsertItem(Count(), Item); }
+
+void TscXMLItem::InsertItem(int Index, TscXMLItem* Item) {
+  if (Item->FParent) Item->FParent->RemoveItem(Item);
+  Index = std::clamp(Index, 0, Count());
+  FItems.insert(FItems.begin() + Index, Item);
+  Item->FParent = this;
+}
+
+void TscXMLItem::RemoveItem(TscXMLItem* Item) {
+  auto It = std::find(FItems.begin(), FItems.end(), Item);
+  if (It != FItems.end()) {
+    FItems.erase(It);
+    Item->FParent = nullptr;
+  }
+}
+
+void TscXMLItem::Delete(int Index) { delete Items(Index); }
+
+int TscXMLItem::Find(const std::string& AName) const {
+  for (size_t I = 0; I < FItems.size(); ++I)
+    if (SameTextAscii(FItems[I]->Name, AName)) return int(I);
+  return -1;
+}
+
+TscXMLItem* TscXMLItem::FindChild(const std::string& AName) const {
+  int I = Find(AName);
+  return I < 0 ? nullptr : FItems[size_t(I)];
+}
+
+TscXMLItem* TscXMLItem::FindItem(const std::string& AName) {
+  int I = Find(AName);
+  if (I >= 0) return FItems[size_t(I)];
+  TscXMLItem* Item = Add();
+  Item->Name = AName;
+  return Item;
+}
+
+namespace {
+// Position of the attribute Name in Text (start of the name), or npos.
+size_t FindAttr(const std::string& Text, const std::string& Name) {
+  std::string Hay = " " + UpperStr(Text);
+  std::string Needle = " " + UpperStr(Name) + "=\"";
+  size_t P = Hay.find(Needle);
+  return P;  // index in Hay of the blank == index in Text of the name
+}
+}  // namespace
+
+std::string TscXMLItem::Prop(const std::string& AName) const {
+  size_t P = FindAttr(Text, AName);
+  if (P == std::string::npos) return std::string();
+  size_t Start = P + AName.size() + 2;
+  size_t End = Text.find('"', Start);
+  if (End == std::string::npos) End = Text.size();
+  return ScXmlUnescape(Text.substr(Start, End - Start));
+}
+
+void TscXMLItem::SetProp(const std::string& AName, const std::string& Value) {
+  size_t P = FindAttr(Text, AName);
+  size_t Insert;
+  if (P != std::string::npos) {
+    size_t Start = P + AName.size() + 2;
+    size_t End = Text.find('"', Start);
+    End = End == std::string::npos ? Text.size() : End + 1;
+    Text.erase(P, End - P);
+    Insert = P;
+  } else {
+    Insert = Text.size();
+  }
+  std::string Attr = AName + "=\"" + ScXmlEscape(Value) + "\"";
+  if (Insert > 0 && Text[Insert - 1] != ' ') Attr = " " + Attr;
+  Text.insert(Insert, Attr);
+}
+
+TscXMLItem* TscXMLItem::Root() {
+  TscXMLItem* R = this;
+  while (R->FParent) R = R->FParent;
+  return R;
+}
+
+void TscXMLItem::Assign(const TscXMLItem* Source) {
+  Clear();
+  if (!Source) return;
+  Name = Source->Name;
+  Text = Source->Text;
+  Data = Source->Data;
+  for (const TscXMLItem* Child : Source->FItems) Add()->Assign(Child);
+}
+
+TscXMLDocument::TscXMLDocument() : FRoot(std::make_unique<TscXMLItem>()) {}
+TscXMLDocument::~TscXMLDocument() = default;
+
+void TscXMLDocument::LoadFromString(const std::string& Text) {
+  FRoot->Clear();
+  FRoot->Name.clear();
+  FRoot->Text.clear();
+  TTagReader Reader(Text);
+  Reader.ReadHeader();
+  Reader.ReadTree(FRoot.get());
+}
+
+std::string TscXMLDocument::SaveToString() const {
+  std::string Out = "<?xml version=\"1.0\"?>";
+  if (IndentOutput) Out += "\r\n";
+  WriteItem(Out, FRoot.get(), IndentOutput, 0);
+  return Out;
+}
+
+void TscXMLDocument::LoadFromStream(TStream& Stream) {
+  std::string Data;
+  char Buf[4096];
+  for (;;) {
+    int32_t N = Stream.Read(Buf, sizeof Buf);
+    if (N <= 0) break;
+    Data.append(Buf, size_t(N));
+  }
+  LoadFromString(Data);
+}
+
+void TscXMLDocument::SaveToStream(TStream& Stream) const {
+  std::string Out = SaveToString();
+  Stream.WriteBuffer(Out.data(), int32_t(Out.size()));
+}
+
+void TscXMLDocument::LoadFromFile(const std::string& FileName) {
+  TFileStream F(FileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(F);
+}
+
+void TscXMLDocument::SaveToFile(const std::string& FileName) const {
+  TFileStream F(FileName, fmCreate);
+  SaveToStream(F);
+}

@@ -1,0 +1,364 @@
+#include "script/script.h"
+
+#include <algorithm>
+
+#include "classlib/sysutils.h"
+#include "script/il_parser.h"
+#include "script/statements.h"
+#include "script/type_helpers.h"
+
+std::unique_ptr<TscRTTIModule> ScCreateSysFunctions(TscScript* Script);
+
+std::vector<TscModuleFactory>& RTTIModuleList() {
+  static std::vector<TscModuleFactory> List{[](TscScript* S) { return ScCreateSysFunctions(S); }};
+  return List;
+}
+
+namespace {
+
+// Maps letters of the Latin and Cyrillic alphabets; other characters stay.
+std::string MapCase(const std::string& S, bool Up) {
+  std::string R;
+  R.reserve(S.size());
+  for (size_t I = 0; I < S.size();) {
+    unsigned char C = static_cast<unsigned char>(S[I]);
+    if (C < 0x80) {
+      if (Up && C >= 'a' && C <= 'z') C = static_cast<unsigned char>(C - 32);
+      else if (!Up && C >= 'A' && C <= 'Z') C = static_cast<unsigned char>(C + 32);
+      R += char(C);
+      ++I;
+      continue;
+    }
+    if ((C & 0xE0) == 0xC0 && I + 1 < S.size()) {
+      unsigned Cp = ((C & 0x1F) << 6) | (static_cast<unsigned char>(S[I + 1]) & 0x3F);
+      if (Up) {
+        if (Cp >= 0x430 && Cp <= 0x44F) Cp -= 0x20;
+        else if (Cp >= 0x450 && Cp <= 0x45F) Cp -= 0x50;
+      } else {
+        if (Cp >= 0x410 && Cp <= 0x42F) Cp += 0x20;
+        else if (Cp >= 0x400 && Cp <= 0x40F) Cp += 0x50;
+      }
+      R += char(0xC0 | (Cp >> 6));
+      R += char(0x80 | (Cp & 0x3F));
+      I += 2;
+      continue;
+    }
+    R += char(C);
+    ++I;
+  }
+  return R;
+}
+
+}  // namespace
+
+std::string ScUpperCase(const std::string& S) { return MapCase(S, true); }
+std::string ScLowerCase(const std::string& S) { return MapCase(S, false); }
+
+TscScript::TscScript() : MainBlock(std::make_unique<TscStatement>(this, std::string(), std::string())) {}
+
+TscScript::~TscScript() {
+  Clear();
+  ReleaseModules();
+  for (auto& E : FNames) {
+    delete E.Item;
+    delete E.Module;
+  }
+  FNames.clear();
+}
+
+std::string TscScript::Text() const {
+  std::string R;
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    if (I) R += "\r\n";
+    R += Lines[I];
+  }
+  return R;
+}
+
+void TscScript::SetText(const std::string& S) {
+  Lines.clear();
+  size_t Start = 0;
+  while (Start <= S.size()) {
+    size_t E = S.find_first_of("\r\n", Start);
+    if (E == std::string::npos) {
+      if (Start < S.size()) Lines.push_back(S.substr(Start));
+      break;
+    }
+    Lines.push_back(S.substr(Start, E - Start));
+    if (S[E] == '\r' && E + 1 < S.size() && S[E + 1] == '\n') ++E;
+    Start = E + 1;
+  }
+}
+
+size_t TscScript::LowerBound(const std::string& Key) const {
+  auto It = std::lower_bound(FNames.begin(), FNames.end(), Key, [](const TEntry& E, const std::string& K) { return E.Key < K; });
+  return size_t(It - FNames.begin());
+}
+
+void TscScript::AddEntry(const std::string& Name, TscCustomVariable* Item) {
+  std::string Key = ScUpperCase(Name);
+  if (Item) Item->RegisteredBy = RegistrationOwner;
+  FNames.insert(FNames.begin() + long(LowerBound(Key)), TEntry{Key, Item, nullptr});
+}
+
+void TscScript::AddModule(std::unique_ptr<TscRTTIModule> Module) {
+  FNames.insert(FNames.begin(), TEntry{std::string(), nullptr, Module.release()});
+}
+
+void TscScript::Remove(TscCustomVariable* Item) {
+  for (size_t I = 0; I < FNames.size(); ++I)
+    if (FNames[I].Item == Item) {
+      FNames.erase(FNames.begin() + long(I));
+      return;
+    }
+}
+
+TscCustomVariable* TscScript::FindLocal(const std::string& Name) const {
+  std::string Key = ScUpperCase(Name);
+  size_t I = LowerBound(Key);
+  if (I < FNames.size() && FNames[I].Key == Key) return FNames[I].Item;
+  return nullptr;
+}
+
+TscCustomVariable* TscScript::Find(const std::string& Name) const {
+  std::string Key = ScUpperCase(Name);
+  for (const TscScript* S = this; S; S = S->ParentScript) {
+    size_t I = S->LowerBound(Key);
+    if (I < S->FNames.size() && S->FNames[I].Key == Key && S->FNames[I].Item) return S->FNames[I].Item;
+  }
+  return nullptr;
+}
+
+TscClassVariable* TscScript::FindClass(const std::string& Name) const { return dynamic_cast<TscClassVariable*>(Find(Name)); }
+
+bool TscScript::Compile() {
+  ErrorText.clear();
+  TscILParser Compiler(this);
+  Compiler.SelectLanguage(SyntaxType);
+  if (Compiler.Parse(Text())) Compiler.Build();
+  if (ErrorText.empty()) {
+    ErrorPosition.clear();
+    return true;
+  }
+  return false;
+}
+
+void TscScript::ClearRunState() { ExitRequested = StopRequested = Running = false; }
+
+void TscScript::Execute() {
+  // Flags left by an earlier run (a break outside any loop) must not stop this one.
+  BreakRequested = ContinueRequested = false;
+  ExitRequested = StopRequested = false;
+  Running = IsMainProgram = true;
+  try {
+    MainBlock->Run();
+  } catch (...) {
+    ClearRunState();
+    BreakRequested = ContinueRequested = false;
+    throw;
+  }
+  ClearRunState();
+  BreakRequested = ContinueRequested = false;
+}
+
+TscValue TscScript::CallFunction(const std::string& Name, const TscValue& Params) {
+  TscValue P = Params;
+  auto* Proc = dynamic_cast<TscProcVariable*>(FindLocal(Name));
+  if (!Proc) return TscValue::Null();
+  if (P.IsArray()) {
+    int32_t Lo = P.ArrayLowBound(1), Hi = P.ArrayHighBound(1);
+    if (Hi - Lo + 1 > Proc->ParamCount()) throw EListError("List index out of bounds (" + std::to_string(Proc->ParamCount()) + ")");
+    for (int32_t I = Lo; I <= Hi; ++I) Proc->Param(I - Lo)->StoreValue(P.ArrayGet(&I, 1));
+  }
+  return Proc->FetchValue();
+}
+
+TscValue TscScript::CallFunctionVarParams(const std::string& Name, TscValue& Params) {
+  auto* Proc = dynamic_cast<TscProcVariable*>(FindLocal(Name));
+  if (!Proc) return TscValue::Null();
+  TscValue R = CallFunction(Name, Params);
+  if (Params.IsArray()) {
+    int32_t Lo = Params.ArrayLowBound(1), Hi = Params.ArrayHighBound(1);
+    for (int32_t I = Lo; I <= Hi; ++I) Params.ArrayRef(&I, 1) = Proc->Param(I - Lo)->Value;
+  }
+  return R;
+}
+
+void TscScript::Terminate() {
+  ExitRequested = StopRequested = true;
+  for (auto& E : FNames)
+    if (auto* P = dynamic_cast<TscProcVariable*>(E.Item)) P->LocalProgram->Terminate();
+}
+
+void TscScript::Clear() {
+  for (size_t I = 0; I < FNames.size();) {
+    TEntry& E = FNames[I];
+    if (E.Module || (E.Item && E.Item->RegisteredBy == RegisteredByModules)) {
+      ++I;
+      continue;
+    }
+    TscCustomVariable* Item = E.Item;
+    FNames.erase(FNames.begin() + long(I));
+    delete Item;
+  }
+  MainBlock->Items.clear();
+  CodeLines.clear();
+  ErrorText.clear();
+  ErrorPosition.clear();
+  ErrorUnitName.clear();
+}
+
+void TscScript::ClearItems(uintptr_t Owner) {
+  for (size_t I = FNames.size(); I-- > 0;) {
+    TEntry& E = FNames[I];
+    if (E.Item && !E.Module && E.Item->RegisteredBy == Owner) {
+      TscCustomVariable* Item = E.Item;
+      FNames.erase(FNames.begin() + long(I));
+      delete Item;
+    }
+  }
+  MainBlock->Items.clear();
+  CodeLines.clear();
+}
+
+void TscScript::AddRTTI() {
+  if (ModulesRegistered) return;
+  RegistrationOwner = RegisteredByModules;
+  for (auto& Factory : RTTIModuleList()) AddModule(Factory(this));
+  RegistrationOwner = 0;
+  ModulesRegistered = true;
+}
+
+void TscScript::ReleaseModules() {
+  if (!ModulesRegistered) return;
+  for (size_t I = 0; I < FNames.size();) {
+    TEntry& E = FNames[I];
+    if (E.Module || (E.Item && E.Item->RegisteredBy == RegisteredByModules)) {
+      TscCustomVariable* Item = E.Item;
+      TscRTTIModule* Module = E.Module;
+      FNames.erase(FNames.begin() + long(I));
+      delete Item;
+      delete Module;
+      continue;
+    }
+    ++I;
+  }
+  ModulesRegistered = false;
+}
+
+void TscScript::AssignVariable(const std::string& Name, const TscValue& Value) {
+  if (TscCustomVariable* Item = Find(Name)) Item->StoreValue(Value);
+  else AddVariable(Name, "Variant", Value);
+}
+
+void TscScript::NotifyRunLine(const std::string& UnitName, const std::string& Position) {
+  for (TscScript* S = this; S; S = S->ParentScript)
+    if (S->OnRunLine) {
+      S->OnRunLine(this, UnitName, Position);
+      return;
+    }
+}
+
+void TscScript::RecordCodeLine(const std::string& UnitName, const std::string& Position) {
+  CodeLines[UnitName].insert(std::atoi(Position.substr(0, Position.find(':')).c_str()));
+}
+
+void TscScript::AddType(const std::string& DeclaredType, TscVarType Kind) {
+  if (Find(DeclaredType)) return;
+  AddEntry(DeclaredType, new TscTypeVariable(DeclaredType, Kind, DeclaredType));
+}
+
+TscClassVariable* TscScript::AddClass(const TscClassRef* AClass, const std::string& Ancestor) {
+  if (!AClass || Find(AClass->Name)) return nullptr;
+  auto* C = new TscClassVariable(AClass, Ancestor, this);
+  AddEntry(AClass->Name, C);
+  if (TscClassVariable* A = FindClass(Ancestor))
+    if (A != C) C->DefaultProperty = A->DefaultProperty;
+  return C;
+}
+
+void TscScript::AddConst(const std::string& Name, const std::string& DeclaredType, const TscValue& Value) {
+  if (Find(Name)) return;
+  auto* V = new TscVariable(Name, KindOfTypeName(DeclaredType, this), DeclaredType);
+  V->StoreValue(Value);
+  V->ReadOnly = true;
+  AddEntry(Name, V);
+}
+
+namespace {
+std::vector<std::string> SplitNames(const std::string& Names) {
+  std::vector<std::string> R;
+  std::string Cur;
+  for (char C : Names + ",") {
+    if (C == ',') {
+      if (!Cur.empty()) R.push_back(Cur);
+      Cur.clear();
+    } else if (C != ' ') {
+      Cur += C;
+    }
+  }
+  return R;
+}
+}  // namespace
+
+void TscScript::AddEnum(const std::string& DeclaredType, const std::string& Names) {
+  AddEntry(DeclaredType, new TscVariable(DeclaredType, vkEnum, DeclaredType));
+  int32_t N = 0;
+  for (const std::string& S : SplitNames(Names)) {
+    auto* V = new TscVariable(S, vkEnum, DeclaredType);
+    V->Value = TscValue(N++);
+    V->ReadOnly = true;
+    AddEntry(S, V);
+  }
+}
+
+void TscScript::AddEnumSet(const std::string& DeclaredType, const std::string& Names) {
+  AddEntry(DeclaredType, new TscVariable(DeclaredType, vkEnum, DeclaredType));
+  int N = 0;
+  for (const std::string& S : SplitNames(Names)) {
+    auto* V = new TscVariable(S, vkEnum, DeclaredType);
+    V->Value = TscValue(int32_t(uint32_t(1) << N++));
+    V->ReadOnly = true;
+    AddEntry(S, V);
+  }
+}
+
+std::unique_ptr<TscMethodHelper> ScMakeMethodHelper(const std::string& Syntax, TscScript* Script);
+
+TscMethodHelper* TscScript::AddMethod(const std::string& Syntax, TscMethodHandler Handler, const std::string& Category,
+                                      const std::string& Description) {
+  auto M = ScMakeMethodHelper(Syntax, this);
+  M->Handler = std::move(Handler);
+  M->Category = Category;
+  M->Description = Description.empty() ? M->Name : Description;
+  TscMethodHelper* R = M.release();
+  AddEntry(R->Name, R);
+  return R;
+}
+
+TscMethodHelper* TscScript::AddMethodParams(const std::string& Syntax, TscMethodArrayHandler Handler, const std::string& Category,
+                                            const std::string& Description) {
+  auto M = ScMakeMethodHelper(Syntax, this);
+  M->ArrayHandler = std::move(Handler);
+  M->Category = Category;
+  M->Description = Description.empty() ? M->Name : Description;
+  TscMethodHelper* R = M.release();
+  AddEntry(R->Name, R);
+  return R;
+}
+
+void TscScript::AddObject(const std::string& Name, const TscValue& Obj, const std::string& ClassName) {
+  std::string Type = ClassName;
+  if (Type.empty() && Obj.ObjectClass()) Type = Obj.ObjectClass()->Name;
+  AddVariable(Name, Type, Obj);
+}
+
+void TscScript::AddVariable(const std::string& Name, const std::string& DeclaredType, const TscValue& Value) {
+  if (Find(Name)) return;
+  TscVarType Kind = KindOfTypeName(DeclaredType, this);
+  TscVariable* V = (Kind == vkString || Kind == vkChar) ? new TscStringVariable(Name, Kind, DeclaredType)
+                                                         : new TscVariable(Name, Kind, DeclaredType);
+  V->StoreValue(Value);
+  V->ValueHook = OnGetVarValue;
+  AddEntry(Name, V);
+}

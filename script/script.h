@@ -1,0 +1,122 @@
+#pragma once
+// TscScript: the script component. Hosts register names, set the text and the language,
+// compile, then execute or call functions.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "script/items.h"
+#include "script/value.h"
+
+class TscScript;
+class TscStatement;
+
+// A binding module: registers names into a script in its constructor.
+class TscRTTIModule {
+public:
+  explicit TscRTTIModule(TscScript* AScript) : Script(AScript) {}
+  virtual ~TscRTTIModule() = default;
+  TscScript* Script;
+};
+
+using TscModuleFactory = std::function<std::unique_ptr<TscRTTIModule>(TscScript*)>;
+// Process-wide list of binding modules run by AddRTTI, in order; the system library is first.
+std::vector<TscModuleFactory>& RTTIModuleList();
+
+using TscGetUnitEvent = std::function<void(TscScript* Sender, const std::string& UnitName, std::string& UnitText)>;
+using TscRunLineEvent = std::function<void(TscScript* Sender, const std::string& UnitName, const std::string& SourcePos)>;
+
+// Upper case of a name the way the name table compares (ASCII and Cyrillic letters).
+std::string ScUpperCase(const std::string& S);
+std::string ScLowerCase(const std::string& S);
+
+class TscScript {
+public:
+  TscScript();
+  ~TscScript();
+  TscScript(const TscScript&) = delete;
+  TscScript& operator=(const TscScript&) = delete;
+
+  uintptr_t RegistrationOwner = 0;
+  bool BreakRequested = false;
+  bool ContinueRequested = false;
+  bool ExitRequested = false;
+  std::string ErrorText;
+  std::string ErrorPosition;
+  std::string ErrorUnitName;
+  bool ExtendedIdentifiers = false;
+  bool Running = false;
+  bool IsMainProgram = false;
+  std::vector<std::string> Lines;
+  TscGetUnitEvent OnGetILUnit;
+  TscGetUnitEvent OnGetUnit;
+  TscRunLineEvent OnRunLine;
+  TscGetVariableValueEvent OnGetVarValue;
+  TscScript* ParentScript = nullptr;
+  TscScript* CurrentProgram = nullptr;
+  bool ModulesRegistered = false;
+  std::unique_ptr<TscStatement> MainBlock;
+  std::string SyntaxType = "PasScript";
+  bool StopRequested = false;
+  std::map<std::string, std::set<int>> CodeLines;
+  std::vector<std::string> UnitFolders{std::string()};
+
+  // The program text as one string (lines joined by CR LF) and back.
+  std::string Text() const;
+  void SetText(const std::string& S);
+
+  // Name table. The table owns the items entered into it.
+  void AddEntry(const std::string& Name, TscCustomVariable* Item);
+  void AddModule(std::unique_ptr<TscRTTIModule> Module);
+  // Removes the first entry holding Item without freeing it.
+  void Remove(TscCustomVariable* Item);
+  int EntryCount() const { return int(FNames.size()); }
+  TscCustomVariable* Entry(int Index) const { return FNames[size_t(Index)].Item; }
+  TscCustomVariable* FindLocal(const std::string& Name) const;
+  TscCustomVariable* Find(const std::string& Name) const;
+  TscClassVariable* FindClass(const std::string& Name) const;
+
+  bool Compile();
+  void Execute();
+  TscValue CallFunction(const std::string& Name, const TscValue& Params);
+  TscValue CallFunctionVarParams(const std::string& Name, TscValue& Params);
+  void Terminate();
+  void Clear();
+  void ClearItems(uintptr_t Owner);
+  void AddRTTI();
+  void ReleaseModules();
+  void AssignVariable(const std::string& Name, const TscValue& Value);
+  void NotifyRunLine(const std::string& UnitName, const std::string& Position);
+  void RecordCodeLine(const std::string& UnitName, const std::string& Position);
+
+  // Registration API.
+  void AddType(const std::string& DeclaredType, TscVarType Kind);
+  TscClassVariable* AddClass(const TscClassRef* AClass, const std::string& Ancestor);
+  void AddConst(const std::string& Name, const std::string& DeclaredType, const TscValue& Value);
+  void AddEnum(const std::string& DeclaredType, const std::string& Names);
+  void AddEnumSet(const std::string& DeclaredType, const std::string& Names);
+  TscMethodHelper* AddMethod(const std::string& Syntax, TscMethodHandler Handler, const std::string& Category = std::string(),
+                             const std::string& Description = std::string());
+  TscMethodHelper* AddMethodParams(const std::string& Syntax, TscMethodArrayHandler Handler,
+                                   const std::string& Category = std::string(), const std::string& Description = std::string());
+  // Registers Obj under Name as a variable of its class (ClassName or Obj's class name).
+  void AddObject(const std::string& Name, const TscValue& Obj, const std::string& ClassName = std::string());
+  void AddVariable(const std::string& Name, const std::string& DeclaredType, const TscValue& Value);
+
+  // Whether the table holds a script procedure of that name whose local program is Program.
+  bool IsRunningAnywhere() const { return Running; }
+
+private:
+  struct TEntry {
+    std::string Key;
+    TscCustomVariable* Item;
+    TscRTTIModule* Module;
+  };
+  size_t LowerBound(const std::string& Key) const;
+  void ClearRunState();
+  std::vector<TEntry> FNames;
+};

@@ -1,0 +1,238 @@
+#include "script/statements.h"
+
+#include "classlib/sysutils.h"
+#include "script/script.h"
+
+void TscStatement::RunList() {
+  TscScript* P = Program;
+  for (auto& S : Items) {
+    if (P->StopRequested) return;
+    S->Run();
+    if (P->BreakRequested || P->ContinueRequested || P->ExitRequested) return;
+  }
+}
+
+bool TscStatement::Notify() {
+  Program->NotifyRunLine(UnitName, SourcePos);
+  return !Program->StopRequested;
+}
+
+void TscAssignmentStmt::Optimize() {
+  Target = Designator.get();
+  TargetVar = nullptr;
+  if (Designator->DesignatorKind == 1) {
+    Target = Designator->LinkedItem;
+    auto* V = dynamic_cast<TscVariable*>(Target);
+    if (V && !dynamic_cast<TscStringVariable*>(V) && !V->ValueHook) TargetVar = V;
+  }
+  Source = Expression->Root;
+}
+
+void TscAssignmentStmt::Run() {
+  if (!Notify()) return;
+  if (Op == ' ') {
+    TscValue V = Source->Eval();
+    if (TargetVar) {
+      if (!TargetVar->ReadOnly) TargetVar->Value = TargetVar->Convert(V);
+    } else {
+      Target->StoreValue(V);
+    }
+    return;
+  }
+  TscValue Cur = TargetVar ? TargetVar->Value : Target->FetchValue();
+  TscValue E = Source->Eval();
+  TscValue R;
+  const bool Fast = Cur.Type() == TscValueType::Double && E.Type() == TscValueType::Double;
+  switch (Op) {
+    case '+': R = Fast ? TscValue(Cur.RawDouble() + E.RawDouble()) : ScAdd(Cur, E); break;
+    case '-': R = Fast ? TscValue(Cur.RawDouble() - E.RawDouble()) : ScSub(Cur, E); break;
+    case '*': R = Fast ? TscValue(Cur.RawDouble() * E.RawDouble()) : ScMul(Cur, E); break;
+    default: R = ScDivFloat(Cur, E); break;
+  }
+  if (TargetVar) {
+    if (!TargetVar->ReadOnly) TargetVar->Value = TargetVar->Convert(R);
+  } else {
+    Target->StoreValue(R);
+  }
+}
+
+void TscCallStmt::Run() {
+  if (!Notify()) return;
+  if (Modifier.empty()) {
+    Designator->ResultWanted = false;
+    Designator->FetchValue();
+  } else if (Modifier == "+") {
+    Designator->StoreValue(ScAdd(Designator->FetchValue(), TscValue(int32_t(1))));
+  } else if (Modifier == "-") {
+    Designator->StoreValue(ScSub(Designator->FetchValue(), TscValue(int32_t(1))));
+  }
+}
+
+TscIfStmt::TscIfStmt(TscScript* P, std::string Pos, std::string Unit)
+    : TscStatement(P, std::move(Pos), std::move(Unit)), ElseList(std::make_unique<TscStatement>(P, std::string(), UnitName)) {}
+
+void TscIfStmt::Run() {
+  if (!Notify()) return;
+  if (Condition->Root->Eval().AsBoolean()) RunList();
+  else ElseList->RunList();
+}
+
+TscCaseStmt::TscCaseStmt(TscScript* P, std::string Pos, std::string Unit)
+    : TscStatement(P, std::move(Pos), std::move(Unit)), ElseList(std::make_unique<TscStatement>(P, std::string(), UnitName)) {}
+
+void TscCaseStmt::Run() {
+  TscValue V = Expression->Root->Eval();
+  if (!Notify()) return;
+  for (auto& S : Items) {
+    auto* Sel = static_cast<TscCaseSelector*>(S.get());
+    if (Sel->Set->Contains(V)) {
+      Sel->RunList();
+      return;
+    }
+  }
+  ElseList->RunList();
+}
+
+void TscRepeatStmt::Run() {
+  if (!Notify()) return;
+  TscScript* P = Program;
+  for (;;) {
+    RunList();
+    if (P->BreakRequested || P->ExitRequested || P->StopRequested) break;
+    P->ContinueRequested = false;
+    bool C = Condition->Root->Eval().AsBoolean();
+    if (Inverse ? !C : C) break;
+  }
+  P->BreakRequested = false;
+}
+
+void TscWhileStmt::Run() {
+  if (!Notify()) return;
+  TscScript* P = Program;
+  for (;;) {
+    if (!Condition->Root->Eval().AsBoolean()) break;
+    RunList();
+    if (P->BreakRequested || P->ExitRequested || P->StopRequested) break;
+    P->ContinueRequested = false;
+  }
+  P->BreakRequested = false;
+}
+
+void TscForStmt::Run() {
+  int32_t B = BeginExpr->Root->Eval().AsInteger();
+  int32_t E = EndExpr->Root->Eval().AsInteger();
+  if (!Notify()) return;
+  TscScript* P = Program;
+  TscVariable* V = LoopVar;
+  if (!Downward) {
+    if (E >= B)
+      for (int64_t I = B; I <= E; ++I) {
+        V->Value = TscValue(int32_t(I));
+        RunList();
+        if (P->BreakRequested || P->ExitRequested || P->StopRequested) break;
+        P->ContinueRequested = false;
+      }
+  } else {
+    if (B >= E)
+      for (int64_t I = B; I >= E; --I) {
+        V->Value = TscValue(int32_t(I));
+        RunList();
+        if (P->BreakRequested || P->ExitRequested || P->StopRequested) break;
+        P->ContinueRequested = false;
+      }
+  }
+  P->BreakRequested = false;
+}
+
+void TscVbForStmt::Run() {
+  TscValue B = BeginExpr->Root->Eval();
+  TscValue E = EndExpr->Root->Eval();
+  TscValue Step = StepExpr ? StepExpr->Root->Eval() : TscValue(int32_t(1));
+  // A zero step would repeat the body forever; it is refused before the loop starts.
+  if (Step.AsDouble() == 0.0) throw Exception("For loop step must not be zero");
+  bool Negative = Step.AsDouble() < 0;
+  if (!Notify()) return;
+  TscScript* P = Program;
+  TscValue Counter = B;
+  while (Negative ? ScCompare(Counter, E) >= 0 : ScCompare(Counter, E) <= 0) {
+    LoopVar->Value = Counter;
+    RunList();
+    if (P->BreakRequested || P->ExitRequested || P->StopRequested) break;
+    P->ContinueRequested = false;
+    Counter = ScAdd(Counter, Step);
+  }
+  P->BreakRequested = false;
+}
+
+TscCppForStmt::TscCppForStmt(TscScript* P, std::string Pos, std::string Unit)
+    : TscStatement(P, std::move(Pos), std::move(Unit)),
+      FirstList(std::make_unique<TscStatement>(P, std::string(), UnitName)),
+      SecondList(std::make_unique<TscStatement>(P, std::string(), UnitName)) {}
+
+void TscCppForStmt::Run() {
+  if (!Notify()) return;
+  TscScript* P = Program;
+  FirstList->RunList();
+  if (P->StopRequested) return;
+  for (;;) {
+    if (Condition && !Condition->Root->Eval().AsBoolean()) break;
+    RunList();
+    if (P->BreakRequested || P->ExitRequested || P->StopRequested) break;
+    P->ContinueRequested = false;
+    SecondList->RunList();
+  }
+  P->BreakRequested = false;
+}
+
+TscTryStmt::TscTryStmt(TscScript* P, std::string Pos, std::string Unit)
+    : TscStatement(P, std::move(Pos), std::move(Unit)), Handler(std::make_unique<TscStatement>(P, std::string(), UnitName)) {}
+
+void TscTryStmt::Run() {
+  if (!Notify()) return;
+  TscScript* P = Program;
+  if (IsExcept) {
+    try {
+      RunList();
+    } catch (const Exception& E) {
+      std::string ClassName = typeid(E).name();
+      // The demangled-free class name: strip the length prefix of the mangled form.
+      size_t K = 0;
+      while (K < ClassName.size() && ClassName[K] >= '0' && ClassName[K] <= '9') ++K;
+      ClassName = ClassName.substr(K);
+      P->AssignVariable("ExceptionClassName", TscValue(ClassName));
+      P->AssignVariable("ExceptionMessage", TscValue(E.Message()));
+      Handler->RunList();
+    }
+    return;
+  }
+  // try ... finally: the handler list runs with clean flags; pending flags of the protected
+  // part come back afterwards unless the handler raised its own.
+  auto RunHandler = [&] {
+    bool B = P->BreakRequested, C = P->ContinueRequested, X = P->ExitRequested;
+    P->BreakRequested = P->ContinueRequested = P->ExitRequested = false;
+    Handler->RunList();
+    P->BreakRequested = P->BreakRequested || B;
+    P->ContinueRequested = P->ContinueRequested || C;
+    P->ExitRequested = P->ExitRequested || X;
+  };
+  try {
+    RunList();
+  } catch (...) {
+    RunHandler();
+    throw;
+  }
+  RunHandler();
+}
+
+void TscBreakStmt::Run() { Program->BreakRequested = true; }
+void TscContinueStmt::Run() { Program->ContinueRequested = true; }
+
+void TscExitStmt::Run() {
+  Program->NotifyRunLine(UnitName, SourcePos);
+  Program->ExitRequested = true;
+}
+
+void TscWithStmt::Run() {
+  RunList();
+  Hidden->StoreValue(Designator->FetchValue());
+}

@@ -1,0 +1,152 @@
+#pragma once
+// Statements: a compiled script is a tree of statement objects; running it walks the tree.
+// Loops and procedure bodies talk only through their program's run flags.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/designator.h"
+#include "script/expression.h"
+
+class TscScript;
+class TscVariable;
+
+class TscStatement {
+public:
+  TscStatement(TscScript* AProgram, std::string ASourcePos, std::string AUnitName)
+      : Program(AProgram), SourcePos(std::move(ASourcePos)), UnitName(std::move(AUnitName)) {}
+  virtual ~TscStatement() = default;
+  // Runs the statement; the base class runs its list.
+  virtual void Run() { RunList(); }
+  void RunList();
+  // Notifies the line and answers whether the statement may go on.
+  bool Notify();
+  void Add(std::unique_ptr<TscStatement> S) { Items.push_back(std::move(S)); }
+  int Count() const { return int(Items.size()); }
+
+  TscScript* Program;
+  std::string SourcePos;
+  std::string UnitName;
+  std::vector<std::unique_ptr<TscStatement>> Items;
+};
+
+class TscAssignmentStmt : public TscStatement {
+public:
+  using TscStatement::TscStatement;
+  void Run() override;
+  // Prepares the fast target and source once designator and expression are set.
+  void Optimize();
+  std::unique_ptr<TscDesignator> Designator;
+  std::unique_ptr<TscExpression> Expression;
+  char Op = ' ';  // ' ', '+', '-', '*', '/'
+
+protected:
+  TscCustomVariable* Target = nullptr;
+  TscVariable* TargetVar = nullptr;  // plain variable without a value hook
+  TscExprNode* Source = nullptr;
+};
+
+class TscCallStmt : public TscStatement {
+public:
+  using TscStatement::TscStatement;
+  void Run() override;
+  std::unique_ptr<TscDesignator> Designator;
+  std::string Modifier;
+};
+
+class TscIfStmt : public TscStatement {
+public:
+  TscIfStmt(TscScript* P, std::string Pos, std::string Unit);
+  void Run() override;
+  std::unique_ptr<TscExpression> Condition;
+  std::unique_ptr<TscStatement> ElseList;
+};
+
+class TscCaseSelector : public TscStatement {
+public:
+  using TscStatement::TscStatement;
+  std::unique_ptr<TscSetExpression> Set;
+};
+
+class TscCaseStmt : public TscStatement {
+public:
+  TscCaseStmt(TscScript* P, std::string Pos, std::string Unit);
+  void Run() override;
+  std::unique_ptr<TscExpression> Expression;
+  std::unique_ptr<TscStatement> ElseList;
+};
+
+class TscRepeatStmt : public TscStatement {
+public:
+  using TscStatement::TscStatement;
+  void Run() override;
+  std::unique_ptr<TscExpression> Condition;
+  bool Inverse = false;
+};
+
+class TscWhileStmt : public TscStatement {
+public:
+  using TscStatement::TscStatement;
+  void Run() override;
+  std::unique_ptr<TscExpression> Condition;
+};
+
+class TscForStmt : public TscStatement {
+public:
+  using TscStatement::TscStatement;
+  void Run() override;
+  std::unique_ptr<TscExpression> BeginExpr, EndExpr;
+  bool Downward = false;
+  TscVariable* LoopVar = nullptr;
+};
+
+class TscVbForStmt : public TscStatement {
+public:
+  using TscStatement::TscStatement;
+  void Run() override;
+  std::unique_ptr<TscExpression> BeginExpr, EndExpr, StepExpr;
+  TscVariable* LoopVar = nullptr;
+};
+
+class TscCppForStmt : public TscStatement {
+public:
+  TscCppForStmt(TscScript* P, std::string Pos, std::string Unit);
+  void Run() override;
+  std::unique_ptr<TscStatement> FirstList;
+  std::unique_ptr<TscExpression> Condition;
+  std::unique_ptr<TscStatement> SecondList;
+};
+
+class TscTryStmt : public TscStatement {
+public:
+  TscTryStmt(TscScript* P, std::string Pos, std::string Unit);
+  void Run() override;
+  bool IsExcept = false;
+  std::unique_ptr<TscStatement> Handler;
+};
+
+class TscBreakStmt : public TscStatement {
+public:
+  using TscStatement::TscStatement;
+  void Run() override;
+};
+
+class TscContinueStmt : public TscStatement {
+public:
+  using TscStatement::TscStatement;
+  void Run() override;
+};
+
+class TscExitStmt : public TscStatement {
+public:
+  using TscStatement::TscStatement;
+  void Run() override;
+};
+
+class TscWithStmt : public TscStatement {
+public:
+  using TscStatement::TscStatement;
+  void Run() override;
+  std::unique_ptr<TscDesignator> Designator;
+  TscVariable* Hidden = nullptr;
+};

@@ -1,0 +1,180 @@
+#include "script/type_helpers.h"
+
+#include <cstdlib>
+
+#include "classlib/sysutils.h"
+#include "script/lexer.h"
+#include "script/script.h"
+
+TscVarType KindOfTypeName(const std::string& DeclaredType, const TscScript* Script) {
+  if (Script)
+    if (TscCustomVariable* Item = Script->Find(DeclaredType)) return Item->Kind;
+  return vkClass;
+}
+
+bool ClassInherits(const std::string& TargetName, const std::string& ValueName, const TscScript* Script) {
+  if (!Script) return false;
+  TscClassVariable* T = Script->FindClass(TargetName);
+  TscClassVariable* V = Script->FindClass(ValueName);
+  if (!T || !V) return false;
+  if (T == V) return true;
+  if (V->ClassRef && T->ClassRef) return V->ClassRef->InheritsFrom(T->ClassRef);
+  // Entries without class references: follow the registered ancestor names.
+  for (TscClassVariable* C = V; C; C = C->Ancestor.empty() ? nullptr : Script->FindClass(C->Ancestor)) {
+    if (C == T) return true;
+    if (C->Ancestor.empty() || ScUpperCase(C->Ancestor) == C->UpperName) break;
+  }
+  return false;
+}
+
+bool KindsCompatible(TscVarType TK, const std::string& TT, TscVarType VK, const std::string& VT, const TscScript* Script) {
+  switch (TK) {
+    case vkInteger: return VK == vkInteger || VK == vkFloat || VK == vkVariant || VK == vkEnum;
+    case vkBoolean: return VK == vkBoolean || VK == vkVariant;
+    case vkFloat: return VK == vkInteger || VK == vkFloat || VK == vkVariant;
+    case vkChar:
+    case vkString: return VK == vkChar || VK == vkString || VK == vkVariant;
+    case vkClass: return VK == vkVariant || (VK == vkClass && ClassInherits(TT.substr(0, 32), VT.substr(0, 32), Script));
+    case vkArray: return VK == vkArray || VK == vkVariant;
+    case vkVariant: return true;
+    case vkEnum: return VK == vkInteger || VK == vkVariant || (VK == vkEnum && ScUpperCase(TT) == ScUpperCase(VT));
+    default: return false;
+  }
+}
+
+bool AssignCompatible(const TscCustomVariable* Var, const TscCustomVariable* Expr, const TscScript* Script) {
+  if (Var->Kind == vkInteger && Expr->Kind == vkFloat) return false;
+  return KindsCompatible(Var->Kind, Var->DeclaredType.substr(0, 32), Expr->Kind, Expr->DeclaredType.substr(0, 32), Script);
+}
+
+TscValue TokenToVariant(const std::string& Text) {
+  if (Text.empty()) return TscValue::Null();
+  if (Text[0] == '\'') return TscValue(Text.size() >= 2 ? Text.substr(1, Text.size() - 2) : std::string());
+  TscValue V;
+  bool IsFloat = Text.find_first_of(".eE") != std::string::npos && Text[0] != '$';
+  if (!IsFloat && TextToNumber(Text, V)) return V;
+  char* End = nullptr;
+  double D = std::strtod(Text.c_str(), &End);
+  if (End == Text.c_str() || *End != '\0') throw EConvertError("'" + Text + "' is not a valid floating point value");
+  return TscValue(D);
+}
+
+void ParsePosition(const std::string& Text, int& Col, int& Line) {
+  Col = Line = 0;
+  if (Text.empty()) return;
+  size_t C = Text.find(':');
+  Line = std::atoi(Text.substr(0, C).c_str());
+  Col = C == std::string::npos ? 0 : std::atoi(Text.substr(C + 1).c_str());
+}
+
+const char* KindName(TscVarType Kind) {
+  switch (Kind) {
+    case vkInteger: return "Integer";
+    case vkBoolean: return "Boolean";
+    case vkFloat: return "Extended";
+    case vkChar: return "Char";
+    case vkString: return "String";
+    case vkArray: return "Array";
+    default: return "Variant";
+  }
+}
+
+std::unique_ptr<TscCustomVariable> ParseDeclaration(const std::string& Syntax, const TscScript* Script) {
+  TscParser L;
+  if (Script && Script->ExtendedIdentifiers)
+    for (int C = 128; C < 256; ++C) L.IdentChars.set(size_t(C));
+  L.SetSource(Syntax);
+  std::string First = L.ReadWord();
+  bool Macro = false;
+  if (ScUpperCase(First).rfind("MACRO", 0) == 0) {
+    Macro = true;
+    First = First.substr(5);
+  }
+  bool IsFunction = ScUpperCase(First) == "FUNCTION";
+  std::string Name = L.ReadWord();
+  std::string TypeName;
+  if (IsFunction) {
+    size_t Colon = Syntax.rfind(':');
+    if (Colon != std::string::npos) {
+      TscParser T;
+      T.SetSource(Syntax.substr(Colon + 1));
+      TypeName = T.ReadWord();
+    }
+  }
+  auto Item = std::make_unique<TscCustomVariable>(Name, TypeName.empty() ? vkVariant : KindOfTypeName(TypeName, Script), TypeName);
+  if (!IsFunction) Item->Kind = vkVariant;
+  Item->IsMacro = Macro;
+  L.SkipBlanks();
+  if (L.ReadChar() == "(") {
+    for (;;) {
+      L.SkipBlanks();
+      std::string C = L.ReadChar();
+      if (C == ")" || (C.empty() && L.Position > L.TextLength)) break;
+      if (C == ";") continue;
+      if (!C.empty()) continue;
+      std::vector<std::string> Names;
+      bool IsVar = false;
+      std::string W = L.ReadWord();
+      if (ScUpperCase(W) == "VAR") {
+        IsVar = true;
+        W = L.ReadWord();
+      } else if (ScUpperCase(W) == "CONST") {
+        W = L.ReadWord();
+      }
+      if (W.empty()) break;
+      Names.push_back(W);
+      for (;;) {
+        L.SkipBlanks();
+        int Save = L.Position;
+        if (L.ReadChar() == ",") {
+          Names.push_back(L.ReadWord());
+          continue;
+        }
+        L.SetPosition(Save);
+        break;
+      }
+      std::string PType;
+      L.SkipBlanks();
+      int Save = L.Position;
+      if (L.ReadChar() == ":") PType = L.ReadWord();
+      else L.SetPosition(Save);
+      TscValue Default = TscValue::Null();
+      L.SkipBlanks();
+      Save = L.Position;
+      if (L.ReadChar() == "=") {
+        L.SkipBlanks();
+        int P2 = L.Position;
+        bool Neg = L.ReadChar() == "-";
+        if (!Neg) L.SetPosition(P2);
+        std::string N = L.ReadNumber();
+        if (!N.empty()) {
+          Default = TokenToVariant(N);
+          if (Neg) Default = ScNeg(Default);
+        } else {
+          std::string S = L.ReadString();
+          if (!S.empty()) {
+            Default = TokenToVariant(S);
+          } else {
+            std::string Id = L.ReadWord();
+            TscCustomVariable* Known = Script ? Script->Find(Id) : nullptr;
+            Default = Known ? Known->Value : TscValue::Null();
+          }
+        }
+      } else {
+        L.SetPosition(Save);
+      }
+      TscVarType PKind = PType.empty() ? vkVariant : KindOfTypeName(PType, Script);
+      for (size_t I = 0; I < Names.size(); ++I) {
+        auto P = std::make_unique<TscParamItem>(Names[I], PKind, PType);
+        P->IsVar = IsVar;
+        if (I + 1 == Names.size()) {
+          P->DefaultValue = Default;
+          P->Optional = !Default.IsNull();
+        }
+        P->Value = P->DefaultValue;
+        Item->AddParam(std::move(P));
+      }
+    }
+  }
+  return Item;
+}
