@@ -288,8 +288,12 @@ bool TChunkIHDR::ReadBody(TStream& Stream, const TChunkType& Type, uint32_t Size
 }
 
 bool TChunkIHDR::WriteChunk(TStream& Stream) {
-  // 2-bit images are held as 4-bit pixels and written as 4-bit images.
-  if (BitDepth == 2) BitDepth = 4;
+  // 2-bit images are held as 4-bit pixels and written as 4-bit images; a grey key sample moves with them.
+  if (BitDepth == 2) {
+    BitDepth = 4;
+    TChunktRNS* t = FOwner->ChunkList.FindChunk<TChunktRNS>();
+    if (ColourType == 0 && t && t->AlphaValues[0] == 0 && t->AlphaValues[1] <= 3) t->AlphaValues[1] = uint8_t(t->AlphaValues[1] * 5);
+  }
   SetDataSize(13);
   uint8_t* d = ChunkData.data();
   PutBE32(d, Width);
@@ -434,7 +438,7 @@ bool TChunktRNS::ReadBody(TStream& Stream, const TChunkType& Type, uint32_t Size
   if (!TChunk::ReadBody(Stream, Type, Size)) return false;
   if (Size > 256) RaisePngError<EPNGInvalidPalette>(EPNGInvalidPaletteText);
   AlphaValues.fill(255);
-  std::memcpy(AlphaValues.data(), ChunkData.data(), Size);
+  if (Size > 0) std::memcpy(AlphaValues.data(), ChunkData.data(), Size);
   switch (HeaderChunk().ColourType) {
     case 0: case 2: SingleKey = true; break;
     case 3: {
@@ -449,7 +453,7 @@ bool TChunktRNS::ReadBody(TStream& Stream, const TChunkType& Type, uint32_t Size
 }
 
 bool TChunktRNS::WriteChunk(TStream& Stream) {
-  if (ChunkDataSize() <= 256) std::memcpy(ChunkData.data(), AlphaValues.data(), ChunkDataSize());
+  if (ChunkDataSize() > 0 && ChunkDataSize() <= 256) std::memcpy(ChunkData.data(), AlphaValues.data(), ChunkDataSize());
   return EmitChunk(Stream);
 }
 
@@ -501,7 +505,7 @@ uint32_t TChunktRNS::GetKeyColour() const {
     case 0: {
       uint32_t v = AlphaValues[1];
       if (h.BitDepth == 2) v = std::min<uint32_t>(v * 5, 255);
-      uint8_t g = h.ColourTable[v].rgbRed;
+      uint8_t g = h.ColourTable[v & 0xFF].rgbRed;
       return uint32_t(g) | uint32_t(g) << 8 | uint32_t(g) << 16;
     }
     case 2:

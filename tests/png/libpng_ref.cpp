@@ -41,7 +41,7 @@ void WarnFn(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool Decode(const std::vector<uint8_t>& File, TDecoded& Out, std::string& Error) {
+bool Decode(const std::vector<uint8_t>& File, TDecoded& Out, std::string& Error, bool Keep16) {
   TReadSource src{&File, 0};
   png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, &Error, ErrorFn, WarnFn);
   png_infop info = png_create_info_struct(p);
@@ -61,14 +61,15 @@ bool Decode(const std::vector<uint8_t>& File, TDecoded& Out, std::string& Error)
   Out.HasGamma = png_get_gAMA_fixed(p, info, &g) != 0;
   Out.Gamma = uint32_t(g);
   png_set_expand(p);
-  png_set_strip_16(p);
+  if (!Keep16) png_set_strip_16(p);
   png_set_gray_to_rgb(p);
-  png_set_add_alpha(p, 0xFF, PNG_FILLER_AFTER);
+  png_set_add_alpha(p, 0xFFFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(p);
   png_read_update_info(p, info);
-  Out.Rgba.assign(size_t(Out.Width) * Out.Height * 4, 0);
+  const size_t bpp = (Keep16 && Out.BitDepth == 16) ? 8 : 4;
+  Out.Rgba.assign(size_t(Out.Width) * Out.Height * bpp, 0);
   rows.resize(Out.Height);
-  for (uint32_t y = 0; y < Out.Height; ++y) rows[y] = Out.Rgba.data() + size_t(y) * Out.Width * 4;
+  for (uint32_t y = 0; y < Out.Height; ++y) rows[y] = Out.Rgba.data() + size_t(y) * Out.Width * bpp;
   png_read_image(p, rows.data());
   png_read_end(p, nullptr);
   png_destroy_read_struct(&p, &info, nullptr);

@@ -15,7 +15,8 @@ struct TDecoded {
 };
 
 // Returns false (with Error set) when libpng refuses the data.
-bool Decode(const std::vector<uint8_t>& File, TDecoded& Out, std::string& Error);
+// Keep16 keeps 16-bit samples (two bytes each, most significant first) instead of truncating them.
+bool Decode(const std::vector<uint8_t>& File, TDecoded& Out, std::string& Error, bool Keep16 = false);
 
 struct TEncodeSpec {
   uint32_t Width = 0, Height = 0;
