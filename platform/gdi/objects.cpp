@@ -359,7 +359,7 @@ int GetObjectW(HGDIOBJ Obj, int Size, void* Buffer) {
   if (o && o->kind == Kind::Font) {
     const LOGFONTA& a = static_cast<Font*>(o)->Log;
     LOGFONTW w;
-    std::memcpy(&w, &a, offsetof(LOGFONTA, lfFaceName));
+    std::memcpy(static_cast<void*>(&w), &a, offsetof(LOGFONTA, lfFaceName));
     // Face names are ASCII in practice; widen byte by byte.
     for (int i = 0; i < LF_FACESIZE; ++i) w.lfFaceName[i] = char16_t(uint8_t(a.lfFaceName[i]));
     return CopyOut(w, Size, Buffer);
