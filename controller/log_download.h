@@ -1,0 +1,55 @@
+#pragma once
+// Flight logs in the controller's flash: the ping that finds a Tarvo behind the modem,
+// the file listing, the CRC-checked download into .log files, and erasing. Each job runs
+// on the log window's worker and reports through the callbacks (run on the UI thread by
+// the window's thread class).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace controller {
+
+struct TLogFileEntry {
+  int Number = 0;
+  int SizeBytes = 0;  // pages x 256
+  bool Tlog = false;
+  std::string Caption;  // the list item's text
+};
+
+struct TLogCallbacks {
+  std::function<void(const std::string&)> Message;               // Memo1
+  std::function<void(bool WithOk, const std::string&)> ShowStatus;  // ShowLogStatus
+  std::function<void()> HideStatus;                              // HideLogStatus
+  std::function<void(int)> Gauge;                                // Gauge1, percent in use
+  std::function<void(int)> Progress;                             // ProgressBar1
+  std::function<void()> ClearList;
+  std::function<void(const std::string&)> AddItem;
+  std::function<void()> Connected;     // ping rule: buttons on, panel green, list next
+  std::function<void()> Disconnected;  // ping rule: buttons off, list cleared, panel orange
+};
+
+// The controller keeps at most 30 files; a reply announcing more is cut to this many.
+inline constexpr int MaxLogFiles = 30;
+
+class TLogDownloader {
+public:
+  // Job 0: one ping with the log window's hysteresis (four answers connect, six misses
+  // drop). Returns whether the controller answered.
+  bool PollLogController(const TLogCallbacks& C);
+  // Job 1: lists the files into LogFileTable and the list.
+  bool ListLogFiles(const TLogCallbacks& C);
+  // Job 2: downloads the selected entries of LogFileTable into Folder. A file is written
+  // under a temporary name and renamed when complete; a failed download removes it.
+  bool DownloadLogFiles(const std::vector<bool>& Selected, const std::string& Folder,
+                        const TLogCallbacks& C);
+  // Job 3: erases every log.
+  bool EraseLogFiles(const TLogCallbacks& C);
+
+  std::vector<TLogFileEntry> LogFileTable;
+};
+
+// "TLOG0nnn.log" or "LOG00nnn.log" for file number n (three digits).
+std::string LogFileShortName(int Number, bool Tlog);
+
+}  // namespace controller

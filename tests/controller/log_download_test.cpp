@@ -1,0 +1,262 @@
+// Listing, CRC-checked download, naming and erasing of flight logs against simulated
+// controllers.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "controller/log_download.h"
+#include "link_fixture.h"
+
+using namespace controller;
+namespace fs = std::filesystem;
+
+namespace {
+struct TLogRecorder {
+  std::vector<std::string> Lines, Items;
+  std::vector<std::pair<bool, std::string>> Statuses;
+  std::vector<int> Gauges, Progress;
+  int Connects = 0, Disconnects = 0;
+  TLogCallbacks Callbacks() {
+    TLogCallbacks C;
+    C.Message = [this](const std::string& S) { Lines.push_back(S); };
+    C.ShowStatus = [this](bool Ok, const std::string& S) { Statuses.push_back({Ok, S}); };
+    C.Gauge = [this](int V) { Gauges.push_back(V); };
+    C.Progress = [this](int V) { Progress.push_back(V); };
+    C.ClearList = [this] { Items.clear(); };
+    C.AddItem = [this](const std::string& S) { Items.push_back(S); };
+    C.Connected = [this] { ++Connects; };
+    C.Disconnected = [this] { ++Disconnects; };
+    return C;
+  }
+};
+
+std::vector<uint8_t> ReadAll(const fs::path& P) {
+  std::ifstream F(P, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(F), {});
+}
+
+class LogDownloadTest : public LinkFixture {
+protected:
+  void SetUp() override {
+    LinkFixture::SetUp();
+    Dir = fs::temp_directory_path() /
+          ("orvalin-logs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+  }
+  void TearDown() override {
+    fs::remove_all(Dir);
+    LinkFixture::TearDown();
+  }
+  // The controller's memory from the start of file Index, as the download must copy it.
+  static std::vector<uint8_t> Expected(const devsim::TSimController& C, size_t Index) {
+    std::vector<uint8_t> Flat;
+    size_t Base = 0;
+    for (size_t i = 0; i < C.Logs.size(); ++i) {
+      if (i < Index) Base += C.Logs[i].Bytes.size();
+      Flat.insert(Flat.end(), C.Logs[i].Bytes.begin(), C.Logs[i].Bytes.end());
+    }
+    Flat.insert(Flat.end(), C.LogTail.begin(), C.LogTail.end());
+    size_t Size = (C.Logs[Index].Bytes.size() + 49) / 50 * 50;
+    return std::vector<uint8_t>(Flat.begin() + std::ptrdiff_t(Base),
+                                Flat.begin() + std::ptrdiff_t(Base + Size));
+  }
+  fs::path Dir;
+};
+}  // namespace
+
+TEST_F(LogDownloadTest, ListsAndDownloadsSeveralFilesByteExact) {
+  auto Ctl = devsim::MakeController(1, {1, 3, 2});
+  Ctl->CapacityBytes = 256 * 100;  // 6 pages of 100 in use
+  Bench->PlugSelka(Ctl);
+  Settle();
+  TLogDownloader D;
+  TLogRecorder R;
+  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+  EXPECT_EQ(R.Items, (std::vector<std::string>{"LOG0001.log (256)       ",
+                                                "LOG0002.log (768)       ",
+                                                "LOG0003.log (512)       "}));
+  EXPECT_EQ(R.Gauges, std::vector<int>{6});
+  // Files 1 and 3: the offsets of file 3 count the unselected file 2.
+  ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles({true, false, true}, Dir.string(), R.Callbacks()); }));
+  EXPECT_EQ(ReadAll(Dir / "LOG00001.log"), Expected(*Ctl, 0));
+  EXPECT_EQ(ReadAll(Dir / "LOG00003.log").size(), 550u);
+  EXPECT_EQ(ReadAll(Dir / "LOG00003.log"), Expected(*Ctl, 2));
+  EXPECT_EQ(ReadAll(Dir / "LOG00001.log").size(), 300u);  // 256 bytes fill six blocks
+  EXPECT_FALSE(fs::exists(Dir / "LOG00002.log"));
+  EXPECT_EQ(R.Lines.front(), "768");
+  EXPECT_EQ(R.Lines.back(), "Загрузка закончена");
+  EXPECT_EQ(R.Statuses.back(), std::make_pair(true, std::string("Загрузка файлов закончена!")));
+  EXPECT_EQ(R.Progress.back(), 0);
+}
+
+TEST_F(LogDownloadTest, TarvoFilesThroughTheModemUseTheirOwnMarker) {
+  auto Ctl = devsim::MakeController(4, {1, 1});
+  Ctl->Logs[1].Tlog = false;  // the marker of one file does not carry over to the next
+  Bench->PlugModem(Ctl);
+  Settle();
+  TLogDownloader D;
+  TLogRecorder R;
+  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+  ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles({true, true}, Dir.string(), R.Callbacks()); }));
+  EXPECT_TRUE(fs::exists(Dir / "TLOG0001.log"));
+  EXPECT_TRUE(fs::exists(Dir / "LOG00002.log"));
+  EXPECT_EQ(R.Items[0], "TLOG001.log (256)       ");
+  EXPECT_EQ(R.Lines[1], "Начало загрузки файла: TTLOG001.log (256)       ");
+}
+
+TEST_F(LogDownloadTest, CrcErrorsAreRetriedThenReported) {
+  struct TCase { int Repeats; bool Ok; };
+  for (TCase C : {TCase{5, true}, TCase{6, false}}) {
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(1, {2});
+    Ctl->BadCrcOffsets = {100};
+    Ctl->BadCrcRepeats = C.Repeats;
+    Bench->PlugSelka(Ctl);
+    Settle();
+    TLogDownloader D;
+    TLogRecorder R;
+    ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+    Ctl->Requests.clear();
+    EXPECT_EQ(Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }), C.Ok);
+    int AtBad = 0;
+    for (auto& Q : Ctl->Requests) AtBad += Q[10] == 100 && Q[9] == 0;
+    EXPECT_EQ(AtBad, std::min(C.Repeats + 1, 6)) << C.Repeats;
+    if (C.Ok) {
+      EXPECT_EQ(ReadAll(Dir / "LOG00001.log"), Expected(*Ctl, 0));
+    } else {
+      EXPECT_EQ(R.Lines.back(), "Ошибка загрузки файла");
+      EXPECT_TRUE(fs::is_empty(Dir));  // no partial file
+      EXPECT_EQ(R.Progress.back(), 0);
+    }
+  }
+}
+
+TEST_F(LogDownloadTest, ExistingNamesGetSuffixesAndAreNeverOverwritten) {
+  auto Ctl = devsim::MakeController(1, {1});
+  Bench->PlugSelka(Ctl);
+  Settle();
+  TLogDownloader D;
+  TLogRecorder R;
+  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+  std::ofstream(Dir / "LOG00001.log") << "mine";
+  ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }));
+  EXPECT_EQ(ReadAll(Dir / "LOG00001(1).log").size(), 300u);
+  EXPECT_NE(std::find(R.Lines.begin(), R.Lines.end(),
+                      "Имя файла LOG00001.log изменено на LOG00001(1).log"),
+            R.Lines.end());
+  for (int k = 2; k <= 50; ++k) std::ofstream(Dir / ("LOG00001(" + std::to_string(k) + ").log")) << "x";
+  EXPECT_FALSE(Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }));
+  EXPECT_EQ(R.Lines.back(), "Нет свободного имени для файла LOG00001.log");
+  EXPECT_EQ(ReadAll(Dir / "LOG00001.log").size(), 4u);
+  EXPECT_FALSE(fs::exists(Dir / "LOG00001(51).log"));
+}
+
+TEST_F(LogDownloadTest, ListingStatusesAndFailures) {
+  struct TCase {
+    const char* Name;
+    std::vector<int> Pages;
+    uint32_t Capacity;
+    uint8_t Status;
+    int Drop;
+    bool Ok;
+    std::vector<std::string> Lines;
+    std::string LastStatus;
+    int Gauge;
+  };
+  const TCase Cases[] = {
+      {"no files", {}, 25600, 0, 0, true, {}, "Нет записанных файлов!", 0},
+      {"integrity", {1}, 25600, 1, 0, true, {"Ошибка целостности файлов!"}, "Ошибка целостности файлов!", 1},
+      {"limit", {1}, 25600, 2, 0, true, {"Достигнут лимит к-ва файлов (30шт)!"},
+       "Достигнут лимит к-ва файлов (30шт)!", 1},
+      {"no capacity", {1}, 0, 0, 0, true, {}, "Загрузка списка файлов", 0},
+      {"silent", {1}, 25600, 0, 1000, false, {"Log info timeout"}, "Загрузка списка файлов", -1},
+  };
+  for (const auto& C : Cases) {
+    TearDown();
+    SetUp();
+    SetLinkTimeScale(0.01);
+    auto Ctl = devsim::MakeController(1, C.Pages);
+    Ctl->CapacityBytes = C.Capacity;
+    Ctl->LogStatus = C.Status;
+    Ctl->DropReplies = C.Drop;
+    Bench->PlugSelka(Ctl);
+    Settle();
+    TLogDownloader D;
+    TLogRecorder R;
+    EXPECT_EQ(Worker([&] { return D.ListLogFiles(R.Callbacks()); }), C.Ok) << C.Name;
+    EXPECT_EQ(R.Lines, C.Lines) << C.Name;
+    ASSERT_FALSE(R.Statuses.empty());
+    EXPECT_EQ(R.Statuses.back().second, C.LastStatus) << C.Name;
+    if (C.Gauge >= 0) {
+      EXPECT_EQ(R.Gauges, std::vector<int>{C.Gauge}) << C.Name;
+    }
+  }
+}
+
+TEST_F(LogDownloadTest, EraseIsPolledUntilDoneOrTwentySeconds) {
+  for (int Polls : {3, 1000000}) {
+    TearDown();
+    SetUp();
+    SetLinkTimeScale(0.01);
+    auto Ctl = devsim::MakeController(1, {1});
+    Ctl->ErasePolls = Polls;
+    Bench->PlugSelka(Ctl);
+    Settle();
+    TLogDownloader D;
+    TLogRecorder R;
+    bool Ok = Worker([&] { return D.EraseLogFiles(R.Callbacks()); });
+    EXPECT_EQ(Ok, Polls == 3);
+    if (Ok) {
+      EXPECT_EQ(R.Lines, std::vector<std::string>{"Файлы записи полета очищены!"});
+      EXPECT_EQ(R.Progress, (std::vector<int>{0, 3, 7, 10, 0}));
+      EXPECT_TRUE(Ctl->Logs.empty());
+    } else {
+      EXPECT_EQ(R.Lines, std::vector<std::string>{"Ошибка очистки файлов"});
+    }
+    int Erases = 0;
+    for (auto& Q : Ctl->Requests) Erases += Q[4] == 7 && Q[5] == 4;
+    EXPECT_EQ(Erases, 1);
+  }
+}
+
+TEST_F(LogDownloadTest, PingRuleConnectsOnTheFourthAnswerAndDropsOnTheSixthMiss) {
+  auto Modem = Bench->PlugModem();
+  Settle();
+  TLogDownloader D;
+  TLogRecorder R;
+  for (int i = 0; i < 3; ++i) D.PollLogController(R.Callbacks());
+  EXPECT_FALSE(ControllerConnected);
+  D.PollLogController(R.Callbacks());
+  EXPECT_TRUE(ControllerConnected);
+  EXPECT_EQ(R.Connects, 1);
+  Modem->TarvoPowered = false;
+  for (int i = 0; i < 5; ++i) D.PollLogController(R.Callbacks());
+  EXPECT_TRUE(ControllerConnected);
+  D.PollLogController(R.Callbacks());
+  EXPECT_FALSE(ControllerConnected);
+  EXPECT_EQ(R.Disconnects, 1);
+}
+
+TEST_F(LogDownloadTest, DeviceUnpluggedDuringDownloadEndsIt) {
+  auto Ctl = devsim::MakeController(1, {40});
+  auto Selka = Bench->PlugSelka(Ctl);
+  Settle();
+  TLogDownloader D;
+  TLogRecorder R;
+  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+  int Seen = 0;
+  std::thread Unplugger;
+  Ctl->OnRequest = [&](const uint8_t* Q) {
+    if (Q[4] == 7 && Q[5] == 3 && ++Seen == 20) Unplugger = std::thread([&] { Bench->Unplug(Selka); });
+  };
+  auto T0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(2));
+  EXPECT_EQ(R.Lines.back(), "Ошибка загрузки файла");
+  EXPECT_TRUE(fs::is_empty(Dir));
+  Unplugger.join();
+  Ctl->OnRequest = nullptr;
+}
