@@ -1,5 +1,6 @@
 #include "png/png_chunks.h"
 
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -43,18 +44,36 @@ void ReadExact(TStream& Stream, void* Buffer, size_t Count) {
 }
 
 TZeroBlock::TZeroBlock(size_t Size) {
-  FData = static_cast<uint8_t*>(std::calloc(Size ? Size : 1, 1));
-  if (!FData) RaisePngError<EPNGOutMemory>(EPNGOutMemoryText);
+  if (Size >= (size_t(1) << 20)) {
+    // Anonymous pages are zero until written and cost nothing before that.
+    void* p = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) RaisePngError<EPNGOutMemory>(EPNGOutMemoryText);
+    FData = static_cast<uint8_t*>(p);
+    FMapped = true;
+  } else {
+    FData = static_cast<uint8_t*>(std::calloc(Size ? Size : 1, 1));
+    if (!FData) RaisePngError<EPNGOutMemory>(EPNGOutMemoryText);
+  }
   FSize = Size;
+}
+
+void TZeroBlock::Release() {
+  if (FMapped) munmap(FData, FSize);
+  else std::free(FData);
+  FData = nullptr;
+  FSize = 0;
+  FMapped = false;
 }
 
 TZeroBlock& TZeroBlock::operator=(TZeroBlock&& Other) noexcept {
   if (this != &Other) {
-    std::free(FData);
+    Release();
     FData = Other.FData;
     FSize = Other.FSize;
+    FMapped = Other.FMapped;
     Other.FData = nullptr;
     Other.FSize = 0;
+    Other.FMapped = false;
   }
   return *this;
 }

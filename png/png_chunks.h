@@ -41,8 +41,11 @@ class TZeroBlock {
 public:
   TZeroBlock() = default;
   explicit TZeroBlock(size_t Size);
-  ~TZeroBlock() { std::free(FData); }
-  TZeroBlock(TZeroBlock&& Other) noexcept : FData(Other.FData), FSize(Other.FSize) { Other.FData = nullptr; Other.FSize = 0; }
+  ~TZeroBlock() { Release(); }
+  TZeroBlock(TZeroBlock&& Other) noexcept : FData(Other.FData), FSize(Other.FSize), FMapped(Other.FMapped) {
+    Other.FData = nullptr;
+    Other.FSize = 0;
+  }
   TZeroBlock& operator=(TZeroBlock&& Other) noexcept;
   TZeroBlock(const TZeroBlock&) = delete;
   TZeroBlock& operator=(const TZeroBlock&) = delete;
@@ -51,8 +54,10 @@ public:
   explicit operator bool() const { return FData != nullptr; }
 
 private:
+  void Release();
   uint8_t* FData = nullptr;
   size_t FSize = 0;
+  bool FMapped = false;
 };
 
 }  // namespace png

@@ -99,8 +99,8 @@ void UnfilterRow(uint8_t Filter, uint8_t* Row, const uint8_t* Prev, size_t N, un
 class TInflateReader {
 public:
   TInflateReader(TStream& Stream, uint32_t FirstSize) : FStream(Stream), FInput(65536) {
-    if (inflateInit(&FZ) != Z_OK) RaiseZlibError(Z_MEM_ERROR);
     StartChunk(FirstSize);
+    if (inflateInit(&FZ) != Z_OK) RaiseZlibError(Z_MEM_ERROR);
   }
   ~TInflateReader() { inflateEnd(&FZ); }
 

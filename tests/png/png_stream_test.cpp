@@ -1,0 +1,363 @@
+// The chunk stream: malformed input, chunk order and raw chunks, ancillary chunks, the picture's own
+// operations.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <functional>
+
+#include "png/libpng_ref.h"
+#include "png/png_test_util.h"
+
+using namespace pngtest;
+
+namespace {
+
+TBytes Rows(uint32_t W, uint32_t H, uint32_t BytesPerPixel) {
+  TBytes raw;
+  for (uint32_t y = 0; y < H; ++y) {
+    raw.push_back(0);
+    for (uint32_t x = 0; x < W * BytesPerPixel; ++x) raw.push_back(uint8_t(x + y));
+  }
+  return raw;
+}
+
+TBytes Idat2x2() { return Chunk("IDAT", Zlib(Rows(2, 2, 3))); }
+
+TBytes Be32(uint32_t V) {
+  TBytes b;
+  PutBE32(b, V);
+  return b;
+}
+
+template <class E>
+std::function<bool(const Exception&)> Is() {
+  return [](const Exception& e) { return dynamic_cast<const E*>(&e) != nullptr; };
+}
+
+struct TMalformed {
+  const char* Name;
+  std::function<TBytes()> File;
+  std::function<bool(const Exception&)> Expect;
+  const char* MessageEnd = nullptr;  // for zlib errors: the text after the fixed part
+};
+
+TBytes TruncatedIdat() {
+  TBytes f = SimpleRgbFile(40, 40);
+  return TBytes(f.begin(), f.begin() + 8 + 25 + 8 + 30);
+}
+
+TBytes WithDictionary() {
+  z_stream z{};
+  deflateInit(&z, 6);
+  const char dict[] = "some dictionary";
+  deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dict), sizeof dict);
+  TBytes raw = Rows(2, 2, 3), out(256);
+  z.next_in = raw.data();
+  z.avail_in = uInt(raw.size());
+  z.next_out = out.data();
+  z.avail_out = uInt(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return PngFile({Ihdr(2, 2, 8, 2), Chunk("IDAT", out), Chunk("IEND", {})});
+}
+
+TBytes BadAdler() {
+  TBytes z = Zlib(Rows(2, 2, 3));
+  z.back() ^= 1;
+  return PngFile({Ihdr(2, 2, 8, 2), Chunk("IDAT", z), Chunk("IEND", {})});
+}
+
+TBytes EarlyStreamEnd() {
+  TBytes rows = Rows(2, 2, 3);
+  rows.resize(rows.size() - 3);
+  return PngFile({Ihdr(2, 2, 8, 2), Chunk("IDAT", Zlib(rows)), Chunk("IEND", {})});
+}
+
+TBytes OversizedLength() {
+  TBytes f = PngFile({Ihdr(2, 2, 8, 2)});
+  TBytes c = Chunk("tEXt", {'a', 0, 'b'});
+  c[0] = 0x80;  // 2^31 and more
+  f.insert(f.end(), c.begin(), c.end());
+  return f;
+}
+
+TBytes LengthPastEnd() {
+  TBytes f = PngFile({Ihdr(2, 2, 8, 2)});
+  TBytes c = Chunk("tEXt", {'a', 0, 'b'});
+  c[3] = 200;
+  f.insert(f.end(), c.begin(), c.end());
+  return f;
+}
+
+const TMalformed MalformedCases[] = {
+    {"empty", [] { return TBytes{}; }, Is<EPNGInvalidFileHeader>()},
+    {"short signature", [] { return TBytes{0x89, 'P', 'N', 'G'}; }, Is<EPNGInvalidFileHeader>()},
+    {"signature byte", [] { TBytes f = SimpleRgbFile(2, 2); f[7] = 0; return f; }, Is<EPNGInvalidFileHeader>()},
+    {"first chunk gAMA", [] { return PngFile({Chunk("gAMA", Be32(45455)), Ihdr(2, 2, 8, 2)}); }, Is<EPNGIHDRNotFirst>()},
+    {"ends after header", [] { return PngFile({Ihdr(2, 2, 8, 2)}); }, Is<EPngUnexpectedEnd>()},
+    {"unknown critical", [] { return PngFile({Ihdr(2, 2, 8, 2), Chunk("AbCD", {1}), Idat2x2(), Chunk("IEND", {})}); },
+     Is<EPNGUnknownCriticalChunk>()},
+    {"no image data", [] { return PngFile({Ihdr(2, 2, 8, 2), Chunk("IEND", {})}); }, Is<EPNGNoImageData>()},
+    {"header crc", [] { return PngFile({Chunk("IHDR", ListChunks(PngFile({Ihdr(2, 2, 8, 2)}))[0].Data, true)}); },
+     Is<EPngInvalidCRC>()},
+    {"palette crc", [] { return PngFile({Ihdr(1, 1, 8, 3), Chunk("PLTE", {1, 2, 3}, true), Chunk("IDAT", Zlib({0, 0})), Chunk("IEND", {})}); },
+     Is<EPngInvalidCRC>()},
+    {"image data crc", [] { return PngFile({Ihdr(2, 2, 8, 2), Chunk("IDAT", Zlib(Rows(2, 2, 3)), true), Chunk("IEND", {})}); },
+     Is<EPngInvalidCRC>()},
+    {"end crc", [] { return PngFile({Ihdr(2, 2, 8, 2), Idat2x2(), Chunk("IEND", {}, true)}); }, Is<EPngInvalidCRC>()},
+    {"length of 2^31", OversizedLength, Is<EPngUnexpectedEnd>()},
+    {"length past the end", LengthPastEnd, Is<EPngUnexpectedEnd>()},
+    {"truncated image data", TruncatedIdat, Is<EPngUnexpectedEnd>()},
+    {"width 65536", [] { return PngFile({Ihdr(65536, 1, 8, 2), Idat2x2(), Chunk("IEND", {})}); }, Is<EPNGSizeExceeds>()},
+    {"height 65536", [] { return PngFile({Ihdr(1, 65536, 8, 2), Idat2x2(), Chunk("IEND", {})}); }, Is<EPNGSizeExceeds>()},
+    {"12-byte header", [] { TBytes d = ListChunks(PngFile({Ihdr(65536, 1, 8, 2, 2, 1)}))[0].Data; d.pop_back(); return PngFile({Chunk("IHDR", d)}); },
+     Is<EPngInvalidIHDR>()},
+    {"compression and interlace", [] { return PngFile({Ihdr(2, 2, 8, 2, 2, 1), Idat2x2()}); }, Is<EPNGUnknownCompression>()},
+    {"interlace 2", [] { return PngFile({Ihdr(2, 2, 8, 2, 2, 0), Idat2x2()}); }, Is<EPNGUnknownInterlace>()},
+    {"colour type 5", [] { return PngFile({Ihdr(2, 2, 8, 5), Idat2x2()}); }, Is<EPngInvalidIHDR>()},
+    {"palette of 769 bytes", [] { return PngFile({Ihdr(1, 1, 8, 3), Chunk("PLTE", TBytes(769, 1)), Chunk("IDAT", Zlib({0, 0}))}); },
+     Is<EPNGInvalidPalette>()},
+    {"palette not in threes", [] { return PngFile({Ihdr(1, 1, 8, 3), Chunk("PLTE", TBytes(10, 1)), Chunk("IDAT", Zlib({0, 0}))}); },
+     Is<EPNGInvalidPalette>()},
+    {"transparency of 257 bytes", [] { return PngFile({Ihdr(1, 1, 8, 3), Chunk("tRNS", TBytes(257, 1)), Chunk("IDAT", Zlib({0, 0}))}); },
+     Is<EPNGInvalidPalette>()},
+    // The compressed stream is cut short and the end chunk follows.
+    {"end before the last row", [] { TBytes z = Zlib(Rows(2, 2, 3)); z.resize(z.size() - 6);
+       return PngFile({Ihdr(2, 2, 8, 2), Chunk("IDAT", z), Chunk("IEND", {})}); },
+     Is<EPNGMissingMultipleIDAT>()},
+    {"corrupt deflate data", [] { return PngFile({Ihdr(2, 2, 8, 2), Chunk("IDAT", {0x78, 0x9C, 0xFF, 0xFF, 0xFF}), Chunk("IEND", {})}); },
+     Is<EPNGZLIBError>(), "data error (-3)"},
+    {"compressed stream ends early", EarlyStreamEnd, Is<EPNGZLIBError>(), "stream end (1)"},
+    {"preset dictionary", WithDictionary, Is<EPNGZLIBError>(), "need dictionary (2)"},
+    {"bad checksum of the compressed stream", BadAdler, Is<EPNGZLIBError>(), "data error (-3)"},
+    // The largest size announced, with a few bytes of image data: refused without touching the storage.
+    {"huge image, little data", [] { return PngFile({Ihdr(65535, 65535, 8, 6), Chunk("IDAT", Zlib(TBytes(100, 0))), Chunk("IEND", {})}); },
+     Is<EPNGZLIBError>(), "stream end (1)"},
+};
+
+TEST(PngStream, MalformedInputRaisesTheRightError) {
+  for (const auto& c : MalformedCases) {
+    TPngImage img;
+    try {
+      LoadBytes(img, c.File());
+      ADD_FAILURE() << c.Name << ": accepted";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(c.Expect(e)) << c.Name << ": " << typeid(e).name() << " " << e.Message();
+      if (c.MessageEnd) {
+        std::string m = e.Message(), tail = c.MessageEnd;
+        EXPECT_EQ(m.rfind(png::EPNGZLIBErrorText, 0), 0u) << m;
+        EXPECT_TRUE(m.size() >= tail.size() && m.compare(m.size() - tail.size(), tail.size(), tail) == 0)
+            << c.Name << ": " << m;
+      }
+    }
+  }
+}
+
+TEST(PngStream, FailedLoadsKeepTheChunksReadSoFar) {
+  TPngImage img;
+  EXPECT_THROW(LoadBytes(img, PngFile({Chunk("gAMA", Be32(45455)), Ihdr(2, 2, 8, 2)})), EPNGIHDRNotFirst);
+  EXPECT_EQ(img.ChunkList.Count(), 0u);
+  EXPECT_THROW(LoadBytes(img, PngFile({Ihdr(2, 2, 8, 2)})), EPngUnexpectedEnd);
+  ASSERT_EQ(img.ChunkList.Count(), 1u);
+  EXPECT_TRUE(img.HasHeaderChunk());
+  EXPECT_THROW(LoadBytes(img, PngFile({Ihdr(2, 2, 8, 2), Chunk("AbCD", {1})})), EPNGUnknownCriticalChunk);
+  EXPECT_EQ(img.ChunkList.Count(), 2u);
+}
+
+TEST(PngStream, LimitsAndPaletteSizesThatAreAccepted) {
+  TPngImage img;
+  LoadBytes(img, PngFile({Ihdr(65535, 1, 1, 0), Chunk("IDAT", Zlib(TBytes(1 + 8192, 0))), Chunk("IEND", {})}));
+  EXPECT_EQ(img.Width(), 65535u);
+  TBytes pal(768);
+  for (size_t i = 0; i < pal.size(); ++i) pal[i] = uint8_t(i);
+  LoadBytes(img, PngFile({Ihdr(1, 1, 8, 3), Chunk("PLTE", pal), Chunk("IDAT", Zlib({0, 255})), Chunk("IEND", {})}));
+  TChunkPLTE* p = img.ChunkList.FindChunk<TChunkPLTE>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->PaletteCount, 256u);
+  EXPECT_EQ(p->PaletteEntry(255), 0xFDFEFFu);
+  EXPECT_THROW(p->PaletteEntry(256), EPngError);
+  LoadBytes(img, PngFile({Ihdr(1, 1, 8, 3), Chunk("PLTE", {}), Chunk("IDAT", Zlib({0, 0})), Chunk("IEND", {})}));
+  EXPECT_EQ(img.ChunkList.FindChunk<TChunkPLTE>()->PaletteCount, 0u);
+  EXPECT_THROW(img.ChunkList.FindChunk<TChunkPLTE>()->PaletteEntry(0), EPngError);
+}
+
+TEST(PngStream, Crc) {
+  EXPECT_EQ(png::PngCrcUpdate(0xFFFFFFFFu, "123456789", 9) ^ 0xFFFFFFFFu, 0xCBF43926u);
+  EXPECT_EQ(png::ChunkCrc("IEND", nullptr, 0), 0xAE426082u);
+  TPngImage empty;
+  EXPECT_EQ(SaveBytes(empty), (TBytes{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}));
+}
+
+// Chunks without a class stay raw and are written back unchanged, in their place; cHRM is dropped; two
+// IDAT chunks load as one and the image data is written anew.
+TEST(PngStream, ChunkOrderAndRawChunks) {
+  TBytes chrm(32, 7), raw = Rows(2, 2, 3);
+  TBytes z = Zlib(raw);
+  TBytes half1(z.begin(), z.begin() + long(z.size() / 2)), half2(z.begin() + long(z.size() / 2), z.end());
+  TBytes file = PngFile({Ihdr(2, 2, 8, 2), Chunk("cHRM", chrm), Chunk("abCD", {9, 8, 7}), Chunk("gAMA", Be32(45455)),
+                         Chunk("IDAT", half1), Chunk("IDAT", half2), Chunk("zzZZ", {}), Chunk("IEND", {})});
+  TPngImage img;
+  LoadBytes(img, file);
+  std::vector<std::string> kept;
+  for (uint32_t i = 0; i < img.ChunkList.Count(); ++i) kept.push_back(img.ChunkList.ChunkAt(i)->ChunkType.Text());
+  EXPECT_EQ(kept, (std::vector<std::string>{"IHDR", "abCD", "gAMA", "IDAT", "zzZZ", "IEND"}));
+  auto saved = ListChunks(SaveBytes(img));
+  ASSERT_EQ(saved.size(), 6u);
+  EXPECT_EQ(saved[1].Type, "abCD");
+  EXPECT_EQ(saved[1].Data, (TBytes{9, 8, 7}));
+  EXPECT_EQ(saved[2].Data, Be32(45455));
+  EXPECT_EQ(saved[3].Type, "IDAT");
+  EXPECT_EQ(saved[4].Type, "zzZZ");
+}
+
+// Ancillary chunks: decoded fields, written from the fields; chunks whose data could not be decoded keep
+// their bytes.
+TEST(PngStream, AncillaryChunks) {
+  TBytes phys = Be32(3780);
+  phys.insert(phys.end(), {0, 0, 0x0E, 0xC4, 1});
+  TBytes badPhys = {1, 2, 3};
+  TBytes time = {0x07, 0xE8, 5, 6, 7, 8, 9};
+  TBytes text = {'T', 'i', 't', 'l', 'e', 0, 'R', 'o', 'c', 'k', 'e', 't'};
+  TBytes shortText = {'a', 0};
+  TBytes ztxtMethod1 = {'k', 0, 1, 0x78, 0x9C, 1, 2};
+  TBytes ztxtBroken = {'k', 0, 0, 0x78, 0x9C, 1, 2};
+  TBytes badGamma = {0, 1};
+  TBytes file = PngFile({Ihdr(2, 2, 8, 2), Chunk("gAMA", badGamma), Chunk("pHYs", phys), Chunk("pHYs", badPhys),
+                         Chunk("tIME", time), Chunk("tEXt", text), Chunk("tEXt", shortText), Chunk("zTXt", ztxtMethod1),
+                         Chunk("zTXt", ztxtBroken), Idat2x2(), Chunk("IEND", {})});
+  TPngImage img;
+  LoadBytes(img, file);
+  // A gamma chunk that does not hold a 4-byte value leaves the tables alone.
+  EXPECT_TRUE(img.GammaIsIdentity());
+  auto* p = img.ChunkList.FindChunk<TChunkpHYs>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->PixelsPerUnitX, 3780u);
+  EXPECT_EQ(p->PixelsPerUnitY, 3780u);
+  EXPECT_EQ(p->UnitSpecifier, 1);
+  auto* t = img.ChunkList.FindChunk<TChunktIME>();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Year, 2024);
+  EXPECT_EQ(t->Second, 9);
+  auto* tx = dynamic_cast<TChunktEXt*>(img.ChunkList.ChunkAt(5));
+  ASSERT_NE(tx, nullptr);
+  EXPECT_EQ(tx->Keyword, "Title");
+  EXPECT_EQ(tx->Text, "Rocket");
+  auto* z1 = dynamic_cast<TChunkzTXt*>(img.ChunkList.ChunkAt(7));
+  ASSERT_NE(z1, nullptr);
+  EXPECT_EQ(z1->Text, "");
+  // A search for text chunks also finds compressed ones.
+  img.ChunkList.ExtractItem(img.ChunkList.ChunkAt(6));
+  img.ChunkList.ExtractItem(img.ChunkList.ChunkAt(5));
+  EXPECT_EQ(img.ChunkList.FindChunk<TChunktEXt>(), z1);
+
+  LoadBytes(img, file);
+  auto saved = ListChunks(SaveBytes(img));
+  auto original = ListChunks(file);
+  ASSERT_EQ(saved.size(), original.size());
+  for (size_t i = 0; i < saved.size(); ++i) {
+    if (saved[i].Type == "IDAT") continue;
+    EXPECT_EQ(saved[i].Type, original[i].Type);
+    EXPECT_EQ(saved[i].Data, original[i].Data) << "chunk " << i << " " << saved[i].Type;
+  }
+}
+
+TEST(PngStream, CompressedTextRoundTrip) {
+  std::string text(10000, ' ');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = char('a' + (i * 7919) % 26);
+  TPngImage img;
+  LoadBytes(img, SimpleRgbFile(2, 2));
+  auto* z = static_cast<TChunkzTXt*>(img.ChunkList.Append(std::make_unique<TChunkzTXt>(&img)));
+  z->Keyword = "Comment";
+  z->Text = text;
+  // Keep the end chunk last.
+  auto end = img.ChunkList.ExtractItem(img.ChunkList.ChunkAt(2));
+  img.ChunkList.Append(std::move(end));
+  TBytes saved = SaveBytes(img);
+  TPngImage back;
+  LoadBytes(back, saved);
+  auto* z2 = back.ChunkList.FindChunk<TChunkzTXt>();
+  ASSERT_NE(z2, nullptr);
+  EXPECT_EQ(z2->Keyword, "Comment");
+  EXPECT_EQ(z2->Text, text);
+  pngref::TDecoded ref;
+  std::string error;
+  EXPECT_TRUE(pngref::Decode(saved, ref, error)) << error;
+}
+
+TEST(PngStream, TransparencyKinds) {
+  struct {
+    TBytes Trns;
+    bool SingleKey;
+    TPNGTransparencyKind Kind;
+  } cases[] = {
+      {{255, 0, 255}, true, tkKeyColour},
+      {{0, 0}, false, tkAlpha},
+      {{128}, true, tkKeyColour},
+      {{0, 128}, false, tkAlpha},
+  };
+  for (auto& c : cases) {
+    TPngImage img;
+    LoadBytes(img, PngFile({Ihdr(1, 1, 8, 3), Chunk("PLTE", TBytes(9, 50)), Chunk("tRNS", c.Trns), Chunk("IDAT", Zlib({0, 1})),
+                            Chunk("IEND", {})}));
+    EXPECT_EQ(img.ChunkList.FindChunk<TChunktRNS>()->SingleKey, c.SingleKey);
+    EXPECT_EQ(img.TransparencyKind(), c.Kind);
+  }
+  TPngImage empty;
+  EXPECT_THROW(empty.TransparencyKind(), EPNGHeaderNotPresent);
+  EXPECT_TRUE(empty.Empty());
+  EXPECT_EQ(empty.Width(), 0u);
+}
+
+TEST(PngPicture, SettingsCopyResizeAndPixels) {
+  TPngImage img;
+  img.SetIdatDataLimit(1000);
+  EXPECT_EQ(img.IdatDataLimit(), 65535u);
+  img.SetIdatDataLimit(100000);
+  EXPECT_EQ(img.IdatDataLimit(), 100000u);
+
+  // An interlaced file is written interlaced again.
+  img.DeflateLevel = 3;
+  img.RowFilterSet = TFilters{rfUp};
+  LoadBytes(img, PngFile({Ihdr(1, 1, 16, 6, 1), Chunk("IDAT", Zlib({0, 1, 2, 3, 4, 5, 6, 7, 8})), Chunk("IEND", {})}));
+  EXPECT_EQ(img.InterlaceMode, 1);
+  EXPECT_EQ(ListChunks(SaveBytes(img))[0].Data[12], 1);
+
+  // Copies keep the settings and the pixels; a reset keeps the settings.
+  TPngImage copy;
+  copy.CopyFromPNG(img);
+  EXPECT_EQ(copy.DeflateLevel, 3);
+  EXPECT_EQ(copy.RowFilterSet, TFilters{rfUp});
+  EXPECT_EQ(copy.IdatDataLimit(), 100000u);
+  EXPECT_EQ(copy.ToRGBA(), img.ToRGBA());
+  EXPECT_EQ(SaveBytes(copy), SaveBytes(img));
+  copy.ResetImage();
+  EXPECT_TRUE(copy.Empty());
+  EXPECT_EQ(copy.DeflateLevel, 3);
+
+  // Resizing keeps the pixels at the top left and makes new pixels opaque.
+  TPngImage rgba;
+  std::vector<uint8_t> px = {10, 20, 30, 40, 50, 60, 70, 80};
+  rgba.CopyFromRGBA(2, 1, px.data());
+  EXPECT_THROW(rgba.SetWidth(0), EPNGInvalidNewSize);
+  rgba.ResizeImage(3, 2);
+  std::vector<uint8_t> grown = rgba.ToRGBA();
+  ASSERT_EQ(grown.size(), 24u);
+  EXPECT_EQ(std::vector<uint8_t>(grown.begin(), grown.begin() + 8), px);
+  EXPECT_EQ(grown[11], 255);
+  EXPECT_EQ(grown[23], 255);
+  EXPECT_EQ(grown[12], 0);
+
+  // Pixel access: outside reads 0 and writes nothing.
+  EXPECT_EQ(rgba.ReadPixel(-1, 0), 0u);
+  EXPECT_EQ(rgba.ReadPixel(1, 0), 50u | 60u << 8 | 70u << 16);
+  rgba.WritePixel(3, 0, 0xFFFFFF);
+  rgba.WritePixel(0, 1, 0x030201);
+  std::vector<uint8_t> after = rgba.ToRGBA();
+  EXPECT_EQ(after[12], 1);
+  EXPECT_EQ(after[14], 3);
+  after[12] = after[13] = after[14] = 0;
+  EXPECT_EQ(after, grown);
+}
+
+}  // namespace
