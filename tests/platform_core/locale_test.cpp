@@ -7,6 +7,10 @@
 
 #include "platform/core/errors.h"
 
+// With LOCPATH set, the C library's newlocale leaks its copy of the locale path list; that
+// is not ours to mend, so the leak checker is told to overlook it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace {
 
 // Sets the numeric locale variables for one test and restores them afterwards.
