@@ -1,0 +1,573 @@
+#include "platform/display/x11_display.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstring>
+#include <vector>
+
+// Xlib defines names that clash with ours once its headers are in; keep them apart.
+#undef None
+static constexpr unsigned long XNone = 0L;
+
+struct TX11Display::TImpl {
+  Display* Dpy = nullptr;
+  int Screen = 0;
+  ::Window Root = 0;
+  Visual* Vis = nullptr;
+  int Depth = 24;
+  XIM Im = nullptr;
+  ::Window Helper = 0;  // owns the clipboard
+  Atom WmProtocols, WmDeleteWindow, NetWmName, Utf8String, Clipboard, Targets, MotifHints, NetWmWindowType,
+      NetWmTypeNormal, NetWmTypeDialog, NetWmState, NetWmStateAbove, NetWmOpacity, NetWorkArea, PropTransfer,
+      NetWmTypeMenu;
+  struct TWin {
+    ::Window X = 0;
+    XIC Ic = nullptr;
+    GC Gc = nullptr;
+    bool Popup = false;
+    bool Mapped = false;
+    RECT Requested{0, 0, 0, 0};
+    RECT LastFromServer{0, 0, 0, 0};
+  };
+  std::map<HWND, TWin> Wins;
+  std::map<::Window, HWND> ByX;
+  std::map<uintptr_t, Cursor> Cursors;
+  std::string ClipText;
+  bool OwnClipboard = false;
+  bool HasShape = false;
+
+  HWND Find(::Window x) {
+    auto it = ByX.find(x);
+    return it == ByX.end() ? nullptr : it->second;
+  }
+};
+
+namespace {
+UINT KeysymToVk(KeySym ks) {
+  if (ks >= XK_a && ks <= XK_z) return UINT('A' + (ks - XK_a));
+  if (ks >= XK_A && ks <= XK_Z) return UINT('A' + (ks - XK_A));
+  if (ks >= XK_0 && ks <= XK_9) return UINT('0' + (ks - XK_0));
+  if (ks >= XK_F1 && ks <= XK_F12) return UINT(VK_F1 + (ks - XK_F1));
+  if (ks >= XK_KP_0 && ks <= XK_KP_9) return UINT(VK_NUMPAD0 + (ks - XK_KP_0));
+  switch (ks) {
+    case XK_BackSpace: return VK_BACK;
+    case XK_Tab: case XK_ISO_Left_Tab: return VK_TAB;
+    case XK_Return: case XK_KP_Enter: return VK_RETURN;
+    case XK_Escape: return VK_ESCAPE;
+    case XK_space: return VK_SPACE;
+    case XK_Shift_L: return VK_LSHIFT;
+    case XK_Shift_R: return VK_RSHIFT;
+    case XK_Control_L: return VK_LCONTROL;
+    case XK_Control_R: return VK_RCONTROL;
+    case XK_Alt_L: case XK_Meta_L: return VK_LMENU;
+    case XK_Alt_R: case XK_Meta_R: case XK_ISO_Level3_Shift: return VK_RMENU;
+    case XK_Pause: return VK_PAUSE;
+    case XK_Caps_Lock: return VK_CAPITAL;
+    case XK_Prior: case XK_KP_Prior: return VK_PRIOR;
+    case XK_Next: case XK_KP_Next: return VK_NEXT;
+    case XK_End: case XK_KP_End: return VK_END;
+    case XK_Home: case XK_KP_Home: return VK_HOME;
+    case XK_Left: case XK_KP_Left: return VK_LEFT;
+    case XK_Up: case XK_KP_Up: return VK_UP;
+    case XK_Right: case XK_KP_Right: return VK_RIGHT;
+    case XK_Down: case XK_KP_Down: return VK_DOWN;
+    case XK_Insert: case XK_KP_Insert: return VK_INSERT;
+    case XK_Delete: case XK_KP_Delete: return VK_DELETE;
+    case XK_Print: return VK_SNAPSHOT;
+    case XK_Num_Lock: return VK_NUMLOCK;
+    case XK_Scroll_Lock: return VK_SCROLL;
+    case XK_Super_L: return VK_LWIN;
+    case XK_Super_R: return VK_RWIN;
+    case XK_Menu: return VK_APPS;
+    case XK_KP_Multiply: return VK_MULTIPLY;
+    case XK_KP_Add: return VK_ADD;
+    case XK_KP_Subtract: return VK_SUBTRACT;
+    case XK_KP_Decimal: return VK_DECIMAL;
+    case XK_KP_Divide: return VK_DIVIDE;
+    case XK_minus: return 0xBD;
+    case XK_equal: return 0xBB;
+    case XK_comma: return 0xBC;
+    case XK_period: return 0xBE;
+    case XK_slash: return 0xBF;
+    case XK_semicolon: return 0xBA;
+    case XK_apostrophe: return 0xDE;
+    case XK_bracketleft: return 0xDB;
+    case XK_bracketright: return 0xDD;
+    case XK_backslash: return 0xDC;
+    case XK_grave: return 0xC0;
+  }
+  return 0;
+}
+
+Cursor CursorFor(Display* d, uintptr_t id) {
+  unsigned shape = XC_left_ptr;
+  switch (id) {
+    case IDC_IBEAM: shape = XC_xterm; break;
+    case IDC_WAIT: shape = XC_watch; break;
+    case IDC_APPSTARTING: shape = XC_watch; break;
+    case IDC_CROSS: shape = XC_crosshair; break;
+    case IDC_UPARROW: shape = XC_sb_up_arrow; break;
+    case IDC_SIZENWSE: shape = XC_bottom_right_corner; break;
+    case IDC_SIZENESW: shape = XC_bottom_left_corner; break;
+    case IDC_SIZEWE: shape = XC_sb_h_double_arrow; break;
+    case IDC_SIZENS: shape = XC_sb_v_double_arrow; break;
+    case IDC_SIZEALL: shape = XC_fleur; break;
+    case IDC_NO: shape = XC_X_cursor; break;
+    case IDC_HAND: shape = XC_hand2; break;
+    case IDC_HELP: shape = XC_question_arrow; break;
+  }
+  return XCreateFontCursor(d, shape);
+}
+}  // namespace
+
+std::unique_ptr<TX11Display> TX11Display::Open() {
+  const char* name = getenv("DISPLAY");
+  if (!name || !*name) return nullptr;
+  // Keyboard text comes back from the input method as UTF-8 only under a UTF-8 character type.
+  if (!setlocale(LC_CTYPE, "") || !strstr(setlocale(LC_CTYPE, nullptr), "UTF-8")) setlocale(LC_CTYPE, "C.UTF-8");
+  XSetLocaleModifiers("");
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return nullptr;
+  auto impl = std::make_unique<TImpl>();
+  impl->Dpy = d;
+  impl->Screen = DefaultScreen(d);
+  impl->Root = RootWindow(d, impl->Screen);
+  impl->Vis = DefaultVisual(d, impl->Screen);
+  impl->Depth = DefaultDepth(d, impl->Screen);
+  impl->Im = XOpenIM(d, nullptr, nullptr, nullptr);
+  if (!impl->Im) {
+    XSetLocaleModifiers("@im=none");
+    impl->Im = XOpenIM(d, nullptr, nullptr, nullptr);
+  }
+  int ev, err;
+  impl->HasShape = XShapeQueryExtension(d, &ev, &err);
+  auto atom = [d](const char* n) { return XInternAtom(d, n, False); };
+  impl->WmProtocols = atom("WM_PROTOCOLS");
+  impl->WmDeleteWindow = atom("WM_DELETE_WINDOW");
+  impl->NetWmName = atom("_NET_WM_NAME");
+  impl->Utf8String = atom("UTF8_STRING");
+  impl->Clipboard = atom("CLIPBOARD");
+  impl->Targets = atom("TARGETS");
+  impl->MotifHints = atom("_MOTIF_WM_HINTS");
+  impl->NetWmWindowType = atom("_NET_WM_WINDOW_TYPE");
+  impl->NetWmTypeNormal = atom("_NET_WM_WINDOW_TYPE_NORMAL");
+  impl->NetWmTypeDialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
+  impl->NetWmTypeMenu = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+  impl->NetWmState = atom("_NET_WM_STATE");
+  impl->NetWmStateAbove = atom("_NET_WM_STATE_ABOVE");
+  impl->NetWmOpacity = atom("_NET_WM_WINDOW_OPACITY");
+  impl->NetWorkArea = atom("_NET_WORKAREA");
+  impl->PropTransfer = atom("ORVALIN_CLIP");
+  impl->Helper = XCreateSimpleWindow(d, impl->Root, -10, -10, 1, 1, 0, 0, 0);
+  return std::unique_ptr<TX11Display>(new TX11Display(std::move(impl)));
+}
+
+TX11Display::TX11Display(std::unique_ptr<TImpl> Impl) : Impl_(std::move(Impl)) {}
+
+TX11Display::~TX11Display() {
+  auto& I = *Impl_;
+  for (auto& [h, w] : I.Wins) {
+    if (w.Ic) XDestroyIC(w.Ic);
+    if (w.Gc) XFreeGC(I.Dpy, w.Gc);
+    XDestroyWindow(I.Dpy, w.X);
+  }
+  for (auto& [id, c] : I.Cursors) XFreeCursor(I.Dpy, c);
+  if (I.Im) XCloseIM(I.Im);
+  XDestroyWindow(I.Dpy, I.Helper);
+  XCloseDisplay(I.Dpy);
+}
+
+RECT TX11Display::ScreenRect() {
+  auto& I = *Impl_;
+  return RECT{0, 0, DisplayWidth(I.Dpy, I.Screen), DisplayHeight(I.Dpy, I.Screen)};
+}
+
+RECT TX11Display::WorkArea() {
+  auto& I = *Impl_;
+  Atom type;
+  int format;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  RECT r = ScreenRect();
+  if (XGetWindowProperty(I.Dpy, I.Root, I.NetWorkArea, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
+          Success &&
+      data && n >= 4 && format == 32) {
+    auto* v = reinterpret_cast<long*>(data);
+    RECT w{LONG(v[0]), LONG(v[1]), LONG(v[0] + v[2]), LONG(v[1] + v[3])};
+    if (w.right > w.left && w.bottom > w.top) r = w;
+  }
+  if (data) XFree(data);
+  return r;
+}
+
+void TX11Display::WindowCreated(HWND Top, bool Popup) {
+  auto& I = *Impl_;
+  RECT r;
+  GetWindowRect(Top, &r);
+  XSetWindowAttributes a;
+  memset(&a, 0, sizeof a);
+  a.override_redirect = Popup ? True : False;
+  a.background_pixmap = XNone;
+  a.bit_gravity = NorthWestGravity;
+  a.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                 KeyPressMask | KeyReleaseMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask;
+  int w = std::max<int>(1, r.right - r.left), h = std::max<int>(1, r.bottom - r.top);
+  ::Window x = XCreateWindow(I.Dpy, I.Root, r.left, r.top, unsigned(w), unsigned(h), 0, CopyFromParent, InputOutput,
+                             CopyFromParent, CWOverrideRedirect | CWBackPixmap | CWBitGravity | CWEventMask, &a);
+  TImpl::TWin win;
+  win.X = x;
+  win.Popup = Popup;
+  win.Requested = r;
+  win.Gc = XCreateGC(I.Dpy, x, 0, nullptr);
+  if (!Popup) {
+    XSetWMProtocols(I.Dpy, x, &I.WmDeleteWindow, 1);
+    // no decorations: the program draws its own frame
+    long hints[5] = {2, 0, 0, 0, 0};
+    XChangeProperty(I.Dpy, x, I.MotifHints, I.MotifHints, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(hints), 5);
+    HWND owner = GetWindow(Top, GW_OWNER);
+    auto ow = I.Wins.find(owner);
+    if (ow != I.Wins.end()) XSetTransientForHint(I.Dpy, x, ow->second.X);
+    Atom type = ow != I.Wins.end() ? I.NetWmTypeDialog : I.NetWmTypeNormal;
+    XChangeProperty(I.Dpy, x, I.NetWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    XClassHint ch;
+    char resName[] = "orvalin", resClass[] = "Orvalin";
+    ch.res_name = resName;
+    ch.res_class = resClass;
+    XSetClassHint(I.Dpy, x, &ch);
+    XSizeHints sh;
+    memset(&sh, 0, sizeof sh);
+    sh.flags = USPosition | PPosition;
+    sh.x = r.left;
+    sh.y = r.top;
+    XSetWMNormalHints(I.Dpy, x, &sh);
+    XWMHints wh;
+    memset(&wh, 0, sizeof wh);
+    wh.flags = InputHint;
+    wh.input = True;
+    XSetWMHints(I.Dpy, x, &wh);
+    if (GetWindowLongA(Top, GWL_EXSTYLE) & WS_EX_TOPMOST) {
+      Atom above = I.NetWmStateAbove;
+      XChangeProperty(I.Dpy, x, I.NetWmState, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&above), 1);
+    }
+  } else {
+    Atom type = I.NetWmTypeMenu;
+    XChangeProperty(I.Dpy, x, I.NetWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+  }
+  if (I.Im) {
+    win.Ic = XCreateIC(I.Im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, x, XNFocusWindow, x,
+                       nullptr);
+    if (win.Ic) {
+      long mask = 0;
+      XGetICValues(win.Ic, XNFilterEvents, &mask, nullptr);
+      a.event_mask |= mask;
+      XChangeWindowAttributes(I.Dpy, x, CWEventMask, &a);
+    }
+  }
+  I.Wins[Top] = win;
+  I.ByX[x] = Top;
+  char title[512];
+  GetWindowTextA(Top, title, sizeof title);
+  WindowTitle(Top, title);
+}
+
+void TX11Display::WindowDestroyed(HWND Top) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end()) return;
+  if (it->second.Ic) XDestroyIC(it->second.Ic);
+  XFreeGC(I.Dpy, it->second.Gc);
+  XDestroyWindow(I.Dpy, it->second.X);
+  I.ByX.erase(it->second.X);
+  I.Wins.erase(it);
+  XFlush(I.Dpy);
+}
+
+void TX11Display::WindowShown(HWND Top, bool Shown) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end()) return;
+  if (Shown) {
+    RECT r;
+    GetWindowRect(Top, &r);
+    it->second.Requested = r;
+    XMoveResizeWindow(I.Dpy, it->second.X, r.left, r.top, unsigned(std::max<LONG>(1, r.right - r.left)),
+                      unsigned(std::max<LONG>(1, r.bottom - r.top)));
+    XMapRaised(I.Dpy, it->second.X);
+  } else {
+    XUnmapWindow(I.Dpy, it->second.X);
+  }
+  it->second.Mapped = Shown;
+  XFlush(I.Dpy);
+}
+
+void TX11Display::WindowPlaced(HWND Top, const RECT& r) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end()) return;
+  if (EqualRect(&it->second.Requested, &r) && EqualRect(&it->second.LastFromServer, &r)) return;
+  it->second.Requested = r;
+  XMoveResizeWindow(I.Dpy, it->second.X, r.left, r.top, unsigned(std::max<LONG>(1, r.right - r.left)),
+                    unsigned(std::max<LONG>(1, r.bottom - r.top)));
+}
+
+void TX11Display::WindowTitle(HWND Top, const std::string& Title) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end()) return;
+  XChangeProperty(I.Dpy, it->second.X, I.NetWmName, I.Utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(Title.data()), int(Title.size()));
+  XStoreName(I.Dpy, it->second.X, Title.c_str());
+}
+
+void TX11Display::WindowActivated(HWND Top) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end() || it->second.Popup || !it->second.Mapped) return;
+  XRaiseWindow(I.Dpy, it->second.X);
+}
+
+void TX11Display::WindowIconified(HWND Top, bool Iconic) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end()) return;
+  if (Iconic) XIconifyWindow(I.Dpy, it->second.X, I.Screen);
+  else XMapRaised(I.Dpy, it->second.X);
+}
+
+void TX11Display::WindowShape(HWND Top, HRGN Rgn) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end() || !I.HasShape) return;
+  if (!Rgn) {
+    XShapeCombineMask(I.Dpy, it->second.X, ShapeBounding, 0, 0, XNone, ShapeSet);
+    return;
+  }
+  DWORD size = GetRegionData(Rgn, 0, nullptr);
+  std::vector<char> buf(size + sizeof(RGNDATA));
+  auto* data = reinterpret_cast<RGNDATA*>(buf.data());
+  if (!GetRegionData(Rgn, size, data)) return;
+  auto* rects = reinterpret_cast<RECT*>(data->Buffer);
+  std::vector<XRectangle> xr;
+  for (DWORD i = 0; i < data->rdh.nCount; ++i)
+    xr.push_back(XRectangle{short(rects[i].left), short(rects[i].top), (unsigned short)(rects[i].right - rects[i].left),
+                            (unsigned short)(rects[i].bottom - rects[i].top)});
+  XShapeCombineRectangles(I.Dpy, it->second.X, ShapeBounding, 0, 0, xr.data(), int(xr.size()), ShapeSet, YXBanded);
+}
+
+void TX11Display::WindowOpacity(HWND Top, BYTE Alpha) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end()) return;
+  if (Alpha == 255) {
+    XDeleteProperty(I.Dpy, it->second.X, I.NetWmOpacity);
+    return;
+  }
+  unsigned long v = (unsigned long)(Alpha) * 0x01010101UL;
+  XChangeProperty(I.Dpy, it->second.X, I.NetWmOpacity, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&v), 1);
+}
+
+void TX11Display::Present(HWND Top, const uint32_t* Pixels, int Width, int Height, const RECT& Dirty) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end() || !it->second.Mapped) return;
+  XImage* img = XCreateImage(I.Dpy, I.Vis, unsigned(I.Depth), ZPixmap, 0,
+                             reinterpret_cast<char*>(const_cast<uint32_t*>(Pixels)), unsigned(Width), unsigned(Height),
+                             32, Width * 4);
+  if (!img) return;
+  int x = std::max<int>(0, Dirty.left), y = std::max<int>(0, Dirty.top);
+  int r = std::min<int>(Width, Dirty.right), b = std::min<int>(Height, Dirty.bottom);
+  if (r > x && b > y) XPutImage(I.Dpy, it->second.X, it->second.Gc, img, x, y, x, y, unsigned(r - x), unsigned(b - y));
+  img->data = nullptr;
+  XDestroyImage(img);
+}
+
+int TX11Display::EventFd() { return ConnectionNumber(Impl_->Dpy); }
+void TX11Display::Flush() { XFlush(Impl_->Dpy); }
+
+void TX11Display::ProcessEvents() {
+  auto& I = *Impl_;
+  while (XPending(I.Dpy)) {
+    XEvent e;
+    XNextEvent(I.Dpy, &e);
+    if (XFilterEvent(&e, XNone)) continue;
+    HWND h = I.Find(e.xany.window);
+    switch (e.type) {
+      case Expose:
+        if (h) InjectExpose(h, RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
+        break;
+      case ConfigureNotify: {
+        if (!h) break;
+        auto& w = I.Wins[h];
+        int x = 0, y = 0;
+        ::Window child;
+        XTranslateCoordinates(I.Dpy, w.X, I.Root, 0, 0, &x, &y, &child);
+        RECT r{x, y, x + e.xconfigure.width, y + e.xconfigure.height};
+        if (EqualRect(&r, &w.LastFromServer)) break;
+        w.LastFromServer = r;
+        if (EqualRect(&r, &w.Requested)) break;
+        w.Requested = r;
+        InjectDesktopPlacement(h, r);
+        break;
+      }
+      case ClientMessage:
+        if (h && Atom(e.xclient.data.l[0]) == I.WmDeleteWindow) InjectCloseRequest(h);
+        break;
+      case FocusIn:
+        if (h && e.xfocus.mode == NotifyNormal) {
+          if (I.Wins[h].Ic) XSetICFocus(I.Wins[h].Ic);
+          InjectActivation(h, true);
+        }
+        break;
+      case FocusOut:
+        if (h && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior) {
+          if (I.Wins[h].Ic) XUnsetICFocus(I.Wins[h].Ic);
+          InjectActivation(h, false);
+        }
+        break;
+      case MotionNotify:
+        InjectMouseMove(POINT{e.xmotion.x_root, e.xmotion.y_root});
+        break;
+      case ButtonPress:
+      case ButtonRelease: {
+        POINT p{e.xbutton.x_root, e.xbutton.y_root};
+        bool down = e.type == ButtonPress;
+        switch (e.xbutton.button) {
+          case Button1: InjectMouseButton(p, TMouseButton::Left, down); break;
+          case Button2: InjectMouseButton(p, TMouseButton::Middle, down); break;
+          case Button3: InjectMouseButton(p, TMouseButton::Right, down); break;
+          case Button4: if (down) InjectMouseWheel(p, WHEEL_DELTA); break;
+          case Button5: if (down) InjectMouseWheel(p, -WHEEL_DELTA); break;
+        }
+        break;
+      }
+      case KeyPress:
+      case KeyRelease: {
+        // the key's identity comes from the first (Latin) group, so shortcuts work in any layout
+        KeySym base = XkbKeycodeToKeysym(I.Dpy, KeyCode(e.xkey.keycode), 0, 0);
+        UINT vk = KeysymToVk(base);
+        std::string text;
+        if (e.type == KeyPress) {
+          char buf[64];
+          KeySym ks = 0;
+          Status st = 0;
+          int n = 0;
+          if (h && I.Wins[h].Ic)
+            n = Xutf8LookupString(I.Wins[h].Ic, &e.xkey, buf, sizeof buf - 1, &ks, &st);
+          else
+            n = XLookupString(&e.xkey, buf, sizeof buf - 1, &ks, nullptr);
+          if (n > 0 && (st == XLookupChars || st == XLookupBoth || !(h && I.Wins[h].Ic))) text.assign(buf, size_t(n));
+          if (!vk) vk = KeysymToVk(ks);
+          // control characters come from the key itself
+          if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x20 && vk != VK_RETURN && vk != VK_BACK &&
+              vk != VK_TAB && vk != VK_ESCAPE)
+            text.clear();
+          if (e.xkey.state & ControlMask) text.clear();
+        }
+        if (vk || !text.empty()) InjectKey(vk, e.type == KeyPress, text);
+        break;
+      }
+      case SelectionRequest: {
+        XSelectionRequestEvent& rq = e.xselectionrequest;
+        XEvent reply;
+        memset(&reply, 0, sizeof reply);
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = rq.requestor;
+        reply.xselection.selection = rq.selection;
+        reply.xselection.target = rq.target;
+        reply.xselection.time = rq.time;
+        reply.xselection.property = XNone;
+        if (rq.target == I.Targets) {
+          Atom t[3] = {I.Targets, I.Utf8String, XA_STRING};
+          XChangeProperty(I.Dpy, rq.requestor, rq.property, XA_ATOM, 32, PropModeReplace,
+                          reinterpret_cast<unsigned char*>(t), 3);
+          reply.xselection.property = rq.property;
+        } else if (rq.target == I.Utf8String || rq.target == XA_STRING) {
+          XChangeProperty(I.Dpy, rq.requestor, rq.property, rq.target, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(I.ClipText.data()), int(I.ClipText.size()));
+          reply.xselection.property = rq.property;
+        }
+        XSendEvent(I.Dpy, rq.requestor, False, 0, &reply);
+        break;
+      }
+      case SelectionClear:
+        if (e.xselectionclear.selection == I.Clipboard) I.OwnClipboard = false;
+        break;
+    }
+  }
+}
+
+void TX11Display::SetCursorShape(HWND Top, uintptr_t CursorId) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end()) return;
+  auto c = I.Cursors.find(CursorId);
+  if (c == I.Cursors.end()) c = I.Cursors.emplace(CursorId, CursorFor(I.Dpy, CursorId)).first;
+  XDefineCursor(I.Dpy, it->second.X, c->second);
+}
+
+void TX11Display::SetPointerGrab(HWND Top, bool Grab) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (Grab) {
+    if (it == I.Wins.end() || !it->second.Mapped) return;
+    XGrabPointer(I.Dpy, it->second.X, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                 GrabModeAsync, XNone, XNone, CurrentTime);
+  } else {
+    XUngrabPointer(I.Dpy, CurrentTime);
+  }
+  XFlush(I.Dpy);
+}
+
+bool TX11Display::SetClipboard(const std::string& Text) {
+  auto& I = *Impl_;
+  I.ClipText = Text;
+  XSetSelectionOwner(I.Dpy, I.Clipboard, I.Helper, CurrentTime);
+  I.OwnClipboard = XGetSelectionOwner(I.Dpy, I.Clipboard) == I.Helper;
+  return I.OwnClipboard;
+}
+
+bool TX11Display::GetClipboard(std::string* Text) {
+  auto& I = *Impl_;
+  ::Window owner = XGetSelectionOwner(I.Dpy, I.Clipboard);
+  if (owner == I.Helper) {
+    *Text = I.ClipText;
+    return true;
+  }
+  if (owner == XNone) return false;
+  XConvertSelection(I.Dpy, I.Clipboard, I.Utf8String, I.PropTransfer, I.Helper, CurrentTime);
+  XFlush(I.Dpy);
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  XEvent e;
+  while (std::chrono::steady_clock::now() < until) {
+    if (XCheckTypedWindowEvent(I.Dpy, I.Helper, SelectionNotify, &e)) {
+      if (e.xselection.property == XNone) return false;
+      Atom type;
+      int format;
+      unsigned long n = 0, after = 0;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(I.Dpy, I.Helper, I.PropTransfer, 0, 1 << 24, True, AnyPropertyType, &type, &format, &n,
+                         &after, &data);
+      if (data) {
+        Text->assign(reinterpret_cast<char*>(data), n);
+        XFree(data);
+        return true;
+      }
+      return false;
+    }
+    struct timespec ts{0, 5 * 1000 * 1000};
+    nanosleep(&ts, nullptr);
+  }
+  return false;
+}
+
+void TX11Display::Beep() { XBell(Impl_->Dpy, 0); }

@@ -1,0 +1,44 @@
+#pragma once
+// The X11 display: every top-level window is an undecorated X window showing the window's
+// surface (the program paints its own frame); menus, drop-downs and hints are
+// override-redirect windows. Keyboard input goes through an input method (Cyrillic layouts).
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/user/display_backend.h"
+
+class TX11Display : public TDisplayBackend {
+ public:
+  // NULL when no X server can be reached.
+  static std::unique_ptr<TX11Display> Open();
+  ~TX11Display() override;
+
+  const char* Name() const override { return "x11"; }
+  RECT ScreenRect() override;
+  RECT WorkArea() override;
+  void WindowCreated(HWND Top, bool Popup) override;
+  void WindowDestroyed(HWND Top) override;
+  void WindowShown(HWND Top, bool Shown) override;
+  void WindowPlaced(HWND Top, const RECT& Screen) override;
+  void WindowTitle(HWND Top, const std::string& Title) override;
+  void WindowActivated(HWND Top) override;
+  void WindowIconified(HWND Top, bool Iconic) override;
+  void WindowShape(HWND Top, HRGN Rgn) override;
+  void WindowOpacity(HWND Top, BYTE Alpha) override;
+  void Present(HWND Top, const uint32_t* Pixels, int Width, int Height, const RECT& Dirty) override;
+  int EventFd() override;
+  void ProcessEvents() override;
+  void Flush() override;
+  void SetCursorShape(HWND Top, uintptr_t CursorId) override;
+  void SetPointerGrab(HWND Top, bool Grab) override;
+  bool SetClipboard(const std::string& Text) override;
+  bool GetClipboard(std::string* Text) override;
+  bool LayeredAvailable() override { return true; }
+  void Beep() override;
+
+ private:
+  struct TImpl;
+  explicit TX11Display(std::unique_ptr<TImpl> Impl);
+  std::unique_ptr<TImpl> Impl_;
+};

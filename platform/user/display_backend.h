@@ -1,0 +1,69 @@
+#pragma once
+// The seam between the window system and whatever shows top-level windows: the window system
+// owns every window's pixels (a 32-bit BGRA surface per top-level window, frame included) and
+// tells the backend what to show; the backend feeds input back through the Inject functions.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/user/user.h"
+
+class TDisplayBackend {
+ public:
+  virtual ~TDisplayBackend() = default;
+  virtual const char* Name() const = 0;
+  virtual RECT ScreenRect() = 0;
+  virtual RECT WorkArea() { return ScreenRect(); }
+  // Top-level windows (and popups) come and go; Popup = no decorations, no focus from the desktop.
+  virtual void WindowCreated(HWND Top, bool Popup) {}
+  virtual void WindowDestroyed(HWND Top) {}
+  virtual void WindowShown(HWND Top, bool Shown) {}
+  virtual void WindowPlaced(HWND Top, const RECT& Screen) {}
+  virtual void WindowTitle(HWND Top, const std::string& Title) {}
+  virtual void WindowActivated(HWND Top) {}
+  virtual void WindowIconified(HWND Top, bool Iconic) {}
+  virtual void WindowShape(HWND Top, HRGN Rgn) {}  // window coordinates; NULL = rectangular
+  virtual void WindowOpacity(HWND Top, BYTE Alpha) {}
+  // Part of the window's surface changed; Dirty is in window coordinates.
+  virtual void Present(HWND Top, const uint32_t* Pixels, int Width, int Height, const RECT& Dirty) {}
+  // Input waiting: the message loop polls this descriptor and calls ProcessEvents.
+  virtual int EventFd() { return -1; }
+  virtual void ProcessEvents() {}
+  virtual void Flush() {}
+  virtual void SetCursorShape(HWND Top, uintptr_t CursorId) {}
+  virtual void SetPointerGrab(HWND Top, bool Grab) {}
+  virtual bool SetClipboard(const std::string& Text) { return false; }
+  virtual bool GetClipboard(std::string* Text) { return false; }
+  virtual bool LayeredAvailable() { return false; }
+  virtual void Beep() {}
+};
+
+// The backend in use; the window system owns nothing of it. NULL = no screen at all.
+void SetDisplayBackend(TDisplayBackend* Backend);
+TDisplayBackend* GetDisplayBackend();
+
+// ---- input, as a desktop or a test delivers it ----
+// Screen coordinates. Events queue up and are turned into window messages when the message loop
+// reaches them, so capture and focus changes made by earlier messages steer later ones.
+enum class TMouseButton { Left, Right, Middle };
+void InjectMouseMove(POINT Screen);
+void InjectMouseButton(POINT Screen, TMouseButton Button, bool Down);
+void InjectMouseWheel(POINT Screen, int Delta);
+// A key press or release; Text is the UTF-8 text the key produced (empty: derived from the key).
+void InjectKey(UINT Vk, bool Down, const std::string& Text = std::string());
+// The desktop moved/resized a top-level window, asked it to close, or covered and re-exposed it.
+void InjectDesktopPlacement(HWND Top, const RECT& Screen);
+void InjectCloseRequest(HWND Top);
+void InjectActivation(HWND Top, bool Active);
+void InjectExpose(HWND Top, const RECT& Rect);
+// Wakes a thread blocked in GetMessage (another thread posted, a backend has events).
+void WakeUiThread(DWORD ThreadId);
+
+// ---- reading windows back ----
+// The pixels of a top-level window, frame included, as last painted (0x00RRGGBB per pixel).
+bool ReadWindowImage(HWND Top, std::vector<uint32_t>* Pixels, int* Width, int* Height);
+// The surface of the top-level window, for backends presenting it.
+bool GetWindowSurface(HWND Top, const uint32_t** Pixels, int* Width, int* Height);
+// Runs every pending message of the calling thread, painting included, until none is left
+// (timers that are due count; future timers do not). Returns the number of messages handled.
+int PumpMessagesUntilIdle();

@@ -1,0 +1,926 @@
+// Menus: menu objects, the menu bar drawn in the frame, popup menu windows (class "#32768")
+// and the modal tracking loop shared by the menu bar, the system menu and TrackPopupMenu.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/user/user_internal.h"
+
+namespace user_detail {
+
+namespace {
+struct TItem {
+  UINT Type = 0;   // MF_SEPARATOR, MF_OWNERDRAW, MFT_RADIOCHECK, MF_MENUBREAK, MF_MENUBARBREAK, MF_RIGHTJUSTIFY
+  UINT State = 0;  // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_HILITE, MF_DEFAULT
+  UINT Id = 0;
+  HMENU Sub = nullptr;
+  ULONG_PTR Data = 0;
+  std::string Text;
+  HBITMAP Bitmap = nullptr;
+  RECT Rect{0, 0, 0, 0};  // last layout: menu bar -> window coordinates, popup -> client coordinates
+};
+struct TMenu {
+  bool Popup = false;
+  std::vector<TItem> Items;
+};
+std::map<uintptr_t, std::unique_ptr<TMenu>> g_menus;
+uintptr_t g_nextMenu = 0x20010;
+bool g_endMenu = false;
+
+TMenu* M(HMENU h) {
+  auto it = g_menus.find(reinterpret_cast<uintptr_t>(h));
+  return it == g_menus.end() ? nullptr : it->second.get();
+}
+
+HMENU NewMenu(bool popup) {
+  HMENU h = reinterpret_cast<HMENU>(g_nextMenu);
+  g_nextMenu += 2;
+  auto m = std::make_unique<TMenu>();
+  m->Popup = popup;
+  g_menus[reinterpret_cast<uintptr_t>(h)] = std::move(m);
+  return h;
+}
+
+// finds an item by command id (searching submenus) or by position
+TItem* Find(HMENU h, UINT item, UINT flags, HMENU* owner = nullptr, int* index = nullptr) {
+  TMenu* m = M(h);
+  if (!m) return nullptr;
+  if (flags & MF_BYPOSITION) {
+    if (item >= m->Items.size()) return nullptr;
+    if (owner) *owner = h;
+    if (index) *index = int(item);
+    return &m->Items[item];
+  }
+  for (size_t i = 0; i < m->Items.size(); ++i) {
+    TItem& it = m->Items[i];
+    if (!it.Sub && it.Id == item && !(it.Type & MF_SEPARATOR)) {
+      if (owner) *owner = h;
+      if (index) *index = int(i);
+      return &it;
+    }
+    if (it.Sub)
+      if (TItem* f = Find(it.Sub, item, flags, owner, index)) return f;
+  }
+  return nullptr;
+}
+
+void FromFlags(TItem* it, UINT flags, UINT_PTR idOrSub, LPCSTR text) {
+  it->Type = flags & (MF_SEPARATOR | MF_OWNERDRAW | MFT_RADIOCHECK | MF_MENUBREAK | MF_MENUBARBREAK | MF_RIGHTJUSTIFY);
+  it->State = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT);
+  if (flags & MF_POPUP) {
+    it->Sub = reinterpret_cast<HMENU>(idOrSub);
+    it->Id = UINT(idOrSub);
+  } else {
+    it->Sub = nullptr;
+    it->Id = UINT(idOrSub);
+  }
+  if (flags & MF_OWNERDRAW) it->Data = reinterpret_cast<ULONG_PTR>(text);
+  else if (!(flags & MF_SEPARATOR)) it->Text = text ? text : "";
+}
+
+HFONT MenuFont() {
+  NONCLIENTMETRICSA n;
+  SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof n, &n, 0);
+  return CreateFontIndirectA(&n.lfMenuFont);
+}
+
+SIZE TextSize(HDC dc, const std::string& s) {
+  RECT r{0, 0, 0, 0};
+  DrawTextA(dc, s.c_str(), int(s.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+SIZE MeasureItem(HWND owner, HDC dc, TItem& it, bool bar) {
+  if (it.Type & MF_SEPARATOR) return SIZE{bar ? 0 : 10, bar ? 0 : 9};
+  if (it.Type & MF_OWNERDRAW) {
+    MEASUREITEMSTRUCT mis;
+    mis.CtlType = ODT_MENU;
+    mis.itemID = it.Id;
+    mis.itemData = it.Data;
+    mis.itemHeight = UINT(GetSystemMetrics(SM_CYMENU) - 1);
+    if (owner) Send(owner, WM_MEASUREITEM, 0, LPARAM(&mis));
+    return SIZE{LONG(mis.itemWidth) + (bar ? 0 : 12), LONG(mis.itemHeight)};
+  }
+  std::string label = it.Text, accel;
+  size_t tab = label.find('\t');
+  if (tab != std::string::npos) {
+    accel = label.substr(tab + 1);
+    label = label.substr(0, tab);
+  }
+  SIZE t = TextSize(dc, label);
+  if (bar) return SIZE{t.cx + 16, GetSystemMetrics(SM_CYMENU) - 1};
+  int w = 20 + t.cx + 20;
+  if (!accel.empty()) w += TextSize(dc, accel).cx + 16;
+  return SIZE{w, std::max<LONG>(t.cy + 6, 19)};
+}
+
+// lays out a menu bar inside width; returns its height
+int LayoutBar(HWND owner, HMENU h, int width, int left, int top) {
+  TMenu* m = M(h);
+  if (!m) return 0;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT f = MenuFont();
+  HGDIOBJ old = SelectObject(dc, ToObj(f));
+  int row = GetSystemMetrics(SM_CYMENU) - 1;
+  int x = 0, y = 0;
+  for (auto& it : m->Items) {
+    SIZE s = MeasureItem(owner, dc, it, true);
+    if ((x > 0 && x + s.cx > width) || ((it.Type & (MF_MENUBREAK | MF_MENUBARBREAK)) && x > 0)) {
+      x = 0;
+      y += row;
+    }
+    it.Rect = RECT{left + x, top + y, left + x + s.cx, top + y + row};
+    x += s.cx;
+  }
+  SelectObject(dc, old);
+  DeleteObject(f);
+  DeleteDC(dc);
+  return y + row + 1;
+}
+
+SIZE LayoutPopup(HWND owner, HMENU h) {
+  TMenu* m = M(h);
+  if (!m) return SIZE{0, 0};
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT f = MenuFont();
+  HGDIOBJ old = SelectObject(dc, ToObj(f));
+  std::vector<SIZE> sizes;
+  for (auto& it : m->Items) sizes.push_back(MeasureItem(owner, dc, it, false));
+  SelectObject(dc, old);
+  DeleteObject(f);
+  DeleteDC(dc);
+  // columns start at MF_MENUBREAK / MF_MENUBARBREAK
+  int x = 3, y = 3, colW = 0, maxH = 0;
+  size_t colStart = 0;
+  auto closeColumn = [&](size_t end) {
+    for (size_t j = colStart; j < end; ++j) m->Items[j].Rect.right = m->Items[j].Rect.left + colW;
+  };
+  for (size_t i = 0; i < m->Items.size(); ++i) {
+    TItem& it = m->Items[i];
+    if (i > 0 && (it.Type & (MF_MENUBREAK | MF_MENUBARBREAK))) {
+      closeColumn(i);
+      x += colW;
+      colW = 0;
+      y = 3;
+      colStart = i;
+    }
+    it.Rect = RECT{x, y, x + sizes[i].cx, y + sizes[i].cy};
+    y += sizes[i].cy;
+    colW = std::max<int>(colW, sizes[i].cx);
+    maxH = std::max(maxH, y);
+  }
+  closeColumn(m->Items.size());
+  return SIZE{x + colW + 3, maxH + 3};
+}
+
+void DrawCheck(HDC dc, const RECT& r, bool radio, COLORREF c) {
+  int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  HPEN p = CreatePen(PS_SOLID, 1, c);
+  HBRUSH b = CreateSolidBrush(c);
+  HGDIOBJ op = SelectObject(dc, ToObj(p)), ob = SelectObject(dc, ToObj(b));
+  if (radio) {
+    Ellipse(dc, cx - 3, cy - 3, cx + 3, cy + 3);
+  } else {
+    for (int k = 0; k < 3; ++k) {
+      MoveToEx(dc, cx - 3, cy - 1 + k, nullptr);
+      LineTo(dc, cx - 1, cy + 1 + k);
+      LineTo(dc, cx + 4, cy - 4 + k);
+    }
+  }
+  SelectObject(dc, op);
+  SelectObject(dc, ob);
+  DeleteObject(p);
+  DeleteObject(b);
+}
+
+void DrawItem(HWND owner, HDC dc, HMENU h, TItem& it, bool bar, bool ownerActive) {
+  RECT r = it.Rect;
+  bool hot = (it.State & MF_HILITE) != 0;
+  bool grey = (it.State & (MF_GRAYED | MF_DISABLED)) != 0;
+  if (it.Type & MF_OWNERDRAW) {
+    DRAWITEMSTRUCT dis;
+    dis.CtlType = ODT_MENU;
+    dis.itemID = it.Id;
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = (hot ? ODS_SELECTED : 0) | (grey ? ODS_GRAYED | ODS_DISABLED : 0) |
+                    ((it.State & MF_CHECKED) ? ODS_CHECKED : 0) | (ownerActive ? 0 : ODS_INACTIVE);
+    dis.hwndItem = reinterpret_cast<HWND>(h);
+    dis.hDC = dc;
+    dis.rcItem = r;
+    dis.itemData = it.Data;
+    int saved = SaveDC(dc);
+    if (owner) Send(owner, WM_DRAWITEM, 0, LPARAM(&dis));
+    RestoreDC(dc, saved);
+    return;
+  }
+  if (it.Type & MF_SEPARATOR) {
+    if (bar) return;
+    RECT s{r.left + 1, (r.top + r.bottom) / 2 - 1, r.right - 1, (r.top + r.bottom) / 2 + 1};
+    DrawEdge(dc, &s, EDGE_ETCHED, BF_TOP);
+    return;
+  }
+  FillRect(dc, &r, GetSysColorBrush(hot && !bar ? COLOR_HIGHLIGHT : COLOR_MENU));
+  if (bar && hot) {
+    RECT e = r;
+    DrawEdge(dc, &e, BDR_SUNKENOUTER, BF_RECT);
+  }
+  SetBkMode(dc, TRANSPARENT);
+  COLORREF tc = grey ? GetSysColor(COLOR_GRAYTEXT) : GetSysColor(hot && !bar ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+  std::string label = it.Text, accel;
+  size_t tab = label.find('\t');
+  if (tab != std::string::npos) {
+    accel = label.substr(tab + 1);
+    label = label.substr(0, tab);
+  }
+  if (bar) {
+    RECT t = r;
+    if (hot) OffsetRect(&t, 1, 1);
+    if (grey && !hot) {
+      SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+      RECT t2 = t;
+      OffsetRect(&t2, 1, 1);
+      DrawTextA(dc, label.c_str(), int(label.size()), &t2, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    SetTextColor(dc, tc);
+    DrawTextA(dc, label.c_str(), int(label.size()), &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    return;
+  }
+  RECT t{r.left + 20, r.top, r.right - 16, r.bottom};
+  if (grey && !hot) {
+    SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+    RECT t2 = t;
+    OffsetRect(&t2, 1, 1);
+    DrawTextA(dc, label.c_str(), int(label.size()), &t2, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  }
+  SetTextColor(dc, tc);
+  DrawTextA(dc, label.c_str(), int(label.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  if (!accel.empty()) DrawTextA(dc, accel.c_str(), int(accel.size()), &t, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+  if (it.State & MF_CHECKED) DrawCheck(dc, RECT{r.left + 2, r.top, r.left + 18, r.bottom}, (it.Type & MFT_RADIOCHECK) != 0, tc);
+  if (it.Sub) {
+    int cx = r.right - 9, cy = (r.top + r.bottom) / 2;
+    POINT tri[3] = {{cx - 2, cy - 4}, {cx + 2, cy}, {cx - 2, cy + 4}};
+    HPEN p = CreatePen(PS_SOLID, 1, tc);
+    HBRUSH b = CreateSolidBrush(tc);
+    HGDIOBJ op = SelectObject(dc, ToObj(p)), ob = SelectObject(dc, ToObj(b));
+    Polygon(dc, tri, 3);
+    SelectObject(dc, op);
+    SelectObject(dc, ob);
+    DeleteObject(p);
+    DeleteObject(b);
+  }
+}
+
+// ---- popup windows ----
+struct TPopupData {
+  HMENU Menu;
+  HWND Owner;
+};
+
+LRESULT CALLBACK_PopupProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* d = reinterpret_cast<TPopupData*>(GetWindowLongPtrA(hwnd, GWL_USERDATA));
+  switch (msg) {
+    case WM_NCCALCSIZE: {
+      RECT* r = reinterpret_cast<RECT*>(lp);
+      (void)r;
+      return 0;  // the popup paints its own border in the client area
+    }
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT cr;
+      GetClientRect(hwnd, &cr);
+      FillRect(dc, &cr, GetSysColorBrush(COLOR_MENU));
+      RECT e = cr;
+      DrawEdge(dc, &e, EDGE_RAISED, BF_RECT);
+      if (d) {
+        HFONT f = MenuFont();
+        HGDIOBJ old = SelectObject(dc, ToObj(f));
+        if (TMenu* m = M(d->Menu))
+          for (auto& it : m->Items) DrawItem(d->Owner, dc, d->Menu, it, false, true);
+        SelectObject(dc, old);
+        DeleteObject(f);
+      }
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+void EnsurePopupClass() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  WNDCLASSA wc;
+  wc.style = CS_SAVEBITS | CS_DBLCLKS | CS_DROPSHADOW;
+  wc.lpfnWndProc = CALLBACK_PopupProc;
+  wc.lpszClassName = "#32768";
+  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(uintptr_t(IDC_ARROW)));
+  RegisterClassA(&wc);
+}
+
+struct TLevel {
+  HMENU Menu;
+  HWND Wnd;
+  int Sel = -1;
+  TPopupData* Data;
+};
+
+struct TTracker {
+  HWND Owner;
+  HMENU Bar = nullptr;  // menu bar mode
+  int BarSel = -1;
+  std::vector<TLevel> Levels;
+  bool SysMenu = false;
+};
+
+void SetHilite(HMENU h, int index, bool on) {
+  TMenu* m = M(h);
+  if (!m || index < 0 || index >= int(m->Items.size())) return;
+  if (on) m->Items[size_t(index)].State |= MF_HILITE;
+  else m->Items[size_t(index)].State &= ~UINT(MF_HILITE);
+}
+
+void RedrawBarOf(HWND owner) {
+  TWnd* w = FromHandle(owner);
+  if (!w || !w->Menu) return;
+  DrawMenuBar(owner);
+}
+
+void CloseLevelsFrom(TTracker& t, size_t from) {
+  while (t.Levels.size() > from) {
+    TLevel l = t.Levels.back();
+    t.Levels.pop_back();
+    if (l.Sel >= 0) SetHilite(l.Menu, l.Sel, false);
+    DestroyWindow(l.Wnd);
+    delete l.Data;
+    Send(t.Owner, WM_UNINITMENUPOPUP, WPARAM(l.Menu), 0);
+  }
+}
+
+void OpenPopup(TTracker& t, HMENU sub, POINT at, int index, const RECT* avoid, bool sysMenu) {
+  EnsurePopupClass();
+  Send(t.Owner, WM_INITMENUPOPUP, WPARAM(sub), MAKELPARAM(WORD(index), sysMenu ? 1 : 0));
+  if (!FromHandle(t.Owner) || !M(sub)) return;
+  SIZE s = LayoutPopup(t.Owner, sub);
+  RECT work;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  int x = at.x, y = at.y;
+  if (x + s.cx > work.right) x = avoid ? avoid->left - s.cx : work.right - s.cx;
+  if (y + s.cy > work.bottom) y = avoid ? std::max<int>(work.top, avoid->bottom - s.cy) : work.bottom - s.cy;
+  x = std::max<int>(x, work.left);
+  y = std::max<int>(y, work.top);
+  auto* data = new TPopupData{sub, t.Owner};
+  HWND w = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "#32768", "", WS_POPUP, x, y, s.cx,
+                           s.cy, t.Owner, nullptr, nullptr, nullptr);
+  if (!w) {
+    delete data;
+    return;
+  }
+  SetWindowLongPtrA(w, GWL_USERDATA, reinterpret_cast<LONG_PTR>(data));
+  t.Levels.push_back(TLevel{sub, w, -1, data});
+  ShowWindow(w, SW_SHOWNA);
+  UpdateWindow(w);
+}
+
+void Select(TTracker& t, size_t level, int index) {
+  TLevel& l = t.Levels[level];
+  if (l.Sel == index) return;
+  CloseLevelsFrom(t, level + 1);
+  TLevel& l2 = t.Levels[level];
+  if (l2.Sel >= 0) SetHilite(l2.Menu, l2.Sel, false);
+  l2.Sel = index;
+  if (index >= 0) {
+    SetHilite(l2.Menu, index, true);
+    TItem& it = M(l2.Menu)->Items[size_t(index)];
+    Send(t.Owner, WM_MENUSELECT, MAKEWPARAM(WORD(it.Sub ? UINT(index) : it.Id), WORD(it.State | it.Type | (it.Sub ? MF_POPUP : 0))),
+         LPARAM(l2.Menu));
+  }
+  InvalidateRect(l2.Wnd, nullptr, TRUE);
+  UpdateWindow(l2.Wnd);
+}
+
+void OpenSelectedSub(TTracker& t, size_t level) {
+  TLevel& l = t.Levels[level];
+  if (l.Sel < 0) return;
+  TItem it = M(l.Menu)->Items[size_t(l.Sel)];
+  if (!it.Sub || (it.State & (MF_GRAYED | MF_DISABLED))) return;
+  RECT wr;
+  GetWindowRect(l.Wnd, &wr);
+  RECT ir = it.Rect;
+  OffsetRect(&ir, wr.left, wr.top);
+  OpenPopup(t, it.Sub, POINT{ir.right - 3, ir.top - 3}, l.Sel, &ir, false);
+}
+
+void SelectBar(TTracker& t, int index, bool open) {
+  TMenu* bm = M(t.Bar);
+  if (!bm) return;
+  CloseLevelsFrom(t, 0);
+  if (t.BarSel >= 0) SetHilite(t.Bar, t.BarSel, false);
+  t.BarSel = index;
+  if (index >= 0) {
+    SetHilite(t.Bar, index, true);
+    TItem& it = bm->Items[size_t(index)];
+    Send(t.Owner, WM_MENUSELECT, MAKEWPARAM(WORD(it.Sub ? UINT(index) : it.Id), WORD(it.State | (it.Sub ? MF_POPUP : 0))),
+         LPARAM(t.Bar));
+  }
+  RedrawBarOf(t.Owner);
+  if (index >= 0 && open) {
+    TItem it = M(t.Bar)->Items[size_t(index)];
+    if (it.Sub && !(it.State & (MF_GRAYED | MF_DISABLED))) {
+      TWnd* ow = FromHandle(t.Owner);
+      if (!ow) return;
+      RECT wr = WindowRectOnScreen(ow);
+      RECT ir = it.Rect;
+      OffsetRect(&ir, wr.left, wr.top);
+      OpenPopup(t, it.Sub, POINT{ir.left, ir.bottom}, index, nullptr, false);
+    }
+  }
+}
+
+int ItemAt(HMENU h, POINT local) {
+  TMenu* m = M(h);
+  if (!m) return -1;
+  for (size_t i = 0; i < m->Items.size(); ++i)
+    if (PtInRect(&m->Items[i].Rect, local)) return int(i);
+  return -1;
+}
+
+int BarItemAt(TTracker& t, POINT screen) {
+  if (!t.Bar) return -1;
+  TWnd* w = FromHandle(t.Owner);
+  if (!w) return -1;
+  RECT wr = WindowRectOnScreen(w);
+  return ItemAt(t.Bar, POINT{screen.x - wr.left, screen.y - wr.top});
+}
+
+bool Selectable(const TItem& it) { return !(it.Type & MF_SEPARATOR) && !(it.State & (MF_GRAYED | MF_DISABLED)); }
+
+int Step(HMENU h, int from, int dir) {
+  TMenu* m = M(h);
+  if (!m || m->Items.empty()) return -1;
+  int n = int(m->Items.size());
+  int i = from;
+  for (int k = 0; k < n; ++k) {
+    i = (i + dir + n) % n;
+    if (i < 0) i = n - 1;
+    if (!(m->Items[size_t(i)].Type & MF_SEPARATOR)) return i;
+  }
+  return from;
+}
+
+// The modal menu loop. Returns the chosen command id, 0 when cancelled.
+UINT RunTracker(TTracker& t, bool buttonHeld) {
+  HWND owner = t.Owner;
+  Send(owner, WM_ENTERMENULOOP, t.Bar ? FALSE : TRUE, 0);
+  g_endMenu = false;
+  SetCapture(owner);
+  UINT result = 0;
+  bool done = false;
+  bool moved = false;
+  while (!done && !g_endMenu && FromHandle(owner)) {
+    MSG m;
+    if (!GetMessageA(&m, nullptr, 0, 0)) {
+      PostQuitMessage(int(m.wParam));
+      break;
+    }
+    bool mouse = (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
+                 (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK);
+    if (mouse) {
+      POINT pt = m.pt;
+      // which popup is under the point, deepest first
+      int level = -1, index = -1;
+      for (int i = int(t.Levels.size()) - 1; i >= 0; --i) {
+        RECT wr;
+        GetWindowRect(t.Levels[size_t(i)].Wnd, &wr);
+        if (PtInRect(&wr, pt)) {
+          level = i;
+          index = ItemAt(t.Levels[size_t(i)].Menu, POINT{pt.x - wr.left, pt.y - wr.top});
+          break;
+        }
+      }
+      int barIndex = level < 0 ? BarItemAt(t, pt) : -1;
+      bool down = m.message == WM_LBUTTONDOWN || m.message == WM_NCLBUTTONDOWN || m.message == WM_RBUTTONDOWN ||
+                  m.message == WM_NCRBUTTONDOWN || m.message == WM_LBUTTONDBLCLK || m.message == WM_NCLBUTTONDBLCLK;
+      bool up = m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP || m.message == WM_RBUTTONUP ||
+                m.message == WM_NCRBUTTONUP;
+      if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) moved = true;
+      if (level >= 0) {
+        TLevel& l = t.Levels[size_t(level)];
+        if (index != l.Sel || size_t(level) + 1 < t.Levels.size()) {
+          Select(t, size_t(level), index);
+          if (index >= 0) OpenSelectedSub(t, size_t(level));
+        }
+        if (up && index >= 0) {
+          const TItem& it = M(t.Levels[size_t(level)].Menu)->Items[size_t(index)];
+          if (!it.Sub && Selectable(it)) {
+            result = it.Id;
+            done = true;
+          }
+        }
+      } else if (barIndex >= 0) {
+        if (down && barIndex == t.BarSel && !t.Levels.empty()) {
+          done = true;  // a second click on the open title closes the menu
+        } else if (barIndex != t.BarSel && (!t.Levels.empty() || down || buttonHeld)) {
+          SelectBar(t, barIndex, true);
+        } else if (up && barIndex == t.BarSel && t.Levels.empty()) {
+          const TItem& it = M(t.Bar)->Items[size_t(barIndex)];
+          if (!it.Sub && Selectable(it)) {
+            result = it.Id;
+            done = true;
+          }
+        }
+      } else {
+        if (down) done = true;
+        if (up && buttonHeld && moved && t.Levels.size() <= 1 && !t.Bar) done = true;
+        if (!t.Levels.empty()) {
+          TLevel& deep = t.Levels.back();
+          TItem* selIt = deep.Sel >= 0 ? &M(deep.Menu)->Items[size_t(deep.Sel)] : nullptr;
+          if (deep.Sel >= 0 && !(selIt && selIt->Sub)) Select(t, t.Levels.size() - 1, -1);
+        }
+      }
+      if (up) buttonHeld = false;
+      continue;
+    }
+    if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+      UINT vk = UINT(m.wParam);
+      size_t deep = t.Levels.size();
+      switch (vk) {
+        case VK_ESCAPE:
+          if (deep > 1 || (deep == 1 && t.Bar)) CloseLevelsFrom(t, deep - 1);
+          else done = true;
+          break;
+        case VK_MENU: case VK_F10: done = true; break;
+        case VK_DOWN: case VK_UP:
+          if (deep) {
+            TLevel& l = t.Levels[deep - 1];
+            Select(t, deep - 1, Step(l.Menu, l.Sel < 0 && vk == VK_DOWN ? -1 : l.Sel, vk == VK_DOWN ? 1 : -1));
+          } else if (t.Bar && t.BarSel >= 0) {
+            SelectBar(t, t.BarSel, true);
+          }
+          break;
+        case VK_RIGHT:
+          if (deep && t.Levels[deep - 1].Sel >= 0 && M(t.Levels[deep - 1].Menu)->Items[size_t(t.Levels[deep - 1].Sel)].Sub)
+            OpenSelectedSub(t, deep - 1);
+          else if (t.Bar)
+            SelectBar(t, Step(t.Bar, t.BarSel, 1), true);
+          break;
+        case VK_LEFT:
+          if (deep > 1) CloseLevelsFrom(t, deep - 1);
+          else if (t.Bar) SelectBar(t, Step(t.Bar, t.BarSel, -1), true);
+          break;
+        case VK_RETURN:
+          if (deep && t.Levels[deep - 1].Sel >= 0) {
+            const TItem& it = M(t.Levels[deep - 1].Menu)->Items[size_t(t.Levels[deep - 1].Sel)];
+            if (it.Sub) OpenSelectedSub(t, deep - 1);
+            else if (Selectable(it)) {
+              result = it.Id;
+              done = true;
+            }
+          } else if (t.Bar && t.BarSel >= 0) {
+            const TItem& it = M(t.Bar)->Items[size_t(t.BarSel)];
+            if (it.Sub) SelectBar(t, t.BarSel, true);
+            else if (Selectable(it)) {
+              result = it.Id;
+              done = true;
+            }
+          }
+          break;
+      }
+      continue;
+    }
+    if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP || m.message == WM_CHAR || m.message == WM_SYSCHAR) continue;
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+    if (GetCapture() != owner && FromHandle(owner)) SetCapture(owner);
+  }
+  CloseLevelsFrom(t, 0);
+  if (t.Bar && t.BarSel >= 0) {
+    SetHilite(t.Bar, t.BarSel, false);
+    RedrawBarOf(owner);
+  }
+  if (GetCapture() == owner) ReleaseCapture();
+  if (FromHandle(owner)) {
+    Send(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    Send(owner, WM_EXITMENULOOP, t.Bar ? FALSE : TRUE, 0);
+  }
+  return result;
+}
+}  // namespace
+
+int MenuBarHeight(TWnd* w, int width) {
+  if (!w->Menu || !M(w->Menu)) return 0;
+  TFrameMetrics dummy;
+  (void)dummy;
+  DWORD s = w->Style;
+  int border = (s & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) : ((s & WS_DLGFRAME) ? GetSystemMetrics(SM_CXDLGFRAME) : ((s & WS_BORDER) ? 1 : 0));
+  int caption = (s & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics((w->ExStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION) : 0;
+  return LayoutBar(w->Handle, w->Menu, std::max(width, 1), border, border + caption);
+}
+
+void DrawMenuBarInto(TWnd* w, HDC dc, const RECT& bar) {
+  TMenu* m = M(w->Menu);
+  if (!m) return;
+  FillRect(dc, &bar, GetSysColorBrush(COLOR_MENU));
+  HFONT f = MenuFont();
+  HGDIOBJ old = SelectObject(dc, ToObj(f));
+  for (auto& it : m->Items) DrawItem(w->Handle, dc, w->Menu, it, true, ActiveWindow() == w->Handle);
+  SelectObject(dc, old);
+  DeleteObject(f);
+}
+
+LRESULT MenuBarHitAndTrack(TWnd* w, POINT screen) {
+  HWND owner = w->Handle;
+  if (!w->Menu) return 0;
+  Send(owner, WM_INITMENU, WPARAM(w->Menu), 0);
+  if (!(w = FromHandle(owner)) || !w->Menu) return 0;
+  TTracker t;
+  t.Owner = owner;
+  t.Bar = w->Menu;
+  int idx = BarItemAt(t, screen);
+  if (idx < 0) return 0;
+  SelectBar(t, idx, true);
+  UINT cmd = RunTracker(t, GetKeyState(VK_LBUTTON) < 0);
+  if (cmd && FromHandle(owner)) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(WORD(cmd), 0), 0);
+  return 0;
+}
+
+bool HandleMenuKey(TWnd* w, UINT) {
+  if (!w || !w->Menu || !M(w->Menu) || M(w->Menu)->Items.empty()) return false;
+  HWND owner = w->Handle;
+  Send(owner, WM_INITMENU, WPARAM(w->Menu), 0);
+  if (!(w = FromHandle(owner)) || !w->Menu) return false;
+  TTracker t;
+  t.Owner = owner;
+  t.Bar = w->Menu;
+  SelectBar(t, 0, false);
+  UINT cmd = RunTracker(t, false);
+  if (cmd && FromHandle(owner)) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(WORD(cmd), 0), 0);
+  return true;
+}
+
+void TrackSystemMenu(TWnd* w) {
+  HWND owner = w->Handle;
+  HMENU sys = GetSystemMenu(owner, FALSE);
+  if (!sys) return;
+  EnableMenuItem(sys, SC_RESTORE, (w->Style & (WS_MAXIMIZE | WS_MINIMIZE)) ? MF_ENABLED : MF_GRAYED);
+  EnableMenuItem(sys, SC_MAXIMIZE, (w->Style & WS_MAXIMIZE) || !(w->Style & WS_MAXIMIZEBOX) ? MF_GRAYED : MF_ENABLED);
+  EnableMenuItem(sys, SC_MINIMIZE, (w->Style & WS_MINIMIZE) || !(w->Style & WS_MINIMIZEBOX) ? MF_GRAYED : MF_ENABLED);
+  EnableMenuItem(sys, SC_SIZE, (w->Style & WS_THICKFRAME) && !(w->Style & WS_MAXIMIZE) ? MF_ENABLED : MF_GRAYED);
+  EnableMenuItem(sys, SC_MOVE, (w->Style & WS_MAXIMIZE) ? MF_GRAYED : MF_ENABLED);
+  RECT wr = WindowRectOnScreen(w);
+  TFrameMetrics fm = FrameOf(w);
+  TTracker t;
+  t.Owner = owner;
+  t.SysMenu = true;
+  OpenPopup(t, sys, POINT{wr.left + fm.Border, wr.top + fm.Border + fm.Caption}, 0, nullptr, true);
+  UINT cmd = RunTracker(t, GetKeyState(VK_LBUTTON) < 0);
+  if (cmd && FromHandle(owner)) PostMessageA(owner, WM_SYSCOMMAND, cmd, 0);
+}
+
+}  // namespace user_detail
+
+using namespace user_detail;
+
+HMENU CreateMenu() { return NewMenu(false); }
+HMENU CreatePopupMenu() { return NewMenu(true); }
+
+BOOL DestroyMenu(HMENU menu) {
+  auto it = g_menus.find(reinterpret_cast<uintptr_t>(menu));
+  if (it == g_menus.end()) return FALSE;
+  std::vector<HMENU> subs;
+  for (auto& i : it->second->Items)
+    if (i.Sub) subs.push_back(i.Sub);
+  g_menus.erase(it);
+  for (HMENU s : subs) DestroyMenu(s);
+  return TRUE;
+}
+BOOL IsMenu(HMENU menu) { return M(menu) != nullptr; }
+
+BOOL InsertMenuA(HMENU menu, UINT pos, UINT flags, UINT_PTR idOrSub, LPCSTR text) {
+  TMenu* m = M(menu);
+  if (!m) return FALSE;
+  TItem it;
+  FromFlags(&it, flags, idOrSub, text);
+  size_t at = m->Items.size();
+  if (pos != UINT(-1)) {
+    if (flags & MF_BYPOSITION) at = std::min<size_t>(pos, m->Items.size());
+    else {
+      for (size_t i = 0; i < m->Items.size(); ++i)
+        if (m->Items[i].Id == pos && !m->Items[i].Sub) {
+          at = i;
+          break;
+        }
+    }
+  }
+  m->Items.insert(m->Items.begin() + long(at), it);
+  return TRUE;
+}
+
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrSub, LPCSTR text) {
+  return InsertMenuA(menu, UINT(-1), flags | MF_BYPOSITION, idOrSub, text);
+}
+
+BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA* mii) {
+  TMenu* m = M(menu);
+  if (!m || !mii) return FALSE;
+  TItem it;
+  size_t at = m->Items.size();
+  if (byPosition) at = std::min<size_t>(item, m->Items.size());
+  m->Items.insert(m->Items.begin() + long(at), it);
+  return SetMenuItemInfoA(menu, UINT(at), TRUE, mii);
+}
+
+BOOL SetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA* mii) {
+  TItem* it = Find(menu, item, byPosition ? MF_BYPOSITION : MF_BYCOMMAND);
+  if (!it || !mii) return FALSE;
+  if (mii->fMask & (MIIM_TYPE | MIIM_FTYPE))
+    it->Type = mii->fType & (MF_SEPARATOR | MF_OWNERDRAW | MFT_RADIOCHECK | MF_MENUBREAK | MF_MENUBARBREAK | MF_RIGHTJUSTIFY);
+  if ((mii->fMask & (MIIM_TYPE | MIIM_STRING)) && mii->dwTypeData && !(it->Type & (MF_SEPARATOR | MF_OWNERDRAW)))
+    it->Text = mii->dwTypeData;
+  if (mii->fMask & MIIM_STATE) it->State = mii->fState & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT | MF_HILITE);
+  if (mii->fMask & MIIM_ID) it->Id = mii->wID;
+  if (mii->fMask & MIIM_SUBMENU) it->Sub = mii->hSubMenu;
+  if (mii->fMask & MIIM_DATA) it->Data = mii->dwItemData;
+  if (mii->fMask & MIIM_BITMAP) it->Bitmap = mii->hbmpItem;
+  return TRUE;
+}
+
+BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA* mii) {
+  TItem* it = Find(menu, item, byPosition ? MF_BYPOSITION : MF_BYCOMMAND);
+  if (!it || !mii) return FALSE;
+  if (mii->fMask & (MIIM_TYPE | MIIM_FTYPE)) mii->fType = it->Type;
+  if (mii->fMask & MIIM_STATE) mii->fState = it->State;
+  if (mii->fMask & MIIM_ID) mii->wID = it->Id;
+  if (mii->fMask & MIIM_SUBMENU) mii->hSubMenu = it->Sub;
+  if (mii->fMask & MIIM_DATA) mii->dwItemData = it->Data;
+  if (mii->fMask & (MIIM_TYPE | MIIM_STRING)) {
+    if (mii->dwTypeData && mii->cch > 0) {
+      size_t n = std::min<size_t>(it->Text.size(), mii->cch - 1);
+      memcpy(mii->dwTypeData, it->Text.data(), n);
+      mii->dwTypeData[n] = 0;
+    }
+    mii->cch = UINT(it->Text.size());
+  }
+  return TRUE;
+}
+
+BOOL ModifyMenuA(HMENU menu, UINT pos, UINT flags, UINT_PTR idOrSub, LPCSTR text) {
+  TItem* it = Find(menu, pos, flags & MF_BYPOSITION);
+  if (!it) return FALSE;
+  FromFlags(it, flags, idOrSub, text);
+  return TRUE;
+}
+
+BOOL RemoveMenu(HMENU menu, UINT pos, UINT flags) {
+  HMENU owner = nullptr;
+  int index = -1;
+  if (!Find(menu, pos, flags, &owner, &index)) return FALSE;
+  TMenu* m = M(owner);
+  m->Items.erase(m->Items.begin() + index);
+  return TRUE;
+}
+
+BOOL DeleteMenu(HMENU menu, UINT pos, UINT flags) {
+  HMENU owner = nullptr;
+  int index = -1;
+  TItem* it = Find(menu, pos, flags, &owner, &index);
+  if (!it) return FALSE;
+  HMENU sub = it->Sub;
+  TMenu* m = M(owner);
+  m->Items.erase(m->Items.begin() + index);
+  if (sub) DestroyMenu(sub);
+  return TRUE;
+}
+
+int GetMenuItemCount(HMENU menu) {
+  TMenu* m = M(menu);
+  return m ? int(m->Items.size()) : -1;
+}
+UINT GetMenuItemID(HMENU menu, int pos) {
+  TMenu* m = M(menu);
+  if (!m || pos < 0 || pos >= int(m->Items.size())) return UINT(-1);
+  return m->Items[size_t(pos)].Sub ? UINT(-1) : m->Items[size_t(pos)].Id;
+}
+HMENU GetSubMenu(HMENU menu, int pos) {
+  TMenu* m = M(menu);
+  if (!m || pos < 0 || pos >= int(m->Items.size())) return nullptr;
+  return m->Items[size_t(pos)].Sub;
+}
+UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
+  TItem* it = Find(menu, item, flags);
+  if (!it) return UINT(-1);
+  UINT s = it->State | it->Type;
+  if (it->Sub) s = (s & 0xFF) | (UINT(GetMenuItemCount(it->Sub)) << 8) | MF_POPUP;
+  return s;
+}
+int GetMenuStringA(HMENU menu, UINT item, LPSTR buf, int size, UINT flags) {
+  TItem* it = Find(menu, item, flags);
+  if (!it) return 0;
+  if (!buf || size <= 0) return int(it->Text.size());
+  int n = std::min<int>(int(it->Text.size()), size - 1);
+  memcpy(buf, it->Text.data(), size_t(n));
+  buf[n] = 0;
+  return n;
+}
+BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags) {
+  TItem* it = Find(menu, item, flags);
+  if (!it) return -1;
+  UINT old = it->State & (MF_GRAYED | MF_DISABLED);
+  it->State = (it->State & ~UINT(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+  return BOOL(old);
+}
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
+  TItem* it = Find(menu, item, flags);
+  if (!it) return DWORD(-1);
+  DWORD old = it->State & MF_CHECKED;
+  it->State = (it->State & ~UINT(MF_CHECKED)) | (flags & MF_CHECKED);
+  return old;
+}
+
+BOOL SetMenu(HWND hwnd, HMENU menu) {
+  TWnd* w = FromHandle(hwnd);
+  if (!w || (w->Style & WS_CHILD)) return FALSE;
+  w->Menu = menu;
+  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  return TRUE;
+}
+HMENU GetMenu(HWND hwnd) {
+  TWnd* w = FromHandle(hwnd);
+  return w && !(w->Style & WS_CHILD) ? w->Menu : nullptr;
+}
+
+HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
+  static std::map<HWND, HMENU> sysMenus;
+  TWnd* w = FromHandle(hwnd);
+  if (!w) return nullptr;
+  auto it = sysMenus.find(hwnd);
+  if (it != sysMenus.end() && (!IsMenu(it->second) || revert)) {
+    if (IsMenu(it->second)) DestroyMenu(it->second);
+    sysMenus.erase(it);
+    it = sysMenus.end();
+  }
+  if (revert) return nullptr;
+  if (it != sysMenus.end()) return it->second;
+  HMENU m = CreatePopupMenu();
+  AppendMenuA(m, MF_STRING, SC_RESTORE, "Восстановить");
+  AppendMenuA(m, MF_STRING, SC_MOVE, "Переместить");
+  AppendMenuA(m, MF_STRING, SC_SIZE, "Размер");
+  AppendMenuA(m, MF_STRING, SC_MINIMIZE, "Свернуть");
+  AppendMenuA(m, MF_STRING, SC_MAXIMIZE, "Развернуть");
+  AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(m, MF_STRING | MF_DEFAULT, SC_CLOSE, "Закрыть\tAlt+F4");
+  sysMenus[hwnd] = m;
+  return m;
+}
+
+BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, RECT* r) {
+  TMenu* m = M(menu);
+  if (!m || !r || item >= m->Items.size()) return FALSE;
+  *r = m->Items[item].Rect;
+  if (hwnd) {
+    TWnd* w = FromHandle(hwnd);
+    if (w) {
+      RECT wr = WindowRectOnScreen(w);
+      OffsetRect(r, wr.left, wr.top);
+    }
+  }
+  return TRUE;
+}
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
+  if (!M(menu) || !FromHandle(owner)) return FALSE;
+  SIZE s = LayoutPopup(owner, menu);
+  if (flags & TPM_RIGHTALIGN) x -= s.cx;
+  else if (flags & TPM_CENTERALIGN) x -= s.cx / 2;
+  if (flags & TPM_BOTTOMALIGN) y -= s.cy;
+  else if (flags & TPM_VCENTERALIGN) y -= s.cy / 2;
+  TTracker t;
+  t.Owner = owner;
+  Send(owner, WM_INITMENU, WPARAM(menu), 0);
+  OpenPopup(t, menu, POINT{x, y}, 0, nullptr, false);
+  if (t.Levels.empty()) return FALSE;
+  UINT cmd = RunTracker(t, GetKeyState(VK_LBUTTON) < 0 || GetKeyState(VK_RBUTTON) < 0);
+  if (flags & TPM_RETURNCMD) return BOOL(cmd);
+  if (cmd && !(flags & TPM_NONOTIFY) && FromHandle(owner)) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(WORD(cmd), 0), 0);
+  return cmd ? TRUE : FALSE;
+}
+
+BOOL EndMenu() {
+  g_endMenu = true;
+  return TRUE;
+}
+
+BOOL DrawMenuBar(HWND hwnd) {
+  TWnd* w = FromHandle(hwnd);
+  if (!w || !w->Menu || !(w->Style & WS_VISIBLE)) return FALSE;
+  HDC dc = GetWindowDC(hwnd);
+  if (!dc) return FALSE;
+  TFrameMetrics m = FrameOf(w);
+  int W = w->Rect.right - w->Rect.left;
+  RECT bar{m.Border, m.Border + m.Caption, W - m.Border, m.Border + m.Caption + m.MenuBar};
+  DrawMenuBarInto(w, dc, bar);
+  ReleaseDC(hwnd, dc);
+  return TRUE;
+}

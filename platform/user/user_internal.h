@@ -1,0 +1,210 @@
+#pragma once
+// Internal state of the window system, shared by its source files.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/user/display_backend.h"
+#include "platform/user/user.h"
+
+namespace user_detail {
+
+struct TWndClass {
+  std::string Name;  // as registered
+  ATOM Atom = 0;
+  UINT Style = 0;
+  WNDPROC Proc = nullptr;
+  int ClsExtra = 0, WndExtra = 0;
+  HINSTANCE Instance = nullptr;
+  HICON Icon = nullptr, IconSm = nullptr;
+  HCURSOR Cursor = nullptr;
+  HBRUSH Background = nullptr;
+  std::vector<LONG_PTR> Extra;
+};
+
+struct TScrollState {
+  int Min = 0, Max = 100;
+  UINT Page = 0;
+  int Pos = 0, TrackPos = 0;
+  bool Disabled = false;
+};
+
+struct TWnd {
+  HWND Handle = nullptr;
+  TWndClass* Class = nullptr;
+  DWORD Style = 0, ExStyle = 0;
+  WNDPROC Proc = nullptr;
+  TWnd* Parent = nullptr;  // child windows only
+  TWnd* Owner = nullptr;   // top-level windows only
+  std::vector<TWnd*> Children;  // z-order, front first
+  RECT Rect;        // window rectangle: parent client coordinates (top-level: screen)
+  RECT Client;      // client rectangle in window coordinates
+  RECT NormalRect;  // restored placement of a maximised or minimised top-level window
+  std::string Text;
+  LONG_PTR UserData = 0;
+  UINT_PTR Id = 0;
+  HMENU Menu = nullptr;
+  HINSTANCE Instance = nullptr;
+  std::vector<LONG_PTR> Extra;
+  std::vector<std::pair<std::string, HANDLE>> Props;
+  DWORD ThreadId = 0;
+  bool Destroying = false;
+  bool Dead = false;
+  // painting
+  HRGN Update = nullptr;  // client coordinates; NULL = nothing to paint
+  bool EraseBk = false;
+  bool NcPaint = false;
+  bool InternalPaint = false;
+  bool InPaint = false;
+  HRGN WindowRgn = nullptr;
+  HFONT Font = nullptr;
+  HICON Icons[2] = {nullptr, nullptr};
+  TScrollState Scroll[2];
+  // top-level surface
+  std::vector<uint32_t> Pixels;
+  int SurfW = 0, SurfH = 0;
+  RECT Dirty{0, 0, 0, 0};
+  std::vector<HDC> OpenDCs;
+  BYTE Alpha = 255;
+  bool LayeredSet = false;
+  bool EverShown = false;
+};
+
+struct TSentMessage {
+  HWND Hwnd;
+  UINT Msg;
+  WPARAM WParam;
+  LPARAM LParam;
+  LRESULT Result = 0;
+  bool Done = false;
+  bool Abandoned = false;
+  DWORD SenderThread = 0;
+};
+
+struct TTimer {
+  HWND Hwnd;
+  UINT_PTR Id;
+  UINT Elapse;
+  TIMERPROC Proc;
+  uint64_t Due;
+  bool Pending = false;  // a WM_TIMER for it is waiting to be taken
+};
+
+struct THook {
+  HHOOK Handle;
+  int Id;
+  HOOKPROC Proc;
+};
+
+struct TRawInput {
+  enum Kind { MouseMove, MouseButton, Wheel, Key } Kind;
+  POINT Pt;
+  TMouseButton Button = TMouseButton::Left;
+  bool Down = false;
+  int Delta = 0;
+  UINT Vk = 0;
+  std::string Text;
+  DWORD Time = 0;
+};
+
+struct TThreadQueue {
+  DWORD ThreadId = 0;
+  std::deque<MSG> Posted;
+  std::deque<TSentMessage*> Sent;
+  bool QuitPosted = false;
+  int QuitCode = 0;
+  std::vector<TTimer> Timers;
+  std::vector<THook> Hooks;  // most recent first
+  int WakeFd = -1;
+  int SendDepth = 0;
+  DWORD MsgTime = 0;
+  POINT MsgPos;
+};
+
+// One lock for the tables and the queues; never held while a window procedure runs.
+std::recursive_mutex& Lock();
+TWnd* FromHandle(HWND h);        // NULL when h is not a live window
+TWnd* FromHandleAny(HWND h);     // also windows being destroyed
+TThreadQueue* QueueOf(DWORD threadId, bool create);
+TThreadQueue* MyQueue();
+DWORD CurrentThread();
+uint64_t NowMs();
+DWORD TickMs();
+void Wake(TThreadQueue* q);
+
+// tree helpers
+TWnd* TopLevelOf(TWnd* w);
+bool IsVisibleChain(TWnd* w);
+POINT ClientOriginInTop(TWnd* w);   // the client area's top-left in the top-level window's coordinates
+POINT WindowOriginInTop(TWnd* w);   // the window's top-left in the top-level window's coordinates
+POINT ClientOriginOnScreen(TWnd* w);
+RECT WindowRectOnScreen(TWnd* w);
+std::vector<TWnd*> TopLevels();     // front first
+void RemoveFromZOrder(TWnd* w);
+void InsertInZOrder(TWnd* w, HWND after);
+
+LRESULT CallProc(TWnd* w, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT Send(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CallCbtHook(int code, WPARAM wp, LPARAM lp);
+
+// non-client geometry
+struct TFrameMetrics {
+  int Border = 0;   // frame width on each side
+  int Edge = 0;     // client edge inside the frame
+  int Caption = 0;  // caption height (0 none)
+  bool SmallCaption = false;
+  int MenuBar = 0;
+  int VScroll = 0, HScroll = 0;
+};
+TFrameMetrics FrameOf(TWnd* w);
+RECT DefaultClientRect(TWnd* w, const RECT& windowRect);  // window-relative result
+int DefaultHitTest(TWnd* w, POINT screen);
+void DrawDefaultFrame(TWnd* w, HDC dc, bool active);
+void RecalcClient(TWnd* w);
+
+// surfaces and painting
+void EnsureSurface(TWnd* top);
+void AddDirty(TWnd* top, const RECT& r);
+void PresentDirty();
+void InvalidateWindowArea(TWnd* w, HRGN windowRgnCoords, bool erase, bool frame, int childMode);
+void InvalidateWhole(TWnd* w, bool erase);
+TWnd* FindPaintWindow(DWORD threadId, HWND filter);
+void ForgetPaint(TWnd* w);
+void ParentAreaChanged(TWnd* w, const RECT& oldRectInParent);
+
+// activation and focus
+HWND ActiveWindow();
+void SetActiveInternal(TWnd* w, bool mouse);
+void WindowGoingAway(TWnd* w);
+HWND FocusWindow();
+void ClearFocusIfInside(TWnd* w);
+
+// input
+bool NextInputMessage(TThreadQueue* q, HWND filter, UINT mn, UINT mx, bool remove, MSG* out);
+void SetKeyDown(UINT vk, bool down);
+void CaptureGone(TWnd* w);
+HWND CaptureWindow();
+
+// menus
+LRESULT MenuBarHitAndTrack(TWnd* w, POINT screen);
+int MenuBarHeight(TWnd* w, int width);
+void DrawMenuBarInto(TWnd* w, HDC dc, const RECT& barRect);
+void TrackSystemMenu(TWnd* w);
+bool HandleMenuKey(TWnd* w, UINT vk);
+
+// scroll bars
+void DrawScrollBars(TWnd* w, HDC dc);
+void TrackScrollBar(TWnd* w, int bar, POINT screen);
+void ResetDefaultState(TWnd* w);
+
+bool IsMatch(UINT msg, UINT mn, UINT mx);
+
+}  // namespace user_detail

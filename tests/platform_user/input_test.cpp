@@ -1,0 +1,278 @@
+// Mouse and keyboard input, capture, the modal move and size loops, menus and scroll bars.
+#include <gtest/gtest.h>
+
+#include "tests/platform_user/window_log.h"
+
+namespace {
+
+POINT ScreenOf(HWND h, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(h, &p);
+  return p;
+}
+
+void Click(POINT p, TMouseButton b = TMouseButton::Left) {
+  InjectMouseMove(p);
+  InjectMouseButton(p, b, true);
+  InjectMouseButton(p, b, false);
+}
+
+TEST_F(WindowTest, ClicksBecomeClientMessagesWithDoubleClicks) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 100, 50, top);
+  PumpMessagesUntilIdle();
+  Log().Clear();
+  POINT p = ScreenOf(child, 5, 6);
+  Click(p);
+  Click(p);
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(Log().Only({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK}, child),
+            (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
+  for (auto& e : Log().Entries)
+    if (e.Hwnd == child && e.Msg == WM_LBUTTONDOWN) {
+      EXPECT_EQ(GET_X_LPARAM(e.LParam), 5);
+      EXPECT_EQ(GET_Y_LPARAM(e.LParam), 6);
+      EXPECT_EQ(e.WParam, WPARAM(MK_LBUTTON));
+    }
+  // a press on the caption is a non-client message carrying the hit code
+  Log().Clear();
+  RECT wr;
+  GetWindowRect(top, &wr);
+  POINT cap{wr.left + 100, wr.top + 10};
+  InjectMouseMove(cap);
+  PumpMessagesUntilIdle();
+  bool ncMove = false;
+  for (auto& e : Log().Entries) ncMove |= e.Hwnd == top && e.Msg == WM_NCMOUSEMOVE && e.WParam == HTCAPTION;
+  EXPECT_TRUE(ncMove);
+}
+
+TEST_F(WindowTest, CaptureGetsMovesOutsideAndLosesThemOnRelease) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top);
+  Log().Handler = [](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == WM_LBUTTONDOWN) SetCapture(h);
+    if (m == WM_LBUTTONUP) ReleaseCapture();
+    return false;
+  };
+  PumpMessagesUntilIdle();
+  Log().Clear();
+  POINT in = ScreenOf(child, 5, 5);
+  InjectMouseMove(in);
+  InjectMouseButton(in, TMouseButton::Left, true);
+  InjectMouseMove(POINT{in.x + 500, in.y + 300});  // far outside every window
+  InjectMouseButton(POINT{in.x + 500, in.y + 300}, TMouseButton::Left, false);
+  PumpMessagesUntilIdle();
+  std::vector<std::pair<UINT, int>> got;
+  for (auto& e : Log().Entries)
+    if (e.Hwnd == child && (e.Msg == WM_MOUSEMOVE || e.Msg == WM_LBUTTONUP)) got.push_back({e.Msg, GET_X_LPARAM(e.LParam)});
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[got.size() - 2], (std::pair<UINT, int>{WM_MOUSEMOVE, 505}));
+  EXPECT_EQ(got.back(), (std::pair<UINT, int>{WM_LBUTTONUP, 505}));
+  EXPECT_EQ(Log().Count(WM_CAPTURECHANGED, child), 1);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(WindowTest, MoveLoopFollowsTheMouseUntilRelease) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+  PumpMessagesUntilIdle();
+  Log().Clear();
+  POINT cap{250, 110};
+  InjectMouseMove(cap);
+  InjectMouseButton(cap, TMouseButton::Left, true);
+  InjectMouseMove(POINT{260, 130});
+  InjectMouseMove(POINT{290, 160});
+  InjectMouseButton(POINT{290, 160}, TMouseButton::Left, false);
+  InjectMouseMove(POINT{400, 400});  // after release: no more moving
+  PumpMessagesUntilIdle();
+  RECT r;
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r.left, 140);
+  EXPECT_EQ(r.top, 150);
+  EXPECT_EQ(r.right - r.left, 300);
+  EXPECT_EQ(Log().Only({WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE}, top), (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE}));
+  bool sawCommand = false;
+  for (auto& e : Log().Entries) sawCommand |= e.Msg == WM_SYSCOMMAND && e.WParam == (SC_MOVE | HTCAPTION);
+  EXPECT_TRUE(sawCommand);
+}
+
+TEST_F(WindowTest, SizeLoopRespectsTheSmallestTrackingSize) {
+  Log().Handler = [](HWND, UINT m, WPARAM, LPARAM l, LRESULT*) {
+    if (m == WM_GETMINMAXINFO) reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = POINT{250, 150};
+    return false;
+  };
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+  PumpMessagesUntilIdle();
+  POINT corner{100 + 300 - 2, 100 + 200 - 2};
+  InjectMouseMove(corner);
+  InjectMouseButton(corner, TMouseButton::Left, true);
+  InjectMouseMove(POINT{corner.x + 40, corner.y + 10});
+  InjectMouseMove(POINT{corner.x - 200, corner.y - 200});
+  InjectMouseButton(POINT{corner.x - 200, corner.y - 200}, TMouseButton::Left, false);
+  PumpMessagesUntilIdle();
+  RECT r;
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.right - r.left, 250);
+  EXPECT_EQ(r.bottom - r.top, 150);
+}
+
+TEST_F(WindowTest, KeysGoToTheFocusWithUnicodeCharacters) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top);
+  SetFocus(child);
+  PumpMessagesUntilIdle();
+  Log().Clear();
+  InjectKey('A', true, "ф");
+  InjectKey('A', false);
+  InjectKey(VK_SHIFT, true);
+  InjectKey('B', true);
+  InjectKey('B', false);
+  InjectKey(VK_SHIFT, false);
+  PumpMessagesUntilIdle();
+  std::vector<std::pair<UINT, WPARAM>> got;
+  for (auto& e : Log().Entries)
+    if (e.Hwnd == child && (e.Msg == WM_KEYDOWN || e.Msg == WM_CHAR || e.Msg == WM_KEYUP)) got.push_back({e.Msg, e.WParam});
+  std::vector<std::pair<UINT, WPARAM>> want = {
+      {WM_KEYDOWN, 'A'}, {WM_CHAR, 0x444}, {WM_KEYUP, 'A'}, {WM_KEYDOWN, VK_SHIFT}, {WM_KEYDOWN, 'B'},
+      {WM_CHAR, 'B'},    {WM_KEYUP, 'B'},  {WM_KEYUP, VK_SHIFT}};
+  EXPECT_EQ(got, want);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+}
+
+TEST_F(WindowTest, WheelGoesToTheFocusAndBubblesToParents) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top);
+  SetFocus(child);
+  PumpMessagesUntilIdle();
+  Log().Clear();
+  InjectMouseWheel(ScreenOf(top, 200, 100), -WHEEL_DELTA);
+  PumpMessagesUntilIdle();
+  ASSERT_EQ(Log().Count(WM_MOUSEWHEEL, child), 1);
+  ASSERT_EQ(Log().Count(WM_MOUSEWHEEL, top), 1);  // the default procedure hands it up
+  for (auto& e : Log().Entries)
+    if (e.Msg == WM_MOUSEWHEEL) EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(e.WParam), -WHEEL_DELTA);
+}
+
+TEST_F(WindowTest, MouseLeaveComesOnceWhenTrackedAndLeft) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 300, 200);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top);
+  InjectMouseMove(ScreenOf(child, 5, 5));
+  PumpMessagesUntilIdle();
+  TRACKMOUSEEVENT t;
+  t.dwFlags = TME_LEAVE;
+  t.hwndTrack = child;
+  TrackMouseEvent(&t);
+  Log().Clear();
+  InjectMouseMove(ScreenOf(child, 6, 6));
+  InjectMouseMove(ScreenOf(top, 200, 150));
+  InjectMouseMove(ScreenOf(top, 210, 150));
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(Log().Count(WM_MOUSELEAVE, child), 1);
+}
+
+TEST_F(WindowTest, MenuBarClickRunsTheMenuAndPostsTheCommand) {
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenuA(file, MF_STRING, 101, "Открыть файл");
+  AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(file, MF_STRING | MF_GRAYED, 102, "Печать");
+  AppendMenuA(file, MF_STRING, 103, "Выход");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "   Файл   ");
+  AppendMenuA(bar, MF_STRING, 200, "   О программе   ");
+  HWND top = CreateWindowExA(0, "LoggedWindow", "Menu", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, bar,
+                             nullptr, nullptr);
+  Created.push_back(top);
+  PumpMessagesUntilIdle();
+  RECT item;
+  ASSERT_TRUE(GetMenuItemRect(top, bar, 0, &item));
+  POINT title{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+  HMENU opened = nullptr;
+  Log().Handler = [&](HWND, UINT m, WPARAM w, LPARAM, LRESULT*) {
+    if (m == WM_INITMENUPOPUP) opened = reinterpret_cast<HMENU>(w);
+    return false;
+  };
+  // press on the title opens the popup; the disabled item does nothing; the first item is chosen
+  InjectMouseMove(title);
+  InjectMouseButton(title, TMouseButton::Left, true);
+  InjectMouseButton(title, TMouseButton::Left, false);
+  Log().Clear();
+  // the popup appears just under the title: item rows start 3 pixels in
+  POINT disabled{item.left + 30, item.bottom + 3 + 19 + 9 + 8};
+  POINT first{item.left + 30, item.bottom + 3 + 8};
+  InjectMouseMove(disabled);
+  InjectMouseButton(disabled, TMouseButton::Left, true);
+  InjectMouseButton(disabled, TMouseButton::Left, false);
+  InjectMouseMove(first);
+  InjectMouseButton(first, TMouseButton::Left, true);
+  InjectMouseButton(first, TMouseButton::Left, false);
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(opened, file);
+  std::vector<WPARAM> commands;
+  for (auto& e : Log().Entries)
+    if (e.Msg == WM_COMMAND) commands.push_back(e.WParam);
+  EXPECT_EQ(commands, std::vector<WPARAM>{101});
+  EXPECT_EQ(Log().Count(WM_EXITMENULOOP, top), 1);
+  EXPECT_EQ(FindWindowA("#32768", nullptr), nullptr);  // the popup is gone
+}
+
+TEST_F(WindowTest, PopupMenuReturnsTheCommandOrZeroWhenCancelled) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300);
+  HMENU pm = CreatePopupMenu();
+  AppendMenuA(pm, MF_STRING, 7, "Один");
+  AppendMenuA(pm, MF_STRING, 8, "Два");
+  PumpMessagesUntilIdle();
+  // keyboard: down, down, enter picks the second item
+  InjectKey(VK_DOWN, true);
+  InjectKey(VK_DOWN, true);
+  InjectKey(VK_RETURN, true);
+  EXPECT_EQ(TrackPopupMenu(pm, TPM_RETURNCMD, 50, 50, 0, top, nullptr), 8);
+  InjectKey(VK_ESCAPE, true);
+  EXPECT_EQ(TrackPopupMenu(pm, TPM_RETURNCMD, 50, 50, 0, top, nullptr), 0);
+  // a click outside cancels too
+  InjectMouseButton(POINT{390, 290}, TMouseButton::Left, true);
+  EXPECT_EQ(TrackPopupMenu(pm, TPM_RETURNCMD, 50, 50, 0, top, nullptr), 0);
+  InjectMouseButton(POINT{390, 290}, TMouseButton::Left, false);
+  PumpMessagesUntilIdle();
+  DestroyMenu(pm);
+}
+
+TEST_F(WindowTest, ScrollInfoClampsAndShowsTheBarWhenThereIsSomethingToScroll) {
+  HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+  RECT before;
+  GetClientRect(h, &before);
+  SCROLLINFO si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMin = 0;
+  si.nMax = 999;
+  si.nPage = 100;
+  si.nPos = 5000;
+  EXPECT_EQ(SetScrollInfo(h, SB_VERT, &si, TRUE), 900);  // pos stops at max - page + 1
+  EXPECT_TRUE(GetWindowLongA(h, GWL_STYLE) & WS_VSCROLL);
+  RECT after;
+  GetClientRect(h, &after);
+  EXPECT_EQ(after.right, before.right - GetSystemMetrics(SM_CXVSCROLL));
+  SCROLLINFO got;
+  got.fMask = SIF_ALL;
+  GetScrollInfo(h, SB_VERT, &got);
+  EXPECT_EQ(got.nPos, 900);
+  EXPECT_EQ(got.nPage, 100u);
+  si.nMax = 50;  // everything fits: the bar goes away
+  SetScrollInfo(h, SB_VERT, &si, TRUE);
+  EXPECT_FALSE(GetWindowLongA(h, GWL_STYLE) & WS_VSCROLL);
+  // a click on the lower arrow scrolls a line
+  si.nMax = 999;
+  si.nPos = 0;
+  SetScrollInfo(h, SB_VERT, &si, TRUE);
+  Log().Clear();
+  RECT wr;
+  GetWindowRect(h, &wr);
+  POINT arrow{wr.right - GetSystemMetrics(SM_CXFRAME) - 8, wr.bottom - GetSystemMetrics(SM_CYFRAME) - 8};
+  Click(arrow);
+  PumpMessagesUntilIdle();
+  std::vector<int> codes;
+  for (auto& e : Log().Entries)
+    if (e.Msg == WM_VSCROLL) codes.push_back(LOWORD(e.WParam));
+  EXPECT_EQ(codes, (std::vector<int>{SB_LINEDOWN, SB_ENDSCROLL}));
+}
+
+}  // namespace
