@@ -1,0 +1,93 @@
+// pngconv: converts a PNG file to raw RGBA and raw RGBA back to PNG through the codec.
+//   pngconv decode IN.png OUT.rgba
+//   pngconv encode IN.rgba OUT.png
+// Raw RGBA: width and height as 32-bit little-endian numbers, then the rows top-down, 4 bytes per pixel
+// in R, G, B, A order.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "classlib/streams.h"
+#include "png/png_image.h"
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::string& Name) {
+  TFileStream f(Name, fmOpenRead | fmShareDenyNone);
+  int64_t size = f.Size();
+  if (size > int64_t(INT32_MAX)) throw EReadError("File \"" + Name + "\" is too large");
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  if (size > 0) f.ReadBuffer(data.data(), int32_t(size));
+  return data;
+}
+
+// Writes beside the target and renames it into place, so a failed run leaves no half-written file.
+void WriteAll(const std::string& Name, const std::vector<uint8_t>& Data) {
+  std::string temp = Name + ".pngconv-tmp";
+  try {
+    TFileStream f(temp, fmCreate);
+    size_t done = 0;
+    while (done < Data.size()) {
+      int32_t n = int32_t(std::min<size_t>(Data.size() - done, 1 << 30));
+      f.WriteBuffer(Data.data() + done, n);
+      done += size_t(n);
+    }
+  } catch (...) {
+    std::remove(temp.c_str());
+    throw;
+  }
+  if (std::rename(temp.c_str(), Name.c_str()) != 0) {
+    std::remove(temp.c_str());
+    throw EFCreateError("Cannot create file \"" + Name + "\"");
+  }
+}
+
+void PutLE32(std::vector<uint8_t>& B, uint32_t V) {
+  for (int i = 0; i < 4; ++i) B.push_back(uint8_t(V >> (8 * i)));
+}
+
+uint32_t GetLE32(const uint8_t* P) { return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24; }
+
+int Decode(const std::string& In, const std::string& Out) {
+  TPngImage img;
+  img.LoadFromFile(In);
+  std::vector<uint8_t> out;
+  PutLE32(out, img.Width());
+  PutLE32(out, img.Height());
+  std::vector<uint8_t> px = img.ToRGBA();
+  out.insert(out.end(), px.begin(), px.end());
+  WriteAll(Out, out);
+  return 0;
+}
+
+int Encode(const std::string& In, const std::string& Out) {
+  std::vector<uint8_t> raw = ReadAll(In);
+  if (raw.size() < 8) throw EReadError("\"" + In + "\" is not a raw RGBA file: it has no size");
+  uint32_t w = GetLE32(raw.data()), h = GetLE32(raw.data() + 4);
+  if (uint64_t(w) * h * 4 != raw.size() - 8)
+    throw EReadError("\"" + In + "\" is not a raw RGBA file: " + std::to_string(w) + " x " + std::to_string(h) +
+                     " pixels need " + std::to_string(uint64_t(w) * h * 4) + " bytes, the file holds " +
+                     std::to_string(raw.size() - 8));
+  TPngImage img;
+  img.CopyFromRGBA(w, h, raw.data() + 8);
+  TMemoryStream m;
+  img.SaveToStream(m);
+  WriteAll(Out, std::vector<uint8_t>(m.Memory(), m.Memory() + m.Size()));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 || (std::strcmp(argv[1], "decode") != 0 && std::strcmp(argv[1], "encode") != 0)) {
+    std::fprintf(stderr, "usage: pngconv decode IN.png OUT.rgba\n       pngconv encode IN.rgba OUT.png\n");
+    return 2;
+  }
+  try {
+    return std::strcmp(argv[1], "decode") == 0 ? Decode(argv[2], argv[3]) : Encode(argv[2], argv[3]);
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "pngconv: %s\n", e.Message().c_str());
+    return 1;
+  }
+}
