@@ -303,18 +303,9 @@ void TStrings::SaveToStream(TStream& Stream, TStringsEncoding Encoding) const {
 }
 
 void TStrings::SaveToFile(const std::string& FileName, TStringsEncoding Encoding) const {
-  std::string Temp = FileName + ".tmp" + std::to_string(::getpid());
-  try {
-    {
-      TFileStream Stream(Temp, fmCreate);
-      SaveToStream(Stream, Encoding);
-    }
-    if (std::rename(Temp.c_str(), FileName.c_str()) != 0)
-      throw EFCreateError("Cannot create file \"" + FileName + "\". " + SysErrorMessage(ErrnoToError(errno)));
-  } catch (...) {
-    std::remove(Temp.c_str());
-    throw;
-  }
+  TStringStream Stream;
+  SaveToStream(Stream, Encoding);
+  WriteFileAtomically(FileName, Stream.DataString());
 }
 
 // ---------------------------------------------------------------------------------------------

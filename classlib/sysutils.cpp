@@ -1,7 +1,7 @@
 #include "classlib/sysutils.h"
 
-#include <langinfo.h>
 #include <locale.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,15 +17,11 @@
 
 #include "classlib/system.h"
 #include "platform/core/errors.h"
+#include "platform/core/locale.h"
 
 TFormatSettings LocaleFormatSettings() {
   TFormatSettings S;
-  locale_t Loc = newlocale(LC_NUMERIC_MASK, "", nullptr);
-  if (Loc) {
-    const char* Radix = nl_langinfo_l(RADIXCHAR, Loc);
-    if (Radix && Radix[0] && !Radix[1]) S.DecimalSeparator = Radix[0];
-    freelocale(Loc);
-  }
+  S.DecimalSeparator = GetLocaleDecimalSeparator();
   S.ThousandSeparator = S.DecimalSeparator == '.' ? ',' : ' ';
   return S;
 }
@@ -1278,6 +1274,38 @@ int32_t FileGetDate(int Handle) {
   struct stat St;
   if (fstat(Handle, &St) != 0) return -1;
   return DateTimeToFileDate(LocalDateTimeOf(St.st_mtime));
+}
+
+std::string AtomicTempName(const std::string& FileName) { return FileName + ".tmp" + std::to_string(::getpid()); }
+
+void WriteFileAtomically(const std::string& FileName, std::string_view Bytes) {
+  std::string Temp = AtomicTempName(FileName);
+  struct stat Old;
+  bool HadOld = ::stat(FileName.c_str(), &Old) == 0;
+  int Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, HadOld ? (Old.st_mode & 07777) : 0666);
+  if (Fd < 0) {
+    int E = errno;
+    throw EFCreateError("Cannot create file \"" + Temp + "\". " + SysErrorMessage(ErrnoToError(E)));
+  }
+  if (HadOld) (void)::fchmod(Fd, Old.st_mode & 07777);
+  size_t Done = 0;
+  int Err = 0;
+  while (Done < Bytes.size()) {
+    ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
+    if (N < 0) {
+      if (errno == EINTR) continue;
+      Err = errno;
+      break;
+    }
+    Done += size_t(N);
+  }
+  if (!Err && ::fsync(Fd) != 0 && errno != EINVAL) Err = errno;
+  if (::close(Fd) != 0 && !Err) Err = errno;
+  if (!Err && ::rename(Temp.c_str(), FileName.c_str()) != 0) Err = errno;
+  if (Err) {
+    ::unlink(Temp.c_str());
+    throw EWriteError("Cannot write file \"" + FileName + "\". " + SysErrorMessage(ErrnoToError(Err)));
+  }
 }
 
 void Abort() { throw EAbort("Operation aborted"); }

@@ -90,8 +90,9 @@ struct TFormatSettings {
   std::string LongDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 };
 
-// The program-wide settings. The decimal separator comes from the system locale at start-up;
-// the thousand separator is "," when that is ".", otherwise a space.
+// The program-wide settings. The decimal separator comes from the user's locale at start-up
+// (see GetLocaleDecimalSeparator); the thousand separator is "," when that is ".", otherwise a
+// space.
 extern TFormatSettings FormatSettings;
 // Settings from the system locale (what FormatSettings starts with).
 TFormatSettings LocaleFormatSettings();
@@ -263,6 +264,14 @@ bool FileAge(std::string_view FileName, TDateTime& FileDateTime);
 int32_t FileGetDate(int Handle);
 TDateTime FileDateToDateTime(int32_t FileDate);
 int32_t DateTimeToFileDate(TDateTime DateTime);
+
+// Writes Bytes to a temporary file beside FileName (FileName + ".tmp" + process id), then renames
+// it over FileName, keeping the old file's permissions. On failure the temporary file is removed,
+// the old file is untouched, and EFCreateError (cannot create) or EWriteError (cannot write or
+// rename) is raised.
+void WriteFileAtomically(const std::string& FileName, std::string_view Bytes);
+// The temporary name WriteFileAtomically uses.
+std::string AtomicTempName(const std::string& FileName);
 
 // Raises EAbort (the silent exception).
 [[noreturn]] void Abort();

@@ -56,7 +56,7 @@ void AddRef(TVarType Type, void* Block) noexcept;
 
 class Variant {
 public:
-  Variant() noexcept : FType(varEmpty) { FV.L = 0; }
+  constexpr Variant() noexcept : FType(varEmpty), FV{.L = 0} {}
   Variant(bool B) noexcept : FType(varBoolean) { FV.L = 0; FV.B = B; }
   Variant(int32_t I) noexcept : FType(varInteger) { FV.L = 0; FV.I = I; }
   Variant(int64_t L) noexcept : FType(varInt64) { FV.L = L; }
@@ -101,7 +101,9 @@ public:
     return *this;
   }
 
-  static Variant MakeNull() noexcept { Variant V; V.FType = varNull; return V; }
+  struct TNullTag {};
+  constexpr explicit Variant(TNullTag) noexcept : FType(varNull), FV{.L = 0} {}
+  static Variant MakeNull() noexcept { return Variant(TNullTag{}); }
   static Variant FromDate(double D) noexcept { Variant V(D); V.FType = varDate; return V; }
 
   TVarType Type() const noexcept { return FType; }
@@ -171,8 +173,9 @@ private:
 
 static_assert(sizeof(Variant) == 16, "Variant must stay a small tagged value");
 
-inline const Variant Unassigned{};
-inline const Variant Null = Variant::MakeNull();
+// Constant-initialised, so that they are ready for code that runs during static initialisation.
+inline constinit const Variant Unassigned{};
+inline constinit const Variant Null{Variant::TNullTag{}};
 
 // The general binary operation (every type pair, Null propagation, string/number conversion).
 Variant VarBinaryOp(TVarOp Op, const Variant& A, const Variant& B);

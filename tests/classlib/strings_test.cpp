@@ -264,20 +264,21 @@ TEST(TStringList, FilesInWindows1251AndUtf8) {
 }
 
 TEST(TStringList, FailedSaveKeepsTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  std::string Dir = std::string(::testing::TempDir()) + "f2_ro_dir";
-  mkdir(Dir.c_str(), 0755);
-  std::string Path = Dir + "/list.txt";
+  std::string Path = std::string(::testing::TempDir()) + "f2_blocked_list.txt";
   {
     std::ofstream F(Path, std::ios::binary);
     F << "old\r\n";
   }
-  chmod(Dir.c_str(), 0555);
+  // A directory where the temporary file would go makes the save fail, for root as well.
+  std::string Blocker = AtomicTempName(Path);
+  ASSERT_EQ(mkdir(Blocker.c_str(), 0755), 0);
   TStringList L;
   L.Add("new");
   EXPECT_THROW(L.SaveToFile(Path), EStreamError);
-  chmod(Dir.c_str(), 0755);
+  rmdir(Blocker.c_str());
   EXPECT_EQ(ReadAll(Path), "old\r\n");
+  L.SaveToFile(Path);
+  EXPECT_EQ(ReadAll(Path), "new\r\n");
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+#pragma once
+// INI files with the Windows private-profile semantics: sections and keys are case-insensitive,
+// values are trimmed, and a write changes only its own line, keeping every other section, key,
+// comment and blank line where it is. Files are Windows-1251 on disk (UTF-8 with a byte-order
+// mark is recognised and kept) and UTF-8 inside.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/strings.h"
+#include "classlib/sysutils.h"
+
+// The lines of one INI file and the edits on them.
+class TIniDocument {
+public:
+  void Load(const std::string& FileName);  // a missing or unreadable file reads as empty
+  // Raises EIniFileException "Unable to write to %s" when the file cannot be written.
+  void Save(const std::string& FileName) const;
+  void SetText(std::string_view Text);
+  std::string Text() const;
+
+  bool ReadValue(const std::string& Section, const std::string& Ident, std::string& Value) const;
+  // The edits tell whether they changed anything.
+  bool WriteValue(const std::string& Section, const std::string& Ident, const std::string& Value);
+  void Keys(const std::string& Section, std::vector<std::string>& Names, std::vector<std::string>* Values) const;
+  std::vector<std::string> Sections() const;
+  bool EraseSection(const std::string& Section);
+  bool DeleteKey(const std::string& Section, const std::string& Ident);
+
+private:
+  // Index of the first header line of Section, or -1.
+  int FindSection(const std::string& Section) const;
+  // One past the last line of the section starting at Header.
+  int SectionEnd(int Header) const;
+  int FindKey(int Header, const std::string& Ident) const;
+  std::vector<std::string> FLines;
+  bool FUtf8 = false;
+};
+
+class TCustomIniFile : public TObject {
+public:
+  explicit TCustomIniFile(std::string FileName) : FFileName(std::move(FileName)) {}
+  const std::string& FileName() const { return FFileName; }
+
+  virtual std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) = 0;
+  virtual void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) = 0;
+  // Key names of Section, in file order.
+  virtual void ReadSection(const std::string& Section, TStrings& Strings) = 0;
+  virtual void ReadSections(TStrings& Strings) = 0;
+  // "key=value" lines of Section.
+  virtual void ReadSectionValues(const std::string& Section, TStrings& Strings) = 0;
+  virtual void EraseSection(const std::string& Section) = 0;
+  virtual void DeleteKey(const std::string& Section, const std::string& Ident) = 0;
+  virtual void UpdateFile() = 0;
+
+  // Decimal, "$" or "0x" hexadecimal; text that does not convert reads as Default.
+  int32_t ReadInteger(const std::string& Section, const std::string& Ident, int32_t Default);
+  void WriteInteger(const std::string& Section, const std::string& Ident, int32_t Value);
+  // Any non-zero integer is true; written as 1 and 0.
+  bool ReadBool(const std::string& Section, const std::string& Ident, bool Default);
+  void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
+  // With FormatSettings' decimal separator; text that does not convert reads as Default.
+  double ReadFloat(const std::string& Section, const std::string& Ident, double Default);
+  void WriteFloat(const std::string& Section, const std::string& Ident, double Value);
+  TDateTime ReadDate(const std::string& Section, const std::string& Ident, TDateTime Default);
+  TDateTime ReadTime(const std::string& Section, const std::string& Ident, TDateTime Default);
+  TDateTime ReadDateTime(const std::string& Section, const std::string& Ident, TDateTime Default);
+  void WriteDate(const std::string& Section, const std::string& Ident, TDateTime Value);
+  void WriteTime(const std::string& Section, const std::string& Ident, TDateTime Value);
+  void WriteDateTime(const std::string& Section, const std::string& Ident, TDateTime Value);
+  // A section exists when it has at least one key.
+  bool SectionExists(const std::string& Section);
+  bool ValueExists(const std::string& Section, const std::string& Ident);
+
+protected:
+  std::string FFileName;
+};
+
+// Every call reads the file afresh; every write updates the file at once (through a temporary
+// file and a rename, so a failed write leaves the old file whole).
+class TIniFile : public TCustomIniFile {
+public:
+  using TCustomIniFile::TCustomIniFile;
+  std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) override;
+  void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) override;
+  void ReadSection(const std::string& Section, TStrings& Strings) override;
+  void ReadSections(TStrings& Strings) override;
+  void ReadSectionValues(const std::string& Section, TStrings& Strings) override;
+  void EraseSection(const std::string& Section) override;
+  void DeleteKey(const std::string& Section, const std::string& Ident) override;
+  void UpdateFile() override {}
+};
+
+// Reads the file once; changes stay in memory until UpdateFile.
+class TMemIniFile : public TCustomIniFile {
+public:
+  explicit TMemIniFile(std::string FileName);
+  std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) override;
+  void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) override;
+  void ReadSection(const std::string& Section, TStrings& Strings) override;
+  void ReadSections(TStrings& Strings) override;
+  void ReadSectionValues(const std::string& Section, TStrings& Strings) override;
+  void EraseSection(const std::string& Section) override;
+  void DeleteKey(const std::string& Section, const std::string& Ident) override;
+  void UpdateFile() override;
+  void GetStrings(TStrings& List) const;
+  void SetStrings(const TStrings& List);
+
+private:
+  TIniDocument FDoc;
+};

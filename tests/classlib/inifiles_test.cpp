@@ -1,0 +1,204 @@
+// INI files: private-profile reading rules, in-place updates that keep everything else, the
+// Windows-1251 code page on disk, and failed writes that leave the old file whole.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+#include "classlib/inifiles.h"
+#include "platform/core/codepage.h"
+
+namespace {
+
+std::string ReadAll(const std::string& Path) {
+  std::ifstream F(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(F), {});
+}
+
+void WriteAll(const std::string& Path, const std::string& Bytes) {
+  std::ofstream F(Path, std::ios::binary | std::ios::trunc);
+  F << Bytes;
+}
+
+class IniFile : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Path = std::string(::testing::TempDir()) + "f2_ini_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
+    std::remove(Path.c_str());
+    Saved = FormatSettings;
+    FormatSettings.DecimalSeparator = ',';
+  }
+  void TearDown() override {
+    FormatSettings = Saved;
+    std::remove(Path.c_str());
+  }
+  // A file as another program left it: comments, blank lines, odd spacing, a line without "=",
+  // a key before any section and keys this program never writes.
+  void WriteFixture() {
+    WriteAll(Path, Utf8ToCp1251("; настройки\r\n"
+                                "orphan=1\r\n"
+                                "[Main]\r\n"
+                                "  Port = COM3  \r\n"
+                                "Speed=9600\r\n"
+                                "garbage line\r\n"
+                                "; comment in section\r\n"
+                                "Foreign=keep me\r\n"
+                                "\r\n"
+                                "[Graph]\r\n"
+                                "Color=255\r\n"
+                                "Hex=$FF\r\n"
+                                "CHex=0x1f\r\n"
+                                "Bad=12abc\r\n"
+                                "Ratio=2,5\r\n"
+                                "DotRatio=2.5\r\n"
+                                "Flag=7\r\n"
+                                "Quoted=\"  padded  \"\r\n"
+                                "Name=Ракета\r\n"));
+  }
+  std::string Path;
+  TFormatSettings Saved;
+};
+
+TEST_F(IniFile, ReadsWithPrivateProfileRules) {
+  WriteFixture();
+  TIniFile Ini(Path);
+  struct Case { const char* Section; const char* Key; const char* Value; };
+  const Case Cases[] = {
+      {"main", "PORT", "COM3"},          // case-insensitive, trimmed
+      {"Main", "Foreign", "keep me"},
+      {"Main", "garbage line", "(default)"},
+      {"Main", "orphan", "(default)"},   // keys before the first section belong to none
+      {"Graph", "Name", "Ракета"},       // Windows-1251 on disk, UTF-8 inside
+      {"Graph", "Quoted", "  padded  "},
+      {"Missing", "Port", "(default)"},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(Ini.ReadString(C.Section, C.Key, "(default)"), C.Value) << C.Key;
+  struct IntCase { const char* Key; int32_t Value; };
+  for (const IntCase& C : {IntCase{"Color", 255}, IntCase{"Hex", 255}, IntCase{"CHex", 31}, IntCase{"Bad", -1},
+                           IntCase{"Ratio", -1}, IntCase{"Missing", -1}})
+    EXPECT_EQ(Ini.ReadInteger("Graph", C.Key, -1), C.Value) << C.Key;
+  EXPECT_DOUBLE_EQ(Ini.ReadFloat("Graph", "Ratio", -1), 2.5);
+  EXPECT_DOUBLE_EQ(Ini.ReadFloat("Graph", "DotRatio", -1), -1);  // another separator reads the default
+  EXPECT_DOUBLE_EQ(Ini.ReadFloat("Graph", "Bad", -1), -1);
+  EXPECT_TRUE(Ini.ReadBool("Graph", "Flag", false));
+  EXPECT_FALSE(Ini.ReadBool("Graph", "Missing", false));
+  EXPECT_TRUE(Ini.ReadBool("Graph", "Bad", true));
+  EXPECT_TRUE(Ini.SectionExists("GRAPH"));
+  EXPECT_FALSE(Ini.SectionExists("Nope"));
+  EXPECT_TRUE(Ini.ValueExists("Main", "speed"));
+  EXPECT_FALSE(Ini.ValueExists("Main", "garbage line"));
+  TStringList L;
+  Ini.ReadSection("Main", L);
+  EXPECT_EQ(L.CommaText(), "Port,Speed,Foreign");
+  Ini.ReadSections(L);
+  EXPECT_EQ(L.CommaText(), "Main,Graph");
+  Ini.ReadSectionValues("Main", L);
+  EXPECT_EQ(L.Text(), "Port=COM3\r\nSpeed=9600\r\nForeign=keep me\r\n");
+}
+
+TEST_F(IniFile, WritesUpdateInPlaceAndKeepEverythingElse) {
+  WriteFixture();
+  std::string Before = Cp1251ToUtf8(ReadAll(Path));
+  TIniFile Ini(Path);
+  Ini.WriteInteger("MAIN", "speed", 115200);  // existing key: its line changes, its spelling stays
+  Ini.WriteString("Main", "NewKey", "Значение");  // new key: after the section's last line
+  Ini.WriteBool("Extra", "On", true);   // new section: at the end, after a blank line
+  Ini.WriteFloat("Extra", "Ratio", 0.25);
+  std::string Expected = Before;
+  Expected.replace(Expected.find("Speed=9600"), 10, "Speed=115200");
+  Expected.insert(Expected.find("\r\n\r\n[Graph]") + 2, "NewKey=Значение\r\n");
+  Expected += "\r\n[Extra]\r\nOn=1\r\nRatio=0,25\r\n";
+  EXPECT_EQ(Cp1251ToUtf8(ReadAll(Path)), Expected);
+  EXPECT_EQ(ReadAll(Path).find("\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5"), ReadAll(Path).find("NewKey=") + 7);  // "Значение" in 1251
+  EXPECT_EQ(Ini.ReadString("main", "newkey", ""), "Значение");
+  EXPECT_DOUBLE_EQ(Ini.ReadFloat("Extra", "Ratio", 0), 0.25);
+}
+
+TEST_F(IniFile, EraseAndDelete) {
+  WriteFixture();
+  TIniFile Ini(Path);
+  Ini.DeleteKey("Main", "Speed");
+  Ini.EraseSection("graph");
+  EXPECT_EQ(Cp1251ToUtf8(ReadAll(Path)),
+            "; настройки\r\norphan=1\r\n[Main]\r\n  Port = COM3  \r\ngarbage line\r\n; comment in section\r\n"
+            "Foreign=keep me\r\n\r\n");
+  Ini.DeleteKey("Main", "Nope");
+  Ini.EraseSection("Nope");
+  EXPECT_EQ(Ini.ReadString("Main", "Port", ""), "COM3");
+}
+
+TEST_F(IniFile, MissingFileReadsDefaultsAndFirstWriteCreatesIt) {
+  TIniFile Ini(Path);
+  EXPECT_EQ(Ini.ReadString("A", "B", "def"), "def");
+  EXPECT_EQ(Ini.ReadInteger("A", "B", 7), 7);
+  EXPECT_FALSE(Ini.SectionExists("A"));
+  EXPECT_FALSE(FileExists(Path));
+  Ini.WriteString("A", "B", "c");
+  EXPECT_EQ(ReadAll(Path), "[A]\r\nB=c\r\n");
+}
+
+TEST_F(IniFile, Cp1251RoundTripOfEveryLetter) {
+  std::string Letters = "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя№«»—";
+  TIniFile Ini(Path);
+  Ini.WriteString("Русский", "Ключ", Letters);
+  EXPECT_EQ(Ini.ReadString("русский", "КЛЮЧ", ""), Letters);
+  EXPECT_EQ(ReadAll(Path).find("\xD0\xF3\xF1\xF1\xEA\xE8\xE9"), 1u);  // "[Русский" in 1251
+}
+
+TEST_F(IniFile, Utf8FileWithByteOrderMarkStaysUtf8) {
+  WriteAll(Path, "\xEF\xBB\xBF[S]\r\nK=Ракета\r\n");
+  TIniFile Ini(Path);
+  EXPECT_EQ(Ini.ReadString("S", "K", ""), "Ракета");
+  Ini.WriteString("S", "L", "Ещё");
+  EXPECT_EQ(ReadAll(Path), "\xEF\xBB\xBF[S]\r\nK=Ракета\r\nL=Ещё\r\n");
+}
+
+TEST_F(IniFile, LineBreaksInValuesCannotAddLines) {
+  TIniFile Ini(Path);
+  Ini.WriteString("S", "K", "a\r\n[Evil]\r\nx=1");
+  EXPECT_FALSE(Ini.SectionExists("Evil"));
+  EXPECT_EQ(Ini.ReadString("S", "K", ""), "a  [Evil]  x=1");
+}
+
+TEST_F(IniFile, LongAndMalformedLinesAreKeptAndIgnored) {
+  std::string Long(100000, 'x');
+  WriteAll(Path, "[S]\r\n" + Long + "\r\n]=]\r\n=nokey\r\nK=" + Long + "\r\n[\r\n[Unclosed\r\nU=1");
+  TIniFile Ini(Path);
+  EXPECT_EQ(Ini.ReadString("S", "K", "").size(), Long.size());
+  EXPECT_EQ(Ini.ReadString("Unclosed", "U", ""), "1");
+  Ini.WriteString("S", "New", "1");
+  std::string After = ReadAll(Path);
+  EXPECT_NE(After.find("\r\n" + Long + "\r\n"), std::string::npos);
+  EXPECT_NE(After.find("=nokey\r\n"), std::string::npos);
+}
+
+TEST_F(IniFile, FailedWriteRaisesAndLeavesTheOldFile) {
+  WriteFixture();
+  std::string Before = ReadAll(Path);
+  std::string Blocker = AtomicTempName(Path);
+  ASSERT_EQ(mkdir(Blocker.c_str(), 0755), 0);
+  TIniFile Ini(Path);
+  try {
+    Ini.WriteString("Main", "Speed", "1");
+    ADD_FAILURE();
+  } catch (const EIniFileException& E) {
+    EXPECT_EQ(E.Message(), "Unable to write to " + Path);
+  }
+  rmdir(Blocker.c_str());
+  EXPECT_EQ(ReadAll(Path), Before);
+  TIniFile NoFolder(Path + ".missing/settings.ini");
+  EXPECT_THROW(NoFolder.WriteInteger("A", "B", 1), EIniFileException);
+}
+
+TEST_F(IniFile, MemIniFileWritesOnUpdateOnly) {
+  WriteFixture();
+  std::string Before = ReadAll(Path);
+  TMemIniFile Ini(Path);
+  Ini.WriteString("Main", "Port", "COM4");
+  EXPECT_EQ(Ini.ReadString("main", "port", ""), "COM4");
+  EXPECT_EQ(ReadAll(Path), Before);
+  Ini.UpdateFile();
+  EXPECT_EQ(TIniFile(Path).ReadString("Main", "Port", ""), "COM4");
+}
+
+}  // namespace
