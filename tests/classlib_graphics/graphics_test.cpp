@@ -1,0 +1,335 @@
+// Colours, fonts, the canvas, bitmaps with their BMP files, JPEG pictures and the picture registry.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "classlib/graphics.h"
+#include "classlib/jpeg.h"
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+  return "/tmp/orvalin_graphics_" + std::to_string(::getpid()) + "_" + name;
+}
+
+// A picture with distinct colours in each quadrant and a diagonal.
+void Paint(TBitmap& b) {
+  TCanvas* c = b.Canvas();
+  int w = b.Width(), h = b.Height();
+  const TColor colours[4] = {clRed, clLime, clBlue, clWhite};
+  for (int q = 0; q < 4; ++q) {
+    c->Brush()->SetColor(colours[q]);
+    c->FillRect(Rect((q % 2) * w / 2, (q / 2) * h / 2, (q % 2 + 1) * w / 2, (q / 2 + 1) * h / 2));
+  }
+  c->Pen()->SetColor(clBlack);
+  c->MoveTo(0, 0);
+  c->LineTo(w, h);
+}
+
+TEST(Colors, SystemColoursAndNames) {
+  EXPECT_EQ(ColorToRGB(clBtnFace), GdiGetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(ColorToRGB(clInfoBk), GdiGetSysColor(COLOR_INFOBK));
+  EXPECT_EQ(ColorToRGB(clRed), 0x0000FFu);
+  EXPECT_EQ(uint32_t(clInfoBk), 0xFF000018u);
+  EXPECT_EQ(StringToColor("clRed"), clRed);
+  EXPECT_EQ(StringToColor("clbtnface"), clBtnFace);
+  EXPECT_EQ(StringToColor("$00FF00"), clLime);
+  EXPECT_EQ(StringToColor("255"), clRed);
+  EXPECT_THROW(StringToColor("reddish"), EConvertError);
+  EXPECT_EQ(ColorToString(clNavy), "clNavy");
+  EXPECT_EQ(ColorToString(0x123456), "$00123456");
+}
+
+TEST(Font, HeightIsPrimaryAndSizeFollowsPixelsPerInch) {
+  TFont f;
+  f.SetSize(8);
+  EXPECT_EQ(f.Height(), -11);
+  EXPECT_EQ(f.Size(), 8);
+  f.SetPixelsPerInch(120);
+  EXPECT_EQ(f.Height(), -11);
+  EXPECT_EQ(f.Size(), 7);
+  TFont g;
+  g.SetPixelsPerInch(192);
+  g.Assign(&f);  // same point size at the new resolution
+  EXPECT_EQ(g.Size(), 7);
+  EXPECT_EQ(g.Height(), -19);
+  int changes = 0;
+  f.OnChange = [&](TObject*) { ++changes; };
+  f.SetStyle(TFontStyles{fsBold});
+  f.SetName("Arial");
+  f.SetName("Arial");
+  EXPECT_EQ(changes, 2);
+  LOGFONTA lf;
+  ASSERT_EQ(GetObjectA(ToObj(f.Handle()), sizeof(lf), &lf), int(sizeof(lf)));
+  EXPECT_EQ(lf.lfWeight, FW_BOLD);
+  EXPECT_STREQ(lf.lfFaceName, "Arial");
+}
+
+TEST(Canvas, PenModesBrushBackgroundAndPixels) {
+  TBitmap b(20, 10, pf24bit);
+  TCanvas* c = b.Canvas();
+  EXPECT_EQ(c->Pixels(3, 3), clWhite);  // a new bitmap is white
+  c->Pen()->SetMode(pmXor);
+  c->Pen()->SetColor(clRed);
+  c->Rectangle(2, 2, 10, 8);
+  EXPECT_NE(c->Pixels(2, 2), clWhite);
+  c->Rectangle(2, 2, 10, 8);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) ASSERT_EQ(c->Pixels(x, y), clWhite) << x << "," << y;
+  // Text uses the brush as its background; a clear brush leaves the background alone.
+  c->Brush()->SetColor(clBlue);
+  c->Font()->SetName("Arial");
+  c->Font()->SetHeight(-8);
+  c->TextOut(0, 0, "W");
+  EXPECT_EQ(c->Pixels(0, 0), clBlue);
+  c->Brush()->SetStyle(bsClear);
+  c->TextOut(12, 0, "W");
+  EXPECT_EQ(c->Pixels(12, 0), clWhite);
+  EXPECT_GT(c->TextWidth("WW"), c->TextWidth("W"));
+  EXPECT_EQ(c->TextHeight("W"), c->TextExtent("W").cy);
+  EXPECT_EQ(c->ClipRect(), Rect(0, 0, 20, 10));
+}
+
+TEST(Bitmap, ResizingAndFormatChangesKeepThePicture) {
+  TBitmap b(8, 6, pf24bit);
+  Paint(b);
+  b.SetWidth(12);
+  EXPECT_EQ(b.Canvas()->Pixels(0, 5), clBlue);
+  EXPECT_EQ(b.Canvas()->Pixels(10, 0), clWhite);  // new area is white
+  b.SetHeight(4);
+  EXPECT_EQ(b.Canvas()->Pixels(5, 0), clLime);
+  for (TPixelFormat f : {pf32bit, pf15bit, pf8bit, pf24bit}) {
+    b.SetPixelFormat(f);
+    EXPECT_EQ(b.PixelFormat(), f);
+    EXPECT_EQ(b.Canvas()->Pixels(1, 0) & 0xFFFFFF, clRed) << int(f);
+    EXPECT_EQ(b.Canvas()->Pixels(5, 0) & 0xFFFFFF, clLime) << int(f);
+  }
+  // Rows are bottom-up in memory.
+  auto* r0 = static_cast<uint8_t*>(b.ScanLine(0));
+  auto* r1 = static_cast<uint8_t*>(b.ScanLine(1));
+  EXPECT_EQ(r1 - r0, -b.BytesPerScanLine());
+  EXPECT_THROW(b.ScanLine(4), EInvalidGraphic);
+}
+
+TEST(Bitmap, BmpFilesOfEveryDepthRoundTrip) {
+  for (TPixelFormat f : {pf1bit, pf4bit, pf8bit, pf15bit, pf24bit, pf32bit}) {
+    TBitmap b(13, 7, pf24bit);
+    Paint(b);
+    if (f == pf1bit) {
+      b.Canvas()->Brush()->SetColor(clWhite);
+      b.Canvas()->FillRect(Rect(0, 0, 13, 7));
+      b.Canvas()->Pen()->SetColor(clBlack);
+      b.Canvas()->MoveTo(0, 3);
+      b.Canvas()->LineTo(13, 3);
+    }
+    b.SetPixelFormat(f);
+    TMemoryStream ms;
+    b.SaveToStream(ms);
+    ms.SetPosition(0);
+    TBitmap back;
+    back.LoadFromStream(ms);
+    ASSERT_EQ(back.Width(), 13) << int(f);
+    ASSERT_EQ(back.Height(), 7) << int(f);
+    EXPECT_EQ(back.PixelFormat(), f);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 13; ++x)
+        ASSERT_EQ(back.Canvas()->Pixels(x, y), b.Canvas()->Pixels(x, y)) << int(f) << " at " << x << "," << y;
+  }
+}
+
+std::string Bmp(int w, int h, int bpp, uint32_t comp, const std::vector<uint8_t>& extra, const std::vector<uint8_t>& bits) {
+  auto le = [](std::string& s, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) s.push_back(char(v >> (8 * i)));
+  };
+  std::string s = "BM";
+  le(s, uint32_t(54 + extra.size() + bits.size()), 4);
+  le(s, 0, 4);
+  le(s, uint32_t(54 + extra.size()), 4);
+  le(s, 40, 4);
+  le(s, uint32_t(w), 4);
+  le(s, uint32_t(h), 4);
+  le(s, 1, 2);
+  le(s, uint32_t(bpp), 2);
+  le(s, comp, 4);
+  le(s, uint32_t(bits.size()), 4);
+  le(s, 0, 4);
+  le(s, 0, 4);
+  le(s, bpp <= 8 ? uint32_t(extra.size() / 4) : 0, 4);  // colours used
+  le(s, 0, 4);
+  s.append(extra.begin(), extra.end());
+  s.append(bits.begin(), bits.end());
+  return s;
+}
+
+TEST(Bitmap, ReadsTopDownBitfieldsAndRleFiles) {
+  struct Case {
+    const char* name;
+    std::string file;
+    COLORREF topLeft, topRight;
+  };
+  // 2x2 top-down 24-bit: red, green / blue, white.
+  std::vector<uint8_t> td = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
+  // 2x1 16-bit 5-6-5: pure red, pure green.
+  std::vector<uint8_t> masks = {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
+  std::vector<uint8_t> b565 = {0x00, 0xF8, 0xE0, 0x07};
+  // 4x1 RLE8 with a two-colour palette: two of index 1, two of index 0.
+  std::vector<uint8_t> pal = {0, 0, 0, 0, 0, 0, 255, 0};
+  std::vector<uint8_t> rle = {2, 1, 2, 0, 0, 0, 0, 1};
+  const Case cases[] = {
+      {"top-down", Bmp(2, -2, 24, 0, {}, td), RGB(255, 0, 0), RGB(0, 255, 0)},
+      {"bitfields 565", Bmp(2, 1, 16, 3, masks, b565), RGB(255, 0, 0), RGB(0, 255, 0)},
+      {"rle8", Bmp(4, 1, 8, 1, pal, rle), RGB(255, 0, 0), RGB(0, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    TMemoryStream ms;
+    ms.WriteBuffer(c.file.data(), int32_t(c.file.size()));
+    ms.SetPosition(0);
+    TBitmap b;
+    ASSERT_NO_THROW(b.LoadFromStream(ms)) << c.name;
+    EXPECT_EQ(COLORREF(b.Canvas()->Pixels(0, 0)), c.topLeft) << c.name;
+    EXPECT_EQ(COLORREF(b.Canvas()->Pixels(b.Width() - 1, 0)), c.topRight) << c.name;
+  }
+}
+
+TEST(Bitmap, DamagedFilesRaiseAndLeaveTheBitmapAlone) {
+  TBitmap good(3, 3, pf24bit);
+  Paint(good);
+  TMemoryStream full;
+  good.SaveToStream(full);
+  std::string bytes(reinterpret_cast<const char*>(full.Memory()), size_t(full.Size()));
+  const std::string bad[] = {
+      bytes.substr(0, 40),                       // truncated header
+      bytes.substr(0, bytes.size() - 5),         // truncated pixels
+      "XX" + bytes.substr(2),                    // wrong signature
+      Bmp(1 << 20, 1 << 20, 24, 0, {}, {0, 0}),  // absurd size
+      Bmp(2, 2, 7, 0, {}, std::vector<uint8_t>(16, 0)),  // impossible depth
+  };
+  for (const auto& f : bad) {
+    TBitmap b(2, 2, pf24bit);
+    b.Canvas()->SetPixels(0, 0, clRed);
+    TMemoryStream ms;
+    ms.WriteBuffer(f.data(), int32_t(f.size()));
+    ms.SetPosition(0);
+    EXPECT_THROW(b.LoadFromStream(ms), EInvalidGraphic);
+    EXPECT_EQ(b.Width(), 2);
+    EXPECT_EQ(b.Canvas()->Pixels(0, 0), clRed);
+  }
+}
+
+TEST(Jpeg, RoundTripStaysWithinTolerance) {
+  TBitmap src(32, 24, pf24bit);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) src.Canvas()->SetPixels(x, y, TColor(RGB(BYTE(x * 8), BYTE(y * 10), 128)));
+  size_t sizes[2];
+  int qualities[2] = {95, 20};
+  for (int k = 0; k < 2; ++k) {
+    TJPEGImage j;
+    j.Assign(&src);
+    j.CompressionQuality = qualities[k];
+    TMemoryStream ms;
+    j.SaveToStream(ms);
+    sizes[k] = size_t(ms.Size());
+    ms.SetPosition(0);
+    TJPEGImage back;
+    back.LoadFromStream(ms);
+    ASSERT_EQ(back.Width(), 32);
+    ASSERT_EQ(back.Height(), 24);
+    TBitmap out;
+    out.Assign(&back);
+    double err = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x) {
+        COLORREF a = COLORREF(src.Canvas()->Pixels(x, y)), b = COLORREF(out.Canvas()->Pixels(x, y));
+        err += std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+               std::abs(GetBValue(a) - GetBValue(b));
+      }
+    err /= 32 * 24 * 3;
+    EXPECT_LT(err, k == 0 ? 3.0 : 12.0) << qualities[k];
+  }
+  EXPECT_GT(sizes[0], sizes[1]);
+  TMemoryStream junk;
+  junk.WriteBuffer("\xFF\xD8not a jpeg at all", 19);
+  junk.SetPosition(0);
+  TJPEGImage j;
+  EXPECT_THROW(j.LoadFromStream(junk), EInvalidGraphic);
+}
+
+TEST(Picture, LoadFromFileChoosesTheClassByExtension) {
+  TBitmap b(4, 4, pf24bit);
+  Paint(b);
+  std::string bmp = TempPath("a.BMP"), jpg = TempPath("a.jpg");
+  b.SaveToFile(bmp);
+  TJPEGImage j;
+  j.Assign(&b);
+  j.SaveToFile(jpg);
+  TPicture p;
+  int changes = 0;
+  p.OnChange = [&](TObject*) { ++changes; };
+  p.LoadFromFile(bmp);
+  EXPECT_NE(dynamic_cast<TBitmap*>(p.Graphic()), nullptr);
+  EXPECT_EQ(p.Width(), 4);
+  p.LoadFromFile(jpg);
+  EXPECT_NE(dynamic_cast<TJPEGImage*>(p.Graphic()), nullptr);
+  EXPECT_GE(changes, 2);
+  EXPECT_THROW(p.LoadFromFile(TempPath("a.xyz")), EInvalidGraphic);
+  EXPECT_NE(dynamic_cast<TJPEGImage*>(p.Graphic()), nullptr);  // unchanged after the failure
+  // A registered format is found by its extension in any case.
+  int made = 0;
+  TPicture::RegisterFileFormat("XYZ", "Test pictures", [&] {
+    ++made;
+    return std::make_unique<TBitmap>();
+  });
+  std::rename(bmp.c_str(), TempPath("a.xyz").c_str());
+  p.LoadFromFile(TempPath("a.xyz"));
+  EXPECT_EQ(made, 1);
+  TPicture::UnregisterFileFormat("xyz");
+  EXPECT_NE(TPicture::GraphicFilter().find("*.jpg"), std::string::npos);
+  // Asking for a bitmap replaces another class with an empty bitmap.
+  p.LoadFromFile(jpg);
+  TBitmap* asBitmap = p.Bitmap();
+  EXPECT_TRUE(asBitmap->Empty());
+  std::remove(TempPath("a.xyz").c_str());
+  std::remove(jpg.c_str());
+}
+
+TEST(Picture, FailedSaveLeavesTheOldFile) {
+  std::string path = TempPath("keep.jpg");
+  {
+    std::ofstream f(path);
+    f << "old";
+  }
+  TJPEGImage empty;
+  EXPECT_THROW(empty.SaveToFile(path), EInvalidGraphic);
+  std::ifstream f(path);
+  std::string s;
+  f >> s;
+  EXPECT_EQ(s, "old");
+  EXPECT_NE(access((path + ".tmp~" + std::to_string(::getpid())).c_str(), F_OK), 0);
+  std::remove(path.c_str());
+}
+
+TEST(Icon, AssignsAsABitmapOverWhite) {
+  TBitmap color(4, 4, pf24bit), mask(4, 4, pf1bit);
+  color.Canvas()->Brush()->SetColor(clRed);
+  color.Canvas()->FillRect(Rect(0, 0, 4, 4));
+  mask.Canvas()->Brush()->SetColor(clBlack);
+  mask.Canvas()->FillRect(Rect(0, 0, 4, 4));
+  mask.Canvas()->SetPixels(0, 0, clWhite);  // transparent corner
+  TIcon icon;
+  icon.SetFromBitmaps(&color, &mask);
+  TMemoryStream ms;
+  icon.SaveToStream(ms);
+  ms.SetPosition(0);
+  TIcon back;
+  back.LoadFromStream(ms);
+  TBitmap b;
+  b.Assign(&back);
+  EXPECT_EQ(b.Canvas()->Pixels(0, 0), clWhite);
+  EXPECT_EQ(b.Canvas()->Pixels(2, 2), clRed);
+}
+
+}  // namespace
