@@ -44,8 +44,9 @@ protected:
   }
   // Runs a job on a worker thread, as a window's thread class does, while this thread
   // serves the UI queue (input reports, device changes) until the job ends.
+  // With Timer the device-search timer ticks too, so re-plugged devices are claimed.
   template <class F>
-  auto Worker(F Job) -> decltype(Job()) {
+  auto Worker(F Job, bool Timer = false) -> decltype(Job()) {
     std::atomic<bool> Done{false};
     decltype(Job()) Result{};
     std::thread T([&] {
@@ -54,6 +55,7 @@ protected:
     });
     while (!Done) {
       controller::PumpUiQueue();
+      if (Timer) Link->tmrFindDeviceTimer();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     T.join();

@@ -1,0 +1,328 @@
+#include "controller/firmware_update.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "controller/link.h"
+
+namespace controller {
+namespace {
+
+template <class F, class... A>
+void Call(const F& Fn, A&&... Args) {
+  if (Fn) Fn(std::forward<A>(Args)...);
+}
+
+constexpr uint32_t clGreen = 0x008000, clOrange = 0x0080FF, clYellow = 0x00FFFF, clBlue = 0xFF8000;
+
+struct TBootReq {
+  uint8_t B[LinkBufferSize] = {};
+  size_t Length = 6;
+  TBootReq(uint8_t B2, uint8_t Sub) {
+    B[1] = 3;
+    B[2] = B2;
+    B[3] = 18;
+    B[4] = 50;
+    B[5] = Sub;
+  }
+};
+
+// One bootloader exchange; Reply gets the reply (feature layout: status in byte 4).
+bool Boot(const TBootReq& R, int TimeoutMs, uint8_t* Reply) {
+  return Transact(R.B, R.Length, 50, TimeoutMs, Reply);
+}
+
+void SendOnly(const uint8_t* Request, size_t Length) {
+  TExchangeLock L(ExchangeMutex());
+  std::memcpy(RequestBuffer + 1, Request + 1, Length - 1);
+  SendRequest();
+}
+
+}  // namespace
+
+std::string TFirmwareUpdater::NoAnswer(int Step) const {
+  return std::string(FWindow == TFirmwareWindow::Selka ? "Устройство не отвечает! ("
+                                                       : "Контроллер не отвечает! (") +
+         std::to_string(Step) + ")";
+}
+
+bool TFirmwareUpdater::AcceptsImage(const TFirmwareImage& Image, int Kind) const {
+  if (Kind == dkModem) return Image.Id == FirmwareIdModem;
+  if (Kind == dkBootloader && FWindow == TFirmwareWindow::Selka) return Image.Id == FirmwareIdUsbBootloader;
+  return false;
+}
+
+void TFirmwareUpdater::BootStatusPoll(const TFirmwareCallbacks& C) {
+  if (DeviceKind.load() != dkModem) return;
+  bool Tarvo = FWindow == TFirmwareWindow::Tarvo;
+  uint8_t Reply[LinkBufferSize];
+  if (!Boot(TBootReq(10, 0), 100, Reply)) {
+    if (FirmwareAnswerCounter > 0) {
+      --FirmwareAnswerCounter;
+    } else if (ControllerConnected) {
+      ControllerConnected = false;
+      Call(C.Panel, Tarvo ? clOrange : clYellow,
+           Tarvo ? "Контроллер не подключен" : "Устройство не подключено");
+      Call(C.VersionLabel, "---");
+    }
+    return;
+  }
+  if (Reply[4] != 0) return;
+  Call(C.BootloaderAnswered);
+  if (FirmwareAnswerCounter < 3) {
+    ++FirmwareAnswerCounter;
+  } else if (!ControllerConnected) {
+    FirmwareAnswerCounter = 5;
+    ControllerConnected = true;
+    Call(C.Panel, clGreen, Tarvo ? "Контроллер подключен" : "Устройство подключено");
+    Call(C.VersionLabel, "v" + std::to_string(Reply[9]) + "." + std::to_string(Reply[10]));
+    Call(C.ThirdChannelOff);
+  }
+}
+
+void TFirmwareUpdater::ConnectToBootloader(const TFirmwareCallbacks& C) {
+  bool Tarvo = FWindow == TFirmwareWindow::Tarvo;
+  Call(C.Panel, clBlue, "Подключение к контроллеру");
+  if (!Tarvo && DeviceKind.load() == dkSelka) {
+    uint8_t Restart[7] = {0, 3, 42, 18, 254, 0x5C, 0x37};
+    for (int i = 0; i < 2; ++i) {
+      SendOnly(Restart, sizeof Restart);
+      LinkSleep(50);
+    }
+  }
+  uint32_t Start = LinkTicks();
+  auto Marked = [&] { return C.CheckMark ? C.CheckMark() : false; };
+  while (Marked() && !FirmwareStopFlag) {
+    uint32_t Elapsed = LinkTicks() - Start;
+    Call(C.Progress, std::min(100, int(std::nearbyint(Elapsed / (200.0 * LinkTimeScale())))));
+    if (Elapsed > ScaledMs(19999)) Call(C.SetCheckMark, false);
+    LinkSleep(10);
+    int Kind = DeviceKind.load();
+    uint8_t Reply[LinkBufferSize];
+    bool Polls = Tarvo ? Kind == dkModem : (Kind == dkBootloader || Kind == dkSelka);
+    if (Polls && Boot(TBootReq(10, 0), 200, Reply) && Reply[4] == 0) {
+      if (Tarvo) {
+        Call(C.Message, "Подключено!");
+        Call(C.Panel, clGreen, "Контроллер подключен");
+      } else if (Kind == dkBootloader) {
+        Call(C.Panel, clGreen, "Контроллер подключен");
+      }
+      Call(C.SetCheckMark, false);
+    }
+  }
+  Call(C.Progress, 0);
+}
+
+bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFirmwareCallbacks& C) {
+  auto Fail = [&] {
+    Call(C.Status, "Ошибка обновления прошивки");
+    Call(C.Progress, 0);
+    return false;
+  };
+  uint8_t Reply[LinkBufferSize];
+  Call(C.Message, "----------------------------------");
+  UpdateFinished = false;
+  Call(C.Message, "> Запрос статуса!");
+  Call(C.Status, "Запрос статуса");
+  Call(C.Progress, 0);
+
+  // Status, then erase: up to three sends each.
+  struct TStep { uint8_t Sub; int Timeout; uint8_t Expect; int Code; };
+  for (TStep S : {TStep{0, 200, 0, 1}, TStep{2, 5000, 2, 2}}) {
+    if (S.Sub == 2) {
+      Call(C.Progress, 1);
+      Call(C.Message, "> Очистка памяти");
+      Call(C.Status, "Очистка памяти");
+    }
+    TBootReq R(42, S.Sub);
+    if (S.Sub == 2) {
+      R.B[6] = 255;
+      R.Length = 7;
+    }
+    bool Answered = false;
+    for (int Try = 0; Try < 3 && !Answered; ++Try) Answered = Boot(R, S.Timeout, Reply);
+    if (!Answered) {
+      Call(C.Message, NoAnswer(S.Code));
+      return Fail();
+    }
+    if (Reply[4] != S.Expect) {
+      Call(C.Message, "Не верный ответ! (" + std::to_string(S.Code) + ")");
+      return Fail();
+    }
+    if (S.Sub == 2) Call(C.Message, "Память успешно очищена!");
+  }
+
+  Call(C.Progress, 2);
+  Call(C.Message, "> Передача данных");
+  Call(C.Status, "Загрузка прошивки");
+  int Blocks = (Image.Size + 31) / 32;
+  Call(C.Message, "  Блоков:" + std::to_string(Blocks));
+  int Seq = 0, Shown = 2;
+  for (int B = 0; B < Blocks; ++B) {
+    TBootReq R(42, 3);
+    R.B[6] = uint8_t(B >> 8);
+    R.B[7] = uint8_t(B);
+    R.B[8] = uint8_t(B == Blocks - 1 ? 7 : Seq);
+    for (int i = 0; i < 32; ++i) {
+      size_t At = size_t(B) * 32 + size_t(i);
+      R.B[9 + i] = At < size_t(Image.Size) ? Image.Image[At] : 0xFF;
+    }
+    R.Length = 41;
+    bool Acked = false;
+    for (int Send = 1; Send <= 3 && !Acked; ++Send) {
+      if (Boot(R, 500, Reply)) {
+        if (Reply[4] != 3) {
+          Call(C.Message, "Не верный ответ! (3)");
+          return Fail();
+        }
+        Acked = true;
+      } else if (Send == 3) {
+        Call(C.Message, NoAnswer(3));
+        return Fail();
+      } else {
+        Call(C.Message, "Повторний пакет! (3)");
+      }
+    }
+    Seq = Seq == 7 ? 0 : Seq + 1;
+    int P = int(std::nearbyint(double(B) * 96.0 / Blocks + 2));
+    if (P != Shown) {
+      Shown = P;
+      Call(C.Progress, P);
+    }
+  }
+
+  Call(C.Message, "> Проверка контрольной суммы");
+  Call(C.Status, "Проверка контрольной суммы");
+  TBootReq V(42, 4);
+  V.B[6] = uint8_t(Image.Size >> 16);
+  V.B[7] = uint8_t(Image.Size >> 8);
+  V.B[8] = uint8_t(Image.Size);
+  V.B[9] = uint8_t(Image.Crc >> 24);
+  V.B[10] = uint8_t(Image.Crc >> 16);
+  V.B[11] = uint8_t(Image.Crc >> 8);
+  V.B[12] = uint8_t(Image.Crc);
+  V.B[13] = Image.Major;
+  V.B[14] = Image.Minor;
+  V.Length = 15;
+  for (int Send = 1;; ++Send) {
+    if (Boot(V, 1000, Reply)) {
+      if (Reply[4] != 4) {
+        Call(C.Message, "Не верный ответ! (4)");
+        return Fail();
+      }
+      if (Reply[5] != 1) {
+        Call(C.Message, ">>> Контрольная сумма не совпала!");
+        return Fail();
+      }
+      Call(C.Message, ">>> Контрольная сумма совпала!");
+      break;
+    }
+    if (Send == 3) {
+      Call(C.Message, NoAnswer(4));
+      return Fail();
+    }
+    Call(C.Message, "Повторний пакет! (4)");
+  }
+
+  Call(C.Progress, 99);
+  Call(C.Message, "> Обновление программы");
+  Call(C.Message, "> Обновление программы");
+  Call(C.Status, "Обновление прошивки");
+  // A bootloader that does not take the install command has not installed anything:
+  // the update ends as a failure instead of going on to wait for a result.
+  if (!Boot(TBootReq(10, 5), 15000, Reply)) {
+    Call(C.Message, NoAnswer(5));
+    return Fail();
+  }
+  if (Reply[4] != 5) {
+    Call(C.Message, "Не верный ответ! (5)");
+    return Fail();
+  }
+
+  Call(C.Message, "> Ожидание обновления");
+  int Result = 0;  // 0 unknown, 3 done, 4/5 errors
+  for (int Pass = 0; Pass < 16 && Result == 0; ++Pass) {
+    if (!Boot(TBootReq(10, 9), 1000, Reply)) {
+      Call(C.Message, "Обновление НЕТ ОТВЕТА");
+      continue;
+    }
+    if (Reply[4] != 9) continue;
+    switch (Reply[5]) {
+      case 3: Call(C.Message, "Обновление успешно закончено"); Result = 3; break;
+      case 4: Call(C.Message, "+++ Ошибка архивирования"); Result = 4; break;
+      case 5: Call(C.Message, "+++ Ошибка обновления"); Result = 5; break;
+      default: Call(C.Message, "Обновление..."); LinkSleep(900); break;
+    }
+  }
+  if (Result != 3) {
+    // An installation error, or no result after every pass, is not a finish.
+    Call(C.Message, "----------------------------------");
+    return Fail();
+  }
+  UpdateFinished = true;
+  Call(C.Progress, 100);
+  Call(C.Message, "----------------------------------");
+  LinkSleep(500);
+  Call(C.Progress, 0);
+  return true;
+}
+
+void TFirmwareUpdater::RestoreFirmware(const TFirmwareCallbacks& C) {
+  uint8_t Reply[LinkBufferSize];
+  Call(C.Message, "--- СТАРТ ВОСТАНОВЛЕНИЯ ПРОШИВКИ! ---");
+  Call(C.Message, "> Запрос статуса!");
+  bool Answered = false;
+  for (int Try = 0; Try < 3 && !Answered; ++Try) Answered = Boot(TBootReq(42, 0), 10000, Reply);
+  if (!Answered) {
+    Call(C.Message, NoAnswer(1));
+    return;
+  }
+  if (Reply[4] != 0) {
+    Call(C.Message, "Не верный ответ! (1)");
+    return;
+  }
+  Call(C.Message, "Статус успешно получен!");
+  int Kind = DeviceKind.load();
+  if (Kind == dkModem && FWindow == TFirmwareWindow::Selka) return;
+  if (Kind == dkModem) {
+    if (!Boot(TBootReq(10, 6), 200, Reply)) {
+      Call(C.Message, NoAnswer(1));
+      return;
+    }
+    Call(C.Message, Reply[4] == 6 ? "Восстановление запущено!" : "Не верный ответ! (1)");
+    Call(C.Message, "> Востановление прошивки...");
+    for (int Pass = 0; Pass < 11; ++Pass) {
+      if (!Boot(TBootReq(10, 10), 1000, Reply)) Call(C.Message, NoAnswer(1));
+      else if (Reply[4] != 10) Call(C.Message, "Не верный ответ! (1)");
+      else if (Reply[5] == 1) Call(C.Message, "Прошивка успешно востановлена!");
+      else Call(C.Message, "Ощибка востановления прошивки!");
+    }
+    return;
+  }
+  Call(C.Message, "> Команда на востановление прошивки!");
+  if (!Boot(TBootReq(42, 6), 200, Reply)) Call(C.Message, NoAnswer(1));
+  else if (Reply[4] != 6) Call(C.Message, "Не верный ответ! (1)");
+  else if (Reply[5] == 1) Call(C.Message, "Прошивка успешно востановлена!");
+  else Call(C.Message, "Ошибка востановления прошивки!");
+}
+
+void TFirmwareUpdater::LeaveBootloader() {
+  TBootReq R(42, 8);
+  SendOnly(R.B, R.Length);
+}
+
+void TFirmwareUpdater::SendVerifyRequest(const TFirmwareImage& Image) {
+  TBootReq V(42, 4);
+  V.B[6] = uint8_t(Image.Size >> 16);
+  V.B[7] = uint8_t(Image.Size >> 8);
+  V.B[8] = uint8_t(Image.Size);
+  V.B[9] = uint8_t(Image.Crc >> 24);
+  V.B[10] = uint8_t(Image.Crc >> 16);
+  V.B[11] = uint8_t(Image.Crc >> 8);
+  V.B[12] = uint8_t(Image.Crc);
+  V.B[13] = Image.Major;
+  V.B[14] = Image.Minor;
+  SendOnly(V.B, 15);
+}
+
+}  // namespace controller

@@ -1,0 +1,64 @@
+#pragma once
+// Firmware update through the bootloader: status poll, connection (restart into the
+// bootloader), the update itself (status, erase, 32-byte packets, verification,
+// installation, waiting) and restoring the previous firmware. One object per firmware
+// window; each job runs on the window's worker and reports through the callbacks.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "controller/firmware_image.h"
+
+namespace controller {
+
+enum class TFirmwareWindow { Selka, Tarvo };
+
+struct TFirmwareCallbacks {
+  std::function<void(const std::string&)> Message;               // Memo1
+  std::function<void(const std::string&)> Status;                // LbStatus
+  std::function<void(int)> Progress;                             // kGauge1
+  std::function<void(uint32_t, const std::string&)> Panel;       // panDevState3
+  std::function<void(const std::string&)> VersionLabel;          // kLabel13
+  std::function<void()> ThirdChannelOff;  // the Selka test window's SetThirdChannelControls(true)
+  std::function<void()> BootloaderAnswered;                       // the main window's flag
+  // The check mark of "Подключиться к контроллеру": the connection attempt's running flag.
+  std::function<bool()> CheckMark;
+  std::function<void(bool)> SetCheckMark;
+};
+
+class TFirmwareUpdater {
+public:
+  explicit TFirmwareUpdater(TFirmwareWindow Window) : FWindow(Window) {}
+
+  // Job 0 (radio modem only): one status poll with the answer/miss rule.
+  void BootStatusPoll(const TFirmwareCallbacks& C);
+  // Job 2: restart the Selka into its bootloader (USB) and poll until it answers, the
+  // check mark is removed, 20 s pass or the window is closed.
+  void ConnectToBootloader(const TFirmwareCallbacks& C);
+  // Job 1: the update. True when the bootloader reports the installation done.
+  bool RunFirmwareUpdate(const TFirmwareImage& Image, const TFirmwareCallbacks& C);
+  // Job 3: restore the previous firmware.
+  void RestoreFirmware(const TFirmwareCallbacks& C);
+  // Request 50/8 at once, no reply awaited.
+  void LeaveBootloader();
+  // Request 50/4 with the image's size, checksum and version, no reply awaited.
+  void SendVerifyRequest(const TFirmwareImage& Image);
+
+  // Whether the file's identifier suits the current device kind (3: the USB bootloader,
+  // 4: through the modem; the Tarvo window accepts only 4).
+  bool AcceptsImage(const TFirmwareImage& Image, int Kind) const;
+
+  // Set by closing the window; cleared by asking for a new connection (Connect).
+  std::atomic<bool> FirmwareStopFlag{false};
+  std::atomic<bool> UpdateFinished{false};
+  int FirmwareAnswerCounter = 0;
+  // The connect menu item: a fresh attempt is not stopped by an earlier close.
+  void Connect() { FirmwareStopFlag = false; }
+
+private:
+  std::string NoAnswer(int Step) const;
+  TFirmwareWindow FWindow;
+};
+
+}  // namespace controller

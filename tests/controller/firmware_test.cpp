@@ -1,0 +1,313 @@
+// Intel HEX firmware files and the firmware update through simulated bootloaders.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "controller/crc.h"
+#include "controller/firmware_update.h"
+#include "link_fixture.h"
+
+using namespace controller;
+namespace fs = std::filesystem;
+
+namespace {
+std::string Record(int Type, uint32_t Address, const std::vector<uint8_t>& Data, int Fix = 0) {
+  uint32_t Sum = uint32_t(Data.size()) + (Address >> 8) + (Address & 0xFF) + uint32_t(Type);
+  char Buf[16];
+  std::snprintf(Buf, sizeof Buf, ":%02X%04X%02X", unsigned(Data.size()), Address & 0xFFFF, Type);
+  std::string L = Buf;
+  for (uint8_t B : Data) {
+    std::snprintf(Buf, sizeof Buf, "%02X", B);
+    L += Buf;
+    Sum += B;
+  }
+  std::snprintf(Buf, sizeof Buf, "%02X", unsigned((0x100 - (Sum & 0xFF) + Fix) & 0xFF));
+  return L + Buf;
+}
+std::string Segment(uint16_t S) { return Record(4, 0, {uint8_t(S >> 8), uint8_t(S)}); }
+std::vector<uint8_t> Bytes(size_t N, uint8_t From) {
+  std::vector<uint8_t> V(N);
+  for (size_t i = 0; i < N; ++i) V[i] = uint8_t(From + i);
+  return V;
+}
+// The first data record carries the identifier and version (line 2).
+std::vector<uint8_t> Head(uint32_t Id) {
+  return {uint8_t(Id >> 24), uint8_t(Id >> 16), uint8_t(Id >> 8), uint8_t(Id), 3, 7, 0xAB, 0xCD};
+}
+
+struct THexFile {
+  fs::path Path;
+  explicit THexFile(const std::vector<std::string>& Lines) {
+    Path = fs::temp_directory_path() /
+           ("orvalin-fw-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            std::to_string(reinterpret_cast<uintptr_t>(this)) + ".hex");
+    std::ofstream F(Path, std::ios::binary);
+    for (auto& L : Lines) F << L << "\r\n";
+  }
+  ~THexFile() { fs::remove(Path); }
+};
+}  // namespace
+
+TEST(FirmwareImage, GoodFilesLoadTheSegmentRelativeToItsFirstRecord) {
+  THexFile F({Segment(0x0800), Record(0, 0x1000, Head(FirmwareIdUsbBootloader)),
+              Record(0, 0x1010, Bytes(16, 0x10)),  // leaves a gap 0x1008..0x100F
+              Record(0, 0x1008, Bytes(4, 0x80)),   // out of order: size stays the highest end
+              Record(0, 0x0F00, Bytes(4, 0x99)),   // below the base: passed over
+              Segment(0x0801), Record(0, 0x1100, Bytes(8, 0x55)), Record(1, 0, {})});
+  TFirmwareImage I;
+  std::vector<std::string> Memo;
+  std::string Error;
+  ASSERT_TRUE(OpenFirmwareFile(F.Path.string(), I, Memo, Error)) << Error;
+  EXPECT_TRUE(I.Loaded);
+  EXPECT_EQ(I.Id, FirmwareIdUsbBootloader);
+  EXPECT_EQ(I.Major, 3);
+  EXPECT_EQ(I.Minor, 7);
+  EXPECT_EQ(I.Size, 0x20);
+  EXPECT_EQ(I.Image[0x08], 0x80);
+  EXPECT_EQ(I.Image[0x0C], 0xFF);  // gap
+  EXPECT_EQ(I.Image[0x10], 0x10);
+  EXPECT_EQ(I.Image[0x20], 0xFF);  // segment 0x0801 ignored
+  EXPECT_EQ(I.Crc, FirmwareCrc(I.Image.data(), 0x20));
+  char Crc[16];
+  std::snprintf(Crc, sizeof Crc, "%08X", I.Crc);
+  EXPECT_EQ(Memo, (std::vector<std::string>{"Идентификатор прошивки: AA551111", "Версия прошивки: v.3.7",
+                                            "Размер файла: 32 байт",
+                                            std::string("Контрольная сумма: 0х") + Crc,
+                                            "---------------------------"}));
+}
+
+TEST(FirmwareImage, BadFilesAreRejectedWithTheLine) {
+  struct TCase { const char* Name; std::vector<std::string> Lines; std::string Error; };
+  std::string BadLength = Record(0, 0x1010, Bytes(4, 0));
+  BadLength.replace(1, 2, "05");
+  const TCase Cases[] = {
+      {"checksum", {Segment(0x0800), Record(0, 0x1000, Head(1)), Record(0, 0x1008, Bytes(4, 0), 1)},
+       "Ошибка в файле прошивки, строка 3: не верная контрольная сумма"},
+      {"length", {Segment(0x0800), Record(0, 0x1000, Head(1)), BadLength},
+       "Ошибка в файле прошивки, строка 3: длина записи не совпадает с данными"},
+      {"not hex", {Segment(0x0800), Record(0, 0x1000, Head(1)), ":04100800ZZ000000E4"},
+       "Ошибка в файле прошивки, строка 3: не шестнадцатеричные данные"},
+      {"beyond the segment", {Segment(0x0800), Record(0, 0x0000, Head(1)), Record(0, 0xFFFC, Bytes(8, 0))},
+       "Ошибка в файле прошивки, строка 3: данные выходят за пределы сегмента"},
+      {"no header", {Segment(0x0800)}, "Ошибка в файле прошивки, строка 2: нет идентификатора и версии прошивки"},
+  };
+  for (const auto& C : Cases) {
+    THexFile F(C.Lines);
+    TFirmwareImage I;
+    std::vector<std::string> Memo;
+    std::string Error;
+    EXPECT_FALSE(OpenFirmwareFile(F.Path.string(), I, Memo, Error)) << C.Name;
+    EXPECT_EQ(Error, C.Error) << C.Name;
+    EXPECT_FALSE(I.Loaded) << C.Name;
+  }
+}
+
+TEST(FirmwareImage, EdgesOfTheSegment) {
+  // Data ending exactly at 65536 is a full segment, not an empty one.
+  THexFile Full({Segment(0x0800), Record(0, 0x0000, Head(1)), Record(0, 0xFFF8, Bytes(8, 1))});
+  TFirmwareImage I;
+  std::vector<std::string> Memo;
+  std::string Error;
+  ASSERT_TRUE(OpenFirmwareFile(Full.Path.string(), I, Memo, Error)) << Error;
+  EXPECT_EQ(I.Size, 65536);
+  EXPECT_TRUE(I.Loaded);
+  // A file without segment 0x0800 loads nothing and stays not loaded.
+  THexFile Other({Segment(0x0801), Record(0, 0x0000, Head(1))});
+  TFirmwareImage J;
+  ASSERT_TRUE(OpenFirmwareFile(Other.Path.string(), J, Memo, Error));
+  EXPECT_EQ(J.Size, 0);
+  EXPECT_FALSE(J.Loaded);
+  TFirmwareImage K;
+  EXPECT_FALSE(OpenFirmwareFile("/nonexistent/x.hex", K, Memo, Error));
+}
+
+namespace {
+struct TFwRecorder {
+  std::vector<std::string> Lines, Statuses;
+  std::vector<int> Progress;
+  std::vector<std::pair<uint32_t, std::string>> Panels;
+  std::vector<std::string> Versions;
+  std::atomic<bool> Mark{true};
+  TFirmwareCallbacks Callbacks() {
+    TFirmwareCallbacks C;
+    C.Message = [this](const std::string& S) { Lines.push_back(S); };
+    C.Status = [this](const std::string& S) { Statuses.push_back(S); };
+    C.Progress = [this](int V) { Progress.push_back(V); };
+    C.Panel = [this](uint32_t Colour, const std::string& S) { Panels.push_back({Colour, S}); };
+    C.VersionLabel = [this](const std::string& S) { Versions.push_back(S); };
+    C.CheckMark = [this] { return Mark.load(); };
+    C.SetCheckMark = [this](bool V) { Mark = V; };
+    return C;
+  }
+  int Count(const std::string& S) const { return int(std::count(Lines.begin(), Lines.end(), S)); }
+};
+
+TFirmwareImage MakeImage(size_t Size, uint32_t Id = FirmwareIdUsbBootloader) {
+  TFirmwareImage I;
+  for (size_t i = 0; i < Size; ++i) I.Image[i] = uint8_t(i * 31 + 7);
+  I.Size = int32_t(Size);
+  I.Crc = FirmwareCrc(I.Image.data(), Size);
+  I.Id = Id;
+  I.Major = 2;
+  I.Minor = 5;
+  I.Loaded = Size > 0;
+  return I;
+}
+}  // namespace
+
+using FirmwareUpdateTest = LinkFixture;
+
+TEST_F(FirmwareUpdateTest, UpdateThroughTheUsbBootloaderInstallsTheImage) {
+  for (size_t Size : {size_t(33), size_t(256 * 32)}) {
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(1);
+    Bench->PlugBootloader(Ctl);
+    Settle();
+    TFirmwareUpdater U(TFirmwareWindow::Selka);
+    TFwRecorder R;
+    auto Image = MakeImage(Size);
+    ASSERT_TRUE(U.AcceptsImage(Image, DeviceKind.load()));
+    EXPECT_FALSE(U.AcceptsImage(MakeImage(Size, FirmwareIdModem), DeviceKind.load()));
+    ASSERT_TRUE(Worker([&] { return U.RunFirmwareUpdate(Image, R.Callbacks()); })) << R.Lines.back();
+    EXPECT_TRUE(U.UpdateFinished);
+    EXPECT_EQ(Ctl->Installed, std::vector<uint8_t>(Image.Image.begin(), Image.Image.begin() + std::ptrdiff_t(Size)));
+    size_t Blocks = (Size + 31) / 32;
+    ASSERT_EQ(Ctl->PacketSequence.size(), Blocks);
+    for (size_t b = 0; b + 1 < Blocks; ++b) EXPECT_EQ(Ctl->PacketSequence[b], int(b % 8));
+    EXPECT_EQ(Ctl->PacketSequence.back(), 7);
+    EXPECT_EQ(R.Count("Обновление успешно закончено"), 1);
+    EXPECT_EQ(R.Count("  Блоков:" + std::to_string(Blocks)), 1);
+    EXPECT_EQ(R.Progress.back(), 0);
+    EXPECT_EQ(std::count(R.Progress.begin(), R.Progress.end(), 100), 1);
+  }
+}
+
+TEST_F(FirmwareUpdateTest, EveryFailureEndsTheUpdateAsAnError) {
+  struct TCase {
+    const char* Name;
+    std::function<void(devsim::TSimController&)> Fault;
+    std::string LastLine;
+  };
+  const TCase Cases[] = {
+      {"silent", [](auto& C) { C.DropReplies = 1000; }, "Устройство не отвечает! (1)"},
+      {"packet lost three times",
+       [](auto& C) {
+         C.OnRequest = [&C](const uint8_t* Q) {
+           if (Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == 1) C.DropReplies = 1;
+         };
+       },
+       "Устройство не отвечает! (3)"},
+      {"checksum differs",
+       [](auto& C) {
+         C.OnRequest = [&C](const uint8_t* Q) {
+           if (Q[4] == 50 && Q[5] == 4) C.Image[0] ^= 1;
+         };
+       },
+       ">>> Контрольная сумма не совпала!"},
+      {"archive error", [](auto& C) { C.InstallResult = 4; }, "----------------------------------"},
+      {"update error", [](auto& C) { C.InstallResult = 5; }, "----------------------------------"},
+      {"never finishes", [](auto& C) { C.InstallResult = 1; }, "----------------------------------"},
+  };
+  for (const auto& C : Cases) {
+    TearDown();
+    SetUp();
+    SetLinkTimeScale(0.01);
+    auto Ctl = devsim::MakeController(1);
+    C.Fault(*Ctl);
+    Bench->PlugBootloader(Ctl);
+    Settle();
+    TFirmwareUpdater U(TFirmwareWindow::Selka);
+    TFwRecorder R;
+    auto Image = MakeImage(100);
+    EXPECT_FALSE(Worker([&] { return U.RunFirmwareUpdate(Image, R.Callbacks()); })) << C.Name;
+    EXPECT_FALSE(U.UpdateFinished) << C.Name;
+    EXPECT_EQ(R.Lines.back(), C.LastLine) << C.Name;
+    EXPECT_EQ(R.Statuses.back(), "Ошибка обновления прошивки") << C.Name;
+    EXPECT_TRUE(Ctl->Installed.empty()) << C.Name;
+    EXPECT_EQ(R.Progress.back(), 0) << C.Name;
+    if (std::string(C.Name) == "packet lost three times") {
+      EXPECT_EQ(R.Count("Повторний пакет! (3)"), 2);
+    }
+    Ctl->OnRequest = nullptr;
+  }
+}
+
+TEST_F(FirmwareUpdateTest, UnplugDuringFlashingEndsInTime) {
+  auto Ctl = devsim::MakeController(1);
+  auto Boot = Bench->PlugBootloader(Ctl);
+  Settle();
+  std::thread Unplugger;
+  Ctl->OnRequest = [&](const uint8_t* Q) {
+    if (Q[4] == 50 && Q[5] == 3 && Q[7] == 10) Unplugger = std::thread([&] { Bench->Unplug(Boot); });
+  };
+  TFirmwareUpdater U(TFirmwareWindow::Selka);
+  TFwRecorder R;
+  auto Image = MakeImage(2000);
+  auto T0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Worker([&] { return U.RunFirmwareUpdate(Image, R.Callbacks()); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(3));
+  EXPECT_EQ(R.Statuses.back(), "Ошибка обновления прошивки");
+  Unplugger.join();
+  Ctl->OnRequest = nullptr;
+}
+
+TEST_F(FirmwareUpdateTest, ConnectRestartsTheSelkaIntoItsBootloaderAndLeaveBringsItBack) {
+  auto Ctl = devsim::MakeController(1);
+  Bench->PlugSelka(Ctl);
+  Settle();
+  ASSERT_EQ(DeviceKind.load(), dkSelka);
+  TFirmwareUpdater U(TFirmwareWindow::Selka);
+  TFwRecorder R;
+  Worker([&] { U.ConnectToBootloader(R.Callbacks()); return 0; }, true);
+  int Restarts = 0;
+  for (auto& Q : Ctl->Requests) Restarts += Q[4] == 254 && Q[5] == 0x5C && Q[6] == 0x37;
+  EXPECT_EQ(Restarts, 2);
+  EXPECT_FALSE(R.Mark);
+  EXPECT_EQ(DeviceKind.load(), dkBootloader);
+  EXPECT_EQ(R.Panels.back(), std::make_pair(uint32_t(0x008000), std::string("Контроллер подключен")));
+  EXPECT_EQ(R.Progress.back(), 0);
+  U.LeaveBootloader();
+  for (int i = 0; i < 200 && DeviceKind.load() != dkSelka; ++i) {
+    controller::PumpUiQueue();
+    Link->tmrFindDeviceTimer();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(DeviceKind.load(), dkSelka);
+}
+
+TEST_F(FirmwareUpdateTest, ConnectGivesUpAfterTwentySecondsOrWhenStopped) {
+  SetLinkTimeScale(0.01);
+  auto Modem = Bench->PlugModem();
+  Modem->TarvoPowered = false;
+  Settle();
+  TFirmwareUpdater U(TFirmwareWindow::Tarvo);
+  TFwRecorder R;
+  Worker([&] { U.ConnectToBootloader(R.Callbacks()); return 0; });
+  EXPECT_FALSE(R.Mark);
+  R.Mark = true;
+  U.FirmwareStopFlag = true;
+  auto T0 = std::chrono::steady_clock::now();
+  Worker([&] { U.ConnectToBootloader(R.Callbacks()); return 0; });
+  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::milliseconds(100));
+  U.Connect();  // a new attempt is not stopped by the old close
+  EXPECT_FALSE(U.FirmwareStopFlag);
+}
+
+TEST_F(FirmwareUpdateTest, TarvoThroughTheModemConnectsOnTheFourthStatusAndRestores) {
+  auto Ctl = devsim::MakeController(4);
+  Bench->PlugModem(Ctl);
+  Settle();
+  TFirmwareUpdater U(TFirmwareWindow::Tarvo);
+  TFwRecorder R;
+  for (int i = 0; i < 3; ++i) U.BootStatusPoll(R.Callbacks());
+  EXPECT_FALSE(ControllerConnected);
+  U.BootStatusPoll(R.Callbacks());
+  EXPECT_TRUE(ControllerConnected);
+  EXPECT_EQ(R.Versions, std::vector<std::string>{"v1.2"});
+  EXPECT_TRUE(U.AcceptsImage(MakeImage(10, FirmwareIdModem), dkModem));
+  EXPECT_FALSE(U.AcceptsImage(MakeImage(10, FirmwareIdUsbBootloader), dkModem));
+  Worker([&] { U.RestoreFirmware(R.Callbacks()); return 0; });
+  EXPECT_EQ(R.Count("Восстановление запущено!"), 1);
+  EXPECT_EQ(R.Count("Прошивка успешно востановлена!"), 11);
+}
