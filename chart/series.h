@@ -54,7 +54,20 @@ public:
   // Adding points; each returns the new point's index, or -1 when OnBeforeAdd refused.
   virtual int32_t AddPointXY(double X, double Y, const std::string& Label = std::string(),
                              TColor Colour = AutoColor);
-  int32_t AppendPointY(double Y, const std::string& Label = std::string(), TColor Colour = AutoColor);
+  int32_t AppendPointY(double Y, const std::string& Label, TColor Colour = AutoColor);
+  // AppendPointY without label or colour; the common case of filling a curve costs a
+  // few stores per point.
+  int32_t AppendPointY(double Y) {
+    if (!OnBeforeAdd && !FPointColors && PointLabels.Count() == 0 && FAllValueLists.Count() == 2 &&
+        FXValues->IsIndexSequence() && FXValues->Order != loDescending) {
+      const int32_t index = FXValues->Count();
+      FXValues->AppendValue(double(index));
+      FYValues->AppendValue(Y);
+      if (UpdateDepth == 0) PointAdded(index);
+      return index;
+    }
+    return AddPointXY(double(PointCount()), Y);
+  }
   virtual int32_t AddPoint(double Value, const std::string& Label = std::string(),
                            TColor Colour = AutoColor);
   virtual int32_t AddNullPoint(const std::string& Label = std::string());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "chart/large_block.h"
 #include "chart/series.h"
 #include "chart/sort_helpers.h"
 
@@ -14,7 +15,22 @@ TChartValueList::TChartValueList(TChartSeries* OwnerSeries, const std::string& N
   EmptyValues();
 }
 
-TChartValueList::~TChartValueList() = default;
+TChartValueList::~TChartValueList() { FreeArray(); }
+
+void TChartValueList::FreeArray() {
+  FreeLargeBlock(FValues, size_t(FArrayCapacity) * sizeof(double));
+  FValues = nullptr;
+  FArrayCapacity = 0;
+}
+
+// A new array of NewCapacity values holding the current ones.
+void TChartValueList::ReplaceArray(int32_t NewCapacity) {
+  double* fresh = static_cast<double*>(AllocateLargeBlock(size_t(NewCapacity) * sizeof(double)));
+  if (FValues && FCount > 0) std::memcpy(fresh, FValues, size_t(FCount) * sizeof(double));
+  FreeArray();
+  FValues = fresh;
+  FArrayCapacity = NewCapacity;
+}
 
 void TChartValueList::Assign(const TChartValueList& Source) {
   Order = Source.Order;
@@ -30,9 +46,13 @@ int32_t TChartValueList::AddValue(double Value) {
 void TChartValueList::EmptyValues() {
   FCount = 0;
   FCapacity = 0;
-  FValues.reset();
+  // A large array is kept for the next filling (a reloaded log fills the same sizes
+  // again); its pages stay mapped instead of being handed back and zeroed anew.
+  if (FArrayCapacity * sizeof(double) < SpareArrayBytes) FreeArray();
   FIndexSequence = true;
-  StatsStale = true;
+  // The statistics of no values are known: all 0.
+  FHighest = FLowest = FSumOfAbs = 0;
+  StatsStale = false;
 }
 
 void TChartValueList::Grow(int32_t Needed) {
@@ -40,21 +60,13 @@ void TChartValueList::Grow(int32_t Needed) {
   int64_t cap = FCapacity == 0 ? ValueListGrowStep : int64_t(FCapacity) * 2;
   if (cap < Needed) cap = Needed;
   if (cap > INT32_MAX) cap = INT32_MAX;
-  if (!FIndexSequence) {
-    std::unique_ptr<double[]> fresh(new double[size_t(cap)]);
-    if (FCount > 0) std::memcpy(fresh.get(), FValues.get(), size_t(FCount) * sizeof(double));
-    FValues = std::move(fresh);
-  }
+  if (!FIndexSequence && FArrayCapacity < cap) ReplaceArray(int32_t(cap));
   FCapacity = int32_t(cap);
 }
 
 void TChartValueList::Reserve(int32_t n) {
   if (n <= FCapacity) return;
-  if (!FIndexSequence) {
-    std::unique_ptr<double[]> fresh(new double[size_t(n)]);
-    if (FCount > 0) std::memcpy(fresh.get(), FValues.get(), size_t(FCount) * sizeof(double));
-    FValues = std::move(fresh);
-  }
+  if (!FIndexSequence && FArrayCapacity < n) ReplaceArray(n);
   FCapacity = n;
 }
 
@@ -64,29 +76,17 @@ void TChartValueList::Materialize(int32_t Needed) {
     Grow(Needed);
     return;
   }
-  FIndexSequence = false;
   int64_t cap = FCapacity;
   if (cap < Needed) cap = FCapacity == 0 ? std::max<int64_t>(ValueListGrowStep, Needed)
                                          : std::max<int64_t>(int64_t(FCapacity) * 2, Needed);
   FCapacity = int32_t(std::min<int64_t>(cap, INT32_MAX));
-  FValues.reset(new double[size_t(std::max(FCapacity, 1))]);
-  for (int32_t i = 0; i < FCount; ++i) FValues[i] = double(i);
-}
-
-// Keeps the cached statistics fresh for a value appended at the end, in the same
-// order a full recomputation would visit it.
-void TChartValueList::NoteAppended(double v) {
-  if (StatsStale) return;
-  if (FCount == 0) {
-    FHighest = FLowest = v;
-    FSumOfAbs = std::fabs(v);
-    return;
+  if (!FValues || FArrayCapacity < FCapacity) {
+    FreeArray();  // a spare array that is too small
+    FValues = static_cast<double*>(AllocateLargeBlock(size_t(std::max(FCapacity, 1)) * sizeof(double)));
+    FArrayCapacity = std::max(FCapacity, 1);
   }
-  if (v < FLowest)
-    FLowest = v;
-  else if (v > FHighest)
-    FHighest = v;
-  FSumOfAbs += std::fabs(v);
+  FIndexSequence = false;
+  for (int32_t i = 0; i < FCount; ++i) FValues[i] = double(i);
 }
 
 int32_t TChartValueList::InsertPendingValue() {
@@ -132,13 +132,17 @@ void TChartValueList::InsertValueAt(int32_t Index, double Value) {
   if (FIndexSequence && Index == n && Value == double(n)) {
     if (FCapacity < n + 1) Grow(n + 1);
   } else {
+    if (FCapacity < n + 1) Grow(n + 1);
     Materialize(n + 1);
     if (FCapacity < n + 1) Grow(n + 1);
     if (Index < n) std::memmove(&FValues[Index + 1], &FValues[Index], size_t(n - Index) * sizeof(double));
     FValues[Index] = Value;
   }
+  if (Index == n)
+    NoteAppended(Value);
+  else
+    StatsStale = true;
   ++FCount;
-  StatsStale = true;
 }
 
 void TChartValueList::SetValue(int32_t i, double v) {
@@ -173,7 +177,7 @@ void TChartValueList::DeleteRange(int32_t Start, int32_t Quantity) {
 void TChartValueList::RotateLeft() {
   if (FCount <= 1) return;
   Materialize(FCount);
-  std::rotate(&FValues[0], &FValues[1], &FValues[0] + FCount);
+  std::rotate(FValues, FValues + 1, FValues + FCount);
 }
 
 void TChartValueList::RecomputeStatistics() {
@@ -224,7 +228,7 @@ void TChartValueList::ExchangeValues(int32_t A, int32_t B) {
 
 void TChartValueList::Renumber() {
   FIndexSequence = true;
-  FValues.reset();
+  FreeArray();
   StatsStale = true;
   if (FOwnerSeries) FOwnerSeries->ValueModified(0);
 }

@@ -13,6 +13,8 @@ enum TChartListOrder { loNone, loAscending, loDescending };
 // The first block of values a list allocates; later growth doubles the block so
 // that appending millions of points stays linear.
 inline constexpr int32_t ValueListGrowStep = 1000;
+// Emptying a list keeps an array at least this large for the next filling.
+inline constexpr size_t SpareArrayBytes = size_t(4) << 20;
 
 class TChartValueList {
 public:
@@ -31,6 +33,20 @@ public:
   virtual void RotateLeft();
 
   int32_t InsertPendingValue();
+  // Appends v at the end without looking at Order: the caller knows it belongs there
+  // (a value equal to Count keeps an index sequence). Same result as InsertValueAt(Count, v).
+  void AppendValue(double v) {
+    if (!FIndexSequence && FCount < FCapacity) {
+      FValues[FCount] = v;
+      NoteAppended(v);
+      ++FCount;
+    } else if (FIndexSequence && v == double(FCount) && FCount < FCapacity) {
+      NoteAppended(v);
+      ++FCount;
+    } else {
+      InsertValueAt(FCount, v);
+    }
+  }
   void DeleteRange(int32_t Start, int32_t Quantity);
 
   int32_t Count() const { return FCount; }
@@ -52,7 +68,7 @@ public:
   void SortValues();
 
   // Number of values the array holds before it must grow.
-  int32_t Capacity() const { return FIndexSequence ? FSequenceCapacity : FCapacity; }
+  int32_t Capacity() const { return FCapacity; }
   // Makes room for at least n values at once (a loader that knows its size).
   void Reserve(int32_t n);
   // True while every value equals its index (0, 1, 2 ...): such a list keeps no array.
@@ -73,13 +89,30 @@ private:
   void RecomputeStatistics();
   void Grow(int32_t Needed);
   void Materialize(int32_t Needed);
-  void NoteAppended(double v);
+  // Keeps the cached statistics fresh for a value appended at the end, in the same
+  // order a full recomputation would visit it.
+  void NoteAppended(double v) {
+    if (StatsStale) return;
+    if (FCount == 0) {
+      FHighest = FLowest = v;
+      FSumOfAbs = v < 0 ? -v : v;
+      return;
+    }
+    if (v < FLowest)
+      FLowest = v;
+    else if (v > FHighest)
+      FHighest = v;
+    FSumOfAbs += v < 0 ? -v : v;
+  }
 
   TChartSeries* FOwnerSeries;
   int32_t FCount = 0;
   int32_t FCapacity = 0;
-  int32_t FSequenceCapacity = 0;
-  std::unique_ptr<double[]> FValues;
+  int32_t FArrayCapacity = 0;
+  // The array behind the values: FCapacity doubles (none while FIndexSequence is set).
+  double* FValues = nullptr;
+  void ReplaceArray(int32_t NewCapacity);
+  void FreeArray();
   // While set, value i is i and FValues is not used: the X list of a series
   // filled by AppendPointY never needs an array.
   bool FIndexSequence = true;

@@ -4,7 +4,16 @@
 
 namespace {
 constexpr long double G = 9.80665L;
-inline int32_t RoundEven(long double v) { return int32_t(::nearbyintl(v)); }
+// Rounds to the nearest integer, halves to even, in extended precision.
+inline int32_t RoundEven(long double v) {
+#if defined(__x86_64__) || defined(__i386__)
+  long long r;
+  asm("fistpll %0" : "=m"(r) : "t"(v) : "st");  // the FPU's default mode rounds halves to even
+  return int32_t(r);
+#else
+  return int32_t(::nearbyintl(v));
+#endif
+}
 }  // namespace
 
 void TAccelIntegrator::ResetIntegrator() { *this = TAccelIntegrator(); }

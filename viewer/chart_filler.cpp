@@ -1,6 +1,9 @@
 #include "viewer/chart_filler.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -25,9 +28,21 @@ constexpr TCurveDef AltCurve = {10, sfAltBaro, 10, 1};
 constexpr TCurveDef AccAltCurve = {25, sfDerivedAltitude, 1000, 1};
 constexpr TCurveDef AccSpeedCurve = {26, sfDerivedSpeed, 1000, 1};
 
-inline int32_t RoundEven(double v) { return int32_t(std::nearbyint(v)); }
+// Nearest integer, halves to even (the default rounding mode of the SSE unit).
+inline int32_t RoundEven(double v) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+  return int32_t(std::nearbyint(v));
+#endif
+}
 
-inline float Smooth(float s, double x, int32_t k) { return float((double(k) * s + x) / (k + 1)); }
+inline float Smooth(float s, double x, int32_t k) {
+  return k == 0 ? float(x) : float((double(k) * s + x) / (k + 1));
+}
+
+// Field in the state unit and state in the chart unit; most divisors are 1.
+inline double Scale(double v, double divisor) { return divisor == 1 ? v : v / divisor; }
 
 inline void Append(const TLogCurves& Curves, int32_t Series, double Value) {
   if (TChartSeries* s = Curves[size_t(Series)]) s->AppendPointY(Value);
@@ -114,8 +129,8 @@ void TChartFiller::AppendSampleToSeries(bool TenPoint, int32_t Mode, int32_t Sam
     for (const TCurveDef& c : PlainCurves) {
       float& s = FilterState[size_t(c.Series)];
       if (c.Series == lsAccZ && ds.Acc100HzLimitOn) LimitAccel(s, Acc100Limit, St[sfAccZ]);
-      s = Smooth(s, St[size_t(c.Field)] / c.StateDivisor, k[size_t(c.Series)]);
-      Append(Curves, c.Series, s / c.ChartDivisor);
+      s = Smooth(s, Scale(St[size_t(c.Field)], c.StateDivisor), k[size_t(c.Series)]);
+      Append(Curves, c.Series, Scale(s, c.ChartDivisor));
     }
     if (AltitudeToggle) {
       float& s = FilterState[lsAltBaro];
@@ -139,13 +154,13 @@ void TChartFiller::AppendSampleToSeries(bool TenPoint, int32_t Mode, int32_t Sam
     TChartSeries* series = Curves[size_t(c.Series)];
     if (!series) return;
     for (int32_t i = 0; i < 10; ++i)
-      series->AppendPointY((double(prev) + (double(next) - prev) * i / 10) / c.ChartDivisor);
+      series->AppendPointY(Scale(double(prev) + (double(next) - prev) * i / 10, c.ChartDivisor));
   };
   for (const TCurveDef& c : PlainCurves) {
     float& s = FilterState[size_t(c.Series)];
     const float prev = s;
     if (c.Series == lsAccZ && ds.Acc10HzLimitOn) LimitAccel(s, Acc10Limit, St[sfAccZ]);
-    s = Smooth(s, St[size_t(c.Field)] / c.StateDivisor, k[size_t(c.Series)]);
+    s = Smooth(s, Scale(St[size_t(c.Field)], c.StateDivisor), k[size_t(c.Series)]);
     interpolate(c, prev, s);
   }
   {

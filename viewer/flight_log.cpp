@@ -31,7 +31,7 @@ public:
     }
     FSize = size_t(st.st_size);
     if (FSize == 0) return;
-    void* p = ::mmap(nullptr, FSize, PROT_READ, MAP_PRIVATE, FFd, 0);
+    void* p = ::mmap(nullptr, FSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, FFd, 0);
     if (p == MAP_FAILED) {
       FError = errno;
       FSize = 0;

@@ -1,21 +1,27 @@
 #include "viewer/sample_store.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdlib>
 #include <new>
 
+#include "chart/large_block.h"
 #include "controller/text_helpers.h"
 #include "viewer/accel_integrator.h"
 #include "viewer/display_settings.h"
 
-void TSampleStore::TFree::operator()(TSampleRecord* p) const { std::free(p); }
+namespace {
+constexpr size_t StoreBytes = (size_t(TSampleStore::Capacity) + 1) * sizeof(TSampleRecord);
+}
+
+void TSampleStore::TFree::operator()(TSampleRecord* p) const { FreeLargeBlock(p, StoreBytes); }
 
 TSampleRecord* TSampleStore::Records() {
   if (!FRecords) {
     // Zeroed pages are only touched when a record is written, so a short log costs little.
-    void* p = std::calloc(size_t(Capacity) + 1, sizeof(TSampleRecord));
-    if (!p) throw std::bad_alloc();
-    FRecords.reset(static_cast<TSampleRecord*>(p));
+    FRecords.reset(static_cast<TSampleRecord*>(AllocateLargeBlock(StoreBytes)));
   }
   return FRecords.get();
 }
@@ -24,7 +30,14 @@ namespace {
 
 inline int32_t Signed16(const uint8_t* p) { return SignExtend16(int32_t(p[0]) * 256 + p[1]); }
 
-inline int32_t RoundEven(double v) { return int32_t(std::nearbyint(v)); }
+// Nearest integer, halves to even (the default rounding mode of the SSE unit).
+inline int32_t RoundEven(double v) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
+  return int32_t(std::nearbyint(v));
+#endif
+}
 
 // raw div 4 (toward zero), times 1.953125 mg, rounded.
 inline int32_t AccelMg(const uint8_t* p) { return RoundEven(double(Signed16(p) / 4) * 1.953125); }

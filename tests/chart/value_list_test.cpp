@@ -108,6 +108,25 @@ TEST(ValueList, IndexSequenceBehavesLikeStoredValues) {
   EXPECT_EQ(list.Highest(), 0);
 }
 
+TEST(ValueList, RefillAfterEmptyingALargeList) {
+  // Large arrays are kept for the next filling; nothing of the old values may show through.
+  TChartValueList list(nullptr, "Y");
+  list.Order = loNone;
+  for (int i = 0; i < 700000; ++i) list.AddValue(i * 2.0);
+  list.EmptyValues();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Highest(), 0);
+  for (int i = 0; i < 5; ++i) list.AddValue(i);  // an index sequence again
+  list.AddValue(-1);
+  EXPECT_EQ(Values(list), (std::vector<double>{0, 1, 2, 3, 4, -1}));
+  EXPECT_EQ(list.Lowest(), -1);
+  EXPECT_EQ(list.Highest(), 4);
+  for (int i = 0; i < 800000; ++i) list.AppendValue(0.5);
+  EXPECT_EQ(list.Count(), 800006);
+  EXPECT_EQ(list.Value(800005), 0.5);
+  EXPECT_EQ(list.SumOfAbs(), 11 + 400000);
+}
+
 TEST(ValueList, RotateAndExchange) {
   TChartValueList list(nullptr, "Y");
   list.Order = loNone;

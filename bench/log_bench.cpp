@@ -1,0 +1,53 @@
+// Loading a generated 1,000,000-record Tarvo log of full 100 Hz records: from opening the
+// file to filled curves. Reports the peak resident size as a counter.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "tests/support/logwriter/log_writer.h"
+#include "viewer/flight_log.h"
+#include "viewer/log_series.h"
+
+namespace {
+
+const std::string& LargeLogPath() {
+  static const std::string path = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string p = std::string(tmp ? tmp : "/tmp") + "/orvalin_log_bench_" + std::to_string(::getpid()) + ".log";
+    logwriter::WriteLongFlatLog(p, logwriter::TarvoId, 1000000);
+    std::atexit([] { std::remove(LargeLogPath().c_str()); });
+    return p;
+  }();
+  return path;
+}
+
+double PeakResidentMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_LoadMillionRecordLog(benchmark::State& state) {
+  const std::string& path = LargeLogPath();
+  auto log = std::make_unique<TFlightLog>();
+  auto series = std::make_unique<TLogSeriesSet>();
+  const TLogCurves curves = series->Curves();
+  for (auto _ : state) {
+    const TLogLoadResult r = log->LoadFile(path, curves);
+    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize((*series)[6].LargestY());
+    if (log->RecordCount() != 1000000) state.SkipWithError("wrong record count");
+  }
+  state.counters["records"] = double(log->RecordCount());
+  state.counters["points_per_curve"] = double((*series)[4].PointCount());
+  state.counters["peak_rss_MB"] = PeakResidentMb();
+}
+BENCHMARK(BM_LoadMillionRecordLog)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
