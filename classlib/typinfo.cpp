@@ -336,6 +336,10 @@ void SetPropValue(TObject* Instance, PPropInfo P, const Variant& Value) {
     int Ord = E ? E->ValueOf(Value.RawString()) : -1;
     if (Ord < 0) throw EPropertyConvertError("Invalid property value");
     V = Variant(Ord);
+  } else if (P->Kind == TTypeKind::tkEnumeration && !P->IsBoolean) {
+    const TEnumInfo* E = P->EnumInfo();
+    int64_t Ord = Value.AsInt64();
+    if (E && (Ord < 0 || Ord >= int64_t(E->Names.size()))) throw EPropertyConvertError("Invalid property value");
   } else if (P->Kind == TTypeKind::tkSet && Value.IsString()) {
     const TEnumInfo* E = P->EnumInfo();
     if (!E) throw EPropertyConvertError("Invalid property value");

@@ -183,8 +183,8 @@ D FromVariant(const Variant& V) {
   else if constexpr (std::is_enum_v<D>) return D(V.AsInteger());
   else if constexpr (requires { D::FromBits(0); }) return D::FromBits(uint64_t(V.AsInt64()));
   else if constexpr (std::is_same_v<D, char>) { std::string S = V.AsString(); return S.empty() ? '\0' : S[0]; }
-  else if constexpr (std::is_integral_v<D> && sizeof(D) <= 4) return D(V.AsInteger());
-  else if constexpr (std::is_integral_v<D>) return D(V.AsInt64());
+  else if constexpr (std::is_integral_v<D> && sizeof(D) <= 4 && std::is_signed_v<D>) return D(V.AsInteger());
+  else if constexpr (std::is_integral_v<D>) return D(V.AsInt64());  // unsigned: the bit pattern
   else if constexpr (std::is_floating_point_v<D>) return D(V.AsDouble());
   else return V.AsString();
 }

@@ -209,9 +209,9 @@ TEST(StrToFloat, SeparatorDecides) {
   for (const Case& C : Cases) {
     double V = -99;
     EXPECT_EQ(TryStrToFloat(C.In, V, Dot()), C.DotOk) << C.In;
-    if (C.DotOk) EXPECT_DOUBLE_EQ(V, C.DotValue) << C.In;
+    if (C.DotOk) { EXPECT_DOUBLE_EQ(V, C.DotValue) << C.In; }
     EXPECT_EQ(TryStrToFloat(C.In, V, Comma()), C.CommaOk) << C.In;
-    if (C.CommaOk) EXPECT_DOUBLE_EQ(V, C.CommaValue) << C.In;
+    if (C.CommaOk) { EXPECT_DOUBLE_EQ(V, C.CommaValue) << C.In; }
   }
   try {
     StrToFloat("1,5", Dot());
@@ -236,7 +236,7 @@ TEST(StrToInt, DecimalAndHex) {
   for (const Case& C : Cases) {
     int32_t V = 0;
     EXPECT_EQ(TryStrToInt(C.In, V), C.Ok) << C.In;
-    if (C.Ok) EXPECT_EQ(V, C.Value) << C.In;
+    if (C.Ok) { EXPECT_EQ(V, C.Value) << C.In; }
   }
   EXPECT_EQ(StrToInt64("2147483648"), 2147483648LL);
   EXPECT_EQ(StrToIntDef("zz", -3), -3);

@@ -29,6 +29,7 @@ public:
   bool Visible = true;
   TDemoStyles Style;
   bool ParentFont = true;
+  uint32_t Color = 0x8000000F;  // a system colour: the high bit is set
   std::function<void(TObject*)> OnClick;
   int WidthWrites = 0;
 
@@ -56,6 +57,7 @@ const TClassRegistration Registration([] {
       .Field("Style", &TDemo::Style).Default(TDemoStyles{})
       .ObjectProperty("Font", &TDemo::Font, &TDemo::SetFont)
       .Field("ParentFont", &TDemo::ParentFont).Default(true)
+      .Field("Color", &TDemo::Color).Default(0x8000000Fu)
       .Event("OnClick", &TDemo::OnClick)
       .Method("Grow", 1, [](TDemo* D, const std::vector<Variant>& A) {
         D->SetWidth(D->Width() + A[0].AsInteger());
@@ -98,7 +100,7 @@ TEST(TypInfo, PropertiesInDeclarationOrderInheritedFirst) {
   std::vector<std::string> Names;
   for (PPropInfo P : GetPropList(&D)) Names.push_back(P->Name);
   EXPECT_EQ(Names, (std::vector<std::string>{"Name", "Tag", "Width", "Align", "Caption", "Ratio", "Visible",
-                                             "Style", "Font", "ParentFont", "OnClick"}));
+                                             "Style", "Font", "ParentFont", "Color", "OnClick"}));
   EXPECT_EQ(GetPropInfo(&D, "align")->Kind, TTypeKind::tkEnumeration);
   EXPECT_EQ(GetPropInfo(&D, "Style")->TypeName, "set of TDemoStyle");
   EXPECT_EQ(GetPropInfo(&D, "Font")->TypeName, "TDemoFont");
@@ -117,6 +119,7 @@ TEST(TypInfo, GetAndSetThroughVariant) {
       {"Visible", Variant(false), Variant(false)},
       {"Style", Variant("[fsBold, fsUnderline]"), Variant("[fsBold,fsUnderline]")},
       {"Name", Variant("Demo1"), Variant("Demo1")},
+      {"Color", Variant(int64_t(0x80000005)), Variant(int64_t(0x80000005))},
   };
   for (const Case& C : Cases) {
     SetPropValue(&D, C.Prop, C.In);
@@ -132,6 +135,7 @@ TEST(TypInfo, ErrorsNameTheProperty) {
   const Case Cases[] = {
       {"Height", Variant(1), "Property Height does not exist"},
       {"Align", Variant("alLeft"), "Invalid property value"},
+      {"Align", Variant(3), "Invalid property value"},
       {"Style", Variant("[fsStrike]"), "Invalid property element: fsStrike"},
   };
   for (const Case& C : Cases) {
@@ -163,8 +167,9 @@ TEST(TypInfo, StoredRuleSkipsDefaultsAndFalsePredicates) {
   D.Style.Include(TDemoStyle::fsItalic);
   D.SetAlign(TDemoAlign::alTop);
   D.Tag = 3;
+  D.Color = 0x8000000E;
   D.OnClick = [](TObject*) {};
-  EXPECT_EQ(Stored(), (std::vector<std::string>{"Tag", "Width", "Align", "Caption", "Ratio", "Visible", "Style", "OnClick"}));
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"Tag", "Width", "Align", "Caption", "Ratio", "Visible", "Style", "Color", "OnClick"}));
 }
 
 TEST(TypInfo, StoredPredicate) {
