@@ -18,20 +18,27 @@ struct TSyncRequest {
 };
 
 // The queue of calls for the main thread and the state of thread ends, under one lock:
-// WaitFor on the main thread waits for either.
-std::mutex SyncLock;
-std::condition_variable SyncSignal;  // a call was queued or a thread finished
-std::condition_variable SyncDone;    // a synchronised call has run
-std::deque<std::shared_ptr<TSyncRequest>> SyncQueue;
+// WaitFor on the main thread waits for either. Never destroyed: a worker may still finish
+// while the program exits.
+struct TSyncState {
+  std::mutex Lock;
+  std::condition_variable Signal;  // a call was queued or a thread finished
+  std::condition_variable Done;    // a synchronised call has run
+  std::deque<std::shared_ptr<TSyncRequest>> Queue;
+};
+TSyncState& Sync() {
+  static TSyncState* state = new TSyncState;
+  return *state;
+}
 
 bool OnMainThread() { return GetCurrentThreadId() == MainThreadID; }
 
 void Enqueue(const std::shared_ptr<TSyncRequest>& Request) {
   {
-    std::lock_guard lock(SyncLock);
-    SyncQueue.push_back(Request);
+    std::lock_guard lock(Sync().Lock);
+    Sync().Queue.push_back(Request);
   }
-  SyncSignal.notify_all();
+  Sync().Signal.notify_all();
   if (WakeMainThread) WakeMainThread();
 }
 
@@ -41,13 +48,13 @@ bool CheckSynchronize(int TimeoutMs) {
   if (!OnMainThread())
     throw EThread("CheckSynchronize called from thread " + std::to_string(GetCurrentThreadId()) +
                   ", which is not the main thread");
-  std::unique_lock lock(SyncLock);
-  if (SyncQueue.empty() && TimeoutMs > 0)
-    SyncSignal.wait_for(lock, std::chrono::milliseconds(TimeoutMs), [] { return !SyncQueue.empty(); });
+  std::unique_lock lock(Sync().Lock);
+  if (Sync().Queue.empty() && TimeoutMs > 0)
+    Sync().Signal.wait_for(lock, std::chrono::milliseconds(TimeoutMs), [] { return !Sync().Queue.empty(); });
   bool ran = false;
-  while (!SyncQueue.empty()) {
-    auto request = SyncQueue.front();
-    SyncQueue.pop_front();
+  while (!Sync().Queue.empty()) {
+    auto request = Sync().Queue.front();
+    Sync().Queue.pop_front();
     lock.unlock();
     ran = true;
     if (!request->Waiting) {
@@ -62,7 +69,7 @@ bool CheckSynchronize(int TimeoutMs) {
     }
     lock.lock();
     request->Done = true;
-    SyncDone.notify_all();
+    Sync().Done.notify_all();
   }
   return ran;
 }
@@ -114,10 +121,10 @@ void TThread::Run() {
   }
   bool freeOnTerminate = FreeOnTerminate;
   {
-    std::lock_guard lock(SyncLock);
+    std::lock_guard lock(Sync().Lock);
     FFinished = true;
   }
-  SyncSignal.notify_all();
+  Sync().Signal.notify_all();
   // From here on the owner may delete the object: touch nothing of it.
   if (freeOnTerminate) delete this;
 }
@@ -133,15 +140,15 @@ int32_t TThread::WaitFor() {
   if (OnMainThread()) {
     for (;;) {
       {
-        std::unique_lock lock(SyncLock);
-        SyncSignal.wait(lock, [this] { return FFinished || !SyncQueue.empty(); });
+        std::unique_lock lock(Sync().Lock);
+        Sync().Signal.wait(lock, [this] { return FFinished || !Sync().Queue.empty(); });
         if (FFinished) break;
       }
       CheckSynchronize(0);
     }
   } else {
-    std::unique_lock lock(SyncLock);
-    SyncSignal.wait(lock, [this] { return bool(FFinished); });
+    std::unique_lock lock(Sync().Lock);
+    Sync().Signal.wait(lock, [this] { return bool(FFinished); });
   }
   if (FState->Worker.joinable()) FState->Worker.join();
   return FReturnValue;
@@ -159,8 +166,8 @@ void TThread::Synchronize(TThread*, const TThreadMethod& Method) {
   request->Waiting = true;
   Enqueue(request);
   {
-    std::unique_lock lock(SyncLock);
-    SyncDone.wait(lock, [&] { return request->Done; });
+    std::unique_lock lock(Sync().Lock);
+    Sync().Done.wait(lock, [&] { return request->Done; });
   }
   if (request->Error) std::rethrow_exception(request->Error);
 }

@@ -49,8 +49,14 @@ public:
   size_t Next = 0;
 };
 
-std::mutex ViewLock;
-std::map<const void*, size_t> Views;  // address -> length of every mapped view
+struct TViews {
+  std::mutex Lock;
+  std::map<const void*, size_t> Lengths;  // address -> length of every mapped view
+};
+TViews& Views() {
+  static TViews* views = new TViews;  // never destroyed, like the handle table
+  return *views;
+}
 
 // ENOENT means a missing file when the folder exists, a missing path otherwise.
 DWORD MissingError(const std::string& Path) {
@@ -382,22 +388,22 @@ LPVOID MapViewOfFile(HANDLE Mapping, DWORD DesiredAccess, DWORD FileOffsetHigh, 
     SetLastErrorFromErrno();
     return nullptr;
   }
-  std::lock_guard lock(ViewLock);
-  Views[view] = length;
+  std::lock_guard lock(Views().Lock);
+  Views().Lengths[view] = length;
   return view;
 }
 
 BOOL UnmapViewOfFile(LPCVOID BaseAddress) {
   size_t length;
   {
-    std::lock_guard lock(ViewLock);
-    auto it = Views.find(BaseAddress);
-    if (it == Views.end()) {
+    std::lock_guard lock(Views().Lock);
+    auto it = Views().Lengths.find(BaseAddress);
+    if (it == Views().Lengths.end()) {
       SetLastError(ERROR_INVALID_ADDRESS);
       return FALSE;
     }
     length = it->second;
-    Views.erase(it);
+    Views().Lengths.erase(it);
   }
   munmap(const_cast<void*>(BaseAddress), length);
   return TRUE;

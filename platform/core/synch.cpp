@@ -23,16 +23,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One lock and one condition for the state of every waitable object: the program has a
-// handful of threads, and a single condition keeps multi-object waits simple and correct.
-std::mutex WaitLock;
-std::condition_variable WaitChanged;
-
 struct TApc {
   PAPCFUNC Function;
   ULONG_PTR Parameter;
 };
-std::map<DWORD, std::deque<TApc>> ApcQueues;  // by thread id, under WaitLock
+class TMutexObject;
+
+struct TSynchState {
+  // One lock and one condition for the state of every waitable object: the program has a
+  // handful of threads, and a single condition keeps multi-object waits simple and correct.
+  std::mutex WaitLock;
+  std::condition_variable WaitChanged;
+  std::map<DWORD, std::deque<TApc>> ApcQueues;  // by thread id, under WaitLock
+  std::mutex NamedMutexLock;
+  std::map<std::string, std::weak_ptr<TMutexObject>> NamedMutexes;
+};
+
+// Never destroyed: threads and open handles may outlive the static objects at exit.
+TSynchState& State() {
+  static TSynchState* state = new TSynchState;
+  return *state;
+}
 
 std::atomic<DWORD> NextThreadId{1000};
 thread_local DWORD CurrentThreadId = 0;
@@ -55,19 +66,15 @@ private:
   bool FState;
 };
 
-class TMutexObject;
-std::mutex NamedMutexLock;
-std::map<std::string, std::weak_ptr<TMutexObject>> NamedMutexes;
-
 class TMutexObject : public TKernelObject {
 public:
   TMutexObject(std::string Name, int LockFd) : FName(std::move(Name)), FLockFd(LockFd) {}
   ~TMutexObject() override {
     if (FLockFd >= 0) close(FLockFd);  // the lock goes with the descriptor
     if (!FName.empty()) {
-      std::lock_guard lock(NamedMutexLock);
-      auto it = NamedMutexes.find(FName);
-      if (it != NamedMutexes.end() && it->second.expired()) NamedMutexes.erase(it);
+      std::lock_guard lock(State().NamedMutexLock);
+      auto it = State().NamedMutexes.find(FName);
+      if (it != State().NamedMutexes.end() && it->second.expired()) State().NamedMutexes.erase(it);
     }
   }
   bool Waitable() const override { return true; }
@@ -102,11 +109,11 @@ public:
 
 // Takes and runs the calling thread's queued user calls; true when any ran.
 bool RunApcs(std::unique_lock<std::mutex>& Lock) {
-  auto it = ApcQueues.find(GetCurrentThreadId());
-  if (it == ApcQueues.end() || it->second.empty()) return false;
+  auto it = State().ApcQueues.find(GetCurrentThreadId());
+  if (it == State().ApcQueues.end() || it->second.empty()) return false;
   std::deque<TApc> calls;
   calls.swap(it->second);
-  ApcQueues.erase(it);
+  State().ApcQueues.erase(it);
   Lock.unlock();
   for (const auto& call : calls) call.Function(call.Parameter);
   Lock.lock();
@@ -143,8 +150,8 @@ std::string LockFileName(const std::string& Folder, const std::string& Name) {
 }
 
 std::shared_ptr<TMutexObject> FindNamedMutex(const std::string& Name) {
-  auto it = NamedMutexes.find(Name);
-  return it == NamedMutexes.end() ? nullptr : it->second.lock();
+  auto it = State().NamedMutexes.find(Name);
+  return it == State().NamedMutexes.end() ? nullptr : it->second.lock();
 }
 
 DWORD WaitCore(DWORD Count, const HANDLE* Handles, bool WaitAll, DWORD Milliseconds, bool Alertable) {
@@ -162,7 +169,7 @@ DWORD WaitCore(DWORD Count, const HANDLE* Handles, bool WaitAll, DWORD Milliseco
   }
   DWORD self = GetCurrentThreadId();
   auto deadline = Clock::now() + std::chrono::milliseconds(Milliseconds);
-  std::unique_lock lock(WaitLock);
+  std::unique_lock lock(State().WaitLock);
   for (;;) {
     if (Alertable && RunApcs(lock)) return WAIT_IO_COMPLETION;
     if (WaitAll) {
@@ -179,11 +186,11 @@ DWORD WaitCore(DWORD Count, const HANDLE* Handles, bool WaitAll, DWORD Milliseco
           return (objects[i]->Acquire(self) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
     }
     if (Milliseconds == INFINITE) {
-      WaitChanged.wait(lock);
+      State().WaitChanged.wait(lock);
     } else if (Clock::now() >= deadline) {
       return WAIT_TIMEOUT;
     } else {
-      WaitChanged.wait_until(lock, deadline);
+      State().WaitChanged.wait_until(lock, deadline);
     }
   }
 }
@@ -212,12 +219,12 @@ DWORD SleepEx(DWORD Milliseconds, BOOL Alertable) {
     return 0;
   }
   auto deadline = Clock::now() + std::chrono::milliseconds(Milliseconds);
-  std::unique_lock lock(WaitLock);
+  std::unique_lock lock(State().WaitLock);
   for (;;) {
     if (RunApcs(lock)) return WAIT_IO_COMPLETION;
-    if (Milliseconds == INFINITE) WaitChanged.wait(lock);
+    if (Milliseconds == INFINITE) State().WaitChanged.wait(lock);
     else if (Clock::now() >= deadline) return 0;
-    else WaitChanged.wait_until(lock, deadline);
+    else State().WaitChanged.wait_until(lock, deadline);
   }
 }
 
@@ -243,15 +250,15 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE Start,
     std::thread([object, Start, Parameter] {
       CurrentThreadId = object->Id;
       {
-        std::unique_lock lock(WaitLock);
-        WaitChanged.wait(lock, [&] { return object->SuspendCount == 0; });
+        std::unique_lock lock(State().WaitLock);
+        State().WaitChanged.wait(lock, [&] { return object->SuspendCount == 0; });
       }
       DWORD code = Start(Parameter);
-      std::lock_guard lock(WaitLock);
+      std::lock_guard lock(State().WaitLock);
       object->ExitCode = code;
       object->Finished = true;
-      ApcQueues.erase(object->Id);
-      WaitChanged.notify_all();
+      State().ApcQueues.erase(object->Id);
+      State().WaitChanged.notify_all();
     }).detach();
   } catch (const std::system_error&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -264,9 +271,9 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE Start,
 DWORD ResumeThread(HANDLE Thread) {
   auto object = ObjectAs<TThreadObject>(Thread);
   if (!object) return DWORD(-1);
-  std::lock_guard lock(WaitLock);
+  std::lock_guard lock(State().WaitLock);
   DWORD previous = object->SuspendCount;
-  if (previous > 0 && --object->SuspendCount == 0) WaitChanged.notify_all();
+  if (previous > 0 && --object->SuspendCount == 0) State().WaitChanged.notify_all();
   return previous;
 }
 
@@ -276,7 +283,7 @@ BOOL GetExitCodeThread(HANDLE Thread, DWORD* ExitCode) {
     if (object) SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard lock(WaitLock);
+  std::lock_guard lock(State().WaitLock);
   *ExitCode = object->ExitCode;
   return TRUE;
 }
@@ -293,15 +300,15 @@ DWORD QueueUserAPC(PAPCFUNC Function, HANDLE Thread, ULONG_PTR Parameter) {
     auto object = ObjectAs<TThreadObject>(Thread);
     if (!object) return 0;
     target = object->Id;
-    std::lock_guard lock(WaitLock);
+    std::lock_guard lock(State().WaitLock);
     if (object->Finished) {
       SetLastError(ERROR_INVALID_HANDLE);
       return 0;
     }
   }
-  std::lock_guard lock(WaitLock);
-  ApcQueues[target].push_back({Function, Parameter});
-  WaitChanged.notify_all();
+  std::lock_guard lock(State().WaitLock);
+  State().ApcQueues[target].push_back({Function, Parameter});
+  State().WaitChanged.notify_all();
   return 1;
 }
 
@@ -312,16 +319,16 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL ManualReset, BOOL InitialState, 
 BOOL SetEvent(HANDLE Event) {
   auto object = ObjectAs<TEventObject>(Event);
   if (!object) return FALSE;
-  std::lock_guard lock(WaitLock);
+  std::lock_guard lock(State().WaitLock);
   object->Set(true);
-  WaitChanged.notify_all();
+  State().WaitChanged.notify_all();
   return TRUE;
 }
 
 BOOL ResetEvent(HANDLE Event) {
   auto object = ObjectAs<TEventObject>(Event);
   if (!object) return FALSE;
-  std::lock_guard lock(WaitLock);
+  std::lock_guard lock(State().WaitLock);
   object->Set(false);
   return TRUE;
 }
@@ -330,7 +337,7 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL InitialOwner, LPCSTR Name) {
   std::shared_ptr<TMutexObject> object;
   bool existed = false;
   if (Name && *Name) {
-    std::lock_guard named(NamedMutexLock);
+    std::lock_guard named(State().NamedMutexLock);
     object = FindNamedMutex(Name);
     if (object) {
       existed = true;
@@ -353,13 +360,13 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL InitialOwner, LPCSTR Name) {
         fd = -1;
       }
       object = std::make_shared<TMutexObject>(Name, fd);
-      NamedMutexes[Name] = object;
+      State().NamedMutexes[Name] = object;
     }
   } else {
     object = std::make_shared<TMutexObject>(std::string(), -1);
   }
   if (InitialOwner && !existed) {
-    std::lock_guard lock(WaitLock);
+    std::lock_guard lock(State().WaitLock);
     object->Acquire(GetCurrentThreadId());
   }
   HANDLE handle = NewHandle(object);
@@ -372,7 +379,7 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR Name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::lock_guard named(NamedMutexLock);
+  std::lock_guard named(State().NamedMutexLock);
   if (auto object = FindNamedMutex(Name)) return NewHandle(object);
   std::string folder;
   if (!LockFolder(folder)) return nullptr;
@@ -388,19 +395,19 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR Name) {
     return nullptr;
   }
   auto object = std::make_shared<TMutexObject>(Name, -1);
-  NamedMutexes[Name] = object;
+  State().NamedMutexes[Name] = object;
   return NewHandle(object);
 }
 
 BOOL ReleaseMutex(HANDLE Mutex) {
   auto object = ObjectAs<TMutexObject>(Mutex);
   if (!object) return FALSE;
-  std::lock_guard lock(WaitLock);
+  std::lock_guard lock(State().WaitLock);
   if (!object->Release(GetCurrentThreadId())) {
     SetLastError(ERROR_NOT_OWNER);
     return FALSE;
   }
-  WaitChanged.notify_all();
+  State().WaitChanged.notify_all();
   return TRUE;
 }
 

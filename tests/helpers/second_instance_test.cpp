@@ -1,0 +1,112 @@
+// Starts the built program while this process holds the single-instance lock, and without it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/synch.h"
+
+extern char** environ;
+
+namespace {
+
+struct TRun {
+  pid_t Pid = -1;
+  int OutputFd = -1;  // the program's standard output and error
+};
+
+TRun Start() {
+  int pipeFds[2];
+  EXPECT_EQ(pipe(pipeFds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  char* argv[] = {const_cast<char*>(ORVALIN_EXE), nullptr};
+  TRun run;
+  EXPECT_EQ(posix_spawn(&run.Pid, ORVALIN_EXE, &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  run.OutputFd = pipeFds[0];
+  return run;
+}
+
+// Waits up to TimeoutMs for the program to end; true with its exit status when it did.
+bool WaitEnd(const TRun& Run, int TimeoutMs, int& Status) {
+  for (int waited = 0; waited <= TimeoutMs; waited += 10) {
+    if (waitpid(Run.Pid, &Status, WNOHANG) == Run.Pid) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+std::string Output(const TRun& Run) {
+  std::string text;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(Run.OutputFd, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+  close(Run.OutputFd);
+  return text;
+}
+
+class SecondInstance : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvalin-instance-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Folder = pattern;
+    // A private runtime folder: neither a real ground station nor another test interferes.
+    setenv("XDG_RUNTIME_DIR", Folder.c_str(), 1);
+  }
+  void TearDown() override { std::system(("rm -rf '" + Folder + "'").c_str()); }
+  std::string Folder;
+};
+
+TEST_F(SecondInstance, EndsAtOnceAndSilentlyWhileAnotherHoldsTheLock) {
+  HANDLE holder = CreateMutexA(nullptr, FALSE, "ZqvDurUrudiz");
+  ASSERT_NE(holder, nullptr);
+  ASSERT_NE(GetLastError(), ERROR_ALREADY_EXISTS);
+  TRun run = Start();
+  int status = 0;
+  bool ended = WaitEnd(run, 10000, status);
+  if (!ended) kill(run.Pid, SIGKILL), waitpid(run.Pid, &status, 0);
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Output(run), "");
+  CloseHandle(holder);
+}
+
+TEST_F(SecondInstance, FirstStartTakesTheLock) {
+  TRun first = Start();
+  int status = 0;
+  if (WaitEnd(first, 1000, status)) {
+    // Without a window to show, the program ends after taking the lock.
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Output(first), "");
+    return;
+  }
+  // The first start keeps running: it holds the lock, so this process sees the mutex and a
+  // second start ends at once.
+  HANDLE seen = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "ZqvDurUrudiz");
+  EXPECT_NE(seen, nullptr);
+  if (seen) CloseHandle(seen);
+  TRun second = Start();
+  int secondStatus = 0;
+  bool ended = WaitEnd(second, 10000, secondStatus);
+  if (!ended) kill(second.Pid, SIGKILL), waitpid(second.Pid, &secondStatus, 0);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(WEXITSTATUS(secondStatus), 0);
+  kill(first.Pid, SIGKILL);
+  waitpid(first.Pid, &status, 0);
+  Output(first);
+  Output(second);
+}
+
+}  // namespace
