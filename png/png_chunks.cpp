@@ -44,8 +44,10 @@ void ReadExact(TStream& Stream, void* Buffer, size_t Count) {
 }
 
 TZeroBlock::TZeroBlock(size_t Size) {
-  if (Size >= (size_t(1) << 20)) {
-    // Anonymous pages are zero until written and cost nothing before that.
+  if (Size >= (size_t(1) << 26)) {
+    // Anonymous pages are zero until written and cost nothing before that, so a header announcing a huge
+    // image costs nothing until its rows arrive. Smaller blocks come from the heap, which keeps
+    // recently freed memory warm for the next picture.
     void* p = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) RaisePngError<EPNGOutMemory>(EPNGOutMemoryText);
     FData = static_cast<uint8_t*>(p);

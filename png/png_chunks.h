@@ -35,8 +35,7 @@ inline void PutBE32(uint8_t* P, uint32_t V) {
 // Reads exactly Count bytes; a stream that ends first is an unexpected end of the image.
 void ReadExact(TStream& Stream, void* Buffer, size_t Count);
 
-// A zero-filled heap block. Large blocks come straight from the system as untouched zero pages, so a
-// header announcing a huge image costs nothing until rows are actually stored.
+// A zero-filled block of memory for pixel storage.
 class TZeroBlock {
 public:
   TZeroBlock() = default;

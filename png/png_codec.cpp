@@ -1,6 +1,9 @@
 // Image data: inflating, unfiltering and storing rows (reading), and converting, filtering, deflating
 // and cutting them into IDAT chunks (writing).
 #include <zlib.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -198,11 +201,61 @@ private:
 
 // --- storing decoded rows ---
 
+// Red, green, blue to blue, green, red (and back). Five pixels at a time with a byte shuffle where the
+// processor has one; the compiler does not vectorise three-byte groups on its own.
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) uint32_t SwapRgbShuffle(uint8_t* __restrict Dst, const uint8_t* __restrict Src,
+                                                         uint32_t N) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  uint32_t k = 0;
+  // A 16-byte load and store at pixel k stays inside both rows while k + 6 <= N.
+  for (; k + 6 <= N; k += 5) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + 3 * size_t(k)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + 3 * size_t(k)), _mm_shuffle_epi8(v, order));
+  }
+  return k;
+}
+
+const bool HasShuffle = __builtin_cpu_supports("ssse3");
+#endif
+
+void SwapRgb(uint8_t* __restrict Dst, const uint8_t* __restrict Src, uint32_t N) {
+  uint32_t k = 0;
+#if defined(__x86_64__)
+  if (HasShuffle) k = SwapRgbShuffle(Dst, Src, N);
+#endif
+  for (; k < N; ++k) {
+    Dst[3 * k] = Src[3 * k + 2];
+    Dst[3 * k + 1] = Src[3 * k + 1];
+    Dst[3 * k + 2] = Src[3 * k];
+  }
+}
+
+void JoinRgba(uint8_t* __restrict Dst, const uint8_t* __restrict Bgr, const uint8_t* __restrict Alpha, uint32_t N) {
+  for (uint32_t k = 0; k < N; ++k) {
+    Dst[4 * k] = Bgr[3 * k + 2];
+    Dst[4 * k + 1] = Bgr[3 * k + 1];
+    Dst[4 * k + 2] = Bgr[3 * k];
+    Dst[4 * k + 3] = Alpha[k];
+  }
+}
+
+void SplitRgba(uint8_t* __restrict Dst, uint8_t* __restrict Alpha, const uint8_t* __restrict Src, uint32_t N) {
+  for (uint32_t k = 0; k < N; ++k) {
+    Dst[3 * k] = Src[4 * k + 2];
+    Dst[3 * k + 1] = Src[4 * k + 1];
+    Dst[3 * k + 2] = Src[4 * k];
+    Alpha[k] = Src[4 * k + 3];
+  }
+}
+
 struct TRowStore {
   TChunkIHDR& H;
   const uint8_t* G;
   // Raw key sample of an RGB image with a transparency chunk (6 bytes, big-endian samples), else null.
   const uint8_t* Key = nullptr;
+  // The gamma table is the identity: colour samples are only reordered.
+  bool Identity = false;
 
   // Stores N pixels of a PNG row at image row Y, columns X0, X0 + DX, ...
   void Store(const uint8_t* S, uint32_t Y, uint32_t X0, uint32_t DX, uint32_t N) const {
@@ -228,7 +281,9 @@ struct TRowStore {
         break;
       case 2:
         if (Key) StoreKeyAlpha(S, Y, X0, DX, N, d);
-        if (d == 8) {
+        if (d == 8 && Identity && DX == 1) {
+          SwapRgb(dib + 3 * size_t(X0), S, N);
+        } else if (d == 8) {
           for (uint32_t k = 0, x = X0; k < N; ++k, x += DX, S += 3) {
             uint8_t* p = dib + 3 * size_t(x);
             p[0] = G[S[2]];
@@ -265,7 +320,9 @@ struct TRowStore {
       }
       case 6: {
         uint8_t* a = H.AlphaRow(Y);
-        if (d == 8) {
+        if (d == 8 && Identity && DX == 1) {
+          SplitRgba(dib + 3 * size_t(X0), a + X0, S, N);
+        } else if (d == 8) {
           for (uint32_t k = 0, x = X0; k < N; ++k, x += DX, S += 4) {
             uint8_t* p = dib + 3 * size_t(x);
             p[0] = G[S[2]];
@@ -327,7 +384,9 @@ struct TRowStore {
         }
         break;
       case 2:
-        if (d == 8) {
+        if (d == 8 && Identity && DX == 1) {
+          SwapRgb(Dst, dib + 3 * size_t(X0), N);
+        } else if (d == 8) {
           for (uint32_t k = 0, x = X0; k < N; ++k, x += DX, Dst += 3) {
             const uint8_t* p = dib + 3 * size_t(x);
             Dst[0] = R[p[2]];
@@ -364,7 +423,9 @@ struct TRowStore {
       }
       case 6: {
         const uint8_t* a = H.AlphaRow(Y);
-        if (d == 8) {
+        if (d == 8 && Identity && DX == 1) {
+          JoinRgba(Dst, dib + 3 * size_t(X0), a + X0, N);
+        } else if (d == 8) {
           for (uint32_t k = 0, x = X0; k < N; ++k, x += DX, Dst += 4) {
             const uint8_t* p = dib + 3 * size_t(x);
             Dst[0] = R[p[2]];
@@ -523,6 +584,7 @@ bool TChunkIDAT::ReadBody(TStream& Stream, const TChunkType& Type, uint32_t Size
   img.RowGeometry(rowBytes, stride);
   TInflateReader reader(Stream, Size);
   TRowStore store{h, img.GammaLookup};
+  store.Identity = img.GammaIsIdentity();
   if (h.ColourType == 2) {
     // An RGB image with a key colour keeps the verdict per pixel in an alpha plane of its own.
     if (TChunktRNS* t = img.ChunkList.FindChunk<TChunktRNS>(); t && t->ChunkDataSize() >= 6) {
@@ -566,6 +628,7 @@ bool TChunkIDAT::WriteChunk(TStream& Stream) {
   uint32_t rowBytes = 0, stride = 0;
   img.RowGeometry(rowBytes, stride);
   TRowStore store{h, img.GammaLookup};
+  store.Identity = img.GammaIsIdentity();
   TRowFilters filters(rowBytes, stride, img.RowFilterSet);
   TDeflateWriter writer(Stream, img.DeflateLevel, img.IdatDataLimit());
   auto emit = [&](uint32_t y, uint32_t x0, uint32_t dx, uint32_t n) {
