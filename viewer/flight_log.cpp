@@ -1,67 +1,14 @@
 #include "viewer/flight_log.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "controller/file_helpers.h"
+#include "platform/core/errors.h"
 
-// A read-only view of a whole file.
-class TMappedFile {
-public:
-  explicit TMappedFile(const std::string& Path) {
-    FFd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (FFd < 0) {
-      FError = errno;
-      return;
-    }
-    struct stat st {};
-    if (::fstat(FFd, &st) != 0) {
-      FError = errno;
-      return;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      FError = EISDIR;
-      return;
-    }
-    FSize = size_t(st.st_size);
-    if (FSize == 0) return;
-    void* p = ::mmap(nullptr, FSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, FFd, 0);
-    if (p == MAP_FAILED) {
-      FError = errno;
-      FSize = 0;
-      return;
-    }
-    ::madvise(p, FSize, MADV_SEQUENTIAL);
-    FData = static_cast<const uint8_t*>(p);
-  }
-  ~TMappedFile() {
-    if (FData) ::munmap(const_cast<uint8_t*>(FData), FSize);
-    if (FFd >= 0) ::close(FFd);
-  }
-  bool Ok() const { return FError == 0; }
-  int Error() const { return FError; }
-  const uint8_t* Data() const { return FData; }
-  size_t Size() const { return FSize; }
 
-private:
-  int FFd = -1;
-  int FError = 0;
-  const uint8_t* FData = nullptr;
-  size_t FSize = 0;
-};
-
-std::string NamePart(const std::string& Path) {
-  const size_t p = Path.find_last_of(":\\/");
-  return p == std::string::npos ? Path : Path.substr(p + 1);
-}
-
-}  // namespace
 
 std::string LogIdentifierText(uint32_t Identifier) {
   char text[16];
@@ -82,30 +29,38 @@ void TFlightLog::ResetForLoad() {
 
 TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& Curves) {
   TLogLoadResult result;
-  TMappedFile file(Path);
-  if (!file.Ok()) {
-    result.Problems.push_back("Не удалось открыть файл лога \"" + Path + "\": " + std::strerror(file.Error()));
+  TFileMapping file = MapFileReadOnly(Path);
+  // An empty file cannot be mapped; it is read as a log without pages.
+  if (!file.View && file.Error != ERROR_FILE_INVALID) {
+    result.Problems.push_back("Не удалось открыть файл лога \"" + Path + "\": " + SystemErrorText(file.Error));
+    ReleaseFileMapping(file);
     return result;
   }
+  // The pages are read once from start to end.
+  if (file.View) ::madvise(const_cast<uint8_t*>(file.View), size_t(file.Length), MADV_SEQUENTIAL | MADV_WILLNEED);
   result.Loaded = true;
   ResetForLoad();
-  FileNamePart = NamePart(Path);
+  FileNamePart = ExtractNamePart(Path);
+  const uint64_t fileSize = uint64_t(GetFileSizeByName(Path));
   for (int32_t i = 0; i < 30; ++i)
     if (Curves[size_t(i)]) Curves[size_t(i)]->ClearPoints();
   SampleIndex = 1;
 
-  const size_t pages = file.Size() / LogPageSize;
-  if (file.Size() == 0)
+  // Pages are counted from what the view covers, never from the file size.
+  const size_t pages = size_t(file.Length / LogPageSize);
+  if (file.Length == 0)
     result.Problems.push_back("Файл лога пуст.");
   else if (pages < 2)
     result.Problems.push_back("В файле лога нет страниц с данными.");
-  if (file.Size() % LogPageSize != 0 && file.Size() > 0)
+  if (fileSize > file.Length)
+    result.Problems.push_back("Файл лога слишком велик: прочитаны первые " + std::to_string(file.Length) + " байт.");
+  else if (file.Length % LogPageSize != 0)
     result.Problems.push_back("Размер файла лога не кратен 256 байтам: неполная последняя страница не прочитана.");
 
   // Size every growing list once: count the records and points the pages hold.
   int64_t records = 0, points = 0;
   for (size_t p = 1; p < pages; ++p) {
-    const uint8_t* page = file.Data() + p * LogPageSize;
+    const uint8_t* page = file.View + p * LogPageSize;
     const int64_t n = page[0] == LogPageFull ? LogFullRecordsPerPage : page[0] == LogPageShort ? LogShortRecordsPerPage : 0;
     if (records + n > TSampleStore::Capacity) break;
     records += n;
@@ -120,7 +75,7 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
 
   int32_t skipped = 0;
   for (size_t p = 0; p < pages; ++p) {
-    const uint8_t* page = file.Data() + p * LogPageSize;
+    const uint8_t* page = file.View + p * LogPageSize;
     if (p == 0) {
       std::memcpy(FHeaderPage.data(), page, LogPageSize);
       Identifier = uint32_t(page[6]) << 24 | uint32_t(page[7]) << 16 | uint32_t(page[8]) << 8 | page[9];
@@ -153,6 +108,7 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
 
   for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
     if (TChartSeries* s = Curves[size_t(i)]) s->EndUpdate();
+  ReleaseFileMapping(file);
   ConnectionLines.push_back("=================================");
   LogLoaded = true;
   return result;

@@ -1,0 +1,283 @@
+#include "viewer/settings_file.h"
+
+#include "classlib/inifiles.h"
+#include "controller/file_helpers.h"
+
+namespace {
+
+const TSettingsSeriesKey Keys[SettingsSeriesCount] = {
+    {"Kren", 15, true, 255, false},           {"Tangaz", 16, true, 32768, false},
+    {"Kyrs", 17, true, 16711935, false},      {"AltBaro", 10, true, 33023, true},
+    {"TemperBaro", 11, true, 1791492, false}, {"AltGPS", 13, false, 4227200, false},
+    {"SpeedGPS", 14, false, 255, false},      {"TemperSens", 12, true, 16711935, false},
+    {"AccX", 4, true, 0, false},              {"AccY", 5, true, 16744448, false},
+    {"AccZ", 6, true, 255, true},             {"GyroX", 7, true, 15807779, false},
+    {"GyroY", 8, true, 16776960, false},      {"GyroZ", 9, true, 184834, false},
+    {"VoltMK", 18, true, 16711680, false},    {"VoltPov", 19, false, 0, false},
+    {"Servo1", 20, false, 16744448, false},   {"Servo2", 21, false, 255, false},
+    {"Servo3", 22, false, 16711935, false},   {"Servo4", 23, false, 33023, false},
+    {"Acc100g", 24, true, 8421376, false},    {"AccAlt", 25, true, 16711808, false},
+    {"AccSpeed", 26, true, 4194368, false},
+};
+
+const TColor MarkerColors[22] = {0,       128,     32768,    8388608, 8421376,  65535,    0,       8388736,
+                                 8421376, 8421504, 255,      65280,   65535,    16711680, 16711935, 12639424,
+                                 32768,   8388736, 16711680, 16776960, 255,     255};
+
+const char* const SmoothingChoices[] = {"-", "2", "3", "4", "8", "16", "32", "64", "128"};
+
+struct TSections {
+  const char* Color;
+  const char* Checked;
+  const char* Filter;
+};
+
+TSections SectionsOf(int32_t Model) {
+  if (Model == 1) return {"ColorTarvo", "CheckedTarvo", "FilterTarvo"};
+  if (Model == 2) return {"ColorSelka", "CheckedSelka", "FilterSelka"};
+  return {"Color", "Checked", "Filter"};
+}
+
+TModelSettings& ModelOf(TProgramSettings& S, int32_t Model) {
+  return Model == 1 ? S.Tarvo : (Model == 2 ? S.Selka : S.Morvin);
+}
+const TModelSettings& ModelOf(const TProgramSettings& S, int32_t Model) {
+  return Model == 1 ? S.Tarvo : (Model == 2 ? S.Selka : S.Morvin);
+}
+
+bool InModel(int32_t Key, int32_t Model) { return Model == 3 || Model == 0 || Keys[Key].Twin; }
+
+}  // namespace
+
+const TSettingsSeriesKey& SettingsSeriesKey(int32_t i) { return Keys[i]; }
+
+TColor DefaultMarkerColor(int32_t Number) { return Number >= 1 && Number <= 21 ? MarkerColors[Number] : 0; }
+
+const char* SmoothingChoiceText(int32_t Index) {
+  return Index >= 0 && Index < int32_t(std::size(SmoothingChoices)) ? SmoothingChoices[Index] : "-";
+}
+
+TModelSettings::TModelSettings() {
+  for (int32_t i = 0; i < SettingsSeriesCount; ++i) {
+    Series[size_t(i)].Color = Keys[i].DefaultColor;
+    Series[size_t(i)].Checked = Keys[i].DefaultChecked;
+  }
+}
+
+TProgramSettings::TProgramSettings() {
+  for (int32_t n = 1; n <= 20; ++n) SelkaMarkers[size_t(n - 1)].Color = MarkerColors[n];
+  for (int32_t n : TarvoMarkerNumbers) TarvoMarkers[size_t(n)].Color = MarkerColors[n];
+}
+
+std::string SettingsIniPath() { return ExtractPathPart(GetCommandLineParam(0)) + "settings.ini"; }
+
+double ReadSettingsFloat(TCustomIniFile& Ini, const std::string& Section, const std::string& Key, double Default) {
+  const std::string text = Ini.ReadString(Section, Key, "");
+  if (text.empty()) return Default;
+  double v = 0;
+  if (TryStrToFloat(text, v, FormatSettings)) return v;
+  TFormatSettings other = FormatSettings;
+  other.DecimalSeparator = FormatSettings.DecimalSeparator == ',' ? '.' : ',';
+  other.ThousandSeparator = '\0';
+  if (TryStrToFloat(text, v, other)) return v;
+  return Default;
+}
+
+namespace {
+
+void ReadColorsAndChecks(TCustomIniFile& Ini, int32_t Model, TModelSettings& M) {
+  const TSections s = SectionsOf(Model);
+  for (int32_t i = 0; i < SettingsSeriesCount; ++i) {
+    if (!InModel(i, Model)) continue;
+    M.Series[size_t(i)].Color = Ini.ReadInteger(s.Color, std::string("cl") + Keys[i].Suffix, Keys[i].DefaultColor);
+    M.Series[size_t(i)].Checked =
+        Ini.ReadBool(s.Checked, std::string("ch") + Keys[i].Suffix, Keys[i].DefaultChecked);
+  }
+}
+
+void ReadFilter(TCustomIniFile& Ini, int32_t Model, TModelSettings& M) {
+  const std::string f = SectionsOf(Model).Filter;
+  const bool twin = Model == 1 || Model == 2;
+  M.FilterOn = Ini.ReadBool(f, "chAvtive", true);
+  M.Compensate1g = Ini.ReadBool(f, "chComp1G", false);
+  M.AllIndex = Ini.ReadInteger(f, "chAll", 0);
+  for (int32_t i = 0; i < SettingsSeriesCount; ++i)
+    if (InModel(i, Model)) M.Series[size_t(i)].SmoothingIndex = Ini.ReadInteger(f, std::string("ch") + Keys[i].Suffix, 0);
+  M.AltLimit = Ini.ReadInteger(f, "maxPrir", 20);
+  if (twin) {
+    M.Acc100Limit = ReadSettingsFloat(Ini, f, "maxPrirAcc100", 5.0);
+    M.Acc10Limit = ReadSettingsFloat(Ini, f, "maxPrirAcc10", 5.0);
+  } else {
+    M.Acc100Limit = Ini.ReadInteger(f, "maxPrirAcc100", 5);
+    M.Acc10Limit = Ini.ReadInteger(f, "maxPrirAcc10", 5);
+  }
+  M.Acc100gLimit = Ini.ReadInteger(f, "maxPrirAcc100g", 5);
+  M.Acc100On = Ini.ReadBool(f, "maxPrirAcc100_On", true);
+  M.Acc10On = Ini.ReadBool(f, "maxPrirAcc10_On", true);
+  M.AltOn = Ini.ReadBool(f, "maxPrirAlt_On", true);
+}
+
+void WriteColors(TCustomIniFile& Ini, int32_t Model, const TModelSettings& M) {
+  const TSections s = SectionsOf(Model);
+  for (int32_t i = 0; i < SettingsSeriesCount; ++i)
+    if (InModel(i, Model)) Ini.WriteInteger(s.Color, std::string("cl") + Keys[i].Suffix, M.Series[size_t(i)].Color);
+}
+
+void WriteChecks(TCustomIniFile& Ini, int32_t Model, const TModelSettings& M) {
+  const TSections s = SectionsOf(Model);
+  for (int32_t i = 0; i < SettingsSeriesCount; ++i)
+    if (InModel(i, Model)) Ini.WriteBool(s.Checked, std::string("ch") + Keys[i].Suffix, M.Series[size_t(i)].Checked);
+}
+
+void WriteSmoothingIndices(TCustomIniFile& Ini, int32_t Model, const TModelSettings& M) {
+  const std::string f = SectionsOf(Model).Filter;
+  for (int32_t i = 0; i < SettingsSeriesCount; ++i)
+    if (InModel(i, Model))
+      Ini.WriteInteger(f, std::string("ch") + Keys[i].Suffix, M.Series[size_t(i)].SmoothingIndex);
+}
+
+void WriteLimits(TCustomIniFile& Ini, int32_t Model, const TModelSettings& M) {
+  const std::string f = SectionsOf(Model).Filter;
+  Ini.WriteInteger(f, "maxPrir", M.AltLimit);
+  if (Model == 1 || Model == 2) {
+    Ini.WriteFloat(f, "maxPrirAcc100", M.Acc100Limit);
+    Ini.WriteFloat(f, "maxPrirAcc10", M.Acc10Limit);
+  } else {
+    Ini.WriteInteger(f, "maxPrirAcc100", int32_t(M.Acc100Limit));
+    Ini.WriteInteger(f, "maxPrirAcc10", int32_t(M.Acc10Limit));
+  }
+  Ini.WriteInteger(f, "maxPrirAcc100g", M.Acc100gLimit);
+  Ini.WriteBool(f, "maxPrirAcc100_On", M.Acc100On);
+  Ini.WriteBool(f, "maxPrirAcc10_On", M.Acc10On);
+  Ini.WriteBool(f, "maxPrirAlt_On", M.AltOn);
+}
+
+}  // namespace
+
+void ReadViewOptions(TCustomIniFile& Ini, TViewOptions& V) {
+  V.ViewMarker = Ini.ReadBool("Checked", "chViewMarker", true);
+  V.ViewWndResult = Ini.ReadBool("Checked", "chViewWndResult", false);
+  V.ViewListMarker = Ini.ReadBool("Checked", "chViewListMarker", false);
+  V.ViewListListGraphics = Ini.ReadBool("Checked", "chViewListListGraphics", true);
+  V.ZeroMarker = Ini.ReadBool("Checked", "chZeroMarker", false);
+}
+
+void WriteViewOptions(TCustomIniFile& Ini, const TViewOptions& V) {
+  Ini.WriteBool("Checked", "chViewMarker", V.ViewMarker);
+  Ini.WriteBool("Checked", "chViewWndResult", V.ViewWndResult);
+  Ini.WriteBool("Checked", "chViewListMarker", V.ViewListMarker);
+  Ini.WriteBool("Checked", "chViewListListGraphics", V.ViewListListGraphics);
+  Ini.WriteBool("Checked", "chZeroMarker", V.ZeroMarker);
+}
+
+void ReadLineWidths(TCustomIniFile& Ini, std::array<int32_t, 3>& W) {
+  for (int32_t i = 0; i < 3; ++i) W[size_t(i)] = Ini.ReadInteger("GraphSize", "Graph" + std::to_string(i + 1), 2);
+}
+
+void WriteLineWidths(TCustomIniFile& Ini, const std::array<int32_t, 3>& W) {
+  for (int32_t i = 0; i < 3; ++i) Ini.WriteInteger("GraphSize", "Graph" + std::to_string(i + 1), W[size_t(i)]);
+}
+
+void ReadMarkerChoices(TCustomIniFile& Ini, TProgramSettings& S) {
+  for (int32_t n = 1; n <= 20; ++n) {
+    S.SelkaMarkers[size_t(n - 1)].Color = Ini.ReadInteger("LumoMarker", "ColorMarker" + std::to_string(n), MarkerColors[n]);
+    S.SelkaMarkers[size_t(n - 1)].Selected = Ini.ReadBool("LumoMarker", "SelectMarker" + std::to_string(n), false);
+  }
+  for (int32_t n : TarvoMarkerNumbers) {
+    S.TarvoMarkers[size_t(n)].Color = Ini.ReadInteger("LumoMarkerRfm", "ColorMarker" + std::to_string(n), MarkerColors[n]);
+    S.TarvoMarkers[size_t(n)].Selected = Ini.ReadBool("LumoMarkerRfm", "SelectMarker" + std::to_string(n), false);
+  }
+}
+
+void WriteSelkaMarkers(TCustomIniFile& Ini, const TProgramSettings& S) {
+  for (int32_t n = 1; n <= 20; ++n) {
+    Ini.WriteInteger("LumoMarker", "ColorMarker" + std::to_string(n), S.SelkaMarkers[size_t(n - 1)].Color);
+    Ini.WriteBool("LumoMarker", "SelectMarker" + std::to_string(n), S.SelkaMarkers[size_t(n - 1)].Selected);
+  }
+}
+
+void WriteTarvoMarkers(TCustomIniFile& Ini, const TProgramSettings& S) {
+  for (int32_t n : TarvoMarkerNumbers) {
+    Ini.WriteInteger("LumoMarkerRfm", "ColorMarker" + std::to_string(n), S.TarvoMarkers[size_t(n)].Color);
+    Ini.WriteBool("LumoMarkerRfm", "SelectMarker" + std::to_string(n), S.TarvoMarkers[size_t(n)].Selected);
+  }
+}
+
+void WriteFormSize(TCustomIniFile& Ini, int32_t Width, int32_t Height) {
+  Ini.WriteInteger("Form", "frmWidth", Width);
+  Ini.WriteInteger("Form", "frmHeight", Height);
+}
+
+void ReadMainSettings(TCustomIniFile& Ini, TProgramSettings& S) {
+  ReadColorsAndChecks(Ini, 3, S.Morvin);
+  S.ActiveSkin = Ini.ReadBool("Checked", "AvtiveSkin", false);
+  S.WndSize = Ini.ReadBool("Checked", "WndSize", false);
+  ReadViewOptions(Ini, S.View);
+  ReadFilter(Ini, 3, S.Morvin);
+  S.SensorAcc = Ini.ReadInteger("Other", "setSensorAcc", 0);
+  S.AxisViewMode = Ini.ReadInteger("CustomAxisAlt", "caTypeView", 0);
+  ReadLineWidths(Ini, S.LineWidths);
+  ReadMarkerChoices(Ini, S);
+}
+
+void SaveAllSettings(TCustomIniFile& Ini, const TProgramSettings& S) {
+  WriteFormSize(Ini, S.FormWidth, S.FormHeight);
+  WriteColors(Ini, 3, S.Morvin);
+  WriteChecks(Ini, 3, S.Morvin);
+  Ini.WriteBool("Checked", "AvtiveSkin", S.ActiveSkin);
+  Ini.WriteBool("Checked", "WndSize", S.WndSize);
+  Ini.WriteBool("Filter", "chAvtive", S.Morvin.FilterOn);
+  Ini.WriteBool("Filter", "chComp1G", S.Morvin.Compensate1g);
+  Ini.WriteInteger("Filter", "chAll", S.Morvin.AllIndex);
+  WriteSmoothingIndices(Ini, 3, S.Morvin);
+  WriteLimits(Ini, 3, S.Morvin);
+  Ini.WriteInteger("Other", "setSensorAcc", S.SensorAcc);
+  Ini.WriteInteger("CustomAxisAlt", "caTypeView", S.AxisViewMode);
+}
+
+void LoadDisplaySettingsTwin(TCustomIniFile& Ini, int32_t Model, TProgramSettings& S) {
+  TModelSettings& m = ModelOf(S, Model);
+  ReadColorsAndChecks(Ini, Model, m);
+  ReadFilter(Ini, Model, m);
+  S.SensorAcc = Ini.ReadInteger("Other", "setSensorAcc", 0);
+}
+
+void SaveDisplaySettingsTwin(TCustomIniFile& Ini, int32_t Model, const TProgramSettings& S) {
+  const TModelSettings& m = ModelOf(S, Model);
+  const std::string f = SectionsOf(Model).Filter;
+  WriteColors(Ini, Model, m);
+  WriteChecks(Ini, Model, m);
+  Ini.WriteBool(f, "chAvtive", m.FilterOn);
+  Ini.WriteBool(f, "chComp1G", m.Compensate1g);
+  Ini.WriteInteger(f, "chAll", m.AllIndex);
+  WriteSmoothingIndices(Ini, Model, m);
+  WriteLimits(Ini, Model, m);
+  Ini.WriteInteger("Other", "setSensorAcc", S.SensorAcc);
+  Ini.WriteInteger("CustomAxisAlt", "caTypeView", S.AxisViewMode);
+}
+
+TDisplaySettings MakeDisplaySettings(const TModelSettings& M, int32_t AxisViewMode, int32_t SensorAcc) {
+  TDisplaySettings d;
+  d.FilterOn = M.FilterOn;
+  d.FilterAllIndex = M.AllIndex;
+  d.AxisViewMode = AxisViewMode;
+  d.Compensate1g = M.Compensate1g;
+  d.AccelSensor = SensorAcc;
+  d.AltLimitOn = M.AltOn;
+  d.AltLimit = M.AltLimit;
+  d.Acc100HzLimitOn = M.Acc100On;
+  d.Acc100HzLimit = float(M.Acc100Limit);
+  d.Acc10HzLimitOn = M.Acc10On;
+  d.Acc10HzLimit = float(M.Acc10Limit);
+  d.Acc100gLimit = M.Acc100gLimit;
+  return d;
+}
+
+void MakeSmoothingFactors(const TModelSettings& M, bool Twin, TSmoothingFactors& Factors) {
+  std::vector<TSeriesSmoothingChoice> perSeries;
+  for (int32_t i = 0; i < SettingsSeriesCount; ++i) {
+    if (Twin && !Keys[i].Twin) continue;
+    perSeries.push_back({Keys[i].Series, SmoothingChoiceText(M.Series[size_t(i)].SmoothingIndex)});
+  }
+  ComputeSmoothingFactors(M.FilterOn, M.AllIndex, SmoothingChoiceText(M.AllIndex), perSeries, Factors);
+}

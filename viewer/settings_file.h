@@ -1,0 +1,109 @@
+#pragma once
+// The viewer's own settings file, settings.ini beside the executable: the display settings
+// of the three controller models, view options, line widths, event-marker choices and the
+// main window's size, with every key's default. Windows bind their controls to these records.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "chart/chart_types.h"
+#include "viewer/display_settings.h"
+
+class TCustomIniFile;
+
+// The 23 series keys in file order; the Tarvo and Selka sections use the 16 with Twin set.
+struct TSettingsSeriesKey {
+  const char* Suffix;  // "Kren" ... "AccSpeed"
+  int32_t Series;      // chart series index
+  bool Twin;           // also in the Tarvo and Selka sections
+  TColor DefaultColor;
+  bool DefaultChecked;
+};
+inline constexpr int32_t SettingsSeriesCount = 23;
+const TSettingsSeriesKey& SettingsSeriesKey(int32_t i);
+
+struct TSeriesDisplay {
+  TColor Color = 0;
+  bool Checked = false;
+  int32_t SmoothingIndex = 0;  // item index of the smoothing choice, 0 = "-"
+};
+
+// What one display-settings window holds.
+struct TModelSettings {
+  std::array<TSeriesDisplay, SettingsSeriesCount> Series{};  // in key order
+  bool FilterOn = true;
+  bool Compensate1g = false;
+  int32_t AllIndex = 0;
+  int32_t AltLimit = 20;
+  double Acc100Limit = 5;  // integer in the Morvin section, real in the twins'
+  double Acc10Limit = 5;
+  int32_t Acc100gLimit = 5;
+  bool Acc100On = true;
+  bool Acc10On = true;
+  bool AltOn = true;
+  TModelSettings();  // every key's default
+};
+
+struct TViewOptions {
+  bool ViewMarker = true;
+  bool ViewWndResult = false;
+  bool ViewListMarker = false;
+  bool ViewListListGraphics = true;
+  bool ZeroMarker = false;
+};
+
+struct TMarkerChoice {
+  TColor Color = 0;
+  bool Selected = false;
+};
+
+// Marker numbers of the Tarvo marker section, in file order.
+inline constexpr std::array<int32_t, 16> TarvoMarkerNumbers = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 20, 21};
+TColor DefaultMarkerColor(int32_t Number);  // 1..21
+
+// The smoothing choices of the windows by item index ("-", "2", ..., "128").
+const char* SmoothingChoiceText(int32_t Index);
+
+struct TProgramSettings {
+  TModelSettings Morvin, Tarvo, Selka;
+  bool ActiveSkin = false;  // "AvtiveSkin": read and written back, no other effect
+  bool WndSize = false;
+  TViewOptions View;
+  int32_t SensorAcc = 0;    // "Other" setSensorAcc: 0 the +-16 g sensor, 1 the high-g sensor
+  int32_t AxisViewMode = 0; // "CustomAxisAlt" caTypeView
+  std::array<int32_t, 3> LineWidths{2, 2, 2};
+  std::array<TMarkerChoice, 21> SelkaMarkers{};  // index n - 1 for marker n = 1..20
+  std::array<TMarkerChoice, 22> TarvoMarkers{};  // index n for the numbers above
+  int32_t FormWidth = 0, FormHeight = 0;
+  TProgramSettings();
+};
+
+// The path of settings.ini: the executable's folder plus the name.
+std::string SettingsIniPath();
+
+// A real value written with the system's decimal separator. A value written under the other
+// separator ("2.5" read where "," is in force, or the reverse) is still understood instead of
+// silently falling back to the default.
+double ReadSettingsFloat(TCustomIniFile& Ini, const std::string& Section, const std::string& Key, double Default);
+
+// Reads done by the main window's show handler: the Morvin sections ("Color", "Checked",
+// "Filter", "Other", "CustomAxisAlt"), the view options, line widths and both marker sections.
+void ReadMainSettings(TCustomIniFile& Ini, TProgramSettings& S);
+// The main window's save-all, in its order: "Form", "Color", "Checked" series and the two
+// flags, "Filter", "Other", "CustomAxisAlt".
+void SaveAllSettings(TCustomIniFile& Ini, const TProgramSettings& S);
+// The Tarvo (Model 1) or Selka (Model 2) window's load and save.
+void LoadDisplaySettingsTwin(TCustomIniFile& Ini, int32_t Model, TProgramSettings& S);
+void SaveDisplaySettingsTwin(TCustomIniFile& Ini, int32_t Model, const TProgramSettings& S);
+void ReadViewOptions(TCustomIniFile& Ini, TViewOptions& V);
+void WriteViewOptions(TCustomIniFile& Ini, const TViewOptions& V);
+void ReadLineWidths(TCustomIniFile& Ini, std::array<int32_t, 3>& W);
+void WriteLineWidths(TCustomIniFile& Ini, const std::array<int32_t, 3>& W);
+void ReadMarkerChoices(TCustomIniFile& Ini, TProgramSettings& S);
+void WriteSelkaMarkers(TCustomIniFile& Ini, const TProgramSettings& S);
+void WriteTarvoMarkers(TCustomIniFile& Ini, const TProgramSettings& S);
+void WriteFormSize(TCustomIniFile& Ini, int32_t Width, int32_t Height);
+
+// The display settings and smoothing factors a model's window gives a log of that model.
+TDisplaySettings MakeDisplaySettings(const TModelSettings& M, int32_t AxisViewMode, int32_t SensorAcc);
+void MakeSmoothingFactors(const TModelSettings& M, bool Twin, TSmoothingFactors& Factors);
