@@ -155,6 +155,37 @@ void StepLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const pixman_box32
   int su = (xmajor ? dy : dx) < 0 ? -1 : 1;
   int64_t mlo = xmajor ? box.x1 : box.y1, mhi = xmajor ? box.x2 : box.y2;
   int64_t ulo = xmajor ? box.y1 : box.x1, uhi = xmajor ? box.y2 : box.x2;
+  const int64_t bias = amaj - 1;  // ties round toward the start
+  const int64_t two_maj = 2 * amaj, two_min = 2 * amin;
+  if (x0 >= box.x1 && x0 < box.x2 && y0 >= box.y1 && y0 < box.y2 && x1 >= box.x1 && x1 < box.x2 && y1 >= box.y1 &&
+      y1 < box.y2) {
+    // Wholly inside: plain stepping from the start, no clipping arithmetic.
+    int64_t r = bias;
+    if (xmajor) {
+      int64_t x = x0, y = y0;
+      for (int64_t i = 0; i < n; ++i) {
+        plot(int(x), int(y), i);
+        x += sm;
+        r += two_min;
+        if (r >= two_maj) {
+          r -= two_maj;
+          y += su;
+        }
+      }
+    } else {
+      int64_t y = y0, x = x0;
+      for (int64_t i = 0; i < n; ++i) {
+        plot(int(x), int(y), i);
+        y += sm;
+        r += two_min;
+        if (r >= two_maj) {
+          r -= two_maj;
+          x += su;
+        }
+      }
+    }
+    return;
+  }
   int64_t ia = 0, ib = n - 1;
   if (sm > 0) {
     ia = std::max(ia, mlo - m0);
@@ -172,7 +203,6 @@ void StepLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const pixman_box32
     qa = u0 - uhi + 1;
     qb = u0 - ulo;
   }
-  const int64_t bias = amaj - 1;  // ties round toward the start
   if (amin == 0) {
     if (qa > 0 || qb < 0) return;
   } else {
@@ -183,7 +213,6 @@ void StepLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const pixman_box32
   int64_t num = 2 * ia * amin + bias;
   int64_t q = FloorDiv(num, 2 * amaj);
   int64_t r = num - q * 2 * amaj;
-  const int64_t two_maj = 2 * amaj, two_min = 2 * amin;
   if (xmajor) {
     int64_t x = x0 + sm * ia, y = y0 + su * q;
     for (int64_t i = ia; i <= ib; ++i) {
@@ -263,6 +292,32 @@ void CosmeticLine(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64_t 
     });
   } else {
     const Surface& s = p.S;
+    if (!pat && s.Bpp == 32 && p.Rop == R2_COPYPEN && p.Boxes.size() == 1) {
+      const auto& b = p.Boxes[0];
+      if (x0 >= b.x1 && x0 < b.x2 && y0 >= b.y1 && y0 < b.y2 && x1 >= b.x1 && x1 < b.x2 && y1 >= b.y1 &&
+          y1 < b.y2) {
+        // The common case: a solid line wholly inside a rectangular clip, stepped by pointer.
+        int dx = int(x1 - x0), dy = int(y1 - y0);
+        int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+        ptrdiff_t stepX = dx < 0 ? -4 : 4, stepY = dy < 0 ? -s.Pitch : s.Pitch;
+        uint8_t* q = s.Row0 + s.Pitch * y0 + x0 * 4;
+        uint32_t c = rgb & 0xFFFFFF;
+        ptrdiff_t major = adx >= ady ? stepX : stepY, minor = adx >= ady ? stepY : stepX;
+        int amaj = adx >= ady ? adx : ady, amin = adx >= ady ? ady : adx;
+        int r = amaj - 1;
+        for (int i = 0; i < amaj; ++i) {
+          *reinterpret_cast<uint32_t*>(q) = c;
+          q += major;
+          r += 2 * amin;
+          if (r >= 2 * amaj) {
+            r -= 2 * amaj;
+            q += minor;
+          }
+        }
+        if (st.Step) *st.Step = int((base + n) % 1000000);
+        return;
+      }
+    }
     for (const auto& box : p.Boxes) {
       if (!pat && s.Bpp == 32 && p.Rop == R2_COPYPEN) {
         uint8_t* row0 = s.Row0;
@@ -399,6 +454,48 @@ struct Capsule {
   }
 };
 
+// Row spans of a round dot of width w centred on an integer point, relative to that point,
+// and the span of a vertical stroke's body. Kept for the last width used.
+struct DotProfile {
+  double W = -1, S = 0;
+  int Lo = 0, Hi = -1;
+  std::vector<int> A, B;
+  int BodyA = 0, BodyB = 0;
+};
+
+const DotProfile& Profile(double w) {
+  thread_local DotProfile dp;
+  if (dp.W == w) return dp;
+  dp = DotProfile();
+  dp.W = w;
+  Capsule c(0, 0, 0, 0, w, PS_ENDCAP_ROUND);
+  dp.S = (int(std::lround(w)) & 1) == 0 ? 0.5 : 0.0;
+  dp.Lo = int(std::floor(c.minY));
+  dp.Hi = int(std::ceil(c.maxY));
+  for (int y = dp.Lo; y <= dp.Hi; ++y) {
+    double lo, hi;
+    if (c.Row(double(y), lo, hi)) {
+      dp.A.push_back(int(std::ceil(lo - 1e-7)));
+      dp.B.push_back(int(std::floor(hi + 1e-7)) + 1);
+    } else {
+      dp.A.push_back(0);
+      dp.B.push_back(0);
+    }
+  }
+  // Drop the empty rows at both ends of the table.
+  size_t f = 0, l = dp.A.size();
+  while (f < l && dp.A[f] >= dp.B[f]) ++f;
+  while (l > f && dp.A[l - 1] >= dp.B[l - 1]) --l;
+  dp.A = std::vector<int>(dp.A.begin() + ptrdiff_t(f), dp.A.begin() + ptrdiff_t(l));
+  dp.B = std::vector<int>(dp.B.begin() + ptrdiff_t(f), dp.B.begin() + ptrdiff_t(l));
+  dp.Hi = dp.Lo + int(l) - 1;
+  dp.Lo += int(f);
+  double r = w / 2;
+  dp.BodyA = int(std::ceil(-dp.S - r - 1e-7));
+  dp.BodyB = int(std::floor(-dp.S + r + 1e-7)) + 1;
+  return dp;
+}
+
 }  // namespace
 
 void WideSegment(const Painter& p, double x0, double y0, double x1, double y1, double w, UINT cap, uint32_t rgb,
@@ -434,9 +531,74 @@ void WideSegment(const Painter& p, double x0, double y0, double x1, double y1, d
     x1 = nx1;
     y1 = ny1;
   }
-  Capsule c(x0, y0, x1, y1, w, cap);
   int bx1 = cov ? cov->X0 : p.Bound.x1, bx2 = cov ? cov->X0 + cov->W : p.Bound.x2;
   int by1 = cov ? cov->Y0 : p.Bound.y1, by2 = cov ? cov->Y0 + cov->H : p.Bound.y2;
+  if (x0 == x1 && cap == PS_ENDCAP_ROUND && x0 == std::floor(x0) && y0 == std::floor(y0) && y1 == std::floor(y1)) {
+    // Vertical segments dominate dense curves: the caps come from a per-width table and the
+    // body is one span per row. The result equals the general computation below.
+    const DotProfile& dp = Profile(w);
+    int64_t xi = int64_t(x0);
+    int64_t ya = int64_t(std::min(y0, y1)), yb = int64_t(std::max(y0, y1));
+    // Body rows: centres within [ya - S, yb - S], S being 0 or one half.
+    int64_t rb0 = ya == yb ? 1 : ya;
+    int64_t rb1 = ya == yb ? 0 : yb - (dp.S > 0 ? 1 : 0);
+    int64_t r0 = std::max<int64_t>(ya + dp.Lo, by1), r1 = std::min<int64_t>(yb + dp.Hi, by2 - 1);
+    if (!cov && p.Rop == R2_COPYPEN && p.S.Bpp == 32 && p.Boxes.size() == 1 && rb0 <= rb1) {
+      // Body rows in one go: the same span on every row.
+      int64_t b0 = std::max(rb0, r0), b1 = std::min(rb1, r1);
+      int64_t xa = std::max<int64_t>(xi + dp.BodyA, bx1), xb = std::min<int64_t>(xi + dp.BodyB, bx2);
+      if (b0 <= b1 && xa < xb) {
+        uint8_t* q = p.S.Row0 + p.S.Pitch * b0 + xa * 4;
+        uint32_t c = rgb & 0xFFFFFF;
+        int cnt = int(xb - xa);
+        for (int64_t y = b0; y <= b1; ++y, q += p.S.Pitch) {
+          uint32_t* d = reinterpret_cast<uint32_t*>(q);
+          for (int k = 0; k < cnt; ++k) d[k] = c;
+        }
+      }
+      // The caps above and below the body.
+      for (int64_t y = r0; y <= r1; ++y) {
+        if (y >= rb0 && y <= rb1) {
+          y = rb1;
+          continue;
+        }
+        int64_t a = INT64_MAX, b = INT64_MIN;
+        for (int64_t e : {ya, yb}) {
+          int64_t k = y - e - dp.Lo;
+          if (k < 0 || k >= int64_t(dp.A.size()) || dp.A[size_t(k)] >= dp.B[size_t(k)]) continue;
+          a = std::min<int64_t>(a, dp.A[size_t(k)]);
+          b = std::max<int64_t>(b, dp.B[size_t(k)]);
+        }
+        if (a >= b) continue;
+        int64_t ca = std::max<int64_t>(xi + a, bx1), cb = std::min<int64_t>(xi + b, bx2);
+        if (ca < cb) p.SolidSpan(int(y), int(ca), int(cb), rgb);
+      }
+      return;
+    }
+    for (int64_t y = r0; y <= r1; ++y) {
+      int64_t a, b;
+      if (y >= rb0 && y <= rb1) {
+        a = dp.BodyA;
+        b = dp.BodyB;
+      } else {
+        a = INT64_MAX;
+        b = INT64_MIN;
+        for (int64_t e : {ya, yb}) {
+          int64_t k = y - e - dp.Lo;
+          if (k < 0 || k >= int64_t(dp.A.size()) || dp.A[size_t(k)] >= dp.B[size_t(k)]) continue;
+          a = std::min<int64_t>(a, dp.A[size_t(k)]);
+          b = std::max<int64_t>(b, dp.B[size_t(k)]);
+        }
+        if (a >= b) continue;
+      }
+      int64_t xa = std::max<int64_t>(xi + a, bx1), xb = std::min<int64_t>(xi + b, bx2);
+      if (xa >= xb) continue;
+      if (cov) cov->Span(int(y), xa, xb, 2);
+      else p.SolidSpan(int(y), int(xa), int(xb), rgb);
+    }
+    return;
+  }
+  Capsule c(x0, y0, x1, y1, w, cap);
   int64_t ya = std::max<int64_t>(by1, int64_t(std::floor(c.minY)));
   int64_t yb = std::min<int64_t>(by2 - 1, int64_t(std::ceil(c.maxY)));
   for (int64_t y = ya; y <= yb; ++y) {
@@ -552,9 +714,37 @@ void StrokePolyline(DC* dc, const Painter& p, const std::vector<POINT>& pts, boo
   st.Opaque = dc->S.BkMode == OPAQUE;
   st.Step = &dc->S.StyleStep;
   uint32_t bk = ToPixel(dc->S.BkColor);
+  // A solid line drawn directly may merge consecutive vertical segments of one column into a
+  // single run: the pixels are the same, each written once. Dense curves have hundreds of
+  // points per column.
+  const bool merge = !cov && !st.Pattern && !closed;
   for (size_t i = 0; i < segs; ++i) {
     const POINT& a = pts[i];
     const POINT& b = pts[(i + 1) % n];
+    if (merge && a.x == b.x && i + 1 < segs && pts[i + 2].x == a.x) {
+      size_t m = i + 1;
+      LONG lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
+      while (m + 1 < n && pts[m + 1].x == a.x) {
+        ++m;
+        lo = std::min(lo, pts[m].y);
+        hi = std::max(hi, pts[m].y);
+      }
+      // Points i..m share the column. Every pixel in [lo, hi] is covered except the last
+      // point when it is an extreme reached by no earlier point.
+      LONG last = pts[m].y;
+      bool seenEarlier = false;
+      for (size_t k = i; k < m && !seenEarlier; ++k) seenEarlier = pts[k].y == last;
+      if (lo == hi) {
+      } else if (last == hi && !seenEarlier) {
+        CosmeticLine(p, a.x, lo, a.x, hi, rgb, bk, st, nullptr);
+      } else if (last == lo && !seenEarlier) {
+        CosmeticLine(p, a.x, hi, a.x, lo, rgb, bk, st, nullptr);
+      } else {
+        CosmeticLine(p, a.x, lo, a.x, int64_t(hi) + 1, rgb, bk, st, nullptr);
+      }
+      i = m - 1;
+      continue;
+    }
     CosmeticLine(p, a.x, a.y, b.x, b.y, rgb, bk, st, cov);
   }
 }

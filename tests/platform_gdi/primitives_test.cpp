@@ -258,6 +258,48 @@ TEST(GeometricPen, ZeroLengthRoundSegmentIsADot) {
   DeleteObject(p);
 }
 
+TEST(GeometricPen, VerticalAndHorizontalStrokesAreTransposesOfEachOther) {
+  // Vertical strokes take a faster path than the others; both must give the same shape.
+  for (int width : {2, 3, 4, 5}) {
+    for (DWORD ends : {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE, PS_ENDCAP_FLAT}) {
+      TestCanvas v(24, 24), h(24, 24);
+      LOGBRUSH lb{BS_SOLID, 0, 0};
+      HPEN p = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | ends, DWORD(width), &lb, 0, nullptr);
+      SelectObject(v.Dc(), p);
+      SelectObject(h.Dc(), p);
+      MoveToEx(v.Dc(), 9, 4, nullptr);
+      LineTo(v.Dc(), 9, 15);
+      MoveToEx(h.Dc(), 4, 9, nullptr);
+      LineTo(h.Dc(), 15, 9);
+      for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) ASSERT_EQ(v.At(x, y), h.At(y, x)) << width << " " << ends << " at " << x << "," << y;
+      SelectObject(v.Dc(), GetStockObject(BLACK_PEN));
+      SelectObject(h.Dc(), GetStockObject(BLACK_PEN));
+      DeleteObject(p);
+    }
+  }
+}
+
+TEST(CosmeticLine, PolylineEqualsItsSegmentsDrawnOneByOne) {
+  // Dense polylines merge runs within a column; the picture must not change.
+  std::vector<POINT> pts;
+  unsigned seed = 7;
+  for (int i = 0; i < 400; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    pts.push_back(POINT{LONG(2 + i / 9), LONG(4 + (seed >> 16) % 30)});
+  }
+  pts.push_back(POINT{60, 10});
+  pts.push_back(POINT{60, 10});
+  pts.push_back(POINT{60, 2});
+  TestCanvas a(70, 40), b(70, 40);
+  Polyline(a.Dc(), pts.data(), int(pts.size()));
+  for (size_t i = 1; i < pts.size(); ++i) {
+    MoveToEx(b.Dc(), pts[i - 1].x, pts[i - 1].y, nullptr);
+    LineTo(b.Dc(), pts[i].x, pts[i].y);
+  }
+  EXPECT_EQ(a.Snapshot(), b.Snapshot());
+}
+
 TEST(Hatch, AlignedToTheOriginWithBackgroundWhenOpaque) {
   TestCanvas cv(16, 16);
   HBRUSH h = CreateHatchBrush(HS_VERTICAL, Black);
