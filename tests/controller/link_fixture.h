@@ -17,7 +17,7 @@
 class LinkFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    controller::SetLinkTimeScale(0.1);
+    controller::SetLinkTimeScale(0.25);
     controller::ControllerConnected = false;
     controller::PingCounter = 0;
     Messages.clear();

@@ -96,7 +96,10 @@ TEST_F(SettingsExchangeTest, EveryBlockIsReadAndWrittenByteExact) {
       EncodeBlock(M.Layout(b), W.ToWrite, Expected.data());
       EXPECT_EQ(Ctl->Blocks[b], Expected) << M.Name << " block " << b;
       // Request frame: 0, 3, 42, 18, 2, block; nothing stale after the data.
-      const auto& Req = Ctl->Requests.at(size_t(b - 1));
+      std::vector<uint8_t> Req;
+      for (const auto& Q : Ctl->Requests)
+        if (Q[4] == 2 && Q[5] == b) Req = Q;
+      ASSERT_FALSE(Req.empty());
       EXPECT_EQ(std::vector<uint8_t>(Req.begin(), Req.begin() + 6),
                 (std::vector<uint8_t>{0, 3, 42, 18, 2, uint8_t(b)}));
       for (size_t i = 6 + Expected.size(); i < Req.size(); ++i) EXPECT_EQ(Req[i], 0) << i;

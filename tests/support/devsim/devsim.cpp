@@ -53,7 +53,13 @@ TSimDevice::TSimDevice(TRole Role, std::shared_ptr<TSimController> Controller, U
 }
 
 TSimDevice::~TSimDevice() {
-  for (auto& T : FSenders) T.join();
+  // The last reference may be dropped by one of the senders itself.
+  for (auto& T : FSenders) {
+    if (T.get_id() == std::this_thread::get_id())
+      T.detach();
+    else
+      T.join();
+  }
 }
 
 bool TSimDevice::OnGetFeature(uint8_t* Buffer, size_t Length) {
@@ -164,6 +170,7 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
   };
   bool Boot = FRole == Bootloader;
   if (Boot && Cmd != 50) return false;  // the bootloader speaks only its own commands
+  if (FRole == Selka && Cmd == 50) return false;  // the Selka's main program leaves them to it
   switch (Cmd) {
     case 1: {
       auto It = C.Blocks.find(Sub);
@@ -442,7 +449,7 @@ void TSimBench::Restart(TSimDevice& Dev) {
   auto Self = std::static_pointer_cast<TSimDevice>(Dev.shared_from_this());
   std::lock_guard<std::mutex> G(FLock);
   FThreads.emplace_back([this, Self] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     if (!Self->Plugged()) return;
     VirtualHidUnplug(Self);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
