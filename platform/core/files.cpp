@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -612,4 +614,59 @@ BOOL SetCurrentDirectoryA(LPCSTR PathName) {
     return FALSE;
   }
   return TRUE;
+}
+
+DWORD GetTempPathA(DWORD Size, LPSTR Buffer) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string path = folder && *folder ? folder : "/tmp";
+  if (path.back() != '/') path += '/';
+  if (!Buffer || path.size() + 1 > Size) return DWORD(path.size() + 1);
+  std::memcpy(Buffer, path.c_str(), path.size() + 1);
+  return DWORD(path.size());
+}
+
+UINT GetTempFileNameA(LPCSTR PathName, LPCSTR PrefixString, UINT Unique, LPSTR TempFileName) {
+  if (!PathName || !TempFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string base = PathName;
+  if (!base.empty() && base.back() != '/') base += '/';
+  if (PrefixString) base += std::string(PrefixString).substr(0, 3);
+  auto nameFor = [&](UINT Number) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X.TMP", Number & 0xFFFF);
+    return base + hex;
+  };
+  auto store = [&](const std::string& Name) {
+    if (Name.size() >= size_t(MAX_PATH)) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      return false;
+    }
+    std::memcpy(TempFileName, Name.c_str(), Name.size() + 1);
+    return true;
+  };
+  if (Unique != 0) return store(nameFor(Unique)) ? (Unique & 0xFFFF) : 0;
+  static std::atomic<UINT> next{0};
+  UINT start = (UINT(getpid()) * 7919u + UINT(next++)) & 0xFFFF;
+  for (UINT i = 0; i < 0xFFFF; ++i) {
+    UINT number = (start + i) % 0xFFFF + 1;  // 1..0xFFFF
+    std::string name = nameFor(number);
+    if (name.size() >= size_t(MAX_PATH)) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      return 0;
+    }
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      close(fd);
+      store(name);
+      return number;
+    }
+    if (errno != EEXIST) {
+      SetPathError(name);
+      return 0;
+    }
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return 0;
 }

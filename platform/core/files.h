@@ -41,11 +41,6 @@ constexpr DWORD FILE_MAP_READ = 0x0004;
 
 struct OVERLAPPED;
 
-struct FILETIME {
-  DWORD dwLowDateTime = 0;
-  DWORD dwHighDateTime = 0;
-};
-
 struct WIN32_FIND_DATAA {
   DWORD dwFileAttributes = 0;
   FILETIME ftCreationTime;
@@ -97,3 +92,11 @@ DWORD GetModuleFileNameA(HANDLE Module, LPSTR FileName, DWORD Size);
 // Returns the length without the zero, or the size needed (with the zero) when Size is short.
 DWORD GetCurrentDirectoryA(DWORD Size, LPSTR Buffer);
 BOOL SetCurrentDirectoryA(LPCSTR PathName);
+
+// The folder for temporary files ($TMPDIR, else /tmp) with a trailing '/'. Returns the length
+// without the zero, or the size needed (with the zero) when Size is short.
+DWORD GetTempPathA(DWORD Size, LPSTR Buffer);
+// Path + the first three characters of Prefix + Unique in hex + ".TMP" into TempFileName (at
+// least MAX_PATH bytes). With Unique 0 a free number is chosen and the empty file is created
+// to reserve the name; otherwise nothing is created. Returns the number used, 0 on failure.
+UINT GetTempFileNameA(LPCSTR PathName, LPCSTR PrefixString, UINT Unique, LPSTR TempFileName);

@@ -42,6 +42,12 @@ inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(intptr_t(-1)
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
 constexpr int MAX_PATH = 260;
 
+// 100-nanosecond steps since 1601-01-01 00:00 UTC, in two halves.
+struct FILETIME {
+  DWORD dwLowDateTime = 0;
+  DWORD dwHighDateTime = 0;
+};
+
 struct POINT { LONG x = 0, y = 0; };
 struct SIZE { LONG cx = 0, cy = 0; };
 struct RECT { LONG left = 0, top = 0, right = 0, bottom = 0; };
