@@ -28,15 +28,6 @@ std::string TPersistent::GetNamePath() {
   return Own;
 }
 
-bool IsValidIdent(const std::string& Ident) {
-  if (Ident.empty()) return false;
-  auto Alpha = [](unsigned char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; };
-  if (!Alpha(Ident[0])) return false;
-  for (unsigned char C : Ident)
-    if (!Alpha(C) && !(C >= '0' && C <= '9')) return false;
-  return true;
-}
-
 TComponent::TComponent(TComponent* AOwner) {
   if (AOwner) AOwner->InsertComponent(this);
 }

@@ -42,9 +42,6 @@ constexpr TComponentStateItem csFreeNotification = TComponentStateItem::csFreeNo
 constexpr TComponentStateItem csInline = TComponentStateItem::csInline;
 constexpr TComponentStateItem csDesignInstance = TComponentStateItem::csDesignInstance;
 
-// True for a Pascal identifier: a letter or "_" followed by letters, digits and "_" (ASCII).
-bool IsValidIdent(const std::string& Ident);
-
 class TComponent : public TPersistent {
 public:
   // The owner, when given, takes the new component into its owned list and frees it with itself.

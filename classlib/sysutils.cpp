@@ -117,6 +117,33 @@ int64_t StrToInt64Def(std::string_view S, int64_t Default) {
   return TryStrToInt64(S, V) ? V : Default;
 }
 
+std::string BoolToStr(bool B, bool UseBoolStrs) {
+  if (UseBoolStrs) return B ? "True" : "False";
+  return B ? "-1" : "0";
+}
+
+bool TryStrToBool(std::string_view S, bool& Value) {
+  std::string T = Trim(S);
+  if (SameText(T, "True")) { Value = true; return true; }
+  if (SameText(T, "False")) { Value = false; return true; }
+  double D;
+  if (TryStrToFloat(T, D)) { Value = D != 0; return true; }
+  int64_t L;
+  if (TryStrToInt64(T, L)) { Value = L != 0; return true; }
+  return false;
+}
+
+bool StrToBool(std::string_view S) {
+  bool B;
+  if (!TryStrToBool(S, B)) throw EConvertError("'" + std::string(S) + "' is not a valid boolean value");
+  return B;
+}
+
+bool StrToBoolDef(std::string_view S, bool Default) {
+  bool B;
+  return TryStrToBool(S, B) ? B : Default;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reals
 
@@ -1101,6 +1128,15 @@ std::string StringReplace(std::string_view S, std::string_view OldPattern, std::
   }
   R.append(S.substr(Pos));
   return R;
+}
+
+bool IsValidIdent(std::string_view Ident) {
+  if (Ident.empty()) return false;
+  auto Alpha = [](unsigned char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; };
+  if (!Alpha((unsigned char)Ident[0])) return false;
+  for (unsigned char C : Ident)
+    if (!Alpha(C) && !(C >= '0' && C <= '9')) return false;
+  return true;
 }
 
 std::string StringOfChar(char C, int Count) { return Count > 0 ? std::string(size_t(Count), C) : std::string(); }

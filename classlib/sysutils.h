@@ -151,6 +151,13 @@ int64_t StrToInt64(std::string_view S);
 int32_t StrToIntDef(std::string_view S, int32_t Default);
 int64_t StrToInt64Def(std::string_view S, int64_t Default);
 
+// Booleans: "-1"/"0", or "True"/"False" with UseBoolStrs. StrToBool takes either form (any
+// non-zero number is true) and raises EConvertError "'%s' is not a valid boolean value".
+std::string BoolToStr(bool B, bool UseBoolStrs = false);
+bool TryStrToBool(std::string_view S, bool& Value);
+bool StrToBool(std::string_view S);
+bool StrToBoolDef(std::string_view S, bool Default);
+
 // Reals.
 enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 constexpr TFloatFormat ffGeneral = TFloatFormat::ffGeneral;
@@ -227,6 +234,8 @@ constexpr TReplaceFlag rfReplaceAll = TReplaceFlag::rfReplaceAll;
 constexpr TReplaceFlag rfIgnoreCase = TReplaceFlag::rfIgnoreCase;
 std::string StringReplace(std::string_view S, std::string_view OldPattern, std::string_view NewPattern, TReplaceFlags Flags);
 std::string StringOfChar(char C, int Count);
+// True for a Pascal identifier: a letter or "_" followed by letters, digits and "_" (ASCII).
+bool IsValidIdent(std::string_view Ident);
 
 // Code-point helpers: 1-based indices and counts in code points, not bytes.
 int Length(std::string_view S);

@@ -251,6 +251,25 @@ TEST(StrToInt, DecimalAndHex) {
   EXPECT_EQ(IntToStr(-12), "-12");
 }
 
+TEST(BoolText, BothForms) {
+  EXPECT_EQ(BoolToStr(true), "-1");
+  EXPECT_EQ(BoolToStr(false), "0");
+  EXPECT_EQ(BoolToStr(true, true), "True");
+  struct Case { const char* In; bool Ok; bool Value; };
+  for (const Case& C : {Case{"true", true, true}, Case{" FALSE ", true, false}, Case{"-1", true, true},
+                        Case{"0", true, false}, Case{"2", true, true}, Case{"$0", true, false}, Case{"yes", false, false}}) {
+    bool V = !C.Value;
+    EXPECT_EQ(TryStrToBool(C.In, V), C.Ok) << C.In;
+    if (C.Ok) { EXPECT_EQ(V, C.Value) << C.In; }
+  }
+  try {
+    StrToBool("yes");
+    FAIL();
+  } catch (const EConvertError& E) {
+    EXPECT_EQ(E.Message(), "'yes' is not a valid boolean value");
+  }
+}
+
 TEST(DateTime, EncodeDecodeAndFormat) {
   EXPECT_DOUBLE_EQ(EncodeDate(1899, 12, 30), 0);
   EXPECT_DOUBLE_EQ(EncodeDate(1900, 1, 1), 2);
