@@ -47,11 +47,14 @@ struct TRegistry {
   TClassInfo& Add(const std::type_index& Type, const std::type_index& Parent, const std::string& Name) {
     auto& Slot = ByType[Type];
     if (Slot) {
-      // A class described twice: forget the old name and description.
+      // A class described twice: the new description replaces the old one in the same record,
+      // so that class references others hold stay valid.
       auto It = ByName.find(Key(Slot->ClassName));
       if (It != ByName.end() && It->second == Slot.get()) ByName.erase(It);
+      *Slot = TClassInfo();
+    } else {
+      Slot = std::make_unique<TClassInfo>();
     }
-    Slot = std::make_unique<TClassInfo>();
     Slot->ClassName = Name;
     Slot->Type = Type;
     Slot->ParentType = Parent;
@@ -121,8 +124,8 @@ bool TPropInfo::IsDefaultValue(TObject* Instance) const {
       return !HasMethod || !HasMethod(Instance);
     case TTypeKind::tkString:
     case TTypeKind::tkChar:
-      // Strings have no default specifier; an empty string is not written.
-      return Get && Get(Instance).AsString().empty();
+      // Without a declared default an empty string is the default.
+      return Get && Get(Instance).AsString() == (HasDefault ? Default.AsString() : std::string());
     case TTypeKind::tkFloat:
       if (!HasDefault) return Get && Get(Instance).AsDouble() == 0.0;
       return Get && Get(Instance).AsDouble() == Default.AsDouble();

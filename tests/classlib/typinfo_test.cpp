@@ -172,6 +172,16 @@ TEST(TypInfo, StoredRuleSkipsDefaultsAndFalsePredicates) {
   EXPECT_EQ(Stored(), (std::vector<std::string>{"Tag", "Width", "Align", "Caption", "Ratio", "Visible", "Style", "Color", "OnClick"}));
 }
 
+TEST(TypInfo, StringDefaults) {
+  DefineClass<TDemoChild, TDemo>("TDemoChild").Field("Caption", &TDemoChild::Caption).Default(std::string("Child"));
+  TDemoChild C(nullptr);
+  PPropInfo P = GetPropInfo(&C, "Caption");
+  EXPECT_TRUE(P->IsStored(&C));  // "" differs from the declared "Child"
+  C.Caption = "Child";
+  EXPECT_FALSE(P->IsStored(&C));
+  DefineClass<TDemoChild, TDemo>("TDemoChild");
+}
+
 TEST(TypInfo, StoredPredicate) {
   DefineClass<TDemoFont, TPersistent>("TDemoFont")
       .Field("Size", &TDemoFont::Size).Default(8).Stored([](TDemoFont* F) { return F->Size < 100; });
