@@ -334,10 +334,10 @@ void TChunkIHDR::ReleaseImage() {
   AlphaLowPlane = {};
 }
 
-std::vector<TRGBQuad> TChunkIHDR::GreyPalette(int BitDepthValue) const {
+std::vector<png::TRGBQuad> TChunkIHDR::GreyPalette(int BitDepthValue) const {
   int d = BitDepthValue == 16 ? 8 : BitDepthValue;
   uint32_t n = 1u << d;
-  std::vector<TRGBQuad> pal(n);
+  std::vector<png::TRGBQuad> pal(n);
   for (uint32_t i = 0; i < n; ++i) {
     uint8_t g = FOwner->GammaLookup[(i * 255 + (n - 1) / 2) / (n - 1)];
     pal[i].rgbRed = pal[i].rgbGreen = pal[i].rgbBlue = g;
@@ -345,14 +345,14 @@ std::vector<TRGBQuad> TChunkIHDR::GreyPalette(int BitDepthValue) const {
   return pal;
 }
 
-void TChunkIHDR::PaletteToDibColours(const std::vector<TRGBQuad>& Palette) {
+void TChunkIHDR::PaletteToDibColours(const std::vector<png::TRGBQuad>& Palette) {
   size_t n = Palette.size() > 256 ? 256 : Palette.size();
   ColourCount = uint32_t(n);
-  for (size_t i = 0; i < n; ++i) ColourTable[i] = TRGBQuad{Palette[i].rgbBlue, Palette[i].rgbGreen, Palette[i].rgbRed, 0};
+  for (size_t i = 0; i < n; ++i) ColourTable[i] = png::TRGBQuad{Palette[i].rgbBlue, Palette[i].rgbGreen, Palette[i].rgbRed, 0};
 }
 
 void TChunkIHDR::AllocateImage() {
-  ColourTable.fill(TRGBQuad{});
+  ColourTable.fill(png::TRGBQuad{});
   ColourCount = 0;
   ReleaseImage();
   BitsPerPixel = 0;
@@ -413,7 +413,7 @@ bool TChunkPLTE::ReadBody(TStream& Stream, const TChunkType& Type, uint32_t Size
   if (!TChunk::ReadBody(Stream, Type, Size)) return false;
   if (Size % 3 != 0 || Size / 3 > 256) RaisePngError<EPNGInvalidPalette>(EPNGInvalidPaletteText);
   PaletteCount = Size / 3;
-  std::vector<TRGBQuad> pal(PaletteCount);
+  std::vector<png::TRGBQuad> pal(PaletteCount);
   const uint8_t* g = FOwner->GammaLookup;
   for (uint32_t i = 0; i < PaletteCount; ++i) {
     pal[i].rgbRed = g[ChunkData[3 * i]];
@@ -449,7 +449,7 @@ void TChunkPLTE::AssignChunk(const TChunk& Source) {
 
 uint32_t TChunkPLTE::PaletteEntry(uint32_t Index) const {
   if (Index >= PaletteCount || Index >= 256) RaisePngError<EPngError>(EPngPaletteEntryText);
-  const TRGBQuad& q = HeaderChunk().ColourTable[Index];
+  const png::TRGBQuad& q = HeaderChunk().ColourTable[Index];
   return uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 | q.rgbBlue;
 }
 
@@ -534,7 +534,7 @@ uint32_t TChunktRNS::GetKeyColour() const {
     case 3:
       for (uint32_t i = 0; i < ChunkDataSize() && i < 256; ++i)
         if (AlphaValues[i] == 0) {
-          const TRGBQuad& q = h.ColourTable[i];
+          const png::TRGBQuad& q = h.ColourTable[i];
           return uint32_t(q.rgbRed) | uint32_t(q.rgbGreen) << 8 | uint32_t(q.rgbBlue) << 16;
         }
       return 0;

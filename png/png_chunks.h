@@ -71,9 +71,12 @@ struct TChunkType {
   std::string Text() const { return std::string(Chars, 4); }
 };
 
+namespace png {
+// One colour-table entry, in the DIB's byte order.
 struct TRGBQuad {
   uint8_t rgbBlue = 0, rgbGreen = 0, rgbRed = 0, rgbReserved = 0;
 };
+}  // namespace png
 
 // One chunk. The base class keeps the raw data and writes it back unchanged, which is all an
 // ancillary chunk without a class of its own needs.
@@ -136,8 +139,8 @@ public:
   void AllocateImage();
   void ReleaseImage();
   // A grey ramp of 2^BitDepth entries (256 for 16 bits) through the owner's decoding gamma table.
-  std::vector<TRGBQuad> GreyPalette(int BitDepthValue) const;
-  void PaletteToDibColours(const std::vector<TRGBQuad>& Palette);
+  std::vector<png::TRGBQuad> GreyPalette(int BitDepthValue) const;
+  void PaletteToDibColours(const std::vector<png::TRGBQuad>& Palette);
 
   uint8_t* DibRow(uint32_t Y) const { return DibBits.Data() + size_t(RowStride) * (Height - 1 - Y); }
   uint8_t* LowByteRow(uint32_t Y) const {
@@ -149,7 +152,7 @@ public:
   bool UsesPalette = false;
   int BitsPerPixel = 0;            // of the DIB
   uint32_t ColourCount = 0;        // entries of ColourTable in use
-  std::array<TRGBQuad, 256> ColourTable{};
+  std::array<png::TRGBQuad, 256> ColourTable{};
   png::TZeroBlock DibBits, AlphaPlane, LowBytePlane, AlphaLowPlane;
   uint32_t Width = 0, Height = 0;
   uint8_t BitDepth = 0, ColourType = 0, CompressionMethod = 0, FilterMethod = 0, InterlaceMethod = 0;

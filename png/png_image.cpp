@@ -195,7 +195,7 @@ void TPngImage::CopyFromBitmap(const TPngBitmapSource& Source, bool Transparent,
   }
   if (h.UsesPalette) {
     uint32_t n = 1u << bpp;
-    for (uint32_t i = 0; i < n; ++i) h.ColourTable[i] = i < Source.ColourCount && Source.Colours ? Source.Colours[i] : TRGBQuad{};
+    for (uint32_t i = 0; i < n; ++i) h.ColourTable[i] = i < Source.ColourCount && Source.Colours ? Source.Colours[i] : png::TRGBQuad{};
     for (auto& q : h.ColourTable) q.rgbReserved = 0;
     h.ColourCount = n;
     auto plte = std::make_unique<TChunkPLTE>(this);
@@ -265,7 +265,7 @@ std::vector<uint8_t> TPngImage::ToRGBA() const {
       switch (h.ColourType) {
         case 0: case 3: {
           unsigned v = FieldAt(dib, x, unsigned(h.BitsPerPixel));
-          const TRGBQuad& q = h.ColourTable[v];
+          const png::TRGBQuad& q = h.ColourTable[v];
           o[0] = q.rgbRed;
           o[1] = q.rgbGreen;
           o[2] = q.rgbBlue;
@@ -346,7 +346,7 @@ void TPngImage::WritePixel(int X, int Y, uint32_t Colour) {
       uint32_t best = 0, bestDist = UINT32_MAX;
       uint32_t n = std::min<uint32_t>(h->ColourCount, 1u << h->BitsPerPixel);
       for (uint32_t i = 0; i < n; ++i) {
-        const TRGBQuad& q = h->ColourTable[i];
+        const png::TRGBQuad& q = h->ColourTable[i];
         uint32_t d = uint32_t((q.rgbRed - r) * (q.rgbRed - r) + (q.rgbGreen - g) * (q.rgbGreen - g) +
                               (q.rgbBlue - b) * (q.rgbBlue - b));
         if (d < bestDist) {
@@ -377,7 +377,7 @@ void TPngImage::WritePixel(int X, int Y, uint32_t Colour) {
   }
 }
 
-void TPngImage::InstallPalette(const std::vector<TRGBQuad>& Palette, bool CopyToColourTable) {
+void TPngImage::InstallPalette(const std::vector<png::TRGBQuad>& Palette, bool CopyToColourTable) {
   TChunkIHDR& h = RequireHeader();
   if (!h.UsesPalette) return;
   if (CopyToColourTable) h.PaletteToDibColours(Palette);

@@ -29,7 +29,7 @@ struct TPngBitmapSource {
   int BitsPerPixel = 32;
   const uint8_t* Bits = nullptr;
   size_t Stride = 0;
-  const TRGBQuad* Colours = nullptr;
+  const png::TRGBQuad* Colours = nullptr;
   uint32_t ColourCount = 0;
 };
 
@@ -79,8 +79,8 @@ public:
   void WritePixel(int X, int Y, uint32_t Colour);
 
   // Replaces the colour table of a palette image with Palette (red, green, blue of each entry).
-  void SetPalette(const std::vector<TRGBQuad>& Palette) { InstallPalette(Palette, true); }
-  void InstallPalette(const std::vector<TRGBQuad>& Palette, bool CopyToColourTable);
+  void SetPalette(const std::vector<png::TRGBQuad>& Palette) { InstallPalette(Palette, true); }
+  void InstallPalette(const std::vector<png::TRGBQuad>& Palette, bool CopyToColourTable);
   void ResizeImage(int NewWidth, int NewHeight);
   void SetWidth(int W) { ResizeImage(W, int(Height())); }
   void SetHeight(int H) { ResizeImage(int(Width()), H); }

@@ -253,7 +253,7 @@ TEST(PngEncode, PaletteBitmapsAndKeyColours) {
   // An 8-bit bitmap: palette image with all 256 entries between header and image data.
   std::vector<uint8_t> px(16 * 4);
   for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 5);
-  std::vector<TRGBQuad> colours(256);
+  std::vector<png::TRGBQuad> colours(256);
   for (int i = 0; i < 256; ++i) colours[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0};
   TPngImage img;
   img.CopyFromBitmap({16, 4, 8, px.data(), 16, colours.data(), 256}, true, uint32_t(5) | 245u << 8 | 10u << 16);
@@ -301,7 +301,7 @@ TEST(PngEncode, FilterChoice) {
     std::vector<uint8_t> grey(size_t(c.Width) * 3);
     for (uint32_t y = 0; y < 3; ++y)
       for (uint32_t x = 0; x < c.Width; ++x) grey[y * c.Width + x] = c.Flat ? 9 : uint8_t(x * 3);
-    std::vector<TRGBQuad> ramp(256);
+    std::vector<png::TRGBQuad> ramp(256);
     for (int i = 0; i < 256; ++i) ramp[size_t(i)] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
     TPngImage img;
     img.RowFilterSet = c.Set;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "classlib/streams.h"
-#include "png/png_image.h"
+#include "png/png_picture.h"
 
 namespace {
 
@@ -50,12 +50,12 @@ void PutLE32(std::vector<uint8_t>& B, uint32_t V) {
 uint32_t GetLE32(const uint8_t* P) { return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24; }
 
 int Decode(const std::string& In, const std::string& Out) {
-  TPngImage img;
-  img.LoadFromFile(In);
+  TPngPicture pic;
+  pic.LoadFromFile(In);
   std::vector<uint8_t> out;
-  PutLE32(out, img.Width());
-  PutLE32(out, img.Height());
-  std::vector<uint8_t> px = img.ToRGBA();
+  PutLE32(out, uint32_t(pic.Width()));
+  PutLE32(out, uint32_t(pic.Height()));
+  std::vector<uint8_t> px = pic.Image().ToRGBA();
   out.insert(out.end(), px.begin(), px.end());
   WriteAll(Out, out);
   return 0;
@@ -69,11 +69,9 @@ int Encode(const std::string& In, const std::string& Out) {
     throw EReadError("\"" + In + "\" is not a raw RGBA file: " + std::to_string(w) + " x " + std::to_string(h) +
                      " pixels need " + std::to_string(uint64_t(w) * h * 4) + " bytes, the file holds " +
                      std::to_string(raw.size() - 8));
-  TPngImage img;
-  img.CopyFromRGBA(w, h, raw.data() + 8);
-  TMemoryStream m;
-  img.SaveToStream(m);
-  WriteAll(Out, std::vector<uint8_t>(m.Memory(), m.Memory() + m.Size()));
+  TPngPicture pic;
+  pic.Image().CopyFromRGBA(w, h, raw.data() + 8);
+  pic.SaveToFile(Out);
   return 0;
 }
 
