@@ -18,6 +18,26 @@ std::string Lower(const std::string& S) { return ScLowerCase(S); }
 
 [[noreturn]] void Fail(const std::string& Msg) { throw Exception(Msg); }
 
+void FillArray(Variant& A, const std::vector<int32_t>& Low, const std::vector<int32_t>& High, const Variant& V) {
+  if (Low.empty() || Low.size() > 3) return;
+  int32_t I[3] = {0, 0, 0};
+  size_t N = Low.size();
+  for (size_t D = 0; D < N; ++D) {
+    if (High[D] < Low[D]) return;
+    I[D] = Low[D];
+  }
+  for (;;) {
+    ScArrayPut(A, I, N, V);
+    size_t D = N;
+    while (D > 0) {
+      --D;
+      if (++I[D] <= High[D]) break;
+      I[D] = Low[D];
+      if (D == 0) return;
+    }
+  }
+}
+
 class TscBuilder {
 public:
   explicit TscBuilder(TscILParser& AC) : C(AC), Main(AC.Program) {}
@@ -187,7 +207,7 @@ TscCustomVariable* TscBuilder::CreateVariable(TscXMLItem* E, const std::string& 
     TypeFirst = E->Items(0) == T;
   }
   TscVarType Kind = KindOfType(Type, S);
-  TscValue Init = TscValue::Null();
+  TscValue Init = Variant::MakeNull();
   if (Kind == vkBoolean) Init = TscValue(false);
   else if (Kind == vkChar || Kind == vkString) Init = TscValue(std::string());
   else if (Kind == vkInteger || Kind == vkFloat || Kind == vkClass) Init = TscValue(int32_t(0));
@@ -241,9 +261,9 @@ TscCustomVariable* TscBuilder::CreateVariable(TscXMLItem* E, const std::string& 
       Low.push_back(0);
       High.push_back(0);
     }
-    Item->Value = TscValue::Array(Low, High);
+    Item->Value = ScArrayCreate(Low, High);
     // Elements start with the declared kind's empty value.
-    for (auto& V : const_cast<TscArrayData*>(Item->Value.ArrayData())->Items) V = Init;
+    FillArray(Item->Value, Low, High, Init);
     auto* Helper = new TscArrayHelper(Type, Kind, int(Low.size()), int(Low.size()));
     S->AddEntry(std::string(), Helper);
     Item->LinkedItem = Helper;
@@ -691,8 +711,8 @@ std::unique_ptr<TscDesignator> TscBuilder::BuildDesignator(TscXMLItem* E, TscScr
           It->Bracketed = true;
           D->Items.push_back(std::move(It));
           continue;
-        } else if (V.ObjectClass()) {
-          TypeName = V.ObjectClass()->Name;
+        } else if (ScObjectClass(V)) {
+          TypeName = ScObjectClass(V)->ClassName;
           Kind = vkClass;
         } else {
           Defer(D.get(), E, S, std::string());

@@ -121,7 +121,7 @@ struct TSavedLocals {
 }  // namespace
 
 TscValue TscDesignator::WalkChain(const TscValue* NewValue, bool IsWrite) {
-  TscValue Current = TscValue::Null();
+  TscValue Current = Variant::MakeNull();
   TscCustomVariable* Previous = nullptr;
   const size_t N = Items.size();
   for (size_t I = 0; I < N; ++I) {
@@ -156,7 +156,7 @@ TscValue TscDesignator::WalkChain(const TscValue* NewValue, bool IsWrite) {
         It->Helper->CallerProgram = Program;
         if (Ref->Kind == vkConstructor)
           if (auto* M = dynamic_cast<TscMethodHelper*>(Ref))
-            M->ConstructClass = I > 0 && Items[I - 1]->Class ? Items[I - 1]->Class->ClassRef : Current.ObjectClass();
+            M->ConstructClass = I > 0 && Items[I - 1]->Class ? Items[I - 1]->Class->ClassRef : ScObjectClass(Current);
       }
       Previous = Ref;
       if (IsWrite && Last) {

@@ -11,7 +11,7 @@ namespace {
 class TNoneNode : public TscOperatorNode {
 public:
   TNoneNode() : TscOperatorNode(opNone) {}
-  TscValue Eval() override { return Left ? Left->Eval() : TscValue::Null(); }
+  TscValue Eval() override { return Left ? Left->Eval() : Variant::MakeNull(); }
 };
 
 void DeleteTree(TscExprNode* N) {
@@ -50,15 +50,15 @@ int CodeOf(const std::string& U, bool& StrCat) {
 }
 
 inline int CompareFast(const TscValue& L, const TscValue& R) {
-  if (L.Type() == TscValueType::Double && R.Type() == TscValueType::Double)
+  if (L.Type() == varDouble && R.Type() == varDouble)
     return L.RawDouble() < R.RawDouble() ? -1 : L.RawDouble() > R.RawDouble() ? 1 : 0;
-  if (L.Type() == TscValueType::Integer && R.Type() == TscValueType::Integer)
+  if (L.Type() == varInteger && R.Type() == varInteger)
     return L.RawInt() < R.RawInt() ? -1 : L.RawInt() > R.RawInt() ? 1 : 0;
   return ScCompare(L, R);
 }
 
-inline double NumD(const TscValue& V) { return V.Type() == TscValueType::Double ? V.RawDouble() : double(V.RawInt()); }
-inline bool FastNum(const TscValue& V) { return V.Type() == TscValueType::Double || V.Type() == TscValueType::Integer; }
+inline double NumD(const TscValue& V) { return V.Type() == varDouble ? V.RawDouble() : double(V.RawInt()); }
+inline bool FastNum(const TscValue& V) { return V.Type() == varDouble || V.Type() == varInteger; }
 
 }  // namespace
 
@@ -96,11 +96,11 @@ int TscOperatorNode::Priority() const {
 
 TscValue TscOperatorNode::Eval() {
   switch (Code) {
-    case opNone: return Left ? Left->Eval() : TscValue::Null();
+    case opNone: return Left ? Left->Eval() : Variant::MakeNull();
     case opNot: return ScNot(Left->Eval());
     case opUnMinus: {
       TscValue V = Left->Eval();
-      if (V.Type() == TscValueType::Double) return TscValue(-V.RawDouble());
+      if (V.Type() == varDouble) return TscValue(-V.RawDouble());
       return ScNeg(V);
     }
     case opAnd:
@@ -119,11 +119,11 @@ TscValue TscOperatorNode::Eval() {
       break;
     case opIs: {
       TscValue L = Left->Eval();
-      const TscClassRef* Target = nullptr;
+      TClass Target = nullptr;
       if (auto* D = dynamic_cast<TscDesignatorNode*>(Right))
         if (!D->Designator->Items.empty())
           if (auto* C = dynamic_cast<TscClassVariable*>(D->Designator->Items[0]->Ref)) Target = C->ClassRef;
-      const TscClassRef* Cls = L.ObjectClass();
+      TClass Cls = ScObjectClass(L);
       return TscValue(Cls && Target && Cls->InheritsFrom(Target));
     }
     case opIn: {
@@ -131,28 +131,28 @@ TscValue TscOperatorNode::Eval() {
       if (auto* S = dynamic_cast<TscSetNode*>(Right)) return TscValue(S->Set->Contains(L));
       TscValue R = Right->Eval();
       if (!R.IsArray()) return TscValue(ScEquals(L, R));
-      const TscArrayData* A = R.ArrayData();
-      const auto& It = A->Items;
-      for (size_t I = 0; I < It.size(); ++I) {
-        if (I + 2 < It.size() && It[I + 1].IsNull()) {
-          if (ScCompare(L, It[I]) >= 0 && ScCompare(L, It[I + 2]) <= 0) return TscValue(true);
+      int32_t Lo = VarArrayLowBound(R, 1), Hi = VarArrayHighBound(R, 1);
+      for (int32_t I = Lo; I <= Hi; ++I) {
+        Variant E = R.GetElement({I});
+        if (I + 2 <= Hi && R.GetElement({I + 1}).IsNull()) {
+          if (ScCompare(L, E) >= 0 && ScCompare(L, R.GetElement({I + 2})) <= 0) return TscValue(true);
           I += 2;
           continue;
         }
-        if (ScEquals(L, It[I])) return TscValue(true);
+        if (ScEquals(L, E)) return TscValue(true);
       }
       return TscValue(false);
     }
     default: break;
   }
   TscValue L = Left->Eval();
-  TscValue R = Right ? Right->Eval() : TscValue::Null();
+  TscValue R = Right ? Right->Eval() : Variant::MakeNull();
   switch (Code) {
     case opPlus:
       if (StrCat && L.IsString()) return TscValue(L.RawString() + R.AsString());
-      if (L.Type() == TscValueType::Double && R.Type() == TscValueType::Double) return TscValue(L.RawDouble() + R.RawDouble());
+      if (L.Type() == varDouble && R.Type() == varDouble) return TscValue(L.RawDouble() + R.RawDouble());
       if (FastNum(L) && FastNum(R)) {
-        if (L.Type() == TscValueType::Integer && R.Type() == TscValueType::Integer) {
+        if (L.Type() == varInteger && R.Type() == varInteger) {
           int64_t S = int64_t(L.RawInt()) + R.RawInt();
           if (S >= INT32_MIN && S <= INT32_MAX) return TscValue(int32_t(S));
           return TscValue(S);
@@ -162,7 +162,7 @@ TscValue TscOperatorNode::Eval() {
       return ScAdd(L, R);
     case opMinus:
       if (FastNum(L) && FastNum(R)) {
-        if (L.Type() == TscValueType::Integer && R.Type() == TscValueType::Integer) {
+        if (L.Type() == varInteger && R.Type() == varInteger) {
           int64_t S = int64_t(L.RawInt()) - R.RawInt();
           if (S >= INT32_MIN && S <= INT32_MAX) return TscValue(int32_t(S));
           return TscValue(S);
@@ -171,26 +171,26 @@ TscValue TscOperatorNode::Eval() {
       }
       return ScSub(L, R);
     case opMul:
-      if (FastNum(L) && FastNum(R) && !(L.Type() == TscValueType::Integer && R.Type() == TscValueType::Integer))
+      if (FastNum(L) && FastNum(R) && !(L.Type() == varInteger && R.Type() == varInteger))
         return TscValue(NumD(L) * NumD(R));
       return ScMul(L, R);
     case opDivFloat:
       if (FastNum(L) && FastNum(R) && NumD(R) != 0.0) return TscValue(NumD(L) / NumD(R));
       return ScDivFloat(L, R);
-    case opDivInt: return ScIntDiv(L, R);
-    case opMod: return ScMod(L, R);
-    case opAnd: return ScAnd(L, R);
-    case opOr: return ScOr(L, R);
-    case opXor: return ScXor(L, R);
-    case opShl: return ScShl(L, R);
-    case opShr: return ScShr(L, R);
+    case opDivInt: return VarIntDiv(L, R);
+    case opMod: return VarMod(L, R);
+    case opAnd: return L & R;
+    case opOr: return L | R;
+    case opXor: return L ^ R;
+    case opShl: return L << R;
+    case opShr: return L >> R;
     case opGreat: return TscValue(CompareFast(L, R) > 0 && !(L.IsNull() || R.IsNull()));
     case opLess: return TscValue(CompareFast(L, R) < 0 && !(L.IsNull() || R.IsNull()));
     case opLessEq: return TscValue(CompareFast(L, R) <= 0 && !((L.IsNull() || R.IsNull()) && !(L.IsNull() && R.IsNull())));
     case opGreatEq: return TscValue(CompareFast(L, R) >= 0 && !((L.IsNull() || R.IsNull()) && !(L.IsNull() && R.IsNull())));
     case opNonEq: return TscValue(CompareFast(L, R) != 0);
     case opEq: return TscValue(CompareFast(L, R) == 0);
-    default: return TscValue::Null();
+    default: return Variant::MakeNull();
   }
 }
 
@@ -215,9 +215,9 @@ void TscExpression::PushOperand(TscExprNode* Node) {
 void TscExpression::PushConstant(const TscValue& V) {
   auto* N = new TscOperandNode(V);
   switch (V.Type()) {
-    case TscValueType::Boolean: N->Kind = vkBoolean; break;
-    case TscValueType::Double: N->Kind = vkFloat; break;
-    case TscValueType::String: N->Kind = vkString; break;
+    case varBoolean: N->Kind = vkBoolean; break;
+    case varDouble: N->Kind = vkFloat; break;
+    case varString: N->Kind = vkString; break;
     default: N->Kind = vkInteger;
   }
   PushOperand(N);
@@ -321,7 +321,7 @@ std::string TscExpression::FinishTree() {
     Root = Old->Left;
     Old->Left = nullptr;
     delete Old;
-    if (!Root) Root = new TscOperandNode(TscValue::Null());
+    if (!Root) Root = new TscOperandNode(Variant::MakeNull());
     Root->Parent = nullptr;
   }
   Current = Root;
@@ -368,9 +368,9 @@ char TscExpression::ReduceForAssignment(TscDesignator* Target) {
 }
 
 TscValue TscSetExpression::FetchValue() {
-  TscValue A = TscValue::Array({0}, {int32_t(Entries.size()) - 1});
+  TscValue A = ScArrayCreate({0}, {int32_t(Entries.size()) - 1});
   for (int32_t I = 0; I < int32_t(Entries.size()); ++I)
-    A.ArrayRef(&I, 1) = Entries[size_t(I)] ? Entries[size_t(I)]->FetchValue() : TscValue::Null();
+    ScArrayPut(A, &I, 1, Entries[size_t(I)] ? Entries[size_t(I)]->FetchValue() : Variant::MakeNull());
   return A;
 }
 

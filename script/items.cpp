@@ -1,5 +1,6 @@
 #include "script/items.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "classlib/sysutils.h"
@@ -40,18 +41,18 @@ std::string TscCustomVariable::KindDisplayName() const {
 TscValue TscVariable::Convert(const TscValue& V) const {
   switch (Kind) {
     case vkInteger:
-      if (V.Type() == TscValueType::Integer) return V;
-      if (V.Type() == TscValueType::Empty) return TscValue(int32_t(0));
+      if (V.Type() == varInteger) return V;
+      if (V.Type() == varEmpty) return TscValue(int32_t(0));
       return TscValue(V.AsInteger());
     case vkBoolean:
-      if (V.Type() == TscValueType::Boolean) return V;
+      if (V.Type() == varBoolean) return V;
       return TscValue(V.AsBoolean());
     case vkFloat:
-      if (V.Type() == TscValueType::Double) return V;
-      if (V.Type() == TscValueType::Date) return V;
+      if (V.Type() == varDouble) return V;
+      if (V.Type() == varDate) return V;
       return TscValue(V.AsDouble());
     case vkString:
-      if (V.Type() == TscValueType::String) return V;
+      if (V.Type() == varString) return V;
       return TscValue(V.AsString());
     default: return V;
   }
@@ -135,16 +136,47 @@ TscValue TscProcVariable::FetchValue() {
   }
   P->BreakRequested = P->ContinueRequested = P->ExitRequested = P->StopRequested = P->Running = false;
   if (ResultVar) return ResultVar->FetchValue();
-  return TscValue::Null();
+  return Variant::MakeNull();
 }
 
 // ---- classes and members ----
 
 TscClassVariable::TscClassVariable(const TscClassRef* AClass, const std::string& AAncestor, TscScript* AScript)
-    : TscCustomVariable(AClass ? AClass->Name : std::string(), vkClass, AClass ? AClass->Name : std::string()),
+    : TscCustomVariable(AClass ? AClass->ClassName : std::string(), vkClass, AClass ? AClass->ClassName : std::string()),
       Ancestor(AAncestor),
       ClassRef(AClass),
       Script(AScript) {
+  // Published properties become members first (sorted by name), so they win over
+  // registered members of the same name.
+  if (AClass) {
+    std::vector<const TPropInfo*> Props(AClass->Properties().begin(), AClass->Properties().end());
+    std::stable_sort(Props.begin(), Props.end(),
+                     [](const TPropInfo* A, const TPropInfo* B) { return ScUpperCase(A->Name) < ScUpperCase(B->Name); });
+    for (const TPropInfo* Prop : Props) {
+      TscVarType K = vkInteger;
+      std::string T;
+      switch (Prop->Kind) {
+        case TTypeKind::tkMethod:
+        case TTypeKind::tkUnknown: continue;
+        case TTypeKind::tkChar: K = vkChar; break;
+        case TTypeKind::tkEnumeration:
+          K = Prop->IsBoolean ? vkBoolean : vkEnum;
+          T = Prop->TypeName;
+          break;
+        case TTypeKind::tkFloat: K = vkFloat; break;
+        case TTypeKind::tkString: K = vkString; break;
+        case TTypeKind::tkSet: K = vkEnum; T = Prop->TypeName; break;
+        case TTypeKind::tkClass: K = vkClass; T = Prop->TypeName; break;
+        case TTypeKind::tkVariant: K = vkVariant; break;
+        default: K = vkInteger; break;
+      }
+      auto M = std::make_unique<TscPropertyHelper>(Prop->Name, K, T);
+      M->FromRtti = true;
+      M->RegisteringClass = AClass;
+      M->ReadOnly = !Prop->Writable();
+      Members.push_back(std::move(M));
+    }
+  }
   auto P = std::make_unique<TscParamItem>(std::string(), vkVariant, std::string());
   P->Optional = true;
   AddParam(std::move(P));
@@ -153,10 +185,10 @@ TscClassVariable::TscClassVariable(const TscClassRef* AClass, const std::string&
 TscValue TscClassVariable::FetchValue() {
   TscParamItem* P = Param(0);
   TscValue V = P->Value;
-  P->Value = TscValue::Null();
+  P->Value = Variant::MakeNull();
   if (!V.IsNull()) return V;  // a type cast
   // The bare class name: a token for the constructor member, which makes the instance.
-  return TscValue::Null();
+  return Variant::MakeNull();
 }
 
 TscCustomVariable* TscClassVariable::FindMember(const std::string& AName) const {
@@ -180,7 +212,7 @@ std::unique_ptr<TscMethodHelper> MakeMethod(const std::string& Syntax, TscScript
   M->Params = std::move(Decl->Params);
   M->ReadOnly = true;
   M->Syntax = Syntax;
-  if (!M->Params.empty()) M->ArgumentArray = TscValue::Array({0}, {int32_t(M->Params.size()) - 1});
+  if (!M->Params.empty()) M->ArgumentArray = ScArrayCreate({0}, {int32_t(M->Params.size()) - 1});
   return M;
 }
 }  // namespace
@@ -260,21 +292,35 @@ void TscClassVariable::AddComponent(const std::string& AName, const TscValue& Ob
 }
 
 TscValue TscPropertyHelper::FetchValue() {
-  TscValue R = TscValue::Null();
-  void* Obj = OwnerValue.AsObject();
-  if (Getter) R = Getter(Obj, RegisteringClass, UpperName);
+  TscValue R = Variant::MakeNull();
+  TObject* Obj = ScObject(OwnerValue);
+  if (FromRtti) {
+    if (Obj)
+      if (PPropInfo Prop = Obj->ClassType()->FindProperty(Name)) R = GetPropValue(Obj, Prop, false);
+  } else if (Getter) {
+    R = Getter(Obj, RegisteringClass, UpperName);
+  }
   if (Kind == vkBoolean) {
-    bool B = R.IsNull() || R.IsEmpty() ? false : (R.Type() == TscValueType::Boolean ? R.RawBool() : R.AsDouble() != 0.0);
+    bool B = R.IsNull() || R.IsEmpty() ? false : (R.Type() == varBoolean ? R.RawBool() : R.AsDouble() != 0.0);
     R = TscValue(B);
   }
   return R;
 }
 
 void TscPropertyHelper::StoreValue(const TscValue& V) {
-  if (!Setter) return;
-  void* Obj = OwnerValue.AsObject();
+  if (ReadOnly) return;
+  TObject* Obj = ScObject(OwnerValue);
+  // Writing a property of nil would reach freed or foreign memory in a host; it is refused.
   if (!Obj) throw Exception("Object required to set property " + Name);
-  Setter(Obj, RegisteringClass, UpperName, V);
+  if (FromRtti) {
+    PPropInfo Prop = Obj->ClassType()->FindProperty(Name);
+    if (!Prop || !Prop->Writable()) return;
+    if (Prop->Kind == TTypeKind::tkEnumeration && Prop->IsBoolean) SetPropValue(Obj, Prop, Variant(V.AsBoolean()));
+    else if (Prop->Kind == TTypeKind::tkChar && V.AsString().empty()) SetPropValue(Obj, Prop, Variant(std::string(1, '\0')));
+    else SetPropValue(Obj, Prop, V);
+    return;
+  }
+  if (Setter) Setter(Obj, RegisteringClass, UpperName, V);
 }
 
 TscValue TscMethodHelper::GetParamValue(int Index) const {
@@ -289,15 +335,15 @@ void TscMethodHelper::SetParamValue(int Index, const TscValue& V) {
 }
 
 TscValue TscMethodHelper::FetchValue() {
-  void* Obj = OwnerValue.IsNull() ? nullptr : OwnerValue.AsObject();
+  TObject* Obj = OwnerValue.IsNull() ? nullptr : ScObject(OwnerValue);
   std::string N = IsIndexedProperty ? UpperName + ".GET" : UpperName;
   if (ArrayHandler) {
     int32_t I = 0;
-    for (const auto& P : Params) ArgumentArray.ArrayRef(&I, 1) = P->Value, ++I;
+    for (const auto& P : Params) ScArrayPut(ArgumentArray, &I, 1, P->Value), ++I;
     TscValue Res = ArrayHandler(Obj, RegisteringClass, N, ArgumentArray);
     I = 0;
     for (const auto& P : Params) {
-      if (P->IsVar) P->Value = ArgumentArray.ArrayGet(&I, 1);
+      if (P->IsVar) P->Value = ScArrayGet(ArgumentArray, &I, 1);
       ++I;
     }
     return Res;
@@ -308,22 +354,22 @@ TscValue TscMethodHelper::FetchValue() {
 
 void TscMethodHelper::StoreValue(const TscValue& V) {
   if (!IsIndexedProperty) return;
-  void* Obj = OwnerValue.AsObject();
+  TObject* Obj = ScObject(OwnerValue);
   if (ArrayHandler) {
-    TscValue A = TscValue::Array({0}, {int32_t(Params.size())});
+    TscValue A = ScArrayCreate({0}, {int32_t(Params.size())});
     int32_t I = 0;
-    for (const auto& P : Params) A.ArrayRef(&I, 1) = P->Value, ++I;
-    A.ArrayRef(&I, 1) = V;
+    for (const auto& P : Params) ScArrayPut(A, &I, 1, P->Value), ++I;
+    ScArrayPut(A, &I, 1, V);
     ArrayHandler(Obj, RegisteringClass, UpperName + ".SET", A);
   } else if (Handler) {
     AssignedValue = V;
     try {
       Handler(Obj, RegisteringClass, UpperName + ".SET", this);
     } catch (...) {
-      AssignedValue = TscValue::Null();
+      AssignedValue = Variant::MakeNull();
       throw;
     }
-    AssignedValue = TscValue::Null();
+    AssignedValue = Variant::MakeNull();
   }
 }
 
@@ -340,7 +386,7 @@ TscArrayHelper::TscArrayHelper(const std::string& ADeclaredType, TscVarType AKin
 
 namespace {
 size_t ArrayIndices(const TscCustomVariable* Helper, const TscValue& Arr, int32_t* Index) {
-  size_t Dims = size_t(Arr.ArrayDimCount());
+  size_t Dims = size_t(VarArrayDimCount(Arr));
   if (Dims < 1 || Dims > 3) return 0;
   for (size_t I = 0; I < Dims; ++I) {
     if (I >= Helper->Params.size()) throw EVariantError("Variant array index out of bounds");
@@ -355,8 +401,8 @@ TscValue TscArrayHelper::FetchValue() {
   if (!Arr.IsArray()) throw EVariantError("Variant is not an array");
   int32_t Index[3];
   size_t Dims = ArrayIndices(this, Arr, Index);
-  if (!Dims) return TscValue::Null();
-  return Arr.ArrayGet(Index, Dims);
+  if (!Dims) return Variant::MakeNull();
+  return ScArrayGet(Arr, Index, Dims);
 }
 
 void TscArrayHelper::StoreValue(const TscValue& V) {
@@ -366,7 +412,7 @@ void TscArrayHelper::StoreValue(const TscValue& V) {
   int32_t Index[3];
   size_t Dims = ArrayIndices(this, Arr, Index);
   if (!Dims) return;
-  Arr.ArrayRef(Index, Dims) = V;
+  ScArrayPut(Arr, Index, Dims, V);
 }
 
 TscStringHelper::TscStringHelper() : TscCustomHelper("__StringHelper", vkChar, std::string()) {

@@ -22,10 +22,10 @@ constexpr uintptr_t RegisteredByModules = 1;
 using TscGetVariableValueEvent = std::function<TscValue(const std::string& VarName, TscVarType VarTyp, const TscValue& OldValue)>;
 // Host handlers. Instance is the object the member applies to (nullptr for global functions,
 // for a Null owner and for constructors, which receive the class to build in Caller).
-using TscMethodHandler = std::function<TscValue(void* Instance, const TscClassRef* ClassRef, const std::string& Name, TscMethodHelper* Caller)>;
-using TscMethodArrayHandler = std::function<TscValue(void* Instance, const TscClassRef* ClassRef, const std::string& Name, TscValue& Params)>;
-using TscPropertyGetHandler = std::function<TscValue(void* Instance, const TscClassRef* ClassRef, const std::string& Name)>;
-using TscPropertySetHandler = std::function<void(void* Instance, const TscClassRef* ClassRef, const std::string& Name, const TscValue& Value)>;
+using TscMethodHandler = std::function<TscValue(TObject* Instance, const TscClassRef* ClassRef, const std::string& Name, TscMethodHelper* Caller)>;
+using TscMethodArrayHandler = std::function<TscValue(TObject* Instance, const TscClassRef* ClassRef, const std::string& Name, TscValue& Params)>;
+using TscPropertyGetHandler = std::function<TscValue(TObject* Instance, const TscClassRef* ClassRef, const std::string& Name)>;
+using TscPropertySetHandler = std::function<void(TObject* Instance, const TscClassRef* ClassRef, const std::string& Name, const TscValue& Value)>;
 
 class TscCustomVariable {
 public:
@@ -48,7 +48,7 @@ public:
   std::string SourceUnit;
   TscVarType Kind;
   std::string DeclaredType;
-  TscValue Value = TscValue::Null();
+  TscValue Value = Variant::MakeNull();
   TscGetVariableValueEvent ValueHook;
 
   int ParamCount() const { return int(Params.size()); }
@@ -85,7 +85,7 @@ public:
 class TscParamItem : public TscCustomVariable {
 public:
   using TscCustomVariable::TscCustomVariable;
-  TscValue DefaultValue = TscValue::Null();
+  TscValue DefaultValue = Variant::MakeNull();
   bool Optional = false;
   bool IsVar = false;
 };
@@ -141,6 +141,7 @@ public:
   TscValue FetchValue() override;
   void StoreValue(const TscValue& V) override;
   const TscClassRef* RegisteringClass = nullptr;
+  bool FromRtti = false;  // a published property, served by the class's reflection
   TscPropertyGetHandler Getter;
   TscPropertySetHandler Setter;
 };
@@ -159,7 +160,7 @@ public:
   bool IsIndexedProperty = false;
   TscMethodArrayHandler ArrayHandler;
   TscMethodHandler Handler;
-  TscValue AssignedValue = TscValue::Null();
+  TscValue AssignedValue = Variant::MakeNull();
   std::string Syntax;
   TscValue ArgumentArray;
   // For a constructor call: the class whose instance is to be made.

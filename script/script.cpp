@@ -67,10 +67,11 @@ TscScript::~TscScript() {
 }
 
 std::string TscScript::Text() const {
+  // Every line ends with CR LF, the last one included, as a string list's text does.
   std::string R;
-  for (size_t I = 0; I < Lines.size(); ++I) {
-    if (I) R += "\r\n";
-    R += Lines[I];
+  for (const std::string& L : Lines) {
+    R += L;
+    R += "\r\n";
   }
   return R;
 }
@@ -164,22 +165,22 @@ void TscScript::Execute() {
 TscValue TscScript::CallFunction(const std::string& Name, const TscValue& Params) {
   TscValue P = Params;
   auto* Proc = dynamic_cast<TscProcVariable*>(FindLocal(Name));
-  if (!Proc) return TscValue::Null();
+  if (!Proc) return Variant::MakeNull();
   if (P.IsArray()) {
-    int32_t Lo = P.ArrayLowBound(1), Hi = P.ArrayHighBound(1);
+    int32_t Lo = VarArrayLowBound(P, 1), Hi = VarArrayHighBound(P, 1);
     if (Hi - Lo + 1 > Proc->ParamCount()) throw EListError("List index out of bounds (" + std::to_string(Proc->ParamCount()) + ")");
-    for (int32_t I = Lo; I <= Hi; ++I) Proc->Param(I - Lo)->StoreValue(P.ArrayGet(&I, 1));
+    for (int32_t I = Lo; I <= Hi; ++I) Proc->Param(I - Lo)->StoreValue(ScArrayGet(P, &I, 1));
   }
   return Proc->FetchValue();
 }
 
 TscValue TscScript::CallFunctionVarParams(const std::string& Name, TscValue& Params) {
   auto* Proc = dynamic_cast<TscProcVariable*>(FindLocal(Name));
-  if (!Proc) return TscValue::Null();
+  if (!Proc) return Variant::MakeNull();
   TscValue R = CallFunction(Name, Params);
   if (Params.IsArray()) {
-    int32_t Lo = Params.ArrayLowBound(1), Hi = Params.ArrayHighBound(1);
-    for (int32_t I = Lo; I <= Hi; ++I) Params.ArrayRef(&I, 1) = Proc->Param(I - Lo)->Value;
+    int32_t Lo = VarArrayLowBound(Params, 1), Hi = VarArrayHighBound(Params, 1);
+    for (int32_t I = Lo; I <= Hi; ++I) ScArrayPut(Params, &I, 1, Proc->Param(I - Lo)->Value);
   }
   return R;
 }
@@ -269,9 +270,9 @@ void TscScript::AddType(const std::string& DeclaredType, TscVarType Kind) {
 }
 
 TscClassVariable* TscScript::AddClass(const TscClassRef* AClass, const std::string& Ancestor) {
-  if (!AClass || Find(AClass->Name)) return nullptr;
+  if (!AClass || Find(AClass->ClassName)) return nullptr;
   auto* C = new TscClassVariable(AClass, Ancestor, this);
-  AddEntry(AClass->Name, C);
+  AddEntry(AClass->ClassName, C);
   if (TscClassVariable* A = FindClass(Ancestor))
     if (A != C) C->DefaultProperty = A->DefaultProperty;
   return C;
@@ -349,7 +350,7 @@ TscMethodHelper* TscScript::AddMethodParams(const std::string& Syntax, TscMethod
 
 void TscScript::AddObject(const std::string& Name, const TscValue& Obj, const std::string& ClassName) {
   std::string Type = ClassName;
-  if (Type.empty() && Obj.ObjectClass()) Type = Obj.ObjectClass()->Name;
+  if (Type.empty() && ScObjectClass(Obj)) Type = ScObjectClass(Obj)->ClassName;
   AddVariable(Name, Type, Obj);
 }
 

@@ -42,7 +42,7 @@ void TscAssignmentStmt::Run() {
   TscValue Cur = TargetVar ? TargetVar->Value : Target->FetchValue();
   TscValue E = Source->Eval();
   TscValue R;
-  const bool Fast = Cur.Type() == TscValueType::Double && E.Type() == TscValueType::Double;
+  const bool Fast = Cur.Type() == varDouble && E.Type() == varDouble;
   switch (Op) {
     case '+': R = Fast ? TscValue(Cur.RawDouble() + E.RawDouble()) : ScAdd(Cur, E); break;
     case '-': R = Fast ? TscValue(Cur.RawDouble() - E.RawDouble()) : ScSub(Cur, E); break;

@@ -19,6 +19,21 @@ int DaysIn(int Y, int M) {
   return Days[M - 1] + (M == 2 && IsLeap(Y) ? 1 : 0);
 }
 
+// "date time", "date" or "time".
+bool TextToDateTime(const std::string& Text, TDateTime& Out) {
+  std::string S = Trim(Text);
+  TDateTime D = 0, T = 0;
+  size_t Blank = S.find(' ');
+  if (Blank == std::string::npos) {
+    if (TryStrToDate(S, D)) return Out = D, true;
+    if (TryStrToTime(S, T)) return Out = T, true;
+    return false;
+  }
+  if (!TryStrToDate(S.substr(0, Blank), D) || !TryStrToTime(Trim(S.substr(Blank + 1)), T)) return false;
+  Out = D + T;
+  return true;
+}
+
 class TscSysFunctions : public TscRTTIModule {
 public:
   explicit TscSysFunctions(TscScript* S);
@@ -48,7 +63,7 @@ TscSysFunctions::TscSysFunctions(TscScript* S) : TscRTTIModule(S) {
   S->AddConst("True", "Boolean", TscValue(true));
   S->AddConst("False", "Boolean", TscValue(false));
   S->AddConst("nil", "Variant", TscValue(int32_t(0)));
-  S->AddConst("Null", "Variant", TscValue::Null());
+  S->AddConst("Null", "Variant", Variant::MakeNull());
   S->AddEntry("__StringHelper", new TscStringHelper());
   S->AddEntry("__ArrayHelper", new TscArrayHelper(std::string(), vkVariant, 3, 1));
   S->AddVariable("ExceptionClassName", "String", TscValue(std::string()));
@@ -140,31 +155,22 @@ TscSysFunctions::TscSysFunctions(TscScript* S) : TscRTTIModule(S) {
 TscValue Arg(TscMethodHelper* M, int I) { return M->GetParamValue(I); }
 
 TscValue TscSysFunctions::Conv(const std::string& N, TscMethodHelper* M) {
-  if (N == "INTTOSTR") return TscValue(std::to_string(Arg(M, 0).AsInt64()));
-  if (N == "FLOATTOSTR") return TscValue(FloatToText(Arg(M, 0).AsDouble()));
-  if (N == "DATETOSTR") return TscValue(ScDateTimeText(Arg(M, 0).AsDouble(), true, false));
-  if (N == "TIMETOSTR") return TscValue(ScDateTimeText(Arg(M, 0).AsDouble(), false, true));
-  if (N == "DATETIMETOSTR") return TscValue(ScDateTimeText(Arg(M, 0).AsDouble(), true, true));
+  if (N == "INTTOSTR") return TscValue(IntToStr(Arg(M, 0).AsInt64()));
+  if (N == "FLOATTOSTR") return TscValue(FloatToStr(Arg(M, 0).AsDouble()));
+  if (N == "DATETOSTR") return TscValue(DateToStr(Arg(M, 0).AsDouble()));
+  if (N == "TIMETOSTR") return TscValue(TimeToStr(Arg(M, 0).AsDouble()));
+  if (N == "DATETIMETOSTR") return TscValue(DateTimeToStr(Arg(M, 0).AsDouble()));
   if (N == "BOOLTOSTR") return TscValue(std::string(Arg(M, 0).AsBoolean() ? "-1" : "0"));
-  if (N == "STRTOINT" || N == "STRTOINT64") {
+  if (N == "STRTOINT") return TscValue(StrToInt(Arg(M, 0).AsString()));
+  if (N == "STRTOINT64") return TscValue(StrToInt64(Arg(M, 0).AsString()));
+  if (N == "STRTOFLOAT") return TscValue(StrToFloat(Arg(M, 0).AsString()));
+  if (N == "STRTODATE") return Variant::FromDate(StrToDate(Arg(M, 0).AsString()));
+  if (N == "STRTOTIME") return Variant::FromDate(StrToTime(Arg(M, 0).AsString()));
+  if (N == "STRTODATETIME") {
     std::string S = Arg(M, 0).AsString();
-    TscValue V;
-    if (!TextToNumber(S, V) || !(V.Type() == TscValueType::Integer || V.Type() == TscValueType::Int64))
-      throw EConvertError("'" + S + "' is not a valid integer value");
-    if (N == "STRTOINT" && V.Type() != TscValueType::Integer) throw EConvertError("'" + S + "' is not a valid integer value");
-    return V;
-  }
-  if (N == "STRTOFLOAT") {
-    std::string S = Arg(M, 0).AsString();
-    TscValue V;
-    if (!TextToNumber(S, V)) throw EConvertError("'" + S + "' is not a valid floating point value");
-    return TscValue(V.AsDouble());
-  }
-  if (N == "STRTODATE" || N == "STRTOTIME" || N == "STRTODATETIME") {
-    std::string S = Arg(M, 0).AsString();
-    double D;
-    if (!ScTextToDateTime(S, D)) throw EConvertError("'" + S + "' is not a valid date");
-    return TscValue::Date(D);
+    TDateTime D;
+    if (TextToDateTime(S, D)) return Variant::FromDate(D);
+    throw EConvertError("'" + S + "' is not a valid date and time");
   }
   if (N == "STRTOBOOL") return TscValue(Arg(M, 0).AsBoolean());
   return TscValue(int32_t(0));
@@ -172,8 +178,8 @@ TscValue TscSysFunctions::Conv(const std::string& N, TscMethodHelper* M) {
 
 TscValue TscSysFunctions::Fmt(const std::string& N, TscMethodHelper* M) {
   if (N == "FORMAT") return TscValue(ScFormat(Arg(M, 0).AsString(), Arg(M, 1)));
-  if (N == "FORMATFLOAT") return TscValue(ScFormatFloat(Arg(M, 0).AsString(), Arg(M, 1).AsDouble()));
-  if (N == "FORMATDATETIME") return TscValue(ScFormatDateTime(Arg(M, 0).AsString(), Arg(M, 1).AsDouble()));
+  if (N == "FORMATFLOAT") return TscValue(FormatFloat(Arg(M, 0).AsString(), Arg(M, 1).AsDouble()));
+  if (N == "FORMATDATETIME") return TscValue(FormatDateTime(Arg(M, 0).AsString(), Arg(M, 1).AsDouble()));
   if (N == "FORMATMASKTEXT") return TscValue(ScFormatMaskText(Arg(M, 0).AsString(), Arg(M, 1).AsString()));
   return TscValue(int32_t(0));
 }
@@ -181,12 +187,11 @@ TscValue TscSysFunctions::Fmt(const std::string& N, TscMethodHelper* M) {
 TscValue TscSysFunctions::DateFn(const std::string& N, TscMethodHelper* M) {
   if (N == "ENCODEDATE") {
     int Y = Arg(M, 0).AsInteger(), Mo = Arg(M, 1).AsInteger(), D = Arg(M, 2).AsInteger();
-    if (Y < 1 || Y > 9999 || Mo < 1 || Mo > 12 || D < 1 || D > DaysIn(Y, Mo)) throw EConvertError("Invalid argument to date encode");
-    return TscValue::Date(ScEncodeDate(Y, Mo, D));
+    return Variant::FromDate(EncodeDate(Y, Mo, D));
   }
   if (N == "DECODEDATE") {
     int Y, Mo, D;
-    ScDecodeDate(Arg(M, 0).AsDouble(), Y, Mo, D);
+    DecodeDate(Arg(M, 0).AsDouble(), Y, Mo, D);
     M->SetParamValue(1, TscValue(int32_t(Y)));
     M->SetParamValue(2, TscValue(int32_t(Mo)));
     M->SetParamValue(3, TscValue(int32_t(D)));
@@ -194,31 +199,22 @@ TscValue TscSysFunctions::DateFn(const std::string& N, TscMethodHelper* M) {
   }
   if (N == "ENCODETIME") {
     int H = Arg(M, 0).AsInteger(), Mi = Arg(M, 1).AsInteger(), S = Arg(M, 2).AsInteger(), Ms = Arg(M, 3).AsInteger();
-    if (H < 0 || H > 23 || Mi < 0 || Mi > 59 || S < 0 || S > 59 || Ms < 0 || Ms > 999)
-      throw EConvertError("Invalid argument to time encode");
-    return TscValue::Date((H * 3600000.0 + Mi * 60000.0 + S * 1000.0 + Ms) / 86400000.0);
+    return Variant::FromDate(EncodeTime(H, Mi, S, Ms));
   }
   if (N == "DECODETIME") {
-    double F = Arg(M, 0).AsDouble();
-    F -= std::floor(F);
-    int64_t Ms = int64_t(std::llround(F * 86400000.0));
-    M->SetParamValue(1, TscValue(int32_t(Ms / 3600000)));
-    M->SetParamValue(2, TscValue(int32_t(Ms / 60000 % 60)));
-    M->SetParamValue(3, TscValue(int32_t(Ms / 1000 % 60)));
-    M->SetParamValue(4, TscValue(int32_t(Ms % 1000)));
+    int H, Mi, S, Ms;
+    DecodeTime(Arg(M, 0).AsDouble(), H, Mi, S, Ms);
+    M->SetParamValue(1, TscValue(int32_t(H)));
+    M->SetParamValue(2, TscValue(int32_t(Mi)));
+    M->SetParamValue(3, TscValue(int32_t(S)));
+    M->SetParamValue(4, TscValue(int32_t(Ms)));
     return TscValue(int32_t(0));
   }
   if (N == "DATE" || N == "TIME" || N == "NOW") {
-    double D = ScNow();
-    if (N == "DATE") D = std::floor(D);
-    if (N == "TIME") D -= std::floor(D);
-    return TscValue::Date(D);
+    return Variant::FromDate(N == "DATE" ? Date() : N == "TIME" ? Time() : Now());
   }
   if (N == "DAYOFWEEK") {
-    int64_t Days = int64_t(std::floor(Arg(M, 0).AsDouble()));
-    // 1899-12-30 was a Saturday.
-    int64_t W = ((Days % 7) + 7 + 6) % 7;  // 0 = Sunday
-    return TscValue(int32_t(W + 1));
+    return TscValue(int32_t(DayOfWeek(Arg(M, 0).AsDouble())));
   }
   if (N == "ISLEAPYEAR") return TscValue(IsLeap(Arg(M, 0).AsInteger()));
   if (N == "DAYSINMONTH") return TscValue(int32_t(DaysIn(Arg(M, 0).AsInteger(), Arg(M, 1).AsInteger())));
@@ -228,7 +224,7 @@ TscValue TscSysFunctions::DateFn(const std::string& N, TscMethodHelper* M) {
 TscValue TscSysFunctions::Str(const std::string& N, TscMethodHelper* M) {
   if (N == "LENGTH") {
     TscValue V = Arg(M, 0);
-    if (V.IsArray()) return TscValue(int32_t(V.ArrayHighBound(1) - V.ArrayLowBound(1) + 1));
+    if (V.IsArray()) return TscValue(int32_t(VarArrayHighBound(V, 1) - VarArrayLowBound(V, 1) + 1));
     return TscValue(int32_t(Utf8Length(V.AsString())));
   }
   if (N == "COPY") {
@@ -270,8 +266,8 @@ TscValue TscSysFunctions::Str(const std::string& N, TscMethodHelper* M) {
     M->SetParamValue(1, TscValue(S));
     return TscValue(int32_t(0));
   }
-  if (N == "UPPERCASE") return TscValue(ScUpperCase(Arg(M, 0).AsString()));
-  if (N == "LOWERCASE") return TscValue(ScLowerCase(Arg(M, 0).AsString()));
+  if (N == "UPPERCASE") return TscValue(AnsiUpperCase(Arg(M, 0).AsString()));
+  if (N == "LOWERCASE") return TscValue(AnsiLowerCase(Arg(M, 0).AsString()));
   if (N == "TRIM") {
     std::string S = Arg(M, 0).AsString();
     size_t B = 0, E = S.size();
@@ -294,8 +290,7 @@ TscValue TscSysFunctions::Str(const std::string& N, TscMethodHelper* M) {
     return TscValue(R);
   }
   if (N == "COMPARETEXT") {
-    std::string A = ScUpperCase(Arg(M, 0).AsString()), B = ScUpperCase(Arg(M, 1).AsString());
-    int C = A.compare(B);
+    int C = AnsiCompareText(Arg(M, 0).AsString(), Arg(M, 1).AsString());
     return TscValue(int32_t(C < 0 ? -1 : C > 0 ? 1 : 0));
   }
   if (N == "CHR") {
@@ -325,7 +320,7 @@ TscValue TscSysFunctions::Str(const std::string& N, TscMethodHelper* M) {
     int32_t L = Arg(M, 1).AsInteger();
     if (L < 0) L = 0;
     if (S.IsArray()) {
-      S.ArrayRedim(S.ArrayLowBound(1) + L - 1);
+      ScArrayRedim(S, VarArrayLowBound(S, 1) + L - 1);
       M->SetParamValue(0, S);
     } else {
       std::string T = S.AsString();
@@ -342,7 +337,7 @@ TscValue TscSysFunctions::Str(const std::string& N, TscMethodHelper* M) {
 TscValue TscSysFunctions::MathFn(const std::string& N, TscMethodHelper* M) {
   if (N == "PI") return TscValue(3.1415926535897932385);
   double E = Arg(M, 0).AsDouble();
-  if (N == "ROUND") return TscValue(int32_t(int64_t(std::nearbyint(E))));
+  if (N == "ROUND") return TscValue(int32_t(uint32_t(int64_t(std::nearbyint(E)))));
   if (N == "TRUNC") return TscValue(int32_t(int64_t(std::trunc(E))));
   if (N == "INT") return TscValue(std::trunc(E));
   if (N == "FRAC") return TscValue(E - std::trunc(E));
@@ -364,7 +359,7 @@ TscValue TscSysFunctions::MathFn(const std::string& N, TscMethodHelper* M) {
 }
 
 TscValue TscSysFunctions::Other(const std::string& N, TscMethodHelper* M) {
-  if (N == "VARTOSTR") return TscValue(Arg(M, 0).AsString());
+  if (N == "VARTOSTR") return TscValue(VarToStr(Arg(M, 0)));
   if (N == "INC") {
     M->SetParamValue(0, ScAdd(Arg(M, 0), Arg(M, 1)));
     return TscValue(int32_t(0));
@@ -385,18 +380,18 @@ TscValue TscSysFunctions::Other(const std::string& N, TscMethodHelper* M) {
   }
   if (N == "RANDOM") return TscValue(std::uniform_real_distribution<double>(0.0, 1.0)(FRandom));
   if (N == "VALIDINT") {
-    TscValue V;
-    return TscValue(TextToNumber(Arg(M, 0).AsString(), V) && V.Type() == TscValueType::Integer);
+    int32_t V;
+    return TscValue(TryStrToInt(Arg(M, 0).AsString(), V));
   }
   if (N == "VALIDFLOAT") {
-    TscValue V;
-    return TscValue(TextToNumber(Arg(M, 0).AsString(), V));
+    double V;
+    return TscValue(TryStrToFloat(Arg(M, 0).AsString(), V));
   }
   if (N == "VALIDDATE") {
     TscValue A = Arg(M, 0);
-    std::string S = A.Type() == TscValueType::Date ? ScDateTimeText(A.RawDouble(), true, false) : A.AsString();
-    double D;
-    return TscValue(ScTextToDateTime(S, D));
+    std::string S = A.Type() == varDate ? DateToStr(A.RawDouble()) : A.AsString();
+    TDateTime D;
+    return TscValue(TryStrToDate(S, D));
   }
   if (N == "EXTRACTFILEPATH") {
     std::string S = Arg(M, 0).AsString();
@@ -407,17 +402,12 @@ TscValue TscSysFunctions::Other(const std::string& N, TscMethodHelper* M) {
   if (N == "VARARRAYCREATE") {
     TscValue B = Arg(M, 0);
     if (!B.IsArray()) throw EVariantError("Invalid variant array bounds");
-    std::vector<int32_t> Low, High;
-    int32_t Lo = B.ArrayLowBound(1), Hi = B.ArrayHighBound(1);
-    for (int32_t I = Lo; I + 1 <= Hi; I += 2) {
-      int32_t J = I + 1;
-      Low.push_back(B.ArrayGet(&I, 1).AsInteger());
-      High.push_back(B.ArrayGet(&J, 1).AsInteger());
-    }
-    if (Low.empty()) throw EVariantError("Invalid variant array bounds");
-    return TscValue::Array(Low, High);
+    std::vector<int> Bounds;
+    for (int I = VarArrayLowBound(B, 1); I <= VarArrayHighBound(B, 1); ++I) Bounds.push_back(B.GetElement({I}).AsInteger());
+    if (Bounds.empty() || Bounds.size() % 2) throw EVariantError("Invalid variant array bounds");
+    return VarArrayCreate(Bounds);
   }
-  if (N == "VARTYPE") return TscValue(int32_t(Arg(M, 0).VarType() & 0xFFFF));
+  if (N == "VARTYPE") return TscValue(int32_t(Arg(M, 0).Type() & 0xFFFF));
   return TscValue(int32_t(0));
 }
 

@@ -48,7 +48,7 @@ bool AssignCompatible(const TscCustomVariable* Var, const TscCustomVariable* Exp
 }
 
 TscValue TokenToVariant(const std::string& Text) {
-  if (Text.empty()) return TscValue::Null();
+  if (Text.empty()) return Variant::MakeNull();
   if (Text[0] == '\'') return TscValue(Text.size() >= 2 ? Text.substr(1, Text.size() - 2) : std::string());
   TscValue V;
   bool IsFloat = Text.find_first_of(".eE") != std::string::npos && Text[0] != '$';
@@ -138,7 +138,7 @@ std::unique_ptr<TscCustomVariable> ParseDeclaration(const std::string& Syntax, c
       int Save = L.Position;
       if (L.ReadChar() == ":") PType = L.ReadWord();
       else L.SetPosition(Save);
-      TscValue Default = TscValue::Null();
+      TscValue Default = Variant::MakeNull();
       L.SkipBlanks();
       Save = L.Position;
       if (L.ReadChar() == "=") {
@@ -157,7 +157,7 @@ std::unique_ptr<TscCustomVariable> ParseDeclaration(const std::string& Syntax, c
           } else {
             std::string Id = L.ReadWord();
             TscCustomVariable* Known = Script ? Script->Find(Id) : nullptr;
-            Default = Known ? Known->Value : TscValue::Null();
+            Default = Known ? Known->Value : Variant::MakeNull();
           }
         }
       } else {

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   Script.ExtendedIdentifiers = true;
   Script.AddRTTI();
   Script.AddMethod("procedure Print(Value: Variant)", [](void*, const TscClassRef*, const std::string&, TscMethodHelper* M) {
-    std::string Text = M->GetParamValue(0).AsString();
+    std::string Text = VarToStr(M->GetParamValue(0));
     std::fwrite(Text.data(), 1, Text.size(), stdout);
     std::fputc('\n', stdout);
     return TscValue();

@@ -1,0 +1,399 @@
+// Running programs of the four languages, the system library and run-time errors.
+#include <gtest/gtest.h>
+
+#include "script_host.h"
+
+TEST(ScriptRun, PasScriptProgram) {
+  TScriptHost H;
+  const char* Text = R"(program Demo;
+const
+  Limit = 10;
+var
+  i, n: Integer;
+  s, t: String;
+  x: Extended;
+  a: array[1..5] of Integer;
+  m: array[0..1, 0..2] of Integer;
+
+function Fact(k: Integer): Integer;
+begin
+  if k <= 1 then Result := 1 else Result := k * Fact(k - 1);
+end;
+
+procedure Swap(var p, q: Integer);
+var t: Integer;
+begin
+  t := p; p := q; q := t;
+end;
+
+function Classify(v: Integer): String;
+begin
+  case v of
+    0: Result := 'zero';
+    1, 3..5: Result := 'small';
+  else
+    Result := 'other';
+  end;
+end;
+
+begin
+  Print(1 + 2 * 3);
+  Print((1 + 2) * 3);
+  Print(10 - 4 - 3);
+  Print(7 / 2);
+  Print(7 div 2);
+  Print(-7 mod 3);
+  Print(not False and True);
+  Print(6 and 3);
+  Print(1 shl 4);
+  n := 0;
+  for i := 1 to Limit do
+  begin
+    if i = 3 then continue;
+    if i = 8 then break;
+    n := n + i;
+  end;
+  Print(n);
+  Print(i);
+  n := 0;
+  for i := 5 downto 1 do n := n * 10 + i;
+  Print(n);
+  i := 0;
+  while True do begin i := i + 1; if i >= 4 then break; end;
+  Print(i);
+  repeat i := i - 1 until i = 0;
+  Print(i);
+  Print(Fact(10));
+  i := 1; n := 2;
+  Swap(i, n);
+  Print(IntToStr(i) + ',' + IntToStr(n));
+  s := 'Привет, мир';
+  Print(Length(s));
+  Print(s[1] + s[9]);
+  s[1] := 'п';
+  Print(s);
+  Print(Copy(s, 9, 3));
+  Print(Pos('мир', s));
+  Print(UpperCase(s));
+  for i := 1 to 5 do a[i] := i * i;
+  Print(a[3] + a[5]);
+  m[1, 2] := 7;
+  Print(m[1, 2]);
+  Print(4 in [1, 3..5]);
+  Print(2 in [1, 3..5]);
+  Print(Classify(0) + Classify(4) + Classify(9));
+  try
+    i := StrToInt('x1');
+    Print('not reached');
+  except
+    Print('caught: ' + ExceptionMessage);
+  end;
+  try
+    Print('body');
+  finally
+    Print('finally');
+  end;
+  x := 0;
+  for i := 1 to 4 do x := x + (i * 0.5 + 3) / 2;
+  Print(x);
+end.)";
+  EXPECT_EQ(H.Run("PasScript", Text),
+            "7\n9\n3\n3.5\n3\n-1\nTrue\n2\n16\n25\n8\n54321\n4\n0\n3628800\n2,1\n11\nПм\nпривет, мир\nмир\n9\nПРИВЕТ, МИР\n34\n7\n"
+            "True\nFalse\nzerosmallother\ncaught: 'x1' is not a valid integer value\nbody\nfinally\n8.5\n");
+}
+
+TEST(ScriptRun, CppScriptProgram) {
+  TScriptHost H;
+  const char* Text = R"(#define LIMIT 10
+int fact(int k) { if (k <= 1) return 1; return k * fact(k - 1); }
+void twice(int &v) { v *= 2; }
+{
+  int i, n = 0;
+  for (i = 1; i <= LIMIT; i++) { if (i == 5) continue; if (i == 9) break; n += i; }
+  Print(n);
+  Print(fact(6));
+  int a = 3;
+  twice(a);
+  Print(a);
+  string s = "Ёж\x41\n";
+  Print(Length(s));
+  Print(s[1]);
+  switch (a) { case 1: Print("one"); case 6: Print("six"); default: Print("other"); }
+  i = 0;
+  do { i++; } while (i < 5);
+  Print(i);
+  while (i > 0) i -= 2;
+  Print(i);
+  try { RaiseException("boom"); } except { Print(ExceptionMessage); }
+  try { i = 1; } finally { Print("done"); }
+  Print(7 % 3 + (1 << 3));
+  Print((a == 6) && (n != 0));
+  Print(1 + 2 * 3 - 4 / 2);
+}
+)";
+  EXPECT_EQ(H.Run("CppScript", Text), "31\n720\n6\n4\nЁ\nsix\n5\n-1\nboom\ndone\n9\nTrue\n5\n");
+}
+
+TEST(ScriptRun, BasScriptProgram) {
+  TScriptHost H;
+  const char* Text = "Function Fact(k)\n"
+                     "  If k <= 1 Then\n"
+                     "    Return 1\n"
+                     "  End If\n"
+                     "  Return k * Fact(k - 1)\n"
+                     "End Function\n"
+                     "Sub AddTo(ByRef t, v)\n"
+                     "  t = t + v\n"
+                     "End Sub\n"
+                     "Dim a[3] As Integer\n"
+                     "n = 0\n"
+                     "For i = 10 To 1 Step -2\n"
+                     "  n = n + i\n"
+                     "Next\n"
+                     "Print(n)\n"
+                     "remainder = 7 ' a comment\n"
+                     "REM a whole-line comment\n"
+                     "Print(remainder)\n"
+                     "Print(Fact(5))\n"
+                     "s = \"Мир\" & \"!\"\n"
+                     "Print(s)\n"
+                     "Select Case n\n"
+                     "Case 1: Print(\"one\")\n"
+                     "Case 30: Print(\"thirty\")\n"
+                     "Case Else: Print(\"else\")\n"
+                     "End Select\n"
+                     "If n > 100 Then Print(\"big\")\n"
+                     "If n = 1 Then\n"
+                     "  Print(\"a\")\n"
+                     "ElseIf n = 30 Then\n"
+                     "  Print(\"b\")\n"
+                     "Else\n"
+                     "  Print(\"c\")\n"
+                     "End If\n"
+                     "x = 1 + _\n"
+                     "  2\n"
+                     "Print(x)\n"
+                     "AddTo(x, 4)\n"
+                     "AddTo(x, 1)\n"
+                     "Print(x)\n"
+                     "a[2] = 5\n"
+                     "Print(a[2] * 2)\n"
+                     "i = 0\n"
+                     "Do\n"
+                     "  i = i + 1\n"
+                     "Loop While i < 3\n"
+                     "While i > 0\n"
+                     "  i = i - 1\n"
+                     "Wend\n"
+                     "Print(i)\n"
+                     "Try\n"
+                     "  y = 1 \\ 0\n"
+                     "Catch\n"
+                     "  Print(ExceptionMessage)\n"
+                     "End Try\n"
+                     "Print((7 Mod 4 = 3) And Not False)\n";
+  EXPECT_EQ(H.Run("BasScript", Text), "30\n7\n120\nМир!\nthirty\nb\n3\n8\n10\n0\nDivision by zero\nTrue\n");
+}
+
+TEST(ScriptRun, JsScriptProgram) {
+  TScriptHost H;
+  const char* Text = R"(function fact(k) { if (k <= 1) return 1; return k * fact(k - 1); }
+function addTo(&v, d) { v += d; }
+var n = 0, s = "абв";
+for (i = 0; i < 10; i++) { if (i == 2) continue; if (i == 6) break; n = n + i; }
+Print(n);
+Print(fact(5));
+Print(s[2] + IntToStr(Length(s)));
+addTo(n, 10);
+Print(n);
+switch (n) { case 23: Print("twenty-three"); default: Print("other"); }
+do n = n - 10; while (n > 0);
+Print(n);
+try { x = 1 / 0; } except { Print(ExceptionClassName); }
+undeclared = 5;
+Print(undeclared * 2);
+)";
+  EXPECT_EQ(H.Run("JsScript", Text), "13\n120\nб3\n23\ntwenty-three\n-7\nEZeroDivide\n10\n");
+}
+
+TEST(ScriptRun, SystemLibrary) {
+  struct TCase {
+    const char* Expr;
+    const char* Expected;
+  } Cases[] = {
+      {"BoolToStr(True)", "-1"},
+      {"StrToBool('True')", "True"},
+      {"Round(2.5)", "2"},
+      {"Round(3.5)", "4"},
+      {"Int(2.7)", "2"},
+      {"Trunc(-2.7)", "-2"},
+      {"Frac(2.5)", "0.5"},
+      {"NameCase('aNNA mARIA')", "Anna Maria"},
+      {"Length(12345)", "5"},
+      {"Length(VarArrayCreate([0, 9], varVariant))", "10"},
+      {"Format('%d-%s', [1, 'x'])", "1-x"},
+      {"Format('%.2f', [2.5])", "2.50"},
+      {"DaysInMonth(2000, 2)", "29"},
+      {"DaysInMonth(1900, 2)", "28"},
+      {"IsLeapYear(2024)", "True"},
+      {"ValidInt('12a')", "False"},
+      {"ValidInt('12')", "True"},
+      {"ValidFloat('1.5')", "True"},
+      {"Chr(1046) + IntToStr(Ord('Ж'))", "Ж1046"},
+      {"Trim('  a b  ')", "a b"},
+      {"LowerCase('AБВ')", "aбв"},
+      {"CompareText('abc', 'ABD') < 0", "True"},
+      {"Copy('abcdef', 3, 100)", "cdef"},
+      {"Pos('z', 'abc')", "0"},
+      {"FormatFloat('0.00', 3.14159)", "3.14"},
+      {"FormatDateTime('yyyy-mm-dd', EncodeDate(2024, 2, 29))", "2024-02-29"},
+      {"DayOfWeek(EncodeDate(2024, 2, 29))", "5"},
+      {"Sqrt(16) + Abs(-2)", "6"},
+      {"ExtractFilePath('/a/b/c.txt')", "/a/b/"},
+      {"VarType('x')", "256"},
+      {"VarToStr(Null) + 'z'", "z"},
+      {"Pi > 3.14", "True"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Expr);
+    TScriptHost H;
+    EXPECT_EQ(H.Run("PasScript", std::string("begin Print(") + C.Expr + "); end."), std::string(C.Expected) + "\n");
+  }
+}
+
+TEST(ScriptRun, VarArgumentsOfTheSystemLibrary) {
+  TScriptHost H;
+  EXPECT_EQ(H.Run("PasScript",
+                  "var y, m, d: Integer; s: String; v: Variant;\n"
+                  "begin\n"
+                  "  DecodeDate(EncodeDate(2024, 2, 29), y, m, d);\n"
+                  "  Print(IntToStr(y) + '-' + IntToStr(m) + '-' + IntToStr(d));\n"
+                  "  s := 'abc'; SetLength(s, 5); Print(Length(s));\n"
+                  "  Delete(s, 2, 1); Insert('XY', s, 1); Print(Trim(s));\n"
+                  "  Inc(y); Inc(y, 10); Dec(m); Print(y + m);\n"
+                  "  v := VarArrayCreate([0, 2], varVariant); SetLength(v, 5); Print(Length(v));\n"
+                  "end."),
+            "2024-2-29\n5\nXYac\n2036\n5\n");
+}
+
+TEST(ScriptRun, RunTimeErrorsStopTheScriptWithTheirMessage) {
+  struct TCase {
+    const char* Body;
+    const char* Message;
+  } Cases[] = {
+      {"i := 1 div 0", "Division by zero"},
+      {"i := StrToInt('abc')", "'abc' is not a valid integer value"},
+      {"RaiseException('custom failure')", "custom failure"},
+      {"s := 'abc'; s := s[4]", "Range check error"},
+      {"a[7] := 1", "out of bounds"},
+      {"v := 'x'; i := v", "Could not convert variant of type (String) into type (Integer)"},
+      {"i := DaysInMonth(2020, 13)", "month"},
+      {"i := Ord('')", "Ord of an empty text"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Body);
+    TScriptHost H;
+    ASSERT_TRUE(H.Compile("PasScript", std::string("var i: Integer; s: String; v: Variant; a: array[0..2] of Integer;\n"
+                                                   "begin\n  Print('before');\n  ") +
+                                           C.Body + ";\n  Print('after');\nend."))
+        << H.S.ErrorText;
+    try {
+      H.S.Execute();
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& E) {
+      EXPECT_NE(E.Message().find(C.Message), std::string::npos) << E.Message();
+    }
+    EXPECT_EQ(H.Out, "before\n");
+    EXPECT_FALSE(H.S.Running);
+  }
+}
+
+TEST(ScriptRun, BasicForWithZeroStepIsRefusedInsteadOfLoopingForever) {
+  TScriptHost H;
+  ASSERT_TRUE(H.Compile("BasScript", "For i = 1 To 3 Step 0\n  Print(i)\nNext\n"));
+  EXPECT_THROW(H.S.Execute(), Exception);
+  EXPECT_EQ(H.Out, "");
+  TScriptHost H2;
+  EXPECT_EQ(H2.Run("BasScript", "For i = 10 To 1 Step -2\n  Print(i)\nNext\n"), "10\n8\n6\n4\n2\n");
+}
+
+TEST(ScriptRun, ForLoopEdges) {
+  TScriptHost H;
+  EXPECT_EQ(H.Run("PasScript",
+                  "var i, n: Integer;\nbegin\n  i := 42; n := 0;\n"
+                  "  for i := 5 to 1 do n := n + 1;\n  Print(IntToStr(i) + ' ' + IntToStr(n));\n"
+                  "  for i := 1 downto 1 do n := n + 1;\n  Print(n);\n"
+                  "  for i := 1 to 3 do ;\n  Print(i);\nend."),
+            "42 0\n1\n3\n");
+}
+
+TEST(ScriptRun, TerminateStopsARunningLoop) {
+  TScriptHost H;
+  int Lines = 0;
+  H.S.OnRunLine = [&](TscScript* Sender, const std::string&, const std::string&) {
+    if (++Lines == 50) H.S.Terminate();
+  };
+  ASSERT_TRUE(H.Compile("PasScript", "var i: Integer;\nbegin\n  while True do i := i + 1;\n  Print('after');\nend."));
+  H.S.Execute();
+  EXPECT_EQ(H.Out, "");
+  EXPECT_LE(Lines, 51);
+}
+
+TEST(ScriptRun, StrayBreakDoesNotStopTheNextRun) {
+  TScriptHost H;
+  ASSERT_TRUE(H.Compile("PasScript", "begin\n  Print(1);\n  break;\n  Print(2);\nend."));
+  H.S.Execute();
+  H.S.Execute();
+  EXPECT_EQ(H.Out, "1\n1\n");
+}
+
+TEST(ScriptRun, TryFinallyKeepsControlFlow) {
+  TScriptHost H;
+  EXPECT_EQ(H.Run("PasScript",
+                  "var i: Integer;\n"
+                  "procedure P;\nbegin\n  try\n    Print('body');\n    exit;\n    Print('no');\n  finally\n    Print('f1');\n    Print('f2');\n  end;\n  Print('after');\nend;\n"
+                  "procedure Q;\nbegin\n  try\n    Print('q');\n  finally\n    exit;\n  end;\n  Print('not after an exit in finally');\nend;\n"
+                  "begin\n  P;\n  Q;\n  for i := 1 to 3 do\n    try\n      if i = 2 then break;\n    finally\n      Print('g' + IntToStr(i));\n      Print('h');\n    end;\n"
+                  "  Print(i);\nend."),
+            "body\nf1\nf2\nq\ng1\nh\ng2\nh\n2\n");
+}
+
+TEST(ScriptRun, RecursionRestoresLocalsAndKeepsVarWriteBack) {
+  TScriptHost H;
+  EXPECT_EQ(H.Run("PasScript",
+                  "function Fib(n: Integer): Integer;\nbegin\n"
+                  "  if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2);\nend;\n"
+                  "procedure Count(n: Integer; var total: Integer);\nvar local: Integer;\nbegin\n"
+                  "  local := 0;\n  if n > 0 then Count(n - 1, local);\n  total := local + n;\nend;\n"
+                  "var t: Integer;\nbegin\n  Print(Fib(15));\n  Count(4, t);\n  Print(t);\nend."),
+            "610\n10\n");
+}
+
+TEST(ScriptRun, EmptyCaseSelectorClaimsItsValues) {
+  TScriptHost H;
+  EXPECT_EQ(H.Run("PasScript",
+                  "var x: Integer;\nbegin\n  for x := 1 to 2 do\n    case x of\n      1: ;\n    else\n      Print('else ' + IntToStr(x));\n    end;\nend."),
+            "else 2\n");
+}
+
+TEST(ScriptRun, FormatKeepsLongTexts) {
+  TScriptHost H;
+  EXPECT_EQ(H.Run("PasScript", "var s: String; i: Integer;\nbegin\n  for i := 1 to 300 do s := s + 'x';\n"
+                               "  Print(Length(Format('%s!', [s])));\nend."),
+            "301\n");
+}
+
+TEST(ScriptRun, FunctionWithoutResultGivesTheKindsEmptyValue) {
+  TScriptHost H;
+  EXPECT_EQ(H.Run("PasScript", "function A: Integer; begin end;\nfunction B: String; begin end;\n"
+                               "function C: Variant; begin end;\n"
+                               "begin Print(A); Print('[' + B + ']'); Print(VarType(C)); end."),
+            "0\n[]\n0\n");
+}
+
+TEST(ScriptRun, DefaultParametersAreFilledIn) {
+  TScriptHost H;
+  EXPECT_EQ(H.Run("PasScript", "function F(a, b: Integer; c: Integer = 7): Integer;\nbegin Result := a * 100 + b * 10 + c; end;\n"
+                               "var i: Integer = 5;\nbegin Print(F(1, 2)); Print(F(1, 2, 3)); Print(i); end."),
+            "127\n123\n5\n");
+}
