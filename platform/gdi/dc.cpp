@@ -209,6 +209,14 @@ HDC CreateCompatibleDC(HDC Dc) {
   return reinterpret_cast<HDC>(Register(dc));
 }
 
+namespace gdi {
+HDC NewDeviceDC(DCKind Kind, DC** Out) {
+  DC* dc = NewDC(Kind);
+  if (Out) *Out = dc;
+  return reinterpret_cast<HDC>(Register(dc));
+}
+}  // namespace gdi
+
 HDC CreateSurfaceDC(uint32_t* Bits, int Width, int Height, int StrideBytes) {
   DC* dc = NewDC(DCKind::Surface);
   dc->ExtBits = Bits;

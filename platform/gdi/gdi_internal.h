@@ -209,6 +209,11 @@ struct DC : Object {
 };
 
 DC* GetDC(HDC h);
+// A new DC of the given kind with default state, registered; for device DCs made elsewhere
+// (printers). Returns its handle.
+HDC NewDeviceDC(DCKind Kind, DC** Out);
+// Called when a printer DC is deleted, so that the print layer frees its job.
+extern void (*PrinterDCDeleted)(DC*);
 Pen* CurrentPen(DC* dc);
 Brush* CurrentBrush(DC* dc);
 Font* CurrentFont(DC* dc);

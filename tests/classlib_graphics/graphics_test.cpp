@@ -333,3 +333,35 @@ TEST(Icon, AssignsAsABitmapOverWhite) {
 }
 
 }  // namespace
+
+#include "classlib/printers.h"
+
+namespace {
+
+TEST(Printer, BeginDocPrintsPagesToTheOutputFile) {
+  TPrinter p;
+  p.Dpi = 36;
+  p.Title = "Chart";
+  p.OutputFile = TempPath("printer.pdf");
+  EXPECT_THROW(p.EndDoc(), EPrinter);
+  p.BeginDoc();
+  EXPECT_TRUE(p.Printing());
+  EXPECT_THROW(p.BeginDoc(), EPrinter);
+  EXPECT_EQ(p.PageWidth(), 298);  // A4 at 36 dpi
+  p.Canvas()->Brush()->SetColor(clBlack);
+  p.Canvas()->FillRect(Rect(0, 0, 50, 50));
+  p.NewPage();
+  EXPECT_EQ(p.PageNumber(), 2);
+  p.Canvas()->TextOut(10, 10, "Высота");
+  p.EndDoc();
+  EXPECT_FALSE(p.Printing());
+  EXPECT_EQ(p.LastOutputFile(), p.OutputFile);
+  std::ifstream f(p.OutputFile, std::ios::binary);
+  std::string head(5, ' ');
+  f.read(head.data(), 5);
+  EXPECT_EQ(head, "%PDF-");
+  EXPECT_THROW(p.SetPrinterIndex(1000), EPrinter);
+  std::remove(p.OutputFile.c_str());
+}
+
+}  // namespace
