@@ -894,7 +894,7 @@ bool TryStrToDate(std::string_view S, TDateTime& Value) {
   } else {
     D = N[0]; M = N[1]; Y = N[2];
   }
-  if (N.size() == 3 && Y < 100 && S.find_last_not_of(' ') != std::string_view::npos) {
+  if (N.size() == 3 && Y < 100) {
     // Two-digit years fall into the century window around the current year (50 years back).
     int Century = YearNow / 100 * 100;
     Y += Century;

@@ -303,6 +303,10 @@ TEST(DateTime, EncodeDecodeAndFormat) {
   ASSERT_TRUE(TryStrToDate("05.03.2024", Back));
   EXPECT_DOUBLE_EQ(Back, EncodeDate(2024, 3, 5));
   EXPECT_FALSE(TryStrToDate("31.02.2024", Back));
+  EXPECT_FALSE(TryStrToDate("05.03.", Back));
+  EXPECT_FALSE(TryStrToDate("05-03-2024", Back));
+  ASSERT_TRUE(TryStrToDate("5.3.24", Back));  // two-digit years land near the current century
+  EXPECT_DOUBLE_EQ(Back, EncodeDate(2024, 3, 5));
   ASSERT_TRUE(TryStrToTime("07:08:09", Back));
   EXPECT_DOUBLE_EQ(Back, EncodeTime(7, 8, 9, 0));
   EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 5)), 3);
