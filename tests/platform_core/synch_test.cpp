@@ -8,19 +8,23 @@
 namespace {
 
 TEST(TickCount, DifferencesAcrossTheWrapStayRight) {
-  // Put the 32-bit counter 100 ms before its wrap; an unsigned difference still measures.
-  SetTickCountBias(DWORD(0xFFFFFFFFu - 99u) - DWORD(GetTickCount64()));
-  DWORD start = GetTickCount();
+  // Put the 32-bit counter half a second before its wrap and wait until it has wrapped: the
+  // unsigned difference still measures the time that passed.
+  SetTickCountBias(DWORD(0xFFFFFFFFu - 499u) - DWORD(GetTickCount64()));
   ULONGLONG start64 = GetTickCount64();
-  EXPECT_GT(start, 0xFFFFFF00u);
-  Sleep(250);
-  DWORD end = GetTickCount();
+  DWORD start = GetTickCount();
+  DWORD end = start;
+  while (end >= start && GetTickCount64() - start64 < 10000) {
+    Sleep(20);
+    end = GetTickCount();
+  }
+  ULONGLONG elapsed64 = GetTickCount64() - start64;
   SetTickCountBias(0);
-  EXPECT_LT(end, start);  // it wrapped
+  ASSERT_LT(end, start) << "the counter did not wrap";
   DWORD elapsed = end - start;
-  EXPECT_GE(elapsed, 250u);
-  EXPECT_LT(elapsed, 5000u);
-  EXPECT_GE(GetTickCount64() - start64, 250u);
+  EXPECT_GE(elapsed, 20u);
+  EXPECT_LE(elapsed, DWORD(elapsed64) + 1);
+  EXPECT_LT(elapsed, 10000u);
 }
 
 TEST(Events, AutoAndManualResetWithTimeouts) {
