@@ -111,8 +111,9 @@ public:
   bool IsNull() const noexcept { return FType == varNull; }
   bool IsString() const noexcept { return FType == varString; }
   bool IsArray() const noexcept { return (FType & varArray) != 0; }
+  // Ordinals (Booleans included, as the class library counts them) and reals; dates are not numeric.
   bool IsNumeric() const noexcept {
-    return FType == varInteger || FType == varInt64 || FType == varDouble;
+    return FType == varInteger || FType == varInt64 || FType == varDouble || FType == varBoolean;
   }
   bool IsOrdinal() const noexcept { return FType == varInteger || FType == varInt64 || FType == varBoolean; }
 

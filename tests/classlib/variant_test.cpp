@@ -142,6 +142,8 @@ TEST(Variant, ConversionTable) {
   EXPECT_TRUE(VarIsStr(Variant("")));
   EXPECT_TRUE(VarIsNumeric(Variant(1.5)));
   EXPECT_FALSE(VarIsNumeric(Variant("1")));
+  EXPECT_TRUE(VarIsNumeric(Variant(true)));
+  EXPECT_FALSE(VarIsNumeric(VarFromDateTime(1)));
   EXPECT_TRUE(VarIsEmpty(Variant()));
   EXPECT_TRUE(VarIsNull(Null));
 }
