@@ -1,0 +1,55 @@
+// Interpreter speed on the Pascal-like language: a 10,000,000-pass arithmetic loop and
+// 1,000,000 calls of a small function. Goals: the loop at most 500 ms, the calls at most 300 ms.
+#include <benchmark/benchmark.h>
+
+#include "script/script.h"
+
+namespace {
+
+void Prepare(TscScript& S, const char* Text) {
+  S.AddRTTI();
+  S.SyntaxType = "PasScript";
+  S.SetText(Text);
+  if (!S.Compile()) throw Exception(S.ErrorPosition + ": " + S.ErrorText);
+}
+
+void BM_ArithmeticLoop(benchmark::State& State) {
+  TscScript S;
+  Prepare(S,
+          "var i: Integer; s: Extended;\n"
+          "begin\n"
+          "  s := 0;\n"
+          "  for i := 1 to 10000000 do\n"
+          "    s := s + (i * 0.5 + 3) / 2;\n"
+          "end.");
+  for (auto _ : State) {
+    S.Execute();
+    benchmark::DoNotOptimize(S.Find("s")->Value);
+  }
+  if (S.Find("s")->Value.AsDouble() != 12500016250000.0) State.SkipWithError("wrong sum");
+}
+BENCHMARK(BM_ArithmeticLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_FunctionCalls(benchmark::State& State) {
+  TscScript S;
+  Prepare(S,
+          "var i, s: Integer;\n"
+          "function Add(a, b: Integer): Integer;\n"
+          "begin\n"
+          "  Result := a + b;\n"
+          "end;\n"
+          "begin\n"
+          "  s := 0;\n"
+          "  for i := 1 to 1000000 do\n"
+          "    s := Add(s, i) mod 1000;\n"
+          "end.");
+  for (auto _ : State) {
+    S.Execute();
+    benchmark::DoNotOptimize(S.Find("s")->Value);
+  }
+}
+BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
