@@ -26,7 +26,17 @@ TFormatSettings LocaleFormatSettings() {
   return S;
 }
 
-TFormatSettings FormatSettings = LocaleFormatSettings();
+// Constant-initialised so that code running during static initialisation finds valid settings;
+// the locale's separators are applied just after.
+constinit TFormatSettings FormatSettings{};
+namespace {
+const bool LocaleApplied = [] {
+  TFormatSettings L = LocaleFormatSettings();
+  FormatSettings.DecimalSeparator = L.DecimalSeparator;
+  FormatSettings.ThousandSeparator = L.ThousandSeparator;
+  return true;
+}();
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Integers
