@@ -234,6 +234,7 @@ TEST_F(FirmwareUpdateTest, EveryFailureEndsTheUpdateAsAnError) {
 }
 
 TEST_F(FirmwareUpdateTest, UnplugDuringFlashingEndsInTime) {
+  SetLinkTimeScale(0.1);
   auto Ctl = devsim::MakeController(1);
   auto Boot = Bench->PlugBootloader(Ctl);
   Settle();

@@ -17,7 +17,7 @@
 class LinkFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    controller::SetLinkTimeScale(0.25);
+    controller::SetLinkTimeScale(1.0);
     controller::ControllerConnected = false;
     controller::PingCounter = 0;
     Messages.clear();

@@ -125,14 +125,21 @@ TEST_F(LinkTest, InputReportReplyThatArrivesBeforeTheWaitIsKept) {
   TExchangeLock L(ExchangeMutex());
   Request(3, 42, 18, 1, 1);
   SendRequest();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // reply already in
-  controller::PumpUiQueue();  // the read thread's report reaches the UI thread
+  // Wait until the read thread's report has reached the UI thread: the reply is in before
+  // the wait starts.
+  int Delivered = 0;
+  for (int i = 0; i < 2000 && Delivered == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Delivered = controller::PumpUiQueue();
+  }
+  ASSERT_GT(Delivered, 0);
   EXPECT_TRUE(WaitReply(1, 200));
   EXPECT_EQ(ReplyBuffer[2], 1);  // kind-2 replies stand one byte earlier
   EXPECT_EQ(ReplyBuffer[3], 1);
 }
 
 TEST_F(LinkTest, WaitEndsInTimeWhenTheDeviceVanishes) {
+  SetLinkTimeScale(0.1);
   auto Selka = Bench->PlugSelka();
   Settle();
   TExchangeLock L(ExchangeMutex());

@@ -241,6 +241,7 @@ TEST_F(LogDownloadTest, PingRuleConnectsOnTheFourthAnswerAndDropsOnTheSixthMiss)
 }
 
 TEST_F(LogDownloadTest, DeviceUnpluggedDuringDownloadEndsIt) {
+  SetLinkTimeScale(0.25);
   auto Ctl = devsim::MakeController(1, {40});
   auto Selka = Bench->PlugSelka(Ctl);
   Settle();

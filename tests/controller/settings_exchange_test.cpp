@@ -153,6 +153,7 @@ TEST_F(SettingsExchangeTest, WrongBlocksAndSilenceAreRetriedThenReported) {
     auto Ctl = devsim::MakeController(C.Model);
     Ctl->WrongBlockReplies = C.Wrong;
     Ctl->DropReplies = C.Drop;
+    if (C.Drop) SetLinkTimeScale(0.1);
     if (C.Model == 4) Bench->PlugModem(Ctl);
     if (C.Model == 1) Bench->PlugSelka(Ctl);
     if (C.Model == 2) Bench->PlugMorvin(Ctl);
@@ -177,6 +178,7 @@ TEST_F(SettingsExchangeTest, WrongBlocksAndSilenceAreRetriedThenReported) {
 }
 
 TEST_F(SettingsExchangeTest, NoDeviceEndsAtOnceAndChangesNothing) {
+  SetLinkTimeScale(0.1);
   TRecorder R;
   auto T0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(ReadKeshSettings(R.Callbacks()));
@@ -231,6 +233,7 @@ TEST_F(SettingsExchangeTest, TarvoPingHysteresis) {
 }
 
 TEST_F(SettingsExchangeTest, PoweredOffTarvoMustBeMadeUpPingByPing) {
+  SetLinkTimeScale(0.1);
   auto Modem = Bench->PlugModem();
   Settle();
   Modem->TarvoPowered = false;

@@ -449,7 +449,7 @@ void TSimBench::Restart(TSimDevice& Dev) {
   auto Self = std::static_pointer_cast<TSimDevice>(Dev.shared_from_this());
   std::lock_guard<std::mutex> G(FLock);
   FThreads.emplace_back([this, Self] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
     if (!Self->Plugged()) return;
     VirtualHidUnplug(Self);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
