@@ -268,6 +268,18 @@ std::vector<PPropInfo> GetPropList(const TObject* Instance) {
   return C ? C->Properties() : std::vector<PPropInfo>{};
 }
 
+std::vector<PPropInfo> GetPropList(TClass AClass, TTypeKinds Kinds) {
+  std::vector<PPropInfo> R;
+  if (!AClass) return R;
+  for (PPropInfo P : AClass->Properties())
+    if (Kinds.Contains(P->Kind)) R.push_back(P);
+  return R;
+}
+
+std::vector<PPropInfo> GetPropList(const TObject* Instance, TTypeKinds Kinds) {
+  return Instance ? GetPropList(Instance->ClassType(), Kinds) : std::vector<PPropInfo>{};
+}
+
 bool IsPublishedProp(const TObject* Instance, const std::string& PropName) {
   return GetPropInfo(Instance, PropName) != nullptr;
 }
@@ -386,3 +398,44 @@ Variant CallMethod(TObject* Instance, const std::string& MethodName, const std::
     throw EPropertyError("Wrong number of parameters for " + MethodName);
   return M->Invoke(Instance, Args);
 }
+
+int64_t GetOrdProp(TObject* Instance, const std::string& PropName) {
+  return GetPropValue(Instance, PropName, false).AsInt64();
+}
+void SetOrdProp(TObject* Instance, const std::string& PropName, int64_t Value) {
+  PPropInfo P = NeedProp(Instance, PropName);
+  SetPropValue(Instance, P, P->Kind == TTypeKind::tkInt64 || P->Kind == TTypeKind::tkSet ? Variant(Value) : Variant(int32_t(Value)));
+}
+double GetFloatProp(TObject* Instance, const std::string& PropName) { return GetPropValue(Instance, PropName, false).AsDouble(); }
+void SetFloatProp(TObject* Instance, const std::string& PropName, double Value) { SetPropValue(Instance, PropName, Variant(Value)); }
+std::string GetStrProp(TObject* Instance, const std::string& PropName) { return GetPropValue(Instance, PropName, true).AsString(); }
+void SetStrProp(TObject* Instance, const std::string& PropName, const std::string& Value) { SetPropValue(Instance, PropName, Variant(Value)); }
+std::string GetEnumProp(TObject* Instance, const std::string& PropName) {
+  PPropInfo P = NeedProp(Instance, PropName);
+  if (P->Kind != TTypeKind::tkEnumeration) throw EPropertyConvertError("Invalid property type: " + PropName);
+  return EnumName(*P, GetPropValue(Instance, P, false).AsInteger());
+}
+void SetEnumProp(TObject* Instance, const std::string& PropName, const std::string& Value) {
+  PPropInfo P = NeedProp(Instance, PropName);
+  if (P->Kind != TTypeKind::tkEnumeration) throw EPropertyConvertError("Invalid property type: " + PropName);
+  if (P->IsBoolean) {
+    bool B;
+    if (!TryStrToBool(Value, B)) throw EPropertyConvertError("Invalid property value");
+    SetPropValue(Instance, P, Variant(B));
+    return;
+  }
+  SetPropValue(Instance, P, Variant(Value));
+}
+std::string GetSetProp(TObject* Instance, const std::string& PropName, bool Brackets) {
+  PPropInfo P = NeedProp(Instance, PropName);
+  const TEnumInfo* E = P->EnumInfo();
+  if (P->Kind != TTypeKind::tkSet || !E) throw EPropertyConvertError("Invalid property type: " + PropName);
+  return SetToString(*E, uint64_t(GetPropValue(Instance, P, false).AsInt64()), Brackets);
+}
+void SetSetProp(TObject* Instance, const std::string& PropName, const std::string& Value) {
+  PPropInfo P = NeedProp(Instance, PropName);
+  if (P->Kind != TTypeKind::tkSet) throw EPropertyConvertError("Invalid property type: " + PropName);
+  SetPropValue(Instance, P, Variant(Value));
+}
+Variant GetVariantProp(TObject* Instance, const std::string& PropName) { return GetPropValue(Instance, PropName, false); }
+void SetVariantProp(TObject* Instance, const std::string& PropName, const Variant& Value) { SetPropValue(Instance, PropName, Value); }

@@ -142,6 +142,10 @@ const TEnumInfo* RegisterEnum(const std::string& TypeName, std::vector<std::stri
 PPropInfo GetPropInfo(const TObject* Instance, const std::string& PropName);
 PPropInfo GetPropInfo(TClass AClass, const std::string& PropName);
 std::vector<PPropInfo> GetPropList(const TObject* Instance);
+using TTypeKinds = TSet<TTypeKind>;
+// Only the properties of the given kinds, in declaration order.
+std::vector<PPropInfo> GetPropList(const TObject* Instance, TTypeKinds Kinds);
+std::vector<PPropInfo> GetPropList(TClass AClass, TTypeKinds Kinds = TTypeKinds::FromBits(~uint64_t(0)));
 bool IsPublishedProp(const TObject* Instance, const std::string& PropName);
 // Enumerations read as their value name and sets as "[a,b]" when PreferStrings is true.
 Variant GetPropValue(TObject* Instance, const std::string& PropName, bool PreferStrings = true);
@@ -152,6 +156,20 @@ void SetPropValue(TObject* Instance, PPropInfo Prop, const Variant& Value);
 TObject* GetObjectProp(TObject* Instance, const std::string& PropName);
 void SetObjectProp(TObject* Instance, const std::string& PropName, TObject* Value);
 void SetMethodProp(TObject* Instance, const std::string& PropName, const std::any& Handler);
+// Typed shortcuts of GetPropValue/SetPropValue: ordinals (integers, characters, enumerations,
+// Booleans and sets as numbers), reals, strings, enumeration and set names, variants.
+int64_t GetOrdProp(TObject* Instance, const std::string& PropName);
+void SetOrdProp(TObject* Instance, const std::string& PropName, int64_t Value);
+double GetFloatProp(TObject* Instance, const std::string& PropName);
+void SetFloatProp(TObject* Instance, const std::string& PropName, double Value);
+std::string GetStrProp(TObject* Instance, const std::string& PropName);
+void SetStrProp(TObject* Instance, const std::string& PropName, const std::string& Value);
+std::string GetEnumProp(TObject* Instance, const std::string& PropName);
+void SetEnumProp(TObject* Instance, const std::string& PropName, const std::string& Value);
+std::string GetSetProp(TObject* Instance, const std::string& PropName, bool Brackets = false);
+void SetSetProp(TObject* Instance, const std::string& PropName, const std::string& Value);
+Variant GetVariantProp(TObject* Instance, const std::string& PropName);
+void SetVariantProp(TObject* Instance, const std::string& PropName, const Variant& Value);
 // The set <-> text forms ("[fsBold,fsItalic]").
 std::string SetToString(const TEnumInfo& Info, uint64_t Bits, bool Brackets = true);
 uint64_t StringToSet(const TEnumInfo& Info, const std::string& Value);

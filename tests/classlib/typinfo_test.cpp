@@ -129,6 +129,28 @@ TEST(TypInfo, GetAndSetThroughVariant) {
   EXPECT_EQ(D.Style, (TDemoStyles{TDemoStyle::fsBold, TDemoStyle::fsUnderline}));
 }
 
+TEST(TypInfo, TypedShortcutsAndKindFilter) {
+  TDemo D(nullptr);
+  SetOrdProp(&D, "Width", 90);
+  SetEnumProp(&D, "Align", "alBottom");
+  SetEnumProp(&D, "Visible", "False");
+  SetSetProp(&D, "Style", "fsItalic");
+  SetFloatProp(&D, "Ratio", 0.75);
+  SetStrProp(&D, "Caption", "Старт");
+  EXPECT_EQ(GetOrdProp(&D, "Width"), 90);
+  EXPECT_EQ(GetEnumProp(&D, "Align"), "alBottom");
+  EXPECT_EQ(GetOrdProp(&D, "Align"), 2);
+  EXPECT_EQ(GetEnumProp(&D, "Visible"), "False");
+  EXPECT_EQ(GetSetProp(&D, "Style"), "fsItalic");
+  EXPECT_EQ(GetSetProp(&D, "Style", true), "[fsItalic]");
+  EXPECT_DOUBLE_EQ(GetFloatProp(&D, "Ratio"), 0.75);
+  EXPECT_EQ(GetStrProp(&D, "Caption"), "Старт");
+  EXPECT_THROW(GetEnumProp(&D, "Width"), EPropertyConvertError);
+  std::vector<std::string> Names;
+  for (PPropInfo P : GetPropList(&D, TTypeKinds{TTypeKind::tkEnumeration, TTypeKind::tkSet})) Names.push_back(P->Name);
+  EXPECT_EQ(Names, (std::vector<std::string>{"Align", "Visible", "Style", "ParentFont"}));
+}
+
 TEST(TypInfo, ErrorsNameTheProperty) {
   TDemo D(nullptr);
   struct Case { const char* Prop; Variant Value; const char* Message; };
