@@ -273,25 +273,25 @@ void PushRaw(const TRawInput& e) {
 }  // namespace
 
 void InjectMouseMove(POINT screen) {
-  TRawInput e{TRawInput::MouseMove, screen};
+  TRawInput e{TRawInput::MouseMove, screen, TMouseButton::Left, false, 0, 0, {}, 0};
   e.Time = TickMs();
   PushRaw(e);
 }
 void InjectMouseButton(POINT screen, TMouseButton button, bool down) {
-  TRawInput e{TRawInput::MouseButton, screen};
+  TRawInput e{TRawInput::MouseButton, screen, TMouseButton::Left, false, 0, 0, {}, 0};
   e.Button = button;
   e.Down = down;
   e.Time = TickMs();
   PushRaw(e);
 }
 void InjectMouseWheel(POINT screen, int delta) {
-  TRawInput e{TRawInput::Wheel, screen};
+  TRawInput e{TRawInput::Wheel, screen, TMouseButton::Left, false, 0, 0, {}, 0};
   e.Delta = delta;
   e.Time = TickMs();
   PushRaw(e);
 }
 void InjectKey(UINT vk, bool down, const std::string& text) {
-  TRawInput e{TRawInput::Key, POINT{0, 0}};
+  TRawInput e{TRawInput::Key, POINT{0, 0}, TMouseButton::Left, false, 0, 0, {}, 0};
   e.Vk = vk;
   e.Down = down;
   e.Text = text;

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "platform/core/errors.h"
+#include "platform/core/synch.h"
 #include "platform/user/user_internal.h"
 
 namespace user_detail {
@@ -36,10 +37,8 @@ std::string Lower(std::string s) {
 
 std::recursive_mutex& Lock() { return g_lock; }
 
-DWORD CurrentThread() {
-  thread_local DWORD id = DWORD(syscall(SYS_gettid));
-  return id;
-}
+// The same ids as the platform core's threads, so PostThreadMessage takes what GetCurrentThreadId gives.
+DWORD CurrentThread() { return GetCurrentThreadId(); }
 
 uint64_t NowMs() {
   using namespace std::chrono;

@@ -149,8 +149,11 @@ TEST_F(WindowTest, WheelGoesToTheFocusAndBubblesToParents) {
   PumpMessagesUntilIdle();
   ASSERT_EQ(Log().Count(WM_MOUSEWHEEL, child), 1);
   ASSERT_EQ(Log().Count(WM_MOUSEWHEEL, top), 1);  // the default procedure hands it up
-  for (auto& e : Log().Entries)
-    if (e.Msg == WM_MOUSEWHEEL) EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(e.WParam), -WHEEL_DELTA);
+  for (auto& e : Log().Entries) {
+    if (e.Msg == WM_MOUSEWHEEL) {
+      EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(e.WParam), -WHEEL_DELTA);
+    }
+  }
 }
 
 TEST_F(WindowTest, MouseLeaveComesOnceWhenTrackedAndLeft) {

@@ -18,7 +18,6 @@ std::vector<UINT> Without(std::vector<UINT> v, std::initializer_list<UINT> drop)
   return out;
 }
 
-std::vector<TLoggedMessage>* g_hookLog = nullptr;
 LRESULT LoggingCbt(int code, WPARAM wp, LPARAM lp) {
   TWindowLog::Instance().Add(reinterpret_cast<HWND>(wp), HOOK_BASE + UINT(code), wp, lp);
   return CallNextHookEx(nullptr, code, wp, lp);
@@ -159,14 +158,10 @@ TEST_F(WindowTest, CrossThreadSendsDoNotDeadlockWhenBothSidesSend) {
 
 // subclass procedures record themselves and chain to what they replaced
 std::vector<std::string>* g_chain = nullptr;
-WNDPROC g_prevA = nullptr, g_prevB = nullptr;
+WNDPROC g_prevA = nullptr;
 LRESULT SubA(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_USER + 4) g_chain->push_back("A");
   return CallWindowProcA(g_prevA, h, m, w, l);
-}
-LRESULT SubB(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_USER + 4) g_chain->push_back("B");
-  return CallWindowProcA(g_prevB, h, m, w, l);
 }
 struct TObjectProc {
   std::string Name;
