@@ -1008,6 +1008,7 @@ void RoundShape(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, int64_t cw, 
   Brush* brush = CurrentBrush(dc);
   bool nullPen = pen->Kind() == PS_NULL;
   int64_t w = nullPen ? 0 : int64_t(std::lround(PenWidthDevice(dc, pen)));
+  const int64_t ol = l, ot = t, orr = r, ob = b;  // the outline's centre line, for styled pens
   if (nullPen) {
     // Without an outline the shape is one pixel smaller at right and bottom.
     r -= 1;
@@ -1026,7 +1027,7 @@ void RoundShape(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, int64_t cw, 
   Coverage cov;
   cov.Init(dc->ClipBound, l, t, r, b);
   if (cov.Empty()) return;
-  bool styled = !nullPen && w <= 1 && pen->Kind() != PS_SOLID && pen->Kind() != PS_INSIDEFRAME;
+  bool styled = !nullPen && pen->Kind() != PS_SOLID && pen->Kind() != PS_INSIDEFRAME && (w <= 1 || cw <= 1 || ch <= 1);
   bool rect = cw <= 1 || ch <= 1;
   int64_t il = l + w, it = t + w, ir = r - w, ib = b - w;
   for (int64_t y = cov.Y0; y < cov.Y0 + cov.H; ++y) {
@@ -1051,7 +1052,7 @@ void RoundShape(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, int64_t cw, 
     // Styled one-pixel outline: walk the border so the pattern runs along it.
     std::vector<POINT> pts;
     if (rect) {
-      pts = {{LONG(l), LONG(t)}, {LONG(r - 1), LONG(t)}, {LONG(r - 1), LONG(b - 1)}, {LONG(l), LONG(b - 1)}};
+      pts = {{LONG(ol), LONG(ot)}, {LONG(orr - 1), LONG(ot)}, {LONG(orr - 1), LONG(ob - 1)}, {LONG(ol), LONG(ob - 1)}};
     } else {
       for (int64_t y = t; y < b; ++y) {
         int64_t a, c;

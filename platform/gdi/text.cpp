@@ -390,6 +390,9 @@ BOOL DrawRun(HDC Dc, int X, int Y, UINT Options, const RECT* Rect, const std::u3
     Fail(kInvalidHandle);
     return FALSE;
   }
+  // Text inside an open path would add glyph outlines; the program only strokes those for
+  // effects, so nothing is drawn.
+  if (dc->InPath) return TRUE;
   std::lock_guard<std::recursive_mutex> lock(TextLock());
   if (dc->ClipDirty) dc->Refresh();
   Realised* r = Realise(dc);

@@ -143,6 +143,16 @@ TEST(MixMode, XorShapesDrawnTwiceRestoreThePicture) {
          DeleteObject(p);
        }},
       {"focus rect", [](HDC d) { RECT r{2, 2, 17, 11}; DrawFocusRect(d, &r); }},
+      {"dashed wide rectangle", [](HDC d) {
+         LOGBRUSH lb{BS_SOLID, RGB(0, 0, 255), 0};
+         HPEN p = ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, 2, &lb, 0, nullptr);
+         HGDIOBJ o = SelectObject(d, ToObj(p));
+         HGDIOBJ b = SelectObject(d, GetStockObject(NULL_BRUSH));
+         Rectangle(d, 1, 1, 19, 19);
+         SelectObject(d, o);
+         SelectObject(d, b);
+         DeleteObject(p);
+       }},
   };
   for (const auto& s : shapes) {
     TestCanvas cv(20, 20);
@@ -243,6 +253,23 @@ TEST(GeometricPen, WidthAndCaps) {
     SelectObject(cv.Dc(), GetStockObject(BLACK_PEN));
     DeleteObject(p);
   }
+}
+
+TEST(GeometricPen, DashedWideRectangleLeavesGaps) {
+  TestCanvas cv(40, 40);
+  LOGBRUSH lb{BS_SOLID, 0, 0};
+  HPEN p = ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, 2, &lb, 0, nullptr);
+  SelectObject(cv.Dc(), p);
+  SelectObject(cv.Dc(), GetStockObject(NULL_BRUSH));
+  Rectangle(cv.Dc(), 5, 5, 35, 35);
+  int onTop = 0;
+  for (int x = 5; x < 35; ++x) onTop += cv.At(x, 5) == Black;
+  EXPECT_GT(onTop, 10);
+  EXPECT_LT(onTop, 28);  // dashes: some of the edge stays clear
+  EXPECT_EQ(cv.At(20, 20), White);
+  SelectObject(cv.Dc(), GetStockObject(BLACK_PEN));
+  SelectObject(cv.Dc(), GetStockObject(WHITE_BRUSH));
+  DeleteObject(p);
 }
 
 TEST(GeometricPen, ZeroLengthRoundSegmentIsADot) {
