@@ -76,6 +76,12 @@ bool CheckSynchronize(int TimeoutMs) {
 
 struct TThread::TState {
   std::thread Worker;
+  std::mutex JoinLock;  // two waiters must not both join
+
+  void Join() {
+    std::lock_guard lock(JoinLock);
+    if (Worker.joinable()) Worker.join();
+  }
 };
 
 TThread::TThread(bool CreateSuspended) : FState(std::make_shared<TState>()) {}
@@ -86,10 +92,8 @@ TThread::~TThread() {
     FreeOnTerminate = false;  // the one deleting it is here
     WaitFor();
   }
-  if (FState->Worker.joinable()) {
-    if (FState->Worker.get_id() == std::this_thread::get_id()) FState->Worker.detach();
-    else FState->Worker.join();
-  }
+  if (FState->Worker.joinable() && FState->Worker.get_id() == std::this_thread::get_id()) FState->Worker.detach();
+  else FState->Join();
 }
 
 void TThread::Start() {
@@ -150,7 +154,7 @@ int32_t TThread::WaitFor() {
     std::unique_lock lock(Sync().Lock);
     Sync().Signal.wait(lock, [this] { return bool(FFinished); });
   }
-  if (FState->Worker.joinable()) FState->Worker.join();
+  FState->Join();
   return FReturnValue;
 }
 

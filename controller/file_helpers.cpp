@@ -60,6 +60,20 @@ std::string TrimBlanks(std::string_view Text) {
 }
 
 int64_t GetFileSizeByName(const std::string& Name) {
+  // A file whose name holds '*' or '?' (possible here, not on the original system) is taken
+  // as it is rather than as a pattern that could find another file first.
+  if (Name.find_first_of("*?") != std::string::npos) {
+    DWORD attributes = GetFileAttributesA(Name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      HANDLE file = CreateFileA(Name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (file != INVALID_HANDLE_VALUE) {
+        DWORD high = 0;
+        DWORD low = GetFileSize(file, &high);
+        CloseHandle(file);
+        return int64_t((uint64_t(high) << 32) | low);
+      }
+    }
+  }
   WIN32_FIND_DATAA data;
   HANDLE search = FindFirstFileA(Name.c_str(), &data);
   if (search == INVALID_HANDLE_VALUE) return 0;

@@ -63,6 +63,10 @@ TEST_F(MappedFiles, SizeByName) {
   EXPECT_EQ(GetFileSizeByName(Folder + "/small.log"), 4);
   EXPECT_EQ(GetFileSizeByName(Folder + "/empty.log"), 0);
   EXPECT_EQ(GetFileSizeByName(Folder + "/missing.log"), 0);
+  // A name holding a wildcard character is that file, not the first one the pattern finds.
+  std::ofstream(Folder + "/b1.log", std::ios::binary) << "12345";
+  std::ofstream(Folder + "/b?.log", std::ios::binary) << "123";
+  EXPECT_EQ(GetFileSizeByName(Folder + "/b?.log"), 3);
 }
 
 TEST_F(MappedFiles, SmallEmptyAndMissingFiles) {
