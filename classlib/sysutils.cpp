@@ -330,6 +330,7 @@ std::string FloatToStr(long double Value) { return FloatToStr(Value, FormatSetti
 namespace {
 
 struct TPatternSection {
+  std::string_view Text;
   std::string Prefix, Suffix;
   int IntZeros = 0;      // '0' placeholders left of the point counted from the first '0'
   int IntPlaces = 0;     // all placeholders left of the point
@@ -346,6 +347,7 @@ struct TPatternSection {
 
 TPatternSection ParseSection(std::string_view P) {
   TPatternSection S;
+  S.Text = P;
   bool SeenPlaceholder = false, AfterPoint = false, Done = false, SeenZero = false;
   std::string* Lit = &S.Prefix;
   for (size_t I = 0; I < P.size(); ++I) {
@@ -407,7 +409,7 @@ std::vector<std::string_view> SplitSections(std::string_view P) {
 }
 
 std::string ApplySection(const TPatternSection& S, long double Value, bool Sign, const TFormatSettings& F) {
-  if (!S.HasPlaceholder) return (Sign ? "-" : "") + S.Prefix + S.Suffix;
+  if (!S.HasPlaceholder) return (Sign && Value < 0 ? "-" : "") + S.Prefix + S.Suffix;
   std::string Number;
   bool Negative = false;
   if (S.Scientific) {
@@ -425,27 +427,67 @@ std::string ApplySection(const TPatternSection& S, long double Value, bool Sign,
     while (int(Frac.size()) > S.MinDecimals && Frac.back() == '0') Frac.pop_back();
     if (!Frac.empty()) Number += F.DecimalSeparator + Frac;
     Number += S.ExpChar + ExponentText(E, S.ExpDigits, S.ExpPlus);
-  } else {
-    TFloatRec R = FloatToDecimal(Value, 18, S.MaxDecimals);
-    if (R.Nan || R.Inf) return SpecialText(R);
-    Negative = R.Negative;
-    std::string Int = R.Exponent > 0 ? IntegerPart(R, 0) : "";
-    if (int(Int.size()) < S.IntZeros) Int.insert(0, size_t(S.IntZeros) - Int.size(), '0');
-    if (S.Thousands && F.ThousandSeparator) {
-      std::string G;
-      int N = int(Int.size());
-      for (int I = 0; I < N; ++I) {
-        if (I > 0 && (N - I) % 3 == 0) G += F.ThousandSeparator;
-        G += Int[size_t(I)];
-      }
-      Int = G;
-    }
-    std::string Frac = FractionDigits(R, S.MaxDecimals);
-    while (int(Frac.size()) > S.MinDecimals && Frac.back() == '0') Frac.pop_back();
-    Number = Int;
-    if (!Frac.empty()) Number += F.DecimalSeparator + Frac;
+    return (Sign && Negative ? "-" : "") + S.Prefix + Number + S.Suffix;
   }
-  return (Sign && Negative ? "-" : "") + S.Prefix + Number + S.Suffix;
+  // Fixed form: digits go to their placeholders and literals stay where the pattern has them
+  // ("0-00" writes 123 as "1-23"); integer digits beyond the placeholders go before the first.
+  TFloatRec R = FloatToDecimal(Value, 18, S.MaxDecimals);
+  if (R.Nan || R.Inf) return SpecialText(R);
+  std::string Int = R.Exponent > 0 ? IntegerPart(R, 0) : "";
+  std::string Frac = FractionDigits(R, S.MaxDecimals);
+  while (int(Frac.size()) > S.MinDecimals && Frac.back() == '0') Frac.pop_back();
+  const int NInt = int(Int.size());
+  std::string Out = Sign && R.Negative ? "-" : "";
+  auto Separator = [&](int Place) {
+    if (S.Thousands && F.ThousandSeparator && Place > 1 && (Place - 1) % 3 == 0) Out += F.ThousandSeparator;
+  };
+  bool IntStarted = false, AfterPoint = false;
+  int Place = S.IntPlaces;  // place value of the next integer placeholder (1 = units)
+  size_t FracIndex = 0;
+  auto StartInteger = [&](int Placeholders) {
+    IntStarted = true;
+    for (int Q = NInt; Q > Placeholders; --Q) {
+      Out += Int[size_t(NInt - Q)];
+      Separator(Q);
+    }
+  };
+  const std::string_view P = S.Text;
+  for (size_t I = 0; I < P.size(); ++I) {
+    char C = P[I];
+    if (C == '"' || C == '\'') {
+      size_t End = P.find(C, I + 1);
+      if (End == std::string_view::npos) End = P.size();
+      Out += P.substr(I + 1, End - I - 1);
+      I = End;
+      continue;
+    }
+    if (C == '0' || C == '#') {
+      if (AfterPoint) {
+        if (FracIndex < Frac.size()) Out += Frac[FracIndex];
+        ++FracIndex;
+        continue;
+      }
+      if (!IntStarted) StartInteger(S.IntPlaces);
+      int Q = Place--;
+      if (Q <= NInt) {
+        Out += Int[size_t(NInt - Q)];
+        Separator(Q);
+      } else if (Q <= S.IntZeros) {
+        Out += '0';
+        Separator(Q);
+      }
+      continue;
+    }
+    if (!AfterPoint && C == '.') {
+      AfterPoint = true;
+      if (!IntStarted) StartInteger(0);
+      if (!Frac.empty()) Out += F.DecimalSeparator;
+      continue;
+    }
+    if (C == ',') continue;
+    Out += C;
+  }
+  return Out;
 }
 
 }  // namespace
