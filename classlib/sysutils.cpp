@@ -1387,7 +1387,8 @@ void WriteFileAtomically(const std::string& FileName, std::string_view Bytes) {
     }
     Done += size_t(N);
   }
-  if (!Err && ::fsync(Fd) != 0 && errno != EINVAL) Err = errno;
+  // No fsync: settings files are written key by key, hundreds of times in a row; the rename
+  // already keeps a crash from leaving a half file.
   if (::close(Fd) != 0 && !Err) Err = errno;
   if (!Err && ::rename(Temp.c_str(), FileName.c_str()) != 0) Err = errno;
   if (Err) {
