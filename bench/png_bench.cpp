@@ -254,13 +254,14 @@ public:
       if (r.run_type == Run::RT_Aggregate) {
         if (r.aggregate_name != "min") continue;
         Times[name] = r.GetAdjustedRealTime();
+        CpuTimes[name] = r.GetAdjustedCPUTime();
       }
       auto it = r.counters.find("bytes");
       if (it != r.counters.end()) Bytes[name] = it->second.value;
     }
     ConsoleReporter::ReportRuns(Runs);
   }
-  std::map<std::string, double> Times, Bytes;
+  std::map<std::string, double> Times, CpuTimes, Bytes;
 };
 
 }  // namespace
@@ -277,14 +278,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatios codec / libpng (time; below 1.0 the codec is faster):\n");
+  std::printf("\nRatios codec / libpng, fastest of 5 runs (time; below 1.0 the codec is faster).\n"
+              "Encode uses the picture's default filter set {Sub}; EncodeSubUp allows Up as well:\n");
   for (int which : {0, 1}) {
     std::string arg = "/" + std::to_string(which);
     for (const char* op : {"Decode", "Encode", "EncodeSubUp"}) {
       std::string o = op;
       std::string a = "BM_" + o.substr(0, 6) + "Codec" + o.substr(6) + arg, b = "BM_" + o.substr(0, 6) + "Libpng" + arg;
       if (!reporter.Times.count(a) || !reporter.Times.count(b)) continue;
-      std::printf("  %-11s %-5s time %.3f", op, ImageName(which), reporter.Times[a] / reporter.Times[b]);
+      std::printf("  %-11s %-5s time %.3f (cpu %.3f)", op, ImageName(which), reporter.Times[a] / reporter.Times[b],
+                  reporter.CpuTimes[a] / reporter.CpuTimes[b]);
       if (reporter.Bytes.count(a) && reporter.Bytes.count(b))
         std::printf("   size %.3f (%.0f / %.0f bytes)", reporter.Bytes[a] / reporter.Bytes[b], reporter.Bytes[a], reporter.Bytes[b]);
       std::printf("\n");
