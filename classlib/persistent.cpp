@@ -127,6 +127,11 @@ void TComponent::DestroyComponents() {
 
 void TComponent::FreeNotification(TComponent* AComponent) {
   if (!AComponent || AComponent == this) return;
+  // Components of one owner already hear of each other's removal through the owner.
+  if (FOwner && AComponent->FOwner == FOwner) {
+    FComponentState.Include(csFreeNotification);
+    return;
+  }
   if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
     FFreeNotifies.push_back(AComponent);
   auto& Other = AComponent->FFreeNotifies;

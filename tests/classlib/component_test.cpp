@@ -78,6 +78,19 @@ TEST(Component, FreeNotificationTellsThePartnerEitherWay) {
   }
 }
 
+TEST(Component, SiblingsHearOfAFreedSiblingOnce) {
+  std::vector<std::string> Log;
+  TProbe Owner(nullptr, nullptr, "owner");
+  auto* X = new TProbe(&Owner, &Log, "x");
+  auto* Y = new TProbe(&Owner, nullptr, "y");
+  X->FreeNotification(Y);
+  Log.clear();
+  delete Y;
+  // Y is already half destroyed when the news arrives, so the probe cannot name it.
+  EXPECT_EQ(Log, (std::vector<std::string>{"x -?"}));
+  (void)X;
+}
+
 TEST(Component, RemovedFreeNotificationIsSilent) {
   auto* X = new TProbe(nullptr, nullptr, "x");
   auto* Y = new TProbe(nullptr, nullptr, "y");
