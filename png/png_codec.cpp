@@ -216,7 +216,7 @@ __attribute__((target("ssse3"))) uint32_t SwapRgbShuffle(uint8_t* __restrict Dst
   return k;
 }
 
-const bool HasShuffle = __builtin_cpu_supports("ssse3");
+const bool HasShuffle = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 #endif
 
 void SwapRgb(uint8_t* __restrict Dst, const uint8_t* __restrict Src, uint32_t N) {

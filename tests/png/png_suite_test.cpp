@@ -72,7 +72,7 @@ std::string NameOf(const ::testing::TestParamInfo<std::string>& I) { return I.pa
 INSTANTIATE_TEST_SUITE_P(Files, PngSuiteValid, ::testing::ValuesIn(SuiteFiles(false)), NameOf);
 INSTANTIATE_TEST_SUITE_P(Files, PngSuiteCorrupt, ::testing::ValuesIn(SuiteFiles(true)), NameOf);
 
-// The gamma rule: 45455 is the identity and 100000 the table of the worked example.
+// The gamma rule: 45455 is the identity, 100000 the table of the worked example, 0 changes nothing.
 TEST(PngGamma, TableFollowsTheGammaChunk) {
   struct {
     uint32_t Gamma;
@@ -81,6 +81,7 @@ TEST(PngGamma, TableFollowsTheGammaChunk) {
       {45455, {{0, 0}, {1, 1}, {64, 64}, {128, 128}, {254, 254}, {255, 255}}},
       {45454, {{1, 1}, {100, 100}, {200, 200}}},
       {100000, {{1, 21}, {64, 136}, {128, 186}, {192, 224}, {254, 255}}},
+      {0, {{1, 1}, {64, 64}, {254, 254}}},  // says nothing: the tables stay as they were
   };
   for (auto& c : cases) {
     TBytes g;
