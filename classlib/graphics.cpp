@@ -684,28 +684,40 @@ void FillInfo(BITMAPINFO& bi, int w, int h, int bpp, const std::vector<COLORREF>
 
 }  // namespace
 
+HDC TBitmap::AcquireDC(HGDIOBJ* Old) const {
+  *Old = nullptr;
+  if (FCanvas && FCanvas->HandleAllocated()) return FCanvas->Handle();
+  HDC dc = CreateCompatibleDC(nullptr);
+  *Old = SelectObject(dc, ToObj(FHandle));
+  return dc;
+}
+
+void TBitmap::ReleaseBitmapDC(HDC Dc, HGDIOBJ Old) const {
+  if (!Old) return;  // the canvas's own DC
+  SelectObject(Dc, Old);
+  DeleteDC(Dc);
+}
+
 std::vector<COLORREF> TBitmap::PaletteColors() const {
   std::vector<COLORREF> out;
   if (!FHandle || Bpp() > 8) return out;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, ToObj(FHandle));
+  HGDIOBJ old;
+  HDC dc = AcquireDC(&old);
   RGBQUAD q[256];
   UINT n = GetDIBColorTable(dc, 0, 256, q);
   for (UINT i = 0; i < n; ++i) out.push_back(RGB(q[i].rgbRed, q[i].rgbGreen, q[i].rgbBlue));
-  SelectObject(dc, old);
-  DeleteDC(dc);
+  ReleaseBitmapDC(dc, old);
   return out;
 }
 
 void TBitmap::SetPaletteColors(const std::vector<COLORREF>& Colors) {
   if (!FHandle || Bpp() > 8) return;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, ToObj(FHandle));
+  HGDIOBJ old;
+  HDC dc = AcquireDC(&old);
   std::vector<RGBQUAD> q;
   for (COLORREF c : Colors) q.push_back(RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0});
   SetDIBColorTable(dc, 0, UINT(q.size()), q.data());
-  SelectObject(dc, old);
-  DeleteDC(dc);
+  ReleaseBitmapDC(dc, old);
   if (FCanvas) FCanvas->Refresh();
   Changed();
 }
@@ -860,11 +872,10 @@ TColor TBitmap::TransparentColor() const {
   if (FTransparentMode == TTransparentMode::tmFixed && FTransparentColor != clDefault) return FTransparentColor;
   if (Empty()) return clDefault;
   // Automatic: the bottom-left pixel.
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, ToObj(FHandle));
+  HGDIOBJ old;
+  HDC dc = AcquireDC(&old);
   COLORREF c = GetPixel(dc, 0, FHeight - 1);
-  SelectObject(dc, old);
-  DeleteDC(dc);
+  ReleaseBitmapDC(dc, old);
   return TColor(c & 0xFFFFFF);
 }
 

@@ -402,6 +402,9 @@ private:
   friend class TBitmapCanvas;
   void Recreate(int W, int H, TPixelFormat F, bool KeepContent);
   int Bpp() const;
+  // A DC with the bitmap selected: the canvas's when it holds the bitmap, else a temporary one.
+  HDC AcquireDC(HGDIOBJ* Old) const;
+  void ReleaseBitmapDC(HDC Dc, HGDIOBJ Old) const;
   int FWidth = 0, FHeight = 0;
   TPixelFormat FPixelFormat = TPixelFormat::pfDevice;
   HBITMAP FHandle = nullptr;

@@ -108,6 +108,12 @@ TEST(Bitmap, ResizingAndFormatChangesKeepThePicture) {
     EXPECT_EQ(b.Canvas()->Pixels(1, 0) & 0xFFFFFF, clRed) << int(f);
     EXPECT_EQ(b.Canvas()->Pixels(5, 0) & 0xFFFFFF, clLime) << int(f);
   }
+  // Queries work while the canvas holds the bitmap.
+  b.SetPixelFormat(pf8bit);
+  b.Canvas()->SetPixels(0, b.Height() - 1, clLime);
+  EXPECT_EQ(b.TransparentColor(), clLime);
+  EXPECT_EQ(b.PaletteColors().size(), 256u);
+  b.SetPixelFormat(pf24bit);
   // Rows are bottom-up in memory.
   auto* r0 = static_cast<uint8_t*>(b.ScanLine(0));
   auto* r1 = static_cast<uint8_t*>(b.ScanLine(1));
