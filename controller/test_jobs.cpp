@@ -1,0 +1,273 @@
+#include "controller/test_jobs.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "controller/crc.h"
+#include "controller/link.h"
+#include "controller/text_helpers.h"
+
+namespace controller {
+namespace {
+
+template <class F, class... A>
+void Call(const F& Fn, A&&... Args) {
+  if (Fn) Fn(std::forward<A>(Args)...);
+}
+
+constexpr uint32_t clGreen = 0x008000, clOrange = 0x0080FF, clFuchsia = 0xFF00FF, clYellow = 0x00FFFF;
+
+uint32_t U16(const uint8_t* R, int At) { return uint32_t(R[At]) << 8 | R[At + 1]; }
+int32_t S16(const uint8_t* R, int At) { return SignExtend16(int32_t(U16(R, At))); }
+
+struct TReq {
+  uint8_t B[LinkBufferSize] = {};
+  TReq(uint8_t B2, uint8_t Cmd, uint8_t Sub) {
+    B[1] = 3;
+    B[2] = B2;
+    B[3] = 18;
+    B[4] = Cmd;
+    B[5] = Sub;
+  }
+};
+
+// Sends once, then waits again without sending while no more than RewaitMs passed since
+// the send; true with Reply filled when the reply to Cmd carried Sub.
+bool PollWithRewait(const TReq& R, uint8_t Cmd, uint8_t Sub, int RewaitMs, uint8_t* Reply) {
+  TExchangeLock L(ExchangeMutex());
+  std::memcpy(RequestBuffer + 1, R.B + 1, 6);
+  SendRequest();
+  uint32_t Sent = LinkTicks();
+  for (;;) {
+    if (WaitReply(Cmd, 500)) {
+      std::memcpy(Reply, ReplyBuffer, LinkBufferSize);
+      if (Reply[4] == Sub) return true;
+    }
+    if (LinkTicks() - Sent > ScaledMs(RewaitMs)) return false;
+  }
+}
+
+}  // namespace
+
+const char* FlashStageText(int Stage) {
+  static const char* const Texts[] = {"---",
+                                      "Очистка флеша",
+                                      "Проверка корректности стирания флеша",
+                                      "Запись во флеш нулевых значений",
+                                      "Проверка корретности записи нулевых значений",
+                                      "Очистка флеша после тестирования",
+                                      "Тестирование флеша остановлено",
+                                      "Тестирование флеша закончено"};
+  return Stage >= 0 && Stage <= 7 ? Texts[Stage] : nullptr;
+}
+
+void TTestJobs::Answer(const TTestCallbacks& C) {
+  if (PingCounter < 3) {
+    ++PingCounter;
+  } else if (!ControllerConnected) {
+    PingCounter = 5;
+    ControllerConnected = true;
+    Call(C.Panel, clGreen, "Контроллер подключен");
+    if (FWindow == TTestWindow::Tarvo) {
+      RearmBatteryWarnings();
+      Call(C.Connected);
+    }
+  }
+}
+
+void TTestJobs::Miss(const TTestCallbacks& C, bool StatusPoll) {
+  if (PingCounter > 0) {
+    --PingCounter;
+  } else if (ControllerConnected) {
+    ControllerConnected = false;
+    if (FWindow == TTestWindow::Tarvo)
+      Call(C.Panel, clOrange, "Контроллер не подключен");
+    else if (StatusPoll)
+      Call(C.Panel, clFuchsia, "Контроллер не подключен к USB");
+    else
+      Call(C.Panel, clYellow, "Контроллер не подключен");
+  }
+}
+
+int TTestJobs::BatteryWarning(int Code) {
+  if (Code == 4 && !FWarnedLow) {
+    FWarnedLow = true;
+    return 4;
+  }
+  if (Code == 8 && !FWarnedEmpty) {
+    FWarnedEmpty = true;
+    return 8;
+  }
+  return 0;
+}
+
+void TTestJobs::RunWorker(int Page, bool LogWindowShowing, const TTestCallbacks& C) {
+  int Cmd = TestCommandPending.exchange(tcPoll);
+  switch (Cmd) {
+    case tcPoll:
+      if (Page == 0 && !LogWindowShowing) TestStatusJob(C);
+      else if (Page == 3) FlashStatusJob(C);
+      else if (Page == 1 || Page == 2) SensorJob(C);
+      break;
+    case tcRecording: RecordCommand(C); break;
+    case tcIgniter1: IgniterCommand(1, C); break;
+    case tcIgniter2: IgniterCommand(2, C); break;
+    case tcFlashTest: FlashTestCommand(C); break;
+    case tcCalibrate: CalibrateCommand(C); break;
+  }
+}
+
+void TTestJobs::TestStatusJob(const TTestCallbacks& C) {
+  bool Tarvo = FWindow == TTestWindow::Tarvo;
+  uint8_t Reply[LinkBufferSize];
+  bool Good = false;
+  int Counted = 0, Immediate = 0;
+  // A wait that fails within 50 ms of the send (no device, a failed send) is repeated at
+  // once, but only a few times, so that a missing device cannot keep the worker spinning.
+  while (!Good && Counted < 4) {
+    TReq R(4, 10, 1);
+    R.B[6] = uint8_t(TestOutputState.load());
+    uint32_t Sent = LinkTicks();
+    Good = Transact(R.B, 7, 10, 500, Reply) && Reply[4] == 1;
+    if (Good) break;
+    if (LinkTicks() - Sent <= ScaledMs(50) && Immediate < MaxImmediateResends)
+      ++Immediate;
+    else
+      ++Counted;
+  }
+  if (!Good) {
+    Miss(C, true);
+    return;
+  }
+  bool Apply = !Tarvo || ControllerConnected;
+  int Bits = Tarvo ? 2 : 3;
+  if (Apply) {
+    uint32_t State = TestOutputState.load();
+    for (int Bit = 0; Bit < Bits; ++Bit) {
+      bool On = (Reply[5] & (1 << Bit)) != 0;
+      if (On != TestBitIsSet(State, Bit)) {
+        if (On) SetTestBit(State, Bit);
+        else ClearTestBit(State, Bit);
+        Call(C.OutputChanged, Bit, On);
+      }
+    }
+    TestOutputState = (TestOutputState.load() & ~7u) | (State & 7u);
+    IgnitersActive = (State & 7u) != 0;
+    Call(C.ProgressBar, 1, TestBitIsSet(State, tbRecording) ? Reply[6] + 5 : 0);
+    Call(C.ProgressBar, 2, TestBitIsSet(State, tbIgniter1) ? Reply[7] + 5 : 0);
+    if (!Tarvo) Call(C.ProgressBar, 3, TestBitIsSet(State, tbIgniter2) ? Reply[8] + 5 : 0);
+    Call(C.Label, "kLabel6", FormatFixedComma(3, U16(Reply, 9) / 1000.0) + " В");
+    Call(C.Label, "kLabel14", std::to_string(U16(Reply, 15)) + " сек");
+    if (!Tarvo) {
+      Call(C.Label, "kLabel15", FormatFixedComma(3, U16(Reply, 11) / 1000.0) + " В");
+      Call(C.Label, "kLabel16", FormatFixedComma(3, S16(Reply, 17) / 1000.0) + " В");
+    }
+  }
+  if (Tarvo) Call(C.BatteryCode, int(Reply[19]));
+  Answer(C);
+}
+
+void TTestJobs::SensorJob(const TTestCallbacks& C) {
+  bool Tarvo = FWindow == TTestWindow::Tarvo;
+  TReq R(4, 12, 1);
+  R.B[6] = uint8_t(TestOutputState.load());
+  uint8_t Reply[LinkBufferSize];
+  if (!PollWithRewait(R, 12, 1, 200, Reply)) {
+    Miss(C, false);
+    return;
+  }
+  if (!Tarvo || ControllerConnected) {
+    struct TField { int At; double Div; int Decimals; const char* Unit; const char* Label; };
+    static const TField Fields[] = {
+        {5, 4 / 1.953125 * 1000, 3, " g", "kLabel38"},  {7, 4 / 1.953125 * 1000, 3, " g", "kLabel39"},
+        {9, 4 / 1.953125 * 1000, 3, " g", "kLabel40"},  {11, 16.38, 2, " гр/сек", "kLabel42"},
+        {13, 16.38, 2, " гр/сек", "kLabel43"},          {15, 16.38, 2, " гр/сек", "kLabel44"},
+        {17, 10, 1, " град", "kLabel45"},               {19, 10, 1, " град", "kLabel46"},
+        {21, 10, 1, " град", "kLabel47"},               {23, 100, 3, " g", "kLabel41"},
+        {25, 10, 1, " мм рс. ст.", "kLabel48"},         {27, 10, 1, " м", "kLabel49"},
+        {29, 10, 1, " °С", "kLabel54"},                 {31, 1000, 3, " В", "kLabel50"},
+        {33, 1000, 3, " В", "kLabel51"},                {35, 1000, 3, " В", "kLabel52"},
+    };
+    for (const TField& F : Fields) {
+      if (Tarvo && F.At > 31) continue;  // one voltage only
+      double V = F.At <= 9 ? S16(Reply, F.At) / 4.0 * 1.953125 / 1000 : S16(Reply, F.At) / F.Div;
+      Call(C.Label, F.Label, FormatFixedComma(F.Decimals, V) + F.Unit);
+    }
+  }
+  if (Tarvo) Call(C.BatteryCode, int(Reply[37]));
+  Answer(C);
+}
+
+void TTestJobs::FlashStatusJob(const TTestCallbacks& C) {
+  TReq R(4, 11, 1);
+  R.B[6] = uint8_t(TestOutputState.load());
+  uint8_t Reply[LinkBufferSize];
+  if (!PollWithRewait(R, 11, 1, 200, Reply)) {
+    Miss(C, false);
+    return;
+  }
+  int Stage = Reply[5];
+  uint32_t State = TestOutputState.load();
+  bool Running = Stage >= 1 && Stage <= 5;
+  if (Running) SetTestBit(State, tbFlashTest);
+  else ClearTestBit(State, tbFlashTest);
+  TestOutputState = State;
+  Call(C.FlashButton, Running ? "Остановить тестирование" : "Запустить тестирование");
+  if (const char* Text = FlashStageText(Stage)) {
+    Call(C.Label, "kLabel18", Text);
+    if (Stage >= 1 && Stage != LastFlashStage) Call(C.FlashMessage, Text);
+  }
+  LastFlashStage = Stage;
+  int Progress = Stage == 0 || Stage == 6 || Stage == 7 ? 0 : Reply[6];
+  // Only a running test keeps the window from closing; an unknown stage does not.
+  FlashTestActive = Running;
+  Call(C.Label, "kLabel20", std::to_string(uint32_t(Reply[7]) << 16 | U16(Reply, 8)) + " байт");
+  Call(C.Label, "kLabel22", std::to_string(uint32_t(Reply[10]) << 16 | U16(Reply, 11)) + " байт");
+  Call(C.ProgressBar, 4, Progress);
+  if (FWindow == TTestWindow::Tarvo) Call(C.BatteryCode, int(Reply[13]));
+  Answer(C);
+}
+
+bool TTestJobs::Command(uint8_t Cmd, uint8_t Sub, uint8_t B2, const uint8_t* Args, int ArgCount,
+                        uint8_t Echo) {
+  TReq R(B2, Cmd, Sub);
+  if (ArgCount > 0) std::memcpy(R.B + 6, Args, size_t(ArgCount));
+  uint8_t Reply[LinkBufferSize];
+  TExchangeLock L(ExchangeMutex());
+  std::memcpy(RequestBuffer + 1, R.B + 1, size_t(5 + ArgCount));
+  SendRequest();
+  uint32_t Sent = LinkTicks();
+  for (;;) {
+    if (WaitReply(Cmd, 500)) {
+      std::memcpy(Reply, ReplyBuffer, LinkBufferSize);
+      if (Reply[4] == Echo) return true;
+    }
+    if (LinkTicks() - Sent > ScaledMs(200)) return false;
+  }
+}
+
+void TTestJobs::RecordCommand(const TTestCallbacks&) {
+  uint8_t Args[2] = {uint8_t(TestBitIsSet(TestOutputState, tbRecording) ? 1 : 0),
+                     uint8_t(std::nearbyint(RecordingMaxSeconds))};
+  Command(10, 2, 10, Args, 2, 2);
+}
+
+void TTestJobs::IgniterCommand(int Igniter, const TTestCallbacks&) {
+  int Bit = Igniter == 1 ? tbIgniter1 : tbIgniter2;
+  int Burn = int(std::nearbyint((Igniter == 1 ? BurnTime1 : BurnTime2) * 10));
+  uint8_t Args[3] = {uint8_t(TestBitIsSet(TestOutputState, Bit) ? 1 : 0), uint8_t(Burn >> 8), uint8_t(Burn)};
+  Command(10, uint8_t(Igniter + 2), 10, Args, 3, uint8_t(Igniter + 2));
+}
+
+void TTestJobs::FlashTestCommand(const TTestCallbacks&) {
+  uint8_t Args[1] = {uint8_t(TestBitIsSet(TestOutputState, tbFlashTest) ? 1 : 0)};
+  LastFlashStage = 0;
+  Command(11, 2, 4, Args, 1, 2);
+}
+
+void TTestJobs::CalibrateCommand(const TTestCallbacks&) {
+  LastFlashStage = 0;
+  Command(13, 1, 4, nullptr, 0, 2);
+}
+
+}  // namespace controller

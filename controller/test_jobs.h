@@ -1,0 +1,77 @@
+#pragma once
+// The bench tests of a controller: log recording and igniter outputs, battery and igniter
+// voltages, live sensor values, the flash-memory test and the gyroscope calibration. One
+// object per test window (Selka on USB, Tarvo through the modem); each job is one worker
+// run and reports through the callbacks (run on the UI thread by the window's thread class).
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace controller {
+
+enum class TTestWindow { Selka, Tarvo };
+
+// Output-state bits.
+enum : int { tbRecording = 0, tbIgniter1 = 1, tbIgniter2 = 2, tbFlashTest = 3 };
+// Pending commands.
+enum : int { tcPoll = 0, tcRecording = 1, tcIgniter1 = 2, tcIgniter2 = 3, tcFlashTest = 4, tcCalibrate = 5 };
+
+struct TTestCallbacks {
+  std::function<void(uint32_t Colour, const std::string&)> Panel;  // panDevState
+  // A state bit the controller reports differently: the button caption follows.
+  std::function<void(int Bit, bool On)> OutputChanged;
+  std::function<void(int Bar, int Value)> ProgressBar;  // kProgressBar1..4
+  // Label name (kLabel6, kLabel14 ...) and its text.
+  std::function<void(const std::string& Label, const std::string& Text)> Label;
+  std::function<void(const std::string&)> FlashMessage;  // kMemo1
+  std::function<void(const std::string&)> FlashButton;   // kButton2's caption
+  std::function<void(int Code)> BatteryCode;             // Tarvo: battery code of a reply
+  std::function<void()> Connected;                        // Tarvo: battery warnings re-armed
+};
+
+class TTestJobs {
+public:
+  explicit TTestJobs(TTestWindow Window) : FWindow(Window) {}
+
+  // The worker body: takes the pending command; a poll picks its job by the page shown
+  // (0 status unless the log window shows, 1 and 2 sensors, 3 flash).
+  void RunWorker(int Page, bool LogWindowShowing, const TTestCallbacks& C);
+
+  void TestStatusJob(const TTestCallbacks& C);
+  void SensorJob(const TTestCallbacks& C);
+  void FlashStatusJob(const TTestCallbacks& C);
+  void RecordCommand(const TTestCallbacks& C);
+  void IgniterCommand(int Igniter, const TTestCallbacks& C);
+  void FlashTestCommand(const TTestCallbacks& C);
+  void CalibrateCommand(const TTestCallbacks& C);
+
+  // Battery warnings: 4 low, 8 empty; each is shown once until re-armed. Returns the code
+  // to warn about now, or 0.
+  int BatteryWarning(int Code);
+  void RearmBatteryWarnings() { FWarnedLow = FWarnedEmpty = false; }
+
+  std::atomic<uint32_t> TestOutputState{0};
+  std::atomic<int> TestCommandPending{tcPoll};
+  bool IgnitersActive = false;
+  bool FlashTestActive = false;
+  int LastFlashStage = 0;
+  // The values of the window's fields the commands send.
+  double RecordingMaxSeconds = 20, BurnTime1 = 10, BurnTime2 = 10;
+
+  // How often a status poll that failed at once is sent again without counting.
+  static constexpr int MaxImmediateResends = 5;
+
+private:
+  void Answer(const TTestCallbacks& C);
+  void Miss(const TTestCallbacks& C, bool StatusPoll);
+  bool Command(uint8_t Cmd, uint8_t Sub, uint8_t B2, const uint8_t* Args, int ArgCount, uint8_t Echo);
+  TTestWindow FWindow;
+  bool FWarnedLow = false, FWarnedEmpty = false;
+};
+
+// The stage texts of the flash test (0..7).
+const char* FlashStageText(int Stage);
+
+}  // namespace controller
