@@ -1111,20 +1111,39 @@ int CompareText(std::string_view A, std::string_view B) {
 
 bool SameText(std::string_view A, std::string_view B) { return A.size() == B.size() && CompareText(A, B) == 0; }
 
-int AnsiCompareStr(std::string_view A, std::string_view B) {
-  int R = CompareStr(A, B);
-  return R < 0 ? -1 : R > 0 ? 1 : 0;
+namespace {
+// Sort key of an upper-case letter: code point order, except that Ё sorts right after Е, as the
+// Russian alphabet has it.
+uint32_t CollationKey(char32_t Upper) {
+  if (Upper == 0x401) return (0x415u << 1) | 1;
+  return uint32_t(Upper) << 1;
 }
+}  // namespace
 
 int AnsiCompareText(std::string_view A, std::string_view B) {
   size_t I = 0, J = 0;
   while (I < A.size() && J < B.size()) {
-    char32_t X = UnicodeUpper(NextCodePoint(A, I));
-    char32_t Y = UnicodeUpper(NextCodePoint(B, J));
+    uint32_t X = CollationKey(UnicodeUpper(NextCodePoint(A, I)));
+    uint32_t Y = CollationKey(UnicodeUpper(NextCodePoint(B, J)));
     if (X != Y) return X < Y ? -1 : 1;
   }
   if (I < A.size()) return 1;
   if (J < B.size()) return -1;
+  return 0;
+}
+
+int AnsiCompareStr(std::string_view A, std::string_view B) {
+  // Letters first; between texts that differ only in case, the first lower-case letter sorts first.
+  int R = AnsiCompareText(A, B);
+  if (R != 0) return R;
+  size_t I = 0, J = 0;
+  while (I < A.size() && J < B.size()) {
+    char32_t X = NextCodePoint(A, I), Y = NextCodePoint(B, J);
+    if (X == Y) continue;
+    bool XLower = UnicodeUpper(X) != X, YLower = UnicodeUpper(Y) != Y;
+    if (XLower != YLower) return XLower ? -1 : 1;
+    return X < Y ? -1 : 1;
+  }
   return 0;
 }
 

@@ -220,6 +220,7 @@ std::string AnsiLowerCase(std::string_view S);
 int CompareStr(std::string_view A, std::string_view B);
 int CompareText(std::string_view A, std::string_view B);  // ASCII case-insensitive
 bool SameText(std::string_view A, std::string_view B);
+// Alphabetical (Ё right after Е); AnsiCompareStr then puts lower case before upper case.
 int AnsiCompareStr(std::string_view A, std::string_view B);
 int AnsiCompareText(std::string_view A, std::string_view B);
 bool AnsiSameText(std::string_view A, std::string_view B);

@@ -180,7 +180,7 @@ TEST(TStringList, CaseSensitiveAndCyrillicOrder) {
   EXPECT_EQ(L.IndexOf("АРБУЗ"), 0);
   L.SetCaseSensitive(true);
   EXPECT_EQ(L.IndexOf("АРБУЗ"), -1);
-  EXPECT_EQ(Lines(L), (std::vector<std::string>{"Арбуз", "Банан", "арбуз", "яблоко"}));
+  EXPECT_EQ(Lines(L), (std::vector<std::string>{"арбуз", "Арбуз", "Банан", "яблоко"}));
   L.CustomSort([](TStringList* List, int A, int B) { return Length(List->StringRef(B)) - Length(List->StringRef(A)); });
   EXPECT_EQ(L.Strings(0), "яблоко");
 }

@@ -331,6 +331,11 @@ TEST(Strings, CaseTrimQuotesAndReplace) {
   EXPECT_FALSE(SameText("Привет", "пРИВЕТ"));
   EXPECT_TRUE(SameText("Hello", "hELLO"));
   EXPECT_LT(AnsiCompareText("абв", "АБГ"), 0);
+  EXPECT_LT(AnsiCompareText("ель", "ёж"), 0);  // Ё after Е
+  EXPECT_LT(AnsiCompareText("ёж", "жук"), 0);
+  EXPECT_LT(AnsiCompareStr("a", "B"), 0);
+  EXPECT_LT(AnsiCompareStr("a", "A"), 0);
+  EXPECT_EQ(AnsiCompareStr("Ёж", "Ёж"), 0);
   EXPECT_LT(CompareText("a", "B"), 0);
   EXPECT_GT(CompareStr("a", "B"), 0);
   EXPECT_EQ(QuotedStr("it's"), "'it''s'");
