@@ -33,8 +33,11 @@ struct Slot {
   std::atomic<uint32_t> Gen{1};
 };
 
+// Zero-initialised before any code runs, so lookups need no initialisation check.
+std::atomic<Slot*> gChunks[kMaxChunks];
+
 struct Table {
-  std::array<std::atomic<Slot*>, kMaxChunks> Chunks{};
+  std::atomic<Slot*>* Chunks = gChunks;
   std::mutex Lock;
   std::vector<uint32_t> FreeList;
   uint32_t Next = 0;
@@ -81,7 +84,7 @@ Object* Lookup(const void* Handle) {
   if (idx == 0) return nullptr;
   --idx;
   uint32_t gen = uint32_t(h >> kIndexBits);
-  Slot* chunk = T().Chunks[idx >> kChunkBits].load(std::memory_order_acquire);
+  Slot* chunk = gChunks[idx >> kChunkBits].load(std::memory_order_acquire);
   if (!chunk) return nullptr;
   Slot& s = chunk[idx & (kChunkSize - 1)];
   if (s.Gen.load(std::memory_order_acquire) != gen) return nullptr;

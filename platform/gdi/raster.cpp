@@ -571,7 +571,8 @@ void WideSegment(const Painter& p, double x0, double y0, double x1, double y1, d
         }
         if (a >= b) continue;
         int64_t ca = std::max<int64_t>(xi + a, bx1), cb = std::min<int64_t>(xi + b, bx2);
-        if (ca < cb) p.SolidSpan(int(y), int(ca), int(cb), rgb);
+        uint32_t* row = reinterpret_cast<uint32_t*>(p.S.Row0 + p.S.Pitch * y);
+        for (int64_t x = ca; x < cb; ++x) row[x] = rgb & 0xFFFFFF;
       }
       return;
     }
