@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/system.h"
+
 class TStream;
 
 // Attribute form of a text: LF, CR, ", &, <, > become "&#n;" (and "&quot;" becomes "&#34;").
@@ -12,10 +14,10 @@ std::string ScXmlEscape(const std::string& S);
 // Decodes "&#n;" and "&quot;" only; every other ampersand stays.
 std::string ScXmlUnescape(const std::string& S);
 
-class TscXMLItem {
+class TscXMLItem : public TObject {
 public:
   TscXMLItem() = default;
-  ~TscXMLItem();
+  ~TscXMLItem() override;
   TscXMLItem(const TscXMLItem&) = delete;
   TscXMLItem& operator=(const TscXMLItem&) = delete;
 
@@ -50,10 +52,10 @@ private:
   std::vector<TscXMLItem*> FItems;
 };
 
-class TscXMLDocument {
+class TscXMLDocument : public TObject {
 public:
   TscXMLDocument();
-  ~TscXMLDocument();
+  ~TscXMLDocument() override;
   bool IndentOutput = false;
   TscXMLItem* Root() const { return FRoot.get(); }
 

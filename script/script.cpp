@@ -8,9 +8,15 @@
 #include "script/type_helpers.h"
 
 std::unique_ptr<TscRTTIModule> ScCreateSysFunctions(TscScript* Script);
+std::unique_ptr<TscRTTIModule> ScCreateIniModule(TscScript* Script);
+std::unique_ptr<TscRTTIModule> ScCreateClassesModule(TscScript* Script);
 
 std::vector<TscModuleFactory>& RTTIModuleList() {
-  static std::vector<TscModuleFactory> List{[](TscScript* S) { return ScCreateSysFunctions(S); }};
+  // The engine's own modules in their order: system library, INI files, class library.
+  // Hosts append theirs (graphics, forms, report classes) before the first AddRTTI.
+  static std::vector<TscModuleFactory> List{[](TscScript* S) { return ScCreateSysFunctions(S); },
+                                            [](TscScript* S) { return ScCreateIniModule(S); },
+                                            [](TscScript* S) { return ScCreateClassesModule(S); }};
   return List;
 }
 
