@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <filesystem>
 #include <functional>
+#include <random>
 
 #include "png/libpng_ref.h"
 #include "png/png_test_util.h"
@@ -358,6 +360,50 @@ TEST(PngPicture, SettingsCopyResizeAndPixels) {
   EXPECT_EQ(after[14], 3);
   after[12] = after[13] = after[14] = 0;
   EXPECT_EQ(after, grown);
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged files, with their CRCs made right again so that the damage reaches the decoder, either load
+// or raise one of the codec's errors; the sanitizer build shows any over-read.
+TEST(PngStream, DamagedFilesLoadOrFailCleanly) {
+  std::vector<TBytes> files;
+  for (const char* name : {"basn2c16.png", "basi3p02.png", "basn6a08.png", "tbrn2c08.png", "s09i3p02.png", "ctzn0g04.png"})
+    files.push_back(pngref::ReadFile(DataDir() + "/pngsuite/" + name));
+  std::mt19937 rng(11);
+  int loaded = 0;
+  for (int it = 0; it < 2000; ++it) {
+    TBytes f = files[rng() % files.size()];
+    for (int k = 1 + int(rng() % 3); k > 0 && !f.empty(); --k) {
+      size_t pos = rng() % f.size();
+      switch (rng() % 3) {
+        case 0: f[pos] ^= uint8_t(1u << (rng() % 8)); break;
+        case 1: f[pos] = uint8_t(rng()); break;
+        default: f.resize(pos); break;
+      }
+    }
+    for (size_t p = 8; p + 12 <= f.size();) {
+      uint32_t len = uint32_t(f[p]) << 24 | uint32_t(f[p + 1]) << 16 | uint32_t(f[p + 2]) << 8 | f[p + 3];
+      if (len > f.size() - p - 12) break;
+      uint32_t c = png::ChunkCrc(reinterpret_cast<const char*>(&f[p + 4]), &f[p + 8], len);
+      for (int i = 0; i < 4; ++i) f[p + 8 + len + size_t(i)] = uint8_t(c >> (24 - 8 * i));
+      p += 12 + len;
+    }
+    TPngImage img;
+    try {
+      LoadBytes(img, f);
+      img.ToRGBA();
+      SaveBytes(img);
+      ++loaded;
+    } catch (const Exception& e) {
+      std::string kind = typeid(e).name();
+      ASSERT_TRUE(kind.find("EPNG") != std::string::npos || kind.find("EPng") != std::string::npos)
+          << "iteration " << it << ": " << kind << " " << e.Message();
+    }
+  }
+  EXPECT_GT(loaded, 0);
 }
 
 }  // namespace
