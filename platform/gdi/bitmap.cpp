@@ -142,6 +142,12 @@ Bitmap* NewBitmap(int w, int h, int bpp, bool dib, bool bottomUp) {
   b->IsDib = dib;
   b->BottomUp = bottomUp;
   b->Stride = DibStride(w, bpp);
+  // A gigabyte of pixels is far beyond any picture the program makes; refuse instead of
+  // letting the allocation take the machine down.
+  if (uint64_t(b->Stride) * uint64_t(h) > (uint64_t(1) << 30)) {
+    delete b;
+    return nullptr;
+  }
   try {
     b->Storage.assign(size_t(b->Stride) * size_t(h), 0);
   } catch (...) {

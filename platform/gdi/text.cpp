@@ -909,6 +909,7 @@ int DrawTextExA(HDC Dc, LPSTR Text, int Count, RECT* Rect, UINT Format, DRAWTEXT
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps a few blocks of its configuration unreachable at exit; that is the
-// library's own bookkeeping, not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// library's own bookkeeping, not ours. Weak, so that a program or test with its own list wins
+// (and should then name libfontconfig.so too).
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
