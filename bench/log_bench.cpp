@@ -31,22 +31,50 @@ double PeakResidentMb() {
   return double(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_LoadMillionRecordLog(benchmark::State& state) {
+// The first load of a run: the sample store and the curves' arrays are new and their
+// memory is touched for the first time.
+void BM_FirstLoad(benchmark::State& state) {
+  const std::string& path = LargeLogPath();
+  int32_t records = 0, points = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto log = std::make_unique<TFlightLog>();
+    auto series = std::make_unique<TLogSeriesSet>();
+    const TLogCurves curves = series->Curves();
+    state.ResumeTiming();
+    const TLogLoadResult r = log->LoadFile(path, curves);
+    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize((*series)[6].LargestY());
+    state.PauseTiming();
+    records = log->RecordCount();
+    points = (*series)[4].PointCount();
+    log.reset();
+    series.reset();
+    state.ResumeTiming();
+  }
+  if (records != 1000000) state.SkipWithError("wrong record count");
+  state.counters["records"] = double(records);
+  state.counters["points_per_curve"] = double(points);
+  state.counters["peak_rss_MB"] = PeakResidentMb();
+}
+BENCHMARK(BM_FirstLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Loading the same file again into the same chart (a display-settings window's OK).
+void BM_Reload(benchmark::State& state) {
   const std::string& path = LargeLogPath();
   auto log = std::make_unique<TFlightLog>();
   auto series = std::make_unique<TLogSeriesSet>();
   const TLogCurves curves = series->Curves();
+  log->LoadFile(path, curves);
   for (auto _ : state) {
     const TLogLoadResult r = log->LoadFile(path, curves);
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize((*series)[6].LargestY());
-    if (log->RecordCount() != 1000000) state.SkipWithError("wrong record count");
   }
-  state.counters["records"] = double(log->RecordCount());
-  state.counters["points_per_curve"] = double((*series)[4].PointCount());
+  if (log->RecordCount() != 1000000) state.SkipWithError("wrong record count");
   state.counters["peak_rss_MB"] = PeakResidentMb();
 }
-BENCHMARK(BM_LoadMillionRecordLog)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -55,6 +55,17 @@ int32_t TChartSeries::AppendPointY(double Y, const std::string& Label, TColor Co
   return AddPointXY(double(PointCount()), Y, Label, Colour);
 }
 
+void TChartSeries::AppendPointsY(const double* Y, int32_t Count) {
+  if (UpdateDepth > 0 && !OnBeforeAdd && !FPointColors && PointLabels.Count() == 0 &&
+      FAllValueLists.Count() == 2 && FXValues->IsIndexSequence() && FXValues->Order != loDescending) {
+    // Inside an update block nothing is told per point: the lists take the values at once.
+    FXValues->AppendIndexes(Count);
+    FYValues->AppendValues(Y, Count);
+    return;
+  }
+  for (int32_t i = 0; i < Count; ++i) AppendPointY(Y[i]);
+}
+
 int32_t TChartSeries::AddPoint(double Value, const std::string& Label, TColor Colour) {
   if (YMandatory) return AddPointXY(double(FXValues->Count()), Value, Label, Colour);
   return AddPointXY(Value, double(FYValues->Count()), Label, Colour);

@@ -68,6 +68,8 @@ public:
     }
     return AddPointXY(double(PointCount()), Y);
   }
+  // AppendPointY(Y[i]) for i = 0 .. Count - 1.
+  void AppendPointsY(const double* Y, int32_t Count);
   virtual int32_t AddPoint(double Value, const std::string& Label = std::string(),
                            TColor Colour = AutoColor);
   virtual int32_t AddNullPoint(const std::string& Label = std::string());

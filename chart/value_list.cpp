@@ -53,6 +53,7 @@ void TChartValueList::EmptyValues() {
   // The statistics of no values are known: all 0.
   FHighest = FLowest = FSumOfAbs = 0;
   StatsStale = false;
+  FSumStale = false;
 }
 
 void TChartValueList::Grow(int32_t Needed) {
@@ -125,6 +126,33 @@ int32_t TChartValueList::InsertPendingValue() {
   ++FCount;
   StatsStale = true;
   return index;
+}
+
+void TChartValueList::AppendValues(const double* Values, int32_t Count) {
+  int32_t i = 0;
+  // Values that continue an index sequence keep it.
+  while (i < Count && FIndexSequence) AppendValue(Values[i++]);
+  if (i == Count) return;
+  if (FCapacity < FCount + (Count - i)) Grow(FCount + (Count - i));
+  std::memcpy(FValues + FCount, Values + i, size_t(Count - i) * sizeof(double));
+  if (!StatsStale) {
+    if (FCount == 0) {
+      FHighest = FLowest = Values[i++];
+      ++FCount;
+    }
+    double lo = FLowest, hi = FHighest;
+    for (int32_t k = i; k < Count; ++k) {
+      const double v = Values[k];
+      if (v < lo)
+        lo = v;
+      else if (v > hi)
+        hi = v;
+    }
+    FLowest = lo;
+    FHighest = hi;
+    FSumStale = true;
+  }
+  FCount += Count - i;
 }
 
 void TChartValueList::InsertValueAt(int32_t Index, double Value) {
@@ -200,6 +228,7 @@ void TChartValueList::RecomputeStatistics() {
     }
   }
   StatsStale = false;
+  FSumStale = false;
 }
 
 double TChartValueList::Highest() {
@@ -213,7 +242,13 @@ double TChartValueList::Lowest() {
 }
 
 double TChartValueList::SumOfAbs() {
-  if (StatsStale) RecomputeStatistics();
+  if (StatsStale) {
+    RecomputeStatistics();
+  } else if (FSumStale) {
+    FSumOfAbs = 0;
+    for (int32_t i = 0; i < FCount; ++i) FSumOfAbs += std::fabs(Value(i));
+    FSumStale = false;
+  }
   return FSumOfAbs;
 }
 

@@ -33,6 +33,17 @@ public:
   virtual void RotateLeft();
 
   int32_t InsertPendingValue();
+  // Appends Count, Count + 1, ... (N values): the next indexes.
+  void AppendIndexes(int32_t N) {
+    if (FIndexSequence && FCount + N <= FCapacity) {
+      FCount += N;
+      StatsStale = true;
+    } else {
+      for (int32_t i = 0; i < N; ++i) AppendValue(double(FCount));
+    }
+  }
+  // Appends Count values at the end, as many AppendValue calls would.
+  void AppendValues(const double* Values, int32_t Count);
   // Appends v at the end without looking at Order: the caller knows it belongs there
   // (a value equal to Count keeps an index sequence). Same result as InsertValueAt(Count, v).
   void AppendValue(double v) {
@@ -41,7 +52,8 @@ public:
       NoteAppended(v);
       ++FCount;
     } else if (FIndexSequence && v == double(FCount) && FCount < FCapacity) {
-      NoteAppended(v);
+      // The statistics of an index sequence cost nothing to recompute.
+      StatsStale = true;
       ++FCount;
     } else {
       InsertValueAt(FCount, v);
@@ -89,20 +101,19 @@ private:
   void RecomputeStatistics();
   void Grow(int32_t Needed);
   void Materialize(int32_t Needed);
-  // Keeps the cached statistics fresh for a value appended at the end, in the same
-  // order a full recomputation would visit it.
+  // Keeps the cached extremes fresh for a value appended at the end (the same result a
+  // full recomputation gives); the sum of magnitudes is recomputed when it is read.
   void NoteAppended(double v) {
     if (StatsStale) return;
+    FSumStale = true;
     if (FCount == 0) {
       FHighest = FLowest = v;
-      FSumOfAbs = v < 0 ? -v : v;
       return;
     }
     if (v < FLowest)
       FLowest = v;
     else if (v > FHighest)
       FHighest = v;
-    FSumOfAbs += v < 0 ? -v : v;
   }
 
   TChartSeries* FOwnerSeries;
@@ -119,6 +130,7 @@ private:
   bool FDateTime = false;
   std::string FValueSource;
   double FHighest = 0, FLowest = 0, FSumOfAbs = 0;
+  bool FSumStale = false;
 };
 
 // The value lists of one series in creation order: 0 X, 1 Y, then further lists.

@@ -4,6 +4,11 @@
 
 namespace {
 constexpr long double G = 9.80665L;
+// One 0.01 s step of (a - 1 g) in m/s per mg, and the 0.01 s step itself, as factors: the
+// extended-precision result differs from dividing step by step only in the last bits, far
+// below the millimetre the outputs are rounded to.
+constexpr long double SpeedStepPerMg = G / 1000 / 100;
+constexpr long double TimeStep = 1.0L / 100;
 // Rounds to the nearest integer, halves to even, in extended precision.
 inline int32_t RoundEven(long double v) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -32,17 +37,17 @@ void TAccelIntegrator::IntegrateAcceleration(int32_t A) {
     if (mean < StopThreshold) {
       FStopped = true;
     } else {
-      FVb = FVb + (mean - 1000) / 1000 * G / 100;
+      FVb = FVb + (mean - 1000) * SpeedStepPerMg;
       FVf = FVb;
-      FHb = FHb + FVb / 100;
+      FHb = FHb + FVb * TimeStep;
       FHf = FHb;
       DerivedSpeed = RoundEven(FVb * 1000);
       DerivedAltitude = RoundEven(FHb * 1000);
     }
   }
   if (FStopped) {
-    FVf = FVf + (mean - 1000) / 1000 * G / 100;
-    FHf = FHf + FVf / 100;
+    FVf = FVf + (mean - 1000) * SpeedStepPerMg;
+    FHf = FHf + FVf * TimeStep;
     DerivedSpeed = FVf < 0 ? 0 : RoundEven(FVf * 1000);
     DerivedAltitude = FHf < 0 ? 0 : RoundEven(FHf * 1000);
   }

@@ -44,10 +44,6 @@ inline float Smooth(float s, double x, int32_t k) {
 // Field in the state unit and state in the chart unit; most divisors are 1.
 inline double Scale(double v, double divisor) { return divisor == 1 ? v : v / divisor; }
 
-inline void Append(const TLogCurves& Curves, int32_t Series, double Value) {
-  if (TChartSeries* s = Curves[size_t(Series)]) s->AppendPointY(Value);
-}
-
 // Limits a Z acceleration (mg) to a jump of L from the state; the limited value replaces the field.
 inline void LimitAccel(float s, int32_t L, int32_t& Field) {
   const double x = Field;
@@ -67,6 +63,18 @@ inline void LimitAltitude(float s, int32_t L, int32_t& Field) {
 }
 
 }  // namespace
+
+void TChartFiller::Flush(const TLogCurves& Curves, int32_t Series) {
+  int32_t& n = FBuffered[size_t(Series)];
+  if (TChartSeries* s = Curves[size_t(Series)]) s->AppendPointsY(FBuffer[size_t(Series)].data(), n);
+  n = 0;
+}
+
+void TChartFiller::EndBatch(const TLogCurves& Curves) {
+  for (int32_t i = 0; i < int32_t(FBuffered.size()); ++i)
+    if (FBuffered[size_t(i)] > 0) Flush(Curves, i);
+  FBatching = false;
+}
 
 void WriteSampleRecord(const TDecodedRecord& Rec, int32_t Mode, TSampleRecord& St) {
   St[sfRoll] = Rec.Roll;
@@ -151,10 +159,8 @@ void TChartFiller::AppendSampleToSeries(bool TenPoint, int32_t Mode, int32_t Sam
   }
 
   auto interpolate = [&](const TCurveDef& c, float prev, float next) {
-    TChartSeries* series = Curves[size_t(c.Series)];
-    if (!series) return;
     for (int32_t i = 0; i < 10; ++i)
-      series->AppendPointY(Scale(double(prev) + (double(next) - prev) * i / 10, c.ChartDivisor));
+      Append(Curves, c.Series, Scale(double(prev) + (double(next) - prev) * i / 10, c.ChartDivisor));
   };
   for (const TCurveDef& c : PlainCurves) {
     float& s = FilterState[size_t(c.Series)];
@@ -173,10 +179,9 @@ void TChartFiller::AppendSampleToSeries(bool TenPoint, int32_t Mode, int32_t Sam
     if (c == &AccAltCurve ? !accAltOn : !accSpeedOn) continue;
     float& s = FilterState[size_t(c->Series)];
     const double x = St[size_t(c->Field)] / c->StateDivisor;
-    TChartSeries* series = Curves[size_t(c->Series)];
     for (int32_t i = 0; i < 10; ++i) {
       s = Smooth(s, x, k[size_t(c->Series)]);
-      if (series) series->AppendPointY(s);
+      Append(Curves, c->Series, s);
     }
   }
 }

@@ -24,6 +24,12 @@ public:
   void AppendSampleToSeries(bool TenPoint, int32_t Mode, int32_t SampleIndex, const TDecodedRecord& Rec,
                             TSampleRecord& Stored, const TInput& In, const TLogCurves& Curves);
 
+  // While a batch is open, points wait in short per-curve buffers and reach the series in
+  // blocks (the loader fills its curves inside update blocks, where nothing watches single
+  // points); EndBatch hands over the rest.
+  void BeginBatch() { FBatching = true; }
+  void EndBatch(const TLogCurves& Curves);
+
   // Last smoothed value of each curve (source unit for 4, 5, 6, 18, 19, chart unit otherwise).
   std::array<float, 27> FilterState{};
   float AltMidpointMemory = 0;
@@ -31,6 +37,23 @@ public:
   int32_t AltLimit = 0;    // metres
   int32_t Acc100Limit = 0; // mg
   int32_t Acc10Limit = 0;  // mg
+
+private:
+  static constexpr int32_t BatchSize = 512;
+  void Append(const TLogCurves& Curves, int32_t Series, double Value) {
+    if (!FBatching) {
+      if (TChartSeries* s = Curves[size_t(Series)]) s->AppendPointY(Value);
+      return;
+    }
+    int32_t& n = FBuffered[size_t(Series)];
+    FBuffer[size_t(Series)][size_t(n++)] = Value;
+    if (n == BatchSize) Flush(Curves, Series);
+  }
+  void Flush(const TLogCurves& Curves, int32_t Series);
+
+  bool FBatching = false;
+  std::array<int32_t, 27> FBuffered{};
+  std::array<std::array<double, BatchSize>, 27> FBuffer;
 };
 
 // The store record of a decoded record; fields never written by these formats are left as they are.

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -36,8 +37,16 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
     ReleaseFileMapping(file);
     return result;
   }
-  // The pages are read once from start to end.
-  if (file.View) ::madvise(const_cast<uint8_t*>(file.View), size_t(file.Length), MADV_SEQUENTIAL | MADV_WILLNEED);
+  // The pages are read once from start to end: map them all in one go rather than one
+  // fault per page (older kernels ignore the request).
+  if (file.View) {
+    void* view = const_cast<uint8_t*>(file.View);
+    ::madvise(view, size_t(file.Length), MADV_SEQUENTIAL);
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22
+#endif
+    ::madvise(view, size_t(file.Length), MADV_POPULATE_READ);
+  }
   result.Loaded = true;
   ResetForLoad();
   FileNamePart = ExtractNamePart(Path);
@@ -57,25 +66,23 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
   else if (file.Length % LogPageSize != 0)
     result.Problems.push_back("Размер файла лога не кратен 256 байтам: неполная последняя страница не прочитана.");
 
-  // Size every growing list once: count the records and points the pages hold.
-  int64_t records = 0, points = 0;
-  for (size_t p = 1; p < pages; ++p) {
-    const uint8_t* page = file.View + p * LogPageSize;
-    const int64_t n = page[0] == LogPageFull ? LogFullRecordsPerPage : page[0] == LogPageShort ? LogShortRecordsPerPage : 0;
-    if (records + n > TSampleStore::Capacity) break;
-    records += n;
-    points += page[1] == 1 ? n : n * 10;
-  }
-  PointEventCodes.reserve(size_t(points));
+  // Every data page makes at least five points: size the growing lists for that at once
+  // (more points only make them grow).
+  const int64_t minPoints = std::min<int64_t>(int64_t(pages > 0 ? pages - 1 : 0) * 5, TSampleStore::Capacity);
+  PointEventCodes.reserve(size_t(minPoints));
   for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
     if (TChartSeries* s = Curves[size_t(i)]) {
-      s->ReservePoints(int32_t(points + 1));
+      s->ReservePoints(int32_t(minPoints + 1));
       s->BeginUpdate();
     }
+  Filler.BeginBatch();
 
   int32_t skipped = 0;
   for (size_t p = 0; p < pages; ++p) {
     const uint8_t* page = file.View + p * LogPageSize;
+    // Memory streams stall at every 4 KB boundary: ask for the page 32 pages ahead now.
+    if (p + 32 < pages)
+      for (int line = 0; line < LogPageSize; line += 64) __builtin_prefetch(page + 32 * LogPageSize + line);
     if (p == 0) {
       std::memcpy(FHeaderPage.data(), page, LogPageSize);
       Identifier = uint32_t(page[6]) << 24 | uint32_t(page[7]) << 16 | uint32_t(page[8]) << 8 | page[9];
@@ -106,6 +113,7 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
   if (skipped > 0)
     result.Problems.push_back("Пропущено страниц неизвестного типа: " + std::to_string(skipped) + ".");
 
+  Filler.EndBatch(Curves);
   for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
     if (TChartSeries* s = Curves[size_t(i)]) s->EndUpdate();
   ReleaseFileMapping(file);

@@ -28,7 +28,11 @@ TSampleRecord* TSampleStore::Records() {
 
 namespace {
 
-inline int32_t Signed16(const uint8_t* p) { return SignExtend16(int32_t(p[0]) * 256 + p[1]); }
+// The hot path of decoding: the SignExtend16 rule (32768 stays positive) applied inline.
+inline int32_t Signed16(const uint8_t* p) {
+  const int32_t x = int32_t(p[0]) * 256 + p[1];
+  return x > 32768 ? x - 65536 : x;
+}
 
 // Nearest integer, halves to even (the default rounding mode of the SSE unit).
 inline int32_t RoundEven(double v) {

@@ -104,6 +104,34 @@ TEST(SeriesPoints, EventsAndUpdateBlocks) {
   EXPECT_EQ(s.LargestY(), 0);
 }
 
+TEST(SeriesPoints, BlockAppendMatchesSingleAppends) {
+  const std::vector<double> ys = {3, -1.5, 8, 8, -4, 0.25, 2};
+  TChartSeries single, block;
+  for (double y : ys) single.AppendPointY(y);
+  block.AppendPointY(5);
+  block.ClearPoints();
+  block.BeginUpdate();
+  block.AppendPointsY(ys.data(), 3);
+  block.AppendPointsY(ys.data() + 3, int32_t(ys.size()) - 3);
+  block.EndUpdate();
+  ASSERT_EQ(block.PointCount(), single.PointCount());
+  for (int32_t i = 0; i < block.PointCount(); ++i) {
+    EXPECT_EQ(block.PointX(i), single.PointX(i));
+    EXPECT_EQ(block.PointY(i), single.PointY(i));
+  }
+  EXPECT_EQ(block.SmallestY(), -4);
+  EXPECT_EQ(block.LargestY(), 8);
+  EXPECT_EQ(block.LargestX(), 6);
+  EXPECT_EQ(block.YValues()->SumOfAbs(), 26.75);
+  EXPECT_EQ(block.XValues()->SumOfAbs(), 21);
+  // Outside an update block each point is announced as usual.
+  int added = 0;
+  block.OnAfterAdd = [&](TChartSeries*, int32_t) { ++added; };
+  block.AppendPointsY(ys.data(), 2);
+  EXPECT_EQ(added, 2);
+  EXPECT_EQ(block.PointY(8), -1.5);
+}
+
 TEST(SeriesPoints, SortPointsReordersEveryList) {
   TChartSeries s;
   s.XValues()->Order = loNone;
