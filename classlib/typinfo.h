@@ -323,16 +323,16 @@ public:
   // Modifiers of the property declared last.
   template <class V>
   TClassBuilder& Default(const V& Value) {
-    TPropInfo& P = FInfo.OwnProps.back();
+    TPropInfo& P = Last();
     P.HasDefault = true;
     P.Default = typinfo_detail::ToVariant(Value);
     return *this;
   }
-  TClassBuilder& NoDefault() { FInfo.OwnProps.back().HasDefault = false; return *this; }
+  TClassBuilder& NoDefault() { Last().HasDefault = false; return *this; }
   template <std::same_as<bool> B>
-  TClassBuilder& Stored(B Flag) { FInfo.OwnProps.back().StoredFlag = Flag; return *this; }
+  TClassBuilder& Stored(B Flag) { Last().StoredFlag = Flag; return *this; }
   TClassBuilder& Stored(std::function<bool(T*)> Fn) {
-    FInfo.OwnProps.back().StoredFn = [Fn](TObject* O) { return Fn(static_cast<T*>(O)); };
+    Last().StoredFn = [Fn](TObject* O) { return Fn(static_cast<T*>(O)); };
     return *this;
   }
   // Class without a public factory (abstract or needing extra arguments).
@@ -342,6 +342,10 @@ public:
   TClass Info() const { return &FInfo; }
 
 private:
+  TPropInfo& Last() {
+    if (FInfo.OwnProps.empty()) throw EPropertyError("Class " + FInfo.ClassName + ": a modifier before any property");
+    return FInfo.OwnProps.back();
+  }
   template <class D>
   TPropInfo& NewProp(const std::string& Name) {
     TPropInfo& P = FInfo.OwnProps.emplace_back();
