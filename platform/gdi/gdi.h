@@ -482,7 +482,9 @@ BOOL GetTextExtentPoint32W(HDC Dc, LPCWSTR Text, int Count, SIZE* Size);
 inline BOOL GetTextExtentPoint32(HDC Dc, LPCSTR Text, int Count, SIZE* Size) {
   return GetTextExtentPoint32A(Dc, Text, Count, Size);
 }
+// Fit: characters that fit in MaxExtent (-1 = no limit); Dx: extent up to each character.
 BOOL GetTextExtentExPointA(HDC Dc, LPCSTR Text, int Count, int MaxExtent, int* Fit, int* Dx, SIZE* Size);
+BOOL GetTextExtentExPointW(HDC Dc, LPCWSTR Text, int Count, int MaxExtent, int* Fit, int* Dx, SIZE* Size);
 BOOL GetTextMetricsA(HDC Dc, TEXTMETRICA* Metrics);
 BOOL GetTextMetricsW(HDC Dc, TEXTMETRICW* Metrics);
 inline BOOL GetTextMetrics(HDC Dc, TEXTMETRICA* Metrics) { return GetTextMetricsA(Dc, Metrics); }

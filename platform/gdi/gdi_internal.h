@@ -289,13 +289,15 @@ struct Coverage {
     if (x0 >= x1) return;
     uint8_t* row = &M[size_t(y - Y0) * W];
     for (int64_t x = x0; x < x1; ++x)
-      if (row[x - X0] < v || v == 1) row[x - X0] = v > row[x - X0] ? v : row[x - X0];
+      if (Rank(v) > Rank(row[x - X0])) row[x - X0] = v;
   }
   void Set(int64_t x, int64_t y, uint8_t v) {
     if (x < X0 || y < Y0 || x >= X0 + W || y >= Y0 + H) return;
     uint8_t& c = M[size_t(y - Y0) * W + size_t(x - X0)];
-    if (v >= c) c = v;
+    if (Rank(v) > Rank(c)) c = v;
   }
+  // The pen beats a styled gap, which beats the brush.
+  static int Rank(uint8_t v) { return v == 2 ? 3 : v == 3 ? 2 : v; }
   void Compose(const Painter& p, uint32_t penRgb, uint32_t penBkRgb, const Brush* brush) const;
 };
 

@@ -624,10 +624,26 @@ BOOL GetTextExtentPoint32W(HDC Dc, LPCWSTR Text, int Count, SIZE* Size) {
   return Extent(Dc, DecodeW(Text, Text ? Count : 0), Size);
 }
 
+namespace {
+BOOL ExtentEx(HDC Dc, const std::u32string& s, int MaxExtent, int* Fit, int* Dx, SIZE* Size);
+}
+
 BOOL GetTextExtentExPointA(HDC Dc, LPCSTR Text, int Count, int MaxExtent, int* Fit, int* Dx, SIZE* Size) {
+  return ExtentEx(Dc, DecodeA(Text, Text ? Count : 0), MaxExtent, Fit, Dx, Size);
+}
+
+BOOL GetTextExtentExPointW(HDC Dc, LPCWSTR Text, int Count, int MaxExtent, int* Fit, int* Dx, SIZE* Size) {
+  return ExtentEx(Dc, DecodeW(Text, Text ? Count : 0), MaxExtent, Fit, Dx, Size);
+}
+
+namespace {
+// Dx receives the extent up to each character (one entry per code point).
+BOOL ExtentEx(HDC Dc, const std::u32string& s, int MaxExtent, int* Fit, int* Dx, SIZE* Size) {
   DC* dc = gdi::GetDC(Dc);
-  if (!dc || !Size) return FALSE;
-  std::u32string s = DecodeA(Text, Text ? Count : 0);
+  if (!dc || !Size) {
+    Fail(dc ? kInvalidParameter : kInvalidHandle);
+    return FALSE;
+  }
   std::lock_guard<std::recursive_mutex> lock(TextLock());
   Realised* r = Realise(dc);
   int extra = ExtraDevice(dc);
@@ -646,6 +662,7 @@ BOOL GetTextExtentExPointA(HDC Dc, LPCSTR Text, int Count, int MaxExtent, int* F
   Size->cy = LONG(std::lround((r->Ascent + r->Descent) / std::fabs(dc->ScaleY())));
   return TRUE;
 }
+}  // namespace
 
 BOOL GetTextMetricsA(HDC Dc, TEXTMETRICA* Tm) {
   DC* dc = gdi::GetDC(Dc);
