@@ -171,6 +171,7 @@ void TPngImage::CopyFromBitmap(const TPngBitmapSource& Source, bool Transparent,
     throw EInvalidGraphic("Unsupported bitmap format");
   if (Source.Width > 65535 || Source.Height > 65535) RaisePngError<EPNGSizeExceeds>(EPNGSizeExceedsText);
   ResetImage();
+  if (Source.Width == 0 || Source.Height == 0) return;  // no pixels: an empty picture
   auto header = std::make_unique<TChunkIHDR>(this);
   TChunkIHDR& h = *header;
   ChunkList.Append(std::move(header));

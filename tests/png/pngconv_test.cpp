@@ -99,6 +99,10 @@ TEST_F(PngConv, RefusesWhatItCannotRead) {
   EXPECT_NE(err.find("not a raw RGBA file"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(Path("out.png")));
 
+  Write("empty.rgba", RawRgba(0, 5, {}));
+  EXPECT_EQ(Run("encode '" + Path("empty.rgba") + "' '" + Path("out.png") + "'", &err), 1);
+  EXPECT_FALSE(fs::exists(Path("out.png")));
+
   EXPECT_EQ(Run("decode '" + Path("missing.png") + "' '" + Path("out.rgba") + "'", &err), 1);
   EXPECT_NE(Run("convert a b"), 0);
 }

@@ -69,6 +69,7 @@ int Encode(const std::string& In, const std::string& Out) {
     throw EReadError("\"" + In + "\" is not a raw RGBA file: " + std::to_string(w) + " x " + std::to_string(h) +
                      " pixels need " + std::to_string(uint64_t(w) * h * 4) + " bytes, the file holds " +
                      std::to_string(raw.size() - 8));
+  if (w == 0 || h == 0) throw EReadError("\"" + In + "\" holds no pixels: a PNG image is at least 1 x 1");
   TPngPicture pic;
   pic.Image().CopyFromRGBA(w, h, raw.data() + 8);
   pic.SaveToFile(Out);
