@@ -1,0 +1,144 @@
+#include "controller/settings_files.h"
+
+#include <cmath>
+#include <memory>
+
+#include "classlib/inifiles.h"
+
+namespace controller {
+namespace {
+constexpr const char* B = "Beacon";
+constexpr const char* P = "ParamsLumo";
+
+const TCfgKey kTarvo[] = {
+    {B, "parBeaconOff", BeaconConditionControl, 0, 0, 0},
+    {B, "parBeaconStart", BeaconConditionControl, 0, 0, 1},
+    {B, "parBeaconApogee", BeaconConditionControl, 0, 1, 2},
+    {B, "parBeaconLanding", BeaconConditionControl, 0, 0, 3},
+    {B, "parBeaconTestTime", "kDecimalSpinEdit12", 1, 2},
+    {B, "parBeaconActiveTime", "kDecimalSpinEdit3", 1, 30},
+    {B, "parBeaconActivePacket", "kDecimalSpinEdit4", 1, 10},
+    {B, "parBeaconPasiveTime", "kDecimalSpinEdit6", 1, 120},
+    {B, "parBeaconPasivePacket", "kDecimalSpinEdit5", 1, 2},
+    {P, "parShSAcc", "kDecimalSpinEdit13", 1000, 2000},
+    {P, "parShSAccTime", "kDecimalSpinEdit14", 1000, 300},
+    {P, "parShSImitEngOff", "kCheckBox7", 0, 0},
+    {P, "parShSTimerEngOff", "kDecimalSpinEdit19", 10, 30},
+    {P, "parShSImitApog", "kCheckBox6", 0, 0},
+    {P, "parShSTimerApog", "kDecimalSpinEdit18", 1, 10},
+    {P, "parShSTimerSpusk", "kDecimalSpinEdit22", 1, 100},
+    {P, "parShSBaroOnOff", "kCheckBox5", 0, 0},
+    {P, "parShSBaroAlt", "kDecimalSpinEdit9", 10, 5},
+    // A missing filter constant reads as the window's 0.3 s: the 5 s of old files lies
+    // outside the field's permitted 0.2..2.0 s.
+    {P, "parShSBaroFlt", "kDecimalSpinEdit10", 1000, 300},
+    {P, "parShSBaroImitIngOnOff", "kCheckBox4", 0, 0},
+    {P, "parShSBaroTimeIngCompl", "kDecimalSpinEdit11", 1000, 200},
+    {P, "parVnStOnOff", "kCheckBox14", 0, 1},
+    {P, "parVnStAngel", "kDecimalSpinEdit1", 10, 300, -1, true},
+    {P, "parVnStTimeFix", "kDecimalSpinEdit16", 1000, 300},
+    {P, "parVnStTimeoutPar", "kDecimalSpinEdit23", 1000, 100},
+    {P, "parVnStTimePas", "kDecimalSpinEdit15", 1, 2},
+    {P, "parPasAcc", "kDecimalSpinEdit24", 1000, 100},
+    {P, "parPasAccTime", "kDecimalSpinEdit25", 1000, 300},
+    {P, "parPasBaroBlock", "kDecimalSpinEdit28", 1000, 200},
+    {P, "parApogTimeAlt", "kDecimalSpinEdit8", 1, 5},
+    {P, "parApogDeltaAlt", "kDecimalSpinEdit7", 1000, 500},
+    {P, "parSpuskVosplamTime", "kDecimalSpinEdit20", 1000, 1500},
+    {P, "parSpuskTormOnOff", "CheckBox2", 0, 1},
+    {P, "parSpuskTormTimeout", "kDecimalSpinEdit2", 1000, 100},
+    {P, "parGndBaroDelta", "kDecimalSpinEdit27", 1000, 500},
+    {P, "parGndBaroFilter", "kDecimalSpinEdit33", 1000, 500},
+    {P, "parGndBaroTime", "kDecimalSpinEdit26", 1, 5},
+};
+
+const TCfgKey kSelka[] = {
+    {P, "parShSAcc", "kDecimalSpinEdit12", 1000, 2000},
+    {P, "parShSAccTime", "kDecimalSpinEdit13", 1000, 300},
+    {P, "parShSImitApog", "kCheckBox1", 0, 0},
+    {P, "parShSTimerApog", "kDecimalSpinEdit14", 1, 10},
+    {P, "parShSTimerSpusk", "kDecimalSpinEdit22", 1, 100},
+    {P, "parShSImitEngOff", "kCheckBox6", 0, 0},
+    {P, "parShSTimerEngOff", "kDecimalSpinEdit5", 10, 30},
+    {P, "parShSBaroOnOff", "kCheckBox5", 0, 0},
+    {P, "parShSBaroAlt", "kDecimalSpinEdit1", 1, 5},
+    {P, "parShSBaroFlt", "kDecimalSpinEdit2", 1000, 500},
+    {P, "parShSBaroImitIngOnOff", "kCheckBox4", 0, 0},
+    {P, "parShSBaroTimeIngCompl", "kDecimalSpinEdit4", 1000, 200},
+    {P, "parVnStOnOff", "kCheckBox14", 0, 1},
+    {P, "parVnStAngel", "kDecimalSpinEdit6", 1000, 30000},
+    {P, "parVnStTimeFix", "kDecimalSpinEdit10", 1000, 300},
+    {P, "parVnStTimeoutPar", "kDecimalSpinEdit16", 1000, 100},
+    {P, "parVnStTimeoutMainPar", "kDecimalSpinEdit17", 1000, 3000},
+    {P, "parVnStTimePas", "kDecimalSpinEdit23", 1, 2},
+    {P, "parPasAcc", "kDecimalSpinEdit11", 1000, 100},
+    {P, "parPasAccTime", "kDecimalSpinEdit3", 1000, 300},
+    {P, "parPasBaroBlock", "kDecimalSpinEdit9", 1000, 200},
+    {P, "parApogTimeAlt", "kDecimalSpinEdit8", 1, 5},
+    {P, "parApogDeltaAlt", "kDecimalSpinEdit7", 1000, 500},
+    {P, "parSpuskVosplamTime", "kDecimalSpinEdit15", 1000, 1500},
+    {P, "parSpuskTormOnOff", "kCheckBox3", 0, 1},
+    {P, "parSpuskTormTimeout", "kDecimalSpinEdit18", 1000, 100},
+    {P, "parSpuskVtorOnOff", "kCheckBox2", 0, 0},
+    {P, "parSpuskVtorBlock", "kDecimalSpinEdit19", 1000, 2500},
+    {P, "parSpuskVtorBaroFlt", "kDecimalSpinEdit31", 1000, 500},
+    {P, "parSpuskVtorAltPar", "kDecimalSpinEdit21", 1, 200},
+    {P, "parSpuskVtorTimeout", "kDecimalSpinEdit20", 1, 20},
+    {P, "parGndBaroDelta", "kDecimalSpinEdit27", 1000, 500},
+    {P, "parGndBaroFilter", "kDecimalSpinEdit33", 1000, 500},
+    {P, "parGndBaroTime", "kDecimalSpinEdit26", 1, 5},
+};
+
+double ValueOr(const TSettingsValues& V, const char* Control, double Default) {
+  auto It = V.find(Control);
+  return It == V.end() ? Default : It->second;
+}
+}  // namespace
+
+std::span<const TCfgKey> TarvoCfgKeys() { return kTarvo; }
+std::span<const TCfgKey> SelkaCfgKeys() { return kSelka; }
+
+int32_t ReadRecordType(const std::string& FileName) {
+  TIniFile Ini(FileName);
+  return Ini.ReadInteger("RecordType", "RecordType", 0);
+}
+
+void SaveSettingsFile(const std::string& FileName, int32_t RecordType, std::span<const TCfgKey> Keys,
+                      const TSettingsValues& Values) {
+  TMemIniFile Ini(FileName);
+  TStringList Empty;
+  Ini.SetStrings(Empty);  // start from an empty file, whatever had this name
+  Ini.WriteInteger("RecordType", "RecordType", RecordType);
+  for (const TCfgKey& K : Keys) {
+    int32_t Stored;
+    if (K.BeaconChoice >= 0) {
+      Stored = int(ValueOr(Values, K.Control, 2)) == K.BeaconChoice ? 1 : 0;
+    } else if (K.Factor == 0) {
+      Stored = ValueOr(Values, K.Control, K.Default) != 0 ? 1 : 0;
+    } else {
+      Stored = int32_t(RoundHalfEven((long double)ValueOr(Values, K.Control, K.Default / K.Factor) * K.Factor));
+    }
+    Ini.WriteInteger(K.Section, K.Key, Stored);
+  }
+  Ini.UpdateFile();
+}
+
+bool LoadSettingsFile(const std::string& FileName, int32_t RecordType, std::span<const TCfgKey> Keys,
+                      TSettingsValues& Values) {
+  TMemIniFile Ini(FileName);
+  if (Ini.ReadInteger("RecordType", "RecordType", 0) != RecordType) return false;
+  for (const TCfgKey& K : Keys) {
+    int32_t Stored = Ini.ReadInteger(K.Section, K.Key, K.Default);
+    if (K.BeaconChoice >= 0) {
+      if (Stored != 0) Values[K.Control] = K.BeaconChoice;
+    } else if (K.Factor == 0) {
+      Values[K.Control] = Stored != 0 ? 1 : 0;
+    } else {
+      double V = Stored / K.Factor;
+      Values[K.Control] = K.WholeOnRead ? double(RoundHalfEven(V)) : V;
+    }
+  }
+  return true;
+}
+
+}  // namespace controller

@@ -1,0 +1,58 @@
+#pragma once
+// Controller settings files (.cfg): INI text with a [RecordType] section naming the model
+// and parameter sections of whole numbers (values times a factor, switches as 1/0).
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "controller/settings_coding.h"
+
+namespace controller {
+
+inline constexpr int32_t RecordTypeTarvo = 14;  // also the first-stage controller
+inline constexpr int32_t RecordTypeSelka = 13;
+inline constexpr int32_t RecordTypeMorvin = 12;
+inline constexpr const char* WrongSettingsFileText = "Не верный файл настроек!";
+
+// One key of a settings file. Beacon keys name the beacon choice they select.
+struct TCfgKey {
+  const char* Section;
+  const char* Key;
+  const char* Control;  // the control (or BeaconConditionControl) it belongs to
+  double Factor;        // 0 for a switch (1/0)
+  int32_t Default;      // the stored form read when the key is missing or not a number
+  int BeaconChoice = -1;  // 0..3 for the four beacon switches
+  bool WholeOnRead = false;  // read back rounded to whole units
+};
+
+std::span<const TCfgKey> TarvoCfgKeys();
+std::span<const TCfgKey> SelkaCfgKeys();
+
+// The value of [RecordType] RecordType, 0 when missing.
+int32_t ReadRecordType(const std::string& FileName);
+
+// Writes RecordType and the keys in order. The file is written from scratch (keys of
+// whatever file had this name before do not survive) and replaced in one step. Raises
+// EIniFileException "Unable to write to <file>" when it cannot be written.
+void SaveSettingsFile(const std::string& FileName, int32_t RecordType, std::span<const TCfgKey> Keys,
+                      const TSettingsValues& Values);
+// False, with Values untouched, when the file's RecordType is not the expected one.
+// Otherwise every key is read in order into Values (a beacon switch that is set selects
+// its choice; the last set one wins; none set leaves the choice).
+bool LoadSettingsFile(const std::string& FileName, int32_t RecordType, std::span<const TCfgKey> Keys,
+                      TSettingsValues& Values);
+
+inline void SaveTarvoSettingsFile(const std::string& F, const TSettingsValues& V) {
+  SaveSettingsFile(F, RecordTypeTarvo, TarvoCfgKeys(), V);
+}
+inline void SaveSelkaSettingsFile(const std::string& F, const TSettingsValues& V) {
+  SaveSettingsFile(F, RecordTypeSelka, SelkaCfgKeys(), V);
+}
+inline bool LoadTarvoSettingsFile(const std::string& F, TSettingsValues& V) {
+  return LoadSettingsFile(F, RecordTypeTarvo, TarvoCfgKeys(), V);
+}
+inline bool LoadSelkaSettingsFile(const std::string& F, TSettingsValues& V) {
+  return LoadSettingsFile(F, RecordTypeSelka, SelkaCfgKeys(), V);
+}
+
+}  // namespace controller

@@ -1,0 +1,126 @@
+// Controller settings files: frame, keys, factors, defaults and the refusal of other models.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "classlib/sysutils.h"
+#include "controller/settings_files.h"
+
+using namespace controller;
+namespace fs = std::filesystem;
+
+namespace {
+class SettingsFilesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Dir = fs::temp_directory_path() /
+          ("orvalin-cfg-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+  std::string File(const char* Name) { return (Dir / Name).string(); }
+  static std::string Text(const std::string& F) {
+    std::ifstream In(F, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), {});
+  }
+  static void Write(const std::string& F, const std::string& T) { std::ofstream(F, std::ios::binary) << T; }
+  fs::path Dir;
+};
+
+TSettingsValues Defaults(const TSettingsBlock& (*Block)(int), int Count) {
+  std::vector<const TSettingsBlock*> B;
+  for (int i = 1; i <= Count; ++i) B.push_back(&Block(i));
+  return DefaultSettings(B);
+}
+}  // namespace
+
+TEST_F(SettingsFilesTest, TarvoFileFrameFactorsAndRoundTrip) {
+  TSettingsValues V = Defaults(TarvoBlock, 3);
+  V["kDecimalSpinEdit9"] = 5.3;
+  V[BeaconConditionControl] = 3;
+  SaveTarvoSettingsFile(File("t.cfg"), V);
+  std::string T = Text(File("t.cfg"));
+  size_t R = T.find("[RecordType]"), Bc = T.find("[Beacon]"), P = T.find("[ParamsLumo]");
+  ASSERT_NE(R, std::string::npos);
+  EXPECT_LT(R, Bc);
+  EXPECT_LT(Bc, P);
+  EXPECT_NE(T.find("RecordType=14"), std::string::npos);
+  EXPECT_NE(T.find("parShSAcc=2000"), std::string::npos);
+  EXPECT_NE(T.find("parShSBaroAlt=53"), std::string::npos);
+  EXPECT_NE(T.find("parBeaconLanding=1"), std::string::npos);
+  EXPECT_NE(T.find("parBeaconApogee=0"), std::string::npos);
+  TSettingsValues Back;
+  ASSERT_TRUE(LoadTarvoSettingsFile(File("t.cfg"), Back));
+  for (const auto& K : TarvoCfgKeys())
+    EXPECT_NEAR(Back[K.Control], V[K.Control], 1e-9) << K.Key;
+}
+
+TEST_F(SettingsFilesTest, SelkaFileRoundTripAndFactors) {
+  TSettingsValues V = Defaults(SelkaBlock, 2);
+  SaveSelkaSettingsFile(File("s.cfg"), V);
+  EXPECT_NE(Text(File("s.cfg")).find("parVnStAngel=30000"), std::string::npos);
+  EXPECT_NE(Text(File("s.cfg")).find("RecordType=13"), std::string::npos);
+  TSettingsValues Back;
+  ASSERT_TRUE(LoadSelkaSettingsFile(File("s.cfg"), Back));
+  for (const auto& K : SelkaCfgKeys())
+    EXPECT_NEAR(Back[K.Control], V[K.Control], 1e-9) << K.Key;
+  EXPECT_EQ(Back["kDecimalSpinEdit6"], 30);
+}
+
+TEST_F(SettingsFilesTest, MissingAndBadKeysReadAsTheirDefaults) {
+  Write(File("t.cfg"), "[RecordType]\r\nRecordType=14\r\n[ParamsLumo]\r\nparShSAcc=abc\r\nparVnStAngel=304\r\n");
+  TSettingsValues V;
+  ASSERT_TRUE(LoadTarvoSettingsFile(File("t.cfg"), V));
+  EXPECT_DOUBLE_EQ(V["kDecimalSpinEdit13"], 2.0);   // not a number
+  EXPECT_DOUBLE_EQ(V["kDecimalSpinEdit9"], 0.5);    // missing altitude increase: 5 / 10
+  EXPECT_DOUBLE_EQ(V["kDecimalSpinEdit10"], 0.3);   // inside its permitted range
+  EXPECT_DOUBLE_EQ(V["kDecimalSpinEdit1"], 30);     // tilt read back in whole degrees
+  EXPECT_EQ(V[BeaconConditionControl], 2);          // only "apogee" defaults to set
+  Write(File("s.cfg"), "[RecordType]\r\nRecordType=13\r\n");
+  TSettingsValues S;
+  ASSERT_TRUE(LoadSelkaSettingsFile(File("s.cfg"), S));
+  EXPECT_DOUBLE_EQ(S["kDecimalSpinEdit19"], 2.5);
+  EXPECT_DOUBLE_EQ(S["kDecimalSpinEdit20"], 20);
+}
+
+TEST_F(SettingsFilesTest, BeaconSwitchesLastSetWinsNoneKeepsTheChoice) {
+  Write(File("a.cfg"), "[RecordType]\r\nRecordType=14\r\n[Beacon]\r\nparBeaconOff=1\r\nparBeaconStart=1\r\n"
+                       "parBeaconApogee=0\r\nparBeaconLanding=0\r\n");
+  TSettingsValues V;
+  ASSERT_TRUE(LoadTarvoSettingsFile(File("a.cfg"), V));
+  EXPECT_EQ(V[BeaconConditionControl], 1);
+  Write(File("b.cfg"), "[RecordType]\r\nRecordType=14\r\n[Beacon]\r\nparBeaconOff=0\r\nparBeaconStart=0\r\n"
+                       "parBeaconApogee=0\r\nparBeaconLanding=0\r\n");
+  V[BeaconConditionControl] = 3;
+  ASSERT_TRUE(LoadTarvoSettingsFile(File("b.cfg"), V));
+  EXPECT_EQ(V[BeaconConditionControl], 3);
+}
+
+TEST_F(SettingsFilesTest, OtherModelsAreRefusedFirstStageIsATarvoFile) {
+  SaveSelkaSettingsFile(File("s.cfg"), {});
+  TSettingsValues V{{"kDecimalSpinEdit13", 7}};
+  EXPECT_FALSE(LoadTarvoSettingsFile(File("s.cfg"), V));
+  EXPECT_EQ(V, (TSettingsValues{{"kDecimalSpinEdit13", 7}}));
+  Write(File("none.cfg"), "[ParamsLumo]\r\nparShSAcc=3000\r\n");
+  EXPECT_FALSE(LoadSelkaSettingsFile(File("none.cfg"), V));
+  Write(File("first.cfg"), "[RecordType]\r\nRecordType=14\r\n[ParamsLumo]\r\nparShSAcc=3000\r\nparOnlyFirst=5\r\n");
+  ASSERT_TRUE(LoadTarvoSettingsFile(File("first.cfg"), V));
+  EXPECT_DOUBLE_EQ(V["kDecimalSpinEdit13"], 3.0);
+}
+
+TEST_F(SettingsFilesTest, SavingOverAnotherFileLeavesNoForeignKeys) {
+  SaveSelkaSettingsFile(File("x.cfg"), {});
+  SaveTarvoSettingsFile(File("x.cfg"), {});
+  std::string T = Text(File("x.cfg"));
+  EXPECT_NE(T.find("RecordType=14"), std::string::npos);
+  EXPECT_EQ(T.find("parVnStTimeoutMainPar"), std::string::npos);
+  EXPECT_EQ(T.find("parSpuskVtorOnOff"), std::string::npos);
+  EXPECT_EQ(ReadRecordType(File("x.cfg")), RecordTypeTarvo);
+}
+
+TEST_F(SettingsFilesTest, UnwritableFileRaisesTheIniError) {
+  EXPECT_THROW(SaveTarvoSettingsFile((Dir / "missing" / "t.cfg").string(), {}), EIniFileException);
+}
