@@ -656,11 +656,22 @@ std::vector<double> GeometricDashes(const Pen* pen, double w) {
   }
 }
 
+// A user style for a one-pixel pen. A dash of length 0 is still a dot (its end cap), taken
+// from the gap that follows, so {0, n} gives one-pixel dots with period n.
 std::vector<uint8_t> UserCosmeticPattern(const Pen* pen) {
   std::vector<uint8_t> v;
   bool on = true;
+  bool borrow = false;
   for (DWORD e : pen->UserStyle) {
-    v.insert(v.end(), size_t(std::min<DWORD>(e, 1000)), on ? 1 : 0);
+    size_t n = size_t(std::min<DWORD>(e, 1000));
+    if (on && n == 0) {
+      n = 1;
+      borrow = true;
+    } else if (!on && borrow) {
+      if (n > 0) --n;
+      borrow = false;
+    }
+    v.insert(v.end(), n, on ? 1 : 0);
     on = !on;
   }
   if (v.empty()) v.push_back(1);
@@ -693,12 +704,19 @@ void StrokePolyline(DC* dc, const Painter& p, const std::vector<POINT>& pts, boo
       if (L == 0) continue;
       double pos = 0;
       size_t k = 0;
+      // Built-in styles cut plain dashes; user styles keep the pen's ends on every dash, so a
+      // zero-length dash with round ends is a dot.
+      const bool user = pen->Kind() == PS_USERSTYLE;
+      double period = 0;
+      for (double d : dashes) period += d;
+      if (period <= 0) continue;
       while (pos < L) {
-        double len = std::max(dashes[k % dashes.size()], 1.0);
+        double len = dashes[k % dashes.size()];
+        if (!user) len = std::max(len, 1.0);
         double e = std::min(L, pos + len);
         if (k % 2 == 0)
           WideSegment(p, a.x + dx * pos / L, a.y + dy * pos / L, a.x + dx * e / L, a.y + dy * e / L, w,
-                      cap == PS_ENDCAP_ROUND ? PS_ENDCAP_FLAT : cap, rgb, cov);
+                      user ? cap : (cap == PS_ENDCAP_ROUND ? PS_ENDCAP_FLAT : cap), rgb, cov);
         pos = e;
         ++k;
       }

@@ -225,6 +225,35 @@ TEST(StyledPen, AlternateSetsEveryOtherPixel) {
   DeleteObject(p);
 }
 
+TEST(StyledPen, UserStyleZeroDashesAreDots) {
+  // {0, n}: one-pixel dots with period n, as the chart's dotted grid pens ask.
+  TestCanvas cv(30, 1);
+  LOGBRUSH lb{BS_SOLID, 0, 0};
+  const DWORD style[2] = {0, 3};
+  HPEN p = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, 1, &lb, 2, style);
+  ASSERT_NE(p, nullptr);
+  SelectObject(cv.Dc(), p);
+  SetBkMode(cv.Dc(), TRANSPARENT);
+  MoveToEx(cv.Dc(), 0, 0, nullptr);
+  LineTo(cv.Dc(), 30, 0);
+  for (int x = 0; x < 30; ++x) EXPECT_EQ(cv.At(x, 0), x % 3 == 0 ? Black : White) << x;
+  // Wide round-ended dots.
+  TestCanvas wide(40, 9);
+  const DWORD dots[2] = {0, 10};
+  HPEN q = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_ROUND, 3, &lb, 2, dots);
+  SelectObject(wide.Dc(), q);
+  MoveToEx(wide.Dc(), 2, 4, nullptr);
+  LineTo(wide.Dc(), 38, 4);
+  EXPECT_EQ(wide.At(2, 4), Black);
+  EXPECT_EQ(wide.At(12, 4), Black);
+  EXPECT_EQ(wide.At(7, 4), White);
+  EXPECT_EQ(wide.CountOf(Black), 4 * 9);  // four 3x3 dots
+  SelectObject(cv.Dc(), GetStockObject(BLACK_PEN));
+  SelectObject(wide.Dc(), GetStockObject(BLACK_PEN));
+  DeleteObject(p);
+  DeleteObject(q);
+}
+
 TEST(GeometricPen, WidthAndCaps) {
   struct Case {
     DWORD ends;
