@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -28,7 +30,7 @@ TBytes InflatedImageData(const TBytes& File) {
 }
 
 bool PassesPngcheck(const TBytes& File, const std::string& Tag) {
-  std::string name = (std::filesystem::temp_directory_path() / ("orvalin_pngcheck_" + Tag + ".png")).string();
+  std::string name = (std::filesystem::temp_directory_path() / ("orvalin_pngcheck_" + std::to_string(::getpid()) + "_" + Tag + ".png")).string();
   std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(File.data()), long(File.size()));
   int rc = std::system(("pngcheck -q '" + name + "' > /dev/null 2>&1").c_str());
   std::remove(name.c_str());

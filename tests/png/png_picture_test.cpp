@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "png/libpng_ref.h"
@@ -58,7 +60,7 @@ TEST(PngPicture, ScreenBitmapSavedAsPng) {
   auto bmp = ScreenBitmap(100, 50);
   TPngPicture p;
   p.Assign(bmp.get());
-  std::string name = (std::filesystem::temp_directory_path() / "orvalin_png_picture_test.png").string();
+  std::string name = (std::filesystem::temp_directory_path() / ("orvalin_png_picture_test_" + std::to_string(::getpid()) + ".png")).string();
   p.SaveToFile(name);
   TBytes file = pngref::ReadFile(name);
   std::filesystem::remove(name);
@@ -185,7 +187,7 @@ TEST(PngPicture, AssignNilResizeAndRegistration) {
   EXPECT_EQ(p.Image().RowFilterSet, TFilters{rfPaeth});
 
   // Pictures find the class by the file's extension.
-  std::string name = (std::filesystem::temp_directory_path() / "orvalin_png_picture_reg.png").string();
+  std::string name = (std::filesystem::temp_directory_path() / ("orvalin_png_picture_reg_" + std::to_string(::getpid()) + ".png")).string();
   TPngPicture q;
   q.Assign(bmp.get());
   q.SaveToFile(name);
