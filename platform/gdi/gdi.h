@@ -495,6 +495,9 @@ inline int DrawText(HDC Dc, LPCSTR Text, int Count, RECT* Rect, UINT Format) {
   return DrawTextA(Dc, Text, Count, Rect, Format);
 }
 int DrawTextExA(HDC Dc, LPSTR Text, int Count, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params);
+int DrawTextExW(HDC Dc, LPWSTR Text, int Count, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params);
+// Drawing is never deferred here: pixels are in memory when a call returns.
+inline BOOL GdiFlush() { return TRUE; }
 
 // ---- layer internals the window layer and printing may ask for ----
 // Direct access to the pixels of the bitmap selected into a DC (or of a surface DC):

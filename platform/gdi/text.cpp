@@ -924,6 +924,11 @@ int DrawTextExA(HDC Dc, LPSTR Text, int Count, RECT* Rect, UINT Format, DRAWTEXT
   return DrawTextCore(Dc, DecodeA(Text, Count), Rect, Format, Params);
 }
 
+int DrawTextExW(HDC Dc, LPWSTR Text, int Count, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params) {
+  if (!Text) return 0;
+  return DrawTextCore(Dc, DecodeW(Text, Count), Rect, Format, Params);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps a few blocks of its configuration unreachable at exit; that is the
 // library's own bookkeeping, not ours. Weak, so that a program or test with its own list wins
