@@ -47,6 +47,11 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
 #endif
     ::madvise(view, size_t(file.Length), MADV_POPULATE_READ);
   }
+  // The mapping goes whatever happens below.
+  struct TRelease {
+    TFileMapping& Mapping;
+    ~TRelease() { ReleaseFileMapping(Mapping); }
+  } release{file};
   result.Loaded = true;
   ResetForLoad();
   FileNamePart = ExtractNamePart(Path);
@@ -116,7 +121,6 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
   Filler.EndBatch(Curves);
   for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
     if (TChartSeries* s = Curves[size_t(i)]) s->EndUpdate();
-  ReleaseFileMapping(file);
   ConnectionLines.push_back("=================================");
   LogLoaded = true;
   return result;

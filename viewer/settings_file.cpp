@@ -256,6 +256,15 @@ void SaveDisplaySettingsTwin(TCustomIniFile& Ini, int32_t Model, const TProgramS
   Ini.WriteInteger("CustomAxisAlt", "caTypeView", S.AxisViewMode);
 }
 
+bool WriteSettingsQuietly(const std::function<void()>& Write) {
+  try {
+    Write();
+    return true;
+  } catch (const EIniFileException&) {
+    return false;
+  }
+}
+
 TDisplaySettings MakeDisplaySettings(const TModelSettings& M, int32_t AxisViewMode, int32_t SensorAcc) {
   TDisplaySettings d;
   d.FilterOn = M.FilterOn;

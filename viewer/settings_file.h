@@ -4,6 +4,7 @@
 // main window's size, with every key's default. Windows bind their controls to these records.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "chart/chart_types.h"
@@ -103,6 +104,10 @@ void ReadMarkerChoices(TCustomIniFile& Ini, TProgramSettings& S);
 void WriteSelkaMarkers(TCustomIniFile& Ini, const TProgramSettings& S);
 void WriteTarvoMarkers(TCustomIniFile& Ini, const TProgramSettings& S);
 void WriteFormSize(TCustomIniFile& Ini, int32_t Width, int32_t Height);
+
+// Settings are saved without complaint: runs Write and reports false, without raising, when
+// the file could not be written (the settings then simply stay unsaved).
+bool WriteSettingsQuietly(const std::function<void()>& Write);
 
 // The display settings and smoothing factors a model's window gives a log of that model.
 TDisplaySettings MakeDisplaySettings(const TModelSettings& M, int32_t AxisViewMode, int32_t SensorAcc);

@@ -121,6 +121,14 @@ TEST(SettingsFile, RealValuesWrittenUnderTheOtherSeparatorStillRead) {
   std::remove(path.c_str());
 }
 
+TEST(SettingsFile, UnwritableFileIsSkippedSilently) {
+  TIniFile ini(TestFilePath("no_such_dir/settings.ini"));
+  TProgramSettings s;
+  EXPECT_THROW(SaveAllSettings(ini, s), EIniFileException);
+  EXPECT_FALSE(WriteSettingsQuietly([&] { SaveAllSettings(ini, s); }));
+  EXPECT_TRUE(WriteSettingsQuietly([] {}));
+}
+
 // ----- axis slots -----
 
 std::vector<int32_t> Kinds(const TAxisSlots& s) {
