@@ -2,6 +2,7 @@
 // and designators. Every name is resolved here, once.
 #include <algorithm>
 
+#include "classlib/persistent.h"
 #include "classlib/sysutils.h"
 #include "script/designator.h"
 #include "script/il_parser.h"
@@ -737,7 +738,16 @@ std::unique_ptr<TscDesignator> TscBuilder::BuildDesignator(TscXMLItem* E, TscScr
           It->Ref = Cls->DefaultProperty;
         } else {
           It->Ref = Cls->FindMember(T);
-          if (!It->Ref) Fail(SIdUndeclared + "'" + T + "'");
+          if (!It->Ref) {
+            // An object owned by the component held before the member (known at compile time).
+            auto* Owner = dynamic_cast<TComponent*>(R->Value.Type() == varObject ? R->Value.RawObject() : nullptr);
+            TComponent* Found = Owner ? Owner->FindComponent(T) : nullptr;
+            if (!Found) Fail(SIdUndeclared + "'" + T + "'");
+            auto* Holder = new TscComponentHelper(T, vkClass, Found->ClassName());
+            Holder->Value = Variant(static_cast<TObject*>(Found));
+            S->AddEntry(std::string(), Holder);
+            It->Ref = Holder;
+          }
         }
       } else if (Kind == vkArray) {
         It->Ref = R->LinkedItem;

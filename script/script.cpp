@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "classlib/persistent.h"
 #include "classlib/sysutils.h"
 #include "script/il_parser.h"
 #include "script/statements.h"
@@ -368,4 +369,25 @@ void TscScript::AddVariable(const std::string& Name, const std::string& Declared
   V->StoreValue(Value);
   V->ValueHook = OnGetVarValue;
   AddEntry(Name, V);
+}
+
+void TscScript::AddComponent(TComponent* Component) {
+  if (!Component) return;
+  TClass Cls = Component->ClassType();
+  TscClassVariable* Entry = FindClass(Component->ClassName());
+  if (!Entry) {
+    const char* Base = nullptr;
+    for (TClass C = Cls; C && !Base; C = C->ClassParent())
+      for (const char* Name : {"TForm", "TDataModule", "TFrame"})
+        if (C->ClassName == Name) Base = Name;
+    if (!Base) return;
+    AddClass(Cls, Base);
+    Entry = FindClass(Component->ClassName());
+    if (!Entry) return;
+  }
+  for (int I = 0; I < Component->ComponentCount(); ++I) {
+    TComponent* Owned = Component->Components(I);
+    Entry->AddComponent(Owned->Name(), Variant(static_cast<TObject*>(Owned)), Owned->ClassName());
+  }
+  AddObject(Component->Name(), Variant(static_cast<TObject*>(Component)));
 }

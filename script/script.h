@@ -106,6 +106,10 @@ public:
   // Registers Obj under Name as a variable of its class (ClassName or Obj's class name).
   void AddObject(const std::string& Name, const TscValue& Obj, const std::string& ClassName = std::string());
   void AddVariable(const std::string& Name, const std::string& DeclaredType, const TscValue& Value);
+  // Registers a form-like component (a form, data module or frame) by its name, with the
+  // components it owns as members of its class; any other unregistered class is ignored.
+  void AddComponent(TComponent* Component);
+  void AddForm(TComponent* Form) { AddComponent(Form); }
 
   // Whether the table holds a script procedure of that name whose local program is Program.
   bool IsRunningAnywhere() const { return Running; }

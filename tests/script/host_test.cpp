@@ -20,6 +20,11 @@ public:
 
 class TTestDial : public TTestGauge {};
 
+class TTestWidget : public TComponent {
+public:
+  using TComponent::TComponent;
+};
+
 const TClassRegistration RegGauge([] {
   DefineClass<TTestGauge, TObject>("TTestGauge")
       .Field("Level", &TTestGauge::Level)
@@ -28,6 +33,7 @@ const TClassRegistration RegGauge([] {
       .Field("Ratio", &TTestGauge::Ratio)
       .ObjectProperty("Next", &TTestGauge::GetNext, &TTestGauge::SetNext);
   DefineClass<TTestDial, TTestGauge>("TTestDial");
+  DefineClass<TTestWidget, TComponent>("TTestWidget");
 });
 
 // Registers the classes with script members served by handlers.
@@ -256,4 +262,26 @@ TEST(ScriptHost, ScopesHideOuterNames) {
                   "var x: Integer;\nprocedure P;\nvar x: String;\nbegin x := 'inner'; Print(x); end;\n"
                   "begin x := 1; P; Print(x); end."),
             "inner\n1\n");
+}
+
+TEST(ScriptHost, OwnedComponentsResolveAsMembers) {
+  TScriptHost H;
+  TComponent Owner;
+  Owner.SetName("Panel");
+  auto* Child = new TComponent(&Owner);
+  Child->SetName("Knob");
+  H.S.AddObject("Panel", Variant(static_cast<TObject*>(&Owner)));
+  EXPECT_EQ(H.Run("PasScript", "begin Print(Panel.Knob.Owner = Panel); Print(Panel.Knob.ClassName); end."), "True\nTComponent\n");
+  TScriptHost H2;
+  EXPECT_FALSE(H2.Compile("PasScript", "begin Panel.Knob; end."));
+  // A component of a registered class comes in with its owned components as members; one of an
+  // unregistered class that is no form, data module or frame registers nothing.
+  TScriptHost H3;
+  H3.S.AddComponent(&Owner);
+  ASSERT_NE(H3.S.Find("Panel"), nullptr);
+  EXPECT_NE(H3.S.FindClass("TComponent")->FindMember("Knob"), nullptr);
+  TTestWidget W;
+  W.SetName("Widget");
+  H3.S.AddComponent(&W);
+  EXPECT_EQ(H3.S.Find("Widget"), nullptr);
 }
