@@ -43,9 +43,11 @@ const bool LocaleApplied = [] {
 
 std::string IntToStr(int64_t Value) { return std::to_string(Value); }
 
-std::string IntToHex(int64_t Value, int Digits) {
+std::string IntToHex(int64_t Value, int Digits) { return IntToHex(uint64_t(Value), Digits); }
+
+std::string IntToHex(uint64_t Value, int Digits) {
   static const char Hex[] = "0123456789ABCDEF";
-  uint64_t U = uint64_t(Value);
+  uint64_t U = Value;
   std::string S;
   do {
     S.insert(S.begin(), Hex[U & 15]);

@@ -141,7 +141,12 @@ std::string Format(std::string_view Fmt, const std::vector<TFormatArg>& Args, co
 
 // Integers.
 std::string IntToStr(int64_t Value);
+// At least Digits upper-case hex digits; a negative Integer shows its 32-bit pattern, a negative
+// Int64 its 64-bit one.
 std::string IntToHex(int64_t Value, int Digits);
+std::string IntToHex(uint64_t Value, int Digits);
+inline std::string IntToHex(int32_t Value, int Digits) { return IntToHex(int64_t(uint32_t(Value)), Digits); }
+inline std::string IntToHex(uint32_t Value, int Digits) { return IntToHex(int64_t(Value), Digits); }
 // Decimal with optional sign, or hexadecimal after "$", "0x" or "0X"; surrounding blanks are not allowed.
 // StrToInt raises EConvertError "'%s' is not a valid integer value".
 bool TryStrToInt(std::string_view S, int32_t& Value);

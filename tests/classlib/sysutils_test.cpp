@@ -255,7 +255,9 @@ TEST(StrToInt, DecimalAndHex) {
     EXPECT_EQ(E.Message(), "'abc' is not a valid integer value");
   }
   EXPECT_EQ(IntToHex(255, 4), "00FF");
-  EXPECT_EQ(IntToHex(-1, 2), "FFFFFFFFFFFFFFFF");
+  EXPECT_EQ(IntToHex(-1, 2), "FFFFFFFF");
+  EXPECT_EQ(IntToHex(int64_t(-1), 2), "FFFFFFFFFFFFFFFF");
+  EXPECT_EQ(IntToHex(size_t(0xABC), 0), "ABC");
   EXPECT_EQ(IntToStr(-12), "-12");
 }
 
