@@ -457,6 +457,11 @@ TVariantRelationship VarCompareValue(const Variant& A, const Variant& B) {
       return Rel(TA == varString ? C : -C);
     }
   }
+  // A date against a text reads the text as a date ("05.03.2024", "05.03.2024 10:00").
+  if ((TA == varDate && TB == varString) || (TA == varString && TB == varDate)) {
+    double P = A.AsDateTime(), Q = B.AsDateTime();
+    return Rel(P < Q ? -1 : P > Q ? 1 : 0);
+  }
   return CompareNumbers(AsNumber(A), AsNumber(B));
 }
 

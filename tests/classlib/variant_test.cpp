@@ -78,6 +78,8 @@ TEST(Variant, ArithmeticErrors) {
 
 TEST(Variant, ComparisonTable) {
   TDotScope Dot('.');
+  FormatSettings.DateSeparator = '.';
+  FormatSettings.ShortDateFormat = "dd.mm.yyyy";
   struct Case { Variant A, B; TVariantRelationship R; };
   using R = TVariantRelationship;
   const Case Cases[] = {
@@ -98,6 +100,8 @@ TEST(Variant, ComparisonTable) {
       {VarFromDateTime(1.5), VarFromDateTime(2.0), R::vrLessThan},
       {VarFromDateTime(2.0), Variant(2), R::vrEqual},
       {Variant(int64_t(1) << 40), Variant(1.0), R::vrGreaterThan},
+      {VarFromDateTime(EncodeDate(2024, 3, 5)), Variant("05.03.2024"), R::vrEqual},
+      {Variant("04.03.2024 23:00"), VarFromDateTime(EncodeDate(2024, 3, 5)), R::vrLessThan},
   };
   for (size_t I = 0; I < std::size(Cases); ++I) EXPECT_EQ(VarCompareValue(Cases[I].A, Cases[I].B), Cases[I].R) << I;
   EXPECT_TRUE(Variant(3) == Variant("3"));
