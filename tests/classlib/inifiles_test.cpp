@@ -176,6 +176,7 @@ TEST_F(IniFile, FailedWriteRaisesAndLeavesTheOldFile) {
   WriteFixture();
   std::string Before = ReadAll(Path);
   std::string Blocker = AtomicTempName(Path);
+  rmdir(Blocker.c_str());  // left over from an interrupted run
   ASSERT_EQ(mkdir(Blocker.c_str(), 0755), 0);
   TIniFile Ini(Path);
   try {

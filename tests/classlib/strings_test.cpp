@@ -271,6 +271,7 @@ TEST(TStringList, FailedSaveKeepsTheOldFile) {
   }
   // A directory where the temporary file would go makes the save fail, for root as well.
   std::string Blocker = AtomicTempName(Path);
+  rmdir(Blocker.c_str());  // left over from an interrupted run
   ASSERT_EQ(mkdir(Blocker.c_str(), 0755), 0);
   TStringList L;
   L.Add("new");
