@@ -735,7 +735,7 @@ void CivilFromDays(int64_t Z, int& Y, int& M, int& D) {
   M = int(Mp < 10 ? Mp + 3 : Mp - 9);
   Y = int(Yr + (M <= 2));
 }
-constexpr int64_t kDelphiEpochFromUnix = 25569;  // 1970-01-01 as a TDateTime
+constexpr int64_t kUnixEpochDate = 25569;  // 1970-01-01 as a TDateTime
 
 // Splits a TDateTime into whole days and milliseconds of the day (time is the absolute fraction).
 void SplitDateTime(TDateTime DT, int64_t& Days, int64_t& MSec) {
@@ -754,7 +754,7 @@ bool IsLeapYear(int Year) { return (Year % 4 == 0) && (Year % 100 != 0 || Year %
 bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date) {
   if (Year < 1 || Year > 9999 || Month < 1 || Month > 12) return false;
   if (Day < 1 || Day > kDaysInMonth[IsLeapYear(Year)][Month - 1]) return false;
-  Date = double(DaysFromCivil(Year, unsigned(Month), unsigned(Day)) + kDelphiEpochFromUnix);
+  Date = double(DaysFromCivil(Year, unsigned(Month), unsigned(Day)) + kUnixEpochDate);
   return true;
 }
 
@@ -779,7 +779,7 @@ TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec) {
 void DecodeDate(TDateTime Date, int& Year, int& Month, int& Day) {
   int64_t Days, MSec;
   SplitDateTime(Date, Days, MSec);
-  CivilFromDays(Days - kDelphiEpochFromUnix, Year, Month, Day);
+  CivilFromDays(Days - kUnixEpochDate, Year, Month, Day);
 }
 
 void DecodeTime(TDateTime Time, int& Hour, int& Min, int& Sec, int& MSec) {

@@ -240,7 +240,7 @@ constexpr TReplaceFlag rfReplaceAll = TReplaceFlag::rfReplaceAll;
 constexpr TReplaceFlag rfIgnoreCase = TReplaceFlag::rfIgnoreCase;
 std::string StringReplace(std::string_view S, std::string_view OldPattern, std::string_view NewPattern, TReplaceFlags Flags);
 std::string StringOfChar(char C, int Count);
-// True for a Pascal identifier: a letter or "_" followed by letters, digits and "_" (ASCII).
+// True for an identifier: a letter or "_" followed by letters, digits and "_" (ASCII).
 bool IsValidIdent(std::string_view Ident);
 
 // Code-point helpers: 1-based indices and counts in code points, not bytes.
