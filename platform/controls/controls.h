@@ -1,0 +1,201 @@
+#pragma once
+// The standard window classes ("BUTTON", "STATIC", "EDIT", "LISTBOX", "COMBOBOX",
+// "SCROLLBAR", "msctls_progress32", "msctls_updown32"), the dialog class "#32770" with
+// templates built in code, IsDialogMessage keyboard navigation and the message box. Each class
+// paints a plain look of its own; a skin replaces it by subclassing. Text is UTF-8 and every
+// text position (EM_GETSEL, caret) counts bytes of it, always on a character boundary.
+#include <string>
+#include <vector>
+
+#include "platform/user/user.h"
+
+// Registers every class of this library once; safe to call again. CreateWindowEx of these
+// class names needs it (the class library and the dialog functions call it themselves).
+void RegisterControlClasses();
+
+// ---- notifications shared by all ----
+constexpr UINT WM_CTLCOLOR_FIRST = WM_CTLCOLORMSGBOX;
+constexpr UINT
+  DLGC_WANTARROWS = 0x0001, DLGC_WANTTAB = 0x0002, DLGC_WANTALLKEYS = 0x0004,
+  DLGC_WANTMESSAGE = 0x0004, DLGC_HASSETSEL = 0x0008, DLGC_DEFPUSHBUTTON = 0x0010,
+  DLGC_UNDEFPUSHBUTTON = 0x0020, DLGC_RADIOBUTTON = 0x0040, DLGC_WANTCHARS = 0x0080,
+  DLGC_STATIC = 0x0100, DLGC_BUTTON = 0x2000;
+constexpr UINT WM_NEXTDLGCTL = 0x0028;
+constexpr UINT ODT_LISTBOX = 2, ODT_COMBOBOX = 3, ODT_BUTTON = 4, ODT_STATIC = 5;
+
+// ---- BUTTON ----
+constexpr DWORD
+  BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_CHECKBOX = 0x2, BS_AUTOCHECKBOX = 0x3,
+  BS_RADIOBUTTON = 0x4, BS_3STATE = 0x5, BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7,
+  BS_AUTORADIOBUTTON = 0x9, BS_OWNERDRAW = 0xB, BS_TYPEMASK = 0xF, BS_LEFTTEXT = 0x20,
+  BS_LEFT = 0x100, BS_RIGHT = 0x200, BS_CENTER = 0x300, BS_TOP = 0x400, BS_BOTTOM = 0x800,
+  BS_VCENTER = 0xC00, BS_PUSHLIKE = 0x1000, BS_MULTILINE = 0x2000, BS_FLAT = 0x8000;
+constexpr UINT
+  BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_GETSTATE = 0x00F2, BM_SETSTATE = 0x00F3,
+  BM_SETSTYLE = 0x00F4, BM_CLICK = 0x00F5, BM_GETIMAGE = 0x00F6, BM_SETIMAGE = 0x00F7;
+constexpr UINT BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2, BST_PUSHED = 4, BST_FOCUS = 8;
+constexpr UINT BN_CLICKED = 0, BN_PAINT = 1, BN_DOUBLECLICKED = 5, BN_SETFOCUS = 6, BN_KILLFOCUS = 7;
+
+// ---- STATIC ----
+constexpr DWORD
+  SS_LEFT = 0x0, SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_ICON = 0x3, SS_BLACKRECT = 0x4,
+  SS_GRAYRECT = 0x5, SS_WHITERECT = 0x6, SS_BLACKFRAME = 0x7, SS_GRAYFRAME = 0x8,
+  SS_WHITEFRAME = 0x9, SS_SIMPLE = 0xB, SS_LEFTNOWORDWRAP = 0xC, SS_OWNERDRAW = 0xD,
+  SS_BITMAP = 0xE, SS_ETCHEDHORZ = 0x10, SS_ETCHEDVERT = 0x11, SS_ETCHEDFRAME = 0x12,
+  SS_TYPEMASK = 0x1F, SS_NOPREFIX = 0x80, SS_NOTIFY = 0x100, SS_CENTERIMAGE = 0x200,
+  SS_SUNKEN = 0x1000, SS_ENDELLIPSIS = 0x4000;
+constexpr UINT STM_SETICON = 0x0170, STM_GETICON = 0x0171, STM_SETIMAGE = 0x0172, STM_GETIMAGE = 0x0173;
+constexpr UINT STN_CLICKED = 0, STN_DBLCLK = 1;
+constexpr UINT IMAGE_BITMAP = 0, IMAGE_ICON = 1;
+
+// ---- EDIT ----
+constexpr DWORD
+  ES_LEFT = 0x0, ES_CENTER = 0x1, ES_RIGHT = 0x2, ES_MULTILINE = 0x4, ES_UPPERCASE = 0x8,
+  ES_LOWERCASE = 0x10, ES_PASSWORD = 0x20, ES_AUTOVSCROLL = 0x40, ES_AUTOHSCROLL = 0x80,
+  ES_NOHIDESEL = 0x100, ES_READONLY = 0x800, ES_WANTRETURN = 0x1000, ES_NUMBER = 0x2000;
+constexpr UINT
+  EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_GETRECT = 0x00B2, EM_SETRECT = 0x00B3,
+  EM_SETRECTNP = 0x00B4, EM_SCROLL = 0x00B5, EM_LINESCROLL = 0x00B6, EM_SCROLLCARET = 0x00B7,
+  EM_GETMODIFY = 0x00B8, EM_SETMODIFY = 0x00B9, EM_GETLINECOUNT = 0x00BA, EM_LINEINDEX = 0x00BB,
+  EM_LINELENGTH = 0x00C1, EM_REPLACESEL = 0x00C2, EM_GETLINE = 0x00C4, EM_LIMITTEXT = 0x00C5,
+  EM_CANUNDO = 0x00C6, EM_UNDO = 0x00C7, EM_LINEFROMCHAR = 0x00C9, EM_SETPASSWORDCHAR = 0x00CC,
+  EM_EMPTYUNDOBUFFER = 0x00CD, EM_GETFIRSTVISIBLELINE = 0x00CE, EM_SETREADONLY = 0x00CF,
+  EM_GETPASSWORDCHAR = 0x00D2, EM_SETMARGINS = 0x00D3, EM_GETLIMITTEXT = 0x00D5,
+  EM_POSFROMCHAR = 0x00D6, EM_CHARFROMPOS = 0x00D7;
+constexpr UINT
+  EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200, EN_CHANGE = 0x0300, EN_UPDATE = 0x0400,
+  EN_ERRSPACE = 0x0500, EN_MAXTEXT = 0x0501, EN_HSCROLL = 0x0601, EN_VSCROLL = 0x0602;
+
+// ---- LISTBOX ----
+constexpr DWORD
+  LBS_NOTIFY = 0x1, LBS_SORT = 0x2, LBS_NOREDRAW = 0x4, LBS_MULTIPLESEL = 0x8,
+  LBS_OWNERDRAWFIXED = 0x10, LBS_OWNERDRAWVARIABLE = 0x20, LBS_HASSTRINGS = 0x40,
+  LBS_NOINTEGRALHEIGHT = 0x100, LBS_EXTENDEDSEL = 0x800, LBS_NOSEL = 0x4000,
+  LBS_STANDARD = LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER;
+constexpr UINT
+  LB_ADDSTRING = 0x0180, LB_INSERTSTRING = 0x0181, LB_DELETESTRING = 0x0182, LB_RESETCONTENT = 0x0184,
+  LB_SETSEL = 0x0185, LB_SETCURSEL = 0x0186, LB_GETSEL = 0x0187, LB_GETCURSEL = 0x0188,
+  LB_GETTEXT = 0x0189, LB_GETTEXTLEN = 0x018A, LB_GETCOUNT = 0x018B, LB_SELECTSTRING = 0x018C,
+  LB_GETTOPINDEX = 0x018E, LB_FINDSTRING = 0x018F, LB_GETSELCOUNT = 0x0190, LB_GETSELITEMS = 0x0191,
+  LB_SETTOPINDEX = 0x0197, LB_GETITEMRECT = 0x0198, LB_GETITEMDATA = 0x0199, LB_SETITEMDATA = 0x019A,
+  LB_SETCARETINDEX = 0x019E, LB_GETCARETINDEX = 0x019F, LB_SETITEMHEIGHT = 0x01A0,
+  LB_GETITEMHEIGHT = 0x01A1, LB_FINDSTRINGEXACT = 0x01A2, LB_ITEMFROMPOINT = 0x01A9;
+constexpr UINT LBN_SELCHANGE = 1, LBN_DBLCLK = 2, LBN_SELCANCEL = 3, LBN_SETFOCUS = 4, LBN_KILLFOCUS = 5;
+constexpr LRESULT LB_ERR = -1;
+
+// ---- COMBOBOX ----
+constexpr DWORD
+  CBS_SIMPLE = 0x1, CBS_DROPDOWN = 0x2, CBS_DROPDOWNLIST = 0x3, CBS_OWNERDRAWFIXED = 0x10,
+  CBS_OWNERDRAWVARIABLE = 0x20, CBS_AUTOHSCROLL = 0x40, CBS_SORT = 0x100, CBS_HASSTRINGS = 0x200,
+  CBS_NOINTEGRALHEIGHT = 0x400, CBS_UPPERCASE = 0x2000, CBS_LOWERCASE = 0x4000;
+constexpr UINT
+  CB_GETEDITSEL = 0x0140, CB_LIMITTEXT = 0x0141, CB_SETEDITSEL = 0x0142, CB_ADDSTRING = 0x0143,
+  CB_DELETESTRING = 0x0144, CB_GETCOUNT = 0x0146, CB_GETCURSEL = 0x0147, CB_GETLBTEXT = 0x0148,
+  CB_GETLBTEXTLEN = 0x0149, CB_INSERTSTRING = 0x014A, CB_RESETCONTENT = 0x014B, CB_FINDSTRING = 0x014C,
+  CB_SELECTSTRING = 0x014D, CB_SETCURSEL = 0x014E, CB_SHOWDROPDOWN = 0x014F, CB_GETITEMDATA = 0x0150,
+  CB_SETITEMDATA = 0x0151, CB_GETDROPPEDCONTROLRECT = 0x0152, CB_SETITEMHEIGHT = 0x0153,
+  CB_GETITEMHEIGHT = 0x0154, CB_FINDSTRINGEXACT = 0x0158, CB_GETDROPPEDSTATE = 0x0157,
+  CB_SETMINVISIBLE = 0x1701, CB_GETMINVISIBLE = 0x1702;
+constexpr UINT
+  CBN_SELCHANGE = 1, CBN_DBLCLK = 2, CBN_SETFOCUS = 3, CBN_KILLFOCUS = 4, CBN_EDITCHANGE = 5,
+  CBN_EDITUPDATE = 6, CBN_DROPDOWN = 7, CBN_CLOSEUP = 8, CBN_SELENDOK = 9, CBN_SELENDCANCEL = 10;
+constexpr LRESULT CB_ERR = -1;
+// The combo box's parts, for adapters that subclass them.
+struct COMBOBOXINFO {
+  DWORD cbSize = sizeof(COMBOBOXINFO);
+  RECT rcItem, rcButton;
+  DWORD stateButton = 0;
+  HWND hwndCombo = nullptr, hwndItem = nullptr, hwndList = nullptr;
+};
+BOOL GetComboBoxInfo(HWND combo, COMBOBOXINFO* info);
+
+// ---- SCROLLBAR control ----
+constexpr DWORD SBS_HORZ = 0, SBS_VERT = 1;
+constexpr UINT SBM_SETPOS = 0x00E0, SBM_GETPOS = 0x00E1, SBM_SETRANGE = 0x00E2, SBM_GETRANGE = 0x00E3,
+               SBM_SETSCROLLINFO = 0x00E9, SBM_GETSCROLLINFO = 0x00EA;
+
+// ---- progress bar "msctls_progress32" ----
+constexpr DWORD PBS_SMOOTH = 0x1, PBS_VERTICAL = 0x4, PBS_MARQUEE = 0x8;
+constexpr UINT PBM_SETRANGE = WM_USER + 1, PBM_SETPOS = WM_USER + 2, PBM_DELTAPOS = WM_USER + 3,
+               PBM_SETSTEP = WM_USER + 4, PBM_STEPIT = WM_USER + 5, PBM_SETRANGE32 = WM_USER + 6,
+               PBM_GETRANGE = WM_USER + 7, PBM_GETPOS = WM_USER + 8, PBM_SETBARCOLOR = WM_USER + 9,
+               PBM_SETMARQUEE = WM_USER + 10;
+
+// ---- up-down "msctls_updown32" ----
+constexpr DWORD UDS_WRAP = 0x1, UDS_SETBUDDYINT = 0x2, UDS_ALIGNRIGHT = 0x4, UDS_ALIGNLEFT = 0x8,
+                UDS_ARROWKEYS = 0x20, UDS_HORZ = 0x40, UDS_NOTHOUSANDS = 0x80;
+constexpr UINT UDM_SETRANGE = WM_USER + 101, UDM_GETRANGE = WM_USER + 102, UDM_SETPOS = WM_USER + 103,
+               UDM_GETPOS = WM_USER + 104, UDM_SETBUDDY = WM_USER + 105, UDM_GETBUDDY = WM_USER + 106,
+               UDM_SETRANGE32 = WM_USER + 111, UDM_GETRANGE32 = WM_USER + 112, UDM_SETPOS32 = WM_USER + 113,
+               UDM_GETPOS32 = WM_USER + 114;
+constexpr UINT UDN_DELTAPOS = UINT(-722);
+struct NMUPDOWN {
+  NMHDR hdr;
+  int iPos = 0;
+  int iDelta = 0;
+};
+
+// ---- dialogs ----
+constexpr DWORD DS_SETFONT = 0x40, DS_MODALFRAME = 0x80, DS_CENTER = 0x0800, DS_3DLOOK = 0x0004;
+constexpr UINT DM_GETDEFID = WM_USER + 0, DM_SETDEFID = WM_USER + 1;
+constexpr WORD DC_HASDEFID = 0x534B;
+constexpr int DWLP_MSGRESULT = 0;
+using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+
+// A dialog template built in code: pixels, not dialog units.
+struct TDialogItem {
+  std::string ClassName;
+  std::string Text;
+  int Id = 0;
+  DWORD Style = 0;
+  DWORD ExStyle = 0;
+  int X = 0, Y = 0, Width = 0, Height = 0;
+};
+struct TDialogTemplate {
+  std::string Caption;
+  DWORD Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  DWORD ExStyle = WS_EX_DLGMODALFRAME;
+  int X = 0, Y = 0, Width = 300, Height = 200;  // client size
+  std::vector<TDialogItem> Items;
+};
+
+HWND CreateDialogIndirectParamA(HINSTANCE inst, const TDialogTemplate& tpl, HWND owner, DLGPROC proc, LPARAM init);
+// Modal: disables the owner, runs a message loop until EndDialog, returns its result.
+INT_PTR DialogBoxIndirectParamA(HINSTANCE inst, const TDialogTemplate& tpl, HWND owner, DLGPROC proc, LPARAM init);
+BOOL EndDialog(HWND dlg, INT_PTR result);
+BOOL IsDialogMessageA(HWND dlg, MSG* msg);
+LRESULT DefDlgProcA(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam);
+HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous);
+HWND GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous);
+LRESULT SendDlgItemMessageA(HWND dlg, int id, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL SetDlgItemTextA(HWND dlg, int id, LPCSTR text);
+UINT GetDlgItemTextA(HWND dlg, int id, LPSTR buf, int size);
+BOOL CheckDlgButton(HWND dlg, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dlg, int id);
+BOOL CheckRadioButton(HWND dlg, int first, int last, int check);
+LONG_PTR GetDlgResult(HWND dlg);
+
+// ---- message boxes ----
+constexpr UINT MB_DEFBUTTON1 = 0x0, MB_DEFBUTTON3 = 0x200, MB_DEFMASK = 0xF00, MB_TYPEMASK = 0xF,
+               MB_ICONMASK = 0xF0, MB_USERICON = 0x80, MB_HELP = 0x4000, MB_SETFOREGROUND = 0x10000;
+constexpr int IDHELP = 9;
+using MSGBOXCALLBACK = void (*)(void* helpInfo);
+struct MSGBOXPARAMSA {
+  UINT cbSize = sizeof(MSGBOXPARAMSA);
+  HWND hwndOwner = nullptr;
+  HINSTANCE hInstance = nullptr;
+  LPCSTR lpszText = nullptr;
+  LPCSTR lpszCaption = nullptr;
+  DWORD dwStyle = 0;
+  LPCSTR lpszIcon = nullptr;
+  DWORD_PTR dwContextHelpId = 0;
+  MSGBOXCALLBACK lpfnMsgBoxCallback = nullptr;
+  DWORD dwLanguageId = 0;
+};
+int MessageBoxIndirectA(const MSGBOXPARAMSA* params);
+// The button captions the message box uses, by id (IDOK .. IDHELP); a caller may replace them
+// (an empty text restores the default). Defaults are Russian.
+void SetMessageBoxButtonText(int id, const std::string& text);
+std::string GetMessageBoxButtonText(int id);
+// Ids of the message box's buttons, so tests and skins can find them.
+constexpr int IDC_MSGBOX_TEXT = 0xFFFF, IDC_MSGBOX_ICON = 0x14;

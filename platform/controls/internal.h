@@ -1,0 +1,79 @@
+#pragma once
+// Shared plumbing of the control classes: per-window state, parent notifications, colours,
+// fonts and UTF-8 helpers.
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/controls/controls.h"
+
+namespace ctl {
+
+// State of one window of a class, created at WM_NCCREATE and dropped at WM_NCDESTROY.
+template <class T>
+class TStateMap {
+ public:
+  T* Get(HWND h) {
+    auto it = FMap.find(h);
+    return it == FMap.end() ? nullptr : it->second.get();
+  }
+  T* Make(HWND h) {
+    auto& p = FMap[h];
+    p = std::make_unique<T>();
+    return p.get();
+  }
+  void Drop(HWND h) { FMap.erase(h); }
+
+ private:
+  std::unordered_map<HWND, std::unique_ptr<T>> FMap;
+};
+
+inline DWORD StyleOf(HWND h) { return DWORD(GetWindowLongA(h, GWL_STYLE)); }
+inline int IdOf(HWND h) { return GetDlgCtrlID(h); }
+// WM_COMMAND to the parent (the owner for popups).
+void Notify(HWND h, UINT code);
+// Asks the parent for the colours and brush of a control (WM_CTLCOLOR*); falls back to the
+// system colours when the parent answers nothing.
+HBRUSH CtlColor(HWND h, HDC dc, UINT msg);
+
+// WM_SETFONT/WM_GETFONT storage common to all classes; Handles returns true when it answered.
+bool HandleFont(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result);
+HFONT FontOf(HWND h);
+void DropFont(HWND h);
+int LineHeight(HDC dc);
+int TextWidth(HDC dc, const std::string& s, size_t from = 0, size_t count = std::string::npos);
+
+std::string WindowText(HWND h);
+// Copies a string into a WM_GETTEXT-style buffer; returns the bytes copied.
+LRESULT CopyOut(const std::string& s, WPARAM size, LPARAM buf);
+
+// UTF-8 helpers.
+size_t NextChar(const std::string& s, size_t i);
+size_t PrevChar(const std::string& s, size_t i);
+size_t FloorChar(const std::string& s, size_t i);
+std::string EncodeUtf8(char32_t c);
+char32_t ToUpperChar(char32_t c);
+char32_t ToLowerChar(char32_t c);
+std::string MapCase(const std::string& s, bool upper);
+// Case-insensitive comparison for sorting and searching (Latin and Cyrillic).
+int CompareNoCase(const std::string& a, const std::string& b);
+bool StartsWithNoCase(const std::string& s, const std::string& prefix);
+
+// The standard icons of message boxes, painted as shapes (no icon resources exist).
+void DrawStockIcon(HDC dc, int x, int y, uintptr_t idi);
+constexpr uintptr_t IDI_HAND_ = 32513, IDI_QUESTION_ = 32514, IDI_EXCLAMATION_ = 32515, IDI_ASTERISK_ = 32516;
+
+LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ComboProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ProgressProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT UpDownProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT DialogProc(HWND, UINT, WPARAM, LPARAM);
+
+// Private messages between the combo box and its list.
+constexpr UINT CBP_LISTDONE = WM_USER + 0x3F0;  // wParam: TRUE = item chosen, FALSE = cancelled
+
+}  // namespace ctl

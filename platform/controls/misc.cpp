@@ -1,0 +1,379 @@
+// The small classes: "SCROLLBAR" controls, "msctls_progress32" and "msctls_updown32".
+#include <algorithm>
+
+#include "platform/controls/internal.h"
+
+namespace ctl {
+namespace {
+
+// ---- scroll bar control: arrows and a thumb; it tells its parent WM_HSCROLL/WM_VSCROLL ----
+struct TScrollState {
+  int Min = 0, Max = 100, Pos = 0;
+  UINT Page = 0;
+  int Dragging = 0;  // 0 none, 1 thumb
+  int DragOffset = 0;
+};
+TStateMap<TScrollState> g_scroll;
+
+bool Vert(HWND h) { return StyleOf(h) & SBS_VERT; }
+
+void ScrollGeometry(HWND h, TScrollState* s, RECT* arrow1, RECT* arrow2, RECT* thumb, int* track, int* trackLen) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  bool v = Vert(h);
+  int len = v ? rc.bottom : rc.right, thick = v ? rc.right : rc.bottom;
+  int a = std::min(thick, len / 2);
+  *arrow1 = v ? RECT{0, 0, rc.right, a} : RECT{0, 0, a, rc.bottom};
+  *arrow2 = v ? RECT{0, len - a, rc.right, len} : RECT{len - a, 0, len, rc.bottom};
+  *track = a;
+  *trackLen = std::max(0, len - 2 * a);
+  int range = std::max(1, s->Max - s->Min + 1);
+  int tl = s->Page ? std::max(8, int(int64_t(*trackLen) * int(s->Page) / range)) : std::min(thick, *trackLen);
+  tl = std::min(tl, *trackLen);
+  int span = std::max(1, s->Max - s->Min - int(s->Page ? s->Page - 1 : 0));
+  int off = int(int64_t(*trackLen - tl) * (s->Pos - s->Min) / span);
+  *thumb = v ? RECT{0, a + off, rc.right, a + off + tl} : RECT{a + off, 0, a + off + tl, rc.bottom};
+}
+
+void ScrollNotify(HWND h, int code, int pos = 0) {
+  HWND parent = GetParent(h);
+  if (parent) SendMessageA(parent, Vert(h) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(WORD(code), WORD(pos)), LPARAM(h));
+}
+
+int ClampPos(TScrollState* s, int p) {
+  int maxPos = s->Max - int(s->Page ? s->Page - 1 : 0);
+  return std::clamp(p, s->Min, std::max(s->Min, maxPos));
+}
+
+constexpr COLORREF kBarDefault = 0xFF000000u;  // no colour set: the highlight colour
+
+// ---- progress bar ----
+struct TProgressState {
+  int Min = 0, Max = 100, Pos = 0, Step = 10;
+  COLORREF Bar = kBarDefault;
+};
+TStateMap<TProgressState> g_progress;
+
+// ---- up-down ----
+struct TUpDownState {
+  int Min = 0, Max = 100, Pos = 0;
+  HWND Buddy = nullptr;
+  int Pressed = 0;  // 1 up, -1 down
+};
+TStateMap<TUpDownState> g_updown;
+
+void SyncBuddy(HWND h, TUpDownState* s) {
+  if (s->Buddy && (StyleOf(h) & UDS_SETBUDDYINT)) SetWindowTextA(s->Buddy, std::to_string(s->Pos).c_str());
+}
+
+}  // namespace
+
+LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  TScrollState* s = g_scroll.Get(h);
+  switch (msg) {
+    case WM_NCCREATE: g_scroll.Make(h); return DefWindowProcA(h, msg, w, l);
+    case WM_NCDESTROY: g_scroll.Drop(h); return DefWindowProcA(h, msg, w, l);
+  }
+  if (!s) return DefWindowProcA(h, msg, w, l);
+  switch (msg) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      RECT rc, a1, a2, th;
+      int track, trackLen;
+      GetClientRect(h, &rc);
+      ScrollGeometry(h, s, &a1, &a2, &th, &track, &trackLen);
+      HBRUSH br = CtlColor(h, dc, WM_CTLCOLORSCROLLBAR);
+      (void)br;
+      FillRect(dc, &rc, GetSysColorBrush(COLOR_SCROLLBAR));
+      bool v = Vert(h);
+      DrawFrameControl(dc, &a1, DFC_SCROLL, v ? DFCS_SCROLLUP : DFCS_SCROLLLEFT);
+      DrawFrameControl(dc, &a2, DFC_SCROLL, v ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT);
+      if (IsWindowEnabled(h) && trackLen > 0) DrawFrameControl(dc, &th, DFC_BUTTON, DFCS_BUTTONPUSH);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_LBUTTONDOWN: {
+      POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+      RECT a1, a2, th;
+      int track, trackLen;
+      ScrollGeometry(h, s, &a1, &a2, &th, &track, &trackLen);
+      if (PtInRect(&a1, p)) ScrollNotify(h, SB_LINEUP);
+      else if (PtInRect(&a2, p)) ScrollNotify(h, SB_LINEDOWN);
+      else if (PtInRect(&th, p)) {
+        s->Dragging = 1;
+        s->DragOffset = Vert(h) ? p.y - th.top : p.x - th.left;
+        SetCapture(h);
+        return 0;
+      } else {
+        bool before = Vert(h) ? p.y < th.top : p.x < th.left;
+        ScrollNotify(h, before ? SB_PAGEUP : SB_PAGEDOWN);
+      }
+      ScrollNotify(h, SB_ENDSCROLL);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (s->Dragging && GetCapture() == h) {
+        RECT a1, a2, th;
+        int track, trackLen;
+        ScrollGeometry(h, s, &a1, &a2, &th, &track, &trackLen);
+        int tl = Vert(h) ? th.bottom - th.top : th.right - th.left;
+        int at = (Vert(h) ? GET_Y_LPARAM(l) : GET_X_LPARAM(l)) - s->DragOffset - track;
+        int span = std::max(1, trackLen - tl);
+        int range = s->Max - s->Min - int(s->Page ? s->Page - 1 : 0);
+        ScrollNotify(h, SB_THUMBTRACK, ClampPos(s, s->Min + int(int64_t(at) * range / span)));
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (s->Dragging) {
+        s->Dragging = 0;
+        ReleaseCapture();
+        ScrollNotify(h, SB_THUMBPOSITION, s->Pos);
+        ScrollNotify(h, SB_ENDSCROLL);
+      }
+      return 0;
+    case SBM_SETPOS: {
+      int old = s->Pos;
+      s->Pos = ClampPos(s, int(w));
+      if (l) InvalidateRect(h, nullptr, TRUE);
+      return old;
+    }
+    case SBM_GETPOS: return s->Pos;
+    case SBM_SETRANGE:
+      s->Min = int(w);
+      s->Max = int(l);
+      s->Pos = ClampPos(s, s->Pos);
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case SBM_GETRANGE:
+      if (w) *reinterpret_cast<int*>(w) = s->Min;
+      if (l) *reinterpret_cast<int*>(l) = s->Max;
+      return 0;
+    case SBM_SETSCROLLINFO: {
+      auto* si = reinterpret_cast<const SCROLLINFO*>(l);
+      if (!si) return s->Pos;
+      if (si->fMask & SIF_RANGE) {
+        s->Min = si->nMin;
+        s->Max = si->nMax;
+      }
+      if (si->fMask & SIF_PAGE) s->Page = si->nPage;
+      if (si->fMask & SIF_POS) s->Pos = si->nPos;
+      s->Pos = ClampPos(s, s->Pos);
+      if (w) InvalidateRect(h, nullptr, TRUE);
+      return s->Pos;
+    }
+    case SBM_GETSCROLLINFO: {
+      auto* si = reinterpret_cast<SCROLLINFO*>(l);
+      if (!si) return FALSE;
+      si->nMin = s->Min;
+      si->nMax = s->Max;
+      si->nPage = s->Page;
+      si->nPos = si->nTrackPos = s->Pos;
+      return TRUE;
+    }
+    case WM_ENABLE:
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+  }
+  return DefWindowProcA(h, msg, w, l);
+}
+
+LRESULT ProgressProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  TProgressState* s = g_progress.Get(h);
+  switch (msg) {
+    case WM_NCCREATE: g_progress.Make(h); return DefWindowProcA(h, msg, w, l);
+    case WM_NCDESTROY: g_progress.Drop(h); return DefWindowProcA(h, msg, w, l);
+  }
+  if (!s) return DefWindowProcA(h, msg, w, l);
+  auto setPos = [&](int p) {
+    int old = s->Pos;
+    s->Pos = std::clamp(p, s->Min, std::max(s->Min, s->Max));
+    if (old != s->Pos) InvalidateRect(h, nullptr, TRUE);
+    return old;
+  };
+  switch (msg) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      RECT rc;
+      GetClientRect(h, &rc);
+      FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+      RECT e = rc;
+      DrawEdge(dc, &e, BDR_SUNKENOUTER, BF_RECT);
+      RECT in = rc;
+      InflateRect(&in, -2, -2);
+      bool vert = StyleOf(h) & PBS_VERTICAL;
+      int len = vert ? in.bottom - in.top : in.right - in.left;
+      int range = std::max(1, s->Max - s->Min);
+      int fill = int(int64_t(len) * (s->Pos - s->Min) / range);
+      HBRUSH bar = s->Bar == kBarDefault ? GetSysColorBrush(COLOR_HIGHLIGHT) : CreateSolidBrush(s->Bar);
+      if (StyleOf(h) & PBS_SMOOTH) {
+        RECT f = vert ? RECT{in.left, in.bottom - fill, in.right, in.bottom} : RECT{in.left, in.top, in.left + fill, in.bottom};
+        FillRect(dc, &f, bar);
+      } else {
+        int thick = vert ? in.right - in.left : in.bottom - in.top;
+        int seg = std::max(3, thick * 2 / 3), step = seg + 2;
+        for (int o = 0; o < fill; o += step) {
+          int end = std::min(o + seg, len);
+          RECT f = vert ? RECT{in.left, in.bottom - end, in.right, in.bottom - o} : RECT{in.left + o, in.top, in.left + end, in.bottom};
+          FillRect(dc, &f, bar);
+        }
+      }
+      if (s->Bar != kBarDefault) DeleteObject(bar);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case PBM_SETRANGE: {
+      LRESULT old = MAKELONG(WORD(s->Min), WORD(s->Max));
+      s->Min = LOWORD(l);
+      s->Max = HIWORD(l);
+      setPos(s->Pos);
+      InvalidateRect(h, nullptr, TRUE);
+      return old;
+    }
+    case PBM_SETRANGE32: {
+      LRESULT old = MAKELONG(WORD(s->Min), WORD(s->Max));
+      s->Min = int(w);
+      s->Max = int(l);
+      setPos(s->Pos);
+      InvalidateRect(h, nullptr, TRUE);
+      return old;
+    }
+    case PBM_GETRANGE: return w ? s->Min : s->Max;
+    case PBM_SETPOS: return setPos(int(w));
+    case PBM_GETPOS: return s->Pos;
+    case PBM_DELTAPOS: return setPos(s->Pos + int(w));
+    case PBM_SETSTEP: {
+      int old = s->Step;
+      s->Step = int(w);
+      return old;
+    }
+    case PBM_STEPIT: {
+      int p = s->Pos + s->Step;
+      if (p > s->Max) p = s->Min + (p - s->Max);  // wraps round
+      return setPos(p);
+    }
+    case PBM_SETBARCOLOR: {
+      COLORREF old = s->Bar;
+      s->Bar = COLORREF(l);
+      InvalidateRect(h, nullptr, TRUE);
+      return LRESULT(old);
+    }
+    case PBM_SETMARQUEE:
+      return TRUE;
+  }
+  return DefWindowProcA(h, msg, w, l);
+}
+
+LRESULT UpDownProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  TUpDownState* s = g_updown.Get(h);
+  switch (msg) {
+    case WM_NCCREATE: g_updown.Make(h); return DefWindowProcA(h, msg, w, l);
+    case WM_NCDESTROY: g_updown.Drop(h); return DefWindowProcA(h, msg, w, l);
+  }
+  if (!s) return DefWindowProcA(h, msg, w, l);
+  bool horz = StyleOf(h) & UDS_HORZ;
+  auto step = [&](int delta) {
+    NMUPDOWN nm;
+    nm.hdr.hwndFrom = h;
+    nm.hdr.idFrom = UINT_PTR(IdOf(h));
+    nm.hdr.code = UDN_DELTAPOS;
+    nm.iPos = s->Pos;
+    nm.iDelta = delta;
+    if (SendMessageA(GetParent(h), WM_NOTIFY, WPARAM(nm.hdr.idFrom), LPARAM(&nm))) return;  // refused
+    int lo = std::min(s->Min, s->Max), hi = std::max(s->Min, s->Max);
+    int dir = s->Min <= s->Max ? 1 : -1;
+    int p = s->Pos + nm.iDelta * dir;
+    if (StyleOf(h) & UDS_WRAP) {
+      if (p > hi) p = lo;
+      if (p < lo) p = hi;
+    }
+    p = std::clamp(p, lo, hi);
+    if (p != s->Pos) {
+      s->Pos = p;
+      SyncBuddy(h, s);
+    }
+    SendMessageA(GetParent(h), horz ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, WORD(s->Pos)), LPARAM(h));
+  };
+  switch (msg) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      RECT rc;
+      GetClientRect(h, &rc);
+      RECT a = rc, b = rc;
+      if (horz) {
+        a.right = b.left = rc.right / 2;
+      } else {
+        a.bottom = b.top = rc.bottom / 2;
+      }
+      DrawFrameControl(dc, &a, DFC_SCROLL, (horz ? DFCS_SCROLLLEFT : DFCS_SCROLLUP) | (s->Pressed == (horz ? -1 : 1) ? DFCS_PUSHED : 0));
+      DrawFrameControl(dc, &b, DFC_SCROLL, (horz ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN) | (s->Pressed == (horz ? 1 : -1) ? DFCS_PUSHED : 0));
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_LBUTTONDOWN: {
+      RECT rc;
+      GetClientRect(h, &rc);
+      int x = GET_X_LPARAM(l), y = GET_Y_LPARAM(l);
+      int delta = horz ? (x < rc.right / 2 ? -1 : 1) : (y < rc.bottom / 2 ? 1 : -1);
+      s->Pressed = delta;
+      InvalidateRect(h, nullptr, TRUE);
+      SetCapture(h);
+      step(delta);
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      if (s->Pressed) {
+        s->Pressed = 0;
+        ReleaseCapture();
+        InvalidateRect(h, nullptr, TRUE);
+        SendMessageA(GetParent(h), horz ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, WORD(s->Pos)), LPARAM(h));
+      }
+      return 0;
+    case WM_KEYDOWN:
+      if (StyleOf(h) & UDS_ARROWKEYS) {
+        if (w == VK_UP || w == VK_RIGHT) step(1);
+        if (w == VK_DOWN || w == VK_LEFT) step(-1);
+      }
+      return 0;
+    case UDM_SETRANGE:
+      s->Max = SHORT(LOWORD(l));
+      s->Min = SHORT(HIWORD(l));
+      return 0;
+    case UDM_SETRANGE32:
+      s->Min = int(w);
+      s->Max = int(l);
+      return 0;
+    case UDM_GETRANGE: return LRESULT(MAKELONG(WORD(s->Max), WORD(s->Min)));
+    case UDM_GETRANGE32:
+      if (w) *reinterpret_cast<int*>(w) = s->Min;
+      if (l) *reinterpret_cast<int*>(l) = s->Max;
+      return 0;
+    case UDM_SETPOS:
+    case UDM_SETPOS32: {
+      int old = s->Pos;
+      int p = msg == UDM_SETPOS ? SHORT(LOWORD(l)) : int(l);
+      s->Pos = std::clamp(p, std::min(s->Min, s->Max), std::max(s->Min, s->Max));
+      SyncBuddy(h, s);
+      return old;
+    }
+    case UDM_GETPOS: return LRESULT(WORD(s->Pos));
+    case UDM_GETPOS32:
+      if (l) *reinterpret_cast<BOOL*>(l) = FALSE;
+      return s->Pos;
+    case UDM_SETBUDDY: {
+      HWND old = s->Buddy;
+      s->Buddy = reinterpret_cast<HWND>(w);
+      SyncBuddy(h, s);
+      return LRESULT(old);
+    }
+    case UDM_GETBUDDY: return LRESULT(s->Buddy);
+  }
+  return DefWindowProcA(h, msg, w, l);
+}
+
+}  // namespace ctl
