@@ -112,8 +112,8 @@ void Paint(HWND h, HDC dc, TButtonState* s) {
       DrawFocusRect(dc, &fr);
     }
   } else if (k == BS_GROUPBOX) {
+    // only the frame and the caption: the inside shows the controls the box groups
     HBRUSH br = CtlColor(h, dc, WM_CTLCOLORSTATIC);
-    FillRect(dc, &rc, br);
     int lh = LineHeight(dc);
     RECT frame = rc;
     frame.top += lh / 2;
