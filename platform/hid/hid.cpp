@@ -326,7 +326,8 @@ bool HidParseReportDescriptor(const uint8_t* D, size_t Size, HIDP_CAPS& Caps,
     int Type = (Prefix >> 2) & 3, Tag = Prefix >> 4;
     if (Type == 0) {  // main
       int Kind = Tag == 8 ? 0 : Tag == 9 ? 1 : Tag == 11 ? 2 : -1;
-      if (Kind >= 0) Bits[{Kind, G.ReportId}] += G.ReportSize * G.ReportCount;
+      if (Kind >= 0 && G.ReportSize * G.ReportCount > 0)
+        Bits[{Kind, G.ReportId}] += G.ReportSize * G.ReportCount;
     } else if (Type == 1) {  // global
       switch (Tag) {
         case 0: G.UsagePage = Data; if (FirstUsage) Caps.UsagePage = USHORT(Data); break;

@@ -127,9 +127,9 @@ HIDHANDLE Open(const std::string& Path, bool ReadWrite) {
   if (ReadWrite) {
     Fd = ::open(Path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (Fd < 0) return SetLastErrorFromErrno(), nullptr;
-  } else if (::access(Path.c_str(), F_OK) != 0) {
-    return SetLastErrorFromErrno(), nullptr;
   }
+  // Without read/write access the handle only identifies and names the device, which
+  // sysfs answers without opening the node.
   auto* H = new THidHandle;
   H->ReadWrite = ReadWrite;
   H->Fd = Fd;
