@@ -8,40 +8,13 @@
 #include "classlib/persistent.h"
 #include "classlib/strings.h"
 #include "classlib/typinfo.h"
+#include "script/binding_helpers.h"
 #include "script/sc_xml.h"
 #include "script/script.h"
 
 namespace {
 
-#define SC_METHOD [](TObject * Obj, const TscClassRef*, const std::string& Name, TscMethodHelper* M) -> Variant
-#define SC_GET [](TObject * Obj, const TscClassRef*, const std::string&) -> Variant
-#define SC_SET [](TObject * Obj, const TscClassRef*, const std::string&, const Variant& V)
-#define ARG(I) M->GetParamValue(I)
-
-template <class T>
-T* Self(TObject* Obj) {
-  auto* P = dynamic_cast<T*>(Obj);
-  if (!P) throw EInvalidCast(Obj ? "Invalid class typecast" : "Object required");
-  return P;
-}
-
-template <class T>
-T* Arg(TscMethodHelper* M, int I) {
-  TObject* O = ScObject(M->GetParamValue(I));
-  auto* P = dynamic_cast<T*>(O);
-  if (O && !P) throw EInvalidCast("Invalid class typecast");
-  return P;
-}
-
-// Classes the class library does not describe get a description of their own here, once.
-template <class T, class Parent>
-TClass EnsureClass(const char* Name) {
-  if (TClass C = ClassInfoOf<T>(); C && C->Type == std::type_index(typeid(T))) return C;
-  DefineClass<T, Parent>(Name);
-  return ClassInfoOf<T>();
-}
-
-Variant ObjValue(TObject* O) { return O ? Variant(O) : Variant(int32_t(0)); }
+using namespace scbind;
 
 class TClassesModule : public TscRTTIModule {
 public:
