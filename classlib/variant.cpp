@@ -64,6 +64,12 @@ Variant::Variant(std::string_view S) : FType(varString) {
   FV.P = B;
 }
 
+Variant::Variant(std::string&& S) : FType(varString) {
+  auto* B = new TStrBlock();
+  B->S = std::move(S);
+  FV.P = B;
+}
+
 std::string VarTypeAsText(TVarType Type) {
   std::string S;
   switch (Type & varTypeMask) {
@@ -314,7 +320,13 @@ Variant VarBinaryOp(TVarOp Op, const Variant& A, const Variant& B) {
   if (TA == varNull || TB == varNull) return Null;
 
   // Concatenation.
-  if (Op == TVarOp::opAdd && TA == varString && TB == varString) return Variant(A.RawString() + B.RawString());
+  if (Op == TVarOp::opAdd && TA == varString && TB == varString) {
+    std::string R;
+    R.reserve(A.RawString().size() + B.RawString().size());
+    R += A.RawString();
+    R += B.RawString();
+    return Variant(std::move(R));
+  }
   if (Op == TVarOp::opAdd && ((TA == varString && TB == varEmpty) || (TA == varEmpty && TB == varString)))
     return TA == varString ? A : B;
 

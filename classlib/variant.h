@@ -75,6 +75,7 @@ public:
   Variant(const char* S);
   Variant(std::string_view S);
   Variant(const std::string& S) : Variant(std::string_view(S)) {}
+  Variant(std::string&& S);
   Variant(TObject* O) noexcept : FType(varObject) { FV.O = O; }
 
   Variant(const Variant& O) noexcept : FType(O.FType), FV(O.FV) {
