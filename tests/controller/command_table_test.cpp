@@ -1,0 +1,119 @@
+// The frame of every request the jobs send: destination, the per-request second byte,
+// address, command and sub-command, checked against the protocol's command table.
+#include "controller/crc.h"
+#include "controller/firmware_update.h"
+#include "controller/log_download.h"
+#include "controller/settings_exchange.h"
+#include "controller/test_jobs.h"
+#include "link_fixture.h"
+
+using namespace controller;
+
+namespace {
+using TFrame = std::array<uint8_t, 5>;  // request bytes 1..5
+
+bool Sent(const devsim::TSimController& C, TFrame F) {
+  for (const auto& Q : C.Requests)
+    if (std::equal(F.begin(), F.end(), Q.begin() + 1)) return true;
+  return false;
+}
+}  // namespace
+
+using CommandTableTest = LinkFixture;
+
+TEST_F(CommandTableTest, EveryJobSendsTheFramesOfTheTable) {
+  auto Tarvo = devsim::MakeController(4, {1});
+  Bench->PlugModem(Tarvo);
+  Settle();
+  TSettingsCallbacks S;
+  TLogCallbacks L;
+  TTestCallbacks T;
+  TFirmwareCallbacks F;
+  bool Mark = true;
+  F.CheckMark = [&] { return Mark; };
+  F.SetCheckMark = [&](bool V) { Mark = V; };
+  TLogDownloader D;
+  TTestJobs J(TTestWindow::Tarvo);
+  TFirmwareUpdater U(TFirmwareWindow::Tarvo);
+  TFirmwareImage Image;
+  Image.Size = 32;
+  Image.Crc = FirmwareCrc(Image.Image.data(), 32);
+  Worker([&] {
+    PingTarvo({});
+    ConfigureModemLink(nullptr);
+    ReadTarvoSettings(S);
+    WriteTarvoSettings(S);
+    D.PollLogController(L);
+    D.ListLogFiles(L);
+    D.DownloadLogFiles({true}, "/nonexistent-dir-for-frames", L);
+    D.EraseLogFiles(L);
+    for (int Cmd : {tcRecording, tcIgniter1, tcFlashTest, tcCalibrate}) {
+      J.TestCommandPending = Cmd;
+      J.RunWorker(0, false, T);
+    }
+    J.TestStatusJob(T);
+    J.SensorJob(T);
+    J.FlashStatusJob(T);
+    U.BootStatusPoll(F);
+    U.ConnectToBootloader(F);
+    U.RunFirmwareUpdate(Image, F);
+    U.RestoreFirmware(F);
+    U.LeaveBootloader();
+    return 0;
+  });
+  struct TRow { const char* What; TFrame Frame; };
+  const TRow Rows[] = {
+      {"ping (settings window)", {3, 3, 18, 8, 1}},
+      {"ping (log window)", {3, 4, 18, 8, 1}},
+      {"read block 1", {3, 42, 18, 1, 1}},
+      {"read block 2", {3, 42, 18, 1, 2}},
+      {"read block 3", {3, 10, 18, 1, 3}},
+      {"write block 1", {3, 42, 18, 2, 1}},
+      {"write block 3", {3, 42, 18, 2, 3}},
+      {"log summary", {3, 7, 18, 7, 1}},
+      {"log file info", {3, 8, 18, 7, 2}},
+      {"erase logs", {3, 4, 18, 7, 4}},
+      {"test status", {3, 4, 18, 10, 1}},
+      {"recording", {3, 10, 18, 10, 2}},
+      {"igniter 1", {3, 10, 18, 10, 3}},
+      {"flash status", {3, 4, 18, 11, 1}},
+      {"flash start/stop", {3, 4, 18, 11, 2}},
+      {"sensors", {3, 4, 18, 12, 1}},
+      {"calibration", {3, 4, 18, 13, 1}},
+      {"boot status (poll)", {3, 10, 18, 50, 0}},
+      {"boot status (update)", {3, 42, 18, 50, 0}},
+      {"erase firmware", {3, 42, 18, 50, 2}},
+      {"firmware block", {3, 42, 18, 50, 3}},
+      {"verify", {3, 42, 18, 50, 4}},
+      {"install", {3, 10, 18, 50, 5}},
+      {"install state", {3, 10, 18, 50, 9}},
+      {"restore through the modem", {3, 10, 18, 50, 6}},
+      {"restore state", {3, 10, 18, 50, 10}},
+      {"leave the bootloader", {3, 42, 18, 50, 8}},
+  };
+  for (const auto& R : Rows) EXPECT_TRUE(Sent(*Tarvo, R.Frame)) << R.What;
+  // The modem set-up goes to the modem itself; bytes 4 and 5 are whatever came before.
+  bool Address = false, Channel = false;
+  for (const auto& Q : Tarvo->Requests) {
+    Address |= Q[1] == 2 && Q[2] == 1 && Q[3] == 18;
+    Channel |= Q[1] == 2 && Q[2] == 2 && Q[3] == 25;
+  }
+  EXPECT_TRUE(Address);
+  EXPECT_TRUE(Channel);
+  // The data block request carries the file index and the absolute offset.
+  EXPECT_FALSE(Sent(*Tarvo, {3, 14, 18, 7, 3}));  // the folder does not exist: nothing asked
+}
+
+TEST_F(CommandTableTest, RestartIntoTheBootloaderIsSentTwiceWithItsFixedBytes) {
+  auto Selka = devsim::MakeController(1);
+  Bench->PlugSelka(Selka);
+  Settle();
+  TFirmwareUpdater U(TFirmwareWindow::Selka);
+  TFirmwareCallbacks F;
+  F.CheckMark = [] { return false; };  // end right after the restart
+  Worker([&] { U.ConnectToBootloader(F); return 0; });
+  int N = 0;
+  for (const auto& Q : Selka->Requests)
+    N += Q[1] == 3 && Q[2] == 42 && Q[3] == 18 && Q[4] == 254 && Q[5] == 0x5C && Q[6] == 0x37;
+  EXPECT_EQ(N, 2);
+}
