@@ -6,3 +6,7 @@
 
 void* AllocateLargeBlock(size_t Bytes);  // throws std::bad_alloc
 void FreeLargeBlock(void* Block, size_t Bytes);
+
+// Makes Bytes at Block resident and writable ahead of use (zeroing happens now, on the
+// calling thread). Older systems ignore the request.
+void PrefaultBlock(void* Block, size_t Bytes);

@@ -169,7 +169,8 @@ void TChartSeries::SortPoints() {
 }
 
 void TChartSeries::ReservePoints(int32_t n) {
-  for (int32_t k = 0; k < FAllValueLists.Count(); ++k) FAllValueLists.ValueListAt(k)->Reserve(n);
+  FXValues->Reserve(n);
+  for (int32_t k = 1; k < FAllValueLists.Count(); ++k) FAllValueLists.ValueListAt(k)->ReserveArray(n);
 }
 
 void TChartSeries::EndUpdate() {

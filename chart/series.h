@@ -100,7 +100,8 @@ public:
   virtual double LargestY() { return FYValues->Highest(); }
   virtual double SmallestY() { return FYValues->Lowest(); }
 
-  // Makes room for n points in every value list at once.
+  // Makes room for n points in every value list at once; the lists other than X take their
+  // arrays now.
   void ReservePoints(int32_t n);
 
   void BeginUpdate() { ++UpdateDepth; }

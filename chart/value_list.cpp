@@ -71,6 +71,11 @@ void TChartValueList::Reserve(int32_t n) {
   FCapacity = n;
 }
 
+void TChartValueList::ReserveArray(int32_t n) {
+  Reserve(n);
+  if (FIndexSequence && FCount == 0) Materialize(n);
+}
+
 // Gives the list a real array holding 0 .. Count - 1, with room for Needed values.
 void TChartValueList::Materialize(int32_t Needed) {
   if (!FIndexSequence) {

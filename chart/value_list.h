@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TChartSeries;
@@ -83,6 +84,10 @@ public:
   int32_t Capacity() const { return FCapacity; }
   // Makes room for at least n values at once (a loader that knows its size).
   void Reserve(int32_t n);
+  // The same, and an empty list takes its array now rather than at its first value.
+  void ReserveArray(int32_t n);
+  // The array behind the values and its size in bytes (null while there is none).
+  std::pair<void*, size_t> ArrayBlock() const { return {FValues, size_t(FArrayCapacity) * sizeof(double)}; }
   // True while every value equals its index (0, 1, 2 ...): such a list keeps no array.
   bool IsIndexSequence() const { return FIndexSequence; }
 

@@ -3,9 +3,11 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 
+#include "chart/large_block.h"
 #include "controller/file_helpers.h"
 #include "platform/core/errors.h"
 
@@ -77,10 +79,38 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
   PointEventCodes.reserve(size_t(minPoints));
   for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
     if (TChartSeries* s = Curves[size_t(i)]) {
-      s->ReservePoints(int32_t(minPoints + 1));
+      if (LogSeriesInfo(i).SourceField >= 0) s->ReservePoints(int32_t(minPoints + 1));
       s->BeginUpdate();
     }
   Filler.BeginBatch();
+  // Fresh memory is zeroed by the system as it is first touched: let another core do that
+  // for the store's records and the curves' arrays while this one decodes, a slice of each
+  // block at a time in the order they fill.
+  Store.Allocate();
+  std::thread prefault;
+  if (minPoints >= 100000) {
+    std::vector<std::pair<void*, size_t>> blocks;
+    for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
+      if (TChartSeries* s = Curves[size_t(i)]; s && LogSeriesInfo(i).SourceField >= 0)
+        blocks.push_back(s->YValues()->ArrayBlock());
+    prefault = std::thread([this, n = int32_t(minPoints), blocks = std::move(blocks)] {
+      constexpr int32_t Slices = 16;
+      for (int32_t f = 0; f < Slices; ++f) {
+        const int32_t first = int32_t(int64_t(n) * f / Slices), last = int32_t(int64_t(n) * (f + 1) / Slices);
+        Store.Prefault(1 + first, last - first);
+        for (const auto& b : blocks) {
+          const size_t from = b.second * size_t(f) / Slices, to = b.second * size_t(f + 1) / Slices;
+          PrefaultBlock(static_cast<char*>(b.first) + from, to - from);
+        }
+      }
+    });
+  }
+  struct TJoin {
+    std::thread& Thread;
+    ~TJoin() {
+      if (Thread.joinable()) Thread.join();
+    }
+  } join{prefault};
 
   int32_t skipped = 0;
   for (size_t p = 0; p < pages; ++p) {

@@ -1,5 +1,9 @@
 #include "viewer/sample_store.h"
 
+#include <sys/mman.h>
+
+#include <sys/mman.h>
+
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,6 +21,18 @@ constexpr size_t StoreBytes = (size_t(TSampleStore::Capacity) + 1) * sizeof(TSam
 }
 
 void TSampleStore::TFree::operator()(TSampleRecord* p) const { FreeLargeBlock(p, StoreBytes); }
+
+void TSampleStore::Prefault(int32_t First, int32_t Count) {
+  if (Count <= 0 || !FRecords) return;
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+  const uintptr_t page = 4096;
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(FRecords.get() + First) & ~(page - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(FRecords.get() + First + Count);
+  // Older kernels refuse the request; the records then fault in as they are written.
+  ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
 
 TSampleRecord* TSampleStore::Records() {
   if (!FRecords) {

@@ -70,6 +70,12 @@ public:
   TSampleRecord& operator[](int32_t Index) { return Records()[Index]; }
   const TSampleRecord& operator[](int32_t Index) const { return const_cast<TSampleStore*>(this)->Records()[Index]; }
 
+  // Makes the memory of records First .. First + Count - 1 resident ahead of use (safe to
+  // run on another thread while the records before it are written).
+  void Prefault(int32_t First, int32_t Count);
+  // Allocates the store now rather than at its first use.
+  void Allocate() { Records(); }
+
 private:
   TSampleRecord* Records();
   struct TFree { void operator()(TSampleRecord* p) const; };
