@@ -261,3 +261,19 @@ TEST_F(LogDownloadTest, DeviceUnpluggedDuringDownloadEndsIt) {
   Unplugger.join();
   Ctl->OnRequest = nullptr;
 }
+
+TEST_F(LogDownloadTest, MorvinRepliesAreReadOneByteEarlier) {
+  auto Ctl = devsim::MakeController(2, {2, 1});
+  Ctl->CapacityBytes = 256 * 10;
+  Bench->PlugMorvin(Ctl);
+  Settle();
+  TLogDownloader D;
+  TLogRecorder R;
+  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+  EXPECT_EQ(R.Items, (std::vector<std::string>{"LOG0001.log (512)       ", "LOG0002.log (256)       "}));
+  EXPECT_EQ(R.Gauges, std::vector<int>{30});
+  ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles({false, true}, Dir.string(), R.Callbacks()); }));
+  EXPECT_EQ(ReadAll(Dir / "LOG00002.log"), Expected(*Ctl, 1));
+  ASSERT_TRUE(Worker([&] { return D.EraseLogFiles(R.Callbacks()); }));
+  EXPECT_EQ(R.Lines.back(), "Файлы записи полета очищены!");
+}
