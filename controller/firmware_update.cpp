@@ -1,6 +1,7 @@
 #include "controller/firmware_update.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "controller/link.h"
@@ -44,6 +45,26 @@ std::string TFirmwareUpdater::NoAnswer(int Step) const {
   return std::string(FWindow == TFirmwareWindow::Selka ? "Устройство не отвечает! ("
                                                        : "Контроллер не отвечает! (") +
          std::to_string(Step) + ")";
+}
+
+bool TFirmwareUpdater::CheckUpdateRequest(const TFirmwareImage& Image, int Kind,
+                                          std::vector<std::string>& Memo, std::string& Refusal) const {
+  Refusal.clear();
+  if (!Image.Loaded) {
+    Refusal = "Не выбран файл прошивки!";
+    return false;
+  }
+  char Hex[16];
+  std::snprintf(Hex, sizeof Hex, "%08X", Image.Id);
+  Memo.push_back("DeviceType: " + std::to_string(Kind));
+  Memo.push_back(std::string("FwID: ") + Hex + "   " + std::to_string(int32_t(Image.Id)));
+  bool Kinds = Kind == dkModem || (Kind == dkBootloader && FWindow == TFirmwareWindow::Selka);
+  if (!Kinds) return false;
+  if (!AcceptsImage(Image, Kind)) {
+    Refusal = "Выбран не верный файл прошивки!";
+    return false;
+  }
+  return true;
 }
 
 bool TFirmwareUpdater::AcceptsImage(const TFirmwareImage& Image, int Kind) const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "controller/firmware_image.h"
 
@@ -45,6 +46,11 @@ public:
   // Request 50/4 with the image's size, checksum and version, no reply awaited.
   void SendVerifyRequest(const TFirmwareImage& Image);
 
+  // "Обновить прошивку": the lines for the message list and whether the update may start.
+  // Refusal gets "Не выбран файл прошивки!" or "Выбран не верный файл прошивки!" (empty when
+  // nothing is to be shown: another device kind).
+  bool CheckUpdateRequest(const TFirmwareImage& Image, int Kind, std::vector<std::string>& Memo,
+                          std::string& Refusal) const;
   // Whether the file's identifier suits the current device kind (3: the USB bootloader,
   // 4: through the modem; the Tarvo window accepts only 4).
   bool AcceptsImage(const TFirmwareImage& Image, int Kind) const;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "controller/file_helpers.h"
 #include "controller/ui_dispatch.h"
 
 namespace controller {
@@ -64,17 +65,6 @@ void SetSendFailureHandler(std::function<void(const std::string&)> Handler) {
   gSendFailure = std::move(Handler);
 }
 
-static std::string SystemErrorText(uint32_t Code) {
-  switch (Code) {
-    case ERROR_DEVICE_NOT_CONNECTED: return "The device is not connected.";
-    case ERROR_ACCESS_DENIED: return "Access is denied.";
-    case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.";
-    case ERROR_INVALID_FUNCTION: return "Incorrect function.";
-    case ERROR_FILE_NOT_FOUND: return "The system cannot find the file specified.";
-    default: return "System error.";
-  }
-}
-
 void SendRequest() {
   THidDevice* D = CurrentDevice.load();
   if (!D) return;
@@ -100,10 +90,7 @@ void SendRequest() {
   }
   if (Ok) return;
   uint32_t Code = GetLastError();
-  char Line[512];
-  std::snprintf(Line, sizeof Line, "SET FEATURE ERROR: %s (%x)", SystemErrorText(Code).c_str(),
-                Code);
-  std::string Text = Line;
+  std::string Text = FormatWithArgs("SET FEATURE ERROR: %s (%x)", SystemErrorText(Code).c_str(), Code);
   SynchronizeWithUi([Text] {
     std::function<void(const std::string&)> H;
     {
@@ -243,6 +230,8 @@ bool TDeviceLink::HIDEnumerate(THidDevice& HidDev, int Idx) {
     Call(Hooks.LogLinkUp);
     Call(Hooks.SelkaTestLinkUp);
     Call(Hooks.TarvoTestLinkUp);
+    if (Hooks.SelkaTestWindowExists && !Hooks.SelkaTestWindowExists())
+      Call(Hooks.ConnectionMessage, "Form 21 not create");
     if (Kind != dkModem) {
       Call(Hooks.SelkaTestPanel, clGreen, "Контроллер подключен");
       Call(Hooks.SelkaTestThirdChannel, false);

@@ -95,6 +95,7 @@ struct TLinkHooks {
   std::function<void(const std::string&)> SelkaFirmwareVersionLabel;  // kLabel13
   std::function<void(const std::string&)> SelkaFirmwareMessage;       // its Memo1
   std::function<void(bool)> SelkaTestThirdChannel;  // SetThirdChannelControls(Disable)
+  std::function<bool()> SelkaTestWindowExists;      // false: "Form 21 not create" is noted
 };
 
 // Classification and claiming of devices for the main window's HID component.

@@ -312,3 +312,44 @@ TEST_F(FirmwareUpdateTest, TarvoThroughTheModemConnectsOnTheFourthStatusAndResto
   EXPECT_EQ(R.Count("Восстановление запущено!"), 1);
   EXPECT_EQ(R.Count("Прошивка успешно востановлена!"), 11);
 }
+
+TEST(FirmwareRequest, UpdateIsRefusedWithoutAFileOrWithTheOtherKindsFile) {
+  TFirmwareUpdater Selka(TFirmwareWindow::Selka), Tarvo(TFirmwareWindow::Tarvo);
+  struct TCase {
+    TFirmwareUpdater* U;
+    bool Loaded;
+    uint32_t Id;
+    int Kind;
+    bool Ok;
+    std::string Refusal;
+  };
+  const TCase Cases[] = {
+      {&Selka, false, FirmwareIdUsbBootloader, dkBootloader, false, "Не выбран файл прошивки!"},
+      {&Selka, true, FirmwareIdUsbBootloader, dkBootloader, true, ""},
+      {&Selka, true, FirmwareIdModem, dkBootloader, false, "Выбран не верный файл прошивки!"},
+      {&Selka, true, FirmwareIdModem, dkModem, true, ""},
+      {&Selka, true, FirmwareIdUsbBootloader, dkSelka, false, ""},
+      {&Tarvo, true, FirmwareIdUsbBootloader, dkBootloader, false, ""},
+      {&Tarvo, true, FirmwareIdUsbBootloader, dkModem, false, "Выбран не верный файл прошивки!"},
+  };
+  for (const auto& C : Cases) {
+    TFirmwareImage I;
+    I.Loaded = C.Loaded;
+    I.Id = C.Id;
+    std::vector<std::string> Memo;
+    std::string Refusal;
+    EXPECT_EQ(C.U->CheckUpdateRequest(I, C.Kind, Memo, Refusal), C.Ok) << C.Kind;
+    EXPECT_EQ(Refusal, C.Refusal) << C.Kind;
+    if (C.Loaded) {
+      ASSERT_EQ(Memo.size(), 2u);
+      EXPECT_EQ(Memo[0], "DeviceType: " + std::to_string(C.Kind));
+    }
+  }
+  TFirmwareImage I;
+  I.Loaded = true;
+  I.Id = FirmwareIdModem;
+  std::vector<std::string> Memo;
+  std::string Refusal;
+  Selka.CheckUpdateRequest(I, dkModem, Memo, Refusal);
+  EXPECT_EQ(Memo[1], "FwID: AA551112   -1437265646");
+}
