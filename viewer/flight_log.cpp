@@ -115,9 +115,9 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
   int32_t skipped = 0;
   for (size_t p = 0; p < pages; ++p) {
     const uint8_t* page = file.View + p * LogPageSize;
-    // Memory streams stall at every 4 KB boundary: ask for the page 32 pages ahead now.
-    if (p + 32 < pages)
-      for (int line = 0; line < LogPageSize; line += 64) __builtin_prefetch(page + 32 * LogPageSize + line);
+    // Memory streams stall at every 4 KB boundary: ask for the page 64 pages ahead now.
+    if (p + 64 < pages)
+      for (int line = 0; line < LogPageSize; line += 64) __builtin_prefetch(page + 64 * LogPageSize + line);
     if (p == 0) {
       std::memcpy(FHeaderPage.data(), page, LogPageSize);
       Identifier = uint32_t(page[6]) << 24 | uint32_t(page[7]) << 16 | uint32_t(page[8]) << 8 | page[9];
