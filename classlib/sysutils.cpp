@@ -1430,7 +1430,7 @@ std::string SysErrorMessage(uint32_t ErrorCode) {
 
 void RaiseLastOSError(uint32_t LastError) {
   if (LastError == 0) throw EOSError("A call to an OS function failed");
-  throw EOSError("System Error.  Code: " + std::to_string(LastError) + ".\n" + SysErrorMessage(LastError));
+  throw EOSError("System Error.  Code: " + std::to_string(LastError) + ".\n" + SysErrorMessage(LastError), LastError);
 }
 
 void RaiseLastOSError() { RaiseLastOSError(GetLastError()); }

@@ -1,5 +1,6 @@
 #pragma once
 // Exceptions and the SysUtils-style helpers of the class library.
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -50,7 +51,13 @@ ORVALIN_EXCEPTION(EComponentError, Exception);
 ORVALIN_EXCEPTION(EIniFileException, Exception);
 ORVALIN_EXCEPTION(EInvalidGraphic, Exception);
 ORVALIN_EXCEPTION(EInvalidGraphicOperation, Exception);
-ORVALIN_EXCEPTION(EOSError, Exception);
+// An operating-system failure with its error code.
+class EOSError : public Exception {
+public:
+  using Exception::Exception;
+  EOSError(std::string Message, uint32_t Code) : Exception(std::move(Message)), ErrorCode(Code) {}
+  uint32_t ErrorCode = 0;
+};
 ORVALIN_EXCEPTION(EThread, Exception);
 ORVALIN_EXCEPTION(EInvalidOperation, Exception);
 ORVALIN_EXCEPTION(EPrinter, Exception);

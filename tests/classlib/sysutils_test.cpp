@@ -418,6 +418,7 @@ TEST(Errors, AbortAndLastOSError) {
     RaiseLastOSError(2);
     FAIL();
   } catch (const EOSError& E) {
+    EXPECT_EQ(E.ErrorCode, 2u);
     EXPECT_EQ(E.Message().rfind("System Error.  Code: 2.\n", 0), 0u) << E.Message();
     EXPECT_GT(E.Message().size(), std::string("System Error.  Code: 2.\n").size());
   }
