@@ -197,5 +197,23 @@ int MessageBoxIndirectA(const MSGBOXPARAMSA* params);
 // (an empty text restores the default). Defaults are Russian.
 void SetMessageBoxButtonText(int id, const std::string& text);
 std::string GetMessageBoxButtonText(int id);
-// Ids of the message box's buttons, so tests and skins can find them.
+// A message box with any set of buttons (the class library's message dialogs use it).
+// CancelId answers Escape and the close box; 0 = only the buttons end it (a single button
+// answers Escape itself).
+struct TMessageBoxButton {
+  int Id = IDOK;
+  std::string Text;
+};
+struct TMessageBoxSpec {
+  HWND Owner = nullptr;
+  std::string Text, Caption;
+  UINT Icon = 0;  // MB_ICONHAND .. MB_ICONASTERISK, 0 = none
+  std::vector<TMessageBoxButton> Buttons;
+  int DefaultId = 0;  // 0 = the first button
+  int CancelId = 0;
+  bool TopMost = false;
+  MSGBOXCALLBACK Help = nullptr;  // called by a button with id IDHELP
+};
+int ShowMessageBox(const TMessageBoxSpec& spec);
+// Ids of the message box's parts, so tests and skins can find them.
 constexpr int IDC_MSGBOX_TEXT = 0xFFFF, IDC_MSGBOX_ICON = 0x14;

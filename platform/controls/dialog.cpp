@@ -414,33 +414,54 @@ const char* DefaultButtonText(int id) {
 }
 
 struct TBoxRun {
-  const MSGBOXPARAMSA* Params;
-  bool HasCancel;
-  int OnlyButton;
+  const TMessageBoxSpec* Spec;
 };
 
 INT_PTR BoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   static std::map<HWND, TBoxRun*> runs;
   if (msg == WM_INITDIALOG) {
-    runs[h] = reinterpret_cast<TBoxRun*>(l);
-    return TRUE;
+    TBoxRun* run = reinterpret_cast<TBoxRun*>(l);
+    runs[h] = run;
+    const TMessageBoxSpec& spec = *run->Spec;
+    uintptr_t ic = 0;
+    switch (spec.Icon & MB_ICONMASK) {
+      case MB_ICONHAND: ic = IDI_HAND_; break;
+      case MB_ICONQUESTION: ic = IDI_QUESTION_; break;
+      case MB_ICONEXCLAMATION: ic = IDI_EXCLAMATION_; break;
+      case MB_ICONASTERISK: ic = IDI_ASTERISK_; break;
+    }
+    if (ic) SendDlgItemMessageA(h, IDC_MSGBOX_ICON, STM_SETICON, WPARAM(ic), 0);
+    // the default button takes the focus once the box is up
+    int defId = spec.DefaultId ? spec.DefaultId : spec.Buttons.front().Id;
+    SendMessageA(h, DM_SETDEFID, WPARAM(defId), 0);
+    if (HWND d = GetDlgItem(h, defId)) {
+      SetFocus(d);
+      if (TDialogState* s = g_state.Get(h)) s->SavedFocus = d;
+    }
+    return FALSE;
   }
   if (msg == WM_NCDESTROY) {
     runs.erase(h);
     return FALSE;
   }
   if (msg == WM_COMMAND && HIWORD(w) == BN_CLICKED) {
-    TBoxRun* run = runs[h];
+    auto it = runs.find(h);
+    if (it == runs.end()) return FALSE;
+    const TMessageBoxSpec& spec = *it->second->Spec;
     int id = LOWORD(w);
-    if (id == IDHELP) {
-      if (run && run->Params->lpfnMsgBoxCallback) run->Params->lpfnMsgBoxCallback(nullptr);
+    if (id == IDHELP && spec.Help) {
+      spec.Help(nullptr);
       return TRUE;
     }
-    if (id == IDCANCEL && run && !run->HasCancel) {
-      if (run->OnlyButton) EndDialog(h, run->OnlyButton);
-      return TRUE;  // no way out but the buttons
+    bool isButton = false;
+    for (auto& b : spec.Buttons) isButton |= b.Id == id;
+    if (id == IDCANCEL && !(isButton && HWND(l))) {
+      // Escape or the close box
+      if (spec.CancelId) EndDialog(h, spec.CancelId);
+      else if (spec.Buttons.size() == 1) EndDialog(h, spec.Buttons.front().Id);
+      return TRUE;
     }
-    EndDialog(h, id);
+    if (isButton) EndDialog(h, id);
     return TRUE;
   }
   return FALSE;
@@ -457,53 +478,35 @@ std::string GetMessageBoxButtonText(int id) {
   return it != ButtonTexts().end() ? it->second : DefaultButtonText(id);
 }
 
-int MessageBoxIndirectA(const MSGBOXPARAMSA* p) {
-  if (!p) return 0;
+int ShowMessageBox(const TMessageBoxSpec& spec) {
   RegisterControlClasses();
-  std::vector<int> ids;
-  switch (p->dwStyle & MB_TYPEMASK) {
-    case MB_OKCANCEL: ids = {IDOK, IDCANCEL}; break;
-    case MB_ABORTRETRYIGNORE: ids = {IDABORT, IDRETRY, IDIGNORE}; break;
-    case MB_YESNOCANCEL: ids = {IDYES, IDNO, IDCANCEL}; break;
-    case MB_YESNO: ids = {IDYES, IDNO}; break;
-    case MB_RETRYCANCEL: ids = {IDRETRY, IDCANCEL}; break;
-    default: ids = {IDOK}; break;
-  }
-  if (p->dwStyle & MB_HELP) ids.push_back(IDHELP);
-  uintptr_t icon = 0;
-  switch (p->dwStyle & MB_ICONMASK) {
-    case MB_ICONHAND: icon = IDI_HAND_; break;
-    case MB_ICONQUESTION: icon = IDI_QUESTION_; break;
-    case MB_ICONEXCLAMATION: icon = IDI_EXCLAMATION_; break;
-    case MB_ICONASTERISK: icon = IDI_ASTERISK_; break;
-  }
-  std::string text = p->lpszText ? p->lpszText : "";
+  if (spec.Buttons.empty()) return 0;
+  bool icon = (spec.Icon & MB_ICONMASK) != 0;
   // measure the text with the dialog font
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   RECT tr{0, 0, 420, 0};
-  DrawTextA(dc, text.empty() ? " " : text.c_str(), -1, &tr, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  DrawTextA(dc, spec.Text.empty() ? " " : spec.Text.c_str(), -1, &tr, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
   int maxBtnText = 0;
-  for (int id : ids) {
+  for (auto& b : spec.Buttons) {
     RECT br{0, 0, 0, 0};
-    std::string bt = GetMessageBoxButtonText(id);
-    DrawTextA(dc, bt.c_str(), -1, &br, DT_CALCRECT | DT_SINGLELINE);
+    DrawTextA(dc, b.Text.c_str(), -1, &br, DT_CALCRECT | DT_SINGLELINE);
     maxBtnText = std::max<int>(maxBtnText, br.right);
   }
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   const int margin = 12, bw = std::max(75, maxBtnText + 16), bh = 23, gap = 6;
+  int n = int(spec.Buttons.size());
   int textX = icon ? margin + 32 + 12 : margin;
   int textH = std::max<int>(tr.bottom, icon ? 32 : 0);
-  int buttonsW = int(ids.size()) * bw + int(ids.size() - 1) * gap;
-  int clientW = std::max(textX + int(tr.right) + margin, buttonsW + 2 * margin);
-  clientW = std::max(clientW, 180);
+  int buttonsW = n * bw + (n - 1) * gap;
+  int clientW = std::max({textX + int(tr.right) + margin, buttonsW + 2 * margin, 180});
   int clientH = margin + textH + margin + bh + margin;
 
   TDialogTemplate t;
-  t.Caption = p->lpszCaption ? p->lpszCaption : "Ошибка";
+  t.Caption = spec.Caption;
   t.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
-  if (p->dwStyle & (MB_TOPMOST | MB_SYSTEMMODAL)) t.ExStyle |= WS_EX_TOPMOST;
+  if (spec.TopMost) t.ExStyle |= WS_EX_TOPMOST;
   t.Width = clientW;
   t.Height = clientH;
   if (icon) {
@@ -518,7 +521,7 @@ int MessageBoxIndirectA(const MSGBOXPARAMSA* p) {
   }
   TDialogItem tx;
   tx.ClassName = "STATIC";
-  tx.Text = text;
+  tx.Text = spec.Text;
   tx.Id = IDC_MSGBOX_TEXT;
   tx.Style = WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
   tx.X = textX;
@@ -526,59 +529,49 @@ int MessageBoxIndirectA(const MSGBOXPARAMSA* p) {
   tx.Width = tr.right + 2;
   tx.Height = tr.bottom;
   t.Items.push_back(tx);
-  size_t defIndex = ((p->dwStyle & MB_DEFMASK) >> 8);
-  if (defIndex >= ids.size()) defIndex = 0;
+  int defId = spec.DefaultId ? spec.DefaultId : spec.Buttons.front().Id;
   int bx = (clientW - buttonsW) / 2;
-  for (size_t i = 0; i < ids.size(); ++i) {
+  for (int i = 0; i < n; ++i) {
     TDialogItem b;
     b.ClassName = "BUTTON";
-    b.Text = GetMessageBoxButtonText(ids[i]);
-    b.Id = ids[i];
-    b.Style = WS_VISIBLE | WS_TABSTOP | (i == defIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (i == 0 ? WS_GROUP : 0);
-    b.X = bx + int(i) * (bw + gap);
+    b.Text = spec.Buttons[size_t(i)].Text;
+    b.Id = spec.Buttons[size_t(i)].Id;
+    b.Style = WS_VISIBLE | WS_TABSTOP | (b.Id == defId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (i == 0 ? WS_GROUP : 0);
+    b.X = bx + i * (bw + gap);
     b.Y = clientH - margin - bh;
     b.Width = bw;
     b.Height = bh;
     t.Items.push_back(b);
   }
-  TBoxRun run{p, std::find(ids.begin(), ids.end(), IDCANCEL) != ids.end(), ids.size() == 1 ? ids[0] : 0};
-  // the default button takes the focus once the box is up
-  struct TFocusDefault {
-    static INT_PTR Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-      INT_PTR r = BoxProc(h, msg, w, l);
-      if (msg == WM_INITDIALOG) {
-        int defId = 0;
-        for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-          if (SendMessageA(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) defId = GetDlgCtrlID(c);
-        if (defId) {
-          SendMessageA(h, DM_SETDEFID, WPARAM(defId), 0);
-          SetFocus(GetDlgItem(h, defId));
-          if (TDialogState* s = g_state.Get(h)) s->SavedFocus = GetDlgItem(h, defId);
-          return FALSE;
-        }
-      }
-      return r;
-    }
-  };
-  MessageBeep(p->dwStyle & MB_ICONMASK);
-  // the icon is set once the window exists: through WM_INITDIALOG of the wrapper below
-  struct TWithIcon {
-    static INT_PTR Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-      if (msg == WM_INITDIALOG) {
-        auto* run = reinterpret_cast<TBoxRun*>(l);
-        uintptr_t ic = 0;
-        switch (run->Params->dwStyle & MB_ICONMASK) {
-          case MB_ICONHAND: ic = IDI_HAND_; break;
-          case MB_ICONQUESTION: ic = IDI_QUESTION_; break;
-          case MB_ICONEXCLAMATION: ic = IDI_EXCLAMATION_; break;
-          case MB_ICONASTERISK: ic = IDI_ASTERISK_; break;
-        }
-        if (ic) SendDlgItemMessageA(h, IDC_MSGBOX_ICON, STM_SETICON, WPARAM(ic), 0);
-      }
-      return TFocusDefault::Proc(h, msg, w, l);
-    }
-  };
-  return int(DialogBoxIndirectParamA(p->hInstance, t, p->hwndOwner, &TWithIcon::Proc, LPARAM(&run)));
+  TBoxRun run{&spec};
+  MessageBeep(spec.Icon & MB_ICONMASK);
+  return int(DialogBoxIndirectParamA(nullptr, t, spec.Owner, &BoxProc, LPARAM(&run)));
+}
+
+int MessageBoxIndirectA(const MSGBOXPARAMSA* p) {
+  if (!p) return 0;
+  std::vector<int> ids;
+  switch (p->dwStyle & MB_TYPEMASK) {
+    case MB_OKCANCEL: ids = {IDOK, IDCANCEL}; break;
+    case MB_ABORTRETRYIGNORE: ids = {IDABORT, IDRETRY, IDIGNORE}; break;
+    case MB_YESNOCANCEL: ids = {IDYES, IDNO, IDCANCEL}; break;
+    case MB_YESNO: ids = {IDYES, IDNO}; break;
+    case MB_RETRYCANCEL: ids = {IDRETRY, IDCANCEL}; break;
+    default: ids = {IDOK}; break;
+  }
+  if (p->dwStyle & MB_HELP) ids.push_back(IDHELP);
+  TMessageBoxSpec spec;
+  spec.Owner = p->hwndOwner;
+  spec.Text = p->lpszText ? p->lpszText : "";
+  spec.Caption = p->lpszCaption ? p->lpszCaption : "Ошибка";
+  spec.Icon = p->dwStyle & MB_ICONMASK;
+  for (int id : ids) spec.Buttons.push_back({id, GetMessageBoxButtonText(id)});
+  size_t defIndex = (p->dwStyle & MB_DEFMASK) >> 8;
+  spec.DefaultId = ids[defIndex < ids.size() ? defIndex : 0];
+  spec.CancelId = std::find(ids.begin(), ids.end(), IDCANCEL) != ids.end() ? IDCANCEL : 0;
+  spec.TopMost = (p->dwStyle & (MB_TOPMOST | MB_SYSTEMMODAL)) != 0;
+  spec.Help = p->lpfnMsgBoxCallback;
+  return ShowMessageBox(spec);
 }
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
