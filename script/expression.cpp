@@ -231,6 +231,8 @@ bool TscExpression::PushOperator(const std::string& Text) {
   bool StrCat = false;
   int Code = CodeOf(ScUpperCase(Text), StrCat);
   if (Code < 0) return false;
+  // Evaluation walks the tree recursively; its depth is kept well inside the stack.
+  if (++FOperators > 2000) throw Exception("Expression too complex");
   if (Code == opLeftBracket || Code == opUnMinus || Code == opNot) {
     auto* N = new TscOperatorNode(Code);
     PushOperand(N);

@@ -94,6 +94,7 @@ public:
   std::string CurrentPos;
 
 private:
+  int FOperators = 0;
   std::string TypeOf(TscExprNode* Node);
 };
 

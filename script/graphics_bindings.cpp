@@ -2,6 +2,7 @@
 // brushes, canvases, graphics, pictures and bitmaps.
 #include "classlib/graphics.h"
 #include "script/binding_helpers.h"
+#include "script/graphics_bindings.h"
 
 namespace {
 
@@ -141,4 +142,9 @@ TGraphicsModule::TGraphicsModule(TscScript* S) : TscRTTIModule(S) {
 
 }  // namespace
 
-std::unique_ptr<TscRTTIModule> ScCreateGraphicsModule(TscScript* Script) { return std::make_unique<TGraphicsModule>(Script); }
+void ScRegisterGraphicsBindings() {
+  static bool Done = false;
+  if (Done) return;
+  Done = true;
+  RTTIModuleList().push_back([](TscScript* S) -> std::unique_ptr<TscRTTIModule> { return std::make_unique<TGraphicsModule>(S); });
+}

@@ -71,6 +71,26 @@ std::string TscILParser::PosTextAfterBlanks(int P) {
   return R;
 }
 
+namespace {
+// Nesting of grammar elements while parsing; deeply nested source text is refused with an error
+// instead of exhausting the stack.
+constexpr int kMaxNesting = 1000;
+class ENestingError : public Exception {
+public:
+  using Exception::Exception;
+};
+struct TNesting {
+  int& Depth;
+  explicit TNesting(int& D) : Depth(D) {
+    if (++Depth > kMaxNesting) {
+      --Depth;
+      throw ENestingError("Program nested too deeply");
+    }
+  }
+  ~TNesting() { --Depth; }
+};
+}  // namespace
+
 bool TscILParser::Parse(const std::string& Text) {
   Lexer.SetSource(Text);
   FLines.clear();
@@ -98,7 +118,17 @@ bool TscILParser::Parse(const std::string& Text) {
   Lexer.SetPosition(Start);
   TscXMLItem* Top = GrammarRoot ? GrammarRoot->FindChild("program") : nullptr;
   if (!Top) throw Exception(SInvalidLanguage);
-  bool Ok = Interpret(Top);
+  bool Ok = false;
+  FDepth = 0;
+  try {
+    Ok = Interpret(Top);
+  } catch (const ENestingError& E) {
+    if (Program) {
+      Program->ErrorText = E.Message();
+      Program->ErrorPosition = Lexer.PositionText();
+    }
+    return false;
+  }
   bool Result = false;
   if (Ok && FErrorText.empty()) {
     std::string Xml = "<?xml version=\"1.0\"?><program>";
@@ -220,6 +250,7 @@ bool TscILParser::InterpretChildren(TscXMLItem* E) {
 }
 
 bool TscILParser::Interpret(TscXMLItem* E) {
+  TNesting Nest(FDepth);
   const int P0 = Lexer.Position;
   const size_t L0 = FLines.size();
   const bool IsRule = E->Parent() == GrammarRoot;

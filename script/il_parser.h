@@ -44,5 +44,6 @@ private:
   std::string FErrorText;
   std::string FErrorPos;
   bool FTermError = false;
+  int FDepth = 0;
   TscXMLItem* FErrors = nullptr;
 };

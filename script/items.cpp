@@ -113,7 +113,22 @@ struct TExecutingGuard {
 };
 }  // namespace
 
+namespace {
+// Script calls nest inside the interpreter's own calls; a runaway recursion is stopped with an
+// error long before it could exhaust the thread's stack.
+thread_local int GCallDepth = 0;
+constexpr int kMaxCallDepth = 600;
+struct TDepthGuard {
+  TDepthGuard() {
+    if (GCallDepth >= kMaxCallDepth) throw Exception("Stack overflow: procedure calls nested too deeply");
+    ++GCallDepth;
+  }
+  ~TDepthGuard() { --GCallDepth; }
+};
+}  // namespace
+
 TscValue TscProcVariable::FetchValue() {
+  TDepthGuard Depth;
   TExecutingGuard Guard{this, Executing};
   Executing = true;
   if (ResultVar) ResultVar->Value = ResultVar->Convert(TscValue());

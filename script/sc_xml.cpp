@@ -88,6 +88,12 @@ public:
 
   // True when the end of the parent's element list was met instead of an element.
   bool ReadTree(TscXMLItem* Item) {
+    // Elements nested deeper than any tree the engine writes are taken as a malformed file.
+    if (++FDepth > 3000) InvalidFormat();
+    struct TLeave {
+      int& D;
+      ~TLeave() { --D; }
+    } Leave{FDepth};
     if (!ReadTag(Item->Name, Item->Text)) {
       FLastTag.clear();
       return true;
@@ -114,6 +120,7 @@ public:
 private:
   const std::string& FData;
   size_t FPos = 0;
+  int FDepth = 0;
   std::string FLastTag;
 };
 

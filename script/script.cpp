@@ -11,15 +11,14 @@
 std::unique_ptr<TscRTTIModule> ScCreateSysFunctions(TscScript* Script);
 std::unique_ptr<TscRTTIModule> ScCreateIniModule(TscScript* Script);
 std::unique_ptr<TscRTTIModule> ScCreateClassesModule(TscScript* Script);
-std::unique_ptr<TscRTTIModule> ScCreateGraphicsModule(TscScript* Script);
 
 std::vector<TscModuleFactory>& RTTIModuleList() {
-  // The engine's own modules in their order: system library, INI files, class library,
-  // graphics. Hosts append theirs (forms and controls, report classes) before the first AddRTTI.
+  // The engine's own modules in their order: system library, INI files, class library. Hosts
+  // append theirs (graphics through ScRegisterGraphicsBindings, forms and controls, report
+  // classes) before the first AddRTTI.
   static std::vector<TscModuleFactory> List{[](TscScript* S) { return ScCreateSysFunctions(S); },
                                             [](TscScript* S) { return ScCreateIniModule(S); },
-                                            [](TscScript* S) { return ScCreateClassesModule(S); },
-                                            [](TscScript* S) { return ScCreateGraphicsModule(S); }};
+                                            [](TscScript* S) { return ScCreateClassesModule(S); }};
   return List;
 }
 

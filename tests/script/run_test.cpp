@@ -1,6 +1,7 @@
 // Running programs of the four languages, the system library and run-time errors.
 #include <gtest/gtest.h>
 
+#include "script/sc_xml.h"
 #include "script_host.h"
 
 TEST(ScriptRun, PasScriptProgram) {
@@ -396,4 +397,45 @@ TEST(ScriptRun, DefaultParametersAreFilledIn) {
   EXPECT_EQ(H.Run("PasScript", "function F(a, b: Integer; c: Integer = 7): Integer;\nbegin Result := a * 100 + b * 10 + c; end;\n"
                                "var i: Integer = 5;\nbegin Print(F(1, 2)); Print(F(1, 2, 3)); Print(i); end."),
             "127\n123\n5\n");
+}
+
+TEST(ScriptRun, RunawayNestingIsAnErrorNotACrash) {
+  TScriptHost H;
+  ASSERT_TRUE(H.Compile("PasScript", "function F(n: Integer): Integer; begin Result := F(n + 1); end;\nbegin Print(F(0)); end."));
+  try {
+    H.S.Execute();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& E) {
+    EXPECT_NE(E.Message().find("Stack overflow"), std::string::npos);
+  }
+  // Deep but finite recursion still works.
+  TScriptHost H1;
+  EXPECT_EQ(H1.Run("PasScript", "function G(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := 1 + G(n - 1); end;\n"
+                               "begin Print(G(300)); end."),
+            "300\n");
+
+  std::string Deep = "begin Print(" + std::string(3000, '(') + "1" + std::string(3000, ')') + "); end.";
+  TScriptHost H2;
+  EXPECT_FALSE(H2.Compile("PasScript", Deep));
+  EXPECT_EQ(H2.S.ErrorText, "Program nested too deeply");
+
+  TScriptHost H5;
+  EXPECT_EQ(H5.Run("PasScript", "begin Print(" + std::string(60, '(') + "7" + std::string(60, ')') + "); end."), "7\n");
+
+  std::string Long = "begin Print(1";
+  for (int I = 0; I < 3000; ++I) Long += " + 1";
+  Long += "); end.";
+  TScriptHost H3;
+  EXPECT_FALSE(H3.Compile("PasScript", Long));
+  EXPECT_EQ(H3.S.ErrorText, "Expression too complex");
+  std::string Fine = "begin Print(1";
+  for (int I = 0; I < 1000; ++I) Fine += " + 1";
+  TScriptHost H4;
+  EXPECT_EQ(H4.Run("PasScript", Fine + "); end."), "1001\n");
+
+  TscXMLDocument D;
+  EXPECT_THROW(D.LoadFromString("<?xml?>" + std::string(100000, '<') ), Exception);
+  std::string Nested = "<?xml?>";
+  for (int I = 0; I < 5000; ++I) Nested += "<a>";
+  EXPECT_THROW(D.LoadFromString(Nested), Exception);
 }
