@@ -114,6 +114,23 @@ TEST_F(IniFile, WritesUpdateInPlaceAndKeepEverythingElse) {
   EXPECT_DOUBLE_EQ(Ini.ReadFloat("Extra", "Ratio", 0), 0.25);
 }
 
+TEST_F(IniFile, DatesAndTimes) {
+  FormatSettings.DateSeparator = '.';
+  FormatSettings.ShortDateFormat = "dd.mm.yyyy";
+  TIniFile Ini(Path);
+  TDateTime D = EncodeDate(2024, 3, 5), T = EncodeTime(7, 8, 9, 0);
+  Ini.WriteDate("Motor", "Date", D);
+  Ini.WriteTime("Motor", "Time", T);
+  Ini.WriteDateTime("Motor", "Both", D + T);
+  Ini.WriteString("Motor", "Bad", "32.13.2024");
+  EXPECT_EQ(ReadAll(Path), "[Motor]\r\nDate=05.03.2024\r\nTime=07:08:09\r\nBoth=05.03.2024 07:08:09\r\nBad=32.13.2024\r\n");
+  EXPECT_DOUBLE_EQ(Ini.ReadDate("Motor", "Date", 0), D);
+  EXPECT_DOUBLE_EQ(Ini.ReadTime("Motor", "Time", 0), T);
+  EXPECT_DOUBLE_EQ(Ini.ReadDateTime("Motor", "Both", 0), D + T);
+  EXPECT_DOUBLE_EQ(Ini.ReadDate("Motor", "Bad", 1), 1);
+  EXPECT_DOUBLE_EQ(Ini.ReadDate("Motor", "Missing", 2), 2);
+}
+
 TEST_F(IniFile, EraseAndDelete) {
   WriteFixture();
   TIniFile Ini(Path);
