@@ -67,7 +67,9 @@ public:
   TComponentState ComponentState() const { return FComponentState; }
   void IncludeState(TComponentStateItem Item) { FComponentState.Include(Item); }
   void ExcludeState(TComponentStateItem Item) { FComponentState.Exclude(Item); }
-  // Marks this component and every owned one as being destroyed.
+  // Marks this component and every owned one as being destroyed. Components freed by their owner
+  // are marked before any destructor runs; a derived destructor that must know it for a
+  // component freed on its own calls Destroying() first.
   void Destroying();
 
   // Takes AComponent from its previous owner (if any) into this one; notifies opInsert.
