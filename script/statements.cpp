@@ -1,5 +1,10 @@
 #include "script/statements.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
 #include "classlib/sysutils.h"
 #include "script/script.h"
 
@@ -194,11 +199,13 @@ void TscTryStmt::Run() {
     try {
       RunList();
     } catch (const Exception& E) {
-      std::string ClassName = typeid(E).name();
-      // The demangled-free class name: strip the length prefix of the mangled form.
-      size_t K = 0;
-      while (K < ClassName.size() && ClassName[K] >= '0' && ClassName[K] <= '9') ++K;
-      ClassName = ClassName.substr(K);
+      // The exception's class name without namespaces ("EConvertError").
+      int Status = 0;
+      char* Demangled = abi::__cxa_demangle(typeid(E).name(), nullptr, nullptr, &Status);
+      std::string ClassName = Status == 0 && Demangled ? Demangled : typeid(E).name();
+      std::free(Demangled);
+      size_t Colon = ClassName.rfind("::");
+      if (Colon != std::string::npos) ClassName = ClassName.substr(Colon + 2);
       P->AssignVariable("ExceptionClassName", TscValue(ClassName));
       P->AssignVariable("ExceptionMessage", TscValue(E.Message()));
       Handler->RunList();

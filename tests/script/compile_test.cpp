@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "script/il_parser.h"
+#include "script/type_helpers.h"
 #include "script/script.h"
 #include "script/statements.h"
 #include "script_host.h"
@@ -213,4 +214,31 @@ TEST(ScriptCompile, EmptyMainBlockAndHiddenWithVariables) {
   ASSERT_TRUE(H.Compile("PasScript", "begin\n\nend."));
   EXPECT_EQ(H.S.MainBlock->Count(), 0);
   EXPECT_EQ(H.S.ErrorPosition, "");
+}
+
+TEST(ScriptCompile, DeclarationTextsAndTokens) {
+  TscScript S;
+  S.AddRTTI();
+  TscMethodHelper* M = S.AddMethod("function SUM(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant", nullptr);
+  ASSERT_EQ(M->ParamCount(), 3);
+  EXPECT_EQ(M->RequiredParamCount(), 1);
+  EXPECT_EQ(M->Param(1)->DefaultValue.AsInteger(), 0);
+  M = S.AddMethod("procedure P(var a, b: Integer; c, d: String = 'x')", nullptr);
+  ASSERT_EQ(M->ParamCount(), 4);
+  EXPECT_TRUE(M->Param(0)->IsVar && M->Param(1)->IsVar && !M->Param(2)->IsVar);
+  EXPECT_FALSE(M->Param(2)->Optional);  // only the last name of a group takes the default
+  EXPECT_TRUE(M->Param(3)->Optional);
+  M = S.AddMethod("macrofunction IIF(Expr: Boolean; TrueValue, FalseValue: Variant): Variant", nullptr);
+  EXPECT_TRUE(M->IsMacro);
+  EXPECT_EQ(M->Name, "IIF");
+
+  EXPECT_EQ(TokenToVariant("4000000000").Type(), varInt64);
+  EXPECT_EQ(TokenToVariant("12").Type(), varInteger);
+  EXPECT_EQ(TokenToVariant("$1F").AsInteger(), 31);
+  TFormatSettings Saved = FormatSettings;
+  FormatSettings.DecimalSeparator = ',';
+  EXPECT_DOUBLE_EQ(TokenToVariant("1.5").AsDouble(), 1.5);
+  FormatSettings = Saved;
+  EXPECT_EQ(TokenToVariant("'a'").AsString(), "a");
+  EXPECT_TRUE(TokenToVariant("").IsNull());
 }
