@@ -27,7 +27,10 @@ public:
   // While a batch is open, points wait in short per-curve buffers and reach the series in
   // blocks (the loader fills its curves inside update blocks, where nothing watches single
   // points); EndBatch hands over the rest.
-  void BeginBatch() { FBatching = true; }
+  void BeginBatch() {
+    FBuffered.fill(0);
+    FBatching = true;
+  }
   void EndBatch(const TLogCurves& Curves);
 
   // Last smoothed value of each curve (source unit for 4, 5, 6, 18, 19, chart unit otherwise).

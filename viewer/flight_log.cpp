@@ -83,6 +83,16 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
       s->BeginUpdate();
     }
   Filler.BeginBatch();
+  // However the walk ends, the waiting points reach the curves and their update blocks close.
+  struct TFinish {
+    TChartFiller& Filler;
+    const TLogCurves& Curves;
+    ~TFinish() {
+      Filler.EndBatch(Curves);
+      for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
+        if (TChartSeries* s = Curves[size_t(i)]) s->EndUpdate();
+    }
+  };
   // Fresh memory is zeroed by the system as it is first touched: let another core do that
   // for the store's records and the curves' arrays while this one decodes, a slice of each
   // block at a time in the order they fill.
@@ -113,44 +123,44 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
   } join{prefault};
 
   int32_t skipped = 0;
-  for (size_t p = 0; p < pages; ++p) {
-    const uint8_t* page = file.View + p * LogPageSize;
-    // Memory streams stall at every 4 KB boundary: ask for the page 64 pages ahead now.
-    if (p + 64 < pages)
-      for (int line = 0; line < LogPageSize; line += 64) __builtin_prefetch(page + 64 * LogPageSize + line);
-    if (p == 0) {
-      std::memcpy(FHeaderPage.data(), page, LogPageSize);
-      Identifier = uint32_t(page[6]) << 24 | uint32_t(page[7]) << 16 | uint32_t(page[8]) << 8 | page[9];
-      ConnectionLines.push_back("ID = " + LogIdentifierText(Identifier));
-      TLogModel model = lmNone;
-      if (Identifier == LogIdSelka)
-        model = lmSelka;
-      else if (Identifier == LogIdTarvo)
-        model = lmTarvo;
-      else if (Identifier == LogIdMorvin)
-        model = lmMorvin;
-      if (model == lmNone) {
-        result.Problems.push_back("Неизвестный идентификатор лога " + LogIdentifierText(Identifier) +
-                                  ": лог прочитан с текущими настройками отображения.");
-      } else {
-        if (OnModelIdentified) OnModelIdentified(model);
-        LogModel = model;
+  {
+    TFinish finish{Filler, Curves};
+    for (size_t p = 0; p < pages; ++p) {
+      const uint8_t* page = file.View + p * LogPageSize;
+      // Memory streams stall at every 4 KB boundary: ask for the page 64 pages ahead now.
+      if (p + 64 < pages)
+        for (int line = 0; line < LogPageSize; line += 64) __builtin_prefetch(page + 64 * LogPageSize + line);
+      if (p == 0) {
+        std::memcpy(FHeaderPage.data(), page, LogPageSize);
+        Identifier = uint32_t(page[6]) << 24 | uint32_t(page[7]) << 16 | uint32_t(page[8]) << 8 | page[9];
+        ConnectionLines.push_back("ID = " + LogIdentifierText(Identifier));
+        TLogModel model = lmNone;
+        if (Identifier == LogIdSelka)
+          model = lmSelka;
+        else if (Identifier == LogIdTarvo)
+          model = lmTarvo;
+        else if (Identifier == LogIdMorvin)
+          model = lmMorvin;
+        if (model == lmNone) {
+          result.Problems.push_back("Неизвестный идентификатор лога " + LogIdentifierText(Identifier) +
+                                    ": лог прочитан с текущими настройками отображения.");
+        } else {
+          if (OnModelIdentified) OnModelIdentified(model);
+          LogModel = model;
+        }
+        continue;
       }
-      continue;
+      if (page[0] != LogPageFull && page[0] != LogPageShort) {
+        // A page of another type holds no records: it takes no store index.
+        ++skipped;
+        continue;
+      }
+      if (!DecodePage(page, Curves, result)) break;
     }
-    if (page[0] != LogPageFull && page[0] != LogPageShort) {
-      // A page of another type holds no records: it takes no store index.
-      ++skipped;
-      continue;
-    }
-    if (!DecodePage(page, Curves, result)) break;
   }
   if (skipped > 0)
     result.Problems.push_back("Пропущено страниц неизвестного типа: " + std::to_string(skipped) + ".");
 
-  Filler.EndBatch(Curves);
-  for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
-    if (TChartSeries* s = Curves[size_t(i)]) s->EndUpdate();
   ConnectionLines.push_back("=================================");
   LogLoaded = true;
   return result;
