@@ -91,7 +91,8 @@ private:
 
   THidDeviceController* FController;
   std::unique_ptr<THidPnPInfo> FPnPInfo;
-  bool FPlugged = true, FClaimed = false, FEnumerating = false;
+  // Read by workers (through IsAccessible) while the UI thread changes them.
+  std::atomic<bool> FPlugged{true}, FClaimed{false}, FEnumerating{false};
   bool FHasReadWriteAccess = false;
   std::mutex FHandleLock;  // the general handle is used by workers and the UI thread
   HIDHANDLE FGeneral = nullptr;
