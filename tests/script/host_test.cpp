@@ -285,3 +285,33 @@ TEST(ScriptHost, OwnedComponentsResolveAsMembers) {
   H3.S.AddComponent(&W);
   EXPECT_EQ(H3.S.Find("Widget"), nullptr);
 }
+
+TEST(ScriptHost, ExpressionFunctionsCompiledInAChildScript) {
+  // The way a report evaluates bracketed expressions: one function per expression, compiled into
+  // a script whose parent is the report's script, evaluated by reading the function item.
+  TScriptHost Host;
+  Host.S.AddVariable("Total", "Integer", Variant(int32_t(40)));
+  TscScript Expr;
+  Expr.ParentScript = &Host.S;
+  struct TCase {
+    const char* Lang;
+    const char* Text;
+    const char* Name;
+  } Cases[] = {
+      {"PasScript", "function evlf0: Variant; begin Result := Total + 2 end; begin end.", "evlf0"},
+      {"CppScript", "Variant evlf1() { return Total + 2; } {}", "evlf1"},
+      {"BasScript", "function evlf2\r\nreturn Total + 2\r\nend function", "evlf2"},
+      {"JsScript", "function evlf3() { return Total + 2; }", "evlf3"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Lang);
+    Expr.SyntaxType = C.Lang;
+    Expr.SetText(C.Text);
+    ASSERT_TRUE(Expr.Compile()) << Expr.ErrorPosition << " " << Expr.ErrorText;
+    TscCustomVariable* F = Expr.Find(C.Name);
+    ASSERT_NE(F, nullptr);
+    EXPECT_EQ(F->FetchValue().AsInteger(), 42);
+  }
+  // Functions compiled earlier stay valid.
+  EXPECT_EQ(Expr.Find("EVLF0")->FetchValue().AsInteger(), 42);
+}
