@@ -353,3 +353,21 @@ TEST(FirmwareRequest, UpdateIsRefusedWithoutAFileOrWithTheOtherKindsFile) {
   Selka.CheckUpdateRequest(I, dkModem, Memo, Refusal);
   EXPECT_EQ(Memo[1], "FwID: AA551112   -1437265646");
 }
+
+TEST_F(FirmwareUpdateTest, RestoreThroughTheUsbBootloader) {
+  for (bool Ok : {true, false}) {
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(1);
+    Ctl->RestoreOk = Ok;
+    Bench->PlugBootloader(Ctl);
+    Settle();
+    TFirmwareUpdater U(TFirmwareWindow::Selka);
+    TFwRecorder R;
+    Worker([&] { U.RestoreFirmware(R.Callbacks()); return 0; });
+    EXPECT_EQ(R.Lines, (std::vector<std::string>{
+                           "--- СТАРТ ВОСТАНОВЛЕНИЯ ПРОШИВКИ! ---", "> Запрос статуса!",
+                           "Статус успешно получен!", "> Команда на востановление прошивки!",
+                           Ok ? "Прошивка успешно востановлена!" : "Ошибка востановления прошивки!"}));
+  }
+}
