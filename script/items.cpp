@@ -456,3 +456,34 @@ void TscStringHelper::StoreValue(const TscValue& V) {
   ScSetCharAt(S, Params[0]->Value.AsInt64(), V.AsString());
   if (ParentItem) ParentItem->StoreValue(TscValue(S));
 }
+
+void TscClassVariable::AddEvent(const std::string& AName, TscEventAdapterClass AdapterClass) {
+  Members.push_back(std::make_unique<TscEventHelper>(AName, ClassRef, std::move(AdapterClass)));
+}
+
+void TscEventHelper::StoreValue(const TscValue& V) {
+  TObject* Obj = ScObject(OwnerValue);
+  if (!Obj) throw Exception("Object required to set event " + Name);
+  std::string Text = V.AsString();
+  std::any Handler;
+  if (Text != "0") {
+    auto* Proc = CallerProgram ? dynamic_cast<TscProcVariable*>(CallerProgram->Find(Text)) : nullptr;
+    if (!Proc) throw Exception(SEventError);
+    std::unique_ptr<TscCustomEvent> Adapter = AdapterClass(Obj, Proc);
+    // An event passes a fixed number of arguments; a procedure wanting more would read garbage.
+    if (Proc->ParamCount() > Adapter->ArgumentCount()) throw Exception(SEventError);
+    Handler = Adapter->Handler();
+    TscCustomEvent* Raw = Adapter.release();
+    CallerProgram->AddEntry(std::string(), Raw);
+    Raw->RegisteredBy = RegisteredAsAdapter;
+  }
+  SetMethodProp(Obj, Name, Handler);
+}
+
+Variant TscCustomEvent::Call(std::vector<Variant>& Args) {
+  for (int I = 0; I < Proc->ParamCount() && size_t(I) < Args.size(); ++I) Proc->Param(I)->StoreValue(Args[size_t(I)]);
+  Variant R = Proc->FetchValue();
+  for (int I = 0; I < Proc->ParamCount() && size_t(I) < Args.size(); ++I)
+    if (Proc->Param(I)->IsVar) Args[size_t(I)] = Proc->Param(I)->Value;
+  return R;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Script items: every name a script can use (variables, constants, types, parameters,
 // procedures, host classes and their member helpers).
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -111,6 +112,39 @@ public:
   TscScript* CallerProgram = nullptr;
 };
 
+class TscProcVariable;
+
+// Binds a script procedure to a host event: an adapter is made per binding and its handler is
+// stored into the event property; when the host fires the event the adapter runs the procedure.
+class TscCustomEvent : public TscCustomVariable {
+public:
+  TscCustomEvent(TObject* AInstance, TscProcVariable* AProc)
+      : TscCustomVariable(std::string(), vkVariant, std::string()), Instance(AInstance), Proc(AProc) {}
+  // The value stored into the event property (a std::any holding the event's std::function).
+  virtual std::any Handler() = 0;
+  // How many arguments the event passes; a procedure with more parameters cannot be bound.
+  virtual int ArgumentCount() const = 0;
+  // Runs the procedure with Args; var parameters are copied back into Args.
+  Variant Call(std::vector<Variant>& Args);
+  TObject* Instance;
+  TscProcVariable* Proc;
+};
+using TscEventAdapterClass = std::function<std::unique_ptr<TscCustomEvent>(TObject* Instance, TscProcVariable* Proc)>;
+// Marks adapters in a name table: never the owner of a registration.
+constexpr uintptr_t RegisteredAsAdapter = 2;
+
+// A published event of a host class: reads as empty text; assigning a procedure's name binds it,
+// assigning "0" unbinds.
+class TscEventHelper : public TscCustomHelper {
+public:
+  TscEventHelper(const std::string& AName, const TscClassRef* AClass, TscEventAdapterClass AAdapter)
+      : TscCustomHelper(AName, vkString, std::string()), RegisteringClass(AClass), AdapterClass(std::move(AAdapter)) {}
+  TscValue FetchValue() override { return TscValue(std::string()); }
+  void StoreValue(const TscValue& V) override;
+  const TscClassRef* RegisteringClass;
+  TscEventAdapterClass AdapterClass;
+};
+
 class TscClassVariable : public TscCustomVariable {
 public:
   TscClassVariable(const TscClassRef* AClass, const std::string& AAncestor, TscScript* AScript);
@@ -131,6 +165,7 @@ public:
                                     TscMethodHandler Handler, bool AReadOnly = false);
   TscMethodHelper* AddDefaultProperty(const std::string& AName, const std::string& IndexTypes, const std::string& ADeclaredType,
                                       TscMethodHandler Handler, bool AReadOnly = false);
+  void AddEvent(const std::string& AName, TscEventAdapterClass AdapterClass);
   // A member naming an object owned by instances of this class (value fixed at registration).
   void AddComponent(const std::string& AName, const TscValue& Object, const std::string& ClassName);
 };

@@ -315,3 +315,57 @@ TEST(ScriptHost, ExpressionFunctionsCompiledInAChildScript) {
   // Functions compiled earlier stay valid.
   EXPECT_EQ(Expr.Find("EVLF0")->FetchValue().AsInteger(), 42);
 }
+
+namespace {
+
+class TTestButton : public TObject {
+public:
+  std::function<void(TObject*)> OnClick;
+  std::function<void(TObject*, int&)> OnKey;
+};
+
+const TClassRegistration RegButton([] {
+  DefineClass<TTestButton, TObject>("TTestButton").Event("OnClick", &TTestButton::OnClick);
+});
+
+// The shape of a notify-event adapter: Sender as the one argument.
+class TNotifyAdapter : public TscCustomEvent {
+public:
+  using TscCustomEvent::TscCustomEvent;
+  int ArgumentCount() const override { return 1; }
+  std::any Handler() override {
+    return std::function<void(TObject*)>([this](TObject* Sender) {
+      std::vector<Variant> Args{Variant(Sender)};
+      Call(Args);
+    });
+  }
+};
+
+}  // namespace
+
+TEST(ScriptHost, EventsBindScriptProcedures) {
+  TScriptHost H;
+  TscClassVariable* C = H.S.AddClass(ClassInfoOf<TTestButton>(), "TObject");
+  ASSERT_NE(C, nullptr);
+  C->AddEvent("OnClick", [](TObject* I, TscProcVariable* P) { return std::make_unique<TNotifyAdapter>(I, P); });
+  TTestButton B;
+  H.S.AddObject("Button", Variant(static_cast<TObject*>(&B)));
+  EXPECT_EQ(H.Run("PasScript",
+                  "procedure Clicked(Sender: Variant);\nbegin Print(Sender = Button); end;\n"
+                  "procedure TooMany(a, b: Variant);\nbegin end;\n"
+                  "var n: Integer;\n"
+                  "begin\n"
+                  "  Button.OnClick := 'Clicked';\n"
+                  "  Print(Button.OnClick = '');\n"
+                  "  try Button.OnClick := 'n'; except Print(ExceptionMessage); end;\n"
+                  "  try Button.OnClick := 'TooMany'; except Print(ExceptionMessage); end;\n"
+                  "end."),
+            "True\nEvent handler must be a procedure\nEvent handler must be a procedure\n");
+  ASSERT_TRUE(bool(B.OnClick));
+  B.OnClick(&B);
+  EXPECT_EQ(H.Out.substr(H.Out.rfind("procedure\n") + 10), "True\n");
+  H.S.ClearItems(12345);
+  H.Out.clear();
+  EXPECT_EQ(H.Run("PasScript", "begin Button.OnClick := '0'; end."), "");
+  EXPECT_FALSE(bool(B.OnClick));
+}
