@@ -40,6 +40,14 @@ std::string ItemTextOf(HWND h, UINT lenMsg, UINT textMsg, int i) {
   return s;
 }
 
+// Mouse messages reach the native window first (it presses, selects, drops down and
+// captures by itself), then the class library's mouse events.
+bool NativeMouse(TWinControl* C, TMessage& M) {
+  if (M.Msg < WM_MOUSEFIRST || M.Msg > WM_MBUTTONDBLCLK || M.Msg == WM_MOUSEWHEEL || !C->HandleAllocated()) return false;
+  C->DefaultHandler(M);
+  return true;
+}
+
 }  // namespace
 
 // ---- TButtonControl ----
@@ -47,11 +55,19 @@ std::string ItemTextOf(HWND h, UINT lenMsg, UINT textMsg, int i) {
 TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner) {
   RegisterStandardControls();
   FTabStop = true;
+  // the native button decides what a click is
+  FControlStyle = TControlStyle{csSetCaption, csDoubleClicks};
 }
 
 void TButtonControl::WndProc(TMessage& M) {
   if (M.Msg == CN_COMMAND && HIWORD(M.WParam) == BN_CLICKED) {
     Click();
+    return;
+  }
+  if (NativeMouse(this, M)) {
+    LRESULT r = M.Result;
+    TWinControl::WndProc(M);
+    M.Result = r;
     return;
   }
   TWinControl::WndProc(M);
@@ -199,6 +215,7 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
   FControlStyle = TControlStyle{csClickEvents, csSetCaption, csDoubleClicks, csFixedHeight};
 }
 
+
 void TCustomEdit::CreateParams(TCreateParams& P) {
   TWinControl::CreateParams(P);
   CreateSubClass(P, "EDIT");
@@ -218,7 +235,18 @@ void TCustomEdit::CreateWnd() {
   FCreatingWnd = false;
 }
 
+void TCustomEdit::DestroyWnd() {
+  if (HandleAllocated()) FText = GetText();
+  TWinControl::DestroyWnd();
+}
+
 void TCustomEdit::WndProc(TMessage& M) {
+  if (NativeMouse(this, M)) {
+    LRESULT r = M.Result;
+    TWinControl::WndProc(M);
+    M.Result = r;
+    return;
+  }
   switch (M.Msg) {
     case CN_COMMAND:
       if (HIWORD(M.WParam) == EN_CHANGE && !FCreatingWnd) Change();
@@ -434,8 +462,14 @@ TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
 
 void TCustomGroupBox::AdjustClientRect(TRect& R) {
   TCustomControl::AdjustClientRect(R);
-  Canvas()->Font()->Assign(Font());
-  int h = Canvas()->TextHeight("0");
+  // measured on a screen DC: alignment may ask before the box has a window
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, ToObj(Font()->Handle()));
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  int h = tm.tmHeight;
   R.Top += h;
   R.Left += 2;
   R.Right -= 2;
@@ -583,6 +617,7 @@ TCustomListBox::TCustomListBox(TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 121, 97);
   FTabStop = true;
   SetColor(clWindow);
+  FControlStyle = TControlStyle{csSetCaption, csDoubleClicks};
   FItems = std::make_unique<TListBoxStrings>(this);
   FSaved = std::make_unique<TStringList>();
   FCanvas = std::make_unique<TCanvas>();
@@ -710,6 +745,12 @@ void TCustomListBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState Stat
 }
 
 void TCustomListBox::WndProc(TMessage& M) {
+  if (NativeMouse(this, M)) {
+    LRESULT r = M.Result;
+    TWinControl::WndProc(M);
+    M.Result = r;
+    return;
+  }
   switch (M.Msg) {
     case CN_COMMAND:
       if (HIWORD(M.WParam) == LBN_SELCHANGE) {
@@ -755,6 +796,7 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 145, 21);
   FTabStop = true;
   SetColor(clWindow);
+  FControlStyle = TControlStyle{csSetCaption, csDoubleClicks, csFixedHeight};
   FItems = std::make_unique<TComboBoxStrings>(this);
   FSaved = std::make_unique<TStringList>();
   FCanvas = std::make_unique<TCanvas>();
@@ -884,6 +926,12 @@ void TCustomComboBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState Sta
 }
 
 void TCustomComboBox::WndProc(TMessage& M) {
+  if (NativeMouse(this, M)) {
+    LRESULT r = M.Result;
+    TWinControl::WndProc(M);
+    M.Result = r;
+    return;
+  }
   switch (M.Msg) {
     case CN_COMMAND:
       switch (HIWORD(M.WParam)) {
@@ -936,6 +984,7 @@ TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner) {
   RegisterStandardControls();
   SetBounds(0, 0, 121, GetSystemMetrics(SM_CYHSCROLL));
   FTabStop = true;
+  FControlStyle = TControlStyle{csFramed, csDoubleClicks};
 }
 
 void TScrollBar::CreateParams(TCreateParams& P) {
@@ -994,6 +1043,12 @@ void TScrollBar::SetPageSize(int V) {
 }
 
 void TScrollBar::WndProc(TMessage& M) {
+  if (NativeMouse(this, M)) {
+    LRESULT r = M.Result;
+    TWinControl::WndProc(M);
+    M.Result = r;
+    return;
+  }
   if (M.Msg == CN_HSCROLL || M.Msg == CN_VSCROLL) {
     int code = LOWORD(M.WParam);
     int pos = FPosition;

@@ -136,6 +136,7 @@ class TCustomEdit : public TWinControl {
  protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
+  void DestroyWnd() override;
   void WndProc(TMessage& Message) override;
   void DoEnter() override;
   virtual void Change();

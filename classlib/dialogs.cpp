@@ -1,0 +1,165 @@
+// Message dialogs and input boxes over the platform's message box and dialog windows.
+#include "classlib/dialogs.h"
+
+#include "platform/controls/controls.h"
+
+namespace {
+
+HWND OwnerWindow() {
+  HWND active = GetActiveWindow();
+  if (active) return active;
+  if (Application && Application->MainForm() && Application->MainForm()->HandleAllocated())
+    return Application->MainForm()->Handle();
+  return nullptr;
+}
+
+std::string AppTitle() {
+  if (Application && !Application->Title().empty()) return Application->Title();
+  return "Orvalin";
+}
+
+}  // namespace
+
+std::string MsgDlgButtonCaption(TMsgDlgBtn B) {
+  switch (B) {
+    case mbYes: return "&Да";
+    case mbNo: return "&Нет";
+    case mbOK: return "ОК";
+    case mbCancel: return "Отмена";
+    case mbAbort: return "&Прервать";
+    case mbRetry: return "П&овторить";
+    case mbIgnore: return "Пр&опустить";
+    case mbAll: return "&Все";
+    case mbNoToAll: return "Н&ет для всех";
+    case mbYesToAll: return "Д&а для всех";
+    case mbHelp: return "&Справка";
+  }
+  return std::string();
+}
+
+std::string MsgDlgTitle(TMsgDlgType T) {
+  switch (T) {
+    case mtWarning: return "Предупреждение";
+    case mtError: return "Ошибка";
+    case mtInformation: return "Информация";
+    case mtConfirmation: return "Подтверждение";
+    case mtCustom: break;
+  }
+  return AppTitle();
+}
+
+static int RunMessageDlg(const std::string& Msg, TMsgDlgType T, TMsgDlgButtons Buttons) {
+  static const int results[] = {mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrAll, mrNoToAll, mrYesToAll, IDHELP};
+  TMessageBoxSpec spec;
+  spec.Owner = OwnerWindow();
+  spec.Text = Msg;
+  spec.Caption = MsgDlgTitle(T);
+  switch (T) {
+    case mtWarning: spec.Icon = MB_ICONWARNING; break;
+    case mtError: spec.Icon = MB_ICONERROR; break;
+    case mtInformation: spec.Icon = MB_ICONINFORMATION; break;
+    case mtConfirmation: spec.Icon = MB_ICONQUESTION; break;
+    case mtCustom: break;
+  }
+  for (int i = 0; i <= int(mbHelp); ++i) {
+    auto b = TMsgDlgBtn(i);
+    if (Buttons.Contains(b)) spec.Buttons.push_back({results[i], MsgDlgButtonCaption(b)});
+  }
+  if (spec.Buttons.empty()) spec.Buttons.push_back({mrOk, MsgDlgButtonCaption(mbOK)});
+  // the default is the first of OK, Yes; otherwise the first button
+  for (int id : {mrOk, mrYes})
+    for (auto& b : spec.Buttons)
+      if (!spec.DefaultId && b.Id == id) spec.DefaultId = id;
+  spec.CancelId = Buttons.Contains(mbCancel) ? mrCancel : Buttons.Contains(mbNo) ? mrNo : 0;
+  return ShowMessageBox(spec);
+}
+
+void ShowMessage(const std::string& Msg) {
+  TMessageBoxSpec spec;
+  spec.Owner = OwnerWindow();
+  spec.Text = Msg;
+  spec.Caption = AppTitle();
+  spec.Buttons.push_back({mrOk, MsgDlgButtonCaption(mbOK)});
+  ShowMessageBox(spec);
+}
+
+int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int) {
+  return RunMessageDlg(Msg, DlgType, Buttons);
+}
+int MessageDlgPos(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int, int, int) {
+  return RunMessageDlg(Msg, DlgType, Buttons);
+}
+
+namespace {
+
+constexpr int kPromptId = 100, kEditId = 101;
+
+struct TQuery {
+  std::string* Value;
+  bool Ok = false;
+};
+
+INT_PTR QueryProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_INITDIALOG) {
+    SetPropA(h, "query", reinterpret_cast<HANDLE>(l));
+    auto* q = reinterpret_cast<TQuery*>(l);
+    SetDlgItemTextA(h, kEditId, q->Value->c_str());
+    HWND e = GetDlgItem(h, kEditId);
+    SetFocus(e);
+    SendMessageA(e, EM_SETSEL, 0, -1);
+    return FALSE;
+  }
+  if (msg == WM_COMMAND && HIWORD(w) == BN_CLICKED && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)) {
+    auto* q = reinterpret_cast<TQuery*>(GetPropA(h, "query"));
+    if (q && LOWORD(w) == IDOK) {
+      HWND e = GetDlgItem(h, kEditId);
+      int n = GetWindowTextLengthA(e);
+      std::string s(size_t(n) + 1, '\0');
+      s.resize(size_t(GetWindowTextA(e, s.data(), n + 1)));
+      *q->Value = s;
+      q->Ok = true;
+    }
+    RemovePropA(h, "query");
+    EndDialog(h, LOWORD(w));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
+  TDialogTemplate t;
+  t.Caption = Caption;
+  t.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+  t.Width = 300;
+  t.Height = 110;
+  auto item = [&](const char* cls, const std::string& text, int id, DWORD style, int x, int y, int w, int h, DWORD ex = 0) {
+    TDialogItem i;
+    i.ClassName = cls;
+    i.Text = text;
+    i.Id = id;
+    i.Style = WS_VISIBLE | style;
+    i.ExStyle = ex;
+    i.X = x;
+    i.Y = y;
+    i.Width = w;
+    i.Height = h;
+    t.Items.push_back(i);
+  };
+  item("STATIC", Prompt, kPromptId, SS_LEFT | SS_NOPREFIX, 12, 10, 276, 16);
+  item("EDIT", "", kEditId, WS_TABSTOP | ES_AUTOHSCROLL | WS_GROUP, 12, 30, 276, 22, WS_EX_CLIENTEDGE);
+  item("BUTTON", MsgDlgButtonCaption(mbOK), IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 132, 72, 75, 25);
+  item("BUTTON", MsgDlgButtonCaption(mbCancel), IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 213, 72, 75, 25);
+  std::string v = Value;
+  TQuery q{&v};
+  DialogBoxIndirectParamA(nullptr, t, OwnerWindow(), &QueryProc, LPARAM(&q));
+  if (q.Ok) Value = v;
+  return q.Ok;
+}
+
+std::string InputBox(const std::string& Caption, const std::string& Prompt, const std::string& Default) {
+  std::string v = Default;
+  InputQuery(Caption, Prompt, v);
+  return v;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Message dialogs and input boxes: ShowMessage, MessageDlg, InputBox and InputQuery.
+#include <string>
+
+#include "classlib/forms.h"
+#include "classlib/sets.h"
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+constexpr TMsgDlgType mtWarning = TMsgDlgType::mtWarning, mtError = TMsgDlgType::mtError,
+                      mtInformation = TMsgDlgType::mtInformation, mtConfirmation = TMsgDlgType::mtConfirmation,
+                      mtCustom = TMsgDlgType::mtCustom;
+enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+using TMsgDlgButtons = TSet<TMsgDlgBtn>;
+constexpr TMsgDlgBtn mbYes = TMsgDlgBtn::mbYes, mbNo = TMsgDlgBtn::mbNo, mbOK = TMsgDlgBtn::mbOK,
+                     mbCancel = TMsgDlgBtn::mbCancel, mbAbort = TMsgDlgBtn::mbAbort, mbRetry = TMsgDlgBtn::mbRetry,
+                     mbIgnore = TMsgDlgBtn::mbIgnore, mbAll = TMsgDlgBtn::mbAll, mbNoToAll = TMsgDlgBtn::mbNoToAll,
+                     mbYesToAll = TMsgDlgBtn::mbYesToAll, mbHelp = TMsgDlgBtn::mbHelp;
+inline const TMsgDlgButtons mbYesNo{mbYes, mbNo};
+inline const TMsgDlgButtons mbYesNoCancel{mbYes, mbNo, mbCancel};
+inline const TMsgDlgButtons mbOKCancel{mbOK, mbCancel};
+inline const TMsgDlgButtons mbAbortRetryIgnore{mbAbort, mbRetry, mbIgnore};
+
+// A modal box with the text and an OK button, titled with the application's title.
+void ShowMessage(const std::string& Msg);
+// A modal box with the type's icon and title and the buttons in their fixed order; returns the
+// modal result of the button pressed. Escape answers Cancel, or No when there is no Cancel.
+int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx = 0);
+int MessageDlgPos(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx, int X, int Y);
+// The button captions and dialog titles in use (Russian).
+std::string MsgDlgButtonCaption(TMsgDlgBtn Button);
+std::string MsgDlgTitle(TMsgDlgType DlgType);
+
+// A modal box asking for one line of text; false (and Value unchanged) when cancelled.
+bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value);
+// The text typed, or Default when cancelled.
+std::string InputBox(const std::string& Caption, const std::string& Prompt, const std::string& Default);

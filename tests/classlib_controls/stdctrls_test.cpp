@@ -1,0 +1,238 @@
+// The standard controls: what code writes and what the user does, and the events of each.
+#include "classlib/stdctrls.h"
+#include "platform/controls/controls.h"
+#include "tests/classlib_visual/visual_fixture.h"
+
+namespace {
+
+class StdCtrlsTest : public VisualTest {
+ protected:
+  TForm* Form = nullptr;
+  void SetUp() override {
+    VisualTest::SetUp();
+    Form = NewForm(420, 320);
+    Form->Show();
+    Pump();
+  }
+  template <class T>
+  T* Add(int X, int Y, int W = 0, int H = 0, TWinControl* Parent = nullptr) {
+    auto* c = new T(Form);
+    c->SetParent(Parent ? Parent : Form);
+    c->SetBounds(X, Y, W ? W : c->Width(), H ? H : c->Height());
+    return c;
+  }
+  static void Key(UINT Vk, const std::string& Text = std::string()) {
+    InjectKey(Vk, true, Text);
+    InjectKey(Vk, false);
+    Pump();
+  }
+};
+
+TEST_F(StdCtrlsTest, CheckBoxWriteRaisesChangedThenClick) {
+  auto* cb = Add<TCheckBox>(10, 10);
+  std::vector<std::string> seen;
+  TWndMethod old = cb->WindowProc;
+  cb->WindowProc = [&](TMessage& M) {
+    if (M.Msg == CM_CHANGED) seen.push_back("changed");
+    old(M);
+  };
+  cb->OnClick = [&](TObject*) { seen.push_back(cb->Checked() ? "click on" : "click off"); };
+  cb->SetChecked(true);
+  cb->SetChecked(true);  // no change, nothing raised
+  EXPECT_EQ(seen, (std::vector<std::string>{"changed", "click on"}));
+  EXPECT_EQ(SendMessageA(cb->Handle(), BM_GETCHECK, 0, 0), LRESULT(BST_CHECKED));
+  // the user's click toggles once and raises the same pair
+  seen.clear();
+  Click(At(cb, 5, 8));
+  Pump();
+  EXPECT_EQ(seen, (std::vector<std::string>{"changed", "click off"}));
+  cb->WindowProc = old;
+}
+
+TEST_F(StdCtrlsTest, CheckBoxStatesCycleWithAllowGrayed) {
+  auto* cb = Add<TCheckBox>(10, 10);
+  cb->SetAllowGrayed(true);
+  std::vector<TCheckBoxState> states;
+  for (int i = 0; i < 3; ++i) {
+    cb->Toggle();
+    states.push_back(cb->State());
+  }
+  EXPECT_EQ(states, (std::vector<TCheckBoxState>{cbGrayed, cbChecked, cbUnchecked}));
+}
+
+TEST_F(StdCtrlsTest, RadioButtonCheckedClearsItsSiblingsOnly) {
+  auto* box = Add<TGroupBox>(10, 10, 200, 120);
+  auto* a = Add<TRadioButton>(10, 20, 0, 0, box);
+  auto* b = Add<TRadioButton>(10, 40, 0, 0, box);
+  auto* other = Add<TRadioButton>(250, 20);  // another parent, another group
+  a->SetChecked(true);
+  other->SetChecked(true);
+  int clicks = 0;
+  b->OnClick = [&](TObject*) { ++clicks; };
+  b->SetChecked(true);
+  EXPECT_FALSE(a->Checked());
+  EXPECT_TRUE(b->Checked());
+  EXPECT_TRUE(other->Checked());
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(SendMessageA(a->Handle(), BM_GETCHECK, 0, 0), LRESULT(BST_UNCHECKED));
+  // a click on the other button of the box moves the check back
+  Click(At(a, 5, 8));
+  Pump();
+  EXPECT_TRUE(a->Checked());
+  EXPECT_FALSE(b->Checked());
+}
+
+TEST_F(StdCtrlsTest, EditChangesFromCodeAndTyping) {
+  auto* e = Add<TEdit>(10, 10, 200);
+  auto* m = Add<TMemo>(10, 40, 200, 100);
+  int editChanges = 0, memoChanges = 0;
+  e->OnChange = [&](TObject*) { ++editChanges; };
+  m->OnChange = [&](TObject*) { ++memoChanges; };
+  e->SetText("код");
+  m->SetText("строка");
+  EXPECT_EQ(editChanges, 1);
+  EXPECT_EQ(memoChanges, 0);  // a memo stays silent when code sets its text
+  // typed Cyrillic reaches Text unchanged, one change per character
+  e->SetText("");
+  editChanges = 0;
+  e->SetFocus();
+  Pump();
+  for (const char* ch : {"В", "ы", "с", "о", "т", "а", " ", "№", "1"}) Key('A', ch);
+  EXPECT_EQ(e->Text(), "Высота №1");
+  EXPECT_EQ(editChanges, 9);
+  // a KeyPress handler that clears the key swallows it
+  e->OnKeyPress = [](TObject*, char32_t& K) {
+    if (K == U'x') K = 0;
+  };
+  Key('X', "x");
+  Key('Y', "ы");
+  EXPECT_EQ(e->Text(), "Высота №1ы");
+}
+
+TEST_F(StdCtrlsTest, EditSelectionAndLimits) {
+  auto* e = Add<TEdit>(10, 10, 200);
+  e->SetText("Привет");
+  e->SetSelStart(2);  // bytes: after "П"
+  e->SetSelLength(4);  // "ри"
+  EXPECT_EQ(e->SelText(), "ри");
+  e->SetSelText("оз");
+  EXPECT_EQ(e->Text(), "Позвет");
+  e->SetMaxLength(4);
+  e->SelectAll();
+  e->SetSelText("абвг");
+  EXPECT_EQ(e->Text(), "аб");
+  e->SetCharCase(TEditCharCase::ecUpperCase);  // recreates the window: the text turns upper case
+  EXPECT_EQ(e->Text(), "АБ");
+  e->SetFocus();
+  Pump();
+  e->SelectAll();
+  Key('A', "ж");
+  EXPECT_EQ(e->Text(), "Ж");
+}
+
+TEST_F(StdCtrlsTest, MemoLinesReadAndWriteTheText) {
+  auto* m = Add<TMemo>(10, 10, 200, 100);
+  int changes = 0;
+  m->OnChange = [&](TObject*) { ++changes; };
+  m->Lines()->Add("первая");
+  m->Lines()->Add("вторая");
+  EXPECT_EQ(m->Lines()->Count(), 2);
+  EXPECT_EQ(m->Lines()->Strings(1), "вторая");
+  EXPECT_EQ(m->Text(), "первая\r\nвторая\r\n");
+  EXPECT_EQ(changes, 2);  // added lines are edits of the memo
+  m->Lines()->Insert(0, "нулевая");
+  m->Lines()->Delete(2);
+  EXPECT_EQ(m->Lines()->Text(), "нулевая\r\nпервая\r\n");
+  changes = 0;
+  m->Lines()->Clear();
+  EXPECT_EQ(m->Lines()->Count(), 0);
+  EXPECT_EQ(changes, 0);
+}
+
+TEST_F(StdCtrlsTest, ListBoxItemsSurviveTheWindowAndSelectionNotifies) {
+  auto* lb = new TListBox(Form);
+  lb->Items()->Add("один");
+  lb->Items()->Add("два");
+  lb->Items()->Add("три");
+  lb->SetItemIndex(1);
+  lb->SetParent(Form);
+  lb->SetBounds(10, 10, 150, 100);
+  EXPECT_EQ(lb->Items()->Count(), 3);
+  EXPECT_EQ(lb->ItemIndex(), 1);
+  int clicks = 0;
+  lb->OnClick = [&](TObject*) { ++clicks; };
+  lb->SetItemIndex(2);
+  EXPECT_EQ(clicks, 0);  // from code: silent
+  TRect r = lb->ItemRect(0);
+  Click(At(lb, 5, r.Top + 3));
+  Pump();
+  EXPECT_EQ(lb->ItemIndex(), 0);
+  EXPECT_EQ(clicks, 1);
+  lb->SetSorted(true);  // recreated, the items kept and sorted
+  EXPECT_EQ(lb->Items()->Strings(0), "два");
+  EXPECT_EQ(lb->Items()->Count(), 3);
+  lb->SetMultiSelect(true);
+  lb->SetSelected(0, true);
+  lb->SetSelected(2, true);
+  EXPECT_EQ(lb->SelCount(), 2);
+  EXPECT_THROW(lb->SetSelected(7, true), EListError);
+}
+
+TEST_F(StdCtrlsTest, ComboBoxSelectionEventsAndDropDown) {
+  auto* cb = Add<TComboBox>(10, 10, 160);
+  cb->SetStyle(TComboBoxStyle::csDropDownList);
+  for (const char* s : {"COM1", "COM2", "COM3"}) cb->Items()->Add(s);
+  std::vector<std::string> seen;
+  cb->OnChange = [&](TObject*) { seen.push_back("change " + cb->Text()); };
+  cb->OnDropDown = [&](TObject*) { seen.push_back("drop"); };
+  cb->OnCloseUp = [&](TObject*) { seen.push_back("close"); };
+  cb->SetItemIndex(1);
+  EXPECT_EQ(cb->Text(), "COM2");
+  EXPECT_TRUE(seen.empty());  // ItemIndex from code raises nothing
+  cb->SetFocus();
+  Pump();
+  Key(VK_DOWN);
+  EXPECT_EQ(seen, (std::vector<std::string>{"change COM3"}));
+  seen.clear();
+  Click(At(cb, 20, 8));
+  Pump();
+  EXPECT_TRUE(cb->DroppedDown());
+  Key(VK_UP);
+  Key(VK_RETURN);
+  EXPECT_FALSE(cb->DroppedDown());
+  EXPECT_EQ(seen, (std::vector<std::string>{"drop", "close", "change COM2"}));
+  EXPECT_EQ(cb->ItemIndex(), 1);
+  // Escape with the list open closes it and keeps the form (and the choice)
+  cb->SetDroppedDown(true);
+  Key(VK_ESCAPE);
+  EXPECT_FALSE(cb->DroppedDown());
+  EXPECT_EQ(cb->ItemIndex(), 1);
+}
+
+TEST_F(StdCtrlsTest, ButtonModalResultEndsShowModal) {
+  TForm* dlg = NewForm(200, 120);
+  auto* ok = new TButton(dlg);
+  ok->SetParent(dlg);
+  ok->SetCaption("ОК");
+  ok->SetModalResult(mrOk);
+  ok->SetBounds(20, 20, 75, 25);
+  // a press of Space on the focused button, queued before the modal loop runs
+  dlg->SetActiveControl(ok);
+  InjectKey(VK_SPACE, true);
+  InjectKey(VK_SPACE, false);
+  EXPECT_EQ(dlg->ShowModal(), mrOk);
+}
+
+TEST_F(StdCtrlsTest, ClassesAreRegisteredForLayouts) {
+  RegisterStandardControls();
+  for (const char* name : {"TButton", "TCheckBox", "TRadioButton", "TEdit", "TMemo", "TGroupBox", "TListBox",
+                           "TComboBox", "TScrollBar"})
+    EXPECT_NE(GetClass(name), nullptr) << name;
+  auto* e = Add<TEdit>(0, 0);
+  SetPropValue(e, "Text", Variant(std::string("значение")));
+  SetPropValue(e, "MaxLength", Variant(5));
+  EXPECT_EQ(e->Text(), "значение");
+  EXPECT_EQ(e->MaxLength(), 5);
+}
+
+}  // namespace
