@@ -1,5 +1,6 @@
 // Binding modules of the class library: objects, persistent objects, collections, lists,
 // string lists, components and the script XML document; and the INI-file classes.
+#include <algorithm>
 #include <memory>
 
 #include "classlib/collection.h"
@@ -10,11 +11,32 @@
 #include "classlib/typinfo.h"
 #include "script/binding_helpers.h"
 #include "script/sc_xml.h"
+#include "script/stream_objects.h"
 #include "script/script.h"
+
+TStream* ScStreamOf(const Variant& V) {
+  TObject* O = ScObject(V);
+  if (!O) return nullptr;
+  auto* S = dynamic_cast<TscStreamObject*>(O);
+  if (!S || !S->Stream) throw EInvalidCast("Invalid class typecast");
+  return S->Stream;
+}
 
 namespace {
 
 using namespace scbind;
+
+TStream& NeedStream(TscMethodHelper* M, int I) {
+  TStream* S = ScStreamOf(M->GetParamValue(I));
+  if (!S) throw Exception("Stream required");
+  return *S;
+}
+
+TStream& SelfStream(TObject* Obj) {
+  auto* S = Self<TscStreamObject>(Obj);
+  if (!S->Stream) throw Exception("Stream required");
+  return *S->Stream;
+}
 
 class TClassesModule : public TscRTTIModule {
 public:
@@ -111,12 +133,20 @@ TClassesModule::TClassesModule(TscScript* S) : TscRTTIModule(S) {
       Self<TStrings>(Obj)->LoadFromFile(ARG(0).AsString());
       return Variant();
     });
+    C->AddMethod("procedure LoadFromStream(Stream: TStream)", SC_METHOD {
+      Self<TStrings>(Obj)->LoadFromStream(NeedStream(M, 0));
+      return Variant();
+    });
     C->AddMethod("procedure SaveToFile(const FileName: string)", SC_METHOD {
       Self<TStrings>(Obj)->SaveToFile(ARG(0).AsString());
       return Variant();
     });
     C->AddMethod("procedure Move(CurIndex, NewIndex: Integer)", SC_METHOD {
       Self<TStrings>(Obj)->Move(ARG(0).AsInteger(), ARG(1).AsInteger());
+      return Variant();
+    });
+    C->AddMethod("procedure SaveToStream(Stream: TStream)", SC_METHOD {
+      Self<TStrings>(Obj)->SaveToStream(NeedStream(M, 0));
       return Variant();
     });
     C->AddProperty("CommaText", "string", SC_GET { return Variant(Self<TStrings>(Obj)->CommaText()); },
@@ -165,6 +195,58 @@ TClassesModule::TClassesModule(TscScript* S) : TscRTTIModule(S) {
                    SC_SET { Self<TStringList>(Obj)->Duplicates = TDuplicates(V.AsInteger()); });
     C->AddProperty("Sorted", "Boolean", SC_GET { return Variant(Self<TStringList>(Obj)->Sorted()); },
                    SC_SET { Self<TStringList>(Obj)->SetSorted(V.AsBoolean()); });
+  }
+  if ((C = S->AddClass(EnsureClass<TscStreamObject, TObject>("TStream"), "TObject"))) {
+    C->AddMethod("function Read(var Buffer: string; Count: Longint): Longint", SC_METHOD {
+      int32_t Count = std::max(0, ARG(1).AsInteger());
+      std::string Buf(size_t(Count), '\0');
+      int32_t N = SelfStream(Obj).Read(Buf.data(), Count);
+      Buf.resize(size_t(std::max(0, N)));
+      M->SetParamValue(0, Variant(Buf));
+      return Variant(N);
+    });
+    C->AddMethod("function Write(Buffer: string; Count: Longint): Longint", SC_METHOD {
+      // Never more bytes than the text has.
+      std::string Buf = ARG(0).AsString();
+      int32_t Count = std::clamp(ARG(1).AsInteger(), 0, int32_t(Buf.size()));
+      return Variant(SelfStream(Obj).Write(Buf.data(), Count));
+    });
+    C->AddMethod("function Seek(Offset: Longint; Origin: Word): Longint", SC_METHOD {
+      int O = ARG(1).AsInteger();
+      TSeekOrigin Origin = O == 1 ? TSeekOrigin::soCurrent : O == 2 ? TSeekOrigin::soEnd : TSeekOrigin::soBeginning;
+      return Variant(int32_t(SelfStream(Obj).Seek(ARG(0).AsInteger(), Origin)));
+    });
+    C->AddMethod("function CopyFrom(Source: TStream; Count: Longint): Longint",
+                 SC_METHOD { return Variant(int64_t(SelfStream(Obj).CopyFrom(NeedStream(M, 0), ARG(1).AsInteger()))); });
+    C->AddProperty("Position", "Longint", SC_GET { return Variant(int64_t(SelfStream(Obj).Position())); },
+                   SC_SET { SelfStream(Obj).SetPosition(V.AsInt64()); });
+    C->AddProperty("Size", "Longint", SC_GET { return Variant(int64_t(SelfStream(Obj).Size())); }, nullptr);
+  }
+  if ((C = S->AddClass(EnsureClass<TscFileStreamObject, TscStreamObject>("TFileStream"), "TStream")))
+    C->AddConstructor("constructor Create(Filename: String; Mode: Word)", SC_METHOD {
+      return ObjValue(new TscFileStreamObject(std::make_unique<TFileStream>(ARG(0).AsString(), uint16_t(ARG(1).AsInteger()))));
+    });
+  if ((C = S->AddClass(EnsureClass<TscMemoryStreamObject, TscStreamObject>("TMemoryStream"), "TStream"))) {
+    C->AddMethod("procedure Clear", SC_METHOD {
+      Self<TscMemoryStreamObject>(Obj)->Memory()->Clear();
+      return Variant();
+    });
+    C->AddMethod("procedure LoadFromStream(Stream: TStream)", SC_METHOD {
+      Self<TscMemoryStreamObject>(Obj)->Memory()->LoadFromStream(NeedStream(M, 0));
+      return Variant();
+    });
+    C->AddMethod("procedure LoadFromFile(Filename: String)", SC_METHOD {
+      Self<TscMemoryStreamObject>(Obj)->Memory()->LoadFromFile(ARG(0).AsString());
+      return Variant();
+    });
+    C->AddMethod("procedure SaveToStream(Stream: TStream)", SC_METHOD {
+      Self<TscMemoryStreamObject>(Obj)->Memory()->SaveToStream(NeedStream(M, 0));
+      return Variant();
+    });
+    C->AddMethod("procedure SaveToFile(Filename: String)", SC_METHOD {
+      Self<TscMemoryStreamObject>(Obj)->Memory()->SaveToFile(ARG(0).AsString());
+      return Variant();
+    });
   }
   if ((C = S->AddClass(ClassInfoOf<TComponent>(), "TPersistent"))) {
     C->AddConstructor("constructor Create(AOwner: TComponent)", SC_METHOD {
@@ -216,6 +298,14 @@ TClassesModule::TClassesModule(TscScript* S) : TscRTTIModule(S) {
   }
   if ((C = S->AddClass(EnsureClass<TscXMLDocument, TObject>("TscXMLDocument"), "TObject"))) {
     C->AddConstructor("constructor Create", SC_METHOD { return ObjValue(new TscXMLDocument()); });
+    C->AddMethod("procedure SaveToStream(Stream: TStream)", SC_METHOD {
+      Self<TscXMLDocument>(Obj)->SaveToStream(NeedStream(M, 0));
+      return Variant();
+    });
+    C->AddMethod("procedure LoadFromStream(Stream: TStream)", SC_METHOD {
+      Self<TscXMLDocument>(Obj)->LoadFromStream(NeedStream(M, 0));
+      return Variant();
+    });
     C->AddMethod("procedure SaveToFile(const FileName: String)", SC_METHOD {
       Self<TscXMLDocument>(Obj)->SaveToFile(ARG(0).AsString());
       return Variant();
@@ -277,6 +367,36 @@ TIniModule::TIniModule(TscScript* S) : TscRTTIModule(S) {
                SC_METHOD { return Variant::FromDate(Self<TCustomIniFile>(Obj)->ReadTime(ARG(0).AsString(), ARG(1).AsString(), ARG(2).AsDouble())); });
   C->AddMethod("procedure WriteTime(const Section, Name: String; Value: TDateTime);", SC_METHOD {
     Self<TCustomIniFile>(Obj)->WriteTime(ARG(0).AsString(), ARG(1).AsString(), ARG(2).AsDouble());
+    return Variant();
+  });
+  C->AddMethod("function ReadBinaryStream(const Section, Name: String; Value: TStream): Integer", SC_METHOD {
+    // Hexadecimal text, two digits per byte, as the class library writes binary values.
+    std::string Hex = Self<TCustomIniFile>(Obj)->ReadString(ARG(0).AsString(), ARG(1).AsString(), "");
+    TStream* Out = ScStreamOf(ARG(2));
+    std::string Bytes;
+    for (size_t I = 0; I + 1 < Hex.size(); I += 2) {
+      int V = 0;
+      for (char Ch : {Hex[I], Hex[I + 1]}) {
+        int D = (Ch >= '0' && Ch <= '9') ? Ch - '0' : (Ch >= 'A' && Ch <= 'F') ? Ch - 'A' + 10 : (Ch >= 'a' && Ch <= 'f') ? Ch - 'a' + 10 : -1;
+        if (D < 0) return Variant(int32_t(0));
+        V = V * 16 + D;
+      }
+      Bytes += char(V);
+    }
+    if (Out && !Bytes.empty()) Out->WriteBuffer(Bytes.data(), int32_t(Bytes.size()));
+    return Variant(int32_t(Bytes.size()));
+  });
+  C->AddMethod("procedure WriteBinaryStream(const Section, Name: String; Value: TStream)", SC_METHOD {
+    TStream& In = NeedStream(M, 2);
+    std::string Hex;
+    char Buf[4096];
+    static const char* Digits = "0123456789ABCDEF";
+    for (int32_t N; (N = In.Read(Buf, sizeof Buf)) > 0;)
+      for (int32_t I = 0; I < N; ++I) {
+        Hex += Digits[(static_cast<unsigned char>(Buf[I]) >> 4) & 15];
+        Hex += Digits[static_cast<unsigned char>(Buf[I]) & 15];
+      }
+    Self<TCustomIniFile>(Obj)->WriteString(ARG(0).AsString(), ARG(1).AsString(), Hex);
     return Variant();
   });
   C->AddMethod("function SectionExists(const Section: String): Boolean",
@@ -347,6 +467,28 @@ TIniModule::TIniModule(TscScript* S) : TscRTTIModule(S) {
       return Variant();
     });
   };
+  // The whole file as lines, to and from a stream.
+  auto AddStreams = [](TscClassVariable* K) {
+    K->AddMethod("procedure SaveIniFileToStream(oStream: TStream)", SC_METHOD {
+      TStream* Out = ScStreamOf(ARG(0));
+      if (!Obj || !Out) return Variant();
+      TStringList Lines;
+      if (auto* Mem = dynamic_cast<TMemIniFile*>(Obj)) Mem->GetStrings(Lines);
+      else if (auto* File = dynamic_cast<TIniFile*>(Obj)) Lines.LoadFromFile(File->FileName());
+      else return Variant();
+      Lines.SaveToStream(*Out);
+      return Variant();
+    });
+    K->AddMethod("procedure LoadIniFileFromStream(oStream: TStream)", SC_METHOD {
+      TStream* In = ScStreamOf(ARG(0));
+      if (!Obj || !In) return Variant();
+      TStringList Lines;
+      Lines.LoadFromStream(*In);
+      if (auto* Mem = dynamic_cast<TMemIniFile*>(Obj)) Mem->SetStrings(Lines);
+      else if (auto* File = dynamic_cast<TIniFile*>(Obj)) Lines.SaveToFile(File->FileName());
+      return Variant();
+    });
+  };
   if (TscClassVariable* K = S->AddClass(MemClass, "TCustomIniFile")) {
     K->AddConstructor("constructor Create(const FileName: String)", SC_METHOD { return ObjValue(new TMemIniFile(ARG(0).AsString())); });
     AddCommon(K);
@@ -362,8 +504,12 @@ TIniModule::TIniModule(TscScript* S) : TscRTTIModule(S) {
       if (TStrings* L = Arg<TStrings>(M, 0)) Self<TMemIniFile>(Obj)->SetStrings(*L);
       return Variant();
     });
+    AddStreams(K);
   }
-  if (TscClassVariable* K = S->AddClass(IniClass, "TCustomIniFile")) AddCommon(K);
+  if (TscClassVariable* K = S->AddClass(IniClass, "TCustomIniFile")) {
+    AddCommon(K);
+    AddStreams(K);
+  }
 }
 
 }  // namespace

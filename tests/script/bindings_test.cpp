@@ -115,3 +115,40 @@ TEST(ScriptBindings, ComponentsAndConstants) {
   TScriptHost H2;
   EXPECT_NE(H2.S.FindClass("TStringList"), H.S.FindClass("TStringList"));
 }
+
+TEST(ScriptBindings, Streams) {
+  TScriptHost H;
+  EXPECT_EQ(H.Run("PasScript",
+                  "var S: TMemoryStream; L: TStringList; buf: String; n: Integer; M: TMemIniFile; D: TscXMLDocument;\n"
+                  "begin\n"
+                  "  S := TMemoryStream.Create;\n"
+                  "  Print(S.Write('hello', 5));\n"
+                  "  S.Position := 1;\n"
+                  "  n := S.Read(buf, 100);\n"
+                  "  Print(IntToStr(n) + ' ' + buf + ' ' + IntToStr(S.Size));\n"
+                  "  S.Clear;\n"
+                  "  L := TStringList.Create;\n"
+                  "  L.Add('one'); L.Add('two');\n"
+                  "  L.SaveToStream(S);\n"
+                  "  S.Position := 0;\n"
+                  "  L.Clear;\n"
+                  "  L.LoadFromStream(S);\n"
+                  "  Print(L.CommaText);\n"
+                  "  S.Clear;\n"
+                  "  M := TMemIniFile.Create('');\n"
+                  "  M.WriteString('A', 'k', 'v');\n"
+                  "  M.SaveIniFileToStream(S);\n"
+                  "  S.Position := 0;\n"
+                  "  S.Read(buf, 100);\n"
+                  "  Print(Pos('k=v', buf) > 0);\n"
+                  "  S.Clear;\n"
+                  "  D := TscXMLDocument.Create;\n"
+                  "  D.Root.Name := 'r';\n"
+                  "  D.SaveToStream(S);\n"
+                  "  S.Position := 0;\n"
+                  "  S.Read(buf, 100);\n"
+                  "  Print(buf);\n"
+                  "  D.Free; M.Free; L.Free; S.Free;\n"
+                  "end."),
+            "5\n4 ello 5\none,two\nTrue\n<?xml version=\"1.0\"?><r/>\n");
+}
