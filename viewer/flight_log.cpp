@@ -1,17 +1,31 @@
 #include "viewer/flight_log.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <thread>
 #include <cstdio>
 #include <cstring>
 
 #include "chart/large_block.h"
+#include "classlib/streams.h"
 #include "controller/file_helpers.h"
-#include "platform/core/errors.h"
 
 
+
+namespace {
+
+// Reads up to Count whole pages; returns how many pages arrived.
+size_t ReadPages(TStream& File, uint8_t* Buffer, size_t Count) {
+  size_t got = 0;
+  const size_t want = Count * LogPageSize;
+  while (got < want) {
+    const int32_t n = File.Read(Buffer + got, int32_t(want - got));
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  return got / LogPageSize;
+}
+
+}  // namespace
 
 std::string LogIdentifierText(uint32_t Identifier) {
   char text[16];
@@ -32,45 +46,29 @@ void TFlightLog::ResetForLoad() {
 
 TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& Curves) {
   TLogLoadResult result;
-  TFileMapping file = MapFileReadOnly(Path);
-  // An empty file cannot be mapped; it is read as a log without pages.
-  if (!file.View && file.Error != ERROR_FILE_INVALID) {
-    result.Problems.push_back("Не удалось открыть файл лога \"" + Path + "\": " + SystemErrorText(file.Error));
-    ReleaseFileMapping(file);
+  std::unique_ptr<TFileStream> file;
+  int64_t fileSize = 0;
+  try {
+    file = std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyNone);
+    fileSize = file->Size();
+  } catch (const Exception& e) {
+    result.Problems.push_back("Не удалось открыть файл лога \"" + Path + "\": " + e.Message());
     return result;
   }
-  // The pages are read once from start to end: map them all in one go rather than one
-  // fault per page (older kernels ignore the request).
-  if (file.View) {
-    void* view = const_cast<uint8_t*>(file.View);
-    ::madvise(view, size_t(file.Length), MADV_SEQUENTIAL);
-#ifndef MADV_POPULATE_READ
-#define MADV_POPULATE_READ 22
-#endif
-    ::madvise(view, size_t(file.Length), MADV_POPULATE_READ);
-  }
-  // The mapping goes whatever happens below.
-  struct TRelease {
-    TFileMapping& Mapping;
-    ~TRelease() { ReleaseFileMapping(Mapping); }
-  } release{file};
   result.Loaded = true;
   ResetForLoad();
   FileNamePart = ExtractNamePart(Path);
-  const uint64_t fileSize = uint64_t(GetFileSizeByName(Path));
   for (int32_t i = 0; i < 30; ++i)
     if (Curves[size_t(i)]) Curves[size_t(i)]->ClearPoints();
   SampleIndex = 1;
 
-  // Pages are counted from what the view covers, never from the file size.
-  const size_t pages = size_t(file.Length / LogPageSize);
-  if (file.Length == 0)
+  // Only whole pages are read; the count is what the file holds now.
+  const size_t pages = size_t(fileSize / LogPageSize);
+  if (fileSize == 0)
     result.Problems.push_back("Файл лога пуст.");
   else if (pages < 2)
     result.Problems.push_back("В файле лога нет страниц с данными.");
-  if (fileSize > file.Length)
-    result.Problems.push_back("Файл лога слишком велик: прочитаны первые " + std::to_string(file.Length) + " байт.");
-  else if (file.Length % LogPageSize != 0)
+  if (fileSize % LogPageSize != 0)
     result.Problems.push_back("Размер файла лога не кратен 256 байтам: неполная последняя страница не прочитана.");
 
   // Every data page makes at least five points: size the growing lists for that at once
@@ -125,11 +123,22 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
   int32_t skipped = 0;
   {
     TFinish finish{Filler, Curves};
+    // The file is read a block of pages at a time into one reused buffer: no copy of the
+    // whole file is made, and nothing is read beyond what the file holds.
+    FReadBuffer.resize(ReadBlockPages * LogPageSize);
+    size_t inBuffer = 0, used = 0;
     for (size_t p = 0; p < pages; ++p) {
-      const uint8_t* page = file.View + p * LogPageSize;
-      // Memory streams stall at every 4 KB boundary: ask for the page 64 pages ahead now.
-      if (p + 64 < pages)
-        for (int line = 0; line < LogPageSize; line += 64) __builtin_prefetch(page + 64 * LogPageSize + line);
+      if (used == inBuffer) {
+        inBuffer = ReadPages(*file, FReadBuffer.data(), std::min<size_t>(ReadBlockPages, pages - p));
+        used = 0;
+        if (inBuffer == 0) {
+          result.Problems.push_back("Файл лога прочитан не полностью: " + std::to_string(p) + " страниц из " +
+                                    std::to_string(pages) + ".");
+          break;
+        }
+      }
+      const uint8_t* page = FReadBuffer.data() + used * LogPageSize;
+      ++used;
       if (p == 0) {
         std::memcpy(FHeaderPage.data(), page, LogPageSize);
         Identifier = uint32_t(page[6]) << 24 | uint32_t(page[7]) << 16 | uint32_t(page[8]) << 8 | page[9];

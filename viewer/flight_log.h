@@ -66,6 +66,8 @@ private:
   bool DecodePage(const uint8_t* Page, const TLogCurves& Curves, TLogLoadResult& Result);
 
   std::array<uint8_t, LogPageSize> FHeaderPage{};
+  static constexpr size_t ReadBlockPages = 4096;  // 1 MB
+  std::vector<uint8_t> FReadBuffer;
 };
 
 // Identifier as 8 upper-case hex digits.
