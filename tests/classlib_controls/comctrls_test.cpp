@@ -1,0 +1,95 @@
+// Radio groups, progress bars and up-down buttons.
+#include "classlib/comctrls.h"
+#include "classlib/radiogroup.h"
+#include "platform/controls/controls.h"
+#include "tests/classlib_visual/visual_fixture.h"
+
+namespace {
+
+class ComCtrlsTest : public VisualTest {
+ protected:
+  TForm* Form = nullptr;
+  void SetUp() override {
+    VisualTest::SetUp();
+    Form = NewForm(420, 320);
+    Form->Show();
+    Pump();
+  }
+};
+
+TEST_F(ComCtrlsTest, RadioGroupFollowsItemsAndReportsTheChoice) {
+  auto* g = new TRadioGroup(Form);
+  g->SetParent(Form);
+  g->SetBounds(10, 10, 200, 100);
+  std::vector<int> clicks;
+  g->OnClick = [&](TObject*) { clicks.push_back(g->ItemIndex()); };
+  g->Items()->Add("Метры");
+  g->Items()->Add("Футы");
+  g->Items()->Add("Мили");
+  ASSERT_EQ(g->ButtonCount(), 3);
+  EXPECT_EQ(g->Buttons(1)->Caption(), "Футы");
+  g->SetItemIndex(1);
+  EXPECT_TRUE(g->Buttons(1)->Checked());
+  Click(At(g->Buttons(2), 5, 5));
+  Pump();
+  EXPECT_EQ(g->ItemIndex(), 2);
+  EXPECT_FALSE(g->Buttons(1)->Checked());
+  EXPECT_EQ(clicks, (std::vector<int>{1, 2}));
+  // fewer items drop the extra buttons and a choice beyond them
+  g->Items()->Delete(2);
+  EXPECT_EQ(g->ButtonCount(), 2);
+  EXPECT_EQ(g->ItemIndex(), -1);
+  g->SetColumns(2);
+  EXPECT_GT(g->Buttons(1)->Left(), g->Buttons(0)->Left());
+  EXPECT_EQ(g->Buttons(1)->Top(), g->Buttons(0)->Top());
+}
+
+TEST_F(ComCtrlsTest, ProgressBarKeepsItsPositionInRange) {
+  auto* p = new TProgressBar(Form);
+  p->SetMax(105);
+  p->SetPosition(200);  // before the window: clamped and kept
+  p->SetParent(Form);
+  p->SetBounds(10, 10, 200, 16);
+  EXPECT_EQ(p->Position(), 105);
+  EXPECT_EQ(SendMessageA(p->Handle(), PBM_GETPOS, 0, 0), 105);
+  p->SetPosition(-5);
+  EXPECT_EQ(p->Position(), 0);
+  p->SetStep(40);
+  p->StepIt();
+  p->StepIt();
+  p->StepIt();  // 120 wraps round past the end
+  EXPECT_EQ(p->Position(), 15);
+}
+
+TEST_F(ComCtrlsTest, UpDownChangingExCarriesTheDirectionAndMayRefuse) {
+  auto* u = new TUpDown(Form);
+  u->SetParent(Form);
+  u->SetBounds(10, 10, 17, 30);
+  u->SetMin(0);
+  u->SetMax(10);
+  u->SetPosition(5);
+  std::vector<std::pair<int, TUpDownDirection>> asked;
+  bool refuse = false;
+  u->OnChangingEx = [&](TObject*, bool& Allow, int NewValue, TUpDownDirection Dir) {
+    asked.push_back({NewValue, Dir});
+    Allow = !refuse;
+  };
+  Click(At(u, 8, 4));  // upper half: up
+  Pump();
+  Click(At(u, 8, 26));  // lower half: down
+  Pump();
+  refuse = true;
+  Click(At(u, 8, 26));
+  Pump();
+  EXPECT_EQ(asked, (std::vector<std::pair<int, TUpDownDirection>>{
+                       {6, TUpDownDirection::updUp}, {5, TUpDownDirection::updDown}, {4, TUpDownDirection::updDown}}));
+  EXPECT_EQ(u->Position(), 5);  // the refused step left it alone
+}
+
+TEST_F(ComCtrlsTest, ClassesAreRegistered) {
+  RegisterCommonControls();
+  RegisterRadioGroup();
+  for (const char* name : {"TProgressBar", "TUpDown", "TRadioGroup"}) EXPECT_NE(GetClass(name), nullptr) << name;
+}
+
+}  // namespace
