@@ -62,7 +62,7 @@ std::string MapCase(const std::string& S, bool Up) {
 std::string ScUpperCase(const std::string& S) { return MapCase(S, true); }
 std::string ScLowerCase(const std::string& S) { return MapCase(S, false); }
 
-TscScript::TscScript() : MainBlock(std::make_unique<TscStatement>(this, std::string(), std::string())) {}
+TscScript::TscScript(TComponent* AOwner) : TComponent(AOwner), MainBlock(std::make_unique<TscStatement>(this, std::string(), std::string())) {}
 
 TscScript::~TscScript() {
   Clear();
@@ -77,27 +77,14 @@ TscScript::~TscScript() {
 std::string TscScript::Text() const {
   // Every line ends with CR LF, the last one included, as a string list's text does.
   std::string R;
-  for (const std::string& L : Lines) {
-    R += L;
+  for (int I = 0; I < Lines.Count(); ++I) {
+    R += Lines.Strings(I);
     R += "\r\n";
   }
   return R;
 }
 
-void TscScript::SetText(const std::string& S) {
-  Lines.clear();
-  size_t Start = 0;
-  while (Start <= S.size()) {
-    size_t E = S.find_first_of("\r\n", Start);
-    if (E == std::string::npos) {
-      if (Start < S.size()) Lines.push_back(S.substr(Start));
-      break;
-    }
-    Lines.push_back(S.substr(Start, E - Start));
-    if (S[E] == '\r' && E + 1 < S.size() && S[E + 1] == '\n') ++E;
-    Start = E + 1;
-  }
-}
+void TscScript::SetText(const std::string& S) { Lines.SetText(S); }
 
 size_t TscScript::LowerBound(const std::string& Key) const {
   auto It = std::lower_bound(FNames.begin(), FNames.end(), Key, [](const TEntry& E, const std::string& K) { return E.Key < K; });

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/persistent.h"
+#include "classlib/strings.h"
 #include "script/items.h"
 #include "script/value.h"
 
@@ -34,10 +36,10 @@ using TscRunLineEvent = std::function<void(TscScript* Sender, const std::string&
 std::string ScUpperCase(const std::string& S);
 std::string ScLowerCase(const std::string& S);
 
-class TscScript {
+class TscScript : public TComponent {
 public:
-  TscScript();
-  ~TscScript();
+  explicit TscScript(TComponent* AOwner = nullptr);
+  ~TscScript() override;
   TscScript(const TscScript&) = delete;
   TscScript& operator=(const TscScript&) = delete;
 
@@ -51,7 +53,7 @@ public:
   bool ExtendedIdentifiers = false;
   bool Running = false;
   bool IsMainProgram = false;
-  std::vector<std::string> Lines;
+  TStringList Lines;
   TscGetUnitEvent OnGetILUnit;
   TscGetUnitEvent OnGetUnit;
   TscRunLineEvent OnRunLine;
@@ -65,7 +67,7 @@ public:
   std::map<std::string, std::set<int>> CodeLines;
   std::vector<std::string> UnitFolders{std::string()};
 
-  // The program text as one string (lines joined by CR LF) and back.
+  // The program text as one string (every line ended by CR LF) and back.
   std::string Text() const;
   void SetText(const std::string& S);
 
