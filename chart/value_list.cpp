@@ -32,10 +32,12 @@ void TChartValueList::ReplaceArray(int32_t NewCapacity) {
   FArrayCapacity = NewCapacity;
 }
 
-void TChartValueList::Assign(const TChartValueList& Source) {
-  Order = Source.Order;
-  FDateTime = Source.FDateTime;
-  FValueSource = Source.FValueSource;
+void TChartValueList::Assign(TPersistent* Source) {
+  const auto* other = dynamic_cast<const TChartValueList*>(Source);
+  if (!other) return;
+  Order = other->Order;
+  FDateTime = other->FDateTime;
+  FValueSource = other->FValueSource;
 }
 
 int32_t TChartValueList::AddValue(double Value) {

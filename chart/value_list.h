@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "classlib/persistent.h"
+
 class TChartSeries;
 
 enum TChartListOrder { loNone, loAscending, loDescending };
@@ -17,15 +19,14 @@ inline constexpr int32_t ValueListGrowStep = 1000;
 // Emptying a list keeps an array at least this large for the next filling.
 inline constexpr size_t SpareArrayBytes = size_t(4) << 20;
 
-class TChartValueList {
+class TChartValueList : public TPersistent {
 public:
   TChartValueList(TChartSeries* OwnerSeries, const std::string& Name);
-  virtual ~TChartValueList();
-  TChartValueList(const TChartValueList&) = delete;
-  TChartValueList& operator=(const TChartValueList&) = delete;
+  ~TChartValueList() override;
 
-  // Copies Order, DateTime and ValueSource (not the values).
-  virtual void Assign(const TChartValueList& Source);
+  // From another value list: copies Order, DateTime and ValueSource (not the values);
+  // from anything else nothing happens.
+  void Assign(TPersistent* Source) override;
 
   virtual int32_t AddValue(double Value);
   virtual void EmptyValues();

@@ -141,6 +141,24 @@ TEST(ValueList, RotateAndExchange) {
   EXPECT_EQ(list.CompareValues(1, 1), 0);
 }
 
+TEST(ValueList, AssignCopiesSettingsNotValues) {
+  TChartValueList source(nullptr, "X"), target(nullptr, "Y");
+  source.Order = loDescending;
+  source.SetDateTime(true);
+  source.SetValueSource("Time");
+  source.AddValue(3);
+  target.Order = loNone;
+  target.Assign(&source);
+  EXPECT_EQ(target.Order, loDescending);
+  EXPECT_TRUE(target.DateTime());
+  EXPECT_EQ(target.ValueSource(), "Time");
+  EXPECT_EQ(target.Count(), 0);
+  EXPECT_EQ(target.Name, "Y");
+  TPersistent other;
+  target.Assign(&other);  // not a value list: nothing happens
+  EXPECT_EQ(target.Order, loDescending);
+}
+
 TEST(LabelsList, StaysEmptyUntilFirstLabelThenPads) {
   TLabelsList labels;
   labels.InsertLabel(0, "");
