@@ -107,6 +107,22 @@ TEST_F(LinkTest, FeatureExchangeMatchesTheCommandAndIgnoresStaleReplies) {
   EXPECT_FALSE(WaitReply(7, 100));
 }
 
+TEST_F(LinkTest, StaleReplyOfAnotherCommandIsNotTaken) {
+  SetLinkTimeScale(0.1);
+  auto Modem = Bench->PlugModem();
+  Settle();
+  Modem->StaleReplies = true;
+  TExchangeLock L(ExchangeMutex());
+  Request(3, 3, 18, 8, 1);
+  SendRequest();
+  ASSERT_TRUE(WaitReply(8, 200));
+  Modem->TarvoPowered = false;  // the ping's reply stays in the device
+  Request(3, 42, 18, 1, 1);
+  SendRequest();
+  EXPECT_FALSE(WaitReply(1, 200));
+  EXPECT_EQ(ReplyBuffer[3], 8);
+}
+
 TEST_F(LinkTest, DelayedFeatureReplyIsAwaited) {
   auto Modem = Bench->PlugModem();
   Settle();

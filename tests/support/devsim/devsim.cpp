@@ -83,10 +83,12 @@ bool TSimDevice::OnSetFeature(const uint8_t* Buffer, size_t Length) {
   bool Has;
   {
     std::lock_guard<std::mutex> G(FLock);
-    FReply.assign(FReply.size(), 0);  // a new request makes the last reply stale
-    FReply[3] = NoCommand;
-    FEraseRunning = false;
     Has = Answer(Buffer, Reply);
+    if (!StaleReplies || Has) {
+      FReply.assign(FReply.size(), 0);  // a new request makes the last reply stale
+      FReply[3] = NoCommand;
+      FEraseRunning = false;
+    }
     if (Has) {
       FReply = Reply;
       FReadyAt = Clock::now() + std::chrono::milliseconds(ReplyDelayMs.load());

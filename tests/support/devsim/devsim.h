@@ -75,6 +75,9 @@ public:
   std::shared_ptr<TSimController> Controller() const { return FController; }
   // Modem only: is the Tarvo behind it powered?
   std::atomic<bool> TarvoPowered{true};
+  // When set, a request that gets no answer leaves the previous reply readable (a device
+  // that does not invalidate its feature report).
+  std::atomic<bool> StaleReplies{false};
   // Milliseconds before a reply becomes visible.
   std::atomic<int> ReplyDelayMs{0};
   // Modem set-up requests seen (address, channel).
