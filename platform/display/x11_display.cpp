@@ -442,9 +442,9 @@ void TX11Display::ProcessEvents() {
         POINT p{e.xbutton.x_root, e.xbutton.y_root};
         bool down = e.type == ButtonPress;
         switch (e.xbutton.button) {
-          case Button1: InjectMouseButton(p, TMouseButton::Left, down); break;
-          case Button2: InjectMouseButton(p, TMouseButton::Middle, down); break;
-          case Button3: InjectMouseButton(p, TMouseButton::Right, down); break;
+          case Button1: InjectMouseButton(p, TInputButton::Left, down); break;
+          case Button2: InjectMouseButton(p, TInputButton::Middle, down); break;
+          case Button3: InjectMouseButton(p, TInputButton::Right, down); break;
           case Button4: if (down) InjectMouseWheel(p, WHEEL_DELTA); break;
           case Button5: if (down) InjectMouseWheel(p, -WHEEL_DELTA); break;
         }

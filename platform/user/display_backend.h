@@ -45,9 +45,9 @@ TDisplayBackend* GetDisplayBackend();
 // ---- input, as a desktop or a test delivers it ----
 // Screen coordinates. Events queue up and are turned into window messages when the message loop
 // reaches them, so capture and focus changes made by earlier messages steer later ones.
-enum class TMouseButton { Left, Right, Middle };
+enum class TInputButton { Left, Right, Middle };
 void InjectMouseMove(POINT Screen);
-void InjectMouseButton(POINT Screen, TMouseButton Button, bool Down);
+void InjectMouseButton(POINT Screen, TInputButton Button, bool Down);
 void InjectMouseWheel(POINT Screen, int Delta);
 // A key press or release; Text is the UTF-8 text the key produced (empty: derived from the key).
 void InjectKey(UINT Vk, bool Down, const std::string& Text = std::string());

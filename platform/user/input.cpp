@@ -79,13 +79,13 @@ void ResolveMouse(const TRawInput& e) {
   g_cursor = pt;
   UINT base = WM_MOUSEMOVE;
   if (e.Kind == TRawInput::MouseButton) {
-    UINT vk = e.Button == TMouseButton::Left ? VK_LBUTTON : e.Button == TMouseButton::Right ? VK_RBUTTON : VK_MBUTTON;
+    UINT vk = e.Button == TInputButton::Left ? VK_LBUTTON : e.Button == TInputButton::Right ? VK_RBUTTON : VK_MBUTTON;
     if (e.Down) g_keys[vk] |= 0x80;
     else g_keys[vk] &= ~0x80;
     switch (e.Button) {
-      case TMouseButton::Left: base = e.Down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-      case TMouseButton::Right: base = e.Down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-      case TMouseButton::Middle: base = e.Down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+      case TInputButton::Left: base = e.Down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+      case TInputButton::Right: base = e.Down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+      case TInputButton::Middle: base = e.Down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
     }
   }
   if (e.Kind == TRawInput::Wheel) {
@@ -273,25 +273,25 @@ void PushRaw(const TRawInput& e) {
 }  // namespace
 
 void InjectMouseMove(POINT screen) {
-  TRawInput e{TRawInput::MouseMove, screen, TMouseButton::Left, false, 0, 0, {}, 0};
+  TRawInput e{TRawInput::MouseMove, screen, TInputButton::Left, false, 0, 0, {}, 0};
   e.Time = TickMs();
   PushRaw(e);
 }
-void InjectMouseButton(POINT screen, TMouseButton button, bool down) {
-  TRawInput e{TRawInput::MouseButton, screen, TMouseButton::Left, false, 0, 0, {}, 0};
+void InjectMouseButton(POINT screen, TInputButton button, bool down) {
+  TRawInput e{TRawInput::MouseButton, screen, TInputButton::Left, false, 0, 0, {}, 0};
   e.Button = button;
   e.Down = down;
   e.Time = TickMs();
   PushRaw(e);
 }
 void InjectMouseWheel(POINT screen, int delta) {
-  TRawInput e{TRawInput::Wheel, screen, TMouseButton::Left, false, 0, 0, {}, 0};
+  TRawInput e{TRawInput::Wheel, screen, TInputButton::Left, false, 0, 0, {}, 0};
   e.Delta = delta;
   e.Time = TickMs();
   PushRaw(e);
 }
 void InjectKey(UINT vk, bool down, const std::string& text) {
-  TRawInput e{TRawInput::Key, POINT{0, 0}, TMouseButton::Left, false, 0, 0, {}, 0};
+  TRawInput e{TRawInput::Key, POINT{0, 0}, TInputButton::Left, false, 0, 0, {}, 0};
   e.Vk = vk;
   e.Down = down;
   e.Text = text;

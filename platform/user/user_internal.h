@@ -107,7 +107,7 @@ struct THook {
 struct TRawInput {
   enum Kind { MouseMove, MouseButton, Wheel, Key } Kind;
   POINT Pt;
-  TMouseButton Button = TMouseButton::Left;
+  TInputButton Button = TInputButton::Left;
   bool Down = false;
   int Delta = 0;
   UINT Vk = 0;

@@ -11,7 +11,7 @@ POINT ScreenOf(HWND h, int x, int y) {
   return p;
 }
 
-void Click(POINT p, TMouseButton b = TMouseButton::Left) {
+void Click(POINT p, TInputButton b = TInputButton::Left) {
   InjectMouseMove(p);
   InjectMouseButton(p, b, true);
   InjectMouseButton(p, b, false);
@@ -58,9 +58,9 @@ TEST_F(WindowTest, CaptureGetsMovesOutsideAndLosesThemOnRelease) {
   Log().Clear();
   POINT in = ScreenOf(child, 5, 5);
   InjectMouseMove(in);
-  InjectMouseButton(in, TMouseButton::Left, true);
+  InjectMouseButton(in, TInputButton::Left, true);
   InjectMouseMove(POINT{in.x + 500, in.y + 300});  // far outside every window
-  InjectMouseButton(POINT{in.x + 500, in.y + 300}, TMouseButton::Left, false);
+  InjectMouseButton(POINT{in.x + 500, in.y + 300}, TInputButton::Left, false);
   PumpMessagesUntilIdle();
   std::vector<std::pair<UINT, int>> got;
   for (auto& e : Log().Entries)
@@ -78,10 +78,10 @@ TEST_F(WindowTest, MoveLoopFollowsTheMouseUntilRelease) {
   Log().Clear();
   POINT cap{250, 110};
   InjectMouseMove(cap);
-  InjectMouseButton(cap, TMouseButton::Left, true);
+  InjectMouseButton(cap, TInputButton::Left, true);
   InjectMouseMove(POINT{260, 130});
   InjectMouseMove(POINT{290, 160});
-  InjectMouseButton(POINT{290, 160}, TMouseButton::Left, false);
+  InjectMouseButton(POINT{290, 160}, TInputButton::Left, false);
   InjectMouseMove(POINT{400, 400});  // after release: no more moving
   PumpMessagesUntilIdle();
   RECT r;
@@ -104,10 +104,10 @@ TEST_F(WindowTest, SizeLoopRespectsTheSmallestTrackingSize) {
   PumpMessagesUntilIdle();
   POINT corner{100 + 300 - 2, 100 + 200 - 2};
   InjectMouseMove(corner);
-  InjectMouseButton(corner, TMouseButton::Left, true);
+  InjectMouseButton(corner, TInputButton::Left, true);
   InjectMouseMove(POINT{corner.x + 40, corner.y + 10});
   InjectMouseMove(POINT{corner.x - 200, corner.y - 200});
-  InjectMouseButton(POINT{corner.x - 200, corner.y - 200}, TMouseButton::Left, false);
+  InjectMouseButton(POINT{corner.x - 200, corner.y - 200}, TInputButton::Left, false);
   PumpMessagesUntilIdle();
   RECT r;
   GetWindowRect(top, &r);
@@ -196,18 +196,18 @@ TEST_F(WindowTest, MenuBarClickRunsTheMenuAndPostsTheCommand) {
   };
   // press on the title opens the popup; the disabled item does nothing; the first item is chosen
   InjectMouseMove(title);
-  InjectMouseButton(title, TMouseButton::Left, true);
-  InjectMouseButton(title, TMouseButton::Left, false);
+  InjectMouseButton(title, TInputButton::Left, true);
+  InjectMouseButton(title, TInputButton::Left, false);
   Log().Clear();
   // the popup appears just under the title: item rows start 3 pixels in
   POINT disabled{item.left + 30, item.bottom + 3 + 19 + 9 + 8};
   POINT first{item.left + 30, item.bottom + 3 + 8};
   InjectMouseMove(disabled);
-  InjectMouseButton(disabled, TMouseButton::Left, true);
-  InjectMouseButton(disabled, TMouseButton::Left, false);
+  InjectMouseButton(disabled, TInputButton::Left, true);
+  InjectMouseButton(disabled, TInputButton::Left, false);
   InjectMouseMove(first);
-  InjectMouseButton(first, TMouseButton::Left, true);
-  InjectMouseButton(first, TMouseButton::Left, false);
+  InjectMouseButton(first, TInputButton::Left, true);
+  InjectMouseButton(first, TInputButton::Left, false);
   PumpMessagesUntilIdle();
   EXPECT_EQ(opened, file);
   std::vector<WPARAM> commands;
@@ -232,9 +232,9 @@ TEST_F(WindowTest, PopupMenuReturnsTheCommandOrZeroWhenCancelled) {
   InjectKey(VK_ESCAPE, true);
   EXPECT_EQ(TrackPopupMenu(pm, TPM_RETURNCMD, 50, 50, 0, top, nullptr), 0);
   // a click outside cancels too
-  InjectMouseButton(POINT{390, 290}, TMouseButton::Left, true);
+  InjectMouseButton(POINT{390, 290}, TInputButton::Left, true);
   EXPECT_EQ(TrackPopupMenu(pm, TPM_RETURNCMD, 50, 50, 0, top, nullptr), 0);
-  InjectMouseButton(POINT{390, 290}, TMouseButton::Left, false);
+  InjectMouseButton(POINT{390, 290}, TInputButton::Left, false);
   PumpMessagesUntilIdle();
   DestroyMenu(pm);
 }

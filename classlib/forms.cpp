@@ -1,0 +1,1043 @@
+#include "classlib/forms.h"
+
+#include <algorithm>
+
+#include "classlib/streaming.h"
+#include "classlib/threads.h"
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+namespace {
+constexpr UINT_PTR kHintTimer = 0xFFF1;
+}
+
+void InitApplication() {
+  if (!Screen) Screen = new TScreen(nullptr);
+  if (!Application) Application = new TApplication(nullptr);
+}
+
+void DoneApplication() {
+  delete Application;
+  Application = nullptr;
+  delete Screen;
+  Screen = nullptr;
+}
+
+// ---- scroll bars ----
+TPersistent* TControlScrollBar::GetOwner() { return FControl; }
+void TControlScrollBar::Assign(TPersistent* Source) {
+  if (auto* s = dynamic_cast<TControlScrollBar*>(Source)) {
+    Increment = s->Increment;
+    Margin = s->Margin;
+    Tracking = s->Tracking;
+    FVisible = s->FVisible;
+    SetRange(s->FRange);
+    SetPosition(s->FPosition);
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+int TControlScrollBar::ControlSize() const {
+  TRect r = FControl->ClientRect();
+  return FKind == TScrollBarKind::sbVertical ? r.Height() : r.Width();
+}
+bool TControlScrollBar::IsScrollBarVisible() const {
+  if (!FControl->HandleAllocated()) return false;
+  DWORD style = DWORD(GetWindowLongA(FControl->Handle(), GWL_STYLE));
+  return (style & (FKind == TScrollBarKind::sbVertical ? WS_VSCROLL : WS_HSCROLL)) != 0;
+}
+void TControlScrollBar::SetRange(int V) {
+  FRange = std::max(V, 0);
+  FControl->UpdateScrollBars();
+}
+void TControlScrollBar::SetVisible(bool V) {
+  FVisible = V;
+  FControl->UpdateScrollBars();
+}
+void TControlScrollBar::SetPosition(int V) {
+  int maxPos = std::max(0, FCalcRange - ControlSize());
+  V = std::clamp(V, 0, maxPos);
+  if (V == FPosition) return;
+  int old = FPosition;
+  FPosition = V;
+  if (FKind == TScrollBarKind::sbVertical) FControl->ScrollBy(0, old - V);
+  else FControl->ScrollBy(old - V, 0);
+  if (FControl->HandleAllocated())
+    SetScrollPos(FControl->Handle(), FKind == TScrollBarKind::sbVertical ? SB_VERT : SB_HORZ, FPosition, TRUE);
+}
+void TControlScrollBar::Update(bool) {
+  if (!FControl->HandleAllocated()) return;
+  int bar = FKind == TScrollBarKind::sbVertical ? SB_VERT : SB_HORZ;
+  int size = ControlSize();
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  si.nMin = 0;
+  if (FVisible && FCalcRange > size) {
+    si.nMax = FCalcRange - 1;
+    si.nPage = UINT(size + 1);
+  } else {
+    si.nMax = 0;
+    si.nPage = 0;
+  }
+  int maxPos = std::max(0, FCalcRange - size);
+  if (FPosition > maxPos) {
+    int old = FPosition;
+    FPosition = maxPos;
+    if (FKind == TScrollBarKind::sbVertical) FControl->ScrollBy(0, old - FPosition);
+    else FControl->ScrollBy(old - FPosition, 0);
+  }
+  si.nPos = FPosition;
+  SetScrollInfo(FControl->Handle(), bar, &si, TRUE);
+}
+void TControlScrollBar::ScrollMessage(UINT Code, int Pos) {
+  int size = ControlSize();
+  int np = FPosition;
+  switch (Code) {
+    case SB_LINEUP: np -= Increment; break;
+    case SB_LINEDOWN: np += Increment; break;
+    case SB_PAGEUP: np -= size; break;
+    case SB_PAGEDOWN: np += size; break;
+    case SB_THUMBPOSITION: np = Pos; break;
+    case SB_THUMBTRACK:
+      if (!Tracking) return;
+      np = Pos;
+      break;
+    case SB_TOP: np = 0; break;
+    case SB_BOTTOM: np = FCalcRange; break;
+    default: return;
+  }
+  SetPosition(np);
+}
+
+TScrollingWinControl::TScrollingWinControl(TComponent* AOwner) : TWinControl(AOwner) {
+  FHorzScrollBar = std::make_unique<TControlScrollBar>(this, TScrollBarKind::sbHorizontal);
+  FVertScrollBar = std::make_unique<TControlScrollBar>(this, TScrollBarKind::sbVertical);
+  FControlStyle.Include(csAcceptsControls);
+}
+TScrollingWinControl::~TScrollingWinControl() = default;
+
+void TScrollingWinControl::SetAutoScroll(bool V) {
+  FAutoScroll = V;
+  UpdateScrollBars();
+}
+
+void TScrollingWinControl::CalcAutoRange() {
+  if (!FAutoScroll) {
+    FHorzScrollBar->FCalcRange = FHorzScrollBar->FRange;
+    FVertScrollBar->FCalcRange = FVertScrollBar->FRange;
+    return;
+  }
+  int w = 0, h = 0;
+  for (TControl* c : FControls) {
+    if (!c->Visible()) continue;
+    if (c->Align() != alClient && c->Align() != alRight && c->Align() != alTop && c->Align() != alBottom)
+      w = std::max(w, c->Left() + c->Width() + FHorzScrollBar->FPosition);
+    if (c->Align() != alClient && c->Align() != alBottom && c->Align() != alLeft && c->Align() != alRight)
+      h = std::max(h, c->Top() + c->Height() + FVertScrollBar->FPosition);
+  }
+  FHorzScrollBar->FCalcRange = std::max(w + FHorzScrollBar->Margin, FHorzScrollBar->FRange);
+  FVertScrollBar->FCalcRange = std::max(h + FVertScrollBar->Margin, FVertScrollBar->FRange);
+}
+
+void TScrollingWinControl::UpdateScrollBars() {
+  if (FUpdatingScrollBars || !HandleAllocated() || ComponentState().Contains(csLoading)) return;
+  FUpdatingScrollBars = true;
+  CalcAutoRange();
+  // showing one bar shrinks the client area and may bring the other
+  for (int pass = 0; pass < 2; ++pass) {
+    FVertScrollBar->Update(true);
+    FHorzScrollBar->Update(true);
+  }
+  FUpdatingScrollBars = false;
+}
+
+void TScrollingWinControl::ScrollBy(int DeltaX, int DeltaY) {
+  if (!DeltaX && !DeltaY) return;
+  DisableAlign();
+  for (TControl* c : FControls) {
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && w->HandleAllocated()) continue;  // moved by the window system
+    c->FLeft += DeltaX;
+    c->FTop += DeltaY;
+  }
+  // windowed children move with the window and learn their places from its messages
+  if (HandleAllocated()) ScrollWindow(Handle(), DeltaX, DeltaY, nullptr, nullptr);
+  FAlignLevel = std::max(0, FAlignLevel - 1);
+}
+
+void TScrollingWinControl::ScrollInView(TControl* AControl) {
+  if (!AControl || !ContainsControl(AControl)) return;
+  TRect r = ClientRect();
+  if (AControl->Top() < 0) FVertScrollBar->SetPosition(FVertScrollBar->Position() + AControl->Top());
+  else if (AControl->Top() + AControl->Height() > r.Height())
+    FVertScrollBar->SetPosition(FVertScrollBar->Position() + AControl->Top() + AControl->Height() - r.Height());
+  if (AControl->Left() < 0) FHorzScrollBar->SetPosition(FHorzScrollBar->Position() + AControl->Left());
+  else if (AControl->Left() + AControl->Width() > r.Width())
+    FHorzScrollBar->SetPosition(FHorzScrollBar->Position() + AControl->Left() + AControl->Width() - r.Width());
+}
+
+void TScrollingWinControl::AdjustClientRect(TRect& R) {
+  R.Left -= FHorzScrollBar->ScrollPos();
+  R.Top -= FVertScrollBar->ScrollPos();
+  TWinControl::AdjustClientRect(R);
+}
+
+void TScrollingWinControl::AlignControls(TControl* AControl, TRect& Rect) {
+  TWinControl::AlignControls(AControl, Rect);
+  UpdateScrollBars();
+}
+
+void TScrollingWinControl::CreateWnd() {
+  TWinControl::CreateWnd();
+  UpdateScrollBars();
+}
+
+void TScrollingWinControl::WndProc(TMessage& M) {
+  switch (M.Msg) {
+    case WM_VSCROLL:
+      if (!M.LParam) {
+        FVertScrollBar->ScrollMessage(LOWORD(M.WParam), SHORT(HIWORD(M.WParam)));
+        return;
+      }
+      break;
+    case WM_HSCROLL:
+      if (!M.LParam) {
+        FHorzScrollBar->ScrollMessage(LOWORD(M.WParam), SHORT(HIWORD(M.WParam)));
+        return;
+      }
+      break;
+    case WM_SIZE:
+      TWinControl::WndProc(M);
+      UpdateScrollBars();
+      return;
+  }
+  TWinControl::WndProc(M);
+}
+
+TScrollBox::TScrollBox(TComponent* AOwner) : TScrollingWinControl(AOwner) {
+  FWidth = 185;
+  FHeight = 41;
+  FTabStop = false;
+}
+void TScrollBox::SetBorderStyle(TBorderStyle V) {
+  FBorderStyle = V;
+  RecreateWnd();
+}
+void TScrollBox::CreateParams(TCreateParams& P) {
+  TScrollingWinControl::CreateParams(P);
+  P.Style |= WS_CLIPCHILDREN;
+  if (FBorderStyle == TBorderStyle::bsSingle) P.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+// ---- forms ----
+TCustomForm::TCustomForm(TComponent* AOwner) : TScrollingWinControl(AOwner) {
+  InitApplication();
+  FVisible = false;
+  FParentColor = false;
+  FParentFont = false;
+  FColor = clBtnFace;
+  FWidth = 320;
+  FHeight = 240;
+  FFormState.Include(TFormStateItem::fsCreating);
+  FCanvas = std::make_unique<TControlCanvas>();
+  FCanvas->SetControl(this);
+  FFont->SetName("Tahoma");
+  FFont->SetHeight(-11);
+  Screen->AddForm(this);
+}
+
+TCustomForm::~TCustomForm() {
+  if (!ComponentState().Contains(csDestroying)) Destroying();
+  if (OnDestroy) {
+    try {
+      OnDestroy(this);
+    } catch (...) {
+    }
+  }
+  if (Screen) Screen->RemoveForm(this);
+  if (Application && Application->FMainForm == this) Application->FMainForm = nullptr;
+  FCanvas->FreeHandle();
+  // components owned by the form go before the form's window
+  DestroyComponents();
+}
+
+void TCustomForm::LoadLayout(const std::string& LayoutName, const TLayoutBindings& Bindings) {
+  ReadFormLayout(this, LayoutName, Bindings);
+  FFormState.Exclude(TFormStateItem::fsCreating);
+  DoCreate();
+  if (FVisible) {
+    FVisible = false;
+    Show();
+  }
+}
+
+void TCustomForm::Loaded() {
+  TScrollingWinControl::Loaded();
+  if (FActiveControl) {
+    TWinControl* c = FActiveControl;
+    FActiveControl = nullptr;
+    SetActiveControl(c);
+  }
+}
+
+void TCustomForm::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  // components that are not controls (menus, timers ...) come first, then the controls
+  for (TComponent* c : ComponentList())
+    if (!dynamic_cast<TControl*>(c) && !dynamic_cast<TMenuItem*>(c)) Proc(c);
+  TScrollingWinControl::GetChildren(Proc, Root);
+}
+
+void TCustomForm::DoCreate() {
+  if (OnCreate) OnCreate(this);
+}
+
+void TCustomForm::CreateParams(TCreateParams& P) {
+  TScrollingWinControl::CreateParams(P);
+  P.Style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  P.ExStyle = 0;
+  bool sysmenu = FBorderIcons.Contains(TBorderIcon::biSystemMenu);
+  switch (FBorderStyle) {
+    case TBorderStyle::bsNone: P.Style |= WS_POPUP; break;
+    case TBorderStyle::bsSingle: P.Style |= WS_CAPTION | WS_BORDER; break;
+    case TBorderStyle::bsSizeable: P.Style |= WS_CAPTION | WS_THICKFRAME; break;
+    case TBorderStyle::bsDialog:
+      P.Style |= WS_POPUP | WS_CAPTION;
+      P.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+      break;
+    case TBorderStyle::bsToolWindow:
+      P.Style |= WS_CAPTION;
+      P.ExStyle |= WS_EX_TOOLWINDOW;
+      break;
+    case TBorderStyle::bsSizeToolWin:
+      P.Style |= WS_CAPTION | WS_THICKFRAME;
+      P.ExStyle |= WS_EX_TOOLWINDOW;
+      break;
+  }
+  if (FBorderStyle != TBorderStyle::bsNone && sysmenu) {
+    P.Style |= WS_SYSMENU;
+    if (FBorderStyle != TBorderStyle::bsDialog && FBorderStyle != TBorderStyle::bsToolWindow &&
+        FBorderStyle != TBorderStyle::bsSizeToolWin) {
+      if (FBorderIcons.Contains(TBorderIcon::biMinimize)) P.Style |= WS_MINIMIZEBOX;
+      if (FBorderIcons.Contains(TBorderIcon::biMaximize)) P.Style |= WS_MAXIMIZEBOX;
+    }
+    if (FBorderIcons.Contains(TBorderIcon::biHelp)) P.ExStyle |= WS_EX_CONTEXTHELP;
+  }
+  if (FFormStyle == TFormStyle::fsStayOnTop) P.ExStyle |= WS_EX_TOPMOST;
+  if (FAlphaBlend) P.ExStyle |= WS_EX_LAYERED;
+  if (FPosition == TPosition::poDefault || FPosition == TPosition::poDefaultPosOnly) P.X = P.Y = CW_USEDEFAULT;
+  // other windows of the program belong to the main window, so they stay above it
+  P.WndParent = nullptr;
+  if (Application && Application->MainForm() && Application->MainForm() != this &&
+      Application->MainForm()->HandleAllocated())
+    P.WndParent = Application->MainForm()->Handle();
+  P.WinClassName = ClassName();
+}
+
+void TCustomForm::CreateWnd() {
+  TScrollingWinControl::CreateWnd();
+  if (FMenu) {
+    FMenu->WindowHandle = FHandle;
+    ::SetMenu(FHandle, FMenu->Handle());
+  }
+  if (FAlphaBlend) SetLayeredWindowAttributes(FHandle, 0, FAlphaBlendValue, LWA_ALPHA);
+  // the requested size is the window's size, whatever the frame took
+  RECT r;
+  GetWindowRect(FHandle, &r);
+  if (r.right - r.left != FWidth || r.bottom - r.top != FHeight)
+    SetWindowPos(FHandle, nullptr, 0, 0, FWidth, FHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TCustomForm::CenterOn(const TRect& Area) {
+  SetBounds(Area.Left + (Area.Width() - FWidth) / 2, Area.Top + (Area.Height() - FHeight) / 2, FWidth, FHeight);
+}
+
+void TCustomForm::UpdateShowing() {
+  if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;
+  bool should = FVisible;
+  if (should) HandleNeeded();
+  if (should == FShowing) {
+    for (TControl* c : std::vector<TControl*>(FControls))
+      if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateShowing();
+    return;
+  }
+  FShowing = should;
+  if (should) {
+    if (!FPlaced) {
+      FPlaced = true;
+      switch (FPosition) {
+        case TPosition::poScreenCenter:
+        case TPosition::poDesktopCenter: CenterOn(TRect(0, 0, Screen->Width(), Screen->Height())); break;
+        case TPosition::poMainFormCenter:
+        case TPosition::poOwnerFormCenter:
+          if (Application->MainForm() && Application->MainForm() != this)
+            CenterOn(Application->MainForm()->BoundsRect());
+          else
+            CenterOn(TRect(0, 0, Screen->Width(), Screen->Height()));
+          break;
+        default: break;
+      }
+    }
+    for (TControl* c : std::vector<TControl*>(FControls))
+      if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateShowing();
+    DoShow();
+    if (!FVisible || !FHandle) return;
+    int cmd = SW_SHOWNORMAL;
+    if (FWindowState == TWindowState::wsMaximized) cmd = SW_SHOWMAXIMIZED;
+    if (FWindowState == TWindowState::wsMinimized) cmd = SW_SHOWMINIMIZED;
+    ShowWindow(FHandle, cmd);
+    if (!FActiveControl) {
+      // the first control in tab order takes the focus
+      if (TWinControl* first = FindNextControl(nullptr, true, true, false)) SetActiveControl(first);
+    } else if (FActive) {
+      FocusControl(FActiveControl);
+    }
+  } else {
+    DoHide();
+    if (FHandle) ShowWindow(FHandle, SW_HIDE);
+    for (TControl* c : std::vector<TControl*>(FControls))
+      if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateShowing();
+  }
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  BringToFront();
+}
+void TCustomForm::Hide() { SetVisible(false); }
+
+void TCustomForm::BringToFront() {
+  if (FHandle && FVisible) {
+    if (IsIconic(FHandle)) ShowWindow(FHandle, SW_RESTORE);
+    SetActiveWindow(FHandle);
+  }
+}
+
+void TCustomForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+void TCustomForm::DoHide() {
+  if (OnHide) OnHide(this);
+}
+void TCustomForm::Activate() {
+  if (OnActivate) OnActivate(this);
+}
+void TCustomForm::Deactivate() {
+  if (OnDeactivate) OnDeactivate(this);
+}
+void TCustomForm::Paint() {
+  if (OnPaint) OnPaint(this);
+}
+void TCustomForm::PaintWindow(HDC DC) {
+  FCanvas->Lock();
+  FCanvas->SetHandle(DC);
+  try {
+    Paint();
+  } catch (...) {
+    FCanvas->SetHandle(nullptr);
+    FCanvas->Unlock();
+    throw;
+  }
+  FCanvas->SetHandle(nullptr);
+  FCanvas->Unlock();
+}
+
+bool TCustomForm::CloseQuery() {
+  bool can = true;
+  if (OnCloseQuery) OnCloseQuery(this, can);
+  return can;
+}
+
+void TCustomForm::DoClose(TCloseAction& Action) {
+  if (OnClose) OnClose(this, Action);
+}
+
+void TCustomForm::Close() {
+  if (Modal()) {
+    FModalResult = mrCancel;
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = TCloseAction::caHide;
+  DoClose(action);
+  if (action == TCloseAction::caNone) return;
+  if (Application && Application->MainForm() == this) {
+    Application->Terminate();
+    return;
+  }
+  if (action == TCloseAction::caHide) Hide();
+  else if (action == TCloseAction::caMinimize) SetWindowState(TWindowState::wsMinimized);
+  else if (action == TCloseAction::caFree) Release();
+}
+
+void TCustomForm::Release() {
+  if (FHandle) PostMessageA(FHandle, CM_RELEASE, 0, 0);
+  else delete this;
+}
+
+namespace {
+struct TDisabledWindows {
+  std::vector<HWND> List;
+};
+BOOL DisableOne(HWND h, LPARAM l) {
+  auto* d = reinterpret_cast<TDisabledWindows*>(l);
+  if (IsWindowVisible(h) && IsWindowEnabled(h)) {
+    d->List.push_back(h);
+    EnableWindow(h, FALSE);
+  }
+  return TRUE;
+}
+}  // namespace
+
+int TCustomForm::ShowModal() {
+  if (FVisible || Modal()) throw EInvalidOperation("Cannot make a visible window modal");
+  if (GetCapture()) SendMessageA(GetCapture(), WM_CANCELMODE, 0, 0);
+  ReleaseCapture();
+  FFormState.Include(TFormStateItem::fsModal);
+  HWND activeBefore = GetActiveWindow();
+  TDisabledWindows disabled;
+  EnumThreadWindows(GetCurrentUiThreadId(), DisableOne, LPARAM(&disabled));
+  FModalResult = mrNone;
+  try {
+    Show();
+    if (FHandle) EnableWindow(FHandle, TRUE);
+    do {
+      Application->HandleMessage();
+      if (Application->Terminated()) FModalResult = mrCancel;
+      else if (FModalResult != mrNone) {
+        // the handlers may refuse, or keep the dialog by answering caNone
+        TCloseAction action = TCloseAction::caHide;
+        if (CloseQuery()) DoClose(action);
+        else action = TCloseAction::caNone;
+        if (action == TCloseAction::caNone) FModalResult = mrNone;
+      }
+    } while (FModalResult == mrNone);
+  } catch (...) {
+    for (HWND h : disabled.List)
+      if (IsWindow(h)) EnableWindow(h, TRUE);
+    FFormState.Exclude(TFormStateItem::fsModal);
+    throw;
+  }
+  for (HWND h : disabled.List)
+    if (IsWindow(h)) EnableWindow(h, TRUE);
+  Hide();
+  if (activeBefore && IsWindow(activeBefore)) SetActiveWindow(activeBefore);
+  FFormState.Exclude(TFormStateItem::fsModal);
+  return FModalResult;
+}
+
+void TCustomForm::SetFocus() {
+  if (!FVisible || !FEnabled) throw EInvalidOperation("Cannot focus a disabled or invisible window");
+  if (FHandle) {
+    SetActiveWindow(FHandle);
+    if (FActiveControl) ::SetFocus(FActiveControl->Handle());
+    else ::SetFocus(FHandle);
+  }
+}
+
+void TCustomForm::FocusControl(TWinControl* Control) {
+  bool wasActive = FActive;
+  SetActiveControl(Control);
+  if (!wasActive && FHandle && FVisible) SetActiveWindow(FHandle);
+  if (Control && Control->HandleAllocated() && FVisible) ::SetFocus(Control->Handle());
+}
+
+void TCustomForm::SetActiveControl(TWinControl* Control) {
+  if (FActiveControl == Control) return;
+  if (Control && (Control == this || ::GetParentForm(Control) != this)) return;
+  FActiveControl = Control;
+  if (ComponentState().Contains(csLoading) || !Control) return;
+  if (FActive && FHandle && Control->CanFocus() && Control->HandleAllocated()) ::SetFocus(Control->Handle());
+}
+
+bool TCustomForm::SetFocusedControl(TWinControl* Control) {
+  if (FFocusedControl == Control) return true;
+  TWinControl* old = FFocusedControl;
+  FFocusedControl = Control;
+  if (Control != this) FActiveControl = Control;
+  // exit the controls being left, from the inside out, then enter the new ones from the outside in
+  std::vector<TWinControl*> oldChain, newChain;
+  for (TWinControl* c = old; c && c != this; c = c->Parent()) oldChain.push_back(c);
+  for (TWinControl* c = Control; c && c != this; c = c->Parent()) newChain.insert(newChain.begin(), c);
+  for (TWinControl* c : oldChain)
+    if (std::find(newChain.begin(), newChain.end(), c) == newChain.end()) c->Perform(CM_EXIT);
+  for (TWinControl* c : newChain)
+    if (std::find(oldChain.begin(), oldChain.end(), c) == oldChain.end()) c->Perform(CM_ENTER);
+  Perform(CM_FOCUSCHANGED, 0, LPARAM(Control));
+  return true;
+}
+
+void TCustomForm::ControlRemoving(TWinControl* Control) {
+  if (FActiveControl && Control->ContainsControl(FActiveControl)) FActiveControl = nullptr;
+  if (FFocusedControl && Control->ContainsControl(FFocusedControl)) FFocusedControl = nullptr;
+}
+
+void TCustomForm::SetBorderStyle(TBorderStyle V) {
+  if (FBorderStyle == V) return;
+  FBorderStyle = V;
+  RecreateWnd();
+}
+void TCustomForm::SetBorderIcons(TBorderIcons V) {
+  if (FBorderIcons == V) return;
+  FBorderIcons = V;
+  RecreateWnd();
+}
+void TCustomForm::SetFormStyle(TFormStyle V) {
+  if (FFormStyle == V) return;
+  FFormStyle = V;
+  if (FHandle)
+    SetWindowPos(FHandle, V == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+TWindowState TCustomForm::WindowState() const {
+  if (FHandle) {
+    if (IsIconic(FHandle)) return TWindowState::wsMinimized;
+    if (IsZoomed(FHandle)) return TWindowState::wsMaximized;
+    return TWindowState::wsNormal;
+  }
+  return FWindowState;
+}
+void TCustomForm::SetWindowState(TWindowState V) {
+  FWindowState = V;
+  if (!FHandle || !FShowing) return;
+  ShowWindow(FHandle, V == TWindowState::wsMaximized   ? SW_SHOWMAXIMIZED
+                      : V == TWindowState::wsMinimized ? SW_MINIMIZE
+                                                       : SW_RESTORE);
+}
+void TCustomForm::SetMenu(TMainMenu* V) {
+  if (FMenu == V) return;
+  if (FMenu) FMenu->WindowHandle = nullptr;
+  FMenu = V;
+  if (V) V->FreeNotification(this);
+  if (FHandle) {
+    if (V) V->WindowHandle = FHandle;
+    ::SetMenu(FHandle, V ? V->Handle() : nullptr);
+  }
+}
+void TCustomForm::SetAlphaBlend(bool V) {
+  if (FAlphaBlend == V) return;
+  FAlphaBlend = V;
+  if (FHandle) {
+    LONG ex = GetWindowLongA(FHandle, GWL_EXSTYLE);
+    SetWindowLongA(FHandle, GWL_EXSTYLE, V ? (ex | LONG(WS_EX_LAYERED)) : (ex & ~LONG(WS_EX_LAYERED)));
+    if (V) SetLayeredWindowAttributes(FHandle, 0, FAlphaBlendValue, LWA_ALPHA);
+  }
+}
+void TCustomForm::SetAlphaBlendValue(uint8_t V) {
+  FAlphaBlendValue = V;
+  if (FHandle && FAlphaBlend) SetLayeredWindowAttributes(FHandle, 0, V, LWA_ALPHA);
+}
+
+bool TCustomForm::DispatchMenuCommand(UINT Command) { return FMenu && FMenu->DispatchCommand(Command); }
+
+bool TCustomForm::IsShortCut(WORD Key, TShiftState Shift) {
+  if (OnShortCut) {
+    WORD k = Key;
+    OnShortCut(this, k, Shift);
+    if (k == 0) return true;
+  }
+  return FMenu && FMenu->IsShortCut(Key, Shift);
+}
+
+void TCustomForm::WndProc(TMessage& M) {
+  switch (M.Msg) {
+    case WM_CLOSE:
+      Close();
+      return;
+    case CM_RELEASE:
+      delete this;
+      return;
+    case WM_ACTIVATE: {
+      bool active = LOWORD(M.WParam) != WA_INACTIVE;
+      FActive = active;
+      if (active) {
+        Activate();
+        // focus goes back where it was
+        if (FActiveControl && FActiveControl->HandleAllocated() && FActiveControl->CanFocus()) {
+          ::SetFocus(FActiveControl->Handle());
+          return;
+        }
+      } else {
+        Deactivate();
+      }
+      TScrollingWinControl::WndProc(M);
+      return;
+    }
+    case WM_SETFOCUS:
+      if (FActiveControl && FActiveControl != this && FActiveControl->HandleAllocated() && FActiveControl->CanFocus()) {
+        ::SetFocus(FActiveControl->Handle());
+        return;
+      }
+      break;
+    case WM_NCCREATE:
+      break;
+    case CM_SHOWINGCHANGED:
+      return;  // UpdateShowing shows and hides the window itself
+    case WM_SHOWWINDOW:
+      // the window manager or a minimise can hide us without the class library asking
+      TScrollingWinControl::WndProc(M);
+      return;
+    case CM_DIALOGKEY:
+      if (M.WParam == VK_ESCAPE && Modal()) {
+        FModalResult = mrCancel;
+        M.Result = 1;
+        return;
+      }
+      break;
+    case WM_SYSCOMMAND:
+      if (Application && Application->MainForm() == this && (M.WParam & 0xFFF0) == SC_MINIMIZE) {
+        // minimise the whole program
+      }
+      break;
+  }
+  TScrollingWinControl::WndProc(M);
+}
+
+// ---- hint window ----
+THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
+  FColor = clInfoBk;
+  FParentColor = false;
+  FParentFont = false;
+  FFont->SetName("Tahoma");
+  FFont->SetHeight(-11);
+  FFont->SetColor(clInfoText);
+  FVisible = false;
+}
+void THintWindow::CreateParams(TCreateParams& P) {
+  TCustomControl::CreateParams(P);
+  P.Style = WS_POPUP | WS_BORDER;
+  P.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
+  P.WndParent = nullptr;
+  P.WindowClass.style |= CS_SAVEBITS;
+}
+TRect THintWindow::CalcHintRect(int MaxWidth, const std::string& AHint, void*) {
+  TRect r(0, 0, MaxWidth, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, ToObj(FFont->Handle()));
+  RECT rr{0, 0, MaxWidth, 0};
+  DrawTextA(dc, AHint.c_str(), int(AHint.size()), &rr, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  r = TRect(0, 0, rr.right + 6, rr.bottom + 2);
+  return r;
+}
+void THintWindow::ActivateHint(TRect Rect, const std::string& AHint) {
+  SetCaption(AHint);
+  int sw = Screen ? Screen->Width() : 1280, sh = Screen ? Screen->Height() : 1024;
+  if (Rect.Right > sw) Rect = TRect(sw - Rect.Width(), Rect.Top, sw, Rect.Bottom);
+  if (Rect.Bottom > sh) Rect = TRect(Rect.Left, Rect.Top - Rect.Height() - 24, Rect.Right, Rect.Top - 24);
+  Rect.Right += 2;
+  Rect.Bottom += 2;
+  HandleNeeded();
+  SetWindowPos(FHandle, HWND_TOPMOST, Rect.Left, Rect.Top, Rect.Width(), Rect.Height(),
+               SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  FLeft = Rect.Left;
+  FTop = Rect.Top;
+  FWidth = Rect.Width();
+  FHeight = Rect.Height();
+  FVisible = true;
+  Invalidate();
+}
+void THintWindow::ReleaseHandle() {
+  if (FHandle) ShowWindow(FHandle, SW_HIDE);
+  FVisible = false;
+}
+void THintWindow::Paint() {
+  TRect r = ClientRect();
+  Canvas()->Brush()->SetColor(FColor);
+  Canvas()->FillRect(r);
+  Canvas()->Font()->Assign(FFont.get());
+  Canvas()->Brush()->SetStyle(bsClear);
+  r.Left += 2;
+  r.Top += 1;
+  Canvas()->TextRectEx(r, FText, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+}
+void THintWindow::WndProc(TMessage& M) {
+  if (M.Msg == WM_NCHITTEST) {
+    M.Result = HTTRANSPARENT;
+    return;
+  }
+  TCustomControl::WndProc(M);
+}
+
+// ---- application ----
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
+  HintWindowClass = [](TComponent* Owner) { return new THintWindow(Owner); };
+  ControlsHandleException = [this](TObject* Sender, const std::exception& E) { HandleException(Sender, E); };
+  WakeMainThread = [] {
+    if (Application) PostThreadMessageA(MainThreadID, WM_NULL, 0, 0);
+  };
+}
+
+TApplication::~TApplication() {
+  WakeMainThread = nullptr;
+  ControlsHandleException = nullptr;
+  FHintWindow = nullptr;
+  // forms go first (they are owned), then our window
+  DestroyComponents();
+  if (FHandle && IsWindow(FHandle)) DestroyWindow(FHandle);
+}
+
+LRESULT TApplication::AppWndProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (Application && Application->FHandle == h) {
+    TMessage msg{m, w, l, 0};
+    for (auto it = Application->FHooks.rbegin(); it != Application->FHooks.rend(); ++it)
+      if ((*it)(msg)) return msg.Result;
+    switch (m) {
+      case WM_TIMER:
+        if (w == kHintTimer) {
+          Application->HintTimerExpired();
+          return 0;
+        }
+        break;
+      case WM_ACTIVATEAPP:
+        Application->DoActivate(w != 0);
+        break;
+    }
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+HWND TApplication::Handle() {
+  if (FHandle && IsWindow(FHandle)) return FHandle;
+  WNDCLASSA wc;
+  if (!GetClassInfoA(nullptr, "TApplication", &wc)) {
+    wc = WNDCLASSA{};
+    wc.lpfnWndProc = &TApplication::AppWndProc;
+    wc.lpszClassName = "TApplication";
+    RegisterClassA(&wc);
+  }
+  FHandle = CreateWindowExA(WS_EX_TOOLWINDOW, "TApplication", FTitle.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                            nullptr, nullptr);
+  return FHandle;
+}
+
+void TApplication::Initialize() {
+  Handle();
+}
+
+void TApplication::SetTitle(const std::string& V) {
+  FTitle = V;
+  if (FHandle) SetWindowTextA(FHandle, V.c_str());
+}
+
+void TApplication::HookMainWindow(TWindowHook Hook) { FHooks.push_back(std::move(Hook)); }
+void TApplication::UnhookMainWindow() {
+  if (!FHooks.empty()) FHooks.pop_back();
+}
+
+void TApplication::DoActivate(bool A) {
+  if (FActive == A) return;
+  FActive = A;
+  if (A) {
+    if (OnActivate) OnActivate(this);
+  } else {
+    CancelHint();
+    if (OnDeactivate) OnDeactivate(this);
+  }
+}
+
+void TApplication::Run() {
+  if (FMainForm) FMainForm->Show();
+  do {
+    try {
+      HandleMessage();
+    } catch (const std::exception& e) {
+      HandleException(this, e);
+    }
+  } while (!FTerminated);
+}
+
+void TApplication::Terminate() {
+  if (FTerminated) return;
+  FTerminated = true;
+  PostQuitMessage(0);
+}
+
+void TApplication::MouseTracking(const MSG& Msg) {
+  POINT p = Msg.pt;
+  TControl* c = FindDragTarget(TPoint(p.x, p.y), true);
+  if (c != FMouseControl) {
+    TControl* old = FMouseControl;
+    FMouseControl = c;
+    if (old) old->Perform(CM_MOUSELEAVE);
+    if (c) c->Perform(CM_MOUSEENTER);
+    CancelHint();
+    FHintControl = c;
+    if (c && FShowHint && !c->Hint().empty() && c->ShowHint()) {
+      FHintTimer = 1;
+      SetTimer(Handle(), kHintTimer, UINT(FHintActive ? HintShortPause : HintPause), nullptr);
+    }
+  }
+}
+
+void TApplication::HintTimerExpired() {
+  KillTimer(Handle(), kHintTimer);
+  if (FHintTimer == 1 && FHintControl) {
+    POINT p;
+    GetCursorPos(&p);
+    ActivateHint(TPoint(p.x, p.y));
+  } else if (FHintTimer == 2) {
+    HideHint();
+  }
+}
+
+void TApplication::ActivateHint(const TPoint& CursorPos) {
+  TControl* c = FHintControl;
+  if (!c) return;
+  THintInfo info;
+  info.HintControl = c;
+  info.HintStr = c->Hint();
+  size_t bar = info.HintStr.find('|');
+  if (bar != std::string::npos) info.HintStr = info.HintStr.substr(0, bar);
+  info.HintPos = TPoint(CursorPos.X, CursorPos.Y + 20);
+  info.HintMaxWidth = Screen ? Screen->Width() : 1280;
+  info.HintColor = HintColor;
+  info.CursorPos = c->ScreenToClient(CursorPos);
+  info.HideTimeout = HintHidePause;
+  bool canShow = true;
+  if (OnShowHint) OnShowHint(info.HintStr, canShow, info);
+  TMessage m{CM_HINTSHOW, 0, LPARAM(&info), 0};
+  c->WindowProc(m);
+  if (m.Result) canShow = false;
+  if (!canShow || info.HintStr.empty()) return;
+  if (!FHintWindow) FHintWindow = HintWindowClass(this);
+  FHintWindow->SetColor(info.HintColor);
+  TRect r = FHintWindow->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
+  r = TRect(info.HintPos.X, info.HintPos.Y, info.HintPos.X + r.Width(), info.HintPos.Y + r.Height());
+  FHintWindow->ActivateHint(r, info.HintStr);
+  FHintActive = true;
+  FHint = info.HintStr;
+  if (info.HideTimeout > 0) {
+    FHintTimer = 2;
+    SetTimer(Handle(), kHintTimer, UINT(info.HideTimeout), nullptr);
+  }
+}
+
+void TApplication::HideHint() {
+  if (FHintWindow) FHintWindow->ReleaseHandle();
+  FHintTimer = 0;
+}
+
+void TApplication::CancelHint() {
+  if (FHandle) KillTimer(FHandle, kHintTimer);
+  HideHint();
+  FHintActive = false;
+}
+
+void TApplication::SetShowHint(bool V) {
+  FShowHint = V;
+  if (!V) CancelHint();
+}
+
+bool TApplication::ProcessMessage(MSG& Msg) {
+  if (!PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (Msg.message == WM_QUIT) {
+    FTerminated = true;
+    return true;
+  }
+  bool handled = false;
+  if (OnMessage) OnMessage(Msg, handled);
+  if (handled) return true;
+  if (Msg.message == WM_MOUSEMOVE || Msg.message == WM_NCMOUSEMOVE) MouseTracking(Msg);
+  if (Msg.message >= WM_LBUTTONDOWN && Msg.message <= WM_MBUTTONDBLCLK) CancelHint();
+  if (Msg.message == WM_KEYDOWN || Msg.message == WM_SYSKEYDOWN) {
+    CancelHint();
+    TWinControl* target = FindControl(Msg.hwnd);
+    TCustomForm* form = target ? ::GetParentForm(target) : nullptr;
+    if (form && form->IsShortCut(WORD(Msg.wParam), KeyDataToShiftState(Msg.lParam))) return true;
+  }
+  TranslateMessage(&Msg);
+  DispatchMessageA(&Msg);
+  return true;
+}
+
+void TApplication::Idle() {
+  bool done = true;
+  if (OnIdle) OnIdle(this);
+  if (CheckSynchronize()) done = false;
+  if (done && !FTerminated) WaitMessage();
+}
+
+void TApplication::HandleMessage() {
+  MSG m;
+  CheckSynchronize();
+  if (!ProcessMessage(m)) Idle();
+}
+
+void TApplication::ProcessMessages() {
+  MSG m;
+  CheckSynchronize();
+  while (ProcessMessage(m)) {
+  }
+}
+
+void TApplication::ShowException(const std::exception& E) {
+  std::string text = E.what();
+  if (!text.empty() && text.back() != '.') text += ".";
+  MessageBox(text, FTitle, MB_OK | MB_ICONSTOP);
+}
+
+void TApplication::HandleException(TObject* Sender, const std::exception& E) {
+  if (dynamic_cast<const EAbort*>(&E)) return;
+  if (OnException) OnException(Sender, E);
+  else ShowException(E);
+}
+
+int TApplication::MessageBox(const std::string& Text, const std::string& Caption, UINT Flags) {
+  HWND owner = nullptr;
+  if (HWND a = GetActiveWindow()) owner = a;
+  else if (FMainForm && FMainForm->HandleAllocated()) owner = FMainForm->Handle();
+  return MessageBoxA(owner, Text.c_str(), Caption.empty() ? FTitle.c_str() : Caption.c_str(), Flags);
+}
+
+void TApplication::Minimize() {
+  if (FMainForm && FMainForm->HandleAllocated()) ShowWindow(FMainForm->Handle(), SW_MINIMIZE);
+}
+void TApplication::Restore() {
+  if (FMainForm && FMainForm->HandleAllocated()) ShowWindow(FMainForm->Handle(), SW_RESTORE);
+}
+void TApplication::BringToFront() {
+  if (FMainForm) FMainForm->BringToFront();
+}
+
+// ---- screen ----
+TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {
+  FHintFont = std::make_unique<TFont>();
+  FHintFont->SetName("Tahoma");
+  FHintFont->SetHeight(-11);
+  FHintFont->SetColor(clInfoText);
+  FMenuFont = std::make_unique<TFont>();
+  NONCLIENTMETRICSA ncm;
+  SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+  FMenuFont->SetName(ncm.lfMenuFont.lfFaceName);
+  FMenuFont->SetHeight(ncm.lfMenuFont.lfHeight);
+}
+TScreen::~TScreen() = default;
+int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
+int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+TRect TScreen::WorkAreaRect() const {
+  RECT r;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0);
+  return TRect(r.left, r.top, r.right, r.bottom);
+}
+void TScreen::SetCursor(TCursor V) {
+  FCursor = V;
+  if (V != crDefault) ::SetCursor(CursorHandle(V));
+  else {
+    POINT p;
+    GetCursorPos(&p);
+    SetCursorPos(p.x, p.y);
+  }
+}
+TCustomForm* TScreen::ActiveForm() const {
+  HWND a = GetActiveWindow();
+  for (TCustomForm* f : FForms)
+    if (f->HandleAllocated() && f->Handle() == a) return f;
+  return nullptr;
+}
+TWinControl* TScreen::ActiveControl() const {
+  TCustomForm* f = ActiveForm();
+  return f ? f->ActiveControl() : nullptr;
+}
+void TScreen::AddForm(TCustomForm* F) { FForms.push_back(F); }
+void TScreen::RemoveForm(TCustomForm* F) { FForms.erase(std::remove(FForms.begin(), FForms.end(), F), FForms.end()); }

@@ -1,0 +1,344 @@
+#pragma once
+// Forms and the application: TScrollingWinControl (scroll bars), TCustomForm/TForm,
+// THintWindow, TApplication (the message loop, hints, exceptions) and TScreen.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/controls.h"
+#include "classlib/menus.h"
+
+class TScrollingWinControl;
+
+enum class TScrollBarKind { sbHorizontal, sbVertical };
+
+// One scroll bar of a scrolling control: Range is the scrolled extent, Position the offset.
+class TControlScrollBar : public TPersistent {
+ public:
+  TControlScrollBar(TScrollingWinControl* AControl, TScrollBarKind AKind) : FControl(AControl), FKind(AKind) {}
+  int Position() const { return FPosition; }
+  void SetPosition(int V);
+  int Range() const { return FRange; }
+  void SetRange(int V);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool V);
+  int Increment = 8;
+  int Margin = 0;
+  bool Tracking = false;
+  bool IsScrollBarVisible() const;
+  int ScrollPos() const { return FVisible ? FPosition : 0; }
+  TScrollBarKind Kind() const { return FKind; }
+  void Assign(TPersistent* Source) override;
+  TPersistent* GetOwner() override;
+
+ private:
+  friend class TScrollingWinControl;
+  int ControlSize() const;
+  void Update(bool ControlBar);
+  void ScrollMessage(UINT Code, int Pos);
+  TScrollingWinControl* FControl;
+  TScrollBarKind FKind;
+  int FPosition = 0, FRange = 0;
+  bool FVisible = true;
+  int FCalcRange = 0;
+  bool FUpdateNeeded = true;
+};
+
+class TScrollingWinControl : public TWinControl {
+ public:
+  explicit TScrollingWinControl(TComponent* AOwner);
+  ~TScrollingWinControl() override;
+  TControlScrollBar* HorzScrollBar() const { return FHorzScrollBar.get(); }
+  TControlScrollBar* VertScrollBar() const { return FVertScrollBar.get(); }
+  bool AutoScroll() const { return FAutoScroll; }
+  void SetAutoScroll(bool V);
+  void ScrollInView(TControl* AControl);
+  void UpdateScrollBars();
+  void ScrollBy(int DeltaX, int DeltaY);
+
+ protected:
+  friend class TControlScrollBar;
+  void WndProc(TMessage& Message) override;
+  void AlignControls(TControl* AControl, TRect& Rect) override;
+  void AdjustClientRect(TRect& Rect) override;
+  void CreateWnd() override;
+  void CalcAutoRange();
+
+  std::unique_ptr<TControlScrollBar> FHorzScrollBar, FVertScrollBar;
+  bool FAutoScroll = true;
+  bool FUpdatingScrollBars = false;
+};
+
+class TScrollBox : public TScrollingWinControl {
+ public:
+  explicit TScrollBox(TComponent* AOwner);
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle V);
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+
+ private:
+  TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
+};
+
+enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = TSet<TBorderIcon>;
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum class TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
+                       poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+using TModalResult = int;
+constexpr TModalResult mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL, mrAbort = IDABORT, mrRetry = IDRETRY,
+                       mrIgnore = IDIGNORE, mrYes = IDYES, mrNo = IDNO, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
+enum class TFormStateItem { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
+using TFormState = TSet<TFormStateItem>;
+
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+class TLayoutBindings;
+
+class TCustomForm : public TScrollingWinControl {
+ public:
+  explicit TCustomForm(TComponent* AOwner);
+  ~TCustomForm() override;
+
+  void Show();
+  void Hide();
+  void Close();
+  bool CloseQuery();
+  virtual int ShowModal();
+  void Release();
+  void SetFocus() override;
+  void FocusControl(TWinControl* Control);
+  bool SetFocusedControl(TWinControl* Control);
+  TWinControl* ActiveControl() const { return FActiveControl; }
+  void SetActiveControl(TWinControl* Control);
+  void ControlRemoving(TWinControl* Control);
+  bool Active() const { return FActive; }
+  void BringToFront();
+
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle V);
+  TBorderIcons BorderIcons() const { return FBorderIcons; }
+  void SetBorderIcons(TBorderIcons V);
+  TFormStyle FormStyle() const { return FFormStyle; }
+  void SetFormStyle(TFormStyle V);
+  TPosition Position() const { return FPosition; }
+  void SetPosition(TPosition V) { FPosition = V; }
+  TWindowState WindowState() const;
+  void SetWindowState(TWindowState V);
+  TModalResult ModalResult() const { return FModalResult; }
+  void SetModalResult(TModalResult V) { FModalResult = V; }
+  TMainMenu* Menu() const { return FMenu; }
+  void SetMenu(TMainMenu* V);
+  bool AlphaBlend() const { return FAlphaBlend; }
+  void SetAlphaBlend(bool V);
+  uint8_t AlphaBlendValue() const { return FAlphaBlendValue; }
+  void SetAlphaBlendValue(uint8_t V);
+  TFormState FormState() const { return FFormState; }
+  TCanvas* Canvas() const { return FCanvas.get(); }
+  bool KeyPreview = false;
+  int PixelsPerInch = 96;
+  bool Scaled = true;
+  bool Modal() const { return FFormState.Contains(TFormStateItem::fsModal); }
+  bool DispatchMenuCommand(UINT Command);
+  bool IsShortCut(WORD Key, TShiftState Shift);
+
+  TNotifyEvent OnCreate, OnDestroy, OnShow, OnHide, OnActivate, OnDeactivate, OnPaint;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+  TKeyEvent OnShortCut;
+
+  // Reads the layout stored for this form's class (see classlib/streaming.h), binds the
+  // components to Bindings' fields and handlers, then runs OnCreate.
+  void LoadLayout(const std::string& LayoutName, const TLayoutBindings& Bindings);
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+
+ protected:
+  friend class TApplication;
+  friend class TWinControl;
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void WndProc(TMessage& Message) override;
+  void PaintWindow(HDC DC) override;
+  virtual void DoShow();
+  virtual void DoHide();
+  virtual void DoCreate();
+  virtual void DoClose(TCloseAction& Action);
+  virtual void Activate();
+  virtual void Deactivate();
+  virtual void Paint();
+  void UpdateShowing() override;
+  void Loaded() override;
+  void CenterOn(const TRect& Area);
+
+  TWinControl* FActiveControl = nullptr;
+  TWinControl* FFocusedControl = nullptr;
+  TBorderStyle FBorderStyle = TBorderStyle::bsSizeable;
+  TBorderIcons FBorderIcons{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize};
+  TFormStyle FFormStyle = TFormStyle::fsNormal;
+  TPosition FPosition = TPosition::poDesigned;
+  TWindowState FWindowState = TWindowState::wsNormal;
+  TModalResult FModalResult = mrNone;
+  TMainMenu* FMenu = nullptr;
+  bool FAlphaBlend = false;
+  uint8_t FAlphaBlendValue = 255;
+  TFormState FFormState;
+  bool FActive = false;
+  bool FPlaced = false;
+  std::unique_ptr<TControlCanvas> FCanvas;
+};
+
+class TForm : public TCustomForm {
+ public:
+  explicit TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
+};
+
+// A small window showing a hint near the mouse.
+class THintWindow : public TCustomControl {
+ public:
+  explicit THintWindow(TComponent* AOwner);
+  virtual TRect CalcHintRect(int MaxWidth, const std::string& AHint, void* AData);
+  virtual void ActivateHint(TRect Rect, const std::string& AHint);
+  void ReleaseHandle();
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+  void WndProc(TMessage& Message) override;
+};
+using THintWindowClass = std::function<THintWindow*(TComponent* Owner)>;
+
+struct THintInfo {
+  TControl* HintControl = nullptr;
+  TPoint HintPos;
+  int HintMaxWidth = 0;
+  TColor HintColor = clInfoBk;
+  TRect CursorRect;
+  TPoint CursorPos;
+  int ReshowTimeout = 0;
+  int HideTimeout = 0;
+  std::string HintStr;
+  void* HintData = nullptr;
+};
+using TShowHintEvent = std::function<void(std::string& HintStr, bool& CanShow, THintInfo& HintInfo)>;
+using TMessageEvent = std::function<void(MSG& Msg, bool& Handled)>;
+using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
+using TWindowHook = std::function<bool(TMessage& Message)>;
+
+class TApplication : public TComponent {
+ public:
+  explicit TApplication(TComponent* AOwner);
+  ~TApplication() override;
+
+  void Initialize();
+  template <class T>
+  void CreateForm(T*& Reference) {
+    Reference = new T(this);
+    if (!FMainForm) FMainForm = Reference;
+  }
+  void Run();
+  void ProcessMessages();
+  void HandleMessage();
+  bool ProcessMessage(MSG& Msg);
+  void Terminate();
+  bool Terminated() const { return FTerminated; }
+  void HandleException(TObject* Sender, const std::exception& E);
+  void ShowException(const std::exception& E);
+  int MessageBox(const std::string& Text, const std::string& Caption, UINT Flags);
+  void Minimize();
+  void Restore();
+  void BringToFront();
+  HWND Handle();
+  bool Active() const { return FActive; }
+
+  TCustomForm* MainForm() const { return FMainForm; }
+  void SetMainForm(TCustomForm* F) { FMainForm = F; }
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(const std::string& V);
+  void HookMainWindow(TWindowHook Hook);
+  void UnhookMainWindow();
+
+  // hints
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool V);
+  int HintPause = 500, HintShortPause = 50, HintHidePause = 2500;
+  TColor HintColor = clInfoBk;
+  THintWindowClass HintWindowClass;
+  TShowHintEvent OnShowHint;
+  void ActivateHint(const TPoint& CursorPos);
+  void CancelHint();
+  void HideHint();
+  THintWindow* CurrentHintWindow() const { return FHintWindow; }
+  const std::string& Hint() const { return FHint; }
+
+  TMessageEvent OnMessage;
+  TExceptionEvent OnException;
+  TNotifyEvent OnIdle, OnActivate, OnDeactivate, OnHint;
+
+ private:
+  friend class TCustomForm;
+  void Idle();
+  void MouseTracking(const MSG& Msg);
+  void HintTimerExpired();
+  void DoActivate(bool Active);
+  static LRESULT AppWndProc(HWND h, UINT m, WPARAM w, LPARAM l);
+
+  TCustomForm* FMainForm = nullptr;
+  std::string FTitle;
+  bool FTerminated = false;
+  bool FActive = false;
+  HWND FHandle = nullptr;
+  std::vector<TWindowHook> FHooks;
+  bool FShowHint = true;
+  TControl* FMouseControl = nullptr;
+  TControl* FHintControl = nullptr;
+  THintWindow* FHintWindow = nullptr;
+  bool FHintActive = false;
+  std::string FHint;
+  int FHintTimer = 0;  // 0 none, 1 waiting to show, 2 waiting to hide
+};
+
+class TScreen : public TComponent {
+ public:
+  explicit TScreen(TComponent* AOwner);
+  ~TScreen() override;
+  int FormCount() const { return int(FForms.size()); }
+  TCustomForm* Forms(int I) const { return FForms[size_t(I)]; }
+  int CustomFormCount() const { return FormCount(); }
+  TCustomForm* CustomForms(int I) const { return Forms(I); }
+  int Width() const;
+  int Height() const;
+  TRect WorkAreaRect() const;
+  int WorkAreaWidth() const { return WorkAreaRect().Width(); }
+  int WorkAreaHeight() const { return WorkAreaRect().Height(); }
+  int DesktopWidth() const { return Width(); }
+  int DesktopHeight() const { return Height(); }
+  int MonitorCount() const { return 1; }
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor V);
+  TFont* HintFont() const { return FHintFont.get(); }
+  TFont* MenuFont() const { return FMenuFont.get(); }
+  TCustomForm* ActiveForm() const;
+  TWinControl* ActiveControl() const;
+  int PixelsPerInch = 96;
+
+ private:
+  friend class TCustomForm;
+  void AddForm(TCustomForm* F);
+  void RemoveForm(TCustomForm* F);
+  std::vector<TCustomForm*> FForms;
+  TCursor FCursor = crDefault;
+  std::unique_ptr<TFont> FHintFont, FMenuFont;
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;
+// Creates Application and Screen when absent (tests and the program's start-up call it).
+void InitApplication();
+// Frees Application (and every form it owns) and Screen.
+void DoneApplication();

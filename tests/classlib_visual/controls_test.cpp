@@ -1,0 +1,231 @@
+// Controls: message plumbing, alignment and anchors, painting, mouse, keyboard and focus.
+#include "tests/classlib_visual/visual_fixture.h"
+
+namespace {
+
+TEST_F(VisualTest, WindowProcCanBeChainedAndPerformReachesWindowlessControls) {
+  TForm* f = NewForm();
+  auto* label = new TLabel(f);
+  label->SetParent(f);
+  std::vector<std::string> seen;
+  TWndMethod old = label->WindowProc;
+  label->WindowProc = [&](TMessage& M) {
+    if (M.Msg == WM_USER + 1) seen.push_back("outer");
+    old(M);
+  };
+  label->OnClick = [&](TObject*) { seen.push_back("click"); };
+  label->Perform(WM_USER + 1);
+  // a press and release inside the label make a click, through the replaced procedure
+  label->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  label->Perform(WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  EXPECT_EQ(seen, (std::vector<std::string>{"outer", "click"}));
+  label->WindowProc = old;
+  seen.clear();
+  label->Perform(WM_USER + 1);
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(VisualTest, AlignmentFillsEdgesInOrderAndAnchorsFollowResizes) {
+  TForm* f = NewForm(400, 300);
+  f->Show();
+  auto* top = new TPanel(f);
+  top->SetParent(f);
+  top->SetHeight(30);
+  top->SetAlign(alTop);
+  auto* left = new TPanel(f);
+  left->SetParent(f);
+  left->SetWidth(50);
+  left->SetAlign(alLeft);
+  auto* client = new TPanel(f);
+  client->SetParent(f);
+  client->SetAlign(alClient);
+  auto* pinned = new TPanel(client);
+  pinned->SetParent(client);
+  pinned->SetBounds(10, 10, 40, 20);
+  pinned->SetAnchors(TAnchors{akRight, akBottom});
+  auto* stretched = new TPanel(client);
+  stretched->SetParent(client);
+  stretched->SetBounds(10, 40, 100, 20);
+  stretched->SetAnchors(TAnchors{akLeft, akTop, akRight});
+  TRect cr = f->ClientRect();
+  EXPECT_EQ(top->BoundsRect(), TRect(0, 0, cr.Width(), 30));
+  EXPECT_EQ(left->BoundsRect(), TRect(0, 30, 50, cr.Height()));
+  EXPECT_EQ(client->BoundsRect(), TRect(50, 30, cr.Width(), cr.Height()));
+  f->SetBounds(f->Left(), f->Top(), 500, 350);
+  Pump();
+  EXPECT_EQ(client->Width(), f->ClientWidth() - 50);
+  EXPECT_EQ(pinned->Left(), 110);
+  EXPECT_EQ(pinned->Top(), 60);
+  EXPECT_EQ(stretched->Width(), 200);
+  EXPECT_EQ(stretched->Left(), 10);
+  // hiding a top-aligned panel gives its room to the others
+  top->SetVisible(false);
+  EXPECT_EQ(left->Top(), 0);
+  EXPECT_EQ(client->Top(), 0);
+}
+
+TEST_F(VisualTest, PanelsAndLabelsPaintIntoTheWindowImage) {
+  TForm* f = NewForm(300, 200);
+  f->SetColor(clWhite);
+  auto* p = new TPanel(f);
+  p->SetParent(f);
+  p->SetBounds(20, 20, 100, 60);
+  p->SetColor(clRed);
+  p->SetBevelOuter(TBevelCut::bvNone);
+  auto* l = new TLabel(f);
+  l->SetParent(p);
+  l->SetTransparent(false);
+  l->SetColor(clBlue);
+  l->SetCaption("Ярлык");
+  l->SetLeft(5);
+  l->SetTop(5);
+  auto* shape = new TShape(f);
+  shape->SetParent(f);
+  shape->SetBounds(150, 20, 40, 40);
+  shape->Brush()->SetColor(clLime);
+  f->Show();
+  Pump();
+  POINT inPanel = ImagePoint(f, 20 + 90, 20 + 50);
+  EXPECT_EQ(Pixel(f, inPanel.x, inPanel.y), Rgb(RGB(255, 0, 0)));
+  POINT inLabel = ImagePoint(f, 20 + 6, 20 + 6);
+  EXPECT_EQ(Pixel(f, inLabel.x, inLabel.y), Rgb(RGB(0, 0, 255)));
+  EXPECT_GT(l->Width(), 10);  // auto-sized to its text
+  POINT inShape = ImagePoint(f, 170, 40);
+  EXPECT_EQ(Pixel(f, inShape.x, inShape.y), Rgb(RGB(0, 255, 0)));
+  POINT outside = ImagePoint(f, 250, 150);
+  EXPECT_EQ(Pixel(f, outside.x, outside.y), Rgb(RGB(255, 255, 255)));
+  // a colour change repaints
+  p->SetColor(clYellow);
+  Pump();
+  EXPECT_EQ(Pixel(f, inPanel.x, inPanel.y), Rgb(RGB(255, 255, 0)));
+}
+
+TEST_F(VisualTest, SpeedButtonClicksOnlyWhenReleasedInside) {
+  TForm* f = NewForm();
+  auto* b = new TSpeedButton(f);
+  b->SetParent(f);
+  b->SetBounds(10, 10, 30, 25);
+  int clicks = 0;
+  b->OnClick = [&](TObject*) { ++clicks; };
+  f->Show();
+  Pump();
+  Click(At(b, 5, 5));
+  Pump();
+  EXPECT_EQ(clicks, 1);
+  // pressed inside, released outside: no click, and the button comes back up
+  POINT in = At(b, 5, 5), out = At(b, 100, 100);
+  InjectMouseMove(in);
+  InjectMouseButton(in, TInputButton::Left, true);
+  InjectMouseMove(out);
+  InjectMouseButton(out, TInputButton::Left, false);
+  Pump();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(b->State(), TButtonState::bsUp);
+  // grouped buttons stay down and release each other
+  auto* b2 = new TSpeedButton(f);
+  b2->SetParent(f);
+  b2->SetBounds(50, 10, 30, 25);
+  b->SetGroupIndex(1);
+  b2->SetGroupIndex(1);
+  Click(At(b, 5, 5));
+  Pump();
+  EXPECT_TRUE(b->Down());
+  Click(At(b2, 5, 5));
+  Pump();
+  EXPECT_TRUE(b2->Down());
+  EXPECT_FALSE(b->Down());
+}
+
+TEST_F(VisualTest, MouseWheelHandlersStopAtTheFirstThatHandles) {
+  TForm* f = NewForm();
+  auto* box = new TScrollBox(f);
+  box->SetParent(f);
+  box->SetBounds(0, 0, 200, 100);
+  auto* inner = new TPanel(f);
+  inner->SetParent(box);
+  inner->SetBounds(0, 0, 150, 400);
+  f->Show();
+  Pump();
+  std::vector<std::string> got;
+  f->OnMouseWheelDown = [&](TObject*, TShiftState, TPoint, bool& H) {
+    got.push_back("form-down");
+    H = true;
+  };
+  box->OnMouseWheel = [&](TObject*, TShiftState, int Delta, TPoint, bool& H) {
+    got.push_back("box:" + std::to_string(Delta));
+    H = false;
+  };
+  box->SetFocus();
+  Pump();
+  InjectMouseWheel(At(box, 10, 10), -WHEEL_DELTA);
+  Pump();
+  EXPECT_EQ(got, (std::vector<std::string>{"box:-120", "form-down"}));
+  // the vertical bar exists since the content is taller, and moves by position
+  EXPECT_TRUE(box->VertScrollBar()->IsScrollBarVisible());
+  box->VertScrollBar()->SetPosition(box->VertScrollBar()->Position() + 15);
+  EXPECT_EQ(box->VertScrollBar()->Position(), 15);
+  EXPECT_EQ(inner->Top(), -15);
+  box->VertScrollBar()->SetPosition(100000);
+  EXPECT_EQ(box->VertScrollBar()->Position(), 400 - box->ClientHeight());
+}
+
+TEST_F(VisualTest, TabMovesFocusInTabOrderWithEnterAndExit) {
+  TForm* f = NewForm();
+  std::vector<std::string> events;
+  std::vector<TPanel*> panels;
+  for (int i = 0; i < 3; ++i) {
+    auto* p = new TPanel(f);
+    p->SetParent(f);
+    p->SetBounds(10 + 60 * i, 10, 50, 30);
+    p->SetTabStop(true);
+    std::string n = "p" + std::to_string(i);
+    p->SetName(n);
+    p->OnEnter = [&events, n](TObject*) { events.push_back("enter " + n); };
+    p->OnExit = [&events, n](TObject*) { events.push_back("exit " + n); };
+    panels.push_back(p);
+  }
+  panels[2]->SetTabOrder(0);  // p2, p0, p1
+  f->Show();
+  Pump();
+  EXPECT_EQ(f->ActiveControl(), panels[2]);
+  events.clear();
+  InjectKey(VK_TAB, true);
+  InjectKey(VK_TAB, false);
+  Pump();
+  EXPECT_EQ(f->ActiveControl(), panels[0]);
+  EXPECT_EQ(events, (std::vector<std::string>{"exit p2", "enter p0"}));
+  InjectKey(VK_SHIFT, true);
+  InjectKey(VK_TAB, true);
+  InjectKey(VK_TAB, false);
+  InjectKey(VK_SHIFT, false);
+  Pump();
+  EXPECT_EQ(f->ActiveControl(), panels[2]);
+  // disabled controls are skipped
+  panels[0]->SetEnabled(false);
+  InjectKey(VK_TAB, true);
+  Pump();
+  EXPECT_EQ(f->ActiveControl(), panels[1]);
+}
+
+TEST_F(VisualTest, KeyPreviewLetsTheFormSeeKeysFirst) {
+  TForm* f = NewForm();
+  auto* p = new TPanel(f);
+  p->SetParent(f);
+  p->SetTabStop(true);
+  std::vector<std::string> seen;
+  f->KeyPreview = true;
+  f->OnKeyDown = [&](TObject*, WORD& Key, TShiftState) {
+    seen.push_back("form");
+    if (Key == VK_F5) Key = 0;  // swallowed
+  };
+  p->OnKeyDown = [&](TObject*, WORD&, TShiftState) { seen.push_back("panel"); };
+  p->OnKeyPress = [&](TObject*, char32_t& Ch) { seen.push_back(Ch == U'ж' ? "ж" : "?"); };
+  f->Show();
+  Pump();
+  InjectKey(VK_F5, true);
+  InjectKey('X', true, "ж");
+  Pump();
+  EXPECT_EQ(seen, (std::vector<std::string>{"form", "form", "panel", "ж"}));
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// Layout reading and writing: every property kind round-trips; malformed layouts fail clearly.
+#include "tests/classlib_visual/visual_fixture.h"
+
+namespace {
+
+class TTestItem : public TCollectionItem {
+ public:
+  using TCollectionItem::TCollectionItem;
+  int Width = 0;
+  std::string Title;
+};
+
+class TTestWidget : public TGraphicControl {
+ public:
+  explicit TTestWidget(TComponent* AOwner)
+      : TGraphicControl(AOwner), Columns([](TCollection* C) { return new TTestItem(C); }, this) {}
+  TCollection* GetColumns() { return &Columns; }
+  TCollection Columns;
+  double Ratio = 0;
+  int64_t Big = 0;
+  std::string Note;
+};
+
+void RegisterTestClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterVisualClasses();
+  DefineClass<TCollection, TPersistent>("TCollection").NoFactory();
+  DefineClass<TCollectionItem, TPersistent>("TCollectionItem").NoFactory();
+  DefineClass<TTestItem, TCollectionItem>("TTestItem")
+      .Field("Width", &TTestItem::Width).Default(0)
+      .Field("Title", &TTestItem::Title).Default(std::string());
+  DefineClass<TTestWidget, TGraphicControl>("TTestWidget")
+      .ObjectProperty("Columns", &TTestWidget::GetColumns, nullptr)
+      .Field("Ratio", &TTestWidget::Ratio).Default(0.0)
+      .Field("Big", &TTestWidget::Big).Default(int64_t(0))
+      .Field("Note", &TTestWidget::Note).Default(std::string());
+}
+
+const char* kLayout = R"(// a form with every kind of property
+Form1 : TForm {
+  Left = 10
+  Top = 20
+  Width = 400
+  Height = 300
+  Caption = "Окно \"тест\"\n2"
+  Color = clBtnFace
+  Font.Name = "Arial"
+  Font.Style = [fsBold, fsItalic]
+  KeyPreview = True
+  OnShow = @FormShow
+  PopupMenu1 : TPopupMenu {
+    Item1 : TMenuItem {
+      Caption = "Один"
+      ShortCut = 16463
+      OnClick = @ItemClick
+    }
+  }
+  Timer1 : TTimer {
+    Interval = 500
+    OnTimer = @TimerTick
+  }
+  Panel1 : TPanel {
+    Left = 5
+    Top = 6
+    Width = 200
+    Height = 50
+    Align = alTop
+    Anchors = [akLeft, akTop, akRight]
+    BevelOuter = bvLowered
+    PopupMenu = PopupMenu1
+    Color = $00FF00
+    Label1 : TLabel {
+      Caption = "Метка"
+      Transparent = True
+      OnClick = @LabelClick
+    }
+  }
+  Widget1 : TTestWidget {
+    Left = 1
+    Top = 60
+    Width = 30
+    Height = 30
+    Ratio = 0.125
+    Big = 12345678901
+    Note = #00FF41#
+    Columns = ( { Width = 50 Title = "a" } { Width = 60 } )
+  }
+}
+)";
+
+struct TBound {
+  TPanel* Panel1 = nullptr;
+  TLabel* Label1 = nullptr;
+  TPopupMenu* PopupMenu1 = nullptr;
+  TTestWidget* Widget1 = nullptr;
+  std::vector<std::string> Calls;
+  TLayoutBindings Bindings() {
+    TLayoutBindings b;
+    b.Field("Panel1", Panel1).Field("Label1", Label1).Field("PopupMenu1", PopupMenu1).Field("Widget1", Widget1);
+    b.Handler("FormShow", TNotifyEvent([this](TObject*) { Calls.push_back("show"); }));
+    b.Handler("ItemClick", TNotifyEvent([this](TObject*) { Calls.push_back("item"); }));
+    b.Handler("LabelClick", TNotifyEvent([this](TObject*) { Calls.push_back("label"); }));
+    b.Handler("TimerTick", TNotifyEvent([this](TObject*) { Calls.push_back("tick"); }));
+    return b;
+  }
+};
+
+TEST_F(VisualTest, LayoutReadsEveryPropertyKindAndBindsFieldsAndHandlers) {
+  RegisterTestClasses();
+  TForm* f = NewForm();
+  TBound b;
+  ReadComponentText(f, kLayout, b.Bindings());
+  EXPECT_EQ(f->Name(), "Form1");
+  EXPECT_EQ(f->Caption(), "Окно \"тест\"\n2");
+  EXPECT_EQ(f->Width(), 400);
+  EXPECT_EQ(f->Font()->Name(), "Arial");
+  EXPECT_EQ(f->Font()->Style(), (TFontStyles{fsBold, fsItalic}));
+  EXPECT_TRUE(f->KeyPreview);
+  ASSERT_TRUE(b.Panel1 && b.Label1 && b.PopupMenu1 && b.Widget1);
+  EXPECT_EQ(b.Label1->Parent(), b.Panel1);
+  EXPECT_EQ(b.Panel1->Parent(), f);
+  EXPECT_EQ(b.Panel1->Align(), alTop);
+  EXPECT_EQ(b.Panel1->Width(), f->ClientWidth());  // aligned once loading ended
+  EXPECT_EQ(b.Panel1->Color(), TColor(0x00FF00));
+  EXPECT_EQ(b.Panel1->PopupMenu(), b.PopupMenu1);
+  EXPECT_EQ(b.PopupMenu1->Items()->Count(), 1);
+  EXPECT_EQ(b.PopupMenu1->Items()->Items(0)->ShortCut(), 16463);
+  EXPECT_DOUBLE_EQ(b.Widget1->Ratio, 0.125);
+  EXPECT_EQ(b.Widget1->Big, 12345678901);
+  EXPECT_EQ(b.Widget1->Note, std::string("\0\xFF" "A", 3));
+  ASSERT_EQ(b.Widget1->Columns.Count(), 2);
+  EXPECT_EQ(static_cast<TTestItem*>(b.Widget1->Columns.Items(1))->Width, 60);
+  b.Label1->OnClick(b.Label1);
+  b.PopupMenu1->Items()->Items(0)->Click();
+  f->Show();
+  EXPECT_EQ(b.Calls, (std::vector<std::string>{"label", "item", "show"}));
+}
+
+TEST_F(VisualTest, WrittenLayoutReadsBackToTheSameText) {
+  RegisterTestClasses();
+  TForm* a = NewForm();
+  TBound ba;
+  ReadComponentText(a, kLayout, ba.Bindings());
+  std::string once = WriteComponentText(a);
+  TForm* c = NewForm();
+  TBound bc;
+  ReadComponentText(c, once, bc.Bindings());
+  std::string twice = WriteComponentText(c);
+  EXPECT_EQ(once, twice);
+  EXPECT_NE(once.find("Note = #00FF41#"), std::string::npos);
+  EXPECT_NE(once.find("OnClick = @LabelClick"), std::string::npos);
+  EXPECT_NE(once.find("PopupMenu = PopupMenu1"), std::string::npos);
+  EXPECT_NE(once.find("Font.Style = [fsBold,fsItalic]"), std::string::npos);
+  EXPECT_EQ(bc.Widget1->Columns.Count(), 2);
+  EXPECT_EQ(static_cast<TTestItem*>(bc.Widget1->Columns.Items(0))->Title, "a");
+}
+
+TEST_F(VisualTest, MalformedLayoutsFailWithTheLine) {
+  RegisterTestClasses();
+  struct Case {
+    const char* Text;
+    const char* Message;
+  } cases[] = {
+      {"F : TForm {\n  Width =\n}", "line 3: value expected"},
+      {"F : TForm {\n  X : TNoSuchClass { }\n}", "line 2: class TNoSuchClass not found"},
+      {"F : TForm {\n  Wdth = 5\n}", "line 2: Property Wdth does not exist"},
+      {"F : TForm {\n  OnShow = @Nope\n}", "line 2: handler Nope not found"},
+      {"F : TForm {\n  P : TPanel {\n    Align = alSideways\n  }\n}", "line 3: unknown value alSideways"},
+      {"F : TForm {\n  Caption = \"open\n}", "line 2: unterminated string"},
+      {"F : TForm {\n  Width = 99999999999\n}", "line 2: number 99999999999 out of range"},
+      {"F : TForm {\n  P : TPanel { }\n  P : TPanel { }\n}", "line 3: A component named P already exists"},
+      {"F : TForm {\n  P : TPanel {\n    PopupMenu = Missing\n  }\n}", "line 3: component Missing not found"},
+      {"F : TForm {\n  Width = 5", "'}' expected"},
+      {"F : TForm {\n  OnShow = @Show\n}", "line 2: handler Show does not fit OnShow"},
+  };
+  for (auto& c : cases) {
+    TForm* f = NewForm();
+    TLayoutBindings b;
+    b.Handler("Show", std::function<void(int)>([](int) {}));
+    try {
+      ReadComponentText(f, c.Text, b);
+      ADD_FAILURE() << "no error for: " << c.Text;
+    } catch (const EReadError& e) {
+      EXPECT_NE(e.Message().find(c.Message), std::string::npos) << e.Message();
+    }
+  }
+  // a field the layout does not have is an error too
+  TForm* f = NewForm();
+  TPanel* missing = nullptr;
+  TLayoutBindings b;
+  b.Field("Nowhere", missing);
+  EXPECT_THROW(ReadComponentText(f, "F : TForm { }", b), EReadError);
+}
+
+TEST_F(VisualTest, NamedLayoutsComeFromTheStoreOrTheProvider) {
+  RegisterLayout("TStoredForm", "S : TForm { Caption = \"из памяти\" }");
+  SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
+    if (Name == "TProvidedForm") return std::string("P : TForm { Caption = \"из ресурса\" }");
+    return std::nullopt;
+  });
+  TForm* a = NewForm();
+  a->LoadLayout("TStoredForm", TLayoutBindings());
+  EXPECT_EQ(a->Caption(), "из памяти");
+  TForm* b = NewForm();
+  b->LoadLayout("TProvidedForm", TLayoutBindings());
+  EXPECT_EQ(b->Caption(), "из ресурса");
+  TForm* c = NewForm();
+  EXPECT_THROW(c->LoadLayout("TNoForm", TLayoutBindings()), EReadError);
+  SetLayoutProvider(nullptr);
+}
+
+}  // namespace
