@@ -152,6 +152,11 @@ TEST(LogLoader, MissingFileChangesNothing) {
   EXPECT_NE(r.Problems[0].find("Не удалось открыть файл лога"), std::string::npos);
   EXPECT_EQ(l.Log.RecordCount(), 5);
   EXPECT_EQ(l.Series[4].PointCount(), 5);
+  // A folder is no log either.
+  const TLogLoadResult d = l.Log.LoadFile(::testing::TempDir(), l.Series.Curves());
+  EXPECT_FALSE(d.Loaded);
+  ASSERT_EQ(d.Problems.size(), 1u);
+  EXPECT_EQ(l.Log.RecordCount(), 5);
 }
 
 TEST(LogLoader, MoreRecordsThanTheStoreHoldsStopsAtTheLimit) {
