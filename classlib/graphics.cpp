@@ -1383,6 +1383,80 @@ void TIcon::AssignTo(TPersistent* Dest) {
   TGraphic::AssignTo(Dest);
 }
 
+// ---- TMetafile ----
+TMetafile::TMetafile() = default;
+TMetafile::~TMetafile() {
+  if (FHandle) DeleteEnhMetaFile(FHandle);
+}
+
+int TMetafile::Width() const {
+  ENHMETAHEADER h;
+  if (FHandle && GetEnhMetaFileHeader(FHandle, sizeof h, &h)) return h.szlDevice.cx;
+  return FWidth;
+}
+int TMetafile::Height() const {
+  ENHMETAHEADER h;
+  if (FHandle && GetEnhMetaFileHeader(FHandle, sizeof h, &h)) return h.szlDevice.cy;
+  return FHeight;
+}
+void TMetafile::SetWidth(int Value) {
+  FWidth = std::max(0, Value);
+  Changed();
+}
+void TMetafile::SetHeight(int Value) {
+  FHeight = std::max(0, Value);
+  Changed();
+}
+int TMetafile::MMWidth() const { return int(std::lround(Width() * 2540.0 / 96)); }
+int TMetafile::MMHeight() const { return int(std::lround(Height() * 2540.0 / 96)); }
+
+void TMetafile::SetHandle(HENHMETAFILE Value) {
+  if (Value == FHandle) return;
+  if (FHandle) DeleteEnhMetaFile(FHandle);
+  FHandle = Value;
+  Changed();
+}
+
+void TMetafile::Draw(TCanvas& ACanvas, const TRect& R) {
+  if (!FHandle) return;
+  PlayEnhMetaFile(ACanvas.Handle(), FHandle, R.AsRECT());
+}
+
+void TMetafile::LoadFromStream(TStream&) { throw EInvalidGraphic("Metafile files are not supported"); }
+void TMetafile::SaveToStream(TStream&) { throw EInvalidGraphic("Metafile files are not supported"); }
+
+void TMetafile::Assign(TPersistent* Source) {
+  if (!Source) {
+    SetHandle(nullptr);
+    return;
+  }
+  if (auto* m = dynamic_cast<TMetafile*>(Source)) {
+    if (m == this) return;
+    FWidth = m->FWidth;
+    FHeight = m->FHeight;
+    Enhanced = m->Enhanced;
+    SetHandle(m->FHandle ? CopyEnhMetaFileA(m->FHandle, nullptr) : nullptr);
+    return;
+  }
+  TGraphic::Assign(Source);
+}
+
+TMetafileCanvas::TMetafileCanvas(TMetafile* AMetafile, HDC ReferenceDevice) : FMetafile(AMetafile) {
+  RECT frame{0, 0, LONG(std::lround(AMetafile->Width() * 2540.0 / 96)), LONG(std::lround(AMetafile->Height() * 2540.0 / 96))};
+  bool sized = AMetafile && AMetafile->Width() > 0 && AMetafile->Height() > 0;
+  HDC dc = CreateEnhMetaFileA(ReferenceDevice, nullptr, sized ? &frame : nullptr, nullptr);
+  if (!dc) throw EOutOfMemory("Out of memory while creating a metafile");
+  SetHandle(dc);
+}
+
+TMetafileCanvas::~TMetafileCanvas() {
+  HDC dc = FHandle;
+  SetHandle(nullptr);
+  HENHMETAFILE mf = CloseEnhMetaFile(dc);
+  if (FMetafile && mf) FMetafile->SetHandle(mf);
+  else if (mf) DeleteEnhMetaFile(mf);
+}
+
 // ---- TPicture ----
 namespace {
 
@@ -1395,6 +1469,8 @@ std::map<std::string, TFileFormat>& Formats() {
   static auto& m = *new std::map<std::string, TFileFormat>{
       {"bmp", {"Bitmaps", [] { return std::make_unique<TBitmap>(); }}},
       {"ico", {"Icons", [] { return std::make_unique<TIcon>(); }}},
+      {"emf", {"Enhanced Metafiles", [] { return std::make_unique<TMetafile>(); }}},
+      {"wmf", {"Metafiles", [] { return std::make_unique<TMetafile>(); }}},
       {"jpg", {"JPEG Image File", [] { return std::make_unique<TJPEGImage>(); }}},
       {"jpeg", {"JPEG Image File", [] { return std::make_unique<TJPEGImage>(); }}},
   };

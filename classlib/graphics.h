@@ -442,6 +442,47 @@ private:
   std::vector<uint8_t> FData;  // the file as loaded, for saving unchanged
 };
 
+// A metafile: what a TMetafileCanvas drew, with its text outputs enumerable as records
+// (EnumEnhMetaFile). Metafiles live in memory; metafile files are not read or written.
+class TMetafile : public TGraphic {
+public:
+  TMetafile();
+  ~TMetafile() override;
+  void Assign(TPersistent* Source) override;
+  void Draw(TCanvas& ACanvas, const TRect& R) override;
+  // Raises EInvalidGraphic: metafile files are not supported.
+  void LoadFromStream(TStream& Stream) override;
+  void SaveToStream(TStream& Stream) override;
+  int Width() const override;
+  int Height() const override;
+  // The size (in screen pixels) a new metafile canvas records at.
+  void SetWidth(int Value) override;
+  void SetHeight(int Value) override;
+  bool Empty() const override { return !FHandle; }
+  std::unique_ptr<TGraphic> NewSame() const override { return std::make_unique<TMetafile>(); }
+  HENHMETAFILE Handle() const { return FHandle; }
+  // Takes ownership of Value.
+  void SetHandle(HENHMETAFILE Value);
+  int MMWidth() const;   // 0.01 mm
+  int MMHeight() const;
+  bool Enhanced = true;
+
+private:
+  HENHMETAFILE FHandle = nullptr;
+  int FWidth = 0, FHeight = 0;
+};
+
+class TMetafileCanvas : public TCanvas {
+public:
+  // ReferenceDevice 0 = the screen.
+  TMetafileCanvas(TMetafile* AMetafile, HDC ReferenceDevice);
+  // Ends the recording and hands it to the metafile.
+  ~TMetafileCanvas() override;
+
+private:
+  TMetafile* FMetafile;
+};
+
 // A picture holds one graphic of any registered class.
 class TPicture : public TPersistent {
 public:

@@ -263,6 +263,7 @@ BOOL DeleteDC(HDC Dc) {
     return FALSE;
   }
   if (dc->Type == DCKind::Printer && gdi::PrinterDCDeleted) gdi::PrinterDCDeleted(dc);
+  if (dc->Type == DCKind::Meta) gdi::DiscardRecording(dc);
   if (auto* b = As<Bitmap>(dc->S.Bitmap, Kind::Bitmap))
     if (b->SelectedIn == Dc) b->SelectedIn = nullptr;
   for (auto& s : dc->Saved)

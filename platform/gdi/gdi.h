@@ -23,6 +23,8 @@ struct HRGN__;
 using HRGN = HRGN__*;
 struct HPALETTE__;
 using HPALETTE = HPALETTE__*;
+struct HENHMETAFILE__;
+using HENHMETAFILE = HENHMETAFILE__*;
 
 // Every handle type converts to HGDIOBJ and back, as the C interface allows.
 template <class H>
@@ -498,6 +500,65 @@ int DrawTextExA(HDC Dc, LPSTR Text, int Count, RECT* Rect, UINT Format, DRAWTEXT
 int DrawTextExW(HDC Dc, LPWSTR Text, int Count, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params);
 // Drawing is never deferred here: pixels are in memory when a call returns.
 inline BOOL GdiFlush() { return TRUE; }
+
+// ---- enhanced metafiles ----
+// A metafile DC draws into a picture that keeps what was drawn (pixels at the reference
+// resolution, with untouched pixels left out on playback) and records each text output with
+// its string and bounds, so that the records can be enumerated.
+struct RECTL { LONG left = 0, top = 0, right = 0, bottom = 0; };
+struct POINTL { LONG x = 0, y = 0; };
+struct SIZEL { LONG cx = 0, cy = 0; };
+struct ENHMETARECORD { DWORD iType; DWORD nSize; DWORD dParm[1]; };
+struct EMR { DWORD iType; DWORD nSize; };
+struct ENHMETAHEADER {
+  DWORD iType;  // EMR_HEADER
+  DWORD nSize;
+  RECTL rclBounds;  // device units
+  RECTL rclFrame;   // 0.01 mm
+  DWORD dSignature;  // ENHMETA_SIGNATURE
+  DWORD nVersion;
+  DWORD nBytes;
+  DWORD nRecords;
+  WORD nHandles;
+  WORD sReserved;
+  DWORD nDescription;
+  DWORD offDescription;
+  DWORD nPalEntries;
+  SIZEL szlDevice;
+  SIZEL szlMillimeters;
+};
+struct EMRTEXT {
+  POINTL ptlReference;
+  DWORD nChars;
+  DWORD offString;  // from the start of the record
+  DWORD fOptions;
+  RECTL rcl;
+  DWORD offDx;
+};
+struct EMREXTTEXTOUTW {
+  EMR emr;
+  RECTL rclBounds;
+  DWORD iGraphicsMode;
+  float exScale;
+  float eyScale;
+  EMRTEXT emrtext;
+};
+using EMREXTTEXTOUTA = EMREXTTEXTOUTW;
+struct HANDLETABLE { HGDIOBJ objectHandle[1]; };
+constexpr DWORD EMR_HEADER = 1, EMR_EOF = 14, EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84;
+constexpr DWORD ENHMETA_SIGNATURE = 0x464D4520;
+using ENHMFENUMPROC = int (*)(HDC Dc, HANDLETABLE* Table, const ENHMETARECORD* Record, int Objects, LPARAM Data);
+
+// Frame in 0.01 mm (null: the reference device's whole screen); File must be null (memory only).
+HDC CreateEnhMetaFileA(HDC Reference, LPCSTR File, const RECT* Frame, LPCSTR Description);
+HENHMETAFILE CloseEnhMetaFile(HDC Dc);
+BOOL DeleteEnhMetaFile(HENHMETAFILE Mf);
+HENHMETAFILE CopyEnhMetaFileA(HENHMETAFILE Mf, LPCSTR File);
+BOOL PlayEnhMetaFile(HDC Dc, HENHMETAFILE Mf, const RECT* Rect);
+// Calls Proc for the header, each recorded text output and the end record; stops when Proc
+// returns 0 (and then returns FALSE).
+BOOL EnumEnhMetaFile(HDC Dc, HENHMETAFILE Mf, ENHMFENUMPROC Proc, LPVOID Data, const RECT* Rect);
+UINT GetEnhMetaFileHeader(HENHMETAFILE Mf, UINT Size, ENHMETAHEADER* Header);
 
 // ---- layer internals the window layer and printing may ask for ----
 // Direct access to the pixels of the bitmap selected into a DC (or of a surface DC):

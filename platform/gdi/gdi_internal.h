@@ -20,7 +20,7 @@ constexpr DWORD kInvalidHandle = 6;
 constexpr DWORD kInvalidParameter = 87;
 constexpr DWORD kNotEnoughMemory = 8;
 
-enum class Kind : uint8_t { Free, DC, Bitmap, Pen, Brush, Font, Region, Palette };
+enum class Kind : uint8_t { Free, DC, Bitmap, Pen, Brush, Font, Region, Palette, Metafile };
 
 struct Object {
   explicit Object(Kind k) : kind(k) {}
@@ -141,6 +141,16 @@ struct Region : Object {
   Rgn R;
 };
 
+// A recorded metafile: its picture and its text records (each a complete record).
+struct Metafile : Object {
+  Metafile() : Object(Kind::Metafile) {}
+  HBITMAP Picture = nullptr;  // 32-bit; alpha 0xFF marks pixels nothing was drawn on
+  int Width = 0, Height = 0;
+  RECT Frame;  // 0.01 mm
+  std::vector<std::vector<uint8_t>> Records;  // text-output records
+  ~Metafile() override;
+};
+
 struct PathData {
   std::vector<POINT> Points;  // device coordinates
   std::vector<BYTE> Types;    // 1 move, 2 line, 4 bezier, |1 close
@@ -169,7 +179,7 @@ struct DCState {
   int StyleStep = 0;  // position inside a styled cosmetic pen's pattern
 };
 
-enum class DCKind : uint8_t { Memory, Surface, Printer, Info };
+enum class DCKind : uint8_t { Memory, Surface, Printer, Info, Meta };
 
 struct DC : Object {
   DC() : Object(Kind::DC) {}
@@ -187,6 +197,7 @@ struct DC : Object {
   void* PrintJob = nullptr;                 // platform/print's job, if any
   PathData Path;
   bool InPath = false;
+  Metafile* Recording = nullptr;  // metafile DCs: what is being recorded
   // Effective clip in surface coordinates, rebuilt lazily.
   bool ClipDirty = true;
   std::vector<pixman_box32_t> ClipBoxes;
@@ -322,6 +333,10 @@ void PathMove(DC* dc, POINT p);
 void PathLine(DC* dc, POINT p);
 void PathClose(DC* dc);
 void PathRect(DC* dc, POINT a, POINT b);
+
+// Metafiles (metafile.cpp)
+void DiscardRecording(DC* dc);
+void RecordText(DC* dc, const std::u16string& text, POINT ref, RECT bounds, UINT options);
 
 // Text (text.cpp)
 void ReleaseFontCache();

@@ -93,14 +93,17 @@ Object* Lookup(const void* Handle) {
 
 void Unregister(uintptr_t Handle) {
   Table& t = T();
-  std::lock_guard<std::mutex> g(t.Lock);
-  uint32_t idx = uint32_t(Handle & ((1u << kIndexBits) - 1)) - 1;
-  Slot& s = t.Chunks[idx >> kChunkBits].load()[idx & (kChunkSize - 1)];
-  Object* o = s.Obj.exchange(nullptr);
-  uint32_t gen = (s.Gen.load() + 1) & 0x3FF;
-  s.Gen.store(gen == 0 ? 1 : gen);
-  t.FreeList.push_back(idx);
-  delete o;
+  Object* o;
+  {
+    std::lock_guard<std::mutex> g(t.Lock);
+    uint32_t idx = uint32_t(Handle & ((1u << kIndexBits) - 1)) - 1;
+    Slot& s = t.Chunks[idx >> kChunkBits].load()[idx & (kChunkSize - 1)];
+    o = s.Obj.exchange(nullptr);
+    uint32_t gen = (s.Gen.load() + 1) & 0x3FF;
+    s.Gen.store(gen == 0 ? 1 : gen);
+    t.FreeList.push_back(idx);
+  }
+  delete o;  // outside the lock: a destructor may release handles of its own
 }
 
 namespace {

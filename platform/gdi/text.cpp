@@ -455,6 +455,28 @@ BOOL DrawRun(HDC Dc, int X, int Y, UINT Options, const RECT* Rect, const std::u3
     toS(u0, bot, qx[3], qy[3]);
     FillQuad(dc, qx, qy, ToPixel(dc->S.BkColor), clip);
   }
+  if (dc->Recording && !s.empty()) {
+    double qx[4], qy[4];
+    double top = vBase - r->Ascent, bot = vBase + r->Descent;
+    toS(u0, top, qx[0], qy[0]);
+    toS(u0 + total, top, qx[1], qy[1]);
+    toS(u0 + total, bot, qx[2], qy[2]);
+    toS(u0, bot, qx[3], qy[3]);
+    RECT b{LONG(std::floor(*std::min_element(qx, qx + 4))) - dc->Origin.x,
+           LONG(std::floor(*std::min_element(qy, qy + 4))) - dc->Origin.y,
+           LONG(std::ceil(*std::max_element(qx, qx + 4))) - dc->Origin.x,
+           LONG(std::ceil(*std::max_element(qy, qy + 4))) - dc->Origin.y};
+    std::u16string w;
+    for (char32_t ch : s) {
+      if (ch >= 0x10000) {
+        w.push_back(char16_t(0xD800 + ((ch - 0x10000) >> 10)));
+        w.push_back(char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF)));
+      } else {
+        w.push_back(char16_t(ch));
+      }
+    }
+    RecordText(dc, w, POINT{LONG(std::lround(rx)) - dc->Origin.x, LONG(std::lround(ry)) - dc->Origin.y}, b, Options);
+  }
   uint32_t color = ToPixel(dc->S.TextColor);
   double u = u0;
   for (size_t i = 0; i < s.size(); ++i) {

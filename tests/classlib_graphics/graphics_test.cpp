@@ -371,3 +371,66 @@ TEST(Printer, BeginDocPrintsPagesToTheOutputFile) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Found {
+  std::vector<std::string> Texts;
+  std::vector<RECTL> Bounds;
+  int Records = 0;
+};
+
+int CollectText(HDC, HANDLETABLE*, const ENHMETARECORD* Record, int, LPARAM Data) {
+  auto* f = reinterpret_cast<Found*>(Data);
+  ++f->Records;
+  if (Record->iType == EMR_EXTTEXTOUTW) {
+    const auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(Record);
+    const auto* chars = reinterpret_cast<const char16_t*>(reinterpret_cast<const uint8_t*>(Record) + t->emrtext.offString);
+    std::string s;
+    for (DWORD i = 0; i < t->emrtext.nChars; ++i) s.push_back(char(chars[i]));
+    f->Texts.push_back(s);
+    f->Bounds.push_back(t->rclBounds);
+  }
+  return 1;
+}
+
+TEST(Metafile, RecordsTextOutputsAndPlaysBackOnlyWhatWasDrawn) {
+  TMetafile mf;
+  mf.SetWidth(200);
+  mf.SetHeight(100);
+  {
+    TMetafileCanvas c(&mf, nullptr);
+    c.Font()->SetName("Arial");
+    c.Font()->SetHeight(-12);
+    c.Brush()->SetStyle(bsClear);
+    c.TextOut(10, 20, "Apogee");
+    c.TextOut(10, 60, "Landing");
+    c.Brush()->SetStyle(bsSolid);
+    c.Brush()->SetColor(clRed);
+    c.FillRect(Rect(150, 10, 160, 20));
+  }
+  ASSERT_FALSE(mf.Empty());
+  EXPECT_EQ(mf.Width(), 200);
+  Found f;
+  EXPECT_TRUE(EnumEnhMetaFile(nullptr, mf.Handle(), CollectText, &f, nullptr));
+  ASSERT_EQ(f.Texts.size(), 2u);
+  EXPECT_EQ(f.Texts[0], "Apogee");
+  EXPECT_EQ(f.Texts[1], "Landing");
+  EXPECT_EQ(f.Records, 4);  // header, two texts, end
+  EXPECT_EQ(f.Bounds[1].left, 10);
+  EXPECT_EQ(f.Bounds[1].top, 60);
+  // Playback leaves untouched pixels alone.
+  TBitmap target(200, 100, pf24bit);
+  target.Canvas()->Brush()->SetColor(clBlue);
+  target.Canvas()->FillRect(Rect(0, 0, 200, 100));
+  target.Canvas()->Draw(0, 0, &mf);
+  EXPECT_EQ(target.Canvas()->Pixels(155, 15), clRed);
+  EXPECT_EQ(target.Canvas()->Pixels(100, 90), clBlue);
+  TMetafile copy;
+  copy.Assign(&mf);
+  Found g;
+  EnumEnhMetaFile(nullptr, copy.Handle(), CollectText, &g, nullptr);
+  EXPECT_EQ(g.Texts, f.Texts);
+}
+
+}  // namespace
