@@ -242,3 +242,15 @@ TEST(ScriptCompile, DeclarationTextsAndTokens) {
   EXPECT_EQ(TokenToVariant("'a'").AsString(), "a");
   EXPECT_TRUE(TokenToVariant("").IsNull());
 }
+
+TEST(ScriptCompile, PrecompiledUnitsAndCyrillicNames) {
+  TScriptHost H;
+  // A host can hand over a unit as a program tree instead of source text.
+  H.S.OnGetILUnit = [](TscScript*, const std::string& Name, std::string& Text) {
+    if (Name == "lib")
+      Text = "<?xml version=\"1.0\"?><program><const pos=\"1:1\"><ident text=\"Answer\" pos=\"1:2\"/>"
+             "<expr pos=\"1:3\" pos1=\"1:4\"><number text=\"42\" pos=\"1:4\"/></expr></const></program>";
+  };
+  H.S.OnGetUnit = [](TscScript*, const std::string&, std::string& Text) { Text = "begin end."; };
+  EXPECT_EQ(H.Run("PasScript", "uses 'lib';\nvar Счёт: Integer;\nbegin\n  Счёт := Answer;\n  Print(Счёт);\nend."), "42\n");
+}
