@@ -13,6 +13,11 @@
 #include "classlib/sysutils.h"
 
 namespace {
+struct TFileFormat {
+  std::string Description;
+  TGraphicFactory Factory;
+};
+std::map<std::string, TFileFormat>& Formats();
 // a * b / c rounded half away from zero (the system's MulDiv).
 int MulDivRound(int a, int b, int c) {
   if (c == 0) return -1;
@@ -1263,7 +1268,21 @@ void TIcon::LoadFromStream(TStream& Stream) {
   uint32_t size = Le32(e + 8), off = Le32(e + 12);
   if (off >= d.size() || size > d.size() - off || size < 40) throw EInvalidGraphic("Icon image is not valid");
   const uint8_t* img = &d[off];
-  if (std::memcmp(img, "\x89PNG", 4) == 0) throw EInvalidGraphic("PNG icons are not supported");
+  if (std::memcmp(img, "\x89PNG", 4) == 0) {
+    // Newer icons embed a PNG image: decode it with the registered PNG graphic, if any.
+    auto fmt = Formats().find("png");
+    if (fmt == Formats().end()) throw EInvalidGraphic("Icon image is not valid");
+    std::unique_ptr<TGraphic> png = fmt->second.Factory();
+    TMemoryStream ms;
+    ms.WriteBuffer(img, int32_t(size));
+    ms.SetPosition(0);
+    png->LoadFromStream(ms);
+    TBitmap color;
+    color.Assign(png.get());
+    SetFromBitmaps(&color, nullptr);
+    FData = d;
+    return;
+  }
   uint32_t hs = Le32(img);
   int32_t w = int32_t(Le32(img + 4)), h2 = int32_t(Le32(img + 8));
   int bpp = Le16(img + 14);
@@ -1459,11 +1478,6 @@ TMetafileCanvas::~TMetafileCanvas() {
 
 // ---- TPicture ----
 namespace {
-
-struct TFileFormat {
-  std::string Description;
-  TGraphicFactory Factory;
-};
 
 std::map<std::string, TFileFormat>& Formats() {
   static auto& m = *new std::map<std::string, TFileFormat>{

@@ -434,3 +434,49 @@ TEST(Metafile, RecordsTextOutputsAndPlaysBackOnlyWhatWasDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stands in for the PNG picture class: any data becomes a 2x2 red picture.
+class FakePng : public TBitmap {
+public:
+  void LoadFromStream(TStream& Stream) override {
+    SetPixelFormat(pf24bit);
+    SetSize(2, 2);
+    Canvas()->Brush()->SetColor(clRed);
+    Canvas()->FillRect(Rect(0, 0, 2, 2));
+  }
+};
+
+TEST(Icon, PngImagesGoThroughTheRegisteredPngGraphic) {
+  // An icon directory with one entry whose data starts with the PNG signature.
+  std::string ico;
+  auto le = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) ico.push_back(char(v >> (8 * i)));
+  };
+  le(0, 2);
+  le(1, 2);
+  le(1, 2);
+  ico += std::string("\x02\x02\x00\x00", 4);
+  le(1, 2);
+  le(32, 2);
+  le(48, 4);
+  le(22, 4);
+  ico += std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0');
+  TMemoryStream ms;
+  ms.WriteBuffer(ico.data(), int32_t(ico.size()));
+  ms.SetPosition(0);
+  TIcon unregistered;
+  EXPECT_THROW(unregistered.LoadFromStream(ms), EInvalidGraphic);
+  TPicture::RegisterFileFormat("png", "Fake PNG", [] { return std::make_unique<FakePng>(); });
+  ms.SetPosition(0);
+  TIcon icon;
+  icon.LoadFromStream(ms);
+  TPicture::UnregisterFileFormat("png");
+  ASSERT_EQ(icon.Width(), 2);
+  TBitmap b;
+  b.Assign(&icon);
+  EXPECT_EQ(b.Canvas()->Pixels(1, 1), clRed);
+}
+
+}  // namespace
