@@ -113,8 +113,6 @@ public:
   void AddComponent(TComponent* Component);
   void AddForm(TComponent* Form) { AddComponent(Form); }
 
-  // Whether the table holds a script procedure of that name whose local program is Program.
-  bool IsRunningAnywhere() const { return Running; }
 
 private:
   struct TEntry {
