@@ -30,7 +30,7 @@ void Paint(TBitmap& b) {
   c->LineTo(w, h);
 }
 
-TEST(Colors, SystemColoursAndNames) {
+TEST(GraphicsColors, SystemColoursAndNames) {
   EXPECT_EQ(ColorToRGB(clBtnFace), GdiGetSysColor(COLOR_BTNFACE));
   EXPECT_EQ(ColorToRGB(clInfoBk), GdiGetSysColor(COLOR_INFOBK));
   EXPECT_EQ(ColorToRGB(clRed), 0x0000FFu);
@@ -44,7 +44,7 @@ TEST(Colors, SystemColoursAndNames) {
   EXPECT_EQ(ColorToString(0x123456), "$00123456");
 }
 
-TEST(Font, HeightIsPrimaryAndSizeFollowsPixelsPerInch) {
+TEST(GraphicsFont, HeightIsPrimaryAndSizeFollowsPixelsPerInch) {
   TFont f;
   f.SetSize(8);
   EXPECT_EQ(f.Height(), -11);
@@ -69,7 +69,7 @@ TEST(Font, HeightIsPrimaryAndSizeFollowsPixelsPerInch) {
   EXPECT_STREQ(lf.lfFaceName, "Arial");
 }
 
-TEST(Canvas, PenModesBrushBackgroundAndPixels) {
+TEST(GraphicsCanvas, PenModesBrushBackgroundAndPixels) {
   TBitmap b(20, 10, pf24bit);
   TCanvas* c = b.Canvas();
   EXPECT_EQ(c->Pixels(3, 3), clWhite);  // a new bitmap is white
@@ -94,7 +94,7 @@ TEST(Canvas, PenModesBrushBackgroundAndPixels) {
   EXPECT_EQ(c->ClipRect(), Rect(0, 0, 20, 10));
 }
 
-TEST(Bitmap, ResizingAndFormatChangesKeepThePicture) {
+TEST(GraphicsBitmap, ResizingAndFormatChangesKeepThePicture) {
   TBitmap b(8, 6, pf24bit);
   Paint(b);
   b.SetWidth(12);
@@ -121,7 +121,7 @@ TEST(Bitmap, ResizingAndFormatChangesKeepThePicture) {
   EXPECT_THROW(b.ScanLine(4), EInvalidGraphic);
 }
 
-TEST(Bitmap, BmpFilesOfEveryDepthRoundTrip) {
+TEST(GraphicsBitmap, BmpFilesOfEveryDepthRoundTrip) {
   for (TPixelFormat f : {pf1bit, pf4bit, pf8bit, pf15bit, pf24bit, pf32bit}) {
     TBitmap b(13, 7, pf24bit);
     Paint(b);
@@ -171,7 +171,7 @@ std::string Bmp(int w, int h, int bpp, uint32_t comp, const std::vector<uint8_t>
   return s;
 }
 
-TEST(Bitmap, ReadsTopDownBitfieldsAndRleFiles) {
+TEST(GraphicsBitmap, ReadsTopDownBitfieldsAndRleFiles) {
   struct Case {
     const char* name;
     std::string file;
@@ -201,7 +201,7 @@ TEST(Bitmap, ReadsTopDownBitfieldsAndRleFiles) {
   }
 }
 
-TEST(Bitmap, DamagedFilesRaiseAndLeaveTheBitmapAlone) {
+TEST(GraphicsBitmap, DamagedFilesRaiseAndLeaveTheBitmapAlone) {
   TBitmap good(3, 3, pf24bit);
   Paint(good);
   TMemoryStream full;
@@ -226,7 +226,7 @@ TEST(Bitmap, DamagedFilesRaiseAndLeaveTheBitmapAlone) {
   }
 }
 
-TEST(Jpeg, RoundTripStaysWithinTolerance) {
+TEST(GraphicsJpeg, RoundTripStaysWithinTolerance) {
   TBitmap src(32, 24, pf24bit);
   for (int y = 0; y < 24; ++y)
     for (int x = 0; x < 32; ++x) src.Canvas()->SetPixels(x, y, TColor(RGB(BYTE(x * 8), BYTE(y * 10), 128)));
@@ -264,7 +264,7 @@ TEST(Jpeg, RoundTripStaysWithinTolerance) {
   EXPECT_THROW(j.LoadFromStream(junk), EInvalidGraphic);
 }
 
-TEST(Picture, LoadFromFileChoosesTheClassByExtension) {
+TEST(GraphicsPicture, LoadFromFileChoosesTheClassByExtension) {
   TBitmap b(4, 4, pf24bit);
   Paint(b);
   std::string bmp = TempPath("a.BMP"), jpg = TempPath("a.jpg");
@@ -302,7 +302,7 @@ TEST(Picture, LoadFromFileChoosesTheClassByExtension) {
   std::remove(jpg.c_str());
 }
 
-TEST(Picture, FailedSaveLeavesTheOldFile) {
+TEST(GraphicsPicture, FailedSaveLeavesTheOldFile) {
   std::string path = TempPath("keep.jpg");
   {
     std::ofstream f(path);
@@ -318,7 +318,7 @@ TEST(Picture, FailedSaveLeavesTheOldFile) {
   std::remove(path.c_str());
 }
 
-TEST(Icon, AssignsAsABitmapOverWhite) {
+TEST(GraphicsIcon, AssignsAsABitmapOverWhite) {
   TBitmap color(4, 4, pf24bit), mask(4, 4, pf1bit);
   color.Canvas()->Brush()->SetColor(clRed);
   color.Canvas()->FillRect(Rect(0, 0, 4, 4));
@@ -344,7 +344,7 @@ TEST(Icon, AssignsAsABitmapOverWhite) {
 
 namespace {
 
-TEST(Printer, BeginDocPrintsPagesToTheOutputFile) {
+TEST(GraphicsPrinter, BeginDocPrintsPagesToTheOutputFile) {
   TPrinter p;
   p.Dpi = 36;
   p.Title = "Chart";
@@ -394,7 +394,7 @@ int CollectText(HDC, HANDLETABLE*, const ENHMETARECORD* Record, int, LPARAM Data
   return 1;
 }
 
-TEST(Metafile, RecordsTextOutputsAndPlaysBackOnlyWhatWasDrawn) {
+TEST(GraphicsMetafile, RecordsTextOutputsAndPlaysBackOnlyWhatWasDrawn) {
   TMetafile mf;
   mf.SetWidth(200);
   mf.SetHeight(100);
@@ -448,7 +448,7 @@ public:
   }
 };
 
-TEST(Icon, PngImagesGoThroughTheRegisteredPngGraphic) {
+TEST(GraphicsIcon, PngImagesGoThroughTheRegisteredPngGraphic) {
   // An icon directory with one entry whose data starts with the PNG signature.
   std::string ico;
   auto le = [&](uint32_t v, int n) {

@@ -9,7 +9,7 @@ namespace {
 constexpr COLORREF White = 0xFFFFFF;
 constexpr COLORREF Black = 0;
 
-TEST(BitBlt, RasterOperationsCombineSourcePatternAndDestination) {
+TEST(GdiBitBlt, RasterOperationsCombineSourcePatternAndDestination) {
   const COLORREF S = RGB(0xF0, 0x0F, 0x55), D = RGB(0x3C, 0xC3, 0xAA), P = RGB(0x12, 0x34, 0x56);
   struct Case { DWORD rop; COLORREF want; };
   const Case cases[] = {
@@ -28,14 +28,14 @@ TEST(BitBlt, RasterOperationsCombineSourcePatternAndDestination) {
   }
 }
 
-TEST(BitBlt, OverlappingCopyWithinOneBitmap) {
+TEST(GdiBitBlt, OverlappingCopyWithinOneBitmap) {
   TestCanvas cv(6, 1);
   for (int x = 0; x < 6; ++x) SetPixel(cv.Dc(), x, 0, RGB(x * 40, 0, 0));
   BitBlt(cv.Dc(), 1, 0, 5, 1, cv.Dc(), 0, 0, SRCCOPY);
   for (int x = 1; x < 6; ++x) EXPECT_EQ(cv.At(x, 0), RGB((x - 1) * 40, 0, 0)) << x;
 }
 
-TEST(StretchBlt, NegativeExtentsMirror) {
+TEST(GdiStretchBlt, NegativeExtentsMirror) {
   TestCanvas src(3, 1);
   SetPixel(src.Dc(), 0, 0, RGB(255, 0, 0));
   SetPixel(src.Dc(), 1, 0, RGB(0, 255, 0));
@@ -69,7 +69,7 @@ TEST(StretchBlt, NegativeExtentsMirror) {
   EXPECT_EQ(half.At(0, 0), RGB(150, 25, 0));
 }
 
-TEST(AlphaBlend, ConstantAndPremultipliedFormulas) {
+TEST(GdiAlphaBlend, ConstantAndPremultipliedFormulas) {
   struct Case {
     uint32_t src;  // 0xAARRGGBB
     BYTE sca;
@@ -105,14 +105,14 @@ TEST(AlphaBlend, ConstantAndPremultipliedFormulas) {
   }
 }
 
-TEST(AlphaBlend, SourceOutsideItsBitmapFails) {
+TEST(GdiAlphaBlend, SourceOutsideItsBitmapFails) {
   TestCanvas src(4, 4), dst(4, 4);
   BLENDFUNCTION bf{AC_SRC_OVER, 0, 128, 0};
   EXPECT_FALSE(AlphaBlend(dst.Dc(), 0, 0, 4, 4, src.Dc(), 1, 1, 4, 4, bf));
   EXPECT_FALSE(AlphaBlend(dst.Dc(), 0, 0, -4, 4, src.Dc(), 0, 0, 4, 4, bf));
 }
 
-TEST(MonochromeBlit, BitsTakeTextAndBackgroundColours) {
+TEST(GdiMonochromeBlit, BitsTakeTextAndBackgroundColours) {
   // 1-bit source: 0 bits -> text colour, 1 bits -> background colour of the destination.
   const BYTE row[2] = {0x40, 0};  // pixel 1 set
   HBITMAP mono = CreateBitmap(4, 1, 1, 1, row);
@@ -135,7 +135,7 @@ TEST(MonochromeBlit, BitsTakeTextAndBackgroundColours) {
   DeleteObject(mono);
 }
 
-TEST(TransparentBlt, SkipsTheKeyColour) {
+TEST(GdiTransparentBlt, SkipsTheKeyColour) {
   TestCanvas src(2, 1, RGB(255, 0, 255));
   SetPixel(src.Dc(), 1, 0, RGB(1, 2, 3));
   TestCanvas dst(2, 1, RGB(7, 7, 7));
@@ -144,7 +144,7 @@ TEST(TransparentBlt, SkipsTheKeyColour) {
   EXPECT_EQ(dst.At(1, 0), RGB(1, 2, 3));
 }
 
-TEST(GradientFill, HorizontalRampEndsAtTheColours) {
+TEST(GdiGradientFill, HorizontalRampEndsAtTheColours) {
   TestCanvas cv(11, 1);
   TRIVERTEX v[2];
   v[0].x = 0;
@@ -158,7 +158,7 @@ TEST(GradientFill, HorizontalRampEndsAtTheColours) {
   for (int x = 1; x < 11; ++x) EXPECT_GT(GetRValue(cv.At(x, 0)), GetRValue(cv.At(x - 1, 0)));
 }
 
-TEST(Regions, CombineModesAndQueries) {
+TEST(GdiRegions, CombineModesAndQueries) {
   HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), d = CreateRectRgn(0, 0, 0, 0);
   struct Case { int mode, kind; POINT in, out; };
   const Case cases[] = {
@@ -188,7 +188,7 @@ TEST(Regions, CombineModesAndQueries) {
   for (HRGN r : {a, b, d, copy}) DeleteObject(r);
 }
 
-TEST(Regions, EllipseAndPolygonShapes) {
+TEST(GdiRegions, EllipseAndPolygonShapes) {
   HRGN e = CreateEllipticRgn(0, 0, 10, 10);
   EXPECT_TRUE(PtInRegion(e, 5, 5));
   EXPECT_FALSE(PtInRegion(e, 0, 0));
@@ -205,7 +205,7 @@ TEST(Regions, EllipseAndPolygonShapes) {
   DeleteObject(t);
 }
 
-TEST(Clipping, CombinedRegionsLimitEveryPrimitive) {
+TEST(GdiClipping, CombinedRegionsLimitEveryPrimitive) {
   TestCanvas cv(12, 12);
   HRGN left = CreateRectRgn(0, 0, 6, 12);
   SelectClipRgn(cv.Dc(), left);
@@ -227,7 +227,7 @@ TEST(Clipping, CombinedRegionsLimitEveryPrimitive) {
   for (HRGN r : {left, extra, got}) DeleteObject(r);
 }
 
-TEST(SurfaceDC, OriginVisibleRegionAndApplicationClipCombine) {
+TEST(GdiSurfaceDC, OriginVisibleRegionAndApplicationClipCombine) {
   std::vector<uint32_t> pixels(20 * 10, 0x00FFFFFF);
   HDC dc = CreateSurfaceDC(pixels.data(), 20, 10, 20 * 4);
   SetSurfaceDCOrigin(dc, POINT{5, 2});
@@ -255,7 +255,7 @@ TEST(SurfaceDC, OriginVisibleRegionAndApplicationClipCombine) {
   DeleteObject(vis);
 }
 
-TEST(DibSections, BitDepthsAndBottomUpRows) {
+TEST(GdiDibSections, BitDepthsAndBottomUpRows) {
   for (int bpp : {1, 4, 8, 24, 32}) {
     BITMAPINFO bi;
     bi.bmiHeader.biWidth = 9;

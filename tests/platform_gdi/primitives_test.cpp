@@ -18,7 +18,7 @@ struct LineCase {
   Pixels expected;
 };
 
-TEST(CosmeticLine, LeavesOutTheLastPixelAndKeepsTheFirst) {
+TEST(GdiCosmeticLine, LeavesOutTheLastPixelAndKeepsTheFirst) {
   const LineCase cases[] = {
       {1, 1, 5, 1, {"1,1", "2,1", "3,1", "4,1"}},
       {5, 1, 1, 1, {"2,1", "3,1", "4,1", "5,1"}},
@@ -40,7 +40,7 @@ TEST(CosmeticLine, LeavesOutTheLastPixelAndKeepsTheFirst) {
   }
 }
 
-TEST(CosmeticLine, FarAwayEndPointsAreClippedWithoutMovingPixels) {
+TEST(GdiCosmeticLine, FarAwayEndPointsAreClippedWithoutMovingPixels) {
   // The same long line drawn on a small surface and on one that holds it whole must agree
   // wherever the small one can show it.
   struct Far { int x0, y0, x1, y1; };
@@ -61,7 +61,7 @@ TEST(CosmeticLine, FarAwayEndPointsAreClippedWithoutMovingPixels) {
   }
 }
 
-TEST(Rectangle, OutlineOnLeftAndRightMinusOneAndInteriorByBrush) {
+TEST(GdiRectangle, OutlineOnLeftAndRightMinusOneAndInteriorByBrush) {
   TestCanvas cv(10, 10);
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
   SelectObject(cv.Dc(), red);
@@ -75,7 +75,7 @@ TEST(Rectangle, OutlineOnLeftAndRightMinusOneAndInteriorByBrush) {
   DeleteObject(red);
 }
 
-TEST(Rectangle, NullPenFillsOnePixelLessAtRightAndBottom) {
+TEST(GdiRectangle, NullPenFillsOnePixelLessAtRightAndBottom) {
   TestCanvas cv(10, 10);
   SelectObject(cv.Dc(), GetStockObject(NULL_PEN));
   SelectObject(cv.Dc(), GetStockObject(BLACK_BRUSH));
@@ -87,7 +87,7 @@ TEST(Rectangle, NullPenFillsOnePixelLessAtRightAndBottom) {
   EXPECT_EQ(cv.At(5, 5), White);
 }
 
-TEST(FillRect, CoversLeftTopInclusiveRightBottomExclusive) {
+TEST(GdiFillRect, CoversLeftTopInclusiveRightBottomExclusive) {
   TestCanvas cv(10, 10);
   RECT r{1, 2, 4, 5};
   FillRect(cv.Dc(), &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -98,7 +98,7 @@ TEST(FillRect, CoversLeftTopInclusiveRightBottomExclusive) {
   EXPECT_EQ(cv.At(3, 5), White);
 }
 
-TEST(Ellipse, StaysInsideItsBoxAndTouchesEveryEdge) {
+TEST(GdiEllipse, StaysInsideItsBoxAndTouchesEveryEdge) {
   TestCanvas cv(20, 20);
   Ellipse(cv.Dc(), 3, 4, 15, 12);
   int minX = 99, maxX = -1, minY = 99, maxY = -1;
@@ -119,7 +119,7 @@ TEST(Ellipse, StaysInsideItsBoxAndTouchesEveryEdge) {
     for (int x = 3; x < 15; ++x) EXPECT_EQ(cv.At(x, y), cv.At(3 + 14 - x, y)) << x << "," << y;
 }
 
-TEST(MixMode, XorShapesDrawnTwiceRestoreThePicture) {
+TEST(GdiMixMode, XorShapesDrawnTwiceRestoreThePicture) {
   struct Shape {
     const char* name;
     std::function<void(HDC)> draw;
@@ -176,7 +176,7 @@ TEST(MixMode, XorShapesDrawnTwiceRestoreThePicture) {
   }
 }
 
-TEST(MixMode, NotXorShowsThePreXoredPenOverTheBackground) {
+TEST(GdiMixMode, NotXorShowsThePreXoredPenOverTheBackground) {
   TestCanvas cv(4, 1, RGB(0x10, 0x20, 0x30));
   COLORREF want = RGB(0xC0, 0x00, 0x40);
   // dst = ~(pen ^ dst): pre-XOR the pen with ~background so the line shows in the wanted colour.
@@ -193,7 +193,7 @@ TEST(MixMode, NotXorShowsThePreXoredPenOverTheBackground) {
   DeleteObject(p);
 }
 
-TEST(StyledPen, GapsTakeTheBackgroundOnlyWhenOpaque) {
+TEST(GdiStyledPen, GapsTakeTheBackgroundOnlyWhenOpaque) {
   struct Case { int mode; COLORREF gap; };
   const Case cases[] = {{OPAQUE, RGB(0, 255, 0)}, {TRANSPARENT, White}};
   for (const auto& c : cases) {
@@ -211,7 +211,7 @@ TEST(StyledPen, GapsTakeTheBackgroundOnlyWhenOpaque) {
   }
 }
 
-TEST(StyledPen, AlternateSetsEveryOtherPixel) {
+TEST(GdiStyledPen, AlternateSetsEveryOtherPixel) {
   TestCanvas cv(10, 1);
   LOGBRUSH lb{BS_SOLID, 0, 0};
   HPEN p = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &lb, 0, nullptr);
@@ -225,7 +225,7 @@ TEST(StyledPen, AlternateSetsEveryOtherPixel) {
   DeleteObject(p);
 }
 
-TEST(StyledPen, UserStyleZeroDashesAreDots) {
+TEST(GdiStyledPen, UserStyleZeroDashesAreDots) {
   // {0, n}: one-pixel dots with period n, as the chart's dotted grid pens ask.
   TestCanvas cv(30, 1);
   LOGBRUSH lb{BS_SOLID, 0, 0};
@@ -254,7 +254,7 @@ TEST(StyledPen, UserStyleZeroDashesAreDots) {
   DeleteObject(q);
 }
 
-TEST(GeometricPen, WidthAndCaps) {
+TEST(GdiGeometricPen, WidthAndCaps) {
   struct Case {
     DWORD ends;
     int firstX, lastX;  // columns covered on the centre row
@@ -284,7 +284,7 @@ TEST(GeometricPen, WidthAndCaps) {
   }
 }
 
-TEST(GeometricPen, DashedWideRectangleLeavesGaps) {
+TEST(GdiGeometricPen, DashedWideRectangleLeavesGaps) {
   TestCanvas cv(40, 40);
   LOGBRUSH lb{BS_SOLID, 0, 0};
   HPEN p = ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, 2, &lb, 0, nullptr);
@@ -301,7 +301,7 @@ TEST(GeometricPen, DashedWideRectangleLeavesGaps) {
   DeleteObject(p);
 }
 
-TEST(GeometricPen, ZeroLengthRoundSegmentIsADot) {
+TEST(GdiGeometricPen, ZeroLengthRoundSegmentIsADot) {
   TestCanvas cv(10, 10);
   HPEN p = CreatePen(PS_SOLID, 3, Black);
   SelectObject(cv.Dc(), p);
@@ -314,7 +314,7 @@ TEST(GeometricPen, ZeroLengthRoundSegmentIsADot) {
   DeleteObject(p);
 }
 
-TEST(GeometricPen, VerticalAndHorizontalStrokesAreTransposesOfEachOther) {
+TEST(GdiGeometricPen, VerticalAndHorizontalStrokesAreTransposesOfEachOther) {
   // Vertical strokes take a faster path than the others; both must give the same shape.
   for (int width : {2, 3, 4, 5}) {
     for (DWORD ends : {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE, PS_ENDCAP_FLAT}) {
@@ -336,7 +336,7 @@ TEST(GeometricPen, VerticalAndHorizontalStrokesAreTransposesOfEachOther) {
   }
 }
 
-TEST(CosmeticLine, PolylineEqualsItsSegmentsDrawnOneByOne) {
+TEST(GdiCosmeticLine, PolylineEqualsItsSegmentsDrawnOneByOne) {
   // Dense polylines merge runs within a column; the picture must not change.
   std::vector<POINT> pts;
   unsigned seed = 7;
@@ -356,7 +356,7 @@ TEST(CosmeticLine, PolylineEqualsItsSegmentsDrawnOneByOne) {
   EXPECT_EQ(a.Snapshot(), b.Snapshot());
 }
 
-TEST(Hatch, AlignedToTheOriginWithBackgroundWhenOpaque) {
+TEST(GdiHatch, AlignedToTheOriginWithBackgroundWhenOpaque) {
   TestCanvas cv(16, 16);
   HBRUSH h = CreateHatchBrush(HS_VERTICAL, Black);
   SetBkColor(cv.Dc(), RGB(0, 0, 255));
@@ -374,7 +374,7 @@ TEST(Hatch, AlignedToTheOriginWithBackgroundWhenOpaque) {
   DeleteObject(h);
 }
 
-TEST(Handles, InvalidOrDeletedHandlesFailWithTheLastError) {
+TEST(GdiHandles, InvalidOrDeletedHandlesFailWithTheLastError) {
   HPEN p = CreatePen(PS_SOLID, 1, 0);
   ASSERT_TRUE(DeleteObject(p));
   SetLastError(0);
@@ -392,7 +392,7 @@ TEST(Handles, InvalidOrDeletedHandlesFailWithTheLastError) {
   EXPECT_EQ(GetPixel(cv.Dc(), 5, 5), CLR_INVALID);
 }
 
-TEST(Mapping, AnisotropicScalesShapesButCosmeticPensStayOnePixel) {
+TEST(GdiMapping, AnisotropicScalesShapesButCosmeticPensStayOnePixel) {
   TestCanvas cv(40, 40);
   SetMapMode(cv.Dc(), MM_ANISOTROPIC);
   SetWindowExtEx(cv.Dc(), 100, 100, nullptr);
@@ -410,7 +410,7 @@ TEST(Mapping, AnisotropicScalesShapesButCosmeticPensStayOnePixel) {
   EXPECT_EQ(pt.y, 30);
 }
 
-TEST(SaveRestore, RestoresObjectsColoursAndClip) {
+TEST(GdiSaveRestore, RestoresObjectsColoursAndClip) {
   TestCanvas cv(10, 10);
   int level = SaveDC(cv.Dc());
   SetTextColor(cv.Dc(), RGB(1, 2, 3));

@@ -38,7 +38,7 @@ HFONT MakeFont(const char* face, int height, int escapement = 0) {
   return CreateFontIndirectA(&lf);
 }
 
-TEST(Text, ExtentsGrowWithLengthAndHeightIsTheCell) {
+TEST(GdiText, ExtentsGrowWithLengthAndHeightIsTheCell) {
   TestCanvas cv(10, 10);
   for (const char* face : {"Arial", "Tahoma", "MS Sans Serif", "Courier New", "Times New Roman"}) {
     HFONT f = MakeFont(face, -13);
@@ -66,7 +66,7 @@ TEST(Text, ExtentsGrowWithLengthAndHeightIsTheCell) {
   }
 }
 
-TEST(Text, PositiveHeightIsTheCellHeight) {
+TEST(GdiText, PositiveHeightIsTheCellHeight) {
   TestCanvas cv(4, 4);
   HFONT f = MakeFont("Arial", 20);
   SelectObject(cv.Dc(), ToObj(f));
@@ -77,7 +77,7 @@ TEST(Text, PositiveHeightIsTheCellHeight) {
   DeleteObject(f);
 }
 
-TEST(Text, HorizontalTextLandsInsideItsCellForEachAlignment) {
+TEST(GdiText, HorizontalTextLandsInsideItsCellForEachAlignment) {
   struct Case { UINT align; int cellX0, cellY0; };  // cell origin relative to the reference point, in units of the extent
   const Case cases[] = {{TA_LEFT | TA_TOP, 0, 0}, {TA_RIGHT | TA_TOP, -1, 0}, {TA_LEFT | TA_BOTTOM, 0, -1}};
   for (const auto& c : cases) {
@@ -101,7 +101,7 @@ TEST(Text, HorizontalTextLandsInsideItsCellForEachAlignment) {
   }
 }
 
-TEST(Text, RotatedTextAt90And270DegreesLandsBesideTheReferencePoint) {
+TEST(GdiText, RotatedTextAt90And270DegreesLandsBesideTheReferencePoint) {
   struct Case {
     int escapement;
     bool right, up;  // where the ink lies relative to the reference point
@@ -139,7 +139,7 @@ TEST(Text, RotatedTextAt90And270DegreesLandsBesideTheReferencePoint) {
   }
 }
 
-TEST(Text, OpaqueModeFillsTheCellWithTheBackground) {
+TEST(GdiText, OpaqueModeFillsTheCellWithTheBackground) {
   TestCanvas cv(100, 40);
   HFONT f = MakeFont("Tahoma", -12);
   SelectObject(cv.Dc(), ToObj(f));
@@ -156,7 +156,7 @@ TEST(Text, OpaqueModeFillsTheCellWithTheBackground) {
   DeleteObject(f);
 }
 
-TEST(DrawText, CalcRectWithWordBreakWrapsToTheWidth) {
+TEST(GdiDrawText, CalcRectWithWordBreakWrapsToTheWidth) {
   TestCanvas cv(10, 10);
   HFONT f = MakeFont("Arial", -12);
   SelectObject(cv.Dc(), ToObj(f));
@@ -187,7 +187,7 @@ TEST(DrawText, CalcRectWithWordBreakWrapsToTheWidth) {
   DeleteObject(f);
 }
 
-TEST(DrawText, EllipsisKeepsTheTextInsideTheRectangle) {
+TEST(GdiDrawText, EllipsisKeepsTheTextInsideTheRectangle) {
   TestCanvas cv(200, 30);
   HFONT f = MakeFont("Arial", -12);
   SelectObject(cv.Dc(), ToObj(f));
@@ -210,7 +210,7 @@ TEST(DrawText, EllipsisKeepsTheTextInsideTheRectangle) {
   DeleteObject(f);
 }
 
-TEST(Text, SymbolFacesDrawVectorStandIns) {
+TEST(GdiText, SymbolFacesDrawVectorStandIns) {
   TestCanvas cv(40, 40);
   HFONT f = MakeFont("Marlett", -16);
   SelectObject(cv.Dc(), ToObj(f));
