@@ -1,6 +1,7 @@
 #include "viewer/flight_log.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <cstdio>
 #include <cstring>
@@ -101,7 +102,7 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
     for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
       if (TChartSeries* s = Curves[size_t(i)]; s && LogSeriesInfo(i).SourceField >= 0)
         blocks.push_back(s->YValues()->ArrayBlock());
-    prefault = std::thread([this, n = int32_t(minPoints), blocks = std::move(blocks)] {
+    auto work = [this, n = int32_t(minPoints), blocks = std::move(blocks)] {
       constexpr int32_t Slices = 16;
       for (int32_t f = 0; f < Slices; ++f) {
         const int32_t first = int32_t(int64_t(n) * f / Slices), last = int32_t(int64_t(n) * (f + 1) / Slices);
@@ -111,7 +112,12 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
           PrefaultBlock(static_cast<char*>(b.first) + from, to - from);
         }
       }
-    });
+    };
+    try {
+      prefault = std::thread(std::move(work));
+    } catch (const std::system_error&) {
+      // Without a second thread the memory simply faults in as it is written.
+    }
   }
   struct TJoin {
     std::thread& Thread;
