@@ -439,3 +439,29 @@ TEST(ScriptRun, RunawayNestingIsAnErrorNotACrash) {
   for (int I = 0; I < 5000; ++I) Nested += "<a>";
   EXPECT_THROW(D.LoadFromString(Nested), Exception);
 }
+
+TEST(ScriptRun, LazyBooleansAndScopesOfUndeclaredNames) {
+  TScriptHost H;
+  H.S.AddMethod("function Touch: Boolean", [&H](TObject*, const TscClassRef*, const std::string&, TscMethodHelper*) {
+    H.Out += "touched\n";
+    return Variant(true);
+  });
+  EXPECT_EQ(H.Run("PasScript", "begin Print(False and Touch); Print(True or Touch); Print(6 and 3); Print(True and Touch); end."),
+            "False\nTrue\n2\ntouched\nTrue\n");
+  // Without declarations, a name first assigned inside a function lives in the main script.
+  TScriptHost J;
+  EXPECT_EQ(J.Run("JsScript", "function f() { z = 5; }\nf();\nPrint(z + 1);\n"), "6\n");
+  ASSERT_NE(J.S.FindLocal("z"), nullptr);
+}
+
+TEST(ScriptRun, NestedWithStatementsGetTheirOwnHiddenVariables) {
+  TScriptHost H;
+  ASSERT_TRUE(H.Compile("PasScript",
+                        "var L, K: TStringList;\nbegin\n  L := TStringList.Create; K := TStringList.Create;\n"
+                        "  with L do with K do Add('k');\n  Print(K.Count + L.Count);\n  K.Free; L.Free;\nend."))
+      << H.S.ErrorText;
+  EXPECT_NE(H.S.FindLocal("_WithList_0"), nullptr);
+  EXPECT_NE(H.S.FindLocal("_WithList_1"), nullptr);
+  H.S.Execute();
+  EXPECT_EQ(H.Out, "1\n");
+}
