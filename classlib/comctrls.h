@@ -10,6 +10,7 @@ enum class TProgressBarOrientation { pbHorizontal, pbVertical };
 class TProgressBar : public TWinControl {
  public:
   explicit TProgressBar(TComponent* AOwner);
+  ~TProgressBar() override { LeaveParent(this); }
   int Min() const { return FMin; }
   int Max() const { return FMax; }
   int Position();
@@ -45,6 +46,7 @@ using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
 class TCustomUpDown : public TWinControl {
  public:
   explicit TCustomUpDown(TComponent* AOwner);
+  ~TCustomUpDown() override { LeaveParent(this); }
   int Min() const { return FMin; }
   int Max() const { return FMax; }
   void SetMin(int V);

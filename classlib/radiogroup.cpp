@@ -18,6 +18,7 @@ TCustomRadioGroup::~TCustomRadioGroup() {
   // the buttons are owned by the group and freed with it
   for (TRadioButton* b : FButtons) delete b;
   FButtons.clear();
+  LeaveParent(this);
 }
 
 void TCustomRadioGroup::UpdateButtons() {

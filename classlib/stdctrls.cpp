@@ -50,7 +50,15 @@ bool NativeMouse(TWinControl* C, TMessage& M) {
 
 }  // namespace
 
+void LeaveParent(TWinControl* C) {
+  if (C->Parent()) C->Parent()->RemoveControl(C);
+}
+
 // ---- TButtonControl ----
+TButtonControl::~TButtonControl() { LeaveParent(this); }
+TCustomEdit::~TCustomEdit() { LeaveParent(this); }
+TCustomGroupBox::~TCustomGroupBox() { LeaveParent(this); }
+TScrollBar::~TScrollBar() { LeaveParent(this); }
 
 TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner) {
   RegisterStandardControls();
@@ -422,7 +430,7 @@ TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomEdit(AOwner) {
   FLines = std::make_unique<TMemoStrings>(this);
   FControlStyle.Exclude(csFixedHeight);
 }
-TCustomMemo::~TCustomMemo() = default;
+TCustomMemo::~TCustomMemo() { LeaveParent(this); }
 
 void TCustomMemo::CreateParams(TCreateParams& P) {
   TCustomEdit::CreateParams(P);
@@ -622,7 +630,7 @@ TCustomListBox::TCustomListBox(TComponent* AOwner) : TWinControl(AOwner) {
   FSaved = std::make_unique<TStringList>();
   FCanvas = std::make_unique<TCanvas>();
 }
-TCustomListBox::~TCustomListBox() = default;
+TCustomListBox::~TCustomListBox() { LeaveParent(this); }
 
 void TCustomListBox::CreateParams(TCreateParams& P) {
   TWinControl::CreateParams(P);
@@ -801,12 +809,12 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TWinControl(AOwner) {
   FSaved = std::make_unique<TStringList>();
   FCanvas = std::make_unique<TCanvas>();
 }
-TCustomComboBox::~TCustomComboBox() = default;
+TCustomComboBox::~TCustomComboBox() { LeaveParent(this); }
 
 void TCustomComboBox::CreateParams(TCreateParams& P) {
   TWinControl::CreateParams(P);
   CreateSubClass(P, "COMBOBOX");
-  P.Style |= CBS_AUTOHSCROLL | WS_VSCROLL;
+  P.Style |= CBS_AUTOHSCROLL;
   switch (FStyle) {
     case TComboBoxStyle::csDropDown: P.Style |= CBS_DROPDOWN; break;
     case TComboBoxStyle::csSimple: P.Style |= CBS_SIMPLE; break;

@@ -19,6 +19,7 @@ void RegisterStandardControls();
 class TButtonControl : public TWinControl {
  public:
   explicit TButtonControl(TComponent* AOwner);
+  ~TButtonControl() override;
 
  protected:
   void WndProc(TMessage& Message) override;
@@ -101,6 +102,7 @@ enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 class TCustomEdit : public TWinControl {
  public:
   explicit TCustomEdit(TComponent* AOwner);
+  ~TCustomEdit() override;
   std::string Text() const { return GetText(); }
   void SetTextValue(const std::string& V) { SetText(V); }
   int SelStart();
@@ -182,6 +184,7 @@ class TMemo : public TCustomMemo {
 class TCustomGroupBox : public TCustomControl {
  public:
   explicit TCustomGroupBox(TComponent* AOwner);
+  ~TCustomGroupBox() override;
 
  protected:
   void AdjustClientRect(TRect& Rect) override;
@@ -318,6 +321,7 @@ using TScrollEvent = std::function<void(TObject* Sender, TScrollCode ScrollCode,
 class TScrollBar : public TWinControl {
  public:
   explicit TScrollBar(TComponent* AOwner);
+  ~TScrollBar() override;
   TScrollBarKind Kind() const { return FKind; }
   void SetKind(TScrollBarKind V);
   int Min() const { return FMin; }
@@ -341,6 +345,10 @@ class TScrollBar : public TWinControl {
   TScrollBarKind FKind = TScrollBarKind::sbHorizontal;
   int FMin = 0, FMax = 100, FPosition = 0, FPageSize = 0;
 };
+
+// Leaves the parent while the control is still a windowed control, so the form forgets it as
+// its active or focused control (the base destructor runs too late for that).
+void LeaveParent(TWinControl* Control);
 
 // The window class of a native control taken over by a class-library control.
 void CreateSubClass(TCreateParams& Params, const char* ControlClassName);

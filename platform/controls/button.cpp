@@ -141,7 +141,7 @@ void Paint(HWND h, HDC dc, TButtonState* s) {
     b.bottom = b.top + box;
     b.left = leftText ? rc.right - box : 0;
     b.right = b.left + box;
-    UINT st = IsRadio(k) ? DFCS_BUTTONRADIO : (k == BS_3STATE || k == BS_AUTO3STATE) ? DFCS_BUTTON3STATE : DFCS_BUTTONCHECK;
+    UINT st = IsRadio(k) ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK;
     if (s->Check != BST_UNCHECKED) st |= DFCS_CHECKED;
     if (s->Pushed) st |= DFCS_PUSHED;
     if (!IsWindowEnabled(h)) st |= DFCS_INACTIVE;
@@ -186,13 +186,9 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       break;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      Paint(h, dc, s);
-      EndPaint(h, &ps);
+    case WM_PAINT:
+      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
       return 0;
-    }
     case WM_PRINTCLIENT:
       Paint(h, reinterpret_cast<HDC>(w), s);
       return 0;

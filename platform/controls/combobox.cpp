@@ -104,6 +104,7 @@ void DropDown(HWND h, TComboState* s) {
   SetWindowPos(s->List, HWND_TOPMOST, wr.left, wr.bottom, wr.right - wr.left, rows * ih + 2,
                SWP_NOACTIVATE | SWP_FRAMECHANGED);
   SendMessageA(s->List, LB_SETCURSEL, WPARAM(s->Sel), 0);
+  SendMessageA(s->List, LB_SETTOPINDEX, WPARAM(std::max(0, std::min(s->Sel, count - rows))), 0);
   s->Dropped = true;
   ShowWindow(s->List, SW_SHOWNA);
   SetCapture(s->List);
@@ -237,9 +238,13 @@ BOOL GetComboBoxInfoImpl(HWND combo, COMBOBOXINFO* info) {
 LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   TComboState* s = g_state.Get(h);
   switch (msg) {
-    case WM_NCCREATE:
+    case WM_NCCREATE: {
       g_state.Make(h);
+      // a scroll bar asked for belongs to the list, not to the box
+      DWORD st = StyleOf(h);
+      if (st & (WS_VSCROLL | WS_HSCROLL)) SetWindowLongA(h, GWL_STYLE, LONG(st & ~DWORD(WS_VSCROLL | WS_HSCROLL)));
       return DefWindowProcA(h, msg, w, l);
+    }
     case WM_NCDESTROY:
       g_state.Drop(h);
       DropFont(h);
@@ -298,13 +303,9 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      Paint(h, dc, s);
-      EndPaint(h, &ps);
+    case WM_PAINT:
+      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
       return 0;
-    }
     case WM_PRINTCLIENT:
       Paint(h, reinterpret_cast<HDC>(w), s);
       return 0;

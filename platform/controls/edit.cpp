@@ -528,13 +528,9 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      Paint(h, dc, s);
-      EndPaint(h, &ps);
+    case WM_PAINT:
+      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
       return 0;
-    }
     case WM_PRINTCLIENT:
       Paint(h, reinterpret_cast<HDC>(w), s);
       return 0;

@@ -63,6 +63,20 @@ bool StartsWithNoCase(const std::string& s, const std::string& prefix);
 void DrawStockIcon(HDC dc, int x, int y, uintptr_t idi);
 constexpr uintptr_t IDI_HAND_ = 32513, IDI_QUESTION_ = 32514, IDI_EXCLAMATION_ = 32515, IDI_ASTERISK_ = 32516;
 
+// WM_PAINT: into the DC the message carries (a subclasser painting through us), else between
+// BeginPaint and EndPaint.
+template <class F>
+void PaintWith(HWND h, WPARAM w, F paint) {
+  if (w) {
+    paint(reinterpret_cast<HDC>(w));
+    return;
+  }
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  paint(dc);
+  EndPaint(h, &ps);
+}
+
 LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);

@@ -309,17 +309,14 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       break;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      Paint(h, dc, s);
-      EndPaint(h, &ps);
+    case WM_PAINT:
+      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
       return 0;
-    }
     case WM_PRINTCLIENT:
       Paint(h, reinterpret_cast<HDC>(w), s);
       return 0;
     case WM_SIZE:
+      SetTop(h, s, s->Top);  // a taller list may show more from the top
       UpdateScroll(h, s);
       return 0;
     case WM_GETDLGCODE:

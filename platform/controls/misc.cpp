@@ -79,7 +79,7 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
       PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
+      HDC dc = w ? reinterpret_cast<HDC>(w) : BeginPaint(h, &ps);
       RECT rc, a1, a2, th;
       int track, trackLen;
       GetClientRect(h, &rc);
@@ -91,7 +91,7 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       DrawFrameControl(dc, &a1, DFC_SCROLL, v ? DFCS_SCROLLUP : DFCS_SCROLLLEFT);
       DrawFrameControl(dc, &a2, DFC_SCROLL, v ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT);
       if (IsWindowEnabled(h) && trackLen > 0) DrawFrameControl(dc, &th, DFC_BUTTON, DFCS_BUTTONPUSH);
-      EndPaint(h, &ps);
+      if (!w) EndPaint(h, &ps);
       return 0;
     }
     case WM_LBUTTONDOWN: {
@@ -196,7 +196,7 @@ LRESULT ProgressProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
       PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
+      HDC dc = w ? reinterpret_cast<HDC>(w) : BeginPaint(h, &ps);
       RECT rc;
       GetClientRect(h, &rc);
       FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
@@ -222,7 +222,7 @@ LRESULT ProgressProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         }
       }
       if (s->Bar != kBarDefault) DeleteObject(bar);
-      EndPaint(h, &ps);
+      if (!w) EndPaint(h, &ps);
       return 0;
     }
     case PBM_SETRANGE: {
@@ -301,7 +301,7 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
       PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
+      HDC dc = w ? reinterpret_cast<HDC>(w) : BeginPaint(h, &ps);
       RECT rc;
       GetClientRect(h, &rc);
       RECT a = rc, b = rc;
@@ -312,7 +312,7 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       }
       DrawFrameControl(dc, &a, DFC_SCROLL, (horz ? DFCS_SCROLLLEFT : DFCS_SCROLLUP) | (s->Pressed == (horz ? -1 : 1) ? DFCS_PUSHED : 0));
       DrawFrameControl(dc, &b, DFC_SCROLL, (horz ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN) | (s->Pressed == (horz ? 1 : -1) ? DFCS_PUSHED : 0));
-      EndPaint(h, &ps);
+      if (!w) EndPaint(h, &ps);
       return 0;
     }
     case WM_LBUTTONDOWN: {

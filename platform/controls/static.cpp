@@ -118,13 +118,9 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return (StyleOf(h) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      Paint(h, dc, s);
-      EndPaint(h, &ps);
+    case WM_PAINT:
+      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
       return 0;
-    }
     case WM_PRINTCLIENT:
       Paint(h, reinterpret_cast<HDC>(w), s);
       return 0;
