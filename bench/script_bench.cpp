@@ -50,6 +50,20 @@ void BM_FunctionCalls(benchmark::State& State) {
 }
 BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 
+// What a report pays per bracketed expression: compiling one small function.
+void BM_CompileExpressionFunction(benchmark::State& State) {
+  TscScript Host;
+  Host.AddRTTI();
+  Host.AddVariable("Total", "Integer", Variant(int32_t(40)));
+  for (auto _ : State) {
+    TscScript Expr;
+    Expr.ParentScript = &Host;
+    Expr.SetText("function evlf0: Variant; begin Result := Total + 2 end; begin end.");
+    if (!Expr.Compile()) State.SkipWithError("compile failed");
+  }
+}
+BENCHMARK(BM_CompileExpressionFunction)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

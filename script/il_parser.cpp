@@ -1,6 +1,9 @@
 #include "script/il_parser.h"
 
 #include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "classlib/sysutils.h"
@@ -29,11 +32,81 @@ std::string Trim(const std::string& S) {
 TscILParser::TscILParser(TscScript* AProgram) : Program(AProgram) {}
 TscILParser::~TscILParser() = default;
 
+namespace {
+
+std::shared_ptr<const TscGrammar> LoadGrammar(const std::string& Text) {
+  // Grammars are few and never change once registered; a re-registered text is read anew.
+  static std::mutex Lock;
+  static std::map<std::string, std::shared_ptr<const TscGrammar>> Cache;
+  std::lock_guard<std::mutex> G(Lock);
+  auto It = Cache.find(Text);
+  if (It != Cache.end()) return It->second;
+  auto Gr = std::make_shared<TscGrammar>();
+  Gr->Document.LoadFromString(Text);
+  TscXMLItem* Root = Gr->Document.Root();
+  TscXMLItem* Parser = Root->FindChild("parser");
+  TscXMLItem* Errors = Parser ? Parser->FindChild("errors") : nullptr;
+  std::function<void(TscXMLItem*, bool)> Decode = [&](TscXMLItem* E, bool IsRule) {
+    TscGrammar::TElement D;
+    D.Kind = Lower(E->Name);
+    D.TextRaw = E->Prop("text");
+    D.Text = Lower(D.TextRaw);
+    D.Node = Lower(E->Prop("node"));
+    D.Add = E->Prop("add");
+    D.AddText = E->Prop("addtext");
+    D.HasAddText = E->Text.find("addtext=") != std::string::npos;
+    std::string Err = E->Prop("err");
+    if (!Err.empty() && Errors)
+      if (TscXMLItem* Entry = Errors->FindChild(Err)) D.ErrText = Entry->Prop("text");
+    std::string Skip = E->Prop("skip");
+    D.NoSkip = Skip == "0";
+    D.SkipErr = Skip == "1";
+    D.Term = E->Prop("term") == "1";
+    D.IsRule = IsRule;
+    E->Data = int32_t(Gr->Elements.size());
+    Gr->Elements.push_back(std::move(D));
+    for (int I = 0; I < E->Count(); ++I) Decode(E->Items(I), false);
+  };
+  for (int I = 0; I < Root->Count(); ++I) {
+    TscXMLItem* R = Root->Items(I);
+    if (SameText(R->Name, "parser") || SameText(R->Name, "types")) continue;
+    Decode(R, true);
+  }
+  // Rule references point at their definitions (the first of that name).
+  for (int I = 0; I < Root->Count(); ++I) {
+    TscXMLItem* R = Root->Items(I);
+    if (SameText(R->Name, "parser") || SameText(R->Name, "types")) continue;
+    std::function<void(TscXMLItem*)> Link = [&](TscXMLItem* E) {
+      for (int K = 0; K < E->Count(); ++K) {
+        TscXMLItem* Ch = E->Items(K);
+        TscGrammar::TElement& D = Gr->Elements[size_t(Ch->Data)];
+        static const char* Builtin[] = {"char", "keyword", "ident", "number", "string", "frstring", "eol", "sequence",
+                                        "switch", "optionalswitch", "loop", "optionalloop", "optional"};
+        bool IsBuiltin = false;
+        for (const char* B : Builtin)
+          if (D.Kind == B) IsBuiltin = true;
+        if (!IsBuiltin)
+          for (int J = 0; J < Root->Count(); ++J)
+            if (SameText(Root->Items(J)->Name, Ch->Name)) {
+              D.Definition = Root->Items(J);
+              break;
+            }
+        Link(Ch);
+      }
+    };
+    Link(R);
+  }
+  Cache[Text] = Gr;
+  return Gr;
+}
+
+}  // namespace
+
 void TscILParser::SelectLanguage(const std::string& Name) {
   Lexer.ApplyDefaults();
   LanguageName = Name;
-  GrammarDocument.LoadFromString(GetLanguageGrammar(Name));
-  GrammarRoot = GrammarDocument.Root();
+  Grammar = LoadGrammar(GetLanguageGrammar(Name));
+  GrammarRoot = const_cast<TscXMLDocument&>(Grammar->Document).Root();
   TscXMLItem* Parser = GrammarRoot->FindChild("parser");
   FErrors = nullptr;
   if (!Parser) return;
@@ -149,17 +222,13 @@ bool TscILParser::Parse(const std::string& Text) {
 }
 
 void TscILParser::RecordError(TscXMLItem* E, int P0) {
-  std::string Err = E->Prop("err");
-  if (Err.empty() || !FErrorText.empty()) return;
-  std::string Msg;
-  if (FErrors)
-    if (TscXMLItem* Entry = FErrors->FindChild(Err)) Msg = Entry->Prop("text");
-  if (Msg.empty()) return;
-  FErrorText = Msg;
+  const TscGrammar::TElement& G = Grammar->Elements[size_t(E->Data)];
+  if (G.ErrText.empty() || !FErrorText.empty()) return;
+  FErrorText = G.ErrText;
   Lexer.SetPosition(P0);
   Lexer.SkipBlanks();
   FErrorPos = Lexer.PositionText();
-  FTermError = E->Prop("term") == "1";
+  FTermError = G.Term;
 }
 
 void TscILParser::WrapLines(const std::string& N, int P0, size_t L0) {
@@ -253,10 +322,11 @@ bool TscILParser::Interpret(TscXMLItem* E) {
   TNesting Nest(FDepth);
   const int P0 = Lexer.Position;
   const size_t L0 = FLines.size();
-  const bool IsRule = E->Parent() == GrammarRoot;
-  const std::string Name = Lower(E->Name);
-  const std::string T = Lower(E->Prop("text"));
-  const std::string N = Lower(E->Prop("node"));
+  const TscGrammar::TElement& G = Grammar->Elements[size_t(E->Data)];
+  const bool IsRule = G.IsRule;
+  const std::string& Name = G.Kind;
+  const std::string& T = G.Text;
+  const std::string& N = G.Node;
   bool Matched = false;
   bool Structural = false;  // switch/loop/optional: no node or add handling
   bool TokenRule = false;
@@ -267,7 +337,7 @@ bool TscILParser::Interpret(TscXMLItem* E) {
     Matched = InterpretChildren(E);
     ChildrenDone = true;
   } else if (Name == "char") {
-    if (E->Prop("skip") != "0") Lexer.SkipBlanks();
+    if (!G.NoSkip) Lexer.SkipBlanks();
     Token = Lexer.ReadChar();
     TokenRule = true;
   } else if (Name == "keyword") {
@@ -325,7 +395,7 @@ bool TscILParser::Interpret(TscXMLItem* E) {
       if (!AllOk || Lexer.Position == R || SepStop) break;
     }
     if (Passes > 1) {
-      if (E->Prop("skip") == "1" || FTermError) {
+      if (G.SkipErr || FTermError) {
         FErrorText.clear();
         FErrorPos.clear();
         FTermError = false;
@@ -348,12 +418,7 @@ bool TscILParser::Interpret(TscXMLItem* E) {
       }
     Matched = true;
   } else {
-    TscXMLItem* Def = nullptr;
-    for (int I = 0; I < GrammarRoot->Count(); ++I)
-      if (SameText(GrammarRoot->Items(I)->Name, E->Name)) {
-        Def = GrammarRoot->Items(I);
-        break;
-      }
+    TscXMLItem* Def = G.Definition;
     if (!Def) throw Exception(SInvalidLanguage);
     Matched = Interpret(Def);
   }
@@ -366,11 +431,9 @@ bool TscILParser::Interpret(TscXMLItem* E) {
 
   if (Matched && !Structural) {
     if (!IsRule && !N.empty()) WrapLines(N, P0, L0);
-    std::string Add = E->Prop("add");
-    if (!Add.empty()) {
-      std::string Text = E->Prop("addtext");
-      if (Text.empty() && E->Text.find("addtext=") == std::string::npos) Text = Token;
-      FLines.push_back("<" + Add + " text=\"" + ScXmlEscape(Text) + "\" pos=\"" + Lexer.PositionText() + "\"/>");
+    if (!G.Add.empty()) {
+      const std::string& Text = G.HasAddText ? G.AddText : Token;
+      FLines.push_back("<" + G.Add + " text=\"" + ScXmlEscape(Text) + "\" pos=\"" + Lexer.PositionText() + "\"/>");
     }
     if (!ChildrenDone && !InterpretChildren(E)) Matched = false;
   }

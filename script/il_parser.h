@@ -10,13 +10,35 @@
 
 class TscScript;
 
+// A grammar read once and shared by every compiler that selects it; each rule element's
+// attributes are decoded ahead (the element's Data is its index into Elements).
+struct TscGrammar {
+  struct TElement {
+    std::string Kind;  // lower-case element name
+    std::string Text;  // `text`, lower case
+    std::string TextRaw;
+    std::string Node;  // `node`, lower case
+    std::string Add;
+    std::string AddText;
+    bool HasAddText = false;
+    std::string ErrText;  // the message of `err`, empty when none
+    bool NoSkip = false;  // skip="0"
+    bool SkipErr = false; // skip="1"
+    bool Term = false;
+    bool IsRule = false;
+    TscXMLItem* Definition = nullptr;  // for rule references
+  };
+  TscXMLDocument Document;
+  std::vector<TElement> Elements;
+};
+
 class TscILParser {
 public:
   explicit TscILParser(TscScript* AProgram);
   ~TscILParser();
 
   std::string BuildErrorPos;
-  TscXMLDocument GrammarDocument;
+  std::shared_ptr<const TscGrammar> Grammar;
   TscXMLDocument ProgramTree;
   std::string LanguageName;
   bool DeclareVars = true;
