@@ -120,6 +120,8 @@ void Transfer(DC* dst, int64_t dl, int64_t dt, int64_t dw, int64_t dh, const Sou
     }
   }
   const bool fullCopy = rop == 0xCC && needSrc && s2.S->Bpp == 32 && D.Bpp == 32;
+  // Same-format copies of 16- and 24-bit rows move bytes as they are.
+  const bool rowCopy = rop == 0xCC && needSrc && oneToOne && s2.S->Bpp == D.Bpp && (D.Bpp == 24 || D.Bpp == 16);
   for (const auto& box : dst->ClipBoxes) {
     int64_t bx0 = std::max<int64_t>(x0, box.x1), bx1 = std::min<int64_t>(x1, box.x2);
     int64_t by0 = std::max<int64_t>(y0, box.y1), by1 = std::min<int64_t>(y1, box.y2);
@@ -138,6 +140,19 @@ void Transfer(DC* dst, int64_t dl, int64_t dt, int64_t dw, int64_t dh, const Sou
       }
       if (needSrc && (sy < 0 || sy >= s2.S->Height)) continue;
       uint32_t* drow32 = D.Bpp == 32 ? reinterpret_cast<uint32_t*>(D.Row(int(y))) : nullptr;
+      if (rowCopy) {
+        int bytes = D.Bpp / 8;
+        int64_t sx = sx0 + (bx0 - x0);
+        int64_t a = bx0, e = bx1;
+        if (sx < 0) {
+          a -= sx;
+          sx = 0;
+        }
+        if (sx + (e - a) > s2.S->Width) e = a + (s2.S->Width - sx);
+        if (a < e)
+          std::memmove(D.Row(int(y)) + a * bytes, s2.S->Row(int(sy)) + sx * bytes, size_t(e - a) * size_t(bytes));
+        continue;
+      }
       if (fullCopy && oneToOne) {
         int64_t sx = sx0 + (bx0 - x0);
         int64_t a = bx0, e = bx1;

@@ -271,6 +271,21 @@ inline uint32_t Rop3Apply(uint8_t rop, uint32_t p, uint32_t s, uint32_t d) {
   return r & 0xFFFFFF;
 }
 
+// Writes one colour into [x0, x1) of a 32- or 24-bit row.
+inline void StoreRun(uint8_t* row, int x0, int x1, int bpp, uint32_t rgb) {
+  if (bpp == 32) {
+    uint32_t* p = reinterpret_cast<uint32_t*>(row);
+    for (int x = x0; x < x1; ++x) p[x] = rgb & 0xFFFFFF;
+  } else {
+    uint8_t b = uint8_t(rgb), g = uint8_t(rgb >> 8), r = uint8_t(rgb >> 16);
+    for (uint8_t* q = row + x0 * 3, *e = row + x1 * 3; q < e; q += 3) {
+      q[0] = b;
+      q[1] = g;
+      q[2] = r;
+    }
+  }
+}
+
 // Where a primitive's pixels go: surface, clip, and the colours of the DC.
 struct Painter {
   DC* Dc;

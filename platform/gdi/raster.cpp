@@ -35,7 +35,9 @@ void Painter::SolidSpan(int y, int x0, int x1, uint32_t rgb) const {
     if (y < b.y1 || y >= b.y2) continue;
     int a = std::max(x0, b.x1), e = std::min(x1, b.x2);
     if (a >= e) continue;
-    if (S.Bpp == 32) {
+    if (S.Bpp == 24 && Rop == R2_COPYPEN) {
+      StoreRun(S.Row(y), a, e, 24, rgb);
+    } else if (S.Bpp == 32) {
       uint32_t* p = reinterpret_cast<uint32_t*>(S.Row(y));
       switch (Rop) {
         case R2_COPYPEN: std::fill(p + a, p + e, rgb & 0xFFFFFF); break;
@@ -543,18 +545,14 @@ void WideSegment(const Painter& p, double x0, double y0, double x1, double y1, d
     int64_t rb0 = ya == yb ? 1 : ya;
     int64_t rb1 = ya == yb ? 0 : yb - (dp.S > 0 ? 1 : 0);
     int64_t r0 = std::max<int64_t>(ya + dp.Lo, by1), r1 = std::min<int64_t>(yb + dp.Hi, by2 - 1);
-    if (!cov && p.Rop == R2_COPYPEN && p.S.Bpp == 32 && p.Boxes.size() == 1 && rb0 <= rb1) {
+    if (!cov && p.Rop == R2_COPYPEN && (p.S.Bpp == 32 || p.S.Bpp == 24) && p.Boxes.size() == 1 && rb0 <= rb1) {
+      const int bpp = p.S.Bpp;
       // Body rows in one go: the same span on every row.
       int64_t b0 = std::max(rb0, r0), b1 = std::min(rb1, r1);
       int64_t xa = std::max<int64_t>(xi + dp.BodyA, bx1), xb = std::min<int64_t>(xi + dp.BodyB, bx2);
       if (b0 <= b1 && xa < xb) {
-        uint8_t* q = p.S.Row0 + p.S.Pitch * b0 + xa * 4;
-        uint32_t c = rgb & 0xFFFFFF;
-        int cnt = int(xb - xa);
-        for (int64_t y = b0; y <= b1; ++y, q += p.S.Pitch) {
-          uint32_t* d = reinterpret_cast<uint32_t*>(q);
-          for (int k = 0; k < cnt; ++k) d[k] = c;
-        }
+        uint8_t* q = p.S.Row0 + p.S.Pitch * b0;
+        for (int64_t y = b0; y <= b1; ++y, q += p.S.Pitch) StoreRun(q, int(xa), int(xb), bpp, rgb);
       }
       // The caps above and below the body.
       for (int64_t y = r0; y <= r1; ++y) {
@@ -571,8 +569,7 @@ void WideSegment(const Painter& p, double x0, double y0, double x1, double y1, d
         }
         if (a >= b) continue;
         int64_t ca = std::max<int64_t>(xi + a, bx1), cb = std::min<int64_t>(xi + b, bx2);
-        uint32_t* row = reinterpret_cast<uint32_t*>(p.S.Row0 + p.S.Pitch * y);
-        for (int64_t x = ca; x < cb; ++x) row[x] = rgb & 0xFFFFFF;
+        if (ca < cb) StoreRun(p.S.Row0 + p.S.Pitch * y, int(ca), int(cb), bpp, rgb);
       }
       return;
     }

@@ -286,3 +286,44 @@ TEST(GdiDibSections, BitDepthsAndBottomUpRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiDibSections, TwentyFourBitSurfacesDrawAndCopyLikeThirtyTwoBit) {
+  auto draw = [](HDC dc) {
+    RECT all{0, 0, 30, 20};
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HPEN p = CreatePen(PS_SOLID, 3, RGB(10, 200, 30));
+    HGDIOBJ o = SelectObject(dc, ToObj(p));
+    MoveToEx(dc, 5, 2, nullptr);
+    LineTo(dc, 5, 15);
+    MoveToEx(dc, 8, 2, nullptr);
+    LineTo(dc, 25, 17);
+    SelectObject(dc, o);
+    DeleteObject(p);
+    BitBlt(dc, 15, 0, 10, 8, dc, 0, 0, SRCCOPY);
+  };
+  HDC dcs[2];
+  HBITMAP bms[2];
+  const WORD depths[2] = {24, 32};
+  for (int i = 0; i < 2; ++i) {
+    BITMAPINFO bi;
+    bi.bmiHeader.biWidth = 30;
+    bi.bmiHeader.biHeight = 20;
+    bi.bmiHeader.biBitCount = depths[i];
+    void* bits = nullptr;
+    bms[i] = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    dcs[i] = CreateCompatibleDC(nullptr);
+    SelectObject(dcs[i], bms[i]);
+    draw(dcs[i]);
+  }
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) ASSERT_EQ(GetPixel(dcs[0], x, y), GetPixel(dcs[1], x, y)) << x << "," << y;
+  EXPECT_EQ(GetPixel(dcs[0], 20, 4), GetPixel(dcs[0], 5, 4));
+  for (int i = 0; i < 2; ++i) {
+    DeleteDC(dcs[i]);
+    DeleteObject(bms[i]);
+  }
+}
+
+}  // namespace
