@@ -140,6 +140,19 @@ void Transfer(DC* dst, int64_t dl, int64_t dt, int64_t dw, int64_t dh, const Sou
       }
       if (needSrc && (sy < 0 || sy >= s2.S->Height)) continue;
       uint32_t* drow32 = D.Bpp == 32 ? reinterpret_cast<uint32_t*>(D.Row(int(y))) : nullptr;
+      if (rop == 0xCC && needSrc && oneToOne && s2.S->Bpp == 24 && D.Bpp == 32) {
+        // The chart's 24-bit buffer presented on a 32-bit window.
+        int64_t sx = sx0 + (bx0 - x0);
+        int64_t a = bx0, e = bx1;
+        if (sx < 0) {
+          a -= sx;
+          sx = 0;
+        }
+        if (sx + (e - a) > s2.S->Width) e = a + (s2.S->Width - sx);
+        const uint8_t* sp = s2.S->Row(int(sy)) + sx * 3;
+        for (int64_t x = a; x < e; ++x, sp += 3) drow32[x] = uint32_t(sp[0]) | (uint32_t(sp[1]) << 8) | (uint32_t(sp[2]) << 16);
+        continue;
+      }
       if (rowCopy) {
         int bytes = D.Bpp / 8;
         int64_t sx = sx0 + (bx0 - x0);

@@ -320,6 +320,11 @@ TEST(GdiDibSections, TwentyFourBitSurfacesDrawAndCopyLikeThirtyTwoBit) {
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 30; ++x) ASSERT_EQ(GetPixel(dcs[0], x, y), GetPixel(dcs[1], x, y)) << x << "," << y;
   EXPECT_EQ(GetPixel(dcs[0], 20, 4), GetPixel(dcs[0], 5, 4));
+  // 24-bit picture presented on a 32-bit surface.
+  TestCanvas shown(30, 20, RGB(1, 2, 3));
+  BitBlt(shown.Dc(), 0, 0, 30, 20, dcs[0], 0, 0, SRCCOPY);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) ASSERT_EQ(shown.At(x, y), GetPixel(dcs[0], x, y)) << x << "," << y;
   for (int i = 0; i < 2; ++i) {
     DeleteDC(dcs[i]);
     DeleteObject(bms[i]);
