@@ -1,6 +1,10 @@
 #pragma once
-// Common controls over the native classes: TProgressBar and TUpDown.
+// Common controls over the native classes: TProgressBar, TUpDown, TTabControl and
+// TPageControl with its TTabSheet pages.
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "classlib/controls.h"
 #include "classlib/stdctrls.h"
@@ -77,6 +81,94 @@ class TCustomUpDown : public TWinControl {
 class TUpDown : public TCustomUpDown {
  public:
   explicit TUpDown(TComponent* AOwner) : TCustomUpDown(AOwner) {}
+};
+
+using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
+
+class TCustomTabControl : public TWinControl {
+ public:
+  explicit TCustomTabControl(TComponent* AOwner);
+  ~TCustomTabControl() override;
+  // The tab chosen; a write selects without asking OnChanging or raising OnChange.
+  int TabIndex();
+  void SetTabIndex(int V);
+  // The area inside the frame, below the tabs, in client coordinates.
+  TRect DisplayRect();
+  TTabChangingEvent OnChanging;
+  TNotifyEvent OnChange;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void WndProc(TMessage& Message) override;
+  void AdjustClientRect(TRect& Rect) override;
+  virtual bool CanChange();
+  virtual void Change();
+  // The tab captions the window should show, in order.
+  virtual std::vector<std::string> TabCaptions() = 0;
+  void SyncTabs();
+  int FSavedIndex = -1;
+};
+
+class TTabControl : public TCustomTabControl {
+ public:
+  explicit TTabControl(TComponent* AOwner);
+  TStrings* Tabs() const { return FTabs.get(); }
+  void SetTabs(TStrings* V) { FTabs->Assign(V); }
+
+ protected:
+  std::vector<std::string> TabCaptions() override;
+  std::unique_ptr<TStringList> FTabs;
+};
+
+class TPageControl;
+
+class TTabSheet : public TWinControl {
+ public:
+  explicit TTabSheet(TComponent* AOwner);
+  ~TTabSheet() override;
+  TPageControl* PageControl() const { return FPageControl; }
+  void SetPageControl(TPageControl* V);
+  void SetParent(TWinControl* AParent) override;
+  bool TabVisible() const { return FTabVisible; }
+  void SetTabVisible(bool V);
+  int PageIndex() const;
+  void SetPageIndex(int V);
+  // Its tab's index among the visible tabs, or -1 when its tab is hidden.
+  int TabIndex() const;
+
+ protected:
+  friend class TPageControl;
+  void WndProc(TMessage& Message) override;
+  TPageControl* FPageControl = nullptr;
+  bool FTabVisible = true;
+};
+
+class TPageControl : public TCustomTabControl {
+ public:
+  explicit TPageControl(TComponent* AOwner);
+  ~TPageControl() override;
+  int PageCount() const { return int(FPages.size()); }
+  TTabSheet* Pages(int I) const { return FPages[size_t(I)]; }
+  TTabSheet* ActivePage() const { return FActivePage; }
+  void SetActivePage(TTabSheet* Page);
+  int ActivePageIndex() const;
+  void SetActivePageIndex(int V);
+  // Safe to read from any thread: the index of the page shown, -1 for none.
+  int GetActivePageIndex() const { return FActiveIndex.load(); }
+  TTabSheet* FindNextPage(TTabSheet* Cur, bool GoForward, bool CheckTabVisible);
+  void SelectNextPage(bool GoForward, bool CheckTabVisible = true);
+
+ protected:
+  friend class TTabSheet;
+  std::vector<std::string> TabCaptions() override;
+  void Change() override;
+  void InsertPage(TTabSheet* Page);
+  void RemovePage(TTabSheet* Page);
+  void PagesChanged();
+  std::vector<TTabSheet*> FPages;
+  TTabSheet* FActivePage = nullptr;
+  std::atomic<int> FActiveIndex{-1};
 };
 
 void RegisterCommonControls();

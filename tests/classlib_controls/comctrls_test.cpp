@@ -93,3 +93,78 @@ TEST_F(ComCtrlsTest, ClassesAreRegistered) {
 }
 
 }  // namespace
+
+namespace {
+
+class PageTest : public ComCtrlsTest {
+ protected:
+  TPageControl* Pages = nullptr;
+  TTabSheet* Sheet[3] = {};
+  void SetUp() override {
+    ComCtrlsTest::SetUp();
+    Pages = new TPageControl(Form);
+    Pages->SetParent(Form);
+    Pages->SetBounds(10, 10, 380, 260);
+    const char* names[] = {"Датчики", "Команды", "Журнал"};
+    for (int i = 0; i < 3; ++i) {
+      Sheet[i] = new TTabSheet(Form);
+      Sheet[i]->SetPageControl(Pages);
+      Sheet[i]->SetCaption(names[i]);
+    }
+    Pump();
+  }
+  POINT TabPoint(int TabIndex) {
+    RECT r;
+    SendMessageA(Pages->Handle(), TCM_GETITEMRECT, WPARAM(TabIndex), LPARAM(&r));
+    return At(Pages, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+};
+
+TEST_F(PageTest, TabClickAsksOnChangingWhichMayRefuse) {
+  EXPECT_EQ(Pages->ActivePage(), Sheet[0]);
+  EXPECT_TRUE(Sheet[0]->Visible());
+  EXPECT_FALSE(Sheet[1]->Visible());
+  bool allow = false;
+  std::vector<std::string> seen;
+  Pages->OnChanging = [&](TObject*, bool& Allow) {
+    seen.push_back("changing");
+    Allow = allow;
+  };
+  Pages->OnChange = [&](TObject*) { seen.push_back("change " + Pages->ActivePage()->Caption()); };
+  Click(TabPoint(1));
+  Pump();
+  EXPECT_EQ(Pages->ActivePage(), Sheet[0]);  // refused
+  EXPECT_EQ(Pages->TabIndex(), 0);
+  allow = true;
+  Click(TabPoint(2));
+  Pump();
+  EXPECT_EQ(Pages->ActivePage(), Sheet[2]);
+  EXPECT_TRUE(Sheet[2]->Visible());
+  EXPECT_FALSE(Sheet[0]->Visible());
+  EXPECT_EQ(Pages->GetActivePageIndex(), 2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"changing", "changing", "change Журнал"}));
+  // a page fills the display area under the tabs
+  TRect d = Pages->DisplayRect();
+  EXPECT_EQ(Sheet[2]->BoundsRect(), d);
+  // written from code: no events
+  seen.clear();
+  Pages->SetActivePage(Sheet[1]);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(Pages->TabIndex(), 1);
+}
+
+TEST_F(PageTest, HiddenTabsShiftTheTabIndexOfTheRest) {
+  Sheet[1]->SetTabVisible(false);
+  EXPECT_EQ(SendMessageA(Pages->Handle(), TCM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(Sheet[1]->TabIndex(), -1);
+  EXPECT_EQ(Sheet[2]->TabIndex(), 1);
+  Click(TabPoint(1));
+  Pump();
+  EXPECT_EQ(Pages->ActivePage(), Sheet[2]);
+  EXPECT_EQ(Pages->FindNextPage(Sheet[2], true, true), Sheet[0]);
+  delete Sheet[2];  // the active page goes: the next one takes its place
+  EXPECT_EQ(Pages->ActivePage(), Sheet[0]);
+  EXPECT_EQ(Pages->PageCount(), 2);
+}
+
+}  // namespace

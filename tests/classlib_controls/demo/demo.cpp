@@ -111,6 +111,18 @@ int main(int argc, char** argv) {
   auto* sb = Put<TScrollBar>(form, 245, 252, 375, 17);
   sb->SetPosition(30);
 
+  auto* pages = Put<TPageControl>(form, 10, 280, 610, 110);
+  const char* names[] = {"Датчики", "Команды", "Журнал", "Настройки"};
+  for (const char* n : names) {
+    auto* sheet = new TTabSheet(form);
+    sheet->SetPageControl(pages);
+    sheet->SetCaption(n);
+  }
+  auto* lbl = Put<TCheckBox>(pages->Pages(0), 8, 8, 200, 17);
+  lbl->SetCaption("Опрос датчиков включён");
+  lbl->SetChecked(true);
+  pages->OnChanging = [pages](TObject*, bool& Allow) { Allow = pages->ActivePageIndex() != 3; };
+
   auto* ok = Put<TButton>(form, 440, 400, 85, 25);
   ok->SetCaption("ОК");
   ok->SetDefault(true);

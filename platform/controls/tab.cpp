@@ -1,0 +1,349 @@
+// "SysTabControl32": a row of tabs over a frame. Tabs that do not fit scroll with an
+// "msctls_updown32" arrow pair at the right end of the row. A change asks the parent first
+// (TCN_SELCHANGING; a non-zero answer refuses it) and reports itself after (TCN_SELCHANGE).
+#include <algorithm>
+#include <vector>
+
+#include "platform/controls/internal.h"
+
+namespace ctl {
+namespace {
+
+struct TTab {
+  std::string Text;
+  int Image = -1;
+  LPARAM Param = 0;
+  int Width = 0;
+};
+
+struct TTabState {
+  std::vector<TTab> Tabs;
+  int Cur = -1;
+  int First = 0;  // the first tab shown when they do not all fit
+  bool Focus = false;
+  int PadX = 6, PadY = 3;
+  int MinWidth = 0;
+  int FixedWidth = 0, FixedHeight = 0;
+  HWND Scroller = nullptr;
+};
+TStateMap<TTabState> g_state;
+
+constexpr int kScrollerId = 1;
+
+int RowHeight(HWND h, TTabState* s) {
+  if (s->FixedHeight) return s->FixedHeight;
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectObject(dc, ToObj(FontOf(h)));
+  int lh = LineHeight(dc);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return lh + 2 * s->PadY + 2;
+}
+
+void Measure(HWND h, TTabState* s) {
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectObject(dc, ToObj(FontOf(h)));
+  for (TTab& t : s->Tabs) {
+    int w = s->FixedWidth ? s->FixedWidth : TextWidth(dc, t.Text) + 2 * s->PadX;
+    t.Width = std::max(w, s->MinWidth);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+}
+
+// The rectangle of tab i as drawn when not selected (empty when scrolled away).
+RECT TabRect(HWND h, TTabState* s, int i) {
+  int rowH = RowHeight(h, s);
+  int x = 2;
+  for (int k = s->First; k < i && k < int(s->Tabs.size()); ++k) x += s->Tabs[size_t(k)].Width;
+  if (i < s->First) return RECT{0, 0, 0, 0};
+  return RECT{x, 2, x + s->Tabs[size_t(i)].Width, 2 + rowH};
+}
+
+void UpdateScroller(HWND h, TTabState* s) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  int total = 4;
+  for (auto& t : s->Tabs) total += t.Width;
+  bool need = total > rc.right;
+  if (need && !s->Scroller) {
+    s->Scroller = CreateWindowExA(0, "msctls_updown32", "", WS_CHILD | UDS_HORZ, 0, 0, 10, 10, h,
+                                  MenuFromId(kScrollerId), nullptr, nullptr);
+  }
+  if (!s->Scroller) return;
+  if (!need) {
+    ShowWindow(s->Scroller, SW_HIDE);
+    s->First = 0;
+    return;
+  }
+  int rowH = RowHeight(h, s);
+  int sw = std::max(2 * GetSystemMetrics(SM_CXVSCROLL) - 4, 24);
+  MoveWindow(s->Scroller, rc.right - sw, 2, sw, std::min(rowH, 20), TRUE);
+  SendMessageA(s->Scroller, UDM_SETRANGE32, 0, std::max<LPARAM>(0, LPARAM(s->Tabs.size()) - 1));
+  SendMessageA(s->Scroller, UDM_SETPOS32, 0, s->First);
+  ShowWindow(s->Scroller, SW_SHOWNA);
+}
+
+void Relayout(HWND h, TTabState* s) {
+  Measure(h, s);
+  if (s->First >= int(s->Tabs.size())) s->First = std::max(0, int(s->Tabs.size()) - 1);
+  UpdateScroller(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+LRESULT Notify(HWND h, UINT code) {
+  NMHDR n;
+  n.hwndFrom = h;
+  n.idFrom = UINT_PTR(IdOf(h));
+  n.code = code;
+  HWND parent = GetParent(h);
+  return parent ? SendMessageA(parent, WM_NOTIFY, n.idFrom, LPARAM(&n)) : 0;
+}
+
+void EnsureVisible(HWND h, TTabState* s, int i) {
+  if (i < 0) return;
+  RECT rc;
+  GetClientRect(h, &rc);
+  int limit = rc.right - (s->Scroller && IsWindowVisible(s->Scroller) ? 40 : 2);
+  if (i < s->First) s->First = i;
+  while (s->First < i && TabRect(h, s, i).right > limit) ++s->First;
+  if (s->Scroller) SendMessageA(s->Scroller, UDM_SETPOS32, 0, s->First);
+}
+
+// A change the user asks for: the parent may refuse it.
+void UserSelect(HWND h, TTabState* s, int i) {
+  if (i < 0 || i >= int(s->Tabs.size()) || i == s->Cur) return;
+  if (Notify(h, TCN_SELCHANGING)) return;
+  s->Cur = i;
+  EnsureVisible(h, s, i);
+  InvalidateRect(h, nullptr, TRUE);
+  Notify(h, TCN_SELCHANGE);
+}
+
+void Paint(HWND h, HDC dc, TTabState* s) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  HGDIOBJ oldFont = SelectObject(dc, ToObj(FontOf(h)));
+  HBRUSH br = CtlColor(h, dc, WM_CTLCOLORSTATIC);
+  FillRect(dc, &rc, br);
+  int rowH = RowHeight(h, s);
+  RECT frame{0, 2 + rowH, rc.right, rc.bottom};
+  DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT);
+  SetBkMode(dc, TRANSPARENT);
+  int clipRight = rc.right - (s->Scroller && IsWindowVisible(s->Scroller) ? 44 : 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = s->First; i < int(s->Tabs.size()); ++i) {
+      bool sel = i == s->Cur;
+      if ((pass == 1) != sel) continue;  // the selected tab last, over its neighbours
+      RECT r = TabRect(h, s, i);
+      if (r.left >= clipRight) break;
+      if (sel) {
+        r.left -= 2;
+        r.right += 2;
+        r.top -= 2;
+        r.bottom += 1;
+      }
+      FillRect(dc, &r, br);
+      RECT e = r;
+      DrawEdge(dc, &e, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT | BF_SOFT);
+      RECT t = r;
+      t.top += sel ? 2 : 1;
+      SetTextColor(dc, GetSysColor(IsWindowEnabled(h) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+      DrawTextA(dc, s->Tabs[size_t(i)].Text.c_str(), -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      if (sel && s->Focus) {
+        RECT f = r;
+        InflateRect(&f, -3, -3);
+        DrawFocusRect(dc, &f);
+      }
+    }
+  }
+  SelectObject(dc, oldFont);
+}
+
+int HitTest(HWND h, TTabState* s, POINT p) {
+  for (int i = s->First; i < int(s->Tabs.size()); ++i) {
+    RECT r = TabRect(h, s, i);
+    if (i == s->Cur) InflateRect(&r, 2, 2);
+    if (PtInRect(&r, p)) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+LRESULT TabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  TTabState* s = g_state.Get(h);
+  switch (msg) {
+    case WM_NCCREATE:
+      g_state.Make(h);
+      return DefWindowProcA(h, msg, w, l);
+    case WM_NCDESTROY:
+      g_state.Drop(h);
+      DropFont(h);
+      return DefWindowProcA(h, msg, w, l);
+  }
+  if (!s) return DefWindowProcA(h, msg, w, l);
+  LRESULT fr;
+  if (HandleFont(h, msg, w, l, &fr)) {
+    if (msg == WM_SETFONT) Relayout(h, s);
+    return fr;
+  }
+  int n = int(s->Tabs.size());
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
+      return 0;
+    case WM_PRINTCLIENT:
+      Paint(h, reinterpret_cast<HDC>(w), s);
+      return 0;
+    case WM_SIZE:
+      UpdateScroller(h, s);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      s->Focus = msg == WM_SETFOCUS;
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_LBUTTONDOWN: {
+      int i = HitTest(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+      if (i >= 0) {
+        if (!(StyleOf(h) & TCS_FOCUSNEVER) && GetFocus() != h) SetFocus(h);
+        UserSelect(h, s, i);
+      }
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (w == VK_LEFT) UserSelect(h, s, s->Cur - 1);
+      else if (w == VK_RIGHT) UserSelect(h, s, s->Cur + 1);
+      else if (w == VK_HOME) UserSelect(h, s, 0);
+      else if (w == VK_END) UserSelect(h, s, n - 1);
+      return 0;
+    case WM_HSCROLL:
+      if (reinterpret_cast<HWND>(l) == s->Scroller && LOWORD(w) == SB_THUMBPOSITION) {
+        s->First = std::clamp(int(SHORT(HIWORD(w))), 0, std::max(0, n - 1));
+        InvalidateRect(h, nullptr, TRUE);
+      }
+      return 0;
+    case WM_NOTIFY:
+      return 0;  // the scroller's UDN_DELTAPOS: always allowed
+    case TCM_GETITEMCOUNT:
+      return n;
+    case TCM_INSERTITEMA: {
+      auto* it = reinterpret_cast<const TCITEMA*>(l);
+      if (!it) return -1;
+      int at = std::clamp(int(w), 0, n);
+      TTab t;
+      if ((it->mask & TCIF_TEXT) && it->pszText) t.Text = it->pszText;
+      if (it->mask & TCIF_IMAGE) t.Image = it->iImage;
+      if (it->mask & TCIF_PARAM) t.Param = it->lParam;
+      s->Tabs.insert(s->Tabs.begin() + at, t);
+      if (s->Cur >= at) ++s->Cur;
+      if (s->Cur < 0) s->Cur = 0;  // the first tab is selected when it arrives
+      Relayout(h, s);
+      return at;
+    }
+    case TCM_SETITEMA:
+    case TCM_GETITEMA: {
+      auto* it = reinterpret_cast<TCITEMA*>(l);
+      if (!it || int(w) < 0 || int(w) >= n) return FALSE;
+      TTab& t = s->Tabs[w];
+      if (msg == TCM_SETITEMA) {
+        if ((it->mask & TCIF_TEXT) && it->pszText) t.Text = it->pszText;
+        if (it->mask & TCIF_IMAGE) t.Image = it->iImage;
+        if (it->mask & TCIF_PARAM) t.Param = it->lParam;
+        Relayout(h, s);
+      } else {
+        if ((it->mask & TCIF_TEXT) && it->pszText && it->cchTextMax > 0) CopyOut(t.Text, WPARAM(it->cchTextMax), LPARAM(it->pszText));
+        if (it->mask & TCIF_IMAGE) it->iImage = t.Image;
+        if (it->mask & TCIF_PARAM) it->lParam = t.Param;
+      }
+      return TRUE;
+    }
+    case TCM_DELETEITEM: {
+      int i = int(w);
+      if (i < 0 || i >= n) return FALSE;
+      s->Tabs.erase(s->Tabs.begin() + i);
+      if (s->Cur == i) s->Cur = -1;
+      else if (s->Cur > i) --s->Cur;
+      Relayout(h, s);
+      return TRUE;
+    }
+    case TCM_DELETEALLITEMS:
+      s->Tabs.clear();
+      s->Cur = -1;
+      s->First = 0;
+      Relayout(h, s);
+      return TRUE;
+    case TCM_GETITEMRECT: {
+      if (int(w) < 0 || int(w) >= n || !l) return FALSE;
+      *reinterpret_cast<RECT*>(l) = TabRect(h, s, int(w));
+      return TRUE;
+    }
+    case TCM_GETCURSEL:
+      return s->Cur;
+    case TCM_SETCURSEL: {
+      int old = s->Cur;
+      if (int(w) < 0 || int(w) >= n) return -1;
+      s->Cur = int(w);
+      EnsureVisible(h, s, s->Cur);
+      InvalidateRect(h, nullptr, TRUE);
+      return old;
+    }
+    case TCM_GETCURFOCUS:
+      return s->Cur;
+    case TCM_SETCURFOCUS:
+      UserSelect(h, s, int(w));
+      return 0;
+    case TCM_HITTEST: {
+      auto* hi = reinterpret_cast<TCHITTESTINFO*>(l);
+      if (!hi) return -1;
+      int i = HitTest(h, s, hi->pt);
+      hi->flags = i >= 0 ? TCHT_ONITEMLABEL : TCHT_NOWHERE;
+      return i;
+    }
+    case TCM_ADJUSTRECT: {
+      auto* r = reinterpret_cast<RECT*>(l);
+      if (!r) return 0;
+      int top = 2 + RowHeight(h, s) + 2, side = 4;
+      if (w) {  // display to window
+        r->left -= side;
+        r->right += side;
+        r->top -= top;
+        r->bottom += side;
+      } else {
+        r->left += side;
+        r->right -= side;
+        r->top += top;
+        r->bottom -= side;
+      }
+      return 0;
+    }
+    case TCM_SETITEMSIZE: {
+      LRESULT old = MAKELONG(WORD(s->FixedWidth), WORD(s->FixedHeight));
+      if (StyleOf(h) & TCS_FIXEDWIDTH) s->FixedWidth = LOWORD(l);
+      s->FixedHeight = HIWORD(l);
+      Relayout(h, s);
+      return old;
+    }
+    case TCM_SETPADDING:
+      s->PadX = LOWORD(l);
+      s->PadY = HIWORD(l);
+      Relayout(h, s);
+      return 0;
+    case TCM_SETMINTABWIDTH: {
+      int old = s->MinWidth;
+      s->MinWidth = std::max(0, int(l));
+      Relayout(h, s);
+      return old;
+    }
+    case TCM_GETROWCOUNT:
+      return 1;
+  }
+  return DefWindowProcA(h, msg, w, l);
+}
+
+}  // namespace ctl
