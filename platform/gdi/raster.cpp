@@ -29,9 +29,18 @@ const uint8_t kHatch[6][8] = {
 };
 }  // namespace
 
+// The first clip box of the band holding row y: boxes come in bands sorted from the top.
+static size_t FirstBox(const std::vector<pixman_box32_t>& boxes, int y) {
+  if (boxes.size() < 8) return 0;
+  return size_t(std::partition_point(boxes.begin(), boxes.end(), [y](const pixman_box32_t& b) { return b.y2 <= y; }) -
+                boxes.begin());
+}
+
 void Painter::SolidSpan(int y, int x0, int x1, uint32_t rgb) const {
   if (y < Bound.y1 || y >= Bound.y2) return;
-  for (const auto& b : Boxes) {
+  for (size_t i = FirstBox(Boxes, y); i < Boxes.size(); ++i) {
+    const auto& b = Boxes[i];
+    if (b.y1 > y) break;
     if (y < b.y1 || y >= b.y2) continue;
     int a = std::max(x0, b.x1), e = std::min(x1, b.x2);
     if (a >= e) continue;
@@ -75,7 +84,9 @@ void Painter::BrushSpan(int y, int x0, int x1, const Brush* b) const {
   int ox = Dc->Origin.x + Dc->S.BrushOrg.x, oy = Dc->Origin.y + Dc->S.BrushOrg.y;
   uint32_t fg = BrushRgb(Dc, b), bk = ToPixel(Dc->S.BkColor), tx = ToPixel(Dc->S.TextColor);
   bool opaque = Dc->S.BkMode == OPAQUE;
-  for (const auto& bx : Boxes) {
+  for (size_t i = FirstBox(Boxes, y); i < Boxes.size(); ++i) {
+    const auto& bx = Boxes[i];
+    if (bx.y1 > y) break;
     if (y < bx.y1 || y >= bx.y2) continue;
     int a = std::max(x0, bx.x1), e = std::min(x1, bx.x2);
     for (int x = a; x < e; ++x) {

@@ -332,3 +332,27 @@ TEST(GdiDibSections, TwentyFourBitSurfacesDrawAndCopyLikeThirtyTwoBit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiClipping, ManyBoxRegionsClipExactly) {
+  // A checkerboard clip of many bands and boxes.
+  HRGN clip = CreateRectRgn(0, 0, 0, 0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      if ((x + y) % 2 == 0) {
+        HRGN cell = CreateRectRgn(x * 5, y * 5, x * 5 + 5, y * 5 + 5);
+        CombineRgn(clip, clip, cell, RGN_OR);
+        DeleteObject(cell);
+      }
+  TestCanvas cv(40, 40);
+  SelectClipRgn(cv.Dc(), clip);
+  RECT all{0, 0, 40, 40};
+  FillRect(cv.Dc(), &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x)
+      ASSERT_EQ(cv.At(x, y) == 0, bool(PtInRegion(clip, x, y))) << x << "," << y;
+  DeleteObject(clip);
+}
+
+}  // namespace
