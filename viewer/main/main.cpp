@@ -1,5 +1,13 @@
 // Entry point of the ground station.
+#include <optional>
+#include <string>
+
+#include "assets/embedded.h"
+#include "classlib/forms.h"
+#include "classlib/streaming.h"
 #include "platform/core/synch.h"
+#include "platform/display/display.h"
+#include "viewer/main_window.h"
 
 namespace {
 
@@ -18,5 +26,32 @@ int main(int, char**) {
   // above; the later one learns it here and ends as well.
   HANDLE instance = CreateMutexA(nullptr, FALSE, InstanceMutexName);
   if (instance && GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+
+  InitDisplay();
+  // window layouts are files built into the program
+  SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
+    std::string_view data = FindEmbeddedAsset("forms/" + Name + ".layout");
+    if (data.empty()) return std::nullopt;
+    return std::string(data);
+  });
+  InitApplication();
+  Application->Initialize();
+  Application->SetTitle("Орвалин");
+  TForm1* Form1 = nullptr;
+  Application->CreateForm(Form1);
+  // the other windows, in the order the program creates them; each lives until the end
+  for (const char* name : {"TForm21", "TForm2", "TForm3", "TForm4", "TForm5", "TForm6", "TForm7", "TForm8",
+                           "TForm9", "TForm10", "TForm11", "TForm12", "TForm14", "TForm15", "TForm16", "TForm17",
+                           "TBandReport", "TForm18", "TForm19", "TForm20", "TForm22", "TForm24", "TFormUpdFwTarvo",
+                           "TFormGrpTarvo", "TForm13", "TFormGrpSelka", "TForm23"}) {
+    if (!FindLayout(name)) continue;
+    auto* window = new TForm(Application);
+    window->LoadLayout(name, TLayoutBindings());
+    Form1->Windows[name] = window;
+  }
+  Sleep(50);
+  Application->Run();
+  DoneApplication();
+  ShutdownDisplay();
   return 0;
 }
