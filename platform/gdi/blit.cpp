@@ -189,28 +189,54 @@ void Transfer(DC* dst, int64_t dl, int64_t dt, int64_t dw, int64_t dh, const Sou
             int64_t k = flipX ? adw - 1 - ix : ix;
             sx = sx0 + (2 * k + 1) * asw / (2 * adw);
             if (mode == HALFTONE) {
-              int64_t xa = sx0 + k * asw / adw;
-              int64_t xe = sx0 + std::max<int64_t>((k + 1) * asw / adw, k * asw / adw + 1);
-              int64_t ya = sy, ye = syEnd;
-              xa = std::max<int64_t>(xa, 0);
-              xe = std::min<int64_t>(xe, s2.S->Width);
-              ya = std::max<int64_t>(ya, 0);
-              ye = std::min<int64_t>(ye, s2.S->Height);
-              if (xa >= xe || ya >= ye) continue;
-              uint64_t acc[4] = {0, 0, 0, 0};
-              uint64_t n = 0;
-              for (int64_t yy = ya; yy < ye; ++yy)
-                for (int64_t xx = xa; xx < xe; ++xx) {
-                  uint32_t v = s2.S->Bpp == 32 ? reinterpret_cast<const uint32_t*>(s2.S->Row(int(yy)))[xx]
-                                               : ReadSource(s2, dst, int(xx), int(yy));
-                  acc[0] += v & 0xFF;
-                  acc[1] += (v >> 8) & 0xFF;
-                  acc[2] += (v >> 16) & 0xFF;
-                  acc[3] += v >> 24;
-                  ++n;
+              // Shrinking averages the covered source pixels; enlarging interpolates between
+              // the two nearest ones.
+              struct Tap {
+                int64_t At;
+                double W;
+              };
+              auto taps = [](int64_t k, int64_t from, int64_t srcN, int64_t dstN, int64_t limit, Tap* out) {
+                int n = 0;
+                if (srcN < dstN) {
+                  double u = (double(k) + 0.5) * double(srcN) / double(dstN) - 0.5;
+                  int64_t i0 = int64_t(std::floor(u));
+                  double f = u - double(i0);
+                  int64_t a = std::clamp<int64_t>(i0, 0, srcN - 1), b = std::clamp<int64_t>(i0 + 1, 0, srcN - 1);
+                  out[n++] = Tap{from + a, 1 - f};
+                  out[n++] = Tap{from + b, f};
+                } else {
+                  int64_t a = from + k * srcN / dstN;
+                  int64_t e = from + std::max<int64_t>((k + 1) * srcN / dstN, k * srcN / dstN + 1);
+                  for (int64_t i = a; i < e && n < 64; ++i) out[n++] = Tap{i, 1.0};
                 }
-              full = uint32_t((acc[0] + n / 2) / n) | (uint32_t((acc[1] + n / 2) / n) << 8) |
-                     (uint32_t((acc[2] + n / 2) / n) << 16) | (uint32_t((acc[3] + n / 2) / n) << 24);
+                // Drop taps outside the source.
+                int m = 0;
+                for (int i = 0; i < n; ++i)
+                  if (out[i].At >= 0 && out[i].At < limit) out[m++] = out[i];
+                return m;
+              };
+              Tap tx[64], ty[64];
+              int64_t ky = flipY ? adh - 1 - iy : iy;
+              int nx = taps(k, sx0, asw, adw, s2.S->Width, tx);
+              int ny = taps(ky, sy0, ash, adh, s2.S->Height, ty);
+              if (nx == 0 || ny == 0) continue;
+              double acc[4] = {0, 0, 0, 0}, wsum = 0;
+              for (int j = 0; j < ny; ++j)
+                for (int i = 0; i < nx; ++i) {
+                  double w = tx[i].W * ty[j].W;
+                  if (w <= 0) continue;
+                  uint32_t v = s2.S->Bpp == 32 ? reinterpret_cast<const uint32_t*>(s2.S->Row(int(ty[j].At)))[tx[i].At]
+                                               : ReadSource(s2, dst, int(tx[i].At), int(ty[j].At));
+                  acc[0] += w * (v & 0xFF);
+                  acc[1] += w * ((v >> 8) & 0xFF);
+                  acc[2] += w * ((v >> 16) & 0xFF);
+                  acc[3] += w * (v >> 24);
+                  wsum += w;
+                }
+              if (wsum <= 0) continue;
+              full = 0;
+              for (int c = 0; c < 4; ++c)
+                full |= uint32_t(std::clamp(std::lround(acc[c] / wsum), 0L, 255L)) << (8 * c);
               sv = full & 0xFFFFFF;
               goto combine;
             }

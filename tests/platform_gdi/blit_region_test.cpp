@@ -67,6 +67,16 @@ TEST(GdiStretchBlt, NegativeExtentsMirror) {
   SetPixel(two.Dc(), 1, 0, RGB(100, 50, 0));
   StretchBlt(half.Dc(), 0, 0, 1, 1, two.Dc(), 0, 0, 2, 1, SRCCOPY);
   EXPECT_EQ(half.At(0, 0), RGB(150, 25, 0));
+  // Halftone enlarging interpolates: the middle of 0..200 doubled lies between the two.
+  TestCanvas big(4, 1);
+  SetStretchBltMode(big.Dc(), HALFTONE);
+  SetPixel(two.Dc(), 0, 0, RGB(0, 0, 0));
+  SetPixel(two.Dc(), 1, 0, RGB(200, 0, 0));
+  StretchBlt(big.Dc(), 0, 0, 4, 1, two.Dc(), 0, 0, 2, 1, SRCCOPY);
+  EXPECT_EQ(big.At(0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(big.At(1, 0), RGB(50, 0, 0));
+  EXPECT_EQ(big.At(2, 0), RGB(150, 0, 0));
+  EXPECT_EQ(big.At(3, 0), RGB(200, 0, 0));
 }
 
 TEST(GdiAlphaBlend, ConstantAndPremultipliedFormulas) {
