@@ -174,7 +174,8 @@ constexpr int WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 
               DEFAULT_GUI_FONT = 17, DC_BRUSH = 18, DC_PEN = 19;
 // Object types (GetObjectType)
 constexpr DWORD OBJ_PEN = 1, OBJ_BRUSH = 2, OBJ_DC = 3, OBJ_PAL = 5, OBJ_FONT = 6, OBJ_BITMAP = 7,
-                OBJ_REGION = 8, OBJ_MEMDC = 10, OBJ_EXTPEN = 11;
+                OBJ_REGION = 8, OBJ_METADC = 4, OBJ_MEMDC = 10, OBJ_EXTPEN = 11, OBJ_ENHMETADC = 12,
+                OBJ_ENHMETAFILE = 13;
 // Pen styles
 constexpr UINT PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5,
                PS_INSIDEFRAME = 6, PS_USERSTYLE = 7, PS_ALTERNATE = 8, PS_STYLE_MASK = 0xF;

@@ -275,7 +275,11 @@ DWORD GetObjectType(HGDIOBJ Obj) {
   switch (o->kind) {
     case Kind::Pen: return static_cast<Pen*>(o)->Ext ? OBJ_EXTPEN : OBJ_PEN;
     case Kind::Brush: return OBJ_BRUSH;
-    case Kind::DC: return static_cast<DC*>(o)->Type == DCKind::Memory ? OBJ_MEMDC : OBJ_DC;
+    case Kind::DC: {
+      DCKind k = static_cast<DC*>(o)->Type;
+      return k == DCKind::Memory ? OBJ_MEMDC : k == DCKind::Meta ? OBJ_ENHMETADC : OBJ_DC;
+    }
+    case Kind::Metafile: return OBJ_ENHMETAFILE;
     case Kind::Palette: return OBJ_PAL;
     case Kind::Font: return OBJ_FONT;
     case Kind::Bitmap: return OBJ_BITMAP;
