@@ -767,8 +767,10 @@ void TBitmap::Recreate(int W, int H, TPixelFormat F, bool KeepContent) {
   }
   FHandle = nh;
   FBits = static_cast<uint8_t*>(bits);
-  FWidth = nh ? W : 0;
-  FHeight = nh ? H : 0;
+  // A bitmap with one side zero has no pixels but keeps the other side, so that setting
+  // Width and then Height gives the size asked for.
+  FWidth = W;
+  FHeight = H;
   if (oldHandle) DeleteObject(oldHandle);
 }
 

@@ -121,6 +121,19 @@ TEST(GraphicsBitmap, ResizingAndFormatChangesKeepThePicture) {
   EXPECT_THROW(b.ScanLine(4), EInvalidGraphic);
 }
 
+TEST(GraphicsBitmap, WidthSetBeforeHeightIsKept) {
+  // An empty bitmap sized one side at a time, as layouts and scripts do.
+  TBitmap b;
+  b.SetWidth(20);
+  EXPECT_EQ(b.Width(), 20);
+  EXPECT_TRUE(b.Empty());
+  b.SetHeight(10);
+  EXPECT_EQ(b.Width(), 20);
+  EXPECT_EQ(b.Height(), 10);
+  EXPECT_FALSE(b.Empty());
+  EXPECT_EQ(b.Canvas()->Pixels(19, 9), clWhite);
+}
+
 TEST(GraphicsBitmap, BmpFilesOfEveryDepthRoundTrip) {
   for (TPixelFormat f : {pf1bit, pf4bit, pf8bit, pf15bit, pf24bit, pf32bit}) {
     TBitmap b(13, 7, pf24bit);
