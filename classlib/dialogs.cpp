@@ -1,6 +1,8 @@
 // Message dialogs and input boxes over the platform's message box and dialog windows.
 #include "classlib/dialogs.h"
 
+#include <mutex>
+
 #include "platform/controls/controls.h"
 
 namespace {
@@ -162,4 +164,72 @@ std::string InputBox(const std::string& Caption, const std::string& Prompt, cons
   std::string v = Default;
   InputQuery(Caption, Prompt, v);
   return v;
+}
+
+// ---- file dialogs ----
+
+TCommonDialog::TCommonDialog(TComponent* AOwner) : TComponent(AOwner) { RegisterDialogs(); }
+
+TOpenDialog::TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner), FFiles(std::make_unique<TStringList>()) {}
+TOpenDialog::~TOpenDialog() = default;
+TStrings* TOpenDialog::Files() const { return FFiles.get(); }
+bool TOpenDialog::Execute() { return DoExecute(false); }
+
+bool TOpenDialog::DoExecute(bool Save) {
+  std::string filter = Filter;
+  for (char& c : filter)
+    if (c == '|') c = '\0';
+  filter.push_back('\0');
+  filter.push_back('\0');
+  std::vector<char> file(4096, '\0');
+  std::string name = FileName;
+  if (name.size() >= file.size()) name.clear();
+  std::copy(name.begin(), name.end(), file.begin());
+  OPENFILENAMEA o;
+  o.hwndOwner = OwnerWindow();
+  o.lpstrFilter = Filter.empty() ? nullptr : filter.c_str();
+  o.nFilterIndex = DWORD(std::max(1, FilterIndex));
+  o.lpstrFile = file.data();
+  o.nMaxFile = DWORD(file.size());
+  o.lpstrInitialDir = InitialDir.empty() ? nullptr : InitialDir.c_str();
+  o.lpstrTitle = Title.empty() ? nullptr : Title.c_str();
+  o.lpstrDefExt = DefaultExt.empty() ? nullptr : DefaultExt.c_str();
+  static const std::pair<TOpenOption, DWORD> flags[] = {
+      {TOpenOption::ofReadOnly, OFN_READONLY}, {TOpenOption::ofOverwritePrompt, OFN_OVERWRITEPROMPT},
+      {TOpenOption::ofHideReadOnly, OFN_HIDEREADONLY}, {TOpenOption::ofNoChangeDir, OFN_NOCHANGEDIR},
+      {TOpenOption::ofAllowMultiSelect, OFN_ALLOWMULTISELECT}, {TOpenOption::ofPathMustExist, OFN_PATHMUSTEXIST},
+      {TOpenOption::ofFileMustExist, OFN_FILEMUSTEXIST}, {TOpenOption::ofCreatePrompt, OFN_CREATEPROMPT},
+      {TOpenOption::ofNoReadOnlyReturn, OFN_NOREADONLYRETURN}, {TOpenOption::ofEnableSizing, OFN_ENABLESIZING}};
+  for (auto& f : flags)
+    if (Options.Contains(f.first)) o.Flags |= f.second;
+  if (OnShow) OnShow(this);
+  BOOL ok = Save ? GetSaveFileNameA(&o) : GetOpenFileNameA(&o);
+  if (OnClose) OnClose(this);
+  if (!ok) return false;
+  FileName = file.data();
+  FilterIndex = int(o.nFilterIndex);
+  FFiles->Clear();
+  FFiles->Add(FileName);
+  return true;
+}
+
+TSavePictureDialog::TSavePictureDialog(TComponent* AOwner) : TSaveDialog(AOwner) {
+  Filter = "Все изображения (*.bmp;*.png;*.jpg;*.jpeg)|*.bmp;*.png;*.jpg;*.jpeg|Рисунки BMP (*.bmp)|*.bmp|"
+           "Рисунки PNG (*.png)|*.png|Рисунки JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg";
+}
+
+void RegisterDialogs() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    DefineClass<TCommonDialog, TComponent>("TCommonDialog").NoFactory().Field("HelpContext", &TCommonDialog::HelpContext).Default(0);
+    DefineClass<TOpenDialog, TCommonDialog>("TOpenDialog")
+        .Field("DefaultExt", &TOpenDialog::DefaultExt).Default(std::string())
+        .Field("FileName", &TOpenDialog::FileName).Default(std::string())
+        .Field("Filter", &TOpenDialog::Filter).Default(std::string())
+        .Field("FilterIndex", &TOpenDialog::FilterIndex).Default(1)
+        .Field("InitialDir", &TOpenDialog::InitialDir).Default(std::string())
+        .Field("Title", &TOpenDialog::Title).Default(std::string());
+    DefineClass<TSaveDialog, TOpenDialog>("TSaveDialog");
+    DefineClass<TSavePictureDialog, TSaveDialog>("TSavePictureDialog");
+  });
 }

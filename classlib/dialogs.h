@@ -1,9 +1,11 @@
 #pragma once
 // Message dialogs and input boxes: ShowMessage, MessageDlg, InputBox and InputQuery.
+#include <memory>
 #include <string>
 
 #include "classlib/forms.h"
 #include "classlib/sets.h"
+#include "classlib/strings.h"
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 constexpr TMsgDlgType mtWarning = TMsgDlgType::mtWarning, mtError = TMsgDlgType::mtError,
@@ -19,6 +21,60 @@ inline const TMsgDlgButtons mbYesNo{mbYes, mbNo};
 inline const TMsgDlgButtons mbYesNoCancel{mbYes, mbNo, mbCancel};
 inline const TMsgDlgButtons mbOKCancel{mbOK, mbCancel};
 inline const TMsgDlgButtons mbAbortRetryIgnore{mbAbort, mbRetry, mbIgnore};
+
+class TStrings;
+class TStringList;
+
+// The common dialogs' base: Execute shows the dialog modally and returns true when the user
+// accepted it.
+class TCommonDialog : public TComponent {
+ public:
+  explicit TCommonDialog(TComponent* AOwner);
+  virtual bool Execute() = 0;
+  int HelpContext = 0;
+  TNotifyEvent OnShow, OnClose;
+};
+
+enum class TOpenOption {
+  ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, ofAllowMultiSelect,
+  ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt, ofShareAware, ofNoReadOnlyReturn,
+  ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify,
+  ofEnableSizing, ofDontAddToRecent, ofForceShowHidden
+};
+using TOpenOptions = TSet<TOpenOption>;
+
+class TOpenDialog : public TCommonDialog {
+ public:
+  explicit TOpenDialog(TComponent* AOwner);
+  ~TOpenDialog() override;
+  bool Execute() override;
+  std::string FileName;
+  // "Description|*.ext;*.ex2|Description 2|*.*"
+  std::string Filter;
+  int FilterIndex = 1;
+  std::string InitialDir;
+  std::string DefaultExt;  // without the dot
+  std::string Title;
+  TOpenOptions Options{TOpenOption::ofHideReadOnly, TOpenOption::ofEnableSizing};
+  TStrings* Files() const;
+
+ protected:
+  virtual bool DoExecute(bool Save);
+  std::unique_ptr<TStringList> FFiles;
+};
+
+class TSaveDialog : public TOpenDialog {
+ public:
+  explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
+  bool Execute() override { return DoExecute(true); }
+};
+
+class TSavePictureDialog : public TSaveDialog {
+ public:
+  explicit TSavePictureDialog(TComponent* AOwner);
+};
+
+void RegisterDialogs();
 
 // A modal box with the text and an OK button, titled with the application's title.
 void ShowMessage(const std::string& Msg);

@@ -203,6 +203,36 @@ UINT IsDlgButtonChecked(HWND dlg, int id);
 BOOL CheckRadioButton(HWND dlg, int first, int last, int check);
 LONG_PTR GetDlgResult(HWND dlg);
 
+// ---- file dialogs ----
+constexpr DWORD
+  OFN_READONLY = 0x1, OFN_OVERWRITEPROMPT = 0x2, OFN_HIDEREADONLY = 0x4, OFN_NOCHANGEDIR = 0x8,
+  OFN_ALLOWMULTISELECT = 0x200, OFN_PATHMUSTEXIST = 0x800, OFN_FILEMUSTEXIST = 0x1000,
+  OFN_CREATEPROMPT = 0x2000, OFN_NOREADONLYRETURN = 0x8000, OFN_EXPLORER = 0x80000, OFN_ENABLESIZING = 0x800000;
+// lpstrFilter: pairs of "description\0pattern[;pattern]\0", ending with an extra \0.
+struct OPENFILENAMEA {
+  DWORD lStructSize = sizeof(OPENFILENAMEA);
+  HWND hwndOwner = nullptr;
+  HINSTANCE hInstance = nullptr;
+  LPCSTR lpstrFilter = nullptr;
+  LPSTR lpstrCustomFilter = nullptr;
+  DWORD nMaxCustFilter = 0;
+  DWORD nFilterIndex = 1;  // 1-based
+  LPSTR lpstrFile = nullptr;  // in: the initial name; out: the full path
+  DWORD nMaxFile = 0;
+  LPSTR lpstrFileTitle = nullptr;
+  DWORD nMaxFileTitle = 0;
+  LPCSTR lpstrInitialDir = nullptr;
+  LPCSTR lpstrTitle = nullptr;
+  DWORD Flags = 0;
+  WORD nFileOffset = 0, nFileExtension = 0;
+  LPCSTR lpstrDefExt = nullptr;
+};
+BOOL GetOpenFileNameA(OPENFILENAMEA* ofn);
+BOOL GetSaveFileNameA(OPENFILENAMEA* ofn);
+// Ids of the file dialog's parts.
+constexpr int IDC_FD_FOLDER = 0x470, IDC_FD_LIST = 0x460, IDC_FD_NAME = 0x480, IDC_FD_TYPES = 0x470 + 1,
+              IDC_FD_UP = 0x490;
+
 // ---- message boxes ----
 constexpr UINT MB_DEFBUTTON1 = 0x0, MB_DEFBUTTON3 = 0x200, MB_DEFMASK = 0xF00, MB_TYPEMASK = 0xF,
                MB_ICONMASK = 0xF0, MB_USERICON = 0x80, MB_HELP = 0x4000, MB_SETFOREGROUND = 0x10000;

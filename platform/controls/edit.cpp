@@ -28,6 +28,7 @@ struct TEditState {
   int MarginL = 2, MarginR = 2;
   bool Focus = false, Selecting = false;
   int GoalX = -1;  // kept while moving up and down
+  bool WantsBar = false;  // WS_VSCROLL at creation: the bar comes and goes with the need
 };
 TStateMap<TEditState> g_state;
 
@@ -130,7 +131,8 @@ int VisibleLines(HWND h, TEditState* s) {
 }
 
 void UpdateScrollBars(HWND h, TEditState* s) {
-  if (!Multi(h) || !(StyleOf(h) & WS_VSCROLL)) return;
+  if (!Multi(h) || (!s->WantsBar && !(StyleOf(h) & WS_VSCROLL))) return;
+  s->WantsBar = true;
   SCROLLINFO si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   si.nMin = 0;
@@ -514,6 +516,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(l);
       if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) s->Text = cs->lpszName;
       if (cs && (cs->style & ES_PASSWORD)) s->Password = U'*';
+      if (cs) s->WantsBar = (cs->style & WS_VSCROLL) != 0;
       return DefWindowProcA(h, msg, w, l);
     }
     case WM_NCDESTROY:

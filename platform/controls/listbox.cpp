@@ -25,6 +25,7 @@ struct TListState {
   bool Focus = false;
   bool Tracking = false;
   bool InCombo = false;  // the drop-down list of a combo box
+  bool WantsBar = false;  // WS_VSCROLL at creation: the bar comes and goes with the need
   HWND Combo = nullptr;
 };
 TStateMap<TListState> g_state;
@@ -78,7 +79,8 @@ RECT ItemRect(HWND h, TListState* s, int i) {
 }
 
 void UpdateScroll(HWND h, TListState* s) {
-  if (!(Style(h) & WS_VSCROLL)) return;
+  if (!s->WantsBar && !(Style(h) & WS_VSCROLL)) return;
+  s->WantsBar = true;
   SCROLLINFO si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   si.nMin = 0;
@@ -289,6 +291,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       s->InCombo = std::string(cls) == "ComboLBox";
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(l);
       if (s->InCombo && cs) s->Combo = reinterpret_cast<HWND>(cs->lpCreateParams);
+      if (cs) s->WantsBar = (cs->style & WS_VSCROLL) != 0;
       return DefWindowProcA(h, msg, w, l);
     }
     case WM_NCDESTROY:

@@ -1,5 +1,7 @@
 // Message dialogs and input boxes answered by queued keys.
 #include "classlib/dialogs.h"
+
+#include <unistd.h>
 #include "tests/classlib_visual/visual_fixture.h"
 
 namespace {
@@ -74,6 +76,82 @@ TEST_F(DialogsTest, InputQueryTakesTypedCyrillicOrKeepsTheValue) {
   EXPECT_EQ(v, "но");
   Queue({VK_ESCAPE});
   EXPECT_EQ(InputBox("Имя", "Введите имя:", "по умолчанию"), "по умолчанию");
+}
+
+}  // namespace
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class FileDialogTest : public DialogsTest {
+ protected:
+  std::filesystem::path Dir;
+  void SetUp() override {
+    DialogsTest::SetUp();
+    Dir = std::filesystem::temp_directory_path() / ("orvalin_fd_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir / "полёты");
+    std::ofstream(Dir / "a.txt") << "a";
+    std::ofstream(Dir / "b.log") << "b";
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(Dir);
+    DialogsTest::TearDown();
+  }
+  static void Type(const std::string& S) {
+    for (size_t i = 0; i < S.size();) {
+      size_t n = i + 1;
+      while (n < S.size() && (static_cast<unsigned char>(S[n]) & 0xC0) == 0x80) ++n;
+      InjectKey('A', true, S.substr(i, n - i));
+      InjectKey('A', false);
+      i = n;
+    }
+  }
+  static void AltKey(const char* Letter) {
+    InjectKey(VK_MENU, true);
+    InjectKey('A', true, Letter);
+    InjectKey('A', false);
+    InjectKey(VK_MENU, false);
+  }
+};
+
+TEST_F(FileDialogTest, OpenTakesATypedNameAndRefusesAMissingOne) {
+  TOpenDialog d(nullptr);
+  d.InitialDir = Dir.string();
+  d.Filter = "Текст (*.txt)|*.txt|Все файлы|*.*";
+  Type("a.txt");
+  Queue({VK_RETURN});
+  ASSERT_TRUE(d.Execute());
+  EXPECT_EQ(d.FileName, (Dir / "a.txt").string());
+  EXPECT_EQ(d.FilterIndex, 1);
+  // a missing file: the warning is acknowledged, then the dialog is cancelled
+  d.Options.Include(TOpenOption::ofFileMustExist);
+  d.FileName.clear();
+  Type("нет.txt");
+  Queue({VK_RETURN, VK_RETURN, VK_ESCAPE});
+  EXPECT_FALSE(d.Execute());
+}
+
+TEST_F(FileDialogTest, SaveAddsTheExtensionAsksBeforeOverwritingAndOpensFolders) {
+  TSaveDialog d(nullptr);
+  d.InitialDir = Dir.string();
+  d.DefaultExt = "log";
+  d.Options.Include(TOpenOption::ofOverwritePrompt);
+  Type("b");
+  Queue({VK_RETURN});
+  AltKey("д");  // "Да" in the overwrite question
+  ASSERT_TRUE(d.Execute());
+  EXPECT_EQ(d.FileName, (Dir / "b.log").string());
+  // a folder name opens the folder; the next name is saved inside it
+  d.FileName.clear();
+  Type("полёты");
+  Queue({VK_RETURN});
+  Type("запись");
+  Queue({VK_RETURN});
+  ASSERT_TRUE(d.Execute());
+  EXPECT_EQ(d.FileName, (Dir / "полёты" / "запись.log").string());
 }
 
 }  // namespace

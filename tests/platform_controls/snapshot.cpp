@@ -1,6 +1,7 @@
 // Paints one of each standard control into a window on the headless display and writes the
 // window's image as a PPM file, for looking at the plain look: snapshot <out.ppm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/controls/controls.h"
@@ -11,7 +12,47 @@ namespace {
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 }  // namespace
 
+const char* g_out = nullptr;
+bool Dump(HWND w, const char* path);
+
+void CaptureAndClose(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  HWND dlg = GetActiveWindow();
+  Dump(dlg, g_out);
+  PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(GetDlgItem(dlg, IDCANCEL)));
+}
+
+bool Dump(HWND w, const char* path) {
+  std::vector<uint32_t> px;
+  int width = 0, height = 0;
+  if (!ReadWindowImage(w, &px, &width, &height)) return false;
+  FILE* f = fopen(path, "wb");
+  if (!f) return false;
+  fprintf(f, "P6\n%d %d\n255\n", width, height);
+  for (uint32_t p : px) {
+    unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                            static_cast<unsigned char>(p)};
+    fwrite(rgb, 1, 3, f);
+  }
+  fclose(f);
+  return true;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[2]) == "file") {
+    // the file dialog, captured once it is up: snapshot <out.ppm> file
+    UseHeadlessDisplay(1024, 768);
+    g_out = argv[1];
+    SetTimer(nullptr, 1, 100, &CaptureAndClose);
+    char name[512] = "запись.csv";
+    OPENFILENAMEA o;
+    o.lpstrFile = name;
+    o.nMaxFile = sizeof name;
+    o.lpstrFilter = "Таблицы (*.csv)\0*.csv\0Все файлы (*.*)\0*.*\0";
+    o.lpstrInitialDir = "/work/main";
+    GetSaveFileNameA(&o);
+    return 0;
+  }
   if (argc < 2) return 2;
   UseHeadlessDisplay(1024, 768);
   RegisterControlClasses();
