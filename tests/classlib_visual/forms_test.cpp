@@ -190,3 +190,40 @@ TEST_F(VisualTest, SizeRulesAnsweredByTheFormHoldForUserResizes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VisualTest, HintAppearsAfterThePauseAndGoesOnAClick) {
+  TForm* f = NewForm();
+  auto* p = new TPanel(f);
+  p->SetParent(f);
+  p->SetBounds(10, 10, 100, 50);
+  p->SetHint("Подсказка|Длинное пояснение для строки состояния");
+  p->SetShowHint(true);
+  Application->HintPause = 20;
+  f->Show();
+  Pump();
+  InjectMouseMove(At(p, 20, 20));
+  Pump();
+  EXPECT_FALSE(Application->CurrentHintWindow() && IsWindowVisible(Application->CurrentHintWindow()->Handle()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  Pump();
+  THintWindow* hint = Application->CurrentHintWindow();
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(IsWindowVisible(hint->Handle()));
+  EXPECT_EQ(hint->Caption(), "Подсказка");  // the short part before "|"
+  InjectMouseButton(At(p, 20, 20), TInputButton::Left, true);
+  InjectMouseButton(At(p, 20, 20), TInputButton::Left, false);
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(hint->Handle()));
+  // hints switched off application-wide never appear
+  Application->SetShowHint(false);
+  InjectMouseMove(At(f, 300, 200));
+  InjectMouseMove(At(p, 30, 30));
+  Pump();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(hint->Handle()));
+}
+
+}  // namespace

@@ -212,3 +212,39 @@ TEST_F(VisualTest, NamedLayoutsComeFromTheStoreOrTheProvider) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VisualTest, PictureDataTravelsAsBinaryInTheLayout) {
+  RegisterTestClasses();
+  TBitmap bmp(4, 3, pf24bit);
+  bmp.Canvas()->Brush()->SetColor(clRed);
+  bmp.Canvas()->FillRect(TRect(0, 0, 4, 3));
+  TMemoryStream s;
+  bmp.SaveToStream(s);
+  std::string data = std::string("bmp", 3) + std::string(1, '\0') +
+                     std::string(reinterpret_cast<const char*>(s.Memory()), size_t(s.Size()));
+  std::string hex;
+  for (unsigned char c : data) {
+    char b[3];
+    snprintf(b, sizeof b, "%02X", c);
+    hex += b;
+  }
+  std::string text = "F : TForm {\n  I : TImage {\n    Width = 4\n    Height = 3\n    Picture.Data = #" + hex + "#\n  }\n}\n";
+  TForm* f = NewForm();
+  ReadComponentText(f, text, TLayoutBindings());
+  auto* img = dynamic_cast<TImage*>(f->FindComponent("I"));
+  ASSERT_NE(img, nullptr);
+  ASSERT_NE(img->Picture()->Graphic(), nullptr);
+  EXPECT_EQ(img->Picture()->Width(), 4);
+  EXPECT_EQ(img->Picture()->Height(), 3);
+  EXPECT_EQ(ColorToRGB(img->Picture()->Bitmap()->Canvas()->Pixels(1, 1)), ColorToRGB(clRed));
+  std::string out = WriteComponentText(f);
+  EXPECT_NE(out.find("Picture.Data = #626D7000"), std::string::npos);
+  // a picture of an unknown kind is refused with the line
+  TForm* g = NewForm();
+  EXPECT_THROW(ReadComponentText(g, "F : TForm {\n  I : TImage {\n    Picture.Data = #78797A0001#\n  }\n}", TLayoutBindings()),
+               EReadError);
+}
+
+}  // namespace
