@@ -454,6 +454,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     return nullptr;
   }
   if (!FromHandle(h)) return nullptr;
+  if (!parentW && GetDisplayBackend()) GetDisplayBackend()->WindowTitle(h, w->Text);
   RecalcClient(w);
   if (!parentW) EnsureSurface(w);
   if (Send(h, WM_CREATE, 0, LPARAM(&cs)) == -1) {
