@@ -442,6 +442,257 @@ void TPageControl::Change() {
   TCustomTabControl::Change();
 }
 
+// ---- TListItem / TListItems ----
+
+TCustomListView* TListItem::ListView() const { return FOwner->FOwner; }
+int TListItem::Index() const {
+  auto& v = FOwner->FItems;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (v[i].get() == this) return int(i);
+  return -1;
+}
+void TListItem::SetCaption(const std::string& V) {
+  FCaption = V;
+  TCustomListView* lv = ListView();
+  if (lv->HandleAllocated()) lv->PushItem(Index());
+}
+bool TListItem::Selected() const {
+  TCustomListView* lv = ListView();
+  return lv->HandleAllocated() && SendMessageA(lv->Handle(), LVM_GETITEMSTATE, WPARAM(Index()), LVIS_SELECTED);
+}
+void TListItem::SetSelected(bool V) {
+  LVITEMA it;
+  it.state = V ? LVIS_SELECTED : 0;
+  it.stateMask = LVIS_SELECTED;
+  SendMessageA(ListView()->Handle(), LVM_SETITEMSTATE, WPARAM(Index()), LPARAM(&it));
+}
+bool TListItem::Focused() const {
+  TCustomListView* lv = ListView();
+  return lv->HandleAllocated() && SendMessageA(lv->Handle(), LVM_GETITEMSTATE, WPARAM(Index()), LVIS_FOCUSED);
+}
+void TListItem::SetFocused(bool V) {
+  LVITEMA it;
+  it.state = V ? LVIS_FOCUSED : 0;
+  it.stateMask = LVIS_FOCUSED;
+  SendMessageA(ListView()->Handle(), LVM_SETITEMSTATE, WPARAM(Index()), LPARAM(&it));
+}
+TRect TListItem::DisplayRect() const {
+  RECT r{0, 0, 0, 0};
+  SendMessageA(ListView()->Handle(), LVM_GETITEMRECT, WPARAM(Index()), LPARAM(&r));
+  return TRect(r.left, r.top, r.right, r.bottom);
+}
+
+TListItems::~TListItems() = default;
+TListItem* TListItems::Add() { return Insert(Count()); }
+TListItem* TListItems::Insert(int Index) {
+  Index = std::clamp(Index, 0, Count());
+  FItems.insert(FItems.begin() + Index, std::make_unique<TListItem>(this));
+  TListItem* item = FItems[size_t(Index)].get();
+  item->FSubItems->OnChange = [this, item](TObject*) {
+    if (FOwner->HandleAllocated()) FOwner->PushItem(item->Index());
+  };
+  if (FOwner->HandleAllocated()) {
+    LVITEMA it;
+    it.mask = LVIF_TEXT | LVIF_PARAM;
+    it.iItem = Index;
+    it.pszText = const_cast<char*>("");
+    it.lParam = LPARAM(item);
+    SendMessageA(FOwner->Handle(), LVM_INSERTITEMA, 0, LPARAM(&it));
+  }
+  return item;
+}
+void TListItems::Delete(int Index) {
+  if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  if (FOwner->HandleAllocated()) SendMessageA(FOwner->Handle(), LVM_DELETEITEM, WPARAM(Index), 0);
+  FItems.erase(FItems.begin() + Index);
+}
+void TListItems::Clear() {
+  if (FOwner->HandleAllocated()) SendMessageA(FOwner->Handle(), LVM_DELETEALLITEMS, 0, 0);
+  FItems.clear();
+}
+void TListItems::BeginUpdate() {
+  if (FUpdate++ == 0 && FOwner->HandleAllocated()) SendMessageA(FOwner->Handle(), WM_SETREDRAW, FALSE, 0);
+}
+void TListItems::EndUpdate() {
+  if (FUpdate > 0 && --FUpdate == 0 && FOwner->HandleAllocated()) {
+    SendMessageA(FOwner->Handle(), WM_SETREDRAW, TRUE, 0);
+    FOwner->Invalidate();
+  }
+}
+
+// ---- TCustomListView ----
+
+TCustomListView::TCustomListView(TComponent* AOwner) : TWinControl(AOwner) {
+  RegisterCommonControls();
+  SetBounds(0, 0, 250, 150);
+  FTabStop = true;
+  SetColor(clWindow);
+  FControlStyle = TControlStyle{csCaptureMouse, csClickEvents, csDoubleClicks};
+  FControlStyle.Exclude(csCaptureMouse);
+  FItems = std::make_unique<TListItems>(this);
+  FCanvas = std::make_unique<TCanvas>();
+}
+TCustomListView::~TCustomListView() {
+  LeaveParent(this);
+  FItems->FItems.clear();
+}
+
+void TCustomListView::CreateParams(TCreateParams& P) {
+  TWinControl::CreateParams(P);
+  CreateSubClass(P, "SysListView32");
+  static const DWORD views[] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
+  P.Style |= views[int(FViewStyle)] | LVS_NOCOLUMNHEADER;
+  if (!FMultiSelect) P.Style |= LVS_SINGLESEL;
+  if (!FHideSelection) P.Style |= LVS_SHOWSELALWAYS;
+  P.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TCustomListView::CreateWnd() {
+  TWinControl::CreateWnd();
+  for (size_t c = 0; c < FColumns.size(); ++c) {
+    LVCOLUMNA col;
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.pszText = FColumns[c].Caption.data();
+    col.cx = FColumns[c].Width;
+    SendMessageA(FHandle, LVM_INSERTCOLUMNA, WPARAM(c), LPARAM(&col));
+  }
+  if (FViewStyle == TViewStyle::vsList && !FColumns.empty()) SendMessageA(FHandle, LVM_SETCOLUMNWIDTH, 0, FColumns[0].Width);
+  PushAll();
+  FSavedStates.clear();
+}
+
+void TCustomListView::DestroyWnd() {
+  FSavedStates.clear();
+  if (HandleAllocated())
+    for (int i = 0; i < FItems->Count(); ++i)
+      FSavedStates.push_back(UINT(SendMessageA(FHandle, LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED | LVIS_FOCUSED)));
+  TWinControl::DestroyWnd();
+}
+
+void TCustomListView::PushAll() {
+  for (int i = 0; i < FItems->Count(); ++i) {
+    LVITEMA it;
+    it.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
+    it.iItem = i;
+    it.pszText = const_cast<char*>("");
+    it.lParam = LPARAM(FItems->Item(i));
+    it.state = i < int(FSavedStates.size()) ? FSavedStates[size_t(i)] : 0;
+    it.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(FHandle, LVM_INSERTITEMA, 0, LPARAM(&it));
+    PushItem(i);
+  }
+}
+
+void TCustomListView::PushItem(int Index) {
+  TListItem* item = FItems->Item(Index);
+  LVITEMA it;
+  it.pszText = const_cast<char*>(item->FCaption.c_str());
+  SendMessageA(FHandle, LVM_SETITEMTEXTA, WPARAM(Index), LPARAM(&it));
+  for (int k = 0; k < item->FSubItems->Count(); ++k) {
+    std::string t = item->FSubItems->Strings(k);
+    LVITEMA sub;
+    sub.iSubItem = k + 1;
+    sub.pszText = t.data();
+    SendMessageA(FHandle, LVM_SETITEMTEXTA, WPARAM(Index), LPARAM(&sub));
+  }
+}
+
+TListColumn* TCustomListView::AddColumn(const std::string& Caption, int Width) {
+  FColumns.push_back({Caption, Width});
+  if (HandleAllocated()) RecreateWnd();
+  return &FColumns.back();
+}
+
+void TCustomListView::SetViewStyle(TViewStyle V) {
+  if (FViewStyle == V) return;
+  FViewStyle = V;
+  if (HandleAllocated()) RecreateWnd();
+}
+void TCustomListView::SetMultiSelect(bool V) {
+  if (FMultiSelect == V) return;
+  FMultiSelect = V;
+  if (HandleAllocated()) RecreateWnd();
+}
+void TCustomListView::SetHideSelection(bool V) {
+  if (FHideSelection == V) return;
+  FHideSelection = V;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+TListItem* TCustomListView::Selected() const {
+  if (!HandleAllocated()) return nullptr;
+  int i = int(SendMessageA(FHandle, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+  return i >= 0 ? FItems->Item(i) : nullptr;
+}
+void TCustomListView::SetSelected(TListItem* Item) {
+  LVITEMA it;
+  it.state = 0;
+  it.stateMask = LVIS_SELECTED;
+  SendMessageA(Handle(), LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&it));
+  if (Item) Item->SetSelected(true);
+}
+int TCustomListView::SelCount() const {
+  return HandleAllocated() ? int(SendMessageA(FHandle, LVM_GETSELECTEDCOUNT, 0, 0)) : 0;
+}
+TListItem* TCustomListView::ItemFocused() const {
+  if (!HandleAllocated()) return nullptr;
+  int i = int(SendMessageA(FHandle, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+  return i >= 0 ? FItems->Item(i) : nullptr;
+}
+TListItem* TCustomListView::GetNextItem(TListItem* Start, bool SelectedOnly) {
+  int from = Start ? Start->Index() : -1;
+  int i = int(SendMessageA(Handle(), LVM_GETNEXTITEM, WPARAM(from), SelectedOnly ? LVNI_SELECTED : LVNI_ALL));
+  return i >= 0 ? FItems->Item(i) : nullptr;
+}
+
+void TCustomListView::WndProc(TMessage& M) {
+  if (M.Msg >= WM_MOUSEFIRST && M.Msg <= WM_MBUTTONDBLCLK && M.Msg != WM_MOUSEWHEEL && HandleAllocated()) {
+    DefaultHandler(M);
+    LRESULT r = M.Result;
+    TWinControl::WndProc(M);
+    M.Result = r;
+    return;
+  }
+  if (M.Msg == CN_NOTIFY) {
+    auto* n = reinterpret_cast<NMHDR*>(M.LParam);
+    if (n->code == LVN_ITEMCHANGED) {
+      auto* nm = reinterpret_cast<NMLISTVIEW*>(M.LParam);
+      if (nm->iItem >= 0 && nm->iItem < FItems->Count()) {
+        TListItem* item = FItems->Item(nm->iItem);
+        if (OnChange) OnChange(this, item, TItemChange::ctState);
+        if (((nm->uOldState ^ nm->uNewState) & LVIS_SELECTED) && OnSelectItem)
+          OnSelectItem(this, item, (nm->uNewState & LVIS_SELECTED) != 0);
+      }
+      return;
+    }
+    if (n->code == NM_CUSTOMDRAW) {
+      auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(M.LParam);
+      M.Result = CDRF_DODEFAULT;
+      bool def = true;
+      DWORD stage = cd->nmcd.dwDrawStage;
+      TRect r(cd->nmcd.rc.left, cd->nmcd.rc.top, cd->nmcd.rc.right, cd->nmcd.rc.bottom);
+      FCanvas->SetHandle(cd->nmcd.hdc);
+      if (stage == CDDS_PREPAINT || stage == CDDS_POSTPAINT) {
+        if (OnAdvancedCustomDraw)
+          OnAdvancedCustomDraw(this, r, stage == CDDS_PREPAINT ? TCustomDrawStage::cdPrePaint : TCustomDrawStage::cdPostPaint, def);
+        if (stage == CDDS_PREPAINT) M.Result = (def ? 0 : CDRF_SKIPDEFAULT) | (OnAdvancedCustomDrawItem ? CDRF_NOTIFYITEMDRAW : 0);
+      } else if ((stage == CDDS_ITEMPREPAINT || stage == CDDS_ITEMPOSTPAINT) && OnAdvancedCustomDrawItem) {
+        int i = int(cd->nmcd.dwItemSpec);
+        TCustomDrawState st;
+        if (cd->nmcd.uItemState & CDIS_SELECTED) st.Include(TCustomDrawStateItem::cdsSelected);
+        if (cd->nmcd.uItemState & CDIS_FOCUS) st.Include(TCustomDrawStateItem::cdsFocused);
+        if (i >= 0 && i < FItems->Count())
+          OnAdvancedCustomDrawItem(this, FItems->Item(i), st,
+                                   stage == CDDS_ITEMPREPAINT ? TCustomDrawStage::cdPrePaint : TCustomDrawStage::cdPostPaint, def);
+        if (stage == CDDS_ITEMPREPAINT) M.Result = def ? CDRF_DODEFAULT : CDRF_SKIPDEFAULT;
+      }
+      FCanvas->SetHandle(nullptr);
+      return;
+    }
+  }
+  TWinControl::WndProc(M);
+}
+
 void RegisterCommonControls() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -482,6 +733,15 @@ void RegisterCommonControls() {
         .ObjectProperty("PageControl", &TTabSheet::PageControl, &TTabSheet::SetPageControl)
         .Property("PageIndex", &TTabSheet::PageIndex, &TTabSheet::SetPageIndex)
         .Property("TabVisible", &TTabSheet::TabVisible, &TTabSheet::SetTabVisible).Default(true);
+    RegisterEnum<TViewStyle>("TViewStyle", {"vsIcon", "vsSmallIcon", "vsList", "vsReport"});
+    DefineClass<TCustomListView, TWinControl>("TCustomListView")
+        .NoFactory()
+        .Property("HideSelection", &TCustomListView::HideSelection, &TCustomListView::SetHideSelection).Default(true)
+        .Property("MultiSelect", &TCustomListView::MultiSelect, &TCustomListView::SetMultiSelect).Default(false)
+        .Field("ReadOnly", &TCustomListView::ReadOnly).Default(false)
+        .Property("ViewStyle", &TCustomListView::ViewStyle, &TCustomListView::SetViewStyle).Default(TViewStyle::vsIcon)
+        .Event("OnSelectItem", &TCustomListView::OnSelectItem, "TLVSelectItemEvent");
+    DefineClass<TListView, TCustomListView>("TListView");
     DefineClass<TPageControl, TCustomTabControl>("TPageControl")
         .ObjectProperty("ActivePage", &TPageControl::ActivePage, &TPageControl::SetActivePage);
   });

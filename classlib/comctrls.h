@@ -171,4 +171,119 @@ class TPageControl : public TCustomTabControl {
   std::atomic<int> FActiveIndex{-1};
 };
 
+class TCustomListView;
+class TListItems;
+
+class TListItem : public TPersistent {
+ public:
+  TListItem(TListItems* Owner) : FOwner(Owner) {}
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& V);
+  TStrings* SubItems() const { return FSubItems.get(); }
+  int Index() const;
+  bool Selected() const;
+  void SetSelected(bool V);
+  bool Focused() const;
+  void SetFocused(bool V);
+  void* Data = nullptr;
+  TRect DisplayRect() const;
+  TCustomListView* ListView() const;
+
+ private:
+  friend class TListItems;
+  friend class TCustomListView;
+  TListItems* FOwner;
+  std::string FCaption;
+  std::unique_ptr<TStringList> FSubItems = std::make_unique<TStringList>();
+};
+
+class TListItems : public TPersistent {
+ public:
+  explicit TListItems(TCustomListView* Owner) : FOwner(Owner) {}
+  ~TListItems() override;
+  int Count() const { return int(FItems.size()); }
+  TListItem* Item(int I) const { return FItems.at(size_t(I)).get(); }
+  TListItem* operator[](int I) const { return Item(I); }
+  TListItem* Add();
+  TListItem* Insert(int Index);
+  void Delete(int Index);
+  void Clear();
+  void BeginUpdate();
+  void EndUpdate();
+  TCustomListView* Owner() const { return FOwner; }
+
+ private:
+  friend class TListItem;
+  friend class TCustomListView;
+  TCustomListView* FOwner;
+  std::vector<std::unique_ptr<TListItem>> FItems;
+  int FUpdate = 0;
+};
+
+class TListColumn {
+ public:
+  std::string Caption;
+  int Width = 50;
+};
+
+enum class TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+enum class TItemChange { ctText, ctImage, ctState };
+using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;
+using TLVChangeEvent = std::function<void(TObject* Sender, TListItem* Item, TItemChange Change)>;
+enum class TCustomDrawStage { cdPrePaint, cdPostPaint, cdPreErase, cdPostErase };
+enum class TCustomDrawStateItem { cdsSelected, cdsGrayed, cdsDisabled, cdsChecked, cdsFocused, cdsDefault, cdsHot };
+using TCustomDrawState = TSet<TCustomDrawStateItem>;
+using TLVAdvancedCustomDrawEvent =
+    std::function<void(TCustomListView* Sender, const TRect& ARect, TCustomDrawStage Stage, bool& DefaultDraw)>;
+using TLVAdvancedCustomDrawItemEvent = std::function<void(TCustomListView* Sender, TListItem* Item,
+                                                          TCustomDrawState State, TCustomDrawStage Stage, bool& DefaultDraw)>;
+
+class TCustomListView : public TWinControl {
+ public:
+  explicit TCustomListView(TComponent* AOwner);
+  ~TCustomListView() override;
+  TListItems* Items() const { return FItems.get(); }
+  int ColumnCount() const { return int(FColumns.size()); }
+  TListColumn* Columns(int I) { return &FColumns.at(size_t(I)); }
+  TListColumn* AddColumn(const std::string& Caption, int Width);
+  TViewStyle ViewStyle() const { return FViewStyle; }
+  void SetViewStyle(TViewStyle V);
+  bool MultiSelect() const { return FMultiSelect; }
+  void SetMultiSelect(bool V);
+  bool ReadOnly = false;
+  bool HideSelection() const { return FHideSelection; }
+  void SetHideSelection(bool V);
+  TListItem* Selected() const;
+  void SetSelected(TListItem* Item);
+  int SelCount() const;
+  TListItem* ItemFocused() const;
+  TListItem* GetNextItem(TListItem* Start, bool Selected);
+  TCanvas* Canvas() const { return FCanvas.get(); }
+  TLVSelectItemEvent OnSelectItem;
+  TLVChangeEvent OnChange;
+  TLVAdvancedCustomDrawEvent OnAdvancedCustomDraw;
+  TLVAdvancedCustomDrawItemEvent OnAdvancedCustomDrawItem;
+
+ protected:
+  friend class TListItem;
+  friend class TListItems;
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void WndProc(TMessage& Message) override;
+  void PushItem(int Index);
+  void PushAll();
+  std::unique_ptr<TListItems> FItems;
+  std::vector<TListColumn> FColumns;
+  std::vector<UINT> FSavedStates;  // item states kept while the window is recreated
+  TViewStyle FViewStyle = TViewStyle::vsIcon;
+  bool FMultiSelect = false, FHideSelection = true;
+  std::unique_ptr<TCanvas> FCanvas;
+};
+
+class TListView : public TCustomListView {
+ public:
+  explicit TListView(TComponent* AOwner) : TCustomListView(AOwner) {}
+};
+
 void RegisterCommonControls();

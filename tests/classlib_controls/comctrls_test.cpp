@@ -168,3 +168,49 @@ TEST_F(PageTest, HiddenTabsShiftTheTabIndexOfTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComCtrlsTest, ListViewSelectionByClicksAndItsEvents) {
+  auto* lv = new TListView(Form);
+  lv->SetViewStyle(TViewStyle::vsList);
+  lv->SetMultiSelect(true);
+  lv->AddColumn("", 180);
+  for (const char* s : {"Полёт 1", "Полёт 2"}) lv->Items()->Add()->SetCaption(s);
+  lv->SetParent(Form);
+  lv->SetBounds(10, 10, 380, 120);
+  lv->Items()->Add()->SetCaption("Полёт 3");  // added with the window there
+  Pump();
+  std::vector<std::string> seen;
+  lv->OnSelectItem = [&](TObject*, TListItem* Item, bool Sel) { seen.push_back((Sel ? "+" : "-") + Item->Caption()); };
+  int prePaints = 0, itemPaints = 0;
+  lv->OnAdvancedCustomDraw = [&](TCustomListView*, const TRect&, TCustomDrawStage Stage, bool&) {
+    if (Stage == TCustomDrawStage::cdPrePaint) ++prePaints;
+  };
+  lv->OnAdvancedCustomDrawItem = [&](TCustomListView*, TListItem*, TCustomDrawState, TCustomDrawStage, bool&) { ++itemPaints; };
+  Click(At(lv, 10, lv->Items()->Item(0)->DisplayRect().Top + 3));
+  Pump();
+  InjectKey(VK_CONTROL, true);
+  Click(At(lv, 10, lv->Items()->Item(2)->DisplayRect().Top + 3));
+  InjectKey(VK_CONTROL, false);
+  Pump();
+  EXPECT_EQ(seen, (std::vector<std::string>{"+Полёт 1", "+Полёт 3"}));
+  EXPECT_EQ(lv->SelCount(), 2);
+  EXPECT_EQ(lv->Selected(), lv->Items()->Item(0));
+  EXPECT_EQ(lv->GetNextItem(lv->Selected(), true), lv->Items()->Item(2));
+  EXPECT_GT(prePaints, 0);
+  EXPECT_GE(itemPaints, 3);
+  // a plain click keeps one; the view style change keeps the selection
+  seen.clear();
+  Click(At(lv, 10, lv->Items()->Item(1)->DisplayRect().Top + 3));
+  Pump();
+  EXPECT_EQ(seen, (std::vector<std::string>{"-Полёт 1", "-Полёт 3", "+Полёт 2"}));
+  lv->SetViewStyle(TViewStyle::vsReport);
+  EXPECT_TRUE(lv->Items()->Item(1)->Selected());
+  lv->Items()->Delete(0);
+  EXPECT_EQ(lv->Items()->Count(), 2);
+  EXPECT_EQ(lv->Selected()->Caption(), "Полёт 2");
+  EXPECT_THROW(lv->Items()->Delete(5), EListError);
+}
+
+}  // namespace

@@ -121,6 +121,13 @@ int main(int argc, char** argv) {
   auto* lbl = Put<TCheckBox>(pages->Pages(0), 8, 8, 200, 17);
   lbl->SetCaption("Опрос датчиков включён");
   lbl->SetChecked(true);
+  auto* logs = Put<TListView>(pages->Pages(2), 4, 4, 590, 70);
+  logs->SetViewStyle(TViewStyle::vsList);
+  logs->SetMultiSelect(true);
+  logs->AddColumn("", 140);
+  for (int i = 1; i <= 9; ++i) logs->Items()->Add()->SetCaption("Полёт " + std::to_string(i) + ".log");
+  if (argc > 4) pages->SetActivePage(pages->Pages(2));
+  logs->Items()->Item(1)->SetSelected(true);
   pages->OnChanging = [pages](TObject*, bool& Allow) { Allow = pages->ActivePageIndex() != 3; };
 
   auto* ok = Put<TButton>(form, 440, 400, 85, 25);
