@@ -91,9 +91,9 @@ LRESULT BoxProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         FillRect(dc, &c, GetSysColorBrush(COLOR_BTNFACE));
         HFONT f = MessageFont();
         HGDIOBJ of = SelectObject(dc, ToObj(f));
+        if (s->Icon) DrawIcon(dc, s->Icon, 14, 14);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        if (s->Icon) DrawIcon(dc, s->Icon, 14, 14);
         RECT tr = s->TextRect;
         DrawTextA(dc, s->Text.c_str(), int(s->Text.size()), &tr, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
         for (size_t i = 0; i < s->Buttons.size(); ++i) {

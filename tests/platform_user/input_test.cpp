@@ -279,3 +279,49 @@ TEST_F(WindowTest, ScrollInfoClampsAndShowsTheBarWhenThereIsSomethingToScroll) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_textPixels = -1;
+void CountBoxText(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  HWND box = FindWindowA("#32770", nullptr);
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  if (!box || !ReadWindowImage(box, &px, &w, &h)) return;
+  COLORREF t = GetSysColor(COLOR_WINDOWTEXT);
+  uint32_t text = uint32_t(GetRValue(t)) << 16 | uint32_t(GetGValue(t)) << 8 | GetBValue(t);
+  g_textPixels = 0;
+  for (int y = 0; y < h / 2; ++y)
+    for (int x = w / 4; x < w; ++x) g_textPixels += px[size_t(y) * size_t(w) + size_t(x)] == text;
+  InjectKey(VK_RETURN, true);
+}
+
+TEST_F(WindowTest, MessageBoxesAnswerWithTheButtonChosen) {
+  HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300);
+  struct Case {
+    UINT Type;
+    std::vector<UINT> Keys;
+    int Answer;
+  } cases[] = {
+      {MB_OK, {VK_RETURN}, IDOK},
+      {MB_OK, {VK_ESCAPE}, IDOK},
+      {MB_YESNO, {VK_RIGHT, VK_RETURN}, IDNO},
+      {MB_YESNO, {VK_ESCAPE, VK_RETURN}, IDYES},  // no Cancel: Escape does nothing
+      {MB_YESNOCANCEL, {VK_ESCAPE}, IDCANCEL},
+      {MB_OKCANCEL | MB_DEFBUTTON2, {VK_RETURN}, IDCANCEL},
+  };
+  for (auto& c : cases) {
+    PumpMessagesUntilIdle();
+    for (UINT k : c.Keys) InjectKey(k, true);
+    EXPECT_EQ(MessageBoxA(owner, "Вопрос?", "Заголовок", c.Type), c.Answer) << c.Type;
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr);
+  }
+  // the text is drawn in the window text colour
+  SetTimer(nullptr, 0, 20, CountBoxText);
+  MessageBoxA(owner, "Настройки были изменены.", "Внимание!", MB_OK | MB_ICONINFORMATION);
+  EXPECT_GT(g_textPixels, 20);
+}
+
+}  // namespace
