@@ -226,6 +226,14 @@ struct NMLVCUSTOMDRAW {
   int iSubItem = 0;
 };
 
+// ---- status bar "msctls_statusbar32" ----
+constexpr DWORD SBARS_SIZEGRIP = 0x100, CCS_TOP = 0x1, CCS_NORESIZE = 0x4, CCS_BOTTOM = 0x3;
+constexpr UINT SB_SETTEXTA = WM_USER + 1, SB_GETTEXTA = WM_USER + 2, SB_GETTEXTLENGTHA = WM_USER + 3,
+               SB_SETPARTS = WM_USER + 4, SB_GETPARTS = WM_USER + 6, SB_GETRECT = WM_USER + 10,
+               SB_SIMPLE = WM_USER + 9, SB_ISSIMPLE = WM_USER + 14, SB_SETMINHEIGHT = WM_USER + 8;
+constexpr UINT SBT_OWNERDRAW = 0x1000, SBT_NOBORDERS = 0x100, SBT_POPOUT = 0x200;
+constexpr UINT SB_SIMPLEID = 0xFF;
+
 // ---- dialogs ----
 constexpr DWORD DS_SETFONT = 0x40, DS_MODALFRAME = 0x80, DS_CENTER = 0x0800, DS_3DLOOK = 0x0004;
 constexpr UINT DM_GETDEFID = WM_USER + 0, DM_SETDEFID = WM_USER + 1;

@@ -214,3 +214,35 @@ TEST_F(ComCtrlsTest, ListViewSelectionByClicksAndItsEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComCtrlsTest, StatusBarPanelsSimpleTextAndOwnerDraw) {
+  auto* sb = new TStatusBar(Form);
+  sb->SetParent(Form);
+  auto* p0 = sb->AddPanel();
+  p0->SetWidth(120);
+  p0->SetText("Порт: COM3");
+  auto* p1 = sb->AddPanel();
+  p1->SetStyle(TStatusPanelStyle::psOwnerDraw);
+  int drawn = 0;
+  sb->OnDrawPanel = [&](TStatusBar*, TStatusPanel* P, const TRect& R) {
+    if (P == p1) ++drawn;
+    EXPECT_EQ(R.Left, 122);
+  };
+  Pump();
+  EXPECT_EQ(sb->Top() + sb->Height(), Form->ClientHeight());  // aligned to the bottom
+  char buf[64] = {};
+  SendMessageA(sb->Handle(), SB_GETTEXTA, 0, LPARAM(buf));
+  EXPECT_STREQ(buf, "Порт: COM3");
+  sb->Invalidate();
+  Pump();
+  EXPECT_GT(drawn, 0);
+  sb->SetSimpleText("Печать страницы 1 из 3");
+  sb->SetSimplePanel(true);
+  EXPECT_TRUE(SendMessageA(sb->Handle(), SB_ISSIMPLE, 0, 0));
+  SendMessageA(sb->Handle(), SB_GETTEXTA, SB_SIMPLEID, LPARAM(buf));
+  EXPECT_STREQ(buf, "Печать страницы 1 из 3");
+}
+
+}  // namespace

@@ -130,17 +130,24 @@ int main(int argc, char** argv) {
   logs->Items()->Item(1)->SetSelected(true);
   pages->OnChanging = [pages](TObject*, bool& Allow) { Allow = pages->ActivePageIndex() != 3; };
 
-  auto* ok = Put<TButton>(form, 440, 400, 85, 25);
+  auto* ok = Put<TButton>(form, 440, 396, 85, 25);
   ok->SetCaption("ОК");
   ok->SetDefault(true);
   ok->OnClick = [](TObject*) { ShowMessage("Нажата кнопка ОК"); };
-  auto* cancel = Put<TButton>(form, 535, 400, 85, 25);
+  auto* cancel = Put<TButton>(form, 535, 396, 85, 25);
   cancel->SetCaption("Отмена");
   cancel->SetCancel(true);
   cancel->OnClick = [form](TObject*) { form->Close(); };
-  auto* off = Put<TButton>(form, 10, 400, 110, 25);
+  auto* off = Put<TButton>(form, 10, 396, 110, 25);
   off->SetCaption("Недоступна");
   off->SetEnabled(false);
+
+  auto* status = new TStatusBar(form);
+  status->SetParent(form);
+  auto* port = status->AddPanel();
+  port->SetWidth(160);
+  port->SetText("Порт: COM2, 115200");
+  status->AddPanel()->SetText("Готово");
 
   form->Show();
   edit->SetFocus();

@@ -1,0 +1,201 @@
+// "msctls_statusbar32": parts with texts (or drawn by the owner), a simple mode with one text
+// across the bar, and a size grip at the right end.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/controls/internal.h"
+
+namespace ctl {
+namespace {
+
+struct TPart {
+  int Right = -1;  // -1: to the end of the bar
+  std::string Text;
+  UINT Flags = 0;
+  LPARAM Data = 0;
+};
+
+struct TStatusState {
+  std::vector<TPart> Parts{TPart{}};
+  bool Simple = false;
+  TPart SimplePart;
+};
+TStateMap<TStatusState> g_state;
+
+bool Grip(HWND h) { return (StyleOf(h) & SBARS_SIZEGRIP) != 0; }
+
+RECT PartRect(HWND h, TStatusState* s, int i) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  int gripW = Grip(h) ? rc.bottom : 0;
+  if (s->Simple) return RECT{0, 2, rc.right - gripW, rc.bottom};
+  int left = i == 0 ? 0 : s->Parts[size_t(i - 1)].Right + 2;
+  int right = s->Parts[size_t(i)].Right < 0 ? rc.right - gripW : s->Parts[size_t(i)].Right;
+  return RECT{left, 2, std::max(left, right), rc.bottom};
+}
+
+void Paint(HWND h, HDC dc, TStatusState* s) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  HGDIOBJ oldFont = SelectObject(dc, ToObj(FontOf(h)));
+  FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  int n = s->Simple ? 1 : int(s->Parts.size());
+  for (int i = 0; i < n; ++i) {
+    TPart& p = s->Simple ? s->SimplePart : s->Parts[size_t(i)];
+    RECT r = PartRect(h, s, i);
+    if (!(p.Flags & SBT_NOBORDERS)) {
+      RECT e = r;
+      DrawEdge(dc, &e, (p.Flags & SBT_POPOUT) ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT);
+    }
+    if (p.Flags & SBT_OWNERDRAW) {
+      DRAWITEMSTRUCT di;
+      di.CtlID = UINT(IdOf(h));
+      di.itemID = UINT(s->Simple ? SB_SIMPLEID : i);
+      di.hwndItem = h;
+      di.hDC = dc;
+      di.rcItem = r;
+      di.itemData = ULONG_PTR(p.Data);
+      SendMessageA(GetParent(h), WM_DRAWITEM, WPARAM(di.CtlID), LPARAM(&di));
+      continue;
+    }
+    RECT t = r;
+    InflateRect(&t, -3, -1);
+    std::string text = p.Text;
+    UINT align = DT_LEFT;
+    // a tab moves the rest of the text to the centre, a second tab to the right
+    size_t tab = text.find('\t');
+    if (tab != std::string::npos) {
+      text = text.substr(tab + 1);
+      align = DT_CENTER;
+      tab = text.find('\t');
+      if (tab != std::string::npos) {
+        text = text.substr(tab + 1);
+        align = DT_RIGHT;
+      }
+    }
+    DrawTextA(dc, text.c_str(), -1, &t, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  }
+  if (Grip(h)) {
+    // the grip: three diagonal ridges in the bottom-right corner
+    HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+    HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    HGDIOBJ old = SelectObject(dc, ToObj(dark));
+    for (int k = 0; k < 3; ++k) {
+      int o = 4 + k * 4;
+      SelectObject(dc, ToObj(dark));
+      MoveToEx(dc, rc.right - o, rc.bottom - 1, nullptr);
+      LineTo(dc, rc.right - 1, rc.bottom - o);
+      SelectObject(dc, ToObj(light));
+      MoveToEx(dc, rc.right - o - 1, rc.bottom - 1, nullptr);
+      LineTo(dc, rc.right - 1, rc.bottom - o - 1);
+    }
+    SelectObject(dc, old);
+    DeleteObject(light);
+    DeleteObject(dark);
+  }
+  SelectObject(dc, oldFont);
+}
+
+}  // namespace
+
+LRESULT StatusProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  TStatusState* s = g_state.Get(h);
+  switch (msg) {
+    case WM_NCCREATE: {
+      s = g_state.Make(h);
+      auto* cs = reinterpret_cast<CREATESTRUCTA*>(l);
+      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) s->Parts[0].Text = cs->lpszName;
+      return DefWindowProcA(h, msg, w, l);
+    }
+    case WM_NCDESTROY:
+      g_state.Drop(h);
+      DropFont(h);
+      return DefWindowProcA(h, msg, w, l);
+  }
+  if (!s) return DefWindowProcA(h, msg, w, l);
+  LRESULT fr;
+  if (HandleFont(h, msg, w, l, &fr)) return fr;
+  auto part = [&](int i) -> TPart* {
+    if (i == int(SB_SIMPLEID) || (s->Simple && i == 0 && msg != SB_SETTEXTA)) return &s->SimplePart;
+    if (i < 0 || i >= int(s->Parts.size())) return nullptr;
+    return &s->Parts[size_t(i)];
+  };
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
+      return 0;
+    case WM_NCHITTEST: {
+      if (!Grip(h)) break;
+      POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+      ScreenToClient(h, &p);
+      RECT rc;
+      GetClientRect(h, &rc);
+      if (p.x >= rc.right - rc.bottom && p.y >= 0) return HTBOTTOMRIGHT;
+      break;
+    }
+    case WM_SETTEXT:
+      s->Parts[0].Text = l ? reinterpret_cast<const char*>(l) : "";
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    case WM_GETTEXT:
+      return CopyOut(s->Parts[0].Text, w, l);
+    case WM_GETTEXTLENGTH:
+      return LRESULT(s->Parts[0].Text.size());
+    case SB_SETTEXTA: {
+      int i = LOBYTE(w);
+      TPart* p = i == int(SB_SIMPLEID) ? &s->SimplePart : part(i);
+      if (!p) return FALSE;
+      p->Flags = UINT(w) & 0xFF00;
+      if (p->Flags & SBT_OWNERDRAW) p->Data = l;
+      else p->Text = l ? reinterpret_cast<const char*>(l) : "";
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
+    case SB_GETTEXTA:
+    case SB_GETTEXTLENGTHA: {
+      TPart* p = part(int(w));
+      if (!p) return 0;
+      if (msg == SB_GETTEXTA && l) {
+        memcpy(reinterpret_cast<char*>(l), p->Text.c_str(), p->Text.size() + 1);
+      }
+      return LRESULT(MAKELONG(WORD(p->Text.size()), WORD(p->Flags)));
+    }
+    case SB_SETPARTS: {
+      int count = std::clamp(int(w), 1, 256);
+      const int* rights = reinterpret_cast<const int*>(l);
+      if (!rights) return FALSE;
+      s->Parts.resize(size_t(count));
+      for (int i = 0; i < count; ++i) s->Parts[size_t(i)].Right = rights[i];
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
+    case SB_GETPARTS: {
+      int* out = reinterpret_cast<int*>(l);
+      for (int i = 0; out && i < int(w) && i < int(s->Parts.size()); ++i) out[i] = s->Parts[size_t(i)].Right;
+      return LRESULT(s->Parts.size());
+    }
+    case SB_GETRECT: {
+      if (!l) return FALSE;
+      int i = int(w);
+      if (!s->Simple && (i < 0 || i >= int(s->Parts.size()))) return FALSE;
+      *reinterpret_cast<RECT*>(l) = PartRect(h, s, s->Simple ? 0 : i);
+      return TRUE;
+    }
+    case SB_SIMPLE:
+      s->Simple = w != 0;
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case SB_ISSIMPLE:
+      return s->Simple;
+    case SB_SETMINHEIGHT:
+      return 0;
+  }
+  return DefWindowProcA(h, msg, w, l);
+}
+
+}  // namespace ctl
