@@ -236,3 +236,40 @@ TEST_F(StdCtrlsTest, ClassesAreRegisteredForLayouts) {
 }
 
 }  // namespace
+
+#include "classlib/buttons.h"
+
+namespace {
+
+TEST_F(StdCtrlsTest, BitBtnKindsAndGlyph) {
+  TForm* dlg = NewForm(240, 120);
+  auto* ok = new TBitBtn(dlg);
+  ok->SetParent(dlg);
+  ok->SetBounds(20, 20, 100, 30);
+  ok->SetKind(TBitBtnKind::bkOK);
+  EXPECT_EQ(ok->Caption(), "ОК");
+  EXPECT_EQ(ok->ModalResult(), mrOk);
+  EXPECT_TRUE(ok->Default());
+  TBitmap glyph;
+  glyph.SetSize(16, 16);
+  glyph.Canvas()->Brush()->SetColor(clRed);
+  glyph.Canvas()->FillRect(TRect(0, 0, 16, 16));
+  glyph.Canvas()->SetPixels(0, 15, clFuchsia);  // the key colour: drawn as see-through
+  ok->SetGlyph(&glyph);
+  InjectKey(VK_SPACE, true);
+  InjectKey(VK_SPACE, false);
+  dlg->SetActiveControl(ok);
+  EXPECT_EQ(dlg->ShowModal(), mrOk);
+  // the glyph sits left of the caption, vertically centred
+  dlg->Show();
+  Pump();
+  TRect r = ok->BoundsRect();
+  bool red = false;
+  for (int x = r.Left; x < r.Left + r.Width() / 2 && !red; ++x) {
+    POINT p = ImagePoint(dlg, x, r.Top + r.Height() / 2);
+    red = Pixel(dlg, p.x, p.y) == 0xFF0000u;
+  }
+  EXPECT_TRUE(red);
+}
+
+}  // namespace

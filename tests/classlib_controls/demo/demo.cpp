@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/buttons.h"
 #include "classlib/comctrls.h"
 #include "classlib/dialogs.h"
 #include "classlib/mask.h"
@@ -130,9 +131,18 @@ int main(int argc, char** argv) {
   logs->Items()->Item(1)->SetSelected(true);
   pages->OnChanging = [pages](TObject*, bool& Allow) { Allow = pages->ActivePageIndex() != 3; };
 
-  auto* ok = Put<TButton>(form, 440, 396, 85, 25);
-  ok->SetCaption("ОК");
-  ok->SetDefault(true);
+  auto* ok = Put<TBitBtn>(form, 440, 396, 85, 25);
+  ok->SetKind(TBitBtnKind::bkOK);
+  TBitmap glyph;
+  glyph.SetSize(16, 16);
+  glyph.Canvas()->Brush()->SetColor(clFuchsia);
+  glyph.Canvas()->FillRect(TRect(0, 0, 16, 16));
+  glyph.Canvas()->Pen()->SetColor(clGreen);
+  glyph.Canvas()->Pen()->SetWidth(3);
+  glyph.Canvas()->MoveTo(2, 8);
+  glyph.Canvas()->LineTo(6, 12);
+  glyph.Canvas()->LineTo(13, 3);
+  ok->SetGlyph(&glyph);
   ok->OnClick = [](TObject*) { ShowMessage("Нажата кнопка ОК"); };
   auto* cancel = Put<TButton>(form, 535, 396, 85, 25);
   cancel->SetCaption("Отмена");
