@@ -1,6 +1,8 @@
 // Message dialogs and input boxes over the platform's message box and dialog windows.
 #include "classlib/dialogs.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/controls/controls.h"
@@ -218,6 +220,45 @@ TSavePictureDialog::TSavePictureDialog(TComponent* AOwner) : TSaveDialog(AOwner)
            "Рисунки PNG (*.png)|*.png|Рисунки JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg";
 }
 
+// ---- colour dialog ----
+
+TColorDialog::TColorDialog(TComponent* AOwner) : TCommonDialog(AOwner), FCustomColors(std::make_unique<TStringList>()) {}
+TColorDialog::~TColorDialog() = default;
+TStrings* TColorDialog::CustomColors() const { return FCustomColors.get(); }
+
+bool TColorDialog::Execute() {
+  COLORREF custom[16];
+  for (int i = 0; i < 16; ++i) {
+    custom[i] = RGB(255, 255, 255);
+    std::string v = FCustomColors->Values(std::string("Color") + char('A' + i));
+    if (!v.empty()) {
+      char* end = nullptr;
+      unsigned long n = std::strtoul(v.c_str(), &end, 16);
+      if (end && *end == 0) custom[i] = COLORREF(n & 0xFFFFFF);
+    }
+  }
+  CHOOSECOLORA cc;
+  cc.hwndOwner = OwnerWindow();
+  cc.rgbResult = ColorToRGB(Color);
+  cc.lpCustColors = custom;
+  cc.Flags = CC_RGBINIT;
+  if (Options.Contains(TColorDialogOption::cdFullOpen)) cc.Flags |= CC_FULLOPEN;
+  if (Options.Contains(TColorDialogOption::cdPreventFullOpen)) cc.Flags |= CC_PREVENTFULLOPEN;
+  if (Options.Contains(TColorDialogOption::cdShowHelp)) cc.Flags |= CC_SHOWHELP;
+  if (OnShow) OnShow(this);
+  BOOL ok = ChooseColorA(&cc);
+  if (OnClose) OnClose(this);
+  FCustomColors->Clear();
+  for (int i = 0; i < 16; ++i) {
+    char buf[16];
+    snprintf(buf, sizeof buf, "%06X", unsigned(custom[i] & 0xFFFFFF));
+    FCustomColors->Add(std::string("Color") + char('A' + i) + "=" + buf);
+  }
+  if (!ok) return false;
+  Color = TColor(cc.rgbResult);
+  return true;
+}
+
 void RegisterDialogs() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -231,5 +272,6 @@ void RegisterDialogs() {
         .Field("Title", &TOpenDialog::Title).Default(std::string());
     DefineClass<TSaveDialog, TOpenDialog>("TSaveDialog");
     DefineClass<TSavePictureDialog, TSaveDialog>("TSavePictureDialog");
+    DefineClass<TColorDialog, TCommonDialog>("TColorDialog").Field("Color", &TColorDialog::Color).Default(clBlack);
   });
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "classlib/forms.h"
+#include "classlib/graphics.h"
 #include "classlib/sets.h"
 #include "classlib/strings.h"
 
@@ -72,6 +73,23 @@ class TSaveDialog : public TOpenDialog {
 class TSavePictureDialog : public TSaveDialog {
  public:
   explicit TSavePictureDialog(TComponent* AOwner);
+};
+
+enum class TColorDialogOption { cdFullOpen, cdPreventFullOpen, cdShowHelp, cdSolidColor, cdAnyColor };
+using TColorDialogOptions = TSet<TColorDialogOption>;
+
+class TColorDialog : public TCommonDialog {
+ public:
+  explicit TColorDialog(TComponent* AOwner);
+  ~TColorDialog() override;
+  bool Execute() override;
+  TColor Color = clBlack;
+  // Lines "ColorA=RRGGBB" .. "ColorP=RRGGBB" (hex, blue first as the class library writes it).
+  TStrings* CustomColors() const;
+  TColorDialogOptions Options;
+
+ private:
+  std::unique_ptr<TStringList> FCustomColors;
 };
 
 void RegisterDialogs();

@@ -196,6 +196,7 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (k == BS_GROUPBOX) return DLGC_STATIC;
       if (IsRadio(k)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
       if (k == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+      if (k == BS_OWNERDRAW) return DLGC_BUTTON;  // never made the default by the dialog manager
       if (IsPush(k)) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
       return DLGC_BUTTON;
     case WM_LBUTTONDOWN:

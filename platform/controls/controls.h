@@ -304,6 +304,23 @@ BOOL GetSaveFileNameA(OPENFILENAMEA* ofn);
 constexpr int IDC_FD_FOLDER = 0x470, IDC_FD_LIST = 0x460, IDC_FD_NAME = 0x480, IDC_FD_TYPES = 0x470 + 1,
               IDC_FD_UP = 0x490;
 
+// ---- colour dialog ----
+constexpr DWORD CC_RGBINIT = 0x1, CC_FULLOPEN = 0x2, CC_PREVENTFULLOPEN = 0x4, CC_SHOWHELP = 0x8,
+                CC_SOLIDCOLOR = 0x80, CC_ANYCOLOR = 0x100;
+struct CHOOSECOLORA {
+  DWORD lStructSize = sizeof(CHOOSECOLORA);
+  HWND hwndOwner = nullptr;
+  HWND hInstance = nullptr;
+  COLORREF rgbResult = 0;
+  COLORREF* lpCustColors = nullptr;  // 16 entries, updated when the user adds colours
+  DWORD Flags = 0;
+};
+// A palette of basic colours, 16 custom colours and red, green and blue fields; the colour
+// chosen is in rgbResult.
+BOOL ChooseColorA(CHOOSECOLORA* cc);
+constexpr int IDC_CC_BASIC = 0x500, IDC_CC_CUSTOM = 0x540, IDC_CC_RED = 0x2C2, IDC_CC_GREEN = 0x2C3,
+              IDC_CC_BLUE = 0x2C4, IDC_CC_PREVIEW = 0x2C5, IDC_CC_ADD = 0x2C8;
+
 // ---- message boxes ----
 constexpr UINT MB_DEFBUTTON1 = 0x0, MB_DEFBUTTON3 = 0x200, MB_DEFMASK = 0xF00, MB_TYPEMASK = 0xF,
                MB_ICONMASK = 0xF0, MB_USERICON = 0x80, MB_HELP = 0x4000, MB_SETFOREGROUND = 0x10000;

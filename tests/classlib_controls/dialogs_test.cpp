@@ -155,3 +155,39 @@ TEST_F(FileDialogTest, SaveAddsTheExtensionAsksBeforeOverwritingAndOpensFolders)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogsTest, ColorDialogTakesASwatchOrTypedComponents) {
+  TColorDialog d(nullptr);
+  d.Color = clRed;
+  // the first basic swatch has the focus: Space picks it, Enter accepts
+  Queue({VK_SPACE, VK_RETURN});
+  ASSERT_TRUE(d.Execute());
+  EXPECT_EQ(d.Color, TColor(RGB(255, 128, 128)));
+  // Tab to the red field (past the custom swatches), type the three components
+  Queue({VK_TAB, VK_TAB});
+  for (const char* part : {"12", "\t", "34", "\t", "56"}) {
+    if (std::string(part) == "\t") {
+      Queue({VK_TAB});
+      continue;
+    }
+    for (const char* c = part; *c; ++c) {
+      InjectKey('0', true, std::string(1, *c));
+      InjectKey('0', false);
+    }
+  }
+  InjectKey(VK_MENU, true);  // Alt+Н: "Добавить в набор"
+  InjectKey('Y', true, "н");
+  InjectKey('Y', false);
+  InjectKey(VK_MENU, false);
+  Queue({VK_TAB, VK_RETURN});  // the focus left on the add button: Tab to OK first
+  ASSERT_TRUE(d.Execute());
+  EXPECT_EQ(d.Color, TColor(RGB(12, 34, 56)));
+  EXPECT_EQ(d.CustomColors()->Values("ColorA"), "38220C");  // blue first
+  Queue({VK_ESCAPE});
+  EXPECT_FALSE(d.Execute());
+  EXPECT_EQ(d.Color, TColor(RGB(12, 34, 56)));
+}
+
+}  // namespace

@@ -39,6 +39,16 @@ bool Dump(HWND w, const char* path) {
 }
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[2]) == "color") {
+    UseHeadlessDisplay(1024, 768);
+    g_out = argv[1];
+    SetTimer(nullptr, 1, 100, &CaptureAndClose);
+    CHOOSECOLORA cc;
+    cc.rgbResult = RGB(0, 128, 255);
+    cc.Flags = CC_RGBINIT;
+    ChooseColorA(&cc);
+    return 0;
+  }
   if (argc > 2 && std::string(argv[2]) == "file") {
     // the file dialog, captured once it is up: snapshot <out.ppm> file
     UseHeadlessDisplay(1024, 768);
