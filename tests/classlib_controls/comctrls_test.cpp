@@ -246,3 +246,37 @@ TEST_F(ComCtrlsTest, StatusBarPanelsSimpleTextAndOwnerDraw) {
 }
 
 }  // namespace
+
+#include "classlib/imglist.h"
+
+namespace {
+
+TEST(ImageList, StripsSplitIntoImagesAndKeyColoursStaySeeThrough) {
+  TImageList list(nullptr);
+  list.SetWidth(4);
+  list.SetHeight(4);
+  TBitmap strip;
+  strip.SetSize(12, 4);  // three images: red, green, blue, each with a fuchsia corner
+  const TColor colours[] = {clRed, clLime, clBlue};
+  for (int i = 0; i < 3; ++i) {
+    strip.Canvas()->Brush()->SetColor(colours[i]);
+    strip.Canvas()->FillRect(TRect(i * 4, 0, i * 4 + 4, 4));
+    strip.Canvas()->SetPixels(i * 4, 3, clFuchsia);
+  }
+  EXPECT_EQ(list.AddMasked(&strip, clFuchsia), 0);
+  EXPECT_EQ(list.Count(), 3);
+  TBitmap target;
+  target.SetSize(4, 4);
+  target.Canvas()->Brush()->SetColor(clWhite);
+  target.Canvas()->FillRect(TRect(0, 0, 4, 4));
+  list.Draw(target.Canvas(), 0, 0, 2);
+  EXPECT_EQ(ColorToRGB(target.Canvas()->Pixels(1, 1)), ColorToRGB(clBlue));
+  EXPECT_EQ(ColorToRGB(target.Canvas()->Pixels(0, 3)), ColorToRGB(clWhite));  // the key stays see-through
+  list.Delete(0);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_THROW(list.Delete(5), EListError);
+  list.SetWidth(8);  // a new size empties the list
+  EXPECT_EQ(list.Count(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Image lists over bitmaps: each image is its own bitmap; see-through pixels are kept as a key
+// colour (a mask bitmap is turned into one when the image is added).
+#include "classlib/imglist.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "classlib/typinfo.h"
+#include "platform/user/user.h"
+
+TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner) { RegisterImageList(); }
+TCustomImageList::~TCustomImageList() = default;
+
+void TCustomImageList::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+void TCustomImageList::SetWidth(int V) {
+  if (V <= 0 || V == FWidth) return;
+  FWidth = V;
+  Clear();
+}
+void TCustomImageList::SetHeight(int V) {
+  if (V <= 0 || V == FHeight) return;
+  FHeight = V;
+  Clear();
+}
+
+int TCustomImageList::AddStrip(TBitmap* Image, bool Keyed, COLORREF Key, TBitmap* Mask) {
+  if (!Image || Image->Empty()) return -1;
+  int first = Count();
+  int n = std::max(1, Image->Width() / FWidth);
+  HDC src = Image->Canvas()->Handle();
+  for (int i = 0; i < n; ++i) {
+    TImage img;
+    img.Bits = std::make_unique<TBitmap>();
+    img.Bits->SetSize(FWidth, FHeight);
+    HDC dst = img.Bits->Canvas()->Handle();
+    BitBlt(dst, 0, 0, FWidth, FHeight, src, i * FWidth, 0, SRCCOPY);
+    img.Keyed = Keyed;
+    img.Key = Key;
+    if (Mask && !Mask->Empty()) {
+      // masked pixels take a key colour no visible pixel uses
+      COLORREF key = RGB(255, 0, 255);
+      HDC m = Mask->Canvas()->Handle();
+      for (int y = 0; y < FHeight; ++y)
+        for (int x = 0; x < FWidth; ++x)
+          if ((GetPixel(m, i * FWidth + x, y) & 0xFFFFFF) == 0xFFFFFF) SetPixel(dst, x, y, key);
+      img.Keyed = true;
+      img.Key = key;
+    }
+    FImages.push_back(std::move(img));
+  }
+  Changed();
+  return first;
+}
+
+int TCustomImageList::Add(TBitmap* Image, TBitmap* Mask) { return AddStrip(Image, false, 0, Mask); }
+
+int TCustomImageList::AddMasked(TBitmap* Image, TColor MaskColor) {
+  if (!Image || Image->Empty()) return -1;
+  COLORREF key = MaskColor == clDefault ? GetPixel(Image->Canvas()->Handle(), 0, Image->Height() - 1) : ColorToRGB(MaskColor);
+  return AddStrip(Image, true, key & 0xFFFFFF, nullptr);
+}
+
+void TCustomImageList::Delete(int Index) {
+  if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  FImages.erase(FImages.begin() + Index);
+  Changed();
+}
+
+void TCustomImageList::Clear() {
+  FImages.clear();
+  Changed();
+}
+
+void TCustomImageList::Replace(int Index, TBitmap* Image, TBitmap* Mask) {
+  if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  std::vector<TImage> keep;
+  keep.swap(FImages);
+  AddStrip(Image, false, 0, Mask);
+  if (FImages.empty()) {
+    FImages.swap(keep);
+    return;
+  }
+  TImage fresh = std::move(FImages.front());
+  FImages.swap(keep);
+  FImages[size_t(Index)] = std::move(fresh);
+  Changed();
+}
+
+void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabled) {
+  if (!Canvas || Index < 0 || Index >= Count()) return;
+  TImage& img = FImages[size_t(Index)];
+  HDC dst = Canvas->Handle();
+  HDC src = img.Bits->Canvas()->Handle();
+  if (Enabled) {
+    if (img.Keyed) TransparentBlt(dst, X, Y, FWidth, FHeight, src, 0, 0, FWidth, FHeight, img.Key);
+    else BitBlt(dst, X, Y, FWidth, FHeight, src, 0, 0, SRCCOPY);
+    return;
+  }
+  // disabled: the visible pixels in the shadow colour
+  COLORREF shade = GetSysColor(COLOR_BTNSHADOW);
+  for (int y = 0; y < FHeight; ++y)
+    for (int x = 0; x < FWidth; ++x) {
+      COLORREF c = GetPixel(src, x, y) & 0xFFFFFF;
+      if (!img.Keyed || c != img.Key) SetPixel(dst, X + x, Y + y, shade);
+    }
+}
+
+void TCustomImageList::GetBitmap(int Index, TBitmap* Bitmap) {
+  if (!Bitmap || Index < 0 || Index >= Count()) return;
+  Bitmap->SetSize(FWidth, FHeight);
+  TRect r(0, 0, FWidth, FHeight);
+  Bitmap->Canvas()->Brush()->SetColor(BkColor == clNone ? clFuchsia : BkColor);
+  Bitmap->Canvas()->FillRect(r);
+  Draw(Bitmap->Canvas(), 0, 0, Index, true);
+}
+
+void RegisterImageList() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    DefineClass<TCustomImageList, TComponent>("TCustomImageList")
+        .NoFactory()
+        .Property("Height", &TCustomImageList::Height, &TCustomImageList::SetHeight).Default(16)
+        .Property("Width", &TCustomImageList::Width, &TCustomImageList::SetWidth).Default(16)
+        .Field("BkColor", &TCustomImageList::BkColor).Default(clNone);
+    DefineClass<TImageList, TCustomImageList>("TImageList");
+  });
+}

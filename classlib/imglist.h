@@ -1,0 +1,50 @@
+#pragma once
+// Image lists: equally sized images kept in order and drawn by index, with a transparent key
+// colour per image (from a mask colour or a mask bitmap).
+#include <memory>
+#include <vector>
+
+#include "classlib/graphics.h"
+#include "classlib/persistent.h"
+
+class TCustomImageList : public TComponent {
+ public:
+  explicit TCustomImageList(TComponent* AOwner);
+  ~TCustomImageList() override;
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  // Changing the size empties the list.
+  void SetWidth(int V);
+  void SetHeight(int V);
+  int Count() const { return int(FImages.size()); }
+  // A bitmap wider than Width adds one image per Width-wide strip; Mask: white = see-through.
+  int Add(TBitmap* Image, TBitmap* Mask);
+  // Pixels of MaskColor are see-through (clDefault: the bottom-left pixel's colour).
+  int AddMasked(TBitmap* Image, TColor MaskColor);
+  void Delete(int Index);
+  void Clear();
+  void Replace(int Index, TBitmap* Image, TBitmap* Mask);
+  void Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabled = true);
+  // Copies image Index into Bitmap (resized to the image), see-through pixels in BkColor.
+  void GetBitmap(int Index, TBitmap* Bitmap);
+  TColor BkColor = clNone;
+  TNotifyEvent OnChange;
+
+ protected:
+  struct TImage {
+    std::unique_ptr<TBitmap> Bits;
+    bool Keyed = false;
+    COLORREF Key = 0;
+  };
+  void Changed();
+  int AddStrip(TBitmap* Image, bool Keyed, COLORREF Key, TBitmap* Mask);
+  int FWidth = 16, FHeight = 16;
+  std::vector<TImage> FImages;
+};
+
+class TImageList : public TCustomImageList {
+ public:
+  explicit TImageList(TComponent* AOwner) : TCustomImageList(AOwner) {}
+};
+
+void RegisterImageList();
