@@ -273,3 +273,40 @@ TEST_F(StdCtrlsTest, BitBtnKindsAndGlyph) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StdCtrlsTest, DefaultAndCancelButtonsAnswerEnterAndEscape) {
+  TForm* dlg = NewForm(260, 140);
+  auto* edit = new TEdit(dlg);
+  edit->SetParent(dlg);
+  edit->SetBounds(10, 10, 120, 21);
+  auto* box = new TGroupBox(dlg);  // buttons inside a box hear the keys too
+  box->SetParent(dlg);
+  box->SetBounds(10, 40, 240, 60);
+  auto* ok = new TButton(dlg);
+  ok->SetParent(box);
+  ok->SetBounds(10, 20, 75, 25);
+  ok->SetDefault(true);
+  ok->SetModalResult(mrOk);
+  auto* cancel = new TButton(dlg);
+  cancel->SetParent(box);
+  cancel->SetBounds(100, 20, 75, 25);
+  cancel->SetCancel(true);
+  int cancels = 0;
+  cancel->OnClick = [&](TObject*) { ++cancels; };
+  cancel->SetModalResult(mrCancel);
+  dlg->SetActiveControl(edit);
+  // Enter ends the first run; the Escape queued behind it ends the second (and keeps a broken
+  // Enter from waiting for ever)
+  InjectKey(VK_RETURN, true);
+  InjectKey(VK_RETURN, false);
+  InjectKey(VK_ESCAPE, true);
+  InjectKey(VK_ESCAPE, false);
+  EXPECT_EQ(dlg->ShowModal(), mrOk);
+  dlg->SetActiveControl(edit);
+  EXPECT_EQ(dlg->ShowModal(), mrCancel);
+  EXPECT_EQ(cancels, 1);  // through the Cancel button, not the form's own Escape
+}
+
+}  // namespace
