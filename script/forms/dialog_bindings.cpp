@@ -1,5 +1,5 @@
-// Binding module of the standard dialogs: the dialog enumerations, MessageDlg, InputBox and
-// InputQuery.
+// Binding module of the standard dialogs: the dialog enumerations, the common dialog classes
+// (Execute; their settings are published properties), MessageDlg, InputBox and InputQuery.
 #include "classlib/dialogs.h"
 #include "script/binding_helpers.h"
 #include "script/forms/forms_bindings.h"
@@ -28,6 +28,11 @@ TDialogsModule::TDialogsModule(TscScript* S) : TscRTTIModule(S) {
   S->AddEnumSet("TPrintDialogOptions", "poPrintToFile, poPageNums, poSelection,poWarning, poHelp, poDisablePrintToFile");
   S->AddEnum("TMsgDlgType", "mtWarning, mtError, mtInformation, mtConfirmation, mtCustom");
   S->AddEnumSet("TMsgDlgButtons", "mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp");
+
+  RegisterDialogs();
+  if (TscClassVariable* C = S->AddClass(ClassInfoOf<TCommonDialog>(), "TComponent"))
+    C->AddMethod("function Execute: Boolean", SC_METHOD { return Variant(scbind::Self<TCommonDialog>(Obj)->Execute()); });
+  for (TClass D : {ClassInfoOf<TOpenDialog>(), ClassInfoOf<TSaveDialog>(), ClassInfoOf<TColorDialog>()}) S->AddClass(D, "TCommonDialog");
 
   S->AddMethod("function MessageDlg(Msg: string; DlgType: TMsgDlgType; Buttons: TMsgDlgButtons; HelpCtx: Longint): Integer",
                SC_METHOD {

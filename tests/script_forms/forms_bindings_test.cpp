@@ -230,6 +230,10 @@ TEST_F(ScriptDialogsTest, DialogsAnswerTheScript) {
       {{VK_ESCAPE}, "begin Print(MessageDlg('Save?', mtWarning, mbYes + mbNo + mbCancel, 0)); end.", "2\n"},
       {{VK_ESCAPE}, "var s: string; begin s := 'old'; Print(InputQuery('T', 'P', s)); Print(s); end.", "False\nold\n"},
       {{VK_ESCAPE}, "begin Print(InputBox('T', 'P', 'default')); end.", "default\n"},
+      {{VK_ESCAPE},
+       "var d: TOpenDialog; begin d := TOpenDialog.Create(nil); d.FileName := 'a.vpr'; d.Title := 'Open';"
+       " Print(d.Execute); Print(d.FileName); d.Free; end.",
+       "False\na.vpr\n"},
   };
   for (const Case& C : Cases) {
     for (UINT K : C.Keys) {
