@@ -815,6 +815,349 @@ void TStatusBar::WndProc(TMessage& M) {
   TWinControl::WndProc(M);
 }
 
+// ---- TTreeNode / TTreeNodes ----
+
+namespace {
+HWND TreeHandle(const TTreeNodes* N) { return N->Owner()->Handle(); }
+LRESULT TreeSend(const TTreeNodes* N, UINT Msg, WPARAM W, LPARAM L) { return SendMessageA(TreeHandle(N), Msg, W, L); }
+}  // namespace
+
+TCustomTreeView* TTreeNode::TreeView() const { return FOwner->Owner(); }
+std::string TTreeNode::Text() const {
+  char buf[1024] = {};
+  TVITEMA it;
+  it.mask = TVIF_TEXT;
+  it.hItem = FItem;
+  it.pszText = buf;
+  it.cchTextMax = sizeof buf;
+  TreeSend(FOwner, TVM_GETITEMA, 0, LPARAM(&it));
+  return buf;
+}
+void TTreeNode::SetText(const std::string& V) {
+  TVITEMA it;
+  it.mask = TVIF_TEXT;
+  it.hItem = FItem;
+  it.pszText = const_cast<char*>(V.c_str());
+  TreeSend(FOwner, TVM_SETITEMA, 0, LPARAM(&it));
+}
+TTreeNode* TTreeNode::Parent() const {
+  return FOwner->NodeOf(reinterpret_cast<HTREEITEM>(TreeSend(FOwner, TVM_GETNEXTITEM, TVGN_PARENT, LPARAM(FItem))));
+}
+TTreeNode* TTreeNode::GetFirstChild() const {
+  return FOwner->NodeOf(reinterpret_cast<HTREEITEM>(TreeSend(FOwner, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(FItem))));
+}
+TTreeNode* TTreeNode::GetNextSibling() const {
+  return FOwner->NodeOf(reinterpret_cast<HTREEITEM>(TreeSend(FOwner, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(FItem))));
+}
+TTreeNode* TTreeNode::GetPrevSibling() const {
+  return FOwner->NodeOf(reinterpret_cast<HTREEITEM>(TreeSend(FOwner, TVM_GETNEXTITEM, TVGN_PREVIOUS, LPARAM(FItem))));
+}
+int TTreeNode::Count() const {
+  int n = 0;
+  for (TTreeNode* c = GetFirstChild(); c; c = c->GetNextSibling()) ++n;
+  return n;
+}
+TTreeNode* TTreeNode::Item(int I) const {
+  TTreeNode* c = GetFirstChild();
+  for (; c && I > 0; --I) c = c->GetNextSibling();
+  if (!c) throw EListError("List index out of bounds (" + std::to_string(I) + ")");
+  return c;
+}
+TTreeNode* TTreeNode::GetNext() const {
+  if (TTreeNode* c = GetFirstChild()) return c;
+  for (const TTreeNode* n = this; n; n = n->Parent())
+    if (TTreeNode* s = n->GetNextSibling()) return s;
+  return nullptr;
+}
+int TTreeNode::Index() const {
+  int i = 0;
+  for (TTreeNode* p = GetPrevSibling(); p; p = p->GetPrevSibling()) ++i;
+  return i;
+}
+int TTreeNode::Level() const {
+  int l = 0;
+  for (TTreeNode* p = Parent(); p; p = p->Parent()) ++l;
+  return l;
+}
+bool TTreeNode::HasChildren() const {
+  TVITEMA it;
+  it.mask = TVIF_CHILDREN;
+  it.hItem = FItem;
+  TreeSend(FOwner, TVM_GETITEMA, 0, LPARAM(&it));
+  return it.cChildren != 0;
+}
+void TTreeNode::SetHasChildren(bool V) {
+  TVITEMA it;
+  it.mask = TVIF_CHILDREN;
+  it.hItem = FItem;
+  it.cChildren = V ? 1 : 0;
+  TreeSend(FOwner, TVM_SETITEMA, 0, LPARAM(&it));
+}
+bool TTreeNode::Expanded() const {
+  TVITEMA it;
+  it.mask = TVIF_STATE;
+  it.hItem = FItem;
+  it.stateMask = TVIS_EXPANDED;
+  TreeSend(FOwner, TVM_GETITEMA, 0, LPARAM(&it));
+  return it.state & TVIS_EXPANDED;
+}
+void TTreeNode::SetExpanded(bool V) { TreeSend(FOwner, TVM_EXPAND, V ? TVE_EXPAND : TVE_COLLAPSE, LPARAM(FItem)); }
+void TTreeNode::Expand(bool Recurse) {
+  SetExpanded(true);
+  if (Recurse)
+    for (TTreeNode* c = GetFirstChild(); c; c = c->GetNextSibling()) c->Expand(true);
+}
+void TTreeNode::Collapse(bool Recurse) {
+  if (Recurse)
+    for (TTreeNode* c = GetFirstChild(); c; c = c->GetNextSibling()) c->Collapse(true);
+  SetExpanded(false);
+}
+bool TTreeNode::Selected() const {
+  return reinterpret_cast<HTREEITEM>(TreeSend(FOwner, TVM_GETNEXTITEM, TVGN_CARET, 0)) == FItem;
+}
+void TTreeNode::SetSelected(bool V) {
+  if (V) TreeSend(FOwner, TVM_SELECTITEM, TVGN_CARET, LPARAM(FItem));
+  else if (Selected()) TreeSend(FOwner, TVM_SELECTITEM, TVGN_CARET, 0);
+}
+int TTreeNode::ImageIndex() const {
+  TVITEMA it;
+  it.mask = TVIF_IMAGE;
+  it.hItem = FItem;
+  TreeSend(FOwner, TVM_GETITEMA, 0, LPARAM(&it));
+  return it.iImage;
+}
+void TTreeNode::SetImageIndex(int V) {
+  TVITEMA it;
+  it.mask = TVIF_IMAGE;
+  it.hItem = FItem;
+  it.iImage = V;
+  TreeSend(FOwner, TVM_SETITEMA, 0, LPARAM(&it));
+}
+int TTreeNode::SelectedIndex() const {
+  TVITEMA it;
+  it.mask = TVIF_SELECTEDIMAGE;
+  it.hItem = FItem;
+  TreeSend(FOwner, TVM_GETITEMA, 0, LPARAM(&it));
+  return it.iSelectedImage;
+}
+void TTreeNode::SetSelectedIndex(int V) {
+  TVITEMA it;
+  it.mask = TVIF_SELECTEDIMAGE;
+  it.hItem = FItem;
+  it.iSelectedImage = V;
+  TreeSend(FOwner, TVM_SETITEMA, 0, LPARAM(&it));
+}
+TRect TTreeNode::DisplayRect(bool TextOnly) const {
+  RECT r{};
+  *reinterpret_cast<HTREEITEM*>(&r) = FItem;
+  if (!TreeSend(FOwner, TVM_GETITEMRECT, TextOnly, LPARAM(&r))) return TRect(0, 0, 0, 0);
+  return TRect(r.left, r.top, r.right, r.bottom);
+}
+void TTreeNode::Delete() { FOwner->Delete(this); }
+void TTreeNode::DeleteChildren() {
+  while (TTreeNode* c = GetFirstChild()) c->Delete();
+}
+
+TTreeNodes::~TTreeNodes() = default;
+TTreeNode* TTreeNodes::NodeOf(HTREEITEM Item) const {
+  if (!Item) return nullptr;
+  for (auto& n : FNodes)
+    if (n->FItem == Item) return n.get();
+  return nullptr;
+}
+TTreeNode* TTreeNodes::GetFirstNode() const {
+  return NodeOf(reinterpret_cast<HTREEITEM>(TreeSend(this, TVM_GETNEXTITEM, TVGN_ROOT, 0)));
+}
+TTreeNode* TTreeNodes::Item(int Index) const {
+  TTreeNode* n = GetFirstNode();
+  for (; n && Index > 0; --Index) n = n->GetNext();
+  if (!n) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return n;
+}
+TTreeNode* TTreeNodes::InsertAt(HTREEITEM Parent, HTREEITEM After, const std::string& S) {
+  TVINSERTSTRUCTA ins;
+  ins.hParent = Parent;
+  ins.hInsertAfter = After;
+  ins.item.mask = TVIF_TEXT;
+  ins.item.pszText = const_cast<char*>(S.c_str());
+  auto* h = reinterpret_cast<HTREEITEM>(TreeSend(this, TVM_INSERTITEMA, 0, LPARAM(&ins)));
+  if (!h) throw EInvalidOperation("Failed to insert the tree node");
+  FNodes.push_back(std::make_unique<TTreeNode>(this, h));
+  TTreeNode* node = FNodes.back().get();
+  TVITEMA it;
+  it.mask = TVIF_PARAM;
+  it.hItem = h;
+  it.lParam = LPARAM(node);
+  TreeSend(this, TVM_SETITEMA, 0, LPARAM(&it));
+  return node;
+}
+TTreeNode* TTreeNodes::Add(TTreeNode* Sibling, const std::string& S) {
+  TTreeNode* p = Sibling ? Sibling->Parent() : nullptr;
+  return InsertAt(p ? p->FItem : TVI_ROOT, TVI_LAST, S);
+}
+TTreeNode* TTreeNodes::AddFirst(TTreeNode* Sibling, const std::string& S) {
+  TTreeNode* p = Sibling ? Sibling->Parent() : nullptr;
+  return InsertAt(p ? p->FItem : TVI_ROOT, TVI_FIRST, S);
+}
+TTreeNode* TTreeNodes::AddChild(TTreeNode* Parent, const std::string& S) {
+  return InsertAt(Parent ? Parent->FItem : TVI_ROOT, TVI_LAST, S);
+}
+TTreeNode* TTreeNodes::AddChildFirst(TTreeNode* Parent, const std::string& S) {
+  return InsertAt(Parent ? Parent->FItem : TVI_ROOT, TVI_FIRST, S);
+}
+TTreeNode* TTreeNodes::Insert(TTreeNode* Sibling, const std::string& S) {
+  if (!Sibling) return Add(nullptr, S);
+  TTreeNode* p = Sibling->Parent();
+  TTreeNode* prev = Sibling->GetPrevSibling();
+  return InsertAt(p ? p->FItem : TVI_ROOT, prev ? prev->FItem : TVI_FIRST, S);
+}
+void TTreeNodes::Delete(TTreeNode* Node) {
+  if (!Node) return;
+  HTREEITEM h = Node->FItem;
+  std::vector<HTREEITEM> gone{h};
+  for (size_t i = 0; i < gone.size(); ++i)
+    for (HTREEITEM c = reinterpret_cast<HTREEITEM>(TreeSend(this, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(gone[i]))); c;
+         c = reinterpret_cast<HTREEITEM>(TreeSend(this, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(c))))
+      gone.push_back(c);
+  TreeSend(this, TVM_DELETEITEM, 0, LPARAM(h));
+  FNodes.erase(std::remove_if(FNodes.begin(), FNodes.end(),
+                              [&](auto& n) { return std::find(gone.begin(), gone.end(), n->FItem) != gone.end(); }),
+               FNodes.end());
+}
+void TTreeNodes::Clear() {
+  if (FOwner->HandleAllocated()) SendMessageA(FOwner->Handle(), TVM_DELETEITEM, 0, LPARAM(TVI_ROOT));
+  FNodes.clear();
+}
+void TTreeNodes::BeginUpdate() {
+  if (FUpdate++ == 0 && FOwner->HandleAllocated()) SendMessageA(FOwner->Handle(), WM_SETREDRAW, FALSE, 0);
+}
+void TTreeNodes::EndUpdate() {
+  if (FUpdate > 0 && --FUpdate == 0 && FOwner->HandleAllocated()) {
+    SendMessageA(FOwner->Handle(), WM_SETREDRAW, TRUE, 0);
+    FOwner->Invalidate();
+  }
+}
+
+// ---- TCustomTreeView ----
+
+TCustomTreeView::TCustomTreeView(TComponent* AOwner) : TWinControl(AOwner) {
+  RegisterCommonControls();
+  SetBounds(0, 0, 121, 97);
+  FTabStop = true;
+  SetColor(clWindow);
+  FControlStyle = TControlStyle{csClickEvents, csDoubleClicks};
+  FItems = std::make_unique<TTreeNodes>(this);
+}
+TCustomTreeView::~TCustomTreeView() {
+  LeaveParent(this);
+  FItems->FNodes.clear();
+}
+
+void TCustomTreeView::CreateParams(TCreateParams& P) {
+  TWinControl::CreateParams(P);
+  CreateSubClass(P, "SysTreeView32");
+  P.Style |= WS_VSCROLL | (FShowButtons ? TVS_HASBUTTONS : 0) | (FShowRoot ? TVS_LINESATROOT : 0) |
+             (FHideSelection ? 0 : TVS_SHOWSELALWAYS);
+  P.ExStyle |= WS_EX_CLIENTEDGE;
+}
+void TCustomTreeView::CreateWnd() {
+  // the nodes live in the window: a new window starts empty
+  FItems->FNodes.clear();
+  TWinControl::CreateWnd();
+  SendMessageA(FHandle, TVM_SETINDENT, WPARAM(FIndent), 0);
+}
+
+TTreeNode* TCustomTreeView::Selected() const {
+  if (!HandleAllocated()) return nullptr;
+  return FItems->NodeOf(reinterpret_cast<HTREEITEM>(SendMessageA(FHandle, TVM_GETNEXTITEM, TVGN_CARET, 0)));
+}
+void TCustomTreeView::SetSelected(TTreeNode* Node) {
+  SendMessageA(Handle(), TVM_SELECTITEM, TVGN_CARET, LPARAM(Node ? Node->FItem : nullptr));
+}
+TTreeNode* TCustomTreeView::TopItem() const {
+  if (!HandleAllocated()) return nullptr;
+  return FItems->NodeOf(reinterpret_cast<HTREEITEM>(SendMessageA(FHandle, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)));
+}
+void TCustomTreeView::SetShowRoot(bool V) {
+  FShowRoot = V;
+  if (HandleAllocated()) {
+    DWORD st = DWORD(GetWindowLongA(FHandle, GWL_STYLE));
+    SetWindowLongA(FHandle, GWL_STYLE, LONG(V ? (st | TVS_LINESATROOT) : (st & ~DWORD(TVS_LINESATROOT))));
+    Invalidate();
+  }
+}
+void TCustomTreeView::SetShowButtons(bool V) {
+  FShowButtons = V;
+  if (HandleAllocated()) {
+    DWORD st = DWORD(GetWindowLongA(FHandle, GWL_STYLE));
+    SetWindowLongA(FHandle, GWL_STYLE, LONG(V ? (st | TVS_HASBUTTONS) : (st & ~DWORD(TVS_HASBUTTONS))));
+    Invalidate();
+  }
+}
+void TCustomTreeView::SetIndent(int V) {
+  FIndent = V;
+  if (HandleAllocated()) SendMessageA(FHandle, TVM_SETINDENT, WPARAM(V), 0);
+}
+void TCustomTreeView::SetHideSelection(bool V) {
+  FHideSelection = V;
+  if (HandleAllocated()) {
+    DWORD st = DWORD(GetWindowLongA(FHandle, GWL_STYLE));
+    SetWindowLongA(FHandle, GWL_STYLE, LONG(V ? (st & ~DWORD(TVS_SHOWSELALWAYS)) : (st | TVS_SHOWSELALWAYS)));
+    Invalidate();
+  }
+}
+void TCustomTreeView::FullExpand() {
+  for (TTreeNode* n = FItems->GetFirstNode(); n; n = n->GetNextSibling()) n->Expand(true);
+}
+void TCustomTreeView::FullCollapse() {
+  for (TTreeNode* n = FItems->GetFirstNode(); n; n = n->GetNextSibling()) n->Collapse(true);
+}
+
+bool TCustomTreeView::CanChange(TTreeNode* Node) {
+  bool allow = true;
+  if (OnChanging) OnChanging(this, Node, allow);
+  return allow;
+}
+void TCustomTreeView::Change(TTreeNode* Node) {
+  if (OnChange) OnChange(this, Node);
+}
+bool TCustomTreeView::CanExpand(TTreeNode* Node) {
+  bool allow = true;
+  if (OnExpanding) OnExpanding(this, Node, allow);
+  return allow;
+}
+bool TCustomTreeView::CanCollapse(TTreeNode* Node) {
+  bool allow = true;
+  if (OnCollapsing) OnCollapsing(this, Node, allow);
+  return allow;
+}
+
+void TCustomTreeView::WndProc(TMessage& M) {
+  if (M.Msg >= WM_MOUSEFIRST && M.Msg <= WM_MBUTTONDBLCLK && M.Msg != WM_MOUSEWHEEL && HandleAllocated()) {
+    DefaultHandler(M);
+    LRESULT r = M.Result;
+    TWinControl::WndProc(M);
+    M.Result = r;
+    return;
+  }
+  if (M.Msg == CN_NOTIFY) {
+    auto* nm = reinterpret_cast<NMTREEVIEWA*>(M.LParam);
+    TTreeNode* node = FItems->NodeOf(nm->itemNew.hItem);
+    switch (nm->hdr.code) {
+      case TVN_SELCHANGINGA: M.Result = CanChange(node) ? 0 : 1; return;
+      case TVN_SELCHANGEDA: Change(node); return;
+      case TVN_ITEMEXPANDINGA:
+        M.Result = (nm->action == TVE_EXPAND ? CanExpand(node) : CanCollapse(node)) ? 0 : 1;
+        return;
+      case TVN_ITEMEXPANDEDA:
+        if (nm->action == TVE_EXPAND && OnExpanded) OnExpanded(this, node);
+        if (nm->action == TVE_COLLAPSE && OnCollapsed) OnCollapsed(this, node);
+        return;
+    }
+  }
+  TWinControl::WndProc(M);
+}
+
 void RegisterCommonControls() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -864,6 +1207,19 @@ void RegisterCommonControls() {
         .Property("ViewStyle", &TCustomListView::ViewStyle, &TCustomListView::SetViewStyle).Default(TViewStyle::vsIcon)
         .Event("OnSelectItem", &TCustomListView::OnSelectItem, "TLVSelectItemEvent");
     DefineClass<TListView, TCustomListView>("TListView");
+    DefineClass<TCustomTreeView, TWinControl>("TCustomTreeView")
+        .NoFactory()
+        .Property("HideSelection", &TCustomTreeView::HideSelection, &TCustomTreeView::SetHideSelection).Default(true)
+        .Property("Indent", &TCustomTreeView::Indent, &TCustomTreeView::SetIndent).Default(19)
+        .Field("ReadOnly", &TCustomTreeView::ReadOnly).Default(false)
+        .Field("RightClickSelect", &TCustomTreeView::RightClickSelect).Default(false)
+        .Property("ShowButtons", &TCustomTreeView::ShowButtons, &TCustomTreeView::SetShowButtons).Default(true)
+        .Property("ShowRoot", &TCustomTreeView::ShowRoot, &TCustomTreeView::SetShowRoot).Default(true)
+        .Event("OnChange", &TCustomTreeView::OnChange, "TTVChangedEvent")
+        .Event("OnChanging", &TCustomTreeView::OnChanging, "TTVChangingEvent")
+        .Event("OnExpanding", &TCustomTreeView::OnExpanding, "TTVExpandingEvent")
+        .Event("OnCollapsing", &TCustomTreeView::OnCollapsing, "TTVCollapsingEvent");
+    DefineClass<TTreeView, TCustomTreeView>("TTreeView");
     DefineClass<TStatusBar, TWinControl>("TStatusBar")
         .Property("SimplePanel", &TStatusBar::SimplePanel, &TStatusBar::SetSimplePanel).Default(false)
         .Property("SimpleText", &TStatusBar::SimpleText, &TStatusBar::SetSimpleText).Default(std::string())

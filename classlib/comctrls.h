@@ -8,6 +8,7 @@
 
 #include "classlib/controls.h"
 #include "classlib/stdctrls.h"
+#include "platform/controls/controls.h"
 
 enum class TProgressBarOrientation { pbHorizontal, pbVertical };
 
@@ -343,6 +344,132 @@ class TStatusBar : public TWinControl {
   bool FSimplePanel = false, FSizeGrip = true;
   std::string FSimpleText;
   std::unique_ptr<TCanvas> FCanvas;
+};
+
+class TCustomTreeView;
+class TTreeNodes;
+
+// A node of a tree view; the tree owns it. Nodes exist with the tree's window.
+class TTreeNode : public TPersistent {
+ public:
+  TTreeNode(TTreeNodes* Owner, HTREEITEM Item) : FOwner(Owner), FItem(Item) {}
+  std::string Text() const;
+  void SetText(const std::string& V);
+  void* Data = nullptr;
+  HTREEITEM ItemId() const { return FItem; }
+  TTreeNode* Parent() const;
+  int Count() const;
+  TTreeNode* Item(int I) const;
+  TTreeNode* GetFirstChild() const;
+  TTreeNode* GetNextSibling() const;
+  TTreeNode* GetPrevSibling() const;
+  // The next node in the whole tree, depth first (visible or not).
+  TTreeNode* GetNext() const;
+  int Index() const;
+  int Level() const;
+  bool HasChildren() const;
+  void SetHasChildren(bool V);
+  bool Expanded() const;
+  void SetExpanded(bool V);
+  void Expand(bool Recurse);
+  void Collapse(bool Recurse);
+  bool Selected() const;
+  void SetSelected(bool V);
+  int ImageIndex() const;
+  void SetImageIndex(int V);
+  int SelectedIndex() const;
+  void SetSelectedIndex(int V);
+  TRect DisplayRect(bool TextOnly) const;
+  void Delete();
+  void DeleteChildren();
+  TCustomTreeView* TreeView() const;
+
+ private:
+  friend class TTreeNodes;
+  friend class TCustomTreeView;
+  TTreeNodes* FOwner;
+  HTREEITEM FItem;
+};
+
+class TTreeNodes : public TPersistent {
+ public:
+  explicit TTreeNodes(TCustomTreeView* Owner) : FOwner(Owner) {}
+  ~TTreeNodes() override;
+  int Count() const { return int(FNodes.size()); }
+  TTreeNode* GetFirstNode() const;
+  // The node at Index in depth-first order.
+  TTreeNode* Item(int Index) const;
+  TTreeNode* Add(TTreeNode* Sibling, const std::string& S);
+  TTreeNode* AddFirst(TTreeNode* Sibling, const std::string& S);
+  TTreeNode* AddChild(TTreeNode* Parent, const std::string& S);
+  TTreeNode* AddChildFirst(TTreeNode* Parent, const std::string& S);
+  TTreeNode* Insert(TTreeNode* Sibling, const std::string& S);
+  void Delete(TTreeNode* Node);
+  void Clear();
+  void BeginUpdate();
+  void EndUpdate();
+  TCustomTreeView* Owner() const { return FOwner; }
+  TTreeNode* NodeOf(HTREEITEM Item) const;
+
+ private:
+  friend class TTreeNode;
+  friend class TCustomTreeView;
+  TTreeNode* InsertAt(HTREEITEM Parent, HTREEITEM After, const std::string& S);
+  TCustomTreeView* FOwner;
+  std::vector<std::unique_ptr<TTreeNode>> FNodes;
+  int FUpdate = 0;
+};
+
+using TTVChangedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
+using TTVChangingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowChange)>;
+using TTVExpandingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowExpansion)>;
+using TTVCollapsingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>;
+using TTVExpandedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
+
+class TCustomTreeView : public TWinControl {
+ public:
+  explicit TCustomTreeView(TComponent* AOwner);
+  ~TCustomTreeView() override;
+  TTreeNodes* Items() const { return FItems.get(); }
+  TTreeNode* Selected() const;
+  void SetSelected(TTreeNode* Node);
+  TTreeNode* TopItem() const;
+  bool ShowRoot() const { return FShowRoot; }
+  void SetShowRoot(bool V);
+  bool ShowButtons() const { return FShowButtons; }
+  void SetShowButtons(bool V);
+  int Indent() const { return FIndent; }
+  void SetIndent(int V);
+  bool HideSelection() const { return FHideSelection; }
+  void SetHideSelection(bool V);
+  bool ReadOnly = false;
+  bool RightClickSelect = false;
+  void FullExpand();
+  void FullCollapse();
+  TTVChangedEvent OnChange;
+  TTVChangingEvent OnChanging;
+  TTVExpandingEvent OnExpanding;
+  TTVCollapsingEvent OnCollapsing;
+  TTVExpandedEvent OnExpanded, OnCollapsed;
+
+ protected:
+  friend class TTreeNodes;
+  friend class TTreeNode;
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void WndProc(TMessage& Message) override;
+  virtual bool CanChange(TTreeNode* Node);
+  virtual void Change(TTreeNode* Node);
+  virtual bool CanExpand(TTreeNode* Node);
+  virtual bool CanCollapse(TTreeNode* Node);
+  std::unique_ptr<TTreeNodes> FItems;
+  bool FShowRoot = true, FShowButtons = true, FHideSelection = true;
+  int FIndent = 19;
+};
+
+class TTreeView : public TCustomTreeView {
+ public:
+  explicit TTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {}
 };
 
 void RegisterCommonControls();

@@ -89,6 +89,7 @@ LRESULT DialogProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TabProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT StatusProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT TreeProc(HWND, UINT, WPARAM, LPARAM);
 
 // Private messages between the combo box and its list.
 constexpr UINT CBP_LISTDONE = WM_USER + 0x3F0;  // wParam: TRUE = item chosen, FALSE = cancelled

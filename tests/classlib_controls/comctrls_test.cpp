@@ -280,3 +280,72 @@ TEST(ImageList, StripsSplitIntoImagesAndKeyColoursStaySeeThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComCtrlsTest, TreeViewNodesSelectionAndExpansionWithRefusals) {
+  auto* tv = new TTreeView(Form);
+  tv->SetParent(Form);
+  tv->SetBounds(10, 10, 300, 250);
+  TTreeNodes* n = tv->Items();
+  n->BeginUpdate();
+  TTreeNode* disk = n->Add(nullptr, "Диск C:");
+  TTreeNode* logs = n->AddChild(disk, "Журналы");
+  TTreeNode* flight = n->AddChild(logs, "Полёт 1");
+  TTreeNode* other = n->Add(disk, "Диск D:");
+  n->EndUpdate();
+  EXPECT_EQ(n->Count(), 4);
+  EXPECT_EQ(flight->Level(), 2);
+  EXPECT_EQ(flight->Parent(), logs);
+  EXPECT_EQ(disk->GetNext(), logs);
+  EXPECT_EQ(flight->GetNext(), other);
+  EXPECT_EQ(n->Item(2), flight);
+  EXPECT_TRUE(disk->HasChildren());
+  EXPECT_EQ(disk->Count(), 1);
+
+  std::vector<std::string> seen;
+  bool allowExpand = false, allowChange = true;
+  tv->OnExpanding = [&](TObject*, TTreeNode* N, bool& A) {
+    seen.push_back("expanding " + N->Text());
+    A = allowExpand;
+  };
+  tv->OnChanging = [&](TObject*, TTreeNode* N, bool& A) {
+    seen.push_back("changing " + N->Text());
+    A = allowChange;
+  };
+  tv->OnChange = [&](TObject*, TTreeNode* N) { seen.push_back("change " + N->Text()); };
+  // a click on the label selects; a double click toggles the expansion (refused first)
+  TRect r = disk->DisplayRect(true);
+  Click(At(tv, r.Left + 3, r.Top + 3));
+  Pump();
+  Click(At(tv, r.Left + 3, r.Top + 3));
+  Click(At(tv, r.Left + 3, r.Top + 3));
+  Pump();
+  EXPECT_FALSE(disk->Expanded());
+  allowExpand = true;
+  InjectKey(VK_RIGHT, true);
+  InjectKey(VK_RIGHT, false);
+  Pump();
+  EXPECT_TRUE(disk->Expanded());
+  // a refused change keeps the selection
+  allowChange = false;
+  InjectKey(VK_DOWN, true);
+  InjectKey(VK_DOWN, false);
+  Pump();
+  EXPECT_EQ(tv->Selected(), disk);
+  EXPECT_EQ(seen, (std::vector<std::string>{"changing Диск C:", "change Диск C:", "expanding Диск C:",
+                                            "expanding Диск C:", "changing Журналы"}));
+  // selecting a hidden node opens its way; deleting a branch takes its nodes
+  allowChange = true;
+  flight->SetSelected(true);
+  EXPECT_TRUE(logs->Expanded());
+  EXPECT_EQ(tv->Selected(), flight);
+  logs->Delete();
+  EXPECT_EQ(n->Count(), 2);
+  EXPECT_EQ(tv->Selected(), disk);
+  n->Clear();
+  EXPECT_EQ(n->Count(), 0);
+  EXPECT_EQ(n->GetFirstNode(), nullptr);
+}
+
+}  // namespace

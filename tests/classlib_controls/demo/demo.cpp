@@ -127,7 +127,15 @@ int main(int argc, char** argv) {
   logs->SetMultiSelect(true);
   logs->AddColumn("", 140);
   for (int i = 1; i <= 9; ++i) logs->Items()->Add()->SetCaption("Полёт " + std::to_string(i) + ".log");
-  if (argc > 4) pages->SetActivePage(pages->Pages(2));
+  auto* tree = Put<TTreeView>(pages->Pages(1), 4, 4, 300, 70);
+  TTreeNode* disk = tree->Items()->Add(nullptr, "Диск C:");
+  TTreeNode* logNode = tree->Items()->AddChild(disk, "Журналы");
+  tree->Items()->AddChild(logNode, "Полёт 1");
+  tree->Items()->AddChild(disk, "Настройки");
+  tree->Items()->Add(disk, "Диск D:");
+  disk->Expand(false);
+  logNode->SetSelected(true);
+  if (argc > 4) pages->SetActivePage(pages->Pages(std::stoi(argv[4])));
   logs->Items()->Item(1)->SetSelected(true);
   pages->OnChanging = [pages](TObject*, bool& Allow) { Allow = pages->ActivePageIndex() != 3; };
 
@@ -163,7 +171,7 @@ int main(int argc, char** argv) {
   edit->SetFocus();
   if (argc > 1) {
     int ms = argc > 2 ? std::stoi(argv[2]) : 500;
-    if (argc > 3) combo->SetDroppedDown(true);
+    if (argc > 3 && std::string(argv[3]) == "drop") combo->SetDroppedDown(true);
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) {
       Application->ProcessMessages();
