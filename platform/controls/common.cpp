@@ -241,6 +241,7 @@ void RegisterControlClasses() {
         {"SysTabControl32", &ctl::TabProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
         {"SysListView32", &ctl::ListViewProc, CS_DBLCLKS, IDC_ARROW},
         {"SysTreeView32", &ctl::TreeProc, CS_DBLCLKS, IDC_ARROW},
+        {"msctls_trackbar32", &ctl::TrackProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
         {"msctls_statusbar32", &ctl::StatusProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
     };
     for (auto& c : classes) {

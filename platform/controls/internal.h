@@ -90,6 +90,7 @@ LRESULT TabProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT StatusProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TreeProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT TrackProc(HWND, UINT, WPARAM, LPARAM);
 
 // Private messages between the combo box and its list.
 constexpr UINT CBP_LISTDONE = WM_USER + 0x3F0;  // wParam: TRUE = item chosen, FALSE = cancelled

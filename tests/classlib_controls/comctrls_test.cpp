@@ -349,3 +349,33 @@ TEST_F(ComCtrlsTest, TreeViewNodesSelectionAndExpansionWithRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComCtrlsTest, TrackBarMovesByKeysAndClicksAndReportsChanges) {
+  auto* t = new TTrackBar(Form);
+  t->SetParent(Form);
+  t->SetBounds(10, 10, 220, 45);
+  t->SetMax(20);
+  t->SetPageSize(5);
+  std::vector<int> seen;
+  t->OnChange = [&](TObject*) { seen.push_back(t->Position()); };
+  t->SetPosition(3);
+  t->SetFocus();
+  Pump();
+  for (UINT k : {VK_RIGHT, VK_NEXT, VK_END, VK_END}) {
+    InjectKey(k, true);
+    InjectKey(k, false);
+  }
+  Pump();
+  // a click before the thumb pages back
+  RECT th;
+  SendMessageA(t->Handle(), TBM_GETTHUMBRECT, 0, LPARAM(&th));
+  Click(At(t, 20, (th.top + th.bottom) / 2));
+  Pump();
+  EXPECT_EQ(seen, (std::vector<int>{3, 4, 9, 20, 15}));
+  t->SetPosition(99);  // clamped
+  EXPECT_EQ(t->Position(), 20);
+}
+
+}  // namespace
