@@ -677,6 +677,11 @@ void TCustomForm::WndProc(TMessage& M) {
       TScrollingWinControl::WndProc(M);
       return;
     case CM_DIALOGKEY:
+      // Enter and Escape go to the Default and Cancel buttons first
+      if (M.WParam == VK_RETURN || M.WParam == VK_ESCAPE) {
+        Broadcast(M);
+        if (M.Result) return;
+      }
       if (M.WParam == VK_ESCAPE && Modal()) {
         FModalResult = mrCancel;
         M.Result = 1;
