@@ -31,6 +31,24 @@ TOwnerDrawState DrawStates(UINT s) {
   return r;
 }
 
+// One owner-drawn item of a list or combo box: the control's canvas is lent the item's DC,
+// set up with the control's font and the selection colours, and handed to DrawItem.
+template <class DrawFn>
+void PaintOwnerDrawnItem(TCanvas& Canvas, TFont* Font, TColor Color, const DRAWITEMSTRUCT* d, DrawFn DrawItem) {
+  TOwnerDrawState st = DrawStates(d->itemState);
+  int saved = SaveDC(d->hDC);
+  Canvas.SetHandle(d->hDC);
+  Canvas.Font()->Assign(Font);
+  Canvas.Brush()->SetColor(st.Contains(TOwnerDrawStateItem::odSelected) ? clHighlight : Color);
+  if (st.Contains(TOwnerDrawStateItem::odSelected)) Canvas.Font()->SetColor(clHighlightText);
+  TRect r(d->rcItem.left, d->rcItem.top, d->rcItem.right, d->rcItem.bottom);
+  if (int(d->itemID) >= 0) DrawItem(int(d->itemID), r, st);
+  else Canvas.FillRect(r);
+  if (st.Contains(TOwnerDrawStateItem::odFocused)) Canvas.DrawFocusRect(r);
+  Canvas.SetHandle(nullptr);
+  RestoreDC(d->hDC, saved);
+}
+
 std::string ItemTextOf(HWND h, UINT lenMsg, UINT textMsg, int i) {
   LRESULT n = SendMessageA(h, lenMsg, WPARAM(i), 0);
   if (n < 0) return std::string();
@@ -768,23 +786,11 @@ void TCustomListBox::WndProc(TMessage& M) {
         DblClick();
       }
       return;
-    case CN_DRAWITEM: {
-      auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam);
-      TOwnerDrawState st = DrawStates(d->itemState);
-      int saved = SaveDC(d->hDC);
-      FCanvas->SetHandle(d->hDC);
-      FCanvas->Font()->Assign(Font());
-      FCanvas->Brush()->SetColor(st.Contains(TOwnerDrawStateItem::odSelected) ? clHighlight : Color());
-      if (st.Contains(TOwnerDrawStateItem::odSelected)) FCanvas->Font()->SetColor(clHighlightText);
-      TRect r(d->rcItem.left, d->rcItem.top, d->rcItem.right, d->rcItem.bottom);
-      if (int(d->itemID) >= 0) DrawItem(int(d->itemID), r, st);
-      else FCanvas->FillRect(r);
-      if (st.Contains(TOwnerDrawStateItem::odFocused)) FCanvas->DrawFocusRect(r);
-      FCanvas->SetHandle(nullptr);
-      RestoreDC(d->hDC, saved);
+    case CN_DRAWITEM:
+      PaintOwnerDrawnItem(*FCanvas, Font(), Color(), reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam),
+                          [this](int Index, const TRect& R, TOwnerDrawState St) { DrawItem(Index, R, St); });
       M.Result = TRUE;
       return;
-    }
     case CN_MEASUREITEM: {
       auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(M.LParam);
       int h = FItemHeight;
@@ -957,23 +963,11 @@ void TCustomComboBox::WndProc(TMessage& M) {
         case CBN_CLOSEUP: CloseUp(); break;
       }
       return;
-    case CN_DRAWITEM: {
-      auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam);
-      TOwnerDrawState st = DrawStates(d->itemState);
-      int saved = SaveDC(d->hDC);
-      FCanvas->SetHandle(d->hDC);
-      FCanvas->Font()->Assign(Font());
-      FCanvas->Brush()->SetColor(st.Contains(TOwnerDrawStateItem::odSelected) ? clHighlight : Color());
-      if (st.Contains(TOwnerDrawStateItem::odSelected)) FCanvas->Font()->SetColor(clHighlightText);
-      TRect r(d->rcItem.left, d->rcItem.top, d->rcItem.right, d->rcItem.bottom);
-      if (int(d->itemID) >= 0) DrawItem(int(d->itemID), r, st);
-      else FCanvas->FillRect(r);
-      if (st.Contains(TOwnerDrawStateItem::odFocused)) FCanvas->DrawFocusRect(r);
-      FCanvas->SetHandle(nullptr);
-      RestoreDC(d->hDC, saved);
+    case CN_DRAWITEM:
+      PaintOwnerDrawnItem(*FCanvas, Font(), Color(), reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam),
+                          [this](int Index, const TRect& R, TOwnerDrawState St) { DrawItem(Index, R, St); });
       M.Result = TRUE;
       return;
-    }
     case CN_MEASUREITEM: {
       auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(M.LParam);
       int h = FItemHeight;
