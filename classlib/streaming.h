@@ -1,8 +1,7 @@
 #pragma once
 // Component streaming: the text layout format of the program's windows, its reader (which
 // creates the components by class name, sets their published properties and binds event
-// handlers by name from a per-form handler table) and its writer; collections; the store of
-// layouts by name.
+// handlers by name from a per-form handler table) and its writer; the store of layouts by name.
 //
 // The format:
 //   // comment
@@ -25,62 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "classlib/collection.h"
 #include "classlib/persistent.h"
 #include "classlib/sysutils.h"
 #include "classlib/typinfo.h"
-
-class TCollection;
-
-class TCollectionItem : public TPersistent {
- public:
-  explicit TCollectionItem(TCollection* ACollection);
-  ~TCollectionItem() override;
-  TCollection* Collection() const { return FCollection; }
-  int Index() const;
-  void SetIndex(int V);
-  int ID() const { return FID; }
-  virtual std::string DisplayName() const;
-  TPersistent* GetOwner() override;
-
- protected:
-  void Changed(bool AllItems);
-
- private:
-  friend class TCollection;
-  TCollection* FCollection;
-  int FID = 0;
-};
-
-class TCollection : public TPersistent {
- public:
-  using TItemFactory = std::function<TCollectionItem*(TCollection*)>;
-  TCollection(TItemFactory Factory, TPersistent* AOwner = nullptr);
-  ~TCollection() override;
-  int Count() const { return int(FItems.size()); }
-  TCollectionItem* Items(int Index) const;
-  TCollectionItem* Add();
-  TCollectionItem* Insert(int Index);
-  void Delete(int Index);
-  void Clear();
-  TCollectionItem* FindItemID(int ID) const;
-  void BeginUpdate() { ++FUpdateCount; }
-  void EndUpdate();
-  void Assign(TPersistent* Source) override;
-  TPersistent* GetOwner() override { return FOwner; }
-  std::function<void(TObject*)> OnChange;
-  virtual void Update(TCollectionItem* Item);
-
- private:
-  friend class TCollectionItem;
-  void Attach(TCollectionItem* Item);
-  void Detach(TCollectionItem* Item);
-  TItemFactory FFactory;
-  TPersistent* FOwner;
-  std::vector<TCollectionItem*> FItems;
-  int FNextID = 0;
-  int FUpdateCount = 0;
-  bool FClearing = false;
-};
 
 // Fields and handlers of a form, bound by name when its layout is read.
 class TLayoutBindings {

@@ -13,9 +13,9 @@ class TTestItem : public TCollectionItem {
 class TTestWidget : public TGraphicControl {
  public:
   explicit TTestWidget(TComponent* AOwner)
-      : TGraphicControl(AOwner), Columns([](TCollection* C) { return new TTestItem(C); }, this) {}
+      : TGraphicControl(AOwner), Columns(this, [](TCollection* C) { return new TTestItem(C); }) {}
   TCollection* GetColumns() { return &Columns; }
-  TCollection Columns;
+  TOwnedCollection Columns;
   double Ratio = 0;
   int64_t Big = 0;
   std::string Note;
