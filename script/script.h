@@ -28,6 +28,9 @@ public:
 using TscModuleFactory = std::function<std::unique_ptr<TscRTTIModule>(TscScript*)>;
 // Process-wide list of binding modules run by AddRTTI, in order; the system library is first.
 std::vector<TscModuleFactory>& RTTIModuleList();
+// Where the system library's ShowMessage goes. The engine alone has no windows and writes the
+// message to the standard error stream; the dialog bindings point it at the message dialog.
+std::function<void(const std::string&)>& ScShowMessageHandler();
 
 using TscGetUnitEvent = std::function<void(TscScript* Sender, const std::string& UnitName, std::string& UnitText)>;
 using TscRunLineEvent = std::function<void(TscScript* Sender, const std::string& UnitName, const std::string& SourcePos)>;

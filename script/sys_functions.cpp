@@ -9,6 +9,13 @@
 #include "script/format.h"
 #include "script/script.h"
 
+std::function<void(const std::string&)>& ScShowMessageHandler() {
+  static std::function<void(const std::string&)> Handler = [](const std::string& Msg) {
+    std::fprintf(stderr, "%s\n", Msg.c_str());
+  };
+  return Handler;
+}
+
 namespace {
 
 bool IsLeap(int Y) { return (Y % 4 == 0 && Y % 100 != 0) || Y % 400 == 0; }
@@ -370,8 +377,7 @@ TscValue TscSysFunctions::Other(const std::string& N, TscMethodHelper* M) {
   }
   if (N == "RAISEEXCEPTION") throw Exception(Arg(M, 0).AsString());
   if (N == "SHOWMESSAGE") {
-    // Without a window system at hand the message goes to the standard error stream.
-    std::fprintf(stderr, "%s\n", Arg(M, 0).AsString().c_str());
+    ScShowMessageHandler()(Arg(M, 0).AsString());
     return TscValue(int32_t(0));
   }
   if (N == "RANDOMIZE") {

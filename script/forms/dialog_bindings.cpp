@@ -61,4 +61,5 @@ void ScRegisterDialogBindings() {
   if (Done) return;
   Done = true;
   RTTIModuleList().push_back([](TscScript* S) -> std::unique_ptr<TscRTTIModule> { return std::make_unique<TDialogsModule>(S); });
+  ScShowMessageHandler() = [](const std::string& Msg) { ShowMessage(Msg); };
 }

@@ -224,6 +224,8 @@ TEST_F(ScriptDialogsTest, DialogsAnswerTheScript) {
     const char* Out;
   } Cases[] = {
       {{VK_RETURN}, "begin Print(MessageDlg('Save?', mtConfirmation, mbYes + mbNo, 0)); end.", "6\n"},
+      // A message box that takes its Enter: left in the queue, the key would answer the next row.
+      {{VK_RETURN}, "begin ShowMessage('Готово'); Print('after'); end.", "after\n"},
       {{'X', VK_RETURN}, "var s: string; begin s := 'old'; Print(InputQuery('T', 'P', s)); Print(s); end.", "True\nx\n"},
       // Yes and No only: Escape answers No, so the set carried exactly those buttons.
       {{VK_ESCAPE}, "begin Print(MessageDlg('Save?', mtConfirmation, mbYes + mbNo, 0)); end.", "7\n"},
