@@ -609,6 +609,9 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {
 }
 
 TWinControl::~TWinControl() {
+  // Leave the parent while this is still a windowed control, so that the form forgets it as its
+  // active or focused control; the base destructor would leave as a plain control.
+  if (FParent) FParent->RemoveControl(this);
   IncludeState(csDestroying);
   // children that are not owned by anyone else leave with us
   while (!FControls.empty()) {

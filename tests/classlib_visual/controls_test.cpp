@@ -207,6 +207,22 @@ TEST_F(VisualTest, TabMovesFocusInTabOrderWithEnterAndExit) {
   EXPECT_EQ(f->ActiveControl(), panels[1]);
 }
 
+TEST_F(VisualTest, FreeingTheFocusedControlClearsTheFormsActiveControl) {
+  TForm* f = NewForm();
+  auto* p = new TPanel(f);
+  p->SetParent(f);
+  p->SetTabStop(true);
+  f->Show();
+  Pump();
+  ASSERT_EQ(f->ActiveControl(), p);
+  delete p;
+  EXPECT_EQ(f->ActiveControl(), nullptr);
+  // Keys after the loss must not reach the freed control.
+  InjectKey(VK_TAB, true);
+  InjectKey(VK_TAB, false);
+  Pump();
+}
+
 TEST_F(VisualTest, KeyPreviewLetsTheFormSeeKeysFirst) {
   TForm* f = NewForm();
   auto* p = new TPanel(f);
