@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <typeinfo>
 
 #include "classlib/jpeg.h"
 #include "classlib/sysutils.h"
@@ -1512,6 +1513,19 @@ void TPicture::UnregisterFileFormat(const std::string& Extension) {
   std::string e = LowerStr(Extension);
   if (!e.empty() && e[0] == '.') e.erase(0, 1);
   Formats().erase(e);
+}
+
+std::string TPicture::FileFormatOf(const TGraphic& G) {
+  for (const auto& [ext, f] : Formats()) {
+    std::unique_ptr<TGraphic> probe = f.Factory();
+    if (probe && typeid(*probe) == typeid(G)) return ext;
+  }
+  return "";
+}
+
+std::unique_ptr<TGraphic> TPicture::CreateGraphicFor(const std::string& Extension) {
+  auto it = Formats().find(LowerStr(Extension));
+  return it == Formats().end() ? nullptr : it->second.Factory();
 }
 
 std::string TPicture::GraphicFilter() {

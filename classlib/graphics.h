@@ -507,6 +507,10 @@ public:
   static void RegisterFileFormat(const std::string& Extension, const std::string& Description,
                                  TGraphicFactory Factory);
   static void UnregisterFileFormat(const std::string& Extension);
+  // The first registered extension whose graphics are of G's class; empty when none is.
+  static std::string FileFormatOf(const TGraphic& G);
+  // A new, empty graphic of the class registered for Extension; null when none is.
+  static std::unique_ptr<TGraphic> CreateGraphicFor(const std::string& Extension);
   // "All (*.bmp;*.jpg)|*.bmp;*.jpg|Bitmaps (*.bmp)|*.bmp|..." for file dialogs.
   static std::string GraphicFilter();
 

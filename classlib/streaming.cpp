@@ -639,11 +639,8 @@ struct TPictureData {
     if (!g || g->Empty()) return "";
     TMemoryStream s;
     g->SaveToStream(s);
-    std::string ext = dynamic_cast<TBitmap*>(g) ? "bmp" : "";
-    if (ext.empty()) {
-      std::string cls = g->ClassName();
-      ext = cls.size() > 1 ? LowerCase(cls.substr(1)) : "dat";
-    }
+    std::string ext = TPicture::FileFormatOf(*g);
+    if (ext.empty()) throw EWriteError("picture of an unregistered format " + g->ClassName());
     std::string out = ext + std::string(1, '\0');
     out.append(reinterpret_cast<const char*>(s.Memory()), size_t(s.Size()));
     return out;
@@ -656,8 +653,7 @@ struct TPictureData {
     size_t z = Data.find('\0');
     if (z == std::string::npos) throw EReadError("picture data without a format");
     std::string ext = Data.substr(0, z);
-    std::unique_ptr<TGraphic> g;
-    if (SameText(ext, "bmp")) g = std::make_unique<TBitmap>();
+    std::unique_ptr<TGraphic> g = TPicture::CreateGraphicFor(ext);
     if (!g) throw EReadError("unknown picture format " + ext);
     TMemoryStream s;
     s.WriteBuffer(Data.data() + z + 1, Data.size() - z - 1);

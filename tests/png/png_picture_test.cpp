@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "png/libpng_ref.h"
+#include "classlib/controls.h"
+#include "classlib/typinfo.h"
 #include "png/png_picture.h"
 #include "png/png_test_util.h"
 
@@ -197,6 +199,28 @@ TEST(PngPicture, AssignNilResizeAndRegistration) {
   ASSERT_NE(dynamic_cast<TPngPicture*>(pic.Graphic()), nullptr);
   EXPECT_EQ(pic.Width(), 3);
   EXPECT_NE(TPicture::GraphicFilter().find("Portable Network Graphics (*.png)"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A stored window layout keeps a PNG picture as a PNG picture.
+TEST(PngPicture, LayoutPictureDataKeepsThePngClass) {
+  RegisterVisualClasses();
+  auto bmp = ScreenBitmap(3, 2);
+  TPicture pic;
+  TPngPicture png;
+  png.Assign(bmp.get());
+  pic.SetGraphic(&png);
+  std::string data = GetPropValue(&pic, "Data").AsString();
+  ASSERT_EQ(data.substr(0, 4), std::string("png\0", 4));
+  TPicture back;
+  SetPropValue(&back, "Data", Variant(data));
+  ASSERT_NE(dynamic_cast<TPngPicture*>(back.Graphic()), nullptr);
+  EXPECT_EQ(back.Width(), 3);
+  EXPECT_EQ(back.Height(), 2);
+  EXPECT_THROW(SetPropValue(&back, "Data", Variant(std::string("xyz\0abc", 7))), EReadError);
 }
 
 }  // namespace
