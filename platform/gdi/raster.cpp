@@ -251,6 +251,27 @@ void StepLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const pixman_box32
   }
 }
 
+// Clips the segment (X0,Y0)-(X1,Y1) to the square [-L, L] x [-L, L]. False when the segment
+// misses it; otherwise T0 and T1 are the segment parameters (0 to 1) of the part kept.
+bool ClipSegmentToSquare(double X0, double Y0, double X1, double Y1, double L, double& T0, double& T1) {
+  double dx = X1 - X0, dy = Y1 - Y0;
+  T0 = 0;
+  T1 = 1;
+  auto clip = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    double r = q / p;
+    if (p < 0) {
+      if (r > T1) return false;
+      if (r > T0) T0 = r;
+    } else {
+      if (r < T0) return false;
+      if (r < T1) T1 = r;
+    }
+    return true;
+  };
+  return clip(-dx, X0 + L) && clip(dx, L - X0) && clip(-dy, Y0 + L) && clip(dy, L - Y0);
+}
+
 // Brings huge end points into range while keeping the line's direction (only lines beyond any
 // surface are affected, where the exact rounding does not show).
 bool LimitLine(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1) {
@@ -258,21 +279,8 @@ bool LimitLine(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1) {
   auto big = [&](int64_t v) { return v > lim || v < -lim; };
   if (!big(x0) && !big(y0) && !big(x1) && !big(y1)) return true;
   double ax = double(x0), ay = double(y0), bx = double(x1), by = double(y1);
-  double t0 = 0, t1 = 1, dx = bx - ax, dy = by - ay;
-  const double L = double(lim);
-  auto clip = [&](double p, double q) {
-    if (p == 0) return q >= 0;
-    double r = q / p;
-    if (p < 0) {
-      if (r > t1) return false;
-      if (r > t0) t0 = r;
-    } else {
-      if (r < t0) return false;
-      if (r < t1) t1 = r;
-    }
-    return true;
-  };
-  if (!clip(-dx, ax + L) || !clip(dx, L - ax) || !clip(-dy, ay + L) || !clip(dy, L - ay)) return false;
+  double t0, t1, dx = bx - ax, dy = by - ay;
+  if (!ClipSegmentToSquare(ax, ay, bx, by, double(lim), t0, t1)) return false;
   x0 = std::llround(ax + t0 * dx);
   y0 = std::llround(ay + t0 * dy);
   x1 = std::llround(ax + t1 * dx);
@@ -516,27 +524,9 @@ void WideSegment(const Painter& p, double x0, double y0, double x1, double y1, d
   // Far-away segments: clip to a generous box first so the row loop stays short.
   double lim = double(int64_t(1) << 26);
   if (std::fabs(x0) > lim || std::fabs(y0) > lim || std::fabs(x1) > lim || std::fabs(y1) > lim) {
-    int64_t a = std::llround(x0), b = std::llround(y0), c = std::llround(x1), d = std::llround(y1);
-    (void)a;
-    double t0 = 0, t1 = 1, dx = x1 - x0, dy = y1 - y0;
-    const double L = double(1 << 24);
-    auto clip = [&](double pp, double q) {
-      if (pp == 0) return q >= 0;
-      double r = q / pp;
-      if (pp < 0) {
-        if (r > t1) return false;
-        if (r > t0) t0 = r;
-      } else {
-        if (r < t0) return false;
-        if (r < t1) t1 = r;
-      }
-      return true;
-    };
-    if (!clip(-dx, x0 + L) || !clip(dx, L - x0) || !clip(-dy, y0 + L) || !clip(dy, L - y0)) return;
+    double t0, t1, dx = x1 - x0, dy = y1 - y0;
+    if (!ClipSegmentToSquare(x0, y0, x1, y1, double(1 << 24), t0, t1)) return;
     double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy, nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
-    (void)b;
-    (void)c;
-    (void)d;
     // Cut ends lose their caps.
     if (t0 > 0 || t1 < 1) cap = PS_ENDCAP_FLAT;
     x0 = nx0;
