@@ -144,7 +144,6 @@ void TCustomGrid::SetTopRow(int V) {
   FTopRow = V;
   UpdateScrollBar();
   InvalidateGrid();
-  if (OnTopLeftChanged) OnTopLeftChanged(this);
 }
 
 void TCustomGrid::ClampPositions() {
@@ -167,17 +166,10 @@ void TCustomGrid::UpdateScrollBar() {
   SetScrollInfo(FHandle, SB_VERT, &si, TRUE);
 }
 
-bool TCustomGrid::SelectCell(int ACol, int ARow) {
-  bool can = true;
-  if (OnSelectCell) OnSelectCell(this, ACol, ARow, can);
-  return can;
-}
-
 void TCustomGrid::MoveCurrent(int ACol, int ARow) {
   if (ACol < FFixedCols || ACol >= ColCount() || ARow < FFixedRows || ARow >= RowCount())
     throw EGridError("Grid index out of range");
   if (ACol == FCol && ARow == FRow) return;
-  if (!SelectCell(ACol, ARow)) return;
   InvalidateCell(FCol, FRow);
   FCol = ACol;
   FRow = ARow;
@@ -474,9 +466,7 @@ void RegisterGridControls() {
         .Property("GridLineWidth", &TCustomGrid::GridLineWidth, &TCustomGrid::SetGridLineWidth).Default(1)
         .Property("FixedColor", &TCustomGrid::FixedColor, &TCustomGrid::SetFixedColor).Default(clBtnFace)
         .Property("DefaultDrawing", &TCustomGrid::DefaultDrawing, &TCustomGrid::SetDefaultDrawing).Default(true)
-        .Event("OnDrawCell", &TCustomGrid::OnDrawCell, "TDrawCellEvent")
-        .Event("OnSelectCell", &TCustomGrid::OnSelectCell, "TSelectCellEvent")
-        .Event("OnTopLeftChanged", &TCustomGrid::OnTopLeftChanged);
+        .Event("OnDrawCell", &TCustomGrid::OnDrawCell, "TDrawCellEvent");
     DefineClass<TDrawGrid, TCustomGrid>("TDrawGrid");
     DefineClass<TStringGrid, TDrawGrid>("TStringGrid");
   });

@@ -14,7 +14,6 @@ using TGridDrawState = TSet<TGridDrawStateItem>;
 constexpr TGridDrawStateItem gdSelected = TGridDrawStateItem::gdSelected,
                              gdFocused = TGridDrawStateItem::gdFocused, gdFixed = TGridDrawStateItem::gdFixed;
 using TDrawCellEvent = std::function<void(TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State)>;
-using TSelectCellEvent = std::function<void(TObject* Sender, int ACol, int ARow, bool& CanSelect)>;
 
 class TCustomGrid : public TCustomControl {
  public:
@@ -62,8 +61,6 @@ class TCustomGrid : public TCustomControl {
   bool MouseToCell(int X, int Y, int& ACol, int& ARow);
 
   TDrawCellEvent OnDrawCell;
-  TSelectCellEvent OnSelectCell;
-  TNotifyEvent OnTopLeftChanged;
 
   void WndProc(TMessage& Message) override;
 
@@ -72,7 +69,6 @@ class TCustomGrid : public TCustomControl {
   void CreateWnd() override;
   void Paint() override;
   virtual void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState);
-  virtual bool SelectCell(int ACol, int ARow);
   virtual void SizeChanged(int OldColCount, int OldRowCount) {}
   void KeyDown(WORD& Key, TShiftState Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
