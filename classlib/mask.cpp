@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "classlib/sysutils.h"
 #include "platform/controls/controls.h"
 
 namespace {
@@ -24,21 +25,7 @@ std::u32string Decode(const std::string& s) {
 
 std::string Encode(char32_t c) {
   std::string o;
-  if (c < 0x80) {
-    o += char(c);
-  } else if (c < 0x800) {
-    o += char(0xC0 | (c >> 6));
-    o += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    o += char(0xE0 | (c >> 12));
-    o += char(0x80 | ((c >> 6) & 0x3F));
-    o += char(0x80 | (c & 0x3F));
-  } else {
-    o += char(0xF0 | (c >> 18));
-    o += char(0x80 | ((c >> 12) & 0x3F));
-    o += char(0x80 | ((c >> 6) & 0x3F));
-    o += char(0x80 | (c & 0x3F));
-  }
+  AppendCodePoint(o, c);
   return o;
 }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "classlib/system.h"
+#include "platform/core/codepage.h"
 #include "platform/core/errors.h"
 #include "platform/core/locale.h"
 
@@ -1027,12 +1028,7 @@ char32_t NextCodePoint(std::string_view S, size_t& I) {
   return V;
 }
 
-void AppendCodePoint(std::string& S, char32_t C) {
-  if (C < 0x80) S += char(C);
-  else if (C < 0x800) { S += char(0xC0 | (C >> 6)); S += char(0x80 | (C & 0x3F)); }
-  else if (C < 0x10000) { S += char(0xE0 | (C >> 12)); S += char(0x80 | ((C >> 6) & 0x3F)); S += char(0x80 | (C & 0x3F)); }
-  else { S += char(0xF0 | (C >> 18)); S += char(0x80 | ((C >> 12) & 0x3F)); S += char(0x80 | ((C >> 6) & 0x3F)); S += char(0x80 | (C & 0x3F)); }
-}
+void AppendCodePoint(std::string& S, char32_t C) { AppendUtf8(S, C); }
 
 char32_t UnicodeUpper(char32_t C) {
   if (C < 0x80) return C >= 'a' && C <= 'z' ? C - 32 : C;

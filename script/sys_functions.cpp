@@ -304,11 +304,7 @@ TscValue TscSysFunctions::Str(const std::string& N, TscMethodHelper* M) {
     int64_t Code = Arg(M, 0).AsInt64();
     if (Code < 0 || Code > 0x10FFFF) throw ERangeError("Range check error");
     std::string R;
-    uint32_t C = uint32_t(Code);
-    if (C < 0x80) R += char(C);
-    else if (C < 0x800) R += char(0xC0 | (C >> 6)), R += char(0x80 | (C & 0x3F));
-    else if (C < 0x10000) R += char(0xE0 | (C >> 12)), R += char(0x80 | ((C >> 6) & 0x3F)), R += char(0x80 | (C & 0x3F));
-    else R += char(0xF0 | (C >> 18)), R += char(0x80 | ((C >> 12) & 0x3F)), R += char(0x80 | ((C >> 6) & 0x3F)), R += char(0x80 | (C & 0x3F));
+    AppendCodePoint(R, char32_t(Code));
     return TscValue(R);
   }
   if (N == "ORD") {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/controls/internal.h"
+#include "platform/core/codepage.h"
 
 namespace ctl {
 
@@ -105,21 +106,7 @@ size_t FloorChar(const std::string& s, size_t i) {
 
 std::string EncodeUtf8(char32_t c) {
   std::string o;
-  if (c < 0x80) {
-    o += char(c);
-  } else if (c < 0x800) {
-    o += char(0xC0 | (c >> 6));
-    o += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    o += char(0xE0 | (c >> 12));
-    o += char(0x80 | ((c >> 6) & 0x3F));
-    o += char(0x80 | (c & 0x3F));
-  } else {
-    o += char(0xF0 | (c >> 18));
-    o += char(0x80 | ((c >> 12) & 0x3F));
-    o += char(0x80 | ((c >> 6) & 0x3F));
-    o += char(0x80 | (c & 0x3F));
-  }
+  AppendUtf8(o, c);
   return o;
 }
 

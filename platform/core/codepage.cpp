@@ -68,6 +68,21 @@ char32_t DecodeUtf8(std::string_view Text, size_t& Pos, bool& Bad) {
   return code;
 }
 
+
+void AppendUtf16(std::u16string& Out, char32_t c) {
+  if (c < 0x10000) {
+    Out += char16_t(c);
+  } else {
+    c -= 0x10000;
+    Out += char16_t(0xD800 + (c >> 10));
+    Out += char16_t(0xDC00 + (c & 0x3FF));
+  }
+}
+
+bool IsUtf8(UINT CodePage) { return CodePage == CP_ACP || CodePage == CP_UTF8 || CodePage == CP_OEMCP; }
+
+}  // namespace
+
 void AppendUtf8(std::string& Out, char32_t c) {
   if (c < 0x80) {
     Out += char(c);
@@ -85,20 +100,6 @@ void AppendUtf8(std::string& Out, char32_t c) {
     Out += char(0x80 | (c & 0x3F));
   }
 }
-
-void AppendUtf16(std::u16string& Out, char32_t c) {
-  if (c < 0x10000) {
-    Out += char16_t(c);
-  } else {
-    c -= 0x10000;
-    Out += char16_t(0xD800 + (c >> 10));
-    Out += char16_t(0xDC00 + (c & 0x3FF));
-  }
-}
-
-bool IsUtf8(UINT CodePage) { return CodePage == CP_ACP || CodePage == CP_UTF8 || CodePage == CP_OEMCP; }
-
-}  // namespace
 
 std::string Cp1251ToUtf8(std::string_view Text) {
   std::string out;

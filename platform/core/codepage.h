@@ -16,6 +16,8 @@ std::string Utf8ToCp1251(std::string_view Text, bool* Lossy = nullptr);
 std::u16string Utf8ToUtf16(std::string_view Text);
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view Text);
+// Appends one code point to UTF-8 text.
+void AppendUtf8(std::string& Out, char32_t C);
 
 // Code page numbers. Our ANSI code page is UTF-8.
 constexpr UINT CP_ACP = 0;
