@@ -6,6 +6,22 @@
 
 #include "platform/controls/controls.h"
 
+namespace {
+
+// Item lists of the list and tree views stop the control's painting while they are updated and
+// repaint it once when the outermost update ends.
+void BeginRedrawLock(TWinControl* Owner, int& Depth) {
+  if (Depth++ == 0 && Owner->HandleAllocated()) SendMessageA(Owner->Handle(), WM_SETREDRAW, FALSE, 0);
+}
+void EndRedrawLock(TWinControl* Owner, int& Depth) {
+  if (Depth > 0 && --Depth == 0 && Owner->HandleAllocated()) {
+    SendMessageA(Owner->Handle(), WM_SETREDRAW, TRUE, 0);
+    Owner->Invalidate();
+  }
+}
+
+}  // namespace
+
 // ---- TProgressBar ----
 
 TProgressBar::TProgressBar(TComponent* AOwner) : TWinControl(AOwner) {
@@ -510,15 +526,8 @@ void TListItems::Clear() {
   if (FOwner->HandleAllocated()) SendMessageA(FOwner->Handle(), LVM_DELETEALLITEMS, 0, 0);
   FItems.clear();
 }
-void TListItems::BeginUpdate() {
-  if (FUpdate++ == 0 && FOwner->HandleAllocated()) SendMessageA(FOwner->Handle(), WM_SETREDRAW, FALSE, 0);
-}
-void TListItems::EndUpdate() {
-  if (FUpdate > 0 && --FUpdate == 0 && FOwner->HandleAllocated()) {
-    SendMessageA(FOwner->Handle(), WM_SETREDRAW, TRUE, 0);
-    FOwner->Invalidate();
-  }
-}
+void TListItems::BeginUpdate() { BeginRedrawLock(FOwner, FUpdate); }
+void TListItems::EndUpdate() { EndRedrawLock(FOwner, FUpdate); }
 
 // ---- TCustomListView ----
 
@@ -1105,15 +1114,8 @@ void TTreeNodes::Clear() {
   if (FOwner->HandleAllocated()) SendMessageA(FOwner->Handle(), TVM_DELETEITEM, 0, LPARAM(TVI_ROOT));
   FNodes.clear();
 }
-void TTreeNodes::BeginUpdate() {
-  if (FUpdate++ == 0 && FOwner->HandleAllocated()) SendMessageA(FOwner->Handle(), WM_SETREDRAW, FALSE, 0);
-}
-void TTreeNodes::EndUpdate() {
-  if (FUpdate > 0 && --FUpdate == 0 && FOwner->HandleAllocated()) {
-    SendMessageA(FOwner->Handle(), WM_SETREDRAW, TRUE, 0);
-    FOwner->Invalidate();
-  }
-}
+void TTreeNodes::BeginUpdate() { BeginRedrawLock(FOwner, FUpdate); }
+void TTreeNodes::EndUpdate() { EndRedrawLock(FOwner, FUpdate); }
 
 // ---- TCustomTreeView ----
 
