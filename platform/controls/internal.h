@@ -23,6 +23,12 @@ class TStateMap {
     return p.get();
   }
   void Drop(HWND h) { FMap.erase(h); }
+  // The start every control's window procedure shares. Returns the window's state for the
+  // control to handle the message, or nullptr when the message is answered here (*result holds
+  // the answer): WM_NCDESTROY (state and font dropped), messages before WM_NCCREATE or after
+  // WM_NCDESTROY (default processing) and, with answerFont, WM_SETFONT/WM_GETFONT. WM_NCCREATE
+  // reaches the control with the fresh state; its default branch must pass it to DefWindowProc.
+  T* Enter(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result, bool answerFont = true);
 
  private:
   std::unordered_map<HWND, std::unique_ptr<T>> FMap;
@@ -41,6 +47,24 @@ bool HandleFont(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result);
 HFONT FontOf(HWND h);
 void DropFont(HWND h);
 int LineHeight(HDC dc);
+
+template <class T>
+T* TStateMap<T>::Enter(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result, bool answerFont) {
+  if (msg == WM_NCCREATE) return Make(h);
+  if (msg == WM_NCDESTROY) {
+    Drop(h);
+    DropFont(h);
+    *result = DefWindowProcA(h, msg, w, l);
+    return nullptr;
+  }
+  T* s = Get(h);
+  if (!s) {
+    *result = DefWindowProcA(h, msg, w, l);
+    return nullptr;
+  }
+  if (answerFont && HandleFont(h, msg, w, l, result)) return nullptr;
+  return s;
+}
 int TextWidth(HDC dc, const std::string& s, size_t from = 0, size_t count = std::string::npos);
 
 std::string WindowText(HWND h);
