@@ -230,6 +230,10 @@ void RegisterControlClasses() {
         {"SysTreeView32", &ctl::TreeProc, CS_DBLCLKS, IDC_ARROW},
         {"msctls_trackbar32", &ctl::TrackProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
         {"msctls_statusbar32", &ctl::StatusProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
+        {"ToolbarWindow32", &ctl::ToolbarProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
+        {"ComboBoxEx32", &ctl::ComboExProc, CS_DBLCLKS, IDC_ARROW},
+        {"SysDateTimePick32", &ctl::DateTimeProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
+        {"SysMonthCal32", &ctl::MonthCalProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
     };
     for (auto& c : classes) {
       WNDCLASSA wc;

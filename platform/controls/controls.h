@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/systime.h"
 #include "platform/user/user.h"
 
 // Registers every class of this library once; safe to call again. CreateWindowEx of these
@@ -286,6 +287,56 @@ struct TVHITTESTINFO {
   HTREEITEM hItem = nullptr;
 };
 
+// ---- extended combo box "ComboBoxEx32" ----
+// A combo box whose items carry an image, a selected image, an overlay image, an indent and a
+// value. It holds an owner-drawn "COMBOBOX" (CBEM_GETCOMBOCONTROL) and, in the CBS_DROPDOWN
+// style, an "EDIT" inside that combo (CBEM_GETEDITCONTROL); the combo's CBN_ codes reach the
+// parent as WM_COMMAND with the ComboBoxEx's own id. CB_ messages sent to it act on the combo.
+// Images come from an HIMAGELIST (CBEM_SETIMAGELIST; declared with the image lists below).
+constexpr UINT
+  CBEM_INSERTITEMA = WM_USER + 1, CBEM_SETIMAGELIST = WM_USER + 2, CBEM_GETIMAGELIST = WM_USER + 3,
+  CBEM_GETITEMA = WM_USER + 4, CBEM_SETITEMA = WM_USER + 5, CBEM_DELETEITEM = CB_DELETESTRING,
+  CBEM_GETCOMBOCONTROL = WM_USER + 6, CBEM_GETEDITCONTROL = WM_USER + 7, CBEM_SETEXSTYLE = WM_USER + 8,
+  CBEM_GETEXSTYLE = WM_USER + 9, CBEM_GETEXTENDEDSTYLE = WM_USER + 9, CBEM_HASEDITCHANGED = WM_USER + 10,
+  CBEM_SETEXTENDEDSTYLE = WM_USER + 14,
+  CBEM_INSERTITEM = CBEM_INSERTITEMA, CBEM_GETITEM = CBEM_GETITEMA, CBEM_SETITEM = CBEM_SETITEMA;
+// CBES_EX_NOEDITIMAGE: the edit part shows no image but keeps its place; CBES_EX_NOEDITIMAGEINDENT:
+// neither; CBES_EX_CASESENSITIVE: Enter in the edit matches item captions with case.
+constexpr DWORD CBES_EX_NOEDITIMAGE = 0x1, CBES_EX_NOEDITIMAGEINDENT = 0x2, CBES_EX_PATHWORDBREAKPROC = 0x4,
+                CBES_EX_NOSIZELIMIT = 0x8, CBES_EX_CASESENSITIVE = 0x10;
+constexpr UINT CBEIF_TEXT = 0x1, CBEIF_IMAGE = 0x2, CBEIF_SELECTEDIMAGE = 0x4, CBEIF_OVERLAY = 0x8,
+               CBEIF_INDENT = 0x10, CBEIF_LPARAM = 0x20;
+// Each indent level moves a list item this many pixels right.
+constexpr int CBE_INDENT_PIXELS = 10;
+constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
+// iItem -1 in CBEM_INSERTITEM appends; in CBEM_GETITEM/CBEM_SETITEM it is the edit part.
+// iOverlay, when not negative, is the index of an image drawn over the item's image.
+struct COMBOBOXEXITEMA {
+  UINT mask = 0;
+  INT_PTR iItem = 0;
+  LPSTR pszText = nullptr;
+  int cchTextMax = 0;
+  int iImage = -1, iSelectedImage = -1, iOverlay = -1, iIndent = 0;
+  LPARAM lParam = 0;
+};
+constexpr UINT CBEN_INSERTITEM = UINT(-801), CBEN_DELETEITEM = UINT(-802), CBEN_BEGINEDITA = UINT(-804),
+               CBEN_ENDEDITA = UINT(-805), CBEN_BEGINEDIT = CBEN_BEGINEDITA, CBEN_ENDEDIT = CBEN_ENDEDITA;
+struct NMCOMBOBOXEXA {
+  NMHDR hdr;
+  COMBOBOXEXITEMA ceItem;
+};
+constexpr int CBEMAXSTRLEN = 260;
+constexpr int CBENF_KILLFOCUS = 1, CBENF_RETURN = 2, CBENF_ESCAPE = 3, CBENF_DROPDOWN = 4;
+// CBEN_ENDEDIT: a non-zero answer refuses the typed text on Enter (the edit shows the selection
+// again); an accepted text selects the item with that caption when there is one.
+struct NMCBEENDEDITA {
+  NMHDR hdr;
+  BOOL fChanged = FALSE;
+  int iNewSelection = -1;
+  char szText[CBEMAXSTRLEN] = {};
+  int iWhy = 0;
+};
+
 // ---- track bar "msctls_trackbar32" ----
 constexpr DWORD TBS_AUTOTICKS = 0x1, TBS_VERT = 0x2, TBS_HORZ = 0x0, TBS_NOTICKS = 0x10, TBS_BOTH = 0x8;
 constexpr UINT TBM_GETPOS = WM_USER, TBM_GETRANGEMIN = WM_USER + 1, TBM_GETRANGEMAX = WM_USER + 2,
@@ -295,6 +346,36 @@ constexpr UINT TBM_GETPOS = WM_USER, TBM_GETRANGEMIN = WM_USER + 1, TBM_GETRANGE
                TBM_GETTHUMBRECT = WM_USER + 25, TBM_GETCHANNELRECT = WM_USER + 26;
 constexpr UINT TB_LINEUP = 0, TB_LINEDOWN = 1, TB_PAGEUP = 2, TB_PAGEDOWN = 3, TB_THUMBPOSITION = 4,
                TB_THUMBTRACK = 5, TB_TOP = 6, TB_BOTTOM = 7, TB_ENDTRACK = 8;
+
+// ---- date and time picker "SysDateTimePick32" and month calendar "SysMonthCal32" ----
+// Dates are SYSTEMTIME (platform/core/systime.h); weeks start on Monday and names are Russian.
+// The picker edits its text field by field (arrows step and move, digits are typed into a
+// field) and drops a month calendar below itself; format letters: d dd ddd dddd M MM MMM MMMM
+// yy yyyy h hh H HH m mm s ss t tt, text in single quotes as it stands.
+constexpr DWORD DTS_SHORTDATEFORMAT = 0x0, DTS_UPDOWN = 0x1, DTS_SHOWNONE = 0x2, DTS_LONGDATEFORMAT = 0x4,
+                DTS_TIMEFORMAT = 0x9, DTS_SHORTDATECENTURYFORMAT = 0xC, DTS_RIGHTALIGN = 0x20;
+constexpr UINT DTM_FIRST = 0x1000;
+constexpr UINT DTM_GETSYSTEMTIME = DTM_FIRST + 1, DTM_SETSYSTEMTIME = DTM_FIRST + 2, DTM_GETRANGE = DTM_FIRST + 3,
+               DTM_SETRANGE = DTM_FIRST + 4, DTM_SETFORMATA = DTM_FIRST + 5, DTM_GETMONTHCAL = DTM_FIRST + 8;
+constexpr LRESULT GDT_ERROR = -1, GDT_VALID = 0, GDT_NONE = 1;
+constexpr DWORD GDTR_MIN = 0x1, GDTR_MAX = 0x2;
+constexpr UINT DTN_CLOSEUP = UINT(-753), DTN_DROPDOWN = UINT(-754), DTN_DATETIMECHANGE = UINT(-759);
+struct NMDATETIMECHANGE {
+  NMHDR nmhdr;
+  DWORD dwFlags = 0;  // GDT_VALID or GDT_NONE (the check box cleared)
+  SYSTEMTIME st;
+};
+constexpr DWORD MCS_NOTODAYCIRCLE = 0x8, MCS_NOTODAY = 0x10;
+constexpr UINT MCM_FIRST = 0x1000;
+constexpr UINT MCM_GETCURSEL = MCM_FIRST + 1, MCM_SETCURSEL = MCM_FIRST + 2, MCM_GETMINREQRECT = MCM_FIRST + 9,
+               MCM_SETTODAY = MCM_FIRST + 12, MCM_GETTODAY = MCM_FIRST + 13, MCM_GETRANGE = MCM_FIRST + 17,
+               MCM_SETRANGE = MCM_FIRST + 18;
+constexpr UINT MCN_SELCHANGE = UINT(-749), MCN_SELECT = UINT(-746);
+struct NMSELCHANGE {
+  NMHDR nmhdr;
+  SYSTEMTIME stSelStart, stSelEnd;
+};
+using NMSELECT = NMSELCHANGE;
 
 // ---- dialogs ----
 constexpr DWORD DS_SETFONT = 0x40, DS_MODALFRAME = 0x80, DS_CENTER = 0x0800, DS_3DLOOK = 0x0004;
@@ -425,3 +506,119 @@ struct TMessageBoxSpec {
 int ShowMessageBox(const TMessageBoxSpec& spec);
 // Ids of the message box's parts, so tests and skins can find them.
 constexpr int IDC_MSGBOX_TEXT = 0xFFFF, IDC_MSGBOX_ICON = 0x14;
+
+// ---- image lists the common controls draw from ----
+// An image list belongs to its caller (the class library makes one over its own image list);
+// a control keeps the handle and only measures and draws through it.
+class TImageListSource {
+ public:
+  virtual ~TImageListSource() = default;
+  virtual int ImageWidth() const = 0;
+  virtual int ImageHeight() const = 0;
+  virtual int ImageCount() const = 0;
+  virtual void DrawImage(HDC dc, int index, int x, int y, bool enabled) const = 0;
+};
+using HIMAGELIST = TImageListSource*;
+constexpr UINT ILD_NORMAL = 0;
+inline BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy) {
+  if (!list) return FALSE;
+  if (cx) *cx = list->ImageWidth();
+  if (cy) *cy = list->ImageHeight();
+  return TRUE;
+}
+inline int ImageList_GetImageCount(HIMAGELIST list) { return list ? list->ImageCount() : 0; }
+inline BOOL ImageList_Draw(HIMAGELIST list, int i, HDC dc, int x, int y, UINT /*style*/) {
+  if (!list || i < 0 || i >= list->ImageCount()) return FALSE;
+  list->DrawImage(dc, i, x, y, true);
+  return TRUE;
+}
+
+// ---- toolbar "ToolbarWindow32" ----
+// A row of buttons, separators, check buttons, check groups and drop-down buttons. A click
+// sends NM_CLICK and then WM_COMMAND(command id) to the parent; a drop-down press sends
+// TBN_DROPDOWN instead. Painting goes through NM_CUSTOMDRAW (NMTBCUSTOMDRAW): CDDS_PREPAINT
+// (CDRF_SKIPDEFAULT leaves the background to the caller; items still follow their own answers),
+// CDDS_ITEMPREPAINT/ITEMPOSTPAINT per visible button, CDDS_POSTPAINT.
+constexpr DWORD TBSTYLE_BUTTON = 0x0, TBSTYLE_SEP = 0x1, TBSTYLE_CHECK = 0x2, TBSTYLE_GROUP = 0x4,
+                TBSTYLE_CHECKGROUP = TBSTYLE_GROUP | TBSTYLE_CHECK, TBSTYLE_DROPDOWN = 0x8,
+                TBSTYLE_AUTOSIZE = 0x10, TBSTYLE_NOPREFIX = 0x20, TBSTYLE_TOOLTIPS = 0x100,
+                TBSTYLE_WRAPABLE = 0x200, TBSTYLE_ALTDRAG = 0x400, TBSTYLE_FLAT = 0x800, TBSTYLE_LIST = 0x1000,
+                TBSTYLE_CUSTOMERASE = 0x2000, TBSTYLE_TRANSPARENT = 0x8000;
+constexpr BYTE BTNS_BUTTON = 0x0, BTNS_SEP = 0x1, BTNS_CHECK = 0x2, BTNS_GROUP = 0x4, BTNS_CHECKGROUP = 0x6,
+               BTNS_DROPDOWN = 0x8, BTNS_AUTOSIZE = 0x10, BTNS_NOPREFIX = 0x20, BTNS_SHOWTEXT = 0x40,
+               BTNS_WHOLEDROPDOWN = 0x80;
+constexpr BYTE TBSTATE_CHECKED = 0x1, TBSTATE_PRESSED = 0x2, TBSTATE_ENABLED = 0x4, TBSTATE_HIDDEN = 0x8,
+               TBSTATE_INDETERMINATE = 0x10, TBSTATE_WRAP = 0x20, TBSTATE_ELLIPSES = 0x40, TBSTATE_MARKED = 0x80;
+constexpr DWORD TBSTYLE_EX_DRAWDDARROWS = 0x1, TBSTYLE_EX_MIXEDBUTTONS = 0x8;
+constexpr DWORD CCS_NOPARENTALIGN = 0x8, CCS_NODIVIDER = 0x40;
+constexpr UINT
+  TB_ENABLEBUTTON = WM_USER + 1, TB_CHECKBUTTON = WM_USER + 2, TB_PRESSBUTTON = WM_USER + 3,
+  TB_HIDEBUTTON = WM_USER + 4, TB_INDETERMINATE = WM_USER + 5, TB_MARKBUTTON = WM_USER + 6,
+  TB_ISBUTTONENABLED = WM_USER + 9, TB_ISBUTTONCHECKED = WM_USER + 10, TB_ISBUTTONPRESSED = WM_USER + 11,
+  TB_ISBUTTONHIDDEN = WM_USER + 12, TB_ISBUTTONINDETERMINATE = WM_USER + 13,
+  TB_ISBUTTONHIGHLIGHTED = WM_USER + 14, TB_SETSTATE = WM_USER + 17, TB_GETSTATE = WM_USER + 18,
+  TB_ADDBUTTONSA = WM_USER + 20, TB_INSERTBUTTONA = WM_USER + 21, TB_DELETEBUTTON = WM_USER + 22,
+  TB_GETBUTTON = WM_USER + 23, TB_BUTTONCOUNT = WM_USER + 24, TB_COMMANDTOINDEX = WM_USER + 25,
+  TB_ADDSTRINGA = WM_USER + 28, TB_GETITEMRECT = WM_USER + 29, TB_BUTTONSTRUCTSIZE = WM_USER + 30,
+  TB_SETBUTTONSIZE = WM_USER + 31, TB_SETBITMAPSIZE = WM_USER + 32, TB_AUTOSIZE = WM_USER + 33,
+  TB_GETBUTTONTEXTA = WM_USER + 45, TB_SETIMAGELIST = WM_USER + 48, TB_GETIMAGELIST = WM_USER + 49,
+  TB_GETRECT = WM_USER + 51, TB_SETSTYLE = WM_USER + 56, TB_GETSTYLE = WM_USER + 57,
+  TB_GETBUTTONSIZE = WM_USER + 58, TB_GETBUTTONINFOA = WM_USER + 65, TB_SETBUTTONINFOA = WM_USER + 66,
+  TB_HITTEST = WM_USER + 69, TB_GETHOTITEM = WM_USER + 71, TB_SETHOTITEM = WM_USER + 72,
+  TB_SETEXTENDEDSTYLE = WM_USER + 84, TB_GETEXTENDEDSTYLE = WM_USER + 85;
+constexpr UINT TBN_DROPDOWN = UINT(-710), TBN_HOTITEMCHANGE = UINT(-713), TBN_DELETINGBUTTON = UINT(-715);
+// Answers to TBN_DROPDOWN.
+constexpr LRESULT TBDDRET_DEFAULT = 0, TBDDRET_NODEFAULT = 1, TBDDRET_TREATPRESSED = 2;
+constexpr UINT TBIF_IMAGE = 0x1, TBIF_TEXT = 0x2, TBIF_STATE = 0x4, TBIF_STYLE = 0x8, TBIF_LPARAM = 0x10,
+               TBIF_COMMAND = 0x20, TBIF_SIZE = 0x40, TBIF_BYINDEX = 0x80000000;
+constexpr UINT CDIS_DISABLED = 0x4, CDIS_CHECKED = 0x8, CDIS_HOT = 0x40, CDIS_MARKED = 0x80,
+               CDIS_INDETERMINATE = 0x100;
+constexpr LRESULT TBCDRF_NOEDGES = 0x10000, TBCDRF_HILITEHOTTRACK = 0x20000, TBCDRF_NOOFFSET = 0x40000,
+                  TBCDRF_NOMARK = 0x80000, TBCDRF_NOETCHEDEFFECT = 0x100000;
+constexpr UINT HICF_MOUSE = 0x1, HICF_LEAVING = 0x20;
+struct TBBUTTON {
+  int iBitmap = 0;
+  int idCommand = 0;
+  BYTE fsState = 0;
+  BYTE fsStyle = 0;
+  BYTE bReserved[6] = {};
+  DWORD_PTR dwData = 0;
+  INT_PTR iString = -1;  // index of a TB_ADDSTRING string, or a char* copied when the button is added
+};
+struct TBBUTTONINFOA {
+  UINT cbSize = sizeof(TBBUTTONINFOA);
+  DWORD dwMask = 0;
+  int idCommand = 0;
+  int iImage = 0;
+  BYTE fsState = 0;
+  BYTE fsStyle = 0;
+  WORD cx = 0;
+  DWORD_PTR lParam = 0;
+  LPSTR pszText = nullptr;
+  int cchText = 0;
+};
+struct NMTOOLBARA {
+  NMHDR hdr;
+  int iItem = 0;  // command id
+  TBBUTTON tbButton;
+  int cchText = 0;
+  LPSTR pszText = nullptr;
+  RECT rcButton{};
+};
+struct NMMOUSE {
+  NMHDR hdr;
+  DWORD_PTR dwItemSpec = 0;  // command id of the button clicked
+  DWORD_PTR dwItemData = 0;
+  POINT pt{};
+  LPARAM dwHitInfo = 0;
+};
+struct NMTBHOTITEM {
+  NMHDR hdr;
+  int idOld = 0, idNew = 0;
+  DWORD dwFlags = 0;
+};
+struct NMTBCUSTOMDRAW {
+  NMCUSTOMDRAW nmcd;
+  COLORREF clrText = 0, clrBtnFace = 0, clrHighlightHotTrack = 0;
+  RECT rcText{};
+};

@@ -115,6 +115,10 @@ LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT StatusProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TreeProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TrackProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ToolbarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ComboExProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT DateTimeProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT MonthCalProc(HWND, UINT, WPARAM, LPARAM);
 
 // Private messages between the combo box and its list.
 constexpr UINT CBP_LISTDONE = WM_USER + 0x3F0;  // wParam: TRUE = item chosen, FALSE = cancelled
