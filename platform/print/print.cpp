@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -127,18 +128,38 @@ bool WritePdf(const Job& j, const std::string& path) {
 
 }  // namespace
 
+namespace {
+std::unique_ptr<std::vector<TPrinterInfo>>& CupsOverride() {
+  static std::unique_ptr<std::vector<TPrinterInfo>> list;
+  return list;
+}
+}  // namespace
+
+void OverrideCupsDestinations(const std::vector<TPrinterInfo>* List) {
+  CupsOverride() = List ? std::make_unique<std::vector<TPrinterInfo>>(*List) : nullptr;
+}
+
 std::vector<TPrinterInfo> GetPrinterList() {
   std::vector<TPrinterInfo> list;
-  cups_dest_t* dests = nullptr;
-  int n = cupsGetDests(&dests);
-  for (int i = 0; i < n; ++i) {
-    if (dests[i].instance) continue;
-    TPrinterInfo p;
-    p.Name = dests[i].name;
-    p.IsDefault = dests[i].is_default != 0;
-    list.push_back(p);
+  if (CupsOverride()) {
+    list = *CupsOverride();
+  } else {
+    cups_dest_t* dests = nullptr;
+    int n = cupsGetDests(&dests);
+    for (int i = 0; i < n; ++i) {
+      if (dests[i].instance) continue;
+      TPrinterInfo p;
+      p.Name = dests[i].name;
+      p.IsDefault = dests[i].is_default != 0;
+      list.push_back(p);
+    }
+    cupsFreeDests(n, dests);
   }
-  cupsFreeDests(n, dests);
+  TPrinterInfo file;
+  file.Name = PDF_FILE_PRINTER;
+  file.IsFile = true;
+  file.IsDefault = std::none_of(list.begin(), list.end(), [](const TPrinterInfo& p) { return p.IsDefault; });
+  list.push_back(file);
   return list;
 }
 
@@ -254,6 +275,7 @@ int EndDoc(HDC Dc) {
   j->InDoc = false;
   std::string printer = j->Setup.Printer;
   if (j->Output.empty() && printer.empty()) printer = GetDefaultPrinterName();
+  if (printer == PDF_FILE_PRINTER) printer.clear();
   std::string path = j->Output;
   bool toPrinter = path.empty() && !printer.empty();
   if (toPrinter) {

@@ -20,12 +20,20 @@ constexpr int SP_ERROR = -1;
 struct TPrinterInfo {
   std::string Name;
   bool IsDefault = false;
+  bool IsFile = false;  // the PDF file printer
 };
 
-// CUPS destinations (empty when CUPS is absent or has none).
+// The printer that writes each document as a PDF file: to DOCINFO's output file, else to
+// $HOME/<document>.pdf. It is always offered, so that printing works without CUPS.
+inline constexpr const char* PDF_FILE_PRINTER = "Файл PDF";
+
+// CUPS destinations, then the PDF file printer (the default when CUPS has no default).
 std::vector<TPrinterInfo> GetPrinterList();
-// The default destination's name, "" when there is none.
+// The default printer's name.
 std::string GetDefaultPrinterName();
+// Stands in for the CUPS destinations while set (tests of printer choice on machines without
+// CUPS); nullptr asks CUPS again. The list is copied.
+void OverrideCupsDestinations(const std::vector<TPrinterInfo>* List);
 
 struct TPrintSetup {
   std::string Printer;      // CUPS destination; "" = the default destination, or a file if none

@@ -1,0 +1,328 @@
+// The folder browser over a temporary folder tree, driven by queued keys and by its callback.
+#include "platform/controls/folderdialog.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "tests/platform_controls/fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TCall {
+  UINT Msg;
+  std::string Path;  // BFFM_SELCHANGED: the folder selected
+};
+
+// What the callback saw, and what it does on BFFM_INITIALIZED.
+std::vector<TCall> g_calls;
+std::function<void(HWND)> g_onInit;
+HWND g_dialog = nullptr;
+
+int Recorder(HWND h, UINT msg, LPARAM l, LPARAM data) {
+  EXPECT_EQ(data, LPARAM(0x5EED));
+  g_dialog = h;
+  TCall c{msg, {}};
+  if (msg == BFFM_SELCHANGED) {
+    char buf[MAX_PATH];
+    if (SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(l), buf)) c.Path = buf;
+  }
+  g_calls.push_back(c);
+  if (msg == BFFM_INITIALIZED && g_onInit) g_onInit(h);
+  return 0;
+}
+
+std::string ItemText(HWND tree, HTREEITEM h) {
+  char buf[MAX_PATH] = {};
+  TVITEMA it;
+  it.mask = TVIF_TEXT | TVIF_HANDLE;
+  it.hItem = h;
+  it.pszText = buf;
+  it.cchTextMax = sizeof buf;
+  SendMessageA(tree, TVM_GETITEMA, 0, LPARAM(&it));
+  return buf;
+}
+
+// The texts of an item's children (of the top items for nullptr).
+std::vector<std::string> Children(HWND tree, HTREEITEM parent) {
+  std::vector<std::string> out;
+  HTREEITEM c = reinterpret_cast<HTREEITEM>(
+      SendMessageA(tree, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT, LPARAM(parent)));
+  for (; c; c = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(c))))
+    out.push_back(ItemText(tree, c));
+  return out;
+}
+
+HTREEITEM Selected(HWND tree) { return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)); }
+
+class FolderDialogTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    Root = fs::temp_directory_path() / ("orvalin_bff_" + std::to_string(::getpid()));
+    fs::remove_all(Root);
+    fs::create_directories(Root / "alpha" / "inner");
+    fs::create_directories(Root / "Beta" / "deep");
+    fs::create_directories(Root / ".hidden" / "secret");
+    fs::create_directories(Root / ".config");
+    std::ofstream(Root / "file.txt") << "x";
+    std::ofstream(Root / ".config" / "user-dirs.dirs") << "# special folders\n"
+                                                        << "XDG_DOCUMENTS_DIR=\"$HOME/Beta\"\n"
+                                                        << "XDG_MUSIC_DIR=\"$HOME/missing\"\n"
+                                                        << "XDG_DESKTOP_DIR=\"$HOME\"\n";
+    SaveEnv("HOME", Root.string());
+    SaveEnv("XDG_CONFIG_HOME", (Root / ".config").string());
+    g_calls.clear();
+    g_onInit = nullptr;
+    g_dialog = nullptr;
+    Info.hwndOwner = Parent;
+    Info.pszDisplayName = Name;
+    Info.lpszTitle = "Выберите каталог для сохранения";
+    Info.lpfn = &Recorder;
+    Info.lParam = 0x5EED;
+  }
+  void TearDown() override {
+    for (auto& [k, v] : Saved) v.empty() ? unsetenv(k.c_str()) : setenv(k.c_str(), v.c_str(), 1);
+    fs::permissions(Root, fs::perms::owner_all, fs::perm_options::add);
+    std::error_code ec;
+    fs::remove_all(Root, ec);
+    g_onInit = nullptr;
+    ControlTest::TearDown();
+  }
+  void SaveEnv(const char* k, const std::string& v) {
+    const char* old = std::getenv(k);
+    Saved.emplace_back(k, old ? old : "");
+    setenv(k, v.c_str(), 1);
+  }
+  static void Keys(std::initializer_list<UINT> keys) {
+    for (UINT k : keys) {
+      InjectKey(k, true);
+      InjectKey(k, false);
+    }
+  }
+  static void Type(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+      size_t n = i + 1;
+      while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
+      InjectKey('A', true, s.substr(i, n - i));
+      InjectKey('A', false);
+      i = n;
+    }
+  }
+  static void Alt(const char* letter) {
+    InjectKey(VK_MENU, true);
+    InjectKey('A', true, letter);
+    InjectKey('A', false);
+    InjectKey(VK_MENU, false);
+  }
+  // Runs the dialog; "" when cancelled.
+  std::string Browse() {
+    LPITEMIDLIST item = SHBrowseForFolderA(&Info);
+    if (!item) return "";
+    char buf[MAX_PATH];
+    EXPECT_TRUE(SHGetPathFromIDListA(item, buf));
+    ILFree(item);
+    return buf;
+  }
+  std::string P(const fs::path& rel) { return (Root / rel).string(); }
+  std::vector<std::string> Selections() {
+    std::vector<std::string> out;
+    for (auto& c : g_calls)
+      if (c.Msg == BFFM_SELCHANGED) out.push_back(c.Path);
+    return out;
+  }
+
+  fs::path Root;
+  std::vector<std::pair<std::string, std::string>> Saved;
+  BROWSEINFOA Info;
+  char Name[MAX_PATH] = {};
+};
+
+TEST_F(FolderDialogTest, KeysWalkIntoTheTreeAndTheCallbackFollows) {
+  std::vector<std::string> top;
+  g_onInit = [&](HWND dlg) {
+    HWND tree = GetDlgItem(dlg, IDC_BFF_TREE);
+    top = Children(tree, nullptr);
+    char title[128] = {};
+    GetDlgItemTextA(dlg, IDC_BFF_TITLE, title, sizeof title);
+    EXPECT_STREQ(title, "Выберите каталог для сохранения");
+  };
+  // home is selected first: open it, down to "alpha", open it, down to "inner", OK
+  Keys({VK_RIGHT, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN});
+  EXPECT_EQ(Browse(), P("alpha/inner"));
+  EXPECT_STREQ(Name, "inner");
+  // the home folder, the special folders that exist (not home itself, not a missing one), "/"
+  EXPECT_EQ(top, (std::vector<std::string>{Root.filename().string(), "Beta", "/"}));
+  ASSERT_FALSE(g_calls.empty());
+  EXPECT_EQ(g_calls[0].Msg, BFFM_INITIALIZED);
+  EXPECT_EQ(Selections(), (std::vector<std::string>{Root.string(), P("alpha"), P("alpha/inner")}));
+}
+
+TEST_F(FolderDialogTest, HiddenFoldersAndFilesAreLeftOutAndChildrenComeOnExpand) {
+  std::vector<std::string> before, after;
+  size_t countBefore = 0;
+  g_onInit = [&](HWND dlg) {
+    HWND tree = GetDlgItem(dlg, IDC_BFF_TREE);
+    HTREEITEM home = Selected(tree);
+    before = Children(tree, home);  // nothing read before the folder is opened
+    countBefore = size_t(SendMessageA(tree, TVM_GETCOUNT, 0, 0));
+    SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(home));
+    after = Children(tree, home);
+    // opening it again reads nothing twice
+    SendMessageA(tree, TVM_EXPAND, TVE_COLLAPSE, LPARAM(home));
+    SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(home));
+    EXPECT_EQ(Children(tree, home), after);
+  };
+  Keys({VK_ESCAPE});
+  EXPECT_EQ(Browse(), "");
+  EXPECT_TRUE(before.empty());
+  EXPECT_EQ(countBefore, 3u);
+  EXPECT_EQ(after, (std::vector<std::string>{"alpha", "Beta"}));  // case-blind order, no ".hidden", no file
+}
+
+TEST_F(FolderDialogTest, CallbackSelectsAPathSetsTheStatusAndDisablesOk) {
+  // a path, even inside a hidden folder, is opened down to and selected; the only selection
+  // report is the one for it
+  Info.ulFlags = BIF_STATUSTEXT;
+  g_onInit = [&](HWND dlg) {
+    SendMessageA(dlg, BFFM_SETSELECTIONA, TRUE, LPARAM(P(".hidden/secret").c_str()));
+    SendMessageA(dlg, BFFM_SETSTATUSTEXTA, 0, LPARAM("Сюда будут записаны полёты"));
+    char status[128] = {};
+    GetDlgItemTextA(dlg, IDC_BFF_STATUS, status, sizeof status);
+    EXPECT_STREQ(status, "Сюда будут записаны полёты");
+  };
+  Keys({VK_RETURN});
+  EXPECT_EQ(Browse(), P(".hidden/secret"));
+  EXPECT_EQ(Selections(), (std::vector<std::string>{P(".hidden/secret")}));
+  EXPECT_EQ(g_calls.front().Msg, BFFM_INITIALIZED);
+
+  // an item selects too; with OK disabled Enter does nothing and Escape cancels
+  g_calls.clear();
+  LPITEMIDLIST beta = ILCreateFromPathA(P("Beta/deep").c_str());
+  ASSERT_NE(beta, nullptr);
+  g_onInit = [&](HWND dlg) {
+    SendMessageA(dlg, BFFM_SETSELECTIONA, FALSE, LPARAM(beta));
+    SendMessageA(dlg, BFFM_ENABLEOK, 0, FALSE);
+  };
+  Keys({VK_RETURN, VK_ESCAPE});
+  EXPECT_EQ(Browse(), "");
+  ILFree(beta);
+  // Beta is both a top item (a special folder) and under home: the closest top item holds it
+  ASSERT_FALSE(Selections().empty());
+  EXPECT_EQ(Selections().back(), P("Beta/deep"));
+}
+
+TEST_F(FolderDialogTest, NewFolderIsMadeWithAFreeNameAndSelected) {
+  fs::create_directory(Root / "alpha" / "Новая папка");
+  LPITEMIDLIST root = ILCreateFromPathA(P("alpha").c_str());
+  Info.pidlRoot = root;
+  Info.ulFlags = BIF_NEWDIALOGSTYLE;
+  std::vector<std::string> top;
+  g_onInit = [&](HWND dlg) { top = Children(GetDlgItem(dlg, IDC_BFF_TREE), nullptr); };
+  Alt("с");
+  Keys({VK_RETURN});
+  EXPECT_EQ(Browse(), P("alpha/Новая папка (2)"));
+  EXPECT_TRUE(fs::is_directory(Root / "alpha" / "Новая папка (2)"));
+  EXPECT_EQ(top, (std::vector<std::string>{"alpha"}));
+  EXPECT_EQ(Selections().back(), P("alpha/Новая папка (2)"));
+
+  // without the new dialog style, or with BIF_NONEWFOLDERBUTTON, there is no such button
+  for (UINT flags : {0u, BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON}) {
+    Info.ulFlags = flags;
+    bool button = true;
+    g_onInit = [&](HWND dlg) { button = GetDlgItem(dlg, IDC_BFF_NEWFOLDER) != nullptr; };
+    Alt("с");
+    Keys({VK_ESCAPE});
+    EXPECT_EQ(Browse(), "");
+    EXPECT_FALSE(button);
+  }
+  EXPECT_FALSE(fs::exists(Root / "alpha" / "inner" / "Новая папка"));
+  ILFree(root);
+}
+
+TEST_F(FolderDialogTest, TypedPathsAreTakenOrRefused) {
+  Info.ulFlags = BIF_EDITBOX;
+  struct Case {
+    std::string Typed;
+    std::string Expect;  // "" = refused, then cancelled
+  } cases[] = {
+      {"Beta", P("Beta")},              // under the selected folder (home)
+      {P("alpha/inner"), P("alpha/inner")},  // absolute
+      {"~/alpha", P("alpha")},
+      {"нет такой", ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    g_calls.clear();
+    std::string shown;
+    g_onInit = [&](HWND dlg) {
+      char buf[MAX_PATH] = {};
+      GetDlgItemTextA(dlg, IDC_BFF_EDIT, buf, sizeof buf);
+      shown = buf;
+    };
+    Alt("п");  // the field, its text selected
+    Type(c.Typed);
+    if (c.Expect.empty()) Keys({VK_RETURN, VK_RETURN, VK_ESCAPE});  // the warning, then cancel
+    else Keys({VK_RETURN});
+    EXPECT_EQ(Browse(), c.Expect);
+  }
+}
+
+TEST_F(FolderDialogTest, UnreadableOrVanishedFoldersShowNoChildren) {
+  fs::create_directories(Root / "locked" / "in");
+  fs::permissions(Root / "locked", fs::perms::none);
+  bool enforced = ::geteuid() != 0;  // permissions do not stop the superuser
+  LPITEMIDLIST root = ILCreateFromPathA(Root.c_str());
+  Info.pidlRoot = root;
+  std::vector<std::string> kids;
+  std::vector<std::string> lockedKids;
+  g_onInit = [&](HWND dlg) {
+    HWND tree = GetDlgItem(dlg, IDC_BFF_TREE);
+    HTREEITEM top = Selected(tree);
+    kids = Children(tree, top);
+    // Beta vanishes after it was listed; opening it finds nothing
+    fs::remove_all(Root / "Beta");
+    for (HTREEITEM c = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(top))); c;
+         c = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(c)))) {
+      SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(c));
+      if (ItemText(tree, c) == "Beta") EXPECT_TRUE(Children(tree, c).empty());
+      if (ItemText(tree, c) == "locked") lockedKids = Children(tree, c);
+    }
+  };
+  Keys({VK_ESCAPE});
+  EXPECT_EQ(Browse(), "");
+  EXPECT_EQ(kids, (std::vector<std::string>{"alpha", "Beta", "locked"}));
+  if (enforced) EXPECT_TRUE(lockedKids.empty());
+  ILFree(root);
+}
+
+TEST(FolderItems, PathsRoundTripAndBadItemsFail) {
+  char buf[MAX_PATH];
+  fs::path tmp = fs::temp_directory_path();
+  LPITEMIDLIST item = ILCreateFromPathA(tmp.c_str());
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(SHGetPathFromIDListA(item, buf));
+  EXPECT_EQ(std::string(buf), fs::canonical(tmp).string());
+  ILFree(item);
+  EXPECT_EQ(ILCreateFromPathA("/no/such/folder/here"), nullptr);
+  EXPECT_EQ(ILCreateFromPathA(""), nullptr);
+  EXPECT_FALSE(SHGetPathFromIDListA(nullptr, buf));
+  // a folder path longer than MAX_PATH does not fit the caller's buffer
+  fs::path deep = tmp / ("orvalin_long_" + std::to_string(::getpid()));
+  fs::path p = deep;
+  while (p.string().size() <= size_t(MAX_PATH)) p /= std::string(40, 'd');
+  fs::create_directories(p);
+  LPITEMIDLIST longItem = ILCreateFromPathA(p.c_str());
+  ASSERT_NE(longItem, nullptr);
+  EXPECT_FALSE(SHGetPathFromIDListA(longItem, buf));
+  EXPECT_STREQ(buf, "");
+  CoTaskMemFree(longItem);
+  fs::remove_all(deep);
+}
+
+}  // namespace
