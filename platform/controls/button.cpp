@@ -166,19 +166,9 @@ void Paint(HWND h, HDC dc, TButtonState* s) {
 }  // namespace
 
 LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  LRESULT fr;
-  if (HandleFont(h, msg, w, l, &fr)) return fr;
-  TButtonState* s = g_state.Get(h);
-  switch (msg) {
-    case WM_NCCREATE:
-      g_state.Make(h);
-      return DefWindowProcA(h, msg, w, l);
-    case WM_NCDESTROY:
-      g_state.Drop(h);
-      DropFont(h);
-      return DefWindowProcA(h, msg, w, l);
-  }
-  if (!s) return DefWindowProcA(h, msg, w, l);
+  LRESULT answer;
+  TButtonState* s = g_state.Enter(h, msg, w, l, &answer);
+  if (!s) return answer;
   DWORD k = Kind(h);
   switch (msg) {
     case WM_NCHITTEST:

@@ -236,28 +236,21 @@ BOOL GetComboBoxInfoImpl(HWND combo, COMBOBOXINFO* info) {
 }
 
 LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  TComboState* s = g_state.Get(h);
-  switch (msg) {
-    case WM_NCCREATE: {
-      g_state.Make(h);
-      // a scroll bar asked for belongs to the list, not to the box
-      DWORD st = StyleOf(h);
-      if (st & (WS_VSCROLL | WS_HSCROLL)) SetWindowLongA(h, GWL_STYLE, LONG(st & ~DWORD(WS_VSCROLL | WS_HSCROLL)));
-      return DefWindowProcA(h, msg, w, l);
-    }
-    case WM_NCDESTROY:
-      g_state.Drop(h);
-      DropFont(h);
-      return DefWindowProcA(h, msg, w, l);
+  LRESULT answer;
+  TComboState* s = g_state.Enter(h, msg, w, l, &answer, false);
+  if (!s) return answer;
+  if (msg == WM_NCCREATE) {
+    // a scroll bar asked for belongs to the list, not to the box
+    DWORD st = StyleOf(h);
+    if (st & (WS_VSCROLL | WS_HSCROLL)) SetWindowLongA(h, GWL_STYLE, LONG(st & ~DWORD(WS_VSCROLL | WS_HSCROLL)));
+    return DefWindowProcA(h, msg, w, l);
   }
-  if (!s) return DefWindowProcA(h, msg, w, l);
-  LRESULT fr;
-  if (HandleFont(h, msg, w, l, &fr)) {
+  if (HandleFont(h, msg, w, l, &answer)) {
     if (msg == WM_SETFONT) {
       if (s->Edit) SendMessageA(s->Edit, WM_SETFONT, w, l);
       if (s->List) SendMessageA(s->List, WM_SETFONT, w, l);
     }
-    return fr;
+    return answer;
   }
   DWORD st = StyleOf(h);
   switch (msg) {

@@ -503,28 +503,20 @@ void SetText(HWND h, TEditState* s, const std::string& t) {
 }  // namespace
 
 LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  LRESULT fr;
-  if (HandleFont(h, msg, w, l, &fr)) {
-    if (msg == WM_SETFONT)
-      if (TEditState* s = g_state.Get(h)) ScrollToCaret(h, s);
-    return fr;
+  LRESULT answer;
+  TEditState* s = g_state.Enter(h, msg, w, l, &answer, false);
+  if (!s) return answer;
+  if (HandleFont(h, msg, w, l, &answer)) {
+    if (msg == WM_SETFONT) ScrollToCaret(h, s);
+    return answer;
   }
-  TEditState* s = g_state.Get(h);
-  switch (msg) {
-    case WM_NCCREATE: {
-      s = g_state.Make(h);
-      auto* cs = reinterpret_cast<CREATESTRUCTA*>(l);
-      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) s->Text = cs->lpszName;
-      if (cs && (cs->style & ES_PASSWORD)) s->Password = U'*';
-      if (cs) s->WantsBar = (cs->style & WS_VSCROLL) != 0;
-      return DefWindowProcA(h, msg, w, l);
-    }
-    case WM_NCDESTROY:
-      g_state.Drop(h);
-      DropFont(h);
-      return DefWindowProcA(h, msg, w, l);
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTA*>(l);
+    if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) s->Text = cs->lpszName;
+    if (cs && (cs->style & ES_PASSWORD)) s->Password = U'*';
+    if (cs) s->WantsBar = (cs->style & WS_VSCROLL) != 0;
+    return DefWindowProcA(h, msg, w, l);
   }
-  if (!s) return DefWindowProcA(h, msg, w, l);
   switch (msg) {
     case WM_CREATE:
       SetText(h, s, s->Text);

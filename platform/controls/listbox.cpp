@@ -276,30 +276,22 @@ int Find(TListState* s, int after, const std::string& text, bool exact) {
 }  // namespace
 
 LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  LRESULT fr;
-  if (HandleFont(h, msg, w, l, &fr)) {
-    if (msg == WM_SETFONT)
-      if (TListState* s = g_state.Get(h); s && !OwnerDraw(h)) s->ItemHeight = DefaultItemHeight(h);
-    return fr;
+  LRESULT answer;
+  TListState* s = g_state.Enter(h, msg, w, l, &answer, false);
+  if (!s) return answer;
+  if (HandleFont(h, msg, w, l, &answer)) {
+    if (msg == WM_SETFONT && !OwnerDraw(h)) s->ItemHeight = DefaultItemHeight(h);
+    return answer;
   }
-  TListState* s = g_state.Get(h);
-  switch (msg) {
-    case WM_NCCREATE: {
-      s = g_state.Make(h);
-      char cls[32] = {};
-      GetClassNameA(h, cls, sizeof cls);
-      s->InCombo = std::string(cls) == "ComboLBox";
-      auto* cs = reinterpret_cast<CREATESTRUCTA*>(l);
-      if (s->InCombo && cs) s->Combo = reinterpret_cast<HWND>(cs->lpCreateParams);
-      if (cs) s->WantsBar = (cs->style & WS_VSCROLL) != 0;
-      return DefWindowProcA(h, msg, w, l);
-    }
-    case WM_NCDESTROY:
-      g_state.Drop(h);
-      DropFont(h);
-      return DefWindowProcA(h, msg, w, l);
+  if (msg == WM_NCCREATE) {
+    char cls[32] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    s->InCombo = std::string(cls) == "ComboLBox";
+    auto* cs = reinterpret_cast<CREATESTRUCTA*>(l);
+    if (s->InCombo && cs) s->Combo = reinterpret_cast<HWND>(cs->lpCreateParams);
+    if (cs) s->WantsBar = (cs->style & WS_VSCROLL) != 0;
+    return DefWindowProcA(h, msg, w, l);
   }
-  if (!s) return DefWindowProcA(h, msg, w, l);
   int n = int(s->Items.size());
   switch (msg) {
     case WM_CREATE:

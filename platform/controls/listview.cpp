@@ -274,19 +274,9 @@ void Paint(HWND h, HDC dc, TLvState* s) {
 }  // namespace
 
 LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  TLvState* s = g_state.Get(h);
-  switch (msg) {
-    case WM_NCCREATE:
-      g_state.Make(h);
-      return DefWindowProcA(h, msg, w, l);
-    case WM_NCDESTROY:
-      g_state.Drop(h);
-      DropFont(h);
-      return DefWindowProcA(h, msg, w, l);
-  }
-  if (!s) return DefWindowProcA(h, msg, w, l);
-  LRESULT fr;
-  if (HandleFont(h, msg, w, l, &fr)) return fr;
+  LRESULT answer;
+  TLvState* s = g_state.Enter(h, msg, w, l, &answer);
+  if (!s) return answer;
   int n = int(s->Items.size());
   switch (msg) {
     case WM_ERASEBKGND:

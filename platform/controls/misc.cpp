@@ -69,12 +69,9 @@ void SyncBuddy(HWND h, TUpDownState* s) {
 }  // namespace
 
 LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  TScrollState* s = g_scroll.Get(h);
-  switch (msg) {
-    case WM_NCCREATE: g_scroll.Make(h); return DefWindowProcA(h, msg, w, l);
-    case WM_NCDESTROY: g_scroll.Drop(h); return DefWindowProcA(h, msg, w, l);
-  }
-  if (!s) return DefWindowProcA(h, msg, w, l);
+  LRESULT answer;
+  TScrollState* s = g_scroll.Enter(h, msg, w, l, &answer);
+  if (!s) return answer;
   switch (msg) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
@@ -180,12 +177,9 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 LRESULT ProgressProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  TProgressState* s = g_progress.Get(h);
-  switch (msg) {
-    case WM_NCCREATE: g_progress.Make(h); return DefWindowProcA(h, msg, w, l);
-    case WM_NCDESTROY: g_progress.Drop(h); return DefWindowProcA(h, msg, w, l);
-  }
-  if (!s) return DefWindowProcA(h, msg, w, l);
+  LRESULT answer;
+  TProgressState* s = g_progress.Enter(h, msg, w, l, &answer);
+  if (!s) return answer;
   auto setPos = [&](int p) {
     int old = s->Pos;
     s->Pos = std::clamp(p, s->Min, std::max(s->Min, s->Max));
@@ -268,12 +262,9 @@ LRESULT ProgressProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 LRESULT UpDownProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  TUpDownState* s = g_updown.Get(h);
-  switch (msg) {
-    case WM_NCCREATE: g_updown.Make(h); return DefWindowProcA(h, msg, w, l);
-    case WM_NCDESTROY: g_updown.Drop(h); return DefWindowProcA(h, msg, w, l);
-  }
-  if (!s) return DefWindowProcA(h, msg, w, l);
+  LRESULT answer;
+  TUpDownState* s = g_updown.Enter(h, msg, w, l, &answer);
+  if (!s) return answer;
   bool horz = StyleOf(h) & UDS_HORZ;
   auto step = [&](int delta) {
     NMUPDOWN nm;

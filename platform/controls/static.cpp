@@ -100,19 +100,9 @@ void Paint(HWND h, HDC dc, TStaticState* s) {
 }  // namespace
 
 LRESULT StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  LRESULT fr;
-  if (HandleFont(h, msg, w, l, &fr)) return fr;
-  TStaticState* s = g_state.Get(h);
-  switch (msg) {
-    case WM_NCCREATE:
-      g_state.Make(h);
-      return DefWindowProcA(h, msg, w, l);
-    case WM_NCDESTROY:
-      g_state.Drop(h);
-      DropFont(h);
-      return DefWindowProcA(h, msg, w, l);
-  }
-  if (!s) return DefWindowProcA(h, msg, w, l);
+  LRESULT answer;
+  TStaticState* s = g_state.Enter(h, msg, w, l, &answer);
+  if (!s) return answer;
   switch (msg) {
     case WM_NCHITTEST:
       return (StyleOf(h) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;

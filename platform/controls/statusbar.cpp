@@ -102,22 +102,14 @@ void Paint(HWND h, HDC dc, TStatusState* s) {
 }  // namespace
 
 LRESULT StatusProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  TStatusState* s = g_state.Get(h);
-  switch (msg) {
-    case WM_NCCREATE: {
-      s = g_state.Make(h);
-      auto* cs = reinterpret_cast<CREATESTRUCTA*>(l);
-      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) s->Parts[0].Text = cs->lpszName;
-      return DefWindowProcA(h, msg, w, l);
-    }
-    case WM_NCDESTROY:
-      g_state.Drop(h);
-      DropFont(h);
-      return DefWindowProcA(h, msg, w, l);
+  LRESULT answer;
+  TStatusState* s = g_state.Enter(h, msg, w, l, &answer);
+  if (!s) return answer;
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTA*>(l);
+    if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) s->Parts[0].Text = cs->lpszName;
+    return DefWindowProcA(h, msg, w, l);
   }
-  if (!s) return DefWindowProcA(h, msg, w, l);
-  LRESULT fr;
-  if (HandleFont(h, msg, w, l, &fr)) return fr;
   auto part = [&](int i) -> TPart* {
     if (i == int(SB_SIMPLEID) || (s->Simple && i == 0 && msg != SB_SETTEXTA)) return &s->SimplePart;
     if (i < 0 || i >= int(s->Parts.size())) return nullptr;

@@ -172,21 +172,12 @@ int HitTest(HWND h, TTabState* s, POINT p) {
 }  // namespace
 
 LRESULT TabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  TTabState* s = g_state.Get(h);
-  switch (msg) {
-    case WM_NCCREATE:
-      g_state.Make(h);
-      return DefWindowProcA(h, msg, w, l);
-    case WM_NCDESTROY:
-      g_state.Drop(h);
-      DropFont(h);
-      return DefWindowProcA(h, msg, w, l);
-  }
-  if (!s) return DefWindowProcA(h, msg, w, l);
-  LRESULT fr;
-  if (HandleFont(h, msg, w, l, &fr)) {
+  LRESULT answer;
+  TTabState* s = g_state.Enter(h, msg, w, l, &answer, false);
+  if (!s) return answer;
+  if (HandleFont(h, msg, w, l, &answer)) {
     if (msg == WM_SETFONT) Relayout(h, s);
-    return fr;
+    return answer;
   }
   int n = int(s->Tabs.size());
   switch (msg) {

@@ -88,14 +88,9 @@ void Paint(HWND h, HDC dc, TTrackState* s) {
 }  // namespace
 
 LRESULT TrackProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  TTrackState* s = g_state.Get(h);
-  switch (msg) {
-    case WM_NCCREATE: g_state.Make(h); return DefWindowProcA(h, msg, w, l);
-    case WM_NCDESTROY: g_state.Drop(h); DropFont(h); return DefWindowProcA(h, msg, w, l);
-  }
-  if (!s) return DefWindowProcA(h, msg, w, l);
-  LRESULT fr;
-  if (HandleFont(h, msg, w, l, &fr)) return fr;
+  LRESULT answer;
+  TTrackState* s = g_state.Enter(h, msg, w, l, &answer);
+  if (!s) return answer;
   switch (msg) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:

@@ -232,19 +232,9 @@ TNode* HitTest(HWND h, TTreeState* s, POINT p, UINT* flags) {
 }  // namespace
 
 LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  TTreeState* s = g_state.Get(h);
-  switch (msg) {
-    case WM_NCCREATE:
-      g_state.Make(h);
-      return DefWindowProcA(h, msg, w, l);
-    case WM_NCDESTROY:
-      g_state.Drop(h);
-      DropFont(h);
-      return DefWindowProcA(h, msg, w, l);
-  }
-  if (!s) return DefWindowProcA(h, msg, w, l);
-  LRESULT fr;
-  if (HandleFont(h, msg, w, l, &fr)) return fr;
+  LRESULT answer;
+  TTreeState* s = g_state.Enter(h, msg, w, l, &answer);
+  if (!s) return answer;
   switch (msg) {
     case WM_ERASEBKGND:
       return 1;
