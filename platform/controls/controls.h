@@ -286,6 +286,35 @@ struct TVHITTESTINFO {
   UINT flags = 0;
   HTREEITEM hItem = nullptr;
 };
+// Label editing (TVS_EDITLABELS): TVN_BEGINLABELEDIT may refuse (non-zero); TVN_ENDLABELEDIT
+// carries the typed text (pszText null when cancelled) and a non-zero answer keeps it.
+// TVM_EDITLABEL answers the editor's "EDIT" window; TVM_ENDEDITLABELNOW wParam TRUE cancels.
+constexpr UINT TVM_EDITLABELA = TV_FIRST + 14, TVM_GETEDITCONTROL = TV_FIRST + 15,
+               TVM_GETVISIBLECOUNT = TV_FIRST + 16, TVM_ENDEDITLABELNOW = TV_FIRST + 22;
+constexpr UINT TVN_GETDISPINFOA = UINT(-403), TVN_BEGINLABELEDITA = UINT(-410), TVN_ENDLABELEDITA = UINT(-411),
+               TVN_KEYDOWN = UINT(-412);
+constexpr UINT TVGN_LASTVISIBLE = 10;
+constexpr UINT TVHT_ONITEMICON = 0x2, TVHT_ONITEMRIGHT = 0x20, TVHT_ABOVE = 0x100, TVHT_BELOW = 0x200,
+               TVHT_TORIGHT = 0x400, TVHT_TOLEFT = 0x800, TVHT_ONITEM = TVHT_ONITEMICON | TVHT_ONITEMLABEL;
+// TVIF_CHILDREN's cChildren asking the parent (TVN_GETDISPINFO) whenever it is needed.
+constexpr int I_CHILDRENCALLBACK = -1;
+constexpr UINT TVIS_FOCUSED = 0x1, TVIS_BOLD = 0x10;
+constexpr UINT TVIS_STATEIMAGEMASK = 0xF000;
+struct NMTVDISPINFOA {
+  NMHDR hdr;
+  TVITEMA item;
+};
+struct NMTVKEYDOWN {
+  NMHDR hdr;
+  WORD wVKey = 0;
+  UINT flags = 0;
+};
+// NM_CUSTOMDRAW of the tree view: dwItemSpec is the HTREEITEM, lItemlParam its lParam.
+struct NMTVCUSTOMDRAW {
+  NMCUSTOMDRAW nmcd;
+  COLORREF clrText = 0, clrTextBk = 0;
+  int iLevel = 0;
+};
 
 // ---- extended combo box "ComboBoxEx32" ----
 // A combo box whose items carry an image, a selected image, an overlay image, an indent and a

@@ -1,6 +1,7 @@
 #pragma once
 // Shared plumbing of the control classes: per-window state, parent notifications, colours,
 // fonts and UTF-8 helpers.
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -119,6 +120,20 @@ LRESULT ToolbarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ComboExProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT DateTimeProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT MonthCalProc(HWND, UINT, WPARAM, LPARAM);
+
+// ---- in-place label editor (labeledit.cpp), shared by the tree and list views ----
+// An "EDIT" child of `owner` over `label` (owner client coordinates) with the owner's font,
+// holding `text` all selected and taking the focus; it widens as the text grows. Enter and a
+// loss of focus end it accepting, Escape cancelling; `done` runs once with the outcome and the
+// final text while the edit still exists, then the edit is destroyed. One editor per owner:
+// beginning another ends the open one accepting. An owner destroyed with its editor open hears
+// the edit's loss of focus like any other.
+using TLabelEditDone = std::function<void(bool accepted, const std::string& text)>;
+HWND BeginLabelEdit(HWND owner, const RECT& label, const std::string& text, TLabelEditDone done);
+// Ends the owner's editor (TVM_ENDEDITLABELNOW and the like); false when none is open.
+bool EndLabelEdit(HWND owner, bool accept);
+// The owner's open editor, or nullptr (TVM_GETEDITCONTROL, LVM_GETEDITCONTROL).
+HWND LabelEditOf(HWND owner);
 
 // Private messages between the combo box and its list.
 constexpr UINT CBP_LISTDONE = WM_USER + 0x3F0;  // wParam: TRUE = item chosen, FALSE = cancelled
