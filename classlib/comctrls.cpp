@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <mutex>
 
+#include "classlib/comboex.h"
+#include "classlib/datetimepicker.h"
+#include "classlib/grids.h"
+#include "classlib/toolbar.h"
 #include "platform/controls/controls.h"
 
 namespace {
@@ -34,6 +38,7 @@ void TProgressBar::CreateParams(TCreateParams& P) {
   CreateSubClass(P, "msctls_progress32");
   if (FSmooth) P.Style |= PBS_SMOOTH;
   if (FOrientation == TProgressBarOrientation::pbVertical) P.Style |= PBS_VERTICAL;
+  if (FStyle == TProgressBarStyle::pbstMarquee) P.Style |= PBS_MARQUEE;
 }
 
 void TProgressBar::CreateWnd() {
@@ -41,6 +46,19 @@ void TProgressBar::CreateWnd() {
   SendMessageA(FHandle, PBM_SETRANGE32, WPARAM(FMin), LPARAM(FMax));
   SendMessageA(FHandle, PBM_SETSTEP, WPARAM(FStep), 0);
   SendMessageA(FHandle, PBM_SETPOS, WPARAM(FPosition), 0);
+  if (FStyle == TProgressBarStyle::pbstMarquee) SendMessageA(FHandle, PBM_SETMARQUEE, TRUE, LPARAM(FMarqueeInterval));
+}
+
+void TProgressBar::SetStyle(TProgressBarStyle V) {
+  if (FStyle == V) return;
+  FStyle = V;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TProgressBar::SetMarqueeInterval(int V) {
+  FMarqueeInterval = V;
+  if (HandleAllocated() && FStyle == TProgressBarStyle::pbstMarquee)
+    SendMessageA(FHandle, PBM_SETMARQUEE, TRUE, LPARAM(FMarqueeInterval));
 }
 
 int TProgressBar::Position() {
@@ -183,6 +201,7 @@ TCustomTabControl::TCustomTabControl(TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 289, 193);
   FTabStop = true;
   FControlStyle = TControlStyle{csAcceptsControls, csDoubleClicks};
+  FCanvas = std::make_unique<TCanvas>();
 }
 TCustomTabControl::~TCustomTabControl() { LeaveParent(this); }
 
@@ -190,6 +209,35 @@ void TCustomTabControl::CreateParams(TCreateParams& P) {
   TWinControl::CreateParams(P);
   CreateSubClass(P, "SysTabControl32");
   P.Style |= WS_CLIPCHILDREN;
+  if (FMultiLine) P.Style |= TCS_MULTILINE;
+  if (FOwnerDraw) P.Style |= TCS_OWNERDRAWFIXED;
+}
+
+void TCustomTabControl::SetMultiLine(bool V) {
+  if (FMultiLine == V) return;
+  FMultiLine = V;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomTabControl::SetOwnerDraw(bool V) {
+  if (FOwnerDraw == V) return;
+  FOwnerDraw = V;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+int TCustomTabControl::RowCount() {
+  return HandleAllocated() ? int(SendMessageA(FHandle, TCM_GETROWCOUNT, 0, 0)) : 1;
+}
+
+void TCustomTabControl::DrawTab(int TabIndex, const TRect& Rect, bool Active) {
+  if (OnDrawTab) {
+    OnDrawTab(this, TabIndex, Rect, Active);
+    return;
+  }
+  std::vector<std::string> caps = TabCaptions();
+  if (TabIndex < 0 || TabIndex >= int(caps.size())) return;
+  TRect r = Rect;
+  FCanvas->TextRectEx(r, caps[size_t(TabIndex)], DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 void TCustomTabControl::CreateWnd() {
@@ -260,6 +308,20 @@ void TCustomTabControl::WndProc(TMessage& M) {
     LRESULT r = M.Result;
     TWinControl::WndProc(M);
     M.Result = r;
+    return;
+  }
+  if (M.Msg == CN_DRAWITEM) {
+    auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam);
+    int saved = SaveDC(d->hDC);
+    FCanvas->SetHandle(d->hDC);
+    FCanvas->Font()->Assign(Font());
+    FCanvas->Brush()->SetColor(Color());
+    FCanvas->Brush()->SetStyle(TBrushStyle::bsClear);
+    DrawTab(int(d->itemID), TRect(d->rcItem.left, d->rcItem.top, d->rcItem.right, d->rcItem.bottom),
+            (d->itemState & ODS_SELECTED) != 0);
+    FCanvas->SetHandle(nullptr);
+    RestoreDC(d->hDC, saved);
+    M.Result = TRUE;
     return;
   }
   if (M.Msg == CN_NOTIFY) {
@@ -1241,7 +1303,13 @@ void RegisterCommonControls() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterStandardControls();
+    // the grids come with the common controls: layouts name them without a separate call
+    RegisterGridControls();
+    RegisterDateTimeControls();
+    RegisterToolBarControls();
+    RegisterComboBoxExControls();
     RegisterEnum<TProgressBarOrientation>("TProgressBarOrientation", {"pbHorizontal", "pbVertical"});
+    RegisterEnum<TProgressBarStyle>("TProgressBarStyle", {"pbstNormal", "pbstMarquee"});
     RegisterEnum<TUDOrientation>("TUDOrientation", {"udHorizontal", "udVertical"});
     DefineClass<TProgressBar, TWinControl>("TProgressBar")
         .Property("Max", &TProgressBar::Max, &TProgressBar::SetMax).Default(100)
@@ -1250,7 +1318,9 @@ void RegisterCommonControls() {
           .Default(TProgressBarOrientation::pbHorizontal)
         .Property("Position", &TProgressBar::Position, &TProgressBar::SetPosition).Default(0)
         .Property("Smooth", &TProgressBar::Smooth, &TProgressBar::SetSmooth).Default(false)
-        .Property("Step", &TProgressBar::Step, &TProgressBar::SetStep).Default(10);
+        .Property("Step", &TProgressBar::Step, &TProgressBar::SetStep).Default(10)
+        .Property("Style", &TProgressBar::Style, &TProgressBar::SetStyle).Default(TProgressBarStyle::pbstNormal)
+        .Property("MarqueeInterval", &TProgressBar::MarqueeInterval, &TProgressBar::SetMarqueeInterval).Default(10);
     DefineClass<TCustomUpDown, TWinControl>("TCustomUpDown")
         .NoFactory()
         .Field("ArrowKeys", &TCustomUpDown::ArrowKeys).Default(true)
@@ -1267,8 +1337,11 @@ void RegisterCommonControls() {
     DefineClass<TUpDown, TCustomUpDown>("TUpDown");
     DefineClass<TCustomTabControl, TWinControl>("TCustomTabControl")
         .NoFactory()
+        .Property("MultiLine", &TCustomTabControl::MultiLine, &TCustomTabControl::SetMultiLine).Default(false)
+        .Property("OwnerDraw", &TCustomTabControl::OwnerDraw, &TCustomTabControl::SetOwnerDraw).Default(false)
         .Event("OnChanging", &TCustomTabControl::OnChanging, "TTabChangingEvent")
-        .Event("OnChange", &TCustomTabControl::OnChange);
+        .Event("OnChange", &TCustomTabControl::OnChange)
+        .Event("OnDrawTab", &TCustomTabControl::OnDrawTab, "TDrawTabEvent");
     DefineClass<TTabControl, TCustomTabControl>("TTabControl")
         .Property("TabIndex", &TTabControl::TabIndex, &TTabControl::SetTabIndex).Default(-1)
         .Custom("Tabs", TTypeKind::tkString, [](TTabControl* T) { return Variant(T->Tabs()->Text()); },
