@@ -3,7 +3,47 @@
 #include <algorithm>
 #include <mutex>
 
-#include "classlib/stdctrls.h"
+#include "platform/core/codepage.h"
+
+// ---- TInplaceEdit ----
+
+TInplaceEdit::TInplaceEdit(TCustomGrid* AGrid) : TCustomEdit(AGrid), FGrid(AGrid) {
+  FTabStop = false;
+  FBorderStyle = TBorderStyle::bsNone;
+  SetVisible(false);
+}
+
+TInplaceEdit::~TInplaceEdit() {
+  if (FGrid && FGrid->FInplaceEdit == this) FGrid->FInplaceEdit = nullptr;
+}
+
+void TInplaceEdit::CreateParams(TCreateParams& P) {
+  TCustomEdit::CreateParams(P);
+  P.ExStyle &= ~DWORD(WS_EX_CLIENTEDGE);
+}
+
+bool TInplaceEdit::WantsKey(WORD Key) {
+  return Key == VK_TAB && FGrid && FGrid->Options().Contains(goTabs);
+}
+
+void TInplaceEdit::KeyDown(WORD& Key, TShiftState Shift) {
+  TCustomEdit::KeyDown(Key, Shift);
+  if (Key && FGrid) FGrid->EditorKey(Key, Shift);
+}
+
+void TInplaceEdit::KeyPress(char32_t& Key) {
+  TCustomEdit::KeyPress(Key);
+  // the grid took these keys on their way down; the edit box must not beep or insert them
+  if (Key == U'\r' || Key == U'\x1b' || (Key == U'\t' && FGrid && FGrid->Options().Contains(goTabs))) Key = 0;
+}
+
+void TInplaceEdit::WndProc(TMessage& M) {
+  TCustomEdit::WndProc(M);
+  // focus gone elsewhere (another window, another control): the text is kept
+  if (M.Msg == WM_KILLFOCUS && FGrid && FGrid->FEditing) FGrid->HideEditor(true, false);
+}
+
+// ---- TCustomGrid ----
 
 TCustomGrid::TCustomGrid(TComponent* AOwner) : TCustomControl(AOwner) {
   FColWidths.assign(5, FDefaultColWidth);
@@ -15,11 +55,15 @@ TCustomGrid::TCustomGrid(TComponent* AOwner) : TCustomControl(AOwner) {
   SetBounds(0, 0, 320, 120);
 }
 
-TCustomGrid::~TCustomGrid() = default;
+TCustomGrid::~TCustomGrid() {
+  if (FInplaceEdit) FInplaceEdit->FGrid = nullptr;
+}
 
 void TCustomGrid::CreateParams(TCreateParams& P) {
   TCustomControl::CreateParams(P);
-  P.Style |= WS_VSCROLL | WS_BORDER;
+  P.Style |= WS_BORDER | WS_CLIPCHILDREN;
+  if (FScrollBars == TScrollStyle::ssVertical || FScrollBars == TScrollStyle::ssBoth) P.Style |= WS_VSCROLL;
+  if (FScrollBars == TScrollStyle::ssHorizontal || FScrollBars == TScrollStyle::ssBoth) P.Style |= WS_HSCROLL;
 }
 
 void TCustomGrid::CreateWnd() {
@@ -30,6 +74,7 @@ void TCustomGrid::CreateWnd() {
 void TCustomGrid::SetColCount(int V) {
   V = std::max(V, 1);
   if (V == ColCount()) return;
+  HideEditor(true);
   int oldCols = ColCount();
   FColWidths.resize(size_t(V), FDefaultColWidth);
   if (FFixedCols >= V) FFixedCols = V - 1;
@@ -41,6 +86,7 @@ void TCustomGrid::SetColCount(int V) {
 void TCustomGrid::SetRowCount(int V) {
   V = std::max(V, 1);
   if (V == RowCount()) return;
+  HideEditor(true);
   int oldRows = RowCount();
   FRowHeights.resize(size_t(V), FDefaultRowHeight);
   if (FFixedRows >= V) FFixedRows = V - 1;
@@ -51,6 +97,7 @@ void TCustomGrid::SetRowCount(int V) {
 
 void TCustomGrid::SetFixedCols(int V) {
   if (V < 0 || V >= ColCount()) throw EGridError("Fixed column count must be less than column count");
+  HideEditor(true);
   FFixedCols = V;
   ClampPositions();
   InvalidateGrid();
@@ -58,6 +105,7 @@ void TCustomGrid::SetFixedCols(int V) {
 
 void TCustomGrid::SetFixedRows(int V) {
   if (V < 0 || V >= RowCount()) throw EGridError("Fixed row count must be less than row count");
+  HideEditor(true);
   FFixedRows = V;
   ClampPositions();
   InvalidateGrid();
@@ -66,6 +114,8 @@ void TCustomGrid::SetFixedRows(int V) {
 void TCustomGrid::SetDefaultColWidth(int V) {
   FDefaultColWidth = std::max(V, 0);
   std::fill(FColWidths.begin(), FColWidths.end(), FDefaultColWidth);
+  ClampPositions();
+  PlaceEditor();
   InvalidateGrid();
 }
 
@@ -73,6 +123,7 @@ void TCustomGrid::SetDefaultRowHeight(int V) {
   FDefaultRowHeight = std::max(V, 0);
   std::fill(FRowHeights.begin(), FRowHeights.end(), FDefaultRowHeight);
   ClampPositions();
+  PlaceEditor();
   InvalidateGrid();
 }
 
@@ -83,6 +134,8 @@ int TCustomGrid::ColWidths(int ACol) const {
 void TCustomGrid::SetColWidths(int ACol, int V) {
   if (ACol < 0 || ACol >= ColCount()) throw EGridError("Grid index out of range");
   FColWidths[size_t(ACol)] = std::max(V, 0);
+  ClampPositions();
+  PlaceEditor();
   InvalidateGrid();
 }
 
@@ -94,11 +147,14 @@ void TCustomGrid::SetRowHeights(int ARow, int V) {
   if (ARow < 0 || ARow >= RowCount()) throw EGridError("Grid index out of range");
   FRowHeights[size_t(ARow)] = std::max(V, 0);
   ClampPositions();
+  PlaceEditor();
   InvalidateGrid();
 }
 
 void TCustomGrid::SetGridLineWidth(int V) {
   FGridLineWidth = std::max(V, 0);
+  ClampPositions();
+  PlaceEditor();
   InvalidateGrid();
 }
 
@@ -110,6 +166,23 @@ void TCustomGrid::SetFixedColor(TColor V) {
 void TCustomGrid::SetDefaultDrawing(bool V) {
   FDefaultDrawing = V;
   InvalidateGrid();
+}
+
+void TCustomGrid::SetOptions(TGridOptions V) {
+  if (V == FOptions) return;
+  FOptions = V;
+  if (!CanEdit()) HideEditor(true);
+  if (!FOptions.Contains(goRangeSelect) || FOptions.Contains(goRowSelect)) {
+    FAnchorCol = FCol;
+    FAnchorRow = FRow;
+  }
+  InvalidateGrid();
+}
+
+void TCustomGrid::SetScrollBars(TScrollStyle V) {
+  if (V == FScrollBars) return;
+  FScrollBars = V;
+  if (HandleAllocated()) RecreateWnd();
 }
 
 int TCustomGrid::VisibleRowCount() {
@@ -125,6 +198,19 @@ int TCustomGrid::VisibleRowCount() {
   return std::max(n, RowCount() > FFixedRows ? 1 : 0);
 }
 
+int TCustomGrid::VisibleColCount() {
+  int x = 0;
+  for (int c = 0; c < FFixedCols; ++c) x += ColWidths(c) + FGridLineWidth;
+  int w = ClientWidth(), n = 0;
+  for (int c = FLeftCol; c < ColCount(); ++c) {
+    x += ColWidths(c);
+    if (x > w) break;
+    x += FGridLineWidth;
+    ++n;
+  }
+  return std::max(n, ColCount() > FFixedCols ? 1 : 0);
+}
+
 // The last top row that still fills the space below the fixed rows.
 int TCustomGrid::MaxTopRow() {
   int avail = ClientHeight();
@@ -138,11 +224,34 @@ int TCustomGrid::MaxTopRow() {
   return std::max(top, FFixedRows);
 }
 
+// The last left column that still fills the space right of the fixed columns.
+int TCustomGrid::MaxLeftCol() {
+  int avail = ClientWidth();
+  for (int c = 0; c < FFixedCols; ++c) avail -= ColWidths(c) + FGridLineWidth;
+  int left = ColCount() - 1, used = 0;
+  for (int c = ColCount() - 1; c >= FFixedCols; --c) {
+    used += ColWidths(c) + FGridLineWidth;
+    if (used - FGridLineWidth > avail) break;
+    left = c;
+  }
+  return std::max(left, FFixedCols);
+}
+
 void TCustomGrid::SetTopRow(int V) {
   V = std::clamp(V, FFixedRows, std::max(MaxTopRow(), FFixedRows));
   if (V == FTopRow) return;
   FTopRow = V;
   UpdateScrollBar();
+  PlaceEditor();
+  InvalidateGrid();
+}
+
+void TCustomGrid::SetLeftCol(int V) {
+  V = std::clamp(V, FFixedCols, std::max(MaxLeftCol(), FFixedCols));
+  if (V == FLeftCol) return;
+  FLeftCol = V;
+  UpdateScrollBar();
+  PlaceEditor();
   InvalidateGrid();
 }
 
@@ -150,35 +259,98 @@ void TCustomGrid::ClampPositions() {
   int lastRow = RowCount() - 1, lastCol = ColCount() - 1;
   FRow = std::clamp(FRow, std::min(FFixedRows, lastRow), lastRow);
   FCol = std::clamp(FCol, std::min(FFixedCols, lastCol), lastCol);
+  FAnchorRow = std::clamp(FAnchorRow, std::min(FFixedRows, lastRow), lastRow);
+  FAnchorCol = std::clamp(FAnchorCol, std::min(FFixedCols, lastCol), lastCol);
   FTopRow = std::clamp(FTopRow, FFixedRows, std::max(MaxTopRow(), FFixedRows));
+  FLeftCol = std::clamp(FLeftCol, FFixedCols, std::max(MaxLeftCol(), FFixedCols));
   UpdateScrollBar();
 }
 
 void TCustomGrid::UpdateScrollBar() {
-  if (!HandleAllocated()) return;
-  SCROLLINFO si;
-  si.fMask = SIF_ALL;
-  int scrolled = RowCount() - FFixedRows;
-  si.nMin = 0;
-  si.nMax = std::max(scrolled - 1, 0);
-  si.nPage = UINT(VisibleRowCount());
-  si.nPos = FTopRow - FFixedRows;
-  SetScrollInfo(FHandle, SB_VERT, &si, TRUE);
+  if (!HandleAllocated() || FUpdatingBars) return;
+  FUpdatingBars = true;
+  // a bar that appears or goes changes the client size, and with it the other bar's page
+  for (int pass = 0; pass < 3; ++pass) {
+    int w = ClientWidth(), h = ClientHeight();
+    FTopRow = std::clamp(FTopRow, FFixedRows, std::max(MaxTopRow(), FFixedRows));
+    FLeftCol = std::clamp(FLeftCol, FFixedCols, std::max(MaxLeftCol(), FFixedCols));
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    si.nMin = 0;
+    if (FScrollBars == TScrollStyle::ssVertical || FScrollBars == TScrollStyle::ssBoth) {
+      si.nMax = std::max(RowCount() - FFixedRows - 1, 0);
+      si.nPage = UINT(VisibleRowCount());
+      si.nPos = FTopRow - FFixedRows;
+      SetScrollInfo(FHandle, SB_VERT, &si, TRUE);
+    }
+    if (FScrollBars == TScrollStyle::ssHorizontal || FScrollBars == TScrollStyle::ssBoth) {
+      si.nMax = std::max(ColCount() - FFixedCols - 1, 0);
+      si.nPage = UINT(VisibleColCount());
+      si.nPos = FLeftCol - FFixedCols;
+      SetScrollInfo(FHandle, SB_HORZ, &si, TRUE);
+    }
+    if (w == ClientWidth() && h == ClientHeight()) break;
+  }
+  FUpdatingBars = false;
 }
 
-void TCustomGrid::MoveCurrent(int ACol, int ARow) {
+TGridRect TCustomGrid::Selection() const {
+  TGridRect r{std::min(FCol, FAnchorCol), std::min(FRow, FAnchorRow), std::max(FCol, FAnchorCol),
+              std::max(FRow, FAnchorRow)};
+  if (FOptions.Contains(goRowSelect)) {
+    r.Left = FFixedCols;
+    r.Right = ColCount() - 1;
+  }
+  return r;
+}
+
+bool TCustomGrid::SelectCell(int ACol, int ARow) {
+  bool can = true;
+  if (OnSelectCell) OnSelectCell(this, ACol, ARow, can);
+  return can;
+}
+
+bool TCustomGrid::MoveCurrent(int ACol, int ARow, bool Extend) {
   if (ACol < FFixedCols || ACol >= ColCount() || ARow < FFixedRows || ARow >= RowCount())
     throw EGridError("Grid index out of range");
-  if (ACol == FCol && ARow == FRow) return;
-  InvalidateCell(FCol, FRow);
+  Extend = Extend && FOptions.Contains(goRangeSelect) && !FEditing;
+  TGridRect oldSel = Selection();
+  if (ACol == FCol && ARow == FRow) {
+    if (!Extend && (FAnchorCol != FCol || FAnchorRow != FRow)) {
+      FAnchorCol = FCol;
+      FAnchorRow = FRow;
+      InvalidateGrid();
+    }
+    return true;
+  }
+  if (!SelectCell(ACol, ARow)) return false;
+  bool wasEditing = FEditing;
+  HideEditor(true);
+  int oldCol = FCol, oldRow = FRow;
   FCol = ACol;
   FRow = ARow;
-  InvalidateCell(FCol, FRow);
+  if (!Extend) {
+    FAnchorCol = FCol;
+    FAnchorRow = FRow;
+  }
+  TGridRect newSel = Selection();
+  bool single = oldSel.Left == oldSel.Right && oldSel.Top == oldSel.Bottom && newSel.Left == newSel.Right &&
+                newSel.Top == newSel.Bottom;
   ScrollToShow(FRow);
+  ScrollToShowCol(FCol);
+  if (single) {
+    InvalidateCell(oldCol, oldRow);
+    InvalidateCell(FCol, FRow);
+  } else {
+    InvalidateGrid();
+  }
   Click();
+  if (FOptions.Contains(goAlwaysShowEditor) && (wasEditing || Focused())) ShowEditor();
+  return true;
 }
 
 void TCustomGrid::ScrollToShow(int ARow) {
+  if (ARow < FFixedRows) return;
   if (ARow < FTopRow) {
     SetTopRow(ARow);
   } else if (ARow >= FTopRow + VisibleRowCount()) {
@@ -196,11 +368,34 @@ void TCustomGrid::ScrollToShow(int ARow) {
   }
 }
 
-// No horizontal scrolling: the scrolled columns follow the fixed ones from the left.
+void TCustomGrid::ScrollToShowCol(int ACol) {
+  if (ACol < FFixedCols || FOptions.Contains(goRowSelect)) return;
+  if (ACol < FLeftCol) {
+    SetLeftCol(ACol);
+  } else if (ACol >= FLeftCol + VisibleColCount()) {
+    // the smallest left column that shows ACol completely
+    int left = ACol;
+    while (left > FFixedCols) {
+      int save = FLeftCol;
+      FLeftCol = left - 1;
+      bool fits = ACol < FLeftCol + VisibleColCount();
+      FLeftCol = save;
+      if (!fits) break;
+      --left;
+    }
+    SetLeftCol(left);
+  }
+}
+
+// Fixed columns first, always at the left; then the scrolled ones from LeftCol.
 std::vector<std::pair<int, int>> TCustomGrid::VisibleCols() {
   std::vector<std::pair<int, int>> out;
   int w = ClientWidth(), x = 0;
-  for (int c = 0; c < ColCount() && x < w; ++c) {
+  for (int c = 0; c < FFixedCols && x < w; ++c) {
+    out.emplace_back(c, x);
+    x += ColWidths(c) + FGridLineWidth;
+  }
+  for (int c = FLeftCol; c < ColCount() && x < w; ++c) {
     out.emplace_back(c, x);
     x += ColWidths(c) + FGridLineWidth;
   }
@@ -260,15 +455,16 @@ void TCustomGrid::Paint() {
   auto cols = VisibleCols();
   auto rows = VisibleRows();
   bool focused = Focused();
+  TGridRect sel = Selection();
   for (auto [r, y] : rows) {
     for (auto [c, x] : cols) {
       TRect rect(x, y, x + ColWidths(c), y + RowHeights(r));
       TGridDrawState state;
       bool fixed = c < FFixedCols || r < FFixedRows;
       if (fixed) state.Include(gdFixed);
-      if (!fixed && c == FCol && r == FRow) {
+      if (!fixed && c >= sel.Left && c <= sel.Right && r >= sel.Top && r <= sel.Bottom) {
         state.Include(gdSelected);
-        if (focused) state.Include(gdFocused);
+        if (focused && c == FCol && r == FRow) state.Include(gdFocused);
       }
       cv->Brush()->SetStyle(bsSolid);
       if (fixed) {
@@ -285,22 +481,43 @@ void TCustomGrid::Paint() {
       DrawCell(c, r, rect, state);
     }
   }
-  // grid lines: right of every column and below every row shown
+  // grid lines: right of every column and below every row shown; a line switched off by the
+  // options takes the colour of what lies around it
   if (FGridLineWidth > 0) {
     int right = cols.empty() ? 0 : cols.back().second + ColWidths(cols.back().first) + FGridLineWidth;
     int bottom = rows.empty() ? 0 : rows.back().second + RowHeights(rows.back().first) + FGridLineWidth;
     right = std::min(right, client.Right);
     bottom = std::min(bottom, client.Bottom);
     cv->Brush()->SetStyle(bsSolid);
+    auto lineColor = [&](bool fixed, bool on) { return on ? (fixed ? clBtnShadow : clSilver) : (fixed ? FFixedColor : Color()); };
     for (auto [c, x] : cols) {
-      cv->Brush()->SetColor(c < FFixedCols ? clBtnShadow : clSilver);
+      bool fixedCol = c < FFixedCols;
       int lx = x + ColWidths(c);
-      cv->FillRect(TRect(lx, 0, lx + FGridLineWidth, bottom));
+      // the part beside the fixed rows belongs to the fixed lines, the rest to the body's
+      int fixedBottom = 0;
+      for (auto [r, y] : rows)
+        if (r < FFixedRows) fixedBottom = y + RowHeights(r) + FGridLineWidth;
+      fixedBottom = std::min(fixedBottom, bottom);
+      cv->Brush()->SetColor(lineColor(true, FOptions.Contains(goFixedVertLine)));
+      cv->FillRect(TRect(lx, 0, lx + FGridLineWidth, fixedCol ? bottom : fixedBottom));
+      if (!fixedCol) {
+        cv->Brush()->SetColor(lineColor(false, FOptions.Contains(goVertLine)));
+        cv->FillRect(TRect(lx, fixedBottom, lx + FGridLineWidth, bottom));
+      }
     }
+    int fixedRight = 0;
+    for (auto [c, x] : cols)
+      if (c < FFixedCols) fixedRight = x + ColWidths(c) + FGridLineWidth;
+    fixedRight = std::min(fixedRight, right);
     for (auto [r, y] : rows) {
-      cv->Brush()->SetColor(r < FFixedRows ? clBtnShadow : clSilver);
+      bool fixedRow = r < FFixedRows;
       int ly = y + RowHeights(r);
-      cv->FillRect(TRect(0, ly, right, ly + FGridLineWidth));
+      cv->Brush()->SetColor(lineColor(true, FOptions.Contains(goFixedHorzLine)));
+      cv->FillRect(TRect(0, ly, fixedRow ? right : fixedRight, ly + FGridLineWidth));
+      if (!fixedRow) {
+        cv->Brush()->SetColor(lineColor(false, FOptions.Contains(goHorzLine)));
+        cv->FillRect(TRect(fixedRight, ly, right, ly + FGridLineWidth));
+      }
     }
   }
   // what lies beyond the last column and row
@@ -316,10 +533,143 @@ void TCustomGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawStat
   if (OnDrawCell) OnDrawCell(this, ACol, ARow, ARect, AState);
 }
 
+// ---- editing ----
+
+bool TCustomGrid::CanEdit() const {
+  return FOptions.Contains(goEditing) && !FOptions.Contains(goRowSelect) && FCol >= FFixedCols &&
+         FRow >= FFixedRows;
+}
+
+bool TCustomGrid::EditorMode() const { return FEditing; }
+
+void TCustomGrid::SetEditorMode(bool V) {
+  if (V) ShowEditor();
+  else HideEditor(true);
+}
+
+std::string TCustomGrid::GetEditText(int ACol, int ARow) {
+  std::string s;
+  if (OnGetEditText) OnGetEditText(this, ACol, ARow, s);
+  return s;
+}
+
+void TCustomGrid::SetEditText(int ACol, int ARow, const std::string& Value) {
+  if (OnSetEditText) OnSetEditText(this, ACol, ARow, Value);
+}
+
+void TCustomGrid::ShowEditor(const std::string* Replace) {
+  if (!CanEdit()) return;
+  if (FEditing) {
+    if (Replace) {
+      FInplaceEdit->SetText(*Replace);
+      FInplaceEdit->SetSelStart(int(FInplaceEdit->Text().size()));
+    }
+    return;
+  }
+  ScrollToShow(FRow);
+  ScrollToShowCol(FCol);
+  if (!FInplaceEdit) {
+    FInplaceEdit = new TInplaceEdit(this);
+    FInplaceEdit->SetParent(this);
+  }
+  FEditCol = FCol;
+  FEditRow = FRow;
+  FEditOriginal = GetEditText(FCol, FRow);
+  FInplaceEdit->Font()->Assign(Font());
+  FInplaceEdit->SetText(Replace ? *Replace : FEditOriginal);
+  FEditing = true;
+  PlaceEditor();
+  if (!FEditing) return;
+  FInplaceEdit->SetVisible(true);
+  if (HandleAllocated() && IsWindowVisible(FHandle)) FInplaceEdit->SetFocus();
+  if (FInplaceEdit->HandleAllocated()) {
+    if (Replace) FInplaceEdit->SetSelStart(int(FInplaceEdit->Text().size()));
+    else FInplaceEdit->SelectAll();
+  }
+}
+
+void TCustomGrid::HideEditor(bool Keep, bool Refocus) {
+  if (!FEditing) return;
+  FEditing = false;
+  std::string text = FInplaceEdit->Text();
+  bool hadFocus = FInplaceEdit->Focused();
+  FInplaceEdit->SetVisible(false);
+  if (hadFocus && Refocus && CanFocus()) {
+    FNoAutoEdit = true;
+    SetFocus();
+    FNoAutoEdit = false;
+  }
+  InvalidateCell(FEditCol, FEditRow);
+  if (Keep && text != FEditOriginal) SetEditText(FEditCol, FEditRow, text);
+}
+
+void TCustomGrid::PlaceEditor() {
+  if (!FEditing || !FInplaceEdit) return;
+  TRect r = CellRect(FEditCol, FEditRow);
+  if (r.Width() <= 0 || r.Height() <= 0) {
+    // the cell scrolled out of view: what was typed is kept
+    HideEditor(true);
+    return;
+  }
+  FInplaceEdit->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+}
+
+void TCustomGrid::EditorKey(WORD& Key, TShiftState Shift) {
+  bool always = FOptions.Contains(goAlwaysShowEditor);
+  switch (Key) {
+    case VK_RETURN:
+      if (always) {
+        std::string text = FInplaceEdit->Text();
+        if (text != FEditOriginal) {
+          FEditOriginal = text;
+          SetEditText(FEditCol, FEditRow, text);
+        }
+        FInplaceEdit->SelectAll();
+      } else {
+        HideEditor(true);
+      }
+      Key = 0;
+      return;
+    case VK_ESCAPE:
+      if (always) {
+        FInplaceEdit->SetText(FEditOriginal);
+        FInplaceEdit->SelectAll();
+      } else {
+        HideEditor(false);
+      }
+      Key = 0;
+      return;
+    case VK_UP: case VK_DOWN: case VK_PRIOR: case VK_NEXT:
+      break;
+    case VK_TAB:
+      if (!FOptions.Contains(goTabs)) return;
+      break;
+    case VK_HOME: case VK_END:
+      if (!Shift.Contains(ssCtrl)) return;
+      break;
+    case VK_LEFT: case VK_RIGHT: {
+      // the caret moves inside the text until it stands at the text's edge
+      if (Shift.Contains(ssShift) || FInplaceEdit->SelLength() != 0) return;
+      int pos = FInplaceEdit->SelStart();
+      int len = int(FInplaceEdit->Text().size());
+      if (Key == VK_LEFT ? pos > 0 : pos < len) return;
+      break;
+    }
+    default:
+      return;
+  }
+  KeyDown(Key, Shift);
+  Key = 0;
+}
+
+// ---- keys and mouse ----
+
 bool TCustomGrid::WantsKey(WORD Key) {
   switch (Key) {
     case VK_UP: case VK_DOWN: case VK_LEFT: case VK_RIGHT: case VK_PRIOR: case VK_NEXT: case VK_HOME: case VK_END:
       return true;
+    case VK_TAB:
+      return FOptions.Contains(goTabs);
     default:
       return false;
   }
@@ -328,74 +678,149 @@ bool TCustomGrid::WantsKey(WORD Key) {
 void TCustomGrid::KeyDown(WORD& Key, TShiftState Shift) {
   TCustomControl::KeyDown(Key, Shift);
   if (RowCount() <= FFixedRows || ColCount() <= FFixedCols) return;
+  if (Key == VK_F2 || (Key == VK_RETURN && FOptions.Contains(goEditing))) {
+    if (CanEdit() && !FEditing) {
+      ShowEditor();
+      Key = 0;
+    }
+    return;
+  }
   int row = FRow, col = FCol, page = std::max(VisibleRowCount(), 1);
-  bool ctrl = Shift.Contains(ssCtrl);
+  bool ctrl = Shift.Contains(ssCtrl), rowSelect = FOptions.Contains(goRowSelect);
+  bool extend = Shift.Contains(ssShift);
   switch (Key) {
     case VK_UP: row -= 1; break;
     case VK_DOWN: row += 1; break;
-    case VK_LEFT: col -= 1; break;
-    case VK_RIGHT: col += 1; break;
+    case VK_LEFT:
+    case VK_RIGHT:
+      // a whole row is selected: the arrows scroll the columns instead
+      if (rowSelect) {
+        SetLeftCol(FLeftCol + (Key == VK_LEFT ? -1 : 1));
+        Key = 0;
+        return;
+      }
+      col += Key == VK_LEFT ? -1 : 1;
+      break;
     case VK_PRIOR: row -= page; break;
     case VK_NEXT: row += page; break;
-    case VK_HOME: if (ctrl) row = FFixedRows; else col = FFixedCols; break;
-    case VK_END: if (ctrl) row = RowCount() - 1; else col = ColCount() - 1; break;
+    case VK_HOME:
+      if (ctrl || rowSelect) row = FFixedRows;
+      if (!rowSelect) col = FFixedCols;
+      break;
+    case VK_END:
+      if (ctrl || rowSelect) row = RowCount() - 1;
+      if (!rowSelect) col = ColCount() - 1;
+      break;
+    case VK_TAB:
+      if (!FOptions.Contains(goTabs)) return;
+      extend = false;
+      if (!Shift.Contains(ssShift)) {
+        if (++col >= ColCount()) {
+          if (row + 1 >= RowCount()) return;
+          col = FFixedCols;
+          ++row;
+        }
+      } else if (--col < FFixedCols) {
+        if (row - 1 < FFixedRows) return;
+        col = ColCount() - 1;
+        --row;
+      }
+      break;
     default: return;
   }
   row = std::clamp(row, FFixedRows, RowCount() - 1);
   col = std::clamp(col, FFixedCols, ColCount() - 1);
-  MoveCurrent(col, row);
-  ScrollToShow(FRow);
+  if (MoveCurrent(col, row, extend)) {
+    ScrollToShow(FRow);
+    ScrollToShowCol(FCol);
+  }
+  Key = 0;
+}
+
+void TCustomGrid::KeyPress(char32_t& Key) {
+  TCustomControl::KeyPress(Key);
+  // a typed character opens the editor with that character in place of the cell's text
+  if (Key >= 32 && Key != 127 && !FEditing && CanEdit()) {
+    std::string ch;
+    AppendUtf8(ch, Key);
+    Key = 0;
+    ShowEditor(&ch);
+  }
 }
 
 void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (Button == mbLeft && CanFocus() && !Focused()) SetFocus();
+  if (Button == mbLeft && CanFocus() && !Focused() && !FEditing) SetFocus();
   int c, r;
-  if (Button == mbLeft && MouseToCell(X, Y, c, r) && c >= FFixedCols && r >= FFixedRows) MoveCurrent(c, r);
+  if (Button == mbLeft && MouseToCell(X, Y, c, r) && c >= FFixedCols && r >= FFixedRows) {
+    bool same = c == FCol && r == FRow;
+    if (!(FEditing && same)) HideEditor(true);
+    if (!Focused() && CanFocus()) SetFocus();
+    if (MoveCurrent(c, r, Shift.Contains(ssShift)) && Shift.Contains(ssDouble) && same) ShowEditor();
+  }
   TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TCustomGrid::MouseMove(TShiftState Shift, int X, int Y) {
+  // dragging with the button held widens the selected block
+  int c, r;
+  if (Shift.Contains(ssLeft) && MouseCapture() && FOptions.Contains(goRangeSelect) && !FEditing &&
+      MouseToCell(X, Y, c, r) && c >= FFixedCols && r >= FFixedRows && (c != FCol || r != FRow))
+    MoveCurrent(c, r, true);
+  TCustomControl::MouseMove(Shift, X, Y);
 }
 
 bool TCustomGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
   if (TCustomControl::DoMouseWheelDown(Shift, MousePos)) return true;
-  SetTopRow(FTopRow + 1);
+  if (Shift.Contains(ssShift)) SetLeftCol(FLeftCol + 1);
+  else SetTopRow(FTopRow + 1);
   return true;
 }
 
 bool TCustomGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
   if (TCustomControl::DoMouseWheelUp(Shift, MousePos)) return true;
-  SetTopRow(FTopRow - 1);
+  if (Shift.Contains(ssShift)) SetLeftCol(FLeftCol - 1);
+  else SetTopRow(FTopRow - 1);
   return true;
 }
 
 void TCustomGrid::Resize() {
   ClampPositions();
+  PlaceEditor();
   TCustomControl::Resize();
 }
 
 void TCustomGrid::WndProc(TMessage& M) {
-  if (M.Msg == WM_VSCROLL && M.LParam == 0) {
-    int page = std::max(VisibleRowCount(), 1);
+  if ((M.Msg == WM_VSCROLL || M.Msg == WM_HSCROLL) && M.LParam == 0) {
+    bool vert = M.Msg == WM_VSCROLL;
+    int first = vert ? FFixedRows : FFixedCols, pos = vert ? FTopRow : FLeftCol;
+    int page = std::max(vert ? VisibleRowCount() : VisibleColCount(), 1);
+    int last = vert ? RowCount() - 1 : ColCount() - 1;
+    int to = pos;
     switch (LOWORD(M.WParam)) {
-      case SB_LINEUP: SetTopRow(FTopRow - 1); break;
-      case SB_LINEDOWN: SetTopRow(FTopRow + 1); break;
-      case SB_PAGEUP: SetTopRow(FTopRow - page); break;
-      case SB_PAGEDOWN: SetTopRow(FTopRow + page); break;
-      case SB_TOP: SetTopRow(FFixedRows); break;
-      case SB_BOTTOM: SetTopRow(RowCount() - 1); break;
+      case SB_LINEUP: to = pos - 1; break;
+      case SB_LINEDOWN: to = pos + 1; break;
+      case SB_PAGEUP: to = pos - page; break;
+      case SB_PAGEDOWN: to = pos + page; break;
+      case SB_TOP: to = first; break;
+      case SB_BOTTOM: to = last; break;
       case SB_THUMBPOSITION:
       case SB_THUMBTRACK: {
         SCROLLINFO si;
         si.fMask = SIF_TRACKPOS;
-        GetScrollInfo(FHandle, SB_VERT, &si);
-        SetTopRow(FFixedRows + si.nTrackPos);
+        GetScrollInfo(FHandle, vert ? SB_VERT : SB_HORZ, &si);
+        to = first + si.nTrackPos;
         break;
       }
       default: break;
     }
+    if (vert) SetTopRow(to);
+    else SetLeftCol(to);
     M.Result = 0;
     return;
   }
   TCustomControl::WndProc(M);
   if (M.Msg == WM_SETFOCUS || M.Msg == WM_KILLFOCUS) InvalidateCell(FCol, FRow);
+  if (M.Msg == WM_SETFOCUS && !FNoAutoEdit && !FEditing && FOptions.Contains(goAlwaysShowEditor)) ShowEditor();
 }
 
 // ---- TStringGrid ----
@@ -415,6 +840,18 @@ void TStringGrid::SetCells(int ACol, int ARow, const std::string& V) {
   else
     FCells[{ARow, ACol}] = V;
   InvalidateCell(ACol, ARow);
+}
+
+std::string TStringGrid::GetEditText(int ACol, int ARow) {
+  std::string s = Cells(ACol, ARow);
+  if (OnGetEditText) OnGetEditText(this, ACol, ARow, s);
+  return s;
+}
+
+// The cell holds the new text before OnSetEditText hears of it.
+void TStringGrid::SetEditText(int ACol, int ARow, const std::string& Value) {
+  SetCells(ACol, ARow, Value);
+  TDrawGrid::SetEditText(ACol, ARow, Value);
 }
 
 std::vector<std::string> TStringGrid::Rows(int ARow) const {
@@ -455,6 +892,10 @@ void RegisterGridControls() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterStandardControls();
+    RegisterEnum<TGridOption>("TGridOption", {"goFixedVertLine", "goFixedHorzLine", "goVertLine", "goHorzLine",
+                                              "goRangeSelect", "goDrawFocusSelected", "goRowSizing", "goColSizing",
+                                              "goRowMoving", "goColMoving", "goEditing", "goTabs", "goRowSelect",
+                                              "goAlwaysShowEditor", "goThumbTracking"});
     DefineClass<TCustomGrid, TCustomControl>("TCustomGrid")
         .NoFactory()
         .Property("ColCount", &TCustomGrid::ColCount, &TCustomGrid::SetColCount).Default(5)
@@ -466,7 +907,13 @@ void RegisterGridControls() {
         .Property("GridLineWidth", &TCustomGrid::GridLineWidth, &TCustomGrid::SetGridLineWidth).Default(1)
         .Property("FixedColor", &TCustomGrid::FixedColor, &TCustomGrid::SetFixedColor).Default(clBtnFace)
         .Property("DefaultDrawing", &TCustomGrid::DefaultDrawing, &TCustomGrid::SetDefaultDrawing).Default(true)
-        .Event("OnDrawCell", &TCustomGrid::OnDrawCell, "TDrawCellEvent");
+        .Property("Options", &TCustomGrid::Options, &TCustomGrid::SetOptions)
+          .Default(TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect})
+        .Property("ScrollBars", &TCustomGrid::ScrollBars, &TCustomGrid::SetScrollBars).Default(TScrollStyle::ssBoth)
+        .Event("OnDrawCell", &TCustomGrid::OnDrawCell, "TDrawCellEvent")
+        .Event("OnSelectCell", &TCustomGrid::OnSelectCell, "TSelectCellEvent")
+        .Event("OnGetEditText", &TCustomGrid::OnGetEditText, "TGetEditEvent")
+        .Event("OnSetEditText", &TCustomGrid::OnSetEditText, "TSetEditEvent");
     DefineClass<TDrawGrid, TCustomGrid>("TDrawGrid");
     DefineClass<TStringGrid, TDrawGrid>("TStringGrid");
   });

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include "classlib/comctrls.h"
 #include "classlib/controls.h"
 #include "classlib/extctrls.h"
 #include "classlib/forms.h"
@@ -216,6 +217,9 @@ class TReader {
   TReader(TComponent* Root, const std::string& Text, const TLayoutBindings& B) : Root(Root), Lex(Text), Bindings(B) {}
 
   void Read() {
+    // a layout may name any standard or common control (grids included) without its caller
+    // registering them first
+    RegisterCommonControls();
     g_handlerNames.erase(Root);
     std::string name = Lex.Ident();
     Lex.Expect(":");
