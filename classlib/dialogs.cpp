@@ -1,11 +1,14 @@
 // Message dialogs and input boxes over the platform's message box and dialog windows.
 #include "classlib/dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
+#include "classlib/printers.h"
 #include "platform/controls/controls.h"
+#include "platform/controls/printdialog.h"
 
 namespace {
 
@@ -259,6 +262,54 @@ bool TColorDialog::Execute() {
   return true;
 }
 
+// ---- print dialog ----
+
+TPrintDialog::TPrintDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
+
+bool TPrintDialog::Execute() {
+  TPrinter* P = Printer();
+  PRINTDLGA pd;
+  pd.hwndOwner = OwnerWindow();
+  pd.Flags = PD_USEDEVMODECOPIESANDCOLLATE;
+  if (!Options.Contains(TPrintDialogOption::poPageNums)) pd.Flags |= PD_NOPAGENUMS;
+  if (!Options.Contains(TPrintDialogOption::poSelection)) pd.Flags |= PD_NOSELECTION;
+  if (!Options.Contains(TPrintDialogOption::poPrintToFile)) pd.Flags |= PD_HIDEPRINTTOFILE;
+  if (Options.Contains(TPrintDialogOption::poDisablePrintToFile)) pd.Flags |= PD_DISABLEPRINTTOFILE;
+  if (PrintRange == prSelection) pd.Flags |= PD_SELECTION;
+  if (PrintRange == prPageNums) pd.Flags |= PD_PAGENUMS;
+  if (PrintToFile) pd.Flags |= PD_PRINTTOFILE;
+  auto word = [](int v) { return WORD(std::clamp(v, 0, 0xFFFF)); };
+  pd.nMinPage = word(MinPage);
+  pd.nMaxPage = word(MaxPage);
+  pd.nFromPage = word(FromPage);
+  pd.nToPage = word(ToPage);
+  pd.dmCopies = word(std::max(1, Copies > 0 ? Copies : P->Copies));
+  pd.dmCollate = Collate;
+  int index = P->PrinterIndex();
+  const auto& names = P->Printers();
+  if (index >= 0 && index < int(names.size()) && names[size_t(index)].size() < sizeof pd.szPrinterName)
+    std::copy(names[size_t(index)].begin(), names[size_t(index)].end(), pd.szPrinterName);
+  if (OnShow) OnShow(this);
+  BOOL ok = PrintDlgA(&pd);
+  if (OnClose) OnClose(this);
+  if (!ok) return false;
+  Copies = pd.dmCopies;
+  Collate = pd.dmCollate != FALSE;
+  PrintToFile = (pd.Flags & PD_PRINTTOFILE) != 0;
+  PrintRange = (pd.Flags & PD_PAGENUMS) ? prPageNums : (pd.Flags & PD_SELECTION) ? prSelection : prAllPages;
+  if (PrintRange == prPageNums) {
+    FromPage = pd.nFromPage;
+    ToPage = pd.nToPage;
+  }
+  // the list may have changed while the dialog was open
+  P->Refresh();
+  const auto& now = P->Printers();
+  auto it = std::find(now.begin(), now.end(), std::string(pd.szPrinterName));
+  if (it != now.end()) P->SetPrinterIndex(int(it - now.begin()));
+  P->Copies = Copies;
+  return true;
+}
+
 void RegisterDialogs() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -273,5 +324,18 @@ void RegisterDialogs() {
     DefineClass<TSaveDialog, TOpenDialog>("TSaveDialog");
     DefineClass<TSavePictureDialog, TSaveDialog>("TSavePictureDialog");
     DefineClass<TColorDialog, TCommonDialog>("TColorDialog").Field("Color", &TColorDialog::Color).Default(clBlack);
+    RegisterEnum<TPrintRange>("TPrintRange", {"prAllPages", "prSelection", "prPageNums"});
+    RegisterEnum<TPrintDialogOption>("TPrintDialogOption", {"poPrintToFile", "poPageNums", "poSelection", "poWarning",
+                                                            "poHelp", "poDisablePrintToFile"});
+    DefineClass<TPrintDialog, TCommonDialog>("TPrintDialog")
+        .Field("Collate", &TPrintDialog::Collate).Default(false)
+        .Field("Copies", &TPrintDialog::Copies).Default(0)
+        .Field("FromPage", &TPrintDialog::FromPage).Default(0)
+        .Field("MinPage", &TPrintDialog::MinPage).Default(0)
+        .Field("MaxPage", &TPrintDialog::MaxPage).Default(0)
+        .Field("Options", &TPrintDialog::Options).Default(TPrintDialogOptions())
+        .Field("PrintRange", &TPrintDialog::PrintRange).Default(prAllPages)
+        .Field("PrintToFile", &TPrintDialog::PrintToFile).Default(false)
+        .Field("ToPage", &TPrintDialog::ToPage).Default(0);
   });
 }

@@ -92,6 +92,30 @@ class TColorDialog : public TCommonDialog {
   std::unique_ptr<TStringList> FCustomColors;
 };
 
+// The print dialog. Execute shows the printers, the page range and the copies; on OK it makes
+// the chosen printer current and sets its copies on Printer(), and fills the fields below.
+enum class TPrintRange { prAllPages, prSelection, prPageNums };
+constexpr TPrintRange prAllPages = TPrintRange::prAllPages, prSelection = TPrintRange::prSelection,
+                      prPageNums = TPrintRange::prPageNums;
+// poPageNums offers the page range, poSelection the selection, poPrintToFile the "print to
+// file" box (poDisablePrintToFile shows it disabled).
+enum class TPrintDialogOption { poPrintToFile, poPageNums, poSelection, poWarning, poHelp, poDisablePrintToFile };
+using TPrintDialogOptions = TSet<TPrintDialogOption>;
+
+class TPrintDialog : public TCommonDialog {
+ public:
+  explicit TPrintDialog(TComponent* AOwner);
+  // False when cancelled, or when the page settings cannot be shown (MinPage above MaxPage, or
+  // prPageNums with FromPage/ToPage outside MinPage..MaxPage).
+  bool Execute() override;
+  bool Collate = false;
+  int Copies = 0;  // 0: start from the printer's copies
+  int FromPage = 0, ToPage = 0, MinPage = 0, MaxPage = 0;
+  TPrintDialogOptions Options;
+  TPrintRange PrintRange = TPrintRange::prAllPages;
+  bool PrintToFile = false;
+};
+
 void RegisterDialogs();
 
 // A modal box with the text and an OK button, titled with the application's title.

@@ -32,7 +32,9 @@ TDialogsModule::TDialogsModule(TscScript* S) : TscRTTIModule(S) {
   RegisterDialogs();
   if (TscClassVariable* C = S->AddClass(ClassInfoOf<TCommonDialog>(), "TComponent"))
     C->AddMethod("function Execute: Boolean", SC_METHOD { return Variant(scbind::Self<TCommonDialog>(Obj)->Execute()); });
-  for (TClass D : {ClassInfoOf<TOpenDialog>(), ClassInfoOf<TSaveDialog>(), ClassInfoOf<TColorDialog>()}) S->AddClass(D, "TCommonDialog");
+  for (TClass D : {ClassInfoOf<TOpenDialog>(), ClassInfoOf<TSaveDialog>(), ClassInfoOf<TColorDialog>(),
+                   ClassInfoOf<TPrintDialog>()})
+    S->AddClass(D, "TCommonDialog");
 
   S->AddMethod("function MessageDlg(Msg: string; DlgType: TMsgDlgType; Buttons: TMsgDlgButtons; HelpCtx: Longint): Integer",
                SC_METHOD {

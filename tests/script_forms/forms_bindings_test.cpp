@@ -236,6 +236,10 @@ TEST_F(ScriptDialogsTest, DialogsAnswerTheScript) {
        "var d: TOpenDialog; begin d := TOpenDialog.Create(nil); d.FileName := 'a.vpr'; d.Title := 'Open';"
        " Print(d.Execute); Print(d.FileName); d.Free; end.",
        "False\na.vpr\n"},
+      {{VK_RETURN},
+       "var d: TPrintDialog; begin d := TPrintDialog.Create(nil);"
+       " d.MinPage := 1; d.MaxPage := 9; d.Copies := 2; Print(d.Execute); Print(d.Copies); d.Free; end.",
+       "True\n2\n"},
   };
   for (const Case& C : Cases) {
     for (UINT K : C.Keys) {
