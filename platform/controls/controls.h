@@ -296,8 +296,10 @@ constexpr UINT TVN_GETDISPINFOA = UINT(-403), TVN_BEGINLABELEDITA = UINT(-410), 
 constexpr UINT TVGN_LASTVISIBLE = 10;
 constexpr UINT TVHT_ONITEMICON = 0x2, TVHT_ONITEMRIGHT = 0x20, TVHT_ABOVE = 0x100, TVHT_BELOW = 0x200,
                TVHT_TORIGHT = 0x400, TVHT_TOLEFT = 0x800, TVHT_ONITEM = TVHT_ONITEMICON | TVHT_ONITEMLABEL;
-// TVIF_CHILDREN's cChildren asking the parent (TVN_GETDISPINFO) whenever it is needed.
-constexpr int I_CHILDRENCALLBACK = -1;
+// Values asking the parent (TVN_GETDISPINFO) whenever they are needed: TVIF_CHILDREN's
+// cChildren, TVIF_IMAGE's/TVIF_SELECTEDIMAGE's image and TVIF_TEXT's pszText.
+constexpr int I_CHILDRENCALLBACK = -1, I_IMAGECALLBACK = -1;
+inline LPSTR const LPSTR_TEXTCALLBACKA = reinterpret_cast<LPSTR>(intptr_t(-1));
 constexpr UINT TVIS_FOCUSED = 0x1, TVIS_BOLD = 0x10;
 constexpr UINT TVIS_STATEIMAGEMASK = 0xF000;
 struct NMTVDISPINFOA {

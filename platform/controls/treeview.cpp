@@ -1,8 +1,12 @@
 // "SysTreeView32": items under items, expanded and collapsed, one selected; a change of the
 // selection or of an item's expansion asks the parent first (TVN_SELCHANGING,
-// TVN_ITEMEXPANDING: non-zero refuses) and reports itself after.
+// TVN_ITEMEXPANDING: non-zero refuses) and reports itself after. Labels can be renamed in
+// place (TVS_EDITLABELS or TVM_EDITLABEL) through the shared label editor; texts, images and
+// the children flag may be left to the parent (TVN_GETDISPINFO).
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/controls/internal.h"
@@ -12,29 +16,91 @@ namespace {
 
 struct TNode {
   std::string Text;
+  bool TextCallback = false;
   LPARAM Param = 0;
   int Image = 0, SelImage = 0;
   int Children = -1;  // the TVIF_CHILDREN answer; -1: from the item's children
   bool Expanded = false;
+  bool Bold = false;
   TNode* Parent = nullptr;
   std::vector<TNode*> Kids;
 };
 
+constexpr UINT_PTR kEditTimer = 0x7E1;
+constexpr DWORD kSearchPause = 1000;  // ms between typed characters that still extend a search
+
 struct TTreeState {
-  std::vector<std::unique_ptr<TNode>> All;
+  std::unordered_map<TNode*, std::unique_ptr<TNode>> All;
   TNode Root;
   TNode* Sel = nullptr;
+  TNode* Editing = nullptr;
+  TNode* PendingEdit = nullptr;  // a click on the selected label waits for a double click
   int Indent = 19;
   int Top = 0;  // first visible row
   bool Focus = false;
-  LPARAM ImageList = 0;
+  HIMAGELIST Images = nullptr;
+  std::string Search;
+  DWORD SearchTime = 0;
 };
 TStateMap<TTreeState> g_state;
 
 TNode* N(HTREEITEM h) { return reinterpret_cast<TNode*>(h); }
 HTREEITEM H(TNode* n) { return reinterpret_cast<HTREEITEM>(n); }
 
-bool HasKids(TNode* n) { return n->Children >= 0 ? n->Children > 0 : !n->Kids.empty(); }
+bool Valid(TTreeState* s, TNode* n) { return n && s->All.count(n); }
+
+LRESULT SendNotify(HWND h, NMHDR* n, UINT code) {
+  n->hwndFrom = h;
+  n->idFrom = UINT_PTR(IdOf(h));
+  n->code = code;
+  HWND parent = GetParent(h);
+  return parent ? SendMessageA(parent, WM_NOTIFY, n->idFrom, LPARAM(n)) : 0;
+}
+
+// Asks the parent for what an item leaves to it (TVN_GETDISPINFO) and keeps nothing.
+void AskParent(HWND h, TNode* n, UINT mask, TVITEMA* out, char* buf, int size) {
+  NMTVDISPINFOA di;
+  di.item.mask = mask;
+  di.item.hItem = H(n);
+  di.item.lParam = n->Param;
+  di.item.state = n->Expanded ? TVIS_EXPANDED : 0;
+  di.item.pszText = buf;
+  di.item.cchTextMax = size;
+  di.item.iImage = n->Image;
+  di.item.iSelectedImage = n->SelImage;
+  di.item.cChildren = n->Children;
+  if (buf && size > 0) buf[0] = 0;
+  SendNotify(h, &di.hdr, TVN_GETDISPINFOA);
+  *out = di.item;
+}
+
+std::string TextOf(HWND h, TNode* n) {
+  if (!n->TextCallback) return n->Text;
+  char buf[1024];
+  TVITEMA it;
+  AskParent(h, n, TVIF_TEXT, &it, buf, int(sizeof buf));
+  if (!it.pszText) return std::string();
+  // the parent may answer with a text of its own instead of filling the buffer
+  const char* t = it.pszText;
+  return it.pszText == buf ? std::string(buf, strnlen(buf, sizeof buf)) : std::string(t);
+}
+
+bool HasKids(HWND h, TNode* n) {
+  if (n->Children == I_CHILDRENCALLBACK) {
+    TVITEMA it;
+    AskParent(h, n, TVIF_CHILDREN, &it, nullptr, 0);
+    return it.cChildren > 0 || (it.cChildren == I_CHILDRENCALLBACK && !n->Kids.empty());
+  }
+  return n->Children >= 0 ? n->Children > 0 : !n->Kids.empty();
+}
+
+int ImageOf(HWND h, TNode* n, bool selected) {
+  int i = selected ? n->SelImage : n->Image;
+  if (i != I_IMAGECALLBACK) return i;
+  TVITEMA it;
+  AskParent(h, n, selected ? TVIF_SELECTEDIMAGE : TVIF_IMAGE, &it, nullptr, 0);
+  return selected ? it.iSelectedImage : it.iImage;
+}
 
 void Visible(TNode* n, std::vector<TNode*>* out) {
   for (TNode* k : n->Kids) {
@@ -47,26 +113,32 @@ std::vector<TNode*> Rows(TTreeState* s) {
   Visible(&s->Root, &v);
   return v;
 }
+int RowOf(TTreeState* s, TNode* n) {
+  auto rows = Rows(s);
+  auto it = std::find(rows.begin(), rows.end(), n);
+  return it == rows.end() ? -1 : int(it - rows.begin());
+}
+// 0 for the top items.
 int Level(TNode* n) {
-  int l = -1;
-  for (; n; n = n->Parent) ++l;
+  int l = 0;
+  for (TNode* p = n->Parent; p && p->Parent; p = p->Parent) ++l;
   return l;
 }
 
-int RowHeight(HWND h) {
+int RowHeight(HWND h, TTreeState* s) {
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, ToObj(FontOf(h)));
   int lh = LineHeight(dc);
   SelectObject(dc, old);
   ReleaseDC(h, dc);
-  return std::max(16, lh + 2);
+  int ih = 0;
+  if (s->Images) ImageList_GetIconSize(s->Images, nullptr, &ih);
+  return std::max({16, lh + 2, ih + 1});
 }
-
-bool Valid(TTreeState* s, TNode* n) {
-  if (!n) return false;
-  for (auto& p : s->All)
-    if (p.get() == n) return true;
-  return false;
+int PageRows(HWND h, TTreeState* s) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  return std::max(1, int(rc.bottom) / RowHeight(h, s));
 }
 
 int IndentOf(HWND h, TTreeState* s, TNode* n) {
@@ -74,12 +146,36 @@ int IndentOf(HWND h, TTreeState* s, TNode* n) {
   return (Level(n) + (atRoot ? 1 : 0)) * s->Indent;
 }
 
-LRESULT SendTv(HWND h, UINT code, TNode* oldN, TNode* newN, UINT action) {
+// The parts of a visible item's row, in client coordinates.
+struct TRowParts {
+  int Top = 0, Bottom = 0;
+  int X = 0;              // where the item's own part starts (after the indent and button)
+  int IconLeft = 0;       // == LabelLeft without images
+  RECT Label{};           // the text and its margins
+};
+TRowParts Parts(HWND h, TTreeState* s, TNode* n, int row) {
+  TRowParts p;
+  int rh = RowHeight(h, s);
+  p.Top = (row - s->Top) * rh;
+  p.Bottom = p.Top + rh;
+  p.X = IndentOf(h, s, n);
+  p.IconLeft = p.X + 2;
+  int cx = 0;
+  if (s->Images) ImageList_GetIconSize(s->Images, &cx, nullptr);
+  int left = p.IconLeft + (cx ? cx + 2 : 0);
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectObject(dc, ToObj(FontOf(h)));
+  int tw = TextWidth(dc, TextOf(h, n));
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  p.Label = RECT{left, p.Top, left + tw + 4, p.Bottom};
+  return p;
+}
+
+LRESULT SendTv(HWND h, UINT code, TNode* oldN, TNode* newN, UINT action, POINT pt = POINT{0, 0}) {
   NMTREEVIEWA nm;
-  nm.hdr.hwndFrom = h;
-  nm.hdr.idFrom = UINT_PTR(IdOf(h));
-  nm.hdr.code = code;
   nm.action = action;
+  nm.ptDrag = pt;
   if (oldN) {
     nm.itemOld.hItem = H(oldN);
     nm.itemOld.lParam = oldN->Param;
@@ -91,27 +187,24 @@ LRESULT SendTv(HWND h, UINT code, TNode* oldN, TNode* newN, UINT action) {
     nm.itemNew.state = newN->Expanded ? TVIS_EXPANDED : 0;
     nm.itemNew.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;
   }
-  HWND parent = GetParent(h);
-  return parent ? SendMessageA(parent, WM_NOTIFY, nm.hdr.idFrom, LPARAM(&nm)) : 0;
+  return SendNotify(h, &nm.hdr, code);
 }
 
 void UpdateScroll(HWND h, TTreeState* s) {
-  RECT rc;
-  GetClientRect(h, &rc);
   SCROLLINFO si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   si.nMax = std::max(0, int(Rows(s).size()) - 1);
-  si.nPage = UINT(std::max(1, int(rc.bottom) / RowHeight(h)));
+  si.nPage = UINT(PageRows(h, s));
   si.nPos = s->Top;
   SetScrollInfo(h, SB_VERT, &si, TRUE);
 }
 
 void SetTop(HWND h, TTreeState* s, int top) {
-  RECT rc;
-  GetClientRect(h, &rc);
-  int rows = int(Rows(s).size()), vis = std::max(1, int(rc.bottom) / RowHeight(h));
+  int rows = int(Rows(s).size()), vis = PageRows(h, s);
   top = std::clamp(top, 0, std::max(0, rows - vis));
   if (top != s->Top) {
+    // a label editor would be left over the wrong row
+    if (s->Editing) EndLabelEdit(h, true);
     s->Top = top;
     InvalidateRect(h, nullptr, TRUE);
   }
@@ -120,21 +213,22 @@ void SetTop(HWND h, TTreeState* s, int top) {
 
 void EnsureVisible(HWND h, TTreeState* s, TNode* n) {
   for (TNode* p = n->Parent; p && p != &s->Root; p = p->Parent) p->Expanded = true;
-  auto rows = Rows(s);
-  int i = int(std::find(rows.begin(), rows.end(), n) - rows.begin());
-  RECT rc;
-  GetClientRect(h, &rc);
-  int vis = std::max(1, int(rc.bottom) / RowHeight(h));
+  int i = RowOf(s, n);
+  int vis = PageRows(h, s);
   if (i < s->Top) SetTop(h, s, i);
   else if (i >= s->Top + vis) SetTop(h, s, i - vis + 1);
+  else UpdateScroll(h, s);
   InvalidateRect(h, nullptr, TRUE);
 }
 
 bool Select(HWND h, TTreeState* s, TNode* n, UINT action) {
   if (n == s->Sel) return true;
   if (SendTv(h, TVN_SELCHANGINGA, s->Sel, n, action)) return false;
-  TNode* old = s->Sel;
+  if (n && !Valid(s, n)) return false;  // gone while the parent was asked
+  TNode* old = Valid(s, s->Sel) ? s->Sel : nullptr;
+  if (s->Editing) EndLabelEdit(h, true);
   s->Sel = n;
+  s->PendingEdit = nullptr;
   if (n) EnsureVisible(h, s, n);
   InvalidateRect(h, nullptr, TRUE);
   SendTv(h, TVN_SELCHANGEDA, old, n, action);
@@ -147,6 +241,7 @@ bool Expand(HWND h, TTreeState* s, TNode* n, UINT how) {
   if (want == n->Expanded) return true;
   UINT action = want ? TVE_EXPAND : TVE_COLLAPSE;
   if (SendTv(h, TVN_ITEMEXPANDINGA, nullptr, n, action)) return false;
+  if (!Valid(s, n)) return false;
   n->Expanded = want;
   // a collapse that hides the selection moves it to the collapsed item
   if (!want && s->Sel)
@@ -155,10 +250,20 @@ bool Expand(HWND h, TTreeState* s, TNode* n, UINT how) {
         Select(h, s, n, TVC_UNKNOWN);
         break;
       }
+  if (s->Editing && RowOf(s, s->Editing) < 0) EndLabelEdit(h, true);
   SetTop(h, s, s->Top);
   InvalidateRect(h, nullptr, TRUE);
   SendTv(h, TVN_ITEMEXPANDEDA, nullptr, n, action);
   return true;
+}
+
+// Expands an item and everything below it (the '*' key).
+void ExpandAll(HWND h, TTreeState* s, TNode* n) {
+  if (!Valid(s, n) || !HasKids(h, n)) return;
+  if (!Expand(h, s, n, TVE_EXPAND)) return;
+  std::vector<TNode*> kids = n->Kids;  // expanding may fill or empty a branch
+  for (TNode* k : kids)
+    if (Valid(s, k)) ExpandAll(h, s, k);
 }
 
 void Delete(TTreeState* s, TNode* n) {
@@ -168,65 +273,292 @@ void Delete(TTreeState* s, TNode* n) {
     k.erase(std::remove(k.begin(), k.end(), n), k.end());
   }
   if (s->Sel == n) s->Sel = nullptr;
-  s->All.erase(std::remove_if(s->All.begin(), s->All.end(), [n](auto& p) { return p.get() == n; }), s->All.end());
+  if (s->PendingEdit == n) s->PendingEdit = nullptr;
+  s->All.erase(n);
+}
+
+bool Contains(TNode* branch, TNode* n) {
+  for (; n; n = n->Parent)
+    if (n == branch) return true;
+  return false;
+}
+
+// ---- label editing ----
+
+HWND BeginEdit(HWND h, TTreeState* s, TNode* n) {
+  if (s->Editing) EndLabelEdit(h, true);
+  s = g_state.Get(h);
+  if (!s || !Valid(s, n)) return nullptr;
+  s->PendingEdit = nullptr;
+  KillTimer(h, kEditTimer);
+  if (n != s->Sel) Select(h, s, n, TVC_UNKNOWN);
+  if (!Valid(s, n)) return nullptr;
+  EnsureVisible(h, s, n);
+  std::string text = TextOf(h, n);
+  NMTVDISPINFOA di;
+  di.item.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_PARAM | TVIF_STATE;
+  di.item.hItem = H(n);
+  di.item.pszText = text.data();
+  di.item.cchTextMax = int(text.size()) + 1;
+  di.item.lParam = n->Param;
+  di.item.state = (n->Expanded ? TVIS_EXPANDED : 0) | (n == s->Sel ? TVIS_SELECTED : 0);
+  if (SendNotify(h, &di.hdr, TVN_BEGINLABELEDITA)) return nullptr;
+  s = g_state.Get(h);
+  if (!s || !Valid(s, n)) return nullptr;
+  int row = RowOf(s, n);
+  if (row < 0) return nullptr;
+  RECT at = Parts(h, s, n, row).Label;
+  LPARAM param = n->Param;
+  s->Editing = n;
+  HWND edit = BeginLabelEdit(h, at, text, [h, n, param](bool accepted, const std::string& typed) {
+    TTreeState* st = g_state.Get(h);
+    if (!st) return;
+    st->Editing = nullptr;
+    bool alive = Valid(st, n);
+    NMTVDISPINFOA end;
+    end.item.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_PARAM;
+    end.item.hItem = alive ? H(n) : nullptr;
+    end.item.lParam = param;
+    std::string text = typed;
+    end.item.pszText = accepted ? text.data() : nullptr;
+    end.item.cchTextMax = accepted ? int(text.size()) + 1 : 0;
+    LRESULT keep = SendNotify(h, &end.hdr, TVN_ENDLABELEDITA);
+    st = g_state.Get(h);
+    if (!st) return;
+    if (accepted && keep && Valid(st, n)) {
+      n->Text = typed;
+      n->TextCallback = false;
+    }
+    InvalidateRect(h, nullptr, TRUE);
+  });
+  s = g_state.Get(h);
+  if (s && !edit) s->Editing = nullptr;
+  if (s) InvalidateRect(h, nullptr, TRUE);
+  return edit;
+}
+
+void CancelPendingEdit(HWND h, TTreeState* s) {
+  if (!s->PendingEdit) return;
+  s->PendingEdit = nullptr;
+  KillTimer(h, kEditTimer);
+}
+
+// ---- painting ----
+
+void PaintButton(HDC dc, int left, int top, int rh, int indent, bool expanded) {
+  RECT b{left + (indent - 9) / 2, top + (rh - 9) / 2, 0, 0};
+  b.right = b.left + 9;
+  b.bottom = b.top + 9;
+  FillRect(dc, &b, GetSysColorBrush(COLOR_WINDOW));
+  FrameRect(dc, &b, GetSysColorBrush(COLOR_BTNSHADOW));
+  HBRUSH t = GetSysColorBrush(COLOR_WINDOWTEXT);
+  RECT hb{b.left + 2, b.top + 4, b.right - 2, b.top + 5};
+  FillRect(dc, &hb, t);
+  if (!expanded) {
+    RECT vb{b.left + 4, b.top + 2, b.left + 5, b.bottom - 2};
+    FillRect(dc, &vb, t);
+  }
+}
+
+// Dotted connecting lines (TVS_HASLINES): from the parent down to each item, across to it.
+void PaintLines(HWND h, HDC dc, TTreeState* s, TNode* n, int x, int top, int rh) {
+  COLORREF c = GetSysColor(COLOR_BTNSHADOW);
+  bool atRoot = StyleOf(h) & TVS_LINESATROOT;
+  auto dots = [&](int x0, int y0, int x1, int y1) {
+    for (int yy = y0; yy <= y1; yy += 2)
+      for (int xx = x0; xx <= x1; xx += 2) SetPixel(dc, xx, yy, c);
+  };
+  int mid = top + rh / 2;
+  if (n->Parent == &s->Root && !atRoot) return;
+  int cx = x - s->Indent + s->Indent / 2;
+  auto& sib = n->Parent->Kids;
+  bool last = sib.back() == n;
+  bool first = sib.front() == n && n->Parent == &s->Root;
+  dots(cx, first ? mid : top, cx, last ? mid : top + rh - 1);
+  dots(cx, mid, x - 1, mid);
+  // the lines of the ancestors that have siblings still to come
+  int ax = cx;
+  for (TNode* p = n->Parent; p && p != &s->Root; p = p->Parent) {
+    ax -= s->Indent;
+    if (p->Parent == &s->Root && !atRoot) break;
+    if (p->Parent->Kids.back() != p) dots(ax, top, ax, top + rh - 1);
+  }
 }
 
 void Paint(HWND h, HDC dc, TTreeState* s) {
   RECT rc;
   GetClientRect(h, &rc);
   HGDIOBJ oldFont = SelectObject(dc, ToObj(FontOf(h)));
-  FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
-  SetBkMode(dc, TRANSPARENT);
-  int rh = RowHeight(h);
-  auto rows = Rows(s);
-  bool buttons = StyleOf(h) & TVS_HASBUTTONS;
-  bool showSel = s->Focus || (StyleOf(h) & TVS_SHOWSELALWAYS);
-  for (int i = s->Top; i < int(rows.size()); ++i) {
-    int y = (i - s->Top) * rh;
-    if (y >= rc.bottom) break;
-    TNode* n = rows[size_t(i)];
-    int x = IndentOf(h, s, n);
-    if (buttons && HasKids(n) && x >= s->Indent) {
-      RECT b{x - s->Indent + (s->Indent - 9) / 2, y + (rh - 9) / 2, 0, 0};
-      b.right = b.left + 9;
-      b.bottom = b.top + 9;
-      FillRect(dc, &b, GetSysColorBrush(COLOR_WINDOW));
-      FrameRect(dc, &b, GetSysColorBrush(COLOR_BTNSHADOW));
-      HBRUSH t = GetSysColorBrush(COLOR_WINDOWTEXT);
-      RECT hb{b.left + 2, b.top + 4, b.right - 2, b.top + 5};
-      FillRect(dc, &hb, t);
-      if (!n->Expanded) {
-        RECT vb{b.left + 4, b.top + 2, b.left + 5, b.bottom - 2};
-        FillRect(dc, &vb, t);
+  NMTVCUSTOMDRAW cd;
+  cd.nmcd.hdc = dc;
+  cd.nmcd.rc = rc;
+  cd.nmcd.dwDrawStage = CDDS_PREPAINT;
+  LRESULT want = SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+  s = g_state.Get(h);
+  if (!s) return;
+  if (!(want & CDRF_SKIPDEFAULT)) {
+    FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
+    SetBkMode(dc, TRANSPARENT);
+    int rh = RowHeight(h, s);
+    auto rows = Rows(s);
+    DWORD style = StyleOf(h);
+    bool buttons = style & TVS_HASBUTTONS;
+    bool showSel = s->Focus || (style & TVS_SHOWSELALWAYS);
+    for (int i = s->Top; i < int(rows.size()); ++i) {
+      TNode* n = rows[size_t(i)];
+      TRowParts p = Parts(h, s, n, i);
+      if (p.Top >= rc.bottom) break;
+      bool sel = n == s->Sel;
+      cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+      cd.nmcd.rc = RECT{0, p.Top, rc.right, p.Bottom};
+      cd.nmcd.dwItemSpec = DWORD_PTR(n);
+      cd.nmcd.uItemState = (sel ? CDIS_SELECTED : 0) | (sel && s->Focus ? CDIS_FOCUS : 0);
+      cd.nmcd.lItemlParam = n->Param;
+      cd.iLevel = Level(n);
+      cd.clrText = sel && showSel ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                  : GetSysColor(IsWindowEnabled(h) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+      cd.clrTextBk = sel && showSel ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_WINDOW);
+      LRESULT itemWant = (want & CDRF_NOTIFYITEMDRAW) ? SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW) : CDRF_DODEFAULT;
+      s = g_state.Get(h);
+      if (!s || !Valid(s, n)) break;
+      if (!(itemWant & CDRF_SKIPDEFAULT)) {
+        if (style & TVS_HASLINES) PaintLines(h, dc, s, n, p.X, p.Top, rh);
+        if (buttons && HasKids(h, n) && p.X >= s->Indent) PaintButton(dc, p.X - s->Indent, p.Top, rh, s->Indent, n->Expanded);
+        int ih = 0;
+        if (s->Images && ImageList_GetIconSize(s->Images, nullptr, &ih))
+          ImageList_Draw(s->Images, ImageOf(h, n, sel), dc, p.IconLeft, p.Top + (rh - ih) / 2, ILD_NORMAL);
+        if (n != s->Editing) {
+          RECT label = p.Label;
+          if (cd.clrTextBk != GetSysColor(COLOR_WINDOW)) {
+            HBRUSH b = CreateSolidBrush(cd.clrTextBk);
+            FillRect(dc, &label, b);
+            DeleteObject(b);
+          }
+          SetTextColor(dc, cd.clrText);
+          RECT t = label;
+          t.left += 2;
+          std::string text = TextOf(h, n);
+          DrawTextA(dc, text.c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+          if (sel && s->Focus) DrawFocusRect(dc, &label);
+        }
+      }
+      if (itemWant & CDRF_NOTIFYPOSTPAINT) {
+        cd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
+        SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+        s = g_state.Get(h);
+        if (!s) return;
       }
     }
-    RECT label{x + 2, y, x + 6 + TextWidth(dc, n->Text), y + rh};
-    bool sel = n == s->Sel;
-    if (sel && showSel) {
-      FillRect(dc, &label, GetSysColorBrush(COLOR_HIGHLIGHT));
-      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-    } else {
-      SetTextColor(dc, GetSysColor(IsWindowEnabled(h) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-    }
-    RECT t = label;
-    t.left += 2;
-    DrawTextA(dc, n->Text.c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    if (sel && s->Focus) DrawFocusRect(dc, &label);
+  }
+  if (want & CDRF_NOTIFYPOSTPAINT) {
+    cd.nmcd.dwDrawStage = CDDS_POSTPAINT;
+    cd.nmcd.rc = rc;
+    cd.nmcd.dwItemSpec = 0;
+    SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW);
   }
   SelectObject(dc, oldFont);
 }
 
+// ---- hit testing ----
+
 TNode* HitTest(HWND h, TTreeState* s, POINT p, UINT* flags) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  UINT out = 0;
+  if (p.y < 0) out |= TVHT_ABOVE;
+  if (p.y >= rc.bottom) out |= TVHT_BELOW;
+  if (p.x < 0) out |= TVHT_TOLEFT;
+  if (p.x >= rc.right) out |= TVHT_TORIGHT;
+  if (out) {
+    *flags = out;
+    return nullptr;
+  }
   auto rows = Rows(s);
-  int rh = RowHeight(h);
-  int i = s->Top + (p.y < 0 ? -1 : p.y / rh);
+  int i = s->Top + p.y / RowHeight(h, s);
   *flags = TVHT_NOWHERE;
   if (i < 0 || i >= int(rows.size())) return nullptr;
   TNode* n = rows[size_t(i)];
-  int x = IndentOf(h, s, n);
-  if (p.x < x) *flags = (p.x >= x - s->Indent && HasKids(n)) ? TVHT_ONITEMBUTTON : TVHT_ONITEMINDENT;
-  else *flags = TVHT_ONITEMLABEL;
+  TRowParts parts = Parts(h, s, n, i);
+  if (p.x < parts.X)
+    *flags = (p.x >= parts.X - s->Indent && HasKids(h, n) && (StyleOf(h) & TVS_HASBUTTONS)) ? TVHT_ONITEMBUTTON
+                                                                                           : TVHT_ONITEMINDENT;
+  else if (p.x < parts.Label.left)
+    *flags = s->Images ? TVHT_ONITEMICON : TVHT_ONITEMLABEL;
+  else if (p.x < parts.Label.right)
+    *flags = TVHT_ONITEMLABEL;
+  else
+    *flags = TVHT_ONITEMRIGHT;
   return n;
+}
+
+// ---- keyboard ----
+
+// Type-to-find: characters typed in quick succession extend the text looked for; the same
+// character again steps through the items starting with it. The search runs over the
+// visible items from the one after the selection, round to the top.
+void FindTyped(HWND h, TTreeState* s, const std::string& ch) {
+  DWORD now = GetMessageTime();
+  if (now - s->SearchTime > kSearchPause) s->Search.clear();
+  s->SearchTime = now;
+  bool repeat = !s->Search.empty();
+  for (size_t i = 0; i < s->Search.size(); i = NextChar(s->Search, i))
+    if (s->Search.compare(i, ch.size(), ch) != 0) repeat = false;
+  bool fresh = s->Search.empty();
+  s->Search += ch;
+  auto rows = Rows(s);
+  if (rows.empty()) return;
+  int start = s->Sel ? RowOf(s, s->Sel) : -1;
+  int n = int(rows.size());
+  auto look = [&](const std::string& text, int from) -> TNode* {
+    for (int k = 0; k < n; ++k) {
+      TNode* c = rows[size_t(((from + k) % n + n) % n)];
+      if (StartsWithNoCase(TextOf(h, c), text)) return c;
+    }
+    return nullptr;
+  };
+  // a longer text may still match the selection; a new or repeated one moves on from it
+  TNode* hit = repeat ? look(ch, start + 1) : look(s->Search, fresh ? start + 1 : std::max(start, 0));
+  if (!hit && !fresh && !repeat) {
+    // nothing goes on with the longer text: the character starts a new search
+    s->Search = ch;
+    hit = look(ch, start + 1);
+  }
+  if (hit) Select(h, s, hit, TVC_BYKEYBOARD);
+}
+
+void KeyDown(HWND h, TTreeState* s, UINT vk) {
+  auto rows = Rows(s);
+  if (rows.empty()) return;
+  int i = s->Sel ? RowOf(s, s->Sel) : -1;
+  TNode* n = s->Sel;
+  int last = int(rows.size()) - 1;
+  auto go = [&](int row) {
+    row = std::clamp(row, 0, last);
+    Select(h, s, rows[size_t(row)], TVC_BYKEYBOARD);
+  };
+  switch (vk) {
+    case VK_UP: if (i > 0) go(i - 1); else if (i < 0) go(0); break;
+    case VK_DOWN: if (i < last) go(i + 1); break;
+    case VK_HOME: go(0); break;
+    case VK_END: go(last); break;
+    case VK_PRIOR: go(i < 0 ? 0 : i - std::max(1, PageRows(h, s) - 1)); break;
+    case VK_NEXT: go(i < 0 ? 0 : i + std::max(1, PageRows(h, s) - 1)); break;
+    case VK_LEFT:
+      if (n && n->Expanded && HasKids(h, n)) Expand(h, s, n, TVE_COLLAPSE);
+      else if (n && n->Parent && n->Parent != &s->Root) Select(h, s, n->Parent, TVC_BYKEYBOARD);
+      break;
+    case VK_BACK:
+      if (n && n->Parent && n->Parent != &s->Root) Select(h, s, n->Parent, TVC_BYKEYBOARD);
+      break;
+    case VK_RIGHT:
+      if (n && HasKids(h, n) && !n->Expanded) Expand(h, s, n, TVE_EXPAND);
+      else if (n && n->Expanded && !n->Kids.empty()) Select(h, s, n->Kids.front(), TVC_BYKEYBOARD);
+      break;
+    case VK_ADD: if (n && HasKids(h, n)) Expand(h, s, n, TVE_EXPAND); break;
+    case VK_SUBTRACT: if (n) Expand(h, s, n, TVE_COLLAPSE); break;
+    case VK_MULTIPLY: if (n) ExpandAll(h, s, n); break;
+    case VK_F2: if (n && (StyleOf(h) & TVS_EDITLABELS)) BeginEdit(h, s, n); break;
+  }
 }
 
 }  // namespace
@@ -249,59 +581,99 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       s->Focus = msg == WM_SETFOCUS;
+      if (!s->Focus) CancelPendingEdit(h, s);
       InvalidateRect(h, nullptr, TRUE);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
+      bool hadFocus = GetFocus() == h;
+      if (s->Editing) EndLabelEdit(h, true);
+      if (!(s = g_state.Get(h))) return 0;
+      CancelPendingEdit(h, s);
       if (GetFocus() != h) SetFocus(h);
       UINT flags;
       TNode* n = HitTest(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}, &flags);
       if (!n) return 0;
-      if (flags == TVHT_ONITEMBUTTON || msg == WM_LBUTTONDBLCLK) Expand(h, s, n, TVE_TOGGLE);
-      else Select(h, s, n, TVC_BYMOUSE);
+      TNode* wasSel = s->Sel;
+      if (flags == TVHT_ONITEMBUTTON || msg == WM_LBUTTONDBLCLK) {
+        Expand(h, s, n, TVE_TOGGLE);
+      } else {
+        Select(h, s, n, TVC_BYMOUSE);
+        // a second click on the selected label renames it, unless a double click follows
+        if (n == wasSel && hadFocus && flags == TVHT_ONITEMLABEL && (StyleOf(h) & TVS_EDITLABELS)) {
+          s->PendingEdit = n;
+          SetTimer(h, kEditTimer, GetDoubleClickTime(), nullptr);
+        }
+      }
+      if (!(s = g_state.Get(h))) return 0;
       NMHDR nm;
-      nm.hwndFrom = h;
-      nm.idFrom = UINT_PTR(IdOf(h));
-      nm.code = msg == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK;
-      SendMessageA(GetParent(h), WM_NOTIFY, nm.idFrom, LPARAM(&nm));
+      SendNotify(h, &nm, msg == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK);
+      return 0;
+    }
+    case WM_TIMER:
+      if (w == kEditTimer) {
+        KillTimer(h, kEditTimer);
+        TNode* n = s->PendingEdit;
+        s->PendingEdit = nullptr;
+        if (Valid(s, n) && n == s->Sel && GetFocus() == h) BeginEdit(h, s, n);
+        return 0;
+      }
+      break;
+    case WM_RBUTTONDOWN:
+      if (s->Editing) EndLabelEdit(h, true);
+      if (!(s = g_state.Get(h))) return 0;
+      CancelPendingEdit(h, s);
+      if (GetFocus() != h) SetFocus(h);
+      return 0;
+    case WM_RBUTTONUP: {
+      NMHDR nm;
+      // the parent may act on the click itself (select the item under the mouse, show a menu
+      // of its own: non-zero); unanswered, the click asks for a context menu
+      if (!SendNotify(h, &nm, NM_RCLICK) && IsWindow(h)) {
+        POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+        ClientToScreen(h, &p);
+        SendMessageA(h, WM_CONTEXTMENU, WPARAM(h), MAKELPARAM(WORD(p.x), WORD(p.y)));
+      }
       return 0;
     }
     case WM_MOUSEWHEEL:
       SetTop(h, s, s->Top - GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * 3);
       return 0;
     case WM_VSCROLL: {
-      int v = s->Top;
+      int v = s->Top, page = std::max(1, PageRows(h, s) - 1);
       switch (LOWORD(w)) {
         case SB_LINEUP: --v; break;
         case SB_LINEDOWN: ++v; break;
-        case SB_PAGEUP: v -= 10; break;
-        case SB_PAGEDOWN: v += 10; break;
+        case SB_PAGEUP: v -= page; break;
+        case SB_PAGEDOWN: v += page; break;
+        case SB_TOP: v = 0; break;
+        case SB_BOTTOM: v = int(Rows(s).size()); break;
         case SB_THUMBTRACK: case SB_THUMBPOSITION: v = int(HIWORD(w)); break;
       }
       SetTop(h, s, v);
       return 0;
     }
     case WM_KEYDOWN: {
-      auto rows = Rows(s);
-      if (rows.empty()) return 0;
-      int i = s->Sel ? int(std::find(rows.begin(), rows.end(), s->Sel) - rows.begin()) : -1;
-      TNode* n = s->Sel;
-      switch (w) {
-        case VK_UP: if (i > 0) Select(h, s, rows[size_t(i - 1)], TVC_BYKEYBOARD); break;
-        case VK_DOWN: if (i + 1 < int(rows.size())) Select(h, s, rows[size_t(i + 1)], TVC_BYKEYBOARD); break;
-        case VK_HOME: Select(h, s, rows.front(), TVC_BYKEYBOARD); break;
-        case VK_END: Select(h, s, rows.back(), TVC_BYKEYBOARD); break;
-        case VK_LEFT:
-          if (n && n->Expanded) Expand(h, s, n, TVE_COLLAPSE);
-          else if (n && n->Parent && n->Parent != &s->Root) Select(h, s, n->Parent, TVC_BYKEYBOARD);
-          break;
-        case VK_RIGHT:
-          if (n && HasKids(n) && !n->Expanded) Expand(h, s, n, TVE_EXPAND);
-          else if (n && !n->Kids.empty()) Select(h, s, n->Kids.front(), TVC_BYKEYBOARD);
-          break;
-        case VK_ADD: if (n) Expand(h, s, n, TVE_EXPAND); break;
-        case VK_SUBTRACT: if (n) Expand(h, s, n, TVE_COLLAPSE); break;
+      NMTVKEYDOWN kd;
+      kd.wVKey = WORD(w);
+      SendNotify(h, &kd.hdr, TVN_KEYDOWN);
+      if (!(s = g_state.Get(h))) return 0;
+      CancelPendingEdit(h, s);
+      KeyDown(h, s, UINT(w));
+      return 0;
+    }
+    case WM_CHAR: {
+      if (w < 32 || w == 127) return 0;
+      // '+', '-' and '*' of the main keyboard act like the keypad's
+      if (w == '+' || w == '-' || w == '*') {
+        KeyDown(h, s, w == '+' ? VK_ADD : w == '-' ? VK_SUBTRACT : VK_MULTIPLY);
+        return 0;
       }
+      NMTVKEYDOWN kd;
+      kd.wVKey = WORD(w);
+      if (SendNotify(h, &kd.hdr, TVN_KEYDOWN)) return 0;  // the parent took the character
+      if (!(s = g_state.Get(h))) return 0;
+      FindTyped(h, s, EncodeUtf8(char32_t(w)));
       return 0;
     }
     case TVM_INSERTITEMA: {
@@ -311,19 +683,22 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (parent != &s->Root && !Valid(s, parent)) return 0;
       auto node = std::make_unique<TNode>();
       const TVITEMA& it = ins->item;
-      if ((it.mask & TVIF_TEXT) && it.pszText) node->Text = it.pszText;
+      if ((it.mask & TVIF_TEXT) && it.pszText == LPSTR_TEXTCALLBACKA) node->TextCallback = true;
+      else if ((it.mask & TVIF_TEXT) && it.pszText) node->Text = it.pszText;
       if (it.mask & TVIF_PARAM) node->Param = it.lParam;
       if (it.mask & TVIF_IMAGE) node->Image = it.iImage;
       if (it.mask & TVIF_SELECTEDIMAGE) node->SelImage = it.iSelectedImage;
       if (it.mask & TVIF_CHILDREN) node->Children = it.cChildren;
       if ((it.mask & TVIF_STATE) && (it.stateMask & TVIS_EXPANDED)) node->Expanded = it.state & TVIS_EXPANDED;
+      if ((it.mask & TVIF_STATE) && (it.stateMask & TVIS_BOLD)) node->Bold = it.state & TVIS_BOLD;
       node->Parent = parent;
       TNode* raw = node.get();
       auto& kids = parent->Kids;
       if (ins->hInsertAfter == TVI_FIRST) {
         kids.insert(kids.begin(), raw);
       } else if (ins->hInsertAfter == TVI_SORT) {
-        auto at = std::find_if(kids.begin(), kids.end(), [&](TNode* k) { return CompareNoCase(k->Text, raw->Text) > 0; });
+        std::string t = TextOf(h, raw);
+        auto at = std::find_if(kids.begin(), kids.end(), [&](TNode* k) { return CompareNoCase(TextOf(h, k), t) > 0; });
         kids.insert(at, raw);
       } else if (ins->hInsertAfter && ins->hInsertAfter != TVI_LAST) {
         auto at = std::find(kids.begin(), kids.end(), N(ins->hInsertAfter));
@@ -331,25 +706,28 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       } else {
         kids.push_back(raw);
       }
-      s->All.push_back(std::move(node));
+      s->All.emplace(raw, std::move(node));
       UpdateScroll(h, s);
       InvalidateRect(h, nullptr, TRUE);
       return LRESULT(raw);
     }
     case TVM_DELETEITEM: {
       TNode* n = N(reinterpret_cast<HTREEITEM>(l));
-      if (!n || n == N(TVI_ROOT)) {
+      bool all = !n || n == N(TVI_ROOT);
+      if (!all && !Valid(s, n)) return FALSE;
+      // an item renamed while it goes: the rename is dropped
+      if (s->Editing && (all || Contains(n, s->Editing))) EndLabelEdit(h, false);
+      if (!(s = g_state.Get(h))) return FALSE;
+      if (!all && !Valid(s, n)) return TRUE;
+      if (all) {
         while (!s->Root.Kids.empty()) Delete(s, s->Root.Kids.back());
         s->Sel = nullptr;
         s->Top = 0;
-      } else if (Valid(s, n)) {
-        bool hadSel = false;
-        for (TNode* p = s->Sel; p; p = p->Parent) hadSel |= p == n;
+      } else {
+        bool hadSel = Contains(n, s->Sel);
         TNode* parent = n->Parent;
         Delete(s, n);
         if (hadSel) Select(h, s, parent != &s->Root ? parent : nullptr, TVC_UNKNOWN);
-      } else {
-        return FALSE;
       }
       SetTop(h, s, s->Top);
       InvalidateRect(h, nullptr, TRUE);
@@ -361,6 +739,8 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case TVM_GETCOUNT:
       return LRESULT(s->All.size());
+    case TVM_GETVISIBLECOUNT:
+      return PageRows(h, s);
     case TVM_GETINDENT:
       return s->Indent;
     case TVM_SETINDENT:
@@ -368,15 +748,19 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       InvalidateRect(h, nullptr, TRUE);
       return 0;
     case TVM_GETIMAGELIST:
-      return s->ImageList;
+      return LRESULT(s->Images);
     case TVM_SETIMAGELIST: {
-      LPARAM old = s->ImageList;
-      s->ImageList = l;
-      return old;
+      HIMAGELIST old = s->Images;
+      s->Images = reinterpret_cast<HIMAGELIST>(l);
+      SetTop(h, s, s->Top);
+      InvalidateRect(h, nullptr, TRUE);
+      return LRESULT(old);
     }
     case TVM_GETNEXTITEM: {
       TNode* n = N(reinterpret_cast<HTREEITEM>(l));
-      if (w != TVGN_ROOT && w != TVGN_CARET && w != TVGN_FIRSTVISIBLE && !Valid(s, n)) return 0;
+      if (w == TVGN_CHILD && (!n || n == N(TVI_ROOT))) n = &s->Root;
+      else if (w != TVGN_ROOT && w != TVGN_CARET && w != TVGN_FIRSTVISIBLE && w != TVGN_LASTVISIBLE && !Valid(s, n))
+        return 0;
       switch (w) {
         case TVGN_ROOT: return s->Root.Kids.empty() ? 0 : LRESULT(s->Root.Kids.front());
         case TVGN_CARET: return LRESULT(s->Sel);
@@ -392,6 +776,10 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         case TVGN_FIRSTVISIBLE: {
           auto rows = Rows(s);
           return s->Top < int(rows.size()) ? LRESULT(rows[size_t(s->Top)]) : 0;
+        }
+        case TVGN_LASTVISIBLE: {
+          auto rows = Rows(s);
+          return rows.empty() ? 0 : LRESULT(rows.back());
         }
         case TVGN_NEXTVISIBLE:
         case TVGN_PREVIOUSVISIBLE: {
@@ -409,8 +797,8 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (n && !Valid(s, n)) return FALSE;
       if (w == TVGN_CARET) return Select(h, s, n, TVC_UNKNOWN);
       if (w == TVGN_FIRSTVISIBLE && n) {
-        auto rows = Rows(s);
-        SetTop(h, s, int(std::find(rows.begin(), rows.end(), n) - rows.begin()));
+        EnsureVisible(h, s, n);
+        SetTop(h, s, RowOf(s, n));
         return TRUE;
       }
       return FALSE;
@@ -421,20 +809,31 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (!it || !Valid(s, N(it->hItem))) return FALSE;
       TNode* n = N(it->hItem);
       if (msg == TVM_SETITEMA) {
-        if ((it->mask & TVIF_TEXT) && it->pszText) n->Text = it->pszText;
+        if ((it->mask & TVIF_TEXT) && it->pszText == LPSTR_TEXTCALLBACKA) {
+          n->TextCallback = true;
+        } else if ((it->mask & TVIF_TEXT) && it->pszText) {
+          n->Text = it->pszText;
+          n->TextCallback = false;
+        }
         if (it->mask & TVIF_PARAM) n->Param = it->lParam;
         if (it->mask & TVIF_IMAGE) n->Image = it->iImage;
         if (it->mask & TVIF_SELECTEDIMAGE) n->SelImage = it->iSelectedImage;
         if (it->mask & TVIF_CHILDREN) n->Children = it->cChildren;
         if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_EXPANDED)) n->Expanded = it->state & TVIS_EXPANDED;
+        if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_BOLD)) n->Bold = it->state & TVIS_BOLD;
+        if (s->Editing && RowOf(s, s->Editing) < 0) EndLabelEdit(h, true);
+        SetTop(h, s, s->Top);
         InvalidateRect(h, nullptr, TRUE);
       } else {
-        if ((it->mask & TVIF_TEXT) && it->pszText && it->cchTextMax > 0) CopyOut(n->Text, WPARAM(it->cchTextMax), LPARAM(it->pszText));
+        if ((it->mask & TVIF_TEXT) && it->pszText && it->cchTextMax > 0)
+          CopyOut(TextOf(h, n), WPARAM(it->cchTextMax), LPARAM(it->pszText));
         if (it->mask & TVIF_PARAM) it->lParam = n->Param;
-        if (it->mask & TVIF_IMAGE) it->iImage = n->Image;
-        if (it->mask & TVIF_SELECTEDIMAGE) it->iSelectedImage = n->SelImage;
-        if (it->mask & TVIF_CHILDREN) it->cChildren = HasKids(n) ? 1 : 0;
-        if (it->mask & TVIF_STATE) it->state = (n->Expanded ? TVIS_EXPANDED : 0) | (n == s->Sel ? TVIS_SELECTED : 0);
+        if (it->mask & TVIF_IMAGE) it->iImage = ImageOf(h, n, false);
+        if (it->mask & TVIF_SELECTEDIMAGE) it->iSelectedImage = ImageOf(h, n, true);
+        if (it->mask & TVIF_CHILDREN) it->cChildren = HasKids(h, n) ? 1 : 0;
+        if (it->mask & TVIF_STATE)
+          it->state = (n->Expanded ? TVIS_EXPANDED : 0) | (n == s->Sel ? TVIS_SELECTED : 0) |
+                      (n == s->Sel && s->Focus ? TVIS_FOCUSED : 0) | (n->Bold ? TVIS_BOLD : 0);
       }
       return TRUE;
     }
@@ -443,22 +842,12 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (!r) return FALSE;
       TNode* n = *reinterpret_cast<TNode**>(r);
       if (!Valid(s, n)) return FALSE;
-      auto rows = Rows(s);
-      auto it = std::find(rows.begin(), rows.end(), n);
-      if (it == rows.end()) return FALSE;
-      int rh = RowHeight(h), y = (int(it - rows.begin()) - s->Top) * rh;
+      int row = RowOf(s, n);
+      if (row < 0) return FALSE;  // inside a collapsed branch
+      TRowParts p = Parts(h, s, n, row);
       RECT rc;
       GetClientRect(h, &rc);
-      if (w) {  // the text only
-        HDC dc = GetDC(h);
-        HGDIOBJ old = SelectObject(dc, ToObj(FontOf(h)));
-        int x = IndentOf(h, s, n);
-        *r = RECT{x + 2, y, x + 6 + TextWidth(dc, n->Text), y + rh};
-        SelectObject(dc, old);
-        ReleaseDC(h, dc);
-      } else {
-        *r = RECT{0, y, rc.right, y + rh};
-      }
+      *r = w ? p.Label : RECT{0, p.Top, rc.right, p.Bottom};
       return TRUE;
     }
     case TVM_ENSUREVISIBLE: {
@@ -473,6 +862,12 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       hi->hItem = H(HitTest(h, s, hi->pt, &hi->flags));
       return LRESULT(hi->hItem);
     }
+    case TVM_EDITLABELA:
+      return LRESULT(BeginEdit(h, s, N(reinterpret_cast<HTREEITEM>(l))));
+    case TVM_ENDEDITLABELNOW:
+      return EndLabelEdit(h, w == 0);
+    case TVM_GETEDITCONTROL:
+      return LRESULT(LabelEditOf(h));
   }
   return DefWindowProcA(h, msg, w, l);
 }
