@@ -16,6 +16,7 @@ struct TComboState {
   int Sel = -1;
   bool Dropped = false;
   bool Focus = false;
+  bool Quiet = false;  // the combo itself is writing its edit: no CBN_EDITCHANGE/CBN_EDITUPDATE
   int FieldHeight = 0;
   int MinVisible = 30;
   WNDPROC EditProc = nullptr;
@@ -47,7 +48,9 @@ std::string ItemText(TComboState* s, int i) {
 
 void ShowSelectionText(HWND h, TComboState* s) {
   if (s->Edit) {
+    s->Quiet = true;
     SetWindowTextA(s->Edit, s->Sel >= 0 ? ItemText(s, s->Sel).c_str() : "");
+    s->Quiet = false;
     SendMessageA(s->Edit, EM_SETSEL, 0, -1);
   }
   InvalidateRect(h, nullptr, TRUE);
@@ -327,8 +330,12 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_COMMAND:
       if (reinterpret_cast<HWND>(l) == s->Edit && s->Edit) {
         switch (HIWORD(w)) {
-          case EN_CHANGE: Notify(h, CBN_EDITCHANGE); break;
-          case EN_UPDATE: Notify(h, CBN_EDITUPDATE); break;
+          case EN_CHANGE:
+            if (!s->Quiet) Notify(h, CBN_EDITCHANGE);
+            break;
+          case EN_UPDATE:
+            if (!s->Quiet) Notify(h, CBN_EDITUPDATE);
+            break;
           case EN_SETFOCUS: s->Focus = true; Notify(h, CBN_SETFOCUS); break;
           case EN_KILLFOCUS:
             CloseUp(h, s, false);
@@ -378,8 +385,10 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_SETTEXT: {
       const char* t = l ? reinterpret_cast<const char*>(l) : "";
-      if (s->Edit) {
+      if (s->Edit) {  // text written from code is no edit by the user
+        s->Quiet = true;
         SetWindowTextA(s->Edit, t);
+        s->Quiet = false;
         return TRUE;
       }
       int i = Forward(s, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(t));

@@ -52,15 +52,24 @@ std::vector<TFilter> ParseFilters(LPCSTR f) {
   return out;
 }
 
-// Case-insensitive wildcard match ('*' and '?').
+// Case-insensitive wildcard match ('*' and '?', which stands for one letter, not one byte).
 bool Match(const std::string& pat, const std::string& name) {
-  std::string p = MapCase(pat, false), n = MapCase(name, false);
+  auto letters = [](const std::string& s) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < s.size();) {
+      size_t n = std::max(NextChar(s, i), i + 1);
+      out.push_back(s.substr(i, n - i));
+      i = n;
+    }
+    return out;
+  };
+  std::vector<std::string> p = letters(MapCase(pat, false)), n = letters(MapCase(name, false));
   size_t pi = 0, ni = 0, star = std::string::npos, mark = 0;
   while (ni < n.size()) {
-    if (pi < p.size() && (p[pi] == '?' || p[pi] == n[ni])) {
+    if (pi < p.size() && (p[pi] == "?" || p[pi] == n[ni])) {
       ++pi;
       ++ni;
-    } else if (pi < p.size() && p[pi] == '*') {
+    } else if (pi < p.size() && p[pi] == "*") {
       star = pi++;
       mark = ni;
     } else if (star != std::string::npos) {
@@ -70,7 +79,7 @@ bool Match(const std::string& pat, const std::string& name) {
       return false;
     }
   }
-  while (pi < p.size() && p[pi] == '*') ++pi;
+  while (pi < p.size() && p[pi] == "*") ++pi;
   return pi == p.size();
 }
 

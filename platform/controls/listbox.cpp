@@ -335,6 +335,8 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
           SendMessageA(s->Combo, CBP_LISTDONE, FALSE, 0);
           return 0;
         }
+        // the always-open list of a simple combo hands the focus to its combo (and edit)
+        if (!(Style(h) & WS_POPUP) && GetFocus() != s->Combo && GetParent(GetFocus()) != s->Combo) SetFocus(s->Combo);
         s->Tracking = true;
         int i = ItemAt(h, s, p, false);
         if (i >= 0) UserSelect(h, s, i, false, false, false);

@@ -1,5 +1,8 @@
 // The small classes: "SCROLLBAR" controls, "msctls_progress32" and "msctls_updown32".
+// A PBS_MARQUEE progress bar shows no position: once PBM_SETMARQUEE starts it, a block runs
+// along the bar on a window timer and enters again from the start when it has left.
 #include <algorithm>
+#include <string>
 
 #include "platform/controls/internal.h"
 
@@ -51,7 +54,14 @@ constexpr COLORREF kBarDefault = 0xFF000000u;  // no colour set: the highlight c
 struct TProgressState {
   int Min = 0, Max = 100, Pos = 0, Step = 10;
   COLORREF Bar = kBarDefault;
+  bool Running = false;  // marquee started
+  int Offset = 0;        // where the marquee block starts, in pixels from the bar's start
 };
+constexpr UINT_PTR kMarqueeTimer = 0x4D51;
+constexpr UINT kMarqueeDefaultMs = 30;
+bool IsMarquee(HWND h) { return StyleOf(h) & PBS_MARQUEE; }
+// The length of the running block: a fifth of the bar, never less than a few pixels.
+int MarqueeBlock(int len) { return std::max(6, len / 5); }
 TStateMap<TProgressState> g_progress;
 
 // ---- up-down ----
@@ -64,6 +74,22 @@ TStateMap<TUpDownState> g_updown;
 
 void SyncBuddy(HWND h, TUpDownState* s) {
   if (s->Buddy && (StyleOf(h) & UDS_SETBUDDYINT)) SetWindowTextA(s->Buddy, std::to_string(s->Pos).c_str());
+}
+
+// A number the user typed into the buddy is where the next step starts; text that is no
+// number (thousands separated by spaces or commas is) leaves the position alone.
+void ReadBuddy(HWND h, TUpDownState* s) {
+  if (!s->Buddy || !(StyleOf(h) & UDS_SETBUDDYINT)) return;
+  std::string t = WindowText(s->Buddy), digits;
+  for (char c : t)
+    if (c != ' ' && c != ',' && c != '.') digits += c;
+  if (digits.empty() || digits.size() > 10) return;
+  size_t i = digits[0] == '-' ? 1 : 0;
+  if (i == digits.size()) return;
+  for (size_t k = i; k < digits.size(); ++k)
+    if (digits[k] < '0' || digits[k] > '9') return;
+  long long v = std::stoll(digits);
+  s->Pos = int(std::clamp<long long>(v, std::min(s->Min, s->Max), std::max(s->Min, s->Max)));
 }
 
 }  // namespace
@@ -172,6 +198,27 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_ENABLE:
       InvalidateRect(h, nullptr, TRUE);
       return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS;
+    case WM_KEYDOWN: {
+      // a focused scroll bar takes the keys and asks its parent like a click would
+      int code = -1;
+      switch (w) {
+        case VK_LEFT: case VK_UP: code = SB_LINEUP; break;
+        case VK_RIGHT: case VK_DOWN: code = SB_LINEDOWN; break;
+        case VK_PRIOR: code = SB_PAGEUP; break;
+        case VK_NEXT: code = SB_PAGEDOWN; break;
+        case VK_HOME: code = SB_TOP; break;
+        case VK_END: code = SB_BOTTOM; break;
+      }
+      if (code >= 0) {
+        ScrollNotify(h, code);
+        ScrollNotify(h, SB_ENDSCROLL);
+      }
+      return 0;
+    }
+    case WM_LBUTTONDBLCLK:
+      return ScrollBarProc(h, WM_LBUTTONDOWN, w, l);
   }
   return DefWindowProcA(h, msg, w, l);
 }
@@ -201,19 +248,27 @@ LRESULT ProgressProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       bool vert = StyleOf(h) & PBS_VERTICAL;
       int len = vert ? in.bottom - in.top : in.right - in.left;
       int range = std::max(1, s->Max - s->Min);
-      int fill = int(int64_t(len) * (s->Pos - s->Min) / range);
+      int from = 0, to = int(int64_t(len) * (s->Pos - s->Min) / range);
+      if (IsMarquee(h)) {  // the running block, or nothing while stopped
+        from = s->Running ? s->Offset - MarqueeBlock(len) : 0;
+        to = s->Running ? s->Offset : 0;
+      }
       HBRUSH bar = s->Bar == kBarDefault ? GetSysColorBrush(COLOR_HIGHLIGHT) : CreateSolidBrush(s->Bar);
-      if (StyleOf(h) & PBS_SMOOTH) {
-        RECT f = vert ? RECT{in.left, in.bottom - fill, in.right, in.bottom} : RECT{in.left, in.top, in.left + fill, in.bottom};
+      // [a, b) along the bar, clipped to it; vertical bars grow from the bottom
+      auto fillSpan = [&](int a, int b) {
+        a = std::max(a, 0);
+        b = std::min(b, len);
+        if (a >= b) return;
+        RECT f = vert ? RECT{in.left, in.bottom - b, in.right, in.bottom - a} : RECT{in.left + a, in.top, in.left + b, in.bottom};
         FillRect(dc, &f, bar);
+      };
+      if (StyleOf(h) & PBS_SMOOTH) {
+        fillSpan(from, to);
       } else {
         int thick = vert ? in.right - in.left : in.bottom - in.top;
         int seg = std::max(3, thick * 2 / 3), step = seg + 2;
-        for (int o = 0; o < fill; o += step) {
-          int end = std::min(o + seg, len);
-          RECT f = vert ? RECT{in.left, in.bottom - end, in.right, in.bottom - o} : RECT{in.left + o, in.top, in.left + end, in.bottom};
-          FillRect(dc, &f, bar);
-        }
+        // segments keep their places on the bar; a moving marquee lights the ones it covers
+        for (int o = from - ((from % step) + step) % step; o < to; o += step) fillSpan(std::max(o, from), std::min(o + seg, to));
       }
       if (s->Bar != kBarDefault) DeleteObject(bar);
       if (!w) EndPaint(h, &ps);
@@ -256,7 +311,37 @@ LRESULT ProgressProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return LRESULT(old);
     }
     case PBM_SETMARQUEE:
+      if (w && IsMarquee(h)) {
+        if (!s->Running) s->Offset = 0;
+        s->Running = true;
+        SetTimer(h, kMarqueeTimer, l > 0 ? UINT(l) : kMarqueeDefaultMs, nullptr);
+      } else if (!w && s->Running) {
+        s->Running = false;
+        KillTimer(h, kMarqueeTimer);
+        InvalidateRect(h, nullptr, TRUE);
+      }
       return TRUE;
+    case WM_TIMER:
+      if (w != kMarqueeTimer) break;
+      if (!s->Running || !IsMarquee(h)) {  // the style was taken away while it ran
+        s->Running = false;
+        KillTimer(h, kMarqueeTimer);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+      }
+      {
+        RECT rc;
+        GetClientRect(h, &rc);
+        int len = std::max(0, (StyleOf(h) & PBS_VERTICAL ? rc.bottom : rc.right) - 4);
+        s->Offset += std::max(2, len / 50);
+        if (s->Offset - MarqueeBlock(len) >= len) s->Offset = 0;  // gone out: enter again
+        InvalidateRect(h, nullptr, TRUE);
+      }
+      return 0;
+    case WM_DESTROY:
+      if (s->Running) KillTimer(h, kMarqueeTimer);
+      s->Running = false;
+      break;
   }
   return DefWindowProcA(h, msg, w, l);
 }
@@ -267,6 +352,7 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (!s) return answer;
   bool horz = StyleOf(h) & UDS_HORZ;
   auto step = [&](int delta) {
+    ReadBuddy(h, s);
     NMUPDOWN nm;
     nm.hdr.hwndFrom = h;
     nm.hdr.idFrom = UINT_PTR(IdOf(h));
@@ -352,8 +438,11 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       SyncBuddy(h, s);
       return old;
     }
-    case UDM_GETPOS: return LRESULT(WORD(s->Pos));
+    case UDM_GETPOS:
+      ReadBuddy(h, s);
+      return LRESULT(WORD(s->Pos));
     case UDM_GETPOS32:
+      ReadBuddy(h, s);
       if (l) *reinterpret_cast<BOOL*>(l) = FALSE;
       return s->Pos;
     case UDM_SETBUDDY: {

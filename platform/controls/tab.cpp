@@ -1,6 +1,9 @@
 // "SysTabControl32": a row of tabs over a frame. Tabs that do not fit scroll with an
-// "msctls_updown32" arrow pair at the right end of the row. A change asks the parent first
-// (TCN_SELCHANGING; a non-zero answer refuses it) and reports itself after (TCN_SELCHANGE).
+// "msctls_updown32" arrow pair at the right end of the row; with TCS_MULTILINE they wrap into
+// rows instead, stretched to the full width, and the row holding the selected tab moves next to
+// the frame. A change asks the parent first (TCN_SELCHANGING; a non-zero answer refuses it) and
+// reports itself after (TCN_SELCHANGE). TCS_OWNERDRAWFIXED tabs get their faces from the
+// parent (WM_DRAWITEM, ODT_TAB) inside the frame the control draws.
 #include <algorithm>
 #include <vector>
 
@@ -25,6 +28,8 @@ struct TTabState {
   int MinWidth = 0;
   int FixedWidth = 0, FixedHeight = 0;
   HWND Scroller = nullptr;
+  std::vector<RECT> Rects;  // of each tab as laid out last (empty when scrolled away)
+  int Rows = 1;
 };
 TStateMap<TTabState> g_state;
 
@@ -51,13 +56,69 @@ void Measure(HWND h, TTabState* s) {
   ReleaseDC(h, dc);
 }
 
+bool MultiLine(HWND h) { return StyleOf(h) & TCS_MULTILINE; }
+
+// Places every tab (s->Rects, s->Rows) from the measured widths, the first tab shown, the
+// selection and the client width.
+void Layout(HWND h, TTabState* s) {
+  int rowH = RowHeight(h, s);
+  size_t n = s->Tabs.size();
+  s->Rects.assign(n, RECT{0, 0, 0, 0});
+  s->Rows = 1;
+  if (!MultiLine(h)) {
+    int x = 2;
+    for (size_t i = size_t(std::max(0, s->First)); i < n; ++i) {
+      s->Rects[i] = RECT{x, 2, x + s->Tabs[i].Width, 2 + rowH};
+      x += s->Tabs[i].Width;
+    }
+    return;
+  }
+  RECT rc;
+  GetClientRect(h, &rc);
+  int avail = std::max(1, int(rc.right) - 4);
+  std::vector<std::pair<size_t, size_t>> rows;  // [first, end) of each row
+  size_t start = 0;
+  int x = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (x > 0 && x + s->Tabs[i].Width > avail) {
+      rows.emplace_back(start, i);
+      start = i;
+      x = 0;
+    }
+    x += s->Tabs[i].Width;
+  }
+  if (n) rows.emplace_back(start, n);
+  int count = std::max(1, int(rows.size()));
+  s->Rows = count;
+  int selRow = 0;
+  for (int r = 0; r < int(rows.size()); ++r)
+    if (s->Cur >= int(rows[size_t(r)].first) && s->Cur < int(rows[size_t(r)].second)) selRow = r;
+  for (int r = 0; r < int(rows.size()); ++r) {
+    auto [first, end] = rows[size_t(r)];
+    int place = (r - selRow + count - 1) % count;  // rows turn round so the selected one is last
+    int used = 0;
+    for (size_t i = first; i < end; ++i) used += s->Tabs[i].Width;
+    int extra = count > 1 ? std::max(0, avail - used) : 0;
+    int left = 2, k = 0, tabs = int(end - first);
+    for (size_t i = first; i < end; ++i, ++k) {
+      int w = s->Tabs[i].Width + extra / tabs + (k < extra % tabs ? 1 : 0);
+      s->Rects[i] = RECT{left, 2 + place * rowH, left + w, 2 + (place + 1) * rowH};
+      left += w;
+    }
+  }
+}
+
 // The rectangle of tab i as drawn when not selected (empty when scrolled away).
 RECT TabRect(HWND h, TTabState* s, int i) {
-  int rowH = RowHeight(h, s);
-  int x = 2;
-  for (int k = s->First; k < i && k < int(s->Tabs.size()); ++k) x += s->Tabs[size_t(k)].Width;
-  if (i < s->First) return RECT{0, 0, 0, 0};
-  return RECT{x, 2, x + s->Tabs[size_t(i)].Width, 2 + rowH};
+  Layout(h, s);
+  if (i < 0 || i >= int(s->Rects.size())) return RECT{0, 0, 0, 0};
+  return s->Rects[size_t(i)];
+}
+
+// Height of the tab rows above the frame.
+int TabsHeight(HWND h, TTabState* s) {
+  Layout(h, s);
+  return s->Rows * RowHeight(h, s);
 }
 
 void UpdateScroller(HWND h, TTabState* s) {
@@ -65,7 +126,7 @@ void UpdateScroller(HWND h, TTabState* s) {
   GetClientRect(h, &rc);
   int total = 4;
   for (auto& t : s->Tabs) total += t.Width;
-  bool need = total > rc.right;
+  bool need = total > rc.right && !MultiLine(h);
   if (need && !s->Scroller) {
     s->Scroller = CreateWindowExA(0, "msctls_updown32", "", WS_CHILD | UDS_HORZ, 0, 0, 10, 10, h,
                                   MenuFromId(kScrollerId), nullptr, nullptr);
@@ -126,17 +187,17 @@ void Paint(HWND h, HDC dc, TTabState* s) {
   HGDIOBJ oldFont = SelectObject(dc, ToObj(FontOf(h)));
   HBRUSH br = CtlColor(h, dc, WM_CTLCOLORSTATIC);
   FillRect(dc, &rc, br);
-  int rowH = RowHeight(h, s);
-  RECT frame{0, 2 + rowH, rc.right, rc.bottom};
+  Layout(h, s);
+  RECT frame{0, 2 + TabsHeight(h, s), rc.right, rc.bottom};
   DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT);
   SetBkMode(dc, TRANSPARENT);
   int clipRight = rc.right - (s->Scroller && IsWindowVisible(s->Scroller) ? 44 : 0);
   for (int pass = 0; pass < 2; ++pass) {
-    for (int i = s->First; i < int(s->Tabs.size()); ++i) {
+    for (int i = 0; i < int(s->Tabs.size()); ++i) {
       bool sel = i == s->Cur;
       if ((pass == 1) != sel) continue;  // the selected tab last, over its neighbours
-      RECT r = TabRect(h, s, i);
-      if (r.left >= clipRight) break;
+      RECT r = s->Rects[size_t(i)];
+      if (r.right <= r.left || r.left >= clipRight) continue;
       if (sel) {
         r.left -= 2;
         r.right += 2;
@@ -148,6 +209,22 @@ void Paint(HWND h, HDC dc, TTabState* s) {
       DrawEdge(dc, &e, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT | BF_SOFT);
       RECT t = r;
       t.top += sel ? 2 : 1;
+      if (StyleOf(h) & TCS_OWNERDRAWFIXED) {
+        DRAWITEMSTRUCT di;
+        di.CtlType = ODT_TAB;
+        di.CtlID = UINT(IdOf(h));
+        di.itemID = UINT(i);
+        di.itemAction = ODA_DRAWENTIRE;
+        di.itemState = sel ? ODS_SELECTED : 0;
+        di.hwndItem = h;
+        di.hDC = dc;
+        di.rcItem = RECT{r.left + 2, t.top + 1, r.right - 2, r.bottom - 1};
+        di.itemData = ULONG_PTR(s->Tabs[size_t(i)].Param);
+        int saved = SaveDC(dc);
+        if (HWND parent = GetParent(h)) SendMessageA(parent, WM_DRAWITEM, WPARAM(di.CtlID), LPARAM(&di));
+        RestoreDC(dc, saved);
+        continue;
+      }
       SetTextColor(dc, GetSysColor(IsWindowEnabled(h) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
       DrawTextA(dc, s->Tabs[size_t(i)].Text.c_str(), -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
       if (sel && s->Focus) {
@@ -161,8 +238,9 @@ void Paint(HWND h, HDC dc, TTabState* s) {
 }
 
 int HitTest(HWND h, TTabState* s, POINT p) {
-  for (int i = s->First; i < int(s->Tabs.size()); ++i) {
-    RECT r = TabRect(h, s, i);
+  Layout(h, s);
+  for (int i = 0; i < int(s->Tabs.size()); ++i) {
+    RECT r = s->Rects[size_t(i)];
     if (i == s->Cur) InflateRect(&r, 2, 2);
     if (PtInRect(&r, p)) return i;
   }
@@ -299,7 +377,7 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case TCM_ADJUSTRECT: {
       auto* r = reinterpret_cast<RECT*>(l);
       if (!r) return 0;
-      int top = 2 + RowHeight(h, s) + 2, side = 4;
+      int top = 2 + TabsHeight(h, s) + 2, side = 4;
       if (w) {  // display to window
         r->left -= side;
         r->right += side;
@@ -332,7 +410,8 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return old;
     }
     case TCM_GETROWCOUNT:
-      return 1;
+      Layout(h, s);
+      return s->Rows;
   }
   return DefWindowProcA(h, msg, w, l);
 }

@@ -282,3 +282,38 @@ TEST_F(ComboTest, DropDownStyleEditsThroughItsEditChild) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlTest, MultiLineEditScrollsToTheCaretAndFollowsItsScrollBar) {
+  HWND e = Child("EDIT", "", ES_MULTILINE | WS_VSCROLL | WS_BORDER, 10, 10, 200, 60, 3);
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "строка " + std::to_string(i) + (i < 29 ? "\r\n" : "");
+  SetWindowTextA(e, text.c_str());
+  EXPECT_EQ(SendMessageA(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  SendMessageA(e, EM_SETSEL, text.size(), text.size());
+  SendMessageA(e, EM_SCROLLCARET, 0, 0);
+  int first = int(SendMessageA(e, EM_GETFIRSTVISIBLELINE, 0, 0));
+  EXPECT_GT(first, 20) << "the last line is in view";
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(e, SB_VERT, &si));
+  EXPECT_EQ(si.nPos, first) << "the bar shows where the text is";
+  EXPECT_EQ(si.nMax, 29);
+  SendMessageA(e, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(SendMessageA(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  SendMessageA(e, WM_VSCROLL, SB_LINEDOWN, 0);
+  SendMessageA(e, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(SendMessageA(e, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
+  si.fMask = SIF_POS;
+  GetScrollInfo(e, SB_VERT, &si);
+  EXPECT_EQ(si.nPos, 2);
+  // typing at the end brings the caret back into view
+  SetFocus(e);
+  Chord(VK_CONTROL, VK_END);
+  Key('A', "ъ");
+  EXPECT_GT(SendMessageA(e, EM_GETFIRSTVISIBLELINE, 0, 0), 20);
+}
+
+}  // namespace

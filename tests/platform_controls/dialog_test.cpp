@@ -1,4 +1,10 @@
 // Dialogs from templates, keyboard navigation and message boxes driven by queued input.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "tests/platform_controls/fixture.h"
 
 namespace {
@@ -127,6 +133,176 @@ TEST_F(ControlTest, MessageBoxButtonCaptionsCanBeReplaced) {
   SetMessageBoxButtonText(IDYES, "");
   EXPECT_EQ(GetMessageBoxButtonText(IDYES), "&Да");
   (void)seen;
+}
+
+}  // namespace
+
+namespace {
+
+struct TBoxSeen {
+  std::string Caption;
+  uintptr_t Icon = 0;
+  std::vector<int> Buttons;
+};
+TBoxSeen g_box;
+int g_helpCalls = 0;
+bool g_pressHelp = false;
+
+LRESULT InspectBox(int code, WPARAM w, LPARAM l) {
+  if (code == HCBT_ACTIVATE && GetDlgItem(reinterpret_cast<HWND>(w), IDC_MSGBOX_TEXT)) {
+    HWND dlg = reinterpret_cast<HWND>(w);
+    char cap[128] = {};
+    GetWindowTextA(dlg, cap, sizeof cap);
+    g_box.Caption = cap;
+    HWND ic = GetDlgItem(dlg, IDC_MSGBOX_ICON);
+    g_box.Icon = ic ? uintptr_t(SendMessageA(ic, STM_GETICON, 0, 0)) : 0;
+    g_box.Buttons.clear();
+    for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO, IDHELP})
+      if (GetDlgItem(dlg, id)) g_box.Buttons.push_back(id);
+    if (g_pressHelp) PostMessageA(GetDlgItem(dlg, IDHELP), BM_CLICK, 0, 0);
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);  // Escape
+  }
+  return CallNextHookEx(nullptr, code, w, l);
+}
+
+TEST_F(ControlTest, MessageBoxIndirectShowsTheIconButtonsAndHelpAsked) {
+  struct Case {
+    UINT Style;
+    uintptr_t Icon;
+    std::vector<int> Buttons;
+    int Escape;  // the answer Escape gives
+  } cases[] = {
+      {MB_OK | MB_ICONERROR, 32513, {IDOK}, IDOK},
+      {MB_OKCANCEL | MB_ICONQUESTION, 32514, {IDOK, IDCANCEL}, IDCANCEL},
+      {MB_ABORTRETRYIGNORE | MB_ICONWARNING, 32515, {IDABORT, IDRETRY, IDIGNORE}, 0},
+      {MB_YESNOCANCEL | MB_ICONINFORMATION | MB_HELP, 32516, {IDCANCEL, IDYES, IDNO, IDHELP}, IDCANCEL},
+      {MB_YESNO, 0, {IDYES, IDNO}, 0},
+  };
+  HHOOK hook = SetWindowsHookExA(WH_CBT, InspectBox, nullptr, GetCurrentUiThreadId());
+  for (auto& c : cases) {
+    MSGBOXPARAMSA p;
+    p.hwndOwner = Parent;
+    p.lpszText = "Файл журнала повреждён";
+    p.lpszCaption = "Орвалин";
+    p.dwStyle = c.Style;
+    p.lpfnMsgBoxCallback = [](void*) { ++g_helpCalls; };
+    g_pressHelp = (c.Style & MB_HELP) != 0;
+    g_helpCalls = 0;
+    int got = 0;
+    if (c.Escape) {
+      got = MessageBoxIndirectA(&p);
+    } else {
+      // Escape does nothing in a box without Cancel: a key answers it instead
+      InjectKey(VK_RETURN, true);
+      InjectKey(VK_RETURN, false);
+      got = MessageBoxIndirectA(&p);
+    }
+    EXPECT_EQ(g_box.Caption, "Орвалин") << c.Style;
+    EXPECT_EQ(g_box.Icon, c.Icon) << c.Style;
+    EXPECT_EQ(g_box.Buttons, c.Buttons) << c.Style;
+    if (c.Escape) EXPECT_EQ(got, c.Escape) << c.Style;
+    else EXPECT_EQ(got, int(c.Buttons.front())) << c.Style;
+    EXPECT_EQ(g_helpCalls, g_pressHelp ? 1 : 0) << "the help button calls back and leaves the box open";
+  }
+  // no caption given: the box says it is an error
+  MSGBOXPARAMSA p;
+  p.hwndOwner = Parent;
+  p.lpszText = "Нет связи";
+  p.dwStyle = MB_OK;
+  g_pressHelp = false;
+  EXPECT_EQ(MessageBoxIndirectA(&p), IDOK);
+  EXPECT_EQ(g_box.Caption, "Ошибка");
+  UnhookWindowsHookEx(hook);
+}
+
+}  // namespace
+
+namespace {
+
+// Steps run one by one from a thread timer while the modal file dialog is up.
+std::vector<std::function<void(HWND)>> g_steps;
+size_t g_step = 0;
+
+void RunStep(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND dlg = GetActiveWindow();
+  if (!dlg || !GetDlgItem(dlg, IDC_FD_LIST)) return;  // not up yet
+  if (g_step < g_steps.size()) g_steps[g_step++](dlg);
+  if (g_step >= g_steps.size()) KillTimer(nullptr, id);
+}
+
+std::vector<std::string> Listed(HWND dlg) {
+  std::vector<std::string> out;
+  HWND list = GetDlgItem(dlg, IDC_FD_LIST);
+  int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    char buf[256] = {};
+    SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(buf));
+    out.push_back(buf);
+  }
+  return out;
+}
+
+void TypeText(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    size_t n = i + 1;
+    while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
+    InjectKey('A', true, s.substr(i, n - i));
+    InjectKey('A', false);
+    i = n;
+  }
+}
+
+TEST_F(ControlTest, FileDialogListsTheInitialFolderThroughTheChosenFilter) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("orvalin-fd-" + std::to_string(getpid()));
+  fs::create_directories(dir / "логи");
+  for (const char* f : {"полёт1.LOG", "полёт2.log", "отчёт.txt", "ё.bin"}) std::ofstream(dir / f) << "x";
+  char file[512] = "";
+  OPENFILENAMEA o;
+  o.hwndOwner = Parent;
+  o.lpstrFile = file;
+  o.nMaxFile = sizeof file;
+  o.lpstrFilter = "Журналы (*.log)\0*.log\0Текст и данные\0*.txt; *.bin\0Все файлы\0*.*\0";
+  o.nFilterIndex = 1;
+  o.lpstrInitialDir = dir.c_str();
+  std::vector<std::vector<std::string>> seen;
+  std::string folder;
+  g_step = 0;
+  g_steps = {
+      [&](HWND d) {
+        seen.push_back(Listed(d));
+        char buf[512] = {};
+        GetDlgItemTextA(d, IDC_FD_FOLDER, buf, sizeof buf);
+        folder = buf;
+        // the second type, chosen from the keyboard
+        SetFocus(GetDlgItem(d, IDC_FD_TYPES));
+        InjectKey(VK_DOWN, true);
+        InjectKey(VK_DOWN, false);
+      },
+      [&](HWND d) {
+        seen.push_back(Listed(d));
+        SetFocus(GetDlgItem(d, IDC_FD_NAME));
+        TypeText("?.bin");  // a wildcard filters by itself; '?' is one letter
+        InjectKey(VK_RETURN, true);
+        InjectKey(VK_RETURN, false);
+      },
+      [&](HWND d) {
+        seen.push_back(Listed(d));
+        SetDlgItemTextA(d, IDC_FD_NAME, "ё.bin");
+        PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(d, IDOK)));
+      },
+  };
+  SetTimer(nullptr, 0, 20, RunStep);
+  BOOL ok = GetOpenFileNameA(&o);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(folder, fs::weakly_canonical(dir).string());
+  EXPECT_EQ(seen[0], (std::vector<std::string>{"[логи]", "полёт1.LOG", "полёт2.log"}));
+  EXPECT_EQ(seen[1], (std::vector<std::string>{"[логи]", "ё.bin", "отчёт.txt"}));
+  EXPECT_EQ(seen[2], (std::vector<std::string>{"[логи]", "ё.bin"}));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(std::string(file), (fs::weakly_canonical(dir) / "ё.bin").string());
+  EXPECT_EQ(o.nFilterIndex, 2u);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,241 @@
+// Progress bars (marquee included), scroll bar controls, up-downs with a buddy and statics.
+#include <chrono>
+#include <thread>
+
+#include "tests/platform_controls/fixture.h"
+
+namespace {
+
+uint32_t Rgb(COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); }
+
+class PaintedTest : public ControlTest {
+ protected:
+  // The columns of row y of control h (client coordinates) painted in colour c: first and last,
+  // or {-1, -1} when none is.
+  std::pair<int, int> Span(HWND h, int y, COLORREF c) {
+    std::vector<uint32_t> px;
+    int w = 0, ht = 0;
+    PumpMessagesUntilIdle();
+    if (!ReadWindowImage(Parent, &px, &w, &ht)) return {-2, -2};
+    RECT wr, cr;
+    GetWindowRect(Parent, &wr);
+    GetClientRect(h, &cr);
+    POINT o{0, y};
+    ClientToScreen(h, &o);
+    int ox = o.x - wr.left, oy = o.y - wr.top;
+    std::pair<int, int> out{-1, -1};
+    for (int x = 0; x < cr.right; ++x) {
+      if (ox + x < 0 || ox + x >= w || oy < 0 || oy >= ht) continue;
+      if ((px[size_t(oy) * size_t(w) + size_t(ox + x)] & 0xFFFFFF) != Rgb(c)) continue;
+      if (out.first < 0) out.first = x;
+      out.second = x;
+    }
+    return out;
+  }
+  uint32_t Pixel(HWND h, int x, int y) {
+    std::vector<uint32_t> px;
+    int w = 0, ht = 0;
+    PumpMessagesUntilIdle();
+    if (!ReadWindowImage(Parent, &px, &w, &ht)) return 0xFFFFFFFFu;
+    RECT wr;
+    GetWindowRect(Parent, &wr);
+    POINT o{x, y};
+    ClientToScreen(h, &o);
+    int ix = o.x - wr.left, iy = o.y - wr.top;
+    if (ix < 0 || iy < 0 || ix >= w || iy >= ht) return 0xFFFFFFFFu;
+    return px[size_t(iy) * size_t(w) + size_t(ix)] & 0xFFFFFF;
+  }
+  // Pumps (timers included) until done() holds or two seconds pass.
+  template <class F>
+  static bool PumpUntil(F done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end) {
+      PumpMessagesUntilIdle();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    return false;
+  }
+};
+
+TEST_F(PaintedTest, MarqueeRunsOnItsTimerShowsNoPositionAndStops) {
+  const COLORREF hi = GetSysColor(COLOR_HIGHLIGHT);
+  for (DWORD look : {DWORD(PBS_SMOOTH), DWORD(0)}) {
+    HWND p = Child("msctls_progress32", "", PBS_MARQUEE | look, 10, 10, 200, 18, 5);
+    SendMessageA(p, PBM_SETPOS, 60, 0);
+    EXPECT_EQ(Span(p, 9, hi).first, -1) << "a marquee bar shows no position, style " << look;
+    EXPECT_TRUE(SendMessageA(p, PBM_SETMARQUEE, TRUE, 5));
+    std::pair<int, int> first{-1, -1};
+    ASSERT_TRUE(PumpUntil([&] { return (first = Span(p, 9, hi)).first >= 0; })) << look;
+    EXPECT_LT(first.second - first.first, 100) << "a block, not a fill";
+    ASSERT_TRUE(PumpUntil([&] { return Span(p, 9, hi).second != first.second; })) << "the block moves";
+    // it goes round: it leaves at the end and enters at the start again
+    ASSERT_TRUE(PumpUntil([&] { return Span(p, 9, hi).second > 180; }));
+    ASSERT_TRUE(PumpUntil([&] { auto s = Span(p, 9, hi); return s.first >= 0 && s.first < 10 && s.second < 60; }));
+    SendMessageA(p, PBM_SETMARQUEE, FALSE, 0);
+    EXPECT_EQ(Span(p, 9, hi).first, -1) << "stopped";
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(Span(p, 9, hi).first, -1) << "and stays stopped";
+    DestroyWindow(p);
+  }
+  // without the style the bar keeps showing its position
+  HWND q = Child("msctls_progress32", "", PBS_SMOOTH, 10, 40, 200, 18, 6);
+  SendMessageA(q, PBM_SETPOS, 50, 0);
+  auto before = Span(q, 9, hi);
+  SendMessageA(q, PBM_SETMARQUEE, TRUE, 5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(Span(q, 9, hi), before);
+  EXPECT_NEAR(before.second - before.first, 98, 3);
+}
+
+TEST_F(PaintedTest, SegmentedAndSmoothBarsFillToThePosition) {
+  const COLORREF hi = GetSysColor(COLOR_HIGHLIGHT);
+  struct Case {
+    DWORD Style;
+    int Pos;
+    int Last;  // last lit column, -1 for none
+  } cases[] = {
+      {PBS_SMOOTH, 0, -1}, {PBS_SMOOTH, 50, 101}, {PBS_SMOOTH, 100, 201}, {0, 0, -1}, {0, 100, 201},
+  };
+  for (auto& c : cases) {
+    HWND p = Child("msctls_progress32", "", c.Style, 10, 10, 204, 18, 5);
+    SendMessageA(p, PBM_SETPOS, WPARAM(c.Pos), 0);
+    auto s = Span(p, 9, hi);
+    if (c.Last < 0) EXPECT_EQ(s.first, -1) << c.Style << " " << c.Pos;
+    else EXPECT_NEAR(s.second, c.Last, c.Style ? 1 : 8) << c.Style << " " << c.Pos;
+    DestroyWindow(p);
+  }
+}
+
+TEST_F(ControlTest, ScrollBarControlTellsItsParentAndLeavesThePositionToIt) {
+  HWND sb = Child("SCROLLBAR", "", SBS_HORZ, 10, 10, 200, 17, 9);
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMin = 0;
+  si.nMax = 100;
+  si.nPage = 11;
+  si.nPos = 0;
+  SendMessageA(sb, SBM_SETSCROLLINFO, TRUE, LPARAM(&si));
+  EXPECT_EQ(SendMessageA(sb, SBM_SETPOS, 500, TRUE), 0);
+  EXPECT_EQ(SendMessageA(sb, SBM_GETPOS, 0, 0), 90) << "the last position shows a whole page";
+  SendMessageA(sb, SBM_SETPOS, 0, TRUE);
+  auto codes = [&] {
+    std::vector<int> out;
+    for (auto& e : Log().Entries)
+      if (e.Hwnd == Parent && e.Msg == WM_HSCROLL && HWND(e.LParam) == sb) out.push_back(LOWORD(e.WParam));
+    return out;
+  };
+  struct Case {
+    int X;
+    std::vector<int> Codes;
+  } cases[] = {
+      {5, {SB_LINEUP, SB_ENDSCROLL}},
+      {195, {SB_LINEDOWN, SB_ENDSCROLL}},
+      {150, {SB_PAGEDOWN, SB_ENDSCROLL}},
+  };
+  for (auto& c : cases) {
+    Log().Clear();
+    Click(At(sb, c.X, 8));
+    EXPECT_EQ(codes(), c.Codes) << "x " << c.X;
+    EXPECT_EQ(SendMessageA(sb, SBM_GETPOS, 0, 0), 0) << "the parent moves it, not the control";
+  }
+  // keys reach a focused scroll bar and ask the same way
+  SetFocus(sb);
+  struct {
+    UINT Vk;
+    int Code;
+  } keys[] = {{VK_RIGHT, SB_LINEDOWN}, {VK_PRIOR, SB_PAGEUP}, {VK_END, SB_BOTTOM}};
+  for (auto& k : keys) {
+    Log().Clear();
+    Key(k.Vk);
+    EXPECT_EQ(codes(), (std::vector<int>{k.Code, SB_ENDSCROLL})) << "key " << k.Vk;
+  }
+  // dragging the thumb reports where it is going, then where it ended
+  Log().Clear();
+  POINT from = At(sb, 25, 8), to = At(sb, 110, 8);
+  InjectMouseMove(from);
+  InjectMouseButton(from, TInputButton::Left, true);
+  InjectMouseMove(to);
+  PumpMessagesUntilIdle();
+  InjectMouseButton(to, TInputButton::Left, false);
+  PumpMessagesUntilIdle();
+  auto got = codes();
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(got.front(), SB_THUMBTRACK);
+  EXPECT_EQ(got[got.size() - 2], SB_THUMBPOSITION);
+  EXPECT_EQ(got.back(), SB_ENDSCROLL);
+  int tracked = 0;
+  for (auto& e : Log().Entries)
+    if (e.Msg == WM_HSCROLL && LOWORD(e.WParam) == SB_THUMBTRACK) tracked = SHORT(HIWORD(e.WParam));
+  EXPECT_GT(tracked, 40);
+  EXPECT_LE(tracked, 90);
+}
+
+TEST_F(ControlTest, UpDownStepsFromItsBuddysTextAndTheParentMayRefuse) {
+  HWND ed = Child("EDIT", "", WS_BORDER, 10, 10, 60, 22, 1);
+  HWND ud = Child("msctls_updown32", "", UDS_SETBUDDYINT | UDS_ARROWKEYS, 70, 10, 16, 22, 2);
+  SendMessageA(ud, UDM_SETBUDDY, WPARAM(ed), 0);
+  SendMessageA(ud, UDM_SETRANGE32, 0, 10);
+  SendMessageA(ud, UDM_SETPOS32, 0, 3);
+  EXPECT_EQ(Text(ed), "3");
+  std::vector<std::pair<int, int>> asked;  // iPos, iDelta
+  bool refuse = false;
+  Log().Handler = [&](HWND, UINT m, WPARAM, LPARAM l, LRESULT* r) {
+    if (m != WM_NOTIFY || reinterpret_cast<NMHDR*>(l)->code != UDN_DELTAPOS) return false;
+    auto* nm = reinterpret_cast<NMUPDOWN*>(l);
+    asked.emplace_back(nm->iPos, nm->iDelta);
+    *r = refuse;
+    return true;
+  };
+  Click(At(ud, 8, 4));  // upper half: up
+  EXPECT_EQ(Text(ed), "4");
+  SetWindowTextA(ed, "8");  // typed by the user: the next step starts there
+  Click(At(ud, 8, 18));
+  EXPECT_EQ(Text(ed), "7");
+  EXPECT_EQ(SendMessageA(ud, UDM_GETPOS32, 0, 0), 7);
+  refuse = true;
+  Click(At(ud, 8, 4));
+  EXPECT_EQ(Text(ed), "7") << "refused";
+  refuse = false;
+  SendMessageA(ud, UDM_SETPOS32, 0, 10);
+  Click(At(ud, 8, 4));
+  EXPECT_EQ(Text(ed), "10") << "held at the top without UDS_WRAP";
+  Log().Handler = nullptr;
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{3, 1}, {8, -1}, {7, 1}, {10, 1}}));
+}
+
+TEST_F(PaintedTest, StaticFramesAndNotifyingStatics) {
+  struct Case {
+    DWORD Style;
+    int Row;        // row of the control looked at
+    int Color;      // system colour index it is painted in
+    bool Across;    // across the whole row, else at both ends only
+  } cases[] = {
+      {SS_ETCHEDHORZ, 0, COLOR_BTNSHADOW, true},
+      {SS_ETCHEDFRAME, 0, COLOR_BTNSHADOW, true},
+      {SS_ETCHEDFRAME, 10, COLOR_BTNSHADOW, false},
+      {SS_BLACKRECT, 10, COLOR_3DDKSHADOW, true},
+      {SS_GRAYFRAME, 10, COLOR_BTNSHADOW, false},
+  };
+  for (auto& c : cases) {
+    HWND s = Child("STATIC", "", c.Style, 20, 20, 100, 30, 3);
+    COLORREF col = GetSysColor(c.Color);
+    auto sp = Span(s, c.Row, col);
+    EXPECT_EQ(sp.first, 0) << c.Style;
+    EXPECT_GE(sp.second, 98) << c.Style;
+    EXPECT_EQ(Pixel(s, 50, c.Row) == Rgb(col), c.Across) << c.Style;
+    DestroyWindow(s);
+  }
+  // a click reaches the parent only from an SS_NOTIFY static; a plain one lets it through
+  HWND plain = Child("STATIC", "Метка", SS_LEFT, 20, 20, 100, 20, 4);
+  HWND notify = Child("STATIC", "Ссылка", SS_LEFT | SS_NOTIFY, 20, 60, 100, 20, 5);
+  Log().Clear();
+  Click(At(plain, 5, 5));
+  Click(At(notify, 5, 5));
+  EXPECT_TRUE(Notes(4).empty());
+  EXPECT_EQ(Notes(5), (std::vector<UINT>{STN_CLICKED}));
+  EXPECT_GE(Log().Count(WM_LBUTTONDOWN, Parent), 1) << "the plain static's click went to the parent";
+}
+
+}  // namespace

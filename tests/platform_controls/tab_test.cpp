@@ -1,0 +1,159 @@
+// The tab control: rows of tabs, the arrow scroller, the display rectangle, padding and
+// owner-drawn tabs.
+#include <algorithm>
+
+#include "tests/platform_controls/fixture.h"
+
+namespace {
+
+class TabTest : public ControlTest {
+ protected:
+  HWND Tabs(DWORD style, int width, int count, int id = 40, int y = 10) {
+    HWND t = Child("SysTabControl32", "", style | WS_CLIPSIBLINGS, 10, y, width, 150, id);
+    for (int i = 0; i < count; ++i) {
+      std::string text = "Вкладка " + std::to_string(i + 1);
+      TCITEMA it{};
+      it.mask = TCIF_TEXT | TCIF_PARAM;
+      it.pszText = text.data();
+      it.lParam = 100 + i;
+      SendMessageA(t, TCM_INSERTITEMA, WPARAM(i), LPARAM(&it));
+    }
+    PumpMessagesUntilIdle();
+    return t;
+  }
+  static RECT ItemRect(HWND t, int i) {
+    RECT r{};
+    SendMessageA(t, TCM_GETITEMRECT, WPARAM(i), LPARAM(&r));
+    return r;
+  }
+  static RECT Display(HWND t) {
+    RECT r;
+    GetClientRect(t, &r);
+    SendMessageA(t, TCM_ADJUSTRECT, FALSE, LPARAM(&r));
+    return r;
+  }
+  std::vector<UINT> Codes;  // WM_NOTIFY codes the parent heard
+};
+
+TEST_F(TabTest, MultiLineTabsWrapIntoFullRowsWithTheSelectedRowNextToThePage) {
+  HWND one = Tabs(0, 220, 9, 41, 200);
+  HWND multi = Tabs(TCS_MULTILINE, 220, 9);
+  int rows = int(SendMessageA(multi, TCM_GETROWCOUNT, 0, 0));
+  ASSERT_GE(rows, 3);
+  EXPECT_EQ(SendMessageA(one, TCM_GETROWCOUNT, 0, 0), 1);
+  int rowH = ItemRect(one, 0).bottom - ItemRect(one, 0).top;
+  EXPECT_EQ(Display(multi).top - Display(one).top, (rows - 1) * rowH) << "the page starts below every row";
+  // rows are stretched to the same width; every tab is on some row, none overlap
+  int right = 0, bottom = 0;
+  for (int i = 0; i < 9; ++i) {
+    RECT r = ItemRect(multi, i);
+    EXPECT_GT(r.right, r.left) << i;
+    right = std::max(right, int(r.right));
+    bottom = std::max(bottom, int(r.bottom));
+    for (int k = 0; k < i; ++k) {
+      RECT o, q = ItemRect(multi, k);
+      EXPECT_FALSE(IntersectRect(&o, &r, &q)) << i << " over " << k;
+    }
+  }
+  int ends = 0;
+  for (int i = 0; i < 9; ++i) ends += ItemRect(multi, i).right == right;
+  EXPECT_EQ(ends, rows);
+  // the selected row sits next to the page; choosing a tab from another row brings that row down
+  EXPECT_EQ(ItemRect(multi, 0).bottom, bottom);
+  Click(At(multi, ItemRect(multi, 8).left + 5, ItemRect(multi, 8).top + 5));
+  EXPECT_EQ(SendMessageA(multi, TCM_GETCURSEL, 0, 0), 8);
+  EXPECT_EQ(ItemRect(multi, 8).bottom, bottom);
+  EXPECT_LT(ItemRect(multi, 0).bottom, bottom);
+  EXPECT_EQ(GetWindow(multi, GW_CHILD), nullptr) << "rows need no scroller";
+}
+
+TEST_F(TabTest, ScrollerAppearsWhenTabsOverflowAndKeysAskTheParent) {
+  HWND t = Tabs(0, 200, 8);
+  HWND sc = GetWindow(t, GW_CHILD);
+  ASSERT_NE(sc, nullptr);
+  EXPECT_TRUE(IsWindowVisible(sc));
+  RECT sr;
+  GetWindowRect(sc, &sr);
+  POINT p{sr.right - 3, (sr.top + sr.bottom) / 2};  // its right arrow
+  Click(p);
+  RECT first = ItemRect(t, 0), second = ItemRect(t, 1);
+  EXPECT_TRUE(IsRectEmpty(&first)) << "the first tab scrolled away";
+  EXPECT_EQ(second.left, 2);
+  EXPECT_EQ(SendMessageA(t, TCM_GETCURSEL, 0, 0), 0) << "scrolling selects nothing";
+  // wide enough again: no scroller, all tabs back
+  MoveWindow(t, 10, 10, 900, 150, TRUE);
+  PumpMessagesUntilIdle();
+  EXPECT_FALSE(IsWindowVisible(sc));
+  first = ItemRect(t, 0);
+  EXPECT_EQ(first.left, 2);
+  // keys change the selection, asking first; a refusal keeps it
+  bool refuse = false;
+  Log().Handler = [&](HWND, UINT m, WPARAM, LPARAM l, LRESULT* r) {
+    if (m != WM_NOTIFY) return false;
+    Codes.push_back(reinterpret_cast<NMHDR*>(l)->code);
+    *r = refuse && reinterpret_cast<NMHDR*>(l)->code == TCN_SELCHANGING;
+    return true;
+  };
+  SetFocus(t);
+  Log().Clear();
+  Codes.clear();
+  Key(VK_RIGHT);
+  EXPECT_EQ(SendMessageA(t, TCM_GETCURSEL, 0, 0), 1);
+  refuse = true;
+  Key(VK_RIGHT);
+  EXPECT_EQ(SendMessageA(t, TCM_GETCURSEL, 0, 0), 1);
+  Log().Handler = nullptr;
+  EXPECT_EQ(Codes, (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE, TCN_SELCHANGING}));
+}
+
+TEST_F(TabTest, AdjustRectRoundTripsAndPaddingWidensTheTabs) {
+  HWND t = Tabs(0, 400, 2);
+  RECT page = Display(t);
+  RECT back = page;
+  SendMessageA(t, TCM_ADJUSTRECT, TRUE, LPARAM(&back));
+  RECT client;
+  GetClientRect(t, &client);
+  EXPECT_TRUE(EqualRect(&back, &client));
+  EXPECT_GT(page.top, ItemRect(t, 0).bottom - 1) << "the page starts below the tabs";
+  RECT before = ItemRect(t, 0);
+  SendMessageA(t, TCM_SETPADDING, 0, MAKELPARAM(16, 9));
+  RECT after = ItemRect(t, 0);
+  EXPECT_EQ((after.right - after.left) - (before.right - before.left), 2 * (16 - 6));
+  EXPECT_EQ((after.bottom - after.top) - (before.bottom - before.top), 2 * (9 - 3));
+  EXPECT_EQ(Display(t).top - page.top, 2 * (9 - 3));
+}
+
+TEST_F(TabTest, OwnerDrawnTabsArePaintedByTheParent) {
+  struct Seen {
+    UINT Item, State;
+    ULONG_PTR Data;
+    RECT Rect;
+  };
+  std::vector<Seen> seen;
+  Log().Handler = [&](HWND, UINT m, WPARAM, LPARAM l, LRESULT* r) {
+    if (m != WM_DRAWITEM) return false;
+    auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+    if (d->CtlType != ODT_TAB) return false;
+    seen.push_back({d->itemID, d->itemState, d->itemData, d->rcItem});
+    *r = TRUE;
+    return true;
+  };
+  HWND t = Tabs(TCS_OWNERDRAWFIXED, 400, 3);
+  SendMessageA(t, TCM_SETCURSEL, 1, 0);
+  seen.clear();
+  InvalidateRect(t, nullptr, TRUE);
+  PumpMessagesUntilIdle();
+  Log().Handler = nullptr;
+  ASSERT_EQ(seen.size(), 3u);
+  std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.Item < b.Item; });
+  for (UINT i = 0; i < 3; ++i) {
+    EXPECT_EQ(seen[i].Item, i);
+    EXPECT_EQ(seen[i].Data, 100 + i);
+    EXPECT_EQ((seen[i].State & ODS_SELECTED) != 0, i == 1) << i;
+    RECT tab = ItemRect(t, int(i)), o;
+    if (i == 1) InflateRect(&tab, 2, 2);
+    EXPECT_TRUE(IntersectRect(&o, &seen[i].Rect, &tab) && EqualRect(&o, &seen[i].Rect)) << "inside its tab " << i;
+  }
+}
+
+}  // namespace
