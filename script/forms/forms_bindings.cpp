@@ -5,12 +5,15 @@
 
 #include <unistd.h>
 
+#include "classlib/comboex.h"
 #include "classlib/controls.h"
+#include "classlib/datetimepicker.h"
 #include "classlib/extctrls.h"
 #include "classlib/forms.h"
 #include "classlib/menus.h"
 #include "classlib/stdctrls.h"
 #include "classlib/timers.h"
+#include "classlib/toolbar.h"
 #include "script/binding_helpers.h"
 #include "script/forms/event_adapters.h"
 #include "script/graphics_bindings.h"
@@ -162,6 +165,64 @@ TFormsModule::TFormsModule(TscScript* S) : TscRTTIModule(S) {
     });
   }
   S->AddClass(ClassInfoOf<TListBox>(), "TCustomListBox");
+  // The date picker: Date, Time, Kind ... are published; the whole value and the calendar's
+  // state are not.
+  RegisterDateTimeControls();
+  S->AddEnum("TDateTimeKind", "dtkDate, dtkTime");
+  S->AddEnum("TDTDateFormat", "dfShort, dfLong");
+  S->AddEnum("TDTDateMode", "dmComboBox, dmUpDown");
+  if ((C = S->AddClass(ClassInfoOf<TDateTimePicker>(), "TWinControl"))) {
+    C->AddProperty("DateTime", "TDateTime", SC_GET { return Variant(Self<TDateTimePicker>(Obj)->DateTime()); },
+                   SC_SET { Self<TDateTimePicker>(Obj)->SetDateTime(V.AsDouble()); });
+    C->AddProperty("DroppedDown", "Boolean", SC_GET { return Variant(Self<TDateTimePicker>(Obj)->DroppedDown()); },
+                   nullptr);
+    for (const char* E : {"OnChange", "OnDropDown", "OnCloseUp"}) C->AddEvent(E, Notify);
+  }
+  // Tool bars: the buttons' Style, Down, ImageIndex ... are published; the bar's list is not.
+  RegisterToolBarControls();
+  if ((C = S->AddClass(ClassInfoOf<TToolBar>(), "TWinControl"))) {
+    C->AddProperty("ButtonCount", "Integer", SC_GET { return Variant(int32_t(Self<TToolBar>(Obj)->ButtonCount())); },
+                   nullptr);
+    C->AddMethod("function Buttons(Index: Integer): TToolButton", SC_METHOD {
+      auto* Bar = Self<TToolBar>(Obj);
+      int I = ARG(0).AsInteger();
+      return ObjValue(I >= 0 && I < Bar->ButtonCount() ? Bar->Buttons(I) : nullptr);
+    });
+  }
+  if ((C = S->AddClass(ClassInfoOf<TToolButton>(), "TGraphicControl")))
+    C->AddProperty("Index", "Integer", SC_GET { return Variant(int32_t(Self<TToolButton>(Obj)->Index())); },
+                   SC_SET { Self<TToolButton>(Obj)->SetIndex(V.AsInteger()); });
+  // Extended combo boxes: the items' Caption, ImageIndex, Indent ... and the box's ItemsEx,
+  // Images and Style are published; making items is not.
+  RegisterComboBoxExControls();
+  S->AddEnum("TComboBoxExStyle", "csExDropDown, csExSimple, csExDropDownList");
+  S->AddClass(ClassInfoOf<TComboExItem>(), "TCollectionItem");
+  if ((C = S->AddClass(ClassInfoOf<TComboExItems>(), "TCollection"))) {
+    C->AddMethod("function Add: TComboExItem", SC_METHOD { return ObjValue(Self<TComboExItems>(Obj)->Add()); });
+    C->AddMethod(
+        "function AddItem(const Caption: string; ImageIndex, SelectedImageIndex, OverlayImageIndex, Indent: Integer): "
+        "TComboExItem",
+        SC_METHOD {
+          return ObjValue(Self<TComboExItems>(Obj)->AddItem(ARG(0).AsString(), ARG(1).AsInteger(), ARG(2).AsInteger(),
+                                                            ARG(3).AsInteger(), ARG(4).AsInteger()));
+        });
+    C->AddMethod("function Insert(Index: Integer): TComboExItem",
+                 SC_METHOD { return ObjValue(Self<TComboExItems>(Obj)->Insert(ARG(0).AsInteger())); });
+    C->AddMethod("procedure Delete(Index: Integer)", SC_METHOD {
+      Self<TComboExItems>(Obj)->Delete(ARG(0).AsInteger());
+      return None();
+    });
+    C->AddMethod("procedure BeginUpdate", SC_METHOD {
+      Self<TComboExItems>(Obj)->BeginUpdate();
+      return None();
+    });
+    C->AddMethod("procedure EndUpdate", SC_METHOD {
+      Self<TComboExItems>(Obj)->EndUpdate();
+      return None();
+    });
+  }
+  S->AddClass(ClassInfoOf<TCustomComboBoxEx>(), "TCustomComboBox");
+  S->AddClass(ClassInfoOf<TComboBoxEx>(), "TCustomComboBoxEx");
   S->AddClass(ClassInfoOf<TControlScrollBar>(), "TPersistent");
   S->AddClass(ClassInfoOf<TScrollingWinControl>(), "TWinControl");
   S->AddClass(ClassInfoOf<TScrollBox>(), "TScrollingWinControl");
