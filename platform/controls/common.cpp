@@ -227,6 +227,7 @@ void RegisterControlClasses() {
         {"#32770", &ctl::DialogProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW},
         {"SysTabControl32", &ctl::TabProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
         {"SysListView32", &ctl::ListViewProc, CS_DBLCLKS, IDC_ARROW},
+        {"SysHeader32", &ctl::HeaderProc, CS_DBLCLKS, IDC_ARROW},
         {"SysTreeView32", &ctl::TreeProc, CS_DBLCLKS, IDC_ARROW},
         {"msctls_trackbar32", &ctl::TrackProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
         {"msctls_statusbar32", &ctl::StatusProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},

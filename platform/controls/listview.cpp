@@ -1,7 +1,8 @@
-// "SysListView32" in its list and report views: items with sub-items, single and multiple
-// selection, custom-draw stages and item-change notifications. The list view lays items out
-// in columns from top to bottom and scrolls sideways; the report view has one row per item,
-// its columns side by side (no header window), and scrolls down.
+// "SysListView32" in its four views: large icons with their labels below, wrapped in rows
+// (icon view); small icons in rows (small-icon view); columns filled from top to bottom that
+// scroll sideways (list view); one row per item with sub-items in columns under a real header
+// child (report view). Items keep sub-items, images, states and an owner's value; selection is
+// single or multiple; painting goes through the custom-draw stages; labels are renamed in place.
 #include <algorithm>
 #include <vector>
 
@@ -14,10 +15,14 @@ struct TLvItem {
   std::vector<std::string> Texts{std::string()};
   UINT State = 0;
   LPARAM Param = 0;
+  int Image = -1;
+  bool Placed = false;  // icon views: Pos was given by LVM_SETITEMPOSITION
+  POINT Pos{};          // icon views: the item's cell origin in view coordinates
 };
 struct TLvColumn {
   std::string Text;
   int Width = 100;
+  int Fmt = LVCFMT_LEFT;
 };
 
 struct TLvState {
@@ -25,27 +30,76 @@ struct TLvState {
   std::vector<TLvColumn> Columns;
   int ListWidth = 0;  // column width of the list view, 0 = from the texts
   int Scroll = 0;     // first column (list) or first row (report) shown
+  int XScroll = 0;    // report: pixels scrolled sideways
+  int YScroll = 0;    // icon views: pixels scrolled down
   int Anchor = -1;
   bool Focus = false;
+  HWND Header = nullptr;
+  bool Syncing = false;  // the list view itself is changing the header
+  HIMAGELIST Large = nullptr, Small = nullptr;
+  COLORREF Bk = CLR_NONE, Text = CLR_NONE, TextBk = CLR_NONE;  // CLR_NONE: the system colours
+  int Editing = -1;       // item whose label is being edited
+  int PendingEdit = -1;   // item a click on its selected label will rename after a pause
 };
 TStateMap<TLvState> g_state;
 
+constexpr UINT_PTR kEditTimer = 0x4C56;
+
 DWORD View(HWND h) { return StyleOf(h) & LVS_TYPEMASK; }
 bool Report(HWND h) { return View(h) == LVS_REPORT; }
+bool IconViews(HWND h) { return View(h) == LVS_ICON || View(h) == LVS_SMALLICON; }
 
-int RowHeight(HWND h) {
+int FontLine(HWND h) {
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, ToObj(FontOf(h)));
   int lh = LineHeight(dc);
   SelectObject(dc, old);
   ReleaseDC(h, dc);
-  return lh + 2;
+  return lh;
 }
 
-int RowsPerColumn(HWND h) {
+int Measure(HWND h, const std::string& text) {
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectObject(dc, ToObj(FontOf(h)));
+  int w = TextWidth(dc, text);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return w;
+}
+
+SIZE SmallSize(HWND h, TLvState* s) {
+  int w = 0, hh = 0;
+  if (ImageList_GetIconSize(s->Small, &w, &hh)) return SIZE{w, hh};
+  // the small-icon view keeps the icon's place even without images
+  return View(h) == LVS_SMALLICON ? SIZE{16, 16} : SIZE{0, 0};
+}
+SIZE LargeSize(TLvState* s) {
+  int w = 32, hh = 32;
+  ImageList_GetIconSize(s->Large, &w, &hh);
+  return SIZE{w, hh};
+}
+
+int RowHeight(HWND h, TLvState* s) { return std::max(FontLine(h) + 2, int(SmallSize(h, s).cy) + 2); }
+
+int HeaderHeight(HWND h, TLvState* s) {
+  if (!s->Header || !Report(h) || !IsWindowVisible(s->Header)) return 0;
+  RECT r;
+  GetWindowRect(s->Header, &r);
+  return r.bottom - r.top;
+}
+
+// The client area the items use: below the header in report view.
+RECT ItemArea(HWND h, TLvState* s) {
   RECT rc;
   GetClientRect(h, &rc);
-  return std::max(1, int(rc.bottom) / RowHeight(h));
+  rc.top += HeaderHeight(h, s);
+  if (rc.bottom < rc.top) rc.bottom = rc.top;
+  return rc;
+}
+
+int RowsPerColumn(HWND h, TLvState* s) {
+  RECT rc = ItemArea(h, s);
+  return std::max(1, int(rc.bottom - rc.top) / RowHeight(h, s));
 }
 
 int ListColumnWidth(HWND h, TLvState* s) {
@@ -56,74 +110,227 @@ int ListColumnWidth(HWND h, TLvState* s) {
   for (auto& it : s->Items) w = std::max(w, TextWidth(dc, it.Texts[0]) + 16);
   SelectObject(dc, old);
   ReleaseDC(h, dc);
+  int sw = SmallSize(h, s).cx;
+  return w + (sw ? sw + 2 : 0);
+}
+
+int TotalColumnsWidth(TLvState* s) {
+  int w = 0;
+  for (auto& c : s->Columns) w += c.Width;
   return w;
 }
 
-RECT ItemRect(HWND h, TLvState* s, int i) {
-  int rh = RowHeight(h);
-  if (Report(h)) {
-    RECT rc;
-    GetClientRect(h, &rc);
-    int w = 0;
-    for (auto& c : s->Columns) w += c.Width;
-    if (s->Columns.empty()) w = rc.right;
-    int y = (i - s->Scroll) * rh;
-    return RECT{0, y, w, y + rh};
+// Cell size of the icon views.
+SIZE CellSize(HWND h, TLvState* s) {
+  if (View(h) == LVS_SMALLICON) return SIZE{std::min(ListColumnWidth(h, s), 200), RowHeight(h, s)};
+  SIZE icon = LargeSize(s);
+  int lh = FontLine(h);
+  return SIZE{std::max(int(icon.cx), 32) + 44, int(icon.cy) + 4 + 2 * lh + 10};
+}
+
+int CellsPerRow(HWND h, TLvState* s) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  return std::max(1, int(rc.right) / int(CellSize(h, s).cx));
+}
+
+// Cell origin of an icon-view item in view coordinates (before scrolling).
+POINT CellOrigin(HWND h, TLvState* s, int i) {
+  const TLvItem& it = s->Items[size_t(i)];
+  if (it.Placed) return it.Pos;
+  SIZE cell = CellSize(h, s);
+  int per = CellsPerRow(h, s);
+  return POINT{(i % per) * cell.cx, (i / per) * cell.cy};
+}
+
+struct TItemRects {
+  RECT Bounds, Icon, Label, Select;
+};
+
+RECT Union(const RECT& a, const RECT& b) {
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// The label of the icon view: up to two centred lines below the icon.
+RECT IconLabel(HWND h, const std::string& text, int cx, int top, int width) {
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectObject(dc, ToObj(FontOf(h)));
+  int lh = LineHeight(dc);
+  RECT calc{0, 0, width - 4, 0};
+  DrawTextA(dc, text.empty() ? " " : text.c_str(), -1, &calc, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  int w = std::min(int(calc.right), width - 4) + 4;
+  int lines = std::clamp(int(calc.bottom) / std::max(1, lh), 1, 2);
+  return RECT{cx - w / 2, top, cx - w / 2 + w, top + lines * lh + 2};
+}
+
+TItemRects Rects(HWND h, TLvState* s, int i) {
+  TItemRects r;
+  const TLvItem& it = s->Items[size_t(i)];
+  DWORD view = View(h);
+  if (view == LVS_ICON) {
+    POINT o = CellOrigin(h, s, i);
+    SIZE cell = CellSize(h, s), icon = LargeSize(s);
+    int x = o.x, y = o.y - s->YScroll;
+    int cx = x + cell.cx / 2;
+    r.Icon = RECT{cx - icon.cx / 2, y + 2, cx - icon.cx / 2 + icon.cx, y + 2 + icon.cy};
+    r.Label = IconLabel(h, it.Texts[0], cx, r.Icon.bottom + 4, cell.cx);
+    r.Select = Union(r.Icon, r.Label);
+    r.Bounds = RECT{x, y, x + cell.cx, std::max(r.Label.bottom, y + int(cell.cy))};
+    return r;
   }
-  int rows = RowsPerColumn(h), cw = ListColumnWidth(h, s);
-  int col = i / rows - s->Scroll, row = i % rows;
-  return RECT{col * cw, row * rh, col * cw + cw, row * rh + rh};
+  int rh = RowHeight(h, s);
+  SIZE sm = SmallSize(h, s);
+  int x, y, cw;
+  if (view == LVS_REPORT) {
+    RECT area = ItemArea(h, s);
+    x = -s->XScroll;
+    y = area.top + (i - s->Scroll) * rh;
+    cw = s->Columns.empty() ? int(area.right) : s->Columns[0].Width;
+  } else if (view == LVS_SMALLICON) {
+    POINT o = CellOrigin(h, s, i);
+    x = o.x;
+    y = o.y - s->YScroll;
+    cw = CellSize(h, s).cx;
+  } else {
+    int rows = RowsPerColumn(h, s);
+    cw = ListColumnWidth(h, s);
+    x = (i / rows - s->Scroll) * cw;
+    y = (i % rows) * rh;
+  }
+  int iconLeft = x + (sm.cx ? 2 : 0);
+  r.Icon = RECT{iconLeft, y, iconLeft + sm.cx, y + rh};
+  int labelLeft = r.Icon.right + (sm.cx ? 2 : 0);
+  int labelRight = x + cw;
+  if (view != LVS_REPORT) labelRight = std::min(labelRight, labelLeft + Measure(h, it.Texts[0]) + 6);
+  r.Label = RECT{labelLeft, y, std::max(labelLeft, labelRight), y + rh};
+  r.Select = Union(r.Icon, r.Label);
+  if (view == LVS_REPORT) {
+    int total = s->Columns.empty() ? int(ItemArea(h, s).right) : TotalColumnsWidth(s);
+    r.Bounds = RECT{x, y, x + total, y + rh};
+  } else {
+    r.Bounds = r.Select;
+  }
+  return r;
+}
+
+RECT ItemRect(HWND h, TLvState* s, int i) { return Rects(h, s, i).Bounds; }
+
+// Height of everything the icon views show, for their vertical scroll bar.
+int ContentHeight(HWND h, TLvState* s) {
+  int bottom = 0;
+  for (int i = 0; i < int(s->Items.size()); ++i) {
+    POINT o = CellOrigin(h, s, i);
+    bottom = std::max(bottom, int(o.y + CellSize(h, s).cy));
+  }
+  return bottom;
+}
+
+void PlaceHeader(HWND h, TLvState* s) {
+  if (!s->Header) return;
+  if (!Report(h) || (StyleOf(h) & LVS_NOCOLUMNHEADER)) {
+    ShowWindow(s->Header, SW_HIDE);
+    return;
+  }
+  RECT rc;
+  GetClientRect(h, &rc);
+  WINDOWPOS wp;
+  HDLAYOUT lay{&rc, &wp};
+  SendMessageA(s->Header, HDM_LAYOUT, 0, LPARAM(&lay));
+  // scrolled sideways, the header moves with the items and still reaches the right edge
+  SetWindowPos(s->Header, nullptr, wp.x - s->XScroll, wp.y, wp.cx + s->XScroll, wp.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void UpdateScroll(HWND h, TLvState* s) {
   SCROLLINFO si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-  RECT rc;
-  GetClientRect(h, &rc);
+  RECT rc = ItemArea(h, s);
   int n = int(s->Items.size());
-  if (Report(h)) {
+  DWORD view = View(h);
+  if (view == LVS_REPORT) {
     si.nMax = std::max(0, n - 1);
-    si.nPage = UINT(RowsPerColumn(h));
+    si.nPage = UINT(RowsPerColumn(h, s));
     si.nPos = s->Scroll;
     SetScrollInfo(h, SB_VERT, &si, TRUE);
-  } else {
-    int rows = RowsPerColumn(h), cols = (n + rows - 1) / rows;
+    si.nMax = std::max(0, TotalColumnsWidth(s) - 1);
+    si.nPage = UINT(std::max<LONG>(1, rc.right));
+    si.nPos = s->XScroll;
+    SetScrollInfo(h, SB_HORZ, &si, TRUE);
+  } else if (view == LVS_LIST) {
+    int rows = RowsPerColumn(h, s), cols = (n + rows - 1) / rows;
     si.nMax = std::max(0, cols - 1);
     si.nPage = UINT(std::max(1, int(rc.right) / ListColumnWidth(h, s)));
     si.nPos = s->Scroll;
     SetScrollInfo(h, SB_HORZ, &si, TRUE);
+  } else {
+    si.nMax = std::max(0, ContentHeight(h, s) - 1);
+    si.nPage = UINT(std::max<LONG>(1, rc.bottom));
+    si.nPos = s->YScroll;
+    SetScrollInfo(h, SB_VERT, &si, TRUE);
   }
+  PlaceHeader(h, s);
 }
 
 int ScrollLimit(HWND h, TLvState* s) {
   int n = int(s->Items.size());
-  RECT rc;
-  GetClientRect(h, &rc);
-  if (Report(h)) return std::max(0, n - RowsPerColumn(h));
-  int rows = RowsPerColumn(h), cols = (n + rows - 1) / rows;
-  return std::max(0, cols - std::max(1, int(rc.right) / ListColumnWidth(h, s)));
+  RECT rc = ItemArea(h, s);
+  if (Report(h)) return std::max(0, n - RowsPerColumn(h, s));
+  if (View(h) == LVS_LIST) {
+    int rows = RowsPerColumn(h, s), cols = (n + rows - 1) / rows;
+    return std::max(0, cols - std::max(1, int(rc.right) / ListColumnWidth(h, s)));
+  }
+  return std::max(0, ContentHeight(h, s) - int(rc.bottom));
 }
+
+int XScrollLimit(HWND h, TLvState* s) {
+  RECT rc = ItemArea(h, s);
+  return std::max(0, TotalColumnsWidth(s) - int(rc.right));
+}
+
+void EndEdit(HWND h, TLvState* s, bool accept) {
+  if (s->Editing >= 0) EndLabelEdit(h, accept);
+}
+
+// The scroll position of the current view: rows, list columns or pixels.
+int& ScrollOf(HWND h, TLvState* s) { return IconViews(h) ? s->YScroll : s->Scroll; }
 
 void SetScroll(HWND h, TLvState* s, int v) {
   v = std::clamp(v, 0, ScrollLimit(h, s));
-  if (v == s->Scroll) return;
-  s->Scroll = v;
+  int& now = ScrollOf(h, s);
+  if (v == now) return;
+  EndEdit(h, s, true);
+  now = v;
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+void SetXScroll(HWND h, TLvState* s, int v) {
+  v = std::clamp(v, 0, XScrollLimit(h, s));
+  if (v == s->XScroll) return;
+  EndEdit(h, s, true);
+  s->XScroll = v;
   UpdateScroll(h, s);
   InvalidateRect(h, nullptr, TRUE);
 }
 
 void EnsureVisible(HWND h, TLvState* s, int i) {
   if (i < 0 || i >= int(s->Items.size())) return;
-  RECT rc;
-  GetClientRect(h, &rc);
-  if (Report(h)) {
-    int vis = RowsPerColumn(h);
+  RECT rc = ItemArea(h, s);
+  DWORD view = View(h);
+  if (view == LVS_REPORT) {
+    int vis = RowsPerColumn(h, s);
     if (i < s->Scroll) SetScroll(h, s, i);
     else if (i >= s->Scroll + vis) SetScroll(h, s, i - vis + 1);
-  } else {
-    int col = i / RowsPerColumn(h), vis = std::max(1, int(rc.right) / ListColumnWidth(h, s));
+  } else if (view == LVS_LIST) {
+    int col = i / RowsPerColumn(h, s), vis = std::max(1, int(rc.right) / ListColumnWidth(h, s));
     if (col < s->Scroll) SetScroll(h, s, col);
     else if (col >= s->Scroll + vis) SetScroll(h, s, col - vis + 1);
+  } else {
+    RECT b = Rects(h, s, i).Bounds;
+    if (b.top < rc.top) SetScroll(h, s, s->YScroll + int(b.top - rc.top));
+    else if (b.bottom > rc.bottom) SetScroll(h, s, s->YScroll + int(std::min(b.bottom - rc.bottom, b.top - rc.top)));
   }
 }
 
@@ -196,12 +403,71 @@ void UserSelect(HWND h, TLvState* s, int i, bool shift, bool ctrl) {
   EnsureVisible(h, s, i);
 }
 
-int HitTest(HWND h, TLvState* s, POINT p) {
-  for (int i = 0; i < int(s->Items.size()); ++i) {
-    RECT r = ItemRect(h, s, i);
-    if (PtInRect(&r, p)) return i;
+// The item at a point: the whole row in report view, the icon or label elsewhere.
+int HitTest(HWND h, TLvState* s, POINT p, bool* onLabel = nullptr) {
+  if (Report(h) && p.y < ItemArea(h, s).top) return -1;
+  for (int i = int(s->Items.size()) - 1; i >= 0; --i) {
+    TItemRects r = Rects(h, s, i);
+    RECT& hit = Report(h) ? r.Bounds : r.Select;
+    if (PtInRect(&hit, p)) {
+      if (onLabel) *onLabel = PtInRect(&r.Label, p) != 0;
+      return i;
+    }
   }
   return -1;
+}
+
+COLORREF BkColour(TLvState* s) { return s->Bk != CLR_NONE ? s->Bk : GetSysColor(COLOR_WINDOW); }
+
+void DrawLabel(HDC dc, const std::string& text, RECT r, UINT flags) {
+  DrawTextA(dc, text.c_str(), -1, &r, flags | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+UINT AlignOf(int fmt) {
+  switch (fmt & LVCFMT_JUSTIFYMASK) {
+    case LVCFMT_RIGHT: return DT_RIGHT;
+    case LVCFMT_CENTER: return DT_CENTER;
+  }
+  return DT_LEFT;
+}
+
+void PaintItem(HWND h, HDC dc, TLvState* s, int i, const TItemRects& r, const NMLVCUSTOMDRAW& cd, bool showSel) {
+  TLvItem& it = s->Items[size_t(i)];
+  bool sel = (it.State & LVIS_SELECTED) != 0;
+  DWORD view = View(h);
+  bool editing = s->Editing == i;
+  RECT fill = view == LVS_REPORT ? RECT{r.Label.left, r.Bounds.top, r.Bounds.right, r.Bounds.bottom} : r.Label;
+  if (((sel && showSel) || cd.clrTextBk != BkColour(s)) && !editing) {
+    HBRUSH b = CreateSolidBrush(cd.clrTextBk);
+    FillRect(dc, &fill, b);
+    DeleteObject(b);
+  }
+  HIMAGELIST images = view == LVS_ICON ? s->Large : s->Small;
+  int iw = 0, ih = 0;
+  if (it.Image >= 0 && ImageList_GetIconSize(images, &iw, &ih))
+    ImageList_Draw(images, it.Image, dc, r.Icon.left, (r.Icon.top + r.Icon.bottom - ih) / 2, ILD_NORMAL);
+  SetTextColor(dc, cd.clrText);
+  if (editing) {
+    // the editor covers the label
+  } else if (view == LVS_ICON) {
+    RECT t = r.Label;
+    InflateRect(&t, -2, -1);
+    DrawLabel(dc, it.Texts[0], t, DT_CENTER | DT_WORDBREAK);
+  } else if (view == LVS_REPORT && !s->Columns.empty()) {
+    int x = -s->XScroll;
+    for (size_t c = 0; c < s->Columns.size(); ++c) {
+      RECT cell{x + 2, r.Bounds.top, x + s->Columns[c].Width - 2, r.Bounds.bottom};
+      if (c == 0) cell.left = r.Label.left + 2;
+      if (c < it.Texts.size() && cell.right > cell.left)
+        DrawLabel(dc, it.Texts[c], cell, DT_SINGLELINE | DT_VCENTER | AlignOf(s->Columns[c].Fmt));
+      x += s->Columns[c].Width;
+    }
+  } else {
+    RECT t = r.Label;
+    t.left += 3;
+    DrawLabel(dc, it.Texts[0], t, DT_SINGLELINE | DT_VCENTER);
+  }
+  if ((it.State & LVIS_FOCUSED) && s->Focus && !editing) DrawFocusRect(dc, &fill);
 }
 
 void Paint(HWND h, HDC dc, TLvState* s) {
@@ -214,49 +480,28 @@ void Paint(HWND h, HDC dc, TLvState* s) {
   cd.nmcd.dwDrawStage = CDDS_PREPAINT;
   LRESULT want = SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW);
   if (!(want & CDRF_SKIPDEFAULT)) {
-    HBRUSH bg = GetSysColorBrush(COLOR_WINDOW);
+    HBRUSH bg = CreateSolidBrush(BkColour(s));
     FillRect(dc, &rc, bg);
+    DeleteObject(bg);
     SetBkMode(dc, TRANSPARENT);
     bool showSel = s->Focus || (StyleOf(h) & LVS_SHOWSELALWAYS);
+    RECT area = ItemArea(h, s);
     for (int i = 0; i < int(s->Items.size()); ++i) {
-      RECT r = ItemRect(h, s, i);
-      if (r.right <= 0 || r.bottom <= 0 || r.left >= rc.right || r.top >= rc.bottom) continue;
+      TItemRects r = Rects(h, s, i);
+      RECT b = Union(r.Bounds, r.Label);
+      if (b.right <= area.left || b.bottom <= area.top || b.left >= area.right || b.top >= area.bottom) continue;
       TLvItem& it = s->Items[size_t(i)];
       bool sel = (it.State & LVIS_SELECTED) != 0;
       cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
-      cd.nmcd.rc = r;
+      cd.nmcd.rc = r.Bounds;
       cd.nmcd.dwItemSpec = DWORD_PTR(i);
       cd.nmcd.uItemState = (sel ? CDIS_SELECTED : 0) | ((it.State & LVIS_FOCUSED) && s->Focus ? CDIS_FOCUS : 0);
       cd.nmcd.lItemlParam = it.Param;
-      cd.clrText = GetSysColor(sel && showSel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-      cd.clrTextBk = GetSysColor(sel && showSel ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+      cd.clrText = sel && showSel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : s->Text != CLR_NONE ? s->Text : GetSysColor(COLOR_WINDOWTEXT);
+      cd.clrTextBk = sel && showSel ? GetSysColor(COLOR_HIGHLIGHT) : s->TextBk != CLR_NONE ? s->TextBk : BkColour(s);
       LRESULT itemWant = (want & CDRF_NOTIFYITEMDRAW) ? SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW) : CDRF_DODEFAULT;
-      if (!(itemWant & CDRF_SKIPDEFAULT)) {
-        RECT label = r;
-        if (!Report(h)) {
-          label.right = label.left + std::min<LONG>(r.right - r.left, TextWidth(dc, it.Texts[0]) + 6);
-        }
-        if ((sel && showSel) || cd.clrTextBk != GetSysColor(COLOR_WINDOW)) {
-          HBRUSH b = CreateSolidBrush(cd.clrTextBk);
-          FillRect(dc, &label, b);
-          DeleteObject(b);
-        }
-        SetTextColor(dc, cd.clrText);
-        if (Report(h) && !s->Columns.empty()) {
-          int x = 0;
-          for (size_t c = 0; c < s->Columns.size(); ++c) {
-            RECT cell{x + 2, r.top, x + s->Columns[c].Width - 2, r.bottom};
-            if (c < it.Texts.size())
-              DrawTextA(dc, it.Texts[c].c_str(), -1, &cell, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-            x += s->Columns[c].Width;
-          }
-        } else {
-          RECT t = label;
-          t.left += 3;
-          DrawTextA(dc, it.Texts[0].c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-        }
-        if ((it.State & LVIS_FOCUSED) && s->Focus) DrawFocusRect(dc, &label);
-      }
+      if (i >= int(s->Items.size())) break;
+      if (!(itemWant & CDRF_SKIPDEFAULT)) PaintItem(h, dc, s, i, r, cd, showSel);
       if (itemWant & CDRF_NOTIFYPOSTPAINT) {
         cd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
         SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW);
@@ -271,22 +516,217 @@ void Paint(HWND h, HDC dc, TLvState* s) {
   SelectObject(dc, oldFont);
 }
 
+// ---- the header child ----
+
+HDITEMA HeaderItemOf(const TLvColumn& c, std::string& text) {
+  text = c.Text;
+  HDITEMA it;
+  it.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
+  it.pszText = text.data();
+  it.cxy = c.Width;
+  it.fmt = (c.Fmt & LVCFMT_JUSTIFYMASK) | HDF_STRING;
+  return it;
+}
+
+void EnsureHeader(HWND h, TLvState* s) {
+  if (s->Header || (StyleOf(h) & LVS_NOCOLUMNHEADER)) return;
+  DWORD style = WS_CHILD | HDS_HORZ | HDS_FULLDRAG | ((StyleOf(h) & LVS_NOSORTHEADER) ? 0 : HDS_BUTTONS);
+  HWND header = CreateWindowExA(0, "SysHeader32", "", style, 0, 0, 0, 0, h, nullptr, nullptr, nullptr);
+  s = g_state.Get(h);  // the creation notice may have reached code that changed us
+  if (!s || !header) return;
+  s->Header = header;
+  SendMessageA(header, WM_SETFONT, WPARAM(FontOf(h)), 0);
+  s->Syncing = true;
+  for (size_t c = 0; c < s->Columns.size(); ++c) {
+    std::string text;
+    HDITEMA it = HeaderItemOf(s->Columns[c], text);
+    SendMessageA(header, HDM_INSERTITEMA, WPARAM(c), LPARAM(&it));
+  }
+  SendMessageA(header, HDM_SETIMAGELIST, 0, LPARAM(s->Small));
+  s->Syncing = false;
+  UpdateScroll(h, s);
+}
+
+void SyncHeaderItem(HWND h, TLvState* s, int c, UINT msg) {
+  if (!s->Header) return;
+  std::string text;
+  HDITEMA it = HeaderItemOf(s->Columns[size_t(c)], text);
+  s->Syncing = true;
+  SendMessageA(s->Header, msg, WPARAM(c), LPARAM(&it));
+  s->Syncing = false;
+  (void)h;
+}
+
+// A column got a new width (from the owner or a header drag): the rows follow.
+void ColumnResized(HWND h, TLvState* s) {
+  EndEdit(h, s, true);
+  s->XScroll = std::clamp(s->XScroll, 0, XScrollLimit(h, s));
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+int AutoWidth(HWND h, TLvState* s, int c) {
+  int w = Measure(h, s->Columns[size_t(c)].Text) + 16;
+  for (auto& it : s->Items)
+    if (size_t(c) < it.Texts.size()) w = std::max(w, Measure(h, it.Texts[size_t(c)]) + 12);
+  if (c == 0) {
+    int sw = SmallSize(h, s).cx;
+    w += sw ? sw + 4 : 0;
+  }
+  return w;
+}
+
+LRESULT HeaderNotify(HWND h, TLvState* s, NMHDR* n) {
+  auto* nm = reinterpret_cast<NMHEADERA*>(n);
+  int c = nm->iItem;
+  bool valid = c >= 0 && c < int(s->Columns.size());
+  switch (n->code) {
+    case HDN_BEGINTRACKA:
+      EndEdit(h, s, true);
+      return 0;
+    case HDN_ITEMCHANGEDA:
+      if (valid && nm->pitem && (nm->pitem->mask & HDI_WIDTH)) {
+        s->Columns[size_t(c)].Width = std::max(0, nm->pitem->cxy);
+        if (!s->Syncing) ColumnResized(h, s);
+      }
+      return 0;
+    case HDN_ITEMCLICKA:
+      if (valid) {
+        NMLISTVIEW lv;
+        lv.iItem = -1;
+        lv.iSubItem = c;
+        SendNotify(h, &lv.hdr, LVN_COLUMNCLICK);
+      }
+      return 0;
+    case HDN_DIVIDERDBLCLICKA:
+      if (valid) {
+        HDITEMA it;
+        it.mask = HDI_WIDTH;
+        it.cxy = AutoWidth(h, s, c);
+        SendMessageA(s->Header, HDM_SETITEMA, WPARAM(c), LPARAM(&it));
+      }
+      return 0;
+  }
+  return 0;
+}
+
+// ---- label editing ----
+
+HWND BeginEdit(HWND h, TLvState* s, int i) {
+  EndEdit(h, s, true);
+  s = g_state.Get(h);
+  if (!s || i < 0 || i >= int(s->Items.size())) return nullptr;
+  if (GetFocus() != h) SetFocus(h);
+  EnsureVisible(h, s, i);
+  NMLVDISPINFOA di;
+  di.item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
+  di.item.iItem = i;
+  std::string text = s->Items[size_t(i)].Texts[0];
+  di.item.pszText = text.data();
+  di.item.cchTextMax = int(text.size()) + 1;
+  di.item.lParam = s->Items[size_t(i)].Param;
+  di.item.state = s->Items[size_t(i)].State;
+  if (SendNotify(h, &di.hdr, LVN_BEGINLABELEDITA)) return nullptr;
+  s = g_state.Get(h);
+  if (!s || i >= int(s->Items.size())) return nullptr;
+  TItemRects r = Rects(h, s, i);
+  RECT at = r.Label;
+  if (View(h) == LVS_ICON) {
+    // the editor gets the whole cell width so the name reads on one line
+    SIZE cell = CellSize(h, s);
+    int cx = (r.Bounds.left + r.Bounds.right) / 2;
+    at = RECT{cx - cell.cx / 2, r.Label.top, cx + cell.cx / 2, r.Label.top + FontLine(h) + 4};
+  }
+  LPARAM param = s->Items[size_t(i)].Param;
+  s->Editing = i;
+  HWND edit = BeginLabelEdit(h, at, s->Items[size_t(i)].Texts[0], [h, i, param](bool accepted, const std::string& typed) {
+    TLvState* st = g_state.Get(h);
+    if (!st) return;
+    st->Editing = -1;
+    NMLVDISPINFOA end;
+    end.item.mask = LVIF_TEXT | LVIF_PARAM;
+    end.item.iItem = i;
+    end.item.lParam = param;
+    std::string text = typed;
+    end.item.pszText = accepted ? text.data() : nullptr;
+    end.item.cchTextMax = accepted ? int(text.size()) + 1 : 0;
+    LRESULT take = SendNotify(h, &end.hdr, LVN_ENDLABELEDITA);
+    st = g_state.Get(h);
+    if (!st) return;
+    if (accepted && take && i < int(st->Items.size()) && st->Items[size_t(i)].Param == param) {
+      st->Items[size_t(i)].Texts[0] = typed;
+      UpdateScroll(h, st);
+    }
+    InvalidateRect(h, nullptr, TRUE);
+  });
+  s = g_state.Get(h);
+  if (s && !edit) s->Editing = -1;
+  if (s) InvalidateRect(h, nullptr, TRUE);
+  return edit;
+}
+
+void CancelPendingEdit(HWND h, TLvState* s) {
+  if (s->PendingEdit < 0) return;
+  s->PendingEdit = -1;
+  KillTimer(h, kEditTimer);
+}
+
+// Index changes while an edit or a pending edit refers to an item.
+void ItemsMoved(HWND h, TLvState* s, int at, int delta) {
+  CancelPendingEdit(h, s);
+  if (s->Editing >= 0 && (s->Editing >= at || delta < 0)) EndEdit(h, s, false);
+  if (s->Anchor >= at) s->Anchor = std::max(-1, s->Anchor + delta);
+}
+
 }  // namespace
 
 LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
-  TLvState* s = g_state.Enter(h, msg, w, l, &answer);
+  TLvState* s = g_state.Enter(h, msg, w, l, &answer, false);
   if (!s) return answer;
   int n = int(s->Items.size());
   switch (msg) {
+    case WM_SETFONT:
+      HandleFont(h, msg, w, l, &answer);
+      if (s->Header) SendMessageA(s->Header, WM_SETFONT, w, l);
+      UpdateScroll(h, s);
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      HandleFont(h, msg, w, l, &answer);
+      return answer;
+    case WM_CREATE:
+      if (Report(h)) EnsureHeader(h, s);
+      return 0;
+    case WM_STYLECHANGED:
+      if (int(w) == GWL_STYLE) {
+        EndEdit(h, s, true);
+        if (Report(h)) EnsureHeader(h, s);
+        s->Scroll = s->YScroll = s->XScroll = 0;
+        if (!Report(h)) ShowScrollBar(h, SB_HORZ, FALSE);
+        ShowScrollBar(h, SB_VERT, FALSE);
+        UpdateScroll(h, s);
+        InvalidateRect(h, nullptr, TRUE);
+      }
+      return 0;
+    case WM_NOTIFY: {
+      auto* nm = reinterpret_cast<NMHDR*>(l);
+      if (nm && s->Header && nm->hwndFrom == s->Header) return HeaderNotify(h, s, nm);
+      return 0;
+    }
+    case WM_PARENTNOTIFY:
+      if (LOWORD(w) == WM_DESTROY && reinterpret_cast<HWND>(l) == s->Header) s->Header = nullptr;
+      return 0;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
       PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
       return 0;
     case WM_SIZE:
-      SetScroll(h, s, s->Scroll);
+      SetScroll(h, s, ScrollOf(h, s));
+      SetXScroll(h, s, s->XScroll);
       UpdateScroll(h, s);
+      InvalidateRect(h, nullptr, TRUE);
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -295,51 +735,93 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       s->Focus = msg == WM_SETFOCUS;
       InvalidateRect(h, nullptr, TRUE);
       return 0;
+    case WM_TIMER:
+      if (w == kEditTimer) {
+        int i = s->PendingEdit;
+        CancelPendingEdit(h, s);
+        if (i >= 0 && i < n && (StyleOf(h) & LVS_EDITLABELS) && GetFocus() == h) BeginEdit(h, s, i);
+        return 0;
+      }
+      break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: {
-      if (GetFocus() != h) SetFocus(h);
+      CancelPendingEdit(h, s);
+      bool hadFocus = GetFocus() == h;
+      if (!hadFocus) SetFocus(h);
+      s = g_state.Get(h);
+      if (!s) return 0;
       POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      int i = HitTest(h, s, p);
-      bool keep = msg == WM_RBUTTONDOWN && i >= 0 && (s->Items[size_t(i)].State & LVIS_SELECTED);
+      bool onLabel = false;
+      int i = HitTest(h, s, p, &onLabel);
+      bool wasSelected = i >= 0 && (s->Items[size_t(i)].State & LVIS_SELECTED);
+      bool keep = msg == WM_RBUTTONDOWN && wasSelected;
+      bool mods = (w & (MK_SHIFT | MK_CONTROL)) != 0;
       if (!keep) UserSelect(h, s, i, (w & MK_SHIFT) != 0, (w & MK_CONTROL) != 0);
+      // a second click on the label of the one selected item renames it after a pause, unless
+      // it turns into a double click
+      if (msg == WM_LBUTTONDOWN && hadFocus && wasSelected && onLabel && !mods && (StyleOf(h) & LVS_EDITLABELS) &&
+          SendMessageA(h, LVM_GETSELECTEDCOUNT, 0, 0) == 1) {
+        s->PendingEdit = i;
+        SetTimer(h, kEditTimer, GetDoubleClickTime(), nullptr);
+      }
       NMHDR nm;
       SendNotify(h, &nm, msg == WM_RBUTTONDOWN ? NM_RCLICK : msg == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK);
       return 0;
     }
-    case WM_MOUSEWHEEL:
-      SetScroll(h, s, s->Scroll - GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * (Report(h) ? 3 : 1));
+    case WM_MOUSEWHEEL: {
+      int steps = GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA;
+      int unit = View(h) == LVS_REPORT ? 3 : View(h) == LVS_LIST ? 1 : RowHeight(h, s) * 3;
+      SetScroll(h, s, ScrollOf(h, s) - steps * unit);
       return 0;
+    }
     case WM_HSCROLL:
     case WM_VSCROLL: {
-      int v = s->Scroll;
+      bool pixels = IconViews(h) || (Report(h) && msg == WM_HSCROLL);
+      int v = pixels && msg == WM_HSCROLL ? s->XScroll : ScrollOf(h, s);
+      int line = pixels ? (msg == WM_HSCROLL ? 16 : RowHeight(h, s)) : 1;
+      RECT area = ItemArea(h, s);
+      int page = pixels ? std::max(line, int(msg == WM_HSCROLL ? area.right : area.bottom - area.top) - line)
+                        : Report(h) ? RowsPerColumn(h, s) : 3;
       switch (LOWORD(w)) {
-        case SB_LINEUP: --v; break;
-        case SB_LINEDOWN: ++v; break;
-        case SB_PAGEUP: v -= 3; break;
-        case SB_PAGEDOWN: v += 3; break;
+        case SB_LINEUP: v -= line; break;
+        case SB_LINEDOWN: v += line; break;
+        case SB_PAGEUP: v -= page; break;
+        case SB_PAGEDOWN: v += page; break;
+        case SB_TOP: v = 0; break;
+        case SB_BOTTOM: v = 1 << 28; break;
         case SB_THUMBTRACK: case SB_THUMBPOSITION: v = int(HIWORD(w)); break;
       }
-      SetScroll(h, s, v);
+      if (Report(h) && msg == WM_HSCROLL) SetXScroll(h, s, v);
+      else SetScroll(h, s, v);
       return 0;
     }
     case WM_KEYDOWN: {
       if (!n) return 0;
+      CancelPendingEdit(h, s);
       int f = std::max(0, Focused(s));
-      int rows = RowsPerColumn(h), to = f;
+      DWORD view = View(h);
+      int rows = RowsPerColumn(h, s), per = IconViews(h) ? CellsPerRow(h, s) : 1, to = f;
       switch (w) {
-        case VK_UP: to = f - 1; break;
-        case VK_DOWN: to = f + 1; break;
-        case VK_LEFT: to = Report(h) ? f : f - rows; break;
-        case VK_RIGHT: to = Report(h) ? f : f + rows; break;
+        case VK_UP: to = f - per; break;
+        case VK_DOWN: to = f + per; break;
+        case VK_LEFT: to = view == LVS_REPORT ? f : view == LVS_LIST ? f - rows : f - 1; break;
+        case VK_RIGHT: to = view == LVS_REPORT ? f : view == LVS_LIST ? f + rows : f + 1; break;
         case VK_HOME: to = 0; break;
         case VK_END: to = n - 1; break;
-        case VK_PRIOR: to = f - rows; break;
-        case VK_NEXT: to = f + rows; break;
+        case VK_PRIOR: to = f - (IconViews(h) ? per * 3 : rows); break;
+        case VK_NEXT: to = f + (IconViews(h) ? per * 3 : rows); break;
         case VK_SPACE:
           UserSelect(h, s, f, false, GetKeyState(VK_CONTROL) < 0);
           return 0;
+        case VK_F2:
+          if (StyleOf(h) & LVS_EDITLABELS) BeginEdit(h, s, Focused(s));
+          return 0;
         default: return 0;
+      }
+      if (view == LVS_REPORT && (w == VK_LEFT || w == VK_RIGHT)) {
+        SetXScroll(h, s, s->XScroll + (w == VK_LEFT ? -16 : 16));
+        return 0;
       }
       to = std::clamp(to, 0, n - 1);
       bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
@@ -361,24 +843,30 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if ((it->mask & LVIF_TEXT) && it->pszText) item.Texts[0] = it->pszText;
       if (it->mask & LVIF_PARAM) item.Param = it->lParam;
       if (it->mask & LVIF_STATE) item.State = it->state & it->stateMask;
+      if (it->mask & LVIF_IMAGE) item.Image = it->iImage;
+      ItemsMoved(h, s, at, 1);
       s->Items.insert(s->Items.begin() + at, item);
-      if (s->Anchor >= at) ++s->Anchor;
       UpdateScroll(h, s);
       InvalidateRect(h, nullptr, TRUE);
       return at;
     }
     case LVM_DELETEITEM:
       if (int(w) < 0 || int(w) >= n) return FALSE;
+      ItemsMoved(h, s, int(w), -1);
+      s = g_state.Get(h);
+      if (!s || int(w) >= int(s->Items.size())) return FALSE;
       s->Items.erase(s->Items.begin() + int(w));
-      if (s->Anchor >= int(w)) --s->Anchor;
-      SetScroll(h, s, s->Scroll);
+      SetScroll(h, s, ScrollOf(h, s));
       UpdateScroll(h, s);
       InvalidateRect(h, nullptr, TRUE);
       return TRUE;
     case LVM_DELETEALLITEMS:
+      ItemsMoved(h, s, 0, -1);
+      s = g_state.Get(h);
+      if (!s) return FALSE;
       s->Items.clear();
       s->Anchor = -1;
-      s->Scroll = 0;
+      s->Scroll = s->YScroll = 0;
       UpdateScroll(h, s);
       InvalidateRect(h, nullptr, TRUE);
       return TRUE;
@@ -394,6 +882,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
           item.Texts[sub] = it->pszText;
         }
         if (it->mask & LVIF_PARAM) item.Param = it->lParam;
+        if ((it->mask & LVIF_IMAGE) && sub == 0) item.Image = it->iImage;
         if (it->mask & LVIF_STATE) SetState(h, s, it->iItem, it->state, it->stateMask);
         InvalidateRect(h, nullptr, TRUE);
       } else {
@@ -401,6 +890,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
           CopyOut(sub < item.Texts.size() ? item.Texts[sub] : std::string(), WPARAM(it->cchTextMax), LPARAM(it->pszText));
         if (it->mask & LVIF_PARAM) it->lParam = item.Param;
         if (it->mask & LVIF_STATE) it->state = item.State & it->stateMask;
+        if (it->mask & LVIF_IMAGE) it->iImage = item.Image;
       }
       return TRUE;
     }
@@ -438,17 +928,39 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LVM_GETITEMRECT: {
       if (int(w) < 0 || int(w) >= n || !l) return FALSE;
       RECT* r = reinterpret_cast<RECT*>(l);
-      UINT code = UINT(r->left);
-      *r = ItemRect(h, s, int(w));
-      if (code == LVIR_LABEL && !Report(h)) {
-        HDC dc = GetDC(h);
-        HGDIOBJ old = SelectObject(dc, ToObj(FontOf(h)));
-        r->right = r->left + std::min<LONG>(r->right - r->left, TextWidth(dc, s->Items[w].Texts[0]) + 6);
-        SelectObject(dc, old);
-        ReleaseDC(h, dc);
+      TItemRects all = Rects(h, s, int(w));
+      switch (UINT(r->left)) {
+        case LVIR_BOUNDS: *r = all.Bounds; break;
+        case LVIR_ICON: *r = all.Icon; break;
+        case LVIR_LABEL: *r = all.Label; break;
+        case LVIR_SELECTBOUNDS: *r = all.Select; break;
+        default: return FALSE;
       }
       return TRUE;
     }
+    case LVM_GETITEMPOSITION: {
+      auto* p = reinterpret_cast<POINT*>(l);
+      if (!p || int(w) < 0 || int(w) >= n) return FALSE;
+      RECT b = ItemRect(h, s, int(w));
+      *p = POINT{b.left, b.top};
+      return TRUE;
+    }
+    case LVM_SETITEMPOSITION: {
+      if (!IconViews(h) || int(w) < 0 || int(w) >= n) return FALSE;
+      TLvItem& it = s->Items[w];
+      it.Placed = true;
+      it.Pos = POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l) + s->YScroll};
+      UpdateScroll(h, s);
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
+    case LVM_ARRANGE:
+      if (!IconViews(h)) return FALSE;
+      for (auto& it : s->Items) it.Placed = false;
+      SetScroll(h, s, s->YScroll);
+      UpdateScroll(h, s);
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
     case LVM_ENSUREVISIBLE:
       EnsureVisible(h, s, int(w));
       return TRUE;
@@ -456,36 +968,135 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       InvalidateRect(h, nullptr, TRUE);
       return TRUE;
     case LVM_GETTOPINDEX:
-      return Report(h) ? s->Scroll : s->Scroll * RowsPerColumn(h);
+      if (View(h) == LVS_REPORT) return s->Scroll;
+      if (View(h) == LVS_LIST) return s->Scroll * RowsPerColumn(h, s);
+      return 0;
+    case LVM_SCROLL: {
+      int dx = int(w), dy = int(l);
+      if (View(h) == LVS_REPORT) {
+        SetXScroll(h, s, s->XScroll + dx);
+        int rh = RowHeight(h, s);
+        SetScroll(h, s, s->Scroll + (dy >= 0 ? (dy + rh - 1) / rh : -((-dy + rh - 1) / rh)));
+      } else if (View(h) == LVS_LIST) {
+        int cw = ListColumnWidth(h, s);
+        SetScroll(h, s, s->Scroll + (dx >= 0 ? (dx + cw - 1) / cw : -((-dx + cw - 1) / cw)));
+      } else {
+        SetScroll(h, s, s->YScroll + dy);
+      }
+      return TRUE;
+    }
+    case LVM_GETVIEW:
+      return View(h);
+    case LVM_SETVIEW:
+      if (w > LV_VIEW_LIST) return -1;
+      SetWindowLongA(h, GWL_STYLE, LONG((StyleOf(h) & ~LVS_TYPEMASK) | DWORD(w)));
+      return 1;
+    case LVM_GETBKCOLOR:
+      return BkColour(s);
+    case LVM_SETBKCOLOR:
+      s->Bk = COLORREF(l);
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    case LVM_GETTEXTCOLOR:
+      return s->Text != CLR_NONE ? s->Text : GetSysColor(COLOR_WINDOWTEXT);
+    case LVM_SETTEXTCOLOR:
+      s->Text = COLORREF(l);
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    case LVM_GETTEXTBKCOLOR:
+      return s->TextBk != CLR_NONE ? s->TextBk : BkColour(s);
+    case LVM_SETTEXTBKCOLOR:
+      s->TextBk = COLORREF(l);
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    case LVM_SETIMAGELIST: {
+      HIMAGELIST list = reinterpret_cast<HIMAGELIST>(l), old;
+      if (w == LVSIL_NORMAL) {
+        old = s->Large;
+        s->Large = list;
+      } else if (w == LVSIL_SMALL) {
+        old = s->Small;
+        s->Small = list;
+        if (s->Header) SendMessageA(s->Header, HDM_SETIMAGELIST, 0, l);
+      } else {
+        return 0;
+      }
+      UpdateScroll(h, s);
+      InvalidateRect(h, nullptr, TRUE);
+      return LRESULT(old);
+    }
+    case LVM_GETIMAGELIST:
+      return LRESULT(w == LVSIL_NORMAL ? s->Large : w == LVSIL_SMALL ? s->Small : nullptr);
+    case LVM_GETHEADER:
+      EnsureHeader(h, s);
+      s = g_state.Get(h);
+      return s ? LRESULT(s->Header) : 0;
     case LVM_INSERTCOLUMNA: {
       auto* c = reinterpret_cast<const LVCOLUMNA*>(l);
       if (!c) return -1;
       TLvColumn col;
       if ((c->mask & LVCF_TEXT) && c->pszText) col.Text = c->pszText;
-      if (c->mask & LVCF_WIDTH) col.Width = c->cx;
+      if (c->mask & LVCF_WIDTH) col.Width = std::max(0, c->cx);
+      if (c->mask & LVCF_FMT) col.Fmt = c->fmt;
       int at = std::clamp(int(w), 0, int(s->Columns.size()));
       s->Columns.insert(s->Columns.begin() + at, col);
+      SyncHeaderItem(h, s, at, HDM_INSERTITEMA);
+      UpdateScroll(h, s);
       InvalidateRect(h, nullptr, TRUE);
       return at;
     }
+    case LVM_SETCOLUMNA:
+    case LVM_GETCOLUMNA: {
+      auto* c = reinterpret_cast<LVCOLUMNA*>(l);
+      if (!c || int(w) < 0 || int(w) >= int(s->Columns.size())) return FALSE;
+      TLvColumn& col = s->Columns[w];
+      if (msg == LVM_GETCOLUMNA) {
+        if ((c->mask & LVCF_TEXT) && c->pszText && c->cchTextMax > 0) CopyOut(col.Text, WPARAM(c->cchTextMax), LPARAM(c->pszText));
+        if (c->mask & LVCF_WIDTH) c->cx = col.Width;
+        if (c->mask & LVCF_FMT) c->fmt = col.Fmt;
+        return TRUE;
+      }
+      if ((c->mask & LVCF_TEXT) && c->pszText) col.Text = c->pszText;
+      if (c->mask & LVCF_WIDTH) col.Width = std::max(0, c->cx);
+      if (c->mask & LVCF_FMT) col.Fmt = c->fmt;
+      SyncHeaderItem(h, s, int(w), HDM_SETITEMA);
+      ColumnResized(h, s);
+      return TRUE;
+    }
+    case LVM_DELETECOLUMN:
+      if (int(w) < 0 || int(w) >= int(s->Columns.size())) return FALSE;
+      s->Columns.erase(s->Columns.begin() + int(w));
+      if (s->Header) SendMessageA(s->Header, HDM_DELETEITEM, w, 0);
+      for (auto& it : s->Items)
+        if (it.Texts.size() > size_t(w) && w > 0) it.Texts.erase(it.Texts.begin() + int(w));
+      ColumnResized(h, s);
+      return TRUE;
     case LVM_SETCOLUMNWIDTH:
-      if (!Report(h)) {
+      if (View(h) == LVS_LIST) {
         s->ListWidth = std::max(0, int(SHORT(LOWORD(l))));
       } else if (int(w) >= 0 && int(w) < int(s->Columns.size())) {
         s->Columns[w].Width = std::max(0, int(SHORT(LOWORD(l))));
+        SyncHeaderItem(h, s, int(w), HDM_SETITEMA);
       } else {
         return FALSE;
       }
-      UpdateScroll(h, s);
-      InvalidateRect(h, nullptr, TRUE);
+      ColumnResized(h, s);
       return TRUE;
     case LVM_GETCOLUMNWIDTH:
-      if (!Report(h)) return ListColumnWidth(h, s);
+      if (View(h) == LVS_LIST) return ListColumnWidth(h, s);
       return int(w) >= 0 && int(w) < int(s->Columns.size()) ? s->Columns[w].Width : 0;
     case LVM_HITTEST: {
       auto* p = reinterpret_cast<POINT*>(l);
       return p ? HitTest(h, s, *p) : -1;
     }
+    case LVM_EDITLABELA:
+      if (int(w) < 0) {
+        EndEdit(h, s, false);
+        return 0;
+      }
+      return LRESULT(BeginEdit(h, s, int(w)));
+    case LVM_GETEDITCONTROL:
+      return LRESULT(LabelEditOf(h));
   }
   return DefWindowProcA(h, msg, w, l);
 }
