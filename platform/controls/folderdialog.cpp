@@ -68,6 +68,7 @@ namespace {
 struct TFolder {
   std::string Path;
   bool Loaded = false;
+  bool Renamable = false;  // made by the dialog's new-folder button
 };
 
 struct TBrowseRun {
@@ -278,11 +279,51 @@ void NewFolder(HWND dlg, TBrowseRun* r) {
   Unload(tree, r, h);
   Load(tree, r, h);
   SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(h));
+  SetFocus(tree);
   if (HTREEITEM c = FindChild(tree, r, h, path)) {
+    FolderOf(tree, r, c)->Renamable = true;
     SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(c));
     SendMessageA(tree, TVM_ENSUREVISIBLE, 0, LPARAM(c));
+    // the user names it at once
+    SendMessageA(tree, TVM_EDITLABELA, 0, LPARAM(c));
   }
-  SetFocus(tree);
+}
+
+// A label typed over a folder the dialog made: the folder is renamed on disk first.
+void Rename(HWND dlg, TBrowseRun* r, const NMTVDISPINFOA* di) {
+  HWND tree = Tree(dlg);
+  if (!di->item.pszText || !di->item.hItem) return;  // cancelled, or the item is gone
+  TFolder* f = FolderOf(tree, r, di->item.hItem);
+  if (!f || !f->Renamable) return;
+  std::string name = di->item.pszText;
+  fs::path from(f->Path);
+  if (name == from.filename().string()) return;
+  std::string caption = WindowText(dlg);
+  std::error_code ec;
+  fs::path to = from.parent_path() / name;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    ec = std::make_error_code(std::errc::invalid_argument);
+  } else if (fs::exists(fs::symlink_status(to, ec))) {
+    ec = std::make_error_code(std::errc::file_exists);
+  } else {
+    ec.clear();
+    fs::rename(from, to, ec);
+  }
+  if (ec) {
+    MessageBoxA(dlg, ("Не удалось переименовать папку «" + from.filename().string() + "» в «" + name + "»:\n" + ec.message()).c_str(),
+                caption.c_str(), MB_OK | MB_ICONWARNING);
+    return;
+  }
+  Unload(tree, r, di->item.hItem);
+  f = FolderOf(tree, r, di->item.hItem);
+  f->Path = to.string();
+  TVITEMA it;
+  it.mask = TVIF_TEXT | TVIF_HANDLE;
+  it.hItem = di->item.hItem;
+  it.pszText = const_cast<LPSTR>(name.c_str());
+  SendMessageA(tree, TVM_SETITEMA, 0, LPARAM(&it));
+  if (reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)) == di->item.hItem)
+    SelectionChanged(dlg, r);
 }
 
 // The answer on OK: the path typed in the field (absolute, or under the selected folder) or the
@@ -364,6 +405,7 @@ INT_PTR BrowseProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       auto* tv = reinterpret_cast<NMTREEVIEWA*>(l);
       if (nm->code == TVN_ITEMEXPANDINGA && tv->action == TVE_EXPAND) Load(nm->hwndFrom, r, tv->itemNew.hItem);
       else if (nm->code == TVN_SELCHANGEDA && !r->Initializing) SelectionChanged(h, r);
+      else if (nm->code == TVN_ENDLABELEDITA) Rename(h, r, reinterpret_cast<NMTVDISPINFOA*>(l));
       return FALSE;
     }
     case WM_COMMAND: {

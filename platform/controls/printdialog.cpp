@@ -133,14 +133,6 @@ INT_PTR PrintProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_NCDESTROY:
       RemovePropA(h, "printdlg");
       return FALSE;
-    case WM_NOTIFY: {
-      // the arrows step from the number typed, not from where they last left it
-      auto* nm = reinterpret_cast<NMHDR*>(l);
-      int n = 0;
-      if (nm->idFrom == UINT_PTR(IDC_PD_COPIES_SPIN) && nm->code == UDN_DELTAPOS && ReadNumber(h, IDC_PD_COPIES, &n))
-        SendDlgItemMessageA(h, IDC_PD_COPIES_SPIN, UDM_SETPOS32, 0, std::clamp(n, 1, kMaxCopies));
-      return FALSE;
-    }
     case WM_COMMAND: {
       if (!r) return FALSE;
       int id = LOWORD(w), code = HIWORD(w);

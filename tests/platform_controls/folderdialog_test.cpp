@@ -217,19 +217,36 @@ TEST_F(FolderDialogTest, CallbackSelectsAPathSetsTheStatusAndDisablesOk) {
   EXPECT_EQ(Selections().back(), P("Beta/deep"));
 }
 
-TEST_F(FolderDialogTest, NewFolderIsMadeWithAFreeNameAndSelected) {
+TEST_F(FolderDialogTest, NewFolderIsMadeWithAFreeNameThenNamedByTheUser) {
   fs::create_directory(Root / "alpha" / "Новая папка");
   LPITEMIDLIST root = ILCreateFromPathA(P("alpha").c_str());
   Info.pidlRoot = root;
   Info.ulFlags = BIF_NEWDIALOGSTYLE;
   std::vector<std::string> top;
   g_onInit = [&](HWND dlg) { top = Children(GetDlgItem(dlg, IDC_BFF_TREE), nullptr); };
+  // the free name is made and selected; Enter keeps it as it is, the next Enter is OK
   Alt("с");
-  Keys({VK_RETURN});
+  Keys({VK_RETURN, VK_RETURN});
   EXPECT_EQ(Browse(), P("alpha/Новая папка (2)"));
   EXPECT_TRUE(fs::is_directory(Root / "alpha" / "Новая папка (2)"));
   EXPECT_EQ(top, (std::vector<std::string>{"alpha"}));
-  EXPECT_EQ(Selections().back(), P("alpha/Новая папка (2)"));
+
+  // a name typed over it renames the folder on disk, and the selection follows
+  g_calls.clear();
+  Alt("с");
+  Type("Полёты");
+  Keys({VK_RETURN, VK_RETURN});
+  EXPECT_EQ(Browse(), P("alpha/Полёты"));
+  EXPECT_TRUE(fs::is_directory(Root / "alpha" / "Полёты"));
+  EXPECT_FALSE(fs::exists(Root / "alpha" / "Новая папка (3)"));
+  EXPECT_EQ(Selections().back(), P("alpha/Полёты"));
+
+  // a name that is taken is refused with a message; the folder keeps its made name
+  Alt("с");
+  Type("inner");
+  Keys({VK_RETURN, VK_RETURN, VK_RETURN});  // accept the label, acknowledge the message, OK
+  EXPECT_EQ(Browse(), P("alpha/Новая папка (3)"));
+  EXPECT_TRUE(fs::is_directory(Root / "alpha" / "inner"));
 
   // without the new dialog style, or with BIF_NONEWFOLDERBUTTON, there is no such button
   for (UINT flags : {0u, BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON}) {
