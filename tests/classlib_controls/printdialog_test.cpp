@@ -97,17 +97,23 @@ TEST_F(TPrintDialogTest, ExecuteSetsTheChosenPrinterCopiesAndRange) {
 }
 
 TEST_F(TPrintDialogTest, OptionsDecideWhatMayBeChosen) {
+  using O = TPrintDialogOption;
   struct Case {
     const char* Name;
     TPrintDialogOptions Options;
     TPrintRange Start;
-    const char* Letter;  // the range button pressed
+    const char* Letter;  // the button pressed
     TPrintRange Expect;
+    bool ToFile;
   } cases[] = {
-      {"no page numbers offered", {}, prAllPages, "с", prAllPages},
-      {"the selection offered", TPrintDialogOptions{TPrintDialogOption::poSelection}, prAllPages, "а", prSelection},
-      {"the selection not offered", {}, prAllPages, "а", prAllPages},
-      {"all pages chosen again", TPrintDialogOptions{TPrintDialogOption::poSelection}, prSelection, "в", prAllPages},
+      {"no page numbers offered", {}, prAllPages, "с", prAllPages, false},
+      {"the selection offered", TPrintDialogOptions{O::poSelection}, prAllPages, "а", prSelection, false},
+      {"the selection not offered", {}, prAllPages, "а", prAllPages, false},
+      {"all pages chosen again", TPrintDialogOptions{O::poSelection}, prSelection, "в", prAllPages, false},
+      {"print to file offered", TPrintDialogOptions{O::poPrintToFile}, prAllPages, "ф", prAllPages, true},
+      {"print to file not offered", {}, prAllPages, "ф", prAllPages, false},
+      {"print to file shown disabled", TPrintDialogOptions{O::poPrintToFile, O::poDisablePrintToFile}, prAllPages, "ф",
+       prAllPages, false},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -120,6 +126,7 @@ TEST_F(TPrintDialogTest, OptionsDecideWhatMayBeChosen) {
     Keys({VK_RETURN});
     ASSERT_TRUE(d.Execute());
     EXPECT_EQ(d.PrintRange, c.Expect);
+    EXPECT_EQ(d.PrintToFile, c.ToFile);
   }
   // page settings the dialog cannot show: no dialog, false
   TPrintDialog bad(nullptr);
