@@ -155,19 +155,29 @@ TEST_F(TPrintDialogTest, ThePdfFilePrinterChosenPrintsToAFile) {
   fs::remove_all(home);
 }
 
-TEST_F(TPrintDialogTest, PublishedPropertiesReadAndWriteByName) {
+TEST_F(TPrintDialogTest, LayoutsAndPropertiesNameItsSettings) {
   RegisterDialogs();
-  TPrintDialog d(nullptr);
-  SetPropValue(&d, "Options", Variant(std::string("[poPageNums,poSelection]")));
-  SetPropValue(&d, "PrintRange", Variant(std::string("prPageNums")));
-  SetPropValue(&d, "Copies", Variant(int32_t(3)));
-  EXPECT_TRUE(d.Options.Contains(TPrintDialogOption::poPageNums));
-  EXPECT_TRUE(d.Options.Contains(TPrintDialogOption::poSelection));
-  EXPECT_FALSE(d.Options.Contains(TPrintDialogOption::poPrintToFile));
-  EXPECT_EQ(d.PrintRange, prPageNums);
-  EXPECT_EQ(GetSetProp(&d, "Options", true), "[poPageNums,poSelection]");
-  EXPECT_EQ(GetOrdProp(&d, "Copies"), 3);
-  ASSERT_NE(GetClass("TPrintDialog"), nullptr);
+  TForm* f = NewForm();
+  ReadComponentText(f, R"(F : TForm {
+  PrintDialog1 : TPrintDialog {
+    Options = [poPageNums, poSelection]
+    PrintRange = prPageNums
+    Copies = 3
+    MinPage = 1
+    MaxPage = 9
+  }
+})", TLayoutBindings());
+  auto* d = dynamic_cast<TPrintDialog*>(f->FindComponent("PrintDialog1"));
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->Options.Contains(TPrintDialogOption::poPageNums));
+  EXPECT_TRUE(d->Options.Contains(TPrintDialogOption::poSelection));
+  EXPECT_FALSE(d->Options.Contains(TPrintDialogOption::poPrintToFile));
+  EXPECT_EQ(d->PrintRange, prPageNums);
+  EXPECT_EQ(d->Copies, 3);
+  EXPECT_EQ(d->MaxPage, 9);
+  SetPropValue(d, "Options", Variant(std::string("[poPrintToFile]")));
+  EXPECT_EQ(GetSetProp(d, "Options", true), "[poPrintToFile]");
+  EXPECT_EQ(GetEnumProp(d, "PrintRange"), "prPageNums");
 }
 
 }  // namespace
