@@ -52,11 +52,10 @@ bool Valid(const SYSTEMTIME& t) {
 int64_t DayOf(const SYSTEMTIME& t) { return DayNumber(t.wYear, t.wMonth, t.wDay); }
 void SetDay(SYSTEMTIME& t, int64_t day) {
   int y, m, d;
-  FromDayNumber(day, &y, &m, &d);
-  y = std::clamp(y, kMinYear, kMaxYear);
+  FromDayNumber(std::clamp(day, DayNumber(kMinYear, 1, 1), DayNumber(kMaxYear, 12, 31)), &y, &m, &d);
   t.wYear = WORD(y);
   t.wMonth = WORD(m);
-  t.wDay = WORD(std::min(d, DaysIn(y, m)));
+  t.wDay = WORD(d);
   t.wDayOfWeek = WORD(WeekDay(DayOf(t)));
 }
 void Normalize(SYSTEMTIME& t) {
@@ -288,7 +287,6 @@ struct TPickerState {
   bool Focus = false;
   bool Dropped = false;
   HWND Calendar = nullptr;
-  SYSTEMTIME Before;  // the date when the calendar dropped
 };
 TStateMap<TPickerState> g_picker;
 
@@ -560,7 +558,6 @@ void DropDown(HWND h, TPickerState* s) {
   SYSTEMTIME range[2] = {s->Range.Min, s->Range.Max};
   SendMessageA(cal, MCM_SETRANGE, WPARAM(s->Range.Flags), LPARAM(range));
   SendMessageA(cal, MCM_SETCURSEL, 0, LPARAM(&s->Time));
-  s->Before = s->Time;
   s->Dropped = true;
   SendPlain(h, DTN_DROPDOWN);  // the calendar exists (DTM_GETMONTHCAL) but is not shown yet
   if (!IsWindow(h) || !s->Dropped) return;
