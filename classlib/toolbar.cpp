@@ -24,6 +24,17 @@ class TToolBarImages : public TImageListSource {
   TCustomImageList* FList;
 };
 
+namespace {
+
+// Components of one owner hear of each other's removal through the owner, except while the
+// owner frees them all: then a partner may already be gone and must not be touched. A partner
+// of another owner is linked both ways and tells us when it goes, so it is alive while held.
+bool Linked(TComponent* Self, TComponent* Partner) {
+  return Partner && !(Self->Owner() && Self->Owner() == Partner->Owner());
+}
+
+}  // namespace
+
 // ---- TToolButton ----
 
 TToolButton::TToolButton(TComponent* AOwner) : TGraphicControl(AOwner) {
@@ -34,7 +45,7 @@ TToolButton::TToolButton(TComponent* AOwner) : TGraphicControl(AOwner) {
 TToolButton::~TToolButton() {
   // leave the bar while this is still a tool button, so that it forgets it
   SetParent(nullptr);
-  if (FDropdownMenu) FDropdownMenu->RemoveFreeNotification(this);
+  if (FMenuLinked) FDropdownMenu->RemoveFreeNotification(this);
 }
 
 int TToolButton::Index() const {
@@ -100,14 +111,18 @@ void TToolButton::SetIndeterminate(bool V) {
 
 void TToolButton::SetDropdownMenu(TPopupMenu* V) {
   if (FDropdownMenu == V) return;
-  if (FDropdownMenu) FDropdownMenu->RemoveFreeNotification(this);
+  if (FMenuLinked) FDropdownMenu->RemoveFreeNotification(this);
   FDropdownMenu = V;
+  FMenuLinked = Linked(this, V);
   if (V) V->FreeNotification(this);
 }
 
 void TToolButton::Notification(TComponent* AComponent, TOperation Operation) {
   TGraphicControl::Notification(AComponent, Operation);
-  if (Operation == TOperation::opRemove && AComponent == FDropdownMenu) FDropdownMenu = nullptr;
+  if (Operation == TOperation::opRemove && AComponent == FDropdownMenu) {
+    FDropdownMenu = nullptr;
+    FMenuLinked = false;
+  }
 }
 
 void TToolButton::SetEnabled(bool V) {
@@ -135,7 +150,9 @@ void TToolButton::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 
 TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner) {
   RegisterToolBarControls();
-  FControlStyle = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csDoubleClicks};
+  // the native bar captures the mouse itself (a drop-down menu may have eaten the release) and
+  // paints its whole background
+  FControlStyle = TControlStyle{csAcceptsControls, csDoubleClicks, csOpaque};
   FCanvas = std::make_unique<TCanvas>();
   SetBounds(0, 0, 150, 29);
   SetAlign(alTop);
@@ -145,7 +162,7 @@ TToolBar::~TToolBar() {
   for (TToolButton* b : FButtons) b->FToolBar = nullptr;
   FButtons.clear();
   if (HandleAllocated()) SendMessageA(FHandle, TB_SETIMAGELIST, 0, 0);
-  if (FImages) FImages->RemoveFreeNotification(this);
+  if (FImagesLinked) FImages->RemoveFreeNotification(this);
 }
 
 void TToolBar::CreateParams(TCreateParams& P) {
@@ -268,8 +285,9 @@ void TToolBar::SyncDownStates() {
 
 void TToolBar::SetImages(TCustomImageList* V) {
   if (FImages == V) return;
-  if (FImages) FImages->RemoveFreeNotification(this);
+  if (FImagesLinked) FImages->RemoveFreeNotification(this);
   FImages = V;
+  FImagesLinked = Linked(this, V);
   auto fresh = V ? std::make_unique<TToolBarImages>(V) : nullptr;
   if (HandleAllocated()) {
     SendMessageA(FHandle, TB_SETIMAGELIST, 0, LPARAM(fresh.get()));
@@ -282,7 +300,10 @@ void TToolBar::SetImages(TCustomImageList* V) {
 
 void TToolBar::Notification(TComponent* AComponent, TOperation Operation) {
   TWinControl::Notification(AComponent, Operation);
-  if (Operation == TOperation::opRemove && AComponent == FImages) SetImages(nullptr);
+  if (Operation == TOperation::opRemove && AComponent == FImages) {
+    FImagesLinked = false;  // it is going: no more calls on it
+    SetImages(nullptr);
+  }
 }
 
 void TToolBar::SetButtonWidth(int V) {

@@ -75,6 +75,7 @@ class TToolButton : public TGraphicControl {
   TToolButtonStyle FStyle = tbsButton;
   bool FDown = false, FGrouped = false, FMarked = false, FIndeterminate = false;
   TPopupMenu* FDropdownMenu = nullptr;
+  bool FMenuLinked = false;
 };
 
 class TToolBar : public TWinControl {
@@ -122,6 +123,7 @@ class TToolBar : public TWinControl {
 
   std::vector<TToolButton*> FButtons;
   TCustomImageList* FImages = nullptr;
+  bool FImagesLinked = false;
   std::unique_ptr<class TToolBarImages> FImageSource;
   int FButtonWidth = 23, FButtonHeight = 22;
   bool FFlat = false, FList = false, FShowCaptions = false;

@@ -203,6 +203,25 @@ TEST_F(ToolBarTest, ImagesDrawFromTheImageList) {
   Pump();
 }
 
+TEST_F(ToolBarTest, AnOwnerFreesItsImageListAndMenuBeforeTheBarSafely) {
+  // created after the bar and its button, so the owner frees them first
+  auto* f = NewForm(200, 100);
+  auto* bar = new TToolBar(f);
+  bar->SetParent(f);
+  auto* b = new TToolButton(f);
+  b->SetStyle(tbsDropDown);
+  b->SetParent(bar);
+  auto* list = new TImageList(f);
+  auto* menu = new TPopupMenu(f);
+  bar->SetImages(list);
+  b->SetDropdownMenu(menu);
+  f->Show();
+  Pump();
+  Forms.pop_back();
+  delete f;  // the leak and address checkers watch this
+  Pump();
+}
+
 TEST_F(ToolBarTest, ToolButtonsNestInALayout) {
   auto* f = NewForm(300, 200);
   int clicks = 0;
