@@ -8,6 +8,7 @@
 #include "classlib/datetimepicker.h"
 #include "classlib/grids.h"
 #include "classlib/toolbar.h"
+#include "classlib/imglist.h"
 #include "platform/controls/controls.h"
 
 namespace {
@@ -262,6 +263,7 @@ void TCustomTabControl::SyncTabs() {
     else SendMessageA(FHandle, TCM_INSERTITEMA, WPARAM(i), LPARAM(&it));
   }
   if (cur >= 0 && cur < int(caps.size())) SendMessageA(FHandle, TCM_SETCURSEL, WPARAM(cur), 0);
+  if (FMultiLine) Realign();  // the rows, and so the page area, follow the tabs
 }
 
 int TCustomTabControl::TabIndex() {
@@ -1198,7 +1200,8 @@ void TCustomTreeView::CreateParams(TCreateParams& P) {
   TWinControl::CreateParams(P);
   CreateSubClass(P, "SysTreeView32");
   P.Style |= WS_VSCROLL | (FShowButtons ? TVS_HASBUTTONS : 0) | (FShowRoot ? TVS_LINESATROOT : 0) |
-             (FHideSelection ? 0 : TVS_SHOWSELALWAYS);
+             (FHideSelection ? 0 : TVS_SHOWSELALWAYS) | (FReadOnly ? 0 : TVS_EDITLABELS) |
+             (FAutoExpand ? TVS_SINGLEEXPAND : 0);
   P.ExStyle |= WS_EX_CLIENTEDGE;
 }
 void TCustomTreeView::CreateWnd() {
@@ -1282,17 +1285,26 @@ void TCustomTreeView::WndProc(TMessage& M) {
     return;
   }
   if (M.Msg == CN_NOTIFY) {
-    auto* nm = reinterpret_cast<NMTREEVIEWA*>(M.LParam);
-    TTreeNode* node = FItems->NodeOf(nm->itemNew.hItem);
-    switch (nm->hdr.code) {
-      case TVN_SELCHANGINGA: M.Result = CanChange(node) ? 0 : 1; return;
-      case TVN_SELCHANGEDA: Change(node); return;
+    auto* hdr = reinterpret_cast<NMHDR*>(M.LParam);
+    switch (hdr->code) {
+      case TVN_SELCHANGINGA:
+      case TVN_SELCHANGEDA:
       case TVN_ITEMEXPANDINGA:
-        M.Result = (nm->action == TVE_EXPAND ? CanExpand(node) : CanCollapse(node)) ? 0 : 1;
+      case TVN_ITEMEXPANDEDA: {
+        auto* nm = reinterpret_cast<NMTREEVIEWA*>(M.LParam);
+        TTreeNode* node = FItems->NodeOf(nm->itemNew.hItem);
+        if (FDestroying) return;
+        if (hdr->code == TVN_SELCHANGINGA) M.Result = CanChange(node) ? 0 : 1;
+        else if (hdr->code == TVN_SELCHANGEDA) Change(node);
+        else if (hdr->code == TVN_ITEMEXPANDINGA)
+          M.Result = (nm->action == TVE_EXPAND ? CanExpand(node) : CanCollapse(node)) ? 0 : 1;
+        else if (nm->action == TVE_EXPAND && OnExpanded) OnExpanded(this, node);
+        else if (nm->action == TVE_COLLAPSE && OnCollapsed) OnCollapsed(this, node);
         return;
-      case TVN_ITEMEXPANDEDA:
-        if (nm->action == TVE_EXPAND && OnExpanded) OnExpanded(this, node);
-        if (nm->action == TVE_COLLAPSE && OnCollapsed) OnCollapsed(this, node);
+      }
+      case TVN_BEGINLABELEDITA: {
+        auto* di = reinterpret_cast<NMTVDISPINFOA*>(M.LParam);
+        M.Result = CanEdit(FItems->NodeOf(di->item.hItem)) ? 0 : 1;
         return;
     }
   }
@@ -1344,6 +1356,10 @@ void RegisterCommonControls() {
         .Event("OnDrawTab", &TCustomTabControl::OnDrawTab, "TDrawTabEvent");
     DefineClass<TTabControl, TCustomTabControl>("TTabControl")
         .Property("TabIndex", &TTabControl::TabIndex, &TTabControl::SetTabIndex).Default(-1)
+bool TTreeNode::EditText() { return TreeSend(FOwner, TVM_EDITLABELA, 0, LPARAM(FItem)) != 0; }
+void TTreeNode::EndEdit(bool Cancel) {
+  if (FOwner->Owner()->HandleAllocated()) TreeSend(FOwner, TVM_ENDEDITLABELNOW, Cancel ? TRUE : FALSE, 0);
+}
         .Custom("Tabs", TTypeKind::tkString, [](TTabControl* T) { return Variant(T->Tabs()->Text()); },
                 [](TTabControl* T, const Variant& V) { T->Tabs()->SetText(V.AsString()); });
     DefineClass<TTabSheet, TWinControl>("TTabSheet")
@@ -1363,14 +1379,18 @@ void RegisterCommonControls() {
         .NoFactory()
         .Property("HideSelection", &TCustomTreeView::HideSelection, &TCustomTreeView::SetHideSelection).Default(true)
         .Property("Indent", &TCustomTreeView::Indent, &TCustomTreeView::SetIndent).Default(19)
-        .Field("ReadOnly", &TCustomTreeView::ReadOnly).Default(false)
+        .Property("AutoExpand", &TCustomTreeView::AutoExpand, &TCustomTreeView::SetAutoExpand).Default(false)
+        .ObjectProperty("Images", &TCustomTreeView::Images, &TCustomTreeView::SetImages)
+        .Property("ReadOnly", &TCustomTreeView::ReadOnly, &TCustomTreeView::SetReadOnly).Default(false)
         .Field("RightClickSelect", &TCustomTreeView::RightClickSelect).Default(false)
         .Property("ShowButtons", &TCustomTreeView::ShowButtons, &TCustomTreeView::SetShowButtons).Default(true)
         .Property("ShowRoot", &TCustomTreeView::ShowRoot, &TCustomTreeView::SetShowRoot).Default(true)
         .Event("OnChange", &TCustomTreeView::OnChange, "TTVChangedEvent")
         .Event("OnChanging", &TCustomTreeView::OnChanging, "TTVChangingEvent")
         .Event("OnExpanding", &TCustomTreeView::OnExpanding, "TTVExpandingEvent")
-        .Event("OnCollapsing", &TCustomTreeView::OnCollapsing, "TTVCollapsingEvent");
+        .Event("OnCollapsing", &TCustomTreeView::OnCollapsing, "TTVCollapsingEvent")
+        .Event("OnEdited", &TCustomTreeView::OnEdited, "TTVEditedEvent")
+        .Event("OnEditing", &TCustomTreeView::OnEditing, "TTVEditingEvent");
     DefineClass<TTreeView, TCustomTreeView>("TTreeView");
     RegisterEnum<TTrackBarOrientation>("TTrackBarOrientation", {"trHorizontal", "trVertical"});
     DefineClass<TTrackBar, TWinControl>("TTrackBar")
@@ -1392,3 +1412,125 @@ void RegisterCommonControls() {
         .ObjectProperty("ActivePage", &TPageControl::ActivePage, &TPageControl::SetActivePage);
   });
 }
+// The tree's image list as the native window draws it.
+class TTreeImageSource : public TImageListSource {
+ public:
+  explicit TTreeImageSource(TCustomImageList* L) : FList(L) {}
+  int ImageWidth() const override { return FList->Width(); }
+  int ImageHeight() const override { return FList->Height(); }
+  int ImageCount() const override { return FList->Count(); }
+  void DrawImage(HDC dc, int index, int x, int y, bool enabled) const override {
+    TCanvas c;
+    c.SetHandle(dc);
+    FList->Draw(&c, x, y, index, enabled);
+    c.SetHandle(nullptr);
+  }
+
+ private:
+  TCustomImageList* FList;
+};
+
+  FCanvas = std::make_unique<TCanvas>();
+  // a rename under way is dropped without events: the tree is going
+  FDestroying = true;
+  if (HandleAllocated()) SendMessageA(FHandle, TVM_ENDEDITLABELNOW, TRUE, 0);
+  SetImages(nullptr);
+  if (FImageSource) SendMessageA(FHandle, TVM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(FImageSource.get())));
+}
+void TCustomTreeView::SetStyleBit(DWORD Bit, bool On) {
+  if (!HandleAllocated()) return;
+  DWORD st = DWORD(GetWindowLongA(FHandle, GWL_STYLE));
+  SetWindowLongA(FHandle, GWL_STYLE, LONG(On ? (st | Bit) : (st & ~Bit)));
+  Invalidate();
+}
+void TCustomTreeView::SetReadOnly(bool V) {
+  FReadOnly = V;
+  SetStyleBit(TVS_EDITLABELS, !V);
+}
+void TCustomTreeView::SetAutoExpand(bool V) {
+  FAutoExpand = V;
+  SetStyleBit(TVS_SINGLEEXPAND, V);
+}
+void TCustomTreeView::SetImages(TCustomImageList* V) {
+  if (FImages == V) return;
+  if (FImages) FImages->RemoveFreeNotification(this);
+  FImages = V;
+  auto source = V ? std::make_unique<TTreeImageSource>(V) : nullptr;
+  if (V) V->FreeNotification(this);
+  if (HandleAllocated()) SendMessageA(FHandle, TVM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(source.get())));
+  FImageSource = std::move(source);  // the window holds the new source before the old one goes
+}
+void TCustomTreeView::Notification(TComponent* AComponent, TOperation Operation) {
+  TWinControl::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == FImages) SetImages(nullptr);
+}
+bool TCustomTreeView::IsEditing() const {
+  return HandleAllocated() && SendMessageA(FHandle, TVM_GETEDITCONTROL, 0, 0) != 0;
+}
+TTreeNode* TCustomTreeView::GetNodeAt(int X, int Y) const {
+  if (!HandleAllocated()) return nullptr;
+  TVHITTESTINFO hi;
+  hi.pt = POINT{X, Y};
+  SendMessageA(FHandle, TVM_HITTEST, 0, LPARAM(&hi));
+  return (hi.flags & (TVHT_ONITEM | TVHT_ONITEMBUTTON | TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT)) ? FItems->NodeOf(hi.hItem)
+                                                                                              : nullptr;
+bool TCustomTreeView::CanEdit(TTreeNode* Node) {
+  bool allow = true;
+  if (OnEditing) OnEditing(this, Node, allow);
+  return allow;
+}
+void TCustomTreeView::Edit(const TVITEMA& Item) {
+  TTreeNode* node = FItems->NodeOf(Item.hItem);
+  if (!Item.pszText) {
+    if (OnCancelEdit) OnCancelEdit(this, node);
+    return;
+  }
+  std::string s = Item.pszText;
+  if (OnEdited) OnEdited(this, node, s);
+  if (node) node->SetText(s);
+}
+      }
+      case TVN_ENDLABELEDITA:
+        // the node takes the text itself (Edit): the window keeps nothing on its own
+        M.Result = 0;
+        if (!FDestroying) Edit(reinterpret_cast<NMTVDISPINFOA*>(M.LParam)->item);
+        return;
+      case NM_RCLICK:
+        if (RightClickSelect) {
+          POINT p;
+          GetCursorPos(&p);
+          ::ScreenToClient(FHandle, &p);
+          if (TTreeNode* node = GetNodeAt(p.x, p.y)) node->SetSelected(true);
+        }
+        M.Result = 0;  // the context menu follows
+        return;
+      case NM_CUSTOMDRAW: {
+        auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(M.LParam);
+        M.Result = CDRF_DODEFAULT;
+        DWORD stage = cd->nmcd.dwDrawStage;
+        bool def = true;
+        TRect r(cd->nmcd.rc.left, cd->nmcd.rc.top, cd->nmcd.rc.right, cd->nmcd.rc.bottom);
+        FCanvas->SetHandle(cd->nmcd.hdc);
+        FCanvas->Font()->Assign(Font());
+        if (stage == CDDS_PREPAINT || stage == CDDS_POSTPAINT) {
+          if (OnAdvancedCustomDraw)
+            OnAdvancedCustomDraw(this, r, stage == CDDS_PREPAINT ? TCustomDrawStage::cdPrePaint : TCustomDrawStage::cdPostPaint,
+                                 def);
+          if (stage == CDDS_PREPAINT)
+            M.Result = (def ? CDRF_DODEFAULT : CDRF_SKIPDEFAULT) | (OnAdvancedCustomDrawItem ? CDRF_NOTIFYITEMDRAW : 0);
+        } else if ((stage == CDDS_ITEMPREPAINT || stage == CDDS_ITEMPOSTPAINT) && OnAdvancedCustomDrawItem) {
+          TTreeNode* node = FItems->NodeOf(reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec));
+          TCustomDrawState st;
+          if (cd->nmcd.uItemState & CDIS_SELECTED) st.Include(TCustomDrawStateItem::cdsSelected);
+          if (cd->nmcd.uItemState & CDIS_FOCUS) st.Include(TCustomDrawStateItem::cdsFocused);
+          bool images = true;
+          if (node)
+            OnAdvancedCustomDrawItem(this, node, st,
+                                     stage == CDDS_ITEMPREPAINT ? TCustomDrawStage::cdPrePaint : TCustomDrawStage::cdPostPaint,
+                                     images, def);
+          // the post-paint stage is always asked for: a handler may paint over the item
+          if (stage == CDDS_ITEMPREPAINT) M.Result = (def ? CDRF_DODEFAULT : CDRF_SKIPDEFAULT) | CDRF_NOTIFYPOSTPAINT;
+        }
+        FCanvas->SetHandle(nullptr);
+        return;
+      }

@@ -11,6 +11,8 @@
 #include "platform/controls/controls.h"
 
 enum class TProgressBarOrientation { pbHorizontal, pbVertical };
+// pbstMarquee: no position shown, a block runs along the bar every MarqueeInterval ms.
+enum class TProgressBarStyle { pbstNormal, pbstMarquee };
 
 class TProgressBar : public TWinControl {
  public:
@@ -31,12 +33,18 @@ class TProgressBar : public TWinControl {
   void SetStep(int V);
   void StepIt();
   void StepBy(int Delta) { SetPosition(Position() + Delta); }
+  TProgressBarStyle Style() const { return FStyle; }
+  void SetStyle(TProgressBarStyle V);
+  int MarqueeInterval() const { return FMarqueeInterval; }
+  void SetMarqueeInterval(int V);
 
  protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   int FMin = 0, FMax = 100, FPosition = 0, FStep = 10;
   bool FSmooth = false;
+  TProgressBarStyle FStyle = TProgressBarStyle::pbstNormal;
+  int FMarqueeInterval = 10;
   TProgressBarOrientation FOrientation = TProgressBarOrientation::pbHorizontal;
 };
 
@@ -85,6 +93,9 @@ class TUpDown : public TCustomUpDown {
 };
 
 using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
+class TCustomTabControl;
+// An owner-drawn tab: TabIndex counts the tabs shown; Rect is inside the tab's frame.
+using TDrawTabEvent = std::function<void(TCustomTabControl* Control, int TabIndex, const TRect& Rect, bool Active)>;
 
 class TCustomTabControl : public TWinControl {
  public:
@@ -95,8 +106,17 @@ class TCustomTabControl : public TWinControl {
   void SetTabIndex(int V);
   // The area inside the frame, below the tabs, in client coordinates.
   TRect DisplayRect();
+  // The tabs wrap into rows instead of scrolling.
+  bool MultiLine() const { return FMultiLine; }
+  void SetMultiLine(bool V);
+  // The tab faces are painted by DrawTab (OnDrawTab), on Canvas.
+  bool OwnerDraw() const { return FOwnerDraw; }
+  void SetOwnerDraw(bool V);
+  int RowCount();
+  TCanvas* Canvas() const { return FCanvas.get(); }
   TTabChangingEvent OnChanging;
   TNotifyEvent OnChange;
+  TDrawTabEvent OnDrawTab;
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -107,8 +127,12 @@ class TCustomTabControl : public TWinControl {
   virtual void Change();
   // The tab captions the window should show, in order.
   virtual std::vector<std::string> TabCaptions() = 0;
+  // Paints one owner-drawn tab on Canvas: OnDrawTab, else the caption centred.
+  virtual void DrawTab(int TabIndex, const TRect& Rect, bool Active);
   void SyncTabs();
   int FSavedIndex = -1;
+  bool FMultiLine = false, FOwnerDraw = false;
+  std::unique_ptr<TCanvas> FCanvas;
 };
 
 class TTabControl : public TCustomTabControl {
@@ -473,7 +497,10 @@ class TCustomTreeView : public TWinControl {
   void SetIndent(int V);
   bool HideSelection() const { return FHideSelection; }
   void SetHideSelection(bool V);
-  bool ReadOnly = false;
+  // Without ReadOnly a click on the selected node's label renames it.
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool V);
+  // A right click selects the node under the mouse before the context menu.
   bool RightClickSelect = false;
   void FullExpand();
   void FullCollapse();
@@ -488,6 +515,10 @@ class TCustomTreeView : public TWinControl {
   friend class TTreeNode;
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
+  // Starts renaming the node in place; false when OnEditing (or the window) refuses.
+  bool EditText();
+  // Ends the rename under way; Cancel drops the typed text.
+  void EndEdit(bool Cancel);
   void WndProc(TMessage& Message) override;
   virtual bool CanChange(TTreeNode* Node);
   virtual void Change(TTreeNode* Node);
@@ -504,3 +535,22 @@ class TTreeView : public TCustomTreeView {
 };
 
 void RegisterCommonControls();
+using TTVEditingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowEdit)>;
+using TTVEditedEvent = std::function<void(TObject* Sender, TTreeNode* Node, std::string& S)>;
+using TTVAdvancedCustomDrawEvent =
+    std::function<void(TCustomTreeView* Sender, const TRect& ARect, TCustomDrawStage Stage, bool& DefaultDraw)>;
+using TTVAdvancedCustomDrawItemEvent =
+    std::function<void(TCustomTreeView* Sender, TTreeNode* Node, TCustomDrawState State, TCustomDrawStage Stage,
+                       bool& PaintImages, bool& DefaultDraw)>;
+class TCustomImageList;
+class TTreeImageSource;
+  // Selecting a node expands it and collapses the branch left.
+  bool AutoExpand() const { return FAutoExpand; }
+  void SetAutoExpand(bool V);
+  TCustomImageList* Images() const { return FImages; }
+  void SetImages(TCustomImageList* V);
+  // A node's label is being renamed.
+  bool IsEditing() const;
+  TTreeNode* GetNodeAt(int X, int Y) const;
+  // The canvas the custom-draw events paint on (valid during the events).
+  TCanvas* Canvas() const { return FCanvas.get(); }

@@ -277,7 +277,8 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       s->Focus = msg == WM_SETFOCUS;
       InvalidateRect(h, nullptr, TRUE);
       return 0;
-    case WM_LBUTTONDOWN: {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {  // a quick second click on another tab is a click too
       int i = HitTest(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
       if (i >= 0) {
         if (!(StyleOf(h) & TCS_FOCUSNEVER) && GetFocus() != h) SetFocus(h);

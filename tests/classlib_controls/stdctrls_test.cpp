@@ -309,4 +309,30 @@ TEST_F(StdCtrlsTest, DefaultAndCancelButtonsAnswerEnterAndEscape) {
   EXPECT_EQ(cancels, 1);  // through the Cancel button, not the form's own Escape
 }
 
+TEST_F(StdCtrlsTest, DropDownComboChangesOnceForAPickAndOnceForEachKeyTyped) {
+  auto* cb = Add<TComboBox>(10, 10, 160);
+  for (const char* s : {"9600", "57600", "115200"}) cb->Items()->Add(s);
+  std::vector<std::string> seen;
+  cb->OnChange = [&](TObject*) { seen.push_back(cb->Text()); };
+  cb->SetText("19200");  // from code: no event
+  cb->SetItemIndex(0);
+  EXPECT_TRUE(seen.empty());
+  cb->SetFocus();
+  Pump();
+  Key(VK_DOWN);  // a pick with the list closed
+  EXPECT_EQ(seen, (std::vector<std::string>{"57600"}));
+  seen.clear();
+  Key(VK_END);
+  Key('0', "0");
+  EXPECT_EQ(seen, (std::vector<std::string>{"576000"}));
+  // with OnSelect the pick goes there instead of OnChange
+  int selects = 0;
+  cb->OnSelect = [&](TObject*) { ++selects; };
+  seen.clear();
+  Key(VK_DOWN);
+  EXPECT_EQ(selects, 1);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(cb->Text(), "115200");
+}
+
 }  // namespace

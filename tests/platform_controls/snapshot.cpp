@@ -1,5 +1,7 @@
 // Paints one of each standard control into a window on the headless display and writes the
 // window's image as a PPM file, for looking at the plain look: snapshot <out.ppm>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -111,6 +113,23 @@ int main(int argc, char** argv) {
   HWND ic = make("STATIC", "", SS_ICON, 10, 310, 32, 32);
   SendMessageA(ic, STM_SETICON, 32515, 0);
   make("BUTTON", "Недоступна", BS_PUSHBUTTON | WS_DISABLED, 60, 315, 100, 25);
+  // tabs in rows and two running marquees
+  HWND tabs = make("SysTabControl32", "", TCS_MULTILINE, 180, 310, 200, 80);
+  for (const char* t : {"Высота", "Скорость", "Ускорение", "Давление", "Заряд"}) {
+    TCITEMA it;
+    it.mask = TCIF_TEXT;
+    it.pszText = const_cast<char*>(t);
+    SendMessageA(tabs, TCM_INSERTITEMA, 99, LPARAM(&it));
+  }
+  SendMessageA(tabs, TCM_SETCURSEL, 1, 0);
+  HWND mq = make("msctls_progress32", "", PBS_MARQUEE | PBS_SMOOTH, 395, 320, 150, 16);
+  HWND mq2 = make("msctls_progress32", "", PBS_MARQUEE, 395, 345, 150, 16);
+  SendMessageA(mq, PBM_SETMARQUEE, TRUE, 10);
+  SendMessageA(mq2, PBM_SETMARQUEE, TRUE, 10);
+  for (int i = 0; i < 30; ++i) {
+    PumpMessagesUntilIdle();
+    usleep(5000);
+  }
   SetFocus(e);
   SendMessageA(e, EM_SETSEL, 0, 6);
   if (argc > 2) SendMessageA(cb, CB_SHOWDROPDOWN, TRUE, 0);

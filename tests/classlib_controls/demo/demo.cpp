@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   InitApplication();
   auto* form = new TForm(nullptr);
   form->SetCaption("Элементы управления");
-  form->SetBounds(80, 80, 640, 470);
+  form->SetBounds(80, 80, 640, 560);
 
   auto* group = Put<TGroupBox>(form, 10, 8, 220, 170);
   group->SetCaption("Вертикальные маркеры");
@@ -159,6 +159,25 @@ int main(int argc, char** argv) {
   auto* off = Put<TButton>(form, 10, 396, 110, 25);
   off->SetCaption("Недоступна");
   off->SetEnabled(false);
+
+  // a track bar, a running marquee and owner-drawn tabs in rows
+  auto* track = Put<TTrackBar>(form, 10, 432, 220, 32);
+  track->SetMax(20);
+  track->SetPosition(7);
+  auto* marquee = Put<TProgressBar>(form, 10, 472, 220, 16);
+  marquee->SetStyle(TProgressBarStyle::pbstMarquee);
+  marquee->SetMarqueeInterval(30);
+  auto* tabs = Put<TTabControl>(form, 245, 430, 375, 80);
+  tabs->SetMultiLine(true);
+  tabs->SetOwnerDraw(true);
+  for (const char* t : {"Высота", "Скорость", "Ускорение", "Давление", "Температура", "Напряжение"})
+    tabs->Tabs()->Add(t);
+  tabs->OnDrawTab = [](TCustomTabControl* C, int Index, const TRect& R, bool Active) {
+    TCanvas* c = C->Canvas();
+    c->Font()->SetColor(Active ? clNavy : clWindowText);
+    TRect r = R;
+    c->TextRectEx(r, static_cast<TTabControl*>(C)->Tabs()->Strings(Index), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  };
 
   auto* status = new TStatusBar(form);
   status->SetParent(form);
