@@ -144,6 +144,13 @@ void TComboExItems::Update(TCollectionItem* Item) {
   else FCombo->SyncItems();
 }
 
+void TComboExItems::Notify(TCollectionItem* Item, TCollectionNotification Action) {
+  if (Action != TCollectionNotification::cnAdded && Item == FCombo->FSavedItem) {
+    FCombo->FSavedItem = nullptr;
+    FCombo->FSavedIndex = -1;
+  }
+}
+
 // ---- TCustomComboBoxEx ----
 
 TCustomComboBoxEx::TCustomComboBoxEx(TComponent* AOwner) : TCustomComboBox(AOwner) {
@@ -177,6 +184,7 @@ void TCustomComboBoxEx::CreateWnd() {
   if (FMaxLength) SendMessageA(FHandle, CB_LIMITTEXT, WPARAM(FMaxLength), 0);
   SendMessageA(FHandle, CBEM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(FImageSource.get())));
   FShown.clear();
+  FSavedItem = nullptr;
   SyncItems();
   if (FSavedIndex >= 0) TCustomComboBox::SetItemIndex(FSavedIndex);
   else if (!text.empty() && FExStyle != TComboBoxExStyle::csExDropDownList) SetWindowTextA(FHandle, text.c_str());
@@ -186,6 +194,7 @@ void TCustomComboBoxEx::CreateWnd() {
 void TCustomComboBoxEx::DestroyWnd() {
   if (HandleAllocated() && !ComponentState().Contains(csDestroying)) {
     FSavedIndex = ItemIndex();
+    FSavedItem = FSavedIndex >= 0 && FSavedIndex < FItemsEx->Count() ? FItemsEx->Items(FSavedIndex) : nullptr;
     FText = GetText();
   }
   FShown.clear();
@@ -218,6 +227,7 @@ void TCustomComboBoxEx::SetItemIndex(int V) {
     FLoadedIndex = V;
     return;
   }
+  if (!HandleAllocated()) FSavedItem = V >= 0 && V < FItemsEx->Count() ? FItemsEx->Items(V) : nullptr;
   TCustomComboBox::SetItemIndex(V);
 }
 
@@ -233,7 +243,10 @@ void TCustomComboBoxEx::Notification(TComponent* AComponent, TOperation Operatio
 }
 
 void TCustomComboBoxEx::SyncItems() {
-  if (!HandleAllocated()) return;
+  if (!HandleAllocated()) {
+    if (FSavedItem) FSavedIndex = FSavedItem->Index();
+    return;
+  }
   std::vector<TComboExItem*> want;
   want.reserve(size_t(FItemsEx->Count()));
   for (int i = 0; i < FItemsEx->Count(); ++i) want.push_back(FItemsEx->Items(i));

@@ -52,6 +52,7 @@ class TComboExItems : public TOwnedCollection {
 
  protected:
   void Update(TCollectionItem* Item) override;
+  void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 
  private:
   TCustomComboBoxEx* FCombo;
@@ -67,7 +68,8 @@ class TCustomComboBoxEx : public TCustomComboBox {
   void SetStyle(TComboBoxExStyle V);
   TCustomImageList* Images() const { return FImages; }
   void SetImages(TCustomImageList* V);
-  // A value read from a layout waits for the items that follow it.
+  // A value read from a layout waits for the items that follow it; without a window the
+  // choice follows its item when items before it come or go.
   void SetItemIndex(int V);
   int ItemIndex() { return TCustomComboBox::ItemIndex(); }
 
@@ -88,6 +90,7 @@ class TCustomComboBoxEx : public TCustomComboBox {
   TCustomImageList* FImages = nullptr;
   TComboBoxExStyle FExStyle = TComboBoxExStyle::csExDropDown;
   int FLoadedIndex = -1;
+  TComboExItem* FSavedItem = nullptr;  // the choice while there is no window
 };
 
 class TComboBoxEx : public TCustomComboBoxEx {

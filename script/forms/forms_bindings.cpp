@@ -198,6 +198,8 @@ TFormsModule::TFormsModule(TscScript* S) : TscRTTIModule(S) {
   S->AddEnum("TComboBoxExStyle", "csExDropDown, csExSimple, csExDropDownList");
   S->AddClass(ClassInfoOf<TComboExItem>(), "TCollectionItem");
   if ((C = S->AddClass(ClassInfoOf<TComboExItems>(), "TCollection"))) {
+    C->AddDefaultProperty("Items", "Integer", "TComboExItem",
+                          SC_METHOD { return ObjValue(Self<TComboExItems>(Obj)->Items(ARG(0).AsInteger())); }, true);
     C->AddMethod("function Add: TComboExItem", SC_METHOD { return ObjValue(Self<TComboExItems>(Obj)->Add()); });
     C->AddMethod(
         "function AddItem(const Caption: string; ImageIndex, SelectedImageIndex, OverlayImageIndex, Indent: Integer): "
@@ -221,7 +223,9 @@ TFormsModule::TFormsModule(TscScript* S) : TscRTTIModule(S) {
       return None();
     });
   }
-  S->AddClass(ClassInfoOf<TCustomComboBoxEx>(), "TCustomComboBox");
+  if ((C = S->AddClass(ClassInfoOf<TCustomComboBoxEx>(), "TCustomComboBox")))
+    C->AddProperty("ItemIndex", "Integer", SC_GET { return Variant(int32_t(Self<TCustomComboBoxEx>(Obj)->ItemIndex())); },
+                   SC_SET { Self<TCustomComboBoxEx>(Obj)->SetItemIndex(V.AsInteger()); });
   S->AddClass(ClassInfoOf<TComboBoxEx>(), "TCustomComboBoxEx");
   S->AddClass(ClassInfoOf<TControlScrollBar>(), "TPersistent");
   S->AddClass(ClassInfoOf<TScrollingWinControl>(), "TWinControl");

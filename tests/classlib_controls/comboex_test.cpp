@@ -80,6 +80,10 @@ TEST_F(ComboExTest, ItemsExShapeTheWindowsItems) {
   c->ItemsEx()->AddItem("Рабочий стол", 0, 1, -1, 0);
   c->ItemsEx()->AddItem("Диск C:", 2, 2, -1, 1);
   c->SetItemIndex(1);
+  c->ItemsEx()->Insert(0)->SetCaption("Сеть");  // the choice follows its item without a window too
+  EXPECT_EQ(c->ItemIndex(), 2);
+  c->ItemsEx()->Delete(0);
+  EXPECT_EQ(c->ItemIndex(), 1);
   c->SetParent(Form);
   c->SetBounds(10, 10, 200, 24);
   EXPECT_EQ(Captions(c), (std::vector<std::string>{"Рабочий стол", "Диск C:"}));

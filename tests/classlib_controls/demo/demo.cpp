@@ -9,11 +9,17 @@
 #include <vector>
 
 #include "classlib/buttons.h"
+#include "classlib/comboex.h"
 #include "classlib/comctrls.h"
+#include "classlib/datetimepicker.h"
 #include "classlib/dialogs.h"
+#include "classlib/grids.h"
 #include "classlib/mask.h"
 #include "classlib/radiogroup.h"
 #include "classlib/stdctrls.h"
+#include "classlib/timers.h"
+#include "classlib/toolbar.h"
+#include "platform/controls/folderdialog.h"
 #include "platform/display/display.h"
 
 namespace {
@@ -98,6 +104,9 @@ int main(int argc, char** argv) {
   combo2->SetText("115200");
   for (const char* s : {"9600", "57600", "115200"}) combo2->Items()->Add(s);
 
+  auto* launch = Put<TDateTimePicker>(form, 245, 168, 185, 21);
+  launch->SetDate(EncodeDate(2026, 5, 9));
+
   auto* rg = Put<TRadioGroup>(form, 10, 186, 220, 80);
   rg->SetCaption("Единицы");
   rg->SetColumns(2);
@@ -122,7 +131,11 @@ int main(int argc, char** argv) {
   auto* lbl = Put<TCheckBox>(pages->Pages(0), 8, 8, 200, 17);
   lbl->SetCaption("Опрос датчиков включён");
   lbl->SetChecked(true);
-  auto* logs = Put<TListView>(pages->Pages(2), 4, 4, 590, 70);
+  auto* pollTime = Put<TDateTimePicker>(pages->Pages(0), 8, 32, 130, 21);
+  pollTime->SetKind(TDateTimeKind::dtkTime);
+  pollTime->SetShowCheckbox(true);
+  pollTime->SetTime(EncodeTime(14, 30, 0, 0));
+  auto* logs = Put<TListView>(pages->Pages(2), 4, 4, 280, 70);
   logs->SetViewStyle(TViewStyle::vsList);
   logs->SetMultiSelect(true);
   logs->AddColumn("", 140);
@@ -137,7 +150,71 @@ int main(int argc, char** argv) {
   logNode->SetSelected(true);
   if (argc > 4) pages->SetActivePage(pages->Pages(std::stoi(argv[4])));
   logs->Items()->Item(1)->SetSelected(true);
+  // the same files in the report view, with a header to sort and resize by ("icons" shows them
+  // as large icons instead)
+  auto* files = Put<TListView>(pages->Pages(2), 290, 4, 306, 70);
+  files->SetViewStyle(argc > 3 && std::string(argv[3]) == "icons" ? TViewStyle::vsIcon : TViewStyle::vsReport);
+  files->AddColumn("Файл", 110);
+  files->AddColumn("Размер", 70)->SetAlignment(TAlignment::taRightJustify);
+  files->AddColumn("Дата", 90);
+  for (int i = 1; i <= 5; ++i) {
+    TListItem* it = files->Items()->Add();
+    it->SetCaption("Полёт " + std::to_string(i) + ".log");
+    it->SubItems()->Add(std::to_string(i * 137) + " КБ");
+    it->SubItems()->Add("0" + std::to_string(i) + ".05.2026");
+  }
+  files->Items()->Item(0)->SetSelected(true);
+  // extended combo boxes: a folder chain with images and indents, and an editable one
+  auto* folderImages = new TImageList(form);
+  for (TColor c : {clNavy, clGray, clGreen, clOlive}) {
+    TBitmap img;
+    img.SetSize(16, 16);
+    img.Canvas()->Brush()->SetColor(clFuchsia);
+    img.Canvas()->FillRect(TRect(0, 0, 16, 16));
+    img.Canvas()->Brush()->SetColor(c);
+    img.Canvas()->FillRect(TRect(1, 3, 15, 13));
+    folderImages->AddMasked(&img, clFuchsia);
+  }
+  auto* folders = Put<TComboBoxEx>(pages->Pages(3), 8, 8, 220, 24);
+  folders->SetStyle(TComboBoxExStyle::csExDropDownList);
+  folders->SetImages(folderImages);
+  files->SetSmallImages(folderImages);
+  files->SetLargeImages(folderImages);
+  for (int i = 0; i < files->Items()->Count(); ++i) files->Items()->Item(i)->SetImageIndex(i % 4);
+  folders->ItemsEx()->AddItem("Рабочий стол", 0, 0, -1, 0);
+  folders->ItemsEx()->AddItem("Компьютер", 1, 1, -1, 1);
+  folders->ItemsEx()->AddItem("Диск C:", 2, 2, -1, 2);
+  folders->ItemsEx()->AddItem("Журналы", 3, 3, -1, 3);
+  folders->ItemsEx()->AddItem("Документы", 3, 3, -1, 1);
+  folders->SetItemIndex(3);
+  auto* ports = Put<TComboBoxEx>(pages->Pages(3), 240, 8, 180, 24);
+  ports->SetImages(folderImages);
+  for (const char* s : {"COM1", "COM2", "/dev/hidraw0"}) ports->ItemsEx()->AddItem(s, 2);
+  ports->SetItemIndex(2);
   pages->OnChanging = [pages](TObject*, bool& Allow) { Allow = pages->ActivePageIndex() != 3; };
+
+  // the print dialog and the folder browser, opened from the first page
+  auto* printDialog = new TPrintDialog(form);
+  printDialog->Options = TPrintDialogOptions{TPrintDialogOption::poPageNums, TPrintDialogOption::poSelection,
+                                             TPrintDialogOption::poPrintToFile};
+  printDialog->MinPage = 1;
+  printDialog->MaxPage = 12;
+  printDialog->FromPage = 1;
+  printDialog->ToPage = 12;
+  auto* printButton = Put<TButton>(pages->Pages(0), 220, 6, 110, 25);
+  printButton->SetCaption("Печать...");
+  printButton->OnClick = [printDialog](TObject*) { printDialog->Execute(); };
+  auto* folderButton = Put<TButton>(pages->Pages(0), 340, 6, 110, 25);
+  folderButton->SetCaption("Папка...");
+  folderButton->OnClick = [form](TObject*) {
+    char name[MAX_PATH] = {};
+    BROWSEINFOA bi;
+    bi.hwndOwner = form->Handle();
+    bi.pszDisplayName = name;
+    bi.lpszTitle = "Выберите каталог для сохранения";
+    bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
+    if (LPITEMIDLIST item = SHBrowseForFolderA(&bi)) ILFree(item);
+  };
 
   auto* ok = Put<TBitBtn>(form, 440, 396, 85, 25);
   ok->SetKind(TBitBtnKind::bkOK);
@@ -159,6 +236,46 @@ int main(int argc, char** argv) {
   auto* off = Put<TButton>(form, 10, 396, 110, 25);
   off->SetCaption("Недоступна");
   off->SetEnabled(false);
+
+  // a flat tool bar: images, a separator, a check group, a drop-down menu and a disabled button
+  auto* tools = new TToolBar(form);
+  tools->SetAlign(alNone);
+  tools->SetParent(form);
+  tools->SetBounds(130, 394, 300, 29);
+  tools->SetFlat(true);
+  auto* toolImages = new TImageList(form);
+  for (TColor c : {clBlue, clGreen, clMaroon, clPurple}) {
+    TBitmap img;
+    img.SetSize(16, 16);
+    img.Canvas()->Brush()->SetColor(clFuchsia);
+    img.Canvas()->FillRect(TRect(0, 0, 16, 16));
+    img.Canvas()->Brush()->SetColor(c);
+    img.Canvas()->Ellipse(2, 2, 14, 14);
+    toolImages->AddMasked(&img, clFuchsia);
+  }
+  tools->SetImages(toolImages);
+  auto* toolMenu = new TPopupMenu(form);
+  for (const char* s : {"CSV", "Картинка"}) {
+    auto* item = new TMenuItem(form);
+    item->SetCaption(s);
+    toolMenu->Items()->Add(item);
+  }
+  auto tool = [&](TToolButtonStyle Style, int Image) {
+    auto* b = new TToolButton(form);
+    b->SetStyle(Style);
+    b->SetImageIndex(Image);
+    b->SetParent(tools);
+    return b;
+  };
+  tool(tbsButton, 0);
+  tool(tbsSeparator, -1);
+  tool(tbsCheck, 1)->SetGrouped(true);
+  auto* second = tool(tbsCheck, 2);
+  second->SetGrouped(true);
+  second->SetDown(true);
+  tool(tbsDivider, -1);
+  tool(tbsDropDown, 3)->SetDropdownMenu(toolMenu);
+  tool(tbsButton, 0)->SetEnabled(false);
 
   // a track bar, a running marquee and owner-drawn tabs in rows
   auto* track = Put<TTrackBar>(form, 10, 432, 220, 32);
@@ -186,11 +303,63 @@ int main(int argc, char** argv) {
   port->SetText("Порт: COM2, 115200");
   status->AddPanel()->SetText("Готово");
 
+  // a string grid on a page of its own: more columns than fit, scrolled two to the right, editable
+  auto* gridSheet = new TTabSheet(form);
+  gridSheet->SetPageControl(pages);
+  gridSheet->SetCaption("Таблица");
+  auto* grid = Put<TStringGrid>(gridSheet, 4, 4, 594, 74);
+  grid->SetColCount(8);
+  grid->SetRowCount(6);
+  grid->SetDefaultRowHeight(18);
+  grid->SetColWidths(0, 30);
+  TGridOptions gridOptions = grid->Options();
+  gridOptions.Include(goEditing);
+  gridOptions.Include(goTabs);
+  grid->SetOptions(gridOptions);
+  {
+    const char* heads[] = {"№", "Время", "Событие", "Высота, м", "Скорость, м/с", "Ускорение", "Датчик", "Заметка"};
+    for (int c = 0; c < 8; ++c) grid->SetCells(c, 0, heads[c]);
+    const char* events[] = {"Старт", "Конец работы двигателя", "Апогей", "Выброс парашюта", "Посадка"};
+    for (int r = 1; r < 6; ++r) {
+      grid->SetCells(0, r, std::to_string(r));
+      grid->SetCells(1, r, "0 : 0" + std::to_string(r * 2) + ",50");
+      grid->SetCells(2, r, events[r - 1]);
+      grid->SetCells(3, r, std::to_string(r * 61));
+      grid->SetCells(4, r, std::to_string(90 - r * 9));
+      grid->SetCells(5, r, std::to_string(r) + ",8");
+      grid->SetCells(6, r, r % 2 ? "барометр" : "акселерометр");
+    }
+  }
+  grid->SetColWidths(2, 150);
+  grid->SetLeftCol(3);
+  grid->SetCol(4);
+  grid->SetRow(2);
+
   form->Show();
   edit->SetFocus();
   if (argc > 1) {
     int ms = argc > 2 ? std::stoi(argv[2]) : 500;
     if (argc > 3 && std::string(argv[3]) == "drop") combo->SetDroppedDown(true);
+    if (argc > 3 && std::string(argv[3]) == "grid") {
+      grid->SetFocus();
+      grid->SetEditorMode(true);
+    }
+    if (argc > 3 && std::string(argv[3]) == "date") SendMessageA(launch->Handle(), WM_KEYDOWN, VK_F4, 0);
+    if (argc > 3 && std::string(argv[3]) == "time") pollTime->SetFocus();
+    if (argc > 3 && std::string(argv[3]) == "comboex") folders->SetDroppedDown(true);
+    if (argc > 3 && (std::string(argv[3]) == "print" || std::string(argv[3]) == "folder")) {
+      // the dialog's own picture goes beside the form's
+      std::string shotPath = std::string(argv[1]) + "-dialog.ppm";
+      auto* shot = new TTimer(form);
+      shot->SetInterval(ms);
+      shot->OnTimer = [shot, shotPath](TObject*) {
+        shot->SetEnabled(false);
+        HWND dlg = GetActiveWindow();
+        WriteImage(dlg, shotPath.c_str());
+        PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      };
+      (std::string(argv[3]) == "print" ? printButton : folderButton)->OnClick(nullptr);
+    }
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) {
       Application->ProcessMessages();
