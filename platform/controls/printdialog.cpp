@@ -243,7 +243,8 @@ BOOL PrintDlgA(PRINTDLGA* pd) {
   const TPrinterInfo& chosen = run.Printers[size_t(run.Printer)];
   if (chosen.Name.size() >= sizeof pd->szPrinterName) return Fail(PDERR_PRINTERNOTFOUND);
   TPrintSetup setup;
-  setup.Printer = chosen.Name;
+  // "print to file": the DC writes the document as a PDF file instead of sending it
+  setup.Printer = run.ToFile ? std::string(PDF_FILE_PRINTER) : chosen.Name;
   setup.Copies = (pd->Flags & PD_USEDEVMODECOPIESANDCOLLATE) ? run.Copies : 1;
   HDC dc = nullptr;
   if (pd->Flags & PD_RETURNDC) {

@@ -16,7 +16,8 @@ constexpr DWORD
 // PD_USEDEVMODECOPIESANDCOLLATE the dialog starts from them and returns the choice there (nCopies
 // then comes back 1 and PD_COLLATE cleared); otherwise nCopies and PD_COLLATE carry it and the
 // caller makes the copies. PD_RETURNDC gives in hDC a printer DC of the chosen printer (with
-// dmCopies), which the caller deletes.
+// dmCopies), which the caller deletes; with PD_PRINTTOFILE checked the DC writes a PDF file
+// (as the PDF file printer does) instead of printing.
 struct PRINTDLGA {
   DWORD lStructSize = sizeof(PRINTDLGA);
   HWND hwndOwner = nullptr;

@@ -271,12 +271,22 @@ TEST_F(PrintDialogTest, ChosenPrinterAndDeviceCopiesComeBackWithAPrinterDC) {
   EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
   DeleteDC(pd.hDC);
 
-  // a named printer is preselected and kept
+  // a named printer is preselected and kept; "print to file" makes its DC write a file
   PRINTDLGA named = Pages(1, 3);
   std::strcpy(named.szPrinterName, "Лазерный");
+  named.Flags = PD_RETURNDC;
+  Alt("ф");
   Keys({VK_RETURN});
   ASSERT_TRUE(PrintDlgA(&named));
   EXPECT_STREQ(named.szPrinterName, "Лазерный");
+  EXPECT_EQ(named.Flags & PD_PRINTTOFILE, PD_PRINTTOFILE);
+  ASSERT_NE(named.hDC, nullptr);
+  di.lpszDocName = "в файл";
+  ASSERT_GT(StartDocA(named.hDC, &di), 0);
+  StartPage(named.hDC);
+  ASSERT_GT(EndDoc(named.hDC), 0);
+  EXPECT_TRUE(fs::exists(home / "в файл.pdf"));
+  DeleteDC(named.hDC);
 
   setenv("HOME", oldHome.c_str(), 1);
   fs::remove_all(home);
