@@ -1104,6 +1104,10 @@ TRect TTreeNode::DisplayRect(bool TextOnly) const {
   return TRect(r.left, r.top, r.right, r.bottom);
 }
 void TTreeNode::Delete() { FOwner->Delete(this); }
+bool TTreeNode::EditText() { return TreeSend(FOwner, TVM_EDITLABELA, 0, LPARAM(FItem)) != 0; }
+void TTreeNode::EndEdit(bool Cancel) {
+  if (FOwner->Owner()->HandleAllocated()) TreeSend(FOwner, TVM_ENDEDITLABELNOW, Cancel ? TRUE : FALSE, 0);
+}
 void TTreeNode::DeleteChildren() {
   while (TTreeNode* c = GetFirstChild()) c->Delete();
 }
@@ -1183,6 +1187,24 @@ void TTreeNodes::EndUpdate() { EndRedrawLock(FOwner, FUpdate); }
 
 // ---- TCustomTreeView ----
 
+// The tree's image list as the native window draws it.
+class TTreeImageSource : public TImageListSource {
+ public:
+  explicit TTreeImageSource(TCustomImageList* L) : FList(L) {}
+  int ImageWidth() const override { return FList->Width(); }
+  int ImageHeight() const override { return FList->Height(); }
+  int ImageCount() const override { return FList->Count(); }
+  void DrawImage(HDC dc, int index, int x, int y, bool enabled) const override {
+    TCanvas c;
+    c.SetHandle(dc);
+    FList->Draw(&c, x, y, index, enabled);
+    c.SetHandle(nullptr);
+  }
+
+ private:
+  TCustomImageList* FList;
+};
+
 TCustomTreeView::TCustomTreeView(TComponent* AOwner) : TWinControl(AOwner) {
   RegisterCommonControls();
   SetBounds(0, 0, 121, 97);
@@ -1190,8 +1212,13 @@ TCustomTreeView::TCustomTreeView(TComponent* AOwner) : TWinControl(AOwner) {
   SetColor(clWindow);
   FControlStyle = TControlStyle{csClickEvents, csDoubleClicks};
   FItems = std::make_unique<TTreeNodes>(this);
+  FCanvas = std::make_unique<TCanvas>();
 }
 TCustomTreeView::~TCustomTreeView() {
+  // a rename under way is dropped without events: the tree is going
+  FDestroying = true;
+  if (HandleAllocated()) SendMessageA(FHandle, TVM_ENDEDITLABELNOW, TRUE, 0);
+  SetImages(nullptr);
   LeaveParent(this);
   FItems->FNodes.clear();
 }
@@ -1209,6 +1236,45 @@ void TCustomTreeView::CreateWnd() {
   FItems->FNodes.clear();
   TWinControl::CreateWnd();
   SendMessageA(FHandle, TVM_SETINDENT, WPARAM(FIndent), 0);
+  if (FImageSource) SendMessageA(FHandle, TVM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(FImageSource.get())));
+}
+void TCustomTreeView::SetStyleBit(DWORD Bit, bool On) {
+  if (!HandleAllocated()) return;
+  DWORD st = DWORD(GetWindowLongA(FHandle, GWL_STYLE));
+  SetWindowLongA(FHandle, GWL_STYLE, LONG(On ? (st | Bit) : (st & ~Bit)));
+  Invalidate();
+}
+void TCustomTreeView::SetReadOnly(bool V) {
+  FReadOnly = V;
+  SetStyleBit(TVS_EDITLABELS, !V);
+}
+void TCustomTreeView::SetAutoExpand(bool V) {
+  FAutoExpand = V;
+  SetStyleBit(TVS_SINGLEEXPAND, V);
+}
+void TCustomTreeView::SetImages(TCustomImageList* V) {
+  if (FImages == V) return;
+  if (FImages) FImages->RemoveFreeNotification(this);
+  FImages = V;
+  auto source = V ? std::make_unique<TTreeImageSource>(V) : nullptr;
+  if (V) V->FreeNotification(this);
+  if (HandleAllocated()) SendMessageA(FHandle, TVM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(source.get())));
+  FImageSource = std::move(source);  // the window holds the new source before the old one goes
+}
+void TCustomTreeView::Notification(TComponent* AComponent, TOperation Operation) {
+  TWinControl::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == FImages) SetImages(nullptr);
+}
+bool TCustomTreeView::IsEditing() const {
+  return HandleAllocated() && SendMessageA(FHandle, TVM_GETEDITCONTROL, 0, 0) != 0;
+}
+TTreeNode* TCustomTreeView::GetNodeAt(int X, int Y) const {
+  if (!HandleAllocated()) return nullptr;
+  TVHITTESTINFO hi;
+  hi.pt = POINT{X, Y};
+  SendMessageA(FHandle, TVM_HITTEST, 0, LPARAM(&hi));
+  return (hi.flags & (TVHT_ONITEM | TVHT_ONITEMBUTTON | TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT)) ? FItems->NodeOf(hi.hItem)
+                                                                                              : nullptr;
 }
 
 TTreeNode* TCustomTreeView::Selected() const {
@@ -1275,6 +1341,21 @@ bool TCustomTreeView::CanCollapse(TTreeNode* Node) {
   if (OnCollapsing) OnCollapsing(this, Node, allow);
   return allow;
 }
+bool TCustomTreeView::CanEdit(TTreeNode* Node) {
+  bool allow = true;
+  if (OnEditing) OnEditing(this, Node, allow);
+  return allow;
+}
+void TCustomTreeView::Edit(const TVITEMA& Item) {
+  TTreeNode* node = FItems->NodeOf(Item.hItem);
+  if (!Item.pszText) {
+    if (OnCancelEdit) OnCancelEdit(this, node);
+    return;
+  }
+  std::string s = Item.pszText;
+  if (OnEdited) OnEdited(this, node, s);
+  if (node) node->SetText(s);
+}
 
 void TCustomTreeView::WndProc(TMessage& M) {
   if (M.Msg >= WM_MOUSEFIRST && M.Msg <= WM_MBUTTONDBLCLK && M.Msg != WM_MOUSEWHEEL && HandleAllocated()) {
@@ -1306,6 +1387,51 @@ void TCustomTreeView::WndProc(TMessage& M) {
         auto* di = reinterpret_cast<NMTVDISPINFOA*>(M.LParam);
         M.Result = CanEdit(FItems->NodeOf(di->item.hItem)) ? 0 : 1;
         return;
+      }
+      case TVN_ENDLABELEDITA:
+        // the node takes the text itself (Edit): the window keeps nothing on its own
+        M.Result = 0;
+        if (!FDestroying) Edit(reinterpret_cast<NMTVDISPINFOA*>(M.LParam)->item);
+        return;
+      case NM_RCLICK:
+        if (RightClickSelect) {
+          POINT p;
+          GetCursorPos(&p);
+          ::ScreenToClient(FHandle, &p);
+          if (TTreeNode* node = GetNodeAt(p.x, p.y)) node->SetSelected(true);
+        }
+        M.Result = 0;  // the context menu follows
+        return;
+      case NM_CUSTOMDRAW: {
+        auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(M.LParam);
+        M.Result = CDRF_DODEFAULT;
+        DWORD stage = cd->nmcd.dwDrawStage;
+        bool def = true;
+        TRect r(cd->nmcd.rc.left, cd->nmcd.rc.top, cd->nmcd.rc.right, cd->nmcd.rc.bottom);
+        FCanvas->SetHandle(cd->nmcd.hdc);
+        FCanvas->Font()->Assign(Font());
+        if (stage == CDDS_PREPAINT || stage == CDDS_POSTPAINT) {
+          if (OnAdvancedCustomDraw)
+            OnAdvancedCustomDraw(this, r, stage == CDDS_PREPAINT ? TCustomDrawStage::cdPrePaint : TCustomDrawStage::cdPostPaint,
+                                 def);
+          if (stage == CDDS_PREPAINT)
+            M.Result = (def ? CDRF_DODEFAULT : CDRF_SKIPDEFAULT) | (OnAdvancedCustomDrawItem ? CDRF_NOTIFYITEMDRAW : 0);
+        } else if ((stage == CDDS_ITEMPREPAINT || stage == CDDS_ITEMPOSTPAINT) && OnAdvancedCustomDrawItem) {
+          TTreeNode* node = FItems->NodeOf(reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec));
+          TCustomDrawState st;
+          if (cd->nmcd.uItemState & CDIS_SELECTED) st.Include(TCustomDrawStateItem::cdsSelected);
+          if (cd->nmcd.uItemState & CDIS_FOCUS) st.Include(TCustomDrawStateItem::cdsFocused);
+          bool images = true;
+          if (node)
+            OnAdvancedCustomDrawItem(this, node, st,
+                                     stage == CDDS_ITEMPREPAINT ? TCustomDrawStage::cdPrePaint : TCustomDrawStage::cdPostPaint,
+                                     images, def);
+          // the post-paint stage is always asked for: a handler may paint over the item
+          if (stage == CDDS_ITEMPREPAINT) M.Result = (def ? CDRF_DODEFAULT : CDRF_SKIPDEFAULT) | CDRF_NOTIFYPOSTPAINT;
+        }
+        FCanvas->SetHandle(nullptr);
+        return;
+      }
     }
   }
   TWinControl::WndProc(M);
@@ -1356,10 +1482,6 @@ void RegisterCommonControls() {
         .Event("OnDrawTab", &TCustomTabControl::OnDrawTab, "TDrawTabEvent");
     DefineClass<TTabControl, TCustomTabControl>("TTabControl")
         .Property("TabIndex", &TTabControl::TabIndex, &TTabControl::SetTabIndex).Default(-1)
-bool TTreeNode::EditText() { return TreeSend(FOwner, TVM_EDITLABELA, 0, LPARAM(FItem)) != 0; }
-void TTreeNode::EndEdit(bool Cancel) {
-  if (FOwner->Owner()->HandleAllocated()) TreeSend(FOwner, TVM_ENDEDITLABELNOW, Cancel ? TRUE : FALSE, 0);
-}
         .Custom("Tabs", TTypeKind::tkString, [](TTabControl* T) { return Variant(T->Tabs()->Text()); },
                 [](TTabControl* T, const Variant& V) { T->Tabs()->SetText(V.AsString()); });
     DefineClass<TTabSheet, TWinControl>("TTabSheet")
@@ -1412,125 +1534,3 @@ void TTreeNode::EndEdit(bool Cancel) {
         .ObjectProperty("ActivePage", &TPageControl::ActivePage, &TPageControl::SetActivePage);
   });
 }
-// The tree's image list as the native window draws it.
-class TTreeImageSource : public TImageListSource {
- public:
-  explicit TTreeImageSource(TCustomImageList* L) : FList(L) {}
-  int ImageWidth() const override { return FList->Width(); }
-  int ImageHeight() const override { return FList->Height(); }
-  int ImageCount() const override { return FList->Count(); }
-  void DrawImage(HDC dc, int index, int x, int y, bool enabled) const override {
-    TCanvas c;
-    c.SetHandle(dc);
-    FList->Draw(&c, x, y, index, enabled);
-    c.SetHandle(nullptr);
-  }
-
- private:
-  TCustomImageList* FList;
-};
-
-  FCanvas = std::make_unique<TCanvas>();
-  // a rename under way is dropped without events: the tree is going
-  FDestroying = true;
-  if (HandleAllocated()) SendMessageA(FHandle, TVM_ENDEDITLABELNOW, TRUE, 0);
-  SetImages(nullptr);
-  if (FImageSource) SendMessageA(FHandle, TVM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(FImageSource.get())));
-}
-void TCustomTreeView::SetStyleBit(DWORD Bit, bool On) {
-  if (!HandleAllocated()) return;
-  DWORD st = DWORD(GetWindowLongA(FHandle, GWL_STYLE));
-  SetWindowLongA(FHandle, GWL_STYLE, LONG(On ? (st | Bit) : (st & ~Bit)));
-  Invalidate();
-}
-void TCustomTreeView::SetReadOnly(bool V) {
-  FReadOnly = V;
-  SetStyleBit(TVS_EDITLABELS, !V);
-}
-void TCustomTreeView::SetAutoExpand(bool V) {
-  FAutoExpand = V;
-  SetStyleBit(TVS_SINGLEEXPAND, V);
-}
-void TCustomTreeView::SetImages(TCustomImageList* V) {
-  if (FImages == V) return;
-  if (FImages) FImages->RemoveFreeNotification(this);
-  FImages = V;
-  auto source = V ? std::make_unique<TTreeImageSource>(V) : nullptr;
-  if (V) V->FreeNotification(this);
-  if (HandleAllocated()) SendMessageA(FHandle, TVM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(source.get())));
-  FImageSource = std::move(source);  // the window holds the new source before the old one goes
-}
-void TCustomTreeView::Notification(TComponent* AComponent, TOperation Operation) {
-  TWinControl::Notification(AComponent, Operation);
-  if (Operation == TOperation::opRemove && AComponent == FImages) SetImages(nullptr);
-}
-bool TCustomTreeView::IsEditing() const {
-  return HandleAllocated() && SendMessageA(FHandle, TVM_GETEDITCONTROL, 0, 0) != 0;
-}
-TTreeNode* TCustomTreeView::GetNodeAt(int X, int Y) const {
-  if (!HandleAllocated()) return nullptr;
-  TVHITTESTINFO hi;
-  hi.pt = POINT{X, Y};
-  SendMessageA(FHandle, TVM_HITTEST, 0, LPARAM(&hi));
-  return (hi.flags & (TVHT_ONITEM | TVHT_ONITEMBUTTON | TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT)) ? FItems->NodeOf(hi.hItem)
-                                                                                              : nullptr;
-bool TCustomTreeView::CanEdit(TTreeNode* Node) {
-  bool allow = true;
-  if (OnEditing) OnEditing(this, Node, allow);
-  return allow;
-}
-void TCustomTreeView::Edit(const TVITEMA& Item) {
-  TTreeNode* node = FItems->NodeOf(Item.hItem);
-  if (!Item.pszText) {
-    if (OnCancelEdit) OnCancelEdit(this, node);
-    return;
-  }
-  std::string s = Item.pszText;
-  if (OnEdited) OnEdited(this, node, s);
-  if (node) node->SetText(s);
-}
-      }
-      case TVN_ENDLABELEDITA:
-        // the node takes the text itself (Edit): the window keeps nothing on its own
-        M.Result = 0;
-        if (!FDestroying) Edit(reinterpret_cast<NMTVDISPINFOA*>(M.LParam)->item);
-        return;
-      case NM_RCLICK:
-        if (RightClickSelect) {
-          POINT p;
-          GetCursorPos(&p);
-          ::ScreenToClient(FHandle, &p);
-          if (TTreeNode* node = GetNodeAt(p.x, p.y)) node->SetSelected(true);
-        }
-        M.Result = 0;  // the context menu follows
-        return;
-      case NM_CUSTOMDRAW: {
-        auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(M.LParam);
-        M.Result = CDRF_DODEFAULT;
-        DWORD stage = cd->nmcd.dwDrawStage;
-        bool def = true;
-        TRect r(cd->nmcd.rc.left, cd->nmcd.rc.top, cd->nmcd.rc.right, cd->nmcd.rc.bottom);
-        FCanvas->SetHandle(cd->nmcd.hdc);
-        FCanvas->Font()->Assign(Font());
-        if (stage == CDDS_PREPAINT || stage == CDDS_POSTPAINT) {
-          if (OnAdvancedCustomDraw)
-            OnAdvancedCustomDraw(this, r, stage == CDDS_PREPAINT ? TCustomDrawStage::cdPrePaint : TCustomDrawStage::cdPostPaint,
-                                 def);
-          if (stage == CDDS_PREPAINT)
-            M.Result = (def ? CDRF_DODEFAULT : CDRF_SKIPDEFAULT) | (OnAdvancedCustomDrawItem ? CDRF_NOTIFYITEMDRAW : 0);
-        } else if ((stage == CDDS_ITEMPREPAINT || stage == CDDS_ITEMPOSTPAINT) && OnAdvancedCustomDrawItem) {
-          TTreeNode* node = FItems->NodeOf(reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec));
-          TCustomDrawState st;
-          if (cd->nmcd.uItemState & CDIS_SELECTED) st.Include(TCustomDrawStateItem::cdsSelected);
-          if (cd->nmcd.uItemState & CDIS_FOCUS) st.Include(TCustomDrawStateItem::cdsFocused);
-          bool images = true;
-          if (node)
-            OnAdvancedCustomDrawItem(this, node, st,
-                                     stage == CDDS_ITEMPREPAINT ? TCustomDrawStage::cdPrePaint : TCustomDrawStage::cdPostPaint,
-                                     images, def);
-          // the post-paint stage is always asked for: a handler may paint over the item
-          if (stage == CDDS_ITEMPREPAINT) M.Result = (def ? CDRF_DODEFAULT : CDRF_SKIPDEFAULT) | CDRF_NOTIFYPOSTPAINT;
-        }
-        FCanvas->SetHandle(nullptr);
-        return;
-      }

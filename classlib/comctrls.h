@@ -438,6 +438,10 @@ class TTreeNode : public TPersistent {
   void Delete();
   void DeleteChildren();
   TCustomTreeView* TreeView() const;
+  // Starts renaming the node in place; false when OnEditing (or the window) refuses.
+  bool EditText();
+  // Ends the rename under way; Cancel drops the typed text.
+  void EndEdit(bool Cancel);
 
  private:
   friend class TTreeNodes;
@@ -480,6 +484,15 @@ using TTVChangingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bo
 using TTVExpandingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowExpansion)>;
 using TTVCollapsingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>;
 using TTVExpandedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
+using TTVEditingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowEdit)>;
+using TTVEditedEvent = std::function<void(TObject* Sender, TTreeNode* Node, std::string& S)>;
+using TTVAdvancedCustomDrawEvent =
+    std::function<void(TCustomTreeView* Sender, const TRect& ARect, TCustomDrawStage Stage, bool& DefaultDraw)>;
+using TTVAdvancedCustomDrawItemEvent =
+    std::function<void(TCustomTreeView* Sender, TTreeNode* Node, TCustomDrawState State, TCustomDrawStage Stage,
+                       bool& PaintImages, bool& DefaultDraw)>;
+class TCustomImageList;
+class TTreeImageSource;
 
 class TCustomTreeView : public TWinControl {
  public:
@@ -502,48 +515,6 @@ class TCustomTreeView : public TWinControl {
   void SetReadOnly(bool V);
   // A right click selects the node under the mouse before the context menu.
   bool RightClickSelect = false;
-  void FullExpand();
-  void FullCollapse();
-  TTVChangedEvent OnChange;
-  TTVChangingEvent OnChanging;
-  TTVExpandingEvent OnExpanding;
-  TTVCollapsingEvent OnCollapsing;
-  TTVExpandedEvent OnExpanded, OnCollapsed;
-
- protected:
-  friend class TTreeNodes;
-  friend class TTreeNode;
-  void CreateParams(TCreateParams& Params) override;
-  void CreateWnd() override;
-  // Starts renaming the node in place; false when OnEditing (or the window) refuses.
-  bool EditText();
-  // Ends the rename under way; Cancel drops the typed text.
-  void EndEdit(bool Cancel);
-  void WndProc(TMessage& Message) override;
-  virtual bool CanChange(TTreeNode* Node);
-  virtual void Change(TTreeNode* Node);
-  virtual bool CanExpand(TTreeNode* Node);
-  virtual bool CanCollapse(TTreeNode* Node);
-  std::unique_ptr<TTreeNodes> FItems;
-  bool FShowRoot = true, FShowButtons = true, FHideSelection = true;
-  int FIndent = 19;
-};
-
-class TTreeView : public TCustomTreeView {
- public:
-  explicit TTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {}
-};
-
-void RegisterCommonControls();
-using TTVEditingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowEdit)>;
-using TTVEditedEvent = std::function<void(TObject* Sender, TTreeNode* Node, std::string& S)>;
-using TTVAdvancedCustomDrawEvent =
-    std::function<void(TCustomTreeView* Sender, const TRect& ARect, TCustomDrawStage Stage, bool& DefaultDraw)>;
-using TTVAdvancedCustomDrawItemEvent =
-    std::function<void(TCustomTreeView* Sender, TTreeNode* Node, TCustomDrawState State, TCustomDrawStage Stage,
-                       bool& PaintImages, bool& DefaultDraw)>;
-class TCustomImageList;
-class TTreeImageSource;
   // Selecting a node expands it and collapses the branch left.
   bool AutoExpand() const { return FAutoExpand; }
   void SetAutoExpand(bool V);
@@ -554,3 +525,48 @@ class TTreeImageSource;
   TTreeNode* GetNodeAt(int X, int Y) const;
   // The canvas the custom-draw events paint on (valid during the events).
   TCanvas* Canvas() const { return FCanvas.get(); }
+  void FullExpand();
+  void FullCollapse();
+  TTVChangedEvent OnChange;
+  TTVChangingEvent OnChanging;
+  TTVExpandingEvent OnExpanding;
+  TTVCollapsingEvent OnCollapsing;
+  TTVExpandedEvent OnExpanded, OnCollapsed;
+  TTVEditingEvent OnEditing;
+  TTVEditedEvent OnEdited;
+  TTVChangedEvent OnCancelEdit;
+  TTVAdvancedCustomDrawEvent OnAdvancedCustomDraw;
+  TTVAdvancedCustomDrawItemEvent OnAdvancedCustomDrawItem;
+
+ protected:
+  friend class TTreeNodes;
+  friend class TTreeNode;
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void WndProc(TMessage& Message) override;
+  virtual bool CanChange(TTreeNode* Node);
+  virtual void Change(TTreeNode* Node);
+  virtual bool CanExpand(TTreeNode* Node);
+  virtual bool CanCollapse(TTreeNode* Node);
+  // OnEditing's answer to a rename about to start.
+  virtual bool CanEdit(TTreeNode* Node);
+  // The end of a rename: with a text (pszText), OnEdited may change it and the node takes it;
+  // without, OnCancelEdit.
+  virtual void Edit(const TVITEMA& Item);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void SetStyleBit(DWORD Bit, bool On);
+  std::unique_ptr<TTreeNodes> FItems;
+  bool FShowRoot = true, FShowButtons = true, FHideSelection = true;
+  bool FReadOnly = false, FAutoExpand = false, FDestroying = false;
+  int FIndent = 19;
+  TCustomImageList* FImages = nullptr;
+  std::unique_ptr<TTreeImageSource> FImageSource;
+  std::unique_ptr<TCanvas> FCanvas;
+};
+
+class TTreeView : public TCustomTreeView {
+ public:
+  explicit TTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {}
+};
+
+void RegisterCommonControls();

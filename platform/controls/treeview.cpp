@@ -221,6 +221,9 @@ void EnsureVisible(HWND h, TTreeState* s, TNode* n) {
   InvalidateRect(h, nullptr, TRUE);
 }
 
+bool Contains(TNode* branch, TNode* n);
+void SingleExpand(HWND h, TTreeState* s, TNode* old, TNode* n);
+
 bool Select(HWND h, TTreeState* s, TNode* n, UINT action) {
   if (n == s->Sel) return true;
   if (SendTv(h, TVN_SELCHANGINGA, s->Sel, n, action)) return false;
@@ -232,6 +235,8 @@ bool Select(HWND h, TTreeState* s, TNode* n, UINT action) {
   if (n) EnsureVisible(h, s, n);
   InvalidateRect(h, nullptr, TRUE);
   SendTv(h, TVN_SELCHANGEDA, old, n, action);
+  if ((StyleOf(h) & TVS_SINGLEEXPAND) && action != TVC_UNKNOWN && (s = g_state.Get(h)) && s->Sel == n)
+    SingleExpand(h, s, old, n);
   return true;
 }
 
@@ -255,6 +260,15 @@ bool Expand(HWND h, TTreeState* s, TNode* n, UINT how) {
   InvalidateRect(h, nullptr, TRUE);
   SendTv(h, TVN_ITEMEXPANDEDA, nullptr, n, action);
   return true;
+}
+
+// TVS_SINGLEEXPAND: the branch left closes up to the common ancestor, the new item opens.
+void SingleExpand(HWND h, TTreeState* s, TNode* old, TNode* n) {
+  for (TNode* p = Valid(s, old) ? old : nullptr; p && p != &s->Root; p = p->Parent) {
+    if (Contains(p, n)) break;
+    if (p->Expanded) Expand(h, s, p, TVE_COLLAPSE);
+  }
+  if (Valid(s, n) && HasKids(h, n)) Expand(h, s, n, TVE_EXPAND);
 }
 
 // Expands an item and everything below it (the '*' key).
@@ -557,7 +571,6 @@ void KeyDown(HWND h, TTreeState* s, UINT vk) {
     case VK_ADD: if (n && HasKids(h, n)) Expand(h, s, n, TVE_EXPAND); break;
     case VK_SUBTRACT: if (n) Expand(h, s, n, TVE_COLLAPSE); break;
     case VK_MULTIPLY: if (n) ExpandAll(h, s, n); break;
-    case VK_F2: if (n && (StyleOf(h) & TVS_EDITLABELS)) BeginEdit(h, s, n); break;
   }
 }
 
