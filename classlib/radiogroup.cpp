@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "classlib/streaming.h"
+
 TCustomRadioGroup::TCustomRadioGroup(TComponent* AOwner) : TCustomGroupBox(AOwner) {
   RegisterRadioGroup();
   FControlStyle.Exclude(csAcceptsControls);
@@ -117,6 +119,7 @@ void RegisterRadioGroup() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterStandardControls();
+    RegisterStringsProperty<TCustomRadioGroup>("Items", &TCustomRadioGroup::Items);
     DefineClass<TCustomRadioGroup, TCustomGroupBox>("TCustomRadioGroup")
         .NoFactory()
         .Property("Columns", &TCustomRadioGroup::Columns, &TCustomRadioGroup::SetColumns).Default(1)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "classlib/streaming.h"
 #include "platform/controls/controls.h"
 
 void CreateSubClass(TCreateParams& P, const char* ControlClassName) {
@@ -1087,6 +1088,10 @@ void RegisterStandardControls() {
                                  {"csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed", "csOwnerDrawVariable"});
     if (!EnumInfoOf<TScrollBarKind>()) RegisterEnum<TScrollBarKind>("TScrollBarKind", {"sbHorizontal", "sbVertical"});
     auto itemsText = [](auto* C) { return Variant(C->Items()->Text()); };
+    // the lists behind the Items and Lines texts: layouts keep them item by item
+    RegisterStringsProperty<TCustomMemo>("Lines", &TCustomMemo::Lines);
+    RegisterStringsProperty<TCustomListBox>("Items", &TCustomListBox::Items);
+    RegisterStringsProperty<TCustomComboBox>("Items", &TCustomComboBox::Items);
     DefineClass<TButtonControl, TWinControl>("TButtonControl").NoFactory();
     DefineClass<TButton, TButtonControl>("TButton")
         .Property("Cancel", &TButton::Cancel, &TButton::SetCancel).Default(false)

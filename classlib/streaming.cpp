@@ -18,6 +18,38 @@ const std::vector<std::any>* TLayoutBindings::FindHandler(const std::string& Nam
 }
 
 namespace {
+std::mutex g_stringsLock;
+std::map<std::string, std::vector<TStringsAccessor>> g_stringsProps;  // by upper-case name
+}  // namespace
+
+void RegisterStringsProperty(const std::string& PropName, TStringsAccessor Get) {
+  std::lock_guard<std::mutex> g(g_stringsLock);
+  g_stringsProps[UpperCase(PropName)].push_back(std::move(Get));
+}
+
+TStrings* StringsPropertyList(TObject* Instance, const std::string& PropName) {
+  if (!Instance) return nullptr;
+  std::vector<TStringsAccessor> candidates;
+  {
+    std::lock_guard<std::mutex> g(g_stringsLock);
+    auto it = g_stringsProps.find(UpperCase(PropName));
+    if (it == g_stringsProps.end()) return nullptr;
+    candidates = it->second;
+  }
+  for (auto& get : candidates)
+    if (TStrings* l = get(Instance)) return l;
+  return nullptr;
+}
+
+namespace {
+// A layout may name any standard or common control (grids included) without its caller
+// registering them first.
+void RegisterLayoutClasses() {
+  RegisterCommonControls();
+  static std::once_flag once;
+  std::call_once(once, [] { RegisterStringsProperty<TTabControl>("Tabs", &TTabControl::Tabs); });
+}
+
 std::mutex g_layoutLock;
 std::map<std::string, std::string> g_layouts;
 std::function<std::optional<std::string>(const std::string&)> g_provider;
@@ -217,9 +249,7 @@ class TReader {
   TReader(TComponent* Root, const std::string& Text, const TLayoutBindings& B) : Root(Root), Lex(Text), Bindings(B) {}
 
   void Read() {
-    // a layout may name any standard or common control (grids included) without its caller
-    // registering them first
-    RegisterCommonControls();
+    RegisterLayoutClasses();
     g_handlerNames.erase(Root);
     std::string name = Lex.Ident();
     Lex.Expect(":");
@@ -286,6 +316,13 @@ class TReader {
     Lex.Expect("=");
     TObject* target = Instance;
     try {
+      if (path.size() == 2 && SameText(path[1], "Strings")) {
+        PPropInfo p = GetPropInfo(Instance, path[0]);
+        if (TStrings* list = p && p->Kind == TTypeKind::tkString ? StringsPropertyList(Instance, p->Name) : nullptr) {
+          ReadStrings(list);
+          return;
+        }
+      }
       for (size_t i = 0; i + 1 < path.size(); ++i) {
         if (!GetPropInfo(target, path[i])) throw EReadError("Property " + path[i] + " does not exist");
         TObject* sub = GetObjectProp(target, path[i]);
@@ -302,6 +339,29 @@ class TReader {
     } catch (const Exception& e) {
       throw EReadError("Layout line " + std::to_string(line) + ": " + e.Message());
     }
+  }
+
+  // ( "a" "b" ... ): the list's items in order, replacing what it held
+  void ReadStrings(TStrings* List) {
+    if (!Lex.Is("(")) Lex.Fail("'(' expected");
+    Lex.Next();
+    std::vector<std::string> items;
+    while (!Lex.Is(")")) {
+      if (Lex.Cur.Kind == TTok::End) Lex.Fail("')' expected");
+      if (Lex.Cur.Kind != TTok::String && Lex.Cur.Kind != TTok::Binary) Lex.Fail("string expected in a list");
+      items.push_back(Lex.Cur.Text);
+      Lex.Next();
+    }
+    Lex.Next();
+    List->BeginUpdate();
+    try {
+      List->Clear();
+      for (const std::string& item : items) List->Add(item);
+    } catch (...) {
+      List->EndUpdate();
+      throw;
+    }
+    List->EndUpdate();
   }
 
   void ReadValue(TObject* Target, PPropInfo P, int Line) {
@@ -533,6 +593,33 @@ class TWriter {
  private:
   void Pad(int n) { Out.append(size_t(n), ' '); }
 
+  // Name.Strings = ( "a" "b" ): on one line when short, else one item a line; nothing when empty
+  void WriteStrings(const std::string& Name, TStrings* List, int Indent) {
+    if (List->Count() == 0) return;
+    std::vector<std::string> items;
+    size_t width = size_t(Indent) + Name.size() + 14;
+    bool multiLine = false;
+    for (int i = 0; i < List->Count(); ++i) {
+      items.push_back(Quote(List->Strings(i)));
+      width += items.back().size() + 1;
+      if (items.back().find('\n') != std::string::npos) multiLine = true;
+    }
+    Pad(Indent);
+    Out += Name + ".Strings = (";
+    if (!multiLine && width <= 100) {
+      for (const std::string& q : items) Out += " " + q;
+      Out += " )\n";
+      return;
+    }
+    Out += "\n";
+    for (const std::string& q : items) {
+      Pad(Indent + 2);
+      Out += q + "\n";
+    }
+    Pad(Indent);
+    Out += ")\n";
+  }
+
   void WriteProperties(TComponent* Owner, TObject* Obj, const std::string& Prefix, int Indent, bool All = false) {
     for (PPropInfo p : GetPropList(Obj)) {
       if (!p->StoredFlag || (p->StoredFn && !p->StoredFn(Obj))) continue;
@@ -576,6 +663,12 @@ class TWriter {
         default: break;
       }
       if (!p->Get || !p->Writable()) continue;
+      if (p->Kind == TTypeKind::tkString) {
+        if (TStrings* list = StringsPropertyList(Obj, p->Name)) {
+          WriteStrings(Prefix + p->Name, list, Indent);
+          continue;
+        }
+      }
       if (!All && !p->IsStored(Obj)) continue;
       Variant v = GetPropValue(Obj, p, true);
       std::string text;
@@ -629,6 +722,7 @@ void ReadFormLayout(TComponent* Root, const std::string& LayoutName, const TLayo
 }
 
 std::string WriteComponentText(TComponent* Root) {
+  RegisterLayoutClasses();
   TWriter w(Root);
   w.WriteComponent(Root, 0);
   return w.Out;

@@ -14,6 +14,8 @@
 //     OnShow = @FormShow              event handlers by name
 //     Picture.Data = #0A1B...#        binary data as hexadecimal
 //     Columns = ( { Width = 50 } { Width = 60 } )   collections
+//     Items.Strings = ( "один" "два" )   string lists (written only when not empty; the older
+//                                     one-text form Items = "один\nдва" still reads)
 //     Panel1 : TPanel { ... }         owned components, nested under their parent
 //   }
 #include <any>
@@ -26,6 +28,7 @@
 
 #include "classlib/collection.h"
 #include "classlib/persistent.h"
+#include "classlib/strings.h"
 #include "classlib/sysutils.h"
 #include "classlib/typinfo.h"
 
@@ -63,6 +66,21 @@ class TLayoutBindings {
   std::map<std::string, std::function<bool(TComponent*)>> FFields;
   std::map<std::string, std::vector<std::any>> FHandlers;
 };
+
+// String-list properties. Reflection describes them as one text (scripts read and write them so);
+// a class also names them here, with the list behind the property, and layouts then keep them
+// as lists, item by item. Described once per class during registration.
+using TStringsAccessor = std::function<TStrings*(TObject* Instance)>;
+void RegisterStringsProperty(const std::string& PropName, TStringsAccessor Get);
+template <class T, class G>
+void RegisterStringsProperty(const std::string& PropName, G Getter) {
+  RegisterStringsProperty(PropName, TStringsAccessor([Getter](TObject* O) -> TStrings* {
+                            T* t = dynamic_cast<T*>(O);
+                            return t ? std::invoke(Getter, t) : nullptr;
+                          }));
+}
+// The list behind a string-list property of Instance, or nullptr for any other property.
+TStrings* StringsPropertyList(TObject* Instance, const std::string& PropName);
 
 // Layouts by name: registered text (tests) or a provider (the program's embedded files).
 void RegisterLayout(const std::string& Name, const std::string& Text);

@@ -1,4 +1,6 @@
 // Layout reading and writing: every property kind round-trips; malformed layouts fail clearly.
+#include "classlib/radiogroup.h"
+#include "classlib/stdctrls.h"
 #include "tests/classlib_visual/visual_fixture.h"
 
 namespace {
@@ -192,6 +194,107 @@ TEST_F(VisualTest, MalformedLayoutsFailWithTheLine) {
   TLayoutBindings b;
   b.Field("Nowhere", missing);
   EXPECT_THROW(ReadComponentText(f, "F : TForm { }", b), EReadError);
+}
+
+std::vector<std::string> Items(TStrings* L) {
+  std::vector<std::string> out;
+  for (int i = 0; i < L->Count(); ++i) out.push_back(L->Strings(i));
+  return out;
+}
+
+TEST_F(VisualTest, StringListsTravelItemByItem) {
+  RegisterRadioGroup();
+  TForm* a = NewForm();
+  a->SetName("F");
+  auto* lb = new TListBox(a);
+  lb->SetName("ListBox1");
+  lb->SetParent(a);
+  auto* memo = new TMemo(a);
+  memo->SetName("Memo1");
+  memo->SetParent(a);
+  auto* empty = new TComboBox(a);
+  empty->SetName("Combo1");
+  empty->SetParent(a);
+  auto* rg = new TRadioGroup(a);
+  rg->SetName("Group1");
+  rg->SetParent(a);
+  const std::vector<std::string> listItems{"один", "с \"кавычками\"", "", "обратная \\ черта", "две\nстроки", ""};
+  for (auto& s : listItems) lb->Items()->Add(s);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 12; ++i) lines.push_back(i % 3 ? "строка номер " + std::to_string(i) : "");
+  for (auto& s : lines) memo->Lines()->Add(s);
+  rg->Items()->Add("да");
+  rg->Items()->Add("нет");
+  std::string once = WriteComponentText(a);
+  EXPECT_NE(once.find("Group1 : TRadioGroup {"), std::string::npos) << once;
+  EXPECT_NE(once.find("Items.Strings = ( \"да\" \"нет\" )"), std::string::npos) << once;
+  EXPECT_NE(once.find("Lines.Strings = (\n"), std::string::npos) << "a long list goes one item a line\n" << once;
+  size_t combo = once.find("Combo1 : TComboBox {");
+  ASSERT_NE(combo, std::string::npos);
+  EXPECT_EQ(once.find("Items", combo), once.find("Items.Strings", once.find("Group1"))) << "an empty list is not written";
+
+  TForm* b = NewForm();
+  ReadComponentText(b, once, TLayoutBindings());
+  auto* lb2 = dynamic_cast<TListBox*>(b->FindComponent("ListBox1"));
+  auto* memo2 = dynamic_cast<TMemo*>(b->FindComponent("Memo1"));
+  auto* combo2 = dynamic_cast<TComboBox*>(b->FindComponent("Combo1"));
+  auto* rg2 = dynamic_cast<TRadioGroup*>(b->FindComponent("Group1"));
+  ASSERT_TRUE(lb2 && memo2 && combo2 && rg2);
+  EXPECT_EQ(Items(lb2->Items()), listItems);
+  EXPECT_EQ(Items(memo2->Lines()), lines);
+  EXPECT_EQ(combo2->Items()->Count(), 0);
+  EXPECT_EQ(Items(rg2->Items()), (std::vector<std::string>{"да", "нет"}));
+  EXPECT_EQ(WriteComponentText(b), once);
+
+  // reflection, and with it the scripts, still sees one text
+  EXPECT_EQ(GetPropValue(rg2, "Items").AsString(), rg2->Items()->Text());
+  SetPropValue(combo2, "Items", Variant(std::string("COM1\r\nCOM2\r\n")));
+  EXPECT_EQ(Items(combo2->Items()), (std::vector<std::string>{"COM1", "COM2"}));
+}
+
+TEST_F(VisualTest, StringListsInTheOlderOneTextFormStillRead) {
+  TForm* f = NewForm();
+  ReadComponentText(f, R"(F : TForm {
+  L : TListBox {
+    Items = "a\nб\r\nc"
+  }
+  M : TMemo {
+    Lines = ""
+  }
+  C : TComboBox {
+    Items.Strings = ( #C0FF# "x" )
+  }
+})",
+                    TLayoutBindings());
+  EXPECT_EQ(Items(static_cast<TListBox*>(f->FindComponent("L"))->Items()), (std::vector<std::string>{"a", "б", "c"}));
+  EXPECT_EQ(static_cast<TMemo*>(f->FindComponent("M"))->Lines()->Count(), 0);
+  EXPECT_EQ(Items(static_cast<TComboBox*>(f->FindComponent("C"))->Items()),
+            (std::vector<std::string>{"\xC0\xFF", "x"}));
+}
+
+TEST_F(VisualTest, MalformedStringListsFailWithTheLine) {
+  struct Case {
+    const char* Text;
+    const char* Message;
+  } cases[] = {
+      {"F : TForm {\n  L : TListBox {\n    Items.Strings = \"a\"\n  }\n}", "line 3: '(' expected"},
+      {"F : TForm {\n  L : TListBox {\n    Items.Strings = (\n      \"a\"\n      5\n    )\n  }\n}",
+       "line 5: string expected in a list"},
+      {"F : TForm {\n  L : TListBox {\n    Items.Strings = ( \"a\" \n  }\n}", "line 4: string expected in a list"},
+      {"F : TForm {\n  L : TListBox {\n    Items.Strings = ( \"a\"", "')' expected"},
+      {"F : TForm {\n  L : TListBox {\n    Items.Strings = ( \"a )\n  }\n}", "line 3: unterminated string"},
+      {"F : TForm {\n  Caption.Strings = ( \"a\" )\n}", "line 2: "},
+      {"F : TForm {\n  L : TListBox {\n    Items.Lines = ( \"a\" )\n  }\n}", "line 3: "},
+  };
+  for (auto& c : cases) {
+    TForm* f = NewForm();
+    try {
+      ReadComponentText(f, c.Text, TLayoutBindings());
+      ADD_FAILURE() << "no error for: " << c.Text;
+    } catch (const EReadError& e) {
+      EXPECT_NE(e.Message().find(c.Message), std::string::npos) << e.Message();
+    }
+  }
 }
 
 TEST_F(VisualTest, NamedLayoutsComeFromTheStoreOrTheProvider) {
