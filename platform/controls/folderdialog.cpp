@@ -78,9 +78,13 @@ struct TBrowseRun {
   bool Initializing = false, SelChangeSent = false;
 };
 
+// The home folder in the form the tree compares paths in (no trailing slash, links resolved).
 std::string Home() {
   const char* h = std::getenv("HOME");
-  return h && *h ? std::string(h) : std::string("/");
+  if (!h || !*h) return "/";
+  std::error_code ec;
+  fs::path c = fs::weakly_canonical(h, ec);
+  return ec || c.empty() ? std::string(h) : c.string();
 }
 
 // The user's special folders (desktop, documents, downloads ...) that exist, in the order the
