@@ -338,6 +338,44 @@ void TToolBar::SetShowCaptions(bool V) {
   RebuildButtons();
 }
 
+void TToolBar::SetEdgeBorders(TEdgeBorders V) {
+  if (FEdgeBorders == V) return;
+  FEdgeBorders = V;
+  EdgesChanged();
+}
+void TToolBar::SetEdgeInner(TEdgeStyle V) {
+  if (FEdgeInner == V) return;
+  FEdgeInner = V;
+  EdgesChanged();
+}
+void TToolBar::SetEdgeOuter(TEdgeStyle V) {
+  if (FEdgeOuter == V) return;
+  FEdgeOuter = V;
+  EdgesChanged();
+}
+void TToolBar::EdgesChanged() {
+  if (!HandleAllocated()) return;
+  SetWindowPos(FHandle, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Realign();
+}
+
+void TToolBar::PaintEdges() {
+  UINT edge = 0;
+  if (FEdgeOuter == TEdgeStyle::esRaised) edge |= BDR_RAISEDOUTER;
+  if (FEdgeOuter == TEdgeStyle::esLowered) edge |= BDR_SUNKENOUTER;
+  if (FEdgeInner == TEdgeStyle::esRaised) edge |= BDR_RAISEDINNER;
+  if (FEdgeInner == TEdgeStyle::esLowered) edge |= BDR_SUNKENINNER;
+  UINT sides = (FEdgeBorders.Contains(ebLeft) ? BF_LEFT : 0) | (FEdgeBorders.Contains(ebTop) ? BF_TOP : 0) |
+               (FEdgeBorders.Contains(ebRight) ? BF_RIGHT : 0) | (FEdgeBorders.Contains(ebBottom) ? BF_BOTTOM : 0);
+  if (!edge || !sides) return;
+  RECT wr;
+  GetWindowRect(FHandle, &wr);
+  RECT r{0, 0, wr.right - wr.left, wr.bottom - wr.top};
+  HDC dc = GetWindowDC(FHandle);
+  DrawEdge(dc, &r, edge, sides);
+  ReleaseDC(FHandle, dc);
+}
+
 void TToolBar::CustomDrawNotify(TMessage& M) {
   auto* cd = reinterpret_cast<NMTBCUSTOMDRAW*>(M.LParam);
   M.Result = CDRF_DODEFAULT;
@@ -453,6 +491,22 @@ void TToolBar::WndProc(TMessage& M) {
       }
       break;
     }
+    case WM_NCCALCSIZE: {
+      TWinControl::WndProc(M);
+      auto* r = reinterpret_cast<RECT*>(M.LParam);
+      int e = (FEdgeInner != TEdgeStyle::esNone) + (FEdgeOuter != TEdgeStyle::esNone);
+      if (FEdgeBorders.Contains(ebLeft)) r->left += e;
+      if (FEdgeBorders.Contains(ebTop)) r->top += e;
+      if (FEdgeBorders.Contains(ebRight)) r->right -= e;
+      if (FEdgeBorders.Contains(ebBottom)) r->bottom -= e;
+      r->right = std::max(r->right, r->left);
+      r->bottom = std::max(r->bottom, r->top);
+      return;
+    }
+    case WM_NCPAINT:
+      TWinControl::WndProc(M);
+      PaintEdges();
+      return;
     case WM_SETFONT:
     case CM_FONTCHANGED:
       TWinControl::WndProc(M);
@@ -483,7 +537,12 @@ void RegisterToolBarControls() {
         .Property("Marked", &TToolButton::Marked, &TToolButton::SetMarked).Default(false)
         .Property("Indeterminate", &TToolButton::Indeterminate, &TToolButton::SetIndeterminate).Default(false)
         .ObjectProperty("DropdownMenu", &TToolButton::DropdownMenu, &TToolButton::SetDropdownMenu);
+    RegisterEnum<TEdgeBorder>("TEdgeBorder", {"ebLeft", "ebTop", "ebRight", "ebBottom"});
+    RegisterEnum<TEdgeStyle>("TEdgeStyle", {"esNone", "esRaised", "esLowered"});
     DefineClass<TToolBar, TWinControl>("TToolBar")
+        .Property("EdgeBorders", &TToolBar::EdgeBorders, &TToolBar::SetEdgeBorders).Default(TEdgeBorders{ebTop})
+        .Property("EdgeInner", &TToolBar::EdgeInner, &TToolBar::SetEdgeInner).Default(TEdgeStyle::esRaised)
+        .Property("EdgeOuter", &TToolBar::EdgeOuter, &TToolBar::SetEdgeOuter).Default(TEdgeStyle::esLowered)
         .Property("ButtonWidth", &TToolBar::ButtonWidth, &TToolBar::SetButtonWidth).Default(23)
         .Property("ButtonHeight", &TToolBar::ButtonHeight, &TToolBar::SetButtonHeight).Default(22)
         .Property("Flat", &TToolBar::Flat, &TToolBar::SetFlat).Default(false)

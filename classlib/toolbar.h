@@ -19,6 +19,13 @@ constexpr TToolButtonStyle tbsButton = TToolButtonStyle::tbsButton, tbsCheck = T
                            tbsDropDown = TToolButtonStyle::tbsDropDown,
                            tbsSeparator = TToolButtonStyle::tbsSeparator, tbsDivider = TToolButtonStyle::tbsDivider;
 
+// The edges drawn round the bar in its non-client area.
+enum class TEdgeBorder { ebLeft, ebTop, ebRight, ebBottom };
+using TEdgeBorders = TSet<TEdgeBorder>;
+constexpr TEdgeBorder ebLeft = TEdgeBorder::ebLeft, ebTop = TEdgeBorder::ebTop, ebRight = TEdgeBorder::ebRight,
+                      ebBottom = TEdgeBorder::ebBottom;
+enum class TEdgeStyle { esNone, esRaised, esLowered };
+
 // What a custom-drawn button still wants the bar to draw (the native TBCDRF_ answers).
 enum class TTBCustomDrawFlag { tbNoEdges, tbHiliteHotTrack, tbNoOffset, tbNoMark, tbNoEtchedEffect };
 using TTBCustomDrawFlags = TSet<TTBCustomDrawFlag>;
@@ -97,6 +104,13 @@ class TToolBar : public TWinControl {
   void SetList(bool V);
   bool ShowCaptions() const { return FShowCaptions; }
   void SetShowCaptions(bool V);
+  // Each edge style that is not esNone is one pixel on every side in EdgeBorders.
+  TEdgeBorders EdgeBorders() const { return FEdgeBorders; }
+  void SetEdgeBorders(TEdgeBorders V);
+  TEdgeStyle EdgeInner() const { return FEdgeInner; }
+  void SetEdgeInner(TEdgeStyle V);
+  TEdgeStyle EdgeOuter() const { return FEdgeOuter; }
+  void SetEdgeOuter(TEdgeStyle V);
   // Bound to the painting DC while a custom-draw event runs.
   TCanvas* Canvas() const { return FCanvas.get(); }
 
@@ -127,6 +141,10 @@ class TToolBar : public TWinControl {
   std::unique_ptr<class TToolBarImages> FImageSource;
   int FButtonWidth = 23, FButtonHeight = 22;
   bool FFlat = false, FList = false, FShowCaptions = false;
+  void EdgesChanged();
+  void PaintEdges();
+  TEdgeBorders FEdgeBorders{ebTop};
+  TEdgeStyle FEdgeInner = TEdgeStyle::esRaised, FEdgeOuter = TEdgeStyle::esLowered;
   bool FPlacing = false;  // moving the buttons to their native rectangles
   std::unique_ptr<TCanvas> FCanvas;
 };

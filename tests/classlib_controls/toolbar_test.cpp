@@ -203,6 +203,41 @@ TEST_F(ToolBarTest, ImagesDrawFromTheImageList) {
   Pump();
 }
 
+TEST_F(ToolBarTest, EdgesTakeTheirWidthOutOfTheClientArea) {
+  Bar->SetAlign(alNone);
+  Bar->SetBounds(0, 0, 200, 30);
+  struct Case {
+    TEdgeBorders borders;
+    TEdgeStyle inner, outer;
+    TRect client;  // in window coordinates
+  } cases[] = {
+      {TEdgeBorders{ebTop}, TEdgeStyle::esRaised, TEdgeStyle::esLowered, TRect(0, 2, 200, 30)},
+      {TEdgeBorders{}, TEdgeStyle::esRaised, TEdgeStyle::esLowered, TRect(0, 0, 200, 30)},
+      {TEdgeBorders{ebLeft, ebTop, ebRight, ebBottom}, TEdgeStyle::esNone, TEdgeStyle::esLowered, TRect(1, 1, 199, 29)},
+      {TEdgeBorders{ebBottom}, TEdgeStyle::esNone, TEdgeStyle::esNone, TRect(0, 0, 200, 30)},
+  };
+  for (auto& c : cases) {
+    Bar->SetEdgeBorders(c.borders);
+    Bar->SetEdgeInner(c.inner);
+    Bar->SetEdgeOuter(c.outer);
+    Pump();
+    TPoint o = Bar->ClientToScreen(TPoint(0, 0));
+    RECT wr;
+    GetWindowRect(Bar->Handle(), &wr);
+    TRect got = Bounds(o.X - wr.left, o.Y - wr.top, Bar->ClientWidth(), Bar->ClientHeight());
+    EXPECT_EQ(got, c.client) << int(c.inner) << "/" << int(c.outer);
+  }
+  // the default etched line: shadow over highlight
+  Bar->SetEdgeBorders(TEdgeBorders{ebTop});
+  Bar->SetEdgeInner(TEdgeStyle::esRaised);
+  Bar->SetEdgeOuter(TEdgeStyle::esLowered);
+  Pump();
+  TPoint top = Form->ScreenToClient(TPoint(Bar->ClientToScreen(TPoint(100, 0)).X, Bar->ClientToScreen(TPoint(0, 0)).Y - 2));
+  POINT p = ImagePoint(Form, top.X, top.Y);
+  EXPECT_EQ(Pixel(Form, p.x, p.y), Rgb(GetSysColor(COLOR_BTNSHADOW)));
+  EXPECT_EQ(Pixel(Form, p.x, p.y + 1), Rgb(GetSysColor(COLOR_BTNHIGHLIGHT)));
+}
+
 TEST_F(ToolBarTest, AnOwnerFreesItsImageListAndMenuBeforeTheBarSafely) {
   // created after the bar and its button, so the owner frees them first
   auto* f = NewForm(200, 100);
