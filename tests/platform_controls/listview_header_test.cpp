@@ -2,7 +2,9 @@
 // section clicks, display order, owner drawing) and the list view around it: the report view's
 // header kept in step with the columns, each view's item rectangles, and label editing.
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "tests/platform_controls/fixture.h"
 
@@ -337,6 +339,21 @@ TEST_F(ListViewTest, TheReportViewHasAHeaderInStepWithItsColumns) {
   EXPECT_STREQ(buf, "Дата");
   SendMessageA(lv, LVM_DELETECOLUMN, 1, 0);
   EXPECT_EQ(SendMessageA(hdr, HDM_GETITEMCOUNT, 0, 0), 2);
+
+  // a double click on a divider fits the column to its longest text
+  HDC dc = GetDC(lv);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));  // the font of a control given none
+  SIZE longest{};
+  GetTextExtentPoint32A(dc, "flight_11.log", 13, &longest);
+  SelectObject(dc, old);
+  ReleaseDC(lv, dc);
+  Click(At(hdr, 300, 5));  // elsewhere first, so the two presses below pair up
+  POINT d = At(hdr, 139, 5);
+  for (bool down : {true, false, true, false}) InjectMouseButton(d, TInputButton::Left, down);
+  PumpMessagesUntilIdle();
+  int fitted = int(SendMessageA(lv, LVM_GETCOLUMNWIDTH, 0, 0));
+  EXPECT_GE(fitted, longest.cx);
+  EXPECT_LT(fitted, 140);
 }
 
 TEST_F(ListViewTest, ScrollingSidewaysMovesTheHeaderWithTheRows) {
@@ -486,6 +503,37 @@ TEST_F(ListViewTest, LabelEditsEndAcceptedRefusedOrCancelled) {
     DestroyWindow(other);
     Heard.clear();
   }
+}
+
+// A click on the label of the item already selected renames it once the double-click time
+// has passed; a double click does not.
+TEST_F(ListViewTest, ASecondClickOnTheSelectedLabelRenamesItAfterAPause) {
+  HWND lv = MakeList(LVS_REPORT | LVS_EDITLABELS);
+  auto labelOf = [&](int i) {
+    RECT r = ItemRect(lv, i, LVIR_LABEL);
+    return At(lv, r.left + 10, (r.top + r.bottom) / 2);
+  };
+  auto wait = [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 50));
+    PumpMessagesUntilIdle();
+  };
+  Click(labelOf(3));  // takes the focus and selects
+  wait();
+  Click(labelOf(3));
+  EXPECT_EQ(SendMessageA(lv, LVM_GETEDITCONTROL, 0, 0), 0);  // not yet
+  wait();
+  HWND edit = reinterpret_cast<HWND>(SendMessageA(lv, LVM_GETEDITCONTROL, 0, 0));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(Text(edit), "flight_3.log");
+  Key(VK_ESCAPE);
+  wait();
+  Click(labelOf(5));
+  wait();
+  POINT p = labelOf(5);
+  for (bool down : {true, false, true, false}) InjectMouseButton(p, TInputButton::Left, down);
+  PumpMessagesUntilIdle();
+  wait();
+  EXPECT_EQ(SendMessageA(lv, LVM_GETEDITCONTROL, 0, 0), 0);
 }
 
 TEST_F(ListViewTest, TheParentMayRefuseToStartAnEdit) {
