@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "classlib/comctrls.h"
+#include "classlib/forms.h"
 #include "classlib/typinfo.h"
 #include "platform/controls/controls.h"
 
@@ -183,6 +184,10 @@ void TCustomComboBoxEx::CreateWnd() {
   SendMessageA(FHandle, CB_SETMINVISIBLE, WPARAM(FDropDownCount), 0);
   if (FMaxLength) SendMessageA(FHandle, CB_LIMITTEXT, WPARAM(FMaxLength), 0);
   SendMessageA(FHandle, CBEM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(FImageSource.get())));
+  FInnerCombo = reinterpret_cast<HWND>(SendMessageA(FHandle, CBEM_GETCOMBOCONTROL, 0, 0));
+  FInnerEdit = reinterpret_cast<HWND>(SendMessageA(FHandle, CBEM_GETEDITCONTROL, 0, 0));
+  HookInner(FInnerCombo, FComboProc);
+  HookInner(FInnerEdit, FEditProc);
   FShown.clear();
   FSavedItem = nullptr;
   SyncItems();
@@ -199,6 +204,63 @@ void TCustomComboBoxEx::DestroyWnd() {
   }
   FShown.clear();
   TWinControl::DestroyWnd();
+  FInnerCombo = FInnerEdit = nullptr;
+  FComboProc = FEditProc = nullptr;
+}
+
+namespace {
+constexpr const char* kInnerProp = "OrvalinComboBoxEx";
+}
+
+void TCustomComboBoxEx::HookInner(HWND H, WNDPROC& Old) {
+  Old = nullptr;
+  if (!H) return;
+  SetPropA(H, kInnerProp, reinterpret_cast<HANDLE>(this));
+  Old = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(H, GWLP_WNDPROC));
+  SetWindowLongPtrA(H, GWLP_WNDPROC, LONG_PTR(&TCustomComboBoxEx::InnerProc));
+}
+
+LRESULT TCustomComboBoxEx::InnerProc(HWND H, UINT Msg, WPARAM W, LPARAM L) {
+  auto* self = static_cast<TCustomComboBoxEx*>(GetPropA(H, kInnerProp));
+  if (!self) return DefWindowProcA(H, Msg, W, L);
+  WNDPROC old = H == self->FInnerEdit ? self->FEditProc : self->FComboProc;
+  if (!old) return DefWindowProcA(H, Msg, W, L);
+  TCustomForm* form = ::GetParentForm(self);
+  switch (Msg) {
+    case WM_SETFOCUS:
+      if (form) form->SetFocusedControl(self);
+      break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      WORD key = WORD(W);
+      if (self->DoKeyDown(key, KeyDataToShiftState(L))) return 0;
+      if (Msg == WM_KEYDOWN && key == VK_TAB && GetKeyState(VK_CONTROL) >= 0 && form) {
+        form->SelectNext(self, GetKeyState(VK_SHIFT) >= 0, true);
+        return 0;
+      }
+      if (Msg == WM_KEYDOWN && !self->WantsKey(key) && form && form->Perform(CM_DIALOGKEY, key, L)) return 0;
+      W = key;
+      break;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+      WORD key = WORD(W);
+      if (self->DoKeyUp(key, KeyDataToShiftState(L))) return 0;
+      W = key;
+      break;
+    }
+    case WM_CHAR: {
+      char32_t ch = char32_t(W);
+      if (self->DoKeyPress(ch)) return 0;
+      W = WPARAM(ch);
+      break;
+    }
+    case WM_NCDESTROY:
+      RemovePropA(H, kInnerProp);
+      SetWindowLongPtrA(H, GWLP_WNDPROC, LONG_PTR(old));
+      break;
+  }
+  return CallWindowProcA(old, H, Msg, W, L);
 }
 
 void TCustomComboBoxEx::SetStyle(TComboBoxExStyle V) {

@@ -84,6 +84,12 @@ class TCustomComboBoxEx : public TCustomComboBox {
   // them again when more changed at once (an update, a move).
   void SyncItems();
   void ItemChanged(TComboExItem* Item);
+  // The focus and the keys live in the inner combo and its edit: they act for this control
+  // (the form's active control, key events, Tab and the form's dialog keys).
+  static LRESULT InnerProc(HWND H, UINT Msg, WPARAM W, LPARAM L);
+  void HookInner(HWND H, WNDPROC& Old);
+  HWND FInnerCombo = nullptr, FInnerEdit = nullptr;
+  WNDPROC FComboProc = nullptr, FEditProc = nullptr;
   std::unique_ptr<TComboExItems> FItemsEx;
   std::unique_ptr<TComboExImageSource> FImageSource;
   std::vector<TComboExItem*> FShown;  // the items the window holds, in its order

@@ -253,7 +253,7 @@ LRESULT InsertItem(HWND h, TComboExState* s, const COMBOBOXEXITEMA* it) {
   return at;
 }
 
-LRESULT SetItem(HWND h, TComboExState* s, const COMBOBOXEXITEMA* it) {
+LRESULT SetItem(TComboExState* s, const COMBOBOXEXITEMA* it) {
   if (!it) return FALSE;
   int i = int(it->iItem);
   if (i == -1) {
@@ -278,7 +278,6 @@ LRESULT SetItem(HWND h, TComboExState* s, const COMBOBOXEXITEMA* it) {
   InvalidateRect(s->Combo, nullptr, TRUE);
   COMBOBOXINFO info;
   if (GetComboBoxInfo(s->Combo, &info) && info.hwndList) InvalidateRect(info.hwndList, nullptr, TRUE);
-  (void)h;
   return TRUE;
 }
 
@@ -292,12 +291,10 @@ LRESULT DeleteItem(HWND h, TComboExState* s, int i) {
   return Count(s);
 }
 
-bool IsNavigationKey(TComboExState* s, UINT vk, bool sys) {
+bool IsNavigationKey(TComboExState* s, UINT vk) {
   bool dropped = SendMessageA(s->Combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
   if (vk == VK_F4 || vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT) return true;
-  if (dropped && (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_HOME || vk == VK_END)) return true;
-  (void)sys;
-  return false;
+  return dropped && (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_HOME || vk == VK_END);
 }
 
 // The edit of the CBS_DROPDOWN style: list keys go to the combo, Enter and Escape end editing.
@@ -310,8 +307,9 @@ LRESULT EditSubclass(HWND e, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      if (IsNavigationKey(s, UINT(w), msg == WM_SYSKEYDOWN)) {
-        SendMessageA(combo, msg, w, l);
+      if (IsNavigationKey(s, UINT(w))) {
+        // straight to the combo's own handling: whoever subclasses the edit saw the key already
+        CallWindowProcA(s->ComboProc, combo, msg, w, l);
         return 0;
       }
       if (msg == WM_KEYDOWN && (w == VK_RETURN || w == VK_ESCAPE)) {
@@ -500,7 +498,7 @@ LRESULT ComboExProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case CBEM_INSERTITEMA:
       return InsertItem(h, s, reinterpret_cast<const COMBOBOXEXITEMA*>(l));
     case CBEM_SETITEMA:
-      return SetItem(h, s, reinterpret_cast<const COMBOBOXEXITEMA*>(l));
+      return SetItem(s, reinterpret_cast<const COMBOBOXEXITEMA*>(l));
     case CBEM_GETITEMA: {
       auto* it = reinterpret_cast<COMBOBOXEXITEMA*>(l);
       return it && GetItem(s, it) ? TRUE : FALSE;

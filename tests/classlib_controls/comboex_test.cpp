@@ -174,6 +174,47 @@ TEST_F(ComboExTest, UserChoiceRaisesSelectAndDropDownEvents) {
   EXPECT_EQ(e->ItemIndex(), 0);
 }
 
+// The keys and the focus reach the control though its inner windows hold the focus.
+TEST_F(ComboExTest, InnerWindowsActForTheControl) {
+  auto* cancel = new TButton(Form);
+  cancel->SetParent(Form);
+  cancel->SetBounds(250, 100, 80, 25);
+  cancel->SetCancel(true);
+  int cancelled = 0;
+  cancel->OnClick = [&](TObject*) { ++cancelled; };
+  int top = 10;
+  for (TComboBoxExStyle style : {TComboBoxExStyle::csExDropDownList, TComboBoxExStyle::csExDropDown}) {
+    SCOPED_TRACE(int(style));
+    auto* c = AddCombo(style);
+    c->SetTop(top);
+    for (const char* s : {"COM1", "COM2"}) c->ItemsEx()->AddItem(s);
+    auto* next = new TButton(Form);
+    next->SetParent(Form);
+    next->SetBounds(250, top, 80, 25);
+    top += 40;
+    std::vector<WORD> downs;
+    c->OnKeyDown = [&](TObject*, WORD& Key, TShiftState) { downs.push_back(Key); };
+    Click(At(c, 5, 10));
+    Pump();
+    EXPECT_EQ(Form->ActiveControl(), c);
+    // an open list takes Escape for itself; a closed one leaves it to the form
+    c->SetDroppedDown(true);
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(c->DroppedDown());
+    EXPECT_EQ(cancelled, 0);
+    Key(VK_ESCAPE);
+    EXPECT_EQ(cancelled, 1);
+    cancelled = 0;
+    Key(VK_DOWN);
+    EXPECT_EQ(c->ItemIndex(), 0);
+    EXPECT_EQ(downs, (std::vector<WORD>{VK_ESCAPE, VK_ESCAPE, VK_DOWN}));
+    Key(VK_TAB);
+    EXPECT_EQ(Form->ActiveControl(), next);
+    EXPECT_EQ(GetFocus(), next->Handle());
+    c->OnKeyDown = nullptr;
+  }
+}
+
 TEST_F(ComboExTest, FaceShowsTheChosenItemsImage) {
   auto* c = AddCombo(TComboBoxExStyle::csExDropDownList);
   TImageList* il = MakeImages();
