@@ -5,10 +5,11 @@
 #include <mutex>
 
 #include "classlib/comboex.h"
+#include "classlib/dialogs.h"
 #include "classlib/datetimepicker.h"
 #include "classlib/grids.h"
-#include "classlib/toolbar.h"
 #include "classlib/imglist.h"
+#include "classlib/toolbar.h"
 #include "platform/controls/controls.h"
 
 namespace {
@@ -524,6 +525,24 @@ void TPageControl::Change() {
 
 // ---- TListItem / TListItems ----
 
+// A list view's image list as the native window draws it.
+class TListViewImageSource : public TImageListSource {
+ public:
+  explicit TListViewImageSource(TCustomImageList* L) : FList(L) {}
+  int ImageWidth() const override { return FList->Width(); }
+  int ImageHeight() const override { return FList->Height(); }
+  int ImageCount() const override { return FList->Count(); }
+  void DrawImage(HDC dc, int index, int x, int y, bool enabled) const override {
+    TCanvas c;
+    c.SetHandle(dc);
+    FList->Draw(&c, x, y, index, enabled);
+    c.SetHandle(nullptr);
+  }
+
+ private:
+  TCustomImageList* FList;
+};
+
 TCustomListView* TListItem::ListView() const { return FOwner->FOwner; }
 int TListItem::Index() const {
   auto& v = FOwner->FItems;
@@ -533,6 +552,11 @@ int TListItem::Index() const {
 }
 void TListItem::SetCaption(const std::string& V) {
   FCaption = V;
+  TCustomListView* lv = ListView();
+  if (lv->HandleAllocated()) lv->PushItem(Index());
+}
+void TListItem::SetImageIndex(int V) {
+  FImageIndex = V;
   TCustomListView* lv = ListView();
   if (lv->HandleAllocated()) lv->PushItem(Index());
 }
@@ -560,6 +584,11 @@ TRect TListItem::DisplayRect() const {
   RECT r{0, 0, 0, 0};
   SendMessageA(ListView()->Handle(), LVM_GETITEMRECT, WPARAM(Index()), LPARAM(&r));
   return TRect(r.left, r.top, r.right, r.bottom);
+}
+bool TListItem::EditCaption() {
+  TCustomListView* lv = ListView();
+  if (lv->FReadOnly) return false;
+  return SendMessageA(lv->Handle(), LVM_EDITLABELA, WPARAM(Index()), 0) != 0;
 }
 
 TListItems::~TListItems() = default;
@@ -593,6 +622,60 @@ void TListItems::Clear() {
 void TListItems::BeginUpdate() { BeginRedrawLock(FOwner, FUpdate); }
 void TListItems::EndUpdate() { EndRedrawLock(FOwner, FUpdate); }
 
+// ---- TListColumn / TListColumns ----
+
+void TListColumn::SetCaption(const std::string& V) {
+  FCaption = V;
+  Changed(false);
+}
+void TListColumn::SetWidth(int V) {
+  FWidth = std::max(0, V);
+  Changed(false);
+}
+void TListColumn::SetAlignment(TAlignment V) {
+  FAlignment = V;
+  Changed(false);
+}
+void TListColumn::SetAutoSize(bool V) {
+  FAutoSize = V;
+  Changed(false);
+}
+void TListColumn::Assign(TPersistent* Source) {
+  if (auto* c = dynamic_cast<TListColumn*>(Source)) {
+    FCaption = c->FCaption;
+    FWidth = c->FWidth;
+    FAlignment = c->FAlignment;
+    FAutoSize = c->FAutoSize;
+    Changed(false);
+    return;
+  }
+  TCollectionItem::Assign(Source);
+}
+
+TListColumns::TListColumns(TCustomListView* Owner)
+    : TOwnedCollection(Owner, TCollection::ItemsOf<TListColumn>()), FListView(Owner) {
+  PropName = "Columns";
+}
+
+void TListColumns::Update(TCollectionItem* Item) {
+  if (!FListView->HandleAllocated()) return;
+  auto* c = dynamic_cast<TListColumn*>(Item);
+  // a changed column is pushed alone; added, removed or moved ones rebuild the native columns
+  int count = 0;
+  for (;;) {
+    LVCOLUMNA probe;
+    probe.mask = LVCF_WIDTH;
+    if (!SendMessageA(FListView->FHandle, LVM_GETCOLUMNA, WPARAM(count), LPARAM(&probe))) break;
+    ++count;
+  }
+  if (c && count == Count()) {
+    FListView->PushColumn(c->Index());
+    FListView->AutoSizeColumns();
+  } else {
+    FListView->PushColumns();
+  }
+}
+
 // ---- TCustomListView ----
 
 TCustomListView::TCustomListView(TComponent* AOwner) : TWinControl(AOwner) {
@@ -603,10 +686,13 @@ TCustomListView::TCustomListView(TComponent* AOwner) : TWinControl(AOwner) {
   FControlStyle = TControlStyle{csCaptureMouse, csClickEvents, csDoubleClicks};
   FControlStyle.Exclude(csCaptureMouse);
   FItems = std::make_unique<TListItems>(this);
+  FColumns = std::make_unique<TListColumns>(this);
   FCanvas = std::make_unique<TCanvas>();
 }
 TCustomListView::~TCustomListView() {
   LeaveParent(this);
+  SetLargeImages(nullptr);
+  SetSmallImages(nullptr);
   FItems->FItems.clear();
 }
 
@@ -614,22 +700,18 @@ void TCustomListView::CreateParams(TCreateParams& P) {
   TWinControl::CreateParams(P);
   CreateSubClass(P, "SysListView32");
   static const DWORD views[] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
-  P.Style |= views[int(FViewStyle)] | LVS_NOCOLUMNHEADER;
+  P.Style |= views[int(FViewStyle)];
+  if (!FShowColumnHeaders) P.Style |= LVS_NOCOLUMNHEADER;
   if (!FMultiSelect) P.Style |= LVS_SINGLESEL;
   if (!FHideSelection) P.Style |= LVS_SHOWSELALWAYS;
+  if (!FReadOnly) P.Style |= LVS_EDITLABELS;
   P.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
 void TCustomListView::CreateWnd() {
   TWinControl::CreateWnd();
-  for (size_t c = 0; c < FColumns.size(); ++c) {
-    LVCOLUMNA col;
-    col.mask = LVCF_TEXT | LVCF_WIDTH;
-    col.pszText = FColumns[c].Caption.data();
-    col.cx = FColumns[c].Width;
-    SendMessageA(FHandle, LVM_INSERTCOLUMNA, WPARAM(c), LPARAM(&col));
-  }
-  if (FViewStyle == TViewStyle::vsList && !FColumns.empty()) SendMessageA(FHandle, LVM_SETCOLUMNWIDTH, 0, FColumns[0].Width);
+  ImagesChanged();
+  PushColumns();
   PushAll();
   FSavedStates.clear();
 }
@@ -642,7 +724,77 @@ void TCustomListView::DestroyWnd() {
   TWinControl::DestroyWnd();
 }
 
+void TCustomListView::PushColumns() {
+  if (!HandleAllocated()) return;
+  ++FPushingColumns;
+  while (SendMessageA(FHandle, LVM_DELETECOLUMN, 0, 0)) {
+  }
+  for (int c = 0; c < FColumns->Count(); ++c) {
+    TListColumn* col = FColumns->Items(c);
+    LVCOLUMNA nc;
+    nc.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+    nc.pszText = col->FCaption.data();
+    nc.cx = col->FWidth;
+    nc.fmt = col->FAlignment == TAlignment::taRightJustify ? LVCFMT_RIGHT
+             : col->FAlignment == TAlignment::taCenter     ? LVCFMT_CENTER
+                                                           : LVCFMT_LEFT;
+    SendMessageA(FHandle, LVM_INSERTCOLUMNA, WPARAM(c), LPARAM(&nc));
+  }
+  // the list view's one column of names takes the first column's width
+  if (FViewStyle == TViewStyle::vsList && FColumns->Count() > 0)
+    SendMessageA(FHandle, LVM_SETCOLUMNWIDTH, 0, FColumns->Items(0)->FWidth);
+  --FPushingColumns;
+  AutoSizeColumns();
+}
+
+void TCustomListView::PushColumn(int Index) {
+  TListColumn* col = FColumns->Items(Index);
+  LVCOLUMNA nc;
+  nc.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+  nc.pszText = col->FCaption.data();
+  nc.cx = col->FWidth;
+  nc.fmt = col->FAlignment == TAlignment::taRightJustify ? LVCFMT_RIGHT
+           : col->FAlignment == TAlignment::taCenter     ? LVCFMT_CENTER
+                                                         : LVCFMT_LEFT;
+  ++FPushingColumns;
+  SendMessageA(FHandle, LVM_SETCOLUMNA, WPARAM(Index), LPARAM(&nc));
+  if (FViewStyle == TViewStyle::vsList && Index == 0) SendMessageA(FHandle, LVM_SETCOLUMNWIDTH, 0, col->FWidth);
+  --FPushingColumns;
+}
+
+void TCustomListView::AutoSizeColumns() {
+  if (!HandleAllocated() || FViewStyle != TViewStyle::vsReport || FPushingAll) return;
+  bool any = false;
+  for (int c = 0; c < FColumns->Count(); ++c) any = any || FColumns->Items(c)->FAutoSize;
+  if (!any) return;
+  HDC dc = GetDC(FHandle);
+  HGDIOBJ old = SelectObject(dc, ToObj(reinterpret_cast<HFONT>(SendMessageA(FHandle, WM_GETFONT, 0, 0))));
+  auto width = [&](const std::string& s) {
+    SIZE sz{0, 0};
+    GetTextExtentPoint32A(dc, s.c_str(), int(s.size()), &sz);
+    return int(sz.cx);
+  };
+  for (int c = 0; c < FColumns->Count(); ++c) {
+    TListColumn* col = FColumns->Items(c);
+    if (!col->FAutoSize) continue;
+    int w = width(col->FCaption) + 16;
+    for (int i = 0; i < FItems->Count(); ++i) {
+      TListItem* it = FItems->Item(i);
+      if (c == 0) w = std::max(w, width(it->FCaption) + 12 + (FSmallImages ? FSmallImages->Width() + 4 : 0));
+      else if (c - 1 < it->FSubItems->Count()) w = std::max(w, width(it->FSubItems->Strings(c - 1)) + 12);
+    }
+    if (w == col->FWidth) continue;
+    col->FWidth = w;
+    ++FPushingColumns;
+    SendMessageA(FHandle, LVM_SETCOLUMNWIDTH, WPARAM(c), w);
+    --FPushingColumns;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(FHandle, dc);
+}
+
 void TCustomListView::PushAll() {
+  ++FPushingAll;
   for (int i = 0; i < FItems->Count(); ++i) {
     LVITEMA it;
     it.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
@@ -654,13 +806,18 @@ void TCustomListView::PushAll() {
     SendMessageA(FHandle, LVM_INSERTITEMA, 0, LPARAM(&it));
     PushItem(i);
   }
+  --FPushingAll;
+  AutoSizeColumns();
 }
 
 void TCustomListView::PushItem(int Index) {
   TListItem* item = FItems->Item(Index);
   LVITEMA it;
+  it.mask = LVIF_TEXT | LVIF_IMAGE;
+  it.iItem = Index;
+  it.iImage = item->FImageIndex;
   it.pszText = const_cast<char*>(item->FCaption.c_str());
-  SendMessageA(FHandle, LVM_SETITEMTEXTA, WPARAM(Index), LPARAM(&it));
+  SendMessageA(FHandle, LVM_SETITEMA, 0, LPARAM(&it));
   for (int k = 0; k < item->FSubItems->Count(); ++k) {
     std::string t = item->FSubItems->Strings(k);
     LVITEMA sub;
@@ -668,14 +825,23 @@ void TCustomListView::PushItem(int Index) {
     sub.pszText = t.data();
     SendMessageA(FHandle, LVM_SETITEMTEXTA, WPARAM(Index), LPARAM(&sub));
   }
+  if (FItems->FUpdate == 0) AutoSizeColumns();
 }
 
 TListColumn* TCustomListView::AddColumn(const std::string& Caption, int Width) {
-  FColumns.push_back({Caption, Width});
-  if (HandleAllocated()) RecreateWnd();
-  return &FColumns.back();
+  FColumns->BeginUpdate();
+  TListColumn* c = FColumns->Add();
+  c->FCaption = Caption;
+  c->FWidth = std::max(0, Width);
+  FColumns->EndUpdate();
+  return c;
 }
 
+void TCustomListView::SetShowColumnHeaders(bool V) {
+  if (FShowColumnHeaders == V) return;
+  FShowColumnHeaders = V;
+  if (HandleAllocated()) RecreateWnd();
+}
 void TCustomListView::SetViewStyle(TViewStyle V) {
   if (FViewStyle == V) return;
   FViewStyle = V;
@@ -686,10 +852,46 @@ void TCustomListView::SetMultiSelect(bool V) {
   FMultiSelect = V;
   if (HandleAllocated()) RecreateWnd();
 }
+void TCustomListView::SetReadOnly(bool V) {
+  if (FReadOnly == V) return;
+  FReadOnly = V;
+  if (!HandleAllocated()) return;
+  if (V) SendMessageA(FHandle, LVM_EDITLABELA, WPARAM(-1), 0);
+  DWORD st = DWORD(GetWindowLongA(FHandle, GWL_STYLE));
+  SetWindowLongA(FHandle, GWL_STYLE, LONG(V ? (st & ~LVS_EDITLABELS) : (st | LVS_EDITLABELS)));
+}
 void TCustomListView::SetHideSelection(bool V) {
   if (FHideSelection == V) return;
   FHideSelection = V;
   if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomListView::SetLargeImages(TCustomImageList* V) {
+  if (FLargeImages == V) return;
+  if (FLargeImages) FLargeImages->RemoveFreeNotification(this);
+  FLargeImages = V;
+  FLargeSource = V ? std::make_unique<TListViewImageSource>(V) : nullptr;
+  if (V) V->FreeNotification(this);
+  ImagesChanged();
+}
+void TCustomListView::SetSmallImages(TCustomImageList* V) {
+  if (FSmallImages == V) return;
+  if (FSmallImages) FSmallImages->RemoveFreeNotification(this);
+  FSmallImages = V;
+  FSmallSource = V ? std::make_unique<TListViewImageSource>(V) : nullptr;
+  if (V) V->FreeNotification(this);
+  ImagesChanged();
+}
+void TCustomListView::ImagesChanged() {
+  if (!HandleAllocated()) return;
+  SendMessageA(FHandle, LVM_SETIMAGELIST, LVSIL_NORMAL, LPARAM(static_cast<HIMAGELIST>(FLargeSource.get())));
+  SendMessageA(FHandle, LVM_SETIMAGELIST, LVSIL_SMALL, LPARAM(static_cast<HIMAGELIST>(FSmallSource.get())));
+}
+void TCustomListView::Notification(TComponent* AComponent, TOperation Operation) {
+  TWinControl::Notification(AComponent, Operation);
+  if (Operation != TOperation::opRemove) return;
+  if (AComponent == FLargeImages) SetLargeImages(nullptr);
+  if (AComponent == FSmallImages) SetSmallImages(nullptr);
 }
 
 TListItem* TCustomListView::Selected() const {
@@ -717,6 +919,16 @@ TListItem* TCustomListView::GetNextItem(TListItem* Start, bool SelectedOnly) {
   int i = int(SendMessageA(Handle(), LVM_GETNEXTITEM, WPARAM(from), SelectedOnly ? LVNI_SELECTED : LVNI_ALL));
   return i >= 0 ? FItems->Item(i) : nullptr;
 }
+bool TCustomListView::IsEditing() const {
+  return HandleAllocated() && SendMessageA(FHandle, LVM_GETEDITCONTROL, 0, 0) != 0;
+}
+void TCustomListView::Arrange(TListArrangement Code) {
+  if (!HandleAllocated()) return;
+  UINT how = Code == TListArrangement::arAlignLeft ? LVA_ALIGNLEFT
+             : Code == TListArrangement::arAlignTop ? LVA_ALIGNTOP
+                                                    : LVA_DEFAULT;
+  SendMessageA(FHandle, LVM_ARRANGE, how, 0);
+}
 
 void TCustomListView::WndProc(TMessage& M) {
   if (M.Msg >= WM_MOUSEFIRST && M.Msg <= WM_MBUTTONDBLCLK && M.Msg != WM_MOUSEWHEEL && HandleAllocated()) {
@@ -725,6 +937,20 @@ void TCustomListView::WndProc(TMessage& M) {
     TWinControl::WndProc(M);
     M.Result = r;
     return;
+  }
+  if (M.Msg == WM_NOTIFY && HandleAllocated()) {
+    // the header child's notifications: a width dragged there becomes the column's width
+    auto* n = reinterpret_cast<NMHDR*>(M.LParam);
+    bool fromHeader = n && int(n->code) <= int(HDN_ITEMCHANGINGA) && int(n->code) > int(HDN_ITEMCHANGINGA) - 100 &&
+                      GetParent(n->hwndFrom) == FHandle;
+    if (fromHeader) {
+      TWinControl::WndProc(M);
+      auto* nm = reinterpret_cast<NMHEADERA*>(M.LParam);
+      if (n->code == HDN_ITEMCHANGEDA && !FPushingColumns && nm->pitem && (nm->pitem->mask & HDI_WIDTH) &&
+          nm->iItem >= 0 && nm->iItem < FColumns->Count())
+        FColumns->Items(nm->iItem)->FWidth = std::max(0, nm->pitem->cxy);
+      return;
+    }
   }
   if (M.Msg == CN_NOTIFY) {
     auto* n = reinterpret_cast<NMHDR*>(M.LParam);
@@ -736,6 +962,29 @@ void TCustomListView::WndProc(TMessage& M) {
         if (((nm->uOldState ^ nm->uNewState) & LVIS_SELECTED) && OnSelectItem)
           OnSelectItem(this, item, (nm->uNewState & LVIS_SELECTED) != 0);
       }
+      return;
+    }
+    if (n->code == LVN_COLUMNCLICK) {
+      int c = reinterpret_cast<NMLISTVIEW*>(M.LParam)->iSubItem;
+      if (c >= 0 && c < FColumns->Count() && OnColumnClick) OnColumnClick(this, FColumns->Items(c));
+      return;
+    }
+    if (n->code == LVN_BEGINLABELEDITA) {
+      auto* di = reinterpret_cast<NMLVDISPINFOA*>(M.LParam);
+      bool allow = !FReadOnly && di->item.iItem >= 0 && di->item.iItem < FItems->Count();
+      if (allow && OnEditing) OnEditing(this, FItems->Item(di->item.iItem), allow);
+      M.Result = allow ? FALSE : TRUE;
+      return;
+    }
+    if (n->code == LVN_ENDLABELEDITA) {
+      auto* di = reinterpret_cast<NMLVDISPINFOA*>(M.LParam);
+      M.Result = FALSE;  // the caption is set here, from what OnEdited leaves
+      if (!di->item.pszText || di->item.iItem < 0 || di->item.iItem >= FItems->Count()) return;
+      TListItem* item = FItems->Item(di->item.iItem);
+      std::string s = di->item.pszText;
+      if (OnEdited) OnEdited(this, item, s);
+      // the handler may have deleted the item
+      if (di->item.iItem < FItems->Count() && FItems->Item(di->item.iItem) == item) item->SetCaption(s);
       return;
     }
     if (n->code == NM_CUSTOMDRAW) {
@@ -1446,6 +1695,8 @@ void RegisterCommonControls() {
     RegisterDateTimeControls();
     RegisterToolBarControls();
     RegisterComboBoxExControls();
+    // layouts name the common dialogs (open, save, colour, print) like controls
+    RegisterDialogs();
     RegisterEnum<TProgressBarOrientation>("TProgressBarOrientation", {"pbHorizontal", "pbVertical"});
     RegisterEnum<TProgressBarStyle>("TProgressBarStyle", {"pbstNormal", "pbstMarquee"});
     RegisterEnum<TUDOrientation>("TUDOrientation", {"udHorizontal", "udVertical"});
@@ -1489,12 +1740,28 @@ void RegisterCommonControls() {
         .Property("PageIndex", &TTabSheet::PageIndex, &TTabSheet::SetPageIndex)
         .Property("TabVisible", &TTabSheet::TabVisible, &TTabSheet::SetTabVisible).Default(true);
     RegisterEnum<TViewStyle>("TViewStyle", {"vsIcon", "vsSmallIcon", "vsList", "vsReport"});
+    RegisterImageList();
+    DefineClass<TListColumn, TCollectionItem>("TListColumn")
+        .Property("Alignment", &TListColumn::Alignment, &TListColumn::SetAlignment).Default(TAlignment::taLeftJustify)
+        .Property("AutoSize", &TListColumn::AutoSize, &TListColumn::SetAutoSize).Default(false)
+        .Property("Caption", &TListColumn::Caption, &TListColumn::SetCaption)
+        .Property("Width", &TListColumn::Width, &TListColumn::SetWidth).Default(50);
+    DefineClass<TListColumns, TOwnedCollection>("TListColumns").NoFactory();
     DefineClass<TCustomListView, TWinControl>("TCustomListView")
         .NoFactory()
+        .ObjectProperty("Columns", static_cast<TListColumns* (TCustomListView::*)() const>(&TCustomListView::Columns),
+                        &TCustomListView::SetColumns)
         .Property("HideSelection", &TCustomListView::HideSelection, &TCustomListView::SetHideSelection).Default(true)
+        .ObjectProperty("LargeImages", &TCustomListView::LargeImages, &TCustomListView::SetLargeImages)
         .Property("MultiSelect", &TCustomListView::MultiSelect, &TCustomListView::SetMultiSelect).Default(false)
-        .Field("ReadOnly", &TCustomListView::ReadOnly).Default(false)
+        .Property("ReadOnly", &TCustomListView::ReadOnly, &TCustomListView::SetReadOnly).Default(false)
+        .Property("ShowColumnHeaders", &TCustomListView::ShowColumnHeaders, &TCustomListView::SetShowColumnHeaders)
+          .Default(true)
+        .ObjectProperty("SmallImages", &TCustomListView::SmallImages, &TCustomListView::SetSmallImages)
         .Property("ViewStyle", &TCustomListView::ViewStyle, &TCustomListView::SetViewStyle).Default(TViewStyle::vsIcon)
+        .Event("OnColumnClick", &TCustomListView::OnColumnClick, "TLVColumnClickEvent")
+        .Event("OnEdited", &TCustomListView::OnEdited, "TLVEditedEvent")
+        .Event("OnEditing", &TCustomListView::OnEditing, "TLVEditingEvent")
         .Event("OnSelectItem", &TCustomListView::OnSelectItem, "TLVSelectItemEvent");
     DefineClass<TListView, TCustomListView>("TListView");
     DefineClass<TCustomTreeView, TWinControl>("TCustomTreeView")

@@ -379,3 +379,178 @@ TEST_F(ComCtrlsTest, TrackBarMovesByKeysAndClicksAndReportsChanges) {
 }
 
 }  // namespace
+
+#include "classlib/streaming.h"
+
+namespace {
+
+// Drags the header divider at x (header client coordinates) by dx.
+void DragHeader(HWND header, int x, int dx) {
+  POINT a{x, 5}, b{x + dx, 5};
+  ClientToScreen(header, &a);
+  ClientToScreen(header, &b);
+  InjectMouseMove(a);
+  InjectMouseButton(a, TInputButton::Left, true);
+  PumpMessagesUntilIdle();
+  InjectMouseMove(b);
+  PumpMessagesUntilIdle();
+  InjectMouseButton(b, TInputButton::Left, false);
+  PumpMessagesUntilIdle();
+}
+
+TEST_F(ComCtrlsTest, ListViewColumnsComeFromALayoutAndFollowTheHeader) {
+  const char* layout = R"(Form1 : TForm {
+  Files : TListView {
+    Left = 10
+    Top = 10
+    Width = 360
+    Height = 200
+    ViewStyle = vsReport
+    Columns = (
+      { Caption = "Файл" Width = 150 }
+      { Caption = "Размер" Width = 70 Alignment = taRightJustify }
+    )
+  }
+})";
+  auto* f = NewForm(420, 320);
+  ReadComponentText(f, layout, TLayoutBindings());
+  auto* lv = dynamic_cast<TListView*>(f->FindComponent("Files"));
+  ASSERT_NE(lv, nullptr);
+  ASSERT_EQ(lv->Columns()->Count(), 2);
+  EXPECT_EQ(lv->Columns(1)->Caption(), "Размер");
+  EXPECT_EQ(lv->Columns(1)->Alignment(), TAlignment::taRightJustify);
+  for (const char* name : {"log_01.bin", "log_02.bin"}) {
+    TListItem* it = lv->Items()->Add();
+    it->SetCaption(name);
+    it->SubItems()->Add("1024");
+  }
+  f->Show();
+  Pump();
+  HWND header = reinterpret_cast<HWND>(SendMessageA(lv->Handle(), LVM_GETHEADER, 0, 0));
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(IsWindowVisible(header));
+  EXPECT_EQ(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0), 2);
+
+  std::vector<std::string> clicked;
+  lv->OnColumnClick = [&](TObject*, TListColumn* C) { clicked.push_back(C->Caption()); };
+  POINT p{190, 5};
+  ClientToScreen(header, &p);
+  Click(p);
+  Pump();
+  EXPECT_EQ(clicked, (std::vector<std::string>{"Размер"}));
+
+  DragHeader(header, 149, 40);
+  EXPECT_EQ(lv->Columns(0)->Width(), 190);
+  EXPECT_EQ(lv->Items()->Item(0)->DisplayRect().Right, 260);
+  // a width set in code reaches the header
+  lv->Columns(1)->SetWidth(90);
+  HDITEMA hi;
+  hi.mask = HDI_WIDTH;
+  SendMessageA(header, HDM_GETITEMA, 1, LPARAM(&hi));
+  EXPECT_EQ(hi.cxy, 90);
+  // written out and read back, the columns keep what they were given
+  std::string text = WriteComponentText(f);
+  EXPECT_NE(text.find("Columns = ("), std::string::npos);
+  auto* g = NewForm();
+  ReadComponentText(g, text, TLayoutBindings());
+  auto* copy = dynamic_cast<TListView*>(g->FindComponent("Files"));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->Columns()->Count(), 2);
+  EXPECT_EQ(copy->Columns(0)->Width(), 190);
+  EXPECT_EQ(copy->Columns(1)->Alignment(), TAlignment::taRightJustify);
+}
+
+TEST_F(ComCtrlsTest, ListViewAutoSizedColumnFollowsItsLongestText) {
+  auto* lv = new TListView(Form);
+  lv->SetParent(Form);
+  lv->SetBounds(10, 10, 380, 200);
+  lv->SetViewStyle(TViewStyle::vsReport);
+  TListColumn* name = lv->AddColumn("Файл", 40);
+  name->SetAutoSize(true);
+  lv->AddColumn("Размер", 60);
+  lv->Items()->Add()->SetCaption("a.log");
+  Pump();
+  int shortWidth = name->Width();
+  lv->Items()->Add()->SetCaption("очень длинное имя файла журнала.log");
+  EXPECT_GT(name->Width(), shortWidth + 100);
+  EXPECT_EQ(SendMessageA(lv->Handle(), LVM_GETCOLUMNWIDTH, 0, 0), name->Width());
+  EXPECT_EQ(lv->Columns(1)->Width(), 60);  // the other column keeps its width
+}
+
+TEST_F(ComCtrlsTest, ListViewHeaderShowsOnlyInTheReportViewAndWhenAsked) {
+  auto* lv = new TListView(Form);
+  lv->SetParent(Form);
+  lv->SetBounds(10, 10, 300, 200);
+  lv->AddColumn("Имя", 120);
+  for (const char* s : {"A", "B", "C"}) lv->Items()->Add()->SetCaption(s);
+  lv->Items()->Item(1)->SetSelected(true);
+  struct {
+    TViewStyle View;
+    bool ShowHeaders;
+    bool Header;
+  } cases[] = {{TViewStyle::vsReport, true, true},
+               {TViewStyle::vsIcon, true, false},
+               {TViewStyle::vsSmallIcon, true, false},
+               {TViewStyle::vsList, true, false},
+               {TViewStyle::vsReport, false, false}};
+  for (auto& c : cases) {
+    lv->SetShowColumnHeaders(c.ShowHeaders);
+    lv->SetViewStyle(c.View);
+    Pump();
+    HWND header = FindWindowExA(lv->Handle(), nullptr, "SysHeader32", nullptr);
+    EXPECT_EQ(header && IsWindowVisible(header), c.Header) << int(c.View) << c.ShowHeaders;
+    EXPECT_TRUE(lv->Items()->Item(1)->Selected());  // the selection survives the switch
+    EXPECT_EQ(lv->Items()->Item(2)->Caption(), "C");
+  }
+}
+
+TEST_F(ComCtrlsTest, ListViewCaptionEditsAskTheOwnerAndTakeWhatItLeaves) {
+  auto* lv = new TListView(Form);
+  lv->SetParent(Form);
+  lv->SetBounds(10, 10, 300, 200);
+  lv->SetViewStyle(TViewStyle::vsList);
+  for (const char* s : {"Полёт 1", "Полёт 2"}) lv->Items()->Add()->SetCaption(s);
+  Pump();
+  bool allow = true;
+  std::vector<std::string> edited;
+  lv->OnEditing = [&](TObject*, TListItem*, bool& Allow) { Allow = allow; };
+  lv->OnEdited = [&](TObject*, TListItem*, std::string& S) {
+    edited.push_back(S);
+    S += " (копия)";
+  };
+  TListItem* item = lv->Items()->Item(1);
+  ASSERT_TRUE(item->EditCaption());
+  EXPECT_TRUE(lv->IsEditing());
+  HWND edit = reinterpret_cast<HWND>(SendMessageA(lv->Handle(), LVM_GETEDITCONTROL, 0, 0));
+  SetWindowTextA(edit, "Испытание");
+  InjectKey(VK_RETURN, true);
+  InjectKey(VK_RETURN, false);
+  Pump();
+  EXPECT_FALSE(lv->IsEditing());
+  EXPECT_EQ(edited, (std::vector<std::string>{"Испытание"}));
+  EXPECT_EQ(item->Caption(), "Испытание (копия)");
+  char buf[64] = {};
+  LVITEMA it;
+  it.pszText = buf;
+  it.cchTextMax = sizeof buf;
+  SendMessageA(lv->Handle(), LVM_GETITEMTEXTA, 1, LPARAM(&it));
+  EXPECT_STREQ(buf, "Испытание (копия)");
+
+  // Escape: OnEdited is not asked and nothing changes
+  ASSERT_TRUE(item->EditCaption());
+  InjectKey(VK_ESCAPE, true);
+  InjectKey(VK_ESCAPE, false);
+  Pump();
+  EXPECT_EQ(edited.size(), 1u);
+  EXPECT_EQ(item->Caption(), "Испытание (копия)");
+
+  allow = false;
+  EXPECT_FALSE(item->EditCaption());
+  EXPECT_FALSE(lv->IsEditing());
+  allow = true;
+  lv->SetReadOnly(true);
+  EXPECT_FALSE(item->EditCaption());
+  EXPECT_FALSE(lv->IsEditing());
+}
+
+}  // namespace
