@@ -35,6 +35,22 @@ UINT TCustomLabel::TextFlags() const {
   return f;
 }
 
+void TCustomLabel::DoDrawText(TRect& Rect, UINT Flags) {
+  TCanvas* c = Canvas();
+  std::string text = FText.empty() && (Flags & DT_CALCRECT) ? " " : FText;
+  c->Font()->Assign(FFont.get());
+  if ((Flags & DT_CALCRECT) || IsEnabledChain()) {
+    c->TextRectEx(Rect, text, Flags);
+    return;
+  }
+  TRect shadow = Rect;
+  OffsetRect(shadow.AsRECT(), 1, 1);
+  c->Font()->SetColor(clBtnHighlight);
+  c->TextRectEx(shadow, text, Flags);
+  c->Font()->SetColor(clBtnShadow);
+  c->TextRectEx(Rect, text, Flags);
+}
+
 void TCustomLabel::Paint() {
   TRect r = ClientRect();
   TCanvas* c = Canvas();
@@ -44,37 +60,39 @@ void TCustomLabel::Paint() {
     c->FillRect(r);
   }
   c->Brush()->SetStyle(bsClear);
-  c->Font()->Assign(FFont.get());
   UINT flags = TextFlags();
   if (FLayout != TTextLayout::tlTop) {
     TRect calc = r;
-    c->TextRectEx(calc, FText, flags | DT_CALCRECT);
+    DoDrawText(calc, flags | DT_CALCRECT);
     int h = calc.Height();
     int off = FLayout == TTextLayout::tlBottom ? r.Height() - h : (r.Height() - h) / 2;
     r.Top += off;
   }
-  if (!IsEnabledChain()) {
-    TRect shadow = r;
-    OffsetRect(shadow.AsRECT(), 1, 1);
-    c->Font()->SetColor(clBtnHighlight);
-    c->TextRectEx(shadow, FText, flags);
-    c->Font()->SetColor(clBtnShadow);
-  }
-  c->TextRectEx(r, FText, flags);
+  DoDrawText(r, flags);
 }
 
 void TCustomLabel::AdjustBounds() {
   if (!FAutoSize || ComponentState().Contains(csLoading)) return;
+  TCanvas* c = Canvas();
   HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, ToObj(FFont->Handle()));
-  RECT r{0, 0, FWordWrap ? FWidth : 0, 0};
-  std::string text = FText.empty() ? " " : FText;
-  DrawTextA(dc, text.c_str(), int(text.size()), &r, TextFlags() | DT_CALCRECT);
-  SelectObject(dc, old);
+  c->Lock();
+  HDC was = c->HandleAllocated() ? c->Handle() : nullptr;  // measured while painting
+  c->SetHandle(dc);
+  TRect r(0, 0, FWordWrap ? FWidth : 0, 0);
+  try {
+    DoDrawText(r, TextFlags() | DT_CALCRECT);
+  } catch (...) {
+    c->SetHandle(was);
+    c->Unlock();
+    DeleteDC(dc);
+    throw;
+  }
+  c->SetHandle(was);
+  c->Unlock();
   DeleteDC(dc);
   int left = FLeft;
-  if (FAlignment == TAlignment::taRightJustify && !FWordWrap) left = FLeft + FWidth - r.right;
-  SetBounds(left, FTop, r.right, r.bottom);
+  if (FAlignment == TAlignment::taRightJustify && !FWordWrap) left = FLeft + FWidth - r.Width();
+  SetBounds(left, FTop, r.Width(), r.Height());
 }
 
 void TCustomLabel::Loaded() {

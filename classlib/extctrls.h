@@ -41,6 +41,10 @@ class TCustomLabel : public TGraphicControl {
   void Paint() override;
   void WndProc(TMessage& Message) override;
   virtual void AdjustBounds();
+  // Draws the caption into Rect on Canvas; with DT_CALCRECT it only measures, Rect taking the
+  // text's size. Paint and AdjustBounds both go through it, so a label that draws its own way
+  // is also measured its own way.
+  virtual void DoDrawText(TRect& Rect, UINT Flags);
   UINT TextFlags() const;
 
   TAlignment FAlignment = TAlignment::taLeftJustify;

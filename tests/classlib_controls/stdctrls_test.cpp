@@ -1,4 +1,5 @@
 // The standard controls: what code writes and what the user does, and the events of each.
+#include "classlib/extctrls.h"
 #include "classlib/stdctrls.h"
 #include "platform/controls/controls.h"
 #include "tests/classlib_visual/visual_fixture.h"
@@ -333,6 +334,43 @@ TEST_F(StdCtrlsTest, DropDownComboChangesOnceForAPickAndOnceForEachKeyTyped) {
   EXPECT_EQ(selects, 1);
   EXPECT_TRUE(seen.empty());
   EXPECT_EQ(cb->Text(), "115200");
+}
+
+// A label that draws its caption in brackets: measuring and painting both go its way.
+class TBracketLabel : public TLabel {
+ public:
+  using TLabel::TLabel;
+  std::vector<UINT> Calls;
+
+ protected:
+  void DoDrawText(TRect& Rect, UINT Flags) override {
+    Calls.push_back(Flags & DT_CALCRECT);
+    std::string t = "[" + Caption() + "]";
+    Canvas()->Font()->Assign(Font());
+    Canvas()->TextRectEx(Rect, t, Flags);
+  }
+};
+
+TEST_F(StdCtrlsTest, LabelsMeasureAndPaintThroughDoDrawText) {
+  auto* plain = new TLabel(Form);
+  plain->SetParent(Form);
+  plain->SetCaption("Высота");
+  auto* own = new TBracketLabel(Form);
+  own->SetParent(Form);
+  own->SetTop(40);
+  own->SetCaption("Высота");
+  EXPECT_GT(own->Width(), plain->Width()) << "auto-size measured the brackets";
+  EXPECT_EQ(own->Height(), plain->Height());
+  ASSERT_FALSE(own->Calls.empty());
+  EXPECT_EQ(own->Calls.back(), UINT(DT_CALCRECT));
+  own->Calls.clear();
+  own->Invalidate();
+  Pump();
+  EXPECT_NE(std::find(own->Calls.begin(), own->Calls.end(), 0u), own->Calls.end()) << "painted through it";
+  // a caption change measures again, also while auto-size follows the font
+  int w = own->Width();
+  own->SetCaption("Высота полёта");
+  EXPECT_GT(own->Width(), w);
 }
 
 }  // namespace
