@@ -165,6 +165,34 @@ TCustomComboBoxEx::~TCustomComboBoxEx() {
   if (HandleAllocated()) SendMessageA(FHandle, CBEM_SETIMAGELIST, 0, 0);
   LeaveParent(this);
   FShown.clear();
+  if (FBrush) DeleteObject(FBrush);
+}
+
+void TCustomComboBoxEx::WndProc(TMessage& M) {
+  switch (M.Msg) {
+    case CN_CTLCOLOREDIT:
+    case CN_CTLCOLORLISTBOX:
+    case CN_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(M.WParam);
+      COLORREF want = ColorToRGB(Color());
+      SetTextColor(dc, ColorToRGB(Font()->Color()));
+      SetBkColor(dc, want);
+      if (!FBrush || FBrushColor != want) {
+        if (FBrush) DeleteObject(FBrush);
+        FBrush = CreateSolidBrush(want);
+        FBrushColor = want;
+      }
+      M.Result = LRESULT(FBrush);
+      return;
+    }
+    case CM_COLORCHANGED:
+    case CM_FONTCHANGED:
+      // the parts paint themselves: the outer window has nothing to show
+      TCustomComboBox::WndProc(M);
+      if (FInnerCombo) RedrawWindow(FInnerCombo, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      return;
+  }
+  TCustomComboBox::WndProc(M);
 }
 
 void TCustomComboBoxEx::CreateParams(TCreateParams& P) {

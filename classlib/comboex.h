@@ -79,6 +79,7 @@ class TCustomComboBoxEx : public TCustomComboBox {
   void CreateWnd() override;
   void DestroyWnd() override;
   void Loaded() override;
+  void WndProc(TMessage& Message) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   // The window's items follow the collection: a single added or removed item alone, all of
   // them again when more changed at once (an update, a move).
@@ -97,6 +98,8 @@ class TCustomComboBoxEx : public TCustomComboBox {
   TComboBoxExStyle FExStyle = TComboBoxExStyle::csExDropDown;
   int FLoadedIndex = -1;
   TComboExItem* FSavedItem = nullptr;  // the choice while there is no window
+  HBRUSH FBrush = nullptr;              // Color, for the parts' backgrounds
+  COLORREF FBrushColor = 0;
 };
 
 class TComboBoxEx : public TCustomComboBoxEx {

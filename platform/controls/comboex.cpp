@@ -330,15 +330,16 @@ LRESULT EditSubclass(HWND e, UINT msg, WPARAM w, LPARAM l) {
 }
 
 // The inner combo: in the CBS_DROPDOWN style the focus belongs to the edit, and the edit's
-// notifications become the ComboBoxEx's. Colour requests go to the ComboBoxEx's parent.
+// notifications become the ComboBoxEx's. Colour requests go to the ComboBoxEx's parent as its own.
 LRESULT ComboSubclass(HWND c, UINT msg, WPARAM w, LPARAM l) {
   HWND h = GetParent(c);
   TComboExState* s = h ? g_state.Get(h) : nullptr;
   if (!s || !s->ComboProc) return DefWindowProcA(c, msg, w, l);
   WNDPROC proc = s->ComboProc;
   if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) {
+    // asked for the ComboBoxEx, so that its owner's colours apply to the parts
     HWND parent = GetParent(h);
-    return parent ? SendMessageA(parent, msg, w, l) : 0;
+    return parent ? SendMessageA(parent, msg, w, LPARAM(h)) : 0;
   }
   if (s->Edit) {
     switch (msg) {
@@ -467,7 +468,7 @@ LRESULT ComboExProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC: {
       HWND parent = GetParent(h);
-      return parent ? SendMessageA(parent, msg, w, l) : 0;
+      return parent ? SendMessageA(parent, msg, w, LPARAM(h)) : 0;
     }
     case WM_COMMAND:
       if (reinterpret_cast<HWND>(l) == s->Combo && s->Combo) {

@@ -233,6 +233,10 @@ TEST_F(ComboExTest, FaceShowsTheChosenItemsImage) {
   Pump();
   EXPECT_GE(FirstColumn(mid.y, clLime), 0);
   EXPECT_EQ(FirstColumn(mid.y, clBlue), -1);
+  // the control's colour fills the face and the items
+  c->SetColor(clYellow);
+  Pump();
+  EXPECT_GE(FirstColumn(mid.y, clYellow), 0);
   // a freed image list leaves the combo without images
   delete il;
   EXPECT_EQ(c->Images(), nullptr);
