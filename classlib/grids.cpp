@@ -648,7 +648,7 @@ void TCustomGrid::EditorKey(WORD& Key, TShiftState Shift) {
       if (!Shift.Contains(ssCtrl)) return;
       break;
     case VK_LEFT: case VK_RIGHT: {
-      // the caret moves inside the text until it stands at the text's edge
+      // the caret moves inside the text until it stands at the text's edge (positions are bytes)
       if (Shift.Contains(ssShift) || FInplaceEdit->SelLength() != 0) return;
       int pos = FInplaceEdit->SelStart();
       int len = int(FInplaceEdit->Text().size());

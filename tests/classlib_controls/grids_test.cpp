@@ -397,6 +397,33 @@ TEST_F(GridTest, EditorOpensByEachTriggerAndEnterKeepsTheText) {
   EXPECT_EQ(Grid->Cells(2, 3), "ab");
 }
 
+// Left and Right move the caret inside the text and leave the cell only from the text's edge.
+TEST_F(GridTest, ArrowsLeaveTheEditorOnlyAtTheTextEdge) {
+  Grid->SetOptions(Grid->Options() + goEditing);
+  struct Case { const char* what; std::vector<UINT> keys; int col; bool editing; };
+  std::vector<Case> cases{
+      {"right at the end", {VK_END, VK_RIGHT}, 2, false},
+      {"right inside the text", {VK_HOME, VK_RIGHT}, 1, true},
+      {"right one short of the end", {VK_END, VK_LEFT, VK_RIGHT}, 1, true},
+      {"left at the start", {VK_HOME, VK_LEFT}, 1, true},  // the first column has nothing to its left
+      {"left inside the text", {VK_END, VK_LEFT}, 1, true},
+      {"right with the text selected", {VK_RIGHT}, 1, true},
+  };
+  for (auto& c : cases) {
+    Grid->SetCol(1);
+    Grid->SetCells(1, 1, "абв");
+    Grid->SetFocus();
+    Pump();
+    Key(VK_F2);
+    ASSERT_TRUE(Grid->EditorMode()) << c.what;
+    for (UINT k : c.keys) Key(k);
+    EXPECT_EQ(Grid->Col(), c.col) << c.what;
+    EXPECT_EQ(Grid->EditorMode(), c.editing) << c.what;
+    Grid->SetEditorMode(false);
+    EXPECT_EQ(Grid->Cells(1, 1), "абв") << c.what;
+  }
+}
+
 TEST_F(GridTest, EscapeBringsBackTheCellText) {
   std::vector<std::string> sets;
   Grid->OnSetEditText = [&](TObject*, int c, int r, const std::string& v) {
