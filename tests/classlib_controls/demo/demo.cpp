@@ -308,17 +308,19 @@ int main(int argc, char** argv) {
   gridSheet->SetPageControl(pages);
   gridSheet->SetCaption("Таблица");
   auto* grid = Put<TStringGrid>(gridSheet, 4, 4, 594, 74);
-  grid->SetColCount(8);
+  grid->SetColCount(10);
   grid->SetRowCount(6);
   grid->SetDefaultRowHeight(18);
+  grid->SetDefaultColWidth(90);
   grid->SetColWidths(0, 30);
   TGridOptions gridOptions = grid->Options();
   gridOptions.Include(goEditing);
   gridOptions.Include(goTabs);
   grid->SetOptions(gridOptions);
   {
-    const char* heads[] = {"№", "Время", "Событие", "Высота, м", "Скорость, м/с", "Ускорение", "Датчик", "Заметка"};
-    for (int c = 0; c < 8; ++c) grid->SetCells(c, 0, heads[c]);
+    const char* heads[] = {"№",         "Время",          "Событие", "Высота, м", "Скорость, м/с",
+                           "Ускорение", "Давление, гПа", "Датчик",  "Батарея, В", "Заметка"};
+    for (int c = 0; c < 10; ++c) grid->SetCells(c, 0, heads[c]);
     const char* events[] = {"Старт", "Конец работы двигателя", "Апогей", "Выброс парашюта", "Посадка"};
     for (int r = 1; r < 6; ++r) {
       grid->SetCells(0, r, std::to_string(r));
@@ -327,10 +329,12 @@ int main(int argc, char** argv) {
       grid->SetCells(3, r, std::to_string(r * 61));
       grid->SetCells(4, r, std::to_string(90 - r * 9));
       grid->SetCells(5, r, std::to_string(r) + ",8");
-      grid->SetCells(6, r, r % 2 ? "барометр" : "акселерометр");
+      grid->SetCells(6, r, std::to_string(1013 - r * 7));
+      grid->SetCells(7, r, r % 2 ? "барометр" : "акселерометр");
+      grid->SetCells(8, r, "7,4");
     }
   }
-  grid->SetColWidths(2, 150);
+  grid->SetColWidths(2, 170);
   grid->SetLeftCol(3);
   grid->SetCol(4);
   grid->SetRow(2);
@@ -341,6 +345,7 @@ int main(int argc, char** argv) {
     int ms = argc > 2 ? std::stoi(argv[2]) : 500;
     if (argc > 3 && std::string(argv[3]) == "drop") combo->SetDroppedDown(true);
     if (argc > 3 && std::string(argv[3]) == "grid") {
+      pages->SetActivePage(gridSheet);
       grid->SetFocus();
       grid->SetEditorMode(true);
     }
