@@ -421,4 +421,36 @@ TEST_F(ComboExTest, DropDownStyleFaceClickEditsAndButtonOpens) {
   EXPECT_EQ(ExNotes(c), (std::vector<UINT>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
 }
 
+TEST_F(ComboExTest, SimpleStyleKeepsItsListOpenUnderTheEdit) {
+  HWND c = Child("ComboBoxEx32", "", CBS_SIMPLE | WS_TABSTOP, 10, 10, 200, 120, kId);
+  SendMessageA(c, CBEM_SETIMAGELIST, 0, LPARAM(&Images));
+  for (int i = 0; i < 3; ++i) Insert(c, -1, i == 0 ? "один" : i == 1 ? "два" : "три", i, -1, i, 0);
+  PumpMessagesUntilIdle();
+  HWND list = ListOf(c);
+  HWND edit = reinterpret_cast<HWND>(SendMessageA(c, CBEM_GETEDITCONTROL, 0, 0));
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(IsWindowVisible(list));
+  EXPECT_EQ(GetParent(list), Inner(c));
+  RECT r;
+  SendMessageA(list, LB_GETITEMRECT, 2, LPARAM(&r));
+  Log().Clear();
+  Click(At(list, 60, r.top + 3));
+  EXPECT_EQ(SendMessageA(c, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(Text(edit), "три");
+  std::vector<UINT> n = ExNotes(c);
+  EXPECT_TRUE(Has(n, CBN_SELCHANGE));
+  // items are painted with their images there too, indented
+  RECT wr;
+  GetWindowRect(Parent, &wr);
+  POINT row{60, (r.top + r.bottom) / 2};
+  ClientToScreen(list, &row);
+  int x2 = FirstColumn(Parent, row.y - wr.top, Images.Colours[2]);
+  SendMessageA(list, LB_GETITEMRECT, 0, LPARAM(&r));
+  row = POINT{60, (r.top + r.bottom) / 2};
+  ClientToScreen(list, &row);
+  int x0 = FirstColumn(Parent, row.y - wr.top, Images.Colours[0]);
+  ASSERT_GE(x0, 0);
+  EXPECT_EQ(x2 - x0, 2 * CBE_INDENT_PIXELS);
+}
+
 }  // namespace
