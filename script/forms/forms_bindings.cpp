@@ -92,6 +92,9 @@ TFormsModule::TFormsModule(TscScript* S) : TscRTTIModule(S) {
   S->AddEnumSet("TBorderIcons", "biSystemMenu, biMinimize, biMaximize, biHelp");
   S->AddEnum("TPosition", "poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter");
   S->AddEnum("TCloseAction", "caNone, caHide, caFree, caMinimize");
+  S->AddEnum("TToolButtonStyle", "tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider");
+  S->AddEnumSet("TEdgeBorders", "ebLeft, ebTop, ebRight, ebBottom");
+  S->AddEnum("TEdgeStyle", "esNone, esRaised, esLowered");
 
   const TscEventAdapterClass Notify = ScAdapter<TscNotifyEvent>();
   TscClassVariable* C;
