@@ -158,6 +158,7 @@ TEST_F(DateTimeTest, FormatsAndStylesShowRussianNames) {
       {0, "ddd dd.MM.yy MMM", "Сб 31.01.26 янв"},
       {0, "'Дата: 'd.M 'it''s'", "Дата: 31.1 it's"},
       {0, "h:mm tt H", "10:05 PM 22"},
+      {0, "'без конца кавычки", "без конца кавычки"},
   };
   for (auto& c : cases) {
     HWND p = MakePicker(c.Style, ST(2026, 1, 31, 22, 5, 9));
@@ -165,6 +166,17 @@ TEST_F(DateTimeTest, FormatsAndStylesShowRussianNames) {
     EXPECT_EQ(Text(p), c.Text) << (c.Format ? c.Format : "");
     DestroyWindow(p);
   }
+  // a format without fields shows its text and ignores the keys
+  HWND bare = MakePicker(0);
+  SendMessageA(bare, DTM_SETFORMATA, 0, LPARAM("'—'"));
+  SetFocus(bare);
+  for (UINT k : {UINT(VK_RIGHT), UINT(VK_UP), UINT(VK_END)}) Key(k);
+  Key('7', "7");
+  EXPECT_EQ(Text(bare), "—");
+  EXPECT_EQ(Got(bare), "2026-01-31 10:20:30");
+  SendMessageA(bare, DTM_SETFORMATA, 0, 0);  // back to the style's own
+  EXPECT_EQ(Text(bare), "31.01.2026");
+  DestroyWindow(bare);
   // time fields step within the day, and the 12-hour marker flips with A and P
   HWND p = MakePicker(0, ST(2026, 1, 31, 23, 59, 0));
   SendMessageA(p, DTM_SETFORMATA, 0, LPARAM("HH:mm tt"));
