@@ -450,6 +450,44 @@ TEST_F(ToolbarTest, ImagesTakeTheListSizeAndDrawGreyedWhenDisabled) {
   SendMessageA(Bar, TB_SETIMAGELIST, 0, 0);
 }
 
+TEST_F(ToolbarTest, TextSitsBelowTheImageOrBesideItInListStyle) {
+  TSquares squares;
+  SIZE size[2];
+  for (int list : {0, 1}) {
+    MakeBar(list ? TBSTYLE_LIST : 0);
+    SendMessageA(Bar, TB_SETIMAGELIST, 0, LPARAM(&squares));
+    Add(1, BTNS_BUTTON, TBSTATE_ENABLED, 0, "Старт");
+    RECT r = ItemRect(0);
+    size[list] = SIZE{r.right - r.left, r.bottom - r.top};
+    PumpMessagesUntilIdle();
+    std::vector<uint32_t> px;
+    int iw = 0, ih = 0;
+    ASSERT_TRUE(ReadWindowImage(Parent, &px, &iw, &ih));
+    RECT wr;
+    GetWindowRect(Parent, &wr);
+    POINT o = At(Bar, 0, 0);
+    auto pixel = [&](int x, int y) { return px[size_t(o.y - wr.top + y) * size_t(iw) + size_t(o.x - wr.left + x)] & 0xFFFFFF; };
+    // where the image is, and the text's ink beside it or under its columns
+    int imageX = -1, imageY = -1, inkBelow = 0, inkBeside = 0;
+    for (int y = r.top + 2; y < r.bottom - 2; ++y)
+      for (int x = r.left + 2; x < r.right - 2; ++x) {
+        uint32_t c = pixel(x, y);
+        if (c == 0x0000FF && imageX < 0) imageX = x, imageY = y;
+        if ((c & 0xFF) >= 0x80 || imageX < 0) continue;  // text is dark, the image and the face are not
+        if (y >= imageY + 9 && x < imageX + 10) ++inkBelow;
+        if (y < imageY + 8 && x >= imageX + 10) ++inkBeside;
+      }
+    ASSERT_GE(imageX, 0) << list;
+    EXPECT_EQ(list ? inkBelow : inkBeside, 0) << list;
+    EXPECT_GT(list ? inkBeside : inkBelow, 0) << list;
+    EXPECT_EQ(list ? imageX : imageY, 3) << list;
+    SendMessageA(Bar, TB_SETIMAGELIST, 0, 0);
+    DestroyWindow(Bar);
+  }
+  EXPECT_GT(size[1].cx, size[0].cx);  // the text's width comes on top of the image's
+  EXPECT_LT(size[1].cy, size[0].cy);  // and its height no longer does
+}
+
 TEST_F(ToolbarTest, AutoSizeFitsTheHeightToTheButtons) {
   Bar = Child("ToolbarWindow32", "", CCS_NODIVIDER, 10, 10, 100, 100, kBar);
   SendMessageA(Bar, TB_SETBUTTONSIZE, 0, MAKELPARAM(40, 30));
