@@ -56,7 +56,13 @@ TCustomGrid::TCustomGrid(TComponent* AOwner) : TCustomControl(AOwner) {
 }
 
 TCustomGrid::~TCustomGrid() {
-  if (FInplaceEdit) FInplaceEdit->FGrid = nullptr;
+  // the editor goes first, while the grid it sits in is still whole
+  if (FInplaceEdit) {
+    FEditing = false;
+    FInplaceEdit->FGrid = nullptr;
+    delete FInplaceEdit;
+    FInplaceEdit = nullptr;
+  }
 }
 
 void TCustomGrid::CreateParams(TCreateParams& P) {
