@@ -232,6 +232,28 @@ TEST_F(GridTest, PaintingShowsFixedCellsSelectionLinesAndOwnerDrawing) {
   EXPECT_TRUE(ink);
 }
 
+// Each line option switches off its own lines only; a line that is off takes the colour around it.
+TEST_F(GridTest, LineOptionsHideTheirLines) {
+  struct Probe { int x, y; };
+  const Probe fixedVert{50, 50}, fixedHorz{140, 20}, bodyVert{111, 50}, bodyHorz{140, 41};
+  struct Case { TGridOption off; TColor fixedVertC, fixedHorzC, bodyVertC, bodyHorzC; };
+  for (Case c : std::vector<Case>{
+           {goFixedVertLine, clBtnFace, clBtnShadow, clSilver, clSilver},
+           {goFixedHorzLine, clBtnShadow, clBtnFace, clSilver, clSilver},
+           {goVertLine, clBtnShadow, clBtnShadow, clWindow, clSilver},
+           {goHorzLine, clBtnShadow, clBtnShadow, clSilver, clWindow},
+       }) {
+    Grid->SetOptions(TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine} - c.off);
+    Grid->Repaint();
+    Pump();
+    int which = int(c.off);
+    EXPECT_EQ(GridPixel(fixedVert.x, fixedVert.y), Rgb(ColorToRGB(c.fixedVertC))) << which;
+    EXPECT_EQ(GridPixel(fixedHorz.x, fixedHorz.y), Rgb(ColorToRGB(c.fixedHorzC))) << which;
+    EXPECT_EQ(GridPixel(bodyVert.x, bodyVert.y), Rgb(ColorToRGB(c.bodyVertC))) << which;
+    EXPECT_EQ(GridPixel(bodyHorz.x, bodyHorz.y), Rgb(ColorToRGB(c.bodyHorzC))) << which;
+  }
+}
+
 TEST_F(GridTest, HorizontalScrollMovesTheBodyAndKeepsFixedColumns) {
   MakeWide();
   Grid->OnDrawCell = [&](TObject*, int c, int r, TRect R, TGridDrawState S) {
