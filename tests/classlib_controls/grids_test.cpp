@@ -485,6 +485,18 @@ TEST_F(GridTest, EscapeBringsBackTheCellText) {
   ASSERT_TRUE(Grid->EditorMode());
   EXPECT_EQ(Grid->InplaceEditor()->Text(), "next");
   EXPECT_EQ(sets, (std::vector<std::string>{"1,2=5"}));
+  // leaving the grid closes the editor; coming back opens it again
+  auto* other = new TEdit(Form);
+  other->SetParent(Form);
+  other->SetBounds(10, 200, 100, 22);
+  other->SetFocus();
+  Pump();
+  EXPECT_FALSE(Grid->EditorMode());
+  Grid->SetFocus();
+  Pump();
+  ASSERT_TRUE(Grid->EditorMode());
+  EXPECT_TRUE(Grid->InplaceEditor()->Focused());
+  EXPECT_EQ(Grid->InplaceEditor()->Text(), "next");
 }
 
 TEST_F(GridTest, EditEventsComeInOrderAndSeeTheCell) {
