@@ -1466,8 +1466,12 @@ TCustomTreeView::TCustomTreeView(TComponent* AOwner) : TWinControl(AOwner) {
 TCustomTreeView::~TCustomTreeView() {
   // a rename under way is dropped without events: the tree is going
   FDestroying = true;
-  if (HandleAllocated()) SendMessageA(FHandle, TVM_ENDEDITLABELNOW, TRUE, 0);
-  SetImages(nullptr);
+  if (HandleAllocated()) {
+    SendMessageA(FHandle, TVM_ENDEDITLABELNOW, TRUE, 0);
+    SendMessageA(FHandle, TVM_SETIMAGELIST, 0, 0);
+  }
+  // an image list of the same owner may already be gone when the owner frees everything
+  if (FImagesLinked) FImages->RemoveFreeNotification(this);
   LeaveParent(this);
   FItems->FNodes.clear();
 }
@@ -1476,7 +1480,7 @@ void TCustomTreeView::CreateParams(TCreateParams& P) {
   TWinControl::CreateParams(P);
   CreateSubClass(P, "SysTreeView32");
   P.Style |= WS_VSCROLL | (FShowButtons ? TVS_HASBUTTONS : 0) | (FShowRoot ? TVS_LINESATROOT : 0) |
-             (FHideSelection ? 0 : TVS_SHOWSELALWAYS) | (FReadOnly ? 0 : TVS_EDITLABELS) |
+             (FHideSelection ? 0 : TVS_SHOWSELALWAYS) | (FReadOnly ? 0 : TVS_EDITLABELS) | (FShowLines ? TVS_HASLINES : 0) |
              (FAutoExpand ? TVS_SINGLEEXPAND : 0);
   P.ExStyle |= WS_EX_CLIENTEDGE;
 }
@@ -1497,14 +1501,21 @@ void TCustomTreeView::SetReadOnly(bool V) {
   FReadOnly = V;
   SetStyleBit(TVS_EDITLABELS, !V);
 }
+void TCustomTreeView::SetShowLines(bool V) {
+  FShowLines = V;
+  SetStyleBit(TVS_HASLINES, V);
+}
 void TCustomTreeView::SetAutoExpand(bool V) {
   FAutoExpand = V;
   SetStyleBit(TVS_SINGLEEXPAND, V);
 }
 void TCustomTreeView::SetImages(TCustomImageList* V) {
   if (FImages == V) return;
-  if (FImages) FImages->RemoveFreeNotification(this);
+  if (FImagesLinked) FImages->RemoveFreeNotification(this);
   FImages = V;
+  // a list of another owner is linked both ways and tells us when it goes; one of the same
+  // owner is heard of through the owner
+  FImagesLinked = V && !(Owner() && Owner() == V->Owner());
   auto source = V ? std::make_unique<TTreeImageSource>(V) : nullptr;
   if (V) V->FreeNotification(this);
   if (HandleAllocated()) SendMessageA(FHandle, TVM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(source.get())));
@@ -1512,7 +1523,10 @@ void TCustomTreeView::SetImages(TCustomImageList* V) {
 }
 void TCustomTreeView::Notification(TComponent* AComponent, TOperation Operation) {
   TWinControl::Notification(AComponent, Operation);
-  if (Operation == TOperation::opRemove && AComponent == FImages) SetImages(nullptr);
+  if (Operation == TOperation::opRemove && AComponent == FImages) {
+    FImagesLinked = false;
+    SetImages(nullptr);
+  }
 }
 bool TCustomTreeView::IsEditing() const {
   return HandleAllocated() && SendMessageA(FHandle, TVM_GETEDITCONTROL, 0, 0) != 0;
@@ -1773,6 +1787,7 @@ void RegisterCommonControls() {
         .Property("ReadOnly", &TCustomTreeView::ReadOnly, &TCustomTreeView::SetReadOnly).Default(false)
         .Field("RightClickSelect", &TCustomTreeView::RightClickSelect).Default(false)
         .Property("ShowButtons", &TCustomTreeView::ShowButtons, &TCustomTreeView::SetShowButtons).Default(true)
+        .Property("ShowLines", &TCustomTreeView::ShowLines, &TCustomTreeView::SetShowLines).Default(true)
         .Property("ShowRoot", &TCustomTreeView::ShowRoot, &TCustomTreeView::SetShowRoot).Default(true)
         .Event("OnChange", &TCustomTreeView::OnChange, "TTVChangedEvent")
         .Event("OnChanging", &TCustomTreeView::OnChanging, "TTVChangingEvent")

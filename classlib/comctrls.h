@@ -581,6 +581,9 @@ class TCustomTreeView : public TWinControl {
   void SetShowRoot(bool V);
   bool ShowButtons() const { return FShowButtons; }
   void SetShowButtons(bool V);
+  // Dotted lines join the nodes to their parents.
+  bool ShowLines() const { return FShowLines; }
+  void SetShowLines(bool V);
   int Indent() const { return FIndent; }
   void SetIndent(int V);
   bool HideSelection() const { return FHideSelection; }
@@ -632,7 +635,7 @@ class TCustomTreeView : public TWinControl {
   void SetStyleBit(DWORD Bit, bool On);
   std::unique_ptr<TTreeNodes> FItems;
   bool FShowRoot = true, FShowButtons = true, FHideSelection = true;
-  bool FReadOnly = false, FAutoExpand = false, FDestroying = false;
+  bool FReadOnly = false, FAutoExpand = false, FDestroying = false, FImagesLinked = false, FShowLines = true;
   int FIndent = 19;
   TCustomImageList* FImages = nullptr;
   std::unique_ptr<TTreeImageSource> FImageSource;

@@ -226,6 +226,11 @@ TEST_F(TreeViewTest, AFreedImageListLeavesTheTree) {
   Tree->Invalidate();
   Pump();
   EXPECT_LT(Disk->DisplayRect(true).Left, withImages.Left);
+  // a list made after the tree goes first when the form frees both
+  auto* later = new TImageList(Form);
+  later->Add(&strip, nullptr);
+  Tree->SetImages(later);
+  Pump();
 }
 
 // A tree destroyed in the middle of a rename goes quietly.
