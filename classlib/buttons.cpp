@@ -64,13 +64,19 @@ void TBitBtn::SetSpacing(int V) {
   Invalidate();
 }
 
+void TBitBtn::SetButtonStyle(bool ADefault) {
+  if (FActive == ADefault) return;
+  FActive = ADefault;
+  Invalidate();
+}
+
 void TBitBtn::DrawItem(const DRAWITEMSTRUCT& D) {
   HDC dc = D.hDC;
   RECT r = D.rcItem;
   bool down = D.itemState & ODS_SELECTED;
   bool focus = D.itemState & ODS_FOCUS;
   bool enabled = !(D.itemState & ODS_DISABLED);
-  bool isDefault = FDefault || (SendMessageA(FHandle, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON);
+  bool isDefault = FActive;
   FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
   if (isDefault || focus) {
     FrameRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));

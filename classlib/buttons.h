@@ -30,6 +30,8 @@ class TBitBtn : public TButton {
   void CreateParams(TCreateParams& Params) override;
   void WndProc(TMessage& Message) override;
   void DrawItem(const DRAWITEMSTRUCT& D);
+  // Stays owner-drawn: the default look is painted, not a window style.
+  void SetButtonStyle(bool ADefault) override;
   TBitBtnKind FKind = TBitBtnKind::bkCustom;
   std::unique_ptr<TBitmap> FGlyph;
   int FNumGlyphs = 1;

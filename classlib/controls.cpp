@@ -1315,6 +1315,9 @@ void TWinControl::WndProc(TMessage& M) {
       TControl::WndProc(M);
       return;
     }
+    case CM_FOCUSCHANGED:  // every control below hears where the focus went
+      Broadcast(M);
+      return;
     case WM_CONTEXTMENU: {
       TPoint p(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam));
       bool handled = false;

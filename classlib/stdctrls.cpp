@@ -109,13 +109,26 @@ TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner) {
 void TButton::CreateParams(TCreateParams& P) {
   TButtonControl::CreateParams(P);
   CreateSubClass(P, "BUTTON");
-  P.Style |= FDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+  P.Style |= FActive ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
 }
 
 void TButton::SetDefault(bool V) {
   if (FDefault == V) return;
   FDefault = V;
-  if (HandleAllocated()) SendMessageA(FHandle, BM_SETSTYLE, V ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  if (!HandleAllocated()) {
+    FActive = V;
+    return;
+  }
+  // every button of the form works out its look again from where the focus is
+  if (TCustomForm* f = ::GetParentForm(this)) f->Perform(CM_FOCUSCHANGED, 0, LPARAM(f->ActiveControl()));
+  else SetButtonStyle(V);
+}
+
+void TButton::SetButtonStyle(bool ADefault) {
+  FActive = ADefault;
+  if (!HandleAllocated()) return;
+  bool shown = (GetWindowLongA(FHandle, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  if (shown != ADefault) SendMessageA(FHandle, BM_SETSTYLE, ADefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
 void TButton::Click() {
@@ -125,8 +138,13 @@ void TButton::Click() {
 }
 
 void TButton::WndProc(TMessage& M) {
+  if (M.Msg == CM_FOCUSCHANGED) {
+    auto* focused = reinterpret_cast<TControl*>(M.LParam);
+    SetButtonStyle(dynamic_cast<TButton*>(focused) ? focused == this : FDefault);
+  }
   if (M.Msg == CM_DIALOGKEY) {
-    if (((M.WParam == VK_RETURN && FDefault) || (M.WParam == VK_ESCAPE && FCancel)) && CanFocus()) {
+    // Enter belongs to the button shown as the default one: the focused button, else Default
+    if (((M.WParam == VK_RETURN && FActive) || (M.WParam == VK_ESCAPE && FCancel)) && CanFocus()) {
       Click();
       M.Result = 1;
       return;

@@ -41,7 +41,11 @@ class TButton : public TButtonControl {
  protected:
   void CreateParams(TCreateParams& Params) override;
   void WndProc(TMessage& Message) override;
+  // Shows the button as the default one or not: the focused button has the default look, and
+  // the Default button has it while the focus is on no button (CM_FOCUSCHANGED).
+  virtual void SetButtonStyle(bool ADefault);
   bool FDefault = false, FCancel = false;
+  bool FActive = false;  // shown as the default one
   TModalResult FModalResult = mrNone;
 };
 

@@ -1,4 +1,5 @@
 // The standard controls: what code writes and what the user does, and the events of each.
+#include "classlib/buttons.h"
 #include "classlib/extctrls.h"
 #include "classlib/stdctrls.h"
 #include "platform/controls/controls.h"
@@ -371,6 +372,52 @@ TEST_F(StdCtrlsTest, LabelsMeasureAndPaintThroughDoDrawText) {
   int w = own->Width();
   own->SetCaption("Высота полёта");
   EXPECT_GT(own->Width(), w);
+}
+
+TEST_F(StdCtrlsTest, TheDefaultLookFollowsTheFocusAndEnterGoesWithIt) {
+  TForm* dlg = NewForm(300, 120);
+  auto* edit = new TEdit(dlg);
+  edit->SetParent(dlg);
+  edit->SetBounds(10, 10, 120, 21);
+  auto* ok = new TButton(dlg);
+  ok->SetParent(dlg);
+  ok->SetBounds(10, 50, 75, 25);
+  ok->SetDefault(true);
+  auto* other = new TButton(dlg);
+  other->SetParent(dlg);
+  other->SetBounds(100, 50, 75, 25);
+  auto* bit = new TBitBtn(dlg);
+  bit->SetParent(dlg);
+  bit->SetBounds(190, 50, 75, 25);
+  std::vector<std::string> clicks;
+  ok->OnClick = [&](TObject*) { clicks.push_back("ok"); };
+  other->OnClick = [&](TObject*) { clicks.push_back("other"); };
+  dlg->Show();
+  Pump();
+  auto kind = [](TButton* b) { return GetWindowLongA(b->Handle(), GWL_STYLE) & BS_TYPEMASK; };
+  struct Case {
+    TWinControl* Focus;
+    DWORD Ok, Other;
+    const char* Enter;
+  } cases[] = {
+      {edit, BS_DEFPUSHBUTTON, BS_PUSHBUTTON, "ok"},
+      {other, BS_PUSHBUTTON, BS_DEFPUSHBUTTON, "other"},
+      {bit, BS_PUSHBUTTON, BS_PUSHBUTTON, nullptr},
+      {edit, BS_DEFPUSHBUTTON, BS_PUSHBUTTON, "ok"},
+  };
+  for (auto& c : cases) {
+    c.Focus->SetFocus();
+    Pump();
+    EXPECT_EQ(kind(ok), c.Ok) << c.Focus->ClassName();
+    EXPECT_EQ(kind(other), c.Other) << c.Focus->ClassName();
+    EXPECT_EQ(kind(bit), DWORD(BS_OWNERDRAW)) << "the bitmap button stays owner-drawn";
+    clicks.clear();
+    Key(VK_RETURN);
+    if (c.Enter) EXPECT_EQ(clicks, std::vector<std::string>{c.Enter}) << c.Focus->ClassName();
+  }
+  // a bitmap button made the default later keeps painting itself
+  bit->SetDefault(true);
+  EXPECT_EQ(kind(bit), DWORD(BS_OWNERDRAW));
 }
 
 }  // namespace
