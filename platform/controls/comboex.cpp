@@ -330,17 +330,15 @@ LRESULT EditSubclass(HWND e, UINT msg, WPARAM w, LPARAM l) {
 }
 
 // The inner combo: in the CBS_DROPDOWN style the focus belongs to the edit, and the edit's
-// notifications become the ComboBoxEx's. Colour requests go to the ComboBoxEx's parent as its own.
+// notifications become the ComboBoxEx's. The ComboBoxEx asks its parent for the parts' colours
+// as its own.
 LRESULT ComboSubclass(HWND c, UINT msg, WPARAM w, LPARAM l) {
   HWND h = GetParent(c);
   TComboExState* s = h ? g_state.Get(h) : nullptr;
   if (!s || !s->ComboProc) return DefWindowProcA(c, msg, w, l);
   WNDPROC proc = s->ComboProc;
-  if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) {
-    // asked for the ComboBoxEx, so that its owner's colours apply to the parts
-    HWND parent = GetParent(h);
-    return parent ? SendMessageA(parent, msg, w, LPARAM(h)) : 0;
-  }
+  // the edit's and the list's colour requests pass through the ComboBoxEx like the combo's own
+  if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) return SendMessageA(h, msg, w, l);
   if (s->Edit) {
     switch (msg) {
       case WM_SETFOCUS:

@@ -421,6 +421,43 @@ TEST_F(ComboExTest, DropDownStyleFaceClickEditsAndButtonOpens) {
   EXPECT_EQ(ExNotes(c), (std::vector<UINT>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
 }
 
+TEST_F(ComboExTest, PartsAskTheirColoursAsTheComboBoxEx) {
+  HWND c = Make(CBS_DROPDOWN);
+  HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+  std::vector<HWND> askedFor;
+  auto notify = Log().Handler;
+  Log().Handler = [&](HWND h, UINT m, WPARAM w, LPARAM l, LRESULT* r) {
+    if (h == Parent && (m == WM_CTLCOLOREDIT || m == WM_CTLCOLORLISTBOX)) {
+      askedFor.push_back(reinterpret_cast<HWND>(l));
+      SetBkColor(reinterpret_cast<HDC>(w), RGB(0, 200, 0));
+      *r = LRESULT(green);
+      return true;
+    }
+    return notify(h, m, w, l, r);
+  };
+  HWND edit = reinterpret_cast<HWND>(SendMessageA(c, CBEM_GETEDITCONTROL, 0, 0));
+  InvalidateRect(edit, nullptr, TRUE);
+  SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
+  PumpMessagesUntilIdle();
+  ASSERT_FALSE(askedFor.empty());
+  for (HWND a : askedFor) EXPECT_EQ(a, c);
+  RECT er;
+  GetClientRect(edit, &er);
+  POINT p = InTop(edit, er.right - 3, er.bottom / 2);
+  EXPECT_GE(FirstColumn(Parent, p.y, RGB(0, 200, 0)), 0);
+  HWND list = ListOf(c);
+  RECT lr;
+  GetClientRect(list, &lr);
+  RECT wr;
+  GetWindowRect(list, &wr);
+  POINT lp{lr.right - 3, lr.bottom - 2};
+  ClientToScreen(list, &lp);
+  EXPECT_GE(FirstColumn(list, lp.y - wr.top, RGB(0, 200, 0)), 0);
+  SendMessageA(c, CB_SHOWDROPDOWN, FALSE, 0);
+  Log().Handler = notify;
+  DeleteObject(green);
+}
+
 TEST_F(ComboExTest, SimpleStyleKeepsItsListOpenUnderTheEdit) {
   HWND c = Child("ComboBoxEx32", "", CBS_SIMPLE | WS_TABSTOP, 10, 10, 200, 120, kId);
   SendMessageA(c, CBEM_SETIMAGELIST, 0, LPARAM(&Images));
