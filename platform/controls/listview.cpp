@@ -565,8 +565,8 @@ void ColumnResized(HWND h, TLvState* s) {
   InvalidateRect(h, nullptr, TRUE);
 }
 
-int AutoWidth(HWND h, TLvState* s, int c) {
-  int w = Measure(h, s->Columns[size_t(c)].Text) + 16;
+int AutoWidth(HWND h, TLvState* s, int c, bool withHeader = true) {
+  int w = withHeader ? Measure(h, s->Columns[size_t(c)].Text) + 16 : 0;
   for (auto& it : s->Items)
     if (size_t(c) < it.Texts.size()) w = std::max(w, Measure(h, it.Texts[size_t(c)]) + 12);
   if (c == 0) {
@@ -1040,6 +1040,9 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (c->mask & LVCF_FMT) col.Fmt = c->fmt;
       int at = std::clamp(int(w), 0, int(s->Columns.size()));
       s->Columns.insert(s->Columns.begin() + at, col);
+      // sub-item texts stay under their columns: a new column in their midst starts empty
+      for (auto& it : s->Items)
+        if (at > 0 && it.Texts.size() > size_t(at)) it.Texts.insert(it.Texts.begin() + at, std::string());
       SyncHeaderItem(h, s, at, HDM_INSERTITEMA);
       UpdateScroll(h, s);
       InvalidateRect(h, nullptr, TRUE);
@@ -1075,7 +1078,10 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (View(h) == LVS_LIST) {
         s->ListWidth = std::max(0, int(SHORT(LOWORD(l))));
       } else if (int(w) >= 0 && int(w) < int(s->Columns.size())) {
-        s->Columns[w].Width = std::max(0, int(SHORT(LOWORD(l))));
+        int width = int(SHORT(LOWORD(l)));
+        if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER)
+          width = AutoWidth(h, s, int(w), width == LVSCW_AUTOSIZE_USEHEADER);
+        s->Columns[w].Width = std::max(0, width);
         SyncHeaderItem(h, s, int(w), HDM_SETITEMA);
       } else {
         return FALSE;

@@ -284,9 +284,10 @@ class ListViewTest : public HeaderTest {
     EXPECT_TRUE(SendMessageA(lv, LVM_GETITEMRECT, WPARAM(i), LPARAM(&r)));
     return r;
   }
-  static std::string ItemText(HWND lv, int i) {
+  static std::string ItemText(HWND lv, int i, int sub = 0) {
     char buf[64] = {};
     LVITEMA it;
+    it.iSubItem = sub;
     it.pszText = buf;
     it.cchTextMax = sizeof buf;
     SendMessageA(lv, LVM_GETITEMTEXTA, WPARAM(i), LPARAM(&it));
@@ -339,6 +340,7 @@ TEST_F(ListViewTest, TheReportViewHasAHeaderInStepWithItsColumns) {
   EXPECT_STREQ(buf, "Дата");
   SendMessageA(lv, LVM_DELETECOLUMN, 1, 0);
   EXPECT_EQ(SendMessageA(hdr, HDM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(ItemText(lv, 3, 1), "300");  // the sizes stayed under their column
 
   // a double click on a divider fits the column to its longest text
   HDC dc = GetDC(lv);
@@ -354,6 +356,18 @@ TEST_F(ListViewTest, TheReportViewHasAHeaderInStepWithItsColumns) {
   int fitted = int(SendMessageA(lv, LVM_GETCOLUMNWIDTH, 0, 0));
   EXPECT_GE(fitted, longest.cx);
   EXPECT_LT(fitted, 140);
+
+  // the owner's fitting widths: to the texts only ("1100" is narrower than "Размер"), or to
+  // the header text too
+  SendMessageA(lv, LVM_SETCOLUMNWIDTH, 1, LVSCW_AUTOSIZE);
+  int toItems = int(SendMessageA(lv, LVM_GETCOLUMNWIDTH, 1, 0));
+  SendMessageA(lv, LVM_SETCOLUMNWIDTH, 1, LVSCW_AUTOSIZE_USEHEADER);
+  int toHeader = int(SendMessageA(lv, LVM_GETCOLUMNWIDTH, 1, 0));
+  EXPECT_GT(toItems, 0);
+  EXPECT_GT(toHeader, toItems);
+  it.mask = HDI_WIDTH;
+  SendMessageA(hdr, HDM_GETITEMA, 1, LPARAM(&it));
+  EXPECT_EQ(it.cxy, toHeader);
 }
 
 TEST_F(ListViewTest, ScrollingSidewaysMovesTheHeaderWithTheRows) {
