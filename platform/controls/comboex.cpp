@@ -147,12 +147,12 @@ void EndEdit(HWND h, TComboExState* s, int why) {
   std::memcpy(nm.szText, text.data(), FloorChar(text, std::min(text.size(), size_t(CBEMAXSTRLEN - 1))));
   bool refused = SendNotify(h, &nm.hdr, CBEN_ENDEDIT) != 0;
   if (!IsWindow(h)) return;
+  s->EditChanged = false;
   if (why == CBENF_ESCAPE || (why == CBENF_RETURN && refused)) {
     ShowSelection(s);
     return;
   }
   if (why == CBENF_RETURN && nm.fChanged && nm.iNewSelection >= 0) SelectFromUser(h, s, nm.iNewSelection);
-  s->EditChanged = false;
 }
 
 void DrawItem(HWND h, TComboExState* s, DRAWITEMSTRUCT* di) {
@@ -364,6 +364,7 @@ LRESULT ComboSubclass(HWND c, UINT msg, WPARAM w, LPARAM l) {
             case EN_CHANGE:
               if (s->SettingText) break;
               BeginEdit(h, s);
+              if (!IsWindow(h)) break;
               s->EditChanged = true;
               Notify(h, CBN_EDITCHANGE);
               break;
@@ -376,6 +377,7 @@ LRESULT ComboSubclass(HWND c, UINT msg, WPARAM w, LPARAM l) {
               break;
             case EN_KILLFOCUS:
               SendMessageA(c, CB_SHOWDROPDOWN, FALSE, 0);
+              if (!IsWindow(h)) break;
               EndEdit(h, s, CBENF_KILLFOCUS);
               if (IsWindow(h)) Notify(h, CBN_KILLFOCUS);
               break;
@@ -505,7 +507,8 @@ LRESULT ComboExProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case CBEM_DELETEITEM:
       return DeleteItem(h, s, int(w));
     case CB_RESETCONTENT:
-      while (Count(s) > 0 && IsWindow(h))
+      // a parent may destroy the window while told of a deletion
+      while (IsWindow(h) && Count(s) > 0)
         if (DeleteItem(h, s, Count(s) - 1) == CB_ERR) break;
       return 0;
     case CBEM_SETIMAGELIST: {

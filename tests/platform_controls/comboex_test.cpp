@@ -2,6 +2,7 @@
 // the edit of the CBS_DROPDOWN style and the notifications its parent receives.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -456,6 +457,35 @@ TEST_F(ComboExTest, PartsAskTheirColoursAsTheComboBoxEx) {
   SendMessageA(c, CB_SHOWDROPDOWN, FALSE, 0);
   Log().Handler = notify;
   DeleteObject(green);
+}
+
+// A parent may destroy the control while it is being told something: nothing is touched after.
+TEST_F(ComboExTest, ParentDestroyingTheControlInANotification) {
+  struct TCase {
+    UINT Code;
+    std::function<void(HWND)> Trigger;
+  } cases[] = {
+      {CBEN_DELETEITEM, [](HWND c) { SendMessageA(c, CB_RESETCONTENT, 0, 0); }},
+      {CBEN_ENDEDIT, [](HWND) { Key('A', "ы"); Key(VK_RETURN); }},
+      {CBEN_BEGINEDIT, [](HWND c) { SetFocus(c); }},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(int(k.Code));
+    HWND c = Make(CBS_DROPDOWN);
+    if (k.Code == CBEN_ENDEDIT) SetFocus(c);
+    auto notify = Log().Handler;
+    Log().Handler = [&](HWND h, UINT m, WPARAM w, LPARAM l, LRESULT* r) {
+      if (h == Parent && m == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == k.Code &&
+          reinterpret_cast<NMHDR*>(l)->hwndFrom == c && IsWindow(c))
+        DestroyWindow(c);
+      return notify(h, m, w, l, r);
+    };
+    k.Trigger(c);
+    PumpMessagesUntilIdle();
+    EXPECT_FALSE(IsWindow(c));
+    Log().Handler = notify;
+    SetFocus(Parent);
+  }
 }
 
 TEST_F(ComboExTest, SimpleStyleKeepsItsListOpenUnderTheEdit) {
