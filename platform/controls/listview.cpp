@@ -551,6 +551,13 @@ void SyncHeaderItem(HWND h, TLvState* s, int c, UINT msg) {
   if (!s->Header) return;
   std::string text;
   HDITEMA it = HeaderItemOf(s->Columns[size_t(c)], text);
+  if (msg == HDM_SETITEMA) {
+    // what the owner put on the section itself (sort arrows, images, owner drawing) stays
+    HDITEMA now;
+    now.mask = HDI_FORMAT;
+    if (SendMessageA(s->Header, HDM_GETITEMA, WPARAM(c), LPARAM(&now)))
+      it.fmt = (now.fmt & ~HDF_JUSTIFYMASK) | (it.fmt & HDF_JUSTIFYMASK);
+  }
   s->Syncing = true;
   SendMessageA(s->Header, msg, WPARAM(c), LPARAM(&it));
   s->Syncing = false;

@@ -316,10 +316,17 @@ TEST_F(ListViewTest, TheReportViewHasAHeaderInStepWithItsColumns) {
   EXPECT_EQ(first.top, hr.bottom);  // rows start under the header
   EXPECT_EQ(first.right - first.left, 200);
 
-  // widths set by the owner reach the header; widths dragged in the header reach the rows
+  // widths set by the owner reach the header, keeping a sort arrow put on the section there;
+  // widths dragged in the header reach the rows
+  HDITEMA arrow;
+  arrow.mask = HDI_FORMAT;
+  arrow.fmt = HDF_STRING | HDF_SORTUP;
+  SendMessageA(hdr, HDM_SETITEMA, 0, LPARAM(&arrow));
   SendMessageA(lv, LVM_SETCOLUMNWIDTH, 0, 100);
+  it.mask = HDI_WIDTH | HDI_FORMAT;
   SendMessageA(hdr, HDM_GETITEMA, 0, LPARAM(&it));
   EXPECT_EQ(it.cxy, 100);
+  EXPECT_EQ(it.fmt, HDF_STRING | HDF_SORTUP);
   Drag(hdr, 99, 5, {139});
   EXPECT_EQ(SendMessageA(lv, LVM_GETCOLUMNWIDTH, 0, 0), 140);
   EXPECT_EQ(ItemRect(lv, 0, LVIR_LABEL).right, 140);
