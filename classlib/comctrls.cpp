@@ -1318,32 +1318,21 @@ void TTreeNode::SetSelected(bool V) {
   if (V) TreeSend(FOwner, TVM_SELECTITEM, TVGN_CARET, LPARAM(FItem));
   else if (Selected()) TreeSend(FOwner, TVM_SELECTITEM, TVGN_CARET, 0);
 }
-int TTreeNode::ImageIndex() const {
-  TVITEMA it;
-  it.mask = TVIF_IMAGE;
-  it.hItem = FItem;
-  TreeSend(FOwner, TVM_GETITEMA, 0, LPARAM(&it));
-  return it.iImage;
-}
 void TTreeNode::SetImageIndex(int V) {
-  TVITEMA it;
-  it.mask = TVIF_IMAGE;
-  it.hItem = FItem;
-  it.iImage = V;
-  TreeSend(FOwner, TVM_SETITEMA, 0, LPARAM(&it));
-}
-int TTreeNode::SelectedIndex() const {
-  TVITEMA it;
-  it.mask = TVIF_SELECTEDIMAGE;
-  it.hItem = FItem;
-  TreeSend(FOwner, TVM_GETITEMA, 0, LPARAM(&it));
-  return it.iSelectedImage;
+  FImageIndex = V;
+  TreeView()->Invalidate();
 }
 void TTreeNode::SetSelectedIndex(int V) {
+  FSelectedIndex = V;
+  TreeView()->Invalidate();
+}
+void TTreeNode::SetOverlayIndex(int V) {
+  FOverlayIndex = V;
   TVITEMA it;
-  it.mask = TVIF_SELECTEDIMAGE;
+  it.mask = TVIF_STATE;
   it.hItem = FItem;
-  it.iSelectedImage = V;
+  it.stateMask = TVIS_OVERLAYMASK;
+  it.state = V >= 0 && V < 15 ? INDEXTOOVERLAYMASK(UINT(V) + 1) : 0;
   TreeSend(FOwner, TVM_SETITEMA, 0, LPARAM(&it));
 }
 TRect TTreeNode::DisplayRect(bool TextOnly) const {
@@ -1381,8 +1370,11 @@ TTreeNode* TTreeNodes::InsertAt(HTREEITEM Parent, HTREEITEM After, const std::st
   TVINSERTSTRUCTA ins;
   ins.hParent = Parent;
   ins.hInsertAfter = After;
-  ins.item.mask = TVIF_TEXT;
+  // the images are asked for as the tree paints (GetImageIndex, GetSelectedIndex)
+  ins.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
   ins.item.pszText = const_cast<char*>(S.c_str());
+  ins.item.iImage = I_IMAGECALLBACK;
+  ins.item.iSelectedImage = I_IMAGECALLBACK;
   auto* h = reinterpret_cast<HTREEITEM>(TreeSend(this, TVM_INSERTITEMA, 0, LPARAM(&ins)));
   if (!h) throw EInvalidOperation("Failed to insert the tree node");
   FNodes.push_back(std::make_unique<TTreeNode>(this, h));
@@ -1604,6 +1596,12 @@ bool TCustomTreeView::CanCollapse(TTreeNode* Node) {
   if (OnCollapsing) OnCollapsing(this, Node, allow);
   return allow;
 }
+void TCustomTreeView::GetImageIndex(TTreeNode* Node) {
+  if (OnGetImageIndex) OnGetImageIndex(this, Node);
+}
+void TCustomTreeView::GetSelectedIndex(TTreeNode* Node) {
+  if (OnGetSelectedIndex) OnGetSelectedIndex(this, Node);
+}
 bool TCustomTreeView::CanEdit(TTreeNode* Node) {
   bool allow = true;
   if (OnEditing) OnEditing(this, Node, allow);
@@ -1644,6 +1642,20 @@ void TCustomTreeView::WndProc(TMessage& M) {
           M.Result = (nm->action == TVE_EXPAND ? CanExpand(node) : CanCollapse(node)) ? 0 : 1;
         else if (nm->action == TVE_EXPAND && OnExpanded) OnExpanded(this, node);
         else if (nm->action == TVE_COLLAPSE && OnCollapsed) OnCollapsed(this, node);
+        return;
+      }
+      case TVN_GETDISPINFOA: {
+        auto* di = reinterpret_cast<NMTVDISPINFOA*>(M.LParam);
+        TTreeNode* node = FItems->NodeOf(di->item.hItem);
+        if (!node || FDestroying) return;
+        if (di->item.mask & TVIF_IMAGE) {
+          GetImageIndex(node);
+          di->item.iImage = node->FImageIndex;
+        }
+        if (di->item.mask & TVIF_SELECTEDIMAGE) {
+          GetSelectedIndex(node);
+          di->item.iSelectedImage = node->FSelectedIndex;
+        }
         return;
       }
       case TVN_BEGINLABELEDITA: {

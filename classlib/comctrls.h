@@ -505,10 +505,14 @@ class TTreeNode : public TPersistent {
   void Collapse(bool Recurse);
   bool Selected() const;
   void SetSelected(bool V);
-  int ImageIndex() const;
+  // The images the node shows (asked for as the tree paints, after OnGetImageIndex and
+  // OnGetSelectedIndex) and the overlay drawn over them (-1: none).
+  int ImageIndex() const { return FImageIndex; }
   void SetImageIndex(int V);
-  int SelectedIndex() const;
+  int SelectedIndex() const { return FSelectedIndex; }
   void SetSelectedIndex(int V);
+  int OverlayIndex() const { return FOverlayIndex; }
+  void SetOverlayIndex(int V);
   TRect DisplayRect(bool TextOnly) const;
   void Delete();
   void DeleteChildren();
@@ -523,6 +527,7 @@ class TTreeNode : public TPersistent {
   friend class TCustomTreeView;
   TTreeNodes* FOwner;
   HTREEITEM FItem;
+  int FImageIndex = 0, FSelectedIndex = 0, FOverlayIndex = -1;
 };
 
 class TTreeNodes : public TPersistent {
@@ -559,6 +564,7 @@ using TTVChangingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bo
 using TTVExpandingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowExpansion)>;
 using TTVCollapsingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>;
 using TTVExpandedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
+using TTVImageEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
 using TTVEditingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowEdit)>;
 using TTVEditedEvent = std::function<void(TObject* Sender, TTreeNode* Node, std::string& S)>;
 using TTVAdvancedCustomDrawEvent =
@@ -615,6 +621,8 @@ class TCustomTreeView : public TWinControl {
   TTVChangedEvent OnCancelEdit;
   TTVAdvancedCustomDrawEvent OnAdvancedCustomDraw;
   TTVAdvancedCustomDrawItemEvent OnAdvancedCustomDrawItem;
+  // Asked before a node's image (selected image) is drawn; the handler may set it.
+  TTVImageEvent OnGetImageIndex, OnGetSelectedIndex;
 
  protected:
   friend class TTreeNodes;
@@ -626,6 +634,8 @@ class TCustomTreeView : public TWinControl {
   virtual void Change(TTreeNode* Node);
   virtual bool CanExpand(TTreeNode* Node);
   virtual bool CanCollapse(TTreeNode* Node);
+  virtual void GetImageIndex(TTreeNode* Node);
+  virtual void GetSelectedIndex(TTreeNode* Node);
   // OnEditing's answer to a rename about to start.
   virtual bool CanEdit(TTreeNode* Node);
   // The end of a rename: with a text (pszText), OnEdited may change it and the node takes it;

@@ -22,6 +22,7 @@ struct TNode {
   int Children = -1;  // the TVIF_CHILDREN answer; -1: from the item's children
   bool Expanded = false;
   bool Bold = false;
+  UINT Overlay = 0;  // TVIS_OVERLAYMASK bits, kept for the owner
   TNode* Parent = nullptr;
   std::vector<TNode*> Kids;
 };
@@ -704,6 +705,7 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (it.mask & TVIF_CHILDREN) node->Children = it.cChildren;
       if ((it.mask & TVIF_STATE) && (it.stateMask & TVIS_EXPANDED)) node->Expanded = it.state & TVIS_EXPANDED;
       if ((it.mask & TVIF_STATE) && (it.stateMask & TVIS_BOLD)) node->Bold = it.state & TVIS_BOLD;
+      if ((it.mask & TVIF_STATE) && (it.stateMask & TVIS_OVERLAYMASK)) node->Overlay = it.state & TVIS_OVERLAYMASK;
       node->Parent = parent;
       TNode* raw = node.get();
       auto& kids = parent->Kids;
@@ -834,6 +836,7 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         if (it->mask & TVIF_CHILDREN) n->Children = it->cChildren;
         if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_EXPANDED)) n->Expanded = it->state & TVIS_EXPANDED;
         if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_BOLD)) n->Bold = it->state & TVIS_BOLD;
+        if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_OVERLAYMASK)) n->Overlay = it->state & TVIS_OVERLAYMASK;
         if (s->Editing && RowOf(s, s->Editing) < 0) EndLabelEdit(h, true);
         SetTop(h, s, s->Top);
         InvalidateRect(h, nullptr, TRUE);
@@ -846,7 +849,7 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         if (it->mask & TVIF_CHILDREN) it->cChildren = HasKids(h, n) ? 1 : 0;
         if (it->mask & TVIF_STATE)
           it->state = (n->Expanded ? TVIS_EXPANDED : 0) | (n == s->Sel ? TVIS_SELECTED : 0) |
-                      (n == s->Sel && s->Focus ? TVIS_FOCUSED : 0) | (n->Bold ? TVIS_BOLD : 0);
+                      (n == s->Sel && s->Focus ? TVIS_FOCUSED : 0) | (n->Bold ? TVIS_BOLD : 0) | n->Overlay;
       }
       return TRUE;
     }

@@ -233,6 +233,39 @@ TEST_F(TreeViewTest, AFreedImageListLeavesTheTree) {
   Pump();
 }
 
+// A node's images are asked for as the tree paints: the handlers may choose them.
+TEST_F(TreeViewTest, ImagesAreAskedForAsTheTreePaints) {
+  auto* images = new TImageList(Form);
+  TBitmap strip;
+  strip.SetSize(48, 16);
+  images->Add(&strip, nullptr);
+  Tree->SetImages(images);
+  Other->SetImageIndex(2);
+  Tree->OnGetImageIndex = [](TObject*, TTreeNode* N) {
+    if (N->HasChildren()) N->SetImageIndex(N->Expanded() ? 1 : 0);
+  };
+  Tree->OnGetSelectedIndex = [](TObject*, TTreeNode* N) { N->SetSelectedIndex(N->ImageIndex() + 10); };
+  auto shown = [&](TTreeNode* n, UINT mask) {
+    TVITEMA it;
+    it.mask = mask;
+    it.hItem = n->ItemId();
+    SendMessageA(Tree->Handle(), TVM_GETITEMA, 0, LPARAM(&it));
+    return mask == TVIF_IMAGE ? it.iImage : it.iSelectedImage;
+  };
+  EXPECT_EQ(shown(Disk, TVIF_IMAGE), 0);
+  Disk->Expand(false);
+  EXPECT_EQ(shown(Disk, TVIF_IMAGE), 1);
+  EXPECT_EQ(shown(Other, TVIF_IMAGE), 2);
+  EXPECT_EQ(shown(Other, TVIF_SELECTEDIMAGE), 12);
+  Other->SetOverlayIndex(0);
+  EXPECT_EQ(Other->OverlayIndex(), 0);
+  TVITEMA it;
+  it.mask = TVIF_STATE;
+  it.hItem = Other->ItemId();
+  SendMessageA(Tree->Handle(), TVM_GETITEMA, 0, LPARAM(&it));
+  EXPECT_EQ(it.state & TVIS_OVERLAYMASK, INDEXTOOVERLAYMASK(1));
+}
+
 // A tree destroyed in the middle of a rename goes quietly.
 TEST_F(TreeViewTest, DestroyedWhileRenaming) {
   int events = 0;
