@@ -351,6 +351,12 @@ int main(int argc, char** argv) {
     }
     if (argc > 3 && std::string(argv[3]) == "date") SendMessageA(launch->Handle(), WM_KEYDOWN, VK_F4, 0);
     if (argc > 3 && std::string(argv[3]) == "time") pollTime->SetFocus();
+    if (argc > 3 && std::string(argv[3]) == "treeedit") {
+      // the tree page with a node being renamed
+      pages->SetActivePage(pages->Pages(1));
+      tree->SetFocus();
+      logNode->EditText();
+    }
     if (argc > 3 && std::string(argv[3]) == "comboex") folders->SetDroppedDown(true);
     if (argc > 3 && (std::string(argv[3]) == "print" || std::string(argv[3]) == "folder")) {
       // the dialog's own picture goes beside the form's
