@@ -237,9 +237,14 @@ TEST_F(ScriptDialogsTest, DialogsAnswerTheScript) {
        " Print(d.Execute); Print(d.FileName); d.Free; end.",
        "False\na.vpr\n"},
       {{VK_RETURN},
-       "var d: TPrintDialog; begin d := TPrintDialog.Create(nil);"
+       "var d: TPrintDialog; begin d := TPrintDialog.Create(nil); d.Options := poPageNums + poSelection;"
        " d.MinPage := 1; d.MaxPage := 9; d.Copies := 2; Print(d.Execute); Print(d.Copies); d.Free; end.",
        "True\n2\n"},
+      // from the printer to the range buttons, down to the selection the script's options offer
+      {{VK_TAB, VK_DOWN, VK_RETURN},
+       "var d: TPrintDialog; begin d := TPrintDialog.Create(nil); d.Options := poSelection;"
+       " Print(d.Execute); Print(d.PrintRange = prSelection); d.Free; end.",
+       "True\nTrue\n"},
   };
   for (const Case& C : Cases) {
     for (UINT K : C.Keys) {
