@@ -694,9 +694,13 @@ void TWinControl::CreateWnd() {
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams& P) {
+  // a child window gets an id of its own: WM_MEASUREITEM names its control by nothing else
+  static UINT nextId = 0;
+  HMENU id = nullptr;
+  if (P.Style & WS_CHILD) id = MenuFromId(0x4000 + (nextId++ % 0x8000));
   g_creating = this;
   HWND h = CreateWindowExA(P.ExStyle, P.WinClassName.c_str(), P.Caption.c_str(), P.Style & ~DWORD(WS_VISIBLE), P.X,
-                           P.Y, P.Width, P.Height, P.WndParent, nullptr, nullptr, P.Param);
+                           P.Y, P.Width, P.Height, P.WndParent, id, nullptr, P.Param);
   g_creating = nullptr;
   if (h && !FHandle) FHandle = h;
 }
@@ -1394,6 +1398,15 @@ void TWinControl::WndProc(TMessage& M) {
       if (mi && mi->CtlType == ODT_MENU && MenuMeasureItem(mi)) {
         M.Result = TRUE;
         return;
+      }
+      if (mi && mi->CtlType != ODT_MENU && mi->CtlID) {  // an owner-drawn list or combo box asks
+        for (TControl* c : FControls) {
+          auto* w = dynamic_cast<TWinControl*>(c);
+          if (w && w->FHandle && UINT(GetDlgCtrlID(w->FHandle)) == mi->CtlID) {
+            M.Result = w->Perform(CN_MEASUREITEM, M.WParam, M.LParam);
+            return;
+          }
+        }
       }
       DefaultHandler(M);
       return;

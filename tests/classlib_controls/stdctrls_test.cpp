@@ -1,4 +1,6 @@
 // The standard controls: what code writes and what the user does, and the events of each.
+#include <algorithm>
+
 #include "classlib/buttons.h"
 #include "classlib/extctrls.h"
 #include "classlib/stdctrls.h"
@@ -418,6 +420,46 @@ TEST_F(StdCtrlsTest, TheDefaultLookFollowsTheFocusAndEnterGoesWithIt) {
   // a bitmap button made the default later keeps painting itself
   bit->SetDefault(true);
   EXPECT_EQ(kind(bit), DWORD(BS_OWNERDRAW));
+}
+
+TEST_F(StdCtrlsTest, OwnerDrawnListsAskTheirEventsForHeightsAndFaces) {
+  auto* lb = Add<TListBox>(10, 10, 150, 120);
+  lb->SetStyle(TListBoxStyle::lbOwnerDrawVariable);
+  lb->OnMeasureItem = [](TWinControl*, int Index, int& Height) { Height = 12 + 4 * Index; };
+  std::vector<int> drawnList;
+  lb->OnDrawItem = [&](TWinControl* C, int Index, TRect R, TOwnerDrawState) {
+    EXPECT_EQ(C, lb);
+    EXPECT_EQ(R.Height(), 12 + 4 * Index) << Index;
+    drawnList.push_back(Index);
+  };
+  for (const char* s : {"Красный", "Зелёный", "Синий"}) lb->Items()->Add(s);
+  Pump();
+  RECT r;
+  SendMessageA(lb->Handle(), LB_GETITEMRECT, 2, LPARAM(&r));
+  EXPECT_EQ(r.top, 12 + 16);
+  EXPECT_EQ(r.bottom - r.top, 20);
+  std::sort(drawnList.begin(), drawnList.end());
+  drawnList.erase(std::unique(drawnList.begin(), drawnList.end()), drawnList.end());
+  EXPECT_EQ(drawnList, (std::vector<int>{0, 1, 2}));
+
+  auto* cb = Add<TComboBox>(180, 10, 160);
+  cb->SetStyle(TComboBoxStyle::csOwnerDrawFixed);
+  cb->SetItemHeight(20);
+  for (const char* s : {"1200", "9600", "115200"}) cb->Items()->Add(s);
+  std::vector<std::pair<int, bool>> drawnCombo;  // index, drawn in the closed box
+  cb->OnDrawItem = [&](TWinControl*, int Index, TRect, TOwnerDrawState State) {
+    drawnCombo.emplace_back(Index, State.Contains(TOwnerDrawStateItem::odComboBoxEdit));
+  };
+  cb->SetItemIndex(1);
+  Pump();
+  EXPECT_EQ(SendMessageA(cb->Handle(), CB_GETITEMHEIGHT, 0, 0), 20);
+  EXPECT_NE(std::find(drawnCombo.begin(), drawnCombo.end(), std::make_pair(1, true)), drawnCombo.end());
+  drawnCombo.clear();
+  cb->SetDroppedDown(true);
+  Pump();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NE(std::find(drawnCombo.begin(), drawnCombo.end(), std::make_pair(i, false)), drawnCombo.end()) << i;
+  cb->SetDroppedDown(false);
 }
 
 }  // namespace
