@@ -40,6 +40,7 @@ struct TTreeState {
   int Top = 0;  // first visible row
   bool Focus = false;
   HIMAGELIST Images = nullptr;
+  UINT LastKey = 0;  // the last WM_KEYDOWN, so a keypad '+' does not act twice
   std::string Search;
   DWORD SearchTime = 0;
 };
@@ -229,8 +230,12 @@ bool Select(HWND h, TTreeState* s, TNode* n, UINT action) {
   if (n == s->Sel) return true;
   if (SendTv(h, TVN_SELCHANGINGA, s->Sel, n, action)) return false;
   if (n && !Valid(s, n)) return false;  // gone while the parent was asked
+  if (s->Editing) {
+    // the rename ends first; its notification may change the tree
+    EndLabelEdit(h, true);
+    if (!(s = g_state.Get(h)) || (n && !Valid(s, n))) return false;
+  }
   TNode* old = Valid(s, s->Sel) ? s->Sel : nullptr;
-  if (s->Editing) EndLabelEdit(h, true);
   s->Sel = n;
   s->PendingEdit = nullptr;
   if (n) EnsureVisible(h, s, n);
@@ -673,6 +678,7 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       SendNotify(h, &kd.hdr, TVN_KEYDOWN);
       if (!(s = g_state.Get(h))) return 0;
       CancelPendingEdit(h, s);
+      s->LastKey = UINT(w);
       KeyDown(h, s, UINT(w));
       return 0;
     }
@@ -680,7 +686,8 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (w < 32 || w == 127) return 0;
       // '+', '-' and '*' of the main keyboard act like the keypad's
       if (w == '+' || w == '-' || w == '*') {
-        KeyDown(h, s, w == '+' ? VK_ADD : w == '-' ? VK_SUBTRACT : VK_MULTIPLY);
+        UINT vk = w == '+' ? VK_ADD : w == '-' ? VK_SUBTRACT : VK_MULTIPLY;
+        if (s->LastKey != vk) KeyDown(h, s, vk);  // the keypad's key acted already
         return 0;
       }
       NMTVKEYDOWN kd;

@@ -428,6 +428,16 @@ TEST_F(TreeTest, RefusedAndAllowedChanges) {
      [](TreeTest* t) { SetFocus(t->Tree); t->Events.clear(); Key(VK_DOWN); return LRESULT(0); },
      [](TreeTest* t) { return std::vector<TEvent>{{TVN_SELCHANGINGA, t->Bravo, ""}}; },
      [](TreeTest* t) { EXPECT_EQ(t->Selected(), t->Beta); }},
+    {"keypad plus with its character asks once", TVN_ITEMEXPANDINGA,
+     [](TreeTest* t) {
+       t->SelectItem(t->Alpha);
+       SetFocus(t->Tree);
+       t->Events.clear();
+       Key(VK_ADD, "+");
+       return LRESULT(FALSE);
+     },
+     [](TreeTest* t) { return std::vector<TEvent>{{TVN_ITEMEXPANDINGA, t->Alpha, ""}}; },
+     [](TreeTest* t) { EXPECT_FALSE(t->Expanded(t->Alpha)); }},
     {"collapse over the selection moves it to the collapsed item", 0,
      [](TreeTest* t) {
        SendMessageA(t->Tree, TVM_EXPAND, TVE_EXPAND, LPARAM(t->Alpha));
@@ -481,6 +491,7 @@ TEST_F(TreeTest, KeyboardNavigation) {
     {"left on a child goes to the parent", kA1, true, {{VK_LEFT, ""}}, kAlpha, true, false},
     {"backspace goes to the parent", kA2, true, {{VK_BACK, ""}}, kAlpha, true, false},
     {"keypad plus opens", kAlpha, false, {{VK_ADD, ""}}, kAlpha, true, false},
+    {"typed plus opens", kAlpha, false, {{'A', "+"}}, kAlpha, true, false},
     {"keypad minus closes", kAlpha, true, {{VK_SUBTRACT, ""}}, kAlpha, false, false},
     {"star opens everything below", kAlpha, false, {{VK_MULTIPLY, ""}}, kAlpha, true, true},
     {"home", kGamma, true, {{VK_HOME, ""}}, kAlpha, true, false},
