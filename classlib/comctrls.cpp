@@ -624,6 +624,9 @@ void TListItems::EndUpdate() { EndRedrawLock(FOwner, FUpdate); }
 
 // ---- TListColumn / TListColumns ----
 
+TListColumn::TListColumn(TCollection* Collection) : TCollectionItem(Collection) {
+  if (Collection) Changed(false);
+}
 void TListColumn::SetCaption(const std::string& V) {
   FCaption = V;
   Changed(false);
@@ -659,6 +662,9 @@ TListColumns::TListColumns(TCustomListView* Owner)
 
 void TListColumns::Update(TCollectionItem* Item) {
   if (!FListView->HandleAllocated()) return;
+  // a column still being made is announced by its base class; it reports itself once made
+  for (int i = 0; i < Count(); ++i)
+    if (!dynamic_cast<TListColumn*>(TCollection::Items(i))) return;
   auto* c = dynamic_cast<TListColumn*>(Item);
   // a changed column is pushed alone; added, removed or moved ones rebuild the native columns
   int count = 0;
@@ -727,7 +733,14 @@ void TCustomListView::DestroyWnd() {
 void TCustomListView::PushColumns() {
   if (!HandleAllocated()) return;
   ++FPushingColumns;
-  while (SendMessageA(FHandle, LVM_DELETECOLUMN, 0, 0)) {
+  // from the last one down, so the native sub-items go with their columns; the items' texts are
+  // handed over again below
+  for (;;) {
+    int count = 0;
+    LVCOLUMNA probe;
+    probe.mask = LVCF_WIDTH;
+    while (SendMessageA(FHandle, LVM_GETCOLUMNA, WPARAM(count), LPARAM(&probe))) ++count;
+    if (!count || !SendMessageA(FHandle, LVM_DELETECOLUMN, WPARAM(count - 1), 0)) break;
   }
   for (int c = 0; c < FColumns->Count(); ++c) {
     TListColumn* col = FColumns->Items(c);
@@ -744,6 +757,11 @@ void TCustomListView::PushColumns() {
   if (FViewStyle == TViewStyle::vsList && FColumns->Count() > 0)
     SendMessageA(FHandle, LVM_SETCOLUMNWIDTH, 0, FColumns->Items(0)->FWidth);
   --FPushingColumns;
+  if (int(SendMessageA(FHandle, LVM_GETITEMCOUNT, 0, 0)) == FItems->Count()) {
+    ++FPushingAll;
+    for (int i = 0; i < FItems->Count(); ++i) PushItem(i);
+    --FPushingAll;
+  }
   AutoSizeColumns();
 }
 

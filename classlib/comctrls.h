@@ -257,7 +257,7 @@ class TListItems : public TPersistent {
 // One column of the report view; layouts store the columns as a collection.
 class TListColumn : public TCollectionItem {
  public:
-  explicit TListColumn(TCollection* Collection) : TCollectionItem(Collection) {}
+  explicit TListColumn(TCollection* Collection);
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& V);
   // The width in pixels; with AutoSize the column takes what its texts need.

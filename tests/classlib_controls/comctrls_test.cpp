@@ -448,6 +448,17 @@ TEST_F(ComCtrlsTest, ListViewColumnsComeFromALayoutAndFollowTheHeader) {
   hi.mask = HDI_WIDTH;
   SendMessageA(header, HDM_GETITEMA, 1, LPARAM(&hi));
   EXPECT_EQ(hi.cxy, 90);
+  // a column added with the window there joins the header; the sizes stay under theirs
+  lv->Columns()->Add()->SetCaption("Дата");
+  EXPECT_EQ(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0), 3);
+  char size[16] = {};
+  LVITEMA sub;
+  sub.iSubItem = 1;
+  sub.pszText = size;
+  sub.cchTextMax = sizeof size;
+  SendMessageA(lv->Handle(), LVM_GETITEMTEXTA, 1, LPARAM(&sub));
+  EXPECT_STREQ(size, "1024");
+  lv->Columns()->Delete(2);
   // written out and read back, the columns keep what they were given
   std::string text = WriteComponentText(f);
   EXPECT_NE(text.find("Columns = ("), std::string::npos);
