@@ -1,6 +1,7 @@
 // The in-place label editor on its own, and the tree view's label editing, expansion and
 // selection refusals, hit testing and keyboard.
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <thread>
@@ -35,8 +36,14 @@ class LabelEditorTest : public ControlTest {
 };
 
 TEST_F(LabelEditorTest, OpensOverTheLabelWithTheTextSelectedAndTheFocus) {
+  LOGFONTA lf{};
+  lf.lfHeight = -19;
+  strcpy(lf.lfFaceName, "DejaVu Serif");
+  HFONT font = CreateFontIndirectA(&lf);
+  SendMessageA(Owner, WM_SETFONT, WPARAM(font), 0);
   HWND e = Begin("Alpha");
   ASSERT_TRUE(e);
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(e, WM_GETFONT, 0, 0)), font);
   EXPECT_EQ(GetParent(e), Owner);
   EXPECT_EQ(ctl::LabelEditOf(Owner), e);
   EXPECT_EQ(GetFocus(), e);
@@ -51,6 +58,9 @@ TEST_F(LabelEditorTest, OpensOverTheLabelWithTheTextSelectedAndTheFocus) {
   ScreenToClient(Owner, &tl);
   EXPECT_EQ(tl.x, 20);
   EXPECT_EQ(tl.y, 30);
+  ctl::EndLabelEdit(Owner, false);
+  SendMessageA(Owner, WM_SETFONT, 0, 0);
+  DeleteObject(font);
 }
 
 TEST_F(LabelEditorTest, WidensAsTextIsTypedButStaysInsideTheOwner) {
@@ -540,6 +550,57 @@ TEST_F(TreeTest, PageKeysMoveByAPage) {
   EXPECT_EQ(Selected(), Delta);
   Key(VK_PRIOR);
   EXPECT_EQ(Selected(), rows[size_t(7 - (page - 1))]);
+}
+
+// The relatives TVM_GETNEXTITEM finds, with Alpha open and A2 closed.
+TEST_F(TreeTest, NextItemCodes) {
+  SendMessageA(Tree, TVM_EXPAND, TVE_EXPAND, LPARAM(Alpha));
+  SelectItem(A1);
+  struct TCase {
+    const char* Name;
+    UINT Code;
+    HTREEITEM From, Want;
+  };
+  const std::vector<TCase> cases = {
+    {"root", TVGN_ROOT, nullptr, Alpha},
+    {"children of the root", TVGN_CHILD, TVI_ROOT, Alpha},
+    {"first child", TVGN_CHILD, Alpha, A1},
+    {"no child", TVGN_CHILD, Beta, nullptr},
+    {"next sibling", TVGN_NEXT, A1, A2},
+    {"last sibling", TVGN_NEXT, Delta, nullptr},
+    {"previous sibling", TVGN_PREVIOUS, Beta, Alpha},
+    {"first sibling", TVGN_PREVIOUS, A1, nullptr},
+    {"parent", TVGN_PARENT, A2a, A2},
+    {"top item's parent", TVGN_PARENT, Alpha, nullptr},
+    {"caret", TVGN_CARET, nullptr, A1},
+    {"first visible", TVGN_FIRSTVISIBLE, nullptr, Alpha},
+    {"next visible skips a closed branch", TVGN_NEXTVISIBLE, A2, Beta},
+    {"previous visible", TVGN_PREVIOUSVISIBLE, Beta, A2},
+    {"next visible of a hidden item", TVGN_NEXTVISIBLE, A2a, nullptr},
+    {"last visible", TVGN_LASTVISIBLE, nullptr, Delta},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageA(Tree, TVM_GETNEXTITEM, c.Code, LPARAM(c.From))), c.Want);
+  }
+  // a deleted item has no relatives
+  SendMessageA(Tree, TVM_DELETEITEM, 0, LPARAM(Beta));
+  EXPECT_EQ(SendMessageA(Tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(Beta)), 0);
+}
+
+// Making an item visible opens its branch and scrolls it into view.
+TEST_F(TreeTest, EnsureVisibleOpensAndScrolls) {
+  MakeTree(TVS_HASBUTTONS | TVS_LINESATROOT, 60);
+  for (int i = 0; i < 6; ++i) Add(nullptr, "more");
+  ASSERT_TRUE(SendMessageA(Tree, TVM_ENSUREVISIBLE, 0, LPARAM(A2a)));
+  EXPECT_TRUE(Expanded(Alpha));
+  EXPECT_TRUE(Expanded(A2));
+  RECT r = LabelRect(A2a), client;
+  GetClientRect(Tree, &client);
+  EXPECT_GE(r.top, 0);
+  EXPECT_LE(r.bottom, client.bottom);
+  EXPECT_NE(SendMessageA(Tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0), LPARAM(Alpha));
+  EXPECT_FALSE(SendMessageA(Tree, TVM_ENSUREVISIBLE, 0, LPARAM(0x1234)));
 }
 
 // Where a point lands: button, indent, icon, label, beside the label, under the last item or
