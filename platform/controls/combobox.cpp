@@ -104,8 +104,10 @@ void DropDown(HWND h, TComboState* s) {
   SetWindowLongA(s->List, GWL_STYLE, LONG(scroll ? (st | WS_VSCROLL) : (st & ~DWORD(WS_VSCROLL))));
   RECT wr;
   GetWindowRect(h, &wr);
-  SetWindowPos(s->List, HWND_TOPMOST, wr.left, wr.bottom, wr.right - wr.left, rows * ih + 2,
-               SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  int height = rows * ih + 2, y = wr.bottom;
+  // no room below on the screen: the list opens upwards
+  if (y + height > GetSystemMetrics(SM_CYSCREEN) && wr.top - height >= 0) y = wr.top - height;
+  SetWindowPos(s->List, HWND_TOPMOST, wr.left, y, wr.right - wr.left, height, SWP_NOACTIVATE | SWP_FRAMECHANGED);
   SendMessageA(s->List, LB_SETCURSEL, WPARAM(s->Sel), 0);
   SendMessageA(s->List, LB_SETTOPINDEX, WPARAM(std::max(0, std::min(s->Sel, count - rows))), 0);
   s->Dropped = true;

@@ -190,4 +190,40 @@ TEST_F(ListTest, SimpleComboKeepsItsListOpenAndFillsTheFieldFromIt) {
   EXPECT_NE(std::find(typed.begin(), typed.end(), UINT(CBN_EDITCHANGE)), typed.end());
 }
 
+TEST_F(ListTest, DropDownListShowsAtMostMinVisibleRowsAndOpensUpwardsAtTheScreenBottom) {
+  HWND cb = Child("COMBOBOX", "", CBS_DROPDOWNLIST, 10, 10, 160, 24, 33);
+  for (int i = 0; i < 10; ++i) SendMessageA(cb, CB_ADDSTRING, 0, LPARAM(("Порт " + std::to_string(i)).c_str()));
+  int ih = int(SendMessageA(cb, CB_GETITEMHEIGHT, 0, 0));
+  struct Case {
+    int MinVisible, Rows;
+    bool Scroll;
+  } cases[] = {{3, 3, true}, {30, 10, false}};
+  for (auto& c : cases) {
+    SendMessageA(cb, CB_SETMINVISIBLE, WPARAM(c.MinVisible), 0);
+    SendMessageA(cb, CB_SHOWDROPDOWN, TRUE, 0);
+    PumpMessagesUntilIdle();
+    RECT lr, wr;
+    SendMessageA(cb, CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&lr));
+    GetWindowRect(cb, &wr);
+    EXPECT_EQ(lr.bottom - lr.top, c.Rows * ih + 2) << c.MinVisible;
+    EXPECT_EQ(lr.top, wr.bottom) << "below the box";
+    COMBOBOXINFO info;
+    GetComboBoxInfo(cb, &info);
+    EXPECT_EQ((GetWindowLongA(info.hwndList, GWL_STYLE) & WS_VSCROLL) != 0, c.Scroll) << c.MinVisible;
+    SendMessageA(cb, CB_SHOWDROPDOWN, FALSE, 0);
+  }
+  // near the bottom of the screen it opens above the box
+  SendMessageA(cb, CB_SETMINVISIBLE, 5, 0);
+  MoveWindow(Parent, 50, GetSystemMetrics(SM_CYSCREEN) - 120, 500, 100, TRUE);
+  PumpMessagesUntilIdle();
+  SendMessageA(cb, CB_SHOWDROPDOWN, TRUE, 0);
+  PumpMessagesUntilIdle();
+  RECT lr, wr;
+  SendMessageA(cb, CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&lr));
+  GetWindowRect(cb, &wr);
+  EXPECT_EQ(lr.bottom, wr.top);
+  EXPECT_EQ(lr.bottom - lr.top, 5 * ih + 2);
+  SendMessageA(cb, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
 }  // namespace
