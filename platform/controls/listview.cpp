@@ -473,6 +473,9 @@ void PaintItem(HWND h, HDC dc, TLvState* s, int i, const TItemRects& r, const NM
 void Paint(HWND h, HDC dc, TLvState* s) {
   RECT rc;
   GetClientRect(h, &rc);
+  int saved = SaveDC(dc);
+  // the header child paints itself; the rows never reach under it
+  if (int top = HeaderHeight(h, s)) ExcludeClipRect(dc, 0, 0, rc.right, top);
   HGDIOBJ oldFont = SelectObject(dc, ToObj(FontOf(h)));
   NMLVCUSTOMDRAW cd;
   cd.nmcd.hdc = dc;
@@ -514,6 +517,7 @@ void Paint(HWND h, HDC dc, TLvState* s) {
     SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW);
   }
   SelectObject(dc, oldFont);
+  RestoreDC(dc, saved);
 }
 
 // ---- the header child ----
