@@ -385,6 +385,18 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         if (i >= 0) StepSelection(h, s, i);
       }
       return 0;
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {
+      // the colours of its list and edit are the parent's to give, as for the combo itself
+      HWND parent = GetParent(h);
+      LRESULT r = parent ? SendMessageA(parent, msg, w, l) : 0;
+      if (r) return r;
+      HDC dc = reinterpret_cast<HDC>(w);
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+      return LRESULT(GetSysColorBrush(COLOR_WINDOW));
+    }
     case WM_SETTEXT: {
       const char* t = l ? reinterpret_cast<const char*>(l) : "";
       if (s->Edit) {  // text written from code is no edit by the user

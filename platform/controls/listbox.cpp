@@ -161,7 +161,14 @@ void PaintItem(HWND h, HDC dc, TListState* s, int i, HBRUSH bg) {
 void Paint(HWND h, HDC dc, TListState* s) {
   RECT rc;
   GetClientRect(h, &rc);
-  HBRUSH bg = CtlColor(s->InCombo && s->Combo ? s->Combo : h, dc, WM_CTLCOLORLISTBOX);
+  HBRUSH bg = nullptr;
+  if (s->InCombo && s->Combo) {
+    // a combo's list asks its combo, so whoever subclasses the combo may colour the list
+    bg = reinterpret_cast<HBRUSH>(SendMessageA(s->Combo, WM_CTLCOLORLISTBOX, WPARAM(dc), LPARAM(h)));
+    if (!bg) bg = CtlColor(s->Combo, dc, WM_CTLCOLORLISTBOX);
+  } else {
+    bg = CtlColor(h, dc, WM_CTLCOLORLISTBOX);
+  }
   HGDIOBJ oldFont = SelectObject(dc, ToObj(FontOf(h)));
   SetBkMode(dc, TRANSPARENT);
   if (!IsWindowEnabled(h)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));

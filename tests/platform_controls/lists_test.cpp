@@ -226,4 +226,48 @@ TEST_F(ListTest, DropDownListShowsAtMostMinVisibleRowsAndOpensUpwardsAtTheScreen
   SendMessageA(cb, CB_SHOWDROPDOWN, FALSE, 0);
 }
 
+WNDPROC g_comboProc = nullptr;
+HBRUSH g_green = nullptr;
+LRESULT GreenList(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_CTLCOLORLISTBOX) return LRESULT(g_green);
+  return CallWindowProcA(g_comboProc, h, m, w, l);
+}
+
+TEST_F(ListTest, TheDropDownListTakesItsColoursThroughItsCombo) {
+  HWND cb = Child("COMBOBOX", "", CBS_DROPDOWNLIST, 10, 10, 160, 24, 34);
+  for (const char* t : {"Один", "Два", "Три"}) SendMessageA(cb, CB_ADDSTRING, 0, LPARAM(t));
+  COMBOBOXINFO info;
+  GetComboBoxInfo(cb, &info);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  std::vector<HWND> asked;
+  Log().Handler = [&](HWND, UINT m, WPARAM, LPARAM l, LRESULT* r) {
+    if (m != WM_CTLCOLORLISTBOX) return false;
+    asked.push_back(HWND(l));
+    *r = LRESULT(red);
+    return true;
+  };
+  auto listPixel = [&] {
+    SendMessageA(cb, CB_SHOWDROPDOWN, TRUE, 0);
+    PumpMessagesUntilIdle();
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    uint32_t p = ReadWindowImage(info.hwndList, &px, &w, &h) && w > 8 ? px[size_t(3) * size_t(w) + size_t(w - 5)] & 0xFFFFFF : 0;
+    SendMessageA(cb, CB_SHOWDROPDOWN, FALSE, 0);
+    PumpMessagesUntilIdle();
+    return p;
+  };
+  EXPECT_EQ(listPixel(), 0xFF0000u) << "the parent colours the list";
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), info.hwndList) << "naming the list";
+  // a subclass of the combo answers first
+  g_green = CreateSolidBrush(RGB(0, 255, 0));
+  g_comboProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(cb, GWLP_WNDPROC, LONG_PTR(&GreenList)));
+  EXPECT_EQ(listPixel(), 0x00FF00u);
+  SetWindowLongPtrA(cb, GWLP_WNDPROC, LONG_PTR(g_comboProc));
+  Log().Handler = nullptr;
+  DestroyWindow(cb);
+  DeleteObject(red);
+  DeleteObject(g_green);
+}
+
 }  // namespace
