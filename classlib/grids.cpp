@@ -46,6 +46,8 @@ void TInplaceEdit::WndProc(TMessage& M) {
 // ---- TCustomGrid ----
 
 TCustomGrid::TCustomGrid(TComponent* AOwner) : TCustomControl(AOwner) {
+  // a grid made from code is described to reflection (and the scripts) like one read from a layout
+  RegisterGridControls();
   FColWidths.assign(5, FDefaultColWidth);
   FRowHeights.assign(5, FDefaultRowHeight);
   FColor = clWindow;

@@ -650,6 +650,22 @@ TEST(GridClasses, LayoutWithAGridReadsWithoutRegisteringGridsFirst) {
   EXPECT_EXIT(readLayout(), ::testing::ExitedWithCode(0), "");
 }
 
+// A grid made from code describes itself to reflection (which the scripts read) on its own.
+TEST(GridClasses, GridMadeFromCodeIsKnownToReflection) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto makeGrid = [] {
+    UseHeadlessDisplay(1280, 1024);
+    InitApplication();
+    bool known = GetClass("TStringGrid") != nullptr;
+    TStringGrid g(nullptr);
+    SetPropValue(&g, "RowCount", Variant(12));
+    bool ok = !known && g.ClassType() == GetClass("TStringGrid") && g.RowCount() == 12 &&
+              GetPropValue(&g, "ScrollBars").AsString() == "ssBoth";
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(makeGrid(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(GridClasses, LayoutsCreateStringGridsByName) {
   RegisterGridControls();
   TClass cls = FindClass("TStringGrid");
