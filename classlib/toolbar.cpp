@@ -125,6 +125,12 @@ void TToolButton::Notification(TComponent* AComponent, TOperation Operation) {
   }
 }
 
+void TToolButton::Paint() {
+  if (FStyle != tbsDivider) return;
+  RECT r{FWidth / 2 - 1, 0, FWidth / 2 + 1, FHeight};
+  DrawEdge(Canvas()->Handle(), &r, EDGE_ETCHED, BF_LEFT);
+}
+
 void TToolButton::SetEnabled(bool V) {
   TGraphicControl::SetEnabled(V);
   Changed();

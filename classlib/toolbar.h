@@ -74,6 +74,11 @@ class TToolButton : public TGraphicControl {
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
+ protected:
+  // The bar draws the buttons; a divider draws its own line (also on bars that draw separators
+  // as plain gaps).
+  void Paint() override;
+
  private:
   friend class TToolBar;
   void Changed();

@@ -183,6 +183,21 @@ TEST_F(ToolBarTest, CustomDrawEventsSeeStagesButtonsAndStates) {
   EXPECT_EQ(Pixel(Form, pf.x, pf.y), Rgb(RGB(0, 255, 0)));  // the background left to the bar's event
 }
 
+TEST_F(ToolBarTest, OnlyADividerDrawsALineOnAPlainBar) {
+  AddButton(tbsButton);
+  TToolButton* sep = AddButton(tbsSeparator);
+  TToolButton* div = AddButton(tbsDivider);
+  Bar->Invalidate();
+  Pump();
+  auto column = [&](TToolButton* B) {
+    TPoint c = Form->ScreenToClient(Bar->ClientToScreen(TPoint(B->Left() + B->Width() / 2 - 1, B->Height() / 2)));
+    POINT p = ImagePoint(Form, c.X, c.Y);
+    return Pixel(Form, p.x, p.y);
+  };
+  EXPECT_EQ(column(div), Rgb(GetSysColor(COLOR_BTNSHADOW)));
+  EXPECT_EQ(column(sep), Rgb(GetSysColor(COLOR_BTNFACE)));
+}
+
 TEST_F(ToolBarTest, ImagesDrawFromTheImageList) {
   auto* list = new TImageList(Form);
   TBitmap bmp(16, 16, TPixelFormat::pf24bit);
