@@ -316,4 +316,27 @@ TEST_F(ControlTest, MultiLineEditScrollsToTheCaretAndFollowsItsScrollBar) {
   EXPECT_GT(SendMessageA(e, EM_GETFIRSTVISIBLELINE, 0, 0), 20);
 }
 
+TEST_F(ControlTest, FormattingRectanglePlacesTheText) {
+  HWND e = Child("EDIT", "", ES_MULTILINE, 10, 10, 240, 90, 4);
+  SetWindowTextA(e, "длинная строка текста, которой мало места");
+  RECT fmt{30, 12, 130, 80};
+  SendMessageA(e, EM_SETRECTNP, 0, LPARAM(&fmt));
+  RECT got{};
+  SendMessageA(e, EM_GETRECT, 0, LPARAM(&got));
+  EXPECT_TRUE(EqualRect(&got, &fmt));
+  LRESULT at = SendMessageA(e, EM_POSFROMCHAR, 0, 0);
+  EXPECT_EQ(SHORT(LOWORD(at)), 30);
+  EXPECT_EQ(SHORT(HIWORD(at)), 12);
+  // a click left of the rectangle lands on the start of the line
+  SetFocus(e);
+  Click(At(e, 5, 15));
+  DWORD from = 0, to = 0;
+  SendMessageA(e, EM_GETSEL, WPARAM(&from), LPARAM(&to));
+  EXPECT_EQ(from, 0u);
+  // no rectangle: back to the client area
+  SendMessageA(e, EM_SETRECTNP, 0, 0);
+  at = SendMessageA(e, EM_POSFROMCHAR, 0, 0);
+  EXPECT_LT(SHORT(LOWORD(at)), 30);
+}
+
 }  // namespace
