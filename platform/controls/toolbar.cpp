@@ -393,8 +393,8 @@ bool Insert(HWND h, TTbState* s, int at, const TBBUTTON* src) {
   b.B = *src;
   SetText(s, b, src->iString);
   s->Buttons.insert(s->Buttons.begin() + at, std::move(b));
-  if (s->Hot >= at) ++s->Hot;
-  if (s->Pressed >= at) ++s->Pressed;
+  for (int* k : {&s->Hot, &s->Pressed, &s->ArrowDown})
+    if (*k >= at) ++*k;
   Changed(h, s);
   return true;
 }

@@ -393,21 +393,27 @@ TEST_F(ToolbarTest, StateMessagesAndButtonRecords) {
   EXPECT_EQ(SendMessageA(Bar, TB_GETBUTTONINFOA, 8, LPARAM(&back)), -1);
 }
 
-TEST_F(ToolbarTest, DeletingAButtonTellsTheOwnerAndMovesTheHotItem) {
+TEST_F(ToolbarTest, InsertingAndDeletingButtonsKeepTheHotButton) {
   MakeBar(TBSTYLE_FLAT);
   Add(1, BTNS_BUTTON);
   Add(2, BTNS_BUTTON);
   Add(3, BTNS_BUTTON);
   EXPECT_EQ(SendMessageA(Bar, TB_SETHOTITEM, 2, 0), -1);
   EXPECT_EQ(SendMessageA(Bar, TB_GETHOTITEM, 0, 0), 2);
+  TBBUTTON first;
+  first.idCommand = 9;
+  first.fsState = TBSTATE_ENABLED;
+  EXPECT_TRUE(SendMessageA(Bar, TB_INSERTBUTTONA, 0, LPARAM(&first)));
+  EXPECT_EQ(SendMessageA(Bar, TB_GETHOTITEM, 0, 0), 3);  // still button 3
   Heard.clear();
-  EXPECT_TRUE(SendMessageA(Bar, TB_DELETEBUTTON, 0, 0));
-  EXPECT_EQ(Heard, (std::vector<THeard>{{"deleting", 1}}));
-  EXPECT_EQ(SendMessageA(Bar, TB_GETHOTITEM, 0, 0), 1);  // still button 3
   EXPECT_TRUE(SendMessageA(Bar, TB_DELETEBUTTON, 1, 0));
+  EXPECT_EQ(Heard, (std::vector<THeard>{{"deleting", 1}}));
+  EXPECT_EQ(SendMessageA(Bar, TB_GETHOTITEM, 0, 0), 2);
+  EXPECT_TRUE(SendMessageA(Bar, TB_DELETEBUTTON, 2, 0));
   EXPECT_EQ(SendMessageA(Bar, TB_GETHOTITEM, 0, 0), -1);
   EXPECT_FALSE(SendMessageA(Bar, TB_DELETEBUTTON, 5, 0));
-  EXPECT_EQ(SendMessageA(Bar, TB_BUTTONCOUNT, 0, 0), 1);
+  EXPECT_EQ(SendMessageA(Bar, TB_BUTTONCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageA(Bar, TB_COMMANDTOINDEX, 9, 0), 0);
 }
 
 TEST_F(ToolbarTest, OnlyFlatToolbarsTrackTheHotButton) {
