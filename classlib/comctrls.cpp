@@ -1360,6 +1360,40 @@ TRect TTreeNode::DisplayRect(bool TextOnly) const {
   return TRect(r.left, r.top, r.right, r.bottom);
 }
 void TTreeNode::Delete() { FOwner->Delete(this); }
+namespace {
+// AlphaSort's comparison: OnCompare, else the texts without regard to case.
+int AlphaCompare(LPARAM A, LPARAM B, LPARAM Data) {
+  auto* a = reinterpret_cast<TTreeNode*>(A);
+  auto* b = reinterpret_cast<TTreeNode*>(B);
+  TCustomTreeView* tv = a->TreeView();
+  if (tv->OnCompare) {
+    int r = 0;
+    tv->OnCompare(tv, a, b, int(Data), r);
+    return r;
+  }
+  return AnsiCompareText(a->Text(), b->Text());
+}
+bool SortBelow(TTreeNodes* Nodes, HTREEITEM Parent, PFNTVCOMPARE SortProc, LPARAM Data, bool Recurse) {
+  TVSORTCB cb;
+  cb.hParent = Parent;
+  cb.lpfnCompare = SortProc;
+  cb.lParam = Data;
+  if (!TreeSend(Nodes, TVM_SORTCHILDRENCB, 0, LPARAM(&cb))) return false;
+  if (Recurse)
+    for (auto c = reinterpret_cast<HTREEITEM>(TreeSend(Nodes, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(Parent))); c;
+         c = reinterpret_cast<HTREEITEM>(TreeSend(Nodes, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(c))))
+      SortBelow(Nodes, c, SortProc, Data, true);
+  return true;
+}
+}  // namespace
+bool TTreeNode::CustomSort(PFNTVCOMPARE SortProc, LPARAM Data, bool Recurse) {
+  return SortProc && SortBelow(FOwner, FItem, SortProc, Data, Recurse);
+}
+bool TTreeNode::AlphaSort(bool Recurse) { return CustomSort(&AlphaCompare, 0, Recurse); }
+bool TCustomTreeView::CustomSort(PFNTVCOMPARE SortProc, LPARAM Data, bool Recurse) {
+  return SortProc && HandleAllocated() && SortBelow(FItems.get(), TVI_ROOT, SortProc, Data, Recurse);
+}
+bool TCustomTreeView::AlphaSort(bool Recurse) { return CustomSort(&AlphaCompare, 0, Recurse); }
 bool TTreeNode::EditText() { return TreeSend(FOwner, TVM_EDITLABELA, 0, LPARAM(FItem)) != 0; }
 void TTreeNode::EndEdit(bool Cancel) {
   if (FOwner->Owner()->HandleAllocated()) TreeSend(FOwner, TVM_ENDEDITLABELNOW, Cancel ? TRUE : FALSE, 0);

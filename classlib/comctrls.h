@@ -517,6 +517,10 @@ class TTreeNode : public TPersistent {
   void Delete();
   void DeleteChildren();
   TCustomTreeView* TreeView() const;
+  // Sorts the node's children: by SortProc, which receives the two nodes (TTreeNode*) and
+  // Data; AlphaSort by OnCompare when set, else by text without regard to case.
+  bool CustomSort(PFNTVCOMPARE SortProc, LPARAM Data, bool Recurse = false);
+  bool AlphaSort(bool Recurse = false);
   // Starts renaming the node in place; false when OnEditing (or the window) refuses.
   bool EditText();
   // Ends the rename under way; Cancel drops the typed text.
@@ -565,6 +569,7 @@ using TTVExpandingEvent = std::function<void(TObject* Sender, TTreeNode* Node, b
 using TTVCollapsingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>;
 using TTVExpandedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
 using TTVImageEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
+using TTVCompareEvent = std::function<void(TObject* Sender, TTreeNode* Node1, TTreeNode* Node2, int Data, int& Compare)>;
 using TTVEditingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowEdit)>;
 using TTVEditedEvent = std::function<void(TObject* Sender, TTreeNode* Node, std::string& S)>;
 using TTVAdvancedCustomDrawEvent =
@@ -611,6 +616,10 @@ class TCustomTreeView : public TWinControl {
   TCanvas* Canvas() const { return FCanvas.get(); }
   void FullExpand();
   void FullCollapse();
+  // Sorts the top nodes (see TTreeNode::CustomSort).
+  bool CustomSort(PFNTVCOMPARE SortProc, LPARAM Data, bool Recurse = false);
+  bool AlphaSort(bool Recurse = false);
+  TTVCompareEvent OnCompare;
   TTVChangedEvent OnChange;
   TTVChangingEvent OnChanging;
   TTVExpandingEvent OnExpanding;

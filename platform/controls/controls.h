@@ -308,6 +308,16 @@ constexpr UINT TVIS_FOCUSED = 0x1, TVIS_BOLD = 0x10;
 constexpr UINT TVIS_STATEIMAGEMASK = 0xF000, TVIS_OVERLAYMASK = 0x0F00;
 // The overlay (1-based; 0 = none) kept in an item's TVIS_OVERLAYMASK state bits.
 constexpr UINT INDEXTOOVERLAYMASK(UINT i) { return i << 8; }
+// Sorting an item's children (TVI_ROOT or null: the top items): TVM_SORTCHILDREN by text,
+// wParam TRUE also below them; TVM_SORTCHILDRENCB by a comparison of the items' lParams.
+// Equal items keep their order.
+constexpr UINT TVM_SORTCHILDREN = TV_FIRST + 19, TVM_SORTCHILDRENCB = TV_FIRST + 21;
+using PFNTVCOMPARE = int (*)(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+struct TVSORTCB {
+  HTREEITEM hParent = nullptr;
+  PFNTVCOMPARE lpfnCompare = nullptr;
+  LPARAM lParam = 0;
+};
 struct NMTVDISPINFOA {
   NMHDR hdr;
   TVITEMA item;

@@ -885,6 +885,30 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       hi->hItem = H(HitTest(h, s, hi->pt, &hi->flags));
       return LRESULT(hi->hItem);
     }
+    case TVM_SORTCHILDREN:
+    case TVM_SORTCHILDRENCB: {
+      const TVSORTCB* cb = msg == TVM_SORTCHILDRENCB ? reinterpret_cast<const TVSORTCB*>(l) : nullptr;
+      if (msg == TVM_SORTCHILDRENCB && (!cb || !cb->lpfnCompare)) return FALSE;
+      HTREEITEM item = cb ? cb->hParent : reinterpret_cast<HTREEITEM>(l);
+      TNode* parent = (!item || item == TVI_ROOT) ? &s->Root : N(item);
+      if (parent != &s->Root && !Valid(s, parent)) return FALSE;
+      auto sortKids = [&](TNode* p, auto& self) -> void {
+        if (cb) {
+          std::stable_sort(p->Kids.begin(), p->Kids.end(), [&](TNode* a, TNode* b) {
+            return cb->lpfnCompare(a->Param, b->Param, cb->lParam) < 0;
+          });
+        } else {
+          std::stable_sort(p->Kids.begin(), p->Kids.end(),
+                           [&](TNode* a, TNode* b) { return CompareNoCase(TextOf(h, a), TextOf(h, b)) < 0; });
+          if (w)
+            for (TNode* k : p->Kids) self(k, self);
+        }
+      };
+      sortKids(parent, sortKids);
+      if (s->Editing) EndLabelEdit(h, true);
+      if ((s = g_state.Get(h))) InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
     case TVM_EDITLABELA:
       return LRESULT(BeginEdit(h, s, N(reinterpret_cast<HTREEITEM>(l))));
     case TVM_ENDEDITLABELNOW:

@@ -1,5 +1,6 @@
 // The tree view's renaming, right-click selection, single expansion, images and item
 // custom drawing.
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -264,6 +265,46 @@ TEST_F(TreeViewTest, ImagesAreAskedForAsTheTreePaints) {
   it.hItem = Other->ItemId();
   SendMessageA(Tree->Handle(), TVM_GETITEMA, 0, LPARAM(&it));
   EXPECT_EQ(it.state & TVIS_OVERLAYMASK, INDEXTOOVERLAYMASK(1));
+}
+
+std::vector<std::string> Texts(TTreeNode* first) {
+  std::vector<std::string> out;
+  for (TTreeNode* n = first; n; n = n->GetNextSibling()) out.push_back(n->Text());
+  return out;
+}
+
+// Children sorted by a comparison of the nodes (equal ones keep their order), by text, or by
+// OnCompare; below the sorted level only when asked.
+TEST_F(TreeViewTest, SortingChildren) {
+  TTreeNodes* n = Tree->Items();
+  n->Clear();
+  TTreeNode* root = n->Add(nullptr, "Корень");
+  for (const char* t : {"бета", "Альфа", "гамма", "альфа"}) n->AddChild(root, t);
+  TTreeNode* inner = root->GetFirstChild();
+  n->AddChild(inner, "я");
+  n->AddChild(inner, "а");
+  // by length in code points, equal lengths in insertion order
+  auto byLength = [](LPARAM a, LPARAM b, LPARAM) {
+    auto len = [](LPARAM p) {
+      std::string t = reinterpret_cast<TTreeNode*>(p)->Text();
+      return std::count_if(t.begin(), t.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    };
+    return int(len(a) - len(b));
+  };
+  ASSERT_TRUE(root->CustomSort(byLength, 0));
+  EXPECT_EQ(Texts(root->GetFirstChild()), (std::vector<std::string>{"бета", "Альфа", "гамма", "альфа"}));
+  ASSERT_TRUE(root->AlphaSort());
+  EXPECT_EQ(Texts(root->GetFirstChild()), (std::vector<std::string>{"Альфа", "альфа", "бета", "гамма"}));
+  EXPECT_EQ(Texts(inner->GetFirstChild()), (std::vector<std::string>{"я", "а"}));
+  Tree->OnCompare = [](TObject*, TTreeNode* A, TTreeNode* B, int, int& Compare) {
+    Compare = AnsiCompareText(B->Text(), A->Text());  // reversed
+  };
+  ASSERT_TRUE(Tree->AlphaSort(true));
+  EXPECT_EQ(Texts(root->GetFirstChild()), (std::vector<std::string>{"гамма", "бета", "Альфа", "альфа"}));
+  EXPECT_EQ(Texts(inner->GetFirstChild()), (std::vector<std::string>{"я", "а"}));
+  Tree->OnCompare = nullptr;
+  ASSERT_TRUE(Tree->AlphaSort(true));
+  EXPECT_EQ(Texts(inner->GetFirstChild()), (std::vector<std::string>{"а", "я"}));
 }
 
 // A tree destroyed in the middle of a rename goes quietly.
