@@ -69,7 +69,11 @@ struct TUpDownState {
   int Min = 0, Max = 100, Pos = 0;
   HWND Buddy = nullptr;
   int Pressed = 0;  // 1 up, -1 down
+  bool Repeating = false;
 };
+// Held down, an arrow steps again after a pause, then quickly while the mouse stays on it.
+constexpr UINT_PTR kRepeatTimer = 0x5544;
+constexpr UINT kRepeatFirstMs = 400, kRepeatNextMs = 60;
 TStateMap<TUpDownState> g_updown;
 
 void SyncBuddy(HWND h, TUpDownState* s) {
@@ -400,15 +404,45 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       s->Pressed = delta;
       InvalidateRect(h, nullptr, TRUE);
       SetCapture(h);
+      s->Repeating = false;
+      SetTimer(h, kRepeatTimer, kRepeatFirstMs, nullptr);
       step(delta);
       return 0;
     }
+    case WM_TIMER: {
+      if (w != kRepeatTimer) break;
+      if (!s->Pressed || GetCapture() != h) {
+        KillTimer(h, kRepeatTimer);
+        return 0;
+      }
+      if (!s->Repeating) {
+        s->Repeating = true;
+        SetTimer(h, kRepeatTimer, kRepeatNextMs, nullptr);
+      }
+      // only while the mouse is still over the arrow that was pressed
+      POINT p;
+      GetCursorPos(&p);
+      ScreenToClient(h, &p);
+      RECT rc;
+      GetClientRect(h, &rc);
+      int over = !PtInRect(&rc, p) ? 0 : horz ? (p.x < rc.right / 2 ? -1 : 1) : (p.y < rc.bottom / 2 ? 1 : -1);
+      if (over == s->Pressed) step(s->Pressed);
+      return 0;
+    }
     case WM_LBUTTONUP:
+      KillTimer(h, kRepeatTimer);
       if (s->Pressed) {
         s->Pressed = 0;
         ReleaseCapture();
         InvalidateRect(h, nullptr, TRUE);
         SendMessageA(GetParent(h), horz ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, WORD(s->Pos)), LPARAM(h));
+      }
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (s->Pressed) {  // taken away while held: the arrow comes up and stops repeating
+        s->Pressed = 0;
+        KillTimer(h, kRepeatTimer);
+        InvalidateRect(h, nullptr, TRUE);
       }
       return 0;
     case WM_KEYDOWN:

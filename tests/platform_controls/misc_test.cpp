@@ -205,6 +205,24 @@ TEST_F(ControlTest, UpDownStepsFromItsBuddysTextAndTheParentMayRefuse) {
   EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{3, 1}, {8, -1}, {7, 1}, {10, 1}}));
 }
 
+TEST_F(PaintedTest, AHeldUpDownArrowRepeatsUntilReleased) {
+  HWND ud = Child("msctls_updown32", "", 0, 70, 10, 16, 22, 2);
+  SendMessageA(ud, UDM_SETRANGE32, 0, 1000);
+  SendMessageA(ud, UDM_SETPOS32, 0, 0);
+  POINT up = At(ud, 8, 4);
+  InjectMouseMove(up);
+  InjectMouseButton(up, TInputButton::Left, true);
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(SendMessageA(ud, UDM_GETPOS32, 0, 0), 1) << "one step at the press";
+  ASSERT_TRUE(PumpUntil([&] { return SendMessageA(ud, UDM_GETPOS32, 0, 0) >= 4; })) << "then it repeats";
+  InjectMouseButton(up, TInputButton::Left, false);
+  PumpMessagesUntilIdle();
+  LRESULT held = SendMessageA(ud, UDM_GETPOS32, 0, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(SendMessageA(ud, UDM_GETPOS32, 0, 0), held) << "and stops at the release";
+}
+
 TEST_F(PaintedTest, StaticFramesAndNotifyingStatics) {
   struct Case {
     DWORD Style;
