@@ -1648,6 +1648,9 @@ bool TCustomTreeView::CanCollapse(TTreeNode* Node) {
   if (OnCollapsing) OnCollapsing(this, Node, allow);
   return allow;
 }
+void TCustomTreeView::Delete(TTreeNode* Node) {
+  if (OnDeletion) OnDeletion(this, Node);
+}
 void TCustomTreeView::GetImageIndex(TTreeNode* Node) {
   if (OnGetImageIndex) OnGetImageIndex(this, Node);
 }
@@ -1694,6 +1697,11 @@ void TCustomTreeView::WndProc(TMessage& M) {
           M.Result = (nm->action == TVE_EXPAND ? CanExpand(node) : CanCollapse(node)) ? 0 : 1;
         else if (nm->action == TVE_EXPAND && OnExpanded) OnExpanded(this, node);
         else if (nm->action == TVE_COLLAPSE && OnCollapsed) OnCollapsed(this, node);
+        return;
+      }
+      case TVN_DELETEITEMA: {
+        TTreeNode* node = FItems->NodeOf(reinterpret_cast<NMTREEVIEWA*>(M.LParam)->itemOld.hItem);
+        if (node && !FDestroying) Delete(node);
         return;
       }
       case TVN_GETDISPINFOA: {

@@ -628,6 +628,8 @@ class TCustomTreeView : public TWinControl {
   TTVEditingEvent OnEditing;
   TTVEditedEvent OnEdited;
   TTVChangedEvent OnCancelEdit;
+  // A node about to go (its children went before it); Data is still there to free.
+  TTVExpandedEvent OnDeletion;
   TTVAdvancedCustomDrawEvent OnAdvancedCustomDraw;
   TTVAdvancedCustomDrawItemEvent OnAdvancedCustomDrawItem;
   // Asked before a node's image (selected image) is drawn; the handler may set it.
@@ -643,6 +645,8 @@ class TCustomTreeView : public TWinControl {
   virtual void Change(TTreeNode* Node);
   virtual bool CanExpand(TTreeNode* Node);
   virtual bool CanCollapse(TTreeNode* Node);
+  // A node leaving the tree: OnDeletion.
+  virtual void Delete(TTreeNode* Node);
   virtual void GetImageIndex(TTreeNode* Node);
   virtual void GetSelectedIndex(TTreeNode* Node);
   // OnEditing's answer to a rename about to start.

@@ -293,6 +293,8 @@ struct TVHITTESTINFO {
 // TVM_EDITLABEL answers the editor's "EDIT" window; TVM_ENDEDITLABELNOW wParam TRUE cancels.
 constexpr UINT TVM_EDITLABELA = TV_FIRST + 14, TVM_GETEDITCONTROL = TV_FIRST + 15,
                TVM_GETVISIBLECOUNT = TV_FIRST + 16, TVM_ENDEDITLABELNOW = TV_FIRST + 22;
+// TVN_DELETEITEM: itemOld names an item about to go (children go before their parent).
+constexpr UINT TVN_DELETEITEMA = UINT(-409);
 constexpr UINT TVN_GETDISPINFOA = UINT(-403), TVN_BEGINLABELEDITA = UINT(-410), TVN_ENDLABELEDITA = UINT(-411),
                TVN_KEYDOWN = UINT(-412);
 constexpr UINT TVGN_LASTVISIBLE = 10;

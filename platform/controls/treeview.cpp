@@ -286,8 +286,15 @@ void ExpandAll(HWND h, TTreeState* s, TNode* n) {
     if (Valid(s, k)) ExpandAll(h, s, k);
 }
 
-void Delete(TTreeState* s, TNode* n) {
-  while (!n->Kids.empty()) Delete(s, n->Kids.back());
+// Removes an item and everything below it, children first; the parent hears of each item
+// (TVN_DELETEITEM with itemOld) while it still exists.
+void Delete(HWND h, TTreeState* s, TNode* n) {
+  while (!n->Kids.empty()) Delete(h, s, n->Kids.back());
+  NMTREEVIEWA nm;
+  nm.itemOld.mask = TVIF_HANDLE | TVIF_PARAM;
+  nm.itemOld.hItem = H(n);
+  nm.itemOld.lParam = n->Param;
+  SendNotify(h, &nm.hdr, TVN_DELETEITEMA);
   if (n->Parent) {
     auto& k = n->Parent->Kids;
     k.erase(std::remove(k.begin(), k.end(), n), k.end());
@@ -742,13 +749,13 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (!(s = g_state.Get(h))) return FALSE;
       if (!all && !Valid(s, n)) return TRUE;
       if (all) {
-        while (!s->Root.Kids.empty()) Delete(s, s->Root.Kids.back());
+        while (!s->Root.Kids.empty()) Delete(h, s, s->Root.Kids.back());
         s->Sel = nullptr;
         s->Top = 0;
       } else {
         bool hadSel = Contains(n, s->Sel);
         TNode* parent = n->Parent;
-        Delete(s, n);
+        Delete(h, s, n);
         if (hadSel) Select(h, s, parent != &s->Root ? parent : nullptr, TVC_UNKNOWN);
       }
       SetTop(h, s, s->Top);

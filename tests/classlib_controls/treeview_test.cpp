@@ -307,6 +307,24 @@ TEST_F(TreeViewTest, SortingChildren) {
   EXPECT_EQ(Texts(inner->GetFirstChild()), (std::vector<std::string>{"а", "я"}));
 }
 
+// Each node leaving the tree is reported once, children first, while its text and data are
+// still there.
+TEST_F(TreeViewTest, DeletionReportsEveryNodeChildrenFirst) {
+  int data = 7;
+  Logs->Data = &data;
+  Tree->Items()->AddChild(Logs, "Полёт 1");
+  std::vector<std::string> gone;
+  Tree->OnDeletion = [&](TObject*, TTreeNode* N) {
+    gone.push_back(N->Text() + (N->Data == &data ? " (data)" : ""));
+  };
+  Disk->Delete();
+  EXPECT_EQ(gone, (std::vector<std::string>{"Полёт 1", "Журналы (data)", "Диск C:"}));
+  gone.clear();
+  Tree->Items()->Clear();
+  EXPECT_EQ(gone, (std::vector<std::string>{"Диск D:"}));
+  EXPECT_EQ(Tree->Items()->Count(), 0);
+}
+
 // A tree destroyed in the middle of a rename goes quietly.
 TEST_F(TreeViewTest, DestroyedWhileRenaming) {
   int events = 0;
