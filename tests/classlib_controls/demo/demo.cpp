@@ -4,6 +4,7 @@
 // image and quits; without, it runs until the form is closed.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,6 +214,12 @@ int main(int argc, char** argv) {
     bi.pszDisplayName = name;
     bi.lpszTitle = "Выберите каталог для сохранения";
     bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
+    bi.lpfn = [](HWND Dialog, UINT Msg, LPARAM, LPARAM) {
+      // opens on the current folder
+      if (Msg == BFFM_INITIALIZED)
+        SendMessageA(Dialog, BFFM_SETSELECTIONA, TRUE, LPARAM(std::filesystem::current_path().c_str()));
+      return 0;
+    };
     if (LPITEMIDLIST item = SHBrowseForFolderA(&bi)) ILFree(item);
   };
 
@@ -357,7 +364,10 @@ int main(int argc, char** argv) {
       tree->SetFocus();
       logNode->EditText();
     }
-    if (argc > 3 && std::string(argv[3]) == "comboex") folders->SetDroppedDown(true);
+    if (argc > 3 && std::string(argv[3]) == "comboex") {
+      ports->SetFocus();
+      folders->SetDroppedDown(true);
+    }
     if (argc > 3 && (std::string(argv[3]) == "print" || std::string(argv[3]) == "folder")) {
       // the dialog's own picture goes beside the form's
       std::string shotPath = std::string(argv[1]) + "-dialog.ppm";
