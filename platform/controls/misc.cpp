@@ -15,7 +15,11 @@ struct TScrollState {
   UINT Page = 0;
   int Dragging = 0;  // 0 none, 1 thumb
   int DragOffset = 0;
+  int Held = 0;  // the arrow or paging part held down (a TPart), repeating on a timer
+  bool Repeating = false;
 };
+enum TPart { kNowhere, kLineUp, kLineDown, kPageUp, kPageDown, kThumb };
+constexpr UINT_PTR kScrollRepeat = 0x5342;
 TStateMap<TScrollState> g_scroll;
 
 bool Vert(HWND h) { return StyleOf(h) & SBS_VERT; }
@@ -36,6 +40,22 @@ void ScrollGeometry(HWND h, TScrollState* s, RECT* arrow1, RECT* arrow2, RECT* t
   int span = std::max(1, s->Max - s->Min - int(s->Page ? s->Page - 1 : 0));
   int off = int(int64_t(*trackLen - tl) * (s->Pos - s->Min) / span);
   *thumb = v ? RECT{0, a + off, rc.right, a + off + tl} : RECT{a + off, 0, a + off + tl, rc.bottom};
+}
+
+TPart PartAt(HWND h, TScrollState* s, POINT p) {
+  RECT a1, a2, th, rc;
+  int track, trackLen;
+  ScrollGeometry(h, s, &a1, &a2, &th, &track, &trackLen);
+  GetClientRect(h, &rc);
+  if (!PtInRect(&rc, p)) return kNowhere;
+  if (PtInRect(&a1, p)) return kLineUp;
+  if (PtInRect(&a2, p)) return kLineDown;
+  if (PtInRect(&th, p)) return kThumb;
+  return (Vert(h) ? p.y < th.top : p.x < th.left) ? kPageUp : kPageDown;
+}
+
+int CodeOf(int part) {
+  return part == kLineUp ? SB_LINEUP : part == kLineDown ? SB_LINEDOWN : part == kPageUp ? SB_PAGEUP : SB_PAGEDOWN;
 }
 
 void ScrollNotify(HWND h, int code, int pos = 0) {
@@ -123,21 +143,39 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case WM_LBUTTONDOWN: {
       POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      RECT a1, a2, th;
-      int track, trackLen;
-      ScrollGeometry(h, s, &a1, &a2, &th, &track, &trackLen);
-      if (PtInRect(&a1, p)) ScrollNotify(h, SB_LINEUP);
-      else if (PtInRect(&a2, p)) ScrollNotify(h, SB_LINEDOWN);
-      else if (PtInRect(&th, p)) {
+      TPart part = PartAt(h, s, p);
+      if (part == kNowhere) return 0;
+      if (part == kThumb) {
+        RECT a1, a2, th;
+        int track, trackLen;
+        ScrollGeometry(h, s, &a1, &a2, &th, &track, &trackLen);
         s->Dragging = 1;
         s->DragOffset = Vert(h) ? p.y - th.top : p.x - th.left;
         SetCapture(h);
         return 0;
-      } else {
-        bool before = Vert(h) ? p.y < th.top : p.x < th.left;
-        ScrollNotify(h, before ? SB_PAGEUP : SB_PAGEDOWN);
       }
-      ScrollNotify(h, SB_ENDSCROLL);
+      // an arrow or the track: one step now, more while it is held (SB_ENDSCROLL at the release)
+      s->Held = part;
+      s->Repeating = false;
+      SetCapture(h);
+      SetTimer(h, kScrollRepeat, 400, nullptr);
+      ScrollNotify(h, CodeOf(part));
+      return 0;
+    }
+    case WM_TIMER: {
+      if (w != kScrollRepeat) break;
+      if (!s->Held || GetCapture() != h) {
+        KillTimer(h, kScrollRepeat);
+        return 0;
+      }
+      if (!s->Repeating) {
+        s->Repeating = true;
+        SetTimer(h, kScrollRepeat, 60, nullptr);
+      }
+      POINT p;
+      GetCursorPos(&p);
+      ScreenToClient(h, &p);
+      if (PartAt(h, s, p) == s->Held) ScrollNotify(h, CodeOf(s->Held));  // paging stops at the thumb
       return 0;
     }
     case WM_MOUSEMOVE:
@@ -153,10 +191,23 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       }
       return 0;
     case WM_LBUTTONUP:
+      if (s->Held) {
+        s->Held = 0;
+        KillTimer(h, kScrollRepeat);
+        ReleaseCapture();
+        ScrollNotify(h, SB_ENDSCROLL);
+      }
       if (s->Dragging) {
         s->Dragging = 0;
         ReleaseCapture();
         ScrollNotify(h, SB_THUMBPOSITION, s->Pos);
+        ScrollNotify(h, SB_ENDSCROLL);
+      }
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (s->Held) {  // taken away while held: the scrolling ends
+        s->Held = 0;
+        KillTimer(h, kScrollRepeat);
         ScrollNotify(h, SB_ENDSCROLL);
       }
       return 0;

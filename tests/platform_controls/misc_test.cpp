@@ -1,4 +1,5 @@
 // Progress bars (marquee included), scroll bar controls, up-downs with a buddy and statics.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -221,6 +222,51 @@ TEST_F(PaintedTest, AHeldUpDownArrowRepeatsUntilReleased) {
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   PumpMessagesUntilIdle();
   EXPECT_EQ(SendMessageA(ud, UDM_GETPOS32, 0, 0), held) << "and stops at the release";
+}
+
+TEST_F(PaintedTest, HeldScrollBarPartsRepeatAndPagingStopsAtTheThumb) {
+  HWND sb = Child("SCROLLBAR", "", SBS_HORZ, 10, 10, 200, 17, 9);
+  SendMessageA(sb, SBM_SETRANGE, 0, 100);
+  std::vector<int> codes;
+  // the parent moves the bar as a real owner would
+  Log().Handler = [&](HWND, UINT m, WPARAM w, LPARAM l, LRESULT*) {
+    if (m != WM_HSCROLL || HWND(l) != sb) return false;
+    int code = LOWORD(w), pos = int(SendMessageA(sb, SBM_GETPOS, 0, 0));
+    codes.push_back(code);
+    if (code == SB_LINEDOWN) SendMessageA(sb, SBM_SETPOS, pos + 1, TRUE);
+    if (code == SB_PAGEDOWN) SendMessageA(sb, SBM_SETPOS, pos + 10, TRUE);
+    return true;
+  };
+  auto hold = [&](int x, auto done) {
+    codes.clear();
+    POINT p = At(sb, x, 8);
+    InjectMouseMove(p);
+    InjectMouseButton(p, TInputButton::Left, true);
+    bool ok = PumpUntil(done);
+    InjectMouseButton(p, TInputButton::Left, false);
+    PumpMessagesUntilIdle();
+    return ok;
+  };
+  EXPECT_TRUE(hold(195, [&] { return SendMessageA(sb, SBM_GETPOS, 0, 0) >= 4; })) << "the arrow repeats";
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.back(), SB_ENDSCROLL);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), SB_ENDSCROLL), 1) << "once, at the release";
+  SendMessageA(sb, SBM_SETPOS, 0, TRUE);
+  // held on the track at x 150: pages until the thumb is under the mouse, then waits
+  int last = -1;
+  auto since = std::chrono::steady_clock::now();
+  hold(150, [&] {  // until the position has rested longer than the first repeat's pause
+    int pos = int(SendMessageA(sb, SBM_GETPOS, 0, 0));
+    auto now = std::chrono::steady_clock::now();
+    if (pos != last) since = now;
+    last = pos;
+    return now - since > std::chrono::milliseconds(700);
+  });
+  Log().Handler = nullptr;
+  int pos = int(SendMessageA(sb, SBM_GETPOS, 0, 0));
+  int thumbLeft = 17 + (200 - 34 - 17) * pos / 100;  // arrows and thumb are as wide as the bar is high
+  EXPECT_LE(thumbLeft, 150);
+  EXPECT_GT(thumbLeft + 17 + 15, 150) << "stopped at the mouse, position " << pos;
 }
 
 TEST_F(PaintedTest, StaticFramesAndNotifyingStatics) {
