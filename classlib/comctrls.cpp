@@ -1866,7 +1866,17 @@ void RegisterCommonControls() {
         .Event("OnExpanding", &TCustomTreeView::OnExpanding, "TTVExpandingEvent")
         .Event("OnCollapsing", &TCustomTreeView::OnCollapsing, "TTVCollapsingEvent")
         .Event("OnEdited", &TCustomTreeView::OnEdited, "TTVEditedEvent")
-        .Event("OnEditing", &TCustomTreeView::OnEditing, "TTVEditingEvent");
+        .Event("OnEditing", &TCustomTreeView::OnEditing, "TTVEditingEvent")
+        .Event("OnCancelEdit", &TCustomTreeView::OnCancelEdit, "TTVChangedEvent")
+        .Event("OnCollapsed", &TCustomTreeView::OnCollapsed, "TTVExpandedEvent")
+        .Event("OnCompare", &TCustomTreeView::OnCompare, "TTVCompareEvent")
+        .Event("OnDeletion", &TCustomTreeView::OnDeletion, "TTVExpandedEvent")
+        .Event("OnExpanded", &TCustomTreeView::OnExpanded, "TTVExpandedEvent")
+        .Event("OnGetImageIndex", &TCustomTreeView::OnGetImageIndex, "TTVExpandedEvent")
+        .Event("OnGetSelectedIndex", &TCustomTreeView::OnGetSelectedIndex, "TTVExpandedEvent")
+        .Event("OnAdvancedCustomDraw", &TCustomTreeView::OnAdvancedCustomDraw, "TTVAdvancedCustomDrawEvent")
+        .Event("OnAdvancedCustomDrawItem", &TCustomTreeView::OnAdvancedCustomDrawItem,
+               "TTVAdvancedCustomDrawItemEvent");
     DefineClass<TTreeView, TCustomTreeView>("TTreeView");
     RegisterEnum<TTrackBarOrientation>("TTrackBarOrientation", {"trHorizontal", "trVertical"});
     DefineClass<TTrackBar, TWinControl>("TTrackBar")

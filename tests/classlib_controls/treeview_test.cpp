@@ -325,6 +325,35 @@ TEST_F(TreeViewTest, DeletionReportsEveryNodeChildrenFirst) {
   EXPECT_EQ(Tree->Items()->Count(), 0);
 }
 
+// A layout sets the tree's options; the window follows them.
+TEST_F(TreeViewTest, LayoutOptionsReachTheWindow) {
+  const char* layout = R"(Form1 : TForm {
+  Folders : TTreeView {
+    Left = 10
+    Top = 10
+    Width = 200
+    Height = 150
+    ReadOnly = True
+    ShowLines = False
+    AutoExpand = True
+    RightClickSelect = True
+    Indent = 25
+  }
+})";
+  auto* f = NewForm(300, 220);
+  ReadComponentText(f, layout, TLayoutBindings());
+  auto* tv = dynamic_cast<TTreeView*>(f->FindComponent("Folders"));
+  ASSERT_NE(tv, nullptr);
+  f->Show();
+  Pump();
+  DWORD style = DWORD(GetWindowLongA(tv->Handle(), GWL_STYLE));
+  EXPECT_FALSE(style & TVS_EDITLABELS);
+  EXPECT_FALSE(style & TVS_HASLINES);
+  EXPECT_TRUE(style & TVS_SINGLEEXPAND);
+  EXPECT_TRUE(tv->RightClickSelect);
+  EXPECT_EQ(SendMessageA(tv->Handle(), TVM_GETINDENT, 0, 0), 25);
+}
+
 // A tree destroyed in the middle of a rename goes quietly.
 TEST_F(TreeViewTest, DestroyedWhileRenaming) {
   int events = 0;
