@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "classlib/comctrls.h"
 #include "classlib/forms.h"
 #include "classlib/typinfo.h"
 #include "platform/controls/controls.h"
