@@ -306,3 +306,70 @@ TEST_F(ControlTest, FileDialogListsTheInitialFolderThroughTheChosenFilter) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> g_commands;
+INT_PTR RecordCommands(HWND, UINT m, WPARAM w, LPARAM) {
+  if (m == WM_COMMAND && HIWORD(w) == BN_CLICKED) g_commands.push_back(LOWORD(w));
+  return m == WM_COMMAND;
+}
+
+TEST_F(ControlTest, SetDefIdMovesTheDefaultButtonAndEnterFollowsIt) {
+  TDialogTemplate t;
+  t.Caption = "Связь";
+  t.Style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+  auto add = [&](const char* cls, const char* text, int id, DWORD style) {
+    TDialogItem i;
+    i.ClassName = cls;
+    i.Text = text;
+    i.Id = id;
+    i.Style = WS_VISIBLE | WS_TABSTOP | style;
+    i.Width = 120;
+    i.Height = 22;
+    t.Items.push_back(i);
+  };
+  add("EDIT", "", 100, WS_BORDER);
+  add("BUTTON", "Подключить", 201, BS_DEFPUSHBUTTON);
+  add("BUTTON", "Проверить", 202, BS_PUSHBUTTON);
+  HWND dlg = CreateDialogIndirectParamA(nullptr, t, Parent, &RecordCommands, 0);
+  ASSERT_NE(dlg, nullptr);
+  auto kind = [&](int id) { return GetWindowLongA(GetDlgItem(dlg, id), GWL_STYLE) & BS_TYPEMASK; };
+  // keys reach the modeless dialog through IsDialogMessage, as an application's loop does it
+  auto press = [&](UINT vk) {
+    InjectKey(vk, true);
+    InjectKey(vk, false);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+      if (!IsDialogMessageA(dlg, &m)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+      }
+    PumpMessagesUntilIdle();
+  };
+  SendMessageA(dlg, DM_SETDEFID, 202, 0);
+  EXPECT_EQ(SendMessageA(dlg, DM_GETDEFID, 0, 0), LRESULT(MAKELONG(202, DC_HASDEFID)));
+  SetFocus(GetDlgItem(dlg, 100));
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(kind(202), DWORD(BS_DEFPUSHBUTTON));
+  EXPECT_EQ(kind(201), DWORD(BS_PUSHBUTTON));
+  g_commands.clear();
+  press(VK_RETURN);
+  EXPECT_EQ(g_commands, std::vector<int>{202}) << "Enter in the edit presses the new default";
+  // a focused push button is the default while it has the focus, then the look goes back
+  press(VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 201));
+  EXPECT_EQ(kind(201), DWORD(BS_DEFPUSHBUTTON));
+  EXPECT_EQ(kind(202), DWORD(BS_PUSHBUTTON));
+  g_commands.clear();
+  press(VK_RETURN);
+  EXPECT_EQ(g_commands, std::vector<int>{201});
+  press(VK_TAB);
+  press(VK_TAB);  // round to the edit
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 100));
+  EXPECT_EQ(kind(202), DWORD(BS_DEFPUSHBUTTON));
+  EXPECT_EQ(kind(201), DWORD(BS_PUSHBUTTON));
+  DestroyWindow(dlg);
+}
+
+}  // namespace
