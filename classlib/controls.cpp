@@ -203,6 +203,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 
 TControl::~TControl() {
   if (g_captureControl == this) g_captureControl = nullptr;
+  if (Application) Application->ControlDestroyed(this);
   if (FParent) FParent->RemoveControl(this);
   FFont->OnChange = nullptr;
 }

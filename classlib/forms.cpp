@@ -929,6 +929,16 @@ void TApplication::CancelHint() {
   FHintActive = false;
 }
 
+void TApplication::ControlDestroyed(TControl* C) {
+  if (FMouseControl == C) FMouseControl = nullptr;
+  if (FHintControl == C) {
+    FHintControl = nullptr;
+    FHintTimer = 0;
+    if (FHandle) KillTimer(FHandle, kHintTimer);
+  }
+  if (FHintWindow == C) FHintWindow = nullptr;
+}
+
 void TApplication::SetShowHint(bool V) {
   FShowHint = V;
   if (!V) CancelHint();

@@ -275,6 +275,9 @@ class TApplication : public TComponent {
   void HideHint();
   THintWindow* CurrentHintWindow() const { return FHintWindow; }
   const std::string& Hint() const { return FHint; }
+  // A control being freed: the application forgets it as the control under the mouse and as the
+  // control whose hint is pending.
+  void ControlDestroyed(TControl* C);
 
   TMessageEvent OnMessage;
   TExceptionEvent OnException;

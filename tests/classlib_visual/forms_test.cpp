@@ -226,4 +226,26 @@ TEST_F(VisualTest, HintAppearsAfterThePauseAndGoesOnAClick) {
   EXPECT_FALSE(IsWindowVisible(hint->Handle()));
 }
 
+// A control freed while the mouse is over it, with its hint pending: moving on must neither
+// send it CM_MOUSELEAVE nor show its hint.
+TEST_F(VisualTest, AControlFreedUnderTheMouseIsForgotten) {
+  TForm* f = NewForm();
+  auto* p = new TPanel(f);
+  p->SetParent(f);
+  p->SetBounds(10, 10, 100, 50);
+  p->SetHint("Подсказка");
+  p->SetShowHint(true);
+  Application->HintPause = 20;
+  f->Show();
+  Pump();
+  InjectMouseMove(At(p, 20, 20));
+  Pump();
+  delete p;
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  Pump();
+  EXPECT_FALSE(Application->CurrentHintWindow() && IsWindowVisible(Application->CurrentHintWindow()->Handle()));
+  InjectMouseMove(At(f, 300, 200));
+  Pump();
+}
+
 }  // namespace
