@@ -1534,6 +1534,12 @@ void TCustomTreeView::CreateWnd() {
   TWinControl::CreateWnd();
   SendMessageA(FHandle, TVM_SETINDENT, WPARAM(FIndent), 0);
   if (FImageSource) SendMessageA(FHandle, TVM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(FImageSource.get())));
+  PushColours();
+}
+void TCustomTreeView::PushColours() {
+  if (!HandleAllocated()) return;
+  SendMessageA(FHandle, TVM_SETBKCOLOR, 0, LPARAM(ColorToRGB(Color())));
+  SendMessageA(FHandle, TVM_SETTEXTCOLOR, 0, LPARAM(ColorToRGB(Font()->Color())));
 }
 void TCustomTreeView::SetStyleBit(DWORD Bit, bool On) {
   if (!HandleAllocated()) return;
@@ -1681,6 +1687,7 @@ void TCustomTreeView::WndProc(TMessage& M) {
     M.Result = r;
     return;
   }
+  if (M.Msg == CM_COLORCHANGED || M.Msg == CM_FONTCHANGED) PushColours();
   if (M.Msg == CN_NOTIFY) {
     auto* hdr = reinterpret_cast<NMHDR*>(M.LParam);
     switch (hdr->code) {

@@ -656,6 +656,8 @@ class TCustomTreeView : public TWinControl {
   virtual void Edit(const TVITEMA& Item);
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void SetStyleBit(DWORD Bit, bool On);
+  // Color and Font.Color to the window (a skin recolours the tree through them).
+  void PushColours();
   std::unique_ptr<TTreeNodes> FItems;
   bool FShowRoot = true, FShowButtons = true, FHideSelection = true;
   bool FReadOnly = false, FAutoExpand = false, FDestroying = false, FImagesLinked = false, FShowLines = true;

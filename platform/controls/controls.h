@@ -293,6 +293,10 @@ struct TVHITTESTINFO {
 // TVM_EDITLABEL answers the editor's "EDIT" window; TVM_ENDEDITLABELNOW wParam TRUE cancels.
 constexpr UINT TVM_EDITLABELA = TV_FIRST + 14, TVM_GETEDITCONTROL = TV_FIRST + 15,
                TVM_GETVISIBLECOUNT = TV_FIRST + 16, TVM_ENDEDITLABELNOW = TV_FIRST + 22;
+// The background and the text colour of the items (CLR_NONE: the system's window colours);
+// the SET messages answer the previous colour.
+constexpr UINT TVM_SETBKCOLOR = TV_FIRST + 29, TVM_SETTEXTCOLOR = TV_FIRST + 30, TVM_GETBKCOLOR = TV_FIRST + 31,
+               TVM_GETTEXTCOLOR = TV_FIRST + 32;
 // TVN_DELETEITEM: itemOld names an item about to go (children go before their parent).
 constexpr UINT TVN_DELETEITEMA = UINT(-409);
 constexpr UINT TVN_GETDISPINFOA = UINT(-403), TVN_BEGINLABELEDITA = UINT(-410), TVN_ENDLABELEDITA = UINT(-411),

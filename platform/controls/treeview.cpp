@@ -41,10 +41,17 @@ struct TTreeState {
   bool Focus = false;
   HIMAGELIST Images = nullptr;
   UINT LastKey = 0;  // the last WM_KEYDOWN, so a keypad '+' does not act twice
+  COLORREF Bk = CLR_NONE, Text = CLR_NONE;
   std::string Search;
   DWORD SearchTime = 0;
 };
 TStateMap<TTreeState> g_state;
+
+COLORREF BkColour(TTreeState* s) { return s->Bk != CLR_NONE ? s->Bk : GetSysColor(COLOR_WINDOW); }
+COLORREF TextColour(HWND h, TTreeState* s) {
+  if (!IsWindowEnabled(h)) return GetSysColor(COLOR_GRAYTEXT);
+  return s->Text != CLR_NONE ? s->Text : GetSysColor(COLOR_WINDOWTEXT);
+}
 
 TNode* N(HTREEITEM h) { return reinterpret_cast<TNode*>(h); }
 HTREEITEM H(TNode* n) { return reinterpret_cast<HTREEITEM>(n); }
@@ -372,11 +379,11 @@ void CancelPendingEdit(HWND h, TTreeState* s) {
 
 // ---- painting ----
 
-void PaintButton(HDC dc, int left, int top, int rh, int indent, bool expanded) {
+void PaintButton(HDC dc, int left, int top, int rh, int indent, bool expanded, HBRUSH bg) {
   RECT b{left + (indent - 9) / 2, top + (rh - 9) / 2, 0, 0};
   b.right = b.left + 9;
   b.bottom = b.top + 9;
-  FillRect(dc, &b, GetSysColorBrush(COLOR_WINDOW));
+  FillRect(dc, &b, bg);
   FrameRect(dc, &b, GetSysColorBrush(COLOR_BTNSHADOW));
   HBRUSH t = GetSysColorBrush(COLOR_WINDOWTEXT);
   RECT hb{b.left + 2, b.top + 4, b.right - 2, b.top + 5};
@@ -422,9 +429,14 @@ void Paint(HWND h, HDC dc, TTreeState* s) {
   cd.nmcd.dwDrawStage = CDDS_PREPAINT;
   LRESULT want = SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW);
   s = g_state.Get(h);
-  if (!s) return;
+  if (!s) {
+    SelectObject(dc, oldFont);
+    return;
+  }
   if (!(want & CDRF_SKIPDEFAULT)) {
-    FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
+    COLORREF bkColour = BkColour(s);
+    HBRUSH bg = CreateSolidBrush(bkColour);
+    FillRect(dc, &rc, bg);
     SetBkMode(dc, TRANSPARENT);
     int rh = RowHeight(h, s);
     auto rows = Rows(s);
@@ -442,21 +454,24 @@ void Paint(HWND h, HDC dc, TTreeState* s) {
       cd.nmcd.uItemState = (sel ? CDIS_SELECTED : 0) | (sel && s->Focus ? CDIS_FOCUS : 0);
       cd.nmcd.lItemlParam = n->Param;
       cd.iLevel = Level(n);
-      cd.clrText = sel && showSel ? GetSysColor(COLOR_HIGHLIGHTTEXT)
-                                  : GetSysColor(IsWindowEnabled(h) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
-      cd.clrTextBk = sel && showSel ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_WINDOW);
+      cd.clrText = sel && showSel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : TextColour(h, s);
+      cd.clrTextBk = sel && showSel ? GetSysColor(COLOR_HIGHLIGHT) : bkColour;
       LRESULT itemWant = (want & CDRF_NOTIFYITEMDRAW) ? SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW) : CDRF_DODEFAULT;
       s = g_state.Get(h);
-      if (!s || !Valid(s, n)) break;
+      if (!s || !Valid(s, n)) {
+        DeleteObject(bg);
+        SelectObject(dc, oldFont);
+        return;
+      }
       if (!(itemWant & CDRF_SKIPDEFAULT)) {
         if (style & TVS_HASLINES) PaintLines(h, dc, s, n, p.X, p.Top, rh);
-        if (buttons && HasKids(h, n) && p.X >= s->Indent) PaintButton(dc, p.X - s->Indent, p.Top, rh, s->Indent, n->Expanded);
+        if (buttons && HasKids(h, n) && p.X >= s->Indent) PaintButton(dc, p.X - s->Indent, p.Top, rh, s->Indent, n->Expanded, bg);
         int ih = 0;
         if (s->Images && ImageList_GetIconSize(s->Images, nullptr, &ih))
           ImageList_Draw(s->Images, ImageOf(h, n, sel), dc, p.IconLeft, p.Top + (rh - ih) / 2, ILD_NORMAL);
         if (n != s->Editing) {
           RECT label = p.Label;
-          if (cd.clrTextBk != GetSysColor(COLOR_WINDOW)) {
+          if (cd.clrTextBk != bkColour) {
             HBRUSH b = CreateSolidBrush(cd.clrTextBk);
             FillRect(dc, &label, b);
             DeleteObject(b);
@@ -473,9 +488,14 @@ void Paint(HWND h, HDC dc, TTreeState* s) {
         cd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
         SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW);
         s = g_state.Get(h);
-        if (!s) return;
+        if (!s) {
+          DeleteObject(bg);
+          SelectObject(dc, oldFont);
+          return;
+        }
       }
     }
+    DeleteObject(bg);
   }
   if (want & CDRF_NOTIFYPOSTPAINT) {
     cd.nmcd.dwDrawStage = CDDS_POSTPAINT;
@@ -916,6 +936,18 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if ((s = g_state.Get(h))) InvalidateRect(h, nullptr, TRUE);
       return TRUE;
     }
+    case TVM_SETBKCOLOR:
+    case TVM_SETTEXTCOLOR: {
+      COLORREF& c = msg == TVM_SETBKCOLOR ? s->Bk : s->Text;
+      COLORREF old = c;
+      c = COLORREF(l);
+      InvalidateRect(h, nullptr, TRUE);
+      return LRESULT(old);
+    }
+    case TVM_GETBKCOLOR:
+      return LRESULT(s->Bk);
+    case TVM_GETTEXTCOLOR:
+      return LRESULT(s->Text);
     case TVM_EDITLABELA:
       return LRESULT(BeginEdit(h, s, N(reinterpret_cast<HTREEITEM>(l))));
     case TVM_ENDEDITLABELNOW:

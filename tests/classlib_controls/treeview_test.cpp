@@ -354,6 +354,25 @@ TEST_F(TreeViewTest, LayoutOptionsReachTheWindow) {
   EXPECT_EQ(SendMessageA(tv->Handle(), TVM_GETINDENT, 0, 0), 25);
 }
 
+// Color and Font.Color paint the tree, as a skin sets them.
+TEST_F(TreeViewTest, ColoursReachThePainting) {
+  Tree->SetColor(TColor(0x203040));
+  Tree->Font()->SetColor(TColor(0x00FFFF));  // yellow
+  Tree->Invalidate();
+  Pump();
+  TRect d = Other->DisplayRect(true);
+  auto pixel = [&](int x, int y) {
+    TPoint f = Form->ScreenToClient(Tree->ClientToScreen(TPoint(x, y)));
+    POINT p = ImagePoint(Form, f.X, f.Y);
+    return Pixel(Form, p.x, p.y) & 0xFFFFFF;
+  };
+  EXPECT_EQ(pixel(d.Right + 30, d.Bottom + 40), 0x403020u);  // the background, below the items
+  int yellow = 0;
+  for (int y = d.Top; y < d.Bottom; ++y)
+    for (int x = d.Left; x < d.Right; ++x) yellow += pixel(x, y) == 0xFFFF00u;
+  EXPECT_GT(yellow, 0);
+}
+
 // A tree destroyed in the middle of a rename goes quietly.
 TEST_F(TreeViewTest, DestroyedWhileRenaming) {
   int events = 0;
