@@ -708,6 +708,7 @@ void TCustomListView::CreateParams(TCreateParams& P) {
   static const DWORD views[] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
   P.Style |= views[int(FViewStyle)];
   if (!FShowColumnHeaders) P.Style |= LVS_NOCOLUMNHEADER;
+  if (!FColumnClick) P.Style |= LVS_NOSORTHEADER;
   if (!FMultiSelect) P.Style |= LVS_SINGLESEL;
   if (!FHideSelection) P.Style |= LVS_SHOWSELALWAYS;
   if (!FReadOnly) P.Style |= LVS_EDITLABELS;
@@ -716,6 +717,7 @@ void TCustomListView::CreateParams(TCreateParams& P) {
 
 void TCustomListView::CreateWnd() {
   TWinControl::CreateWnd();
+  HeaderStyleChanged();
   ImagesChanged();
   PushColumns();
   PushAll();
@@ -859,6 +861,23 @@ void TCustomListView::SetShowColumnHeaders(bool V) {
   if (FShowColumnHeaders == V) return;
   FShowColumnHeaders = V;
   if (HandleAllocated()) RecreateWnd();
+}
+void TCustomListView::SetColumnClick(bool V) {
+  if (FColumnClick == V) return;
+  FColumnClick = V;
+  if (HandleAllocated()) RecreateWnd();
+}
+void TCustomListView::SetFullDrag(bool V) {
+  if (FFullDrag == V) return;
+  FFullDrag = V;
+  HeaderStyleChanged();
+}
+void TCustomListView::HeaderStyleChanged() {
+  if (!HandleAllocated() || FViewStyle != TViewStyle::vsReport) return;
+  HWND header = reinterpret_cast<HWND>(SendMessageA(FHandle, LVM_GETHEADER, 0, 0));
+  if (!header) return;
+  DWORD st = DWORD(GetWindowLongA(header, GWL_STYLE));
+  SetWindowLongA(header, GWL_STYLE, LONG(FFullDrag ? (st | HDS_FULLDRAG) : (st & ~HDS_FULLDRAG)));
 }
 void TCustomListView::SetViewStyle(TViewStyle V) {
   if (FViewStyle == V) return;
@@ -1842,8 +1861,10 @@ void RegisterCommonControls() {
     DefineClass<TListColumns, TOwnedCollection>("TListColumns").NoFactory();
     DefineClass<TCustomListView, TWinControl>("TCustomListView")
         .NoFactory()
+        .Property("ColumnClick", &TCustomListView::ColumnClick, &TCustomListView::SetColumnClick).Default(true)
         .ObjectProperty("Columns", static_cast<TListColumns* (TCustomListView::*)() const>(&TCustomListView::Columns),
                         &TCustomListView::SetColumns)
+        .Property("FullDrag", &TCustomListView::FullDrag, &TCustomListView::SetFullDrag).Default(false)
         .Property("HideSelection", &TCustomListView::HideSelection, &TCustomListView::SetHideSelection).Default(true)
         .ObjectProperty("LargeImages", &TCustomListView::LargeImages, &TCustomListView::SetLargeImages)
         .Property("MultiSelect", &TCustomListView::MultiSelect, &TCustomListView::SetMultiSelect).Default(false)

@@ -321,6 +321,12 @@ class TCustomListView : public TWinControl {
   TListColumn* AddColumn(const std::string& Caption, int Width);
   bool ShowColumnHeaders() const { return FShowColumnHeaders; }
   void SetShowColumnHeaders(bool V);
+  // The header's sections press like buttons and report clicks (OnColumnClick).
+  bool ColumnClick() const { return FColumnClick; }
+  void SetColumnClick(bool V);
+  // A dragged divider moves the column's edge as it goes rather than on release.
+  bool FullDrag() const { return FFullDrag; }
+  void SetFullDrag(bool V);
   TViewStyle ViewStyle() const { return FViewStyle; }
   void SetViewStyle(TViewStyle V);
   bool MultiSelect() const { return FMultiSelect; }
@@ -373,6 +379,8 @@ class TCustomListView : public TWinControl {
   std::vector<UINT> FSavedStates;  // item states kept while the window is recreated
   TViewStyle FViewStyle = TViewStyle::vsIcon;
   bool FMultiSelect = false, FHideSelection = true, FReadOnly = false, FShowColumnHeaders = true;
+  bool FColumnClick = true, FFullDrag = false;
+  void HeaderStyleChanged();
   int FPushingColumns = 0;  // the control itself is changing the native columns
   int FPushingAll = 0;      // every item is being handed to a new window
   TCustomImageList* FLargeImages = nullptr;

@@ -439,8 +439,15 @@ TEST_F(ComCtrlsTest, ListViewColumnsComeFromALayoutAndFollowTheHeader) {
   Pump();
   EXPECT_EQ(clicked, (std::vector<std::string>{"Размер"}));
 
+  // without FullDrag the rows wait for the release; either way the column takes the width
+  int during = -1;
+  lv->OnAdvancedCustomDraw = [&](TCustomListView*, const TRect&, TCustomDrawStage, bool&) {
+    if (GetCapture() == header) during = int(SendMessageA(lv->Handle(), LVM_GETCOLUMNWIDTH, 0, 0));
+  };
   DragHeader(header, 149, 40);
+  EXPECT_EQ(during, -1);
   EXPECT_EQ(lv->Columns(0)->Width(), 190);
+  lv->OnAdvancedCustomDraw = nullptr;
   EXPECT_EQ(lv->Items()->Item(0)->DisplayRect().Right, 260);
   // a width set in code reaches the header
   lv->Columns(1)->SetWidth(90);
@@ -459,6 +466,13 @@ TEST_F(ComCtrlsTest, ListViewColumnsComeFromALayoutAndFollowTheHeader) {
   SendMessageA(lv->Handle(), LVM_GETITEMTEXTA, 1, LPARAM(&sub));
   EXPECT_STREQ(size, "1024");
   lv->Columns()->Delete(2);
+  // without ColumnClick the sections neither press nor click
+  lv->SetColumnClick(false);
+  header = reinterpret_cast<HWND>(SendMessageA(lv->Handle(), LVM_GETHEADER, 0, 0));
+  EXPECT_FALSE(GetWindowLongA(header, GWL_STYLE) & HDS_BUTTONS);
+  Click(p);
+  Pump();
+  EXPECT_EQ(clicked.size(), 1u);
   // written out and read back, the columns keep what they were given
   std::string text = WriteComponentText(f);
   EXPECT_NE(text.find("Columns = ("), std::string::npos);
