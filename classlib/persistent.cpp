@@ -120,7 +120,11 @@ void TComponent::Remove(TComponent* AComponent) {
 void TComponent::DestroyComponents() {
   while (!FComponents.empty()) {
     TComponent* Instance = FComponents.back();
-    Remove(Instance);
+    // One that others asked to watch is announced to the siblings before it goes.
+    if (Instance->FComponentState.Contains(csFreeNotification))
+      RemoveComponent(Instance);
+    else
+      Remove(Instance);
     delete Instance;
   }
 }

@@ -91,6 +91,18 @@ TEST(Component, SiblingsHearOfAFreedSiblingOnce) {
   (void)X;
 }
 
+TEST(Component, OwnerFreeingItsComponentsTellsTheWatchersOfEach) {
+  std::vector<std::string> Log;
+  auto* Owner = new TComponent(nullptr);
+  auto* X = new TProbe(Owner, &Log, "x");
+  auto* Y = new TProbe(Owner, &Log, "y");  // freed first: the owner frees the last one first
+  X->Partner = Y;
+  Y->FreeNotification(X);
+  Log.clear();
+  delete Owner;
+  EXPECT_EQ(Log, (std::vector<std::string>{"x -y", "free y", "free x"}));
+}
+
 TEST(Component, RemovedFreeNotificationIsSilent) {
   auto* X = new TProbe(nullptr, nullptr, "x");
   auto* Y = new TProbe(nullptr, nullptr, "y");
