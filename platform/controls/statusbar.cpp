@@ -24,6 +24,12 @@ struct TStatusState {
 TStateMap<TStatusState> g_state;
 
 bool Grip(HWND h) { return (StyleOf(h) & SBARS_SIZEGRIP) != 0; }
+// The grip works while the window holding the bar can be sized: it has a sizing frame and is
+// not maximized.
+bool GripSizes(HWND h) {
+  HWND top = GetAncestor(h, GA_ROOT);
+  return Grip(h) && top && top != h && (StyleOf(top) & WS_THICKFRAME) && !IsZoomed(top);
+}
 
 RECT PartRect(HWND h, TStatusState* s, int i) {
   RECT rc;
@@ -121,8 +127,15 @@ LRESULT StatusProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_PAINT:
       PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
       return 0;
+    case WM_NCLBUTTONDOWN:
+      // the grip sizes the window the bar sits in, not the bar
+      if (w == HTBOTTOMRIGHT && GripSizes(h)) {
+        SendMessageA(GetAncestor(h, GA_ROOT), WM_SYSCOMMAND, SC_SIZE + 8, l);
+        return 0;
+      }
+      break;
     case WM_NCHITTEST: {
-      if (!Grip(h)) break;
+      if (!GripSizes(h)) break;
       POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
       ScreenToClient(h, &p);
       RECT rc;

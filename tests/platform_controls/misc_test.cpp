@@ -269,6 +269,35 @@ TEST_F(PaintedTest, HeldScrollBarPartsRepeatAndPagingStopsAtTheThumb) {
   EXPECT_GT(thumbLeft + 17 + 15, 150) << "stopped at the mouse, position " << pos;
 }
 
+TEST_F(ControlTest, StatusBarGripSizesTheWindowItSitsIn) {
+  HWND sb = Child("msctls_statusbar32", "Готово", SBARS_SIZEGRIP, 0, 0, 0, 0, 7);
+  RECT client, bar;
+  GetClientRect(Parent, &client);
+  MoveWindow(sb, 0, client.bottom - 20, client.right, 20, TRUE);
+  PumpMessagesUntilIdle();
+  GetWindowRect(sb, &bar);
+  RECT before;
+  GetWindowRect(Parent, &before);
+  POINT grip{bar.right - 4, bar.bottom - 4}, to{grip.x + 40, grip.y + 30};
+  EXPECT_EQ(SendMessageA(sb, WM_NCHITTEST, 0, MAKELPARAM(grip.x, grip.y)), LRESULT(HTBOTTOMRIGHT));
+  InjectMouseMove(grip);
+  InjectMouseButton(grip, TInputButton::Left, true);
+  InjectMouseMove(to);
+  InjectMouseButton(to, TInputButton::Left, false);
+  PumpMessagesUntilIdle();
+  RECT after, barAfter;
+  GetWindowRect(Parent, &after);
+  GetWindowRect(sb, &barAfter);
+  EXPECT_EQ(after.right - after.left, before.right - before.left + 40);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top + 30);
+  EXPECT_EQ(barAfter.bottom - barAfter.top, 20) << "the bar itself keeps its size";
+  // a maximized window has no grip to drag
+  ShowWindow(Parent, SW_MAXIMIZE);
+  PumpMessagesUntilIdle();
+  GetWindowRect(sb, &bar);
+  EXPECT_NE(SendMessageA(sb, WM_NCHITTEST, 0, MAKELPARAM(bar.right - 4, bar.bottom - 4)), LRESULT(HTBOTTOMRIGHT));
+}
+
 TEST_F(PaintedTest, StaticFramesAndNotifyingStatics) {
   struct Case {
     DWORD Style;
