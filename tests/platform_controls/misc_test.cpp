@@ -1,4 +1,4 @@
-// Progress bars (marquee included), scroll bar controls, up-downs with a buddy and statics.
+// Progress bars (marquee included), scroll bar controls, up-downs, statics and the status bar grip.
 #include <algorithm>
 #include <chrono>
 #include <thread>
