@@ -339,4 +339,40 @@ TEST_F(ControlTest, FormattingRectanglePlacesTheText) {
   EXPECT_LT(SHORT(LOWORD(at)), 30);
 }
 
+TEST_F(ControlTest, OwnerDrawnButtonIsDrawnPressedWhileHeldAndReportsItsState) {
+  std::vector<std::pair<UINT, UINT>> drawn;  // action, selected
+  Log().Handler = [&](HWND, UINT m, WPARAM, LPARAM l, LRESULT* r) {
+    if (m != WM_DRAWITEM) return false;
+    auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+    EXPECT_EQ(d->CtlType, UINT(ODT_BUTTON));
+    drawn.emplace_back(d->itemAction, d->itemState & ODS_SELECTED);
+    *r = TRUE;
+    return true;
+  };
+  HWND b = Child("BUTTON", "Пуск", BS_OWNERDRAW, 10, 10, 90, 26, 8);
+  drawn.clear();
+  POINT p = At(b, 10, 10);
+  InjectMouseMove(p);
+  InjectMouseButton(p, TInputButton::Left, true);
+  PumpMessagesUntilIdle();
+  EXPECT_TRUE(SendMessageA(b, BM_GETSTATE, 0, 0) & BST_PUSHED);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.back().second, UINT(ODS_SELECTED)) << "drawn pressed";
+  Log().Clear();
+  InjectMouseButton(p, TInputButton::Left, false);
+  PumpMessagesUntilIdle();
+  EXPECT_FALSE(SendMessageA(b, BM_GETSTATE, 0, 0) & BST_PUSHED);
+  EXPECT_EQ(drawn.back().second, 0u) << "and up again";
+  EXPECT_EQ(Notes(8), std::vector<UINT>{BN_CLICKED});
+  // BM_SETSTATE from code presses it without a click
+  Log().Clear();
+  SendMessageA(b, BM_SETSTATE, TRUE, 0);
+  PumpMessagesUntilIdle();
+  EXPECT_TRUE(SendMessageA(b, BM_GETSTATE, 0, 0) & BST_PUSHED);
+  EXPECT_EQ(drawn.back().second, UINT(ODS_SELECTED));
+  SendMessageA(b, BM_SETSTATE, FALSE, 0);
+  EXPECT_TRUE(Notes(8).empty());
+  Log().Handler = nullptr;
+}
+
 }  // namespace
