@@ -813,11 +813,20 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       int f = std::max(0, Focused(s));
       DWORD view = View(h);
       int rows = RowsPerColumn(h, s), per = IconViews(h) ? CellsPerRow(h, s) : 1, to = f;
+      // sideways and between rows of icons the focus moves only where an item is drawn that
+      // way; the last column or row may be short, so its last item is taken
+      bool icons = IconViews(h);
       switch (w) {
-        case VK_UP: to = f - per; break;
-        case VK_DOWN: to = f + per; break;
-        case VK_LEFT: to = view == LVS_REPORT ? f : view == LVS_LIST ? f - rows : f - 1; break;
-        case VK_RIGHT: to = view == LVS_REPORT ? f : view == LVS_LIST ? f + rows : f + 1; break;
+        case VK_UP: to = !icons ? f - 1 : f >= per ? f - per : f; break;
+        case VK_DOWN: to = !icons ? f + 1 : f / per < (n - 1) / per ? std::min(f + per, n - 1) : f; break;
+        case VK_LEFT:
+          to = view == LVS_REPORT ? f : view == LVS_LIST ? (f >= rows ? f - rows : f) : (f % per ? f - 1 : f);
+          break;
+        case VK_RIGHT:
+          to = view == LVS_REPORT ? f
+               : view == LVS_LIST ? (f / rows < (n - 1) / rows ? std::min(f + rows, n - 1) : f)
+                                  : (f % per != per - 1 && f + 1 < n ? f + 1 : f);
+          break;
         case VK_HOME: to = 0; break;
         case VK_END: to = n - 1; break;
         case VK_PRIOR: to = f - (IconViews(h) ? per * 3 : rows); break;

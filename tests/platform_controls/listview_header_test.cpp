@@ -456,6 +456,41 @@ TEST_F(ListViewTest, EachViewLaysItsItemsOutInItsOwnWay) {
   }
 }
 
+// Arrow keys follow each view's layout: the item they reach is the one drawn in that direction.
+TEST_F(ListViewTest, ArrowKeysMoveAlongEachViewsLayout) {
+  for (DWORD view : {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT}) {
+    SCOPED_TRACE(view);
+    HWND lv = MakeList(view);
+    MoveWindow(lv, 10, 10, 320, 110, TRUE);  // several columns in the list view
+    SetFocus(lv);
+    Key(VK_HOME);
+    for (UINT vk : {VK_RIGHT, VK_DOWN, VK_LEFT, VK_UP}) {
+      int from = int(SendMessageA(lv, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+      Key(vk);
+      int to = int(SendMessageA(lv, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+      RECT a = ItemRect(lv, from, LVIR_BOUNDS);  // both after any scrolling the move brought
+      if (view == LVS_REPORT && (vk == VK_LEFT || vk == VK_RIGHT)) {
+        EXPECT_EQ(to, from);  // sideways keys scroll the columns instead
+        continue;
+      }
+      ASSERT_NE(to, from) << vk;
+      RECT b = ItemRect(lv, to, LVIR_BOUNDS);
+      EXPECT_TRUE(SendMessageA(lv, LVM_GETITEMSTATE, WPARAM(to), LVIS_SELECTED));
+      switch (vk) {
+        case VK_RIGHT: EXPECT_GE(b.left, a.right); EXPECT_EQ(b.top, a.top); break;
+        case VK_LEFT: EXPECT_LE(b.right, a.left); EXPECT_EQ(b.top, a.top); break;
+        case VK_DOWN: EXPECT_GE(b.top, a.bottom); EXPECT_EQ(b.left, a.left); break;
+        case VK_UP: EXPECT_LE(b.bottom, a.top); EXPECT_EQ(b.left, a.left); break;
+      }
+    }
+    if (view == LVS_REPORT) continue;
+    // nothing further that way: the focus stays
+    Key(VK_LEFT);
+    int edge = int(SendMessageA(lv, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
+    EXPECT_EQ(edge, 0);
+  }
+}
+
 TEST_F(ListViewTest, IconViewsWrapInRowsAndItemsCanBePlacedAndArranged) {
   HWND lv = MakeList(LVS_ICON);
   RECT client;
