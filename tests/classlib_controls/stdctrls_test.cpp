@@ -462,4 +462,36 @@ TEST_F(StdCtrlsTest, OwnerDrawnListsAskTheirEventsForHeightsAndFaces) {
   cb->SetDroppedDown(false);
 }
 
+TEST_F(StdCtrlsTest, AutoSelectSelectsTheTextOnTabbingInNotOnClicking) {
+  auto* first = Add<TEdit>(10, 10, 120);
+  auto* second = Add<TEdit>(10, 40, 120);
+  auto* memo = Add<TMemo>(10, 70, 120, 60);
+  second->SetText("Высота 312 м");
+  memo->SetText("строка");
+  first->SetFocus();
+  Pump();
+  Key(VK_TAB);
+  EXPECT_TRUE(second->Focused());
+  EXPECT_EQ(second->SelStart(), 0);
+  EXPECT_EQ(second->SelLength(), int(second->Text().size())) << "all of it (positions are bytes)";
+  Key(VK_TAB);
+  EXPECT_TRUE(memo->Focused());
+  EXPECT_EQ(memo->SelLength(), 0) << "a memo keeps its caret";
+  // a click places the caret instead
+  first->SetFocus();
+  Pump();
+  Click(At(second, 30, 8));
+  Pump();
+  EXPECT_TRUE(second->Focused());
+  EXPECT_EQ(second->SelLength(), 0);
+  // without AutoSelect Tab leaves the selection alone
+  second->AutoSelect = false;
+  second->SetSelStart(2);
+  first->SetFocus();
+  Pump();
+  Key(VK_TAB);
+  EXPECT_EQ(second->SelLength(), 0);
+  EXPECT_EQ(second->SelStart(), 2);
+}
+
 }  // namespace
