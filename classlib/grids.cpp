@@ -570,7 +570,7 @@ void TCustomGrid::ShowEditor(const std::string* Replace) {
   if (FEditing) {
     if (Replace) {
       FInplaceEdit->SetText(*Replace);
-      FInplaceEdit->SetSelStart(int(FInplaceEdit->Text().size()));
+      FInplaceEdit->SetSelStart(Length(FInplaceEdit->Text()));
     }
     return;
   }
@@ -591,7 +591,7 @@ void TCustomGrid::ShowEditor(const std::string* Replace) {
   FInplaceEdit->SetVisible(true);
   if (HandleAllocated() && IsWindowVisible(FHandle)) FInplaceEdit->SetFocus();
   if (FInplaceEdit->HandleAllocated()) {
-    if (Replace) FInplaceEdit->SetSelStart(int(FInplaceEdit->Text().size()));
+    if (Replace) FInplaceEdit->SetSelStart(Length(FInplaceEdit->Text()));
     else FInplaceEdit->SelectAll();
   }
 }
@@ -656,10 +656,10 @@ void TCustomGrid::EditorKey(WORD& Key, TShiftState Shift) {
       if (!Shift.Contains(ssCtrl)) return;
       break;
     case VK_LEFT: case VK_RIGHT: {
-      // the caret moves inside the text until it stands at the text's edge (positions are bytes)
+      // the caret moves inside the text until it stands at the text's edge
       if (Shift.Contains(ssShift) || FInplaceEdit->SelLength() != 0) return;
       int pos = FInplaceEdit->SelStart();
-      int len = int(FInplaceEdit->Text().size());
+      int len = Length(FInplaceEdit->Text());
       if (Key == VK_LEFT ? pos > 0 : pos < len) return;
       break;
     }

@@ -328,20 +328,29 @@ void TCustomEdit::Change() {
   if (OnChange) OnChange(this);
 }
 
+// SelStart and SelLength count letters; the window's positions are bytes of its UTF-8 text.
 int TCustomEdit::SelStart() {
   DWORD a = 0;
   SendMessageA(Handle(), EM_GETSEL, WPARAM(&a), 0);
-  return int(a);
+  return Length(std::string_view(GetText()).substr(0, a));
 }
-void TCustomEdit::SetSelStart(int V) { SendMessageA(Handle(), EM_SETSEL, WPARAM(V), LPARAM(V)); }
+void TCustomEdit::SetSelStart(int V) {
+  size_t b = CodePointOffset(GetText(), std::max(0, V));
+  SendMessageA(Handle(), EM_SETSEL, WPARAM(b), LPARAM(b));
+}
 int TCustomEdit::SelLength() {
   DWORD a = 0, b = 0;
   SendMessageA(Handle(), EM_GETSEL, WPARAM(&a), LPARAM(&b));
-  return int(b - a);
+  std::string t = GetText();
+  return a < t.size() ? Length(std::string_view(t).substr(a, b - a)) : 0;
 }
 void TCustomEdit::SetSelLength(int V) {
-  int s = SelStart();
-  SendMessageA(Handle(), EM_SETSEL, WPARAM(s), LPARAM(s + V));
+  DWORD a = 0;
+  SendMessageA(Handle(), EM_GETSEL, WPARAM(&a), 0);
+  std::string t = GetText();
+  size_t from = std::min<size_t>(a, t.size());
+  size_t to = from + CodePointOffset(std::string_view(t).substr(from), std::max(0, V));
+  SendMessageA(Handle(), EM_SETSEL, WPARAM(from), LPARAM(to));
 }
 std::string TCustomEdit::SelText() {
   DWORD a = 0, b = 0;

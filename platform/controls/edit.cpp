@@ -238,10 +238,15 @@ bool ReplaceSel(HWND h, TEditState* s, std::string insert, bool canUndo, bool no
       }
   }
   size_t a = std::min(s->Anchor, s->Caret), b = std::max(s->Anchor, s->Caret);
-  size_t room = s->Limit - std::min(s->Limit, s->Text.size() - (b - a));
+  // The limit counts letters, not bytes: a Russian word fits where a Latin one of the same
+  // length does.
+  size_t kept = CharCount(s->Text, 0, s->Text.size()) - CharCount(s->Text, a, b);
+  size_t room = s->Limit - std::min(s->Limit, kept);
   bool cut = false;
-  if (insert.size() > room) {
-    insert.resize(FloorChar(insert, room));
+  size_t end = 0;
+  for (size_t n = 0; end < insert.size() && n < room; ++n) end = NextChar(insert, end);
+  if (end < insert.size()) {
+    insert.resize(end);
     cut = true;
   }
   if (insert.empty() && a == b) {

@@ -116,17 +116,20 @@ TEST_F(StdCtrlsTest, EditChangesFromCodeAndTyping) {
 TEST_F(StdCtrlsTest, EditSelectionAndLimits) {
   auto* e = Add<TEdit>(10, 10, 200);
   e->SetText("Привет");
-  e->SetSelStart(2);  // bytes: after "П"
-  e->SetSelLength(4);  // "ри"
+  // positions and the limit count letters, as the user sees them
+  e->SetSelStart(1);  // after "П"
+  e->SetSelLength(2);  // "ри"
   EXPECT_EQ(e->SelText(), "ри");
+  EXPECT_EQ(e->SelStart(), 1);
+  EXPECT_EQ(e->SelLength(), 2);
   e->SetSelText("оз");
   EXPECT_EQ(e->Text(), "Позвет");
-  e->SetMaxLength(4);
+  e->SetMaxLength(3);
   e->SelectAll();
   e->SetSelText("абвг");
-  EXPECT_EQ(e->Text(), "аб");
+  EXPECT_EQ(e->Text(), "абв");
   e->SetCharCase(TEditCharCase::ecUpperCase);  // recreates the window: the text turns upper case
-  EXPECT_EQ(e->Text(), "АБ");
+  EXPECT_EQ(e->Text(), "АБВ");
   e->SetFocus();
   Pump();
   e->SelectAll();
@@ -473,7 +476,7 @@ TEST_F(StdCtrlsTest, AutoSelectSelectsTheTextOnTabbingInNotOnClicking) {
   Key(VK_TAB);
   EXPECT_TRUE(second->Focused());
   EXPECT_EQ(second->SelStart(), 0);
-  EXPECT_EQ(second->SelLength(), int(second->Text().size())) << "all of it (positions are bytes)";
+  EXPECT_EQ(second->SelLength(), 12) << "all of it";
   Key(VK_TAB);
   EXPECT_TRUE(memo->Focused());
   EXPECT_EQ(memo->SelLength(), 0) << "a memo keeps its caret";

@@ -102,11 +102,11 @@ TEST_F(ControlTest, EditSelectionClipboardAndUndo) {
   Chord(VK_CONTROL, 'Z');
   EXPECT_EQ(Text(e), "один ");
   // the length limit cuts what is typed or pasted
-  SendMessageA(e, EM_LIMITTEXT, 7, 0);
+  SendMessageA(e, EM_LIMITTEXT, 3, 0);
   SendMessageA(e, EM_SETSEL, 0, -1);
   Log().Clear();
   SendMessageA(e, EM_REPLACESEL, TRUE, LPARAM("абвгд"));
-  EXPECT_EQ(Text(e), "абв");  // 7 bytes hold three whole letters
+  EXPECT_EQ(Text(e), "абв");  // the limit counts letters, not bytes
   EXPECT_EQ(Notes(5).back(), EN_MAXTEXT);
 }
 
