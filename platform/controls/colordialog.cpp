@@ -126,7 +126,11 @@ INT_PTR ColorProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 BOOL ChooseColorA(CHOOSECOLORA* cc) {
   using namespace ctl;
-  if (!cc) return FALSE;
+  SetDialogError(0);
+  if (!cc) {
+    SetDialogError(kDialogInitError);
+    return FALSE;
+  }
   TColorRun run;
   run.Cc = cc;
   run.Current = (cc->Flags & CC_RGBINIT) ? cc->rgbResult : RGB(0, 0, 0);

@@ -249,3 +249,12 @@ void RegisterControlClasses() {
     }
   });
 }
+
+namespace ctl {
+namespace {
+thread_local DWORD t_dialogError = 0;
+}
+void SetDialogError(DWORD code) { t_dialogError = code; }
+}  // namespace ctl
+
+DWORD CommDlgExtendedError() { return ctl::t_dialogError; }

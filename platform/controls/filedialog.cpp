@@ -239,7 +239,11 @@ INT_PTR FileProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 BOOL RunFileDialog(OPENFILENAMEA* o, bool save) {
-  if (!o || !o->lpstrFile || o->nMaxFile == 0) return FALSE;
+  SetDialogError(0);
+  if (!o || !o->lpstrFile || o->nMaxFile == 0) {
+    SetDialogError(kDialogInitError);
+    return FALSE;
+  }
   TFileRun run{o, save, ParseFilters(o->lpstrFilter), {}, {}, {}, {}};
   if (run.Filters.empty()) run.Filters.push_back({"Все файлы (*.*)", {"*"}});
   std::string initial = o->lpstrFile;

@@ -136,6 +136,10 @@ bool EndLabelEdit(HWND owner, bool accept);
 // The owner's open editor, or nullptr (TVM_GETEDITCONTROL, LVM_GETEDITCONTROL).
 HWND LabelEditOf(HWND owner);
 
+// The error CommDlgExtendedError reports: every common dialog sets it, 0 on success or cancel.
+void SetDialogError(DWORD code);
+constexpr DWORD kDialogInitError = 0x0002;  // CDERR_INITIALIZATION
+
 // Private messages between the combo box and its list.
 constexpr UINT CBP_LISTDONE = WM_USER + 0x3F0;  // wParam: TRUE = item chosen, FALSE = cancelled
 

@@ -18,8 +18,6 @@ namespace {
 constexpr int kMaxCopies = 9999;
 constexpr const char* kCaption = "Печать";
 
-thread_local DWORD t_error = 0;
-
 struct TPrintRun {
   PRINTDLGA* Pd;
   std::vector<TPrinterInfo> Printers;
@@ -202,18 +200,16 @@ TDialogTemplate PrintTemplate(const PRINTDLGA* pd) {
 }
 
 BOOL Fail(DWORD code) {
-  t_error = code;
+  SetDialogError(code);
   return FALSE;
 }
 
 }  // namespace
 }  // namespace ctl
 
-DWORD CommDlgExtendedError() { return ctl::t_error; }
-
 BOOL PrintDlgA(PRINTDLGA* pd) {
   using namespace ctl;
-  t_error = 0;
+  SetDialogError(0);
   if (!pd) return Fail(CDERR_INITIALIZATION);
   if (pd->lStructSize != sizeof(PRINTDLGA)) return Fail(CDERR_STRUCTSIZE);
   if (PagesAllowed(pd)) {

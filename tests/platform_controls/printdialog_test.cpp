@@ -219,6 +219,14 @@ TEST_F(PrintDialogTest, UnusableStructuresFailWithoutADialog) {
   EXPECT_FALSE(PrintDlgA(nullptr));
   EXPECT_EQ(CommDlgExtendedError(), CDERR_INITIALIZATION);
   EXPECT_TRUE(g_shown.empty());
+  // the other common dialogs report through the same code, not leaving an older one standing
+  for (auto run : {+[] { return GetOpenFileNameA(nullptr); }, +[] { return ChooseColorA(nullptr); }}) {
+    PRINTDLGA bad = good;
+    bad.lStructSize = 12;
+    PrintDlgA(&bad);
+    EXPECT_FALSE(run());
+    EXPECT_EQ(CommDlgExtendedError(), CDERR_INITIALIZATION);
+  }
   // the next good call clears the error
   Keys({VK_ESCAPE});
   EXPECT_FALSE(PrintDlgA(&good));
