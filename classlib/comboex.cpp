@@ -306,6 +306,8 @@ void TCustomComboBoxEx::SetImages(TCustomImageList* V) {
   if (FImages == V) return;
   if (FImages) FImages->RemoveFreeNotification(this);
   FImages = V;
+  // the window draws with the old source until it is told of the new one
+  auto Old = std::move(FImageSource);
   FImageSource = V ? std::make_unique<TComboExImageSource>(V) : nullptr;
   if (V) V->FreeNotification(this);
   if (HandleAllocated()) SendMessageA(FHandle, CBEM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(FImageSource.get())));

@@ -907,6 +907,8 @@ void TCustomListView::SetLargeImages(TCustomImageList* V) {
   if (FLargeImages == V) return;
   if (FLargeImages) FLargeImages->RemoveFreeNotification(this);
   FLargeImages = V;
+  // the window draws with the old source until it is told of the new one
+  auto Old = std::move(FLargeSource);
   FLargeSource = V ? std::make_unique<TListViewImageSource>(V) : nullptr;
   if (V) V->FreeNotification(this);
   ImagesChanged();
@@ -915,6 +917,8 @@ void TCustomListView::SetSmallImages(TCustomImageList* V) {
   if (FSmallImages == V) return;
   if (FSmallImages) FSmallImages->RemoveFreeNotification(this);
   FSmallImages = V;
+  // the window draws with the old source until it is told of the new one
+  auto Old = std::move(FSmallSource);
   FSmallSource = V ? std::make_unique<TListViewImageSource>(V) : nullptr;
   if (V) V->FreeNotification(this);
   ImagesChanged();

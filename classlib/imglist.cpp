@@ -9,7 +9,7 @@
 #include "platform/user/user.h"
 
 TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner) { RegisterImageList(); }
-TCustomImageList::~TCustomImageList() = default;
+TCustomImageList::~TCustomImageList() { AnnounceRemoval(); }
 
 void TCustomImageList::Changed() {
   if (OnChange) OnChange(this);

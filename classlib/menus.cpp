@@ -334,6 +334,7 @@ TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner) {
   FItems->FMenu = this;
 }
 TMenu::~TMenu() {
+  AnnounceRemoval();
   // the items owned by the form go with the form; here only the tree is taken apart
   FItems.reset();
 }
@@ -398,7 +399,10 @@ void TMenu::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent
 
 // ---- popup menus ----
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) { PopupList().Add(this); }
-TPopupMenu::~TPopupMenu() { PopupList().Remove(this); }
+TPopupMenu::~TPopupMenu() {
+  AnnounceRemoval();
+  PopupList().Remove(this);
+}
 void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
   TMenu::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == FPopupComponent) FPopupComponent = nullptr;

@@ -33,6 +33,14 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
+  AnnounceRemoval();
+  DestroyComponents();
+  if (FOwner) FOwner->Remove(this);
+}
+
+void TComponent::AnnounceRemoval() {
+  if (FAnnounced) return;
+  FAnnounced = true;
   Destroying();
   // Tell every partner; each answer may shrink the list.
   while (!FFreeNotifies.empty()) {
@@ -42,8 +50,7 @@ TComponent::~TComponent() {
     Back.erase(std::remove(Back.begin(), Back.end(), this), Back.end());
     Partner->Notification(this, opRemove);
   }
-  DestroyComponents();
-  if (FOwner) FOwner->RemoveComponent(this);
+  if (FOwner) FOwner->Notification(this, opRemove);
 }
 
 void TComponent::SetName(const std::string& NewName) {
@@ -121,10 +128,8 @@ void TComponent::DestroyComponents() {
   while (!FComponents.empty()) {
     TComponent* Instance = FComponents.back();
     // One that others asked to watch is announced to the siblings before it goes.
-    if (Instance->FComponentState.Contains(csFreeNotification))
-      RemoveComponent(Instance);
-    else
-      Remove(Instance);
+    if (Instance->FComponentState.Contains(csFreeNotification)) Instance->AnnounceRemoval();
+    Remove(Instance);
     delete Instance;
   }
 }

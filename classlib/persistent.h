@@ -71,6 +71,11 @@ public:
   // are marked before any destructor runs; a derived destructor that must know it for a
   // component freed on its own calls Destroying() first.
   void Destroying();
+  // Tells the free-notification partners and the owner's components (opRemove) that this one
+  // goes. The destructor does it, but by then the derived parts are gone: a component that
+  // others hold and ask things of (an image list, a menu) calls it first in its own destructor,
+  // so that what it is asked while they let go still stands. Runs once.
+  void AnnounceRemoval();
 
   // Takes AComponent from its previous owner (if any) into this one; notifies opInsert.
   void InsertComponent(TComponent* AComponent);
@@ -117,4 +122,5 @@ private:
   std::vector<TComponent*> FComponents;
   std::vector<TComponent*> FFreeNotifies;
   TComponentState FComponentState;
+  bool FAnnounced = false;
 };

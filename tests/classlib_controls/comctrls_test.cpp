@@ -529,6 +529,33 @@ TEST_F(ComCtrlsTest, ListViewHeaderShowsOnlyInTheReportViewAndWhenAsked) {
   }
 }
 
+// Image lists freed while a list view still shows them, alone or by their owner (the form).
+TEST_F(ComCtrlsTest, ListViewOutlivesItsImageLists) {
+  for (bool ByOwner : {false, true}) {
+    TForm* f = NewForm(300, 200);
+    auto* lv = new TListView(f);
+    auto* large = new TImageList(f);  // made after the list view: the form frees them first
+    auto* small = new TImageList(f);
+    lv->SetParent(f);
+    lv->SetBounds(10, 10, 250, 150);
+    lv->SetLargeImages(large);
+    lv->SetSmallImages(small);
+    lv->SetViewStyle(TViewStyle::vsSmallIcon);
+    lv->Items()->Add()->SetCaption("Полёт.log");
+    f->Show();
+    Pump();
+    if (ByOwner) {
+      Forms.pop_back();
+      delete f;
+      continue;
+    }
+    delete large;
+    delete small;
+    Pump();
+    EXPECT_EQ(lv->SmallImages(), nullptr);
+  }
+}
+
 TEST_F(ComCtrlsTest, ListViewCaptionEditsAskTheOwnerAndTakeWhatItLeaves) {
   auto* lv = new TListView(Form);
   lv->SetParent(Form);
