@@ -103,6 +103,39 @@ TEST(Component, OwnerFreeingItsComponentsTellsTheWatchersOfEach) {
   EXPECT_EQ(Log, (std::vector<std::string>{"x -y", "free y", "free x"}));
 }
 
+// A watched component that announces its removal first is still whole while its watchers let go.
+class TWatched : public TComponent {
+public:
+  using TComponent::TComponent;
+  ~TWatched() override { AnnounceRemoval(); }
+  virtual int Size() const { return 16; }
+};
+class TWatcher : public TComponent {
+public:
+  using TComponent::TComponent;
+  TWatched* Watched = nullptr;
+  int SeenSize = 0;
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == Watched) {
+      SeenSize = Watched->Size();
+      Watched = nullptr;
+    }
+  }
+};
+
+TEST(Component, AnnouncedRemovalComesWhileTheComponentStands) {
+  for (bool SameOwner : {true, false}) {
+    TComponent Owner(nullptr), Other(nullptr);
+    auto* W = new TWatcher(&Owner);
+    W->Watched = new TWatched(SameOwner ? &Owner : &Other);
+    W->Watched->FreeNotification(W);
+    delete W->Watched;
+    EXPECT_EQ(W->Watched, nullptr);
+    EXPECT_EQ(W->SeenSize, 16);
+  }
+}
+
 TEST(Component, RemovedFreeNotificationIsSilent) {
   auto* X = new TProbe(nullptr, nullptr, "x");
   auto* Y = new TProbe(nullptr, nullptr, "y");
