@@ -191,10 +191,28 @@ TscClassVariable::TscClassVariable(const TscClassRef* AClass, const std::string&
       M->ReadOnly = !Prop->Writable();
       Members.push_back(std::move(M));
     }
+    NameSetMembers();
   }
   auto P = std::make_unique<TscParamItem>(std::string(), vkVariant, std::string());
   P->Optional = true;
   AddParam(std::move(P));
+}
+
+void TscClassVariable::NameSetMembers() {
+  // The class library calls a set type "set of <element>", scripts by the name they registered
+  // with its constants; assignments are checked against the latter.
+  if (!ClassRef) return;
+  for (const auto& M : Members) {
+    auto* P = dynamic_cast<TscPropertyHelper*>(M.get());
+    if (!P || !P->FromRtti || P->Kind != vkEnum) continue;
+    if (P->DeclaredType != "set" && P->DeclaredType.rfind("set of ", 0) != 0) continue;  // named already
+    PPropInfo Prop = ClassRef->FindProperty(P->Name);
+    if (!Prop || Prop->Kind != TTypeKind::tkSet) continue;
+    if (const TEnumInfo* E = Prop->EnumInfo()) {
+      std::string T = ScSetTypeName(*E, Script);
+      if (!T.empty()) P->DeclaredType = T;
+    }
+  }
 }
 
 TscValue TscClassVariable::FetchValue() {
@@ -332,6 +350,8 @@ void TscPropertyHelper::StoreValue(const TscValue& V) {
     if (!Prop || !Prop->Writable()) return;
     if (Prop->Kind == TTypeKind::tkEnumeration && Prop->IsBoolean) SetPropValue(Obj, Prop, Variant(V.AsBoolean()));
     else if (Prop->Kind == TTypeKind::tkChar && V.AsString().empty()) SetPropValue(Obj, Prop, Variant(std::string(1, '\0')));
+    // A set constructor is the list of its members' constants, each one bit of the set.
+    else if (Prop->Kind == TTypeKind::tkSet && V.IsArray()) SetPropValue(Obj, Prop, Variant(ScSetBits(V)));
     else SetPropValue(Obj, Prop, V);
     return;
   }

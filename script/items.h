@@ -168,6 +168,9 @@ public:
   void AddEvent(const std::string& AName, TscEventAdapterClass AdapterClass);
   // A member naming an object owned by instances of this class (value fixed at registration).
   void AddComponent(const std::string& AName, const TscValue& Object, const std::string& ClassName);
+  // Gives each published set property the name the script knows its set type by (see
+  // ScSetTypeName); run again when the script registers a set after the class.
+  void NameSetMembers();
 };
 
 class TscPropertyHelper : public TscCustomHelper {

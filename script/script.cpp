@@ -317,6 +317,9 @@ void TscScript::AddEnumSet(const std::string& DeclaredType, const std::string& N
     V->ReadOnly = true;
     AddEntry(S, V);
   }
+  // Classes imported before this set was known get its name for their set properties.
+  for (const TEntry& E : FNames)
+    if (auto* C = dynamic_cast<TscClassVariable*>(E.Item)) C->NameSetMembers();
 }
 
 std::unique_ptr<TscMethodHelper> ScMakeMethodHelper(const std::string& Syntax, TscScript* Script);

@@ -47,6 +47,45 @@ bool AssignCompatible(const TscCustomVariable* Var, const TscCustomVariable* Exp
   return KindsCompatible(Var->Kind, Var->DeclaredType.substr(0, 32), Expr->Kind, Expr->DeclaredType.substr(0, 32), Script);
 }
 
+std::string ScSetTypeName(const TEnumInfo& E, const TscScript* Script) {
+  if (!Script) return std::string();
+  std::string Type;
+  // A value the script does not name is no contradiction; a name that is another type's, or
+  // stands for another bit, is.
+  for (size_t I = 0; I < E.Names.size() && I < 31; ++I) {
+    auto* C = dynamic_cast<const TscVariable*>(Script->Find(E.Names[I]));
+    if (!C) continue;
+    if (C->Kind != vkEnum || !C->ReadOnly || C->DeclaredType.empty()) return std::string();
+    if (Type.empty()) Type = C->DeclaredType;
+    else if (ScUpperCase(C->DeclaredType) != ScUpperCase(Type)) return std::string();
+    if (C->Value.IsNull() || C->Value.IsEmpty() || C->Value.IsString() || C->Value.IsArray() ||
+        C->Value.AsInt64() != (int64_t(1) << I))
+      return std::string();
+  }
+  if (Type.empty() || KindOfTypeName(Type, Script) != vkEnum) return std::string();
+  return Type;
+}
+
+int64_t ScSetBits(const TscValue& SetValue) {
+  if (!SetValue.IsArray()) return SetValue.AsInt64();
+  uint64_t Bits = 0;
+  int32_t Lo = VarArrayLowBound(SetValue, 1), Hi = VarArrayHighBound(SetValue, 1);
+  for (int32_t I = Lo; I <= Hi; ++I) {
+    Variant E = SetValue.GetElement({I});
+    if (E.IsNull()) continue;
+    uint64_t B = uint64_t(E.AsInt64());
+    // a range a..b is stored as a, null, b: every bit from a's up to b's
+    if (I + 2 <= Hi && SetValue.GetElement({I + 1}).IsNull()) {
+      uint64_t Last = uint64_t(SetValue.GetElement({I + 2}).AsInt64());
+      for (; B && B <= Last; B <<= 1) Bits |= B;
+      I += 2;
+      continue;
+    }
+    Bits |= B;
+  }
+  return int64_t(Bits);
+}
+
 TscValue TokenToVariant(const std::string& Text) {
   if (Text.empty()) return Variant::MakeNull();
   if (Text[0] == '\'') return TscValue(Text.size() >= 2 ? Text.substr(1, Text.size() - 2) : std::string());

@@ -12,6 +12,11 @@ bool ClassInherits(const std::string& TargetName, const std::string& ValueName, 
 bool KindsCompatible(TscVarType TargetKind, const std::string& TargetType, TscVarType ValueKind, const std::string& ValueType,
                      const TscScript* Script);
 bool AssignCompatible(const TscCustomVariable* Variable, const TscCustomVariable* Expression, const TscScript* Script);
+// The script's own name for a set over the class library's enumeration E: the set type whose
+// constants carry E's value names at E's bits. Empty when the script registered no such set.
+std::string ScSetTypeName(const TEnumInfo& E, const TscScript* Script);
+// The bits of a set constructor's value ([a, b] or [a..b] over one-bit set constants).
+int64_t ScSetBits(const TscValue& SetValue);
 TscValue TokenToVariant(const std::string& Text);
 // "function Name(a, b: T = d; var c: U): R" -> an item with parameter items; the caller
 // moves the name, kind, macro flag and parameters into the helper it makes.

@@ -35,10 +35,6 @@ TDialogsModule::TDialogsModule(TscScript* S) : TscRTTIModule(S) {
   for (TClass D : {ClassInfoOf<TOpenDialog>(), ClassInfoOf<TSaveDialog>(), ClassInfoOf<TColorDialog>(),
                    ClassInfoOf<TPrintDialog>()})
     S->AddClass(D, "TCommonDialog");
-  // the class library names its set types "set of <element>"; scripts know this one by the
-  // name registered above, and its constants are the same bits
-  if (TscClassVariable* C = S->FindClass("TPrintDialog"))
-    if (TscCustomVariable* M = C->FindMember("Options")) M->DeclaredType = "TPrintDialogOptions";
 
   S->AddMethod("function MessageDlg(Msg: string; DlgType: TMsgDlgType; Buttons: TMsgDlgButtons; HelpCtx: Longint): Integer",
                SC_METHOD {

@@ -219,6 +219,47 @@ TEST(ScriptHost, EnumerationsAndConstants) {
   EXPECT_EQ(H2.S.ErrorText, "Left side cannot be assigned to");
 }
 
+enum class TTestValve { tvFill, tvVent, tvDump };
+using TTestValves = TSet<TTestValve>;
+
+class TTestTank : public TObject {
+public:
+  TTestValves Valves;
+};
+
+const TClassRegistration RegTank([] {
+  RegisterEnum<TTestValve>("TTestValve", {"tvFill", "tvVent", "tvDump"});
+  DefineClass<TTestTank, TObject>("TTestTank").Field("Valves", &TTestTank::Valves);
+});
+
+// A published set property takes the script's own set constants whether the script learns the set
+// before or after the class; a script set whose constants are other bits is not taken for it.
+TEST(ScriptHost, SetPropertiesTakeTheScriptsSetConstants) {
+  struct Case {
+    bool SetFirst;
+    const char* Names;
+    const char* Out;
+    TTestValves Valves;
+  } Cases[] = {
+      {true, "tvFill, tvVent, tvDump", "5\n3\n", {TTestValve::tvFill, TTestValve::tvVent}},
+      {false, "tvFill, tvVent, tvDump", "5\n3\n", {TTestValve::tvFill, TTestValve::tvVent}},
+      {false, "tvVent, tvFill, tvDump", "error 1:7: Incompatible types: 'set of TTestValve', 'TTestValves'", {}},
+  };
+  for (const Case& C : Cases) {
+    TScriptHost H;
+    TTestTank Tank;
+    if (C.SetFirst) H.S.AddEnumSet("TTestValves", C.Names);
+    H.S.AddClass(ClassInfoOf<TTestTank>(), "TObject");
+    if (!C.SetFirst) H.S.AddEnumSet("TTestValves", C.Names);
+    H.S.AddObject("Tank", Variant(static_cast<TObject*>(&Tank)));
+    EXPECT_EQ(H.Run("PasScript", "begin Tank.Valves := tvFill + tvDump; Print(Tank.Valves);"
+                                 " Tank.Valves := [tvFill, tvVent]; Print(Tank.Valves); end."),
+              C.Out)
+        << C.Names << " registered " << (C.SetFirst ? "first" : "last");
+    EXPECT_EQ(Tank.Valves, C.Valves) << C.Names;
+  }
+}
+
 TEST(ScriptHost, CallFunctionAndVarParams) {
   TScriptHost H;
   ASSERT_TRUE(H.Compile("PasScript",

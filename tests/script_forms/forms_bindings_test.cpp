@@ -197,6 +197,55 @@ TEST_F(ScriptFormsTest, ControlMembersReachTheClassLibrary) {
   EXPECT_TRUE(List->Selected(2));
 }
 
+// Set properties of the class library take the script's set constants, their sums and set
+// constructors in either language, read back as the same bits, and refuse another set's constants.
+TEST_F(ScriptFormsTest, SetPropertiesAssignFromScripts) {
+  using enum TBorderIcon;
+  using enum TPrintDialogOption;
+  auto* Print = new TPrintDialog(Form);
+  Print->SetName("PrintDialog1");
+  struct Case {
+    const char* Lang;
+    const char* Script;
+    const char* Out;
+    TFontStyles Style;
+    TBorderIcons Icons;
+    TAnchors Anchors;
+    TPrintDialogOptions Options;
+  } Cases[] = {
+      {"PasScript",
+       "begin Edit1.Font.Style := [fsBold, fsUnderline]; Print(Edit1.Font.Style);\n"
+       " Form1.BorderIcons := biSystemMenu + biMaximize; Print(Form1.BorderIcons);\n"
+       " Panel1.Anchors := [(akTop)..akBottom]; Print(Panel1.Anchors);\n"
+       " PrintDialog1.Options := poPageNums + poSelection; Print(PrintDialog1.Options); end.",
+       "5\n5\n14\n6\n",
+       {fsBold, fsUnderline},
+       {biSystemMenu, biMaximize},
+       {akTop, akRight, akBottom},
+       {poPageNums, poSelection}},
+      {"CppScript",
+       "{ Edit1.Font.Style = fsItalic + fsStrikeout; Print(Edit1.Font.Style);\n"
+       " Form1.BorderIcons = [biMinimize]; Print(Form1.BorderIcons);\n"
+       " Panel1.Anchors = akLeft; Print(Panel1.Anchors);\n"
+       " PrintDialog1.Options = [poPrintToFile, poWarning]; Print(PrintDialog1.Options); }",
+       "10\n2\n1\n9\n",
+       {fsItalic, fsStrikeOut},
+       {biMinimize},
+       {akLeft},
+       {poPrintToFile, poWarning}},
+  };
+  for (const Case& C : Cases) {
+    NewHost();
+    EXPECT_EQ(Host->Run(C.Lang, C.Script), C.Out) << C.Lang;
+    EXPECT_EQ(Edit->Font()->Style(), C.Style) << C.Lang;
+    EXPECT_EQ(Form->BorderIcons(), C.Icons) << C.Lang;
+    EXPECT_EQ(Panel->Anchors(), C.Anchors) << C.Lang;
+    EXPECT_EQ(Print->Options, C.Options) << C.Lang;
+  }
+  NewHost();
+  EXPECT_EQ(Run("begin Edit1.Font.Style := biMinimize; end."), "error 1:7: Incompatible types: 'TFontStyles', 'TBorderIcons'");
+}
+
 TEST_F(ScriptFormsTest, MenuItemsAndTimersBindTheirEvents) {
   auto* Item = new TMenuItem(Form);
   Item->SetName("Item1");
