@@ -7,23 +7,6 @@
 #include "classlib/typinfo.h"
 #include "platform/controls/controls.h"
 
-// The control's image list as the native window draws it.
-class TComboExImageSource : public TImageListSource {
- public:
-  explicit TComboExImageSource(TCustomImageList* L) : FList(L) {}
-  int ImageWidth() const override { return FList->Width(); }
-  int ImageHeight() const override { return FList->Height(); }
-  int ImageCount() const override { return FList->Count(); }
-  void DrawImage(HDC dc, int index, int x, int y, bool enabled) const override {
-    TCanvas c;
-    c.SetHandle(dc);
-    FList->Draw(&c, x, y, index, enabled);
-    c.SetHandle(nullptr);
-  }
-
- private:
-  TCustomImageList* FList;
-};
 
 namespace {
 
@@ -308,7 +291,7 @@ void TCustomComboBoxEx::SetImages(TCustomImageList* V) {
   FImages = V;
   // the window draws with the old source until it is told of the new one
   auto Old = std::move(FImageSource);
-  FImageSource = V ? std::make_unique<TComboExImageSource>(V) : nullptr;
+  FImageSource = V ? NewImageListSource(V) : nullptr;
   if (V) V->FreeNotification(this);
   if (HandleAllocated()) SendMessageA(FHandle, CBEM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(FImageSource.get())));
 }

@@ -11,7 +11,6 @@
 #include "classlib/stdctrls.h"
 
 class TCustomComboBoxEx;
-class TComboExImageSource;
 
 enum class TComboBoxExStyle { csExDropDown, csExSimple, csExDropDownList };
 
@@ -92,7 +91,7 @@ class TCustomComboBoxEx : public TCustomComboBox {
   HWND FInnerCombo = nullptr, FInnerEdit = nullptr;
   WNDPROC FComboProc = nullptr, FEditProc = nullptr;
   std::unique_ptr<TComboExItems> FItemsEx;
-  std::unique_ptr<TComboExImageSource> FImageSource;
+  std::unique_ptr<TImageListSource> FImageSource;
   std::vector<TComboExItem*> FShown;  // the items the window holds, in its order
   TCustomImageList* FImages = nullptr;
   TComboBoxExStyle FExStyle = TComboBoxExStyle::csExDropDown;

@@ -525,23 +525,6 @@ void TPageControl::Change() {
 
 // ---- TListItem / TListItems ----
 
-// A list view's image list as the native window draws it.
-class TListViewImageSource : public TImageListSource {
- public:
-  explicit TListViewImageSource(TCustomImageList* L) : FList(L) {}
-  int ImageWidth() const override { return FList->Width(); }
-  int ImageHeight() const override { return FList->Height(); }
-  int ImageCount() const override { return FList->Count(); }
-  void DrawImage(HDC dc, int index, int x, int y, bool enabled) const override {
-    TCanvas c;
-    c.SetHandle(dc);
-    FList->Draw(&c, x, y, index, enabled);
-    c.SetHandle(nullptr);
-  }
-
- private:
-  TCustomImageList* FList;
-};
 
 TCustomListView* TListItem::ListView() const { return FOwner->FOwner; }
 int TListItem::Index() const {
@@ -909,7 +892,7 @@ void TCustomListView::SetLargeImages(TCustomImageList* V) {
   FLargeImages = V;
   // the window draws with the old source until it is told of the new one
   auto Old = std::move(FLargeSource);
-  FLargeSource = V ? std::make_unique<TListViewImageSource>(V) : nullptr;
+  FLargeSource = V ? NewImageListSource(V) : nullptr;
   if (V) V->FreeNotification(this);
   ImagesChanged();
 }
@@ -919,7 +902,7 @@ void TCustomListView::SetSmallImages(TCustomImageList* V) {
   FSmallImages = V;
   // the window draws with the old source until it is told of the new one
   auto Old = std::move(FSmallSource);
-  FSmallSource = V ? std::make_unique<TListViewImageSource>(V) : nullptr;
+  FSmallSource = V ? NewImageListSource(V) : nullptr;
   if (V) V->FreeNotification(this);
   ImagesChanged();
 }
@@ -1503,23 +1486,6 @@ void TTreeNodes::EndUpdate() { EndRedrawLock(FOwner, FUpdate); }
 
 // ---- TCustomTreeView ----
 
-// The tree's image list as the native window draws it.
-class TTreeImageSource : public TImageListSource {
- public:
-  explicit TTreeImageSource(TCustomImageList* L) : FList(L) {}
-  int ImageWidth() const override { return FList->Width(); }
-  int ImageHeight() const override { return FList->Height(); }
-  int ImageCount() const override { return FList->Count(); }
-  void DrawImage(HDC dc, int index, int x, int y, bool enabled) const override {
-    TCanvas c;
-    c.SetHandle(dc);
-    FList->Draw(&c, x, y, index, enabled);
-    c.SetHandle(nullptr);
-  }
-
- private:
-  TCustomImageList* FList;
-};
 
 TCustomTreeView::TCustomTreeView(TComponent* AOwner) : TWinControl(AOwner) {
   RegisterCommonControls();
@@ -1589,7 +1555,7 @@ void TCustomTreeView::SetImages(TCustomImageList* V) {
   // a list of another owner is linked both ways and tells us when it goes; one of the same
   // owner is heard of through the owner
   FImagesLinked = V && !(Owner() && Owner() == V->Owner());
-  auto source = V ? std::make_unique<TTreeImageSource>(V) : nullptr;
+  auto source = V ? NewImageListSource(V) : nullptr;
   if (V) V->FreeNotification(this);
   if (HandleAllocated()) SendMessageA(FHandle, TVM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(source.get())));
   FImageSource = std::move(source);  // the window holds the new source before the old one goes

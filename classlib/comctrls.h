@@ -200,7 +200,6 @@ class TPageControl : public TCustomTabControl {
 
 class TCustomListView;
 class TListItems;
-class TListViewImageSource;
 
 class TListItem : public TPersistent {
  public:
@@ -385,7 +384,7 @@ class TCustomListView : public TWinControl {
   int FPushingAll = 0;      // every item is being handed to a new window
   TCustomImageList* FLargeImages = nullptr;
   TCustomImageList* FSmallImages = nullptr;
-  std::unique_ptr<TListViewImageSource> FLargeSource, FSmallSource;
+  std::unique_ptr<TImageListSource> FLargeSource, FSmallSource;
   std::unique_ptr<TCanvas> FCanvas;
 };
 
@@ -586,7 +585,6 @@ using TTVAdvancedCustomDrawItemEvent =
     std::function<void(TCustomTreeView* Sender, TTreeNode* Node, TCustomDrawState State, TCustomDrawStage Stage,
                        bool& PaintImages, bool& DefaultDraw)>;
 class TCustomImageList;
-class TTreeImageSource;
 
 class TCustomTreeView : public TWinControl {
  public:
@@ -671,7 +669,7 @@ class TCustomTreeView : public TWinControl {
   bool FReadOnly = false, FAutoExpand = false, FDestroying = false, FImagesLinked = false, FShowLines = true;
   int FIndent = 19;
   TCustomImageList* FImages = nullptr;
-  std::unique_ptr<TTreeImageSource> FImageSource;
+  std::unique_ptr<TImageListSource> FImageSource;
   std::unique_ptr<TCanvas> FCanvas;
 };
 

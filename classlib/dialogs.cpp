@@ -141,23 +141,10 @@ bool InputQuery(const std::string& Caption, const std::string& Prompt, std::stri
   t.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
   t.Width = 300;
   t.Height = 110;
-  auto item = [&](const char* cls, const std::string& text, int id, DWORD style, int x, int y, int w, int h, DWORD ex = 0) {
-    TDialogItem i;
-    i.ClassName = cls;
-    i.Text = text;
-    i.Id = id;
-    i.Style = WS_VISIBLE | style;
-    i.ExStyle = ex;
-    i.X = x;
-    i.Y = y;
-    i.Width = w;
-    i.Height = h;
-    t.Items.push_back(i);
-  };
-  item("STATIC", Prompt, kPromptId, SS_LEFT | SS_NOPREFIX, 12, 10, 276, 16);
-  item("EDIT", "", kEditId, WS_TABSTOP | ES_AUTOHSCROLL | WS_GROUP, 12, 30, 276, 22, WS_EX_CLIENTEDGE);
-  item("BUTTON", MsgDlgButtonCaption(mbOK), IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 132, 72, 75, 25);
-  item("BUTTON", MsgDlgButtonCaption(mbCancel), IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 213, 72, 75, 25);
+  t.Add("STATIC", Prompt, kPromptId, SS_LEFT | SS_NOPREFIX, 12, 10, 276, 16);
+  t.Add("EDIT", "", kEditId, WS_TABSTOP | ES_AUTOHSCROLL | WS_GROUP, 12, 30, 276, 22, WS_EX_CLIENTEDGE);
+  t.Add("BUTTON", MsgDlgButtonCaption(mbOK), IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 132, 72, 75, 25);
+  t.Add("BUTTON", MsgDlgButtonCaption(mbCancel), IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 213, 72, 75, 25);
   std::string v = Value;
   TQuery q{&v};
   DialogBoxIndirectParamA(nullptr, t, OwnerWindow(), &QueryProc, LPARAM(&q));

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "classlib/typinfo.h"
+#include "platform/controls/controls.h"
 #include "platform/user/user.h"
 
 TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner) { RegisterImageList(); }
@@ -127,4 +128,29 @@ void RegisterImageList() {
         .Field("BkColor", &TCustomImageList::BkColor).Default(clNone);
     DefineClass<TImageList, TCustomImageList>("TImageList");
   });
+}
+
+namespace {
+
+class TImageListView : public TImageListSource {
+ public:
+  explicit TImageListView(TCustomImageList* L) : FList(L) {}
+  int ImageWidth() const override { return FList->Width(); }
+  int ImageHeight() const override { return FList->Height(); }
+  int ImageCount() const override { return FList->Count(); }
+  void DrawImage(HDC dc, int index, int x, int y, bool enabled) const override {
+    TCanvas c;
+    c.SetHandle(dc);
+    FList->Draw(&c, x, y, index, enabled);
+    c.SetHandle(nullptr);
+  }
+
+ private:
+  TCustomImageList* FList;
+};
+
+}  // namespace
+
+std::unique_ptr<TImageListSource> NewImageListSource(TCustomImageList* List) {
+  return std::make_unique<TImageListView>(List);
 }

@@ -7,6 +7,8 @@
 #include "classlib/graphics.h"
 #include "classlib/persistent.h"
 
+class TImageListSource;
+
 class TCustomImageList : public TComponent {
  public:
   explicit TCustomImageList(TComponent* AOwner);
@@ -48,3 +50,6 @@ class TImageList : public TCustomImageList {
 };
 
 void RegisterImageList();
+
+// The list as the native controls draw it (their HIMAGELIST); it must not outlive the list.
+std::unique_ptr<TImageListSource> NewImageListSource(TCustomImageList* List);

@@ -6,23 +6,6 @@
 
 #include "platform/controls/controls.h"
 
-// The bar's image list as the native control sees it.
-class TToolBarImages : public TImageListSource {
- public:
-  explicit TToolBarImages(TCustomImageList* L) : FList(L) {}
-  int ImageWidth() const override { return FList->Width(); }
-  int ImageHeight() const override { return FList->Height(); }
-  int ImageCount() const override { return FList->Count(); }
-  void DrawImage(HDC dc, int index, int x, int y, bool enabled) const override {
-    TCanvas c;
-    c.SetHandle(dc);
-    FList->Draw(&c, x, y, index, enabled);
-    c.SetHandle(nullptr);
-  }
-
- private:
-  TCustomImageList* FList;
-};
 
 namespace {
 
@@ -294,7 +277,7 @@ void TToolBar::SetImages(TCustomImageList* V) {
   if (FImagesLinked) FImages->RemoveFreeNotification(this);
   FImages = V;
   FImagesLinked = Linked(this, V);
-  auto fresh = V ? std::make_unique<TToolBarImages>(V) : nullptr;
+  auto fresh = V ? NewImageListSource(V) : nullptr;
   if (HandleAllocated()) {
     SendMessageA(FHandle, TB_SETIMAGELIST, 0, LPARAM(fresh.get()));
     if (!V) SendMessageA(FHandle, TB_SETBITMAPSIZE, 0, 0);

@@ -143,7 +143,7 @@ class TToolBar : public TWinControl {
   std::vector<TToolButton*> FButtons;
   TCustomImageList* FImages = nullptr;
   bool FImagesLinked = false;
-  std::unique_ptr<class TToolBarImages> FImageSource;
+  std::unique_ptr<TImageListSource> FImageSource;
   int FButtonWidth = 23, FButtonHeight = 22;
   bool FFlat = false, FList = false, FShowCaptions = false;
   void EdgesChanged();

@@ -140,37 +140,24 @@ BOOL ChooseColorA(CHOOSECOLORA* cc) {
   t.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
   t.Width = 420;
   t.Height = 250;
-  auto item = [&](const char* cls, const std::string& text, int id, DWORD style, int x, int y, int w, int hgt, DWORD ex = 0) {
-    TDialogItem i;
-    i.ClassName = cls;
-    i.Text = text;
-    i.Id = id;
-    i.Style = WS_VISIBLE | style;
-    i.ExStyle = ex;
-    i.X = x;
-    i.Y = y;
-    i.Width = w;
-    i.Height = hgt;
-    t.Items.push_back(i);
-  };
-  item("STATIC", "&Основные цвета:", -1, SS_LEFT, 10, 8, 200, 16);
+  t.Add("STATIC", "&Основные цвета:", -1, SS_LEFT, 10, 8, 200, 16);
   for (int i = 0; i < 48; ++i)
-    item("BUTTON", "", IDC_CC_BASIC + i, BS_OWNERDRAW | (i == 0 ? WS_TABSTOP | WS_GROUP : 0), 10 + (i % 8) * 26,
+    t.Add("BUTTON", "", IDC_CC_BASIC + i, BS_OWNERDRAW | (i == 0 ? WS_TABSTOP | WS_GROUP : 0), 10 + (i % 8) * 26,
          26 + (i / 8) * 22, 24, 20);
-  item("STATIC", "&Дополнительные цвета:", -1, SS_LEFT, 10, 162, 200, 16);
+  t.Add("STATIC", "&Дополнительные цвета:", -1, SS_LEFT, 10, 162, 200, 16);
   for (int i = 0; i < 16; ++i)
-    item("BUTTON", "", IDC_CC_CUSTOM + i, BS_OWNERDRAW | (i == 0 ? WS_TABSTOP | WS_GROUP : 0), 10 + (i % 8) * 26,
+    t.Add("BUTTON", "", IDC_CC_CUSTOM + i, BS_OWNERDRAW | (i == 0 ? WS_TABSTOP | WS_GROUP : 0), 10 + (i % 8) * 26,
          180 + (i / 8) * 22, 24, 20);
-  item("BUTTON", "", IDC_CC_PREVIEW, BS_OWNERDRAW | WS_DISABLED, 240, 26, 170, 60);
-  item("STATIC", "&Красный:", -1, SS_LEFT, 240, 100, 70, 16);
-  item("EDIT", "", IDC_CC_RED, ES_NUMBER | WS_TABSTOP | WS_GROUP, 320, 96, 50, 22, WS_EX_CLIENTEDGE);
-  item("STATIC", "&Зелёный:", -1, SS_LEFT, 240, 128, 70, 16);
-  item("EDIT", "", IDC_CC_GREEN, ES_NUMBER | WS_TABSTOP, 320, 124, 50, 22, WS_EX_CLIENTEDGE);
-  item("STATIC", "&Синий:", -1, SS_LEFT, 240, 156, 70, 16);
-  item("EDIT", "", IDC_CC_BLUE, ES_NUMBER | WS_TABSTOP, 320, 152, 50, 22, WS_EX_CLIENTEDGE);
-  item("BUTTON", "Добавить в &набор", IDC_CC_ADD, BS_PUSHBUTTON | WS_TABSTOP, 240, 184, 170, 24);
-  item("BUTTON", "ОК", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 240, 218, 80, 24);
-  item("BUTTON", "Отмена", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 330, 218, 80, 24);
+  t.Add("BUTTON", "", IDC_CC_PREVIEW, BS_OWNERDRAW | WS_DISABLED, 240, 26, 170, 60);
+  t.Add("STATIC", "&Красный:", -1, SS_LEFT, 240, 100, 70, 16);
+  t.Add("EDIT", "", IDC_CC_RED, ES_NUMBER | WS_TABSTOP | WS_GROUP, 320, 96, 50, 22, WS_EX_CLIENTEDGE);
+  t.Add("STATIC", "&Зелёный:", -1, SS_LEFT, 240, 128, 70, 16);
+  t.Add("EDIT", "", IDC_CC_GREEN, ES_NUMBER | WS_TABSTOP, 320, 124, 50, 22, WS_EX_CLIENTEDGE);
+  t.Add("STATIC", "&Синий:", -1, SS_LEFT, 240, 156, 70, 16);
+  t.Add("EDIT", "", IDC_CC_BLUE, ES_NUMBER | WS_TABSTOP, 320, 152, 50, 22, WS_EX_CLIENTEDGE);
+  t.Add("BUTTON", "Добавить в &набор", IDC_CC_ADD, BS_PUSHBUTTON | WS_TABSTOP, 240, 184, 170, 24);
+  t.Add("BUTTON", "ОК", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 240, 218, 80, 24);
+  t.Add("BUTTON", "Отмена", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 330, 218, 80, 24);
   INT_PTR res = DialogBoxIndirectParamA(nullptr, t, cc->hwndOwner, &ColorProc, LPARAM(&run));
   if (cc->lpCustColors)
     for (int i = 0; i < 16; ++i) cc->lpCustColors[i] = run.Custom[i];

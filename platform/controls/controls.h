@@ -452,6 +452,10 @@ struct TDialogTemplate {
   DWORD ExStyle = WS_EX_DLGMODALFRAME;
   int X = 0, Y = 0, Width = 300, Height = 200;  // client size
   std::vector<TDialogItem> Items;
+  // Adds a visible item.
+  void Add(const char* cls, const std::string& text, int id, DWORD style, int x, int y, int w, int h, DWORD ex = 0) {
+    Items.push_back({cls, text, id, WS_VISIBLE | style, ex, x, y, w, h});
+  }
 };
 
 HWND CreateDialogIndirectParamA(HINSTANCE inst, const TDialogTemplate& tpl, HWND owner, DLGPROC proc, LPARAM init);

@@ -262,31 +262,17 @@ BOOL RunFileDialog(OPENFILENAMEA* o, bool save) {
   t.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
   t.Width = 460;
   t.Height = 330;
-  auto item = [&](const char* cls, const std::string& text, int id, DWORD style, int x, int y, int w, int hgt,
-                  DWORD ex = 0) {
-    TDialogItem i;
-    i.ClassName = cls;
-    i.Text = text;
-    i.Id = id;
-    i.Style = WS_VISIBLE | style;
-    i.ExStyle = ex;
-    i.X = x;
-    i.Y = y;
-    i.Width = w;
-    i.Height = hgt;
-    t.Items.push_back(i);
-  };
-  item("STATIC", "Папка:", -1, SS_LEFT, 12, 14, 60, 16);
-  item("EDIT", "", IDC_FD_FOLDER, ES_READONLY | ES_AUTOHSCROLL, 76, 10, 290, 22, WS_EX_CLIENTEDGE);
-  item("BUTTON", "Вверх", IDC_FD_UP, BS_PUSHBUTTON | WS_TABSTOP, 372, 9, 76, 24);
-  item("LISTBOX", "", IDC_FD_LIST, LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP | LBS_NOINTEGRALHEIGHT, 12, 40, 436, 190,
+  t.Add("STATIC", "Папка:", -1, SS_LEFT, 12, 14, 60, 16);
+  t.Add("EDIT", "", IDC_FD_FOLDER, ES_READONLY | ES_AUTOHSCROLL, 76, 10, 290, 22, WS_EX_CLIENTEDGE);
+  t.Add("BUTTON", "Вверх", IDC_FD_UP, BS_PUSHBUTTON | WS_TABSTOP, 372, 9, 76, 24);
+  t.Add("LISTBOX", "", IDC_FD_LIST, LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP | LBS_NOINTEGRALHEIGHT, 12, 40, 436, 190,
        WS_EX_CLIENTEDGE);
-  item("STATIC", "&Имя файла:", -1, SS_LEFT, 12, 244, 90, 16);
-  item("EDIT", initial, IDC_FD_NAME, ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, 104, 240, 262, 22, WS_EX_CLIENTEDGE);
-  item("STATIC", "&Тип файлов:", -1, SS_LEFT, 12, 278, 90, 16);
-  item("COMBOBOX", "", IDC_FD_TYPES, CBS_DROPDOWNLIST | WS_TABSTOP, 104, 274, 262, 24);
-  item("BUTTON", save ? "&Сохранить" : "&Открыть", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 372, 239, 76, 24);
-  item("BUTTON", "Отмена", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 372, 273, 76, 24);
+  t.Add("STATIC", "&Имя файла:", -1, SS_LEFT, 12, 244, 90, 16);
+  t.Add("EDIT", initial, IDC_FD_NAME, ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, 104, 240, 262, 22, WS_EX_CLIENTEDGE);
+  t.Add("STATIC", "&Тип файлов:", -1, SS_LEFT, 12, 278, 90, 16);
+  t.Add("COMBOBOX", "", IDC_FD_TYPES, CBS_DROPDOWNLIST | WS_TABSTOP, 104, 274, 262, 24);
+  t.Add("BUTTON", save ? "&Сохранить" : "&Открыть", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 372, 239, 76, 24);
+  t.Add("BUTTON", "Отмена", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 372, 273, 76, 24);
   INT_PTR res = DialogBoxIndirectParamA(nullptr, t, o->hwndOwner, &FileProc, LPARAM(&run));
   if (res != IDOK) return FALSE;
   if (run.Result.size() + 1 > o->nMaxFile) return FALSE;

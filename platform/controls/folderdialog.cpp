@@ -439,42 +439,28 @@ TDialogTemplate BrowseTemplate(const BROWSEINFOA* bi) {
   t.Caption = "Обзор папок";
   t.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
   t.Width = 360;
-  auto item = [&](const char* cls, const std::string& text, int id, DWORD style, int x, int y, int w, int hgt,
-                  DWORD ex = 0) {
-    TDialogItem i;
-    i.ClassName = cls;
-    i.Text = text;
-    i.Id = id;
-    i.Style = WS_VISIBLE | style;
-    i.ExStyle = ex;
-    i.X = x;
-    i.Y = y;
-    i.Width = w;
-    i.Height = hgt;
-    t.Items.push_back(i);
-  };
   int y = 10;
   if (bi->lpszTitle && *bi->lpszTitle) {
-    item("STATIC", bi->lpszTitle, IDC_BFF_TITLE, SS_LEFT | SS_NOPREFIX, 12, y, 336, 32);
+    t.Add("STATIC", bi->lpszTitle, IDC_BFF_TITLE, SS_LEFT | SS_NOPREFIX, 12, y, 336, 32);
     y += 38;
   }
   if (bi->ulFlags & BIF_STATUSTEXT) {
-    item("STATIC", "", IDC_BFF_STATUS, SS_LEFT | SS_NOPREFIX, 12, y, 336, 16);
+    t.Add("STATIC", "", IDC_BFF_STATUS, SS_LEFT | SS_NOPREFIX, 12, y, 336, 16);
     y += 22;
   }
-  item("SysTreeView32", "", IDC_BFF_TREE,
+  t.Add("SysTreeView32", "", IDC_BFF_TREE,
        TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_TABSTOP | WS_GROUP, 12, y, 336, 260,
        WS_EX_CLIENTEDGE);
   y += 270;
   if (bi->ulFlags & BIF_EDITBOX) {
-    item("STATIC", "&Папка:", -1, SS_LEFT, 12, y + 4, 56, 16);
-    item("EDIT", "", IDC_BFF_EDIT, ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, 70, y, 278, 22, WS_EX_CLIENTEDGE);
+    t.Add("STATIC", "&Папка:", -1, SS_LEFT, 12, y + 4, 56, 16);
+    t.Add("EDIT", "", IDC_BFF_EDIT, ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, 70, y, 278, 22, WS_EX_CLIENTEDGE);
     y += 32;
   }
   if ((bi->ulFlags & BIF_NEWDIALOGSTYLE) && !(bi->ulFlags & BIF_NONEWFOLDERBUTTON))
-    item("BUTTON", "&Создать папку", IDC_BFF_NEWFOLDER, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 12, y, 120, 26);
-  item("BUTTON", "ОК", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 178, y, 80, 26);
-  item("BUTTON", "Отмена", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 268, y, 80, 26);
+    t.Add("BUTTON", "&Создать папку", IDC_BFF_NEWFOLDER, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 12, y, 120, 26);
+  t.Add("BUTTON", "ОК", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 178, y, 80, 26);
+  t.Add("BUTTON", "Отмена", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 268, y, 80, 26);
   t.Height = y + 36;
   return t;
 }
