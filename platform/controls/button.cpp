@@ -82,15 +82,8 @@ void Paint(HWND h, HDC dc, TButtonState* s) {
   DWORD k = style & BS_TYPEMASK;
   HGDIOBJ oldFont = SelectObject(dc, ToObj(FontOf(h)));
   if (k == BS_OWNERDRAW) {
-    DRAWITEMSTRUCT di;
-    di.CtlType = ODT_BUTTON;
-    di.CtlID = UINT(IdOf(h));
-    di.itemAction = ODA_DRAWENTIRE;
-    di.itemState = (s->Pushed ? ODS_SELECTED : 0) | (s->Focus ? ODS_FOCUS : 0) | (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
-    di.hwndItem = h;
-    di.hDC = dc;
-    di.rcItem = rc;
-    SendMessageA(GetParent(h), WM_DRAWITEM, WPARAM(di.CtlID), LPARAM(&di));
+    SendDrawItem(h, ODT_BUTTON, 0,
+                 (s->Pushed ? ODS_SELECTED : 0) | (s->Focus ? ODS_FOCUS : 0) | (IsWindowEnabled(h) ? 0 : ODS_DISABLED), dc, rc);
   } else if (IsPush(k) || (style & BS_PUSHLIKE)) {
     HBRUSH br = CtlColor(h, dc, WM_CTLCOLORBTN);
     FillRect(dc, &rc, br);

@@ -254,6 +254,21 @@ namespace ctl {
 namespace {
 thread_local DWORD t_dialogError = 0;
 }
+void SendDrawItem(HWND h, UINT type, UINT item, UINT state, HDC dc, const RECT& rc, ULONG_PTR data) {
+  HWND parent = GetParent(h);
+  if (!parent) return;
+  DRAWITEMSTRUCT di{};
+  di.CtlType = type;
+  di.CtlID = UINT(IdOf(h));
+  di.itemID = item;
+  di.itemAction = ODA_DRAWENTIRE;
+  di.itemState = state;
+  di.hwndItem = h;
+  di.hDC = dc;
+  di.rcItem = rc;
+  di.itemData = data;
+  SendMessageA(parent, WM_DRAWITEM, WPARAM(di.CtlID), LPARAM(&di));
+}
 void SetDialogError(DWORD code) { t_dialogError = code; }
 }  // namespace ctl
 

@@ -197,17 +197,7 @@ void DrawArrow(HDC dc, int x, int cy, bool up) {
 void PaintItem(HWND h, HDC dc, THdState* s, int i, const RECT& r, bool pressed) {
   THdItem& item = s->Items[size_t(i)];
   if (item.Fmt & HDF_OWNERDRAW) {
-    DRAWITEMSTRUCT di;
-    di.CtlType = ODT_HEADER;
-    di.CtlID = UINT(IdOf(h));
-    di.itemID = UINT(i);
-    di.itemAction = ODA_DRAWENTIRE;
-    di.itemState = pressed ? ODS_SELECTED : 0;
-    di.hwndItem = h;
-    di.hDC = dc;
-    di.rcItem = r;
-    di.itemData = ULONG_PTR(item.Param);
-    if (HWND parent = GetParent(h)) SendMessageA(parent, WM_DRAWITEM, WPARAM(di.CtlID), LPARAM(&di));
+    SendDrawItem(h, ODT_HEADER, UINT(i), pressed ? ODS_SELECTED : 0, dc, r, ULONG_PTR(item.Param));
     return;
   }
   RECT face = r;

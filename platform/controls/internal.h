@@ -136,6 +136,9 @@ bool EndLabelEdit(HWND owner, bool accept);
 // The owner's open editor, or nullptr (TVM_GETEDITCONTROL, LVM_GETEDITCONTROL).
 HWND LabelEditOf(HWND owner);
 
+// WM_DRAWITEM (ODA_DRAWENTIRE) to the parent for an owner-drawn control or part of one.
+void SendDrawItem(HWND h, UINT type, UINT item, UINT state, HDC dc, const RECT& rc, ULONG_PTR data = 0);
+
 // The error CommDlgExtendedError reports: every common dialog sets it, 0 on success or cancel.
 void SetDialogError(DWORD code);
 constexpr DWORD kDialogInitError = 0x0002;  // CDERR_INITIALIZATION

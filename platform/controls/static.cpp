@@ -37,14 +37,7 @@ void Paint(HWND h, HDC dc, TStaticState* s) {
       DrawEdge(dc, &rc, EDGE_ETCHED, BF_RECT);
       break;
     case SS_OWNERDRAW: {
-      DRAWITEMSTRUCT di;
-      di.CtlType = ODT_STATIC;
-      di.CtlID = UINT(IdOf(h));
-      di.itemAction = ODA_DRAWENTIRE;
-      di.hwndItem = h;
-      di.hDC = dc;
-      di.rcItem = rc;
-      SendMessageA(GetParent(h), WM_DRAWITEM, WPARAM(di.CtlID), LPARAM(&di));
+      SendDrawItem(h, ODT_STATIC, 0, 0, dc, rc);
       break;
     }
     case SS_ICON: {

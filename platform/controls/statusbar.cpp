@@ -57,14 +57,7 @@ void Paint(HWND h, HDC dc, TStatusState* s) {
       DrawEdge(dc, &e, (p.Flags & SBT_POPOUT) ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT);
     }
     if (p.Flags & SBT_OWNERDRAW) {
-      DRAWITEMSTRUCT di;
-      di.CtlID = UINT(IdOf(h));
-      di.itemID = UINT(s->Simple ? SB_SIMPLEID : i);
-      di.hwndItem = h;
-      di.hDC = dc;
-      di.rcItem = r;
-      di.itemData = ULONG_PTR(p.Data);
-      SendMessageA(GetParent(h), WM_DRAWITEM, WPARAM(di.CtlID), LPARAM(&di));
+      SendDrawItem(h, 0, UINT(s->Simple ? SB_SIMPLEID : i), 0, dc, r, ULONG_PTR(p.Data));
       continue;
     }
     RECT t = r;

@@ -210,18 +210,9 @@ void Paint(HWND h, HDC dc, TTabState* s) {
       RECT t = r;
       t.top += sel ? 2 : 1;
       if (StyleOf(h) & TCS_OWNERDRAWFIXED) {
-        DRAWITEMSTRUCT di;
-        di.CtlType = ODT_TAB;
-        di.CtlID = UINT(IdOf(h));
-        di.itemID = UINT(i);
-        di.itemAction = ODA_DRAWENTIRE;
-        di.itemState = sel ? ODS_SELECTED : 0;
-        di.hwndItem = h;
-        di.hDC = dc;
-        di.rcItem = RECT{r.left + 2, t.top + 1, r.right - 2, r.bottom - 1};
-        di.itemData = ULONG_PTR(s->Tabs[size_t(i)].Param);
         int saved = SaveDC(dc);
-        if (HWND parent = GetParent(h)) SendMessageA(parent, WM_DRAWITEM, WPARAM(di.CtlID), LPARAM(&di));
+        SendDrawItem(h, ODT_TAB, UINT(i), sel ? ODS_SELECTED : 0, dc, RECT{r.left + 2, t.top + 1, r.right - 2, r.bottom - 1},
+                     ULONG_PTR(s->Tabs[size_t(i)].Param));
         RestoreDC(dc, saved);
         continue;
       }
