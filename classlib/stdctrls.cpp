@@ -50,6 +50,25 @@ void PaintOwnerDrawnItem(TCanvas& Canvas, TFont* Font, TColor Color, const DRAWI
   RestoreDC(d->hDC, saved);
 }
 
+// CN_DRAWITEM and CN_MEASUREITEM of an owner-drawn list or combo box; true when M was one of
+// them. Items are as high as ItemHeight, or as OnMeasureItem makes them when Variable.
+template <class DrawFn>
+bool OwnerDrawMessage(TMessage& M, TWinControl* Self, TCanvas* Canvas, int ItemHeight, bool Variable,
+                      const TMeasureItemEvent& OnMeasureItem, DrawFn DrawItem) {
+  if (M.Msg == CN_DRAWITEM) {
+    PaintOwnerDrawnItem(*Canvas, Self->Font(), Self->Color(), reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam), DrawItem);
+  } else if (M.Msg == CN_MEASUREITEM) {
+    auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(M.LParam);
+    int h = ItemHeight;
+    if (Variable && OnMeasureItem) OnMeasureItem(Self, int(mi->itemID), h);
+    mi->itemHeight = UINT(h);
+  } else {
+    return false;
+  }
+  M.Result = TRUE;
+  return true;
+}
+
 std::string ItemTextOf(HWND h, UINT lenMsg, UINT textMsg, int i) {
   LRESULT n = SendMessageA(h, lenMsg, WPARAM(i), 0);
   if (n < 0) return std::string();
@@ -814,20 +833,10 @@ void TCustomListBox::WndProc(TMessage& M) {
         DblClick();
       }
       return;
-    case CN_DRAWITEM:
-      PaintOwnerDrawnItem(*FCanvas, Font(), Color(), reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam),
-                          [this](int Index, const TRect& R, TOwnerDrawState St) { DrawItem(Index, R, St); });
-      M.Result = TRUE;
-      return;
-    case CN_MEASUREITEM: {
-      auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(M.LParam);
-      int h = FItemHeight;
-      if (FStyle == TListBoxStyle::lbOwnerDrawVariable && OnMeasureItem) OnMeasureItem(this, int(mi->itemID), h);
-      mi->itemHeight = UINT(h);
-      M.Result = TRUE;
-      return;
-    }
   }
+  if (OwnerDrawMessage(M, this, FCanvas.get(), FItemHeight, FStyle == TListBoxStyle::lbOwnerDrawVariable, OnMeasureItem,
+                       [this](int Index, const TRect& R, TOwnerDrawState St) { DrawItem(Index, R, St); }))
+    return;
   TWinControl::WndProc(M);
 }
 
@@ -991,20 +1000,10 @@ void TCustomComboBox::WndProc(TMessage& M) {
         case CBN_CLOSEUP: CloseUp(); break;
       }
       return;
-    case CN_DRAWITEM:
-      PaintOwnerDrawnItem(*FCanvas, Font(), Color(), reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam),
-                          [this](int Index, const TRect& R, TOwnerDrawState St) { DrawItem(Index, R, St); });
-      M.Result = TRUE;
-      return;
-    case CN_MEASUREITEM: {
-      auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(M.LParam);
-      int h = FItemHeight;
-      if (FStyle == TComboBoxStyle::csOwnerDrawVariable && OnMeasureItem) OnMeasureItem(this, int(mi->itemID), h);
-      mi->itemHeight = UINT(h);
-      M.Result = TRUE;
-      return;
-    }
   }
+  if (OwnerDrawMessage(M, this, FCanvas.get(), FItemHeight, FStyle == TComboBoxStyle::csOwnerDrawVariable, OnMeasureItem,
+                       [this](int Index, const TRect& R, TOwnerDrawState St) { DrawItem(Index, R, St); }))
+    return;
   TWinControl::WndProc(M);
 }
 
