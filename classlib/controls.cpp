@@ -1475,17 +1475,8 @@ TGraphicControl::~TGraphicControl() { FCanvas->FreeHandle(); }
 void TGraphicControl::WndProc(TMessage& M) {
   if (M.Msg == WM_PAINT) {
     if (!M.WParam) return;
-    FCanvas->Lock();
-    FCanvas->SetHandle(reinterpret_cast<HDC>(M.WParam));
-    try {
-      Paint();
-    } catch (...) {
-      FCanvas->SetHandle(nullptr);
-      FCanvas->Unlock();
-      throw;
-    }
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
+    TCanvasPaint Lent(*FCanvas, reinterpret_cast<HDC>(M.WParam));
+    Paint();
     return;
   }
   TControl::WndProc(M);
@@ -1499,15 +1490,6 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {
 TCustomControl::~TCustomControl() { FCanvas->FreeHandle(); }
 
 void TCustomControl::PaintWindow(HDC DC) {
-  FCanvas->Lock();
-  FCanvas->SetHandle(DC);
-  try {
-    Paint();
-  } catch (...) {
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
-    throw;
-  }
-  FCanvas->SetHandle(nullptr);
-  FCanvas->Unlock();
+  TCanvasPaint Lent(*FCanvas, DC);
+  Paint();
 }

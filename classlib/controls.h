@@ -178,6 +178,25 @@ class TControlCanvas : public TCanvas {
   HWND FWindowHandle = nullptr;
 };
 
+// Lends a control's canvas a DC for one paint: locked meanwhile, and given back even when the
+// painting throws.
+class TCanvasPaint {
+ public:
+  TCanvasPaint(TControlCanvas& Canvas, HDC DC) : FCanvas(Canvas) {
+    FCanvas.Lock();
+    FCanvas.SetHandle(DC);
+  }
+  ~TCanvasPaint() {
+    FCanvas.SetHandle(nullptr);
+    FCanvas.Unlock();
+  }
+  TCanvasPaint(const TCanvasPaint&) = delete;
+  TCanvasPaint& operator=(const TCanvasPaint&) = delete;
+
+ private:
+  TControlCanvas& FCanvas;
+};
+
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* AOwner);

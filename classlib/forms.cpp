@@ -428,17 +428,8 @@ void TCustomForm::Paint() {
   if (OnPaint) OnPaint(this);
 }
 void TCustomForm::PaintWindow(HDC DC) {
-  FCanvas->Lock();
-  FCanvas->SetHandle(DC);
-  try {
-    Paint();
-  } catch (...) {
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
-    throw;
-  }
-  FCanvas->SetHandle(nullptr);
-  FCanvas->Unlock();
+  TCanvasPaint Lent(*FCanvas, DC);
+  Paint();
 }
 
 bool TCustomForm::CloseQuery() {
