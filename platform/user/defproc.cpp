@@ -276,6 +276,8 @@ int DefaultHitTest(TWnd* w, POINT screen) {
 }
 
 namespace {
+bool g_altAlone = false;  // Alt went down and no other key came since
+
 void ClampTrack(TWnd* w, int* cx, int* cy) {
   MINMAXINFO mmi;
   RECT work;
@@ -524,24 +526,17 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!dc) return 0;
       RECT c = w->Client;
       ExcludeClipRect(dc, c.left, c.top, c.right, c.bottom);
-      DrawDefaultFrame(w, dc, ActiveWindow() == TopLevelOf(w)->Handle && !(w->Style & WS_CHILD)
-                                  ? true
-                                  : (w->Style & WS_CHILD) != 0 || ActiveWindow() == hwnd);
+      DrawDefaultFrame(w, dc, (w->Style & WS_CHILD) != 0 || w->NcActive);
       ReleaseDC(hwnd, dc);
       return 0;
     }
-    case WM_NCACTIVATE: {
-      if (!(w->Style & WS_CHILD) && (w->Style & WS_VISIBLE)) {
-        HDC dc = GetWindowDC(hwnd);
-        if (dc) {
-          RECT c = w->Client;
-          ExcludeClipRect(dc, c.left, c.top, c.right, c.bottom);
-          DrawDefaultFrame(w, dc, wp != 0);
-          ReleaseDC(hwnd, dc);
-        }
-      }
+    case WM_NCACTIVATE:
+      // the new look is painted by WM_NCPAINT, so a window that paints its own frame owns it
+      w->NcActive = wp != 0;
+      if (!(w->Style & WS_CHILD)) RedrawFrameNow(w);
       return TRUE;
-    }
+    case WM_NCMOUSEMOVE: MenuBarHover(w, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, wp == HTMENU); return 0;
+    case WM_NCMOUSELEAVE: MenuBarHover(w, POINT{0, 0}, false); return 0;
     case WM_NCLBUTTONDOWN: return DefNcButtonDown(w, int(wp), lp);
     case WM_NCLBUTTONDBLCLK:
       if (wp == HTCAPTION && (w->Style & WS_MAXIMIZEBOX))
@@ -596,13 +591,19 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SYSCOMMAND: return DefSysCommand(hwnd, wp, lp);
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSKEYDOWN:
+      g_altAlone = wp == VK_MENU;
       if (wp == VK_F4 && !(w->Style & WS_CHILD)) Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       else if (wp == VK_F4 && w->Parent) return Send(TopLevelOf(w)->Handle, msg, wp, lp);
       return 0;
     case WM_SYSKEYUP:
-      if (wp == VK_MENU || wp == VK_F10) HandleMenuKey(TopLevelOf(w), UINT(wp));
+      // Alt pressed and released on its own, or F10, enters the menu bar
+      if ((wp == VK_MENU && g_altAlone) || wp == VK_F10) HandleMenuKey(TopLevelOf(w), UINT(wp));
+      g_altAlone = false;
       return 0;
     case WM_SYSCHAR:
+      // Alt and a letter open the menu-bar title with that mnemonic
+      g_altAlone = false;
+      if (wp != VK_SPACE) HandleMenuKey(TopLevelOf(w), 0, char32_t(wp));
       return 0;
     case WM_WINDOWPOSCHANGING: {
       auto* wpos = reinterpret_cast<WINDOWPOS*>(lp);

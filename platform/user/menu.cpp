@@ -1,5 +1,10 @@
 // Menus: menu objects, the menu bar drawn in the frame, popup menu windows (class "#32768")
 // and the modal tracking loop shared by the menu bar, the system menu and TrackPopupMenu.
+//
+// A popup window is an ordinary window with a 3-pixel non-client frame: the frame is painted in
+// WM_NCPAINT, the background in WM_ERASEBKGND and the items in WM_PAINT at client coordinates, so
+// that a subclass of the window (a skin) can take over any of the three layers. The menu bar is
+// part of its window's frame and is only ever painted by WM_NCPAINT.
 #include <algorithm>
 #include <cstring>
 
@@ -8,6 +13,8 @@
 namespace user_detail {
 
 namespace {
+constexpr int kPopupFrame = 3;  // the popup window's non-client frame on each side
+
 struct TItem {
   UINT Type = 0;   // MF_SEPARATOR, MF_OWNERDRAW, MFT_RADIOCHECK, MF_MENUBREAK, MF_MENUBARBREAK, MF_RIGHTJUSTIFY
   UINT State = 0;  // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_HILITE, MF_DEFAULT
@@ -21,6 +28,8 @@ struct TItem {
 struct TMenu {
   bool Popup = false;
   std::vector<TItem> Items;
+  HWND Window = nullptr;  // the popup window showing the menu, while it is shown
+  int HotItem = -1;       // menu bar: the item under the mouse while no menu loop runs
 };
 std::map<uintptr_t, std::unique_ptr<TMenu>> g_menus;
 uintptr_t g_nextMenu = 0x20010;
@@ -77,9 +86,10 @@ void FromFlags(TItem* it, UINT flags, UINT_PTR idOrSub, LPCSTR text) {
   else if (!(flags & MF_SEPARATOR)) it->Text = text ? text : "";
 }
 
-HFONT MenuFont() {
+HFONT MenuFont(bool bold = false) {
   NONCLIENTMETRICSA n;
   SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof n, &n, 0);
+  if (bold) n.lfMenuFont.lfWeight = FW_BOLD;
   return CreateFontIndirectA(&n.lfMenuFont);
 }
 
@@ -137,6 +147,7 @@ int LayoutBar(HWND owner, HMENU h, int width, int left, int top) {
   return y + row + 1;
 }
 
+// lays the items out in client coordinates; returns the size of the client area
 SIZE LayoutPopup(HWND owner, HMENU h) {
   TMenu* m = M(h);
   if (!m) return SIZE{0, 0};
@@ -149,7 +160,7 @@ SIZE LayoutPopup(HWND owner, HMENU h) {
   DeleteObject(f);
   DeleteDC(dc);
   // columns start at MF_MENUBREAK / MF_MENUBARBREAK
-  int x = 3, y = 3, colW = 0, maxH = 0;
+  int x = 0, y = 0, colW = 0, maxH = 0;
   size_t colStart = 0;
   auto closeColumn = [&](size_t end) {
     for (size_t j = colStart; j < end; ++j) m->Items[j].Rect.right = m->Items[j].Rect.left + colW;
@@ -160,7 +171,7 @@ SIZE LayoutPopup(HWND owner, HMENU h) {
       closeColumn(i);
       x += colW;
       colW = 0;
-      y = 3;
+      y = 0;
       colStart = i;
     }
     it.Rect = RECT{x, y, x + sizes[i].cx, y + sizes[i].cy};
@@ -169,7 +180,12 @@ SIZE LayoutPopup(HWND owner, HMENU h) {
     maxH = std::max(maxH, y);
   }
   closeColumn(m->Items.size());
-  return SIZE{x + colW + 3, maxH + 3};
+  return SIZE{x + colW, maxH};
+}
+
+SIZE PopupWindowSize(HWND owner, HMENU h) {
+  SIZE c = LayoutPopup(owner, h);
+  return SIZE{c.cx + 2 * kPopupFrame, c.cy + 2 * kPopupFrame};
 }
 
 void DrawCheck(HDC dc, const RECT& r, bool radio, COLORREF c) {
@@ -192,81 +208,118 @@ void DrawCheck(HDC dc, const RECT& r, bool radio, COLORREF c) {
   DeleteObject(b);
 }
 
-void DrawItem(HWND owner, HDC dc, HMENU h, TItem& it, bool bar, bool ownerActive) {
-  RECT r = it.Rect;
-  bool hot = (it.State & MF_HILITE) != 0;
-  bool grey = (it.State & (MF_GRAYED | MF_DISABLED)) != 0;
+// ---- the menu loop's state, consulted by the painters ----
+struct TLevel {
+  HMENU Menu;
+  HWND Wnd;
+  int Sel = -1;
+};
+
+struct TTracker {
+  HWND Owner;
+  HMENU Bar = nullptr;  // menu bar mode
+  int BarSel = -1;
+  std::vector<TLevel> Levels;
+  bool SysMenu = false;
+  bool Keyboard = false;  // opened or steered from the keyboard: mnemonics are underlined
+};
+TTracker* g_tracker = nullptr;  // the menu loop running, if any
+
+// Keyboard cues are hidden unless the running menu loop of this window is steered by keys.
+bool CuesShown(HWND owner) { return g_tracker && g_tracker->Owner == owner && g_tracker->Keyboard; }
+
+// The owner-draw state of an item. A highlighted menu-bar title whose menu is not open (keyboard
+// selection) and a title under the mouse outside the loop are hot, not selected.
+UINT ItemState(const TItem& it, bool bar, bool barOpen, bool hover, HWND owner, bool ownerActive) {
+  UINT s = 0;
+  if (it.State & MF_HILITE) s |= (bar && !barOpen) ? ODS_HOTLIGHT : ODS_SELECTED;
+  if (hover) s |= ODS_HOTLIGHT;
+  if (it.State & (MF_GRAYED | MF_DISABLED)) s |= ODS_GRAYED | ODS_DISABLED;
+  if (it.State & MF_CHECKED) s |= ODS_CHECKED;
+  if (it.State & MF_DEFAULT) s |= ODS_DEFAULT;
+  if (!ownerActive) s |= ODS_INACTIVE;
+  if (!CuesShown(owner)) s |= ODS_NOACCEL;
+  return s;
+}
+
+void DrawOwnerItem(HWND owner, HDC dc, HMENU h, const TItem& it, UINT state) {
+  DRAWITEMSTRUCT dis;
+  dis.CtlType = ODT_MENU;
+  dis.itemID = it.Id;
+  dis.itemAction = ODA_DRAWENTIRE;
+  dis.itemState = state;
+  dis.hwndItem = reinterpret_cast<HWND>(h);
+  dis.hDC = dc;
+  dis.rcItem = it.Rect;
+  dis.itemData = it.Data;
+  int saved = SaveDC(dc);
+  if (owner) Send(owner, WM_DRAWITEM, 0, LPARAM(&dis));
+  RestoreDC(dc, saved);
+}
+
+void DrawSubmenuArrow(HDC dc, const RECT& r, COLORREF c) {
+  int cx = r.right - 9, cy = (r.top + r.bottom) / 2;
+  POINT tri[3] = {{cx - 2, cy - 4}, {cx + 2, cy}, {cx - 2, cy + 4}};
+  HPEN p = CreatePen(PS_SOLID, 1, c);
+  HBRUSH b = CreateSolidBrush(c);
+  HGDIOBJ op = SelectObject(dc, ToObj(p)), ob = SelectObject(dc, ToObj(b));
+  Polygon(dc, tri, 3);
+  SelectObject(dc, op);
+  SelectObject(dc, ob);
+  DeleteObject(p);
+  DeleteObject(b);
+}
+
+// The default look of one item; state is its owner-draw state.
+void DrawItem(HWND owner, HDC dc, HMENU h, const TItem& it, bool bar, UINT state) {
   if (it.Type & MF_OWNERDRAW) {
-    DRAWITEMSTRUCT dis;
-    dis.CtlType = ODT_MENU;
-    dis.itemID = it.Id;
-    dis.itemAction = ODA_DRAWENTIRE;
-    dis.itemState = (hot ? ODS_SELECTED : 0) | (grey ? ODS_GRAYED | ODS_DISABLED : 0) |
-                    ((it.State & MF_CHECKED) ? ODS_CHECKED : 0) | (ownerActive ? 0 : ODS_INACTIVE);
-    dis.hwndItem = reinterpret_cast<HWND>(h);
-    dis.hDC = dc;
-    dis.rcItem = r;
-    dis.itemData = it.Data;
-    int saved = SaveDC(dc);
-    if (owner) Send(owner, WM_DRAWITEM, 0, LPARAM(&dis));
-    RestoreDC(dc, saved);
+    DrawOwnerItem(owner, dc, h, it, state);
     return;
   }
+  RECT r = it.Rect;
   if (it.Type & MF_SEPARATOR) {
     if (bar) return;
     RECT s{r.left + 1, (r.top + r.bottom) / 2 - 1, r.right - 1, (r.top + r.bottom) / 2 + 1};
     DrawEdge(dc, &s, EDGE_ETCHED, BF_TOP);
     return;
   }
-  FillRect(dc, &r, GetSysColorBrush(hot && !bar ? COLOR_HIGHLIGHT : COLOR_MENU));
-  if (bar && hot) {
+  bool selected = (state & ODS_SELECTED) != 0, hot = (state & ODS_HOTLIGHT) != 0;
+  bool grey = (state & ODS_GRAYED) != 0;
+  FillRect(dc, &r, GetSysColorBrush(selected && !bar ? COLOR_HIGHLIGHT : COLOR_MENU));
+  if (bar && (selected || hot)) {
     RECT e = r;
-    DrawEdge(dc, &e, BDR_SUNKENOUTER, BF_RECT);
+    DrawEdge(dc, &e, selected ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
   }
   SetBkMode(dc, TRANSPARENT);
-  COLORREF tc = grey ? GetSysColor(COLOR_GRAYTEXT) : GetSysColor(hot && !bar ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+  COLORREF tc = grey ? GetSysColor(COLOR_GRAYTEXT) : GetSysColor(selected && !bar ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+  UINT prefix = (state & ODS_NOACCEL) ? DT_HIDEPREFIX : 0;
   std::string label = it.Text, accel;
   size_t tab = label.find('\t');
   if (tab != std::string::npos) {
     accel = label.substr(tab + 1);
     label = label.substr(0, tab);
   }
-  if (bar) {
-    RECT t = r;
-    if (hot) OffsetRect(&t, 1, 1);
-    if (grey && !hot) {
-      SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
-      RECT t2 = t;
-      OffsetRect(&t2, 1, 1);
-      DrawTextA(dc, label.c_str(), int(label.size()), &t2, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    }
-    SetTextColor(dc, tc);
-    DrawTextA(dc, label.c_str(), int(label.size()), &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    return;
-  }
-  RECT t{r.left + 20, r.top, r.right - 16, r.bottom};
-  if (grey && !hot) {
+  HFONT bold = (state & ODS_DEFAULT) ? MenuFont(true) : nullptr;
+  HGDIOBJ oldFont = bold ? SelectObject(dc, ToObj(bold)) : nullptr;
+  RECT t = bar ? r : RECT{r.left + 20, r.top, r.right - 16, r.bottom};
+  UINT align = bar ? DT_CENTER : DT_LEFT;
+  if (bar && selected) OffsetRect(&t, 1, 1);
+  if (grey && !selected) {
     SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
     RECT t2 = t;
     OffsetRect(&t2, 1, 1);
-    DrawTextA(dc, label.c_str(), int(label.size()), &t2, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    DrawTextA(dc, label.c_str(), int(label.size()), &t2, align | DT_VCENTER | DT_SINGLELINE | prefix);
   }
   SetTextColor(dc, tc);
-  DrawTextA(dc, label.c_str(), int(label.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  DrawTextA(dc, label.c_str(), int(label.size()), &t, align | DT_VCENTER | DT_SINGLELINE | prefix);
   if (!accel.empty()) DrawTextA(dc, accel.c_str(), int(accel.size()), &t, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-  if (it.State & MF_CHECKED) DrawCheck(dc, RECT{r.left + 2, r.top, r.left + 18, r.bottom}, (it.Type & MFT_RADIOCHECK) != 0, tc);
-  if (it.Sub) {
-    int cx = r.right - 9, cy = (r.top + r.bottom) / 2;
-    POINT tri[3] = {{cx - 2, cy - 4}, {cx + 2, cy}, {cx - 2, cy + 4}};
-    HPEN p = CreatePen(PS_SOLID, 1, tc);
-    HBRUSH b = CreateSolidBrush(tc);
-    HGDIOBJ op = SelectObject(dc, ToObj(p)), ob = SelectObject(dc, ToObj(b));
-    Polygon(dc, tri, 3);
-    SelectObject(dc, op);
-    SelectObject(dc, ob);
-    DeleteObject(p);
-    DeleteObject(b);
+  if (bold) {
+    SelectObject(dc, oldFont);
+    DeleteObject(bold);
   }
+  if (bar) return;
+  if (it.State & MF_CHECKED) DrawCheck(dc, RECT{r.left + 2, r.top, r.left + 18, r.bottom}, (it.Type & MFT_RADIOCHECK) != 0, tc);
+  if (it.Sub) DrawSubmenuArrow(dc, r, tc);
 }
 
 // ---- popup windows ----
@@ -275,35 +328,63 @@ struct TPopupData {
   HWND Owner;
 };
 
+TPopupData* PopupData(HWND hwnd) { return reinterpret_cast<TPopupData*>(GetWindowLongPtrA(hwnd, GWL_USERDATA)); }
+
+void DrawPopupItems(HWND hwnd, HDC dc) {
+  TPopupData* d = PopupData(hwnd);
+  TMenu* m = d ? M(d->Menu) : nullptr;
+  if (!m) return;
+  HFONT f = MenuFont();
+  HGDIOBJ old = SelectObject(dc, ToObj(f));
+  for (auto& it : m->Items) DrawItem(d->Owner, dc, d->Menu, it, false, ItemState(it, false, true, false, d->Owner, true));
+  SelectObject(dc, old);
+  DeleteObject(f);
+}
+
+LRESULT PopupNcCalcSize(LPARAM lp) {
+  RECT* r = reinterpret_cast<RECT*>(lp);  // the window rectangle in, the client rectangle out
+  if (r) InflateRect(r, -kPopupFrame, -kPopupFrame);
+  return 0;
+}
+
+void PopupNcPaint(HWND hwnd) {
+  HDC dc = GetWindowDC(hwnd);
+  if (!dc) return;
+  RECT wr;
+  GetWindowRect(hwnd, &wr);
+  RECT r{0, 0, wr.right - wr.left, wr.bottom - wr.top};
+  ExcludeClipRect(dc, kPopupFrame, kPopupFrame, r.right - kPopupFrame, r.bottom - kPopupFrame);
+  DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+  FrameRect(dc, &r, GetSysColorBrush(COLOR_MENU));
+  ReleaseDC(hwnd, dc);
+}
+
+LRESULT PopupEraseBackground(HWND hwnd, HDC dc) {
+  RECT cr;
+  GetClientRect(hwnd, &cr);
+  FillRect(dc, &cr, GetSysColorBrush(COLOR_MENU));
+  return 1;
+}
+
+void PopupPaint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (dc) DrawPopupItems(hwnd, dc);
+  EndPaint(hwnd, &ps);
+}
+
 LRESULT CALLBACK_PopupProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* d = reinterpret_cast<TPopupData*>(GetWindowLongPtrA(hwnd, GWL_USERDATA));
   switch (msg) {
-    case WM_NCCALCSIZE: {
-      RECT* r = reinterpret_cast<RECT*>(lp);
-      (void)r;
-      return 0;  // the popup paints its own border in the client area
+    case WM_NCCALCSIZE: return PopupNcCalcSize(lp);
+    case WM_NCPAINT: PopupNcPaint(hwnd); return 0;
+    case WM_ERASEBKGND: return PopupEraseBackground(hwnd, reinterpret_cast<HDC>(wp));
+    case WM_PAINT: PopupPaint(hwnd); return 0;
+    case WM_PRINTCLIENT: DrawPopupItems(hwnd, reinterpret_cast<HDC>(wp)); return 0;
+    case MN_GETHMENU: {
+      TPopupData* d = PopupData(hwnd);
+      return d ? reinterpret_cast<LRESULT>(d->Menu) : 0;
     }
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT cr;
-      GetClientRect(hwnd, &cr);
-      FillRect(dc, &cr, GetSysColorBrush(COLOR_MENU));
-      RECT e = cr;
-      DrawEdge(dc, &e, EDGE_RAISED, BF_RECT);
-      if (d) {
-        HFONT f = MenuFont();
-        HGDIOBJ old = SelectObject(dc, ToObj(f));
-        if (TMenu* m = M(d->Menu))
-          for (auto& it : m->Items) DrawItem(d->Owner, dc, d->Menu, it, false, true);
-        SelectObject(dc, old);
-        DeleteObject(f);
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -320,20 +401,24 @@ void EnsurePopupClass() {
   RegisterClassA(&wc);
 }
 
-struct TLevel {
-  HMENU Menu;
-  HWND Wnd;
-  int Sel = -1;
-  TPopupData* Data;
-};
-
-struct TTracker {
-  HWND Owner;
-  HMENU Bar = nullptr;  // menu bar mode
-  int BarSel = -1;
-  std::vector<TLevel> Levels;
-  bool SysMenu = false;
-};
+// An item's rectangle on the screen: popup items through their window's client area, menu-bar
+// items through their window's frame.
+bool ItemScreenRect(HMENU h, const TItem& it, HWND barWindow, RECT* out) {
+  TMenu* m = M(h);
+  if (!m) return false;
+  *out = it.Rect;
+  if (m->Window) {
+    POINT o{0, 0};
+    ClientToScreen(m->Window, &o);
+    OffsetRect(out, o.x, o.y);
+    return true;
+  }
+  TWnd* w = barWindow ? FromHandle(barWindow) : nullptr;
+  if (!w || w->Menu != h) return false;
+  RECT wr = WindowRectOnScreen(w);
+  OffsetRect(out, wr.left, wr.top);
+  return true;
+}
 
 void SetHilite(HMENU h, int index, bool on) {
   TMenu* m = M(h);
@@ -344,8 +429,15 @@ void SetHilite(HMENU h, int index, bool on) {
 
 void RedrawBarOf(HWND owner) {
   TWnd* w = FromHandle(owner);
-  if (!w || !w->Menu) return;
-  DrawMenuBar(owner);
+  if (w && w->Menu) RedrawFrameNow(w);
+}
+
+void RedrawLevels(TTracker& t) {
+  for (auto& l : t.Levels) {
+    InvalidateRect(l.Wnd, nullptr, TRUE);
+    UpdateWindow(l.Wnd);
+  }
+  if (t.Bar) RedrawBarOf(t.Owner);
 }
 
 void CloseLevelsFrom(TTracker& t, size_t from) {
@@ -353,17 +445,21 @@ void CloseLevelsFrom(TTracker& t, size_t from) {
     TLevel l = t.Levels.back();
     t.Levels.pop_back();
     if (l.Sel >= 0) SetHilite(l.Menu, l.Sel, false);
+    TPopupData* d = PopupData(l.Wnd);
+    if (TMenu* m = M(l.Menu)) m->Window = nullptr;
     DestroyWindow(l.Wnd);
-    delete l.Data;
+    delete d;
     Send(t.Owner, WM_UNINITMENUPOPUP, WPARAM(l.Menu), 0);
   }
+  // a bar title whose menu closed goes back from pressed to hot
+  if (from == 0 && t.Bar && t.BarSel >= 0) RedrawBarOf(t.Owner);
 }
 
 void OpenPopup(TTracker& t, HMENU sub, POINT at, int index, const RECT* avoid, bool sysMenu) {
   EnsurePopupClass();
   Send(t.Owner, WM_INITMENUPOPUP, WPARAM(sub), MAKELPARAM(WORD(index), sysMenu ? 1 : 0));
   if (!FromHandle(t.Owner) || !M(sub)) return;
-  SIZE s = LayoutPopup(t.Owner, sub);
+  SIZE s = PopupWindowSize(t.Owner, sub);
   RECT work;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
   int x = at.x, y = at.y;
@@ -371,15 +467,13 @@ void OpenPopup(TTracker& t, HMENU sub, POINT at, int index, const RECT* avoid, b
   if (y + s.cy > work.bottom) y = avoid ? std::max<int>(work.top, avoid->bottom - s.cy) : work.bottom - s.cy;
   x = std::max<int>(x, work.left);
   y = std::max<int>(y, work.top);
-  auto* data = new TPopupData{sub, t.Owner};
-  HWND w = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "#32768", "", WS_POPUP, x, y, s.cx,
-                           s.cy, t.Owner, nullptr, nullptr, nullptr);
-  if (!w) {
-    delete data;
-    return;
-  }
-  SetWindowLongPtrA(w, GWL_USERDATA, reinterpret_cast<LONG_PTR>(data));
-  t.Levels.push_back(TLevel{sub, w, -1, data});
+  HWND w = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, MAKEINTATOM(MENU_CLASS_ATOM), "",
+                           WS_POPUP, x, y, s.cx, s.cy, t.Owner, nullptr, nullptr, nullptr);
+  if (!w) return;
+  SetWindowLongPtrA(w, GWL_USERDATA, reinterpret_cast<LONG_PTR>(new TPopupData{sub, t.Owner}));
+  if (TMenu* m = M(sub)) m->Window = w;
+  t.Levels.push_back(TLevel{sub, w, -1});
+  if (t.Bar && t.BarSel >= 0) RedrawBarOf(t.Owner);  // the title is pressed now
   ShowWindow(w, SW_SHOWNA);
   UpdateWindow(w);
 }
@@ -404,13 +498,12 @@ void Select(TTracker& t, size_t level, int index) {
 void OpenSelectedSub(TTracker& t, size_t level) {
   TLevel& l = t.Levels[level];
   if (l.Sel < 0) return;
-  TItem it = M(l.Menu)->Items[size_t(l.Sel)];
+  HMENU menu = l.Menu;
+  TItem it = M(menu)->Items[size_t(l.Sel)];
   if (!it.Sub || (it.State & (MF_GRAYED | MF_DISABLED))) return;
-  RECT wr;
-  GetWindowRect(l.Wnd, &wr);
-  RECT ir = it.Rect;
-  OffsetRect(&ir, wr.left, wr.top);
-  OpenPopup(t, it.Sub, POINT{ir.right - 3, ir.top - 3}, l.Sel, &ir, false);
+  RECT ir;
+  if (!ItemScreenRect(menu, it, nullptr, &ir)) return;
+  OpenPopup(t, it.Sub, POINT{ir.right, ir.top - kPopupFrame}, l.Sel, &ir, false);
 }
 
 void SelectBar(TTracker& t, int index, bool open) {
@@ -429,11 +522,8 @@ void SelectBar(TTracker& t, int index, bool open) {
   if (index >= 0 && open) {
     TItem it = M(t.Bar)->Items[size_t(index)];
     if (it.Sub && !(it.State & (MF_GRAYED | MF_DISABLED))) {
-      TWnd* ow = FromHandle(t.Owner);
-      if (!ow) return;
-      RECT wr = WindowRectOnScreen(ow);
-      RECT ir = it.Rect;
-      OffsetRect(&ir, wr.left, wr.top);
+      RECT ir;
+      if (!ItemScreenRect(t.Bar, it, t.Owner, &ir)) return;
       OpenPopup(t, it.Sub, POINT{ir.left, ir.bottom}, index, nullptr, false);
     }
   }
@@ -447,12 +537,12 @@ int ItemAt(HMENU h, POINT local) {
   return -1;
 }
 
-int BarItemAt(TTracker& t, POINT screen) {
-  if (!t.Bar) return -1;
-  TWnd* w = FromHandle(t.Owner);
+int BarItemAt(HWND owner, HMENU bar, POINT screen) {
+  if (!bar) return -1;
+  TWnd* w = FromHandle(owner);
   if (!w) return -1;
   RECT wr = WindowRectOnScreen(w);
-  return ItemAt(t.Bar, POINT{screen.x - wr.left, screen.y - wr.top});
+  return ItemAt(bar, POINT{screen.x - wr.left, screen.y - wr.top});
 }
 
 bool Selectable(const TItem& it) { return !(it.Type & MF_SEPARATOR) && !(it.State & (MF_GRAYED | MF_DISABLED)); }
@@ -470,12 +560,108 @@ int Step(HMENU h, int from, int dir) {
   return from;
 }
 
+// ---- mnemonics ----
+char32_t FoldCase(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (c >= 0x410 && c <= 0x42F) return c + 32;  // Cyrillic capitals
+  if (c >= 0x400 && c <= 0x40F) return c + 80;  // Ё and the other Cyrillic capitals with marks
+  return c;
+}
+
+char32_t DecodeAt(const std::string& s, size_t i) {
+  unsigned char b = static_cast<unsigned char>(s[i]);
+  int n = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+  if (n < 0 || i + size_t(n) >= s.size()) return 0;
+  char32_t c = n == 0 ? b : n == 1 ? (b & 0x1F) : n == 2 ? (b & 0x0F) : (b & 0x07);
+  for (int k = 1; k <= n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
+  return c;
+}
+
+// The letter after a single '&' in an item's text, 0 when it has none.
+char32_t Mnemonic(const TItem& it) {
+  if (it.Type & (MF_OWNERDRAW | MF_SEPARATOR)) return 0;
+  const std::string& s = it.Text;
+  for (size_t i = 0; i + 1 < s.size(); ++i) {
+    if (s[i] == '\t') return 0;
+    if (s[i] != '&') continue;
+    if (s[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return FoldCase(DecodeAt(s, i + 1));
+  }
+  return 0;
+}
+
+// The first item after `from` (going round) whose mnemonic is ch; *count = how many items have it.
+int MnemonicItem(HMENU h, char32_t ch, int from, int* count) {
+  TMenu* m = M(h);
+  *count = 0;
+  if (!m || m->Items.empty()) return -1;
+  int n = int(m->Items.size()), found = -1;
+  for (int k = 1; k <= n; ++k) {
+    int i = ((from < 0 ? -1 : from) + k + n) % n;
+    if (Mnemonic(m->Items[size_t(i)]) != FoldCase(ch)) continue;
+    ++*count;
+    if (found < 0) found = i;
+  }
+  return found;
+}
+
+// A typed character chooses an item by its mnemonic; without a match the owner is asked with
+// WM_MENUCHAR (owner-drawn items have no text to match).
+void HandleMenuChar(TTracker& t, char32_t ch, UINT* result, bool* done) {
+  bool inPopup = !t.Levels.empty();
+  HMENU menu = inPopup ? t.Levels.back().Menu : t.Bar;
+  if (!menu || !M(menu)) return;
+  int current = inPopup ? t.Levels.back().Sel : t.BarSel;
+  int count = 0;
+  int index = MnemonicItem(menu, ch, current, &count);
+  UINT action = index < 0 ? MNC_IGNORE : count > 1 ? MNC_SELECT : MNC_EXECUTE;
+  if (index < 0) {
+    UINT kind = (inPopup ? MF_POPUP : 0) | (t.SysMenu ? MF_SYSMENU : 0);
+    LRESULT r = Send(t.Owner, WM_MENUCHAR, MAKEWPARAM(WORD(ch), WORD(kind)), LPARAM(menu));
+    if (!FromHandle(t.Owner) || !M(menu)) return;
+    action = HIWORD(r);
+    index = LOWORD(r);
+    if (action == MNC_CLOSE) {
+      *done = true;
+      return;
+    }
+    if (index >= int(M(menu)->Items.size())) return;
+  }
+  if (action != MNC_EXECUTE && action != MNC_SELECT) return;
+  t.Keyboard = true;
+  if (!inPopup) {
+    const TItem it = M(menu)->Items[size_t(index)];
+    SelectBar(t, index, action == MNC_EXECUTE);
+    if (action == MNC_EXECUTE && !it.Sub && Selectable(it)) {
+      *result = it.Id;
+      *done = true;
+    }
+    return;
+  }
+  size_t level = t.Levels.size() - 1;
+  Select(t, level, index);
+  if (action != MNC_EXECUTE) return;
+  const TItem it = M(menu)->Items[size_t(index)];
+  if (it.Sub) {
+    OpenSelectedSub(t, level);
+  } else if (Selectable(it)) {
+    *result = it.Id;
+    *done = true;
+  }
+}
+
 // The modal menu loop. Returns the chosen command id, 0 when cancelled.
 UINT RunTracker(TTracker& t, bool buttonHeld) {
   HWND owner = t.Owner;
+  TTracker* outer = g_tracker;
+  g_tracker = &t;
   Send(owner, WM_ENTERMENULOOP, t.Bar ? FALSE : TRUE, 0);
   g_endMenu = false;
   SetCapture(owner);
+  if (t.Keyboard) RedrawLevels(t);
   UINT result = 0;
   bool done = false;
   bool moved = false;
@@ -489,18 +675,20 @@ UINT RunTracker(TTracker& t, bool buttonHeld) {
                  (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK);
     if (mouse) {
       POINT pt = m.pt;
-      // which popup is under the point, deepest first
+      // which popup is under the point, deepest first; items are hit in client coordinates
       int level = -1, index = -1;
       for (int i = int(t.Levels.size()) - 1; i >= 0; --i) {
         RECT wr;
         GetWindowRect(t.Levels[size_t(i)].Wnd, &wr);
         if (PtInRect(&wr, pt)) {
           level = i;
-          index = ItemAt(t.Levels[size_t(i)].Menu, POINT{pt.x - wr.left, pt.y - wr.top});
+          POINT local = pt;
+          ScreenToClient(t.Levels[size_t(i)].Wnd, &local);
+          index = ItemAt(t.Levels[size_t(i)].Menu, local);
           break;
         }
       }
-      int barIndex = level < 0 ? BarItemAt(t, pt) : -1;
+      int barIndex = level < 0 ? BarItemAt(t.Owner, t.Bar, pt) : -1;
       bool down = m.message == WM_LBUTTONDOWN || m.message == WM_NCLBUTTONDOWN || m.message == WM_RBUTTONDOWN ||
                   m.message == WM_NCRBUTTONDOWN || m.message == WM_LBUTTONDBLCLK || m.message == WM_NCLBUTTONDBLCLK;
       bool up = m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP || m.message == WM_RBUTTONUP ||
@@ -544,6 +732,10 @@ UINT RunTracker(TTracker& t, bool buttonHeld) {
       continue;
     }
     if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+      if (!t.Keyboard) {
+        t.Keyboard = true;  // from now on the mnemonics are shown
+        RedrawLevels(t);
+      }
       UINT vk = UINT(m.wParam);
       size_t deep = t.Levels.size();
       switch (vk) {
@@ -587,15 +779,23 @@ UINT RunTracker(TTracker& t, bool buttonHeld) {
             }
           }
           break;
+        default:
+          TranslateMessage(&m);  // letters come back as characters: mnemonics
+          break;
       }
       continue;
     }
-    if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP || m.message == WM_CHAR || m.message == WM_SYSCHAR) continue;
+    if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
+      HandleMenuChar(t, char32_t(m.wParam), &result, &done);
+      continue;
+    }
+    if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) continue;
     TranslateMessage(&m);
     DispatchMessageA(&m);
     if (GetCapture() != owner && FromHandle(owner)) SetCapture(owner);
   }
   CloseLevelsFrom(t, 0);
+  g_tracker = outer;
   if (t.Bar && t.BarSel >= 0) {
     SetHilite(t.Bar, t.BarSel, false);
     RedrawBarOf(owner);
@@ -607,12 +807,39 @@ UINT RunTracker(TTracker& t, bool buttonHeld) {
   }
   return result;
 }
+
+UINT TrackBar(TWnd* w, int index, bool open, bool keyboard, bool buttonHeld, char32_t mnemonic) {
+  HWND owner = w->Handle;
+  Send(owner, WM_INITMENU, WPARAM(w->Menu), 0);
+  if (!(w = FromHandle(owner)) || !w->Menu) return 0;
+  if (TMenu* bm = M(w->Menu)) bm->HotItem = -1;
+  TTracker t;
+  t.Owner = owner;
+  t.Bar = w->Menu;
+  t.Keyboard = keyboard;
+  SelectBar(t, index, open);
+  if (mnemonic) {
+    UINT result = 0;
+    bool done = false;
+    HandleMenuChar(t, mnemonic, &result, &done);
+    if (done || t.BarSel < 0) {  // chosen at once, or no title has that letter
+      CloseLevelsFrom(t, 0);
+      if (t.BarSel >= 0) SetHilite(t.Bar, t.BarSel, false);
+      t.BarSel = -1;
+      RedrawBarOf(owner);
+      return result;
+    }
+  }
+  return RunTracker(t, buttonHeld);
+}
+
+void PostCommand(HWND owner, UINT cmd) {
+  if (cmd && FromHandle(owner)) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(WORD(cmd), 0), 0);
+}
 }  // namespace
 
 int MenuBarHeight(TWnd* w, int width) {
   if (!w->Menu || !M(w->Menu)) return 0;
-  TFrameMetrics dummy;
-  (void)dummy;
   DWORD s = w->Style;
   int border = (s & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) : ((s & WS_DLGFRAME) ? GetSystemMetrics(SM_CXDLGFRAME) : ((s & WS_BORDER) ? 1 : 0));
   int caption = (s & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics((w->ExStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION) : 0;
@@ -625,7 +852,12 @@ void DrawMenuBarInto(TWnd* w, HDC dc, const RECT& bar) {
   FillRect(dc, &bar, GetSysColorBrush(COLOR_MENU));
   HFONT f = MenuFont();
   HGDIOBJ old = SelectObject(dc, ToObj(f));
-  for (auto& it : m->Items) DrawItem(w->Handle, dc, w->Menu, it, true, ActiveWindow() == w->Handle);
+  bool open = g_tracker && g_tracker->Owner == w->Handle && !g_tracker->Levels.empty();
+  bool active = ActiveWindow() == w->Handle;
+  for (size_t i = 0; i < m->Items.size(); ++i) {
+    const TItem& it = m->Items[i];
+    DrawItem(w->Handle, dc, w->Menu, it, true, ItemState(it, true, open, int(i) == m->HotItem, w->Handle, active));
+  }
   SelectObject(dc, old);
   DeleteObject(f);
 }
@@ -633,31 +865,35 @@ void DrawMenuBarInto(TWnd* w, HDC dc, const RECT& bar) {
 LRESULT MenuBarHitAndTrack(TWnd* w, POINT screen) {
   HWND owner = w->Handle;
   if (!w->Menu) return 0;
-  Send(owner, WM_INITMENU, WPARAM(w->Menu), 0);
-  if (!(w = FromHandle(owner)) || !w->Menu) return 0;
-  TTracker t;
-  t.Owner = owner;
-  t.Bar = w->Menu;
-  int idx = BarItemAt(t, screen);
+  int idx = BarItemAt(owner, w->Menu, screen);
   if (idx < 0) return 0;
-  SelectBar(t, idx, true);
-  UINT cmd = RunTracker(t, GetKeyState(VK_LBUTTON) < 0);
-  if (cmd && FromHandle(owner)) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(WORD(cmd), 0), 0);
+  PostCommand(owner, TrackBar(w, idx, true, false, GetKeyState(VK_LBUTTON) < 0, 0));
   return 0;
 }
 
-bool HandleMenuKey(TWnd* w, UINT) {
+bool HandleMenuKey(TWnd* w, UINT, char32_t mnemonic) {
   if (!w || !w->Menu || !M(w->Menu) || M(w->Menu)->Items.empty()) return false;
   HWND owner = w->Handle;
-  Send(owner, WM_INITMENU, WPARAM(w->Menu), 0);
-  if (!(w = FromHandle(owner)) || !w->Menu) return false;
-  TTracker t;
-  t.Owner = owner;
-  t.Bar = w->Menu;
-  SelectBar(t, 0, false);
-  UINT cmd = RunTracker(t, false);
-  if (cmd && FromHandle(owner)) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(WORD(cmd), 0), 0);
+  // a mnemonic opens the title it names; a bare Alt or F10 makes the first title hot
+  PostCommand(owner, TrackBar(w, mnemonic ? -1 : 0, false, true, false, mnemonic));
   return true;
+}
+
+void MenuBarHover(TWnd* w, POINT screen, bool inside) {
+  TMenu* m = w && w->Menu ? M(w->Menu) : nullptr;
+  if (!m || g_tracker) return;
+  int hot = inside ? BarItemAt(w->Handle, w->Menu, screen) : -1;
+  if (hot >= 0 && !Selectable(m->Items[size_t(hot)])) hot = -1;
+  if (hot == m->HotItem) return;
+  m->HotItem = hot;
+  if (hot >= 0) {
+    TRACKMOUSEEVENT tme;
+    tme.cbSize = sizeof tme;
+    tme.dwFlags = TME_LEAVE | TME_NONCLIENT;
+    tme.hwndTrack = w->Handle;
+    TrackMouseEvent(&tme);
+  }
+  RedrawFrameNow(w);
 }
 
 void TrackSystemMenu(TWnd* w) {
@@ -878,20 +1114,14 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
 BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, RECT* r) {
   TMenu* m = M(menu);
   if (!m || !r || item >= m->Items.size()) return FALSE;
-  *r = m->Items[item].Rect;
-  if (hwnd) {
-    TWnd* w = FromHandle(hwnd);
-    if (w) {
-      RECT wr = WindowRectOnScreen(w);
-      OffsetRect(r, wr.left, wr.top);
-    }
-  }
-  return TRUE;
+  // screen coordinates: a popup menu is found in its window whatever hwnd says; a menu bar needs
+  // the window it belongs to
+  return ItemScreenRect(menu, m->Items[item], hwnd, r) ? TRUE : FALSE;
 }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   if (!M(menu) || !FromHandle(owner)) return FALSE;
-  SIZE s = LayoutPopup(owner, menu);
+  SIZE s = PopupWindowSize(owner, menu);
   if (flags & TPM_RIGHTALIGN) x -= s.cx;
   else if (flags & TPM_CENTERALIGN) x -= s.cx / 2;
   if (flags & TPM_BOTTOMALIGN) y -= s.cy;
@@ -914,13 +1144,15 @@ BOOL EndMenu() {
 
 BOOL DrawMenuBar(HWND hwnd) {
   TWnd* w = FromHandle(hwnd);
-  if (!w || !w->Menu || !(w->Style & WS_VISIBLE)) return FALSE;
-  HDC dc = GetWindowDC(hwnd);
-  if (!dc) return FALSE;
-  TFrameMetrics m = FrameOf(w);
-  int W = w->Rect.right - w->Rect.left;
-  RECT bar{m.Border, m.Border + m.Caption, W - m.Border, m.Border + m.Caption + m.MenuBar};
-  DrawMenuBarInto(w, dc, bar);
-  ReleaseDC(hwnd, dc);
+  if (!w || !w->Menu) return FALSE;
+  // the bar is part of the frame: a bar of another height changes the client area, any other
+  // change repaints the frame through WM_NCPAINT
+  int height = w->Client.top;
+  RecalcClient(w);
+  if (!(w = FromHandle(hwnd))) return FALSE;
+  if (w->Client.top != height)
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  else
+    RedrawFrameNow(w);
   return TRUE;
 }

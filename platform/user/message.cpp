@@ -387,6 +387,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
   TWnd* w = FromHandle(msg->hwnd);
   if (!w) return 0;
   if (msg->message == WM_PAINT) {
+    if (PaintFrameOnly(w)) return 0;
     w->InternalPaint = false;
     LRESULT r = CallProc(w, WM_PAINT, 0, 0);
     // A procedure that painted without BeginPaint would be asked again forever; let it go.

@@ -218,7 +218,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   else SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
   int x = area.left + (area.right - area.left - W) / 2, y = area.top + (area.bottom - area.top - H) / 2;
   HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
-  HWND h = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, "#32770", caption ? caption : "", style, x, y, W, H,
+  HWND h = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, MAKEINTATOM(DIALOG_CLASS_ATOM), caption ? caption : "", style, x, y, W, H,
                            top, nullptr, nullptr, nullptr);
   if (!h) return 0;
   SetWindowLongPtrA(h, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&s));

@@ -202,6 +202,7 @@ TWnd* FindPaintIn(TWnd* w, HWND filter, bool inFilter) {
 
 void SendPaintNow(TWnd* w) {
   HWND h = w->Handle;
+  if (PaintFrameOnly(w)) return;
   w->InternalPaint = false;
   w->InPaint = false;
   CallProc(w, WM_PAINT, 0, 0);
@@ -296,6 +297,18 @@ TWnd* FindPaintWindow(DWORD threadId, HWND filter) {
     if (TWnd* f = FindPaintIn(t, filter, inFilter)) return f;
   }
   return nullptr;
+}
+
+void RedrawFrameNow(TWnd* w) {
+  w->NcPaint = false;
+  if (!IsVisibleChain(w)) return;  // showing it again repaints everything
+  Send(w->Handle, WM_NCPAINT, 1, 0);
+}
+
+bool PaintFrameOnly(TWnd* w) {
+  if (!w->NcPaint || (w->Update && !RgnEmpty(w->Update)) || w->InternalPaint) return false;
+  RedrawFrameNow(w);
+  return true;
 }
 
 void ForgetPaint(TWnd* w) {

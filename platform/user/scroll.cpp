@@ -56,13 +56,10 @@ TBarGeometry GeometryOf(TWnd* w, int bar) {
 
 int MaxPos(const TScrollState& s) { return std::max(s.Min, s.Max - std::max<int>(int(s.Page) - 1, 0)); }
 
+// The bars are part of the frame: whoever paints WM_NCPAINT paints them.
 void RedrawBars(HWND hwnd) {
   TWnd* w = FromHandle(hwnd);
-  if (!w || !(w->Style & (WS_VSCROLL | WS_HSCROLL)) || !IsVisibleChain(w)) return;
-  HDC dc = GetWindowDC(hwnd);
-  if (!dc) return;
-  DrawScrollBars(w, dc);
-  ReleaseDC(hwnd, dc);
+  if (w && (w->Style & (WS_VSCROLL | WS_HSCROLL))) RedrawFrameNow(w);
 }
 
 void SetBarVisible(HWND hwnd, int bar, bool show) {
@@ -232,7 +229,7 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
   TWnd* w = FromHandle(hwnd);
   if (!w) return FALSE;
   for (int b : {SB_HORZ, SB_VERT})
-    if (int(bar) == b || int(bar) == SB_BOTH) w->Scroll[b].Disabled = arrows == 3;  // ESB_DISABLE_BOTH
+    if (int(bar) == b || int(bar) == SB_BOTH) w->Scroll[b].Disabled = arrows == ESB_DISABLE_BOTH;
   RedrawBars(hwnd);
   return TRUE;
 }

@@ -64,6 +64,7 @@ struct TWnd {
   bool NcPaint = false;
   bool InternalPaint = false;
   bool InPaint = false;
+  bool NcActive = false;  // the frame's look as the last default WM_NCACTIVATE set it
   HRGN WindowRgn = nullptr;
   HFONT Font = nullptr;
   HICON Icons[2] = {nullptr, nullptr};
@@ -179,6 +180,10 @@ void InvalidateWhole(TWnd* w, bool erase);
 TWnd* FindPaintWindow(DWORD threadId, HWND filter);
 void ForgetPaint(TWnd* w);
 void ParentAreaChanged(TWnd* w, const RECT& oldRectInParent);
+// Repaints the frame now through WM_NCPAINT (nothing while the window cannot be seen).
+void RedrawFrameNow(TWnd* w);
+// A WM_PAINT due only to the frame becomes WM_NCPAINT alone; true when that was the case.
+bool PaintFrameOnly(TWnd* w);
 
 // activation and focus
 HWND ActiveWindow();
@@ -198,7 +203,10 @@ LRESULT MenuBarHitAndTrack(TWnd* w, POINT screen);
 int MenuBarHeight(TWnd* w, int width);
 void DrawMenuBarInto(TWnd* w, HDC dc, const RECT& barRect);
 void TrackSystemMenu(TWnd* w);
-bool HandleMenuKey(TWnd* w, UINT vk);
+// Alt or F10 (mnemonic 0) makes the first title hot; Alt+letter opens the title with that mnemonic.
+bool HandleMenuKey(TWnd* w, UINT vk, char32_t mnemonic = 0);
+// The mouse over the menu bar outside the menu loop: the title under it is hot.
+void MenuBarHover(TWnd* w, POINT screen, bool inside);
 
 // scroll bars
 void DrawScrollBars(TWnd* w, HDC dc);

@@ -408,7 +408,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   cs.cy = w->Rect.bottom - w->Rect.top;
   cs.style = LONG(style);
   cs.lpszName = windowName;
-  cs.lpszClass = className;
+  // "#32768" and "#32770" are the decimal spellings of the system classes' atoms: whichever form the
+  // creator used, a CBT hook sees the atom, as it would for the system's own menus and dialogs
+  bool systemAtom = cls->Atom == MENU_CLASS_ATOM || cls->Atom == DIALOG_CLASS_ATOM;
+  cs.lpszClass = systemAtom ? MAKEINTATOM(cls->Atom) : className;
   cs.dwExStyle = exStyle;
 
   CBT_CREATEWNDA cbt{&cs, HWND_TOP};
