@@ -1416,6 +1416,10 @@ void TWinControl::WndProc(TMessage& M) {
       if (MenuInitPopup(reinterpret_cast<HMENU>(M.WParam))) return;
       DefaultHandler(M);
       return;
+    case WM_MENUCHAR:
+      if (MenuChar(M.WParam, reinterpret_cast<HMENU>(M.LParam), &M.Result)) return;
+      DefaultHandler(M);
+      return;
     case WM_CTLCOLORSTATIC: case WM_CTLCOLOREDIT: case WM_CTLCOLORBTN: case WM_CTLCOLORLISTBOX: {
       if (TWinControl* c = FindControl(reinterpret_cast<HWND>(M.LParam))) {
         M.Result = c->Perform(CN_BASE + M.Msg, M.WParam, M.LParam);

@@ -384,6 +384,8 @@ void TCustomForm::UpdateShowing() {
     int cmd = SW_SHOWNORMAL;
     if (FWindowState == TWindowState::wsMaximized) cmd = SW_SHOWMAXIMIZED;
     if (FWindowState == TWindowState::wsMinimized) cmd = SW_SHOWMINIMIZED;
+    // the application window comes first, so that it is there when the program becomes active
+    if (Application && Application->MainForm() == this) Application->ShowApplicationWindow(true);
     ShowWindow(FHandle, cmd);
     if (!FActiveControl) {
       // the first control in tab order takes the focus
@@ -393,6 +395,7 @@ void TCustomForm::UpdateShowing() {
     }
   } else {
     DoHide();
+    if (Application && Application->MainForm() == this) Application->ShowApplicationWindow(false);
     if (FHandle) ShowWindow(FHandle, SW_HIDE);
     for (TControl* c : std::vector<TControl*>(FControls))
       if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateShowing();
@@ -680,8 +683,11 @@ void TCustomForm::WndProc(TMessage& M) {
       }
       break;
     case WM_SYSCOMMAND:
-      if (Application && Application->MainForm() == this && (M.WParam & 0xFFF0) == SC_MINIMIZE) {
-        // minimise the whole program
+      // minimising the main form, and restoring it from there, is the whole program's business
+      if (Application && Application->MainForm() == this &&
+          ((M.WParam & 0xFFF0) == SC_MINIMIZE || ((M.WParam & 0xFFF0) == SC_RESTORE && IsIconic(FHandle)))) {
+        M.Result = SendMessageA(Application->Handle(), WM_SYSCOMMAND, M.WParam, M.LParam);
+        return;
       }
       break;
   }
@@ -768,29 +774,63 @@ TApplication::~TApplication() {
   WakeMainThread = nullptr;
   ControlsHandleException = nullptr;
   FHintWindow = nullptr;
+  // the program ends while its main form is still visible: the hooks see the application window go
+  ShowApplicationWindow(false);
   // forms go first (they are owned), then our window
   DestroyComponents();
   if (FHandle && IsWindow(FHandle)) DestroyWindow(FHandle);
 }
 
 LRESULT TApplication::AppWndProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (Application && Application->FHandle == h) {
-    TMessage msg{m, w, l, 0};
-    for (auto it = Application->FHooks.rbegin(); it != Application->FHooks.rend(); ++it)
-      if ((*it)(msg)) return msg.Result;
-    switch (m) {
-      case WM_TIMER:
-        if (w == kHintTimer) {
-          Application->HintTimerExpired();
-          return 0;
-        }
-        break;
-      case WM_ACTIVATEAPP:
-        Application->DoActivate(w != 0);
-        break;
-    }
+  if (!Application || Application->FHandle != h) return DefWindowProcA(h, m, w, l);
+  TMessage msg{m, w, l, 0};
+  if (Application->RunHooks(msg)) return msg.Result;
+  Application->WndProc(msg);
+  return msg.Result;
+}
+
+bool TApplication::RunHooks(TMessage& M) {
+  // a hook may take itself or another one off while it runs: only hooks still on are asked
+  std::vector<TWindowHook> hooks = FHooks;
+  for (const TWindowHook& hook : hooks)
+    if (std::find(FHooks.begin(), FHooks.end(), hook) != FHooks.end() && hook(M)) return true;
+  return false;
+}
+
+void TApplication::WndProc(TMessage& M) {
+  switch (M.Msg) {
+    case WM_TIMER:
+      if (M.WParam == kHintTimer) {
+        HintTimerExpired();
+        return;
+      }
+      break;
+    case WM_ACTIVATEAPP:
+      // the program's activation is announced to the application window itself, where the hooks see it
+      PostMessageA(FHandle, M.WParam ? CM_ACTIVATE : CM_DEACTIVATE, 0, 0);
+      break;
+    case CM_ACTIVATE: DoActivate(true); return;
+    case CM_DEACTIVATE: DoActivate(false); return;
+    case WM_SYSCOMMAND:
+      // the main form hands minimising and restoring the program to the application window
+      switch (M.WParam & 0xFFF0) {
+        case SC_MINIMIZE: Minimize(); return;
+        case SC_RESTORE: Restore(); return;
+      }
+      break;
   }
-  return DefWindowProcA(h, m, w, l);
+  M.Result = DefWindowProcA(FHandle, M.Msg, M.WParam, M.LParam);
+}
+
+// The application window stands for the program: it is shown with the main form and hidden before
+// the main form goes or the program ends, so that the hooks see both while the main form is visible.
+// It has no area, so the desktop never shows it.
+void TApplication::ShowApplicationWindow(bool Show) {
+  if (Show) {
+    if (!IsWindowVisible(Handle())) ShowWindow(FHandle, SW_SHOWNA);
+  } else if (FHandle && IsWindowVisible(FHandle)) {
+    ShowWindow(FHandle, SW_HIDE);
+  }
 }
 
 HWND TApplication::Handle() {
@@ -802,7 +842,7 @@ HWND TApplication::Handle() {
     wc.lpszClassName = "TApplication";
     RegisterClassA(&wc);
   }
-  FHandle = CreateWindowExA(WS_EX_TOOLWINDOW, "TApplication", FTitle.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+  FHandle = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "TApplication", FTitle.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                             nullptr, nullptr);
   return FHandle;
 }
@@ -816,9 +856,12 @@ void TApplication::SetTitle(const std::string& V) {
   if (FHandle) SetWindowTextA(FHandle, V.c_str());
 }
 
-void TApplication::HookMainWindow(TWindowHook Hook) { FHooks.push_back(std::move(Hook)); }
-void TApplication::UnhookMainWindow() {
-  if (!FHooks.empty()) FHooks.pop_back();
+void TApplication::HookMainWindow(const TWindowHook& Hook) {
+  if (Hook) FHooks.push_back(Hook);
+}
+void TApplication::UnhookMainWindow(const TWindowHook& Hook) {
+  auto it = std::find(FHooks.begin(), FHooks.end(), Hook);
+  if (it != FHooks.end()) FHooks.erase(it);
 }
 
 void TApplication::DoActivate(bool A) {

@@ -1,6 +1,8 @@
 #pragma once
 // Forms and the application: TScrollingWinControl (scroll bars), TCustomForm/TForm,
 // THintWindow, TApplication (the message loop, hints, exceptions) and TScreen.
+#include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -228,7 +230,33 @@ struct THintInfo {
 using TShowHintEvent = std::function<void(std::string& HintStr, bool& CanShow, THintInfo& HintInfo)>;
 using TMessageEvent = std::function<void(MSG& Msg, bool& Handled)>;
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
-using TWindowHook = std::function<bool(TMessage& Message)>;
+// A hook on the application window: a method of an object, or a plain function. Two hooks are the
+// same hook when they name the same method of the same object (or the same function), so that
+// UnhookMainWindow takes back exactly the hook it is given.
+class TWindowHook {
+ public:
+  TWindowHook() = default;
+  TWindowHook(bool (*Function)(TMessage& Message)) : FCall(Function) { StoreCode(Function); }
+  template <class T>
+  TWindowHook(T* Object, bool (T::*Method)(TMessage& Message))
+      : FCall([Object, Method](TMessage& M) { return (Object->*Method)(M); }), FObject(Object) {
+    StoreCode(Method);
+  }
+  // True: the message is handled and the application's own handling is skipped.
+  bool operator()(TMessage& Message) const { return FCall(Message); }
+  bool operator==(const TWindowHook& Other) const { return FObject == Other.FObject && FCode == Other.FCode; }
+  explicit operator bool() const { return bool(FCall); }
+
+ private:
+  template <class P>
+  void StoreCode(P Code) {
+    static_assert(sizeof(P) <= sizeof(FCode), "a method pointer larger than expected");
+    std::memcpy(FCode.data(), &Code, sizeof(P));
+  }
+  std::function<bool(TMessage&)> FCall;
+  const void* FObject = nullptr;
+  std::array<unsigned char, 2 * sizeof(void*)> FCode{};
+};
 
 class TApplication : public TComponent {
  public:
@@ -260,8 +288,9 @@ class TApplication : public TComponent {
   void SetMainForm(TCustomForm* F) { FMainForm = F; }
   const std::string& Title() const { return FTitle; }
   void SetTitle(const std::string& V);
-  void HookMainWindow(TWindowHook Hook);
-  void UnhookMainWindow();
+  // Hooks see the application window's messages first, in the order they were added.
+  void HookMainWindow(const TWindowHook& Hook);
+  void UnhookMainWindow(const TWindowHook& Hook);
 
   // hints
   bool ShowHint() const { return FShowHint; }
@@ -290,6 +319,9 @@ class TApplication : public TComponent {
   void HintTimerExpired();
   void DoActivate(bool Active);
   static LRESULT AppWndProc(HWND h, UINT m, WPARAM w, LPARAM l);
+  bool RunHooks(TMessage& Message);
+  void WndProc(TMessage& Message);
+  void ShowApplicationWindow(bool Show);
 
   TCustomForm* FMainForm = nullptr;
   std::string FTitle;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "classlib/controls.h"
+#include "platform/core/codepage.h"
 
 namespace {
 std::map<UINT, TMenuItem*>& Commands() {
@@ -168,11 +169,10 @@ int TMenuItem::NativeIndex(TMenuItem* Child) const {
 }
 
 void TMenuItem::FillInfo(MENUITEMINFOA& mii, std::string& text) {
-  TMenu* menu = GetParentMenu();
   mii.fMask = MIIM_TYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_DATA;
   mii.fType = 0;
   if (IsLine()) mii.fType |= MF_SEPARATOR;
-  if (menu && menu->OwnerDraw() && !IsLine()) mii.fType |= MF_OWNERDRAW;
+  if (IsOwnerDraw()) mii.fType |= MF_OWNERDRAW;
   if (FRadioItem) mii.fType |= MFT_RADIOCHECK;
   if (FBreak == TMenuBreak::mbBreak) mii.fType |= MF_MENUBREAK;
   if (FBreak == TMenuBreak::mbBarBreak) mii.fType |= MF_MENUBARBREAK;
@@ -282,15 +282,123 @@ void TMenuItem::Click() {
   if (OnClick) OnClick(this);
 }
 
+// ---- pictures and the default look of owner-drawn items ----
+namespace {
+constexpr int kGlyphColumn = 16;  // the narrowest picture column of a popup item
+
+std::string WithoutPrefixes(const std::string& S) {
+  std::string r;
+  for (size_t i = 0; i < S.size(); ++i) {
+    if (S[i] == '&' && i + 1 < S.size()) ++i;
+    r += S[i];
+  }
+  return r;
+}
+
+void DrawCheckMark(TCanvas* C, const TRect& R, bool Radio) {
+  int cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
+  C->Pen()->SetColor(C->Font()->Color());
+  if (Radio) {
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(C->Font()->Color());
+    C->Ellipse(cx - 3, cy - 3, cx + 3, cy + 3);
+    return;
+  }
+  for (int k = 0; k < 3; ++k) {
+    C->MoveTo(cx - 3, cy - 1 + k);
+    C->LineTo(cx - 1, cy + 1 + k);
+    C->LineTo(cx + 4, cy - 4 + k);
+  }
+}
+}  // namespace
+
+TBitmap* TMenuItem::Bitmap() {
+  if (!FBitmap) FBitmap = std::make_unique<TBitmap>();
+  return FBitmap.get();
+}
+void TMenuItem::SetBitmap(TBitmap* Value) {
+  Bitmap()->Assign(Value);
+  if (FParent) FParent->NativeUpdate(this);
+  Changed(false);
+}
+void TMenuItem::SetSubMenuImages(TCustomImageList* Value) {
+  if (FSubMenuImages == Value) return;
+  if (FSubMenuImages) FSubMenuImages->RemoveFreeNotification(this);
+  FSubMenuImages = Value;
+  if (Value) Value->FreeNotification(this);
+  RefreshNative();
+  Changed(false);
+}
+void TMenuItem::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FSubMenuImages) SetSubMenuImages(nullptr);
+}
+TCustomImageList* TMenuItem::GetImageList() const {
+  for (const TMenuItem* p = FParent; p; p = p->FParent)
+    if (p->FSubMenuImages) return p->FSubMenuImages;
+  TMenu* m = GetParentMenu();
+  return m ? m->Images() : nullptr;
+}
+bool TMenuItem::IsMenuBarTitle() const { return FParent && FParent->FMenu && FParent->FMenu->IsMenuBar(); }
+bool TMenuItem::IsOwnerDraw() const {
+  if (IsLine()) return false;
+  TMenu* menu = GetParentMenu();
+  if (menu && menu->OwnerDraw()) return true;
+  if (FBitmap && !FBitmap->Empty()) return true;
+  // a popup with images draws all its items, so that the captions line up
+  return GetImageList() && (!IsMenuBarTitle() || ImageIndex >= 0);
+}
+TSize TMenuItem::GlyphSize() const {
+  if (FBitmap && !FBitmap->Empty()) return TSize{FBitmap->Width(), FBitmap->Height()};
+  TCustomImageList* list = GetImageList();
+  if (list && ImageIndex >= 0 && ImageIndex < list->Count()) return TSize{list->Width(), list->Height()};
+  return TSize{0, 0};
+}
+void TMenuItem::RefreshNative() {
+  for (TMenuItem* c : FItems) {
+    NativeUpdate(c);
+    c->RefreshNative();
+  }
+}
+
+// The picture centred in Column: the item's Bitmap, else its image; a checked picture sits in a
+// sunken box, a checked item without one shows a check mark.
+void TMenuItem::DrawGlyph(TCanvas* ACanvas, const TRect& Column, TOwnerDrawState State) {
+  TSize g = GlyphSize();
+  bool checked = State.Contains(TOwnerDrawStateItem::odChecked);
+  if (g.cx <= 0) {
+    if (checked) DrawCheckMark(ACanvas, Column, FRadioItem);
+    return;
+  }
+  int x = Column.Left + (Column.Width() - g.cx) / 2, y = Column.Top + (Column.Height() - g.cy) / 2;
+  if (checked) {
+    RECT box{x - 2, y - 2, x + g.cx + 2, y + g.cy + 2};
+    DrawEdge(ACanvas->Handle(), &box, BDR_SUNKENOUTER, BF_RECT);
+  }
+  if (FBitmap && !FBitmap->Empty()) ACanvas->Draw(x, y, FBitmap.get());
+  else GetImageList()->Draw(ACanvas, x, y, ImageIndex, FEnabled);
+}
+
 void TMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height) {
   if (OnMeasureItem) {
     OnMeasureItem(this, ACanvas, Width, Height);
     return;
   }
-  TSize s = ACanvas->TextExtent(FCaption);
-  Width = s.cx + 30;
-  Height = std::max<int>(s.cy + 6, 19);
-  if (IsLine()) Height = 9;
+  if (IsLine()) {
+    Height = 9;
+    return;
+  }
+  if (FDefault) ACanvas->Font()->SetStyle(TFontStyles{fsBold});
+  TSize s = ACanvas->TextExtent(WithoutPrefixes(FCaption));
+  TSize g = GlyphSize();
+  if (IsMenuBarTitle()) {
+    Width = s.cx + 16 + (g.cx > 0 ? g.cx + 6 : 0);
+    Height = std::max<int>(Height, g.cy + 4);
+    return;
+  }
+  std::string keys = FShortCut ? ShortCutToText(FShortCut) : std::string();
+  Width = std::max(kGlyphColumn, g.cx) + 6 + s.cx + 10 + (keys.empty() ? 0 : ACanvas->TextExtent(keys).cx + 16);
+  Height = std::max({int(s.cy) + 6, int(g.cy) + 6, 19});
 }
 
 void TMenuItem::DrawItem(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState State) {
@@ -302,8 +410,11 @@ void TMenuItem::DrawItem(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState S
     OnDrawItem(this, ACanvas, ARect, State.Contains(TOwnerDrawStateItem::odSelected));
     return;
   }
-  bool sel = State.Contains(TOwnerDrawStateItem::odSelected);
-  ACanvas->Brush()->SetColor(sel ? clHighlight : clMenu);
+  // the default look: picture column, caption with its mnemonic, shortcut on the right
+  bool bar = IsMenuBarTitle();
+  bool sel = State.Contains(TOwnerDrawStateItem::odSelected), hot = State.Contains(TOwnerDrawStateItem::odHotLight);
+  ACanvas->Brush()->SetStyle(bsSolid);
+  ACanvas->Brush()->SetColor(sel && !bar ? clHighlight : clMenu);
   ACanvas->FillRect(ARect);
   if (IsLine()) {
     int y = (ARect.Top + ARect.Bottom) / 2;
@@ -312,11 +423,35 @@ void TMenuItem::DrawItem(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState S
     ACanvas->LineTo(ARect.Right - 2, y);
     return;
   }
-  ACanvas->Font()->SetColor(!FEnabled ? clGrayText : sel ? clHighlightText : clMenuText);
+  if (bar && (sel || hot)) {
+    RECT e{ARect.Left, ARect.Top, ARect.Right, ARect.Bottom};
+    DrawEdge(ACanvas->Handle(), &e, sel ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+  }
+  bool grey = !FEnabled || State.Contains(TOwnerDrawStateItem::odGrayed);
+  ACanvas->Font()->SetColor(grey ? clGrayText : sel && !bar ? clHighlightText : clMenuText);
+  if (State.Contains(TOwnerDrawStateItem::odDefault)) ACanvas->Font()->SetStyle(TFontStyles{fsBold});
+  TSize g = GlyphSize();
+  TRect text = ARect;
+  UINT flags = DT_VCENTER | DT_SINGLELINE | (State.Contains(TOwnerDrawStateItem::odNoAccel) ? DT_HIDEPREFIX : 0);
+  if (bar) {
+    if (g.cx > 0) {
+      DrawGlyph(ACanvas, TRect(ARect.Left + 3, ARect.Top, ARect.Left + 3 + g.cx, ARect.Bottom), State);
+      text.Left += g.cx + 3;
+    }
+    flags |= DT_CENTER;
+  } else {
+    int column = std::max(kGlyphColumn, int(g.cx)) + 6;
+    DrawGlyph(ACanvas, TRect(ARect.Left, ARect.Top, ARect.Left + column, ARect.Bottom), State);
+    text.Left += column;
+    text.Right -= 8;
+  }
   ACanvas->Brush()->SetStyle(bsClear);
-  TRect r = ARect;
-  r.Left += 20;
-  ACanvas->TextRectEx(r, FCaption, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  TRect captionRect = text;
+  ACanvas->TextRectEx(captionRect, FCaption, flags | (bar ? 0 : DT_LEFT));
+  if (!bar && FShortCut) {
+    TRect keys = text;
+    ACanvas->TextRectEx(keys, ShortCutToText(FShortCut), DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
 }
 
 TMenuItem* TMenuItem::FromCommand(UINT Command) {
@@ -341,14 +476,20 @@ TMenu::~TMenu() {
 void TMenu::SetOwnerDraw(bool V) {
   if (FOwnerDraw == V) return;
   FOwnerDraw = V;
-  std::function<void(TMenuItem*)> refresh = [&](TMenuItem* i) {
-    for (TMenuItem* c : i->FItems) {
-      i->NativeUpdate(c);
-      refresh(c);
-    }
-  };
-  refresh(FItems.get());
+  FItems->RefreshNative();
   MenuChanged();
+}
+void TMenu::SetImages(TCustomImageList* V) {
+  if (FImages == V) return;
+  if (FImages) FImages->RemoveFreeNotification(this);
+  FImages = V;
+  if (V) V->FreeNotification(this);
+  FItems->RefreshNative();
+  MenuChanged();
+}
+void TMenu::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FImages) SetImages(nullptr);
 }
 void TMenu::MenuChanged() {
   if (WindowHandle && IsWindow(WindowHandle) && IsMenuBar()) {
@@ -432,6 +573,11 @@ LRESULT PopupWindowProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_MEASUREITEM:
       if (MenuMeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(l))) return TRUE;
       break;
+    case WM_MENUCHAR: {
+      LRESULT r = 0;
+      if (MenuChar(w, reinterpret_cast<HMENU>(l), &r)) return r;
+      break;
+    }
   }
   return DefWindowProcA(h, m, w, l);
 }
@@ -506,8 +652,44 @@ bool MenuDrawItem(DRAWITEMSTRUCT* Dis) {
   if (Dis->itemState & ODS_DISABLED) st.Include(TOwnerDrawStateItem::odDisabled);
   if (Dis->itemState & ODS_CHECKED) st.Include(TOwnerDrawStateItem::odChecked);
   if (Dis->itemState & ODS_INACTIVE) st.Include(TOwnerDrawStateItem::odInactive);
+  if (Dis->itemState & ODS_FOCUS) st.Include(TOwnerDrawStateItem::odFocused);
+  if (Dis->itemState & ODS_DEFAULT) st.Include(TOwnerDrawStateItem::odDefault);
+  if (Dis->itemState & ODS_HOTLIGHT) st.Include(TOwnerDrawStateItem::odHotLight);
+  if (Dis->itemState & ODS_NOACCEL) st.Include(TOwnerDrawStateItem::odNoAccel);
   i->DrawItem(&canvas, TRect(Dis->rcItem.left, Dis->rcItem.top, Dis->rcItem.right, Dis->rcItem.bottom), st);
   canvas.SetHandle(nullptr);
   DeleteObject(f);
   return true;
+}
+
+bool MenuChar(WPARAM WParam, HMENU Menu, LRESULT* Result) {
+  TMenuItem* parent = TMenuItem::FromHandle(Menu);
+  if (!parent || !Result) return false;
+  // the typed letter against each visible item's mnemonic, the way the window system matches texts
+  auto fold = [](char32_t c) -> char32_t {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0x410 && c <= 0x42F)) return c + 32;
+    if (c >= 0x400 && c <= 0x40F) return c + 80;
+    return c;
+  };
+  char32_t typed = fold(char32_t(LOWORD(WParam)));
+  int position = 0;
+  for (int i = 0; i < parent->Count(); ++i) {
+    TMenuItem* item = parent->Items(i);
+    if (!item->Visible()) continue;
+    std::u16string caption = Utf8ToUtf16(item->Caption());
+    for (size_t k = 0; k + 1 < caption.size(); ++k) {
+      if (caption[k] != u'&') continue;
+      if (caption[k + 1] == u'&') {
+        ++k;
+        continue;
+      }
+      if (fold(caption[k + 1]) == typed && item->Enabled()) {
+        *Result = MAKELRESULT(WORD(position), MNC_EXECUTE);
+        return true;
+      }
+      break;
+    }
+    ++position;
+  }
+  return false;
 }

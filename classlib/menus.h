@@ -8,6 +8,7 @@
 
 #include "classlib/controls.h"
 #include "classlib/graphics.h"
+#include "classlib/imglist.h"
 #include "classlib/persistent.h"
 #include "platform/user/user.h"
 
@@ -58,6 +59,14 @@ class TMenuItem : public TComponent {
   void SetDefault(bool V);
   std::string Hint;
   int ImageIndex = -1;
+  // The picture beside the caption (created when first asked for; assigning copies it).
+  TBitmap* Bitmap();
+  void SetBitmap(TBitmap* Value);
+  // The images of this item's sub-items; without them they take the menu's Images.
+  TCustomImageList* SubMenuImages() const { return FSubMenuImages; }
+  void SetSubMenuImages(TCustomImageList* Value);
+  // The list ImageIndex picks from: the nearest parent's SubMenuImages, else the menu's Images.
+  TCustomImageList* GetImageList() const;
 
   int Count() const { return int(FItems.size()); }
   TMenuItem* Items(int Index) const;
@@ -94,9 +103,16 @@ class TMenuItem : public TComponent {
   void DrawItem(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState State);
   static TMenuItem* FromCommand(UINT Command);
   static TMenuItem* FromHandle(HMENU Menu);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   friend class TMenu;
+  bool IsMenuBarTitle() const;
+  // Drawn by the class library: the menu asks for it, or there is a picture to show.
+  bool IsOwnerDraw() const;
+  TSize GlyphSize() const;
+  void DrawGlyph(TCanvas* ACanvas, const TRect& Column, TOwnerDrawState State);
+  void RefreshNative();
   void Changed(bool Rebuild);
   void FillInfo(MENUITEMINFOA& mii, std::string& text);
   int NativeIndex(TMenuItem* Child) const;
@@ -115,6 +131,8 @@ class TMenuItem : public TComponent {
   TMenu* FMenu = nullptr;  // set on a menu's root item
   UINT FCommand = 0;
   HMENU FHandle = nullptr;
+  std::unique_ptr<TBitmap> FBitmap;
+  TCustomImageList* FSubMenuImages = nullptr;
 };
 
 class TMenu : public TComponent {
@@ -125,6 +143,9 @@ class TMenu : public TComponent {
   HMENU Handle() { return FItems->Handle(); }
   bool OwnerDraw() const { return FOwnerDraw; }
   void SetOwnerDraw(bool V);
+  TCustomImageList* Images() const { return FImages; }
+  void SetImages(TCustomImageList* V);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   HWND WindowHandle = nullptr;  // the window showing this menu (menu bar), if any
   bool DispatchCommand(UINT Command);
   bool DispatchPopup(HMENU Menu);
@@ -137,6 +158,7 @@ class TMenu : public TComponent {
  private:
   std::unique_ptr<TMenuItem> FItems;
   bool FOwnerDraw = false;
+  TCustomImageList* FImages = nullptr;
 };
 
 class TMainMenu : public TMenu {
@@ -180,3 +202,6 @@ TPopupList& PopupList();
 bool MenuDrawItem(DRAWITEMSTRUCT* Dis);
 bool MenuMeasureItem(MEASUREITEMSTRUCT* Mis);
 bool MenuInitPopup(HMENU Menu);
+// WM_MENUCHAR: owner-drawn items have no text of their own, so their captions' mnemonics are
+// looked up here; true with *Result set when an item answers.
+bool MenuChar(WPARAM WParam, HMENU Menu, LRESULT* Result);

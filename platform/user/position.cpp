@@ -272,9 +272,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     // NOREDRAW: nothing is repainted, but the surface no longer matches; keep the frame valid later
   }
   if (!w->Parent && GetDisplayBackend()) {
+    // a window without area has nothing to show, so the desktop does not see it until it has some
+    bool wasShown = wasVisible && !IsRectEmpty(&oldRect);
+    bool shown = (w->Style & WS_VISIBLE) && !IsRectEmpty(&w->Rect);
     if (moved || sized) NotifyBackendPlacement(w);
-    if (flags & SWP_SHOWWINDOW) GetDisplayBackend()->WindowShown(hwnd, true);
-    if (flags & SWP_HIDEWINDOW) GetDisplayBackend()->WindowShown(hwnd, false);
+    if (shown != wasShown) GetDisplayBackend()->WindowShown(hwnd, shown);
   }
   wp.x = w->Rect.left;
   wp.y = w->Rect.top;

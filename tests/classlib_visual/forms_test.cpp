@@ -53,6 +53,93 @@ TEST_F(VisualTest, ClosingTheMainFormEndsTheApplication) {
   Application->SetMainForm(nullptr);
 }
 
+// A hook object of the kind a skin manager installs on the application window.
+struct THookSpy {
+  std::string Name;
+  std::vector<std::string>* Log;
+  UINT Eat = 0;  // a message this hook handles itself
+  TForm* Main = nullptr;
+  bool Hook(TMessage& M) {
+    if (M.Msg == WM_USER + 7) Log->push_back(Name);
+    if (M.Msg == WM_SYSCOMMAND) Log->push_back(Name + (M.WParam == SC_MINIMIZE ? ":minimize" : ":restore"));
+    if (M.Msg == CM_ACTIVATE) Log->push_back(Name + ":activate");
+    if (M.Msg == WM_WINDOWPOSCHANGED) {
+      auto* wp = reinterpret_cast<WINDOWPOS*>(M.LParam);
+      bool mainShown = Main && Main->HandleAllocated() && IsWindowVisible(Main->Handle());
+      if (wp->flags & SWP_SHOWWINDOW) Log->push_back(Name + ":shown");
+      if (wp->flags & SWP_HIDEWINDOW) Log->push_back(Name + (mainShown ? ":hidden, main form visible" : ":hidden"));
+    }
+    return Eat && M.Msg == Eat;
+  }
+  TWindowHook AsHook() { return TWindowHook(this, &THookSpy::Hook); }
+};
+
+TEST_F(VisualTest, MainWindowHooksRunInOrderAndComeOffOneByOne) {
+  std::vector<std::string> log;
+  THookSpy a{"A", &log}, b{"B", &log}, c{"C", &log};
+  Application->HookMainWindow(a.AsHook());
+  Application->HookMainWindow(b.AsHook());
+  Application->HookMainWindow(c.AsHook());
+  SendMessageA(Application->Handle(), WM_USER + 7, 0, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"A", "B", "C"}));
+  // a hook that handles the message hides it from the later ones
+  log.clear();
+  b.Eat = WM_USER + 7;
+  SendMessageA(Application->Handle(), WM_USER + 7, 0, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"A", "B"}));
+  // the hook given comes off, whatever its place; a hook never added changes nothing
+  log.clear();
+  THookSpy stranger{"X", &log};
+  Application->UnhookMainWindow(b.AsHook());
+  Application->UnhookMainWindow(stranger.AsHook());
+  SendMessageA(Application->Handle(), WM_USER + 7, 0, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"A", "C"}));
+  Application->UnhookMainWindow(a.AsHook());
+  Application->UnhookMainWindow(c.AsHook());
+  log.clear();
+  SendMessageA(Application->Handle(), WM_USER + 7, 0, 0);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(VisualTest, ApplicationWindowSeesTheMainFormsMinimizeRestoreActivationAndShowing) {
+  std::vector<std::string> log;
+  TForm* main = NewForm();
+  Application->SetMainForm(main);
+  THookSpy hook{"H", &log, 0, main};
+  Application->HookMainWindow(hook.AsHook());
+  struct {
+    const char* What;
+    std::function<void()> Act;
+    std::vector<std::string> Seen;
+    bool IconicAfter;
+  } cases[] = {
+      {"shown", [&] { main->Show(); }, {"H:shown", "H:activate"}, false},
+      {"minimized", [&] { SendMessageA(main->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0); }, {"H:minimize"}, true},
+      {"restored", [&] { SendMessageA(main->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0); }, {"H:restore"}, false},
+      {"a hook keeps it from minimizing", [&] {
+         hook.Eat = WM_SYSCOMMAND;
+         SendMessageA(main->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+         hook.Eat = 0;
+       }, {"H:minimize"}, false},
+      {"hidden", [&] { main->Hide(); }, {"H:hidden, main form visible"}, false},
+      {"shown again", [&] { main->Show(); }, {"H:shown"}, false},
+  };
+  for (auto& c : cases) {
+    log.clear();
+    c.Act();
+    Pump();
+    std::vector<std::string> seen;
+    for (auto& e : log)
+      if (e != "H:activate" || c.Seen.size() > 1) seen.push_back(e);
+    EXPECT_EQ(seen, c.Seen) << c.What;
+    EXPECT_EQ(IsIconic(main->Handle()) != 0, c.IconicAfter) << c.What;
+  }
+  // the program ends while its main form is on the screen
+  log.clear();
+  DoneApplication();
+  EXPECT_EQ(log, std::vector<std::string>{"H:hidden, main form visible"});
+}
+
 TEST_F(VisualTest, ShowModalDisablesTheOthersAndReturnsTheResult) {
   TForm* owner = NewForm();
   owner->Show();
@@ -129,6 +216,114 @@ TEST_F(VisualTest, MainMenuCommandsAndOpeningHandlersReachTheItems) {
   Pump();
   EXPECT_TRUE(tarvo->Enabled());
   EXPECT_EQ(clicked, (std::vector<std::string>{"selka", "selka"}));
+}
+
+// Asks item to draw itself as the window system would, into a fresh bitmap.
+void DrawNative(TMenuItem* Item, TBitmap& Into, UINT States) {
+  Into.SetSize(120, 24);
+  DRAWITEMSTRUCT dis;
+  dis.CtlType = ODT_MENU;
+  dis.itemID = Item->Command();
+  dis.itemData = reinterpret_cast<ULONG_PTR>(Item);
+  dis.itemState = States;
+  dis.hDC = Into.Canvas()->Handle();
+  dis.rcItem = RECT{0, 0, 120, 24};
+  ASSERT_TRUE(MenuDrawItem(&dis));
+}
+
+TEST_F(VisualTest, OwnerDrawStatesReachTheMenuItems) {
+  TForm* f = NewForm();
+  auto* menu = new TPopupMenu(f);
+  menu->SetOwnerDraw(true);
+  auto* item = new TMenuItem(f);
+  item->SetCaption("&Сохранить");
+  menu->Items()->Add(item);
+  TOwnerDrawState got;
+  item->OnAdvancedDrawItem = [&](TObject*, TCanvas*, TRect, TOwnerDrawState State) { got = State; };
+  struct {
+    UINT Native;
+    TOwnerDrawStateItem Expect;
+  } cases[] = {
+      {ODS_SELECTED, TOwnerDrawStateItem::odSelected}, {ODS_GRAYED, TOwnerDrawStateItem::odGrayed},
+      {ODS_CHECKED, TOwnerDrawStateItem::odChecked},   {ODS_DEFAULT, TOwnerDrawStateItem::odDefault},
+      {ODS_HOTLIGHT, TOwnerDrawStateItem::odHotLight}, {ODS_NOACCEL, TOwnerDrawStateItem::odNoAccel},
+      {ODS_INACTIVE, TOwnerDrawStateItem::odInactive}, {ODS_FOCUS, TOwnerDrawStateItem::odFocused},
+  };
+  for (auto& c : cases) {
+    got = TOwnerDrawState();
+    TBitmap b;
+    DrawNative(item, b, c.Native);
+    EXPECT_TRUE(got.Contains(c.Expect)) << c.Native;
+    TOwnerDrawState only;
+    only.Include(c.Expect);
+    EXPECT_TRUE(got == only) << c.Native;
+  }
+}
+
+TEST_F(VisualTest, MenuPicturesComeFromBitmapSubMenuImagesOrTheMenusImages) {
+  TForm* f = NewForm();
+  auto solid = [](TColor c, int size) {
+    auto* b = new TBitmap;
+    b->SetSize(size, size);
+    b->Canvas()->Brush()->SetColor(c);
+    b->Canvas()->FillRect(TRect(0, 0, size, size));
+    return b;
+  };
+  auto list = [&](TColor c) {
+    auto* il = new TImageList(f);
+    std::unique_ptr<TBitmap> b(solid(c, 16));
+    il->Add(b.get(), nullptr);
+    return il;
+  };
+  auto* menu = new TPopupMenu(f);
+  auto* fromMenu = new TMenuItem(f);
+  auto* plain = new TMenuItem(f);
+  auto* withBitmap = new TMenuItem(f);
+  auto* parent = new TMenuItem(f);
+  auto* fromParent = new TMenuItem(f);
+  for (TMenuItem* i : {fromMenu, plain, withBitmap, parent}) menu->Items()->Add(i);
+  parent->Add(fromParent);
+  for (TMenuItem* i : {fromMenu, plain, withBitmap, parent, fromParent}) i->SetCaption("Пункт");
+  HMENU native = menu->Handle();
+  auto ownerDrawn = [&](HMENU h, int pos) {
+    MENUITEMINFOA mii;
+    mii.fMask = MIIM_FTYPE;
+    GetMenuItemInfoA(h, UINT(pos), TRUE, &mii);
+    return (mii.fType & MF_OWNERDRAW) != 0;
+  };
+  EXPECT_FALSE(ownerDrawn(native, 0));  // nothing to show yet: the window system draws it
+  menu->SetImages(list(clRed));
+  parent->SetSubMenuImages(list(clLime));
+  fromMenu->ImageIndex = 0;
+  fromParent->ImageIndex = 0;
+  std::unique_ptr<TBitmap> blue(solid(clBlue, 12));
+  withBitmap->SetBitmap(blue.get());
+  EXPECT_TRUE(ownerDrawn(native, 0));
+  EXPECT_TRUE(ownerDrawn(native, 1));  // captions line up with the pictures
+  struct {
+    const char* What;
+    TMenuItem* Item;
+    TColor Picture;  // clNone: no picture
+  } cases[] = {
+      {"the menu's Images", fromMenu, clRed},
+      {"no image", plain, clNone},
+      {"Bitmap", withBitmap, clBlue},
+      {"the parent's SubMenuImages", fromParent, clLime},
+  };
+  for (auto& c : cases) {
+    TBitmap b;
+    DrawNative(c.Item, b, 0);
+    // the picture column is at the left, centred in the row
+    TColor middle = b.Canvas()->Pixels(11, 12);
+    if (c.Picture == clNone) EXPECT_EQ(ColorToRGB(middle), ColorToRGB(clMenu)) << c.What;
+    else EXPECT_EQ(ColorToRGB(middle), ColorToRGB(c.Picture)) << c.What;
+  }
+  // a picture list going away leaves the items drawn without it
+  delete menu->Images();
+  EXPECT_EQ(menu->Images(), nullptr);
+  TBitmap b;
+  DrawNative(fromMenu, b, 0);
+  EXPECT_EQ(ColorToRGB(b.Canvas()->Pixels(11, 12)), ColorToRGB(clMenu));
 }
 
 TEST_F(VisualTest, TimerFiresUntilDisabled) {
