@@ -411,7 +411,15 @@ void TX11Display::TImpl::Restack() {
   std::vector<::Window> xs;
   for (::Window x : Stacking)
     if (ByX.count(x)) xs.push_back(x);
-  if (xs.size() > 1) XRestackWindows(Dpy, xs.data(), int(xs.size()));
+  // each window below the one before it; a window manager that framed a window gets the request
+  // as the ICCCM asks (XReconfigureWMWindow), since such windows are not siblings of the others
+  for (size_t i = 1; i < xs.size(); ++i) {
+    XWindowChanges c;
+    memset(&c, 0, sizeof c);
+    c.sibling = xs[i - 1];
+    c.stack_mode = Below;
+    XReconfigureWMWindow(Dpy, xs[i], Screen, CWSibling | CWStackMode, &c);
+  }
 }
 
 void TX11Display::WindowsRestacked(const std::vector<HWND>& FrontFirst) {

@@ -402,6 +402,26 @@ TEST_F(X11Test, XInputBecomesWindowMessages) {
   EXPECT_EQ(g_log, want);
 }
 
+// The X stacking order follows the window system's z-order, so an overlay placed below or
+// above a window by SetWindowPos is seen there.
+TEST_F(X11Test, TheStackingOrderFollowsTheZOrder) {
+  HWND a = Make("Нижнее", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 300, 300, 60, 60);
+  HWND b = Make("Верхнее", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 330, 330, 60, 60);
+  g_colours[a] = RGB(0, 0, 255);
+  g_colours[b] = RGB(0, 255, 0);
+  InvalidateRect(a, nullptr, TRUE);
+  InvalidateRect(b, nullptr, TRUE);
+  Settle(100);
+  EXPECT_TRUE(RootShows(345, 345, 0x00FF00)) << std::hex << RootPixel(345, 345);
+  SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Settle(100);
+  EXPECT_TRUE(RootShows(345, 345, 0x0000FF)) << std::hex << RootPixel(345, 345);
+  // placed right after (below) the other window
+  SetWindowPos(a, b, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Settle(100);
+  EXPECT_TRUE(RootShows(345, 345, 0x00FF00)) << std::hex << RootPixel(345, 345);
+}
+
 TEST_F(X11CompositedTest, LayeredWindowsShowPerPixelAlphaUnderACompositor) {
   EXPECT_TRUE(LayeredWindowsAvailable());
   HWND top = ShowHalves([this](const char* t, DWORD s, DWORD e, int x, int y, int w, int h) {
