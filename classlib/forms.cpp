@@ -1069,6 +1069,81 @@ TRect TScreen::WorkAreaRect() const {
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0);
   return TRect(r.left, r.top, r.right, r.bottom);
 }
+TRect TScreen::DesktopRect() const {
+  int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return TRect(x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN));
+}
+
+namespace {
+TRect ToTRect(const RECT& r) { return TRect(r.left, r.top, r.right, r.bottom); }
+DWORD MonitorFlags(TMonitorDefaultTo D) {
+  switch (D) {
+    case TMonitorDefaultTo::mdNull: return MONITOR_DEFAULTTONULL;
+    case TMonitorDefaultTo::mdPrimary: return MONITOR_DEFAULTTOPRIMARY;
+    default: return MONITOR_DEFAULTTONEAREST;
+  }
+}
+}  // namespace
+
+TRect TMonitor::BoundsRect() const {
+  MONITORINFO mi;
+  return GetMonitorInfoA(FHandle, &mi) ? ToTRect(mi.rcMonitor) : TRect(0, 0, 0, 0);
+}
+TRect TMonitor::WorkareaRect() const {
+  MONITORINFO mi;
+  return GetMonitorInfoA(FHandle, &mi) ? ToTRect(mi.rcWork) : TRect(0, 0, 0, 0);
+}
+bool TMonitor::Primary() const {
+  MONITORINFO mi;
+  return GetMonitorInfoA(FHandle, &mi) && (mi.dwFlags & MONITORINFOF_PRIMARY);
+}
+
+// The monitor objects keep their identity while the display keeps its monitors.
+void TScreen::ReadMonitors() const {
+  std::vector<HMONITOR> handles;
+  EnumDisplayMonitors(nullptr, nullptr, [](HMONITOR M, HDC, RECT*, LPARAM Data) -> BOOL {
+    reinterpret_cast<std::vector<HMONITOR>*>(Data)->push_back(M);
+    return TRUE;
+  }, LPARAM(&handles));
+  FMonitors.resize(handles.size());
+  for (size_t i = 0; i < handles.size(); ++i) {
+    if (!FMonitors[i]) FMonitors[i] = std::make_unique<TMonitor>(handles[i], int(i));
+    FMonitors[i]->FHandle = handles[i];
+    FMonitors[i]->FNum = int(i);
+  }
+}
+int TScreen::MonitorCount() const {
+  ReadMonitors();
+  return int(FMonitors.size());
+}
+TMonitor* TScreen::Monitors(int I) const {
+  ReadMonitors();
+  return I >= 0 && size_t(I) < FMonitors.size() ? FMonitors[size_t(I)].get() : nullptr;
+}
+TMonitor* TScreen::FindMonitor(HMONITOR H) const {
+  if (!H) return nullptr;
+  ReadMonitors();
+  for (auto& m : FMonitors)
+    if (m->Handle() == H) return m.get();
+  return nullptr;
+}
+TMonitor* TScreen::PrimaryMonitor() const {
+  ReadMonitors();
+  for (auto& m : FMonitors)
+    if (m->Primary()) return m.get();
+  return FMonitors.empty() ? nullptr : FMonitors[0].get();
+}
+TMonitor* TScreen::MonitorFromPoint(const TPoint& P, TMonitorDefaultTo Default) const {
+  return FindMonitor(::MonitorFromPoint(POINT{P.X, P.Y}, MonitorFlags(Default)));
+}
+TMonitor* TScreen::MonitorFromRect(const TRect& R, TMonitorDefaultTo Default) const {
+  RECT r{R.Left, R.Top, R.Right, R.Bottom};
+  return FindMonitor(::MonitorFromRect(&r, MonitorFlags(Default)));
+}
+TMonitor* TScreen::MonitorFromWindow(HWND Wnd, TMonitorDefaultTo Default) const {
+  return FindMonitor(::MonitorFromWindow(Wnd, MonitorFlags(Default)));
+}
+
 void TScreen::SetCursor(TCursor V) {
   FCursor = V;
   if (V != crDefault) ::SetCursor(CursorHandle(V));

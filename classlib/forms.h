@@ -338,6 +338,28 @@ class TApplication : public TComponent {
   int FHintTimer = 0;  // 0 none, 1 waiting to show, 2 waiting to hide
 };
 
+enum class TMonitorDefaultTo { mdNearest, mdNull, mdPrimary };
+
+// One monitor of the desktop; its rectangles are read when asked, so they follow changes.
+class TMonitor {
+ public:
+  TMonitor(HMONITOR Handle, int Num) : FHandle(Handle), FNum(Num) {}
+  HMONITOR Handle() const { return FHandle; }
+  int MonitorNum() const { return FNum; }
+  TRect BoundsRect() const;
+  TRect WorkareaRect() const;
+  int Left() const { return BoundsRect().Left; }
+  int Top() const { return BoundsRect().Top; }
+  int Width() const { return BoundsRect().Width(); }
+  int Height() const { return BoundsRect().Height(); }
+  bool Primary() const;
+
+ private:
+  friend class TScreen;
+  HMONITOR FHandle;
+  int FNum;
+};
+
 class TScreen : public TComponent {
  public:
   explicit TScreen(TComponent* AOwner);
@@ -351,9 +373,19 @@ class TScreen : public TComponent {
   TRect WorkAreaRect() const;
   int WorkAreaWidth() const { return WorkAreaRect().Width(); }
   int WorkAreaHeight() const { return WorkAreaRect().Height(); }
-  int DesktopWidth() const { return Width(); }
-  int DesktopHeight() const { return Height(); }
-  int MonitorCount() const { return 1; }
+  // the whole desktop, every monitor
+  TRect DesktopRect() const;
+  int DesktopLeft() const { return DesktopRect().Left; }
+  int DesktopTop() const { return DesktopRect().Top; }
+  int DesktopWidth() const { return DesktopRect().Width(); }
+  int DesktopHeight() const { return DesktopRect().Height(); }
+  // the monitors as the display has them now
+  int MonitorCount() const;
+  TMonitor* Monitors(int I) const;
+  TMonitor* PrimaryMonitor() const;
+  TMonitor* MonitorFromPoint(const TPoint& P, TMonitorDefaultTo Default = TMonitorDefaultTo::mdNearest) const;
+  TMonitor* MonitorFromRect(const TRect& R, TMonitorDefaultTo Default = TMonitorDefaultTo::mdNearest) const;
+  TMonitor* MonitorFromWindow(HWND Wnd, TMonitorDefaultTo Default = TMonitorDefaultTo::mdNearest) const;
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor V);
   TFont* HintFont() const { return FHintFont.get(); }
@@ -366,7 +398,10 @@ class TScreen : public TComponent {
   friend class TCustomForm;
   void AddForm(TCustomForm* F);
   void RemoveForm(TCustomForm* F);
+  void ReadMonitors() const;
+  TMonitor* FindMonitor(HMONITOR H) const;
   std::vector<TCustomForm*> FForms;
+  mutable std::vector<std::unique_ptr<TMonitor>> FMonitors;
   TCursor FCursor = crDefault;
   std::unique_ptr<TFont> FHintFont, FMenuFont;
 };

@@ -209,9 +209,16 @@ ULONGLONG GetTickCount64() {
 
 void SetTickCountBias(DWORD Bias) { TickBias = Bias; }
 
+namespace {
+std::atomic<void (*)()> BeforeSleep{nullptr};
+}
+
+void SetBeforeSleepHook(void (*Hook)()) { BeforeSleep = Hook; }
+
 void Sleep(DWORD Milliseconds) { SleepEx(Milliseconds, FALSE); }
 
 DWORD SleepEx(DWORD Milliseconds, BOOL Alertable) {
+  if (auto hook = BeforeSleep.load()) hook();
   if (!Alertable) {
     if (Milliseconds == INFINITE)
       for (;;) std::this_thread::sleep_for(std::chrono::hours(24));

@@ -34,6 +34,9 @@ void SetTickCountBias(DWORD Bias);
 void Sleep(DWORD Milliseconds);
 // Returns WAIT_IO_COMPLETION when Alertable and queued user calls ran, 0 otherwise.
 DWORD SleepEx(DWORD Milliseconds, BOOL Alertable);
+// Runs at the start of every Sleep/SleepEx, on the sleeping thread: the window system puts
+// what was drawn on the display there, so that a step of an animation is seen while it waits.
+void SetBeforeSleepHook(void (*Hook)());
 
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID Parameter);
 using PAPCFUNC = void (*)(ULONG_PTR Parameter);

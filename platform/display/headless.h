@@ -1,15 +1,23 @@
 #pragma once
 // The display with no screen, for tests: windows live only in memory, input is injected
 // (InjectMouseMove/InjectMouseButton/InjectKey ...) and window images are read back
-// (ReadWindowImage), both declared in platform/user/display_backend.h.
+// (ReadWindowImage), both declared in platform/user/display_backend.h. It can pretend that a
+// compositing manager runs (layered windows then show per-pixel alpha) and that the desktop is
+// made of several monitors.
+#include <functional>
+#include <map>
+#include <vector>
+
 #include "platform/user/display_backend.h"
 
 class THeadlessDisplay : public TDisplayBackend {
  public:
   THeadlessDisplay(int Width, int Height) : Width_(Width), Height_(Height) {}
   const char* Name() const override { return "headless"; }
-  RECT ScreenRect() override { return RECT{0, 0, Width_, Height_}; }
-  RECT WorkArea() override { return RECT{0, 0, Width_, Height_ - TaskbarHeight}; }
+  RECT ScreenRect() override;
+  RECT WorkArea() override;
+  std::vector<TMonitorDesc> Monitors() override;
+  bool LayeredAvailable() override { return Compositor; }
   bool SetClipboard(const std::string& Text) override {
     Clipboard = Text;
     return true;
@@ -19,16 +27,33 @@ class THeadlessDisplay : public TDisplayBackend {
     return true;
   }
   void Beep() override { ++Beeps; }
-  void Present(HWND, const uint32_t*, int, int, const RECT&) override { ++Presents; }
+  void Present(HWND Top, const uint32_t* Pixels, int Width, int Height, const RECT& Dirty) override;
+  void WindowDestroyed(HWND Top) override { Shown.erase(Top); }
   void SetCursorShape(HWND, uintptr_t Cursor) override { LastCursor = Cursor; }
 
+  // Pretends the desktop is these monitors (the first one primary); the screen is their union.
+  // Each work area is its monitor less TaskbarHeight at the bottom.
+  void FakeMonitors(const std::vector<RECT>& Bounds);
+  // What the display shows of a top-level window (window coordinates): the pixel as presented,
+  // premultiplied BGRA for a layered window while Compositor is set. False outside or never shown.
+  bool ShownPixel(HWND Top, int X, int Y, uint32_t* Pixel) const;
+
+  bool Compositor = false;  // claim that a compositing manager runs
   int TaskbarHeight = 40;
   std::string Clipboard;
   int Beeps = 0;
   int Presents = 0;
   uintptr_t LastCursor = 0;
+  // Called after each presentation (tests follow what reaches the display step by step).
+  std::function<void(HWND Top, const RECT& Dirty)> OnPresent;
 
  private:
+  struct TShown {
+    std::vector<uint32_t> Pixels;
+    int Width = 0, Height = 0;
+  };
+  std::map<HWND, TShown> Shown;
+  std::vector<RECT> Monitors_;
   int Width_, Height_;
 };
 

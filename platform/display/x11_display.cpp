@@ -5,11 +5,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -23,10 +26,14 @@ struct TX11Display::TImpl {
   ::Window Root = 0;
   Visual* Vis = nullptr;
   int Depth = 24;
+  // a 32-bit visual with alpha, for layered windows while a compositing manager runs
+  Visual* ArgbVis = nullptr;
+  Colormap ArgbMap = 0;
+  bool Composited = false;
   XIM Im = nullptr;
   ::Window Helper = 0;  // owns the clipboard
   Atom WmProtocols, WmDeleteWindow, NetWmName, Utf8String, Clipboard, Targets, MotifHints, NetWmWindowType,
-      NetWmTypeNormal, NetWmTypeDialog, NetWmState, NetWmStateAbove, NetWmOpacity, NetWorkArea, PropTransfer,
+      NetWmTypeNormal, NetWmTypeDialog, NetWmState, NetWmStateAbove, NetWorkArea, PropTransfer,
       NetWmTypeMenu;
   struct TWin {
     ::Window X = 0;
@@ -34,6 +41,7 @@ struct TX11Display::TImpl {
     GC Gc = nullptr;
     bool Popup = false;
     bool Mapped = false;
+    bool Argb = false;  // shows per-pixel alpha
     RECT Requested{0, 0, 0, 0};
     RECT LastFromServer{0, 0, 0, 0};
   };
@@ -43,6 +51,16 @@ struct TX11Display::TImpl {
   std::string ClipText;
   bool OwnClipboard = false;
   bool HasShape = false;
+  bool HasRandr = false;
+  int RandrEvent = 0;
+  std::vector<TMonitorDesc> MonitorCache;  // empty: read again
+  std::vector<::Window> Stacking;          // last order given to the server, front first
+
+  void CreateX(HWND Top, TWin& win);
+  void DestroyX(TWin& win);
+  void Restack();
+  void ReadMonitors();
+  RECT DesktopWorkArea();
 
   HWND Find(::Window x) {
     auto it = ByX.find(x);
@@ -149,7 +167,23 @@ std::unique_ptr<TX11Display> TX11Display::Open() {
   }
   int ev, err;
   impl->HasShape = XShapeQueryExtension(d, &ev, &err);
+  int major = 0, minor = 0;
+  if (XRRQueryExtension(d, &impl->RandrEvent, &err) && XRRQueryVersion(d, &major, &minor) &&
+      (major > 1 || (major == 1 && minor >= 5))) {
+    impl->HasRandr = true;
+    XRRSelectInput(d, impl->Root, RRScreenChangeNotifyMask);
+  }
+  XSelectInput(d, impl->Root, PropertyChangeMask);  // the work area changes with panels and docks
   auto atom = [d](const char* n) { return XInternAtom(d, n, False); };
+  // a compositing manager owns _NET_WM_CM_S<screen>; only then does per-pixel alpha reach the screen
+  char cm[32];
+  snprintf(cm, sizeof cm, "_NET_WM_CM_S%d", impl->Screen);
+  XVisualInfo vi;
+  if (XGetSelectionOwner(d, atom(cm)) != XNone && XMatchVisualInfo(d, impl->Screen, 32, TrueColor, &vi)) {
+    impl->Composited = true;
+    impl->ArgbVis = vi.visual;
+    impl->ArgbMap = XCreateColormap(d, impl->Root, vi.visual, AllocNone);
+  }
   impl->WmProtocols = atom("WM_PROTOCOLS");
   impl->WmDeleteWindow = atom("WM_DELETE_WINDOW");
   impl->NetWmName = atom("_NET_WM_NAME");
@@ -163,7 +197,6 @@ std::unique_ptr<TX11Display> TX11Display::Open() {
   impl->NetWmTypeMenu = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
   impl->NetWmState = atom("_NET_WM_STATE");
   impl->NetWmStateAbove = atom("_NET_WM_STATE_ABOVE");
-  impl->NetWmOpacity = atom("_NET_WM_WINDOW_OPACITY");
   impl->NetWorkArea = atom("_NET_WORKAREA");
   impl->PropTransfer = atom("ORVALIN_CLIP");
   impl->Helper = XCreateSimpleWindow(d, impl->Root, -10, -10, 1, 1, 0, 0, 0);
@@ -174,13 +207,10 @@ TX11Display::TX11Display(std::unique_ptr<TImpl> Impl) : Impl_(std::move(Impl)) {
 
 TX11Display::~TX11Display() {
   auto& I = *Impl_;
-  for (auto& [h, w] : I.Wins) {
-    if (w.Ic) XDestroyIC(w.Ic);
-    if (w.Gc) XFreeGC(I.Dpy, w.Gc);
-    XDestroyWindow(I.Dpy, w.X);
-  }
+  for (auto& [h, w] : I.Wins) I.DestroyX(w);
   for (auto& [id, c] : I.Cursors) XFreeCursor(I.Dpy, c);
   if (I.Im) XCloseIM(I.Im);
+  if (I.ArgbMap) XFreeColormap(I.Dpy, I.ArgbMap);
   XDestroyWindow(I.Dpy, I.Helper);
   XCloseDisplay(I.Dpy);
 }
@@ -190,14 +220,14 @@ RECT TX11Display::ScreenRect() {
   return RECT{0, 0, DisplayWidth(I.Dpy, I.Screen), DisplayHeight(I.Dpy, I.Screen)};
 }
 
-RECT TX11Display::WorkArea() {
-  auto& I = *Impl_;
+// The desktop's work area as the window manager publishes it (the whole screen without one).
+RECT TX11Display::TImpl::DesktopWorkArea() {
   Atom type;
   int format;
   unsigned long n = 0, after = 0;
   unsigned char* data = nullptr;
-  RECT r = ScreenRect();
-  if (XGetWindowProperty(I.Dpy, I.Root, I.NetWorkArea, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
+  RECT r{0, 0, DisplayWidth(Dpy, Screen), DisplayHeight(Dpy, Screen)};
+  if (XGetWindowProperty(Dpy, Root, NetWorkArea, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
           Success &&
       data && n >= 4 && format == 32) {
     auto* v = reinterpret_cast<long*>(data);
@@ -208,72 +238,132 @@ RECT TX11Display::WorkArea() {
   return r;
 }
 
-void TX11Display::WindowCreated(HWND Top, bool Popup) {
+void TX11Display::TImpl::ReadMonitors() {
+  MonitorCache.clear();
+  RECT work = DesktopWorkArea();
+  RECT screen{0, 0, DisplayWidth(Dpy, Screen), DisplayHeight(Dpy, Screen)};
+  auto add = [&](RECT b, bool primary) {
+    TMonitorDesc m;
+    m.Bounds = b;
+    // the desktop publishes one work area for all monitors; each monitor keeps its part of it
+    if (!IntersectRect(&m.Work, &b, &work)) m.Work = b;
+    m.Primary = primary;
+    MonitorCache.push_back(m);
+  };
+  if (HasRandr) {
+    int n = 0;
+    XRRMonitorInfo* mons = XRRGetMonitors(Dpy, Root, True, &n);
+    for (int i = 0; mons && i < n; ++i)
+      add(RECT{mons[i].x, mons[i].y, mons[i].x + mons[i].width, mons[i].y + mons[i].height}, mons[i].primary != 0);
+    if (mons) XRRFreeMonitors(mons);
+  }
+  if (MonitorCache.empty()) add(screen, true);
+  // exactly one primary monitor, listed first
+  auto primary = std::find_if(MonitorCache.begin(), MonitorCache.end(), [](const TMonitorDesc& m) { return m.Primary; });
+  if (primary == MonitorCache.end()) primary = MonitorCache.begin();
+  for (auto& m : MonitorCache) m.Primary = false;
+  primary->Primary = true;
+  std::rotate(MonitorCache.begin(), primary, primary + 1);
+}
+
+std::vector<TMonitorDesc> TX11Display::Monitors() {
   auto& I = *Impl_;
+  if (I.MonitorCache.empty()) I.ReadMonitors();
+  return I.MonitorCache;
+}
+
+RECT TX11Display::WorkArea() { return Monitors().front().Work; }
+
+bool TX11Display::LayeredAvailable() { return Impl_->Composited; }
+
+void TX11Display::TImpl::CreateX(HWND Top, TWin& win) {
   RECT r;
   GetWindowRect(Top, &r);
+  DWORD ex = DWORD(GetWindowLongA(Top, GWL_EXSTYLE));
+  win.Argb = Composited && (ex & WS_EX_LAYERED);
   XSetWindowAttributes a;
   memset(&a, 0, sizeof a);
-  a.override_redirect = Popup ? True : False;
+  a.override_redirect = win.Popup ? True : False;
   a.background_pixmap = XNone;
+  a.border_pixel = 0;
+  a.colormap = win.Argb ? ArgbMap : 0;
   a.bit_gravity = NorthWestGravity;
   a.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                  KeyPressMask | KeyReleaseMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask;
+  unsigned long mask = CWOverrideRedirect | CWBackPixmap | CWBitGravity | CWEventMask;
+  if (win.Argb) mask |= CWBorderPixel | CWColormap;
   int w = std::max<int>(1, r.right - r.left), h = std::max<int>(1, r.bottom - r.top);
-  ::Window x = XCreateWindow(I.Dpy, I.Root, r.left, r.top, unsigned(w), unsigned(h), 0, CopyFromParent, InputOutput,
-                             CopyFromParent, CWOverrideRedirect | CWBackPixmap | CWBitGravity | CWEventMask, &a);
-  TImpl::TWin win;
+  ::Window x = XCreateWindow(Dpy, Root, r.left, r.top, unsigned(w), unsigned(h), 0, win.Argb ? 32 : CopyFromParent,
+                             InputOutput, win.Argb ? ArgbVis : CopyFromParent, mask, &a);
   win.X = x;
-  win.Popup = Popup;
   win.Requested = r;
-  win.Gc = XCreateGC(I.Dpy, x, 0, nullptr);
-  if (!Popup) {
-    XSetWMProtocols(I.Dpy, x, &I.WmDeleteWindow, 1);
+  win.Gc = XCreateGC(Dpy, x, 0, nullptr);
+  if (!win.Popup) {
+    XSetWMProtocols(Dpy, x, &WmDeleteWindow, 1);
     // no decorations: the program draws its own frame
     long hints[5] = {2, 0, 0, 0, 0};
-    XChangeProperty(I.Dpy, x, I.MotifHints, I.MotifHints, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(hints), 5);
+    XChangeProperty(Dpy, x, MotifHints, MotifHints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
     HWND owner = GetWindow(Top, GW_OWNER);
-    auto ow = I.Wins.find(owner);
-    if (ow != I.Wins.end()) XSetTransientForHint(I.Dpy, x, ow->second.X);
-    Atom type = ow != I.Wins.end() ? I.NetWmTypeDialog : I.NetWmTypeNormal;
-    XChangeProperty(I.Dpy, x, I.NetWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    auto ow = Wins.find(owner);
+    if (ow != Wins.end()) XSetTransientForHint(Dpy, x, ow->second.X);
+    Atom type = ow != Wins.end() ? NetWmTypeDialog : NetWmTypeNormal;
+    XChangeProperty(Dpy, x, NetWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
     XClassHint ch;
     char resName[] = "orvalin", resClass[] = "Orvalin";
     ch.res_name = resName;
     ch.res_class = resClass;
-    XSetClassHint(I.Dpy, x, &ch);
+    XSetClassHint(Dpy, x, &ch);
     XSizeHints sh;
     memset(&sh, 0, sizeof sh);
     sh.flags = USPosition | PPosition;
     sh.x = r.left;
     sh.y = r.top;
-    XSetWMNormalHints(I.Dpy, x, &sh);
+    XSetWMNormalHints(Dpy, x, &sh);
     XWMHints wh;
     memset(&wh, 0, sizeof wh);
     wh.flags = InputHint;
     wh.input = True;
-    XSetWMHints(I.Dpy, x, &wh);
-    if (GetWindowLongA(Top, GWL_EXSTYLE) & WS_EX_TOPMOST) {
-      Atom above = I.NetWmStateAbove;
-      XChangeProperty(I.Dpy, x, I.NetWmState, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&above), 1);
+    XSetWMHints(Dpy, x, &wh);
+    if (ex & WS_EX_TOPMOST) {
+      Atom above = NetWmStateAbove;
+      XChangeProperty(Dpy, x, NetWmState, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&above), 1);
     }
   } else {
-    Atom type = I.NetWmTypeMenu;
-    XChangeProperty(I.Dpy, x, I.NetWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    Atom type = NetWmTypeMenu;
+    XChangeProperty(Dpy, x, NetWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
   }
-  if (I.Im) {
-    win.Ic = XCreateIC(I.Im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, x, XNFocusWindow, x,
+  // a layered window with WS_EX_TRANSPARENT takes no input: the mouse reaches what lies beneath
+  if (HasShape && (ex & WS_EX_LAYERED) && (ex & WS_EX_TRANSPARENT))
+    XShapeCombineRectangles(Dpy, x, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  if (Im) {
+    win.Ic = XCreateIC(Im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, x, XNFocusWindow, x,
                        nullptr);
     if (win.Ic) {
-      long mask = 0;
-      XGetICValues(win.Ic, XNFilterEvents, &mask, nullptr);
-      a.event_mask |= mask;
-      XChangeWindowAttributes(I.Dpy, x, CWEventMask, &a);
+      long filter = 0;
+      XGetICValues(win.Ic, XNFilterEvents, &filter, nullptr);
+      a.event_mask |= filter;
+      XChangeWindowAttributes(Dpy, x, CWEventMask, &a);
     }
   }
+  ByX[x] = Top;
+}
+
+void TX11Display::TImpl::DestroyX(TWin& win) {
+  if (win.Ic) XDestroyIC(win.Ic);
+  if (win.Gc) XFreeGC(Dpy, win.Gc);
+  ByX.erase(win.X);
+  XDestroyWindow(Dpy, win.X);
+  win.Ic = nullptr;
+  win.Gc = nullptr;
+  win.X = 0;
+}
+
+void TX11Display::WindowCreated(HWND Top, bool Popup) {
+  auto& I = *Impl_;
+  TImpl::TWin win;
+  win.Popup = Popup;
+  I.CreateX(Top, win);
   I.Wins[Top] = win;
-  I.ByX[x] = Top;
   char title[512];
   GetWindowTextA(Top, title, sizeof title);
   WindowTitle(Top, title);
@@ -283,12 +373,65 @@ void TX11Display::WindowDestroyed(HWND Top) {
   auto& I = *Impl_;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end()) return;
-  if (it->second.Ic) XDestroyIC(it->second.Ic);
-  XFreeGC(I.Dpy, it->second.Gc);
-  XDestroyWindow(I.Dpy, it->second.X);
-  I.ByX.erase(it->second.X);
+  I.DestroyX(it->second);
   I.Wins.erase(it);
   XFlush(I.Dpy);
+}
+
+void TX11Display::WindowLayering(HWND Top) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end()) return;
+  TImpl::TWin& win = it->second;
+  DWORD ex = DWORD(GetWindowLongA(Top, GWL_EXSTYLE));
+  bool argb = I.Composited && (ex & WS_EX_LAYERED);
+  if (argb != win.Argb) {
+    // the visual of an X window is fixed at its creation: the window is made again
+    bool mapped = win.Mapped;
+    I.DestroyX(win);
+    I.CreateX(Top, win);
+    win.Mapped = false;
+    char title[512];
+    GetWindowTextA(Top, title, sizeof title);
+    WindowTitle(Top, title);
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    WindowShape(Top, GetWindowRgn(Top, rgn) != ERROR ? rgn : nullptr);
+    DeleteObject(rgn);
+    if (mapped) WindowShown(Top, true);
+  } else if (I.HasShape) {
+    if ((ex & WS_EX_LAYERED) && (ex & WS_EX_TRANSPARENT))
+      XShapeCombineRectangles(I.Dpy, win.X, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    else
+      XShapeCombineMask(I.Dpy, win.X, ShapeInput, 0, 0, XNone, ShapeSet);
+  }
+  XFlush(I.Dpy);
+}
+
+void TX11Display::TImpl::Restack() {
+  std::vector<::Window> xs;
+  for (::Window x : Stacking)
+    if (ByX.count(x)) xs.push_back(x);
+  // each window below the one before it; a window manager that framed a window gets the request
+  // as the ICCCM asks (XReconfigureWMWindow), since such windows are not siblings of the others
+  for (size_t i = 1; i < xs.size(); ++i) {
+    XWindowChanges c;
+    memset(&c, 0, sizeof c);
+    c.sibling = xs[i - 1];
+    c.stack_mode = Below;
+    XReconfigureWMWindow(Dpy, xs[i], Screen, CWSibling | CWStackMode, &c);
+  }
+}
+
+void TX11Display::WindowsRestacked(const std::vector<HWND>& FrontFirst) {
+  auto& I = *Impl_;
+  std::vector<::Window> xs;
+  for (HWND h : FrontFirst) {
+    auto it = I.Wins.find(h);
+    if (it != I.Wins.end()) xs.push_back(it->second.X);
+  }
+  if (xs == I.Stacking) return;
+  I.Stacking = xs;
+  I.Restack();
 }
 
 void TX11Display::WindowShown(HWND Top, bool Shown) {
@@ -301,7 +444,8 @@ void TX11Display::WindowShown(HWND Top, bool Shown) {
     it->second.Requested = r;
     XMoveResizeWindow(I.Dpy, it->second.X, r.left, r.top, unsigned(std::max<LONG>(1, r.right - r.left)),
                       unsigned(std::max<LONG>(1, r.bottom - r.top)));
-    XMapRaised(I.Dpy, it->second.X);
+    XMapWindow(I.Dpy, it->second.X);
+    I.Restack();  // where the window system put it, not simply on top
   } else {
     XUnmapWindow(I.Dpy, it->second.X);
   }
@@ -363,24 +507,12 @@ void TX11Display::WindowShape(HWND Top, HRGN Rgn) {
   XShapeCombineRectangles(I.Dpy, it->second.X, ShapeBounding, 0, 0, xr.data(), int(xr.size()), ShapeSet, YXBanded);
 }
 
-void TX11Display::WindowOpacity(HWND Top, BYTE Alpha) {
-  auto& I = *Impl_;
-  auto it = I.Wins.find(Top);
-  if (it == I.Wins.end()) return;
-  if (Alpha == 255) {
-    XDeleteProperty(I.Dpy, it->second.X, I.NetWmOpacity);
-    return;
-  }
-  unsigned long v = (unsigned long)(Alpha) * 0x01010101UL;
-  XChangeProperty(I.Dpy, it->second.X, I.NetWmOpacity, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&v), 1);
-}
-
 void TX11Display::Present(HWND Top, const uint32_t* Pixels, int Width, int Height, const RECT& Dirty) {
   auto& I = *Impl_;
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end() || !it->second.Mapped) return;
-  XImage* img = XCreateImage(I.Dpy, I.Vis, unsigned(I.Depth), ZPixmap, 0,
+  // a layered window's pixels come premultiplied with their alpha, which its 32-bit visual keeps
+  XImage* img = XCreateImage(I.Dpy, it->second.Argb ? I.ArgbVis : I.Vis, it->second.Argb ? 32u : unsigned(I.Depth), ZPixmap, 0,
                              reinterpret_cast<char*>(const_cast<uint32_t*>(Pixels)), unsigned(Width), unsigned(Height),
                              32, Width * 4);
   if (!img) return;
@@ -400,6 +532,16 @@ void TX11Display::ProcessEvents() {
     XEvent e;
     XNextEvent(I.Dpy, &e);
     if (XFilterEvent(&e, XNone)) continue;
+    if (I.HasRandr && e.type == I.RandrEvent + RRScreenChangeNotify) {
+      // monitors came, went or changed: read them again when next asked
+      XRRUpdateConfiguration(&e);
+      I.MonitorCache.clear();
+      continue;
+    }
+    if (e.type == PropertyNotify && e.xproperty.window == I.Root) {
+      if (e.xproperty.atom == I.NetWorkArea) I.MonitorCache.clear();
+      continue;
+    }
     HWND h = I.Find(e.xany.window);
     switch (e.type) {
       case Expose:

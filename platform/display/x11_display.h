@@ -2,6 +2,8 @@
 // The X11 display: every top-level window is an undecorated X window showing the window's
 // surface (the program paints its own frame); menus, drop-downs and hints are
 // override-redirect windows. Keyboard input goes through an input method (Cyrillic layouts).
+// Layered windows get a 32-bit visual with alpha while a compositing manager runs; monitors
+// come from XRandR.
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@ class TX11Display : public TDisplayBackend {
   const char* Name() const override { return "x11"; }
   RECT ScreenRect() override;
   RECT WorkArea() override;
+  std::vector<TMonitorDesc> Monitors() override;
   void WindowCreated(HWND Top, bool Popup) override;
   void WindowDestroyed(HWND Top) override;
   void WindowShown(HWND Top, bool Shown) override;
@@ -25,7 +28,8 @@ class TX11Display : public TDisplayBackend {
   void WindowActivated(HWND Top) override;
   void WindowIconified(HWND Top, bool Iconic) override;
   void WindowShape(HWND Top, HRGN Rgn) override;
-  void WindowOpacity(HWND Top, BYTE Alpha) override;
+  void WindowLayering(HWND Top) override;
+  void WindowsRestacked(const std::vector<HWND>& FrontFirst) override;
   void Present(HWND Top, const uint32_t* Pixels, int Width, int Height, const RECT& Dirty) override;
   int EventFd() override;
   void ProcessEvents() override;
@@ -34,7 +38,8 @@ class TX11Display : public TDisplayBackend {
   void SetPointerGrab(HWND Top, bool Grab) override;
   bool SetClipboard(const std::string& Text) override;
   bool GetClipboard(std::string* Text) override;
-  bool LayeredAvailable() override { return true; }
+  // True when a compositing manager ran when the display was opened.
+  bool LayeredAvailable() override;
   void Beep() override;
 
  private:

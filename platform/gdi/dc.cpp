@@ -1,5 +1,6 @@
 // Device contexts: creation, state, coordinate mapping, object selection and clipping.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/gdi/gdi_internal.h"
@@ -764,4 +765,15 @@ bool GdiGetDCPixels(HDC Dc, GdiPixels* Out) {
   Out->Stride = int(dc->Surf.Pitch);
   Out->BitsPerPixel = dc->Surf.Bpp;
   return true;
+}
+
+namespace {
+std::atomic<void (*)()> g_flushHook{nullptr};
+}
+
+void SetGdiFlushHook(void (*Hook)()) { g_flushHook = Hook; }
+
+BOOL GdiFlush() {
+  if (auto hook = g_flushHook.load()) hook();
+  return TRUE;
 }

@@ -499,8 +499,10 @@ inline int DrawText(HDC Dc, LPCSTR Text, int Count, RECT* Rect, UINT Format) {
 }
 int DrawTextExA(HDC Dc, LPSTR Text, int Count, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params);
 int DrawTextExW(HDC Dc, LPWSTR Text, int Count, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params);
-// Drawing is never deferred here: pixels are in memory when a call returns.
-inline BOOL GdiFlush() { return TRUE; }
+// Drawing is never deferred here: pixels are in memory when a call returns. GdiFlush puts what
+// was drawn on windows on the display (through the hook the window system installs).
+BOOL GdiFlush();
+void SetGdiFlushHook(void (*Hook)());
 
 // ---- enhanced metafiles ----
 // A metafile DC draws into a picture that keeps what was drawn (pixels at the reference

@@ -8,12 +8,22 @@
 
 #include "platform/user/user.h"
 
+// One monitor of the desktop, in screen coordinates.
+struct TMonitorDesc {
+  RECT Bounds{0, 0, 0, 0};
+  RECT Work{0, 0, 0, 0};  // without panels and docks
+  bool Primary = false;
+};
+
 class TDisplayBackend {
  public:
   virtual ~TDisplayBackend() = default;
   virtual const char* Name() const = 0;
+  // The whole desktop (every monitor) and the primary monitor's work area.
   virtual RECT ScreenRect() = 0;
   virtual RECT WorkArea() { return ScreenRect(); }
+  // The monitors, the primary one among them; never empty.
+  virtual std::vector<TMonitorDesc> Monitors() { return {TMonitorDesc{ScreenRect(), WorkArea(), true}}; }
   // Top-level windows (and popups) come and go; Popup = no decorations, no focus from the desktop.
   virtual void WindowCreated(HWND Top, bool Popup) {}
   virtual void WindowDestroyed(HWND Top) {}
@@ -23,8 +33,15 @@ class TDisplayBackend {
   virtual void WindowActivated(HWND Top) {}
   virtual void WindowIconified(HWND Top, bool Iconic) {}
   virtual void WindowShape(HWND Top, HRGN Rgn) {}  // window coordinates; NULL = rectangular
-  virtual void WindowOpacity(HWND Top, BYTE Alpha) {}
-  // Part of the window's surface changed; Dirty is in window coordinates.
+  // WS_EX_LAYERED or WS_EX_TRANSPARENT of a top-level window changed (the backend reads the
+  // styles): a layered window shows per-pixel alpha when LayeredAvailable, and a layered
+  // WS_EX_TRANSPARENT window lets the mouse through to whatever lies beneath it.
+  virtual void WindowLayering(HWND Top) {}
+  // The stacking order of the top-level windows changed; front first.
+  virtual void WindowsRestacked(const std::vector<HWND>& FrontFirst) {}
+  // Part of the window's picture changed; Dirty is in window coordinates. Pixels are BGRA; for a
+  // layered window while LayeredAvailable they are premultiplied and the alpha byte counts,
+  // otherwise the alpha byte means nothing.
   virtual void Present(HWND Top, const uint32_t* Pixels, int Width, int Height, const RECT& Dirty) {}
   // Input waiting: the message loop polls this descriptor and calls ProcessEvents.
   virtual int EventFd() { return -1; }
@@ -34,6 +51,8 @@ class TDisplayBackend {
   virtual void SetPointerGrab(HWND Top, bool Grab) {}
   virtual bool SetClipboard(const std::string& Text) { return false; }
   virtual bool GetClipboard(std::string* Text) { return false; }
+  // Whether per-pixel alpha reaches the screen (a compositing manager runs). Without it layered
+  // windows are shown opaque and the program takes its fallbacks.
   virtual bool LayeredAvailable() { return false; }
   virtual void Beep() {}
 };

@@ -7,7 +7,6 @@
 
 namespace user_detail {
 
-TWnd* WindowAtScreen(POINT pt);
 std::string TakeKeyText(DWORD serial);
 DWORD StoreKeyText(const std::string& text);
 
@@ -103,13 +102,17 @@ void ResolveMouse(const TRawInput& e) {
     w = FromHandle(cap);
     if (!w) return;
   } else {
+    // a window answering HTTRANSPARENT gives the point to whatever lies beneath it: a sibling
+    // behind it, its parent, or another top-level window
+    std::vector<TWnd*> through;
     w = WindowAtScreen(pt);
     while (w) {
       HWND h = w->Handle;
       hit = int(Send(h, WM_NCHITTEST, 0, MAKELPARAM(WORD(pt.x), WORD(pt.y))));
       if (!(w = FromHandle(h))) return;
       if (hit != HTTRANSPARENT) break;
-      w = w->Parent;
+      through.push_back(w);
+      w = WindowAtScreen(pt, through);
     }
     if (!w) {
       LeaveCheck(nullptr, false, e.Time, pt);

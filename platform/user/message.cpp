@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/core/errors.h"
+#include "platform/core/synch.h"
 #include "platform/user/user_internal.h"
 
 namespace user_detail {
@@ -196,14 +197,15 @@ bool Retrieve(MSG* out, HWND filter, UINT mn, UINT mx, UINT flags, bool wait) {
         nextDue = std::min(nextDue, t.Due);
       }
     }
+    // idle: what was painted reaches the display before the thread waits or its loop goes on
     PresentDirty();
+    if (IsDisplayThread()) g_backend->Flush();
     if (!wait) return false;
     int timeout = nextDue == UINT64_MAX ? -1 : int(std::min<uint64_t>(nextDue - now, 60000));
     pollfd fds[2];
     int n = 0;
     fds[n++] = pollfd{q->WakeFd, POLLIN, 0};
     if (IsDisplayThread() && g_backend->EventFd() >= 0) fds[n++] = pollfd{g_backend->EventFd(), POLLIN, 0};
-    if (IsDisplayThread()) g_backend->Flush();
     bool inputQueued = false;
     {
       std::lock_guard<std::recursive_mutex> g(Lock());
@@ -221,6 +223,10 @@ using namespace user_detail;
 void SetDisplayBackend(TDisplayBackend* backend) {
   g_backend = backend;
   g_displayThread = backend ? CurrentThread() : 0;
+  // blocking work on the display thread shows what was drawn so far
+  SetBeforeSleepHook(backend ? &ShowPixelsNow : nullptr);
+  SetGdiFlushHook(backend ? &ShowPixelsNow : nullptr);
+  ScreenChanged();
 }
 TDisplayBackend* GetDisplayBackend() { return g_backend; }
 

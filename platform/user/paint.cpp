@@ -14,10 +14,49 @@ struct TDCInfo {
   HWND Top;
   RECT Box;  // top-level coordinates
   bool Screen = false;
-  HBITMAP ScreenBmp = nullptr;
-  HGDIOBJ OldBmp = nullptr;
 };
 std::unordered_map<HDC, TDCInfo> g_dcs;
+
+// The screen DC draws on (and reads) one composed picture of the screen, made again only when
+// something on the screen changed since it was last composed.
+struct TScreenImage {
+  std::vector<uint32_t> Pixels;
+  RECT Rect{0, 0, 0, 0};
+  uint64_t Changes = 1, Composed = 0;
+  std::vector<HDC> OpenDCs;
+} g_screen;
+
+RECT ScreenArea() {
+  if (TDisplayBackend* b = GetDisplayBackend()) return b->ScreenRect();
+  return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+bool WindowsPending() {
+  for (TWnd* t : TopLevels())
+    if ((t->Style & WS_VISIBLE) && (!IsRectEmpty(&t->Dirty) || !t->OpenDCs.empty())) return true;
+  return false;
+}
+
+HDC OpenScreenDC() {
+  RECT s = ScreenArea();
+  int w = std::max<LONG>(s.right - s.left, 1), h = std::max<LONG>(s.bottom - s.top, 1);
+  bool resized = !EqualRect(&s, &g_screen.Rect) || g_screen.Pixels.size() != size_t(w) * size_t(h);
+  if (resized) {
+    g_screen.Pixels.assign(size_t(w) * size_t(h), 0);
+    g_screen.Rect = s;
+    for (HDC dc : g_screen.OpenDCs) RetargetSurfaceDC(dc, g_screen.Pixels.data(), w, h, w * 4);
+  }
+  if (resized || g_screen.Composed != g_screen.Changes || WindowsPending()) {
+    ComposeScreen(g_screen.Pixels.data(), s);
+    g_screen.Composed = g_screen.Changes;
+  }
+  HDC dc = CreateSurfaceDC(g_screen.Pixels.data(), w, h, w * 4);
+  if (!dc) return nullptr;
+  SetSurfaceDCOrigin(dc, POINT{-s.left, -s.top});
+  g_screen.OpenDCs.push_back(dc);
+  g_dcs[dc] = TDCInfo{nullptr, nullptr, s, true};
+  return dc;
+}
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 RECT Intersect(const RECT& a, const RECT& b) {
@@ -164,6 +203,7 @@ bool TouchesFrame(TWnd* c, HRGN childClientRgn) {
 void InvalidateTree(TWnd* w, HRGN clientRgn, bool erase, bool frame, int childMode, bool validate,
                     UINT flags) {
   if (!validate && !(w->Style & WS_VISIBLE)) return;
+  if (!validate && FedByPicture(w)) return;  // the picture is the window's look; nothing paints over it
   if (validate) {
     RemoveUpdate(w, clientRgn);
     if (flags & RDW_NOFRAME) w->NcPaint = false;
@@ -268,12 +308,34 @@ void AddDirty(TWnd* top, const RECT& r) {
 
 void PresentDirty() {
   TDisplayBackend* b = GetDisplayBackend();
+  bool any = false;
   for (TWnd* t : TopLevels()) {
     if (Empty(t->Dirty)) continue;
-    if (b && (t->Style & WS_VISIBLE)) b->Present(t->Handle, t->Pixels.data(), t->SurfW, t->SurfH, t->Dirty);
+    if (b && (t->Style & WS_VISIBLE)) {
+      bool layered = false;
+      const uint32_t* px = ShownPixels(t, t->Dirty, &layered);
+      b->Present(t->Handle, px, t->SurfW, t->SurfH, t->Dirty);
+    }
     t->Dirty = RECT{0, 0, 0, 0};
+    any = true;
   }
+  if (any) ScreenChanged();
 }
+
+void ShowPixelsNow() {
+  TDisplayBackend* b = GetDisplayBackend();
+  if (!b || !IsDisplayThread()) return;
+  // what DCs still held by the program drew counts too: an animation keeps its DC for all steps
+  for (TWnd* t : TopLevels())
+    for (HDC dc : t->OpenDCs) {
+      auto it = g_dcs.find(dc);
+      if (it != g_dcs.end()) AddDirty(t, it->second.Box);
+    }
+  PresentDirty();
+  b->Flush();
+}
+
+void ScreenChanged() { ++g_screen.Changes; }
 
 void InvalidateWhole(TWnd* w, bool erase) {
   RedrawWindow(w->Handle, nullptr, nullptr,
@@ -363,15 +425,8 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 }
 
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
-  if (!hwnd) {
-    // the screen: a memory surface the size of the screen, showing nothing of other programs
-    HDC dc = CreateCompatibleDC(nullptr);
-    RECT s{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    HBITMAP bmp = CreateCompatibleBitmap(dc, s.right, s.bottom);
-    TDCInfo info{nullptr, nullptr, s, true, bmp, SelectObject(dc, ToObj(bmp))};
-    g_dcs[dc] = info;
-    return dc;
-  }
+  // the screen: the program's own windows as they compose it (other programs cannot be read)
+  if (!hwnd) return OpenScreenDC();
   TWnd* w = FromHandle(hwnd);
   if (!w) return nullptr;
   bool windowArea = (flags & DCX_WINDOW) != 0;
@@ -409,8 +464,8 @@ int ReleaseDC(HWND, HDC dc) {
   TDCInfo info = it->second;
   g_dcs.erase(it);
   if (info.Screen) {
-    SelectObject(dc, info.OldBmp);
-    DeleteObject(info.ScreenBmp);
+    auto& v = g_screen.OpenDCs;
+    v.erase(std::remove(v.begin(), v.end(), dc), v.end());
     DeleteDC(dc);
     return 1;
   }
@@ -466,8 +521,12 @@ BOOL RedrawWindow(HWND hwnd, const RECT* r, HRGN rgn, UINT flags) {
     InvalidateTree(w, area, false, false, childMode, true, flags);
   }
   if (area) DeleteObject(area);
-  if (flags & RDW_UPDATENOW) UpdateTree(hwnd, !(flags & RDW_NOCHILDREN));
-  else if (flags & RDW_ERASENOW) EraseNow(hwnd, !(flags & RDW_NOCHILDREN));
+  if (flags & RDW_UPDATENOW) {
+    UpdateTree(hwnd, !(flags & RDW_NOCHILDREN));
+    ShowPixelsNow();
+  } else if (flags & RDW_ERASENOW) {
+    EraseNow(hwnd, !(flags & RDW_NOCHILDREN));
+  }
   return TRUE;
 }
 
@@ -506,6 +565,7 @@ int GetUpdateRgn(HWND hwnd, HRGN rgn, BOOL erase) {
 BOOL UpdateWindow(HWND hwnd) {
   if (!FromHandle(hwnd)) return FALSE;
   UpdateTree(hwnd, true);
+  ShowPixelsNow();
   return TRUE;
 }
 

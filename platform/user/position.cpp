@@ -271,6 +271,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   } else if (sized || (flags & SWP_FRAMECHANGED)) {
     // NOREDRAW: nothing is repainted, but the surface no longer matches; keep the frame valid later
   }
+  if (!w->Parent && (moved || sized || (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)))) ScreenChanged();
   if (!w->Parent && GetDisplayBackend()) {
     // a window without area has nothing to show, so the desktop does not see it until it has some
     bool wasShown = wasVisible && !IsRectEmpty(&oldRect);
@@ -408,9 +409,11 @@ bool InWindowRgn(TWnd* w, POINT windowPt) {
   if (!w->WindowRgn) return true;
   return PtInRegion(w->WindowRgn, windowPt.x, windowPt.y) != 0;
 }
-TWnd* ChildAt(TWnd* parent, POINT clientPt) {
+bool Skipped(TWnd* w, const std::vector<TWnd*>& skip) { return std::find(skip.begin(), skip.end(), w) != skip.end(); }
+
+TWnd* ChildAt(TWnd* parent, POINT clientPt, const std::vector<TWnd*>& skip) {
   for (TWnd* c : parent->Children) {
-    if (c->Dead || !(c->Style & WS_VISIBLE)) continue;
+    if (c->Dead || !(c->Style & WS_VISIBLE) || Skipped(c, skip)) continue;
     if (clientPt.x >= c->Rect.left && clientPt.x < c->Rect.right && clientPt.y >= c->Rect.top &&
         clientPt.y < c->Rect.bottom) {
       POINT wp{clientPt.x - c->Rect.left, clientPt.y - c->Rect.top};
@@ -424,10 +427,11 @@ TWnd* ChildAt(TWnd* parent, POINT clientPt) {
 }  // namespace
 
 namespace user_detail {
-// The deepest visible window under a screen point, top-level windows in z-order.
-TWnd* WindowAtScreen(POINT pt) {
+// The deepest visible window under a screen point, top-level windows in z-order; windows in
+// Skip (they answered HTTRANSPARENT) give way to what lies beneath them.
+TWnd* WindowAtScreen(POINT pt, const std::vector<TWnd*>& skip) {
   for (TWnd* t : TopLevels()) {
-    if (t->Dead || !(t->Style & WS_VISIBLE) || (t->Style & WS_MINIMIZE)) continue;
+    if (t->Dead || !(t->Style & WS_VISIBLE) || (t->Style & WS_MINIMIZE) || Skipped(t, skip)) continue;
     if (pt.x < t->Rect.left || pt.x >= t->Rect.right || pt.y < t->Rect.top || pt.y >= t->Rect.bottom) continue;
     if (!InWindowRgn(t, POINT{pt.x - t->Rect.left, pt.y - t->Rect.top})) continue;
     if ((t->ExStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT)) continue;
@@ -438,7 +442,7 @@ TWnd* WindowAtScreen(POINT pt) {
       if (cp.x < 0 || cp.y < 0 || cp.x >= w->Client.right - w->Client.left ||
           cp.y >= w->Client.bottom - w->Client.top)
         break;
-      TWnd* c = ChildAt(w, cp);
+      TWnd* c = ChildAt(w, cp, skip);
       if (!c) break;
       w = c;
     }
@@ -497,41 +501,6 @@ int GetWindowRgn(HWND hwnd, HRGN out) {
   TWnd* w = FromHandle(hwnd);
   if (!w || !w->WindowRgn || !out) return ERROR;
   return CombineRgn(out, w->WindowRgn, nullptr, RGN_COPY);
-}
-
-BOOL LayeredWindowsAvailable() { return GetDisplayBackend() && GetDisplayBackend()->LayeredAvailable(); }
-
-BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE alpha, DWORD flags) {
-  TWnd* w = FromHandle(hwnd);
-  if (!w || !(w->ExStyle & WS_EX_LAYERED) || w->Parent) return FALSE;
-  if (flags & LWA_ALPHA) w->Alpha = alpha;
-  w->LayeredSet = true;
-  if (GetDisplayBackend()) GetDisplayBackend()->WindowOpacity(hwnd, w->Alpha);
-  InvalidateWhole(w, true);
-  return TRUE;
-}
-
-BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* pos, SIZE* size, HDC src, POINT* srcPos, COLORREF,
-                         const BLENDFUNCTION* blend, DWORD) {
-  TWnd* w = FromHandle(hwnd);
-  if (!w || !(w->ExStyle & WS_EX_LAYERED) || w->Parent) return FALSE;
-  if (pos || size) {
-    int x = pos ? pos->x : w->Rect.left, y = pos ? pos->y : w->Rect.top;
-    int cx = size ? size->cx : w->Rect.right - w->Rect.left, cy = size ? size->cy : w->Rect.bottom - w->Rect.top;
-    SetWindowPos(hwnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
-  }
-  if (src) {
-    EnsureSurface(w);
-    HDC dc = GetWindowDC(hwnd);
-    POINT sp = srcPos ? *srcPos : POINT{0, 0};
-    BitBlt(dc, 0, 0, w->SurfW, w->SurfH, src, sp.x, sp.y, SRCCOPY);
-    ReleaseDC(hwnd, dc);
-  }
-  if (blend) w->Alpha = blend->SourceConstantAlpha;
-  w->LayeredSet = true;
-  if (GetDisplayBackend()) GetDisplayBackend()->WindowOpacity(hwnd, w->Alpha);
-  AddDirty(w, RECT{0, 0, w->SurfW, w->SurfH});
-  return TRUE;
 }
 
 // ---- activation and focus ----

@@ -1,5 +1,6 @@
 // System metrics, colours and parameters, monitors, the clipboard, beeps and rectangles.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/user/user_internal.h"
@@ -20,6 +21,13 @@ RECT WorkAreaNow() {
   return RECT{0, 0, 1280, 1024};
 }
 
+std::vector<TMonitorDesc> MonitorsNow() {
+  if (TDisplayBackend* b = GetDisplayBackend()) {
+    std::vector<TMonitorDesc> m = b->Monitors();
+    if (!m.empty()) return m;
+  }
+  return {TMonitorDesc{ScreenRectNow(), WorkAreaNow(), true}};
+}
 void DefaultFont(LOGFONTA* f, int height, int weight) {
   *f = LOGFONTA{};
   f->lfHeight = height;
@@ -33,8 +41,16 @@ int GetSystemMetrics(int index) {
   RECT s = ScreenRectNow();
   RECT w = WorkAreaNow();
   switch (index) {
-    case SM_CXSCREEN: case SM_CXVIRTUALSCREEN: return s.right - s.left;
-    case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: return s.bottom - s.top;
+    case SM_CXSCREEN: case SM_CYSCREEN: {
+      // the primary monitor; the virtual screen spans them all
+      std::vector<TMonitorDesc> m = MonitorsNow();
+      RECT p = m.front().Bounds;
+      for (const TMonitorDesc& d : m)
+        if (d.Primary) p = d.Bounds;
+      return index == SM_CXSCREEN ? p.right - p.left : p.bottom - p.top;
+    }
+    case SM_CXVIRTUALSCREEN: return s.right - s.left;
+    case SM_CYVIRTUALSCREEN: return s.bottom - s.top;
     case SM_XVIRTUALSCREEN: return s.left;
     case SM_YVIRTUALSCREEN: return s.top;
     case SM_CXFULLSCREEN: return w.right - w.left;
@@ -67,7 +83,8 @@ int GetSystemMetrics(int index) {
     case SM_CXDRAG: case SM_CYDRAG: return 4;
     case SM_CXICONSPACING: case SM_CYICONSPACING: return 75;
     case SM_CXMENUCHECK: case SM_CYMENUCHECK: return 13;
-    case SM_MOUSEPRESENT: case SM_MOUSEWHEELPRESENT: case SM_CMONITORS: return 1;
+    case SM_MOUSEPRESENT: case SM_MOUSEWHEELPRESENT: return 1;
+    case SM_CMONITORS: return int(MonitorsNow().size());
     case SM_SWAPBUTTON: case SM_MENUDROPALIGNMENT: return 0;
   }
   return 0;
@@ -129,13 +146,90 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, LPVOID pv, UINT) {
   return FALSE;
 }
 
-HMONITOR MonitorFromWindow(HWND, DWORD) { return reinterpret_cast<HMONITOR>(uintptr_t(1)); }
-HMONITOR MonitorFromPoint(POINT, DWORD) { return reinterpret_cast<HMONITOR>(uintptr_t(1)); }
+namespace {
+HMONITOR MonitorHandle(size_t index) { return reinterpret_cast<HMONITOR>(uintptr_t(index + 1)); }
+size_t PrimaryIndex(const std::vector<TMonitorDesc>& m) {
+  for (size_t i = 0; i < m.size(); ++i)
+    if (m[i].Primary) return i;
+  return 0;
+}
+LONG Overlap(const RECT& a, const RECT& b) {
+  RECT r;
+  if (!IntersectRect(&r, &a, &b)) return 0;
+  return (r.right - r.left) * (r.bottom - r.top);
+}
+// Squared distance from a point to a rectangle (0 inside).
+long long Distance(const RECT& r, POINT p) {
+  long long dx = p.x < r.left ? r.left - p.x : p.x >= r.right ? p.x - r.right + 1 : 0;
+  long long dy = p.y < r.top ? r.top - p.y : p.y >= r.bottom ? p.y - r.bottom + 1 : 0;
+  return dx * dx + dy * dy;
+}
+HMONITOR Fallback(const std::vector<TMonitorDesc>& m, DWORD flags, const RECT& r) {
+  if (flags == MONITOR_DEFAULTTOPRIMARY) return MonitorHandle(PrimaryIndex(m));
+  if (flags != MONITOR_DEFAULTTONEAREST) return nullptr;
+  POINT c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  size_t best = 0;
+  for (size_t i = 1; i < m.size(); ++i)
+    if (Distance(m[i].Bounds, c) < Distance(m[best].Bounds, c)) best = i;
+  return MonitorHandle(best);
+}
+}  // namespace
+
+HMONITOR MonitorFromRect(const RECT* r, DWORD flags) {
+  if (!r) return nullptr;
+  std::vector<TMonitorDesc> m = MonitorsNow();
+  // the monitor that holds the largest part of the rectangle; an empty rectangle counts as its corner
+  RECT probe = *r;
+  if (probe.right <= probe.left) probe.right = probe.left + 1;
+  if (probe.bottom <= probe.top) probe.bottom = probe.top + 1;
+  LONG bestArea = 0;
+  size_t best = 0;
+  for (size_t i = 0; i < m.size(); ++i) {
+    LONG a = Overlap(m[i].Bounds, probe);
+    if (a > bestArea) {
+      bestArea = a;
+      best = i;
+    }
+  }
+  return bestArea ? MonitorHandle(best) : Fallback(m, flags, probe);
+}
+
+HMONITOR MonitorFromPoint(POINT pt, DWORD flags) {
+  RECT r{pt.x, pt.y, pt.x + 1, pt.y + 1};
+  return MonitorFromRect(&r, flags);
+}
+
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
+  TWnd* w = FromHandle(hwnd);
+  if (!w) return flags == MONITOR_DEFAULTTONULL ? nullptr : MonitorHandle(PrimaryIndex(MonitorsNow()));
+  // a minimised window belongs where it will be restored
+  RECT r = WindowRectOnScreen(TopLevelOf(w));
+  if (TopLevelOf(w)->Style & WS_MINIMIZE) r = TopLevelOf(w)->NormalRect;
+  if (w->Parent) r = WindowRectOnScreen(w);
+  return MonitorFromRect(&r, flags);
+}
+
 BOOL GetMonitorInfoA(HMONITOR mon, MONITORINFO* mi) {
-  if (!mon || !mi) return FALSE;
-  mi->rcMonitor = ScreenRectNow();
-  mi->rcWork = WorkAreaNow();
-  mi->dwFlags = 1;
+  if (!mon || !mi || mi->cbSize < sizeof(MONITORINFO)) return FALSE;
+  std::vector<TMonitorDesc> m = MonitorsNow();
+  size_t i = size_t(reinterpret_cast<uintptr_t>(mon)) - 1;
+  if (i >= m.size()) return FALSE;
+  mi->rcMonitor = m[i].Bounds;
+  mi->rcWork = m[i].Work;
+  mi->dwFlags = m[i].Primary ? MONITORINFOF_PRIMARY : 0;
+  if (mi->cbSize >= sizeof(MONITORINFOEXA))
+    snprintf(static_cast<MONITORINFOEXA*>(mi)->szDevice, sizeof(MONITORINFOEXA::szDevice), "\\\\.\\DISPLAY%zu", i + 1);
+  return TRUE;
+}
+
+BOOL EnumDisplayMonitors(HDC, const RECT* clip, MONITORENUMPROC proc, LPARAM data) {
+  if (!proc) return FALSE;
+  std::vector<TMonitorDesc> m = MonitorsNow();
+  for (size_t i = 0; i < m.size(); ++i) {
+    RECT r = m[i].Bounds;
+    if (clip && !IntersectRect(&r, &r, clip)) continue;
+    if (!proc(MonitorHandle(i), nullptr, &r, data)) break;
+  }
   return TRUE;
 }
 

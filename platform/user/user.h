@@ -359,6 +359,14 @@ struct MONITORINFO {
   RECT rcMonitor, rcWork;
   DWORD dwFlags = 0;
 };
+// MONITORINFO followed by the monitor's device name ("\\.\DISPLAY1" ...).
+struct MONITORINFOEXA : MONITORINFO {
+  MONITORINFOEXA() { cbSize = sizeof(MONITORINFOEXA); }
+  char szDevice[32] = {};
+};
+constexpr DWORD MONITOR_DEFAULTTONULL = 0, MONITOR_DEFAULTTOPRIMARY = 1, MONITOR_DEFAULTTONEAREST = 2;
+constexpr DWORD MONITORINFOF_PRIMARY = 1;
+using MONITORENUMPROC = BOOL (*)(HMONITOR Monitor, HDC Dc, RECT* Rect, LPARAM Data);
 struct MENUITEMINFOA {
   UINT cbSize = sizeof(MENUITEMINFOA);
   UINT fMask = 0, fType = 0, fState = 0, wID = 0;
@@ -589,9 +597,13 @@ int GetSystemMetrics(int index);
 DWORD GetSysColor(int index);
 HBRUSH GetSysColorBrush(int index);
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, LPVOID pvParam, UINT winIni);
+// Monitors come from the display (XRandR on X11); a handle stays valid while the set of monitors
+// does not change.
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
 HMONITOR MonitorFromPoint(POINT pt, DWORD flags);
-BOOL GetMonitorInfoA(HMONITOR mon, MONITORINFO* mi);
+HMONITOR MonitorFromRect(const RECT* r, DWORD flags);
+BOOL GetMonitorInfoA(HMONITOR mon, MONITORINFO* mi);  // MONITORINFO or MONITORINFOEXA by cbSize
+BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC proc, LPARAM data);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 BOOL OpenClipboard(HWND owner);
 BOOL CloseClipboard();

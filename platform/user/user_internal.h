@@ -74,8 +74,16 @@ struct TWnd {
   int SurfW = 0, SurfH = 0;
   RECT Dirty{0, 0, 0, 0};
   std::vector<HDC> OpenDCs;
+  // a layered top-level window (WS_EX_LAYERED): either its painted surface seen through the
+  // attributes of SetLayeredWindowAttributes, or the picture of UpdateLayeredWindow, which then
+  // replaces painting altogether
+  enum class TLayer { Unset, Attributes, Picture } Layer = TLayer::Unset;
   BYTE Alpha = 255;
-  bool LayeredSet = false;
+  bool UseAlpha = false, UseKey = false;
+  COLORREF Key = 0;
+  std::vector<uint32_t> Picture;  // premultiplied BGRA, PictureW x PictureH
+  int PictureW = 0, PictureH = 0;
+  std::vector<uint32_t> Shown;    // what the display gets for a layered window, SurfW x SurfH
   bool EverShown = false;
 };
 
@@ -175,6 +183,18 @@ void RecalcClient(TWnd* w);
 void EnsureSurface(TWnd* top);
 void AddDirty(TWnd* top, const RECT& r);
 void PresentDirty();
+// Puts every change on the display now: pending surface changes, what open DCs drew, then a
+// flush of the backend. Blocking work (UpdateWindow, Sleep, GdiFlush ...) calls it.
+void ShowPixelsNow();
+// The pixels the display shows for a top-level window, brought up to date inside Area (window
+// coordinates); premultiplied with a meaningful alpha when Layered is set on return.
+const uint32_t* ShownPixels(TWnd* top, const RECT& area, bool* layered);
+// Layered windows: the style bit came or went; a picture-fed window takes no painting.
+void LayeringChanged(TWnd* top);
+bool FedByPicture(TWnd* w);
+// Something on the screen moved, appeared or changed: the screen DC composes it again.
+void ScreenChanged();
+void ComposeScreen(uint32_t* pixels, const RECT& screen);
 void InvalidateWindowArea(TWnd* w, HRGN windowRgnCoords, bool erase, bool frame, int childMode);
 void InvalidateWhole(TWnd* w, bool erase);
 TWnd* FindPaintWindow(DWORD threadId, HWND filter);
@@ -193,6 +213,8 @@ HWND FocusWindow();
 void ClearFocusIfInside(TWnd* w);
 
 // input
+// The deepest visible window under a screen point; windows in Skip give way to what is beneath.
+TWnd* WindowAtScreen(POINT pt, const std::vector<TWnd*>& skip = {});
 bool NextInputMessage(TThreadQueue* q, HWND filter, UINT mn, UINT mx, bool remove, MSG* out);
 void SetKeyDown(UINT vk, bool down);
 void CaptureGone(TWnd* w);
@@ -214,5 +236,6 @@ void TrackScrollBar(TWnd* w, int bar, POINT screen);
 void ResetDefaultState(TWnd* w);
 
 bool IsMatch(UINT msg, UINT mn, UINT mx);
+bool IsDisplayThread();  // the calling thread is the one the display backend serves
 
 }  // namespace user_detail

@@ -141,7 +141,8 @@ void RemoveFromZOrder(TWnd* w) {
   list.erase(std::remove(list.begin(), list.end(), w), list.end());
 }
 
-void InsertInZOrder(TWnd* w, HWND after) {
+namespace {
+void InsertInList(TWnd* w, HWND after) {
   std::lock_guard<std::recursive_mutex> g(g_lock);
   auto& list = w->Parent ? w->Parent->Children : g_topLevels;
   list.erase(std::remove(list.begin(), list.end(), w), list.end());
@@ -165,6 +166,18 @@ void InsertInZOrder(TWnd* w, HWND after) {
     return;
   }
   list.insert(it + 1, w);
+}
+}  // namespace
+
+void InsertInZOrder(TWnd* w, HWND after) {
+  InsertInList(w, after);
+  if (w->Parent) return;
+  ScreenChanged();
+  if (TDisplayBackend* b = GetDisplayBackend()) {
+    std::vector<HWND> order;
+    for (TWnd* t : TopLevels()) order.push_back(t->Handle);
+    b->WindowsRestacked(order);
+  }
 }
 
 LRESULT CallProc(TWnd* w, UINT msg, WPARAM wp, LPARAM lp) {
@@ -792,11 +805,7 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
       } else {
         DWORD was = w->ExStyle;
         w->ExStyle = ss.styleNew;
-        if ((was ^ w->ExStyle) & WS_EX_LAYERED) {
-          w->Alpha = 255;
-          w->LayeredSet = false;
-          if (!w->Parent && GetDisplayBackend()) GetDisplayBackend()->WindowOpacity(hwnd, 255);
-        }
+        if (((was ^ w->ExStyle) & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) && !w->Parent) LayeringChanged(w);
       }
       Send(hwnd, WM_STYLECHANGED, WPARAM(index), LPARAM(&ss));
       return old;

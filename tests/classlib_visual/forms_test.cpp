@@ -444,3 +444,30 @@ TEST_F(VisualTest, AControlFreedUnderTheMouseIsForgotten) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(VisualTest, ScreenListsTheMonitorsOfTheDisplay) {
+  Display->FakeMonitors({RECT{0, 0, 1280, 1024}, RECT{1280, 0, 3200, 1080}});
+  ASSERT_EQ(Screen->MonitorCount(), 2);
+  TMonitor* first = Screen->Monitors(0);
+  TMonitor* second = Screen->Monitors(1);
+  EXPECT_TRUE(first->Primary());
+  EXPECT_FALSE(second->Primary());
+  EXPECT_EQ(Screen->PrimaryMonitor(), first);
+  EXPECT_EQ(second->MonitorNum(), 1);
+  EXPECT_EQ(second->BoundsRect(), TRect(1280, 0, 3200, 1080));
+  EXPECT_EQ(second->WorkareaRect(), TRect(1280, 0, 3200, 1080 - Display->TaskbarHeight));
+  EXPECT_EQ(Screen->DesktopRect(), TRect(0, 0, 3200, 1080));
+  EXPECT_EQ(Screen->Width(), 1280);  // the primary monitor
+  EXPECT_EQ(Screen->MonitorFromPoint(TPoint(2000, 10)), second);
+  EXPECT_EQ(Screen->MonitorFromPoint(TPoint(5000, 10), TMonitorDefaultTo::mdNull), nullptr);
+  EXPECT_EQ(Screen->MonitorFromRect(TRect(1200, 0, 1400, 10)), second);
+  TForm* f = NewForm();
+  f->SetBounds(1500, 100, 300, 200);
+  EXPECT_EQ(Screen->MonitorFromWindow(f->Handle()), second);
+  // the same objects while the monitors stay
+  EXPECT_EQ(Screen->Monitors(1), second);
+  Display->FakeMonitors({});
+  EXPECT_EQ(Screen->MonitorCount(), 1);
+}
+}  // namespace

@@ -5,19 +5,30 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/core/synch.h"
 #include "platform/display/x11_display.h"
 #include "platform/user/user.h"
 
 namespace {
 
 std::vector<std::pair<UINT, WPARAM>> g_log;
+std::map<HWND, COLORREF> g_colours;  // windows painted in another colour than the default
 
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   switch (m) {
@@ -26,7 +37,7 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
       HDC dc = BeginPaint(h, &ps);
       RECT r;
       GetClientRect(h, &r);
-      HBRUSH b = CreateSolidBrush(RGB(200, 20, 40));
+      HBRUSH b = CreateSolidBrush(g_colours.count(h) ? g_colours[h] : RGB(200, 20, 40));
       FillRect(dc, &r, b);
       DeleteObject(b);
       EndPaint(h, &ps);
@@ -39,11 +50,103 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProcA(h, m, w, l);
 }
 
+// Whether a program can be found on PATH.
+bool OnPath(const char* Program) {
+  const char* path = getenv("PATH");
+  std::string all = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= all.size()) {
+    size_t end = all.find(':', start);
+    if (end == std::string::npos) end = all.size();
+    std::string candidate = all.substr(start, end - start) + "/" + Program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Waits for Condition, checking it every few milliseconds, and gives up after Seconds.
+bool WaitFor(const std::function<bool()>& Condition, int Seconds = 10) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+  while (!Condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// An X server of the test's own (Xvfb), optionally with a compositing manager (xcompmgr), so
+// that a test can compose or change the monitors without touching the server other tests use.
+// The tools come with the test dependencies; a missing one fails the test with its name.
+class TPrivateServer {
+ public:
+  ~TPrivateServer() {
+    for (pid_t p : {Manager_, Server_})
+      if (p > 0) {
+        kill(p, SIGTERM);
+        waitpid(p, nullptr, 0);
+      }
+  }
+  bool Start(bool Compositor, const char* Screen, std::string* Why) {
+    for (const char* tool : {"Xvfb", Compositor ? "xcompmgr" : "Xvfb"})
+      if (!OnPath(tool)) {
+        *Why = std::string(tool) + " is not installed (deps/test.txt installs it)";
+        return false;
+      }
+    int fds[2];
+    if (pipe(fds) != 0) return Fail("no pipe", Why);
+    Server_ = fork();
+    if (Server_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", Screen, "-nolisten", "tcp", "-noreset",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return Fail("Xvfb did not start", Why);
+    Name = ":" + number;
+    if (Compositor) {
+      Manager_ = fork();
+      if (Manager_ == 0) {
+        setenv("DISPLAY", Name.c_str(), 1);
+        execlp("xcompmgr", "xcompmgr", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      // the manager announces itself by owning _NET_WM_CM_S0
+      ::Display* d = XOpenDisplay(Name.c_str());
+      if (!d) return Fail("the private server cannot be opened", Why);
+      Atom cm = XInternAtom(d, "_NET_WM_CM_S0", False);
+      bool owned = WaitFor([&] { return XGetSelectionOwner(d, cm) != 0; });
+      XCloseDisplay(d);
+      if (!owned) return Fail("xcompmgr did not take _NET_WM_CM_S0", Why);
+    }
+    return true;
+  }
+  std::string Name;
+
+ private:
+  bool Fail(const char* What, std::string* Why) {
+    *Why = What;
+    return false;
+  }
+  pid_t Server_ = -1, Manager_ = -1;
+};
+
 class X11Test : public ::testing::Test {
  protected:
+  // Tests that need a server of their own start one before the fixture opens the display.
+  virtual bool OwnServer(std::string* Why) { return true; }
   void SetUp() override {
+    std::string why;
+    if (!OwnServer(&why)) FAIL() << why;
     const char* d = getenv("DISPLAY");
-    if (!d || !*d) GTEST_SKIP() << "no X server";
+    if (!d || !*d) GTEST_SKIP() << "no X server: DISPLAY is not set (./test.sh starts Xvfb)";
     Display_ = TX11Display::Open();
     if (!Display_) GTEST_SKIP() << "the X server cannot be opened";
     SetDisplayBackend(Display_.get());
@@ -62,6 +165,7 @@ class X11Test : public ::testing::Test {
   void TearDown() override {
     for (HWND h : Windows)
       if (IsWindow(h)) DestroyWindow(h);
+    g_colours.clear();
     if (Peer) XCloseDisplay(Peer);
     if (Display_) {
       SetDisplayBackend(nullptr);
@@ -100,10 +204,107 @@ class X11Test : public ::testing::Test {
     Windows.push_back(h);
     return h;
   }
+  // The screen pixel at (X, Y) as the X server shows it, RGB.
+  uint32_t RootPixel(int X, int Y) {
+    XImage* img = XGetImage(Peer, DefaultRootWindow(Peer), X, Y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return 0xDEADBEEF;
+    unsigned long px = XGetPixel(img, 0, 0);
+    XDestroyImage(img);
+    return uint32_t(px & 0xFFFFFF);
+  }
+  // Waits (without running the program's message loop) until the screen shows Want at (X, Y),
+  // each channel within Tolerance.
+  bool RootShows(int X, int Y, uint32_t Want, int Tolerance = 0) {
+    return WaitFor([&] {
+      uint32_t got = RootPixel(X, Y);
+      for (int shift : {0, 8, 16})
+        if (std::abs(int((got >> shift) & 0xFF) - int((Want >> shift) & 0xFF)) > Tolerance) return false;
+      return true;
+    }, 5);
+  }
   std::unique_ptr<TX11Display> Display_;
   ::Display* Peer = nullptr;
   std::vector<HWND> Windows;
 };
+
+// The test's own X server named by DISPLAY while the test runs.
+class X11PrivateTest : public X11Test {
+ protected:
+  X11PrivateTest(bool Compositor, const char* Screen) : Compositor_(Compositor), Screen_(Screen) {}
+  bool OwnServer(std::string* Why) override {
+    const char* was = getenv("DISPLAY");
+    Saved_ = was ? was : "";
+    HadDisplay_ = was != nullptr;
+    if (!Server_.Start(Compositor_, Screen_, Why)) return false;
+    setenv("DISPLAY", Server_.Name.c_str(), 1);
+    return true;
+  }
+  void TearDown() override {
+    X11Test::TearDown();
+    if (HadDisplay_) setenv("DISPLAY", Saved_.c_str(), 1);
+    else unsetenv("DISPLAY");
+  }
+  TPrivateServer Server_;
+
+ private:
+  bool Compositor_;
+  const char* Screen_;
+  std::string Saved_;
+  bool HadDisplay_ = false;
+};
+
+class X11CompositedTest : public X11PrivateTest {
+ protected:
+  X11CompositedTest() : X11PrivateTest(true, "320x240x24") {}
+};
+
+class X11MonitorsTest : public X11PrivateTest {
+ protected:
+  X11MonitorsTest() : X11PrivateTest(false, "1600x600x24") {}
+};
+
+// A 32-bit picture: the left half one BGRA pixel, the right half another.
+struct THalves {
+  THalves(int W, int H, uint32_t Left, uint32_t Right) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = W;
+    bi.bmiHeader.biHeight = -H;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    Bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    auto* px = static_cast<uint32_t*>(bits);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) px[y * W + x] = x < W / 2 ? Left : Right;
+    Dc = CreateCompatibleDC(nullptr);
+    Old = SelectObject(Dc, ToObj(Bmp));
+  }
+  ~THalves() {
+    SelectObject(Dc, Old);
+    DeleteDC(Dc);
+    DeleteObject(Bmp);
+  }
+  HBITMAP Bmp;
+  HDC Dc;
+  HGDIOBJ Old;
+};
+
+// Shows a 40 x 40 layered window at (40, 40) over a blue one, its left half green at half alpha
+// (premultiplied), its right half opaque red; returns the layered window.
+HWND ShowHalves(std::function<HWND(const char*, DWORD, DWORD, int, int, int, int)> Make) {
+  HWND back = Make("Фон", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 20, 20, 100, 100);
+  g_colours[back] = RGB(0, 0, 255);
+  InvalidateRect(back, nullptr, TRUE);
+  HWND top = Make("Слой", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_LAYERED, 40, 40, 40, 40);
+  THalves pic(40, 40, 0x80008000u, 0xFFFF0000u);
+  SIZE size{40, 40};
+  POINT at{0, 0};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  EXPECT_TRUE(UpdateLayeredWindow(top, nullptr, nullptr, &size, pic.Dc, &at, 0x1FFFFFFF, &blend, ULW_ALPHA));
+  ShowWindow(top, SW_SHOWNOACTIVATE);
+  return top;
+}
 
 TEST_F(X11Test, WindowsAppearWithTheirPixelsTitleAndNoDecorations) {
   HWND h = Make("Окно X11", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 40, 50, 300, 200);
@@ -199,6 +400,157 @@ TEST_F(X11Test, XInputBecomesWindowMessages) {
   Settle();
   std::vector<std::pair<UINT, WPARAM>> want = {{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}};
   EXPECT_EQ(g_log, want);
+}
+
+// The X stacking order follows the window system's z-order, so an overlay placed below or
+// above a window by SetWindowPos is seen there.
+TEST_F(X11Test, TheStackingOrderFollowsTheZOrder) {
+  HWND a = Make("Нижнее", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 300, 300, 60, 60);
+  HWND b = Make("Верхнее", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 330, 330, 60, 60);
+  g_colours[a] = RGB(0, 0, 255);
+  g_colours[b] = RGB(0, 255, 0);
+  InvalidateRect(a, nullptr, TRUE);
+  InvalidateRect(b, nullptr, TRUE);
+  Settle(100);
+  EXPECT_TRUE(RootShows(345, 345, 0x00FF00)) << std::hex << RootPixel(345, 345);
+  SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Settle(100);
+  EXPECT_TRUE(RootShows(345, 345, 0x0000FF)) << std::hex << RootPixel(345, 345);
+  // placed right after (below) the other window
+  SetWindowPos(a, b, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Settle(100);
+  EXPECT_TRUE(RootShows(345, 345, 0x00FF00)) << std::hex << RootPixel(345, 345);
+}
+
+TEST_F(X11CompositedTest, LayeredWindowsShowPerPixelAlphaUnderACompositor) {
+  EXPECT_TRUE(LayeredWindowsAvailable());
+  HWND top = ShowHalves([this](const char* t, DWORD s, DWORD e, int x, int y, int w, int h) {
+    return Make(t, s, e, x, y, w, h);
+  });
+  Settle(100);
+  ::Window xw = FindByTitle("Слой");
+  ASSERT_NE(xw, 0u);
+  // the window keeps its alpha: a 32-bit visual holding the premultiplied picture
+  XWindowAttributes a;
+  XGetWindowAttributes(Peer, xw, &a);
+  EXPECT_EQ(a.depth, 32);
+  XImage* img = XGetImage(Peer, xw, 0, 0, 40, 40, AllPlanes, ZPixmap);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(uint32_t(XGetPixel(img, 5, 20)), 0x80008000u);
+  EXPECT_EQ(uint32_t(XGetPixel(img, 30, 20)), 0xFFFF0000u);
+  XDestroyImage(img);
+  // the compositing manager blends it over the blue window: green at half alpha over blue
+  EXPECT_TRUE(RootShows(45, 60, 0x00807F, 2)) << std::hex << RootPixel(45, 60);
+  EXPECT_TRUE(RootShows(70, 60, 0xFF0000)) << std::hex << RootPixel(70, 60);
+  EXPECT_TRUE(RootShows(30, 30, 0x0000FF)) << std::hex << RootPixel(30, 30);
+  // WS_EX_TRANSPARENT: the X window takes no input, the mouse reaches what lies beneath
+  SetWindowLongA(top, GWL_EXSTYLE, GetWindowLongA(top, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
+  Settle(50);
+  int count = -1, ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(Peer, xw, ShapeInput, &count, &ordering);
+  if (rects) XFree(rects);
+  EXPECT_EQ(count, 0);
+  // a constant alpha of zero hides it
+  BLENDFUNCTION none{AC_SRC_OVER, 0, 0, AC_SRC_ALPHA};
+  ASSERT_TRUE(UpdateLayeredWindow(top, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &none, ULW_ALPHA));
+  EXPECT_TRUE(RootShows(70, 60, 0x0000FF)) << std::hex << RootPixel(70, 60);
+}
+
+TEST_F(X11Test, WithoutACompositorLayeredWindowsAreNotAvailableAndShownOpaque) {
+  Atom cm = XInternAtom(Peer, "_NET_WM_CM_S0", False);
+  if (XGetSelectionOwner(Peer, cm) != 0) GTEST_SKIP() << "a compositing manager runs on this display";
+  EXPECT_FALSE(LayeredWindowsAvailable());
+  ShowHalves([this](const char* t, DWORD s, DWORD e, int x, int y, int w, int h) {
+    return Make(t, s, e, x, y, w, h);
+  });
+  Settle(100);
+  ::Window xw = FindByTitle("Слой");
+  ASSERT_NE(xw, 0u);
+  XWindowAttributes a;
+  XGetWindowAttributes(Peer, xw, &a);
+  EXPECT_EQ(a.depth, DefaultDepth(Peer, DefaultScreen(Peer)));
+  EXPECT_TRUE(RootShows(45, 60, 0x008000)) << std::hex << RootPixel(45, 60);  // as on black
+  EXPECT_TRUE(RootShows(70, 60, 0xFF0000)) << std::hex << RootPixel(70, 60);
+}
+
+// An animation drawing on a held DC and stepping with Sleep: each step is on the screen while
+// the program still sleeps, before its message loop runs again.
+TEST_F(X11Test, EachSleepSteppedFrameReachesTheScreen) {
+  HWND h = Make("Шаги", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 200, 200, 40, 40);
+  Settle(100);
+  HDC dc = GetDC(h);
+  for (int i = 1; i <= 4; ++i) {
+    HBRUSH b = CreateSolidBrush(RGB(0, i * 60, 0));
+    RECT r{0, 0, 40, 40};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    Sleep(1);
+    EXPECT_TRUE(RootShows(220, 220, uint32_t(i * 60) << 8)) << "step " << i << ": " << std::hex << RootPixel(220, 220);
+  }
+  ReleaseDC(h, dc);
+}
+
+TEST_F(X11MonitorsTest, MonitorsAndWorkAreasComeFromRandr) {
+  // two monitors side by side on the private server, as a desktop with two screens has them
+  ::Window root = DefaultRootWindow(Peer);
+  // the left monitor takes over the server's one output, so that no automatic monitor remains
+  XRRScreenResources* res = XRRGetScreenResources(Peer, root);
+  ASSERT_NE(res, nullptr);
+  ASSERT_GE(res->noutput, 1) << "Xvfb offers no RandR output";
+  RROutput output = res->outputs[0];
+  XRRFreeScreenResources(res);
+  const struct {
+    const char* Name;
+    int X;
+    bool Primary;
+    int Outputs;
+  } defs[] = {{"ORVALIN-LEFT", 0, false, 1}, {"ORVALIN-RIGHT", 800, true, 0}};
+  for (const auto& d : defs) {
+    XRRMonitorInfo* m = XRRAllocateMonitor(Peer, d.Outputs);
+    if (d.Outputs) m->outputs[0] = output;
+    m->name = XInternAtom(Peer, d.Name, False);
+    m->primary = d.Primary;
+    m->automatic = False;
+    m->x = d.X;
+    m->y = 0;
+    m->width = 800;
+    m->height = 600;
+    m->mwidth = 200;
+    m->mheight = 150;
+    XRRSetMonitor(Peer, root, m);
+    XRRFreeMonitors(m);
+  }
+  long work[4] = {0, 0, 1600, 570};
+  XChangeProperty(Peer, root, XInternAtom(Peer, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(work), 4);
+  XSync(Peer, False);
+  // the display reads them again when the server reports the change
+  ASSERT_TRUE(WaitFor([&] {
+    Display_->ProcessEvents();
+    RECT w;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &w, 0);
+    return GetSystemMetrics(SM_CMONITORS) == 2 && w.bottom == 570;
+  }));
+  HMONITOR left = MonitorFromPoint(POINT{100, 100}, MONITOR_DEFAULTTONULL);
+  HMONITOR right = MonitorFromPoint(POINT{900, 100}, MONITOR_DEFAULTTONULL);
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  EXPECT_NE(left, right);
+  MONITORINFO mi;
+  ASSERT_TRUE(GetMonitorInfoA(right, &mi));
+  EXPECT_EQ(mi.rcMonitor.left, 800);
+  EXPECT_EQ(mi.rcMonitor.right, 1600);
+  EXPECT_EQ(mi.rcWork.bottom, 570);
+  EXPECT_EQ(mi.dwFlags, MONITORINFOF_PRIMARY);
+  ASSERT_TRUE(GetMonitorInfoA(left, &mi));
+  EXPECT_EQ(mi.dwFlags, 0u);
+  RECT work0;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work0, 0);
+  EXPECT_EQ(work0.left, 800);  // the primary monitor's work area
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+  EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 1600);
+  HWND h = Make("Справа", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 1000, 100, 100, 100);
+  EXPECT_EQ(MonitorFromWindow(h, MONITOR_DEFAULTTONULL), right);
 }
 
 }  // namespace
