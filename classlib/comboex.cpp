@@ -128,10 +128,14 @@ void TComboExItems::Update(TCollectionItem* Item) {
 }
 
 void TComboExItems::Notify(TCollectionItem* Item, TCollectionNotification Action) {
-  if (Action != TCollectionNotification::cnAdded && Item == FCombo->FSavedItem) {
+  if (Action == TCollectionNotification::cnAdded) return;
+  if (Item == FCombo->FSavedItem) {
     FCombo->FSavedItem = nullptr;
     FCombo->FSavedIndex = -1;
   }
+  // The window still holds the row, but the item goes: a new item may be given the same
+  // address, and must not be taken for the row that is already shown.
+  std::replace(FCombo->FShown.begin(), FCombo->FShown.end(), Item, static_cast<TCollectionItem*>(nullptr));
 }
 
 // ---- TCustomComboBoxEx ----
@@ -340,7 +344,7 @@ void TCustomComboBoxEx::SyncItems() {
   }
   // several changes at once: the window's items again, the chosen item kept where it still is
   int sel = int(SendMessageA(FHandle, CB_GETCURSEL, 0, 0));
-  TComboExItem* chosen = sel >= 0 && sel < int(m) ? FShown[size_t(sel)] : nullptr;
+  TCollectionItem* chosen = sel >= 0 && sel < int(m) ? FShown[size_t(sel)] : nullptr;
   FShown.clear();
   SendMessageA(FHandle, CB_RESETCONTENT, 0, 0);
   for (size_t i = 0; i < n; ++i) {

@@ -92,7 +92,9 @@ class TCustomComboBoxEx : public TCustomComboBox {
   WNDPROC FComboProc = nullptr, FEditProc = nullptr;
   std::unique_ptr<TComboExItems> FItemsEx;
   std::unique_ptr<TImageListSource> FImageSource;
-  std::vector<TComboExItem*> FShown;  // the items the window holds, in its order
+  // The items the window holds, in its order; an item gone while its row stays is nullptr.
+  // Kept as collection items: the collection reports a removal from the item's destructor.
+  std::vector<TCollectionItem*> FShown;
   TCustomImageList* FImages = nullptr;
   TComboBoxExStyle FExStyle = TComboBoxExStyle::csExDropDown;
   int FLoadedIndex = -1;

@@ -1038,8 +1038,33 @@ void TWinControl::Update() {
   if (FHandle) UpdateWindow(FHandle);
 }
 
+namespace {
+// csPaintCopy on a windowed control and every windowed control inside it while they paint a
+// copy of themselves, cleared again however the paint ends (a control painted by someone
+// else's request keeps the state it had).
+class TPaintCopyScope {
+ public:
+  explicit TPaintCopyScope(TWinControl* Root) { Mark(Root); }
+  ~TPaintCopyScope() {
+    for (TWinControl* c : FMarked) c->SetControlState(c->ControlState().Exclude(csPaintCopy));
+  }
+
+ private:
+  void Mark(TWinControl* C) {
+    if (!C->ControlState().Contains(csPaintCopy)) {
+      C->SetControlState(C->ControlState().Include(csPaintCopy));
+      FMarked.push_back(C);
+    }
+    for (int i = 0; i < C->ControlCount(); ++i)
+      if (auto* w = dynamic_cast<TWinControl*>(C->Controls(i))) Mark(w);
+  }
+  std::vector<TWinControl*> FMarked;
+};
+}  // namespace
+
 void TWinControl::PaintTo(HDC DC, int X, int Y) {
   if (!FHandle) return;
+  TPaintCopyScope copy(this);
   int saved = SaveDC(DC);
   OffsetViewportOrgEx(DC, X, Y, nullptr);
   SendMessageA(FHandle, WM_PRINT, WPARAM(DC), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);

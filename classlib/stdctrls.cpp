@@ -589,26 +589,67 @@ void TCustomGroupBox::WndProc(TMessage& M) {
 
 // ---- string lists of list and combo boxes ----
 
-class TListBoxStrings : public TStrings {
+// The items of a list or a combo box: the window's while it exists, a saved list otherwise.
+// The two boxes differ only in their messages and in what SetStrings and Clear keep.
+struct TItemMessages {
+  UINT Count, TextLen, Text, GetData, SetData, Add, Insert, Delete, Reset;
+};
+
+class TItemStrings : public TStrings {
  public:
-  explicit TListBoxStrings(TCustomListBox* L) : FBox(L) {}
   int Count() const override {
-    if (!FBox->HandleAllocated()) return FBox->FSaved->Count();
-    return int(SendMessageA(FBox->FHandle, LB_GETCOUNT, 0, 0));
+    if (!Window()) return Saved()->Count();
+    return int(SendMessageA(Window(), FMsg.Count, 0, 0));
   }
   std::string Strings(int I) const override {
-    if (!FBox->HandleAllocated()) return FBox->FSaved->Strings(I);
+    if (!Window()) return Saved()->Strings(I);
     if (I < 0 || I >= Count()) Error("List index out of bounds (%d)", I);
-    return ItemTextOf(FBox->FHandle, LB_GETTEXTLEN, LB_GETTEXT, I);
+    return ItemTextOf(Window(), FMsg.TextLen, FMsg.Text, I);
   }
   TObject* Objects(int I) const override {
-    if (!FBox->HandleAllocated()) return FBox->FSaved->Objects(I);
-    return reinterpret_cast<TObject*>(SendMessageA(FBox->FHandle, LB_GETITEMDATA, WPARAM(I), 0));
+    if (!Window()) return Saved()->Objects(I);
+    return reinterpret_cast<TObject*>(SendMessageA(Window(), FMsg.GetData, WPARAM(I), 0));
   }
   void SetObjects(int I, TObject* O) override {
-    if (!FBox->HandleAllocated()) return FBox->FSaved->SetObjects(I, O);
-    SendMessageA(FBox->FHandle, LB_SETITEMDATA, WPARAM(I), LPARAM(O));
+    if (!Window()) return Saved()->SetObjects(I, O);
+    SendMessageA(Window(), FMsg.SetData, WPARAM(I), LPARAM(O));
   }
+  int Add(const std::string& S) override {
+    if (!Window()) return Saved()->Add(S);
+    return int(SendMessageA(Window(), FMsg.Add, 0, LPARAM(S.c_str())));
+  }
+  void Insert(int I, const std::string& S) override {
+    if (!Window()) return Saved()->Insert(I, S);
+    if (Sorted()) SendMessageA(Window(), FMsg.Add, 0, LPARAM(S.c_str()));
+    else SendMessageA(Window(), FMsg.Insert, WPARAM(I), LPARAM(S.c_str()));
+  }
+  void Delete(int I) override {
+    if (!Window()) return Saved()->Delete(I);
+    SendMessageA(Window(), FMsg.Delete, WPARAM(I), 0);
+  }
+  void Clear() override {
+    if (!Window()) return Saved()->Clear();
+    SendMessageA(Window(), FMsg.Reset, 0, 0);
+  }
+
+ protected:
+  explicit TItemStrings(const TItemMessages& Msg) : FMsg(Msg) {}
+  // The box's window, or nullptr while it has none.
+  virtual HWND Window() const = 0;
+  virtual TStringList* Saved() const = 0;
+  virtual bool Sorted() const = 0;
+
+ private:
+  TItemMessages FMsg;
+};
+
+class TListBoxStrings : public TItemStrings {
+ public:
+  explicit TListBoxStrings(TCustomListBox* L)
+      : TItemStrings({LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, LB_GETITEMDATA, LB_SETITEMDATA, LB_ADDSTRING,
+                      LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT}),
+        FBox(L) {}
+  // a changed string keeps its object and, when it was chosen, the choice
   void SetStrings(int I, const std::string& S) override {
     TObject* o = Objects(I);
     int sel = FBox->ItemIndex();
@@ -616,68 +657,34 @@ class TListBoxStrings : public TStrings {
     InsertObject(I, S, o);
     if (sel == I) FBox->SetItemIndex(I);
   }
-  int Add(const std::string& S) override {
-    if (!FBox->HandleAllocated()) return FBox->FSaved->Add(S);
-    return int(SendMessageA(FBox->FHandle, LB_ADDSTRING, 0, LPARAM(S.c_str())));
-  }
-  void Insert(int I, const std::string& S) override {
-    if (!FBox->HandleAllocated()) return FBox->FSaved->Insert(I, S);
-    if (FBox->Sorted()) SendMessageA(FBox->FHandle, LB_ADDSTRING, 0, LPARAM(S.c_str()));
-    else SendMessageA(FBox->FHandle, LB_INSERTSTRING, WPARAM(I), LPARAM(S.c_str()));
-  }
-  void Delete(int I) override {
-    if (!FBox->HandleAllocated()) return FBox->FSaved->Delete(I);
-    SendMessageA(FBox->FHandle, LB_DELETESTRING, WPARAM(I), 0);
-  }
-  void Clear() override {
-    if (!FBox->HandleAllocated()) return FBox->FSaved->Clear();
-    SendMessageA(FBox->FHandle, LB_RESETCONTENT, 0, 0);
-  }
+
+ protected:
+  HWND Window() const override { return FBox->HandleAllocated() ? FBox->FHandle : nullptr; }
+  TStringList* Saved() const override { return FBox->FSaved.get(); }
+  bool Sorted() const override { return FBox->Sorted(); }
 
  private:
   TCustomListBox* FBox;
 };
 
-class TComboBoxStrings : public TStrings {
+class TComboBoxStrings : public TItemStrings {
  public:
-  explicit TComboBoxStrings(TCustomComboBox* C) : FBox(C) {}
-  int Count() const override {
-    if (!FBox->HandleAllocated()) return FBox->FSaved->Count();
-    return int(SendMessageA(FBox->FHandle, CB_GETCOUNT, 0, 0));
-  }
-  std::string Strings(int I) const override {
-    if (!FBox->HandleAllocated()) return FBox->FSaved->Strings(I);
-    if (I < 0 || I >= Count()) Error("List index out of bounds (%d)", I);
-    return ItemTextOf(FBox->FHandle, CB_GETLBTEXTLEN, CB_GETLBTEXT, I);
-  }
-  TObject* Objects(int I) const override {
-    if (!FBox->HandleAllocated()) return FBox->FSaved->Objects(I);
-    return reinterpret_cast<TObject*>(SendMessageA(FBox->FHandle, CB_GETITEMDATA, WPARAM(I), 0));
-  }
-  void SetObjects(int I, TObject* O) override {
-    if (!FBox->HandleAllocated()) return FBox->FSaved->SetObjects(I, O);
-    SendMessageA(FBox->FHandle, CB_SETITEMDATA, WPARAM(I), LPARAM(O));
-  }
-  int Add(const std::string& S) override {
-    if (!FBox->HandleAllocated()) return FBox->FSaved->Add(S);
-    return int(SendMessageA(FBox->FHandle, CB_ADDSTRING, 0, LPARAM(S.c_str())));
-  }
-  void Insert(int I, const std::string& S) override {
-    if (!FBox->HandleAllocated()) return FBox->FSaved->Insert(I, S);
-    if (FBox->Sorted()) SendMessageA(FBox->FHandle, CB_ADDSTRING, 0, LPARAM(S.c_str()));
-    else SendMessageA(FBox->FHandle, CB_INSERTSTRING, WPARAM(I), LPARAM(S.c_str()));
-  }
-  void Delete(int I) override {
-    if (!FBox->HandleAllocated()) return FBox->FSaved->Delete(I);
-    SendMessageA(FBox->FHandle, CB_DELETESTRING, WPARAM(I), 0);
-  }
+  explicit TComboBoxStrings(TCustomComboBox* C)
+      : TItemStrings({CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_GETITEMDATA, CB_SETITEMDATA, CB_ADDSTRING,
+                      CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT}),
+        FBox(C) {}
   void Clear() override {
-    if (!FBox->HandleAllocated()) return FBox->FSaved->Clear();
+    if (!FBox->HandleAllocated()) return TItemStrings::Clear();
     std::string text = FBox->GetText();
-    SendMessageA(FBox->FHandle, CB_RESETCONTENT, 0, 0);
+    TItemStrings::Clear();
     if (FBox->Style() == TComboBoxStyle::csDropDown || FBox->Style() == TComboBoxStyle::csSimple)
       SetWindowTextA(FBox->FHandle, text.c_str());  // the edit keeps what was typed
   }
+
+ protected:
+  HWND Window() const override { return FBox->HandleAllocated() ? FBox->FHandle : nullptr; }
+  TStringList* Saved() const override { return FBox->FSaved.get(); }
+  bool Sorted() const override { return FBox->Sorted(); }
 
  private:
   TCustomComboBox* FBox;

@@ -224,6 +224,199 @@ void Paint(HWND h, HDC dc, TComboState* s) {
 
 int Forward(TComboState* s, UINT lbMsg, WPARAM w, LPARAM l) { return int(SendMessageA(s->List, lbMsg, w, l)); }
 
+// ---- message handlers ----
+
+void OnCreate(HWND h, TComboState* s) {
+  RegisterControlClasses();
+  DWORD st = StyleOf(h);
+  DWORD lbStyle = LBS_NOTIFY | WS_BORDER | WS_VSCROLL | (st & CBS_SORT ? LBS_SORT : 0) |
+                  (st & CBS_HASSTRINGS ? LBS_HASSTRINGS : 0) |
+                  (st & CBS_OWNERDRAWFIXED ? LBS_OWNERDRAWFIXED : 0) |
+                  (st & CBS_OWNERDRAWVARIABLE ? LBS_OWNERDRAWVARIABLE : 0);
+  if (Kind(h) == CBS_SIMPLE)
+    s->List = CreateWindowExA(0, "ComboLBox", "", lbStyle | WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, h,
+                              MenuFromId(kListId), nullptr, h);
+  else
+    s->List = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "ComboLBox", "", lbStyle | WS_POPUP, 0, 0, 10, 10, h,
+                              nullptr, nullptr, h);
+  if (Kind(h) != CBS_DROPDOWNLIST) {
+    DWORD es = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | (st & CBS_UPPERCASE ? ES_UPPERCASE : 0) |
+               (st & CBS_LOWERCASE ? ES_LOWERCASE : 0);
+    s->Edit = CreateWindowExA(0, "EDIT", "", es, 0, 0, 10, 10, h, MenuFromId(kEditId), nullptr, nullptr);
+    s->EditProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(s->Edit, GWLP_WNDPROC));
+    SetWindowLongPtrA(s->Edit, GWLP_WNDPROC, LONG_PTR(&EditSubclass));
+  }
+  s->FieldHeight = int(SendMessageA(s->List, LB_GETITEMHEIGHT, 0, 0)) + 6;
+  if (OwnerDraw(h)) {
+    MEASUREITEMSTRUCT mi;
+    mi.CtlType = ODT_COMBOBOX;
+    mi.CtlID = UINT(IdOf(h));
+    mi.itemID = UINT(-1);
+    mi.itemHeight = UINT(s->FieldHeight - 6);
+    SendMessageA(GetParent(h), WM_MEASUREITEM, WPARAM(mi.CtlID), LPARAM(&mi));
+    s->FieldHeight = int(mi.itemHeight) + 6;
+  }
+  Layout(h, s);
+}
+
+void OnSetFocus(HWND h, TComboState* s) {
+  if (s->Edit) {
+    SetFocus(s->Edit);
+    return;
+  }
+  s->Focus = true;
+  InvalidateRect(h, nullptr, TRUE);
+  Notify(h, CBN_SETFOCUS);
+}
+
+void OnKillFocus(HWND h, TComboState* s) {
+  if (s->Edit) return;
+  CloseUp(h, s, false);
+  s->Focus = false;
+  InvalidateRect(h, nullptr, TRUE);
+  Notify(h, CBN_KILLFOCUS);
+}
+
+// What the edit and the list tell the combo becomes the combo's own news.
+void OnCommand(HWND h, TComboState* s, WPARAM w, LPARAM l) {
+  if (reinterpret_cast<HWND>(l) == s->Edit && s->Edit) {
+    switch (HIWORD(w)) {
+      case EN_CHANGE:
+        if (!s->Quiet) Notify(h, CBN_EDITCHANGE);
+        break;
+      case EN_UPDATE:
+        if (!s->Quiet) Notify(h, CBN_EDITUPDATE);
+        break;
+      case EN_SETFOCUS: s->Focus = true; Notify(h, CBN_SETFOCUS); break;
+      case EN_KILLFOCUS:
+        CloseUp(h, s, false);
+        s->Focus = false;
+        Notify(h, CBN_KILLFOCUS);
+        break;
+    }
+  } else if (reinterpret_cast<HWND>(l) == s->List && HIWORD(w) == LBN_DBLCLK) {
+    Notify(h, CBN_DBLCLK);
+  }
+}
+
+void OnListDone(HWND h, TComboState* s, bool chosen) {
+  if (Kind(h) != CBS_SIMPLE) {
+    CloseUp(h, s, chosen);
+    return;
+  }
+  int i = Forward(s, LB_GETCURSEL, 0, 0);
+  if (chosen && i >= 0 && i != s->Sel) {
+    SetSel(h, s, i);
+    Notify(h, CBN_SELCHANGE);
+  }
+}
+
+void OnLeftDown(HWND h, TComboState* s, LPARAM l) {
+  if (GetFocus() != h && GetFocus() != s->Edit) SetFocus(h);
+  POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+  RECT b = ButtonRect(h);
+  if (Kind(h) == CBS_DROPDOWNLIST || PtInRect(&b, p)) {
+    if (s->Dropped) CloseUp(h, s, false);
+    else DropDown(h, s);
+  }
+}
+
+void OnChar(HWND h, TComboState* s, WPARAM w) {
+  if (Kind(h) != CBS_DROPDOWNLIST || w < 0x20) return;
+  std::string prefix = EncodeUtf8(char32_t(w));
+  int i = Forward(s, LB_FINDSTRING, WPARAM(s->Sel), LPARAM(prefix.c_str()));
+  if (i >= 0) StepSelection(h, s, i);
+}
+
+// The colours of its list and edit are the parent's to give, as for the combo itself.
+LRESULT OnCtlColor(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  HWND parent = GetParent(h);
+  LRESULT r = parent ? SendMessageA(parent, msg, w, l) : 0;
+  if (r) return r;
+  HDC dc = reinterpret_cast<HDC>(w);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  return LRESULT(GetSysColorBrush(COLOR_WINDOW));
+}
+
+LRESULT OnSetText(HWND h, TComboState* s, const char* text) {
+  const char* t = text ? text : "";
+  if (s->Edit) {  // text written from code is no edit by the user
+    s->Quiet = true;
+    SetWindowTextA(s->Edit, t);
+    s->Quiet = false;
+    return TRUE;
+  }
+  int i = Forward(s, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(t));
+  if (i < 0) return CB_ERR;
+  SetSel(h, s, i);
+  return TRUE;
+}
+
+LRESULT OnGetText(TComboState* s, WPARAM w, LPARAM l) {
+  if (s->Edit) return SendMessageA(s->Edit, WM_GETTEXT, w, l);
+  return CopyOut(s->Sel >= 0 ? ItemText(s, s->Sel) : std::string(), w, l);
+}
+
+LRESULT OnGetTextLength(TComboState* s) {
+  if (s->Edit) return SendMessageA(s->Edit, WM_GETTEXTLENGTH, 0, 0);
+  return s->Sel >= 0 ? LRESULT(ItemText(s, s->Sel).size()) : 0;
+}
+
+LRESULT InsertString(TComboState* s, WPARAM w, LPARAM l) {
+  int r = Forward(s, LB_INSERTSTRING, w, l);
+  if (r >= 0 && s->Sel >= r) SendMessageA(s->List, LB_SETCURSEL, WPARAM(++s->Sel), 0);
+  return r;
+}
+
+LRESULT DeleteString(HWND h, TComboState* s, WPARAM w) {
+  int r = Forward(s, LB_DELETESTRING, w, 0);
+  if (r < 0) return r;
+  if (s->Sel == int(w)) {
+    s->Sel = -1;
+    if (!s->Edit) InvalidateRect(h, nullptr, TRUE);
+  } else if (s->Sel > int(w)) {
+    --s->Sel;
+  }
+  return r;
+}
+
+void ResetContent(HWND h, TComboState* s) {
+  Forward(s, LB_RESETCONTENT, 0, 0);
+  s->Sel = -1;
+  if (s->Edit) SetWindowTextA(s->Edit, "");
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+LRESULT SelectString(HWND h, TComboState* s, WPARAM w, LPARAM l) {
+  int i = Forward(s, LB_FINDSTRING, w, l);
+  if (i >= 0) SetSel(h, s, i);
+  return i;
+}
+
+LRESULT SetCurSel(HWND h, TComboState* s, int i) {
+  int count = Forward(s, LB_GETCOUNT, 0, 0);
+  if (i < 0 || i >= count) {
+    SetSel(h, s, -1);
+    return CB_ERR;
+  }
+  SetSel(h, s, i);
+  return i;
+}
+
+LRESULT SetItemHeight(HWND h, TComboState* s, WPARAM w, LPARAM l) {
+  if (int(w) != -1) return Forward(s, LB_SETITEMHEIGHT, w, l);
+  s->FieldHeight = int(LOWORD(l)) + 6;
+  Layout(h, s);
+  return 0;
+}
+
+LRESULT SetEditSel(TComboState* s, LPARAM l) {
+  if (!s->Edit) return CB_ERR;
+  SendMessageA(s->Edit, EM_SETSEL, WPARAM(SHORT(LOWORD(l))), LPARAM(SHORT(HIWORD(l))));
+  return TRUE;
+}
+
 }  // namespace
 
 BOOL GetComboBoxInfoImpl(HWND combo, COMBOBOXINFO* info) {
@@ -257,40 +450,8 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     return answer;
   }
-  DWORD st = StyleOf(h);
   switch (msg) {
-    case WM_CREATE: {
-      RegisterControlClasses();
-      DWORD lbStyle = LBS_NOTIFY | WS_BORDER | WS_VSCROLL | (st & CBS_SORT ? LBS_SORT : 0) |
-                      (st & CBS_HASSTRINGS ? LBS_HASSTRINGS : 0) |
-                      (st & CBS_OWNERDRAWFIXED ? LBS_OWNERDRAWFIXED : 0) |
-                      (st & CBS_OWNERDRAWVARIABLE ? LBS_OWNERDRAWVARIABLE : 0);
-      if (Kind(h) == CBS_SIMPLE)
-        s->List = CreateWindowExA(0, "ComboLBox", "", lbStyle | WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, h,
-                                  MenuFromId(kListId), nullptr, h);
-      else
-        s->List = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "ComboLBox", "", lbStyle | WS_POPUP, 0, 0, 10, 10, h,
-                                  nullptr, nullptr, h);
-      if (Kind(h) != CBS_DROPDOWNLIST) {
-        DWORD es = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | (st & CBS_UPPERCASE ? ES_UPPERCASE : 0) |
-                   (st & CBS_LOWERCASE ? ES_LOWERCASE : 0);
-        s->Edit = CreateWindowExA(0, "EDIT", "", es, 0, 0, 10, 10, h, MenuFromId(kEditId), nullptr, nullptr);
-        s->EditProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(s->Edit, GWLP_WNDPROC));
-        SetWindowLongPtrA(s->Edit, GWLP_WNDPROC, LONG_PTR(&EditSubclass));
-      }
-      s->FieldHeight = int(SendMessageA(s->List, LB_GETITEMHEIGHT, 0, 0)) + 6;
-      if (OwnerDraw(h)) {
-        MEASUREITEMSTRUCT mi;
-        mi.CtlType = ODT_COMBOBOX;
-        mi.CtlID = UINT(IdOf(h));
-        mi.itemID = UINT(-1);
-        mi.itemHeight = UINT(s->FieldHeight - 6);
-        SendMessageA(GetParent(h), WM_MEASUREITEM, WPARAM(mi.CtlID), LPARAM(&mi));
-        s->FieldHeight = int(mi.itemHeight) + 6;
-      }
-      Layout(h, s);
-      return 0;
-    }
+    case WM_CREATE: OnCreate(h, s); return 0;
     case WM_DESTROY:
       if (s->List && IsWindow(s->List)) DestroyWindow(s->List);
       s->List = nullptr;
@@ -299,78 +460,20 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       Layout(h, s);
       InvalidateRect(h, nullptr, TRUE);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
-      return 0;
-    case WM_PRINTCLIENT:
-      Paint(h, reinterpret_cast<HDC>(w), s);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->Dropped ? DLGC_WANTALLKEYS : 0);
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
+    case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(w), s); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->Dropped ? DLGC_WANTALLKEYS : 0);
     case WM_ENABLE:
       if (s->Edit) EnableWindow(s->Edit, BOOL(w));
       InvalidateRect(h, nullptr, TRUE);
       return 0;
-    case WM_SETFOCUS:
-      if (s->Edit) {
-        SetFocus(s->Edit);
-        return 0;
-      }
-      s->Focus = true;
-      InvalidateRect(h, nullptr, TRUE);
-      Notify(h, CBN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      if (s->Edit) return 0;
-      CloseUp(h, s, false);
-      s->Focus = false;
-      InvalidateRect(h, nullptr, TRUE);
-      Notify(h, CBN_KILLFOCUS);
-      return 0;
-    case WM_COMMAND:
-      if (reinterpret_cast<HWND>(l) == s->Edit && s->Edit) {
-        switch (HIWORD(w)) {
-          case EN_CHANGE:
-            if (!s->Quiet) Notify(h, CBN_EDITCHANGE);
-            break;
-          case EN_UPDATE:
-            if (!s->Quiet) Notify(h, CBN_EDITUPDATE);
-            break;
-          case EN_SETFOCUS: s->Focus = true; Notify(h, CBN_SETFOCUS); break;
-          case EN_KILLFOCUS:
-            CloseUp(h, s, false);
-            s->Focus = false;
-            Notify(h, CBN_KILLFOCUS);
-            break;
-        }
-      } else if (reinterpret_cast<HWND>(l) == s->List && HIWORD(w) == LBN_DBLCLK) {
-        Notify(h, CBN_DBLCLK);
-      }
-      return 0;
-    case CBP_LISTDONE:
-      if (Kind(h) == CBS_SIMPLE) {
-        int chosen = Forward(s, LB_GETCURSEL, 0, 0);
-        if (w && chosen >= 0 && chosen != s->Sel) {
-          SetSel(h, s, chosen);
-          Notify(h, CBN_SELCHANGE);
-        }
-      } else {
-        CloseUp(h, s, w != 0);
-      }
-      return 0;
+    case WM_SETFOCUS: OnSetFocus(h, s); return 0;
+    case WM_KILLFOCUS: OnKillFocus(h, s); return 0;
+    case WM_COMMAND: OnCommand(h, s, w, l); return 0;
+    case CBP_LISTDONE: OnListDone(h, s, w != 0); return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      if (GetFocus() != h && GetFocus() != s->Edit) SetFocus(h);
-      POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      RECT b = ButtonRect(h);
-      if (Kind(h) == CBS_DROPDOWNLIST || PtInRect(&b, p)) {
-        if (s->Dropped) CloseUp(h, s, false);
-        else DropDown(h, s);
-      }
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK: OnLeftDown(h, s, l); return 0;
     case WM_MOUSEWHEEL:
       if (!s->Dropped) StepSelection(h, s, s->Sel - GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA);
       return 0;
@@ -378,68 +481,17 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_SYSKEYDOWN:
       if (ComboKey(h, s, UINT(w))) return 0;
       break;
-    case WM_CHAR:
-      if (Kind(h) == CBS_DROPDOWNLIST && w >= 0x20) {
-        std::string prefix = EncodeUtf8(char32_t(w));
-        int i = Forward(s, LB_FINDSTRING, WPARAM(s->Sel), LPARAM(prefix.c_str()));
-        if (i >= 0) StepSelection(h, s, i);
-      }
-      return 0;
+    case WM_CHAR: OnChar(h, s, w); return 0;
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC: {
-      // the colours of its list and edit are the parent's to give, as for the combo itself
-      HWND parent = GetParent(h);
-      LRESULT r = parent ? SendMessageA(parent, msg, w, l) : 0;
-      if (r) return r;
-      HDC dc = reinterpret_cast<HDC>(w);
-      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-      SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-      return LRESULT(GetSysColorBrush(COLOR_WINDOW));
-    }
-    case WM_SETTEXT: {
-      const char* t = l ? reinterpret_cast<const char*>(l) : "";
-      if (s->Edit) {  // text written from code is no edit by the user
-        s->Quiet = true;
-        SetWindowTextA(s->Edit, t);
-        s->Quiet = false;
-        return TRUE;
-      }
-      int i = Forward(s, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(t));
-      if (i < 0) return CB_ERR;
-      SetSel(h, s, i);
-      return TRUE;
-    }
-    case WM_GETTEXT:
-      if (s->Edit) return SendMessageA(s->Edit, WM_GETTEXT, w, l);
-      return CopyOut(s->Sel >= 0 ? ItemText(s, s->Sel) : std::string(), w, l);
-    case WM_GETTEXTLENGTH:
-      if (s->Edit) return SendMessageA(s->Edit, WM_GETTEXTLENGTH, 0, 0);
-      return s->Sel >= 0 ? LRESULT(ItemText(s, s->Sel).size()) : 0;
+    case WM_CTLCOLORSTATIC: return OnCtlColor(h, msg, w, l);
+    case WM_SETTEXT: return OnSetText(h, s, reinterpret_cast<const char*>(l));
+    case WM_GETTEXT: return OnGetText(s, w, l);
+    case WM_GETTEXTLENGTH: return OnGetTextLength(s);
     case CB_ADDSTRING: return Forward(s, LB_ADDSTRING, w, l);
-    case CB_INSERTSTRING: {
-      int r = Forward(s, LB_INSERTSTRING, w, l);
-      if (r >= 0 && s->Sel >= r) SendMessageA(s->List, LB_SETCURSEL, WPARAM(++s->Sel), 0);
-      return r;
-    }
-    case CB_DELETESTRING: {
-      int r = Forward(s, LB_DELETESTRING, w, l);
-      if (r >= 0) {
-        if (s->Sel == int(w)) {
-          s->Sel = -1;
-          if (!s->Edit) InvalidateRect(h, nullptr, TRUE);
-        } else if (s->Sel > int(w)) {
-          --s->Sel;
-        }
-      }
-      return r;
-    }
-    case CB_RESETCONTENT:
-      Forward(s, LB_RESETCONTENT, 0, 0);
-      s->Sel = -1;
-      if (s->Edit) SetWindowTextA(s->Edit, "");
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
+    case CB_INSERTSTRING: return InsertString(s, w, l);
+    case CB_DELETESTRING: return DeleteString(h, s, w);
+    case CB_RESETCONTENT: ResetContent(h, s); return 0;
     case CB_GETCOUNT: return Forward(s, LB_GETCOUNT, 0, 0);
     case CB_GETLBTEXT: return Forward(s, LB_GETTEXT, w, l);
     case CB_GETLBTEXTLEN: return Forward(s, LB_GETTEXTLEN, w, l);
@@ -447,21 +499,8 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case CB_SETITEMDATA: return Forward(s, LB_SETITEMDATA, w, l);
     case CB_FINDSTRING: return Forward(s, LB_FINDSTRING, w, l);
     case CB_FINDSTRINGEXACT: return Forward(s, LB_FINDSTRINGEXACT, w, l);
-    case CB_SELECTSTRING: {
-      int i = Forward(s, LB_FINDSTRING, w, l);
-      if (i >= 0) SetSel(h, s, i);
-      return i;
-    }
-    case CB_SETCURSEL: {
-      int count = Forward(s, LB_GETCOUNT, 0, 0);
-      int i = int(w);
-      if (i < 0 || i >= count) {
-        SetSel(h, s, -1);
-        return CB_ERR;
-      }
-      SetSel(h, s, i);
-      return i;
-    }
+    case CB_SELECTSTRING: return SelectString(h, s, w, l);
+    case CB_SETCURSEL: return SetCurSel(h, s, int(w));
     case CB_GETCURSEL: return s->Sel;
     case CB_SHOWDROPDOWN:
       if (w) DropDown(h, s);
@@ -471,16 +510,8 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case CB_GETDROPPEDCONTROLRECT:
       if (l) GetWindowRect(s->Dropped ? s->List : h, reinterpret_cast<RECT*>(l));
       return TRUE;
-    case CB_SETITEMHEIGHT:
-      if (int(w) == -1) {
-        s->FieldHeight = int(LOWORD(l)) + 6;
-        Layout(h, s);
-        return 0;
-      }
-      return Forward(s, LB_SETITEMHEIGHT, w, l);
-    case CB_GETITEMHEIGHT:
-      if (int(w) == -1) return s->FieldHeight - 6;
-      return Forward(s, LB_GETITEMHEIGHT, w, 0);
+    case CB_SETITEMHEIGHT: return SetItemHeight(h, s, w, l);
+    case CB_GETITEMHEIGHT: return int(w) == -1 ? s->FieldHeight - 6 : Forward(s, LB_GETITEMHEIGHT, w, 0);
     case CB_SETMINVISIBLE:
       if (int(w) <= 0) return FALSE;
       s->MinVisible = int(w);
@@ -488,8 +519,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case CB_GETMINVISIBLE: return s->MinVisible;
     case CB_LIMITTEXT: return s->Edit ? SendMessageA(s->Edit, EM_LIMITTEXT, w, 0) : CB_ERR;
     case CB_GETEDITSEL: return s->Edit ? SendMessageA(s->Edit, EM_GETSEL, w, l) : CB_ERR;
-    case CB_SETEDITSEL:
-      return s->Edit ? (SendMessageA(s->Edit, EM_SETSEL, WPARAM(SHORT(LOWORD(l))), LPARAM(SHORT(HIWORD(l)))), TRUE) : CB_ERR;
+    case CB_SETEDITSEL: return SetEditSel(s, l);
   }
   return DefWindowProcA(h, msg, w, l);
 }

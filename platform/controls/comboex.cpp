@@ -88,14 +88,6 @@ void ShowSelection(TComboExState* s) {
   if (s->Edit) SendMessageA(s->Edit, EM_SETSEL, 0, -1);
 }
 
-LRESULT SendNotify(HWND h, NMHDR* hdr, UINT code) {
-  hdr->hwndFrom = h;
-  hdr->idFrom = UINT_PTR(IdOf(h));
-  hdr->code = code;
-  HWND parent = GetParent(h);
-  return parent ? SendMessageA(parent, WM_NOTIFY, hdr->idFrom, LPARAM(hdr)) : 0;
-}
-
 void NotifyItem(HWND h, TComboExState* s, UINT code, int i) {
   NMCOMBOBOXEXA nm;
   const TExItem& it = s->Items[size_t(i)];
@@ -442,6 +434,11 @@ LRESULT ComboExProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_PAINT:
       // the combo covers the whole window
       PaintWith(h, w, [](HDC) {});
+      return 0;
+    case WM_PRINTCLIENT:
+      // the picture is the combo's: drawn here unless the caller prints the children anyway
+      if (!(l & PRF_CHILDREN))
+        SendMessageA(s->Combo, WM_PRINT, w, PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
       return 0;
     case WM_ENABLE:
       EnableWindow(s->Combo, BOOL(w));

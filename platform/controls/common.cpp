@@ -13,10 +13,19 @@ void Notify(HWND h, UINT code) {
   if (parent) SendMessageA(parent, WM_COMMAND, MAKEWPARAM(WORD(IdOf(h)), WORD(code)), LPARAM(h));
 }
 
+LRESULT SendNotify(HWND h, NMHDR* n, UINT code) {
+  n->hwndFrom = h;
+  n->idFrom = UINT_PTR(IdOf(h));
+  n->code = code;
+  HWND parent = GetParent(h);
+  return parent ? SendMessageA(parent, WM_NOTIFY, n->idFrom, LPARAM(n)) : 0;
+}
+
 HBRUSH CtlColor(HWND h, HDC dc, UINT msg) {
   HWND parent = GetParent(h);
   LRESULT r = parent ? SendMessageA(parent, msg, WPARAM(dc), LPARAM(h)) : 0;
   if (r) return reinterpret_cast<HBRUSH>(r);
+  if (msg == WM_CTLCOLORSCROLLBAR) return GetSysColorBrush(COLOR_SCROLLBAR);
   bool window = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX;
   SetTextColor(dc, GetSysColor(window ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
   SetBkColor(dc, GetSysColor(window ? COLOR_WINDOW : COLOR_BTNFACE));

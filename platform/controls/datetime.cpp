@@ -380,22 +380,14 @@ TGeometry Geometry(HWND h, const TPickerState* s) {
 
 void SendDateChange(HWND h, TPickerState* s) {
   NMDATETIMECHANGE nm;
-  nm.nmhdr.hwndFrom = h;
-  nm.nmhdr.idFrom = UINT_PTR(IdOf(h));
-  nm.nmhdr.code = DTN_DATETIMECHANGE;
   nm.dwFlags = s->Checked ? DWORD(GDT_VALID) : DWORD(GDT_NONE);
   if (s->Checked) nm.st = s->Time;
-  HWND p = GetParent(h);
-  if (p) SendMessageA(p, WM_NOTIFY, WPARAM(nm.nmhdr.idFrom), LPARAM(&nm));
+  SendNotify(h, &nm.nmhdr, DTN_DATETIMECHANGE);
 }
 
 void SendPlain(HWND h, UINT code) {
   NMHDR nm;
-  nm.hwndFrom = h;
-  nm.idFrom = UINT_PTR(IdOf(h));
-  nm.code = code;
-  HWND p = GetParent(h);
-  if (p) SendMessageA(p, WM_NOTIFY, WPARAM(nm.idFrom), LPARAM(&nm));
+  SendNotify(h, &nm, code);
 }
 
 // A change the user made: kept in range, told to the parent only when something changed.

@@ -505,6 +505,189 @@ void SetText(HWND h, TEditState* s, const std::string& t) {
   PlaceCaret(h, s);
 }
 
+// ---- message handlers ----
+
+void OnNcCreate(TEditState* s, const CREATESTRUCTA* cs) {
+  if (!cs) return;
+  if (cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) s->Text = cs->lpszName;
+  if (cs->style & ES_PASSWORD) s->Password = U'*';
+  s->WantsBar = (cs->style & WS_VSCROLL) != 0;
+}
+
+LRESULT DialogCode(HWND h) {
+  LRESULT r = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+  if (Multi(h) && (StyleOf(h) & ES_WANTRETURN)) r |= DLGC_WANTALLKEYS;
+  return r;
+}
+
+LRESULT OnSetText(HWND h, TEditState* s, const char* text) {
+  SetText(h, s, text ? text : "");
+  // a multi-line edit stays silent when its text is set from outside
+  Changed(h, !Multi(h));
+  return TRUE;
+}
+
+void OnSetFocus(HWND h, TEditState* s) {
+  s->Focus = true;
+  CreateCaret(h, nullptr, 1, LineHeightOf(h));
+  PlaceCaret(h, s);
+  ShowCaret(h);
+  InvalidateRect(h, nullptr, TRUE);
+  Notify(h, EN_SETFOCUS);
+}
+
+void OnKillFocus(HWND h, TEditState* s) {
+  s->Focus = false;
+  s->Selecting = false;
+  DestroyCaret();
+  InvalidateRect(h, nullptr, TRUE);
+  Notify(h, EN_KILLFOCUS);
+}
+
+void OnLeftDown(HWND h, TEditState* s, WPARAM w, LPARAM l) {
+  if (GetFocus() != h) SetFocus(h);
+  SetCapture(h);
+  s->Selecting = true;
+  s->GoalX = -1;
+  size_t p = PosFromPoint(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+  MoveCaret(h, s, p, (w & MK_SHIFT) != 0);
+}
+
+void OnLeftUp(HWND h, TEditState* s) {
+  if (!s->Selecting) return;
+  s->Selecting = false;
+  if (GetCapture() == h) ReleaseCapture();
+}
+
+// A double click selects the word under the mouse.
+void OnDoubleClick(HWND h, TEditState* s, LPARAM l) {
+  size_t p = PosFromPoint(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+  size_t a = p, b = p;
+  if (p < s->Text.size() && IsWordChar(s->Text, p)) {
+    while (a > 0 && IsWordChar(s->Text, PrevChar(s->Text, a))) a = PrevChar(s->Text, a);
+    while (b < s->Text.size() && IsWordChar(s->Text, b)) b = NextChar(s->Text, b);
+  }
+  SetSel(h, s, a, b);
+  ScrollToCaret(h, s);
+}
+
+void OnVScroll(HWND h, TEditState* s, WPARAM w) {
+  int top = s->TopLine, count = int(Lines(s->Text).size()), vis = VisibleLines(h, s);
+  switch (LOWORD(w)) {
+    case SB_LINEUP: --top; break;
+    case SB_LINEDOWN: ++top; break;
+    case SB_PAGEUP: top -= vis; break;
+    case SB_PAGEDOWN: top += vis; break;
+    case SB_THUMBTRACK: case SB_THUMBPOSITION: top = int(HIWORD(w)); break;
+    case SB_TOP: top = 0; break;
+    case SB_BOTTOM: top = count; break;
+    default: return;
+  }
+  top = std::clamp(top, 0, std::max(0, count - vis));
+  if (top == s->TopLine) return;
+  s->TopLine = top;
+  UpdateScrollBars(h, s);
+  PlaceCaret(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  Notify(h, EN_VSCROLL);
+}
+
+LRESULT GetSelection(TEditState* s, WPARAM w, LPARAM l) {
+  DWORD a = DWORD(std::min(s->Anchor, s->Caret)), b = DWORD(std::max(s->Anchor, s->Caret));
+  if (w) *reinterpret_cast<DWORD*>(w) = a;
+  if (l) *reinterpret_cast<DWORD*>(l) = b;
+  return LRESULT(MAKELONG(WORD(std::min<DWORD>(a, 0xFFFF)), WORD(std::min<DWORD>(b, 0xFFFF))));
+}
+
+void SetSelection(HWND h, TEditState* s, WPARAM w, LPARAM l) {
+  intptr_t a = intptr_t(int(w)), b = intptr_t(int(l));
+  if (a < 0) {
+    SetSel(h, s, s->Caret, s->Caret);
+    return;
+  }
+  size_t ua = size_t(a), ub = b < 0 ? s->Text.size() : size_t(b);
+  SetSel(h, s, ua, ub);
+  PlaceCaret(h, s);
+}
+
+LRESULT LineIndex(TEditState* s, int line) {
+  auto lines = Lines(s->Text);
+  int li = line < 0 ? LineOf(lines, s->Caret) : line;
+  if (li >= int(lines.size())) return -1;
+  return LRESULT(lines[size_t(li)].Start);
+}
+
+LRESULT LineFromChar(TEditState* s, WPARAM w) {
+  auto lines = Lines(s->Text);
+  return LineOf(lines, int(w) < 0 ? s->Caret : std::min<size_t>(size_t(w), s->Text.size()));
+}
+
+LRESULT LineLength(TEditState* s, WPARAM w) {
+  auto lines = Lines(s->Text);
+  if (int(w) < 0) return 0;
+  const TLine& line = lines[size_t(LineOf(lines, std::min<size_t>(size_t(w), s->Text.size())))];
+  return LRESULT(line.End - line.Start);
+}
+
+// EM_GETLINE: the buffer's first word holds its size.
+LRESULT GetLine(TEditState* s, WPARAM w, LPARAM l) {
+  auto lines = Lines(s->Text);
+  if (w >= lines.size() || !l) return 0;
+  char* buf = reinterpret_cast<char*>(l);
+  size_t room = *reinterpret_cast<WORD*>(buf);
+  const TLine& line = lines[w];
+  size_t n = std::min(room, line.End - line.Start);
+  std::copy_n(s->Text.data() + line.Start, n, buf);
+  return LRESULT(n);
+}
+
+LRESULT SetReadOnly(HWND h, bool on) {
+  DWORD st = StyleOf(h);
+  SetWindowLongA(h, GWL_STYLE, LONG(on ? (st | ES_READONLY) : (st & ~DWORD(ES_READONLY))));
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+// EM_SETRECT and EM_SETRECTNP (which does not repaint).
+void SetFormatRect(HWND h, TEditState* s, const RECT* r, bool repaint) {
+  if (r) {
+    s->Fmt = *r;
+    s->FmtSet = true;
+  } else {
+    s->FmtSet = false;
+  }
+  UpdateScrollBars(h, s);
+  if (repaint) InvalidateRect(h, nullptr, TRUE);
+}
+
+void SetMargins(HWND h, TEditState* s, WPARAM w, LPARAM l) {
+  if (w & EC_LEFTMARGIN) s->MarginL = LOWORD(l);
+  if (w & EC_RIGHTMARGIN) s->MarginR = HIWORD(l);
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+LRESULT LineScroll(HWND h, TEditState* s, int columns, int lines) {
+  if (!Multi(h)) return FALSE;
+  int count = int(Lines(s->Text).size());
+  int top = std::clamp(s->TopLine + lines, 0, std::max(0, count - 1));
+  s->ScrollX = std::max(0, s->ScrollX + columns * 8);
+  s->TopLine = top;
+  UpdateScrollBars(h, s);
+  PlaceCaret(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT PosFromChar(HWND h, TEditState* s, WPARAM w) {
+  POINT p = PosOf(h, s, std::min<size_t>(size_t(w), s->Text.size()));
+  return LRESULT(MAKELONG(WORD(SHORT(p.x)), WORD(SHORT(p.y))));
+}
+
+LRESULT CharFromPos(HWND h, TEditState* s, LPARAM l) {
+  size_t p = PosFromPoint(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+  return LRESULT(MAKELONG(WORD(p), WORD(LineOf(Lines(s->Text), p))));
+}
+
 }  // namespace
 
 LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -515,269 +698,88 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     if (msg == WM_SETFONT) ScrollToCaret(h, s);
     return answer;
   }
-  if (msg == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<CREATESTRUCTA*>(l);
-    if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) s->Text = cs->lpszName;
-    if (cs && (cs->style & ES_PASSWORD)) s->Password = U'*';
-    if (cs) s->WantsBar = (cs->style & WS_VSCROLL) != 0;
-    return DefWindowProcA(h, msg, w, l);
-  }
   switch (msg) {
-    case WM_CREATE:
-      SetText(h, s, s->Text);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
-      return 0;
-    case WM_PRINTCLIENT:
-      Paint(h, reinterpret_cast<HDC>(w), s);
-      return 0;
+    case WM_NCCREATE:
+      OnNcCreate(s, reinterpret_cast<const CREATESTRUCTA*>(l));
+      return DefWindowProcA(h, msg, w, l);
+    case WM_CREATE: SetText(h, s, s->Text); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
+    case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(w), s); return 0;
     case WM_SIZE:
       UpdateScrollBars(h, s);
       InvalidateRect(h, nullptr, TRUE);
       return 0;
-    case WM_GETDLGCODE: {
-      LRESULT r = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-      if (Multi(h) && (StyleOf(h) & ES_WANTRETURN)) r |= DLGC_WANTALLKEYS;
-      return r;
-    }
-    case WM_SETTEXT:
-      SetText(h, s, l ? reinterpret_cast<const char*>(l) : "");
-      // a multi-line edit stays silent when its text is set from outside
-      Changed(h, !Multi(h));
-      return TRUE;
-    case WM_GETTEXT:
-      return CopyOut(s->Text, w, l);
-    case WM_GETTEXTLENGTH:
-      return LRESULT(s->Text.size());
-    case WM_SETFOCUS: {
-      s->Focus = true;
-      CreateCaret(h, nullptr, 1, LineHeightOf(h));
-      PlaceCaret(h, s);
-      ShowCaret(h);
-      InvalidateRect(h, nullptr, TRUE);
-      Notify(h, EN_SETFOCUS);
-      return 0;
-    }
-    case WM_KILLFOCUS:
-      s->Focus = false;
-      s->Selecting = false;
-      DestroyCaret();
-      InvalidateRect(h, nullptr, TRUE);
-      Notify(h, EN_KILLFOCUS);
-      return 0;
+    case WM_GETDLGCODE: return DialogCode(h);
+    case WM_SETTEXT: return OnSetText(h, s, reinterpret_cast<const char*>(l));
+    case WM_GETTEXT: return CopyOut(s->Text, w, l);
+    case WM_GETTEXTLENGTH: return LRESULT(s->Text.size());
+    case WM_SETFOCUS: OnSetFocus(h, s); return 0;
+    case WM_KILLFOCUS: OnKillFocus(h, s); return 0;
     case WM_ENABLE:
-    case WM_STYLECHANGED:
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case WM_LBUTTONDOWN: {
-      if (GetFocus() != h) SetFocus(h);
-      SetCapture(h);
-      s->Selecting = true;
-      s->GoalX = -1;
-      size_t p = PosFromPoint(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-      MoveCaret(h, s, p, (w & MK_SHIFT) != 0);
-      return 0;
-    }
+    case WM_STYLECHANGED: InvalidateRect(h, nullptr, TRUE); return 0;
+    case WM_LBUTTONDOWN: OnLeftDown(h, s, w, l); return 0;
     case WM_MOUSEMOVE:
       if (s->Selecting && GetCapture() == h)
         MoveCaret(h, s, PosFromPoint(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}), true);
       return 0;
-    case WM_LBUTTONUP:
-      if (s->Selecting) {
-        s->Selecting = false;
-        if (GetCapture() == h) ReleaseCapture();
-      }
-      return 0;
-    case WM_CAPTURECHANGED:
-      s->Selecting = false;
-      return 0;
-    case WM_LBUTTONDBLCLK: {
-      size_t p = PosFromPoint(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-      size_t a = p, b = p;
-      if (p < s->Text.size() && IsWordChar(s->Text, p)) {
-        while (a > 0 && IsWordChar(s->Text, PrevChar(s->Text, a))) a = PrevChar(s->Text, a);
-        while (b < s->Text.size() && IsWordChar(s->Text, b)) b = NextChar(s->Text, b);
-      }
-      SetSel(h, s, a, b);
-      ScrollToCaret(h, s);
-      return 0;
-    }
+    case WM_LBUTTONUP: OnLeftUp(h, s); return 0;
+    case WM_CAPTURECHANGED: s->Selecting = false; return 0;
+    case WM_LBUTTONDBLCLK: OnDoubleClick(h, s, l); return 0;
     case WM_MOUSEWHEEL:
-      if (Multi(h)) {
-        int lines = -GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * 3;
-        SendMessageA(h, EM_LINESCROLL, 0, lines);
-      }
+      if (Multi(h)) SendMessageA(h, EM_LINESCROLL, 0, -GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * 3);
       return 0;
-    case WM_VSCROLL: {
-      int top = s->TopLine, count = int(Lines(s->Text).size()), vis = VisibleLines(h, s);
-      switch (LOWORD(w)) {
-        case SB_LINEUP: --top; break;
-        case SB_LINEDOWN: ++top; break;
-        case SB_PAGEUP: top -= vis; break;
-        case SB_PAGEDOWN: top += vis; break;
-        case SB_THUMBTRACK: case SB_THUMBPOSITION: top = int(HIWORD(w)); break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = count; break;
-        default: return 0;
-      }
-      top = std::clamp(top, 0, std::max(0, count - vis));
-      if (top != s->TopLine) {
-        s->TopLine = top;
-        UpdateScrollBars(h, s);
-        PlaceCaret(h, s);
-        InvalidateRect(h, nullptr, TRUE);
-        Notify(h, EN_VSCROLL);
-      }
-      return 0;
-    }
-    case WM_KEYDOWN:
-      KeyDown(h, s, UINT(w));
-      return 0;
-    case WM_CHAR:
-      Char(h, s, char32_t(w));
-      return 0;
+    case WM_VSCROLL: OnVScroll(h, s, w); return 0;
+    case WM_KEYDOWN: KeyDown(h, s, UINT(w)); return 0;
+    case WM_CHAR: Char(h, s, char32_t(w)); return 0;
     case WM_CUT:
       Copy(h, s);
       Clear(h, s);
       return 0;
-    case WM_COPY:
-      Copy(h, s);
-      return 0;
-    case WM_PASTE:
-      Paste(h, s);
-      return 0;
-    case WM_CLEAR:
-      Clear(h, s);
-      return 0;
+    case WM_COPY: Copy(h, s); return 0;
+    case WM_PASTE: Paste(h, s); return 0;
+    case WM_CLEAR: Clear(h, s); return 0;
     case WM_UNDO:
     case EM_UNDO:
       Undo(h, s);
       return s->CanUndo;
-    case EM_CANUNDO:
-      return s->CanUndo;
-    case EM_EMPTYUNDOBUFFER:
-      s->CanUndo = false;
-      return 0;
-    case EM_GETSEL: {
-      DWORD a = DWORD(std::min(s->Anchor, s->Caret)), b = DWORD(std::max(s->Anchor, s->Caret));
-      if (w) *reinterpret_cast<DWORD*>(w) = a;
-      if (l) *reinterpret_cast<DWORD*>(l) = b;
-      return LRESULT(MAKELONG(WORD(std::min<DWORD>(a, 0xFFFF)), WORD(std::min<DWORD>(b, 0xFFFF))));
-    }
-    case EM_SETSEL: {
-      intptr_t a = intptr_t(int(w)), b = intptr_t(int(l));
-      if (a < 0) {
-        SetSel(h, s, s->Caret, s->Caret);
-        return 0;
-      }
-      size_t ua = size_t(a), ub = b < 0 ? s->Text.size() : size_t(b);
-      SetSel(h, s, ua, ub);
-      PlaceCaret(h, s);
-      return 0;
-    }
-    case EM_REPLACESEL:
-      ReplaceSel(h, s, l ? reinterpret_cast<const char*>(l) : "", w != 0, true);
-      return 0;
-    case EM_GETLINECOUNT:
-      return LRESULT(Lines(s->Text).size());
-    case EM_LINEINDEX: {
-      auto lines = Lines(s->Text);
-      int li = int(w) < 0 ? LineOf(lines, s->Caret) : int(w);
-      if (li >= int(lines.size())) return -1;
-      return LRESULT(lines[size_t(li)].Start);
-    }
-    case EM_LINEFROMCHAR: {
-      auto lines = Lines(s->Text);
-      return LineOf(lines, int(w) < 0 ? s->Caret : std::min<size_t>(size_t(w), s->Text.size()));
-    }
-    case EM_LINELENGTH: {
-      auto lines = Lines(s->Text);
-      if (int(w) < 0) return 0;
-      const TLine& line = lines[size_t(LineOf(lines, std::min<size_t>(size_t(w), s->Text.size())))];
-      return LRESULT(line.End - line.Start);
-    }
-    case EM_GETLINE: {
-      auto lines = Lines(s->Text);
-      if (w >= lines.size() || !l) return 0;
-      char* buf = reinterpret_cast<char*>(l);
-      size_t room = *reinterpret_cast<WORD*>(buf);
-      const TLine& line = lines[w];
-      size_t n = std::min(room, line.End - line.Start);
-      std::copy_n(s->Text.data() + line.Start, n, buf);
-      return LRESULT(n);
-    }
-    case EM_LIMITTEXT:
-      s->Limit = w ? size_t(w) : kNoLimit;
-      return 0;
-    case EM_GETLIMITTEXT:
-      return LRESULT(s->Limit);
-    case EM_GETMODIFY:
-      return s->Modified;
-    case EM_SETMODIFY:
-      s->Modified = w != 0;
-      return 0;
-    case EM_SETREADONLY: {
-      DWORD st = StyleOf(h);
-      SetWindowLongA(h, GWL_STYLE, LONG(w ? (st | ES_READONLY) : (st & ~DWORD(ES_READONLY))));
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    }
+    case EM_CANUNDO: return s->CanUndo;
+    case EM_EMPTYUNDOBUFFER: s->CanUndo = false; return 0;
+    case EM_GETSEL: return GetSelection(s, w, l);
+    case EM_SETSEL: SetSelection(h, s, w, l); return 0;
+    case EM_REPLACESEL: ReplaceSel(h, s, l ? reinterpret_cast<const char*>(l) : "", w != 0, true); return 0;
+    case EM_GETLINECOUNT: return LRESULT(Lines(s->Text).size());
+    case EM_LINEINDEX: return LineIndex(s, int(w));
+    case EM_LINEFROMCHAR: return LineFromChar(s, w);
+    case EM_LINELENGTH: return LineLength(s, w);
+    case EM_GETLINE: return GetLine(s, w, l);
+    case EM_LIMITTEXT: s->Limit = w ? size_t(w) : kNoLimit; return 0;
+    case EM_GETLIMITTEXT: return LRESULT(s->Limit);
+    case EM_GETMODIFY: return s->Modified;
+    case EM_SETMODIFY: s->Modified = w != 0; return 0;
+    case EM_SETREADONLY: return SetReadOnly(h, w != 0);
     case EM_SETPASSWORDCHAR:
       s->Password = char32_t(w);
       InvalidateRect(h, nullptr, TRUE);
       return 0;
-    case EM_GETPASSWORDCHAR:
-      return LRESULT(s->Password);
+    case EM_GETPASSWORDCHAR: return LRESULT(s->Password);
     case EM_GETRECT:
       if (l) *reinterpret_cast<RECT*>(l) = FormatRect(h, s);
       return 0;
     case EM_SETRECT:
-    case EM_SETRECTNP:
-      if (l) {
-        s->Fmt = *reinterpret_cast<const RECT*>(l);
-        s->FmtSet = true;
-      } else {
-        s->FmtSet = false;
-      }
-      UpdateScrollBars(h, s);
-      if (msg == EM_SETRECT) InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case EM_SETMARGINS:
-      if (w & EC_LEFTMARGIN) s->MarginL = LOWORD(l);
-      if (w & EC_RIGHTMARGIN) s->MarginR = HIWORD(l);
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
+    case EM_SETRECTNP: SetFormatRect(h, s, reinterpret_cast<const RECT*>(l), msg == EM_SETRECT); return 0;
+    case EM_SETMARGINS: SetMargins(h, s, w, l); return 0;
     case EM_SCROLLCARET:
       ScrollToCaret(h, s);
       InvalidateRect(h, nullptr, TRUE);
       return TRUE;
-    case EM_GETFIRSTVISIBLELINE:
-      return Multi(h) ? s->TopLine : 0;
-    case EM_LINESCROLL: {
-      if (!Multi(h)) return FALSE;
-      int count = int(Lines(s->Text).size());
-      int top = std::clamp(s->TopLine + int(l), 0, std::max(0, count - 1));
-      s->ScrollX = std::max(0, s->ScrollX + int(w) * 8);
-      s->TopLine = top;
-      UpdateScrollBars(h, s);
-      PlaceCaret(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    }
+    case EM_GETFIRSTVISIBLELINE: return Multi(h) ? s->TopLine : 0;
+    case EM_LINESCROLL: return LineScroll(h, s, int(w), int(l));
     case EM_SCROLL:
       SendMessageA(h, WM_VSCROLL, MAKEWPARAM(WORD(w), 0), 0);
       return TRUE;
-    case EM_POSFROMCHAR: {
-      POINT p = PosOf(h, s, std::min<size_t>(size_t(w), s->Text.size()));
-      return LRESULT(MAKELONG(WORD(SHORT(p.x)), WORD(SHORT(p.y))));
-    }
-    case EM_CHARFROMPOS: {
-      size_t p = PosFromPoint(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-      return LRESULT(MAKELONG(WORD(p), WORD(LineOf(Lines(s->Text), p))));
-    }
+    case EM_POSFROMCHAR: return PosFromChar(h, s, w);
+    case EM_CHARFROMPOS: return CharFromPos(h, s, l);
   }
   return DefWindowProcA(h, msg, w, l);
 }

@@ -34,14 +34,6 @@ TStateMap<THdState> g_state;
 
 constexpr int kGrip = 4;  // half-width of the zone around a divider that grabs it
 
-LRESULT SendNotify(HWND h, NMHDR* n, UINT code) {
-  n->hwndFrom = h;
-  n->idFrom = UINT_PTR(IdOf(h));
-  n->code = code;
-  HWND parent = GetParent(h);
-  return parent ? SendMessageA(parent, WM_NOTIFY, n->idFrom, LPARAM(n)) : 0;
-}
-
 LRESULT NotifyItem(HWND h, UINT code, int item, HDITEMA* it = nullptr, int button = 0) {
   NMHEADERA nm;
   nm.iItem = item;
@@ -304,6 +296,9 @@ LRESULT HeaderProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 1;
     case WM_PAINT:
       PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
+      return 0;
+    case WM_PRINTCLIENT:
+      Paint(h, reinterpret_cast<HDC>(w), s);
       return 0;
     case WM_SETCURSOR: {
       POINT p;

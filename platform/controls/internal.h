@@ -39,6 +39,9 @@ inline DWORD StyleOf(HWND h) { return DWORD(GetWindowLongA(h, GWL_STYLE)); }
 inline int IdOf(HWND h) { return GetDlgCtrlID(h); }
 // WM_COMMAND to the parent (the owner for popups).
 void Notify(HWND h, UINT code);
+// WM_NOTIFY to the parent: fills the header (the control, its id, the code) and returns the
+// parent's answer (0 without a parent).
+LRESULT SendNotify(HWND h, NMHDR* n, UINT code);
 // Asks the parent for the colours and brush of a control (WM_CTLCOLOR*); falls back to the
 // system colours when the parent answers nothing.
 HBRUSH CtlColor(HWND h, HDC dc, UINT msg);

@@ -280,6 +280,246 @@ int Find(TListState* s, int after, const std::string& text, bool exact) {
   return int(LB_ERR);
 }
 
+// ---- message handlers ----
+
+void OnNcCreate(HWND h, TListState* s, const CREATESTRUCTA* cs) {
+  char cls[32] = {};
+  GetClassNameA(h, cls, sizeof cls);
+  s->InCombo = std::string(cls) == "ComboLBox";
+  if (s->InCombo && cs) s->Combo = reinterpret_cast<HWND>(cs->lpCreateParams);
+  if (cs) s->WantsBar = (cs->style & WS_VSCROLL) != 0;
+}
+
+void OnCreate(HWND h, TListState* s) {
+  s->ItemHeight = DefaultItemHeight(h);
+  if (Style(h) & LBS_OWNERDRAWFIXED) Measure(h, s, -1);
+  UpdateScroll(h, s);
+}
+
+void OnFocus(HWND h, TListState* s, bool focus) {
+  s->Focus = focus;
+  InvalidateRect(h, nullptr, TRUE);
+  if (Style(h) & LBS_NOTIFY) Notify(h, focus ? LBN_SETFOCUS : LBN_KILLFOCUS);
+}
+
+bool InClient(HWND h, POINT p) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  return PtInRect(&rc, p);
+}
+
+void OnLeftDown(HWND h, TListState* s, WPARAM w, LPARAM l) {
+  POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+  if (s->InCombo) {
+    if (!InClient(h, p)) {
+      SendMessageA(s->Combo, CBP_LISTDONE, FALSE, 0);
+      return;
+    }
+    // the always-open list of a simple combo hands the focus to its combo (and edit)
+    if (!(Style(h) & WS_POPUP) && GetFocus() != s->Combo && GetParent(GetFocus()) != s->Combo) SetFocus(s->Combo);
+    s->Tracking = true;
+    int i = ItemAt(h, s, p, false);
+    if (i >= 0) UserSelect(h, s, i, false, false, false);
+    return;
+  }
+  if (GetFocus() != h) SetFocus(h);
+  int i = ItemAt(h, s, p, false);
+  if (i >= 0) UserSelect(h, s, i, (w & MK_SHIFT) != 0, (w & MK_CONTROL) != 0, true);
+  s->Tracking = true;
+  SetCapture(h);
+}
+
+void OnMouseMove(HWND h, TListState* s, LPARAM l) {
+  POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+  if (s->InCombo) {
+    if ((Style(h) & WS_POPUP) && InClient(h, p)) {
+      int i = ItemAt(h, s, p, false);
+      if (i >= 0 && i != s->Cur) {
+        s->Cur = i;
+        InvalidateRect(h, nullptr, TRUE);
+      }
+    }
+    return;
+  }
+  if (s->Tracking && GetCapture() == h && !(Style(h) & LBS_MULTIPLESEL)) {
+    int i = ItemAt(h, s, p, true);
+    if (i >= 0 && i != s->Cur) UserSelect(h, s, i, (Style(h) & LBS_EXTENDEDSEL) != 0, false, false);
+  }
+}
+
+void OnLeftUp(HWND h, TListState* s, LPARAM l) {
+  if (s->InCombo) {
+    if (s->Tracking && InClient(h, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)})) SendMessageA(s->Combo, CBP_LISTDONE, TRUE, 0);
+    s->Tracking = false;
+    return;
+  }
+  s->Tracking = false;
+  if (GetCapture() == h) ReleaseCapture();
+}
+
+void OnVScroll(HWND h, TListState* s, WPARAM w) {
+  int vis = VisibleCount(h, s);
+  switch (LOWORD(w)) {
+    case SB_LINEUP: SetTop(h, s, s->Top - 1); break;
+    case SB_LINEDOWN: SetTop(h, s, s->Top + 1); break;
+    case SB_PAGEUP: SetTop(h, s, s->Top - vis); break;
+    case SB_PAGEDOWN: SetTop(h, s, s->Top + vis); break;
+    case SB_THUMBTRACK: case SB_THUMBPOSITION: SetTop(h, s, int(HIWORD(w))); break;
+    case SB_TOP: SetTop(h, s, 0); break;
+    case SB_BOTTOM: SetTop(h, s, int(s->Items.size())); break;
+  }
+}
+
+void OnKeyDown(HWND h, TListState* s, WPARAM w) {
+  int n = int(s->Items.size());
+  if (n == 0) return;
+  bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+  int cur = s->Cur, vis = VisibleCount(h, s), to = cur;
+  switch (w) {
+    case VK_UP: to = cur - 1; break;
+    case VK_DOWN: to = cur + 1; break;
+    case VK_PRIOR: to = cur - vis + 1; break;
+    case VK_NEXT: to = cur + vis - 1; break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = n - 1; break;
+    case VK_SPACE:
+      if (Style(h) & LBS_MULTIPLESEL) UserSelect(h, s, std::max(cur, 0), false, false, true);
+      else if ((Style(h) & LBS_EXTENDEDSEL) && cur >= 0) UserSelect(h, s, cur, false, true, false);
+      return;
+    case VK_RETURN:
+      if (s->InCombo) SendMessageA(s->Combo, CBP_LISTDONE, TRUE, 0);
+      return;
+    case VK_ESCAPE:
+      if (s->InCombo) SendMessageA(s->Combo, CBP_LISTDONE, FALSE, 0);
+      return;
+    default: return;
+  }
+  if (cur < 0) to = 0;
+  to = std::clamp(to, 0, n - 1);
+  if (Style(h) & LBS_MULTIPLESEL) {
+    s->Cur = to;
+    EnsureVisible(h, s, to);
+    InvalidateRect(h, nullptr, TRUE);
+  } else {
+    UserSelect(h, s, to, shift, ctrl && false, false);
+  }
+}
+
+void OnChar(HWND h, TListState* s, WPARAM w) {
+  if (w < 0x20 || (OwnerDraw(h) && !HasStrings(h))) return;
+  std::string prefix = EncodeUtf8(char32_t(w));
+  int i = Find(s, s->Cur, prefix, false);
+  if (i >= 0) UserSelect(h, s, i, false, false, false);
+}
+
+LRESULT AddString(HWND h, TListState* s, const char* t) {
+  int at = (Style(h) & LBS_SORT) && HasStrings(h) ? SortedPlace(s, t ? t : "") : int(s->Items.size());
+  return Insert(h, s, at, t, 0);
+}
+
+LRESULT DeleteString(HWND h, TListState* s, int i) {
+  if (i < 0 || i >= int(s->Items.size())) return LB_ERR;
+  s->Items.erase(s->Items.begin() + i);
+  if (s->Cur == i) s->Cur = -1;
+  else if (s->Cur > i) --s->Cur;
+  if (s->Anchor >= i) --s->Anchor;
+  SetTop(h, s, s->Top);
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return LRESULT(s->Items.size());
+}
+
+LRESULT ResetContent(HWND h, TListState* s) {
+  s->Items.clear();
+  s->Cur = s->Anchor = -1;
+  s->Top = 0;
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT GetText(HWND h, TListState* s, int i, LPARAM l) {
+  if (i < 0 || i >= int(s->Items.size()) || !l) return LB_ERR;
+  const TItem& it = s->Items[size_t(i)];
+  if (!HasStrings(h)) {
+    *reinterpret_cast<LPARAM*>(l) = it.Data;
+    return sizeof(LPARAM);
+  }
+  memcpy(reinterpret_cast<char*>(l), it.Text.c_str(), it.Text.size() + 1);
+  return LRESULT(it.Text.size());
+}
+
+LRESULT SetCurSel(HWND h, TListState* s, WPARAM w) {
+  if (MultiSel(h)) return LB_ERR;
+  int i = int(w);
+  if (i < -1 || i >= int(s->Items.size())) i = -1;
+  if (i != s->Cur) {
+    s->Cur = i;
+    InvalidateRect(h, nullptr, TRUE);
+  }
+  EnsureVisible(h, s, i);
+  return i < 0 && int(w) != -1 ? LB_ERR : i;
+}
+
+LRESULT SetSel(HWND h, TListState* s, bool on, int i) {
+  if (!MultiSel(h)) return LB_ERR;
+  if (i == -1) {
+    for (auto& it : s->Items) it.Sel = on;
+  } else {
+    if (i < 0 || i >= int(s->Items.size())) return LB_ERR;
+    s->Items[size_t(i)].Sel = on;
+    s->Cur = i;
+  }
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT GetSelItems(HWND h, TListState* s, int max, int* out) {
+  if (!MultiSel(h)) return LB_ERR;
+  int k = 0;
+  for (int i = 0; i < int(s->Items.size()) && k < max; ++i)
+    if (s->Items[size_t(i)].Sel) out[k++] = i;
+  return k;
+}
+
+LRESULT SetCaretIndex(HWND h, TListState* s, int i) {
+  if (i < 0 || i >= int(s->Items.size())) return LB_ERR;
+  s->Cur = i;
+  EnsureVisible(h, s, s->Cur);
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT SetItemHeight(HWND h, TListState* s, int i, LPARAM l) {
+  if (LOWORD(l) == 0 || LOWORD(l) > 255) return LB_ERR;
+  if ((Style(h) & LBS_OWNERDRAWVARIABLE) && i >= 0 && i < int(s->Items.size())) s->Items[size_t(i)].Height = LOWORD(l);
+  else s->ItemHeight = LOWORD(l);
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT GetItemHeight(HWND h, TListState* s, int i) {
+  if ((Style(h) & LBS_OWNERDRAWVARIABLE) && i >= 0 && i < int(s->Items.size())) return HeightOf(h, s, i);
+  return s->ItemHeight;
+}
+
+LRESULT SelectString(HWND h, TListState* s, int after, LPARAM l) {
+  int i = Find(s, after, l ? reinterpret_cast<const char*>(l) : "", false);
+  if (i >= 0 && !MultiSel(h)) {
+    s->Cur = i;
+    EnsureVisible(h, s, i);
+    InvalidateRect(h, nullptr, TRUE);
+  }
+  return i;
+}
+
+LRESULT ItemFromPoint(HWND h, TListState* s, LPARAM l) {
+  POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+  int i = ItemAt(h, s, p, true);
+  return LRESULT(MAKELONG(WORD(std::max(i, 0)), WORD(InClient(h, p) ? 0 : 1)));
+}
+
 }  // namespace
 
 LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -290,303 +530,77 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     if (msg == WM_SETFONT && !OwnerDraw(h)) s->ItemHeight = DefaultItemHeight(h);
     return answer;
   }
-  if (msg == WM_NCCREATE) {
-    char cls[32] = {};
-    GetClassNameA(h, cls, sizeof cls);
-    s->InCombo = std::string(cls) == "ComboLBox";
-    auto* cs = reinterpret_cast<CREATESTRUCTA*>(l);
-    if (s->InCombo && cs) s->Combo = reinterpret_cast<HWND>(cs->lpCreateParams);
-    if (cs) s->WantsBar = (cs->style & WS_VSCROLL) != 0;
-    return DefWindowProcA(h, msg, w, l);
-  }
   int n = int(s->Items.size());
+  bool index = int(w) >= 0 && int(w) < n;  // wParam names an item
   switch (msg) {
-    case WM_CREATE:
-      s->ItemHeight = DefaultItemHeight(h);
-      if (Style(h) & LBS_OWNERDRAWFIXED) Measure(h, s, -1);
-      UpdateScroll(h, s);
-      return 0;
+    case WM_NCCREATE:
+      OnNcCreate(h, s, reinterpret_cast<const CREATESTRUCTA*>(l));
+      return DefWindowProcA(h, msg, w, l);
+    case WM_CREATE: OnCreate(h, s); return 0;
     case WM_MOUSEACTIVATE:
       if (s->InCombo) return MA_NOACTIVATE;  // the combo box keeps the focus while its list is open
       break;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
-      return 0;
-    case WM_PRINTCLIENT:
-      Paint(h, reinterpret_cast<HDC>(w), s);
-      return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
+    case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(w), s); return 0;
     case WM_SIZE:
       SetTop(h, s, s->Top);  // a taller list may show more from the top
       UpdateScroll(h, s);
       return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
-      s->Focus = true;
-      InvalidateRect(h, nullptr, TRUE);
-      if (Style(h) & LBS_NOTIFY) Notify(h, LBN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      s->Focus = false;
-      InvalidateRect(h, nullptr, TRUE);
-      if (Style(h) & LBS_NOTIFY) Notify(h, LBN_KILLFOCUS);
-      return 0;
-    case WM_LBUTTONDOWN: {
-      POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      if (s->InCombo) {
-        RECT rc;
-        GetClientRect(h, &rc);
-        if (!PtInRect(&rc, p)) {
-          SendMessageA(s->Combo, CBP_LISTDONE, FALSE, 0);
-          return 0;
-        }
-        // the always-open list of a simple combo hands the focus to its combo (and edit)
-        if (!(Style(h) & WS_POPUP) && GetFocus() != s->Combo && GetParent(GetFocus()) != s->Combo) SetFocus(s->Combo);
-        s->Tracking = true;
-        int i = ItemAt(h, s, p, false);
-        if (i >= 0) UserSelect(h, s, i, false, false, false);
-        return 0;
-      }
-      if (GetFocus() != h) SetFocus(h);
-      int i = ItemAt(h, s, p, false);
-      if (i >= 0) UserSelect(h, s, i, (w & MK_SHIFT) != 0, (w & MK_CONTROL) != 0, true);
-      s->Tracking = true;
-      SetCapture(h);
-      return 0;
-    }
-    case WM_MOUSEMOVE: {
-      POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      if (s->InCombo) {
-        RECT rc;
-        GetClientRect(h, &rc);
-        if ((Style(h) & WS_POPUP) && PtInRect(&rc, p)) {
-          int i = ItemAt(h, s, p, false);
-          if (i >= 0 && i != s->Cur) {
-            s->Cur = i;
-            InvalidateRect(h, nullptr, TRUE);
-          }
-        }
-        return 0;
-      }
-      if (s->Tracking && GetCapture() == h && !(Style(h) & LBS_MULTIPLESEL)) {
-        int i = ItemAt(h, s, p, true);
-        if (i >= 0 && i != s->Cur) UserSelect(h, s, i, (Style(h) & LBS_EXTENDEDSEL) != 0, false, false);
-      }
-      return 0;
-    }
-    case WM_LBUTTONUP:
-      if (s->InCombo) {
-        POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-        RECT rc;
-        GetClientRect(h, &rc);
-        if (s->Tracking && PtInRect(&rc, p)) SendMessageA(s->Combo, CBP_LISTDONE, TRUE, 0);
-        s->Tracking = false;
-        return 0;
-      }
-      s->Tracking = false;
-      if (GetCapture() == h) ReleaseCapture();
-      return 0;
+    case WM_KILLFOCUS: OnFocus(h, s, msg == WM_SETFOCUS); return 0;
+    case WM_LBUTTONDOWN: OnLeftDown(h, s, w, l); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(h, s, l); return 0;
+    case WM_LBUTTONUP: OnLeftUp(h, s, l); return 0;
     case WM_LBUTTONDBLCLK:
-      if (s->InCombo) return ListBoxProc(h, WM_LBUTTONDOWN, w, l);
-      if (Style(h) & LBS_NOTIFY) Notify(h, LBN_DBLCLK);
+      if (s->InCombo) OnLeftDown(h, s, w, l);
+      else if (Style(h) & LBS_NOTIFY) Notify(h, LBN_DBLCLK);
       return 0;
-    case WM_MOUSEWHEEL:
-      SetTop(h, s, s->Top - GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * 3);
-      return 0;
-    case WM_VSCROLL: {
-      int vis = VisibleCount(h, s);
-      switch (LOWORD(w)) {
-        case SB_LINEUP: SetTop(h, s, s->Top - 1); break;
-        case SB_LINEDOWN: SetTop(h, s, s->Top + 1); break;
-        case SB_PAGEUP: SetTop(h, s, s->Top - vis); break;
-        case SB_PAGEDOWN: SetTop(h, s, s->Top + vis); break;
-        case SB_THUMBTRACK: case SB_THUMBPOSITION: SetTop(h, s, int(HIWORD(w))); break;
-        case SB_TOP: SetTop(h, s, 0); break;
-        case SB_BOTTOM: SetTop(h, s, n); break;
-      }
-      return 0;
-    }
-    case WM_KEYDOWN: {
-      if (n == 0) return 0;
-      bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
-      int cur = s->Cur, vis = VisibleCount(h, s), to = cur;
-      switch (w) {
-        case VK_UP: to = cur - 1; break;
-        case VK_DOWN: to = cur + 1; break;
-        case VK_PRIOR: to = cur - vis + 1; break;
-        case VK_NEXT: to = cur + vis - 1; break;
-        case VK_HOME: to = 0; break;
-        case VK_END: to = n - 1; break;
-        case VK_SPACE:
-          if (Style(h) & LBS_MULTIPLESEL) UserSelect(h, s, std::max(cur, 0), false, false, true);
-          else if ((Style(h) & LBS_EXTENDEDSEL) && cur >= 0) UserSelect(h, s, cur, false, true, false);
-          return 0;
-        case VK_RETURN:
-          if (s->InCombo) SendMessageA(s->Combo, CBP_LISTDONE, TRUE, 0);
-          return 0;
-        case VK_ESCAPE:
-          if (s->InCombo) SendMessageA(s->Combo, CBP_LISTDONE, FALSE, 0);
-          return 0;
-        default: return 0;
-      }
-      if (cur < 0) to = 0;
-      to = std::clamp(to, 0, n - 1);
-      if (Style(h) & LBS_MULTIPLESEL) {
-        s->Cur = to;
-        EnsureVisible(h, s, to);
-        InvalidateRect(h, nullptr, TRUE);
-      } else {
-        UserSelect(h, s, to, shift, ctrl && false, false);
-      }
-      return 0;
-    }
-    case WM_CHAR: {
-      if (w < 0x20 || (OwnerDraw(h) && !HasStrings(h))) return 0;
-      std::string prefix = EncodeUtf8(char32_t(w));
-      int i = Find(s, s->Cur, prefix, false);
-      if (i >= 0) UserSelect(h, s, i, false, false, false);
-      return 0;
-    }
-    case WM_SETREDRAW:
-      return DefWindowProcA(h, msg, w, l);
-    case LB_ADDSTRING: {
-      const char* t = reinterpret_cast<const char*>(l);
-      int at = (Style(h) & LBS_SORT) && HasStrings(h) ? SortedPlace(s, t ? t : "") : n;
-      return Insert(h, s, at, t, 0);
-    }
-    case LB_INSERTSTRING:
-      if (int(w) > n) return LB_ERR;
-      return Insert(h, s, int(w), reinterpret_cast<const char*>(l), 0);
-    case LB_DELETESTRING: {
-      int i = int(w);
-      if (i < 0 || i >= n) return LB_ERR;
-      s->Items.erase(s->Items.begin() + i);
-      if (s->Cur == i) s->Cur = -1;
-      else if (s->Cur > i) --s->Cur;
-      if (s->Anchor >= i) --s->Anchor;
-      SetTop(h, s, s->Top);
-      UpdateScroll(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return LRESULT(s->Items.size());
-    }
-    case LB_RESETCONTENT:
-      s->Items.clear();
-      s->Cur = s->Anchor = -1;
-      s->Top = 0;
-      UpdateScroll(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case LB_GETCOUNT:
-      return n;
-    case LB_GETTEXT:
-      if (int(w) < 0 || int(w) >= n || !l) return LB_ERR;
-      if (!HasStrings(h)) {
-        *reinterpret_cast<LPARAM*>(l) = s->Items[w].Data;
-        return sizeof(LPARAM);
-      }
-      memcpy(reinterpret_cast<char*>(l), s->Items[w].Text.c_str(), s->Items[w].Text.size() + 1);
-      return LRESULT(s->Items[w].Text.size());
+    case WM_MOUSEWHEEL: SetTop(h, s, s->Top - GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * 3); return 0;
+    case WM_VSCROLL: OnVScroll(h, s, w); return 0;
+    case WM_KEYDOWN: OnKeyDown(h, s, w); return 0;
+    case WM_CHAR: OnChar(h, s, w); return 0;
+    case LB_ADDSTRING: return AddString(h, s, reinterpret_cast<const char*>(l));
+    case LB_INSERTSTRING: return int(w) > n ? LB_ERR : Insert(h, s, int(w), reinterpret_cast<const char*>(l), 0);
+    case LB_DELETESTRING: return DeleteString(h, s, int(w));
+    case LB_RESETCONTENT: return ResetContent(h, s);
+    case LB_GETCOUNT: return n;
+    case LB_GETTEXT: return GetText(h, s, int(w), l);
     case LB_GETTEXTLEN:
-      if (int(w) < 0 || int(w) >= n) return LB_ERR;
+      if (!index) return LB_ERR;
       return HasStrings(h) ? LRESULT(s->Items[w].Text.size()) : LRESULT(sizeof(LPARAM));
-    case LB_GETITEMDATA:
-      if (int(w) < 0 || int(w) >= n) return LB_ERR;
-      return s->Items[w].Data;
+    case LB_GETITEMDATA: return index ? s->Items[w].Data : LB_ERR;
     case LB_SETITEMDATA:
-      if (int(w) < 0 || int(w) >= n) return LB_ERR;
+      if (!index) return LB_ERR;
       s->Items[w].Data = l;
       return TRUE;
-    case LB_SETCURSEL: {
-      if (MultiSel(h)) return LB_ERR;
-      int i = int(w);
-      if (i < -1 || i >= n) i = -1;
-      if (i != s->Cur) {
-        s->Cur = i;
-        InvalidateRect(h, nullptr, TRUE);
-      }
-      EnsureVisible(h, s, i);
-      return i < 0 && int(w) != -1 ? LB_ERR : i;
-    }
-    case LB_GETCURSEL:
-      if (MultiSel(h)) return s->Cur;
-      return s->Cur;
-    case LB_SETSEL: {
-      if (!MultiSel(h)) return LB_ERR;
-      int i = int(l);
-      if (i == -1) {
-        for (auto& it : s->Items) it.Sel = w != 0;
-      } else {
-        if (i < 0 || i >= n) return LB_ERR;
-        s->Items[size_t(i)].Sel = w != 0;
-        s->Cur = i;
-      }
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    }
-    case LB_GETSEL:
-      if (int(w) < 0 || int(w) >= n) return LB_ERR;
-      return IsSelected(h, s, int(w)) ? 1 : 0;
-    case LB_GETSELCOUNT: {
+    case LB_SETCURSEL: return SetCurSel(h, s, w);
+    case LB_GETCURSEL: return s->Cur;
+    case LB_SETSEL: return SetSel(h, s, w != 0, int(l));
+    case LB_GETSEL: return index ? (IsSelected(h, s, int(w)) ? 1 : 0) : LB_ERR;
+    case LB_GETSELCOUNT:
       if (!MultiSel(h)) return LB_ERR;
       return std::count_if(s->Items.begin(), s->Items.end(), [](const TItem& it) { return it.Sel; });
-    }
-    case LB_GETSELITEMS: {
-      if (!MultiSel(h)) return LB_ERR;
-      int* out = reinterpret_cast<int*>(l);
-      int k = 0;
-      for (int i = 0; i < n && k < int(w); ++i)
-        if (s->Items[size_t(i)].Sel) out[k++] = i;
-      return k;
-    }
-    case LB_SETCARETINDEX:
-      if (int(w) < 0 || int(w) >= n) return LB_ERR;
-      s->Cur = int(w);
-      EnsureVisible(h, s, s->Cur);
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case LB_GETCARETINDEX:
-      return s->Cur;
-    case LB_GETTOPINDEX:
-      return s->Top;
+    case LB_GETSELITEMS: return GetSelItems(h, s, int(w), reinterpret_cast<int*>(l));
+    case LB_SETCARETINDEX: return SetCaretIndex(h, s, int(w));
+    case LB_GETCARETINDEX: return s->Cur;
+    case LB_GETTOPINDEX: return s->Top;
     case LB_SETTOPINDEX:
       if (int(w) < 0 || (n && int(w) >= n)) return LB_ERR;
       SetTop(h, s, int(w));
       return 0;
     case LB_GETITEMRECT:
-      if (int(w) < 0 || int(w) >= n || !l) return LB_ERR;
+      if (!index || !l) return LB_ERR;
       *reinterpret_cast<RECT*>(l) = ItemRect(h, s, int(w));
       return 1;
-    case LB_SETITEMHEIGHT:
-      if (LOWORD(l) == 0 || LOWORD(l) > 255) return LB_ERR;
-      if ((Style(h) & LBS_OWNERDRAWVARIABLE) && int(w) >= 0 && int(w) < n) s->Items[w].Height = LOWORD(l);
-      else s->ItemHeight = LOWORD(l);
-      UpdateScroll(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case LB_GETITEMHEIGHT:
-      if ((Style(h) & LBS_OWNERDRAWVARIABLE) && int(w) >= 0 && int(w) < n) return HeightOf(h, s, int(w));
-      return s->ItemHeight;
+    case LB_SETITEMHEIGHT: return SetItemHeight(h, s, int(w), l);
+    case LB_GETITEMHEIGHT: return GetItemHeight(h, s, int(w));
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
       return Find(s, int(w), l ? reinterpret_cast<const char*>(l) : "", msg == LB_FINDSTRINGEXACT);
-    case LB_SELECTSTRING: {
-      int i = Find(s, int(w), l ? reinterpret_cast<const char*>(l) : "", false);
-      if (i >= 0 && !MultiSel(h)) {
-        s->Cur = i;
-        EnsureVisible(h, s, i);
-        InvalidateRect(h, nullptr, TRUE);
-      }
-      return i;
-    }
-    case LB_ITEMFROMPOINT: {
-      int i = ItemAt(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}, true);
-      RECT rc;
-      GetClientRect(h, &rc);
-      bool outside = !PtInRect(&rc, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-      return LRESULT(MAKELONG(WORD(std::max(i, 0)), WORD(outside ? 1 : 0)));
-    }
+    case LB_SELECTSTRING: return SelectString(h, s, int(w), l);
+    case LB_ITEMFROMPOINT: return ItemFromPoint(h, s, l);
   }
   return DefWindowProcA(h, msg, w, l);
 }

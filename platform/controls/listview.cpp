@@ -334,14 +334,6 @@ void EnsureVisible(HWND h, TLvState* s, int i) {
   }
 }
 
-LRESULT SendNotify(HWND h, NMHDR* n, UINT code) {
-  n->hwndFrom = h;
-  n->idFrom = UINT_PTR(IdOf(h));
-  n->code = code;
-  HWND parent = GetParent(h);
-  return parent ? SendMessageA(parent, WM_NOTIFY, n->idFrom, LPARAM(n)) : 0;
-}
-
 // Changes an item's state with LVN_ITEMCHANGING (which may refuse) and LVN_ITEMCHANGED.
 bool SetState(HWND h, TLvState* s, int i, UINT state, UINT mask) {
   TLvItem& it = s->Items[size_t(i)];
@@ -689,6 +681,397 @@ void ItemsMoved(HWND h, TLvState* s, int at, int delta) {
   if (s->Anchor >= at) s->Anchor = std::max(-1, s->Anchor + delta);
 }
 
+// ---- message handlers ----
+
+LRESULT OnSetFont(HWND h, TLvState* s, WPARAM w, LPARAM l) {
+  LRESULT answer;
+  HandleFont(h, WM_SETFONT, w, l, &answer);
+  if (s->Header) SendMessageA(s->Header, WM_SETFONT, w, l);
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT OnGetFont(HWND h) {
+  LRESULT answer;
+  HandleFont(h, WM_GETFONT, 0, 0, &answer);
+  return answer;
+}
+
+void OnStyleChanged(HWND h, TLvState* s, WPARAM w) {
+  if (int(w) != GWL_STYLE) return;
+  EndEdit(h, s, true);
+  if (Report(h)) EnsureHeader(h, s);
+  s->Scroll = s->YScroll = s->XScroll = 0;
+  if (!Report(h)) ShowScrollBar(h, SB_HORZ, FALSE);
+  ShowScrollBar(h, SB_VERT, FALSE);
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+void OnSize(HWND h, TLvState* s) {
+  SetScroll(h, s, ScrollOf(h, s));
+  SetXScroll(h, s, s->XScroll);
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+void OnEditTimer(HWND h, TLvState* s) {
+  int i = s->PendingEdit;
+  CancelPendingEdit(h, s);
+  if (i >= 0 && i < int(s->Items.size()) && (StyleOf(h) & LVS_EDITLABELS) && GetFocus() == h) BeginEdit(h, s, i);
+}
+
+void OnMouseDown(HWND h, TLvState* s, UINT msg, WPARAM w, LPARAM l) {
+  CancelPendingEdit(h, s);
+  bool hadFocus = GetFocus() == h;
+  if (!hadFocus) SetFocus(h);
+  s = g_state.Get(h);
+  if (!s) return;
+  POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+  bool onLabel = false;
+  int i = HitTest(h, s, p, &onLabel);
+  bool wasSelected = i >= 0 && (s->Items[size_t(i)].State & LVIS_SELECTED);
+  bool keep = msg == WM_RBUTTONDOWN && wasSelected;
+  bool mods = (w & (MK_SHIFT | MK_CONTROL)) != 0;
+  if (!keep) UserSelect(h, s, i, (w & MK_SHIFT) != 0, (w & MK_CONTROL) != 0);
+  // a second click on the label of the one selected item renames it after a pause, unless
+  // it turns into a double click
+  if (msg == WM_LBUTTONDOWN && hadFocus && wasSelected && onLabel && !mods && (StyleOf(h) & LVS_EDITLABELS) &&
+      SendMessageA(h, LVM_GETSELECTEDCOUNT, 0, 0) == 1) {
+    s->PendingEdit = i;
+    SetTimer(h, kEditTimer, GetDoubleClickTime(), nullptr);
+  }
+  NMHDR nm;
+  SendNotify(h, &nm, msg == WM_RBUTTONDOWN ? NM_RCLICK : msg == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK);
+}
+
+void OnWheel(HWND h, TLvState* s, WPARAM w) {
+  int steps = GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA;
+  int unit = View(h) == LVS_REPORT ? 3 : View(h) == LVS_LIST ? 1 : RowHeight(h, s) * 3;
+  SetScroll(h, s, ScrollOf(h, s) - steps * unit);
+}
+
+void OnScroll(HWND h, TLvState* s, UINT msg, WPARAM w) {
+  bool pixels = IconViews(h) || (Report(h) && msg == WM_HSCROLL);
+  int v = pixels && msg == WM_HSCROLL ? s->XScroll : ScrollOf(h, s);
+  int line = pixels ? (msg == WM_HSCROLL ? 16 : RowHeight(h, s)) : 1;
+  RECT area = ItemArea(h, s);
+  int page = pixels ? std::max(line, int(msg == WM_HSCROLL ? area.right : area.bottom - area.top) - line)
+                    : Report(h) ? RowsPerColumn(h, s) : 3;
+  switch (LOWORD(w)) {
+    case SB_LINEUP: v -= line; break;
+    case SB_LINEDOWN: v += line; break;
+    case SB_PAGEUP: v -= page; break;
+    case SB_PAGEDOWN: v += page; break;
+    case SB_TOP: v = 0; break;
+    case SB_BOTTOM: v = 1 << 28; break;
+    case SB_THUMBTRACK: case SB_THUMBPOSITION: v = int(HIWORD(w)); break;
+  }
+  if (Report(h) && msg == WM_HSCROLL) SetXScroll(h, s, v);
+  else SetScroll(h, s, v);
+}
+
+void OnKeyDown(HWND h, TLvState* s, WPARAM w) {
+  int n = int(s->Items.size());
+  if (!n) return;
+  CancelPendingEdit(h, s);
+  int f = std::max(0, Focused(s));
+  DWORD view = View(h);
+  int rows = RowsPerColumn(h, s), per = IconViews(h) ? CellsPerRow(h, s) : 1, to = f;
+  // sideways and between rows of icons the focus moves only where an item is drawn that
+  // way; the last column or row may be short, so its last item is taken
+  bool icons = IconViews(h);
+  switch (w) {
+    case VK_UP: to = !icons ? f - 1 : f >= per ? f - per : f; break;
+    case VK_DOWN: to = !icons ? f + 1 : f / per < (n - 1) / per ? std::min(f + per, n - 1) : f; break;
+    case VK_LEFT:
+      to = view == LVS_REPORT ? f : view == LVS_LIST ? (f >= rows ? f - rows : f) : (f % per ? f - 1 : f);
+      break;
+    case VK_RIGHT:
+      to = view == LVS_REPORT ? f
+           : view == LVS_LIST ? (f / rows < (n - 1) / rows ? std::min(f + rows, n - 1) : f)
+                              : (f % per != per - 1 && f + 1 < n ? f + 1 : f);
+      break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = n - 1; break;
+    case VK_PRIOR: to = f - (IconViews(h) ? per * 3 : rows); break;
+    case VK_NEXT: to = f + (IconViews(h) ? per * 3 : rows); break;
+    case VK_SPACE:
+      UserSelect(h, s, f, false, GetKeyState(VK_CONTROL) < 0);
+      return;
+    case VK_F2:
+      if (StyleOf(h) & LVS_EDITLABELS) BeginEdit(h, s, Focused(s));
+      return;
+    default: return;
+  }
+  if (view == LVS_REPORT && (w == VK_LEFT || w == VK_RIGHT)) {
+    SetXScroll(h, s, s->XScroll + (w == VK_LEFT ? -16 : 16));
+    return;
+  }
+  to = std::clamp(to, 0, n - 1);
+  bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+  if (ctrl && !shift) {
+    MoveFocus(h, s, to);
+    EnsureVisible(h, s, to);
+  } else {
+    UserSelect(h, s, to, shift, false);
+  }
+}
+
+LRESULT InsertItem(HWND h, TLvState* s, const LVITEMA* it) {
+  if (!it) return -1;
+  int at = std::clamp(it->iItem, 0, int(s->Items.size()));
+  TLvItem item;
+  if ((it->mask & LVIF_TEXT) && it->pszText) item.Texts[0] = it->pszText;
+  if (it->mask & LVIF_PARAM) item.Param = it->lParam;
+  if (it->mask & LVIF_STATE) item.State = it->state & it->stateMask;
+  if (it->mask & LVIF_IMAGE) item.Image = it->iImage;
+  ItemsMoved(h, s, at, 1);
+  s->Items.insert(s->Items.begin() + at, item);
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return at;
+}
+
+LRESULT DeleteItem(HWND h, TLvState* s, int i) {
+  if (i < 0 || i >= int(s->Items.size())) return FALSE;
+  ItemsMoved(h, s, i, -1);
+  s = g_state.Get(h);
+  if (!s || i >= int(s->Items.size())) return FALSE;
+  s->Items.erase(s->Items.begin() + i);
+  SetScroll(h, s, ScrollOf(h, s));
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT DeleteAllItems(HWND h, TLvState* s) {
+  ItemsMoved(h, s, 0, -1);
+  s = g_state.Get(h);
+  if (!s) return FALSE;
+  s->Items.clear();
+  s->Anchor = -1;
+  s->Scroll = s->YScroll = 0;
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+// LVM_SETITEMA and LVM_GETITEMA.
+LRESULT ItemInfo(HWND h, TLvState* s, bool set, LVITEMA* it) {
+  if (!it || it->iItem < 0 || it->iItem >= int(s->Items.size())) return FALSE;
+  TLvItem& item = s->Items[size_t(it->iItem)];
+  size_t sub = size_t(std::max(0, it->iSubItem));
+  if (set) {
+    if ((it->mask & LVIF_TEXT) && it->pszText) {
+      if (item.Texts.size() <= sub) item.Texts.resize(sub + 1);
+      item.Texts[sub] = it->pszText;
+    }
+    if (it->mask & LVIF_PARAM) item.Param = it->lParam;
+    if ((it->mask & LVIF_IMAGE) && sub == 0) item.Image = it->iImage;
+    if (it->mask & LVIF_STATE) SetState(h, s, it->iItem, it->state, it->stateMask);
+    InvalidateRect(h, nullptr, TRUE);
+  } else {
+    if ((it->mask & LVIF_TEXT) && it->pszText && it->cchTextMax > 0)
+      CopyOut(sub < item.Texts.size() ? item.Texts[sub] : std::string(), WPARAM(it->cchTextMax), LPARAM(it->pszText));
+    if (it->mask & LVIF_PARAM) it->lParam = item.Param;
+    if (it->mask & LVIF_STATE) it->state = item.State & it->stateMask;
+    if (it->mask & LVIF_IMAGE) it->iImage = item.Image;
+  }
+  return TRUE;
+}
+
+LRESULT SetItemState(HWND h, TLvState* s, int i, const LVITEMA* it) {
+  if (!it) return FALSE;
+  int n = int(s->Items.size());
+  if (i == -1) {
+    for (int k = 0; k < n; ++k) SetState(h, s, k, it->state, it->stateMask);
+    return TRUE;
+  }
+  if (i < 0 || i >= n) return FALSE;
+  return SetState(h, s, i, it->state, it->stateMask);
+}
+
+LRESULT NextItem(TLvState* s, int after, UINT flags) {
+  UINT want = flags & (LVNI_SELECTED | LVNI_FOCUSED);
+  for (int k = after + 1; k < int(s->Items.size()); ++k) {
+    UINT st = s->Items[size_t(k)].State;
+    if ((!(want & LVNI_SELECTED) || (st & LVIS_SELECTED)) && (!(want & LVNI_FOCUSED) || (st & LVIS_FOCUSED))) return k;
+  }
+  return -1;
+}
+
+LRESULT GetItemRect(HWND h, TLvState* s, int i, RECT* r) {
+  if (i < 0 || i >= int(s->Items.size()) || !r) return FALSE;
+  TItemRects all = Rects(h, s, i);
+  switch (UINT(r->left)) {
+    case LVIR_BOUNDS: *r = all.Bounds; break;
+    case LVIR_ICON: *r = all.Icon; break;
+    case LVIR_LABEL: *r = all.Label; break;
+    case LVIR_SELECTBOUNDS: *r = all.Select; break;
+    default: return FALSE;
+  }
+  return TRUE;
+}
+
+LRESULT GetItemPosition(HWND h, TLvState* s, int i, POINT* p) {
+  if (!p || i < 0 || i >= int(s->Items.size())) return FALSE;
+  RECT b = ItemRect(h, s, i);
+  *p = POINT{b.left, b.top};
+  return TRUE;
+}
+
+LRESULT SetItemPosition(HWND h, TLvState* s, int i, LPARAM l) {
+  if (!IconViews(h) || i < 0 || i >= int(s->Items.size())) return FALSE;
+  TLvItem& it = s->Items[size_t(i)];
+  it.Placed = true;
+  it.Pos = POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l) + s->YScroll};
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT Arrange(HWND h, TLvState* s) {
+  if (!IconViews(h)) return FALSE;
+  for (auto& it : s->Items) it.Placed = false;
+  SetScroll(h, s, s->YScroll);
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT TopIndex(HWND h, TLvState* s) {
+  if (View(h) == LVS_REPORT) return s->Scroll;
+  if (View(h) == LVS_LIST) return s->Scroll * RowsPerColumn(h, s);
+  return 0;
+}
+
+// LVM_SCROLL: pixels, rounded up to whole rows or columns where the view scrolls by those.
+LRESULT ScrollBy(HWND h, TLvState* s, int dx, int dy) {
+  if (View(h) == LVS_REPORT) {
+    SetXScroll(h, s, s->XScroll + dx);
+    int rh = RowHeight(h, s);
+    SetScroll(h, s, s->Scroll + (dy >= 0 ? (dy + rh - 1) / rh : -((-dy + rh - 1) / rh)));
+  } else if (View(h) == LVS_LIST) {
+    int cw = ListColumnWidth(h, s);
+    SetScroll(h, s, s->Scroll + (dx >= 0 ? (dx + cw - 1) / cw : -((-dx + cw - 1) / cw)));
+  } else {
+    SetScroll(h, s, s->YScroll + dy);
+  }
+  return TRUE;
+}
+
+LRESULT SetView(HWND h, WPARAM view) {
+  if (view > LV_VIEW_LIST) return -1;
+  SetWindowLongA(h, GWL_STYLE, LONG((StyleOf(h) & ~LVS_TYPEMASK) | DWORD(view)));
+  return 1;
+}
+
+// LVM_SETBKCOLOR, LVM_SETTEXTCOLOR, LVM_SETTEXTBKCOLOR.
+LRESULT SetColour(HWND h, COLORREF& field, LPARAM l) {
+  field = COLORREF(l);
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT SetImageList(HWND h, TLvState* s, WPARAM which, LPARAM l) {
+  HIMAGELIST list = reinterpret_cast<HIMAGELIST>(l), old;
+  if (which == LVSIL_NORMAL) {
+    old = s->Large;
+    s->Large = list;
+  } else if (which == LVSIL_SMALL) {
+    old = s->Small;
+    s->Small = list;
+    if (s->Header) SendMessageA(s->Header, HDM_SETIMAGELIST, 0, l);
+  } else {
+    return 0;
+  }
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return LRESULT(old);
+}
+
+LRESULT GetHeader(HWND h, TLvState* s) {
+  EnsureHeader(h, s);
+  s = g_state.Get(h);
+  return s ? LRESULT(s->Header) : 0;
+}
+
+LRESULT InsertColumn(HWND h, TLvState* s, int where, const LVCOLUMNA* c) {
+  if (!c) return -1;
+  TLvColumn col;
+  if ((c->mask & LVCF_TEXT) && c->pszText) col.Text = c->pszText;
+  if (c->mask & LVCF_WIDTH) col.Width = std::max(0, c->cx);
+  if (c->mask & LVCF_FMT) col.Fmt = c->fmt;
+  int at = std::clamp(where, 0, int(s->Columns.size()));
+  s->Columns.insert(s->Columns.begin() + at, col);
+  // sub-item texts stay under their columns: a new column in their midst starts empty
+  for (auto& it : s->Items)
+    if (at > 0 && it.Texts.size() > size_t(at)) it.Texts.insert(it.Texts.begin() + at, std::string());
+  SyncHeaderItem(h, s, at, HDM_INSERTITEMA);
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return at;
+}
+
+// LVM_SETCOLUMNA and LVM_GETCOLUMNA.
+LRESULT ColumnInfo(HWND h, TLvState* s, bool set, int i, LVCOLUMNA* c) {
+  if (!c || i < 0 || i >= int(s->Columns.size())) return FALSE;
+  TLvColumn& col = s->Columns[size_t(i)];
+  if (!set) {
+    if ((c->mask & LVCF_TEXT) && c->pszText && c->cchTextMax > 0) CopyOut(col.Text, WPARAM(c->cchTextMax), LPARAM(c->pszText));
+    if (c->mask & LVCF_WIDTH) c->cx = col.Width;
+    if (c->mask & LVCF_FMT) c->fmt = col.Fmt;
+    return TRUE;
+  }
+  if ((c->mask & LVCF_TEXT) && c->pszText) col.Text = c->pszText;
+  if (c->mask & LVCF_WIDTH) col.Width = std::max(0, c->cx);
+  if (c->mask & LVCF_FMT) col.Fmt = c->fmt;
+  SyncHeaderItem(h, s, i, HDM_SETITEMA);
+  ColumnResized(h, s);
+  return TRUE;
+}
+
+LRESULT DeleteColumn(HWND h, TLvState* s, WPARAM w) {
+  if (int(w) < 0 || int(w) >= int(s->Columns.size())) return FALSE;
+  s->Columns.erase(s->Columns.begin() + int(w));
+  if (s->Header) SendMessageA(s->Header, HDM_DELETEITEM, w, 0);
+  for (auto& it : s->Items)
+    if (it.Texts.size() > size_t(w) && w > 0) it.Texts.erase(it.Texts.begin() + int(w));
+  ColumnResized(h, s);
+  return TRUE;
+}
+
+LRESULT SetColumnWidth(HWND h, TLvState* s, WPARAM w, LPARAM l) {
+  if (View(h) == LVS_LIST) {
+    s->ListWidth = std::max(0, int(SHORT(LOWORD(l))));
+  } else if (int(w) >= 0 && int(w) < int(s->Columns.size())) {
+    int width = int(SHORT(LOWORD(l)));
+    if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER)
+      width = AutoWidth(h, s, int(w), width == LVSCW_AUTOSIZE_USEHEADER);
+    s->Columns[w].Width = std::max(0, width);
+    SyncHeaderItem(h, s, int(w), HDM_SETITEMA);
+  } else {
+    return FALSE;
+  }
+  ColumnResized(h, s);
+  return TRUE;
+}
+
+LRESULT GetColumnWidth(HWND h, TLvState* s, int i) {
+  if (View(h) == LVS_LIST) return ListColumnWidth(h, s);
+  return i >= 0 && i < int(s->Columns.size()) ? s->Columns[size_t(i)].Width : 0;
+}
+
+LRESULT EditLabel(HWND h, TLvState* s, int i) {
+  if (i < 0) {
+    EndEdit(h, s, false);
+    return 0;
+  }
+  return LRESULT(BeginEdit(h, s, i));
+}
+
 }  // namespace
 
 LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -697,432 +1080,90 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (!s) return answer;
   int n = int(s->Items.size());
   switch (msg) {
-    case WM_SETFONT:
-      HandleFont(h, msg, w, l, &answer);
-      if (s->Header) SendMessageA(s->Header, WM_SETFONT, w, l);
-      UpdateScroll(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      HandleFont(h, msg, w, l, &answer);
-      return answer;
+    case WM_SETFONT: return OnSetFont(h, s, w, l);
+    case WM_GETFONT: return OnGetFont(h);
     case WM_CREATE:
       if (Report(h)) EnsureHeader(h, s);
       return 0;
-    case WM_STYLECHANGED:
-      if (int(w) == GWL_STYLE) {
-        EndEdit(h, s, true);
-        if (Report(h)) EnsureHeader(h, s);
-        s->Scroll = s->YScroll = s->XScroll = 0;
-        if (!Report(h)) ShowScrollBar(h, SB_HORZ, FALSE);
-        ShowScrollBar(h, SB_VERT, FALSE);
-        UpdateScroll(h, s);
-        InvalidateRect(h, nullptr, TRUE);
-      }
-      return 0;
+    case WM_STYLECHANGED: OnStyleChanged(h, s, w); return 0;
     case WM_NOTIFY: {
       auto* nm = reinterpret_cast<NMHDR*>(l);
-      if (nm && s->Header && nm->hwndFrom == s->Header) return HeaderNotify(h, s, nm);
-      return 0;
+      return nm && s->Header && nm->hwndFrom == s->Header ? HeaderNotify(h, s, nm) : 0;
     }
     case WM_PARENTNOTIFY:
       if (LOWORD(w) == WM_DESTROY && reinterpret_cast<HWND>(l) == s->Header) s->Header = nullptr;
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
-      return 0;
-    case WM_SIZE:
-      SetScroll(h, s, ScrollOf(h, s));
-      SetXScroll(h, s, s->XScroll);
-      UpdateScroll(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
+    case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(w), s); return 0;
+    case WM_SIZE: OnSize(h, s); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       s->Focus = msg == WM_SETFOCUS;
       InvalidateRect(h, nullptr, TRUE);
       return 0;
     case WM_TIMER:
-      if (w == kEditTimer) {
-        int i = s->PendingEdit;
-        CancelPendingEdit(h, s);
-        if (i >= 0 && i < n && (StyleOf(h) & LVS_EDITLABELS) && GetFocus() == h) BeginEdit(h, s, i);
-        return 0;
-      }
-      break;
+      if (w != kEditTimer) break;
+      OnEditTimer(h, s);
+      return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN: {
-      CancelPendingEdit(h, s);
-      bool hadFocus = GetFocus() == h;
-      if (!hadFocus) SetFocus(h);
-      s = g_state.Get(h);
-      if (!s) return 0;
-      POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      bool onLabel = false;
-      int i = HitTest(h, s, p, &onLabel);
-      bool wasSelected = i >= 0 && (s->Items[size_t(i)].State & LVIS_SELECTED);
-      bool keep = msg == WM_RBUTTONDOWN && wasSelected;
-      bool mods = (w & (MK_SHIFT | MK_CONTROL)) != 0;
-      if (!keep) UserSelect(h, s, i, (w & MK_SHIFT) != 0, (w & MK_CONTROL) != 0);
-      // a second click on the label of the one selected item renames it after a pause, unless
-      // it turns into a double click
-      if (msg == WM_LBUTTONDOWN && hadFocus && wasSelected && onLabel && !mods && (StyleOf(h) & LVS_EDITLABELS) &&
-          SendMessageA(h, LVM_GETSELECTEDCOUNT, 0, 0) == 1) {
-        s->PendingEdit = i;
-        SetTimer(h, kEditTimer, GetDoubleClickTime(), nullptr);
-      }
-      NMHDR nm;
-      SendNotify(h, &nm, msg == WM_RBUTTONDOWN ? NM_RCLICK : msg == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK);
-      return 0;
-    }
-    case WM_MOUSEWHEEL: {
-      int steps = GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA;
-      int unit = View(h) == LVS_REPORT ? 3 : View(h) == LVS_LIST ? 1 : RowHeight(h, s) * 3;
-      SetScroll(h, s, ScrollOf(h, s) - steps * unit);
-      return 0;
-    }
+    case WM_RBUTTONDOWN: OnMouseDown(h, s, msg, w, l); return 0;
+    case WM_MOUSEWHEEL: OnWheel(h, s, w); return 0;
     case WM_HSCROLL:
-    case WM_VSCROLL: {
-      bool pixels = IconViews(h) || (Report(h) && msg == WM_HSCROLL);
-      int v = pixels && msg == WM_HSCROLL ? s->XScroll : ScrollOf(h, s);
-      int line = pixels ? (msg == WM_HSCROLL ? 16 : RowHeight(h, s)) : 1;
-      RECT area = ItemArea(h, s);
-      int page = pixels ? std::max(line, int(msg == WM_HSCROLL ? area.right : area.bottom - area.top) - line)
-                        : Report(h) ? RowsPerColumn(h, s) : 3;
-      switch (LOWORD(w)) {
-        case SB_LINEUP: v -= line; break;
-        case SB_LINEDOWN: v += line; break;
-        case SB_PAGEUP: v -= page; break;
-        case SB_PAGEDOWN: v += page; break;
-        case SB_TOP: v = 0; break;
-        case SB_BOTTOM: v = 1 << 28; break;
-        case SB_THUMBTRACK: case SB_THUMBPOSITION: v = int(HIWORD(w)); break;
-      }
-      if (Report(h) && msg == WM_HSCROLL) SetXScroll(h, s, v);
-      else SetScroll(h, s, v);
-      return 0;
-    }
-    case WM_KEYDOWN: {
-      if (!n) return 0;
-      CancelPendingEdit(h, s);
-      int f = std::max(0, Focused(s));
-      DWORD view = View(h);
-      int rows = RowsPerColumn(h, s), per = IconViews(h) ? CellsPerRow(h, s) : 1, to = f;
-      // sideways and between rows of icons the focus moves only where an item is drawn that
-      // way; the last column or row may be short, so its last item is taken
-      bool icons = IconViews(h);
-      switch (w) {
-        case VK_UP: to = !icons ? f - 1 : f >= per ? f - per : f; break;
-        case VK_DOWN: to = !icons ? f + 1 : f / per < (n - 1) / per ? std::min(f + per, n - 1) : f; break;
-        case VK_LEFT:
-          to = view == LVS_REPORT ? f : view == LVS_LIST ? (f >= rows ? f - rows : f) : (f % per ? f - 1 : f);
-          break;
-        case VK_RIGHT:
-          to = view == LVS_REPORT ? f
-               : view == LVS_LIST ? (f / rows < (n - 1) / rows ? std::min(f + rows, n - 1) : f)
-                                  : (f % per != per - 1 && f + 1 < n ? f + 1 : f);
-          break;
-        case VK_HOME: to = 0; break;
-        case VK_END: to = n - 1; break;
-        case VK_PRIOR: to = f - (IconViews(h) ? per * 3 : rows); break;
-        case VK_NEXT: to = f + (IconViews(h) ? per * 3 : rows); break;
-        case VK_SPACE:
-          UserSelect(h, s, f, false, GetKeyState(VK_CONTROL) < 0);
-          return 0;
-        case VK_F2:
-          if (StyleOf(h) & LVS_EDITLABELS) BeginEdit(h, s, Focused(s));
-          return 0;
-        default: return 0;
-      }
-      if (view == LVS_REPORT && (w == VK_LEFT || w == VK_RIGHT)) {
-        SetXScroll(h, s, s->XScroll + (w == VK_LEFT ? -16 : 16));
-        return 0;
-      }
-      to = std::clamp(to, 0, n - 1);
-      bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
-      if (ctrl && !shift) {
-        MoveFocus(h, s, to);
-        EnsureVisible(h, s, to);
-      } else {
-        UserSelect(h, s, to, shift, false);
-      }
-      return 0;
-    }
-    case LVM_GETITEMCOUNT:
-      return n;
-    case LVM_INSERTITEMA: {
-      auto* it = reinterpret_cast<const LVITEMA*>(l);
-      if (!it) return -1;
-      int at = std::clamp(it->iItem, 0, n);
-      TLvItem item;
-      if ((it->mask & LVIF_TEXT) && it->pszText) item.Texts[0] = it->pszText;
-      if (it->mask & LVIF_PARAM) item.Param = it->lParam;
-      if (it->mask & LVIF_STATE) item.State = it->state & it->stateMask;
-      if (it->mask & LVIF_IMAGE) item.Image = it->iImage;
-      ItemsMoved(h, s, at, 1);
-      s->Items.insert(s->Items.begin() + at, item);
-      UpdateScroll(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return at;
-    }
-    case LVM_DELETEITEM:
-      if (int(w) < 0 || int(w) >= n) return FALSE;
-      ItemsMoved(h, s, int(w), -1);
-      s = g_state.Get(h);
-      if (!s || int(w) >= int(s->Items.size())) return FALSE;
-      s->Items.erase(s->Items.begin() + int(w));
-      SetScroll(h, s, ScrollOf(h, s));
-      UpdateScroll(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    case LVM_DELETEALLITEMS:
-      ItemsMoved(h, s, 0, -1);
-      s = g_state.Get(h);
-      if (!s) return FALSE;
-      s->Items.clear();
-      s->Anchor = -1;
-      s->Scroll = s->YScroll = 0;
-      UpdateScroll(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
+    case WM_VSCROLL: OnScroll(h, s, msg, w); return 0;
+    case WM_KEYDOWN: OnKeyDown(h, s, w); return 0;
+    case LVM_GETITEMCOUNT: return n;
+    case LVM_INSERTITEMA: return InsertItem(h, s, reinterpret_cast<const LVITEMA*>(l));
+    case LVM_DELETEITEM: return DeleteItem(h, s, int(w));
+    case LVM_DELETEALLITEMS: return DeleteAllItems(h, s);
     case LVM_SETITEMA:
-    case LVM_GETITEMA: {
-      auto* it = reinterpret_cast<LVITEMA*>(l);
-      if (!it || it->iItem < 0 || it->iItem >= n) return FALSE;
-      TLvItem& item = s->Items[size_t(it->iItem)];
-      size_t sub = size_t(std::max(0, it->iSubItem));
-      if (msg == LVM_SETITEMA) {
-        if ((it->mask & LVIF_TEXT) && it->pszText) {
-          if (item.Texts.size() <= sub) item.Texts.resize(sub + 1);
-          item.Texts[sub] = it->pszText;
-        }
-        if (it->mask & LVIF_PARAM) item.Param = it->lParam;
-        if ((it->mask & LVIF_IMAGE) && sub == 0) item.Image = it->iImage;
-        if (it->mask & LVIF_STATE) SetState(h, s, it->iItem, it->state, it->stateMask);
-        InvalidateRect(h, nullptr, TRUE);
-      } else {
-        if ((it->mask & LVIF_TEXT) && it->pszText && it->cchTextMax > 0)
-          CopyOut(sub < item.Texts.size() ? item.Texts[sub] : std::string(), WPARAM(it->cchTextMax), LPARAM(it->pszText));
-        if (it->mask & LVIF_PARAM) it->lParam = item.Param;
-        if (it->mask & LVIF_STATE) it->state = item.State & it->stateMask;
-        if (it->mask & LVIF_IMAGE) it->iImage = item.Image;
-      }
-      return TRUE;
-    }
+    case LVM_GETITEMA: return ItemInfo(h, s, msg == LVM_SETITEMA, reinterpret_cast<LVITEMA*>(l));
     case LVM_SETITEMTEXTA:
     case LVM_GETITEMTEXTA: {
       auto* it = reinterpret_cast<LVITEMA*>(l);
       if (!it || int(w) < 0 || int(w) >= n) return 0;
       it->iItem = int(w);
       it->mask = LVIF_TEXT;
-      return ListViewProc(h, msg == LVM_SETITEMTEXTA ? LVM_SETITEMA : LVM_GETITEMA, 0, l);
+      return ItemInfo(h, s, msg == LVM_SETITEMTEXTA, it);
     }
-    case LVM_SETITEMSTATE: {
-      auto* it = reinterpret_cast<const LVITEMA*>(l);
-      if (!it) return FALSE;
-      if (int(w) == -1) {
-        for (int k = 0; k < n; ++k) SetState(h, s, k, it->state, it->stateMask);
-        return TRUE;
-      }
-      if (int(w) < 0 || int(w) >= n) return FALSE;
-      return SetState(h, s, int(w), it->state, it->stateMask);
-    }
-    case LVM_GETITEMSTATE:
-      if (int(w) < 0 || int(w) >= n) return 0;
-      return s->Items[w].State & UINT(l);
-    case LVM_GETNEXTITEM: {
-      UINT want = UINT(LOWORD(l)) & (LVNI_SELECTED | LVNI_FOCUSED);
-      for (int k = int(w) + 1; k < n; ++k) {
-        UINT st = s->Items[size_t(k)].State;
-        if ((!(want & LVNI_SELECTED) || (st & LVIS_SELECTED)) && (!(want & LVNI_FOCUSED) || (st & LVIS_FOCUSED))) return k;
-      }
-      return -1;
-    }
+    case LVM_SETITEMSTATE: return SetItemState(h, s, int(w), reinterpret_cast<const LVITEMA*>(l));
+    case LVM_GETITEMSTATE: return int(w) < 0 || int(w) >= n ? 0 : s->Items[w].State & UINT(l);
+    case LVM_GETNEXTITEM: return NextItem(s, int(w), UINT(LOWORD(l)));
     case LVM_GETSELECTEDCOUNT:
       return std::count_if(s->Items.begin(), s->Items.end(), [](const TLvItem& it) { return it.State & LVIS_SELECTED; });
-    case LVM_GETITEMRECT: {
-      if (int(w) < 0 || int(w) >= n || !l) return FALSE;
-      RECT* r = reinterpret_cast<RECT*>(l);
-      TItemRects all = Rects(h, s, int(w));
-      switch (UINT(r->left)) {
-        case LVIR_BOUNDS: *r = all.Bounds; break;
-        case LVIR_ICON: *r = all.Icon; break;
-        case LVIR_LABEL: *r = all.Label; break;
-        case LVIR_SELECTBOUNDS: *r = all.Select; break;
-        default: return FALSE;
-      }
-      return TRUE;
-    }
-    case LVM_GETITEMPOSITION: {
-      auto* p = reinterpret_cast<POINT*>(l);
-      if (!p || int(w) < 0 || int(w) >= n) return FALSE;
-      RECT b = ItemRect(h, s, int(w));
-      *p = POINT{b.left, b.top};
-      return TRUE;
-    }
-    case LVM_SETITEMPOSITION: {
-      if (!IconViews(h) || int(w) < 0 || int(w) >= n) return FALSE;
-      TLvItem& it = s->Items[w];
-      it.Placed = true;
-      it.Pos = POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l) + s->YScroll};
-      UpdateScroll(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    }
-    case LVM_ARRANGE:
-      if (!IconViews(h)) return FALSE;
-      for (auto& it : s->Items) it.Placed = false;
-      SetScroll(h, s, s->YScroll);
-      UpdateScroll(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    case LVM_ENSUREVISIBLE:
-      EnsureVisible(h, s, int(w));
-      return TRUE;
-    case LVM_REDRAWITEMS:
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    case LVM_GETTOPINDEX:
-      if (View(h) == LVS_REPORT) return s->Scroll;
-      if (View(h) == LVS_LIST) return s->Scroll * RowsPerColumn(h, s);
-      return 0;
-    case LVM_SCROLL: {
-      int dx = int(w), dy = int(l);
-      if (View(h) == LVS_REPORT) {
-        SetXScroll(h, s, s->XScroll + dx);
-        int rh = RowHeight(h, s);
-        SetScroll(h, s, s->Scroll + (dy >= 0 ? (dy + rh - 1) / rh : -((-dy + rh - 1) / rh)));
-      } else if (View(h) == LVS_LIST) {
-        int cw = ListColumnWidth(h, s);
-        SetScroll(h, s, s->Scroll + (dx >= 0 ? (dx + cw - 1) / cw : -((-dx + cw - 1) / cw)));
-      } else {
-        SetScroll(h, s, s->YScroll + dy);
-      }
-      return TRUE;
-    }
-    case LVM_GETVIEW:
-      return View(h);
-    case LVM_SETVIEW:
-      if (w > LV_VIEW_LIST) return -1;
-      SetWindowLongA(h, GWL_STYLE, LONG((StyleOf(h) & ~LVS_TYPEMASK) | DWORD(w)));
-      return 1;
-    case LVM_GETBKCOLOR:
-      return BkColour(s);
-    case LVM_SETBKCOLOR:
-      s->Bk = COLORREF(l);
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    case LVM_GETTEXTCOLOR:
-      return s->Text != CLR_NONE ? s->Text : GetSysColor(COLOR_WINDOWTEXT);
-    case LVM_SETTEXTCOLOR:
-      s->Text = COLORREF(l);
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    case LVM_GETTEXTBKCOLOR:
-      return s->TextBk != CLR_NONE ? s->TextBk : BkColour(s);
-    case LVM_SETTEXTBKCOLOR:
-      s->TextBk = COLORREF(l);
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    case LVM_SETIMAGELIST: {
-      HIMAGELIST list = reinterpret_cast<HIMAGELIST>(l), old;
-      if (w == LVSIL_NORMAL) {
-        old = s->Large;
-        s->Large = list;
-      } else if (w == LVSIL_SMALL) {
-        old = s->Small;
-        s->Small = list;
-        if (s->Header) SendMessageA(s->Header, HDM_SETIMAGELIST, 0, l);
-      } else {
-        return 0;
-      }
-      UpdateScroll(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return LRESULT(old);
-    }
-    case LVM_GETIMAGELIST:
-      return LRESULT(w == LVSIL_NORMAL ? s->Large : w == LVSIL_SMALL ? s->Small : nullptr);
-    case LVM_GETHEADER:
-      EnsureHeader(h, s);
-      s = g_state.Get(h);
-      return s ? LRESULT(s->Header) : 0;
-    case LVM_INSERTCOLUMNA: {
-      auto* c = reinterpret_cast<const LVCOLUMNA*>(l);
-      if (!c) return -1;
-      TLvColumn col;
-      if ((c->mask & LVCF_TEXT) && c->pszText) col.Text = c->pszText;
-      if (c->mask & LVCF_WIDTH) col.Width = std::max(0, c->cx);
-      if (c->mask & LVCF_FMT) col.Fmt = c->fmt;
-      int at = std::clamp(int(w), 0, int(s->Columns.size()));
-      s->Columns.insert(s->Columns.begin() + at, col);
-      // sub-item texts stay under their columns: a new column in their midst starts empty
-      for (auto& it : s->Items)
-        if (at > 0 && it.Texts.size() > size_t(at)) it.Texts.insert(it.Texts.begin() + at, std::string());
-      SyncHeaderItem(h, s, at, HDM_INSERTITEMA);
-      UpdateScroll(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return at;
-    }
+    case LVM_GETITEMRECT: return GetItemRect(h, s, int(w), reinterpret_cast<RECT*>(l));
+    case LVM_GETITEMPOSITION: return GetItemPosition(h, s, int(w), reinterpret_cast<POINT*>(l));
+    case LVM_SETITEMPOSITION: return SetItemPosition(h, s, int(w), l);
+    case LVM_ARRANGE: return Arrange(h, s);
+    case LVM_ENSUREVISIBLE: EnsureVisible(h, s, int(w)); return TRUE;
+    case LVM_REDRAWITEMS: InvalidateRect(h, nullptr, TRUE); return TRUE;
+    case LVM_GETTOPINDEX: return TopIndex(h, s);
+    case LVM_SCROLL: return ScrollBy(h, s, int(w), int(l));
+    case LVM_GETVIEW: return View(h);
+    case LVM_SETVIEW: return SetView(h, w);
+    case LVM_GETBKCOLOR: return BkColour(s);
+    case LVM_SETBKCOLOR: return SetColour(h, s->Bk, l);
+    case LVM_GETTEXTCOLOR: return s->Text != CLR_NONE ? s->Text : GetSysColor(COLOR_WINDOWTEXT);
+    case LVM_SETTEXTCOLOR: return SetColour(h, s->Text, l);
+    case LVM_GETTEXTBKCOLOR: return s->TextBk != CLR_NONE ? s->TextBk : BkColour(s);
+    case LVM_SETTEXTBKCOLOR: return SetColour(h, s->TextBk, l);
+    case LVM_SETIMAGELIST: return SetImageList(h, s, w, l);
+    case LVM_GETIMAGELIST: return LRESULT(w == LVSIL_NORMAL ? s->Large : w == LVSIL_SMALL ? s->Small : nullptr);
+    case LVM_GETHEADER: return GetHeader(h, s);
+    case LVM_INSERTCOLUMNA: return InsertColumn(h, s, int(w), reinterpret_cast<const LVCOLUMNA*>(l));
     case LVM_SETCOLUMNA:
-    case LVM_GETCOLUMNA: {
-      auto* c = reinterpret_cast<LVCOLUMNA*>(l);
-      if (!c || int(w) < 0 || int(w) >= int(s->Columns.size())) return FALSE;
-      TLvColumn& col = s->Columns[w];
-      if (msg == LVM_GETCOLUMNA) {
-        if ((c->mask & LVCF_TEXT) && c->pszText && c->cchTextMax > 0) CopyOut(col.Text, WPARAM(c->cchTextMax), LPARAM(c->pszText));
-        if (c->mask & LVCF_WIDTH) c->cx = col.Width;
-        if (c->mask & LVCF_FMT) c->fmt = col.Fmt;
-        return TRUE;
-      }
-      if ((c->mask & LVCF_TEXT) && c->pszText) col.Text = c->pszText;
-      if (c->mask & LVCF_WIDTH) col.Width = std::max(0, c->cx);
-      if (c->mask & LVCF_FMT) col.Fmt = c->fmt;
-      SyncHeaderItem(h, s, int(w), HDM_SETITEMA);
-      ColumnResized(h, s);
-      return TRUE;
-    }
-    case LVM_DELETECOLUMN:
-      if (int(w) < 0 || int(w) >= int(s->Columns.size())) return FALSE;
-      s->Columns.erase(s->Columns.begin() + int(w));
-      if (s->Header) SendMessageA(s->Header, HDM_DELETEITEM, w, 0);
-      for (auto& it : s->Items)
-        if (it.Texts.size() > size_t(w) && w > 0) it.Texts.erase(it.Texts.begin() + int(w));
-      ColumnResized(h, s);
-      return TRUE;
-    case LVM_SETCOLUMNWIDTH:
-      if (View(h) == LVS_LIST) {
-        s->ListWidth = std::max(0, int(SHORT(LOWORD(l))));
-      } else if (int(w) >= 0 && int(w) < int(s->Columns.size())) {
-        int width = int(SHORT(LOWORD(l)));
-        if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER)
-          width = AutoWidth(h, s, int(w), width == LVSCW_AUTOSIZE_USEHEADER);
-        s->Columns[w].Width = std::max(0, width);
-        SyncHeaderItem(h, s, int(w), HDM_SETITEMA);
-      } else {
-        return FALSE;
-      }
-      ColumnResized(h, s);
-      return TRUE;
-    case LVM_GETCOLUMNWIDTH:
-      if (View(h) == LVS_LIST) return ListColumnWidth(h, s);
-      return int(w) >= 0 && int(w) < int(s->Columns.size()) ? s->Columns[w].Width : 0;
+    case LVM_GETCOLUMNA: return ColumnInfo(h, s, msg == LVM_SETCOLUMNA, int(w), reinterpret_cast<LVCOLUMNA*>(l));
+    case LVM_DELETECOLUMN: return DeleteColumn(h, s, w);
+    case LVM_SETCOLUMNWIDTH: return SetColumnWidth(h, s, w, l);
+    case LVM_GETCOLUMNWIDTH: return GetColumnWidth(h, s, int(w));
     case LVM_HITTEST: {
       auto* p = reinterpret_cast<POINT*>(l);
       return p ? HitTest(h, s, *p) : -1;
     }
-    case LVM_EDITLABELA:
-      if (int(w) < 0) {
-        EndEdit(h, s, false);
-        return 0;
-      }
-      return LRESULT(BeginEdit(h, s, int(w)));
-    case LVM_GETEDITCONTROL:
-      return LRESULT(LabelEditOf(h));
+    case LVM_EDITLABELA: return EditLabel(h, s, int(w));
+    case LVM_GETEDITCONTROL: return LRESULT(LabelEditOf(h));
   }
   return DefWindowProcA(h, msg, w, l);
 }

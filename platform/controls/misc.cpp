@@ -116,6 +116,68 @@ void ReadBuddy(HWND h, TUpDownState* s) {
   s->Pos = int(std::clamp<long long>(v, std::min(s->Min, s->Max), std::max(s->Min, s->Max)));
 }
 
+void PaintScrollBar(HWND h, HDC dc, TScrollState* s) {
+  RECT rc, a1, a2, th;
+  int track, trackLen;
+  GetClientRect(h, &rc);
+  ScrollGeometry(h, s, &a1, &a2, &th, &track, &trackLen);
+  FillRect(dc, &rc, CtlColor(h, dc, WM_CTLCOLORSCROLLBAR));
+  bool v = Vert(h);
+  DrawFrameControl(dc, &a1, DFC_SCROLL, v ? DFCS_SCROLLUP : DFCS_SCROLLLEFT);
+  DrawFrameControl(dc, &a2, DFC_SCROLL, v ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT);
+  if (IsWindowEnabled(h) && trackLen > 0) DrawFrameControl(dc, &th, DFC_BUTTON, DFCS_BUTTONPUSH);
+}
+
+void PaintProgress(HWND h, HDC dc, TProgressState* s) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+  RECT e = rc;
+  DrawEdge(dc, &e, BDR_SUNKENOUTER, BF_RECT);
+  RECT in = rc;
+  InflateRect(&in, -2, -2);
+  bool vert = StyleOf(h) & PBS_VERTICAL;
+  int len = vert ? in.bottom - in.top : in.right - in.left;
+  int range = std::max(1, s->Max - s->Min);
+  int from = 0, to = int(int64_t(len) * (s->Pos - s->Min) / range);
+  if (IsMarquee(h)) {  // the running block, or nothing while stopped
+    from = s->Running ? s->Offset - MarqueeBlock(len) : 0;
+    to = s->Running ? s->Offset : 0;
+  }
+  HBRUSH bar = s->Bar == kBarDefault ? GetSysColorBrush(COLOR_HIGHLIGHT) : CreateSolidBrush(s->Bar);
+  // [a, b) along the bar, clipped to it; vertical bars grow from the bottom
+  auto fillSpan = [&](int a, int b) {
+    a = std::max(a, 0);
+    b = std::min(b, len);
+    if (a >= b) return;
+    RECT f = vert ? RECT{in.left, in.bottom - b, in.right, in.bottom - a} : RECT{in.left + a, in.top, in.left + b, in.bottom};
+    FillRect(dc, &f, bar);
+  };
+  if (StyleOf(h) & PBS_SMOOTH) {
+    fillSpan(from, to);
+  } else {
+    int thick = vert ? in.right - in.left : in.bottom - in.top;
+    int seg = std::max(3, thick * 2 / 3), step = seg + 2;
+    // segments keep their places on the bar; a moving marquee lights the ones it covers
+    for (int o = from - ((from % step) + step) % step; o < to; o += step) fillSpan(std::max(o, from), std::min(o + seg, to));
+  }
+  if (s->Bar != kBarDefault) DeleteObject(bar);
+}
+
+void PaintUpDown(HWND h, HDC dc, TUpDownState* s) {
+  bool horz = StyleOf(h) & UDS_HORZ;
+  RECT rc;
+  GetClientRect(h, &rc);
+  RECT a = rc, b = rc;
+  if (horz) {
+    a.right = b.left = rc.right / 2;
+  } else {
+    a.bottom = b.top = rc.bottom / 2;
+  }
+  DrawFrameControl(dc, &a, DFC_SCROLL, (horz ? DFCS_SCROLLLEFT : DFCS_SCROLLUP) | (s->Pressed == (horz ? -1 : 1) ? DFCS_PUSHED : 0));
+  DrawFrameControl(dc, &b, DFC_SCROLL, (horz ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN) | (s->Pressed == (horz ? 1 : -1) ? DFCS_PUSHED : 0));
+}
+
 }  // namespace
 
 LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -124,23 +186,12 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (!s) return answer;
   switch (msg) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = w ? reinterpret_cast<HDC>(w) : BeginPaint(h, &ps);
-      RECT rc, a1, a2, th;
-      int track, trackLen;
-      GetClientRect(h, &rc);
-      ScrollGeometry(h, s, &a1, &a2, &th, &track, &trackLen);
-      HBRUSH br = CtlColor(h, dc, WM_CTLCOLORSCROLLBAR);
-      (void)br;
-      FillRect(dc, &rc, GetSysColorBrush(COLOR_SCROLLBAR));
-      bool v = Vert(h);
-      DrawFrameControl(dc, &a1, DFC_SCROLL, v ? DFCS_SCROLLUP : DFCS_SCROLLLEFT);
-      DrawFrameControl(dc, &a2, DFC_SCROLL, v ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT);
-      if (IsWindowEnabled(h) && trackLen > 0) DrawFrameControl(dc, &th, DFC_BUTTON, DFCS_BUTTONPUSH);
-      if (!w) EndPaint(h, &ps);
+    case WM_PAINT:
+      PaintWith(h, w, [&](HDC dc) { PaintScrollBar(h, dc, s); });
       return 0;
-    }
+    case WM_PRINTCLIENT:
+      PaintScrollBar(h, reinterpret_cast<HDC>(w), s);
+      return 0;
     case WM_LBUTTONDOWN: {
       POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
       TPart part = PartAt(h, s, p);
@@ -290,45 +341,12 @@ LRESULT ProgressProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   };
   switch (msg) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = w ? reinterpret_cast<HDC>(w) : BeginPaint(h, &ps);
-      RECT rc;
-      GetClientRect(h, &rc);
-      FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
-      RECT e = rc;
-      DrawEdge(dc, &e, BDR_SUNKENOUTER, BF_RECT);
-      RECT in = rc;
-      InflateRect(&in, -2, -2);
-      bool vert = StyleOf(h) & PBS_VERTICAL;
-      int len = vert ? in.bottom - in.top : in.right - in.left;
-      int range = std::max(1, s->Max - s->Min);
-      int from = 0, to = int(int64_t(len) * (s->Pos - s->Min) / range);
-      if (IsMarquee(h)) {  // the running block, or nothing while stopped
-        from = s->Running ? s->Offset - MarqueeBlock(len) : 0;
-        to = s->Running ? s->Offset : 0;
-      }
-      HBRUSH bar = s->Bar == kBarDefault ? GetSysColorBrush(COLOR_HIGHLIGHT) : CreateSolidBrush(s->Bar);
-      // [a, b) along the bar, clipped to it; vertical bars grow from the bottom
-      auto fillSpan = [&](int a, int b) {
-        a = std::max(a, 0);
-        b = std::min(b, len);
-        if (a >= b) return;
-        RECT f = vert ? RECT{in.left, in.bottom - b, in.right, in.bottom - a} : RECT{in.left + a, in.top, in.left + b, in.bottom};
-        FillRect(dc, &f, bar);
-      };
-      if (StyleOf(h) & PBS_SMOOTH) {
-        fillSpan(from, to);
-      } else {
-        int thick = vert ? in.right - in.left : in.bottom - in.top;
-        int seg = std::max(3, thick * 2 / 3), step = seg + 2;
-        // segments keep their places on the bar; a moving marquee lights the ones it covers
-        for (int o = from - ((from % step) + step) % step; o < to; o += step) fillSpan(std::max(o, from), std::min(o + seg, to));
-      }
-      if (s->Bar != kBarDefault) DeleteObject(bar);
-      if (!w) EndPaint(h, &ps);
+    case WM_PAINT:
+      PaintWith(h, w, [&](HDC dc) { PaintProgress(h, dc, s); });
       return 0;
-    }
+    case WM_PRINTCLIENT:
+      PaintProgress(h, reinterpret_cast<HDC>(w), s);
+      return 0;
     case PBM_SETRANGE: {
       LRESULT old = MAKELONG(WORD(s->Min), WORD(s->Max));
       s->Min = LOWORD(l);
@@ -431,22 +449,12 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   };
   switch (msg) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = w ? reinterpret_cast<HDC>(w) : BeginPaint(h, &ps);
-      RECT rc;
-      GetClientRect(h, &rc);
-      RECT a = rc, b = rc;
-      if (horz) {
-        a.right = b.left = rc.right / 2;
-      } else {
-        a.bottom = b.top = rc.bottom / 2;
-      }
-      DrawFrameControl(dc, &a, DFC_SCROLL, (horz ? DFCS_SCROLLLEFT : DFCS_SCROLLUP) | (s->Pressed == (horz ? -1 : 1) ? DFCS_PUSHED : 0));
-      DrawFrameControl(dc, &b, DFC_SCROLL, (horz ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN) | (s->Pressed == (horz ? 1 : -1) ? DFCS_PUSHED : 0));
-      if (!w) EndPaint(h, &ps);
+    case WM_PAINT:
+      PaintWith(h, w, [&](HDC dc) { PaintUpDown(h, dc, s); });
       return 0;
-    }
+    case WM_PRINTCLIENT:
+      PaintUpDown(h, reinterpret_cast<HDC>(w), s);
+      return 0;
     case WM_LBUTTONDOWN: {
       RECT rc;
       GetClientRect(h, &rc);

@@ -120,6 +120,9 @@ LRESULT StatusProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_PAINT:
       PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
       return 0;
+    case WM_PRINTCLIENT:
+      Paint(h, reinterpret_cast<HDC>(w), s);
+      return 0;
     case WM_NCLBUTTONDOWN:
       // the grip sizes the window the bar sits in, not the bar
       if (w == HTBOTTOMRIGHT && GripSizes(h)) {

@@ -154,11 +154,7 @@ void Relayout(HWND h, TTabState* s) {
 
 LRESULT Notify(HWND h, UINT code) {
   NMHDR n;
-  n.hwndFrom = h;
-  n.idFrom = UINT_PTR(IdOf(h));
-  n.code = code;
-  HWND parent = GetParent(h);
-  return parent ? SendMessageA(parent, WM_NOTIFY, n.idFrom, LPARAM(&n)) : 0;
+  return SendNotify(h, &n, code);
 }
 
 void EnsureVisible(HWND h, TTabState* s, int i) {

@@ -56,14 +56,6 @@ int IndexOfCommand(TTbState* s, int id) {
   return -1;
 }
 
-LRESULT SendNotify(HWND h, NMHDR* n, UINT code) {
-  n->hwndFrom = h;
-  n->idFrom = UINT_PTR(IdOf(h));
-  n->code = code;
-  HWND parent = GetParent(h);
-  return parent ? SendMessageA(parent, WM_NOTIFY, n->idFrom, LPARAM(n)) : 0;
-}
-
 void SetText(TTbState* s, TTbButton& b, INT_PTR iString) {
   if (iString >= 0 && iString < INT_PTR(s->Strings.size())) {
     *b.Text = s->Strings[size_t(iString)];

@@ -96,6 +96,9 @@ LRESULT TrackProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_PAINT:
       PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
       return 0;
+    case WM_PRINTCLIENT:
+      Paint(h, reinterpret_cast<HDC>(w), s);
+      return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:

@@ -58,14 +58,6 @@ HTREEITEM H(TNode* n) { return reinterpret_cast<HTREEITEM>(n); }
 
 bool Valid(TTreeState* s, TNode* n) { return n && s->All.count(n); }
 
-LRESULT SendNotify(HWND h, NMHDR* n, UINT code) {
-  n->hwndFrom = h;
-  n->idFrom = UINT_PTR(IdOf(h));
-  n->code = code;
-  HWND parent = GetParent(h);
-  return parent ? SendMessageA(parent, WM_NOTIFY, n->idFrom, LPARAM(n)) : 0;
-}
-
 // Asks the parent for what an item leaves to it (TVN_GETDISPINFO) and keeps nothing.
 void AskParent(HWND h, TNode* n, UINT mask, TVITEMA* out, char* buf, int size) {
   NMTVDISPINFOA di;
@@ -607,353 +599,367 @@ void KeyDown(HWND h, TTreeState* s, UINT vk) {
   }
 }
 
+// ---- message handlers ----
+
+void OnFocus(HWND h, TTreeState* s, bool focus) {
+  s->Focus = focus;
+  if (!s->Focus) CancelPendingEdit(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+void OnLeftDown(HWND h, TTreeState* s, UINT msg, LPARAM l) {
+  bool hadFocus = GetFocus() == h;
+  if (s->Editing) EndLabelEdit(h, true);
+  if (!(s = g_state.Get(h))) return;
+  CancelPendingEdit(h, s);
+  if (GetFocus() != h) SetFocus(h);
+  UINT flags;
+  TNode* n = HitTest(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}, &flags);
+  if (!n) return;
+  TNode* wasSel = s->Sel;
+  if (flags == TVHT_ONITEMBUTTON || msg == WM_LBUTTONDBLCLK) {
+    Expand(h, s, n, TVE_TOGGLE);
+  } else {
+    Select(h, s, n, TVC_BYMOUSE);
+    // a second click on the selected label renames it, unless a double click follows
+    if (n == wasSel && hadFocus && flags == TVHT_ONITEMLABEL && (StyleOf(h) & TVS_EDITLABELS)) {
+      s->PendingEdit = n;
+      SetTimer(h, kEditTimer, GetDoubleClickTime(), nullptr);
+    }
+  }
+  if (!(s = g_state.Get(h))) return;
+  NMHDR nm;
+  SendNotify(h, &nm, msg == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK);
+}
+
+void OnEditTimer(HWND h, TTreeState* s) {
+  KillTimer(h, kEditTimer);
+  TNode* n = s->PendingEdit;
+  s->PendingEdit = nullptr;
+  if (Valid(s, n) && n == s->Sel && GetFocus() == h) BeginEdit(h, s, n);
+}
+
+void OnRightDown(HWND h, TTreeState* s) {
+  if (s->Editing) EndLabelEdit(h, true);
+  if (!(s = g_state.Get(h))) return;
+  CancelPendingEdit(h, s);
+  if (GetFocus() != h) SetFocus(h);
+}
+
+void OnRightUp(HWND h, LPARAM l) {
+  NMHDR nm;
+  // the parent may act on the click itself (select the item under the mouse, show a menu
+  // of its own: non-zero); unanswered, the click asks for a context menu
+  if (!SendNotify(h, &nm, NM_RCLICK) && IsWindow(h)) {
+    POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+    ClientToScreen(h, &p);
+    SendMessageA(h, WM_CONTEXTMENU, WPARAM(h), MAKELPARAM(WORD(p.x), WORD(p.y)));
+  }
+}
+
+void OnVScroll(HWND h, TTreeState* s, WPARAM w) {
+  int v = s->Top, page = std::max(1, PageRows(h, s) - 1);
+  switch (LOWORD(w)) {
+    case SB_LINEUP: --v; break;
+    case SB_LINEDOWN: ++v; break;
+    case SB_PAGEUP: v -= page; break;
+    case SB_PAGEDOWN: v += page; break;
+    case SB_TOP: v = 0; break;
+    case SB_BOTTOM: v = int(Rows(s).size()); break;
+    case SB_THUMBTRACK: case SB_THUMBPOSITION: v = int(HIWORD(w)); break;
+  }
+  SetTop(h, s, v);
+}
+
+void OnKeyDown(HWND h, TTreeState* s, WPARAM w) {
+  NMTVKEYDOWN kd;
+  kd.wVKey = WORD(w);
+  SendNotify(h, &kd.hdr, TVN_KEYDOWN);
+  if (!(s = g_state.Get(h))) return;
+  CancelPendingEdit(h, s);
+  s->LastKey = UINT(w);
+  KeyDown(h, s, UINT(w));
+}
+
+void OnChar(HWND h, TTreeState* s, WPARAM w) {
+  if (w < 32 || w == 127) return;
+  // '+', '-' and '*' of the main keyboard act like the keypad's
+  if (w == '+' || w == '-' || w == '*') {
+    UINT vk = w == '+' ? VK_ADD : w == '-' ? VK_SUBTRACT : VK_MULTIPLY;
+    if (s->LastKey != vk) KeyDown(h, s, vk);  // the keypad's key acted already
+    return;
+  }
+  NMTVKEYDOWN kd;
+  kd.wVKey = WORD(w);
+  if (SendNotify(h, &kd.hdr, TVN_KEYDOWN)) return;  // the parent took the character
+  if (!(s = g_state.Get(h))) return;
+  FindTyped(h, s, EncodeUtf8(char32_t(w)));
+}
+
+LRESULT InsertItem(HWND h, TTreeState* s, const TVINSERTSTRUCTA* ins) {
+  if (!ins) return 0;
+  TNode* parent = (!ins->hParent || ins->hParent == TVI_ROOT) ? &s->Root : N(ins->hParent);
+  if (parent != &s->Root && !Valid(s, parent)) return 0;
+  auto node = std::make_unique<TNode>();
+  const TVITEMA& it = ins->item;
+  if ((it.mask & TVIF_TEXT) && it.pszText == LPSTR_TEXTCALLBACKA) node->TextCallback = true;
+  else if ((it.mask & TVIF_TEXT) && it.pszText) node->Text = it.pszText;
+  if (it.mask & TVIF_PARAM) node->Param = it.lParam;
+  if (it.mask & TVIF_IMAGE) node->Image = it.iImage;
+  if (it.mask & TVIF_SELECTEDIMAGE) node->SelImage = it.iSelectedImage;
+  if (it.mask & TVIF_CHILDREN) node->Children = it.cChildren;
+  if ((it.mask & TVIF_STATE) && (it.stateMask & TVIS_EXPANDED)) node->Expanded = it.state & TVIS_EXPANDED;
+  if ((it.mask & TVIF_STATE) && (it.stateMask & TVIS_BOLD)) node->Bold = it.state & TVIS_BOLD;
+  if ((it.mask & TVIF_STATE) && (it.stateMask & TVIS_OVERLAYMASK)) node->Overlay = it.state & TVIS_OVERLAYMASK;
+  node->Parent = parent;
+  TNode* raw = node.get();
+  auto& kids = parent->Kids;
+  if (ins->hInsertAfter == TVI_FIRST) {
+    kids.insert(kids.begin(), raw);
+  } else if (ins->hInsertAfter == TVI_SORT) {
+    std::string t = TextOf(h, raw);
+    auto at = std::find_if(kids.begin(), kids.end(), [&](TNode* k) { return CompareNoCase(TextOf(h, k), t) > 0; });
+    kids.insert(at, raw);
+  } else if (ins->hInsertAfter && ins->hInsertAfter != TVI_LAST) {
+    auto at = std::find(kids.begin(), kids.end(), N(ins->hInsertAfter));
+    kids.insert(at == kids.end() ? kids.end() : at + 1, raw);
+  } else {
+    kids.push_back(raw);
+  }
+  s->All.emplace(raw, std::move(node));
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return LRESULT(raw);
+}
+
+LRESULT DeleteItem(HWND h, TTreeState* s, TNode* n) {
+  bool all = !n || n == N(TVI_ROOT);
+  if (!all && !Valid(s, n)) return FALSE;
+  // an item renamed while it goes: the rename is dropped
+  if (s->Editing && (all || Contains(n, s->Editing))) EndLabelEdit(h, false);
+  if (!(s = g_state.Get(h))) return FALSE;
+  if (!all && !Valid(s, n)) return TRUE;
+  if (all) {
+    while (!s->Root.Kids.empty()) Delete(h, s, s->Root.Kids.back());
+    s->Sel = nullptr;
+    s->Top = 0;
+  } else {
+    bool hadSel = Contains(n, s->Sel);
+    TNode* parent = n->Parent;
+    Delete(h, s, n);
+    if (hadSel) Select(h, s, parent != &s->Root ? parent : nullptr, TVC_UNKNOWN);
+  }
+  SetTop(h, s, s->Top);
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT SetIndent(HWND h, TTreeState* s, WPARAM w) {
+  s->Indent = std::max(8, int(w));
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT SetImageList(HWND h, TTreeState* s, LPARAM l) {
+  HIMAGELIST old = s->Images;
+  s->Images = reinterpret_cast<HIMAGELIST>(l);
+  SetTop(h, s, s->Top);
+  InvalidateRect(h, nullptr, TRUE);
+  return LRESULT(old);
+}
+
+LRESULT NextItem(TTreeState* s, WPARAM w, TNode* n) {
+  if (w == TVGN_CHILD && (!n || n == N(TVI_ROOT))) n = &s->Root;
+  else if (w != TVGN_ROOT && w != TVGN_CARET && w != TVGN_FIRSTVISIBLE && w != TVGN_LASTVISIBLE && !Valid(s, n))
+    return 0;
+  switch (w) {
+    case TVGN_ROOT: return s->Root.Kids.empty() ? 0 : LRESULT(s->Root.Kids.front());
+    case TVGN_CARET: return LRESULT(s->Sel);
+    case TVGN_CHILD: return n->Kids.empty() ? 0 : LRESULT(n->Kids.front());
+    case TVGN_PARENT: return n->Parent == &s->Root ? 0 : LRESULT(n->Parent);
+    case TVGN_NEXT:
+    case TVGN_PREVIOUS: {
+      auto& k = n->Parent->Kids;
+      auto it = std::find(k.begin(), k.end(), n);
+      if (w == TVGN_NEXT) return it + 1 < k.end() ? LRESULT(*(it + 1)) : 0;
+      return it != k.begin() ? LRESULT(*(it - 1)) : 0;
+    }
+    case TVGN_FIRSTVISIBLE: {
+      auto rows = Rows(s);
+      return s->Top < int(rows.size()) ? LRESULT(rows[size_t(s->Top)]) : 0;
+    }
+    case TVGN_LASTVISIBLE: {
+      auto rows = Rows(s);
+      return rows.empty() ? 0 : LRESULT(rows.back());
+    }
+    case TVGN_NEXTVISIBLE:
+    case TVGN_PREVIOUSVISIBLE: {
+      auto rows = Rows(s);
+      auto it = std::find(rows.begin(), rows.end(), n);
+      if (it == rows.end()) return 0;
+      if (w == TVGN_NEXTVISIBLE) return it + 1 < rows.end() ? LRESULT(*(it + 1)) : 0;
+      return it != rows.begin() ? LRESULT(*(it - 1)) : 0;
+    }
+  }
+  return 0;
+}
+
+LRESULT SelectItem(HWND h, TTreeState* s, WPARAM w, TNode* n) {
+  if (n && !Valid(s, n)) return FALSE;
+  if (w == TVGN_CARET) return Select(h, s, n, TVC_UNKNOWN);
+  if (w == TVGN_FIRSTVISIBLE && n) {
+    EnsureVisible(h, s, n);
+    SetTop(h, s, RowOf(s, n));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// TVM_SETITEMA and TVM_GETITEMA.
+LRESULT ItemInfo(HWND h, TTreeState* s, bool set, TVITEMA* it) {
+  if (!it || !Valid(s, N(it->hItem))) return FALSE;
+  TNode* n = N(it->hItem);
+  if (set) {
+    if ((it->mask & TVIF_TEXT) && it->pszText == LPSTR_TEXTCALLBACKA) {
+      n->TextCallback = true;
+    } else if ((it->mask & TVIF_TEXT) && it->pszText) {
+      n->Text = it->pszText;
+      n->TextCallback = false;
+    }
+    if (it->mask & TVIF_PARAM) n->Param = it->lParam;
+    if (it->mask & TVIF_IMAGE) n->Image = it->iImage;
+    if (it->mask & TVIF_SELECTEDIMAGE) n->SelImage = it->iSelectedImage;
+    if (it->mask & TVIF_CHILDREN) n->Children = it->cChildren;
+    if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_EXPANDED)) n->Expanded = it->state & TVIS_EXPANDED;
+    if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_BOLD)) n->Bold = it->state & TVIS_BOLD;
+    if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_OVERLAYMASK)) n->Overlay = it->state & TVIS_OVERLAYMASK;
+    if (s->Editing && RowOf(s, s->Editing) < 0) EndLabelEdit(h, true);
+    SetTop(h, s, s->Top);
+    InvalidateRect(h, nullptr, TRUE);
+  } else {
+    if ((it->mask & TVIF_TEXT) && it->pszText && it->cchTextMax > 0)
+      CopyOut(TextOf(h, n), WPARAM(it->cchTextMax), LPARAM(it->pszText));
+    if (it->mask & TVIF_PARAM) it->lParam = n->Param;
+    if (it->mask & TVIF_IMAGE) it->iImage = ImageOf(h, n, false);
+    if (it->mask & TVIF_SELECTEDIMAGE) it->iSelectedImage = ImageOf(h, n, true);
+    if (it->mask & TVIF_CHILDREN) it->cChildren = HasKids(h, n) ? 1 : 0;
+    if (it->mask & TVIF_STATE)
+      it->state = (n->Expanded ? TVIS_EXPANDED : 0) | (n == s->Sel ? TVIS_SELECTED : 0) |
+                  (n == s->Sel && s->Focus ? TVIS_FOCUSED : 0) | (n->Bold ? TVIS_BOLD : 0) | n->Overlay;
+  }
+  return TRUE;
+}
+
+LRESULT GetItemRect(HWND h, TTreeState* s, bool labelOnly, RECT* r) {
+  if (!r) return FALSE;
+  TNode* n = *reinterpret_cast<TNode**>(r);
+  if (!Valid(s, n)) return FALSE;
+  int row = RowOf(s, n);
+  if (row < 0) return FALSE;  // inside a collapsed branch
+  TRowParts p = Parts(h, s, n, row);
+  RECT rc;
+  GetClientRect(h, &rc);
+  *r = labelOnly ? p.Label : RECT{0, p.Top, rc.right, p.Bottom};
+  return TRUE;
+}
+
+LRESULT EnsureItemVisible(HWND h, TTreeState* s, TNode* n) {
+  if (!Valid(s, n)) return FALSE;
+  EnsureVisible(h, s, n);
+  return TRUE;
+}
+
+LRESULT HitTestInfo(HWND h, TTreeState* s, TVHITTESTINFO* hi) {
+  if (!hi) return 0;
+  hi->hItem = H(HitTest(h, s, hi->pt, &hi->flags));
+  return LRESULT(hi->hItem);
+}
+
+// TVM_SORTCHILDREN (by text, recursively with w) and TVM_SORTCHILDRENCB (by the caller's
+// comparison, one level).
+LRESULT SortChildren(HWND h, TTreeState* s, UINT msg, WPARAM w, LPARAM l) {
+  const TVSORTCB* cb = msg == TVM_SORTCHILDRENCB ? reinterpret_cast<const TVSORTCB*>(l) : nullptr;
+  if (msg == TVM_SORTCHILDRENCB && (!cb || !cb->lpfnCompare)) return FALSE;
+  HTREEITEM item = cb ? cb->hParent : reinterpret_cast<HTREEITEM>(l);
+  TNode* parent = (!item || item == TVI_ROOT) ? &s->Root : N(item);
+  if (parent != &s->Root && !Valid(s, parent)) return FALSE;
+  auto sortKids = [&](TNode* p, auto& self) -> void {
+    if (cb) {
+      std::stable_sort(p->Kids.begin(), p->Kids.end(), [&](TNode* a, TNode* b) {
+        return cb->lpfnCompare(a->Param, b->Param, cb->lParam) < 0;
+      });
+    } else {
+      std::stable_sort(p->Kids.begin(), p->Kids.end(),
+                       [&](TNode* a, TNode* b) { return CompareNoCase(TextOf(h, a), TextOf(h, b)) < 0; });
+      if (w)
+        for (TNode* k : p->Kids) self(k, self);
+    }
+  };
+  sortKids(parent, sortKids);
+  if (s->Editing) EndLabelEdit(h, true);
+  if ((s = g_state.Get(h))) InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT SetColour(HWND h, COLORREF& c, LPARAM l) {
+  COLORREF old = c;
+  c = COLORREF(l);
+  InvalidateRect(h, nullptr, TRUE);
+  return LRESULT(old);
+}
+
 }  // namespace
 
 LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
   TTreeState* s = g_state.Enter(h, msg, w, l, &answer);
   if (!s) return answer;
+  auto item = [l] { return N(reinterpret_cast<HTREEITEM>(l)); };
   switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
-      return 0;
-    case WM_SIZE:
-      SetTop(h, s, s->Top);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
+    case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(w), s); return 0;
+    case WM_SIZE: SetTop(h, s, s->Top); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      s->Focus = msg == WM_SETFOCUS;
-      if (!s->Focus) CancelPendingEdit(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
+    case WM_KILLFOCUS: OnFocus(h, s, msg == WM_SETFOCUS); return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      bool hadFocus = GetFocus() == h;
-      if (s->Editing) EndLabelEdit(h, true);
-      if (!(s = g_state.Get(h))) return 0;
-      CancelPendingEdit(h, s);
-      if (GetFocus() != h) SetFocus(h);
-      UINT flags;
-      TNode* n = HitTest(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}, &flags);
-      if (!n) return 0;
-      TNode* wasSel = s->Sel;
-      if (flags == TVHT_ONITEMBUTTON || msg == WM_LBUTTONDBLCLK) {
-        Expand(h, s, n, TVE_TOGGLE);
-      } else {
-        Select(h, s, n, TVC_BYMOUSE);
-        // a second click on the selected label renames it, unless a double click follows
-        if (n == wasSel && hadFocus && flags == TVHT_ONITEMLABEL && (StyleOf(h) & TVS_EDITLABELS)) {
-          s->PendingEdit = n;
-          SetTimer(h, kEditTimer, GetDoubleClickTime(), nullptr);
-        }
-      }
-      if (!(s = g_state.Get(h))) return 0;
-      NMHDR nm;
-      SendNotify(h, &nm, msg == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK);
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK: OnLeftDown(h, s, msg, l); return 0;
     case WM_TIMER:
-      if (w == kEditTimer) {
-        KillTimer(h, kEditTimer);
-        TNode* n = s->PendingEdit;
-        s->PendingEdit = nullptr;
-        if (Valid(s, n) && n == s->Sel && GetFocus() == h) BeginEdit(h, s, n);
-        return 0;
-      }
-      break;
-    case WM_RBUTTONDOWN:
-      if (s->Editing) EndLabelEdit(h, true);
-      if (!(s = g_state.Get(h))) return 0;
-      CancelPendingEdit(h, s);
-      if (GetFocus() != h) SetFocus(h);
+      if (w != kEditTimer) break;
+      OnEditTimer(h, s);
       return 0;
-    case WM_RBUTTONUP: {
-      NMHDR nm;
-      // the parent may act on the click itself (select the item under the mouse, show a menu
-      // of its own: non-zero); unanswered, the click asks for a context menu
-      if (!SendNotify(h, &nm, NM_RCLICK) && IsWindow(h)) {
-        POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-        ClientToScreen(h, &p);
-        SendMessageA(h, WM_CONTEXTMENU, WPARAM(h), MAKELPARAM(WORD(p.x), WORD(p.y)));
-      }
-      return 0;
-    }
-    case WM_MOUSEWHEEL:
-      SetTop(h, s, s->Top - GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * 3);
-      return 0;
-    case WM_VSCROLL: {
-      int v = s->Top, page = std::max(1, PageRows(h, s) - 1);
-      switch (LOWORD(w)) {
-        case SB_LINEUP: --v; break;
-        case SB_LINEDOWN: ++v; break;
-        case SB_PAGEUP: v -= page; break;
-        case SB_PAGEDOWN: v += page; break;
-        case SB_TOP: v = 0; break;
-        case SB_BOTTOM: v = int(Rows(s).size()); break;
-        case SB_THUMBTRACK: case SB_THUMBPOSITION: v = int(HIWORD(w)); break;
-      }
-      SetTop(h, s, v);
-      return 0;
-    }
-    case WM_KEYDOWN: {
-      NMTVKEYDOWN kd;
-      kd.wVKey = WORD(w);
-      SendNotify(h, &kd.hdr, TVN_KEYDOWN);
-      if (!(s = g_state.Get(h))) return 0;
-      CancelPendingEdit(h, s);
-      s->LastKey = UINT(w);
-      KeyDown(h, s, UINT(w));
-      return 0;
-    }
-    case WM_CHAR: {
-      if (w < 32 || w == 127) return 0;
-      // '+', '-' and '*' of the main keyboard act like the keypad's
-      if (w == '+' || w == '-' || w == '*') {
-        UINT vk = w == '+' ? VK_ADD : w == '-' ? VK_SUBTRACT : VK_MULTIPLY;
-        if (s->LastKey != vk) KeyDown(h, s, vk);  // the keypad's key acted already
-        return 0;
-      }
-      NMTVKEYDOWN kd;
-      kd.wVKey = WORD(w);
-      if (SendNotify(h, &kd.hdr, TVN_KEYDOWN)) return 0;  // the parent took the character
-      if (!(s = g_state.Get(h))) return 0;
-      FindTyped(h, s, EncodeUtf8(char32_t(w)));
-      return 0;
-    }
-    case TVM_INSERTITEMA: {
-      auto* ins = reinterpret_cast<const TVINSERTSTRUCTA*>(l);
-      if (!ins) return 0;
-      TNode* parent = (!ins->hParent || ins->hParent == TVI_ROOT) ? &s->Root : N(ins->hParent);
-      if (parent != &s->Root && !Valid(s, parent)) return 0;
-      auto node = std::make_unique<TNode>();
-      const TVITEMA& it = ins->item;
-      if ((it.mask & TVIF_TEXT) && it.pszText == LPSTR_TEXTCALLBACKA) node->TextCallback = true;
-      else if ((it.mask & TVIF_TEXT) && it.pszText) node->Text = it.pszText;
-      if (it.mask & TVIF_PARAM) node->Param = it.lParam;
-      if (it.mask & TVIF_IMAGE) node->Image = it.iImage;
-      if (it.mask & TVIF_SELECTEDIMAGE) node->SelImage = it.iSelectedImage;
-      if (it.mask & TVIF_CHILDREN) node->Children = it.cChildren;
-      if ((it.mask & TVIF_STATE) && (it.stateMask & TVIS_EXPANDED)) node->Expanded = it.state & TVIS_EXPANDED;
-      if ((it.mask & TVIF_STATE) && (it.stateMask & TVIS_BOLD)) node->Bold = it.state & TVIS_BOLD;
-      if ((it.mask & TVIF_STATE) && (it.stateMask & TVIS_OVERLAYMASK)) node->Overlay = it.state & TVIS_OVERLAYMASK;
-      node->Parent = parent;
-      TNode* raw = node.get();
-      auto& kids = parent->Kids;
-      if (ins->hInsertAfter == TVI_FIRST) {
-        kids.insert(kids.begin(), raw);
-      } else if (ins->hInsertAfter == TVI_SORT) {
-        std::string t = TextOf(h, raw);
-        auto at = std::find_if(kids.begin(), kids.end(), [&](TNode* k) { return CompareNoCase(TextOf(h, k), t) > 0; });
-        kids.insert(at, raw);
-      } else if (ins->hInsertAfter && ins->hInsertAfter != TVI_LAST) {
-        auto at = std::find(kids.begin(), kids.end(), N(ins->hInsertAfter));
-        kids.insert(at == kids.end() ? kids.end() : at + 1, raw);
-      } else {
-        kids.push_back(raw);
-      }
-      s->All.emplace(raw, std::move(node));
-      UpdateScroll(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return LRESULT(raw);
-    }
-    case TVM_DELETEITEM: {
-      TNode* n = N(reinterpret_cast<HTREEITEM>(l));
-      bool all = !n || n == N(TVI_ROOT);
-      if (!all && !Valid(s, n)) return FALSE;
-      // an item renamed while it goes: the rename is dropped
-      if (s->Editing && (all || Contains(n, s->Editing))) EndLabelEdit(h, false);
-      if (!(s = g_state.Get(h))) return FALSE;
-      if (!all && !Valid(s, n)) return TRUE;
-      if (all) {
-        while (!s->Root.Kids.empty()) Delete(h, s, s->Root.Kids.back());
-        s->Sel = nullptr;
-        s->Top = 0;
-      } else {
-        bool hadSel = Contains(n, s->Sel);
-        TNode* parent = n->Parent;
-        Delete(h, s, n);
-        if (hadSel) Select(h, s, parent != &s->Root ? parent : nullptr, TVC_UNKNOWN);
-      }
-      SetTop(h, s, s->Top);
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    }
-    case TVM_EXPAND: {
-      TNode* n = N(reinterpret_cast<HTREEITEM>(l));
-      return Valid(s, n) ? Expand(h, s, n, UINT(w) & 3) : FALSE;
-    }
-    case TVM_GETCOUNT:
-      return LRESULT(s->All.size());
-    case TVM_GETVISIBLECOUNT:
-      return PageRows(h, s);
-    case TVM_GETINDENT:
-      return s->Indent;
-    case TVM_SETINDENT:
-      s->Indent = std::max(8, int(w));
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case TVM_GETIMAGELIST:
-      return LRESULT(s->Images);
-    case TVM_SETIMAGELIST: {
-      HIMAGELIST old = s->Images;
-      s->Images = reinterpret_cast<HIMAGELIST>(l);
-      SetTop(h, s, s->Top);
-      InvalidateRect(h, nullptr, TRUE);
-      return LRESULT(old);
-    }
-    case TVM_GETNEXTITEM: {
-      TNode* n = N(reinterpret_cast<HTREEITEM>(l));
-      if (w == TVGN_CHILD && (!n || n == N(TVI_ROOT))) n = &s->Root;
-      else if (w != TVGN_ROOT && w != TVGN_CARET && w != TVGN_FIRSTVISIBLE && w != TVGN_LASTVISIBLE && !Valid(s, n))
-        return 0;
-      switch (w) {
-        case TVGN_ROOT: return s->Root.Kids.empty() ? 0 : LRESULT(s->Root.Kids.front());
-        case TVGN_CARET: return LRESULT(s->Sel);
-        case TVGN_CHILD: return n->Kids.empty() ? 0 : LRESULT(n->Kids.front());
-        case TVGN_PARENT: return n->Parent == &s->Root ? 0 : LRESULT(n->Parent);
-        case TVGN_NEXT:
-        case TVGN_PREVIOUS: {
-          auto& k = n->Parent->Kids;
-          auto it = std::find(k.begin(), k.end(), n);
-          if (w == TVGN_NEXT) return it + 1 < k.end() ? LRESULT(*(it + 1)) : 0;
-          return it != k.begin() ? LRESULT(*(it - 1)) : 0;
-        }
-        case TVGN_FIRSTVISIBLE: {
-          auto rows = Rows(s);
-          return s->Top < int(rows.size()) ? LRESULT(rows[size_t(s->Top)]) : 0;
-        }
-        case TVGN_LASTVISIBLE: {
-          auto rows = Rows(s);
-          return rows.empty() ? 0 : LRESULT(rows.back());
-        }
-        case TVGN_NEXTVISIBLE:
-        case TVGN_PREVIOUSVISIBLE: {
-          auto rows = Rows(s);
-          auto it = std::find(rows.begin(), rows.end(), n);
-          if (it == rows.end()) return 0;
-          if (w == TVGN_NEXTVISIBLE) return it + 1 < rows.end() ? LRESULT(*(it + 1)) : 0;
-          return it != rows.begin() ? LRESULT(*(it - 1)) : 0;
-        }
-      }
-      return 0;
-    }
-    case TVM_SELECTITEM: {
-      TNode* n = N(reinterpret_cast<HTREEITEM>(l));
-      if (n && !Valid(s, n)) return FALSE;
-      if (w == TVGN_CARET) return Select(h, s, n, TVC_UNKNOWN);
-      if (w == TVGN_FIRSTVISIBLE && n) {
-        EnsureVisible(h, s, n);
-        SetTop(h, s, RowOf(s, n));
-        return TRUE;
-      }
-      return FALSE;
-    }
+    case WM_RBUTTONDOWN: OnRightDown(h, s); return 0;
+    case WM_RBUTTONUP: OnRightUp(h, l); return 0;
+    case WM_MOUSEWHEEL: SetTop(h, s, s->Top - GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * 3); return 0;
+    case WM_VSCROLL: OnVScroll(h, s, w); return 0;
+    case WM_KEYDOWN: OnKeyDown(h, s, w); return 0;
+    case WM_CHAR: OnChar(h, s, w); return 0;
+    case TVM_INSERTITEMA: return InsertItem(h, s, reinterpret_cast<const TVINSERTSTRUCTA*>(l));
+    case TVM_DELETEITEM: return DeleteItem(h, s, item());
+    case TVM_EXPAND: return Valid(s, item()) ? Expand(h, s, item(), UINT(w) & 3) : FALSE;
+    case TVM_GETCOUNT: return LRESULT(s->All.size());
+    case TVM_GETVISIBLECOUNT: return PageRows(h, s);
+    case TVM_GETINDENT: return s->Indent;
+    case TVM_SETINDENT: return SetIndent(h, s, w);
+    case TVM_GETIMAGELIST: return LRESULT(s->Images);
+    case TVM_SETIMAGELIST: return SetImageList(h, s, l);
+    case TVM_GETNEXTITEM: return NextItem(s, w, item());
+    case TVM_SELECTITEM: return SelectItem(h, s, w, item());
     case TVM_GETITEMA:
-    case TVM_SETITEMA: {
-      auto* it = reinterpret_cast<TVITEMA*>(l);
-      if (!it || !Valid(s, N(it->hItem))) return FALSE;
-      TNode* n = N(it->hItem);
-      if (msg == TVM_SETITEMA) {
-        if ((it->mask & TVIF_TEXT) && it->pszText == LPSTR_TEXTCALLBACKA) {
-          n->TextCallback = true;
-        } else if ((it->mask & TVIF_TEXT) && it->pszText) {
-          n->Text = it->pszText;
-          n->TextCallback = false;
-        }
-        if (it->mask & TVIF_PARAM) n->Param = it->lParam;
-        if (it->mask & TVIF_IMAGE) n->Image = it->iImage;
-        if (it->mask & TVIF_SELECTEDIMAGE) n->SelImage = it->iSelectedImage;
-        if (it->mask & TVIF_CHILDREN) n->Children = it->cChildren;
-        if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_EXPANDED)) n->Expanded = it->state & TVIS_EXPANDED;
-        if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_BOLD)) n->Bold = it->state & TVIS_BOLD;
-        if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_OVERLAYMASK)) n->Overlay = it->state & TVIS_OVERLAYMASK;
-        if (s->Editing && RowOf(s, s->Editing) < 0) EndLabelEdit(h, true);
-        SetTop(h, s, s->Top);
-        InvalidateRect(h, nullptr, TRUE);
-      } else {
-        if ((it->mask & TVIF_TEXT) && it->pszText && it->cchTextMax > 0)
-          CopyOut(TextOf(h, n), WPARAM(it->cchTextMax), LPARAM(it->pszText));
-        if (it->mask & TVIF_PARAM) it->lParam = n->Param;
-        if (it->mask & TVIF_IMAGE) it->iImage = ImageOf(h, n, false);
-        if (it->mask & TVIF_SELECTEDIMAGE) it->iSelectedImage = ImageOf(h, n, true);
-        if (it->mask & TVIF_CHILDREN) it->cChildren = HasKids(h, n) ? 1 : 0;
-        if (it->mask & TVIF_STATE)
-          it->state = (n->Expanded ? TVIS_EXPANDED : 0) | (n == s->Sel ? TVIS_SELECTED : 0) |
-                      (n == s->Sel && s->Focus ? TVIS_FOCUSED : 0) | (n->Bold ? TVIS_BOLD : 0) | n->Overlay;
-      }
-      return TRUE;
-    }
-    case TVM_GETITEMRECT: {
-      auto* r = reinterpret_cast<RECT*>(l);
-      if (!r) return FALSE;
-      TNode* n = *reinterpret_cast<TNode**>(r);
-      if (!Valid(s, n)) return FALSE;
-      int row = RowOf(s, n);
-      if (row < 0) return FALSE;  // inside a collapsed branch
-      TRowParts p = Parts(h, s, n, row);
-      RECT rc;
-      GetClientRect(h, &rc);
-      *r = w ? p.Label : RECT{0, p.Top, rc.right, p.Bottom};
-      return TRUE;
-    }
-    case TVM_ENSUREVISIBLE: {
-      TNode* n = N(reinterpret_cast<HTREEITEM>(l));
-      if (!Valid(s, n)) return FALSE;
-      EnsureVisible(h, s, n);
-      return TRUE;
-    }
-    case TVM_HITTEST: {
-      auto* hi = reinterpret_cast<TVHITTESTINFO*>(l);
-      if (!hi) return 0;
-      hi->hItem = H(HitTest(h, s, hi->pt, &hi->flags));
-      return LRESULT(hi->hItem);
-    }
+    case TVM_SETITEMA: return ItemInfo(h, s, msg == TVM_SETITEMA, reinterpret_cast<TVITEMA*>(l));
+    case TVM_GETITEMRECT: return GetItemRect(h, s, w != 0, reinterpret_cast<RECT*>(l));
+    case TVM_ENSUREVISIBLE: return EnsureItemVisible(h, s, item());
+    case TVM_HITTEST: return HitTestInfo(h, s, reinterpret_cast<TVHITTESTINFO*>(l));
     case TVM_SORTCHILDREN:
-    case TVM_SORTCHILDRENCB: {
-      const TVSORTCB* cb = msg == TVM_SORTCHILDRENCB ? reinterpret_cast<const TVSORTCB*>(l) : nullptr;
-      if (msg == TVM_SORTCHILDRENCB && (!cb || !cb->lpfnCompare)) return FALSE;
-      HTREEITEM item = cb ? cb->hParent : reinterpret_cast<HTREEITEM>(l);
-      TNode* parent = (!item || item == TVI_ROOT) ? &s->Root : N(item);
-      if (parent != &s->Root && !Valid(s, parent)) return FALSE;
-      auto sortKids = [&](TNode* p, auto& self) -> void {
-        if (cb) {
-          std::stable_sort(p->Kids.begin(), p->Kids.end(), [&](TNode* a, TNode* b) {
-            return cb->lpfnCompare(a->Param, b->Param, cb->lParam) < 0;
-          });
-        } else {
-          std::stable_sort(p->Kids.begin(), p->Kids.end(),
-                           [&](TNode* a, TNode* b) { return CompareNoCase(TextOf(h, a), TextOf(h, b)) < 0; });
-          if (w)
-            for (TNode* k : p->Kids) self(k, self);
-        }
-      };
-      sortKids(parent, sortKids);
-      if (s->Editing) EndLabelEdit(h, true);
-      if ((s = g_state.Get(h))) InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    }
-    case TVM_SETBKCOLOR:
-    case TVM_SETTEXTCOLOR: {
-      COLORREF& c = msg == TVM_SETBKCOLOR ? s->Bk : s->Text;
-      COLORREF old = c;
-      c = COLORREF(l);
-      InvalidateRect(h, nullptr, TRUE);
-      return LRESULT(old);
-    }
-    case TVM_GETBKCOLOR:
-      return LRESULT(s->Bk);
-    case TVM_GETTEXTCOLOR:
-      return LRESULT(s->Text);
-    case TVM_EDITLABELA:
-      return LRESULT(BeginEdit(h, s, N(reinterpret_cast<HTREEITEM>(l))));
-    case TVM_ENDEDITLABELNOW:
-      return EndLabelEdit(h, w == 0);
-    case TVM_GETEDITCONTROL:
-      return LRESULT(LabelEditOf(h));
+    case TVM_SORTCHILDRENCB: return SortChildren(h, s, msg, w, l);
+    case TVM_SETBKCOLOR: return SetColour(h, s->Bk, l);
+    case TVM_SETTEXTCOLOR: return SetColour(h, s->Text, l);
+    case TVM_GETBKCOLOR: return LRESULT(s->Bk);
+    case TVM_GETTEXTCOLOR: return LRESULT(s->Text);
+    case TVM_EDITLABELA: return LRESULT(BeginEdit(h, s, item()));
+    case TVM_ENDEDITLABELNOW: return EndLabelEdit(h, w == 0);
+    case TVM_GETEDITCONTROL: return LRESULT(LabelEditOf(h));
   }
   return DefWindowProcA(h, msg, w, l);
 }

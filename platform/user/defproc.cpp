@@ -446,6 +446,42 @@ LRESULT DefNcButtonDown(TWnd* w, int hit, LPARAM lp) {
   return 0;
 }
 
+namespace {
+// The visible windows hwnd owns, drawn over it where they stand on the screen (back to front),
+// each with the caller's flags (without PRF_NONCLIENT only their client areas, where those stand).
+void PrintOwned(HWND hwnd, HDC dc, LPARAM flags) {
+  TWnd* w = FromHandle(hwnd);
+  if (!w) return;
+  RECT wr;
+  GetWindowRect(hwnd, &wr);
+  POINT base{wr.left, wr.top};
+  if (!(flags & PRF_NONCLIENT)) {
+    base = POINT{0, 0};
+    ClientToScreen(hwnd, &base);
+  }
+  std::vector<HWND> owned;
+  std::vector<TWnd*> tops = TopLevels();
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+    if ((*it)->Owner == w && ((*it)->Style & WS_VISIBLE)) owned.push_back((*it)->Handle);
+  for (HWND o : owned) {
+    RECT r;
+    if (!IsWindow(o) || !GetWindowRect(o, &r)) continue;
+    if (!(flags & PRF_NONCLIENT)) {
+      RECT c;
+      GetClientRect(o, &c);
+      POINT at{0, 0};
+      ClientToScreen(o, &at);
+      r = RECT{at.x, at.y, at.x + c.right, at.y + c.bottom};
+    }
+    int s = SaveDC(dc);
+    OffsetViewportOrgEx(dc, r.left - base.x, r.top - base.y, nullptr);
+    IntersectClipRect(dc, 0, 0, r.right - r.left, r.bottom - r.top);
+    Send(o, WM_PRINT, WPARAM(dc), flags);
+    RestoreDC(dc, s);
+  }
+}
+}  // namespace
+
 LRESULT DefPrint(HWND hwnd, HDC dc, LPARAM flags) {
   TWnd* w = FromHandle(hwnd);
   if (!w || !dc) return 0;
@@ -472,11 +508,12 @@ LRESULT DefPrint(HWND hwnd, HDC dc, LPARAM flags) {
       int s2 = SaveDC(dc);
       OffsetViewportOrgEx(dc, c->Rect.left, c->Rect.top, nullptr);
       IntersectClipRect(dc, 0, 0, c->Rect.right - c->Rect.left, c->Rect.bottom - c->Rect.top);
-      Send(k, WM_PRINT, WPARAM(dc), flags | PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+      Send(k, WM_PRINT, WPARAM(dc), flags);
       RestoreDC(dc, s2);
     }
   }
   RestoreDC(dc, saved);
+  if (flags & PRF_OWNED) PrintOwned(hwnd, dc, flags);
   return 0;
 }
 
@@ -681,6 +718,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wp);
       SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      // a scroll bar's track keeps its own colour unless the parent says otherwise
+      if (msg == WM_CTLCOLORSCROLLBAR) return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
       if (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX) {
         SetBkColor(dc, GetSysColor(COLOR_WINDOW));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));

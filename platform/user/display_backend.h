@@ -77,6 +77,9 @@ void InjectActivation(HWND Top, bool Active);
 void InjectExpose(HWND Top, const RECT& Rect);
 // Wakes a thread blocked in GetMessage (another thread posted, a backend has events).
 void WakeUiThread(DWORD ThreadId);
+// Moves the clock of timers, hover and message times forward, as if that much time had passed:
+// a test steps through pauses without sleeping (time never goes back).
+void AdvanceMessageClock(uint32_t Ms);
 
 // ---- reading windows back ----
 // The pixels of a top-level window, frame included, as last painted (0x00RRGGBB per pixel).

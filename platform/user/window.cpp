@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <unordered_set>
@@ -40,10 +41,15 @@ std::recursive_mutex& Lock() { return g_lock; }
 // The same ids as the platform core's threads, so PostThreadMessage takes what GetCurrentThreadId gives.
 DWORD CurrentThread() { return GetCurrentThreadId(); }
 
+namespace {
+std::atomic<uint64_t> g_clockAdvance{0};
+}  // namespace
+
 uint64_t NowMs() {
   using namespace std::chrono;
-  return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()) + g_clockAdvance.load();
 }
+
 DWORD TickMs() { return DWORD(NowMs()); }
 
 TWnd* FromHandleAny(HWND h) {
@@ -185,6 +191,8 @@ LRESULT CallProc(TWnd* w, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace user_detail
+
+void AdvanceMessageClock(uint32_t Ms) { user_detail::g_clockAdvance += Ms; }
 
 using namespace user_detail;
 

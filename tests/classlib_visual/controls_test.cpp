@@ -245,3 +245,55 @@ TEST_F(VisualTest, KeyPreviewLetsTheFormSeeKeysFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A control that notes whether it paints a copy (csPaintCopy) and fills itself with a colour.
+class TCopyProbe : public TCustomControl {
+ public:
+  explicit TCopyProbe(TComponent* AOwner, TColor Fill) : TCustomControl(AOwner), FFill(Fill) {}
+  std::vector<bool> Copies;
+
+ protected:
+  void Paint() override {
+    Copies.push_back(ControlState().Contains(csPaintCopy));
+    Canvas()->Brush()->SetColor(FFill);
+    Canvas()->FillRect(ClientRect());
+  }
+
+ private:
+  TColor FFill;
+};
+
+// PaintTo paints the control and the controls inside it into a foreign DC, each knowing it paints
+// a copy; the state is gone afterwards, so the next paint on the screen is an ordinary one.
+TEST_F(VisualTest, PaintToPaintsACopyThatKnowsItIsOne) {
+  TForm* f = NewForm(300, 200);
+  auto* outer = new TCopyProbe(f, clRed);
+  outer->SetParent(f);
+  outer->SetBounds(10, 10, 120, 80);
+  auto* inner = new TCopyProbe(f, clBlue);
+  inner->SetParent(outer);
+  inner->SetBounds(20, 20, 30, 30);
+  f->Show();
+  Pump();
+  outer->Copies.clear();
+  inner->Copies.clear();
+  TBitmap b;
+  b.SetSize(140, 100);
+  b.Canvas()->Brush()->SetColor(clWhite);
+  b.Canvas()->FillRect(TRect(0, 0, 140, 100));
+  outer->PaintTo(b.Canvas()->Handle(), 10, 10);
+  EXPECT_EQ(outer->Copies, std::vector<bool>{true});
+  EXPECT_EQ(inner->Copies, std::vector<bool>{true});
+  EXPECT_FALSE(outer->ControlState().Contains(csPaintCopy));
+  EXPECT_FALSE(inner->ControlState().Contains(csPaintCopy));
+  EXPECT_EQ(ColorToRGB(b.Canvas()->Pixels(15, 15)), RGB(255, 0, 0));
+  EXPECT_EQ(ColorToRGB(b.Canvas()->Pixels(10 + 25, 10 + 25)), RGB(0, 0, 255));
+  EXPECT_EQ(ColorToRGB(b.Canvas()->Pixels(5, 5)), RGB(255, 255, 255));
+  outer->Invalidate();
+  Pump();
+  EXPECT_EQ(outer->Copies, (std::vector<bool>{true, false}));
+}
+
+}  // namespace

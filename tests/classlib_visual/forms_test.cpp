@@ -336,7 +336,7 @@ TEST_F(VisualTest, TimerFiresUntilDisabled) {
   };
   for (int i = 0; i < 200 && n < 3; ++i) Application->HandleMessage();
   EXPECT_EQ(n, 3);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  AdvanceMessageClock(1000);  // many intervals later
   Application->ProcessMessages();
   EXPECT_EQ(n, 3);
 }
@@ -388,6 +388,8 @@ TEST_F(VisualTest, SizeRulesAnsweredByTheFormHoldForUserResizes) {
 
 namespace {
 
+// The pause is stepped on the message clock, so the hint's timing does not depend on how fast
+// the machine runs the test.
 TEST_F(VisualTest, HintAppearsAfterThePauseAndGoesOnAClick) {
   TForm* f = NewForm();
   auto* p = new TPanel(f);
@@ -395,13 +397,18 @@ TEST_F(VisualTest, HintAppearsAfterThePauseAndGoesOnAClick) {
   p->SetBounds(10, 10, 100, 50);
   p->SetHint("Подсказка|Длинное пояснение для строки состояния");
   p->SetShowHint(true);
-  Application->HintPause = 20;
+  Application->HintPause = 60000;
+  Application->HintHidePause = 0;
   f->Show();
   Pump();
+  auto shown = [] { return Application->CurrentHintWindow() && IsWindowVisible(Application->CurrentHintWindow()->Handle()); };
   InjectMouseMove(At(p, 20, 20));
   Pump();
-  EXPECT_FALSE(Application->CurrentHintWindow() && IsWindowVisible(Application->CurrentHintWindow()->Handle()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_FALSE(shown());
+  AdvanceMessageClock(59000);  // not yet
+  Pump();
+  EXPECT_FALSE(shown());
+  AdvanceMessageClock(1000);
   Pump();
   THintWindow* hint = Application->CurrentHintWindow();
   ASSERT_NE(hint, nullptr);
@@ -416,7 +423,7 @@ TEST_F(VisualTest, HintAppearsAfterThePauseAndGoesOnAClick) {
   InjectMouseMove(At(f, 300, 200));
   InjectMouseMove(At(p, 30, 30));
   Pump();
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  AdvanceMessageClock(120000);
   Pump();
   EXPECT_FALSE(IsWindowVisible(hint->Handle()));
 }
@@ -430,13 +437,13 @@ TEST_F(VisualTest, AControlFreedUnderTheMouseIsForgotten) {
   p->SetBounds(10, 10, 100, 50);
   p->SetHint("Подсказка");
   p->SetShowHint(true);
-  Application->HintPause = 20;
+  Application->HintPause = 60000;
   f->Show();
   Pump();
   InjectMouseMove(At(p, 20, 20));
   Pump();
   delete p;
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  AdvanceMessageClock(120000);
   Pump();
   EXPECT_FALSE(Application->CurrentHintWindow() && IsWindowVisible(Application->CurrentHintWindow()->Handle()));
   InjectMouseMove(At(f, 300, 200));

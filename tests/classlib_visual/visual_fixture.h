@@ -43,12 +43,13 @@ class VisualTest : public ::testing::Test {
     InjectMouseButton(P, TInputButton::Left, true);
     InjectMouseButton(P, TInputButton::Left, false);
   }
+  // One pixel of the form's window image (0x00RRGGBB), read in place: tests read many.
   static uint32_t Pixel(TCustomForm* F, int X, int Y) {
-    std::vector<uint32_t> px;
+    const uint32_t* px = nullptr;
     int w = 0, h = 0;
-    ReadWindowImage(F->Handle(), &px, &w, &h);
+    if (!GetWindowSurface(GetAncestor(F->Handle(), GA_ROOT), &px, &w, &h)) return 0xDEADBEEF;
     if (X < 0 || Y < 0 || X >= w || Y >= h) return 0xDEADBEEF;
-    return px[size_t(Y) * size_t(w) + size_t(X)];
+    return px[size_t(Y) * size_t(w) + size_t(X)] & 0x00FFFFFFu;
   }
   // A client point of F as a position in its window image.
   static POINT ImagePoint(TCustomForm* F, int X, int Y) {

@@ -1,7 +1,6 @@
 // Progress bars (marquee included), scroll bar controls, up-downs, statics and the status bar grip.
 #include <algorithm>
-#include <chrono>
-#include <thread>
+#include <cstdint>
 
 #include "tests/platform_controls/fixture.h"
 
@@ -14,10 +13,10 @@ class PaintedTest : public ControlTest {
   // The columns of row y of control h (client coordinates) painted in colour c: first and last,
   // or {-1, -1} when none is.
   std::pair<int, int> Span(HWND h, int y, COLORREF c) {
-    std::vector<uint32_t> px;
+    const uint32_t* px = nullptr;
     int w = 0, ht = 0;
     PumpMessagesUntilIdle();
-    if (!ReadWindowImage(Parent, &px, &w, &ht)) return {-2, -2};
+    if (!GetWindowSurface(Parent, &px, &w, &ht)) return {-2, -2};
     RECT wr, cr;
     GetWindowRect(Parent, &wr);
     GetClientRect(h, &cr);
@@ -34,10 +33,10 @@ class PaintedTest : public ControlTest {
     return out;
   }
   uint32_t Pixel(HWND h, int x, int y) {
-    std::vector<uint32_t> px;
+    const uint32_t* px = nullptr;
     int w = 0, ht = 0;
     PumpMessagesUntilIdle();
-    if (!ReadWindowImage(Parent, &px, &w, &ht)) return 0xFFFFFFFFu;
+    if (!GetWindowSurface(Parent, &px, &w, &ht)) return 0xFFFFFFFFu;
     RECT wr;
     GetWindowRect(Parent, &wr);
     POINT o{x, y};
@@ -46,16 +45,25 @@ class PaintedTest : public ControlTest {
     if (ix < 0 || iy < 0 || ix >= w || iy >= ht) return 0xFFFFFFFFu;
     return px[size_t(iy) * size_t(w) + size_t(ix)] & 0xFFFFFF;
   }
-  // Pumps (timers included) until done() holds or two seconds pass.
+  // The message clock's step: timed behaviour is stepped through, never waited for.
+  static constexpr uint32_t kStepMs = 5;
+  // Pumps (timers included), stepping the message clock, until done() holds or a minute of
+  // that clock has passed.
   template <class F>
   static bool PumpUntil(F done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < end) {
+    for (uint32_t t = 0; t < 60000; t += kStepMs) {
       PumpMessagesUntilIdle();
       if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      AdvanceMessageClock(kStepMs);
     }
     return false;
+  }
+  // Lets that much message time pass, timers firing as they fall due.
+  static void Wait(uint32_t Ms) {
+    for (uint32_t t = 0; t < Ms; t += kStepMs) {
+      AdvanceMessageClock(kStepMs);
+      PumpMessagesUntilIdle();
+    }
   }
 };
 
@@ -75,7 +83,7 @@ TEST_F(PaintedTest, MarqueeRunsOnItsTimerShowsNoPositionAndStops) {
     ASSERT_TRUE(PumpUntil([&] { auto s = Span(p, 9, hi); return s.first >= 0 && s.first < 10 && s.second < 60; }));
     SendMessageA(p, PBM_SETMARQUEE, FALSE, 0);
     EXPECT_EQ(Span(p, 9, hi).first, -1) << "stopped";
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    Wait(30);
     EXPECT_EQ(Span(p, 9, hi).first, -1) << "and stays stopped";
     DestroyWindow(p);
   }
@@ -84,7 +92,7 @@ TEST_F(PaintedTest, MarqueeRunsOnItsTimerShowsNoPositionAndStops) {
   SendMessageA(q, PBM_SETPOS, 50, 0);
   auto before = Span(q, 9, hi);
   SendMessageA(q, PBM_SETMARQUEE, TRUE, 5);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  Wait(30);
   EXPECT_EQ(Span(q, 9, hi), before);
   EXPECT_NEAR(before.second - before.first, 98, 3);
 }
@@ -219,8 +227,7 @@ TEST_F(PaintedTest, AHeldUpDownArrowRepeatsUntilReleased) {
   InjectMouseButton(up, TInputButton::Left, false);
   PumpMessagesUntilIdle();
   LRESULT held = SendMessageA(ud, UDM_GETPOS32, 0, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  PumpMessagesUntilIdle();
+  Wait(150);
   EXPECT_EQ(SendMessageA(ud, UDM_GETPOS32, 0, 0), held) << "and stops at the release";
 }
 
@@ -254,19 +261,46 @@ TEST_F(PaintedTest, HeldScrollBarPartsRepeatAndPagingStopsAtTheThumb) {
   SendMessageA(sb, SBM_SETPOS, 0, TRUE);
   // held on the track at x 150: pages until the thumb is under the mouse, then waits
   int last = -1;
-  auto since = std::chrono::steady_clock::now();
+  uint32_t rested = 0;
   hold(150, [&] {  // until the position has rested longer than the first repeat's pause
     int pos = int(SendMessageA(sb, SBM_GETPOS, 0, 0));
-    auto now = std::chrono::steady_clock::now();
-    if (pos != last) since = now;
+    rested = pos != last ? 0 : rested + kStepMs;
     last = pos;
-    return now - since > std::chrono::milliseconds(700);
+    return rested > 700;
   });
   Log().Handler = nullptr;
   int pos = int(SendMessageA(sb, SBM_GETPOS, 0, 0));
   int thumbLeft = 17 + (200 - 34 - 17) * pos / 100;  // arrows and thumb are as wide as the bar is high
   EXPECT_LE(thumbLeft, 150);
   EXPECT_GT(thumbLeft + 17 + 15, 150) << "stopped at the mouse, position " << pos;
+}
+
+// The track of a scroll bar control is filled with the brush its parent answers, and keeps the
+// scroll bar colour when the parent leaves the answer to the default.
+TEST_F(PaintedTest, ScrollBarTrackTakesTheParentsBrush) {
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  struct Case {
+    HBRUSH Answer;  // nullptr: the default answer
+    COLORREF Track;
+  } cases[] = {{red, RGB(255, 0, 0)}, {nullptr, GetSysColor(COLOR_SCROLLBAR)}};
+  for (auto& c : cases) {
+    HWND sb = Child("SCROLLBAR", "", SBS_HORZ, 10, 10, 200, 17, 9);
+    SendMessageA(sb, SBM_SETRANGE, 0, 100);
+    int asked = 0;
+    Log().Handler = [&](HWND, UINT m, WPARAM, LPARAM l, LRESULT* r) {
+      if (m != WM_CTLCOLORSCROLLBAR || HWND(l) != sb) return false;
+      ++asked;
+      if (!c.Answer) return false;
+      *r = LRESULT(c.Answer);
+      return true;
+    };
+    InvalidateRect(sb, nullptr, TRUE);
+    EXPECT_EQ(Pixel(sb, 150, 8), Rgb(c.Track)) << "the track right of the thumb";
+    EXPECT_GT(asked, 0);
+    Log().Handler = nullptr;
+    DestroyWindow(sb);
+  }
+  DeleteObject(red);
 }
 
 TEST_F(ControlTest, StatusBarGripSizesTheWindowItSitsIn) {

@@ -99,11 +99,11 @@ class ToolbarTest : public ControlTest {
     return out;
   }
   static COLORREF Pixel(HWND top, POINT screen) {
-    std::vector<uint32_t> px;
+    const uint32_t* px = nullptr;
     int w = 0, h = 0;
     RECT wr;
     GetWindowRect(top, &wr);
-    if (!ReadWindowImage(top, &px, &w, &h)) return CLR_INVALID;
+    if (!GetWindowSurface(top, &px, &w, &h)) return CLR_INVALID;
     int x = screen.x - wr.left, y = screen.y - wr.top;
     if (x < 0 || y < 0 || x >= w || y >= h) return CLR_INVALID;
     uint32_t v = px[size_t(y) * size_t(w) + size_t(x)];

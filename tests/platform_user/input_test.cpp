@@ -282,19 +282,46 @@ TEST_F(WindowTest, ScrollInfoClampsAndShowsTheBarWhenThereIsSomethingToScroll) {
 
 namespace {
 
+// Timers come after input and painting, so a timer of no delay runs once the box has taken
+// every key queued for it: a box still open then would wait for ever. It is closed with a
+// failure instead, so that a broken box fails its case rather than hanging the run.
+bool g_boxLeftOpen = false;
+UINT_PTR g_dog = 0;
+void CloseStrayBox(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  g_dog = 0;
+  HWND box = FindWindowA("#32770", nullptr);
+  if (!box) box = GetActiveWindow();
+  if (!box) return;
+  g_boxLeftOpen = true;
+  DestroyWindow(box);  // the box's loop ends with its window
+}
+// A message box run with a watchdog: true when the box closed by itself.
+int WatchedMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+  g_boxLeftOpen = false;
+  UINT_PTR dog = SetTimer(nullptr, 0, 0, CloseStrayBox);
+  int answer = MessageBoxA(owner, text, caption, type);
+  KillTimer(nullptr, dog);
+  EXPECT_FALSE(g_boxLeftOpen) << "the box stayed open: " << type;
+  return answer;
+}
+
 int g_textPixels = -1;
 void CountBoxText(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
   HWND box = FindWindowA("#32770", nullptr);
   std::vector<uint32_t> px;
   int w = 0, h = 0;
-  if (!box || !ReadWindowImage(box, &px, &w, &h)) return;
-  COLORREF t = GetSysColor(COLOR_WINDOWTEXT);
-  uint32_t text = uint32_t(GetRValue(t)) << 16 | uint32_t(GetGValue(t)) << 8 | GetBValue(t);
-  g_textPixels = 0;
-  for (int y = 0; y < h / 2; ++y)
-    for (int x = w / 4; x < w; ++x) g_textPixels += px[size_t(y) * size_t(w) + size_t(x)] == text;
+  if (box && ReadWindowImage(box, &px, &w, &h)) {
+    COLORREF t = GetSysColor(COLOR_WINDOWTEXT);
+    uint32_t text = uint32_t(GetRValue(t)) << 16 | uint32_t(GetGValue(t)) << 8 | GetBValue(t);
+    g_textPixels = 0;
+    for (int y = 0; y < h / 2; ++y)
+      for (int x = w / 4; x < w; ++x) g_textPixels += px[size_t(y) * size_t(w) + size_t(x)] == text;
+  }
   InjectKey(VK_RETURN, true);
+  // the watchdog again, for the key just sent
+  g_dog = SetTimer(nullptr, 0, 0, CloseStrayBox);
 }
 
 TEST_F(WindowTest, MessageBoxesAnswerWithTheButtonChosen) {
@@ -314,13 +341,17 @@ TEST_F(WindowTest, MessageBoxesAnswerWithTheButtonChosen) {
   for (auto& c : cases) {
     PumpMessagesUntilIdle();
     for (UINT k : c.Keys) InjectKey(k, true);
-    EXPECT_EQ(MessageBoxA(owner, "Вопрос?", "Заголовок", c.Type), c.Answer) << c.Type;
+    EXPECT_EQ(WatchedMessageBox(owner, "Вопрос?", "Заголовок", c.Type), c.Answer) << c.Type;
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr);
   }
-  // the text is drawn in the window text colour
-  SetTimer(nullptr, 0, 20, CountBoxText);
+  // the text is drawn in the window text colour; the count is taken once the box is idle
+  g_boxLeftOpen = false;
+  UINT_PTR count = SetTimer(nullptr, 0, 0, CountBoxText);
   MessageBoxA(owner, "Настройки были изменены.", "Внимание!", MB_OK | MB_ICONINFORMATION);
+  KillTimer(nullptr, count);
+  if (g_dog) KillTimer(nullptr, g_dog);
+  EXPECT_FALSE(g_boxLeftOpen);
   EXPECT_GT(g_textPixels, 20);
 }
 

@@ -1,15 +1,18 @@
 // Invalidation and painting, redraw flags, window images, the non-client protocol.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tests/platform_user/window_log.h"
 
 namespace {
 
+// One pixel of a top-level window's image, read in place (tests read many).
 uint32_t Px(HWND top, int x, int y) {
-  std::vector<uint32_t> px;
+  const uint32_t* px = nullptr;
   int w = 0, h = 0;
-  if (!ReadWindowImage(top, &px, &w, &h) || x < 0 || y < 0 || x >= w || y >= h) return 0xDEADBEEF;
-  return px[size_t(y) * size_t(w) + size_t(x)];
+  if (!GetWindowSurface(top, &px, &w, &h) || x < 0 || y < 0 || x >= w || y >= h) return 0xDEADBEEF;
+  return px[size_t(y) * size_t(w) + size_t(x)] & 0x00FFFFFFu;
 }
 constexpr uint32_t Rgb(int r, int g, int b) { return uint32_t(r << 16 | g << 8 | b); }
 
@@ -245,6 +248,60 @@ TEST_F(WindowTest, PrintPaintsIntoAForeignDC) {
   SelectObject(mem, old);
   DeleteObject(bmp);
   DeleteDC(mem);
+}
+
+// WM_PRINT hands each child the flags the caller chose, and PRF_OWNED adds the windows the
+// printed one owns where they stand on the screen.
+TEST_F(WindowTest, PrintPassesTheCallersFlagsAndAddsOwnedWindows) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 100, 100, 80, 60);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, top);
+  HWND owned = Make(WS_POPUP | WS_VISIBLE, 150, 120, 20, 20, top);
+  ASSERT_EQ(GetWindow(owned, GW_OWNER), top);
+  std::map<HWND, COLORREF> colours{{top, RGB(255, 0, 0)}, {child, RGB(0, 0, 255)}, {owned, RGB(0, 255, 0)}};
+  Log().Handler = [&](HWND h, UINT m, WPARAM w, LPARAM, LRESULT* r) {
+    if (m != WM_PRINTCLIENT || !colours.count(h)) return false;
+    RECT c;
+    GetClientRect(h, &c);
+    HBRUSH b = CreateSolidBrush(colours[h]);
+    FillRect(reinterpret_cast<HDC>(w), &c, b);
+    DeleteObject(b);
+    *r = 0;
+    return true;
+  };
+  PumpMessagesUntilIdle();
+  HDC mem = CreateCompatibleDC(nullptr);
+  BITMAPINFO bi;
+  bi.bmiHeader.biWidth = 80;
+  bi.bmiHeader.biHeight = -60;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, ToObj(bmp));
+  struct Case {
+    LPARAM Flags;
+    COLORREF AtOwned;  // where the owned window stands (50, 20 in the top window)
+  } cases[] = {
+      {PRF_CLIENT | PRF_CHILDREN, RGB(255, 0, 0)},
+      {PRF_CLIENT | PRF_CHILDREN | PRF_OWNED, RGB(0, 255, 0)},
+      {PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN | PRF_OWNED, RGB(0, 255, 0)},
+  };
+  for (auto& c : cases) {
+    Log().Clear();
+    SendMessageA(top, WM_PRINT, WPARAM(mem), c.Flags);
+    std::vector<LPARAM> childFlags;
+    for (auto& e : Log().Entries)
+      if (e.Msg == WM_PRINT && e.Hwnd != top) childFlags.push_back(e.LParam);
+    size_t expected = (c.Flags & PRF_OWNED) ? 2 : 1;
+    EXPECT_EQ(childFlags, std::vector<LPARAM>(expected, c.Flags)) << c.Flags;
+    EXPECT_EQ(Log().Count(WM_ERASEBKGND, child), (c.Flags & PRF_ERASEBKGND) ? 1 : 0) << c.Flags;
+    EXPECT_EQ(GetPixel(mem, 15, 15), RGB(0, 0, 255)) << c.Flags;
+    EXPECT_EQ(GetPixel(mem, 55, 25), c.AtOwned) << c.Flags;
+    EXPECT_EQ(GetPixel(mem, 75, 55), RGB(255, 0, 0)) << c.Flags;
+  }
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  DestroyWindow(owned);
 }
 
 }  // namespace
