@@ -94,6 +94,46 @@ TEST(GraphicsCanvas, PenModesBrushBackgroundAndPixels) {
   EXPECT_EQ(c->ClipRect(), Rect(0, 0, 20, 10));
 }
 
+// Code that changes the canvas's pen, brush or font and then draws through the handle draws
+// with them, also after the canvas has already drawn with the previous ones.
+TEST(GraphicsCanvas, RawCallsOnTheHandleUseTheCanvasObjects) {
+  TBitmap b(40, 30, pf24bit);
+  TCanvas* c = b.Canvas();
+  c->Pen()->SetColor(clRed);
+  c->Brush()->SetColor(clYellow);
+  c->Rectangle(0, 0, 4, 4);  // the first pen and brush are selected now
+  c->Pen()->SetColor(clBlue);
+  c->Pen()->SetWidth(3);
+  MoveToEx(c->Handle(), 5, 10, nullptr);
+  ::LineTo(c->Handle(), 30, 10);
+  for (int y = 9; y <= 11; ++y) EXPECT_EQ(c->Pixels(15, y), clBlue) << y;
+  EXPECT_EQ(c->Pixels(15, 8), clWhite);
+  c->Pen()->SetWidth(1);
+  c->Pen()->SetMode(TPenMode::pmNotCopy);
+  c->Brush()->SetColor(clLime);
+  ::Rectangle(c->Handle(), 2, 16, 12, 26);
+  EXPECT_EQ(c->Pixels(2, 20), TColor(ColorToRGB(clBlue) ^ 0xFFFFFF));  // the pen's mode came along
+  EXPECT_EQ(c->Pixels(6, 20), TColor(ColorToRGB(clLime) ^ 0xFFFFFF));  // and applies to the fill
+  c->Font()->SetName("Arial");
+  c->Font()->SetHeight(-14);
+  c->Font()->SetColor(clRed);
+  HDC dc = c->Handle();
+  SetBkMode(dc, TRANSPARENT);  // set on the handle: kept until an object changes
+  TextOutA(c->Handle(), 16, 14, "W", 1);
+  int reddish = 0, background = 0;  // glyph edges are smoothed towards white
+  for (int y = 14; y < 30; ++y)
+    for (int x = 16; x < 30; ++x) {
+      COLORREF p = ColorToRGB(c->Pixels(x, y));
+      reddish += GetRValue(p) > 200 && GetGValue(p) < 160;
+      background += p == ColorToRGB(clLime);
+    }
+  EXPECT_GT(reddish, 10);
+  EXPECT_EQ(background, 0);
+  // The DC holds the canvas's own pen, not a copy.
+  HGDIOBJ pen = GetCurrentObject(c->Handle(), OBJ_PEN);
+  EXPECT_EQ(pen, ToObj(c->Pen()->Handle()));
+}
+
 TEST(GraphicsBitmap, ResizingAndFormatChangesKeepThePicture) {
   TBitmap b(8, 6, pf24bit);
   Paint(b);
