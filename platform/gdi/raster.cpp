@@ -1379,6 +1379,10 @@ BOOL PatBlt(HDC Dc, int X, int Y, int Width, int Height, DWORD Rop) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   Brush* br = CurrentBrush(dc);
+  // Operations that ignore the pattern work whatever brush is selected, a null or hatched one
+  // included: they go through a plain solid brush whose colour nobody reads.
+  Brush anyBrush;
+  if (((code >> 4) & 0x0F) == (code & 0x0F)) br = &anyBrush;
   switch (code) {
     case 0xF0: FillBox(dc, l, t, r, b, br); return TRUE;
     case 0x5A: FillBox(dc, l, t, r, b, br, R2_XORPEN); return TRUE;

@@ -28,6 +28,33 @@ TEST(GdiBitBlt, RasterOperationsCombineSourcePatternAndDestination) {
   }
 }
 
+// Operations that do not read the pattern work whatever brush is selected.
+TEST(GdiPatBlt, OperationsWithoutPatternIgnoreTheBrush) {
+  const COLORREF D = RGB(0x3C, 0xC3, 0xAA);
+  struct Op { DWORD rop; COLORREF want; };
+  const Op ops[] = {{WHITENESS, White}, {BLACKNESS, Black}, {DSTINVERT, ~D & White}};
+  HBITMAP pat = CreateBitmap(8, 8, 1, 1, nullptr);
+  HBRUSH brushes[] = {reinterpret_cast<HBRUSH>(GetStockObject(NULL_BRUSH)), CreateHatchBrush(HS_CROSS, RGB(1, 2, 3)),
+                      CreatePatternBrush(pat), CreateSolidBrush(RGB(9, 9, 9))};
+  for (HBRUSH br : brushes)
+    for (const auto& op : ops)
+      for (bool viaBitBlt : {false, true}) {
+        TestCanvas dst(4, 4, D);
+        SelectObject(dst.Dc(), br);
+        SetBkMode(dst.Dc(), TRANSPARENT);
+        ASSERT_TRUE(viaBitBlt ? BitBlt(dst.Dc(), 0, 0, 4, 4, nullptr, 0, 0, op.rop) : PatBlt(dst.Dc(), 0, 0, 4, 4, op.rop));
+        EXPECT_EQ(dst.CountOf(op.want), 16) << std::hex << op.rop << " brush " << br << " BitBlt " << viaBitBlt;
+        SelectObject(dst.Dc(), GetStockObject(WHITE_BRUSH));
+      }
+  for (HBRUSH br : brushes) DeleteObject(br);
+  DeleteObject(pat);
+  // A pattern operation with the null brush leaves the picture alone.
+  TestCanvas dst(4, 4, D);
+  SelectObject(dst.Dc(), GetStockObject(NULL_BRUSH));
+  EXPECT_TRUE(PatBlt(dst.Dc(), 0, 0, 4, 4, PATCOPY));
+  EXPECT_EQ(dst.CountOf(D), 16);
+}
+
 TEST(GdiBitBlt, OverlappingCopyWithinOneBitmap) {
   TestCanvas cv(6, 1);
   for (int x = 0; x < 6; ++x) SetPixel(cv.Dc(), x, 0, RGB(x * 40, 0, 0));
