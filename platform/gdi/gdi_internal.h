@@ -335,8 +335,19 @@ struct LineStyle {
 };
 void CosmeticLine(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t rgb, uint32_t bk,
                   const LineStyle& st, Coverage* cov);
+// A wide segment: the pixels whose centres lie within w/2 of it, its ends shaped by their caps.
+void WideSegment(const Painter& p, double x0, double y0, double x1, double y1, double w, UINT cap0, UINT cap1,
+                 uint32_t rgb, Coverage* cov);
 void WideSegment(const Painter& p, double x0, double y0, double x1, double y1, double w, UINT cap, uint32_t rgb,
                  Coverage* cov);
+// The same between integer points with an integer width, when the stroke lies inside a single
+// clip rectangle and goes straight into a 32-bit surface in copy mode; false otherwise (nothing
+// drawn). Pixel for pixel the same as WideSegment.
+bool FastWideSegment(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int w, UINT cap0, UINT cap1,
+                     uint32_t rgb);
+// The corner where segment a-v meets v-b, shaped by the join (round, bevel or mitre).
+void WideJoin(const Painter& p, double ax, double ay, double vx, double vy, double bx, double by, double w,
+              UINT join, uint32_t rgb, Coverage* cov);
 const std::vector<uint8_t>* CosmeticPattern(const Pen* pen);
 
 // Scanline polygon fill in surface coordinates; calls Span(y, x0, x1) for each covered run.
