@@ -47,6 +47,10 @@ void DC::Refresh() {
     Surf.Bpp = 32;
   } else if (auto* b = As<Bitmap>(S.Bitmap, Kind::Bitmap)) {
     Surf = b->MakeSurface();
+  } else if (Vector) {
+    // A page kept as vectors: the page's extent, no pixels.
+    Surf.Width = PrinterWidth;
+    Surf.Height = PrinterHeight;
   }
   Rgn clip(RECT{0, 0, Surf.Width, Surf.Height});
   if (HasVis) clip.Intersect(Vis);
@@ -382,13 +386,22 @@ int GetDeviceCaps(HDC Dc, int Index) {
   }
   if (dc->ClipDirty) dc->Refresh();
   int w = dc->Surf.Width, h = dc->Surf.Height;
-  if (dc->Type == DCKind::Printer) {
+  int pw = w, ph = h, ox = 0, oy = 0;
+  if (dc->Type == DCKind::Printer || dc->Type == DCKind::Info) {
     w = dc->PrinterWidth;
     h = dc->PrinterHeight;
+    pw = dc->PrinterPaperWidth;
+    ph = dc->PrinterPaperHeight;
+    ox = dc->PrinterOffsetX;
+    oy = dc->PrinterOffsetY;
   }
   switch (Index) {
-    case HORZRES: case PHYSICALWIDTH: return w;
-    case VERTRES: case PHYSICALHEIGHT: return h;
+    case HORZRES: return w;
+    case VERTRES: return h;
+    case PHYSICALWIDTH: return pw;
+    case PHYSICALHEIGHT: return ph;
+    case PHYSICALOFFSETX: return ox;
+    case PHYSICALOFFSETY: return oy;
     case HORZSIZE: return int(std::lround(w * 25.4 / dc->LogPixels));
     case VERTSIZE: return int(std::lround(h * 25.4 / dc->LogPixels));
     case BITSPIXEL: return dc->Type == DCKind::Memory && dc->Surf.Bpp == 1 ? 1 : 32;
@@ -396,7 +409,6 @@ int GetDeviceCaps(HDC Dc, int Index) {
     case NUMCOLORS: return -1;
     case LOGPIXELSX: case LOGPIXELSY: return dc->LogPixels;
     case RASTERCAPS: return 0x7E99;
-    case PHYSICALOFFSETX: case PHYSICALOFFSETY: return 0;
     case SHADEBLENDCAPS: return 0x7F;
     default: return 0;
   }

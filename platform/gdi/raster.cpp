@@ -990,7 +990,10 @@ DC* Begin(HDC h) {
   return dc;
 }
 
-bool CanDraw(DC* dc) { return dc->Surf.Row0 && !dc->ClipBoxes.empty(); }
+bool CanDraw(DC* dc) {
+  if (dc->Vector) NeedPixels(dc);
+  return dc->Surf.Row0 && !dc->ClipBoxes.empty();
+}
 
 double PenWidthDevice(DC* dc, const Pen* pen) {
   if (!pen->Geometric) return 1;
@@ -1175,6 +1178,7 @@ POINT Dev(DC* dc, int64_t x, int64_t y) {
 }
 
 void DrawPolyline(DC* dc, const std::vector<POINT>& dev, bool closed) {
+  if (dc->Vector && dc->Vector->Stroke(dc, dev, closed)) return;
   if (!CanDraw(dc)) return;
   Painter p(dc);
   Pen* pen = CurrentPen(dc);
@@ -1216,6 +1220,7 @@ BOOL SetPixelV(HDC Dc, int X, int Y, COLORREF Color) { return SetPixel(Dc, X, Y,
 
 COLORREF GetPixel(HDC Dc, int X, int Y) {
   DC* dc = Begin(Dc);
+  if (dc && dc->Vector) NeedPixels(dc);
   if (!dc || !dc->Surf.Row0) return CLR_INVALID;
   int64_t x = dc->Lx(X), y = dc->Ly(Y);
   Painter p(dc);
@@ -1245,6 +1250,10 @@ BOOL LineTo(HDC Dc, int X, int Y) {
   if (dc->InPath) {
     PathLine(dc, Dev(dc, X, Y));
     return TRUE;
+  }
+  if (dc->Vector) {
+    std::vector<POINT> pts{Dev(dc, from.x, from.y), Dev(dc, X, Y)};
+    if (dc->Vector->Stroke(dc, pts, false)) return TRUE;
   }
   if (!CanDraw(dc)) return TRUE;
   Pen* pen = CurrentPen(dc);
@@ -1332,6 +1341,7 @@ namespace {
 
 // Fills and outlines a shape made of polygons (device coordinates) once per pixel.
 void ShapePolygons(DC* dc, const std::vector<std::vector<POINT>>& polys, int fillMode) {
+  if (dc->Vector && dc->Vector->Shape(dc, polys, fillMode)) return;
   if (!CanDraw(dc)) return;
   Painter p(dc);
   Pen* pen = CurrentPen(dc);
@@ -1403,6 +1413,7 @@ namespace {
 
 // Rectangle-like shapes: the box [l, r) x [t, b) in surface coordinates, corner ellipses cw x ch.
 void RoundShape(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, int64_t cw, int64_t ch) {
+  if (dc->Vector && dc->Vector->RoundBox(dc, l, t, r, b, cw, ch)) return;
   if (!CanDraw(dc)) return;
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
@@ -1670,6 +1681,7 @@ Brush* ResolveBrush(HBRUSH h) {
 
 // Fills [l, r) x [t, b) (surface coordinates) with a brush, copying (no mix mode).
 void FillBox(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, const Brush* br, int rop = R2_COPYPEN) {
+  if (dc->Vector && dc->Vector->FillBox(dc, l, t, r, b, br, rop)) return;
   if (!CanDraw(dc)) return;
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
