@@ -423,6 +423,38 @@ TEST(GraphicsPrinter, BeginDocPrintsPagesToTheOutputFile) {
   std::remove(p.OutputFile.c_str());
 }
 
+// The page follows the chosen printer's paper and the orientation, not A4 portrait alone.
+TEST(GraphicsPrinter, PaperSizesAndOrientationOfTheChosenPrinter) {
+  std::vector<TPrinterInfo> none;
+  OverrideCupsDestinations(&none);  // the PDF file printer only
+  TPrinter p;
+  p.Dpi = 72;
+  ASSERT_FALSE(p.Papers().empty());
+  EXPECT_EQ(p.Paper().Id, DMPAPER_A4);
+  EXPECT_EQ(p.PageWidth(), 595);
+  p.SetPaperSize(DMPAPER_LETTER);
+  EXPECT_EQ(p.PageWidth(), 612);
+  EXPECT_EQ(p.PageHeight(), 792);
+  p.Orientation = TPrinterOrientation::poLandscape;
+  EXPECT_EQ(p.PageWidth(), 792);
+  EXPECT_EQ(p.PageHeight(), 612);
+  EXPECT_THROW(p.SetPaperSize(DMPAPER_USER), EPrinter);
+  EXPECT_THROW(p.SetPaperName("Papyrus"), EPrinter);
+  p.SetPaperName("A5");
+  EXPECT_EQ(p.PageWidth(), 595);  // A5 across
+  p.OutputFile = TempPath("landscape.pdf");
+  p.BeginDoc();
+  p.Canvas()->TextOut(10, 10, "A5");
+  p.EndDoc();
+  FILE* info = popen(("pdfinfo '" + p.OutputFile + "'").c_str(), "r");
+  std::string text(4096, '\0');
+  text.resize(fread(text.data(), 1, text.size(), info));
+  pclose(info);
+  EXPECT_NE(text.find("595 x 420"), std::string::npos) << text;
+  std::remove(p.OutputFile.c_str());
+  OverrideCupsDestinations(nullptr);
+}
+
 }  // namespace
 
 namespace {
