@@ -576,6 +576,22 @@ int StretchDIBits(HDC Dc, int XDest, int YDest, int DestWidth, int DestHeight, i
     Fail(kInvalidParameter);
     return 0;
   }
+  // With DIB_PAL_COLORS the colour table holds 16-bit indices into the DC's palette.
+  BITMAPINFO resolved;
+  if (Usage == DIB_PAL_COLORS && Info->bmiHeader.biBitCount <= 8) {
+    resolved.bmiHeader = Info->bmiHeader;  // the caller's table may be shorter than 256 entries
+    auto* pal = As<Palette>(dst->S.Palette, Kind::Palette);
+    if (!pal) pal = As<Palette>(GetStockObject(DEFAULT_PALETTE), Kind::Palette);
+    int n = 1 << Info->bmiHeader.biBitCount;
+    if (Info->bmiHeader.biClrUsed > 0 && Info->bmiHeader.biClrUsed < DWORD(n)) n = int(Info->bmiHeader.biClrUsed);
+    const auto* idx = reinterpret_cast<const WORD*>(Info->bmiColors);
+    for (int i = 0; i < n; ++i) {
+      PALETTEENTRY e;
+      if (pal && idx[i] < pal->Entries.size()) e = pal->Entries[idx[i]];
+      resolved.bmiColors[i] = RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0};
+    }
+    Info = &resolved;
+  }
   int w, h;
   std::vector<RGBQUAD> pal;
   Surface s = SurfaceOver(Bits, Info, w, h, pal);

@@ -45,12 +45,12 @@ void DC::Refresh() {
     Surf.Width = ExtBits ? ExtWidth : 0;
     Surf.Height = ExtBits ? ExtHeight : 0;
     Surf.Bpp = 32;
-  } else if (auto* b = As<Bitmap>(S.Bitmap, Kind::Bitmap)) {
-    Surf = b->MakeSurface();
   } else if (Vector) {
     // A page kept as vectors: the page's extent, no pixels.
     Surf.Width = PrinterWidth;
     Surf.Height = PrinterHeight;
+  } else if (auto* b = As<Bitmap>(S.Bitmap, Kind::Bitmap)) {
+    Surf = b->MakeSurface();
   }
   Rgn clip(RECT{0, 0, Surf.Width, Surf.Height});
   if (HasVis) clip.Intersect(Vis);
@@ -58,6 +58,11 @@ void DC::Refresh() {
     Rgn app(S.Clip);
     app.Translate(Origin.x, Origin.y);
     clip.Intersect(app);
+  }
+  if (S.HasMeta) {
+    Rgn meta(S.Meta);
+    meta.Translate(Origin.x, Origin.y);
+    clip.Intersect(meta);
   }
   int n = 0;
   const pixman_box32_t* boxes = pixman_region32_rectangles(&clip.R, &n);
@@ -715,6 +720,31 @@ int GetClipBox(HDC Dc, RECT* Rect) {
   Rect->top = std::min(p[0].y, p[1].y);
   Rect->bottom = std::max(p[0].y, p[1].y);
   return kind;
+}
+
+int SetMetaRgn(HDC Dc) {
+  return WithDC(Dc, [](DC* dc) {
+    if (dc->S.HasClip) {
+      if (dc->S.HasMeta) dc->S.Meta.Intersect(dc->S.Clip);
+      else dc->S.Meta = dc->S.Clip;
+      dc->S.HasMeta = true;
+    }
+    dc->S.HasClip = false;
+    dc->Invalidate();
+    return dc->S.HasMeta ? dc->S.Meta.Complexity() : SIMPLEREGION;
+  }, ERROR);
+}
+
+int GetMetaRgn(HDC Dc, HRGN R) {
+  DC* dc = gdi::GetDC(Dc);
+  Region* g = As<Region>(R, Kind::Region);
+  if (!dc || !g) {
+    Fail(kInvalidHandle);
+    return 0;
+  }
+  if (!dc->S.HasMeta) return 0;
+  g->R = dc->S.Meta;
+  return 1;
 }
 
 int GetClipRgn(HDC Dc, HRGN R) {

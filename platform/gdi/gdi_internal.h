@@ -176,6 +176,8 @@ struct DCState {
   HGDIOBJ Pen = nullptr, Brush = nullptr, Font = nullptr, Bitmap = nullptr, Palette = nullptr;
   bool HasClip = false;
   Rgn Clip;  // application clip, device coordinates of the DC (before the surface origin)
+  bool HasMeta = false;
+  Rgn Meta;  // meta region (SetMetaRgn), same coordinates
   int StyleStep = 0;  // position inside a styled cosmetic pen's pattern
 };
 
