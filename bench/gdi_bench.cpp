@@ -89,6 +89,89 @@ void BM_GeometricSegments(benchmark::State& state) {
 }
 BENCHMARK(BM_GeometricSegments)->Unit(benchmark::kMillisecond);
 
+// Short segments of one slope across the surface, each its own MoveTo/LineTo: width 1 is the
+// cosmetic pen the wide ones are measured against (ratios in the counters' names' order).
+// Arguments: width, cap (0 round, 1 square), slope (0 horizontal, 1, 8, -1 vertical).
+HPEN MakePen(int width, int cap) {
+  if (width <= 1) return CreatePen(PS_SOLID, 1, RGB(0, 120, 0));
+  LOGBRUSH lb{BS_SOLID, RGB(0, 120, 0), 0};
+  DWORD ends = cap ? PS_ENDCAP_SQUARE | PS_JOIN_BEVEL : PS_ENDCAP_ROUND;
+  return ExtCreatePen(PS_GEOMETRIC | PS_SOLID | ends, DWORD(width), &lb, 0, nullptr);
+}
+
+void BM_SlopedSegments(benchmark::State& state) {
+  Surface s;
+  HPEN pen = MakePen(int(state.range(0)), int(state.range(1)));
+  SelectObject(s.Dc, ToObj(pen));
+  const int slope = int(state.range(2));
+  // About 16 pixels along the major axis.
+  const int dx = slope == 0 ? 16 : slope == 1 ? 16 : slope == 8 ? 2 : 0;
+  const int dy = slope == 0 ? 0 : slope == 1 ? 16 : 16;
+  constexpr int Count = 20000;
+  for (auto _ : state) {
+    for (int i = 0; i < Count; ++i) {
+      int x = 10 + (i * 37) % (W - 40), y = 10 + (i * 53) % (H - 40);
+      MoveToEx(s.Dc, x, y, nullptr);
+      LineTo(s.Dc, x + dx, y + dy);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * Count);
+  SelectObject(s.Dc, GetStockObject(BLACK_PEN));
+  DeleteObject(pen);
+}
+void SlopedArgs(benchmark::internal::Benchmark* b) {
+  for (int slope : {0, 1, 8, -1}) {
+    b->Args({1, 0, slope});
+    for (int width : {2, 3})
+      for (int cap : {0, 1}) b->Args({width, cap, slope});
+  }
+  b->ArgNames({"width", "square", "slope"});
+}
+BENCHMARK(BM_SlopedSegments)->Apply(SlopedArgs)->Unit(benchmark::kMicrosecond);
+
+// The chart's zoomed-out redraw after per-column reduction: 21 curves, each column of the
+// surface giving its first, lowest, highest and last sample, drawn segment by segment.
+const std::vector<std::vector<POINT>>& DecimatedCurves() {
+  static const std::vector<std::vector<POINT>> curves = [] {
+    std::vector<std::vector<POINT>> out(21);
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (int c = 0; c < 21; ++c) {
+      double amp = 30 + 15 * c, noiseAmp = 2 + c % 5 * 3;
+      for (int x = 0; x < W; ++x) {
+        // Samples of one column: a slow wave plus noise; first, min, max, last in drawing order.
+        double base = H / 2.0 + amp * std::sin(x / (90.0 + c * 7)) + c * 10 - 100;
+        double v[4];
+        for (double& e : v) e = base + noiseAmp * noise(rng);
+        double lo = std::min({v[0], v[1], v[2], v[3]}), hi = std::max({v[0], v[1], v[2], v[3]});
+        for (double e : {v[0], lo, hi, v[3]}) out[size_t(c)].push_back(POINT{x, LONG(std::lround(e))});
+      }
+    }
+    return out;
+  }();
+  return curves;
+}
+
+void BM_DecimatedChart(benchmark::State& state) {
+  Surface s;
+  HPEN pen = MakePen(int(state.range(0)), 0);
+  SelectObject(s.Dc, ToObj(pen));
+  const auto& curves = DecimatedCurves();
+  for (auto _ : state) {
+    for (const auto& pts : curves)
+      for (size_t i = 1; i < pts.size(); ++i) {
+        if (pts[i].x == pts[i - 1].x && pts[i].y == pts[i - 1].y) continue;
+        MoveToEx(s.Dc, pts[i - 1].x, pts[i - 1].y, nullptr);
+        LineTo(s.Dc, pts[i].x, pts[i].y);
+      }
+    benchmark::ClobberMemory();
+  }
+  SelectObject(s.Dc, GetStockObject(BLACK_PEN));
+  DeleteObject(pen);
+}
+BENCHMARK(BM_DecimatedChart)->Arg(1)->Arg(2)->Arg(3)->ArgName("width")->Unit(benchmark::kMillisecond);
+
 void BM_TextLabels(benchmark::State& state) {
   Surface s;
   LOGFONTA lf;

@@ -311,7 +311,9 @@ TCanvas::TCanvas()
 TCanvas::~TCanvas() { DeselectHandles(); }
 
 HDC TCanvas::Handle() {
-  RequiredState(false, false, false);
+  // Code that draws on the handle directly draws with the canvas's pen, brush and font, as the
+  // canvas's own methods do; modes that such code set on the DC stay until an object changes.
+  RequiredState(true, true, true, false);
   return FHandle;
 }
 
@@ -334,25 +336,23 @@ void TCanvas::DeselectHandles() {
 
 void TCanvas::Refresh() { DeselectHandles(); }
 
-void TCanvas::RequiredState(bool PenNeeded, bool BrushNeeded, bool FontNeeded) {
+void TCanvas::RequiredState(bool PenNeeded, bool BrushNeeded, bool FontNeeded, bool ModesAlways) {
   if (!FHandle) {
     CreateHandle();
     if (!FHandle) throw EInvalidOperation("Canvas does not allow drawing");
   }
-  if (PenNeeded && !FPenValid) {
-    HGDIOBJ old = SelectObject(FHandle, ToObj(FPen->Handle()));
-    if (!FOldPen) FOldPen = old;
-    SetROP2(FHandle, PenModeToRop2(FPen->Mode()));
-    FPenValid = true;
-  } else if (PenNeeded) {
+  if (PenNeeded && (!FPenValid || ModesAlways)) {
+    if (!FPenValid) {
+      HGDIOBJ old = SelectObject(FHandle, ToObj(FPen->Handle()));
+      if (!FOldPen) FOldPen = old;
+    }
     SetROP2(FHandle, PenModeToRop2(FPen->Mode()));
   }
-  if (BrushNeeded && !FBrushValid) {
-    HGDIOBJ old = SelectObject(FHandle, ToObj(FBrush->Handle()));
-    if (!FOldBrush) FOldBrush = old;
-    FBrushValid = true;
-  }
-  if (BrushNeeded) {
+  if (BrushNeeded && (!FBrushValid || ModesAlways)) {
+    if (!FBrushValid) {
+      HGDIOBJ old = SelectObject(FHandle, ToObj(FBrush->Handle()));
+      if (!FOldBrush) FOldBrush = old;
+    }
     // Text and styled lines use the brush as their background: opaque only for a solid brush.
     if (FBrush->Style() == bsSolid) {
       SetBkColor(FHandle, ColorToRGB(FBrush->Color()));
@@ -362,12 +362,16 @@ void TCanvas::RequiredState(bool PenNeeded, bool BrushNeeded, bool FontNeeded) {
       SetBkMode(FHandle, TRANSPARENT);
     }
   }
-  if (FontNeeded && !FFontValid) {
-    HGDIOBJ old = SelectObject(FHandle, ToObj(FFont->Handle()));
-    if (!FOldFont) FOldFont = old;
-    FFontValid = true;
+  if (FontNeeded && (!FFontValid || ModesAlways)) {
+    if (!FFontValid) {
+      HGDIOBJ old = SelectObject(FHandle, ToObj(FFont->Handle()));
+      if (!FOldFont) FOldFont = old;
+    }
+    SetTextColor(FHandle, ColorToRGB(FFont->Color()));
   }
-  if (FontNeeded) SetTextColor(FHandle, ColorToRGB(FFont->Color()));
+  if (PenNeeded) FPenValid = true;
+  if (BrushNeeded) FBrushValid = true;
+  if (FontNeeded) FFontValid = true;
 }
 
 void TCanvas::Changing() {

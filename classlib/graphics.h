@@ -290,8 +290,10 @@ protected:
   virtual void CreateHandle() {}
   virtual void Changing();
   virtual void Changed();
-  // Makes sure the handle exists and the pen, brush and font are selected into it.
-  void RequiredState(bool PenNeeded, bool BrushNeeded, bool FontNeeded);
+  // Makes sure the handle exists and the pen, brush and font are selected into it. The modes that
+  // go with them (ROP2, background, text colour) are set on every call when ModesAlways, and
+  // otherwise only when the object is selected anew.
+  void RequiredState(bool PenNeeded, bool BrushNeeded, bool FontNeeded, bool ModesAlways = true);
   void DeselectHandles();
 
   HDC FHandle = nullptr;

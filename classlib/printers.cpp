@@ -26,6 +26,7 @@ const std::vector<std::string>& TPrinter::Printers() {
 
 void TPrinter::Refresh() {
   FListed = false;
+  FPapersListed = false;
   Printers();
 }
 
@@ -33,7 +34,60 @@ void TPrinter::SetPrinterIndex(int Value) {
   CheckPrinting(false);
   if (Value < -1 || Value >= int(Printers().size())) throw EPrinter("Printer selected is not valid");
   FPrinterIndex = Value;
+  // Another printer offers its own papers.
+  FPapersListed = false;
+  FPaper = -1;
   FreeDC();
+}
+
+const std::vector<TPaperInfo>& TPrinter::Papers() {
+  if (!FPapersListed) {
+    std::string name;
+    if (FPrinterIndex >= 0 && FPrinterIndex < int(Printers().size())) name = FPrinters[size_t(FPrinterIndex)];
+    TPrinterCaps caps = GetPrinterCaps(name);
+    FPapers = caps.Papers;
+    FPaper = -1;
+    for (size_t i = 0; i < FPapers.size() && FPaper < 0; ++i)
+      if (FPapers[i].Name == caps.DefaultPaper) FPaper = int(i);
+    if (FPaper < 0) {
+      // No default named: A4 when offered, else the first size.
+      for (size_t i = 0; i < FPapers.size() && FPaper < 0; ++i)
+        if (FPapers[i].Id == DMPAPER_A4) FPaper = int(i);
+      if (FPaper < 0 && !FPapers.empty()) FPaper = 0;
+    }
+    FPapersListed = true;
+  }
+  return FPapers;
+}
+
+const TPaperInfo& TPrinter::Paper() {
+  static const TPaperInfo a4 = StandardPaper(DMPAPER_A4);
+  const auto& list = Papers();
+  return FPaper >= 0 && FPaper < int(list.size()) ? list[size_t(FPaper)] : a4;
+}
+
+void TPrinter::SetPaperSize(short Id) {
+  CheckPrinting(false);
+  const auto& list = Papers();
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].Id == Id && Id != DMPAPER_USER) {
+      FPaper = int(i);
+      FreeDC();
+      return;
+    }
+  throw EPrinter("Paper size is not supported");
+}
+
+void TPrinter::SetPaperName(const std::string& Name) {
+  CheckPrinting(false);
+  const auto& list = Papers();
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].Name == Name) {
+      FPaper = int(i);
+      FreeDC();
+      return;
+    }
+  throw EPrinter("Paper size is not supported");
 }
 
 void TPrinter::MakeDC() {
@@ -41,10 +95,20 @@ void TPrinter::MakeDC() {
   TPrintSetup s;
   if (FPrinterIndex >= 0 && FPrinterIndex < int(Printers().size())) s.Printer = FPrinters[size_t(FPrinterIndex)];
   s.Dpi = Dpi;
+  const TPaperInfo& paper = Paper();
+  s.PaperWidthMm = paper.Width / 10.0;
+  s.PaperHeightMm = paper.Length / 10.0;
+  s.MarginLeftMm = paper.MarginLeft / 10.0;
+  s.MarginTopMm = paper.MarginTop / 10.0;
+  s.MarginRightMm = paper.MarginRight / 10.0;
+  s.MarginBottomMm = paper.MarginBottom / 10.0;
   s.Landscape = Orientation == TPrinterOrientation::poLandscape;
   s.Copies = Copies;
   FDC = CreatePrinterDC(s);
   if (!FDC) throw EPrinter("Printer selected is not valid");
+  FDCOrientation = Orientation;
+  FDCDpi = Dpi;
+  FDCCopies = Copies;
 }
 
 void TPrinter::FreeDC() {
@@ -54,16 +118,17 @@ void TPrinter::FreeDC() {
 }
 
 HDC TPrinter::Handle() {
+  // Orientation, resolution and copies are plain fields: a DC made with other values is made
+  // again (never during a job).
+  if (FDC && !FPrinting && (FDCOrientation != Orientation || FDCDpi != Dpi || FDCCopies != Copies)) FreeDC();
   MakeDC();
   return FDC;
 }
 
 TCanvas* TPrinter::Canvas() {
   if (!FCanvas) FCanvas = std::make_unique<TCanvas>();
-  if (!FCanvas->HandleAllocated()) {
-    MakeDC();
-    FCanvas->SetHandle(FDC);
-  }
+  HDC dc = Handle();  // made again first when the settings changed, which lets the canvas go
+  if (!FCanvas->HandleAllocated()) FCanvas->SetHandle(dc);
   return FCanvas.get();
 }
 

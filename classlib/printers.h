@@ -1,6 +1,7 @@
 #pragma once
 // TPrinter: the class library's printer over platform/print. Pages are drawn on Canvas in the
-// printer's device pixels; EndDoc produces a PDF sent to the printer (or a file).
+// printer's device pixels, on the chosen printer's paper in the chosen orientation; EndDoc
+// produces a PDF sent to the printer (or a file).
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,14 @@ public:
   void SetPrinterIndex(int Value);
   void Refresh();
 
+  // The paper sizes the chosen printer offers (with their unprintable margins), and the one
+  // pages are printed on: the printer's default paper until one is chosen.
+  const std::vector<TPaperInfo>& Papers();
+  const TPaperInfo& Paper();
+  // Raises EPrinter "Paper size is not supported" for a size the printer does not offer.
+  void SetPaperSize(short Id);
+  void SetPaperName(const std::string& Name);
+
   std::string Title;
   TPrinterOrientation Orientation = TPrinterOrientation::poPortrait;
   int Copies = 1;
@@ -55,8 +64,13 @@ private:
   int FPrinterIndex = -1;
   bool FListed = false;
   std::vector<std::string> FPrinters;
+  bool FPapersListed = false;
+  std::vector<TPaperInfo> FPapers;
+  int FPaper = -1;  // index into FPapers; -1 = the printer's default
   std::unique_ptr<TCanvas> FCanvas;
   HDC FDC = nullptr;
+  TPrinterOrientation FDCOrientation = TPrinterOrientation::poPortrait;
+  int FDCDpi = 0, FDCCopies = 0;
   std::string FLastOutput;
 };
 

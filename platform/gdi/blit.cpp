@@ -77,11 +77,50 @@ inline uint32_t ReadSource(const Source& src, const DC* dst, int x, int y) {
   return v;
 }
 
+bool UsesDest(uint8_t rop) { return ((rop >> 1) & 0x55) != (rop & 0x55); }
+
+void Transfer(DC* dst, int64_t dl, int64_t dt, int64_t dw, int64_t dh, const Source& src, int64_t sl, int64_t st,
+              int64_t sw, int64_t sh, uint8_t rop, int mode);
+
+// A transfer onto a printer page kept as vectors: an operation that does not read the page is
+// worked out on its own pixels and placed as an image.
+bool VectorTransfer(DC* dst, int64_t dl, int64_t dt, int64_t dw, int64_t dh, const Source& src, int64_t sl,
+                    int64_t st, int64_t sw, int64_t sh, uint8_t rop, int mode) {
+  if (UsesDest(rop)) return false;
+  int64_t x0 = std::min(dl, dl + dw), y0 = std::min(dt, dt + dh);
+  int64_t w = std::llabs(dw), h = std::llabs(dh);
+  // Only the part on the page.
+  int64_t cx0 = std::max<int64_t>(x0, 0), cy0 = std::max<int64_t>(y0, 0);
+  int64_t cx1 = std::min<int64_t>(x0 + w, dst->PrinterWidth), cy1 = std::min<int64_t>(y0 + h, dst->PrinterHeight);
+  if (cx0 >= cx1 || cy0 >= cy1) return true;
+  int64_t iw = cx1 - cx0, ih = cy1 - cy0;
+  if (iw * ih > (int64_t(1) << 26)) return false;
+  std::vector<uint32_t> px(size_t(iw * ih), 0xFFFFFF);
+  DC scratch;
+  scratch.Type = DCKind::Surface;
+  scratch.S = dst->S;
+  scratch.S.MapMode = MM_TEXT;
+  scratch.S.WindowOrg = scratch.S.ViewportOrg = POINT{0, 0};
+  scratch.S.HasClip = false;
+  scratch.S.BrushOrg = POINT{LONG(dst->S.BrushOrg.x - cx0), LONG(dst->S.BrushOrg.y - cy0)};
+  scratch.ExtBits = px.data();
+  scratch.ExtWidth = int(iw);
+  scratch.ExtHeight = int(ih);
+  scratch.ExtStride = int(iw * 4);
+  scratch.Refresh();
+  Transfer(&scratch, dl - cx0, dt - cy0, dw, dh, src, sl, st, sw, sh, rop, mode);
+  return dst->Vector->Image(dst, cx0, cy0, cx1, cy1, px.data(), int(iw), int(ih), false);
+}
+
 // The core of every transfer: destination [dl, dl+dw) x [dt, dt+dh) (negative extents mirror)
 // from source [sl, sl+sw) x [st, st+sh).
 void Transfer(DC* dst, int64_t dl, int64_t dt, int64_t dw, int64_t dh, const Source& src, int64_t sl, int64_t st,
               int64_t sw, int64_t sh, uint8_t rop, int mode) {
   if (dw == 0 || dh == 0) return;
+  if (dst->Vector) {
+    if (VectorTransfer(dst, dl, dt, dw, dh, src, sl, st, sw, sh, rop, mode)) return;
+    NeedPixels(dst);
+  }
   if (!dst->Surf.Row0 || dst->ClipBoxes.empty()) return;
   const Surface& D = dst->Surf;
   // Destination box in increasing order, with per-axis mirroring.
@@ -285,6 +324,7 @@ BOOL StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc
   if (UsesSource(code)) {
     src = Ready(Src);
     if (!src) return FALSE;
+    if (src->Vector) NeedPixels(src);
     if (!src->Surf.Row0) {
       Fail(kInvalidParameter);
       return FALSE;
@@ -319,6 +359,7 @@ BOOL MaskBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, i
   }
   DC* dst = Ready(Dest);
   if (!dst) return FALSE;
+  NeedPixels(dst);  // blends and masks read the page
   uint8_t fore = uint8_t(Rop >> 16), back = uint8_t(Rop >> 24);
   DC* src = UsesSource(fore) || UsesSource(back) ? Ready(Src) : nullptr;
   if ((UsesSource(fore) || UsesSource(back)) && !src) return FALSE;
@@ -354,6 +395,7 @@ BOOL TransparentBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int 
   DC* dst = Ready(Dest);
   DC* src = Ready(Src);
   if (!dst || !src) return FALSE;
+  NeedPixels(dst);  // blends and masks read the page
   if (Width < 0 || Height < 0 || SrcWidth < 0 || SrcHeight < 0 || !src->Surf.Row0) {
     Fail(kInvalidParameter);
     return FALSE;
@@ -391,6 +433,7 @@ BOOL AlphaBlend(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc
   DC* dst = Ready(Dest);
   DC* src = Ready(Src);
   if (!dst || !src) return FALSE;
+  NeedPixels(dst);  // blends and masks read the page
   if (Width < 0 || Height < 0 || SrcWidth < 0 || SrcHeight < 0 || Blend.BlendOp != AC_SRC_OVER || !src->Surf.Row0) {
     Fail(kInvalidParameter);
     return FALSE;
@@ -441,6 +484,7 @@ BOOL AlphaBlend(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc
 BOOL GradientFill(HDC Dc, const TRIVERTEX* V, ULONG VertexCount, const void* Mesh, ULONG MeshCount, ULONG Mode) {
   DC* dc = Ready(Dc);
   if (!dc) return FALSE;
+  NeedPixels(dc);  // blends and masks read the page
   if (!V || !Mesh || Mode > GRADIENT_FILL_TRIANGLE) {
     Fail(kInvalidParameter);
     return FALSE;
@@ -531,6 +575,22 @@ int StretchDIBits(HDC Dc, int XDest, int YDest, int DestWidth, int DestHeight, i
   if (!Bits || !ValidInfo(Info)) {
     Fail(kInvalidParameter);
     return 0;
+  }
+  // With DIB_PAL_COLORS the colour table holds 16-bit indices into the DC's palette.
+  BITMAPINFO resolved;
+  if (Usage == DIB_PAL_COLORS && Info->bmiHeader.biBitCount <= 8) {
+    resolved.bmiHeader = Info->bmiHeader;  // the caller's table may be shorter than 256 entries
+    auto* pal = As<Palette>(dst->S.Palette, Kind::Palette);
+    if (!pal) pal = As<Palette>(GetStockObject(DEFAULT_PALETTE), Kind::Palette);
+    int n = 1 << Info->bmiHeader.biBitCount;
+    if (Info->bmiHeader.biClrUsed > 0 && Info->bmiHeader.biClrUsed < DWORD(n)) n = int(Info->bmiHeader.biClrUsed);
+    const auto* idx = reinterpret_cast<const WORD*>(Info->bmiColors);
+    for (int i = 0; i < n; ++i) {
+      PALETTEENTRY e;
+      if (pal && idx[i] < pal->Entries.size()) e = pal->Entries[idx[i]];
+      resolved.bmiColors[i] = RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0};
+    }
+    Info = &resolved;
   }
   int w, h;
   std::vector<RGBQUAD> pal;

@@ -46,6 +46,10 @@ void DC::Refresh() {
     Surf.Width = ExtBits ? ExtWidth : 0;
     Surf.Height = ExtBits ? ExtHeight : 0;
     Surf.Bpp = 32;
+  } else if (Vector) {
+    // A page kept as vectors: the page's extent, no pixels.
+    Surf.Width = PrinterWidth;
+    Surf.Height = PrinterHeight;
   } else if (auto* b = As<Bitmap>(S.Bitmap, Kind::Bitmap)) {
     Surf = b->MakeSurface();
   }
@@ -55,6 +59,11 @@ void DC::Refresh() {
     Rgn app(S.Clip);
     app.Translate(Origin.x, Origin.y);
     clip.Intersect(app);
+  }
+  if (S.HasMeta) {
+    Rgn meta(S.Meta);
+    meta.Translate(Origin.x, Origin.y);
+    clip.Intersect(meta);
   }
   int n = 0;
   const pixman_box32_t* boxes = pixman_region32_rectangles(&clip.R, &n);
@@ -383,13 +392,22 @@ int GetDeviceCaps(HDC Dc, int Index) {
   }
   if (dc->ClipDirty) dc->Refresh();
   int w = dc->Surf.Width, h = dc->Surf.Height;
-  if (dc->Type == DCKind::Printer) {
+  int pw = w, ph = h, ox = 0, oy = 0;
+  if (dc->Type == DCKind::Printer || dc->Type == DCKind::Info) {
     w = dc->PrinterWidth;
     h = dc->PrinterHeight;
+    pw = dc->PrinterPaperWidth;
+    ph = dc->PrinterPaperHeight;
+    ox = dc->PrinterOffsetX;
+    oy = dc->PrinterOffsetY;
   }
   switch (Index) {
-    case HORZRES: case PHYSICALWIDTH: return w;
-    case VERTRES: case PHYSICALHEIGHT: return h;
+    case HORZRES: return w;
+    case VERTRES: return h;
+    case PHYSICALWIDTH: return pw;
+    case PHYSICALHEIGHT: return ph;
+    case PHYSICALOFFSETX: return ox;
+    case PHYSICALOFFSETY: return oy;
     case HORZSIZE: return int(std::lround(w * 25.4 / dc->LogPixels));
     case VERTSIZE: return int(std::lround(h * 25.4 / dc->LogPixels));
     case BITSPIXEL: return dc->Type == DCKind::Memory && dc->Surf.Bpp == 1 ? 1 : 32;
@@ -397,7 +415,6 @@ int GetDeviceCaps(HDC Dc, int Index) {
     case NUMCOLORS: return -1;
     case LOGPIXELSX: case LOGPIXELSY: return dc->LogPixels;
     case RASTERCAPS: return 0x7E99;
-    case PHYSICALOFFSETX: case PHYSICALOFFSETY: return 0;
     case SHADEBLENDCAPS: return 0x7F;
     default: return 0;
   }
@@ -704,6 +721,31 @@ int GetClipBox(HDC Dc, RECT* Rect) {
   Rect->top = std::min(p[0].y, p[1].y);
   Rect->bottom = std::max(p[0].y, p[1].y);
   return kind;
+}
+
+int SetMetaRgn(HDC Dc) {
+  return WithDC(Dc, [](DC* dc) {
+    if (dc->S.HasClip) {
+      if (dc->S.HasMeta) dc->S.Meta.Intersect(dc->S.Clip);
+      else dc->S.Meta = dc->S.Clip;
+      dc->S.HasMeta = true;
+    }
+    dc->S.HasClip = false;
+    dc->Invalidate();
+    return dc->S.HasMeta ? dc->S.Meta.Complexity() : SIMPLEREGION;
+  }, ERROR);
+}
+
+int GetMetaRgn(HDC Dc, HRGN R) {
+  DC* dc = gdi::GetDC(Dc);
+  Region* g = As<Region>(R, Kind::Region);
+  if (!dc || !g) {
+    Fail(kInvalidHandle);
+    return 0;
+  }
+  if (!dc->S.HasMeta) return 0;
+  g->R = dc->S.Meta;
+  return 1;
 }
 
 int GetClipRgn(HDC Dc, HRGN R) {

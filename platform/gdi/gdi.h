@@ -321,6 +321,14 @@ HPALETTE CreatePalette(const LOGPALETTE* Palette);
 HPALETTE SelectPalette(HDC Dc, HPALETTE Palette, BOOL ForceBackground);
 UINT RealizePalette(HDC Dc);
 UINT GetPaletteEntries(HPALETTE Palette, UINT Start, UINT Count, PALETTEENTRY* Entries);
+// Replaces entries [Start, Start + Count) that exist; returns how many were set.
+UINT SetPaletteEntries(HPALETTE Palette, UINT Start, UINT Count, const PALETTEENTRY* Entries);
+BOOL ResizePalette(HPALETTE Palette, UINT Entries);
+// The entry closest to Color (RGB distance), CLR_INVALID for a bad handle.
+UINT GetNearestPaletteIndex(HPALETTE Palette, COLORREF Color);
+// 256 colours for drawing pictures on a palette device: the 20 static colours, a 6x6x6 colour
+// cube and greys between.
+HPALETTE CreateHalftonePalette(HDC Dc);
 
 // ---- device contexts ----
 HDC CreateCompatibleDC(HDC Dc);
@@ -442,6 +450,10 @@ int OffsetClipRgn(HDC Dc, int X, int Y);
 int GetClipBox(HDC Dc, RECT* Rect);
 // 1 and a copy of the application clip in Rgn when a clip is set, 0 when none, -1 on error.
 int GetClipRgn(HDC Dc, HRGN Rgn);
+// Folds the clip region into the meta region (which clips everything drawn from then on and
+// is not changed by later clip calls) and clears the clip region.
+int SetMetaRgn(HDC Dc);
+int GetMetaRgn(HDC Dc, HRGN Rgn);
 BOOL PtVisible(HDC Dc, int X, int Y);
 BOOL RectVisible(HDC Dc, const RECT* Rect);
 

@@ -176,10 +176,58 @@ struct DCState {
   HGDIOBJ Pen = nullptr, Brush = nullptr, Font = nullptr, Bitmap = nullptr, Palette = nullptr;
   bool HasClip = false;
   Rgn Clip;  // application clip, device coordinates of the DC (before the surface origin)
+  bool HasMeta = false;
+  Rgn Meta;  // meta region (SetMetaRgn), same coordinates
   int StyleStep = 0;  // position inside a styled cosmetic pen's pattern
 };
 
 enum class DCKind : uint8_t { Memory, Surface, Printer, Info, Meta };
+
+struct DC;
+struct Brush;
+struct FontFace;
+
+// A text run laid out by the layer, for a vector sink: glyph origins on the baseline in
+// device coordinates, the face and its size, the angle and the colour.
+struct TextRunOut {
+  void* FtFace = nullptr;  // FT_Face; null for the symbol stand-ins
+  bool Embolden = false, Oblique = false;
+  int Em = 0;              // pixels per em
+  double Angle = 0;        // radians, counter-clockwise on the page
+  std::u32string Text;
+  std::vector<double> X, Y;  // origin of each character
+  COLORREF Color = 0;
+  const RECT* Clip = nullptr;  // ETO_CLIPPED rectangle, device coordinates
+  // Filled quadrilaterals drawn with the run: the opaque background before the glyphs,
+  // underline and strike-out bars after them.
+  struct Quad {
+    double X[4], Y[4];
+    COLORREF Color;
+    bool Clipped;  // by Clip
+    bool After;
+  };
+  std::vector<Quad> Quads;
+};
+
+// Where a printer page's drawing goes while it is kept as vectors. Each call gets device
+// coordinates and the DC (for its pen, brush, colours and clip) and answers false when it has
+// no vector form for the operation; the layer then asks for pixels (Rasterize) and draws there.
+struct VectorSink {
+  virtual ~VectorSink() = default;
+  virtual bool Stroke(DC* dc, const std::vector<POINT>& pts, bool closed) = 0;
+  // Polygons filled with the brush by the fill mode, outlined with the pen.
+  virtual bool Shape(DC* dc, const std::vector<std::vector<POINT>>& polys, int fillMode) = 0;
+  // Rectangle, rounded rectangle (corner ellipse cw x ch) or ellipse (cw, ch the whole box).
+  virtual bool RoundBox(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, int64_t cw, int64_t ch) = 0;
+  virtual bool FillBox(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, const Brush* br, int rop) = 0;
+  // 32-bit pixels (0x00RRGGBB, or premultiplied ARGB with Alpha) into [l, r) x [t, b).
+  virtual bool Image(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, const uint32_t* px, int w, int h,
+                     bool alpha) = 0;
+  virtual bool Text(DC* dc, const TextRunOut& run) = 0;
+  // Gives the DC a page bitmap holding everything drawn so far; the DC draws pixels from
+  // then on.
+  virtual void Rasterize(DC* dc) = 0;
+};
 
 struct DC : Object {
   DC() : Object(Kind::DC) {}
@@ -193,11 +241,14 @@ struct DC : Object {
   bool HasVis = false;
   Rgn Vis;
   int LogPixels = 96;
-  int PrinterWidth = 0, PrinterHeight = 0;  // printer page in device pixels
+  int PrinterWidth = 0, PrinterHeight = 0;  // printable area of a printer page in device pixels
+  int PrinterPaperWidth = 0, PrinterPaperHeight = 0;  // the whole sheet
+  int PrinterOffsetX = 0, PrinterOffsetY = 0;         // the printable area's corner on the sheet
   void* PrintJob = nullptr;                 // platform/print's job, if any
   PathData Path;
   bool InPath = false;
   Metafile* Recording = nullptr;  // metafile DCs: what is being recorded
+  VectorSink* Vector = nullptr;   // printer pages kept as vectors
   // Effective clip in surface coordinates, rebuilt lazily.
   bool ClipDirty = true;
   std::vector<pixman_box32_t> ClipBoxes;
@@ -220,6 +271,15 @@ struct DC : Object {
 };
 
 DC* GetDC(HDC h);
+// A printer page kept as vectors gets its pixels before an operation that needs them.
+inline void NeedPixels(DC* dc) {
+  if (dc->Vector) {
+    dc->Vector->Rasterize(dc);
+    dc->Vector = nullptr;
+    dc->Invalidate();
+  }
+  if (dc->ClipDirty) dc->Refresh();
+}
 // A new DC of the given kind with default state, registered; for device DCs made elsewhere
 // (printers). Returns its handle.
 HDC NewDeviceDC(DCKind Kind, DC** Out);
@@ -335,8 +395,19 @@ struct LineStyle {
 };
 void CosmeticLine(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t rgb, uint32_t bk,
                   const LineStyle& st, Coverage* cov);
+// A wide segment: the pixels whose centres lie within w/2 of it, its ends shaped by their caps.
+void WideSegment(const Painter& p, double x0, double y0, double x1, double y1, double w, UINT cap0, UINT cap1,
+                 uint32_t rgb, Coverage* cov);
 void WideSegment(const Painter& p, double x0, double y0, double x1, double y1, double w, UINT cap, uint32_t rgb,
                  Coverage* cov);
+// The same between integer points with an integer width, when the stroke lies inside a single
+// clip rectangle and goes straight into a 32-bit surface in copy mode; false otherwise (nothing
+// drawn). Pixel for pixel the same as WideSegment.
+bool FastWideSegment(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int w, UINT cap0, UINT cap1,
+                     uint32_t rgb);
+// The corner where segment a-v meets v-b, shaped by the join (round, bevel or mitre).
+void WideJoin(const Painter& p, double ax, double ay, double vx, double vy, double bx, double by, double w,
+              UINT join, uint32_t rgb, Coverage* cov);
 const std::vector<uint8_t>* CosmeticPattern(const Pen* pen);
 
 // Scanline polygon fill in surface coordinates; calls Span(y, x0, x1) for each covered run.

@@ -497,6 +497,72 @@ HPALETTE CreatePalette(const LOGPALETTE* Lp) {
   return reinterpret_cast<HPALETTE>(Register(p));
 }
 
+UINT SetPaletteEntries(HPALETTE Pal, UINT Start, UINT Count, const PALETTEENTRY* Entries) {
+  auto* p = As<Palette>(Pal, Kind::Palette);
+  if (!p || !Entries) {
+    Fail(p ? kInvalidParameter : kInvalidHandle);
+    return 0;
+  }
+  UINT n = 0;
+  for (UINT i = Start; i < p->Entries.size() && n < Count; ++i, ++n) p->Entries[i] = Entries[n];
+  return n;
+}
+
+BOOL ResizePalette(HPALETTE Pal, UINT Count) {
+  auto* p = As<Palette>(Pal, Kind::Palette);
+  if (!p || p->stock || Count == 0 || Count > 1024) {
+    Fail(p ? kInvalidParameter : kInvalidHandle);
+    return FALSE;
+  }
+  p->Entries.resize(Count);  // new entries are black
+  return TRUE;
+}
+
+UINT GetNearestPaletteIndex(HPALETTE Pal, COLORREF Color) {
+  auto* p = As<Palette>(Pal, Kind::Palette);
+  if (!p || p->Entries.empty()) {
+    Fail(kInvalidHandle);
+    return CLR_INVALID;
+  }
+  UINT best = 0;
+  long bestD = -1;
+  for (UINT i = 0; i < p->Entries.size(); ++i) {
+    const PALETTEENTRY& e = p->Entries[i];
+    long dr = long(e.peRed) - GetRValue(Color), dg = long(e.peGreen) - GetGValue(Color),
+         db = long(e.peBlue) - GetBValue(Color);
+    long d = dr * dr + dg * dg + db * db;
+    if (bestD < 0 || d < bestD) {
+      bestD = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+HPALETTE CreateHalftonePalette(HDC) {
+  LOGPALETTE lp;
+  lp.palNumEntries = 256;
+  // The 20 static colours: the first ten and the last ten entries.
+  static const BYTE statics[20][3] = {
+      {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+      {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+      {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+      {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+  auto set = [&](int i, int r, int g, int b) { lp.palPalEntry[i] = PALETTEENTRY{BYTE(r), BYTE(g), BYTE(b), 0}; };
+  for (int i = 0; i < 10; ++i) set(i, statics[i][0], statics[i][1], statics[i][2]);
+  for (int i = 0; i < 10; ++i) set(246 + i, statics[10 + i][0], statics[10 + i][1], statics[10 + i][2]);
+  int k = 10;
+  for (int r = 0; r < 6; ++r)
+    for (int g = 0; g < 6; ++g)
+      for (int b = 0; b < 6; ++b) set(k++, r * 51, g * 51, b * 51);
+  // 20 greys between the cube's steps.
+  for (int i = 0; k < 246; ++i) {
+    int v = 8 + i * 12;
+    set(k++, v, v, v);
+  }
+  return CreatePalette(&lp);
+}
+
 UINT GetPaletteEntries(HPALETTE Pal, UINT Start, UINT Count, PALETTEENTRY* Entries) {
   auto* p = As<Palette>(Pal, Kind::Palette);
   if (!p) {

@@ -397,219 +397,581 @@ const std::vector<uint8_t>* CosmeticPattern(const Pen* pen) {
 
 namespace {
 
-// Row interval of a wide segment; false when the row misses it.
-struct Capsule {
-  double x0, y0, x1, y1, r;
-  UINT cap;
-  double ux = 0, uy = 0, L = 0;
-  double minY, maxY, minX, maxX;
-  Capsule(double ax, double ay, double bx, double by, double w, UINT c) : x0(ax), y0(ay), x1(bx), y1(by), cap(c) {
-    r = w / 2;
-    // Even widths sit half a pixel up and left so that the stroke has exactly w rows.
-    if ((int(std::lround(w)) & 1) == 0) {
-      x0 -= 0.5;
-      y0 -= 0.5;
-      x1 -= 0.5;
-      y1 -= 0.5;
-    }
-    double dx = x1 - x0, dy = y1 - y0;
-    L = std::sqrt(dx * dx + dy * dy);
-    if (L > 0) {
-      ux = dx / L;
-      uy = dy / L;
-    }
-    double ext = r * 1.5 + 1;
-    minY = std::min(y0, y1) - ext;
-    maxY = std::max(y0, y1) + ext;
-    minX = std::min(x0, x1) - ext;
-    maxX = std::max(x0, x1) + ext;
+constexpr double kEdgeEps = 1e-7;  // a pixel centre this close to an outline counts as inside
+
+// Floor and ceiling without a library call, for values well inside the 64-bit range.
+inline int64_t FloorI(double v) {
+  int64_t t = int64_t(v);
+  return t - (double(t) > v ? 1 : 0);
+}
+inline int64_t CeilI(double v) {
+  int64_t t = int64_t(v);
+  return t + (double(t) < v ? 1 : 0);
+}
+
+// Where the pixels of one primitive's rows go: into a coverage mask, straight into a 32-bit
+// surface (copy mode, one clip rectangle), or through the painter.
+struct RowSink {
+  const Painter& P;
+  Coverage* Cov;
+  uint32_t Rgb;
+  int X1, X2;  // columns that may be touched
+  bool Direct;
+  RowSink(const Painter& p, Coverage* cov, uint32_t rgb) : P(p), Cov(cov), Rgb(rgb & 0xFFFFFF) {
+    X1 = cov ? cov->X0 : p.Bound.x1;
+    X2 = cov ? cov->X0 + cov->W : p.Bound.x2;
+    Direct = !cov && p.Rop == R2_COPYPEN && p.S.Bpp == 32 && p.Boxes.size() == 1;
   }
-  bool Row(double yc, double& lo, double& hi) const {
+  void operator()(int64_t y, int64_t xa, int64_t xb) const {
+    if (xa < X1) xa = X1;
+    if (xb > X2) xb = X2;
+    if (xa >= xb) return;
+    if (Direct) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(P.S.Row0 + P.S.Pitch * y);
+      for (int64_t x = xa; x < xb; ++x) row[x] = Rgb;
+    } else if (Cov) {
+      Cov->Span(int(y), xa, xb, 2);
+    } else {
+      P.SolidSpan(int(y), int(xa), int(xb), Rgb);
+    }
+  }
+};
+
+// A wide segment's outline: the points within half the width of the segment (flat ends),
+// extended by half the width along the segment at a square end and by a half disc at a round
+// end. A pixel belongs to the stroke when its centre lies inside. Even widths sit half a pixel
+// up and left so that the stroke has exactly w rows or columns.
+struct WideOutline {
+  double X0, Y0, X1, Y1, R, L = 0;
+  double Ux = 0, Uy = 0;
+  bool Round0, Round1;
+  double T0, T1;  // the body's extent along the segment
+  // Row y's body across the segment: centre X0 + (y - Y0) * M, half-width Half (none for a
+  // horizontal segment, which is bounded in y instead).
+  bool Across = false;
+  double M = 0, Half = 0;
+  // Row y's body along the segment: X0 + (T - (y - Y0) * Uy) / Ux for T in [T0, T1].
+  bool Along = false;
+  double InvUx = 0;
+
+  WideOutline(double ax, double ay, double bx, double by, double w, UINT cap0, UINT cap1)
+      : X0(ax), Y0(ay), X1(bx), Y1(by), R(w / 2) {
+    if ((int(std::lround(w)) & 1) == 0) {
+      X0 -= 0.5;
+      Y0 -= 0.5;
+      X1 -= 0.5;
+      Y1 -= 0.5;
+    }
+    double dx = X1 - X0, dy = Y1 - Y0;
+    L = std::sqrt(dx * dx + dy * dy);
+    Round0 = cap0 == PS_ENDCAP_ROUND;
+    Round1 = cap1 == PS_ENDCAP_ROUND;
+    T0 = cap0 == PS_ENDCAP_SQUARE ? -R : 0;
+    T1 = cap1 == PS_ENDCAP_SQUARE ? L + R : L;
+    if (L == 0) return;
+    Ux = dx / L;
+    Uy = dy / L;
+    if (std::fabs(Uy) >= 1e-12) {
+      Across = true;
+      M = dx / dy;
+      Half = R / std::fabs(Uy);
+    }
+    if (std::fabs(Ux) >= 1e-12) {
+      Along = true;
+      InvUx = 1 / Ux;
+    }
+  }
+
+  // The row's interval of x (continuous); false when the row misses the outline.
+  bool Row(double y, double& lo, double& hi) const {
     lo = 1e300;
     hi = -1e300;
-    const double eps = 1e-7;
-    if (cap == PS_ENDCAP_ROUND || L == 0) {
-      if (L == 0 && cap == PS_ENDCAP_FLAT) return false;
-      if (L == 0 && cap == PS_ENDCAP_SQUARE) {
-        if (yc < y0 - r - eps || yc > y0 + r + eps) return false;
-        lo = x0 - r;
-        hi = x0 + r;
-        return true;
+    double ry = y - Y0;
+    if (L > 0) {
+      double a = -1e300, b = 1e300;
+      bool in = true;
+      if (Across) {
+        double xc = X0 + ry * M;
+        a = xc - Half;
+        b = xc + Half;
+      } else if (std::fabs(ry) > R + kEdgeEps) {
+        in = false;
       }
-      for (int k = 0; k < 2; ++k) {
-        double cx = k ? x1 : x0, cy = k ? y1 : y0;
-        double d = yc - cy;
-        double q = r * r - d * d;
-        if (q < -eps) continue;
-        double h = std::sqrt(std::max(0.0, q));
-        lo = std::min(lo, cx - h);
-        hi = std::max(hi, cx + h);
+      if (Along) {
+        double p = X0 + (T0 - ry * Uy) * InvUx, q = X0 + (T1 - ry * Uy) * InvUx;
+        if (p > q) std::swap(p, q);
+        a = std::max(a, p);
+        b = std::min(b, q);
+      } else {
+        double t = ry * Uy;
+        if (t < T0 - kEdgeEps || t > T1 + kEdgeEps) in = false;
       }
-      if (L == 0) return lo <= hi;
+      if (in && a <= b) {
+        lo = a;
+        hi = b;
+      }
+    } else if (!Round0) {
+      // A square dot (a zero-length segment with square ends); flat ends draw nothing.
+      if (T0 == 0 || std::fabs(ry) > R + kEdgeEps) return false;
+      lo = X0 - R;
+      hi = X0 + R;
+      return true;
     }
-    // Body: t along the segment within [t0, t1], distance across within [-r, r].
-    double t0 = cap == PS_ENDCAP_SQUARE ? -r : 0, t1 = cap == PS_ENDCAP_SQUARE ? L + r : L;
-    double a = -1e300, b = 1e300;
-    auto constrain = [&](double k, double c, double mn, double mx) {
-      // mn <= k*x + c <= mx
-      if (std::fabs(k) < 1e-12) {
-        if (c < mn - eps || c > mx + eps) {
-          a = 1;
-          b = 0;
-        }
-        return;
-      }
-      double p = (mn - c) / k, q = (mx - c) / k;
-      if (p > q) std::swap(p, q);
-      a = std::max(a, p);
-      b = std::min(b, q);
-    };
-    double ry = yc - y0;
-    constrain(ux, ry * uy - x0 * ux, t0, t1);
-    constrain(-uy, ry * ux + x0 * uy, -r, r);
-    if (a <= b) {
-      lo = std::min(lo, a);
-      hi = std::max(hi, b);
-    }
+    if (Round0) Disc(X0, ry, lo, hi);
+    if (Round1 && L > 0) Disc(X1, y - Y1, lo, hi);
     return lo <= hi;
   }
+  void Disc(double cx, double d, double& lo, double& hi) const {
+    double q = R * R - d * d;
+    if (q < -kEdgeEps) return;
+    double h = std::sqrt(std::max(0.0, q));
+    lo = std::min(lo, cx - h);
+    hi = std::max(hi, cx + h);
+  }
+  // Rows where the body across the segment is the whole row: the ends cannot reach in.
+  bool MiddleRows(int64_t& y0, int64_t& y1) const {
+    if (!Across || L == 0) return false;
+    // Along the segment, a row's body spans (y - Y0) * L / dy +- Half * |Ux|.
+    double reach = Half * std::fabs(Ux) + 1e-6;
+    double lo = T0 + reach, hi = T1 - reach;
+    if (lo > hi) return false;
+    double k = Uy;  // (y - Y0) * L / dy = (y - Y0) / Uy
+    double ya = Y0 + lo * k, yb = Y0 + hi * k;
+    if (ya > yb) std::swap(ya, yb);
+    y0 = CeilI(ya);
+    y1 = FloorI(yb);
+    // Round ends reach no further than the body's own rows in that band (their points lie
+    // within half the width of an end, hence across the body's row interval).
+    return y0 <= y1;
+  }
 };
 
-// Row spans of a round dot of width w centred on an integer point, relative to that point,
-// and the span of a vertical stroke's body. Kept for the last width used.
-struct DotProfile {
-  double W = -1, S = 0;
-  int Lo = 0, Hi = -1;
-  std::vector<int> A, B;
-  int BodyA = 0, BodyB = 0;
-};
-
-const DotProfile& Profile(double w) {
-  thread_local DotProfile dp;
-  if (dp.W == w) return dp;
-  dp = DotProfile();
-  dp.W = w;
-  Capsule c(0, 0, 0, 0, w, PS_ENDCAP_ROUND);
-  dp.S = (int(std::lround(w)) & 1) == 0 ? 0.5 : 0.0;
-  dp.Lo = int(std::floor(c.minY));
-  dp.Hi = int(std::ceil(c.maxY));
-  for (int y = dp.Lo; y <= dp.Hi; ++y) {
-    double lo, hi;
-    if (c.Row(double(y), lo, hi)) {
-      dp.A.push_back(int(std::ceil(lo - 1e-7)));
-      dp.B.push_back(int(std::floor(hi + 1e-7)) + 1);
-    } else {
-      dp.A.push_back(0);
-      dp.B.push_back(0);
+// The middle band of a segment between integer points with an integer width, stepped in
+// integers: twice the signed distance across the segment times its length is an integer there,
+// 2C = (2x - 2x0 + s) * dy - (2y - 2y0 + s) * dx with s = 1 for even widths (their half-pixel
+// shift), and a pixel is inside when |2C| <= w * length, that is |2C| <= isqrt(w^2 * length^2).
+// Both edges of a row then step by dx / dy per row like a line of their own.
+bool IntegerBand(double fx0, double fy0, double fx1, double fy1, double w, int64_t m0,
+                 int64_t m1, const RowSink& sink) {
+  const double lim = double(1 << 20);
+  if (fx0 != std::floor(fx0) || fy0 != std::floor(fy0) || fx1 != std::floor(fx1) || fy1 != std::floor(fy1) ||
+      w != std::floor(w) || w > 1024 || std::fabs(fx1 - fx0) > lim || std::fabs(fy1 - fy0) > lim)
+    return false;
+  int64_t x0 = int64_t(fx0), y0 = int64_t(fy0), x1 = int64_t(fx1), y1 = int64_t(fy1), iw = int64_t(w);
+  if (y1 < y0) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  int64_t dx = x1 - x0, dy = y1 - y0;
+  if (dy == 0) return false;
+  const int64_t s = (iw & 1) == 0 ? 1 : 0;
+  const int64_t n = iw * iw * (dx * dx + dy * dy);
+  int64_t k = int64_t(std::sqrt(double(n)));
+  while (k * k > n) --k;
+  while ((k + 1) * (k + 1) <= n) ++k;
+  const int64_t d2 = 2 * dy;
+  // Left edge: x >= (-k - c(y)) / 2dy with c(y) = (s - 2x0) * dy - (2y - 2y0 + s) * dx.
+  int64_t lo = -k - ((s - 2 * x0) * dy - (2 * (m0 - y0) + s) * dx);
+  int64_t q = FloorDiv(lo, d2), r = lo - q * d2;
+  const int64_t dq = FloorDiv(2 * dx, d2), dr = 2 * dx - dq * d2;
+  const int64_t a = (2 * k) / d2, b = 2 * k - a * d2;
+  for (int64_t y = m0; y <= m1; ++y) {
+    sink(y, q + (r > 0 ? 1 : 0), q + a + (r + b >= d2 ? 1 : 0) + 1);
+    q += dq;
+    r += dr;
+    if (r >= d2) {
+      r -= d2;
+      ++q;
     }
   }
-  // Drop the empty rows at both ends of the table.
-  size_t f = 0, l = dp.A.size();
-  while (f < l && dp.A[f] >= dp.B[f]) ++f;
-  while (l > f && dp.A[l - 1] >= dp.B[l - 1]) --l;
-  dp.A = std::vector<int>(dp.A.begin() + ptrdiff_t(f), dp.A.begin() + ptrdiff_t(l));
-  dp.B = std::vector<int>(dp.B.begin() + ptrdiff_t(f), dp.B.begin() + ptrdiff_t(l));
-  dp.Hi = dp.Lo + int(l) - 1;
-  dp.Lo += int(f);
-  double r = w / 2;
-  dp.BodyA = int(std::ceil(-dp.S - r - 1e-7));
-  dp.BodyB = int(std::floor(-dp.S + r + 1e-7)) + 1;
-  return dp;
+  return true;
+}
+
+// Rows [y0, y1] of an outline into the sink; the middle band, where only the distance across
+// the segment bounds a row, by a faster formula.
+void FillOutline(const WideOutline& o, int64_t y0, int64_t y1, const RowSink& sink, double fx0, double fy0,
+                 double fx1, double fy1, double w) {
+  int64_t m0 = 0, m1 = -1;
+  if (!o.MiddleRows(m0, m1)) m0 = y1 + 1, m1 = y1;
+  m0 = std::max(m0, y0);
+  m1 = std::min(m1, y1);
+  auto general = [&](int64_t a, int64_t b) {
+    for (int64_t y = a; y <= b; ++y) {
+      double lo, hi;
+      if (!o.Row(double(y), lo, hi)) continue;
+      sink(y, CeilI(lo - kEdgeEps), FloorI(hi + kEdgeEps) + 1);
+    }
+  };
+  if (m0 > m1) {
+    general(y0, y1);
+    return;
+  }
+  general(y0, m0 - 1);
+  if (!IntegerBand(fx0, fy0, fx1, fy1, w, m0, m1, sink)) {
+    const double lo0 = o.X0 - o.Half - kEdgeEps, hi0 = o.X0 + o.Half + kEdgeEps;
+    for (int64_t y = m0; y <= m1; ++y) {
+      double shift = (double(y) - o.Y0) * o.M;
+      sink(y, CeilI(lo0 + shift), FloorI(hi0 + shift) + 1);
+    }
+  }
+  general(m1 + 1, y1);
+}
+
+// floor((N0 + k * Step) / D) for k = 0, 1, 2, ... kept as quotient and remainder (D > 0), so
+// that each step costs two additions and a comparison.
+struct Stepper {
+  int64_t Q = 0, R = 0, D = 1, DQ = 0, DR = 0;
+  void Init(int64_t n0, int64_t step, int64_t d) {
+    D = d;
+    // A floating division with an exact correction: cheaper than an integer one.
+    Q = FloorI(double(n0) / double(d));
+    R = n0 - Q * d;
+    while (R < 0) R += d, --Q;
+    while (R >= d) R -= d, ++Q;
+    DQ = FloorI(double(step) / double(d));
+    DR = step - DQ * d;
+    while (DR < 0) DR += d, --DQ;
+    while (DR >= d) DR -= d, ++DQ;
+  }
+  // The same value on every step.
+  void Fixed(int64_t q) {
+    Q = q;
+    R = 0;
+    D = 1;
+    DQ = DR = 0;
+  }
+  // k steps at once.
+  void Advance(int64_t k) {
+    Q += DQ * k;
+    R += DR * k;
+    int64_t f = FloorI(double(R) / double(D));
+    Q += f;
+    R -= f * D;
+    while (R < 0) R += D, --Q;
+    while (R >= D) R -= D, ++Q;
+  }
+  int64_t Floor() const { return Q; }
+  int64_t Ceil() const { return Q + (R > 0 ? 1 : 0); }
+  void Step() {
+    Q += DQ;
+    R += DR;
+    if (R >= D) {
+      R -= D;
+      ++Q;
+    }
+  }
+};
+
+// Row spans of a round end of integer width w centred on an integer point (with the half-pixel
+// shift of even widths): rows j = y - yc in [Lo, Lo + size), columns x - xc in [A, B).
+struct DiscTable {
+  int W = -1, Lo = 0;
+  std::vector<int> A, B;
+};
+
+const DiscTable& Disc(int w) {
+  thread_local DiscTable t;
+  if (t.W == w) return t;
+  t = DiscTable();
+  t.W = w;
+  const int s = (w & 1) == 0 ? 1 : 0;
+  // |2(x - xc) + s|^2 + |2(y - yc) + s|^2 <= w^2
+  t.Lo = (-w - s + 1) / 2 - 1;
+  for (int j = t.Lo; 2 * j + s <= w; ++j) {
+    int v = 2 * j + s;
+    int h2 = w * w - v * v;
+    if (h2 < 0) {
+      t.A.push_back(0);
+      t.B.push_back(0);
+      continue;
+    }
+    int h = int(std::sqrt(double(h2)));
+    while (h * h > h2) --h;
+    while ((h + 1) * (h + 1) <= h2) ++h;
+    // -h <= 2 dx + s <= h
+    t.A.push_back(int(CeilDiv(-h - s, 2)));
+    t.B.push_back(int(FloorDiv(h - s, 2)) + 1);
+  }
+  return t;
 }
 
 }  // namespace
 
+// The common case of LineTo with a wide pen, in exact integers: end points and width are
+// integers, the stroke lies inside the one clip rectangle and goes straight into a 32-bit
+// surface in copy mode. With U = 2(x - x0) + s and V = 2(y - y0) + s (s = 1 for even widths,
+// their half-pixel shift), a pixel centre is within w/2 of the segment's line when
+// |U dy - V dx| <= K = isqrt(w^2 (dx^2 + dy^2)), lies along it when U dx + V dy is within
+// [A0, A1], and inside a round end when U^2 + V^2 <= w^2: all exact, and each row's bounds
+// step like lines of their own.
+bool FastWideSegment(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int w, UINT cap0, UINT cap1,
+                     uint32_t rgb) {
+  if (p.Rop != R2_COPYPEN || p.S.Bpp != 32 || p.Boxes.size() != 1 || w < 2 || w > 64) return false;
+  const pixman_box32_t& box = p.Boxes[0];
+  const int64_t margin = w + 1;
+  if (std::min(x0, x1) - margin < box.x1 || std::max(x0, x1) + margin >= box.x2 ||
+      std::min(y0, y1) - margin < box.y1 || std::max(y0, y1) + margin >= box.y2)
+    return false;
+  if (y1 < y0 || (y1 == y0 && x1 < x0)) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+    std::swap(cap0, cap1);
+  }
+  const int64_t dx = x1 - x0, dy = y1 - y0;
+  const int64_t s = (w & 1) == 0 ? 1 : 0;
+  const bool dot = dx == 0 && dy == 0;
+  if (dot) {
+    // A zero-length segment: a round or square dot; flat ends draw nothing.
+    if (cap0 == PS_ENDCAP_FLAT) return true;
+    cap1 = cap0;
+  }
+  const bool round0 = cap0 == PS_ENDCAP_ROUND, round1 = cap1 == PS_ENDCAP_ROUND && !dot;
+  const uint32_t c = rgb & 0xFFFFFF;
+  const DiscTable* disc = round0 || round1 ? &Disc(w) : nullptr;
+  // Rows the outline may reach, as V: w beyond the end points, w * sqrt(2) at a square end.
+  const int64_t reach0 = cap0 == PS_ENDCAP_SQUARE ? (w * 14143 + 9999) / 10000 : w;
+  const int64_t reach1 = cap1 == PS_ENDCAP_SQUARE ? (w * 14143 + 9999) / 10000 : w;
+  const int64_t ya = y0 + CeilDiv(-reach0 - s, 2), yb = y1 + FloorDiv(reach1 - s, 2);
+  // K = isqrt(w^2 (dx^2 + dy^2)), exact without a root for vertical and horizontal segments.
+  int64_t k;
+  if (dx == 0 || dy == 0) {
+    k = w * (dx == 0 ? dy : (dx < 0 ? -dx : dx));
+  } else {
+    const int64_t n = int64_t(w) * w * (dx * dx + dy * dy);
+    k = int64_t(std::sqrt(double(n)));
+    while (k * k > n) --k;
+    while ((k + 1) * (k + 1) <= n) ++k;
+  }
+  int64_t v = 2 * (ya - y0) + s;
+  // Across the line: 2dy x within [V dx - K - c0, V dx + K - c0], c0 = (s - 2x0) dy; the first
+  // column is ceil(a / d) = floor((a - 1) / d) + 1.
+  Stepper bandLo, bandHi;
+  const int64_t c0 = (s - 2 * x0) * dy;
+  if (dx == 0 && dy > 0) {
+    // A vertical band: the same columns on every row.
+    bandLo.Fixed(x0 + CeilDiv(-s - w, 2) - 1);
+    bandHi.Fixed(x0 + FloorDiv(w - s, 2));
+  } else if (dy > 0) {
+    bandLo.Init(v * dx - k - c0 - 1, 2 * dx, 2 * dy);
+    bandHi.Init(v * dx + k - c0, 2 * dx, 2 * dy);
+  }
+  // Along the line: T = U dx + V dy within [A0, A1].
+  const int64_t a0 = cap0 == PS_ENDCAP_SQUARE ? -k : 0;
+  const int64_t a1 = 2 * (dx * dx + dy * dy) + (cap1 == PS_ENDCAP_SQUARE ? k : 0);
+  const int64_t e0 = (s - 2 * x0) * dx;
+  Stepper alongLo, alongHi;
+  if (dx > 0) {
+    alongLo.Init(a0 - e0 - v * dy - 1, -2 * dy, 2 * dx);
+    alongHi.Init(a1 - e0 - v * dy, -2 * dy, 2 * dx);
+  } else if (dx < 0) {
+    alongLo.Init(e0 - a1 + v * dy - 1, 2 * dy, -2 * dx);
+    alongHi.Init(e0 - a0 + v * dy, 2 * dy, -2 * dx);
+  }
+  // The middle rows, at least w/2 from both end points along y, hold only the band across the
+  // line: the ends cannot reach into them.
+  int64_t m0 = y0 + (w - s + 1) / 2, m1 = y0 + FloorDiv(2 * dy - w - s, 2);
+  if (dy == 0 || m0 > m1) m0 = yb + 1, m1 = yb;
+  const ptrdiff_t pitch = p.S.Pitch;
+  uint8_t* row = p.S.Row0 + pitch * ya;
+  const int64_t big = INT64_MAX / 4;
+  const int64_t dLo = disc ? disc->Lo : 0, dN = disc ? int64_t(disc->A.size()) : 0;
+  for (int64_t y = ya; y <= yb;) {
+    if (y == m0) {
+      const int64_t rows = m1 - m0 + 1;
+      for (; y <= m1; ++y, row += pitch) {
+        uint32_t* q = reinterpret_cast<uint32_t*>(row);
+        for (int64_t x = bandLo.Q + 1, e = bandHi.Q + 1; x < e; ++x) q[x] = c;
+        bandLo.Step();
+        bandHi.Step();
+      }
+      v += 2 * rows;
+      if (dx != 0) {
+        alongLo.Advance(rows);
+        alongHi.Advance(rows);
+      }
+      continue;
+    }
+    int64_t lo = -big, hi = big;
+    if (dot) {
+      if (round0 || (v < 0 ? -v : v) > w) lo = hi;
+      else lo = x0 - (w + s) / 2, hi = lo + w;  // a square dot
+    } else {
+      if (dy > 0) {
+        lo = bandLo.Q + 1;
+        hi = bandHi.Q + 1;
+        bandLo.Step();
+        bandHi.Step();
+      } else if ((v < 0 ? -v : v) * (dx < 0 ? -dx : dx) > k) {
+        lo = hi;
+      }
+      if (dx != 0) {
+        lo = std::max(lo, alongLo.Q + 1);
+        hi = std::min(hi, alongHi.Q + 1);
+        alongLo.Step();
+        alongHi.Step();
+      } else if (v * dy < a0 || v * dy > a1) {
+        lo = hi;
+      }
+    }
+    if (round0) {
+      int64_t j = y - y0 - dLo;
+      if (j >= 0 && j < dN) {
+        int64_t a = x0 + disc->A[size_t(j)], b = x0 + disc->B[size_t(j)];
+        if (a < b) {
+          if (lo >= hi) lo = a, hi = b;
+          else lo = std::min(lo, a), hi = std::max(hi, b);
+        }
+      }
+    }
+    if (round1) {
+      int64_t j = y - y1 - dLo;
+      if (j >= 0 && j < dN) {
+        int64_t a = x1 + disc->A[size_t(j)], b = x1 + disc->B[size_t(j)];
+        if (a < b) {
+          if (lo >= hi) lo = a, hi = b;
+          else lo = std::min(lo, a), hi = std::max(hi, b);
+        }
+      }
+    }
+    uint32_t* q = reinterpret_cast<uint32_t*>(row);
+    for (int64_t x = lo; x < hi; ++x) q[x] = c;
+    v += 2;
+    row += pitch;
+    ++y;
+  }
+  return true;
+}
+
+namespace {
+
+// Clips far-away segments to a generous square so that the row loop stays short; cut ends
+// lose their caps. False when nothing is left.
+bool LimitWide(double& x0, double& y0, double& x1, double& y1, UINT& cap0, UINT& cap1) {
+  double lim = double(int64_t(1) << 26);
+  if (std::fabs(x0) <= lim && std::fabs(y0) <= lim && std::fabs(x1) <= lim && std::fabs(y1) <= lim) return true;
+  double t0, t1, dx = x1 - x0, dy = y1 - y0;
+  if (!ClipSegmentToSquare(x0, y0, x1, y1, double(1 << 24), t0, t1)) return false;
+  double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy, nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
+  if (t0 > 0) cap0 = PS_ENDCAP_FLAT;
+  if (t1 < 1) cap1 = PS_ENDCAP_FLAT;
+  x0 = nx0;
+  y0 = ny0;
+  x1 = nx1;
+  y1 = ny1;
+  return true;
+}
+
+}  // namespace
+
+void WideSegment(const Painter& p, double x0, double y0, double x1, double y1, double w, UINT cap0, UINT cap1,
+                 uint32_t rgb, Coverage* cov) {
+  auto whole = [](double v) { return std::fabs(v) < 1e6 && double(int64_t(v)) == v; };
+  if (!cov && whole(w) && w <= 64 && whole(x0) && whole(y0) && whole(x1) && whole(y1) &&
+      FastWideSegment(p, int64_t(x0), int64_t(y0), int64_t(x1), int64_t(y1), int(w), cap0, cap1, rgb))
+    return;
+  if (!LimitWide(x0, y0, x1, y1, cap0, cap1)) return;
+  RowSink sink(p, cov, rgb);
+  int by1 = cov ? cov->Y0 : p.Bound.y1, by2 = cov ? cov->Y0 + cov->H : p.Bound.y2;
+  WideOutline o(x0, y0, x1, y1, w, cap0, cap1);
+  // How far the outline reaches above and below its end points.
+  double ext = (cap0 == PS_ENDCAP_ROUND && cap1 == PS_ENDCAP_ROUND) || o.L == 0
+                   ? o.R
+                   : o.R * (std::fabs(o.Ux) + std::fabs(o.Uy));
+  ext = std::max(ext, o.R) + kEdgeEps;
+  int64_t ya = std::max<int64_t>(by1, CeilI(std::min(o.Y0, o.Y1) - ext));
+  int64_t yb = std::min<int64_t>(by2 - 1, FloorI(std::max(o.Y0, o.Y1) + ext));
+  if (ya > yb) return;
+  FillOutline(o, ya, yb, sink, x0, y0, x1, y1, w);
+}
+
 void WideSegment(const Painter& p, double x0, double y0, double x1, double y1, double w, UINT cap, uint32_t rgb,
                  Coverage* cov) {
-  // Far-away segments: clip to a generous box first so the row loop stays short.
-  double lim = double(int64_t(1) << 26);
-  if (std::fabs(x0) > lim || std::fabs(y0) > lim || std::fabs(x1) > lim || std::fabs(y1) > lim) {
-    double t0, t1, dx = x1 - x0, dy = y1 - y0;
-    if (!ClipSegmentToSquare(x0, y0, x1, y1, double(1 << 24), t0, t1)) return;
-    double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy, nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
-    // Cut ends lose their caps.
-    if (t0 > 0 || t1 < 1) cap = PS_ENDCAP_FLAT;
-    x0 = nx0;
-    y0 = ny0;
-    x1 = nx1;
-    y1 = ny1;
+  WideSegment(p, x0, y0, x1, y1, w, cap, cap, rgb, cov);
+}
+
+namespace {
+
+// A convex polygon's pixels (centres inside, edges included) into the sink.
+void FillConvex(const double* xs, const double* ys, int n, int64_t by1, int64_t by2, const RowSink& sink) {
+  double ymin = ys[0], ymax = ys[0];
+  double area = 0;
+  for (int i = 0; i < n; ++i) {
+    ymin = std::min(ymin, ys[i]);
+    ymax = std::max(ymax, ys[i]);
+    int j = (i + 1) % n;
+    area += xs[i] * ys[j] - xs[j] * ys[i];
   }
-  int bx1 = cov ? cov->X0 : p.Bound.x1, bx2 = cov ? cov->X0 + cov->W : p.Bound.x2;
-  int by1 = cov ? cov->Y0 : p.Bound.y1, by2 = cov ? cov->Y0 + cov->H : p.Bound.y2;
-  if (x0 == x1 && cap == PS_ENDCAP_ROUND && x0 == std::floor(x0) && y0 == std::floor(y0) && y1 == std::floor(y1)) {
-    // Vertical segments dominate dense curves: the caps come from a per-width table and the
-    // body is one span per row. The result equals the general computation below.
-    const DotProfile& dp = Profile(w);
-    int64_t xi = int64_t(x0);
-    int64_t ya = int64_t(std::min(y0, y1)), yb = int64_t(std::max(y0, y1));
-    // Body rows: centres within [ya - S, yb - S], S being 0 or one half.
-    int64_t rb0 = ya == yb ? 1 : ya;
-    int64_t rb1 = ya == yb ? 0 : yb - (dp.S > 0 ? 1 : 0);
-    int64_t r0 = std::max<int64_t>(ya + dp.Lo, by1), r1 = std::min<int64_t>(yb + dp.Hi, by2 - 1);
-    if (!cov && p.Rop == R2_COPYPEN && (p.S.Bpp == 32 || p.S.Bpp == 24) && p.Boxes.size() == 1 && rb0 <= rb1) {
-      const int bpp = p.S.Bpp;
-      // Body rows in one go: the same span on every row.
-      int64_t b0 = std::max(rb0, r0), b1 = std::min(rb1, r1);
-      int64_t xa = std::max<int64_t>(xi + dp.BodyA, bx1), xb = std::min<int64_t>(xi + dp.BodyB, bx2);
-      if (b0 <= b1 && xa < xb) {
-        uint8_t* q = p.S.Row0 + p.S.Pitch * b0;
-        for (int64_t y = b0; y <= b1; ++y, q += p.S.Pitch) StoreRun(q, int(xa), int(xb), bpp, rgb);
+  if (std::fabs(area) < 1e-9) return;
+  int64_t y0 = std::max<int64_t>(by1, CeilI(ymin - kEdgeEps)), y1 = std::min<int64_t>(by2 - 1, FloorI(ymax + kEdgeEps));
+  for (int64_t y = y0; y <= y1; ++y) {
+    double lo = -1e300, hi = 1e300;
+    bool in = true;
+    for (int i = 0; i < n && in; ++i) {
+      int j = (i + 1) % n;
+      // Inside: the cross product of the edge with the point has the sign of the area.
+      double ex = xs[j] - xs[i], ey = ys[j] - ys[i];
+      double k = area > 0 ? 1 : -1;
+      // k * (ex * (y - ys[i]) - ey * (x - xs[i])) >= 0
+      double c = k * ex * (double(y) - ys[i]), a = -k * ey;
+      double len = std::sqrt(ex * ex + ey * ey);
+      double tol = kEdgeEps * len;
+      if (std::fabs(a) < 1e-12) {
+        if (c < -tol) in = false;
+        continue;
       }
-      // The caps above and below the body.
-      for (int64_t y = r0; y <= r1; ++y) {
-        if (y >= rb0 && y <= rb1) {
-          y = rb1;
-          continue;
-        }
-        int64_t a = INT64_MAX, b = INT64_MIN;
-        for (int64_t e : {ya, yb}) {
-          int64_t k = y - e - dp.Lo;
-          if (k < 0 || k >= int64_t(dp.A.size()) || dp.A[size_t(k)] >= dp.B[size_t(k)]) continue;
-          a = std::min<int64_t>(a, dp.A[size_t(k)]);
-          b = std::max<int64_t>(b, dp.B[size_t(k)]);
-        }
-        if (a >= b) continue;
-        int64_t ca = std::max<int64_t>(xi + a, bx1), cb = std::min<int64_t>(xi + b, bx2);
-        if (ca < cb) StoreRun(p.S.Row0 + p.S.Pitch * y, int(ca), int(cb), bpp, rgb);
-      }
-      return;
+      double bound = xs[i] - (c + tol) / a;  // where a * (x - xs[i]) + c + tol = 0
+      if (a > 0) lo = std::max(lo, bound);
+      else hi = std::min(hi, bound);
     }
-    for (int64_t y = r0; y <= r1; ++y) {
-      int64_t a, b;
-      if (y >= rb0 && y <= rb1) {
-        a = dp.BodyA;
-        b = dp.BodyB;
-      } else {
-        a = INT64_MAX;
-        b = INT64_MIN;
-        for (int64_t e : {ya, yb}) {
-          int64_t k = y - e - dp.Lo;
-          if (k < 0 || k >= int64_t(dp.A.size()) || dp.A[size_t(k)] >= dp.B[size_t(k)]) continue;
-          a = std::min<int64_t>(a, dp.A[size_t(k)]);
-          b = std::max<int64_t>(b, dp.B[size_t(k)]);
-        }
-        if (a >= b) continue;
-      }
-      int64_t xa = std::max<int64_t>(xi + a, bx1), xb = std::min<int64_t>(xi + b, bx2);
-      if (xa >= xb) continue;
-      if (cov) cov->Span(int(y), xa, xb, 2);
-      else p.SolidSpan(int(y), int(xa), int(xb), rgb);
-    }
+    if (!in || lo > hi) continue;
+    sink(y, CeilI(lo), FloorI(hi) + 1);
+  }
+}
+
+}  // namespace
+
+void WideJoin(const Painter& p, double ax, double ay, double vx, double vy, double bx, double by, double w,
+              UINT join, uint32_t rgb, Coverage* cov) {
+  if (join == PS_JOIN_ROUND) {
+    WideSegment(p, vx, vy, vx, vy, w, PS_ENDCAP_ROUND, rgb, cov);
     return;
   }
-  Capsule c(x0, y0, x1, y1, w, cap);
-  int64_t ya = std::max<int64_t>(by1, int64_t(std::floor(c.minY)));
-  int64_t yb = std::min<int64_t>(by2 - 1, int64_t(std::ceil(c.maxY)));
-  for (int64_t y = ya; y <= yb; ++y) {
-    double lo, hi;
-    if (!c.Row(double(y), lo, hi)) continue;
-    int64_t xa = int64_t(std::ceil(lo - 1e-7)), xb = int64_t(std::floor(hi + 1e-7)) + 1;
-    xa = std::max<int64_t>(xa, bx1);
-    xb = std::min<int64_t>(xb, bx2);
-    if (xa >= xb) continue;
-    if (cov) cov->Span(int(y), xa, xb, 2);
-    else p.SolidSpan(int(y), int(xa), int(xb), rgb);
+  double ux = vx - ax, uy = vy - ay, vx2 = bx - vx, vy2 = by - vy;
+  double la = std::sqrt(ux * ux + uy * uy), lb = std::sqrt(vx2 * vx2 + vy2 * vy2);
+  if (la == 0 || lb == 0) return;
+  ux /= la;
+  uy /= la;
+  vx2 /= lb;
+  vy2 /= lb;
+  double turn = ux * vy2 - uy * vx2;
+  if (std::fabs(turn) < 1e-12) return;  // straight on, or back along itself: the bodies meet
+  double r = w / 2;
+  double shift = (int(std::lround(w)) & 1) == 0 ? 0.5 : 0;
+  double cx = vx - shift, cy = vy - shift;
+  // The outer side of the corner is away from the turn.
+  double s = turn > 0 ? -1 : 1;
+  double nax = -uy * s, nay = ux * s, nbx = -vy2 * s, nby = vx2 * s;
+  double xs[4], ys[4];
+  xs[0] = cx;
+  ys[0] = cy;
+  xs[1] = cx + nax * r;
+  ys[1] = cy + nay * r;
+  int n = 3;
+  double cosA = ux * vx2 + uy * vy2;
+  if (join == PS_JOIN_MITER && cosA > -1 + 1e-12) {
+    // The mitre tip, kept while the mitre is at most ten times half the width long.
+    double mx = (nax + nbx) / (1 + cosA), my = (nay + nby) / (1 + cosA);
+    if (std::sqrt(mx * mx + my * my) <= 10.0) {
+      xs[2] = cx + mx * r;
+      ys[2] = cy + my * r;
+      n = 4;
+    }
   }
+  xs[n - 1] = cx + nbx * r;
+  ys[n - 1] = cy + nby * r;
+  RowSink sink(p, cov, rgb);
+  int by1 = cov ? cov->Y0 : p.Bound.y1, by2 = cov ? cov->Y0 + cov->H : p.Bound.y2;
+  FillConvex(xs, ys, n, by1, by2, sink);
 }
 
 }  // namespace gdi
@@ -628,7 +990,10 @@ DC* Begin(HDC h) {
   return dc;
 }
 
-bool CanDraw(DC* dc) { return dc->Surf.Row0 && !dc->ClipBoxes.empty(); }
+bool CanDraw(DC* dc) {
+  if (dc->Vector) NeedPixels(dc);
+  return dc->Surf.Row0 && !dc->ClipBoxes.empty();
+}
 
 double PenWidthDevice(DC* dc, const Pen* pen) {
   if (!pen->Geometric) return 1;
@@ -687,17 +1052,39 @@ void StrokePolyline(DC* dc, const Painter& p, const std::vector<POINT>& pts, boo
   if (IsWide(dc, pen)) {
     double w = PenWidthDevice(dc, pen);
     UINT cap = pen->Ext ? pen->Cap() : PS_ENDCAP_ROUND;
+    UINT join = pen->Ext ? (pen->Style & PS_JOIN_MASK) : PS_JOIN_ROUND;
     std::vector<double> dashes = GeometricDashes(pen, w);
+    if (dashes.empty()) {
+      // The figure's own ends take the caps; where two segments meet, the join does.
+      std::vector<POINT> v;
+      v.reserve(n);
+      for (const POINT& q : pts)
+        if (v.empty() || q.x != v.back().x || q.y != v.back().y) v.push_back(q);
+      if (closed && v.size() > 1 && v.front().x == v.back().x && v.front().y == v.back().y) v.pop_back();
+      size_t m = v.size();
+      if (m == 1) {
+        WideSegment(p, v[0].x, v[0].y, v[0].x, v[0].y, w, cap, rgb, cov);
+        return;
+      }
+      if (m == 2) closed = false;  // a figure of one segment has no corner
+      size_t vs = closed ? m : m - 1;
+      for (size_t i = 0; i < vs; ++i) {
+        const POINT& a = v[i];
+        const POINT& b = v[(i + 1) % m];
+        UINT c0 = !closed && i == 0 ? cap : PS_ENDCAP_FLAT, c1 = !closed && i + 1 == vs ? cap : PS_ENDCAP_FLAT;
+        WideSegment(p, a.x, a.y, b.x, b.y, w, c0, c1, rgb, cov);
+      }
+      for (size_t i = closed ? 0 : 1; i < (closed ? m : m - 1); ++i) {
+        const POINT& a = v[(i + m - 1) % m];
+        const POINT& c = v[i];
+        const POINT& b = v[(i + 1) % m];
+        WideJoin(p, a.x, a.y, c.x, c.y, b.x, b.y, w, join, rgb, cov);
+      }
+      return;
+    }
     for (size_t i = 0; i < segs; ++i) {
       const POINT& a = pts[i];
       const POINT& b = pts[(i + 1) % n];
-      if (dashes.empty()) {
-        WideSegment(p, a.x, a.y, b.x, b.y, w, cap, rgb, cov);
-        // Joins between segments of one figure: round joins fill the corner.
-        if (cap != PS_ENDCAP_ROUND && (i + 1 < segs || closed))
-          WideSegment(p, b.x, b.y, b.x, b.y, w, PS_ENDCAP_ROUND, rgb, cov);
-        continue;
-      }
       double dx = b.x - a.x, dy = b.y - a.y, L = std::sqrt(dx * dx + dy * dy);
       if (L == 0) continue;
       double pos = 0;
@@ -791,6 +1178,7 @@ POINT Dev(DC* dc, int64_t x, int64_t y) {
 }
 
 void DrawPolyline(DC* dc, const std::vector<POINT>& dev, bool closed) {
+  if (dc->Vector && dc->Vector->Stroke(dc, dev, closed)) return;
   if (!CanDraw(dc)) return;
   Painter p(dc);
   Pen* pen = CurrentPen(dc);
@@ -832,6 +1220,7 @@ BOOL SetPixelV(HDC Dc, int X, int Y, COLORREF Color) { return SetPixel(Dc, X, Y,
 
 COLORREF GetPixel(HDC Dc, int X, int Y) {
   DC* dc = Begin(Dc);
+  if (dc && dc->Vector) NeedPixels(dc);
   if (!dc || !dc->Surf.Row0) return CLR_INVALID;
   int64_t x = dc->Lx(X), y = dc->Ly(Y);
   Painter p(dc);
@@ -862,6 +1251,10 @@ BOOL LineTo(HDC Dc, int X, int Y) {
     PathLine(dc, Dev(dc, X, Y));
     return TRUE;
   }
+  if (dc->Vector) {
+    std::vector<POINT> pts{Dev(dc, from.x, from.y), Dev(dc, X, Y)};
+    if (dc->Vector->Stroke(dc, pts, false)) return TRUE;
+  }
   if (!CanDraw(dc)) return TRUE;
   Pen* pen = CurrentPen(dc);
   if (pen->Kind() == PS_NULL) return TRUE;
@@ -871,8 +1264,10 @@ BOOL LineTo(HDC Dc, int X, int Y) {
     if (pen->Kind() == PS_SOLID || pen->Kind() == PS_INSIDEFRAME) {
       // A single convex stroke covers each pixel once: draw it directly.
       UINT cap = pen->Ext ? pen->Cap() : PS_ENDCAP_ROUND;
-      WideSegment(p, double(x0), double(y0), double(x1), double(y1), PenWidthDevice(dc, pen), cap, PenRgb(dc, pen),
-                  nullptr);
+      double w = PenWidthDevice(dc, pen);
+      uint32_t rgb = PenRgb(dc, pen);
+      if (int(w) == w && FastWideSegment(p, x0, y0, x1, y1, int(w), cap, cap, rgb)) return TRUE;
+      WideSegment(p, double(x0), double(y0), double(x1), double(y1), w, cap, rgb, nullptr);
       return TRUE;
     }
     std::vector<POINT> pts{Dev(dc, from.x, from.y), Dev(dc, X, Y)};
@@ -946,6 +1341,7 @@ namespace {
 
 // Fills and outlines a shape made of polygons (device coordinates) once per pixel.
 void ShapePolygons(DC* dc, const std::vector<std::vector<POINT>>& polys, int fillMode) {
+  if (dc->Vector && dc->Vector->Shape(dc, polys, fillMode)) return;
   if (!CanDraw(dc)) return;
   Painter p(dc);
   Pen* pen = CurrentPen(dc);
@@ -1017,6 +1413,7 @@ namespace {
 
 // Rectangle-like shapes: the box [l, r) x [t, b) in surface coordinates, corner ellipses cw x ch.
 void RoundShape(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, int64_t cw, int64_t ch) {
+  if (dc->Vector && dc->Vector->RoundBox(dc, l, t, r, b, cw, ch)) return;
   if (!CanDraw(dc)) return;
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
@@ -1284,6 +1681,7 @@ Brush* ResolveBrush(HBRUSH h) {
 
 // Fills [l, r) x [t, b) (surface coordinates) with a brush, copying (no mix mode).
 void FillBox(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, const Brush* br, int rop = R2_COPYPEN) {
+  if (dc->Vector && dc->Vector->FillBox(dc, l, t, r, b, br, rop)) return;
   if (!CanDraw(dc)) return;
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
@@ -1379,6 +1777,10 @@ BOOL PatBlt(HDC Dc, int X, int Y, int Width, int Height, DWORD Rop) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   Brush* br = CurrentBrush(dc);
+  // Operations that ignore the pattern work whatever brush is selected, a null or hatched one
+  // included: they go through a plain solid brush whose colour nobody reads.
+  Brush anyBrush;
+  if (((code >> 4) & 0x0F) == (code & 0x0F)) br = &anyBrush;
   switch (code) {
     case 0xF0: FillBox(dc, l, t, r, b, br); return TRUE;
     case 0x5A: FillBox(dc, l, t, r, b, br, R2_XORPEN); return TRUE;

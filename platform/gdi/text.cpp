@@ -384,6 +384,73 @@ void FillQuad(DC* dc, const double (&px)[4], const double (&py)[4], uint32_t col
   });
 }
 
+// With TA_UPDATECP, left-aligned text moves the current position to the end of the run.
+template <class ToSurface>
+void MoveCurrentPosition(HDC Dc, DC* dc, bool updateCp, UINT h, double uEnd, ToSurface&& toS) {
+  if (!updateCp || h != TA_LEFT) return;
+  double ex, ey;
+  toS(uEnd, 0, ex, ey);
+  POINT d{LONG(std::lround(ex)) - dc->Origin.x, LONG(std::lround(ey)) - dc->Origin.y};
+  DPtoLP(Dc, &d, 1);
+  dc->S.Pos = d;
+}
+
+// A run on a printer page kept as vectors: the glyphs as text of an embedded face, backgrounds
+// and bars as filled quadrilaterals. False for the symbol stand-ins, which have no face.
+template <class ToSurface>
+bool VectorRun(DC* dc, Realised* r, UINT Options, const RECT* Rect, const std::u32string& s,
+               const std::vector<double>& adv, double u0, double total, double vBase, ToSurface&& toS) {
+  if (r->Symbol || !r->Fe) return false;
+  TextRunOut run;
+  run.FtFace = r->Fe->Face;
+  run.Embolden = r->Fe->EmboldenNeeded;
+  run.Oblique = r->Fe->ObliqueNeeded;
+  run.Em = r->Em;
+  run.Angle = r->Angle;
+  run.Color = dc->S.TextColor;
+  RECT devClip;
+  if (Rect && (Options & (ETO_CLIPPED | ETO_OPAQUE))) {
+    int64_t l = dc->Lx(Rect->left), t = dc->Ly(Rect->top), rr = dc->Lx(Rect->right), b = dc->Ly(Rect->bottom);
+    devClip = RECT{LONG(std::min(l, rr)), LONG(std::min(t, b)), LONG(std::max(l, rr)), LONG(std::max(t, b))};
+    if ((Options & ETO_OPAQUE) && devClip.left < devClip.right && devClip.top < devClip.bottom) {
+      TextRunOut::Quad q{{double(devClip.left), double(devClip.right), double(devClip.right), double(devClip.left)},
+                         {double(devClip.top), double(devClip.top), double(devClip.bottom), double(devClip.bottom)},
+                         dc->S.BkColor, false, false};
+      run.Quads.push_back(q);
+    }
+    if (Options & ETO_CLIPPED) run.Clip = &devClip;
+  }
+  auto quad = [&](double ua, double ub, double va, double vb, COLORREF color, bool after) {
+    TextRunOut::Quad q;
+    toS(ua, va, q.X[0], q.Y[0]);
+    toS(ub, va, q.X[1], q.Y[1]);
+    toS(ub, vb, q.X[2], q.Y[2]);
+    toS(ua, vb, q.X[3], q.Y[3]);
+    q.Color = color;
+    q.Clipped = run.Clip != nullptr;
+    q.After = after;
+    run.Quads.push_back(q);
+  };
+  if (dc->S.BkMode == OPAQUE && !(Options & ETO_OPAQUE) && !s.empty())
+    quad(u0, u0 + total, vBase - r->Ascent, vBase + r->Descent, dc->S.BkColor, false);
+  double u = u0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    double gx, gy;
+    toS(u, vBase, gx, gy);
+    run.Text.push_back(s[i]);
+    run.X.push_back(gx);
+    run.Y.push_back(gy);
+    u += adv[i];
+  }
+  if ((r->Underline || r->StrikeOut) && !s.empty()) {
+    int thick = std::max(1, int(std::lround(double(r->Em) / 14)));
+    auto bar = [&](double v0) { quad(u0, u0 + total, v0, v0 + thick, dc->S.TextColor, true); };
+    if (r->Underline) bar(vBase + std::max(1.0, std::round(r->Descent / 2.0)) - (thick > 1 ? 1 : 0));
+    if (r->StrikeOut) bar(vBase - std::round(r->Ascent / 3.0));
+  }
+  return dc->Vector->Text(dc, run);
+}
+
 BOOL DrawRun(HDC Dc, int X, int Y, UINT Options, const RECT* Rect, const std::u32string& s, const INT* Dx) {
   DC* dc = gdi::GetDC(Dc);
   if (!dc) {
@@ -435,6 +502,11 @@ BOOL DrawRun(HDC Dc, int X, int Y, UINT Options, const RECT* Rect, const std::u3
   else vBase = r->Ascent;
   RECT devClip;
   const RECT* clip = nullptr;
+  if (dc->Vector && VectorRun(dc, r, Options, Rect, s, adv, u0, total, vBase, toS)) {
+    MoveCurrentPosition(Dc, dc, updateCp, h, u0 + total, toS);
+    return TRUE;
+  }
+  if (dc->Vector) NeedPixels(dc);
   if (Rect && (Options & (ETO_CLIPPED | ETO_OPAQUE))) {
     int64_t l = dc->Lx(Rect->left), t = dc->Ly(Rect->top), rr = dc->Lx(Rect->right), b = dc->Ly(Rect->bottom);
     devClip = RECT{LONG(std::min(l, rr)), LONG(std::min(t, b)), LONG(std::max(l, rr)), LONG(std::max(t, b))};
@@ -516,15 +588,7 @@ BOOL DrawRun(HDC Dc, int X, int Y, UINT Options, const RECT* Rect, const std::u3
     if (r->Underline) bar(vBase + std::max(1.0, std::round(r->Descent / 2.0)) - (thick > 1 ? 1 : 0));
     if (r->StrikeOut) bar(vBase - std::round(r->Ascent / 3.0));
   }
-  if (updateCp) {
-    double ex, ey;
-    toS(u0 + total, 0, ex, ey);
-    if (h == TA_LEFT) {
-      POINT d{LONG(std::lround(ex)) - dc->Origin.x, LONG(std::lround(ey)) - dc->Origin.y};
-      DPtoLP(Dc, &d, 1);
-      dc->S.Pos = d;
-    }
-  }
+  MoveCurrentPosition(Dc, dc, updateCp, h, u0 + total, toS);
   return TRUE;
 }
 

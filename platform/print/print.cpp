@@ -2,7 +2,6 @@
 
 #include <cups/cups.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,9 @@
 
 #include "platform/core/errors.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/print/vector_page.h"
+
+#include <cairo-pdf.h>
 
 using namespace gdi;
 
@@ -20,12 +22,14 @@ namespace {
 
 struct Job {
   TPrintSetup Setup;
-  int PageW = 0, PageH = 0;  // device pixels
-  HBITMAP Page = nullptr;
-  uint32_t* Bits = nullptr;
-  bool InDoc = false, InPage = false;
-  std::string DocName, Output, LastOutput;
-  std::vector<std::vector<uint8_t>> Pages;  // compressed RGB of each finished page
+  int PaperW = 0, PaperH = 0;  // device pixels of the whole sheet
+  int OffX = 0, OffY = 0;      // the printable area's corner on the sheet
+  int PageW = 0, PageH = 0;    // the printable area
+  bool InDoc = false;
+  std::unique_ptr<TVectorPage> Page;  // the page being drawn
+  std::string DocName, Output, LastOutput, Target, Temp;
+  cairo_surface_t* Pdf = nullptr;
+  int Pages = 0;
 };
 
 Job* JobOf(HDC h, DC** out = nullptr) {
@@ -38,19 +42,30 @@ Job* JobOf(HDC h, DC** out = nullptr) {
   return static_cast<Job*>(dc->PrintJob);
 }
 
+void DropPage(Job* j, DC* dc) {
+  if (!j->Page) return;
+  j->Page->Release(dc);
+  dc->Vector = nullptr;
+  dc->Invalidate();
+  j->Page.reset();
+}
+
+void DropPdf(Job* j) {
+  if (!j->Pdf) return;
+  cairo_surface_finish(j->Pdf);
+  cairo_surface_destroy(j->Pdf);
+  j->Pdf = nullptr;
+  if (!j->Temp.empty()) std::remove(j->Temp.c_str());
+  j->Temp.clear();
+}
+
 void FreeJob(DC* dc) {
   auto* j = static_cast<Job*>(dc->PrintJob);
   if (!j) return;
-  if (auto* b = As<Bitmap>(j->Page, Kind::Bitmap)) b->SelectedIn = nullptr;
-  dc->S.Bitmap = nullptr;
-  for (auto& s : dc->Saved) s.Bitmap = nullptr;
-  DeleteObject(j->Page);
+  DropPage(j, dc);
+  DropPdf(j);
   delete j;
   dc->PrintJob = nullptr;
-}
-
-void ClearPage(Job* j) {
-  std::fill(j->Bits, j->Bits + size_t(j->PageW) * size_t(j->PageH), 0x00FFFFFFu);
 }
 
 std::string Sanitize(const std::string& name) {
@@ -60,71 +75,39 @@ std::string Sanitize(const std::string& name) {
   return s;
 }
 
-// Writes the pages as a PDF: one full-page RGB image per page, Flate-compressed.
-bool WritePdf(const Job& j, const std::string& path) {
-  std::string tmp = path + ".tmp~" + std::to_string(::getpid());
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    SetLastErrorFromErrno();
-    return false;
-  }
-  std::vector<long> offsets;
-  bool ok = true;
-  auto out = [&](const std::string& s) { ok = ok && std::fwrite(s.data(), 1, s.size(), f) == s.size(); };
-  auto begin = [&]() {
-    offsets.push_back(std::ftell(f));
-    return int(offsets.size());
-  };
-  double wpt = (j.Setup.Landscape ? j.Setup.PaperHeightMm : j.Setup.PaperWidthMm) * 72.0 / 25.4;
-  double hpt = (j.Setup.Landscape ? j.Setup.PaperWidthMm : j.Setup.PaperHeightMm) * 72.0 / 25.4;
-  char num[256];
-  out("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-  begin();
-  out("1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
-  begin();
-  std::string kids;
-  for (size_t i = 0; i < j.Pages.size(); ++i) kids += std::to_string(3 + 3 * i) + " 0 R ";
-  out("2 0 obj\n<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(j.Pages.size()) + " >>\nendobj\n");
-  for (size_t i = 0; i < j.Pages.size(); ++i) {
-    int page = int(3 + 3 * i), content = page + 1, image = page + 2;
-    begin();
-    std::snprintf(num, sizeof num,
-                  "%d 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %.2f %.2f] /Resources << /XObject << /Im0 %d 0 R >> >> "
-                  "/Contents %d 0 R >>\nendobj\n",
-                  page, wpt, hpt, image, content);
-    out(num);
-    std::snprintf(num, sizeof num, "q %.2f 0 0 %.2f 0 0 cm /Im0 Do Q\n", wpt, hpt);
-    std::string stream = num;
-    begin();
-    out(std::to_string(content) + " 0 obj\n<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream +
-        "endstream\nendobj\n");
-    begin();
-    std::snprintf(num, sizeof num,
-                  "%d 0 obj\n<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB "
-                  "/BitsPerComponent 8 /Filter /FlateDecode /Length %zu >>\nstream\n",
-                  image, j.PageW, j.PageH, j.Pages[i].size());
-    out(num);
-    ok = ok && std::fwrite(j.Pages[i].data(), 1, j.Pages[i].size(), f) == j.Pages[i].size();
-    out("\nendstream\nendobj\n");
-  }
-  long xref = std::ftell(f);
-  out("xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n");
-  for (long o : offsets) {
-    std::snprintf(num, sizeof num, "%010ld 00000 n \n", o);
-    out(num);
-  }
-  out("trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-      std::to_string(xref) + "\n%%EOF\n");
-  ok = ok && std::fflush(f) == 0;
-  if (!ok) SetLastErrorFromErrno();
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
-    SetLastErrorFromErrno();
-    ok = false;
-  }
-  if (!ok) std::remove(tmp.c_str());
-  return ok;
+bool ValidSetup(const TPrintSetup& s) {
+  return s.Dpi >= 10 && s.Dpi <= 1200 && s.PaperWidthMm >= 10 && s.PaperHeightMm >= 10 && s.PaperWidthMm <= 2000 &&
+         s.PaperHeightMm <= 2000 && s.MarginLeftMm >= 0 && s.MarginTopMm >= 0 && s.MarginRightMm >= 0 &&
+         s.MarginBottomMm >= 0 && s.MarginLeftMm + s.MarginRightMm < s.PaperWidthMm &&
+         s.MarginTopMm + s.MarginBottomMm < s.PaperHeightMm;
 }
+
+// Sheet, margins and printable area in device pixels, turned for landscape.
+void Measure(Job* j, DC* dc) {
+  const TPrintSetup& s = j->Setup;
+  double wmm = s.Landscape ? s.PaperHeightMm : s.PaperWidthMm;
+  double hmm = s.Landscape ? s.PaperWidthMm : s.PaperHeightMm;
+  // Landscape turns the sheet a quarter counter-clockwise: the left margin becomes the bottom.
+  double ml = s.Landscape ? s.MarginTopMm : s.MarginLeftMm, mt = s.Landscape ? s.MarginRightMm : s.MarginTopMm;
+  double mr = s.Landscape ? s.MarginBottomMm : s.MarginRightMm, mb = s.Landscape ? s.MarginLeftMm : s.MarginBottomMm;
+  auto px = [&](double mm) { return int(std::lround(mm / 25.4 * s.Dpi)); };
+  j->PaperW = px(wmm);
+  j->PaperH = px(hmm);
+  j->OffX = px(ml);
+  j->OffY = px(mt);
+  j->PageW = std::max(1, j->PaperW - px(ml) - px(mr));
+  j->PageH = std::max(1, j->PaperH - px(mt) - px(mb));
+  dc->LogPixels = s.Dpi;
+  dc->PrinterWidth = j->PageW;
+  dc->PrinterHeight = j->PageH;
+  dc->PrinterPaperWidth = j->PaperW;
+  dc->PrinterPaperHeight = j->PaperH;
+  dc->PrinterOffsetX = j->OffX;
+  dc->PrinterOffsetY = j->OffY;
+  dc->Invalidate();
+}
+
+double PointsOf(const Job& j, int px) { return px * 72.0 / j.Setup.Dpi; }
 
 }  // namespace
 
@@ -169,9 +152,9 @@ std::string GetDefaultPrinterName() {
   return "";
 }
 
-HDC CreatePrinterDC(const TPrintSetup& Setup) {
-  if (Setup.Dpi < 10 || Setup.Dpi > 1200 || Setup.PaperWidthMm < 10 || Setup.PaperHeightMm < 10 ||
-      Setup.PaperWidthMm > 2000 || Setup.PaperHeightMm > 2000) {
+namespace {
+HDC MakePrinterDC(const TPrintSetup& Setup, DCKind Kind) {
+  if (!ValidSetup(Setup)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -182,32 +165,35 @@ HDC CreatePrinterDC(const TPrintSetup& Setup) {
   (void)hooked;
   auto j = std::make_unique<Job>();
   j->Setup = Setup;
-  double wmm = Setup.Landscape ? Setup.PaperHeightMm : Setup.PaperWidthMm;
-  double hmm = Setup.Landscape ? Setup.PaperWidthMm : Setup.PaperHeightMm;
-  j->PageW = int(std::lround(wmm / 25.4 * Setup.Dpi));
-  j->PageH = int(std::lround(hmm / 25.4 * Setup.Dpi));
-  BITMAPINFO bi;
-  bi.bmiHeader.biWidth = j->PageW;
-  bi.bmiHeader.biHeight = -j->PageH;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  j->Page = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!j->Page) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  DC* dc = nullptr;
+  HDC h = NewDeviceDC(Kind, &dc);
+  Measure(j.get(), dc);
+  if (Kind == DCKind::Printer) dc->PrintJob = j.release();
+  return h;
+}
+}  // namespace
+
+HDC CreatePrinterDC(const TPrintSetup& Setup) { return MakePrinterDC(Setup, DCKind::Printer); }
+HDC CreatePrinterIC(const TPrintSetup& Setup) { return MakePrinterDC(Setup, DCKind::Info); }
+
+HDC ResetDCA(HDC Dc, const DEVMODEA* Mode) {
+  DC* dc = nullptr;
+  Job* j = JobOf(Dc, &dc);
+  if (!j) return nullptr;
+  if (!Mode || j->Page) {
+    // Settings change between pages, never inside one.
+    SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  j->Bits = static_cast<uint32_t*>(bits);
-  ClearPage(j.get());
-  DC* dc = nullptr;
-  HDC h = NewDeviceDC(DCKind::Printer, &dc);
-  dc->LogPixels = Setup.Dpi;
-  dc->PrinterWidth = j->PageW;
-  dc->PrinterHeight = j->PageH;
-  dc->S.Bitmap = ToObj(j->Page);
-  if (auto* b = As<Bitmap>(j->Page, Kind::Bitmap)) b->SelectedIn = h;
-  dc->PrintJob = j.release();
-  dc->Invalidate();
-  return h;
+  TPrintSetup s = j->Setup;
+  ApplyDevMode(*Mode, s);
+  if (!ValidSetup(s)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  j->Setup = s;
+  Measure(j, dc);
+  return Dc;
 }
 
 int StartDocA(HDC Dc, const DOCINFOA* Info) {
@@ -217,11 +203,34 @@ int StartDocA(HDC Dc, const DOCINFOA* Info) {
     SetLastError(ERROR_BUSY);
     return SP_ERROR;
   }
-  j->InDoc = true;
-  j->InPage = false;
-  j->Pages.clear();
   j->DocName = Info && Info->lpszDocName ? Info->lpszDocName : "document";
   j->Output = Info && Info->lpszOutput ? Info->lpszOutput : "";
+  std::string printer = j->Setup.Printer;
+  if (j->Output.empty() && printer.empty()) printer = GetDefaultPrinterName();
+  if (printer == PDF_FILE_PRINTER) printer.clear();
+  j->Target = j->Output.empty() && !printer.empty() ? printer : "";
+  std::string path = j->Output;
+  if (!j->Target.empty()) {
+    path = "/tmp/orvalin-print-" + std::to_string(::getpid()) + ".pdf";
+  } else if (path.empty()) {
+    const char* home = std::getenv("HOME");
+    path = std::string(home && *home ? home : ".") + "/" + Sanitize(j->DocName) + ".pdf";
+  }
+  j->Output = path;
+  // The document is written beside its place and renamed when complete.
+  j->Temp = path + ".tmp~" + std::to_string(::getpid());
+  j->Pdf = cairo_pdf_surface_create(j->Temp.c_str(), PointsOf(*j, j->PaperW), PointsOf(*j, j->PaperH));
+  if (cairo_surface_status(j->Pdf) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(j->Pdf);
+    j->Pdf = nullptr;
+    std::remove(j->Temp.c_str());
+    j->Temp.clear();
+    SetLastError(ERROR_ACCESS_DENIED);
+    return SP_ERROR;
+  }
+  cairo_pdf_surface_set_metadata(j->Pdf, CAIRO_PDF_METADATA_TITLE, j->DocName.c_str());
+  j->InDoc = true;
+  j->Pages = 0;
   return 1;
 }
 
@@ -229,70 +238,84 @@ int StartPage(HDC Dc) {
   DC* dc = nullptr;
   Job* j = JobOf(Dc, &dc);
   if (!j) return SP_ERROR;
-  if (!j->InDoc) {
+  if (!j->InDoc || j->Page) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
-  ClearPage(j);
-  j->InPage = true;
+  j->Page = std::make_unique<TVectorPage>(j->PageW, j->PageH);
+  dc->Vector = j->Page.get();
+  dc->Invalidate();
   return 1;
 }
 
 int EndPage(HDC Dc) {
-  Job* j = JobOf(Dc);
+  DC* dc = nullptr;
+  Job* j = JobOf(Dc, &dc);
   if (!j) return SP_ERROR;
-  if (!j->InPage) {
+  if (!j->Page) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
-  std::vector<uint8_t> rgb(size_t(j->PageW) * size_t(j->PageH) * 3);
-  for (size_t i = 0, n = size_t(j->PageW) * size_t(j->PageH); i < n; ++i) {
-    uint32_t p = j->Bits[i];
-    rgb[3 * i] = uint8_t(p >> 16);
-    rgb[3 * i + 1] = uint8_t(p >> 8);
-    rgb[3 * i + 2] = uint8_t(p);
-  }
-  uLongf len = compressBound(uLong(rgb.size()));
-  std::vector<uint8_t> z(len);
-  if (compress2(z.data(), &len, rgb.data(), uLong(rgb.size()), 6) != Z_OK) {
+  // Each page takes the sheet it was drawn for: the paper may change between pages.
+  cairo_pdf_surface_set_size(j->Pdf, PointsOf(*j, j->PaperW), PointsOf(*j, j->PaperH));
+  cairo_t* cr = cairo_create(j->Pdf);
+  double k = 72.0 / j->Setup.Dpi;
+  cairo_scale(cr, k, k);
+  cairo_translate(cr, j->OffX, j->OffY);
+  cairo_rectangle(cr, 0, 0, j->PageW, j->PageH);
+  cairo_clip(cr);
+  j->Page->Render(cr);
+  cairo_show_page(cr);
+  cairo_destroy(cr);
+  DropPage(j, dc);
+  ++j->Pages;
+  if (cairo_surface_status(j->Pdf) != CAIRO_STATUS_SUCCESS) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return SP_ERROR;
   }
-  z.resize(len);
-  j->Pages.push_back(std::move(z));
-  j->InPage = false;
   return 1;
 }
 
 int EndDoc(HDC Dc) {
-  Job* j = JobOf(Dc);
+  DC* dc = nullptr;
+  Job* j = JobOf(Dc, &dc);
   if (!j) return SP_ERROR;
   if (!j->InDoc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
-  if (j->InPage && EndPage(Dc) == SP_ERROR) return SP_ERROR;
+  if (j->Page && EndPage(Dc) == SP_ERROR) return SP_ERROR;
   j->InDoc = false;
-  std::string printer = j->Setup.Printer;
-  if (j->Output.empty() && printer.empty()) printer = GetDefaultPrinterName();
-  if (printer == PDF_FILE_PRINTER) printer.clear();
-  std::string path = j->Output;
-  bool toPrinter = path.empty() && !printer.empty();
-  if (toPrinter) {
-    path = "/tmp/orvalin-print-" + std::to_string(::getpid()) + ".pdf";
-  } else if (path.empty()) {
-    const char* home = std::getenv("HOME");
-    path = std::string(home && *home ? home : ".") + "/" + Sanitize(j->DocName) + ".pdf";
+  cairo_surface_finish(j->Pdf);
+  bool ok = cairo_surface_status(j->Pdf) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(j->Pdf);
+  j->Pdf = nullptr;
+  if (ok && std::rename(j->Temp.c_str(), j->Output.c_str()) != 0) {
+    SetLastErrorFromErrno();
+    ok = false;
+  } else if (!ok) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   }
-  if (!WritePdf(*j, path)) return SP_ERROR;
-  j->Pages.clear();
-  if (toPrinter) {
-    int copies = j->Setup.Copies > 1 ? j->Setup.Copies : 1;
+  if (!ok) {
+    std::remove(j->Temp.c_str());
+    j->Temp.clear();
+    return SP_ERROR;
+  }
+  j->Temp.clear();
+  if (!j->Target.empty()) {
+    const TPrintSetup& s = j->Setup;
     cups_option_t* options = nullptr;
-    int n = cupsAddOption("copies", std::to_string(copies).c_str(), 0, &options);
-    int id = cupsPrintFile(printer.c_str(), path.c_str(), j->DocName.c_str(), n, options);
+    int n = cupsAddOption("copies", std::to_string(std::max(1, s.Copies)).c_str(), 0, &options);
+    n = cupsAddOption("sides", s.Duplex == DMDUP_VERTICAL ? "two-sided-long-edge"
+                               : s.Duplex == DMDUP_HORIZONTAL ? "two-sided-short-edge" : "one-sided",
+                      n, &options);
+    n = cupsAddOption("multiple-document-handling",
+                      s.Collate ? "separate-documents-collated-copies" : "separate-documents-uncollated-copies", n,
+                      &options);
+    if (!s.Tray.empty()) n = cupsAddOption("media-source", s.Tray.c_str(), n, &options);
+    int id = cupsPrintFile(j->Target.c_str(), j->Output.c_str(), j->DocName.c_str(), n, options);
     cupsFreeOptions(n, options);
-    std::remove(path.c_str());
+    std::remove(j->Output.c_str());
     if (id == 0) {
       SetLastError(ERROR_NOT_READY);
       return SP_ERROR;
@@ -300,20 +323,106 @@ int EndDoc(HDC Dc) {
     j->LastOutput.clear();
     return id;
   }
-  j->LastOutput = path;
+  j->LastOutput = j->Output;
   return 1;
 }
 
 int AbortDoc(HDC Dc) {
-  Job* j = JobOf(Dc);
+  DC* dc = nullptr;
+  Job* j = JobOf(Dc, &dc);
   if (!j) return SP_ERROR;
+  DropPage(j, dc);
+  DropPdf(j);
   j->InDoc = false;
-  j->InPage = false;
-  j->Pages.clear();
   return 1;
 }
 
 std::string GetPrinterDCOutputFile(HDC Dc) {
   Job* j = JobOf(Dc);
   return j ? j->LastOutput : std::string();
+}
+
+// ---- paper sizes and printer capabilities ----
+namespace {
+const TPaperInfo kStandard[] = {
+    {"A4", DMPAPER_A4, 2100, 2970},        {"Letter", DMPAPER_LETTER, 2159, 2794},
+    {"A3", DMPAPER_A3, 2970, 4200},        {"A5", DMPAPER_A5, 1480, 2100},
+    {"Legal", DMPAPER_LEGAL, 2159, 3556},  {"B5 (JIS)", DMPAPER_B5, 1820, 2570},
+    {"Executive", DMPAPER_EXECUTIVE, 1842, 2667}, {"Tabloid", DMPAPER_TABLOID, 2794, 4318},
+};
+
+// The identifier of a standard size within a millimetre.
+short IdOfSize(int w, int l) {
+  for (const auto& p : kStandard)
+    if (std::abs(p.Width - w) <= 10 && std::abs(p.Length - l) <= 10) return p.Id;
+  return DMPAPER_USER;
+}
+}  // namespace
+
+TPaperInfo StandardPaper(short Id) {
+  for (const auto& p : kStandard)
+    if (p.Id == Id) return p;
+  return kStandard[0];
+}
+
+void ApplyDevMode(const DEVMODEA& Mode, TPrintSetup& Setup) {
+  if (Mode.dmFields & DM_PAPERSIZE && Mode.dmPaperSize != DMPAPER_USER) {
+    TPaperInfo p = StandardPaper(Mode.dmPaperSize);
+    Setup.PaperWidthMm = p.Width / 10.0;
+    Setup.PaperHeightMm = p.Length / 10.0;
+  }
+  if (Mode.dmFields & DM_PAPERWIDTH && Mode.dmPaperWidth > 0) Setup.PaperWidthMm = Mode.dmPaperWidth / 10.0;
+  if (Mode.dmFields & DM_PAPERLENGTH && Mode.dmPaperLength > 0) Setup.PaperHeightMm = Mode.dmPaperLength / 10.0;
+  if (Mode.dmFields & DM_ORIENTATION) Setup.Landscape = Mode.dmOrientation == DMORIENT_LANDSCAPE;
+  if (Mode.dmFields & DM_COPIES) Setup.Copies = std::max<int>(1, Mode.dmCopies);
+  if (Mode.dmFields & DM_DUPLEX) Setup.Duplex = Mode.dmDuplex;
+  if (Mode.dmFields & DM_COLLATE) Setup.Collate = Mode.dmCollate != 0;
+  if (Mode.dmPrintQuality > 0) Setup.Dpi = Mode.dmPrintQuality;
+}
+
+TPrinterCaps GetPrinterCaps(const std::string& Printer) {
+  TPrinterCaps caps;
+  std::string name = Printer.empty() ? GetDefaultPrinterName() : Printer;
+  if (name != PDF_FILE_PRINTER && !CupsOverride()) {
+    cups_dest_t* dests = nullptr;
+    int n = cupsGetDests(&dests);
+    cups_dest_t* d = cupsGetDest(name.c_str(), nullptr, n, dests);
+    cups_dinfo_t* info = d ? cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d) : nullptr;
+    if (info) {
+      int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, d, info, 0);
+      for (int i = 0; i < count; ++i) {
+        cups_size_t sz;
+        if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, d, info, i, 0, &sz)) continue;
+        TPaperInfo p;
+        p.Name = sz.media;
+        // CUPS gives hundredths of a millimetre.
+        p.Width = sz.width / 10;
+        p.Length = sz.length / 10;
+        p.MarginLeft = sz.left / 10;
+        p.MarginTop = sz.top / 10;
+        p.MarginRight = sz.right / 10;
+        p.MarginBottom = sz.bottom / 10;
+        p.Id = IdOfSize(p.Width, p.Length);
+        caps.Papers.push_back(p);
+      }
+      cups_size_t def;
+      if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, 0, &def)) caps.DefaultPaper = def.media;
+      if (ipp_attribute_t* a = cupsFindDestSupported(CUPS_HTTP_DEFAULT, d, info, "media-source"))
+        for (int i = 0; i < ippGetCount(a); ++i) caps.Trays.push_back(ippGetString(a, i, nullptr));
+      if (ipp_attribute_t* a = cupsFindDestSupported(CUPS_HTTP_DEFAULT, d, info, "sides"))
+        for (int i = 0; i < ippGetCount(a); ++i)
+          caps.Duplex = caps.Duplex || std::strncmp(ippGetString(a, i, nullptr), "two-sided", 9) == 0;
+      caps.Collate = cupsCheckDestSupported(CUPS_HTTP_DEFAULT, d, info, "multiple-document-handling",
+                                            "separate-documents-collated-copies") != 0;
+      cupsFreeDestInfo(info);
+    }
+    cupsFreeDests(n, dests);
+  }
+  if (caps.Papers.empty()) {
+    // The PDF file printer (or a destination that tells nothing): the standard sizes, no margins.
+    for (const auto& p : kStandard) caps.Papers.push_back(p);
+    caps.DefaultPaper = "A4";
+    caps.Collate = true;
+  }
+  return caps;
 }

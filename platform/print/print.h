@@ -1,7 +1,8 @@
 #pragma once
-// Printers and print jobs. A printer DC draws each page with the drawing layer at the printer's
-// resolution; EndDoc writes the pages as a PDF document, which goes to the chosen CUPS printer,
-// or to a file when a file was asked for or no printer is chosen.
+// Printers and print jobs. A printer DC records each page's drawing as vectors at the printer's
+// resolution and plays it into a PDF document (cairo: text with embedded fonts, lines and
+// fills as vectors), which goes to the chosen CUPS printer, or to a file when a file was asked
+// for or no printer is chosen.
 #include <string>
 #include <vector>
 
@@ -41,10 +42,69 @@ struct TPrintSetup {
   double PaperWidthMm = 210, PaperHeightMm = 297;  // A4
   bool Landscape = false;
   int Copies = 1;
+  int Duplex = 1;           // DMDUP_SIMPLEX, DMDUP_VERTICAL or DMDUP_HORIZONTAL
+  bool Collate = false;
+  std::string Tray;         // the destination's media source; "" = automatic
+  // The unprintable margins of the paper (as the printer reports them), in millimetres.
+  double MarginLeftMm = 0, MarginTopMm = 0, MarginRightMm = 0, MarginBottomMm = 0;
 };
 
-// A printer device context; DeleteDC frees it (aborting an unfinished job).
+// Paper sizes of the page set-up, with the identifiers the report engine stores.
+constexpr short DMPAPER_LETTER = 1, DMPAPER_TABLOID = 3, DMPAPER_LEGAL = 5, DMPAPER_EXECUTIVE = 7, DMPAPER_A3 = 8,
+                DMPAPER_A4 = 9, DMPAPER_A5 = 11, DMPAPER_B5 = 13, DMPAPER_USER = 256;
+constexpr short DMORIENT_PORTRAIT = 1, DMORIENT_LANDSCAPE = 2;
+constexpr short DMDUP_SIMPLEX = 1, DMDUP_VERTICAL = 2, DMDUP_HORIZONTAL = 3;
+constexpr short DMBIN_AUTO = 7;
+constexpr DWORD DM_ORIENTATION = 0x1, DM_PAPERSIZE = 0x2, DM_PAPERLENGTH = 0x4, DM_PAPERWIDTH = 0x8,
+                DM_COPIES = 0x100, DM_DEFAULTSOURCE = 0x200, DM_DUPLEX = 0x1000, DM_COLLATE = 0x8000;
+
+// The settings a printer DC is made or reset with (lengths in tenths of a millimetre).
+struct DEVMODEA {
+  char dmDeviceName[32] = {};
+  DWORD dmFields = 0;
+  short dmOrientation = DMORIENT_PORTRAIT;
+  short dmPaperSize = DMPAPER_A4;
+  short dmPaperLength = 0;
+  short dmPaperWidth = 0;
+  short dmCopies = 1;
+  short dmDefaultSource = DMBIN_AUTO;
+  short dmPrintQuality = 0;  // dots per inch when positive
+  short dmDuplex = DMDUP_SIMPLEX;
+  short dmCollate = 0;
+};
+
+// One paper size a printer offers: its name, identifier (DMPAPER_USER for sizes without one),
+// size and unprintable margins in tenths of a millimetre.
+struct TPaperInfo {
+  std::string Name;
+  short Id = DMPAPER_USER;
+  int Width = 0, Length = 0;
+  int MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0;
+};
+
+// What a printer offers: paper sizes, trays, two-sided printing and collation (from the CUPS
+// destination's attributes; a fixed list for the PDF file printer).
+struct TPrinterCaps {
+  std::vector<TPaperInfo> Papers;
+  std::vector<std::string> Trays;
+  bool Duplex = false;
+  bool Collate = false;
+  std::string DefaultPaper;
+};
+TPrinterCaps GetPrinterCaps(const std::string& Printer);
+// The paper with this identifier among the standard sizes (A4 for an unknown one).
+TPaperInfo StandardPaper(short Id);
+// Applies a DEVMODE's fields to a set-up (paper, orientation, copies, tray, duplex, collate).
+void ApplyDevMode(const DEVMODEA& Mode, TPrintSetup& Setup);
+
+// A printer device context; DeleteDC frees it (aborting an unfinished job). Pages are kept as
+// vectors while drawn: no page bitmap exists unless an operation reads the page's pixels.
 HDC CreatePrinterDC(const TPrintSetup& Setup);
+// An information context of the printer: the device capabilities of the set-up, no printing.
+HDC CreatePrinterIC(const TPrintSetup& Setup);
+// Changes paper, orientation and the other settings for the pages that follow; between pages
+// of one document as well. Returns Dc, or null (last error set) outside a page break.
+HDC ResetDCA(HDC Dc, const DEVMODEA* Mode);
 
 int StartDocA(HDC Dc, const DOCINFOA* Info);
 int StartPage(HDC Dc);

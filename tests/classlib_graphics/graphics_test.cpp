@@ -94,6 +94,46 @@ TEST(GraphicsCanvas, PenModesBrushBackgroundAndPixels) {
   EXPECT_EQ(c->ClipRect(), Rect(0, 0, 20, 10));
 }
 
+// Code that changes the canvas's pen, brush or font and then draws through the handle draws
+// with them, also after the canvas has already drawn with the previous ones.
+TEST(GraphicsCanvas, RawCallsOnTheHandleUseTheCanvasObjects) {
+  TBitmap b(40, 30, pf24bit);
+  TCanvas* c = b.Canvas();
+  c->Pen()->SetColor(clRed);
+  c->Brush()->SetColor(clYellow);
+  c->Rectangle(0, 0, 4, 4);  // the first pen and brush are selected now
+  c->Pen()->SetColor(clBlue);
+  c->Pen()->SetWidth(3);
+  MoveToEx(c->Handle(), 5, 10, nullptr);
+  ::LineTo(c->Handle(), 30, 10);
+  for (int y = 9; y <= 11; ++y) EXPECT_EQ(c->Pixels(15, y), clBlue) << y;
+  EXPECT_EQ(c->Pixels(15, 8), clWhite);
+  c->Pen()->SetWidth(1);
+  c->Pen()->SetMode(TPenMode::pmNotCopy);
+  c->Brush()->SetColor(clLime);
+  ::Rectangle(c->Handle(), 2, 16, 12, 26);
+  EXPECT_EQ(c->Pixels(2, 20), TColor(ColorToRGB(clBlue) ^ 0xFFFFFF));  // the pen's mode came along
+  EXPECT_EQ(c->Pixels(6, 20), TColor(ColorToRGB(clLime) ^ 0xFFFFFF));  // and applies to the fill
+  c->Font()->SetName("Arial");
+  c->Font()->SetHeight(-14);
+  c->Font()->SetColor(clRed);
+  HDC dc = c->Handle();
+  SetBkMode(dc, TRANSPARENT);  // set on the handle: kept until an object changes
+  TextOutA(c->Handle(), 16, 14, "W", 1);
+  int reddish = 0, background = 0;  // glyph edges are smoothed towards white
+  for (int y = 14; y < 30; ++y)
+    for (int x = 16; x < 30; ++x) {
+      COLORREF p = ColorToRGB(c->Pixels(x, y));
+      reddish += GetRValue(p) > 200 && GetGValue(p) < 160;
+      background += p == ColorToRGB(clLime);
+    }
+  EXPECT_GT(reddish, 10);
+  EXPECT_EQ(background, 0);
+  // The DC holds the canvas's own pen, not a copy.
+  HGDIOBJ pen = GetCurrentObject(c->Handle(), OBJ_PEN);
+  EXPECT_EQ(pen, ToObj(c->Pen()->Handle()));
+}
+
 TEST(GraphicsBitmap, ResizingAndFormatChangesKeepThePicture) {
   TBitmap b(8, 6, pf24bit);
   Paint(b);
@@ -381,6 +421,38 @@ TEST(GraphicsPrinter, BeginDocPrintsPagesToTheOutputFile) {
   EXPECT_EQ(head, "%PDF-");
   EXPECT_THROW(p.SetPrinterIndex(1000), EPrinter);
   std::remove(p.OutputFile.c_str());
+}
+
+// The page follows the chosen printer's paper and the orientation, not A4 portrait alone.
+TEST(GraphicsPrinter, PaperSizesAndOrientationOfTheChosenPrinter) {
+  std::vector<TPrinterInfo> none;
+  OverrideCupsDestinations(&none);  // the PDF file printer only
+  TPrinter p;
+  p.Dpi = 72;
+  ASSERT_FALSE(p.Papers().empty());
+  EXPECT_EQ(p.Paper().Id, DMPAPER_A4);
+  EXPECT_EQ(p.PageWidth(), 595);
+  p.SetPaperSize(DMPAPER_LETTER);
+  EXPECT_EQ(p.PageWidth(), 612);
+  EXPECT_EQ(p.PageHeight(), 792);
+  p.Orientation = TPrinterOrientation::poLandscape;
+  EXPECT_EQ(p.PageWidth(), 792);
+  EXPECT_EQ(p.PageHeight(), 612);
+  EXPECT_THROW(p.SetPaperSize(DMPAPER_USER), EPrinter);
+  EXPECT_THROW(p.SetPaperName("Papyrus"), EPrinter);
+  p.SetPaperName("A5");
+  EXPECT_EQ(p.PageWidth(), 595);  // A5 across
+  p.OutputFile = TempPath("landscape.pdf");
+  p.BeginDoc();
+  p.Canvas()->TextOut(10, 10, "A5");
+  p.EndDoc();
+  FILE* info = popen(("pdfinfo '" + p.OutputFile + "'").c_str(), "r");
+  std::string text(4096, '\0');
+  text.resize(fread(text.data(), 1, text.size(), info));
+  pclose(info);
+  EXPECT_NE(text.find("595 x 420"), std::string::npos) << text;
+  std::remove(p.OutputFile.c_str());
+  OverrideCupsDestinations(nullptr);
 }
 
 }  // namespace

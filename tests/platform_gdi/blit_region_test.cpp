@@ -28,6 +28,100 @@ TEST(GdiBitBlt, RasterOperationsCombineSourcePatternAndDestination) {
   }
 }
 
+// Operations that do not read the pattern work whatever brush is selected.
+TEST(GdiPatBlt, OperationsWithoutPatternIgnoreTheBrush) {
+  const COLORREF D = RGB(0x3C, 0xC3, 0xAA);
+  struct Op { DWORD rop; COLORREF want; };
+  const Op ops[] = {{WHITENESS, White}, {BLACKNESS, Black}, {DSTINVERT, ~D & White}};
+  HBITMAP pat = CreateBitmap(8, 8, 1, 1, nullptr);
+  HBRUSH brushes[] = {reinterpret_cast<HBRUSH>(GetStockObject(NULL_BRUSH)), CreateHatchBrush(HS_CROSS, RGB(1, 2, 3)),
+                      CreatePatternBrush(pat), CreateSolidBrush(RGB(9, 9, 9))};
+  for (HBRUSH br : brushes)
+    for (const auto& op : ops)
+      for (bool viaBitBlt : {false, true}) {
+        TestCanvas dst(4, 4, D);
+        SelectObject(dst.Dc(), br);
+        SetBkMode(dst.Dc(), TRANSPARENT);
+        ASSERT_TRUE(viaBitBlt ? BitBlt(dst.Dc(), 0, 0, 4, 4, nullptr, 0, 0, op.rop) : PatBlt(dst.Dc(), 0, 0, 4, 4, op.rop));
+        EXPECT_EQ(dst.CountOf(op.want), 16) << std::hex << op.rop << " brush " << br << " BitBlt " << viaBitBlt;
+        SelectObject(dst.Dc(), GetStockObject(WHITE_BRUSH));
+      }
+  for (HBRUSH br : brushes) DeleteObject(br);
+  DeleteObject(pat);
+  // A pattern operation with the null brush leaves the picture alone.
+  TestCanvas dst(4, 4, D);
+  SelectObject(dst.Dc(), GetStockObject(NULL_BRUSH));
+  EXPECT_TRUE(PatBlt(dst.Dc(), 0, 0, 4, 4, PATCOPY));
+  EXPECT_EQ(dst.CountOf(D), 16);
+}
+
+TEST(GdiPalettes, HalftoneNearestEntriesAndPaletteIndexedDibs) {
+  HPALETTE half = CreateHalftonePalette(nullptr);
+  ASSERT_NE(half, nullptr);
+  EXPECT_EQ(GetPaletteEntries(half, 0, 0, nullptr), 256u);
+  PALETTEENTRY e;
+  struct Case { COLORREF want; COLORREF exact; };
+  for (const Case& c : {Case{RGB(250, 3, 2), RGB(255, 0, 0)}, Case{RGB(100, 100, 101), RGB(102, 102, 102)},
+                        Case{RGB(1, 1, 1), RGB(0, 0, 0)}}) {
+    UINT i = GetNearestPaletteIndex(half, c.want);
+    ASSERT_EQ(GetPaletteEntries(half, i, 1, &e), 1u);
+    EXPECT_EQ(RGB(e.peRed, e.peGreen, e.peBlue), c.exact) << std::hex << c.want;
+  }
+  EXPECT_EQ(GetNearestPaletteIndex(nullptr, 0), CLR_INVALID);
+  // A 2-entry palette, changed, then used through DIB_PAL_COLORS.
+  LOGPALETTE lp;
+  lp.palNumEntries = 2;
+  lp.palPalEntry[0] = PALETTEENTRY{0, 0, 255, 0};
+  lp.palPalEntry[1] = PALETTEENTRY{0, 255, 0, 0};
+  HPALETTE pal = CreatePalette(&lp);
+  PALETTEENTRY red{255, 0, 0, 0};
+  EXPECT_EQ(SetPaletteEntries(pal, 1, 5, &red), 1u);  // only the entries that exist
+  EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(200, 10, 10)), 1u);
+  TestCanvas cv(2, 1);
+  SelectPalette(cv.Dc(), pal, FALSE);
+  struct {
+    BITMAPINFOHEADER h;
+    WORD idx[2];
+  } bi;
+  bi.h.biWidth = 2;
+  bi.h.biHeight = 1;
+  bi.h.biBitCount = 8;
+  bi.h.biClrUsed = 2;
+  bi.idx[0] = 1;  // palette entry 1 (red)
+  bi.idx[1] = 0;  // palette entry 0 (blue)
+  const uint8_t pixels[4] = {0, 1, 0, 0};
+  EXPECT_EQ(StretchDIBits(cv.Dc(), 0, 0, 2, 1, 0, 0, 2, 1, pixels, reinterpret_cast<const BITMAPINFO*>(&bi),
+                          DIB_PAL_COLORS, SRCCOPY), 1);
+  EXPECT_EQ(cv.At(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(cv.At(1, 0), RGB(0, 0, 255));
+  SelectPalette(cv.Dc(), reinterpret_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+  DeleteObject(pal);
+  DeleteObject(half);
+}
+
+// The meta region keeps clipping after the clip region is replaced, and is not reported as it.
+TEST(GdiClipping, MetaRegionStaysUnderLaterClips) {
+  TestCanvas cv(10, 1);
+  HRGN left = CreateRectRgn(0, 0, 6, 1), right = CreateRectRgn(3, 0, 10, 1), probe = CreateRectRgn(0, 0, 1, 1);
+  SelectClipRgn(cv.Dc(), left);
+  EXPECT_EQ(SetMetaRgn(cv.Dc()), SIMPLEREGION);
+  EXPECT_EQ(GetClipRgn(cv.Dc(), probe), 0);  // the clip region is now empty
+  EXPECT_EQ(GetMetaRgn(cv.Dc(), probe), 1);
+  SelectClipRgn(cv.Dc(), right);
+  RECT all{0, 0, 10, 1};
+  FillRect(cv.Dc(), &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  std::string row;
+  for (int x = 0; x < 10; ++x) row += cv.At(x, 0) == Black ? '#' : '.';
+  EXPECT_EQ(row, "...###....");
+  int saved = SaveDC(cv.Dc());
+  SelectClipRgn(cv.Dc(), nullptr);
+  RestoreDC(cv.Dc(), saved);
+  EXPECT_EQ(GetMetaRgn(cv.Dc(), probe), 1);
+  DeleteObject(left);
+  DeleteObject(right);
+  DeleteObject(probe);
+}
+
 TEST(GdiBitBlt, OverlappingCopyWithinOneBitmap) {
   TestCanvas cv(6, 1);
   for (int x = 0; x < 6; ++x) SetPixel(cv.Dc(), x, 0, RGB(x * 40, 0, 0));

@@ -336,6 +336,62 @@ TEST(GdiGeometricPen, VerticalAndHorizontalStrokesAreTransposesOfEachOther) {
   }
 }
 
+// Segments inside one clip rectangle take an integer path; split clipping takes the general
+// one. Both must give the same pixels at every slope, width and end.
+TEST(GdiGeometricPen, ExactAndGeneralRasterisersAgree) {
+  const POINT ends[] = {{0, 0}, {9, 0}, {0, 9}, {9, 9}, {1, 12}, {-1, 12}, {12, 1}, {3, -8}, {-7, -2}, {2, 15}};
+  for (int width : {2, 3, 4, 5})
+    for (DWORD cap : {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE, PS_ENDCAP_FLAT})
+      for (const POINT& e : ends) {
+        TestCanvas fast(48, 48), general(48, 48);
+        LOGBRUSH lb{BS_SOLID, 0, 0};
+        HPEN p = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | cap, DWORD(width), &lb, 0, nullptr);
+        // Two clip boxes covering the whole canvas force the general path.
+        HRGN a = CreateRectRgn(0, 0, 48, 20), b = CreateRectRgn(0, 20, 48, 48);
+        CombineRgn(a, a, b, RGN_OR);
+        SelectClipRgn(general.Dc(), a);
+        for (TestCanvas* cv : {&fast, &general}) {
+          SelectObject(cv->Dc(), p);
+          MoveToEx(cv->Dc(), 20, 20, nullptr);
+          LineTo(cv->Dc(), 20 + e.x, 20 + e.y);
+          SelectObject(cv->Dc(), GetStockObject(BLACK_PEN));
+        }
+        EXPECT_EQ(fast.Snapshot(), general.Snapshot()) << width << " " << cap << " to " << e.x << "," << e.y;
+        EXPECT_EQ(fast.CountOf(Black) > 0, cap != PS_ENDCAP_FLAT || e.x != 0 || e.y != 0);  // flat dots vanish
+        DeleteObject(p);
+        DeleteObject(a);
+        DeleteObject(b);
+      }
+}
+
+// Where two segments of one polyline meet, the pen's join shapes the outer corner: a mitre
+// fills it to the point, a bevel cuts it straight, a round join rounds it.
+TEST(GdiGeometricPen, PolylineJoinsFollowThePen) {
+  struct Case {
+    DWORD join;
+    bool tip, cut;  // the mitre's tip pixel, and the pixel a bevel keeps
+  };
+  const Case cases[] = {{PS_JOIN_MITER, true, true}, {PS_JOIN_BEVEL, false, true}, {PS_JOIN_ROUND, false, true}};
+  int counts[3];
+  for (int i = 0; i < 3; ++i) {
+    TestCanvas cv(40, 40);
+    LOGBRUSH lb{BS_SOLID, 0, 0};
+    HPEN p = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | cases[i].join, 7, &lb, 0, nullptr);
+    SelectObject(cv.Dc(), p);
+    // Right along y = 10, then down along x = 30: the outer corner is at the top right.
+    const POINT pts[] = {{5, 10}, {30, 10}, {30, 35}};
+    Polyline(cv.Dc(), pts, 3);
+    EXPECT_EQ(cv.At(33, 7) == Black, cases[i].tip) << i;  // the mitre's corner
+    EXPECT_EQ(cv.At(31, 8) == Black, cases[i].cut) << i;  // inside every corner shape
+    EXPECT_EQ(cv.At(4, 10), White) << i;  // flat ends
+    counts[i] = cv.CountOf(Black);
+    SelectObject(cv.Dc(), GetStockObject(BLACK_PEN));
+    DeleteObject(p);
+  }
+  EXPECT_LT(counts[1], counts[2]);  // bevel < round < mitre
+  EXPECT_LT(counts[2], counts[0]);
+}
+
 TEST(GdiCosmeticLine, PolylineEqualsItsSegmentsDrawnOneByOne) {
   // Dense polylines merge runs within a column; the picture must not change.
   std::vector<POINT> pts;

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -104,17 +105,155 @@ TEST(PrintJob, CallsOutOfOrderFailWithoutOutput) {
   StartPage(dc);
   AbortDoc(dc);
   EXPECT_NE(access(pdf.c_str(), F_OK), 0);
-  // A file that cannot be written fails and leaves nothing behind.
+  // A file that cannot be written fails at once and leaves nothing behind.
   DOCINFOA bad;
   bad.lpszOutput = "/nonexistent-dir/x.pdf";
-  ASSERT_GT(StartDocA(dc, &bad), 0);
-  StartPage(dc);
+  EXPECT_EQ(StartDocA(dc, &bad), SP_ERROR);
+  EXPECT_EQ(StartPage(dc), SP_ERROR);
   EXPECT_EQ(EndDoc(dc), SP_ERROR);
   DeleteDC(dc);
   TPrintSetup wrong;
   wrong.Dpi = 0;
   EXPECT_EQ(CreatePrinterDC(wrong), nullptr);
   EXPECT_EQ(StartPage(reinterpret_cast<HDC>(uintptr_t(77))), SP_ERROR);
+}
+
+std::string TempPdf(const std::string& name) {
+  return "/tmp/orvalin_print_" + name + "_" + std::to_string(::getpid()) + ".pdf";
+}
+
+// Text drawn on a printer page is text in the PDF: found by a text extractor, with its font
+// embedded; lines and fills stay vectors, so the page holds no image.
+TEST(PrintJob, PagesAreVectorsWithSearchableText) {
+  std::string pdf = TempPdf("text");
+  TPrintSetup setup;
+  setup.Dpi = 600;
+  HDC dc = CreatePrinterDC(setup);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA di;
+  di.lpszDocName = "Полёт";
+  di.lpszOutput = pdf.c_str();
+  ASSERT_GT(StartDocA(dc, &di), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  LOGFONTA lf;
+  lf.lfHeight = -100;  // 12 points at 600 dpi
+  std::snprintf(lf.lfFaceName, LF_FACESIZE, "Arial");
+  HFONT font = CreateFontIndirectA(&lf);
+  HGDIOBJ oldFont = SelectObject(dc, ToObj(font));
+  SetBkMode(dc, TRANSPARENT);
+  const std::string line = "Высота апогея 1234 м";
+  TextOutA(dc, 600, 600, line.data(), int(line.size()));
+  HPEN pen = CreatePen(PS_SOLID, 10, RGB(200, 0, 0));
+  HGDIOBJ oldPen = SelectObject(dc, ToObj(pen));
+  MoveToEx(dc, 600, 1200, nullptr);
+  LineTo(dc, 4000, 1200);
+  Rectangle(dc, 600, 1500, 2000, 2500);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldFont);
+  DeleteObject(pen);
+  DeleteObject(font);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  EXPECT_NE(RunCommand("pdftotext '" + pdf + "' -").find(line), std::string::npos);
+  std::string fonts = RunCommand("pdffonts '" + pdf + "'");
+  EXPECT_NE(fonts.find("Liberation"), std::string::npos) << fonts;
+  std::string images = RunCommand("pdfimages -list '" + pdf + "'");
+  EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2) << images;  // the header only
+  Gray g = RenderPage(pdf, 1, 72);
+  EXPECT_LT(g.At(100, 72 * 1200 / 600), 150);  // the red line
+  std::remove(pdf.c_str());
+}
+
+// ResetDC between pages changes the sheet of the pages that follow.
+TEST(PrintJob, ResetDCChangesPaperAndOrientationBetweenPages) {
+  std::string pdf = TempPdf("reset");
+  TPrintSetup setup;
+  setup.Dpi = 72;
+  HDC dc = CreatePrinterDC(setup);
+  DOCINFOA di;
+  di.lpszOutput = pdf.c_str();
+  ASSERT_GT(StartDocA(dc, &di), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  DEVMODEA dm;
+  dm.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+  dm.dmPaperSize = DMPAPER_A5;
+  dm.dmOrientation = DMORIENT_LANDSCAPE;
+  EXPECT_EQ(ResetDCA(dc, &dm), nullptr);  // not inside a page
+  ASSERT_GT(EndPage(dc), 0);
+  EXPECT_EQ(ResetDCA(dc, &dm), dc);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 595);  // A5 across: 210 mm at 72 dpi
+  EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 420);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  dm.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+  dm.dmPaperSize = DMPAPER_LETTER;
+  dm.dmOrientation = DMORIENT_PORTRAIT;
+  EXPECT_EQ(ResetDCA(dc, &dm), dc);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  std::string info = RunCommand("pdfinfo -f 1 -l 3 '" + pdf + "'");
+  EXPECT_NE(info.find("Page    1 size:  595 x 842"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    2 size:  595 x 420"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    3 size:  612 x 792"), std::string::npos) << info;
+  std::remove(pdf.c_str());
+}
+
+// An operation that combines with the page's own pixels turns that page into an image; what
+// was drawn before stays on it.
+TEST(PrintJob, MixModesOnThePageFallBackToAnImage) {
+  std::string pdf = TempPdf("xor");
+  TPrintSetup setup;
+  setup.Dpi = 36;
+  HDC dc = CreatePrinterDC(setup);
+  DOCINFOA di;
+  di.lpszOutput = pdf.c_str();
+  ASSERT_GT(StartDocA(dc, &di), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  RECT r{0, 0, 100, 100};
+  FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  EXPECT_TRUE(PatBlt(dc, 50, 0, 100, 100, PATINVERT));  // white xor: inverts
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  std::string images = RunCommand("pdfimages -list '" + pdf + "'");
+  EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 3) << images;
+  Gray g = RenderPage(pdf, 1, 36);
+  EXPECT_LT(g.At(25, 50), 60);    // black, left alone
+  EXPECT_GT(g.At(75, 50), 200);   // black inverted
+  EXPECT_LT(g.At(125, 50), 60);   // white inverted
+  EXPECT_GT(g.At(175, 50), 200);  // untouched paper
+  std::remove(pdf.c_str());
+}
+
+// Margins, information contexts and the paper list of the file printer.
+TEST(PrintJob, MarginsInformationContextsAndPapers) {
+  TPrintSetup setup;
+  setup.Dpi = 100;
+  setup.MarginLeftMm = 5.08;
+  setup.MarginTopMm = 2.54;
+  setup.MarginRightMm = 5.08;
+  setup.MarginBottomMm = 10.16;
+  HDC ic = CreatePrinterIC(setup);
+  ASSERT_NE(ic, nullptr);
+  EXPECT_EQ(GetDeviceCaps(ic, PHYSICALOFFSETX), 20);
+  EXPECT_EQ(GetDeviceCaps(ic, PHYSICALOFFSETY), 10);
+  EXPECT_EQ(GetDeviceCaps(ic, PHYSICALWIDTH), 827);
+  EXPECT_EQ(GetDeviceCaps(ic, HORZRES), 827 - 40);
+  EXPECT_EQ(GetDeviceCaps(ic, VERTRES), 1169 - 50);
+  DOCINFOA di;
+  EXPECT_EQ(StartDocA(ic, &di), SP_ERROR);  // information only
+  DeleteDC(ic);
+  TPrinterCaps caps = GetPrinterCaps(PDF_FILE_PRINTER);
+  ASSERT_GE(caps.Papers.size(), 3u);
+  EXPECT_EQ(caps.Papers[0].Id, DMPAPER_A4);
+  EXPECT_EQ(caps.Papers[0].Width, 2100);
+  EXPECT_EQ(caps.DefaultPaper, "A4");
+  bool letter = false;
+  for (const auto& p : caps.Papers) letter = letter || (p.Id == DMPAPER_LETTER && p.Length == 2794);
+  EXPECT_TRUE(letter);
 }
 
 }  // namespace

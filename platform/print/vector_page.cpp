@@ -1,0 +1,485 @@
+#include "platform/print/vector_page.h"
+
+#include <cairo-ft.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+using namespace gdi;
+
+namespace {
+
+struct Rgb {
+  double R, G, B;
+};
+Rgb FromPixel(uint32_t p) { return Rgb{((p >> 16) & 0xFF) / 255.0, ((p >> 8) & 0xFF) / 255.0, (p & 0xFF) / 255.0}; }
+Rgb FromColorRef(COLORREF c) { return FromPixel(ToPixel(c)); }
+
+// The mix modes that keep a vector form on paper: the colour is fixed by the mode alone or by
+// the pen. Others combine with what is on the page.
+bool PaperColour(int rop, uint32_t pen, uint32_t& out, bool& none) {
+  none = false;
+  switch (rop) {
+    case R2_COPYPEN: out = pen; return true;
+    case R2_BLACK: out = 0; return true;
+    case R2_WHITE: out = 0xFFFFFF; return true;
+    case R2_NOTCOPYPEN: out = ~pen & 0xFFFFFF; return true;
+    case R2_NOP: none = true; return true;
+    default: return false;
+  }
+}
+
+using Clip = std::vector<pixman_box32_t>;
+
+void ApplyClip(cairo_t* cr, const Clip& clip) {
+  cairo_new_path(cr);
+  for (const auto& b : clip) cairo_rectangle(cr, b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1);
+  cairo_clip(cr);
+}
+
+// A fill source made of the brush: solid, hatched (with the background when opaque) or a
+// pattern bitmap (monochrome ones in the text and background colours).
+struct Fill {
+  bool None = true;
+  Rgb Colour{0, 0, 0};
+  cairo_surface_t* Tile = nullptr;  // owned
+  double OriginX = 0, OriginY = 0;
+  Fill() = default;
+  Fill(const Fill&) = delete;
+  ~Fill() {
+    if (Tile) cairo_surface_destroy(Tile);
+  }
+  void Use(cairo_t* cr) const {
+    if (!Tile) {
+      cairo_set_source_rgb(cr, Colour.R, Colour.G, Colour.B);
+      return;
+    }
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(Tile);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -OriginX, -OriginY);
+    cairo_pattern_set_matrix(p, &m);
+    cairo_set_source(cr, p);
+    cairo_pattern_destroy(p);
+  }
+};
+
+const uint8_t kHatch[6][8] = {
+    {0xFF, 0, 0, 0, 0, 0, 0, 0},
+    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
+    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},
+};
+
+// False when the brush needs the page's pixels (a mix mode that combines).
+bool MakeFill(DC* dc, const Brush* b, int rop, std::shared_ptr<Fill>& out) {
+  out = std::make_shared<Fill>();
+  if (!b || b->Style == BS_NULL) return true;
+  uint32_t fg = BrushRgb(dc, b), c;
+  bool none;
+  if (!PaperColour(rop, fg, c, none)) return false;
+  if (none) return true;
+  out->None = false;
+  bool solid = b->Style == BS_SOLID || (b->Style == BS_PATTERN && b->Pattern.empty());
+  if (solid || rop != R2_COPYPEN) {
+    out->Colour = FromPixel(c);
+    return true;
+  }
+  out->OriginX = dc->Origin.x + dc->S.BrushOrg.x;
+  out->OriginY = dc->Origin.y + dc->S.BrushOrg.y;
+  uint32_t bk = ToPixel(dc->S.BkColor), tx = ToPixel(dc->S.TextColor);
+  if (b->Style == BS_HATCHED) {
+    bool opaque = dc->S.BkMode == OPAQUE;
+    out->Tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(out->Tile));
+    int stride = cairo_image_surface_get_stride(out->Tile) / 4;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        bool on = (kHatch[b->Hatch][y] >> (7 - x)) & 1;
+        px[y * stride + x] = on ? (0xFF000000u | fg) : opaque ? (0xFF000000u | bk) : 0;
+      }
+  } else {
+    out->Tile = cairo_image_surface_create(CAIRO_FORMAT_RGB24, b->PatW, b->PatH);
+    auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(out->Tile));
+    int stride = cairo_image_surface_get_stride(out->Tile) / 4;
+    for (int y = 0; y < b->PatH; ++y)
+      for (int x = 0; x < b->PatW; ++x) {
+        uint32_t v = b->Pattern[size_t(y) * b->PatW + x];
+        px[y * stride + x] = b->PatMono ? (v ? bk : tx) : v;
+      }
+  }
+  cairo_surface_mark_dirty(out->Tile);
+  return true;
+}
+
+// How the pen strokes: width in device pixels, ends, joins, dashes, colour and the colour of
+// the gaps (opaque styled pens).
+struct Stroker {
+  bool None = true;
+  double Width = 1;
+  double Offset = 0.5;  // pixel centres: odd widths sit on them, even ones between
+  cairo_line_cap_t Cap = CAIRO_LINE_CAP_BUTT;
+  cairo_line_join_t Join = CAIRO_LINE_JOIN_MITER;
+  std::vector<double> Dashes;
+  Rgb Colour{0, 0, 0};
+  bool GapsOpaque = false;
+  Rgb Gap{1, 1, 1};
+  void Use(cairo_t* cr) const {
+    cairo_set_line_width(cr, Width);
+    cairo_set_line_cap(cr, Cap);
+    cairo_set_line_join(cr, Join);
+    cairo_set_miter_limit(cr, 10.0);
+  }
+  void Stroke(cairo_t* cr) const {
+    Use(cr);
+    if (!Dashes.empty() && GapsOpaque) {
+      cairo_set_dash(cr, nullptr, 0, 0);
+      cairo_set_source_rgb(cr, Gap.R, Gap.G, Gap.B);
+      cairo_stroke_preserve(cr);
+    }
+    cairo_set_dash(cr, Dashes.empty() ? nullptr : Dashes.data(), int(Dashes.size()), 0);
+    cairo_set_source_rgb(cr, Colour.R, Colour.G, Colour.B);
+    cairo_stroke(cr);
+  }
+};
+
+bool MakeStroker(DC* dc, Stroker& st) {
+  Pen* pen = CurrentPen(dc);
+  if (pen->Kind() == PS_NULL) return true;
+  uint32_t c;
+  bool none;
+  if (!PaperColour(dc->S.Rop2, PenRgb(dc, pen), c, none)) return false;
+  if (none) return true;
+  st.None = false;
+  st.Colour = FromPixel(c);
+  double w = pen->Geometric ? std::max(1.0, pen->Width * std::fabs(dc->ScaleX())) : 1.0;
+  bool wide = pen->Geometric && w > 1.0;
+  st.Width = w;
+  st.Offset = (int(std::lround(w)) & 1) ? 0.5 : 0.0;
+  if (wide) {
+    UINT cap = pen->Ext ? pen->Cap() : PS_ENDCAP_ROUND;
+    UINT join = pen->Ext ? (pen->Style & PS_JOIN_MASK) : PS_JOIN_ROUND;
+    st.Cap = cap == PS_ENDCAP_ROUND ? CAIRO_LINE_CAP_ROUND : cap == PS_ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
+                                                                                      : CAIRO_LINE_CAP_BUTT;
+    st.Join = join == PS_JOIN_ROUND ? CAIRO_LINE_JOIN_ROUND : join == PS_JOIN_BEVEL ? CAIRO_LINE_JOIN_BEVEL
+                                                                                     : CAIRO_LINE_JOIN_MITER;
+    switch (pen->Kind()) {
+      case PS_DASH: st.Dashes = {3 * w, w}; break;
+      case PS_DOT: st.Dashes = {w, w}; break;
+      case PS_DASHDOT: st.Dashes = {3 * w, w, w, w}; break;
+      case PS_DASHDOTDOT: st.Dashes = {3 * w, w, w, w, w, w}; break;
+      case PS_USERSTYLE:
+        for (DWORD e : pen->UserStyle) st.Dashes.push_back(double(e));
+        break;
+      default: break;
+    }
+  } else {
+    std::vector<uint8_t> user;
+    const std::vector<uint8_t>* pat = CosmeticPattern(pen);
+    if (pen->Kind() == PS_USERSTYLE) {
+      for (DWORD e : pen->UserStyle) st.Dashes.push_back(std::max(1.0, double(e)));
+    } else if (pat) {
+      // Runs of the per-pixel pattern.
+      size_t i = 0;
+      while (i < pat->size()) {
+        size_t j = i;
+        while (j < pat->size() && (*pat)[j] == (*pat)[i]) ++j;
+        st.Dashes.push_back(double(j - i));
+        i = j;
+      }
+      if ((*pat)[0] == 0) st.Dashes.insert(st.Dashes.begin(), 0.0);
+      if (st.Dashes.size() % 2) st.Dashes.push_back(0.0);
+    }
+  }
+  bool allZero = std::all_of(st.Dashes.begin(), st.Dashes.end(), [](double d) { return d <= 0; });
+  if (allZero) st.Dashes.clear();
+  st.GapsOpaque = dc->S.BkMode == OPAQUE;
+  st.Gap = FromColorRef(dc->S.BkColor);
+  return true;
+}
+
+void PolyPath(cairo_t* cr, const std::vector<POINT>& pts, bool closed, double off) {
+  for (size_t i = 0; i < pts.size(); ++i) {
+    if (i == 0) cairo_move_to(cr, pts[i].x + off, pts[i].y + off);
+    else cairo_line_to(cr, pts[i].x + off, pts[i].y + off);
+  }
+  if (closed) cairo_close_path(cr);
+}
+
+// A rectangle with elliptical corners rx x ry (the whole box for an ellipse).
+void RoundPath(cairo_t* cr, double x, double y, double w, double h, double rx, double ry) {
+  if (w <= 0 || h <= 0) return;
+  rx = std::min(rx, w / 2);
+  ry = std::min(ry, h / 2);
+  if (rx <= 0 || ry <= 0) {
+    cairo_rectangle(cr, x, y, w, h);
+    return;
+  }
+  auto corner = [&](double cx, double cy, double a0, double a1) {
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, a0, a1);
+    cairo_restore(cr);
+  };
+  cairo_new_sub_path(cr);
+  corner(x + w - rx, y + ry, -M_PI / 2, 0);
+  corner(x + w - rx, y + h - ry, 0, M_PI / 2);
+  corner(x + rx, y + h - ry, M_PI / 2, M_PI);
+  corner(x + rx, y + ry, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+std::string Utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) s.push_back(char(c));
+  else if (c < 0x800) {
+    s.push_back(char(0xC0 | (c >> 6)));
+    s.push_back(char(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    s.push_back(char(0xE0 | (c >> 12)));
+    s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    s.push_back(char(0x80 | (c & 0x3F)));
+  } else {
+    s.push_back(char(0xF0 | (c >> 18)));
+    s.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+    s.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    s.push_back(char(0x80 | (c & 0x3F)));
+  }
+  return s;
+}
+
+}  // namespace
+
+TVectorPage::~TVectorPage() {
+  for (auto& f : FFaces) cairo_font_face_destroy(f.second);
+  if (FBitmap) DeleteObject(FBitmap);
+}
+
+void TVectorPage::Add(DC* dc, Step s) {
+  Clip clip = dc->ClipBoxes;
+  FSteps.push_back([clip = std::move(clip), s = std::move(s)](cairo_t* cr) {
+    cairo_save(cr);
+    ApplyClip(cr, clip);
+    s(cr);
+    cairo_restore(cr);
+  });
+}
+
+bool TVectorPage::Stroke(DC* dc, const std::vector<POINT>& pts, bool closed) {
+  Stroker st;
+  if (!MakeStroker(dc, st)) return false;
+  if (st.None || pts.size() < 2) return true;
+  // A cosmetic line leaves out its last pixel: end half a pixel short along the last step.
+  Add(dc, [st, pts, closed](cairo_t* cr) {
+    PolyPath(cr, pts, closed, st.Offset);
+    st.Stroke(cr);
+  });
+  return true;
+}
+
+bool TVectorPage::Shape(DC* dc, const std::vector<std::vector<POINT>>& polys, int fillMode) {
+  Stroker st;
+  std::shared_ptr<Fill> fill;
+  if (!MakeStroker(dc, st) || !MakeFill(dc, CurrentBrush(dc), dc->S.Rop2, fill)) return false;
+  Add(dc, [st, fill, polys, fillMode](cairo_t* cr) {
+    if (!fill->None) {
+      for (const auto& p : polys) PolyPath(cr, p, true, 0.5);
+      cairo_set_fill_rule(cr, fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+      fill->Use(cr);
+      cairo_fill(cr);
+    }
+    if (!st.None) {
+      for (const auto& p : polys) PolyPath(cr, p, true, st.Offset);
+      st.Stroke(cr);
+    }
+  });
+  return true;
+}
+
+bool TVectorPage::RoundBox(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, int64_t cw, int64_t ch) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  Stroker st;
+  std::shared_ptr<Fill> fill;
+  if (!MakeStroker(dc, st) || !MakeFill(dc, CurrentBrush(dc), dc->S.Rop2, fill)) return false;
+  bool inside = CurrentPen(dc)->Kind() == PS_INSIDEFRAME;
+  Add(dc, [=](cairo_t* cr) {
+    // The outline's centre line runs through the pixel centres of the box's edge pixels; a
+    // shape without outline fills one pixel less at right and bottom.
+    double x = double(l), y = double(t), w = double(r - l), h = double(b - t);
+    if (st.None) {
+      w -= 1;
+      h -= 1;
+    }
+    double inset = st.None ? 0 : inside ? st.Width / 2 : 0.5;
+    double ex = x + inset, ey = y + inset, ew = w - 2 * inset, eh = h - 2 * inset;
+    if (!fill->None) {
+      RoundPath(cr, st.None ? x : ex, st.None ? y : ey, st.None ? w : ew, st.None ? h : eh, cw / 2.0, ch / 2.0);
+      fill->Use(cr);
+      cairo_fill(cr);
+    }
+    if (!st.None) {
+      RoundPath(cr, ex, ey, ew, eh, cw / 2.0, ch / 2.0);
+      st.Stroke(cr);
+    }
+  });
+  return true;
+}
+
+bool TVectorPage::FillBox(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, const Brush* br, int rop) {
+  std::shared_ptr<Fill> fill;
+  if (!MakeFill(dc, br, rop, fill)) return false;
+  if (fill->None) return true;
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  Add(dc, [=](cairo_t* cr) {
+    cairo_rectangle(cr, double(l), double(t), double(r - l), double(b - t));
+    fill->Use(cr);
+    cairo_fill(cr);
+  });
+  return true;
+}
+
+bool TVectorPage::Image(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, const uint32_t* px, int w, int h,
+                        bool alpha) {
+  if (w <= 0 || h <= 0) return true;
+  cairo_surface_t* img = cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h);
+  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(img);
+    return false;
+  }
+  uint8_t* data = cairo_image_surface_get_data(img);
+  int stride = cairo_image_surface_get_stride(img);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + ptrdiff_t(y) * stride);
+    for (int x = 0; x < w; ++x) row[x] = alpha ? px[size_t(y) * w + x] : (px[size_t(y) * w + x] | 0xFF000000u);
+  }
+  cairo_surface_mark_dirty(img);
+  std::shared_ptr<cairo_surface_t> keep(img, cairo_surface_destroy);
+  Add(dc, [=](cairo_t* cr) {
+    cairo_translate(cr, double(l), double(t));
+    cairo_scale(cr, double(r - l) / w, double(b - t) / h);
+    cairo_set_source_surface(cr, keep.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_fill(cr);
+  });
+  return true;
+}
+
+bool TVectorPage::Text(DC* dc, const TextRunOut& run) {
+  auto* face = static_cast<FT_Face>(run.FtFace);
+  cairo_font_face_t*& cf = FFaces[run.FtFace];
+  if (!cf) {
+    cf = cairo_ft_font_face_create_for_ft_face(face, 0);
+    unsigned flags = (run.Embolden ? CAIRO_FT_SYNTHESIZE_BOLD : 0) | (run.Oblique ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
+    if (flags) cairo_ft_font_face_set_synthesize(cf, flags);
+  }
+  // Glyphs of the face at the layer's own positions; one cluster per character keeps the
+  // text searchable and selectable.
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<cairo_text_cluster_t> clusters;
+  std::string utf8;
+  for (size_t i = 0; i < run.Text.size(); ++i) {
+    std::string u = Utf8(run.Text[i]);
+    utf8 += u;
+    glyphs.push_back(cairo_glyph_t{FT_Get_Char_Index(face, FT_ULong(run.Text[i])), run.X[i], run.Y[i]});
+    clusters.push_back(cairo_text_cluster_t{int(u.size()), 1});
+  }
+  cairo_font_face_t* fontFace = cairo_font_face_reference(cf);
+  std::shared_ptr<cairo_font_face_t> keep(fontFace, cairo_font_face_destroy);
+  Rgb colour = FromColorRef(run.Color);
+  bool clipped = run.Clip != nullptr;
+  RECT clip = clipped ? *run.Clip : RECT{};
+  auto quads = run.Quads;
+  int em = run.Em;
+  double angle = run.Angle;
+  Add(dc, [=](cairo_t* cr) {
+    auto quadsOf = [&](bool after) {
+      for (const auto& q : quads) {
+        if (q.After != after) continue;
+        cairo_save(cr);
+        if (q.Clipped) {
+          cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+          cairo_clip(cr);
+        }
+        cairo_move_to(cr, q.X[0], q.Y[0]);
+        for (int k = 1; k < 4; ++k) cairo_line_to(cr, q.X[k], q.Y[k]);
+        cairo_close_path(cr);
+        Rgb c = FromColorRef(q.Color);
+        cairo_set_source_rgb(cr, c.R, c.G, c.B);
+        cairo_fill(cr);
+        cairo_restore(cr);
+      }
+    };
+    quadsOf(false);
+    cairo_save(cr);
+    if (clipped) {
+      cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+      cairo_clip(cr);
+    }
+    cairo_set_font_face(cr, keep.get());
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, em, em);
+    cairo_matrix_rotate(&m, -angle);
+    cairo_set_font_matrix(cr, &m);
+    cairo_set_source_rgb(cr, colour.R, colour.G, colour.B);
+    cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()), clusters.data(),
+                           int(clusters.size()), cairo_text_cluster_flags_t(0));
+    cairo_restore(cr);
+    quadsOf(true);
+  });
+  return true;
+}
+
+void TVectorPage::Render(cairo_t* cr) const {
+  if (FBitmap) {
+    cairo_surface_t* img = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(FBits),
+                                                               CAIRO_FORMAT_RGB24, FWidth, FHeight, FWidth * 4);
+    cairo_set_source_surface(cr, img, 0, 0);
+    cairo_paint(cr);
+    cairo_surface_destroy(img);
+    return;
+  }
+  for (const auto& s : FSteps) s(cr);
+}
+
+void TVectorPage::Rasterize(DC* dc) {
+  if (FBitmap) return;
+  BITMAPINFO bi;
+  bi.bmiHeader.biWidth = FWidth;
+  bi.bmiHeader.biHeight = -FHeight;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  FBitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!FBitmap) return;  // out of memory: the page stays as it is and the operation draws nothing
+  FBits = static_cast<uint32_t*>(bits);
+  cairo_surface_t* img = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(FBits),
+                                                             CAIRO_FORMAT_RGB24, FWidth, FHeight, FWidth * 4);
+  cairo_t* cr = cairo_create(img);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  for (const auto& s : FSteps) s(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(img);
+  cairo_surface_destroy(img);
+  FSteps.clear();
+  HDC h = reinterpret_cast<HDC>(dc->handle);
+  dc->S.Bitmap = ToObj(FBitmap);
+  for (auto& s : dc->Saved) s.Bitmap = ToObj(FBitmap);
+  if (auto* b = As<gdi::Bitmap>(FBitmap, Kind::Bitmap)) b->SelectedIn = h;
+}
+
+void TVectorPage::Release(DC* dc) {
+  if (!FBitmap) return;
+  if (auto* b = As<gdi::Bitmap>(FBitmap, Kind::Bitmap)) b->SelectedIn = nullptr;
+  if (dc->S.Bitmap == ToObj(FBitmap)) dc->S.Bitmap = nullptr;
+  for (auto& s : dc->Saved)
+    if (s.Bitmap == ToObj(FBitmap)) s.Bitmap = nullptr;
+  dc->Invalidate();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// A printer page kept as vectors: the drawing layer hands it lines, shapes, fills, images and
+// text in device coordinates, and it records them as cairo drawing steps, to be played into
+// the PDF surface at the end of the page. An operation that reads the page's own pixels turns
+// the page into a bitmap (everything so far played into it) and the layer draws pixels there.
+#include <cairo.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "platform/gdi/gdi_internal.h"
+
+class TVectorPage : public gdi::VectorSink {
+public:
+  TVectorPage(int Width, int Height) : FWidth(Width), FHeight(Height) {}
+  ~TVectorPage() override;
+
+  bool Stroke(gdi::DC* dc, const std::vector<POINT>& pts, bool closed) override;
+  bool Shape(gdi::DC* dc, const std::vector<std::vector<POINT>>& polys, int fillMode) override;
+  bool RoundBox(gdi::DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, int64_t cw, int64_t ch) override;
+  bool FillBox(gdi::DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, const gdi::Brush* br, int rop) override;
+  bool Image(gdi::DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, const uint32_t* px, int w, int h,
+             bool alpha) override;
+  bool Text(gdi::DC* dc, const gdi::TextRunOut& run) override;
+  void Rasterize(gdi::DC* dc) override;
+
+  // Plays the page into cr, whose user space is the page in device pixels.
+  void Render(cairo_t* cr) const;
+  // The bitmap the page became, if it did (the DC selects it).
+  HBITMAP Bitmap() const { return FBitmap; }
+  // Detaches the bitmap from the DC before the page goes.
+  void Release(gdi::DC* dc);
+
+private:
+  using Step = std::function<void(cairo_t*)>;
+  void Add(gdi::DC* dc, Step s);
+  int FWidth, FHeight;
+  std::vector<Step> FSteps;
+  HBITMAP FBitmap = nullptr;
+  uint32_t* FBits = nullptr;
+  std::map<void*, cairo_font_face_t*> FFaces;
+};
