@@ -402,6 +402,7 @@ struct TFixup {
   PPropInfo Prop;
   std::string Name;
   int Line;
+  TComponent* Owner;  // whose components the name is looked up among first (a frame's)
 };
 
 class TLayoutReader {
@@ -418,7 +419,7 @@ class TLayoutReader {
     Root->IncludeState(csReading);
     if (!name.empty() && Root->Name() != name) Root->SetName(name);
     Created.push_back(Root);
-    ReadBody(Root);
+    ReadState(Root);
     if (Lex.Cur.Kind != TTok::End) Lex.Fail("text after the end of the layout");
     Finish();
   }
@@ -445,7 +446,7 @@ class TLayoutReader {
     if (!info) throw EReadError("Layout line " + std::to_string(line) + ": class " + cls + " not found");
     TObject* obj = nullptr;
     try {
-      obj = info->CreateInstance(Root);
+      obj = info->CreateInstance(Owner);
     } catch (const Exception& e) {
       throw EReadError("Layout line " + std::to_string(line) + ": " + e.Message());
     }
@@ -463,7 +464,39 @@ class TLayoutReader {
     }
     Created.push_back(c);
     if (c->HasParent() || dynamic_cast<TControl*>(c) || dynamic_cast<TMenuItem*>(c)) c->SetParentComponent(Parent);
-    ReadBody(c);
+    // what a frame's body holds belongs to the frame
+    TComponent* outer = Owner;
+    if (dynamic_cast<TCustomFrame*>(c)) {
+      c->IncludeState(csInline);
+      Owner = c;
+    }
+    try {
+      ReadState(c);
+    } catch (...) {
+      Owner = outer;
+      throw;
+    }
+    Owner = outer;
+  }
+
+  // A control's properties and children are read with csReadingState in its ControlState.
+  void ReadState(TComponent* Instance) {
+    auto* control = dynamic_cast<TControl*>(Instance);
+    auto mark = [control](bool On) {
+      if (!control) return;
+      TControlState s = control->ControlState();
+      if (On) s.Include(csReadingState);
+      else s.Exclude(csReadingState);
+      control->SetControlState(s);
+    };
+    mark(true);
+    try {
+      ReadBody(Instance);
+    } catch (...) {
+      mark(false);
+      throw;
+    }
+    mark(false);
   }
 
   void ReadProperty(TObject* Instance) {
@@ -581,7 +614,7 @@ class TLayoutReader {
           if (!P->SetObject) throw EReadError("property " + P->Name + " is read-only");
           P->SetObject(Target, nullptr);
         } else {
-          Fixups.push_back({Target, P, name, Line});
+          Fixups.push_back({Target, P, name, Line, Owner});
         }
         return;
       }
@@ -677,7 +710,8 @@ class TLayoutReader {
 
   void Finish() {
     for (auto& f : Fixups) {
-      TComponent* c = SameText(f.Name, Root->Name()) ? Root : Root->FindComponent(f.Name);
+      TComponent* c = f.Owner != Root ? f.Owner->FindComponent(f.Name) : nullptr;
+      if (!c) c = SameText(f.Name, Root->Name()) ? Root : Root->FindComponent(f.Name);
       if (!c) throw EReadError("Layout line " + std::to_string(f.Line) + ": component " + f.Name + " not found");
       if (!f.Prop->SetObject) throw EReadError("Layout line " + std::to_string(f.Line) + ": property " + f.Prop->Name + " is read-only");
       try {
@@ -703,6 +737,7 @@ class TLayoutReader {
   }
 
   TComponent* Root;
+  TComponent* Owner = Root;  // the owner of the components being read: the root, or a frame
   TLexer Lex;
   const TLayoutBindings& Bindings;
   std::vector<TComponent*> Created;
@@ -980,6 +1015,8 @@ void RegisterVisualClasses() {
     DefineClass<TBrush, TPersistent>("TBrush")
         .Property("Color", &TBrush::Color, &TBrush::SetColor).Default(clWhite)
         .Property("Style", &TBrush::Style, &TBrush::SetStyle).Default(bsSolid);
+    DefineClass<TGraphic, TPersistent>("TGraphic").NoFactory();
+    DefineClass<TIcon, TGraphic>("TIcon");
     DefineClass<TPicture, TPersistent>("TPicture")
         .Custom("Data", TTypeKind::tkString,
                 [](TPicture* P) { return Variant(TPictureData::Get(P)); },
@@ -1067,6 +1104,7 @@ void RegisterVisualClasses() {
         .Property("WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState).Default(TWindowState::wsNormal)
         .Field("KeyPreview", &TCustomForm::KeyPreview).Default(false)
         .ObjectProperty("Menu", &TCustomForm::Menu, &TCustomForm::SetMenu)
+        .ObjectProperty("Icon", &TCustomForm::Icon, &TCustomForm::SetIcon)
         .ObjectProperty("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl)
         .Property("AlphaBlend", &TCustomForm::AlphaBlend, &TCustomForm::SetAlphaBlend).Default(false)
         .Property("AlphaBlendValue", &TCustomForm::AlphaBlendValue, &TCustomForm::SetAlphaBlendValue).Default(255)
@@ -1082,6 +1120,8 @@ void RegisterVisualClasses() {
         .Event("OnCloseQuery", &TCustomForm::OnCloseQuery, "TCloseQueryEvent")
         .Event("OnShortCut", &TCustomForm::OnShortCut, "TShortCutEvent");
     DefineClass<TForm, TCustomForm>("TForm");
+    DefineClass<TCustomFrame, TScrollingWinControl>("TCustomFrame").NoFactory();
+    DefineClass<TFrame, TCustomFrame>("TFrame");
     DefineClass<TCustomLabel, TGraphicControl>("TCustomLabel")
         .NoFactory()
         .Property("Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment).Default(TAlignment::taLeftJustify)
@@ -1114,6 +1154,10 @@ void RegisterVisualClasses() {
         .Property("Proportional", &TImage::Proportional, &TImage::SetProportional).Default(false)
         .Property("Stretch", &TImage::Stretch, &TImage::SetStretch).Default(false)
         .Property("Transparent", &TImage::Transparent, &TImage::SetTransparent).Default(false);
+    DefineClass<TPaintBox, TGraphicControl>("TPaintBox").Event("OnPaint", &TPaintBox::OnPaint);
+    DefineClass<TSplitter, TGraphicControl>("TSplitter")
+        .Property("MinSize", &TSplitter::MinSize, &TSplitter::SetMinSize).Default(30)
+        .Event("OnMoved", &TSplitter::OnMoved);
     DefineClass<TSpeedButton, TGraphicControl>("TSpeedButton")
         .Property("AllowAllUp", &TSpeedButton::AllowAllUp, &TSpeedButton::SetAllowAllUp).Default(false)
         .Property("GroupIndex", &TSpeedButton::GroupIndex, &TSpeedButton::SetGroupIndex).Default(0)
@@ -1128,7 +1172,7 @@ void RegisterVisualClasses() {
     DefineClass<TTimer, TComponent>("TTimer")
         .Property("Enabled", &TTimer::Enabled, &TTimer::SetEnabled).Default(true)
         .Property("Interval", &TTimer::Interval, &TTimer::SetInterval).Default(1000)
-        .Event("OnTimer", &TTimer::OnTimer);
+        .Event("OnTimer", &TTimer::OnTimer, &TTimer::SetOnTimer);
     DefineClass<TMenuItem, TComponent>("TMenuItem")
         .Property("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption).Default(std::string())
         .Property("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked).Default(false)

@@ -2,6 +2,8 @@
 // The display with no screen, for tests: windows live only in memory, input is injected
 // (InjectMouseMove/InjectMouseButton/InjectKey ...) and window images are read back
 // (ReadWindowImage), both declared in platform/user/display_backend.h.
+#include <vector>
+
 #include "platform/user/display_backend.h"
 
 class THeadlessDisplay : public TDisplayBackend {
@@ -21,12 +23,19 @@ class THeadlessDisplay : public TDisplayBackend {
   void Beep() override { ++Beeps; }
   void Present(HWND, const uint32_t*, int, int, const RECT&) override { ++Presents; }
   void SetCursorShape(HWND, uintptr_t Cursor) override { LastCursor = Cursor; }
+  void WindowIcon(HWND, int Width, int Height, const uint32_t* Argb) override {
+    IconWidth = Width;
+    IconHeight = Height;
+    IconPixels.assign(Argb, Argb + size_t(Width) * size_t(Height));
+  }
 
   int TaskbarHeight = 40;
   std::string Clipboard;
   int Beeps = 0;
   int Presents = 0;
   uintptr_t LastCursor = 0;
+  int IconWidth = 0, IconHeight = 0;  // the last icon given to the window manager
+  std::vector<uint32_t> IconPixels;
 
  private:
   int Width_, Height_;

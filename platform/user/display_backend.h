@@ -24,6 +24,9 @@ class TDisplayBackend {
   virtual void WindowIconified(HWND Top, bool Iconic) {}
   virtual void WindowShape(HWND Top, HRGN Rgn) {}  // window coordinates; NULL = rectangular
   virtual void WindowOpacity(HWND Top, BYTE Alpha) {}
+  // The icon the window manager shows for a top-level window: straight (not premultiplied)
+  // ARGB pixels, rows top-down; Width 0 takes the icon away.
+  virtual void WindowIcon(HWND Top, int Width, int Height, const uint32_t* Argb) {}
   // Part of the window's surface changed; Dirty is in window coordinates.
   virtual void Present(HWND Top, const uint32_t* Pixels, int Width, int Height, const RECT& Dirty) {}
   // Input waiting: the message loop polls this descriptor and calls ProcessEvents.

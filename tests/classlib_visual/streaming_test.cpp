@@ -64,6 +64,21 @@ class TDataHolder : public TComponent {
   }
 };
 
+// Records whether its properties are set while the layout reader holds it in csReadingState.
+class TStateProbe : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+  int Probe() const { return FProbe; }
+  void SetProbe(int V) {
+    FProbe = V;
+    SeenReading.push_back(ControlState().Contains(csReadingState));
+  }
+  std::vector<bool> SeenReading;
+
+ private:
+  int FProbe = 0;
+};
+
 void RegisterTestClasses() {
   static bool done = false;
   if (done) return;
@@ -80,6 +95,7 @@ void RegisterTestClasses() {
       .Field("Big", &TTestWidget::Big).Default(int64_t(0))
       .Field("Note", &TTestWidget::Note).Default(std::string());
   DefineClass<TDataHolder, TComponent>("TDataHolder");
+  DefineClass<TStateProbe, TGraphicControl>("TStateProbe").Property("Probe", &TStateProbe::Probe, &TStateProbe::SetProbe);
 }
 
 const char* kLayout = R"(// a form with every kind of property
@@ -454,6 +470,85 @@ TEST_F(VisualTest, MalformedDefinedPropertiesFailWithTheLine) {
       EXPECT_NE(e.Message().find(c.Message), std::string::npos) << c.Name << ": " << e.Message();
     }
   }
+}
+
+TEST_F(VisualTest, ControlsAreInReadingStateWhileTheirPropertiesAreRead) {
+  RegisterTestClasses();
+  TForm* f = NewForm();
+  ReadComponentText(f, "F : TForm {\n  P : TStateProbe {\n    Probe = 1\n  }\n}", TLayoutBindings());
+  auto* p = dynamic_cast<TStateProbe*>(f->FindComponent("P"));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->SeenReading, std::vector<bool>{true});
+  EXPECT_FALSE(p->ControlState().Contains(csReadingState));
+  EXPECT_FALSE(f->ControlState().Contains(csReadingState));
+  p->SetProbe(2);
+  EXPECT_EQ(p->SeenReading, (std::vector<bool>{true, false}));
+}
+
+TEST_F(VisualTest, FramesOwnWhatTheirBodiesHold) {
+  RegisterTestClasses();
+  const std::string text =
+      "F : TForm {\n"
+      "  Frame1 : TFrame {\n"
+      "    Left = 0\n"
+      "    Top = 0\n"
+      "    Width = 200\n"
+      "    Height = 100\n"
+      "    Menu1 : TPopupMenu {\n"
+      "    }\n"
+      "    Label1 : TLabel {\n"
+      "      Left = 4\n"
+      "      Top = 4\n"
+      "      Width = 40\n"
+      "      Height = 13\n"
+      "      Caption = \"one\"\n"
+      "      PopupMenu = Menu1\n"
+      "    }\n"
+      "  }\n"
+      "  Frame2 : TFrame {\n"
+      "    Left = 0\n"
+      "    Top = 100\n"
+      "    Width = 200\n"
+      "    Height = 100\n"
+      "    Menu1 : TPopupMenu {\n"
+      "    }\n"
+      "    Label1 : TLabel {\n"
+      "      Left = 4\n"
+      "      Top = 4\n"
+      "      Width = 40\n"
+      "      Height = 13\n"
+      "      Caption = \"two\"\n"
+      "      PopupMenu = Menu1\n"
+      "    }\n"
+      "  }\n"
+      "}\n";
+  TForm* f = NewForm();
+  ReadComponentText(f, text, TLayoutBindings());
+  auto* frame1 = dynamic_cast<TFrame*>(f->FindComponent("Frame1"));
+  auto* frame2 = dynamic_cast<TFrame*>(f->FindComponent("Frame2"));
+  ASSERT_NE(frame1, nullptr);
+  ASSERT_NE(frame2, nullptr);
+  EXPECT_EQ(f->FindComponent("Label1"), nullptr);
+  auto* l1 = dynamic_cast<TLabel*>(frame1->FindComponent("Label1"));
+  auto* l2 = dynamic_cast<TLabel*>(frame2->FindComponent("Label1"));
+  ASSERT_NE(l1, nullptr);
+  ASSERT_NE(l2, nullptr);
+  EXPECT_EQ(l1->Parent(), frame1);
+  EXPECT_EQ(l2->Caption(), "two");
+  // references inside a frame find the frame's own components
+  EXPECT_EQ(l1->PopupMenu(), frame1->FindComponent("Menu1"));
+  EXPECT_EQ(l2->PopupMenu(), frame2->FindComponent("Menu1"));
+  EXPECT_TRUE(frame1->ComponentState().Contains(csInline));
+  // written back, each frame holds its own components again
+  std::string out = WriteComponentText(f);
+  size_t second = out.find("  Frame2 : TFrame {\n");
+  ASSERT_NE(second, std::string::npos) << out;
+  EXPECT_NE(out.find("    Label1 : TLabel {\n"), std::string::npos);
+  EXPECT_LT(out.find("    Label1 : TLabel {\n"), second);
+  EXPECT_NE(out.find("    Label1 : TLabel {\n", second), std::string::npos);
+  TForm* g = NewForm();
+  ReadComponentText(g, out, TLayoutBindings());
+  EXPECT_EQ(WriteComponentText(g), out);
 }
 
 }  // namespace
