@@ -81,7 +81,9 @@ void SetCaptureControl(TControl* Control) {
   SetCapture(w->Handle());
 }
 
-HCURSOR CursorHandle(TCursor c) {
+HCURSOR CursorHandle(TCursor c) { return Screen ? Screen->Cursors(c) : StandardCursorHandle(c); }
+
+HCURSOR StandardCursorHandle(TCursor c) {
   uintptr_t id = IDC_ARROW;
   switch (c) {
     case crCross: id = IDC_CROSS; break;

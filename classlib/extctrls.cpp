@@ -462,3 +462,106 @@ void TSpeedButton::SetNumGlyphs(int V) { FNumGlyphs = std::clamp(V, 1, 4); Inval
 void TSpeedButton::SetLayout(TButtonLayout V) { FLayout = V; Invalidate(); }
 void TSpeedButton::SetMargin(int V) { FMargin = V; Invalidate(); }
 void TSpeedButton::SetSpacing(int V) { FSpacing = V; Invalidate(); }
+
+// ---- TPaintBox ----
+TPaintBox::TPaintBox(TComponent* AOwner) : TGraphicControl(AOwner) {
+  FWidth = 105;
+  FHeight = 105;
+}
+
+void TPaintBox::Paint() {
+  TCanvas* c = Canvas();
+  c->SetFont(Font());
+  c->Brush()->SetColor(Color());
+  if (OnPaint) OnPaint(this);
+}
+
+// ---- TSplitter ----
+TSplitter::TSplitter(TComponent* AOwner) : TGraphicControl(AOwner) {
+  FWidth = 3;
+  FHeight = 100;
+  SetAlign(alLeft);
+  SetCursor(crHSplit);
+}
+
+bool TSplitter::Horizontal() const { return Align() == alLeft || Align() == alRight; }
+
+TControl* TSplitter::ResizedControl() const {
+  TWinControl* p = Parent();
+  if (!p) return nullptr;
+  for (int i = 0; i < p->ControlCount(); ++i) {
+    TControl* c = p->Controls(i);
+    if (c == this || !c->Visible() || c->Align() != Align()) continue;
+    bool touches = false;
+    switch (Align()) {
+      case alLeft: touches = c->Left() + c->Width() == Left(); break;
+      case alRight: touches = c->Left() == Left() + Width(); break;
+      case alTop: touches = c->Top() + c->Height() == Top(); break;
+      case alBottom: touches = c->Top() == Top() + Height(); break;
+      default: break;
+    }
+    if (touches) return c;
+  }
+  return nullptr;
+}
+
+// The largest size the control may take: what it has now plus the room that the controls
+// aligned along the same axis leave, less MinSize for that room.
+int TSplitter::MaxSize() const {
+  TWinControl* p = Parent();
+  bool h = Horizontal();
+  int room = h ? p->ClientWidth() : p->ClientHeight();
+  for (int i = 0; i < p->ControlCount(); ++i) {
+    TControl* c = p->Controls(i);
+    if (!c->Visible()) continue;
+    if (h ? (c->Align() == alLeft || c->Align() == alRight) : (c->Align() == alTop || c->Align() == alBottom))
+      room -= h ? c->Width() : c->Height();
+  }
+  return (h ? FControl->Width() : FControl->Height()) + room - FMinSize;
+}
+
+void TSplitter::Paint() {
+  TCanvas* c = Canvas();
+  c->Brush()->SetColor(Color());
+  c->FillRect(ClientRect());
+}
+
+void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TGraphicControl::MouseDown(Button, Shift, X, Y);
+  if (Button != TMouseButton::mbLeft) return;
+  FControl = ResizedControl();
+  if (!FControl) return;
+  TPoint sp = ClientToScreen(TPoint(X, Y));
+  FDownPos = Horizontal() ? sp.X : sp.Y;
+  FStartSize = Horizontal() ? FControl->Width() : FControl->Height();
+  FMoved = false;
+}
+
+void TSplitter::MouseMove(TShiftState Shift, int X, int Y) {
+  TGraphicControl::MouseMove(Shift, X, Y);
+  if (!FControl) return;
+  TPoint sp = ClientToScreen(TPoint(X, Y));
+  int delta = (Horizontal() ? sp.X : sp.Y) - FDownPos;
+  if (Align() == alRight || Align() == alBottom) delta = -delta;
+  int size = std::max(FMinSize, std::min(FStartSize + delta, MaxSize()));
+  int current = Horizontal() ? FControl->Width() : FControl->Height();
+  if (size == current) return;
+  bool accept = true;
+  if (OnCanResize) OnCanResize(this, size, accept);
+  if (!accept || size == current) return;
+  // a control on the right or at the bottom keeps its far edge; alignment settles it anyway
+  bool far = Align() == alRight || Align() == alBottom;
+  if (Horizontal())
+    FControl->SetBounds(FControl->Left() + (far ? current - size : 0), FControl->Top(), size, FControl->Height());
+  else
+    FControl->SetBounds(FControl->Left(), FControl->Top() + (far ? current - size : 0), FControl->Width(), size);
+  FMoved = true;
+}
+
+void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TGraphicControl::MouseUp(Button, Shift, X, Y);
+  bool moved = FControl && FMoved;
+  FControl = nullptr;
+  FMoved = false;
+  if (moved && OnMoved) OnMoved(this);
+}

@@ -149,6 +149,45 @@ class TImage : public TGraphicControl {
   bool FStretch = false, FCenter = false, FProportional = false, FTransparent = false, FAutoSize = false;
 };
 
+// A window-less drawing surface: OnPaint draws on Canvas with the box's font and colour set.
+class TPaintBox : public TGraphicControl {
+ public:
+  explicit TPaintBox(TComponent* AOwner);
+  TNotifyEvent OnPaint;
+
+ protected:
+  void Paint() override;
+};
+
+// A bar between an aligned control and the rest of its parent: dragging it resizes the control
+// on its aligned side (the one that touches it), keeping that control and the space left over
+// at least MinSize wide (or high).
+class TSplitter : public TGraphicControl {
+ public:
+  explicit TSplitter(TComponent* AOwner);
+  int MinSize() const { return FMinSize; }
+  void SetMinSize(int V) { FMinSize = V < 1 ? 1 : V; }
+  // Asked with the proposed new size of the control; may change it or refuse (Accept false).
+  std::function<void(TObject* Sender, int& NewSize, bool& Accept)> OnCanResize;
+  TNotifyEvent OnMoved;
+  // The control the splitter resizes, or null.
+  TControl* ResizedControl() const;
+
+ protected:
+  void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+ private:
+  bool Horizontal() const;  // resizes widths (alLeft, alRight)
+  int MaxSize() const;
+  TControl* FControl = nullptr;
+  int FMinSize = 30;
+  int FDownPos = 0, FStartSize = 0;
+  bool FMoved = false;
+};
+
 class TSpeedButton : public TGraphicControl {
  public:
   explicit TSpeedButton(TComponent* AOwner);

@@ -4,6 +4,7 @@
 
 #include "classlib/streaming.h"
 #include "classlib/threads.h"
+#include "platform/user/icon.h"
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -232,6 +233,8 @@ void TScrollBox::CreateParams(TCreateParams& P) {
 // ---- forms ----
 TCustomForm::TCustomForm(TComponent* AOwner) : TScrollingWinControl(AOwner) {
   InitApplication();
+  FIcon = std::make_unique<TIcon>();
+  FIcon->OnChange = [this](TObject*) { UpdateIcon(); };
   FVisible = false;
   FParentColor = false;
   FParentFont = false;
@@ -278,6 +281,17 @@ void TCustomForm::Loaded() {
     FActiveControl = nullptr;
     SetActiveControl(c);
   }
+}
+
+TCustomFrame::TCustomFrame(TComponent* AOwner) : TScrollingWinControl(AOwner) {
+  FWidth = 320;
+  FHeight = 240;
+}
+
+void TCustomFrame::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent*) {
+  for (TComponent* c : ComponentList())
+    if (!dynamic_cast<TControl*>(c) && !dynamic_cast<TMenuItem*>(c)) Proc(c);
+  TScrollingWinControl::GetChildren(Proc, this);
 }
 
 void TCustomForm::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
@@ -340,11 +354,19 @@ void TCustomForm::CreateWnd() {
     ::SetMenu(FHandle, FMenu->Handle());
   }
   if (FAlphaBlend) SetLayeredWindowAttributes(FHandle, 0, FAlphaBlendValue, LWA_ALPHA);
+  UpdateIcon();
   // the requested size is the window's size, whatever the frame took
   RECT r;
   GetWindowRect(FHandle, &r);
   if (r.right - r.left != FWidth || r.bottom - r.top != FHeight)
     SetWindowPos(FHandle, nullptr, 0, 0, FWidth, FHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TCustomForm::UpdateIcon() {
+  if (!HandleAllocated()) return;
+  HICON h = FIcon->Empty() ? LoadIconA(nullptr, reinterpret_cast<LPCSTR>(uintptr_t(IDI_APPLICATION))) : FIcon->Handle();
+  SendMessageA(FHandle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(h));
+  SendMessageA(FHandle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(h));
 }
 
 void TCustomForm::CenterOn(const TRect& Area) {
@@ -1061,7 +1083,25 @@ TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {
   FMenuFont->SetName(ncm.lfMenuFont.lfFaceName);
   FMenuFont->SetHeight(ncm.lfMenuFont.lfHeight);
 }
-TScreen::~TScreen() = default;
+TScreen::~TScreen() {
+  for (auto& [index, handle] : FCustomCursors) DestroyCursor(handle);
+}
+
+HCURSOR TScreen::Cursors(TCursor Index) const {
+  auto it = FCustomCursors.find(Index);
+  return it != FCustomCursors.end() ? it->second : StandardCursorHandle(Index);
+}
+
+void TScreen::SetCursors(TCursor Index, HCURSOR Handle) {
+  auto it = FCustomCursors.find(Index);
+  if (it != FCustomCursors.end()) {
+    if (it->second == Handle) return;
+    DestroyCursor(it->second);
+    FCustomCursors.erase(it);
+  }
+  if (Handle) FCustomCursors[Index] = Handle;
+  if (Index == FCursor && FCursor != crDefault) ::SetCursor(CursorHandle(FCursor));
+}
 int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
 int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
 TRect TScreen::WorkAreaRect() const {

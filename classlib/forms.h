@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,21 @@ class TScrollBox : public TScrollingWinControl {
   TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
 };
 
+// A frame: a container designed once and placed on forms. What it holds belongs to it, so two
+// frames of one form may hold components of the same names; a layout nests the frame's
+// components in its body, and reads them with the frame as their owner.
+class TCustomFrame : public TScrollingWinControl {
+ public:
+  explicit TCustomFrame(TComponent* AOwner);
+  // The frame's own components: those that are not controls first, then its controls.
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+};
+
+class TFrame : public TCustomFrame {
+ public:
+  using TCustomFrame::TCustomFrame;
+};
+
 enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 using TBorderIcons = TSet<TBorderIcon>;
@@ -137,6 +153,10 @@ class TCustomForm : public TScrollingWinControl {
   void SetModalResult(TModalResult V) { FModalResult = V; }
   TMainMenu* Menu() const { return FMenu; }
   void SetMenu(TMainMenu* V);
+  // The form's icon, shown in its caption and given to the window manager; an empty icon
+  // shows the application's.
+  TIcon* Icon() const { return FIcon.get(); }
+  void SetIcon(TIcon* V) { FIcon->Assign(V); }
   bool AlphaBlend() const { return FAlphaBlend; }
   void SetAlphaBlend(bool V);
   uint8_t AlphaBlendValue() const { return FAlphaBlendValue; }
@@ -187,6 +207,8 @@ class TCustomForm : public TScrollingWinControl {
   TWindowState FWindowState = TWindowState::wsNormal;
   TModalResult FModalResult = mrNone;
   TMainMenu* FMenu = nullptr;
+  std::unique_ptr<TIcon> FIcon;
+  void UpdateIcon();
   bool FAlphaBlend = false;
   uint8_t FAlphaBlendValue = 255;
   TFormState FFormState;
@@ -388,6 +410,11 @@ class TScreen : public TComponent {
   TMonitor* MonitorFromWindow(HWND Wnd, TMonitorDefaultTo Default = TMonitorDefaultTo::mdNearest) const;
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor V);
+  // The cursor for Index: one the program registered, else the standard one.
+  HCURSOR Cursors(TCursor Index) const;
+  // Registers Handle for Index (the screen owns it from then on and destroys the one it
+  // replaces); null brings the standard cursor back.
+  void SetCursors(TCursor Index, HCURSOR Handle);
   TFont* HintFont() const { return FHintFont.get(); }
   TFont* MenuFont() const { return FMenuFont.get(); }
   TCustomForm* ActiveForm() const;
@@ -403,6 +430,7 @@ class TScreen : public TComponent {
   std::vector<TCustomForm*> FForms;
   mutable std::vector<std::unique_ptr<TMonitor>> FMonitors;
   TCursor FCursor = crDefault;
+  std::map<TCursor, HCURSOR> FCustomCursors;
   std::unique_ptr<TFont> FHintFont, FMenuFont;
 };
 

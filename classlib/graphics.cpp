@@ -10,8 +10,10 @@
 #include <map>
 #include <typeinfo>
 
+#include "classlib/filer.h"
 #include "classlib/jpeg.h"
 #include "classlib/sysutils.h"
+#include "platform/user/icon.h"
 
 namespace {
 struct TFileFormat {
@@ -641,6 +643,7 @@ TBitmap::TBitmap(int AWidth, int AHeight, TPixelFormat AFormat) {
 TBitmap::~TBitmap() {
   FCanvas.reset();
   if (FHandle) DeleteObject(FHandle);
+  if (FPalette) DeleteObject(FPalette);
 }
 
 int TBitmap::Bpp() const {
@@ -718,6 +721,28 @@ std::vector<COLORREF> TBitmap::PaletteColors() const {
   for (UINT i = 0; i < n; ++i) out.push_back(RGB(q[i].rgbRed, q[i].rgbGreen, q[i].rgbBlue));
   ReleaseBitmapDC(dc, old);
   return out;
+}
+
+HPALETTE TBitmap::Palette() {
+  if (FPalette) DeleteObject(FPalette);
+  FPalette = nullptr;
+  std::vector<COLORREF> colors = PaletteColors();
+  if (colors.empty()) return nullptr;
+  LOGPALETTE lp;
+  lp.palNumEntries = WORD(std::min<size_t>(colors.size(), 256));
+  for (size_t i = 0; i < lp.palNumEntries; ++i)
+    lp.palPalEntry[i] = PALETTEENTRY{GetRValue(colors[i]), GetGValue(colors[i]), GetBValue(colors[i]), 0};
+  FPalette = CreatePalette(&lp);
+  return FPalette;
+}
+
+void TBitmap::SetPalette(HPALETTE Value) {
+  if (!Value || Bpp() > 8) return;
+  PALETTEENTRY entries[256];
+  UINT n = GetPaletteEntries(Value, 0, 256, entries);
+  std::vector<COLORREF> colors;
+  for (UINT i = 0; i < n; ++i) colors.push_back(RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue));
+  if (!colors.empty()) SetPaletteColors(colors);
 }
 
 void TBitmap::SetPaletteColors(const std::vector<COLORREF>& Colors) {
@@ -1198,7 +1223,50 @@ void TBitmap::SaveToStream(TStream& Stream) {
 
 // ---- TIcon ----
 TIcon::TIcon() = default;
-TIcon::~TIcon() = default;
+TIcon::~TIcon() { FreeHandle(); }
+
+void TIcon::FreeHandle() {
+  if (FHandle) DestroyIcon(FHandle);
+  FHandle = nullptr;
+}
+
+void TIcon::Changed() {
+  FreeHandle();
+  TGraphic::Changed();
+}
+
+HICON TIcon::Handle() {
+  if (FHandle || Empty()) return FHandle;
+  int w = FImage->Width(), h = FImage->Height();
+  std::vector<uint32_t> px(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y) std::memcpy(&px[size_t(y) * size_t(w)], FImage->ScanLine(y), size_t(w) * 4);
+  FHandle = CreateIconFromPixels(w, h, px.data(), true, POINT{w / 2, h / 2});
+  return FHandle;
+}
+
+void TIcon::SetHandle(HICON Value) {
+  if (Value == FHandle) return;
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (Value && !GetIconPixels(Value, &w, &h, &px)) throw EInvalidGraphic("Invalid icon handle");
+  if (Value) {
+    auto img = std::make_unique<TBitmap>(w, h, pf32bit);
+    for (int y = 0; y < h; ++y) std::memcpy(img->ScanLine(y), &px[size_t(y) * size_t(w)], size_t(w) * 4);
+    FImage = std::move(img);
+  } else {
+    FImage.reset();
+  }
+  FData.clear();
+  FreeHandle();
+  FHandle = Value;
+  TGraphic::Changed();  // the handle stays: it is the picture now
+}
+
+HICON TIcon::ReleaseHandle() {
+  HICON h = Handle();
+  FHandle = nullptr;
+  return h;
+}
 
 int TIcon::Width() const { return FImage ? FImage->Width() : 0; }
 int TIcon::Height() const { return FImage ? FImage->Height() : 0; }
@@ -1483,6 +1551,12 @@ TMetafileCanvas::~TMetafileCanvas() {
   else if (mf) DeleteEnhMetaFile(mf);
 }
 
+void TGraphic::DefineProperties(TFiler* Filer) {
+  TPersistent::DefineProperties(Filer);
+  Filer->DefineBinaryProperty(
+      "Data", [this](TStream& S) { LoadFromStream(S); }, [this](TStream& S) { SaveToStream(S); }, !Empty());
+}
+
 // ---- TPicture ----
 namespace {
 
@@ -1595,6 +1669,37 @@ void TPicture::LoadFromFile(const std::string& FileName) {
 
 void TPicture::SaveToFile(const std::string& FileName) {
   if (FGraphic) FGraphic->SaveToFile(FileName);
+}
+
+std::string TPicture::FormatOfHeader(const uint8_t* H, int32_t N) {
+  auto starts = [&](std::initializer_list<uint8_t> Sig) {
+    if (N < int32_t(Sig.size())) return false;
+    return std::equal(Sig.begin(), Sig.end(), H);
+  };
+  std::string ext;
+  if (starts({'B', 'M'})) ext = "bmp";
+  else if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) ext = "png";
+  else if (starts({0xFF, 0xD8, 0xFF})) ext = "jpg";
+  else if (starts({0, 0, 1, 0}) && N >= 6 && (H[4] | H[5])) ext = "ico";
+  else if (starts({1, 0, 0, 0}) && N >= 44 && std::equal(H + 40, H + 44, " EMF")) ext = "emf";
+  else if (starts({0xD7, 0xCD, 0xC6, 0x9A})) ext = "wmf";
+  return Formats().count(ext) ? ext : "";
+}
+
+void TPicture::LoadFromStream(TStream& Stream) {
+  int64_t start = Stream.Position();
+  uint8_t header[44] = {};
+  int32_t n = Stream.Read(header, sizeof header);
+  Stream.SetPosition(start);
+  std::string ext = FormatOfHeader(header, n);
+  if (ext.empty()) throw EInvalidGraphic("Unknown picture format");
+  std::unique_ptr<TGraphic> g = CreateGraphicFor(ext);
+  g->LoadFromStream(Stream);
+  Adopt(std::move(g));
+}
+
+void TPicture::SaveToStream(TStream& Stream) {
+  if (FGraphic && !FGraphic->Empty()) FGraphic->SaveToStream(Stream);
 }
 
 void TPicture::Assign(TPersistent* Source) {

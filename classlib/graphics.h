@@ -14,6 +14,9 @@
 #include "classlib/streams.h"
 #include "platform/gdi/gdi.h"
 
+struct HICON__;  // the window system's icons (platform/user)
+using HICON = HICON__*;
+
 // ---- records ----
 struct TPoint {
   LONG X = 0, Y = 0;
@@ -330,6 +333,12 @@ public:
   void SetModified(bool Value);
   // A new, empty graphic of the same class (used when a picture copies a graphic).
   virtual std::unique_ptr<TGraphic> NewSame() const = 0;
+  // The graphic's colour palette, owned by the graphic; null for graphics without one.
+  virtual HPALETTE Palette() { return nullptr; }
+  // Takes the colours of Value (the caller keeps Value); graphics without a palette ignore it.
+  virtual void SetPalette(HPALETTE Value) {}
+  // Streams "Data": the graphic in its own file format, when it is not empty.
+  void DefineProperties(TFiler* Filer) override;
 
   TNotifyEvent OnChange;
 
@@ -393,6 +402,10 @@ public:
   // Palette entries for 1/4/8-bit bitmaps (0x00RRGGBB as COLORREF).
   std::vector<COLORREF> PaletteColors() const;
   void SetPaletteColors(const std::vector<COLORREF>& Colors);
+  // A palette of the colour table of a 1/4/8-bit bitmap, made afresh on each call (the one made
+  // before is freed); null for the other formats.
+  HPALETTE Palette() override;
+  void SetPalette(HPALETTE Value) override;
   void Dormant() {}
   void FreeImage() {}
 
@@ -414,6 +427,7 @@ private:
   std::unique_ptr<TBitmapCanvas> FCanvas;
   TColor FTransparentColor = clDefault;
   TTransparentMode FTransparentMode = TTransparentMode::tmAuto;
+  HPALETTE FPalette = nullptr;
 };
 
 // An icon: a 32-bit image with alpha and its 1-bit mask, read from .ico files.
@@ -435,11 +449,22 @@ public:
   TBitmap* Image() const { return FImage.get(); }
   // Makes the icon from a colour bitmap and a mask (1 = transparent).
   void SetFromBitmaps(TBitmap* Color, TBitmap* Mask);
+  // The icon as a window-system icon (for window classes, WM_SETICON, image lists), made when
+  // first asked; the TIcon owns it and frees it when the picture changes or the TIcon goes.
+  // Null for an empty icon.
+  HICON Handle();
+  // Takes Value (an icon made by the window system) with its pixels; the TIcon owns it then.
+  void SetHandle(HICON Value);
+  // The handle, which the caller now owns.
+  HICON ReleaseHandle();
 
 protected:
   void AssignTo(TPersistent* Dest) override;
+  void Changed() override;
 
 private:
+  void FreeHandle();
+  HICON FHandle = nullptr;
   std::unique_ptr<TBitmap> FImage;
   std::vector<uint8_t> FData;  // the file as loaded, for saving unchanged
 };
@@ -504,6 +529,14 @@ public:
   // Chooses the graphic class by the file's extension.
   void LoadFromFile(const std::string& FileName);
   void SaveToFile(const std::string& FileName);
+  // Chooses the graphic class by the data's first bytes (BMP, icon, JPEG, PNG, metafile) among
+  // the registered formats; EInvalidGraphic "Unknown picture format" otherwise. The old picture
+  // stays when loading fails.
+  void LoadFromStream(TStream& Stream);
+  // Writes the graphic in its own format; nothing for an empty picture.
+  void SaveToStream(TStream& Stream);
+  // The registered extension whose files begin like Header ("bmp", "png" ...), or "".
+  static std::string FormatOfHeader(const uint8_t* Header, int32_t Size);
 
   // Registers a file format; the extension is given without the dot, in any case.
   static void RegisterFileFormat(const std::string& Extension, const std::string& Description,

@@ -3,10 +3,12 @@
 #include "classlib/imglist.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "classlib/typinfo.h"
 #include "platform/controls/controls.h"
+#include "platform/user/icon.h"
 #include "platform/user/user.h"
 
 TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner) { RegisterImageList(); }
@@ -90,11 +92,72 @@ void TCustomImageList::Replace(int Index, TBitmap* Image, TBitmap* Mask) {
   Changed();
 }
 
+int TCustomImageList::ReplaceIcon(int Index, HICON Icon) {
+  if (Index < -1 || Index >= Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  int w = 0, h = 0;
+  if (!GetIconPixels(Icon, &w, &h, nullptr)) return -1;
+  HICON sized = w == FWidth && h == FHeight ? Icon : static_cast<HICON>(CopyImage(Icon, IMAGE_ICON, FWidth, FHeight, 0));
+  std::vector<uint32_t> px;
+  GetIconPixels(sized, nullptr, nullptr, &px);
+  if (sized != Icon) DestroyIcon(sized);
+  TImage img;
+  img.Bits = std::make_unique<TBitmap>(FWidth, FHeight, pf32bit);
+  for (int y = 0; y < FHeight; ++y)
+    std::memcpy(img.Bits->ScanLine(y), &px[size_t(y) * size_t(FWidth)], size_t(FWidth) * 4);
+  img.Alpha = true;
+  if (Index < 0) {
+    FImages.push_back(std::move(img));
+    Index = Count() - 1;
+  } else {
+    FImages[size_t(Index)] = std::move(img);
+  }
+  Changed();
+  return Index;
+}
+
+void TCustomImageList::GetIcon(int Index, TIcon* Icon) {
+  if (!Icon || Index < 0 || Index >= Count()) return;
+  TImage& img = FImages[size_t(Index)];
+  std::vector<uint32_t> px(size_t(FWidth) * size_t(FHeight));
+  HDC src = img.Bits->Canvas()->Handle();
+  for (int y = 0; y < FHeight; ++y)
+    for (int x = 0; x < FWidth; ++x) {
+      uint32_t& p = px[size_t(y) * size_t(FWidth) + size_t(x)];
+      if (img.Alpha) {
+        p = static_cast<const uint32_t*>(img.Bits->ScanLine(y))[x];
+      } else {
+        COLORREF c = GetPixel(src, x, y) & 0xFFFFFF;
+        p = img.Keyed && c == img.Key ? 0 : 0xFF000000u | GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c);
+      }
+    }
+  Icon->SetHandle(CreateIconFromPixels(FWidth, FHeight, px.data(), true, POINT{FWidth / 2, FHeight / 2}));
+}
+
 void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabled) {
   if (!Canvas || Index < 0 || Index >= Count()) return;
   TImage& img = FImages[size_t(Index)];
   HDC dst = Canvas->Handle();
   HDC src = img.Bits->Canvas()->Handle();
+  if (img.Alpha) {
+    if (Enabled) {
+      if (BkColor != clNone) {
+        HBRUSH b = CreateSolidBrush(ColorToRGB(BkColor));
+        RECT r{X, Y, X + FWidth, Y + FHeight};
+        FillRect(dst, &r, b);
+        DeleteObject(b);
+      }
+      BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+      AlphaBlend(dst, X, Y, FWidth, FHeight, src, 0, 0, FWidth, FHeight, bf);
+      return;
+    }
+    COLORREF shade = GetSysColor(COLOR_BTNSHADOW);
+    for (int y = 0; y < FHeight; ++y) {
+      const auto* row = static_cast<const uint32_t*>(img.Bits->ScanLine(y));
+      for (int x = 0; x < FWidth; ++x)
+        if ((row[x] >> 24) >= 128) SetPixel(dst, X + x, Y + y, shade);
+    }
+    return;
+  }
   if (Enabled) {
     if (img.Keyed) TransparentBlt(dst, X, Y, FWidth, FHeight, src, 0, 0, FWidth, FHeight, img.Key);
     else BitBlt(dst, X, Y, FWidth, FHeight, src, 0, 0, SRCCOPY);

@@ -1,6 +1,7 @@
 #pragma once
 // Image lists: equally sized images kept in order and drawn by index, with a transparent key
-// colour per image (from a mask colour or a mask bitmap).
+// colour per image (from a mask colour or a mask bitmap), or with per-pixel alpha (images
+// added from icons: 32-bit pictures).
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,13 @@ class TCustomImageList : public TComponent {
   void Delete(int Index);
   void Clear();
   void Replace(int Index, TBitmap* Image, TBitmap* Mask);
+  // An icon with its alpha, scaled to the list's size; Index -1 appends. Answers the image's
+  // index, or -1 for a handle that is no icon.
+  int ReplaceIcon(int Index, HICON Icon);
+  int AddIcon(TIcon* Icon) { return Icon ? ReplaceIcon(-1, Icon->Handle()) : -1; }
+  // Image Index as an icon (see-through where the image is); the icon is left alone for a bad index.
+  void GetIcon(int Index, TIcon* Icon);
+  // Images with alpha blend over what is there when BkColor is clNone, else over BkColor.
   void Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabled = true);
   // Copies image Index into Bitmap (resized to the image), see-through pixels in BkColor.
   void GetBitmap(int Index, TBitmap* Bitmap);
@@ -34,7 +42,8 @@ class TCustomImageList : public TComponent {
 
  protected:
   struct TImage {
-    std::unique_ptr<TBitmap> Bits;
+    std::unique_ptr<TBitmap> Bits;  // 32-bit premultiplied when Alpha
+    bool Alpha = false;
     bool Keyed = false;
     COLORREF Key = 0;
   };

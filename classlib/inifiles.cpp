@@ -1,5 +1,7 @@
 #include "classlib/inifiles.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -49,7 +51,21 @@ std::string OneLine(const std::string& S) {
 
 }  // namespace
 
+bool TIniDocument::SameName(const std::string& A, const std::string& B) const {
+  return FCaseSensitive ? A == B : AnsiSameText(A, B);
+}
+
+std::string TIniDocument::IndexKey(const std::string& Name) const {
+  return FCaseSensitive ? Name : AnsiUpperCase(Name);
+}
+
+void TIniDocument::SetCaseSensitive(bool Value) {
+  FCaseSensitive = Value;
+  FIndexValid = false;
+}
+
 void TIniDocument::SetText(std::string_view Text) {
+  FIndexValid = false;
   FLines.clear();
   size_t I = 0;
   while (I < Text.size()) {
@@ -88,10 +104,15 @@ void TIniDocument::Save(const std::string& FileName) const {
 }
 
 int TIniDocument::FindSection(const std::string& Section) const {
-  std::string Name;
-  for (size_t I = 0; I < FLines.size(); ++I)
-    if (SectionName(FLines[I], Name) && AnsiSameText(Name, Section)) return int(I);
-  return -1;
+  if (!FIndexValid) {
+    FSectionIndex.clear();
+    std::string Name;
+    for (size_t I = 0; I < FLines.size(); ++I)
+      if (SectionName(FLines[I], Name)) FSectionIndex.emplace(IndexKey(Name), int(I));
+    FIndexValid = true;
+  }
+  auto It = FSectionIndex.find(IndexKey(Section));
+  return It == FSectionIndex.end() ? -1 : It->second;
 }
 
 int TIniDocument::SectionEnd(int Header) const {
@@ -104,7 +125,7 @@ int TIniDocument::SectionEnd(int Header) const {
 int TIniDocument::FindKey(int Header, const std::string& Ident) const {
   std::string Key;
   for (int I = Header + 1, E = SectionEnd(Header); I < E; ++I)
-    if (KeyLine(FLines[size_t(I)], Key, nullptr) && AnsiSameText(Key, Ident)) return I;
+    if (KeyLine(FLines[size_t(I)], Key, nullptr) && SameName(Key, Ident)) return I;
   return -1;
 }
 
@@ -125,6 +146,7 @@ bool TIniDocument::WriteValue(const std::string& Section, const std::string& Ide
     if (!FLines.empty() && !IsBlank(FLines.back())) FLines.emplace_back();
     FLines.push_back("[" + OneLine(Section) + "]");
     FLines.push_back(OneLine(Ident) + "=" + V);
+    FIndexValid = false;
     return true;
   }
   int K = FindKey(H, Ident);
@@ -140,6 +162,7 @@ bool TIniDocument::WriteValue(const std::string& Section, const std::string& Ide
   int At = SectionEnd(H);
   while (At - 1 > H && IsBlank(FLines[size_t(At - 1)])) --At;
   FLines.insert(FLines.begin() + At, OneLine(Ident) + "=" + V);
+  FIndexValid = false;
   return true;
 }
 
@@ -163,7 +186,7 @@ std::vector<std::string> TIniDocument::Sections() const {
     if (!SectionName(L, Name)) continue;
     bool Seen = false;
     for (const std::string& S : R)
-      if (AnsiSameText(S, Name)) { Seen = true; break; }
+      if (SameName(S, Name)) { Seen = true; break; }
     if (!Seen) R.push_back(Name);
   }
   return R;
@@ -173,6 +196,7 @@ bool TIniDocument::EraseSection(const std::string& Section) {
   int H = FindSection(Section);
   if (H < 0) return false;
   FLines.erase(FLines.begin() + H, FLines.begin() + SectionEnd(H));
+  FIndexValid = false;
   return true;
 }
 
@@ -182,6 +206,7 @@ bool TIniDocument::DeleteKey(const std::string& Section, const std::string& Iden
   int K = FindKey(H, Ident);
   if (K < 0) return false;
   FLines.erase(FLines.begin() + K);
+  FIndexValid = false;
   return true;
 }
 
@@ -240,6 +265,35 @@ void TCustomIniFile::WriteTime(const std::string& Section, const std::string& Id
 }
 void TCustomIniFile::WriteDateTime(const std::string& Section, const std::string& Ident, TDateTime Value) {
   WriteString(Section, Ident, DateTimeToStr(Value));
+}
+
+int32_t TCustomIniFile::ReadBinaryStream(const std::string& Section, const std::string& Ident, TStream& Value) {
+  std::string Text = ReadString(Section, Ident, "");
+  if (Text.size() % 2) throw EIniFileException("Invalid binary value in " + Section + "." + Ident);
+  std::string Bytes;
+  Bytes.reserve(Text.size() / 2);
+  auto Nibble = [](char C) {
+    return C >= '0' && C <= '9' ? C - '0' : C >= 'A' && C <= 'F' ? C - 'A' + 10 : C >= 'a' && C <= 'f' ? C - 'a' + 10 : -1;
+  };
+  for (size_t I = 0; I < Text.size(); I += 2) {
+    int Hi = Nibble(Text[I]), Lo = Nibble(Text[I + 1]);
+    if (Hi < 0 || Lo < 0) throw EIniFileException("Invalid binary value in " + Section + "." + Ident);
+    Bytes += char(Hi * 16 + Lo);
+  }
+  if (!Bytes.empty()) Value.WriteBuffer(Bytes.data(), int32_t(Bytes.size()));
+  return int32_t(Bytes.size());
+}
+
+void TCustomIniFile::WriteBinaryStream(const std::string& Section, const std::string& Ident, TStream& Value) {
+  static const char* Hex = "0123456789ABCDEF";
+  std::string Text;
+  uint8_t Buf[4096];
+  for (int32_t N; (N = Value.Read(Buf, sizeof Buf)) > 0;)
+    for (int32_t I = 0; I < N; ++I) {
+      Text += Hex[Buf[I] >> 4];
+      Text += Hex[Buf[I] & 15];
+    }
+  WriteString(Section, Ident, Text);
 }
 
 bool TCustomIniFile::SectionExists(const std::string& Section) {
@@ -351,3 +405,37 @@ void TMemIniFile::DeleteKey(const std::string& Section, const std::string& Ident
 void TMemIniFile::UpdateFile() { FDoc.Save(FFileName); }
 void TMemIniFile::GetStrings(TStrings& List) const { List.SetText(FDoc.Text()); }
 void TMemIniFile::SetStrings(const TStrings& List) { FDoc.SetText(List.Text()); }
+
+// ---------------------------------------------------------------------------------------------
+// TRegistryIniFile
+
+std::string TRegistryIniFile::FileNameOfKey(const std::string& Key) {
+  std::filesystem::path Folder;
+  const char* Xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* Home = std::getenv("HOME");
+  if (Xdg && *Xdg == '/') Folder = Xdg;
+  else if (Home && *Home) Folder = std::filesystem::path(Home) / ".config";
+  else Folder = std::filesystem::temp_directory_path();
+  Folder /= "orvalin";
+  std::vector<std::string> Parts;
+  std::string Cur;
+  for (char C : Key + "\\") {
+    if (C == '\\' || C == '/') {
+      if (!Cur.empty() && Cur != "." && Cur != "..") Parts.push_back(Cur);
+      Cur.clear();
+    } else {
+      Cur += C;
+    }
+  }
+  if (Parts.empty()) Parts.push_back("default");
+  for (size_t I = 0; I + 1 < Parts.size(); ++I) Folder /= Parts[I];
+  return (Folder / (Parts.back() + ".ini")).string();
+}
+
+TRegistryIniFile::TRegistryIniFile(const std::string& Key) : TIniFile(FileNameOfKey(Key)) {}
+
+void TRegistryIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
+  std::error_code Ignored;  // a folder that cannot be made shows as the write's own error
+  std::filesystem::create_directories(std::filesystem::path(FFileName).parent_path(), Ignored);
+  TIniFile::WriteString(Section, Ident, Value);
+}

@@ -1,12 +1,14 @@
 #pragma once
-// INI files with the Windows private-profile semantics: sections and keys are case-insensitive,
-// values are trimmed, and a write changes only its own line, keeping every other section, key,
+// INI files with the Windows private-profile semantics: sections and keys are case-insensitive
+// (a TMemIniFile can compare them exactly instead), values are trimmed, and a write changes only its own line, keeping every other section, key,
 // comment and blank line where it is. Files are Windows-1251 on disk (UTF-8 with a byte-order
 // mark is recognised and kept) and UTF-8 inside.
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "classlib/streams.h"
 #include "classlib/strings.h"
 #include "classlib/sysutils.h"
 
@@ -26,8 +28,14 @@ public:
   std::vector<std::string> Sections() const;
   bool EraseSection(const std::string& Section);
   bool DeleteKey(const std::string& Section, const std::string& Ident);
+  // Whether section and key names must match exactly; otherwise case is ignored (the default).
+  bool CaseSensitive() const { return FCaseSensitive; }
+  void SetCaseSensitive(bool Value);
 
 private:
+  bool SameName(const std::string& A, const std::string& B) const;
+  // The key under which a section name is indexed.
+  std::string IndexKey(const std::string& Name) const;
   // Index of the first header line of Section, or -1.
   int FindSection(const std::string& Section) const;
   // One past the last line of the section starting at Header.
@@ -35,6 +43,11 @@ private:
   int FindKey(int Header, const std::string& Ident) const;
   std::vector<std::string> FLines;
   bool FUtf8 = false;
+  bool FCaseSensitive = false;
+  // First header line of each section, built when first needed after a change of the lines, so
+  // that reading every key of a large file does not scan the whole file for each one.
+  mutable std::unordered_map<std::string, int> FSectionIndex;
+  mutable bool FIndexValid = false;
 };
 
 class TCustomIniFile : public TObject {
@@ -68,6 +81,12 @@ public:
   void WriteDate(const std::string& Section, const std::string& Ident, TDateTime Value);
   void WriteTime(const std::string& Section, const std::string& Ident, TDateTime Value);
   void WriteDateTime(const std::string& Section, const std::string& Ident, TDateTime Value);
+  // Binary data as hexadecimal text (two upper-case digits a byte). Reading decodes the value
+  // into Value at its position and answers the number of bytes written (0 for a missing or
+  // empty value); a value that is not hexadecimal raises EIniFileException and writes nothing.
+  int32_t ReadBinaryStream(const std::string& Section, const std::string& Ident, TStream& Value);
+  // Writes the bytes of Value from its position to its end.
+  void WriteBinaryStream(const std::string& Section, const std::string& Ident, TStream& Value);
   // A section exists when it has at least one key.
   bool SectionExists(const std::string& Section);
   bool ValueExists(const std::string& Section, const std::string& Ident);
@@ -105,7 +124,25 @@ public:
   void UpdateFile() override;
   void GetStrings(TStrings& List) const;
   void SetStrings(const TStrings& List);
+  // Off by default; on, "[Button]" and "[BUTTON]" are two sections, and keys likewise.
+  bool CaseSensitive() const { return FDoc.CaseSensitive(); }
+  void SetCaseSensitive(bool Value) { FDoc.SetCaseSensitive(Value); }
 
 private:
   TIniDocument FDoc;
+};
+
+// Settings a Windows program kept under a registry key ("\Software\Firm\Product"): here an
+// INI file of the same path in the user's configuration folder ($XDG_CONFIG_HOME, else
+// ~/.config), below "orvalin": the key "\Software\Firm\Product" is the file
+// <config>/orvalin/Software/Firm/Product.ini, its sub-keys are the sections, its values the
+// keys. The folders are made on the first write. Reads and writes go to the file at once, as
+// with TIniFile.
+class TRegistryIniFile : public TIniFile {
+public:
+  explicit TRegistryIniFile(const std::string& Key);
+  void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) override;
+  // The file a key is kept in. Empty, "." and ".." parts of the key are dropped, so a key never
+  // leads outside the folder.
+  static std::string FileNameOfKey(const std::string& Key);
 };

@@ -7,6 +7,8 @@
 
 #include "classlib/system.h"
 
+class TFiler;
+
 class TPersistent : public TObject {
 public:
   // Copies Source into this object. The default hands the work to Source->AssignTo; when neither
@@ -16,6 +18,9 @@ public:
   virtual TPersistent* GetOwner() { return nullptr; }
   // Dotted path of this object in its owner tree ("Form1.Button1.Font").
   virtual std::string GetNamePath();
+  // Declares the streamed properties that are not published (Filer->DefineProperty,
+  // DefineBinaryProperty); a derived class calls the inherited one first. None by default.
+  virtual void DefineProperties(TFiler* Filer) {}
 
 protected:
   virtual void AssignTo(TPersistent* Dest);

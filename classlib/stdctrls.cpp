@@ -288,7 +288,10 @@ void TCustomEdit::CreateParams(TCreateParams& P) {
   if (!HideSelection) P.Style |= ES_NOHIDESEL;
   if (FCharCase == TEditCharCase::ecUpperCase) P.Style |= ES_UPPERCASE;
   if (FCharCase == TEditCharCase::ecLowerCase) P.Style |= ES_LOWERCASE;
-  if (FBorderStyle == TBorderStyle::bsSingle) P.ExStyle |= WS_EX_CLIENTEDGE;
+  if (FBorderStyle == TBorderStyle::bsSingle) {
+    if (FCtl3D) P.ExStyle |= WS_EX_CLIENTEDGE;
+    else P.Style |= WS_BORDER;
+  }
 }
 
 void TCustomEdit::CreateWnd() {
@@ -314,6 +317,19 @@ void TCustomEdit::WndProc(TMessage& M) {
   switch (M.Msg) {
     case CN_COMMAND:
       if (HIWORD(M.WParam) == EN_CHANGE && !FCreatingWnd) Change();
+      return;
+    case WM_NCCALCSIZE:
+      TWinControl::WndProc(M);
+      if (int b = BevelSize()) {
+        RECT* r = reinterpret_cast<RECT*>(M.LParam);  // the client rectangle, first in NCCALCSIZE_PARAMS
+        InflateRect(r, -b, -b);
+        if (r->right < r->left) r->right = r->left;
+        if (r->bottom < r->top) r->bottom = r->top;
+      }
+      return;
+    case WM_NCPAINT:
+      TWinControl::WndProc(M);
+      PaintBevel();
       return;
     case CN_CTLCOLOREDIT:
     case CN_CTLCOLORSTATIC: {
@@ -408,6 +424,69 @@ void TCustomEdit::SetBorderStyle(TBorderStyle V) {
   if (FBorderStyle == V) return;
   FBorderStyle = V;
   if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomEdit::SetCtl3D(bool V) {
+  if (FCtl3D == V) return;
+  FCtl3D = V;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+int TCustomEdit::BevelSize() const {
+  if (FBevelKind == TBevelKind::bkNone) return 0;
+  if (FBevelKind == TBevelKind::bkFlat) return 1;
+  return (FBevelInner != TBevelCut::bvNone) + (FBevelOuter != TBevelCut::bvNone);
+}
+
+void TCustomEdit::SetBevelKind(TBevelKind V) {
+  if (FBevelKind == V) return;
+  FBevelKind = V;
+  FrameChanged();
+}
+
+void TCustomEdit::SetBevelInner(TBevelCut V) {
+  if (FBevelInner == V) return;
+  FBevelInner = V;
+  FrameChanged();
+}
+
+void TCustomEdit::SetBevelOuter(TBevelCut V) {
+  if (FBevelOuter == V) return;
+  FBevelOuter = V;
+  FrameChanged();
+}
+
+void TCustomEdit::FrameChanged() {
+  if (HandleAllocated())
+    SetWindowPos(FHandle, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+// The bevel lies just around the client area, inside the border the window system drew.
+void TCustomEdit::PaintBevel() {
+  int b = BevelSize();
+  if (!b || !HandleAllocated()) return;
+  RECT wr, cr;
+  GetWindowRect(FHandle, &wr);
+  GetClientRect(FHandle, &cr);
+  POINT o{0, 0};
+  ::ClientToScreen(FHandle, &o);
+  RECT r{o.x - wr.left - b, o.y - wr.top - b, o.x - wr.left + cr.right + b, o.y - wr.top + cr.bottom + b};
+  HDC dc = GetWindowDC(FHandle);
+  if (FBevelKind == TBevelKind::bkFlat) {
+    DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_FLAT);
+  } else {
+    auto cut = [](TBevelCut C, UINT Raised, UINT Sunken) {
+      return C == TBevelCut::bvRaised ? Raised : C == TBevelCut::bvLowered ? Sunken : 0u;
+    };
+    UINT edge = cut(FBevelOuter, BDR_RAISEDOUTER, BDR_SUNKENOUTER) | cut(FBevelInner, BDR_RAISEDINNER, BDR_SUNKENINNER);
+    UINT flags = BF_RECT | (FBevelKind == TBevelKind::bkSoft ? BF_SOFT : 0u);
+    // a bvSpace cut shows the face colour
+    RECT ring = r;
+    HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+    for (int i = 0; i < b; ++i, InflateRect(&ring, -1, -1)) FrameRect(dc, &ring, face);
+    if (edge) DrawEdge(dc, &r, edge, flags);
+  }
+  ReleaseDC(FHandle, dc);
 }
 
 // ---- TCustomMemo ----
@@ -1125,6 +1204,7 @@ void RegisterStandardControls() {
     RegisterStringsProperty<TCustomMemo>("Lines", &TCustomMemo::Lines);
     RegisterStringsProperty<TCustomListBox>("Items", &TCustomListBox::Items);
     RegisterStringsProperty<TCustomComboBox>("Items", &TCustomComboBox::Items);
+    RegisterEnum<TBevelKind>("TBevelKind", {"bkNone", "bkTile", "bkSoft", "bkFlat"});
     DefineClass<TButtonControl, TWinControl>("TButtonControl").NoFactory();
     DefineClass<TButton, TButtonControl>("TButton")
         .Property("Cancel", &TButton::Cancel, &TButton::SetCancel).Default(false)
@@ -1144,6 +1224,10 @@ void RegisterStandardControls() {
         .NoFactory()
         .Field("AutoSelect", &TCustomEdit::AutoSelect).Default(true)
         .Property("BorderStyle", &TCustomEdit::BorderStyle, &TCustomEdit::SetBorderStyle).Default(TBorderStyle::bsSingle)
+        .Property("Ctl3D", &TCustomEdit::Ctl3D, &TCustomEdit::SetCtl3D).Default(true)
+        .Property("BevelKind", &TCustomEdit::BevelKind, &TCustomEdit::SetBevelKind).Default(TBevelKind::bkNone)
+        .Property("BevelInner", &TCustomEdit::BevelInner, &TCustomEdit::SetBevelInner).Default(TBevelCut::bvRaised)
+        .Property("BevelOuter", &TCustomEdit::BevelOuter, &TCustomEdit::SetBevelOuter).Default(TBevelCut::bvLowered)
         .Property("CharCase", &TCustomEdit::CharCase, &TCustomEdit::SetCharCase).Default(TEditCharCase::ecNormal)
         .Field("HideSelection", &TCustomEdit::HideSelection).Default(true)
         .Property("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength).Default(0)

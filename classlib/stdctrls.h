@@ -103,6 +103,9 @@ class TRadioButton : public TButtonControl {
 enum class TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
+// A bevel drawn around a control inside its border: kinds as the class library names them.
+enum class TBevelKind { bkNone, bkTile, bkSoft, bkFlat };
+
 class TCustomEdit : public TWinControl {
  public:
   explicit TCustomEdit(TComponent* AOwner);
@@ -135,6 +138,19 @@ class TCustomEdit : public TWinControl {
   void SetPasswordChar(char32_t V);
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle V);
+  // With a single border: sunken 3-D (a client edge) when true, a flat line when false.
+  bool Ctl3D() const { return FCtl3D; }
+  void SetCtl3D(bool V);
+  // A bevel inside the border (bkNone: none). bkFlat draws one flat line; the others draw
+  // BevelInner and BevelOuter (bkSoft with soft shadows); each visible cut takes a pixel.
+  TBevelKind BevelKind() const { return FBevelKind; }
+  void SetBevelKind(TBevelKind V);
+  TBevelCut BevelInner() const { return FBevelInner; }
+  void SetBevelInner(TBevelCut V);
+  TBevelCut BevelOuter() const { return FBevelOuter; }
+  void SetBevelOuter(TBevelCut V);
+  // Pixels the bevel takes on each side.
+  int BevelSize() const;
   bool AutoSelect = true;
   bool HideSelection = true;
   TNotifyEvent OnChange;
@@ -151,6 +167,11 @@ class TCustomEdit : public TWinControl {
   TEditCharCase FCharCase = TEditCharCase::ecNormal;
   char32_t FPasswordChar = 0;
   TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
+  bool FCtl3D = true;
+  TBevelKind FBevelKind = TBevelKind::bkNone;
+  TBevelCut FBevelInner = TBevelCut::bvRaised, FBevelOuter = TBevelCut::bvLowered;
+  void FrameChanged();
+  void PaintBevel();
   bool FCreatingWnd = false;
 };
 

@@ -7,6 +7,7 @@
 #include "classlib/comctrls.h"
 #include "classlib/controls.h"
 #include "classlib/extctrls.h"
+#include "classlib/filer.h"
 #include "classlib/forms.h"
 #include "classlib/menus.h"
 #include "classlib/timers.h"
@@ -237,16 +238,176 @@ class TLexer {
   int Line = 1;
 };
 
+// ---- defined properties: filer values as layout text ----
+// One value of the layout text, converted into the filer's binary value form.
+void TextToValue(TLexer& Lex, TWriter& W) {
+  TToken t = Lex.Cur;
+  switch (t.Kind) {
+    case TTok::String: Lex.Next(); W.WriteString(t.Text); return;
+    case TTok::Binary: Lex.Next(); W.WriteBinary(t.Text.data(), int32_t(t.Text.size())); return;
+    case TTok::Ident: Lex.Next(); W.WriteIdent(t.Text); return;
+    case TTok::Number: {
+      Lex.Next();
+      bool real = t.Text[0] != '$' && t.Text.find_first_of(".eE") != std::string::npos;
+      try {
+        size_t used = 0;
+        if (real) {
+          double d = std::stod(t.Text, &used);
+          if (used != t.Text.size()) throw std::invalid_argument("");
+          W.WriteFloat(d);
+        } else {
+          bool hex = t.Text[0] == '$';
+          int64_t v = hex ? int64_t(std::stoull(t.Text.substr(1), &used, 16)) : std::stoll(t.Text, &used, 10);
+          if (used + (hex ? 1 : 0) != t.Text.size()) throw std::invalid_argument("");
+          W.WriteInteger(v);
+        }
+      } catch (const std::exception&) {
+        Lex.Fail("bad number " + t.Text);
+      }
+      return;
+    }
+    default: break;
+  }
+  if (Lex.Is("[")) {
+    Lex.Next();
+    std::vector<std::string> members;
+    while (!Lex.Is("]")) {
+      if (!members.empty()) Lex.Expect(",");
+      members.push_back(Lex.Ident());
+    }
+    Lex.Next();
+    W.WriteSet(members);
+    return;
+  }
+  if (!Lex.Is("(")) Lex.Fail("value expected");
+  Lex.Next();
+  if (Lex.Is("{")) {  // a collection: ( { Name = value ... } ... )
+    W.WriteValue(TValueType::vaCollection);
+    while (!Lex.Is(")")) {
+      Lex.Expect("{");
+      W.WriteListBegin();
+      while (!Lex.Is("}")) {
+        std::string name = Lex.Ident();
+        while (Lex.Is(".")) {
+          Lex.Next();
+          name += "." + Lex.Ident();
+        }
+        Lex.Expect("=");
+        W.WritePropName(name);
+        TextToValue(Lex, W);
+      }
+      Lex.Next();
+      W.WriteListEnd();
+    }
+  } else {
+    W.WriteListBegin();
+    while (!Lex.Is(")")) {
+      if (Lex.Cur.Kind == TTok::End) Lex.Fail("')' expected");
+      TextToValue(Lex, W);
+    }
+  }
+  Lex.Next();
+  W.WriteListEnd();
+}
+
+const char* kHexDigits = "0123456789ABCDEF";
+
+// #hex#, 32 bytes a line
+std::string HexBlock(const std::string& Bytes) {
+  std::string out = "#";
+  for (size_t i = 0; i < Bytes.size(); ++i) {
+    if (i && i % 32 == 0) out += "\n";
+    out += kHexDigits[static_cast<unsigned char>(Bytes[i]) >> 4];
+    out += kHexDigits[static_cast<unsigned char>(Bytes[i]) & 15];
+  }
+  return out + "#";
+}
+
+std::string Quote(const std::string& s);
+
+std::string RealText(double D) {
+  char buf[64];
+  snprintf(buf, sizeof buf, "%.17g", D);
+  std::string text = buf;
+  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  return text;
+}
+
+// One filer value as layout text; lists and collections take several lines at Indent.
+std::string ValueToText(TReader& R, int Indent) {
+  switch (R.NextValue()) {
+    case TValueType::vaInt8:
+    case TValueType::vaInt16:
+    case TValueType::vaInt32:
+    case TValueType::vaInt64: return std::to_string(R.ReadInt64());
+    case TValueType::vaSingle:
+    case TValueType::vaDouble:
+    case TValueType::vaExtended:
+    case TValueType::vaCurrency:
+    case TValueType::vaDate: return RealText(R.ReadFloat());
+    case TValueType::vaIdent:
+    case TValueType::vaFalse:
+    case TValueType::vaTrue:
+    case TValueType::vaNil: return R.ReadIdent();
+    case TValueType::vaBinary: return HexBlock(R.ReadBinary());
+    case TValueType::vaSet: {
+      std::string out = "[";
+      for (const std::string& m : R.ReadSet()) out += (out.size() > 1 ? ", " : "") + m;
+      return out + "]";
+    }
+    case TValueType::vaList: {
+      R.ReadListBegin();
+      std::vector<std::string> items;
+      size_t width = 0;
+      bool multiLine = false;
+      while (!R.EndOfList()) {
+        items.push_back(ValueToText(R, Indent + 2));
+        width += items.back().size() + 1;
+        if (items.back().find('\n') != std::string::npos) multiLine = true;
+      }
+      R.ReadListEnd();
+      if (!multiLine && width + size_t(Indent) <= 80) {
+        std::string out = "(";
+        for (const std::string& i : items) out += " " + i;
+        return out + " )";
+      }
+      std::string out = "(\n";
+      for (const std::string& i : items) out += std::string(size_t(Indent + 2), ' ') + i + "\n";
+      return out + std::string(size_t(Indent), ' ') + ")";
+    }
+    case TValueType::vaCollection: {
+      R.ReadValue();
+      std::string out = "(\n";
+      while (!R.EndOfList()) {
+        if (R.NextValue() != TValueType::vaList) R.ReadInt64();
+        R.ReadListBegin();
+        out += std::string(size_t(Indent + 2), ' ') + "{\n";
+        while (!R.EndOfList()) {
+          std::string name = R.ReadStr();
+          out += std::string(size_t(Indent + 4), ' ') + name + " = " + ValueToText(R, Indent + 4) + "\n";
+        }
+        R.ReadListEnd();
+        out += std::string(size_t(Indent + 2), ' ') + "}\n";
+      }
+      R.ReadListEnd();
+      return out + std::string(size_t(Indent), ' ') + ")";
+    }
+    case TValueType::vaNull: throw EWriteError("Unexpected end of a defined property's value");
+    default: return Quote(R.ReadString());
+  }
+}
+
 struct TFixup {
   TObject* Instance;
   PPropInfo Prop;
   std::string Name;
   int Line;
+  TComponent* Owner;  // whose components the name is looked up among first (a frame's)
 };
 
-class TReader {
+class TLayoutReader {
  public:
-  TReader(TComponent* Root, const std::string& Text, const TLayoutBindings& B) : Root(Root), Lex(Text), Bindings(B) {}
+  TLayoutReader(TComponent* Root, const std::string& Text, const TLayoutBindings& B) : Root(Root), Lex(Text), Bindings(B) {}
 
   void Read() {
     RegisterLayoutClasses();
@@ -258,7 +419,7 @@ class TReader {
     Root->IncludeState(csReading);
     if (!name.empty() && Root->Name() != name) Root->SetName(name);
     Created.push_back(Root);
-    ReadBody(Root);
+    ReadState(Root);
     if (Lex.Cur.Kind != TTok::End) Lex.Fail("text after the end of the layout");
     Finish();
   }
@@ -285,7 +446,7 @@ class TReader {
     if (!info) throw EReadError("Layout line " + std::to_string(line) + ": class " + cls + " not found");
     TObject* obj = nullptr;
     try {
-      obj = info->CreateInstance(Root);
+      obj = info->CreateInstance(Owner);
     } catch (const Exception& e) {
       throw EReadError("Layout line " + std::to_string(line) + ": " + e.Message());
     }
@@ -303,7 +464,39 @@ class TReader {
     }
     Created.push_back(c);
     if (c->HasParent() || dynamic_cast<TControl*>(c) || dynamic_cast<TMenuItem*>(c)) c->SetParentComponent(Parent);
-    ReadBody(c);
+    // what a frame's body holds belongs to the frame
+    TComponent* outer = Owner;
+    if (dynamic_cast<TCustomFrame*>(c)) {
+      c->IncludeState(csInline);
+      Owner = c;
+    }
+    try {
+      ReadState(c);
+    } catch (...) {
+      Owner = outer;
+      throw;
+    }
+    Owner = outer;
+  }
+
+  // A control's properties and children are read with csReadingState in its ControlState.
+  void ReadState(TComponent* Instance) {
+    auto* control = dynamic_cast<TControl*>(Instance);
+    auto mark = [control](bool On) {
+      if (!control) return;
+      TControlState s = control->ControlState();
+      if (On) s.Include(csReadingState);
+      else s.Exclude(csReadingState);
+      control->SetControlState(s);
+    };
+    mark(true);
+    try {
+      ReadBody(Instance);
+    } catch (...) {
+      mark(false);
+      throw;
+    }
+    mark(false);
   }
 
   void ReadProperty(TObject* Instance) {
@@ -330,8 +523,8 @@ class TReader {
         target = sub;
       }
       PPropInfo p = GetPropInfo(target, path.back());
-      if (!p) throw EReadError("Property " + path.back() + " does not exist");
-      ReadValue(target, p, line);
+      if (p) ReadValue(target, p, line);
+      else ReadDefined(target, path.back());
     } catch (const EReadError& e) {
       std::string m = e.Message();
       if (m.rfind("Layout line", 0) == 0) throw;
@@ -339,6 +532,19 @@ class TReader {
     } catch (const Exception& e) {
       throw EReadError("Layout line " + std::to_string(line) + ": " + e.Message());
     }
+  }
+
+  // A property the object declares in DefineProperties: the text value becomes a filer value
+  // that the object's own reading code takes.
+  void ReadDefined(TObject* Target, const std::string& Name) {
+    auto* pers = dynamic_cast<TPersistent*>(Target);
+    TMemoryStream value;
+    TWriter w(value);
+    TextToValue(Lex, w);
+    value.SetPosition(0);
+    TReader r(value);
+    r.SetRoot(Root);
+    if (!pers || !r.ReadDefinedProperty(pers, Name)) throw EReadError("Property " + Name + " does not exist");
   }
 
   // ( "a" "b" ... ): the list's items in order, replacing what it held
@@ -408,7 +614,7 @@ class TReader {
           if (!P->SetObject) throw EReadError("property " + P->Name + " is read-only");
           P->SetObject(Target, nullptr);
         } else {
-          Fixups.push_back({Target, P, name, Line});
+          Fixups.push_back({Target, P, name, Line, Owner});
         }
         return;
       }
@@ -504,7 +710,8 @@ class TReader {
 
   void Finish() {
     for (auto& f : Fixups) {
-      TComponent* c = SameText(f.Name, Root->Name()) ? Root : Root->FindComponent(f.Name);
+      TComponent* c = f.Owner != Root ? f.Owner->FindComponent(f.Name) : nullptr;
+      if (!c) c = SameText(f.Name, Root->Name()) ? Root : Root->FindComponent(f.Name);
       if (!c) throw EReadError("Layout line " + std::to_string(f.Line) + ": component " + f.Name + " not found");
       if (!f.Prop->SetObject) throw EReadError("Layout line " + std::to_string(f.Line) + ": property " + f.Prop->Name + " is read-only");
       try {
@@ -530,6 +737,7 @@ class TReader {
   }
 
   TComponent* Root;
+  TComponent* Owner = Root;  // the owner of the components being read: the root, or a frame
   TLexer Lex;
   const TLayoutBindings& Bindings;
   std::vector<TComponent*> Created;
@@ -552,16 +760,7 @@ bool IsUtf8Text(const std::string& s) {
 }
 
 std::string Quote(const std::string& s) {
-  if (!IsUtf8Text(s)) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out = "#";
-    for (size_t i = 0; i < s.size(); ++i) {
-      if (i && i % 32 == 0) out += "\n";
-      out += hex[static_cast<unsigned char>(s[i]) >> 4];
-      out += hex[static_cast<unsigned char>(s[i]) & 15];
-    }
-    return out + "#";
-  }
+  if (!IsUtf8Text(s)) return HexBlock(s);
   std::string out = "\"";
   for (char c : s) {
     switch (c) {
@@ -576,9 +775,9 @@ std::string Quote(const std::string& s) {
   return out + "\"";
 }
 
-class TWriter {
+class TLayoutWriter {
  public:
-  explicit TWriter(TComponent* Root) : Root(Root) {}
+  explicit TLayoutWriter(TComponent* Root) : Root(Root) {}
   std::string Out;
 
   void WriteComponent(TComponent* C, int Indent) {
@@ -684,13 +883,7 @@ class TWriter {
             text = std::to_string(n);
           break;
         }
-        case TTypeKind::tkFloat: {
-          char buf[64];
-          snprintf(buf, sizeof buf, "%.17g", v.AsDouble());
-          text = buf;
-          if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-          break;
-        }
+        case TTypeKind::tkFloat: text = RealText(v.AsDouble()); break;
         case TTypeKind::tkEnumeration:
           text = p->IsBoolean ? (v.AsBoolean() ? "True" : "False") : v.AsString();
           break;
@@ -704,6 +897,24 @@ class TWriter {
       Pad(Indent);
       Out += Prefix + p->Name + " = " + text + "\n";
     }
+    if (auto* pers = dynamic_cast<TPersistent*>(Obj)) WriteDefined(pers, Prefix, Indent);
+  }
+
+  // What the object declares in DefineProperties, after its published properties.
+  void WriteDefined(TPersistent* Obj, const std::string& Prefix, int Indent) {
+    TMemoryStream data;
+    TWriter w(data);
+    w.SetRoot(Root);
+    w.WriteDefinedProperties(Obj);
+    data.SetPosition(0);
+    TReader r(data);
+    r.SetRoot(Root);
+    while (!r.AtEnd()) {
+      std::string name = r.ReadStr();
+      std::string text = ValueToText(r, Indent);
+      Pad(Indent);
+      Out += Prefix + name + " = " + text + "\n";
+    }
   }
 
   TComponent* Root;
@@ -711,7 +922,7 @@ class TWriter {
 }  // namespace
 
 void ReadComponentText(TComponent* Root, const std::string& Text, const TLayoutBindings& Bindings) {
-  TReader r(Root, Text, Bindings);
+  TLayoutReader r(Root, Text, Bindings);
   r.Read();
 }
 
@@ -723,7 +934,7 @@ void ReadFormLayout(TComponent* Root, const std::string& LayoutName, const TLayo
 
 std::string WriteComponentText(TComponent* Root) {
   RegisterLayoutClasses();
-  TWriter w(Root);
+  TLayoutWriter w(Root);
   w.WriteComponent(Root, 0);
   return w.Out;
 }
@@ -804,6 +1015,8 @@ void RegisterVisualClasses() {
     DefineClass<TBrush, TPersistent>("TBrush")
         .Property("Color", &TBrush::Color, &TBrush::SetColor).Default(clWhite)
         .Property("Style", &TBrush::Style, &TBrush::SetStyle).Default(bsSolid);
+    DefineClass<TGraphic, TPersistent>("TGraphic").NoFactory();
+    DefineClass<TIcon, TGraphic>("TIcon");
     DefineClass<TPicture, TPersistent>("TPicture")
         .Custom("Data", TTypeKind::tkString,
                 [](TPicture* P) { return Variant(TPictureData::Get(P)); },
@@ -891,6 +1104,7 @@ void RegisterVisualClasses() {
         .Property("WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState).Default(TWindowState::wsNormal)
         .Field("KeyPreview", &TCustomForm::KeyPreview).Default(false)
         .ObjectProperty("Menu", &TCustomForm::Menu, &TCustomForm::SetMenu)
+        .ObjectProperty("Icon", &TCustomForm::Icon, &TCustomForm::SetIcon)
         .ObjectProperty("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl)
         .Property("AlphaBlend", &TCustomForm::AlphaBlend, &TCustomForm::SetAlphaBlend).Default(false)
         .Property("AlphaBlendValue", &TCustomForm::AlphaBlendValue, &TCustomForm::SetAlphaBlendValue).Default(255)
@@ -906,6 +1120,8 @@ void RegisterVisualClasses() {
         .Event("OnCloseQuery", &TCustomForm::OnCloseQuery, "TCloseQueryEvent")
         .Event("OnShortCut", &TCustomForm::OnShortCut, "TShortCutEvent");
     DefineClass<TForm, TCustomForm>("TForm");
+    DefineClass<TCustomFrame, TScrollingWinControl>("TCustomFrame").NoFactory();
+    DefineClass<TFrame, TCustomFrame>("TFrame");
     DefineClass<TCustomLabel, TGraphicControl>("TCustomLabel")
         .NoFactory()
         .Property("Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment).Default(TAlignment::taLeftJustify)
@@ -938,6 +1154,10 @@ void RegisterVisualClasses() {
         .Property("Proportional", &TImage::Proportional, &TImage::SetProportional).Default(false)
         .Property("Stretch", &TImage::Stretch, &TImage::SetStretch).Default(false)
         .Property("Transparent", &TImage::Transparent, &TImage::SetTransparent).Default(false);
+    DefineClass<TPaintBox, TGraphicControl>("TPaintBox").Event("OnPaint", &TPaintBox::OnPaint);
+    DefineClass<TSplitter, TGraphicControl>("TSplitter")
+        .Property("MinSize", &TSplitter::MinSize, &TSplitter::SetMinSize).Default(30)
+        .Event("OnMoved", &TSplitter::OnMoved);
     DefineClass<TSpeedButton, TGraphicControl>("TSpeedButton")
         .Property("AllowAllUp", &TSpeedButton::AllowAllUp, &TSpeedButton::SetAllowAllUp).Default(false)
         .Property("GroupIndex", &TSpeedButton::GroupIndex, &TSpeedButton::SetGroupIndex).Default(0)
@@ -952,7 +1172,7 @@ void RegisterVisualClasses() {
     DefineClass<TTimer, TComponent>("TTimer")
         .Property("Enabled", &TTimer::Enabled, &TTimer::SetEnabled).Default(true)
         .Property("Interval", &TTimer::Interval, &TTimer::SetInterval).Default(1000)
-        .Event("OnTimer", &TTimer::OnTimer);
+        .Event("OnTimer", &TTimer::OnTimer, &TTimer::SetOnTimer);
     DefineClass<TMenuItem, TComponent>("TMenuItem")
         .Property("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption).Default(std::string())
         .Property("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked).Default(false)

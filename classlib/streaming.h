@@ -17,6 +17,8 @@
 //     Items.Strings = ( "один" "два" )   string lists (written only when not empty; the older
 //                                     one-text form Items = "один\nдва" still reads)
 //     Panel1 : TPanel { ... }         owned components, nested under their parent
+//     Data = #0A1B...#                 properties the object defines itself (DefineProperties),
+//     DataSources = ( "a" "b" )       after the published ones; filer values as text
 //   }
 #include <any>
 #include <functional>

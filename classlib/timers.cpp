@@ -25,9 +25,11 @@ TTimer::~TTimer() {
 LRESULT TTimer::TimerWndProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_TIMER) {
     auto* t = reinterpret_cast<TTimer*>(GetWindowLongPtrA(h, GWL_USERDATA));
-    if (t && t->FEnabled && t->OnTimer) {
+    if (t && t->FEnabled && t->FOnTimer) {
       try {
-        t->OnTimer(t);
+        // a copy: the handler may assign another handler (or none) while it runs
+        TNotifyEvent handler = t->FOnTimer;
+        handler(t);
       } catch (const std::exception& e) {
         if (ControlsHandleException) ControlsHandleException(t, e);
         else throw;
@@ -41,7 +43,13 @@ LRESULT TTimer::TimerWndProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 void TTimer::UpdateTimer() {
   if (!FWindow) return;
   KillTimer(FWindow, 1);
-  if (FEnabled && FInterval > 0 && !ComponentState().Contains(csLoading)) SetTimer(FWindow, 1, FInterval, nullptr);
+  FArmed = FEnabled && FInterval > 0 && FOnTimer && !ComponentState().Contains(csLoading) &&
+           SetTimer(FWindow, 1, FInterval, nullptr) != 0;
+}
+
+void TTimer::SetOnTimer(TNotifyEvent Value) {
+  FOnTimer = std::move(Value);
+  UpdateTimer();
 }
 
 void TTimer::SetEnabled(bool V) {

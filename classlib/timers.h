@@ -1,5 +1,8 @@
 #pragma once
 // TTimer: a component that calls OnTimer every Interval milliseconds from the message loop.
+// A platform timer runs only while the timer is enabled, has a non-zero interval and a handler;
+// every change of the three (assigning OnTimer included, even the same handler) starts a new
+// full period.
 #include "classlib/controls.h"
 
 class TTimer : public TComponent {
@@ -10,7 +13,10 @@ class TTimer : public TComponent {
   void SetEnabled(bool V);
   UINT Interval() const { return FInterval; }
   void SetInterval(UINT V);
-  TNotifyEvent OnTimer;
+  const TNotifyEvent& OnTimer() const { return FOnTimer; }
+  void SetOnTimer(TNotifyEvent Value);
+  // Whether a platform timer is running.
+  bool Armed() const { return FArmed; }
   void Loaded() override;
 
  private:
@@ -19,4 +25,6 @@ class TTimer : public TComponent {
   bool FEnabled = true;
   UINT FInterval = 1000;
   HWND FWindow = nullptr;
+  TNotifyEvent FOnTimer;
+  bool FArmed = false;
 };

@@ -311,6 +311,24 @@ public:
     P.HasMethod = [Member](TObject* O) { return bool(static_cast<T*>(O)->*Member); };
     return *this;
   }
+  // An event behind a getter and a setter (a setter that does more than store, such as a timer
+  // re-arming itself).
+  template <class F, class C>
+  TClassBuilder& Event(const std::string& Name, const F& (C::*Getter)() const, void (C::*Setter)(F),
+                       const std::string& TypeName = "TNotifyEvent") {
+    TPropInfo& P = FInfo.OwnProps.emplace_back();
+    P.Name = Name;
+    P.Kind = TTypeKind::tkMethod;
+    P.TypeName = TypeName;
+    P.SetMethod = [Setter, Name](TObject* O, const std::any& H) {
+      if (!H.has_value()) { (static_cast<T*>(O)->*Setter)(nullptr); return; }
+      const F* Fn = std::any_cast<F>(&H);
+      if (!Fn) throw EPropertyConvertError("Invalid handler type for event " + Name);
+      (static_cast<T*>(O)->*Setter)(*Fn);
+    };
+    P.HasMethod = [Getter](TObject* O) { return bool((static_cast<T*>(O)->*Getter)()); };
+    return *this;
+  }
   // A method callable by name; ParamCount -1 accepts any number of arguments.
   TClassBuilder& Method(const std::string& Name, int ParamCount,
                         std::function<Variant(T*, const std::vector<Variant>&)> Invoke) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/systime.h"
+#include "platform/user/icon.h"  // IMAGE_BITMAP, IMAGE_ICON
 #include "platform/user/user.h"
 
 // Registers every class of this library once; safe to call again. CreateWindowEx of these
@@ -47,7 +48,6 @@ constexpr DWORD
   SS_SUNKEN = 0x1000, SS_ENDELLIPSIS = 0x4000;
 constexpr UINT STM_SETICON = 0x0170, STM_GETICON = 0x0171, STM_SETIMAGE = 0x0172, STM_GETIMAGE = 0x0173;
 constexpr UINT STN_CLICKED = 0, STN_DBLCLK = 1;
-constexpr UINT IMAGE_BITMAP = 0, IMAGE_ICON = 1;
 
 // ---- EDIT ----
 constexpr DWORD

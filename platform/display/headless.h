@@ -30,6 +30,11 @@ class THeadlessDisplay : public TDisplayBackend {
   void Present(HWND Top, const uint32_t* Pixels, int Width, int Height, const RECT& Dirty) override;
   void WindowDestroyed(HWND Top) override { Shown.erase(Top); }
   void SetCursorShape(HWND, uintptr_t Cursor) override { LastCursor = Cursor; }
+  void WindowIcon(HWND, int Width, int Height, const uint32_t* Argb) override {
+    IconWidth = Width;
+    IconHeight = Height;
+    IconPixels.assign(Argb, Argb + size_t(Width) * size_t(Height));
+  }
 
   // Pretends the desktop is these monitors (the first one primary); the screen is their union.
   // Each work area is its monitor less TaskbarHeight at the bottom.
@@ -46,6 +51,8 @@ class THeadlessDisplay : public TDisplayBackend {
   uintptr_t LastCursor = 0;
   // Called after each presentation (tests follow what reaches the display step by step).
   std::function<void(HWND Top, const RECT& Dirty)> OnPresent;
+  int IconWidth = 0, IconHeight = 0;  // the last icon given to the window manager
+  std::vector<uint32_t> IconPixels;
 
  private:
   struct TShown {

@@ -472,6 +472,25 @@ void TX11Display::WindowTitle(HWND Top, const std::string& Title) {
   XStoreName(I.Dpy, it->second.X, Title.c_str());
 }
 
+void TX11Display::WindowIcon(HWND Top, int Width, int Height, const uint32_t* Argb) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end()) return;
+  Atom netWmIcon = XInternAtom(I.Dpy, "_NET_WM_ICON", False);
+  if (Width <= 0 || Height <= 0) {
+    XDeleteProperty(I.Dpy, it->second.X, netWmIcon);
+    return;
+  }
+  // width, height, then the pixels; 32-bit properties travel as longs through Xlib
+  std::vector<unsigned long> data;
+  data.reserve(2 + size_t(Width) * size_t(Height));
+  data.push_back(static_cast<unsigned long>(Width));
+  data.push_back(static_cast<unsigned long>(Height));
+  for (size_t i = 0; i < size_t(Width) * size_t(Height); ++i) data.push_back(Argb[i]);
+  XChangeProperty(I.Dpy, it->second.X, netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+}
+
 void TX11Display::WindowActivated(HWND Top) {
   auto& I = *Impl_;
   auto it = I.Wins.find(Top);

@@ -25,6 +25,7 @@ class TX11Display : public TDisplayBackend {
   void WindowShown(HWND Top, bool Shown) override;
   void WindowPlaced(HWND Top, const RECT& Screen) override;
   void WindowTitle(HWND Top, const std::string& Title) override;
+  void WindowIcon(HWND Top, int Width, int Height, const uint32_t* Argb) override;
   void WindowActivated(HWND Top) override;
   void WindowIconified(HWND Top, bool Iconic) override;
   void WindowShape(HWND Top, HRGN Rgn) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/user/icon.h"
 #include "platform/user/user_internal.h"
 
 namespace user_detail {
@@ -197,11 +198,15 @@ void DrawDefaultFrame(TWnd* w, HDC dc, bool active) {
     FillSolid(dc, under, GetSysColor(COLOR_BTNFACE));
     int textLeft = c.left + 4;
     if (l.Icon.right > l.Icon.left) {
-      // a small emblem of our own in place of the program icon
+      // the window's small icon (else its big one, else its class's), or a small emblem
       RECT ic = l.Icon;
-      FillSolid(dc, ic, RGB(0xF0, 0xA0, 0x20));
-      RECT in{ic.left + 3, ic.top + 3, ic.right - 3, ic.bottom - 3};
-      FillSolid(dc, in, RGB(0x20, 0x40, 0x80));
+      HICON icon = w->Icons[ICON_SMALL] ? w->Icons[ICON_SMALL] : w->Icons[ICON_BIG] ? w->Icons[ICON_BIG]
+                 : w->Class->IconSm ? w->Class->IconSm : w->Class->Icon;
+      if (!icon || !DrawIconEx(dc, ic.left, ic.top, icon, ic.right - ic.left, ic.bottom - ic.top, 0, nullptr, DI_NORMAL)) {
+        FillSolid(dc, ic, RGB(0xF0, 0xA0, 0x20));
+        RECT in{ic.left + 3, ic.top + 3, ic.right - 3, ic.bottom - 3};
+        FillSolid(dc, in, RGB(0x20, 0x40, 0x80));
+      }
       textLeft = l.Icon.right + 4;
     }
     int textRight = c.right - 2;
@@ -227,6 +232,26 @@ void DrawDefaultFrame(TWnd* w, HDC dc, bool active) {
     DrawEdge(dc, &e, (w->ExStyle & WS_EX_CLIENTEDGE) ? EDGE_SUNKEN : BDR_SUNKENOUTER, BF_RECT);
   }
   DrawScrollBars(w, dc);
+}
+
+// A window's icon changed: the caption shows it, and the window manager gets the big one (else
+// the small one) of a top-level window.
+static void IconChanged(TWnd* w) {
+  RedrawWindow(w->Handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+  if (w->Parent || !GetDisplayBackend()) return;
+  HICON icon = w->Icons[ICON_BIG] ? w->Icons[ICON_BIG] : w->Icons[ICON_SMALL];
+  int iw = 0, ih = 0;
+  std::vector<uint32_t> px;
+  if (!icon || !GetIconPixels(icon, &iw, &ih, &px)) {
+    GetDisplayBackend()->WindowIcon(w->Handle, 0, 0, nullptr);
+    return;
+  }
+  for (uint32_t& p : px) {  // straight colours, as window managers take them
+    uint32_t a = p >> 24;
+    auto un = [a](uint32_t v) { return a ? std::min<uint32_t>(255, (v * 255 + a / 2) / a) : 0u; };
+    p = a << 24 | un((p >> 16) & 0xFF) << 16 | un((p >> 8) & 0xFF) << 8 | un(p & 0xFF);
+  }
+  GetDisplayBackend()->WindowIcon(w->Handle, iw, ih, px.data());
 }
 
 int DefaultHitTest(TWnd* w, POINT screen) {
@@ -686,9 +711,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFONT: w->Font = reinterpret_cast<HFONT>(wp); return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(w->Font);
     case WM_SETICON: {
-      int i = wp ? 1 : 0;
+      int i = wp ? ICON_BIG : ICON_SMALL;
       HICON old = w->Icons[i];
       w->Icons[i] = reinterpret_cast<HICON>(lp);
+      if (old != w->Icons[i]) IconChanged(w);
       return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON: return reinterpret_cast<LRESULT>(w->Icons[wp ? 1 : 0]);

@@ -39,6 +39,9 @@ class TDisplayBackend {
   virtual void WindowLayering(HWND Top) {}
   // The stacking order of the top-level windows changed; front first.
   virtual void WindowsRestacked(const std::vector<HWND>& FrontFirst) {}
+  // The icon the window manager shows for a top-level window: straight (not premultiplied)
+  // ARGB pixels, rows top-down; Width 0 takes the icon away.
+  virtual void WindowIcon(HWND Top, int Width, int Height, const uint32_t* Argb) {}
   // Part of the window's picture changed; Dirty is in window coordinates. Pixels are BGRA; for a
   // layered window while LayeredAvailable they are premultiplied and the alpha byte counts,
   // otherwise the alpha byte means nothing.

@@ -358,9 +358,10 @@ HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
   }
   return nullptr;
 }
+HICON ApplicationIconHandle();  // icons.cpp
+
 HICON LoadIconA(HINSTANCE, LPCSTR name) {
-  if (IS_INTRESOURCE(name) && reinterpret_cast<uintptr_t>(name) == IDI_APPLICATION)
-    return reinterpret_cast<HICON>(uintptr_t(IDI_APPLICATION));
+  if (IS_INTRESOURCE(name) && reinterpret_cast<uintptr_t>(name) == IDI_APPLICATION) return ApplicationIconHandle();
   return nullptr;
 }
 int ShowCursor(BOOL show) { return show ? ++g_cursorShow : --g_cursorShow; }

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "classlib/inifiles.h"
 #include "platform/core/codepage.h"
 
@@ -217,6 +220,86 @@ TEST_F(IniFile, MemIniFileWritesOnUpdateOnly) {
   EXPECT_EQ(ReadAll(Path), Before);
   Ini.UpdateFile();
   EXPECT_EQ(TIniFile(Path).ReadString("Main", "Port", ""), "COM4");
+}
+
+TEST_F(IniFile, MemIniFileCanCompareNamesExactly) {
+  // a skin description: sections that differ only in case, out of alphabetical order
+  TStringList Text;
+  Text.SetText("[Form]\r\nColor=1\r\ncolor=2\r\n[BUTTON]\r\nColor=3\r\n[Button]\r\nColor=4\r\n[Alpha]\r\nX=5\r\n");
+  TMemIniFile Ini("");
+  Ini.SetCaseSensitive(true);
+  Ini.SetStrings(Text);
+  struct TCase {
+    const char* Section;
+    const char* Key;
+    const char* Expected;
+  };
+  const TCase Cases[] = {
+      {"Form", "Color", "1"}, {"Form", "color", "2"},   {"Form", "COLOR", "-"},  {"BUTTON", "Color", "3"},
+      {"Button", "Color", "4"}, {"button", "Color", "-"}, {"Alpha", "X", "5"},   {"alpha", "X", "-"},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(Ini.ReadString(C.Section, C.Key, "-"), C.Expected) << C.Section << "." << C.Key;
+  TStringList Sections;
+  Ini.ReadSections(Sections);
+  EXPECT_EQ(Sections.CommaText(), "Form,BUTTON,Button,Alpha");
+  // writing a key of another case adds it; a new section of another case goes to the end
+  Ini.WriteString("Button", "COLOR", "6");
+  Ini.WriteString("alpha", "X", "7");
+  EXPECT_EQ(Ini.ReadString("Button", "Color", ""), "4");
+  EXPECT_EQ(Ini.ReadString("Button", "COLOR", ""), "6");
+  EXPECT_EQ(Ini.ReadString("Alpha", "X", ""), "5");
+  EXPECT_EQ(Ini.ReadString("alpha", "X", ""), "7");
+  Ini.EraseSection("BUTTON");
+  EXPECT_EQ(Ini.ReadString("Button", "Color", ""), "4");
+  EXPECT_EQ(Ini.ReadString("BUTTON", "Color", "-"), "-");
+  // switched off again, the first section of any case answers
+  Ini.SetCaseSensitive(false);
+  EXPECT_EQ(Ini.ReadString("button", "color", ""), "4");
+  EXPECT_EQ(Ini.ReadString("ALPHA", "x", ""), "5");
+}
+
+TEST_F(IniFile, BinaryStreamsTravelAsHexadecimal) {
+  TMemIniFile Ini(Path);
+  TMemoryStream Out;
+  Out.WriteBuffer("\x00\x7F\xFF\x10", 4);
+  Out.SetPosition(1);  // from the position on
+  Ini.WriteBinaryStream("Data", "Blob", Out);
+  EXPECT_EQ(Ini.ReadString("Data", "Blob", ""), "7FFF10");
+  TMemoryStream In;
+  EXPECT_EQ(Ini.ReadBinaryStream("Data", "Blob", In), 3);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(In.Memory()), 3), "\x7F\xFF\x10");
+  EXPECT_EQ(Ini.ReadBinaryStream("Data", "Missing", In), 0);
+  for (const char* Bad : {"7G", "ABC"}) {
+    Ini.WriteString("Data", "Bad", Bad);
+    TMemoryStream Untouched;
+    EXPECT_THROW(Ini.ReadBinaryStream("Data", "Bad", Untouched), EIniFileException) << Bad;
+    EXPECT_EQ(Untouched.Size(), 0);
+  }
+}
+
+TEST_F(IniFile, RegistryKeysAreIniFilesInTheConfigurationFolder) {
+  std::string Saved = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  std::string Root = std::string(::testing::TempDir()) + "h5_registry_cfg";
+  std::filesystem::remove_all(Root);
+  setenv("XDG_CONFIG_HOME", Root.c_str(), 1);
+  const std::pair<const char*, const char*> Keys[] = {
+      {"\\Software\\Firm\\Report", "/orvalin/Software/Firm/Report.ini"},
+      {"Software/Firm//Report\\", "/orvalin/Software/Firm/Report.ini"},
+      {"\\..\\..\\etc\\passwd", "/orvalin/etc/passwd.ini"},  // never outside the folder
+      {"", "/orvalin/default.ini"},
+  };
+  for (const auto& [Key, File] : Keys) EXPECT_EQ(TRegistryIniFile::FileNameOfKey(Key), Root + File) << Key;
+  {
+    TRegistryIniFile Reg("\\Software\\Firm\\Report");
+    EXPECT_EQ(Reg.ReadString("Form.TDesigner", "Units", "mm"), "mm");
+    EXPECT_FALSE(std::filesystem::exists(Root));  // reading makes nothing
+    Reg.WriteInteger("Form.TDesigner", "Units", 2);
+  }
+  EXPECT_EQ(TIniFile(Root + "/orvalin/Software/Firm/Report.ini").ReadInteger("Form.TDesigner", "Units", 0), 2);
+  EXPECT_EQ(TRegistryIniFile("\\Software\\Firm\\Report").ReadInteger("Form.TDesigner", "Units", 0), 2);
+  std::filesystem::remove_all(Root);
+  if (Saved.empty()) unsetenv("XDG_CONFIG_HOME");
+  else setenv("XDG_CONFIG_HOME", Saved.c_str(), 1);
 }
 
 }  // namespace

@@ -564,4 +564,71 @@ TEST(GraphicsIcon, PngImagesGoThroughTheRegisteredPngGraphic) {
   EXPECT_EQ(b.Canvas()->Pixels(1, 1), clRed);
 }
 
+TEST(GraphicsPicture, LoadFromStreamKnowsTheFormatByItsFirstBytes) {
+  TBitmap bmp(6, 4, pf24bit);
+  Paint(bmp);
+  TJPEGImage jpeg;
+  jpeg.Assign(&bmp);
+  struct TCase {
+    const char* Name;
+    TGraphic* Source;
+    const std::type_info& Class;
+  };
+  const TCase cases[] = {{"bmp", &bmp, typeid(TBitmap)}, {"jpeg", &jpeg, typeid(TJPEGImage)}};
+  for (const TCase& c : cases) {
+    TMemoryStream s;
+    s.WriteBuffer("xyz", 3);  // the picture starts where the stream stands
+    c.Source->SaveToStream(s);
+    s.SetPosition(3);
+    TPicture p;
+    p.LoadFromStream(s);
+    ASSERT_NE(p.Graphic(), nullptr) << c.Name;
+    EXPECT_EQ(typeid(*p.Graphic()), c.Class) << c.Name;
+    EXPECT_EQ(p.Width(), 6) << c.Name;
+    EXPECT_EQ(p.Height(), 4) << c.Name;
+    TMemoryStream again;
+    p.SaveToStream(again);
+    if (c.Class == typeid(TBitmap)) EXPECT_EQ(again.Size(), s.Size() - 3);
+    else EXPECT_GT(again.Size(), 0) << c.Name;
+  }
+  const uint8_t ico[] = {0, 0, 1, 0, 1, 0};
+  EXPECT_EQ(TPicture::FormatOfHeader(ico, 6), "ico");
+  const uint8_t notIco[] = {0, 0, 1, 0, 0, 0};  // no images: not an icon
+  EXPECT_EQ(TPicture::FormatOfHeader(notIco, 6), "");
+
+  // unknown data leaves the picture as it was
+  TPicture p;
+  p.SetGraphic(&bmp);
+  TMemoryStream junk;
+  junk.WriteBuffer("GIF89a....", 10);
+  junk.SetPosition(0);
+  EXPECT_THROW(p.LoadFromStream(junk), EInvalidGraphic);
+  EXPECT_EQ(typeid(*p.Graphic()), typeid(TBitmap));
+  TMemoryStream empty;
+  TPicture none;
+  none.SaveToStream(empty);
+  EXPECT_EQ(empty.Size(), 0);
+}
+
+TEST(GraphicsBitmap, PaletteFollowsTheColourTable) {
+  TBitmap b(2, 2, pf8bit);
+  std::vector<COLORREF> colors(256, RGB(0, 0, 0));
+  colors[1] = RGB(10, 20, 30);
+  b.SetPaletteColors(colors);
+  HPALETTE pal = b.Palette();
+  ASSERT_NE(pal, nullptr);
+  PALETTEENTRY e[256];
+  ASSERT_EQ(GetPaletteEntries(pal, 0, 256, e), 256u);
+  EXPECT_EQ(e[1].peRed, 10);
+  EXPECT_EQ(e[1].peBlue, 30);
+  // another bitmap takes the colours of that palette
+  TBitmap c(2, 2, pf8bit);
+  c.SetPalette(pal);
+  EXPECT_EQ(c.PaletteColors()[1], RGB(10, 20, 30));
+  TBitmap d(2, 2, pf24bit);
+  EXPECT_EQ(d.Palette(), nullptr);
+  d.SetPalette(pal);  // no colour table: nothing happens
+  EXPECT_EQ(d.PixelFormat(), pf24bit);
+}
+
 }  // namespace

@@ -1,4 +1,7 @@
 // Controls: message plumbing, alignment and anchors, painting, mouse, keyboard and focus.
+#include "classlib/imglist.h"
+#include "classlib/stdctrls.h"
+#include "platform/user/icon.h"
 #include "tests/classlib_visual/visual_fixture.h"
 
 namespace {
@@ -134,6 +137,160 @@ TEST_F(VisualTest, SpeedButtonClicksOnlyWhenReleasedInside) {
   Pump();
   EXPECT_TRUE(b2->Down());
   EXPECT_FALSE(b->Down());
+}
+
+TEST_F(VisualTest, SplitterResizesTheControlItTouchesWithinLimits) {
+  TForm* f = NewForm();
+  auto* left = new TPanel(f);
+  left->SetParent(f);
+  left->SetWidth(100);
+  left->SetAlign(alLeft);
+  auto* split = new TSplitter(f);
+  split->SetParent(f);
+  split->SetLeft(150);
+  auto* rest = new TPanel(f);
+  rest->SetParent(f);
+  rest->SetAlign(alClient);
+  int moved = 0;
+  split->OnMoved = [&](TObject*) { ++moved; };
+  f->Show();
+  Pump();
+  ASSERT_EQ(split->Left(), 100);
+  ASSERT_EQ(split->ResizedControl(), left);
+  int maxWidth = f->ClientWidth() - split->Width() - split->MinSize();
+  struct TCase {
+    const char* Name;
+    int Drag;
+    int Width;
+  };
+  const TCase cases[] = {{"wider", 50, 150}, {"below the minimum", -300, 30}, {"beyond the room left", 2000, maxWidth}};
+  for (const TCase& c : cases) {
+    POINT from = At(split, 1, 50);
+    POINT to{from.x + c.Drag, from.y};
+    InjectMouseMove(from);
+    InjectMouseButton(from, TInputButton::Left, true);
+    InjectMouseMove(to);
+    InjectMouseButton(to, TInputButton::Left, false);
+    Pump();
+    EXPECT_EQ(left->Width(), c.Width) << c.Name;
+    EXPECT_EQ(split->Left(), c.Width) << c.Name;
+    EXPECT_EQ(rest->Left(), c.Width + split->Width()) << c.Name;
+  }
+  EXPECT_EQ(moved, 3);
+  // a handler may refuse
+  split->OnCanResize = [](TObject*, int&, bool& Accept) { Accept = false; };
+  POINT from = At(split, 1, 50);
+  InjectMouseMove(from);
+  InjectMouseButton(from, TInputButton::Left, true);
+  InjectMouseMove(POINT{from.x - 40, from.y});
+  InjectMouseButton(POINT{from.x - 40, from.y}, TInputButton::Left, false);
+  Pump();
+  EXPECT_EQ(left->Width(), maxWidth);
+  EXPECT_EQ(moved, 3);
+}
+
+TEST_F(VisualTest, PaintBoxPaintsThroughOnPaint) {
+  TForm* f = NewForm();
+  auto* box = new TPaintBox(f);
+  box->SetParent(f);
+  box->SetBounds(10, 10, 40, 30);
+  box->SetColor(clLime);
+  box->OnPaint = [box](TObject*) { box->Canvas()->FillRect(TRect(0, 0, 20, 30)); };  // in the box's colour
+  f->Show();
+  Pump();
+  POINT in = ImagePoint(f, 15, 20), beside = ImagePoint(f, 40, 20);
+  EXPECT_EQ(Pixel(f, in.x, in.y), Rgb(ColorToRGB(clLime)));
+  EXPECT_NE(Pixel(f, beside.x, beside.y), Rgb(ColorToRGB(clLime)));
+}
+
+TEST_F(VisualTest, EditFramesFollowCtl3DAndBevelKind) {
+  TForm* f = NewForm();
+  auto* e = new TEdit(f);
+  e->SetParent(f);
+  e->SetBounds(10, 10, 100, 24);
+  f->Show();
+  Pump();
+  auto clientWidth = [e] {
+    RECT r;
+    GetClientRect(e->Handle(), &r);
+    return int(r.right);
+  };
+  EXPECT_TRUE(GetWindowLongA(e->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  int plain = clientWidth();
+  e->SetCtl3D(false);
+  Pump();
+  EXPECT_FALSE(GetWindowLongA(e->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  EXPECT_TRUE(GetWindowLongA(e->Handle(), GWL_STYLE) & WS_BORDER);
+  e->SetCtl3D(true);
+  Pump();
+  ASSERT_EQ(clientWidth(), plain);
+  struct TCase {
+    const char* Name;
+    TBevelKind Kind;
+    TBevelCut Inner, Outer;
+    int Narrower;
+  };
+  const TCase cases[] = {
+      {"tile", TBevelKind::bkTile, TBevelCut::bvRaised, TBevelCut::bvLowered, 4},
+      {"soft, outer only", TBevelKind::bkSoft, TBevelCut::bvNone, TBevelCut::bvRaised, 2},
+      {"flat", TBevelKind::bkFlat, TBevelCut::bvRaised, TBevelCut::bvLowered, 2},
+      {"none", TBevelKind::bkNone, TBevelCut::bvRaised, TBevelCut::bvLowered, 0},
+  };
+  for (const TCase& c : cases) {
+    e->SetBevelInner(c.Inner);
+    e->SetBevelOuter(c.Outer);
+    e->SetBevelKind(c.Kind);
+    Pump();
+    EXPECT_EQ(clientWidth(), plain - c.Narrower) << c.Name;
+  }
+}
+
+TEST_F(VisualTest, ImageListsKeepTheAlphaOfIcons) {
+  TForm* f = NewForm();
+  auto* list = new TImageList(f);
+  list->SetWidth(2);
+  list->SetHeight(1);
+  // half-transparent red (premultiplied) and a see-through pixel
+  const uint32_t px[2] = {0x80800000u, 0};
+  HICON icon = CreateIconFromPixels(2, 1, px, true, POINT{0, 0});
+  EXPECT_EQ(list->ReplaceIcon(-1, icon), 0);
+  TIcon big;  // a larger icon is scaled to the list's size
+  std::vector<uint32_t> blue(4 * 2, 0xFF0000FFu);
+  big.SetHandle(CreateIconFromPixels(4, 2, blue.data(), true, POINT{0, 0}));
+  EXPECT_EQ(list->AddIcon(&big), 1);
+  EXPECT_EQ(list->ReplaceIcon(-1, LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(uintptr_t(IDC_ARROW)))), -1);
+  struct TCase {
+    const char* Name;
+    TColor Bk;
+    int Index;
+    COLORREF First, Second;
+  };
+  const TCase cases[] = {
+      {"blended over white", clNone, 0, RGB(255, 127, 127), RGB(255, 255, 255)},
+      {"over the background colour", clBlack, 0, RGB(128, 0, 0), RGB(0, 0, 0)},
+      {"scaled opaque icon", clNone, 1, RGB(0, 0, 255), RGB(0, 0, 255)},
+  };
+  for (const TCase& c : cases) {
+    list->BkColor = c.Bk;
+    TBitmap b(2, 1, pf24bit);
+    b.Canvas()->Brush()->SetColor(clWhite);
+    b.Canvas()->FillRect(TRect(0, 0, 2, 1));
+    list->Draw(b.Canvas(), 0, 0, c.Index);
+    for (int x = 0; x < 2; ++x) {
+      COLORREF got = ColorToRGB(b.Canvas()->Pixels(x, 0)), want = x ? c.Second : c.First;
+      EXPECT_NEAR(GetRValue(got), GetRValue(want), 1) << c.Name << " " << x;
+      EXPECT_NEAR(GetGValue(got), GetGValue(want), 1) << c.Name << " " << x;
+      EXPECT_NEAR(GetBValue(got), GetBValue(want), 1) << c.Name << " " << x;
+    }
+  }
+  // and back out as an icon with the same alpha
+  TIcon out;
+  list->GetIcon(0, &out);
+  std::vector<uint32_t> back;
+  ASSERT_TRUE(GetIconPixels(out.Handle(), nullptr, nullptr, &back));
+  EXPECT_EQ(back[0], px[0]);
+  EXPECT_EQ(back[1], 0u);
+  DestroyIcon(icon);
 }
 
 TEST_F(VisualTest, MouseWheelHandlersStopAtTheFirstThatHandles) {

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "classlib/threads.h"
+#include "platform/user/icon.h"
 #include "tests/classlib_visual/visual_fixture.h"
 
 namespace {
@@ -331,14 +332,50 @@ TEST_F(VisualTest, TimerFiresUntilDisabled) {
   auto* t = new TTimer(f);
   t->SetInterval(10);
   int n = 0;
-  t->OnTimer = [&](TObject*) {
+  t->SetOnTimer([&](TObject*) {
     if (++n == 3) t->SetEnabled(false);
-  };
+  });
   for (int i = 0; i < 200 && n < 3; ++i) Application->HandleMessage();
   EXPECT_EQ(n, 3);
   AdvanceMessageClock(1000);  // many intervals later
   Application->ProcessMessages();
   EXPECT_EQ(n, 3);
+}
+
+TEST_F(VisualTest, TimerRunsOnlyWithAHandlerAnIntervalAndEnabled) {
+  TForm* f = NewForm();
+  auto* t = new TTimer(f);
+  EXPECT_FALSE(t->Armed());  // enabled, 1000 ms, but nobody to call
+  int n = 0;
+  TNotifyEvent tick = [&](TObject*) { ++n; };
+  struct TStep {
+    const char* Name;
+    std::function<void()> Do;
+    bool Armed;
+  };
+  const TStep steps[] = {
+      {"handler assigned", [&] { t->SetOnTimer(tick); }, true},
+      {"interval 0", [&] { t->SetInterval(0); }, false},
+      {"interval back", [&] { t->SetInterval(5); }, true},
+      {"disabled", [&] { t->SetEnabled(false); }, false},
+      {"handler while disabled", [&] { t->SetOnTimer(tick); }, false},
+      {"enabled", [&] { t->SetEnabled(true); }, true},
+      {"handler removed", [&] { t->SetOnTimer(nullptr); }, false},
+      {"handler through reflection", [&] { SetMethodProp(t, "OnTimer", std::any(tick)); }, true},
+      {"removed through reflection", [&] { SetMethodProp(t, "OnTimer", std::any()); }, false},
+  };
+  for (const TStep& s : steps) {
+    s.Do();
+    EXPECT_EQ(t->Armed(), s.Armed) << s.Name;
+  }
+  // a handler may take itself away while it runs
+  t->SetOnTimer([&](TObject*) {
+    ++n;
+    t->SetOnTimer(nullptr);
+  });
+  for (int i = 0; i < 200 && t->Armed(); ++i) Application->HandleMessage();
+  EXPECT_FALSE(t->Armed());
+  EXPECT_EQ(n, 1);
 }
 
 TEST_F(VisualTest, WorkerSynchronizeIsServedByTheMessageLoop) {
@@ -448,6 +485,85 @@ TEST_F(VisualTest, AControlFreedUnderTheMouseIsForgotten) {
   EXPECT_FALSE(Application->CurrentHintWindow() && IsWindowVisible(Application->CurrentHintWindow()->Handle()));
   InjectMouseMove(At(f, 300, 200));
   Pump();
+}
+
+TEST_F(VisualTest, ScreenCursorsTakeCustomCursorsAndGiveThemBack) {
+  EXPECT_EQ(Screen->Cursors(crHandPoint), LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(uintptr_t(IDC_HAND))));
+  EXPECT_EQ(Screen->Cursors(150), LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(uintptr_t(IDC_ARROW))));
+  const uint32_t px[4] = {0xFF000000u, 0, 0, 0xFFFFFFFFu};
+  HCURSOR zoom = CreateIconFromPixels(2, 2, px, false, POINT{1, 1});
+  HCURSOR hand = CreateIconFromPixels(2, 2, px, false, POINT{0, 0});
+  Screen->SetCursors(150, zoom);
+  EXPECT_EQ(Screen->Cursors(150), zoom);
+  EXPECT_EQ(CursorHandle(150), zoom);
+  Screen->SetCursor(150);
+  EXPECT_EQ(GetCursor(), zoom);
+  Screen->SetCursors(150, hand);  // the replaced one is destroyed, the shown one follows
+  EXPECT_FALSE(GetIconPixels(zoom, nullptr, nullptr, nullptr));
+  EXPECT_EQ(GetCursor(), hand);
+  Screen->SetCursors(150, nullptr);
+  EXPECT_FALSE(GetIconPixels(hand, nullptr, nullptr, nullptr));
+  EXPECT_EQ(Screen->Cursors(150), LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(uintptr_t(IDC_ARROW))));
+  Screen->SetCursor(crDefault);
+}
+
+TEST_F(VisualTest, IconsHaveAWindowSystemHandle) {
+  HICON app = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(uintptr_t(IDI_APPLICATION)));
+  auto icon = std::make_unique<TIcon>();
+  EXPECT_EQ(icon->Handle(), nullptr);  // empty
+  HICON copy = static_cast<HICON>(CopyImage(app, IMAGE_ICON, 0, 0, 0));
+  icon->SetHandle(copy);
+  EXPECT_EQ(icon->Width(), 32);
+  EXPECT_EQ(icon->Handle(), copy);
+  TBitmap bmp(32, 32, pf24bit);
+  bmp.Canvas()->Brush()->SetColor(clWhite);
+  bmp.Canvas()->FillRect(TRect(0, 0, 32, 32));
+  bmp.Canvas()->Draw(0, 0, icon.get());
+  EXPECT_EQ(ColorToRGB(bmp.Canvas()->Pixels(0, 0)), ColorToRGB(clWhite));  // see-through corner
+  EXPECT_NE(ColorToRGB(bmp.Canvas()->Pixels(16, 16)), ColorToRGB(clWhite));
+  // a copy of the icon makes its own handle; a released handle outlives the icon
+  TIcon other;
+  other.Assign(icon.get());
+  HICON made = other.Handle();
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made, copy);
+  HICON kept = icon->ReleaseHandle();
+  EXPECT_EQ(kept, copy);
+  icon.reset();
+  EXPECT_TRUE(GetIconPixels(kept, nullptr, nullptr, nullptr));
+  DestroyIcon(kept);
+  EXPECT_THROW(other.SetHandle(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(uintptr_t(IDC_ARROW)))), EInvalidGraphic);
+}
+
+TEST_F(VisualTest, FormIconGoesToTheCaptionTheWindowManagerAndTheLayout) {
+  TForm* f = NewForm();
+  f->SetName("IconForm");
+  f->Show();
+  Pump();
+  EXPECT_EQ(Display->IconWidth, 32);  // the application's icon while the form has none
+  // a red 16x16 icon
+  std::vector<uint32_t> red(16 * 16, 0xFFFF0000u);
+  f->Icon()->SetHandle(CreateIconFromPixels(16, 16, red.data(), true, POINT{8, 8}));
+  Pump();
+  EXPECT_EQ(Display->IconWidth, 16);
+  EXPECT_EQ(Display->IconHeight, 16);
+  ASSERT_FALSE(Display->IconPixels.empty());
+  EXPECT_EQ(Display->IconPixels[0], 0xFFFF0000u);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(f->Handle(), WM_GETICON, ICON_BIG, 0)), f->Icon()->Handle());
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  ReadWindowImage(f->Handle(), &px, &w, &h);
+  int redInCaption = 0;
+  for (int y = 0; y < 30 && y < h; ++y)
+    for (int x = 0; x < 40 && x < w; ++x)
+      if ((px[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF) == 0xFF0000) ++redInCaption;
+  EXPECT_GT(redInCaption, 50);
+  // the icon travels with the layout
+  std::string text = WriteComponentText(f);
+  EXPECT_NE(text.find("  Icon.Data = #"), std::string::npos);
+  TForm* g = NewForm();
+  ReadComponentText(g, text, TLayoutBindings());
+  EXPECT_EQ(g->Icon()->Width(), 16);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Layout reading and writing: every property kind round-trips; malformed layouts fail clearly.
+#include "classlib/filer.h"
 #include "classlib/radiogroup.h"
 #include "classlib/stdctrls.h"
 #include "tests/classlib_visual/visual_fixture.h"
@@ -23,6 +24,61 @@ class TTestWidget : public TGraphicControl {
   std::string Note;
 };
 
+// Keeps what its published properties cannot say through DefineProperties: a text, a list of
+// names, a binary block and a collection written the standard way.
+class TDataHolder : public TComponent {
+ public:
+  explicit TDataHolder(TComponent* AOwner)
+      : TComponent(AOwner), Items(this, [](TCollection* C) { return new TTestItem(C); }) {}
+  std::string Identifier;
+  std::vector<std::string> Sources;
+  std::string Data;
+  TOwnedCollection Items;
+  void DefineProperties(TFiler* Filer) override {
+    TComponent::DefineProperties(Filer);
+    Filer->DefineProperty("Identifier", [this](TReader* R) { Identifier = R->ReadString(); },
+                          [this](TWriter* W) { W->WriteString(Identifier); }, !Identifier.empty());
+    Filer->DefineProperty(
+        "DataSources",
+        [this](TReader* R) {
+          Sources.clear();
+          R->ReadListBegin();
+          while (!R->EndOfList()) Sources.push_back(R->ReadString());
+          R->ReadListEnd();
+        },
+        [this](TWriter* W) {
+          W->WriteListBegin();
+          for (const std::string& s : Sources) W->WriteString(s);
+          W->WriteListEnd();
+        },
+        !Sources.empty());
+    Filer->DefineBinaryProperty(
+        "Data",
+        [this](TStream& S) {
+          Data.assign(size_t(S.Size()), '\0');
+          if (!Data.empty()) S.ReadBuffer(Data.data(), int32_t(Data.size()));
+        },
+        [this](TStream& S) { S.WriteBuffer(Data.data(), int32_t(Data.size())); }, !Data.empty());
+    Filer->DefineProperty("Rows", [this](TReader* R) { R->ReadCollection(&Items); },
+                          [this](TWriter* W) { W->WriteCollection(&Items); }, Items.Count() > 0);
+  }
+};
+
+// Records whether its properties are set while the layout reader holds it in csReadingState.
+class TStateProbe : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+  int Probe() const { return FProbe; }
+  void SetProbe(int V) {
+    FProbe = V;
+    SeenReading.push_back(ControlState().Contains(csReadingState));
+  }
+  std::vector<bool> SeenReading;
+
+ private:
+  int FProbe = 0;
+};
+
 void RegisterTestClasses() {
   static bool done = false;
   if (done) return;
@@ -38,6 +94,8 @@ void RegisterTestClasses() {
       .Field("Ratio", &TTestWidget::Ratio).Default(0.0)
       .Field("Big", &TTestWidget::Big).Default(int64_t(0))
       .Field("Note", &TTestWidget::Note).Default(std::string());
+  DefineClass<TDataHolder, TComponent>("TDataHolder");
+  DefineClass<TStateProbe, TGraphicControl>("TStateProbe").Property("Probe", &TStateProbe::Probe, &TStateProbe::SetProbe);
 }
 
 const char* kLayout = R"(// a form with every kind of property
@@ -348,6 +406,149 @@ TEST_F(VisualTest, PictureDataTravelsAsBinaryInTheLayout) {
   TForm* g = NewForm();
   EXPECT_THROW(ReadComponentText(g, "F : TForm {\n  I : TImage {\n    Picture.Data = #78797A0001#\n  }\n}", TLayoutBindings()),
                EReadError);
+}
+
+TEST_F(VisualTest, DefinedPropertiesRoundTripThroughTheLayout) {
+  RegisterTestClasses();
+  TForm* f = NewForm();
+  f->SetName("F");
+  auto* h = new TDataHolder(f);
+  h->SetName("Holder");
+  h->Identifier = "Высота \"1\"";
+  h->Sources = {"Src1", "Src2"};
+  for (int i = 0; i < 70; ++i) h->Data += char(255 - i);
+  auto* row = static_cast<TTestItem*>(h->Items.Add());
+  row->Width = 5;
+  row->Title = "строка";
+  std::string text = WriteComponentText(f);
+  EXPECT_NE(text.find("    Identifier = \"Высота \\\"1\\\"\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    DataSources = ( \"Src1\" \"Src2\" )\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    Data = #FFFEFDFC"), std::string::npos) << text;
+  EXPECT_NE(text.find("Title = \"строка\""), std::string::npos) << text;
+
+  TForm* g = NewForm();
+  ReadComponentText(g, text, TLayoutBindings());
+  auto* back = dynamic_cast<TDataHolder*>(g->FindComponent("Holder"));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->Identifier, h->Identifier);
+  EXPECT_EQ(back->Sources, h->Sources);
+  EXPECT_EQ(back->Data, h->Data);
+  ASSERT_EQ(back->Items.Count(), 1);
+  EXPECT_EQ(static_cast<TTestItem*>(back->Items.Items(0))->Width, 5);
+  EXPECT_EQ(static_cast<TTestItem*>(back->Items.Items(0))->Title, "строка");
+  EXPECT_EQ(WriteComponentText(g), text);
+
+  // nothing to store writes nothing
+  auto* empty = new TDataHolder(g);
+  empty->SetName("Empty");
+  std::string again = WriteComponentText(g);
+  size_t at = again.find("Empty : TDataHolder {\n");
+  ASSERT_NE(at, std::string::npos);
+  const std::string bare = "Empty : TDataHolder {\n  }\n";
+  EXPECT_EQ(again.substr(at, bare.size()), bare);
+}
+
+TEST_F(VisualTest, MalformedDefinedPropertiesFailWithTheLine) {
+  RegisterTestClasses();
+  struct TCase {
+    const char* Name;
+    const char* Text;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"unknown name", "F : TForm {\n  H : TDataHolder {\n    Nonsense = 1\n  }\n}", "Layout line 3"},
+      {"text where a list belongs", "F : TForm {\n  H : TDataHolder {\n    DataSources = \"a\"\n  }\n}", "Layout line 3"},
+      {"text where binary data belongs", "F : TForm {\n  H : TDataHolder {\n\n    Data = \"a\"\n  }\n}", "Layout line 4"},
+      {"unclosed list", "F : TForm {\n  H : TDataHolder {\n    DataSources = ( \"a\"\n  }\n}", "Layout line"},
+  };
+  for (const TCase& c : cases) {
+    TForm* f = NewForm();
+    try {
+      ReadComponentText(f, c.Text, TLayoutBindings());
+      ADD_FAILURE() << c.Name << ": no error";
+    } catch (const EReadError& e) {
+      EXPECT_NE(e.Message().find(c.Message), std::string::npos) << c.Name << ": " << e.Message();
+    }
+  }
+}
+
+TEST_F(VisualTest, ControlsAreInReadingStateWhileTheirPropertiesAreRead) {
+  RegisterTestClasses();
+  TForm* f = NewForm();
+  ReadComponentText(f, "F : TForm {\n  P : TStateProbe {\n    Probe = 1\n  }\n}", TLayoutBindings());
+  auto* p = dynamic_cast<TStateProbe*>(f->FindComponent("P"));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->SeenReading, std::vector<bool>{true});
+  EXPECT_FALSE(p->ControlState().Contains(csReadingState));
+  EXPECT_FALSE(f->ControlState().Contains(csReadingState));
+  p->SetProbe(2);
+  EXPECT_EQ(p->SeenReading, (std::vector<bool>{true, false}));
+}
+
+TEST_F(VisualTest, FramesOwnWhatTheirBodiesHold) {
+  RegisterTestClasses();
+  const std::string text =
+      "F : TForm {\n"
+      "  Frame1 : TFrame {\n"
+      "    Left = 0\n"
+      "    Top = 0\n"
+      "    Width = 200\n"
+      "    Height = 100\n"
+      "    Menu1 : TPopupMenu {\n"
+      "    }\n"
+      "    Label1 : TLabel {\n"
+      "      Left = 4\n"
+      "      Top = 4\n"
+      "      Width = 40\n"
+      "      Height = 13\n"
+      "      Caption = \"one\"\n"
+      "      PopupMenu = Menu1\n"
+      "    }\n"
+      "  }\n"
+      "  Frame2 : TFrame {\n"
+      "    Left = 0\n"
+      "    Top = 100\n"
+      "    Width = 200\n"
+      "    Height = 100\n"
+      "    Menu1 : TPopupMenu {\n"
+      "    }\n"
+      "    Label1 : TLabel {\n"
+      "      Left = 4\n"
+      "      Top = 4\n"
+      "      Width = 40\n"
+      "      Height = 13\n"
+      "      Caption = \"two\"\n"
+      "      PopupMenu = Menu1\n"
+      "    }\n"
+      "  }\n"
+      "}\n";
+  TForm* f = NewForm();
+  ReadComponentText(f, text, TLayoutBindings());
+  auto* frame1 = dynamic_cast<TFrame*>(f->FindComponent("Frame1"));
+  auto* frame2 = dynamic_cast<TFrame*>(f->FindComponent("Frame2"));
+  ASSERT_NE(frame1, nullptr);
+  ASSERT_NE(frame2, nullptr);
+  EXPECT_EQ(f->FindComponent("Label1"), nullptr);
+  auto* l1 = dynamic_cast<TLabel*>(frame1->FindComponent("Label1"));
+  auto* l2 = dynamic_cast<TLabel*>(frame2->FindComponent("Label1"));
+  ASSERT_NE(l1, nullptr);
+  ASSERT_NE(l2, nullptr);
+  EXPECT_EQ(l1->Parent(), frame1);
+  EXPECT_EQ(l2->Caption(), "two");
+  // references inside a frame find the frame's own components
+  EXPECT_EQ(l1->PopupMenu(), frame1->FindComponent("Menu1"));
+  EXPECT_EQ(l2->PopupMenu(), frame2->FindComponent("Menu1"));
+  EXPECT_TRUE(frame1->ComponentState().Contains(csInline));
+  // written back, each frame holds its own components again
+  std::string out = WriteComponentText(f);
+  size_t second = out.find("  Frame2 : TFrame {\n");
+  ASSERT_NE(second, std::string::npos) << out;
+  EXPECT_NE(out.find("    Label1 : TLabel {\n"), std::string::npos);
+  EXPECT_LT(out.find("    Label1 : TLabel {\n"), second);
+  EXPECT_NE(out.find("    Label1 : TLabel {\n", second), std::string::npos);
+  TForm* g = NewForm();
+  ReadComponentText(g, out, TLayoutBindings());
+  EXPECT_EQ(WriteComponentText(g), out);
 }
 
 }  // namespace

@@ -92,4 +92,53 @@ TEST(WindowsConversions, SizeQueryAndBufferRules) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+TEST(SingleBytePages, LettersOfEachPageAndEveryByteRoundTrips) {
+  struct TCase {
+    UINT Page;
+    unsigned char Byte;
+    const char* Utf8;
+  };
+  const TCase cases[] = {
+      {1252, 0x80, "€"}, {1252, 0xE9, "é"}, {1252, 0x81, "\u0081"},  // a hole of the page keeps its byte
+      {1250, 0x8A, "Š"}, {1251, 0xC0, "А"}, {1251, 0x98, "\u0098"}, {1253, 0xC1, "Α"},
+      {1254, 0xD0, "Ğ"}, {1255, 0xE0, "א"}, {1256, 0xC7, "ا"},       {1257, 0xC0, "Ą"},
+      {1258, 0xC3, "Ă"}, {874, 0xA1, "ก"},
+  };
+  for (const TCase& c : cases) {
+    std::string byte(1, char(c.Byte));
+    EXPECT_EQ(SingleByteToUtf8(c.Page, byte), c.Utf8) << c.Page << " " << int(c.Byte);
+    EXPECT_EQ(Utf8ToSingleByte(c.Page, c.Utf8), byte) << c.Page;
+  }
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += char(b);
+  for (UINT page : {874u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u}) {
+    ASSERT_TRUE(IsSingleByteCodePage(page));
+    bool lossy = true;
+    EXPECT_EQ(Utf8ToSingleByte(page, SingleByteToUtf8(page, all), &lossy), all) << page;
+    EXPECT_FALSE(lossy);
+  }
+  bool lossy = false;
+  EXPECT_EQ(Utf8ToSingleByte(1252, "Яé", &lossy), "?\xE9");
+  EXPECT_TRUE(lossy);
+  char16_t wide[2] = {};
+  EXPECT_EQ(MultiByteToWideChar(1253, 0, "\xC1", 1, wide, 2), 1);
+  EXPECT_EQ(wide[0], u'Α');
+}
+
+TEST(SingleBytePages, CharsetsNameTheirCodePages) {
+  const std::pair<UINT, UINT> known[] = {{0, 1252}, {204, 1251}, {238, 1250}, {161, 1253}, {162, 1254},
+                                         {177, 1255}, {178, 1256}, {186, 1257}, {163, 1258}, {222, 874},
+                                         {128, 932}};
+  for (const auto& [charset, page] : known) {
+    CHARSETINFO info;
+    ASSERT_TRUE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(uintptr_t(charset)), &info, TCI_SRCCHARSET)) << charset;
+    EXPECT_EQ(info.ciACP, page) << charset;
+    EXPECT_EQ(info.ciCharset, charset);
+  }
+  CHARSETINFO info;
+  SetLastError(0);
+  EXPECT_FALSE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(uintptr_t(77)), &info, TCI_SRCCHARSET));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
 }  // namespace

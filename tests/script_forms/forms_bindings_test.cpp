@@ -256,10 +256,10 @@ TEST_F(ScriptFormsTest, MenuItemsAndTimersBindTheirEvents) {
                 "begin Item1.OnClick := 'Picked'; Timer1.OnTimer := 'Picked'; end."),
             "");
   Item->Click();
-  Timer->OnTimer(Timer);
+  Timer->OnTimer()(Timer);
   EXPECT_EQ(Host->Out, "picked Item1\npicked Timer1\n");
   Item->OnClick = nullptr;
-  Timer->OnTimer = nullptr;
+  Timer->SetOnTimer(nullptr);
 }
 
 // Dialogs need no form of the script's own.

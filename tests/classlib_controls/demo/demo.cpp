@@ -373,12 +373,12 @@ int main(int argc, char** argv) {
       std::string shotPath = std::string(argv[1]) + "-dialog.ppm";
       auto* shot = new TTimer(form);
       shot->SetInterval(ms);
-      shot->OnTimer = [shot, shotPath](TObject*) {
+      shot->SetOnTimer([shot, shotPath](TObject*) {
         shot->SetEnabled(false);
         HWND dlg = GetActiveWindow();
         WriteImage(dlg, shotPath.c_str());
         PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-      };
+      });
       (std::string(argv[3]) == "print" ? printButton : folderButton)->OnClick(nullptr);
     }
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
