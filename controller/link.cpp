@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "controller/file_helpers.h"
+#include "common/file_helpers.h"
 #include "controller/ui_dispatch.h"
 
 namespace controller {

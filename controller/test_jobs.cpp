@@ -5,7 +5,7 @@
 
 #include "controller/crc.h"
 #include "controller/link.h"
-#include "controller/text_helpers.h"
+#include "common/text_helpers.h"
 
 namespace controller {
 namespace {

@@ -1,7 +1,7 @@
 #include "viewer/settings_file.h"
 
 #include "classlib/inifiles.h"
-#include "controller/file_helpers.h"
+#include "common/file_helpers.h"
 
 namespace {
 
