@@ -25,6 +25,7 @@ const TColor MarkerColors[22] = {0,       128,     32768,    8388608, 8421376,  
                                  32768,   8388736, 16711680, 16776960, 255,     255};
 
 const char* const SmoothingChoices[] = {"-", "2", "3", "4", "8", "16", "32", "64", "128"};
+const char* const AllSmoothingChoices[] = {"-", "1", "2", "3", "4", "8", "16", "32", "64", "128"};
 
 struct TSections {
   const char* Color;
@@ -55,6 +56,10 @@ TColor DefaultMarkerColor(int32_t Number) { return Number >= 1 && Number <= 21 ?
 
 const char* SmoothingChoiceText(int32_t Index) {
   return Index >= 0 && Index < int32_t(std::size(SmoothingChoices)) ? SmoothingChoices[Index] : "-";
+}
+
+const char* AllSmoothingChoiceText(int32_t Index) {
+  return Index >= 0 && Index < int32_t(std::size(AllSmoothingChoices)) ? AllSmoothingChoices[Index] : "-";
 }
 
 TModelSettings::TModelSettings() {
@@ -214,8 +219,8 @@ void ReadMainSettings(TCustomIniFile& Ini, TProgramSettings& S) {
   S.WndSize = Ini.ReadBool("Checked", "WndSize", false);
   ReadViewOptions(Ini, S.View);
   ReadFilter(Ini, 3, S.Morvin);
-  S.SensorAcc = Ini.ReadInteger("Other", "setSensorAcc", 0);
-  S.AxisViewMode = Ini.ReadInteger("CustomAxisAlt", "caTypeView", 0);
+  S.Morvin.SensorAcc = Ini.ReadInteger("Other", "setSensorAcc", 0);
+  S.Morvin.AxisViewMode = Ini.ReadInteger("CustomAxisAlt", "caTypeView", 0);
   ReadLineWidths(Ini, S.LineWidths);
   ReadMarkerChoices(Ini, S);
 }
@@ -231,15 +236,15 @@ void SaveAllSettings(TCustomIniFile& Ini, const TProgramSettings& S) {
   Ini.WriteInteger("Filter", "chAll", S.Morvin.AllIndex);
   WriteSmoothingIndices(Ini, 3, S.Morvin);
   WriteLimits(Ini, 3, S.Morvin);
-  Ini.WriteInteger("Other", "setSensorAcc", S.SensorAcc);
-  Ini.WriteInteger("CustomAxisAlt", "caTypeView", S.AxisViewMode);
+  Ini.WriteInteger("Other", "setSensorAcc", S.Morvin.SensorAcc);
+  Ini.WriteInteger("CustomAxisAlt", "caTypeView", S.Morvin.AxisViewMode);
 }
 
 void LoadDisplaySettingsTwin(TCustomIniFile& Ini, int32_t Model, TProgramSettings& S) {
   TModelSettings& m = ModelOf(S, Model);
   ReadColorsAndChecks(Ini, Model, m);
   ReadFilter(Ini, Model, m);
-  S.SensorAcc = Ini.ReadInteger("Other", "setSensorAcc", 0);
+  m.SensorAcc = Ini.ReadInteger("Other", "setSensorAcc", 0);
 }
 
 void SaveDisplaySettingsTwin(TCustomIniFile& Ini, int32_t Model, const TProgramSettings& S) {
@@ -252,8 +257,8 @@ void SaveDisplaySettingsTwin(TCustomIniFile& Ini, int32_t Model, const TProgramS
   Ini.WriteInteger(f, "chAll", m.AllIndex);
   WriteSmoothingIndices(Ini, Model, m);
   WriteLimits(Ini, Model, m);
-  Ini.WriteInteger("Other", "setSensorAcc", S.SensorAcc);
-  Ini.WriteInteger("CustomAxisAlt", "caTypeView", S.AxisViewMode);
+  Ini.WriteInteger("Other", "setSensorAcc", m.SensorAcc);
+  Ini.WriteInteger("CustomAxisAlt", "caTypeView", m.AxisViewMode);
 }
 
 bool WriteSettingsQuietly(const std::function<void()>& Write) {
@@ -265,13 +270,13 @@ bool WriteSettingsQuietly(const std::function<void()>& Write) {
   }
 }
 
-TDisplaySettings MakeDisplaySettings(const TModelSettings& M, int32_t AxisViewMode, int32_t SensorAcc) {
+TDisplaySettings MakeDisplaySettings(const TModelSettings& M) {
   TDisplaySettings d;
   d.FilterOn = M.FilterOn;
   d.FilterAllIndex = M.AllIndex;
-  d.AxisViewMode = AxisViewMode;
+  d.AxisViewMode = M.AxisViewMode;
   d.Compensate1g = M.Compensate1g;
-  d.AccelSensor = SensorAcc;
+  d.AccelSensor = M.SensorAcc;
   d.AltLimitOn = M.AltOn;
   d.AltLimit = M.AltLimit;
   d.Acc100HzLimitOn = M.Acc100On;
@@ -288,5 +293,5 @@ void MakeSmoothingFactors(const TModelSettings& M, bool Twin, TSmoothingFactors&
     if (Twin && !Keys[i].Twin) continue;
     perSeries.push_back({Keys[i].Series, SmoothingChoiceText(M.Series[size_t(i)].SmoothingIndex)});
   }
-  ComputeSmoothingFactors(M.FilterOn, M.AllIndex, SmoothingChoiceText(M.AllIndex), perSeries, Factors);
+  ComputeSmoothingFactors(M.FilterOn, M.AllIndex, AllSmoothingChoiceText(M.AllIndex), perSeries, Factors);
 }

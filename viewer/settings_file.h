@@ -42,6 +42,10 @@ struct TModelSettings {
   bool Acc100On = true;
   bool Acc10On = true;
   bool AltOn = true;
+  // The window's own sensor and axis-mode controls; the three windows share the keys
+  // ("Other" setSensorAcc, "CustomAxisAlt" caTypeView), the last writer wins.
+  int32_t SensorAcc = 0;     // 0 the +-16 g sensor, 1 the high-g sensor
+  int32_t AxisViewMode = 0;  // 0 common zero, 1 whole height
   TModelSettings();  // every key's default
 };
 
@@ -62,16 +66,16 @@ struct TMarkerChoice {
 inline constexpr std::array<int32_t, 16> TarvoMarkerNumbers = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 20, 21};
 TColor DefaultMarkerColor(int32_t Number);  // 1..21
 
-// The smoothing choices of the windows by item index ("-", "2", ..., "128").
+// The smoothing choices of the windows by item index: per series "-", "2", ..., "128";
+// the "for all" list also has "1" ("-", "1", "2", ..., "128").
 const char* SmoothingChoiceText(int32_t Index);
+const char* AllSmoothingChoiceText(int32_t Index);
 
 struct TProgramSettings {
   TModelSettings Morvin, Tarvo, Selka;
   bool ActiveSkin = false;  // "AvtiveSkin": read and written back, no other effect
   bool WndSize = false;
   TViewOptions View;
-  int32_t SensorAcc = 0;    // "Other" setSensorAcc: 0 the +-16 g sensor, 1 the high-g sensor
-  int32_t AxisViewMode = 0; // "CustomAxisAlt" caTypeView
   std::array<int32_t, 3> LineWidths{2, 2, 2};
   std::array<TMarkerChoice, 21> SelkaMarkers{};  // index n - 1 for marker n = 1..20
   std::array<TMarkerChoice, 22> TarvoMarkers{};  // index n for the numbers above
@@ -110,5 +114,5 @@ void WriteFormSize(TCustomIniFile& Ini, int32_t Width, int32_t Height);
 bool WriteSettingsQuietly(const std::function<void()>& Write);
 
 // The display settings and smoothing factors a model's window gives a log of that model.
-TDisplaySettings MakeDisplaySettings(const TModelSettings& M, int32_t AxisViewMode, int32_t SensorAcc);
+TDisplaySettings MakeDisplaySettings(const TModelSettings& M);
 void MakeSmoothingFactors(const TModelSettings& M, bool Twin, TSmoothingFactors& Factors);
