@@ -1,5 +1,7 @@
 #include "viewer/settings_file.h"
 
+#include <sys/stat.h>
+
 #include "classlib/inifiles.h"
 #include "common/file_helpers.h"
 
@@ -72,6 +74,86 @@ TModelSettings::TModelSettings() {
 TProgramSettings::TProgramSettings() {
   for (int32_t n = 1; n <= 20; ++n) SelkaMarkers[size_t(n - 1)].Color = MarkerColors[n];
   for (int32_t n : TarvoMarkerNumbers) TarvoMarkers[size_t(n)].Color = MarkerColors[n];
+}
+
+namespace {
+// Size and modification time of a file (size -1 when it does not exist). The file's
+// inode goes into the time: a file replaced by a rename within one clock tick differs too.
+std::pair<int64_t, int64_t> FileStamp(const std::string& Name) {
+  struct stat St {};
+  if (::stat(Name.c_str(), &St) != 0) return {-1, 0};
+  int64_t Time = int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+  return {int64_t(St.st_size), Time ^ (int64_t(St.st_ino) << 40) ^ int64_t(St.st_ino)};
+}
+}  // namespace
+
+TIniDocument& TSettingsIni::Current() {
+  auto [Size, Time] = FileStamp(FFileName);
+  if (!FHave || Size != FSize || Time != FTime) {
+    FDoc = TIniDocument();
+    FDoc.Load(FFileName);
+    ++FLoads;
+    FHave = true;
+    FSize = Size;
+    FTime = Time;
+  }
+  return FDoc;
+}
+
+void TSettingsIni::Saved() {
+  auto [Size, Time] = FileStamp(FFileName);
+  FSize = Size;
+  FTime = Time;
+}
+
+std::string TSettingsIni::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) {
+  std::string V;
+  return Current().ReadValue(Section, Ident, V) ? V : Default;
+}
+
+void TSettingsIni::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
+  TIniDocument& Doc = Current();
+  Doc.WriteValue(Section, Ident, Value);
+  try {
+    Doc.Save(FFileName);  // written even when unchanged, so a failure shows at once
+  } catch (...) {
+    FHave = false;  // the memory copy now differs from the file
+    throw;
+  }
+  Saved();
+}
+
+void TSettingsIni::ReadSection(const std::string& Section, TStrings& Strings) {
+  std::vector<std::string> Names;
+  Current().Keys(Section, Names, nullptr);
+  Strings.Clear();
+  for (const std::string& N : Names) Strings.Add(N);
+}
+
+void TSettingsIni::ReadSections(TStrings& Strings) {
+  Strings.Clear();
+  for (const std::string& N : Current().Sections()) Strings.Add(N);
+}
+
+void TSettingsIni::ReadSectionValues(const std::string& Section, TStrings& Strings) {
+  std::vector<std::string> Names, Values;
+  Current().Keys(Section, Names, &Values);
+  Strings.Clear();
+  for (size_t I = 0; I < Names.size(); ++I) Strings.Add(Names[I] + "=" + Values[I]);
+}
+
+void TSettingsIni::EraseSection(const std::string& Section) {
+  TIniDocument& Doc = Current();
+  if (!Doc.EraseSection(Section)) return;
+  Doc.Save(FFileName);
+  Saved();
+}
+
+void TSettingsIni::DeleteKey(const std::string& Section, const std::string& Ident) {
+  TIniDocument& Doc = Current();
+  if (!Doc.DeleteKey(Section, Ident)) return;
+  Doc.Save(FFileName);
+  Saved();
 }
 
 std::string SettingsIniPath() { return ExtractPathPart(GetCommandLineParam(0)) + "settings.ini"; }

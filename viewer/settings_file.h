@@ -8,6 +8,7 @@
 #include <string>
 
 #include "chart/chart_types.h"
+#include "classlib/inifiles.h"
 #include "viewer/display_settings.h"
 
 class TCustomIniFile;
@@ -85,6 +86,35 @@ struct TProgramSettings {
 
 // The path of settings.ini: the executable's folder plus the name.
 std::string SettingsIniPath();
+
+// settings.ini as the program reads it: the private-profile semantics of TIniFile (every
+// write goes to disk at once, a change made on disk by someone else is seen), but the file
+// is parsed once and read again only when its size, modification time or inode has changed, so
+// a pass of many reads costs one read of the file whatever it holds.
+class TSettingsIni : public TCustomIniFile {
+public:
+  explicit TSettingsIni(std::string FileName) : TCustomIniFile(std::move(FileName)) {}
+  std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) override;
+  void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) override;
+  void ReadSection(const std::string& Section, TStrings& Strings) override;
+  void ReadSections(TStrings& Strings) override;
+  void ReadSectionValues(const std::string& Section, TStrings& Strings) override;
+  void EraseSection(const std::string& Section) override;
+  void DeleteKey(const std::string& Section, const std::string& Ident) override;
+  void UpdateFile() override {}
+  // How often the file has been read (parsed) so far.
+  int Loads() const { return FLoads; }
+
+private:
+  // The document as the file holds it now.
+  TIniDocument& Current();
+  void Saved();
+  TIniDocument FDoc;
+  bool FHave = false;
+  int64_t FSize = -1;
+  int64_t FTime = 0;  // modification time and inode
+  int FLoads = 0;
+};
 
 // A real value written with the system's decimal separator. A value written under the other
 // separator ("2.5" read where "," is in force, or the reverse) is still understood instead of

@@ -140,6 +140,34 @@ std::vector<int32_t> Kinds(const TAxisSlots& s) {
   return out;
 }
 
+TEST(SettingsFile, SettingsIniIsReadOncePerPassAndSeesChangesOnDisk) {
+  const std::string path = TestFilePath("cached_settings.ini");
+  {
+    // Many sections and a very long line: a pass of reads must not parse it per key.
+    std::ofstream out(path);
+    for (int i = 0; i < 20000; ++i) out << "[S" << i << "]\nk=" << i << "\n";
+    out << "[Long]\nv=" << std::string(1 << 20, 'x') << "\n[Other]\nsetSensorAcc=1\n";
+  }
+  TSettingsIni ini(path);
+  TProgramSettings s;
+  ReadMainSettings(ini, s);
+  LoadDisplaySettingsTwin(ini, 1, s);
+  LoadDisplaySettingsTwin(ini, 2, s);
+  EXPECT_EQ(ini.Loads(), 1);
+  EXPECT_EQ(s.Morvin.SensorAcc, 1);
+  EXPECT_EQ(ini.ReadInteger("S19999", "k", 0), 19999);
+  // Its own writes go to disk at once and need no new read.
+  ini.WriteInteger("Other", "setSensorAcc", 0);
+  EXPECT_EQ(ini.ReadInteger("Other", "setSensorAcc", 9), 0);
+  EXPECT_EQ(ini.Loads(), 1);
+  EXPECT_EQ(TIniFile(path).ReadInteger("Other", "setSensorAcc", 9), 0);
+  // Someone else changes the file: the next read sees it.
+  TIniFile(path).WriteString("Other", "setSensorAcc", "1");
+  EXPECT_EQ(ini.ReadInteger("Other", "setSensorAcc", 9), 1);
+  EXPECT_EQ(ini.Loads(), 2);
+  std::remove(path.c_str());
+}
+
 TEST(SettingsFile, ForAllSmoothingChoiceSmoothsAsTheWindowShows) {
   // The "for all" list has "1", the per-series list has not.
   struct TCase {
