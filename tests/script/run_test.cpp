@@ -509,3 +509,27 @@ TEST(ScriptRun, ProceduresAreNoValues) {
   TScriptHost F;
   EXPECT_EQ(F.Run("PasScript", "var i: Integer;\nbegin i := Length('ab'); Print(i); end."), "2\n");
 }
+
+// A line that cannot start a statement is an error where it stands, never a quiet end of
+// the program; blanks and comments after the program are fine.
+TEST(ScriptRun, TextLeftAfterTheProgramIsACompileError) {
+  struct TCase {
+    const char* Lang;
+    const char* Text;
+    const char* Out;
+  };
+  const TCase Cases[] = {
+      {"JsScript", "Print(1);\n)\nPrint(2);\n", "error 2:1: Statement expected"},
+      {"JsScript", "Print(1);\n/* never closed\nPrint(2);\n", "error 2:1: Statement expected"},
+      {"JsScript", "Print(1);\n// a comment\n/* another */\n", "1\n"},
+      {"BasScript", "Print(1)\n)\nPrint(2)\n", "error 2:1: Statement expected"},
+      {"BasScript", "Print(1)\n\"open\nPrint(2)\n", "error 2:1: Statement expected"},
+      {"BasScript", "Print(1)\n' a comment\n\n", "1\n"},
+      {"CppScript", "{ Print(1); }\n)", "error 2:1: Statement expected"},
+      {"PasScript", "begin Print(1); end. text after the final end is not read", "1\n"},
+  };
+  for (const TCase& C : Cases) {
+    TScriptHost H;
+    EXPECT_EQ(H.Run(C.Lang, C.Text), C.Out) << C.Lang << ": " << C.Text;
+  }
+}
