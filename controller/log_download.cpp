@@ -264,8 +264,9 @@ bool TLogDownloader::EraseLogFiles(const TLogCallbacks& C) {
         Shown = Percent;
         Call(C.Progress, Percent);
       }
-      LinkSleep(PollIntervalMs);
     }
+    // Paced also when the wait ends at once without a reply (no device kind).
+    LinkSleep(PollIntervalMs);
   }
   Call(C.Message, "Файлы записи полета очищены!");
   Call(C.Progress, 0);
