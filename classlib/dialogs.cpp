@@ -297,9 +297,134 @@ bool TPrintDialog::Execute() {
   return true;
 }
 
+// ---- font dialog ----
+
+namespace {
+
+constexpr int kFaceId = 200, kSizeId = 201, kBoldId = 202, kItalicId = 203, kUnderlineId = 204, kStrikeId = 205;
+
+struct TFontChoice {
+  std::string Face;
+  int Size = 0;
+  TFontStyles Style;
+  bool Ok = false;
+};
+
+INT_PTR FontProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_INITDIALOG) {
+    SetPropA(h, "font", reinterpret_cast<HANDLE>(l));
+    auto* c = reinterpret_cast<TFontChoice*>(l);
+    HWND face = GetDlgItem(h, kFaceId);
+    std::vector<std::string> faces = {"Arial", "Courier New", "MS Sans Serif", "Tahoma", "Times New Roman", "Verdana"};
+    if (std::find(faces.begin(), faces.end(), c->Face) == faces.end()) faces.push_back(c->Face);
+    for (const std::string& f : faces) SendMessageA(face, CB_ADDSTRING, 0, LPARAM(f.c_str()));
+    SetDlgItemTextA(h, kFaceId, c->Face.c_str());
+    SetDlgItemTextA(h, kSizeId, std::to_string(c->Size).c_str());
+    const std::pair<int, TFontStyle> boxes[] = {
+        {kBoldId, fsBold}, {kItalicId, fsItalic}, {kUnderlineId, fsUnderline}, {kStrikeId, fsStrikeOut}};
+    for (auto& b : boxes) CheckDlgButton(h, b.first, c->Style.Contains(b.second) ? BST_CHECKED : BST_UNCHECKED);
+    // The size is what is changed most: it takes the focus, its text selected.
+    HWND size = GetDlgItem(h, kSizeId);
+    if (IsWindowEnabled(size)) {
+      SetFocus(size);
+      SendMessageA(size, EM_SETSEL, 0, -1);
+      return FALSE;
+    }
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && HIWORD(w) == BN_CLICKED && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)) {
+    auto* c = reinterpret_cast<TFontChoice*>(GetPropA(h, "font"));
+    if (c && LOWORD(w) == IDOK) {
+      char buf[256] = {};
+      GetDlgItemTextA(h, kFaceId, buf, sizeof buf);
+      if (buf[0]) c->Face = buf;
+      GetDlgItemTextA(h, kSizeId, buf, sizeof buf);
+      int size = 0;
+      if (TryStrToInt(buf, size) && size > 0) c->Size = size;
+      c->Style = TFontStyles();
+      const std::pair<int, TFontStyle> boxes[] = {
+          {kBoldId, fsBold}, {kItalicId, fsItalic}, {kUnderlineId, fsUnderline}, {kStrikeId, fsStrikeOut}};
+      for (auto& b : boxes)
+        if (IsDlgButtonChecked(h, b.first) == BST_CHECKED) c->Style.Include(b.second);
+      c->Ok = true;
+    }
+    RemovePropA(h, "font");
+    EndDialog(h, LOWORD(w));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+TFontDialog::TFontDialog(TComponent* AOwner) : TCommonDialog(AOwner), FFont(std::make_unique<TFont>()) {}
+TFontDialog::~TFontDialog() = default;
+void TFontDialog::SetFont(TFont* Value) { FFont->Assign(Value); }
+
+bool TFontDialog::Execute() {
+  TFontChoice c{FFont->Name(), FFont->Size(), FFont->Style()};
+  TDialogTemplate t;
+  t.Caption = "Шрифт";
+  t.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+  t.Width = 300;
+  t.Height = 190;
+  bool sizes = !Options.Contains(TFontDialogOption::fdNoSizeSel);
+  bool styles = !Options.Contains(TFontDialogOption::fdNoStyleSel);
+  bool effects = Options.Contains(TFontDialogOption::fdEffects);
+  DWORD faceStyle = Options.Contains(TFontDialogOption::fdNoFaceSel) ? WS_DISABLED : 0;
+  t.Add("STATIC", "Шрифт:", -1, SS_LEFT, 12, 10, 180, 16);
+  t.Add("COMBOBOX", "", kFaceId, WS_TABSTOP | WS_GROUP | CBS_DROPDOWN | WS_VSCROLL | faceStyle, 12, 28, 180, 120);
+  t.Add("STATIC", "Размер:", -1, SS_LEFT, 204, 10, 84, 16);
+  t.Add("EDIT", "", kSizeId, WS_TABSTOP | ES_AUTOHSCROLL | (sizes ? 0 : WS_DISABLED), 204, 28, 84, 22, WS_EX_CLIENTEDGE);
+  t.Add("BUTTON", "Полужирный", kBoldId, BS_AUTOCHECKBOX | WS_TABSTOP | (styles ? 0 : WS_DISABLED), 12, 62, 130, 20);
+  t.Add("BUTTON", "Курсив", kItalicId, BS_AUTOCHECKBOX | WS_TABSTOP | (styles ? 0 : WS_DISABLED), 150, 62, 130, 20);
+  t.Add("BUTTON", "Подчёркнутый", kUnderlineId, BS_AUTOCHECKBOX | WS_TABSTOP | (effects ? 0 : WS_DISABLED), 12, 88, 130, 20);
+  t.Add("BUTTON", "Зачёркнутый", kStrikeId, BS_AUTOCHECKBOX | WS_TABSTOP | (effects ? 0 : WS_DISABLED), 150, 88, 130, 20);
+  t.Add("BUTTON", MsgDlgButtonCaption(mbOK), IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 132, 150, 75, 25);
+  t.Add("BUTTON", MsgDlgButtonCaption(mbCancel), IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 213, 150, 75, 25);
+  if (OnShow) OnShow(this);
+  DialogBoxIndirectParamA(nullptr, t, OwnerWindow(), &FontProc, LPARAM(&c));
+  if (OnClose) OnClose(this);
+  if (!c.Ok) return false;
+  int size = c.Size;
+  if (Options.Contains(TFontDialogOption::fdLimitSize)) {
+    if (MinFontSize > 0) size = std::max(size, MinFontSize);
+    if (MaxFontSize > 0) size = std::min(size, MaxFontSize);
+  }
+  FFont->SetName(c.Face);
+  FFont->SetSize(size);
+  FFont->SetStyle(c.Style);
+  return true;
+}
+
+// ---- printer set-up dialog ----
+
+bool TPrinterSetupDialog::Execute() {
+  TPrinter* P = Printer();
+  PRINTDLGA pd;
+  pd.hwndOwner = OwnerWindow();
+  pd.Flags = PD_USEDEVMODECOPIESANDCOLLATE | PD_NOPAGENUMS | PD_NOSELECTION | PD_HIDEPRINTTOFILE;
+  pd.dmCopies = WORD(std::clamp(P->Copies, 1, 0xFFFF));
+  int index = P->PrinterIndex();
+  const auto& names = P->Printers();
+  if (index >= 0 && index < int(names.size()) && names[size_t(index)].size() < sizeof pd.szPrinterName)
+    std::copy(names[size_t(index)].begin(), names[size_t(index)].end(), pd.szPrinterName);
+  if (OnShow) OnShow(this);
+  BOOL ok = PrintDlgA(&pd);
+  if (OnClose) OnClose(this);
+  if (!ok) return false;
+  P->Refresh();
+  const auto& now = P->Printers();
+  auto it = std::find(now.begin(), now.end(), std::string(pd.szPrinterName));
+  if (it != now.end()) P->SetPrinterIndex(int(it - now.begin()));
+  P->Copies = pd.dmCopies;
+  return true;
+}
+
 void RegisterDialogs() {
   static std::once_flag once;
   std::call_once(once, [] {
+    RegisterVisualClasses();  // TFont, which the font dialog publishes
     DefineClass<TCommonDialog, TComponent>("TCommonDialog").NoFactory().Field("HelpContext", &TCommonDialog::HelpContext).Default(0);
     DefineClass<TOpenDialog, TCommonDialog>("TOpenDialog")
         .Field("DefaultExt", &TOpenDialog::DefaultExt).Default(std::string())
@@ -324,5 +449,18 @@ void RegisterDialogs() {
         .Field("PrintRange", &TPrintDialog::PrintRange).Default(prAllPages)
         .Field("PrintToFile", &TPrintDialog::PrintToFile).Default(false)
         .Field("ToPage", &TPrintDialog::ToPage).Default(0);
+    RegisterEnum<TFontDialogDevice>("TFontDialogDevice", {"fdScreen", "fdPrinter", "fdBoth"});
+    RegisterEnum<TFontDialogOption>("TFontDialogOption",
+                                    {"fdAnsiOnly", "fdTrueTypeOnly", "fdEffects", "fdFixedPitchOnly", "fdForceFontExist",
+                                     "fdNoFaceSel", "fdNoOEMFonts", "fdNoSimulations", "fdNoSizeSel", "fdNoStyleSel",
+                                     "fdNoVectorFonts", "fdShowHelp", "fdWysiwyg", "fdLimitSize", "fdScalableOnly",
+                                     "fdApplyButton"});
+    DefineClass<TFontDialog, TCommonDialog>("TFontDialog")
+        .ObjectProperty("Font", &TFontDialog::Font, &TFontDialog::SetFont)
+        .Field("Device", &TFontDialog::Device).Default(TFontDialogDevice::fdScreen)
+        .Field("MinFontSize", &TFontDialog::MinFontSize).Default(0)
+        .Field("MaxFontSize", &TFontDialog::MaxFontSize).Default(0)
+        .Field("Options", &TFontDialog::Options).Default(TFontDialogOptions{TFontDialogOption::fdEffects});
+    DefineClass<TPrinterSetupDialog, TCommonDialog>("TPrinterSetupDialog");
   });
 }

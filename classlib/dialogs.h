@@ -116,6 +116,40 @@ class TPrintDialog : public TCommonDialog {
   bool PrintToFile = false;
 };
 
+// The font dialog: a face (the faces the program maps onto installed fonts, and the
+// font's own), a size and the four styles. On OK Font takes the choice.
+enum class TFontDialogOption {
+  fdAnsiOnly, fdTrueTypeOnly, fdEffects, fdFixedPitchOnly, fdForceFontExist, fdNoFaceSel, fdNoOEMFonts,
+  fdNoSimulations, fdNoSizeSel, fdNoStyleSel, fdNoVectorFonts, fdShowHelp, fdWysiwyg, fdLimitSize,
+  fdScalableOnly, fdApplyButton
+};
+using TFontDialogOptions = TSet<TFontDialogOption>;
+enum class TFontDialogDevice { fdScreen, fdPrinter, fdBoth };
+
+class TFontDialog : public TCommonDialog {
+ public:
+  explicit TFontDialog(TComponent* AOwner);
+  ~TFontDialog() override;
+  bool Execute() override;
+  TFont* Font() const { return FFont.get(); }
+  void SetFont(TFont* Value);
+  TFontDialogDevice Device = TFontDialogDevice::fdScreen;
+  // With fdLimitSize a size outside MinFontSize..MaxFontSize is brought to the nearer bound.
+  int MinFontSize = 0, MaxFontSize = 0;
+  TFontDialogOptions Options{TFontDialogOption::fdEffects};
+
+ private:
+  std::unique_ptr<TFont> FFont;
+};
+
+// The printer set-up dialog: the printers and the copies, without pages or print-to-file; on
+// OK the chosen printer becomes current on Printer().
+class TPrinterSetupDialog : public TCommonDialog {
+ public:
+  explicit TPrinterSetupDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
+  bool Execute() override;
+};
+
 void RegisterDialogs();
 
 // A modal box with the text and an OK button, titled with the application's title.

@@ -16,27 +16,26 @@ void Call(const F& Fn, A&&... Args) {
 
 constexpr uint32_t clGreen = 0x008000, clOrange = 0x0080FF, clYellow = 0x00FFFF, clBlue = 0xFF8000;
 
-struct TBootReq {
-  uint8_t B[LinkBufferSize] = {};
-  size_t Length = 6;
-  TBootReq(uint8_t B2, uint8_t Sub) {
-    B[1] = 3;
-    B[2] = B2;
-    B[3] = 18;
-    B[4] = 50;
-    B[5] = Sub;
-  }
-};
+// A bootloader request (command 50).
+TRequestFrame TBootReq(uint8_t B2, uint8_t Sub) { return TRequestFrame::Controller(B2, 50, Sub); }
 
 // One bootloader exchange; Reply gets the reply (feature layout: status in byte 4).
-bool Boot(const TBootReq& R, int TimeoutMs, uint8_t* Reply) {
-  return Transact(R.B, R.Length, 50, TimeoutMs, Reply);
-}
+bool Boot(const TRequestFrame& R, int TimeoutMs, uint8_t* Reply) { return Transact(R, 50, TimeoutMs, Reply); }
 
-void SendOnly(const uint8_t* Request, size_t Length) {
-  TExchangeLock L(ExchangeMutex());
-  std::memcpy(RequestBuffer + 1, Request + 1, Length - 1);
-  SendRequest();
+// The verification request: image size, checksum and version.
+TRequestFrame VerifyRequest(const TFirmwareImage& Image) {
+  TRequestFrame V = TBootReq(42, 4);
+  V.Bytes[6] = uint8_t(Image.Size >> 16);
+  V.Bytes[7] = uint8_t(Image.Size >> 8);
+  V.Bytes[8] = uint8_t(Image.Size);
+  V.Bytes[9] = uint8_t(Image.Crc >> 24);
+  V.Bytes[10] = uint8_t(Image.Crc >> 16);
+  V.Bytes[11] = uint8_t(Image.Crc >> 8);
+  V.Bytes[12] = uint8_t(Image.Crc);
+  V.Bytes[13] = Image.Major;
+  V.Bytes[14] = Image.Minor;
+  V.Length = 15;
+  return V;
 }
 
 }  // namespace
@@ -105,9 +104,11 @@ void TFirmwareUpdater::ConnectToBootloader(const TFirmwareCallbacks& C) {
   bool Tarvo = FWindow == TFirmwareWindow::Tarvo;
   Call(C.Panel, clBlue, "Подключение к контроллеру");
   if (!Tarvo && DeviceKind.load() == dkSelka) {
-    uint8_t Restart[7] = {0, 3, 42, 18, 254, 0x5C, 0x37};
+    TRequestFrame Restart = TRequestFrame::Controller(42, 254, 0x5C);
+    Restart.Bytes[6] = 0x37;
+    Restart.Length = 7;
     for (int i = 0; i < 2; ++i) {
-      SendOnly(Restart, sizeof Restart);
+      SendOnly(Restart);
       LinkSleep(50);
     }
   }
@@ -155,9 +156,9 @@ bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFir
       Call(C.Message, "> Очистка памяти");
       Call(C.Status, "Очистка памяти");
     }
-    TBootReq R(42, S.Sub);
+    TRequestFrame R = TBootReq(42, S.Sub);
     if (S.Sub == 2) {
-      R.B[6] = 255;
+      R.Bytes[6] = 255;
       R.Length = 7;
     }
     bool Answered = false;
@@ -180,13 +181,13 @@ bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFir
   Call(C.Message, "  Блоков:" + std::to_string(Blocks));
   int Seq = 0, Shown = 2;
   for (int B = 0; B < Blocks; ++B) {
-    TBootReq R(42, 3);
-    R.B[6] = uint8_t(B >> 8);
-    R.B[7] = uint8_t(B);
-    R.B[8] = uint8_t(B == Blocks - 1 ? 7 : Seq);
+    TRequestFrame R = TBootReq(42, 3);
+    R.Bytes[6] = uint8_t(B >> 8);
+    R.Bytes[7] = uint8_t(B);
+    R.Bytes[8] = uint8_t(B == Blocks - 1 ? 7 : Seq);
     for (int i = 0; i < 32; ++i) {
       size_t At = size_t(B) * 32 + size_t(i);
-      R.B[9 + i] = At < size_t(Image.Size) ? Image.Image[At] : 0xFF;
+      R.Bytes[9 + i] = At < size_t(Image.Size) ? Image.Image[At] : 0xFF;
     }
     R.Length = 41;
     bool Acked = false;
@@ -214,17 +215,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFir
 
   Call(C.Message, "> Проверка контрольной суммы");
   Call(C.Status, "Проверка контрольной суммы");
-  TBootReq V(42, 4);
-  V.B[6] = uint8_t(Image.Size >> 16);
-  V.B[7] = uint8_t(Image.Size >> 8);
-  V.B[8] = uint8_t(Image.Size);
-  V.B[9] = uint8_t(Image.Crc >> 24);
-  V.B[10] = uint8_t(Image.Crc >> 16);
-  V.B[11] = uint8_t(Image.Crc >> 8);
-  V.B[12] = uint8_t(Image.Crc);
-  V.B[13] = Image.Major;
-  V.B[14] = Image.Minor;
-  V.Length = 15;
+  TRequestFrame V = VerifyRequest(Image);
   for (int Send = 1;; ++Send) {
     if (Boot(V, 1000, Reply)) {
       if (Reply[4] != 4) {
@@ -249,16 +240,12 @@ bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFir
   Call(C.Message, "> Обновление программы");
   Call(C.Message, "> Обновление программы");
   Call(C.Status, "Обновление прошивки");
-  // A bootloader that does not take the install command has not installed anything:
-  // the update ends as a failure instead of going on to wait for a result.
-  if (!Boot(TBootReq(10, 5), 15000, Reply)) {
+  // A missing or unexpected answer to the install command is noted, but the state polls
+  // decide: the bootloader may be installing while its answer was lost.
+  if (!Boot(TBootReq(10, 5), 15000, Reply))
     Call(C.Message, NoAnswer(5));
-    return Fail();
-  }
-  if (Reply[4] != 5) {
+  else if (Reply[4] != 5)
     Call(C.Message, "Не верный ответ! (5)");
-    return Fail();
-  }
 
   Call(C.Message, "> Ожидание обновления");
   int Result = 0;  // 0 unknown, 3 done, 4/5 errors
@@ -327,23 +314,10 @@ void TFirmwareUpdater::RestoreFirmware(const TFirmwareCallbacks& C) {
   else Call(C.Message, "Ошибка востановления прошивки!");
 }
 
-void TFirmwareUpdater::LeaveBootloader() {
-  TBootReq R(42, 8);
-  SendOnly(R.B, R.Length);
-}
+bool TFirmwareUpdater::LeaveBootloader() { return SendOnly(TBootReq(42, 8), false); }
 
-void TFirmwareUpdater::SendVerifyRequest(const TFirmwareImage& Image) {
-  TBootReq V(42, 4);
-  V.B[6] = uint8_t(Image.Size >> 16);
-  V.B[7] = uint8_t(Image.Size >> 8);
-  V.B[8] = uint8_t(Image.Size);
-  V.B[9] = uint8_t(Image.Crc >> 24);
-  V.B[10] = uint8_t(Image.Crc >> 16);
-  V.B[11] = uint8_t(Image.Crc >> 8);
-  V.B[12] = uint8_t(Image.Crc);
-  V.B[13] = Image.Major;
-  V.B[14] = Image.Minor;
-  SendOnly(V.B, 15);
+bool TFirmwareUpdater::SendVerifyRequest(const TFirmwareImage& Image) {
+  return SendOnly(VerifyRequest(Image), false);
 }
 
 }  // namespace controller

@@ -41,10 +41,13 @@ public:
   bool RunFirmwareUpdate(const TFirmwareImage& Image, const TFirmwareCallbacks& C);
   // Job 3: restore the previous firmware.
   void RestoreFirmware(const TFirmwareCallbacks& C);
-  // Request 50/8 at once, no reply awaited.
-  void LeaveBootloader();
-  // Request 50/4 with the image's size, checksum and version, no reply awaited.
-  void SendVerifyRequest(const TFirmwareImage& Image);
+  // Request 50/8 at once, no reply awaited. Called on the UI thread: while a worker's
+  // exchange runs nothing is sent and the answer is false ("busy"; the window says so and
+  // the user tries again), since the worker may be waiting for the UI thread.
+  bool LeaveBootloader();
+  // Request 50/4 with the image's size, checksum and version, no reply awaited; false
+  // ("busy") as LeaveBootloader.
+  bool SendVerifyRequest(const TFirmwareImage& Image);
 
   // "Обновить прошивку": the lines for the message list and whether the update may start.
   // Refusal gets "Не выбран файл прошивки!" or "Выбран не верный файл прошивки!" (empty when

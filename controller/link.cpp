@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "controller/file_helpers.h"
+#include "common/file_helpers.h"
 #include "controller/ui_dispatch.h"
 
 namespace controller {
@@ -25,6 +25,11 @@ std::atomic<double> gScale{1.0};
 std::mutex gFailLock;
 std::function<void(const std::string&)> gSendFailure;
 
+std::mutex gClockLock;
+std::function<uint32_t()> gTicks;
+std::function<void(uint32_t)> gSleep;
+std::atomic<bool> gCustomClock{false};
+
 // Kind-2 replies arrive as input reports; they wait here until WaitReply takes them,
 // so a reply that comes before the wait starts is not lost.
 std::mutex gInLock;
@@ -32,11 +37,115 @@ std::condition_variable gInReady;
 std::deque<std::vector<uint8_t>> gInQueue;
 constexpr size_t MaxQueuedReplies = 32;
 
+// The feature report the device showed last before the newest request (see SendRequest).
+// Used under the exchange lock.
+uint8_t gShown[LinkBufferSize];
+uint32_t gShownLength = 0;  // 0: none could be read, no reply can be told fresh
+
+// How long a clearing request may take to show its reply.
+constexpr int ClearTimeoutMs = 200;
+
 const auto gEpoch = std::chrono::steady_clock::now();
 
 // Report lengths above the buffers' size are refused rather than overrunning them.
 bool LengthFits(uint32_t Length) { return Length > 0 && Length <= LinkBufferSize; }
+
+void SleepRaw(uint32_t Ms) {
+  std::function<void(uint32_t)> S;
+  if (gCustomClock) {
+    std::lock_guard<std::mutex> G(gClockLock);
+    S = gSleep;
+  }
+  if (S)
+    S(Ms);
+  else if (Ms)
+    std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
+}
+
+bool FeatureKind(int Kind) { return Kind == dkSelka || Kind == dkBootloader || Kind == dkModem; }
+
+// The key a reply to Request carries: command echo (byte 3) and, for the bootloader's
+// command 50 whose replies all echo 50, the sub-command (byte 4). Sub -1: any.
+struct TReplyKey {
+  int Command = -1, Sub = -1;
+  bool None() const { return Command < 0; }
+};
+
+TReplyKey ExpectedKey(const uint8_t* Request) {
+  if (Request[1] == 2) return {Request[2], 1};  // modem set-up: answered as b2 / 1
+  uint8_t Cmd = Request[4];
+  if (Cmd == 254 || (Cmd == 50 && Request[5] == 8)) return {};  // no reply comes
+  if (Cmd == 50) return {50, Request[5]};
+  return {Cmd, -1};
+}
+
+bool Shows(const uint8_t* Report, TReplyKey K) {
+  return !K.None() && Report[3] == uint8_t(K.Command) && (K.Sub < 0 || Report[4] == uint8_t(K.Sub));
+}
+
+bool ReadReport(THidDevice& D, uint32_t Length, uint8_t* Out) {
+  uint8_t Buffer[LinkBufferSize] = {};
+  if (!D.GetFeatureReport(Buffer, Length)) return false;
+  std::memcpy(Out, Buffer, LinkBufferSize);
+  return true;
+}
+
+// The UI part of a failed send runs later on the UI thread: the worker may hold the
+// exchange lock, and the UI thread may be waiting for that lock.
+void ReportSendFailure(THidDevice* D) {
+  uint32_t Code = GetLastError();
+  std::string Text = FormatWithArgs("SET FEATURE ERROR: %s (%x)", SystemErrorText(Code).c_str(), Code);
+  THidDevice* Expected = D;
+  CurrentDevice.compare_exchange_strong(Expected, nullptr);
+  QueueToUi([Text] {
+    std::function<void(const std::string&)> H;
+    {
+      std::lock_guard<std::mutex> G(gFailLock);
+      H = gSendFailure;
+    }
+    if (H) H(Text);
+  });
+}
+
+// Makes the device show a report that cannot pass for the reply with key K (see
+// SendRequest). False when the clearing request could not be sent.
+bool ClearShownReport(THidDevice& D, uint32_t Length, int Kind, TReplyKey K) {
+  gShownLength = ReadReport(D, Length, gShown) ? Length : 0;
+  if (gShownLength && !Shows(gShown, K)) return true;
+  TRequestFrame Clear = ClearingRequest(Kind, uint8_t(K.Command), uint8_t(K.Sub < 0 ? 0 : K.Sub));
+  uint8_t Buffer[LinkBufferSize] = {};
+  std::memcpy(Buffer, Clear.Bytes, Clear.Length);
+  if (!D.SetFeatureReport(Buffer, Length)) return false;
+  uint32_t Start = LinkTicks();
+  uint8_t Seen[LinkBufferSize];
+  for (;;) {
+    if (ReadReport(D, Length, Seen)) {
+      std::memcpy(gShown, Seen, LinkBufferSize);
+      gShownLength = Length;
+      if (!Shows(Seen, K)) return true;
+    }
+    if (LinkTicks() - Start > ScaledMs(ClearTimeoutMs)) return true;  // stays unclear: no reply will count
+    SleepRaw(PollIntervalMs);
+  }
+}
 }  // namespace
+
+TRequestFrame::TRequestFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd, uint8_t Sub) {
+  Bytes[1] = Dest;
+  Bytes[2] = B2;
+  Bytes[3] = Addr;
+  Bytes[4] = Cmd;
+  Bytes[5] = Sub;
+}
+
+TRequestFrame ClearingRequest(int Kind, uint8_t Command, uint8_t Sub) {
+  if (Kind == dkModem)  // the modem answers its set-up itself: address 1/1, channel 2/1
+    return Command == 1 ? TRequestFrame(2, 2, 25, 0, 0) : TRequestFrame(2, 1, 18, 0, 0);
+  if (Kind == dkBootloader)  // status 50/0, or the restore state 50/10 when 50/0 is to come
+    return TRequestFrame::Controller(10, 50, Command == 50 && Sub == 0 ? 10 : 0);
+  // The controller on USB: a ping, or the log summary when a ping is to come.
+  return Command == 8 ? TRequestFrame::Controller(7, 7, 1) : TRequestFrame::Controller(4, 8, 1);
+}
 
 std::recursive_mutex& ExchangeMutex() {
   static std::recursive_mutex M;
@@ -45,7 +154,23 @@ std::recursive_mutex& ExchangeMutex() {
 
 void SetLinkTimeScale(double Scale) { gScale = Scale > 0 ? Scale : 1.0; }
 double LinkTimeScale() { return gScale; }
+
+void SetLinkClock(std::function<uint32_t()> Ticks, std::function<void(uint32_t Ms)> Sleep) {
+  std::lock_guard<std::mutex> G(gClockLock);
+  gTicks = std::move(Ticks);
+  gSleep = std::move(Sleep);
+  gCustomClock = gTicks && gSleep;
+}
+
 uint32_t LinkTicks() {
+  if (gCustomClock) {
+    std::function<uint32_t()> T;
+    {
+      std::lock_guard<std::mutex> G(gClockLock);
+      T = gTicks;
+    }
+    if (T) return T();
+  }
   return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - gEpoch)
                       .count());
@@ -57,7 +182,7 @@ uint32_t ScaledMs(int Ms) {
 }
 void LinkSleep(int Ms) {
   uint32_t S = ScaledMs(Ms);
-  if (S) std::this_thread::sleep_for(std::chrono::milliseconds(S));
+  if (S) SleepRaw(S);
 }
 
 void SetSendFailureHandler(std::function<void(const std::string&)> Handler) {
@@ -72,10 +197,16 @@ void SendRequest() {
   HIDP_CAPS Caps = D->ReadCapabilities();
   int Kind = DeviceKind.load();
   bool Ok = true;
-  if (Kind == dkSelka || Kind == dkBootloader || Kind == dkModem) {
-    Ok = LengthFits(Caps.FeatureReportByteLength)
-             ? D->SetFeatureReport(RequestBuffer, Caps.FeatureReportByteLength)
-             : (SetLastError(ERROR_INVALID_PARAMETER), false);
+  if (FeatureKind(Kind)) {
+    uint32_t Length = Caps.FeatureReportByteLength;
+    if (!LengthFits(Length)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      Ok = false;
+    } else {
+      TReplyKey K = ExpectedKey(RequestBuffer);
+      if (!K.None()) Ok = ClearShownReport(*D, Length, Kind, K);
+      if (Ok) Ok = D->SetFeatureReport(RequestBuffer, Length);
+    }
   } else if (Kind == dkMorvin) {
     {
       std::lock_guard<std::mutex> G(gInLock);
@@ -88,18 +219,7 @@ void SendRequest() {
   } else {
     return;
   }
-  if (Ok) return;
-  uint32_t Code = GetLastError();
-  std::string Text = FormatWithArgs("SET FEATURE ERROR: %s (%x)", SystemErrorText(Code).c_str(), Code);
-  SynchronizeWithUi([Text] {
-    std::function<void(const std::string&)> H;
-    {
-      std::lock_guard<std::mutex> G(gFailLock);
-      H = gSendFailure;
-    }
-    CurrentDevice = nullptr;
-    if (H) H(Text);
-  });
+  if (!Ok) ReportSendFailure(D);
 }
 
 bool PollFeatureReply() {
@@ -117,14 +237,20 @@ bool WaitReply(int Command, int TimeoutMs) {
   int Kind = DeviceKind.load();
   uint32_t Timeout = ScaledMs(TimeoutMs);
   uint32_t Start = LinkTicks();
-  if (Kind == dkSelka || Kind == dkBootloader || Kind == dkModem) {
+  if (FeatureKind(Kind)) {
     for (;;) {
-      if (PollFeatureReply() && ReplyBuffer[3] == uint8_t(Command)) return true;
+      // A report equal to the one shown before the request is the old one still showing.
+      if (PollFeatureReply() && ReplyBuffer[3] == uint8_t(Command) && gShownLength &&
+          std::memcmp(ReplyBuffer, gShown, gShownLength) != 0)
+        return true;
       if (LinkTicks() - Start > Timeout) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      SleepRaw(PollIntervalMs);
     }
   }
   if (Kind == dkMorvin) {
+    // Input reports come on the device's read thread in real time: this wait is on an
+    // event with a steady-clock deadline, whatever clock the link runs on.
+    auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout + 1);
     std::unique_lock<std::mutex> G(gInLock);
     for (;;) {
       while (!gInQueue.empty()) {
@@ -134,12 +260,21 @@ bool WaitReply(int Command, int TimeoutMs) {
         std::memcpy(ReplyBuffer, R.data(), std::min<size_t>(R.size(), LinkBufferSize));
         if (ReplyBuffer[2] == uint8_t(Command)) return true;
       }
-      uint32_t Elapsed = LinkTicks() - Start;
-      if (Elapsed > Timeout) return false;
-      gInReady.wait_for(G, std::chrono::milliseconds(Timeout - Elapsed + 1));
+      if (gInReady.wait_until(G, Deadline) == std::cv_status::timeout && gInQueue.empty()) return false;
     }
   }
   return false;
+}
+
+bool SendOnly(const TRequestFrame& Request, bool Wait) {
+  std::unique_lock<std::recursive_mutex> L(ExchangeMutex(), std::defer_lock);
+  if (Wait)
+    L.lock();
+  else if (!L.try_lock())
+    return false;
+  std::memcpy(RequestBuffer + 1, Request.Bytes + 1, Request.Length - 1);
+  SendRequest();
+  return true;
 }
 
 bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs, uint8_t* Reply) {
@@ -163,6 +298,8 @@ void OnModemData(THidDevice&, uint8_t, const uint8_t* Data, uint16_t Size) {
 
 TDeviceLink::TDeviceLink(THidDeviceController& Hid) : FHid(Hid) {
   FHid.OnEnumerate = [this](THidDevice& D, int Idx) { return HIDEnumerate(D, Idx); };
+  FHid.OnArrival = [this](THidDevice&) { DeviceListChanged(); };
+  FHid.OnRemoval = [this](THidDevice&) { DeviceListChanged(); };
   FHid.SetOnDeviceUnplug([this](THidDevice& D) { HIDDeviceUnplug(D); });
   SetSendFailureHandler([this](const std::string& Line) {
     if (Hooks.ConnectionMessage) Hooks.ConnectionMessage(Line);
@@ -173,6 +310,8 @@ TDeviceLink::TDeviceLink(THidDeviceController& Hid) : FHid(Hid) {
 TDeviceLink::~TDeviceLink() {
   SetSendFailureHandler(nullptr);
   FHid.OnEnumerate = nullptr;
+  FHid.OnArrival = nullptr;
+  FHid.OnRemoval = nullptr;
   FHid.SetOnDeviceUnplug(nullptr);
   if (THidDevice* D = CurrentDevice.load()) D->SetDataHandler(nullptr);
   CurrentDevice = nullptr;
@@ -189,6 +328,31 @@ static void Call(const F& Fn, A&&... Args) {
 static constexpr uint32_t clGreen = 0x008000, clOrange = 0x0080FF, clFuchsia = 0xFF00FF,
                           clYellow = 0x00FFFF;
 
+void TDeviceLink::DeviceListChanged() { FRefused.clear(); }
+
+bool TDeviceLink::Usable(THidDevice& D, const std::string& Product) {
+  std::string Refusal;
+  HIDP_CAPS C = D.ReadCapabilities();
+  bool Morvin = Product == ProductMorvin;
+  // Reports longer than the link buffers would overrun them; shorter ones than the
+  // fields the link reads would leave those fields from an older reply.
+  bool Fits = C.FeatureReportByteLength <= LinkBufferSize && C.OutputReportByteLength <= LinkBufferSize &&
+              C.InputReportByteLength <= LinkBufferSize;
+  bool Long = Morvin ? C.OutputReportByteLength >= MinOutputLength && C.InputReportByteLength >= MinInputLength
+                     : C.FeatureReportByteLength >= MinFeatureLength;
+  if (!D.HasReadWriteAccess())
+    Refusal = "Устройство " + Product +
+              " найдено, но не открывается для записи. Дайте пользователю доступ к /dev/hidraw*: "
+              "правило udev KERNEL==\"hidraw*\", SUBSYSTEM==\"hidraw\", MODE=\"0660\", TAG+=\"uaccess\" "
+              "в /etc/udev/rules.d/70-orvalin.rules (см. README), затем переподключите устройство.";
+  else if (!Fits || !Long)
+    Refusal = "Устройство не поддерживается: " + Product;
+  if (Refusal.empty()) return true;
+  // Said once per device; the timer's enumerations stay silent until the list changes.
+  if (FRefused.insert(D.PnPInfo().DevicePath).second) Call(Hooks.ConnectionMessage, Refusal);
+  return false;
+}
+
 void TDeviceLink::Claim(THidDevice& D, int Idx) {
   CurrentDevice = &D;
   FHid.ClaimDeviceAt(Idx);
@@ -200,16 +364,7 @@ void TDeviceLink::Claim(THidDevice& D, int Idx) {
 bool TDeviceLink::HIDEnumerate(THidDevice& HidDev, int Idx) {
   std::string P = ReadProductString(HidDev);
   bool Known = P == ProductSelka || P == ProductMorvin || P == ProductModem || P == ProductBootloader;
-  // Reports longer than the link buffers cannot be exchanged safely: such a device is
-  // never claimed.
-  if (Known) {
-    HIDP_CAPS C = HidDev.ReadCapabilities();
-    if (C.FeatureReportByteLength > LinkBufferSize || C.OutputReportByteLength > LinkBufferSize ||
-        C.InputReportByteLength > LinkBufferSize) {
-      Call(Hooks.ConnectionMessage, "Устройство не поддерживается: " + P);
-      return true;
-    }
-  }
+  if (Known && CurrentDevice.load() != &HidDev && !Usable(HidDev, P)) return true;
   bool NoCurrent = CurrentDevice.load() == nullptr;
   bool ClaimIt = (NoCurrent && (P == ProductSelka || P == ProductMorvin)) || P == ProductModem;
   if (ClaimIt && CurrentDevice.load() == &HidDev) ClaimIt = false;  // already ours
@@ -257,8 +412,9 @@ void TDeviceLink::HIDDeviceUnplug(THidDevice& HidDev) {
   THidDevice* Cur = CurrentDevice.load();
   if (P == ProductSelka || P == ProductMorvin || P == ProductModem) {
     // Only the current device's going ends the link: an unclaimed Selka pulled out while
-    // the modem is current leaves the modem link alone.
-    if (Cur != &HidDev) return;
+    // the modem is current leaves the modem link alone. With no device current (a failed
+    // send dropped it) the windows are told all the same.
+    if (Cur != nullptr && Cur != &HidDev) return;
     DeviceKind = dkNone;
     Call(Hooks.ModemGone);
     Call(Hooks.ConnectionMessage, "Отключено:" + P);
@@ -274,7 +430,7 @@ void TDeviceLink::HIDDeviceUnplug(THidDevice& HidDev) {
     Call(Hooks.TarvoFirmwareLinkDown);
     Call(Hooks.MorvinLinkDown);
     Call(Hooks.SelkaDisconnected);
-    Cur->SetDataHandler(nullptr);
+    if (Cur) Cur->SetDataHandler(nullptr);
     CurrentDevice = nullptr;
   } else if (P == ProductBootloader) {
     if (Cur != &HidDev) return;

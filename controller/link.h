@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "controller/hid_controller.h"
@@ -53,10 +54,40 @@ uint32_t LinkTicks();
 void LinkSleep(int Ms);
 // Ms times the scale, at least 1 for a positive Ms.
 uint32_t ScaledMs(int Ms);
+// Replaces the steady clock and the sleeps of the link (tests run the link on a clock of
+// their own, so that what a wait does depends on nothing but the devices' answers). Empty
+// functions restore the steady clock.
+void SetLinkClock(std::function<uint32_t()> Ticks, std::function<void(uint32_t Ms)> Sleep);
+
+// Feature replies are polled at this interval, also where a loop polls a busy device.
+inline constexpr int PollIntervalMs = 5;
+
+// One request as the windows build it: report ID 0, destination, the per-request value of
+// byte 2, address, command and sub-command; arguments from byte 6. Length counts the
+// bytes from 0 that the request sets (the rest of RequestBuffer keeps what it held).
+struct TRequestFrame {
+  uint8_t Bytes[LinkBufferSize] = {};
+  size_t Length = 6;
+  TRequestFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd, uint8_t Sub);
+  // A request to the controller: destination 3, radio address 18.
+  static TRequestFrame Controller(uint8_t B2, uint8_t Cmd, uint8_t Sub) {
+    return TRequestFrame(3, B2, 18, Cmd, Sub);
+  }
+};
 
 // Sends RequestBuffer to the current device (feature report for kinds 1, 3, 4, output
 // report for kind 2); nothing without a current device. A failed send drops the device
 // and re-enumerates (see SetSendFailureHandler).
+//
+// Stale replies: a device may keep showing its previous feature report until the reply to
+// a new request is ready, and data blocks, file information and packet acknowledgements
+// do not say which request they answer. So before sending, the link reads the report the
+// device shows. When that report could pass for the reply to this request (same command,
+// and for the bootloader the same sub-command), the link first sends a clearing request
+// whose reply carries another key (see ClearingRequest) and waits until the device shows
+// it. The report seen last before the request is kept; WaitReply accepts only a report
+// that differs from it. Since the device shows either that report or the reply to the
+// newest request, a matching report that differs from it is the new reply.
 void SendRequest();
 // Waits for the reply to Command (see the exchange rules); false on time-out.
 bool WaitReply(int Command, int TimeoutMs);
@@ -72,9 +103,23 @@ void OnModemData(THidDevice& HidDev, uint8_t ReportID, const uint8_t* Data, uint
 // reply came in time.
 bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs,
               uint8_t* Reply = nullptr);
+inline bool Transact(const TRequestFrame& Request, int Command, int TimeoutMs,
+                     uint8_t* Reply = nullptr) {
+  return Transact(Request.Bytes, Request.Length, Command, TimeoutMs, Reply);
+}
+// Sends a request that gets no reply (restart, leave the bootloader). With Wait false the
+// call does not wait for a running exchange: it answers false ("busy") instead, which is
+// what the UI thread uses, since workers may wait for the UI thread while they exchange.
+bool SendOnly(const TRequestFrame& Request, bool Wait = true);
+
+// The request that clears a shown report whose key is (Command, Sub) on a device of Kind:
+// its reply carries another key. For the radio modem the modem itself answers (address or
+// channel set-up), so the clearing works whatever the controller behind it does.
+TRequestFrame ClearingRequest(int Kind, uint8_t Command, uint8_t Sub);
 
 // The UI part of a failed send: the line for the connection list and the re-enumeration.
-// Called on the UI thread through SynchronizeWithUi.
+// Queued to the UI thread (the worker may hold the exchange lock, and the UI thread may
+// be waiting for it); the device is dropped at once.
 void SetSendFailureHandler(std::function<void(const std::string& Line)> Handler);
 
 // ---- device kinds and the current device ----
@@ -113,10 +158,21 @@ public:
 
   static std::string ReadProductString(THidDevice& HidDev);
   THidDeviceController& Hid() { return FHid; }
+  // A new device list: devices refused before are looked at (and reported) again.
+  void DeviceListChanged();
+
+  // Shortest reports the exchange reads: feature replies up to the log block's CRC (byte
+  // 56), requests up to the last firmware packet byte (40), Morvin input reports as long
+  // as the feature replies.
+  static constexpr uint32_t MinFeatureLength = 57, MinOutputLength = 41, MinInputLength = 57;
 
 private:
   void Claim(THidDevice& D, int Idx);
+  // Whether D can serve the link; a refusal is reported once per device until the list
+  // changes.
+  bool Usable(THidDevice& D, const std::string& Product);
   THidDeviceController& FHid;
+  std::set<std::string> FRefused;  // device paths reported as refused
 };
 
 }  // namespace controller

@@ -23,16 +23,19 @@ int RoundEven(double V) { return int(std::nearbyint(V)); }
 // Kind-2 replies stand one byte earlier.
 int Shift() { return DeviceKind.load() == dkMorvin ? -1 : 0; }
 
-struct TReq {
-  uint8_t B[LinkBufferSize] = {};
-  TReq(uint8_t B2, uint8_t Cmd, uint8_t Sub) {
-    B[1] = 3;
-    B[2] = B2;
-    B[3] = 18;
-    B[4] = Cmd;
-    B[5] = Sub;
+TRequestFrame Req(uint8_t B2, uint8_t Cmd, uint8_t Sub) { return TRequestFrame::Controller(B2, Cmd, Sub); }
+
+// The name under which a download stopped by an error stays on disk: never one that
+// exists, so no complete file is overwritten. Empty when every candidate is taken.
+std::string IncompleteName(const fs::path& Folder, const std::string& Short) {
+  std::string Stem = Short.substr(0, Short.size() - 4);
+  std::error_code Ec;
+  for (int k = 0; k <= 50; ++k) {
+    std::string Candidate = Stem + ".incomplete" + (k ? "(" + std::to_string(k) + ")" : "") + ".log";
+    if (!fs::exists(Folder / Candidate, Ec)) return Candidate;
   }
-};
+  return {};
+}
 }  // namespace
 
 std::string LogFileShortName(int Number, bool Tlog) {
@@ -42,8 +45,7 @@ std::string LogFileShortName(int Number, bool Tlog) {
 }
 
 bool TLogDownloader::PollLogController(const TLogCallbacks& C) {
-  TReq R(4, 8, 1);
-  bool Answered = Transact(R.B, 6, 8, 200);
+  bool Answered = Transact(Req(4, 8, 1), 8, 200);
   if (Answered) {
     if (PingCounter > 2) {
       if (!ControllerConnected) {
@@ -69,8 +71,7 @@ bool TLogDownloader::ListLogFiles(const TLogCallbacks& C) {
   Call(C.ShowStatus, false, "Загрузка списка файлов");
   int S = Shift();
   uint8_t Reply[LinkBufferSize];
-  TReq Summary(7, 7, 1);
-  if (!Transact(Summary.B, 6, 7, 5000, Reply)) {
+  if (!Transact(Req(7, 7, 1), 7, 5000, Reply)) {
     Call(C.Message, "Log info timeout");
     return false;
   }
@@ -98,9 +99,10 @@ bool TLogDownloader::ListLogFiles(const TLogCallbacks& C) {
   LogFileTable.clear();
   for (int i = 0; i < Files; ++i) {
     if (i > 0) LinkSleep(50);
-    TReq Info(8, 7, 2);
-    Info.B[6] = uint8_t(i);
-    if (!Transact(Info.B, 7, 7, 500, Reply)) {
+    TRequestFrame Info = Req(8, 7, 2);
+    Info.Bytes[6] = uint8_t(i);
+    Info.Length = 7;
+    if (!Transact(Info, 7, 500, Reply)) {
       Call(C.Message, "File info timeout");
       Call(C.HideStatus);
       return false;
@@ -170,15 +172,16 @@ bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const s
         Shown = Percent;
         Call(C.Progress, Percent);
       }
-      TReq Data(14, 7, 3);
-      Data.B[6] = uint8_t(i);
+      TRequestFrame Data = Req(14, 7, 3);
+      Data.Bytes[6] = uint8_t(i);
       uint32_t Offset = uint32_t(Base + P);
-      Data.B[7] = uint8_t(Offset >> 24);
-      Data.B[8] = uint8_t(Offset >> 16);
-      Data.B[9] = uint8_t(Offset >> 8);
-      Data.B[10] = uint8_t(Offset);
+      Data.Bytes[7] = uint8_t(Offset >> 24);
+      Data.Bytes[8] = uint8_t(Offset >> 16);
+      Data.Bytes[9] = uint8_t(Offset >> 8);
+      Data.Bytes[10] = uint8_t(Offset);
+      Data.Length = 11;
       uint8_t Reply[LinkBufferSize];
-      bool Good = Transact(Data.B, 11, 7, 100, Reply);
+      bool Good = Transact(Data, 7, 100, Reply);
       if (Good) {
         const uint8_t* Block = Reply + 5 + S;
         uint16_t Crc = uint16_t(Reply[55 + S] << 8 | Reply[56 + S]);
@@ -201,7 +204,11 @@ bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const s
         Call(C.Message, "Ошибка загрузки файла");
         Call(C.Progress, 0);
         Out.close();
-        fs::remove(Temp, Ec);
+        // What arrived stays on disk for the user to look at, under a name that says so.
+        std::string Kept = IncompleteName(Folder, Short);
+        if (!Kept.empty()) fs::rename(Temp, fs::path(Folder) / Kept, Ec);
+        if (Kept.empty() || Ec) Kept = Name + ".part";
+        Call(C.Message, "Неполный файл сохранён: " + Kept);
         return false;
       }
     }
@@ -221,26 +228,45 @@ bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const s
 }
 
 bool TLogDownloader::EraseLogFiles(const TLogCallbacks& C) {
-  // The erase request is sent once and its reply polled until it reports done; the
-  // exchange lock is held throughout, since every poll reads the shared reply buffer.
-  TExchangeLock L(ExchangeMutex());
-  TReq Erase(4, 7, 4);
-  std::memcpy(RequestBuffer + 1, Erase.B + 1, 5);
-  SendRequest();
+  // The erase request is sent once and its reply polled until it reports done, at the
+  // protocol's poll interval. The exchange lock is held for each poll only: the progress
+  // goes to the UI thread, which may itself be waiting for the lock.
+  TRequestFrame Erase = Req(4, 7, 4);
+  {
+    TExchangeLock L(ExchangeMutex());
+    std::memcpy(RequestBuffer + 1, Erase.Bytes + 1, 5);
+    SendRequest();
+  }
   Call(C.Progress, 0);
   uint32_t Start = LinkTicks();
-  int Busy = 0;
   int StatusAt = DeviceKind.load() == dkMorvin ? 4 : 5;
+  int Shown = 0;
   for (;;) {
-    if (WaitReply(7, 500)) {
-      if (ReplyBuffer[StatusAt] != 0) break;
-      ++Busy;
-      Call(C.Progress, RoundEven(Busy * 3.33));
+    bool Busy = false, Done = false;
+    {
+      TExchangeLock L(ExchangeMutex());
+      if (WaitReply(7, 500)) {
+        Done = ReplyBuffer[StatusAt] != 0;
+        Busy = !Done;
+      }
     }
-    if (LinkTicks() - Start > ScaledMs(20000)) {
+    if (Done) break;
+    uint32_t Elapsed = LinkTicks() - Start;
+    if (Elapsed > ScaledMs(20000)) {
       Call(C.Message, "Ошибка очистки файлов");
       return false;
     }
+    if (Busy) {
+      // 3.33 per half second of a busy erase, as many as fit on the bar.
+      int Periods = int(Elapsed / ScaledMs(500)) + 1;
+      int Percent = std::min(100, RoundEven(Periods * 3.33));
+      if (Percent != Shown) {
+        Shown = Percent;
+        Call(C.Progress, Percent);
+      }
+    }
+    // Paced also when the wait ends at once without a reply (no device kind).
+    LinkSleep(PollIntervalMs);
   }
   Call(C.Message, "Файлы записи полета очищены!");
   Call(C.Progress, 0);

@@ -40,7 +40,8 @@ public:
   // Job 1: lists the files into LogFileTable and the list.
   bool ListLogFiles(const TLogCallbacks& C);
   // Job 2: downloads the selected entries of LogFileTable into Folder. A file is written
-  // under a temporary name and renamed when complete; a failed download removes it.
+  // under a temporary name and renamed when complete; a download stopped by an error
+  // keeps what arrived as "<name>.incomplete.log" (never over an existing file).
   bool DownloadLogFiles(const std::vector<bool>& Selected, const std::string& Folder,
                         const TLogCallbacks& C);
   // Job 3: erases every log.

@@ -14,26 +14,15 @@ void Status(const TSettingsCallbacks& C, bool Ok, const std::string& Text) {
   if (C.Status) C.Status(Ok, Text);
 }
 
-struct TFrame {
-  uint8_t Bytes[LinkBufferSize] = {};
-  size_t Length = 6;
-  TFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd, uint8_t Sub) {
-    Bytes[1] = Dest;
-    Bytes[2] = B2;
-    Bytes[3] = Addr;
-    Bytes[4] = Cmd;
-    Bytes[5] = Sub;
-  }
-};
 
 // The outcome of one try.
 enum TTry { tAccepted, tWrongBlock, tNoReply };
 
 TTry ReadTry(uint8_t B2, int Block, int DataAt, const TSettingsBlock& Layout,
              const TSettingsCallbacks& C) {
-  TFrame F(3, B2, 18, 1, uint8_t(Block));
+  TRequestFrame F(3, B2, 18, 1, uint8_t(Block));
   uint8_t Reply[LinkBufferSize];
-  if (!Transact(F.Bytes, F.Length, 1, 200, Reply)) return tNoReply;
+  if (!Transact(F, 1, 200, Reply)) return tNoReply;
   if (Reply[DataAt - 1] != Block) return tWrongBlock;
   TSettingsValues V;
   std::vector<std::string> Bad;
@@ -46,22 +35,22 @@ TTry ReadTry(uint8_t B2, int Block, int DataAt, const TSettingsBlock& Layout,
 // after the block's data are zeroed so no stale bytes of an earlier request travel.
 TTry WriteTry(int Block, const TSettingsBlock& Layout, int TimeoutMs, int PauseMs, int StatusAt,
               const TSettingsCallbacks& C) {
-  TFrame F(3, 42, 18, 2, uint8_t(Block));
+  TRequestFrame F(3, 42, 18, 2, uint8_t(Block));
   TSettingsValues V = C.BlockValues ? C.BlockValues(Block) : TSettingsValues{};
   EncodeBlock(Layout, V, F.Bytes + 6);
   F.Length = LinkBufferSize;
   if (PauseMs) LinkSleep(PauseMs);
   uint8_t Reply[LinkBufferSize];
-  if (!Transact(F.Bytes, F.Length, 2, TimeoutMs, Reply)) return tNoReply;
+  if (!Transact(F, 2, TimeoutMs, Reply)) return tNoReply;
   return Reply[StatusAt] == Block ? tAccepted : tWrongBlock;
 }
 
 }  // namespace
 
 bool PingTarvo(const TPingCallbacks& C) {
-  TFrame F(3, 3, 18, 8, 1);
+  TRequestFrame F(3, 3, 18, 8, 1);
   uint8_t Reply[LinkBufferSize];
-  bool Ok = Transact(F.Bytes, F.Length, 8, 50, Reply) && Reply[4] == 1;
+  bool Ok = Transact(F, 8, 50, Reply) && Reply[4] == 1;
   if (Ok) {
     if (PingCounter > 5) {
       if (!ControllerConnected) {

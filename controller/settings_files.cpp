@@ -1,6 +1,9 @@
 #include "controller/settings_files.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <string_view>
 #include <memory>
 
 #include "classlib/inifiles.h"
@@ -93,7 +96,24 @@ double ValueOr(const TSettingsValues& V, const char* Control, double Default) {
   auto It = V.find(Control);
   return It == V.end() ? Default : It->second;
 }
+
+// The field of Control in Blocks that has a range, or none.
+const TSettingsField* RangedField(std::span<const TSettingsBlock* const> Blocks, const char* Control) {
+  for (const TSettingsBlock* B : Blocks)
+    for (const TSettingsField& F : B->Fields)
+      if (std::string_view(F.Control) == Control && (F.Min != 0 || F.Max != 0)) return &F;
+  return nullptr;
+}
 }  // namespace
+
+std::span<const TSettingsBlock* const> TarvoRangeBlocks() {
+  static const TSettingsBlock* const B[] = {&TarvoBlock(1), &TarvoBlock(2), &TarvoBlock(3)};
+  return B;
+}
+std::span<const TSettingsBlock* const> SelkaRangeBlocks() {
+  static const TSettingsBlock* const B[] = {&SelkaBlock(1), &SelkaBlock(2)};
+  return B;
+}
 
 std::span<const TCfgKey> TarvoCfgKeys() { return kTarvo; }
 std::span<const TCfgKey> SelkaCfgKeys() { return kSelka; }
@@ -116,7 +136,10 @@ void SaveSettingsFile(const std::string& FileName, int32_t RecordType, std::span
     } else if (K.Factor == 0) {
       Stored = ValueOr(Values, K.Control, K.Default) != 0 ? 1 : 0;
     } else {
-      Stored = int32_t(RoundHalfEven((long double)ValueOr(Values, K.Control, K.Default / K.Factor) * K.Factor));
+      // A value too large for the file's whole numbers is written at the nearer limit
+      // rather than wrapped round to the other sign.
+      long double Scaled = RoundHalfEven((long double)ValueOr(Values, K.Control, K.Default / K.Factor) * K.Factor);
+      Stored = int32_t(std::clamp<long double>(Scaled, INT32_MIN, INT32_MAX));
     }
     Ini.WriteInteger(K.Section, K.Key, Stored);
   }
@@ -124,7 +147,7 @@ void SaveSettingsFile(const std::string& FileName, int32_t RecordType, std::span
 }
 
 bool LoadSettingsFile(const std::string& FileName, int32_t RecordType, std::span<const TCfgKey> Keys,
-                      TSettingsValues& Values) {
+                      TSettingsValues& Values, std::span<const TSettingsBlock* const> Ranges) {
   TMemIniFile Ini(FileName);
   if (Ini.ReadInteger("RecordType", "RecordType", 0) != RecordType) return false;
   for (const TCfgKey& K : Keys) {
@@ -135,7 +158,9 @@ bool LoadSettingsFile(const std::string& FileName, int32_t RecordType, std::span
       Values[K.Control] = Stored != 0 ? 1 : 0;
     } else {
       double V = Stored / K.Factor;
-      Values[K.Control] = K.WholeOnRead ? double(RoundHalfEven(V)) : V;
+      if (K.WholeOnRead) V = double(RoundHalfEven(V));
+      if (const TSettingsField* F = RangedField(Ranges, K.Control)) V = std::clamp(V, F->Min, F->Max);
+      Values[K.Control] = V;
     }
   }
   return true;

@@ -38,9 +38,15 @@ void SaveSettingsFile(const std::string& FileName, int32_t RecordType, std::span
                       const TSettingsValues& Values);
 // False, with Values untouched, when the file's RecordType is not the expected one.
 // Otherwise every key is read in order into Values (a beacon switch that is set selects
-// its choice; the last set one wins; none set leaves the choice).
+// its choice; the last set one wins; none set leaves the choice). A value outside its
+// field's range in Ranges (the model's settings blocks) is brought to the nearer bound,
+// as the windows do with a typed value.
 bool LoadSettingsFile(const std::string& FileName, int32_t RecordType, std::span<const TCfgKey> Keys,
-                      TSettingsValues& Values);
+                      TSettingsValues& Values, std::span<const TSettingsBlock* const> Ranges = {});
+
+// The blocks whose fields give the ranges of each model's file values.
+std::span<const TSettingsBlock* const> TarvoRangeBlocks();
+std::span<const TSettingsBlock* const> SelkaRangeBlocks();
 
 inline void SaveTarvoSettingsFile(const std::string& F, const TSettingsValues& V) {
   SaveSettingsFile(F, RecordTypeTarvo, TarvoCfgKeys(), V);
@@ -49,10 +55,10 @@ inline void SaveSelkaSettingsFile(const std::string& F, const TSettingsValues& V
   SaveSettingsFile(F, RecordTypeSelka, SelkaCfgKeys(), V);
 }
 inline bool LoadTarvoSettingsFile(const std::string& F, TSettingsValues& V) {
-  return LoadSettingsFile(F, RecordTypeTarvo, TarvoCfgKeys(), V);
+  return LoadSettingsFile(F, RecordTypeTarvo, TarvoCfgKeys(), V, TarvoRangeBlocks());
 }
 inline bool LoadSelkaSettingsFile(const std::string& F, TSettingsValues& V) {
-  return LoadSettingsFile(F, RecordTypeSelka, SelkaCfgKeys(), V);
+  return LoadSettingsFile(F, RecordTypeSelka, SelkaCfgKeys(), V, SelkaRangeBlocks());
 }
 
 }  // namespace controller

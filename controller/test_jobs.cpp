@@ -5,7 +5,7 @@
 
 #include "controller/crc.h"
 #include "controller/link.h"
-#include "controller/text_helpers.h"
+#include "common/text_helpers.h"
 
 namespace controller {
 namespace {
@@ -20,22 +20,21 @@ constexpr uint32_t clGreen = 0x008000, clOrange = 0x0080FF, clFuchsia = 0xFF00FF
 uint32_t U16(const uint8_t* R, int At) { return uint32_t(R[At]) << 8 | R[At + 1]; }
 int32_t S16(const uint8_t* R, int At) { return SignExtend16(int32_t(U16(R, At))); }
 
-struct TReq {
-  uint8_t B[LinkBufferSize] = {};
-  TReq(uint8_t B2, uint8_t Cmd, uint8_t Sub) {
-    B[1] = 3;
-    B[2] = B2;
-    B[3] = 18;
-    B[4] = Cmd;
-    B[5] = Sub;
-  }
-};
+// A poll of the test window: byte 6 carries the output state bits.
+TRequestFrame StatePoll(uint8_t Cmd, uint32_t State) {
+  TRequestFrame R = TRequestFrame::Controller(4, Cmd, 1);
+  R.Bytes[6] = uint8_t(State);
+  R.Length = 7;
+  return R;
+}
 
 // Sends once, then waits again without sending while no more than RewaitMs passed since
-// the send; true with Reply filled when the reply to Cmd carried Sub.
-bool PollWithRewait(const TReq& R, uint8_t Cmd, uint8_t Sub, int RewaitMs, uint8_t* Reply) {
+// the send; true with Reply filled when the reply to Cmd carried Sub. A wait that ends at
+// once (a reply with another sub-command, no device) is followed by the poll interval, so
+// the loop never spins.
+bool PollWithRewait(const TRequestFrame& R, uint8_t Cmd, uint8_t Sub, int RewaitMs, uint8_t* Reply) {
   TExchangeLock L(ExchangeMutex());
-  std::memcpy(RequestBuffer + 1, R.B + 1, 6);
+  std::memcpy(RequestBuffer + 1, R.Bytes + 1, R.Length - 1);
   SendRequest();
   uint32_t Sent = LinkTicks();
   for (;;) {
@@ -44,6 +43,7 @@ bool PollWithRewait(const TReq& R, uint8_t Cmd, uint8_t Sub, int RewaitMs, uint8
       if (Reply[4] == Sub) return true;
     }
     if (LinkTicks() - Sent > ScaledMs(RewaitMs)) return false;
+    LinkSleep(PollIntervalMs);
   }
 }
 
@@ -125,15 +125,14 @@ void TTestJobs::TestStatusJob(const TTestCallbacks& C) {
   // A wait that fails within 50 ms of the send (no device, a failed send) is repeated at
   // once, but only a few times, so that a missing device cannot keep the worker spinning.
   while (!Good && Counted < 4) {
-    TReq R(4, 10, 1);
-    R.B[6] = uint8_t(TestOutputState.load());
     uint32_t Sent = LinkTicks();
-    Good = Transact(R.B, 7, 10, 500, Reply) && Reply[4] == 1;
+    Good = Transact(StatePoll(10, TestOutputState.load()), 10, 500, Reply) && Reply[4] == 1;
     if (Good) break;
     if (LinkTicks() - Sent <= ScaledMs(50) && Immediate < MaxImmediateResends)
       ++Immediate;
     else
       ++Counted;
+    LinkSleep(PollIntervalMs);
   }
   if (!Good) {
     Miss(C, true);
@@ -169,10 +168,8 @@ void TTestJobs::TestStatusJob(const TTestCallbacks& C) {
 
 void TTestJobs::SensorJob(const TTestCallbacks& C) {
   bool Tarvo = FWindow == TTestWindow::Tarvo;
-  TReq R(4, 12, 1);
-  R.B[6] = uint8_t(TestOutputState.load());
   uint8_t Reply[LinkBufferSize];
-  if (!PollWithRewait(R, 12, 1, 200, Reply)) {
+  if (!PollWithRewait(StatePoll(12, TestOutputState.load()), 12, 1, 200, Reply)) {
     Miss(C, false);
     return;
   }
@@ -199,10 +196,8 @@ void TTestJobs::SensorJob(const TTestCallbacks& C) {
 }
 
 void TTestJobs::FlashStatusJob(const TTestCallbacks& C) {
-  TReq R(4, 11, 1);
-  R.B[6] = uint8_t(TestOutputState.load());
   uint8_t Reply[LinkBufferSize];
-  if (!PollWithRewait(R, 11, 1, 200, Reply)) {
+  if (!PollWithRewait(StatePoll(11, TestOutputState.load()), 11, 1, 200, Reply)) {
     Miss(C, false);
     return;
   }
@@ -230,20 +225,11 @@ void TTestJobs::FlashStatusJob(const TTestCallbacks& C) {
 
 bool TTestJobs::Command(uint8_t Cmd, uint8_t Sub, uint8_t B2, const uint8_t* Args, int ArgCount,
                         uint8_t Echo) {
-  TReq R(B2, Cmd, Sub);
-  if (ArgCount > 0) std::memcpy(R.B + 6, Args, size_t(ArgCount));
+  TRequestFrame R = TRequestFrame::Controller(B2, Cmd, Sub);
+  if (ArgCount > 0) std::memcpy(R.Bytes + 6, Args, size_t(ArgCount));
+  R.Length = size_t(6 + ArgCount);
   uint8_t Reply[LinkBufferSize];
-  TExchangeLock L(ExchangeMutex());
-  std::memcpy(RequestBuffer + 1, R.B + 1, size_t(5 + ArgCount));
-  SendRequest();
-  uint32_t Sent = LinkTicks();
-  for (;;) {
-    if (WaitReply(Cmd, 500)) {
-      std::memcpy(Reply, ReplyBuffer, LinkBufferSize);
-      if (Reply[4] == Echo) return true;
-    }
-    if (LinkTicks() - Sent > ScaledMs(200)) return false;
-  }
+  return PollWithRewait(R, Cmd, Echo, 200, Reply);
 }
 
 void TTestJobs::RecordCommand(const TTestCallbacks&) {

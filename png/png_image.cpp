@@ -297,7 +297,8 @@ std::vector<uint8_t> TPngImage::ToRGBA() const {
           break;
         }
         case 4:
-          o[0] = o[1] = o[2] = dib[x];
+          // Grey with alpha takes its gamma through the grey palette, as grey without alpha.
+          o[0] = o[1] = o[2] = h.ColourTable[dib[x]].rgbRed;
           o[3] = a[x];
           break;
         default: break;
@@ -327,7 +328,7 @@ uint32_t TPngImage::ReadPixel(int X, int Y) const {
       uint8_t level = GammaLookup[g & 0xFF];
       return uint32_t(level) * 0x010101u;
     }
-    case 4: return uint32_t(row[X]) * 0x010101u;
+    case 4: return uint32_t(GammaLookup[row[X]]) * 0x010101u;
     case 2: case 6: {
       const uint8_t* p = row + 3 * size_t(X);
       return uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;

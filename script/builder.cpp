@@ -19,26 +19,6 @@ std::string Lower(const std::string& S) { return ScLowerCase(S); }
 
 [[noreturn]] void Fail(const std::string& Msg) { throw Exception(Msg); }
 
-void FillArray(Variant& A, const std::vector<int32_t>& Low, const std::vector<int32_t>& High, const Variant& V) {
-  if (Low.empty() || Low.size() > 3) return;
-  int32_t I[3] = {0, 0, 0};
-  size_t N = Low.size();
-  for (size_t D = 0; D < N; ++D) {
-    if (High[D] < Low[D]) return;
-    I[D] = Low[D];
-  }
-  for (;;) {
-    ScArrayPut(A, I, N, V);
-    size_t D = N;
-    while (D > 0) {
-      --D;
-      if (++I[D] <= High[D]) break;
-      I[D] = Low[D];
-      if (D == 0) return;
-    }
-  }
-}
-
 class TscBuilder {
 public:
   explicit TscBuilder(TscILParser& AC) : C(AC), Main(AC.Program) {}
@@ -262,9 +242,8 @@ TscCustomVariable* TscBuilder::CreateVariable(TscXMLItem* E, const std::string& 
       Low.push_back(0);
       High.push_back(0);
     }
+    // Elements start empty (Variant empty), whatever kind the array is declared of.
     Item->Value = ScArrayCreate(Low, High);
-    // Elements start with the declared kind's empty value.
-    FillArray(Item->Value, Low, High, Init);
     auto* Helper = new TscArrayHelper(Type, Kind, int(Low.size()), int(Low.size()));
     S->AddEntry(std::string(), Helper);
     Item->LinkedItem = Helper;

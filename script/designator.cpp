@@ -40,8 +40,8 @@ void TscDesignator::FinalizeKind() {
   if (Items.size() == 1 && First && Items[0]->Args.empty()) {
     DesignatorKind = 1;
     LinkedItem = First;
-  } else if (Items.size() == 2 && dynamic_cast<TscStringVariable*>(Items[0]->Ref) && Items[0]->Args.empty() &&
-             Items[1]->Args.size() == 1) {
+  } else if (Items.size() == 2 && dynamic_cast<TscStringVariable*>(Items[0]->Ref) && First->Kind != vkArray &&
+             Items[0]->Args.empty() && Items[1]->Args.size() == 1) {  // a character of a text, not an array element
     DesignatorKind = 2;
     LinkedItem = First;
     IndexExpr = Items[1]->Args[0].get();

@@ -202,6 +202,30 @@ bool TscILParser::Parse(const std::string& Text) {
     }
     return false;
   }
+  // A program rule that ends in a full stop (PasScript's "end.") leaves what follows unread.
+  TscXMLItem* Last = Top->Count() ? Top->Items(Top->Count() - 1) : nullptr;
+  bool TailIgnored = Last && Lower(Last->Name) == "char" && Last->Prop("text") == ".";
+  if (Ok && FErrorText.empty() && !TailIgnored) {
+    // Text the program rule did not take, other than blanks, line ends and comments, is
+    // an error where it starts: a stray line must not end the program in silence.
+    Lexer.UnclosedCommentAt = 0;
+    int Before = -1;
+    while (Lexer.Position != Before) {
+      Before = Lexer.Position;
+      Lexer.SkipBlanks();
+      while (Lexer.Position <= Lexer.TextLength &&
+             (Text[size_t(Lexer.Position - 1)] == '\r' || Text[size_t(Lexer.Position - 1)] == '\n'))
+        Lexer.SetPosition(Lexer.Position + 1);
+    }
+    if (Lexer.UnclosedCommentAt) Lexer.SetPosition(Lexer.UnclosedCommentAt);
+    if (Lexer.Position <= Lexer.TextLength) {
+      Ok = false;
+      FErrorText = "Statement expected";
+      if (TscXMLItem* Errors = GrammarRoot->FindChild("errors"))
+        if (TscXMLItem* E3 = Errors->FindChild("err3"); E3 && !E3->Prop("text").empty()) FErrorText = E3->Prop("text");
+      FErrorPos = Lexer.PositionText();
+    }
+  }
   bool Result = false;
   if (Ok && FErrorText.empty()) {
     std::string Xml = "<?xml version=\"1.0\"?><program>";

@@ -39,6 +39,7 @@ std::string TscCustomVariable::KindDisplayName() const {
 // ---- variables ----
 
 TscValue TscVariable::Convert(const TscValue& V) const {
+  if (V.IsArray() && Value.IsArray()) return V;  // an array variable (SetLength) stays one
   switch (Kind) {
     case vkInteger:
       if (V.Type() == varInteger) return V;
@@ -71,13 +72,15 @@ void TscVariable::StoreValue(const TscValue& V) {
   Value = Convert(V);
 }
 
+// An array of strings is held whole: Length and SetLength see the array, its elements
+// are strings by the array's own rules.
 TscValue TscStringVariable::FetchValue() {
-  if (!Value.IsString()) Value = TscValue(Value.AsString());
+  if (!Value.IsString() && !Value.IsArray()) Value = TscValue(Value.AsString());
   return TscVariable::FetchValue();
 }
 
 void TscStringVariable::StoreValue(const TscValue& V) {
-  if (V.IsString()) Value = V;
+  if (V.IsString() || (V.IsArray() && Value.IsArray())) Value = V;
   else Value = TscValue(V.AsString());
 }
 

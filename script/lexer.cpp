@@ -63,6 +63,7 @@ void TscParser::SetSource(const std::string& S) {
   FSource = S;
   FSource += '\0';
   Position = TokenStart = 1;
+  UnclosedCommentAt = 0;
   TextLength = int(S.size());
   FLineStarts.clear();
   if (TrackLines) {
@@ -123,9 +124,11 @@ void TscParser::SkipBlanks() {
         Close = &FBlock2Close;
       }
       if (Open) {
+        int Start = Position;
         Position += int(Open->size());
         while (Position <= TextLength && !At(Position, *Close)) ++Position;
         if (Position <= TextLength) Position += int(Close->size());
+        else UnclosedCommentAt = Start;
         continue;
       }
     }

@@ -23,6 +23,9 @@ public:
   std::string QuoteChars;
   bool TrackLines = true;
   bool SpecialStringChar = false;
+  // Where the last block comment that ran to the end of the text without its closing
+  // mark began (0: none since the source was set).
+  int UnclosedCommentAt = 0;
 
   void ApplyDefaults();
   void SetCommentBlock1(const std::string& S);

@@ -1,11 +1,14 @@
 // The system library: basic types, constants, index helpers and the built-in functions.
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <random>
 
 #include "classlib/sysutils.h"
+#include "platform/core/codepage.h"
 #include "script/format.h"
 #include "script/script.h"
 
@@ -300,30 +303,28 @@ TscValue TscSysFunctions::Str(const std::string& N, TscMethodHelper* M) {
     int C = AnsiCompareText(Arg(M, 0).AsString(), Arg(M, 1).AsString());
     return TscValue(int32_t(C < 0 ? -1 : C > 0 ? 1 : 0));
   }
+  // Scripts see characters as 8-bit Windows-1251 codes, as every text crossing into the
+  // script is converted: Chr(223) is 'Я', Ord('Я') is 223.
   if (N == "CHR") {
     int64_t Code = Arg(M, 0).AsInt64();
-    if (Code < 0 || Code > 0x10FFFF) throw ERangeError("Range check error");
-    std::string R;
-    AppendCodePoint(R, char32_t(Code));
-    return TscValue(R);
+    if (Code < 0 || Code > 255) throw ERangeError("Range check error");
+    return TscValue(Cp1251ToUtf8(std::string(1, char(uint8_t(Code)))));
   }
   if (N == "ORD") {
     std::string S = Arg(M, 0).AsString();
     if (S.empty()) throw ERangeError("Ord of an empty text");
-    unsigned char C0 = static_cast<unsigned char>(S[0]);
-    if (C0 < 0x80) return TscValue(int32_t(C0));
-    // The code point of the first character.
-    int Len = (C0 & 0xE0) == 0xC0 ? 2 : (C0 & 0xF0) == 0xE0 ? 3 : 4;
-    uint32_t Cp = C0 & (0x7F >> Len);
-    for (int I = 1; I < Len && size_t(I) < S.size(); ++I) Cp = (Cp << 6) | (static_cast<unsigned char>(S[size_t(I)]) & 0x3F);
-    return TscValue(int32_t(Cp));
+    size_t E = 1;
+    while (E < S.size() && (static_cast<unsigned char>(S[E]) & 0xC0) == 0x80) ++E;
+    // A character without a Windows-1251 code reads as '?', as the code page writes it.
+    std::string B = Utf8ToCp1251(S.substr(0, E));
+    return TscValue(int32_t(B.empty() ? '?' : static_cast<unsigned char>(B[0])));
   }
   if (N == "SETLENGTH") {
     TscValue S = Arg(M, 0);
     int32_t L = Arg(M, 1).AsInteger();
     if (L < 0) L = 0;
     if (S.IsArray()) {
-      ScArrayRedim(S, VarArrayLowBound(S, 1) + L - 1);
+      ScArrayRedim(S, L - 1);  // the high bound becomes L - 1, whatever the low bound
       M->SetParamValue(0, S);
     } else {
       std::string T = S.AsString();
@@ -407,7 +408,14 @@ TscValue TscSysFunctions::Other(const std::string& N, TscMethodHelper* M) {
     std::vector<int> Bounds;
     for (int I = VarArrayLowBound(B, 1); I <= VarArrayHighBound(B, 1); ++I) Bounds.push_back(B.GetElement({I}).AsInteger());
     if (Bounds.empty() || Bounds.size() % 2) throw EVariantError("Invalid variant array bounds");
-    return VarArrayCreate(Bounds);
+    // The element type: elements start as its empty value and keep it.
+    int32_t Typ = M->ParamCount() > 1 ? Arg(M, 1).AsInteger() : varVariant;
+    static const int32_t Known[] = {varSmallint, varInteger, varSingle,   varDouble, varCurrency, varDate,
+                                    varOleStr,   varBoolean, varVariant,  varShortInt, varByte,   varWord,
+                                    varLongWord, varInt64,   varString,   varUString};
+    if (std::find(std::begin(Known), std::end(Known), Typ) == std::end(Known))
+      throw EVariantError("Invalid variant type");
+    return VarArrayCreate(Bounds, TVarType(Typ));
   }
   if (N == "VARTYPE") return TscValue(int32_t(Arg(M, 0).Type() & 0xFFFF));
   return TscValue(int32_t(0));

@@ -140,8 +140,9 @@ std::unique_ptr<TscCustomVariable> ParseDeclaration(const std::string& Syntax, c
       TypeName = T.ReadWord();
     }
   }
-  auto Item = std::make_unique<TscCustomVariable>(Name, TypeName.empty() ? vkVariant : KindOfTypeName(TypeName, Script), TypeName);
-  if (!IsFunction) Item->Kind = vkVariant;
+  // The kind is the one the type name gives, also for a procedure (no type name) and for
+  // untyped parameters: such an item is no value, so assigning it to a variable is refused.
+  auto Item = std::make_unique<TscCustomVariable>(Name, KindOfTypeName(TypeName, Script), TypeName);
   Item->IsMacro = Macro;
   L.SkipBlanks();
   if (L.ReadChar() == "(") {
@@ -202,7 +203,7 @@ std::unique_ptr<TscCustomVariable> ParseDeclaration(const std::string& Syntax, c
       } else {
         L.SetPosition(Save);
       }
-      TscVarType PKind = PType.empty() ? vkVariant : KindOfTypeName(PType, Script);
+      TscVarType PKind = KindOfTypeName(PType, Script);
       for (size_t I = 0; I < Names.size(); ++I) {
         auto P = std::make_unique<TscParamItem>(Names[I], PKind, PType);
         P->IsVar = IsVar;

@@ -21,7 +21,11 @@ const TAxisKindInfo Kinds[AxisKindCount] = {
 
 }  // namespace
 
-const TAxisKindInfo& AxisKindInfo(int32_t Kind) { return Kinds[Kind]; }
+const TAxisKindInfo& AxisKindInfo(int32_t Kind) {
+  // A stored kind outside the table is kept in its slot but stands for nothing.
+  static const TAxisKindInfo None{"", {}, 1.0f, 1.0f};
+  return Kind >= 0 && Kind < AxisKindCount ? Kinds[Kind] : None;
+}
 
 const char* AxisSectionOfModel(int32_t Model) {
   switch (Model) {

@@ -1,6 +1,6 @@
 #include "viewer/display_settings.h"
 
-#include "controller/text_helpers.h"
+#include "common/text_helpers.h"
 
 void ComputeSmoothingFactors(bool FilterOn, int32_t AllIndex, const std::string& AllText,
                              const std::vector<TSeriesSmoothingChoice>& PerSeries, TSmoothingFactors& Factors) {

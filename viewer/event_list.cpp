@@ -1,6 +1,6 @@
 #include "viewer/event_list.h"
 
-#include "controller/text_helpers.h"
+#include "common/text_helpers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "chart/large_block.h"
 #include "classlib/streams.h"
-#include "controller/file_helpers.h"
+#include "common/file_helpers.h"
 
 
 

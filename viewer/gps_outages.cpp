@@ -1,6 +1,6 @@
 #include "viewer/gps_outages.h"
 
-#include "controller/text_helpers.h"
+#include "common/text_helpers.h"
 #include "viewer/flight_log.h"
 
 std::vector<std::string> ListGpsOutages(const TFlightLog& Log) {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "controller/settings_coding.h"
-#include "controller/text_helpers.h"
+#include "common/text_helpers.h"
 
 using controller::TFieldCoding;
 

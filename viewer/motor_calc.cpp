@@ -1,6 +1,6 @@
 #include "viewer/motor_calc.h"
 
-#include "controller/text_helpers.h"
+#include "common/text_helpers.h"
 #include "viewer/flight_log.h"
 #include "viewer/log_exports.h"
 

@@ -12,7 +12,7 @@
 #include <new>
 
 #include "chart/large_block.h"
-#include "controller/text_helpers.h"
+#include "common/text_helpers.h"
 #include "viewer/accel_integrator.h"
 #include "viewer/display_settings.h"
 

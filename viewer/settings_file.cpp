@@ -1,7 +1,9 @@
 #include "viewer/settings_file.h"
 
+#include <sys/stat.h>
+
 #include "classlib/inifiles.h"
-#include "controller/file_helpers.h"
+#include "common/file_helpers.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ const TColor MarkerColors[22] = {0,       128,     32768,    8388608, 8421376,  
                                  32768,   8388736, 16711680, 16776960, 255,     255};
 
 const char* const SmoothingChoices[] = {"-", "2", "3", "4", "8", "16", "32", "64", "128"};
+const char* const AllSmoothingChoices[] = {"-", "1", "2", "3", "4", "8", "16", "32", "64", "128"};
 
 struct TSections {
   const char* Color;
@@ -57,6 +60,10 @@ const char* SmoothingChoiceText(int32_t Index) {
   return Index >= 0 && Index < int32_t(std::size(SmoothingChoices)) ? SmoothingChoices[Index] : "-";
 }
 
+const char* AllSmoothingChoiceText(int32_t Index) {
+  return Index >= 0 && Index < int32_t(std::size(AllSmoothingChoices)) ? AllSmoothingChoices[Index] : "-";
+}
+
 TModelSettings::TModelSettings() {
   for (int32_t i = 0; i < SettingsSeriesCount; ++i) {
     Series[size_t(i)].Color = Keys[i].DefaultColor;
@@ -67,6 +74,86 @@ TModelSettings::TModelSettings() {
 TProgramSettings::TProgramSettings() {
   for (int32_t n = 1; n <= 20; ++n) SelkaMarkers[size_t(n - 1)].Color = MarkerColors[n];
   for (int32_t n : TarvoMarkerNumbers) TarvoMarkers[size_t(n)].Color = MarkerColors[n];
+}
+
+namespace {
+// Size and modification time of a file (size -1 when it does not exist). The file's
+// inode goes into the time: a file replaced by a rename within one clock tick differs too.
+std::pair<int64_t, int64_t> FileStamp(const std::string& Name) {
+  struct stat St {};
+  if (::stat(Name.c_str(), &St) != 0) return {-1, 0};
+  int64_t Time = int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+  return {int64_t(St.st_size), Time ^ (int64_t(St.st_ino) << 40) ^ int64_t(St.st_ino)};
+}
+}  // namespace
+
+TIniDocument& TSettingsIni::Current() {
+  auto [Size, Time] = FileStamp(FFileName);
+  if (!FHave || Size != FSize || Time != FTime) {
+    FDoc = TIniDocument();
+    FDoc.Load(FFileName);
+    ++FLoads;
+    FHave = true;
+    FSize = Size;
+    FTime = Time;
+  }
+  return FDoc;
+}
+
+void TSettingsIni::Saved() {
+  auto [Size, Time] = FileStamp(FFileName);
+  FSize = Size;
+  FTime = Time;
+}
+
+std::string TSettingsIni::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) {
+  std::string V;
+  return Current().ReadValue(Section, Ident, V) ? V : Default;
+}
+
+void TSettingsIni::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
+  TIniDocument& Doc = Current();
+  Doc.WriteValue(Section, Ident, Value);
+  try {
+    Doc.Save(FFileName);  // written even when unchanged, so a failure shows at once
+  } catch (...) {
+    FHave = false;  // the memory copy now differs from the file
+    throw;
+  }
+  Saved();
+}
+
+void TSettingsIni::ReadSection(const std::string& Section, TStrings& Strings) {
+  std::vector<std::string> Names;
+  Current().Keys(Section, Names, nullptr);
+  Strings.Clear();
+  for (const std::string& N : Names) Strings.Add(N);
+}
+
+void TSettingsIni::ReadSections(TStrings& Strings) {
+  Strings.Clear();
+  for (const std::string& N : Current().Sections()) Strings.Add(N);
+}
+
+void TSettingsIni::ReadSectionValues(const std::string& Section, TStrings& Strings) {
+  std::vector<std::string> Names, Values;
+  Current().Keys(Section, Names, &Values);
+  Strings.Clear();
+  for (size_t I = 0; I < Names.size(); ++I) Strings.Add(Names[I] + "=" + Values[I]);
+}
+
+void TSettingsIni::EraseSection(const std::string& Section) {
+  TIniDocument& Doc = Current();
+  if (!Doc.EraseSection(Section)) return;
+  Doc.Save(FFileName);
+  Saved();
+}
+
+void TSettingsIni::DeleteKey(const std::string& Section, const std::string& Ident) {
+  TIniDocument& Doc = Current();
+  if (!Doc.DeleteKey(Section, Ident)) return;
+  Doc.Save(FFileName);
+  Saved();
 }
 
 std::string SettingsIniPath() { return ExtractPathPart(GetCommandLineParam(0)) + "settings.ini"; }
@@ -214,8 +301,8 @@ void ReadMainSettings(TCustomIniFile& Ini, TProgramSettings& S) {
   S.WndSize = Ini.ReadBool("Checked", "WndSize", false);
   ReadViewOptions(Ini, S.View);
   ReadFilter(Ini, 3, S.Morvin);
-  S.SensorAcc = Ini.ReadInteger("Other", "setSensorAcc", 0);
-  S.AxisViewMode = Ini.ReadInteger("CustomAxisAlt", "caTypeView", 0);
+  S.Morvin.SensorAcc = Ini.ReadInteger("Other", "setSensorAcc", 0);
+  S.Morvin.AxisViewMode = Ini.ReadInteger("CustomAxisAlt", "caTypeView", 0);
   ReadLineWidths(Ini, S.LineWidths);
   ReadMarkerChoices(Ini, S);
 }
@@ -231,15 +318,15 @@ void SaveAllSettings(TCustomIniFile& Ini, const TProgramSettings& S) {
   Ini.WriteInteger("Filter", "chAll", S.Morvin.AllIndex);
   WriteSmoothingIndices(Ini, 3, S.Morvin);
   WriteLimits(Ini, 3, S.Morvin);
-  Ini.WriteInteger("Other", "setSensorAcc", S.SensorAcc);
-  Ini.WriteInteger("CustomAxisAlt", "caTypeView", S.AxisViewMode);
+  Ini.WriteInteger("Other", "setSensorAcc", S.Morvin.SensorAcc);
+  Ini.WriteInteger("CustomAxisAlt", "caTypeView", S.Morvin.AxisViewMode);
 }
 
 void LoadDisplaySettingsTwin(TCustomIniFile& Ini, int32_t Model, TProgramSettings& S) {
   TModelSettings& m = ModelOf(S, Model);
   ReadColorsAndChecks(Ini, Model, m);
   ReadFilter(Ini, Model, m);
-  S.SensorAcc = Ini.ReadInteger("Other", "setSensorAcc", 0);
+  m.SensorAcc = Ini.ReadInteger("Other", "setSensorAcc", 0);
 }
 
 void SaveDisplaySettingsTwin(TCustomIniFile& Ini, int32_t Model, const TProgramSettings& S) {
@@ -252,8 +339,8 @@ void SaveDisplaySettingsTwin(TCustomIniFile& Ini, int32_t Model, const TProgramS
   Ini.WriteInteger(f, "chAll", m.AllIndex);
   WriteSmoothingIndices(Ini, Model, m);
   WriteLimits(Ini, Model, m);
-  Ini.WriteInteger("Other", "setSensorAcc", S.SensorAcc);
-  Ini.WriteInteger("CustomAxisAlt", "caTypeView", S.AxisViewMode);
+  Ini.WriteInteger("Other", "setSensorAcc", m.SensorAcc);
+  Ini.WriteInteger("CustomAxisAlt", "caTypeView", m.AxisViewMode);
 }
 
 bool WriteSettingsQuietly(const std::function<void()>& Write) {
@@ -265,13 +352,13 @@ bool WriteSettingsQuietly(const std::function<void()>& Write) {
   }
 }
 
-TDisplaySettings MakeDisplaySettings(const TModelSettings& M, int32_t AxisViewMode, int32_t SensorAcc) {
+TDisplaySettings MakeDisplaySettings(const TModelSettings& M) {
   TDisplaySettings d;
   d.FilterOn = M.FilterOn;
   d.FilterAllIndex = M.AllIndex;
-  d.AxisViewMode = AxisViewMode;
+  d.AxisViewMode = M.AxisViewMode;
   d.Compensate1g = M.Compensate1g;
-  d.AccelSensor = SensorAcc;
+  d.AccelSensor = M.SensorAcc;
   d.AltLimitOn = M.AltOn;
   d.AltLimit = M.AltLimit;
   d.Acc100HzLimitOn = M.Acc100On;
@@ -288,5 +375,5 @@ void MakeSmoothingFactors(const TModelSettings& M, bool Twin, TSmoothingFactors&
     if (Twin && !Keys[i].Twin) continue;
     perSeries.push_back({Keys[i].Series, SmoothingChoiceText(M.Series[size_t(i)].SmoothingIndex)});
   }
-  ComputeSmoothingFactors(M.FilterOn, M.AllIndex, SmoothingChoiceText(M.AllIndex), perSeries, Factors);
+  ComputeSmoothingFactors(M.FilterOn, M.AllIndex, AllSmoothingChoiceText(M.AllIndex), perSeries, Factors);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "chart/chart_types.h"
+#include "classlib/inifiles.h"
 #include "viewer/display_settings.h"
 
 class TCustomIniFile;
@@ -42,6 +43,10 @@ struct TModelSettings {
   bool Acc100On = true;
   bool Acc10On = true;
   bool AltOn = true;
+  // The window's own sensor and axis-mode controls; the three windows share the keys
+  // ("Other" setSensorAcc, "CustomAxisAlt" caTypeView), the last writer wins.
+  int32_t SensorAcc = 0;     // 0 the +-16 g sensor, 1 the high-g sensor
+  int32_t AxisViewMode = 0;  // 0 common zero, 1 whole height
   TModelSettings();  // every key's default
 };
 
@@ -62,16 +67,16 @@ struct TMarkerChoice {
 inline constexpr std::array<int32_t, 16> TarvoMarkerNumbers = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 20, 21};
 TColor DefaultMarkerColor(int32_t Number);  // 1..21
 
-// The smoothing choices of the windows by item index ("-", "2", ..., "128").
+// The smoothing choices of the windows by item index: per series "-", "2", ..., "128";
+// the "for all" list also has "1" ("-", "1", "2", ..., "128").
 const char* SmoothingChoiceText(int32_t Index);
+const char* AllSmoothingChoiceText(int32_t Index);
 
 struct TProgramSettings {
   TModelSettings Morvin, Tarvo, Selka;
   bool ActiveSkin = false;  // "AvtiveSkin": read and written back, no other effect
   bool WndSize = false;
   TViewOptions View;
-  int32_t SensorAcc = 0;    // "Other" setSensorAcc: 0 the +-16 g sensor, 1 the high-g sensor
-  int32_t AxisViewMode = 0; // "CustomAxisAlt" caTypeView
   std::array<int32_t, 3> LineWidths{2, 2, 2};
   std::array<TMarkerChoice, 21> SelkaMarkers{};  // index n - 1 for marker n = 1..20
   std::array<TMarkerChoice, 22> TarvoMarkers{};  // index n for the numbers above
@@ -81,6 +86,35 @@ struct TProgramSettings {
 
 // The path of settings.ini: the executable's folder plus the name.
 std::string SettingsIniPath();
+
+// settings.ini as the program reads it: the private-profile semantics of TIniFile (every
+// write goes to disk at once, a change made on disk by someone else is seen), but the file
+// is parsed once and read again only when its size, modification time or inode has changed, so
+// a pass of many reads costs one read of the file whatever it holds.
+class TSettingsIni : public TCustomIniFile {
+public:
+  explicit TSettingsIni(std::string FileName) : TCustomIniFile(std::move(FileName)) {}
+  std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) override;
+  void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) override;
+  void ReadSection(const std::string& Section, TStrings& Strings) override;
+  void ReadSections(TStrings& Strings) override;
+  void ReadSectionValues(const std::string& Section, TStrings& Strings) override;
+  void EraseSection(const std::string& Section) override;
+  void DeleteKey(const std::string& Section, const std::string& Ident) override;
+  void UpdateFile() override {}
+  // How often the file has been read (parsed) so far.
+  int Loads() const { return FLoads; }
+
+private:
+  // The document as the file holds it now.
+  TIniDocument& Current();
+  void Saved();
+  TIniDocument FDoc;
+  bool FHave = false;
+  int64_t FSize = -1;
+  int64_t FTime = 0;  // modification time and inode
+  int FLoads = 0;
+};
 
 // A real value written with the system's decimal separator. A value written under the other
 // separator ("2.5" read where "," is in force, or the reverse) is still understood instead of
@@ -110,5 +144,5 @@ void WriteFormSize(TCustomIniFile& Ini, int32_t Width, int32_t Height);
 bool WriteSettingsQuietly(const std::function<void()>& Write);
 
 // The display settings and smoothing factors a model's window gives a log of that model.
-TDisplaySettings MakeDisplaySettings(const TModelSettings& M, int32_t AxisViewMode, int32_t SensorAcc);
+TDisplaySettings MakeDisplaySettings(const TModelSettings& M);
 void MakeSmoothingFactors(const TModelSettings& M, bool Twin, TSmoothingFactors& Factors);

@@ -33,7 +33,7 @@ TDialogsModule::TDialogsModule(TscScript* S) : TscRTTIModule(S) {
   if (TscClassVariable* C = S->AddClass(ClassInfoOf<TCommonDialog>(), "TComponent"))
     C->AddMethod("function Execute: Boolean", SC_METHOD { return Variant(scbind::Self<TCommonDialog>(Obj)->Execute()); });
   for (TClass D : {ClassInfoOf<TOpenDialog>(), ClassInfoOf<TSaveDialog>(), ClassInfoOf<TColorDialog>(),
-                   ClassInfoOf<TPrintDialog>()})
+                   ClassInfoOf<TPrintDialog>(), ClassInfoOf<TFontDialog>(), ClassInfoOf<TPrinterSetupDialog>()})
     S->AddClass(D, "TCommonDialog");
 
   S->AddMethod("function MessageDlg(Msg: string; DlgType: TMsgDlgType; Buttons: TMsgDlgButtons; HelpCtx: Longint): Integer",

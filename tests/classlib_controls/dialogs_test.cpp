@@ -191,3 +191,32 @@ TEST_F(DialogsTest, ColorDialogTakesASwatchOrTypedComponents) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(DialogsTest, FontDialogTakesSizeAndStylesWithinTheLimits) {
+  TFontDialog d(nullptr);
+  d.Font()->SetName("Arial");
+  d.Font()->SetSize(10);
+  // the size (it has the focus), "14", to "bold", check it, OK
+  InjectKey('1', true, "1");
+  InjectKey('1', false);
+  InjectKey('4', true, "4");
+  InjectKey('4', false);
+  Queue({VK_TAB, VK_SPACE, VK_RETURN});
+  ASSERT_TRUE(d.Execute());
+  EXPECT_EQ(d.Font()->Name(), "Arial");
+  EXPECT_EQ(d.Font()->Size(), 14);
+  EXPECT_TRUE(d.Font()->Style().Contains(fsBold));
+  EXPECT_FALSE(d.Font()->Style().Contains(fsItalic));
+  // a size above the limit comes back at the limit
+  d.Options.Include(TFontDialogOption::fdLimitSize);
+  d.MaxFontSize = 12;
+  Queue({VK_RETURN});
+  ASSERT_TRUE(d.Execute());
+  EXPECT_EQ(d.Font()->Size(), 12);
+  // cancelled: the font stays
+  Queue({VK_TAB, VK_SPACE, VK_ESCAPE});
+  EXPECT_FALSE(d.Execute());
+  EXPECT_TRUE(d.Font()->Style().Contains(fsBold));
+}
+}  // namespace

@@ -181,3 +181,16 @@ TEST_F(TPrintDialogTest, LayoutsAndPropertiesNameItsSettings) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(TPrintDialogTest, PrinterSetupChoosesThePrinterOnly) {
+  TPrinterSetupDialog d(nullptr);
+  Keys({VK_DOWN, VK_RETURN});
+  ASSERT_TRUE(d.Execute());
+  EXPECT_EQ(Printer()->PrinterIndex(), 1);
+  // cancelled: the printer stays
+  Keys({VK_UP, VK_ESCAPE});
+  EXPECT_FALSE(d.Execute());
+  EXPECT_EQ(Printer()->PrinterIndex(), 1);
+}
+}  // namespace

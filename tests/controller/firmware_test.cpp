@@ -1,10 +1,12 @@
 // Intel HEX firmware files and the firmware update through simulated bootloaders.
+#include <future>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "controller/crc.h"
 #include "controller/firmware_update.h"
+#include "controller/log_download.h"
 #include "link_fixture.h"
 
 using namespace controller;
@@ -233,8 +235,71 @@ TEST_F(FirmwareUpdateTest, EveryFailureEndsTheUpdateAsAnError) {
   }
 }
 
+TEST_F(FirmwareUpdateTest, InstallAnswerLostOrLateStillLetsTheStatePollsDecide) {
+  // The bootloader installs but its answer to the install command does not come in time:
+  // the state polls find the installation done.
+  auto Ctl = devsim::MakeController(1);
+  Ctl->InstallAnswers = false;
+  Bench->PlugBootloader(Ctl);
+  Settle();
+  TFirmwareUpdater U(TFirmwareWindow::Selka);
+  TFwRecorder R;
+  auto Image = MakeImage(100);
+  EXPECT_TRUE(Worker([&] { return U.RunFirmwareUpdate(Image, R.Callbacks()); }));
+  EXPECT_EQ(R.Count("Устройство не отвечает! (5)"), 1);
+  EXPECT_EQ(R.Count("Обновление успешно закончено"), 1);
+  EXPECT_TRUE(U.UpdateFinished);
+  EXPECT_EQ(Ctl->Installed, std::vector<uint8_t>(Image.Image.begin(), Image.Image.begin() + 100));
+  // A state poll's own failure answer stays an error.
+  TearDown();
+  SetUp();
+  Ctl = devsim::MakeController(1);
+  Ctl->InstallAnswers = false;
+  Ctl->InstallResult = 5;
+  Bench->PlugBootloader(Ctl);
+  Settle();
+  TFirmwareUpdater U2(TFirmwareWindow::Selka);
+  TFwRecorder R2;
+  EXPECT_FALSE(Worker([&] { return U2.RunFirmwareUpdate(Image, R2.Callbacks()); }));
+  EXPECT_EQ(R2.Count("+++ Ошибка обновления"), 1);
+}
+
+// The program's UI thread serves the workers' synchronised calls; the firmware window
+// sends "leave the bootloader" from it. A worker must never wait for the UI thread while
+// it holds the exchange lock, or the two wait for each other for good.
+TEST_F(FirmwareUpdateTest, UiThreadSendsWhileAWorkerReportsProgress) {
+  TUiThread Ui;
+  Clock.Freeze();
+  auto Ctl = devsim::MakeController(1, {1});
+  Ctl->EraseBusyMs = 2000;
+  auto Selka = Bench->PlugSelka(Ctl);
+  Ui.Run([&] { Settle(); });
+  ASSERT_EQ(DeviceKind.load(), dkSelka);
+  TFirmwareUpdater U(TFirmwareWindow::Selka);
+  TLogDownloader D;
+  std::vector<bool> Sent;
+  TLogCallbacks C;
+  // As the window's thread class does: each report runs on the UI thread, and there the
+  // user's click sends a request of its own.
+  C.Progress = [&](int P) {
+    SynchronizeWithUi([&] {
+      if (P > 0) Sent.push_back(U.LeaveBootloader());
+    });
+  };
+  auto Job = std::async(std::launch::async, [&] { return D.EraseLogFiles(C); });
+  // A deadlock would keep the job from ending; fail instead of hanging the run.
+  ASSERT_EQ(Job.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_TRUE(Job.get());
+  ASSERT_FALSE(Sent.empty());
+  EXPECT_TRUE(std::all_of(Sent.begin(), Sent.end(), [](bool B) { return B; }));
+  int Leaves = 0;
+  for (auto& Q : Ctl->Requests) Leaves += Q[4] == 50 && Q[5] == 8;
+  EXPECT_EQ(Leaves, int(Sent.size()));
+  Ui.Run([] { controller::PumpUiQueue(); });
+}
+
 TEST_F(FirmwareUpdateTest, UnplugDuringFlashingEndsInTime) {
-  SetLinkTimeScale(0.1);
+  Clock.Freeze();
   auto Ctl = devsim::MakeController(1);
   auto Boot = Bench->PlugBootloader(Ctl);
   Settle();
@@ -245,9 +310,10 @@ TEST_F(FirmwareUpdateTest, UnplugDuringFlashingEndsInTime) {
   TFirmwareUpdater U(TFirmwareWindow::Selka);
   TFwRecorder R;
   auto Image = MakeImage(2000);
-  auto T0 = std::chrono::steady_clock::now();
+  uint64_t T0 = Clock.Now();
   EXPECT_FALSE(Worker([&] { return U.RunFirmwareUpdate(Image, R.Callbacks()); }));
-  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(3));
+  // Three unanswered sends of the packet, not the install's 15 s or more.
+  EXPECT_LE(Clock.Now() - T0, 3000u);
   EXPECT_EQ(R.Statuses.back(), "Ошибка обновления прошивки");
   Unplugger.join();
   Ctl->OnRequest = nullptr;
@@ -278,19 +344,22 @@ TEST_F(FirmwareUpdateTest, ConnectRestartsTheSelkaIntoItsBootloaderAndLeaveBring
 }
 
 TEST_F(FirmwareUpdateTest, ConnectGivesUpAfterTwentySecondsOrWhenStopped) {
-  SetLinkTimeScale(0.01);
+  Clock.Freeze();
   auto Modem = Bench->PlugModem();
   Modem->TarvoPowered = false;
   Settle();
   TFirmwareUpdater U(TFirmwareWindow::Tarvo);
   TFwRecorder R;
+  uint64_t T0 = Clock.Now();
   Worker([&] { U.ConnectToBootloader(R.Callbacks()); return 0; });
   EXPECT_FALSE(R.Mark);
+  EXPECT_GE(Clock.Now() - T0, 20000u);
+  EXPECT_LE(Clock.Now() - T0, 20500u);
   R.Mark = true;
   U.FirmwareStopFlag = true;
-  auto T0 = std::chrono::steady_clock::now();
+  T0 = Clock.Now();
   Worker([&] { U.ConnectToBootloader(R.Callbacks()); return 0; });
-  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::milliseconds(100));
+  EXPECT_EQ(Clock.Now(), T0);  // stopped before the first poll
   U.Connect();  // a new attempt is not stopped by the old close
   EXPECT_FALSE(U.FirmwareStopFlag);
 }

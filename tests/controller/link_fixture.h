@@ -5,7 +5,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
@@ -14,10 +18,98 @@
 #include "controller/ui_dispatch.h"
 #include "support/devsim/devsim.h"
 
+// The tests' clock, shared by the link and the simulated devices: the link's sleeps
+// advance it at once, so waits cost no real time and a device busy for a second is polled
+// as often as the link's pacing allows, however fast the machine is. Frozen, it moves
+// only by those sleeps and every count is exact.
+class TTestClock {
+public:
+  uint64_t Now() const {
+    int64_t F = FFrozenAt.load();
+    return uint64_t(F >= 0 ? F : int64_t(Real())) + FOffset.load();
+  }
+  void Sleep(uint32_t Ms) {
+    FOffset += Ms;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));  // let other threads run
+  }
+  void Freeze() { FFrozenAt = int64_t(Real()); }
+  void Install() {
+    controller::SetLinkClock([this] { return uint32_t(Now()); }, [this](uint32_t Ms) { Sleep(Ms); });
+    devsim::SetSimClock([this] { return Now(); });
+  }
+  static void Uninstall() {
+    controller::SetLinkClock(nullptr, nullptr);
+    devsim::SetSimClock(nullptr);
+  }
+
+private:
+  uint64_t Real() const {
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStart)
+                        .count());
+  }
+  const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+  std::atomic<uint64_t> FOffset{0};
+  std::atomic<int64_t> FFrozenAt{-1};
+};
+
+// A user-interface thread as the program has one: queued calls run there in order, and a
+// synchronised call waits until the thread has run it.
+class TUiThread {
+public:
+  TUiThread() {
+    FThread = std::thread([this] { Loop(); });
+    controller::SetUiDispatcher([this](controller::TUiCall C) { Post(std::move(C)); },
+                                [this](controller::TUiCall C) { Run(std::move(C)); });
+  }
+  ~TUiThread() {
+    controller::SetUiDispatcher(nullptr, nullptr);
+    Post(nullptr);
+    FThread.join();
+  }
+  void Post(controller::TUiCall C) {
+    std::lock_guard<std::mutex> G(FLock);
+    FQueue.push_back(std::move(C));
+    FReady.notify_one();
+  }
+  // Runs C on the UI thread and waits for it.
+  void Run(controller::TUiCall C) {
+    if (std::this_thread::get_id() == FThread.get_id()) {
+      C();
+      return;
+    }
+    std::promise<void> Done;
+    Post([&] {
+      C();
+      Done.set_value();
+    });
+    Done.get_future().wait();
+  }
+
+private:
+  void Loop() {
+    for (;;) {
+      controller::TUiCall C;
+      {
+        std::unique_lock<std::mutex> G(FLock);
+        FReady.wait(G, [this] { return !FQueue.empty(); });
+        C = std::move(FQueue.front());
+        FQueue.pop_front();
+      }
+      if (!C) return;
+      C();
+    }
+  }
+  std::thread FThread;
+  std::mutex FLock;
+  std::condition_variable FReady;
+  std::deque<controller::TUiCall> FQueue;
+};
+
 class LinkFixture : public ::testing::Test {
 protected:
   void SetUp() override {
     controller::SetLinkTimeScale(1.0);
+    Clock.Install();
     controller::ControllerConnected = false;
     controller::PingCounter = 0;
     Messages.clear();
@@ -35,6 +127,7 @@ protected:
     controller::PumpUiQueue();
     Bench.reset();
     controller::SetLinkTimeScale(1.0);
+    TTestClock::Uninstall();
   }
   // Lets pending device changes run, then the device-search timer.
   void Settle() {
@@ -62,6 +155,7 @@ protected:
     controller::PumpUiQueue();
     return Result;
   }
+  TTestClock Clock;
   std::unique_ptr<devsim::TSimBench> Bench;
   std::unique_ptr<controller::THidDeviceController> Hid;
   std::unique_ptr<controller::TDeviceLink> Link;

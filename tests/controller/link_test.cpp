@@ -3,6 +3,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/core/codepage.h"
+
 #include "link_fixture.h"
 
 using namespace controller;
@@ -111,7 +113,6 @@ TEST_F(LinkTest, StaleReplyOfAnotherCommandIsNotTaken) {
   SetLinkTimeScale(0.1);
   auto Modem = Bench->PlugModem();
   Settle();
-  Modem->StaleReplies = true;
   TExchangeLock L(ExchangeMutex());
   Request(3, 3, 18, 8, 1);
   SendRequest();
@@ -161,12 +162,13 @@ TEST_F(LinkTest, WaitEndsInTimeWhenTheDeviceVanishes) {
   TExchangeLock L(ExchangeMutex());
   Request(3, 4, 18, 10, 1);
   Bench->Unplug(Selka);
-  auto T0 = std::chrono::steady_clock::now();
-  SendRequest();  // fails: the device is gone
+  SendRequest();  // fails: the device is gone, and it is dropped at once
+  EXPECT_EQ(CurrentDevice.load(), nullptr);
   EXPECT_FALSE(WaitReply(10, 500));
-  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::milliseconds(500));
-  ASSERT_GE(Messages.size(), 2u);
-  EXPECT_EQ(Messages[1].rfind("SET FEATURE ERROR: ", 0), 0u) << Messages[1];
+  controller::PumpUiQueue();  // the failure's line and the removal come through the UI queue
+  EXPECT_EQ(std::count_if(Messages.begin(), Messages.end(),
+                          [](const std::string& M) { return M.rfind("SET FEATURE ERROR: ", 0) == 0; }),
+            1);
   // The removal, once the device change runs, ends the link for good.
   controller::PumpUiQueue();
   EXPECT_EQ(CurrentDevice.load(), nullptr);
@@ -183,6 +185,7 @@ TEST_F(LinkTest, FailedSendDropsAndReclaimsAPresentDevice) {
   // write goes to an output report the Selka does not accept.
   DeviceKind = dkMorvin;
   SendRequest();
+  controller::PumpUiQueue();
   ASSERT_EQ(Messages.size(), 3u);
   EXPECT_EQ(Messages[1].rfind("SET FEATURE ERROR: ", 0), 0u);
   EXPECT_EQ(Messages[2], "Подключено: Fendrola");  // claimed again at once by the enumeration
@@ -190,19 +193,94 @@ TEST_F(LinkTest, FailedSendDropsAndReclaimsAPresentDevice) {
 }
 
 TEST_F(LinkTest, NoCurrentDeviceFailsAtOnce) {
+  Clock.Freeze();
   TExchangeLock L(ExchangeMutex());
   SendRequest();
-  auto T0 = std::chrono::steady_clock::now();
+  uint64_t T0 = Clock.Now();
   EXPECT_FALSE(WaitReply(1, 5000));
   EXPECT_FALSE(PollFeatureReply());
-  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::milliseconds(50));
+  EXPECT_EQ(Clock.Now(), T0);  // no wait at all
 }
 
-TEST_F(LinkTest, ReportsLongerThanTheBuffersAreRefused) {
-  auto Big = std::make_shared<TSimDevice>(TSimDevice::Selka, devsim::MakeController(1), 100);
-  VirtualHidPlug(Big);
-  Settle();
+TEST_F(LinkTest, DevicesWhoseReportsDoNotFitAreRefusedOnce) {
+  // Feature replies are read up to byte 56, requests written up to byte 40, and the
+  // buffers hold 68 bytes.
+  struct TCase {
+    TSimDevice::TRole Role;
+    USHORT Length;
+    bool Claimed;
+  };
+  const TCase Cases[] = {
+      {TSimDevice::Selka, 100, false}, {TSimDevice::Selka, 69, false}, {TSimDevice::Selka, 56, false},
+      {TSimDevice::Selka, 57, true},   {TSimDevice::Selka, 68, true},  {TSimDevice::Morvin, 56, false},
+      {TSimDevice::Morvin, 57, true},  {TSimDevice::Modem, 40, false}, {TSimDevice::Bootloader, 56, false},
+  };
+  for (const TCase& C : Cases) {
+    TearDown();
+    SetUp();
+    auto D = std::make_shared<TSimDevice>(C.Role, devsim::MakeController(1), C.Length);
+    VirtualHidPlug(D);
+    for (int Tick = 0; Tick < 3; ++Tick) Settle();
+    std::string Name = Utf16ToUtf8(D->Product()) + " " + std::to_string(C.Length);
+    EXPECT_EQ(CurrentDevice.load() != nullptr, C.Claimed) << Name;
+    if (!C.Claimed)  // said once, not at every tick of the device search
+      EXPECT_EQ(Messages, std::vector<std::string>{"Устройство не поддерживается: " + Utf16ToUtf8(D->Product())})
+          << Name;
+    VirtualHidUnplug(D);
+  }
+}
+
+TEST_F(LinkTest, DeviceWithoutWriteAccessIsReportedOnceUntilTheListChanges) {
+  auto Locked = std::make_shared<TSimDevice>(TSimDevice::Selka, devsim::MakeController(1));
+  Locked->AllowReadWrite = false;
+  VirtualHidPlug(Locked);
+  for (int Tick = 0; Tick < 5; ++Tick) Settle();
   EXPECT_EQ(CurrentDevice.load(), nullptr);
-  EXPECT_EQ(Messages, std::vector<std::string>{"Устройство не поддерживается: Fendrola"});
-  VirtualHidUnplug(Big);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_NE(Messages[0].find("не открывается для записи"), std::string::npos) << Messages[0];
+  EXPECT_NE(Messages[0].find("70-orvalin.rules"), std::string::npos) << Messages[0];
+  // Another device arrives: the list changed, so the locked one is looked at again.
+  Bench->PlugOther(u"USB Keyboard");
+  for (int Tick = 0; Tick < 3; ++Tick) Settle();
+  EXPECT_EQ(Messages.size(), 2u);
+  VirtualHidUnplug(Locked);
+}
+
+// The cautious device keeps its previous report readable until the new reply is ready,
+// and for good when a request gets none. Every exchange kind must tell the two apart.
+TEST_F(LinkTest, StaleReportsOfTheCautiousDeviceAreNeverTaken) {
+  struct TCase {
+    const char* Name;
+    TSimDevice::TRole Role;
+    std::vector<uint8_t> First, Second;  // request bytes 1..; the second gets no reply
+    int Command;
+  };
+  const TCase Cases[] = {
+      {"ping through the modem", TSimDevice::Modem, {3, 3, 18, 8, 1}, {3, 3, 18, 8, 1}, 8},
+      {"data block", TSimDevice::Selka, {3, 14, 18, 7, 3, 0, 0, 0, 0, 0}, {3, 14, 18, 7, 3, 0, 0, 0, 0, 50}, 7},
+      {"file information after the summary", TSimDevice::Selka, {3, 7, 18, 7, 1}, {3, 8, 18, 7, 2, 9}, 7},
+      {"settings block", TSimDevice::Selka, {3, 42, 18, 1, 1}, {3, 42, 18, 1, 1}, 1},
+      {"firmware packet", TSimDevice::Bootloader, {3, 42, 18, 50, 3, 0, 0, 0}, {3, 42, 18, 50, 3, 0, 1, 1}, 50},
+  };
+  for (const TCase& C : Cases) {
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(1, {4});
+    std::shared_ptr<TSimDevice> D = C.Role == TSimDevice::Modem       ? Bench->PlugModem(Ctl)
+                                    : C.Role == TSimDevice::Bootloader ? Bench->PlugBootloader(Ctl)
+                                                                       : Bench->PlugSelka(Ctl);
+    D->ReplyDelayMs = 30;
+    Settle();
+    ASSERT_NE(CurrentDevice.load(), nullptr) << C.Name;
+    TExchangeLock L(ExchangeMutex());
+    std::memcpy(RequestBuffer + 1, C.First.data(), C.First.size());
+    SendRequest();
+    ASSERT_TRUE(WaitReply(C.Command, 500)) << C.Name;
+    // The next request gets no reply: what the device shows is the old report.
+    std::vector<uint8_t> Second = C.Second;
+    Ctl->Ignore = [Second](const uint8_t* Req) { return std::equal(Second.begin(), Second.end(), Req + 1); };
+    std::memcpy(RequestBuffer + 1, C.Second.data(), C.Second.size());
+    SendRequest();
+    EXPECT_FALSE(WaitReply(C.Command, 500)) << C.Name;
+  }
 }

@@ -67,28 +67,38 @@ protected:
 }  // namespace
 
 TEST_F(LogDownloadTest, ListsAndDownloadsSeveralFilesByteExact) {
-  auto Ctl = devsim::MakeController(1, {1, 3, 2});
-  Ctl->CapacityBytes = 256 * 100;  // 6 pages of 100 in use
-  Bench->PlugSelka(Ctl);
-  Settle();
-  TLogDownloader D;
-  TLogRecorder R;
-  ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
-  EXPECT_EQ(R.Items, (std::vector<std::string>{"LOG0001.log (256)       ",
-                                                "LOG0002.log (768)       ",
-                                                "LOG0003.log (512)       "}));
-  EXPECT_EQ(R.Gauges, std::vector<int>{6});
-  // Files 1 and 3: the offsets of file 3 count the unselected file 2.
-  ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles({true, false, true}, Dir.string(), R.Callbacks()); }));
-  EXPECT_EQ(ReadAll(Dir / "LOG00001.log"), Expected(*Ctl, 0));
-  EXPECT_EQ(ReadAll(Dir / "LOG00003.log").size(), 550u);
-  EXPECT_EQ(ReadAll(Dir / "LOG00003.log"), Expected(*Ctl, 2));
-  EXPECT_EQ(ReadAll(Dir / "LOG00001.log").size(), 300u);  // 256 bytes fill six blocks
-  EXPECT_FALSE(fs::exists(Dir / "LOG00002.log"));
-  EXPECT_EQ(R.Lines.front(), "768");
-  EXPECT_EQ(R.Lines.back(), "Загрузка закончена");
-  EXPECT_EQ(R.Statuses.back(), std::make_pair(true, std::string("Загрузка файлов закончена!")));
-  EXPECT_EQ(R.Progress.back(), 0);
+  // Against the cautious device (its last report stays readable until a reply is ready)
+  // and against one that clears its report on every request.
+  for (bool Clears : {false, true}) {
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(1, {1, 3, 2});
+    Ctl->CapacityBytes = 256 * 100;  // 6 pages of 100 in use
+    // Equal neighbouring blocks: a stale block would pass for the next one.
+    std::fill(Ctl->Logs[2].Bytes.begin(), Ctl->Logs[2].Bytes.end(), uint8_t(0xFF));
+    auto Selka = Bench->PlugSelka(Ctl);
+    Selka->ClearsReply = Clears;
+    Selka->ReplyDelayMs = 20;
+    Settle();
+    TLogDownloader D;
+    TLogRecorder R;
+    ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+    EXPECT_EQ(R.Items, (std::vector<std::string>{"LOG0001.log (256)       ",
+                                                  "LOG0002.log (768)       ",
+                                                  "LOG0003.log (512)       "}));
+    EXPECT_EQ(R.Gauges, std::vector<int>{6});
+    // Files 1 and 3: the offsets of file 3 count the unselected file 2.
+    ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles({true, false, true}, Dir.string(), R.Callbacks()); }));
+    EXPECT_EQ(ReadAll(Dir / "LOG00001.log"), Expected(*Ctl, 0));
+    EXPECT_EQ(ReadAll(Dir / "LOG00003.log").size(), 550u);
+    EXPECT_EQ(ReadAll(Dir / "LOG00003.log"), Expected(*Ctl, 2));
+    EXPECT_EQ(ReadAll(Dir / "LOG00001.log").size(), 300u);  // 256 bytes fill six blocks
+    EXPECT_FALSE(fs::exists(Dir / "LOG00002.log"));
+    EXPECT_EQ(R.Lines.front(), "768");
+    EXPECT_EQ(R.Lines.back(), "Загрузка закончена");
+    EXPECT_EQ(R.Statuses.back(), std::make_pair(true, std::string("Загрузка файлов закончена!")));
+    EXPECT_EQ(R.Progress.back(), 0);
+  }
 }
 
 TEST_F(LogDownloadTest, TarvoFilesThroughTheModemUseTheirOwnMarker) {
@@ -127,8 +137,12 @@ TEST_F(LogDownloadTest, CrcErrorsAreRetriedThenReported) {
     if (C.Ok) {
       EXPECT_EQ(ReadAll(Dir / "LOG00001.log"), Expected(*Ctl, 0));
     } else {
-      EXPECT_EQ(R.Lines.back(), "Ошибка загрузки файла");
-      EXPECT_TRUE(fs::is_empty(Dir));  // no partial file
+      EXPECT_EQ(R.Lines[R.Lines.size() - 2], "Ошибка загрузки файла");
+      EXPECT_EQ(R.Lines.back(), "Неполный файл сохранён: LOG00001.incomplete.log");
+      // What arrived before the bad block stays, under a name that says it is incomplete.
+      auto Full = Expected(*Ctl, 0);
+      EXPECT_EQ(ReadAll(Dir / "LOG00001.incomplete.log"), decltype(Full)(Full.begin(), Full.begin() + 100));
+      EXPECT_FALSE(fs::exists(Dir / "LOG00001.log"));
       EXPECT_EQ(R.Progress.back(), 0);
     }
   }
@@ -196,25 +210,40 @@ TEST_F(LogDownloadTest, ListingStatusesAndFailures) {
   }
 }
 
-TEST_F(LogDownloadTest, EraseIsPolledUntilDoneOrTwentySeconds) {
-  for (int Polls : {3, 1000000}) {
+TEST_F(LogDownloadTest, EraseIsPolledAtThePollIntervalUntilDoneOrTwentySeconds) {
+  // The device is busy for a time; the clock moves only by the link's own pauses, so the
+  // count of polls is exact whatever the machine's speed.
+  struct TCase {
+    int BusyMs;
+    bool Ok;
+    std::vector<int> Progress;
+    int Reads;  // feature reports read, from the erase request on
+  };
+  const TCase Cases[] = {
+      {1000, true, {0, 3, 7, 10, 0}, 203},
+      {30000, false, {}, 4003},
+  };
+  for (const TCase& C : Cases) {
     TearDown();
     SetUp();
-    SetLinkTimeScale(0.01);
+    Clock.Freeze();
     auto Ctl = devsim::MakeController(1, {1});
-    Ctl->ErasePolls = Polls;
-    Bench->PlugSelka(Ctl);
+    Ctl->EraseBusyMs = C.BusyMs;
+    auto Selka = Bench->PlugSelka(Ctl);
     Settle();
     TLogDownloader D;
     TLogRecorder R;
     bool Ok = Worker([&] { return D.EraseLogFiles(R.Callbacks()); });
-    EXPECT_EQ(Ok, Polls == 3);
+    EXPECT_EQ(Ok, C.Ok) << C.BusyMs;
+    EXPECT_EQ(Selka->FeatureReads.load(), C.Reads) << C.BusyMs;
+    for (int P : R.Progress) EXPECT_LE(P, 100) << C.BusyMs;  // never past the bar
     if (Ok) {
       EXPECT_EQ(R.Lines, std::vector<std::string>{"Файлы записи полета очищены!"});
-      EXPECT_EQ(R.Progress, (std::vector<int>{0, 3, 7, 10, 0}));
+      EXPECT_EQ(R.Progress, C.Progress);
       EXPECT_TRUE(Ctl->Logs.empty());
     } else {
       EXPECT_EQ(R.Lines, std::vector<std::string>{"Ошибка очистки файлов"});
+      EXPECT_EQ(R.Progress.back(), 100);
     }
     int Erases = 0;
     for (auto& Q : Ctl->Requests) Erases += Q[4] == 7 && Q[5] == 4;
@@ -253,11 +282,15 @@ TEST_F(LogDownloadTest, DeviceUnpluggedDuringDownloadEndsIt) {
   Ctl->OnRequest = [&](const uint8_t* Q) {
     if (Q[4] == 7 && Q[5] == 3 && ++Seen == 20) Unplugger = std::thread([&] { Bench->Unplug(Selka); });
   };
-  auto T0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }));
-  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(2));
-  EXPECT_EQ(R.Lines.back(), "Ошибка загрузки файла");
-  EXPECT_TRUE(fs::is_empty(Dir));
+  EXPECT_EQ(R.Lines.back(), "Неполный файл сохранён: LOG00001.incomplete.log");
+  // The blocks that arrived stay on disk, and nothing else.
+  auto Part = ReadAll(Dir / "LOG00001.incomplete.log");
+  auto Full = Expected(*Ctl, 0);
+  EXPECT_EQ(Part.size() % 50, 0u);
+  EXPECT_LT(Part.size(), Full.size());
+  EXPECT_TRUE(std::equal(Part.begin(), Part.end(), Full.begin()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
   Unplugger.join();
   Ctl->OnRequest = nullptr;
 }

@@ -118,6 +118,8 @@ TEST_F(SettingsExchangeTest, TarvoReadRequestsUseTheirOwnSecondByte) {
   Settle();
   TRecorder R;
   ASSERT_TRUE(ReadTarvoSettings(R.Callbacks()));
+  // Requests to the controller only: the modem's own set-up clears stale reports.
+  std::erase_if(Ctl->Requests, [](const std::vector<uint8_t>& Q) { return Q[1] != 3; });
   ASSERT_EQ(Ctl->Requests.size(), 3u);
   const uint8_t B2[] = {42, 42, 10};
   for (int b = 0; b < 3; ++b) {
@@ -178,12 +180,13 @@ TEST_F(SettingsExchangeTest, WrongBlocksAndSilenceAreRetriedThenReported) {
 }
 
 TEST_F(SettingsExchangeTest, NoDeviceEndsAtOnceAndChangesNothing) {
-  SetLinkTimeScale(0.1);
+  Clock.Freeze();
   TRecorder R;
-  auto T0 = std::chrono::steady_clock::now();
+  uint64_t T0 = Clock.Now();
   EXPECT_FALSE(ReadKeshSettings(R.Callbacks()));
   EXPECT_FALSE(ReadSelkaSettings(R.Callbacks()));
-  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::milliseconds(200));
+  // Only the pauses between tries pass: no wait for a reply that cannot come.
+  EXPECT_LE(Clock.Now() - T0, 200u);
   EXPECT_TRUE(R.Read.empty());
 }
 

@@ -86,6 +86,36 @@ TEST_F(SettingsFilesTest, MissingAndBadKeysReadAsTheirDefaults) {
   EXPECT_DOUBLE_EQ(S["kDecimalSpinEdit20"], 20);
 }
 
+TEST_F(SettingsFilesTest, ValuesOutsideTheirRangeAreBroughtInAndNeverWrapOnSave) {
+  auto RangeOf = [](const TSettingsBlock& B, const char* Control) {
+    for (const auto& F : B.Fields)
+      if (std::string(F.Control) == Control) return std::make_pair(F.Min, F.Max);
+    return std::make_pair(0.0, 0.0);
+  };
+  auto [TiltMin, TiltMax] = RangeOf(TarvoBlock(1), "kDecimalSpinEdit1");
+  ASSERT_LT(TiltMin, TiltMax);
+  struct TCase {
+    const char* Stored;
+    double Expected;
+  };
+  const TCase Cases[] = {{"2147483647", TiltMax}, {"-2147483648", TiltMin}, {"250", 25}};
+  for (const TCase& C : Cases) {
+    Write(File("r.cfg"), std::string("[RecordType]\r\nRecordType=14\r\n[ParamsLumo]\r\nparVnStAngel=") + C.Stored + "\r\n");
+    TSettingsValues V;
+    ASSERT_TRUE(LoadTarvoSettingsFile(File("r.cfg"), V));
+    EXPECT_DOUBLE_EQ(V["kDecimalSpinEdit1"], C.Expected) << C.Stored;
+    // Loaded and saved again, the value keeps its sign and its range.
+    SaveTarvoSettingsFile(File("r2.cfg"), V);
+    TSettingsValues Back;
+    ASSERT_TRUE(LoadTarvoSettingsFile(File("r2.cfg"), Back));
+    EXPECT_DOUBLE_EQ(Back["kDecimalSpinEdit1"], C.Expected) << C.Stored;
+  }
+  // A value too large for the file is written at the limit, not wrapped.
+  SaveTarvoSettingsFile(File("big.cfg"), {{"kDecimalSpinEdit13", 1e12}, {"kDecimalSpinEdit9", -1e12}});
+  EXPECT_NE(Text(File("big.cfg")).find("parShSAcc=2147483647"), std::string::npos);
+  EXPECT_NE(Text(File("big.cfg")).find("parShSBaroAlt=-2147483648"), std::string::npos);
+}
+
 TEST_F(SettingsFilesTest, BeaconSwitchesLastSetWinsNoneKeepsTheChoice) {
   Write(File("a.cfg"), "[RecordType]\r\nRecordType=14\r\n[Beacon]\r\nparBeaconOff=1\r\nparBeaconStart=1\r\n"
                        "parBeaconApogee=0\r\nparBeaconLanding=0\r\n");

@@ -62,12 +62,13 @@ TEST_F(TestJobsTest, AnswerAndMissRules) {
   EXPECT_EQ(R.Labels["kLabel42"], "0,98 гр/сек");
   EXPECT_EQ(R.Labels["kLabel49"], "123,4 м");
   // Once the device is gone every poll ends at once; six misses drop the link.
-  SetLinkTimeScale(0.1);
+  Clock.Freeze();
   Bench->Unplug(Selka);
   controller::PumpUiQueue();
-  auto T0 = std::chrono::steady_clock::now();
+  uint64_t T0 = Clock.Now();
   for (int i = 0; i < 6; ++i) Worker([&] { J.TestStatusJob(R.Callbacks()); return 0; });
-  EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(1));
+  // Each poll gives up after its few quick resends, paced, never waiting out 500 ms.
+  EXPECT_LT(Clock.Now() - T0, 500u);
   EXPECT_FALSE(ControllerConnected);
   EXPECT_EQ(R.Panels.back(), std::make_pair(uint32_t(0xFF00FF), std::string("Контроллер не подключен к USB")));
 }

@@ -1,4 +1,4 @@
-#include "controller/file_helpers.h"
+#include "common/file_helpers.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

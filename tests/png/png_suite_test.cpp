@@ -24,8 +24,8 @@ std::vector<std::string> SuiteFiles(bool Corrupt) {
 class PngSuiteValid : public ::testing::TestWithParam<std::string> {};
 class PngSuiteCorrupt : public ::testing::TestWithParam<std::string> {};
 
-// Colour channels go through the picture's gamma table, as drawing shows them; grey with alpha keeps
-// its stored grey, and alpha is never corrected.
+// Colour and grey channels go through the picture's gamma table, as drawing shows them (grey, with
+// or without alpha, through the grey palette); alpha is never corrected.
 TEST_P(PngSuiteValid, DecodesLikeLibpng) {
   const std::string name = GetParam();
   TBytes file = pngref::ReadFile(DataDir() + "/pngsuite/" + name);
@@ -39,11 +39,10 @@ TEST_P(PngSuiteValid, DecodesLikeLibpng) {
   ASSERT_EQ(img.Height(), ref.Height);
   std::vector<uint8_t> got = img.ToRGBA();
   ASSERT_EQ(got.size(), ref.Rgba.size());
-  const bool corrected = ref.ColourType != 4;
   size_t bad = 0, first = 0;
   for (size_t i = 0; i < got.size(); ++i) {
     uint8_t want = ref.Rgba[i];
-    if (i % 4 != 3 && corrected) want = img.GammaLookup[want];
+    if (i % 4 != 3) want = img.GammaLookup[want];
     if (got[i] != want && bad++ == 0) first = i;
   }
   EXPECT_EQ(bad, 0u) << name << ": first difference at byte " << first << " (pixel " << first / 4 << ", channel "

@@ -240,7 +240,9 @@ TEST(ScriptRun, SystemLibrary) {
       {"ValidInt('12a')", "False"},
       {"ValidInt('12')", "True"},
       {"ValidFloat('1.5')", "True"},
-      {"Chr(1046) + IntToStr(Ord('Ж'))", "Ж1046"},
+      {"Chr(198) + IntToStr(Ord('Ж'))", "Ж198"},  // Windows-1251 codes
+      {"IntToStr(Ord('Я')) + Chr(223) + IntToStr(Ord(Chr(200)))", "223Я200"},
+      {"Ord('A') + Ord(Chr(255))", "320"},
       {"Trim('  a b  ')", "a b"},
       {"LowerCase('AБВ')", "aбв"},
       {"CompareText('abc', 'ABD') < 0", "True"},
@@ -464,4 +466,70 @@ TEST(ScriptRun, NestedWithStatementsGetTheirOwnHiddenVariables) {
   EXPECT_NE(H.S.FindLocal("_WithList_1"), nullptr);
   H.S.Execute();
   EXPECT_EQ(H.Out, "1\n");
+}
+
+// Arrays of strings are arrays to Length and SetLength in every language that declares them.
+TEST(ScriptRun, LengthAndSetLengthOfArraysOfStrings) {
+  struct TCase {
+    const char* Lang;
+    const char* Text;
+    const char* Out;
+  };
+  const TCase Cases[] = {
+      {"PasScript",
+       "var b: array[1..3] of String; n: array[1..3] of Integer;\n"
+       "begin Print(Length(b)); b[2] := 'x'; SetLength(b, 5); Print(Length(b)); Print(b[2]); SetLength(n, 2); "
+       "Print(Length(n)); end.",
+       // The high bound becomes L - 1 whatever the low bound: 1..4 and 1..1.
+       "3\n4\nx\n1\n"},
+      {"CppScript", "{ string b[3]; Print(Length(b)); }", "3\n"},
+      {"BasScript", "Dim b[3] As String\nPrint(Length(b))\n", "3\n"},
+  };
+  for (const TCase& C : Cases) {
+    TScriptHost H;
+    EXPECT_EQ(H.Run(C.Lang, C.Text), C.Out) << C.Lang;
+  }
+}
+
+TEST(ScriptRun, ArraysStartEmptyAndVarArrayCreateKeepsItsElementType) {
+  TScriptHost H;
+  EXPECT_EQ(H.Run("PasScript", "var a: array[1..3] of Integer; s: array[0..1] of String; v: Variant;\n"
+                               "begin Print(VarType(a[1])); Print(VarType(s[0]));\n"
+                               "  v := VarArrayCreate([0, 2], varInteger); Print(VarType(v[0])); Print(v[1] + 1);\n"
+                               "  v := VarArrayCreate([0, 1], varString); Print(VarType(v[1]));\n"
+                               "  v := VarArrayCreate([0, 1], varVariant); Print(VarType(v[1])); end."),
+            "0\n0\n3\n1\n256\n0\n");
+  TScriptHost Bad;
+  EXPECT_THROW(Bad.Run("PasScript", "var v: Variant; begin v := VarArrayCreate([0, 1], 999); end."), Exception);
+}
+
+TEST(ScriptRun, ProceduresAreNoValues) {
+  TScriptHost H;
+  EXPECT_EQ(H.Run("PasScript", "var i: Integer;\nbegin i := Randomize; end.").rfind("error 2:7: Incompatible types", 0), 0u);
+  TScriptHost F;
+  EXPECT_EQ(F.Run("PasScript", "var i: Integer;\nbegin i := Length('ab'); Print(i); end."), "2\n");
+}
+
+// A line that cannot start a statement is an error where it stands, never a quiet end of
+// the program; blanks and comments after the program are fine.
+TEST(ScriptRun, TextLeftAfterTheProgramIsACompileError) {
+  struct TCase {
+    const char* Lang;
+    const char* Text;
+    const char* Out;
+  };
+  const TCase Cases[] = {
+      {"JsScript", "Print(1);\n)\nPrint(2);\n", "error 2:1: Statement expected"},
+      {"JsScript", "Print(1);\n/* never closed\nPrint(2);\n", "error 2:1: Statement expected"},
+      {"JsScript", "Print(1);\n// a comment\n/* another */\n", "1\n"},
+      {"BasScript", "Print(1)\n)\nPrint(2)\n", "error 2:1: Statement expected"},
+      {"BasScript", "Print(1)\n\"open\nPrint(2)\n", "error 2:1: Statement expected"},
+      {"BasScript", "Print(1)\n' a comment\n\n", "1\n"},
+      {"CppScript", "{ Print(1); }\n)", "error 2:1: Statement expected"},
+      {"PasScript", "begin Print(1); end. text after the final end is not read", "1\n"},
+  };
+  for (const TCase& C : Cases) {
+    TScriptHost H;
+    EXPECT_EQ(H.Run(C.Lang, C.Text), C.Out) << C.Lang << ": " << C.Text;
+  }
 }

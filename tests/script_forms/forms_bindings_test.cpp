@@ -289,6 +289,13 @@ TEST_F(ScriptDialogsTest, DialogsAnswerTheScript) {
        "var d: TPrintDialog; begin d := TPrintDialog.Create(nil); d.Options := poPageNums + poSelection;"
        " d.MinPage := 1; d.MaxPage := 9; d.Copies := 2; Print(d.Execute); Print(d.Copies); d.Free; end.",
        "True\n2\n"},
+      {{VK_RETURN},
+       "var d: TFontDialog; begin d := TFontDialog.Create(nil); d.MaxFontSize := 20;"
+       " Print(d.Execute); Print(d.MaxFontSize); d.Free; end.",
+       "True\n20\n"},
+      {{VK_ESCAPE},
+       "var d: TPrinterSetupDialog; begin d := TPrinterSetupDialog.Create(nil); Print(d.Execute); d.Free; end.",
+       "False\n"},
       // from the printer to the range buttons, down to the selection the script's options offer
       {{VK_TAB, VK_DOWN, VK_RETURN},
        "var d: TPrintDialog; begin d := TPrintDialog.Create(nil); d.Options := poSelection;"

@@ -37,21 +37,15 @@ TEST(MotorCalculation, FiguresOfAConstantBurn) {
   FillZ(l.Log, Burn(10, 100, 300));
   const TMotorResult r = ComputeMotorParameters(l.Log, 2.0, 0.5);
   ASSERT_TRUE(r.Ok);
-  long double m = 2.0L, total = 0, peak = 0, prev = 1000;
-  const long double dm = 0.5L / 105;
-  for (int k = 5; k <= 110; ++k) {
-    const long double a = k < 10 ? 1000 : (k < 110 ? 5000 : -200);
-    const long double thrust = (a + prev) / 2 * m;
-    total += thrust;
-    peak = std::max(peak, thrust);
-    m -= dm;
-    prev = a;
-  }
+  // Samples 5..110 with the mass falling by 0.5/105 per sample from 2: mean accelerations
+  // 1000 (5 samples), 3000, 5000 (99 samples), 2400. Summed in closed form the thrust is
+  // 1,009,600 - 27,250,000/210 = 18,476,600/21 mg*kg; the peak is the first 5000 at a mass
+  // of 2 - 6/210.
   EXPECT_FLOAT_EQ(r.BurnTime, 105);
-  EXPECT_FLOAT_EQ(r.TotalImpulse, float(total / 100000));
-  EXPECT_FLOAT_EQ(r.SpecificImpulse, float(total / 100000 / 0.5L));
-  EXPECT_FLOAT_EQ(r.PeakThrust, float(peak / 1000));
-  EXPECT_FLOAT_EQ(r.MeanThrust, float((105.0L / 2 * 0.5L / 100 + total / 1000) / 1.05L / 100));
+  EXPECT_FLOAT_EQ(r.TotalImpulse, 18476600.0f / 21 / 100000);              // 8.7984
+  EXPECT_FLOAT_EQ(r.SpecificImpulse, 18476600.0f / 21 / 100000 / 0.5f);    // 17.5968
+  EXPECT_FLOAT_EQ(r.PeakThrust, 5000.0f * (2 - 6.0f / 210) / 1000);        // 9.8571
+  EXPECT_FLOAT_EQ(r.MeanThrust, 8.3819104f);  // (0.2625 + 18476.6/21) / 105
   // The compensated store gives the same figures.
   TLoadedLog c;
   FillZ(c.Log, Burn(10, 100, 300), true);

@@ -70,8 +70,9 @@ TEST(SettingsFile, SavedSettingsComeBackIntoTheSameFields) {
   s.Morvin.AltLimit = 33;
   s.Morvin.Acc100On = false;
   s.Selka.Acc10Limit = 2.5;
-  s.SensorAcc = 1;
-  s.AxisViewMode = 1;
+  s.Morvin.SensorAcc = 1;
+  s.Morvin.AxisViewMode = 1;
+  s.Selka.SensorAcc = 1;
   s.FormWidth = 1234;
   {
     TIniFile ini(path);
@@ -93,7 +94,9 @@ TEST(SettingsFile, SavedSettingsComeBackIntoTheSameFields) {
   EXPECT_EQ(r.Morvin.AltLimit, 33);
   EXPECT_FALSE(r.Morvin.Acc100On);
   EXPECT_EQ(r.Selka.Acc10Limit, 2.5);
-  EXPECT_EQ(r.SensorAcc, 1);
+  EXPECT_EQ(r.Morvin.SensorAcc, 1);
+  EXPECT_EQ(r.Morvin.AxisViewMode, 0);  // the Selka window wrote the shared key last
+  EXPECT_EQ(r.Selka.SensorAcc, 1);
   EXPECT_EQ(ini.ReadInteger("Form", "frmWidth", 0), 1234);
   // The twins write only their 16 series.
   EXPECT_FALSE(ini.ValueExists("ColorSelka", "clServo1"));
@@ -135,6 +138,98 @@ std::vector<int32_t> Kinds(const TAxisSlots& s) {
   std::vector<int32_t> out;
   for (const TAxisSlot& slot : s.Slots) out.push_back(slot.InUse ? slot.Kind : -1);
   return out;
+}
+
+TEST(SettingsFile, SettingsIniIsReadOncePerPassAndSeesChangesOnDisk) {
+  const std::string path = TestFilePath("cached_settings.ini");
+  {
+    // Many sections and a very long line: a pass of reads must not parse it per key.
+    std::ofstream out(path);
+    for (int i = 0; i < 20000; ++i) out << "[S" << i << "]\nk=" << i << "\n";
+    out << "[Long]\nv=" << std::string(1 << 20, 'x') << "\n[Other]\nsetSensorAcc=1\n";
+  }
+  TSettingsIni ini(path);
+  TProgramSettings s;
+  ReadMainSettings(ini, s);
+  LoadDisplaySettingsTwin(ini, 1, s);
+  LoadDisplaySettingsTwin(ini, 2, s);
+  EXPECT_EQ(ini.Loads(), 1);
+  EXPECT_EQ(s.Morvin.SensorAcc, 1);
+  EXPECT_EQ(ini.ReadInteger("S19999", "k", 0), 19999);
+  // Its own writes go to disk at once and need no new read.
+  ini.WriteInteger("Other", "setSensorAcc", 0);
+  EXPECT_EQ(ini.ReadInteger("Other", "setSensorAcc", 9), 0);
+  EXPECT_EQ(ini.Loads(), 1);
+  EXPECT_EQ(TIniFile(path).ReadInteger("Other", "setSensorAcc", 9), 0);
+  // Someone else changes the file: the next read sees it.
+  TIniFile(path).WriteString("Other", "setSensorAcc", "1");
+  EXPECT_EQ(ini.ReadInteger("Other", "setSensorAcc", 9), 1);
+  EXPECT_EQ(ini.Loads(), 2);
+  std::remove(path.c_str());
+}
+
+TEST(SettingsFile, ForAllSmoothingChoiceSmoothsAsTheWindowShows) {
+  // The "for all" list has "1", the per-series list has not.
+  struct TCase {
+    int32_t AllIndex;
+    int32_t Factor;
+  };
+  const TCase Cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 8}, {6, 16}, {7, 32}, {8, 64}, {9, 128}};
+  for (const TCase& c : Cases) {
+    TModelSettings m;
+    m.AllIndex = c.AllIndex;
+    m.Series[0].SmoothingIndex = 2;  // per series "3": used only when "for all" is "-"
+    TSmoothingFactors f;
+    f.fill(-1);
+    MakeSmoothingFactors(m, false, f);
+    EXPECT_EQ(f[size_t(SettingsSeriesKey(0).Series)], c.AllIndex ? c.Factor : 3) << c.AllIndex;
+    if (c.AllIndex) {
+      EXPECT_EQ(f[size_t(SettingsSeriesKey(5).Series)], c.Factor) << c.AllIndex;
+    }
+  }
+  EXPECT_STREQ(SmoothingChoiceText(1), "2");
+  EXPECT_STREQ(AllSmoothingChoiceText(1), "1");
+}
+
+TEST(SettingsFile, EachDisplayWindowKeepsItsOwnSensorAndAxisMode) {
+  // The three windows share the keys; each writes its own controls' values, the last
+  // writer wins, and no window takes another's values into its display settings.
+  struct TCase {
+    int32_t Writer;  // 3 the Morvin window, 1 Tarvo, 2 Selka
+    int32_t Sensor, Mode;
+  };
+  const TCase Cases[] = {{3, 1, 1}, {1, 0, 0}, {2, 1, 0}};
+  const std::string path = TestFilePath("per_window_settings.ini");
+  std::remove(path.c_str());
+  TProgramSettings s;
+  s.Morvin.SensorAcc = 1;
+  s.Morvin.AxisViewMode = 1;
+  s.Tarvo.SensorAcc = 0;
+  s.Tarvo.AxisViewMode = 0;
+  s.Selka.SensorAcc = 1;
+  s.Selka.AxisViewMode = 0;
+  for (const TCase& c : Cases) {
+    TIniFile ini(path);
+    if (c.Writer == 3)
+      SaveAllSettings(ini, s);
+    else
+      SaveDisplaySettingsTwin(ini, c.Writer, s);
+    EXPECT_EQ(ini.ReadInteger("Other", "setSensorAcc", -1), c.Sensor) << c.Writer;
+    EXPECT_EQ(ini.ReadInteger("CustomAxisAlt", "caTypeView", -1), c.Mode) << c.Writer;
+  }
+  EXPECT_EQ(MakeDisplaySettings(s.Morvin).AxisViewMode, 1);
+  EXPECT_EQ(MakeDisplaySettings(s.Tarvo).AxisViewMode, 0);
+  EXPECT_EQ(MakeDisplaySettings(s.Tarvo).AccelSensor, 0);
+  EXPECT_EQ(MakeDisplaySettings(s.Selka).AccelSensor, 1);
+  std::remove(path.c_str());
+}
+
+TEST(AxisSlots, KindOutsideTheTableStandsForNothing) {
+  for (int32_t kind : {-1, AxisKindCount, 42}) {
+    EXPECT_STREQ(AxisKindInfo(kind).Title, "") << kind;
+    EXPECT_TRUE(AxisKindInfo(kind).Series.empty()) << kind;
+  }
+  EXPECT_FALSE(AxisKindInfo(akAltitude).Series.empty());
 }
 
 TEST(AxisSlots, ReleaseClosesUpAndReattaches) {

@@ -6,8 +6,11 @@
 namespace devsim {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr uint8_t NoCommand = 0xFF;  // byte 3 of an invalidated reply
+
+std::mutex gClockLock;
+std::function<uint64_t()> gNow;
+const auto gEpoch = std::chrono::steady_clock::now();
 
 uint32_t SimCrc32(const std::vector<uint8_t>& Data, size_t Size) {
   uint32_t C = 0xFFFFFFFFu;
@@ -45,6 +48,27 @@ std::u16string ProductOf(TSimDevice::TRole Role) {
 }
 }  // namespace
 
+void SetSimClock(std::function<uint64_t()> NowMs) {
+  std::lock_guard<std::mutex> G(gClockLock);
+  gNow = std::move(NowMs);
+}
+
+uint64_t SimNow() {
+  std::function<uint64_t()> F;
+  {
+    std::lock_guard<std::mutex> G(gClockLock);
+    F = gNow;
+  }
+  if (F) return F();
+  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gEpoch)
+                      .count());
+}
+
+void SimSleep(uint64_t Ms) {
+  uint64_t End = SimNow() + Ms;
+  while (SimNow() < End) std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
 TSimDevice::TSimDevice(TRole Role, std::shared_ptr<TSimController> Controller, USHORT ReportLength)
     : TVirtualHidDevice(ProductOf(Role), 0x1209, USHORT(0x7000 + Role), ReportLength, ReportLength,
                         Role == Morvin ? 0 : ReportLength),
@@ -64,13 +88,20 @@ TSimDevice::~TSimDevice() {
 
 bool TSimDevice::OnGetFeature(uint8_t* Buffer, size_t Length) {
   std::lock_guard<std::mutex> G(FLock);
+  ++FeatureReads;
+  uint64_t Now = SimNow();
   std::memset(Buffer, 0, Length);
-  if (Clock::now() < FReadyAt) {
-    Buffer[3] = NoCommand;
-    return true;
+  if (FHasPending && Now >= FReadyAt) {
+    FReply = FPending;
+    FHasPending = false;
+    FEraseRunning = FPendingErase;
+    FEraseStart = Now;
+    FErasePollsLeft = FController->ErasePolls;
   }
   if (FEraseRunning) {
-    FReply[5] = FErasePollsLeft > 0 ? 0 : 1;
+    bool Busy = FController->EraseBusyMs > 0 ? Now - FEraseStart < uint64_t(FController->EraseBusyMs)
+                                             : FErasePollsLeft > 0;
+    FReply[5] = Busy ? 0 : 1;
     if (FErasePollsLeft > 0) --FErasePollsLeft;
   }
   std::memcpy(Buffer, FReply.data(), std::min(Length, FReply.size()));
@@ -80,23 +111,20 @@ bool TSimDevice::OnGetFeature(uint8_t* Buffer, size_t Length) {
 bool TSimDevice::OnSetFeature(const uint8_t* Buffer, size_t Length) {
   if (FRole == Morvin) return false;
   std::vector<uint8_t> Reply(FReply.size(), 0);
-  bool Has;
-  {
-    std::lock_guard<std::mutex> G(FLock);
-    Has = Answer(Buffer, Reply);
-    if (!StaleReplies || Has) {
-      FReply.assign(FReply.size(), 0);  // a new request makes the last reply stale
-      FReply[3] = NoCommand;
-      FEraseRunning = false;
-    }
-    if (Has) {
-      FReply = Reply;
-      FReadyAt = Clock::now() + std::chrono::milliseconds(ReplyDelayMs.load());
-      if (Buffer[1] == 3 && Buffer[4] == 7 && Buffer[5] == 4) {
-        FEraseRunning = true;
-        FErasePollsLeft = FController->ErasePolls;
-      }
-    }
+  std::lock_guard<std::mutex> G(FLock);
+  bool Has = Answer(Buffer, Reply);
+  if (ClearsReply) {
+    FReply.assign(FReply.size(), 0);
+    FReply[3] = NoCommand;
+    FEraseRunning = false;
+  }
+  // A cautious device keeps showing its last report until the new reply is ready, and
+  // for good when there is none.
+  FHasPending = Has;
+  if (Has) {
+    FPending = Reply;
+    FReadyAt = SimNow() + uint64_t(std::max(0, ReplyDelayMs.load()));
+    FPendingErase = Buffer[1] == 3 && Buffer[4] == 7 && Buffer[5] == 4;
   }
   return true;
 }
@@ -117,7 +145,7 @@ bool TSimDevice::OnWriteOutput(const uint8_t* Buffer, size_t Length) {
   // The input report comes a little after the write, as a real device's does.
   std::lock_guard<std::mutex> G(FLock);
   FSenders.emplace_back([Self, Reply, Delay, Erase, Polls]() mutable {
-    std::this_thread::sleep_for(std::chrono::milliseconds(Delay));
+    SimSleep(uint64_t(Delay));
     if (!Erase) {
       Self->PushInputReport(Reply);
       return;
@@ -125,7 +153,7 @@ bool TSimDevice::OnWriteOutput(const uint8_t* Buffer, size_t Length) {
     for (int i = 0; i <= Polls; ++i) {
       Reply[5] = i < Polls ? 0 : 1;
       Self->PushInputReport(Reply);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      SimSleep(20);
     }
   });
   return true;
@@ -152,6 +180,7 @@ bool TSimDevice::Answer(const uint8_t* Req, std::vector<uint8_t>& Reply) {
   }
   if (Req[1] != 3) return false;
   if (FRole == Modem && !TarvoPowered) return false;
+  if (C.Ignore && C.Ignore(Req)) return false;
   if (C.DropReplies > 0) {
     --C.DropReplies;
     return false;
@@ -315,7 +344,7 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
           return true;
         }
         case 5:
-          return true;
+          return C.InstallAnswers;
         case 9:
           if (C.InstallPolls > 0) {
             --C.InstallPolls;
@@ -451,10 +480,10 @@ void TSimBench::Restart(TSimDevice& Dev) {
   auto Self = std::static_pointer_cast<TSimDevice>(Dev.shared_from_this());
   std::lock_guard<std::mutex> G(FLock);
   FThreads.emplace_back([this, Self] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    SimSleep(120);
     if (!Self->Plugged()) return;
     VirtualHidUnplug(Self);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SimSleep(20);
     if (Self->Role() == TSimDevice::Selka)
       PlugBootloader(Self->Controller());
     else

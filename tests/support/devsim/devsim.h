@@ -19,6 +19,14 @@
 
 namespace devsim {
 
+// The simulation's time in milliseconds: a steady clock unless a test installs its own
+// (the same clock it gives the link), so that reply delays, busy erases and restarts
+// follow the link's waits instead of the wall clock. Empty restores the steady clock.
+void SetSimClock(std::function<uint64_t()> NowMs);
+uint64_t SimNow();
+// Waits until the simulation's clock has advanced by Ms.
+void SimSleep(uint64_t Ms);
+
 // One log file in the controller's memory.
 struct TSimLogFile {
   int Number = 0;
@@ -35,6 +43,7 @@ struct TSimController {
   uint32_t CapacityBytes = 4 * 1024 * 1024;
   uint8_t LogStatus = 0;
   int ErasePolls = 3;  // erase replies "busy" this many times before "done"
+  int EraseBusyMs = 0;  // when set: the erase is busy this long instead (ErasePolls unused)
 
   // Test state.
   uint8_t Outputs = 0;  // bit 0 recording, 1 igniter 1, 2 igniter 2
@@ -49,11 +58,13 @@ struct TSimController {
   uint8_t VersionMajor = 1, VersionMinor = 2;
   int InstallPolls = 2;       // 50/9 busy replies before the result
   uint8_t InstallResult = 3;  // 3 done, 4 archive error, 5 update error, other: stays busy
+  bool InstallAnswers = true;  // false: the install command (50/5) gets no reply in time
   bool RestoreOk = true;
   std::vector<int> PacketSequence;  // sequence numbers as received
 
   // Fault injection.
   int DropReplies = 0;                  // the next N requests get no reply
+  std::function<bool(const uint8_t* Request)> Ignore;  // requests that get no reply
   std::set<uint32_t> BadCrcOffsets;     // log blocks served with a bad CRC (once each)
   int BadCrcRepeats = 1;                // how many times each offset is served bad
   std::map<uint32_t, int> BadCrcServed;
@@ -75,11 +86,15 @@ public:
   std::shared_ptr<TSimController> Controller() const { return FController; }
   // Modem only: is the Tarvo behind it powered?
   std::atomic<bool> TarvoPowered{true};
-  // When set, a request that gets no answer leaves the previous reply readable (a device
-  // that does not invalidate its feature report).
-  std::atomic<bool> StaleReplies{false};
-  // Milliseconds before a reply becomes visible.
-  std::atomic<int> ReplyDelayMs{0};
+  // The cautious device (the default): a new request does not clear the feature report;
+  // the previous one stays readable until the new reply is ready (ReplyDelayMs), and for
+  // good when the request gets no reply. With ClearsReply set, a request clears the
+  // report at once (byte 3 matches no command) until its reply is ready.
+  std::atomic<bool> ClearsReply{false};
+  // Milliseconds (of the simulation's clock) before a reply becomes readable.
+  std::atomic<int> ReplyDelayMs{3};
+  // Feature reports read by the host.
+  std::atomic<int> FeatureReads{0};
   // Modem set-up requests seen (address, channel).
   std::atomic<int> AddressSetups{0}, ChannelSetups{0};
   // Called after the restart command (254) or the leave-bootloader command (50/8).
@@ -96,9 +111,12 @@ private:
   TRole FRole;
   std::shared_ptr<TSimController> FController;
   std::mutex FLock;
-  std::vector<uint8_t> FReply;
-  std::chrono::steady_clock::time_point FReadyAt;
+  std::vector<uint8_t> FReply;    // the readable report
+  std::vector<uint8_t> FPending;  // the reply being prepared
+  bool FHasPending = false, FPendingErase = false;
+  uint64_t FReadyAt = 0;
   bool FEraseRunning = false;
+  uint64_t FEraseStart = 0;
   int FErasePollsLeft = 0;
   std::vector<std::thread> FSenders;
 };

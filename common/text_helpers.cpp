@@ -1,4 +1,4 @@
-#include "controller/text_helpers.h"
+#include "common/text_helpers.h"
 
 #include <cmath>
 #include <cstdio>
