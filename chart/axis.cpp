@@ -352,7 +352,7 @@ int TChartAxis::WidestAxisLabel() {
   int w = 0;
   int count = 0;
   double v = RoundFirstLabel ? std::trunc(IMinimum / step) * step : IMinimum;
-  for (; v <= IMaximum && count < 5000; v += step, ++count) w = std::max(w, AxisLabelSize(v));
+  for (; v <= IMaximum && count < 5000; v += step, ++count) w = std::max(w, FChart->TextBlockWidth(FormatAxisLabel(v)));
   return w;
 }
 

@@ -252,6 +252,12 @@ const char* const UnitTexts[31] = {" ",      " ",      " ",      " ",      "g", 
                                    "град",   "град",   "В",      "В",      " ",      " ",    " ",    " ",
                                    "g",      "м",      "м/с",    "g",      "g",      "g",    "g"};
 bool IsCurve(int i) { return i >= 4 && i <= 26; }
+// The curves' colours (0x00BBGGRR): markers dark, curves distinct on the button-face background.
+const std::array<TColor, LogSeriesCount> CurveColors = {
+    0x000000, 0x000000, 0x0000A0, 0x00A000, 0x0000FF, 0x008000, 0xFF0000, 0x008080, 0x800080, 0x808000,
+    0x004080, 0x4000C0, 0xC04000, 0x00A0A0, 0xA000A0, 0x0060FF, 0x60A000, 0xA06000, 0x2020A0, 0x20A020,
+    0xA02020, 0x006060, 0x600060, 0x606000, 0x3050D0, 0x008040, 0x804000, 0x0000C0, 0x00C000, 0xC00000,
+    0x00C0C0, 0x808080, 0xC000C0, 0xC0C000, 0x000080, 0x008000, 0x800000, 0x404040, 0x808080};
 }  // namespace
 
 TLogCurves TForm1::Curves() const {
@@ -305,7 +311,7 @@ void TForm1::BuildChart() {
     auto* s = new TLineSeries(this);
     s->SetTitle(LogSeriesInfo(i).Title);
     s->LinePen.SetWidth(2);
-    s->SetSeriesColor(DefaultSeriesColor(i));
+    s->SetSeriesColor(CurveColors[size_t(i)]);
     s->ShowInLegend = IsCurve(i) || i == lsZeroLine;
     s->SetParentChart(c);
     Series[size_t(i)] = s;
