@@ -82,6 +82,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     FileName = d.FileName;
     return true;
   };
+  ShowLoadError = [this](const std::string& Text) { Application->MessageBox(Text, "Ошибка", MB_OK | MB_ICONERROR); };
   BuildChart();
 }
 
@@ -378,11 +379,16 @@ void TForm1::LoadLogFile(const std::string& Path) {
   for (int i : {27, 28, 29, 30, 32, 33, 34, 35, 36, 37}) Series[size_t(i)]->ShowInLegend = false;
   Application->ProcessMessages();
   Chart1->AutoRepaint = false;
-  for (int i = 0; i <= 29; ++i) Series[size_t(i)]->ClearPoints();
-  Chart1->SetColor(clBtnFace);
+  // The loader clears series 0..29 itself, and a file it cannot read leaves them as they were.
   const TLogLoadResult r = FlightLog.LoadFile(Path, Curves());
+  if (!r.Loaded) {
+    Chart1->AutoRepaint = true;
+    if (ShowLoadError) ShowLoadError(r.Problems.empty() ? std::string() : r.Problems.front());
+    return;
+  }
+  Chart1->SetColor(clBtnFace);
   SetCaption("Програмный комплекс \"Orvalin\" - " + FlightLog.FileNamePart);
-  if (r.Loaded) LogModel = int32_t(FlightLog.LogModel);
+  LogModel = int32_t(FlightLog.LogModel);
   StyleCurves();
   Chart1->BottomAxis()->SetVisible(true);
   Chart1->Legend.Visible = true;

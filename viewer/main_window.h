@@ -102,6 +102,8 @@ class TForm1 : public TForm {
   float TimeOrigin = 0;
   // Runs the open dialog; false when cancelled. Tests replace it.
   std::function<bool(std::string& FileName)> OpenLogDialog;
+  // Tells that a chosen file could not be read (the chart keeps what it showed). Tests replace it.
+  std::function<void(const std::string& Text)> ShowLoadError;
 
   void SuspendBalloonHints();
   void PlaceSummaryPanels();
