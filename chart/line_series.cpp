@@ -144,6 +144,9 @@ void TCustomSeries::DrawDecimated() {
   const TColor colour = SeriesColor();
   SelectLinePen(colour);
 
+  TChartAxis* hx = GetHorizAxis();
+  const bool linearX = !hx->Logarithmic() && !hx->Inverted && hx->IAxisSize > 0 && hx->IRange > 0;
+  const double halfPixel = linearX ? 0.5 * hx->IRange / hx->IAxisSize : 0;
   int32_t a = first;
   int xa = FPrevX;
   while (a <= last) {
@@ -153,6 +156,14 @@ void TCustomSeries::DrawDecimated() {
     if (!aNull) {
       if (hasNulls) {
         while (b < last && !IsNullPoint(b + 1) && PointScreenX(b + 1) == xa) ++b;
+      } else if (b < last && PointScreenX(b + 1) == xa && linearX) {
+        // The axis mapping inverted: the X value where the next column starts, then a step or
+        // two to the exact last index of this column.
+        const double edge = hx->AxisPixelToValue(xa) + halfPixel;
+        int32_t g = std::clamp(XValues()->FirstNotBelow(edge) - 1, a + 1, last);
+        while (g < last && PointScreenX(g + 1) == xa) ++g;
+        while (g > a && PointScreenX(g) != xa) --g;
+        b = g;
       } else if (b < last && PointScreenX(b + 1) == xa) {
         // Gallop, then binary search: screen X does not decrease along the points.
         int32_t step = 1, lo = b + 1, hi;

@@ -354,12 +354,14 @@ void TChartValueList::UpdateSummaries() {
   if (FSummary.size() < size_t(complete)) FSummary.resize(std::max<size_t>(size_t(complete), FSummary.size() * 2));
   for (int32_t b = FSummaryBlocks; b < complete; ++b) {
     const double* v = FValues + (size_t(b) << SummaryShift);
-    double lo = v[0], hi = v[0];
-    for (int32_t k = 1; k < (1 << SummaryShift); ++k) {
-      lo = std::min(lo, v[k]);
-      hi = std::max(hi, v[k]);
-    }
-    FSummary[size_t(b)] = {lo, hi};
+    double l[4] = {v[0], v[1], v[2], v[3]}, h[4] = {v[0], v[1], v[2], v[3]};
+    for (int32_t k = 4; k < (1 << SummaryShift); k += 4)
+      for (int j = 0; j < 4; ++j) {
+        l[j] = v[k + j] < l[j] ? v[k + j] : l[j];
+        h[j] = v[k + j] > h[j] ? v[k + j] : h[j];
+      }
+    FSummary[size_t(b)] = {std::min(std::min(l[0], l[1]), std::min(l[2], l[3])),
+                           std::max(std::max(h[0], h[1]), std::max(h[2], h[3]))};
   }
   FSummaryBlocks = complete;
 }
@@ -372,10 +374,21 @@ void TChartValueList::RangeExtremes(int32_t First, int32_t Last, double& Lo, dou
   }
   double lo = FValues[First], hi = lo;
   auto scan = [&](int32_t a, int32_t b) {
-    for (int32_t i = a; i <= b; ++i) {
-      lo = std::min(lo, FValues[i]);
-      hi = std::max(hi, FValues[i]);
+    // Four independent chains: the comparisons of one value do not wait for the previous one.
+    double l[4] = {lo, lo, lo, lo}, h[4] = {hi, hi, hi, hi};
+    int32_t i = a;
+    for (; i + 3 <= b; i += 4)
+      for (int k = 0; k < 4; ++k) {
+        const double v = FValues[i + k];
+        l[k] = v < l[k] ? v : l[k];
+        h[k] = v > h[k] ? v : h[k];
+      }
+    for (; i <= b; ++i) {
+      l[0] = std::min(l[0], FValues[i]);
+      h[0] = std::max(h[0], FValues[i]);
     }
+    lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+    hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
   };
   constexpr int32_t B = 1 << SummaryShift;
   const int32_t firstBlock = (First + B - 1) >> SummaryShift;
