@@ -145,6 +145,10 @@ void TCustomSeries::DrawDecimated() {
   SelectLinePen(colour);
 
   TChartAxis* hx = GetHorizAxis();
+  // The screen positions without virtual calls: the mapping of the two axes, inlined.
+  TChartValueList* xs = XValues();
+  const auto sx = [hx, xs](int32_t i) { return hx->AxisValueToPixel(xs->Value(i)); };
+  const auto sy = [v, ys](int32_t i) { return v->AxisValueToPixel(ys->Value(i)); };
   const bool linearX = !hx->Logarithmic() && !hx->Inverted && hx->IAxisSize > 0 && hx->IRange > 0;
   const double halfPixel = linearX ? 0.5 * hx->IRange / hx->IAxisSize : 0;
   int32_t a = first;
@@ -155,21 +159,21 @@ void TCustomSeries::DrawDecimated() {
     int32_t b = a;
     if (!aNull) {
       if (hasNulls) {
-        while (b < last && !IsNullPoint(b + 1) && PointScreenX(b + 1) == xa) ++b;
-      } else if (b < last && PointScreenX(b + 1) == xa && linearX) {
+        while (b < last && !IsNullPoint(b + 1) && sx(b + 1) == xa) ++b;
+      } else if (b < last && sx(b + 1) == xa && linearX) {
         // The axis mapping inverted: the X value where the next column starts, then a step or
         // two to the exact last index of this column.
         const double edge = hx->AxisPixelToValue(xa) + halfPixel;
         int32_t g = std::clamp(XValues()->FirstNotBelow(edge) - 1, a + 1, last);
-        while (g < last && PointScreenX(g + 1) == xa) ++g;
-        while (g > a && PointScreenX(g) != xa) --g;
+        while (g < last && sx(g + 1) == xa) ++g;
+        while (g > a && sx(g) != xa) --g;
         b = g;
-      } else if (b < last && PointScreenX(b + 1) == xa) {
+      } else if (b < last && sx(b + 1) == xa) {
         // Gallop, then binary search: screen X does not decrease along the points.
         int32_t step = 1, lo = b + 1, hi;
         while (true) {
           const int32_t probe = std::min<int64_t>(int64_t(b) + step * 2, last);
-          if (probe == lo || PointScreenX(probe) != xa) {
+          if (probe == lo || sx(probe) != xa) {
             hi = probe;
             break;
           }
@@ -180,11 +184,11 @@ void TCustomSeries::DrawDecimated() {
           }
           step *= 2;
         }
-        // PointScreenX(lo) == xa; the first index after lo with another column lies in (lo, hi].
+        // sx(lo) == xa; the first index after lo with another column lies in (lo, hi].
         int32_t l = lo, h = hi;
         while (h - l > 1) {
           const int32_t m = l + (h - l) / 2;
-          if (PointScreenX(m) == xa)
+          if (sx(m) == xa)
             l = m;
           else
             h = m;
@@ -193,19 +197,22 @@ void TCustomSeries::DrawDecimated() {
       }
     }
     if (!aNull && b > a) {
+      // The next columns' ends, if their runs are as long as this one.
+      ys->PrefetchAround(b + 2 * (b - a));
+      ys->PrefetchAround(b + 3 * (b - a));
       double lo, hi;
       ys->RangeExtremes(a, b, lo, hi);
       int p0 = v->AxisValueToPixel(lo), p1 = v->AxisValueToPixel(hi);
       if (p0 > p1) std::swap(p0, p1);
       if (p0 != p1) {
-        const int yb = PointScreenY(b);
+        const int yb = sy(b);
         bool drop = false;  // leave out the last point's pixel
         if (cosmetic && (yb == p0 || yb == p1)) {
           const bool continues = b < last && !(hasNulls && IsNullPoint(b + 1));
           if (!continues) {
             drop = true;
             for (int32_t k = a; k < b && drop; ++k)
-              if (PointScreenY(k) == yb && PointScreenY(k + 1) != yb) drop = false;
+              if (sy(k) == yb && sy(k + 1) != yb) drop = false;
           }
         }
         if (!cosmetic)
@@ -221,10 +228,10 @@ void TCustomSeries::DrawDecimated() {
     // The line into the next column.
     const int32_t n = b + 1;
     if (n > last) break;
-    const int xn = PointScreenX(n), yn = PointScreenY(n);
+    const int xn = sx(n), yn = sy(n);
     const bool nNull = hasNulls && IsNullPoint(n);
     if (!aNull && !nNull) {
-      const int yb = PointScreenY(b);
+      const int yb = sy(b);
       if (xn != xa || yn != yb) canvas->DrawLine(xa, yb, xn, yn);
     }
     a = n;

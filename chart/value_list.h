@@ -98,6 +98,14 @@ public:
   // Summaries of blocks of 64 values, brought up to date when read, make a long range cost a
   // few hundred reads; appending leaves the summaries of the blocks before it valid.
   void RangeExtremes(int32_t First, int32_t Last, double& Lo, double& Hi);
+  // Asks the processor to fetch the block of values around index i ahead of a RangeExtremes
+  // call that will read it (the reads of a column's ends skip the blocks in between, which the
+  // hardware does not foresee).
+  void PrefetchAround(int32_t i) const {
+    if (FIndexSequence || i < 0 || i >= FCount) return;
+    const double* p = FValues + ((size_t(i) >> SummaryShift) << SummaryShift);
+    for (int k = 0; k < (8 << SummaryShift) / 64; k += 8) __builtin_prefetch(p + k);
+  }
   // First index whose value is not below v on an ascending list (Count when none).
   int32_t FirstNotBelow(double v) const {
     if (FIndexSequence) return v <= 0 ? 0 : std::min<int64_t>(FCount, int64_t(std::ceil(v)));
