@@ -560,7 +560,10 @@ void TForm1::Chart1GetAxisLabel(TChartAxis* Sender, TChartSeries*, int32_t, std:
 }
 
 void TForm1::Chart1GetLegendPos(TObject*, int, int&, int&, int&) {
+  // The summary panels stand below the legend; they move only when its height changed.
+  if (FLegendHeight == Chart1->Legend.BoundsHeight()) return;
   FLegendHeight = Chart1->Legend.BoundsHeight();
+  PlaceSummaryPanels();
 }
 
 void TForm1::Chart1MouseDown(TObject*, TMouseButton Button, TShiftState, int X, int) {
