@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chart/series.h"
+#include "chart/sort_helpers.h"
 
 TChartAxis* TChartCustomAxes::Add() {
   auto a = std::make_unique<TChartAxis>(FChart, false, false);
@@ -222,4 +223,29 @@ void TCustomAxisPanel::DrawOneSeries(TChartSeries* S) {
   if (clip) Canvas3D()->ClipToRectangle(TRect(ChartRect.Left + 1, ChartRect.Top, ChartRect.Right, ChartRect.Bottom));
   S->DrawVisiblePoints();
   if (clip) Canvas3D()->RemoveClipping();
+}
+
+TColor TCustomAxisPanel::PaletteColor(int i) const {
+  if (ColorPalette.empty()) return DefaultSeriesColor(i);
+  return ColorPalette[size_t(i) % ColorPalette.size()];
+}
+
+bool TCustomAxisPanel::IsFreeSeriesColor(TColor Colour, bool CheckBackground, const TChartSeries* Except) const {
+  for (TChartSeries* s : FSeries)
+    if (s != Except && s->SeriesColor() == Colour) return false;
+  if (CheckBackground && Colour == const_cast<TCustomAxisPanel*>(this)->Color()) return false;
+  return true;
+}
+
+TColor TCustomAxisPanel::FreeSeriesColor(bool CheckBackground, const TChartSeries* Except) const {
+  const int n = ColorPalette.empty() ? 20 : int(ColorPalette.size());
+  for (int i = 0; i < n; ++i)
+    if (IsFreeSeriesColor(PaletteColor(i), CheckBackground, Except)) return PaletteColor(i);
+  return PaletteColor(n - 1);
+}
+
+void TCustomAxisPanel::ReassignAutoColors() {
+  for (TChartSeries* s : FSeries)
+    if (s->HasAutomaticColor()) s->AssignedColor = FreeSeriesColor(true, s);
+  Invalidate();
 }

@@ -65,6 +65,13 @@ public:
   double SmallestYOn(TChartAxis* A) const { return SeriesBound(A, true); }
   double LargestYOn(TChartAxis* A) const { return SeriesBound(A, false); }
 
+  // Colours: the palette (none: the 20 default colours) and the colours of series without one.
+  std::vector<TColor> ColorPalette;
+  TColor PaletteColor(int i) const;
+  virtual bool IsFreeSeriesColor(TColor Colour, bool CheckBackground, const TChartSeries* Except) const;
+  TColor FreeSeriesColor(bool CheckBackground, const TChartSeries* Except) const;
+  void ReassignAutoColors();
+
   bool AxisBehind = true;
   bool AxisVisible = true;
   bool ClipPoints = true;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "chart/line_series.h"
+#include "chart/palettes.h"
+#include "classlib/printers.h"
 #include "chart/series.h"
 #include "classlib/typinfo.h"
 
@@ -310,6 +312,90 @@ bool TCustomChart::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MouseP
     }
   }
   return handled;
+}
+
+void TCustomChart::SetColorPaletteIndex(int Value) {
+  if (FColorPaletteIndex == Value) return;
+  FColorPaletteIndex = Value;
+  TColorPalettes::ApplyPalette(this, Value);
+}
+
+namespace {
+int MulDivRound(int A, int B, int C) { return C == 0 ? -1 : int(std::nearbyint(double(A) * B / C)); }
+}  // namespace
+
+TRect TCustomChart::PrintRectangle(int PageWidth, int PageHeight, double DpiX, double DpiY) {
+  if (PrintProportional) {
+    const TRect p = DrawingRectangle();
+    const double w = p.Width(), h = p.Height();
+    const double c = DpiY != 0 ? DpiX / DpiY : 1;
+    auto margin = [&](double a, double b, double x) { return int(std::nearbyint((b - (a - a * 30 * 0.01) * x * c) * 100 / b)) / 2; };
+    if (h < w) {
+      PrintMargins[0] = PrintMargins[2] = 15;
+      PrintMargins[1] = PrintMargins[3] = margin(PageWidth, PageHeight, h / w);
+    } else {
+      PrintMargins[1] = PrintMargins[3] = 15;
+      PrintMargins[0] = PrintMargins[2] = margin(PageHeight, PageWidth, w / h);
+    }
+  }
+  auto part = [](int side, int percent) { return int(std::nearbyint(side * 0.01 * percent)); };
+  return TRect(part(PageWidth, PrintMargins[0]), part(PageHeight, PrintMargins[1]),
+               PageWidth - part(PageWidth, PrintMargins[2]), PageHeight - part(PageHeight, PrintMargins[3]));
+}
+
+void TCustomChart::PrintOnCanvas(HDC DC, TRect R) {
+  R = NormalizeRect(R);
+  const TRect p = DrawingRectangle();
+  const int pw = p.Width(), ph = p.Height(), rw = std::max<LONG>(1, R.Width()), rh = std::max<LONG>(1, R.Height());
+  const int lw = pw - MulDivRound(pw, PrintResolution, 100), lh = ph - MulDivRound(ph, PrintResolution, 100);
+  TRect l(MulDivRound(R.Left, lw, rw), MulDivRound(R.Top, lh, rh), MulDivRound(R.Right, lw, rw),
+          MulDivRound(R.Bottom, lh, rh));
+  const int oldMode = SetMapMode(DC, MM_ANISOTROPIC);
+  SetWindowOrgEx(DC, 0, 0, nullptr);
+  SetWindowExtEx(DC, lw, lh, nullptr);
+  SetViewportExtEx(DC, rw, rh, nullptr);
+  SetViewportOrgEx(DC, 0, 0, nullptr);
+  const bool buffered = Canvas3D()->DrawsToBuffer;
+  Printing = true;
+  try {
+    if (OnBeforePrint) OnBeforePrint(this, DC, l);
+    Canvas3D()->DrawsToBuffer = false;
+    Canvas3D()->PrepareSurface(DC, l);
+    Canvas3D()->ClipToRectangle(l);
+    DrawTo(DC, l);
+    Canvas3D()->RemoveClipping();
+  } catch (...) {
+    Canvas3D()->DrawsToBuffer = buffered;
+    Printing = false;
+    SetMapMode(DC, oldMode);
+    throw;
+  }
+  Canvas3D()->DrawsToBuffer = buffered;
+  Printing = false;
+  SetMapMode(DC, oldMode);
+}
+
+void TCustomChart::PrintChart() {
+  TPrinter* printer = Printer();
+  const TRect r = PrintRectangle(printer->PageWidth(), printer->PageHeight(),
+                                 GetDeviceCaps(printer->Handle(), LOGPIXELSX),
+                                 GetDeviceCaps(printer->Handle(), LOGPIXELSY));
+  const bool oldAuto = AutoRepaint;
+  AutoRepaint = false;
+  if (!Name().empty()) printer->Title = Name();
+  try {
+    printer->BeginDoc();
+    PrintOnCanvas(printer->Canvas()->Handle(), r);
+    printer->EndDoc();
+  } catch (const Exception&) {
+    printer->Abort();
+    if (printer->Printing()) printer->EndDoc();
+    AutoRepaint = oldAuto;
+    Invalidate();
+    throw;
+  }
+  AutoRepaint = oldAuto;
+  Invalidate();
 }
 
 void RegisterChartClasses() {

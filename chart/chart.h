@@ -44,6 +44,21 @@ public:
   TChartLegend Legend{this};
   TMouseButton ScrollMouseButton = TMouseButton::mbRight;
 
+  // The colour palette by number (0 the default colours); writing another number applies it.
+  int ColorPaletteIndex() const { return FColorPaletteIndex; }
+  void SetColorPaletteIndex(int Value);
+  void StoreColorPaletteIndex(int Value) { FColorPaletteIndex = Value; }
+
+  // Printing: the page rectangle from PrintMargins (percent of the page), or from margins that
+  // keep the chart's proportions; drawing into a rectangle of a device context through an
+  // anisotropic mapping; one print job on the class library's printer.
+  int PrintMargins[4] = {15, 15, 15, 15};
+  int PrintResolution = 0;
+  std::function<void(TObject* Sender, HDC DC, TRect& R)> OnBeforePrint;
+  TRect PrintRectangle(int PageWidth, int PageHeight, double DpiX = 1, double DpiY = 1);
+  void PrintOnCanvas(HDC DC, TRect R);
+  void PrintChart();
+
   TChartAllowScrollEvent OnAllowScroll;
   TChartGetLegendPos OnGetLegendPos;
   TChartGetLegendRect OnGetLegendRect;
@@ -82,6 +97,7 @@ private:
   void PanAxis(TChartAxis* A, int Old, int New);
   std::vector<TSavedScale> FSavedScales;
   bool FNoScalesSaved = true;
+  int FColorPaletteIndex = 0;
 };
 
 class TChart : public TCustomChart {

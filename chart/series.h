@@ -125,6 +125,8 @@ public:
   TChartValueList* ValueListByName(const std::string& Name) const;
 
   TColor SeriesColor() const { return FSeriesColor == AutoColor ? AssignedColor : FSeriesColor; }
+  // No colour of its own: the chart gives it one of its palette.
+  bool HasAutomaticColor() const { return FSeriesColor == AutoColor; }
   virtual void SetSeriesColor(TColor Value);
   bool ColorEachPoint() const { return FColorEachPoint; }
   void SetColorEachPoint(bool Value);

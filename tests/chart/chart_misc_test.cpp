@@ -1,0 +1,146 @@
+// Palettes, printing geometry, pens and the surface's helpers.
+#include "chart/palettes.h"
+#include "chart/sort_helpers.h"
+#include "tests/chart/chart_fixture.h"
+
+namespace {
+
+TEST_F(ChartTest, PalettesGiveAutomaticSeriesTheirColours) {
+  TLineSeries* own = AddSeries(clRed);
+  auto* automatic = new TLineSeries(Chart.get());
+  automatic->SetParentChart(Chart.get());
+  automatic->SetColorEachPoint(true);
+  for (int i = 0; i < 10; ++i) automatic->AddPointXY(i, i);
+  TColorPalettes::ApplyPalette(Chart.get(), 4);
+  EXPECT_EQ(Chart->ColorPalette.size(), 8u);
+  EXPECT_EQ(Chart->PaletteColor(9), TColor(0x0000FF));  // 9 mod 8 = 1
+  EXPECT_EQ(Chart->ColorPaletteIndex(), 4);
+  EXPECT_EQ(own->SeriesColor(), clRed);  // its own colour stays
+  EXPECT_EQ(automatic->SeriesColor(), TColor(0xFF0000));  // the first free colour of the table
+  for (int index : {0, 16, -1}) {
+    TColorPalettes::ApplyPalette(Chart.get(), index);
+    EXPECT_TRUE(Chart->ColorPalette.empty()) << index;
+    EXPECT_EQ(Chart->PaletteColor(21), DefaultSeriesColor(21)) << index;
+    EXPECT_EQ(Chart->ColorPaletteIndex(), index);
+  }
+  EXPECT_EQ(ColorPaletteNames().size(), 16u);
+  EXPECT_EQ(TColorPalettes::Table(8).size(), 25u);
+  EXPECT_EQ(TColorPalettes::Table(12).back(), TColor(0x101010));
+}
+
+TEST_F(ChartTest, PrintRectangleFromMarginsAndProportions) {
+  Chart->PrintProportional = false;
+  const int m[4] = {5, 10, 5, 10};
+  std::copy(m, m + 4, Chart->PrintMargins);
+  EXPECT_EQ(Chart->PrintRectangle(4800, 6600), TRect(240, 660, 4560, 5940));
+  Chart->PrintProportional = true;
+  Chart->SetBounds(0, 0, 800, 400);
+  Chart->PrintRectangle(4800, 6600);
+  EXPECT_EQ(Chart->PrintMargins[0], 15);
+  EXPECT_EQ(Chart->PrintMargins[2], 15);
+  EXPECT_EQ(Chart->PrintMargins[1], 37);
+  EXPECT_EQ(Chart->PrintMargins[3], 37);
+}
+
+TEST_F(ChartTest, PrintingScalesTheChartIntoTheRectangle) {
+  TLineSeries* s = AddSeries(clRed);
+  for (int i = 0; i < 50; ++i) s->AddPointXY(i, i % 7);
+  Chart->SetBounds(0, 0, 400, 250);
+  // a page twice the chart's size: the chart fills the rectangle, scaled
+  TChartImage page;
+  {
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biWidth = 800;
+    bi.bmiHeader.biHeight = -500;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, ToObj(bmp));
+    PatBlt(dc, 0, 0, 800, 500, WHITENESS);
+    bool before = false;
+    Chart->OnBeforePrint = [&](TObject*, HDC, TRect&) { before = true; };
+    Chart->PrintOnCanvas(dc, TRect(0, 0, 800, 500));
+    EXPECT_TRUE(before);
+    EXPECT_FALSE(Chart->Printing);
+    EXPECT_EQ(GetMapMode(dc), MM_TEXT);
+    const auto* p = static_cast<const uint32_t*>(bits);
+    page.Width = 800;
+    page.Height = 500;
+    page.Pixels.assign(p, p + 800 * 500);
+    SelectObject(dc, old);
+    DeleteObject(ToObj(bmp));
+    DeleteDC(dc);
+  }
+  // red curve pixels reach into the right half of the page (the chart was scaled up)
+  int right = 0;
+  for (int y = 0; y < 500; ++y)
+    for (int x = 600; x < 800; ++x) right += page.At(x, y) == 0xFF0000;
+  EXPECT_GT(right, 50);
+}
+
+TEST(ChartPens, DefaultsAndCopies) {
+  TChartHiddenPen hidden;
+  EXPECT_FALSE(hidden.Visible());
+  EXPECT_FALSE(hidden.IsVisibleStored());  // not stored until made visible
+  hidden.Show();
+  EXPECT_TRUE(hidden.IsVisibleStored());
+  TDottedGrayPen grid;
+  EXPECT_EQ(grid.Color(), TColor(8421504));
+  EXPECT_EQ(grid.Style(), psDot);
+  TChartPen a;
+  a.SetWidth(3);
+  a.SetEndStyle(esFlat);
+  a.SetSmallDots(true);
+  a.Hide();
+  TChartPen b;
+  b.Assign(&a);
+  EXPECT_EQ(b.Width(), 3);
+  EXPECT_EQ(b.EndStyle(), esFlat);
+  EXPECT_TRUE(b.SmallDots());
+  EXPECT_FALSE(b.Visible());
+  TChartBrush brush;
+  EXPECT_EQ(brush.Color(), AutoColor);
+  EXPECT_EQ(brush.BackColor(), clNone);
+  TView3DOptions o(nullptr);
+  o.OrthoAngle = 135;
+  const double r135 = o.OrthoRatio();
+  o.OrthoAngle = 45;
+  EXPECT_NEAR(r135, 1, 1e-12);
+  EXPECT_NEAR(o.OrthoRatio(), 1, 1e-12);
+  o.Orthogonal = false;
+  EXPECT_EQ(o.OrthoRatio(), 1);
+}
+
+TEST(SurfaceHelpers, GeometryAndColours) {
+  EXPECT_EQ(RectMidpoint(TRect(-3, 0, 0, 0)).X, -1);
+  TPoint one[1] = {TPoint(5, 7)};
+  EXPECT_EQ(PointsBoundsExclusive(one, 1), TRect(5, 7, 6, 8));
+  EXPECT_EQ(PointsBounds(one, -1), TRect(0, 0, 0, 0));
+  EXPECT_EQ(NormalizeRect(TRect(10, 8, 2, 4)), TRect(2, 4, 10, 8));
+  EXPECT_EQ(DarkenColor(TColor(0x102030), 0x20), TColor(0x000010));
+  EXPECT_EQ(LightenColor(TColor(0xF0E0D0), 0x20), TColor(0xFFFFF0));
+  EXPECT_TRUE(PointInRect(TRect(0, 0, 10, 10), 10, 10));
+}
+
+TEST_F(ChartTest, ClipsNestOnTheSurface) {
+  // the second removal restores the first clip, not "no clip"
+  TPlotCanvas3D c;
+  HDC dc = CreateCompatibleDC(nullptr);
+  c.DrawsToBuffer = true;
+  c.PrepareSurface(dc, TRect(0, 0, 100, 100));
+  c.ClipToRectangle(TRect(10, 10, 90, 90));
+  c.ClipToRectangle(TRect(20, 20, 30, 30));
+  RECT box{};
+  GetClipBox(c.Handle(), &box);
+  EXPECT_EQ(TRect(box), TRect(20, 20, 30, 30));
+  c.RemoveClipping();
+  GetClipBox(c.Handle(), &box);
+  EXPECT_EQ(TRect(box), TRect(10, 10, 90, 90));
+  c.RemoveClipping();
+  GetClipBox(c.Handle(), &box);
+  EXPECT_EQ(TRect(box), TRect(0, 0, 100, 100));
+  DeleteDC(dc);
+}
+
+}  // namespace
