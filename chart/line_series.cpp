@@ -52,21 +52,55 @@ void TCustomSeries::SelectLinePen(TColor Colour) {
   c->ApplyPen(LinePen, Colour);
 }
 
-void TCustomSeries::DrawSegment(int X, int Y, TColor Colour) {
-  if (X == FPrevX && Y == FPrevY) return;
-  if (Colour == clNone && TreatNulls != tnIgnore) return;
-  SelectLinePen(ColorEachLine ? Colour : SeriesColor());
+void TCustomSeries::DrawPointer(int X, int Y, TColor Colour) {
   TPlotCanvas* c = ParentChart()->Canvas3D();
-  if (Stairs) {
-    if (InvertedStairs) {
-      c->DrawLine(FPrevX, FPrevY, FPrevX, Y);
-      c->DrawLine(FPrevX, Y, X, Y);
+  Pointer.PreparePointer(*c, Colour);
+  Pointer.DrawPointerAt(*c, X, Y, Colour);
+}
+
+void TCustomSeries::DrawSegment(int X, int Y, TColor Colour, int32_t Index, bool WithPointers) {
+  const bool line = !(X == FPrevX && Y == FPrevY) && !(Colour == clNone && TreatNulls != tnIgnore);
+  if (line) {
+    SelectLinePen(ColorEachLine || !Pointer.Visible() ? Colour : SeriesColor());
+    TPlotCanvas* c = ParentChart()->Canvas3D();
+    if (Stairs) {
+      if (InvertedStairs) {
+        c->DrawLine(FPrevX, FPrevY, FPrevX, Y);
+        c->DrawLine(FPrevX, Y, X, Y);
+      } else {
+        c->DrawLine(FPrevX, FPrevY, X, FPrevY);
+        c->DrawLine(X, FPrevY, X, Y);
+      }
     } else {
-      c->DrawLine(FPrevX, FPrevY, X, FPrevY);
-      c->DrawLine(X, FPrevY, X, Y);
+      c->DrawLine(FPrevX, FPrevY, X, Y);
     }
-  } else {
-    c->DrawLine(FPrevX, FPrevY, X, Y);
+  }
+  // A point's pointer is drawn after the segment that leaves it, so it lies above the line.
+  if (WithPointers && Pointer.Visible()) {
+    if (FPrevColor != clNone)
+      DrawPointer(FPrevX, FPrevY, FPrevColor);
+    else if (TreatNulls != tnDontPaint)
+      DrawPointer(FPrevX, FPrevY, Colour);
+    const int32_t last = DrawsForward() ? LastShown : FirstShown;
+    if (Index == last && Colour != clNone) DrawPointer(X, Y, Colour);
+  }
+}
+
+void TCustomSeries::HorizontalMarginsNeeded(int& Left, int& Right) {
+  Left = Right = 0;
+  Pointer.PointerHorizMargins(Left, Right);
+  if (Stairs) {
+    Left = std::max(Left, LinePen.Width());
+    Right = std::max(Right, LinePen.Width());
+  }
+}
+
+void TCustomSeries::VerticalMarginsNeeded(int& Top, int& Bottom) {
+  Top = Bottom = 0;
+  Pointer.PointerVertMargins(Top, Bottom);
+  if (Stairs) {
+    Top = std::max(Top, LinePen.Width());
+    Bottom = std::max(Bottom, LinePen.Width());
   }
 }
 
@@ -97,10 +131,12 @@ void TCustomSeries::DrawPoint(int32_t i) {
       const TRect& r = ParentChart()->ChartRect;
       FPrevX = h->Inverted ? r.Right : r.Left;
       FPrevY = Stairs ? PointScreenY(i - 1) : EdgeEntryY(i - 1, i, h->AxisPixelToValue(FPrevX));
-      if (!IsNullPoint(i - 1)) DrawSegment(x, y, c);
+      if (!IsNullPoint(i - 1)) DrawSegment(x, y, c, i, false);
     }
+    const int32_t last = DrawsForward() ? LastShown : FirstShown;
+    if (i == last && Pointer.Visible() && c != clNone) DrawPointer(x, y, c);
   } else {
-    DrawSegment(x, y, c);
+    DrawSegment(x, y, c, i, true);
   }
   FPrevX = x;
   FPrevY = y;
@@ -108,7 +144,7 @@ void TCustomSeries::DrawPoint(int32_t i) {
 }
 
 bool TCustomSeries::CanDecimate() const {
-  if (!Decimation || Stairs || !DrawsForward() || ColorEachPoint() || !ParentChart() || ParentChart()->View3D())
+  if (!Decimation || Stairs || Pointer.Visible() || !DrawsForward() || ColorEachPoint() || !ParentChart() || ParentChart()->View3D())
     return false;
   if (LinePen.Mode() != pmCopy || !LinePen.Visible() || LinePen.SmallDots()) return false;
   if (LinePen.Style() != psSolid && LinePen.Style() != psInsideFrame) return false;

@@ -6,6 +6,7 @@
 
 #include "chart/chart_pen.h"
 #include "chart/series.h"
+#include "chart/series_pointer.h"
 
 enum TTreatNulls { tnDontPaint, tnSkip, tnIgnore };
 
@@ -14,6 +15,7 @@ public:
   explicit TCustomSeries(TComponent* AOwner = nullptr);
 
   TChartPen LinePen;
+  TSeriesPointer Pointer{this};
   bool Stairs = false;
   bool InvertedStairs = false;
   TTreatNulls TreatNulls = tnDontPaint;
@@ -28,6 +30,8 @@ public:
   void DrawVisiblePoints() override;
   void DrawPoint(int32_t i) override;
   void DrawLegendSymbol(int32_t ValueIndex, const TRect& R) override;
+  void HorizontalMarginsNeeded(int& Left, int& Right) override;
+  void VerticalMarginsNeeded(int& Top, int& Bottom) override;
 
   // Program-wide switch: draw dense curves per screen column (on) or segment by segment.
   static bool Decimation;
@@ -35,7 +39,8 @@ public:
 protected:
   int EdgeEntryY(int32_t A, int32_t B, double X) const;
   void SelectLinePen(TColor Colour);
-  void DrawSegment(int X, int Y, TColor Colour);
+  void DrawSegment(int X, int Y, TColor Colour, int32_t Index, bool WithPointers);
+  void DrawPointer(int X, int Y, TColor Colour);
   bool CanDecimate() const;
   void DrawDecimated();
 
@@ -45,5 +50,6 @@ protected:
 
 class TLineSeries : public TCustomSeries {
 public:
-  explicit TLineSeries(TComponent* AOwner = nullptr) : TCustomSeries(AOwner) {}
+  // A line series shows no pointer until asked to.
+  explicit TLineSeries(TComponent* AOwner = nullptr) : TCustomSeries(AOwner) { Pointer.SetVisible(false); }
 };

@@ -267,6 +267,15 @@ void TPlotCanvas3D::DrawTextAt(int X, int Y, const std::string& Text) {
 
 void TPlotCanvas3D::SetPixel(int X, int Y, TColor Colour) { ::SetPixel(FDc, X, Y, ColorToRGB(Colour)); }
 
+void TPlotCanvas3D::DrawEllipse(const TRect& R) { ::Ellipse(FDc, R.Left, R.Top, R.Right, R.Bottom); }
+
+void TPlotCanvas3D::DrawPolygon(const std::vector<TPoint>& Points) {
+  std::vector<POINT> p;
+  p.reserve(Points.size());
+  for (const TPoint& q : Points) p.push_back(POINT{q.X, q.Y});
+  if (!p.empty()) ::Polygon(FDc, p.data(), int(p.size()));
+}
+
 void TPlotCanvas3D::ClipToRectangle(const TRect& R) {
   HRGN saved = CreateRectRgn(0, 0, 0, 0);
   const bool had = GetClipRgn(FDc, saved) == 1;

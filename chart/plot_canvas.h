@@ -58,6 +58,9 @@ public:
   virtual void FillRect(const TRect& R) = 0;
   virtual void DrawTextAt(int X, int Y, const std::string& Text) = 0;
   virtual void SetPixel(int X, int Y, TColor Colour) = 0;
+  // The ellipse in the box (exclusive at Right and Bottom) and a closed polygon, with pen and brush.
+  virtual void DrawEllipse(const TRect& R) = 0;
+  virtual void DrawPolygon(const std::vector<TPoint>& Points) = 0;
 
   // Clips nest: each clip saves the clip in force, each removal restores the one before.
   virtual void ClipToRectangle(const TRect& R) = 0;
@@ -111,6 +114,8 @@ public:
   void FillRect(const TRect& R) override;
   void DrawTextAt(int X, int Y, const std::string& Text) override;
   void SetPixel(int X, int Y, TColor Colour) override;
+  void DrawEllipse(const TRect& R) override;
+  void DrawPolygon(const std::vector<TPoint>& Points) override;
   void ClipToRectangle(const TRect& R) override;
   void RemoveClipping() override;
   HDC Handle() const override { return FDc; }

@@ -78,7 +78,13 @@ public:
   void DrawTextAt(int X, int Y, const std::string& Text) override {
     Log.push_back("text " + std::to_string(X) + " " + std::to_string(Y) + " " + Text);
   }
-  void SetPixel(int, int, TColor) override {}
+  void SetPixel(int X, int Y, TColor) override { Log.push_back("pixel " + std::to_string(X) + " " + std::to_string(Y)); }
+  void DrawEllipse(const TRect& R) override { Log.push_back("ellipse " + RectText(R)); }
+  void DrawPolygon(const std::vector<TPoint>& P) override {
+    std::string t = "polygon";
+    for (const TPoint& q : P) t += " " + std::to_string(q.X) + "," + std::to_string(q.Y);
+    Log.push_back(t);
+  }
   void ClipToRectangle(const TRect& R) override { Log.push_back("clip " + RectText(R)); }
   void RemoveClipping() override { Log.push_back("unclip"); }
 

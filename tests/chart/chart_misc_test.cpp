@@ -144,3 +144,67 @@ TEST_F(ChartTest, ClipsNestOnTheSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SeriesPointer, ShapesSizesAndMargins) {
+  TSeriesPointer p(nullptr);
+  TRecordingCanvas c;
+  struct Case {
+    TSeriesPointerStyle Style;
+    int VSize;
+    std::string Drawn;
+  } cases[] = {
+      {psRectangle, 4, "rect 6 6 15 15"},
+      {psCircle, 4, "ellipse 6 6 14 14"},
+      {psHexagon, 5, "polygon 10,5 14,8 14,12 10,15 6,12 6,8"},
+      {psDiamond, 4, "polygon 6,10 10,6 14,10 10,14"},
+      {psSmallDot, 4, "pixel 10 10"},
+  };
+  for (auto& k : cases) {
+    c.Log.clear();
+    p.SetVertSize(k.VSize);
+    p.SetStyle(k.Style);
+    p.PreparePointer(c, clRed);
+    p.DrawPointerAt(c, 10, 10, clRed);
+    EXPECT_EQ(c.Log.back(), k.Drawn) << int(k.Style);
+  }
+  c.Log.clear();
+  p.SetStyle(psNothing);
+  p.DrawPointerAt(c, 10, 10, clRed);
+  EXPECT_TRUE(c.Log.empty());
+  EXPECT_THROW(p.SetHorizSize(0), ChartException);
+  EXPECT_EQ(p.HorizSize(), 4);
+  int l = 0, r = 2;
+  p.PointerHorizMargins(l, r);
+  EXPECT_EQ(l, 5);
+  EXPECT_EQ(r, 5);
+  p.InflateMargins = false;
+  l = r = 0;
+  p.PointerHorizMargins(l, r);
+  EXPECT_EQ(l, 0);
+}
+
+}  // namespace
+
+TEST_F(ChartTest, PointersAreDrawnAfterTheSegmentThatLeavesThem) {
+  Chart->SetView3D(false);
+  Chart->Legend.Visible = false;
+  Chart->AxisVisible = false;
+  TLineSeries* s = AddSeries(clRed);
+  s->Pointer.SetVisible(true);
+  s->AddPointXY(0, 0);
+  s->AddPointXY(1, 5);
+  s->AddPointXY(2, 3);
+  TRecordingCanvas* rec = Record();
+  DrawChartImage(*Chart, 400, 250);
+  std::vector<std::string> kinds;
+  for (const std::string& e : rec->Log)
+    if (e.rfind("line", 0) == 0 || e.rfind("rect", 0) == 0) kinds.push_back(e.substr(0, 4));
+  // the back wall frame, then: segment 0-1, pointer 0, segment 1-2, pointer 1, pointer 2
+  ASSERT_GE(kinds.size(), 5u);
+  const std::vector<std::string> tail(kinds.end() - 5, kinds.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"line", "rect", "line", "rect", "rect"}));
+  // and the axes keep room for the pointers: the first point stands 5 pixels inside
+  EXPECT_EQ(s->PointScreenX(0), Chart->BottomAxis()->IStartPos + 5);
+}
