@@ -223,6 +223,11 @@ void TCustomAxisPanel::DrawOneSeries(TChartSeries* S) {
   if (clip) Canvas3D()->ClipToRectangle(TRect(ChartRect.Left + 1, ChartRect.Top, ChartRect.Right, ChartRect.Bottom));
   S->DrawVisiblePoints();
   if (clip) Canvas3D()->RemoveClipping();
+  if (S->PointCount() > 0 && S->Marks->Visible) {
+    if (S->Marks->Clip) Canvas3D()->ClipToRectangle(ChartRect);
+    S->Marks->DrawAllMarks();
+    if (S->Marks->Clip) Canvas3D()->RemoveClipping();
+  }
 }
 
 TColor TCustomAxisPanel::PaletteColor(int i) const {

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "chart/chart_messages.h"
@@ -38,6 +39,9 @@ void TCustomChartSeries::SetTitle(const std::string& Value) {
 }
 
 TChartSeries::TChartSeries(TComponent* AOwner) : TCustomChartSeries(AOwner) {
+  ValueFormat = chartmsg::DefValueFormat;
+  PercentFormat = chartmsg::DefPercentFormat;
+  Marks = std::make_unique<TSeriesMarks>(this);
   FXValues = new TChartValueList(this, "X");
   FXValues->Order = loAscending;
   FYValues = new TChartValueList(this, "Y");
@@ -160,6 +164,7 @@ void TChartSeries::DeletePoints(int32_t Start, int32_t Quantity, bool RenumberX)
 
 void TChartSeries::EmptyPointLists() {
   for (int32_t k = 0; k < FAllValueLists.Count(); ++k) FAllValueLists.ValueListAt(k)->EmptyValues();
+  if (Marks) Marks->Positions.clear();
   FPointColors.reset();
   PointLabels.Clear();
 }
@@ -330,4 +335,74 @@ void TChartSeries::DrawLegendSymbol(int32_t ValueIndex, const TRect& R) {
   TPlotCanvas* c = ParentChart()->Canvas3D();
   c->ApplyBrushColor(ValueIndex < 0 ? SeriesColor() : PointColor(ValueIndex));
   c->DrawRectangle(R);
+}
+
+std::string TChartSeries::PercentText(int32_t i, bool WithTotal) {
+  const double total = MandatoryList()->SumOfAbs();
+  const double p = total == 0 ? 100 : std::fabs(MandatoryValue(i)) * 100 / total;
+  std::string text = FormatFloat(PercentFormat, p);
+  if (WithTotal)
+    text = FormatChartMessage(Marks->MultiLine ? chartmsg::PercentOfLines : chartmsg::PercentOf,
+                              {text, FormatFloat(ValueFormat, total)});
+  return text;
+}
+
+std::string TChartSeries::MarkText(int32_t i) {
+  const std::string sep = Marks->MultiLine ? "\r" : " ";
+  const std::string value = FormatFloat(ValueFormat, MandatoryValue(i));
+  const std::string label = PointLabel(i).empty() ? value : PointLabel(i);
+  auto xText = [&] {
+    TChartAxis* a = GetHorizAxis();
+    return a ? a->FormatAxisLabel(OtherList()->Value(i)) : FormatFloat(ValueFormat, OtherList()->Value(i));
+  };
+  std::string t;
+  switch (Marks->Style) {
+    case smsValue: t = value; break;
+    case smsPercent: t = PercentText(i, false); break;
+    case smsLabel: t = label; break;
+    case smsLabelPercent: t = label + sep + PercentText(i, false); break;
+    case smsLabelValue: t = label + sep + value; break;
+    case smsLegend: t = LegendItemText(i, ltsPlain); break;
+    case smsPercentTotal: t = PercentText(i, true); break;
+    case smsLabelPercentTotal: t = label + sep + PercentText(i, true); break;
+    case smsXValue: t = xText(); break;
+    case smsXY: t = xText() + sep + value; break;
+    case smsSeriesTitle: t = Title(); break;
+    case smsPointIndex: t = std::to_string(i); break;
+    case smsPercentRelative: {
+      // Relative to the first value; with a first value of 0 only the first point has a text.
+      const double first = MandatoryValue(0);
+      if (i == 0)
+        t = FormatFloat(PercentFormat, 100);
+      else if (first != 0)
+        t = FormatFloat(PercentFormat, MandatoryValue(i) * 100 / first);
+      break;
+    }
+  }
+  if (OnGetMarkText) OnGetMarkText(this, i, t);
+  return t;
+}
+
+std::string TChartSeries::LegendItemText(int32_t i, TLegendTextStyle Style) {
+  std::string text = PointLabel(i);
+  if (Style == ltsPlain) return text;
+  const double v = MandatoryValue(i);
+  const std::string c(1, char(6));
+  const std::string value = FormatFloat(ValueFormat, v);
+  const double sum = MandatoryList()->SumOfAbs();
+  const std::string percent = FormatFloat(PercentFormat, sum == 0 ? 100 : v * 100 / sum);
+  TChartAxis* a = GetHorizAxis();
+  const std::string x = a ? a->FormatAxisLabel(XValues()->Value(i)) : FormatFloat(ValueFormat, XValues()->Value(i));
+  switch (Style) {
+    case ltsLeftValue: return value + (text.empty() ? "" : c + text);
+    case ltsRightValue: return (text.empty() ? "" : text + c) + value;
+    case ltsLeftPercent: return percent + (text.empty() ? "" : c + text);
+    case ltsRightPercent: return (text.empty() ? "" : text + c) + percent;
+    case ltsXValue: return x;
+    case ltsValue: return value;
+    case ltsPercent: return percent;
+    case ltsXAndValue: return x + c + value;
+    case ltsXAndPercent: return x + c + percent;
+    default: return text;
+  }
 }

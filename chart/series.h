@@ -9,6 +9,7 @@
 
 #include "chart/chart_pen.h"
 #include "chart/chart_types.h"
+#include "chart/marks.h"
 #include "chart/value_list.h"
 #include "classlib/persistent.h"
 
@@ -169,6 +170,15 @@ public:
   virtual void VerticalMarginsNeeded(int& Top, int& Bottom) { Top = Bottom = 0; }
   bool DrawToEdge = true;
   bool ClipToVisible = true;
+
+  // Texts of a point: in its mark, as a percentage, in a legend line.
+  std::string ValueFormat;
+  std::string PercentFormat;
+  std::function<void(TChartSeries* Sender, int32_t ValueIndex, std::string& Text)> OnGetMarkText;
+  std::string MarkText(int32_t i);
+  std::string PercentText(int32_t i, bool WithTotal);
+  std::string LegendItemText(int32_t i, TLegendTextStyle Style);
+  std::unique_ptr<TSeriesMarks> Marks;
 
   TLabelsList PointLabels;
   TColor AssignedColor = AutoColor;

@@ -208,3 +208,68 @@ TEST_F(ChartTest, PointersAreDrawnAfterTheSegmentThatLeavesThem) {
   // and the axes keep room for the pointers: the first point stands 5 pixels inside
   EXPECT_EQ(s->PointScreenX(0), Chart->BottomAxis()->IStartPos + 5);
 }
+
+TEST(SeriesMarks, TextsOfPointsInMarksAndLegendLines) {
+  TChartSeries s;
+  s.AddPointXY(0, 25, "a");
+  s.AddPointXY(1, -75);
+  struct Case {
+    TSeriesMarksStyle Style;
+    bool MultiLine;
+    int Point;
+    std::string Text;
+  } cases[] = {
+      {smsPercent, false, 0, FormatFloat("##0.## %", 25)},
+      {smsPercent, false, 1, FormatFloat("##0.## %", 75)},
+      {smsLabel, false, 1, FormatFloat("#,##0.###", -75)},
+      {smsLabelValue, false, 0, "a " + FormatFloat("#,##0.###", 25)},
+      {smsPercentTotal, false, 0, FormatFloat("##0.## %", 25) + " of " + FormatFloat("#,##0.###", 100)},
+      {smsPercentTotal, true, 0, FormatFloat("##0.## %", 25) + "\rof " + FormatFloat("#,##0.###", 100)},
+      {smsPointIndex, false, 1, "1"},
+      {smsPercentRelative, false, 1, FormatFloat("##0.## %", -300)},
+  };
+  for (auto& c : cases) {
+    s.Marks->Style = c.Style;
+    s.Marks->MultiLine = c.MultiLine;
+    EXPECT_EQ(s.MarkText(c.Point), c.Text) << int(c.Style);
+  }
+  EXPECT_EQ(s.LegendItemText(0, ltsPercent), FormatFloat("##0.## %", 25));
+  EXPECT_EQ(s.LegendItemText(1, ltsPercent), FormatFloat("##0.## %", -75));
+  EXPECT_EQ(s.LegendItemText(0, ltsLeftValue), FormatFloat("#,##0.###", 25) + "\x06" + "a");
+  // a first value of 0 gives the later points no relative text (no division by zero)
+  TChartSeries z;
+  z.AddPointXY(0, 0);
+  z.AddPointXY(1, 5);
+  z.Marks->Style = smsPercentRelative;
+  EXPECT_EQ(z.MarkText(0), FormatFloat("##0.## %", 100));
+  EXPECT_EQ(z.MarkText(1), "");
+  // all values 0: 100 %
+  z.YValues()->SetValue(1, 0);
+  z.Marks->Style = smsPercent;
+  EXPECT_EQ(z.MarkText(1), FormatFloat("##0.## %", 100));
+  // DrawEvery below 1 counts as every point
+  z.Marks->SetDrawEvery(0);
+  EXPECT_EQ(z.Marks->DrawEvery(), 1);
+}
+
+TEST_F(ChartTest, MarkBoxesLayOutAndAreHit) {
+  TLineSeries* s = AddSeries(clRed);
+  TRecordingCanvas* rec = Record();
+  rec->CharWidth = 10;
+  rec->CharHeight = 13;
+  TSeriesMarkPosition p;
+  Chart->DrawTo(nullptr, TRect(0, 0, 400, 250));
+  s->Marks->LayoutMark("abc", 100, 200, p);  // width 30, height 13
+  EXPECT_EQ(p.BoxWidth, 40);
+  EXPECT_EQ(p.BoxHeight, 15);
+  EXPECT_EQ(p.BoxTopLeft, TPoint(80, 186));
+  for (int i = 0; i < 6; ++i) s->AddPointXY(i, 10 + i);
+  s->Marks->Visible = true;
+  s->Marks->SetDrawEvery(2);
+  Chart->DrawTo(nullptr, TRect(0, 0, 400, 250));
+  ASSERT_GE(s->Marks->Positions.size(), 5u);
+  EXPECT_FALSE(s->Marks->Positions[1]);
+  const TSeriesMarkPosition& m4 = *s->Marks->Positions[4];
+  EXPECT_EQ(s->Marks->MarkAtPoint(m4.BoxTopLeft.X + 1, m4.BoxTopLeft.Y + 1), 4);
+  EXPECT_EQ(s->Marks->MarkAtPoint(-100, -100), -1);
+}
