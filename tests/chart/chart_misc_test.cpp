@@ -273,3 +273,82 @@ TEST_F(ChartTest, MarkBoxesLayOutAndAreHit) {
   EXPECT_EQ(s->Marks->MarkAtPoint(m4.BoxTopLeft.X + 1, m4.BoxTopLeft.Y + 1), 4);
   EXPECT_EQ(s->Marks->MarkAtPoint(-100, -100), -1);
 }
+
+#include "chart/series_function.h"
+
+namespace {
+
+// A function whose value is the index of the group's last point (all points: -1).
+class TLastIndexFunction : public TPlotFunction {
+public:
+  using TPlotFunction::TPlotFunction;
+  double FunctionValue(TChartSeries*, int32_t, int32_t Last) override { return Last; }
+};
+
+std::vector<std::pair<double, double>> Points(const TChartSeries& S) {
+  std::vector<std::pair<double, double>> p;
+  for (int i = 0; i < S.PointCount(); ++i) p.push_back({S.PointX(i), S.PointY(i)});
+  return p;
+}
+
+TEST(SeriesFunction, PeriodLoopAndItsEnds) {
+  TChartSeries source, result;
+  TLastIndexFunction f(&result);
+  for (int i = 0; i < 7; ++i) source.AddPointXY(i * 2, i);
+  f.SetPeriod(3);
+  f.PeriodAlign = paFirst;
+  f.RecalculateFrom(&source);
+  EXPECT_EQ(Points(result), (std::vector<std::pair<double, double>>{{0, 2}, {6, 5}}));  // 6 is left over
+  f.PeriodAlign = paLast;
+  f.RecalculateFrom(&source);
+  EXPECT_EQ(Points(result), (std::vector<std::pair<double, double>>{{4, 2}, {10, 5}}));
+  // a period that rounds to 0 counts single points and ends
+  f.SetPeriod(0.4);
+  f.RecalculateFrom(&source);
+  EXPECT_EQ(result.PointCount(), 7);
+  // the range style: [0,10) holds two points, [10,20) none (value 0), [20,30) one
+  TChartSeries xs;
+  for (double x : {0.0, 1.0, 25.0}) xs.AddPointXY(x, 1);
+  f.PeriodStyle = psRange;
+  f.PeriodAlign = paFirst;
+  f.SetPeriod(10);
+  f.RecalculateFrom(&xs);
+  EXPECT_EQ(Points(result), (std::vector<std::pair<double, double>>{{0, 1}, {10, 0}, {20, 2}}));
+  // a range step that cannot move the start any more ends the loop
+  TChartSeries far;
+  far.AddPointXY(1e17, 1);
+  far.AddPointXY(2e17, 1);
+  f.SetPeriod(1);
+  f.RecalculateFrom(&far);
+  EXPECT_LE(result.PointCount(), 1);
+  // the whole range: a level line, or one point in the middle
+  f.SetPeriod(0);
+  TChartSeries mid;
+  for (double x : {2.0, 6.0, 10.0}) mid.AddPointXY(x, 1);
+  f.RecalculateFrom(&mid);
+  EXPECT_EQ(Points(result), (std::vector<std::pair<double, double>>{{2, -1}, {10, -1}}));
+  f.SinglePointRange = true;
+  f.RecalculateFrom(&mid);
+  EXPECT_EQ(Points(result), (std::vector<std::pair<double, double>>{{6, -1}}));
+  EXPECT_THROW(f.SetPeriod(-1), ChartException);
+  EXPECT_THROW(f.SetPeriod(std::nan("")), ChartException);
+  EXPECT_EQ(f.Period(), 0);
+}
+
+TEST(SeriesGroups, ActiveReadsAndWrites) {
+  std::vector<TSeriesGroup> groups;
+  AddSeriesGroup(groups);
+  TSeriesGroup& g = AddSeriesGroup(groups);
+  EXPECT_EQ(g.Name, "Group2");
+  EXPECT_EQ(g.Active(), gaYes);  // empty
+  TChartSeries a, b;
+  b.SetActive(false);
+  g.Series = {&a, &b};
+  EXPECT_EQ(g.Active(), gaSome);
+  g.SetActive(gaYes);
+  EXPECT_TRUE(b.Active());
+  g.SetActive(gaNo);
+  EXPECT_EQ(g.Active(), gaNo);
+}
+
+}  // namespace
