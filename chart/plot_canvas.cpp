@@ -77,6 +77,7 @@ TRect TPlotCanvas3D::PrepareSurface(HDC Destination, const TRect& Bounds) {
   FClips.clear();
   if (!DrawsToBuffer) {
     FDc = Destination;
+    this->Bounds = Bounds;
     return Bounds;
   }
   const int w = std::max<LONG>(1, Bounds.Width()), h = std::max<LONG>(1, Bounds.Height());
@@ -98,7 +99,8 @@ TRect TPlotCanvas3D::PrepareSurface(HDC Destination, const TRect& Bounds) {
   FDc = FBufferDc;
   SelectClipRgn(FDc, nullptr);
   SetROP2(FDc, R2_COPYPEN);
-  return TRect(0, 0, w, h);
+  this->Bounds = TRect(0, 0, w, h);
+  return this->Bounds;
 }
 
 void TPlotCanvas3D::PresentBuffer(HDC Destination, int Left, int Top) {

@@ -69,6 +69,8 @@ public:
   // The device context drawn on (none for a recording surface).
   virtual HDC Handle() const { return nullptr; }
 
+  // The drawing bounds of the current pass.
+  TRect Bounds;
   bool IsMonochrome = false;
   bool DrawsToBuffer = true;
   bool BufferOutdated = true;

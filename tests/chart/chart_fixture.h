@@ -49,7 +49,10 @@ public:
   std::vector<std::string> Log;
   int CharWidth = 6, CharHeight = 10;
 
-  TRect PrepareSurface(HDC, const TRect& Bounds) override { return Bounds; }
+  TRect PrepareSurface(HDC, const TRect& R) override {
+    Bounds = R;
+    return R;
+  }
   void PresentBuffer(HDC, int, int) override {}
   bool RepaintFromBuffer(HDC, int, int) override { return false; }
   void ApplyPen(const TChartPen& Pen, TColor Colour) override {
@@ -59,7 +62,13 @@ public:
     Add("pen " + Hex(Colour) + " " + std::to_string(Width));
   }
   void ApplyBrushColor(TColor, bool) override {}
-  void ApplyFont(const TFont&, int) override {}
+  void ApplyFont(const TFont& F, int) override {
+    FontLog = F.Name() + " " + std::to_string(F.Size()) + (F.Style().Contains(fsBold) ? " bold" : "") +
+              (F.Style().Contains(fsItalic) ? " italic" : "");
+    FontColour = F.Color();
+  }
+  std::string FontLog;
+  TColor FontColour = clBlack;
   void SetFontColor(TColor) override {}
   int FontHeight() override { return CharHeight; }
   int MeasureTextWidth(const std::string& Text) override { return CharWidth * int(Text.size()); }
