@@ -352,3 +352,38 @@ TEST(SeriesGroups, ActiveReadsAndWrites) {
 }
 
 }  // namespace
+
+#include "chart/blend.h"
+
+namespace {
+
+TEST(Blending, CaptureRectanglesAndMixing) {
+  TPlotCanvas3D c;
+  HDC dc = CreateCompatibleDC(nullptr);
+  c.PrepareSurface(dc, TRect(0, 0, 40, 40));
+  EXPECT_EQ(TPlotBlend(c, TRect(-5, -5, 10, 10)).Rect(), TRect(0, 0, 10, 10));
+  EXPECT_EQ(TPlotBlend(c, TRect(20, 20, 20, 30)).Rect(), TRect(20, 20, 21, 30));
+  EXPECT_EQ(TPlotBlend(c, TRect(30, 30, 90, 90)).Rect(), TRect(30, 30, 40, 40));
+  // drawn over, then blended back: 0 keeps the new drawing, 100 the copy
+  auto* px = const_cast<uint32_t*>(c.BufferBits());
+  for (int t : {0, 100}) {
+    std::fill(px, px + 40 * 40, 0x000000C8u);  // blue 200
+    TPlotBlend b(c, TRect(0, 0, 10, 10));
+    std::fill(px, px + 40 * 40, 0u);
+    b.BlendBack(t);
+    EXPECT_EQ(px[0] & 0xFFFFFF, t == 0 ? 0u : 0xC8u) << t;
+  }
+  // the per-pixel mixing: 0 under 200 at 50 % is 100; pure white turns red 254 first
+  AlphaBlendAvailable = false;
+  TBlendPixels s{1, 1, {0x00C8C8C8u}};
+  uint32_t t[2] = {0, 0x00FFFFFFu};
+  BlendBitmapOver(s, t, 1, 1, 0, 0, 50);
+  EXPECT_EQ(t[0], 0x00646464u);
+  TBlendPixels none{1, 1, {0x00FFFFFFu}};
+  BlendBitmapOver(none, t + 1, 1, 1, 0, 0, 100);
+  EXPECT_EQ(t[1], 0x00FEFFFFu);
+  AlphaBlendAvailable = true;
+  DeleteDC(dc);
+}
+
+}  // namespace
