@@ -1,16 +1,15 @@
 #pragma once
-// Small types shared by the chart engine's classes.
+// Small types shared by the chart engine's classes. Colours are the class library's TColor
+// (0x00BBGGRR); clNone, as a point's colour, marks a null point.
 #include <cstdint>
 
+#include "classlib/graphics.h"
 #include "classlib/sysutils.h"
-
-// A colour as 0x00BBGGRR. The chart engine reserves two values below.
-using TColor = int32_t;
 
 // No colour of its own: the series or chart picks one (the automatic colour).
 inline constexpr TColor AutoColor = 0x20000000;
-// As a point's colour: the point is a null point and is not drawn.
-inline constexpr TColor clNone = 0x1FFFFFFF;
 
 // Raised when a chart operation breaks one of its rules; the object keeps its old state.
 ORVALIN_EXCEPTION(ChartException, Exception);
+// The same for the rules of an axis' range, step and labels.
+ORVALIN_EXCEPTION(AxisException, ChartException);

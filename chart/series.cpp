@@ -2,9 +2,29 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "chart/chart_messages.h"
+
+#include "chart/axis.h"
+#include "chart/axis_panel.h"
+#include "chart/plot_canvas.h"
 #include "chart/sort_helpers.h"
+
+void TCustomChartElement::SetParentChart(TCustomAxisPanel* Value) {
+  if (FParentChart == Value) return;
+  auto* self = dynamic_cast<TChartSeries*>(this);
+  if (FParentChart && self) FParentChart->DetachSeries(self);
+  FParentChart = nullptr;
+  if (Value && self) Value->AttachSeries(self);
+  FParentChart = Value;
+}
+
+void TCustomChartElement::Repaint() {
+  if (FParentChart) FParentChart->Invalidate();
+}
 
 void TCustomChartElement::SetActive(bool Value) {
   if (FActive == Value) return;
@@ -18,7 +38,10 @@ void TCustomChartSeries::SetTitle(const std::string& Value) {
   Repaint();
 }
 
-TChartSeries::TChartSeries() {
+TChartSeries::TChartSeries(TComponent* AOwner) : TCustomChartSeries(AOwner) {
+  ValueFormat = chartmsg::DefValueFormat;
+  PercentFormat = chartmsg::DefPercentFormat;
+  Marks = std::make_unique<TSeriesMarks>(this);
   FXValues = new TChartValueList(this, "X");
   FXValues->Order = loAscending;
   FYValues = new TChartValueList(this, "Y");
@@ -27,6 +50,7 @@ TChartSeries::TChartSeries() {
 
 TChartSeries::~TChartSeries() {
   FirstShown = LastShown = -1;
+  SetParentChart(nullptr);
   EmptyPointLists();
 }
 
@@ -110,10 +134,8 @@ void TChartSeries::ValueModified(int32_t Index) {
 
 void TChartSeries::DeletePoint(int32_t i) {
   if (i < 0 || i >= PointCount()) {
-    char text[128];
-    std::snprintf(text, sizeof text, "Series Delete: ValueIndex %d out of bounds (0 to %d).", i,
-                  PointCount() - 1);
-    throw ChartException(text);
+    throw ChartException(
+        FormatChartMessage(chartmsg::SeriesDelete, {std::to_string(i), std::to_string(PointCount() - 1)}));
   }
   for (int32_t k = 0; k < FAllValueLists.Count(); ++k) FAllValueLists.ValueListAt(k)->DeleteValue(i);
   if (FPointColors && size_t(i) < FPointColors->size()) FPointColors->erase(FPointColors->begin() + i);
@@ -123,8 +145,10 @@ void TChartSeries::DeletePoint(int32_t i) {
 }
 
 void TChartSeries::DeletePoints(int32_t Start, int32_t Quantity, bool RenumberX) {
-  if (Start < 0 || Start >= PointCount() || Quantity < 1) return;
-  if (Start + Quantity > PointCount()) Quantity = PointCount() - Start;
+  if (Quantity < 1) return;
+  // A range outside the points is refused whole (nothing is deleted).
+  if (Start < 0 || Start >= PointCount()) DeletePoint(Start);
+  if (int64_t(Start) + Quantity > PointCount()) DeletePoint(int32_t(std::min<int64_t>(int64_t(Start) + Quantity - 1, INT32_MAX)));
   for (int32_t k = 0; k < FAllValueLists.Count(); ++k)
     FAllValueLists.ValueListAt(k)->DeleteRange(Start, Quantity);
   if (FPointColors) {
@@ -140,6 +164,7 @@ void TChartSeries::DeletePoints(int32_t Start, int32_t Quantity, bool RenumberX)
 
 void TChartSeries::EmptyPointLists() {
   for (int32_t k = 0; k < FAllValueLists.Count(); ++k) FAllValueLists.ValueListAt(k)->EmptyValues();
+  if (Marks) Marks->Positions.clear();
   FPointColors.reset();
   PointLabels.Clear();
 }
@@ -202,4 +227,182 @@ void TChartSeries::SetColorEachPoint(bool Value) {
   if (FColorEachPoint == Value) return;
   FColorEachPoint = Value;
   Repaint();
+}
+
+void TChartSeries::SetHorizAxis(THorizAxis Value) {
+  if (FHorizAxis == Value) return;
+  FHorizAxis = Value;
+  if (Value != aCustomHorizAxis) FCustomHorizAxis = nullptr;
+  Repaint();
+}
+
+void TChartSeries::SetVertAxis(TVertAxis Value) {
+  if (FVertAxis == Value) return;
+  FVertAxis = Value;
+  if (Value != aCustomVertAxis) FCustomVertAxis = nullptr;
+  Repaint();
+}
+
+void TChartSeries::SetCustomVertAxis(TChartAxis* Value) {
+  FCustomVertAxis = Value;
+  FVertAxis = Value ? aCustomVertAxis : aLeftAxis;
+  Repaint();
+}
+
+void TChartSeries::SetCustomHorizAxis(TChartAxis* Value) {
+  FCustomHorizAxis = Value;
+  FHorizAxis = Value ? aCustomHorizAxis : aBottomAxis;
+  Repaint();
+}
+
+TChartAxis* TChartSeries::GetHorizAxis() const {
+  if (!ParentChart()) return nullptr;
+  if (FHorizAxis == aTopAxis) return ParentChart()->TopAxis();
+  if (FHorizAxis == aCustomHorizAxis && FCustomHorizAxis) return FCustomHorizAxis;
+  return ParentChart()->BottomAxis();
+}
+
+TChartAxis* TChartSeries::GetVertAxis() const {
+  if (!ParentChart()) return nullptr;
+  if (FVertAxis == aRightAxis) return ParentChart()->RightAxis();
+  if (FVertAxis == aCustomVertAxis && FCustomVertAxis) return FCustomVertAxis;
+  return ParentChart()->LeftAxis();
+}
+
+bool TChartSeries::UsesAxis(const TChartAxis* Axis) const {
+  if (!UsesAxes() || !Axis) return false;
+  if (Axis->Horizontal) return FHorizAxis == aBothHorizAxis || Axis == GetHorizAxis();
+  return FVertAxis == aBothVertAxis || Axis == GetVertAxis();
+}
+
+int TChartSeries::XValueToScreen(double X) const { return GetHorizAxis()->AxisValueToPixel(X); }
+int TChartSeries::YValueToScreen(double Y) const { return GetVertAxis()->AxisValueToPixel(Y); }
+int TChartSeries::PointScreenX(int32_t i) const { return XValueToScreen(PointX(i)); }
+int TChartSeries::PointScreenY(int32_t i) const { return YValueToScreen(PointY(i)); }
+
+double TChartSeries::HorizPixelToValue(int Pixel) const {
+  TChartAxis* a = GetHorizAxis();
+  return a ? a->AxisPixelToValue(Pixel) : 0;
+}
+
+double TChartSeries::VertPixelToValue(int Pixel) const {
+  TChartAxis* a = GetVertAxis();
+  return a ? a->AxisPixelToValue(Pixel) : 0;
+}
+
+bool TChartSeries::DrawsForward() const {
+  TChartAxis* a = GetHorizAxis();
+  return !(a && a->Inverted);
+}
+
+void TChartSeries::ComputeVisibleRange() {
+  FirstShown = LastShown = -1;
+  const int32_t n = PointCount() - 1;
+  if (n < 0) return;
+  TChartAxis* a = GetHorizAxis();
+  if (!ClipToVisible || OtherList()->Order == loNone || !a || !ParentChart() || XValues()->Order != loAscending) {
+    FirstShown = 0;
+    LastShown = n;
+    return;
+  }
+  const TRect& r = ParentChart()->ChartRect;
+  const double low = a->AxisPixelToValue(a->Inverted ? r.Right : r.Left) + a->MinimumOffset;
+  const double high = a->AxisPixelToValue(a->Inverted ? r.Left : r.Right) - a->MaximumOffset;
+  // X is ascending: the ends of the visible range are found by binary search.
+  const int32_t first = XValues()->FirstNotBelow(low);
+  if (first > n) return;
+  FirstShown = first;
+  if (!(PointX(n) > high)) {
+    LastShown = n;
+    return;
+  }
+  int32_t last = std::max(first, XValues()->FirstNotBelow(high));
+  if (last > n) last = n;
+  if (!DrawToEdge && PointX(last) > high) --last;
+  LastShown = last;
+}
+
+void TChartSeries::DrawVisiblePoints() {
+  if (DrawsForward()) {
+    for (int32_t i = FirstShown; i <= LastShown; ++i) DrawPoint(i);
+  } else {
+    for (int32_t i = LastShown; i >= FirstShown; --i) DrawPoint(i);
+  }
+}
+
+void TChartSeries::DrawLegendSymbol(int32_t ValueIndex, const TRect& R) {
+  if (!ParentChart()) return;
+  TPlotCanvas* c = ParentChart()->Canvas3D();
+  c->ApplyBrushColor(ValueIndex < 0 ? SeriesColor() : PointColor(ValueIndex));
+  c->DrawRectangle(R);
+}
+
+std::string TChartSeries::PercentText(int32_t i, bool WithTotal) {
+  const double total = MandatoryList()->SumOfAbs();
+  const double p = total == 0 ? 100 : std::fabs(MandatoryValue(i)) * 100 / total;
+  std::string text = FormatFloat(PercentFormat, p);
+  if (WithTotal)
+    text = FormatChartMessage(Marks->MultiLine ? chartmsg::PercentOfLines : chartmsg::PercentOf,
+                              {text, FormatFloat(ValueFormat, total)});
+  return text;
+}
+
+std::string TChartSeries::MarkText(int32_t i) {
+  const std::string sep = Marks->MultiLine ? "\r" : " ";
+  const std::string value = FormatFloat(ValueFormat, MandatoryValue(i));
+  const std::string label = PointLabel(i).empty() ? value : PointLabel(i);
+  auto xText = [&] {
+    TChartAxis* a = GetHorizAxis();
+    return a ? a->FormatAxisLabel(OtherList()->Value(i)) : FormatFloat(ValueFormat, OtherList()->Value(i));
+  };
+  std::string t;
+  switch (Marks->Style) {
+    case smsValue: t = value; break;
+    case smsPercent: t = PercentText(i, false); break;
+    case smsLabel: t = label; break;
+    case smsLabelPercent: t = label + sep + PercentText(i, false); break;
+    case smsLabelValue: t = label + sep + value; break;
+    case smsLegend: t = LegendItemText(i, ltsPlain); break;
+    case smsPercentTotal: t = PercentText(i, true); break;
+    case smsLabelPercentTotal: t = label + sep + PercentText(i, true); break;
+    case smsXValue: t = xText(); break;
+    case smsXY: t = xText() + sep + value; break;
+    case smsSeriesTitle: t = Title(); break;
+    case smsPointIndex: t = std::to_string(i); break;
+    case smsPercentRelative: {
+      // Relative to the first value; with a first value of 0 only the first point has a text.
+      const double first = MandatoryValue(0);
+      if (i == 0)
+        t = FormatFloat(PercentFormat, 100);
+      else if (first != 0)
+        t = FormatFloat(PercentFormat, MandatoryValue(i) * 100 / first);
+      break;
+    }
+  }
+  if (OnGetMarkText) OnGetMarkText(this, i, t);
+  return t;
+}
+
+std::string TChartSeries::LegendItemText(int32_t i, TLegendTextStyle Style) {
+  std::string text = PointLabel(i);
+  if (Style == ltsPlain) return text;
+  const double v = MandatoryValue(i);
+  const std::string c(1, char(6));
+  const std::string value = FormatFloat(ValueFormat, v);
+  const double sum = MandatoryList()->SumOfAbs();
+  const std::string percent = FormatFloat(PercentFormat, sum == 0 ? 100 : v * 100 / sum);
+  TChartAxis* a = GetHorizAxis();
+  const std::string x = a ? a->FormatAxisLabel(XValues()->Value(i)) : FormatFloat(ValueFormat, XValues()->Value(i));
+  switch (Style) {
+    case ltsLeftValue: return value + (text.empty() ? "" : c + text);
+    case ltsRightValue: return (text.empty() ? "" : text + c) + value;
+    case ltsLeftPercent: return percent + (text.empty() ? "" : c + text);
+    case ltsRightPercent: return (text.empty() ? "" : text + c) + percent;
+    case ltsXValue: return x;
+    case ltsValue: return value;
+    case ltsPercent: return percent;
+    case ltsXAndValue: return x + c + value;
+    case ltsXAndPercent: return x + c + percent;
+    default: return text;
+  }
 }

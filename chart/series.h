@@ -7,23 +7,33 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart_pen.h"
 #include "chart/chart_types.h"
+#include "chart/marks.h"
 #include "chart/value_list.h"
+#include "classlib/persistent.h"
 
 class TCustomAxisPanel;
+class TChartAxis;
+class TPlotCanvas;
 
-// Anything that belongs to a chart.
-class TCustomChartElement {
+enum THorizAxis { aTopAxis, aBottomAxis, aBothHorizAxis, aCustomHorizAxis };
+enum TVertAxis { aLeftAxis, aRightAxis, aBothVertAxis, aCustomVertAxis };
+
+// Anything that belongs to a chart: a component the chart lists and draws.
+class TCustomChartElement : public TComponent {
 public:
-  virtual ~TCustomChartElement() = default;
+  explicit TCustomChartElement(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
 
   bool Active() const { return FActive; }
   virtual void SetActive(bool Value);
   TCustomAxisPanel* ParentChart() const { return FParentChart; }
+  // Joins the chart's series list (or leaves it with none).
+  virtual void SetParentChart(TCustomAxisPanel* Value);
   bool ShowInEditor = true;
 
   // Asks the chart to draw again; nothing happens without a chart.
-  virtual void Repaint() {}
+  virtual void Repaint();
 
 protected:
   bool FActive = true;
@@ -32,6 +42,7 @@ protected:
 
 class TCustomChartSeries : public TCustomChartElement {
 public:
+  using TCustomChartElement::TCustomChartElement;
   bool ShowInLegend = true;
   const std::string& Title() const { return FTitle; }
   virtual void SetTitle(const std::string& Value);
@@ -46,7 +57,7 @@ public:
   using TSeriesOnAfterAdd = std::function<void(TChartSeries* Sender, int32_t ValueIndex)>;
   using TSeriesOnClear = std::function<void(TChartSeries* Sender)>;
 
-  TChartSeries();
+  explicit TChartSeries(TComponent* AOwner = nullptr);
   ~TChartSeries() override;
   TChartSeries(const TChartSeries&) = delete;
   TChartSeries& operator=(const TChartSeries&) = delete;
@@ -115,6 +126,8 @@ public:
   TChartValueList* ValueListByName(const std::string& Name) const;
 
   TColor SeriesColor() const { return FSeriesColor == AutoColor ? AssignedColor : FSeriesColor; }
+  // No colour of its own: the chart gives it one of its palette.
+  bool HasAutomaticColor() const { return FSeriesColor == AutoColor; }
   virtual void SetSeriesColor(TColor Value);
   bool ColorEachPoint() const { return FColorEachPoint; }
   void SetColorEachPoint(bool Value);
@@ -123,6 +136,49 @@ public:
   void ValueModified(int32_t Index);
   // The series' data-source settings changed: the chart re-checks them.
   virtual void DataSourceChanged() {}
+
+  // Axes.
+  THorizAxis HorizAxis() const { return FHorizAxis; }
+  void SetHorizAxis(THorizAxis Value);
+  TVertAxis VertAxis() const { return FVertAxis; }
+  void SetVertAxis(TVertAxis Value);
+  TChartAxis* CustomVertAxis() const { return FCustomVertAxis; }
+  void SetCustomVertAxis(TChartAxis* Value);
+  TChartAxis* CustomHorizAxis() const { return FCustomHorizAxis; }
+  void SetCustomHorizAxis(TChartAxis* Value);
+  TChartAxis* GetHorizAxis() const;
+  TChartAxis* GetVertAxis() const;
+  virtual bool UsesAxes() const { return true; }
+  bool UsesAxis(const TChartAxis* Axis) const;
+
+  // Screen positions through the series' axes (after a drawing pass laid them out).
+  int PointScreenX(int32_t i) const;
+  int PointScreenY(int32_t i) const;
+  int XValueToScreen(double X) const;
+  int YValueToScreen(double Y) const;
+  double HorizPixelToValue(int Pixel) const;
+  double VertPixelToValue(int Pixel) const;
+
+  // Drawing: the visible index range, the points in drawing order, the legend symbol.
+  virtual void ComputeVisibleRange();
+  bool DrawsForward() const;
+  virtual void DrawVisiblePoints();
+  virtual void DrawPoint(int32_t) {}
+  virtual void DrawLegendSymbol(int32_t ValueIndex, const TRect& R);
+  // Horizontal and vertical pixel margins the series asks of its axes.
+  virtual void HorizontalMarginsNeeded(int& Left, int& Right) { Left = Right = 0; }
+  virtual void VerticalMarginsNeeded(int& Top, int& Bottom) { Top = Bottom = 0; }
+  bool DrawToEdge = true;
+  bool ClipToVisible = true;
+
+  // Texts of a point: in its mark, as a percentage, in a legend line.
+  std::string ValueFormat;
+  std::string PercentFormat;
+  std::function<void(TChartSeries* Sender, int32_t ValueIndex, std::string& Text)> OnGetMarkText;
+  std::string MarkText(int32_t i);
+  std::string PercentText(int32_t i, bool WithTotal);
+  std::string LegendItemText(int32_t i, TLegendTextStyle Style);
+  std::unique_ptr<TSeriesMarks> Marks;
 
   TLabelsList PointLabels;
   TColor AssignedColor = AutoColor;
@@ -149,4 +205,8 @@ private:
   std::unique_ptr<std::vector<TColor>> FPointColors;
   TColor FSeriesColor = AutoColor;
   bool FColorEachPoint = false;
+  THorizAxis FHorizAxis = aBottomAxis;
+  TVertAxis FVertAxis = aLeftAxis;
+  TChartAxis* FCustomVertAxis = nullptr;
+  TChartAxis* FCustomHorizAxis = nullptr;
 };

@@ -52,6 +52,7 @@ void TChartValueList::EmptyValues() {
   // again); its pages stay mapped instead of being handed back and zeroed anew.
   if (FArrayCapacity * sizeof(double) < SpareArrayBytes) FreeArray();
   FIndexSequence = true;
+  FSummaryBlocks = 0;
   // The statistics of no values are known: all 0.
   FHighest = FLowest = FSumOfAbs = 0;
   StatsStale = false;
@@ -132,6 +133,7 @@ int32_t TChartValueList::InsertPendingValue() {
   FValues[index] = v;
   ++FCount;
   StatsStale = true;
+  SummaryStaleFrom(index);
   return index;
 }
 
@@ -173,10 +175,12 @@ void TChartValueList::InsertValueAt(int32_t Index, double Value) {
     if (Index < n) std::memmove(&FValues[Index + 1], &FValues[Index], size_t(n - Index) * sizeof(double));
     FValues[Index] = Value;
   }
-  if (Index == n)
+  if (Index == n) {
     NoteAppended(Value);
-  else
+  } else {
     StatsStale = true;
+    SummaryStaleFrom(Index);
+  }
   ++FCount;
 }
 
@@ -187,6 +191,7 @@ void TChartValueList::SetValue(int32_t i, double v) {
   }
   FValues[i] = v;
   StatsStale = true;
+  SummaryStaleFrom(i);
 }
 
 void TChartValueList::DeleteValue(int32_t Index) {
@@ -196,6 +201,7 @@ void TChartValueList::DeleteValue(int32_t Index) {
   }
   --FCount;
   StatsStale = true;
+  SummaryStaleFrom(Index);
 }
 
 void TChartValueList::DeleteRange(int32_t Start, int32_t Quantity) {
@@ -207,12 +213,15 @@ void TChartValueList::DeleteRange(int32_t Start, int32_t Quantity) {
   }
   FCount -= Quantity;
   StatsStale = true;
+  SummaryStaleFrom(Start);
 }
 
 void TChartValueList::RotateLeft() {
   if (FCount <= 1) return;
   Materialize(FCount);
   std::rotate(FValues, FValues + 1, FValues + FCount);
+  StatsStale = true;
+  SummaryStaleFrom(0);
 }
 
 void TChartValueList::RecomputeStatistics() {
@@ -265,6 +274,7 @@ void TChartValueList::ExchangeValues(int32_t A, int32_t B) {
     std::swap(FValues[A], FValues[B]);
   }
   StatsStale = true;
+  SummaryStaleFrom(std::min(A, B));
   if (FOwnerSeries) FOwnerSeries->ValueModified(A);
 }
 
@@ -272,6 +282,7 @@ void TChartValueList::Renumber() {
   FIndexSequence = true;
   FreeArray();
   StatsStale = true;
+  SummaryStaleFrom(0);
   if (FOwnerSeries) FOwnerSeries->ValueModified(0);
 }
 
@@ -335,4 +346,64 @@ void TLabelsList::ExchangeLabels(int32_t A, int32_t B) {
 void TLabelsList::AssignLabels(const TLabelsList& Other) {
   Clear();
   for (int32_t i = 0; i < Other.Count(); ++i) InsertLabel(i, Other.GetLabel(i));
+}
+
+void TChartValueList::UpdateSummaries() {
+  const int32_t complete = FCount >> SummaryShift;
+  if (FSummaryBlocks >= complete) return;
+  if (FSummary.size() < size_t(complete)) FSummary.resize(std::max<size_t>(size_t(complete), FSummary.size() * 2));
+  for (int32_t b = FSummaryBlocks; b < complete; ++b) {
+    const double* v = FValues + (size_t(b) << SummaryShift);
+    double l[4] = {v[0], v[1], v[2], v[3]}, h[4] = {v[0], v[1], v[2], v[3]};
+    for (int32_t k = 4; k < (1 << SummaryShift); k += 4)
+      for (int j = 0; j < 4; ++j) {
+        l[j] = v[k + j] < l[j] ? v[k + j] : l[j];
+        h[j] = v[k + j] > h[j] ? v[k + j] : h[j];
+      }
+    FSummary[size_t(b)] = {std::min(std::min(l[0], l[1]), std::min(l[2], l[3])),
+                           std::max(std::max(h[0], h[1]), std::max(h[2], h[3]))};
+  }
+  FSummaryBlocks = complete;
+}
+
+void TChartValueList::RangeExtremes(int32_t First, int32_t Last, double& Lo, double& Hi) {
+  if (FIndexSequence) {
+    Lo = double(First);
+    Hi = double(Last);
+    return;
+  }
+  double lo = FValues[First], hi = lo;
+  auto scan = [&](int32_t a, int32_t b) {
+    // Four independent chains: the comparisons of one value do not wait for the previous one.
+    double l[4] = {lo, lo, lo, lo}, h[4] = {hi, hi, hi, hi};
+    int32_t i = a;
+    for (; i + 3 <= b; i += 4)
+      for (int k = 0; k < 4; ++k) {
+        const double v = FValues[i + k];
+        l[k] = v < l[k] ? v : l[k];
+        h[k] = v > h[k] ? v : h[k];
+      }
+    for (; i <= b; ++i) {
+      l[0] = std::min(l[0], FValues[i]);
+      h[0] = std::max(h[0], FValues[i]);
+    }
+    lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+    hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+  };
+  constexpr int32_t B = 1 << SummaryShift;
+  const int32_t firstBlock = (First + B - 1) >> SummaryShift;
+  const int32_t endBlock = (Last + 1) >> SummaryShift;  // blocks before this end inside the range
+  if (endBlock - firstBlock < 2) {
+    scan(First, Last);
+  } else {
+    UpdateSummaries();
+    scan(First, (firstBlock << SummaryShift) - 1);
+    for (int32_t b = firstBlock; b < endBlock; ++b) {
+      lo = std::min(lo, FSummary[size_t(b)].first);
+      hi = std::max(hi, FSummary[size_t(b)].second);
+    }
+    scan(endBlock << SummaryShift, Last);
+  }
+  Lo = lo;
+  Hi = hi;
 }

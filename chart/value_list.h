@@ -1,6 +1,8 @@
 #pragma once
 // One column of a series' points (TChartValueList), a series' list of columns
 // (TChartValueLists) and its sparse point labels (TLabelsList).
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,6 +94,29 @@ public:
   // True while every value equals its index (0, 1, 2 ...): such a list keeps no array.
   bool IsIndexSequence() const { return FIndexSequence; }
 
+  // Smallest and largest of the values First..Last (inclusive, 0 <= First <= Last < Count).
+  // Summaries of blocks of 64 values, brought up to date when read, make a long range cost a
+  // few hundred reads; appending leaves the summaries of the blocks before it valid.
+  void RangeExtremes(int32_t First, int32_t Last, double& Lo, double& Hi);
+  // Asks the processor to fetch the block of values around index i ahead of a RangeExtremes
+  // call that will read it (the reads of a column's ends skip the blocks in between, which the
+  // hardware does not foresee).
+  void PrefetchAround(int32_t i) const {
+    if (FIndexSequence || i < 0 || i >= FCount) return;
+    const double* p = FValues + ((size_t(i) >> SummaryShift) << SummaryShift);
+    for (int k = 0; k < (8 << SummaryShift) / 64; k += 8) __builtin_prefetch(p + k);
+  }
+  // First index whose value is not below v on an ascending list (Count when none).
+  int32_t FirstNotBelow(double v) const {
+    if (FIndexSequence) return v <= 0 ? 0 : std::min<int64_t>(FCount, int64_t(std::ceil(v)));
+    int32_t lo = 0, hi = FCount;
+    while (lo < hi) {
+      const int32_t m = lo + (hi - lo) / 2;
+      if (FValues[m] < v) lo = m + 1; else hi = m;
+    }
+    return lo;
+  }
+
   bool DateTime() const { return FDateTime; }
   void SetDateTime(bool Value);
   const std::string& ValueSource() const { return FValueSource; }
@@ -137,6 +162,14 @@ private:
   std::string FValueSource;
   double FHighest = 0, FLowest = 0, FSumOfAbs = 0;
   bool FSumStale = false;
+  static constexpr int32_t SummaryShift = 6;
+  void SummaryStaleFrom(int32_t Index) {
+    const int32_t b = Index >> SummaryShift;
+    if (b < FSummaryBlocks) FSummaryBlocks = b;
+  }
+  void UpdateSummaries();
+  std::vector<std::pair<double, double>> FSummary;
+  int32_t FSummaryBlocks = 0;
 };
 
 // The value lists of one series in creation order: 0 X, 1 Y, then further lists.

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 
+#include <cmath>
+
+#include "chart/sort_helpers.h"
+#include "classlib/dialogs.h"
 #include "classlib/streaming.h"
 #include "controller/link.h"
+#include "controller/text_helpers.h"
 
 int32_t LogModel = 0;
 std::atomic<int32_t> IdleConnectionTicks{0};
@@ -50,7 +55,8 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
       .Field("U1", U1)
       .Field("MGraphTarvo", MGraphTarvo)
       .Field("MGraphSelka", MGraphSelka)
-      .Field("MGraphMorvin", MGraphMorvin);
+      .Field("MGraphMorvin", MGraphMorvin)
+      .Field("MOpen", MOpen);
   b.On("FormShow", this, &TForm1::FormShow)
       .On("FormClose", this, &TForm1::FormClose)
       .On("FormResize", this, &TForm1::FormResize)
@@ -63,8 +69,21 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
       .On("Panel6Click", this, &TForm1::Panel6Click)
       .On("SummaryPanelMouseDown", this, &TForm1::SummaryPanelMouseDown)
       .On("RightPanelMouseWheel", this, &TForm1::RightPanelMouseWheel)
-      .On("ShowWindowItemClick", this, &TForm1::ShowWindowItemClick);
+      .On("ShowWindowItemClick", this, &TForm1::ShowWindowItemClick)
+      .On("N30Click", this, &TForm1::N30Click);
+  RegisterChartClasses();
   LoadLayout("TForm1", b);
+  OpenLogDialog = [this](std::string& FileName) {
+    TOpenDialog d(this);
+    d.Filter = "Log file|*.log|Any file|*.*";
+    d.InitialDir = ".";
+    d.FileName = FileName;
+    if (!d.Execute()) return false;
+    FileName = d.FileName;
+    return true;
+  };
+  ShowLoadError = [this](const std::string& Text) { Application->MessageBox(Text, "Ошибка", MB_OK | MB_ICONERROR); };
+  BuildChart();
 }
 
 TCustomForm* TForm1::WindowNamed(const std::string& Name) {
@@ -173,9 +192,13 @@ void TForm1::SummaryPanelMouseDown(TObject* Sender, TMouseButton Button, TShiftS
   static_cast<TWinControl*>(c)->Perform(WM_SYSCOMMAND, 0xF012, 0);
 }
 
-void TForm1::RightPanelMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint MousePos, bool& Handled) {
+void TForm1::RightPanelMouseWheel(TObject*, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled) {
   TControl* under = FindDragTarget(MousePos, false);
-  if (!under || under == Chart1 || Chart1->ContainsControl(under)) return;
+  if (under == Chart1) {
+    ChartMouseWheel(WheelDelta, Shift.Contains(ssCtrl));
+    return;
+  }
+  if (!under || Chart1->ContainsControl(under)) return;
   if (!kScrollBox1->ContainsControl(under)) return;
   if (!kScrollBox1->VertScrollBar()->IsScrollBarVisible()) return;
   int pos = kScrollBox1->VertScrollBar()->Position();
@@ -220,4 +243,433 @@ void TForm1::WndProc(TMessage& M) {
       return;
   }
   TForm::WndProc(M);
+}
+
+// ---- the chart ----
+
+namespace {
+const char* const UnitTexts[31] = {" ",      " ",      " ",      " ",      "g",      "g",    "g",    "град/с",
+                                   "град/с", "град/с", "м",      "град",   "град",   "м",    "мс",   "град",
+                                   "град",   "град",   "В",      "В",      " ",      " ",    " ",    " ",
+                                   "g",      "м",      "м/с",    "g",      "g",      "g",    "g"};
+bool IsCurve(int i) { return i >= 4 && i <= 26; }
+// The curves' colours (0x00BBGGRR): markers dark, curves distinct on the button-face background.
+const std::array<TColor, LogSeriesCount> CurveColors = {
+    0x000000, 0x000000, 0x0000A0, 0x00A000, 0x0000FF, 0x008000, 0xFF0000, 0x008080, 0x800080, 0x808000,
+    0x004080, 0x4000C0, 0xC04000, 0x00A0A0, 0xA000A0, 0x0060FF, 0x60A000, 0xA06000, 0x2020A0, 0x20A020,
+    0xA02020, 0x006060, 0x600060, 0x606000, 0x3050D0, 0x008040, 0x804000, 0x0000C0, 0x00C000, 0xC00000,
+    0x00C0C0, 0x808080, 0xC000C0, 0xC0C000, 0x000080, 0x008000, 0x800000, 0x404040, 0x808080};
+}  // namespace
+
+TLogCurves TForm1::Curves() const {
+  TLogCurves c{};
+  for (int i = 0; i < LogSeriesCount; ++i) c[size_t(i)] = Series[size_t(i)];
+  return c;
+}
+
+TChartAxis* TForm1::SlotAxis(int Slot) const {
+  return Slot == 0 ? Chart1->LeftAxis() : Chart1->CustomAxes.AxisAt(Slot - 1);
+}
+
+// The chart as the window keeps it: 2D, axes fixed by the window, four custom value axes
+// placed in pixels, a horizontal legend at the top, 39 line series.
+void TForm1::BuildChart() {
+  TChart* c = Chart1;
+  c->AutoRepaint = false;
+  c->SetView3D(false);
+  c->View3DWalls = false;
+  c->Title.Visible = false;
+  c->SetMarginUnits(muPixels);
+  c->SetMarginLeft(5);
+  c->SetMarginTop(0);
+  c->SetMarginRight(10);
+  c->SetMarginBottom(10);
+  c->Zoom.Pen.SetStyle(psDash);
+  c->Zoom.Pen.SetWidth(2);
+  c->Zoom.Pen.SetColor(clBlack);
+  TChartAxis* bottom = c->BottomAxis();
+  bottom->SetAutomatic(false);
+  bottom->AxisValuesFormat = "0";
+  bottom->SetLabelsAngle(90);
+  bottom->Title.Caption = "мин : сек , сотые сек";
+  bottom->Title.Font.SetStyle(TFontStyles{fsBold});
+  c->LeftAxis()->SetAutomatic(false);
+  for (int i = 0; i < 5; ++i) {
+    TChartAxis* a = c->CustomAxes.Add();
+    a->SetAutomatic(false);
+    a->PositionUnits = muPixels;
+    a->Grid.SetVisible(false);
+    a->SetVisible(false);
+  }
+  c->Legend.Alignment = laTop;
+  c->Legend.Font.SetStyle(TFontStyles{fsBold});
+  c->Legend.FontSeriesColor = true;
+  c->Legend.SymbolWidth = 25;
+  c->Legend.SymbolDefaultPen = false;
+  c->Legend.SymbolPen.SetWidth(5);
+  c->Legend.Visible = false;
+  for (int i = 0; i < LogSeriesCount; ++i) {
+    auto* s = new TLineSeries(this);
+    s->SetTitle(LogSeriesInfo(i).Title);
+    s->LinePen.SetWidth(2);
+    s->SetSeriesColor(CurveColors[size_t(i)]);
+    s->ShowInLegend = IsCurve(i) || i == lsZeroLine;
+    s->SetParentChart(c);
+    Series[size_t(i)] = s;
+  }
+  Series[0]->SetActive(false);
+  Series[1]->SetActive(false);
+  Series[lsZeroLine]->SetSeriesColor(clGray);
+  Series[lsZeroLine]->LinePen.SetWidth(1);
+  c->OnZoom = [this](TObject* s) { Chart1Zoom(s); };
+  c->OnUndoZoom = [this](TObject* s) { Chart1UndoZoom(s); };
+  c->OnScroll = [this](TObject* s) { Chart1Scroll(s); };
+  c->OnAllowScroll = [this](TChartAxis* a, double& lo, double& hi, bool& allow) { Chart1AllowScroll(a, lo, hi, allow); };
+  c->OnGetAxisLabel = [this](TChartAxis* a, TChartSeries* s, int32_t i, std::string& t) { Chart1GetAxisLabel(a, s, i, t); };
+  c->OnGetLegendPos = [this](TObject* s, int i, int& x, int& y, int& xc) { Chart1GetLegendPos(s, i, x, y, xc); };
+  c->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Chart1MouseDown(s, b, sh, x, y); };
+  c->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { Chart1MouseMove(s, sh, x, y); };
+  c->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Chart1MouseUp(s, b, sh, x, y); };
+  c->BottomAxis()->SetVisible(false);
+  c->LeftAxis()->SetVisible(false);
+  AxisSlots.OnAssignAxisKind = [this](int32_t Slot, int32_t Kind) {
+    TChartAxis* axis = SlotAxis(Slot);
+    axis->Title.Caption = AxisKindInfo(Kind).Title;
+    for (int32_t s : AxisKindInfo(Kind).Series)
+      Series[size_t(s)]->SetCustomVertAxis(Slot == 0 ? nullptr : axis);
+  };
+  c->AutoRepaint = true;
+}
+
+// Curves of a kind that holds an axis slot are shown against that slot's axis; the others are
+// hidden. A log's kinds take the slots in kind order while slots are free.
+void TForm1::StyleCurves() {
+  for (TAxisSlot& s : AxisSlots.Slots) s = TAxisSlot{};
+  std::array<bool, AxisKindCount> shown{};
+  for (int k = 0; k < AxisKindCount; ++k)
+    for (int32_t s : AxisKindInfo(k).Series)
+      if (Series[size_t(s)]->PointCount() > 0 && Series[size_t(s)]->YValues()->Spread() > 0) shown[size_t(k)] = true;
+  for (int k : {akAccel16g, akAltitude, akSpeed, akAttitude, akAngularRate, akVoltage, akTemperature, akAccel100g, akServo})
+    if (shown[size_t(k)]) AxisSlots.AllocateAxisSlot(k, AxisKindInfo(k).CheckZoomLimit);
+  for (int i = 4; i <= 26; ++i) Series[size_t(i)]->SetActive(false);
+  for (const TAxisSlot& s : AxisSlots.Slots)
+    if (s.InUse)
+      for (int32_t i : AxisKindInfo(s.Kind).Series) Series[size_t(i)]->SetActive(Series[size_t(i)]->PointCount() > 0);
+  const TSlotAxesLayout layout = AxisSlots.LayoutSlotAxes();
+  for (int k = 0; k < 4; ++k) {
+    TChartAxis* a = Chart1->CustomAxes.AxisAt(k);
+    a->PositionPercent = layout.PositionPercent[size_t(k)];
+    a->SetVisible(AxisSlots.Slots[size_t(k + 1)].InUse != 0);
+  }
+  Chart1->LeftAxis()->SetVisible(AxisSlots.Slots[0].InUse != 0);
+}
+
+void TForm1::N30Click(TObject*) {
+  for (int i = 0; i < 4; ++i) Series[size_t(i)]->ClearPoints();
+  std::string name = FLastLogFile;
+  if (!OpenLogDialog || !OpenLogDialog(name)) return;
+  LoadLogFile(name);
+}
+
+void TForm1::LoadLogFile(const std::string& Path) {
+  FLastLogFile = Path;
+  for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->Grid.SetVisible(false);
+  Chart1->LeftAxis()->Grid.SetVisible(true);
+  Chart1->LeftAxis()->Title.Font.SetStyle(TFontStyles{fsUnderline});
+  for (int i : {27, 28, 29, 30, 32, 33, 34, 35, 36, 37}) Series[size_t(i)]->ShowInLegend = false;
+  Application->ProcessMessages();
+  Chart1->AutoRepaint = false;
+  // The loader clears series 0..29 itself, and a file it cannot read leaves them as they were.
+  const TLogLoadResult r = FlightLog.LoadFile(Path, Curves());
+  if (!r.Loaded) {
+    Chart1->AutoRepaint = true;
+    if (ShowLoadError) ShowLoadError(r.Problems.empty() ? std::string() : r.Problems.front());
+    return;
+  }
+  Chart1->SetColor(clBtnFace);
+  SetCaption("Програмный комплекс \"Orvalin\" - " + FlightLog.FileNamePart);
+  LogModel = int32_t(FlightLog.LogModel);
+  StyleCurves();
+  Chart1->BottomAxis()->SetVisible(true);
+  Chart1->Legend.Visible = true;
+  Chart1->View3DWalls = true;
+  Chart1->AutoRepaint = true;
+  UpdateDataRange();
+  Chart1->UndoZoom();
+  Series[lsZeroLine]->ClearPoints();
+  Series[lsZeroLine]->AddPointXY(0, 0);
+  Series[lsZeroLine]->AddPointXY(Chart1->BottomAxis()->Maximum(), 0);
+  PlaceSummaryPanels();
+  Chart1->Invalidate();
+}
+
+void TForm1::UpdateDataRange() {
+  DataRange = {0, 0, 0, 0};
+  bool first = true;
+  for (int i = 4; i <= 26; ++i) {
+    TLineSeries* s = Series[size_t(i)];
+    if (!s->Active()) continue;
+    const float x0 = float(s->SmallestX()), x1 = float(s->LargestX()), y0 = float(s->SmallestY()),
+                y1 = float(s->LargestY());
+    if (first) {
+      DataRange = {x0, x1, y0, y1};
+      first = false;
+    } else {
+      DataRange[0] = std::min(DataRange[0], x0);
+      DataRange[1] = std::max(DataRange[1], x1);
+      DataRange[2] = std::min(DataRange[2], y0);
+      DataRange[3] = std::max(DataRange[3], y1);
+    }
+  }
+}
+
+void TForm1::SetAxisRange(TChartAxis* Axis, double Max, double Min) {
+  if (Min > Max) return;
+  if (Min > Axis->Maximum()) {
+    Axis->SetMaximum(Max);
+    Axis->SetMinimum(Min);
+  } else {
+    Axis->SetMinimum(Min);
+    Axis->SetMaximum(Max);
+  }
+}
+
+void TForm1::FitSlotAxes() {
+  const TSlotAxesLayout layout = AxisSlots.LayoutSlotAxes();
+  Chart1->SetMarginLeft(layout.MarginLeft);
+  for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->PositionPercent = layout.PositionPercent[size_t(k)];
+  double g = 100000;
+  std::array<double, 5> mn, mx;
+  mn.fill(100000);
+  mx.fill(-100000);
+  for (int i = 4; i <= 26; ++i) {
+    TLineSeries* s = Series[size_t(i)];
+    if (!s->Active()) continue;
+    g = std::min(g, s->SmallestY());
+    int k = 0;
+    for (int a = 0; a < 4; ++a)
+      if (s->CustomVertAxis() == Chart1->CustomAxes.AxisAt(a)) k = a + 1;
+    mn[size_t(k)] = std::min(mn[size_t(k)], s->SmallestY());
+    mx[size_t(k)] = std::max(mx[size_t(k)], s->LargestY());
+  }
+  const int mode = FlightLog.DisplaySettings.AxisViewMode;
+  double r = 0.0000001;
+  for (int k = 0; k < 5; ++k)
+    if (AxisSlots.AxisInUseFlags[size_t(k)] && mn[size_t(k)] < 0 && mx[size_t(k)] != 0)
+      r = std::max(r, std::fabs(mn[size_t(k)] / mx[size_t(k)]));
+  for (int k = 0; k < 5; ++k) {
+    if (!AxisSlots.AxisInUseFlags[size_t(k)]) continue;
+    const double lo = mn[size_t(k)], hi = mx[size_t(k)];
+    double a, b;
+    if (mode != 0) {
+      if (std::fabs(hi) > std::fabs(lo)) {
+        a = lo - 0.05 * hi;
+        b = 1.05 * hi;
+      } else {
+        a = 1.05 * lo;
+        b = hi - 0.05 * lo;
+      }
+      if (k == 4) {
+        a = 0.95 * lo;
+        b = 1.05 * hi;
+      }
+    } else if (g >= 0) {
+      a = -0.0525 * hi;
+      b = 1.05 * hi;
+    } else {
+      a = -r * hi - 0.05 * hi;
+      b = 1.05 * hi;
+    }
+    SetAxisRange(SlotAxis(k), b, a);
+  }
+  RememberedLeftRange = {float(Chart1->LeftAxis()->Maximum()), float(Chart1->LeftAxis()->Minimum())};
+}
+
+void TForm1::Chart1UndoZoom(TObject*) {
+  SuspendBalloonHints();
+  const float sx = DataRange[1] - DataRange[0], sy = DataRange[3] - DataRange[2];
+  if (sx > 1 && sy > 1) {
+    TChartAxis* b = Chart1->BottomAxis();
+    b->SetAutomatic(false);
+    SetAxisRange(b, DataRange[1] + sx / 50, DataRange[0] - sx / 50);
+  }
+  FitSlotAxes();
+}
+
+void TForm1::Chart1Zoom(TObject*) {
+  SuspendBalloonHints();
+  const TPlotZoom& z = Chart1->Zoom;
+  for (int i = 4; i <= 26; ++i) {
+    TLineSeries* s = Series[size_t(i)];
+    if (!s->Active()) continue;
+    TChartAxis* v = s->GetVertAxis();
+    if (v != Chart1->LeftAxis()) v->FixRange(v->AxisPixelToValue(z.Y0), v->AxisPixelToValue(z.Y1));
+  }
+  bool accepted = false;
+  for (int k = 0; k < AxisSlotCount; ++k) {
+    const TAxisSlot& slot = AxisSlots.Slots[size_t(k)];
+    if (!slot.InUse) continue;
+    TChartAxis* a = SlotAxis(k);
+    if (std::fabs(float(a->Maximum() - a->Minimum())) >= slot.ZoomLimit) accepted = true;
+  }
+  std::array<TChartAxis*, 6> axes = {Chart1->BottomAxis(), Chart1->LeftAxis(), SlotAxis(1), SlotAxis(2), SlotAxis(3),
+                                     SlotAxis(4)};
+  if (accepted) {
+    for (size_t k = 0; k < 6; ++k) {
+      SavedZoomRanges[2 * k] = float(axes[k]->Minimum());
+      SavedZoomRanges[2 * k + 1] = float(axes[k]->Maximum());
+    }
+  } else {
+    for (size_t k = 0; k < 6; ++k) axes[k]->FixRange(SavedZoomRanges[2 * k], SavedZoomRanges[2 * k + 1]);
+  }
+}
+
+void TForm1::Chart1AllowScroll(TChartAxis*, double&, double&, bool&) {}
+
+void TForm1::Chart1Scroll(TObject*) {
+  SuspendBalloonHints();
+  if (Series[lsAccZ]->LargestX() < 5) return;
+  const float S = DataRange[1] - DataRange[0];
+  bool clamped = false;
+  TChartAxis* b = Chart1->BottomAxis();
+  if (DataRange[0] - S / 20 > b->Minimum()) {
+    SetAxisRange(b, PanLimitMax, DataRange[0] - S / 20.01);
+    clamped = true;
+  } else {
+    PanLimitMax = float(b->Maximum());
+  }
+  if (DataRange[1] + S / 20 < b->Maximum()) {
+    SetAxisRange(b, DataRange[1] + S / 19.99, PanLimitMin);
+    clamped = true;
+  } else {
+    PanLimitMin = float(b->Minimum());
+  }
+  Chart1->AllowPanning = clamped ? pmVertical : pmBoth;
+}
+
+void TForm1::Chart1GetAxisLabel(TChartAxis* Sender, TChartSeries*, int32_t, std::string& LabelText) {
+  if (Sender != Chart1->BottomAxis()) return;
+  int v = 0;
+  try {
+    v = std::stoi(LabelText);
+  } catch (...) {
+    return;
+  }
+  const int t = int(std::nearbyint(v - TimeOrigin));
+  LabelText = t >= 0 ? FormatTimeText(t) : "-" + FormatTimeText(-t);
+}
+
+void TForm1::Chart1GetLegendPos(TObject*, int, int&, int&, int&) {
+  // The summary panels stand below the legend; they move only when its height changed.
+  if (FLegendHeight == Chart1->Legend.BoundsHeight()) return;
+  FLegendHeight = Chart1->Legend.BoundsHeight();
+  PlaceSummaryPanels();
+}
+
+void TForm1::Chart1MouseDown(TObject*, TMouseButton Button, TShiftState, int X, int) {
+  if (Button == TMouseButton::mbRight) {
+    RightButtonHeld = true;
+    Chart1->AllowPanning = pmBoth;
+    PanLimitMax = float(Chart1->BottomAxis()->Maximum());
+    return;
+  }
+  std::vector<int> used;
+  for (int k = 0; k < AxisSlotCount; ++k)
+    if (AxisSlots.AxisInUseFlags[size_t(k)]) used.push_back(k);
+  const int i = X / 60;
+  if (i >= int(used.size())) return;
+  for (int k = 0; k < AxisSlotCount; ++k) {
+    SlotAxis(k)->Grid.SetVisible(false);
+    SlotAxis(k)->Title.Font.SetStyle(TFontStyles{});
+  }
+  TChartAxis* a = SlotAxis(used[used.size() - 1 - size_t(i)]);
+  a->Grid.SetVisible(true);
+  a->Title.Font.SetStyle(TFontStyles{fsUnderline});
+}
+
+void TForm1::Chart1MouseUp(TObject*, TMouseButton, TShiftState, int, int) { RightButtonHeld = false; }
+
+void TForm1::ReadCurveAtCursor(int Curve, int X, int Y) {
+  TLineSeries* s = Series[size_t(Curve)];
+  if (!s->Active() || s->LargestX() <= 0) return;
+  const double t = s->HorizPixelToValue(X);
+  if (t < 0) return;
+  const int i = int(std::nearbyint(t));
+  if (!(i < s->LargestX()) || i >= s->PointCount()) return;
+  TChartAxis* v = s->GetVertAxis();
+  const double tol = (v->Maximum() - v->Minimum()) / 50;
+  const double y = s->PointY(i), at = s->VertPixelToValue(Y);
+  if (y - tol < at && at < y + tol) {
+    ReadOutText = FormatFixedComma(2, y) + UnitTexts[Curve];
+    ReadOutFound = true;
+  }
+}
+
+void TForm1::Chart1MouseMove(TObject*, TShiftState Shift, int X, int Y) {
+  ReadOutFound = false;
+  if (!Shift.Contains(ssLeft) && !Shift.Contains(ssRight)) {
+    for (int c = 4; c <= 19; ++c) ReadCurveAtCursor(c, X, Y);
+    for (int c = 24; c <= 26; ++c) ReadCurveAtCursor(c, X, Y);
+  }
+  if (!ReadOutFound) ReadOutText.clear();
+  Chart1->SetHint(ReadOutText);
+  Chart1->SetShowHint(ReadOutFound);
+  LastMouseX = X;
+  LastMouseY = Y;
+  CursorTime = float(std::nearbyint(std::nearbyint(Chart1->BottomAxis()->AxisPixelToValue(X) * 100) / 100));
+  CursorValue = float(std::nearbyint(Chart1->LeftAxis()->AxisPixelToValue(Y) * 1000) / 1000);
+}
+
+void TForm1::ZoomValueAxes(float F) {
+  std::array<double, 5> lo{}, hi{};
+  bool accepted = false;
+  for (int k = 0; k < AxisSlotCount; ++k) {
+    TChartAxis* a = SlotAxis(k);
+    TLineSeries* through = nullptr;
+    for (int i = 4; i <= 26; ++i)
+      if (Series[size_t(i)]->GetVertAxis() == a) through = Series[size_t(i)];
+    const double c = through ? through->VertPixelToValue(LastMouseY) : a->AxisPixelToValue(LastMouseY);
+    lo[size_t(k)] = float(c - F * (c - a->Minimum()));
+    hi[size_t(k)] = float(c + F * (a->Maximum() - c));
+    if (AxisSlots.Slots[size_t(k)].InUse && std::fabs(hi[size_t(k)] - lo[size_t(k)]) >= AxisSlots.Slots[size_t(k)].ZoomLimit)
+      accepted = true;
+  }
+  if (!accepted) return;
+  for (int k = 0; k < AxisSlotCount; ++k)
+    if (AxisSlots.Slots[size_t(k)].InUse) SetAxisRange(SlotAxis(k), hi[size_t(k)], lo[size_t(k)]);
+}
+
+void TForm1::ChartMouseWheel(int WheelDelta, bool Ctrl) {
+  SuspendBalloonHints();
+  TChartAxis* b = Chart1->BottomAxis();
+  const double p = Series[lsAccZ]->HorizPixelToValue(LastMouseX);
+  const float S = DataRange[1] - DataRange[0];
+  if (S < 0.01f) return;
+  const double L = std::fabs(Chart1->LeftAxis()->Maximum() - Chart1->LeftAxis()->Minimum());
+  const double R = 3 * std::fabs(RememberedLeftRange[0] - RememberedLeftRange[1]);
+  auto zoomBottom = [&](double f) {
+    b->SetAutomatic(false);
+    const double mx = p + (b->Maximum() - p) * f, mn = p - (p - b->Minimum()) * f;
+    SetAxisRange(b, mx, mn);
+  };
+  if (WheelDelta <= 0) {
+    if (!Ctrl && RightButtonHeld) {
+      if (L < R) ZoomValueAxes(1.05f);
+      return;
+    }
+    if (DataRange[0] - S / 20 > b->Minimum()) SetAxisRange(b, b->Maximum(), DataRange[0] - S / 20);
+    if (DataRange[1] + S / 20 < b->Maximum()) return;
+    zoomBottom(1.05);
+    if (Ctrl && L < R) ZoomValueAxes(1.05f);
+  } else {
+    if (Ctrl) {
+      if (b->Maximum() - b->Minimum() < 4) return;
+      if (b->AxisLabelStep() > 1) zoomBottom(0.95);
+      ZoomValueAxes(0.95f);
+    } else if (RightButtonHeld) {
+      ZoomValueAxes(0.95f);
+    } else if (b->Maximum() - b->Minimum() >= 4 && b->AxisLabelStep() > 1) {
+      zoomBottom(0.95);
+    }
+  }
 }

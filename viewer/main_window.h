@@ -5,13 +5,18 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <map>
 #include <string>
 
+#include "chart/chart.h"
+#include "chart/line_series.h"
 #include "classlib/extctrls.h"
 #include "classlib/forms.h"
 #include "classlib/menus.h"
 #include "classlib/timers.h"
+#include "viewer/axis_slots.h"
+#include "viewer/flight_log.h"
 
 // The controller model of the loaded log: 0 none, 1 Tarvo, 2 Selka, 3 Morvin. The log loader
 // writes it; the "   Графики   " menu reads it.
@@ -24,7 +29,7 @@ class TForm1 : public TForm {
   explicit TForm1(TComponent* AOwner);
 
   // components from the layout
-  TPanel* Chart1 = nullptr;
+  TChart* Chart1 = nullptr;
   TSpeedButton* SpeedButton1 = nullptr;
   TScrollBox* kScrollBox1 = nullptr;
   TPanel* PanelCgf = nullptr;
@@ -41,6 +46,7 @@ class TForm1 : public TForm {
   TMenuItem* MGraphTarvo = nullptr;
   TMenuItem* MGraphSelka = nullptr;
   TMenuItem* MGraphMorvin = nullptr;
+  TMenuItem* MOpen = nullptr;
 
   // handlers bound by the layout
   void FormShow(TObject* Sender);
@@ -56,6 +62,48 @@ class TForm1 : public TForm {
   void SummaryPanelMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void RightPanelMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
   void ShowWindowItemClick(TObject* Sender);
+
+  // The chart: opening a log, fitting the axes, navigation and the read-out.
+  void N30Click(TObject* Sender);
+  // Loads a log file into the chart the way "Открыть файл" does after its dialog.
+  void LoadLogFile(const std::string& Path);
+  void UpdateDataRange();
+  void FitSlotAxes();
+  void SetAxisRange(TChartAxis* Axis, double Max, double Min);
+  void ZoomValueAxes(float Factor);
+  void ReadCurveAtCursor(int Curve, int X, int Y);
+  void Chart1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void Chart1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void Chart1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void Chart1Zoom(TObject* Sender);
+  void Chart1UndoZoom(TObject* Sender);
+  void Chart1Scroll(TObject* Sender);
+  void Chart1AllowScroll(TChartAxis* Sender, double& AMin, double& AMax, bool& AllowScroll);
+  void Chart1GetAxisLabel(TChartAxis* Sender, TChartSeries* Series, int32_t ValueIndex, std::string& LabelText);
+  void Chart1GetLegendPos(TObject* Sender, int Index, int& X, int& Y, int& XColor);
+  void ChartMouseWheel(int WheelDelta, bool Ctrl);
+  // The value axis of a slot: 0 the left axis, k custom axis k - 1.
+  TChartAxis* SlotAxis(int Slot) const;
+
+  // The chart's 39 series, in the order every part of the viewer uses.
+  std::array<TLineSeries*, LogSeriesCount> Series{};
+  TLogCurves Curves() const;
+  TFlightLog FlightLog;
+  TAxisSlots AxisSlots;
+  std::array<float, 4> DataRange{};
+  float CursorTime = 0, CursorValue = 0;
+  int LastMouseX = 0, LastMouseY = 0;
+  bool RightButtonHeld = false;
+  std::array<float, 12> SavedZoomRanges{};
+  std::array<float, 2> RememberedLeftRange{};
+  float PanLimitMax = 0, PanLimitMin = 0;
+  std::string ReadOutText;
+  bool ReadOutFound = false;
+  float TimeOrigin = 0;
+  // Runs the open dialog; false when cancelled. Tests replace it.
+  std::function<bool(std::string& FileName)> OpenLogDialog;
+  // Tells that a chosen file could not be read (the chart keeps what it showed). Tests replace it.
+  std::function<void(const std::string& Text)> ShowLoadError;
 
   void SuspendBalloonHints();
   void PlaceSummaryPanels();
@@ -73,6 +121,9 @@ class TForm1 : public TForm {
 
  private:
   TCustomForm* WindowNamed(const std::string& Name);
+  void BuildChart();
+  void StyleCurves();
   bool FBalloonHintsOn = false;
+  std::string FLastLogFile;
   int FLegendHeight = 0;
 };

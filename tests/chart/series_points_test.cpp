@@ -74,7 +74,10 @@ TEST(SeriesPoints, DeletePointsRemovesRangeAndRenumbers) {
   EXPECT_EQ(s.PointY(1), 30);
   EXPECT_EQ(s.PointLabel(1), "three");
   EXPECT_EQ(s.PointX(3), 3);
-  s.DeletePoints(9, 1);
+  // a range outside the points is refused whole
+  EXPECT_THROW(s.DeletePoints(9, 1), ChartException);
+  EXPECT_THROW(s.DeletePoints(-1, 2), ChartException);
+  EXPECT_THROW(s.DeletePoints(2, 3), ChartException);
   EXPECT_EQ(s.PointCount(), 4);
 }
 

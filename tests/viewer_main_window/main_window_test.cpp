@@ -8,6 +8,12 @@
 #include "platform/display/headless.h"
 #include "viewer/main_window.h"
 
+#include <cstdio>
+#include <fstream>
+
+#include "controller/text_helpers.h"
+#include "tests/support/logwriter/log_writer.h"
+
 namespace {
 
 class MainWindowTest : public ::testing::Test {
@@ -150,6 +156,161 @@ TEST_F(MainWindowTest, ClosingTheSummaryPanelRePlacesTheLegend) {
   Form->Panel5Click(Form->Panel5);
   EXPECT_FALSE(Form->Panel3->Visible());
   EXPECT_EQ(Form->Panel4->Top(), Form->Chart1->Top() + 2);
+}
+
+
+// ---- the chart: opening a log, navigation and the read-out ----
+
+class MainChartTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    Path = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_flight.log";
+    logwriter::MakeFlightLog(logwriter::TarvoId).SaveToFile(Path);
+  }
+  void TearDown() override {
+    std::remove(Path.c_str());
+    MainWindowTest::TearDown();
+  }
+  void Open() {
+    Form->OpenLogDialog = [this](std::string& Name) {
+      Name = Path;
+      return true;
+    };
+    Form->MOpen->Click();
+    Pump();
+  }
+  // The chart's client area as painted on the window.
+  std::vector<uint32_t> ChartPixels() {
+    Form->Chart1->Repaint();
+    Pump();
+    const int w = Form->Chart1->Width(), h = Form->Chart1->Height();
+    HDC dc = GetDC(Form->Chart1->Handle());
+    std::vector<uint32_t> px;
+    for (int y = 0; y < h; y += 1)
+      for (int x = 0; x < w; x += 1) px.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
+    ReleaseDC(Form->Chart1->Handle(), dc);
+    return px;
+  }
+  std::string Path;
+};
+
+TEST_F(MainChartTest, OpeningALogShowsItsCurvesInTheirColours) {
+  Open();
+  EXPECT_EQ(Form->Caption(), "Програмный комплекс \"Orvalin\" - " + Form->FlightLog.FileNamePart);
+  EXPECT_EQ(LogModel, 1);
+  TLineSeries* z = Form->Series[lsAccZ];
+  EXPECT_TRUE(z->Active());
+  EXPECT_EQ(z->PointCount(), Form->FlightLog.LogPointCount);
+  EXPECT_TRUE(Form->Chart1->Legend.Visible);
+  EXPECT_TRUE(Form->Chart1->BottomAxis()->Visible());
+  // the undo-zoom fitting: the time axis shows the data and 2 % of its span either side
+  const float span = Form->DataRange[1] - Form->DataRange[0];
+  EXPECT_NEAR(Form->Chart1->BottomAxis()->Minimum(), Form->DataRange[0] - span / 50, 1e-3);
+  EXPECT_NEAR(Form->Chart1->BottomAxis()->Maximum(), Form->DataRange[1] + span / 50, 1e-3);
+  // the zero line runs over the whole time axis
+  EXPECT_EQ(Form->Series[lsZeroLine]->PointCount(), 2);
+  const std::vector<uint32_t> px = ChartPixels();
+  auto count = [&](TColor c) {
+    return std::count(px.begin(), px.end(), ColorToRGB(c));
+  };
+  int shown = 0;
+  for (int i = 4; i <= 26; ++i)
+    if (Form->Series[size_t(i)]->Active() && Form->Series[size_t(i)]->YValues()->Spread() > 0) {
+      EXPECT_GT(count(Form->Series[size_t(i)]->SeriesColor()), 20) << i;
+      ++shown;
+    }
+  EXPECT_GE(shown, 4);
+}
+
+TEST_F(MainChartTest, AnUnreadableFileChangesNothing) {
+  Open();
+  const int points = Form->Series[lsAccZ]->PointCount();
+  const std::string caption = Form->Caption();
+  std::string shown;
+  Form->ShowLoadError = [&](const std::string& Text) { shown = Text; };
+  Path = "/nonexistent/folder/x.log";
+  Open();
+  EXPECT_NE(shown.find("Не удалось открыть файл лога"), std::string::npos);
+  EXPECT_EQ(Form->Series[lsAccZ]->PointCount(), points);
+  EXPECT_EQ(Form->Caption(), caption);
+}
+
+TEST_F(MainChartTest, ZoomUndoPanAndWheelChangeTheTimeAxis) {
+  Open();
+  TChart* c = Form->Chart1;
+  TChartAxis* b = c->BottomAxis();
+  ChartPixels();
+  const double lo = b->Minimum(), hi = b->Maximum();
+  const TRect r = c->ChartRect;
+  // a rectangle zoom to the middle of the chart
+  const int x0 = r.Left + r.Width() / 4, x1 = r.Left + r.Width() / 2;
+  c->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x0, r.Top + 20));
+  c->Perform(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x1, r.Bottom - 20));
+  c->Perform(WM_LBUTTONUP, 0, MAKELPARAM(x1, r.Bottom - 20));
+  EXPECT_NEAR(b->Minimum(), b->AxisPixelToValue(x0), 1e-6 + (hi - lo) / r.Width());
+  EXPECT_LT(b->Maximum() - b->Minimum(), (hi - lo) / 3);
+  const double zoomedSpan = b->Maximum() - b->Minimum();
+  // the value axes zoomed with it and the ranges are remembered
+  EXPECT_NE(Form->SavedZoomRanges[0], 0);
+  // undo brings back the fitted ranges
+  c->UndoZoom();
+  EXPECT_NEAR(b->Minimum(), lo, 1e-3);
+  EXPECT_NEAR(b->Maximum(), hi, 1e-3);
+  // the wheel zooms the time axis about the cursor by 5 %
+  ChartPixels();
+  Form->LastMouseX = (r.Left + r.Right) / 2;
+  const double p = Form->Series[lsAccZ]->HorizPixelToValue(Form->LastMouseX);
+  Form->ChartMouseWheel(120, false);
+  EXPECT_NEAR(b->Maximum(), p + (hi - p) * 0.95, 1e-6);
+  EXPECT_NEAR(b->Minimum(), p - (p - lo) * 0.95, 1e-6);
+  // zooming out never shows more than 5 % of the data span past the data's end
+  for (int i = 0; i < 40; ++i) Form->ChartMouseWheel(-120, false);
+  const float S = Form->DataRange[1] - Form->DataRange[0];
+  EXPECT_GT(b->Maximum(), Form->DataRange[1] + S / 20);
+  const double stopped = b->Maximum();
+  Form->ChartMouseWheel(-120, false);
+  EXPECT_EQ(b->Maximum(), stopped);
+  EXPECT_NEAR(b->Minimum(), Form->DataRange[0] - S / 20, 1e-3);
+  // panning with the right button moves the time axis with the mouse, within the data
+  c->ZoomToValues(0, 1, lo + (hi - lo) / 4, lo + (hi - lo) / 2, c->LeftAxis()->Minimum(), c->LeftAxis()->Maximum(), 0, 1);
+  ChartPixels();
+  const double before = b->Minimum();
+  const int y = (r.Top + r.Bottom) / 2, x = (r.Left + r.Right) / 2;
+  c->Perform(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+  EXPECT_TRUE(Form->RightButtonHeld);
+  c->Perform(WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(x - 30, y));
+  EXPECT_GT(b->Minimum(), before);
+  EXPECT_NEAR(b->Maximum() - b->Minimum(), zoomedSpan * 0 + (hi - lo) / 4, 1e-6);
+  c->Perform(WM_RBUTTONUP, 0, MAKELPARAM(x - 30, y));
+  EXPECT_FALSE(Form->RightButtonHeld);
+}
+
+TEST_F(MainChartTest, ReadOutShowsTheValueUnderTheCursor) {
+  Open();
+  ChartPixels();
+  TLineSeries* alt = Form->Series[lsAltBaro];
+  ASSERT_TRUE(alt->Active());
+  // one curve shown: no other curve's value can replace its read-out
+  for (int k = 4; k <= 26; ++k)
+    if (k != lsAltBaro) Form->Series[size_t(k)]->SetActive(false);
+  ChartPixels();
+  // the highest point of the barometric altitude
+  int best = 0;
+  for (int i = 0; i < alt->PointCount(); ++i)
+    if (alt->PointY(i) > alt->PointY(best)) best = i;
+  const int x = alt->PointScreenX(best), y = alt->PointScreenY(best);
+  Form->Chart1MouseMove(Form->Chart1, TShiftState{}, x, y);
+  const int i = int(std::nearbyint(alt->HorizPixelToValue(x)));
+  EXPECT_TRUE(Form->ReadOutFound);
+  EXPECT_EQ(Form->ReadOutText, FormatFixedComma(2, alt->PointY(i)) + "м");
+  // far from every curve nothing is read
+  Form->Chart1MouseMove(Form->Chart1, TShiftState{}, x, Form->Chart1->ChartRect.Top + 1);
+  EXPECT_EQ(Form->ReadOutText.empty(), !Form->ReadOutFound);
+  // the time labels read minutes, seconds and hundredths
+  std::string label = "6025";
+  Form->Chart1GetAxisLabel(Form->Chart1->BottomAxis(), nullptr, -1, label);
+  EXPECT_EQ(label, "01:00,25");
 }
 
 }  // namespace

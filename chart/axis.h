@@ -1,0 +1,186 @@
+#pragma once
+// A chart axis: its published range with the writers' rules, the working range and pixel
+// mapping of one drawing pass, the label steps and texts, and the look and layout of its line,
+// ticks, grid, labels and title.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/chart_pen.h"
+#include "chart/chart_types.h"
+#include "classlib/graphics.h"
+
+class TCustomAxisPanel;
+class TChartSeries;
+
+enum TPlotUnits { muPercent, muPixels };
+enum TAxisLabelStyle { talAuto, talNone, talValue, talMark, talText };
+
+// Far-off points are kept within the coordinate range of the drawing calls.
+inline constexpr int PixelLimit = 67108863;
+
+class TChartAxisTitle {
+public:
+  std::string Caption;
+  int Angle = 0;
+  bool Visible = true;
+  TPlotFont Font;
+  TRect Bounds;  // where it was last drawn
+};
+
+class TChartAxis : public TPersistent {
+public:
+  TChartAxis(TCustomAxisPanel* Chart, bool Horizontal, bool OtherSide);
+  ~TChartAxis() override;
+
+  TCustomAxisPanel* ParentChart() const { return FChart; }
+
+  // Published range (the writers validate unless the chart is loading).
+  double Minimum() const { return FMinimum; }
+  double Maximum() const { return FMaximum; }
+  void SetMinimum(double Value);
+  void SetMaximum(double Value);
+  // Both ends at once, in an order the writers accept.
+  void SetMinMax(double AMin, double AMax);
+  double Increment() const { return FIncrement; }
+  void SetIncrement(double Value);
+  bool Logarithmic() const { return FLogarithmic; }
+  void SetLogarithmic(bool Value);
+  double LogarithmicBase() const { return FLogarithmicBase; }
+  void SetLogarithmicBase(double Value);
+  bool Automatic() const { return FAutomatic; }
+  void SetAutomatic(bool Value);
+  bool AutomaticMinimum = true;
+  bool AutomaticMaximum = true;
+  bool Inverted = false;
+  bool MinimumRound = false;
+  bool MaximumRound = false;
+  double MinimumOffset = 0, MaximumOffset = 0;
+  double StartPosition = 0, EndPosition = 100;
+  bool Horizontal;
+  bool OtherSide;
+  bool IsDepthAxis = false;
+  // A custom axis may follow another axis' range.
+  TChartAxis* Master = nullptr;
+
+  // Labels.
+  bool Labels = true;
+  TPlotFont LabelsFont;
+  TAxisLabelStyle LabelStyle = talAuto;
+  int LabelsAngle() const { return FLabelsAngle; }
+  void SetLabelsAngle(int Value) { FLabelsAngle = ((Value % 360) + 360) % 360; Changed(); }
+  bool LabelsAlternate = false;
+  bool LabelsOnAxis = true;
+  bool LabelsMultiLine = false;
+  int LabelsSeparation() const { return FLabelsSeparation; }
+  void SetLabelsSeparation(int Value);
+  int LabelsSize = 0;
+  std::string AxisValuesFormat;
+  bool RoundFirstLabel = true;
+  bool TickOnLabelsOnly = true;
+
+  // Look.
+  TChartPen Axis;  // width 2
+  TDottedGrayPen Grid;
+  int GridDrawEvery = 1;
+  bool GridCentered = false;
+  TChartHiddenPen MinorGrid;
+  TDarkGrayPen Ticks;
+  int TickLength = 4;
+  TDarkGrayPen TicksInner;
+  int TickInnerLength = 0;
+  TDarkGrayPen MinorTicks;
+  int MinorTickLength = 2;
+  int MinorTickCount = 3;
+  TChartAxisTitle Title;
+  int TitleSize = 0;
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool Value);
+  double PositionPercent = 0;
+  TPlotUnits PositionUnits = muPercent;
+
+  // The pass' working state.
+  double IMinimum = 0, IMaximum = 0, IRange = 0;
+  bool IRangeZero = true;
+  double IAxisPixelsPerUnit = 0;
+  double ILogMin = 0, ILogMax = 0, ILogRange = 0, IAxisLogPixelsPerUnit = 0;
+  int IStartPos = 0, IEndPos = 0, IAxisSize = 0, ICenterPos = 0;
+  int PosAxis = 0, PosLabels = 0, PosTitle = 0;
+  bool AxisVisibleNow = false;
+  // Pixels of the labels drawn last (where ticks and grid lines go).
+  std::vector<int> Tick;
+
+  // Mapping.
+  int AxisValueToPixel(double Value) const {
+    if (FLogarithmic) return LogValueToPixel(Value);
+    if (IRangeZero) return ICenterPos;
+    const double a = (Value - IMinimum) * IAxisPixelsPerUnit;
+    double p;
+    if (Horizontal)
+      p = Inverted ? IEndPos - a : IStartPos + a;
+    else
+      p = Inverted ? IStartPos + a : IEndPos - a;
+    if (p > PixelLimit) return PixelLimit;
+    if (p < -PixelLimit) return -PixelLimit;
+    return int(std::nearbyint(p));
+  }
+  double AxisPixelToValue(int Pixel) const;
+
+  // Scale.
+  void ComputeWorkingRange();
+  void UpdateRangeFactors();
+  void RoundWorkingRange();
+  void UpdatePixelRange(const TRect& ChartRect);
+  void ShrinkToMargins(const TRect& Margins, const TRect& ChartRect);
+  void FixRange(double AMin, double AMax);
+  void ShiftRange(double Delta, bool CheckLimits);
+  double AxisLabelStep();
+  double LabelStepForWidth(int Width);
+  double LabelStepForCount(int Count);
+  int AxisLabelSize(double Value);
+
+  // Labels.
+  std::string FormatAxisLabel(double Value);
+  TAxisLabelStyle ResolvedLabelStyle();
+  int WidestAxisLabel();
+
+  // Layout and drawing.
+  int TickSize() const;
+  int LabelAreaSize();
+  void LayOut(TRect& R, bool Reserve);
+  void RenderAxis(bool ComputePosition);
+  bool HitTest(int X, int Y) const;
+
+  void Assign(TPersistent* Source) override;
+
+private:
+  int LogValueToPixel(double Value) const;
+  void Changed();
+  int ShiftPosition(int Position, const TRect& R) const;
+  int OutwardMove(int Position, int n) const;
+  void ShrinkRect(TRect& R, int n) const;
+  int EdgeOf(const TRect& R) const;
+  void DrawLabels();
+  void DrawLabelAt(int Pixel, const std::string& Text);
+  void PlaceLabelText(int X, int Y, const std::string& Text, int Angle, const TFont& Font);
+  void DrawTitle();
+  void DrawLines();
+  void DrawGridLine(int Pixel);
+  void DrawTick(int Pixel, int Offset, int Length, bool Outward);
+
+  TCustomAxisPanel* FChart;
+  double FMinimum = 0, FMaximum = 0;
+  double FIncrement = 0;
+  bool FLogarithmic = false;
+  double FLogarithmicBase = 10;
+  bool FAutomatic = true;
+  int FLabelsAngle = 0;
+  int FLabelsSeparation = 10;
+  bool FVisible = true;
+  bool FAlternateRow = true;
+};
+
+// Step helpers shared by the label algorithms.
+double NextNiceStep(double X);

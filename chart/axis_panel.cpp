@@ -1,0 +1,256 @@
+#include "chart/axis_panel.h"
+
+#include <algorithm>
+
+#include "chart/series.h"
+#include "chart/sort_helpers.h"
+
+TChartAxis* TChartCustomAxes::Add() {
+  auto a = std::make_unique<TChartAxis>(FChart, false, false);
+  TChartAxis* r = a.get();
+  FItems.push_back(std::move(a));
+  FChart->AxisAdded(r);
+  return r;
+}
+
+TChartAxis* TChartCustomAxes::AxisAt(int i) const {
+  if (i < 0 || i >= Count()) throw EListError("List index out of bounds (" + std::to_string(i) + ")");
+  return FItems[size_t(i)].get();
+}
+
+TCustomAxisPanel::TCustomAxisPanel(TComponent* AOwner) : TCustomPlotPanel(AOwner) {
+  AutoRepaint = false;
+  auto add = [&](bool h, bool other) {
+    FStandardAxes.push_back(std::make_unique<TChartAxis>(this, h, other));
+    FAxes.push_back(FStandardAxes.back().get());
+  };
+  add(true, false);   // bottom
+  add(true, true);    // top
+  add(false, false);  // left
+  add(false, true);   // right
+  add(false, true);   // depth
+  add(false, false);  // depth top
+  DepthAxis()->IsDepthAxis = DepthTopAxis()->IsDepthAxis = true;
+  DepthAxis()->SetVisible(false);
+  DepthTopAxis()->SetVisible(false);
+  AutoRepaint = true;
+}
+
+TCustomAxisPanel::~TCustomAxisPanel() {
+  AutoRepaint = false;
+  while (!FSeries.empty()) FSeries.back()->SetParentChart(nullptr);
+  // Custom axes leave the list before they go.
+  FAxes.resize(6);
+}
+
+void TCustomAxisPanel::AttachSeries(TChartSeries* S) {
+  if (std::find(FSeries.begin(), FSeries.end(), S) != FSeries.end()) return;
+  FSeries.push_back(S);
+  if (S->ParentChart() != this) S->SetParentChart(this);
+  if (OnAddSeries) OnAddSeries(S);
+  Invalidate();
+}
+
+void TCustomAxisPanel::DetachSeries(TChartSeries* S) {
+  auto it = std::find(FSeries.begin(), FSeries.end(), S);
+  if (it == FSeries.end()) return;
+  FSeries.erase(it);
+  if (OnRemoveSeries) OnRemoveSeries(S);
+  Invalidate();
+}
+
+int TCustomAxisPanel::NumActiveSeries() const {
+  return int(std::count_if(FSeries.begin(), FSeries.end(), [](TChartSeries* s) { return s->Active(); }));
+}
+
+TChartSeries* TCustomAxisPanel::LegendSeriesAt(int i, bool OnlyActive) const {
+  int n = 0;
+  for (TChartSeries* s : FSeries) {
+    if (!s->ShowInLegend || (OnlyActive && !s->Active())) continue;
+    if (n++ == i) return s;
+  }
+  return nullptr;
+}
+
+void TCustomAxisPanel::AxisRemoved(TChartAxis* A) { FAxes.erase(std::remove(FAxes.begin(), FAxes.end(), A), FAxes.end()); }
+
+void TCustomAxisPanel::FollowMasterRange(TChartAxis* A) {
+  for (int i = 0; i < CustomAxes.Count(); ++i) {
+    TChartAxis* c = CustomAxes.AxisAt(i);
+    if (c->Master == A && c != A) c->FixRange(A->Minimum(), A->Maximum());
+  }
+}
+
+bool TCustomAxisPanel::AxisHasSeries(TChartAxis* A) const {
+  bool anyActive = false;
+  for (TChartSeries* s : FSeries) {
+    if (!s->Active()) continue;
+    anyActive = true;
+    if (!s->UsesAxes()) return false;
+    if (s->UsesAxis(A)) return true;
+  }
+  return !anyActive;
+}
+
+bool TCustomAxisPanel::AxisShown(TChartAxis* A) const {
+  if (!AxisVisible || !A->Visible()) return false;
+  if (A->IsDepthAxis) return const_cast<TCustomAxisPanel*>(this)->View3D();
+  return AxisHasSeries(A);
+}
+
+double TCustomAxisPanel::SeriesBound(TChartAxis* A, bool Smallest) const {
+  bool anyActive = false;
+  for (TChartSeries* s : FSeries)
+    if (s->Active() && s->UsesAxis(A)) anyActive = true;
+  bool first = true;
+  double r = 0;
+  for (TChartSeries* s : FSeries) {
+    if ((anyActive && !s->Active()) || s->PointCount() == 0 || !s->UsesAxis(A)) continue;
+    double v;
+    if (A->Horizontal)
+      v = Smallest ? s->SmallestX() : s->LargestX();
+    else
+      v = Smallest ? s->SmallestY() : s->LargestY();
+    if (first || (Smallest ? v < r : v > r)) r = v;
+    first = false;
+  }
+  return r;
+}
+
+int TCustomAxisPanel::TextBlockWidth(const std::string& Text, int* Lines) {
+  int w = 0, n = 0;
+  size_t start = 0;
+  while (start <= Text.size()) {
+    const size_t end = Text.find('\r', start);
+    const std::string piece = Text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!(end == std::string::npos && piece.empty() && n > 0)) {
+      w = std::max(w, Canvas3D()->MeasureTextWidth(piece));
+      ++n;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (Lines) *Lines = n;
+  return w;
+}
+
+void TCustomAxisPanel::UpdateAllPixelRanges() {
+  for (TChartAxis* a : FAxes) a->UpdatePixelRange(ChartRect);
+}
+
+void TCustomAxisPanel::LayoutAxes() {
+  UpdateAllPixelRanges();
+  for (TChartAxis* a : FAxes) {
+    a->AxisVisibleNow = AxisShown(a);
+    a->ComputeWorkingRange();
+  }
+  TRect r = ChartRect;
+  for (size_t i = 0; i < FAxes.size(); ++i) {
+    TChartAxis* a = FAxes[i];
+    if (!a->AxisVisibleNow) continue;
+    TRect copy = r;
+    a->LayOut(copy, i < 5);
+    if (i < 5) {
+      TRect both(std::max(r.Left, copy.Left), std::max(r.Top, copy.Top), std::min(r.Right, copy.Right),
+                 std::min(r.Bottom, copy.Bottom));
+      if (!both.IsEmpty()) r = both;
+    }
+  }
+  if (!CustomChartRect) ChartRect = r;
+  NormaliseChartRect();
+  UpdateAllPixelRanges();
+}
+
+void TCustomAxisPanel::DrawChart(const TRect& R) {
+  const bool oldAuto = AutoRepaint;
+  AutoRepaint = false;
+  try {
+    DrawPanelBackground(R);
+    if (OnBeforeDrawChart) OnBeforeDrawChart(this);
+    DrawTitlesAndLegend(true);
+    PrepareChartRect();
+    LayoutAxes();
+    for (TChartAxis* a : FAxes) {
+      int l = 0, rr = 0, t = 0, b = 0;
+      TRect m(0, 0, 0, 0);
+      for (TChartSeries* s : FSeries) {
+        if (!s->Active() || !s->UsesAxis(a)) continue;
+        if (a->Horizontal) {
+          s->HorizontalMarginsNeeded(l, rr);
+          if (a->Automatic() || a->AutomaticMinimum) m.Left = std::max<LONG>(m.Left, l);
+          if (a->Automatic() || a->AutomaticMaximum) m.Right = std::max<LONG>(m.Right, rr);
+        } else {
+          s->VerticalMarginsNeeded(t, b);
+          if (a->Automatic() || a->AutomaticMaximum) m.Top = std::max<LONG>(m.Top, t);
+          if (a->Automatic() || a->AutomaticMinimum) m.Bottom = std::max<LONG>(m.Bottom, b);
+        }
+      }
+      a->ShrinkToMargins(m, ChartRect);
+    }
+    DrawWalls();
+    if (AxisBehind) DrawAllAxes();
+    if (OnBeforeDrawSeries) OnBeforeDrawSeries(this);
+    DrawAllSeries();
+    if (!AxisBehind) DrawAllAxes();
+    DrawTitlesAndLegend(false);
+    if (Zoom.Active) DrawZoomRectangle();
+    Canvas3D()->ResetDrawingState();
+    if (OnAfterDraw) OnAfterDraw(this);
+  } catch (...) {
+    AutoRepaint = oldAuto;
+    throw;
+  }
+  AutoRepaint = oldAuto;
+}
+
+void TCustomAxisPanel::DrawAllAxes() {
+  if (!AxisVisible) return;
+  if (OnBeforeDrawAxes) OnBeforeDrawAxes(this);
+  for (TChartAxis* a : FAxes)
+    if (a->AxisVisibleNow && !a->IsDepthAxis) a->RenderAxis(true);
+}
+
+void TCustomAxisPanel::DrawAllSeries() {
+  for (TChartSeries* s : FSeries)
+    if (s->Active()) DrawOneSeries(s);
+}
+
+void TCustomAxisPanel::DrawOneSeries(TChartSeries* S) {
+  S->ComputeVisibleRange();
+  if (S->FirstShown == -1) return;
+  const bool clip = S->UsesAxes() && ClipPoints && !Printing;
+  // In 2D the series are clipped to the chart rectangle less its left edge column.
+  if (clip) Canvas3D()->ClipToRectangle(TRect(ChartRect.Left + 1, ChartRect.Top, ChartRect.Right, ChartRect.Bottom));
+  S->DrawVisiblePoints();
+  if (clip) Canvas3D()->RemoveClipping();
+  if (S->PointCount() > 0 && S->Marks->Visible) {
+    if (S->Marks->Clip) Canvas3D()->ClipToRectangle(ChartRect);
+    S->Marks->DrawAllMarks();
+    if (S->Marks->Clip) Canvas3D()->RemoveClipping();
+  }
+}
+
+TColor TCustomAxisPanel::PaletteColor(int i) const {
+  if (ColorPalette.empty()) return DefaultSeriesColor(i);
+  return ColorPalette[size_t(i) % ColorPalette.size()];
+}
+
+bool TCustomAxisPanel::IsFreeSeriesColor(TColor Colour, bool CheckBackground, const TChartSeries* Except) const {
+  for (TChartSeries* s : FSeries)
+    if (s != Except && s->SeriesColor() == Colour) return false;
+  if (CheckBackground && Colour == const_cast<TCustomAxisPanel*>(this)->Color()) return false;
+  return true;
+}
+
+TColor TCustomAxisPanel::FreeSeriesColor(bool CheckBackground, const TChartSeries* Except) const {
+  const int n = ColorPalette.empty() ? 20 : int(ColorPalette.size());
+  for (int i = 0; i < n; ++i)
+    if (IsFreeSeriesColor(PaletteColor(i), CheckBackground, Except)) return PaletteColor(i);
+  return PaletteColor(n - 1);
+}
+
+void TCustomAxisPanel::ReassignAutoColors() {
+  for (TChartSeries* s : FSeries)
+    if (s->HasAutomaticColor()) s->AssignedColor = FreeSeriesColor(true, s);
+  Invalidate();
+}

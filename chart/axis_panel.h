@@ -1,0 +1,103 @@
+#pragma once
+// The axis panel: the series list, the standard and custom axes, the series' bounds per axis
+// and the drawing pass (background, titles and legend, axes behind, series in list order,
+// titles after the series, the zoom rectangle).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/axis.h"
+#include "chart/plot_panel.h"
+
+class TChartSeries;
+
+using TAxisOnGetLabel =
+    std::function<void(TChartAxis* Sender, TChartSeries* Series, int32_t ValueIndex, std::string& LabelText)>;
+using TSeriesNotifyEvent = std::function<void(TChartSeries* Sender)>;
+
+// The chart's custom axes, in creation order.
+class TChartCustomAxes {
+public:
+  explicit TChartCustomAxes(TCustomAxisPanel* Chart) : FChart(Chart) {}
+  TChartAxis* Add();
+  int Count() const { return int(FItems.size()); }
+  // Raises for an index outside the collection.
+  TChartAxis* AxisAt(int i) const;
+  TChartAxis* operator[](int i) const { return AxisAt(i); }
+  void Clear() { FItems.clear(); }
+
+private:
+  TCustomAxisPanel* FChart;
+  std::vector<std::unique_ptr<TChartAxis>> FItems;
+};
+
+class TCustomAxisPanel : public TCustomPlotPanel {
+public:
+  explicit TCustomAxisPanel(TComponent* AOwner);
+  ~TCustomAxisPanel() override;
+
+  // Series.
+  int NumSeries() const { return int(FSeries.size()); }
+  TChartSeries* SeriesAt(int i) const { return FSeries[size_t(i)]; }
+  const std::vector<TChartSeries*>& SeriesList() const { return FSeries; }
+  void AttachSeries(TChartSeries* S);
+  void DetachSeries(TChartSeries* S);
+  int NumActiveSeries() const;
+  TChartSeries* LegendSeriesAt(int i, bool OnlyActive) const;
+
+  // Axes: bottom, top, left, right, depth, depth-top, then the custom axes.
+  TChartAxis* BottomAxis() const { return FAxes[0]; }
+  TChartAxis* TopAxis() const { return FAxes[1]; }
+  TChartAxis* LeftAxis() const { return FAxes[2]; }
+  TChartAxis* RightAxis() const { return FAxes[3]; }
+  TChartAxis* DepthAxis() const { return FAxes[4]; }
+  TChartAxis* DepthTopAxis() const { return FAxes[5]; }
+  const std::vector<TChartAxis*>& AllAxes() const { return FAxes; }
+  TChartCustomAxes CustomAxes{this};
+  void AxisAdded(TChartAxis* A) { FAxes.push_back(A); }
+  void AxisRemoved(TChartAxis* A);
+  void FollowMasterRange(TChartAxis* A);
+  bool AxisHasSeries(TChartAxis* A) const;
+  bool AxisShown(TChartAxis* A) const;
+  double SeriesBound(TChartAxis* A, bool Smallest) const;
+  double SmallestYOn(TChartAxis* A) const { return SeriesBound(A, true); }
+  double LargestYOn(TChartAxis* A) const { return SeriesBound(A, false); }
+
+  // Colours: the palette (none: the 20 default colours) and the colours of series without one.
+  std::vector<TColor> ColorPalette;
+  TColor PaletteColor(int i) const;
+  virtual bool IsFreeSeriesColor(TColor Colour, bool CheckBackground, const TChartSeries* Except) const;
+  TColor FreeSeriesColor(bool CheckBackground, const TChartSeries* Except) const;
+  void ReassignAutoColors();
+
+  bool AxisBehind = true;
+  bool AxisVisible = true;
+  bool ClipPoints = true;
+  bool View3DWalls = true;
+
+  TAxisOnGetLabel OnGetAxisLabel;
+  TSeriesNotifyEvent OnAddSeries, OnRemoveSeries;
+  TNotifyEvent OnBeforeDrawChart, OnBeforeDrawAxes, OnBeforeDrawSeries;
+
+  // The drawing pass.
+  void DrawChart(const TRect& R) override;
+  void LayoutAxes();
+  void UpdateAllPixelRanges();
+  virtual void PrepareChartRect() { NormaliseChartRect(); }
+  virtual void DrawTitlesAndLegend(bool) {}
+  virtual void DrawWalls() {}
+  virtual void DrawZoomRectangle() {}
+  void DrawAllAxes();
+  void DrawAllSeries();
+  void DrawOneSeries(TChartSeries* S);
+
+  // Measures a text block: widest line (lines split at character 13) and the line count.
+  int TextBlockWidth(const std::string& Text, int* Lines = nullptr);
+
+protected:
+  std::vector<TChartSeries*> FSeries;
+  std::vector<TChartAxis*> FAxes;
+  std::vector<std::unique_ptr<TChartAxis>> FStandardAxes;
+};

@@ -1,0 +1,47 @@
+#include "chart/chart_messages.h"
+
+namespace chartmsg {
+std::string LegendFirstValue = "First Legend Value must be > 0";
+std::string NoParentChart = "No ParentChart to validate DataSource";
+std::string NoValidDataSource = "No valid DataSource: %s";
+std::string FillSample = "FillSampleValues NumValues must be > 0";
+std::string SeriesDelete = "Series Delete: ValueIndex %d out of bounds (0 to %d).";
+std::string FunctionPeriod = "Function Period should be >= 0";
+std::string AxisLogDateTime = "DateTime Axis cannot be Logarithmic";
+std::string AxisLogNotPositive = "Logarithmic Axis Min and Max values should be >= 0";
+std::string AxisLogBase = "Axis Logarithmic Base should be <> 1 and > 0";
+std::string AxisIncrementNeg = "Axis increment must be >= 0";
+std::string AxisMinMax = "Axis Minimum Value must be <= Maximum";
+std::string AxisMaxMin = "Axis Maximum Value must be >= Minimum";
+std::string AxisLabelSep = "Labels Separation % must be greater than 0";
+std::string MaxPointsPerPage = "MaxPointsPerPage must be >= 0";
+std::string Def3DPercent = "3D effect percent must be between %d and %d";
+std::string CircularSeries = "Circular Series dependences are not allowed";
+std::string PointerSize = "Pointer size must be greater than zero";
+
+std::string DefValueFormat = "#,##0.###";
+std::string DefPercentFormat = "##0.## %";
+std::string PercentOf = "%s of %s";
+std::string PercentOfLines = "%s\rof %s";
+std::string DefaultFontSize = "8";
+std::string DefaultFontName = "Arial";
+std::string ValuesX = "X";
+std::string ValuesY = "Y";
+std::string SeriesTitlePrefix = "Series";
+std::string StyleNormal = "Normal";
+}  // namespace chartmsg
+
+std::string FormatChartMessage(const std::string& Text, std::initializer_list<std::string> Args) {
+  std::string out;
+  auto arg = Args.begin();
+  for (size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] == '%' && i + 1 < Text.size() && (Text[i + 1] == 'd' || Text[i + 1] == 's') &&
+        arg != Args.end()) {
+      out += *arg++;
+      ++i;
+    } else {
+      out += Text[i];
+    }
+  }
+  return out;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The chart engine's user-visible texts. Every message the engine raises or shows is read from
+// here, so that a translation can replace the texts in one place.
+#include <string>
+
+namespace chartmsg {
+extern std::string LegendFirstValue;        // "First Legend Value must be > 0"
+extern std::string NoParentChart;           // "No ParentChart to validate DataSource"
+extern std::string NoValidDataSource;       // "No valid DataSource: %s"
+extern std::string FillSample;              // "FillSampleValues NumValues must be > 0"
+extern std::string SeriesDelete;            // "Series Delete: ValueIndex %d out of bounds (0 to %d)."
+extern std::string FunctionPeriod;          // "Function Period should be >= 0"
+extern std::string AxisLogDateTime;         // "DateTime Axis cannot be Logarithmic"
+extern std::string AxisLogNotPositive;      // "Logarithmic Axis Min and Max values should be >= 0"
+extern std::string AxisLogBase;             // "Axis Logarithmic Base should be <> 1 and > 0"
+extern std::string AxisIncrementNeg;        // "Axis increment must be >= 0"
+extern std::string AxisMinMax;              // "Axis Minimum Value must be <= Maximum"
+extern std::string AxisMaxMin;              // "Axis Maximum Value must be >= Minimum"
+extern std::string AxisLabelSep;            // "Labels Separation % must be greater than 0"
+extern std::string MaxPointsPerPage;        // "MaxPointsPerPage must be >= 0"
+extern std::string Def3DPercent;            // "3D effect percent must be between %d and %d"
+extern std::string CircularSeries;          // "Circular Series dependences are not allowed"
+extern std::string PointerSize;             // "Pointer size must be greater than zero"
+
+extern std::string DefValueFormat;          // "#,##0.###"
+extern std::string DefPercentFormat;        // "##0.## %"
+extern std::string PercentOf;               // "%s of %s"
+extern std::string PercentOfLines;          // "%s\rof %s"
+extern std::string DefaultFontSize;         // "8"
+extern std::string DefaultFontName;         // "Arial"
+extern std::string ValuesX;                 // "X"
+extern std::string ValuesY;                 // "Y"
+extern std::string SeriesTitlePrefix;       // "Series"
+extern std::string StyleNormal;             // "Normal"
+}  // namespace chartmsg
+
+// A text of the table with its "%d" and "%s" filled in order.
+std::string FormatChartMessage(const std::string& Text, std::initializer_list<std::string> Args);

@@ -1,0 +1,123 @@
+#include "chart/chart_pen.h"
+
+#include <cmath>
+
+#include "chart/chart_messages.h"
+#include "chart/plot_panel.h"
+
+TChartPen::TChartPen(TNotifyEvent OnChangeHandler) { OnChange = std::move(OnChangeHandler); }
+
+void TChartPen::Assign(TPersistent* Source) {
+  if (auto* p = dynamic_cast<TChartPen*>(Source)) {
+    FVisible = p->FVisible;
+    FSmallDots = p->FSmallDots;
+    FSmallSpace = p->FSmallSpace;
+    FEndStyle = p->FEndStyle;
+  }
+  TPen::Assign(Source);
+}
+
+void TChartPen::SetEndStyle(TPenEndStyle Value) {
+  if (FEndStyle == Value) return;
+  FEndStyle = Value;
+  Notify();
+}
+
+void TChartPen::SetSmallDots(bool Value) {
+  if (FSmallDots == Value) return;
+  FSmallDots = Value;
+  Notify();
+}
+
+void TChartPen::SetSmallSpace(int Value) {
+  if (FSmallSpace == Value) return;
+  FSmallSpace = Value;
+  Notify();
+}
+
+void TChartPen::SetVisible(bool Value) {
+  if (FVisible == Value) return;
+  FVisible = Value;
+  Notify();
+}
+
+TChartHiddenPen::TChartHiddenPen(TNotifyEvent OnChangeHandler) : TChartPen(std::move(OnChangeHandler)) {
+  FVisible = FDefaultVisible = false;
+}
+
+TDottedGrayPen::TDottedGrayPen(TNotifyEvent OnChangeHandler) : TChartPen(nullptr) {
+  SetColor(TColor(8421504));
+  SetStyle(psDot);
+  OnChange = std::move(OnChangeHandler);
+}
+
+TDarkGrayPen::TDarkGrayPen(TNotifyEvent OnChangeHandler) : TChartPen(nullptr) {
+  SetColor(TColor(8421504));
+  OnChange = std::move(OnChangeHandler);
+}
+
+TWhitePen::TWhitePen(TNotifyEvent OnChangeHandler) : TChartPen(nullptr) {
+  SetColor(clWhite);
+  OnChange = std::move(OnChangeHandler);
+}
+
+TChartBrush::TChartBrush(TNotifyEvent OnChangeHandler) {
+  SetColor(AutoColor);
+  OnChange = std::move(OnChangeHandler);
+}
+
+void TChartBrush::Assign(TPersistent* Source) {
+  if (auto* b = dynamic_cast<TChartBrush*>(Source)) FBackColor = b->FBackColor;
+  TBrush::Assign(Source);
+}
+
+void TChartBrush::SetBackColor(TColor Value) {
+  if (FBackColor == Value) return;
+  FBackColor = Value;
+  Changed();
+}
+
+TPlotFont::TPlotFont(TNotifyEvent OnChangeHandler) {
+  SetName(chartmsg::DefaultFontName);
+  SetSize(std::stoi(chartmsg::DefaultFontSize));
+  OnChange = std::move(OnChangeHandler);
+}
+
+void TPlotFont::Assign(TPersistent* Source) {
+  if (auto* f = dynamic_cast<TPlotFont*>(Source)) FInterCharSize = f->FInterCharSize;
+  TFont::Assign(Source);
+}
+
+void TPlotFont::SetInterCharSize(int Value) {
+  if (FInterCharSize == Value) return;
+  FInterCharSize = Value;
+  Changed();
+}
+
+void TView3DOptions::Assign(TPersistent* Source) {
+  auto* o = dynamic_cast<TView3DOptions*>(Source);
+  if (!o) return TPersistent::Assign(Source);
+  FElevation = o->FElevation;
+  FRotation = o->FRotation;
+  FZoom = o->FZoom;
+  Tilt = o->Tilt;
+  Perspective = o->Perspective;
+  Orthogonal = o->Orthogonal;
+  OrthoAngle = o->OrthoAngle;
+  HorizOffset = o->HorizOffset;
+  VertOffset = o->VertOffset;
+  FontZoom = o->FontZoom;
+  ZoomText = o->ZoomText;
+}
+
+double TView3DOptions::OrthoRatio() const {
+  if (!Orthogonal) return 1;
+  int a = OrthoAngle > 90 ? 180 - OrthoAngle : OrthoAngle;
+  return std::tan(a * M_PI / 180.0);
+}
+
+void TView3DOptions::Store(double& Field, int Value) {
+  if (Field == Value) return;
+  Field = Value;
+  if (FPanel) FPanel->Invalidate();
+}

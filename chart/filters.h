@@ -1,0 +1,186 @@
+#pragma once
+// Bitmap filters on 24-bit pixels (blue, green, red): pixel filters, 3x3 convolutions, mosaic,
+// bevel, and the geometric filters (flip, reverse, mirror, rotate, crop, zoom, tile). A filter
+// works inside a rectangle with inclusive bounds, clamped to the bitmap.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chart/chart_types.h"
+
+struct TFilterBitmap {
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Pixels;  // rows top-down, 3 bytes per pixel: B, G, R
+  TFilterBitmap() = default;
+  // A new bitmap is white.
+  TFilterBitmap(int W, int H) : Width(W), Height(H), Pixels(size_t(W) * size_t(H) * 3, 255) {}
+  uint8_t* At(int X, int Y) { return &Pixels[(size_t(Y) * size_t(Width) + size_t(X)) * 3]; }
+  const uint8_t* At(int X, int Y) const { return &Pixels[(size_t(Y) * size_t(Width) + size_t(X)) * 3]; }
+  bool operator==(const TFilterBitmap&) const = default;
+};
+
+// A filter rectangle: Left..Right, Top..Bottom inclusive.
+struct TFilterRect {
+  int Left = 0, Top = 0, Right = -1, Bottom = -1;
+};
+TFilterRect WholeBitmap(const TFilterBitmap& B);
+
+class TPlotFilter {
+public:
+  virtual ~TPlotFilter() = default;
+  virtual std::string FilterName() const = 0;
+  // Works on the rectangle; negative or too large bounds are cut to the bitmap.
+  virtual void FilterRect(TFilterBitmap& B, TFilterRect R) = 0;
+  void Apply(TFilterBitmap& B) { FilterRect(B, WholeBitmap(B)); }
+};
+
+class TInvertFilter : public TPlotFilter {
+public:
+  std::string FilterName() const override { return "Invert"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+
+enum TGrayMethod { gmSimple, gmEye, gmEye2 };
+class TGrayScaleFilter : public TPlotFilter {
+public:
+  TGrayMethod Method = gmSimple;
+  std::string FilterName() const override { return "Gray scale"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+
+class TAmountFilter : public TPlotFilter {
+public:
+  int Amount = 5;
+  bool Percent = true;
+};
+class TBrightnessFilter : public TAmountFilter {
+public:
+  std::string FilterName() const override { return "Brightness"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+class TContrastFilter : public TAmountFilter {
+public:
+  std::string FilterName() const override { return "Contrast"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+class TGammaCorrectionFilter : public TAmountFilter {
+public:
+  TGammaCorrectionFilter() { Amount = 70; }
+  std::string FilterName() const override { return "Gamma correction"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+class TMosaicFilter : public TAmountFilter {
+public:
+  TMosaicFilter() { Amount = 8; }
+  std::string FilterName() const override { return "Mosaic"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+
+class TColorFilter : public TPlotFilter {
+public:
+  int Red = 0, Green = 0, Blue = 0;
+  std::string FilterName() const override { return "Color"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+
+class THueLumSatFilter : public TPlotFilter {
+public:
+  int Hue = 0, Luminance = 0, Saturation = 0;
+  std::string FilterName() const override { return "Hue,Lum,Sat"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+void RgbToHls(int R, int G, int B, int& H, int& L, int& S);
+void HlsToRgb(int H, int L, int S, int& R, int& G, int& B);
+
+class TConvolveFilter : public TPlotFilter {
+public:
+  float Weights[9] = {};
+  std::string FilterName() const override { return "TConvolveFilter"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+class TBlurFilter : public TConvolveFilter {
+public:
+  int Amount = 1, Steps = 1;
+  std::string FilterName() const override { return "Blur"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+class TSharpenFilter : public TConvolveFilter {
+public:
+  std::string FilterName() const override { return "Sharpen"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+class TEmbossFilter : public TConvolveFilter {
+public:
+  std::string FilterName() const override { return "Emboss"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+class TSoftenFilter : public TConvolveFilter {
+public:
+  std::string FilterName() const override { return "Antialias"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+
+class TBevelFilter : public TPlotFilter {
+public:
+  int Bright = 64, Size = 15;
+  std::string FilterName() const override { return "Bevel"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+
+class TFlipFilter : public TPlotFilter {
+public:
+  std::string FilterName() const override { return "Flip"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+class TReverseFilter : public TPlotFilter {
+public:
+  std::string FilterName() const override { return "Reverse"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+
+enum TMirrorDirection { mdDown, mdUp, mdRight, mdLeft };
+class TMirrorFilter : public TPlotFilter {
+public:
+  TMirrorDirection Direction = mdDown;
+  std::string FilterName() const override { return "Mirror"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+
+class TRotateFilter : public TPlotFilter {
+public:
+  double Angle = 0;
+  bool AutoSize = true;
+  TColor BackColor = clWhite;
+  std::string FilterName() const override { return "Rotate"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+
+class TCropFilter : public TPlotFilter {
+public:
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  bool Smooth = false;
+  std::string FilterName() const override { return "Crop"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+
+class TZoomFilter : public TPlotFilter {
+public:
+  double Percent = 10;
+  bool Smooth = false;
+  std::string FilterName() const override { return "Zoom"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+  // The crop the zoom runs for the rectangle (exposed for inspection).
+  TCropFilter CropFor(const TFilterRect& R, int X0, int Y0) const;
+};
+
+class TTileFilter : public TPlotFilter {
+public:
+  int NumCols = 3, NumRows = 3;
+  std::string FilterName() const override { return "Tile"; }
+  void FilterRect(TFilterBitmap& B, TFilterRect R) override;
+};
+
+// Scales Source onto a Width x Height bitmap (each target pixel takes the source pixel under its
+// centre).
+TFilterBitmap StretchBitmap(const TFilterBitmap& Source, int SLeft, int STop, int SWidth, int SHeight, int Width,
+                            int Height);

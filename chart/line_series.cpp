@@ -1,0 +1,295 @@
+#include "chart/line_series.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "chart/axis.h"
+#include "chart/axis_panel.h"
+#include "chart/plot_canvas.h"
+
+bool TCustomSeries::Decimation = true;
+
+TCustomSeries::TCustomSeries(TComponent* AOwner)
+    : TChartSeries(AOwner), LinePen([this](TObject*) { Repaint(); }) {}
+
+double TCustomSeries::ExtremeValue(bool Smallest) {
+  TChartValueList* v = MandatoryList();
+  if (!HasPointColors() || TreatNulls == tnIgnore) {
+    if (v->Count() == 0) return 0;
+    return Smallest ? v->Lowest() : v->Highest();
+  }
+  bool any = false;
+  double r = 0;
+  for (int32_t i = 0; i < v->Count(); ++i) {
+    if (IsNullPoint(i)) continue;
+    const double x = v->Value(i);
+    if (!any || (Smallest ? x < r : x > r)) r = x;
+    any = true;
+  }
+  return r;
+}
+
+double TCustomSeries::LargestY() { return YMandatory ? ExtremeValue(false) : TChartSeries::LargestY(); }
+double TCustomSeries::SmallestY() { return YMandatory ? ExtremeValue(true) : TChartSeries::SmallestY(); }
+
+int TCustomSeries::EdgeEntryY(int32_t A, int32_t B, double X) const {
+  const double xa = PointX(A), xb = PointX(B);
+  if (xb == xa) return PointScreenY(A);
+  const double t = (X - xa) / (xb - xa);
+  const double ya = PointY(A), yb = PointY(B);
+  double v;
+  if (GetVertAxis()->Logarithmic())
+    v = (ya > 0 && yb > 0) ? std::exp(std::log(ya) + t * (std::log(yb) - std::log(ya))) : 0;
+  else
+    v = ya + t * (yb - ya);
+  return YValueToScreen(v);
+}
+
+void TCustomSeries::SelectLinePen(TColor Colour) {
+  TPlotCanvas* c = ParentChart()->Canvas3D();
+  if (c->IsMonochrome) Colour = clWhite;
+  c->ApplyBrushColor(Colour, true);
+  c->ApplyPen(LinePen, Colour);
+}
+
+void TCustomSeries::DrawPointer(int X, int Y, TColor Colour) {
+  TPlotCanvas* c = ParentChart()->Canvas3D();
+  Pointer.PreparePointer(*c, Colour);
+  Pointer.DrawPointerAt(*c, X, Y, Colour);
+}
+
+void TCustomSeries::DrawSegment(int X, int Y, TColor Colour, int32_t Index, bool WithPointers) {
+  const bool line = !(X == FPrevX && Y == FPrevY) && !(Colour == clNone && TreatNulls != tnIgnore);
+  if (line) {
+    SelectLinePen(ColorEachLine || !Pointer.Visible() ? Colour : SeriesColor());
+    TPlotCanvas* c = ParentChart()->Canvas3D();
+    if (Stairs) {
+      if (InvertedStairs) {
+        c->DrawLine(FPrevX, FPrevY, FPrevX, Y);
+        c->DrawLine(FPrevX, Y, X, Y);
+      } else {
+        c->DrawLine(FPrevX, FPrevY, X, FPrevY);
+        c->DrawLine(X, FPrevY, X, Y);
+      }
+    } else {
+      c->DrawLine(FPrevX, FPrevY, X, Y);
+    }
+  }
+  // A point's pointer is drawn after the segment that leaves it, so it lies above the line.
+  if (WithPointers && Pointer.Visible()) {
+    if (FPrevColor != clNone)
+      DrawPointer(FPrevX, FPrevY, FPrevColor);
+    else if (TreatNulls != tnDontPaint)
+      DrawPointer(FPrevX, FPrevY, Colour);
+    const int32_t last = DrawsForward() ? LastShown : FirstShown;
+    if (Index == last && Colour != clNone) DrawPointer(X, Y, Colour);
+  }
+}
+
+void TCustomSeries::HorizontalMarginsNeeded(int& Left, int& Right) {
+  Left = Right = 0;
+  Pointer.PointerHorizMargins(Left, Right);
+  if (Stairs) {
+    Left = std::max(Left, LinePen.Width());
+    Right = std::max(Right, LinePen.Width());
+  }
+}
+
+void TCustomSeries::VerticalMarginsNeeded(int& Top, int& Bottom) {
+  Top = Bottom = 0;
+  Pointer.PointerVertMargins(Top, Bottom);
+  if (Stairs) {
+    Top = std::max(Top, LinePen.Width());
+    Bottom = std::max(Bottom, LinePen.Width());
+  }
+}
+
+void TCustomSeries::DrawPoint(int32_t i) {
+  const TColor c = PointColor(i);
+  int x = PointScreenX(i), y = PointScreenY(i);
+  const int32_t f = DrawsForward() ? FirstShown : LastShown;
+  if (c == clNone && TreatNulls == tnSkip) {
+    if (i == f) {
+      for (int32_t k = 0; k < PointCount(); ++k)
+        if (!IsNullPoint(k)) {
+          x = PointScreenX(k);
+          y = PointScreenY(k);
+          break;
+        }
+    } else {
+      x = FPrevX;
+      y = FPrevY;
+    }
+  }
+  if (i > 0 && TreatNulls == tnDontPaint && IsNullPoint(i - 1)) {
+    FPrevX = x;
+    FPrevY = y;
+  }
+  if (i == f) {
+    if (i == FirstShown && i > 0) {
+      TChartAxis* h = GetHorizAxis();
+      const TRect& r = ParentChart()->ChartRect;
+      FPrevX = h->Inverted ? r.Right : r.Left;
+      FPrevY = Stairs ? PointScreenY(i - 1) : EdgeEntryY(i - 1, i, h->AxisPixelToValue(FPrevX));
+      if (!IsNullPoint(i - 1)) DrawSegment(x, y, c, i, false);
+    }
+    const int32_t last = DrawsForward() ? LastShown : FirstShown;
+    if (i == last && Pointer.Visible() && c != clNone) DrawPointer(x, y, c);
+  } else {
+    DrawSegment(x, y, c, i, true);
+  }
+  FPrevX = x;
+  FPrevY = y;
+  FPrevColor = c;
+}
+
+bool TCustomSeries::CanDecimate() const {
+  if (!Decimation || Stairs || Pointer.Visible() || !DrawsForward() || ColorEachPoint() || !ParentChart() || ParentChart()->View3D())
+    return false;
+  if (LinePen.Mode() != pmCopy || !LinePen.Visible() || LinePen.SmallDots()) return false;
+  if (LinePen.Style() != psSolid && LinePen.Style() != psInsideFrame) return false;
+  if (ParentChart()->Canvas3D()->IsMonochrome) return false;
+  if (XValues()->Order != loAscending || !YMandatory || GetVertAxis()->Logarithmic()) return false;
+  if (HasPointColors()) {
+    // Only null points may differ from the series colour: every segment keeps one colour.
+    if (TreatNulls != tnDontPaint) return false;
+    for (int32_t i = 0; i < PointCount(); ++i) {
+      const TColor k = RawPointColor(i);
+      if (k != AutoColor && k != clNone) return false;
+    }
+  }
+  return true;
+}
+
+// The pixels of a line through every point, drawn with at most one vertical line per screen
+// column plus the lines between columns. Inside a column the segments of a run of points cover
+// every pixel between the run's lowest and highest point; a one-pixel line leaves out only its
+// end pixel, so the run's last point is left out when it is an extreme that no segment leaves
+// (which matters only where no line continues into the next column).
+void TCustomSeries::DrawDecimated() {
+  const int32_t first = FirstShown, last = LastShown;
+  if (first < 0 || last < first) return;
+  const bool hasNulls = HasPointColors();
+  const bool cosmetic = LinePen.Width() <= 1;
+  TChartAxis* v = GetVertAxis();
+  TPlotCanvas* canvas = ParentChart()->Canvas3D();
+  TChartValueList* ys = YValues();
+
+  // The first point: the line entering from the chart's edge.
+  DrawPoint(first);
+  const TColor colour = SeriesColor();
+  SelectLinePen(colour);
+
+  TChartAxis* hx = GetHorizAxis();
+  // The screen positions without virtual calls: the mapping of the two axes, inlined.
+  TChartValueList* xs = XValues();
+  const auto sx = [hx, xs](int32_t i) { return hx->AxisValueToPixel(xs->Value(i)); };
+  const auto sy = [v, ys](int32_t i) { return v->AxisValueToPixel(ys->Value(i)); };
+  const bool linearX = !hx->Logarithmic() && !hx->Inverted && hx->IAxisSize > 0 && hx->IRange > 0;
+  const double halfPixel = linearX ? 0.5 * hx->IRange / hx->IAxisSize : 0;
+  int32_t a = first;
+  int xa = FPrevX;
+  while (a <= last) {
+    const bool aNull = hasNulls && IsNullPoint(a);
+    // b: the last index of the run of points sharing column xa (stopping before a null point).
+    int32_t b = a;
+    if (!aNull) {
+      if (hasNulls) {
+        while (b < last && !IsNullPoint(b + 1) && sx(b + 1) == xa) ++b;
+      } else if (b < last && sx(b + 1) == xa && linearX) {
+        // The axis mapping inverted: the X value where the next column starts, then a step or
+        // two to the exact last index of this column.
+        const double edge = hx->AxisPixelToValue(xa) + halfPixel;
+        int32_t g = std::clamp(XValues()->FirstNotBelow(edge) - 1, a + 1, last);
+        while (g < last && sx(g + 1) == xa) ++g;
+        while (g > a && sx(g) != xa) --g;
+        b = g;
+      } else if (b < last && sx(b + 1) == xa) {
+        // Gallop, then binary search: screen X does not decrease along the points.
+        int32_t step = 1, lo = b + 1, hi;
+        while (true) {
+          const int32_t probe = std::min<int64_t>(int64_t(b) + step * 2, last);
+          if (probe == lo || sx(probe) != xa) {
+            hi = probe;
+            break;
+          }
+          lo = probe;
+          if (probe == last) {
+            hi = last + 1;
+            break;
+          }
+          step *= 2;
+        }
+        // sx(lo) == xa; the first index after lo with another column lies in (lo, hi].
+        int32_t l = lo, h = hi;
+        while (h - l > 1) {
+          const int32_t m = l + (h - l) / 2;
+          if (sx(m) == xa)
+            l = m;
+          else
+            h = m;
+        }
+        b = l;
+      }
+    }
+    if (!aNull && b > a) {
+      // The next columns' ends, if their runs are as long as this one.
+      ys->PrefetchAround(b + 2 * (b - a));
+      ys->PrefetchAround(b + 3 * (b - a));
+      double lo, hi;
+      ys->RangeExtremes(a, b, lo, hi);
+      int p0 = v->AxisValueToPixel(lo), p1 = v->AxisValueToPixel(hi);
+      if (p0 > p1) std::swap(p0, p1);
+      if (p0 != p1) {
+        const int yb = sy(b);
+        bool drop = false;  // leave out the last point's pixel
+        if (cosmetic && (yb == p0 || yb == p1)) {
+          const bool continues = b < last && !(hasNulls && IsNullPoint(b + 1));
+          if (!continues) {
+            drop = true;
+            for (int32_t k = a; k < b && drop; ++k)
+              if (sy(k) == yb && sy(k + 1) != yb) drop = false;
+          }
+        }
+        if (!cosmetic)
+          canvas->DrawLine(xa, p0, xa, p1);
+        else if (!drop)
+          canvas->DrawLine(xa, p0, xa, p1 + 1);
+        else if (yb == p1)
+          canvas->DrawLine(xa, p0, xa, p1);
+        else
+          canvas->DrawLine(xa, p1, xa, p0);
+      }
+    }
+    // The line into the next column.
+    const int32_t n = b + 1;
+    if (n > last) break;
+    const int xn = sx(n), yn = sy(n);
+    const bool nNull = hasNulls && IsNullPoint(n);
+    if (!aNull && !nNull) {
+      const int yb = sy(b);
+      if (xn != xa || yn != yb) canvas->DrawLine(xa, yb, xn, yn);
+    }
+    a = n;
+    xa = xn;
+  }
+  FPrevX = PointScreenX(last);
+  FPrevY = PointScreenY(last);
+}
+
+void TCustomSeries::DrawVisiblePoints() {
+  if (CanDecimate())
+    DrawDecimated();
+  else
+    TChartSeries::DrawVisiblePoints();
+}
+
+void TCustomSeries::DrawLegendSymbol(int32_t ValueIndex, const TRect& R) {
+  if (!ParentChart()) return;
+  TPlotCanvas* c = ParentChart()->Canvas3D();
+  const TColor colour = ValueIndex < 0 ? SeriesColor() : PointColor(ValueIndex);
+  c->ApplyBrushColor(colour, true);
+  c->ApplyPen(LinePen, colour);
+  const int y = (R.Top + R.Bottom) / 2;
+  c->DrawLine(R.Left, y, R.Right, y);
+}

@@ -1,0 +1,180 @@
+#include "chart/plot_panel.h"
+
+#include <algorithm>
+
+TPlotZoom::TPlotZoom() {
+  Pen.SetColor(clWhite);
+  Brush.SetColor(clWhite);
+  Brush.SetStyle(bsClear);
+}
+
+void TPlotZoom::Assign(TPersistent* Source) {
+  auto* z = dynamic_cast<TPlotZoom*>(Source);
+  if (!z) return TPersistent::Assign(Source);
+  Allow = z->Allow;
+  Animated = z->Animated;
+  AnimatedSteps = z->AnimatedSteps;
+  Brush.Assign(&z->Brush);
+  Direction = z->Direction;
+  KeyShift = z->KeyShift;
+  MouseButton = z->MouseButton;
+  Pen.Assign(&z->Pen);
+}
+
+TCustomPlotPanel::TCustomPlotPanel(TComponent* AOwner)
+    : TCustomPanel(AOwner), View3DOptions(this), FCanvas(std::make_unique<TPlotCanvas3D>()) {
+  Border.SetEndStyle(esFlat);
+  Border.OnChange = [this](TObject* s) { ChildChanged(s); };
+  SetBounds(Left(), Top(), 400, 250);
+}
+
+TCustomPlotPanel::~TCustomPlotPanel() = default;
+
+void TCustomPlotPanel::SetCanvas3D(std::unique_ptr<TPlotCanvas> Canvas) { FCanvas = std::move(Canvas); }
+
+void TCustomPlotPanel::Invalidate() {
+  if (!AutoRepaint) return;
+  FCanvas->MarkDirty();
+  if (FInvalidatePending) return;
+  FInvalidatePending = true;
+  TCustomPanel::Invalidate();
+}
+
+void TCustomPlotPanel::StoreMargin(int Index, int Value) { Store(FMargins[Index], Value); }
+void TCustomPlotPanel::SetMarginUnits(TPlotUnits V) { Store(FMarginUnits, V); }
+void TCustomPlotPanel::SetView3D(bool V) { Store(FView3D, V); }
+
+void TCustomPlotPanel::SetMonochrome(bool V) {
+  if (FCanvas->IsMonochrome == V) return;
+  FCanvas->IsMonochrome = V;
+  FCanvas->MarkDirty();
+  Invalidate();
+}
+
+void TCustomPlotPanel::RecalcWidthHeight() {
+  ChartWidth = ChartRect.Width();
+  ChartHeight = ChartRect.Height();
+  ChartXCenter = (ChartRect.Left + ChartRect.Right) / 2;
+  ChartYCenter = (ChartRect.Top + ChartRect.Bottom) / 2;
+}
+
+void TCustomPlotPanel::NormaliseChartRect() {
+  if (!CustomChartRect) {
+    const TRect b = DrawingRectangle();
+    ChartRect.Left = std::max(ChartRect.Left, b.Left);
+    ChartRect.Top = std::max(ChartRect.Top, b.Top);
+    // A rectangle that comes out with no width or height keeps one pixel (never one that runs
+    // past the control).
+    if (ChartRect.Right <= ChartRect.Left) ChartRect.Right = ChartRect.Left + 1;
+    if (ChartRect.Bottom <= ChartRect.Top) ChartRect.Bottom = ChartRect.Top + 1;
+  }
+  RecalcWidthHeight();
+}
+
+TRect TCustomPlotPanel::DrawingRectangle() {
+  if (!Parent()) return TRect(0, 0, Width(), Height());
+  return ClientRect();
+}
+
+void TCustomPlotPanel::DrawTo(HDC DC, const TRect& R) {
+  const TRect bounds = FCanvas->PrepareSurface(DC, R);
+  if (!CustomChartRect) {
+    int frame = BorderWidth();
+    if (BevelInner() != TBevelCut::bvNone) frame += BevelWidth();
+    if (BevelOuter() != TBevelCut::bvNone) frame += BevelWidth();
+    if (Border.Visible()) frame += Border.Width();
+    auto m = [&](int i, int size) { return FMarginUnits == muPixels ? FMargins[i] : FMargins[i] * size / 100; };
+    ChartRect = TRect(bounds.Left + m(0, bounds.Width()) + frame, bounds.Top + m(1, bounds.Height()) + frame,
+                      bounds.Right - frame - m(2, bounds.Width()), bounds.Bottom - frame - m(3, bounds.Height()));
+  }
+  NormaliseChartRect();
+  DrawChart(bounds);
+  FCanvas->PresentBuffer(DC, R.Left, R.Top);
+}
+
+HBITMAP TCustomPlotPanel::ChartPicture(const TRect& R) {
+  HDC mem = CreateCompatibleDC(nullptr);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biWidth = std::max<LONG>(1, R.Width());
+  bi.bmiHeader.biHeight = -std::max<LONG>(1, R.Height());
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, ToObj(bmp));
+  DrawTo(mem, TRect(0, 0, R.Width(), R.Height()));
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  Invalidate();
+  return bmp;
+}
+
+void TCustomPlotPanel::Paint() {
+  FInvalidatePending = false;
+  if (Printing) return;
+  HDC dc = Canvas()->Handle();
+  if (FCanvas->RepaintFromBuffer(dc, 0, 0)) return;
+  DrawTo(dc, ClientRect());
+}
+
+void TCustomPlotPanel::WndProc(TMessage& M) {
+  switch (M.Msg) {
+    case WM_ERASEBKGND:
+      M.Result = 1;
+      return;
+    case WM_SIZE:
+      FCanvas->MarkDirty();
+      break;
+    case WM_GETDLGCODE:
+      TCustomPanel::WndProc(M);
+      M.Result |= 0x0001;  // wants arrow keys
+      return;
+    case WM_MOUSELEAVE:
+      Panning.Active = false;
+      break;
+    default:
+      break;
+  }
+  TCustomPanel::WndProc(M);
+}
+
+void TCustomPlotPanel::DrawPanelBackground(const TRect& R) {
+  if (Color() != clNone && !Printing) {
+    FCanvas->ApplyPlainPen(clBlack, 1, psClear);
+    FCanvas->ApplyBrushColor(Color());
+    FCanvas->FillRect(R);
+  }
+  DrawBorderAndBevels(R);
+}
+
+void TCustomPlotPanel::DrawBorderAndBevels(TRect R) {
+  FCanvas->ApplyBrushColor(clWhite, true);
+  if (Border.Visible()) {
+    FCanvas->ApplyPen(Border, Border.Color());
+    FCanvas->DrawRectangle(R);
+    const int w = std::max(1, Border.Width());
+    R.Left += w;
+    R.Top += w;
+    R.Right -= w;
+    R.Bottom -= w;
+  }
+  if (Printing) return;
+  auto bevel = [&](TBevelCut cut) {
+    if (cut == TBevelCut::bvNone) return;
+    const TColor hi = clBtnHighlight, sh = clBtnShadow;
+    const TColor tl = cut == TBevelCut::bvRaised ? hi : sh, br = cut == TBevelCut::bvRaised ? sh : hi;
+    for (int i = 0; i < BevelWidth(); ++i) {
+      FCanvas->ApplyPlainPen(tl);
+      FCanvas->DrawLine(R.Left, R.Bottom - 1, R.Left, R.Top);
+      FCanvas->LineTo(R.Right - 1, R.Top);
+      FCanvas->ApplyPlainPen(br);
+      FCanvas->DrawLine(R.Right - 1, R.Top, R.Right - 1, R.Bottom - 1);
+      FCanvas->LineTo(R.Left - 1, R.Bottom - 1);
+      R.Left++;
+      R.Top++;
+      R.Right--;
+      R.Bottom--;
+    }
+  };
+  bevel(BevelOuter());
+  bevel(BevelInner());
+}

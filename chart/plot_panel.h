@@ -1,0 +1,128 @@
+#pragma once
+// The chart panel: the window control every chart is. It owns the drawing surface, keeps the
+// margins and the chart rectangle, paints through the surface's off-screen buffer and draws
+// its background and frame; the extended panel adds the zoom and panning settings.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "chart/chart_pen.h"
+#include "chart/plot_canvas.h"
+#include "chart/axis.h"
+#include "classlib/extctrls.h"
+
+enum TPanningMode { pmNone, pmHorizontal, pmVertical, pmBoth };
+enum TPlotZoomDirection { tzdHorizontal, tzdVertical, tzdBoth };
+
+// A drag: two corners and whether it is going on.
+class TZoomPanning : public TPersistent {
+public:
+  bool Active = false;
+  int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+  void Activate(int X, int Y) {
+    X0 = X1 = X;
+    Y0 = Y1 = Y;
+    Active = true;
+  }
+  void Check() {
+    if (X0 > X1) std::swap(X0, X1);
+    if (Y0 > Y1) std::swap(Y0, Y1);
+  }
+};
+
+class TPlotZoom : public TZoomPanning {
+public:
+  TPlotZoom();
+  void Assign(TPersistent* Source) override;
+  bool Allow = true;
+  bool Animated = false;
+  int AnimatedSteps = 8;
+  TPlotZoomDirection Direction = tzdBoth;
+  TShiftState KeyShift;
+  int MinimumPixels = 16;
+  TMouseButton MouseButton = TMouseButton::mbLeft;
+  bool UpLeftZooms = false;
+  TChartPen Pen;
+  TChartBrush Brush;
+};
+
+class TCustomPlotPanel : public TCustomPanel {
+public:
+  explicit TCustomPlotPanel(TComponent* AOwner);
+  ~TCustomPlotPanel() override;
+
+  // Marks the buffer outdated and asks the window for a paint; repeated calls before the paint
+  // cost a flag test (a series filling point by point calls this for every point).
+  void Invalidate() override;
+  bool AutoRepaint = true;
+  bool CancelMouse = false;
+
+  int MarginLeft() const { return FMargins[0]; }
+  int MarginTop() const { return FMargins[1]; }
+  int MarginRight() const { return FMargins[2]; }
+  int MarginBottom() const { return FMargins[3]; }
+  void SetMarginLeft(int V) { StoreMargin(0, V); }
+  void SetMarginTop(int V) { StoreMargin(1, V); }
+  void SetMarginRight(int V) { StoreMargin(2, V); }
+  void SetMarginBottom(int V) { StoreMargin(3, V); }
+  TPlotUnits MarginUnits() const { return FMarginUnits; }
+  void SetMarginUnits(TPlotUnits V);
+  TChartHiddenPen Border;
+  bool View3D() const { return FView3D; }
+  void SetView3D(bool V);
+  TView3DOptions View3DOptions;
+  bool Monochrome() const { return Canvas3D()->IsMonochrome; }
+  void SetMonochrome(bool V);
+  bool PrintProportional = true;
+  bool Printing = false;
+
+  // The chart rectangle of the last pass.
+  TRect ChartRect;
+  int ChartWidth = 0, ChartHeight = 0, ChartXCenter = 0, ChartYCenter = 0;
+  bool CustomChartRect = false;
+  void RecalcWidthHeight();
+  void NormaliseChartRect();
+
+  TPlotCanvas* Canvas3D() const { return FCanvas.get(); }
+  // Puts another surface in place of the drawing layer's (a recording surface in tests).
+  void SetCanvas3D(std::unique_ptr<TPlotCanvas> Canvas);
+  // One drawing pass onto a device context: the surface's buffer, then one blit to DC at
+  // R's corner.
+  void DrawTo(HDC DC, const TRect& R);
+  // The chart drawn into a new 32-bit bitmap of R's size (the caller owns it).
+  HBITMAP ChartPicture(const TRect& R);
+  TRect DrawingRectangle();
+  virtual void DrawChart(const TRect&) {}
+  virtual TColor EffectiveBackColor() { return Color(); }
+
+  // Store-and-repaint helpers for the chart objects' fields.
+  template <class T>
+  void Store(T& Field, const T& Value) {
+    if (Field == Value) return;
+    Field = Value;
+    Invalidate();
+  }
+  void ChildChanged(TObject*) { Invalidate(); }
+
+  // Extended panel: zoom and panning.
+  TPanningMode AllowPanning = pmBoth;
+  TPlotZoom Zoom;
+  TZoomPanning Panning;
+  bool Zoomed = false;
+  TNotifyEvent OnAfterDraw, OnScroll, OnUndoZoom, OnZoom;
+  virtual void UndoZoom() {}
+
+protected:
+  void Paint() override;
+  void WndProc(TMessage& Message) override;
+  void DrawPanelBackground(const TRect& R);
+  void DrawBorderAndBevels(TRect R);
+  bool FInvalidatePending = false;
+
+private:
+  void StoreMargin(int Index, int Value);
+  std::unique_ptr<TPlotCanvas> FCanvas;
+  int FMargins[4] = {3, 4, 3, 4};
+  TPlotUnits FMarginUnits = muPercent;
+  bool FView3D = true;
+};

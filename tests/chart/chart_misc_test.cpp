@@ -1,0 +1,389 @@
+// Palettes, printing geometry, pens and the surface's helpers.
+#include "chart/palettes.h"
+#include "chart/sort_helpers.h"
+#include "tests/chart/chart_fixture.h"
+
+namespace {
+
+TEST_F(ChartTest, PalettesGiveAutomaticSeriesTheirColours) {
+  TLineSeries* own = AddSeries(clRed);
+  auto* automatic = new TLineSeries(Chart.get());
+  automatic->SetParentChart(Chart.get());
+  automatic->SetColorEachPoint(true);
+  for (int i = 0; i < 10; ++i) automatic->AddPointXY(i, i);
+  TColorPalettes::ApplyPalette(Chart.get(), 4);
+  EXPECT_EQ(Chart->ColorPalette.size(), 8u);
+  EXPECT_EQ(Chart->PaletteColor(9), TColor(0x0000FF));  // 9 mod 8 = 1
+  EXPECT_EQ(Chart->ColorPaletteIndex(), 4);
+  EXPECT_EQ(own->SeriesColor(), clRed);  // its own colour stays
+  EXPECT_EQ(automatic->SeriesColor(), TColor(0xFF0000));  // the first free colour of the table
+  for (int index : {0, 16, -1}) {
+    TColorPalettes::ApplyPalette(Chart.get(), index);
+    EXPECT_TRUE(Chart->ColorPalette.empty()) << index;
+    EXPECT_EQ(Chart->PaletteColor(21), DefaultSeriesColor(21)) << index;
+    EXPECT_EQ(Chart->ColorPaletteIndex(), index);
+  }
+  EXPECT_EQ(ColorPaletteNames().size(), 16u);
+  EXPECT_EQ(TColorPalettes::Table(8).size(), 25u);
+  EXPECT_EQ(TColorPalettes::Table(12).back(), TColor(0x101010));
+}
+
+TEST_F(ChartTest, PrintRectangleFromMarginsAndProportions) {
+  Chart->PrintProportional = false;
+  const int m[4] = {5, 10, 5, 10};
+  std::copy(m, m + 4, Chart->PrintMargins);
+  EXPECT_EQ(Chart->PrintRectangle(4800, 6600), TRect(240, 660, 4560, 5940));
+  Chart->PrintProportional = true;
+  Chart->SetBounds(0, 0, 800, 400);
+  Chart->PrintRectangle(4800, 6600);
+  EXPECT_EQ(Chart->PrintMargins[0], 15);
+  EXPECT_EQ(Chart->PrintMargins[2], 15);
+  EXPECT_EQ(Chart->PrintMargins[1], 37);
+  EXPECT_EQ(Chart->PrintMargins[3], 37);
+}
+
+TEST_F(ChartTest, PrintingScalesTheChartIntoTheRectangle) {
+  TLineSeries* s = AddSeries(clRed);
+  for (int i = 0; i < 50; ++i) s->AddPointXY(i, i % 7);
+  Chart->SetBounds(0, 0, 400, 250);
+  // a page twice the chart's size: the chart fills the rectangle, scaled
+  TChartImage page;
+  {
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biWidth = 800;
+    bi.bmiHeader.biHeight = -500;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, ToObj(bmp));
+    PatBlt(dc, 0, 0, 800, 500, WHITENESS);
+    bool before = false;
+    Chart->OnBeforePrint = [&](TObject*, HDC, TRect&) { before = true; };
+    Chart->PrintOnCanvas(dc, TRect(0, 0, 800, 500));
+    EXPECT_TRUE(before);
+    EXPECT_FALSE(Chart->Printing);
+    EXPECT_EQ(GetMapMode(dc), MM_TEXT);
+    const auto* p = static_cast<const uint32_t*>(bits);
+    page.Width = 800;
+    page.Height = 500;
+    page.Pixels.assign(p, p + 800 * 500);
+    SelectObject(dc, old);
+    DeleteObject(ToObj(bmp));
+    DeleteDC(dc);
+  }
+  // red curve pixels reach into the right half of the page (the chart was scaled up)
+  int right = 0;
+  for (int y = 0; y < 500; ++y)
+    for (int x = 600; x < 800; ++x) right += page.At(x, y) == 0xFF0000;
+  EXPECT_GT(right, 50);
+}
+
+TEST(ChartPens, DefaultsAndCopies) {
+  TChartHiddenPen hidden;
+  EXPECT_FALSE(hidden.Visible());
+  EXPECT_FALSE(hidden.IsVisibleStored());  // not stored until made visible
+  hidden.Show();
+  EXPECT_TRUE(hidden.IsVisibleStored());
+  TDottedGrayPen grid;
+  EXPECT_EQ(grid.Color(), TColor(8421504));
+  EXPECT_EQ(grid.Style(), psDot);
+  TChartPen a;
+  a.SetWidth(3);
+  a.SetEndStyle(esFlat);
+  a.SetSmallDots(true);
+  a.Hide();
+  TChartPen b;
+  b.Assign(&a);
+  EXPECT_EQ(b.Width(), 3);
+  EXPECT_EQ(b.EndStyle(), esFlat);
+  EXPECT_TRUE(b.SmallDots());
+  EXPECT_FALSE(b.Visible());
+  TChartBrush brush;
+  EXPECT_EQ(brush.Color(), AutoColor);
+  EXPECT_EQ(brush.BackColor(), clNone);
+  TView3DOptions o(nullptr);
+  o.OrthoAngle = 135;
+  const double r135 = o.OrthoRatio();
+  o.OrthoAngle = 45;
+  EXPECT_NEAR(r135, 1, 1e-12);
+  EXPECT_NEAR(o.OrthoRatio(), 1, 1e-12);
+  o.Orthogonal = false;
+  EXPECT_EQ(o.OrthoRatio(), 1);
+}
+
+TEST(SurfaceHelpers, GeometryAndColours) {
+  EXPECT_EQ(RectMidpoint(TRect(-3, 0, 0, 0)).X, -1);
+  TPoint one[1] = {TPoint(5, 7)};
+  EXPECT_EQ(PointsBoundsExclusive(one, 1), TRect(5, 7, 6, 8));
+  EXPECT_EQ(PointsBounds(one, -1), TRect(0, 0, 0, 0));
+  EXPECT_EQ(NormalizeRect(TRect(10, 8, 2, 4)), TRect(2, 4, 10, 8));
+  EXPECT_EQ(DarkenColor(TColor(0x102030), 0x20), TColor(0x000010));
+  EXPECT_EQ(LightenColor(TColor(0xF0E0D0), 0x20), TColor(0xFFFFF0));
+  EXPECT_TRUE(PointInRect(TRect(0, 0, 10, 10), 10, 10));
+}
+
+TEST_F(ChartTest, ClipsNestOnTheSurface) {
+  // the second removal restores the first clip, not "no clip"
+  TPlotCanvas3D c;
+  HDC dc = CreateCompatibleDC(nullptr);
+  c.DrawsToBuffer = true;
+  c.PrepareSurface(dc, TRect(0, 0, 100, 100));
+  c.ClipToRectangle(TRect(10, 10, 90, 90));
+  c.ClipToRectangle(TRect(20, 20, 30, 30));
+  RECT box{};
+  GetClipBox(c.Handle(), &box);
+  EXPECT_EQ(TRect(box), TRect(20, 20, 30, 30));
+  c.RemoveClipping();
+  GetClipBox(c.Handle(), &box);
+  EXPECT_EQ(TRect(box), TRect(10, 10, 90, 90));
+  c.RemoveClipping();
+  GetClipBox(c.Handle(), &box);
+  EXPECT_EQ(TRect(box), TRect(0, 0, 100, 100));
+  DeleteDC(dc);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SeriesPointer, ShapesSizesAndMargins) {
+  TSeriesPointer p(nullptr);
+  TRecordingCanvas c;
+  struct Case {
+    TSeriesPointerStyle Style;
+    int VSize;
+    std::string Drawn;
+  } cases[] = {
+      {psRectangle, 4, "rect 6 6 15 15"},
+      {psCircle, 4, "ellipse 6 6 14 14"},
+      {psHexagon, 5, "polygon 10,5 14,8 14,12 10,15 6,12 6,8"},
+      {psDiamond, 4, "polygon 6,10 10,6 14,10 10,14"},
+      {psSmallDot, 4, "pixel 10 10"},
+  };
+  for (auto& k : cases) {
+    c.Log.clear();
+    p.SetVertSize(k.VSize);
+    p.SetStyle(k.Style);
+    p.PreparePointer(c, clRed);
+    p.DrawPointerAt(c, 10, 10, clRed);
+    EXPECT_EQ(c.Log.back(), k.Drawn) << int(k.Style);
+  }
+  c.Log.clear();
+  p.SetStyle(psNothing);
+  p.DrawPointerAt(c, 10, 10, clRed);
+  EXPECT_TRUE(c.Log.empty());
+  EXPECT_THROW(p.SetHorizSize(0), ChartException);
+  EXPECT_EQ(p.HorizSize(), 4);
+  int l = 0, r = 2;
+  p.PointerHorizMargins(l, r);
+  EXPECT_EQ(l, 5);
+  EXPECT_EQ(r, 5);
+  p.InflateMargins = false;
+  l = r = 0;
+  p.PointerHorizMargins(l, r);
+  EXPECT_EQ(l, 0);
+}
+
+}  // namespace
+
+TEST_F(ChartTest, PointersAreDrawnAfterTheSegmentThatLeavesThem) {
+  Chart->SetView3D(false);
+  Chart->Legend.Visible = false;
+  Chart->AxisVisible = false;
+  TLineSeries* s = AddSeries(clRed);
+  s->Pointer.SetVisible(true);
+  s->AddPointXY(0, 0);
+  s->AddPointXY(1, 5);
+  s->AddPointXY(2, 3);
+  TRecordingCanvas* rec = Record();
+  DrawChartImage(*Chart, 400, 250);
+  std::vector<std::string> kinds;
+  for (const std::string& e : rec->Log)
+    if (e.rfind("line", 0) == 0 || e.rfind("rect", 0) == 0) kinds.push_back(e.substr(0, 4));
+  // the back wall frame, then: segment 0-1, pointer 0, segment 1-2, pointer 1, pointer 2
+  ASSERT_GE(kinds.size(), 5u);
+  const std::vector<std::string> tail(kinds.end() - 5, kinds.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"line", "rect", "line", "rect", "rect"}));
+  // and the axes keep room for the pointers: the first point stands 5 pixels inside
+  EXPECT_EQ(s->PointScreenX(0), Chart->BottomAxis()->IStartPos + 5);
+}
+
+TEST(SeriesMarks, TextsOfPointsInMarksAndLegendLines) {
+  TChartSeries s;
+  s.AddPointXY(0, 25, "a");
+  s.AddPointXY(1, -75);
+  struct Case {
+    TSeriesMarksStyle Style;
+    bool MultiLine;
+    int Point;
+    std::string Text;
+  } cases[] = {
+      {smsPercent, false, 0, FormatFloat("##0.## %", 25)},
+      {smsPercent, false, 1, FormatFloat("##0.## %", 75)},
+      {smsLabel, false, 1, FormatFloat("#,##0.###", -75)},
+      {smsLabelValue, false, 0, "a " + FormatFloat("#,##0.###", 25)},
+      {smsPercentTotal, false, 0, FormatFloat("##0.## %", 25) + " of " + FormatFloat("#,##0.###", 100)},
+      {smsPercentTotal, true, 0, FormatFloat("##0.## %", 25) + "\rof " + FormatFloat("#,##0.###", 100)},
+      {smsPointIndex, false, 1, "1"},
+      {smsPercentRelative, false, 1, FormatFloat("##0.## %", -300)},
+  };
+  for (auto& c : cases) {
+    s.Marks->Style = c.Style;
+    s.Marks->MultiLine = c.MultiLine;
+    EXPECT_EQ(s.MarkText(c.Point), c.Text) << int(c.Style);
+  }
+  EXPECT_EQ(s.LegendItemText(0, ltsPercent), FormatFloat("##0.## %", 25));
+  EXPECT_EQ(s.LegendItemText(1, ltsPercent), FormatFloat("##0.## %", -75));
+  EXPECT_EQ(s.LegendItemText(0, ltsLeftValue), FormatFloat("#,##0.###", 25) + "\x06" + "a");
+  // a first value of 0 gives the later points no relative text (no division by zero)
+  TChartSeries z;
+  z.AddPointXY(0, 0);
+  z.AddPointXY(1, 5);
+  z.Marks->Style = smsPercentRelative;
+  EXPECT_EQ(z.MarkText(0), FormatFloat("##0.## %", 100));
+  EXPECT_EQ(z.MarkText(1), "");
+  // all values 0: 100 %
+  z.YValues()->SetValue(1, 0);
+  z.Marks->Style = smsPercent;
+  EXPECT_EQ(z.MarkText(1), FormatFloat("##0.## %", 100));
+  // DrawEvery below 1 counts as every point
+  z.Marks->SetDrawEvery(0);
+  EXPECT_EQ(z.Marks->DrawEvery(), 1);
+}
+
+TEST_F(ChartTest, MarkBoxesLayOutAndAreHit) {
+  TLineSeries* s = AddSeries(clRed);
+  TRecordingCanvas* rec = Record();
+  rec->CharWidth = 10;
+  rec->CharHeight = 13;
+  TSeriesMarkPosition p;
+  Chart->DrawTo(nullptr, TRect(0, 0, 400, 250));
+  s->Marks->LayoutMark("abc", 100, 200, p);  // width 30, height 13
+  EXPECT_EQ(p.BoxWidth, 40);
+  EXPECT_EQ(p.BoxHeight, 15);
+  EXPECT_EQ(p.BoxTopLeft, TPoint(80, 186));
+  for (int i = 0; i < 6; ++i) s->AddPointXY(i, 10 + i);
+  s->Marks->Visible = true;
+  s->Marks->SetDrawEvery(2);
+  Chart->DrawTo(nullptr, TRect(0, 0, 400, 250));
+  ASSERT_GE(s->Marks->Positions.size(), 5u);
+  EXPECT_FALSE(s->Marks->Positions[1]);
+  const TSeriesMarkPosition& m4 = *s->Marks->Positions[4];
+  EXPECT_EQ(s->Marks->MarkAtPoint(m4.BoxTopLeft.X + 1, m4.BoxTopLeft.Y + 1), 4);
+  EXPECT_EQ(s->Marks->MarkAtPoint(-100, -100), -1);
+}
+
+#include "chart/series_function.h"
+
+namespace {
+
+// A function whose value is the index of the group's last point (all points: -1).
+class TLastIndexFunction : public TPlotFunction {
+public:
+  using TPlotFunction::TPlotFunction;
+  double FunctionValue(TChartSeries*, int32_t, int32_t Last) override { return Last; }
+};
+
+std::vector<std::pair<double, double>> Points(const TChartSeries& S) {
+  std::vector<std::pair<double, double>> p;
+  for (int i = 0; i < S.PointCount(); ++i) p.push_back({S.PointX(i), S.PointY(i)});
+  return p;
+}
+
+TEST(SeriesFunction, PeriodLoopAndItsEnds) {
+  TChartSeries source, result;
+  TLastIndexFunction f(&result);
+  for (int i = 0; i < 7; ++i) source.AddPointXY(i * 2, i);
+  f.SetPeriod(3);
+  f.PeriodAlign = paFirst;
+  f.RecalculateFrom(&source);
+  EXPECT_EQ(Points(result), (std::vector<std::pair<double, double>>{{0, 2}, {6, 5}}));  // 6 is left over
+  f.PeriodAlign = paLast;
+  f.RecalculateFrom(&source);
+  EXPECT_EQ(Points(result), (std::vector<std::pair<double, double>>{{4, 2}, {10, 5}}));
+  // a period that rounds to 0 counts single points and ends
+  f.SetPeriod(0.4);
+  f.RecalculateFrom(&source);
+  EXPECT_EQ(result.PointCount(), 7);
+  // the range style: [0,10) holds two points, [10,20) none (value 0), [20,30) one
+  TChartSeries xs;
+  for (double x : {0.0, 1.0, 25.0}) xs.AddPointXY(x, 1);
+  f.PeriodStyle = psRange;
+  f.PeriodAlign = paFirst;
+  f.SetPeriod(10);
+  f.RecalculateFrom(&xs);
+  EXPECT_EQ(Points(result), (std::vector<std::pair<double, double>>{{0, 1}, {10, 0}, {20, 2}}));
+  // a range step that cannot move the start any more ends the loop
+  TChartSeries far;
+  far.AddPointXY(1e17, 1);
+  far.AddPointXY(2e17, 1);
+  f.SetPeriod(1);
+  f.RecalculateFrom(&far);
+  EXPECT_LE(result.PointCount(), 1);
+  // the whole range: a level line, or one point in the middle
+  f.SetPeriod(0);
+  TChartSeries mid;
+  for (double x : {2.0, 6.0, 10.0}) mid.AddPointXY(x, 1);
+  f.RecalculateFrom(&mid);
+  EXPECT_EQ(Points(result), (std::vector<std::pair<double, double>>{{2, -1}, {10, -1}}));
+  f.SinglePointRange = true;
+  f.RecalculateFrom(&mid);
+  EXPECT_EQ(Points(result), (std::vector<std::pair<double, double>>{{6, -1}}));
+  EXPECT_THROW(f.SetPeriod(-1), ChartException);
+  EXPECT_THROW(f.SetPeriod(std::nan("")), ChartException);
+  EXPECT_EQ(f.Period(), 0);
+}
+
+TEST(SeriesGroups, ActiveReadsAndWrites) {
+  std::vector<TSeriesGroup> groups;
+  AddSeriesGroup(groups);
+  TSeriesGroup& g = AddSeriesGroup(groups);
+  EXPECT_EQ(g.Name, "Group2");
+  EXPECT_EQ(g.Active(), gaYes);  // empty
+  TChartSeries a, b;
+  b.SetActive(false);
+  g.Series = {&a, &b};
+  EXPECT_EQ(g.Active(), gaSome);
+  g.SetActive(gaYes);
+  EXPECT_TRUE(b.Active());
+  g.SetActive(gaNo);
+  EXPECT_EQ(g.Active(), gaNo);
+}
+
+}  // namespace
+
+#include "chart/blend.h"
+
+namespace {
+
+TEST(Blending, CaptureRectanglesAndMixing) {
+  TPlotCanvas3D c;
+  HDC dc = CreateCompatibleDC(nullptr);
+  c.PrepareSurface(dc, TRect(0, 0, 40, 40));
+  EXPECT_EQ(TPlotBlend(c, TRect(-5, -5, 10, 10)).Rect(), TRect(0, 0, 10, 10));
+  EXPECT_EQ(TPlotBlend(c, TRect(20, 20, 20, 30)).Rect(), TRect(20, 20, 21, 30));
+  EXPECT_EQ(TPlotBlend(c, TRect(30, 30, 90, 90)).Rect(), TRect(30, 30, 40, 40));
+  // drawn over, then blended back: 0 keeps the new drawing, 100 the copy
+  auto* px = const_cast<uint32_t*>(c.BufferBits());
+  for (int t : {0, 100}) {
+    std::fill(px, px + 40 * 40, 0x000000C8u);  // blue 200
+    TPlotBlend b(c, TRect(0, 0, 10, 10));
+    std::fill(px, px + 40 * 40, 0u);
+    b.BlendBack(t);
+    EXPECT_EQ(px[0] & 0xFFFFFF, t == 0 ? 0u : 0xC8u) << t;
+  }
+  // the per-pixel mixing: 0 under 200 at 50 % is 100; pure white turns red 254 first
+  AlphaBlendAvailable = false;
+  TBlendPixels s{1, 1, {0x00C8C8C8u}};
+  uint32_t t[2] = {0, 0x00FFFFFFu};
+  BlendBitmapOver(s, t, 1, 1, 0, 0, 50);
+  EXPECT_EQ(t[0], 0x00646464u);
+  TBlendPixels none{1, 1, {0x00FFFFFFu}};
+  BlendBitmapOver(none, t + 1, 1, 1, 0, 0, 100);
+  EXPECT_EQ(t[1], 0x00FEFFFFu);
+  AlphaBlendAvailable = true;
+  DeleteDC(dc);
+}
+
+}  // namespace

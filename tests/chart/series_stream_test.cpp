@@ -1,0 +1,151 @@
+// The stored "Data" form of a series' points: byte layout, flags, labels, and bad streams.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "chart/series_stream.h"
+#include "classlib/streams.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(TMemoryStream& S) {
+  std::vector<uint8_t> b(size_t(S.Size()));
+  S.Seek(0, TSeekOrigin::soBeginning);
+  if (!b.empty()) S.ReadBuffer(b.data(), int32_t(b.size()));
+  S.Seek(0, TSeekOrigin::soBeginning);
+  return b;
+}
+
+TEST(SeriesData, ThreePointsWithoutExtrasAre29Bytes) {
+  TChartSeries s;
+  s.AddPointXY(0, 5);
+  s.AddPointXY(1, 7);
+  s.AddPointXY(2, 9);
+  TMemoryStream m;
+  WriteSeriesData(s, m);
+  const std::vector<uint8_t> b = Bytes(m);
+  ASSERT_EQ(b.size(), 29u);
+  EXPECT_EQ(b[0], 0);
+  EXPECT_EQ(b[1], 3);
+  EXPECT_EQ(b[2] | b[3] | b[4], 0);
+  double y;
+  std::memcpy(&y, &b[5 + 8], 8);
+  EXPECT_EQ(y, 7);
+  TChartSeries r;
+  ReadSeriesData(r, m);
+  ASSERT_EQ(r.PointCount(), 3);
+  EXPECT_EQ(r.PointX(2), 2);
+  EXPECT_EQ(r.PointY(2), 9);
+}
+
+TEST(SeriesData, FlagsLookAtEveryPoint) {
+  struct Case {
+    const char* Name;
+    std::function<void(TChartSeries&)> Fill;
+    uint8_t Flags;
+  } cases[] = {
+      {"empty", [](TChartSeries&) {}, 0},
+      {"X 0 1 3", [](TChartSeries& s) { s.AddPointXY(0, 1); s.AddPointXY(1, 1); s.AddPointXY(3, 1); }, sdfXValues},
+      {"X off far after the first 10001",
+       [](TChartSeries& s) {
+         for (int i = 0; i < 20000; ++i) s.AddPointXY(i, 0);
+         s.AddPointXY(20001, 0);
+       },
+       sdfXValues},
+      {"the series colour only",
+       [](TChartSeries& s) {
+         s.SetSeriesColor(clRed);
+         s.AddPointXY(0, 1, "", clRed);
+       },
+       0},
+      {"another colour far after the first 10001",
+       [](TChartSeries& s) {
+         for (int i = 0; i < 20000; ++i) s.AddPointXY(i, 0);
+         s.AddPointXY(20000, 0, "", clGreen);
+       },
+       sdfColors},
+      {"a label far after the first 101",
+       [](TChartSeries& s) {
+         for (int i = 0; i < 500; ++i) s.AddPointXY(i, 0);
+         s.AddPointXY(500, 0, "late");
+       },
+       sdfLabels},
+  };
+  for (auto& c : cases) {
+    TChartSeries s;
+    c.Fill(s);
+    EXPECT_EQ(SeriesDataFlags(s), c.Flags) << c.Name;
+    // and everything comes back
+    TMemoryStream m;
+    WriteSeriesData(s, m);
+    m.Seek(0, TSeekOrigin::soBeginning);
+    TChartSeries r;
+    r.SetSeriesColor(s.SeriesColor());
+    ReadSeriesData(r, m);
+    ASSERT_EQ(r.PointCount(), s.PointCount()) << c.Name;
+    if (s.PointCount() > 0) {
+      const int32_t last = s.PointCount() - 1;
+      EXPECT_EQ(r.PointX(last), s.PointX(last)) << c.Name;
+      EXPECT_EQ(r.PointColor(last), s.PointColor(last)) << c.Name;
+      EXPECT_EQ(r.PointLabel(last), s.PointLabel(last)) << c.Name;
+    }
+  }
+}
+
+TEST(SeriesData, LongLabelsKeep255BytesOnACharacterBoundary) {
+  TChartSeries s;
+  s.AddPointXY(0, 0, std::string(300, 'a'));
+  s.AddPointXY(1, 0, std::string(254, 'a') + "ж" + std::string(40, 'b'));  // ж takes bytes 254 and 255
+  TMemoryStream m;
+  WriteSeriesData(s, m);
+  const std::vector<uint8_t> b = Bytes(m);
+  EXPECT_EQ(b[0], sdfLabels);
+  EXPECT_EQ(b[5 + 8], 255);  // not 300 mod 256
+  TChartSeries r;
+  ReadSeriesData(r, m);
+  EXPECT_EQ(r.PointLabel(0), std::string(255, 'a'));
+  EXPECT_EQ(r.PointLabel(1), std::string(254, 'a'));
+}
+
+TEST(SeriesData, BadStreamsRaiseAndKeepThePointsReadSoFar) {
+  TChartSeries s;
+  for (int i = 0; i < 5; ++i) s.AddPointXY(i, i * 2);
+  TMemoryStream m;
+  WriteSeriesData(s, m);
+  std::vector<uint8_t> b = Bytes(m);
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> Data;
+    int Kept;
+  } cases[] = {
+      {"empty stream", {}, 0},
+      {"count cut short", {0, 5, 0}, 0},
+      {"truncated in the third point", std::vector<uint8_t>(b.begin(), b.begin() + 5 + 8 * 2 + 3), 2},
+      {"count beyond the data", {0, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
+      {"negative count", {0, 0xFF, 0xFF, 0xFF, 0xFF}, 0},
+      {"unknown flag bits", {0x40, 0, 0, 0, 0}, 0},
+  };
+  for (auto& c : cases) {
+    TMemoryStream in;
+    if (!c.Data.empty()) in.WriteBuffer(c.Data.data(), int32_t(c.Data.size()));
+    in.Seek(0, TSeekOrigin::soBeginning);
+    TChartSeries r;
+    r.AddPointXY(0, 42);
+    EXPECT_THROW(ReadSeriesData(r, in), EReadError) << c.Name;
+    EXPECT_EQ(r.UpdateDepth, 0) << c.Name;
+    EXPECT_EQ(r.PointCount(), c.Kept) << c.Name;
+  }
+  // a stream cut inside a record keeps the records before it
+  std::vector<uint8_t> cut(b.begin(), b.end() - 4);
+  cut[1] = 5;
+  TMemoryStream in;
+  in.WriteBuffer(cut.data(), int32_t(cut.size()));
+  in.Seek(0, TSeekOrigin::soBeginning);
+  TChartSeries r;
+  EXPECT_THROW(ReadSeriesData(r, in), EReadError);
+  EXPECT_EQ(r.PointCount(), 4);
+  EXPECT_EQ(r.PointY(3), 6);
+}
+
+}  // namespace
