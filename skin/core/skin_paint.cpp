@@ -329,8 +329,9 @@ void PaintSectionBackground(int SectionIndex, const std::string& SectionName, co
     PaintOwnBackground(*M, L, BgInfo, own, TRect(0, 0, R.Width(), R.Height()));
     if (!BgInfo.Ready) FillArgbRect(Bmp, R, BgInfo.FillColor, 255);
     else copyBg(R);
-    const long double k = 2.55L;
-    BlendBitmapRect(Bmp, own, uint8_t(RoundEven(double(L.T * k))), TRect(0, 0, own.Width(), own.Height()),
+    // Round(T * 2.55) with 2.55 held just below itself: exact halves (T = 50 -> 127.5) go down.
+    const int w = (L.T * 255 + 49) / 100;
+    BlendBitmapRect(Bmp, own, uint8_t(w), TRect(0, 0, own.Width(), own.Height()),
                     TPoint(R.Left, R.Top));
   } else {
     FillArgbRect(Bmp, R, BlendColors(BgInfo.FillColor, L.C, L.T / 100.0), 255);

@@ -318,13 +318,13 @@ void DrawScrollBars() {
     Fill(x, y, 14, 12, f == 2 ? LineSoft : Track);
   });
   BorderMask("SCROLLSLIDERH", "BORDERSMASK", 3, 16, 14, 5, 5, [](int f, int x, int y) {
-    Fill(x, y, 16, 14, Magenta);
+    // The track shows round the thumb; magenta only outside its rounded corners (corner pieces).
+    Fill(x, y, 16, 14, Track);
     const RGB c = f == 0 ? Thumb : ThumbHot;
     Box(x, y + 3, 16, 8, 3, c, c, c);
-    for (int j = 0; j < 3; ++j) Fill(x, y + j, 16, 1, Magenta), Fill(x, y + 11 + j, 16, 1, Magenta);
   });
   BorderMask("SCROLLSLIDERV", "BORDERSMASK", 3, 14, 16, 5, 5, [](int f, int x, int y) {
-    Fill(x, y, 14, 16, Magenta);
+    Fill(x, y, 14, 16, Track);
     const RGB c = f == 0 ? Thumb : ThumbHot;
     Box(x + 3, y, 8, 16, 3, c, c, c);
   });
@@ -478,7 +478,12 @@ std::vector<TSection> Sections() {
   for (const char* n : {"SCROLLBAR1H", "SCROLLBAR1V"}) s.push_back(sec(n, Track, Text, LineSoft, Text));
   s.push_back(child("SCROLLBAR2H", "SCROLLBAR1H"));
   s.push_back(child("SCROLLBAR2V", "SCROLLBAR1V"));
-  for (const char* n : {"SCROLLSLIDERH", "SCROLLSLIDERV"}) s.push_back(sec(n, Track, Text, Track, Text));
+  // Thumbs darken when hot: their text colour turns white there.
+  for (const char* n : {"SCROLLSLIDERH", "SCROLLSLIDERV"}) {
+    s.push_back(sec(n, Thumb, Text, ThumbHot, Text));
+    for (auto& kv : s.back().Keys)
+      if (kv.first == "HOTFONTCOLOR") kv.second = Colour(White);
+  }
   for (const char* n : {"SCROLLBTNLEFT", "SCROLLBTNRIGHT", "SCROLLBTNTOP", "SCROLLBTNBOTTOM"})
     s.push_back(sec(n, Track, Text, LineSoft, Text));
   s.push_back(sec("EDIT", Face, Text, Face, Text, 2));
