@@ -116,26 +116,31 @@ void GradientWithTexture(TkBitmap32& Bmp, TRect R, const TkGradArray& Arr, const
   TexRect.Bottom = std::min<LONG>(Tex.Height(), TexRect.Bottom);
   const int TW = TexRect.Width(), TH = TexRect.Height();
   if (TW <= 0 || TH <= 0) return;
-  auto mix = [&](int x, int y, uint32_t g) {
-    const uint32_t t = Tex.At(TexRect.Left + x % TW, TexRect.Top + y % TH);
-    uint32_t v = 0xFF000000u;
-    for (int k = 0; k < 24; k += 8) v |= (MixChannel((g >> k) & 0xFF, (t >> k) & 0xFF, Weight) & 0xFF) << k;
-    return v;
+  // MixChannel(g, t, Weight) = (t * Weight + g * (256 - Weight)) >> 8: the texture part comes
+  // from a table, the gradient part is fixed along a row (mode 0) or a column (mode 1).
+  uint32_t texPart[256];
+  for (uint32_t v = 0; v < 256; ++v) texPart[v] = v * Weight;
+  const uint32_t gw = 256 - Weight;
+  auto mixRow = [&](uint32_t* Out, int y, auto GradAt) {
+    const uint32_t* t = Tex.ScanLine(TexRect.Top + y % TH) + TexRect.Left;
+    int tx = R.Left % TW;
+    for (int x = R.Left; x < R.Right; ++x) {
+      const uint32_t g = GradAt(x), tp = t[tx];
+      Out[x] = 0xFF000000u | ((((texPart[(tp >> 16) & 0xFF] + ((g >> 16) & 0xFF) * gw) >> 8) & 0xFF) << 16) |
+               ((((texPart[(tp >> 8) & 0xFF] + ((g >> 8) & 0xFF) * gw) >> 8) & 0xFF) << 8) |
+               (((texPart[tp & 0xFF] + (g & 0xFF) * gw) >> 8) & 0xFF);
+      if (++tx == TW) tx = 0;
+    }
   };
   const int W = R.Width();
   if (Arr[0].Mode == 0) {
-    VerticalBands(R, Arr, false, [&](int y, uint32_t p) {
-      uint32_t* row = Bmp.ScanLine(y);
-      for (int x = R.Left; x < R.Right; ++x) row[x] = mix(x, y, p);
-    });
+    VerticalBands(R, Arr, false, [&](int y, uint32_t p) { mixRow(Bmp.ScanLine(y), y, [p](int) { return p; }); });
   } else if (Arr[0].Mode == 1) {
     HorizontalRow(Bmp, R, Arr);
     const int B = std::min(TH, int(R.Height()));
     std::vector<uint32_t> grad(Bmp.ScanLine(R.Top) + R.Left, Bmp.ScanLine(R.Top) + R.Right);
-    for (int y = R.Top; y < R.Top + B; ++y) {
-      uint32_t* row = Bmp.ScanLine(y);
-      for (int x = R.Left; x < R.Right; ++x) row[x] = mix(x, y, grad[size_t(x - R.Left)]);
-    }
+    for (int y = R.Top; y < R.Top + B; ++y)
+      mixRow(Bmp.ScanLine(y), y, [&](int x) { return grad[size_t(x - R.Left)]; });
     for (int y = R.Top + B; y < R.Bottom; ++y)
       std::copy_n(Bmp.ScanLine(y - B) + R.Left, W, Bmp.ScanLine(y) + R.Left);
   }

@@ -65,15 +65,18 @@ void SetArgbRectAlpha(TkBitmap32& Bmp, TRect R, uint8_t Alpha, bool SkipKey) {
 void BlendRectTowardColor(TkBitmap32& Bmp, TRect R, uint8_t Percent, TColor Color) {
   const uint32_t C = ExchangeRedBlue(uint32_t(ColorToRGB(Color)));
   const double f = Percent / 100.0;
+  // Each channel's 256 possible results, worked out once.
+  uint32_t lut[3][256];
+  for (int s = 0; s < 3; ++s)
+    for (int v = 0; v < 256; ++v) lut[s][v] = uint32_t(RoundEven(f * v + (1 - f) * Ch(C, 8 * s))) << (8 * s);
   // Right column and bottom row included.
   const int x0 = std::max<LONG>(0, R.Left), x1 = std::min<LONG>(R.Right, Bmp.Width() - 1);
   const int y0 = std::max<LONG>(0, R.Top), y1 = std::min<LONG>(R.Bottom, Bmp.Height() - 1);
   for (int y = y0; y <= y1; ++y) {
     uint32_t* p = Bmp.ScanLine(y);
     for (int x = x0; x <= x1; ++x) {
-      uint32_t v = p[x] & 0xFF000000u;
-      for (int s = 0; s < 24; s += 8) v |= uint32_t(RoundEven(f * Ch(p[x], s) + (1 - f) * Ch(C, s))) << s;
-      p[x] = v;
+      const uint32_t q = p[x];
+      p[x] = (q & 0xFF000000u) | lut[0][q & 0xFF] | lut[1][(q >> 8) & 0xFF] | lut[2][(q >> 16) & 0xFF];
     }
   }
 }
@@ -327,14 +330,19 @@ void BlendBitmapRect(TkBitmap32& Dst, const TkBitmap32& Src, uint8_t W, TRect Sr
   if (!ClipPair(P.X, P.Y, SrcRect.Left, SrcRect.Top, SrcRect.Width(), SrcRect.Height(), Dst.Width(), Dst.Height(),
                 Src.Width(), Src.Height(), c))
     return;
+  // MixChannel(S, D, W) = (D * W + S * (256 - W)) >> 8, both products from tables.
+  uint32_t dw[256], sw[256];
+  for (uint32_t v = 0; v < 256; ++v) {
+    dw[v] = v * W;
+    sw[v] = v * (256 - W);
+  }
   for (int y = 0; y < c.h; ++y) {
     const uint32_t* s = Src.ScanLine(c.sy + y) + c.sx;
     uint32_t* d = Dst.ScanLine(c.dy + y) + c.dx;
     for (int x = 0; x < c.w; ++x) {
       const uint32_t D = d[x], S = s[x];
-      uint32_t v = D & 0xFF000000u;
-      for (int k = 0; k < 24; k += 8) v |= MixChannel(Ch(S, k), Ch(D, k), W) << k;
-      d[x] = v;
+      d[x] = (D & 0xFF000000u) | (((dw[(D >> 16) & 0xFF] + sw[(S >> 16) & 0xFF]) >> 8) << 16) |
+             (((dw[(D >> 8) & 0xFF] + sw[(S >> 8) & 0xFF]) >> 8) << 8) | ((dw[D & 0xFF] + sw[S & 0xFF]) >> 8);
     }
   }
 }

@@ -65,24 +65,28 @@ bool EndsWithBmp(const std::string& Name) {
 std::string InflateEntry(const std::string& Data, size_t& Pos, uint32_t Size) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) throw EZDecompressionError(Z_STREAM_ERROR);
-  std::string out(size_t(Size) + 1, '\0');  // one spare byte shows a stream longer than its size
+  // The output grows with what the stream really holds, never with what the size field claims.
+  std::string out;
+  out.reserve(std::min<size_t>(Size, 1u << 20));
+  char buf[65536];
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.data() + Pos));
   z.avail_in = uInt(Data.size() - Pos);
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(out.size());
-  int rc;
-  do {
+  int rc = Z_OK;
+  while (rc == Z_OK && out.size() <= Size) {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
     rc = inflate(&z, Z_NO_FLUSH);
-  } while (rc == Z_OK && z.avail_in > 0 && z.avail_out > 0);
-  const uLong produced = z.total_out, consumed = z.total_in;
+    out.append(buf, sizeof buf - z.avail_out);
+    if (rc == Z_OK && z.avail_in == 0 && z.avail_out > 0) break;  // the input ran out
+  }
+  const uLong consumed = z.total_in;
   inflateEnd(&z);
   if (rc < 0 && rc != Z_BUF_ERROR) throw EZDecompressionError(rc);
-  if (rc == Z_STREAM_END && produced == Size) {
+  if (rc == Z_STREAM_END && out.size() == Size) {
     Pos += consumed;
-    out.resize(Size);
     return out;
   }
-  if (produced < Size) throw EReadError("Stream read error");
+  if (out.size() < Size) throw EReadError("Stream read error");
   throw EZDecompressionError(Z_DATA_ERROR);  // more data than the entry's size
 }
 

@@ -18,7 +18,7 @@ uint32_t UpdateCrc(uint32_t Crc, const void* Data, size_t Size) {
 namespace {
 
 // Images above this many pixels are refused rather than allocated.
-constexpr uint64_t MaxPixels = uint64_t(1) << 28;
+constexpr uint64_t MaxPixels = uint64_t(1) << 24;
 
 uint32_t BigEndian32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
