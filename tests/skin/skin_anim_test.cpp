@@ -32,7 +32,7 @@ struct TFakeTimer : TkInnerTimer {
   }
 };
 
-struct TTimerFixture : ::testing::Test {
+struct SkinTimer : ::testing::Test {
   void SetUp() override { SetInnerTimerFactory([] { return std::make_unique<TFakeTimer>(); }); }
   void TearDown() override {
     SetInnerTimerFactory(nullptr);
@@ -41,7 +41,7 @@ struct TTimerFixture : ::testing::Test {
   }
 };
 
-TEST_F(TTimerFixture, RearmRules) {
+TEST_F(SkinTimer, RearmRules) {
   TkcThreadedTimer t;
   TFakeTimer* inner = TFakeTimer::Last;
   int ticks = 0;
@@ -71,7 +71,7 @@ TEST_F(TTimerFixture, RearmRules) {
   EXPECT_EQ(c.Handled, 1);
 }
 
-TEST_F(TTimerFixture, NestedTicksAreDroppedAndAThrowingHandlerLeavesTheTimerAlive) {
+TEST_F(SkinTimer, NestedTicksAreDroppedAndAThrowingHandlerLeavesTheTimerAlive) {
   TkcThreadedTimer t;
   TFakeTimer* inner = TFakeTimer::Last;
   int ticks = 0;
@@ -90,7 +90,7 @@ TEST_F(TTimerFixture, NestedTicksAreDroppedAndAThrowingHandlerLeavesTheTimerAliv
   EXPECT_EQ(ticks, 2);
 }
 
-TEST_F(TTimerFixture, CreatedWhileTerminatingNeverTicks) {
+TEST_F(SkinTimer, CreatedWhileTerminatingNeverTicks) {
   SetApplicationTerminatingQuery([] { return true; });
   TkcThreadedTimer t;
   EXPECT_FALSE(t.HasInnerTimer());
@@ -151,7 +151,7 @@ TEST(SkinAnimations, CoverCrossFadeEndsOnTheNewLook) {
   EXPECT_EQ(o.Alphas.size(), 5u);
 }
 
-TEST_F(TTimerFixture, HideTimerRaisesItsEventOnceEvenWhenDestroyedEarly) {
+TEST_F(SkinTimer, HideTimerRaisesItsEventOnceEvenWhenDestroyedEarly) {
   int after = 0;
   {
     TkcHideTimer t;

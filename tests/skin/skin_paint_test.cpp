@@ -192,3 +192,128 @@ TEST(SkinSectionBackground, TransparencyAndCustomColours) {
 }
 
 }  // namespace
+
+#include "skin/core/resample.h"
+
+namespace {
+
+TEST(SkinResample, ContributorVectorsAndErrors) {
+  const auto tri = BuildContributors(4, 2, ResampleFilter::Triangle);
+  ASSERT_EQ(tri[1].size(), 2u);
+  EXPECT_EQ(tri[1][0].Index, 0);
+  EXPECT_EQ(tri[1][0].Weight, 32768);
+  EXPECT_EQ(tri[1][1].Index, 1);
+  EXPECT_EQ(tri[1][1].Weight, 32768);
+  const auto box = BuildContributors(2, 4, ResampleFilter::Box);
+  ASSERT_EQ(box[0].size(), 2u);
+  EXPECT_EQ(box[0][0].Index, 1);  // j = -1 mirrored
+  EXPECT_EQ(box[0][1].Index, 0);
+  EXPECT_EQ(box[0][0].Weight, 32768);
+  TkBitmap32 src(4, 4, 0xFF112233u), dst;
+  ResampleBitmap(src, dst, 4, 4, ResampleFilter::Mitchell);
+  EXPECT_EQ(dst.Pixels(), src.Pixels());
+  for (auto [w, h] : {std::pair{1, 10}, std::pair{10, 1}}) {
+    TkBitmap32 small(w, h);
+    try {
+      ResampleBitmap(small, dst, 5, 5, ResampleFilter::Mitchell);
+      ADD_FAILURE();
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Source bitmap is too small");
+    }
+  }
+  // A flat image stays flat (weights clamp overshoot); alpha is resampled too.
+  ResampleBitmap(src, dst, 9, 7, ResampleFilter::Mitchell);
+  for (int s = 0; s < 32; s += 8) EXPECT_NEAR(int((dst.At(4, 3) >> s) & 0xFF), int((0xFF112233u >> s) & 0xFF), 1);
+}
+
+}  // namespace
+
+#include "skin/core/skin_regions.h"
+
+namespace {
+
+TEST(SkinRegions, KeyRunsAndCornerRuns) {
+  TkBitmap32 b(3, 1, 0xFF000000u);
+  b.At(1, 0) = KeyPixel;
+  TAOR runs;
+  CollectKeyRuns(runs, b, KeyPixel);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], TRect(1, 0, 2, 1));
+  HRGN rgn = MakeBitmapRegion(b, KeyPixel);
+  EXPECT_TRUE(PtInRegion(rgn, 0, 0));
+  EXPECT_FALSE(PtInRegion(rgn, 1, 0));
+  EXPECT_TRUE(PtInRegion(rgn, 2, 0));
+  DeleteObject(rgn);
+  // A magenta alpha pixel is not a key pixel.
+  b.At(1, 0) = 0xFFFF00FFu;
+  runs.clear();
+  CollectKeyRuns(runs, b, KeyPixel);
+  EXPECT_TRUE(runs.empty());
+  // The corners of a 10-wide frame with magenta at its two top corners, placed for a 50-wide window.
+  TMaskFixture F("0002^0002^0002^0002", 0);
+  runs.clear();
+  AddMaskCornerRects(runs, 50, F.Mask(), 100, false);
+  ASSERT_EQ(runs.size(), 1u);  // only the master's pixel (0,0) is magenta
+  EXPECT_EQ(runs[0], TRect(0, 100, 1, 101));
+  TkcBackgroundInfo info;
+  info.Kind = 1;
+  info.Color = 0x123456;
+  const TkcCacheInfo c = BackgroundToPaintInfo(info);
+  EXPECT_FALSE(c.Ready);
+  EXPECT_EQ(c.FillColor, 0x123456);
+}
+
+}  // namespace
+
+#include "skin/core/dc_helpers.h"
+
+namespace {
+
+// A memory DC over a 32-bit top-down DIB, pixels readable.
+struct TDibDc {
+  HDC Dc = nullptr;
+  HBITMAP Bmp = nullptr;
+  HGDIOBJ Old = nullptr;
+  uint32_t* Px = nullptr;
+  int W, H;
+  TDibDc(int w, int h, uint32_t fill) : W(w), H(h) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    Dc = CreateCompatibleDC(nullptr);
+    Bmp = CreateDIBSection(Dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    Old = SelectObject(Dc, ToObj(Bmp));
+    Px = static_cast<uint32_t*>(bits);
+    std::fill(Px, Px + w * h, fill);
+  }
+  ~TDibDc() {
+    SelectObject(Dc, Old);
+    DeleteObject(Bmp);
+    DeleteDC(Dc);
+  }
+  uint32_t At(int x, int y) const { return Px[y * W + x] & 0xFFFFFF; }
+};
+
+TEST(SkinDcHelpers, FramesAndFrameCopies) {
+  TDibDc d(10, 10, 0);
+  FillDcFrame(d.Dc, TRect(0, 0, 10, 10), 1, 1, 1, 1, 0x0000FF);
+  int edge = 0, inside = 0;
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) (d.At(x, y) == 0xFF0000 ? edge : inside) += 1;
+  EXPECT_EQ(edge, 36);
+  EXPECT_EQ(d.At(5, 5), 0u);
+  TDibDc src(200, 100, 0x00FF00), dst(200, 100, 0);
+  CopyDcFrame(dst.Dc, 10, 20, 100, 50, src.Dc, 10, 20, 3);
+  int changed = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const bool inFrame = x >= 10 && x < 110 && y >= 20 && y < 70 && !(x >= 13 && x < 107 && y >= 23 && y < 67);
+      EXPECT_EQ(dst.At(x, y) != 0, inFrame) << x << "," << y;
+      changed += dst.At(x, y) != 0;
+    }
+  EXPECT_EQ(changed, 100 * 50 - 94 * 44);
+}
+
+}  // namespace
