@@ -1,0 +1,77 @@
+// Skin engine speed: loading the program's packed skin (inflate, parse, master bitmap to 32 bits,
+// section tables), a 120x30 button from its nine-slice mask, and a 1100x700 form background
+// mixing a texture and a gradient.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "skin/core/skin_images.h"
+#include "skin/core/skin_paint.h"
+
+using namespace skin;
+
+namespace {
+
+std::string ProgramSkin() {
+  std::ifstream f(std::string(ORVALIN_SOURCE_DIR) + "/assets/skins/orvalin.ksz", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void Load(TkSkinManager& M, const std::string& Packed) {
+  M.InternalSkins.Items.clear();
+  M.InternalSkins.Add("Orvalin", Packed);
+  M.SetSkinDirectory("/nonexistent-skin-dir");
+  M.SetSkinName("Orvalin");
+}
+
+void BM_LoadProgramSkin(benchmark::State& state) {
+  const std::string packed = ProgramSkin();
+  TkSkinManager M;
+  for (auto _ : state) {
+    Load(M, packed);
+    benchmark::DoNotOptimize(M.gd().size());
+  }
+}
+BENCHMARK(BM_LoadProgramSkin)->Unit(benchmark::kMillisecond);
+
+void BM_PaintButton120x30(benchmark::State& state) {
+  TkSkinManager M;
+  Load(M, ProgramSkin());
+  const int button = M.FindSectionIndex("BUTTON");
+  TkBitmap32 parent(120, 30, 0xFFF3F4F6u), b(120, 30);
+  const TkcCacheInfo bg = BuildCacheInfo(&parent, 0, 0);
+  for (auto _ : state) {
+    PaintSectionItem(button, "BUTTON", bg, int(state.range(0)), TRect(0, 0, 120, 30), TPoint(0, 0), b, &M);
+    benchmark::DoNotOptimize(b.At(60, 15));
+  }
+}
+BENCHMARK(BM_PaintButton120x30)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A form section with a tiled 64x64 texture and a two-band gradient: IMAGEPERCENT + GRADIENTPERCENT
+// = 100 takes the one-pass fill; 30 + 40 tiles, blends the gradient and mixes in the colour.
+void BM_PaintFormBackground1100x700(benchmark::State& state) {
+  TkBitmap32 tex(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) tex.At(x, y) = 0xFF000000u | uint32_t((x * 4) << 16) | uint32_t((y * 4) << 8) | 0x80;
+  const bool onePass = state.range(0) == 1;
+  const std::string options = std::string("[GLOBALINFO]\nVERSION=8\nMASTERBITMAP=M.BMP\n[FORM]\nCOLOR=15790320\n") +
+                              "PATTERN=~0000~0000~0064~0064~00\n" +
+                              (onePass ? "IMAGEPERCENT=40\nGRADIENTPERCENT=60\n" : "IMAGEPERCENT=30\nGRADIENTPERCENT=40\n") +
+                              "GRADIENTDATA=16777215;15790320;60;0;0;15790320;14737632;40;0;0\n";
+  TkSkinManager M;
+  M.InternalSkins.Add("Bench", PackSkinEntries({{"Options.dat", options}, {"M.BMP", EncodeBmp24(tex)}}));
+  M.SetSkinDirectory("/nonexistent-skin-dir");
+  M.SetSkinName("Bench");
+  const int form = M.FindSectionIndex("FORM");
+  TkBitmap32 b(1100, 700);
+  for (auto _ : state) {
+    PaintSectionBackground(form, "FORM", EmptyCacheInfo, 0, TRect(0, 0, 1100, 700), TPoint(0, 0), b, &M);
+    benchmark::DoNotOptimize(b.At(550, 350));
+  }
+}
+BENCHMARK(BM_PaintFormBackground1100x700)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

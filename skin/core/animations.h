@@ -1,0 +1,83 @@
+#pragma once
+// Show, hide and change animations: a snapshot painted into a 32-bit bitmap is shown in an
+// overlay whose constant alpha (and, for atAero, the drawn size) changes every 12 ms. The overlay
+// is a seam: layered windows of the display layer where it has them; where it has none, the
+// change animation falls back to cross-fading the pixels of a cover window and show and hide
+// animations are not played.
+#include <functional>
+#include <memory>
+
+#include "skin/core/skin_bitmap.h"
+#include "skin/core/skin_effects.h"
+#include "skin/core/threaded_timer.h"
+
+namespace skin {
+
+// Set while a show, hide-start or change animation runs; painters skip work meanwhile.
+extern bool AnimationRunning;
+
+// Sets AnimationRunning for a scope and clears it on every way out, early ends included.
+class TkAnimationScope {
+public:
+  TkAnimationScope() { AnimationRunning = true; }
+  ~TkAnimationScope() { AnimationRunning = false; }
+  TkAnimationScope(const TkAnimationScope&) = delete;
+  TkAnimationScope& operator=(const TkAnimationScope&) = delete;
+};
+
+// The window an animation draws into.
+class TkAnimOverlay {
+public:
+  virtual ~TkAnimOverlay() = default;
+  // Shows Frame with the constant alpha (a layered window update).
+  virtual void Update(const TkBitmap32& Frame, uint8_t Alpha) = 0;
+};
+
+// One pass of an animation: the constant alpha and, for atAero, where the snapshot is drawn.
+struct TkAnimPass {
+  uint8_t Alpha = 0;
+  bool Zoomed = false;
+  TRect Rect;
+};
+
+// The passes of a show animation (Steps = Time div 12, Steps + 1 passes; the dialog variant
+// steps by Alpha / (Steps + 1)); empty when Steps is 0 (the overlay starts at full alpha).
+std::vector<TkAnimPass> ShowAnimationPasses(int Time, uint8_t Alpha, TkcAnimType Mode, int W, int H, bool Dialog);
+// The passes of a hide animation (fading from StartAlpha to 0; atAero shrinks toward 1/8).
+std::vector<TkAnimPass> HideAnimationPasses(int Time, uint8_t StartAlpha, TkcAnimType Mode, int W, int H);
+// Weights of the old image in the cover cross-fade (255, then down by 255 div Steps).
+std::vector<int> CrossFadeWeights(int Time);
+
+// The frame of one pass: the snapshot whole, or stretched into the pass's rectangle over 0.
+void ComposeAnimFrame(TkBitmap32& Frame, const TkBitmap32& Snapshot, const TkAnimPass& Pass);
+
+using TkSleep = std::function<void(int Ms)>;
+// Plays a show animation into Overlay, blocking with Sleep(12) between passes. Nothing without
+// a snapshot; AnimationRunning is cleared on every way out.
+void PlayShowAnimation(TkAnimOverlay& Overlay, const TkBitmap32& Snapshot, int Time, uint8_t Alpha, TkcAnimType Mode,
+                       bool Dialog, const TkSleep& Sleep);
+// The change animation without layered windows: cross-fades Old into New on the cover.
+void PlayCoverCrossFade(TkAnimOverlay& Cover, const TkBitmap32& Old, const TkBitmap32& New, int Time,
+                        const TkSleep& Sleep);
+
+// Runs a hide animation on the timer: one pass per tick; the after-animation callback is called
+// once, also when the timer is destroyed before the last pass.
+class TkcHideTimer : public TkcThreadedTimer {
+public:
+  ~TkcHideTimer() override;
+  // Starts fading Overlay out. Time below 12 ends at once (nothing shown).
+  void Start(std::unique_ptr<TkAnimOverlay> Overlay, TkBitmap32 Snapshot, int Time, TkcAnimType Mode,
+             uint8_t StartAlpha, std::function<void()> AfterAnimation, bool Terminating, const TkSleep& Sleep);
+  bool Running() const { return FOverlay != nullptr; }
+
+private:
+  void Step();
+  void Finish();
+  std::unique_ptr<TkAnimOverlay> FOverlay;
+  TkBitmap32 FSnapshot, FFrame;
+  std::vector<TkAnimPass> FPasses;
+  size_t FIndex = 0;
+  std::function<void()> FAfter;
+};
+
+}  // namespace skin

@@ -1,0 +1,40 @@
+#include "skin/core/dc_helpers.h"
+
+namespace skin {
+
+namespace {
+// Fills the rectangles with one solid brush and leaves the DC as it was.
+void FillRects(HDC Dc, TColor Color, std::initializer_list<TRect> Rects) {
+  const int saved = SaveDC(Dc);
+  HBRUSH brush = CreateSolidBrush(COLORREF(ColorToRGB(Color)));
+  HGDIOBJ old = SelectObject(Dc, ToObj(brush));
+  for (const TRect& r : Rects) {
+    const RECT rc = r;
+    FillRect(Dc, &rc, brush);
+  }
+  SelectObject(Dc, old);
+  DeleteObject(brush);
+  RestoreDC(Dc, saved);
+}
+}  // namespace
+
+void FillDcRect(HDC Dc, TRect R, TColor Color) { FillRects(Dc, Color, {R}); }
+
+void FillDcFrame(HDC Dc, TRect R, int LeftW, int TopW, int RightW, int BottomW, TColor Color) {
+  FillRects(Dc, Color,
+            {TRect(R.Left, R.Top, R.Right, R.Top + TopW), TRect(R.Left, R.Top + TopW, R.Left + LeftW, R.Bottom),
+             TRect(R.Left + LeftW, R.Bottom - BottomW, R.Right, R.Bottom),
+             TRect(R.Right - RightW, R.Top + TopW, R.Right, R.Bottom - BottomW)});
+}
+
+void CopyDcFrame(HDC DstDc, int X, int Y, int Width, int Height, HDC SrcDc, int SrcX, int SrcY, int BW) {
+  auto blt = [&](int dx, int dy, int w, int h) {
+    if (w > 0 && h > 0) BitBlt(DstDc, X + dx, Y + dy, w, h, SrcDc, SrcX + dx, SrcY + dy, SRCCOPY);
+  };
+  blt(0, 0, BW, Height);
+  blt(BW, 0, Width - BW, BW);
+  blt(Width - BW, BW, BW, Height - BW);
+  blt(BW, Height - BW, Width - BW, BW);
+}
+
+}  // namespace skin

@@ -1,0 +1,86 @@
+#include "skin/core/skin_ini.h"
+
+#include "classlib/sysutils.h"
+
+namespace skin {
+
+namespace {
+std::string Trim(const std::string& S) {
+  size_t b = 0, e = S.size();
+  while (b < e && (S[b] == ' ' || S[b] == '\t')) ++b;
+  while (e > b && (S[e - 1] == ' ' || S[e - 1] == '\t' || S[e - 1] == '\r')) --e;
+  return S.substr(b, e - b);
+}
+}  // namespace
+
+void TkSkinIni::SetText(const std::string& Text) {
+  FSections.clear();
+  TSection* cur = nullptr;
+  size_t start = 0;
+  // A byte-order mark in front of the first section is not part of its name.
+  if (Text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
+  while (start <= Text.size()) {
+    size_t end = Text.find('\n', start);
+    if (end == std::string::npos) end = Text.size();
+    const std::string line = Trim(Text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line[0] == ';') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      const std::string name = line.substr(1, line.size() - 2);
+      cur = const_cast<TSection*>(Find(name));
+      if (!cur) {
+        FSections.push_back({name, {}});
+        cur = &FSections.back();
+      }
+      continue;
+    }
+    if (!cur) continue;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    cur->Values.emplace_back(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
+  }
+}
+
+const TkSkinIni::TSection* TkSkinIni::Find(const std::string& Name) const {
+  for (const auto& s : FSections)
+    if (s.Name == Name) return &s;
+  return nullptr;
+}
+
+bool TkSkinIni::ValueExists(const std::string& Section, const std::string& Key) const {
+  const TSection* s = Find(Section);
+  if (!s) return false;
+  for (const auto& kv : s->Values)
+    if (kv.first == Key) return true;
+  return false;
+}
+
+std::string TkSkinIni::ReadString(const std::string& Section, const std::string& Key,
+                                  const std::string& Default) const {
+  const TSection* s = Find(Section);
+  if (!s) return Default;
+  for (const auto& kv : s->Values)
+    if (kv.first == Key) return kv.second;
+  return Default;
+}
+
+int32_t TkSkinIni::ReadInteger(const std::string& Section, const std::string& Key, int32_t Default) const {
+  std::string t = ReadString(Section, Key, "");
+  if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) t = "$" + t.substr(2);
+  return StrToIntDef(t, Default);
+}
+
+std::vector<std::string> TkSkinIni::ReadSections() const {
+  std::vector<std::string> r;
+  for (const auto& s : FSections) r.push_back(s.Name);
+  return r;
+}
+
+std::vector<std::string> TkSkinIni::ReadSection(const std::string& Section) const {
+  std::vector<std::string> r;
+  if (const TSection* s = Find(Section))
+    for (const auto& kv : s->Values) r.push_back(kv.first);
+  return r;
+}
+
+}  // namespace skin

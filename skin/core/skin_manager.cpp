@@ -1,0 +1,508 @@
+#include "skin/core/skin_manager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "skin/core/suite_message.h"
+#include "skin/core/suite_utils.h"
+
+namespace skin {
+
+bool SkinChanging = false;
+bool BroadcastingSkin = false;
+
+namespace {
+TkSkinManager* GDefault = nullptr;
+std::string& AppFolderRef() {
+  static std::string f;
+  return f;
+}
+constexpr const char* GlobalInfo = "GLOBALINFO";
+
+// Clears a flag on every way out of a scope.
+struct TFlagGuard {
+  bool& F;
+  explicit TFlagGuard(bool& Flag) : F(Flag) { F = true; }
+  ~TFlagGuard() { F = false; }
+};
+}  // namespace
+
+TkSkinManager::TkSkinManager() {
+  if (!GDefault) GDefault = this;
+  LoadThirdPartyLists(ThirdParty, ThirdPartyClassLists, false);
+}
+
+TkSkinManager::~TkSkinManager() {
+  if (GDefault == this) GDefault = nullptr;
+}
+
+TkSkinManager* TkSkinManager::DefaultManager() { return GDefault; }
+
+void TkSkinManager::SetAppFolder(std::string Folder) { AppFolderRef() = std::move(Folder); }
+
+std::string TkSkinManager::AppFolder() {
+  if (AppFolderRef().empty()) {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    AppFolderRef() = ec ? std::string("./") : exe.parent_path().string() + "/";
+  }
+  return AddTrailingBackslash(AppFolderRef());
+}
+
+std::string TkSkinManager::NormalizeSkinDirectory() const {
+  std::string d = FSkinDirectory;
+  std::string app = AppFolder();
+  if (d.rfind("..", 0) == 0) {
+    std::string parent = app.substr(0, app.size() - 1);
+    parent = parent.substr(0, parent.find_last_of('/') + 1);
+    d = parent + (d.size() > 3 ? d.substr(3) : "");
+  } else if (d.rfind("./", 0) == 0) {
+    d = app + d.substr(2);
+  } else if (d.empty() || d[0] != '/') {
+    d = app + d;
+  }
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  return d;
+}
+
+std::string TkSkinManager::SkinInfo() const {
+  if (!SkinData().Active) return "N/A";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", SkinData().Version);
+  return buf;
+}
+
+void TkSkinManager::ShowError(const std::string& Text) {
+  if (OnShowError) OnShowError(Text);
+  else std::fprintf(stderr, "%s\n", Text.c_str());
+}
+
+void TkSkinManager::ShowWarning(const std::string& Text) {
+  if (OnShowWarning) OnShowWarning(Text);
+  else std::fprintf(stderr, "%s\n", Text.c_str());
+}
+
+// Packed files and folder skins are both found against the normalized directory, so that a
+// relative directory means the same folder for both kinds.
+bool TkSkinManager::PackedFileExists(std::string& Path) const {
+  Path = AddTrailingBackslash(NormalizeSkinDirectory()) + FSkinName + ".ksz";
+  std::error_code ec;
+  return std::filesystem::is_regular_file(Path, ec);
+}
+
+void TkSkinManager::SwapIn(TkSkinTables&& T, bool FromPacked) {
+  FTables = std::move(T);
+  LoadedFromPacked = FromPacked;
+  LastLoadError.clear();
+  // Masks point back at the manager that owns them.
+  for (auto& m : FTables.ma) m.OwnerManager = this;
+  if (FTables.SkinData.Version >= 8.99) {
+    ShowWarning("This skin version is not completely supported by the skin engine in use; update the program "
+                "to use the skin.");
+  }
+  CacheCommonIndexes();
+}
+
+void TkSkinManager::ApplyLoad() {
+  TkSkinTables T;
+  std::string packedPath;
+  const std::string dir = NormalizeSkinDirectory();
+  const std::string folder = AddTrailingBackslash(dir) + FSkinName + "/";
+  std::error_code ec;
+  const bool folderExists = std::filesystem::is_directory(folder, ec);
+  const bool packed = PackedFileExists(packedPath) && (!PreviewMode || !folderExists);
+  if (packed) {
+    TkcSkinConvertor c;
+    ReadPackedSkinFile(packedPath, c, true);
+    if (!c.HasOptions) throw Exception("The packed skin holds no description (Options.dat)");
+    LoadTablesFromText(*this, T, c.Options, &c, AddTrailingBackslash(dir));
+    SwapIn(std::move(T), true);
+    return;
+  }
+  if (PreviewMode && !PreviewText.empty()) {
+    LoadTablesFromText(*this, T, PreviewText, nullptr, folder);
+    SwapIn(std::move(T), false);
+    return;
+  }
+  if (std::filesystem::is_regular_file(folder + "Options.dat", ec)) {
+    std::ifstream f(folder + "Options.dat", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(f)), {});
+    LoadTablesFromText(*this, T, text, nullptr, folder);
+    SwapIn(std::move(T), false);
+    return;
+  }
+  // A stored skin: the one of that name, else the first (the name then follows it).
+  int i = InternalSkins.IndexOf(FSkinName);
+  if (i < 0 && InternalSkins.Count() > 0) i = 0;
+  // A stored skin without bytes has no description: it counts as missing.
+  if (i >= 0 && InternalSkins.Items[size_t(i)].PackedStream.empty()) i = -1;
+  if (i < 0) {
+    FActive = false;
+    return;
+  }
+  TkcSkinConvertor c;
+  c.PackedStream = InternalSkins.Items[size_t(i)].PackedStream;
+  UnpackSkinStream(c);
+  if (!c.HasOptions) throw Exception("The packed skin holds no description (Options.dat)");
+  FSkinName = InternalSkins.Items[size_t(i)].Name;
+  LoadTablesFromText(*this, T, c.Options, &c, "");
+  SwapIn(std::move(T), true);
+}
+
+void TkSkinManager::SetSkinName(std::string Name) {
+  const std::string oldName = FSkinName;
+  if (Name.size() > 4 && UpperCaseAscii(Name.substr(Name.size() - 4)) == ".KSZ") Name.resize(Name.size() - 4);
+  FSkinName = std::move(Name);
+  if (!FActive) return;
+  if (OnBeforeChange) OnBeforeChange(this);
+  {
+    TFlagGuard changing(SkinChanging);
+    const bool wasApplied = FTables.SkinData.Active;
+    FTables.SkinData.Active = false;
+    try {
+      ApplyLoad();
+    } catch (const std::exception& e) {
+      // The previous skin stays as it was: its tables were never touched.
+      FSkinName = oldName;
+      FTables.SkinData.Active = wasApplied;
+      LastLoadError = e.what();
+      ShowError(LastLoadError);
+    }
+    if (FActive) {
+      if (!FBroadcastsHeld) BroadcastSkinApplied(true);
+      if (OnActivate) OnActivate(this);
+    } else {
+      BroadcastSkinRemoved();
+      if (OnDeactivate) OnDeactivate(this);
+    }
+  }
+  if (OnAfterChange) OnAfterChange(this);
+}
+
+void TkSkinManager::SetActive(bool Value) {
+  if (Value == FActive) return;
+  if (Value) {
+    FActive = true;
+    SetSkinName(FSkinName);
+    return;
+  }
+  BroadcastSkinRemoved();
+  FActive = false;
+  CacheCommonIndexes();
+  if (OnDeactivate) OnDeactivate(this);
+}
+
+void TkSkinManager::SetSkinDirectory(std::string Dir) {
+  if (Dir == FSkinDirectory) return;
+  FSkinDirectory = std::move(Dir);
+  FTables.SkinData.SkinFolder = AddTrailingBackslash(NormalizeSkinDirectory());
+  if (OnSkinListChanged) OnSkinListChanged(this);
+}
+
+void TkSkinManager::SetHueOffset(int Value) {
+  if (Value == FHueOffset) return;
+  FHueOffset = Value;
+  if (FActive && FTables.SkinData.Active) SetSkinName(FSkinName);
+}
+
+void TkSkinManager::SetSaturation(int Value) {
+  if (Value == FSaturation) return;
+  FSaturation = Value;
+  if (FActive && FTables.SkinData.Active) SetSkinName(FSkinName);
+}
+
+void TkSkinManager::SetCommonSections(const std::vector<std::string>& Lines) {
+  FCommonSections.clear();
+  for (const auto& l : Lines)
+    FCommonSections.push_back(!l.empty() && l[0] != ';' ? RemoveCharFromText(l, ' ') : l);
+  SetSkinName(FSkinName);
+}
+
+void TkSkinManager::ReleaseBroadcasts(bool Repaint, bool AllowAnimation) {
+  FBroadcastsHeld = false;
+  const bool was = AnimEffects.SkinChanging.Active;
+  if (!AllowAnimation) AnimEffects.SkinChanging.Active = false;
+  UpdateSkin(AllowAnimation);
+  AnimEffects.SkinChanging.Active = was;
+}
+
+void TkSkinManager::UpdateSkin(bool Animate) {
+  if (FActive) BroadcastSkinApplied(Animate);
+}
+
+void TkSkinManager::BroadcastSkinApplied(bool Animate) {
+  if (Broadcaster && Animate) Broadcaster->FreezeFormsForSkinChange(this);
+  FTables.SkinData.Active = false;
+  {
+    TFlagGuard b(BroadcastingSkin);
+    CacheCommonIndexes();
+    if (Broadcaster) Broadcaster->BroadcastToAllForms(this, scSkinLoaded);
+  }
+  FTables.SkinData.Active = true;
+  if (Animate) BroadcastSkinRefresh(false);
+}
+
+void TkSkinManager::BroadcastSkinRemoved() {
+  TFlagGuard u(FUnloadingSkin);
+  FTables.SkinData.Active = false;
+  if (Broadcaster) Broadcaster->BroadcastToAllForms(this, scSkinUnloaded);
+  FTables = TkSkinTables();
+}
+
+void TkSkinManager::BroadcastSkinRefresh(bool Animate) {
+  if (!Broadcaster) return;
+  Broadcaster->BroadcastToAllForms(this, scFadeDone);
+  if (Animate) Broadcaster->FreezeFormsForSkinChange(this);
+  Broadcaster->BroadcastToAllForms(this, scRepaintSkin);
+  Broadcaster->FinishSkinChangeAnimation(this, true);
+}
+
+std::vector<std::string> TkSkinManager::ListAvailableSkins(int Mode, std::string& FirstName) const {
+  std::vector<std::string> names;
+  FirstName.clear();
+  for (const auto& s : InternalSkins.Items) {
+    if (FirstName.empty()) FirstName = s.Name;
+    names.push_back(s.Name);
+  }
+  std::error_code ec;
+  const std::string dir = NormalizeSkinDirectory();
+  if (std::filesystem::is_directory(dir, ec)) {
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+      const std::string n = e.path().filename().string();
+      if (n.empty() || n[0] == '.') continue;
+      std::string found;
+      if (e.is_directory(ec)) {
+        if ((Mode == 0 || Mode == 2) && std::filesystem::is_regular_file(e.path() / "Options.dat", ec)) found = n;
+      } else if ((Mode == 1 || Mode == 2) && e.path().extension() == ".ksz") {
+        found = n.substr(0, n.find('.'));
+      }
+      if (found.empty()) continue;
+      if (FirstName.empty()) FirstName = found;
+      names.push_back(found);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ---- look-ups ----
+
+int TkSkinManager::FindSectionIndex(const std::string& Name) const {
+  if (Name.empty()) return -1;
+  for (size_t i = 0; i < FTables.gd.size(); ++i)
+    if (FTables.gd[i].SectionName == Name) return int(i);
+  return -1;
+}
+
+namespace {
+// Follows PARENTCLASS from section i until Match finds an entry; a circle of parents ends as -1.
+template <class F>
+int FindInherited(const std::vector<TkGeneralData>& gd, int i, std::string S, F Match) {
+  std::set<std::string> seen;
+  while (i >= 0 && !S.empty() && seen.insert(S).second) {
+    const int r = Match(S);
+    if (r >= 0) return r;
+    if (i >= int(gd.size())) return -1;
+    const std::string parent = gd[size_t(i)].ParentClass;
+    if (parent.empty() || parent == S) return -1;
+    int j = -1;
+    for (size_t k = 0; k < gd.size(); ++k)
+      if (gd[k].SectionName == parent) { j = int(k); break; }
+    i = j;
+    S = parent;
+  }
+  return -1;
+}
+}  // namespace
+
+int TkSkinManager::FindMaskInherited(int SectionIndex, const std::string& SectionName, const std::string& Prop) const {
+  if (FTables.ma.empty()) return -1;
+  return FindInherited(FTables.gd, SectionIndex, SectionName, [&](const std::string& S) {
+    for (size_t k = 0; k < FTables.ma.size(); ++k)
+      if (FTables.ma[k].SectionName == S && FTables.ma[k].KeyName == Prop) return int(k);
+    return -1;
+  });
+}
+
+int TkSkinManager::FindTextureInherited(int SectionIndex, const std::string& SectionName,
+                                        const std::string& Prop) const {
+  if (FTables.ma.empty()) return -1;
+  return FindInherited(FTables.gd, SectionIndex, SectionName, [&](const std::string& S) {
+    for (size_t k = 0; k < FTables.ma.size(); ++k)
+      if (FTables.ma[k].ImageKind == 1 && FTables.ma[k].SectionName == S && FTables.ma[k].KeyName == Prop)
+        return int(k);
+    return -1;
+  });
+}
+
+int TkSkinManager::FindPatternInherited(int SectionIndex, const std::string& SectionName,
+                                        const std::string& Prop) const {
+  if (FTables.pa.empty()) return -1;
+  return FindInherited(FTables.gd, SectionIndex, SectionName, [&](const std::string& S) {
+    for (size_t k = 0; k < FTables.pa.size(); ++k)
+      if (FTables.pa[k].SectionName == S && FTables.pa[k].KeyName == Prop) return int(k);
+    return -1;
+  });
+}
+
+int TkSkinManager::FindMaskExact(const std::string& SectionName, const std::string& Prop) const {
+  if (SectionName.empty()) return -1;
+  for (size_t k = 0; k < FTables.ma.size(); ++k)
+    if (FTables.ma[k].SectionName == SectionName && FTables.ma[k].KeyName == Prop) return int(k);
+  return -1;
+}
+
+void TkSkinManager::CacheCommonIndexes() {
+  TkcCommonIndexes& C = ConstData;
+  C = TkcCommonIndexes();
+  if (!FActive) {
+    return;
+  }
+  auto sec = [&](const char* N) { return int16_t(FindSectionIndex(N)); };
+  auto mask = [&](int S, const char* N, const char* P) { return int16_t(FindMaskInherited(S, N, P)); };
+  auto tex = [&](int S, const char* N, const char* P) { return int16_t(FindTextureInherited(S, N, P)); };
+  C.GlobalInfoIndex = sec(GlobalInfo);
+  if (C.GlobalInfoIndex >= 0) {
+    static const char* checks[9] = {"BOXCHECKED",     "BOXUNCHECKED", "BOXGRAYED",      "RADIOCHECKED", "RADIOUNCHECKED",
+                                    "RADIOGRAYED",    "SMALLCHECKED", "SMALLUNCHECKED", "SMALLGRAYED"};
+    for (int i = 0; i < 9; ++i) C.CheckMasks[size_t(i)] = mask(C.GlobalInfoIndex, GlobalInfo, checks[i]);
+    C.ExtBorderMask = mask(C.GlobalInfoIndex, GlobalInfo, "EXBORDER");
+    C.GripMask = mask(C.GlobalInfoIndex, GlobalInfo, "GRIPIMAGE");
+    C.GripHorzMask = mask(C.GlobalInfoIndex, GlobalInfo, "GRIPHORZ");
+    C.GripVertMask = mask(C.GlobalInfoIndex, GlobalInfo, "GRIPVERT");
+  }
+  C.ComboButtonIndex = FindSectionIndex("COMBOBTN");
+  C.ComboButtonMask = FindMaskExact("COMBOBTN", "BORDERSMASK");
+  C.ComboButtonTexture = FindTextureInherited(C.ComboButtonIndex, "COMBOBTN", "PATTERN");
+  C.ComboButtonHotTexture = FindTextureInherited(C.ComboButtonIndex, "COMBOBTN", "HOTPATTERN");
+  C.ComboGlyphMask = FindMaskExact("COMBOBOX", "GLYPHMASK");
+  static const char* tabs[4] = {"TABTOP", "TABBOTTOM", "TABLEFT", "TABRIGHT"};
+  for (int i = 0; i < 4; ++i) {
+    C.TabIndexes[size_t(i)] = sec(tabs[i]);
+    C.TabMasks[size_t(i)] = mask(C.TabIndexes[size_t(i)], tabs[i], "BORDERSMASK");
+  }
+  static const char* btns[4] = {"SCROLLBTNTOP", "SCROLLBTNBOTTOM", "SCROLLBTNLEFT", "SCROLLBTNRIGHT"};
+  for (int i = 0; i < 4; ++i) C.ScrollButtonIndexes[size_t(i)] = sec(btns[i]);
+  static const char* sliders[2] = {"SCROLLSLIDERV", "SCROLLSLIDERH"};
+  for (int i = 0; i < 2; ++i) C.SliderIndexes[size_t(i)] = sec(sliders[i]);
+  for (int i = 0; i < 4; ++i) {
+    const int s = C.ScrollButtonIndexes[size_t(i)];
+    C.ScrollButtonMasks[size_t(i)] = mask(s, btns[i], "BORDERSMASK");
+    if (s >= 0) C.ScrollArrowMasks[size_t(i)] = mask(s, btns[i], "GLYPHMASK");
+  }
+  for (int i = 0; i < 2; ++i) {
+    const int s = C.SliderIndexes[size_t(i)];
+    C.SliderMasks[size_t(i)] = mask(s, sliders[i], "BORDERSMASK");
+    if (s >= 0) C.SliderGlyphs[size_t(i)] = mask(s, sliders[i], "GLYPHMASK");
+  }
+  for (int i = 0; i < 4; ++i) {
+    C.ScrollButtonTextures[size_t(i)] = mask(C.ScrollButtonIndexes[size_t(i)], btns[i], "PATTERN");
+    C.ScrollButtonHotTextures[size_t(i)] = mask(C.ScrollButtonIndexes[size_t(i)], btns[i], "HOTPATTERN");
+  }
+  C.SliderTextures = {mask(C.SliderIndexes[1], sliders[1], "PATTERN"), mask(C.SliderIndexes[1], sliders[1], "HOTPATTERN"),
+                      mask(C.SliderIndexes[0], sliders[0], "PATTERN"), mask(C.SliderIndexes[0], sliders[0], "HOTPATTERN")};
+  static const char* titles[11] = {"BICONCLOSE", "BICLOSEALONE", "BICONMAX",  "BICONNORM", "BICONMIN", "BICONHELP",
+                                   "SICONCLOSE", "SICONMAX",     "SICONNORM", "SICONMIN",  "SICONHELP"};
+  for (int i = 0; i < 11; ++i) C.TitleButtonMasks[size_t(i)] = mask(C.GlobalInfoIndex, GlobalInfo, titles[i]);
+  static const char* bars[4] = {"SCROLLBAR1H", "SCROLLBAR1V", "SCROLLBAR2H", "SCROLLBAR2V"};
+  for (int i = 0; i < 4; ++i) {
+    const int s = C.ScrollBarIndexes[size_t(i)] = sec(bars[i]);
+    C.ScrollBarMasks[size_t(i)] = mask(s, bars[i], "BORDERSMASK");
+    C.ScrollBarTextures[size_t(i)] = mask(s, bars[i], "PATTERN");
+    C.ScrollBarHotTextures[size_t(i)] = mask(s, bars[i], "HOTPATTERN");
+  }
+  C.WebButtonIndex = FindSectionIndex("WEBBUTTON");
+  (void)tex;
+  CacheSectionPartIndexes();
+}
+
+void TkSkinManager::CacheSectionPartIndexes() {
+  for (size_t i = 0; i < FTables.gd.size(); ++i) {
+    if (int(i) == ConstData.GlobalInfoIndex) continue;
+    auto& g = FTables.gd[i];
+    const int s = int(i);
+    g.FrameMaskIndex = FindMaskInherited(s, g.SectionName, "BORDERSMASK");
+    g.ImgTL = FindMaskInherited(s, g.SectionName, "IMGTOPLEFT");
+    g.ImgTR = FindMaskInherited(s, g.SectionName, "IMGTOPRIGHT");
+    g.ImgBL = FindMaskInherited(s, g.SectionName, "IMGBTMLEFT");
+    g.ImgBR = FindMaskInherited(s, g.SectionName, "IMGBTMRIGHT");
+    g.TextureIndex = g.Props[0].TextureIndex = FindTextureInherited(s, g.SectionName, "PATTERN");
+    if (g.States > 1) g.Props[1].TextureIndex = FindTextureInherited(s, g.SectionName, "HOTPATTERN");
+  }
+}
+
+int TkSkinManager::MaskMarginLeft(int Index) {
+  auto& m = FTables.ma[size_t(Index)];
+  if (m.FrameCount == 0) m.FrameCount = 1;
+  return m.ML > 0 ? m.ML : m.SliceWidth > 0 ? m.SliceWidth : MaskImageWidth(m);
+}
+int TkSkinManager::MaskMarginRight(int Index) {
+  const auto& m = FTables.ma[size_t(Index)];
+  return m.MR > 0 ? m.MR : m.SliceWidth > 0 ? m.SliceWidth : MaskImageWidth(m);
+}
+int TkSkinManager::MaskMarginTop(int Index) {
+  const auto& m = FTables.ma[size_t(Index)];
+  return m.MT > 0 ? m.MT : m.SliceWidth > 0 ? m.SliceWidth : MaskImageHeight(m);
+}
+int TkSkinManager::MaskMarginBottom(int Index) {
+  const auto& m = FTables.ma[size_t(Index)];
+  return m.MB > 0 ? m.MB : m.SliceWidth > 0 ? m.SliceWidth : MaskImageHeight(m);
+}
+
+const TkBitmap32& TkSkinManager::MaskBitmap(const TkMaskData& M) const {
+  return M.OwnBitmap ? *M.OwnBitmap : FTables.MasterBitmap;
+}
+
+// ---- colour queries ----
+
+TColor TkSkinManager::GlobalSectionColor() const {
+  const int i = ConstData.GlobalInfoIndex;
+  return IsSectionIndexValid(i) ? ColorToRGB(FTables.gd[size_t(i)].Color) : ColorToRGB(clBtnFace);
+}
+TColor TkSkinManager::GlobalSectionFontColor() const {
+  const int i = ConstData.GlobalInfoIndex;
+  return IsSectionIndexValid(i) ? ColorToRGB(FTables.gd[size_t(i)].FontColor[0]) : clSkinKey;
+}
+TColor TkSkinManager::GlobalSectionHotColor() const {
+  const int i = ConstData.GlobalInfoIndex;
+  return IsSectionIndexValid(i) ? ColorToRGB(FTables.gd[size_t(i)].HotColor) : ColorToRGB(clWindow);
+}
+TColor TkSkinManager::EditFontColor() const {
+  const int i = FindSectionIndex("EDIT");
+  return i >= 0 ? ColorToRGB(FTables.gd[size_t(i)].Props[0].FontColor[0]) : clWindowText;
+}
+TColor TkSkinManager::SelectionColor(bool Hot) const {
+  const int s = FindSectionIndex("SELECTION");
+  TColor c = -1;
+  if (s >= 0) {
+    const auto& g = FTables.gd[size_t(s)];
+    c = g.Props[Hot && g.States >= 2 ? 1 : 0].Color;
+  }
+  if (c == -1 || c == clSkinKey) {
+    const int m = FindSectionIndex("MENUITEM");
+    if (m < 0) return clHighlight;
+    c = FTables.gd[size_t(m)].HotColor;
+    if (c == clSkinKey || c == 0xFFFFFF || c == -1) return clHighlight;
+  }
+  return ColorToRGB(c);
+}
+TColor TkSkinManager::SelectionFontColor(bool Hot) const {
+  const int s = FindSectionIndex("SELECTION");
+  if (s >= 0) {
+    const auto& g = FTables.gd[size_t(s)];
+    const TColor c = g.Props[Hot && g.States >= 2 ? 1 : 0].FontColor[0];
+    if (c != -1 && c != clSkinKey) return c;
+  }
+  const int m = FindSectionIndex("MENUITEM");
+  if (m >= 0) {
+    const TColor c = FTables.gd[size_t(m)].HotFontColor[0];
+    if (c != -1 && c != clSkinKey) return ColorToRGB(c);
+  }
+  return clHighlightText;
+}
+
+}  // namespace skin

@@ -1,0 +1,182 @@
+#pragma once
+// The skin manager: owns the current skin, finds and loads it from a packed file, a skin folder
+// or a skin stored in the program, keeps the tables and the constant index block, and tells the
+// skinned windows about changes through a small broadcaster seam that form skinning fills in.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "skin/core/skin_data.h"
+#include "skin/core/skin_effects.h"
+#include "skin/core/skin_ini.h"
+#include "skin/core/skin_pack.h"
+
+namespace skin {
+
+// What the manager asks of the windows side (the skinned-form registry and its broadcasts).
+class TkSkinBroadcaster {
+public:
+  virtual ~TkSkinBroadcaster() = default;
+  // Sends the suite sub-command with the manager as LParam to every form and its children.
+  virtual void BroadcastToAllForms(TkSkinManager* Manager, uint16_t SubCommand) = 0;
+  virtual void FreezeFormsForSkinChange(TkSkinManager*) {}
+  virtual void FinishSkinChangeAnimation(TkSkinManager*, bool /*Animate*/) {}
+};
+
+// The manager's block of constant indexes, refreshed at every skin change (-1 = none).
+struct TkcCommonIndexes {
+  int16_t GlobalInfoIndex = -1, ExtBorderMask = -1;
+  std::array<int16_t, 4> TabIndexes{-1, -1, -1, -1}, TabMasks{-1, -1, -1, -1};
+  std::array<int16_t, 4> ScrollButtonIndexes{-1, -1, -1, -1}, ScrollButtonMasks{-1, -1, -1, -1};
+  std::array<int16_t, 4> ScrollButtonTextures{-1, -1, -1, -1}, ScrollButtonHotTextures{-1, -1, -1, -1};
+  std::array<int16_t, 11> TitleButtonMasks{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  std::array<int16_t, 4> ScrollArrowMasks{-1, -1, -1, -1};
+  std::array<int16_t, 2> SliderIndexes{-1, -1}, SliderMasks{-1, -1}, SliderGlyphs{-1, -1};
+  std::array<int16_t, 4> SliderTextures{-1, -1, -1, -1};
+  std::array<int16_t, 4> ScrollBarIndexes{-1, -1, -1, -1}, ScrollBarMasks{-1, -1, -1, -1};
+  std::array<int16_t, 4> ScrollBarTextures{-1, -1, -1, -1}, ScrollBarHotTextures{-1, -1, -1, -1};
+  std::array<int16_t, 9> CheckMasks{-1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int32_t ComboButtonIndex = -1, ComboButtonMask = -1, ComboButtonTexture = -1, ComboButtonHotTexture = -1;
+  int32_t ComboGlyphMask = -1, GripMask = -1, GripHorzMask = -1, GripVertMask = -1, WebButtonIndex = -1;
+};
+
+// Everything one load produces; swapped in whole only when the load succeeded.
+struct TkSkinTables {
+  TkSkinData SkinData;
+  std::vector<TkGeneralData> gd;
+  std::vector<TkMaskData> ma;
+  std::vector<TkPatternData> pa;
+  TkBitmap32 MasterBitmap;
+};
+
+// Decodes a JPEG texture; none is registered by default, and JPEG values then name nothing.
+using TkJpegDecoder = std::function<bool(const std::string& Data, TkBitmap32& Out)>;
+void SetJpegDecoder(TkJpegDecoder Decoder);
+
+class TkSkinManager {
+public:
+  TkSkinManager();
+  ~TkSkinManager();
+  TkSkinManager(const TkSkinManager&) = delete;
+  TkSkinManager& operator=(const TkSkinManager&) = delete;
+
+  // The first manager created; nil when none exists.
+  static TkSkinManager* DefaultManager();
+  bool IsDefault() const { return DefaultManager() == this; }
+
+  // Settings.
+  bool Active() const { return FActive; }
+  void SetActive(bool Value);
+  const std::string& SkinName() const { return FSkinName; }
+  void SetSkinName(std::string Name);
+  const std::string& SkinDirectory() const { return FSkinDirectory; }
+  void SetSkinDirectory(std::string Dir);
+  int HueOffset() const { return FHueOffset; }
+  void SetHueOffset(int Value);
+  int Saturation() const { return FSaturation; }
+  void SetSaturation(int Value);
+  const std::vector<std::string>& CommonSections() const { return FCommonSections; }
+  void SetCommonSections(const std::vector<std::string>& Lines);
+  std::string SkinInfo() const;
+  static std::string Version() { return "8.17"; }
+
+  TkStoredSkins InternalSkins;
+  TkcSkinEffects Effects{this};
+  TkcAnimEffects AnimEffects;
+  ThirdPartyList ThirdParty;
+  std::array<std::vector<std::string>, ThirdPartyCount> ThirdPartyClassLists;
+
+  // Broadcasts skip while held; ReleaseBroadcasts applies the skin once.
+  void HoldBroadcasts() { FBroadcastsHeld = true; }
+  void ReleaseBroadcasts(bool Repaint, bool AllowAnimation);
+  void UpdateSkin(bool Animate);
+  void BroadcastSkinApplied(bool Animate);
+  void BroadcastSkinRemoved();
+  void BroadcastSkinRefresh(bool Animate);
+
+  // Seams: where broadcasts and messages go. The defaults do nothing / write to stderr.
+  TkSkinBroadcaster* Broadcaster = nullptr;
+  std::function<void(const std::string&)> OnShowError;
+  std::function<void(const std::string&)> OnShowWarning;
+  std::function<void(TkSkinManager*)> OnActivate, OnDeactivate, OnBeforeChange, OnAfterChange, OnSkinListChanged;
+
+  // The program's folder that relative skin directories start from (the executable's by default).
+  static void SetAppFolder(std::string Folder);
+  static std::string AppFolder();
+  // The skin directory made absolute by the program folder rule, without a trailing separator.
+  std::string NormalizeSkinDirectory() const;
+  // Stored skins, folder skins (mode 0, 2) and packed files (mode 1, 2), sorted.
+  std::vector<std::string> ListAvailableSkins(int Mode, std::string& FirstName) const;
+
+  // Live preview: a description text whose images come from the skin folder.
+  bool PreviewMode = false;
+  std::string PreviewText;
+
+  // The tables of the applied skin.
+  TkSkinData& SkinData() { return FTables.SkinData; }
+  const TkSkinData& SkinData() const { return FTables.SkinData; }
+  std::vector<TkGeneralData>& gd() { return FTables.gd; }
+  const std::vector<TkGeneralData>& gd() const { return FTables.gd; }
+  std::vector<TkMaskData>& ma() { return FTables.ma; }
+  const std::vector<TkMaskData>& ma() const { return FTables.ma; }
+  const std::vector<TkPatternData>& pa() const { return FTables.pa; }
+  TkBitmap32& MasterBitmap() { return FTables.MasterBitmap; }
+  const TkBitmap32& MasterBitmap() const { return FTables.MasterBitmap; }
+  TkcCommonIndexes ConstData;
+  bool LoadedFromPacked = false;
+  // The message of the last failed load; empty after a good one.
+  std::string LastLoadError;
+
+  // Look-ups.
+  int FindSectionIndex(const std::string& Name) const;
+  int FindMaskInherited(int SectionIndex, const std::string& SectionName, const std::string& Prop) const;
+  int FindTextureInherited(int SectionIndex, const std::string& SectionName, const std::string& Prop) const;
+  int FindPatternInherited(int SectionIndex, const std::string& SectionName, const std::string& Prop) const;
+  int FindMaskExact(const std::string& SectionName, const std::string& Prop) const;
+  bool IsMaskIndexValid(int Index) const { return Index >= 0 && Index < int(FTables.ma.size()); }
+  bool IsSectionIndexValid(int Index) const { return Index >= 0 && Index < int(FTables.gd.size()); }
+  void CacheCommonIndexes();
+  void CacheSectionPartIndexes();
+  int MaskMarginLeft(int Index);
+  int MaskMarginTop(int Index);
+  int MaskMarginRight(int Index);
+  int MaskMarginBottom(int Index);
+  // The bitmap a mask is cut from (its own, else the master bitmap).
+  const TkBitmap32& MaskBitmap(const TkMaskData& M) const;
+
+  // Colour queries.
+  TColor GlobalSectionColor() const;
+  TColor GlobalSectionFontColor() const;
+  TColor GlobalSectionHotColor() const;
+  TColor EditFontColor() const;
+  TColor SelectionColor(bool Hot) const;
+  TColor SelectionFontColor(bool Hot) const;
+
+  // Loading straight from bytes or a description (used by the loaders and by tools).
+  static void LoadTablesFromText(TkSkinManager& M, TkSkinTables& T, const std::string& OptionsText,
+                                 const TkcSkinConvertor* Packed, const std::string& Folder);
+
+private:
+  void ApplyLoad();  // the loaders of the precedence rule
+  bool PackedFileExists(std::string& Path) const;
+  void SwapIn(TkSkinTables&& T, bool FromPacked);
+  void ShowError(const std::string& Text);
+  void ShowWarning(const std::string& Text);
+
+  TkSkinTables FTables;
+  bool FActive = true;
+  bool FBroadcastsHeld = false;
+  bool FUnloadingSkin = false;
+  std::string FSkinName;
+  std::string FSkinDirectory = "Skins";
+  int FHueOffset = 0, FSaturation = 0;
+  std::vector<std::string> FCommonSections;
+};
+
+// Process-wide flags shared by the painters.
+extern bool SkinChanging;
+extern bool BroadcastingSkin;
+
+}  // namespace skin

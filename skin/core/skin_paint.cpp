@@ -1,0 +1,405 @@
+#include "skin/core/skin_paint.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "skin/core/suite_utils.h"
+
+namespace skin {
+
+namespace {
+
+constexpr TRect NoRect(-1, -1, -1, -1);
+
+TkSkinManager* Resolve(TkSkinManager* M) { return M ? M : TkSkinManager::DefaultManager(); }
+
+// Puts one piece down, honouring the mask layout (keyed copy or blend through the mask half).
+struct TPiecePainter {
+  TkBitmap32& Dst;
+  const TkBitmap32& Src;
+  const TkMaskData& Mask;
+  const TkcCacheInfo& Bg;
+  bool FillCorners;
+  int FrameH;
+
+  void Corner(int dx, int dy, int sx, int sy, int w, int h) const {
+    if (w <= 0 || h <= 0) return;
+    const bool fill = FillCorners && Mask.CornerKind > 0;
+    if (Mask.MaskRows == 0) {
+      CopyRectKeyed(Dst, Src, dx, dy, TRect(sx, sy, sx + w - 1, sy + h - 1), KeyPixel, Bg, fill);
+    } else {
+      BlendImageByMaskHalf(TRect(dx, dy, dx + w, dy + h), TRect(sx, sy, sx + w, sy + h), Dst, Src, Bg, fill,
+                           2 * FrameH);
+    }
+  }
+  void Plain(int dx, int dy, int sx, int sy, int w, int h) const {
+    if (w <= 0 || h <= 0) return;
+    if (Mask.MaskRows == 0) CopyRect(Dst, dx, dy, Src, TRect(sx, sy, sx + w, sy + h));
+    else BlendImageByMaskHalf(TRect(dx, dy, dx + w, dy + h), TRect(sx, sy, sx + w, sy + h), Dst, Src, EmptyCacheInfo,
+                              false, 2 * FrameH);
+  }
+  // A piece stretched over a whole run; masked pieces blend through their stretched mask.
+  void Stretched(TRect D, int sx, int sy, int w, int h) const {
+    if (D.IsEmpty() || w <= 0 || h <= 0) return;
+    if (Mask.MaskRows == 0) {
+      StretchRect(Dst, D, Src, TRect(sx, sy, sx + w, sy + h));
+      return;
+    }
+    TkBitmap32 img(D.Width(), D.Height()), msk(D.Width(), D.Height());
+    StretchRect(img, TRect(0, 0, D.Width(), D.Height()), Src, TRect(sx, sy, sx + w, sy + h));
+    StretchRect(msk, TRect(0, 0, D.Width(), D.Height()), Src, TRect(sx, sy + FrameH, sx + w, sy + FrameH + h));
+    for (int y = 0; y < D.Height(); ++y) {
+      const int ty = D.Top + y;
+      if (ty < 0 || ty >= Dst.Height()) continue;
+      for (int x = 0; x < D.Width(); ++x) {
+        const int tx = D.Left + x;
+        if (tx < 0 || tx >= Dst.Width()) continue;
+        const uint32_t i = img.At(x, y), k = msk.At(x, y), c = Dst.At(tx, ty);
+        uint32_t v = 0xFF000000u;
+        for (int s = 0; s < 24; s += 8) v |= (MixChannel((i >> s) & 0xFF, (c >> s) & 0xFF, (k >> s) & 0xFF) & 0xFF) << s;
+        Dst.At(tx, ty) = v;
+      }
+    }
+  }
+};
+
+// Repeats a source piece of length N along [P0, P1): whole pieces, then one cut piece.
+template <class F>
+void Repeat(int P0, int P1, int N, F Put) {
+  int p = P0;
+  if (N > 0)
+    while (p + N < P1) {
+      Put(p, N);
+      p += N;
+    }
+  if (p < P1) Put(p, P1 - p);
+}
+
+}  // namespace
+
+void PaintMaskNineSlice(TkBitmap32& Dst, TRect R, const TkcCacheInfo& BgInfo, const TkMaskData& Mask, int State,
+                        bool FillCorners) {
+  if ((State == 0 && (Mask.PieceMode & 2)) || R.Width() < 2 || R.Height() < 2 || !Mask.OwnerManager) return;
+  int ML = Mask.ML, MT = Mask.MT, MR = Mask.MR, MB = Mask.MB;
+  auto shrink = [](int Size, int& A, int& B) {
+    if (Size >= A + B) return;
+    const int d = A + B - Size, h = d / 2;
+    A -= h;
+    B -= h + (d % 2);
+    A = std::max(0, A);
+    B = std::max(0, B);
+  };
+  shrink(R.Width(), ML, MR);
+  shrink(R.Height(), MT, MB);
+  const int FrameW = MaskImageWidth(Mask), FrameH = MaskImageHeight(Mask);
+  if (Mask.FrameCount <= 0) return;
+  const int i = State < Mask.FrameCount ? std::max(0, State) : Mask.FrameCount - 1;
+  const int fx = Mask.SourceRect.Left + i * FrameW, fy = Mask.SourceRect.Top;
+  const int cw = FrameW - ML - MR, ch = FrameH - MT - MB;
+  if (cw < 0 || ch < 0) return;
+  const TkBitmap32& Src = Mask.OwnerManager->MaskBitmap(Mask);
+  if (Src.Empty()) return;
+  const TPiecePainter P{Dst, Src, Mask, BgInfo, FillCorners, FrameH};
+  const bool stretch = Mask.PieceMode & 1;
+  const int L = R.Left, T = R.Top, Rr = R.Right, B = R.Bottom;
+  // 1 top-left corner
+  P.Corner(L, T, fx, fy, ML, MT);
+  // 2 left side
+  if (stretch) P.Stretched(TRect(L, T + MT, L + ML, B - MB), fx, fy + MT, ML, ch);
+  else Repeat(T + MT, B - MB, ch, [&](int y, int n) { P.Plain(L, y, fx, fy + MT, ML, n); });
+  // 3 top side
+  if (stretch) P.Stretched(TRect(L + ML, T, Rr - MR, T + MT), fx + ML, fy, cw, MT);
+  else Repeat(L + ML, Rr - MR, cw, [&](int x, int n) { P.Plain(x, T, fx + ML, fy, n, MT); });
+  // 4 bottom-left corner
+  P.Corner(L, B - MB, fx, fy + FrameH - MB, ML, MB);
+  // 5 bottom side
+  if (stretch) P.Stretched(TRect(L + ML, B - MB, Rr - MR, B), fx + ML, fy + FrameH - MB, cw, MB);
+  else Repeat(L + ML, Rr - MR, cw, [&](int x, int n) { P.Plain(x, B - MB, fx + ML, fy + FrameH - MB, n, MB); });
+  // 6 bottom-right corner
+  P.Corner(Rr - MR, B - MB, fx + ML + cw, fy + FrameH - MB, MR, MB);
+  // 7 top-right corner
+  P.Corner(Rr - MR, T, fx + ML + cw, fy, MR, MT);
+  // 8 right side
+  if (stretch) P.Stretched(TRect(Rr - MR, T + MT, Rr, B - MB), fx + ML + cw, fy + MT, MR, ch);
+  else Repeat(T + MT, B - MB, ch, [&](int y, int n) { P.Plain(Rr - MR, y, fx + ML + cw, fy + MT, MR, n); });
+  // 9 centre
+  if (Mask.PieceMode & 4) {
+    if (stretch) {
+      P.Stretched(TRect(L + ML, T + MT, Rr - MR, B - MB), fx + ML, fy + MT, cw, ch);
+    } else {
+      Repeat(T + MT, B - MB, ch, [&](int y, int h) {
+        Repeat(L + ML, Rr - MR, cw, [&](int x, int w) { P.Plain(x, y, fx + ML, fy + MT, w, h); });
+      });
+    }
+  }
+}
+
+void DrawMaskGlyph(TkBitmap32& Dst, int X, int Y, const TkMaskData& Mask, int State, const TkcCacheInfo& BgInfo) {
+  if (!Mask.OwnerManager || Mask.FrameCount <= 0) return;
+  const TkBitmap32& Src = Mask.OwnerManager->MaskBitmap(Mask);
+  const int w = MaskImageWidth(Mask), h = MaskImageHeight(Mask);
+  const int i = State < Mask.FrameCount ? std::max(0, State) : Mask.FrameCount - 1;
+  const int sx = Mask.SourceRect.Left + i * w, sy = Mask.SourceRect.Top;
+  if (Mask.MaskRows == 0) {
+    CopyRectKeyed(Dst, Src, X, Y, TRect(sx, sy, sx + w - 1, sy + h - 1), KeyPixel, BgInfo.Ready ? BgInfo : TkcCacheInfo{nullptr, 0, 0, clSkinKey, true}, false);
+  } else {
+    BlendImageByMaskHalf(TRect(X, Y, X + w, Y + h), TRect(sx, sy, sx + w, sy + h), Dst, Src, EmptyCacheInfo, false,
+                         Mask.SourceRect.Height());
+  }
+}
+
+void CopyNineSliceBitmap(TkBitmap32& Dst, TRect D, const TkBitmap32& Src, TRect S, int ML, int MT, int MR, int MB) {
+  const int xs[4] = {int(S.Left), int(S.Left) + ML, int(S.Right) - MR, int(S.Right)};
+  const int ys[4] = {int(S.Top), int(S.Top) + MT, int(S.Bottom) - MB, int(S.Bottom)};
+  const int xd[4] = {int(D.Left), int(D.Left) + ML, int(D.Right) - MR, int(D.Right)};
+  const int yd[4] = {int(D.Top), int(D.Top) + MT, int(D.Bottom) - MB, int(D.Bottom)};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      StretchRect(Dst, TRect(xd[c], yd[r], xd[c + 1], yd[r + 1]), Src, TRect(xs[c], ys[r], xs[c + 1], ys[r + 1]));
+}
+
+void FillRectWithTexture(TkBitmap32& Bmp, TRect& R, const TkBitmap32* Graphic, const TkMaskData* Mask, int Mode) {
+  const TkBitmap32* img = Graphic;
+  TRect S;
+  if (img && !img->Empty()) {
+    S = TRect(0, 0, img->Width(), img->Height());
+    Mode = 0;
+  } else {
+    if (!Mask || !Mask->OwnerManager) return;
+    img = &Mask->OwnerManager->MaskBitmap(*Mask);
+    S = Mask->SourceRect;
+    if (S.IsEmpty()) S = TRect(0, 0, img->Width(), img->Height());
+  }
+  const int w = S.Width(), h = S.Height();
+  if (img->Empty() || w <= 0 || h <= 0) return;
+  auto tiles = [&](TRect A, bool WholeRowsOnly) {
+    for (int y = A.Top; WholeRowsOnly ? y < A.Bottom - h : y < A.Bottom; y += h)
+      for (int x = A.Left; x < A.Right; x += w)
+        CopyRect(Bmp, x, y, *img, TRect(S.Left, S.Top, S.Left + std::min<int>(w, A.Right - x),
+                                       S.Top + std::min<int>(h, A.Bottom - y)));
+  };
+  switch (Mode) {
+    case 0: tiles(R, false); R = NoRect; break;
+    case 1: StretchRect(Bmp, R, *img, S); R = NoRect; break;
+    case 2: tiles(TRect(R.Left, R.Top, R.Right, std::min<LONG>(R.Bottom, R.Top + h)), false); R.Top += h; break;
+    case 3: tiles(TRect(R.Left, R.Top, std::min<LONG>(R.Right, R.Left + w), R.Bottom), false); R.Left += w; break;
+    case 4: StretchRect(Bmp, TRect(R.Left, R.Top, R.Right, R.Top + h), *img, S); R.Top += h; break;
+    case 5: StretchRect(Bmp, TRect(R.Left, R.Top, R.Left + w, R.Bottom), *img, S); R.Left += w; break;
+    case 6: tiles(TRect(R.Left, std::max<LONG>(R.Top, R.Bottom - h), R.Right, R.Bottom), false); R.Bottom -= h; break;
+    case 10: tiles(R, true); R = NoRect; break;
+    default: tiles(TRect(std::max<LONG>(R.Left, R.Right - w), R.Top, R.Right, R.Bottom), false); R.Right -= w; break;
+  }
+  if (R != NoRect && (R.Right <= R.Left || R.Bottom <= R.Top)) R = NoRect;
+}
+
+void PaintMaskedTexture(TkBitmap32& Bmp, TRect& R, const TkcCacheInfo& BgInfo, const TkMaskData& Mask, int Mode) {
+  if (!Mask.OwnerManager || Mask.FrameCount <= 0) return;
+  const TkBitmap32& Src = Mask.OwnerManager->MaskBitmap(Mask);
+  const TRect S = Mask.SourceRect;
+  const int TW = S.Width() / Mask.FrameCount, TH = S.Height() / 2;
+  if (TW <= 0 || TH <= 0) return;
+  auto tile = [&](int x, int y, int w, int h) {
+    BlendImageByMaskHalf(TRect(x, y, x + w, y + h), TRect(S.Left, S.Top, S.Left + w, S.Top + h), Bmp, Src, BgInfo, true,
+                         S.Height());
+  };
+  if (Mode == 0) {
+    for (int y = R.Top; y < R.Bottom; y += TH)
+      for (int x = R.Left; x < R.Right; x += TW) tile(x, y, std::min<int>(TW, R.Right - x), std::min<int>(TH, R.Bottom - y));
+  } else if (Mode == 10) {
+    int yEnd = R.Top, xEnd = R.Left;
+    for (int y = R.Top; y < R.Bottom - TH; y += TH, yEnd = y)
+      for (int x = R.Left; x < R.Right - TW; x += TW, xEnd = std::max(xEnd, x)) tile(x, y, TW, TH);
+    auto fill = [&](TRect A) {
+      if (A.IsEmpty()) return;
+      if (BgInfo.Ready && BgInfo.Bmp) CopyRect(Bmp, A.Left, A.Top, *BgInfo.Bmp, TRect(BgInfo.X + A.Left, BgInfo.Y + A.Top, BgInfo.X + A.Right, BgInfo.Y + A.Bottom));
+      else FillArgbRect(Bmp, A, BgInfo.FillColor, 255);
+    };
+    fill(TRect(R.Left, yEnd, R.Right, R.Bottom));
+    fill(TRect(xEnd, R.Top, R.Right, R.Bottom));
+  } else {
+    return;
+  }
+  R = NoRect;
+}
+
+namespace {
+
+struct TLayers {
+  TColor C = 0;
+  int T = 0, IP = 0, GP = 0;
+  const TkGradArray* Grad = nullptr;
+  std::string GradData;
+  int TextureMask = -1;    // a mask index
+  int TexturePattern = -1; // or a pattern index
+};
+
+bool HasTexture(const TLayers& L) { return L.TextureMask >= 0 || L.TexturePattern >= 0; }
+
+// The section's own look into R of B.
+void PaintOwnBackground(TkSkinManager& M, const TLayers& L, const TkcCacheInfo& Bg, TkBitmap32& B, TRect R) {
+  const TkMaskData* tex = L.TextureMask >= 0 ? &M.ma()[size_t(L.TextureMask)] : nullptr;
+  if (L.IP + L.GP == 100 && L.GP >= 1 && L.GP <= 99 && tex && tex->PieceMode == 0 && L.Grad && !L.Grad->empty() &&
+      (*L.Grad)[0].Mode < 2) {
+    GradientWithTexture(B, R, *L.Grad, M.MaskBitmap(*tex), tex->SourceRect, uint8_t(L.IP * 255 / 100));
+    return;
+  }
+  bool painted = false;
+  if (L.IP > 0) {
+    TRect left = R;
+    if (L.TexturePattern >= 0) {
+      FillRectWithTexture(B, left, M.pa()[size_t(L.TexturePattern)].Image.get(), nullptr, 0);
+      painted = true;
+    } else if (tex) {
+      if (tex->MaskRows != 0) PaintMaskedTexture(B, left, Bg, *tex, tex->PieceMode);
+      else FillRectWithTexture(B, left, tex->OwnBitmap.get(), tex, tex->PieceMode);
+      painted = true;
+    }
+    if (!(left == NoRect)) FillArgbRect(B, left, L.C, 255);
+  }
+  if (L.GP > 0) {
+    if (painted) {
+      TkBitmap32 G(R.Width(), R.Height());
+      if (L.Grad && !L.GradData.empty()) GradientFillBitmap(G, TRect(0, 0, G.Width(), G.Height()), *L.Grad);
+      else FillArgbRect(G, TRect(0, 0, G.Width(), G.Height()), L.C, 255);
+      BlendBitmapRect(B, G, uint8_t(std::clamp(L.IP * 255 / 100, 0, 255)), TRect(0, 0, G.Width(), G.Height()),
+                      TPoint(R.Left, R.Top));
+    } else if (L.Grad && !L.GradData.empty()) {
+      GradientFillBitmap(B, R, *L.Grad);
+    } else {
+      FillArgbRect(B, R, L.C, 255);
+    }
+  }
+  const int sum = L.IP + L.GP;
+  if (sum == 0) FillArgbRect(B, R, L.C, 255);
+  else if (sum < 100) BlendRectTowardColor(B, TRect(R.Left, R.Top, R.Right - 1, R.Bottom - 1), uint8_t(sum), L.C);
+}
+
+}  // namespace
+
+void PaintSectionBackground(int SectionIndex, const std::string& SectionName, const TkcCacheInfo& BgInfo, int State,
+                            TRect R, TPoint Offset, TkBitmap32& Bmp, TkSkinManager* Manager, int PatternIndex,
+                            int HotPatternIndex, TColor CustomColor) {
+  TkSkinManager* M = Resolve(Manager);
+  if (!M || !M->IsSectionIndexValid(SectionIndex) || R.IsEmpty()) return;
+  const TkGeneralData& g = M->gd()[size_t(SectionIndex)];
+  State = std::min(State, g.States - 1);
+  const bool hot = State > 0;
+  TLayers L;
+  if (CustomColor != clSkinKey) {
+    L.C = CustomColor;
+  } else {
+    L.C = hot ? g.HotColor : g.Color;
+    L.T = hot ? g.HotTransparency : g.Transparency;
+    if (L.T != 100) {
+      L.IP = hot ? g.HotImagePercent : g.ImagePercent;
+      L.GP = hot ? g.HotGradientPercent : g.GradientPercent;
+      if (L.IP > 0) {
+        int idx = hot ? HotPatternIndex : (PatternIndex >= 0 ? PatternIndex : g.TextureIndex);
+        const bool given = hot ? idx != -1 : idx >= 0;
+        if (given) {
+          if (!(M->IsMaskIndexValid(idx) && M->ma()[size_t(idx)].MaskRows == 0)) idx = -1;
+        } else {
+          idx = M->FindMaskInherited(SectionIndex, SectionName, hot ? "HOTPATTERN" : "PATTERN");
+        }
+        if (M->IsMaskIndexValid(idx)) L.TextureMask = idx;
+        else L.TexturePattern = M->FindPatternInherited(SectionIndex, SectionName, hot ? "HOTPATTERN" : "PATTERN");
+      }
+      if (L.GP != 0) {
+        L.Grad = hot ? &g.HotGradientArray : &g.GradientArray;
+        L.GradData = hot ? g.HotGradientData : g.GradientData;
+      }
+    }
+  }
+  (void)HasTexture;
+  auto copyBg = [&](TRect A) {
+    if (BgInfo.Bmp && BgInfo.Bmp != &Bmp)
+      CopyRect(Bmp, A.Left, A.Top, *BgInfo.Bmp,
+               TRect(BgInfo.X + Offset.X, BgInfo.Y + Offset.Y, BgInfo.X + Offset.X + A.Width(),
+                     BgInfo.Y + Offset.Y + A.Height()));
+  };
+  if ((!BgInfo.Ready && BgInfo.FillColor == clSkinKey) || L.T == 0) {
+    // Nothing known under a partly transparent plain section: it shows its own colour alone
+    // rather than being mixed toward the key colour.
+    PaintOwnBackground(*M, L, BgInfo, Bmp, R);
+  } else if (L.T >= 100) {
+    if (!BgInfo.Ready || !BgInfo.Bmp) FillArgbRect(Bmp, R, BgInfo.FillColor, 255);
+    else copyBg(R);
+  } else if (BgInfo.Ready || L.IP + L.GP != 0) {
+    TkBitmap32 own(R.Width(), R.Height());
+    PaintOwnBackground(*M, L, BgInfo, own, TRect(0, 0, R.Width(), R.Height()));
+    if (!BgInfo.Ready) FillArgbRect(Bmp, R, BgInfo.FillColor, 255);
+    else copyBg(R);
+    // Round(T * 2.55) with 2.55 held just below itself: exact halves (T = 50 -> 127.5) go down.
+    const int w = (L.T * 255 + 49) / 100;
+    BlendBitmapRect(Bmp, own, uint8_t(w), TRect(0, 0, own.Width(), own.Height()),
+                    TPoint(R.Left, R.Top));
+  } else {
+    FillArgbRect(Bmp, R, BlendColors(BgInfo.FillColor, L.C, L.T / 100.0), 255);
+  }
+  // Masked textures that only fill whole tiles go over the finished background again.
+  if (State == 0) {
+    int idx = PatternIndex >= 0 ? PatternIndex : g.TextureIndex;
+    if (idx == -1) idx = HotPatternIndex;
+    if (M->IsMaskIndexValid(idx) && M->ma()[size_t(idx)].MaskRows > 0 && M->ma()[size_t(idx)].PieceMode == 10) {
+      TkcCacheInfo b = BgInfo;
+      b.X += Offset.X;
+      b.Y += Offset.Y;
+      TRect rr = R;
+      PaintMaskedTexture(Bmp, rr, b, M->ma()[size_t(idx)], 10);
+    }
+  }
+}
+
+void PaintSectionItem(int SectionIndex, const std::string& SectionName, const TkcCacheInfo& BgInfo, int State,
+                      TRect R, TPoint Offset, TkBitmap32& Bmp, TkSkinManager* Manager, int PatternIndex,
+                      int HotPatternIndex) {
+  TkSkinManager* M = Resolve(Manager);
+  if (Bmp.Empty() || R.IsEmpty() || !M || !M->IsSectionIndexValid(SectionIndex)) return;
+  if (R.Bottom > Bmp.Height() || R.Right > Bmp.Width() || R.Left < 0 || R.Top < 0) return;
+  const TkGeneralData& g = M->gd()[size_t(SectionIndex)];
+  State = std::min(State, g.States - 1);
+  PaintSectionBackground(SectionIndex, SectionName, BgInfo, State, R, Offset, Bmp, M, PatternIndex, HotPatternIndex,
+                         clSkinKey);
+  const TkcCacheInfo own = BuildCacheInfo(&Bmp, 0, 0);
+  const int corners[4] = {g.ImgTL, g.ImgTR, g.ImgBL, g.ImgBR};
+  for (int c = 0; c < 4; ++c) {
+    if (!M->IsMaskIndexValid(corners[c])) continue;
+    const TkMaskData& m = M->ma()[size_t(corners[c])];
+    const int w = MaskImageWidth(m), h = MaskImageHeight(m);
+    const int x = (c % 2) ? R.Right - w : R.Left, y = (c / 2) ? R.Bottom - h : R.Top;
+    DrawMaskGlyph(Bmp, x, y, m, State, own);
+  }
+  TkcCacheInfo b = BgInfo;
+  b.X += Offset.X;
+  b.Y += Offset.Y;
+  if (M->IsMaskIndexValid(g.FrameMaskIndex)) PaintMaskNineSlice(Bmp, R, b, M->ma()[size_t(g.FrameMaskIndex)], State, true);
+}
+
+int PaintSectionByName(TkBitmap32& Bmp, const std::string& Name, const std::string& AltName, int State,
+                       TkSkinManager* Manager, TColor FillColor) {
+  TkSkinManager* M = Resolve(Manager);
+  if (!M) return -1;
+  int i = M->FindSectionIndex(Name);
+  std::string name = Name;
+  if (!M->IsSectionIndexValid(i)) {
+    i = M->FindSectionIndex(AltName);
+    name = AltName;
+  }
+  if (!M->IsSectionIndexValid(i)) return i;
+  TkcCacheInfo bg;
+  bg.Bmp = nullptr;
+  bg.X = bg.Y = 0;
+  bg.FillColor = FillColor;
+  bg.Ready = false;
+  PaintSectionItem(i, name, bg, State, TRect(0, 0, Bmp.Width(), Bmp.Height()), TPoint(0, 0), Bmp, M);
+  return i;
+}
+
+TColor SectionFontColor(const TkSkinManager& M, int SectionIndex, int State) {
+  if (!M.IsSectionIndexValid(SectionIndex)) return clSkinKey;
+  const auto& g = M.gd()[size_t(SectionIndex)];
+  const int s = std::min(State, g.States - 1);
+  return g.Props[s > 0 ? 1 : 0].FontColor[0];
+}
+
+}  // namespace skin

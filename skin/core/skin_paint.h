@@ -1,0 +1,40 @@
+#pragma once
+// Painting a skin into 32-bit bitmaps: nine-slice masks, texture fills and whole section items
+// (background colour, gradient and texture over the parent's background, corner images, border).
+#include "skin/core/skin_manager.h"
+
+namespace skin {
+
+// The nine pieces of frame State of Mask into R (corners kept, sides and centre repeated or
+// stretched, centre only when the mask asks for it).
+void PaintMaskNineSlice(TkBitmap32& Dst, TRect R, const TkcCacheInfo& BgInfo, const TkMaskData& Mask, int State,
+                        bool FillCorners);
+// Draws one frame of an image region (glyph) at (X, Y); masks with a mask half blend through it,
+// keyed ones skip magenta.
+void DrawMaskGlyph(TkBitmap32& Dst, int X, int Y, const TkMaskData& Mask, int State, const TkcCacheInfo& BgInfo);
+
+// Nine-slice copy of a whole bitmap: corners of the given margins kept, sides and centre stretched.
+void CopyNineSliceBitmap(TkBitmap32& Dst, TRect DstRect, const TkBitmap32& Src, TRect SrcRect, int ML, int MT, int MR,
+                         int MB);
+
+// Fills R with the texture by fill mode; R comes back as the part left uncovered or (-1,-1,-1,-1).
+void FillRectWithTexture(TkBitmap32& Bmp, TRect& R, const TkBitmap32* Graphic, const TkMaskData* Mask,
+                         int FillMode);
+void PaintMaskedTexture(TkBitmap32& Bmp, TRect& R, const TkcCacheInfo& BgInfo, const TkMaskData& Mask, int FillMode);
+
+// Section painters (Manager nil: the default manager).
+void PaintSectionBackground(int SectionIndex, const std::string& SectionName, const TkcCacheInfo& BgInfo, int State,
+                            TRect R, TPoint Offset, TkBitmap32& Bmp, TkSkinManager* Manager, int PatternIndex = -1,
+                            int HotPatternIndex = -1, TColor CustomColor = clSkinKey);
+void PaintSectionItem(int SectionIndex, const std::string& SectionName, const TkcCacheInfo& BgInfo, int State,
+                      TRect R, TPoint Offset, TkBitmap32& Bmp, TkSkinManager* Manager, int PatternIndex = -1,
+                      int HotPatternIndex = -1);
+// Finds the section by Name (AltName when Name is missing) and paints it over all of Bmp, over
+// a background of FillColor; answers the section index.
+int PaintSectionByName(TkBitmap32& Bmp, const std::string& Name, const std::string& AltName, int State,
+                       TkSkinManager* Manager, TColor FillColor);
+
+// Text colour of a section for a state (the hot colours for states above 0 when it has them).
+TColor SectionFontColor(const TkSkinManager& M, int SectionIndex, int State);
+
+}  // namespace skin

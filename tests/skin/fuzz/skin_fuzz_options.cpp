@@ -1,0 +1,25 @@
+// Fuzz target: a skin description loaded by the manager (with a small master bitmap to cut from).
+#include <cstdint>
+#include <string>
+
+#include "skin/core/skin_images.h"
+#include "skin/core/skin_manager.h"
+#include "skin/core/skin_paint.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static const std::string master = skin::EncodeBmp24(skin::TkBitmap32(64, 64, 0xFFFF00FFu));
+  skin::TkSkinManager M;
+  M.OnShowError = [](const std::string&) {};
+  M.OnShowWarning = [](const std::string&) {};
+  M.InternalSkins.Add("f", skin::PackSkinEntries({{"Options.dat", std::string(reinterpret_cast<const char*>(Data), Size)},
+                                                  {"MASTER.BMP", master}}));
+  M.SetSkinDirectory("/nonexistent-skin-dir");
+  M.SetSkinName("f");
+  // Every section painted in every state must stay inside its bitmaps.
+  skin::TkBitmap32 parent(40, 20, 0xFF808080u), b(40, 20);
+  for (size_t i = 0; i < M.gd().size() && i < 64; ++i)
+    for (int s = 0; s < 3; ++s)
+      skin::PaintSectionItem(int(i), M.gd()[i].SectionName, skin::BuildCacheInfo(&parent, 0, 0), s, TRect(0, 0, 40, 20),
+                             TPoint(0, 0), b, &M);
+  return 0;
+}

@@ -1,0 +1,15 @@
+// Fuzz target: the packed skin container.
+#include <cstdint>
+#include <string>
+
+#include "skin/core/skin_pack.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  skin::TkcSkinConvertor c;
+  c.PackedStream.assign(reinterpret_cast<const char*>(Data), Size);
+  try {
+    skin::UnpackSkinStream(c);
+  } catch (const std::exception&) {
+  }
+  return 0;
+}

@@ -1,0 +1,14 @@
+// Fuzz target: the skin's own PNG reader.
+#include <cstdint>
+#include <string>
+
+#include "skin/core/skin_png.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  skin::TPNGGraphic g;
+  try {
+    g.LoadFromString(std::string(reinterpret_cast<const char*>(Data), Size));
+  } catch (const std::exception&) {
+  }
+  return 0;
+}

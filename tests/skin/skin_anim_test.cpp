@@ -1,0 +1,288 @@
+// The threaded timer, the animations' passes and flag, the broadcasts and the live preview.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "skin/core/animations.h"
+#include "skin/core/broadcasts.h"
+#include "skin/core/suite_message.h"
+#include "skin/core/threaded_timer.h"
+#include "skin_test_util.h"
+
+using namespace skin;
+
+namespace {
+
+// A message timer that the test fires by hand; it counts restarts.
+struct TFakeTimer : TkInnerTimer {
+  static inline TFakeTimer* Last = nullptr;
+  bool On = false;
+  uint32_t Ms = 0;
+  int Starts = 0;
+  TFakeTimer() { Last = this; }
+  void SetInterval(uint32_t V) override { Ms = V; }
+  void SetEnabled(bool V) override {
+    if (V && !On) ++Starts;
+    On = V;
+  }
+  bool Enabled() const override { return On; }
+  void Fire() {
+    if (On && OnTick) OnTick();
+  }
+};
+
+struct SkinTimer : ::testing::Test {
+  void SetUp() override { SetInnerTimerFactory([] { return std::make_unique<TFakeTimer>(); }); }
+  void TearDown() override {
+    SetInnerTimerFactory(nullptr);
+    SetInnerTimerFactory([] { return std::make_unique<TFakeTimer>(); });
+    SetApplicationTerminatingQuery([] { return false; });
+  }
+};
+
+TEST_F(SkinTimer, RearmRules) {
+  TkcThreadedTimer t;
+  TFakeTimer* inner = TFakeTimer::Last;
+  int ticks = 0;
+  t.SetInterval(0);
+  t.SetOnTimer([&](TkcThreadedTimer*) { ++ticks; });
+  inner->Fire();
+  EXPECT_EQ(ticks, 0);  // interval 0: no ticks
+  t.SetInterval(10);
+  inner->Fire();
+  EXPECT_EQ(ticks, 1);
+  const int starts = inner->Starts;
+  t.SetEnabled(true);  // unchanged: no restart
+  EXPECT_EQ(inner->Starts, starts);
+  t.SetOnTimer(t.OnTimer());  // always re-arms
+  EXPECT_EQ(inner->Starts, starts + 1);
+  // Created with an owner: disabled until the caller enables it; ticks go to HandleTick.
+  struct TCounting : TkcThreadedTimer {
+    int Handled = 0;
+    void HandleTick() override { ++Handled; }
+  } c;
+  TFakeTimer* ci = TFakeTimer::Last;
+  TkcThreadedTimer::InitWithOwner(c, &c, true);
+  ci->Fire();
+  EXPECT_EQ(c.Handled, 0);
+  c.SetEnabled(true);
+  ci->Fire();
+  EXPECT_EQ(c.Handled, 1);
+}
+
+TEST_F(SkinTimer, NestedTicksAreDroppedAndAThrowingHandlerLeavesTheTimerAlive) {
+  TkcThreadedTimer t;
+  TFakeTimer* inner = TFakeTimer::Last;
+  int ticks = 0;
+  bool doThrow = true;
+  t.SetInterval(12);
+  t.SetOnTimer([&](TkcThreadedTimer*) {
+    ++ticks;
+    inner->Fire();  // a handler that pumps messages: the nested tick is dropped
+    if (doThrow) throw std::runtime_error("handler failed");
+  });
+  EXPECT_THROW(inner->Fire(), std::runtime_error);
+  EXPECT_EQ(ticks, 1);
+  EXPECT_FALSE(t.InTick());
+  doThrow = false;
+  inner->Fire();
+  EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(SkinTimer, CreatedWhileTerminatingNeverTicks) {
+  SetApplicationTerminatingQuery([] { return true; });
+  TkcThreadedTimer t;
+  EXPECT_FALSE(t.HasInnerTimer());
+  t.SetInterval(12);
+  t.SetEnabled(true);
+  t.SetOnTimer([](TkcThreadedTimer*) { FAIL(); });
+  EXPECT_FALSE(t.Enabled() && t.HasInnerTimer());
+}
+
+TEST(SkinAnimations, StepCounts) {
+  const auto show = ShowAnimationPasses(100, 200, TkcAnimType::atFading, 80, 40, false);
+  ASSERT_EQ(show.size(), 9u);
+  EXPECT_EQ(show[0].Alpha, 25);
+  EXPECT_EQ(show[6].Alpha, 175);
+  EXPECT_EQ(show[7].Alpha, 200);
+  EXPECT_EQ(show[8].Alpha, 200);
+  const auto dialog = ShowAnimationPasses(100, 180, TkcAnimType::atFading, 80, 40, true);
+  ASSERT_EQ(dialog.size(), 9u);
+  EXPECT_EQ(dialog[7].Alpha, 160);
+  EXPECT_EQ(dialog[8].Alpha, 180);
+  EXPECT_TRUE(ShowAnimationPasses(11, 255, TkcAnimType::atFading, 8, 8, false).empty());
+  EXPECT_TRUE(HideAnimationPasses(11, 255, TkcAnimType::atFading, 8, 8).empty());
+  const auto aero = ShowAnimationPasses(96, 255, TkcAnimType::atAero, 80, 40, false);
+  EXPECT_EQ(aero.front().Rect, TRect(10, 5, 70, 35));
+  EXPECT_TRUE(aero.front().Zoomed);
+  const auto hide = HideAnimationPasses(96, 255, TkcAnimType::atAero, 80, 40);
+  EXPECT_EQ(hide.front().Rect, TRect(0, 0, 80, 40));
+  EXPECT_EQ(hide.back().Alpha, 0);
+  EXPECT_EQ(hide.back().Rect, TRect(10, 5, 70, 35));
+  EXPECT_EQ(CrossFadeWeights(48), (std::vector<int>{255, 192, 129, 66, 3}));
+}
+
+struct TRecordingOverlay : TkAnimOverlay {
+  std::vector<uint8_t> Alphas;
+  void Update(const TkBitmap32&, uint8_t A) override { Alphas.push_back(A); }
+};
+
+TEST(SkinAnimations, FlagIsClearedOnEveryExit) {
+  TRecordingOverlay o;
+  PlayShowAnimation(o, TkBitmap32(), 100, 255, TkcAnimType::atFading, false, nullptr);  // no snapshot
+  EXPECT_FALSE(AnimationRunning);
+  EXPECT_TRUE(o.Alphas.empty());
+  int sleeps = 0;
+  PlayShowAnimation(o, TkBitmap32(4, 4), 100, 255, TkcAnimType::atFading, false, [&](int) {
+    EXPECT_TRUE(AnimationRunning);
+    ++sleeps;
+  });
+  EXPECT_FALSE(AnimationRunning);
+  EXPECT_EQ(sleeps, 9);
+  EXPECT_EQ(o.Alphas.front(), 0);
+  EXPECT_EQ(o.Alphas.back(), 255);
+}
+
+TEST(SkinAnimations, CoverCrossFadeEndsOnTheNewLook) {
+  TRecordingOverlay o;
+  TkBitmap32 oldImg(2, 2, 0xFF000000u), newImg(2, 2, 0xFFFFFFFFu);
+  PlayCoverCrossFade(o, oldImg, newImg, 36, nullptr);
+  EXPECT_EQ(o.Alphas.size(), 5u);
+}
+
+TEST_F(SkinTimer, HideTimerRaisesItsEventOnceEvenWhenDestroyedEarly) {
+  int after = 0;
+  {
+    TkcHideTimer t;
+    TFakeTimer* inner = TFakeTimer::Last;
+    auto overlay = std::make_unique<TRecordingOverlay>();
+    TRecordingOverlay* o = overlay.get();
+    t.Start(std::move(overlay), TkBitmap32(8, 8, 0xFFFFFFFFu), 48, TkcAnimType::atFading, 255, [&] { ++after; }, false,
+            nullptr);
+    EXPECT_TRUE(t.Running());
+    inner->Fire();
+    EXPECT_GE(o->Alphas.size(), 3u);
+  }
+  EXPECT_EQ(after, 1);
+  TkcHideTimer t;
+  TFakeTimer* inner = TFakeTimer::Last;
+  t.Start(std::make_unique<TRecordingOverlay>(), TkBitmap32(8, 8), 24, TkcAnimType::atFading, 255, [&] { ++after; },
+          false, nullptr);
+  for (int i = 0; i < 10; ++i) inner->Fire();
+  EXPECT_FALSE(t.Running());
+  EXPECT_EQ(after, 2);
+}
+
+// A little tree of forms and controls answering the suite message.
+struct TNode : TkSuiteNode {
+  std::string Name;
+  bool Window = true, Skinned = false, Dying = false, Form = false;
+  std::vector<TNode*> Kids;
+  std::vector<std::string>* Log = nullptr;
+  bool BeingDestroyed() const override { return Dying; }
+  bool IsWindowControl() const override { return Window; }
+  bool HandleAllocated() const override { return true; }
+  intptr_t Send(uint32_t Msg, uint32_t WParam, intptr_t) override {
+    if (Msg == SuiteMessage && SuiteSubCommand(WParam) == scIsSkinned) return Skinned ? 1 : 0;
+    if (Log) Log->push_back(Name);
+    return 0;
+  }
+  int ChildCount() const override { return int(Kids.size()); }
+  TkSuiteNode* Child(int I) override { return Kids[size_t(I)]; }
+  bool IsForm() const override { return Form; }
+};
+
+TEST(SkinBroadcasts, ChildrenAfterADyingSiblingStillHearTheMessage) {
+  std::vector<std::string> log;
+  TNode form, a, b, dying, c, inner;
+  form.Name = "form";
+  a.Name = "a";
+  a.Skinned = true;
+  b.Name = "b";
+  b.Window = false;
+  dying.Name = "dying";
+  dying.Dying = true;
+  dying.Skinned = true;
+  c.Name = "c";  // a plain window: walked into
+  inner.Name = "inner";
+  inner.Skinned = true;
+  c.Kids = {&inner};
+  form.Kids = {&a, &b, &dying, &c};
+  for (TNode* n : {&form, &a, &b, &dying, &c, &inner}) n->Log = &log;
+  BroadcastToChildControls(form, SuiteMessage, SuiteWParam(scSkinLoaded), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "inner"}));
+}
+
+TEST(SkinBroadcasts, RegistryAndAllForms) {
+  TNode f1, f2, f3;
+  f1.Name = "f1";
+  f2.Name = "f2";
+  f3.Name = "f3";
+  auto& reg = SkinnedForms();
+  reg.Register(&f1);
+  reg.Register(&f2);
+  reg.Register(&f3);
+  reg.Unregister(&f1);
+  EXPECT_EQ(reg.Items(), (std::vector<TkSuiteNode*>{&f3, &f2}));
+  reg.Unregister(&f2);
+  reg.Unregister(&f3);
+  EXPECT_TRUE(reg.Items().empty());
+  // The component list shrinks while the broadcast runs: every remaining form and the skinned
+  // forms still get the message.
+  std::vector<std::string> log;
+  TNode p, q, r, s;
+  for (auto [n, name] : {std::pair{&p, "p"}, {&q, "q"}, {&r, "r"}, {&s, "s"}}) {
+    n->Name = name;
+    n->Form = true;
+    n->Log = &log;
+  }
+  s.Skinned = true;
+  reg.Register(&s);
+  std::vector<TkSuiteNode*> components{&p, &q, &r};
+  r.Log = nullptr;
+  struct TShrinking : TNode {
+    std::vector<TkSuiteNode*>* List;
+    intptr_t Send(uint32_t Msg, uint32_t W, intptr_t L) override {
+      const intptr_t a = TNode::Send(Msg, W, L);
+      if (SuiteSubCommand(W) != scIsSkinned) List->resize(1);  // two components go away
+      return a;
+    }
+  } last;
+  last.Name = "last";
+  last.Form = true;
+  last.Log = &log;
+  last.List = &components;
+  components.push_back(&last);
+  BroadcastToAllForms([&] { return components; }, SuiteMessage, SuiteWParam(scSkinLoaded), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"last", "p", "s"}));
+  reg.Unregister(&s);
+}
+
+TEST(SkinPreview, RecordIsCheckedBeforeItIsRead) {
+  skintest::TTempDir d;
+  skintest::WriteFile(d.Path() + "/Live/Options.dat", "[FROM]\nCOLOR=1\n");
+  TkSkinManager M;
+  M.OnShowError = [](const std::string&) {};
+  std::vector<uint8_t> rec(PreviewRecordSize, 0);
+  rec[0] = 0x00;
+  rec[1] = 0xA4;
+  std::memcpy(rec.data() + 4, "Live", 4);
+  std::memcpy(rec.data() + 132, d.Path().c_str(), d.Path().size());
+  const char* text = "[FROM]\nCOLOR=5\n";
+  std::memcpy(rec.data() + 645, text, std::strlen(text));
+  EXPECT_EQ(ApplyEditorPreview(M, 6, rec.data(), rec.size()), 0);
+  EXPECT_EQ(ApplyEditorPreview(M, 7, rec.data(), 100), 0);  // too short: never read
+  EXPECT_EQ(ApplyEditorPreview(M, 7, nullptr, 0), 0);
+  std::vector<uint8_t> bad = rec;
+  bad[1] = 0xA5;
+  EXPECT_EQ(ApplyEditorPreview(M, 7, bad.data(), bad.size()), 0);
+  EXPECT_FALSE(M.PreviewMode);
+  EXPECT_EQ(ApplyEditorPreview(M, 7, rec.data(), rec.size()), 1);
+  EXPECT_TRUE(M.PreviewMode);
+  EXPECT_EQ(M.SkinName(), "Live");
+  EXPECT_EQ(M.gd().at(size_t(M.FindSectionIndex("FROM"))).Color, 5);  // the preview text, not the file
+  EXPECT_TRUE(M.PreviewText.empty());
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// skinpack DIR OUT.ksz     packs a folder skin (Options.dat and its images) into a packed skin
+// skinpack --list FILE.ksz lists the entries of a packed skin and their unpacked sizes
+// Entries are written in name order with Options.dat first, so the same folder always gives the
+// same bytes.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "skin/core/skin_pack.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string ReadAll(const fs::path& P) {
+  std::ifstream f(P, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+int Pack(const fs::path& Dir, const fs::path& Out) {
+  std::error_code ec;
+  if (!fs::is_regular_file(Dir / "Options.dat", ec)) {
+    std::fprintf(stderr, "skinpack: %s holds no Options.dat\n", Dir.c_str());
+    return 1;
+  }
+  std::vector<skin::TkPackEntry> entries{{"Options.dat", ReadAll(Dir / "Options.dat")}};
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Dir, ec))
+    if (e.is_regular_file() && e.path().filename() != "Options.dat" && e.path().filename().string()[0] != '.')
+      names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const auto& n : names) entries.push_back({n, ReadAll(Dir / n)});
+  const std::string packed = skin::PackSkinEntries(entries);
+  // Written beside the target and renamed, so a failure never leaves half a file.
+  const fs::path tmp = Out.string() + ".tmp";
+  {
+    std::ofstream f(tmp, std::ios::binary);
+    f << packed;
+    if (!f) {
+      std::fprintf(stderr, "skinpack: cannot write %s\n", tmp.c_str());
+      return 1;
+    }
+  }
+  fs::rename(tmp, Out, ec);
+  if (ec) {
+    std::fprintf(stderr, "skinpack: cannot write %s\n", Out.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int List(const fs::path& File) {
+  try {
+    for (const auto& [name, size] : skin::ListPackedEntries(ReadAll(File))) std::printf("%10u  %s\n", size, name.c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "skinpack: %s: %s\n", File.c_str(), e.what());
+    return 1;
+  }
+  return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--list") return List(argv[2]);
+  if (argc == 3) return Pack(argv[1], argv[2]);
+  std::fprintf(stderr, "usage: skinpack DIR OUT.ksz | skinpack --list FILE.ksz\n");
+  return 2;
+}
