@@ -8,7 +8,7 @@
 #include "classlib/dialogs.h"
 #include "classlib/streaming.h"
 #include "controller/link.h"
-#include "controller/text_helpers.h"
+#include "common/text_helpers.h"
 
 int32_t LogModel = 0;
 std::atomic<int32_t> IdleConnectionTicks{0};

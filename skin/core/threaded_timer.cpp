@@ -8,9 +8,9 @@ namespace {
 class TClassLibTimer : public TkInnerTimer {
 public:
   TClassLibTimer() : FTimer(nullptr) {
-    FTimer.OnTimer = [this](TObject*) {
+    FTimer.SetOnTimer([this](TObject*) {
       if (OnTick) OnTick();
-    };
+    });
   }
   void SetInterval(uint32_t Ms) override { FTimer.SetInterval(Ms); }
   void SetEnabled(bool On) override { FTimer.SetEnabled(On); }

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "controller/text_helpers.h"
+#include "common/text_helpers.h"
 #include "tests/support/logwriter/log_writer.h"
 
 namespace {
