@@ -184,7 +184,7 @@ TEST_F(WindowTest, SubclassedPopupMenuPaintsItsOwnFrameAroundClientItems) {
   EXPECT_EQ(framePixelsNotOurs, 0);
   COLORREF menu = GetSysColor(COLOR_MENU);
   EXPECT_EQ(itemPixel, uint32_t(GetRValue(menu)) << 16 | uint32_t(GetGValue(menu)) << 8 | GetBValue(menu));
-  // frame first, then background, then items
+  // the items' WM_PAINT asks, in BeginPaint, for the frame and then the background
   ASSERT_GE(spy.Order.size(), 3u);
   EXPECT_EQ(std::vector<UINT>(spy.Order.begin(), spy.Order.begin() + 3),
             (std::vector<UINT>{WM_PAINT, WM_NCPAINT, WM_ERASEBKGND}));
