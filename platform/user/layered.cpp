@@ -62,7 +62,7 @@ void DropPaint(TWnd* w) {
 void ShowWholeWindow(TWnd* top) {
   EnsureSurface(top);
   AddDirty(top, RECT{0, 0, top->SurfW, top->SurfH});
-  ScreenChanged();
+  ScreenChanged(&top->Rect);
 }
 }  // namespace
 
@@ -126,21 +126,26 @@ const uint32_t* ShownPixels(TWnd* top, const RECT& area, bool* layered) {
 // The screen as the program's windows compose it: the desktop colour, then every visible
 // top-level window from the back to the front, inside its window region, layered windows blended
 // by their alpha when the display composes them.
-void ComposeScreen(uint32_t* px, const RECT& screen) {
-  int sw = screen.right - screen.left, sh = screen.bottom - screen.top;
-  DWORD desk = GetSysColor(COLOR_BACKGROUND);
-  std::fill(px, px + size_t(sw) * size_t(sh), 0xFF000000u | KeyPixel(desk));
+void ComposeScreen(uint32_t* px, const RECT& screen, const RECT& area) {
+  int sw = screen.right - screen.left;
+  RECT a = area;  // picture coordinates from here on
+  OffsetRect(&a, -screen.left, -screen.top);
+  uint32_t desk = 0xFF000000u | KeyPixel(GetSysColor(COLOR_BACKGROUND));
+  for (int y = a.top; y < a.bottom; ++y) std::fill(px + size_t(y) * size_t(sw) + a.left, px + size_t(y) * size_t(sw) + a.right, desk);
   std::vector<TWnd*> tops = TopLevels();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
     TWnd* t = *it;
     if (t->Dead || !(t->Style & WS_VISIBLE) || (t->Style & WS_MINIMIZE)) continue;
+    RECT part;
+    if (!IntersectRect(&part, &t->Rect, &area)) continue;
     EnsureSurface(t);
+    OffsetRect(&part, -t->Rect.left, -t->Rect.top);
     bool layered = false;
-    const uint32_t* src = ShownPixels(t, RECT{0, 0, t->SurfW, t->SurfH}, &layered);
+    const uint32_t* src = ShownPixels(t, part, &layered);
     HRGN vis = CreateRectRgn(0, 0, t->SurfW, t->SurfH);
     if (t->WindowRgn) CombineRgn(vis, vis, t->WindowRgn, RGN_AND);
     OffsetRgn(vis, t->Rect.left - screen.left, t->Rect.top - screen.top);
-    HRGN clip = CreateRectRgn(0, 0, sw, sh);
+    HRGN clip = CreateRectRgnIndirect(&a);
     CombineRgn(vis, vis, clip, RGN_AND);
     DeleteObject(clip);
     DWORD size = GetRegionData(vis, 0, nullptr);

@@ -22,7 +22,7 @@ std::unordered_map<HDC, TDCInfo> g_dcs;
 struct TScreenImage {
   std::vector<uint32_t> Pixels;
   RECT Rect{0, 0, 0, 0};
-  uint64_t Changes = 1, Composed = 0;
+  RECT Stale{0, 0, 0, 0};  // screen coordinates still to compose
   std::vector<HDC> OpenDCs;
 } g_screen;
 
@@ -31,10 +31,10 @@ RECT ScreenArea() {
   return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
-bool WindowsPending() {
+// Windows whose surfaces changed since they were last shown are composed from what they hold now.
+void AddPendingWindows() {
   for (TWnd* t : TopLevels())
-    if ((t->Style & WS_VISIBLE) && (!IsRectEmpty(&t->Dirty) || !t->OpenDCs.empty())) return true;
-  return false;
+    if ((t->Style & WS_VISIBLE) && (!IsRectEmpty(&t->Dirty) || !t->OpenDCs.empty())) ScreenChanged(&t->Rect);
 }
 
 HDC OpenScreenDC() {
@@ -46,10 +46,11 @@ HDC OpenScreenDC() {
     g_screen.Rect = s;
     for (HDC dc : g_screen.OpenDCs) RetargetSurfaceDC(dc, g_screen.Pixels.data(), w, h, w * 4);
   }
-  if (resized || g_screen.Composed != g_screen.Changes || WindowsPending()) {
-    ComposeScreen(g_screen.Pixels.data(), s);
-    g_screen.Composed = g_screen.Changes;
-  }
+  if (resized) g_screen.Stale = s;
+  AddPendingWindows();
+  RECT area;
+  if (IntersectRect(&area, &g_screen.Stale, &s)) ComposeScreen(g_screen.Pixels.data(), s, area);
+  g_screen.Stale = RECT{0, 0, 0, 0};
   HDC dc = CreateSurfaceDC(g_screen.Pixels.data(), w, h, w * 4);
   if (!dc) return nullptr;
   SetSurfaceDCOrigin(dc, POINT{-s.left, -s.top});
@@ -308,7 +309,6 @@ void AddDirty(TWnd* top, const RECT& r) {
 
 void PresentDirty() {
   TDisplayBackend* b = GetDisplayBackend();
-  bool any = false;
   for (TWnd* t : TopLevels()) {
     if (Empty(t->Dirty)) continue;
     if (b && (t->Style & WS_VISIBLE)) {
@@ -316,10 +316,11 @@ void PresentDirty() {
       const uint32_t* px = ShownPixels(t, t->Dirty, &layered);
       b->Present(t->Handle, px, t->SurfW, t->SurfH, t->Dirty);
     }
+    RECT onScreen = t->Dirty;
+    OffsetRect(&onScreen, t->Rect.left, t->Rect.top);
+    ScreenChanged(&onScreen);
     t->Dirty = RECT{0, 0, 0, 0};
-    any = true;
   }
-  if (any) ScreenChanged();
 }
 
 void ShowPixelsNow() {
@@ -335,7 +336,10 @@ void ShowPixelsNow() {
   b->Flush();
 }
 
-void ScreenChanged() { ++g_screen.Changes; }
+void ScreenChanged(const RECT* area) {
+  RECT all{-0x3FFFFFFF, -0x3FFFFFFF, 0x3FFFFFFF, 0x3FFFFFFF};
+  g_screen.Stale = Union(g_screen.Stale, area ? *area : all);
+}
 
 void InvalidateWhole(TWnd* w, bool erase) {
   RedrawWindow(w->Handle, nullptr, nullptr,

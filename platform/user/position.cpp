@@ -271,7 +271,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   } else if (sized || (flags & SWP_FRAMECHANGED)) {
     // NOREDRAW: nothing is repainted, but the surface no longer matches; keep the frame valid later
   }
-  if (!w->Parent && (moved || sized || (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)))) ScreenChanged();
+  if (!w->Parent && (moved || sized || (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)))) {
+    ScreenChanged(&oldRect);
+    ScreenChanged(&w->Rect);
+  }
   if (!w->Parent && GetDisplayBackend()) {
     // a window without area has nothing to show, so the desktop does not see it until it has some
     bool wasShown = wasVisible && !IsRectEmpty(&oldRect);

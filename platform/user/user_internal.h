@@ -192,9 +192,11 @@ const uint32_t* ShownPixels(TWnd* top, const RECT& area, bool* layered);
 // Layered windows: the style bit came or went; a picture-fed window takes no painting.
 void LayeringChanged(TWnd* top);
 bool FedByPicture(TWnd* w);
-// Something on the screen moved, appeared or changed: the screen DC composes it again.
-void ScreenChanged();
-void ComposeScreen(uint32_t* pixels, const RECT& screen);
+// Something on the screen moved, appeared or changed inside Area (screen coordinates; NULL: the
+// whole screen): the screen DC composes that part again when next asked.
+void ScreenChanged(const RECT* area = nullptr);
+// Composes Area (screen coordinates) of the screen picture Pixels, which covers Screen.
+void ComposeScreen(uint32_t* pixels, const RECT& screen, const RECT& area);
 void InvalidateWindowArea(TWnd* w, HRGN windowRgnCoords, bool erase, bool frame, int childMode);
 void InvalidateWhole(TWnd* w, bool erase);
 TWnd* FindPaintWindow(DWORD threadId, HWND filter);

@@ -178,7 +178,7 @@ void InsertInList(TWnd* w, HWND after) {
 void InsertInZOrder(TWnd* w, HWND after) {
   InsertInList(w, after);
   if (w->Parent) return;
-  ScreenChanged();
+  ScreenChanged(&w->Rect);
   if (TDisplayBackend* b = GetDisplayBackend()) {
     std::vector<HWND> order;
     for (TWnd* t : TopLevels()) order.push_back(t->Handle);
@@ -539,6 +539,7 @@ void SendNcDestroy(TWnd* w) {
   KillTimer(h, UINT_PTR(-1));  // every timer of the window
   CallProc(again, WM_NCDESTROY, 0, 0);
   RemoveFromZOrder(again);
+  if (!again->Parent) ScreenChanged(&again->Rect);
   if (!again->Parent && GetDisplayBackend()) GetDisplayBackend()->WindowDestroyed(h);
   if (again->Menu && !(again->Style & WS_CHILD)) DestroyMenu(again->Menu);
   FreeWnd(again);

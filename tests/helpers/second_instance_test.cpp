@@ -85,16 +85,20 @@ TEST_F(SecondInstance, EndsAtOnceAndSilentlyWhileAnotherHoldsTheLock) {
 TEST_F(SecondInstance, FirstStartTakesTheLock) {
   TRun first = Start();
   int status = 0;
-  if (WaitEnd(first, 1000, status)) {
-    // Without a window to show, the program ends after taking the lock.
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(Output(first), "");
-    return;
+  // the first start either ends (without a window to show, after taking the lock) or comes to
+  // hold the lock while it runs, however long its start takes
+  HANDLE seen = nullptr;
+  for (int waited = 0; waited <= 30000 && !seen; waited += 10) {
+    if (waitpid(first.Pid, &status, WNOHANG) == first.Pid) {
+      EXPECT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(Output(first), "");
+      return;
+    }
+    if (!(seen = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "ZqvDurUrudiz"))) usleep(10000);
   }
   // The first start keeps running: it holds the lock, so this process sees the mutex and a
   // second start ends at once.
-  HANDLE seen = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "ZqvDurUrudiz");
   EXPECT_NE(seen, nullptr);
   if (seen) CloseHandle(seen);
   TRun second = Start();

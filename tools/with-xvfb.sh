@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs a command with DISPLAY set to an Xvfb started for it (never the desktop the developer works
+# on), and stops that Xvfb afterwards; the command's exit status is the script's.
+#   tools/with-xvfb.sh ctest --test-dir build/test
+set -euo pipefail
+if ! command -v Xvfb > /dev/null; then
+  echo "with-xvfb.sh: Xvfb is not installed (deps/test.txt lists it)" >&2
+  exit 1
+fi
+display_file="$(mktemp)"
+# Xvfb picks a free display number and writes it to the descriptor given
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -f "$display_file"' EXIT
+for _ in $(seq 400); do
+  [[ -s "$display_file" ]] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.05
+done
+if [[ ! -s "$display_file" ]]; then
+  echo "with-xvfb.sh: Xvfb did not start" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n1 "$display_file")"
+unset XAUTHORITY
+"$@"
