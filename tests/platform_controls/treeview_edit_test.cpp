@@ -248,7 +248,7 @@ class TreeTest : public ControlTest {
   }
   RECT LabelRect(HTREEITEM item) {
     RECT r{};
-    *reinterpret_cast<HTREEITEM*>(&r) = item;
+    std::memcpy(&r, &item, sizeof item);
     if (!SendMessageA(Tree, TVM_GETITEMRECT, TRUE, LPARAM(&r))) return RECT{-1, -1, -1, -1};
     return r;
   }
