@@ -2,6 +2,7 @@
 #include "classlib/comctrls.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "classlib/comboex.h"
@@ -1361,7 +1362,7 @@ void TTreeNode::SetOverlayIndex(int V) {
 }
 TRect TTreeNode::DisplayRect(bool TextOnly) const {
   RECT r{};
-  *reinterpret_cast<HTREEITEM*>(&r) = FItem;
+  std::memcpy(&r, &FItem, sizeof FItem);  // the item goes in the rectangle's first bytes
   if (!TreeSend(FOwner, TVM_GETITEMRECT, TextOnly, LPARAM(&r))) return TRect(0, 0, 0, 0);
   return TRect(r.left, r.top, r.right, r.bottom);
 }

@@ -384,6 +384,132 @@ LRESULT ComboSubclass(HWND c, UINT msg, WPARAM w, LPARAM l) {
 
 bool IsComboMessage(UINT msg) { return (msg >= CB_GETEDITSEL && msg <= CB_FINDSTRINGEXACT) || msg == CB_SETMINVISIBLE || msg == CB_GETMINVISIBLE; }
 
+// ---- message handlers ----
+
+LRESULT OnCreate(HWND h, TComboExState* s) {
+  RegisterControlClasses();
+  DWORD kind = Kind(h) == CBS_SIMPLE ? CBS_SIMPLE : CBS_DROPDOWNLIST;
+  RECT rc;
+  GetClientRect(h, &rc);
+  DWORD st = WS_CHILD | WS_VISIBLE | kind | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | CBS_AUTOHSCROLL |
+             (StyleOf(h) & (CBS_UPPERCASE | CBS_LOWERCASE));
+  s->Combo = CreateWindowExA(0, "COMBOBOX", "", st, 0, 0, rc.right, rc.bottom, h, MenuFromId(UINT_PTR(IdOf(h))),
+                             nullptr, nullptr);
+  if (!s->Combo) return -1;
+  s->ComboProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(s->Combo, GWLP_WNDPROC));
+  SetWindowLongPtrA(s->Combo, GWLP_WNDPROC, LONG_PTR(&ComboSubclass));
+  if (Kind(h) == CBS_DROPDOWN) {
+    s->Edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 10, 10, s->Combo,
+                              MenuFromId(kEditId), nullptr, nullptr);
+    s->EditProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(s->Edit, GWLP_WNDPROC));
+    SetWindowLongPtrA(s->Edit, GWLP_WNDPROC, LONG_PTR(&EditSubclass));
+  }
+  UpdateItemHeight(h, s);
+  return 0;
+}
+
+LRESULT OnFont(HWND h, TComboExState* s, UINT msg, WPARAM w, LPARAM l) {
+  LRESULT r = 0;
+  HandleFont(h, msg, w, l, &r);
+  if (msg == WM_SETFONT) {
+    SendMessageA(s->Combo, WM_SETFONT, w, l);
+    if (s->Edit) SendMessageA(s->Edit, WM_SETFONT, w, l);
+    UpdateItemHeight(h, s);
+  }
+  return r;
+}
+
+void OnSize(HWND h, TComboExState* s) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  MoveWindow(s->Combo, 0, 0, rc.right, rc.bottom, TRUE);
+  LayoutEdit(s);
+}
+
+void OnCommand(HWND h, TComboExState* s, WPARAM w, LPARAM l) {
+  if (reinterpret_cast<HWND>(l) != s->Combo || !s->Combo) return;
+  UINT code = HIWORD(w);
+  if (code == CBN_DROPDOWN) EndEdit(h, s, CBENF_DROPDOWN);
+  if (code == CBN_SELCHANGE) ShowSelection(s);
+  if (code == CBN_EDITCHANGE) s->EditChanged = true;  // the simple style's own edit
+  if (IsWindow(h)) Notify(h, code);
+}
+
+LRESULT OnSetText(TComboExState* s, const char* text) {
+  const char* t = text ? text : "";
+  if (s->Edit) {
+    SetEditText(s, t);
+    return TRUE;
+  }
+  int i = FindCaption(s, t);
+  if (i < 0) return CB_ERR;
+  SendMessageA(s->Combo, CB_SETCURSEL, WPARAM(i), 0);
+  return TRUE;
+}
+
+void ResetContent(HWND h, TComboExState* s) {
+  // a parent may destroy the window while told of a deletion
+  while (IsWindow(h) && Count(s) > 0)
+    if (DeleteItem(h, s, Count(s) - 1) == CB_ERR) break;
+}
+
+LRESULT SetImageList(HWND h, TComboExState* s, LPARAM l) {
+  HIMAGELIST old = s->Images;
+  s->Images = reinterpret_cast<HIMAGELIST>(l);
+  UpdateItemHeight(h, s);
+  return LRESULT(old);
+}
+
+LRESULT GetEditControl(HWND h, TComboExState* s) {
+  if (s->Edit) return LRESULT(s->Edit);
+  COMBOBOXINFO info;
+  if (Kind(h) == CBS_SIMPLE && GetComboBoxInfo(s->Combo, &info) && info.hwndItem != s->Combo)
+    return LRESULT(info.hwndItem);
+  return 0;
+}
+
+// CBEM_SETEXSTYLE (all bits) and CBEM_SETEXTENDEDSTYLE (the bits of the mask, all for 0).
+LRESULT SetExStyle(TComboExState* s, bool all, WPARAM w, LPARAM l) {
+  DWORD old = s->ExStyle;
+  DWORD mask = all || w == 0 ? ~DWORD(0) : DWORD(w);
+  s->ExStyle = (old & ~mask) | (DWORD(l) & mask);
+  LayoutEdit(s);
+  InvalidateRect(s->Combo, nullptr, TRUE);
+  return LRESULT(old);
+}
+
+LRESULT GetLbText(TComboExState* s, int i, char* out) {
+  if (!Valid(s, i) || !out) return CB_ERR;
+  const std::string& t = s->Items[size_t(i)].Text;
+  std::memcpy(out, t.c_str(), t.size() + 1);
+  return LRESULT(t.size());
+}
+
+// CB_ADDSTRING and CB_INSERTSTRING: plain strings become items with a caption only.
+LRESULT AddString(HWND h, TComboExState* s, INT_PTR at, LPARAM l) {
+  COMBOBOXEXITEMA it;
+  it.mask = CBEIF_TEXT;
+  it.iItem = at;
+  it.pszText = reinterpret_cast<LPSTR>(l);
+  return InsertItem(h, s, &it);
+}
+
+LRESULT Select(TComboExState* s, UINT msg, WPARAM w, LPARAM l) {
+  LRESULT res = SendMessageA(s->Combo, msg, w, l);
+  if (CurSel(s) < 0) SetEditText(s, "");
+  ShowSelection(s);
+  return res;
+}
+
+// CB_GETEDITSEL, CB_SETEDITSEL and CB_LIMITTEXT go to the edit where there is one.
+LRESULT EditMessage(TComboExState* s, UINT msg, WPARAM w, LPARAM l) {
+  if (!s->Edit) return SendMessageA(s->Combo, msg, w, l);
+  if (msg == CB_LIMITTEXT) return SendMessageA(s->Edit, EM_LIMITTEXT, w, 0);
+  if (msg == CB_GETEDITSEL) return SendMessageA(s->Edit, EM_GETSEL, w, l);
+  SendMessageA(s->Edit, EM_SETSEL, WPARAM(SHORT(LOWORD(l))), LPARAM(SHORT(HIWORD(l))));
+  return TRUE;
+}
+
 }  // namespace
 
 LRESULT ComboExProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -391,46 +517,11 @@ LRESULT ComboExProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   TComboExState* s = g_state.Enter(h, msg, w, l, &r, false);
   if (!s) return r;
   switch (msg) {
-    case WM_CREATE: {
-      RegisterControlClasses();
-      DWORD kind = Kind(h) == CBS_SIMPLE ? CBS_SIMPLE : CBS_DROPDOWNLIST;
-      RECT rc;
-      GetClientRect(h, &rc);
-      DWORD st = WS_CHILD | WS_VISIBLE | kind | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | CBS_AUTOHSCROLL |
-                 (StyleOf(h) & (CBS_UPPERCASE | CBS_LOWERCASE));
-      s->Combo = CreateWindowExA(0, "COMBOBOX", "", st, 0, 0, rc.right, rc.bottom, h, MenuFromId(UINT_PTR(IdOf(h))),
-                                 nullptr, nullptr);
-      if (!s->Combo) return -1;
-      s->ComboProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(s->Combo, GWLP_WNDPROC));
-      SetWindowLongPtrA(s->Combo, GWLP_WNDPROC, LONG_PTR(&ComboSubclass));
-      if (Kind(h) == CBS_DROPDOWN) {
-        s->Edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 10, 10, s->Combo,
-                                  MenuFromId(kEditId), nullptr, nullptr);
-        s->EditProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(s->Edit, GWLP_WNDPROC));
-        SetWindowLongPtrA(s->Edit, GWLP_WNDPROC, LONG_PTR(&EditSubclass));
-      }
-      UpdateItemHeight(h, s);
-      return 0;
-    }
+    case WM_CREATE: return OnCreate(h, s);
     case WM_SETFONT:
-    case WM_GETFONT: {
-      HandleFont(h, msg, w, l, &r);
-      if (msg == WM_SETFONT) {
-        SendMessageA(s->Combo, WM_SETFONT, w, l);
-        if (s->Edit) SendMessageA(s->Edit, WM_SETFONT, w, l);
-        UpdateItemHeight(h, s);
-      }
-      return r;
-    }
-    case WM_SIZE: {
-      RECT rc;
-      GetClientRect(h, &rc);
-      MoveWindow(s->Combo, 0, 0, rc.right, rc.bottom, TRUE);
-      LayoutEdit(s);
-      return 0;
-    }
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_GETFONT: return OnFont(h, s, msg, w, l);
+    case WM_SIZE: OnSize(h, s); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT:
       // the combo covers the whole window
       PaintWith(h, w, [](HDC) {});
@@ -444,11 +535,8 @@ LRESULT ComboExProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       EnableWindow(s->Combo, BOOL(w));
       if (s->Edit) EnableWindow(s->Edit, BOOL(w));
       return 0;
-    case WM_SETFOCUS:
-      SetFocus(s->Edit ? s->Edit : s->Combo);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFOCUS: SetFocus(s->Edit ? s->Edit : s->Combo); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_MEASUREITEM: {
       auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
       if (mi) mi->itemHeight = UINT(ItemHeight(h, s));
@@ -467,118 +555,40 @@ LRESULT ComboExProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       HWND parent = GetParent(h);
       return parent ? SendMessageA(parent, msg, w, LPARAM(h)) : 0;
     }
-    case WM_COMMAND:
-      if (reinterpret_cast<HWND>(l) == s->Combo && s->Combo) {
-        UINT code = HIWORD(w);
-        if (code == CBN_DROPDOWN) EndEdit(h, s, CBENF_DROPDOWN);
-        if (code == CBN_SELCHANGE) ShowSelection(s);
-        if (code == CBN_EDITCHANGE) s->EditChanged = true;  // the simple style's own edit
-        if (IsWindow(h)) Notify(h, code);
-      }
-      return 0;
-    case WM_SETTEXT: {
-      const char* t = l ? reinterpret_cast<const char*>(l) : "";
-      if (s->Edit) {
-        SetEditText(s, t);
-        return TRUE;
-      }
-      int i = FindCaption(s, t);
-      if (i < 0) return CB_ERR;
-      SendMessageA(s->Combo, CB_SETCURSEL, WPARAM(i), 0);
-      return TRUE;
-    }
-    case WM_GETTEXT:
-      if (s->Edit) return SendMessageA(s->Edit, WM_GETTEXT, w, l);
-      return SendMessageA(s->Combo, WM_GETTEXT, w, l);
-    case WM_GETTEXTLENGTH:
-      if (s->Edit) return SendMessageA(s->Edit, WM_GETTEXTLENGTH, 0, 0);
-      return SendMessageA(s->Combo, WM_GETTEXTLENGTH, 0, 0);
-    case CBEM_INSERTITEMA:
-      return InsertItem(h, s, reinterpret_cast<const COMBOBOXEXITEMA*>(l));
-    case CBEM_SETITEMA:
-      return SetItem(s, reinterpret_cast<const COMBOBOXEXITEMA*>(l));
+    case WM_COMMAND: OnCommand(h, s, w, l); return 0;
+    case WM_SETTEXT: return OnSetText(s, reinterpret_cast<const char*>(l));
+    case WM_GETTEXT: return SendMessageA(s->Edit ? s->Edit : s->Combo, WM_GETTEXT, w, l);
+    case WM_GETTEXTLENGTH: return SendMessageA(s->Edit ? s->Edit : s->Combo, WM_GETTEXTLENGTH, 0, 0);
+    case CBEM_INSERTITEMA: return InsertItem(h, s, reinterpret_cast<const COMBOBOXEXITEMA*>(l));
+    case CBEM_SETITEMA: return SetItem(s, reinterpret_cast<const COMBOBOXEXITEMA*>(l));
     case CBEM_GETITEMA: {
       auto* it = reinterpret_cast<COMBOBOXEXITEMA*>(l);
       return it && GetItem(s, it) ? TRUE : FALSE;
     }
-    case CBEM_DELETEITEM:
-      return DeleteItem(h, s, int(w));
-    case CB_RESETCONTENT:
-      // a parent may destroy the window while told of a deletion
-      while (IsWindow(h) && Count(s) > 0)
-        if (DeleteItem(h, s, Count(s) - 1) == CB_ERR) break;
-      return 0;
-    case CBEM_SETIMAGELIST: {
-      HIMAGELIST old = s->Images;
-      s->Images = reinterpret_cast<HIMAGELIST>(l);
-      UpdateItemHeight(h, s);
-      return LRESULT(old);
-    }
-    case CBEM_GETIMAGELIST:
-      return LRESULT(s->Images);
-    case CBEM_GETCOMBOCONTROL:
-      return LRESULT(s->Combo);
-    case CBEM_GETEDITCONTROL: {
-      if (s->Edit) return LRESULT(s->Edit);
-      COMBOBOXINFO info;
-      if (Kind(h) == CBS_SIMPLE && GetComboBoxInfo(s->Combo, &info) && info.hwndItem != s->Combo)
-        return LRESULT(info.hwndItem);
-      return 0;
-    }
+    case CBEM_DELETEITEM: return DeleteItem(h, s, int(w));
+    case CB_RESETCONTENT: ResetContent(h, s); return 0;
+    case CBEM_SETIMAGELIST: return SetImageList(h, s, l);
+    case CBEM_GETIMAGELIST: return LRESULT(s->Images);
+    case CBEM_GETCOMBOCONTROL: return LRESULT(s->Combo);
+    case CBEM_GETEDITCONTROL: return GetEditControl(h, s);
     case CBEM_SETEXSTYLE:
-    case CBEM_SETEXTENDEDSTYLE: {
-      DWORD old = s->ExStyle;
-      DWORD mask = msg == CBEM_SETEXSTYLE || w == 0 ? ~DWORD(0) : DWORD(w);
-      s->ExStyle = (old & ~mask) | (DWORD(l) & mask);
-      LayoutEdit(s);
-      InvalidateRect(s->Combo, nullptr, TRUE);
-      return LRESULT(old);
-    }
-    case CBEM_GETEXSTYLE:
-      return LRESULT(s->ExStyle);
-    case CBEM_HASEDITCHANGED:
-      return s->EditChanged;
-    case CB_GETLBTEXT: {
-      int i = int(w);
-      if (!Valid(s, i) || !l) return CB_ERR;
-      const std::string& t = s->Items[size_t(i)].Text;
-      std::memcpy(reinterpret_cast<char*>(l), t.c_str(), t.size() + 1);
-      return LRESULT(t.size());
-    }
-    case CB_GETLBTEXTLEN:
-      return Valid(s, int(w)) ? LRESULT(s->Items[size_t(w)].Text.size()) : CB_ERR;
-    case CB_GETITEMDATA:
-      return Valid(s, int(w)) ? s->Items[size_t(w)].Data : CB_ERR;
+    case CBEM_SETEXTENDEDSTYLE: return SetExStyle(s, msg == CBEM_SETEXSTYLE, w, l);
+    case CBEM_GETEXSTYLE: return LRESULT(s->ExStyle);
+    case CBEM_HASEDITCHANGED: return s->EditChanged;
+    case CB_GETLBTEXT: return GetLbText(s, int(w), reinterpret_cast<char*>(l));
+    case CB_GETLBTEXTLEN: return Valid(s, int(w)) ? LRESULT(s->Items[size_t(w)].Text.size()) : CB_ERR;
+    case CB_GETITEMDATA: return Valid(s, int(w)) ? s->Items[size_t(w)].Data : CB_ERR;
     case CB_SETITEMDATA:
       if (!Valid(s, int(w))) return CB_ERR;
       s->Items[size_t(w)].Data = l;
       return TRUE;
-    case CB_ADDSTRING:
-    case CB_INSERTSTRING: {
-      // plain strings become items with a caption only
-      COMBOBOXEXITEMA it;
-      it.mask = CBEIF_TEXT;
-      it.iItem = msg == CB_ADDSTRING ? -1 : INT_PTR(int(w));
-      it.pszText = reinterpret_cast<LPSTR>(l);
-      return InsertItem(h, s, &it);
-    }
+    case CB_ADDSTRING: return AddString(h, s, -1, l);
+    case CB_INSERTSTRING: return AddString(h, s, INT_PTR(int(w)), l);
     case CB_SETCURSEL:
-    case CB_SELECTSTRING: {
-      LRESULT res = SendMessageA(s->Combo, msg, w, l);
-      if (CurSel(s) < 0) SetEditText(s, "");
-      ShowSelection(s);
-      return res;
-    }
+    case CB_SELECTSTRING: return Select(s, msg, w, l);
     case CB_GETEDITSEL:
     case CB_SETEDITSEL:
-    case CB_LIMITTEXT:
-      if (s->Edit) {
-        if (msg == CB_LIMITTEXT) return SendMessageA(s->Edit, EM_LIMITTEXT, w, 0);
-        if (msg == CB_GETEDITSEL) return SendMessageA(s->Edit, EM_GETSEL, w, l);
-        SendMessageA(s->Edit, EM_SETSEL, WPARAM(SHORT(LOWORD(l))), LPARAM(SHORT(HIWORD(l))));
-        return TRUE;
-      }
-      return SendMessageA(s->Combo, msg, w, l);
+    case CB_LIMITTEXT: return EditMessage(s, msg, w, l);
   }
   if (IsComboMessage(msg)) return SendMessageA(s->Combo, msg, w, l);
   return DefWindowProcA(h, msg, w, l);

@@ -284,6 +284,184 @@ void ReadItem(THdState* s, int i, HDITEMA* it) {
   if (it->mask & HDI_BITMAP) it->hbm = nullptr;
 }
 
+// ---- message handlers ----
+
+// Over a divider (or while dragging one) the cursor is the sizing arrow.
+bool OnSetCursor(HWND h, THdState* s) {
+  POINT p;
+  GetCursorPos(&p);
+  ScreenToClient(h, &p);
+  HDHITTESTINFO hi = HitTest(h, s, p);
+  if (s->Track < 0 && !(hi.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN))) return false;
+  SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(uintptr_t(IDC_SIZEWE))));
+  return true;
+}
+
+void OnLeftDown(HWND h, THdState* s, UINT msg, LPARAM l) {
+  POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+  HDHITTESTINFO hi = HitTest(h, s, p);
+  if (hi.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN)) {
+    if (msg == WM_LBUTTONDBLCLK) {
+      NotifyItem(h, HDN_DIVIDERDBLCLICKA, hi.iItem);
+      return;
+    }
+    HDITEMA it = TrackItem(s->Items[size_t(hi.iItem)].Width);
+    if (NotifyItem(h, HDN_BEGINTRACKA, hi.iItem, &it)) return;
+    if (hi.iItem >= int(s->Items.size())) return;
+    s->Track = hi.iItem;
+    s->TrackFrom = p.x;
+    s->TrackWidth = s->TrackNow = s->Items[size_t(hi.iItem)].Width;
+    SetCapture(h);
+    return;
+  }
+  if (hi.flags & HHT_ONHEADER) {
+    if (msg == WM_LBUTTONDBLCLK) NotifyItem(h, HDN_ITEMDBLCLICKA, hi.iItem);
+    if (StyleOf(h) & HDS_BUTTONS) {
+      s->Pressed = hi.iItem;
+      s->PressedIn = true;
+      SetCapture(h);
+      RECT r = ItemRect(h, s, hi.iItem);
+      InvalidateRect(h, &r, TRUE);
+    }
+  }
+}
+
+void OnMouseMove(HWND h, THdState* s, LPARAM l) {
+  POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+  if (s->Track >= 0) {
+    int width = std::max(0, s->TrackWidth + p.x - s->TrackFrom);
+    if (width == s->TrackNow) return;
+    HDITEMA it = TrackItem(width);
+    // a non-zero answer to the track step ends the drag where it stands
+    if (NotifyItem(h, HDN_TRACKA, s->Track, &it)) {
+      EndTrack(h, s, true);
+      return;
+    }
+    if (s->Track < 0 || s->Track >= int(s->Items.size())) return;
+    s->TrackNow = width;
+    if (StyleOf(h) & HDS_FULLDRAG) SetWidth(h, s, s->Track, width);
+    else InvalidateRect(h, nullptr, TRUE);
+    return;
+  }
+  if (s->Pressed >= 0) {
+    RECT r = ItemRect(h, s, s->Pressed);
+    bool in = PtInRect(&r, p);
+    if (in != s->PressedIn) {
+      s->PressedIn = in;
+      InvalidateRect(h, &r, TRUE);
+    }
+    return;
+  }
+  if (StyleOf(h) & HDS_HOTTRACK) {
+    HDHITTESTINFO hi = HitTest(h, s, p);
+    int hot = (hi.flags & HHT_ONHEADER) ? hi.iItem : -1;
+    if (hot != s->Hot) {
+      s->Hot = hot;
+      InvalidateRect(h, nullptr, TRUE);
+    }
+  }
+}
+
+void OnLeftUp(HWND h, THdState* s) {
+  if (s->Track >= 0) {
+    EndTrack(h, s, true);
+    return;
+  }
+  if (s->Pressed < 0) return;
+  int i = s->Pressed;
+  bool in = s->PressedIn;
+  s->Pressed = -1;
+  s->PressedIn = false;
+  if (GetCapture() == h) ReleaseCapture();
+  InvalidateRect(h, nullptr, TRUE);
+  if (in) NotifyItem(h, HDN_ITEMCLICKA, i);
+}
+
+// Capture taken away mid-drag: the drag ends where it stood, a press ends without a click.
+void OnCaptureChanged(HWND h, THdState* s, HWND to) {
+  if (to == h) return;
+  if (s->Track >= 0) EndTrack(h, s, true);
+  if (s->Pressed >= 0) {
+    s->Pressed = -1;
+    InvalidateRect(h, nullptr, TRUE);
+  }
+}
+
+void OnMouseLeave(HWND h, THdState* s) {
+  if (s->Hot < 0) return;
+  s->Hot = -1;
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+LRESULT InsertItem(HWND h, THdState* s, int where, const HDITEMA* it) {
+  if (!it) return -1;
+  int n = int(s->Items.size());
+  int at = std::clamp(where, 0, n);
+  THdItem item;
+  s->Items.insert(s->Items.begin() + at, item);
+  for (int& o : s->Order)
+    if (o >= at) ++o;
+  int pos = (it->mask & HDI_ORDER) && it->iOrder >= 0 ? std::min(it->iOrder, n) : n;
+  if (!(it->mask & HDI_ORDER)) {
+    // a section inserted without an order goes where its index puts it among the others
+    pos = 0;
+    while (pos < n && s->Order[size_t(pos)] < at) ++pos;
+  }
+  s->Order.insert(s->Order.begin() + pos, at);
+  HDITEMA rest = *it;
+  rest.mask &= ~HDI_ORDER;
+  ChangeItem(h, s, at, rest, false);
+  if (s->Pressed >= at) ++s->Pressed;
+  return at;
+}
+
+LRESULT DeleteItem(HWND h, THdState* s, int i) {
+  if (i < 0 || i >= int(s->Items.size())) return FALSE;
+  if (s->Track == i) EndTrack(h, s, false);
+  if (s->Pressed == i) s->Pressed = -1;
+  s->Items.erase(s->Items.begin() + i);
+  s->Order.erase(std::find(s->Order.begin(), s->Order.end(), i));
+  for (int& o : s->Order)
+    if (o > i) --o;
+  for (int* k : {&s->Pressed, &s->Track, &s->Hot})
+    if (*k > i) --*k;
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT Layout(HWND h, THdState* s, HDLAYOUT* lay) {
+  if (!lay || !lay->prc || !lay->pwpos) return FALSE;
+  int hh = Height(h, s);
+  *lay->pwpos = WINDOWPOS{};
+  lay->pwpos->hwnd = h;
+  lay->pwpos->x = lay->prc->left;
+  lay->pwpos->y = lay->prc->top;
+  lay->pwpos->cx = lay->prc->right - lay->prc->left;
+  lay->pwpos->cy = hh;
+  lay->pwpos->flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  lay->prc->top += hh;
+  return TRUE;
+}
+
+LRESULT SetImageList(HWND h, THdState* s, LPARAM l) {
+  HIMAGELIST old = s->Images;
+  s->Images = reinterpret_cast<HIMAGELIST>(l);
+  InvalidateRect(h, nullptr, TRUE);
+  return LRESULT(old);
+}
+
+LRESULT SetOrderArray(HWND h, THdState* s, int count, const int* in) {
+  int n = int(s->Items.size());
+  if (!in || count != n) return FALSE;
+  std::vector<int> order(in, in + n), check = order;
+  std::sort(check.begin(), check.end());
+  for (int k = 0; k < n; ++k)
+    if (check[size_t(k)] != k) return FALSE;  // not a permutation of the items
+  s->Order = order;
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
 }  // namespace
 
 LRESULT HeaderProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -291,189 +469,37 @@ LRESULT HeaderProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   THdState* s = g_state.Enter(h, msg, w, l, &answer);
   if (!s) return answer;
   int n = int(s->Items.size());
+  bool index = int(w) >= 0 && int(w) < n;  // wParam names a section
   switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
-      return 0;
-    case WM_PRINTCLIENT:
-      Paint(h, reinterpret_cast<HDC>(w), s);
-      return 0;
-    case WM_SETCURSOR: {
-      POINT p;
-      GetCursorPos(&p);
-      ScreenToClient(h, &p);
-      HDHITTESTINFO hi = HitTest(h, s, p);
-      if (s->Track >= 0 || (hi.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN))) {
-        SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(uintptr_t(IDC_SIZEWE))));
-        return TRUE;
-      }
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
+    case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(w), s); return 0;
+    case WM_SETCURSOR:
+      if (OnSetCursor(h, s)) return TRUE;
       break;
-    }
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      HDHITTESTINFO hi = HitTest(h, s, p);
-      if (hi.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN)) {
-        if (msg == WM_LBUTTONDBLCLK) {
-          NotifyItem(h, HDN_DIVIDERDBLCLICKA, hi.iItem);
-          return 0;
-        }
-        HDITEMA it = TrackItem(s->Items[size_t(hi.iItem)].Width);
-        if (NotifyItem(h, HDN_BEGINTRACKA, hi.iItem, &it)) return 0;
-        if (hi.iItem >= int(s->Items.size())) return 0;
-        s->Track = hi.iItem;
-        s->TrackFrom = p.x;
-        s->TrackWidth = s->TrackNow = s->Items[size_t(hi.iItem)].Width;
-        SetCapture(h);
-        return 0;
-      }
-      if (hi.flags & HHT_ONHEADER) {
-        if (msg == WM_LBUTTONDBLCLK) NotifyItem(h, HDN_ITEMDBLCLICKA, hi.iItem);
-        if (StyleOf(h) & HDS_BUTTONS) {
-          s->Pressed = hi.iItem;
-          s->PressedIn = true;
-          SetCapture(h);
-          RECT r = ItemRect(h, s, hi.iItem);
-          InvalidateRect(h, &r, TRUE);
-        }
-      }
-      return 0;
-    }
-    case WM_MOUSEMOVE: {
-      POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      if (s->Track >= 0) {
-        int width = std::max(0, s->TrackWidth + p.x - s->TrackFrom);
-        if (width == s->TrackNow) return 0;
-        HDITEMA it = TrackItem(width);
-        // a non-zero answer to the track step ends the drag where it stands
-        if (NotifyItem(h, HDN_TRACKA, s->Track, &it)) {
-          EndTrack(h, s, true);
-          return 0;
-        }
-        if (s->Track < 0 || s->Track >= int(s->Items.size())) return 0;
-        s->TrackNow = width;
-        if (StyleOf(h) & HDS_FULLDRAG) SetWidth(h, s, s->Track, width);
-        else InvalidateRect(h, nullptr, TRUE);
-        return 0;
-      }
-      if (s->Pressed >= 0) {
-        RECT r = ItemRect(h, s, s->Pressed);
-        bool in = PtInRect(&r, p);
-        if (in != s->PressedIn) {
-          s->PressedIn = in;
-          InvalidateRect(h, &r, TRUE);
-        }
-        return 0;
-      }
-      if (StyleOf(h) & HDS_HOTTRACK) {
-        HDHITTESTINFO hi = HitTest(h, s, p);
-        int hot = (hi.flags & HHT_ONHEADER) ? hi.iItem : -1;
-        if (hot != s->Hot) {
-          s->Hot = hot;
-          InvalidateRect(h, nullptr, TRUE);
-        }
-      }
-      return 0;
-    }
-    case WM_LBUTTONUP: {
-      if (s->Track >= 0) {
-        EndTrack(h, s, true);
-        return 0;
-      }
-      if (s->Pressed >= 0) {
-        int i = s->Pressed;
-        bool in = s->PressedIn;
-        s->Pressed = -1;
-        s->PressedIn = false;
-        if (GetCapture() == h) ReleaseCapture();
-        InvalidateRect(h, nullptr, TRUE);
-        if (in) NotifyItem(h, HDN_ITEMCLICKA, i);
-      }
-      return 0;
-    }
-    case WM_CAPTURECHANGED:
-      // capture taken away mid-drag: the drag ends where it stood, a press ends without a click
-      if (reinterpret_cast<HWND>(l) != h) {
-        if (s->Track >= 0) EndTrack(h, s, true);
-        if (s->Pressed >= 0) {
-          s->Pressed = -1;
-          InvalidateRect(h, nullptr, TRUE);
-        }
-      }
-      return 0;
+    case WM_LBUTTONDBLCLK: OnLeftDown(h, s, msg, l); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(h, s, l); return 0;
+    case WM_LBUTTONUP: OnLeftUp(h, s); return 0;
+    case WM_CAPTURECHANGED: OnCaptureChanged(h, s, reinterpret_cast<HWND>(l)); return 0;
     case WM_KEYDOWN:
       if (w == VK_ESCAPE && s->Track >= 0) EndTrack(h, s, false);
       return 0;
-    case WM_MOUSELEAVE:
-      if (s->Hot >= 0) {
-        s->Hot = -1;
-        InvalidateRect(h, nullptr, TRUE);
-      }
-      return 0;
-    case HDM_GETITEMCOUNT:
-      return n;
-    case HDM_INSERTITEMA: {
-      auto* it = reinterpret_cast<const HDITEMA*>(l);
-      if (!it) return -1;
-      int at = std::clamp(int(w), 0, n);
-      THdItem item;
-      s->Items.insert(s->Items.begin() + at, item);
-      for (int& o : s->Order)
-        if (o >= at) ++o;
-      int pos = (it->mask & HDI_ORDER) && it->iOrder >= 0 ? std::min(it->iOrder, n) : n;
-      if (!(it->mask & HDI_ORDER)) {
-        // a section inserted without an order goes where its index puts it among the others
-        pos = 0;
-        while (pos < n && s->Order[size_t(pos)] < at) ++pos;
-      }
-      s->Order.insert(s->Order.begin() + pos, at);
-      HDITEMA rest = *it;
-      rest.mask &= ~HDI_ORDER;
-      ChangeItem(h, s, at, rest, false);
-      if (s->Pressed >= at) ++s->Pressed;
-      return at;
-    }
-    case HDM_DELETEITEM: {
-      int i = int(w);
-      if (i < 0 || i >= n) return FALSE;
-      if (s->Track == i) EndTrack(h, s, false);
-      if (s->Pressed == i) s->Pressed = -1;
-      s->Items.erase(s->Items.begin() + i);
-      s->Order.erase(std::find(s->Order.begin(), s->Order.end(), i));
-      for (int& o : s->Order)
-        if (o > i) --o;
-      for (int* k : {&s->Pressed, &s->Track, &s->Hot})
-        if (*k > i) --*k;
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    }
+    case WM_MOUSELEAVE: OnMouseLeave(h, s); return 0;
+    case HDM_GETITEMCOUNT: return n;
+    case HDM_INSERTITEMA: return InsertItem(h, s, int(w), reinterpret_cast<const HDITEMA*>(l));
+    case HDM_DELETEITEM: return DeleteItem(h, s, int(w));
     case HDM_GETITEMA: {
       auto* it = reinterpret_cast<HDITEMA*>(l);
-      if (!it || int(w) < 0 || int(w) >= n) return FALSE;
+      if (!it || !index) return FALSE;
       ReadItem(s, int(w), it);
       return TRUE;
     }
     case HDM_SETITEMA: {
       auto* it = reinterpret_cast<const HDITEMA*>(l);
-      if (!it || int(w) < 0 || int(w) >= n) return FALSE;
-      return ChangeItem(h, s, int(w), *it, true);
+      return it && index ? ChangeItem(h, s, int(w), *it, true) : FALSE;
     }
-    case HDM_LAYOUT: {
-      auto* lay = reinterpret_cast<HDLAYOUT*>(l);
-      if (!lay || !lay->prc || !lay->pwpos) return FALSE;
-      int hh = Height(h, s);
-      *lay->pwpos = WINDOWPOS{};
-      lay->pwpos->hwnd = h;
-      lay->pwpos->x = lay->prc->left;
-      lay->pwpos->y = lay->prc->top;
-      lay->pwpos->cx = lay->prc->right - lay->prc->left;
-      lay->pwpos->cy = hh;
-      lay->pwpos->flags = SWP_NOZORDER | SWP_NOACTIVATE;
-      lay->prc->top += hh;
-      return TRUE;
-    }
+    case HDM_LAYOUT: return Layout(h, s, reinterpret_cast<HDLAYOUT*>(l));
     case HDM_HITTEST: {
       auto* hi = reinterpret_cast<HDHITTESTINFO*>(l);
       if (!hi) return -1;
@@ -482,37 +508,20 @@ LRESULT HeaderProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case HDM_GETITEMRECT: {
       auto* r = reinterpret_cast<RECT*>(l);
-      if (!r || int(w) < 0 || int(w) >= n) return FALSE;
+      if (!r || !index) return FALSE;
       *r = ItemRect(h, s, int(w));
       return TRUE;
     }
-    case HDM_SETIMAGELIST: {
-      HIMAGELIST old = s->Images;
-      s->Images = reinterpret_cast<HIMAGELIST>(l);
-      InvalidateRect(h, nullptr, TRUE);
-      return LRESULT(old);
-    }
-    case HDM_GETIMAGELIST:
-      return LRESULT(s->Images);
-    case HDM_ORDERTOINDEX:
-      return int(w) >= 0 && int(w) < n ? s->Order[w] : int(w);
+    case HDM_SETIMAGELIST: return SetImageList(h, s, l);
+    case HDM_GETIMAGELIST: return LRESULT(s->Images);
+    case HDM_ORDERTOINDEX: return index ? s->Order[w] : int(w);
     case HDM_GETORDERARRAY: {
       auto* out = reinterpret_cast<int*>(l);
       if (!out || int(w) != n) return FALSE;
       std::copy(s->Order.begin(), s->Order.end(), out);
       return TRUE;
     }
-    case HDM_SETORDERARRAY: {
-      auto* in = reinterpret_cast<const int*>(l);
-      if (!in || int(w) != n) return FALSE;
-      std::vector<int> order(in, in + n), check = order;
-      std::sort(check.begin(), check.end());
-      for (int k = 0; k < n; ++k)
-        if (check[size_t(k)] != k) return FALSE;  // not a permutation of the items
-      s->Order = order;
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    }
+    case HDM_SETORDERARRAY: return SetOrderArray(h, s, int(w), reinterpret_cast<const int*>(l));
   }
   return DefWindowProcA(h, msg, w, l);
 }

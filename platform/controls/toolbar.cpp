@@ -413,6 +413,223 @@ void AutoSize(HWND h, TTbState* s) {
   SetWindowPos(h, nullptr, tl.x, tl.y, w, hh, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// ---- message handlers ----
+
+void OnLeftDown(HWND h, TTbState* s, LPARAM l) {
+  POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+  int i = HitButton(h, s, p);
+  if (i < 0) return;
+  TTbButton& b = s->Buttons[size_t(i)];
+  if (IsSep(b) || !Enabled(b)) return;
+  if (b.B.fsStyle & BTNS_DROPDOWN) {
+    bool arrowPart = HasArrowPart(s, b);
+    if (!arrowPart || p.x >= b.Rect.right - ArrowWidth()) {
+      LRESULT r = DropDown(h, s, i);
+      if (r != TBDDRET_TREATPRESSED || g_state.Get(h) != s || i >= int(s->Buttons.size())) return;
+    }
+  }
+  s->Pressed = i;
+  SetCapture(h);
+  SetStateBits(h, s, i, TBSTATE_PRESSED, true);
+}
+
+void OnMouseMove(HWND h, TTbState* s, LPARAM l) {
+  POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+  int i = HitButton(h, s, p);
+  if (s->Pressed >= 0 && GetCapture() == h) {
+    SetStateBits(h, s, s->Pressed, TBSTATE_PRESSED, i == s->Pressed);
+    return;
+  }
+  if (StyleOf(h) & TBSTYLE_FLAT) {
+    if (i >= 0 && (IsSep(s->Buttons[size_t(i)]) || !Enabled(s->Buttons[size_t(i)]))) i = -1;
+    SetHot(h, s, i, HICF_MOUSE);
+    if (s->Hot >= 0) TrackLeave(h, s);
+  }
+}
+
+void OnLeftUp(HWND h, TTbState* s, LPARAM l) {
+  int i = s->Pressed;
+  if (i < 0) return;
+  s->Pressed = -1;
+  POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+  bool inside = HitButton(h, s, p) == i;
+  if (GetCapture() == h) ReleaseCapture();
+  if (i >= int(s->Buttons.size())) return;
+  SetStateBits(h, s, i, TBSTATE_PRESSED, false);
+  if (inside && Enabled(s->Buttons[size_t(i)])) Click(h, s, i, p);
+}
+
+void OnCaptureChanged(HWND h, TTbState* s, HWND to) {
+  if (s->Pressed < 0 || to == h) return;
+  int i = s->Pressed;
+  s->Pressed = -1;
+  if (i < int(s->Buttons.size())) SetStateBits(h, s, i, TBSTATE_PRESSED, false);
+}
+
+LRESULT AddButtons(HWND h, TTbState* s, WPARAM count, const TBBUTTON* src) {
+  if (!src && count) return FALSE;
+  for (WPARAM k = 0; k < count; ++k) Insert(h, s, int(s->Buttons.size()), src + k);
+  return TRUE;
+}
+
+LRESULT DeleteButton(HWND h, TTbState* s, int i) {
+  if (i < 0 || i >= int(s->Buttons.size())) return FALSE;
+  NMTOOLBARA n;
+  n.iItem = s->Buttons[size_t(i)].B.idCommand;
+  n.tbButton = s->Buttons[size_t(i)].B;
+  SendNotify(h, &n.hdr, TBN_DELETINGBUTTON);
+  if (g_state.Get(h) != s || i >= int(s->Buttons.size())) return FALSE;
+  s->Buttons.erase(s->Buttons.begin() + i);
+  for (int* k : {&s->Hot, &s->Pressed, &s->ArrowDown}) {
+    if (*k == i) *k = -1;
+    else if (*k > i) --*k;
+  }
+  Changed(h, s);
+  return TRUE;
+}
+
+LRESULT GetButton(TTbState* s, int i, TBBUTTON* out) {
+  if (i < 0 || i >= int(s->Buttons.size()) || !out) return FALSE;
+  FillButton(s, i, out);
+  return TRUE;
+}
+
+// TB_GETBUTTONINFOA: the button's index, -1 when there is none.
+LRESULT GetButtonInfo(HWND h, TTbState* s, int i, TBBUTTONINFOA* bi) {
+  TTbButton& b = s->Buttons[size_t(i)];
+  DWORD m = bi->dwMask;
+  if (m & TBIF_COMMAND) bi->idCommand = b.B.idCommand;
+  if (m & TBIF_IMAGE) bi->iImage = b.B.iBitmap;
+  if (m & TBIF_STATE) bi->fsState = b.B.fsState;
+  if (m & TBIF_STYLE) bi->fsStyle = b.B.fsStyle;
+  if (m & TBIF_LPARAM) bi->lParam = b.B.dwData;
+  if (m & TBIF_SIZE) {
+    Layout(h, s);
+    bi->cx = WORD(b.Rect.right - b.Rect.left);
+  }
+  if ((m & TBIF_TEXT) && bi->pszText && bi->cchText > 0) {
+    size_t n = std::min(b.Text->size(), size_t(bi->cchText - 1));
+    n = FloorChar(*b.Text, n);
+    std::memcpy(bi->pszText, b.Text->data(), n);
+    bi->pszText[n] = 0;
+  }
+  return i;
+}
+
+LRESULT SetButtonInfo(HWND h, TTbState* s, int i, const TBBUTTONINFOA* bi) {
+  TTbButton& b = s->Buttons[size_t(i)];
+  DWORD m = bi->dwMask;
+  if (m & TBIF_COMMAND) b.B.idCommand = bi->idCommand;
+  if (m & TBIF_IMAGE) b.B.iBitmap = bi->iImage;
+  if (m & TBIF_LPARAM) b.B.dwData = bi->lParam;
+  if (m & TBIF_STYLE) b.B.fsStyle = bi->fsStyle;
+  if (m & TBIF_SIZE) b.Cx = bi->cx;
+  if (m & TBIF_TEXT) {
+    *b.Text = bi->pszText ? bi->pszText : "";
+    b.B.iString = bi->pszText ? INT_PTR(b.Text->c_str()) : -1;
+  }
+  if (m & TBIF_STATE) {
+    BYTE old = b.B.fsState;
+    SetStateBits(h, s, i, BYTE(~0), false);
+    SetStateBits(h, s, i, bi->fsState, true);
+    if ((old ^ bi->fsState) & TBSTATE_HIDDEN) s->Dirty = true;
+  }
+  Changed(h, s);
+  return TRUE;
+}
+
+// TB_GETBUTTONINFOA and TB_SETBUTTONINFOA: the button by index (TBIF_BYINDEX) or by command.
+LRESULT ButtonInfo(HWND h, TTbState* s, bool get, WPARAM w, TBBUTTONINFOA* bi) {
+  LRESULT fail = get ? -1 : FALSE;
+  if (!bi || bi->cbSize != sizeof(TBBUTTONINFOA)) return fail;
+  int i = (bi->dwMask & TBIF_BYINDEX) ? int(w) : IndexOfCommand(s, int(w));
+  if (i < 0 || i >= int(s->Buttons.size())) return fail;
+  return get ? GetButtonInfo(h, s, i, bi) : SetButtonInfo(h, s, i, bi);
+}
+
+LRESULT GetButtonText(TTbState* s, int i, char* out) {
+  if (i < 0) return -1;
+  const std::string& t = *s->Buttons[size_t(i)].Text;
+  if (out) std::memcpy(out, t.c_str(), t.size() + 1);
+  return LRESULT(t.size());
+}
+
+// TB_ADDSTRINGA: strings one after another, ended by an empty one; the first one's index.
+LRESULT AddStrings(TTbState* s, WPARAM w, LPARAM l) {
+  if (w || !l) return -1;  // strings from resources do not exist here
+  const char* p = reinterpret_cast<const char*>(l);
+  int first = int(s->Strings.size());
+  do {
+    s->Strings.emplace_back(p);
+    p += std::strlen(p) + 1;
+  } while (*p);
+  return first;
+}
+
+LRESULT SetImageList(HWND h, TTbState* s, LPARAM l) {
+  HIMAGELIST old = s->Images;
+  s->Images = reinterpret_cast<HIMAGELIST>(l);
+  if (s->Images) {
+    s->BmpW = s->Images->ImageWidth();
+    s->BmpH = s->Images->ImageHeight();
+  }
+  Changed(h, s);
+  return LRESULT(old);
+}
+
+LRESULT GetRect(HWND h, TTbState* s, int i, RECT* r) {
+  if (i < 0 || i >= int(s->Buttons.size()) || !r) return FALSE;
+  Layout(h, s);
+  if (Hidden(s->Buttons[size_t(i)])) return FALSE;
+  *r = s->Buttons[size_t(i)].Rect;
+  return TRUE;
+}
+
+LRESULT HitTestPoint(HWND h, TTbState* s, const POINT* at) {
+  if (!at) return -1;
+  POINT p = *at;
+  int i = HitButton(h, s, p);
+  if (i >= 0) return IsSep(s->Buttons[size_t(i)]) ? -1 - i : i;
+  // outside every button: -1 - the nearest button to the left (or the first)
+  int near = 0;
+  for (int k = 0; k < int(s->Buttons.size()); ++k)
+    if (!Hidden(s->Buttons[size_t(k)]) && s->Buttons[size_t(k)].Rect.left <= p.x) near = k;
+  return -1 - near;
+}
+
+LRESULT SetHotItem(HWND h, TTbState* s, int i) {
+  int old = s->Hot;
+  if (i >= int(s->Buttons.size()) || (i >= 0 && (IsSep(s->Buttons[size_t(i)]) || Hidden(s->Buttons[size_t(i)])))) i = -1;
+  SetHot(h, s, i, 0);
+  return old;
+}
+
+LRESULT SetExtendedStyle(HWND h, TTbState* s, LPARAM l) {
+  DWORD old = s->ExStyle;
+  s->ExStyle = DWORD(l);
+  Changed(h, s);
+  return old;
+}
+
+// The state bit a TB_ENABLEBUTTON..TB_MARKBUTTON or TB_ISBUTTON... message sets or reads.
+BYTE StateBitOf(UINT msg) {
+  switch (msg) {
+    case TB_ENABLEBUTTON: case TB_ISBUTTONENABLED: return TBSTATE_ENABLED;
+    case TB_CHECKBUTTON: case TB_ISBUTTONCHECKED: return TBSTATE_CHECKED;
+    case TB_PRESSBUTTON: case TB_ISBUTTONPRESSED: return TBSTATE_PRESSED;
+    case TB_HIDEBUTTON: case TB_ISBUTTONHIDDEN: return TBSTATE_HIDDEN;
+    case TB_INDETERMINATE: case TB_ISBUTTONINDETERMINATE: return TBSTATE_INDETERMINATE;
+    default: return TBSTATE_MARKED;
+  }
+}
+
+LRESULT SetState(HWND h, TTbState* s, int i, BYTE want) {
+  if (i < 0) return FALSE;
+  SetStateBits(h, s, i, BYTE(~want), false);
+  SetStateBits(h, s, i, want, true);
+  return TRUE;
+}
+
 }  // namespace
 
 LRESULT ToolbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -432,172 +649,30 @@ LRESULT ToolbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT:
-      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
-      return 0;
+    case WM_PRINTCLIENT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
     case WM_STYLECHANGED: Changed(h, s); return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      int i = HitButton(h, s, p);
-      if (i < 0) return 0;
-      TTbButton& b = s->Buttons[size_t(i)];
-      if (IsSep(b) || !Enabled(b)) return 0;
-      if (b.B.fsStyle & BTNS_DROPDOWN) {
-        bool arrowPart = HasArrowPart(s, b);
-        if (!arrowPart || p.x >= b.Rect.right - ArrowWidth()) {
-          LRESULT r = DropDown(h, s, i);
-          if (r != TBDDRET_TREATPRESSED || g_state.Get(h) != s || i >= int(s->Buttons.size())) return 0;
-        }
-      }
-      s->Pressed = i;
-      SetCapture(h);
-      SetStateBits(h, s, i, TBSTATE_PRESSED, true);
-      return 0;
-    }
-    case WM_MOUSEMOVE: {
-      POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      int i = HitButton(h, s, p);
-      if (s->Pressed >= 0 && GetCapture() == h) {
-        SetStateBits(h, s, s->Pressed, TBSTATE_PRESSED, i == s->Pressed);
-        return 0;
-      }
-      if (StyleOf(h) & TBSTYLE_FLAT) {
-        if (i >= 0 && (IsSep(s->Buttons[size_t(i)]) || !Enabled(s->Buttons[size_t(i)]))) i = -1;
-        SetHot(h, s, i, HICF_MOUSE);
-        if (s->Hot >= 0) TrackLeave(h, s);
-      }
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK: OnLeftDown(h, s, l); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(h, s, l); return 0;
     case WM_MOUSELEAVE:
       s->Leaving = false;
       if (s->Pressed < 0) SetHot(h, s, -1, HICF_MOUSE);
       return 0;
-    case WM_LBUTTONUP: {
-      int i = s->Pressed;
-      if (i < 0) return 0;
-      s->Pressed = -1;
-      POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      bool inside = HitButton(h, s, p) == i;
-      if (GetCapture() == h) ReleaseCapture();
-      if (i >= int(s->Buttons.size())) return 0;
-      SetStateBits(h, s, i, TBSTATE_PRESSED, false);
-      if (inside && Enabled(s->Buttons[size_t(i)])) Click(h, s, i, p);
-      return 0;
-    }
-    case WM_CAPTURECHANGED:
-      if (s->Pressed >= 0 && reinterpret_cast<HWND>(l) != h) {
-        int i = s->Pressed;
-        s->Pressed = -1;
-        if (i < int(s->Buttons.size())) SetStateBits(h, s, i, TBSTATE_PRESSED, false);
-      }
-      return 0;
+    case WM_LBUTTONUP: OnLeftUp(h, s, l); return 0;
+    case WM_CAPTURECHANGED: OnCaptureChanged(h, s, reinterpret_cast<HWND>(l)); return 0;
     case TB_BUTTONSTRUCTSIZE: s->StructSize = UINT(w); return 0;
-    case TB_ADDBUTTONSA: {
-      auto* src = reinterpret_cast<const TBBUTTON*>(l);
-      if (!src && w) return FALSE;
-      for (WPARAM k = 0; k < w; ++k) Insert(h, s, int(s->Buttons.size()), src + k);
-      return TRUE;
-    }
+    case TB_ADDBUTTONSA: return AddButtons(h, s, w, reinterpret_cast<const TBBUTTON*>(l));
     case TB_INSERTBUTTONA:
       return Insert(h, s, int(w) < 0 ? int(s->Buttons.size()) : int(w), reinterpret_cast<const TBBUTTON*>(l));
-    case TB_DELETEBUTTON: {
-      int i = int(w);
-      if (i < 0 || i >= int(s->Buttons.size())) return FALSE;
-      NMTOOLBARA n;
-      n.iItem = s->Buttons[size_t(i)].B.idCommand;
-      n.tbButton = s->Buttons[size_t(i)].B;
-      SendNotify(h, &n.hdr, TBN_DELETINGBUTTON);
-      if (g_state.Get(h) != s || i >= int(s->Buttons.size())) return FALSE;
-      s->Buttons.erase(s->Buttons.begin() + i);
-      for (int* k : {&s->Hot, &s->Pressed, &s->ArrowDown}) {
-        if (*k == i) *k = -1;
-        else if (*k > i) --*k;
-      }
-      Changed(h, s);
-      return TRUE;
-    }
+    case TB_DELETEBUTTON: return DeleteButton(h, s, int(w));
     case TB_BUTTONCOUNT: return LRESULT(s->Buttons.size());
-    case TB_GETBUTTON: {
-      int i = int(w);
-      if (i < 0 || i >= int(s->Buttons.size()) || !l) return FALSE;
-      FillButton(s, i, reinterpret_cast<TBBUTTON*>(l));
-      return TRUE;
-    }
+    case TB_GETBUTTON: return GetButton(s, int(w), reinterpret_cast<TBBUTTON*>(l));
     case TB_COMMANDTOINDEX: return byCommand(w);
     case TB_GETBUTTONINFOA:
-    case TB_SETBUTTONINFOA: {
-      auto* bi = reinterpret_cast<TBBUTTONINFOA*>(l);
-      if (!bi || bi->cbSize != sizeof(TBBUTTONINFOA)) return msg == TB_GETBUTTONINFOA ? -1 : FALSE;
-      int i = (bi->dwMask & TBIF_BYINDEX) ? int(w) : byCommand(w);
-      if (i < 0 || i >= int(s->Buttons.size())) return msg == TB_GETBUTTONINFOA ? -1 : FALSE;
-      TTbButton& b = s->Buttons[size_t(i)];
-      DWORD m = bi->dwMask;
-      if (msg == TB_GETBUTTONINFOA) {
-        if (m & TBIF_COMMAND) bi->idCommand = b.B.idCommand;
-        if (m & TBIF_IMAGE) bi->iImage = b.B.iBitmap;
-        if (m & TBIF_STATE) bi->fsState = b.B.fsState;
-        if (m & TBIF_STYLE) bi->fsStyle = b.B.fsStyle;
-        if (m & TBIF_LPARAM) bi->lParam = b.B.dwData;
-        if (m & TBIF_SIZE) {
-          Layout(h, s);
-          bi->cx = WORD(b.Rect.right - b.Rect.left);
-        }
-        if ((m & TBIF_TEXT) && bi->pszText && bi->cchText > 0) {
-          size_t n = std::min(b.Text->size(), size_t(bi->cchText - 1));
-          n = FloorChar(*b.Text, n);
-          std::memcpy(bi->pszText, b.Text->data(), n);
-          bi->pszText[n] = 0;
-        }
-        return i;
-      }
-      if (m & TBIF_COMMAND) b.B.idCommand = bi->idCommand;
-      if (m & TBIF_IMAGE) b.B.iBitmap = bi->iImage;
-      if (m & TBIF_LPARAM) b.B.dwData = bi->lParam;
-      if (m & TBIF_STYLE) b.B.fsStyle = bi->fsStyle;
-      if (m & TBIF_SIZE) b.Cx = bi->cx;
-      if (m & TBIF_TEXT) {
-        *b.Text = bi->pszText ? bi->pszText : "";
-        b.B.iString = bi->pszText ? INT_PTR(b.Text->c_str()) : -1;
-      }
-      if (m & TBIF_STATE) {
-        BYTE old = b.B.fsState;
-        SetStateBits(h, s, i, BYTE(~0), false);
-        SetStateBits(h, s, i, bi->fsState, true);
-        if ((old ^ bi->fsState) & TBSTATE_HIDDEN) s->Dirty = true;
-      }
-      Changed(h, s);
-      return TRUE;
-    }
-    case TB_GETBUTTONTEXTA: {
-      int i = byCommand(w);
-      if (i < 0) return -1;
-      const std::string& t = *s->Buttons[size_t(i)].Text;
-      if (l) {
-        std::memcpy(reinterpret_cast<char*>(l), t.c_str(), t.size() + 1);
-      }
-      return LRESULT(t.size());
-    }
-    case TB_ADDSTRINGA: {
-      if (w || !l) return -1;  // strings from resources do not exist here
-      const char* p = reinterpret_cast<const char*>(l);
-      int first = int(s->Strings.size());
-      do {
-        s->Strings.emplace_back(p);
-        p += std::strlen(p) + 1;
-      } while (*p);
-      return first;
-    }
-    case TB_SETIMAGELIST: {
-      HIMAGELIST old = s->Images;
-      s->Images = reinterpret_cast<HIMAGELIST>(l);
-      if (s->Images) {
-        s->BmpW = s->Images->ImageWidth();
-        s->BmpH = s->Images->ImageHeight();
-      }
-      Changed(h, s);
-      return LRESULT(old);
-    }
+    case TB_SETBUTTONINFOA: return ButtonInfo(h, s, msg == TB_GETBUTTONINFOA, w, reinterpret_cast<TBBUTTONINFOA*>(l));
+    case TB_GETBUTTONTEXTA: return GetButtonText(s, byCommand(w), reinterpret_cast<char*>(l));
+    case TB_ADDSTRINGA: return AddStrings(s, w, l);
+    case TB_SETIMAGELIST: return SetImageList(h, s, l);
     case TB_GETIMAGELIST: return LRESULT(s->Images);
     case TB_SETBITMAPSIZE:
       s->BmpW = std::max(0, int(LOWORD(l)));
@@ -613,40 +688,12 @@ LRESULT ToolbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       Layout(h, s);
       return LRESULT(MAKELONG(WORD(s->BtnW), WORD(s->BtnH)));
     case TB_AUTOSIZE: AutoSize(h, s); return 0;
-    case TB_GETITEMRECT:
-    case TB_GETRECT: {
-      int i = msg == TB_GETITEMRECT ? int(w) : byCommand(w);
-      if (i < 0 || i >= int(s->Buttons.size()) || !l) return FALSE;
-      Layout(h, s);
-      if (Hidden(s->Buttons[size_t(i)])) return FALSE;
-      *reinterpret_cast<RECT*>(l) = s->Buttons[size_t(i)].Rect;
-      return TRUE;
-    }
-    case TB_HITTEST: {
-      if (!l) return -1;
-      POINT p = *reinterpret_cast<POINT*>(l);
-      int i = HitButton(h, s, p);
-      if (i >= 0) return IsSep(s->Buttons[size_t(i)]) ? -1 - i : i;
-      // outside every button: -1 - the nearest button to the left (or the first)
-      int near = 0;
-      for (int k = 0; k < int(s->Buttons.size()); ++k)
-        if (!Hidden(s->Buttons[size_t(k)]) && s->Buttons[size_t(k)].Rect.left <= p.x) near = k;
-      return -1 - near;
-    }
+    case TB_GETITEMRECT: return GetRect(h, s, int(w), reinterpret_cast<RECT*>(l));
+    case TB_GETRECT: return GetRect(h, s, byCommand(w), reinterpret_cast<RECT*>(l));
+    case TB_HITTEST: return HitTestPoint(h, s, reinterpret_cast<const POINT*>(l));
     case TB_GETHOTITEM: return s->Hot;
-    case TB_SETHOTITEM: {
-      int old = s->Hot;
-      int i = int(w);
-      if (i >= int(s->Buttons.size()) || (i >= 0 && (IsSep(s->Buttons[size_t(i)]) || Hidden(s->Buttons[size_t(i)])))) i = -1;
-      SetHot(h, s, i, 0);
-      return old;
-    }
-    case TB_SETEXTENDEDSTYLE: {
-      DWORD old = s->ExStyle;
-      s->ExStyle = DWORD(l);
-      Changed(h, s);
-      return old;
-    }
+    case TB_SETHOTITEM: return SetHotItem(h, s, int(w));
+    case TB_SETEXTENDEDSTYLE: return SetExtendedStyle(h, s, l);
     case TB_GETEXTENDEDSTYLE: return s->ExStyle;
     case TB_SETSTYLE: SetWindowLongA(h, GWL_STYLE, LONG(l)); Changed(h, s); return 0;
     case TB_GETSTYLE: return StyleOf(h);
@@ -654,33 +701,19 @@ LRESULT ToolbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case TB_INDETERMINATE: case TB_MARKBUTTON: {
       int i = byCommand(w);
       if (i < 0) return FALSE;
-      BYTE bit = msg == TB_ENABLEBUTTON ? TBSTATE_ENABLED : msg == TB_CHECKBUTTON ? TBSTATE_CHECKED
-               : msg == TB_PRESSBUTTON ? TBSTATE_PRESSED : msg == TB_HIDEBUTTON ? TBSTATE_HIDDEN
-               : msg == TB_INDETERMINATE ? TBSTATE_INDETERMINATE : TBSTATE_MARKED;
-      SetStateBits(h, s, i, bit, LOWORD(l) != 0);
+      SetStateBits(h, s, i, StateBitOf(msg), LOWORD(l) != 0);
       return TRUE;
     }
     case TB_ISBUTTONENABLED: case TB_ISBUTTONCHECKED: case TB_ISBUTTONPRESSED: case TB_ISBUTTONHIDDEN:
     case TB_ISBUTTONINDETERMINATE: case TB_ISBUTTONHIGHLIGHTED: {
       int i = byCommand(w);
-      if (i < 0) return 0;
-      BYTE bit = msg == TB_ISBUTTONENABLED ? TBSTATE_ENABLED : msg == TB_ISBUTTONCHECKED ? TBSTATE_CHECKED
-               : msg == TB_ISBUTTONPRESSED ? TBSTATE_PRESSED : msg == TB_ISBUTTONHIDDEN ? TBSTATE_HIDDEN
-               : msg == TB_ISBUTTONINDETERMINATE ? TBSTATE_INDETERMINATE : TBSTATE_MARKED;
-      return s->Buttons[size_t(i)].B.fsState & bit;
+      return i < 0 ? 0 : s->Buttons[size_t(i)].B.fsState & StateBitOf(msg);
     }
     case TB_GETSTATE: {
       int i = byCommand(w);
       return i < 0 ? -1 : s->Buttons[size_t(i)].B.fsState;
     }
-    case TB_SETSTATE: {
-      int i = byCommand(w);
-      if (i < 0) return FALSE;
-      BYTE want = BYTE(LOWORD(l));
-      SetStateBits(h, s, i, BYTE(~want), false);
-      SetStateBits(h, s, i, want, true);
-      return TRUE;
-    }
+    case TB_SETSTATE: return SetState(h, s, byCommand(w), BYTE(LOWORD(l)));
   }
   return DefWindowProcA(h, msg, w, l);
 }

@@ -852,7 +852,8 @@ LRESULT ItemInfo(HWND h, TTreeState* s, bool set, TVITEMA* it) {
 
 LRESULT GetItemRect(HWND h, TTreeState* s, bool labelOnly, RECT* r) {
   if (!r) return FALSE;
-  TNode* n = *reinterpret_cast<TNode**>(r);
+  TNode* n;
+  std::memcpy(&n, r, sizeof n);  // the item comes in the rectangle's first bytes
   if (!Valid(s, n)) return FALSE;
   int row = RowOf(s, n);
   if (row < 0) return FALSE;  // inside a collapsed branch

@@ -1,8 +1,6 @@
 // Progress bars (the marquee style), scroll bars and the tab controls (rows, owner-drawn tabs).
 #include <algorithm>
-#include <chrono>
 #include <set>
-#include <thread>
 
 #include "classlib/comctrls.h"
 #include "classlib/stdctrls.h"
@@ -25,9 +23,9 @@ class BarsTabsTest : public VisualTest {
   std::pair<int, int> Lit(TProgressBar* p) {
     Pump();
     std::pair<int, int> out{-1, -1};
-    std::vector<uint32_t> px;
+    const uint32_t* px = nullptr;
     int w = 0, h = 0;
-    if (!ReadWindowImage(Form->Handle(), &px, &w, &h)) return {-2, -2};
+    if (!GetWindowSurface(Form->Handle(), &px, &w, &h)) return {-2, -2};
     int y = p->Top() + p->Height() / 2;
     for (int x = p->Left(); x < p->Left() + p->Width(); ++x) {
       POINT q = ImagePoint(Form, x, y);
@@ -50,18 +48,17 @@ TEST_F(BarsTabsTest, MarqueeStyleRunsTheBlockAndNormalStyleShowsThePositionAgain
   p->SetBounds(10, 10, 200, 16);
   EXPECT_TRUE(GetWindowLongA(p->Handle(), GWL_STYLE) & PBS_MARQUEE);
   std::set<int> ends;
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (ends.size() < 3 && std::chrono::steady_clock::now() < until) {
+  for (int t = 0; ends.size() < 3 && t < 2000; t += 5) {  // two seconds of the message clock
     auto s = Lit(p);
     if (s.first >= 0) ends.insert(s.second);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    AdvanceMessageClock(5);
   }
   EXPECT_GE(ends.size(), 3u) << "the block moves on its own";
   // back to the normal style: the kept position shows, the timer is gone
   p->SetStyle(TProgressBarStyle::pbstNormal);
   EXPECT_FALSE(GetWindowLongA(p->Handle(), GWL_STYLE) & PBS_MARQUEE);
   auto a = Lit(p);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  AdvanceMessageClock(30);
   EXPECT_EQ(Lit(p), a);
   EXPECT_NEAR(a.second - a.first, 98, 3);
   // the style streams by name

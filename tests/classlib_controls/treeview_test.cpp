@@ -1,9 +1,7 @@
 // The tree view's renaming, right-click selection, single expansion, images and item
 // custom drawing.
 #include <algorithm>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "classlib/comctrls.h"
 #include "classlib/imglist.h"
@@ -41,18 +39,18 @@ class TreeViewTest : public VisualTest {
       i = n;
     }
   }
+  // Pumps, stepping the message clock, until done() holds or two seconds of it have passed.
   template <class F>
   static bool PumpUntil(F done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < end) {
+    for (int t = 0; t < 2000; t += 5) {
       Pump();
       if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      AdvanceMessageClock(5);
     }
     return false;
   }
   static void WaitPastDoubleClick() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 50));
+    AdvanceMessageClock(GetDoubleClickTime() + 50);
     Pump();
   }
   TForm* Form = nullptr;

@@ -2,9 +2,7 @@
 // section clicks, display order, owner drawing) and the list view around it: the report view's
 // header kept in step with the columns, each view's item rectangles, and label editing.
 #include <algorithm>
-#include <chrono>
 #include <map>
-#include <thread>
 
 #include "tests/platform_controls/fixture.h"
 
@@ -570,7 +568,7 @@ TEST_F(ListViewTest, ASecondClickOnTheSelectedLabelRenamesItAfterAPause) {
     return At(lv, r.left + 10, (r.top + r.bottom) / 2);
   };
   auto wait = [] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 50));
+    AdvanceMessageClock(GetDoubleClickTime() + 50);
     PumpMessagesUntilIdle();
   };
   Click(labelOf(3));  // takes the focus and selects

@@ -1,10 +1,8 @@
 // The in-place label editor on its own, and the tree view's label editing, expansion and
 // selection refusals, hit testing and keyboard.
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <optional>
-#include <thread>
 
 #include "platform/controls/internal.h"
 #include "tests/platform_controls/fixture.h"
@@ -248,7 +246,7 @@ class TreeTest : public ControlTest {
   }
   RECT LabelRect(HTREEITEM item) {
     RECT r{};
-    *reinterpret_cast<HTREEITEM*>(&r) = item;
+    std::memcpy(&r, &item, sizeof item);
     if (!SendMessageA(Tree, TVM_GETITEMRECT, TRUE, LPARAM(&r))) return RECT{-1, -1, -1, -1};
     return r;
   }
@@ -265,14 +263,14 @@ class TreeTest : public ControlTest {
       i = n;
     }
   }
-  // Pumps (timers included) until done() holds or two seconds pass.
+  // Pumps (timers included), stepping the message clock, until done() holds or two seconds
+  // of that clock have passed.
   template <class F>
   static bool PumpUntil(F done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < end) {
+    for (int t = 0; t < 2000; t += 5) {
       PumpMessagesUntilIdle();
       if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      AdvanceMessageClock(5);
     }
     return false;
   }
@@ -380,7 +378,7 @@ TEST_F(TreeTest, ClickOnTheSelectedLabelStartsAnEdit) {
   EXPECT_FALSE(editor());
 
   Click(At(Tree, b.right + 20, (b.top + b.bottom) / 2));  // beside the label
-  std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 50));
+  AdvanceMessageClock(GetDoubleClickTime() + 50);
   PumpMessagesUntilIdle();
   EXPECT_FALSE(editor());
 
@@ -394,7 +392,7 @@ TEST_F(TreeTest, ClickOnTheSelectedLabelStartsAnEdit) {
   RECT a = LabelRect(Alpha);
   Click(center(a));
   Click(center(a));  // the second press arrives as a double click: it expands instead
-  std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 50));
+  AdvanceMessageClock(GetDoubleClickTime() + 50);
   PumpMessagesUntilIdle();
   EXPECT_FALSE(editor());
   EXPECT_TRUE(Expanded(Alpha));
@@ -407,7 +405,7 @@ TEST_F(TreeTest, WithoutEditLabelsOnlyTheMessageStartsAnEdit) {
   SelectItem(Beta);
   RECT b = LabelRect(Beta);
   Click(At(Tree, (b.left + b.right) / 2, (b.top + b.bottom) / 2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 50));
+  AdvanceMessageClock(GetDoubleClickTime() + 50);
   PumpMessagesUntilIdle();
   EXPECT_EQ(SendMessageA(Tree, TVM_GETEDITCONTROL, 0, 0), 0);
   EXPECT_NE(EditLabel(Beta), nullptr);
