@@ -334,11 +334,13 @@ TEST_F(FirmwareUpdateTest, ConnectRestartsTheSelkaIntoItsBootloaderAndLeaveBring
   EXPECT_EQ(DeviceKind.load(), dkBootloader);
   EXPECT_EQ(R.Panels.back(), std::make_pair(uint32_t(0x008000), std::string("Контроллер подключен")));
   EXPECT_EQ(R.Progress.back(), 0);
-  U.LeaveBootloader();
-  for (int i = 0; i < 200 && DeviceKind.load() != dkSelka; ++i) {
+  EXPECT_TRUE(U.LeaveBootloader());
+  // The restart's pauses run on the test clock; wait for the re-plug as for an event.
+  for (int i = 0; i < 5000 && DeviceKind.load() != dkSelka; ++i) {
     controller::PumpUiQueue();
     Link->tmrFindDeviceTimer();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Clock.Sleep(5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(DeviceKind.load(), dkSelka);
 }

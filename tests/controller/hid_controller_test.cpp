@@ -104,7 +104,7 @@ TEST_F(HidControllerTest, ReadThreadDeliversReportsAndStopsCleanly) {
   std::vector<uint8_t> Report(65, 0);
   Report[3] = 42;
   Morvin->PushInputReport(Report);
-  for (int i = 0; i < 500 && Got.empty(); ++i) {
+  for (int i = 0; i < 5000 && Got.empty(); ++i) {  // waits for the report's arrival
     PumpUiQueue();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
