@@ -58,6 +58,10 @@ public:
   virtual void FillRect(const TRect& R) = 0;
   virtual void DrawTextAt(int X, int Y, const std::string& Text) = 0;
   virtual void SetPixel(int X, int Y, TColor Colour) = 0;
+  // Bands from colour A to colour B across R in a gradient direction (0 top-bottom with A at the
+  // bottom, 1 bottom-top, 2 left-right, 3 right-left, 4 from the centre, 5 from top-left, 6 from
+  // bottom-left, 8/9 diagonals); at most 256 bands; Balance 50 is linear.
+  virtual void FillGradient(const TRect& R, TColor A, TColor B, int Direction, int Balance) = 0;
   // The ellipse in the box (exclusive at Right and Bottom) and a closed polygon, with pen and brush.
   virtual void DrawEllipse(const TRect& R) = 0;
   virtual void DrawPolygon(const std::vector<TPoint>& Points) = 0;
@@ -117,6 +121,7 @@ public:
   void DrawTextAt(int X, int Y, const std::string& Text) override;
   void SetPixel(int X, int Y, TColor Colour) override;
   void DrawEllipse(const TRect& R) override;
+  void FillGradient(const TRect& R, TColor A, TColor B, int Direction, int Balance) override;
   void DrawPolygon(const std::vector<TPoint>& Points) override;
   void ClipToRectangle(const TRect& R) override;
   void RemoveClipping() override;

@@ -89,6 +89,10 @@ public:
   }
   void SetPixel(int X, int Y, TColor) override { Log.push_back("pixel " + std::to_string(X) + " " + std::to_string(Y)); }
   void DrawEllipse(const TRect& R) override { Log.push_back("ellipse " + RectText(R)); }
+  void FillGradient(const TRect& R, TColor A, TColor B, int Direction, int Balance) override {
+    Log.push_back("gradient " + RectText(R) + " " + Hex(A) + " " + Hex(B) + " " + std::to_string(Direction) + " " +
+                  std::to_string(Balance));
+  }
   void DrawPolygon(const std::vector<TPoint>& P) override {
     std::string t = "polygon";
     for (const TPoint& q : P) t += " " + std::to_string(q.X) + "," + std::to_string(q.Y);

@@ -387,3 +387,52 @@ TEST(Blending, CaptureRectanglesAndMixing) {
 }
 
 }  // namespace
+
+#include "chart/gradient.h"
+
+namespace {
+
+TEST(Gradients, MiddleColourRadialRingsAndSettings) {
+  TRecordingCanvas c;
+  int signals = 0;
+  TPlotGradient g([&](TObject*) { ++signals; });
+  g.SetMidColor(clNone);
+  EXPECT_EQ(signals, 0);
+  g.SetMidColor(clRed);
+  EXPECT_EQ(signals, 1);
+  g.DrawGradient(c, TRect(0, 0, 100, 101));
+  EXPECT_EQ(c.Log, (std::vector<std::string>{"gradient 0 0 100 50 0000FF 00FFFF 0 50",
+                                             "gradient 0 50 100 101 FFFFFF 0000FF 0 50"}));
+  g.SetMidColor(clNone);
+  EXPECT_EQ(signals, 2);
+  // monochrome: white stays 255, yellow becomes grey 170
+  c.Log.clear();
+  c.IsMonochrome = true;
+  g.DrawGradient(c, TRect(0, 0, 10, 10));
+  EXPECT_EQ(c.Log.back(), "gradient 0 0 10 10 FFFFFF AAAAAA 0 50");
+  c.IsMonochrome = false;
+  // radial: 101 x 50 paints 101 rings; the innermost is the centre point
+  c.Log.clear();
+  g.DrawRadialGradient(c, TRect(0, 0, 101, 50));
+  EXPECT_EQ(std::count_if(c.Log.begin(), c.Log.end(), [](const std::string& e) { return e.rfind("ellipse", 0) == 0; }), 101);
+  c.Log.clear();
+  g.DrawRadialGradient(c, TRect(0, 0, 100, 100));
+  EXPECT_EQ(c.Log[c.Log.size() - 2], "ellipse 51 51 51 51");
+  // one pixel wide: no rings, no division by zero
+  c.Log.clear();
+  g.DrawRadialGradient(c, TRect(0, 0, 1, 1));
+  EXPECT_EQ(std::count_if(c.Log.begin(), c.Log.end(), [](const std::string& e) { return e.rfind("ellipse", 0) == 0; }), 0);
+  signals = 0;
+  TSubGradient* sub = g.SubGradient();
+  EXPECT_FALSE(sub->Visible());
+  EXPECT_EQ(sub->Transparency, 50);
+  EXPECT_EQ(signals, 0);
+  TPlotGradient copy;
+  copy.Assign(&g);
+  EXPECT_TRUE(copy.HasSubGradient());
+  TPlotGradient plain;
+  copy.Assign(&plain);
+  EXPECT_FALSE(copy.HasSubGradient());
+}
+
+}  // namespace

@@ -57,7 +57,14 @@ int main(int argc, char** argv) {
     TForm1* form = nullptr;
     Application->CreateForm(form);
     TLineSeries::Decimation = !everyPoint;
+    std::string problem;
+    bool failed = false;
+    form->ShowLoadError = [&](const std::string& Text) {
+      failed = true;
+      problem = Text;
+    };
     form->LoadLogFile(log);
+    if (failed) throw Exception(problem.empty() ? "cannot read " + log : problem);
     form->Chart1->SetBounds(0, 0, width, height);
     TBitmap bmp(width, height, pf32bit);
     const auto t0 = std::chrono::steady_clock::now();
