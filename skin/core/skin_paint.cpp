@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skin/core/resample.h"
 #include "skin/core/suite_utils.h"
 
 namespace skin {
@@ -39,27 +40,10 @@ struct TPiecePainter {
                               false, 2 * FrameH);
   }
   // A piece stretched over a whole run; masked pieces blend through their stretched mask.
-  void Stretched(TRect D, int sx, int sy, int w, int h) const {
+  void Stretched(TRect D, int sx, int sy, int w, int h, bool Smooth) const {
     if (D.IsEmpty() || w <= 0 || h <= 0) return;
-    if (Mask.MaskRows == 0) {
-      StretchRect(Dst, D, Src, TRect(sx, sy, sx + w, sy + h));
-      return;
-    }
-    TkBitmap32 img(D.Width(), D.Height()), msk(D.Width(), D.Height());
-    StretchRect(img, TRect(0, 0, D.Width(), D.Height()), Src, TRect(sx, sy, sx + w, sy + h));
-    StretchRect(msk, TRect(0, 0, D.Width(), D.Height()), Src, TRect(sx, sy + FrameH, sx + w, sy + FrameH + h));
-    for (int y = 0; y < D.Height(); ++y) {
-      const int ty = D.Top + y;
-      if (ty < 0 || ty >= Dst.Height()) continue;
-      for (int x = 0; x < D.Width(); ++x) {
-        const int tx = D.Left + x;
-        if (tx < 0 || tx >= Dst.Width()) continue;
-        const uint32_t i = img.At(x, y), k = msk.At(x, y), c = Dst.At(tx, ty);
-        uint32_t v = 0xFF000000u;
-        for (int s = 0; s < 24; s += 8) v |= (MixChannel((i >> s) & 0xFF, (c >> s) & 0xFF, (k >> s) & 0xFF) & 0xFF) << s;
-        Dst.At(tx, ty) = v;
-      }
-    }
+    StretchMaskedPiece(D.Left, D.Top, D.Width(), D.Height(), sx, sy, w, h, Dst, Src, Mask.MaskRows == 0 ? 0 : FrameH,
+                       Smooth);
   }
 };
 
@@ -76,6 +60,60 @@ void Repeat(int P0, int P1, int N, F Put) {
 }
 
 }  // namespace
+
+void StretchMaskedPiece(int DstX, int DstY, int DstW, int DstH, int SrcX, int SrcY, int SrcW, int SrcH, TkBitmap32& Dst,
+                        const TkBitmap32& Src, int MaskOffset, bool Smooth) {
+  if (DstX < 0 || DstY < 0 || DstW <= 0 || DstH <= 0 || Dst.Width() <= 1 || Dst.Height() <= 1) return;
+  const TRect D(DstX, DstY, DstX + DstW, DstY + DstH);
+  if (MaskOffset == 0) {
+    StretchRect(Dst, D, Src, TRect(SrcX, SrcY, SrcX + SrcW, SrcY + SrcH));
+    return;
+  }
+  if (Src.Width() < SrcX + SrcW || Src.Height() < SrcY + SrcH || SrcX < 0 || SrcY < 0) return;
+  if (Smooth && SrcW == 1 && SrcH == 1) {
+    if (SrcY + MaskOffset >= Src.Height()) return;
+    const uint32_t P = Src.At(SrcX, SrcY), m = (Src.At(SrcX, SrcY + MaskOffset) >> 16) & 0xFF;
+    if (m == 0) {
+      FillArgbRect(Dst, D, PixelToColor(P), 255);
+    } else if (m != 255) {
+      for (int y = std::max(0, DstY); y < std::min(Dst.Height(), DstY + DstH); ++y)
+        for (int x = std::max(0, DstX); x < std::min(Dst.Width(), DstX + DstW); ++x) {
+          const uint32_t c = Dst.At(x, y);
+          uint32_t v = c & 0xFF000000u;
+          for (int k = 0; k < 24; k += 8) v |= (MixChannel((P >> k) & 0xFF, (c >> k) & 0xFF, m) & 0xFF) << k;
+          Dst.At(x, y) = v;
+        }
+    }
+    return;
+  }
+  // The image piece and its mask piece at the destination size.
+  const bool resample = DstW > 1 && DstH > 1 &&
+                        ((DstW < SrcW && DstH == SrcH) || (DstW == SrcW && DstH < SrcH) || Smooth);
+  auto piece = [&](int Top, TkBitmap32& Out) {
+    if (!resample) {
+      Out.SetSize(DstW, DstH);
+      StretchRect(Out, TRect(0, 0, DstW, DstH), Src, TRect(SrcX, Top, SrcX + SrcW, Top + SrcH));
+      return;
+    }
+    TkBitmap32 tmp(std::max(SrcW, 2), std::max(SrcH, 2));
+    CopyRect(tmp, 0, 0, Src, TRect(SrcX, Top, SrcX + SrcW, Top + SrcH));
+    if (SrcW == 1)
+      for (int y = 0; y < tmp.Height(); ++y) tmp.At(1, y) = tmp.At(0, y);
+    if (SrcH == 1)
+      for (int x = 0; x < tmp.Width(); ++x) tmp.At(x, 1) = tmp.At(x, 0);
+    ResampleBitmap(tmp, Out, DstW, DstH, ResampleFilter::Mitchell);
+  };
+  TkBitmap32 img, msk;
+  piece(SrcY, img);
+  piece(SrcY + MaskOffset, msk);
+  for (int y = 0; y < DstH && DstY + y < Dst.Height(); ++y)
+    for (int x = 0; x < DstW && DstX + x < Dst.Width(); ++x) {
+      const uint32_t i = img.At(x, y), k = msk.At(x, y), c = Dst.At(DstX + x, DstY + y);
+      uint32_t v = 0xFF000000u;
+      for (int s = 0; s < 24; s += 8) v |= (MixChannel((i >> s) & 0xFF, (c >> s) & 0xFF, (k >> s) & 0xFF) & 0xFF) << s;
+      Dst.At(DstX + x, DstY + y) = v;
+    }
+}
 
 void PaintMaskNineSlice(TkBitmap32& Dst, TRect R, const TkcCacheInfo& BgInfo, const TkMaskData& Mask, int State,
                         bool FillCorners) {
@@ -105,27 +143,27 @@ void PaintMaskNineSlice(TkBitmap32& Dst, TRect R, const TkcCacheInfo& BgInfo, co
   // 1 top-left corner
   P.Corner(L, T, fx, fy, ML, MT);
   // 2 left side
-  if (stretch) P.Stretched(TRect(L, T + MT, L + ML, B - MB), fx, fy + MT, ML, ch);
+  if (stretch) P.Stretched(TRect(L, T + MT, L + ML, B - MB), fx, fy + MT, ML, ch, false);
   else Repeat(T + MT, B - MB, ch, [&](int y, int n) { P.Plain(L, y, fx, fy + MT, ML, n); });
   // 3 top side
-  if (stretch) P.Stretched(TRect(L + ML, T, Rr - MR, T + MT), fx + ML, fy, cw, MT);
+  if (stretch) P.Stretched(TRect(L + ML, T, Rr - MR, T + MT), fx + ML, fy, cw, MT, false);
   else Repeat(L + ML, Rr - MR, cw, [&](int x, int n) { P.Plain(x, T, fx + ML, fy, n, MT); });
   // 4 bottom-left corner
   P.Corner(L, B - MB, fx, fy + FrameH - MB, ML, MB);
   // 5 bottom side
-  if (stretch) P.Stretched(TRect(L + ML, B - MB, Rr - MR, B), fx + ML, fy + FrameH - MB, cw, MB);
+  if (stretch) P.Stretched(TRect(L + ML, B - MB, Rr - MR, B), fx + ML, fy + FrameH - MB, cw, MB, false);
   else Repeat(L + ML, Rr - MR, cw, [&](int x, int n) { P.Plain(x, B - MB, fx + ML, fy + FrameH - MB, n, MB); });
   // 6 bottom-right corner
   P.Corner(Rr - MR, B - MB, fx + ML + cw, fy + FrameH - MB, MR, MB);
   // 7 top-right corner
   P.Corner(Rr - MR, T, fx + ML + cw, fy, MR, MT);
   // 8 right side
-  if (stretch) P.Stretched(TRect(Rr - MR, T + MT, Rr, B - MB), fx + ML + cw, fy + MT, MR, ch);
+  if (stretch) P.Stretched(TRect(Rr - MR, T + MT, Rr, B - MB), fx + ML + cw, fy + MT, MR, ch, false);
   else Repeat(T + MT, B - MB, ch, [&](int y, int n) { P.Plain(Rr - MR, y, fx + ML + cw, fy + MT, MR, n); });
   // 9 centre
   if (Mask.PieceMode & 4) {
     if (stretch) {
-      P.Stretched(TRect(L + ML, T + MT, Rr - MR, B - MB), fx + ML, fy + MT, cw, ch);
+      P.Stretched(TRect(L + ML, T + MT, Rr - MR, B - MB), fx + ML, fy + MT, cw, ch, true);
     } else {
       Repeat(T + MT, B - MB, ch, [&](int y, int h) {
         Repeat(L + ML, Rr - MR, cw, [&](int x, int w) { P.Plain(x, y, fx + ML, fy + MT, w, h); });

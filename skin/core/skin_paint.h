@@ -9,6 +9,10 @@ namespace skin {
 // stretched, centre only when the mask asks for it).
 void PaintMaskNineSlice(TkBitmap32& Dst, TRect R, const TkcCacheInfo& BgInfo, const TkMaskData& Mask, int State,
                         bool FillCorners);
+// Stretches an image piece through its mask piece MaskOffset rows below it (0: no mask) onto the
+// destination rectangle; shrinking pieces and smooth centres are resampled (Mitchell).
+void StretchMaskedPiece(int DstX, int DstY, int DstW, int DstH, int SrcX, int SrcY, int SrcW, int SrcH, TkBitmap32& Dst,
+                        const TkBitmap32& Src, int MaskOffset, bool Smooth);
 // Draws one frame of an image region (glyph) at (X, Y); masks with a mask half blend through it,
 // keyed ones skip magenta.
 void DrawMaskGlyph(TkBitmap32& Dst, int X, int Y, const TkMaskData& Mask, int State, const TkcCacheInfo& BgInfo);
