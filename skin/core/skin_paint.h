@@ -11,8 +11,15 @@ void PaintMaskNineSlice(TkBitmap32& Dst, TRect R, const TkcCacheInfo& BgInfo, co
                         bool FillCorners);
 // Stretches an image piece through its mask piece MaskOffset rows below it (0: no mask) onto the
 // destination rectangle; shrinking pieces and smooth centres are resampled (Mitchell).
+// Argb keeps and builds the destination alpha (Hermite resampling, the mask's red channel).
 void StretchMaskedPiece(int DstX, int DstY, int DstW, int DstH, int SrcX, int SrcY, int SrcW, int SrcH, TkBitmap32& Dst,
-                        const TkBitmap32& Src, int MaskOffset, bool Smooth);
+                        const TkBitmap32& Src, int MaskOffset, bool Smooth, bool Argb = false);
+// The nine-slice twin for 32-bit targets whose alpha matters (layered windows): magenta corners
+// always take the background, masked pieces build alpha.
+void PaintMaskNineSliceArgb(TkBitmap32& Dst, TRect R, const TkcCacheInfo& BgInfo, const TkMaskData& Mask, int State);
+// An image area through its mask half, building alpha: mask 0 shows the image at alpha 255.
+void BlendImageByMaskArgb(TRect DstRect, TRect SrcRect, TkBitmap32& Dst, const TkBitmap32& Src,
+                          const TkcCacheInfo& BgInfo, int MaskRectHeight);
 // Draws one frame of an image region (glyph) at (X, Y); masks with a mask half blend through it,
 // keyed ones skip magenta.
 void DrawMaskGlyph(TkBitmap32& Dst, int X, int Y, const TkMaskData& Mask, int State, const TkcCacheInfo& BgInfo);
@@ -37,6 +44,12 @@ void PaintSectionItem(int SectionIndex, const std::string& SectionName, const Tk
 // a background of FillColor; answers the section index.
 int PaintSectionByName(TkBitmap32& Bmp, const std::string& Name, const std::string& AltName, int State,
                        TkSkinManager* Manager, TColor FillColor);
+
+// A whole section (background layers, then the border mask) into a 32-bit bitmap with alpha;
+// premultiplied when R covers the bitmap (ready for a layered window).
+void PaintSectionArgb(int SectionIndex, int State, TRect R, TkBitmap32& Dst, TkSkinManager* Manager);
+void PaintSectionBackgroundArgb(int SectionIndex, int BgState, TRect R, TkBitmap32& Dst, TkSkinManager* Manager,
+                                TColor ColorOverride);
 
 // Text colour of a section for a state (the hot colours for states above 0 when it has them).
 TColor SectionFontColor(const TkSkinManager& M, int SectionIndex, int State);

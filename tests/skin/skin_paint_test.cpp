@@ -384,3 +384,31 @@ TEST(SkinNineSlice, MaskHalfShowsTheImageWhereBlackAndKeepsTheDestinationWhereWh
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SkinSectionArgb, LayeredImagesKeepTransparentCornersAndPremultiply) {
+  TkSkinManager M;
+  ASSERT_EQ(skintest::LoadStoredSkin(M, "[HALF]\nSTATES=1\nCOLOR=255\nTRANSPARENCY=50\n[GONE]\nTRANSPARENCY=100\n"), "");
+  // Over transparent pixels a half-transparent plain colour gets alpha 127, premultiplied.
+  TkBitmap32 b(4, 4, 0);
+  PaintSectionArgb(M.FindSectionIndex("HALF"), 0, TRect(0, 0, 4, 4), b, &M);
+  EXPECT_EQ(b.At(1, 1), 0x7F7E0000u);
+  // Only part of the bitmap: not premultiplied.
+  TkBitmap32 c(8, 4, 0);
+  PaintSectionArgb(M.FindSectionIndex("HALF"), 0, TRect(0, 0, 4, 4), c, &M);
+  EXPECT_EQ(c.At(1, 1), 0x7FFF0000u);
+  EXPECT_EQ(c.At(6, 1), 0u);
+  // A fully transparent section clears a whole bitmap.
+  TkBitmap32 d(4, 4, 0xFFFFFFFFu);
+  PaintSectionArgb(M.FindSectionIndex("GONE"), 0, TRect(0, 0, 4, 4), d, &M);
+  EXPECT_EQ(d.At(2, 2), 0u);
+  // Magenta corners of a keyed mask show the pixels that were there.
+  TMaskFixture F("0002^0002^0002^0002", 0);
+  TkBitmap32 e(10, 10, 0x40102030u);
+  PaintMaskNineSliceArgb(e, TRect(0, 0, 10, 10), BuildCacheInfo(&e, 0, 0), F.Mask(), 0);
+  EXPECT_EQ(e.At(0, 0), 0x40102030u);
+  EXPECT_EQ(e.At(5, 0), 0xFF0A0A0Au);
+}
+
+}  // namespace
