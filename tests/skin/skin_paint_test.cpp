@@ -412,3 +412,31 @@ TEST(SkinSectionArgb, LayeredImagesKeepTransparentCornersAndPremultiply) {
 }
 
 }  // namespace
+
+#include "skin/core/glyphs.h"
+
+namespace {
+
+TEST(SkinGlyphs, FramesLayoutAndArrows) {
+  EXPECT_EQ(GlyphFrameIndex(4, true, 2, 1, false), 3);
+  EXPECT_EQ(GlyphFrameIndex(3, true, 2, 1, false), 1);
+  EXPECT_EQ(GlyphFrameIndex(3, true, 1, 0, true), 0);
+  EXPECT_EQ(GlyphFrameIndex(4, false, 2, 0, false), 0);
+  EXPECT_EQ(GlyphFrameIndex(4, true, 5, 0, false), -1);
+  TPoint glyph;
+  TRect text;
+  LayoutGlyphAndCaption(TRect(0, 0, 100, 30), TPoint(16, 16), TPoint(40, 13), 0, 0, -1, -1, glyph, text, 0);
+  EXPECT_EQ(glyph.X, 14);
+  EXPECT_EQ(text.Left, 44);
+  EXPECT_EQ(glyph.Y, 7);
+  // Right to left: the glyph goes to the right of the text.
+  LayoutGlyphAndCaption(TRect(0, 0, 100, 30), TPoint(16, 16), TPoint(40, 13), 0, 0, -1, -1, glyph, text, 2);
+  EXPECT_GT(glyph.X, text.Left);
+  TkBitmap32 b(10, 10);
+  DrawTinyArrow(b, 0x0000FF, TRect(0, 0, 10, 10), 4);
+  int n = 0;
+  for (auto p : b.Pixels()) n += p != 0;
+  EXPECT_EQ(n, 7 + 5 + 3 + 1);
+}
+
+}  // namespace
