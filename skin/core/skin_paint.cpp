@@ -599,3 +599,103 @@ void PaintSectionArgb(int SectionIndex, int State, TRect R, TkBitmap32& Dst, TkS
 }
 
 }  // namespace skin
+
+#include "skin/core/skin_regions.h"
+
+namespace skin {
+
+namespace {
+// The margin shrink of the button painter: both lose half the excess, an odd size one more right.
+void ShrinkForSize(int Size, int& A, int& B) {
+  if (Size >= A + B) return;
+  const int s = (A + B - Size) / 2;
+  A -= s;
+  B -= s;
+  if (Size % 2) --B;
+  A = std::max(0, A);
+  B = std::max(0, B);
+}
+}  // namespace
+
+void BlendMaskNineSliceMargins(int W, int H, int& WL, int& WT, int& WR, int& WB) {
+  ShrinkForSize(W, WL, WR);
+  ShrinkForSize(H, WT, WB);
+}
+
+void BlendMaskNineSlice(TkBitmap32& Dst, HRGN Region, bool FillCentre, int State, const TkMaskData& Mask) {
+  if (Dst.Width() < 2 || Dst.Height() < 2 || !Mask.OwnerManager) return;
+  const TkBitmap32& Src = Mask.OwnerManager->MaskBitmap(Mask);
+  int WL = Mask.ML, WT = Mask.MT, WR = Mask.MR, WB = Mask.MB;
+  const int W = Dst.Width(), H = Dst.Height();
+  BlendMaskNineSliceMargins(W, H, WL, WT, WR, WB);
+  int frames = Mask.FrameCount;
+  TRect MR = Mask.SourceRect;
+  if (frames < 1) {
+    frames = 1;
+    if (Mask.OwnBitmap) MR = TRect(0, 0, Mask.OwnBitmap->Width(), Mask.OwnBitmap->Height());
+  }
+  State = std::max(0, std::min(State, frames - 1));
+  const int FrameW = MR.Width() / frames;
+  const int FrameH = Mask.MaskRows ? MR.Height() / (Mask.MaskRows + 1) : MR.Height();
+  const int MaskOffset = Mask.MaskRows ? FrameH : 0;
+  const int cw = std::max(FrameW - WL - WR, 0), ch = std::max(FrameH - WT - WB, 0);
+  const int fx = State * FrameW + MR.Left, fy = MR.Top;
+  // Copies a piece (inclusive rectangles given as start and size); keyed corners skip and cut magenta.
+  auto copy = [&](int dx, int dy, int sx, int sy, int w, int h, bool Keyed) {
+    if (dx < 0 || dy < 0 || w <= 0 || h <= 0) return;
+    const int rows = std::min({h, Dst.Height() - dy, Src.Height() - sy});
+    const int cols = std::min({w, Dst.Width() - dx, Src.Width() - sx});
+    for (int y = 0; y < rows; ++y) {
+      int runStart = -1;
+      for (int x = 0; x <= cols; ++x) {
+        const bool inside = x < cols && sy + y >= 0 && sx + x >= 0;
+        const uint32_t S = inside ? Src.At(sx + x, sy + y) : 0;
+        const bool key = inside && Keyed && (S & 0xFFFFFF) == 0xFF00FF && (S >> 24) == 0;
+        if (key && runStart < 0) runStart = x;
+        if (!key && runStart >= 0) {
+          if (Region) {
+            HRGN run = CreateRectRgn(dx + runStart, dy + y, dx + x, dy + y + 1);
+            CombineRgn(Region, Region, run, RGN_DIFF);
+            DeleteObject(run);
+          }
+          runStart = -1;
+        }
+        if (!inside || key) continue;
+        uint32_t& D = Dst.At(dx + x, dy + y);
+        if (Mask.MaskRows == 1) {
+          const int my = sy + y + MR.Height() / 2;
+          if (my >= Src.Height()) continue;
+          const uint32_t M = Src.At(sx + x, my);
+          uint32_t v = D & 0xFF000000u;
+          for (int k = 0; k < 24; k += 8) v |= MixChannel((S >> k) & 0xFF, (D >> k) & 0xFF, (M >> k) & 0xFF) << k;
+          D = v;
+        } else {
+          D = S;
+        }
+      }
+    }
+  };
+  const bool stretch = Mask.PieceMode & 1;
+  auto run = [&](int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, bool Smooth) {
+    if (dw <= 0 || dh <= 0) return;
+    if (stretch) {
+      StretchMaskedPiece(dx, dy, dw, dh, sx, sy, sw, sh, Dst, Src, MaskOffset, Smooth);
+      return;
+    }
+    for (int y = dy; y < dy + dh; y += std::max(1, sh))
+      for (int x = dx; x < dx + dw; x += std::max(1, sw))
+        copy(x, y, sx, sy, std::min(sw, dx + dw - x), std::min(sh, dy + dh - y), false);
+  };
+  copy(0, 0, fx, fy, WL, WT, true);
+  copy(0, H - WB, fx, fy + FrameH - WB, WL, WB, true);
+  if (ch > 0) run(0, WT, WL, H - WT - WB, fx, fy + WT, WL, ch, false);
+  if (cw > 0) run(WL, 0, W - WL - WR, WT, fx + WL, fy, cw, WT, false);
+  if (cw > 0) run(WL, H - WB, W - WL - WR, WB, fx + WL, fy + FrameH - WB, cw, WB, false);
+  if (ch > 0) run(W - WR, WT, WR, H - WT - WB, fx + FrameW - WR, fy + WT, WR, ch, false);
+  copy(W - WR, H - WB, fx + FrameW - WR, fy + FrameH - WB, WR, WB, true);
+  copy(W - WR, 0, fx + FrameW - WR, fy, WR, WT, true);
+  if (FillCentre && (Mask.PieceMode & 4) && ch > 0 && cw > 0)
+    run(WL, WT, W - WL - WR, H - WT - WB, fx + WL, fy + WT, cw, ch, true);
+}
+
+}  // namespace skin

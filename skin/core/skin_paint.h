@@ -1,6 +1,7 @@
 #pragma once
 // Painting a skin into 32-bit bitmaps: nine-slice masks, texture fills and whole section items
 // (background colour, gradient and texture over the parent's background, corner images, border).
+#include "platform/gdi/gdi.h"
 #include "skin/core/skin_manager.h"
 
 namespace skin {
@@ -50,6 +51,12 @@ int PaintSectionByName(TkBitmap32& Bmp, const std::string& Name, const std::stri
 void PaintSectionArgb(int SectionIndex, int State, TRect R, TkBitmap32& Dst, TkSkinManager* Manager);
 void PaintSectionBackgroundArgb(int SectionIndex, int BgState, TRect R, TkBitmap32& Dst, TkSkinManager* Manager,
                                 TColor ColorOverride);
+
+// A border mask nine-sliced over the whole of Dst (the button face), blending through the mask
+// half; the magenta pixels of the corners are left alone and cut out of Region (when given).
+void BlendMaskNineSlice(TkBitmap32& Dst, HRGN Region, bool FillCentre, int State, const TkMaskData& Mask);
+// Its margin rule: both margins lose half the excess, an odd size takes one more off the right.
+void BlendMaskNineSliceMargins(int W, int H, int& WL, int& WT, int& WR, int& WB);
 
 // Text colour of a section for a state (the hot colours for states above 0 when it has them).
 TColor SectionFontColor(const TkSkinManager& M, int SectionIndex, int State);

@@ -440,3 +440,30 @@ TEST(SkinGlyphs, FramesLayoutAndArrows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SkinButtonFace, MarginsAndRegionCuts) {
+  struct Case {
+    int W, WL, WR;
+  } cases[] = {{10, 6, 5}, {11, 6, 4}, {20, 8, 7}};
+  for (const auto& c : cases) {
+    int wl = 8, wt = 1, wr = 7, wb = 1;
+    BlendMaskNineSliceMargins(c.W, 10, wl, wt, wr, wb);
+    EXPECT_EQ(wl, c.WL) << c.W;
+    EXPECT_EQ(wr, c.WR) << c.W;
+  }
+  // The magenta corner pixel (0,0) of the fixture's frame is cut out of the region and left alone.
+  TMaskFixture F("0002^0002^0002^0002", 0);
+  TkBitmap32 face(20, 12, 0xFF123456u);
+  HRGN rgn = CreateRectRgn(0, 0, 20, 12);
+  BlendMaskNineSlice(face, rgn, true, 0, F.Mask());
+  EXPECT_EQ(face.At(0, 0), 0xFF123456u);
+  EXPECT_FALSE(PtInRegion(rgn, 0, 0));
+  EXPECT_TRUE(PtInRegion(rgn, 1, 0));
+  EXPECT_EQ(face.At(1, 0), 0xFF0A0A0Au);
+  EXPECT_EQ(face.At(10, 0), 0xFF0A0A0Au);  // the top side
+  DeleteObject(rgn);
+}
+
+}  // namespace
