@@ -212,6 +212,71 @@ TColor BlendSectionColorOverParent(TColor C, TColor P, int T) {
   return TColor(v);
 }
 
+TColor TkCommonData::EffectiveBackColor(int State) const {
+  const TColor fallback = HostControl ? HostControl->Color() : clBtnFace;
+  const TkGeneralData* g = Section();
+  if (!HasActiveSkin(false) || !g) return fallback;
+  const int s = State > 0 && g->States > 1 ? 1 : 0;
+  const TColor C = g->Props[size_t(s)].Color;
+  const int T = g->Props[size_t(s)].Transparency;
+  if (T == 0) return CustomColor ? fallback : C;
+  if (!HostControl) return clBtnFace;
+  TColor P = HostControl->HasParent() ? TColor(HostControl->AskParent(scAskBgColor, 0)) : clBtnFace;
+  if (P == 0 || P == clSkinKey) P = ColorToRGB(HostControl->ParentColor());
+  if (T == 100) return P;
+  return BlendColors(C, P, (100 - T) / 100.0);
+}
+
+void TkCommonData::FillBackgroundInfo(TkcBackgroundInfo& Info, int State) {
+  const TkGeneralData* g = Section();
+  if (!HasActiveSkin(false) || !g || CustomColor) {
+    Info.Kind = 1;
+    Info.Color = HostControl ? HostControl->Color() : clBtnFace;
+    return;
+  }
+  const bool hot = State != 0;
+  const int T = hot ? g->HotTransparency : g->Transparency;
+  const int G = hot ? g->HotGradientPercent : g->GradientPercent;
+  const int I = hot ? g->HotImagePercent : g->ImagePercent;
+  auto deliver = [&] {
+    Info.Kind = 2;
+    Info.Bmp = &CacheBitmap;
+    Info.X = Info.Y = 0;
+  };
+  TkSkinManager* M = SkinManager();
+  if (T == 0 && G <= 0 && I <= 0) {
+    Info.Kind = 1;
+    Info.Bmp = HasCache ? &CacheBitmap : nullptr;
+    Info.Color = EffectiveBackColor(State);
+  } else if (T == 0) {
+    Info.Color = M->GlobalSectionColor();
+    if (!HasCache || CacheBitmap.Empty()) Info.Kind = 3;
+    else deliver();
+  } else if (T == 100 && !(StateBits & 0x1) && HasCache && !BackgroundDirty) {
+    deliver();
+  } else if (T == 100) {
+    // No usable image of the parent here: the question goes up.
+    if (HostControl && HostControl->QueryParentBackground(Info)) {
+      if (Info.Kind == 2) {
+        Info.X += HostControl->Left();
+        Info.Y += HostControl->Top();
+      }
+    } else {
+      Info.Kind = 1;
+      Info.Color = TkSkinManager::DefaultManager() ? TkSkinManager::DefaultManager()->GlobalSectionColor()
+                                                   : ColorToRGB(clBtnFace);
+    }
+  } else if (!HasCache) {
+    Info.Kind = 1;
+    Info.Color = clSkinKey;
+  } else if (CacheBitmap.Empty()) {
+    PaintLocked = true;
+    Info.Kind = 3;
+  } else {
+    deliver();
+  }
+}
+
 bool TkCommonData::HandleSuiteCommand(uint32_t WParam, intptr_t LParam, intptr_t& Result) {
   const uint16_t sub = SuiteSubCommand(WParam), arg = uint16_t(WParam & 0xFFFF);
   TkSkinManager* M = SkinManager();
@@ -288,6 +353,9 @@ bool TkCommonData::HandleSuiteCommand(uint32_t WParam, intptr_t LParam, intptr_t
       Result = StateBits;
       return true;
     case scAskSkinData: Result = reinterpret_cast<intptr_t>(this); return true;
+    case scAskBgInfo:
+      if (LParam) FillBackgroundInfo(*reinterpret_cast<TkcBackgroundInfo*>(LParam), 0);
+      return true;
     default: return false;
   }
 }

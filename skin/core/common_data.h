@@ -7,6 +7,7 @@
 #include <string>
 
 #include "skin/core/skin_manager.h"
+#include "skin/core/skin_regions.h"
 
 namespace skin {
 
@@ -28,6 +29,10 @@ public:
   virtual bool ComputesPlainState() const { return false; }
   virtual TColor Color() const { return 0xFFFFFF; }
   virtual TColor ParentColor() const { return 0xFFFFFF; }
+  // The parent's own background answer (sub-command 34); false when there is no parent.
+  virtual bool QueryParentBackground(TkcBackgroundInfo& /*Info*/) { return false; }
+  virtual int Left() const { return 0; }
+  virtual int Top() const { return 0; }
 };
 
 // Control kinds (codes each skinned control class sets).
@@ -59,6 +64,11 @@ public:
   void BeginSkinUpdate();
   void EndSkinUpdate(bool Repaint);
   int SkinBorderWidth() const;
+  // The colour that stands for the control's background in a state.
+  TColor EffectiveBackColor(int State) const;
+  // Answers a background query: a plain colour (1), the cache bitmap (2), not ready (3), or the
+  // parent's answer for a fully transparent section.
+  void FillBackgroundInfo(TkcBackgroundInfo& Info, int State);
   // Answers the suite message; true when it answered (Result then holds the answer).
   bool HandleSuiteCommand(uint32_t WParam, intptr_t LParam, intptr_t& Result);
 
@@ -72,6 +82,8 @@ public:
   bool HasFocus = false, IsMouseOver = false;
   uint16_t StateBits = 0x0002;
   uint16_t BackgroundKind = 0;
+  TkBitmap32 CacheBitmap;  // the control's finished image
+  bool HasCache = false;
 
 private:
   const TkGeneralData* Section() const;

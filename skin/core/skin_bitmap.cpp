@@ -363,6 +363,98 @@ void MixBitmapsByWeight(TkBitmap32& Result, const TkBitmap32& A, const TkBitmap3
   }
 }
 
+TkBitmap32 RotateBitmap90(const TkBitmap32& B, bool Clockwise) {
+  TkBitmap32 r(B.Height(), B.Width());
+  for (int y = 0; y < B.Height(); ++y)
+    for (int x = 0; x < B.Width(); ++x) {
+      if (Clockwise) r.At(B.Height() - 1 - y, x) = B.At(x, y);
+      else r.At(y, B.Width() - 1 - x) = B.At(x, y);
+    }
+  return r;
+}
+
+TkBitmap32 ImageWithMaskAlpha(const TkBitmap32& B, TRect R) {
+  const int w = R.Width(), h = R.Height() / 2;
+  if (w <= 0 || h <= 0) return TkBitmap32();
+  TkBitmap32 r(w, h);
+  CopyRect(r, 0, 0, B, TRect(R.Left, R.Top, R.Right, R.Top + h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t m = B.Contains(R.Left + x, R.Top + y + h) ? B.At(R.Left + x, R.Top + y + h) : 0;
+      r.At(x, y) = (r.At(x, y) & 0xFFFFFF) | ((255 - Ch(m, 16)) << 24);
+    }
+  return r;
+}
+
+void BlendArgbThroughMask(TkBitmap32& Dst, const TkBitmap32& Src, const TkBitmap32& Mask, TRect R) {
+  if (R.Width() > Dst.Width() || R.Height() > Dst.Height()) return;
+  R = CutHalfOpen(Dst, R);
+  for (int y = R.Top; y < R.Bottom; ++y)
+    for (int x = R.Left; x < R.Right; ++x) {
+      if (!Src.Contains(x, y) || !Mask.Contains(x, y)) continue;
+      const uint32_t m = Ch(Mask.At(x, y), 16), S = Src.At(x, y), D = Dst.At(x, y), A = S >> 24;
+      if (m == 255) continue;
+      const uint32_t a = m == 0 ? A : ((255 - m) * A) >> 8;
+      uint32_t v = D & 0xFF000000u;
+      for (int k = 0; k < 24; k += 8) v |= MixChannel(Ch(D, k), Ch(S, k), a) << k;
+      Dst.At(x, y) = v;
+    }
+}
+
+void CopyBitmapKeyed(TkBitmap32& Dst, const TkBitmap32& Src, int X, int Y, TColor Key) {
+  const uint32_t k = ColorToPixel(Key, 0);
+  for (int y = 0; y < Src.Height(); ++y)
+    for (int x = 0; x < Src.Width(); ++x)
+      if (Src.At(x, y) != k && Dst.Contains(X + x, Y + y)) Dst.At(X + x, Y + y) = Src.At(x, y) | 0xFF000000u;
+}
+
+void CopyRectSkipColor(TkBitmap32& Dst, const TkBitmap32& Src, int X, int Y, TRect S, TColor Color) {
+  const uint32_t k = ColorToPixel(Color, 0);
+  for (int y = std::max<LONG>(0, S.Top); y <= std::min<LONG>(S.Bottom, Src.Height() - 1); ++y)
+    for (int x = std::max<LONG>(0, S.Left); x <= std::min<LONG>(S.Right, Src.Width() - 1); ++x) {
+      const int dx = X + x - S.Left, dy = Y + y - S.Top;
+      if (Src.At(x, y) != k && Dst.Contains(dx, dy)) Dst.At(dx, dy) = Src.At(x, y);
+    }
+}
+
+void BlendBitmapKeyed(TkBitmap32& Dst, int X, int Y, const TkBitmap32& Src, TRect S, double W, uint32_t Key) {
+  for (int y = std::max<LONG>(0, S.Top); y <= std::min<LONG>(S.Bottom, Src.Height() - 1); ++y)
+    for (int x = std::max<LONG>(0, S.Left); x <= std::min<LONG>(S.Right, Src.Width() - 1); ++x) {
+      const int dx = X + x - S.Left, dy = Y + y - S.Top;
+      const uint32_t P = Src.At(x, y);
+      if (P == Key || !Dst.Contains(dx, dy)) continue;
+      const uint32_t D = Dst.At(dx, dy);
+      uint32_t v = D & 0xFF000000u;
+      for (int k = 0; k < 24; k += 8) {
+        const double sc = Ch(P, k), dc = Ch(D, k);
+        v |= uint32_t(std::clamp(RoundEven(sc - (sc - dc) * W), 0, 255)) << k;
+      }
+      Dst.At(dx, dy) = v;
+    }
+}
+
+void ShadeTowardColorByMask(TkBitmap32& Bmp, const TkBitmap32& Mask, TColor Color) {
+  if (Bmp.Width() != Mask.Width() || Bmp.Height() != Mask.Height()) return;
+  const uint32_t c = ColorToPixel(Color, 0);
+  for (size_t i = 0; i < Bmp.Pixels().size(); ++i) {
+    const uint32_t p = Bmp.Pixels()[i], m = Mask.Pixels()[i];
+    uint32_t v = p & 0xFF000000u;
+    for (int k = 0; k < 24; k += 8) v |= MixChannel(Ch(c, k), Ch(p, k), Ch(m, k)) << k;
+    Bmp.Pixels()[i] = v;
+  }
+}
+
+void TintBitmap(TkBitmap32& Bmp, TColor Color, double K) {
+  const uint32_t c = ColorToPixel(Color, 0);
+  for (auto& p : Bmp.Pixels()) {
+    if (p == KeyPixel) continue;
+    uint32_t v = p & 0xFF000000u;
+    for (int k = 0; k < 24; k += 8)
+      v |= uint32_t(std::clamp(RoundEven(K * (double(Ch(p, k)) - Ch(c, k)) + Ch(c, k)), 0, 255)) << k;
+    p = v;
+  }
+}
+
 TColor MixColorsEvenly(TColor A, TColor B) {
   uint32_t v = 0;
   for (int k = 0; k < 24; k += 8) v |= ((127 * Ch(uint32_t(A), k) + 129 * Ch(uint32_t(B), k)) >> 8) << k;

@@ -93,6 +93,26 @@ void BlendBitmapRect(TkBitmap32& Dst, const TkBitmap32& Src, uint8_t W, TRect Sr
 void MixBitmapsByWeight(TkBitmap32& Result, const TkBitmap32& A, const TkBitmap32& B,
                         const TkBitmap32* WeightMap, uint16_t W);
 
+// Derived bitmaps.
+// A quarter turn (source (x, y) goes to (H-1-y, x) clockwise, to (y, W-1-x) otherwise).
+TkBitmap32 RotateBitmap90(const TkBitmap32& Bmp, bool Clockwise);
+// The upper half of R with alpha 255 minus the red channel of the mask pixel half the height below.
+TkBitmap32 ImageWithMaskAlpha(const TkBitmap32& Bmp, TRect R);
+
+// More compositions.
+// Src over Dst inside R through Mask's red channel (0 composes, 255 keeps); Dst alpha kept.
+void BlendArgbThroughMask(TkBitmap32& Dst, const TkBitmap32& Src, const TkBitmap32& Mask, TRect R);
+// Every pixel of Src other than Key at (X, Y) of Dst with alpha 255.
+void CopyBitmapKeyed(TkBitmap32& Dst, const TkBitmap32& Src, int X, int Y, TColor Key);
+// Inclusive SrcRect, skipping pixels equal to Color (alpha 0); copied pixels keep their alpha.
+void CopyRectSkipColor(TkBitmap32& Dst, const TkBitmap32& Src, int X, int Y, TRect SrcRect, TColor Color);
+// Inclusive SrcRect mixed in, W the weight of the existing destination; Key pixels skipped.
+void BlendBitmapKeyed(TkBitmap32& Dst, int X, int Y, const TkBitmap32& Src, TRect SrcRect, double W, uint32_t Key);
+// Mask 255 keeps the pixel, 0 gives the colour.
+void ShadeTowardColorByMask(TkBitmap32& Bmp, const TkBitmap32& Mask, TColor Color);
+// Every pixel other than the key word toward Color, K the weight of the old pixel.
+void TintBitmap(TkBitmap32& Bmp, TColor Color, double K);
+
 // Colour mixing.
 TColor MixColorsEvenly(TColor A, TColor B);
 TColor BlendColors(TColor A, TColor B, double W);

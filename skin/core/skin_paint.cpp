@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skin/core/resample.h"
 #include "skin/core/suite_utils.h"
 
 namespace skin {
@@ -21,45 +22,28 @@ struct TPiecePainter {
   const TkcCacheInfo& Bg;
   bool FillCorners;
   int FrameH;
+  bool Argb;  // keep and build the destination alpha (layered windows)
 
   void Corner(int dx, int dy, int sx, int sy, int w, int h) const {
     if (w <= 0 || h <= 0) return;
-    const bool fill = FillCorners && Mask.CornerKind > 0;
-    if (Mask.MaskRows == 0) {
-      CopyRectKeyed(Dst, Src, dx, dy, TRect(sx, sy, sx + w - 1, sy + h - 1), KeyPixel, Bg, fill);
-    } else {
-      BlendImageByMaskHalf(TRect(dx, dy, dx + w, dy + h), TRect(sx, sy, sx + w, sy + h), Dst, Src, Bg, fill,
-                           2 * FrameH);
-    }
+    const bool fill = Argb || (FillCorners && Mask.CornerKind > 0);
+    const TRect D(dx, dy, dx + w, dy + h), S(sx, sy, sx + w, sy + h);
+    if (Mask.MaskRows == 0) CopyRectKeyed(Dst, Src, dx, dy, TRect(sx, sy, sx + w - 1, sy + h - 1), KeyPixel, Bg, fill);
+    else if (Argb) BlendImageByMaskArgb(D, S, Dst, Src, Bg, 2 * FrameH);
+    else BlendImageByMaskHalf(D, S, Dst, Src, Bg, fill, 2 * FrameH);
   }
   void Plain(int dx, int dy, int sx, int sy, int w, int h) const {
     if (w <= 0 || h <= 0) return;
-    if (Mask.MaskRows == 0) CopyRect(Dst, dx, dy, Src, TRect(sx, sy, sx + w, sy + h));
-    else BlendImageByMaskHalf(TRect(dx, dy, dx + w, dy + h), TRect(sx, sy, sx + w, sy + h), Dst, Src, EmptyCacheInfo,
-                              false, 2 * FrameH);
+    const TRect D(dx, dy, dx + w, dy + h), S(sx, sy, sx + w, sy + h);
+    if (Mask.MaskRows == 0) CopyRect(Dst, dx, dy, Src, S);
+    else if (Argb) BlendImageByMaskArgb(D, S, Dst, Src, EmptyCacheInfo, 2 * FrameH);
+    else BlendImageByMaskHalf(D, S, Dst, Src, EmptyCacheInfo, false, 2 * FrameH);
   }
   // A piece stretched over a whole run; masked pieces blend through their stretched mask.
-  void Stretched(TRect D, int sx, int sy, int w, int h) const {
+  void Stretched(TRect D, int sx, int sy, int w, int h, bool Smooth) const {
     if (D.IsEmpty() || w <= 0 || h <= 0) return;
-    if (Mask.MaskRows == 0) {
-      StretchRect(Dst, D, Src, TRect(sx, sy, sx + w, sy + h));
-      return;
-    }
-    TkBitmap32 img(D.Width(), D.Height()), msk(D.Width(), D.Height());
-    StretchRect(img, TRect(0, 0, D.Width(), D.Height()), Src, TRect(sx, sy, sx + w, sy + h));
-    StretchRect(msk, TRect(0, 0, D.Width(), D.Height()), Src, TRect(sx, sy + FrameH, sx + w, sy + FrameH + h));
-    for (int y = 0; y < D.Height(); ++y) {
-      const int ty = D.Top + y;
-      if (ty < 0 || ty >= Dst.Height()) continue;
-      for (int x = 0; x < D.Width(); ++x) {
-        const int tx = D.Left + x;
-        if (tx < 0 || tx >= Dst.Width()) continue;
-        const uint32_t i = img.At(x, y), k = msk.At(x, y), c = Dst.At(tx, ty);
-        uint32_t v = 0xFF000000u;
-        for (int s = 0; s < 24; s += 8) v |= (MixChannel((i >> s) & 0xFF, (c >> s) & 0xFF, (k >> s) & 0xFF) & 0xFF) << s;
-        Dst.At(tx, ty) = v;
-      }
-    }
+    StretchMaskedPiece(D.Left, D.Top, D.Width(), D.Height(), sx, sy, w, h, Dst, Src, Mask.MaskRows == 0 ? 0 : FrameH,
+                       Smooth, Argb);
   }
 };
 
@@ -77,8 +61,135 @@ void Repeat(int P0, int P1, int N, F Put) {
 
 }  // namespace
 
+void StretchMaskedPiece(int DstX, int DstY, int DstW, int DstH, int SrcX, int SrcY, int SrcW, int SrcH, TkBitmap32& Dst,
+                        const TkBitmap32& Src, int MaskOffset, bool Smooth, bool Argb) {
+  // How an image pixel i goes over the destination c through the mask weight k.
+  auto compose = [Argb](uint32_t i, uint32_t c, uint32_t k) -> uint32_t {
+    if (!Argb) {
+      uint32_t v = 0xFF000000u;
+      for (int s = 0; s < 24; s += 8) v |= (MixChannel((i >> s) & 0xFF, (c >> s) & 0xFF, k) & 0xFF) << s;
+      return v;
+    }
+    if (k == 0) return i | 0xFF000000u;
+    if (k == 255) return c;
+    const uint32_t A = c >> 24, w = std::min(k, A);
+    uint32_t v = std::max(A, 255 - k) << 24;
+    for (int s = 0; s < 24; s += 8) v |= (((w * ((c >> s) & 0xFF) + ((i >> s) & 0xFF) * (255 - w)) >> 8) & 0xFF) << s;
+    return v;
+  };
+  if (DstX < 0 || DstY < 0 || DstW <= 0 || DstH <= 0 || Dst.Width() <= 1 || Dst.Height() <= 1) return;
+  const TRect D(DstX, DstY, DstX + DstW, DstY + DstH);
+  if (MaskOffset == 0) {
+    StretchRect(Dst, D, Src, TRect(SrcX, SrcY, SrcX + SrcW, SrcY + SrcH));
+    return;
+  }
+  if (Src.Width() < SrcX + SrcW || Src.Height() < SrcY + SrcH || SrcX < 0 || SrcY < 0) return;
+  if (Smooth && SrcW == 1 && SrcH == 1) {
+    if (SrcY + MaskOffset >= Src.Height()) return;
+    const uint32_t P = Src.At(SrcX, SrcY), m = (Src.At(SrcX, SrcY + MaskOffset) >> 16) & 0xFF;
+    if (m == 0) {
+      FillArgbRect(Dst, D, PixelToColor(P), 255);
+    } else if (m != 255) {
+      for (int y = std::max(0, DstY); y < std::min(Dst.Height(), DstY + DstH); ++y)
+        for (int x = std::max(0, DstX); x < std::min(Dst.Width(), DstX + DstW); ++x) {
+          const uint32_t c = Dst.At(x, y);
+          if (Argb) {
+            Dst.At(x, y) = compose(P, c, m);
+            continue;
+          }
+          uint32_t v = c & 0xFF000000u;
+          for (int k = 0; k < 24; k += 8) v |= (MixChannel((P >> k) & 0xFF, (c >> k) & 0xFF, m) & 0xFF) << k;
+          Dst.At(x, y) = v;
+        }
+    }
+    return;
+  }
+  // The image piece and its mask piece at the destination size.
+  const bool resample = DstW > 1 && DstH > 1 &&
+                        ((DstW < SrcW && DstH == SrcH) || (DstW == SrcW && DstH < SrcH) || Smooth);
+  auto piece = [&](int Top, TkBitmap32& Out) {
+    if (!resample) {
+      Out.SetSize(DstW, DstH);
+      StretchRect(Out, TRect(0, 0, DstW, DstH), Src, TRect(SrcX, Top, SrcX + SrcW, Top + SrcH));
+      return;
+    }
+    TkBitmap32 tmp(std::max(SrcW, 2), std::max(SrcH, 2));
+    CopyRect(tmp, 0, 0, Src, TRect(SrcX, Top, SrcX + SrcW, Top + SrcH));
+    if (SrcW == 1)
+      for (int y = 0; y < tmp.Height(); ++y) tmp.At(1, y) = tmp.At(0, y);
+    if (SrcH == 1)
+      for (int x = 0; x < tmp.Width(); ++x) tmp.At(x, 1) = tmp.At(x, 0);
+    ResampleBitmap(tmp, Out, DstW, DstH, Argb ? ResampleFilter::Hermite : ResampleFilter::Mitchell);
+  };
+  TkBitmap32 img, msk;
+  piece(SrcY, img);
+  piece(SrcY + MaskOffset, msk);
+  for (int y = 0; y < DstH && DstY + y < Dst.Height(); ++y)
+    for (int x = 0; x < DstW && DstX + x < Dst.Width(); ++x) {
+      const uint32_t i = img.At(x, y), k = msk.At(x, y), c = Dst.At(DstX + x, DstY + y);
+      if (Argb) {
+        Dst.At(DstX + x, DstY + y) = compose(i, c, (k >> 16) & 0xFF);
+        continue;
+      }
+      uint32_t v = 0xFF000000u;
+      for (int s = 0; s < 24; s += 8) v |= (MixChannel((i >> s) & 0xFF, (c >> s) & 0xFF, (k >> s) & 0xFF) & 0xFF) << s;
+      Dst.At(DstX + x, DstY + y) = v;
+    }
+}
+
+namespace {
+void NineSlice(TkBitmap32& Dst, TRect R, const TkcCacheInfo& BgInfo, const TkMaskData& Mask, int State,
+               bool FillCorners, bool Argb);
+}
+
 void PaintMaskNineSlice(TkBitmap32& Dst, TRect R, const TkcCacheInfo& BgInfo, const TkMaskData& Mask, int State,
                         bool FillCorners) {
+  NineSlice(Dst, R, BgInfo, Mask, State, FillCorners, false);
+}
+
+void PaintMaskNineSliceArgb(TkBitmap32& Dst, TRect R, const TkcCacheInfo& BgInfo, const TkMaskData& Mask, int State) {
+  NineSlice(Dst, R, BgInfo, Mask, State, true, true);
+}
+
+void BlendImageByMaskArgb(TRect DstRect, TRect SrcRect, TkBitmap32& Dst, const TkBitmap32& Src,
+                          const TkcCacheInfo& BgInfo, int MaskRectHeight) {
+  int dx = DstRect.Left, dy = DstRect.Top, sx = SrcRect.Left, sy = SrcRect.Top;
+  int w = std::min(DstRect.Width(), SrcRect.Width()), h = std::min(DstRect.Height(), SrcRect.Height());
+  if (dx < 0) { sx -= dx; w += dx; dx = 0; }
+  if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+  if (sx < 0) { dx -= sx; w += sx; sx = 0; }
+  if (sy < 0) { dy -= sy; h += sy; sy = 0; }
+  w = std::min({w, Dst.Width() - dx, Src.Width() - sx});
+  h = std::min({h, Dst.Height() - dy, Src.Height() - sy});
+  const bool bg = BgInfo.Ready && BgInfo.Bmp;
+  if (bg) h = std::min(h, BgInfo.Bmp->Height());
+  if (w <= 0 || h <= 0) return;
+  const int maskTop = std::min(sy + MaskRectHeight / 2, Src.Height() - h);
+  if (maskTop < 0) return;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t s = Src.At(sx + x, sy + y);
+      uint32_t& d = Dst.At(dx + x, dy + y);
+      if (s == KeyPixel) {
+        if (bg) {
+          const int bx = dx + x + BgInfo.X, by = dy + y + BgInfo.Y;
+          if (BgInfo.Bmp->Contains(bx, by)) d = BgInfo.Bmp->At(bx, by);
+        } else {
+          d &= 0xFFFFFF;
+        }
+        continue;
+      }
+      const uint32_t m = (Src.At(sx + x, maskTop + y) >> 16) & 0xFF, A = d >> 24;
+      uint32_t v = 0;
+      for (int k = 0; k < 24; k += 8) v |= ((((d >> k) & 0xFF) * m + ((s >> k) & 0xFF) * (255 - m)) >> 8) << k;
+      const uint32_t a = A == 0 ? 255 - m : (A == 255 ? 255 : std::max(A, 255 - m));
+      d = v | (a << 24);
+    }
+}
+
+namespace {
+void NineSlice(TkBitmap32& Dst, TRect R, const TkcCacheInfo& BgInfo, const TkMaskData& Mask, int State,
+               bool FillCorners, bool Argb) {
   if ((State == 0 && (Mask.PieceMode & 2)) || R.Width() < 2 || R.Height() < 2 || !Mask.OwnerManager) return;
   int ML = Mask.ML, MT = Mask.MT, MR = Mask.MR, MB = Mask.MB;
   auto shrink = [](int Size, int& A, int& B) {
@@ -99,33 +210,33 @@ void PaintMaskNineSlice(TkBitmap32& Dst, TRect R, const TkcCacheInfo& BgInfo, co
   if (cw < 0 || ch < 0) return;
   const TkBitmap32& Src = Mask.OwnerManager->MaskBitmap(Mask);
   if (Src.Empty()) return;
-  const TPiecePainter P{Dst, Src, Mask, BgInfo, FillCorners, FrameH};
+  const TPiecePainter P{Dst, Src, Mask, BgInfo, FillCorners, FrameH, Argb};
   const bool stretch = Mask.PieceMode & 1;
   const int L = R.Left, T = R.Top, Rr = R.Right, B = R.Bottom;
   // 1 top-left corner
   P.Corner(L, T, fx, fy, ML, MT);
   // 2 left side
-  if (stretch) P.Stretched(TRect(L, T + MT, L + ML, B - MB), fx, fy + MT, ML, ch);
+  if (stretch) P.Stretched(TRect(L, T + MT, L + ML, B - MB), fx, fy + MT, ML, ch, false);
   else Repeat(T + MT, B - MB, ch, [&](int y, int n) { P.Plain(L, y, fx, fy + MT, ML, n); });
   // 3 top side
-  if (stretch) P.Stretched(TRect(L + ML, T, Rr - MR, T + MT), fx + ML, fy, cw, MT);
+  if (stretch) P.Stretched(TRect(L + ML, T, Rr - MR, T + MT), fx + ML, fy, cw, MT, false);
   else Repeat(L + ML, Rr - MR, cw, [&](int x, int n) { P.Plain(x, T, fx + ML, fy, n, MT); });
   // 4 bottom-left corner
   P.Corner(L, B - MB, fx, fy + FrameH - MB, ML, MB);
   // 5 bottom side
-  if (stretch) P.Stretched(TRect(L + ML, B - MB, Rr - MR, B), fx + ML, fy + FrameH - MB, cw, MB);
+  if (stretch) P.Stretched(TRect(L + ML, B - MB, Rr - MR, B), fx + ML, fy + FrameH - MB, cw, MB, false);
   else Repeat(L + ML, Rr - MR, cw, [&](int x, int n) { P.Plain(x, B - MB, fx + ML, fy + FrameH - MB, n, MB); });
   // 6 bottom-right corner
   P.Corner(Rr - MR, B - MB, fx + ML + cw, fy + FrameH - MB, MR, MB);
   // 7 top-right corner
   P.Corner(Rr - MR, T, fx + ML + cw, fy, MR, MT);
   // 8 right side
-  if (stretch) P.Stretched(TRect(Rr - MR, T + MT, Rr, B - MB), fx + ML + cw, fy + MT, MR, ch);
+  if (stretch) P.Stretched(TRect(Rr - MR, T + MT, Rr, B - MB), fx + ML + cw, fy + MT, MR, ch, false);
   else Repeat(T + MT, B - MB, ch, [&](int y, int n) { P.Plain(Rr - MR, y, fx + ML + cw, fy + MT, MR, n); });
   // 9 centre
   if (Mask.PieceMode & 4) {
     if (stretch) {
-      P.Stretched(TRect(L + ML, T + MT, Rr - MR, B - MB), fx + ML, fy + MT, cw, ch);
+      P.Stretched(TRect(L + ML, T + MT, Rr - MR, B - MB), fx + ML, fy + MT, cw, ch, true);
     } else {
       Repeat(T + MT, B - MB, ch, [&](int y, int h) {
         Repeat(L + ML, Rr - MR, cw, [&](int x, int w) { P.Plain(x, y, fx + ML, fy + MT, w, h); });
@@ -133,6 +244,8 @@ void PaintMaskNineSlice(TkBitmap32& Dst, TRect R, const TkcCacheInfo& BgInfo, co
     }
   }
 }
+
+}  // namespace
 
 void DrawMaskGlyph(TkBitmap32& Dst, int X, int Y, const TkMaskData& Mask, int State, const TkcCacheInfo& BgInfo) {
   if (!Mask.OwnerManager || Mask.FrameCount <= 0) return;
@@ -400,6 +513,189 @@ TColor SectionFontColor(const TkSkinManager& M, int SectionIndex, int State) {
   const auto& g = M.gd()[size_t(SectionIndex)];
   const int s = std::min(State, g.States - 1);
   return g.Props[s > 0 ? 1 : 0].FontColor[0];
+}
+
+}  // namespace skin
+
+namespace skin {
+
+void PaintSectionBackgroundArgb(int SectionIndex, int BgState, TRect R, TkBitmap32& Dst, TkSkinManager* Manager,
+                                TColor ColorOverride) {
+  TkSkinManager* M = Manager ? Manager : TkSkinManager::DefaultManager();
+  if (!M || !M->IsSectionIndexValid(SectionIndex)) return;
+  const TkGenState& st = M->gd()[size_t(SectionIndex)].Props[BgState > 0 ? 1 : 0];
+  const bool whole = R == TRect(0, 0, Dst.Width(), Dst.Height());
+  int T = st.Transparency;
+  if (T == 100) {
+    if (whole) FillArgbRect(Dst, R, 0, 0);
+    return;
+  }
+  TColor C = st.Color;
+  int GP = st.GradientPercent, IP = st.ImagePercent, tex = IP > 0 ? st.TextureIndex : -1;
+  if (ColorOverride != clSkinKey) {
+    C = ColorOverride;
+    GP = IP = T = 0;
+    tex = -1;
+  }
+  const bool texValid = M->IsMaskIndexValid(tex);
+  if (IP + GP == 100 && GP >= 1 && GP <= 99 && texValid && M->ma()[size_t(tex)].PieceMode == 0 &&
+      !st.GradientArray.empty() && st.GradientArray[0].Mode < 2) {
+    const TkMaskData& m = M->ma()[size_t(tex)];
+    GradientWithTexture(Dst, R, st.GradientArray, M->MaskBitmap(m), m.SourceRect, uint8_t(IP * 255 / 100));
+    SetArgbRectAlpha(Dst, R, uint8_t((100 - T) * 255 / 100), false);
+    return;
+  }
+  bool painted = false;
+  if (IP > 0) {
+    TRect left = R;
+    if (texValid) {
+      const TkMaskData& m = M->ma()[size_t(tex)];
+      if (m.MaskRows != 0) PaintMaskedTexture(Dst, left, EmptyCacheInfo, m, m.PieceMode);
+      else FillRectWithTexture(Dst, left, m.OwnBitmap.get(), &m, m.PieceMode);
+      painted = true;
+    }
+    if (!(left == TRect(-1, -1, -1, -1))) FillArgbRect(Dst, left, C, 255);
+  }
+  if (GP > 0) {
+    const bool hasData = !st.GradientData.empty() && !st.GradientArray.empty();
+    if (painted) {
+      TkBitmap32 G(R.Width(), R.Height());
+      if (hasData) GradientFillBitmap(G, TRect(0, 0, G.Width(), G.Height()), st.GradientArray);
+      else FillArgbRect(G, TRect(0, 0, G.Width(), G.Height()), C, 255);
+      BlendBitmapRect(Dst, G, uint8_t(std::clamp(IP * 255 / 100, 0, 255)), TRect(0, 0, G.Width(), G.Height()),
+                      TPoint(R.Left, R.Top));
+    } else if (hasData) {
+      GradientFillBitmap(Dst, R, st.GradientArray);
+    } else {
+      FillArgbRect(Dst, R, C, 255);
+      return;
+    }
+  }
+  const int sum = GP + IP;
+  if (sum >= 1 && sum <= 99) {
+    BlendRectTowardColor(Dst, R, uint8_t(sum), C);
+  } else if (sum == 0) {
+    const uint32_t G = Dst.Contains(R.Left, R.Top) ? Dst.At(R.Left, R.Top) : 0;
+    const uint8_t a = uint8_t((100 - T) * 255 / 100);
+    if (G == 0) FillArgbRect(Dst, R, C, a);
+    else if (T == 0) FillArgbRect(Dst, R, C, 255);
+    else BlendRectTowardColorAlpha(Dst, R, C, uint8_t(std::max<uint32_t>(G >> 24, a)), uint8_t(100 - T));
+  }
+}
+
+void PaintSectionArgb(int SectionIndex, int State, TRect R, TkBitmap32& Dst, TkSkinManager* Manager) {
+  TkSkinManager* M = Manager ? Manager : TkSkinManager::DefaultManager();
+  if (Dst.Empty() || R.IsEmpty() || !M || !M->IsSectionIndexValid(SectionIndex)) return;
+  if (R.Bottom > Dst.Height() || R.Right > Dst.Width() || R.Left < 0 || R.Top < 0) return;
+  const TkGeneralData& g = M->gd()[size_t(SectionIndex)];
+  State = std::max(0, std::min(State, g.States - 1));
+  // The pixels as they were, for transparent border pixels to show.
+  TkBitmap32 before(R.Width() + 1, R.Height() + 1);
+  CopyRect(before, 0, 0, Dst, TRect(R.Left, R.Top, R.Right + 1, R.Bottom + 1));
+  PaintSectionBackgroundArgb(SectionIndex, std::min(State, 1), R, Dst, M, clSkinKey);
+  if (M->IsMaskIndexValid(g.FrameMaskIndex))
+    PaintMaskNineSliceArgb(Dst, R, BuildCacheInfo(&before, -R.Left, -R.Top), M->ma()[size_t(g.FrameMaskIndex)], State);
+  if (R == TRect(0, 0, Dst.Width(), Dst.Height())) PremultiplyRect(Dst, R);
+}
+
+}  // namespace skin
+
+#include "skin/core/skin_regions.h"
+
+namespace skin {
+
+namespace {
+// The margin shrink of the button painter: both lose half the excess, an odd size one more right.
+void ShrinkForSize(int Size, int& A, int& B) {
+  if (Size >= A + B) return;
+  const int s = (A + B - Size) / 2;
+  A -= s;
+  B -= s;
+  if (Size % 2) --B;
+  A = std::max(0, A);
+  B = std::max(0, B);
+}
+}  // namespace
+
+void BlendMaskNineSliceMargins(int W, int H, int& WL, int& WT, int& WR, int& WB) {
+  ShrinkForSize(W, WL, WR);
+  ShrinkForSize(H, WT, WB);
+}
+
+void BlendMaskNineSlice(TkBitmap32& Dst, HRGN Region, bool FillCentre, int State, const TkMaskData& Mask) {
+  if (Dst.Width() < 2 || Dst.Height() < 2 || !Mask.OwnerManager) return;
+  const TkBitmap32& Src = Mask.OwnerManager->MaskBitmap(Mask);
+  int WL = Mask.ML, WT = Mask.MT, WR = Mask.MR, WB = Mask.MB;
+  const int W = Dst.Width(), H = Dst.Height();
+  BlendMaskNineSliceMargins(W, H, WL, WT, WR, WB);
+  int frames = Mask.FrameCount;
+  TRect MR = Mask.SourceRect;
+  if (frames < 1) {
+    frames = 1;
+    if (Mask.OwnBitmap) MR = TRect(0, 0, Mask.OwnBitmap->Width(), Mask.OwnBitmap->Height());
+  }
+  State = std::max(0, std::min(State, frames - 1));
+  const int FrameW = MR.Width() / frames;
+  const int FrameH = Mask.MaskRows ? MR.Height() / (Mask.MaskRows + 1) : MR.Height();
+  const int MaskOffset = Mask.MaskRows ? FrameH : 0;
+  const int cw = std::max(FrameW - WL - WR, 0), ch = std::max(FrameH - WT - WB, 0);
+  const int fx = State * FrameW + MR.Left, fy = MR.Top;
+  // Copies a piece (inclusive rectangles given as start and size); keyed corners skip and cut magenta.
+  auto copy = [&](int dx, int dy, int sx, int sy, int w, int h, bool Keyed) {
+    if (dx < 0 || dy < 0 || w <= 0 || h <= 0) return;
+    const int rows = std::min({h, Dst.Height() - dy, Src.Height() - sy});
+    const int cols = std::min({w, Dst.Width() - dx, Src.Width() - sx});
+    for (int y = 0; y < rows; ++y) {
+      int runStart = -1;
+      for (int x = 0; x <= cols; ++x) {
+        const bool inside = x < cols && sy + y >= 0 && sx + x >= 0;
+        const uint32_t S = inside ? Src.At(sx + x, sy + y) : 0;
+        const bool key = inside && Keyed && (S & 0xFFFFFF) == 0xFF00FF && (S >> 24) == 0;
+        if (key && runStart < 0) runStart = x;
+        if (!key && runStart >= 0) {
+          if (Region) {
+            HRGN run = CreateRectRgn(dx + runStart, dy + y, dx + x, dy + y + 1);
+            CombineRgn(Region, Region, run, RGN_DIFF);
+            DeleteObject(run);
+          }
+          runStart = -1;
+        }
+        if (!inside || key) continue;
+        uint32_t& D = Dst.At(dx + x, dy + y);
+        if (Mask.MaskRows == 1) {
+          const int my = sy + y + MR.Height() / 2;
+          if (my >= Src.Height()) continue;
+          const uint32_t M = Src.At(sx + x, my);
+          uint32_t v = D & 0xFF000000u;
+          for (int k = 0; k < 24; k += 8) v |= MixChannel((S >> k) & 0xFF, (D >> k) & 0xFF, (M >> k) & 0xFF) << k;
+          D = v;
+        } else {
+          D = S;
+        }
+      }
+    }
+  };
+  const bool stretch = Mask.PieceMode & 1;
+  auto run = [&](int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, bool Smooth) {
+    if (dw <= 0 || dh <= 0) return;
+    if (stretch) {
+      StretchMaskedPiece(dx, dy, dw, dh, sx, sy, sw, sh, Dst, Src, MaskOffset, Smooth);
+      return;
+    }
+    for (int y = dy; y < dy + dh; y += std::max(1, sh))
+      for (int x = dx; x < dx + dw; x += std::max(1, sw))
+        copy(x, y, sx, sy, std::min(sw, dx + dw - x), std::min(sh, dy + dh - y), false);
+  };
+  copy(0, 0, fx, fy, WL, WT, true);
+  copy(0, H - WB, fx, fy + FrameH - WB, WL, WB, true);
+  if (ch > 0) run(0, WT, WL, H - WT - WB, fx, fy + WT, WL, ch, false);
+  if (cw > 0) run(WL, 0, W - WL - WR, WT, fx + WL, fy, cw, WT, false);
+  if (cw > 0) run(WL, H - WB, W - WL - WR, WB, fx + WL, fy + FrameH - WB, cw, WB, false);
+  if (ch > 0) run(W - WR, WT, WR, H - WT - WB, fx + FrameW - WR, fy + WT, WR, ch, false);
+  copy(W - WR, H - WB, fx + FrameW - WR, fy + FrameH - WB, WR, WB, true);
+  copy(W - WR, 0, fx + FrameW - WR, fy, WR, WT, true);
+  if (FillCentre && (Mask.PieceMode & 4) && ch > 0 && cw > 0)
+    run(WL, WT, W - WL - WR, H - WT - WB, fx + WL, fy + WT, cw, ch, true);
 }
 
 }  // namespace skin

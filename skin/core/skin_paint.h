@@ -1,6 +1,7 @@
 #pragma once
 // Painting a skin into 32-bit bitmaps: nine-slice masks, texture fills and whole section items
 // (background colour, gradient and texture over the parent's background, corner images, border).
+#include "platform/gdi/gdi.h"
 #include "skin/core/skin_manager.h"
 
 namespace skin {
@@ -9,6 +10,17 @@ namespace skin {
 // stretched, centre only when the mask asks for it).
 void PaintMaskNineSlice(TkBitmap32& Dst, TRect R, const TkcCacheInfo& BgInfo, const TkMaskData& Mask, int State,
                         bool FillCorners);
+// Stretches an image piece through its mask piece MaskOffset rows below it (0: no mask) onto the
+// destination rectangle; shrinking pieces and smooth centres are resampled (Mitchell).
+// Argb keeps and builds the destination alpha (Hermite resampling, the mask's red channel).
+void StretchMaskedPiece(int DstX, int DstY, int DstW, int DstH, int SrcX, int SrcY, int SrcW, int SrcH, TkBitmap32& Dst,
+                        const TkBitmap32& Src, int MaskOffset, bool Smooth, bool Argb = false);
+// The nine-slice twin for 32-bit targets whose alpha matters (layered windows): magenta corners
+// always take the background, masked pieces build alpha.
+void PaintMaskNineSliceArgb(TkBitmap32& Dst, TRect R, const TkcCacheInfo& BgInfo, const TkMaskData& Mask, int State);
+// An image area through its mask half, building alpha: mask 0 shows the image at alpha 255.
+void BlendImageByMaskArgb(TRect DstRect, TRect SrcRect, TkBitmap32& Dst, const TkBitmap32& Src,
+                          const TkcCacheInfo& BgInfo, int MaskRectHeight);
 // Draws one frame of an image region (glyph) at (X, Y); masks with a mask half blend through it,
 // keyed ones skip magenta.
 void DrawMaskGlyph(TkBitmap32& Dst, int X, int Y, const TkMaskData& Mask, int State, const TkcCacheInfo& BgInfo);
@@ -33,6 +45,18 @@ void PaintSectionItem(int SectionIndex, const std::string& SectionName, const Tk
 // a background of FillColor; answers the section index.
 int PaintSectionByName(TkBitmap32& Bmp, const std::string& Name, const std::string& AltName, int State,
                        TkSkinManager* Manager, TColor FillColor);
+
+// A whole section (background layers, then the border mask) into a 32-bit bitmap with alpha;
+// premultiplied when R covers the bitmap (ready for a layered window).
+void PaintSectionArgb(int SectionIndex, int State, TRect R, TkBitmap32& Dst, TkSkinManager* Manager);
+void PaintSectionBackgroundArgb(int SectionIndex, int BgState, TRect R, TkBitmap32& Dst, TkSkinManager* Manager,
+                                TColor ColorOverride);
+
+// A border mask nine-sliced over the whole of Dst (the button face), blending through the mask
+// half; the magenta pixels of the corners are left alone and cut out of Region (when given).
+void BlendMaskNineSlice(TkBitmap32& Dst, HRGN Region, bool FillCentre, int State, const TkMaskData& Mask);
+// Its margin rule: both margins lose half the excess, an odd size takes one more off the right.
+void BlendMaskNineSliceMargins(int W, int H, int& WL, int& WT, int& WR, int& WB);
 
 // Text colour of a section for a state (the hot colours for states above 0 when it has them).
 TColor SectionFontColor(const TkSkinManager& M, int SectionIndex, int State);

@@ -6,6 +6,17 @@
 
 namespace skin {
 
+std::string CutTextToWidth(const std::string& Text, int MaxWidth, const std::function<int(const std::string&)>& Width) {
+  std::string r = MaxWidth > 0 ? Text : std::string();
+  if (r.empty() || Width(r) <= MaxWidth) return r;
+  while (!r.empty() && Width(r + "...") > MaxWidth) {
+    r.pop_back();
+    while (!r.empty() && (uint8_t(r.back()) & 0xC0) == 0x80) r.pop_back();  // the rest of a UTF-8 sequence
+    if (!r.empty() && uint8_t(r.back()) >= 0xC0) r.pop_back();
+  }
+  return r.empty() ? r : r + "...";
+}
+
 void DrawArgbTextColor(TkBitmap32& Bmp, const std::string& Text, TRect R, unsigned Format, TColor Color,
                        const TkTextFont& Font) {
   const int w = R.Width(), h = R.Height();

@@ -145,3 +145,30 @@ TEST_F(SkinCommonData, SuiteAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SkinCommonData, BackgroundColoursAndAnswers) {
+  ASSERT_EQ(skintest::LoadStoredSkin(M, "[QUARTER]\nSTATES=1\nCOLOR=0\nTRANSPARENCY=25\n[FLAT]\nCOLOR=255\n"
+                                        "[SEE]\nTRANSPARENCY=100\n"),
+            "");
+  THost h;
+  h.ParentCol = 0x808080;
+  TkCommonData d(&h);
+  d.OwnManager = &M;
+  d.SetSkinSection("QUARTER");
+  EXPECT_EQ(d.EffectiveBackColor(0), 0x202020);  // 75 % black over grey 0x80
+  d.SetSkinSection("FLAT");
+  TkcBackgroundInfo info;
+  d.FillBackgroundInfo(info, 0);
+  EXPECT_EQ(info.Kind, 1);
+  EXPECT_EQ(info.Color, 255);
+  // A fully transparent control without a usable image passes the question up (no parent here).
+  d.SetSkinSection("SEE");
+  TkcBackgroundInfo up;
+  d.FillBackgroundInfo(up, 0);
+  EXPECT_EQ(up.Kind, 1);
+  EXPECT_EQ(up.Color, M.GlobalSectionColor());
+}
+
+}  // namespace

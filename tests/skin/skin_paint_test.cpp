@@ -317,3 +317,153 @@ TEST(SkinDcHelpers, FramesAndFrameCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SkinPixels, DerivedBitmapsAndMaskedMixes) {
+  TkBitmap32 b(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) b.At(x, y) = uint32_t(10 * y + x);
+  const TkBitmap32 cw = RotateBitmap90(b, true), ccw = RotateBitmap90(b, false);
+  EXPECT_EQ(cw.Width(), 2);
+  EXPECT_EQ(cw.At(1, 0), 0u);   // (0,0) -> (H-1-0, 0)
+  EXPECT_EQ(cw.At(0, 2), 12u);  // (2,1) -> (0, 2)
+  EXPECT_EQ(ccw.At(0, 2), 0u);  // (0,0) -> (0, W-1)
+  // Black mask rows give alpha 255, white ones 0.
+  TkBitmap32 m(1, 4, 0xFF123456u);
+  m.At(0, 2) = 0xFF000000u;
+  m.At(0, 3) = 0xFFFFFFFFu;
+  const TkBitmap32 a = ImageWithMaskAlpha(m, TRect(0, 0, 1, 4));
+  EXPECT_EQ(a.At(0, 0), 0xFF123456u);
+  EXPECT_EQ(a.At(0, 1) >> 24, 0u);
+  // Shading: mask 255 keeps, 0 gives the colour; tinting skips the key word.
+  TkBitmap32 s(2, 1, 0xFFFFFFFFu), mask(2, 1);
+  mask.At(0, 0) = 0xFFFFFFFFu;
+  mask.At(1, 0) = 0;
+  ShadeTowardColorByMask(s, mask, 0x000000);
+  EXPECT_EQ(s.At(0, 0), 0xFFFEFEFEu);  // (255 * 255 + 0) shr 8
+  EXPECT_EQ(s.At(1, 0), 0xFF000000u);
+  TkBitmap32 t(2, 1, 0xFF808080u);
+  t.At(1, 0) = KeyPixel;
+  TintBitmap(t, 0x000000, 0.5);
+  EXPECT_EQ(t.At(0, 0), 0xFF404040u);
+  EXPECT_EQ(t.At(1, 0), KeyPixel);
+  // Keyed copies.
+  TkBitmap32 src(2, 1, 0x00123456u), dst(2, 1, 0xFF000000u);
+  src.At(1, 0) = KeyPixel;
+  CopyBitmapKeyed(dst, src, 0, 0, 0xFF00FF);
+  EXPECT_EQ(dst.At(0, 0), 0xFF123456u);
+  EXPECT_EQ(dst.At(1, 0), 0xFF000000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkinNineSlice, MaskHalfShowsTheImageWhereBlackAndKeepsTheDestinationWhereWhite) {
+  std::vector<std::tuple<int, int, uint32_t>> px;
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      px.emplace_back(x, y, 0x404040u);
+      px.emplace_back(x, 10 + y, x < 5 ? 0x000000u : 0xFFFFFFu);
+    }
+  TkSkinManager M;
+  // (VERSION 8: older skins recompute the stretch bit of masks with a mask half.)
+  ASSERT_EQ(skintest::LoadStoredSkin(M, "[GLOBALINFO]\nVERSION=8\nMASTERBITMAP=M.BMP\n[S]\nBORDERSMASK="
+                                        "^0000^0000^0010^0020^0002^0002^0002^0002^1^1^5^0\n",
+                                     {{"M.BMP", skintest::MakeBmp(10, 20, 0, px)}}),
+            "");
+  const TkMaskData& m = M.ma()[size_t(M.FindMaskExact("S", "BORDERSMASK"))];
+  TkBitmap32 d(30, 30, 0xFF0000FFu);
+  PaintMaskNineSlice(d, TRect(0, 0, 30, 30), EmptyCacheInfo, m, 0, false);
+  EXPECT_EQ(d.At(0, 15), 0xFF404040u);   // left side: black mask, the image
+  EXPECT_EQ(d.At(29, 15), 0xFF0000FEu);  // right side: white mask keeps (almost exactly) the destination
+  EXPECT_EQ(d.At(4, 15), 0xFF404040u);   // the smooth centre, far from the mask's edge
+  EXPECT_EQ(d.At(26, 15) & 0xFFFFFF, 0x0000FEu);
+
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkinSectionArgb, LayeredImagesKeepTransparentCornersAndPremultiply) {
+  TkSkinManager M;
+  ASSERT_EQ(skintest::LoadStoredSkin(M, "[HALF]\nSTATES=1\nCOLOR=255\nTRANSPARENCY=50\n[GONE]\nTRANSPARENCY=100\n"), "");
+  // Over transparent pixels a half-transparent plain colour gets alpha 127, premultiplied.
+  TkBitmap32 b(4, 4, 0);
+  PaintSectionArgb(M.FindSectionIndex("HALF"), 0, TRect(0, 0, 4, 4), b, &M);
+  EXPECT_EQ(b.At(1, 1), 0x7F7E0000u);
+  // Only part of the bitmap: not premultiplied.
+  TkBitmap32 c(8, 4, 0);
+  PaintSectionArgb(M.FindSectionIndex("HALF"), 0, TRect(0, 0, 4, 4), c, &M);
+  EXPECT_EQ(c.At(1, 1), 0x7FFF0000u);
+  EXPECT_EQ(c.At(6, 1), 0u);
+  // A fully transparent section clears a whole bitmap.
+  TkBitmap32 d(4, 4, 0xFFFFFFFFu);
+  PaintSectionArgb(M.FindSectionIndex("GONE"), 0, TRect(0, 0, 4, 4), d, &M);
+  EXPECT_EQ(d.At(2, 2), 0u);
+  // Magenta corners of a keyed mask show the pixels that were there.
+  TMaskFixture F("0002^0002^0002^0002", 0);
+  TkBitmap32 e(10, 10, 0x40102030u);
+  PaintMaskNineSliceArgb(e, TRect(0, 0, 10, 10), BuildCacheInfo(&e, 0, 0), F.Mask(), 0);
+  EXPECT_EQ(e.At(0, 0), 0x40102030u);
+  EXPECT_EQ(e.At(5, 0), 0xFF0A0A0Au);
+}
+
+}  // namespace
+
+#include "skin/core/glyphs.h"
+
+namespace {
+
+TEST(SkinGlyphs, FramesLayoutAndArrows) {
+  EXPECT_EQ(GlyphFrameIndex(4, true, 2, 1, false), 3);
+  EXPECT_EQ(GlyphFrameIndex(3, true, 2, 1, false), 1);
+  EXPECT_EQ(GlyphFrameIndex(3, true, 1, 0, true), 0);
+  EXPECT_EQ(GlyphFrameIndex(4, false, 2, 0, false), 0);
+  EXPECT_EQ(GlyphFrameIndex(4, true, 5, 0, false), -1);
+  TPoint glyph;
+  TRect text;
+  LayoutGlyphAndCaption(TRect(0, 0, 100, 30), TPoint(16, 16), TPoint(40, 13), 0, 0, -1, -1, glyph, text, 0);
+  EXPECT_EQ(glyph.X, 14);
+  EXPECT_EQ(text.Left, 44);
+  EXPECT_EQ(glyph.Y, 7);
+  // Right to left: the glyph goes to the right of the text.
+  LayoutGlyphAndCaption(TRect(0, 0, 100, 30), TPoint(16, 16), TPoint(40, 13), 0, 0, -1, -1, glyph, text, 2);
+  EXPECT_GT(glyph.X, text.Left);
+  TkBitmap32 b(10, 10);
+  DrawTinyArrow(b, 0x0000FF, TRect(0, 0, 10, 10), 4);
+  int n = 0;
+  for (auto p : b.Pixels()) n += p != 0;
+  EXPECT_EQ(n, 7 + 5 + 3 + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkinButtonFace, MarginsAndRegionCuts) {
+  struct Case {
+    int W, WL, WR;
+  } cases[] = {{10, 6, 5}, {11, 6, 4}, {20, 8, 7}};
+  for (const auto& c : cases) {
+    int wl = 8, wt = 1, wr = 7, wb = 1;
+    BlendMaskNineSliceMargins(c.W, 10, wl, wt, wr, wb);
+    EXPECT_EQ(wl, c.WL) << c.W;
+    EXPECT_EQ(wr, c.WR) << c.W;
+  }
+  // The magenta corner pixel (0,0) of the fixture's frame is cut out of the region and left alone.
+  TMaskFixture F("0002^0002^0002^0002", 0);
+  TkBitmap32 face(20, 12, 0xFF123456u);
+  HRGN rgn = CreateRectRgn(0, 0, 20, 12);
+  BlendMaskNineSlice(face, rgn, true, 0, F.Mask());
+  EXPECT_EQ(face.At(0, 0), 0xFF123456u);
+  EXPECT_FALSE(PtInRegion(rgn, 0, 0));
+  EXPECT_TRUE(PtInRegion(rgn, 1, 0));
+  EXPECT_EQ(face.At(1, 0), 0xFF0A0A0Au);
+  EXPECT_EQ(face.At(10, 0), 0xFF0A0A0Au);  // the top side
+  DeleteObject(rgn);
+}
+
+}  // namespace

@@ -87,3 +87,22 @@ TEST(SuiteConstants, ListsCaptionsAndMessages) {
 }
 
 }  // namespace
+
+#include "skin/core/skin_text.h"
+
+namespace {
+
+TEST(SkinText, CutTextToWidth) {
+  // Ten pixels per character (code point).
+  auto width = [](const std::string& s) {
+    int n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n * 10;
+  };
+  EXPECT_EQ(CutTextToWidth("Заголовок", 0, width), "");
+  EXPECT_EQ(CutTextToWidth("Заголовок", 90, width), "Заголовок");
+  EXPECT_EQ(CutTextToWidth("Заголовок", 60, width), "Заг...");
+  EXPECT_EQ(CutTextToWidth("abcdef", 35, width), "");
+}
+
+}  // namespace
