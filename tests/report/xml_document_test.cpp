@@ -39,7 +39,8 @@ TEST(XmlEscapeTest, EscapesAndUnescapesInOnePass) {
   };
   for (const auto& C : Cases) EXPECT_EQ(XmlEscape(C.Plain), C.Escaped) << C.Plain;
   for (const auto& C : Cases) {
-    if (C.Plain != "&quot;") EXPECT_EQ(XmlUnescape(C.Escaped), C.Plain) << C.Escaped;
+    if (C.Plain == "&quot;") continue;  // reads back as one double quote
+    EXPECT_EQ(XmlUnescape(C.Escaped), C.Plain) << C.Escaped;
   }
   EXPECT_EQ(XmlUnescape("&#34;"), "\"");
   // A decoded character is not examined again.
