@@ -69,6 +69,11 @@ public:
   virtual void PrepareHook() {}
   // Frees every child except those introduced by an ancestor report, which are cleared.
   virtual void Clear();
+  // Template reading (children are cleared first; problems go to the report's Errors) and
+  // writing through the XML serializer.
+  virtual void LoadFromStream(TStream& Stream);
+  virtual void SaveToStream(TStream& Stream, bool SaveChildren = true, bool SaveDefaultValues = false,
+                            bool ForceClassNames = false);
   // Called by the engine for every object of its notify list.
   virtual void EngineNotify(TrptComponent* Band) {}
 
@@ -81,6 +86,10 @@ public:
   }
 
   void SetName(const std::string& NewName) override;
+  // Copies the stored properties of a report object; the target's children are freed.
+  void Assign(TPersistent* Source) override;
+  // Copies the source with all its children.
+  void AssignAll(TrptComponent* Source, bool ForceClassNames = false);
 
   void SetBounds(long double ALeft, long double ATop, long double AWidth, long double AHeight);
   // The nearest report among this object and its parents, or null.
