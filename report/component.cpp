@@ -7,10 +7,32 @@
 #include "classlib/controls.h"
 #include "classlib/typinfo.h"
 #include "report/report.h"
+#include "report/xml_serializer.h"
 
 bool FloatDiffers(long double A, long double B) { return std::fabs(A - B) > 0.0001L; }
 
 long double RoundTo8Digits(long double X) { return std::nearbyint(X * 1e8L) / 1e8L; }
+
+namespace {
+
+std::string Attr(const std::string& Name, const std::string& Value) { return " " + Name + "=\"" + Value + "\""; }
+
+int StyleBits(TFontStyles S) {
+  return (S.Contains(fsBold) ? 1 : 0) | (S.Contains(fsItalic) ? 2 : 0) | (S.Contains(fsUnderline) ? 4 : 0) |
+         (S.Contains(fsStrikeOut) ? 8 : 0);
+}
+
+}  // namespace
+
+std::string FontDiff(TFont* Font, TFont* Reference, const std::string& Prefix) {
+  std::string Out;
+  if (Font->Name() != Reference->Name()) Out += Attr(Prefix + "Font.Name", XmlEscape(Font->Name()));
+  if (Font->Size() != Reference->Size()) Out += Attr(Prefix + "Font.Size", IntToStr(Font->Size()));
+  if (Font->Color() != Reference->Color()) Out += Attr(Prefix + "Font.Color", IntToStr(int64_t(Font->Color())));
+  if (Font->Style() != Reference->Style()) Out += Attr(Prefix + "Font.Style", IntToStr(StyleBits(Font->Style())));
+  if (Font->Charset() != Reference->Charset()) Out += Attr(Prefix + "Font.Charset", IntToStr(Font->Charset()));
+  return Out;
+}
 
 // ---- TrptComponent
 
@@ -174,6 +196,27 @@ void TrptComponent::CreateUniqueName() {
       return;
     }
   }
+}
+
+std::string TrptComponent::DiffAgainstOriginal(TrptComponent* T) {
+  std::string Out;
+  if (FloatDiffers(T->Left(), Left())) Out += Attr("l", FloatToStr(Left()));
+  if (DiffAlwaysWritesTop() || FloatDiffers(T->Top(), Top())) Out += Attr("t", FloatToStr(Top()));
+  if (FloatDiffers(T->Width(), Width()) && !WidthFollowsText()) Out += Attr("w", FloatToStr(Width()));
+  if (FloatDiffers(T->Height(), Height())) Out += Attr("h", FloatToStr(Height()));
+  if (Visible() != T->Visible()) Out += Attr("Visible", VariantToXml(Variant(Visible())));
+  if (!ParentFont()) Out += FontDiff(Font(), T->Font());
+  if (ParentFont() != T->ParentFont()) Out += Attr("ParentFont", VariantToXml(Variant(ParentFont())));
+  if (Tag != T->Tag) Out += Attr("Tag", IntToStr(int64_t(Tag)));
+  return Out;
+}
+
+std::string TrptComponent::AllDiff(TrptComponent* T) {
+  TrptXMLSerializer Serializer(nullptr);
+  Serializer.Owner = Report();
+  std::string Out = Trim(Serializer.GetPropsString(this, ""));
+  if (T) Out += " " + DiffAgainstOriginal(T);
+  return Out;
 }
 
 // ---- TrptReportComponent

@@ -41,6 +41,9 @@ struct TrptExtRect {
 constexpr uint8_t osCopiedToPrepared = 2;  // the object is copied into prepared pages
 constexpr uint8_t osWriteAllAttributes = 4;  // prepared pages store all attributes, not a diff
 
+// Attributes Prefix+"Font.Name", "Font.Size", "Font.Color", "Font.Style" (bold 1, italic 2,
+// underline 4, strike-out 8) and "Font.Charset" for what differs from Reference.
+std::string FontDiff(TFont* Font, TFont* Reference, const std::string& Prefix = "");
 // True when two values differ by more than 0.0001.
 bool FloatDiffers(long double A, long double B);
 // round(X * 1e8) / 1e8, halves to even.
@@ -74,6 +77,11 @@ public:
   virtual void LoadFromStream(TStream& Stream);
   virtual void SaveToStream(TStream& Stream, bool SaveChildren = true, bool SaveDefaultValues = false,
                             bool ForceClassNames = false);
+  // The attribute text (" l=..." " t=..." ...) of what differs from the template object T this
+  // one was copied from; the prepared pages store it instead of the whole object.
+  virtual std::string DiffAgainstOriginal(TrptComponent* T);
+  // All stored attributes of the object, followed by the differences to T when T is given.
+  virtual std::string AllDiff(TrptComponent* T);
   // Called by the engine for every object of its notify list.
   virtual void EngineNotify(TrptComponent* Band) {}
 
@@ -130,6 +138,12 @@ public:
   TrptComponent* SourceLink = nullptr;
   TrptExtRect SavedBounds;
   TrptComponent* HostBand = nullptr;
+
+protected:
+  // Bands always store their top; text objects that size themselves to their text never store
+  // their width.
+  virtual bool DiffAlwaysWritesTop() const { return false; }
+  virtual bool WidthFollowsText() const { return false; }
 
 private:
   static TComponent* OwnerFor(TComponent* AOwner);

@@ -231,4 +231,40 @@ TEST_F(SerializerTest, AssignCopiesPropertiesWithoutChildren) {
   EXPECT_EQ(Report.FindObject("OldChild"), nullptr);
 }
 
+TEST_F(SerializerTest, DiffTextsReproduceTheCopy) {
+  TrptReport Report;
+  TrptTestView* Page = View(&Report, "Page1");
+  TrptTestView* Original = View(Page, "Memo1");
+  Original->SetBounds(10, 20, 30, 40);
+  TrptTestView* Copy = View(Page, "Copy1");
+  Copy->Assign(Original);
+  EXPECT_EQ(Copy->DiffAgainstOriginal(Original), "");
+  Copy->SetBounds(10.00005, 25.5, 30, 41);
+  Copy->SetVisible(false);
+  Copy->Tag = 7;
+  TFont Big;
+  Big.SetName("Arial");
+  Big.SetSize(14);
+  Big.SetColor(TColor(255));
+  Big.SetStyle(TFontStyles{fsBold, fsUnderline});
+  Copy->SetFont(&Big);
+  std::string Diff = Copy->DiffAgainstOriginal(Original);
+  EXPECT_EQ(Diff,
+            " t=\"25.5\" h=\"41\" Visible=\"0\" Font.Size=\"14\" Font.Color=\"255\" Font.Style=\"5\""
+            " ParentFont=\"0\" Tag=\"7\"");
+  // Applied to another copy of the original, the text gives back the changed object.
+  TrptTestView* Again = View(Page, "Again1");
+  Again->Assign(Original);
+  TrptXMLSerializer S(nullptr);
+  S.Owner = &Report;
+  S.ReadProperties(Diff, Again);
+  EXPECT_TRUE(S.Errors.Count() == 0) << S.Errors.Text();
+  EXPECT_EQ(Again->DiffAgainstOriginal(Copy), "");
+  EXPECT_EQ(Again->Font()->Size(), 14);
+  EXPECT_EQ(Again->Tag, 7);
+  // The whole attribute list, then the differences.
+  EXPECT_EQ(Again->AllDiff(nullptr).substr(0, 17), "Tag=\"7\" Left=\"10\"");
+  EXPECT_NE(Again->AllDiff(Original).find(" t=\"25.5\""), std::string::npos);
+}
+
 }  // namespace
