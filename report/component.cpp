@@ -136,6 +136,14 @@ void TrptComponent::SetName(const std::string& NewName) {
   TComponent::SetName(NewName);
 }
 
+void TrptComponent::SetParentComponent(TComponent* Value) {
+  if (auto* P = dynamic_cast<TrptComponent*>(Value)) SetParent(P);
+}
+
+void TrptComponent::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  for (TrptComponent* C : FObjects) Proc(C);
+}
+
 void TrptComponent::SetBounds(long double ALeft, long double ATop, long double AWidth, long double AHeight) {
   SetLeft(ALeft);
   SetTop(ATop);

@@ -94,6 +94,11 @@ public:
   }
 
   void SetName(const std::string& NewName) override;
+  // Form layouts store a report's objects nested under their parents.
+  bool HasParent() const override { return FParent != nullptr; }
+  TComponent* GetParentComponent() const override { return FParent; }
+  void SetParentComponent(TComponent* Value) override;
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
   // Copies the stored properties of a report object; the target's children are freed.
   void Assign(TPersistent* Source) override;
   // Copies the source with all its children.

@@ -110,8 +110,13 @@ TrptXMLItem::~TrptXMLItem() {
 }
 
 void TrptXMLItem::Clear() {
-  while (!FItems.empty()) delete FItems.front();
-  FItems.shrink_to_fit();
+  // Detach first, so that a page list of thousands of items is freed in linear time.
+  std::vector<TrptXMLItem*> Children;
+  Children.swap(FItems);
+  for (TrptXMLItem* C : Children) {
+    C->FParent = nullptr;
+    delete C;
+  }
   if (Unloadable) Loaded = false;
 }
 
