@@ -231,6 +231,37 @@ TEST_F(SerializerTest, AssignCopiesPropertiesWithoutChildren) {
   EXPECT_EQ(Report.FindObject("OldChild"), nullptr);
 }
 
+TEST_F(SerializerTest, AncestorObjectsAreWrittenAsInheritedDifferences) {
+  TrptReport Ancestor;
+  TrptTestView* Base = View(&Ancestor, "Memo1");
+  Base->SetBounds(1, 2, 3, 4);
+  Base->Caption = "base";
+  TrptReport Report;
+  TrptTestView* Memo = View(&Report, "Memo1");
+  Memo->SetBounds(1, 2, 3, 4);
+  Memo->Caption = "changed";
+  Memo->FromAncestor = true;
+  TStringStream Out;
+  TrptXMLSerializer S(&Out);
+  S.OnGetAncestor = [&](const std::string& Name, TrptComponent*& Found) { Found = Ancestor.FindObject(Name); };
+  S.WriteRootComponent(&Report, true);
+  EXPECT_NE(Out.DataString().find("<inherited Name=\"Memo1\" Caption=\"changed\"/>"), std::string::npos)
+      << Out.DataString();
+  TStringStream Forced;
+  TrptXMLSerializer F(&Forced);
+  F.WriteRootComponent(&Report, true, nullptr, true);
+  EXPECT_NE(Forced.DataString().find("<TrptTestView Name=\"Memo1\" Left=\"1\""), std::string::npos)
+      << Forced.DataString();
+  // Read into a report holding the inherited object, the element updates it.
+  TrptReport Derived;
+  TrptTestView* Kept = View(&Derived, "Memo1");
+  TStringStream In(Out.DataString());
+  TrptXMLSerializer R(&In);
+  R.ReadRootComponent(&Derived);
+  EXPECT_EQ(Kept->Caption, "changed");
+  EXPECT_EQ(Derived.AllObjects().size(), 1u);
+}
+
 TEST_F(SerializerTest, DiffTextsReproduceTheCopy) {
   TrptReport Report;
   TrptTestView* Page = View(&Report, "Page1");
