@@ -1,0 +1,183 @@
+#pragma once
+// The base of every report object: the tree of parents and children, geometry in report units
+// (pixels at 96 per inch), naming, lookup by name and font inheritance.
+//
+// Ownership: an object created with a report object as owner argument is owned (freed) by that
+// argument's report and stands in the argument's Objects as its last child; any other owner (a
+// form) owns it directly and it has no parent. The tree is the Parent/Objects relation.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/graphics.h"
+#include "classlib/persistent.h"
+#include "classlib/sets.h"
+#include "classlib/streams.h"
+#include "classlib/strings.h"
+
+class TrptReport;
+
+// Report units per millimetre, centimetre and inch.
+constexpr long double fr01cm = 3.77953L;
+constexpr long double fr1cm = 37.7953L;
+constexpr long double fr1in = 96.0L;
+// The colour value meaning "no fill".
+constexpr TColor clTransparent = TColor(0x1FFFFFFF);
+
+enum class TrptRestriction { rfDontModify, rfDontSize, rfDontMove, rfDontDelete, rfDontEdit };
+using TrptRestrictions = TSet<TrptRestriction>;
+constexpr TrptRestriction rfDontModify = TrptRestriction::rfDontModify;
+constexpr TrptRestriction rfDontSize = TrptRestriction::rfDontSize;
+constexpr TrptRestriction rfDontMove = TrptRestriction::rfDontMove;
+constexpr TrptRestriction rfDontDelete = TrptRestriction::rfDontDelete;
+constexpr TrptRestriction rfDontEdit = TrptRestriction::rfDontEdit;
+
+struct TrptExtRect {
+  long double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// Bits of ObjectStyle.
+constexpr uint8_t osCopiedToPrepared = 2;  // the object is copied into prepared pages
+constexpr uint8_t osWriteAllAttributes = 4;  // prepared pages store all attributes, not a diff
+
+// Attributes Prefix+"Font.Name", "Font.Size", "Font.Color", "Font.Style" (bold 1, italic 2,
+// underline 4, strike-out 8) and "Font.Charset" for what differs from Reference.
+std::string FontDiff(TFont* Font, TFont* Reference, const std::string& Prefix = "");
+// True when two values differ by more than 0.0001.
+bool FloatDiffers(long double A, long double B);
+// round(X * 1e8) / 1e8, halves to even.
+long double RoundTo8Digits(long double X);
+
+class TrptComponent : public TComponent {
+public:
+  explicit TrptComponent(TComponent* AOwner);
+  ~TrptComponent() override;
+
+  // Order of the virtual operations below matters to subclasses only by name.
+  virtual void SetParent(TrptComponent* NewParent);
+  virtual void SetLeft(long double Value);
+  virtual void SetTop(long double Value);
+  virtual void SetWidth(long double Value);
+  virtual void SetHeight(long double Value);
+  virtual void SetFont(TFont* Value);
+  virtual void SetParentFont(bool Value);
+  virtual void SetVisible(bool Value);
+  // Change handler of Font: the object no longer takes its parent's font, and every child that
+  // does takes the new one.
+  virtual void PropagateFont();
+  virtual const std::vector<TrptComponent*>& GetChildList() const { return FObjects; }
+  virtual std::string GetTypeDescription() const { return ClassName(); }
+  // Called for every object before the report script registers it.
+  virtual void PrepareHook() {}
+  // Frees every child except those introduced by an ancestor report, which are cleared.
+  virtual void Clear();
+  // Template reading (children are cleared first; problems go to the report's Errors) and
+  // writing through the XML serializer.
+  virtual void LoadFromStream(TStream& Stream);
+  virtual void SaveToStream(TStream& Stream, bool SaveChildren = true, bool SaveDefaultValues = false,
+                            bool ForceClassNames = false);
+  // The attribute text (" l=..." " t=..." ...) of what differs from the template object T this
+  // one was copied from; the prepared pages store it instead of the whole object.
+  virtual std::string DiffAgainstOriginal(TrptComponent* T);
+  // All stored attributes of the object, followed by the differences to T when T is given.
+  virtual std::string AllDiff(TrptComponent* T);
+  // Called by the engine for every object of its notify list.
+  virtual void EngineNotify(TrptComponent* Band) {}
+
+  // Creates the object for a designer, where Restrictions apply.
+  template <class T>
+  static T* CreateDesigning(TComponent* AOwner) {
+    T* O = new T(AOwner);
+    O->DesignerMode = true;
+    return O;
+  }
+
+  void SetName(const std::string& NewName) override;
+  // Form layouts store a report's objects nested under their parents.
+  bool HasParent() const override { return FParent != nullptr; }
+  TComponent* GetParentComponent() const override { return FParent; }
+  void SetParentComponent(TComponent* Value) override;
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+  // Copies the stored properties of a report object; the target's children are freed.
+  void Assign(TPersistent* Source) override;
+  // Copies the source with all its children.
+  void AssignAll(TrptComponent* Source, bool ForceClassNames = false);
+
+  void SetBounds(long double ALeft, long double ATop, long double AWidth, long double AHeight);
+  // The nearest report among this object and its parents, or null.
+  TrptReport* Report() const;
+  long double AbsLeft() const;
+  long double AbsTop() const;
+  // All descendants, depth first in Objects order (the object itself not included); rebuilt on
+  // every call.
+  const std::vector<TrptComponent*>& AllObjects();
+  // The first descendant whose Name equals AName ignoring ASCII letter case; never this object.
+  TrptComponent* FindObject(const std::string& AName);
+  bool InLoadingState() const { return LoadingNow || ComponentState().Contains(csLoading); }
+  bool IsAncestor() const { return FromAncestor || ComponentState().Contains(csAncestor); }
+  // Names the object NameStem followed by the first free number in its report.
+  void CreateUniqueName();
+
+  TrptComponent* Parent() const { return FParent; }
+  const std::vector<TrptComponent*>& Objects() const { return FObjects; }
+  long double Left() const { return FLeft; }
+  long double Top() const { return FTop; }
+  long double Width() const { return FWidth; }
+  long double Height() const { return FHeight; }
+  TFont* Font() const { return FFont.get(); }
+  bool ParentFont() const { return FParentFont; }
+  bool Visible() const { return FVisible; }
+
+  int32_t GroupIndex = 0;
+  bool DesignerMode = false;
+  bool LoadingNow = false;
+  bool PrintingNow = false;
+  bool WritingNow = false;
+  TrptRestrictions Restrictions;
+  std::string Description;
+  bool FromAncestor = false;
+  uint8_t ObjectStyle = osCopiedToPrepared;
+  std::string StoreAlias;
+  std::string NameStem;
+  TrptComponent* SourceLink = nullptr;
+  TrptExtRect SavedBounds;
+  TrptComponent* HostBand = nullptr;
+
+protected:
+  // Bands always store their top; text objects that size themselves to their text never store
+  // their width.
+  virtual bool DiffAlwaysWritesTop() const { return false; }
+  virtual bool WidthFollowsText() const { return false; }
+
+private:
+  static TComponent* OwnerFor(TComponent* AOwner);
+
+  std::unique_ptr<TFont> FFont;
+  std::vector<TrptComponent*> FObjects;
+  std::vector<TrptComponent*> FAllObjects;
+  TrptComponent* FParent = nullptr;
+  long double FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+  bool FParentFont = true;
+  bool FVisible = true;
+};
+
+// Everything that can be printed or placed on a dialog page.
+class TrptReportComponent : public TrptComponent {
+public:
+  explicit TrptReportComponent(TComponent* AOwner) : TrptComponent(AOwner) {}
+
+  virtual void RenderTo(TCanvas* Canvas, long double ScaleX, long double ScaleY, long double OffsetX,
+                        long double OffsetY) = 0;
+  virtual void SaveBeforePrint();
+  virtual void FetchData() {}
+  virtual void RestoreAfterPrint();
+  virtual std::string GetResolvedText() const { return ""; }
+  TrptExtRect GetAbsRect() const;
+
+  // Objects that move down when this one grows; filled by the layout engine.
+  std::vector<TrptComponent*> ShiftDependents;
+};
+
+// Makes the report classes known to the class registry, so templates can create them by name.
+void RegisterReportClasses();

@@ -1,0 +1,476 @@
+#include "report/xml_document.h"
+
+#include <algorithm>
+
+#include "platform/core/files.h"
+
+namespace {
+
+constexpr int kBlock = 4096;
+const char* const kInvalidFormat = "Invalid file format";
+const char* const kHeader = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+const char* const kUnloadMarker = "ld=\"0\"";
+
+bool IsEscaped(char C) { return C == '\n' || C == '\r' || C == '"' || C == '&' || C == '<' || C == '>'; }
+
+// Position of attribute Name in " " + Text (the blank before it), or npos.
+size_t FindAttribute(const std::string& Text, const std::string& Name) {
+  std::string Hay = AnsiUpperCase(" " + Text);
+  return Hay.find(" " + AnsiUpperCase(Name) + "=\"");
+}
+
+std::string LowerAscii(std::string S) {
+  for (char& C : S)
+    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
+  return S;
+}
+
+}  // namespace
+
+std::string XmlEscape(const std::string& S) {
+  std::string Out;
+  Out.reserve(S.size());
+  for (size_t I = 0; I < S.size(); ++I) {
+    char C = S[I];
+    if (!IsEscaped(C)) {
+      Out += C;
+    } else if (C == '&' && S.compare(I + 1, 5, "quot;") == 0) {
+      Out += "&#34;";
+      I += 5;
+    } else {
+      Out += "&#" + std::to_string(int(uint8_t(C))) + ";";
+    }
+  }
+  return Out;
+}
+
+std::string XmlUnescape(const std::string& S) {
+  std::string Out;
+  Out.reserve(S.size());
+  size_t I = 0;
+  while (I < S.size()) {
+    // The last character never starts a reference.
+    if (S[I] != '&' || I + 1 >= S.size()) {
+      Out += S[I++];
+      continue;
+    }
+    if (S[I + 1] == '#' && I + 3 < S.size()) {
+      size_t End = S.find(';', I + 3);
+      if (End != std::string::npos) {
+        int32_t Code = StrToInt(S.substr(I + 2, End - I - 2));
+        Out += char(uint8_t(Code));
+        I = End + 1;
+        continue;
+      }
+      // Without its ';' the reference is kept as it stands.
+    }
+    static const struct { const char* Entity; char C; } kNamed[] = {
+        {"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}};
+    bool Done = false;
+    for (const auto& N : kNamed) {
+      size_t L = std::char_traits<char>::length(N.Entity);
+      if (S.compare(I, L, N.Entity) == 0) {
+        Out += N.C;
+        I += L;
+        Done = true;
+        break;
+      }
+    }
+    if (!Done) Out += S[I++];
+  }
+  return Out;
+}
+
+std::string VariantToXml(const Variant& V) {
+  switch (V.Type() & varTypeMask) {
+    case varSmallint: case varInteger: case varByte: case varShortInt: case varWord:
+    case varLongWord: case varInt64: case varUInt64:
+      return IntToStr(V.AsInt64());
+    case varSingle: case varDouble: case varCurrency:
+      return FloatToStr(V.AsDouble());
+    case varDate:
+      return DateToStr(V.AsDouble());
+    case varOleStr: case varString: case varUString: case varVariant:
+      return XmlEscape(V.AsString());
+    case varBoolean:
+      return V.AsBoolean() ? "1" : "0";
+    default:
+      return "";
+  }
+}
+
+// ---- items
+
+TrptXMLItem::~TrptXMLItem() {
+  Clear();
+  if (FParent) {
+    auto& L = FParent->FItems;
+    L.erase(std::find(L.begin(), L.end(), this));
+  }
+}
+
+void TrptXMLItem::Clear() {
+  // Detach first, so that a page list of thousands of items is freed in linear time.
+  std::vector<TrptXMLItem*> Children;
+  Children.swap(FItems);
+  for (TrptXMLItem* C : Children) {
+    C->FParent = nullptr;
+    delete C;
+  }
+  if (Unloadable) Loaded = false;
+}
+
+TrptXMLItem* TrptXMLItem::Items(int Index) const {
+  if (Index < 0 || Index >= Count()) throw EListError(Format("List index out of bounds (%d)", {Index}));
+  return FItems[size_t(Index)];
+}
+
+TrptXMLItem* TrptXMLItem::Add() {
+  auto* Item = new TrptXMLItem;
+  AddItem(Item);
+  return Item;
+}
+
+void TrptXMLItem::AddItem(TrptXMLItem* Item) {
+  if (Item->FParent) {
+    auto& L = Item->FParent->FItems;
+    L.erase(std::find(L.begin(), L.end(), Item));
+  }
+  FItems.push_back(Item);
+  Item->FParent = this;
+}
+
+void TrptXMLItem::InsertItem(int Index, TrptXMLItem* Item) {
+  AddItem(Item);
+  FItems.pop_back();
+  Index = std::clamp(Index, 0, Count());
+  FItems.insert(FItems.begin() + Index, Item);
+}
+
+int TrptXMLItem::Find(const std::string& AName) const {
+  for (size_t I = 0; I < FItems.size(); ++I)
+    if (AnsiSameText(FItems[I]->Name, AName)) return int(I);
+  return -1;
+}
+
+TrptXMLItem* TrptXMLItem::FindItem(const std::string& AName) {
+  int I = Find(AName);
+  if (I >= 0) return FItems[size_t(I)];
+  TrptXMLItem* Item = Add();
+  Item->Name = AName;
+  return Item;
+}
+
+int TrptXMLItem::IndexOf(const TrptXMLItem* Item) const {
+  auto It = std::find(FItems.begin(), FItems.end(), Item);
+  return It == FItems.end() ? -1 : int(It - FItems.begin());
+}
+
+std::string TrptXMLItem::Prop(const std::string& AName) const {
+  size_t P = FindAttribute(Text, AName);
+  if (P == std::string::npos) return "";
+  // P indexes " " + Text, so the value starts at P + name + '="' - 1 in Text.
+  size_t Start = P + AName.size() + 2;
+  size_t End = Text.find('"', Start);
+  if (End == std::string::npos) End = Text.size();
+  return XmlUnescape(Text.substr(Start, End - Start));
+}
+
+void TrptXMLItem::SetProp(const std::string& AName, const std::string& AValue) {
+  size_t At = FindAttribute(Text, AName);
+  if (At != std::string::npos) {
+    size_t Close = Text.find('"', At + AName.size() + 2);
+    size_t End = Close == std::string::npos ? Text.size() : Close + 1;
+    Text.erase(At, End - At);
+  } else {
+    At = Text.size();
+  }
+  std::string Attr = AName + "=\"" + XmlEscape(AValue) + "\"";
+  if (At > 0 && Text[At - 1] != ' ') Attr = " " + Attr;
+  Text.insert(At, Attr);
+}
+
+// ---- reader
+
+class TrptXMLReader {
+public:
+  explicit TrptXMLReader(TStream& Stream)
+      : FStream(Stream), FSize(Stream.Size()), FPosition(Stream.Position()), FBufferStart(FPosition) {}
+  // Leaves the stream just after the last character handed out, not after the read-ahead.
+  ~TrptXMLReader() { FStream.SetPosition(FPosition); }
+
+  int64_t Position() const { return FPosition; }
+  void Seek(int64_t Position) {
+    FPosition = Position;
+    FStream.SetPosition(Position);
+    FBufferStart = Position;
+    FBuffer.clear();
+  }
+
+  // Reads the header tag; returns whether it is the old-style header (version 1.0 without
+  // standalone).
+  bool ReadHeader() {
+    std::string Name, Attributes;
+    ReadTag(Name, Attributes);
+    if (Name.compare(0, 4, "?xml") != 0) throw TrptInvalidXMLException(kInvalidFormat);
+    std::string Version;
+    size_t V = Attributes.find("version=");
+    if (V != std::string::npos) Version = Attributes.substr(V + 9, 3);
+    return Version == "1.0" && Attributes.find("standalone=") == std::string::npos;
+  }
+
+  // The next tag's name and attribute text; both empty at the end of the data.
+  void ReadTag(std::string& Name, std::string& Attributes) {
+    enum { Outside, InTag, InComment } State = Outside;
+    std::string Tag;
+    int Dashes = 0;
+    int C;
+    while ((C = Next()) >= 0) {
+      if (State == Outside) {
+        if (C == '<') State = InTag;
+      } else if (State == InTag) {
+        if (C == '>') break;
+        if (C == '<') throw TrptInvalidXMLException(kInvalidFormat);
+        Tag += char(C);
+        if (Tag.size() == 3 && Tag == "!--") {
+          Tag.clear();
+          State = InComment;
+          Dashes = 0;
+        }
+      } else {
+        if (C == '-' && Dashes < 2) ++Dashes;
+        else if (C == '>' && Dashes == 2) State = Outside;
+        else Dashes = 0;
+      }
+    }
+    if (C < 0) {
+      if (State == InTag) throw TrptInvalidXMLException(std::string(kInvalidFormat) + ": the data ends inside a tag");
+      Name.clear();
+      Attributes.clear();
+      return;
+    }
+    if (!Tag.empty() && Tag.back() == ' ') Tag.pop_back();
+    size_t Blank = Tag.find(' ');
+    Name = Tag.substr(0, Blank);
+    Attributes = Blank == std::string::npos ? std::string() : Tag.substr(Blank + 1);
+  }
+
+  // Reads one element into Item; true when an end tag or the end of the data came instead.
+  bool ReadTree(TrptXMLItem* Item, bool ReadAll) {
+    int64_t Start = FPosition;
+    ReadTag(Item->Name, Item->Text);
+    FLastTag = Item->Name;
+    if (Item->Name.empty() || Item->Name[0] == '/') return true;
+    if (Item->Name.back() == '/') {
+      Item->Name.pop_back();
+      return false;
+    }
+    if (!Item->Text.empty() && Item->Text.back() == '/') {
+      Item->Text.pop_back();
+      return false;
+    }
+    for (;;) {
+      auto Child = std::make_unique<TrptXMLItem>();
+      if (ReadTree(Child.get(), ReadAll)) break;
+      Item->AddItem(Child.release());
+    }
+    // A document that ends while elements are open was cut off: its lost content must not pass
+    // for a complete document.
+    if (FLastTag.empty())
+      throw TrptInvalidXMLException(std::string(kInvalidFormat) + ": the data ends before element <" +
+                                    Item->Name + "> is closed");
+    if (!AnsiSameText(FLastTag, "/" + Item->Name)) throw TrptInvalidXMLException(kInvalidFormat);
+    std::string Marker = std::string(" ") + kUnloadMarker;
+    size_t M = LowerAscii(Item->Text).find(Marker);
+    if (M != std::string::npos) {
+      Item->Text.erase(M, Marker.size());
+      if (!ReadAll) {
+        Item->Clear();
+        Item->SetFilePosition(Start);
+        Item->Unloadable = true;
+        Item->Loaded = false;
+      }
+    }
+    return false;
+  }
+
+private:
+  int Next() {
+    int64_t Offset = FPosition - FBufferStart;
+    if (Offset >= int64_t(FBuffer.size())) {
+      if (FPosition >= FSize) return -1;
+      FBufferStart = FPosition;
+      FBuffer.resize(size_t(std::min<int64_t>(kBlock, FSize - FPosition)));
+      int32_t Got = FStream.Read(FBuffer.data(), int32_t(FBuffer.size()));
+      FBuffer.resize(size_t(std::max(Got, 0)));
+      if (FBuffer.empty()) return -1;
+      Offset = 0;
+    }
+    ++FPosition;
+    return uint8_t(FBuffer[size_t(Offset)]);
+  }
+
+  TStream& FStream;
+  int64_t FSize;
+  int64_t FPosition;
+  int64_t FBufferStart;
+  std::string FBuffer;
+  std::string FLastTag;
+};
+
+// ---- writer
+
+class TrptXMLWriter {
+public:
+  TrptXMLWriter(TStream& Stream, bool Indent, const TrptXMLDocument* Document)
+      : FStream(Stream), FIndent(Indent), FDocument(Document) {}
+
+  void WriteHeader() { WriteLine(kHeader); }
+
+  void WriteTree(TrptXMLItem* Item) {
+    WriteStep(Item, 0);
+    Flush();
+  }
+
+  void Flush() {
+    if (!FPending.empty()) FStream.WriteBuffer(FPending.data(), int32_t(FPending.size()));
+    FPending.clear();
+  }
+
+private:
+  void WriteLine(const std::string& S) {
+    FPending += S;
+    if (FIndent) FPending += "\r\n";
+    if (FPending.size() > size_t(kBlock)) Flush();
+  }
+
+  void WriteStep(TrptXMLItem* Item, int Depth) {
+    if (!FIndent) Depth = 0;
+    bool ReadBack = false;
+    if (FDocument && Item->Unloadable && !Item->Loaded) {
+      if (TStream* Backing = FDocument->StreamOf(Item)) {
+        TrptXMLReader Reader(*Backing);
+        Reader.Seek(Item->FilePosition());
+        std::string KeptText = Item->Text;
+        Reader.ReadTree(Item, true);
+        Item->Text = KeptText;
+        ReadBack = true;
+      }
+    }
+    WriteTag(Item, Depth);
+    for (int I = 0; I < Item->Count(); ++I) WriteStep(Item->Items(I), Depth + 2);
+    if (Item->Count() > 0) WriteLine(std::string(size_t(Depth), ' ') + "</" + Item->Name + ">");
+    if (ReadBack) Item->Clear();
+  }
+
+  void WriteTag(TrptXMLItem* Item, int Depth) {
+    std::string Attributes;
+    if (!Item->Text.empty() || Item->Unloadable) {
+      Attributes = Item->Text;
+      if (Attributes.empty() || Attributes[0] != ' ') Attributes = " " + Attributes;
+      if (Item->Unloadable) {
+        if (Attributes.back() != ' ') Attributes += ' ';
+        Attributes += kUnloadMarker;
+      }
+    }
+    std::string Line = std::string(size_t(Depth), ' ') + "<" + Item->Name + Attributes;
+    if (Item->Count() > 0) Line += ">";
+    else if (!Item->Value.empty()) Line += ">" + Item->Value + "</" + Item->Name + ">";
+    else Line += "/>";
+    WriteLine(Line);
+  }
+
+  TStream& FStream;
+  bool FIndent;
+  const TrptXMLDocument* FDocument;
+  std::string FPending;
+};
+
+// ---- document
+
+TrptXMLDocument::TrptXMLDocument() : FRoot(std::make_unique<TrptXMLItem>()) {}
+
+TrptXMLDocument::~TrptXMLDocument() { DeleteTempFile(); }
+
+void TrptXMLDocument::Clear() {
+  FRoot->Clear();
+  DeleteTempFile();
+}
+
+void TrptXMLDocument::LoadFromStream(TStream& Stream) {
+  DeleteTempFile();
+  Load(Stream, false);
+}
+
+void TrptXMLDocument::LoadOnDemand(std::unique_ptr<TStream> Stream) {
+  DeleteTempFile();
+  Load(*Stream, true);
+  FSourceStream = std::move(Stream);
+}
+
+void TrptXMLDocument::Load(TStream& Stream, bool OnDemand) {
+  TrptXMLReader Reader(Stream);
+  FRoot->Clear();
+  FRoot->SetFilePosition(0);
+  FLegacyHeader = Reader.ReadHeader();
+  if (Reader.ReadTree(FRoot.get(), !OnDemand))
+    throw TrptInvalidXMLException(std::string(kInvalidFormat) + ": the document has no root element");
+}
+
+void TrptXMLDocument::SaveToStream(TStream& Stream) {
+  TrptXMLWriter Writer(Stream, IndentOutput, this);
+  Writer.WriteHeader();
+  Writer.WriteTree(FRoot.get());
+}
+
+TStream* TrptXMLDocument::StreamOf(const TrptXMLItem* Item) const {
+  return Item->FInTempFile ? FTempFile.get() : FSourceStream.get();
+}
+
+void TrptXMLDocument::LoadItem(TrptXMLItem* Item) {
+  if (Item->Loaded || !Item->Unloadable) return;
+  TStream* Backing = StreamOf(Item);
+  if (!Backing) return;
+  TrptXMLReader Reader(*Backing);
+  Reader.Seek(Item->FilePosition());
+  std::string KeptText = Item->Text;
+  Reader.ReadTree(Item, true);
+  Item->Text = KeptText;
+  Item->Loaded = true;
+}
+
+void TrptXMLDocument::UnloadItem(TrptXMLItem* Item) {
+  if (!Item->Loaded || !Item->Unloadable) return;
+  CreateTempFile();
+  int64_t End = FTempFile->Seek(0, TSeekOrigin::soEnd);
+  Item->SetFilePosition(End);
+  TrptXMLWriter Writer(*FTempFile, false, nullptr);
+  Writer.WriteTree(Item);
+  Item->FInTempFile = true;
+  Item->Clear();
+}
+
+void TrptXMLDocument::CreateTempFile() {
+  if (FTempFile) return;
+  std::string Folder = TempFolder;
+  if (Folder.empty() || !DirectoryExists(Folder)) {
+    char Buffer[MAX_PATH];
+    DWORD L = GetTempPathA(MAX_PATH, Buffer);
+    Folder = L > 0 && L < MAX_PATH ? std::string(Buffer, L) : std::string("/tmp/");
+  }
+  if (Folder.back() != '/') Folder += '/';
+  char Name[MAX_PATH + 64];
+  if (GetTempFileNameA(Folder.c_str(), "fr", 0, Name) == 0)
+    throw EFCreateError(Format("Cannot create file \"%s\"", {Folder + "fr*.tmp"}));
+  FTempFileName = Name;
+  FTempFile = std::make_unique<TFileStream>(FTempFileName, fmOpenReadWrite);
+}
+
+void TrptXMLDocument::DeleteTempFile() {
+  if (FTempFile) {
+    FTempFile.reset();
+    DeleteFileA(FTempFileName.c_str());
+    // Items unloaded there can no longer be read back.
+  }
+  FSourceStream.reset();
+}

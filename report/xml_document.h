@@ -1,0 +1,124 @@
+#pragma once
+// The small XML tree in which the report engine keeps templates, prepared reports, the picture
+// cache index and string tables. An element holds its name, its raw attribute text and its
+// children; text between tags is not read. Elements marked with ld="0" can drop their children
+// from memory and read them back later, from the source stream or from a temporary file.
+//
+// All text is 8-bit: callers holding Unicode text encode it to UTF-8 before it enters an attribute.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/streams.h"
+#include "classlib/sysutils.h"
+#include "classlib/variant.h"
+
+// Raised by the reader for malformed or cut-off input.
+ORVALIN_EXCEPTION(TrptInvalidXMLException, Exception);
+
+// Attribute form of S: LF, CR, '"', '&', '<' and '>' become decimal references ("&#10;" ...);
+// an "&quot;" already in S is written as "&#34;".
+std::string XmlEscape(const std::string& S);
+// The inverse: decimal references, &quot; &amp; &lt; &gt; in one pass. A reference whose number is
+// not an integer raises EConvertError; one without its ';' is kept as it stands.
+std::string XmlUnescape(const std::string& S);
+// Integers as decimals, reals and dates in the locale's form, texts escaped, Booleans "1"/"0",
+// everything else empty.
+std::string VariantToXml(const Variant& V);
+
+class TrptXMLDocument;
+
+class TrptXMLItem {
+public:
+  TrptXMLItem() = default;
+  // Destroys the children and leaves the parent's list, so destroying a child directly is safe.
+  ~TrptXMLItem();
+  TrptXMLItem(const TrptXMLItem&) = delete;
+  TrptXMLItem& operator=(const TrptXMLItem&) = delete;
+
+  // Destroys every child; an unloadable item becomes unloaded.
+  void Clear();
+  int Count() const { return int(FItems.size()); }
+  // Raises EListError for an index outside 0..Count-1.
+  TrptXMLItem* Items(int Index) const;
+  TrptXMLItem* Add();
+  // Moves Item here (last place) from its former parent, if any.
+  void AddItem(TrptXMLItem* Item);
+  void InsertItem(int Index, TrptXMLItem* Item);
+  // Index of the first child named Name (ignoring case), or -1.
+  int Find(const std::string& Name) const;
+  // That child, or a new one of that name appended.
+  TrptXMLItem* FindItem(const std::string& Name);
+  int IndexOf(const TrptXMLItem* Item) const;
+
+  // Unescaped value of attribute Name (matched ignoring case, only at the start or after a blank).
+  std::string Prop(const std::string& Name) const;
+  // Replaces an existing attribute in its place, or appends a new one.
+  void SetProp(const std::string& Name, const std::string& Value);
+
+  TrptXMLItem* Parent() const { return FParent; }
+  // Stream offset from which the item's subtree is read back; 40 bits are kept.
+  int64_t FilePosition() const { return (int64_t(FPositionHigh) << 32) | int64_t(FPositionLow); }
+  void SetFilePosition(int64_t Value) {
+    FPositionHigh = uint8_t(uint64_t(Value) >> 32);
+    FPositionLow = uint32_t(uint64_t(Value));
+  }
+
+  std::string Name;
+  std::string Text;   // attribute text as written: attributes separated by blanks, values escaped
+  std::string Value;  // optional content; written, never read
+  bool Loaded = true;
+  bool Unloadable = false;
+
+private:
+  friend class TrptXMLDocument;
+  uint8_t FPositionHigh = 0;
+  uint32_t FPositionLow = 0;
+  // The unloaded subtree lies in the document's temporary file rather than in its source stream.
+  bool FInTempFile = false;
+  std::vector<TrptXMLItem*> FItems;
+  TrptXMLItem* FParent = nullptr;
+};
+
+class TrptXMLDocument {
+public:
+  TrptXMLDocument();
+  ~TrptXMLDocument();
+  TrptXMLDocument(const TrptXMLDocument&) = delete;
+  TrptXMLDocument& operator=(const TrptXMLDocument&) = delete;
+
+  void Clear();
+  // Reads the whole document from the stream's current position. Malformed or cut-off input
+  // raises TrptInvalidXMLException; the elements read so far stay in Root.
+  void LoadFromStream(TStream& Stream);
+  // Reads the document keeping marked subtrees on the stream, which the document now owns.
+  void LoadOnDemand(std::unique_ptr<TStream> Stream);
+  void SaveToStream(TStream& Stream);
+  // Reads back the subtree of an unloaded item.
+  void LoadItem(TrptXMLItem* Item);
+  // Moves the subtree of a loaded unloadable item out to the temporary file.
+  void UnloadItem(TrptXMLItem* Item);
+  void CreateTempFile();
+  void DeleteTempFile();
+
+  TrptXMLItem* Root() const { return FRoot.get(); }
+  const std::string& TempFileName() const { return FTempFileName; }
+  bool OwnsTempFile() const { return FTempFile != nullptr; }
+  bool LegacyHeader() const { return FLegacyHeader; }
+
+  bool IndentOutput = false;
+  std::string TempFolder;
+
+private:
+  friend class TrptXMLWriter;
+  void Load(TStream& Stream, bool OnDemand);
+  // Where an unloaded item's subtree can be read from; null when nowhere.
+  TStream* StreamOf(const TrptXMLItem* Item) const;
+
+  std::unique_ptr<TrptXMLItem> FRoot;
+  std::unique_ptr<TStream> FSourceStream;  // adopted by an on-demand load
+  std::unique_ptr<TStream> FTempFile;
+  std::string FTempFileName;
+  bool FLegacyHeader = true;
+};

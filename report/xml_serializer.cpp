@@ -1,0 +1,425 @@
+#include "report/xml_serializer.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "report/report.h"
+
+namespace {
+
+const char* const kCantFindClass = "Cannot find class";
+
+bool IsStoredFor(PPropInfo P, TObject* O) { return P->StoredFlag && (!P->StoredFn || P->StoredFn(O)); }
+
+int64_t Ordinal(PPropInfo P, const Variant& V) {
+  if (P->Kind == TTypeKind::tkChar) {
+    std::string S = V.AsString();
+    return S.empty() ? 0 : uint8_t(S[0]);
+  }
+  if (V.Type() == varBoolean) return V.AsBoolean() ? 1 : 0;
+  return V.AsInt64();
+}
+
+std::string OrdinalText(PPropInfo P, int64_t Value) {
+  if (P->Kind == TTypeKind::tkEnumeration) {
+    if (P->IsBoolean) return Value ? "True" : "False";
+    if (const TEnumInfo* E = P->EnumInfo()) return E->NameOf(int(Value));
+  }
+  return IntToStr(Value);
+}
+
+// The published object property named Segment of Obj, or null.
+TObject* SubObject(TObject* Obj, const std::string& Segment) {
+  TClass C = Obj->ClassType();
+  PPropInfo P = C ? C->FindProperty(Segment) : nullptr;
+  if (!P || P->Kind != TTypeKind::tkClass || !P->GetObject) return nullptr;
+  return P->GetObject(Obj);
+}
+
+}  // namespace
+
+long double TextToFloat(const std::string& S) {
+  std::string T = Trim(S);
+  for (char& C : T)
+    if (C == ',') C = '.';
+  if (T.empty()) throw EConvertError(Format("'%s' is not a valid floating point value", {S}));
+  char* End = nullptr;
+  errno = 0;
+  long double V = std::strtold(T.c_str(), &End);
+  if (*End != '\0' || errno == ERANGE || !std::isfinite(V))
+    throw EConvertError(Format("'%s' is not a valid floating point value", {S}));
+  return V;
+}
+
+TrptXMLSerializer::TrptXMLSerializer(TStream* Stream) : FStream(Stream) {
+  Errors.SetSorted(true);
+  Errors.Duplicates = dupIgnore;
+}
+
+// ---- writing
+
+std::string TrptXMLSerializer::ReferenceText(TComponent* C) const {
+  if (C->Owner() && C->Owner() != Owner && !C->Owner()->Name().empty()) return C->Owner()->Name() + "." + C->Name();
+  return C->Name();
+}
+
+void TrptXMLSerializer::WriteProps(TObject* Obj, const std::string& Prefix, TObject* R, std::string& Out) {
+  auto Put = [&](const std::string& Name, const std::string& Value) {
+    Out += " " + Prefix + Name + "=\"" + Value + "\"";
+  };
+  for (PPropInfo P : GetPropList(Obj)) {
+    if (!IsStoredFor(P, Obj) || P->Kind == TTypeKind::tkMethod) continue;
+    if (P->Kind == TTypeKind::tkClass) {
+      if (!P->GetObject) continue;
+      TObject* Sub = P->GetObject(Obj);
+      TObject* RSub = R ? P->GetObject(R) : nullptr;
+      if (auto* C = dynamic_cast<TComponent*>(Sub); C || (!Sub && dynamic_cast<TComponent*>(RSub))) {
+        auto* RC = dynamic_cast<TComponent*>(RSub);
+        if (!R) {
+          if (C) Put(P->Name, XmlEscape(ReferenceText(C)));
+        } else if (!C && RC) {
+          Put(P->Name, "nil");
+        } else if (C && !(RC && SameText(C->Name(), RC->Name()))) {
+          Put(P->Name, XmlEscape(ReferenceText(C)));
+        }
+      } else if (auto* L = dynamic_cast<TStrings*>(Sub)) {
+        std::string Text = L->Text();
+        if (Text.size() > 1 && Text.compare(Text.size() - 2, 2, "\r\n") == 0) Text.resize(Text.size() - 2);
+        std::string RText;
+        if (auto* RL = dynamic_cast<TStrings*>(RSub)) {
+          RText = RL->Text();
+          if (RText.size() > 1 && RText.compare(RText.size() - 2, 2, "\r\n") == 0) RText.resize(RText.size() - 2);
+        }
+        if (!R || Text != RText) Put(P->Name + ".Text", XmlEscape(Text));
+      } else if (Sub) {
+        WriteProps(Sub, Prefix + P->Name + ".", RSub, Out);
+      }
+      continue;
+    }
+    if (!P->Get) continue;
+    Variant V = P->Get(Obj);
+    Variant RV = R ? P->Get(R) : Variant();
+    switch (P->Kind) {
+      case TTypeKind::tkInteger: case TTypeKind::tkChar: case TTypeKind::tkSet: case TTypeKind::tkInt64:
+      case TTypeKind::tkEnumeration: {
+        int64_t Value = Ordinal(P, V);
+        bool Same = R ? Value == Ordinal(P, RV) : P->HasDefault && Value == Ordinal(P, P->Default);
+        if (!Same || SaveDefaultValues) Put(P->Name, OrdinalText(P, Value));
+        break;
+      }
+      case TTypeKind::tkFloat: {
+        double Value = V.AsDouble();
+        bool Same = R && std::fabs(Value - RV.AsDouble()) < 0.000001;
+        if (!Same || SaveDefaultValues) Put(P->Name, FloatToStr(Value));
+        break;
+      }
+      case TTypeKind::tkString: {
+        std::string Value = V.AsString();
+        bool Same = R ? Value == RV.AsString() : Value.empty();
+        if (!Same || SaveDefaultValues) Put(P->Name, XmlEscape(Value));
+        break;
+      }
+      case TTypeKind::tkVariant: {
+        std::string Value = VarToStr(V);
+        bool Same = R && Value == VarToStr(RV);
+        if (!Same || SaveDefaultValues) Put(P->Name, XmlEscape(Value));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+std::string TrptXMLSerializer::GetPropsString(TObject* Obj, const std::string& Prefix, TObject* Reference) {
+  auto* C = dynamic_cast<TrptComponent*>(Obj);
+  if (!Reference && C && OnGetAncestor) {
+    TrptComponent* Ancestor = nullptr;
+    OnGetAncestor(C->Name(), Ancestor);
+    Reference = Ancestor;
+  }
+  auto* RC = dynamic_cast<TrptComponent*>(Reference);
+  if (C) C->WritingNow = true;
+  if (RC) RC->WritingNow = true;
+  std::string Out;
+  try {
+    WriteProps(Obj, Prefix, Reference, Out);
+  } catch (...) {
+    if (C) C->WritingNow = false;
+    if (RC) RC->WritingNow = false;
+    throw;
+  }
+  if (C) C->WritingNow = false;
+  if (RC) RC->WritingNow = false;
+  return Out;
+}
+
+void TrptXMLSerializer::WriteElement(TrptComponent* O, TrptXMLItem* Item, bool IsRoot, bool SaveChildren,
+                                     bool ForceClassNames) {
+  Item->Name = O->IsAncestor() && !ForceClassNames ? "inherited" : O->ClassName();
+  std::string Props = GetPropsString(O, "");
+  Item->Text = IsRoot ? Props : "Name=\"" + O->Name() + "\"" + Props;
+  if (!SaveChildren) return;
+  for (TrptComponent* Child : O->Objects()) WriteElement(Child, Item->Add(), false, true, ForceClassNames);
+}
+
+void TrptXMLSerializer::WriteRootComponent(TrptComponent* Root, bool SaveChildren, TrptXMLItem* Item,
+                                           bool ForceClassNames) {
+  if (!Owner) Owner = Root;
+  if (Item) {
+    WriteElement(Root, Item, true, SaveChildren, ForceClassNames);
+    return;
+  }
+  TrptXMLDocument Doc;
+  Doc.IndentOutput = true;
+  WriteElement(Root, Doc.Root(), true, SaveChildren, ForceClassNames);
+  Doc.SaveToStream(*FStream);
+}
+
+std::string TrptXMLSerializer::ObjectText(TObject* Obj) { return Obj->ClassName() + GetPropsString(Obj, ""); }
+
+void TrptXMLSerializer::WriteObject(TObject* Obj) {
+  std::string S = "<" + ObjectText(Obj) + "/>";
+  FStream->WriteBuffer(S.data(), int32_t(S.size()));
+}
+
+// ---- reading
+
+void TrptXMLSerializer::AddFixup(TObject* Obj, PPropInfo TargetProperty, const std::string& Value) {
+  FPendingFixups.push_back({Obj, TargetProperty, Value});
+}
+
+void TrptXMLSerializer::FixupReferences() {
+  for (const TrptFixupItem& F : FPendingFixups) {
+    TComponent* Found = Owner ? Owner->FindObject(F.Value) : nullptr;
+    if (!Found && Owner) {
+      // A dotted path names a component through its owners.
+      TComponent* At = Owner;
+      size_t Start = 0;
+      while (At) {
+        size_t Dot = F.Value.find('.', Start);
+        At = At->FindComponent(F.Value.substr(Start, Dot == std::string::npos ? std::string::npos : Dot - Start));
+        if (Dot == std::string::npos) break;
+        Start = Dot + 1;
+      }
+      Found = At;
+    }
+    if (Found && F.TargetProperty->SetObject) {
+      try {
+        F.TargetProperty->SetObject(F.Obj, Found);
+      } catch (const Exception& E) {
+        Errors.Add(E.Message());
+      }
+    }
+  }
+  ClearFixups();
+}
+
+void TrptXMLSerializer::ApplyAttribute(TObject* Obj, const std::string& FullName, const std::string& Value) {
+  std::string Name = FullName;
+  for (size_t Dot; (Dot = Name.find('.')) != std::string::npos;) {
+    TObject* Sub = SubObject(Obj, Name.substr(0, Dot));
+    if (!Sub) break;
+    Obj = Sub;
+    Name.erase(0, Dot + 1);
+  }
+  auto* C = dynamic_cast<TrptComponent*>(Obj);
+  if (C && Name.size() == 1) {
+    switch (Name[0]) {
+      case 'l': C->SetLeft(TextToFloat(Value)); return;
+      case 't': C->SetTop(TextToFloat(Value)); return;
+      case 'w': C->SetWidth(TextToFloat(Value)); return;
+      case 'h': C->SetHeight(TextToFloat(Value)); return;
+      default: break;
+    }
+  }
+  if (auto* L = dynamic_cast<TStrings*>(Obj); L && Name == "Text") {
+    L->SetText(XmlUnescape(Value));
+    return;
+  }
+  if (SameText(Name, "Name") && dynamic_cast<TrptReport*>(Obj)) return;
+  // The class library's font publishes its height only; diff texts give the size in points.
+  if (auto* F = dynamic_cast<TFont*>(Obj); F && SameText(Name, "Size")) {
+    F->SetSize(StrToInt(Value));
+    return;
+  }
+  TClass Class = Obj->ClassType();
+  PPropInfo P = Class ? Class->FindProperty(Name) : nullptr;
+  if (!P || !P->Writable()) return;
+  switch (P->Kind) {
+    case TTypeKind::tkEnumeration: {
+      int32_t N;
+      if (TryStrToInt(Value, N)) P->Set(Obj, P->IsBoolean ? Variant(N != 0) : Variant(N));
+      else if (P->IsBoolean) P->Set(Obj, Variant(StrToBool(Value)));
+      else if (const TEnumInfo* E = P->EnumInfo(); E && E->ValueOf(Value) >= 0) P->Set(Obj, Variant(int32_t(E->ValueOf(Value))));
+      else throw EPropertyConvertError("Invalid property value " + Value + " for " + FullName);
+      break;
+    }
+    case TTypeKind::tkFloat:
+      P->Set(Obj, Variant(TextToFloat(Value)));
+      break;
+    case TTypeKind::tkString:
+      // Text inside the program is UTF-8 already; it is stored as it stands.
+      P->Set(Obj, Variant(XmlUnescape(Value)));
+      break;
+    case TTypeKind::tkClass:
+      AddFixup(Obj, P, XmlUnescape(Value));
+      break;
+    case TTypeKind::tkVariant:
+      P->Set(Obj, Variant(XmlUnescape(Value)));
+      break;
+    case TTypeKind::tkChar:
+      P->Set(Obj, Variant(std::string(1, char(StrToInt(Value)))));
+      break;
+    case TTypeKind::tkInteger: case TTypeKind::tkSet:
+      P->Set(Obj, Variant(int32_t(StrToInt(Value))));
+      break;
+    case TTypeKind::tkInt64:
+      P->Set(Obj, Variant(StrToInt64(Value)));
+      break;
+    default:
+      break;
+  }
+}
+
+void TrptXMLSerializer::ReadProperties(const std::string& Text, TObject* Obj) {
+  size_t I = 0;
+  while (I < Text.size()) {
+    while (I < Text.size() && Text[I] == ' ') ++I;
+    size_t Eq = Text.find('=', I);
+    if (Eq == std::string::npos) break;
+    std::string Name = TrimRight(Text.substr(I, Eq - I));
+    if (Name.empty()) break;
+    size_t Open = Text.find('"', Eq);
+    if (Open == std::string::npos) break;
+    size_t Close = Text.find('"', Open + 1);
+    if (Close == std::string::npos) Close = Text.size();
+    std::string Value = Text.substr(Open + 1, Close - Open - 1);
+    I = Close + 1;
+    try {
+      ApplyAttribute(Obj, Name, Value);
+    } catch (const Exception& E) {
+      Errors.Add(E.Message());
+    }
+  }
+}
+
+void TrptXMLSerializer::ReadElement(TrptXMLItem* E, TrptComponent* Parent, TrptComponent* Root,
+                                    std::vector<TrptComponent*>& Read) {
+  bool Inherited = SameText(E->Name, "inherited");
+  TClass Class = nullptr;
+  if (!Inherited) {
+    Class = GetClass(E->Name);
+    if (!Class || !Class->InheritsFrom(ClassInfoOf<TrptComponent>())) {
+      Errors.Add(std::string(kCantFindClass) + " " + E->Name);
+      return;
+    }
+  }
+  TrptComponent* O = Root;
+  if (Parent) {
+    O = dynamic_cast<TrptComponent*>(Owner->FindComponent(E->Prop("Name")));
+    if (!O) {
+      if (Inherited) return;
+      try {
+        O = dynamic_cast<TrptComponent*>(Class->CreateInstance(Parent));
+      } catch (const Exception& Ex) {
+        Errors.Add(Ex.Message());
+        return;
+      }
+      if (!O) return;
+    }
+  }
+  O->LoadingNow = true;
+  ReadProperties(E->Text, O);
+  Read.push_back(O);
+  for (int I = 0; I < E->Count(); ++I) ReadElement(E->Items(I), O, Root, Read);
+}
+
+void TrptXMLSerializer::ReadRootComponent(TrptComponent* Root, TrptXMLItem* Item) {
+  if (!Owner) Owner = Root;
+  std::unique_ptr<TrptXMLDocument> Doc;
+  if (!Item) {
+    Doc = std::make_unique<TrptXMLDocument>();
+    Doc->LoadFromStream(*FStream);
+    LegacyStrings = Doc->LegacyHeader();
+    Item = Doc->Root();
+  }
+  std::vector<TrptComponent*> Read;
+  ReadElement(Item, nullptr, Root, Read);
+  FixupReferences();
+  for (TrptComponent* O : Read) {
+    O->LoadingNow = false;
+    if (!dynamic_cast<TrptReport*>(O)) O->Loaded();
+  }
+}
+
+TObject* TrptXMLSerializer::ReadObject(TComponent* AOwner, const std::string& Text, bool KeepReferences) {
+  Owner = dynamic_cast<TrptComponent*>(AOwner);
+  std::string Body = Trim(Text);
+  if (Body.empty()) return nullptr;
+  size_t Blank = Body.find(' ');
+  std::string ClassName = Body.substr(0, Blank);
+  TObject* Obj = FindClass(ClassName)->CreateInstance(AOwner);
+  auto* C = dynamic_cast<TrptComponent*>(Obj);
+  auto Finish = [&] {
+    if (KeepReferences) ClearFixups();
+    else FixupReferences();
+    if (C) {
+      C->LoadingNow = false;
+      if (!dynamic_cast<TrptReport*>(C)) C->Loaded();
+    }
+  };
+  if (C) C->LoadingNow = true;
+  try {
+    ReadProperties(Blank == std::string::npos ? std::string() : Body.substr(Blank + 1), Obj);
+  } catch (...) {
+    Finish();
+    throw;
+  }
+  Finish();
+  return Obj;
+}
+
+void TrptXMLSerializer::ReadPersistent(TrptComponent* AOwner, TObject* Obj, const std::string& Text) {
+  Owner = AOwner;
+  ReadProperties(Text, Obj);
+  FixupReferences();
+}
+
+// ---- template reading and writing of report objects
+
+void TrptComponent::LoadFromStream(TStream& Stream) {
+  Clear();
+  TrptXMLSerializer Serializer(&Stream);
+  Serializer.Owner = Report();
+  Serializer.ReadRootComponent(this);
+  if (TrptReport* R = Report())
+    for (int I = 0; I < Serializer.Errors.Count(); ++I) R->Errors.Add(Serializer.Errors[I]);
+}
+
+void TrptComponent::SaveToStream(TStream& Stream, bool SaveChildren, bool SaveDefaultValues, bool ForceClassNames) {
+  TrptXMLSerializer Serializer(&Stream);
+  Serializer.Owner = Report();
+  Serializer.SaveDefaultValues = SaveDefaultValues;
+  Serializer.WriteRootComponent(this, SaveChildren, nullptr, ForceClassNames);
+}
+
+void TrptComponent::Assign(TPersistent* Source) {
+  auto* S = dynamic_cast<TrptComponent*>(Source);
+  if (!S) {
+    TComponent::Assign(Source);
+    return;
+  }
+  TMemoryStream M;
+  S->SaveToStream(M, false, true, false);
+  M.SetPosition(0);
+  LoadFromStream(M);
+}
+
+void TrptComponent::AssignAll(TrptComponent* Source, bool ForceClassNames) {
+  TMemoryStream M;
+  Source->SaveToStream(M, true, true, ForceClassNames);
+  M.SetPosition(0);
+  LoadFromStream(M);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Report templates as XML: every report object is one element named by its class, its published
+// properties are attributes (values equal to the reference object's, or without one to the
+// declared default, are left out), and its children are nested elements. The same attribute
+// writer and reader serve single objects of the prepared pages and collection items.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/strings.h"
+#include "classlib/typinfo.h"
+#include "report/component.h"
+#include "report/xml_document.h"
+
+// A reference property to be set once the whole tree is read.
+struct TrptFixupItem {
+  TObject* Obj = nullptr;
+  PPropInfo TargetProperty = nullptr;
+  std::string Value;
+};
+
+class TrptXMLSerializer {
+public:
+  // Stream may be null when only single objects or attribute texts are handled.
+  explicit TrptXMLSerializer(TStream* Stream);
+
+  // Writes Root (with its subtree when SaveChildren) into Item, or, when Item is null, into a new
+  // indented document saved to the stream. Objects from an ancestor report are written as
+  // "inherited" unless ForceClassNames.
+  void WriteRootComponent(TrptComponent* Root, bool SaveChildren, TrptXMLItem* Item = nullptr,
+                          bool ForceClassNames = false);
+  // Reads the tree from Item, or from the whole document on the stream, into Root. Malformed XML
+  // raises TrptInvalidXMLException; problems with single elements and attributes are collected
+  // in Errors and reading goes on.
+  void ReadRootComponent(TrptComponent* Root, TrptXMLItem* Item = nullptr);
+
+  // The property attributes of Obj, each preceded by a blank, names prefixed with Prefix.
+  std::string GetPropsString(TObject* Obj, const std::string& Prefix, TObject* Reference = nullptr);
+  void ReadProperties(const std::string& Text, TObject* Obj);
+  // The class name followed by the object's attributes: a complete element body.
+  std::string ObjectText(TObject* Obj);
+  // Writes "<" ObjectText "/>" to the stream.
+  void WriteObject(TObject* Obj);
+  // Creates one object from an element body with AOwner as owner.
+  TObject* ReadObject(TComponent* AOwner, const std::string& Text, bool KeepReferences = false);
+  // Applies an attribute text to a persistent object and resolves its references.
+  void ReadPersistent(TrptComponent* AOwner, TObject* Obj, const std::string& Text);
+
+  void AddFixup(TObject* Obj, PPropInfo TargetProperty, const std::string& Value);
+  void FixupReferences();
+  void ClearFixups() { FPendingFixups.clear(); }
+
+  TStringList Errors;  // sorted, duplicates dropped
+  bool LegacyStrings = true;
+  TrptComponent* Owner = nullptr;
+  bool SaveDefaultValues = false;
+  // Gives the ancestor's counterpart of an object, used as reference when writing.
+  std::function<void(const std::string& Name, TrptComponent*& Ancestor)> OnGetAncestor;
+
+private:
+  void WriteElement(TrptComponent* O, TrptXMLItem* Item, bool IsRoot, bool SaveChildren, bool ForceClassNames);
+  void ReadElement(TrptXMLItem* E, TrptComponent* Parent, TrptComponent* Root, std::vector<TrptComponent*>& Read);
+  void ApplyAttribute(TObject* Obj, const std::string& Name, const std::string& Value);
+  void WriteProps(TObject* Obj, const std::string& Prefix, TObject* Reference, std::string& Out);
+  std::string ReferenceText(TComponent* C) const;
+
+  TStream* FStream;
+  std::vector<TrptFixupItem> FPendingFixups;
+};
+
+// Accepts "," or "." as decimal point; raises EConvertError for anything that is not a number.
+long double TextToFloat(const std::string& S);

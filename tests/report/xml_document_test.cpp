@@ -1,0 +1,248 @@
+#include "report/xml_document.h"
+
+#include <gtest/gtest.h>
+
+#include "classlib/sysutils.h"
+
+namespace {
+
+std::string Save(TrptXMLDocument& Doc) {
+  TStringStream S;
+  Doc.SaveToStream(S);
+  return S.DataString();
+}
+
+void Load(TrptXMLDocument& Doc, const std::string& Text) {
+  TStringStream S(Text);
+  Doc.LoadFromStream(S);
+}
+
+// A compact textual dump of a tree: name[text](children).
+std::string Dump(const TrptXMLItem* Item) {
+  std::string S = Item->Name + "[" + Item->Text + "]";
+  if (Item->Count() > 0) {
+    S += "(";
+    for (int I = 0; I < Item->Count(); ++I) S += (I ? "," : "") + Dump(Item->Items(I));
+    S += ")";
+  }
+  return S;
+}
+
+TEST(XmlEscapeTest, EscapesAndUnescapesInOnePass) {
+  struct { std::string Plain, Escaped; } Cases[] = {
+      {"a\"b", "a&#34;b"},
+      {"&quot;", "&#34;"},
+      {"x & y", "x &#38; y"},
+      {std::string(40, 'a') + "&" + std::string(40, 'b'), std::string(40, 'a') + "&#38;" + std::string(40, 'b')},
+      {"<\r\n>", "&#60;&#13;&#10;&#62;"},
+      {"Привет", "Привет"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(XmlEscape(C.Plain), C.Escaped) << C.Plain;
+  for (const auto& C : Cases) {
+    if (C.Plain == "&quot;") continue;  // reads back as one double quote
+    EXPECT_EQ(XmlUnescape(C.Escaped), C.Plain) << C.Escaped;
+  }
+  EXPECT_EQ(XmlUnescape("&#34;"), "\"");
+  // A decoded character is not examined again.
+  EXPECT_EQ(XmlUnescape("&amp;lt;"), "&lt;");
+  EXPECT_EQ(XmlUnescape("&quot;&lt;&gt;"), "\"<>");
+  EXPECT_EQ(XmlUnescape("a&b&"), "a&b&");
+  // A reference without its ';' stays inside the text.
+  EXPECT_EQ(XmlUnescape("&#12"), "&#12");
+  EXPECT_THROW(XmlUnescape("&#x1;"), EConvertError);
+}
+
+TEST(XmlEscapeTest, VariantsAsAttributeText) {
+  EXPECT_EQ(VariantToXml(Variant(int32_t(-12))), "-12");
+  EXPECT_EQ(VariantToXml(Variant(true)), "1");
+  EXPECT_EQ(VariantToXml(Variant(false)), "0");
+  EXPECT_EQ(VariantToXml(Variant(std::string("a<b"))), "a&#60;b");
+  EXPECT_EQ(VariantToXml(Variant()), "");
+  EXPECT_EQ(VariantToXml(Variant(2.5)), FloatToStr(2.5));
+}
+
+TEST(XmlItemTest, PropMatchesWholeNamesIgnoringCase) {
+  TrptXMLItem Item;
+  Item.Text = "ab=\"1\" Name=\"say &#34;hi&#34;\"";
+  EXPECT_EQ(Item.Prop("b"), "");
+  EXPECT_EQ(Item.Prop("AB"), "1");
+  EXPECT_EQ(Item.Prop("name"), "say \"hi\"");
+  EXPECT_EQ(Item.Prop("missing"), "");
+}
+
+TEST(XmlItemTest, SetPropKeepsPlacesAndAppendsNew) {
+  TrptXMLItem Item;
+  Item.SetProp("a", "1");
+  EXPECT_EQ(Item.Text, "a=\"1\"");
+  Item.SetProp("b", "x\"y");
+  EXPECT_EQ(Item.Text, "a=\"1\" b=\"x&#34;y\"");
+  Item.SetProp("A", "22");
+  EXPECT_EQ(Item.Text, "A=\"22\" b=\"x&#34;y\"");
+  EXPECT_EQ(Item.Prop("b"), "x\"y");
+}
+
+TEST(XmlItemTest, OwnershipAndMoves) {
+  TrptXMLItem Root, Other;
+  TrptXMLItem* A = Root.Add();
+  A->Name = "a";
+  TrptXMLItem* B = Root.FindItem("B");
+  EXPECT_EQ(Root.Count(), 2);
+  EXPECT_EQ(Root.FindItem("b"), B);
+  Other.AddItem(A);
+  EXPECT_EQ(Root.Count(), 1);
+  EXPECT_EQ(A->Parent(), &Other);
+  Root.InsertItem(0, A);
+  EXPECT_EQ(Root.IndexOf(A), 0);
+  EXPECT_EQ(Other.IndexOf(A), -1);
+  delete B;  // a child destroyed directly leaves its parent
+  EXPECT_EQ(Root.Count(), 1);
+  EXPECT_THROW(Root.Items(1), EListError);
+  TrptXMLItem Far;
+  Far.SetFilePosition((int64_t(0xAB) << 32) | 0xFFFFFFF0);
+  EXPECT_EQ(Far.FilePosition(), (int64_t(0xAB) << 32) | 0xFFFFFFF0);
+}
+
+TEST(XmlDocumentTest, ReadsTagForms) {
+  TrptXMLDocument Doc;
+  Load(Doc,
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+       "<!-- a -- comment - -->"
+       "<root a=\"1\">text is skipped<e1/><e2 b=\"2\"/><e3 c=\"3\"></E3><!----><e4><x/></e4 ></Root>");
+  EXPECT_EQ(Dump(Doc.Root()), "root[a=\"1\"](e1[],e2[b=\"2\"],e3[c=\"3\"],e4[](x[]))");
+  EXPECT_TRUE(Doc.LegacyHeader());
+}
+
+TEST(XmlDocumentTest, HeaderDecidesLegacyStrings) {
+  struct { const char* Header; bool Legacy; } Cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", true},
+      {"<?xml version=\"1.1\"?>", false},
+      {"<?xml version=\"1.0\" standalone=\"no\"?>", false},
+  };
+  for (const auto& C : Cases) {
+    TrptXMLDocument Doc;
+    Load(Doc, std::string(C.Header) + "<r/>");
+    EXPECT_EQ(Doc.LegacyHeader(), C.Legacy) << C.Header;
+  }
+}
+
+TEST(XmlDocumentTest, MalformedAndCutOffInputIsRefused) {
+  const char* Cases[] = {
+      "<root/>",                                          // no header
+      "<?xml version=\"1.0\"?><a <b/></a>",               // '<' inside a tag
+      "<?xml version=\"1.0\"?><a><b></c></a>",            // wrong end tag
+      "<?xml version=\"1.0\"?><a><b x=\"1",               // ends inside a tag
+      "<?xml version=\"1.0\"?><a><b/><c x=\"1\"></c>",    // root never closed
+      "<?xml version=\"1.0\"?><a><b><c/>",                // two elements left open
+      "<?xml version=\"1.0\"?>",                          // no root at all
+  };
+  for (const char* C : Cases) {
+    TrptXMLDocument Doc;
+    EXPECT_THROW(Load(Doc, C), TrptInvalidXMLException) << C;
+  }
+  TrptXMLDocument Doc;
+  try {
+    Load(Doc, "<?xml version=\"1.0\"?><report><page><memo/>");
+    FAIL();
+  } catch (const TrptInvalidXMLException& E) {
+    EXPECT_NE(E.Message().find("<page>"), std::string::npos) << E.Message();
+  }
+  // What was read stays in the tree.
+  EXPECT_EQ(Doc.Root()->Name, "report");
+}
+
+TEST(XmlDocumentTest, SavesOneLineOrIndentedAndReadsBack) {
+  TrptXMLDocument Doc;
+  Doc.Root()->Name = "report";
+  Doc.Root()->SetProp("Version", "1");
+  TrptXMLItem* Page = Doc.Root()->Add();
+  Page->Name = "page";
+  Page->SetProp("Text", "a\r\nb");
+  Page->Add()->Name = "memo";
+  TrptXMLItem* Note = Doc.Root()->Add();
+  Note->Name = "note";
+  Note->Value = "v";
+  std::string One = Save(Doc);
+  EXPECT_EQ(One,
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><report Version=\"1\"><page Text=\"a&#13;&#10;b\">"
+            "<memo/></page><note>v</note></report>");
+  Doc.IndentOutput = true;
+  EXPECT_EQ(Save(Doc),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<report Version=\"1\">\r\n"
+            "  <page Text=\"a&#13;&#10;b\">\r\n    <memo/>\r\n  </page>\r\n  <note>v</note>\r\n</report>\r\n");
+  TrptXMLDocument Back;
+  Load(Back, One);
+  EXPECT_EQ(Back.Root()->Items(0)->Prop("Text"), "a\r\nb");
+  EXPECT_EQ(Dump(Back.Root()), "report[Version=\"1\"](page[Text=\"a&#13;&#10;b\"](memo[]),note[])");
+}
+
+TEST(XmlDocumentTest, LargeDocumentCrossesBufferBoundaries) {
+  TrptXMLDocument Doc;
+  Doc.Root()->Name = "r";
+  for (int I = 0; I < 3000; ++I) Doc.Root()->Add()->SetProp("n", std::to_string(I));
+  for (int I = 0; I < 3000; ++I) Doc.Root()->Items(I)->Name = "i";
+  std::string Text = Save(Doc);
+  TrptXMLDocument Back;
+  Load(Back, Text);
+  ASSERT_EQ(Back.Root()->Count(), 3000);
+  EXPECT_EQ(Back.Root()->Items(2999)->Prop("n"), "2999");
+}
+
+const char* const kPages =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><doc><page n=\"1\" ld=\"0\"><m a=\"x\"/></page>"
+    "<page n=\"2\" ld=\"0\"><m a=\"y\"/><m a=\"z\"/></page></doc>";
+
+TEST(XmlDocumentTest, LoadOnDemandKeepsMarkedSubtreesOnTheStream) {
+  TrptXMLDocument Doc;
+  Doc.LoadOnDemand(std::make_unique<TStringStream>(kPages));
+  TrptXMLItem* P2 = Doc.Root()->Items(1);
+  EXPECT_EQ(P2->Count(), 0);
+  EXPECT_FALSE(P2->Loaded);
+  EXPECT_TRUE(P2->Unloadable);
+  EXPECT_EQ(P2->Text, "n=\"2\"");
+  Doc.LoadItem(P2);
+  EXPECT_TRUE(P2->Loaded);
+  EXPECT_EQ(Dump(P2), "page[n=\"2\"](m[a=\"y\"],m[a=\"z\"])");
+  // Saving writes the full subtrees of unloaded items and leaves them unloaded.
+  EXPECT_EQ(Save(Doc), kPages);
+  EXPECT_FALSE(Doc.Root()->Items(0)->Loaded);
+  EXPECT_EQ(Doc.Root()->Items(0)->Count(), 0);
+  // A whole load reads everything and drops the marker.
+  TrptXMLDocument Whole;
+  Load(Whole, kPages);
+  EXPECT_TRUE(Whole.Root()->Items(0)->Loaded);
+  EXPECT_EQ(Whole.Root()->Items(0)->Count(), 1);
+  EXPECT_EQ(Whole.Root()->Items(0)->Text, "n=\"1\"");
+}
+
+TEST(XmlDocumentTest, UnloadMovesSubtreesToATemporaryFileAndBack) {
+  TrptXMLDocument Doc;
+  Doc.LoadOnDemand(std::make_unique<TStringStream>(kPages));
+  TrptXMLItem* P1 = Doc.Root()->Items(0);
+  Doc.LoadItem(P1);
+  // A page built in memory, marked by the caller.
+  TrptXMLItem* P3 = Doc.Root()->Add();
+  P3->Name = "page";
+  P3->SetProp("n", "3");
+  P3->Unloadable = true;
+  P3->Add()->SetProp("a", "w");
+  P3->Items(0)->Name = "m";
+  Doc.UnloadItem(P3);
+  Doc.UnloadItem(P1);
+  ASSERT_TRUE(Doc.OwnsTempFile());
+  std::string TempName = Doc.TempFileName();
+  EXPECT_TRUE(FileExists(TempName));
+  EXPECT_EQ(ExtractFileName(TempName).substr(0, 2), "fr");
+  EXPECT_EQ(P3->Count(), 0);
+  EXPECT_FALSE(P3->Loaded);
+  // Items from the source stream and from the temporary file both stay readable.
+  EXPECT_EQ(Save(Doc),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><doc><page n=\"1\" ld=\"0\"><m a=\"x\"/></page>"
+            "<page n=\"2\" ld=\"0\"><m a=\"y\"/><m a=\"z\"/></page><page n=\"3\" ld=\"0\"><m a=\"w\"/></page></doc>");
+  Doc.LoadItem(P3);
+  EXPECT_EQ(Dump(P3), "page[n=\"3\"](m[a=\"w\"])");
+  Doc.Clear();
+  EXPECT_FALSE(FileExists(TempName));
+  EXPECT_FALSE(Doc.OwnsTempFile());
+}
+
+}  // namespace
