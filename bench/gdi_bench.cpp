@@ -90,7 +90,7 @@ void BM_GeometricSegments(benchmark::State& state) {
 BENCHMARK(BM_GeometricSegments)->Unit(benchmark::kMillisecond);
 
 // Short segments of one slope across the surface, each its own MoveTo/LineTo: width 1 is the
-// cosmetic pen the wide ones are measured against (ratios in the counters' names' order).
+// cosmetic pen the wide ones of the same slope are measured against.
 // Arguments: width, cap (0 round, 1 square), slope (0 horizontal, 1, 8, -1 vertical).
 HPEN MakePen(int width, int cap) {
   if (width <= 1) return CreatePen(PS_SOLID, 1, RGB(0, 120, 0));

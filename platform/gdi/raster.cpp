@@ -662,6 +662,20 @@ struct Stepper {
   }
 };
 
+// Writes [a, e) of a 32-bit row: wide pens make short spans, written without a loop.
+inline void StoreSpan(uint32_t* row, int64_t a, int64_t e, uint32_t c) {
+  uint32_t* p = row + a;
+  switch (e - a) {
+    case 4: p[3] = c; [[fallthrough]];
+    case 3: p[2] = c; [[fallthrough]];
+    case 2: p[1] = c; [[fallthrough]];
+    case 1: p[0] = c; [[fallthrough]];
+    case 0: return;
+    default:
+      if (e > a) std::fill(p, row + e, c);
+  }
+}
+
 // Row spans of a round end of integer width w centred on an integer point (with the half-pixel
 // shift of even widths): rows j = y - yc in [Lo, Lo + size), columns x - xc in [A, B).
 struct DiscTable {
@@ -778,11 +792,16 @@ bool FastWideSegment(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64
   for (int64_t y = ya; y <= yb;) {
     if (y == m0) {
       const int64_t rows = m1 - m0 + 1;
-      for (; y <= m1; ++y, row += pitch) {
-        uint32_t* q = reinterpret_cast<uint32_t*>(row);
-        for (int64_t x = bandLo.Q + 1, e = bandHi.Q + 1; x < e; ++x) q[x] = c;
-        bandLo.Step();
-        bandHi.Step();
+      if (dx == 0) {
+        // Vertical: the same columns on every row.
+        const int64_t a = bandLo.Q + 1, e = bandHi.Q + 1;
+        for (; y <= m1; ++y, row += pitch) StoreSpan(reinterpret_cast<uint32_t*>(row), a, e, c);
+      } else {
+        for (; y <= m1; ++y, row += pitch) {
+          StoreSpan(reinterpret_cast<uint32_t*>(row), bandLo.Q + 1, bandHi.Q + 1, c);
+          bandLo.Step();
+          bandHi.Step();
+        }
       }
       v += 2 * rows;
       if (dx != 0) {
@@ -833,8 +852,7 @@ bool FastWideSegment(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64
         }
       }
     }
-    uint32_t* q = reinterpret_cast<uint32_t*>(row);
-    for (int64_t x = lo; x < hi; ++x) q[x] = c;
+    if (lo < hi) StoreSpan(reinterpret_cast<uint32_t*>(row), lo, hi, c);
     v += 2;
     row += pitch;
     ++y;

@@ -176,6 +176,22 @@ HDC MakePrinterDC(const TPrintSetup& Setup, DCKind Kind) {
 HDC CreatePrinterDC(const TPrintSetup& Setup) { return MakePrinterDC(Setup, DCKind::Printer); }
 HDC CreatePrinterIC(const TPrintSetup& Setup) { return MakePrinterDC(Setup, DCKind::Info); }
 
+namespace {
+TPrintSetup SetupFor(LPCSTR Device, const DEVMODEA* Mode) {
+  TPrintSetup s;
+  if (Device) s.Printer = Device;
+  if (Mode) ApplyDevMode(*Mode, s);
+  return s;
+}
+}  // namespace
+
+HDC CreateDCA(LPCSTR, LPCSTR Device, LPCSTR, const DEVMODEA* Mode) {
+  return CreatePrinterDC(SetupFor(Device, Mode));
+}
+HDC CreateICA(LPCSTR, LPCSTR Device, LPCSTR, const DEVMODEA* Mode) {
+  return CreatePrinterIC(SetupFor(Device, Mode));
+}
+
 HDC ResetDCA(HDC Dc, const DEVMODEA* Mode) {
   DC* dc = nullptr;
   Job* j = JobOf(Dc, &dc);

@@ -102,6 +102,10 @@ void ApplyDevMode(const DEVMODEA& Mode, TPrintSetup& Setup);
 HDC CreatePrinterDC(const TPrintSetup& Setup);
 // An information context of the printer: the device capabilities of the set-up, no printing.
 HDC CreatePrinterIC(const TPrintSetup& Setup);
+// The same by printer name (Device; null or "" = the default printer), with a DEVMODE's
+// settings applied when given; Driver and Port are not used.
+HDC CreateDCA(LPCSTR Driver, LPCSTR Device, LPCSTR Port, const DEVMODEA* Mode);
+HDC CreateICA(LPCSTR Driver, LPCSTR Device, LPCSTR Port, const DEVMODEA* Mode);
 // Changes paper, orientation and the other settings for the pages that follow; between pages
 // of one document as well. Returns Dc, or null (last error set) outside a page break.
 HDC ResetDCA(HDC Dc, const DEVMODEA* Mode);

@@ -246,6 +246,16 @@ TEST(PrintJob, MarginsInformationContextsAndPapers) {
   DOCINFOA di;
   EXPECT_EQ(StartDocA(ic, &di), SP_ERROR);  // information only
   DeleteDC(ic);
+  DEVMODEA dm;
+  dm.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+  dm.dmPaperSize = DMPAPER_A3;
+  dm.dmOrientation = DMORIENT_LANDSCAPE;
+  dm.dmPrintQuality = 100;
+  ic = CreateICA(nullptr, PDF_FILE_PRINTER, nullptr, &dm);
+  ASSERT_NE(ic, nullptr);
+  EXPECT_EQ(GetDeviceCaps(ic, HORZRES), 1654);  // 420 mm across at 100 dpi
+  EXPECT_EQ(GetDeviceCaps(ic, PHYSICALOFFSETX), 0);
+  DeleteDC(ic);
   TPrinterCaps caps = GetPrinterCaps(PDF_FILE_PRINTER);
   ASSERT_GE(caps.Papers.size(), 3u);
   EXPECT_EQ(caps.Papers[0].Id, DMPAPER_A4);
