@@ -10,10 +10,11 @@ function(orvalin_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# orvalin_test(<name> SOURCES <files...> DEPS <targets...>)
-# A GoogleTest executable whose tests are registered one by one with CTest.
+# orvalin_test(<name> SOURCES <files...> DEPS <targets...> [PROPERTIES <name value>...])
+# A GoogleTest executable whose tests are registered one by one with CTest; PROPERTIES go to
+# every one of them (RESOURCE_LOCK for tests that share something, such as the X screen).
 function(orvalin_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -21,7 +22,7 @@ function(orvalin_test name)
     ORVALIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVALIN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ORVALIN_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    PROPERTIES ENVIRONMENT "ORVALIN_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${ARG_PROPERTIES})
 endfunction()
 
 # orvalin_bench(<name> SOURCES <files...> DEPS <targets...>)
