@@ -257,6 +257,13 @@ public:
 
   // Reads one element into Item; true when an end tag or the end of the data came instead.
   bool ReadTree(TrptXMLItem* Item, bool ReadAll) {
+    // Elements nested deeper than any template holds are a malformed file, never a stack overflow.
+    if (FDepth >= kMaxDepth) throw TrptInvalidXMLException(std::string(kInvalidFormat) + ": elements nested too deeply");
+    ++FDepth;
+    struct TLeave {
+      int& D;
+      ~TLeave() { --D; }
+    } Leave{FDepth};
     int64_t Start = FPosition;
     ReadTag(Item->Name, Item->Text);
     FLastTag = Item->Name;
@@ -316,6 +323,8 @@ private:
   int64_t FBufferStart;
   std::string FBuffer;
   std::string FLastTag;
+  static constexpr int kMaxDepth = 3000;
+  int FDepth = 0;
 };
 
 // ---- writer

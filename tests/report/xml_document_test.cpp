@@ -139,6 +139,13 @@ TEST(XmlDocumentTest, MalformedAndCutOffInputIsRefused) {
     TrptXMLDocument Doc;
     EXPECT_THROW(Load(Doc, C), TrptInvalidXMLException) << C;
   }
+  {
+    // nesting far deeper than any template: refused, not a stack overflow
+    std::string Deep = "<?xml version=\"1.0\"?>";
+    for (int I = 0; I < 200000; ++I) Deep += "<a>";
+    TrptXMLDocument Doc;
+    EXPECT_THROW(Load(Doc, Deep.c_str()), TrptInvalidXMLException);
+  }
   TrptXMLDocument Doc;
   try {
     Load(Doc, "<?xml version=\"1.0\"?><report><page><memo/>");
