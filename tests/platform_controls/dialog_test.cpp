@@ -305,6 +305,40 @@ TEST_F(ControlTest, FileDialogListsTheInitialFolderThroughTheChosenFilter) {
   fs::remove_all(dir);
 }
 
+// The open dialog starts with the file-name box focused: a full path typed there and Enter open
+// that file, whatever folder the dialog shows.
+TEST_F(ControlTest, FileDialogOpensAFullPathTypedIntoTheFocusedNameBox) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("orvalin-fp-" + std::to_string(getpid()));
+  fs::create_directories(dir / "полёты");
+  fs::path target = dir / "полёты" / "полёт 7.log";
+  std::ofstream(target) << "x";
+  char file[512] = "";
+  OPENFILENAMEA o;
+  o.hwndOwner = Parent;
+  o.lpstrFile = file;
+  o.nMaxFile = sizeof file;
+  o.lpstrFilter = "Журналы (*.log)\0*.log\0";
+  o.nFilterIndex = 1;
+  o.lpstrInitialDir = dir.c_str();
+  bool nameFocused = false;
+  g_step = 0;
+  g_steps = {
+      [&](HWND d) {
+        nameFocused = GetFocus() == GetDlgItem(d, IDC_FD_NAME);
+        TypeText(target.string().c_str());
+        InjectKey(VK_RETURN, true);
+        InjectKey(VK_RETURN, false);
+      },
+  };
+  SetTimer(nullptr, 0, 20, RunStep);
+  BOOL ok = GetOpenFileNameA(&o);
+  EXPECT_TRUE(nameFocused);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(std::string(file), target.string());
+  fs::remove_all(dir);
+}
+
 }  // namespace
 
 namespace {
