@@ -15,6 +15,10 @@
 
 namespace gdi {
 
+// Hatch patterns of HS_HORIZONTAL .. HS_DIAGCROSS, 8 x 8, one byte per row, bit 7 = leftmost
+// pixel; the rasteriser, blits and the PDF page all draw hatched brushes from this one table.
+extern const uint8_t kHatchBits[6][8];
+
 void Fail(DWORD Code);  // sets the last error
 constexpr DWORD kInvalidHandle = 6;
 constexpr DWORD kInvalidParameter = 87;

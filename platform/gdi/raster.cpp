@@ -17,9 +17,8 @@ POINT ToDevice(DC* dc, int x, int y);
 bool RoundRectRow(int64_t l, int64_t t, int64_t r, int64_t b, int64_t cw, int64_t ch, int64_t y, int64_t& x0,
                   int64_t& x1);
 
-namespace {
-// Hatch patterns, 8 x 8, one byte per row, bit 7 = leftmost pixel.
-const uint8_t kHatch[6][8] = {
+// bit 7 = leftmost pixel
+const uint8_t kHatchBits[6][8] = {
     {0xFF, 0, 0, 0, 0, 0, 0, 0},                            // horizontal
     {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},       // vertical
     {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},       // forward diagonal (\)
@@ -27,7 +26,6 @@ const uint8_t kHatch[6][8] = {
     {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},       // cross
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},       // diagonal cross
 };
-}  // namespace
 
 // The first clip box of the band holding row y: boxes come in bands sorted from the top.
 static size_t FirstBox(const std::vector<pixman_box32_t>& boxes, int y) {
@@ -93,7 +91,7 @@ void Painter::BrushSpan(int y, int x0, int x1, const Brush* b) const {
       uint32_t c;
       if (b->Style == BS_HATCHED) {
         int px = ((x - ox) % 8 + 8) % 8, py = ((y - oy) % 8 + 8) % 8;
-        bool on = (kHatch[b->Hatch][py] >> (7 - px)) & 1;
+        bool on = (kHatchBits[b->Hatch][py] >> (7 - px)) & 1;
         if (on) c = fg;
         else if (opaque) c = bk;
         else continue;

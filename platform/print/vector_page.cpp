@@ -66,15 +66,6 @@ struct Fill {
   }
 };
 
-const uint8_t kHatch[6][8] = {
-    {0xFF, 0, 0, 0, 0, 0, 0, 0},
-    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
-    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},
-    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
-    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
-    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},
-};
-
 // False when the brush needs the page's pixels (a mix mode that combines).
 bool MakeFill(DC* dc, const Brush* b, int rop, std::shared_ptr<Fill>& out) {
   out = std::make_shared<Fill>();
@@ -99,7 +90,7 @@ bool MakeFill(DC* dc, const Brush* b, int rop, std::shared_ptr<Fill>& out) {
     int stride = cairo_image_surface_get_stride(out->Tile) / 4;
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x) {
-        bool on = (kHatch[b->Hatch][y] >> (7 - x)) & 1;
+        bool on = (gdi::kHatchBits[b->Hatch][y] >> (7 - x)) & 1;
         px[y * stride + x] = on ? (0xFF000000u | fg) : opaque ? (0xFF000000u | bk) : 0;
       }
   } else {
