@@ -112,6 +112,25 @@ void ComputeCornerKind(const TkSkinTables& T, TkMaskData& m) {
     m.CornerKind = 1;
 }
 
+// A mask whose image is a bitmap file of its own: three frames in one row, margins a ninth of the
+// width and a sixth of the height. A file that cannot be read adds nothing.
+template <class TBitmapPtr>
+void AddFileMask(TLoad& L, const std::string& Section, const std::string& Key, const TBitmapPtr& Bmp) {
+  if (!Bmp || Bmp->Width() <= 0) return;
+  TkMaskData m;
+  m.OwnerManager = &L.M;
+  m.SectionName = UpperCaseAscii(Section);
+  m.KeyName = UpperCaseAscii(Key);
+  m.OwnBitmap = Bmp;
+  m.SourceRect = TRect(0, 0, Bmp->Width(), Bmp->Height());
+  m.FrameCount = 3;
+  m.MaskRows = 1;
+  m.ML = m.MR = int16_t(Bmp->Width() / 9);
+  m.MT = m.MB = int16_t(Bmp->Height() / 6);
+  L.T.ma.push_back(m);
+  ComputeCornerKind(L.T, L.T.ma.back());
+}
+
 // One image value of the description; false when the value is not an image value.
 bool ParseImageValue(TLoad& L, const std::string& Section, const std::string& Key, const std::string& V) {
   if (V.empty()) return false;
@@ -205,18 +224,7 @@ bool ParseImageValue(TLoad& L, const std::string& Section, const std::string& Ke
   }
   const std::string up = UpperCaseAscii(V);
   if (up.find(".BMP") != std::string::npos) {
-    auto bmp = L.LoadBitmap(up, false);
-    if (!bmp || bmp->Width() <= 0) return true;
-    m.SectionName = UpperCaseAscii(Section);
-    m.KeyName = UpperCaseAscii(Key);
-    m.OwnBitmap = bmp;
-    m.SourceRect = TRect(0, 0, bmp->Width(), bmp->Height());
-    m.FrameCount = 3;
-    m.MaskRows = 1;
-    m.ML = m.MR = int16_t(bmp->Width() / 9);
-    m.MT = m.MB = int16_t(bmp->Height() / 6);
-    L.T.ma.push_back(m);
-    ComputeCornerKind(L.T, L.T.ma.back());
+    AddFileMask(L, Section, Key, L.LoadBitmap(up, false));
     return true;
   }
   return false;
@@ -243,20 +251,7 @@ void LoadSkinImages(TLoad& L) {
         if (v.find('#') != std::string::npos && v != "#" && !L.T.MasterBitmap.Empty()) {
           ParseImageValue(L, sec.Name, key, v);
         } else if (UpperCaseAscii(v).find(".BMP") != std::string::npos && v[0] != '^' && v[0] != '!') {
-          auto bmp = L.LoadBitmap(UpperCaseAscii(v), true);
-          if (!bmp || bmp->Width() <= 0) continue;
-          TkMaskData m;
-          m.OwnerManager = &L.M;
-          m.SectionName = UpperCaseAscii(sec.Name);
-          m.KeyName = UpperCaseAscii(key);
-          m.OwnBitmap = bmp;
-          m.SourceRect = TRect(0, 0, bmp->Width(), bmp->Height());
-          m.FrameCount = 3;
-          m.MaskRows = 1;
-          m.ML = m.MR = int16_t(bmp->Width() / 9);
-          m.MT = m.MB = int16_t(bmp->Height() / 6);
-          L.T.ma.push_back(m);
-          ComputeCornerKind(L.T, L.T.ma.back());
+          AddFileMask(L, sec.Name, key, L.LoadBitmap(UpperCaseAscii(v), true));
         }
       }
     }
