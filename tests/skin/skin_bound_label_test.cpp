@@ -89,6 +89,16 @@ TEST(SkinBoundLabel, LayoutsPlaceAndAlignTheLabel) {
   }
 }
 
+TEST(SkinBoundLabel, LeftLabelOfALeftDockedControlDocksToo) {
+  THost h;
+  h.Control->SetAlign(alLeft);
+  h.Bound.SetActive(true);
+  TkEditLabel* l = h.Sized(40, 13);
+  EXPECT_EQ(l->Align(), alLeft);
+  h.Bound.SetLayout(L::sclTopLeft);
+  EXPECT_EQ(l->Align(), alNone);
+}
+
 TEST(SkinBoundLabel, HiddenHostLeavesTheLabelUnplacedUntilShown) {
   THost h;
   h.Control->SetVisible(false);
