@@ -5,6 +5,7 @@
 #include <string>
 
 #include "classlib/sysutils.h"
+#include "platform/gdi/gdi.h"
 #include "skin/core/skin_bitmap.h"
 
 namespace skin {
@@ -28,6 +29,11 @@ public:
   // Decodes the PNG in Data. Raises EInvalidGraphic (texts above), EGraphicCompression, or
   // EReadError for data that ends inside a chunk.
   void LoadFromString(const std::string& Data);
+  // Blends the picture over what Dc shows in Rect: at its own size (with Reflection also a
+  // fading mirror image over the Rect.Height()/2 rows below Rect) or stretched, colour and alpha
+  // alike (no mirror image then). Pictures without alpha are copied opaquely. An empty Rect
+  // draws nothing.
+  void Draw(HDC Dc, TRect Rect) const;
 
   TkBitmap32 Bitmap;
   int ColorType = 0, BitDepth = 0;
