@@ -174,12 +174,16 @@ TEST(SeriesData, PointsRoundTripThroughTheFormLayout) {
   stored->AddPointXY(1.5, 1e300);
   stored->AddNullPointXY(2, 0, "пусто");
   stored->AddPointXY(4, 7.125, "", clGreen);
+  auto moved = std::make_unique<TSeriesMarkPosition>();  // a mark the user dragged
+  *moved = {{10, -20}, {30, 40}, {-5, 6}, true, true, 77, 18};
+  stored->Marks->Positions.resize(2);
+  stored->Marks->Positions[1] = std::move(moved);
   auto* filled = new TLineSeries(&form);  // points added by code stay out of the form
   filled->SetName("Series2");
   filled->AddPointXY(0, 1);
 
   const std::string text = WriteComponentText(&form);
-  EXPECT_NE(text.find("    Data = #0704000000"), std::string::npos) << "X, colours, labels; 4 points\n" << text;
+  EXPECT_NE(text.find("    Data = #0F04000000"), std::string::npos) << "X, colours, labels, marks; 4 points\n" << text;
   const size_t second = text.find("Series2 : TLineSeries {");
   ASSERT_NE(second, std::string::npos) << text;
   EXPECT_EQ(text.find("Data", second), std::string::npos) << text;
@@ -201,6 +205,15 @@ TEST(SeriesData, PointsRoundTripThroughTheFormLayout) {
     EXPECT_EQ(s->PointLabel(i), stored->PointLabel(i)) << i;
   }
   EXPECT_TRUE(s->IsNullPoint(2));
+  ASSERT_EQ(s->Marks->Positions.size(), 4u);
+  const TSeriesMarkPosition& m = *s->Marks->Positions[1];
+  EXPECT_TRUE(m.IsCustom && m.KeepAnchor);
+  EXPECT_EQ(m.AnchorPoint, (TPoint{10, -20}));
+  EXPECT_EQ(m.ArrowEnd, (TPoint{30, 40}));
+  EXPECT_EQ(m.BoxTopLeft, (TPoint{-5, 6}));
+  EXPECT_EQ(m.BoxWidth, 77);
+  EXPECT_EQ(m.BoxHeight, 18);
+  EXPECT_FALSE(s->Marks->Positions[3]->IsCustom);
   // points that came from the form are stored again, unless the series says never
   EXPECT_EQ(WriteComponentText(&back), text);
   s->NeverStoreData = true;
