@@ -406,4 +406,13 @@ void RegisterChartClasses() {
   DefineClass<TCustomAxisPanel, TCustomPlotPanel>("TCustomAxisPanel").NoFactory();
   DefineClass<TCustomChart, TCustomAxisPanel>("TCustomChart").NoFactory();
   DefineClass<TChart, TCustomChart>("TChart");
+  // Series in a stored form: their points travel in the binary property "Data".
+  DefineClass<TCustomChartElement, TComponent>("TCustomChartElement").NoFactory()
+      .Field("ShowInEditor", &TCustomChartElement::ShowInEditor).Default(true);
+  DefineClass<TCustomChartSeries, TCustomChartElement>("TCustomChartSeries").NoFactory()
+      .Field("ShowInLegend", &TCustomChartSeries::ShowInLegend).Default(true)
+      .Property("Title", &TCustomChartSeries::Title, &TCustomChartSeries::SetTitle).Default(std::string());
+  DefineClass<TChartSeries, TCustomChartSeries>("TChartSeries");
+  DefineClass<TCustomSeries, TChartSeries>("TCustomSeries");
+  DefineClass<TLineSeries, TCustomSeries>("TLineSeries");
 }

@@ -11,7 +11,9 @@
 #include "chart/axis.h"
 #include "chart/axis_panel.h"
 #include "chart/plot_canvas.h"
+#include "chart/series_stream.h"
 #include "chart/sort_helpers.h"
+#include "classlib/filer.h"
 
 void TCustomChartElement::SetParentChart(TCustomAxisPanel* Value) {
   if (FParentChart == Value) return;
@@ -405,4 +407,18 @@ std::string TChartSeries::LegendItemText(int32_t i, TLegendTextStyle Style) {
     case ltsXAndPercent: return x + c + percent;
     default: return text;
   }
+}
+
+void TChartSeries::DefineProperties(TFiler* Filer) {
+  TCustomChartSeries::DefineProperties(Filer);
+  Filer->DefineBinaryProperty(
+      "Data", [this](TStream& S) { ReadDataStream(S); }, [this](TStream& S) { WriteDataStream(S); },
+      AlwaysStoreData || (DataFromStream && !NeverStoreData));
+}
+
+void TChartSeries::WriteDataStream(TStream& Stream) { WriteSeriesData(*this, Stream); }
+
+void TChartSeries::ReadDataStream(TStream& Stream) {
+  ReadSeriesData(*this, Stream);
+  DataFromStream = true;
 }

@@ -16,6 +16,7 @@
 class TCustomAxisPanel;
 class TChartAxis;
 class TPlotCanvas;
+class TStream;
 
 enum THorizAxis { aTopAxis, aBottomAxis, aBothHorizAxis, aCustomHorizAxis };
 enum TVertAxis { aLeftAxis, aRightAxis, aBothVertAxis, aCustomVertAxis };
@@ -190,6 +191,18 @@ public:
   TSeriesOnBeforeAdd OnBeforeAdd;
   TSeriesOnAfterAdd OnAfterAdd;
   TSeriesOnClear OnClearValues;
+
+  // Stored points: a form keeps the binary property "Data" when AlwaysStoreData is set, or when
+  // the points came from a stored form and NeverStoreData is not set. Points added by code are
+  // filled again at run time and are not stored.
+  bool NeverStoreData = false;
+  bool AlwaysStoreData = false;
+  bool DataFromStream = false;
+  void DefineProperties(TFiler* Filer) override;
+  virtual void WriteDataStream(TStream& Stream);
+  // Replaces the points with the stored ones; a damaged block raises the stream read error and
+  // keeps the points read before it.
+  void ReadDataStream(TStream& Stream);
 
 protected:
   enum TNotifyEvent { neDelete, neModify, neAdd, neClear, neRefresh };

@@ -1,6 +1,7 @@
 #include "chart/series_stream.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -40,6 +41,39 @@ std::string StoredLabel(const std::string& Text) {
   return Text.substr(0, n);
 }
 
+void WritePoint(TStream& S, const TPoint& P) {
+  WriteLe(S, uint32_t(P.X), 4);
+  WriteLe(S, uint32_t(P.Y), 4);
+}
+
+TPoint ReadPoint(TStream& S) {
+  const int32_t x = int32_t(uint32_t(ReadLe(S, 4)));
+  return {x, int32_t(uint32_t(ReadLe(S, 4)))};
+}
+
+// 34 bytes: anchor, keep-anchor byte, arrow end, custom byte, box height, box top left, box width.
+void WriteMarkPosition(TStream& S, const TSeriesMarkPosition& P) {
+  WritePoint(S, P.AnchorPoint);
+  WriteLe(S, P.KeepAnchor ? 1 : 0, 1);
+  WritePoint(S, P.ArrowEnd);
+  WriteLe(S, P.IsCustom ? 1 : 0, 1);
+  WriteLe(S, uint32_t(P.BoxHeight), 4);
+  WritePoint(S, P.BoxTopLeft);
+  WriteLe(S, uint32_t(P.BoxWidth), 4);
+}
+
+TSeriesMarkPosition ReadMarkPosition(TStream& S) {
+  TSeriesMarkPosition p;
+  p.AnchorPoint = ReadPoint(S);
+  p.KeepAnchor = ReadLe(S, 1) != 0;
+  p.ArrowEnd = ReadPoint(S);
+  p.IsCustom = ReadLe(S, 1) != 0;
+  p.BoxHeight = int32_t(uint32_t(ReadLe(S, 4)));
+  p.BoxTopLeft = ReadPoint(S);
+  p.BoxWidth = int32_t(uint32_t(ReadLe(S, 4)));
+  return p;
+}
+
 }  // namespace
 
 uint8_t SeriesDataFlags(const TChartSeries& Series) {
@@ -62,6 +96,11 @@ uint8_t SeriesDataFlags(const TChartSeries& Series) {
         flags |= sdfLabels;
         break;
       }
+  for (const auto& p : Series.Marks->Positions)
+    if (p && p->IsCustom) {
+      flags |= sdfMarkPositions;
+      break;
+    }
   return flags;
 }
 
@@ -81,6 +120,13 @@ void WriteSeriesData(const TChartSeries& Series, TStream& Stream) {
       Stream.WriteBuffer(text.data(), int32_t(text.size()));
     }
     for (int32_t k = 2; k < lists.Count(); ++k) WriteDouble(Stream, lists.ValueListAt(k)->Value(i));
+    if (flags & sdfMarkPositions) {
+      // a point without a stored position gets an empty one, kept and written
+      auto& positions = Series.Marks->Positions;
+      if (positions.size() <= size_t(i)) positions.resize(size_t(i) + 1);
+      if (!positions[size_t(i)]) positions[size_t(i)] = std::make_unique<TSeriesMarkPosition>();
+      WriteMarkPosition(Stream, *positions[size_t(i)]);
+    }
   }
 }
 
@@ -105,11 +151,10 @@ void ReadSeriesData(TChartSeries& Series, TStream& Stream) {
         if (!label.empty()) Stream.ReadBuffer(label.data(), int32_t(label.size()));
       }
       for (int32_t k = 2; k < lists.Count(); ++k) lists.ValueListAt(k)->PendingValue = ReadDouble(Stream);
-      if (flags & sdfMarkPositions) {
-        uint8_t mark[34];
-        Stream.ReadBuffer(mark, 34);
-      }
+      std::unique_ptr<TSeriesMarkPosition> mark;
+      if (flags & sdfMarkPositions) mark = std::make_unique<TSeriesMarkPosition>(ReadMarkPosition(Stream));
       Series.AddPointXY(x, y, label, colour);
+      if (mark) Series.Marks->Positions.push_back(std::move(mark));
     }
   } catch (...) {
     Series.EndUpdate();

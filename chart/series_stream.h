@@ -1,7 +1,8 @@
 #pragma once
 // A series' points in the stored "Data" form: a flag byte (bit 0 X values, bit 1 colours, bit 2
 // labels, bit 3 mark positions), a signed 32-bit count, then one record per point (X when
-// flagged, Y, colour when flagged, label as length byte and text when flagged). Integers are
+// flagged, Y, colour when flagged, label as length byte and text when flagged, the further
+// value lists, the 34-byte mark position when flagged). Integers are
 // little-endian, values 8-byte doubles. The reader and writer work on any stream, so the
 // binary-property streaming of a form can hand them its own.
 #include <cstdint>

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <functional>
 
+#include "chart/chart.h"
+#include "chart/line_series.h"
 #include "chart/series_stream.h"
+#include "classlib/streaming.h"
 #include "classlib/streams.h"
 
 namespace {
@@ -146,6 +149,109 @@ TEST(SeriesData, BadStreamsRaiseAndKeepThePointsReadSoFar) {
   EXPECT_THROW(ReadSeriesData(r, in), EReadError);
   EXPECT_EQ(r.PointCount(), 4);
   EXPECT_EQ(r.PointY(3), 6);
+}
+
+// A form without a window: it writes the components it owns, as a form writes its series.
+class TStoredForm : public TComponent {
+ public:
+  using TComponent::TComponent;
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent*) override {
+    for (TComponent* c : ComponentList()) Proc(c);
+  }
+};
+
+// A form keeps a series' points in "Data" (shown as hexadecimal in its layout) when they are to
+// be stored, and reading the layout gives the same points, colours and labels back.
+TEST(SeriesData, PointsRoundTripThroughTheFormLayout) {
+  RegisterChartClasses();
+  TStoredForm form;
+  form.SetName("Form1");
+  auto* stored = new TLineSeries(&form);
+  stored->SetName("Series1");
+  stored->SetTitle("Высота");
+  stored->AlwaysStoreData = true;
+  stored->AddPointXY(0.5, -3.25, "старт", clRed);
+  stored->AddPointXY(1.5, 1e300);
+  stored->AddNullPointXY(2, 0, "пусто");
+  stored->AddPointXY(4, 7.125, "", clGreen);
+  auto moved = std::make_unique<TSeriesMarkPosition>();  // a mark the user dragged
+  *moved = {{10, -20}, {30, 40}, {-5, 6}, true, true, 77, 18};
+  stored->Marks->Positions.resize(2);
+  stored->Marks->Positions[1] = std::move(moved);
+  auto* filled = new TLineSeries(&form);  // points added by code stay out of the form
+  filled->SetName("Series2");
+  filled->AddPointXY(0, 1);
+
+  const std::string text = WriteComponentText(&form);
+  EXPECT_NE(text.find("    Data = #0F04000000"), std::string::npos) << "X, colours, labels, marks; 4 points\n" << text;
+  const size_t second = text.find("Series2 : TLineSeries {");
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_EQ(text.find("Data", second), std::string::npos) << text;
+
+  TStoredForm back;
+  ReadComponentText(&back, text, TLayoutBindings());
+  auto* s = dynamic_cast<TLineSeries*>(back.FindComponent("Series1"));
+  auto* f = dynamic_cast<TLineSeries*>(back.FindComponent("Series2"));
+  ASSERT_TRUE(s && f);
+  EXPECT_EQ(s->Title(), "Высота");
+  EXPECT_TRUE(s->DataFromStream);
+  EXPECT_FALSE(f->DataFromStream);
+  EXPECT_EQ(f->PointCount(), 0);
+  ASSERT_EQ(s->PointCount(), stored->PointCount());
+  for (int32_t i = 0; i < s->PointCount(); ++i) {
+    EXPECT_EQ(s->PointX(i), stored->PointX(i)) << i;
+    EXPECT_EQ(s->PointY(i), stored->PointY(i)) << i;
+    EXPECT_EQ(s->RawPointColor(i), stored->RawPointColor(i)) << i;
+    EXPECT_EQ(s->PointLabel(i), stored->PointLabel(i)) << i;
+  }
+  EXPECT_TRUE(s->IsNullPoint(2));
+  ASSERT_EQ(s->Marks->Positions.size(), 4u);
+  const TSeriesMarkPosition& m = *s->Marks->Positions[1];
+  EXPECT_TRUE(m.IsCustom && m.KeepAnchor);
+  EXPECT_EQ(m.AnchorPoint, (TPoint{10, -20}));
+  EXPECT_EQ(m.ArrowEnd, (TPoint{30, 40}));
+  EXPECT_EQ(m.BoxTopLeft, (TPoint{-5, 6}));
+  EXPECT_EQ(m.BoxWidth, 77);
+  EXPECT_EQ(m.BoxHeight, 18);
+  EXPECT_FALSE(s->Marks->Positions[3]->IsCustom);
+  // points that came from the form are stored again, unless the series says never
+  EXPECT_EQ(WriteComponentText(&back), text);
+  s->NeverStoreData = true;
+  EXPECT_EQ(WriteComponentText(&back).find("Data ="), std::string::npos);
+}
+
+// A damaged "Data" block in a layout ends the reading with the stream read error and the line;
+// the series keeps the points before the damage and is not left inside an update.
+TEST(SeriesData, DamagedDataInTheLayoutFailsWithTheLine) {
+  RegisterChartClasses();
+  const std::string y1 = "000000000000F03F", y2 = "0000000000000040";  // 1.0 and 2.0
+  struct Case {
+    const char* Name;
+    std::string Hex;
+    int Kept;
+  } cases[] = {
+      {"cut inside the third point", "0003000000" + y1 + y2 + "0000", 2},
+      {"count beyond the data", "00FFFFFF7F" + y1, 1},
+      {"negative count", "00FFFFFFFF", 0},
+      {"cut inside the count", "0003", 0},
+      {"nothing at all", "", 0},
+  };
+  for (const Case& c : cases) {
+    TComponent form;
+    const std::string layout =
+        "Form1 : TForm1 {\n  Series1 : TLineSeries {\n    Data = #" + c.Hex + "#\n  }\n}\n";
+    try {
+      ReadComponentText(&form, layout, TLayoutBindings());
+      ADD_FAILURE() << c.Name << ": no error";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.Message(), "Layout line 3: Stream read error") << c.Name;
+    }
+    auto* s = dynamic_cast<TLineSeries*>(form.FindComponent("Series1"));
+    ASSERT_NE(s, nullptr) << c.Name;
+    EXPECT_EQ(s->PointCount(), c.Kept) << c.Name;
+    EXPECT_EQ(s->UpdateDepth, 0) << c.Name;
+    EXPECT_FALSE(s->DataFromStream) << c.Name;
+  }
 }
 
 }  // namespace
