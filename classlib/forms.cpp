@@ -4,6 +4,7 @@
 
 #include "classlib/streaming.h"
 #include "classlib/threads.h"
+#include "platform/controls/controls.h"  // MessageBoxA
 #include "platform/user/icon.h"
 
 TApplication* Application = nullptr;

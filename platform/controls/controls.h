@@ -539,6 +539,8 @@ struct MSGBOXPARAMSA {
   DWORD dwLanguageId = 0;
 };
 int MessageBoxIndirectA(const MSGBOXPARAMSA* params);
+// The same box for the usual button sets of `type` (MB_OK .. MB_RETRYCANCEL, icon, default button).
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // The button captions the message box uses, by id (IDOK .. IDHELP); a caller may replace them
 // (an empty text restores the default). Defaults are Russian.
 void SetMessageBoxButtonText(int id, const std::string& text);

@@ -604,7 +604,6 @@ HMONITOR MonitorFromPoint(POINT pt, DWORD flags);
 HMONITOR MonitorFromRect(const RECT* r, DWORD flags);
 BOOL GetMonitorInfoA(HMONITOR mon, MONITORINFO* mi);  // MONITORINFO or MONITORINFOEXA by cbSize
 BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC proc, LPARAM data);
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 BOOL OpenClipboard(HWND owner);
 BOOL CloseClipboard();
 BOOL EmptyClipboard();

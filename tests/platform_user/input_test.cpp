@@ -1,6 +1,7 @@
 // Mouse and keyboard input, capture, the modal move and size loops, menus and scroll bars.
 #include <gtest/gtest.h>
 
+#include "platform/controls/controls.h"  // MessageBoxA
 #include "tests/platform_user/window_log.h"
 
 namespace {

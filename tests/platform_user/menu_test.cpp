@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/controls/controls.h"  // MessageBoxA
 #include "tests/platform_user/window_log.h"
 
 namespace {
