@@ -54,6 +54,14 @@ struct BITMAPINFO {
   BITMAPINFOHEADER bmiHeader;
   RGBQUAD bmiColors[256];  // room for a full palette
 };
+// The header of a 32-bit DIB whose rows run top-down, the layout of every pixel buffer here.
+inline BITMAPINFO TopDownInfo32(int Width, int Height) {
+  BITMAPINFO bi;
+  bi.bmiHeader.biWidth = Width;
+  bi.bmiHeader.biHeight = -Height;
+  bi.bmiHeader.biBitCount = 32;
+  return bi;
+}
 struct BITMAP {
   LONG bmType = 0;
   LONG bmWidth = 0;

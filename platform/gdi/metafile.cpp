@@ -66,10 +66,7 @@ HDC CreateEnhMetaFileA(HDC Reference, LPCSTR File, const RECT* Frame, LPCSTR Des
   w = std::clamp(w, 1, 8000);
   h = std::clamp(h, 1, 8000);
   if (!Frame) frame = RECT{0, 0, LONG(std::lround(w * 2540.0 / dpi)), LONG(std::lround(h * 2540.0 / dpi))};
-  BITMAPINFO bi;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biBitCount = 32;
+  BITMAPINFO bi = TopDownInfo32(w, h);
   void* bits = nullptr;
   HBITMAP pic = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!pic) return nullptr;
@@ -119,10 +116,7 @@ HENHMETAFILE CopyEnhMetaFileA(HENHMETAFILE Mf, LPCSTR File) {
   }
   GdiPixels src;
   if (!GdiGetBitmapPixels(m->Picture, &src)) return nullptr;
-  BITMAPINFO bi;
-  bi.bmiHeader.biWidth = m->Width;
-  bi.bmiHeader.biHeight = -m->Height;
-  bi.bmiHeader.biBitCount = 32;
+  BITMAPINFO bi = TopDownInfo32(m->Width, m->Height);
   void* bits = nullptr;
   HBITMAP pic = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!pic) return nullptr;

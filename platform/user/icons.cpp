@@ -40,17 +40,6 @@ bool Lookup(HICON Icon, TIconObject& Out) {
   return true;
 }
 
-BITMAPINFO Info32(int W, int H) {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = W;
-  bi.bmiHeader.biHeight = -H;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  return bi;
-}
-
 // The pixels of any bitmap as 32-bit top-down rows; false for a handle that is no bitmap.
 bool ReadBitmap(HBITMAP Bitmap, int& W, int& H, std::vector<uint32_t>& Px, int* Bpp = nullptr) {
   BITMAP bm;
@@ -59,7 +48,7 @@ bool ReadBitmap(HBITMAP Bitmap, int& W, int& H, std::vector<uint32_t>& Px, int* 
   H = bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight;
   if (Bpp) *Bpp = bm.bmBitsPixel;
   Px.assign(size_t(W) * size_t(H), 0);
-  BITMAPINFO bi = Info32(W, H);
+  BITMAPINFO bi = TopDownInfo32(W, H);
   HDC dc = CreateCompatibleDC(nullptr);
   int got = GetDIBits(dc, Bitmap, 0, UINT(H), Px.data(), &bi, DIB_RGB_COLORS);
   DeleteDC(dc);
@@ -67,7 +56,7 @@ bool ReadBitmap(HBITMAP Bitmap, int& W, int& H, std::vector<uint32_t>& Px, int* 
 }
 
 HBITMAP NewDib(int W, int H, uint32_t** Bits) {
-  BITMAPINFO bi = Info32(W, H);
+  BITMAPINFO bi = TopDownInfo32(W, H);
   void* p = nullptr;
   HBITMAP b = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
   *Bits = static_cast<uint32_t*>(p);

@@ -33,13 +33,7 @@ inline uint32_t Premultiply(uint32_t p, uint32_t a) {
 
 // The pixels of Src from (X, Y), W x H, as 32-bit BGRA rows (alpha kept).
 bool ReadSource(HDC src, int x, int y, int w, int h, std::vector<uint32_t>* out) {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO bi = TopDownInfo32(w, h);
   void* bits = nullptr;
   HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bmp || !bits) return false;

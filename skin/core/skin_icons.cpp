@@ -8,20 +8,9 @@ namespace skin {
 
 namespace {
 
-BITMAPINFO Info32(int W, int H) {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = W;
-  bi.bmiHeader.biHeight = -H;  // top-down, as skin bitmaps are stored
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  return bi;
-}
-
 // A 32-bit device-independent bitmap holding Pixels (W x H words); null when it cannot be made.
 HBITMAP NewDibOf(int W, int H, const uint32_t* Pixels, uint32_t** BitsOut = nullptr) {
-  BITMAPINFO bi = Info32(W, H);
+  BITMAPINFO bi = TopDownInfo32(W, H);
   void* bits = nullptr;
   HBITMAP b = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!b || !bits) {

@@ -21,10 +21,7 @@ void DrawArgbTextColor(TkBitmap32& Bmp, const std::string& Text, TRect R, unsign
                        const TkTextFont& Font) {
   const int w = R.Width(), h = R.Height();
   if (Text.empty() || w <= 0 || h <= 0) return;
-  BITMAPINFO bi{};
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biBitCount = 32;
+  BITMAPINFO bi = TopDownInfo32(w, h);
   void* bits = nullptr;
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
