@@ -62,22 +62,21 @@ void SetArgbRectAlpha(TkBitmap32& Bmp, TRect R, uint8_t Alpha, bool SkipKey) {
   }
 }
 
-void BlendRectTowardColor(TkBitmap32& Bmp, TRect R, uint8_t Percent, TColor Color) {
+TkTowardColor::TkTowardColor(uint8_t Percent, TColor Color) {
   const uint32_t C = ExchangeRedBlue(uint32_t(ColorToRGB(Color)));
-  const double f = Percent / 100.0;
-  // Each channel's 256 possible results, worked out once.
-  uint32_t lut[3][256];
+  const double f = std::min<int>(Percent, 100) / 100.0;
   for (int s = 0; s < 3; ++s)
-    for (int v = 0; v < 256; ++v) lut[s][v] = uint32_t(RoundEven(f * v + (1 - f) * Ch(C, 8 * s))) << (8 * s);
+    for (int v = 0; v < 256; ++v) Lut[s][v] = uint32_t(RoundEven(f * v + (1 - f) * Ch(C, 8 * s))) << (8 * s);
+}
+
+void BlendRectTowardColor(TkBitmap32& Bmp, TRect R, uint8_t Percent, TColor Color) {
+  const TkTowardColor mix(Percent, Color);
   // Right column and bottom row included.
   const int x0 = std::max<LONG>(0, R.Left), x1 = std::min<LONG>(R.Right, Bmp.Width() - 1);
   const int y0 = std::max<LONG>(0, R.Top), y1 = std::min<LONG>(R.Bottom, Bmp.Height() - 1);
   for (int y = y0; y <= y1; ++y) {
     uint32_t* p = Bmp.ScanLine(y);
-    for (int x = x0; x <= x1; ++x) {
-      const uint32_t q = p[x];
-      p[x] = (q & 0xFF000000u) | lut[0][q & 0xFF] | lut[1][(q >> 8) & 0xFF] | lut[2][(q >> 16) & 0xFF];
-    }
+    for (int x = x0; x <= x1; ++x) p[x] = mix.Apply(p[x]);
   }
 }
 

@@ -66,6 +66,18 @@ void FillArgbRect(TkBitmap32& Bmp, TRect R, TColor Color, uint8_t Alpha);
 void FillArgbFrame(TkBitmap32& Bmp, TRect R, int Left, int Top, int Right, int Bottom, TColor Color);
 void SetArgbRectAlpha(TkBitmap32& Bmp, TRect R, uint8_t Alpha, bool SkipKey);
 void BlendRectTowardColor(TkBitmap32& Bmp, TRect R, uint8_t Percent, TColor Color);
+// The per-channel results of BlendRectTowardColor, worked out once: Apply gives the mixed pixel
+// (alpha kept); Percent 100 or more leaves pixels as they are.
+class TkTowardColor {
+public:
+  TkTowardColor(uint8_t Percent, TColor Color);
+  uint32_t Apply(uint32_t P) const {
+    return (P & 0xFF000000u) | Lut[0][P & 0xFF] | Lut[1][(P >> 8) & 0xFF] | Lut[2][(P >> 16) & 0xFF];
+  }
+
+private:
+  uint32_t Lut[3][256];
+};
 void BlendRectTowardColorAlpha(TkBitmap32& Bmp, TRect R, TColor Color, uint8_t Alpha, uint8_t Percent);
 void PremultiplyRect(TkBitmap32& Bmp, TRect R);
 void PremultiplyBitmap(TkBitmap32& Bmp);

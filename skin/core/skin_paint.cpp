@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "skin/core/resample.h"
 #include "skin/core/suite_utils.h"
@@ -348,6 +349,75 @@ struct TLayers {
 
 bool HasTexture(const TLayers& L) { return L.TextureMask >= 0 || L.TexturePattern >= 0; }
 
+// The gradient layer (C without a description) over a painted texture in R of B: each channel
+// (W x texture + (256 - W) x gradient) shr 8, then, with Mix, toward the plain colour. Band
+// gradients are the same along a row and column gradients the same down a column, so one
+// column or one row of the gradient stands for the whole layer, and both steps are one pass.
+// A texture tiled from R's top-left: the whole image S of Img, read in the blend pass itself.
+struct TTiledTexture {
+  const TkBitmap32* Img = nullptr;
+  TRect S;
+};
+
+void BlendGradientOverTexture(TkBitmap32& B, TRect R, const TkGradArray* Grad, bool HasData, TColor C, uint8_t W,
+                              const TkTowardColor* Mix, const TTiledTexture& Tex = {}) {
+  const int w = R.Width(), h = R.Height();
+  const TRect A(std::max<LONG>(0, R.Left), std::max<LONG>(0, R.Top), std::min<LONG>(B.Width(), R.Right),
+                std::min<LONG>(B.Height(), R.Bottom));
+  if (w <= 0 || h <= 0 || A.IsEmpty()) return;
+  const bool byColumn = HasData && Grad && !Grad->empty() && (*Grad)[0].Mode == 1;
+  TkBitmap32 strip(byColumn ? w : 1, byColumn ? 1 : h);
+  const TRect whole(0, 0, strip.Width(), strip.Height());
+  if (HasData && Grad) GradientFillBitmap(strip, whole, *Grad);
+  else FillArgbRect(strip, whole, C, 255);
+  uint32_t tw[256], gw[256];
+  for (uint32_t v = 0; v < 256; ++v) {
+    tw[v] = v * W;
+    gw[v] = v * (256 - W);
+  }
+  // One loop per combination, so that the pixel loop itself has no decisions in it.
+  auto pass = [&](auto ByColumn, auto Tiled, auto Mixed) {
+    const uint32_t* row = strip.ScanLine(0) - R.Left;
+    const int tw0 = Tiled ? Tex.S.Width() : 1;
+    for (int y = A.Top; y < A.Bottom; ++y) {
+      uint32_t* d = B.ScanLine(y);
+      const uint32_t gc = ByColumn ? 0 : strip.At(0, y - R.Top);
+      const uint32_t* t = Tiled ? Tex.Img->ScanLine(Tex.S.Top + (y - R.Top) % Tex.S.Height()) + Tex.S.Left : nullptr;
+      int tx = (A.Left - R.Left) % tw0;
+      // Along a band gradient's row a tiled texture repeats, and so does the result: one period
+      // is worked out and copied on.
+      const int end = (Tiled && !ByColumn) ? std::min<int>(A.Right, A.Left + tw0) : int(A.Right);
+      for (int x = A.Left; x < end; ++x) {
+        uint32_t D = d[x];
+        if constexpr (Tiled) {
+          D = t[tx];
+          if (++tx == tw0) tx = 0;
+        }
+        const uint32_t G = ByColumn ? row[x] : gc;
+        const uint32_t v = (D & 0xFF000000u) | (((tw[(D >> 16) & 0xFF] + gw[(G >> 16) & 0xFF]) >> 8) << 16) |
+                           (((tw[(D >> 8) & 0xFF] + gw[(G >> 8) & 0xFF]) >> 8) << 8) |
+                           ((tw[D & 0xFF] + gw[G & 0xFF]) >> 8);
+        if constexpr (Mixed) d[x] = Mix->Apply(v);
+        else d[x] = v;
+      }
+      for (int x = end; x < A.Right; x += tw0) std::copy_n(d + x - tw0, std::min<int>(tw0, A.Right - x), d + x);
+    }
+  };
+  using T = std::true_type;
+  using F = std::false_type;
+  const int k = (byColumn ? 4 : 0) | (Tex.Img ? 2 : 0) | (Mix ? 1 : 0);
+  switch (k) {
+    case 0: pass(F{}, F{}, F{}); break;
+    case 1: pass(F{}, F{}, T{}); break;
+    case 2: pass(F{}, T{}, F{}); break;
+    case 3: pass(F{}, T{}, T{}); break;
+    case 4: pass(T{}, F{}, F{}); break;
+    case 5: pass(T{}, F{}, T{}); break;
+    case 6: pass(T{}, T{}, F{}); break;
+    default: pass(T{}, T{}, T{}); break;
+  }
+}
+
 // The section's own look into R of B.
 void PaintOwnBackground(TkSkinManager& M, const TLayers& L, const TkcCacheInfo& Bg, TkBitmap32& B, TRect R) {
   const TkMaskData* tex = L.TextureMask >= 0 ? &M.ma()[size_t(L.TextureMask)] : nullptr;
@@ -355,6 +425,28 @@ void PaintOwnBackground(TkSkinManager& M, const TLayers& L, const TkcCacheInfo& 
       (*L.Grad)[0].Mode < 2) {
     GradientWithTexture(B, R, *L.Grad, M.MaskBitmap(*tex), tex->SourceRect, uint8_t(L.IP * 255 / 100));
     return;
+  }
+  const int sum = L.IP + L.GP;
+  // A plainly tiled texture under a gradient: texture, gradient and colour mix in one pass.
+  if (L.IP > 0 && L.GP > 0) {
+    TTiledTexture t;
+    if (L.TexturePattern >= 0 && M.pa()[size_t(L.TexturePattern)].Image) {
+      t.Img = M.pa()[size_t(L.TexturePattern)].Image.get();
+      t.S = TRect(0, 0, t.Img->Width(), t.Img->Height());
+    } else if (tex && tex->MaskRows == 0 && tex->OwnBitmap && !tex->OwnBitmap->Empty()) {
+      t.Img = tex->OwnBitmap.get();
+      t.S = TRect(0, 0, t.Img->Width(), t.Img->Height());
+    } else if (tex && tex->MaskRows == 0 && tex->PieceMode == 0) {
+      t.Img = &M.MaskBitmap(*tex);
+      t.S = tex->SourceRect.IsEmpty() ? TRect(0, 0, t.Img->Width(), t.Img->Height()) : tex->SourceRect;
+    }
+    if (t.Img && !t.S.IsEmpty() && t.S.Left >= 0 && t.S.Top >= 0 && t.S.Right <= t.Img->Width() &&
+        t.S.Bottom <= t.Img->Height()) {
+      const TkTowardColor mix(uint8_t(std::min(sum, 100)), L.C);
+      BlendGradientOverTexture(B, R, L.Grad, !L.GradData.empty(), L.C, uint8_t(std::clamp(L.IP * 255 / 100, 0, 255)),
+                               sum < 100 ? &mix : nullptr, t);
+      return;
+    }
   }
   bool painted = false;
   if (L.IP > 0) {
@@ -371,18 +463,15 @@ void PaintOwnBackground(TkSkinManager& M, const TLayers& L, const TkcCacheInfo& 
   }
   if (L.GP > 0) {
     if (painted) {
-      TkBitmap32 G(R.Width(), R.Height());
-      if (L.Grad && !L.GradData.empty()) GradientFillBitmap(G, TRect(0, 0, G.Width(), G.Height()), *L.Grad);
-      else FillArgbRect(G, TRect(0, 0, G.Width(), G.Height()), L.C, 255);
-      BlendBitmapRect(B, G, uint8_t(std::clamp(L.IP * 255 / 100, 0, 255)), TRect(0, 0, G.Width(), G.Height()),
-                      TPoint(R.Left, R.Top));
-    } else if (L.Grad && !L.GradData.empty()) {
-      GradientFillBitmap(B, R, *L.Grad);
-    } else {
-      FillArgbRect(B, R, L.C, 255);
+      // The gradient blend and the plain-colour mix in one pass.
+      const TkTowardColor mix(uint8_t(std::min(sum, 100)), L.C);
+      BlendGradientOverTexture(B, R, L.Grad, !L.GradData.empty(), L.C, uint8_t(std::clamp(L.IP * 255 / 100, 0, 255)),
+                               sum < 100 ? &mix : nullptr);
+      return;
     }
+    if (L.Grad && !L.GradData.empty()) GradientFillBitmap(B, R, *L.Grad);
+    else FillArgbRect(B, R, L.C, 255);
   }
-  const int sum = L.IP + L.GP;
   if (sum == 0) FillArgbRect(B, R, L.C, 255);
   else if (sum < 100) BlendRectTowardColor(B, TRect(R.Left, R.Top, R.Right - 1, R.Bottom - 1), uint8_t(sum), L.C);
 }
@@ -559,11 +648,8 @@ void PaintSectionBackgroundArgb(int SectionIndex, int BgState, TRect R, TkBitmap
   if (GP > 0) {
     const bool hasData = !st.GradientData.empty() && !st.GradientArray.empty();
     if (painted) {
-      TkBitmap32 G(R.Width(), R.Height());
-      if (hasData) GradientFillBitmap(G, TRect(0, 0, G.Width(), G.Height()), st.GradientArray);
-      else FillArgbRect(G, TRect(0, 0, G.Width(), G.Height()), C, 255);
-      BlendBitmapRect(Dst, G, uint8_t(std::clamp(IP * 255 / 100, 0, 255)), TRect(0, 0, G.Width(), G.Height()),
-                      TPoint(R.Left, R.Top));
+      BlendGradientOverTexture(Dst, R, &st.GradientArray, hasData, C, uint8_t(std::clamp(IP * 255 / 100, 0, 255)),
+                               nullptr);
     } else if (hasData) {
       GradientFillBitmap(Dst, R, st.GradientArray);
     } else {
