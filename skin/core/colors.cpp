@@ -145,4 +145,17 @@ double ContrastRatio(TColor A, TColor B) {
   return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+void ApplyDisabledKind(TkBitmap32& Bmp, uint8_t Kind, TColor ControlColor, const TkcCacheInfo& BgInfo, TPoint Offset) {
+  if (Kind & dkGrayed) GrayscaleBitmap(Bmp);
+  if (!(Kind & dkBlended)) return;
+  if (BgInfo.Ready && BgInfo.Bmp) {
+    const int x = BgInfo.X + Offset.X, y = BgInfo.Y + Offset.Y;
+    // The background pixels mixed in, 0.4 the weight of the control's own.
+    BlendBitmapKeyed(Bmp, 0, 0, *BgInfo.Bmp, TRect(x, y, x + Bmp.Width(), y + Bmp.Height()), 0.4, KeyPixel);
+  } else {
+    const TColor c = BgInfo.FillColor != clSkinKey ? BgInfo.FillColor : ControlColor;
+    BlendRectTowardColor(Bmp, TRect(0, 0, Bmp.Width(), Bmp.Height()), 50, c);
+  }
+}
+
 }  // namespace skin

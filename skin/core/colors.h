@@ -23,6 +23,13 @@ void GrayscaleBitmap(TkBitmap32& Bmp);
 void GrayscaleBitmapExceptKey(TkBitmap32& Bmp, uint32_t Key);
 int32_t ReverseRgbBytes(int32_t A);
 
+// The disabled look of a control image: dkGrayed turns it grey first, dkBlended then shows 60 %
+// of the background behind it (a ready BgInfo, read at its X, Y moved by Offset) or mixes it
+// half and half with FillColor (ControlColor when FillColor is the key colour).
+inline constexpr uint8_t dkBlended = 1, dkGrayed = 2;
+void ApplyDisabledKind(TkBitmap32& Bmp, uint8_t Kind, TColor ControlColor, const TkcCacheInfo& BgInfo, TPoint Offset);
+
+
 // Relative luminance and contrast ratio of two colours (the accessibility guidelines' formula).
 double RelativeLuminance(TColor C);
 double ContrastRatio(TColor A, TColor B);

@@ -1,5 +1,7 @@
 #include "skin/core/dc_helpers.h"
 
+#include <cstring>
+
 namespace skin {
 
 namespace {
@@ -35,6 +37,25 @@ void CopyDcFrame(HDC DstDc, int X, int Y, int Width, int Height, HDC SrcDc, int 
   blt(BW, 0, Width - BW, BW);
   blt(Width - BW, BW, BW, Height - BW);
   blt(BW, Height - BW, Width - BW, BW);
+}
+
+TkBitmapDc::TkBitmapDc(const TkBitmap32& Bmp) {
+  if (Bmp.Empty()) return;
+  const BITMAPINFO bi = TopDownInfo32(Bmp.Width(), Bmp.Height());
+  void* bits = nullptr;
+  FDib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  FDc = FDib && bits ? CreateCompatibleDC(nullptr) : nullptr;
+  if (!FDc) return;
+  std::memcpy(bits, Bmp.Pixels().data(), Bmp.Pixels().size() * sizeof(uint32_t));
+  FOld = SelectObject(FDc, ToObj(FDib));
+}
+
+TkBitmapDc::~TkBitmapDc() {
+  if (FDc) {
+    SelectObject(FDc, FOld);
+    DeleteDC(FDc);
+  }
+  if (FDib) DeleteObject(FDib);
 }
 
 }  // namespace skin

@@ -10,4 +10,20 @@ void FillDcRect(HDC Dc, TRect R, TColor Color);
 void FillDcFrame(HDC Dc, TRect R, int LeftW, int TopW, int RightW, int BottomW, TColor Color);
 void CopyDcFrame(HDC DstDc, int X, int Y, int Width, int Height, HDC SrcDc, int SrcX, int SrcY, int BorderWidth);
 
+// A skin bitmap selected into a memory device context for the length of a copy: the pixels are
+// put into a DIB section on construction, and Dc() is null when the platform cannot make one.
+class TkBitmapDc {
+public:
+  explicit TkBitmapDc(const TkBitmap32& Bmp);
+  ~TkBitmapDc();
+  TkBitmapDc(const TkBitmapDc&) = delete;
+  TkBitmapDc& operator=(const TkBitmapDc&) = delete;
+  HDC Dc() const { return FDc; }
+
+private:
+  HDC FDc = nullptr;
+  HBITMAP FDib = nullptr;
+  HGDIOBJ FOld = nullptr;
+};
+
 }  // namespace skin

@@ -454,6 +454,53 @@ void TintBitmap(TkBitmap32& Bmp, TColor Color, double K) {
   }
 }
 
+void PaintSoftShadeRect(TkBitmap32& Bmp, TRect R, int Level, TColor Color, int Depth, int Radius) {
+  const int W = R.Width(), H = R.Height();
+  if (W <= 0 || H <= 0) return;
+  TkBitmap32 copy(W, H), mask(W, H, 0xFFFFFFFFu);
+  CopyRect(copy, 0, 0, Bmp, R);
+  Depth = std::min({Depth, W / 2, H / 2});
+  Radius = std::min({Radius, W / 2, H / 2});
+  const int Base = Level * 255 / 100;
+  const double Step = (255.0 - Base) / (Depth + 1);
+  // A filled rounded rectangle whose corners are quarter ellipses of Corner x Corner.
+  auto roundRect = [&](int l, int t, int r, int b, int Corner, uint32_t Grey) {
+    const uint32_t v = 0xFF000000u | Grey << 16 | Grey << 8 | Grey;
+    const double rad = Corner / 2.0;
+    for (int y = std::max(t, 0); y < std::min(b, H); ++y)
+      for (int x = std::max(l, 0); x < std::min(r, W); ++x) {
+        if (rad > 0) {
+          const double cx = x + 0.5 < l + rad ? l + rad : (x + 0.5 > r - rad ? r - rad : x + 0.5);
+          const double cy = y + 0.5 < t + rad ? t + rad : (y + 0.5 > b - rad ? b - rad : y + 0.5);
+          const double ex = (x + 0.5 - cx) / rad, ey = (y + 0.5 - cy) / rad;
+          if (ex * ex + ey * ey > 1.0) continue;
+        }
+        mask.At(x, y) = v;
+      }
+  };
+  uint32_t grey = 255;
+  for (int i = 0; i <= Depth; ++i) {
+    roundRect(i, i, W - i, H - i, Radius, grey);
+    grey = uint32_t(std::clamp(Base + RoundEven((Depth - i) * Step), 0, 255));
+  }
+  roundRect(Depth, Depth, W - Depth, H - Depth, Depth, uint32_t(Base));
+  ShadeTowardColorByMask(copy, mask, Color);
+  CopyRect(Bmp, R.Left, R.Top, copy, TRect(0, 0, W, H));
+}
+
+void CopyChannel(TkBitmap32& Argb, TkBitmap8& Gray, int Channel, bool ToGray) {
+  if (Channel < 0 || Channel > 3 || Argb.Height() != Gray.Height || Gray.Width < Argb.Width()) return;
+  const int shift = 8 * Channel;
+  for (int y = 0; y < Argb.Height(); ++y) {
+    uint32_t* a = Argb.ScanLine(y);
+    uint8_t* g = Gray.ScanLine(y);
+    for (int x = 0; x < Argb.Width(); ++x) {
+      if (ToGray) g[x] = uint8_t(a[x] >> shift);
+      else a[x] = (a[x] & ~(0xFFu << shift)) | (uint32_t(g[x]) << shift);
+    }
+  }
+}
+
 TColor MixColorsEvenly(TColor A, TColor B) {
   uint32_t v = 0;
   for (int k = 0; k < 24; k += 8) v |= ((127 * Ch(uint32_t(A), k) + 129 * Ch(uint32_t(B), k)) >> 8) << k;

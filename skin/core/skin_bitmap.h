@@ -37,6 +37,16 @@ private:
   std::vector<uint32_t> FPixels;
 };
 
+// An 8-bit grey bitmap (one byte per pixel, rows top-down): glow masks and channel copies.
+struct TkBitmap8 {
+  TkBitmap8() = default;
+  TkBitmap8(int W, int H, uint8_t Fill = 0) : Width(W), Height(H), Pixels(size_t(W) * size_t(H), Fill) {}
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Pixels;
+  uint8_t* ScanLine(int Y) { return Pixels.data() + size_t(Y) * size_t(Width); }
+  const uint8_t* ScanLine(int Y) const { return Pixels.data() + size_t(Y) * size_t(Width); }
+};
+
 // Where the finished background under a painted area lies (see the background queries).
 struct TkcCacheInfo {
   TkBitmap32* Bmp = nullptr;
@@ -124,6 +134,13 @@ void BlendBitmapKeyed(TkBitmap32& Dst, int X, int Y, const TkBitmap32& Src, TRec
 void ShadeTowardColorByMask(TkBitmap32& Bmp, const TkBitmap32& Mask, TColor Color);
 // Every pixel other than the key word toward Color, K the weight of the old pixel.
 void TintBitmap(TkBitmap32& Bmp, TColor Color, double K);
+
+// Shades R toward Color, strongest in the middle: Depth nested rounded rectangles (corner size
+// Radius) of a mask step from white at the edge to the grey Level percent at the centre.
+void PaintSoftShadeRect(TkBitmap32& Bmp, TRect R, int Level, TColor Color, int Depth, int Radius);
+// Byte Channel (0 blue .. 3 alpha) of every pixel of Argb to Gray (ToGray) or back; the width of
+// Argb is used for both, and both must be as high.
+void CopyChannel(TkBitmap32& Argb, TkBitmap8& Gray, int Channel, bool ToGray);
 
 // Colour mixing.
 TColor MixColorsEvenly(TColor A, TColor B);

@@ -248,28 +248,108 @@ void NineSlice(TkBitmap32& Dst, TRect R, const TkcCacheInfo& BgInfo, const TkMas
 
 }  // namespace
 
-void DrawMaskGlyph(TkBitmap32& Dst, int X, int Y, const TkMaskData& Mask, int State, const TkcCacheInfo& BgInfo) {
-  if (!Mask.OwnerManager || Mask.FrameCount <= 0) return;
-  const TkBitmap32& Src = Mask.OwnerManager->MaskBitmap(Mask);
-  const int w = MaskImageWidth(Mask), h = MaskImageHeight(Mask);
-  const int i = State < Mask.FrameCount ? std::max(0, State) : Mask.FrameCount - 1;
-  const int sx = Mask.SourceRect.Left + i * w, sy = Mask.SourceRect.Top;
-  if (Mask.MaskRows == 0) {
-    CopyRectKeyed(Dst, Src, X, Y, TRect(sx, sy, sx + w - 1, sy + h - 1), KeyPixel, BgInfo.Ready ? BgInfo : TkcCacheInfo{nullptr, 0, 0, clSkinKey, true}, false);
-  } else {
-    BlendImageByMaskHalf(TRect(X, Y, X + w, Y + h), TRect(sx, sy, sx + w, sy + h), Dst, Src, EmptyCacheInfo, false,
-                         Mask.SourceRect.Height());
+void BlendGlyphByMask(TRect D, TRect S, TkBitmap32& Dst, const TkBitmap32& Src, int Mode, const TkMaskData& Mask) {
+  if (D.Left < 0 || D.Top < 0 || S.Left < 0 || S.Top < 0) return;
+  if (Mask.MaskRows <= 0) {
+    CopyRectSkipColor(Dst, Src, D.Left, D.Top, S, clSkinKey);
+    return;
+  }
+  const int mh = Mask.SourceRect.Height() / (Mask.MaskRows + 1);
+  int n = std::min({int(S.Height()), int(D.Height()), Dst.Height() - int(D.Top) - 1, Src.Height() - int(S.Top) - mh - 1});
+  int m = std::min({int(S.Width()), int(D.Width()), Dst.Width() - int(D.Left) - 1});
+  if (Mask.FrameCount < 1) {
+    n = std::min(n, mh - int(S.Top) - 1);
+    m = std::min(m, Src.Width() - int(S.Left) - 1);
+  }
+  m = std::min(m, Src.Width() - int(S.Left) - 1);
+  if (n < 0 || m < 0 || Src.Height() < n + S.Top) return;
+  for (int y = 0; y <= n; ++y) {
+    const uint32_t* s = Src.ScanLine(S.Top + y) + S.Left;
+    const uint32_t* k = Src.ScanLine(S.Top + y + mh) + S.Left;
+    uint32_t* d = Dst.ScanLine(D.Top + y) + D.Left;
+    for (int x = 0; x <= m; ++x) {
+      const uint32_t sp = s[x], kp = k[x], kr = (kp >> 16) & 0xFF;
+      if (sp == KeyPixel || kr == 255) continue;
+      const uint32_t c = d[x], A = c >> 24;
+      uint32_t v = 0;
+      for (int sh = 0; sh < 24; sh += 8) {
+        const uint32_t w = Mode == 1 ? (kp >> sh) & 0xFF : std::min<uint32_t>(((kp >> sh) & 0xFF) + 100, 255);
+        v |= (MixChannel((sp >> sh) & 0xFF, (c >> sh) & 0xFF, w) & 0xFF) << sh;
+      }
+      d[x] = v | ((A + (((255 - A) * (255 - kr)) >> 8)) << 24);
+    }
   }
 }
 
-void CopyNineSliceBitmap(TkBitmap32& Dst, TRect D, const TkBitmap32& Src, TRect S, int ML, int MT, int MR, int MB) {
-  const int xs[4] = {int(S.Left), int(S.Left) + ML, int(S.Right) - MR, int(S.Right)};
-  const int ys[4] = {int(S.Top), int(S.Top) + MT, int(S.Bottom) - MB, int(S.Bottom)};
-  const int xd[4] = {int(D.Left), int(D.Left) + ML, int(D.Right) - MR, int(D.Right)};
-  const int yd[4] = {int(D.Top), int(D.Top) + MT, int(D.Bottom) - MB, int(D.Bottom)};
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c)
-      StretchRect(Dst, TRect(xd[c], yd[r], xd[c + 1], yd[r + 1]), Src, TRect(xs[c], ys[r], xs[c + 1], ys[r + 1]));
+void DrawMaskGlyph(TkBitmap32& Dst, int X, int Y, const TkMaskData& Mask, int State, const TkcCacheInfo& BgInfo,
+                   int Mode) {
+  if (Mask.FrameCount <= 0) return;
+  const int FrameW = MaskImageWidth(Mask), FrameH = MaskImageHeight(Mask);
+  const int i = std::max(0, std::min(State, Mask.FrameCount - 1));
+  const int fx = Mask.SourceRect.Left + i * FrameW, fy = Mask.SourceRect.Top;
+  // A glyph partly left of or above the bitmap loses the columns and rows outside.
+  const int dx = X < 0 ? -X : 0, dy = Y < 0 ? -Y : 0;
+  const int w = FrameW - dx, h = FrameH - dy;
+  if (w <= 0 || h <= 0) return;
+  const TRect D(X + dx, Y + dy, X + dx + w - 1, Y + dy + h - 1), S(fx + dx, fy + dy, fx + dx + w - 1, fy + dy + h - 1);
+  if (Mask.OwnBitmap) {
+    if (Mask.OwnBitmap->Width() >= Mask.SourceRect.Right && Mask.OwnBitmap->Height() >= Mask.SourceRect.Bottom)
+      BlendGlyphByMask(D, S, Dst, *Mask.OwnBitmap, Mode, Mask);
+    return;
+  }
+  if (!Mask.OwnerManager) return;
+  const TkBitmap32& Src = Mask.OwnerManager->MaskBitmap(Mask);
+  if (Mask.MaskRows > 0) BlendGlyphByMask(D, S, Dst, Src, Mode, Mask);
+  else if (Mode == 1) CopyRectKeyed(Dst, Src, D.Left, D.Top, S, KeyPixel, BgInfo, true);
+  else BlendBitmapKeyed(Dst, D.Left, D.Top, Src, S, 0.5, KeyPixel);
+}
+
+void CopyNineSliceBitmap(TkBitmap32& Dst, const TkBitmap32& Src, TRect D, TRect S, TRect Margins, TRect Bands,
+                         TRect SideModes, int CenterMode, bool DrawCenter) {
+  const int ML = Margins.Left, MT = Margins.Top, MR = Margins.Right, MB = Margins.Bottom;
+  const int L = std::min<int>(ML, Bands.Left), T = std::min<int>(MT, Bands.Top), R = std::min<int>(MR, Bands.Right),
+            B = std::min<int>(MB, Bands.Bottom);
+  auto copy = [&](int dx, int dy, int w, int h, int sx, int sy) {
+    if (w > 0 && h > 0) CopyRect(Dst, dx, dy, Src, TRect(sx, sy, sx + w, sy + h));
+  };
+  auto stretch = [&](int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh) {
+    if (dw > 0 && dh > 0 && sw > 0 && sh > 0) StretchRect(Dst, TRect(dx, dy, dx + dw, dy + dh), Src, TRect(sx, sy, sx + sw, sy + sh));
+  };
+  // Corners: whole when the band is as thick as the margins, L-shaped otherwise.
+  copy(D.Left, D.Top, ML, T, S.Left, S.Top);
+  if (T != MT) copy(D.Left, D.Top + T, L, MT - T, S.Left, S.Top + T);
+  copy(D.Left, D.Bottom - B, ML, B, S.Left, S.Bottom - B);
+  if (B != MB) copy(D.Left, D.Bottom - MB, L, MB - B, S.Left, S.Bottom - MB);
+  copy(D.Right - MR, D.Top, MR, T, S.Right - MR, S.Top);
+  if (T != MT) copy(D.Right - R, D.Top + T, R, MT - T, S.Right - R, S.Top + T);
+  copy(D.Right - MR, D.Bottom - B, MR, B, S.Right - MR, S.Bottom - B);
+  if (B != MB) copy(D.Right - R, D.Bottom - MB, R, MB - B, S.Right - R, S.Bottom - MB);
+  const int cw = std::max(0, int(S.Width()) - ML - MR), ch = std::max(0, int(S.Height()) - MT - MB);
+  const int dcw = D.Width() - ML - MR, dch = D.Height() - MT - MB;
+  // Sides: tiled (0) or stretched (1) between the margins.
+  auto side = [&](int Mode, bool Vertical, int dx, int dy, int Thick, int sx, int sy) {
+    if (Mode == 0) {
+      if (Vertical)
+        for (int y = dy; y < D.Bottom - MB; y += ch) copy(dx, y, Thick, std::min<int>(ch, D.Bottom - MB - y), sx, sy);
+      else
+        for (int x = dx; x < D.Right - MR; x += cw) copy(x, dy, std::min<int>(cw, D.Right - MR - x), Thick, sx, sy);
+    } else if (Mode == 1) {
+      if (Vertical) stretch(dx, dy, Thick, dch, sx, sy, Thick, S.Height() - MT - MB);
+      else stretch(dx, dy, dcw, Thick, sx, sy, S.Width() - ML - MR, Thick);
+    }
+  };
+  if (ch != 0) side(SideModes.Left, true, D.Left, D.Top + MT, L, S.Left, S.Top + MT);
+  if (cw != 0) side(SideModes.Top, false, D.Left + ML, D.Top, T, S.Left + ML, S.Top);
+  if (ch != 0) side(SideModes.Right, true, D.Right - R, D.Top + MT, R, S.Right - R, S.Top + MT);
+  if (cw != 0) side(SideModes.Bottom, false, D.Left + ML, D.Bottom - B, B, S.Left + ML, S.Bottom - B);
+  if (!DrawCenter) return;
+  if (CenterMode == 1) {
+    stretch(D.Left + ML, D.Top + MT, dcw, dch, S.Left + ML, S.Top + MT, S.Width() - ML - MR, S.Height() - MT - MB);
+  } else if (CenterMode == 0 && cw != 0 && ch != 0) {
+    for (int x = D.Left + ML; x < D.Right - MR; x += cw)
+      for (int y = D.Top + MT; y < D.Bottom - MB; y += ch)
+        copy(x, y, std::min<int>(cw, D.Right - MR - x), std::min<int>(ch, D.Bottom - MB - y), S.Left + ML, S.Top + MT);
+  }
 }
 
 void FillRectWithTexture(TkBitmap32& Bmp, TRect& R, const TkBitmap32* Graphic, const TkMaskData* Mask, int Mode) {

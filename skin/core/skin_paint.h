@@ -22,12 +22,22 @@ void PaintMaskNineSliceArgb(TkBitmap32& Dst, TRect R, const TkcCacheInfo& BgInfo
 void BlendImageByMaskArgb(TRect DstRect, TRect SrcRect, TkBitmap32& Dst, const TkBitmap32& Src,
                           const TkcCacheInfo& BgInfo, int MaskRectHeight);
 // Draws one frame of an image region (glyph) at (X, Y); masks with a mask half blend through it,
-// keyed ones skip magenta.
-void DrawMaskGlyph(TkBitmap32& Dst, int X, int Y, const TkMaskData& Mask, int State, const TkcCacheInfo& BgInfo);
+// keyed ones show the background where magenta. Mode 1 is the normal look, any other the
+// disabled one (the glyph shows faintly). Parts left of or above Dst are cut off.
+void DrawMaskGlyph(TkBitmap32& Dst, int X, int Y, const TkMaskData& Mask, int State, const TkcCacheInfo& BgInfo,
+                   int Mode = 1);
+// The masked copy under DrawMaskGlyph (inclusive rectangles): each channel weighted by the mask
+// pixel below the image (raised by 100 in the disabled look), alpha grown toward opaque; a mask
+// without a mask half copies everything but magenta.
+void BlendGlyphByMask(TRect DstRect, TRect SrcRect, TkBitmap32& Dst, const TkBitmap32& Src, int Mode,
+                      const TkMaskData& Mask);
 
-// Nine-slice copy of a whole bitmap: corners of the given margins kept, sides and centre stretched.
-void CopyNineSliceBitmap(TkBitmap32& Dst, TRect DstRect, const TkBitmap32& Src, TRect SrcRect, int ML, int MT, int MR,
-                         int MB);
+// SrcRect of Src onto DstRect of Dst as nine pieces. Margins give the corners' extent, BandWidths
+// how thick the band along each edge is (corners become L-shaped where it is thinner); each side
+// is tiled (SideModes field 0) or stretched (1) or left out; the centre, with DrawCenter, tiled
+// (CenterMode 0) or stretched (1).
+void CopyNineSliceBitmap(TkBitmap32& Dst, const TkBitmap32& Src, TRect DstRect, TRect SrcRect, TRect Margins,
+                         TRect BandWidths, TRect SideModes, int CenterMode, bool DrawCenter);
 
 // Fills R with the texture by fill mode; R comes back as the part left uncovered or (-1,-1,-1,-1).
 void FillRectWithTexture(TkBitmap32& Bmp, TRect& R, const TkBitmap32* Graphic, const TkMaskData* Mask,
