@@ -1,5 +1,6 @@
 #include "skin/core/dc_helpers.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace skin {
@@ -47,7 +48,12 @@ TkBitmapDc::TkBitmapDc(const TkBitmap32& Bmp) {
   FDc = FDib && bits ? CreateCompatibleDC(nullptr) : nullptr;
   if (!FDc) return;
   std::memcpy(bits, Bmp.Pixels().data(), Bmp.Pixels().size() * sizeof(uint32_t));
+  FBits = static_cast<uint32_t*>(bits);
   FOld = SelectObject(FDc, ToObj(FDib));
+}
+
+void TkBitmapDc::StoreInto(TkBitmap32& Bmp) const {
+  if (FDc && FBits) std::copy_n(FBits, Bmp.Pixels().size(), Bmp.Pixels().data());
 }
 
 TkBitmapDc::~TkBitmapDc() {

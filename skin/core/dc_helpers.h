@@ -19,8 +19,11 @@ public:
   TkBitmapDc(const TkBitmapDc&) = delete;
   TkBitmapDc& operator=(const TkBitmapDc&) = delete;
   HDC Dc() const { return FDc; }
+  // The pixels as drawing through Dc() left them, into Bmp (of the size given at construction).
+  void StoreInto(TkBitmap32& Bmp) const;
 
 private:
+  uint32_t* FBits = nullptr;
   HDC FDc = nullptr;
   HBITMAP FDib = nullptr;
   HGDIOBJ FOld = nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "skin/core/dc_helpers.h"
 #include "skin/core/resample.h"
 #include "skin/core/suite_utils.h"
 
@@ -499,9 +500,12 @@ void BlendGradientOverTexture(TkBitmap32& B, TRect R, const TkGradArray* Grad, b
 }
 
 // The section's own look into R of B.
-void PaintOwnBackground(TkSkinManager& M, const TLayers& L, const TkcCacheInfo& Bg, TkBitmap32& B, TRect R) {
+// Part: the twin for pieces of a larger area (no one-pass gradient with texture; a plain colour
+// with nothing known under a fully transparent piece is the background's FillColor).
+void PaintOwnBackground(TkSkinManager& M, const TLayers& L, const TkcCacheInfo& Bg, TkBitmap32& B, TRect R,
+                        bool Part = false) {
   const TkMaskData* tex = L.TextureMask >= 0 ? &M.ma()[size_t(L.TextureMask)] : nullptr;
-  if (L.IP + L.GP == 100 && L.GP >= 1 && L.GP <= 99 && tex && tex->PieceMode == 0 && L.Grad && !L.Grad->empty() &&
+  if (!Part && L.IP + L.GP == 100 && L.GP >= 1 && L.GP <= 99 && tex && tex->PieceMode == 0 && L.Grad && !L.Grad->empty() &&
       (*L.Grad)[0].Mode < 2) {
     GradientWithTexture(B, R, *L.Grad, M.MaskBitmap(*tex), tex->SourceRect, uint8_t(L.IP * 255 / 100));
     return;
@@ -552,7 +556,7 @@ void PaintOwnBackground(TkSkinManager& M, const TLayers& L, const TkcCacheInfo& 
     if (L.Grad && !L.GradData.empty()) GradientFillBitmap(B, R, *L.Grad);
     else FillArgbRect(B, R, L.C, 255);
   }
-  if (sum == 0) FillArgbRect(B, R, L.C, 255);
+  if (sum == 0) FillArgbRect(B, R, Part && !Bg.Ready && L.T == 100 ? Bg.FillColor : L.C, 255);
   else if (sum < 100) BlendRectTowardColor(B, TRect(R.Left, R.Top, R.Right - 1, R.Bottom - 1), uint8_t(sum), L.C);
 }
 
@@ -657,8 +661,79 @@ void PaintSectionItem(int SectionIndex, const std::string& SectionName, const Tk
   if (M->IsMaskIndexValid(g.FrameMaskIndex)) PaintMaskNineSlice(Bmp, R, b, M->ma()[size_t(g.FrameMaskIndex)], State, true);
 }
 
+void PaintSectionBackgroundPart(int SectionIndex, int PatternIndex, int HotPatternIndex, const std::string& SectionName,
+                                const TkcCacheInfo& BgInfo, bool Hot, TRect R, TPoint Offset, TkBitmap32& Bmp,
+                                TkSkinManager* Manager) {
+  (void)SectionName;
+  TkSkinManager* M = Resolve(Manager);
+  if (!M || !M->IsSectionIndexValid(SectionIndex) || R.IsEmpty()) return;
+  const TkGeneralData& g = M->gd()[size_t(SectionIndex)];
+  TLayers L;
+  L.C = Hot ? g.HotColor : g.Color;
+  L.T = Hot ? g.HotTransparency : g.Transparency;
+  if (L.T != 100) {
+    L.IP = Hot ? g.HotImagePercent : g.ImagePercent;
+    L.GP = Hot ? g.HotGradientPercent : g.GradientPercent;
+    const int idx = Hot ? HotPatternIndex : PatternIndex;
+    if (L.IP > 0 && M->IsMaskIndexValid(idx)) L.TextureMask = idx;
+    if (L.GP != 0) {
+      L.Grad = Hot ? &g.HotGradientArray : &g.GradientArray;
+      L.GradData = Hot ? g.HotGradientData : g.GradientData;
+    }
+  }
+  const bool bgBmp = BgInfo.Bmp && BgInfo.Bmp != &Bmp;
+  auto copyBg = [&] {
+    if (bgBmp)
+      CopyRect(Bmp, R.Left, R.Top, *BgInfo.Bmp,
+               TRect(BgInfo.X + Offset.X, BgInfo.Y + Offset.Y, BgInfo.X + Offset.X + R.Width(),
+                     BgInfo.Y + Offset.Y + R.Height()));
+  };
+  if (!BgInfo.Ready || L.T == 0) {
+    PaintOwnBackground(*M, L, BgInfo, Bmp, R, true);
+  } else if (L.T >= 100) {
+    copyBg();
+  } else {
+    TkBitmap32 own(R.Width(), R.Height());
+    PaintOwnBackground(*M, L, BgInfo, own, TRect(0, 0, R.Width(), R.Height()), true);
+    copyBg();
+    BlendBitmapRect(Bmp, own, uint8_t(L.T * 255 / 100), TRect(0, 0, own.Width(), own.Height()), TPoint(R.Left, R.Top));
+  }
+}
+
+void PaintSectionWithBorder(int SectionIndex, int BorderMaskIndex, int PatternIndex, int HotPatternIndex,
+                            const std::string& SectionName, TkcCacheInfo& BgInfo, int State, TRect R, TPoint Offset,
+                            TkBitmap32& Bmp, TkSkinManager* Manager) {
+  TkSkinManager* M = Resolve(Manager);
+  if (!M || !M->IsSectionIndexValid(SectionIndex)) return;
+  if (R.Bottom > Bmp.Height() || R.Right > Bmp.Width() || R.Left < 0 || R.Top < 0) return;
+  State = std::max(0, std::min(State, M->gd()[size_t(SectionIndex)].States - 1));
+  PaintSectionBackgroundPart(SectionIndex, PatternIndex, HotPatternIndex, SectionName, BgInfo, State != 0, R, Offset,
+                             Bmp, M);
+  if (!M->IsMaskIndexValid(BorderMaskIndex)) return;
+  BgInfo.X += Offset.X;
+  BgInfo.Y += Offset.Y;
+  PaintMaskNineSlice(Bmp, R, BgInfo, M->ma()[size_t(BorderMaskIndex)], State, true);
+  BgInfo.X -= Offset.X;
+  BgInfo.Y -= Offset.Y;
+}
+
+void PaintSectionToDc(int SectionIndex, const std::string& SectionName, const TkcCacheInfo& BgInfo, int State, TRect R,
+                      TPoint Offset, HDC Dc, TkSkinManager* Manager) {
+  TkSkinManager* M = Resolve(Manager);
+  if (!Dc || !M || !M->IsSectionIndexValid(SectionIndex) || R.Left < 0 || R.Top < 0 || R.Width() <= 0 ||
+      R.Height() <= 0)
+    return;
+  TkBitmap32 item(R.Width(), R.Height());
+  PaintSectionItem(SectionIndex, SectionName, BgInfo, State, TRect(0, 0, R.Width(), R.Height()), Offset, item, M);
+  const TkBitmapDc src(item);
+  if (!src.Dc()) return;
+  const int saved = SaveDC(Dc);
+  BitBlt(Dc, R.Left, R.Top, R.Width(), R.Height(), src.Dc(), 0, 0, SRCCOPY);
+  RestoreDC(Dc, saved);
+}
+
 int PaintSectionByName(TkBitmap32& Bmp, const std::string& Name, const std::string& AltName, int State,
-                       TkSkinManager* Manager, TColor FillColor) {
+                       TkSkinManager* Manager, TColor FillColor, HDC Dc, TPoint DcOrigin) {
   TkSkinManager* M = Resolve(Manager);
   if (!M) return -1;
   int i = M->FindSectionIndex(Name);
@@ -673,6 +748,18 @@ int PaintSectionByName(TkBitmap32& Bmp, const std::string& Name, const std::stri
   bg.X = bg.Y = 0;
   bg.FillColor = FillColor;
   bg.Ready = false;
+  // With a device context the area under the bitmap is its background.
+  TkBitmap32 under;
+  if (Dc) {
+    const TkBitmapDc work(Bmp);
+    if (work.Dc()) {
+      BitBlt(work.Dc(), 0, 0, Bmp.Width(), Bmp.Height(), Dc, DcOrigin.X, DcOrigin.Y, SRCCOPY);
+      work.StoreInto(Bmp);
+      under = Bmp;
+      bg = BuildCacheInfo(&under, 0, 0);
+      bg.FillColor = FillColor;
+    }
+  }
   PaintSectionItem(i, name, bg, State, TRect(0, 0, Bmp.Width(), Bmp.Height()), TPoint(0, 0), Bmp, M);
   return i;
 }

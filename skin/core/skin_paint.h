@@ -52,9 +52,23 @@ void PaintSectionItem(int SectionIndex, const std::string& SectionName, const Tk
                       TRect R, TPoint Offset, TkBitmap32& Bmp, TkSkinManager* Manager, int PatternIndex = -1,
                       int HotPatternIndex = -1);
 // Finds the section by Name (AltName when Name is missing) and paints it over all of Bmp, over
-// a background of FillColor; answers the section index.
+// a background of FillColor, or, with a device context, over the area of Dc at DcOrigin (copied
+// into Bmp first); answers the section index.
 int PaintSectionByName(TkBitmap32& Bmp, const std::string& Name, const std::string& AltName, int State,
-                       TkSkinManager* Manager, TColor FillColor);
+                       TkSkinManager* Manager, TColor FillColor, HDC Dc = nullptr, TPoint DcOrigin = TPoint(0, 0));
+// The background of a section for one piece of a larger area (scroll-bar parts and the like): the
+// normal or hot values, the texture only from the given mask index, the background mixed in with
+// weight T x 255 div 100.
+void PaintSectionBackgroundPart(int SectionIndex, int PatternIndex, int HotPatternIndex, const std::string& SectionName,
+                                const TkcCacheInfo& BgInfo, bool Hot, TRect R, TPoint Offset, TkBitmap32& Bmp,
+                                TkSkinManager* Manager);
+// That background, then the given border mask (FillCorners).
+void PaintSectionWithBorder(int SectionIndex, int BorderMaskIndex, int PatternIndex, int HotPatternIndex,
+                            const std::string& SectionName, TkcCacheInfo& BgInfo, int State, TRect R, TPoint Offset,
+                            TkBitmap32& Bmp, TkSkinManager* Manager);
+// A section item painted through a temporary bitmap of R's size onto R of a device context.
+void PaintSectionToDc(int SectionIndex, const std::string& SectionName, const TkcCacheInfo& BgInfo, int State, TRect R,
+                      TPoint Offset, HDC Dc, TkSkinManager* Manager);
 
 // A whole section (background layers, then the border mask) into a 32-bit bitmap with alpha;
 // premultiplied when R covers the bitmap (ready for a layered window).
