@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "png/png_chunks.h"
+#include "skin/core/color_manager.h"
 
 namespace skin {
 
@@ -23,7 +24,6 @@ constexpr uint64_t MaxPixels = uint64_t(1) << 24;
 uint32_t BigEndian32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
-uint16_t MulDiv16(uint32_t A, uint32_t B, uint32_t C) { return uint16_t(A * B / C); }
 bool TypeIs(const char* T, const char* Code) {
   for (int i = 0; i < 4; ++i)
     if ((uint8_t(T[i]) & 0xDF) != (uint8_t(Code[i]) & 0xDF)) return false;
@@ -139,9 +139,9 @@ void TPNGGraphic::LoadFromString(const std::string& D) {
       if (c.Length >= 4) {
         FileGamma = BigEndian32(r.Data(c)) / 100000.0;
         GammaPresent = true;
-        double ig = FileGamma > 0 ? FileGamma : 1.0;
-        const double e = 1.0 / (float(ig) * 2.2f);
-        for (int i = 0; i < 256; ++i) gamma[i] = uint8_t(std::clamp(RoundEven(255 * std::pow(i / 255.0, e)), 0, 255));
+        TColorManager colours;
+        colours.SetGammaPair(float(FileGamma > 0 ? FileGamma : 1.0), 2.2f);
+        std::copy_n(colours.GammaTable(), 256, gamma);
       }
     } else if (TypeIs(c.Type, "bKGD") || TypeIs(c.Type, "tRNS")) {
       r.CheckCrc(c);
