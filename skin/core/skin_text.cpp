@@ -208,6 +208,8 @@ void BlurLine(uint8_t* Line, int N, int Stride, const TGaussKernel& K, std::vect
   for (int i = 0; i < N; ++i) {
     double v = 0;
     for (int k = -K.Size; k <= K.Size; ++k) v += double(K.Weight(k)) * Line[size_t(std::clamp(i - k, 0, N - 1)) * size_t(Stride)];
+    // Truncated, allowing for the single-precision weights: a flat 255 stays 255.
+    v += 1e-3;
     Buf[size_t(i)] = v >= 255 ? 255 : (v <= 0 ? 0 : uint8_t(v));
   }
   for (int i = 0; i < N; ++i) Line[size_t(i) * size_t(Stride)] = Buf[size_t(i)];
