@@ -40,6 +40,16 @@ void CopyDcFrame(HDC DstDc, int X, int Y, int Width, int Height, HDC SrcDc, int 
   blt(BW, Height - BW, Width - BW, BW);
 }
 
+void ClipOutGraphicControls(HDC Dc, const TWinControl* Parent, int OffsetX, int OffsetY) {
+  if (!Dc || !Parent) return;
+  for (int i = 0; i < Parent->ControlCount(); ++i) {
+    const TControl* c = Parent->Controls(i);
+    if (!c || !c->Visible() || !dynamic_cast<const TGraphicControl*>(c)) continue;
+    ExcludeClipRect(Dc, c->Left() + OffsetX, c->Top() + OffsetY, c->Left() + c->Width() + OffsetX,
+                    c->Top() + c->Height() + OffsetY);
+  }
+}
+
 TkBitmapDc::TkBitmapDc(const TkBitmap32& Bmp) {
   if (Bmp.Empty()) return;
   const BITMAPINFO bi = TopDownInfo32(Bmp.Width(), Bmp.Height());

@@ -11,6 +11,19 @@
 
 namespace skin {
 
+namespace {
+HFONT MakeFont(const TkTextFont& Font) {
+  LOGFONTA lf{};
+  lf.lfHeight = Font.Height;
+  lf.lfWeight = Font.Bold ? FW_BOLD : FW_NORMAL;
+  lf.lfUnderline = Font.Underline ? 1 : 0;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfQuality = ANTIALIASED_QUALITY;
+  std::strncpy(lf.lfFaceName, Font.Face.c_str(), sizeof lf.lfFaceName - 1);
+  return CreateFontIndirectA(&lf);
+}
+}  // namespace
+
 std::string CutTextToWidth(const std::string& Text, int MaxWidth, const std::function<int(const std::string&)>& Width) {
   std::string r = MaxWidth > 0 ? Text : std::string();
   if (r.empty() || Width(r) <= MaxWidth) return r;
@@ -41,14 +54,7 @@ std::vector<uint32_t> RenderText(const std::string& Text, int W, int H, unsigned
   auto* px = static_cast<uint32_t*>(bits);
   std::fill(px, px + size_t(W) * size_t(H), 0x00FFFFFFu);
   HGDIOBJ oldBmp = SelectObject(dc, ToObj(bmp));
-  LOGFONTA lf{};
-  lf.lfHeight = Font.Height;
-  lf.lfWeight = Font.Bold ? FW_BOLD : FW_NORMAL;
-  lf.lfUnderline = Font.Underline ? 1 : 0;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  lf.lfQuality = ANTIALIASED_QUALITY;
-  std::strncpy(lf.lfFaceName, Font.Face.c_str(), sizeof lf.lfFaceName - 1);
-  HFONT font = CreateFontIndirectA(&lf);
+  HFONT font = MakeFont(Font);
   HGDIOBJ oldFont = SelectObject(dc, ToObj(font));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, 0);
@@ -66,6 +72,21 @@ std::vector<uint32_t> RenderText(const std::string& Text, int W, int H, unsigned
 }
 
 }  // namespace
+
+
+TSize FontTextSize(const TkTextFont& Font, const std::string& Text) {
+  TSize size{0, 0};
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return size;
+  HFONT font = MakeFont(Font);
+  HGDIOBJ old = SelectObject(dc, ToObj(font));
+  SIZE s{};
+  if (GetTextExtentPoint32A(dc, Text.c_str(), int(Text.size()), &s)) size = TSize{s.cx, s.cy};
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+  return size;
+}
 
 void DrawArgbTextColor(TkBitmap32& Bmp, const std::string& Text, TRect R, unsigned Format, TColor Color,
                        const TkTextFont& Font, const TRect* Clip) {

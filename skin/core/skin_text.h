@@ -19,6 +19,9 @@ struct TkTextFont {
 // never parts of a UTF-8 sequence); empty for MaxWidth 0 or when not even "..." fits after one.
 std::string CutTextToWidth(const std::string& Text, int MaxWidth, const std::function<int(const std::string&)>& Width);
 
+// The size of Text in Font ((0, 0) when it cannot be measured).
+TSize FontTextSize(const TkTextFont& Font, const std::string& Text);
+
 // One pass of Text in Color over R (DrawText flags in Format); with Clip only pixels inside it.
 void DrawArgbTextColor(TkBitmap32& Bmp, const std::string& Text, TRect R, unsigned Format, TColor Color,
                        const TkTextFont& Font = {}, const TRect* Clip = nullptr);

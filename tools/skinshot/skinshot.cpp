@@ -151,7 +151,12 @@ int Sheet(TkSkinManager& M, const std::string& Out) {
                          m.KeyName == "BICLOSEALONE" || m.KeyName == "TITLEBUTTON";
     if (onTitle && title >= 0)
       FillArgbRect(sheet, TRect(x - 2, y - 2, x + m.FrameCount * (w + 4) + 2, y + h + 2), M.gd()[size_t(title)].HotColor, 255);
-    for (int f = 0; f < m.FrameCount; ++f) DrawMaskGlyph(sheet, x + f * (w + 4), y, m, f, BuildCacheInfo(&sheet, 0, 0));
+    for (int f = 0; f < m.FrameCount; ++f) {
+      // The menu check mark's hot frames are drawn over the selection, as in a menu.
+      if (m.KeyName == "CHECK" && f > 0)
+        FillArgbRect(sheet, TRect(x + f * (w + 4) - 2, y - 2, x + f * (w + 4) + w + 2, y + h + 2), M.SelectionColor(true), 255);
+      DrawMaskGlyph(sheet, x + f * (w + 4), y, m, f, BuildCacheInfo(&sheet, 0, 0));
+    }
     x += need;
     rowH = std::max(rowH, h);
   }
