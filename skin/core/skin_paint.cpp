@@ -387,15 +387,50 @@ void FillRectWithTexture(TkBitmap32& Bmp, TRect& R, const TkBitmap32* Graphic, c
   if (R != NoRect && (R.Right <= R.Left || R.Bottom <= R.Top)) R = NoRect;
 }
 
+void BlendTextureTileByMask(TRect D, TRect S, TkBitmap32& Dst, const TkcCacheInfo& BgInfo, const TkMaskData& Mask) {
+  if (!Mask.OwnerManager) return;
+  const TkBitmap32& Src = Mask.OwnerManager->MasterBitmap();
+  int dx = D.Left, dy = D.Top, sx = S.Left, sy = S.Top;
+  int w = std::min(S.Width(), D.Width()), h = std::min(S.Height(), D.Height());
+  if (dx < 0) { sx -= dx; w += dx; dx = 0; }
+  if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+  if (sx < 0) { dx -= sx; w += sx; sx = 0; }
+  if (sy < 0) { dy -= sy; h += sy; sy = 0; }
+  const int half = Mask.SourceRect.Height() / 2;
+  w = std::min({w, Dst.Width() - dx, Src.Width() - sx});
+  h = std::min({h, Dst.Height() - dy, Src.Height() - sy - half});
+  if (w <= 0 || h <= 0) return;
+  const uint32_t fill = ColorToPixel(BgInfo.FillColor, uint8_t(uint32_t(BgInfo.FillColor) >> 24));
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* s = Src.ScanLine(sy + y) + sx;
+    const uint32_t* k = Src.ScanLine(sy + y + half) + sx;
+    uint32_t* d = Dst.ScanLine(dy + y) + dx;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t S0 = s[x];
+      if (S0 != KeyPixel) {
+        const uint32_t c = d[x], K = k[x];
+        uint32_t v = c & 0xFF000000u;
+        for (int sh = 0; sh < 24; sh += 8) v |= (MixChannel((S0 >> sh) & 0xFF, (c >> sh) & 0xFF, (K >> sh) & 0xFF) & 0xFF) << sh;
+        d[x] = v;
+      } else if (BgInfo.Ready && BgInfo.FillColor == clSkinKey) {
+        const int bx = dx + x + BgInfo.X, by = dy + y + BgInfo.Y;
+        if (BgInfo.Bmp && BgInfo.Bmp->Contains(bx, by)) d[x] = BgInfo.Bmp->At(bx, by);
+      } else if (BgInfo.Ready) {
+        d[x] = (d[x] & 0xFF000000u) | (fill & 0xFFFFFF);
+      } else if (BgInfo.FillColor != clSkinKey) {
+        d[x] = fill;
+      }
+    }
+  }
+}
+
 void PaintMaskedTexture(TkBitmap32& Bmp, TRect& R, const TkcCacheInfo& BgInfo, const TkMaskData& Mask, int Mode) {
   if (!Mask.OwnerManager || Mask.FrameCount <= 0) return;
-  const TkBitmap32& Src = Mask.OwnerManager->MaskBitmap(Mask);
   const TRect S = Mask.SourceRect;
   const int TW = S.Width() / Mask.FrameCount, TH = S.Height() / 2;
   if (TW <= 0 || TH <= 0) return;
   auto tile = [&](int x, int y, int w, int h) {
-    BlendImageByMaskHalf(TRect(x, y, x + w, y + h), TRect(S.Left, S.Top, S.Left + w, S.Top + h), Bmp, Src, BgInfo, true,
-                         S.Height());
+    BlendTextureTileByMask(TRect(x, y, x + w, y + h), TRect(S.Left, S.Top, S.Left + w, S.Top + h), Bmp, BgInfo, Mask);
   };
   if (Mode == 0) {
     for (int y = R.Top; y < R.Bottom; y += TH)

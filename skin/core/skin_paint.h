@@ -42,6 +42,10 @@ void CopyNineSliceBitmap(TkBitmap32& Dst, const TkBitmap32& Src, TRect DstRect, 
 // Fills R with the texture by fill mode; R comes back as the part left uncovered or (-1,-1,-1,-1).
 void FillRectWithTexture(TkBitmap32& Bmp, TRect& R, const TkBitmap32* Graphic, const TkMaskData* Mask,
                          int FillMode);
+// One tile of a masked texture from the master bitmap: image pixels through the mask half below
+// them; magenta pixels take the background (or its fill colour) where one is known.
+void BlendTextureTileByMask(TRect DstRect, TRect SrcRect, TkBitmap32& Dst, const TkcCacheInfo& BgInfo,
+                            const TkMaskData& Mask);
 void PaintMaskedTexture(TkBitmap32& Bmp, TRect& R, const TkcCacheInfo& BgInfo, const TkMaskData& Mask, int FillMode);
 
 // Section painters (Manager nil: the default manager).

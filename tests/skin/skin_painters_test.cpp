@@ -559,4 +559,24 @@ TEST(SkinSectionBackground, PiecesMixTheBackgroundWithTruncatedWeights) {
   EXPECT_EQ(q.At(0, 0), 0xFF00FF00u);
 }
 
+// A magenta pixel of a masked texture tile: the background where one is known, else its fill colour.
+TEST(SkinSectionBackground, MaskedTextureTileKeyPixels) {
+  TSkin S("[S]\nBORDERSMASK=^0000^0000^0001^0002^0000^0000^0000^0000^1^1^0^0\n", 1, 2, 0xFF00FF, {{0, 1, 0}});
+  TkBitmap32 behind(1, 1, 0x55667788u);
+  struct Case {
+    bool Ready;
+    TColor Fill;
+    uint32_t Want;
+  } cases[] = {{true, clSkinKey, 0x55667788u}, {true, 0x0000FF, 0x11FF0000u}, {false, 0x0000FF, 0x00FF0000u},
+               {false, clSkinKey, 0x11223344u}};
+  for (const Case& c : cases) {
+    TkcCacheInfo bg = BuildCacheInfo(&behind, 0, 0);
+    bg.Ready = c.Ready;
+    bg.FillColor = c.Fill;
+    TkBitmap32 d(1, 1, 0x11223344u);
+    BlendTextureTileByMask(TRect(0, 0, 1, 1), TRect(0, 0, 1, 1), d, bg, S.Mask("S", "BORDERSMASK"));
+    EXPECT_EQ(d.At(0, 0), c.Want) << c.Ready << " " << c.Fill;
+  }
+}
+
 }  // namespace
