@@ -346,6 +346,16 @@ TEST(SkinCheckBoxes, SkinnedBoxCentredInTheRectangle) {
   DrawSmallCheckBox(TRect(0, 0, 20, 20), 2, false, sys, bg, nullptr);
   EXPECT_EQ(sys.At(0, 0), 0xFFFFFFFFu);
   EXPECT_NE(sys.At(10, 10), sys.At(0, 0));
+  // Grayed and disabled: the system's checked, three-state, inactive box in the middle.
+  TkBitmap32 want(20, 20, 0xFF000000u);
+  FillArgbRect(want, TRect(0, 0, 15, 20), 0xFFFFFF, 255);
+  {
+    const TkBitmapDc dc(want);
+    RECT box{3, 3, 16, 16};
+    DrawFrameControl(dc.Dc(), &box, DFC_BUTTON, DFCS_CHECKED | DFCS_BUTTON3STATE | DFCS_INACTIVE);
+    dc.StoreInto(want);
+  }
+  EXPECT_EQ(sys.Pixels(), want.Pixels());
 }
 
 TEST(SkinText, GaussKernelAndBlur) {
@@ -577,6 +587,26 @@ TEST(SkinSectionBackground, MaskedTextureTileKeyPixels) {
     BlendTextureTileByMask(TRect(0, 0, 1, 1), TRect(0, 0, 1, 1), d, bg, S.Mask("S", "BORDERSMASK"));
     EXPECT_EQ(d.At(0, 0), c.Want) << c.Ready << " " << c.Fill;
   }
+}
+
+// Visible window-less children are taken out of the clip region; hidden ones stay paintable.
+TEST(SkinDcHelpers, GraphicChildrenClippedOut) {
+  TWinControl parent(nullptr);
+  TGraphicControl shown(nullptr), hidden(nullptr);
+  shown.SetBounds(2, 2, 4, 4);
+  hidden.SetBounds(10, 2, 4, 4);
+  hidden.SetVisible(false);
+  shown.SetParent(&parent);
+  hidden.SetParent(&parent);
+  TkBitmap32 b(20, 10, 0xFF000000u);
+  const TkBitmapDc dc(b);
+  ASSERT_NE(dc.Dc(), nullptr);
+  ClipOutGraphicControls(dc.Dc(), &parent, 1, 0);
+  FillDcRect(dc.Dc(), TRect(0, 0, 20, 10), 0x0000FF);
+  dc.StoreInto(b);
+  EXPECT_EQ(b.At(4, 3) & 0xFFFFFF, 0u);        // under the shown child, moved by the offset
+  EXPECT_EQ(b.At(2, 3) & 0xFFFFFF, 0xFF0000u);  // left of it (offset 1)
+  EXPECT_EQ(b.At(11, 3) & 0xFFFFFF, 0xFF0000u); // the hidden child's place is painted
 }
 
 }  // namespace
