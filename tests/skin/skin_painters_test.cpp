@@ -609,4 +609,37 @@ TEST(SkinDcHelpers, GraphicChildrenClippedOut) {
   EXPECT_EQ(b.At(11, 3) & 0xFFFFFF, 0xFF0000u); // the hidden child's place is painted
 }
 
+// Texture fill modes: what each paints and the part it reports uncovered.
+TEST(SkinTextures, FillModesAndUncoveredParts) {
+  TSkin S("[S]\nBORDERSMASK=^0000^0000^0004^0004^0000^0000^0000^0000^1^0^0^0\n", 4, 4, 0x00FF00);
+  const TkMaskData& m = S.Mask("S", "BORDERSMASK");
+  const TRect none(-1, -1, -1, -1);
+  struct Case {
+    int Mode;
+    TRect Left;
+    TPoint Painted, Untouched;
+  } cases[] = {
+      {0, none, {9, 9}, {-1, -1}},          {1, none, {9, 9}, {-1, -1}},
+      {2, TRect(0, 4, 10, 10), {9, 3}, {9, 4}}, {3, TRect(4, 0, 10, 10), {3, 9}, {4, 9}},
+      {4, TRect(0, 4, 10, 10), {9, 3}, {9, 4}}, {5, TRect(4, 0, 10, 10), {3, 9}, {4, 9}},
+      {6, TRect(0, 0, 10, 6), {9, 6}, {9, 5}},  {7, TRect(0, 0, 6, 10), {6, 9}, {5, 9}},
+      {9, TRect(0, 0, 6, 10), {6, 9}, {5, 9}},
+  };
+  for (const Case& c : cases) {
+    TkBitmap32 b(10, 10);
+    TRect r(0, 0, 10, 10);
+    FillRectWithTexture(b, r, nullptr, &m, c.Mode);
+    EXPECT_EQ(r, c.Left) << c.Mode;
+    EXPECT_EQ(b.At(c.Painted.X, c.Painted.Y), 0xFF00FF00u) << c.Mode;
+    if (c.Untouched.X >= 0) EXPECT_EQ(b.At(c.Untouched.X, c.Untouched.Y), 0u) << c.Mode;
+  }
+  // Mode 10 over exactly two tiles' height: only the first row, nothing reported uncovered.
+  TkBitmap32 b(10, 8);
+  TRect r(0, 0, 10, 8);
+  FillRectWithTexture(b, r, nullptr, &m, 10);
+  EXPECT_EQ(r, none);
+  EXPECT_EQ(b.At(9, 3), 0xFF00FF00u);
+  EXPECT_EQ(b.At(0, 4), 0u);
+}
+
 }  // namespace
