@@ -121,26 +121,30 @@ void GradientWithTexture(TkBitmap32& Bmp, TRect R, const TkGradArray& Arr, const
   uint32_t texPart[256];
   for (uint32_t v = 0; v < 256; ++v) texPart[v] = v * Weight;
   const uint32_t gw = 256 - Weight;
-  auto mixRow = [&](uint32_t* Out, int y, auto GradAt) {
+  // With the gradient fixed along the row the result repeats with the texture: one period is
+  // mixed and copied on.
+  auto mixRow = [&](uint32_t* Out, int y, auto GradAt, bool Periodic) {
     const uint32_t* t = Tex.ScanLine(TexRect.Top + y % TH) + TexRect.Left;
     int tx = R.Left % TW;
-    for (int x = R.Left; x < R.Right; ++x) {
+    const int end = Periodic ? std::min<int>(R.Right, R.Left + TW) : int(R.Right);
+    for (int x = R.Left; x < end; ++x) {
       const uint32_t g = GradAt(x), tp = t[tx];
       Out[x] = 0xFF000000u | ((((texPart[(tp >> 16) & 0xFF] + ((g >> 16) & 0xFF) * gw) >> 8) & 0xFF) << 16) |
                ((((texPart[(tp >> 8) & 0xFF] + ((g >> 8) & 0xFF) * gw) >> 8) & 0xFF) << 8) |
                (((texPart[tp & 0xFF] + (g & 0xFF) * gw) >> 8) & 0xFF);
       if (++tx == TW) tx = 0;
     }
+    for (int x = end; x < R.Right; x += TW) std::copy_n(Out + x - TW, std::min<int>(TW, R.Right - x), Out + x);
   };
   const int W = R.Width();
   if (Arr[0].Mode == 0) {
-    VerticalBands(R, Arr, false, [&](int y, uint32_t p) { mixRow(Bmp.ScanLine(y), y, [p](int) { return p; }); });
+    VerticalBands(R, Arr, false, [&](int y, uint32_t p) { mixRow(Bmp.ScanLine(y), y, [p](int) { return p; }, true); });
   } else if (Arr[0].Mode == 1) {
     HorizontalRow(Bmp, R, Arr);
     const int B = std::min(TH, int(R.Height()));
     std::vector<uint32_t> grad(Bmp.ScanLine(R.Top) + R.Left, Bmp.ScanLine(R.Top) + R.Right);
     for (int y = R.Top; y < R.Top + B; ++y)
-      mixRow(Bmp.ScanLine(y), y, [&](int x) { return grad[size_t(x - R.Left)]; });
+      mixRow(Bmp.ScanLine(y), y, [&](int x) { return grad[size_t(x - R.Left)]; }, false);
     for (int y = R.Top + B; y < R.Bottom; ++y)
       std::copy_n(Bmp.ScanLine(y - B) + R.Left, W, Bmp.ScanLine(y) + R.Left);
   }

@@ -642,4 +642,27 @@ TEST(SkinTextures, FillModesAndUncoveredParts) {
   EXPECT_EQ(b.At(0, 4), 0u);
 }
 
+// The one-pass gradient with texture: each channel (t x W + g x (256 - W)) >> 8, opaque, for band
+// (mode 0) and column (mode 1) gradients alike.
+TEST(SkinGradients, OnePassGradientWithTextureMatchesTheFormula) {
+  TkBitmap32 tex(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) tex.At(x, y) = 0xFF000000u | uint32_t(x * 90) << 16 | uint32_t(y * 200) << 8 | 7;
+  for (int mode : {0, 1}) {
+    TkGradArray arr;
+    ParseGradientData("255;16711680;50;" + std::to_string(mode) + ";0;65280;255;50;" + std::to_string(mode) + ";0", arr);
+    const TRect R(1, 1, 12, 7);
+    TkBitmap32 got(13, 8), grad(13, 8);
+    GradientWithTexture(got, R, arr, tex, TRect(0, 0, 3, 2), 100);
+    GradientFillBitmap(grad, R, arr);
+    for (int y = R.Top; y < R.Bottom; ++y)
+      for (int x = R.Left; x < R.Right; ++x) {
+        const uint32_t t = tex.At(x % 3, y % 2), g = grad.At(x, y);
+        uint32_t want = 0xFF000000u;
+        for (int k = 0; k < 24; k += 8) want |= ((((t >> k) & 0xFF) * 100 + ((g >> k) & 0xFF) * 156) >> 8) << k;
+        ASSERT_EQ(got.At(x, y), want) << mode << " at " << x << "," << y;
+      }
+  }
+}
+
 }  // namespace
