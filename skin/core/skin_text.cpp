@@ -158,12 +158,12 @@ void DrawSectionText(TkBitmap32& Bmp, const std::string& Text, bool Enabled, TRe
 }
 
 void DrawControlCaption(TkBitmap32& Bmp, const std::string& Text, bool Enabled, TRect R, unsigned Format,
-                        const TkCommonData& Data, bool Hot, TColor FallbackColor, TkTextFont Font) {
+                        const TkCommonData& Data, bool Hot, TColor FallbackColor, TkTextFont Font, int FontSection) {
   if (Text.empty()) return;
   TkSkinManager* M = Data.SkinManager();
   if (Hot && M && Data.SectionIndex >= 0 && Data.SectionIndex == M->ConstData.WebButtonIndex) Font.Underline = true;
   const TRect clip = R;
-  auto text = [&](TRect At, TColor C) { DrawArgbTextColor(Bmp, Text, At, Format, C, Font, &clip); };
+  auto text = [&](TRect At, TColor C) { DrawArgbTextColor(Bmp, Text, At, Format, TColor(ColorToRGB(C)), Font, &clip); };
   if (!M || !Data.HasActiveSkin(false) || Data.CustomFont) {
     if (Enabled) {
       text(R, FallbackColor);
@@ -173,7 +173,8 @@ void DrawControlCaption(TkBitmap32& Bmp, const std::string& Text, bool Enabled, 
     }
     return;
   }
-  if (!M->IsSectionIndexValid(Data.SectionIndex)) {
+  const int section = FontSection >= 0 ? FontSection : Data.SectionIndex;
+  if (!M->IsSectionIndexValid(section)) {
     text(R, FallbackColor);
     return;
   }
@@ -183,7 +184,7 @@ void DrawControlCaption(TkBitmap32& Bmp, const std::string& Text, bool Enabled, 
     if (Data.Saturation != 0) C = ChangeColorSaturation(C, Data.Saturation);
     return C;
   };
-  const TkGeneralData& g = M->gd()[size_t(Data.SectionIndex)];
+  const TkGeneralData& g = M->gd()[size_t(section)];
   const TkGenState& st = g.Props[Hot ? 1 : 0];
   if (st.TextGlowSize != 0) {
     TkBitmap8 mask;

@@ -42,9 +42,12 @@ class TkCommonData;
 // A control's caption in its skin's colours (clipped to R): its glow first when the section has
 // one, contours and the text colour with the control's hue offset and saturation change, the
 // disabled look blended toward the skin's global colour. A control without an active skin, or
-// with a font of its own, gets FallbackColor, or the engraved look when disabled.
+// with a font of its own, gets FallbackColor, or the engraved look when disabled. FontSection,
+// when given, is the section whose font colours the caption takes (a transparent control's
+// caption drawn over its parent's section); otherwise the control's own.
 void DrawControlCaption(TkBitmap32& Bmp, const std::string& Text, bool Enabled, TRect R, unsigned Format,
-                        const TkCommonData& Data, bool Hot, TColor FallbackColor = 0, TkTextFont Font = {});
+                        const TkCommonData& Data, bool Hot, TColor FallbackColor = 0, TkTextFont Font = {},
+                        int FontSection = -1);
 
 // Gaussian blur of a grey bitmap in place: rows, then columns, with the kernel of Radius.
 void BlurGrayBitmap(TkBitmap8& Bmp, double Radius);

@@ -665,4 +665,38 @@ TEST(SkinGradients, OnePassGradientWithTextureMatchesTheFormula) {
   }
 }
 
+// Captions: a skinned control in its section's colours with its glow; disabled ones blended toward
+// the skin's global colour; without a skin the engraved look.
+TEST(SkinText, ControlCaptions) {
+  const unsigned fmt = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+  auto count = [](const TkBitmap32& B, uint32_t Colour) {
+    int n = 0;
+    for (auto p : B.Pixels()) n += (p & 0xFFFFFF) == Colour;
+    return n;
+  };
+  TkSkinManager M;
+  ASSERT_EQ(skintest::LoadStoredSkin(M, "[GLOBALINFO]\nCOLOR=16777215\n[S]\nFONTCOLOR=255\nGSIZE=3\nGCOL=65280\n"), "");
+  TkCommonData data;
+  data.SetSkinManager(&M);
+  data.SetSkinSection("S");
+  TkBitmap32 b(60, 30, 0xFFFFFFFFu);
+  DrawControlCaption(b, "ЖЖ", true, TRect(10, 5, 50, 25), fmt, data, false);
+  EXPECT_GT(count(b, 0xFF0000u), 0);  // red text (pixel order)
+  bool green = false;
+  for (auto p : b.Pixels()) green |= ((p >> 8) & 0xFF) > ((p >> 16) & 0xFF) + 20;
+  EXPECT_TRUE(green);  // the glow
+  for (int y = 0; y < 30; ++y) EXPECT_EQ(b.At(0, y), 0xFFFFFFFFu);  // clipped to R: nothing left of it
+  // Disabled: 40 % red over the white global colour.
+  TkBitmap32 d(60, 30, 0xFFFFFFFFu);
+  DrawControlCaption(d, "ЖЖ", false, TRect(10, 5, 50, 25), fmt, data, false);
+  EXPECT_EQ(count(d, 0xFF0000u), 0);
+  EXPECT_GT(count(d, 0xFF9999u), 0);  // Round(0.4 * 255 + 0.6 * 255), Round(0.6 * 255)
+  // Without a skin, disabled: highlight one pixel down and right, then the shadow colour.
+  TkCommonData none;
+  TkBitmap32 e(60, 30, 0xFF000000u);
+  DrawControlCaption(e, "ЖЖ", false, TRect(10, 5, 50, 25), fmt, none, false);
+  EXPECT_GT(count(e, ExchangeRedBlue(uint32_t(ColorToRGB(clBtnHighlight))) & 0xFFFFFF), 0);
+  EXPECT_GT(count(e, ExchangeRedBlue(uint32_t(ColorToRGB(clBtnShadow))) & 0xFFFFFF), 0);
+}
+
 }  // namespace
