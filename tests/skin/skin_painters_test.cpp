@@ -292,14 +292,17 @@ TEST(SkinGlyphStrips, StatesBlendsAndDisabledLooks) {
   } cases[] = {
       {true, 0, 1, 30, 0xFF0000C8u},           // hot: copied
       {true, 0, 0, 30, 0xFF1E1EAAu},           // normal with Blend 30: Round(0.7 glyph + 0.3 dest)
-      {false, dgGrayed | dgBlended, 0, 0, 0xFF4B4B4Bu},  // grey (blue 200 -> 0x3C... mixed half) below
+      {false, dgGrayed | dgBlended, 0, 0, 0},  // the grey glyph mixed half and half (below)
   };
+  TkBitmap32 grey = glyph;
+  GrayscaleBitmap(grey);
+  const int g = int(grey.At(1, 0) & 0xFF), half = RoundEven(g - (g - 100) * 0.5);
+  cases[2].Want = 0xFF000000u | uint32_t(half) * 0x010101u;
   for (const Case& c : cases) {
     TkBitmap32 d(2, 1, 0xFF646464u);
     DrawGlyphForState(glyph, d, TRect(0, 0, 2, 1), 1, c.Enabled, c.Kind, c.State, c.Blend, 0);
     EXPECT_EQ(d.At(0, 0), 0xFF646464u) << c.State;  // the transparent colour
-    if (c.Kind == 0) EXPECT_EQ(d.At(1, 0), c.Want) << c.State;
-    else EXPECT_EQ(d.At(1, 0) & 0xFF, (d.At(1, 0) >> 8) & 0xFF);  // grey
+    EXPECT_EQ(d.At(1, 0), c.Want) << c.State;
   }
   // A strip of four frames: pressed with Down 1 shows frame 3.
   TkBitmap32 strip(8, 1);
