@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "report/report.h"
+#include "report/utils.h"
 
 namespace {
 
@@ -38,19 +39,6 @@ TObject* SubObject(TObject* Obj, const std::string& Segment) {
 }
 
 }  // namespace
-
-long double TextToFloat(const std::string& S) {
-  std::string T = Trim(S);
-  for (char& C : T)
-    if (C == ',') C = '.';
-  if (T.empty()) throw EConvertError(Format("'%s' is not a valid floating point value", {S}));
-  char* End = nullptr;
-  errno = 0;
-  long double V = std::strtold(T.c_str(), &End);
-  if (*End != '\0' || errno == ERANGE || !std::isfinite(V))
-    throw EConvertError(Format("'%s' is not a valid floating point value", {S}));
-  return V;
-}
 
 TrptXMLSerializer::TrptXMLSerializer(TStream* Stream) : FStream(Stream) {
   Errors.SetSorted(true);

@@ -69,5 +69,3 @@ private:
   std::vector<TrptFixupItem> FPendingFixups;
 };
 
-// Accepts "," or "." as decimal point; raises EConvertError for anything that is not a number.
-long double TextToFloat(const std::string& S);
