@@ -4,12 +4,56 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "classlib/filer.h"
+#include "classlib/widestrings.h"
+#include "platform/core/codepage.h"
+#include "report/pending_r1.h"
 #include "report/report.h"
 #include "report/utils.h"
 
 namespace {
 
-const char* const kCantFindClass = "Cannot find class";
+// The list text without one final line break (kept when the text is that break alone).
+std::string WithoutFinalBreak(std::string Text) {
+  if (Text.size() > 2 && Text.compare(Text.size() - 2, 2, "\r\n") == 0) Text.resize(Text.size() - 2);
+  return Text;
+}
+
+// The defined properties of an object in the class library's streaming format, as hex text.
+std::string DefinedPropertiesHex(TPersistent* P, TComponent* Root) {
+  TMemoryStream M;
+  TWriter W(M);
+  W.SetRoot(Root);
+  W.WriteDefinedProperties(P);
+  static const char Digits[] = "0123456789ABCDEF";
+  std::string Hex;
+  Hex.reserve(size_t(M.Size()) * 2);
+  const uint8_t* B = M.Memory();
+  for (int64_t I = 0; I < M.Size(); ++I) {
+    Hex += Digits[B[I] >> 4];
+    Hex += Digits[B[I] & 15];
+  }
+  return Hex;
+}
+
+void ReadDefinedPropertiesHex(TPersistent* P, TComponent* Root, const std::string& Hex) {
+  TMemoryStream M;
+  for (size_t I = 0; I + 1 < Hex.size(); I += 2) {
+    uint8_t B = uint8_t(std::stoi(Hex.substr(I, 2), nullptr, 16));
+    M.WriteBuffer(&B, 1);
+  }
+  M.SetPosition(0);
+  TReader R(M);
+  R.SetRoot(Root);
+  try {
+    while (!R.AtEnd()) {
+      std::string Name = R.ReadStr();
+      if (!R.ReadDefinedProperty(P, Name)) break;
+    }
+  } catch (const std::exception&) {
+    // The first unreadable property ends the data.
+  }
+}
 
 bool IsStoredFor(PPropInfo P, TObject* O) { return P->StoredFlag && (!P->StoredFn || P->StoredFn(O)); }
 
@@ -72,14 +116,11 @@ void TrptXMLSerializer::WriteProps(TObject* Obj, const std::string& Prefix, TObj
           Put(P->Name, XmlEscape(ReferenceText(C)));
         }
       } else if (auto* L = dynamic_cast<TStrings*>(Sub)) {
-        std::string Text = L->Text();
-        if (Text.size() > 1 && Text.compare(Text.size() - 2, 2, "\r\n") == 0) Text.resize(Text.size() - 2);
-        std::string RText;
-        if (auto* RL = dynamic_cast<TStrings*>(RSub)) {
-          RText = RL->Text();
-          if (RText.size() > 1 && RText.compare(RText.size() - 2, 2, "\r\n") == 0) RText.resize(RText.size() - 2);
-        }
-        if (!R || Text != RText) Put(P->Name + ".Text", XmlEscape(Text));
+        std::string Text = WithoutFinalBreak(L->Text());
+        auto* RL = dynamic_cast<TStrings*>(RSub);
+        if (!R || !RL || Text != WithoutFinalBreak(RL->Text())) Put(P->Name + ".Text", XmlEscape(Text));
+      } else if (dynamic_cast<TWideStrings*>(Sub)) {
+        // A text object's lines follow as "Text".
       } else if (Sub) {
         WriteProps(Sub, Prefix + P->Name + ".", RSub, Out);
       }
@@ -116,6 +157,21 @@ void TrptXMLSerializer::WriteProps(TObject* Obj, const std::string& Prefix, TObj
       }
       default:
         break;
+    }
+  }
+  if (auto* C = dynamic_cast<TrptComponent*>(Obj)) {
+    if (TWideStrings* Lines = C->TextLines()) {
+      std::string Text = WithoutFinalBreak(Utf16ToUtf8(Lines->Text()));
+      auto* RC = dynamic_cast<TrptComponent*>(R);
+      TWideStrings* RLines = RC ? RC->TextLines() : nullptr;
+      if (!RLines || Text != WithoutFinalBreak(Utf16ToUtf8(RLines->Text()))) Put("Text", XmlEscape(Text));
+    }
+  }
+  if (auto* P = dynamic_cast<TPersistent*>(Obj)) {
+    std::string Data = DefinedPropertiesHex(P, Owner);
+    if (!Data.empty()) {
+      auto* RP = dynamic_cast<TPersistent*>(R);
+      if (!RP || DefinedPropertiesHex(RP, Owner) != Data) Put("PropData", Data);
     }
   }
 }
@@ -219,11 +275,29 @@ void TrptXMLSerializer::ApplyAttribute(TObject* Obj, const std::string& FullName
       case 't': C->SetTop(TextToFloat(Value)); return;
       case 'w': C->SetWidth(TextToFloat(Value)); return;
       case 'h': C->SetHeight(TextToFloat(Value)); return;
+      case 'u': case 'x':
+        // Text of text objects; inside the program every text is UTF-8 either way.
+        if (TWideStrings* Lines = C->TextLines()) Lines->SetText(Utf8ToUtf16(XmlUnescape(Value)));
+        return;
       default: break;
     }
   }
-  if (auto* L = dynamic_cast<TStrings*>(Obj); L && Name == "Text") {
-    L->SetText(XmlUnescape(Value));
+  if (Name == "Text") {
+    if (auto* L = dynamic_cast<TStrings*>(Obj)) {
+      L->SetText(XmlUnescape(Value));
+      return;
+    }
+    if (auto* W = dynamic_cast<TWideStrings*>(Obj)) {
+      W->SetText(Utf8ToUtf16(XmlUnescape(Value)));
+      return;
+    }
+    if (TWideStrings* Lines = C ? C->TextLines() : nullptr) {
+      Lines->SetText(Utf8ToUtf16(XmlUnescape(Value)));
+      return;
+    }
+  }
+  if (Name == "PropData") {
+    if (auto* P = dynamic_cast<TPersistent*>(Obj)) ReadDefinedPropertiesHex(P, Owner, Value);
     return;
   }
   if (SameText(Name, "Name") && dynamic_cast<TrptReport*>(Obj)) return;
@@ -300,7 +374,7 @@ void TrptXMLSerializer::ReadElement(TrptXMLItem* E, TrptComponent* Parent, TrptC
   if (!Inherited) {
     Class = GetClass(E->Name);
     if (!Class || !Class->InheritsFrom(ClassInfoOf<TrptComponent>())) {
-      Errors.Add(std::string(kCantFindClass) + " " + E->Name);
+      Errors.Add(Lookup("xrCantFindClass") + " " + E->Name);
       return;
     }
   }
@@ -381,15 +455,31 @@ void TrptComponent::LoadFromStream(TStream& Stream) {
   Clear();
   TrptXMLSerializer Serializer(&Stream);
   Serializer.Owner = Report();
-  Serializer.ReadRootComponent(this);
-  if (TrptReport* R = Report())
+  TrptReport* R = Report();
+  TrptXMLSerializer* Outer = R ? R->CurrentSerializer : nullptr;
+  if (R) R->CurrentSerializer = &Serializer;
+  try {
+    Serializer.ReadRootComponent(this);
+  } catch (...) {
+    if (R) R->CurrentSerializer = Outer;
+    throw;
+  }
+  if (R) {
+    R->CurrentSerializer = Outer;
     for (int I = 0; I < Serializer.Errors.Count(); ++I) R->Errors.Add(Serializer.Errors[I]);
+  }
 }
 
 void TrptComponent::SaveToStream(TStream& Stream, bool SaveChildren, bool SaveDefaultValues, bool ForceClassNames) {
   TrptXMLSerializer Serializer(&Stream);
   Serializer.Owner = Report();
   Serializer.SaveDefaultValues = SaveDefaultValues;
+  if (auto* R = dynamic_cast<TrptReport*>(this); R && R->AncestorCopy) {
+    TrptReport* Copy = R->AncestorCopy.get();
+    Serializer.OnGetAncestor = [R, Copy](const std::string& Name, TrptComponent*& Ancestor) {
+      Ancestor = SameText(Name, R->Name()) ? Copy : Copy->FindObject(Name);
+    };
+  }
   Serializer.WriteRootComponent(this, SaveChildren, nullptr, ForceClassNames);
 }
 

@@ -83,6 +83,8 @@ protected:
 
   // A small template: a page with a framed memo-like view that has its own font and two lines.
   void Build(TrptReport& Report) {
+    Report.ReportOptions()->CreateDate = 45000;
+    Report.ReportOptions()->LastChange = 45000.5;
     TrptTestView* Page = View(&Report, "Page1");
     Page->SetBounds(0, 0, 793.7, 1122.52);
     TrptTestView* Memo = View(Page, "Memo1");
@@ -103,7 +105,10 @@ protected:
 
 const char* const kTemplate =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-    "<TrptReport>\r\n"
+    "<TrptReport Version=\"4.9.31\" IniFile=\"\\Software\\Orvalin\\Reports\" PreviewOptions.Zoom=\"1\""
+    " PrintOptions.Printer=\"Default\" ReportOptions.CreateDate=\"45000\" ReportOptions.Description.Text=\"\""
+    " ReportOptions.LastChange=\"45000.5\" ScriptLanguage=\"PasScript\""
+    " ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\">\r\n"
     "  <TrptTestView Name=\"Page1\" Left=\"0\" Top=\"0\" Width=\"793.7\" Height=\"1122.52\" Lines.Text=\"\">\r\n"
     "    <TrptTestView Name=\"Memo1\" Description=\"note\" Left=\"37.8\" Top=\"18.9\" Width=\"120\" Height=\"22.5\""
     " Align=\"taLeft\" Caption=\"Тарво &#34;A&#34; &#60;1&#62;\" Font.Color=\"0\" Font.Height=\"-13\""
@@ -188,10 +193,11 @@ TEST_F(SerializerTest, BadElementsAndAttributesAreCollectedAndReadingGoesOn) {
 }
 
 TEST_F(SerializerTest, CutOffTemplatesAreRefused) {
-  TrptReport Report;
+  // The serializer raises; a report turns that into its error report (see the report tests).
+  TrptTestView Root(nullptr);
   std::string Text = kTemplate;
-  EXPECT_THROW(Load(&Report, Text.substr(0, Text.size() / 2)), TrptInvalidXMLException);
-  EXPECT_THROW(Load(&Report, Text.substr(0, Text.find("</TrptReport>"))), TrptInvalidXMLException);
+  EXPECT_THROW(Load(&Root, Text.substr(0, Text.size() / 2)), TrptInvalidXMLException);
+  EXPECT_THROW(Load(&Root, Text.substr(0, Text.find("</TrptReport>"))), TrptInvalidXMLException);
 }
 
 TEST_F(SerializerTest, SingleObjectsAndShortAttributes) {
