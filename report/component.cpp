@@ -10,6 +10,7 @@
 #include "platform/gdi/gdi.h"
 #include "classlib/typinfo.h"
 #include "report/report.h"
+#include "report/view.h"
 #include "report/xml_serializer.h"
 
 bool FloatDiffers(long double A, long double B) { return std::fabs(A - B) > 0.0001L; }
@@ -320,6 +321,7 @@ void RegisterReportClasses() {
         .NoFactory()
         .Field("Description", &TrptReportComponent::Description);
     RegisterReportFacade();
+    RegisterReportObjectClasses();
   });
 }
 

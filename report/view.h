@@ -156,5 +156,6 @@ void DrawThickLine(TCanvas* Canvas, int32_t XA, int32_t YA, int32_t XB, int32_t 
 // Replaces every bracketed expression of S by its value as text; inserted text is not rescanned.
 std::string ExpandBrackets(const std::string& S, const std::function<std::string(const std::string&)>& Eval);
 
-// Makes the view, text, shape, line, picture, band and page classes known by name.
+// Makes the view, text, shape, line, picture, band and page classes known by name (part of
+// RegisterReportClasses).
 void RegisterReportObjectClasses();

@@ -124,8 +124,15 @@ TEST_F(SerializerTest, WritesPropertiesInDeclarationOrderLeavingDefaultsOut) {
 }
 
 TEST_F(SerializerTest, TemplatesRoundTrip) {
+  // Loading gives a template without a data page one named "Data"; the comparisons leave it out.
+  auto WithoutDataPage = [](TrptReport* R) {
+    delete R->FindObject("Data");
+    return R;
+  };
   TrptReport Report;
   Load(&Report, kTemplate);
+  ASSERT_NE(Report.FindObject("Data"), nullptr);
+  WithoutDataPage(&Report);
   EXPECT_TRUE(Report.Errors.Count() == 0) << Report.Errors.Text();
   auto* Memo = dynamic_cast<TrptTestView*>(Report.FindObject("memo1"));
   ASSERT_NE(Memo, nullptr);
@@ -147,10 +154,10 @@ TEST_F(SerializerTest, TemplatesRoundTrip) {
   FormatSettings.DecimalSeparator = '.';
   TrptReport Other;
   Load(&Other, CommaText);
-  EXPECT_EQ(Save(&Other), kTemplate);
+  EXPECT_EQ(Save(WithoutDataPage(&Other)), kTemplate);
   // Loading again replaces the tree instead of adding to it.
   Load(&Report, kTemplate);
-  EXPECT_EQ(Report.AllObjects().size(), 3u);
+  EXPECT_EQ(Report.AllObjects().size(), 4u);
 }
 
 TEST_F(SerializerTest, SaveDefaultValuesWritesEveryValue) {
