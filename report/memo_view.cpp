@@ -316,8 +316,10 @@ void TrptCustomMemoView::ExpandExpressions() {
     while (I < int(S.size()) && S.compare(size_t(I - 1), Open.size(), Open) != 0) ++I;
     int Start = I, End = I;
     std::u16string Expr = ExtractBracketedW(S, Open, Close, Start, End);
-    if (End == Start) break;
-    End = std::min(End, int(S.size()));
+    // An opening delimiter that is never closed stays text.
+    if (End == Start || End > int(S.size()) || End < int(Close.size()) ||
+        S.compare(size_t(End) - Close.size(), Close.size(), Close) != 0)
+      break;
     S.erase(size_t(Start - 1), size_t(End - Start + 1));
     std::u16string V = EvaluateEmbedded(Expr);
     S.insert(size_t(Start - 1), V);

@@ -116,8 +116,8 @@ std::string ExpandBrackets(const std::string& Source, const std::function<std::s
     if (I > int(S.size())) break;
     int Start = I, End = I;
     std::string Expr = ExtractBracketed(S, "[", "]", Start, End);
-    if (End == Start) break;
-    End = std::min(End, int(S.size()));
+    // An opening bracket that is never closed stays text.
+    if (End == Start || End > int(S.size()) || S[size_t(End - 1)] != ']') break;
     S.erase(size_t(Start - 1), size_t(End - Start + 1));
     std::string Value = Eval(Expr);
     S.insert(size_t(Start - 1), Value);
