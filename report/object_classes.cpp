@@ -218,7 +218,7 @@ void RegisterPages() {
       .Property("Orientation", &P::Orientation, &P::SetOrientation).Default(TPrinterOrientation::poPortrait)
       .Property("PaperWidth", &P::PaperWidth, &P::SetPaperWidth)
       .Property("PaperHeight", &P::PaperHeight, &P::SetPaperHeight)
-      .Property("PaperSize", &P::PaperSize, &P::SetPaperSize).Default(9)
+      .Property("PaperSize", &P::PaperSize, &P::SetPaperSize)  // always: it follows the width and height
       .Field("LeftMargin", &P::LeftMargin)
       .Field("RightMargin", &P::RightMargin)
       .Field("TopMargin", &P::TopMargin)
