@@ -198,8 +198,9 @@ Variant TrptReport::CallMacroFunction(const std::string& MethodName, Variant& Pa
   std::string Name = UpperCase(MethodName);
   if (Name == "IIF") {
     try {
-      Variant Condition = Calc(Arg(0), Context);
-      return Calc(ScEquals(Condition, Variant(true)) ? Arg(1) : Arg(2), Context);
+      // A failing branch leaves the result unassigned without an error line.
+      Variant Condition = Calc(Arg(0), Context, true);
+      return Calc(ScEquals(Condition, Variant(true)) ? Arg(1) : Arg(2), Context, true);
     } catch (...) {
       return Variant();
     }

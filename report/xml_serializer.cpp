@@ -309,7 +309,10 @@ void TrptXMLSerializer::ApplyAttribute(TObject* Obj, const std::string& FullName
     }
   }
   if (Name == "PropData") {
-    if (auto* P = dynamic_cast<TPersistent*>(Obj)) ReadDefinedPropertiesHex(P, Owner, Value);
+    if (auto* P = dynamic_cast<TPersistent*>(Obj)) {
+      if (FDeferPropData) FPendingPropData.emplace_back(P, Value);
+      else ReadDefinedPropertiesHex(P, Owner, Value);
+    }
     return;
   }
   if (SameText(Name, "Name") && dynamic_cast<TrptReport*>(Obj)) return;
@@ -420,7 +423,17 @@ void TrptXMLSerializer::ReadRootComponent(TrptComponent* Root, TrptXMLItem* Item
     Item = Doc->Root();
   }
   std::vector<TrptComponent*> Read;
-  ReadElement(Item, nullptr, Root, Read);
+  FDeferPropData = true;
+  FPendingPropData.clear();
+  try {
+    ReadElement(Item, nullptr, Root, Read);
+  } catch (...) {
+    FDeferPropData = false;
+    throw;
+  }
+  FDeferPropData = false;
+  for (auto& [Obj, Hex] : FPendingPropData) ReadDefinedPropertiesHex(Obj, Owner, Hex);
+  FPendingPropData.clear();
   FixupReferences();
   for (TrptComponent* O : Read) {
     O->LoadingNow = false;
