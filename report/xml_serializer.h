@@ -73,5 +73,3 @@ private:
   std::vector<std::pair<TPersistent*, std::string>> FPendingPropData;
 };
 
-// Accepts "," or "." as decimal point; raises EConvertError for anything that is not a number.
-long double TextToFloat(const std::string& S);

@@ -2,7 +2,8 @@
 // template persistence, and expressions with the report script in all four languages.
 #include <gtest/gtest.h>
 
-#include "report/pending_r1.h"
+#include "report/resources.h"
+#include "report/utils.h"
 #include "report/report.h"
 #include "report/xml_serializer.h"
 #include "report_fixture.h"
@@ -133,7 +134,7 @@ TEST_F(FacadeTest, PrepareFailuresAreReported) {
     R.Prepare();
     ADD_FAILURE() << "no exception";
   } catch (const Exception& E) {
-    EXPECT_EQ(E.Message().rfind(Lookup("clErrors"), 0), 0u) << E.Message();
+    EXPECT_EQ(E.Message().rfind(ReportResources()->Lookup("clErrors"), 0), 0u) << E.Message();
   }
 }
 
@@ -358,7 +359,7 @@ TEST_F(FacadeTest, ExpressionCacheCompilesEachTextOnce) {
   R.ExpressionCache->ScriptLanguage = "PasScript";
   R.ExpressionCache->Calc("1 +", Error, V, R.Script.get());
   EXPECT_TRUE(V.IsNull());
-  EXPECT_EQ(Error.rfind(Lookup("clExprError") + " '1 +': ", 0), 0u) << Error;
+  EXPECT_EQ(Error.rfind(ReportResources()->Lookup("clExprError") + " '1 +': ", 0), 0u) << Error;
   // The failed function is gone: the next expression of that number compiles and answers.
   R.ExpressionCache->Calc("40 + 2", Error, V, R.Script.get());
   EXPECT_EQ(Error, "");
