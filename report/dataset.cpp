@@ -47,7 +47,11 @@ TrptDataSet* TrptComponent::FindDataSet(TrptDataSet* Current, const std::string&
 
 TrptDataSet::TrptDataSet(TComponent* AOwner) : TrptDialogComponent(AOwner) { GlobalDataSets().Add(this); }
 
-TrptDataSet::~TrptDataSet() { GlobalDataSets().Remove(this); }
+TrptDataSet::~TrptDataSet() {
+  // The report drops its list item and main data set while this is still a data set.
+  AnnounceRemoval();
+  GlobalDataSets().Remove(this);
+}
 
 void TrptDataSet::SetUserName(const std::string& Value) {
   if (Trim(Value).empty()) throw Exception("prInvProp");

@@ -1,6 +1,7 @@
 #include "report/interfaces.h"
 
-#include "report/pending_r1.h"
+#include "report/resources.h"
+#include "report/utils.h"
 #include "report/report.h"
 #include "script/script.h"
 
@@ -9,8 +10,6 @@ void TrptCustomEngine::StopReport() {
 }
 
 bool TrptCustomEngine::DoublePass() const { return OwnerReport && OwnerReport->EngineOptions()->DoublePass; }
-
-TrptCustomEngine* TrptCustomOutline::GetEngine() const { return PreviewPages ? PreviewPages->Engine : nullptr; }
 
 TrptEngineFactory& EngineFactory() {
   static TrptEngineFactory F;
@@ -61,7 +60,7 @@ void TrptExpressionCache::Calc(const std::string& Expr, std::string& ErrorText, 
         FExprScript->Remove(Function);
         delete Function;
       }
-      ErrorText = Lookup("clExprError") + " '" + Expr + "': " + FExprScript->ErrorText;
+      ErrorText = ReportResources()->Lookup("clExprError") + " '" + Expr + "': " + FExprScript->ErrorText;
       Value = Variant::MakeNull();
       return;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// What the report knows of its layout engine, its prepared pages with their outline, and a bound
-// preview control: abstract bases that the engine, the prepared pages and the preview fill in.
+// What the report knows of its layout engine, its prepared pages (their outline is in
+// outline.h), and a bound preview control: abstract bases that the engine, the prepared pages and the preview fill in.
 // Also the expression cache, which compiles every expression once into a function of its own.
 #include <cstdint>
 #include <functional>
@@ -15,6 +15,7 @@
 #include "classlib/streams.h"
 #include "classlib/sysutils.h"
 #include "classlib/variant.h"
+#include "report/outline.h"
 
 class TrptReport;
 class TrptComponent;
@@ -68,23 +69,6 @@ public:
   int32_t TotalPages = 0;
   std::function<void()> RunDialogHook;
   bool SecondScriptCall = false;
-};
-
-class TrptCustomOutline : public TPersistent {
-public:
-  explicit TrptCustomOutline(TrptCustomPreviewPages* Pages) : PreviewPages(Pages) {}
-  virtual int Count() = 0;
-  virtual void AddItem(const std::string& Text, int Top) = 0;
-  virtual void EnterItem(int Index) = 0;
-  virtual void LevelRoot() = 0;
-  virtual void LevelUp() = 0;
-  virtual void GetItem(int Index, std::string& Text, int& Page, int& Top) = 0;
-  virtual void MoveItemsAfter(TrptXMLItem* Item, int NewTop) = 0;
-  virtual TrptXMLItem* LastItem() = 0;
-  TrptCustomEngine* GetEngine() const;
-
-  TrptXMLItem* CurItem = nullptr;
-  TrptCustomPreviewPages* PreviewPages;
 };
 
 // The mouse data the prepared pages answer in HandlePointer.

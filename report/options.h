@@ -10,7 +10,8 @@
 #include "classlib/sets.h"
 #include "classlib/strings.h"
 #include "classlib/sysutils.h"
-#include "report/pending_r1.h"
+#include "report/printer.h"
+#include "report/utils.h"
 
 class TrptReport;
 
@@ -69,7 +70,6 @@ public:
 
 enum TrptPrintMode { pmDefault, pmSplit, pmJoin, pmScale };
 enum TrptPrintPages { ppAll, ppOdd, ppEven };
-enum TrptDuplexMode { dmNone, dmVertical, dmHorizontal, dmSimplex };
 
 class TrptPrintOptions : public TPersistent {
 public:

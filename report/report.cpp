@@ -7,7 +7,8 @@
 #include "classlib/forms.h"
 #include "classlib/typinfo.h"
 #include "platform/core/files.h"
-#include "report/pending_r1.h"
+#include "report/resources.h"
+#include "report/utils.h"
 #include "report/xml_serializer.h"
 #include "script/script.h"
 #include "script/statements.h"
@@ -116,9 +117,10 @@ void TrptReport::GetChildren(const std::function<void(TComponent*)>& Proc, TComp
 void TrptReport::DefineProperties(TFiler* Filer) {
   TrptComponent::DefineProperties(Filer);
   if (dynamic_cast<TWriter*>(Filer) && !StoreInDFM) return;
-  auto Collection = [Filer](const std::string& Name, TCollection* C) {
+  auto Collection = [this, Filer](const std::string& Name, TCollection* C) {
     Filer->DefineProperty(
-        Name, [C](TReader* R) { R->ReadCollection(C); }, [C](TWriter* W) { W->WriteCollection(C); }, C->Count() > 0);
+        Name, [this, C](TReader* R) { ReadCollectionData(C, *R, this, CurrentSerializer); },
+        [this, C](TWriter* W) { WriteCollectionData(C, *W, this, CurrentSerializer); }, true);
   };
   Collection("Datasets", &DataSets);
   Collection("Variables", &Variables);
@@ -182,7 +184,7 @@ void TrptReport::SelectPrinter() {
 // ---- errors and progress
 
 void TrptReport::ReportErrorText(const std::string& Lines) {
-  ReportError(FEngineOptions->NewSilentMode, Lookup("clErrors") + "\r\n" + Lines);
+  ReportError(FEngineOptions->NewSilentMode, ReportResources()->Lookup("clErrors") + "\r\n" + Lines);
 }
 
 void TrptReport::ReportErrors() {
@@ -210,7 +212,7 @@ void TrptReport::NotifyProgress(TrptProgressType ProgressType, int Progress) {
                       : ProgressType == ptPrinting ? "prPrinting"
                       : (Engine && !Engine->FinalPass) ? "prRunningFirst"
                                                        : "prRunning";
-    if (H.SetProgressMessage) H.SetProgressMessage(this, Format(Lookup(Key), {Progress}));
+    if (H.SetProgressMessage) H.SetProgressMessage(this, Format(ReportResources()->Lookup(Key), {Progress}));
     if (H.ProgressCancelled && H.ProgressCancelled(this)) SetTerminated(true);
   }
   if (FPreview && ProgressType == ptRunning) FPreview->ProgressAdvanced(this, ProgressType, Progress - 1);
@@ -243,7 +245,7 @@ bool TrptReport::Prepare(bool ClearLastReport) {
   bool Result = false;
   for (int I = 0; I < DataSets.Count(); ++I)
     if (!DataSets.Items(I)->DataSet())
-      Errors.Add(Format(Lookup("clDSNotExist"), {DataSets.Items(I)->DataSetName()}));
+      Errors.Add(Format(ReportResources()->Lookup("clDSNotExist"), {DataSets.Items(I)->DataSetName()}));
   if (Errors.Count() > 0) {
     ReportErrors();
     return false;

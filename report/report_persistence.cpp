@@ -1,7 +1,8 @@
 // How a report reads and writes its template: the options a load may change, the password,
 // error reporting, ancestor templates and the data page every report has.
 #include "classlib/typinfo.h"
-#include "report/pending_r1.h"
+#include "report/resources.h"
+#include "report/utils.h"
 #include "report/report.h"
 #include "report/xml_serializer.h"
 

@@ -3,7 +3,8 @@
 // Get/Set and macro functions, and the runners of script event procedures.
 #include <algorithm>
 
-#include "report/pending_r1.h"
+#include "report/resources.h"
+#include "report/utils.h"
 #include "report/report.h"
 #include "script/script.h"
 
@@ -166,7 +167,7 @@ bool TrptReport::PrepareScript() {
   Script->Lines.Assign(FScriptText.get());
   Script->SyntaxType = ScriptLanguage;
   if (!Script->Compile()) {
-    Errors.Add(Format(Lookup("clScrError"), {Script->ErrorPosition, Script->ErrorText}));
+    Errors.Add(Format(ReportResources()->Lookup("clScrError"), {Script->ErrorPosition, Script->ErrorText}));
     return false;
   }
   return true;
@@ -180,7 +181,7 @@ Variant TrptReport::ScriptGet(Variant& Params) {
     std::string Head = UpperCase(Trim(Name.substr(0, Paren)));
     if (Head == "SUM" || Head == "MIN" || Head == "MAX" || Head == "AVG" || Head == "COUNT") return Calc(Name);
   }
-  Errors.Add(Lookup("clUnknownVar") + " " + Name);
+  Errors.Add(ReportResources()->Lookup("clUnknownVar") + " " + Name);
   return Variant();
 }
 
@@ -198,8 +199,9 @@ Variant TrptReport::CallMacroFunction(const std::string& MethodName, Variant& Pa
   std::string Name = UpperCase(MethodName);
   if (Name == "IIF") {
     try {
-      Variant Condition = Calc(Arg(0), Context);
-      return Calc(ScEquals(Condition, Variant(true)) ? Arg(1) : Arg(2), Context);
+      // A failing branch leaves the result unassigned without an error line.
+      Variant Condition = Calc(Arg(0), Context, true);
+      return Calc(ScEquals(Condition, Variant(true)) ? Arg(1) : Arg(2), Context, true);
     } catch (...) {
       return Variant();
     }

@@ -13,9 +13,9 @@ UINT CharsetToCodePage(int Charset) {
     case 255: return 1;
     default: break;
   }
-  DWORD Source = DWORD(Charset);
+  // With TCI_SRCCHARSET the "pointer" carries the charset number itself.
   CHARSETINFO Info;
-  if (!TranslateCharsetInfo(&Source, &Info, TCI_SRCCHARSET)) RaiseLastOSError();
+  if (!TranslateCharsetInfo(reinterpret_cast<DWORD*>(uintptr_t(Charset)), &Info, TCI_SRCCHARSET)) RaiseLastOSError();
   return Info.ciACP;
 }
 

@@ -341,7 +341,7 @@ void DecodeItemStrings(TCollectionItem* Item) {
 
 // ---- files
 
-std::string MakeTempFileName(const std::string& Folder) {
+std::string MakeTempFileName(const std::string& Folder, const std::string& Prefix) {
   std::string Dir = Folder;
   if (Dir.empty()) {
     char Buffer[MAX_PATH];
@@ -350,8 +350,8 @@ std::string MakeTempFileName(const std::string& Folder) {
   }
   if (Dir.back() != '/') Dir += '/';
   char Name[MAX_PATH + 64];
-  if (GetTempFileNameA(Dir.c_str(), "fr", 0, Name) == 0)
-    throw EFCreateError(Format("Cannot create file \"%s\"", {Dir + "fr*.tmp"}));
+  if (GetTempFileNameA(Dir.c_str(), Prefix.c_str(), 0, Name) == 0)
+    throw EFCreateError(Format("Cannot create file \"%s\"", {Dir + Prefix.substr(0, 3) + "*.tmp"}));
   return Name;
 }
 

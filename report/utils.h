@@ -92,9 +92,10 @@ void ReadCollectionData(TCollection* Collection, TReader& Reader, TrptComponent*
 // 8-bit texts in collection streams).
 void DecodeItemStrings(TCollectionItem* Item);
 
-// A new empty file "fr*.tmp" with a unique name in Folder (the temporary folder when empty); its
-// full path. EFCreateError when it cannot be made.
-std::string MakeTempFileName(const std::string& Folder);
+// A new empty file Prefix + number + ".tmp" (the first three characters of Prefix are taken) with
+// a unique name in Folder (the temporary folder when empty); its full path. EFCreateError when
+// it cannot be made.
+std::string MakeTempFileName(const std::string& Folder, const std::string& Prefix = "fr");
 std::string ModuleFileName();
 // The program's folder with a trailing separator.
 std::string ModuleFolder();

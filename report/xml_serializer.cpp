@@ -7,8 +7,8 @@
 #include "classlib/filer.h"
 #include "classlib/widestrings.h"
 #include "platform/core/codepage.h"
-#include "report/pending_r1.h"
 #include "report/report.h"
+#include "report/resources.h"
 #include "report/utils.h"
 
 namespace {
@@ -19,29 +19,16 @@ std::string WithoutFinalBreak(std::string Text) {
   return Text;
 }
 
-// The defined properties of an object in the class library's streaming format, as hex text.
-std::string DefinedPropertiesHex(TPersistent* P, TComponent* Root) {
-  TMemoryStream M;
+// The defined properties of an object in the class library's streaming format.
+void WriteDefinedPropertiesTo(TMemoryStream& M, TPersistent* P, TComponent* Root) {
   TWriter W(M);
   W.SetRoot(Root);
   W.WriteDefinedProperties(P);
-  static const char Digits[] = "0123456789ABCDEF";
-  std::string Hex;
-  Hex.reserve(size_t(M.Size()) * 2);
-  const uint8_t* B = M.Memory();
-  for (int64_t I = 0; I < M.Size(); ++I) {
-    Hex += Digits[B[I] >> 4];
-    Hex += Digits[B[I] & 15];
-  }
-  return Hex;
 }
 
 void ReadDefinedPropertiesHex(TPersistent* P, TComponent* Root, const std::string& Hex) {
   TMemoryStream M;
-  for (size_t I = 0; I + 1 < Hex.size(); I += 2) {
-    uint8_t B = uint8_t(std::stoi(Hex.substr(I, 2), nullptr, 16));
-    M.WriteBuffer(&B, 1);
-  }
+  HexToStream(Hex, M);
   M.SetPosition(0);
   TReader R(M);
   R.SetRoot(Root);
@@ -82,6 +69,7 @@ TObject* SubObject(TObject* Obj, const std::string& Segment) {
   return P->GetObject(Obj);
 }
 
+
 }  // namespace
 
 TrptXMLSerializer::TrptXMLSerializer(TStream* Stream) : FStream(Stream) {
@@ -91,10 +79,7 @@ TrptXMLSerializer::TrptXMLSerializer(TStream* Stream) : FStream(Stream) {
 
 // ---- writing
 
-std::string TrptXMLSerializer::ReferenceText(TComponent* C) const {
-  if (C->Owner() && C->Owner() != Owner && !C->Owner()->Name().empty()) return C->Owner()->Name() + "." + C->Name();
-  return C->Name();
-}
+std::string TrptXMLSerializer::ReferenceText(TComponent* C) const { return ComponentPath(Owner, C); }
 
 void TrptXMLSerializer::WriteProps(TObject* Obj, const std::string& Prefix, TObject* R, std::string& Out) {
   auto Put = [&](const std::string& Name, const std::string& Value) {
@@ -168,10 +153,18 @@ void TrptXMLSerializer::WriteProps(TObject* Obj, const std::string& Prefix, TObj
     }
   }
   if (auto* P = dynamic_cast<TPersistent*>(Obj)) {
-    std::string Data = DefinedPropertiesHex(P, Owner);
-    if (!Data.empty()) {
+    TMemoryStream Data;
+    WriteDefinedPropertiesTo(Data, P, Owner);
+    if (Data.Size() > 0) {
       auto* RP = dynamic_cast<TPersistent*>(R);
-      if (!RP || DefinedPropertiesHex(RP, Owner) != Data) Put("PropData", Data);
+      bool Same = false;
+      if (RP) {
+        TMemoryStream RData;
+        WriteDefinedPropertiesTo(RData, RP, Owner);
+        Same = StreamCrc32(RData) == StreamCrc32(Data);
+      }
+      Data.SetPosition(0);
+      if (!Same) Put("PropData", StreamToHex(Data));
     }
   }
 }
@@ -236,25 +229,13 @@ void TrptXMLSerializer::AddFixup(TObject* Obj, PPropInfo TargetProperty, const s
 
 void TrptXMLSerializer::FixupReferences() {
   for (const TrptFixupItem& F : FPendingFixups) {
-    TComponent* Found = Owner ? Owner->FindObject(F.Value) : nullptr;
-    if (!Found && Owner) {
-      // A dotted path names a component through its owners.
-      TComponent* At = Owner;
-      size_t Start = 0;
-      while (At) {
-        size_t Dot = F.Value.find('.', Start);
-        At = At->FindComponent(F.Value.substr(Start, Dot == std::string::npos ? std::string::npos : Dot - Start));
-        if (Dot == std::string::npos) break;
-        Start = Dot + 1;
-      }
-      Found = At;
-    }
-    if (Found && F.TargetProperty->SetObject) {
-      try {
-        F.TargetProperty->SetObject(F.Obj, Found);
-      } catch (const Exception& E) {
-        Errors.Add(E.Message());
-      }
+    try {
+      TComponent* Found = Owner ? Owner->FindObject(F.Value) : nullptr;
+      if (!Found) Found = FindComponentByPath(Owner, F.Value);
+      // "nil" and names of nothing leave the property alone.
+      if (Found && F.TargetProperty->SetObject) F.TargetProperty->SetObject(F.Obj, Found);
+    } catch (const Exception& E) {
+      Errors.Add(E.Message());
     }
   }
   ClearFixups();
@@ -297,7 +278,10 @@ void TrptXMLSerializer::ApplyAttribute(TObject* Obj, const std::string& FullName
     }
   }
   if (Name == "PropData") {
-    if (auto* P = dynamic_cast<TPersistent*>(Obj)) ReadDefinedPropertiesHex(P, Owner, Value);
+    if (auto* P = dynamic_cast<TPersistent*>(Obj)) {
+      if (FDeferPropData) FPendingPropData.emplace_back(P, Value);
+      else ReadDefinedPropertiesHex(P, Owner, Value);
+    }
     return;
   }
   if (SameText(Name, "Name") && dynamic_cast<TrptReport*>(Obj)) return;
@@ -374,7 +358,7 @@ void TrptXMLSerializer::ReadElement(TrptXMLItem* E, TrptComponent* Parent, TrptC
   if (!Inherited) {
     Class = GetClass(E->Name);
     if (!Class || !Class->InheritsFrom(ClassInfoOf<TrptComponent>())) {
-      Errors.Add(Lookup("xrCantFindClass") + " " + E->Name);
+      Errors.Add(ReportResources()->Lookup("xrCantFindClass") + " " + E->Name);
       return;
     }
   }
@@ -408,7 +392,17 @@ void TrptXMLSerializer::ReadRootComponent(TrptComponent* Root, TrptXMLItem* Item
     Item = Doc->Root();
   }
   std::vector<TrptComponent*> Read;
-  ReadElement(Item, nullptr, Root, Read);
+  FDeferPropData = true;
+  FPendingPropData.clear();
+  try {
+    ReadElement(Item, nullptr, Root, Read);
+  } catch (...) {
+    FDeferPropData = false;
+    throw;
+  }
+  FDeferPropData = false;
+  for (auto& [Obj, Hex] : FPendingPropData) ReadDefinedPropertiesHex(Obj, Owner, Hex);
+  FPendingPropData.clear();
   FixupReferences();
   for (TrptComponent* O : Read) {
     O->LoadingNow = false;
@@ -480,7 +474,16 @@ void TrptComponent::SaveToStream(TStream& Stream, bool SaveChildren, bool SaveDe
       Ancestor = SameText(Name, R->Name()) ? Copy : Copy->FindObject(Name);
     };
   }
-  Serializer.WriteRootComponent(this, SaveChildren, nullptr, ForceClassNames);
+  TrptReport* R = Report();
+  TrptXMLSerializer* Outer = R ? R->CurrentSerializer : nullptr;
+  if (R) R->CurrentSerializer = &Serializer;
+  try {
+    Serializer.WriteRootComponent(this, SaveChildren, nullptr, ForceClassNames);
+  } catch (...) {
+    if (R) R->CurrentSerializer = Outer;
+    throw;
+  }
+  if (R) R->CurrentSerializer = Outer;
 }
 
 void TrptComponent::Assign(TPersistent* Source) {
