@@ -3,24 +3,14 @@
 #include <cmath>
 
 #include "classlib/system.h"
-#include "platform/print/print.h"
 #include "report/dataset.h"
+#include "report/printer.h"
 #include "report/report.h"
 #include "report/resources.h"
 
 namespace {
 
 int64_t R(long double X) { return Round(X); }
-
-// Width and height in millimetres (portrait) of a standard paper id.
-bool PaperDimensions(int32_t Id, long double& Width, long double& Height) {
-  if (Id <= 0 || Id >= 256) return false;
-  TPaperInfo P = StandardPaper(short(Id));
-  if (P.Id != Id || P.Width <= 0 || P.Length <= 0) return false;
-  Width = P.Width / 10.0L;
-  Height = P.Length / 10.0L;
-  return true;
-}
 
 std::string Lookup(const char* Key) { return ReportResources()->Lookup(Key); }
 
@@ -71,7 +61,7 @@ void TrptReportPage::SetPaperHeight(long double Value) {
 void TrptReportPage::SetPaperSize(int32_t Value) {
   FPaperSize = Value;
   long double W, H;
-  if (Value < 256 && PaperDimensions(Value, W, H)) {
+  if (Value < 256 && GetPaperDimensions(Value, W, H)) {
     if (FOrientation == TPrinterOrientation::poLandscape) std::swap(W, H);
     FPaperWidth = W;
     FPaperHeight = H;
@@ -103,8 +93,13 @@ void TrptReportPage::SetColumns(int32_t Value) {
 
 void TrptReportPage::ApplyPrinterDefaults() {
   LeftMargin = RightMargin = TopMargin = BottomMargin = 10;
-  SetOrientation(TPrinterOrientation::poPortrait);
-  SetPaperSize(9);
+  TrptCustomPrinter* Pr = ReportPrinters()->Printer();
+  if (!Pr) return UpdatePageSize();
+  FPaperSize = Pr->DefPaper;
+  FPaperWidth = Pr->DefPaperWidth;
+  FPaperHeight = Pr->DefPaperHeight;
+  FOrientation = Pr->DefOrientation;
+  UpdatePageSize();
 }
 
 void TrptReportPage::SetDataSet(TrptDataSet* Value) {

@@ -38,7 +38,7 @@ public:
   virtual void SetPaperHeight(long double Value);
   virtual void SetPaperWidth(long double Value);
   virtual void SetPaperSize(int32_t Value);
-  // Margins of 10 mm and the paper and orientation of the printer's defaults (A4 portrait here).
+  // Margins of 10 mm and the current printer's default paper and orientation.
   virtual void ApplyPrinterDefaults();
 
   TPrinterOrientation Orientation() const { return FOrientation; }
