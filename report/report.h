@@ -52,7 +52,7 @@ public:
   ~TrptReport() override;
 
   void Clear() override;
-  std::string GetTypeDescription() const override { return "obReport"; }
+  std::string GetTypeDescription() const override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
   void DefineProperties(TFiler* Filer) override;

@@ -452,6 +452,7 @@ TEST_F(FacadeTest, ErrorsOfCalcDependOnTheCaller) {
   }
   EXPECT_EQ(R.Errors.Count(), 0);
   // Division by zero may be tolerated.
+  EXPECT_THROW(R.Calc("1 / 0"), Exception);
   R.EngineOptions()->IgnoreDevByZero = true;
   EXPECT_NO_THROW(R.Calc("1 / 0"));
 }

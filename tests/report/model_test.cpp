@@ -276,3 +276,41 @@ TEST_F(ModelTest, StartupInstallsCursorsClassesAndHooks) {
 }
 
 }  // namespace
+
+#include "classlib/extctrls.h"
+
+namespace {
+
+// A dialog control around a label.
+class TrptLabelControl : public TrptDialogControl {
+public:
+  explicit TrptLabelControl(TComponent* AOwner) : TrptDialogControl(AOwner, new TLabel(nullptr)) {}
+};
+
+TEST_F(ModelTest, DialogControlsPassTheirStateToTheControl) {
+  TrptReport Report;
+  auto* Page = new TrptFixturePage(&Report);
+  auto* C = new TrptLabelControl(Page);
+  C->CreateUniqueName();
+  EXPECT_EQ(C->Name(), "Label1");
+  C->SetBounds(10.4, 20.6, 100, 17);
+  EXPECT_EQ(C->Control()->Left(), 10);
+  EXPECT_EQ(C->Control()->Top(), 21);
+  EXPECT_EQ(C->Control()->Parent(), ParentForm());  // no dialog page: the hidden form hosts it
+  C->SetVisible(false);
+  EXPECT_FALSE(C->Control()->Visible());
+  C->SetHint("подсказка");
+  EXPECT_EQ(C->Control()->Hint(), "подсказка");
+  // The caption follows the name while it equals it.
+  C->Control()->SetCaption("Label1");
+  C->SetName("Title");
+  EXPECT_EQ(C->Control()->Caption(), "Title");
+  C->Control()->SetCaption("Own text");
+  C->SetName("Other");
+  EXPECT_EQ(C->Control()->Caption(), "Own text");
+  delete C;
+  EXPECT_EQ(ParentForm()->ControlCount(), 0);
+  FreeParentForm();
+}
+
+}  // namespace
