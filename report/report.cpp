@@ -180,7 +180,8 @@ std::string TrptReport::ApplicationFolder() const {
 }
 
 void TrptReport::SelectPrinter() {
-  if (ReportWindowHooks().SelectPrinter) ReportWindowHooks().SelectPrinter(FPrintOptions->Printer);
+  TrptPrinters* List = ReportPrinters();
+  if (int I = List->IndexOf(FPrintOptions->Printer); I >= 0) List->SetPrinterIndex(I);
 }
 
 // ---- errors and progress

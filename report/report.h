@@ -41,8 +41,6 @@ struct TrptWindowHooks {
   std::function<void(TrptReport* Report, const std::string& Text)> SetProgressMessage;
   std::function<bool(TrptReport* Report)> ProgressCancelled;
   std::function<void(TrptReport* Report)> CloseProgress;
-  // Selects the printer of that name when the printer list has it.
-  std::function<void(const std::string& PrinterName)> SelectPrinter;
 };
 TrptWindowHooks& ReportWindowHooks();
 
