@@ -262,12 +262,7 @@ void TrptComponent::CreateUniqueName() {
   Names.SetSorted(true);
   Names.Duplicates = dupIgnore;
   for (TrptComponent* C : Scope->AllObjects()) Names.Add(C->Name());
-  std::string Stem = NameStem;
-  if (Stem.empty()) {
-    Stem = ClassName();
-    for (const char* Part : {"Trpt", "View"})
-      if (size_t P = Stem.find(Part); P != std::string::npos) Stem.erase(P, 4);
-  }
+  std::string Stem = NameStem.empty() ? DefaultNameStem() : NameStem;
   for (int N = 1;; ++N) {
     std::string Candidate = Stem + std::to_string(N);
     if (Names.IndexOf(Candidate) < 0) {
@@ -276,6 +271,20 @@ void TrptComponent::CreateUniqueName() {
     }
   }
 }
+
+namespace {
+
+std::string Without(std::string Name, std::initializer_list<const char*> Parts) {
+  for (const char* Part : Parts)
+    if (size_t P = Name.find(Part); P != std::string::npos) Name.erase(P, std::string(Part).size());
+  return Name;
+}
+
+}  // namespace
+
+std::string TrptComponent::DefaultNameStem() const { return Without(ClassName(), {"Trpt", "View"}); }
+
+std::string TrptDialogControl::DefaultNameStem() const { return Without(ClassName(), {"Trpt", "Control"}); }
 
 std::string TrptComponent::DiffAgainstOriginal(TrptComponent* T) {
   std::string Out;
@@ -405,9 +414,6 @@ void FreeParentForm() {
 }
 
 TrptDialogControl::TrptDialogControl(TComponent* AOwner, TControl* AControl) : TrptReportComponent(AOwner) {
-  NameStem = ClassName();
-  for (const char* Part : {"Trpt", "Control"})
-    if (size_t P = NameStem.find(Part); P != std::string::npos) NameStem.erase(P, std::string(Part).size());
   SetControl(AControl);
 }
 

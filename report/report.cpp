@@ -100,6 +100,8 @@ void TrptReport::Clear() {
   OnStopReport.clear();
 }
 
+std::string TrptReport::GetTypeDescription() const { return ReportResources()->Lookup("obReport"); }
+
 void TrptReport::Notification(TComponent* AComponent, TOperation Operation) {
   TrptComponent::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
@@ -154,7 +156,7 @@ void TrptReport::SetPreview(TrptCustomPreview* Value) {
 }
 
 TStrings* TrptReport::ScriptText() const {
-  if (WritingNow && !StoreInDFM && ComponentState().Contains(csWriting)) return FEmptyScript.get();
+  if (!StoreInDFM && ComponentState().Contains(csWriting)) return FEmptyScript.get();
   return FScriptText.get();
 }
 
@@ -178,7 +180,8 @@ std::string TrptReport::ApplicationFolder() const {
 }
 
 void TrptReport::SelectPrinter() {
-  if (ReportWindowHooks().SelectPrinter) ReportWindowHooks().SelectPrinter(FPrintOptions->Printer);
+  TrptPrinters* List = ReportPrinters();
+  if (int I = List->IndexOf(FPrintOptions->Printer); I >= 0) List->SetPrinterIndex(I);
 }
 
 // ---- errors and progress

@@ -1,6 +1,9 @@
 // The report facade: construction, prepare with its snapshot and reload, the timer path,
 // template persistence, and expressions with the report script in all four languages.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "report/resources.h"
 #include "report/utils.h"
@@ -286,6 +289,53 @@ TEST_F(FacadeTest, ReportCollectionsTravelAsPropData) {
   EXPECT_EQ(double(Memo(Back, "Memo2")->Left()), 5.0);
 }
 
+TEST_F(FacadeTest, AncestorTemplatesStoreOnlyTheirDifferences) {
+  char Dir[] = "/tmp/rptancestorXXXXXX";
+  ASSERT_NE(mkdtemp(Dir), nullptr);
+  std::string Base = std::string(Dir) + "/base.xml", Child = std::string(Dir) + "/child.xml";
+  {
+    TrptReport Ancestor;
+    Build(Ancestor);
+    Memo(Ancestor, "Memo1")->SetText("base");
+    Ancestor.SaveToFile(Base);
+  }
+  {
+    TrptReport R;
+    R.EngineOptions()->NewSilentMode = simSilent;
+    R.SetParentReport(Base);
+    ASSERT_NE(Memo(R, "Memo1"), nullptr);
+    EXPECT_TRUE(Memo(R, "Memo1")->IsAncestor());
+    EXPECT_EQ(R.ParentReport(), Base);
+    Memo(R, "Memo1")->SetText("child");
+    auto* Own = new TrptFixtureMemo(R.FindObject("Page1"));
+    Own->SetName("Memo3");
+    R.SaveToFile(Child);
+    std::string Text = Save(R);
+    EXPECT_NE(Text.find("ParentReport=\"base.xml\""), std::string::npos) << Text;  // relative to the template
+    EXPECT_NE(Text.find("<inherited Name=\"Memo1\" Text=\"child\"/>"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("<inherited Name=\"Memo2\"/>"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("<TrptFixtureMemo Name=\"Memo3\""), std::string::npos) << Text;
+  }
+  TrptReport Back;
+  Back.EngineOptions()->NewSilentMode = simSilent;
+  // The bare ancestor name is found beside the template.
+  ASSERT_TRUE(Back.LoadFromFile(Child));
+  EXPECT_EQ(Back.Errors.Count(), 0) << Back.Errors.Text();
+  ASSERT_NE(Memo(Back, "Memo1"), nullptr);
+  EXPECT_EQ(Memo(Back, "Memo1")->Text(), "child");
+  EXPECT_NE(Memo(Back, "Memo2"), nullptr);
+  EXPECT_NE(Memo(Back, "Memo3"), nullptr);
+  EXPECT_FALSE(Memo(Back, "Memo3")->IsAncestor());
+  EXPECT_TRUE(Memo(Back, "Memo2")->IsAncestor());
+  // A missing template: false, and the report is left cleared.
+  EXPECT_FALSE(Back.LoadFromFile(std::string(Dir) + "/none.xml"));
+  EXPECT_EQ(Back.FindObject("Memo1"), nullptr);
+  EXPECT_THROW(Back.LoadFromFile(std::string(Dir) + "/none.xml", true), Exception);
+  DeleteFile(Base);
+  DeleteFile(Child);
+  rmdir(Dir);
+}
+
 // ---- expressions
 
 TEST_F(FacadeTest, ValueLookupOrder) {
@@ -402,6 +452,7 @@ TEST_F(FacadeTest, ErrorsOfCalcDependOnTheCaller) {
   }
   EXPECT_EQ(R.Errors.Count(), 0);
   // Division by zero may be tolerated.
+  EXPECT_THROW(R.Calc("1 / 0"), Exception);
   R.EngineOptions()->IgnoreDevByZero = true;
   EXPECT_NO_THROW(R.Calc("1 / 0"));
 }
