@@ -7,6 +7,8 @@
 #include "classlib/forms.h"
 #include "platform/user/icon.h"
 #include "report/dataset.h"
+#include "report/engine.h"
+#include "report/prepared_pages.h"
 #include "report/report.h"
 #include "report/resources.h"
 #include "report/variables.h"
@@ -101,6 +103,9 @@ void ReportStartup() {
     RegisterReportClasses();
     ReportResources()->ApplyScriptMessages();
     LegacyInstance() = std::make_unique<TrptLegacyEvents>();
+    // The layout engine and prepared pages, unless a program installed its own.
+    if (!EngineFactory()) EngineFactory() = [](TrptReport* R) { return std::make_unique<TrptEngine>(R); };
+    if (!PreviewPagesFactory()) RegisterPreparedPages();
   });
 }
 
