@@ -382,4 +382,59 @@ TEST_F(EngineTest, PreparedReportSavesAndLoadsBack) {
   EXPECT_THROW(Other.PreviewPages->LoadFromStream(Cut, false), std::exception);
 }
 
+TEST_F(EngineTest, TitleOnceHeaderEveryPageAndNewPagePerRecord) {
+  Records("Points", 3);
+  auto* T = Band<TrptReportTitle>("Title1", 0, 30);
+  Memo(T, "TitleText", "title");
+  auto* PH = Band<TrptPageHeader>("PageHeader1", 40, 20);
+  Memo(PH, "HeadText", "head");
+  auto* D = Band<TrptMasterData>("Master1", 80, 20);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  D->StartNewPage = true;
+  Memo(D, "Row", "[Points.\"N\"]");
+  ASSERT_TRUE(Prepare());
+  ASSERT_EQ(Pages()->Count(), 3);
+  std::vector<std::string> All;
+  for (const TPrintedText& X : Printed()) All.push_back(std::to_string(X.Page) + ":" + X.Text + "@" + std::to_string(int(X.Top)));
+  EXPECT_EQ(All, (std::vector<std::string>{"0:title@0", "0:head@30", "0:1@50", "1:head@0", "1:2@20", "2:head@0",
+                                           "2:3@20"}));
+}
+
+TEST_F(EngineTest, PrintOnPreviousPageContinuesBelowTheLastBand) {
+  Records("Points", 2);
+  auto* D = Band<TrptMasterData>("Master1", 10, 20);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  Memo(D, "Row", "[Points.\"N\"]");
+  auto* PH = Band<TrptPageHeader>("PageHeader1", 0, 10);
+  Memo(PH, "HeadText", "head");
+  auto* Second = new TrptReportPage(Report.get());
+  Second->SetName("Page2");
+  Second->PrintOnPreviousPage = true;
+  auto* T = Band<TrptReportTitle>("Title2", 0, 25, Second);
+  Memo(T, "More", "more");
+  ASSERT_TRUE(Prepare());
+  ASSERT_EQ(Pages()->Count(), 1);
+  std::vector<std::string> All;
+  for (const TPrintedText& X : Printed()) All.push_back(X.Text + "@" + std::to_string(int(X.Top)));
+  EXPECT_EQ(All, (std::vector<std::string>{"head@0", "1@10", "2@30", "more@50"}));
+}
+
+TEST_F(EngineTest, KeepFooterTakesTheLastRecordAlong) {
+  Records("Points", 52);
+  auto* D = Band<TrptMasterData>("Master1", 10, 20);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  D->KeepFooter = true;
+  Memo(D, "Row", "[Points.\"N\"]");
+  auto* F = Band<TrptFooter>("Footer1", 40, 30);
+  Memo(F, "Foot", "[COUNT(Master1)]");
+  ASSERT_TRUE(Prepare());
+  // 52 rows of 20 px fill the first page to 1040 of 1046.9: the footer does not fit and moves to
+  // the next page with record 52.
+  ASSERT_EQ(Pages()->Count(), 2);
+  std::vector<std::string> Second;
+  for (const TPrintedText& X : Printed())
+    if (X.Page == 1) Second.push_back(X.Text + "@" + std::to_string(int(X.Top)));
+  EXPECT_EQ(Second, (std::vector<std::string>{"52@0", "52@20"}));
+}
+
 }  // namespace
