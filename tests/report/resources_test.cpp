@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "classlib/imglist.h"
 #include "report/utils.h"
@@ -110,6 +112,27 @@ TEST(ResourcesTest, PreviewToolbarStripGivesTwentyFiveImagesOnce) {
   EXPECT_EQ(List->Count(), 25);
   // The object strip is not among the program's resources.
   EXPECT_THROW(R.ObjectToolbarImages(), EResNotFound);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& Path) {
+  std::ifstream F(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(F), {});
+}
+
+TEST(ResourcesTest, CommittedToolbarStripIsTheGeneratorsOutput) {
+  std::filesystem::path Dir = std::filesystem::temp_directory_path() / "r1_reportart";
+  std::filesystem::remove_all(Dir);
+  std::filesystem::create_directories(Dir);
+  std::string Tool = std::string(ORVALIN_BINARY_DIR) + "/tools/reportart/reportart";
+  ASSERT_EQ(std::system((Tool + " " + Dir.string()).c_str()), 0);
+  EXPECT_EQ(ReadAll(Dir / "PreviewButtons.gz"),
+            ReadAll(std::filesystem::path(ORVALIN_SOURCE_DIR) / "assets/reports/PreviewButtons.gz"))
+      << "assets/reports/PreviewButtons.gz is out of date: run reportart";
+  std::filesystem::remove_all(Dir);
 }
 
 }  // namespace

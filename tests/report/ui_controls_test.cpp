@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/controls/controls.h"
+#include "report/report.h"
+#include "report/utils.h"
 #include "tests/classlib_visual/visual_fixture.h"
 
 namespace {
@@ -89,6 +91,30 @@ TEST_F(ReportControlsTest, ToolbarSlotsStackByTheirDock) {
   EXPECT_EQ(A->Align(), alLeft);
   A->SetParent(Form);  // not a panel: left as it is
   EXPECT_EQ(A->Align(), alLeft);
+}
+
+// Dotted paths name components of the application's forms and of frames in them.
+TEST_F(ReportControlsTest, ComponentPathsThroughFormsAndFrames) {
+  TForm* Form = NewForm(300, 200);
+  Form->SetName("Form24");
+  auto* Memo = new TComponent(Form);
+  Memo->SetName("Memo1");
+  auto* Frame = new TFrame(Form);
+  Frame->SetName("Frame1");
+  auto* Edit = new TComponent(Frame);
+  Edit->SetName("Edit1");
+  TrptReport Report;
+  struct Case {
+    TComponent* Ref;
+    const char* Path;
+  } Cases[] = {{Memo, "Form24.Memo1"}, {Edit, "Form24.Frame1.Edit1"}};
+  for (const Case& C : Cases) {
+    EXPECT_EQ(ComponentPath(&Report, C.Ref), C.Path);
+    EXPECT_EQ(FindComponentByPath(&Report, C.Path), C.Ref) << C.Path;
+  }
+  EXPECT_EQ(FindComponentByPath(&Report, "form24.memo1"), Memo);
+  EXPECT_EQ(FindComponentByPath(&Report, "Form24.NoFrame.Edit1"), nullptr);
+  EXPECT_EQ(FindComponentByPath(&Report, "Form99.Memo1"), nullptr);
 }
 
 }  // namespace
