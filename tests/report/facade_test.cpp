@@ -336,6 +336,55 @@ TEST_F(FacadeTest, AncestorTemplatesStoreOnlyTheirDifferences) {
   rmdir(Dir);
 }
 
+// A preview control that records what the report tells it.
+class TFixturePreview : public TrptCustomPreview {
+public:
+  using TrptCustomPreview::TrptCustomPreview;
+  void InitFromReport() override { Calls.push_back("init"); }
+  void Lock() override {}
+  void Unlock() override {}
+  void RefreshReport() override {}
+  void ProgressStarted(TrptReport*, TrptProgressType, int P) override { Calls.push_back("start " + std::to_string(P)); }
+  void ProgressAdvanced(TrptReport*, TrptProgressType, int P) override { Calls.push_back("step " + std::to_string(P)); }
+  void ProgressStopped(TrptReport*, TrptProgressType, int P) override { Calls.push_back("stop " + std::to_string(P)); }
+  std::vector<std::string> Calls;
+};
+
+TEST_F(FacadeTest, ABoundPreviewFollowsTheRunAndIsNotStored) {
+  TrptReport R;
+  Build(R);
+  TFixturePreview Preview(nullptr);
+  R.SetPreview(&Preview);
+  EXPECT_EQ(Preview.Report, &R);
+  EXPECT_EQ(Preview.PreviewPages, R.PreviewPages.get());
+  std::vector<int> Events;
+  R.OnProgress = [&](TrptReport*, TrptProgressType, int P) { Events.push_back(P); };
+  R.NotifyProgressStart(ptRunning);
+  R.NotifyProgress(ptRunning, 3);
+  R.NotifyProgress(ptPrinting, 1);  // printing progress is the progress window's, not the preview's
+  R.NotifyProgressStop(ptRunning);
+  EXPECT_EQ(Preview.Calls, (std::vector<std::string>{"init", "start 0", "step 2", "stop 0"}));
+  EXPECT_EQ(Events, (std::vector<int>{3, 1}));
+  EXPECT_EQ(Save(R).find("Preview="), std::string::npos);
+  EXPECT_EQ(R.Preview(), &Preview);
+  Load(R, Save(R));
+  EXPECT_EQ(R.Preview(), &Preview);  // a load keeps the bound preview
+  R.SetPreview(nullptr);
+  EXPECT_EQ(Preview.Report, nullptr);
+}
+
+TEST_F(FacadeTest, DesignerRestrictionsEndWithTheScriptSetUp) {
+  TrptReport R;
+  Build(R);
+  auto* Fixed = TrptComponent::CreateDesigning<TrptFixtureMemo>(R.FindObject("Page1"));
+  Fixed->Restrictions.Include(rfDontMove);
+  Fixed->SetLeft(10);
+  EXPECT_EQ(double(Fixed->Left()), 0.0);
+  ASSERT_TRUE(R.PrepareScript());
+  Fixed->SetLeft(10);
+  EXPECT_EQ(double(Fixed->Left()), 10.0);
+}
+
 // ---- expressions
 
 TEST_F(FacadeTest, ValueLookupOrder) {
