@@ -336,6 +336,63 @@ TEST_F(FacadeTest, AncestorTemplatesStoreOnlyTheirDifferences) {
   rmdir(Dir);
 }
 
+TEST_F(FacadeTest, EveryReportSettingRoundTripsInDeclarationOrder) {
+  TrptReport R;
+  Build(R);
+  R.DotMatrixReport = true;
+  R.OldStyleProgress = true;
+  R.ShowProgress = false;
+  R.ScriptLanguage = "JsScript";
+  R.OnStartReport = "Started";
+  TrptEngineOptions& E = *R.EngineOptions();
+  E.ConvertNulls = false;
+  E.DoublePass = true;
+  E.MaxMemSize = 3;
+  E.TempDir = "/tmp/отчёт";
+  TrptPreviewOptions& P = *R.PreviewOptions();
+  P.Buttons = TrptPreviewButtons{pbPrint, pbZoom, pbNoEmail};
+  P.Zoom = 1.5;
+  P.ZoomMode = zmPageWidth;
+  TrptPrintOptions& O = *R.PrintOptions();
+  O.Copies = 2;
+  O.PageNumbers = "1,3-5";
+  O.PrintMode = pmJoin;
+  O.PrintPages = ppEven;
+  TrptReportOptions& N = *R.ReportOptions();
+  N.Author = "Лаборатория \"Тарво\"";
+  N.CreateDate = 45000.25;
+  N.LastChange = 45001.75;
+  N.Description()->SetText("строка 1\r\nстрока 2");
+  N.VersionMajor = "2";
+  std::string Text = Save(R);
+  const char* Order[] = {"Version=", "DotMatrixReport=\"True\"", "EngineOptions.ConvertNulls=\"False\"",
+                         "EngineOptions.DoublePass=\"True\"", "EngineOptions.MaxMemSize=\"3\"", "EngineOptions.TempDir=",
+                         "IniFile=", "OldStyleProgress=\"True\"", "PreviewOptions.Buttons=\"16401\"",
+                         "PreviewOptions.Zoom=\"1.5\"", "PreviewOptions.ZoomMode=\"zmPageWidth\"", "PrintOptions.Copies=\"2\"",
+                         "PrintOptions.PageNumbers=\"1,3-5\"", "PrintOptions.PrintMode=\"pmJoin\"",
+                         "PrintOptions.PrintPages=\"ppEven\"", "ReportOptions.Author=\"Лаборатория &#34;Тарво&#34;\"",
+                         "ReportOptions.CreateDate=\"45000.25\"",
+                         "ReportOptions.Description.Text=\"строка 1&#13;&#10;строка 2\"", "ReportOptions.LastChange=",
+                         "ReportOptions.VersionMajor=\"2\"", "ScriptLanguage=\"JsScript\"", "ScriptText.Text=",
+                         "ShowProgress=\"False\"", "OnStartReport=\"Started\"", "PropData="};
+  size_t At = 0;
+  for (const char* A : Order) {
+    size_t Next = Text.find(A, At);
+    ASSERT_NE(Next, std::string::npos) << A << " in " << Text;
+    At = Next;
+  }
+  for (const char* Default : {"PrintIfEmpty", "Collate", "StoreInDFM", "AllowEdit", "Compressed"})
+    EXPECT_EQ(Text.find(Default), std::string::npos) << Default;
+  // Read back by the serializer alone (a report load keeps some of its own options).
+  TrptReport Back;
+  TStringStream S(Text);
+  Back.TrptComponent::LoadFromStream(S);
+  EXPECT_EQ(Save(Back), Text);
+  EXPECT_EQ(Back.PreviewOptions()->Buttons.Bits(), P.Buttons.Bits());
+  EXPECT_EQ(Back.ReportOptions()->Author, N.Author);
+  EXPECT_EQ(Back.ReportOptions()->Description()->Count(), 2);
+}
+
 // A preview control that records what the report tells it.
 class TFixturePreview : public TrptCustomPreview {
 public:
