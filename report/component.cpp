@@ -9,6 +9,7 @@
 #include "classlib/forms.h"
 #include "platform/gdi/gdi.h"
 #include "classlib/typinfo.h"
+#include "report/registries.h"
 #include "report/report.h"
 #include "report/view.h"
 #include "report/xml_serializer.h"
@@ -353,6 +354,13 @@ void TrptDialogComponent::RenderTo(TCanvas* Canvas, long double, long double, lo
   Canvas->FillRect(Box);
   RECT Edge{Box.Left, Box.Top, Box.Right, Box.Bottom};
   DrawEdge(Canvas->Handle(), &Edge, EDGE_RAISED, BF_RECT);
+  // The icon the object registry holds for the class, when it holds one.
+  TrptObjectCollection* Registry = ObjectRegistry();
+  for (int I = 0; I < Registry->Count(); ++I)
+    if (TrptObjectItem* Item = Registry->Items(I); Item->ObjectClass == ClassType() && Item->ButtonBitmap) {
+      Canvas->Draw(X + 6, Y + 6, Item->ButtonBitmap.get());
+      break;
+    }
   Canvas->Font()->SetName("Tahoma");
   Canvas->Font()->SetSize(8);
   Canvas->Font()->SetColor(clBlack);

@@ -314,3 +314,30 @@ TEST_F(ModelTest, DialogControlsPassTheirStateToTheControl) {
 }
 
 }  // namespace
+
+#include "report/registries.h"
+
+namespace {
+
+TEST_F(ModelTest, DialogComponentsDrawAButtonWithTheirRegisteredIcon) {
+  auto Icon = std::make_unique<TBitmap>();
+  Icon->SetSize(16, 16);
+  Icon->Canvas()->Brush()->SetColor(clRed);
+  Icon->Canvas()->FillRect(TRect{0, 0, 16, 16});
+  ObjectRegistry()->AddObjectClass(ClassInfoOf<TrptUserDataSet>(), std::move(Icon), "", "", 0, 0, 0);
+  TrptUserDataSet D(nullptr);
+  D.SetName("Points");
+  D.SetBounds(10, 10, 50, 50);
+  TBitmap Page;
+  Page.SetSize(100, 100);
+  Page.Canvas()->Brush()->SetColor(clWhite);
+  Page.Canvas()->FillRect(TRect{0, 0, 100, 100});
+  D.RenderTo(Page.Canvas(), 1, 1, 0, 0);
+  EXPECT_EQ(double(D.Width()), 28.0);
+  EXPECT_EQ(Page.Canvas()->Pixels(10 + 14, 10 + 14), clRed);            // the icon at 6, 6
+  EXPECT_EQ(Page.Canvas()->Pixels(10 + 3, 10 + 3), ColorToRGB(clBtnFace));  // the button face
+  EXPECT_EQ(Page.Canvas()->Pixels(10 + 40, 10 + 14), clWhite);          // nothing beyond 28 pixels
+  ObjectRegistry()->RemoveObjectClass(ClassInfoOf<TrptUserDataSet>());
+}
+
+}  // namespace
