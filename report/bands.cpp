@@ -46,6 +46,12 @@ void TrptReportPage::UpdatePageSize() {
   TrptComponent::SetHeight(R(FPaperHeight * fr01cm));
 }
 
+void TrptReportPage::SetPaperDimensions(long double Width, long double Height) {
+  FPaperWidth = Width;
+  FPaperHeight = Height;
+  UpdatePageSize();
+}
+
 void TrptReportPage::SetPaperWidth(long double Value) {
   FPaperWidth = RoundTo8Digits(Value);
   FPaperSize = 256;

@@ -105,6 +105,8 @@ public:
 
 protected:
   void UpdatePageSize();
+  // Stores a paper size without making it a custom one, then updates the page size.
+  void SetPaperDimensions(long double Width, long double Height);
 
 private:
   TPrinterOrientation FOrientation = TPrinterOrientation::poPortrait;

@@ -56,6 +56,22 @@ void SpreadIncrements(std::vector<int32_t>& A, int32_t From, int32_t To, int32_t
   SpreadIncrements(A, From + Half, To, N - N / 2, Inc);
 }
 
+void DistributeExcess(std::vector<int32_t>& Adv, const std::u16string& Line, int64_t E, bool OverBlanks) {
+  int32_t N = int32_t(Line.size());
+  int32_t Sign = E < 0 ? -1 : 1;
+  int32_t AbsE = int32_t(std::min<int64_t>(E < 0 ? -E : E, INT32_MAX));
+  if (N == 0 || AbsE == 0) return;
+  if (OverBlanks) {
+    int32_t Blanks = int32_t(std::count_if(Line.begin(), Line.end(), IsBlank));
+    if (Blanks == 0) return;
+    int32_t Each = AbsE / Blanks, Extra = AbsE % Blanks;
+    for (int32_t J = 0; J < N; ++J)
+      if (IsBlank(Line[size_t(J)])) Adv[size_t(J)] += Sign * (Each + (Extra-- > 0 ? 1 : 0));
+  } else {
+    SpreadIncrements(Adv, 0, N - 1, AbsE, Sign);
+  }
+}
+
 TrptDrawText::TrptDrawText() : FMeasure(std::make_unique<TBitmap>(1, 1, pf32bit)) {}
 
 TrptDrawText::~TrptDrawText() = default;
@@ -497,15 +513,7 @@ void TrptDrawText::PaintLine(TCanvas* C, int32_t LineNo, TrptHAlign Align, int32
     Blanks = int32_t(std::count_if(Line.begin(), Line.end(), IsBlank));
     if (Blanks > 0) E = std::abs(Wl) + CsDev - Md;
   }
-  int32_t Sign = E < 0 ? -1 : 1;
-  int32_t AbsE = int32_t(std::min<int64_t>(std::abs(E), INT32_MAX));
-  if (Align == TrptHAlign::haBlock && Blanks > 0) {
-    int32_t Each = AbsE / Blanks, Extra = AbsE % Blanks;
-    for (int32_t J = 0; J < N; ++J)
-      if (IsBlank(Line[size_t(J)])) Adv[size_t(J)] += Sign * (Each + (Extra-- > 0 ? 1 : 0));
-  } else if (AbsE > 0) {
-    SpreadIncrements(Adv, 0, N - 1, AbsE, Sign);
-  }
+  DistributeExcess(Adv, Line, E, Align == TrptHAlign::haBlock && Blanks > 0);
 
   HDC Dc = C->Handle();
   const TrptHTMLTags* Tags = LineNo < FTags.Count() ? &FTags.Line(LineNo) : nullptr;

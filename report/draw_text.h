@@ -93,6 +93,10 @@ private:
   std::vector<int32_t> FWidths, FExtents, FScratch;
 };
 
+// Widens (E > 0) or narrows a line's advances by |E| pixels: over its blanks when OverBlanks
+// (each blank |E| div count, the first |E| mod count one more), else spread over all characters.
+void DistributeExcess(std::vector<int32_t>& Adv, const std::u16string& Line, int64_t E, bool OverBlanks);
+
 // Adds N increments of Inc (±1) over A[From..To], halving the range recursively so the
 // increments lie evenly.
 void SpreadIncrements(std::vector<int32_t>& A, int32_t From, int32_t To, int32_t N, int32_t Inc);

@@ -4,6 +4,7 @@
 #include "classlib/typinfo.h"
 #include "report/bands.h"
 #include "report/dataset.h"
+#include "report/dmp.h"
 #include "report/memo_view.h"
 #include "report/shapes.h"
 #include "report/view.h"
@@ -394,5 +395,6 @@ void RegisterReportObjectClasses() {
     RegisterViews();
     RegisterPages();
     RegisterBands();
+    RegisterDotMatrixClasses();
   });
 }

@@ -146,6 +146,15 @@ TEST(SpreadIncrementsTest, IncrementsLieEvenly) {
   }
 }
 
+TEST(SpreadIncrementsTest, JustifiedBlanksTakeTheSpareSpaceFirstOnesFirst) {
+  std::vector<int32_t> Adv(9, 5);
+  DistributeExcess(Adv, u"a b c d e", 10, true);
+  EXPECT_EQ(Adv, (std::vector<int32_t>{5, 8, 5, 8, 5, 7, 5, 7, 5}));
+  std::vector<int32_t> Narrow(4, 5);
+  DistributeExcess(Narrow, u"abcd", -2, false);
+  EXPECT_EQ(Narrow, (std::vector<int32_t>{4, 5, 4, 5}));
+}
+
 // Paints into a white bitmap and returns the rightmost column with ink.
 int RightmostInk(TBitmap& B) {
   int Right = -1;
