@@ -111,7 +111,9 @@ void TrptPreviewPages::RegisterCopy(TrptComponent* Template, TrptComponent* Copy
 void TrptPreviewPages::RegisterSourcePage(TrptComponent* Page) {
   auto* Template = dynamic_cast<TrptReportPage*>(Page);
   if (!Template) return;
-  auto Copy = std::make_unique<TrptReportPage>(nullptr);
+  std::unique_ptr<TrptReportPage> Copy(
+      dynamic_cast<TrptReportPage*>(Template->ClassType()->CreateInstance(nullptr)));
+  if (!Copy) return;
   Copy->AssignAll(Template);
   Copy->SourceLink = Template;
   int Index = int(FSourcePages.size());
@@ -182,7 +184,11 @@ void TrptPreviewPages::DropFirstPassPages() {
 
 void TrptPreviewPages::FinishBuild() {
   ClearPageCache();
-  for (auto& P : FSourcePages) P->SourceLink = nullptr;
+  // The template objects may be rebuilt after the run (the report reloads its template).
+  for (auto& P : FSourcePages) {
+    P->SourceLink = nullptr;
+    VisitTree(P.get(), [](TrptComponent* O) { O->SourceLink = nullptr; });
+  }
   Report->NotifyProgressStop(ptRunning);
 }
 
@@ -275,19 +281,22 @@ TrptComponent* TrptPreviewPages::GetPage(int Index) {
   std::unique_ptr<TrptComponent> Page;
   if (SameText(E->Name, "TrptReportPage") || SameText(E->Name, "TrptDMPPage")) {
     TrptXMLSerializer S(nullptr);
-    Page = std::make_unique<TrptReportPage>(nullptr);
+    Page.reset(dynamic_cast<TrptComponent*>(FindClass(E->Name)->CreateInstance(nullptr)));
     S.ReadRootComponent(Page.get(), E);
   } else {
     int Source = StrToIntDef(E->Name.substr(4, 5), -1);
     if (Source < 0 || Source >= int(FSourcePages.size()))
       throw Exception("The prepared page " + IntToStr(Index + 1) + " names no source page");
-    auto P = std::make_unique<TrptReportPage>(nullptr);
+    std::unique_ptr<TrptReportPage> P(dynamic_cast<TrptReportPage*>(
+        FSourcePages[size_t(Source)]->ClassType()->CreateInstance(nullptr)));
     P->Assign(FSourcePages[size_t(Source)].get());
     P->SetName(FSourcePages[size_t(Source)]->Name());
     BuildObjects(E, P.get());
     Page = std::move(P);
   }
   Page->LayoutAlignedChildren();
+  for (TrptComponent* O : Page->AllObjects())
+    if (auto* M = dynamic_cast<TrptCustomMemoView*>(O)) M->PageTotal = Count();
   TrptComponent* Result = Page.get();
   FPageCache.insert(FPageCache.begin(), {Index, std::move(Page)});
   int Limit = std::max(1, int(Report->PreviewOptions()->PagesInCache));
@@ -538,7 +547,10 @@ void TrptPreviewPages::ReadSections() {
   if (int I = FDocument.Root()->Find("sourcepages"); I >= 0) {
     TrptXMLItem* SP = FDocument.Root()->Items(I);
     for (int K = 0; K < SP->Count(); ++K) {
-      auto Page = std::make_unique<TrptReportPage>(nullptr);
+      TClass Class = GetClass(SP->Items(K)->Name);
+      std::unique_ptr<TrptReportPage> Page(
+          dynamic_cast<TrptReportPage*>(Class ? Class->CreateInstance(nullptr) : nullptr));
+      if (!Page) throw Exception("Not a report page: " + SP->Items(K)->Name);
       TrptXMLSerializer S(nullptr);
       S.ReadRootComponent(Page.get(), SP->Items(K));
       TrptXMLSerializer T(nullptr);

@@ -16,6 +16,7 @@ TEST_F(EngineTest, PageObjectsOutsideBandsPrintOncePerPageRun) {
   Box->SetName("Box1");
   Box->SetBounds(10, 100, 300, 50);
   Page->SetPageCount(3);
+  Report->EngineOptions()->DestroyForms = true;  // the template is read back after the run
   ASSERT_TRUE(Prepare());
   ASSERT_EQ(Pages()->Count(), 3);
   for (int P = 0; P < 3; ++P) {
