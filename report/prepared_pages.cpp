@@ -464,7 +464,7 @@ void TrptPreviewPages::InsertBlankPage(int Index) {
 }
 
 void TrptPreviewPages::RemovePage(int Index) {
-  if (Index < 0 || Index >= Count()) return;
+  if (Index < 0 || Index >= Count() || Count() == 1) return;  // a report keeps at least one page
   delete PageItem(Index);
   ClearPageCache();
 }

@@ -438,4 +438,38 @@ TEST_F(EngineTest, KeepFooterTakesTheLastRecordAlong) {
   EXPECT_EQ(Second, (std::vector<std::string>{"52@0", "52@20"}));
 }
 
+TEST_F(EngineTest, PreparedObjectsAreAliasesWithTheirDifferences) {
+  auto* B = Band<TrptReportTitle>("Title1", 0, 30);
+  auto* M = Memo(B, "Memo1", "[2*3]");
+  Memo(B, "Memo2", "fixed", 0, 18, 300);
+  (void)M;
+  Page->SetPageCount(4);
+  Report->PreviewOptions()->PagesInCache = 3;
+  ASSERT_TRUE(Prepare());
+  EXPECT_NEAR(double(Report->Engine->PageWidth), 718.1107, 1e-4);
+  EXPECT_NEAR(double(Report->Engine->PageHeight), 1046.92981, 1e-5);
+  TrptXMLItem* P = Pages()->PageItem(0);
+  EXPECT_EQ(P->Name, "page0");
+  ASSERT_EQ(P->Count(), 1);
+  TrptXMLItem* Title = P->Items(0);
+  EXPECT_EQ(Title->Name, "b1");
+  ASSERT_EQ(Title->Count(), 2);
+  EXPECT_EQ(Title->Items(0)->Name, "m1");
+  EXPECT_EQ(Title->Items(0)->Text, "u=\"6\"");
+  EXPECT_EQ(Title->Items(1)->Text, "u=\"fixed\"");
+  EXPECT_EQ(Pages()->AliasMap.SourceNameOf("m1"), "Page0.Memo1");
+  // The cache: pages 1, 2, 3 built (order 3, 2, 1); page 1 again comes from the cache; page 4
+  // then drops page 3, not page 2.
+  TrptComponent* P1 = Pages()->GetPage(0);
+  TrptComponent* P2 = Pages()->GetPage(1);
+  TrptComponent* P3 = Pages()->GetPage(2);
+  EXPECT_EQ(Pages()->GetPage(0), P1);
+  Pages()->GetPage(3);
+  EXPECT_EQ(Pages()->GetPage(1), P2);
+  (void)P3;
+  EXPECT_EQ(Pages()->GetAnchorPage("nowhere"), 1);
+  // In a single pass the total of logical pages is not known.
+  EXPECT_EQ(Report->PreviewPages->LogicalPageTotal(), 0);
+}
+
 }  // namespace

@@ -32,6 +32,9 @@ TEST(SheetLayout, SplitCountsARestOf11MillimetresAsASheet) {
       {"A3 on A4, turned", 297, 420, 210, 297, 1, 2, true},
       {"A4 on A4", 210, 297, 210, 297, 1, 1, false},
       {"a 10 mm rest goes to the overlap", 210, 307, 210, 297, 1, 1, false},
+      {"3 mm over", 210, 300, 210, 297, 1, 1, false},
+      {"13 mm over", 210, 310, 210, 297, 1, 2, false},
+      {"A3 landscape on sheets 200 mm wide", 420, 297, 200, 297, 3, 1, false},
   };
   for (const TCase& C : Cases) {
     TrptSheetLayout L = SplitLayout(C.PaperWidth, C.PaperHeight, C.SheetWidth, C.SheetHeight);
