@@ -472,4 +472,21 @@ TEST_F(EngineTest, PreparedObjectsAreAliasesWithTheirDifferences) {
   EXPECT_EQ(Report->PreviewPages->LogicalPageTotal(), 0);
 }
 
+TEST_F(EngineTest, OldPagesMoveToTheTemporaryFileAndComeBack) {
+  Records("Points", 200);
+  Report->EngineOptions()->UseFileCache = true;
+  Report->EngineOptions()->MaxMemSize = 0;  // every new page moves the older ones out
+  Report->PreviewOptions()->PagesInCache = 1;
+  auto* D = Band<TrptMasterData>("Master1", 10, 50);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  Memo(D, "Row", "[Points.\"N\"]");
+  ASSERT_TRUE(Prepare());
+  ASSERT_EQ(Pages()->Count(), 10);
+  TrptXMLItem* Pages3 = Pages()->Document().Root()->FindItem("previewpages")->Items(3);
+  EXPECT_FALSE(Pages3->Loaded);
+  std::vector<std::string> Rows = TextsOf("Row");
+  ASSERT_EQ(Rows.size(), 200u);
+  for (int I = 0; I < 200; ++I) EXPECT_EQ(Rows[size_t(I)], std::to_string(I + 1));
+}
+
 }  // namespace
