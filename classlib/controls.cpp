@@ -83,6 +83,39 @@ void SetCaptureControl(TControl* Control) {
 
 HCURSOR CursorHandle(TCursor c) { return Screen ? Screen->Cursors(c) : StandardCursorHandle(c); }
 
+namespace {
+const std::pair<int, const char*> kCursorNames[] = {
+    {crDefault, "crDefault"},     {crNone, "crNone"},         {crArrow, "crArrow"},       {crCross, "crCross"},
+    {crIBeam, "crIBeam"},         {crSizeNESW, "crSizeNESW"}, {crSizeNS, "crSizeNS"},     {crSizeNWSE, "crSizeNWSE"},
+    {crSizeWE, "crSizeWE"},       {crUpArrow, "crUpArrow"},   {crHourGlass, "crHourGlass"}, {crDrag, "crDrag"},
+    {crNoDrop, "crNoDrop"},       {crHSplit, "crHSplit"},     {crVSplit, "crVSplit"},     {crMultiDrag, "crMultiDrag"},
+    {crSQLWait, "crSQLWait"},     {crNo, "crNo"},             {crAppStart, "crAppStart"}, {crHelp, "crHelp"},
+    {crHandPoint, "crHandPoint"}, {crSizeAll, "crSizeAll"},
+};
+}  // namespace
+
+bool CursorToIdent(int Cursor, std::string& Ident) {
+  for (const auto& [v, n] : kCursorNames)
+    if (v == Cursor) {
+      Ident = n;
+      return true;
+    }
+  return false;
+}
+
+bool IdentToCursor(const std::string& Ident, int& Cursor) {
+  for (const auto& [v, n] : kCursorNames)
+    if (SameText(n, Ident)) {
+      Cursor = v;
+      return true;
+    }
+  return false;
+}
+
+void GetCursorValues(const std::function<void(const std::string&)>& Proc) {
+  for (const auto& c : kCursorNames) Proc(c.second);
+}
+
 HCURSOR StandardCursorHandle(TCursor c) {
   uintptr_t id = IDC_ARROW;
   switch (c) {

@@ -117,6 +117,10 @@ constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBea
                   crHourGlass = -11, crDrag = -12, crNoDrop = -13, crHSplit = -14, crVSplit = -15,
                   crMultiDrag = -16, crSQLWait = -17, crNo = -18, crAppStart = -19, crHelp = -20,
                   crHandPoint = -21, crSizeAll = -22;
+// "crHourGlass" <-> crHourGlass ...; unknown ones fail.
+bool CursorToIdent(int Cursor, std::string& Ident);
+bool IdentToCursor(const std::string& Ident, int& Cursor);
+void GetCursorValues(const std::function<void(const std::string&)>& Proc);
 // The cursor shown for Cursor: the one registered in Screen->Cursors, else the standard one.
 HCURSOR CursorHandle(TCursor Cursor);
 // The system cursor that stands for a standard crXXX number (the arrow for other numbers).

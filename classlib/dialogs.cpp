@@ -315,7 +315,7 @@ INT_PTR FontProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     SetPropA(h, "font", reinterpret_cast<HANDLE>(l));
     auto* c = reinterpret_cast<TFontChoice*>(l);
     HWND face = GetDlgItem(h, kFaceId);
-    std::vector<std::string> faces = {"Arial", "Courier New", "MS Sans Serif", "Tahoma", "Times New Roman", "Verdana"};
+    std::vector<std::string> faces = ScreenFontNames();
     if (std::find(faces.begin(), faces.end(), c->Face) == faces.end()) faces.push_back(c->Face);
     for (const std::string& f : faces) SendMessageA(face, CB_ADDSTRING, 0, LPARAM(f.c_str()));
     SetDlgItemTextA(h, kFaceId, c->Face.c_str());

@@ -85,6 +85,48 @@ bool IdentToColor(const std::string& Ident, TColor& Color) {
   return false;
 }
 
+void GetColorValues(const std::function<void(const std::string&)>& Proc) {
+  for (const auto& c : kColorNames) Proc(c.Name);
+}
+
+namespace {
+const std::pair<int, const char*> kCharsetNames[] = {
+    {0, "ANSI_CHARSET"},       {1, "DEFAULT_CHARSET"},     {2, "SYMBOL_CHARSET"},   {77, "MAC_CHARSET"},
+    {128, "SHIFTJIS_CHARSET"}, {129, "HANGEUL_CHARSET"},   {130, "JOHAB_CHARSET"},  {134, "GB2312_CHARSET"},
+    {136, "CHINESEBIG5_CHARSET"}, {161, "GREEK_CHARSET"},  {162, "TURKISH_CHARSET"}, {163, "VIETNAMESE_CHARSET"},
+    {177, "HEBREW_CHARSET"},   {178, "ARABIC_CHARSET"},    {186, "BALTIC_CHARSET"}, {204, "RUSSIAN_CHARSET"},
+    {222, "THAI_CHARSET"},     {238, "EASTEUROPE_CHARSET"}, {255, "OEM_CHARSET"},
+};
+}  // namespace
+
+bool CharsetToIdent(int Charset, std::string& Ident) {
+  for (const auto& [v, n] : kCharsetNames)
+    if (v == Charset) {
+      Ident = n;
+      return true;
+    }
+  return false;
+}
+
+bool IdentToCharset(const std::string& Ident, int& Charset) {
+  for (const auto& [v, n] : kCharsetNames)
+    if (LowerStr(n) == LowerStr(Ident)) {
+      Charset = v;
+      return true;
+    }
+  return false;
+}
+
+void GetCharsetValues(const std::function<void(const std::string&)>& Proc) {
+  for (const auto& c : kCharsetNames) Proc(c.second);
+}
+
+const std::vector<std::string>& ScreenFontNames() {
+  static const std::vector<std::string> Faces = {"Arial", "Courier New", "MS Sans Serif", "Tahoma", "Times New Roman",
+                                                 "Verdana"};
+  return Faces;
+}
+
 std::string ColorToString(TColor Color) {
   std::string s;
   if (ColorToIdent(Color, s)) return s;

@@ -92,6 +92,14 @@ bool IdentToColor(const std::string& Ident, TColor& Color);
 std::string ColorToString(TColor Color);
 // A colour name, or a number ("$FF0000", "255"); raises EConvertError otherwise.
 TColor StringToColor(const std::string& S);
+// Every colour name, in the library's order.
+void GetColorValues(const std::function<void(const std::string&)>& Proc);
+// "RUSSIAN_CHARSET" <-> 204 ...; unknown ones fail.
+bool CharsetToIdent(int Charset, std::string& Ident);
+bool IdentToCharset(const std::string& Ident, int& Charset);
+void GetCharsetValues(const std::function<void(const std::string&)>& Proc);
+// The font faces offered for choice (the font dialog's list).
+const std::vector<std::string>& ScreenFontNames();
 
 // ---- fonts, pens, brushes ----
 enum class TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };

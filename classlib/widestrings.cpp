@@ -80,10 +80,14 @@ void TWideStrings::LoadFromStream(TStream& Stream) {
   SetText(Utf8ToUtf16(bytes));
 }
 
+// With the FF FE mark, so that LoadFromStream reads back what was written (without it the text
+// would be taken as ANSI). An empty list writes nothing: two bytes alone are read as text.
 void TWideStrings::SaveToStream(TStream& Stream) const {
   std::u16string t = Text();
   std::string bytes;
-  bytes.reserve(t.size() * 2);
+  if (t.empty()) return;
+  bytes.reserve(t.size() * 2 + 2);
+  bytes += "\xFF\xFE";
   for (char16_t c : t) {
     bytes += char(c & 0xFF);
     bytes += char(c >> 8);

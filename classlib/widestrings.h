@@ -37,7 +37,8 @@ public:
   void SetText(const std::u16string& Value);
   // UTF-16LE after an FF FE mark, else the system's ANSI text (UTF-8 here).
   void LoadFromStream(TStream& Stream);
-  // The text as UTF-16LE code units, without a mark.
+  // The FF FE mark and the text as UTF-16LE code units (nothing for an empty list), so that
+  // LoadFromStream reads back the same lines.
   void SaveToStream(TStream& Stream) const;
   void LoadFromFile(const std::string& FileName);
   void SaveToFile(const std::string& FileName) const;

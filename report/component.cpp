@@ -5,8 +5,13 @@
 #include <mutex>
 
 #include "classlib/controls.h"
+#include "classlib/filer.h"
+#include "classlib/forms.h"
+#include "platform/gdi/gdi.h"
 #include "classlib/typinfo.h"
+#include "report/registries.h"
 #include "report/report.h"
+#include "report/view.h"
 #include "report/xml_serializer.h"
 
 bool FloatDiffers(long double A, long double B) { return std::fabs(A - B) > 0.0001L; }
@@ -144,6 +149,14 @@ void TrptComponent::GetChildren(const std::function<void(TComponent*)>& Proc, TC
   for (TrptComponent* C : FObjects) Proc(C);
 }
 
+void TrptComponent::MoveChild(TrptComponent* Child, int NewIndex) {
+  auto It = std::find(FObjects.begin(), FObjects.end(), Child);
+  if (It == FObjects.end()) return;
+  FObjects.erase(It);
+  NewIndex = std::clamp(NewIndex, 0, int(FObjects.size()));
+  FObjects.insert(FObjects.begin() + NewIndex, Child);
+}
+
 void TrptComponent::SetBounds(long double ALeft, long double ATop, long double AWidth, long double AHeight) {
   SetLeft(ALeft);
   SetTop(ATop);
@@ -157,9 +170,68 @@ TrptReport* TrptComponent::Report() const {
   return nullptr;
 }
 
-long double TrptComponent::AbsLeft() const { return FParent ? FLeft + FParent->AbsLeft() : FLeft; }
+TrptComponent* TrptComponent::Page() const {
+  for (const TrptComponent* C = this; C; C = C->FParent)
+    if (C->IsPage()) return const_cast<TrptComponent*>(C);
+  return nullptr;
+}
 
-long double TrptComponent::AbsTop() const { return FParent ? FTop + FParent->AbsTop() : FTop; }
+long double TrptComponent::AbsLeft() const {
+  return FParent && !FParent->PlacesChildrenAbsolutely() ? FLeft + FParent->AbsLeft() : FLeft;
+}
+
+long double TrptComponent::AbsTop() const {
+  return FParent && !FParent->PlacesChildrenAbsolutely() ? FTop + FParent->AbsTop() : FTop;
+}
+
+void TrptComponent::LayoutAlignedChildren() {
+  // Views sorted by their left edge (negative ones first); among equal keys a later child of
+  // Objects comes first.
+  std::vector<std::pair<std::string, TrptComponent*>> Sorted;
+  for (TrptComponent* C : FObjects) {
+    if (!C->IsAlignedView()) continue;
+    std::string Key = C->Left() >= 0 ? "1" + Format("%9.2f", {double(C->Left())})
+                                      : "0" + Format("%9.2f", {double(-C->Left())});
+    auto At = std::lower_bound(Sorted.begin(), Sorted.end(), Key,
+                               [](const auto& E, const std::string& K) { return CompareText(E.first, K) < 0; });
+    Sorted.insert(At, {Key, C});
+  }
+  auto Overlap = [](TrptComponent* Q, TrptComponent* O) {
+    return !(Q->AbsTop() >= O->AbsTop() + O->Height() - 0.0001L || O->AbsTop() >= Q->AbsTop() + Q->Height() - 0.0001L);
+  };
+  auto AlignToNeighbour = [&](size_t I, int Step) {
+    TrptComponent* O = Sorted[I].second;
+    TrptComponent* Q = nullptr;
+    for (long J = long(I); J >= 0 && J < long(Sorted.size()); J -= Step) {
+      TrptComponent* Cand = Sorted[size_t(J)].second;
+      if (Cand == O || !Overlap(Cand, O)) continue;
+      if (O->ViewAlign() == baWidth) {
+        if (Step > 0 && Cand->Left() > O->Left()) continue;
+        if (Step < 0 && O->Left() + O->Width() > Cand->Left() + Cand->Width()) continue;
+      }
+      Q = Cand;
+      break;
+    }
+    long double ParentWidth = Width();
+    TrptBandAlign A = O->ViewAlign();
+    if (Step > 0 && (A == baLeft || A == baWidth)) O->SetLeft(Q ? Q->Left() + Q->Width() : 0);
+    else if (A == baRight) O->SetLeft((Q ? Q->Left() : ParentWidth) - O->Width());
+    else if (Step < 0 && A == baWidth) O->SetWidth((Q ? Q->Left() : ParentWidth) - O->Left());
+  };
+  for (size_t I = 0; I < Sorted.size(); ++I)
+    if (TrptBandAlign A = Sorted[I].second->ViewAlign(); A == baLeft || A == baWidth) AlignToNeighbour(I, 1);
+  for (size_t I = Sorted.size(); I-- > 0;)
+    if (TrptBandAlign A = Sorted[I].second->ViewAlign(); A == baRight || A == baWidth) AlignToNeighbour(I, -1);
+  for (TrptComponent* C : FObjects) {
+    if (!C->IsAlignedView()) continue;
+    switch (C->ViewAlign()) {
+      case baCenter: C->SetLeft((Width() - C->Width()) / 2); break;
+      case baBottom: C->SetTop(Height() - C->Height()); break;
+      case baClient: C->SetBounds(0, 0, Width(), Height()); break;
+      default: break;
+    }
+  }
+}
 
 const std::vector<TrptComponent*>& TrptComponent::AllObjects() {
   FAllObjects.clear();
@@ -191,12 +263,7 @@ void TrptComponent::CreateUniqueName() {
   Names.SetSorted(true);
   Names.Duplicates = dupIgnore;
   for (TrptComponent* C : Scope->AllObjects()) Names.Add(C->Name());
-  std::string Stem = NameStem;
-  if (Stem.empty()) {
-    Stem = ClassName();
-    for (const char* Part : {"Trpt", "View"})
-      if (size_t P = Stem.find(Part); P != std::string::npos) Stem.erase(P, 4);
-  }
+  std::string Stem = NameStem.empty() ? DefaultNameStem() : NameStem;
   for (int N = 1;; ++N) {
     std::string Candidate = Stem + std::to_string(N);
     if (Names.IndexOf(Candidate) < 0) {
@@ -205,6 +272,20 @@ void TrptComponent::CreateUniqueName() {
     }
   }
 }
+
+namespace {
+
+std::string Without(std::string Name, std::initializer_list<const char*> Parts) {
+  for (const char* Part : Parts)
+    if (size_t P = Name.find(Part); P != std::string::npos) Name.erase(P, std::string(Part).size());
+  return Name;
+}
+
+}  // namespace
+
+std::string TrptComponent::DefaultNameStem() const { return Without(ClassName(), {"Trpt", "View"}); }
+
+std::string TrptDialogControl::DefaultNameStem() const { return Without(ClassName(), {"Trpt", "Control"}); }
 
 std::string TrptComponent::DiffAgainstOriginal(TrptComponent* T) {
   std::string Out;
@@ -249,6 +330,189 @@ void RegisterReportClasses() {
     DefineClass<TrptReportComponent, TrptComponent>("TrptReportComponent")
         .NoFactory()
         .Field("Description", &TrptReportComponent::Description);
-    DefineClass<TrptReport, TrptComponent>("TrptReport");
+    RegisterReportFacade();
+    RegisterReportObjectClasses();
   });
+}
+
+// ---- dialog components
+
+TrptDialogComponent::TrptDialogComponent(TComponent* AOwner) : TrptReportComponent(AOwner) {
+  ObjectStyle &= uint8_t(~osCopiedToPrepared);
+  TrptComponent::SetWidth(28);
+  TrptComponent::SetHeight(28);
+}
+
+TrptDialogComponent::~TrptDialogComponent() = default;
+
+void TrptDialogComponent::RenderTo(TCanvas* Canvas, long double, long double, long double, long double) {
+  SetWidth(28);
+  SetHeight(28);
+  int X = int(Round(Left())), Y = int(Round(Top()));
+  TRect Box{X, Y, X + 28, Y + 28};
+  Canvas->Brush()->SetColor(clBtnFace);
+  Canvas->FillRect(Box);
+  RECT Edge{Box.Left, Box.Top, Box.Right, Box.Bottom};
+  DrawEdge(Canvas->Handle(), &Edge, EDGE_RAISED, BF_RECT);
+  // The icon the object registry holds for the class, when it holds one.
+  TrptObjectCollection* Registry = ObjectRegistry();
+  for (int I = 0; I < Registry->Count(); ++I)
+    if (TrptObjectItem* Item = Registry->Items(I); Item->ObjectClass == ClassType() && Item->ButtonBitmap) {
+      Canvas->Draw(X + 6, Y + 6, Item->ButtonBitmap.get());
+      break;
+    }
+  Canvas->Font()->SetName("Tahoma");
+  Canvas->Font()->SetSize(8);
+  Canvas->Font()->SetColor(clBlack);
+  Canvas->Brush()->SetColor(clWindow);
+  int W = Canvas->TextWidth(Name());
+  Canvas->TextOut(X + 14 - W / 2, Y + 28 + 4, Name());
+}
+
+void TrptDialogComponent::DefineProperties(TFiler* Filer) {
+  TrptReportComponent::DefineProperties(Filer);
+  bool InReport = Report() != nullptr;
+  Filer->DefineProperty(
+      "pLeft", [this](TReader* R) { SetLeft(R->ReadInteger()); },
+      [this](TWriter* W) { W->WriteInteger(int64_t(Round(Left()))); }, InReport);
+  Filer->DefineProperty(
+      "pTop", [this](TReader* R) { SetTop(R->ReadInteger()); },
+      [this](TWriter* W) { W->WriteInteger(int64_t(Round(Top()))); }, InReport);
+}
+
+// ---- dialog controls
+
+namespace {
+
+class TParentForm : public TForm {
+public:
+  TParentForm() : TForm(nullptr) {}
+  // WM_USER + 1 makes the control in WParam create its window, WM_USER + 2 destroys it.
+  void WndProc(TMessage& Message) override {
+    if (Message.Msg == WM_USER + 1 || Message.Msg == WM_USER + 2) {
+      if (auto* C = reinterpret_cast<TWinControl*>(Message.WParam)) {
+        if (Message.Msg == WM_USER + 1) C->HandleNeeded();
+        else C->DestroyHandle();
+      }
+      return;
+    }
+    TForm::WndProc(Message);
+  }
+};
+
+TParentForm*& ParentFormInstance() {
+  static TParentForm* Form = nullptr;
+  return Form;
+}
+
+}  // namespace
+
+TForm* ParentForm() {
+  TParentForm*& F = ParentFormInstance();
+  if (!F) F = new TParentForm();
+  return F;
+}
+
+void FreeParentForm() {
+  TParentForm*& F = ParentFormInstance();
+  if (!F) return;
+  while (F->ControlCount() > 0) F->Controls(F->ControlCount() - 1)->SetParent(nullptr);
+  delete F;
+  F = nullptr;
+}
+
+TrptDialogControl::TrptDialogControl(TComponent* AOwner, TControl* AControl) : TrptReportComponent(AOwner) {
+  SetControl(AControl);
+}
+
+TrptDialogControl::~TrptDialogControl() { delete FControl; }
+
+void TrptDialogControl::SetControl(TControl* AControl) {
+  delete FControl;
+  FControl = AControl;
+  if (!FControl) return;
+  FControl->SetBounds(int(Round(Left())), int(Round(Top())), int(Round(Width())), int(Round(Height())));
+  FControl->SetVisible(Visible());
+  SetParent(Parent());
+}
+
+void TrptDialogControl::SetLeft(long double Value) {
+  TrptReportComponent::SetLeft(Value);
+  if (FControl) FControl->SetLeft(int(Round(Left())));
+}
+
+void TrptDialogControl::SetTop(long double Value) {
+  TrptReportComponent::SetTop(Value);
+  if (FControl) FControl->SetTop(int(Round(Top())));
+}
+
+void TrptDialogControl::SetWidth(long double Value) {
+  TrptReportComponent::SetWidth(Value);
+  if (FControl) FControl->SetWidth(int(Round(Width())));
+}
+
+void TrptDialogControl::SetHeight(long double Value) {
+  TrptReportComponent::SetHeight(Value);
+  if (FControl) FControl->SetHeight(int(Round(Height())));
+}
+
+void TrptDialogControl::SetVisible(bool Value) {
+  TrptReportComponent::SetVisible(Value);
+  if (FControl) FControl->SetVisible(Value);
+}
+
+void TrptDialogControl::PropagateFont() {
+  TrptReportComponent::PropagateFont();
+  if (FControl) FControl->Font()->Assign(Font());
+}
+
+void TrptDialogControl::SetParentFont(bool Value) {
+  TrptReportComponent::SetParentFont(Value);
+  if (FControl) FControl->SetParentFont(Value);
+}
+
+void TrptDialogControl::SetParent(TrptComponent* NewParent) {
+  TrptReportComponent::SetParent(NewParent);
+  if (!FControl) return;
+  TWinControl* Host = nullptr;
+  if (auto* DC = dynamic_cast<TrptDialogControl*>(NewParent)) Host = dynamic_cast<TWinControl*>(DC->Control());
+  else if (NewParent) Host = NewParent->DialogForm();
+  FControl->SetParent(Host ? Host : ParentForm());
+}
+
+void TrptDialogControl::SetName(const std::string& NewName) {
+  bool Follow = FControl && FControl->ControlStyle().Contains(csSetCaption) && FControl->Caption() == Name() &&
+                !InLoadingState();
+  TrptReportComponent::SetName(NewName);
+  if (Follow) FControl->SetCaption(NewName);
+}
+
+bool TrptDialogControl::Enabled() const { return FControl && FControl->Enabled(); }
+void TrptDialogControl::SetEnabled(bool Value) {
+  if (FControl) FControl->SetEnabled(Value);
+}
+std::string TrptDialogControl::Hint() const { return FControl ? FControl->Hint() : std::string(); }
+void TrptDialogControl::SetHint(const std::string& Value) {
+  if (FControl) FControl->SetHint(Value);
+}
+bool TrptDialogControl::ShowHint() const { return FControl && FControl->ShowHint(); }
+void TrptDialogControl::SetShowHint(bool Value) {
+  if (FControl) FControl->SetShowHint(Value);
+}
+
+void TrptDialogControl::RenderTo(TCanvas* Canvas, long double, long double, long double, long double) {
+  if (!FControl) return;
+  int W = int(Round(Width())), H = int(Round(Height()));
+  if (W <= 0 || H <= 0) return;
+  TBitmap Image;
+  Image.SetSize(W, H);
+  Image.Canvas()->Brush()->SetColor(clBtnFace);
+  Image.Canvas()->FillRect(TRect{0, 0, W, H});
+  if (auto* Win = dynamic_cast<TWinControl*>(FControl)) {
+    Win->PaintTo(Image.Canvas()->Handle(), 0, 0);
+  } else {
+    FControl->Perform(WM_ERASEBKGND, WPARAM(Image.Canvas()->Handle()), 0);
+    FControl->Perform(WM_PAINT, WPARAM(Image.Canvas()->Handle()), 0);
+  }
+  Canvas->Draw(int(Round(AbsLeft())), int(Round(AbsTop())), &Image);
 }

@@ -37,6 +37,12 @@ struct TrptExtRect {
   long double Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// How a view places itself inside its parent (LayoutAlignedChildren).
+enum TrptBandAlign { baNone, baLeft, baRight, baCenter, baWidth, baBottom, baClient };
+
+class TrptDataSet;
+class TrptDialogPage;
+
 // Bits of ObjectStyle.
 constexpr uint8_t osCopiedToPrepared = 2;  // the object is copied into prepared pages
 constexpr uint8_t osWriteAllAttributes = 4;  // prepared pages store all attributes, not a diff
@@ -68,6 +74,11 @@ public:
   virtual void PropagateFont();
   virtual const std::vector<TrptComponent*>& GetChildList() const { return FObjects; }
   virtual std::string GetTypeDescription() const { return ClassName(); }
+  // The stem of generated names when NameStem is empty: the class name without "Trpt" and "View".
+  virtual std::string DefaultNameStem() const;
+  // Places the view children by their Align value: left and width snap to the left neighbour,
+  // right and width to the right one, then centre, bottom and client.
+  virtual void LayoutAlignedChildren();
   // Called for every object before the report script registers it.
   virtual void PrepareHook() {}
   // Frees every child except those introduced by an ancestor report, which are cleared.
@@ -84,14 +95,36 @@ public:
   virtual std::string AllDiff(TrptComponent* T);
   // Called by the engine for every object of its notify list.
   virtual void EngineNotify(TrptComponent* Band) {}
+  // Held for subclasses; nothing calls them.
+  virtual void ReservedHook() {}
+  virtual int ReservedQuery() { return 0; }
+  virtual int ReservedQueryWithArg(intptr_t) { return 0; }
+  virtual void ReservedHookWithArg1(intptr_t) {}
+  virtual void ReservedHookWithArg2(intptr_t) {}
+
+  // What the layout of aligned children and the serializer ask of the classes above this one:
+  // a view answers its Align (IsAlignedView true); a dialog page places its children absolutely;
+  // a text object hands out its lines (written as the UTF-8 attribute "Text").
+  virtual bool IsAlignedView() const { return false; }
+  virtual TrptBandAlign ViewAlign() const { return baNone; }
+  virtual bool PlacesChildrenAbsolutely() const { return false; }
+  virtual bool IsPage() const { return false; }
+  virtual bool IsDataPage() const { return false; }
+  virtual class TWideStrings* TextLines() { return nullptr; }
+  // The window that hosts the controls of dialog controls placed on this object (a dialog
+  // page's form); null for other objects.
+  virtual class TWinControl* DialogForm() const { return nullptr; }
 
   // Creates the object for a designer, where Restrictions apply.
   template <class T>
-  static T* CreateDesigning(TComponent* AOwner) {
+  static T* CreateDesigning(TComponent* AOwner, int Flags = 0) {
     T* O = new T(AOwner);
     O->DesignerMode = true;
+    O->DesigningFlags(Flags);
     return O;
   }
+  // The flags a designer passes to CreateDesigning; most classes ignore them.
+  virtual void DesigningFlags(int) {}
 
   void SetName(const std::string& NewName) override;
   // Form layouts store a report's objects nested under their parents.
@@ -104,9 +137,13 @@ public:
   // Copies the source with all its children.
   void AssignAll(TrptComponent* Source, bool ForceClassNames = false);
 
+  // Moves a child to position NewIndex of Objects (clamped).
+  void MoveChild(TrptComponent* Child, int NewIndex);
   void SetBounds(long double ALeft, long double ATop, long double AWidth, long double AHeight);
   // The nearest report among this object and its parents, or null.
   TrptReport* Report() const;
+  // The nearest page among this object and its parents, or null.
+  TrptComponent* Page() const;
   long double AbsLeft() const;
   long double AbsTop() const;
   // All descendants, depth first in Objects order (the object itself not included); rebuilt on
@@ -118,6 +155,9 @@ public:
   bool IsAncestor() const { return FromAncestor || ComponentState().Contains(csAncestor); }
   // Names the object NameStem followed by the first free number in its report.
   void CreateUniqueName();
+  // The data set of that user name in the global list, searched for this object's report;
+  // null for an empty name, Current when the object has no report or nothing matches.
+  TrptDataSet* FindDataSet(TrptDataSet* Current, const std::string& UserName) const;
 
   TrptComponent* Parent() const { return FParent; }
   const std::vector<TrptComponent*>& Objects() const { return FObjects; }
@@ -178,6 +218,63 @@ public:
   // Objects that move down when this one grows; filled by the layout engine.
   std::vector<TrptComponent*> ShiftDependents;
 };
+
+// A non-visual object shown as a 28 x 28 icon on a dialog or data page; never printed.
+class TrptDialogComponent : public TrptReportComponent {
+public:
+  explicit TrptDialogComponent(TComponent* AOwner);
+  ~TrptDialogComponent() override;
+  void RenderTo(TCanvas* Canvas, long double ScaleX, long double ScaleY, long double OffsetX,
+                long double OffsetY) override;
+  // "pLeft" and "pTop": the position rounded, stored only inside a report.
+  void DefineProperties(TFiler* Filer) override;
+
+  // An optional wrapped component, freed with this object.
+  std::unique_ptr<TComponent> Component;
+};
+
+class TControl;
+class TForm;
+
+// A report object that wraps one window control on a dialog page.
+class TrptDialogControl : public TrptReportComponent {
+public:
+  // Takes ownership of AControl.
+  TrptDialogControl(TComponent* AOwner, TControl* AControl = nullptr);
+  ~TrptDialogControl() override;
+  void SetLeft(long double Value) override;
+  void SetTop(long double Value) override;
+  void SetWidth(long double Value) override;
+  void SetHeight(long double Value) override;
+  void SetVisible(bool Value) override;
+  void PropagateFont() override;
+  void SetParentFont(bool Value) override;
+  void SetParent(TrptComponent* NewParent) override;
+  void SetName(const std::string& NewName) override;
+  void RenderTo(TCanvas* Canvas, long double ScaleX, long double ScaleY, long double OffsetX,
+                long double OffsetY) override;
+  // The class name without "Trpt" and "Control".
+  std::string DefaultNameStem() const override;
+
+  TControl* Control() const { return FControl; }
+  // Replaces the wrapped control (the old one is freed).
+  void SetControl(TControl* AControl);
+  bool Enabled() const;
+  void SetEnabled(bool Value);
+  std::string Hint() const;
+  void SetHint(const std::string& Value);
+  bool ShowHint() const;
+  void SetShowHint(bool Value);
+
+private:
+  TControl* FControl = nullptr;
+};
+
+// The hidden form that hosts the controls of dialog controls without a dialog page; made on
+// first use.
+TForm* ParentForm();
+// Frees the hidden form when it exists (its controls are detached first).
+void FreeParentForm();
 
 // Makes the report classes known to the class registry, so templates can create them by name.
 void RegisterReportClasses();

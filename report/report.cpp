@@ -1,6 +1,394 @@
 #include "report/report.h"
 
-TrptReport::TrptReport(TComponent* AOwner) : TrptComponent(AOwner) {
+#include <algorithm>
+#include <mutex>
+
+#include "classlib/filer.h"
+#include "classlib/forms.h"
+#include "classlib/typinfo.h"
+#include "platform/core/files.h"
+#include "report/resources.h"
+#include "report/utils.h"
+#include "report/xml_serializer.h"
+#include "script/script.h"
+#include "script/statements.h"
+
+namespace {
+
+const char* const kSystemVariables[] = {"Date", "Time", "Page", "Page#", "TotalPages", "TotalPages#",
+                                        "Line", "Line#", "CopyName#"};
+
+// What RegistrationOwner and ClearItems know the report's own registrations by.
+uintptr_t OwnerKey(const TrptReport* R) { return reinterpret_cast<uintptr_t>(R); }
+
+void ProcessPendingMessages() {
+  if (Application) Application->ProcessMessages();
+}
+
+// Keeps a flag set for the life of the guard.
+struct TFlagGuard {
+  bool& Flag;
+  bool Old;
+  TFlagGuard(bool& F, bool V) : Flag(F), Old(F) { Flag = V; }
+  ~TFlagGuard() { Flag = Old; }
+};
+
+}  // namespace
+
+TrptWindowHooks& ReportWindowHooks() {
+  static TrptWindowHooks Hooks;
+  return Hooks;
+}
+
+// ---- construction
+
+TrptReport::TrptReport(TComponent* AOwner)
+    : TrptComponent(AOwner), DataSets(this), Styles(this), Timer(nullptr) {
+  Script = std::make_unique<TscScript>();
+  Script->ExtendedIdentifiers = true;
+  Script->AddRTTI();
+  Timer.SetEnabled(false);
+  Timer.SetInterval(50);
+  Timer.SetOnTimer([this](TObject*) { TimerPrepare(); });
+  FEngineOptions = std::make_unique<TrptEngineOptions>();
+  FPreviewOptions = std::make_unique<TrptPreviewOptions>();
+  FPrintOptions = std::make_unique<TrptPrintOptions>();
+  FReportOptions = std::make_unique<TrptReportOptions>(this);
+  IniFile = "\\Software\\Orvalin\\Reports";
+  FScriptText = std::make_unique<TStringList>();
+  FEmptyScript = std::make_unique<TStringList>();
+  ExpressionCache = std::make_unique<TrptExpressionCache>(Script.get());
   Errors.SetSorted(true);
   Errors.Duplicates = dupIgnore;
+  if (EngineFactory()) Engine = EngineFactory()(this);
+  if (PreviewPagesFactory()) PreviewPages = PreviewPagesFactory()(this);
+  if (Engine) Engine->PreparedPages = PreviewPages.get();
+  if (PreviewPages) PreviewPages->Engine = Engine.get();
+  Clear();
+}
+
+TrptReport::~TrptReport() {
+  Timer.SetEnabled(false);
+  // The object tree goes first, while the collaborators it may call still exist.
+  TrptComponent::Clear();
+  if (PreviewWindow) {
+    delete PreviewWindow;
+    PreviewWindow = nullptr;
+  }
+  SetPreview(nullptr);
+}
+
+void TrptReport::Clear() {
+  TrptComponent::Clear();
+  DataSets.Clear();
+  Variables.Clear();
+  FEngineOptions->Clear();
+  FPreviewOptions->Clear();
+  FPrintOptions->Clear();
+  FReportOptions->Clear();
+  Styles.Clear();
+  FDataSet = nullptr;
+  FDataSetName.clear();
+  DotMatrixReport = false;
+  if (!FParentReport.empty()) SetParentReport("");
+  ScriptLanguage = "PasScript";
+  FScriptText->SetText("begin\r\n\r\nend.");
+  SystemVariables.Clear();
+  for (const char* N : kSystemVariables) SystemVariables.Add(N);
+  OnRunDialogs.clear();
+  OnStartReport.clear();
+  OnStopReport.clear();
+}
+
+std::string TrptReport::GetTypeDescription() const { return ReportResources()->Lookup("obReport"); }
+
+void TrptReport::Notification(TComponent* AComponent, TOperation Operation) {
+  TrptComponent::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (auto* D = dynamic_cast<TrptDataSet*>(AComponent)) {
+    if (TrptDataSetItem* Item = DataSets.FindByDataSet(D)) delete Item;
+    if (FDataSet == D) FDataSet = nullptr;
+  }
+  if (AComponent == FPreview) FPreview = nullptr;
+}
+
+void TrptReport::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  if (StoreInDFM) TrptComponent::GetChildren(Proc, Root);
+}
+
+void TrptReport::DefineProperties(TFiler* Filer) {
+  TrptComponent::DefineProperties(Filer);
+  if (dynamic_cast<TWriter*>(Filer) && !StoreInDFM) return;
+  auto Collection = [this, Filer](const std::string& Name, TCollection* C) {
+    Filer->DefineProperty(
+        Name, [this, C](TReader* R) { ReadCollectionData(C, *R, this, CurrentSerializer); },
+        [this, C](TWriter* W) { WriteCollectionData(C, *W, this, CurrentSerializer); }, true);
+  };
+  Collection("Datasets", &DataSets);
+  Collection("Variables", &Variables);
+  Collection("Style", &Styles);
+}
+
+// ---- properties
+
+void TrptReport::SetDataSet(TrptDataSet* Value) {
+  FDataSet = Value;
+  FDataSetName = Value ? Value->UserName() : std::string();
+}
+
+void TrptReport::SetDataSetName(const std::string& Value) {
+  FDataSetName = Value;
+  FDataSet = FindDataSet(FDataSet, Value);
+}
+
+void TrptReport::SetPreview(TrptCustomPreview* Value) {
+  if (FPreview && !Value) {
+    FPreview->Report = nullptr;
+    FPreview->PreviewPages = nullptr;
+    PreviewWindow = nullptr;
+  }
+  FPreview = Value;
+  if (FPreview) {
+    FPreview->Report = this;
+    FPreview->PreviewPages = PreviewPages.get();
+    FPreview->InitFromReport();
+  }
+}
+
+TStrings* TrptReport::ScriptText() const {
+  if (!StoreInDFM && ComponentState().Contains(csWriting)) return FEmptyScript.get();
+  return FScriptText.get();
+}
+
+void TrptReport::SetScriptText(TStrings* Value) { FScriptText->Assign(Value); }
+
+void TrptReport::SetTerminated(bool Value) {
+  FTerminated = Value;
+  if (Value) Script->Terminate();
+}
+
+TCustomIniFile* TrptReport::GetIniFile() const {
+  if (IniFile.rfind("\\Software\\", 0) == 0) return new TRegistryIniFile(IniFile);
+  return new TIniFile(IniFile);
+}
+
+std::string TrptReport::ApplicationFolder() const {
+  if (ComponentState().Contains(csDesigning)) return IncludeTrailingPathDelimiter(GetCurrentDir());
+  char Path[4096] = {};
+  GetModuleFileNameA(nullptr, Path, sizeof(Path));
+  return ExtractFilePath(Path);
+}
+
+void TrptReport::SelectPrinter() {
+  TrptPrinters* List = ReportPrinters();
+  if (int I = List->IndexOf(FPrintOptions->Printer); I >= 0) List->SetPrinterIndex(I);
+}
+
+// ---- errors and progress
+
+void TrptReport::ReportErrorText(const std::string& Lines) {
+  ReportError(FEngineOptions->NewSilentMode, ReportResources()->Lookup("clErrors") + "\r\n" + Lines);
+}
+
+void TrptReport::ReportErrors() {
+  std::string Lines = Errors.Text();
+  if (Lines.size() >= 2 && Lines.compare(Lines.size() - 2, 2, "\r\n") == 0) Lines.resize(Lines.size() - 2);
+  ReportErrorText(Lines);
+}
+
+void TrptReport::NotifyProgressStart(TrptProgressType ProgressType) {
+  if (OnProgressStart) OnProgressStart(this, ProgressType, 0);
+  TrptWindowHooks& H = ReportWindowHooks();
+  if ((OldStyleProgress || ProgressType != ptRunning) && ShowProgress) {
+    if (H.CloseProgress) H.CloseProgress(this);
+    if (H.OpenProgress) H.OpenProgress(this);
+  }
+  if (FPreview && ProgressType == ptRunning) FPreview->ProgressStarted(this, ProgressType, 0);
+  ProcessPendingMessages();
+}
+
+void TrptReport::NotifyProgress(TrptProgressType ProgressType, int Progress) {
+  if (OnProgress) OnProgress(this, ProgressType, Progress);
+  TrptWindowHooks& H = ReportWindowHooks();
+  if ((OldStyleProgress || ProgressType != ptRunning) && ShowProgress) {
+    const char* Key = ProgressType == ptExporting ? "prExporting"
+                      : ProgressType == ptPrinting ? "prPrinting"
+                      : (Engine && !Engine->FinalPass) ? "prRunningFirst"
+                                                       : "prRunning";
+    if (H.SetProgressMessage) H.SetProgressMessage(this, Format(ReportResources()->Lookup(Key), {Progress}));
+    if (H.ProgressCancelled && H.ProgressCancelled(this)) SetTerminated(true);
+  }
+  if (FPreview && ProgressType == ptRunning) FPreview->ProgressAdvanced(this, ProgressType, Progress - 1);
+  ProcessPendingMessages();
+}
+
+void TrptReport::NotifyProgressStop(TrptProgressType ProgressType) {
+  if (OnProgressStop) OnProgressStop(this, ProgressType, 0);
+  TrptWindowHooks& H = ReportWindowHooks();
+  if ((OldStyleProgress || ProgressType != ptRunning) && ShowProgress && H.CloseProgress) H.CloseProgress(this);
+  if (FPreview && ProgressType == ptRunning) FPreview->ProgressStopped(this, ProgressType, 0);
+  ProcessPendingMessages();
+}
+
+void TrptReport::SetProgressMessage(const std::string& Text, bool IsHint) {
+  TrptWindowHooks& H = ReportWindowHooks();
+  if (OldStyleProgress && ShowProgress && Engine && Engine->RunActive && H.SetProgressMessage)
+    H.SetProgressMessage(this, Text);
+  if (PreviewWindow && H.SetPreviewMessage) H.SetPreviewMessage(PreviewWindow, Text, IsHint);
+  ProcessPendingMessages();
+}
+
+// ---- prepare, show, print
+
+bool TrptReport::Prepare(bool ClearLastReport) {
+  if (ClearLastReport && PreviewPages) PreviewPages->Clear();
+  FPrintOptions->DuplexOverride = dmNone;
+  Errors.Clear();
+  SetTerminated(false);
+  bool Result = false;
+  for (int I = 0; I < DataSets.Count(); ++I)
+    if (!DataSets.Items(I)->DataSet())
+      Errors.Add(Format(ReportResources()->Lookup("clDSNotExist"), {DataSets.Items(I)->DataSetName()}));
+  if (Errors.Count() > 0) {
+    ReportErrors();
+    return false;
+  }
+
+  std::string Password = FReportOptions->Password;
+  std::string Accepted = FReportOptions->AcceptedPassword;
+  int32_t Overlap = FPrintOptions->SplitOverlap;
+  bool DestroyForms = FEngineOptions->DestroyForms;
+  std::unique_ptr<TStream> Snapshot;
+  std::string SnapshotFile;
+  if (DestroyForms) {
+    if (FEngineOptions->UseFileCache) {
+      SnapshotFile = MakeTempFileName(FEngineOptions->TempDir);
+      Snapshot = std::make_unique<TFileStream>(SnapshotFile, fmOpenReadWrite);
+    } else {
+      Snapshot = std::make_unique<TMemoryStream>();
+    }
+    FReportOptions->Password.clear();
+    SaveToStream(*Snapshot, true, false, false);
+  }
+
+  try {
+    if (OnBeginDoc) OnBeginDoc(this);
+    if (PrepareScript()) {
+      if (OnAfterScriptCompile) OnAfterScriptCompile(this);
+      if (Script->MainBlock && !Script->MainBlock->Items.empty()) Script->Execute();
+      bool Ran = false;
+      if (!FTerminated) {
+        if (!Engine) throw Exception("The report has no layout engine");
+        Ran = Engine->Run();
+      }
+      if (Ran) {
+        if (OnEndDoc) OnEndDoc(this);
+        Result = true;
+      } else if (PreviewWindow) {
+        PreviewWindow->Close();
+      }
+    }
+  } catch (const std::exception& E) {
+    Errors.Add(E.what());
+  }
+
+  if (DestroyForms) {
+    std::string Kept = Errors.Text();
+    Snapshot->SetPosition(0);
+    try {
+      TFlagGuard Reloading(ReloadingTemplate, true);
+      LoadFromStream(*Snapshot);
+    } catch (const std::exception& E) {
+      Kept += std::string(E.what()) + "\r\n";
+    }
+    FReportOptions->Password = Password;
+    FReportOptions->AcceptedPassword = Accepted;
+    FPrintOptions->SplitOverlap = Overlap;
+    Snapshot.reset();
+    if (!SnapshotFile.empty()) DeleteFile(SnapshotFile);
+    Errors.SetText(Kept);
+  }
+
+  if (Errors.Count() > 0) {
+    Result = false;
+    ReportErrors();
+  }
+  return Result;
+}
+
+void TrptReport::ShowReport(bool ClearLastReport) {
+  if (ClearLastReport && PreviewPages) PreviewPages->Clear();
+  if (OldStyleProgress) {
+    if (Prepare(false)) ShowPrepared();
+    return;
+  }
+  Timer.SetEnabled(false);  // a second call re-arms the timer
+  Timer.SetEnabled(true);
+  ShowPrepared();
+}
+
+void TrptReport::TimerPrepare() {
+  Timer.SetEnabled(false);
+  Prepare(false);
+}
+
+void TrptReport::ShowPrepared() {
+  PreviewWindow = nullptr;
+  if (FPreview) {
+    FPreview->Report = this;
+    FPreview->PreviewPages = PreviewPages.get();
+    FPreview->InitFromReport();
+    return;
+  }
+  TrptWindowHooks& H = ReportWindowHooks();
+  if (!H.CreatePreviewWindow) return;
+  TrptCustomPreview* Control = nullptr;
+  TCustomForm* Window = H.CreatePreviewWindow(this, Control);
+  if (!Window) return;
+  PreviewWindow = Window;
+  if (Control) SetPreview(Control);
+  if (OnPreview) OnPreview(this);
+  if (FPreviewOptions->Modal) {
+    Window->ShowModal();
+    delete Window;
+    PreviewWindow = nullptr;
+    FPreview = nullptr;
+  } else {
+    Window->Show();
+  }
+}
+
+bool TrptReport::Print() { return PreviewPages && PreviewPages->Print(); }
+
+// ---- registration
+
+void RegisterReportFacade() {
+  static std::once_flag Once;
+  std::call_once(Once, [] {
+    RegisterOptionClasses();
+    RegisterVariableClasses();
+    RegisterDataSetClasses();
+    using R = TrptReport;
+    DefineClass<R, TrptComponent>("TrptReport")
+        .Property("Version", &R::Version, &R::SetVersion)
+        .Property("ParentReport", &R::ParentReport, &R::SetParentReport)
+        .ObjectProperty("DataSet", &R::DataSet, &R::SetDataSet)
+        .Property("DataSetName", &R::DataSetName, &R::SetDataSetName)
+        .Field("DotMatrixReport", &R::DotMatrixReport).Default(false)
+        .ObjectProperty("EngineOptions", &R::EngineOptions, &R::SetEngineOptions)
+        .Field("IniFile", &R::IniFile).NoDefault()
+        .Field("OldStyleProgress", &R::OldStyleProgress).Default(false)
+        .ObjectProperty("PreviewOptions", &R::PreviewOptions, &R::SetPreviewOptions)
+        .ObjectProperty("Preview", &R::Preview, &R::SetPreview)
+        .ObjectProperty("PrintOptions", &R::PrintOptions, &R::SetPrintOptions)
+        .ObjectProperty("ReportOptions", &R::ReportOptions, &R::SetReportOptions)
+        .Field("ScriptLanguage", &R::ScriptLanguage).NoDefault()
+        .ObjectProperty("ScriptText", &R::ScriptText, &R::SetScriptText)
+        .Field("ShowProgress", &R::ShowProgress).Default(true)
+        .Field("StoreInDFM", &R::StoreInDFM).Default(true)
+        .Field("OnRunDialogs", &R::OnRunDialogs)
+        .Field("OnStartReport", &R::OnStartReport)
+        .Field("OnStopReport", &R::OnStopReport)
+        .Field("OnReportPrint", &R::OnReportPrint);
+  });
 }

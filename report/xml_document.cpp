@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/files.h"
+#include "report/utils.h"
 
 namespace {
 
@@ -461,17 +462,7 @@ void TrptXMLDocument::UnloadItem(TrptXMLItem* Item) {
 
 void TrptXMLDocument::CreateTempFile() {
   if (FTempFile) return;
-  std::string Folder = TempFolder;
-  if (Folder.empty() || !DirectoryExists(Folder)) {
-    char Buffer[MAX_PATH];
-    DWORD L = GetTempPathA(MAX_PATH, Buffer);
-    Folder = L > 0 && L < MAX_PATH ? std::string(Buffer, L) : std::string("/tmp/");
-  }
-  if (Folder.back() != '/') Folder += '/';
-  char Name[MAX_PATH + 64];
-  if (GetTempFileNameA(Folder.c_str(), "fr", 0, Name) == 0)
-    throw EFCreateError(Format("Cannot create file \"%s\"", {Folder + "fr*.tmp"}));
-  FTempFileName = Name;
+  FTempFileName = MakeTempFileName(!TempFolder.empty() && DirectoryExists(TempFolder) ? TempFolder : std::string());
   FTempFile = std::make_unique<TFileStream>(FTempFileName, fmOpenReadWrite);
 }
 

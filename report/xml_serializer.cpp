@@ -4,11 +4,43 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "classlib/filer.h"
+#include "classlib/widestrings.h"
+#include "platform/core/codepage.h"
 #include "report/report.h"
+#include "report/resources.h"
+#include "report/utils.h"
 
 namespace {
 
-const char* const kCantFindClass = "Cannot find class";
+// The list text without one final line break (kept when the text is that break alone).
+std::string WithoutFinalBreak(std::string Text) {
+  if (Text.size() > 2 && Text.compare(Text.size() - 2, 2, "\r\n") == 0) Text.resize(Text.size() - 2);
+  return Text;
+}
+
+// The defined properties of an object in the class library's streaming format.
+void WriteDefinedPropertiesTo(TMemoryStream& M, TPersistent* P, TComponent* Root) {
+  TWriter W(M);
+  W.SetRoot(Root);
+  W.WriteDefinedProperties(P);
+}
+
+void ReadDefinedPropertiesHex(TPersistent* P, TComponent* Root, const std::string& Hex) {
+  TMemoryStream M;
+  HexToStream(Hex, M);
+  M.SetPosition(0);
+  TReader R(M);
+  R.SetRoot(Root);
+  try {
+    while (!R.AtEnd()) {
+      std::string Name = R.ReadStr();
+      if (!R.ReadDefinedProperty(P, Name)) break;
+    }
+  } catch (const std::exception&) {
+    // The first unreadable property ends the data.
+  }
+}
 
 bool IsStoredFor(PPropInfo P, TObject* O) { return P->StoredFlag && (!P->StoredFn || P->StoredFn(O)); }
 
@@ -37,20 +69,8 @@ TObject* SubObject(TObject* Obj, const std::string& Segment) {
   return P->GetObject(Obj);
 }
 
-}  // namespace
 
-long double TextToFloat(const std::string& S) {
-  std::string T = Trim(S);
-  for (char& C : T)
-    if (C == ',') C = '.';
-  if (T.empty()) throw EConvertError(Format("'%s' is not a valid floating point value", {S}));
-  char* End = nullptr;
-  errno = 0;
-  long double V = std::strtold(T.c_str(), &End);
-  if (*End != '\0' || errno == ERANGE || !std::isfinite(V))
-    throw EConvertError(Format("'%s' is not a valid floating point value", {S}));
-  return V;
-}
+}  // namespace
 
 TrptXMLSerializer::TrptXMLSerializer(TStream* Stream) : FStream(Stream) {
   Errors.SetSorted(true);
@@ -59,10 +79,7 @@ TrptXMLSerializer::TrptXMLSerializer(TStream* Stream) : FStream(Stream) {
 
 // ---- writing
 
-std::string TrptXMLSerializer::ReferenceText(TComponent* C) const {
-  if (C->Owner() && C->Owner() != Owner && !C->Owner()->Name().empty()) return C->Owner()->Name() + "." + C->Name();
-  return C->Name();
-}
+std::string TrptXMLSerializer::ReferenceText(TComponent* C) const { return ComponentPath(Owner, C); }
 
 void TrptXMLSerializer::WriteProps(TObject* Obj, const std::string& Prefix, TObject* R, std::string& Out) {
   auto Put = [&](const std::string& Name, const std::string& Value) {
@@ -84,14 +101,11 @@ void TrptXMLSerializer::WriteProps(TObject* Obj, const std::string& Prefix, TObj
           Put(P->Name, XmlEscape(ReferenceText(C)));
         }
       } else if (auto* L = dynamic_cast<TStrings*>(Sub)) {
-        std::string Text = L->Text();
-        if (Text.size() > 1 && Text.compare(Text.size() - 2, 2, "\r\n") == 0) Text.resize(Text.size() - 2);
-        std::string RText;
-        if (auto* RL = dynamic_cast<TStrings*>(RSub)) {
-          RText = RL->Text();
-          if (RText.size() > 1 && RText.compare(RText.size() - 2, 2, "\r\n") == 0) RText.resize(RText.size() - 2);
-        }
-        if (!R || Text != RText) Put(P->Name + ".Text", XmlEscape(Text));
+        std::string Text = WithoutFinalBreak(L->Text());
+        auto* RL = dynamic_cast<TStrings*>(RSub);
+        if (!R || !RL || Text != WithoutFinalBreak(RL->Text())) Put(P->Name + ".Text", XmlEscape(Text));
+      } else if (dynamic_cast<TWideStrings*>(Sub)) {
+        // A text object's lines follow as "Text".
       } else if (Sub) {
         WriteProps(Sub, Prefix + P->Name + ".", RSub, Out);
       }
@@ -128,6 +142,29 @@ void TrptXMLSerializer::WriteProps(TObject* Obj, const std::string& Prefix, TObj
       }
       default:
         break;
+    }
+  }
+  if (auto* C = dynamic_cast<TrptComponent*>(Obj)) {
+    if (TWideStrings* Lines = C->TextLines()) {
+      std::string Text = WithoutFinalBreak(Utf16ToUtf8(Lines->Text()));
+      auto* RC = dynamic_cast<TrptComponent*>(R);
+      TWideStrings* RLines = RC ? RC->TextLines() : nullptr;
+      if (!RLines || Text != WithoutFinalBreak(Utf16ToUtf8(RLines->Text()))) Put("Text", XmlEscape(Text));
+    }
+  }
+  if (auto* P = dynamic_cast<TPersistent*>(Obj)) {
+    TMemoryStream Data;
+    WriteDefinedPropertiesTo(Data, P, Owner);
+    if (Data.Size() > 0) {
+      auto* RP = dynamic_cast<TPersistent*>(R);
+      bool Same = false;
+      if (RP) {
+        TMemoryStream RData;
+        WriteDefinedPropertiesTo(RData, RP, Owner);
+        Same = StreamCrc32(RData) == StreamCrc32(Data);
+      }
+      Data.SetPosition(0);
+      if (!Same) Put("PropData", StreamToHex(Data));
     }
   }
 }
@@ -192,25 +229,13 @@ void TrptXMLSerializer::AddFixup(TObject* Obj, PPropInfo TargetProperty, const s
 
 void TrptXMLSerializer::FixupReferences() {
   for (const TrptFixupItem& F : FPendingFixups) {
-    TComponent* Found = Owner ? Owner->FindObject(F.Value) : nullptr;
-    if (!Found && Owner) {
-      // A dotted path names a component through its owners.
-      TComponent* At = Owner;
-      size_t Start = 0;
-      while (At) {
-        size_t Dot = F.Value.find('.', Start);
-        At = At->FindComponent(F.Value.substr(Start, Dot == std::string::npos ? std::string::npos : Dot - Start));
-        if (Dot == std::string::npos) break;
-        Start = Dot + 1;
-      }
-      Found = At;
-    }
-    if (Found && F.TargetProperty->SetObject) {
-      try {
-        F.TargetProperty->SetObject(F.Obj, Found);
-      } catch (const Exception& E) {
-        Errors.Add(E.Message());
-      }
+    try {
+      TComponent* Found = Owner ? Owner->FindObject(F.Value) : nullptr;
+      if (!Found) Found = FindComponentByPath(Owner, F.Value);
+      // "nil" and names of nothing leave the property alone.
+      if (Found && F.TargetProperty->SetObject) F.TargetProperty->SetObject(F.Obj, Found);
+    } catch (const Exception& E) {
+      Errors.Add(E.Message());
     }
   }
   ClearFixups();
@@ -231,11 +256,32 @@ void TrptXMLSerializer::ApplyAttribute(TObject* Obj, const std::string& FullName
       case 't': C->SetTop(TextToFloat(Value)); return;
       case 'w': C->SetWidth(TextToFloat(Value)); return;
       case 'h': C->SetHeight(TextToFloat(Value)); return;
+      case 'u': case 'x':
+        // Text of text objects; inside the program every text is UTF-8 either way.
+        if (TWideStrings* Lines = C->TextLines()) Lines->SetText(Utf8ToUtf16(XmlUnescape(Value)));
+        return;
       default: break;
     }
   }
-  if (auto* L = dynamic_cast<TStrings*>(Obj); L && Name == "Text") {
-    L->SetText(XmlUnescape(Value));
+  if (Name == "Text") {
+    if (auto* L = dynamic_cast<TStrings*>(Obj)) {
+      L->SetText(XmlUnescape(Value));
+      return;
+    }
+    if (auto* W = dynamic_cast<TWideStrings*>(Obj)) {
+      W->SetText(Utf8ToUtf16(XmlUnescape(Value)));
+      return;
+    }
+    if (TWideStrings* Lines = C ? C->TextLines() : nullptr) {
+      Lines->SetText(Utf8ToUtf16(XmlUnescape(Value)));
+      return;
+    }
+  }
+  if (Name == "PropData") {
+    if (auto* P = dynamic_cast<TPersistent*>(Obj)) {
+      if (FDeferPropData) FPendingPropData.emplace_back(P, Value);
+      else ReadDefinedPropertiesHex(P, Owner, Value);
+    }
     return;
   }
   if (SameText(Name, "Name") && dynamic_cast<TrptReport*>(Obj)) return;
@@ -312,7 +358,7 @@ void TrptXMLSerializer::ReadElement(TrptXMLItem* E, TrptComponent* Parent, TrptC
   if (!Inherited) {
     Class = GetClass(E->Name);
     if (!Class || !Class->InheritsFrom(ClassInfoOf<TrptComponent>())) {
-      Errors.Add(std::string(kCantFindClass) + " " + E->Name);
+      Errors.Add(ReportResources()->Lookup("xrCantFindClass") + " " + E->Name);
       return;
     }
   }
@@ -346,7 +392,17 @@ void TrptXMLSerializer::ReadRootComponent(TrptComponent* Root, TrptXMLItem* Item
     Item = Doc->Root();
   }
   std::vector<TrptComponent*> Read;
-  ReadElement(Item, nullptr, Root, Read);
+  FDeferPropData = true;
+  FPendingPropData.clear();
+  try {
+    ReadElement(Item, nullptr, Root, Read);
+  } catch (...) {
+    FDeferPropData = false;
+    throw;
+  }
+  FDeferPropData = false;
+  for (auto& [Obj, Hex] : FPendingPropData) ReadDefinedPropertiesHex(Obj, Owner, Hex);
+  FPendingPropData.clear();
   FixupReferences();
   for (TrptComponent* O : Read) {
     O->LoadingNow = false;
@@ -393,16 +449,41 @@ void TrptComponent::LoadFromStream(TStream& Stream) {
   Clear();
   TrptXMLSerializer Serializer(&Stream);
   Serializer.Owner = Report();
-  Serializer.ReadRootComponent(this);
-  if (TrptReport* R = Report())
+  TrptReport* R = Report();
+  TrptXMLSerializer* Outer = R ? R->CurrentSerializer : nullptr;
+  if (R) R->CurrentSerializer = &Serializer;
+  try {
+    Serializer.ReadRootComponent(this);
+  } catch (...) {
+    if (R) R->CurrentSerializer = Outer;
+    throw;
+  }
+  if (R) {
+    R->CurrentSerializer = Outer;
     for (int I = 0; I < Serializer.Errors.Count(); ++I) R->Errors.Add(Serializer.Errors[I]);
+  }
 }
 
 void TrptComponent::SaveToStream(TStream& Stream, bool SaveChildren, bool SaveDefaultValues, bool ForceClassNames) {
   TrptXMLSerializer Serializer(&Stream);
   Serializer.Owner = Report();
   Serializer.SaveDefaultValues = SaveDefaultValues;
-  Serializer.WriteRootComponent(this, SaveChildren, nullptr, ForceClassNames);
+  if (auto* R = dynamic_cast<TrptReport*>(this); R && R->AncestorCopy) {
+    TrptReport* Copy = R->AncestorCopy.get();
+    Serializer.OnGetAncestor = [R, Copy](const std::string& Name, TrptComponent*& Ancestor) {
+      Ancestor = SameText(Name, R->Name()) ? Copy : Copy->FindObject(Name);
+    };
+  }
+  TrptReport* R = Report();
+  TrptXMLSerializer* Outer = R ? R->CurrentSerializer : nullptr;
+  if (R) R->CurrentSerializer = &Serializer;
+  try {
+    Serializer.WriteRootComponent(this, SaveChildren, nullptr, ForceClassNames);
+  } catch (...) {
+    if (R) R->CurrentSerializer = Outer;
+    throw;
+  }
+  if (R) R->CurrentSerializer = Outer;
 }
 
 void TrptComponent::Assign(TPersistent* Source) {

@@ -67,7 +67,9 @@ private:
 
   TStream* FStream;
   std::vector<TrptFixupItem> FPendingFixups;
+  // While a tree is read, defined properties wait for the whole tree: they may name objects
+  // that come later (a report's data-set list names data sets on its pages).
+  bool FDeferPropData = false;
+  std::vector<std::pair<TPersistent*, std::string>> FPendingPropData;
 };
 
-// Accepts "," or "." as decimal point; raises EConvertError for anything that is not a number.
-long double TextToFloat(const std::string& S);

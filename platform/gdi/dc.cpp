@@ -404,6 +404,10 @@ int GetDeviceCaps(HDC Dc, int Index) {
   switch (Index) {
     case HORZRES: return w;
     case VERTRES: return h;
+    case TECHNOLOGY:
+      return dc->Type == DCKind::Printer || dc->Type == DCKind::Info ? DT_RASPRINTER
+             : dc->Type == DCKind::Meta                             ? DT_METAFILE
+                                                                    : DT_RASDISPLAY;
     case PHYSICALWIDTH: return pw;
     case PHYSICALHEIGHT: return ph;
     case PHYSICALOFFSETX: return ox;

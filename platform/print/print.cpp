@@ -353,6 +353,40 @@ int AbortDoc(HDC Dc) {
   return 1;
 }
 
+bool PrintRawData(const std::string& Printer, const std::string& DocName, const std::string& Data,
+                  const std::string& OutputFile) {
+  std::string printer = Printer.empty() ? GetDefaultPrinterName() : Printer;
+  bool toFile = !OutputFile.empty() || printer == PDF_FILE_PRINTER || printer.empty();
+  std::string path = OutputFile;
+  if (!toFile) {
+    path = "/tmp/orvalin-raw-" + std::to_string(::getpid()) + ".prn";
+  } else if (path.empty()) {
+    const char* home = std::getenv("HOME");
+    path = std::string(home && *home ? home : ".") + "/" + Sanitize(DocName.empty() ? "document" : DocName) + ".prn";
+  }
+  std::string temp = path + ".tmp~" + std::to_string(::getpid());
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  bool ok = f && std::fwrite(Data.data(), 1, Data.size(), f) == Data.size();
+  if (f && std::fclose(f) != 0) ok = false;
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    SetLastErrorFromErrno();
+    std::remove(temp.c_str());
+    return false;
+  }
+  if (toFile) return true;
+  cups_option_t* options = nullptr;
+  int n = cupsAddOption("raw", "true", 0, &options);
+  int id = cupsPrintFile(printer.c_str(), path.c_str(), DocName.c_str(), n, options);
+  cupsFreeOptions(n, options);
+  std::remove(path.c_str());
+  if (id == 0) {
+    SetLastError(ERROR_NOT_READY);
+    return false;
+  }
+  return true;
+}
+
 std::string GetPrinterDCOutputFile(HDC Dc) {
   Job* j = JobOf(Dc);
   return j ? j->LastOutput : std::string();

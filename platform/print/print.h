@@ -118,5 +118,11 @@ int EndPage(HDC Dc);
 int EndDoc(HDC Dc);
 int AbortDoc(HDC Dc);
 
+// A raw job: Data goes to the printer unchanged (escape sequences of dot-matrix printers), or,
+// when OutputFile is given or Printer is the PDF file printer, into OutputFile (else
+// $HOME/<document>.prn), written completely or not at all. Returns false with the last error set.
+bool PrintRawData(const std::string& Printer, const std::string& DocName, const std::string& Data,
+                  const std::string& OutputFile);
+
 // The file the last finished job of this DC was written to ("" when it went to a printer).
 std::string GetPrinterDCOutputFile(HDC Dc);

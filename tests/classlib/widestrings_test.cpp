@@ -96,7 +96,25 @@ TEST(WideStrings, StreamsWithAndWithoutTheMark) {
   TMemoryStream out;
   w.SaveToStream(out);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.Memory()), size_t(out.Size())),
-            std::string("\x2F\x04\x0D\x00\x0A\x00", 6));
+            std::string("\xFF\xFE\x2F\x04\x0D\x00\x0A\x00", 8));
+}
+
+// Saving and loading are inverse, also for texts an ANSI reading would mangle.
+TEST(WideStrings, SaveAndLoadAreInverse) {
+  const std::vector<std::vector<std::u16string>> cases = {
+      {}, {u""}, {u"A"}, {u"Привет", u"", u"мир ✓"}, {u"\U0001F600 surrogates"}, {u"", u""},
+  };
+  for (const auto& lines : cases) {
+    TWideStrings w;
+    for (const auto& l : lines) w.Add(l);
+    TMemoryStream s;
+    w.SaveToStream(s);
+    s.SetPosition(0);
+    TWideStrings back;
+    back.Add(u"stale");
+    back.LoadFromStream(s);
+    EXPECT_EQ(Lines(back), lines) << lines.size();
+  }
 }
 
 TEST(WideStrings, AssignsToAndFromStringLists) {

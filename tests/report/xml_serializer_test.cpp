@@ -83,6 +83,8 @@ protected:
 
   // A small template: a page with a framed memo-like view that has its own font and two lines.
   void Build(TrptReport& Report) {
+    Report.ReportOptions()->CreateDate = 45000;
+    Report.ReportOptions()->LastChange = 45000.5;
     TrptTestView* Page = View(&Report, "Page1");
     Page->SetBounds(0, 0, 793.7, 1122.52);
     TrptTestView* Memo = View(Page, "Memo1");
@@ -103,7 +105,11 @@ protected:
 
 const char* const kTemplate =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-    "<TrptReport>\r\n"
+    "<TrptReport Version=\"4.9.31\" IniFile=\"\\Software\\Orvalin\\Reports\" PreviewOptions.Zoom=\"1\""
+    " PrintOptions.Printer=\"Default\" ReportOptions.CreateDate=\"45000\" ReportOptions.Description.Text=\"\""
+    " ReportOptions.LastChange=\"45000.5\" ScriptLanguage=\"PasScript\""
+    " ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\""
+    " PropData=\"0844617461736574730100095661726961626C65730100055374796C650100\">\r\n"
     "  <TrptTestView Name=\"Page1\" Left=\"0\" Top=\"0\" Width=\"793.7\" Height=\"1122.52\" Lines.Text=\"\">\r\n"
     "    <TrptTestView Name=\"Memo1\" Description=\"note\" Left=\"37.8\" Top=\"18.9\" Width=\"120\" Height=\"22.5\""
     " Align=\"taLeft\" Caption=\"Тарво &#34;A&#34; &#60;1&#62;\" Font.Color=\"0\" Font.Height=\"-13\""
@@ -119,8 +125,15 @@ TEST_F(SerializerTest, WritesPropertiesInDeclarationOrderLeavingDefaultsOut) {
 }
 
 TEST_F(SerializerTest, TemplatesRoundTrip) {
+  // Loading gives a template without a data page one named "Data"; the comparisons leave it out.
+  auto WithoutDataPage = [](TrptReport* R) {
+    delete R->FindObject("Data");
+    return R;
+  };
   TrptReport Report;
   Load(&Report, kTemplate);
+  ASSERT_NE(Report.FindObject("Data"), nullptr);
+  WithoutDataPage(&Report);
   EXPECT_TRUE(Report.Errors.Count() == 0) << Report.Errors.Text();
   auto* Memo = dynamic_cast<TrptTestView*>(Report.FindObject("memo1"));
   ASSERT_NE(Memo, nullptr);
@@ -142,10 +155,10 @@ TEST_F(SerializerTest, TemplatesRoundTrip) {
   FormatSettings.DecimalSeparator = '.';
   TrptReport Other;
   Load(&Other, CommaText);
-  EXPECT_EQ(Save(&Other), kTemplate);
+  EXPECT_EQ(Save(WithoutDataPage(&Other)), kTemplate);
   // Loading again replaces the tree instead of adding to it.
   Load(&Report, kTemplate);
-  EXPECT_EQ(Report.AllObjects().size(), 3u);
+  EXPECT_EQ(Report.AllObjects().size(), 4u);
 }
 
 TEST_F(SerializerTest, SaveDefaultValuesWritesEveryValue) {
@@ -188,10 +201,11 @@ TEST_F(SerializerTest, BadElementsAndAttributesAreCollectedAndReadingGoesOn) {
 }
 
 TEST_F(SerializerTest, CutOffTemplatesAreRefused) {
-  TrptReport Report;
+  // The serializer raises; a report turns that into its error report (see the report tests).
+  TrptTestView Root(nullptr);
   std::string Text = kTemplate;
-  EXPECT_THROW(Load(&Report, Text.substr(0, Text.size() / 2)), TrptInvalidXMLException);
-  EXPECT_THROW(Load(&Report, Text.substr(0, Text.find("</TrptReport>"))), TrptInvalidXMLException);
+  EXPECT_THROW(Load(&Root, Text.substr(0, Text.size() / 2)), TrptInvalidXMLException);
+  EXPECT_THROW(Load(&Root, Text.substr(0, Text.find("</TrptReport>"))), TrptInvalidXMLException);
 }
 
 TEST_F(SerializerTest, SingleObjectsAndShortAttributes) {

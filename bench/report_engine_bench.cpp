@@ -1,0 +1,63 @@
+// Preparing a report of 200 pages: one data band of two text objects per record over a user data
+// set, a page header and a page footer with the page number (goal: 1 s).
+#include <benchmark/benchmark.h>
+
+#include "platform/core/codepage.h"
+#include "report/bands.h"
+#include "report/memo_view.h"
+#include "report/prepared_pages.h"
+#include "report/report.h"
+#include "report/startup.h"
+
+namespace {
+
+void BM_Prepare200Pages(benchmark::State& State) {
+  ReportStartup();
+  TrptReport Report;
+  Report.EngineOptions()->NewSilentMode = simSilent;
+  auto* DataPage = new TrptDataPage(&Report);
+  DataPage->SetName("Data");
+  auto* Page = new TrptReportPage(&Report);
+  Page->SetName("Page1");
+  Page->LeftMargin = Page->RightMargin = Page->TopMargin = Page->BottomMargin = 10;
+  auto* D = new TrptUserDataSet(DataPage);
+  D->SetName("Points");
+  D->RangeEnd = reCount;
+  D->RangeEndCount = 200 * 49;
+  D->OnGetValue = [D](const std::string& F, Variant& V) {
+    V = F == "N" ? Variant(int32_t(D->RecNo + 1)) : Variant(std::string("значение"));
+  };
+  Report.DataSets.Add()->SetDataSet(D);
+  auto Memo = [](TrptComponent* Parent, const char* Name, const char* Text, long double Left) {
+    auto* M = new TrptMemoView(Parent);
+    M->SetName(Name);
+    M->SetBounds(Left, 0, 200, 18);
+    M->SetText(Utf8ToUtf16(Text));
+  };
+  auto* PH = new TrptPageHeader(Page);
+  PH->SetName("PageHeader1");
+  PH->SetHeight(30);
+  Memo(PH, "Head", "Page [Page#]", 0);
+  auto* Band = new TrptMasterData(Page);
+  Band->SetName("Master1");
+  Band->SetTop(50);
+  Band->SetHeight(20);
+  Band->SetDataSet(D);
+  Memo(Band, "Number", "[Points.\"N\"]", 0);
+  Memo(Band, "Value", "[Points.\"V\"]", 220);
+  auto* PF = new TrptPageFooter(Page);
+  PF->SetName("PageFooter1");
+  PF->SetTop(100);
+  PF->SetHeight(30);
+  Memo(PF, "Foot", "[Page#]", 0);
+  int Pages = 0;
+  for (auto _ : State) {
+    Report.Prepare();
+    Pages = Report.PreviewPages->Count();
+  }
+  State.counters["pages"] = Pages;
+}
+BENCHMARK(BM_Prepare200Pages)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+BENCHMARK_MAIN();

@@ -1,0 +1,493 @@
+// Output of one band: data fetched, objects stretched and shifted, the band placed, or split
+// over pages; keep-together blocks and subreports.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "classlib/sysutils.h"
+#include "report/engine.h"
+#include "report/memo_view.h"
+#include "report/prepared_pages.h"
+#include "report/report.h"
+#include "report/utils.h"
+
+namespace {
+
+struct TFlagReset {
+  bool& Flag;
+  ~TFlagReset() { Flag = false; }
+};
+
+bool Overlap(long double A0, long double A1, long double B0, long double B1) {
+  return A0 < B1 - 0.0001L && A1 > B0 + 0.0001L;
+}
+
+}  // namespace
+
+void TrptEngine::ShowBand(TrptComponent* Component) {
+  auto* Band = dynamic_cast<TrptBand*>(Component);
+  if (!Band) return;
+  if (Band->KeepChild) BeginKeep(Band, 0);
+  OutputBand(Band);
+  if (Band->Child() && (Band->Visible() || Band->PrintChildIfInvisible)) ShowBand(Band->Child());
+  if (Band->KeepChild) FinishKeep(Band);
+  if (dynamic_cast<TrptDataBand*>(Band)) AggregateList.AccumulateBand(Band, 0);
+}
+
+void TrptEngine::OutputBand(TrptBand* Band) {
+  bool CellsHere = Band->HasVerticalCells && !dynamic_cast<TrptPageHeader*>(Band);
+  if (Band->Vertical) {
+    PlaceVBand(Band);
+    return;
+  }
+  std::vector<int> KeptStarts;
+  TrptBand* KeptMaster = nullptr;
+  if (CellsHere) {
+    FVSetupX = CurX;
+    OwnerReport->ActiveObjectName = Band->Name();
+    Band->SaveBeforePrint();
+    FireBeforePrint(Band);
+    CollectVBands(Band);
+    CurX = 0;
+    LineNo = Band->RecordNo, LineNoThrough = Band->RecordNoThrough;
+    PreparedPages->ReuseNextPage = false;
+    KeptStarts = VPageStarts;
+    KeptMaster = VMaster;
+  }
+  auto* Data = dynamic_cast<TrptDataBand*>(Band);
+  bool MultiColumn = Data && Data->Columns > 1;
+  bool IsNull = dynamic_cast<TrptNullBand*>(Band) != nullptr;
+  if (!InAddPage && Band->Visible() && Band->StartNewPage && !OutputTarget &&
+      (!(Data || dynamic_cast<TrptGroupHeader*>(Band)) || Band->RecordNo != 1)) {
+    BreakBand = Band;
+    if (auto* G = dynamic_cast<TrptGroupHeader*>(Band); G && G->ResetPageNumbers)
+      PreparedPages->CloseLogicalPageRun();
+    NewPage();
+    BreakBand = nullptr;
+  }
+  PrepareBand(Band);
+  Band->OutputHeight = Band->Height();
+  try {
+    if (Band->Visible()) {
+      bool Split = false;
+      if (!MultiColumn && !dynamic_cast<TrptOverlay*>(Band) && !IsNull && !OutputTarget &&
+          FreeSpace() < Band->Height()) {
+        bool TallerThanPage = Band->Height() > GetPageHeight() - FooterHeight();
+        if ((Band->AllowSplit && !KeepActive) || (TallerThanPage && !Band->HasVerticalCells)) {
+          if (!Band->AllowSplit && Band->RecordNoThrough > 1 && !Band->StartNewPage) {
+            CurrentBand = Band;
+            NewColumn();
+          }
+          if (KeepActive) FinishKeep(Band);
+          SplitBand(Band);
+          Split = true;
+        } else {
+          if (!KeepActive) RepeatSuppressedValues(Band);
+          if (!(dynamic_cast<TrptChild*>(Band) && InPageHeader)) {
+            CurrentBand = Band;
+            NewColumn();
+          }
+          CurrentBand = Band;
+        }
+      }
+      if (!Split) {
+        if (!IsNull) {
+          Band->SetLeft(MultiColumn ? Band->Left() + CurX : CurX);
+          Band->SetTop(CurY);
+        }
+        if (OutputTarget) {
+          auto* Copy = new TrptBand(OutputTarget);
+          Copy->AssignAll(Band);
+          Copy->SetLeft(Band->Left());
+          Copy->SetTop(Band->Top());
+        } else if (CellsHere) {
+          VPageStarts = KeptStarts;
+          VMaster = KeptMaster;
+          Band->SetLeft(0);
+          EmitVBandPages();
+        } else if (IsNull) {
+          for (TrptComponent* C : BandObjects(Band)) PreparedPages->AddPreparedObject(C);
+        } else if (!Band->HasVerticalCells || dynamic_cast<TrptPageHeader*>(Band)) {
+          if (!InAddPage || !PreparedPages->PageHasBand(Band)) PreparedPages->AddPreparedObject(Band);
+        }
+        CurY += Band->Height();
+      }
+    }
+  } catch (...) {
+    FinishBand(Band);
+    throw;
+  }
+  FinishBand(Band);
+  AggregateList.ResetBand(Band);
+  if (Band->Visible()) ShowInlineSubreports(Band);
+}
+
+void TrptEngine::PrepareBand(TrptBand* Band) {
+  CurrentBand = Band;
+  BuildShiftTree(Band);
+  bool IsVMaster = Band == VMaster;
+  if (!IsVMaster) {
+    OwnerReport->ActiveObjectName = Band->Name();
+    Band->SaveBeforePrint();
+    FireBeforePrint(Band);
+  }
+  bool Grew = false, OnParent = false;
+  const std::vector<TrptComponent*> Objects = BandObjects(Band);
+  for (size_t I = 0; I < Objects.size(); ++I) {
+    TrptComponent* C = Objects[I];
+    auto* R = dynamic_cast<TrptReportComponent*>(C);
+    if (!R) continue;
+    if (auto* S = dynamic_cast<TrptSubreport*>(C); S && S->PrintOnParent) OnParent = true;
+    if (!(IsVMaster && int(I) >= Band->OwnObjectCount)) {
+      OwnerReport->ActiveObjectName = C->Name();
+      R->SaveBeforePrint();
+      if (Band->Visible()) FireBeforePrint(C);
+      if (C->Visible()) {
+        R->FetchData();
+        OwnerReport->DoNotifyEvent(C, [&] {
+          TClass K = C->ClassType();
+          PPropInfo P = K ? K->FindProperty("OnAfterData") : nullptr;
+          return P && P->Kind == TTypeKind::tkString && P->Get ? P->Get(C).AsString() : std::string();
+        }());
+      }
+    }
+    FGrowth[C] = 0;
+    if (auto* S = dynamic_cast<TrptStretcheable*>(C);
+        S && Band->Visible() && C->Visible() && S->StretchMode != smDontStretch) {
+      long double H = S->CalcHeight();
+      if (H > S->Height()) {
+        FGrowth[C] = H - S->Height();
+        S->SetHeight(H);
+        Grew = true;
+      }
+    }
+  }
+  if (!Band->Visible()) return;
+  if (Grew) ShiftObjects(Band, 0);
+  if (OnParent) ShowSubreportsOnParent(Band);
+  long double Bottom = 0;
+  for (TrptComponent* C : BandObjects(Band)) Bottom = std::max(Bottom, C->Top() + C->Height());
+  if (Band->Stretched && !dynamic_cast<TrptNullBand*>(Band)) Band->SetHeight(Bottom);
+  OwnerReport->ActiveObjectName = Band->Name();
+  OwnerReport->DoNotifyEvent(Band, Band->OnAfterCalcHeight);
+  for (TrptComponent* C : BandObjects(Band))
+    if (auto* S = dynamic_cast<TrptStretcheable*>(C); S && S->StretchMode == smMaxHeight)
+      S->SetHeight(Bottom - S->Top());
+}
+
+void TrptEngine::FinishBand(TrptBand* Band) {
+  const std::vector<TrptComponent*> Objects = BandObjects(Band);
+  if (Band->Visible())
+    for (TrptComponent* C : Objects) {
+      OwnerReport->ActiveObjectName = C->Name();
+      FireAfterPrint(C);
+    }
+  for (size_t I = 0; I < Objects.size(); ++I) {
+    if (Band == VMaster && Band->OwnObjectCount >= 0 && int(I) >= Band->OwnObjectCount) continue;
+    if (auto* R = dynamic_cast<TrptReportComponent*>(Objects[I])) R->RestoreAfterPrint();
+  }
+  OwnerReport->ActiveObjectName = Band->Name();
+  FireAfterPrint(Band);
+  Band->RestoreAfterPrint();
+  if (Band->OwnObjectCount != -1) {
+    while (int(Band->Objects().size()) > Band->OwnObjectCount) delete Band->Objects().back();
+    Band->OwnObjectCount = -1;
+  }
+}
+
+void TrptEngine::BuildShiftTree(TrptBand* Band) {
+  if (!Band->ShiftDependents.empty()) return;
+  std::vector<TrptComponent*> Sorted = BandObjects(Band);
+  std::stable_sort(Sorted.begin(), Sorted.end(), [](TrptComponent* A, TrptComponent* B) {
+    char KA[64], KB[64];
+    std::snprintf(KA, sizeof KA, "%9.2Lf", A->Top());
+    std::snprintf(KB, sizeof KB, "%9.2Lf", B->Top());
+    return std::string(KA) < std::string(KB);
+  });
+  for (TrptComponent* C : Sorted)
+    if (auto* R = dynamic_cast<TrptReportComponent*>(C)) R->ShiftDependents.clear();
+  // A line above every object stands first: the objects with nothing above them are its children.
+  struct TRect4 {
+    long double L, T, R, B;
+  };
+  std::vector<TRect4> Rects;
+  bool Listed = FListed.count(Band) != 0;
+  long double BandTop = Listed ? 0 : Band->AbsTop();
+  Rects.push_back({Listed ? 0 : Band->AbsLeft(), BandTop - 2, (Listed ? 0 : Band->AbsLeft()) + Band->Width(),
+                   BandTop - 1});
+  for (TrptComponent* C : Sorted) {
+    long double L = C->AbsLeft(), T = C->AbsTop();
+    Rects.push_back({L, T, L + C->Width(), T + C->Height()});
+  }
+  std::vector<TrptComponent*> Roots;
+  size_t N = Rects.size();
+  for (size_t I = 0; I < N; ++I)
+    for (size_t J = I + 1; J < N; ++J) {
+      const TRect4 &A = Rects[I], &B = Rects[J];
+      if (Overlap(A.T, A.B, B.T, B.B) || !(A.T < B.T) || !Overlap(A.L, A.R, B.L, B.R)) continue;
+      long double CL = std::max(A.L, B.L), CR = std::min(A.R, B.R);
+      bool Between = false;
+      for (size_t K = I + 1; K < J && !Between; ++K) {
+        const TRect4& M = Rects[K];
+        Between = !Overlap(M.T, M.B, A.T, A.B) && !Overlap(M.T, M.B, B.T, B.B) && Overlap(M.L, M.R, CL, CR);
+      }
+      if (Between) continue;
+      if (I == 0) {
+        Roots.push_back(Sorted[J - 1]);
+      } else if (auto* R = dynamic_cast<TrptReportComponent*>(Sorted[I - 1])) {
+        R->ShiftDependents.push_back(Sorted[J - 1]);
+      }
+    }
+  Band->ShiftDependents = Roots;
+}
+
+void TrptEngine::ShiftObjects(TrptComponent* Parent, long double Offset) {
+  auto* P = dynamic_cast<TrptReportComponent*>(Parent);
+  if (!P) return;
+  bool ParentIsBand = dynamic_cast<TrptBand*>(Parent) != nullptr;
+  for (TrptComponent* C : P->ShiftDependents) {
+    long double Growth = FGrowth[C];
+    long double Pass = Growth;
+    TrptShiftMode Mode = smAlways;
+    if (auto* V = dynamic_cast<TrptView*>(C)) Mode = V->ShiftMode;
+    if (Mode == smAlways) {
+      C->SetTop(C->Top() + Offset);
+      Pass = Offset + Growth;
+    } else if (Mode == smDontShift) {
+      Pass = Offset + Growth;
+    } else if (!ParentIsBand) {
+      long double Bottom = Parent->Top() + Parent->Height();
+      if (C->Top() < Bottom) {
+        long double Move = Bottom - C->Top();
+        C->SetTop(Bottom);
+        Pass = Move + Growth;
+      }
+    }
+    ShiftObjects(C, Pass);
+    FGrowth[C] = 0;
+  }
+}
+
+void TrptEngine::RepeatSuppressedValues(TrptBand* Band) {
+  bool Any = false;
+  for (TrptComponent* C : BandObjects(Band))
+    if (auto* M = dynamic_cast<TrptCustomMemoView*>(C); M && M->SuppressRepeated) {
+      M->ResetRepeatMemory();
+      Any = true;
+    }
+  if (!Any || Band->HasVerticalCells) return;
+  FinishBand(Band);
+  LineNo = Band->RecordNo;
+  LineNoThrough = Band->RecordNoThrough;
+  SecondScriptCall = true;
+  TFlagReset Reset{SecondScriptCall};
+  PrepareBand(Band);
+}
+
+void TrptEngine::SplitBand(TrptBand* Band) {
+  std::vector<TrptComponent*> All = Band->Objects();
+  std::vector<TrptComponent*> Pending;
+  for (TrptComponent* C : All) {
+    if (dynamic_cast<TrptSubreport*>(C)) continue;
+    Pending.push_back(C);
+    if (auto* S = dynamic_cast<TrptStretcheable*>(C)) {
+      S->BeginSplit();
+      S->RemainingHeight = S->Height();
+    }
+  }
+  for (TrptComponent* C : All) C->SetParent(nullptr);
+  size_t InitialCount = Pending.size();
+  bool PartialSeen = false;
+  long double Free = FreeSpace();
+  struct TRestore {
+    TrptBand* B;
+    std::vector<TrptComponent*>& All;
+    ~TRestore() {
+      for (TrptComponent* C : B->Objects()) C->SetParent(nullptr);
+      for (TrptComponent* C : All) C->SetParent(B);
+    }
+  } Restore{Band, All};
+  std::vector<TrptComponent*> Shown;
+  while (!Pending.empty()) {
+    if (OwnerReport->Terminated()) break;
+    std::vector<TrptComponent*> Shifted;
+    auto PushDown = [&](TrptComponent* R, long double D) {
+      for (TrptComponent* P : Pending) {
+        if (P == R || std::find(Shifted.begin(), Shifted.end(), P) != Shifted.end()) continue;
+        if (P->Top() >= R->Top() + R->Height() &&
+            Overlap(P->Left(), P->Left() + P->Width(), R->Left(), R->Left() + R->Width())) {
+          P->SetTop(P->Top() + D);
+          Shifted.push_back(P);
+        }
+      }
+    };
+    for (size_t I = 0; I < Pending.size();) {
+      TrptComponent* R = Pending[I];
+      long double Need = R->Height(), Spare = 0;
+      bool Incomplete = false;
+      auto* S = dynamic_cast<TrptStretcheable*>(R);
+      if (S) {
+        S->SavedTop = S->Top();
+        S->SetHeight(Free - S->Top());
+        if (S->Top() < Free) Spare = S->SplitToFit();
+        Need = S->RemainingHeight;
+        Incomplete = S->HasMoreParts();
+      }
+      if (R->Top() + Need <= Free && !Incomplete) {
+        R->SetHeight(Need);
+        R->SetParent(Band);
+        Pending.erase(Pending.begin() + long(I));
+        continue;
+      }
+      if (S && S->Top() < Free) {
+        PushDown(R, Spare);
+        if (std::fabs(Spare - S->Height()) < 0.0001L) {
+          S->SetTop(Free);
+          S->SetHeight(S->RemainingHeight);
+        } else {
+          // This part shows what fits; a copy goes onto the page and the rest stays pending.
+          Shown.push_back(S);
+          S->RemainingHeight = S->RemainingHeight - S->Height() + Spare;
+          PartialSeen = true;
+        }
+      } else if (!S) {
+        if (R->Height() > GetPageHeight() - FooterHeight()) {
+          R->SetParent(Band);
+          Pending.erase(Pending.begin() + long(I));
+          continue;
+        }
+        if (R->Top() < Free) {
+          PushDown(R, Free - R->Top());
+          R->SetTop(Free);
+        }
+      }
+      ++I;
+    }
+    for (TrptComponent* C : Shown) C->SetParent(Band);
+    long double H = 0;
+    for (TrptComponent* C : Band->Objects()) H = std::max(H, C->Top() + C->Height());
+    Band->SetHeight(H);
+    if (Pending.empty())
+      for (TrptComponent* C : Band->Objects()) {
+        if (auto* V = dynamic_cast<TrptView*>(C); V && V->Align == baBottom) C->SetTop(H - C->Height());
+        if (auto* S = dynamic_cast<TrptStretcheable*>(C); S && S->StretchMode == smMaxHeight)
+          S->SetHeight(H - S->Top());
+      }
+    Band->SetLeft(CurX);
+    Band->SetTop(CurY);
+    PreparedPages->AddPreparedObject(Band);
+    CurY += Band->Height();
+    CurrentBand = Band;
+    // Objects shown in this part leave the band; the partly shown ones stay pending.
+    for (TrptComponent* C : std::vector<TrptComponent*>(Band->Objects())) C->SetParent(nullptr);
+    Shown.clear();
+    if (!Pending.empty()) NewColumn();
+    for (TrptComponent* P : Pending) {
+      P->SetTop(P->Top() - Free);
+      if (auto* S = dynamic_cast<TrptStretcheable*>(P)) {
+        if (!PartialSeen && Pending.size() == InitialCount) S->SetTop(S->SavedTop);
+        if (S->Top() < 0) S->SetTop(0);
+        S->SetHeight(S->RemainingHeight);
+      }
+    }
+    Free = FreeSpace();
+  }
+}
+
+void TrptEngine::BeginKeep(TrptBand* Band, int ObjectIndex) {
+  if (KeepActive || AtFirstBand) return;
+  KeepStartY = CurY;
+  KeepActive = true;
+  KeepOwner = Band;
+  KeepObjectIndex = ObjectIndex == 0 ? PreparedPages->ObjectCountOnPage() : ObjectIndex;
+  KeepOutlineItem = PreparedPages->Outline ? PreparedPages->Outline->LastItem() : nullptr;
+  KeepAnchorIndex = PreparedPages->LastAnchorIndex();
+  AggregateList.BeginKeepAll();
+}
+
+void TrptEngine::FinishKeep(TrptBand* Band) {
+  if (Band != KeepOwner) return;
+  CancelKeeping();
+}
+
+void TrptEngine::CancelKeeping() {
+  KeepStartY = 0;
+  KeepActive = false;
+  KeepOwner = nullptr;
+  AggregateList.EndKeepAll();
+  KeepingHeader = false;
+}
+
+void TrptEngine::ShowSubreportsOnParent(TrptBand* Band) {
+  bool Owns = false;
+  std::unique_ptr<TrptNullBand> Target;
+  if (!OutputTarget) {
+    Band->OwnObjectCount = int(Band->Objects().size());
+    Target = std::make_unique<TrptNullBand>(nullptr);
+    OutputTarget = Target.get();
+    Owns = true;
+  }
+  long double X = CurX, Y = CurY, Origin = PageOriginX;
+  TrptReportPage* Page = CurrentPage;
+  try {
+    if (Owns)
+      for (TrptComponent* C : std::vector<TrptComponent*>(Band->Objects()))
+        if (auto* S = dynamic_cast<TrptSubreport*>(C); S && S->PrintOnParent && S->Visible() && S->Page()) {
+          PageOriginX = Origin + S->Left();
+          CurX = S->Left();
+          CurY = S->Top();
+          RunPage(S->Page());
+        }
+  } catch (...) {
+    CurX = X, CurY = Y, PageOriginX = Origin, CurrentPage = Page;
+    if (Owns) OutputTarget = nullptr;
+    throw;
+  }
+  CurX = X, CurY = Y, PageOriginX = Origin, CurrentPage = Page;
+  if (!Owns) return;
+  std::vector<TrptComponent*> Views;
+  for (TrptComponent* C : Target->AllObjects())
+    if (dynamic_cast<TrptView*>(C) && !dynamic_cast<TrptSubreport*>(C)) Views.push_back(C);
+  for (TrptComponent* C : Views) {
+    long double L = C->AbsLeft(), T = C->AbsTop();
+    C->SetParent(Band);
+    C->SetLeft(L);
+    C->SetTop(T);
+    C->SetParentFont(false);
+    if (auto* S = dynamic_cast<TrptStretcheable*>(C)) S->StretchMode = smDontStretch;
+  }
+  OutputTarget = nullptr;
+}
+
+void TrptEngine::ShowInlineSubreports(TrptBand* Band) {
+  std::vector<TrptSubreport*> Subs;
+  for (TrptComponent* C : Band->Objects())
+    if (auto* S = dynamic_cast<TrptSubreport*>(C); S && !S->PrintOnParent && S->Visible() && S->Page())
+      Subs.push_back(S);
+  if (Subs.empty()) return;
+  int Page = PreparedPages->OpenPageIndex, Column = CurColumn;
+  long double X = CurX, Y = CurY, Origin = PageOriginX;
+  TrptReportPage* Owner = CurrentPage;
+  int FPage = Page, FColumn = Column;
+  long double FY = Y;
+  for (TrptSubreport* S : Subs) {
+    PreparedPages->OpenPageIndex = Page;
+    CurColumn = Column;
+    PageOriginX = Origin + S->Left();
+    CurX = X + S->Left();
+    CurY = Y - Band->OutputHeight + S->Top();
+    RunPage(S->Page());
+    CurrentPage = Owner;
+    int P = PreparedPages->OpenPageIndex;
+    if (P > FPage || (P == FPage && CurColumn > FColumn) || (P == FPage && CurColumn == FColumn && CurY > FY)) {
+      FPage = P, FColumn = CurColumn, FY = CurY;
+    }
+  }
+  PreparedPages->OpenPageIndex = FPage;
+  CurColumn = FColumn;
+  CurX = Origin;
+  TStrings* Pos = CurrentPage->ColumnPositions();
+  if (FColumn > 1 && FColumn - 1 < Pos->Count()) CurX += TextToFloat(Pos->Strings(FColumn - 1)) * fr01cm;
+  CurY = FY;
+  PageOriginX = Origin;
+}

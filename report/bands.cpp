@@ -1,0 +1,343 @@
+#include "report/bands.h"
+
+#include <cmath>
+
+#include "classlib/system.h"
+#include "report/dataset.h"
+#include "report/printer.h"
+#include "report/report.h"
+#include "report/resources.h"
+
+namespace {
+
+int64_t R(long double X) { return Round(X); }
+
+std::string Lookup(const char* Key) { return ReportResources()->Lookup(Key); }
+
+}  // namespace
+
+// ---- pages
+
+TrptPage::TrptPage(TComponent* AOwner) : TrptComponent(AOwner) {}
+
+TrptReportPage::TrptReportPage(TComponent* AOwner)
+    : TrptPage(AOwner),
+      FColumnPositions(std::make_unique<TStringList>()),
+      FHGuides(std::make_unique<TStringList>()),
+      FVGuides(std::make_unique<TStringList>()),
+      FBackground(std::make_unique<TrptPictureView>(nullptr)) {
+  NameStem = "Page";
+  FBackground->Color = clTransparent;
+  FBackground->KeepAspectRatio = false;
+  SetPaperSize(9);
+}
+
+TrptReportPage::~TrptReportPage() { SetDataSet(nullptr); }
+
+std::string TrptReportPage::GetTypeDescription() const { return Lookup("obRepPage"); }
+
+void TrptReportPage::Notification(TComponent* AComponent, TOperation Operation) {
+  TrptPage::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FDataSet) FDataSet = nullptr;
+}
+
+void TrptReportPage::UpdatePageSize() {
+  TrptComponent::SetWidth(R(FPaperWidth * fr01cm));
+  TrptComponent::SetHeight(R(FPaperHeight * fr01cm));
+}
+
+void TrptReportPage::SetPaperDimensions(long double Width, long double Height) {
+  FPaperWidth = Width;
+  FPaperHeight = Height;
+  UpdatePageSize();
+}
+
+void TrptReportPage::SetPaperWidth(long double Value) {
+  FPaperWidth = RoundTo8Digits(Value);
+  FPaperSize = 256;
+  UpdatePageSize();
+}
+
+void TrptReportPage::SetPaperHeight(long double Value) {
+  FPaperHeight = RoundTo8Digits(Value);
+  FPaperSize = 256;
+  UpdatePageSize();
+}
+
+void TrptReportPage::SetPaperSize(int32_t Value) {
+  FPaperSize = Value;
+  long double W, H;
+  if (Value < 256 && GetPaperDimensions(Value, W, H)) {
+    if (FOrientation == TPrinterOrientation::poLandscape) std::swap(W, H);
+    FPaperWidth = W;
+    FPaperHeight = H;
+  }
+  UpdatePageSize();
+}
+
+void TrptReportPage::SetOrientation(TPrinterOrientation Value) {
+  if (Value == FOrientation) return;
+  std::swap(FPaperWidth, FPaperHeight);
+  long double L = LeftMargin, Rt = RightMargin, T = TopMargin, B = BottomMargin;
+  if (Value == TPrinterOrientation::poLandscape) {
+    LeftMargin = T, RightMargin = B, TopMargin = Rt, BottomMargin = L;
+  } else {
+    LeftMargin = B, RightMargin = T, TopMargin = L, BottomMargin = Rt;
+  }
+  FOrientation = Value;
+  UpdatePageSize();
+}
+
+void TrptReportPage::SetColumns(int32_t Value) {
+  FColumns = Value;
+  FColumnPositions->Clear();
+  if (Value > 0) {
+    ColumnWidth = (FPaperWidth - LeftMargin - RightMargin) / Value;
+    for (int32_t I = 0; I < Value; ++I) FColumnPositions->Add(FloatToStr(I * ColumnWidth));
+  }
+}
+
+void TrptReportPage::ApplyPrinterDefaults() {
+  LeftMargin = RightMargin = TopMargin = BottomMargin = 10;
+  TrptCustomPrinter* Pr = ReportPrinters()->Printer();
+  if (!Pr) return UpdatePageSize();
+  FPaperSize = Pr->DefPaper;
+  FPaperWidth = Pr->DefPaperWidth;
+  FPaperHeight = Pr->DefPaperHeight;
+  FOrientation = Pr->DefOrientation;
+  UpdatePageSize();
+}
+
+void TrptReportPage::SetDataSet(TrptDataSet* Value) {
+  if (FDataSet == Value) return;
+  if (FDataSet) FDataSet->RemoveFreeNotification(this);
+  FDataSet = Value;
+  if (FDataSet) FDataSet->FreeNotification(this);
+  FDataSetName = FDataSet ? FDataSet->UserName() : std::string();
+}
+
+std::string TrptReportPage::DataSetName() const { return FDataSet ? FDataSet->UserName() : FDataSetName; }
+
+void TrptReportPage::SetDataSetName(const std::string& Value) {
+  FDataSetName = Value;
+  TrptDataSet* Found = Value.empty() ? nullptr : FindDataSet(FDataSet, Value);
+  if (Found != FDataSet) {
+    if (FDataSet) FDataSet->RemoveFreeNotification(this);
+    FDataSet = Found;
+    if (FDataSet) FDataSet->FreeNotification(this);
+  }
+}
+
+void TrptReportPage::LayoutAlignedChildren() {
+  // Children align inside the printable area; the page's own size goes back to the paper after.
+  TrptComponent::SetWidth(PrintableWidth());
+  TrptComponent::SetHeight(PrintableHeight());
+  TrptPage::LayoutAlignedChildren();
+  for (TrptComponent* C : Objects()) {
+    auto* B = dynamic_cast<TrptBand*>(C);
+    if (!B) continue;
+    if (B->Vertical) {
+      B->SetHeight(Height() - B->Top());
+    } else if (FColumns > 1 && !dynamic_cast<TrptNullBand*>(B) && !dynamic_cast<TrptReportSummary*>(B) &&
+               !dynamic_cast<TrptPageHeader*>(B) && !dynamic_cast<TrptPageFooter*>(B) &&
+               !dynamic_cast<TrptReportTitle*>(B) && !dynamic_cast<TrptOverlay*>(B)) {
+      B->SetWidth(ColumnWidth * fr01cm);
+    } else {
+      B->SetWidth(Width() - B->Left());
+    }
+    B->LayoutAlignedChildren();
+  }
+  UpdatePageSize();
+}
+
+void TrptReportPage::DrawBackground(TCanvas* Canvas, long double ScaleX, long double ScaleY, long double OffsetX,
+                                    long double OffsetY) {
+  FBackground->SetWidth(PrintableWidth());
+  FBackground->SetHeight(PrintableHeight());
+  if (!BackPictureVisible || (PrintingNow && !BackPicturePrintable)) return;
+  FBackground->RenderTo(Canvas, ScaleX, ScaleY, OffsetX + ScaleX * LeftMargin * fr01cm,
+                        OffsetY + ScaleY * TopMargin * fr01cm);
+}
+
+TrptDialogPage::TrptDialogPage(TComponent* AOwner) : TrptPage(AOwner) {
+  NameStem = "DialogForm";
+  Font()->SetName("Tahoma");
+  Font()->SetSize(8);
+}
+
+std::string TrptDialogPage::GetTypeDescription() const { return Lookup("obDlgPage"); }
+
+TrptDataPage::TrptDataPage(TComponent* AOwner) : TrptPage(AOwner) {
+  NameStem = "Data";
+  TrptComponent::SetWidth(1000);
+  TrptComponent::SetHeight(1000);
+}
+
+std::string TrptDataPage::GetTypeDescription() const { return Lookup("obDataPage"); }
+
+// ---- bands
+
+TrptBand::TrptBand(TComponent* AOwner) : TrptReportComponent(AOwner) { NameStem = "Band"; }
+
+TrptBand::~TrptBand() { SetChild(nullptr); }
+
+std::string TrptBand::GetTypeDescription() const { return Lookup("obBand"); }
+
+void TrptBand::Notification(TComponent* AComponent, TOperation Operation) {
+  TrptReportComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FChild) FChild = nullptr;
+}
+
+void TrptBand::SetChild(TrptChild* Value) {
+  if (Value == FChild) return;
+  for (TrptBand* B = Value; B; B = B->Child())
+    if (B == this) throw Exception("Circular child reference is not allowed");
+  if (FChild) FChild->RemoveFreeNotification(this);
+  FChild = Value;
+  if (FChild) FChild->FreeNotification(this);
+}
+
+namespace {
+// On dot-matrix pages bands stand on the character grid.
+bool OnCharacterGrid(const TrptBand* B) {
+  const TrptComponent* P = B->Parent();
+  return P && P->ClassName() == "TrptDMPPage";
+}
+}  // namespace
+
+void TrptBand::SetLeft(long double Value) {
+  if (OnCharacterGrid(this)) Value = Round(Value / 9.6L) * 9.6L;
+  TrptReportComponent::SetLeft(Value);
+}
+
+void TrptBand::SetTop(long double Value) {
+  if (OnCharacterGrid(this)) Value = Round(Value / 17) * 17.0L;
+  TrptReportComponent::SetTop(Value);
+}
+
+void TrptBand::SetHeight(long double Value) {
+  if (OnCharacterGrid(this)) Value = Round(Value / 17) * 17.0L;
+  TrptReportComponent::SetHeight(Value);
+}
+
+TrptDataBand::TrptDataBand(TComponent* AOwner) : TrptBand(AOwner), FVirtual(new TrptUserDataSet(nullptr)) {
+  FVirtual->RangeEnd = reCount;
+}
+
+TrptDataBand::~TrptDataBand() {
+  SetDataSet(nullptr);
+  delete FVirtual;
+}
+
+std::string TrptDataBand::GetTypeDescription() const { return Lookup("obDataBand"); }
+
+void TrptDataBand::Notification(TComponent* AComponent, TOperation Operation) {
+  TrptBand::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FDataSet) FDataSet = nullptr;
+}
+
+void TrptDataBand::SetRowCount(int32_t Value) {
+  FRowCount = Value;
+  FVirtual->RangeEndCount = Value;
+}
+
+void TrptDataBand::SetDataSet(TrptDataSet* Value) {
+  if (FDataSet == Value) return;
+  if (FDataSet) FDataSet->RemoveFreeNotification(this);
+  FDataSet = Value;
+  if (FDataSet) FDataSet->FreeNotification(this);
+  FDataSetName = FDataSet ? FDataSet->UserName() : std::string();
+}
+
+std::string TrptDataBand::DataSetName() const { return FDataSet ? FDataSet->UserName() : FDataSetName; }
+
+void TrptDataBand::SetDataSetName(const std::string& Value) {
+  FDataSetName = Value;
+  TrptDataSet* Found = Value.empty() ? nullptr : FindDataSet(FDataSet, Value);
+  if (Found != FDataSet) {
+    if (FDataSet) FDataSet->RemoveFreeNotification(this);
+    FDataSet = Found;
+    if (FDataSet) FDataSet->FreeNotification(this);
+  }
+}
+
+void TrptDataBand::SetCurrentColumn(int32_t N) {
+  if (N > Columns) N = 1;
+  FColumn = N;
+  if (N == 1) ColumnRowBottom = 0;
+  SetLeft((N - 1) * (ColumnWidth + ColumnGap));
+}
+
+std::string TrptGroupHeader::DiffAgainstOriginal(TrptComponent* T) {
+  std::string Out = TrptBand::DiffAgainstOriginal(T);
+  if (DrillDown) Out += " DrillName=\"" + DrillName + "\"";
+  return Out;
+}
+
+int BandKindIndex(const TrptBand* B) {
+  int Index = 0;
+  auto Is = [&](int I, bool Match) {
+    if (Match) Index = I;
+  };
+  Is(0, dynamic_cast<const TrptReportTitle*>(B));
+  Is(1, dynamic_cast<const TrptReportSummary*>(B));
+  Is(2, dynamic_cast<const TrptPageHeader*>(B));
+  Is(3, dynamic_cast<const TrptPageFooter*>(B));
+  Is(4, dynamic_cast<const TrptHeader*>(B));
+  Is(5, dynamic_cast<const TrptFooter*>(B));
+  Is(6, dynamic_cast<const TrptMasterData*>(B));
+  Is(7, dynamic_cast<const TrptDetailData*>(B));
+  Is(8, dynamic_cast<const TrptSubdetailData*>(B));
+  Is(9, dynamic_cast<const TrptDataBand4*>(B));
+  Is(10, dynamic_cast<const TrptDataBand5*>(B));
+  Is(11, dynamic_cast<const TrptDataBand6*>(B));
+  Is(12, dynamic_cast<const TrptGroupHeader*>(B));
+  Is(13, dynamic_cast<const TrptGroupFooter*>(B));
+  Is(14, dynamic_cast<const TrptChild*>(B));
+  Is(15, dynamic_cast<const TrptColumnHeader*>(B));
+  Is(16, dynamic_cast<const TrptColumnFooter*>(B));
+  Is(17, dynamic_cast<const TrptOverlay*>(B));
+  return Index;
+}
+
+// ---- subreport
+
+TrptSubreport::TrptSubreport(TComponent* AOwner) : TrptView(AOwner) {
+  NameStem = "SubReport";
+  Frame()->Typ = TrptFrameTypes{ftLeft, ftRight, ftTop, ftBottom};
+  SetParentFont(false);
+  Font()->SetName("Tahoma");
+  Font()->SetSize(8);
+  Color = clSilver;
+  ObjectStyle &= uint8_t(~osCopiedToPrepared);
+}
+
+TrptSubreport::~TrptSubreport() { SetPage(nullptr); }
+
+std::string TrptSubreport::GetTypeDescription() const { return Lookup("obSubRep"); }
+
+void TrptSubreport::Notification(TComponent* AComponent, TOperation Operation) {
+  TrptView::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FPage) FPage = nullptr;
+}
+
+void TrptSubreport::SetPage(TrptReportPage* Value) {
+  if (FPage == Value) return;
+  if (FPage) {
+    if (FPage->SubReport == this) FPage->SubReport = nullptr;
+    FPage->RemoveFreeNotification(this);
+  }
+  FPage = Value;
+  if (FPage) {
+    FPage->SubReport = this;
+    FPage->FreeNotification(this);
+  }
+}
+
+void TrptSubreport::RenderTo(TCanvas* ACanvas, long double AScaleX, long double AScaleY, long double AOffsetX,
+                             long double AOffsetY) {
+  TrptView::RenderTo(ACanvas, AScaleX, AScaleY, AOffsetX, AOffsetY);
+  ACanvas->Font()->Assign(Font());
+  ACanvas->Brush()->SetStyle(bsClear);
+  ACanvas->TextOut(X + 2, Y + 2, Name());
+}

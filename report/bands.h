@@ -1,0 +1,284 @@
+#pragma once
+// The containers of a report's object tree: pages (printable report pages with paper, margins,
+// columns and background; dialog pages; the data page), the bands the layout engine prints in
+// their eighteen kinds plus the engine's null band, and the subreport object that prints another
+// page in its place.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/forms.h"
+#include "classlib/printers.h"
+#include "classlib/strings.h"
+#include "report/options.h"
+#include "report/shapes.h"
+#include "report/view.h"
+
+class TrptBand;
+class TrptSubreport;
+class TrptUserDataSet;
+class TrptDataSet;
+
+class TrptPage : public TrptComponent {
+public:
+  explicit TrptPage(TComponent* AOwner);
+  bool IsPage() const override { return true; }
+};
+
+// TrptDuplexMode (dmNone ...) comes with the print options.
+
+class TrptReportPage : public TrptPage {
+public:
+  explicit TrptReportPage(TComponent* AOwner);
+  ~TrptReportPage() override;
+  std::string GetTypeDescription() const override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void LayoutAlignedChildren() override;
+
+  virtual void SetPaperHeight(long double Value);
+  virtual void SetPaperWidth(long double Value);
+  virtual void SetPaperSize(int32_t Value);
+  // Margins of 10 mm and the current printer's default paper and orientation.
+  virtual void ApplyPrinterDefaults();
+
+  TPrinterOrientation Orientation() const { return FOrientation; }
+  void SetOrientation(TPrinterOrientation Value);
+  long double PaperWidth() const { return FPaperWidth; }
+  long double PaperHeight() const { return FPaperHeight; }
+  int32_t PaperSize() const { return FPaperSize; }
+  int32_t Columns() const { return FColumns; }
+  void SetColumns(int32_t Value);
+  int32_t PageCount() const { return FPageCount; }
+  void SetPageCount(int32_t Value) {
+    if (Value >= 1) FPageCount = Value;
+  }
+  TStrings* ColumnPositions() const { return FColumnPositions.get(); }
+  void SetColumnPositions(TStrings* Value) { FColumnPositions->Assign(Value); }
+  TStrings* HGuides() const { return FHGuides.get(); }
+  void SetHGuides(TStrings* Value) { FHGuides->Assign(Value); }
+  TStrings* VGuides() const { return FVGuides.get(); }
+  void SetVGuides(TStrings* Value) { FVGuides->Assign(Value); }
+  // The background object's picture, colour and frame.
+  TrptPictureView* Background() const { return FBackground.get(); }
+  TPicture* BackPicture() const { return FBackground->Picture(); }
+  void SetBackPicture(TPicture* Value) { FBackground->SetPicture(Value); }
+  TColor Color() const { return FBackground->Color; }
+  void SetColor(TColor Value) { FBackground->Color = Value; }
+  TrptFrame* Frame() const { return FBackground->Frame(); }
+  void SetFrame(TrptFrame* Value) { FBackground->SetFrame(Value); }
+  TrptDataSet* DataSet() const { return FDataSet; }
+  void SetDataSet(TrptDataSet* Value);
+  std::string DataSetName() const;
+  void SetDataSetName(const std::string& Value);
+
+  // The first child that is a T (or derives from it).
+  template <class T>
+  T* FindBand() const {
+    for (TrptComponent* C : Objects())
+      if (auto* B = dynamic_cast<T*>(C)) return B;
+    return nullptr;
+  }
+  bool IsSubReportPage() const { return SubReport != nullptr; }
+  // Paints colour, picture and frame into the printable area.
+  void DrawBackground(TCanvas* Canvas, long double ScaleX, long double ScaleY, long double OffsetX,
+                      long double OffsetY);
+  // The printable width and height in report units.
+  long double PrintableWidth() const { return (FPaperWidth - LeftMargin - RightMargin) * fr01cm; }
+  long double PrintableHeight() const { return (FPaperHeight - TopMargin - BottomMargin) * fr01cm; }
+
+  long double LeftMargin = 0, RightMargin = 0, TopMargin = 0, BottomMargin = 0;
+  bool MirrorMargins = false;
+  long double ColumnWidth = 0;
+  int32_t Bin = 7, BinOtherPages = 7;
+  bool BackPictureVisible = true, BackPicturePrintable = true;
+  TrptDuplexMode Duplex = dmNone;
+  bool EndlessHeight = false, EndlessWidth = false, LargeDesignHeight = false;
+  std::string OutlineText;
+  bool PrintIfEmpty = true;
+  bool PrintOnPreviousPage = false, ResetPageNumbers = false;
+  bool TitleBeforeHeader = true;
+  std::string OnAfterPrint, OnBeforePrint, OnManualBuild;
+
+  // The subreport that prints this page, and the engine's lists of sub-bands.
+  TrptSubreport* SubReport = nullptr;
+  std::vector<TrptBand*> SubBands, VSubBands;
+
+protected:
+  void UpdatePageSize();
+  // Stores a paper size without making it a custom one, then updates the page size.
+  void SetPaperDimensions(long double Width, long double Height);
+
+private:
+  TPrinterOrientation FOrientation = TPrinterOrientation::poPortrait;
+  long double FPaperWidth = 210, FPaperHeight = 297;
+  int32_t FPaperSize = 9;
+  int32_t FColumns = 0;
+  int32_t FPageCount = 1;
+  std::unique_ptr<TStringList> FColumnPositions, FHGuides, FVGuides;
+  std::unique_ptr<TrptPictureView> FBackground;
+  TrptDataSet* FDataSet = nullptr;
+  std::string FDataSetName;
+};
+
+// A window of the report shown while it runs. Its window is made by the report's dialog windows;
+// until then the page keeps its window properties.
+class TrptDialogPage : public TrptPage {
+public:
+  explicit TrptDialogPage(TComponent* AOwner);
+  std::string GetTypeDescription() const override;
+  bool PlacesChildrenAbsolutely() const override { return true; }
+
+  TBorderStyle BorderStyle = TBorderStyle::bsSizeable;
+  std::string Caption;
+  TColor Color = clBtnFace;
+  TPosition Position = TPosition::poScreenCenter;
+  TWindowState WindowState = TWindowState::wsNormal;
+  int32_t ClientWidth = 0, ClientHeight = 0;
+  std::string OnActivate, OnClick, OnCloseQuery, OnDeactivate, OnHide, OnKeyDown, OnKeyPress, OnKeyUp, OnShow,
+      OnResize;
+};
+
+class TrptDataPage : public TrptPage {
+public:
+  explicit TrptDataPage(TComponent* AOwner);
+  std::string GetTypeDescription() const override;
+  bool IsDataPage() const override { return true; }
+};
+
+class TrptChild;
+
+class TrptBand : public TrptReportComponent {
+public:
+  explicit TrptBand(TComponent* AOwner);
+  ~TrptBand() override;
+  std::string GetTypeDescription() const override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void RenderTo(TCanvas*, long double, long double, long double, long double) override {}
+  void SetLeft(long double Value) override;
+  void SetTop(long double Value) override;
+  void SetHeight(long double Value) override;
+
+  TrptChild* Child() const { return FChild; }
+  // Raises "Circular child reference is not allowed" when the chain would come back here.
+  void SetChild(TrptChild* Value);
+  bool Overflow() const { return FOverflow; }
+  void SetOverflow(bool Value) { FOverflow = Value; }
+
+  bool Vertical = false;
+  std::string OnAfterCalcHeight, OnAfterPrint, OnBeforePrint;
+  // Published by the kinds that have them.
+  bool AllowSplit = false, KeepChild = false, PrintChildIfInvisible = false, StartNewPage = false,
+       Stretched = false, ReprintOnNewPage = false;
+  bool PrintOnFirstPage = true, PrintOnLastPage = true;
+  bool PrintOnTop = false;
+
+  // Engine state.
+  std::vector<TrptBand*> LinkedBands;
+  TrptBand* Header = nullptr;
+  TrptBand* Footer = nullptr;
+  TrptBand* Group = nullptr;
+  int32_t RecordNo = 0, RecordNoThrough = 0;
+  int32_t OwnObjectCount = -1;
+  bool HasVerticalCells = false;
+  long double OutputHeight = 0;
+
+protected:
+  bool DiffAlwaysWritesTop() const override { return true; }
+
+private:
+  TrptChild* FChild = nullptr;
+  bool FOverflow = false;
+};
+
+class TrptReportTitle : public TrptBand { public: using TrptBand::TrptBand; };
+class TrptReportSummary : public TrptBand { public: using TrptBand::TrptBand; };
+class TrptChild : public TrptBand { public: using TrptBand::TrptBand; };
+class TrptHeader : public TrptBand { public: using TrptBand::TrptBand; };
+class TrptFooter : public TrptBand { public: using TrptBand::TrptBand; };
+class TrptPageHeader : public TrptBand { public: using TrptBand::TrptBand; };
+class TrptPageFooter : public TrptBand { public: using TrptBand::TrptBand; };
+class TrptColumnHeader : public TrptBand { public: using TrptBand::TrptBand; };
+class TrptColumnFooter : public TrptBand { public: using TrptBand::TrptBand; };
+class TrptOverlay : public TrptBand { public: using TrptBand::TrptBand; };
+class TrptNullBand : public TrptBand { public: using TrptBand::TrptBand; };
+
+class TrptDataBand : public TrptBand {
+public:
+  explicit TrptDataBand(TComponent* AOwner);
+  ~TrptDataBand() override;
+  std::string GetTypeDescription() const override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  int32_t RowCount() const { return FRowCount; }
+  // A band without a data set prints RowCount rows of its own virtual data set.
+  void SetRowCount(int32_t Value);
+  TrptDataSet* DataSet() const { return FDataSet; }
+  void SetDataSet(TrptDataSet* Value);
+  std::string DataSetName() const;
+  void SetDataSetName(const std::string& Value);
+  TrptUserDataSet* VirtualDataSet() const { return FVirtual; }
+  // Column n (beyond Columns restarts at 1): Left := (n - 1) * (ColumnWidth + ColumnGap).
+  void SetCurrentColumn(int32_t N);
+  int32_t CurrentColumn() const { return FColumn; }
+
+  int32_t Columns = 0;
+  long double ColumnWidth = 0, ColumnGap = 0;
+  long double ColumnRowBottom = 0;
+  bool FooterAfterEach = false, KeepFooter = false, KeepHeader = false, KeepTogether = false;
+  std::string OutlineText;
+  bool PrintIfDetailEmpty = false;
+  std::string OnMasterDetail;
+
+private:
+  TrptUserDataSet* FVirtual = nullptr;  // owned
+  TrptDataSet* FDataSet = nullptr;
+  std::string FDataSetName;
+  int32_t FRowCount = 0;
+  int32_t FColumn = 1;
+};
+
+class TrptMasterData : public TrptDataBand { public: using TrptDataBand::TrptDataBand; };
+class TrptDetailData : public TrptDataBand { public: using TrptDataBand::TrptDataBand; };
+class TrptSubdetailData : public TrptDataBand { public: using TrptDataBand::TrptDataBand; };
+class TrptDataBand4 : public TrptDataBand { public: using TrptDataBand::TrptDataBand; };
+class TrptDataBand5 : public TrptDataBand { public: using TrptDataBand::TrptDataBand; };
+class TrptDataBand6 : public TrptDataBand { public: using TrptDataBand::TrptDataBand; };
+
+class TrptGroupHeader : public TrptBand {
+public:
+  using TrptBand::TrptBand;
+  std::string DiffAgainstOriginal(TrptComponent* T) override;
+
+  std::string Condition;
+  bool DrillDown = false, ExpandDrillDown = false, KeepTogether = false;
+  std::string OutlineText;
+  bool ResetPageNumbers = false, ShowFooterIfDrillDown = false, ShowChildIfDrillDown = false;
+  std::string DrillName;
+};
+
+class TrptGroupFooter : public TrptBand {
+public:
+  using TrptBand::TrptBand;
+  bool HideIfSingleDataRecord = false;
+};
+
+// Index of a band's kind in the fixed table the engine and the aggregates use (0 title ... 17
+// overlay); the last kind the band is or derives from wins, none gives 0.
+int BandKindIndex(const TrptBand* Band);
+
+class TrptSubreport : public TrptView {
+public:
+  explicit TrptSubreport(TComponent* AOwner);
+  ~TrptSubreport() override;
+  std::string GetTypeDescription() const override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void RenderTo(TCanvas* Canvas, long double ScaleX, long double ScaleY, long double OffsetX,
+                long double OffsetY) override;
+
+  TrptReportPage* Page() const { return FPage; }
+  void SetPage(TrptReportPage* Value);
+  bool PrintOnParent = false;
+
+private:
+  TrptReportPage* FPage = nullptr;
+};

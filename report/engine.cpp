@@ -1,0 +1,556 @@
+#include "report/engine.h"
+
+#include <cmath>
+
+#include "classlib/sysutils.h"
+#include "report/dataset.h"
+#include "report/prepared_pages.h"
+#include "report/report.h"
+#include "report/utils.h"
+
+void TrptHeaderList::RemoveBand(TrptBand* Band) {
+  for (size_t I = 0; I < FItems.size(); ++I)
+    if (FItems[I].Band == Band) {
+      FItems.erase(FItems.begin() + long(I));
+      return;
+    }
+}
+
+TrptEngine::TrptEngine(TrptReport* Report) : TrptCustomEngine(Report), AggregateList(Report) {}
+
+TrptEngine::~TrptEngine() = default;
+
+void TrptEngine::FireBeforePrint(TrptComponent* C) { OwnerReport->DoBeforePrint(C); }
+void TrptEngine::FireAfterPrint(TrptComponent* C) { OwnerReport->DoAfterPrint(C); }
+
+// ---- sizes
+
+long double TrptEngine::GetPageHeight() {
+  if (!CurrentPage || !CurrentPage->EndlessHeight) return PageHeight;
+  return FooterHeight() + CurY;
+}
+
+long double TrptEngine::HeaderHeight() {
+  long double H = 0;
+  for (TrptBand* B : {static_cast<TrptBand*>(CurrentPage->FindBand<TrptColumnHeader>()),
+                      static_cast<TrptBand*>(CurrentPage->FindBand<TrptPageHeader>())})
+    for (TrptBand* C = B; C; C = C->Child()) H += C->Height();
+  return H;
+}
+
+long double TrptEngine::FooterHeight() {
+  if (!CurrentPage) return 0;
+  long double H = 0;
+  if (auto* F = CurrentPage->FindBand<TrptColumnFooter>()) H += F->Height();
+  if (auto* F = CurrentPage->FindBand<TrptPageFooter>()) H += F->Height();
+  return H;
+}
+
+long double TrptEngine::FreeSpace() {
+  if (CurrentPage && CurrentPage->EndlessHeight) return 1000000;
+  if (ReservedFooterHeight != 0) return GetPageHeight() - ReservedFooterHeight - CurY;
+  return GetPageHeight() - FooterHeight() - CurY;
+}
+
+Variant TrptEngine::CalcAggregate(const std::string& Name, const std::string& Expression, TrptComponent* Band,
+                                  int32_t Flags) {
+  return AggregateList.ValueOf(CurrentBand, CurVColumn, Flags, dynamic_cast<TrptBand*>(Band), Expression, Name);
+}
+
+void TrptEngine::ShowBandOfClass(const std::string& BandClass) {
+  if (!CurrentPage) return;
+  for (TrptComponent* C : CurrentPage->Objects())
+    if (auto* B = dynamic_cast<TrptBand*>(C)) {
+      for (TClass K = B->ClassType(); K; K = K->ClassParent())
+        if (SameText(K->ClassName, BandClass)) {
+          ShowBand(B);
+          return;
+        }
+    }
+}
+
+// ---- the run
+
+bool TrptEngine::Run() {
+  bool Result = false;
+  try {
+    if (BeginRun()) {
+      OwnerReport->DataSets.Initialize();
+      OwnerReport->DoNotifyEvent(OwnerReport, OwnerReport->OnStartReport);
+      try {
+        if (ShowDialogPages()) {
+          for (TrptComponent* P : OwnerReport->Objects())
+            if (auto* Page = dynamic_cast<TrptReportPage*>(P)) {
+              CurrentPage = Page;
+              PreparedPages->RegisterSourcePage(Page);
+              AggregateList.CollectFromPage(Page);
+            }
+          FinalPass = !DoublePass();
+          TotalPages = 0;
+          PreparedPages->StartPass();
+          LoopReportDataSet();
+          if (DoublePass()) {
+            TotalPages = PreparedPages->Count();
+            PreparedPages->DropFirstPassPages();
+            AggregateList.ResetAll();
+            FinalPass = true;
+            LoopReportDataSet();
+          }
+          Result = true;
+        }
+      } catch (...) {
+        OwnerReport->DoNotifyEvent(OwnerReport, OwnerReport->OnStopReport);
+        throw;
+      }
+      OwnerReport->DoNotifyEvent(OwnerReport, OwnerReport->OnStopReport);
+    }
+  } catch (...) {
+    EndRun();
+    throw;
+  }
+  EndRun();
+  return Result;
+}
+
+bool TrptEngine::BeginRun() {
+  ReservedFooterHeight = 0;
+  PreparedPages->PrepareStore();
+  PreparedPages->ReuseNextPage = false;
+  TDateTime Now = ::Now();
+  StartDate = std::floor(double(Now));
+  StartTime = double(Now) - std::floor(double(Now));
+  RunActive = true;
+  KeepActive = false;
+  CurVColumn = 0;
+  OutputTarget = nullptr;
+  AggregateList.Clear();
+  for (TrptComponent* P : OwnerReport->Objects())
+    if (auto* Page = dynamic_cast<TrptReportPage*>(P)) {
+      CurrentPage = Page;
+      BuildBandTree(OwnerReport->Errors, false);
+      BuildBandTree(OwnerReport->Errors, true);
+    }
+  TrptDataSet* ReportDS = OwnerReport->DataSet();
+  for (TrptComponent* P : OwnerReport->Objects()) {
+    auto* Page = dynamic_cast<TrptReportPage*>(P);
+    if (!Page) continue;
+    if (ReportDS && ReportDS == Page->DataSet()) {
+      OwnerReport->Errors.Add("Cannot use the same dataset for Report.DataSet and Page.DataSet");
+      break;
+    }
+    for (TrptBand* B : Page->SubBands) {
+      auto* D = dynamic_cast<TrptDataBand*>(B);
+      if (!D) continue;
+      if (ReportDS && D->DataSet() == ReportDS) {
+        OwnerReport->Errors.Add("Cannot use the same dataset for Report.DataSet and Band.DataSet");
+        break;
+      }
+      if (Page->DataSet() && D->DataSet() == Page->DataSet()) {
+        OwnerReport->Errors.Add("Cannot use the same dataset for Page.DataSet and Band.DataSet");
+        break;
+      }
+    }
+  }
+  return OwnerReport->Errors.Count() == 0;
+}
+
+void TrptEngine::EndRun() {
+  OwnerReport->DataSets.Finish();
+  PreparedPages->FinishBuild();
+  RunActive = false;
+}
+
+bool TrptEngine::ShowDialogPages() {
+  if (!Trim(OwnerReport->OnRunDialogs).empty()) {
+    Variant Params = VarArrayOf({Variant(true)});
+    OwnerReport->DoParamEvent(OwnerReport->OnRunDialogs, Params);
+    return Params.GetElement({0}).AsBoolean();
+  }
+  // Dialog pages are shown by the report's dialog windows; a page without any control or a
+  // report without dialog windows runs straight on.
+  if (RunDialogHook)
+    for (TrptComponent* P : OwnerReport->Objects())
+      if (auto* D = dynamic_cast<TrptDialogPage*>(P); D && D->Visible() && !D->Objects().empty()) {
+        RunDialogHook();
+        break;
+      }
+  return true;
+}
+
+void TrptEngine::RunAllPagesOnce() {
+  for (TrptComponent* P : OwnerReport->Objects()) {
+    auto* Page = dynamic_cast<TrptReportPage*>(P);
+    if (!Page) continue;
+    CurrentPage = Page;
+    if (!Page->IsSubReportPage() && Page->Visible()) RunPage(Page);
+    if (OwnerReport->Terminated()) break;
+    FirstPageOfPass = false;
+  }
+}
+
+void TrptEngine::LoopReportDataSet() {
+  FirstPageOfPass = true;
+  if (TrptDataSet* DS = OwnerReport->DataSet()) {
+    DS->First();
+    while (!DS->Eof() && !OwnerReport->Terminated()) {
+      RunAllPagesOnce();
+      DS->Next();
+    }
+  } else {
+    RunAllPagesOnce();
+  }
+}
+
+void TrptEngine::RunPage(TrptReportPage* Page) {
+  if (Page->IsSubReportPage()) {
+    PrintBandList(Page);
+    return;
+  }
+  AtFirstBand = true;
+  OwnerReport->DoNotifyEvent(Page, Page->OnBeforePrint);
+  if (TrptDataSet* DS = Page->DataSet()) {
+    DS->First();
+    while (!DS->Eof() && !OwnerReport->Terminated()) {
+      PrintPageOnce(Page);
+      DS->Next();
+    }
+  } else {
+    for (int I = 0; I < Page->PageCount() && !OwnerReport->Terminated(); ++I) PrintPageOnce(Page);
+  }
+  OwnerReport->DoNotifyEvent(Page, Page->OnAfterPrint);
+}
+
+void TrptEngine::PrintPageOnce(TrptReportPage* Page) {
+  CurrentPage = Page;
+  if (!HasRecordsToPrint(Page, OwnerReport->EngineOptions()->PrintIfEmpty)) return;
+  StartPage();
+  ShowPageObjects(Page);
+  if (OwnerReport->OnManualBuild)
+    OwnerReport->OnManualBuild(OwnerReport);
+  else if (!Trim(Page->OnManualBuild).empty())
+    OwnerReport->DoNotifyEvent(Page, Page->OnManualBuild);
+  else
+    PrintBandList(Page);
+  AtLastPage = true;
+  if (Page->EndlessHeight || Page->EndlessWidth) {
+    long double W = Page->EndlessWidth ? Page->LeftMargin * fr01cm + PageWidth + Page->RightMargin * fr01cm
+                                       : Page->PaperWidth() * fr01cm;
+    long double H = Page->EndlessHeight
+                        ? FooterHeight() + CurY + Page->TopMargin * fr01cm + Page->BottomMargin * fr01cm
+                        : Page->PaperHeight() * fr01cm;
+    if (auto* P = dynamic_cast<TrptPreviewPages*>(PreparedPages)) P->ResizeSourcePage(Page, H, W);
+  }
+  FinishPage();
+  AtLastPage = false;
+}
+
+const std::vector<TrptComponent*>& TrptEngine::BandObjects(TrptBand* Band) {
+  if (auto F = FListed.find(Band); F != FListed.end()) return F->second;
+  return Band->Objects();
+}
+
+void TrptEngine::ShowPageObjects(TrptReportPage* Page) {
+  TrptNullBand Null(nullptr);
+  Null.SetWidth(PageWidth);
+  Null.SetHeight(GetPageHeight());
+  long double SavedY = CurY;
+  std::vector<TrptComponent*>& Listed = FListed[&Null];
+  for (TrptComponent* C : Page->Objects())
+    if (!dynamic_cast<TrptBand*>(C)) Listed.push_back(C);
+  struct TCleanUp {
+    TrptEngine* E;
+    TrptNullBand* B;
+    long double Y;
+    ~TCleanUp() {
+      E->CurY = Y;
+      E->FListed.erase(B);
+    }
+  } CleanUp{this, &Null, SavedY};
+  if (Listed.empty()) return;
+  ShowBand(&Null);
+}
+
+void TrptEngine::StartPage() {
+  ReprintList.Clear();
+  auto* Title = CurrentPage->FindBand<TrptReportTitle>();
+  auto* Header = CurrentPage->FindBand<TrptPageHeader>();
+  if (CurrentPage->TitleBeforeHeader) {
+    ReprintList.Add(Title, false, 0);
+    ReprintList.Add(Header, false, 0);
+  } else {
+    ReprintList.Add(Header, false, 0);
+    ReprintList.Add(Title, false, 0);
+  }
+  PageHeight = CurrentPage->PrintableHeight();
+  PageWidth = CurrentPage->PrintableWidth();
+  CurX = 0, CurY = 0, CurColumn = 1, PageOriginX = 0;
+  VMaster = nullptr;
+  AtFirstPage = true, AtLastPage = false;
+  OutlineToRoot();
+  if (CurrentPage->ResetPageNumbers) PreparedPages->CloseLogicalPageRun();
+  if (PreparedPages->Count() > 0 && CurrentPage->PrintOnPreviousPage) {
+    PreparedPages->OpenPageIndex = PreparedPages->Count() - 1;
+    CurY = PreparedPages->BottomOfBands(0);
+    ReprintList.RemoveBand(Title);
+    if (Title) ShowBand(Title);
+  } else {
+    AddPage();
+  }
+  if (FirstPageOfPass) PreparedPages->LogicalBasePage = PreparedPages->OpenPageIndex;
+  ColumnTopY = CurY;
+  auto* ColumnHeader = CurrentPage->FindBand<TrptColumnHeader>();
+  if (ColumnHeader) ShowBand(ColumnHeader);
+  ReprintList.Add(ColumnHeader, false, 0);
+  ReprintList.RemoveBand(Title);
+  AddPageOutlineItem();
+}
+
+void TrptEngine::AddPage() {
+  ReservedFooterHeight = 0;
+  PreparedPages->AddPreparedPage(CurrentPage);
+  CurY = 0;
+  if (auto* O = CurrentPage->FindBand<TrptOverlay>(); O && !O->PrintOnTop) {
+    ShowBand(O);
+    CurY = 0;
+  }
+  PrintReprinted();
+}
+
+void TrptEngine::PrintReprinted() {
+  long double SavedX = CurX;
+  ColumnTopY = 0;
+  for (int I = 0; I < ReprintList.Count(); ++I) {
+    TrptHeaderListItem& It = ReprintList.Items(I);
+    TrptBand* B = It.Band;
+    CurX = It.Left;
+    if (!B || B == BreakBand) continue;
+    if (AtFirstPage && dynamic_cast<TrptPageHeader*>(B) && !B->PrintOnFirstPage) {
+      if (!B->PrintChildIfInvisible) continue;
+      B = B->Child();
+      if (!B) continue;
+    }
+    bool IsHeader = dynamic_cast<TrptHeader*>(B) != nullptr;
+    if (((IsHeader && KeepingHeader) || It.InKeep) && !KeepingFooter) continue;
+    if (IsHeader && (SuppressHeaders || B == BandBeforeBreak)) continue;
+    if (dynamic_cast<TrptGroupHeader*>(B) && SuppressHeaders) continue;
+    B->SetOverflow(true);
+    int SavedLine = LineNo, SavedThrough = LineNoThrough;
+    LineNo = B->RecordNo, LineNoThrough = B->RecordNoThrough;
+    InAddPage = true;
+    InPageHeader = dynamic_cast<TrptPageHeader*>(B) != nullptr;
+    if (dynamic_cast<TrptReportTitle*>(B)) It.Band = nullptr;
+    try {
+      ShowBand(B);
+    } catch (...) {
+      InPageHeader = InAddPage = false;
+      B->SetOverflow(false);
+      throw;
+    }
+    if (dynamic_cast<TrptPageHeader*>(B)) ColumnTopY = B->OutputHeight;
+    if (AtFirstBand && dynamic_cast<TrptReportTitle*>(B)) AtFirstBand = false;
+    InPageHeader = InAddPage = false;
+    B->SetOverflow(false);
+    LineNo = SavedLine, LineNoThrough = SavedThrough;
+  }
+  // A page header's stretched height counts from the top of the page, where it printed.
+  if (ColumnTopY < CurY) ColumnTopY = CurY;
+  CurX = SavedX;
+}
+
+// A page footer, column footer or overlay: prepared and placed without the fit check.
+void TrptEngine::OutputFixedBand(TrptBand* Band, bool AtPageFooter) {
+  PrepareBand(Band);
+  try {
+    if (Band->Visible()) {
+      Band->SetLeft(AtPageFooter ? 0 : CurX - PageOriginX);
+      Band->SetTop(CurY);
+      bool Drop = false;
+      if (AtPageFooter && dynamic_cast<TrptPageFooter*>(Band)) {
+        if (AtFirstPage && !Band->PrintOnFirstPage) Drop = true;
+        if (AtLastPage && !Band->PrintOnLastPage && !InFinishPage) Drop = true;
+      }
+      if (Drop) {
+        FinishBand(Band);
+        return;
+      }
+      if (!(AtPageFooter && PreparedPages->PageHasBand(Band))) {
+        PreparedPages->AddPreparedObject(Band);
+        CurY += Band->Height();
+      }
+    }
+  } catch (...) {
+    FinishBand(Band);
+    throw;
+  }
+  FinishBand(Band);
+  AggregateList.ResetBand(Band);
+}
+
+void TrptEngine::FinishPage() {
+  if (!InFinishPage) ShowColumnFooter();
+  if (!AtLastPage) {
+    CurX = PageOriginX;
+    CurColumn = 1;
+  }
+  if (AtLastPage && !InFinishPage) {
+    InFinishPage = true;
+    try {
+      if (auto* S = CurrentPage->FindBand<TrptReportSummary>()) {
+        ShowBand(S);
+        if (CurrentPage->EndlessHeight)
+          if (auto* P = dynamic_cast<TrptPreviewPages*>(PreparedPages))
+            P->ResizeSourcePage(CurrentPage,
+                                GetPageHeight() + (CurrentPage->TopMargin + CurrentPage->BottomMargin) * fr01cm,
+                                CurrentPage->LeftMargin * fr01cm + PageWidth + CurrentPage->RightMargin * fr01cm);
+      }
+    } catch (...) {
+      InFinishPage = false;
+      throw;
+    }
+    InFinishPage = false;
+  }
+  if (auto* F = CurrentPage->FindBand<TrptPageFooter>()) {
+    CurY = GetPageHeight() - F->Height();
+    ReservedFooterHeight = (AtLastPage && F->PrintOnLastPage && !InFinishPage) ? F->Height() : 0;
+    OutputFixedBand(F, true);
+  }
+  if (auto* O = CurrentPage->FindBand<TrptOverlay>(); O && O->PrintOnTop) {
+    CurY = 0;
+    OutputFixedBand(O, true);
+  }
+  AtFirstPage = false;
+}
+
+void TrptEngine::KeepCut(bool FitTest) {
+  if (FitTest && KeepOwner && CurY - KeepStartY + KeepOwner->Height() > GetPageHeight() - FooterHeight()) {
+    KeepActive = false;
+    AggregateList.EndKeepAll();
+  }
+  if (!KeepActive) return;
+  if (KeepingFooter && KeepOwner) AggregateList.RestoreBand(KeepOwner);
+  PreparedPages->CutObjectsFrom(KeepObjectIndex);
+}
+
+void TrptEngine::KeepPaste(long double X) {
+  if (!KeepActive) return;
+  AggregateList.EndKeepAll();
+  PreparedPages->PasteCutObjects(X, CurY);
+  if (PreparedPages->Outline && KeepOutlineItem)
+    PreparedPages->Outline->MoveItemsAfter(KeepOutlineItem, int(std::nearbyint(double(CurY))));
+  PreparedPages->MoveAnchorsAfter(KeepAnchorIndex, CurY);
+  CurY = PreparedPages->BottomOfBands(X);
+  if (KeepingFooter && KeepOwner) AggregateList.AccumulateBand(KeepOwner, 0);
+}
+
+void TrptEngine::NewPage() {
+  KeepCut(true);
+  BandBeforeBreak = CurrentBand;
+  FinishPage();
+  if (CurrentPage->EndlessHeight || CurrentPage->EndlessWidth) {
+    if (TrptComponent* Last = PreparedPages->GetPage(PreparedPages->Count() - 1)) {
+      if (auto* P = dynamic_cast<TrptReportPage*>(Last)) {
+        P->SetPaperWidth(PageWidth / fr01cm + CurrentPage->LeftMargin + CurrentPage->RightMargin);
+        P->SetPaperHeight((FooterHeight() + CurY) / fr01cm + CurrentPage->TopMargin + CurrentPage->BottomMargin);
+        PreparedPages->ReplacePage(PreparedPages->Count() - 1, P);
+      }
+    }
+  }
+  AddPage();
+  BandBeforeBreak = nullptr;
+  KeepPaste(0);
+  KeepActive = false, KeepingHeader = false, KeepStartY = 0;
+  AddPageOutlineItem();
+}
+
+void TrptEngine::NewColumn() {
+  if (CurColumn >= CurrentPage->Columns()) {
+    NewPage();
+    return;
+  }
+  KeepCut(false);
+  BandBeforeBreak = CurrentBand;
+  ShowColumnFooter();
+  MoveToNextColumn();
+  BandBeforeBreak = nullptr;
+  KeepPaste(CurX);
+  KeepActive = false, KeepingHeader = false;
+}
+
+void TrptEngine::MoveToNextColumn() {
+  ++CurColumn;
+  long double X = 0;
+  TStrings* Pos = CurrentPage->ColumnPositions();
+  if (CurColumn - 1 < Pos->Count()) X = TextToFloat(Pos->Strings(CurColumn - 1)) * fr01cm;
+  CurY = ColumnTopY;
+  for (int I = 0; I < ReprintList.Count(); ++I) {
+    TrptHeaderListItem It = ReprintList.Items(I);
+    CurX = It.Left + X;
+    TrptBand* B = It.Band;
+    if (!B || dynamic_cast<TrptPageHeader*>(B) || B == BandBeforeBreak || It.InKeep || KeepingHeader) continue;
+    for (TrptBand* C = B; C;) {
+      C->SetOverflow(true);
+      PrepareBand(C);
+      bool Visible = C->Visible();
+      try {
+        if (Visible) {
+          C->SetLeft(CurX);
+          C->SetTop(CurY);
+          PreparedPages->AddPreparedObject(C);
+          CurY += C->Height();
+        }
+      } catch (...) {
+        FinishBand(C);
+        C->SetOverflow(false);
+        throw;
+      }
+      FinishBand(C);
+      C->SetOverflow(false);
+      C = (Visible || C->PrintChildIfInvisible) ? C->Child() : nullptr;
+    }
+  }
+  CurX = PageOriginX + X;
+}
+
+void TrptEngine::ShowColumnFooter() {
+  if (auto* F = CurrentPage->FindBand<TrptColumnFooter>()) OutputFixedBand(F, false);
+}
+
+// ---- outline
+
+void TrptEngine::OutlineToRoot() {
+  if (PreparedPages->Outline) PreparedPages->Outline->LevelRoot();
+}
+
+void TrptEngine::AddPageOutlineItem() {
+  if (CurrentPage->OutlineText.empty() || !PreparedPages->Outline) return;
+  OutlineToRoot();
+  OwnerReport->ActiveObjectName = CurrentPage->Name();
+  PreparedPages->Outline->AddItem(VarToStr(OwnerReport->Calc(CurrentPage->OutlineText)), 0);
+}
+
+namespace {
+const std::string& BandOutlineText(TrptBand* Band) {
+  static const std::string Empty;
+  if (auto* D = dynamic_cast<TrptDataBand*>(Band)) return D->OutlineText;
+  if (auto* G = dynamic_cast<TrptGroupHeader*>(Band)) return G->OutlineText;
+  return Empty;
+}
+}  // namespace
+
+void TrptEngine::AddBandOutline(TrptBand* Band) {
+  const std::string& Text = BandOutlineText(Band);
+  if (Text.empty() || !Band->Visible() || !PreparedPages->Outline) return;
+  OwnerReport->ActiveObjectName = Band->Name();
+  std::string Value = VarToStr(OwnerReport->Calc(Text));
+  int Top = int(std::nearbyint(double(CurY - (Band->Stretched ? Band->OutputHeight : Band->Height()))));
+  PreparedPages->Outline->AddItem(Value, Top);
+}
+
+void TrptEngine::OutlineLevelUp(TrptBand* Band) {
+  if (!BandOutlineText(Band).empty() && PreparedPages->Outline) PreparedPages->Outline->LevelUp();
+}
+
+void RegisterLayoutEngine() {
+  RegisterPreparedPages();
+  EngineFactory() = [](TrptReport* R) { return std::make_unique<TrptEngine>(R); };
+}

@@ -1,0 +1,161 @@
+#pragma once
+// The layout engine: turns a report template (pages of bands and objects) into prepared pages.
+// engine.cpp holds the run, pages, columns and free space; band_output.cpp the output of one
+// band (stretching, shifting, splitting, keep-together, subreports); band_tree.cpp the linking
+// of bands into trees and the record loops with groups and multi-column rows;
+// vertical_bands.cpp the cross-table cells of vertical bands and their continuation pages.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/strings.h"
+#include "report/aggregates.h"
+#include "report/bands.h"
+#include "report/interfaces.h"
+
+class TrptReportPage;
+class TrptDataSet;
+
+struct TrptHeaderListItem {
+  TrptBand* Band = nullptr;
+  long double Left = 0;
+  bool InKeep = false;
+};
+
+// Headers to print again at the top of every new page or column, in the order they came.
+class TrptHeaderList {
+public:
+  void Add(TrptBand* Band, bool InKeep, long double Left) { FItems.push_back({Band, Left, InKeep}); }
+  void RemoveBand(TrptBand* Band);
+  void Clear() { FItems.clear(); }
+  int Count() const { return int(FItems.size()); }
+  TrptHeaderListItem& Items(int I) { return FItems[size_t(I)]; }
+
+private:
+  std::vector<TrptHeaderListItem> FItems;
+};
+
+class TrptEngine : public TrptCustomEngine {
+public:
+  explicit TrptEngine(TrptReport* Report);
+  ~TrptEngine() override;
+
+  long double GetPageHeight() override;
+  void FinishPage() override;
+  void CancelKeeping() override;
+  void NewColumn() override;
+  void NewPage() override;
+  void ShowBand(TrptComponent* Band) override;
+  void ShowBandOfClass(const std::string& BandClass) override;
+  long double HeaderHeight() override;
+  long double FooterHeight() override;
+  long double FreeSpace() override;
+  Variant CalcAggregate(const std::string& Name, const std::string& Expression, TrptComponent* Band,
+                        int32_t Flags) override;
+  bool Run() override;
+
+  // ---- the run (engine.cpp)
+  bool BeginRun();
+  void EndRun();
+  bool ShowDialogPages();
+  void LoopReportDataSet();
+  void RunPage(TrptReportPage* Page);
+  void StartPage();
+  void AddPage();
+  void MoveToNextColumn();
+  void ShowColumnFooter();
+  void AddPageOutlineItem();
+  void AddBandOutline(TrptBand* Band);
+  void OutlineToRoot();
+  void OutlineLevelUp(TrptBand* Band);
+
+  // ---- one band (band_output.cpp)
+  void OutputBand(TrptBand* Band);
+  void PrepareBand(TrptBand* Band);
+  void FinishBand(TrptBand* Band);
+  void BuildShiftTree(TrptBand* Band);
+  void SplitBand(TrptBand* Band);
+  void RepeatSuppressedValues(TrptBand* Band);
+  void BeginKeep(TrptBand* Band, int ObjectIndex);
+  void FinishKeep(TrptBand* Band);
+  void ShowInlineSubreports(TrptBand* Band);
+
+  // ---- band trees and record loops (band_tree.cpp)
+  void BuildBandTree(TStrings& Errors, bool Vertical);
+  void PrintBandList(TrptReportPage* Page);
+  void PrintBandList(TrptBand* Band);
+  void PrintBands(const std::vector<TrptBand*>& Bands);
+  bool HasRecordsToPrint(TrptReportPage* Page, bool PrintIfEmpty);
+  bool HasRecordsToPrint(TrptBand* Band, bool PrintIfEmpty);
+  void ClearRepeatMemory(TrptBand* Band);
+  void NotifyRecordShown(TrptBand* Band);
+  void OpenGroups(TrptDataBand* Data, TrptBand* First, bool FirstRecord, int From);
+  void CloseGroups(TrptBand* First, int From, TrptDataBand* Data);
+  bool DetectGroupChange(TrptDataBand* Data, TrptBand* First, long double RowTop, int RowStart);
+  void ApplyDrillState(TrptDataBand* Data, TrptBand* First);
+  void NextDataColumn(TrptDataBand* Band, int RowStart, long double RowTop);
+  void RememberHeader(TrptBand* Band);
+  void ForgetHeader(TrptBand* Band) { ReprintList.RemoveBand(Band); }
+  void RememberVHeader(TrptBand* Band);
+  void ForgetVHeader(TrptBand* Band);
+
+  // ---- vertical bands (vertical_bands.cpp)
+  void CollectVBands(TrptBand* Band);
+  void PrintVBandList(const std::vector<TrptBand*>& List);
+  void PlaceVBand(TrptBand* Band);
+  void EmitVBandPages();
+
+  // The objects a band prints: its children, or the page-level objects listed in the null band.
+  const std::vector<TrptComponent*>& BandObjects(TrptBand* Band);
+
+  TrptAggregateList AggregateList;
+  bool InAddPage = false, InFinishPage = false;
+  TrptBand* CurrentBand = nullptr;
+  TrptBand* BandBeforeBreak = nullptr;
+  bool SuppressHeaders = false;
+  TrptHeaderList ReprintList;
+  bool FirstPageOfPass = false;
+  long double ColumnTopY = 0;
+  bool AtFirstBand = false, AtFirstPage = false, AtLastPage = false;
+  TStringList GroupPath;
+  TrptBand* KeepOwner = nullptr;
+  bool KeepingFooter = false, KeepActive = false, KeepingHeader = false;
+  long double KeepStartY = 0;
+  long double ReservedFooterHeight = 0;
+  TrptXMLItem* KeepOutlineItem = nullptr;
+  int KeepObjectIndex = 0, KeepAnchorIndex = 0;
+  bool InPageHeader = false;
+  TrptNullBand* OutputTarget = nullptr;
+  TrptReportPage* CurrentPage = nullptr;
+  long double PageOriginX = 0;
+  TrptBand* BreakBand = nullptr;
+  std::vector<TrptBand*> VReprintList;
+  TrptBand* VMaster = nullptr;
+  std::vector<int> VPageStarts;
+
+private:
+  void PrintPageOnce(TrptReportPage* Page);
+  void ShowPageObjects(TrptReportPage* Page);
+  void RunAllPagesOnce();
+  void PrintReprinted();
+  void OutputFixedBand(TrptBand* Band, bool AtPageFooter);
+  void ShiftObjects(TrptComponent* Parent, long double Offset);
+  void ShowSubreportsOnParent(TrptBand* Band);
+  void KeepCut(bool FitTest);
+  void KeepPaste(long double X);
+  void FireBeforePrint(TrptComponent* C);
+  void FireAfterPrint(TrptComponent* C);
+
+  // How much each object grew in the band being output.
+  std::map<TrptComponent*, long double> FGrowth;
+  // Page-level objects listed in a null band (not re-parented).
+  std::map<TrptBand*, std::vector<TrptComponent*>> FListed;
+  // Group conditions remembered per group header.
+  std::map<TrptBand*, Variant> FGroupValues;
+  // Cells of vertical bands and their copies made for the band being filled.
+  long double FVSetupX = 0;
+};
+
+// Installs the engine as every new report's layout engine.
+void RegisterLayoutEngine();

@@ -1,0 +1,619 @@
+#include "report/prepared_pages.h"
+
+#include <cmath>
+
+#include "classlib/streams.h"
+#include "classlib/sysutils.h"
+#include "report/bands.h"
+#include "report/memo_view.h"
+#include "report/report.h"
+#include "report/shapes.h"
+#include "report/utils.h"
+#include "report/xml_serializer.h"
+
+namespace {
+
+// The bookkeeping size one element adds to the document, as counted for unloading old pages.
+constexpr size_t kItemOverhead = sizeof(TrptXMLItem) + 16;
+
+long double AttrNumber(const TrptXMLItem* E, const char* Name, long double Default) {
+  std::string V = E->Prop(Name);
+  if (V.empty()) return Default;
+  try {
+    return TextToFloat(V);
+  } catch (const Exception&) {
+    return Default;
+  }
+}
+
+void VisitTree(TrptComponent* C, const std::function<void(TrptComponent*)>& F) {
+  for (TrptComponent* O : C->Objects()) {
+    F(O);
+    VisitTree(O, F);
+  }
+}
+
+}  // namespace
+
+TrptPreviewPages::TrptPreviewPages(TrptReport* AReport) : TrptCustomPreviewPages(AReport) {
+  FDocument.Root()->Name = "preparedreport";
+  Outline = std::make_unique<TrptOutline>(this, FDocument.Root(), [this] { return OpenPageIndex; });
+  ReuseNextPage = true;
+  OpenPageIndex = -1;
+}
+
+TrptPreviewPages::~TrptPreviewPages() {
+  ClearPageCache();
+  FSourcePages.clear();
+}
+
+int TrptPreviewPages::Count() {
+  int I = FDocument.Root()->Find("previewpages");
+  return I < 0 ? 0 : FDocument.Root()->Items(I)->Count();
+}
+
+TrptXMLItem* TrptPreviewPages::PageItem(int Index) {
+  if (Index < 0 || Index >= Count()) return nullptr;
+  TrptXMLItem* P = Section("previewpages")->Items(Index);
+  if (!P->Loaded) FDocument.LoadItem(P);
+  return P;
+}
+
+TrptXMLItem* TrptPreviewPages::OpenPage() {
+  TrptXMLItem* P = PageItem(OpenPageIndex);
+  if (!P) throw Exception("There is no open prepared page");
+  return P;
+}
+
+void TrptPreviewPages::ClearPageCache() { FPageCache.clear(); }
+
+void TrptPreviewPages::Clear() {
+  ClearPageCache();
+  FSourcePages.clear();
+  FDocument.Clear();
+  FDocument.Root()->Name = "preparedreport";
+  Outline = std::make_unique<TrptOutline>(this, FDocument.Root(), [this] { return OpenPageIndex; });
+  AliasMap.Clear();
+  PictureCache.Clear();
+  OpenPageIndex = -1;
+  FPendingXmlSize = 0;
+  FLogicalCounter = 0;
+  FPassStartPageIndex = -1;
+}
+
+void TrptPreviewPages::PrepareStore() {
+  PictureCache.SetUseFileCache(Report->PreviewOptions()->PictureCacheInFile);
+  PictureCache.SetTempDir(Report->EngineOptions()->TempDir);
+  FDocument.TempFolder = Report->EngineOptions()->TempDir;
+  Report->NotifyProgressStart(ptRunning);
+}
+
+// ---- source pages
+
+void TrptPreviewPages::RegisterCopy(TrptComponent* Template, TrptComponent* Copy, int SourceIndex) {
+  Template->SourceLink = Copy;
+  Copy->SourceLink = Template;
+  std::string Prefix = dynamic_cast<TrptBand*>(Copy) ? "b" : LowerCase(Copy->DefaultNameStem().substr(0, 1));
+  if (!Copy->NameStem.empty()) Prefix = LowerCase(Copy->NameStem.substr(0, 1));
+  if (Prefix.empty()) Prefix = "o";
+  std::string Alias;
+  AliasMap.AddWithNewAlias(Prefix, "Page" + IntToStr(SourceIndex) + "." + Copy->Name(), Alias, Copy);
+  if (auto* M = dynamic_cast<TrptCustomMemoView*>(Copy)) {
+    M->SetDataSet(nullptr);
+    M->DataField.clear();
+  }
+  TrptXMLSerializer S(nullptr);
+  Copy->NameStem = (Copy->ObjectStyle & osWriteAllAttributes) ? Copy->ClassName() : S.ObjectText(Copy);
+  Template->StoreAlias = Alias;
+  Copy->StoreAlias = Alias;
+}
+
+void TrptPreviewPages::RegisterSourcePage(TrptComponent* Page) {
+  auto* Template = dynamic_cast<TrptReportPage*>(Page);
+  if (!Template) return;
+  std::unique_ptr<TrptReportPage> Copy(
+      dynamic_cast<TrptReportPage*>(Template->ClassType()->CreateInstance(nullptr)));
+  if (!Copy) return;
+  Copy->AssignAll(Template);
+  Copy->SourceLink = Template;
+  int Index = int(FSourcePages.size());
+  // The copy has the template's tree shape, so both walks meet the same objects in turn.
+  std::vector<TrptComponent*> T, C;
+  VisitTree(Template, [&](TrptComponent* O) { T.push_back(O); });
+  VisitTree(Copy.get(), [&](TrptComponent* O) { C.push_back(O); });
+  for (size_t I = 0; I < T.size() && I < C.size(); ++I) RegisterCopy(T[I], C[I], Index);
+  FSourcePages.push_back(std::move(Copy));
+}
+
+void TrptPreviewPages::RegisterSourceObject(TrptComponent* Object) {
+  if (FSourcePages.empty()) return;
+  TrptReportPage* Last = FSourcePages.back().get();
+  TrptXMLSerializer S(nullptr);
+  auto* Copy = dynamic_cast<TrptComponent*>(S.ReadObject(Last, S.ObjectText(Object)));
+  if (!Copy) return;
+  Copy->SetName("");
+  Copy->CreateUniqueName();
+  RegisterCopy(Object, Copy, int(FSourcePages.size()) - 1);
+}
+
+TrptComponent* TrptPreviewPages::FindSourceObject(const std::string& Alias) const {
+  return dynamic_cast<TrptComponent*>(AliasMap.ObjectOf(Alias));
+}
+
+TrptComponent* TrptPreviewPages::SourceOfElement(const TrptXMLItem* E) const { return FindSourceObject(E->Name); }
+
+void TrptPreviewPages::ResizeSourcePage(TrptComponent* Page, long double Height, long double Width) {
+  for (auto& P : FSourcePages)
+    if (P->SourceLink == Page) {
+      P->SetPaperWidth(Width / fr01cm);
+      P->SetPaperHeight(Height / fr01cm);
+    }
+}
+
+// ---- passes and pages
+
+void TrptPreviewPages::StartPass() {
+  FPassStartPageIndex = Count() - 1;
+  if (FPassStartPageIndex >= 0) {
+    FPassStartObjectCount = PageItem(FPassStartPageIndex)->Count();
+    FPassStartOutlineCount = Section("outline")->Count();
+  }
+  CloseLogicalPageRun();
+}
+
+void TrptPreviewPages::DropFirstPassPages() {
+  ClearPageCache();
+  TrptXMLItem* Root = FDocument.Root();
+  if (FPassStartPageIndex == -1) {
+    for (int I = Root->Count() - 1; I >= 0; --I) {
+      TrptXMLItem* E = Root->Items(I);
+      if (!SameText(E->Name, "anchors") && !SameText(E->Name, "logicalpagenumbers")) delete E;
+    }
+  } else {
+    TrptXMLItem* P = PageItem(FPassStartPageIndex);
+    while (P->Count() > FPassStartObjectCount) delete P->Items(P->Count() - 1);
+    TrptXMLItem* Pages = Section("previewpages");
+    while (Pages->Count() > FPassStartPageIndex + 1) delete Pages->Items(Pages->Count() - 1);
+    TrptXMLItem* O = Section("outline");
+    while (O->Count() > FPassStartOutlineCount) delete O->Items(O->Count() - 1);
+  }
+  CloseLogicalPageRun();
+  OpenPageIndex = FPassStartPageIndex;
+  FPendingXmlSize = 0;
+}
+
+void TrptPreviewPages::FinishBuild() {
+  ClearPageCache();
+  // The template objects may be rebuilt after the run (the report reloads its template).
+  for (auto& P : FSourcePages) {
+    P->SourceLink = nullptr;
+    VisitTree(P.get(), [](TrptComponent* O) { O->SourceLink = nullptr; });
+  }
+  Report->NotifyProgressStop(ptRunning);
+}
+
+void TrptPreviewPages::AddPreparedPage(TrptComponent* Page) {
+  const TrptEngineOptions* O = Report->EngineOptions();
+  TrptXMLItem* Pages = Section("previewpages");
+  if (O->UseFileCache && size_t(O->MaxMemSize) * 1048576u < FPendingXmlSize) {
+    for (int I = Pages->Count() - 2; I >= 0; --I) {
+      TrptXMLItem* P = Pages->Items(I);
+      if (!P->Loaded) break;
+      if (P->Unloadable) FDocument.UnloadItem(P);
+    }
+    FPendingXmlSize = 0;
+  }
+  ++OpenPageIndex;
+  if (OpenPageIndex < Pages->Count() && ReuseNextPage) return;
+  int Source = -1;
+  for (size_t I = 0; I < FSourcePages.size(); ++I)
+    if (FSourcePages[I]->SourceLink == Page) Source = int(I);
+  TrptXMLItem* E = Pages->Add();
+  E->Name = "page" + IntToStr(Source);
+  if (Pages->Count() > 2) E->Unloadable = true;
+  Report->NotifyProgress(ptRunning, OpenPageIndex + 1);
+  ReuseNextPage = true;
+  OpenPageIndex = Pages->Count() - 1;
+  NextLogicalPage();
+}
+
+void TrptPreviewPages::WriteObject(TrptComponent* Object, TrptXMLItem* Parent) {
+  TrptXMLItem* E = Parent->Add();
+  TrptComponent* Source = Object->StoreAlias.empty() ? nullptr : FindSourceObject(Object->StoreAlias);
+  if (auto* P = dynamic_cast<TrptPictureView*>(Object); P && Engine && Engine->FinalPass) CachePicture(P);
+  if (Source) {
+    E->Name = Object->StoreAlias;
+    E->Text = Trim((Object->ObjectStyle & osWriteAllAttributes) ? Object->AllDiff(Source)
+                                                                 : Object->DiffAgainstOriginal(Source));
+  } else {
+    TrptXMLSerializer S(nullptr);
+    std::string Body = S.ObjectText(Object);
+    size_t Blank = Body.find(' ');
+    E->Name = Body.substr(0, Blank);
+    E->Text = Blank == std::string::npos ? std::string() : Trim(Body.substr(Blank + 1));
+  }
+  FPendingXmlSize += E->Name.size() + E->Text.size() + kItemOverhead;
+  for (TrptComponent* C : Object->Objects()) WriteObject(C, E);
+}
+
+void TrptPreviewPages::AddPreparedObject(TrptComponent* Object) { WriteObject(Object, OpenPage()); }
+
+void TrptPreviewPages::CachePicture(TrptComponent* PictureView) {
+  auto* P = dynamic_cast<TrptPictureView*>(PictureView);
+  if (!P) return;
+  P->ImageIndex = PictureCache.StorePicture(P->Picture() ? P->Picture()->Graphic() : nullptr);
+}
+
+// ---- rebuilding pages
+
+void TrptPreviewPages::BuildObjects(TrptXMLItem* Element, TrptComponent* Parent) {
+  TrptXMLSerializer S(nullptr);
+  for (int I = 0; I < Element->Count(); ++I) {
+    TrptXMLItem* E = Element->Items(I);
+    TrptComponent* Source = SourceOfElement(E);
+    TrptComponent* Built = nullptr;
+    if (Source) {
+      Built = dynamic_cast<TrptComponent*>(S.ReadObject(Parent, Source->NameStem + " " + E->Text));
+      if (Built) {
+        Built->SetName(Source->Name());
+        Built->StoreAlias = Source->StoreAlias;
+        Built->SourceLink = Source;
+        if (auto* P = dynamic_cast<TrptPictureView*>(Built); P && P->ImageIndex > 0)
+          PictureCache.LoadPicture(P->ImageIndex, P->Picture());
+      }
+    } else {
+      Built = dynamic_cast<TrptComponent*>(S.ReadObject(Parent, E->Name + " " + E->Text));
+    }
+    if (Built) BuildObjects(E, Built);
+  }
+}
+
+TrptComponent* TrptPreviewPages::GetPage(int Index) {
+  if (Count() == 0 || Index < 0 || Index >= Count()) return nullptr;
+  bool Running = Engine && Engine->RunActive;
+  if (!Running)
+    for (size_t I = 0; I < FPageCache.size(); ++I)
+      if (FPageCache[I].first == Index) {
+        std::swap(FPageCache[I], FPageCache[0]);
+        return FPageCache[0].second.get();
+      }
+  TrptXMLItem* E = PageItem(Index);
+  std::unique_ptr<TrptComponent> Page;
+  if (SameText(E->Name, "TrptReportPage") || SameText(E->Name, "TrptDMPPage")) {
+    TrptXMLSerializer S(nullptr);
+    Page.reset(dynamic_cast<TrptComponent*>(FindClass(E->Name)->CreateInstance(nullptr)));
+    S.ReadRootComponent(Page.get(), E);
+  } else {
+    int Source = StrToIntDef(E->Name.substr(4, 5), -1);
+    if (Source < 0 || Source >= int(FSourcePages.size()))
+      throw Exception("The prepared page " + IntToStr(Index + 1) + " names no source page");
+    std::unique_ptr<TrptReportPage> P(dynamic_cast<TrptReportPage*>(
+        FSourcePages[size_t(Source)]->ClassType()->CreateInstance(nullptr)));
+    P->Assign(FSourcePages[size_t(Source)].get());
+    P->SetName(FSourcePages[size_t(Source)]->Name());
+    BuildObjects(E, P.get());
+    Page = std::move(P);
+  }
+  Page->LayoutAlignedChildren();
+  for (TrptComponent* O : Page->AllObjects())
+    if (auto* M = dynamic_cast<TrptCustomMemoView*>(O)) M->PageTotal = Count();
+  TrptComponent* Result = Page.get();
+  FPageCache.insert(FPageCache.begin(), {Index, std::move(Page)});
+  int Limit = std::max(1, int(Report->PreviewOptions()->PagesInCache));
+  if (FPageCache.size() > 1 && int(FPageCache.size()) > Limit) {
+    int Dropped = FPageCache.back().first;
+    if (Report->EngineOptions()->UseFileCache)
+      if (TrptXMLItem* D = PageItem(Dropped); D && D->Unloadable && D->Loaded) FDocument.UnloadItem(D);
+    FPageCache.pop_back();
+  }
+  return Result;
+}
+
+TSize TrptPreviewPages::GetPageSize(int Index) {
+  if (Index < 0 || Index >= Count()) return TSize{0, 0};
+  TrptXMLItem* E = PageItem(Index);
+  TrptComponent* P = nullptr;
+  if (E->Name.size() > 4 && SameText(E->Name.substr(0, 4), "page")) {
+    int Source = StrToIntDef(E->Name.substr(4, 5), -1);
+    if (Source >= 0 && Source < int(FSourcePages.size())) P = FSourcePages[size_t(Source)].get();
+  }
+  if (!P) P = GetPage(Index);
+  if (!P) return TSize{0, 0};
+  return TSize{int(std::lround(double(P->Width()))), int(std::lround(double(P->Height())))};
+}
+
+// ---- keep-together and page queries
+
+void TrptPreviewPages::CutObjectsFrom(int Index) {
+  TrptXMLItem* P = OpenPage();
+  TrptXMLItem* Cut = Section("cutted");
+  while (Index < P->Count()) Cut->AddItem(P->Items(Index));
+}
+
+void TrptPreviewPages::PasteCutObjects(long double X, long double Y) {
+  int I = FDocument.Root()->Find("cutted");
+  if (I < 0) return;
+  TrptXMLItem* Cut = FDocument.Root()->Items(I);
+  if (Cut->Count() > 0) {
+    TrptXMLItem* First = Cut->Items(0);
+    long double Dx = X - AttrNumber(First, "l", 0), Dy = Y - AttrNumber(First, "t", 0);
+    TrptXMLItem* P = OpenPage();
+    while (Cut->Count() > 0) {
+      TrptXMLItem* E = Cut->Items(0);
+      E->SetProp("l", FloatToText(AttrNumber(E, "l", 0) + Dx));
+      E->SetProp("t", FloatToText(AttrNumber(E, "t", 0) + Dy));
+      P->AddItem(E);
+    }
+  }
+  delete Cut;
+}
+
+int TrptPreviewPages::ObjectCountOnPage() {
+  TrptXMLItem* P = PageItem(OpenPageIndex);
+  return P ? P->Count() : 0;
+}
+
+long double TrptPreviewPages::BottomOfBands(long double X) {
+  TrptXMLItem* P = PageItem(OpenPageIndex);
+  if (!P) return 0;
+  long double Result = 0;
+  for (int I = 0; I < P->Count(); ++I) {
+    TrptXMLItem* E = P->Items(I);
+    auto* Band = dynamic_cast<TrptBand*>(SourceOfElement(E));
+    if (!Band || dynamic_cast<TrptPageFooter*>(Band) || dynamic_cast<TrptOverlay*>(Band)) continue;
+    long double L = AttrNumber(E, "l", Band->Left());
+    bool Anywhere = X == 0 || dynamic_cast<TrptPageHeader*>(Band) || dynamic_cast<TrptReportTitle*>(Band);
+    if (!Anywhere && std::fabs(L - X) >= 0.001) continue;
+    Result = std::max(Result, AttrNumber(E, "t", Band->Top()) + AttrNumber(E, "h", Band->Height()));
+  }
+  return Result;
+}
+
+bool TrptPreviewPages::PageHasBand(TrptComponent* Band) {
+  TrptXMLItem* P = PageItem(OpenPageIndex);
+  if (!P) return false;
+  for (int I = 0; I < P->Count(); ++I) {
+    TrptComponent* S = SourceOfElement(P->Items(I));
+    if (!S) continue;
+    if (S->SourceLink == Band) return true;
+    if (dynamic_cast<TrptPageFooter*>(S) && dynamic_cast<TrptPageFooter*>(Band)) return true;
+    if (dynamic_cast<TrptColumnFooter*>(S) && dynamic_cast<TrptColumnFooter*>(Band)) return true;
+  }
+  return false;
+}
+
+// ---- anchors
+
+void TrptPreviewPages::AddAnchor(const std::string& Text) {
+  TrptXMLItem* E = Section("anchors")->Add();
+  E->Name = "item";
+  E->SetProp("text", XmlEscape(Text));
+  E->SetProp("page", IntToStr(OpenPageIndex));
+  E->SetProp("top", IntToStr(Engine ? int(std::nearbyint(double(Engine->CurY))) : 0));
+}
+
+TrptXMLItem* TrptPreviewPages::FindAnchor(const std::string& Text) {
+  TrptXMLItem* A = Section("anchors");
+  for (int I = A->Count() - 1; I >= 0; --I)
+    if (AnsiSameText(A->Items(I)->Prop("text"), Text)) return A->Items(I);
+  return nullptr;
+}
+
+int TrptPreviewPages::GetAnchorPage(const std::string& Text) {
+  TrptXMLItem* A = FindAnchor(Text);
+  return A ? StrToIntDef(A->Prop("page"), 0) + 1 : 1;
+}
+
+int TrptPreviewPages::LastAnchorIndex() { return Section("anchors")->Count() - 1; }
+
+void TrptPreviewPages::MoveAnchorsAfter(int Index, long double NewTop) {
+  TrptXMLItem* A = Section("anchors");
+  if (Index + 1 >= A->Count()) return;
+  long double Corr = NewTop - StrToIntDef(A->Items(Index + 1)->Prop("top"), 0);
+  for (int I = Index + 1; I < A->Count(); ++I) {
+    TrptXMLItem* E = A->Items(I);
+    E->SetProp("page", IntToStr(StrToIntDef(E->Prop("page"), 0) + 1));
+    E->SetProp("top", IntToStr(int(std::nearbyint(double(StrToIntDef(E->Prop("top"), 0) + Corr)))));
+  }
+}
+
+// ---- logical page numbers
+
+void TrptPreviewPages::NextLogicalPage() {
+  if (Engine && Engine->DoublePass() && Engine->FinalPass) return;
+  ++FLogicalCounter;
+  TrptXMLItem* E = Section("logicalpagenumbers")->Add();
+  E->Name = "page";
+  E->SetProp("n", IntToStr(FLogicalCounter));
+}
+
+void TrptPreviewPages::CloseLogicalPageRun() {
+  if (Engine && Engine->DoublePass() && Engine->FinalPass) return;
+  TrptXMLItem* L = Section("logicalpagenumbers");
+  for (int I = OpenPageIndex; I > FPassStartPageIndex && I >= 0; --I) {
+    if (I >= L->Count()) continue;
+    TrptXMLItem* E = L->Items(I);
+    E->SetProp("t", IntToStr(FLogicalCounter));
+    if (E->Prop("n") == "1") break;
+  }
+  FLogicalCounter = 0;
+}
+
+int TrptPreviewPages::LogicalPageNumber() {
+  TrptXMLItem* L = Section("logicalpagenumbers");
+  if (OpenPageIndex >= 0 && OpenPageIndex < L->Count())
+    return StrToIntDef(L->Items(OpenPageIndex)->Prop("n"), 0);
+  return OpenPageIndex - LogicalBasePage + 1;
+}
+
+int TrptPreviewPages::LogicalPageTotal() {
+  TrptXMLItem* L = Section("logicalpagenumbers");
+  if (OpenPageIndex >= 0 && OpenPageIndex < L->Count())
+    return StrToIntDef(L->Items(OpenPageIndex)->Prop("t"), 0);
+  return (Engine ? Engine->TotalPages : 0) - LogicalBasePage;
+}
+
+// ---- page edits
+
+void TrptPreviewPages::InsertBlankPage(int Index) {
+  if (FSourcePages.empty()) return;
+  TrptXMLItem* E = new TrptXMLItem;
+  E->Name = "page0";
+  Section("previewpages")->InsertItem(std::clamp(Index, 0, Count()), E);
+  ClearPageCache();
+}
+
+void TrptPreviewPages::RemovePage(int Index) {
+  if (Index < 0 || Index >= Count() || Count() == 1) return;  // a report keeps at least one page
+  delete PageItem(Index);
+  ClearPageCache();
+}
+
+void TrptPreviewPages::ReplacePage(int Index, TrptComponent* Page) {
+  TrptXMLItem* Old = PageItem(Index);
+  if (!Old || !Page) return;
+  Old->Clear();
+  Old->Name = Page->ClassName();
+  Old->Text.clear();
+  TrptXMLSerializer S(nullptr);
+  S.WriteRootComponent(Page, true, Old, true);
+  ClearPageCache();
+}
+
+void TrptPreviewPages::RenderPage(int Index, TCanvas* Canvas, long double ScaleX, long double ScaleY,
+                                  long double OffsetX, long double OffsetY) {
+  auto* Page = dynamic_cast<TrptReportPage*>(GetPage(Index));
+  if (!Page) return;
+  long double X = OffsetX + Page->LeftMargin * fr01cm * ScaleX, Y = OffsetY + Page->TopMargin * fr01cm * ScaleY;
+  for (TrptComponent* O : Page->AllObjects())
+    if (auto* V = dynamic_cast<TrptReportComponent*>(O)) V->RenderTo(Canvas, ScaleX, ScaleY, X, Y);
+}
+
+void TrptPreviewPages::AppendReport(TrptReport* Other) {
+  if (!Other || !Other->PreviewPages) return;
+  for (int I = 0; I < Other->PreviewPages->Count(); ++I) {
+    TrptComponent* P = Other->PreviewPages->GetPage(I);
+    if (!P) continue;
+    TrptXMLItem* E = Section("previewpages")->Add();
+    E->Name = P->ClassName();
+    TrptXMLSerializer S(nullptr);
+    S.WriteRootComponent(P, true, E, true);
+  }
+}
+
+// ---- the prepared-report document
+
+void TrptPreviewPages::SaveToStream(TStream& Stream) {
+  TrptXMLItem* Root = FDocument.Root();
+  TrptXMLItem* Rep = Section("report");
+  Rep->Clear();
+  TrptXMLItem* R = Rep->Add();
+  R->Name = Report->ClassName();
+  R->Text = "DotMatrixReport=\"" + std::string(Report->DotMatrixReport ? "1" : "0") +
+            "\" PreviewOptions.OutlineVisible=\"" + (Report->PreviewOptions()->OutlineVisible ? "1" : "0") +
+            "\" PreviewOptions.OutlineWidth=\"" + IntToStr(Report->PreviewOptions()->OutlineWidth) +
+            "\" ReportOptions.Name=\"" + XmlEscape(Report->ReportOptions()->Name) + "\"";
+  TrptXMLItem* SP = Section("sourcepages");
+  SP->Clear();
+  for (auto& P : FSourcePages) {
+    TrptXMLItem* E = SP->Add();
+    TrptXMLSerializer S(nullptr);
+    S.WriteRootComponent(P.get(), true, E, true);
+  }
+  TrptXMLItem* Dict = Section("dictionary");
+  Dict->Clear();
+  for (auto& P : FSourcePages)
+    VisitTree(P.get(), [&](TrptComponent* O) {
+      if (O->StoreAlias.empty()) return;
+      TrptXMLItem* E = Dict->Add();
+      E->Name = O->StoreAlias;
+      E->Text = "name=\"" + XmlEscape(AliasMap.SourceNameOf(O->StoreAlias)) + "\"";
+    });
+  PictureCache.WriteToItem(Section("picturecache"));
+  for (int I = 0; I < Count(); ++I) PageItem(I);  // everything in memory before writing
+  (void)Root;
+  FDocument.SaveToStream(Stream);
+}
+
+void TrptPreviewPages::ReadSections() {
+  ClearPageCache();
+  FSourcePages.clear();
+  AliasMap.Clear();
+  std::map<std::string, std::string> Names;  // source name -> alias
+  if (int I = FDocument.Root()->Find("dictionary"); I >= 0) {
+    TrptXMLItem* D = FDocument.Root()->Items(I);
+    for (int K = 0; K < D->Count(); ++K) Names[UpperCase(D->Items(K)->Prop("name"))] = D->Items(K)->Name;
+  }
+  if (int I = FDocument.Root()->Find("sourcepages"); I >= 0) {
+    TrptXMLItem* SP = FDocument.Root()->Items(I);
+    for (int K = 0; K < SP->Count(); ++K) {
+      TClass Class = GetClass(SP->Items(K)->Name);
+      std::unique_ptr<TrptReportPage> Page(
+          dynamic_cast<TrptReportPage*>(Class ? Class->CreateInstance(nullptr) : nullptr));
+      if (!Page) throw Exception("Not a report page: " + SP->Items(K)->Name);
+      TrptXMLSerializer S(nullptr);
+      S.ReadRootComponent(Page.get(), SP->Items(K));
+      TrptXMLSerializer T(nullptr);
+      VisitTree(Page.get(), [&](TrptComponent* O) {
+        std::string Source = "Page" + IntToStr(K) + "." + O->Name();
+        auto F = Names.find(UpperCase(Source));
+        if (F == Names.end()) return;
+        AliasMap.AddEntry(F->second, Source, O);
+        O->StoreAlias = F->second;
+        O->NameStem = (O->ObjectStyle & osWriteAllAttributes) ? O->ClassName() : T.ObjectText(O);
+      });
+      FSourcePages.push_back(std::move(Page));
+    }
+  }
+  if (int I = FDocument.Root()->Find("picturecache"); I >= 0) PictureCache.ReadFromItem(FDocument.Root()->Items(I));
+  Outline = std::make_unique<TrptOutline>(this, FDocument.Root(), [this] { return OpenPageIndex; });
+  OpenPageIndex = Count() - 1;
+}
+
+void TrptPreviewPages::LoadFromStream(TStream& Stream, bool OnDemand) {
+  Clear();
+  if (OnDemand) {
+    auto Copy = std::make_unique<TMemoryStream>();
+    Copy->CopyFrom(Stream, Stream.Size() - Stream.Position());
+    Copy->SetPosition(0);
+    FDocument.LoadOnDemand(std::move(Copy));
+  } else {
+    try {
+      FDocument.LoadFromStream(Stream);
+    } catch (...) {
+      Clear();
+      throw;
+    }
+  }
+  if (!SameText(FDocument.Root()->Name, "preparedreport")) {
+    Clear();
+    throw Exception("Not a prepared report");
+  }
+  LoadOnDemand = OnDemand;
+  ReadSections();
+}
+
+bool TrptPreviewPages::LoadFromFile(const std::string& FileName, bool ExceptionIfMissing) {
+  if (!FileExists(FileName)) {
+    if (ExceptionIfMissing) throw Exception("File not found: " + FileName);
+    return false;
+  }
+  TFileStream F(FileName, fmOpenRead);
+  LoadFromStream(F, false);
+  return true;
+}
+
+void TrptPreviewPages::SaveToFile(const std::string& FileName) {
+  // Written beside the target first, so a failure leaves the old file whole.
+  std::string Temp = FileName + ".tmp";
+  {
+    TFileStream F(Temp, fmCreate);
+    SaveToStream(F);
+  }
+  if (FileExists(FileName)) DeleteFile(FileName);
+  if (!RenameFile(Temp, FileName)) throw Exception("Cannot write " + FileName);
+}
+
+void RegisterPreparedPages() {
+  PreviewPagesFactory() = [](TrptReport* R) { return std::make_unique<TrptPreviewPages>(R); };
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The store of a prepared report: every prepared page is an element of one XML document whose
+// children name the objects printed on it by a short alias of the template object they came
+// from and hold only what differs from it. One copy of every template page (a source page) is
+// kept for that; pages are rebuilt as object trees on request and kept in a small cache.
+// Also the anchors, the logical page numbers, the outline and the picture cache.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "report/interfaces.h"
+#include "report/outline.h"
+#include "report/picture_cache.h"
+#include "report/xml_document.h"
+
+class TrptReportPage;
+
+class TrptPreviewPages : public TrptCustomPreviewPages {
+public:
+  explicit TrptPreviewPages(TrptReport* AReport);
+  ~TrptPreviewPages() override;
+
+  int Count() override;
+  // The page rebuilt from its element; owned by the page cache (valid until the cache drops it).
+  TrptComponent* GetPage(int Index) override;
+  TSize GetPageSize(int Index) override;
+  void Clear() override;
+  void PrepareStore() override;
+  void AddPreparedObject(TrptComponent* Object) override;
+  void AddPreparedPage(TrptComponent* Page) override;
+  void RegisterSourcePage(TrptComponent* Page) override;
+  void RegisterSourceObject(TrptComponent* Object) override;
+  void StartPass() override;
+  void DropFirstPassPages() override;
+  void CutObjectsFrom(int Index) override;
+  void FinishBuild() override;
+  void NextLogicalPage() override;
+  void CloseLogicalPageRun() override;
+  void PasteCutObjects(long double X, long double Y) override;
+  void MoveAnchorsAfter(int Index, long double NewTop) override;
+  void CachePicture(TrptComponent* PictureView) override;
+  bool PageHasBand(TrptComponent* Band) override;
+  int ObjectCountOnPage() override;
+  int LastAnchorIndex() override;
+  long double BottomOfBands(long double X) override;
+  int LogicalPageNumber() override;
+  int LogicalPageTotal() override;
+  void InsertBlankPage(int Index) override;
+  void RemovePage(int Index) override;
+  void ReplacePage(int Index, TrptComponent* Page) override;
+  void RenderPage(int Index, TCanvas* Canvas, long double ScaleX, long double ScaleY, long double OffsetX,
+                  long double OffsetY) override;
+  void HandlePointer(TrptComponent*, TrptPointerInfo&) override {}
+  void AppendReport(TrptReport* Other) override;
+  void LoadFromStream(TStream& Stream, bool OnDemand) override;
+  void SaveToStream(TStream& Stream) override;
+  bool LoadFromFile(const std::string& FileName, bool ExceptionIfMissing) override;
+  void SaveToFile(const std::string& FileName) override;
+  // Printing and export belong to the print layer of the preview; this store offers neither.
+  bool Print() override { return false; }
+  bool Export(TObject*) override { return false; }
+
+  void AddAnchor(const std::string& Text);
+  TrptXMLItem* FindAnchor(const std::string& Text);
+  int GetAnchorPage(const std::string& Text);
+  void ClearPageCache();
+  // Gives the source copy of a template page another size in pixels (endless pages).
+  void ResizeSourcePage(TrptComponent* Page, long double Height, long double Width);
+  TrptComponent* FindSourceObject(const std::string& Alias) const;
+  TrptXMLItem* PageItem(int Index);
+  TrptXMLDocument& Document() { return FDocument; }
+  int SourcePageCount() const { return int(FSourcePages.size()); }
+  TrptReportPage* SourcePage(int Index) const { return FSourcePages[size_t(Index)].get(); }
+
+  bool LoadOnDemand = false;
+  int CurrentCopy = 0;
+  TrptDictionary AliasMap;
+  TrptPictureCache PictureCache;
+
+private:
+  TrptXMLItem* Section(const std::string& Name) { return FDocument.Root()->FindItem(Name); }
+  TrptXMLItem* OpenPage();
+  void WriteObject(TrptComponent* Object, TrptXMLItem* Parent);
+  void BuildObjects(TrptXMLItem* Element, TrptComponent* Parent);
+  void RegisterCopy(TrptComponent* Template, TrptComponent* Copy, int SourceIndex);
+  TrptComponent* SourceOfElement(const TrptXMLItem* E) const;
+  void ReadSections();
+
+  TrptXMLDocument FDocument;
+  std::vector<std::unique_ptr<TrptReportPage>> FSourcePages;
+  std::vector<std::pair<int, std::unique_ptr<TrptComponent>>> FPageCache;
+  int FPassStartObjectCount = 0, FPassStartPageIndex = -1, FPassStartOutlineCount = 0;
+  int FLogicalCounter = 0;
+  size_t FPendingXmlSize = 0;
+};
+
+// Installs the prepared pages as every new report's store.
+void RegisterPreparedPages();

@@ -1,0 +1,368 @@
+#include "report/utils.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "classlib/collection.h"
+#include "classlib/filer.h"
+#include "classlib/forms.h"
+#include "classlib/sysutils.h"
+#include "classlib/typinfo.h"
+#include "platform/core/codepage.h"
+#include "platform/core/files.h"
+#include "platform/user/user.h"
+#include "report/component.h"
+#include "report/report.h"
+#include "report/resources.h"
+#include "report/xml_serializer.h"
+
+namespace {
+constexpr long double kTouch = 0.0001L;
+}
+
+// ---- rectangles
+
+TrptRectArea::TrptRectArea(const TrptComponent* C)
+    : Left(C->AbsLeft()), Top(C->AbsTop()), Right(C->AbsLeft() + C->Width()), Bottom(C->AbsTop() + C->Height()) {}
+
+bool TrptRectArea::OverlapsHorizontally(const TrptRectArea& Other) const {
+  return Other.Left < Right - kTouch && Other.Right > Left + kTouch;
+}
+
+bool TrptRectArea::OverlapsVertically(const TrptRectArea& Other) const {
+  return Other.Top < Bottom - kTouch && Other.Bottom > Top + kTouch;
+}
+
+TrptRectArea* TrptRectArea::HorizontalOverlap(const TrptRectArea& Other) const {
+  if (!OverlapsHorizontally(Other)) return nullptr;
+  return new TrptRectArea(std::max(Left, Other.Left), 0, std::min(Right, Other.Right), 0);
+}
+
+TrptExtRect MakeExtRect(long double Left, long double Top, long double Right, long double Bottom) {
+  return TrptExtRect{Left, Top, Right, Bottom};
+}
+
+// ---- streams and hexadecimal text
+
+namespace {
+// The whole stream's bytes; the position is left at the end.
+std::string AllBytes(TStream& Stream) {
+  int64_t Size = Stream.Size();
+  std::string Bytes(size_t(std::max<int64_t>(Size, 0)), '\0');
+  Stream.SetPosition(0);
+  if (!Bytes.empty()) Stream.ReadBuffer(Bytes.data(), int32_t(Bytes.size()));
+  return Bytes;
+}
+
+int HexDigit(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+uint32_t StreamCrc32(TStream& Stream) {
+  int64_t Saved = Stream.Position();
+  std::string Bytes = AllBytes(Stream);
+  Stream.SetPosition(Saved);
+  return uint32_t(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(Bytes.data()), uInt(Bytes.size())));
+}
+
+std::string StreamToHex(TStream& Stream) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string Bytes = AllBytes(Stream);
+  std::string Out;
+  Out.reserve(Bytes.size() * 2);
+  for (unsigned char B : Bytes) {
+    Out += kDigits[B >> 4];
+    Out += kDigits[B & 15];
+  }
+  return Out;
+}
+
+void HexToStream(const std::string& Text, TStream& Stream) {
+  std::string Bytes;
+  Bytes.reserve(Text.size() / 2);
+  for (size_t i = 0; i + 1 < Text.size(); i += 2) {
+    int Hi = HexDigit(Text[i]), Lo = HexDigit(Text[i + 1]);
+    if (Hi < 0 || Lo < 0) break;
+    Bytes += char(Hi << 4 | Lo);
+  }
+  Stream.SetPosition(0);
+  if (!Bytes.empty()) Stream.WriteBuffer(Bytes.data(), int32_t(Bytes.size()));
+}
+
+// ---- component paths
+
+namespace {
+TComponent* FindForm(const std::string& Name) {
+  if (!Screen) return nullptr;
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (SameText(Screen->Forms(i)->Name(), Name)) return Screen->Forms(i);
+  return nullptr;
+}
+
+std::string Segment(const std::string& S) { return S.substr(0, 255); }
+}  // namespace
+
+TComponent* FindComponentByPath(TComponent* Root, const std::string& Name) {
+  try {
+    size_t Dot = Name.find('.');
+    if (Dot == std::string::npos) {
+      if (!Root) return nullptr;
+      TComponent* Found = Root->FindComponent(Name);
+      if (!Found && dynamic_cast<TrptReport*>(Root) && Root->Owner()) Found = Root->Owner()->FindComponent(Name);
+      return Found;
+    }
+    TComponent* Form = FindForm(Name.substr(0, Dot));
+    if (!Form) return nullptr;
+    std::string Rest = Segment(Name.substr(Dot + 1));
+    size_t Dot2 = Rest.find('.');
+    if (Dot2 == std::string::npos) return Form->FindComponent(Rest);
+    TComponent* Frame = Form->FindComponent(Rest.substr(0, Dot2));
+    return Frame ? Frame->FindComponent(Segment(Rest.substr(Dot2 + 1))) : nullptr;
+  } catch (const std::exception&) {
+    throw EClassNotFound("Missing " + Name);
+  }
+}
+
+std::string ComponentPath(TComponent* Root, TComponent* Ref) {
+  if (!Ref) return "";
+  TComponent* Owner = Ref->Owner();
+  if (!Owner || Owner == Root || (dynamic_cast<TrptReport*>(Root) && Owner == Root->Owner())) return Ref->Name();
+  if (dynamic_cast<TCustomForm*>(Owner)) return Owner->Name() + "." + Ref->Name();
+  if (dynamic_cast<TCustomFrame*>(Owner)) {
+    if (Owner->Owner()) return Owner->Owner()->Name() + "." + Owner->Name() + "." + Ref->Name();
+    return Owner->Name() + "." + Ref->Name();
+  }
+  return "";
+}
+
+// ---- strings and numbers
+
+void SplitByChar(const std::string& Text, TStrings& List, char Delimiter) {
+  List.Clear();
+  size_t Pos = 0;
+  while (Pos < Text.size()) {
+    size_t Next = Text.find(Delimiter, Pos);
+    if (Next == std::string::npos) Next = Text.size();
+    List.Add(Text.substr(Pos, Next - Pos));
+    Pos = Next + 1;
+  }
+}
+
+long double TextToFloat(const std::string& Text) {
+  std::string T;
+  T.reserve(Text.size());
+  for (char C : Text) {
+    if (C == ' ') continue;
+    T += (C == ',' || C == '.') ? FormatSettings.DecimalSeparator : C;
+  }
+  long double V = 0;
+  if (!TryStrToFloat(T, V, FormatSettings))
+    throw EConvertError(Format("'%s' is not a valid floating point value", {Text}));
+  return V;
+}
+
+std::string FloatToText(long double Value) {
+  if (Value == std::trunc(Value)) return FloatToStr(Value);
+  return Format("%2.2f", {Value});
+}
+
+void ParsePageRanges(const std::string& Text, TStrings& List, int PageCount) {
+  List.Clear();
+  std::string S;
+  for (char C : Text)
+    if (C != ' ') S += C;
+  if (S.empty()) return;
+  if (S.back() == '-') S += std::to_string(PageCount);
+  S += ',';
+  size_t Start = 0;
+  bool Range = false;
+  int RangeStart = 0;
+  for (size_t i = 0; i < S.size(); ++i) {
+    if (S[i] == '-') {
+      RangeStart = StrToInt(S.substr(Start, i - Start));
+      Range = true;
+      Start = i + 1;
+    } else if (S[i] == ',') {
+      int Value = StrToInt(S.substr(Start, i - Start));
+      if (!Range) List.Add(std::to_string(Value));
+      else
+        for (int p = RangeStart; p <= Value; ++p) List.Add(std::to_string(p));
+      Range = false;
+      Start = i + 1;
+    }
+  }
+}
+
+// ---- bracketed expressions
+
+namespace {
+template <class S>
+S ExtractBracketedT(const S& Text, const S& OpenMark, const S& CloseMark, int& StartPos, int& EndPos) {
+  EndPos = StartPos;
+  if (Text.empty() || int(Text.size()) < EndPos || StartPos < 1) return S();
+  auto At = [&](int Pos, const S& Mark) {
+    return Pos >= 1 && size_t(Pos - 1) + Mark.size() <= Text.size() && Text.compare(size_t(Pos - 1), Mark.size(), Mark) == 0;
+  };
+  bool InDouble = false, InSingle = false;
+  int Depth = 0;
+  for (;;) {
+    if (!InDouble && !InSingle) {
+      if (At(EndPos, OpenMark)) {
+        if (Depth == 0) StartPos = EndPos;
+        ++Depth;
+      } else if (At(EndPos, CloseMark)) {
+        --Depth;
+      }
+    }
+    auto C = Text[size_t(EndPos - 1)];
+    if (!InSingle && C == '"') InDouble = !InDouble;
+    if (!InDouble && C == '\'') InSingle = !InSingle;
+    if (Depth == 0 || EndPos >= int(Text.size())) break;
+    ++EndPos;
+  }
+  int From = StartPos + int(OpenMark.size());
+  int Count = EndPos - StartPos - int(OpenMark.size());
+  S Result;
+  if (Count > 0 && From >= 1 && size_t(From - 1) < Text.size()) Result = Text.substr(size_t(From - 1), size_t(Count));
+  if (StartPos != EndPos) EndPos += int(CloseMark.size()) - 1;
+  return Result;
+}
+}  // namespace
+
+// The text is UTF-8, whose bytes after a lead byte never look like a mark or a quote, so the
+// byte scan needs no skipping of multi-byte characters.
+std::string ExtractBracketed(const std::string& Text, const std::string& OpenMark, const std::string& CloseMark,
+                             int& StartPos, int& EndPos) {
+  return ExtractBracketedT(Text, OpenMark, CloseMark, StartPos, EndPos);
+}
+
+std::u16string ExtractBracketedW(const std::u16string& Text, const std::u16string& OpenMark,
+                                 const std::u16string& CloseMark, int& StartPos, int& EndPos) {
+  return ExtractBracketedT(Text, OpenMark, CloseMark, StartPos, EndPos);
+}
+
+// ---- errors
+
+void ErrorBox(const std::string& Message) {
+  std::string Caption = ReportResources()->Lookup("mbError");
+  if (Application) Application->MessageBox(Message, Caption, MB_OK | MB_ICONERROR);
+}
+
+void ReportError(TrptSilentMode Mode, const std::string& Message) {
+  switch (Mode) {
+    case simMessageBoxes: ErrorBox(Message); break;
+    case simSilent: break;
+    case simReThrow: throw Exception(Message);
+  }
+}
+
+// ---- collections of the report's defined properties
+
+void WriteCollectionData(TCollection* Collection, TWriter& Writer, TComponent* Report, TrptXMLSerializer* Serializer) {
+  if (!Serializer) {
+    Writer.WriteCollection(Collection);
+    return;
+  }
+  TrptXMLSerializer Attributes(nullptr);
+  Attributes.Owner = dynamic_cast<TrptComponent*>(Report);
+  Writer.WriteListBegin();
+  struct TCloseList {
+    TWriter& W;
+    ~TCloseList() { W.WriteListEnd(); }
+  } Close{Writer};
+  for (int i = 0; i < Collection->Count(); ++i) {
+    std::string Text = Attributes.GetPropsString(Collection->Items(i), "");
+    Writer.WriteListBegin();
+    Writer.WriteValue(TValueType::vaLString);
+    uint8_t Len[4] = {uint8_t(Text.size()), uint8_t(Text.size() >> 8), uint8_t(Text.size() >> 16),
+                      uint8_t(Text.size() >> 24)};
+    Writer.Write(Len, 4);
+    if (!Text.empty()) Writer.Write(Text.data(), int32_t(Text.size()));
+    Writer.WriteListEnd();
+  }
+}
+
+void ReadCollectionData(TCollection* Collection, TReader& Reader, TrptComponent* Report, TrptXMLSerializer* Serializer) {
+  if (Reader.NextValue() == TValueType::vaCollection) {
+    Reader.ReadCollection(Collection);
+    for (int i = 0; i < Collection->Count(); ++i) DecodeItemStrings(Collection->Items(i));
+    return;
+  }
+  std::unique_ptr<TrptXMLSerializer> Own;
+  if (!Serializer) {
+    Own = std::make_unique<TrptXMLSerializer>(nullptr);
+    Own->Owner = Report;
+  }
+  Collection->Clear();
+  Reader.ReadListBegin();
+  while (!Reader.EndOfList()) {
+    Reader.ReadListBegin();
+    TCollectionItem* Item = Collection->Add();
+    std::string Text = Reader.ReadString();
+    if (Serializer) Serializer->ReadProperties(Text, Item);
+    else Own->ReadPersistent(Report, Item, Text);
+    Reader.ReadListEnd();
+  }
+  Reader.ReadListEnd();
+}
+
+void DecodeItemStrings(TCollectionItem* Item) {
+  auto Decode = [](const std::string& S) {
+    std::string Out;
+    for (size_t i = 0; i < S.size(); ++i) {
+      if (S[i] == '\x01' && i + 1 < S.size()) {
+        // The marked byte is an 8-bit character of the older program's code page.
+        char High = char(static_cast<unsigned char>(S[i + 1]) + 128);
+        Out += Cp1251ToUtf8(std::string_view(&High, 1));
+        ++i;
+      } else {
+        Out += S[i];
+      }
+    }
+    return Out;
+  };
+  for (PPropInfo P : GetPropList(Item)) {
+    if (!P->Get || !P->Set) continue;
+    if (P->Kind != TTypeKind::tkString && P->Kind != TTypeKind::tkVariant) continue;
+    Variant V = P->Get(Item);
+    if (P->Kind == TTypeKind::tkVariant && !V.IsString()) continue;
+    std::string Old = VarToStr(V);
+    std::string New = Decode(Old);
+    if (New != Old) P->Set(Item, Variant(New));
+  }
+}
+
+// ---- files
+
+std::string MakeTempFileName(const std::string& Folder, const std::string& Prefix) {
+  std::string Dir = Folder;
+  if (Dir.empty()) {
+    char Buffer[MAX_PATH];
+    DWORD L = GetTempPathA(MAX_PATH, Buffer);
+    Dir = L > 0 && L < MAX_PATH ? std::string(Buffer, L) : std::string("/tmp/");
+  }
+  if (Dir.back() != '/') Dir += '/';
+  char Name[MAX_PATH + 64];
+  if (GetTempFileNameA(Dir.c_str(), Prefix.c_str(), 0, Name) == 0)
+    throw EFCreateError(Format("Cannot create file \"%s\"", {Dir + Prefix.substr(0, 3) + "*.tmp"}));
+  return Name;
+}
+
+std::string ModuleFileName() {
+  char Buffer[MAX_PATH];
+  DWORD L = GetModuleFileNameA(nullptr, Buffer, MAX_PATH);
+  return L > 0 && L < MAX_PATH ? std::string(Buffer, L) : std::string();
+}
+
+std::string ModuleFolder() {
+  std::string F = ModuleFileName();
+  size_t Slash = F.rfind('/');
+  return Slash == std::string::npos ? std::string("./") : F.substr(0, Slash + 1);
+}

@@ -1,0 +1,101 @@
+#pragma once
+// Free helpers shared by the whole report engine: overlap tests on report rectangles, stream
+// checksums and hexadecimal text, dotted component paths, tolerant number parsing, bracketed
+// expressions inside text, page ranges, error reporting by the report's silent mode, the
+// streaming of the report's collections and temporary files. None keeps state between calls.
+#include <cstdint>
+#include <string>
+
+#include "classlib/persistent.h"
+#include "classlib/streams.h"
+#include "classlib/strings.h"
+#include "report/component.h"
+
+class TrptXMLSerializer;
+class TCollection;
+class TCollectionItem;
+class TReader;
+class TWriter;
+
+// A rectangle in report coordinates (Left, Top, Right, Bottom in that order).
+class TrptRectArea : public TObject {
+public:
+  TrptRectArea(long double ALeft, long double ATop, long double ARight, long double ABottom)
+      : Left(ALeft), Top(ATop), Right(ARight), Bottom(ABottom) {}
+  // The component's absolute rectangle.
+  explicit TrptRectArea(const TrptComponent* C);
+
+  // Strict overlap with a tolerance of 0.0001: rectangles that only touch do not overlap.
+  bool OverlapsHorizontally(const TrptRectArea& Other) const;
+  bool OverlapsVertically(const TrptRectArea& Other) const;
+  // The common horizontal stretch (Top = Bottom = 0), or null when there is none; the caller owns it.
+  TrptRectArea* HorizontalOverlap(const TrptRectArea& Other) const;
+
+  long double Left, Top, Right, Bottom;
+};
+
+TrptExtRect MakeExtRect(long double Left, long double Top, long double Right, long double Bottom);
+
+// The standard CRC-32 of the whole stream; its position is kept.
+uint32_t StreamCrc32(TStream& Stream);
+// The whole stream as upper-case hexadecimal, two digits per byte; the position ends at the end.
+std::string StreamToHex(TStream& Stream);
+// Writes Length(Text) div 2 decoded bytes at position 0 (the stream is not truncated); an odd
+// last digit is ignored. Decoding stops at the first pair that is not hexadecimal.
+void HexToStream(const std::string& Text, TStream& Stream);
+
+// "Name" is looked up in Root (and in the owner of a report root); "Form.Name" and
+// "Form.Frame.Name" among the application's forms. Nil when nothing is found; a failure while
+// resolving raises EClassNotFound "Missing <Name>".
+TComponent* FindComponentByPath(TComponent* Root, const std::string& Name);
+// The path FindComponentByPath reads back; empty for nil or an owner it cannot name.
+std::string ComponentPath(TComponent* Root, TComponent* Ref);
+
+// Items between delimiters, empty ones included; a trailing delimiter adds no empty item.
+void SplitByChar(const std::string& Text, TStrings& List, char Delimiter);
+// "," and "." both stand for the decimal separator, blanks are ignored; EConvertError otherwise.
+long double TextToFloat(const std::string& Text);
+// A whole number as an integer ("12"), anything else with two decimals ("2.50").
+std::string FloatToText(long double Value);
+// "1,3,5-12" to 1, 3, 5, 6, ... 12 as decimal texts; "5-" runs to PageCount. A piece that is not a
+// number raises EConvertError.
+void ParsePageRanges(const std::string& Text, TStrings& List, int PageCount);
+
+// The text between OpenMark at StartPos (1-based) and its matching CloseMark, nesting counted and
+// marks inside single or double quotes skipped. EndPos ends on the last character of the closing
+// mark; beyond the text's length when the text ends before the marks balance.
+std::string ExtractBracketed(const std::string& Text, const std::string& OpenMark, const std::string& CloseMark,
+                             int& StartPos, int& EndPos);
+std::u16string ExtractBracketedW(const std::u16string& Text, const std::u16string& OpenMark,
+                                 const std::u16string& CloseMark, int& StartPos, int& EndPos);
+
+// How reported errors reach the user.
+enum class TrptSilentMode { simMessageBoxes, simSilent, simReThrow };
+constexpr TrptSilentMode simMessageBoxes = TrptSilentMode::simMessageBoxes;
+constexpr TrptSilentMode simSilent = TrptSilentMode::simSilent;
+constexpr TrptSilentMode simReThrow = TrptSilentMode::simReThrow;
+// The engine's one way to report an error: a message box, nothing, or an Exception, by Mode (a
+// report passes its EngineOptions.NewSilentMode).
+void ReportError(TrptSilentMode Mode, const std::string& Message);
+// The application's error box (caption Lookup("mbError"), OK only).
+void ErrorBox(const std::string& Message);
+
+// The collections behind a report's defined properties ("Datasets", "Variables", "Style").
+// Writing: when Serializer is the template serializer writing the report, a list of one long
+// string per item (the item's attribute text); else the class library's collection format.
+void WriteCollectionData(TCollection* Collection, TWriter& Writer, TComponent* Report,
+                         TrptXMLSerializer* Serializer);
+// Reading takes both forms; Serializer is the one reading the report, if any.
+void ReadCollectionData(TCollection* Collection, TReader& Reader, TrptComponent* Report,
+                        TrptXMLSerializer* Serializer);
+// In every string property of Item, 0x01 followed by c becomes c + 128 (an older encoding of
+// 8-bit texts in collection streams).
+void DecodeItemStrings(TCollectionItem* Item);
+
+// A new empty file Prefix + number + ".tmp" (the first three characters of Prefix are taken) with
+// a unique name in Folder (the temporary folder when empty); its full path. EFCreateError when
+// it cannot be made.
+std::string MakeTempFileName(const std::string& Folder, const std::string& Prefix = "fr");
+std::string ModuleFileName();
+// The program's folder with a trailing separator.
+std::string ModuleFolder();

@@ -1,0 +1,492 @@
+#include "report_engine/engine_fixture.h"
+
+#include <map>
+#include <set>
+
+#include "classlib/streams.h"
+#include "report/shapes.h"
+
+namespace {
+
+constexpr long double kPrintable = 277 * 3.77953L;  // A4 less 10 mm margins
+
+TEST_F(EngineTest, PageObjectsOutsideBandsPrintOncePerPageRun) {
+  Memo(Page, "Caption", "Настройки [1+2]", 40, 20, 100);
+  auto* Box = new TrptShapeView(Page);
+  Box->SetName("Box1");
+  Box->SetBounds(10, 100, 300, 50);
+  Page->SetPageCount(3);
+  Report->EngineOptions()->DestroyForms = true;  // the template is read back after the run
+  ASSERT_TRUE(Prepare());
+  ASSERT_EQ(Pages()->Count(), 3);
+  for (int P = 0; P < 3; ++P) {
+    TrptComponent* Pg = Pages()->GetPage(P);
+    ASSERT_EQ(Pg->Objects().size(), 2u) << P;
+    TrptComponent* M = Pg->FindObject("Caption");
+    ASSERT_NE(M, nullptr);
+    EXPECT_EQ(Trimmed(static_cast<TrptMemoView*>(M)->Text()), "Настройки 3");
+    EXPECT_NEAR(double(M->Top()), 40, 1e-6);
+    EXPECT_NEAR(double(M->Left()), 100, 1e-6);
+    EXPECT_NEAR(double(Pg->FindObject("Box1")->Top()), 100, 1e-6);
+  }
+  // The template keeps its own text.
+  EXPECT_EQ(Trimmed(static_cast<TrptMemoView*>(Report->FindObject("Caption"))->Text()), "Настройки [1+2]");
+}
+
+TEST_F(EngineTest, EmptyPageWithoutDataBandsIsNotPrintedWhenPrintIfEmptyIsOff) {
+  Memo(Page, "Caption", "x");
+  Report->EngineOptions()->PrintIfEmpty = false;
+  ASSERT_TRUE(Prepare());
+  EXPECT_EQ(Pages()->Count(), 0);
+}
+
+TEST_F(EngineTest, DataBandsOverAUserDataSetWithHeaderFooterAndTotal) {
+  Records("Points", 4, [](int Rec, const std::string& F) {
+    return F == "V" ? Variant(int32_t((Rec + 1) * 10)) : Variant::MakeNull();
+  });
+  auto* H = Band<TrptHeader>("Header1", 10, 20);
+  Memo(H, "HeadText", "Values");
+  auto* D = Band<TrptMasterData>("Master1", 40, 20);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  Memo(D, "Row", "[Line]: [Points.\"V\"]");
+  auto* F = Band<TrptFooter>("Footer1", 70, 20);
+  Memo(F, "Total", "[SUM(<Points.\"V\">)] [COUNT(Master1)] [AVG(<Points.\"V\">)]");
+  ASSERT_TRUE(Prepare());
+  ASSERT_EQ(Pages()->Count(), 1);
+  std::vector<TPrintedText> P = Printed();
+  ASSERT_EQ(P.size(), 6u);
+  EXPECT_EQ(P[0].Text, "Values");
+  EXPECT_NEAR(double(P[0].Top), 0, 1e-6);
+  for (int I = 0; I < 4; ++I) {
+    EXPECT_EQ(P[size_t(I + 1)].Text, std::to_string(I + 1) + ": " + std::to_string((I + 1) * 10));
+    EXPECT_NEAR(double(P[size_t(I + 1)].Top), 20 + 20 * I, 1e-6);
+  }
+  EXPECT_EQ(P[5].Text, "100 4 25");
+  EXPECT_NEAR(double(P[5].Top), 100, 1e-6);
+}
+
+TEST_F(EngineTest, PagesBreakWithHeadersFootersAndTwoPassTotals) {
+  Records("Points", 60);
+  Report->EngineOptions()->DoublePass = true;
+  auto* PH = Band<TrptPageHeader>("PageHeader1", 0, 30);
+  Memo(PH, "PageHead", "Head [Page#]");
+  auto* D = Band<TrptMasterData>("Master1", 50, 40);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  Memo(D, "Row", "[Points.\"N\"]");
+  auto* PF = Band<TrptPageFooter>("PageFooter1", 200, 25);
+  Memo(PF, "PageFoot", "[Page] / [TotalPages]");
+  ASSERT_TRUE(Prepare());
+  // 30 px header and 25 px footer leave room for 24 rows of 40 px on each page.
+  int Expected = (60 + 23) / 24;
+  ASSERT_EQ(Pages()->Count(), Expected);
+  std::vector<std::string> Rows = TextsOf("Row");
+  ASSERT_EQ(Rows.size(), 60u);
+  for (int I = 0; I < 60; ++I) EXPECT_EQ(Rows[size_t(I)], std::to_string(I + 1));
+  std::vector<std::string> Feet = TextsOf("PageFoot");
+  ASSERT_EQ(int(Feet.size()), Expected);
+  for (int I = 0; I < Expected; ++I) EXPECT_EQ(Feet[size_t(I)], std::to_string(I + 1) + " / " + std::to_string(Expected));
+  for (const TPrintedText& T : Printed()) {
+    if (T.Name == "PageFoot") EXPECT_NEAR(double(T.Top), double(kPrintable - 25), 1e-6);
+    if (T.Name == "Row") EXPECT_LE(double(T.Top + 40), double(kPrintable - 25) + 1e-6);
+    if (T.Name == "PageHead") EXPECT_NEAR(double(T.Top), 0, 1e-6);
+  }
+  EXPECT_EQ(TextsOf("PageHead").back(), "Head " + std::to_string(Expected));
+}
+
+TEST_F(EngineTest, GroupsPrintHeadersFootersAndTotalsPerGroup) {
+  // Keys A A B C C C.
+  const char* Keys = "AABCCC";
+  Records("Points", 6, [&](int Rec, const std::string& F) {
+    return F == "K" ? Variant(std::string(1, Keys[Rec])) : Variant::MakeNull();
+  });
+  auto* G = Band<TrptGroupHeader>("Group1", 10, 20);
+  G->Condition = "Points.\"K\"";
+  Memo(G, "GroupText", "Group [Points.\"K\"]");
+  auto* D = Band<TrptMasterData>("Master1", 40, 20);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  Memo(D, "Row", "[Points.\"N\"]");
+  auto* GF = Band<TrptGroupFooter>("GroupFooter1", 70, 20);
+  Memo(GF, "GroupTotal", "sum [SUM(<Points.\"N\">)] of [COUNT(Master1)]");
+  ASSERT_TRUE(Prepare());
+  std::vector<std::string> All;
+  for (const TPrintedText& T : Printed()) All.push_back(T.Text);
+  EXPECT_EQ(All, (std::vector<std::string>{"Group A", "1", "2", "sum 3 of 2", "Group B", "3", "sum 3 of 1",
+                                           "Group C", "4", "5", "6", "sum 15 of 3"}));
+}
+
+TEST_F(EngineTest, GroupFooterHiddenForASingleRecordGroup) {
+  const char* Keys = "ABB";
+  Records("Points", 3, [&](int Rec, const std::string& F) {
+    return F == "K" ? Variant(std::string(1, Keys[Rec])) : Variant::MakeNull();
+  });
+  auto* G = Band<TrptGroupHeader>("Group1", 10, 20);
+  G->Condition = "Points.\"K\"";
+  auto* D = Band<TrptMasterData>("Master1", 40, 20);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  auto* GF = Band<TrptGroupFooter>("GroupFooter1", 70, 20);
+  GF->HideIfSingleDataRecord = true;
+  Memo(GF, "GroupTotal", "[COUNT(Master1)]");
+  ASSERT_TRUE(Prepare());
+  EXPECT_EQ(TextsOf("GroupTotal"), std::vector<std::string>{"2"});
+}
+
+// Two data bands at the same position: both are linked and printed, in object order.
+TEST_F(EngineTest, BandsAtTheSamePositionAreBothPrinted) {
+  Records("Points", 2);
+  Records("More", 3);
+  auto* A = Band<TrptMasterData>("MasterA", 40, 20);
+  A->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  Memo(A, "RowA", "a[Points.\"N\"]");
+  auto* B = Band<TrptMasterData>("MasterB", 40, 20);
+  B->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("More")));
+  Memo(B, "RowB", "b[More.\"N\"]");
+  ASSERT_TRUE(Prepare());
+  std::vector<std::string> All;
+  for (const TPrintedText& T : Printed()) All.push_back(T.Text);
+  EXPECT_EQ(All, (std::vector<std::string>{"a1", "a2", "b1", "b2", "b3"}));
+}
+
+struct TTreeCase {
+  const char* Name;
+  std::function<void(EngineTest&)> Build;
+  const char* Error;
+};
+
+class BandTreeErrors : public EngineTest {
+public:
+  using EngineTest::Band;
+  using EngineTest::Records;
+  using EngineTest::Report;
+};
+
+TEST_F(BandTreeErrors, MisplacedBandsStopTheRunWithTheirNames) {
+  auto Data = [](BandTreeErrors& T, const char* Name, long double Top) {
+    auto* D = T.Band<TrptMasterData>(Name, Top, 20);
+    D->SetDataSet(static_cast<TrptDataSet*>(T.Report->FindObject("Points")));
+    return D;
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void(BandTreeErrors&)> Build;
+    const char* Error;
+  } Cases[] = {
+      {"header below its band", [&](BandTreeErrors& T) { Data(T, "Master1", 10); T.Band<TrptHeader>("Header1", 50, 20); },
+       "Unconnected header/footer Header1"},
+      {"group without data band", [&](BandTreeErrors& T) { Data(T, "Master1", 10); T.Band<TrptGroupHeader>("Group1", 50, 20); },
+       "No data band for the group Group1"},
+      {"group footer without header", [&](BandTreeErrors& T) { Data(T, "Master1", 10); T.Band<TrptGroupFooter>("GroupFooter1", 50, 20); },
+       "No group header for GroupFooter1"},
+      {"detail above its master", [&](BandTreeErrors& T) { T.Band<TrptDetailData>("Detail1", 5, 20); Data(T, "Master1", 50); },
+       "Incorrect band position: Detail1"},
+  };
+  for (const TCase& C : Cases) {
+    TearDown();
+    SetUp();
+    Records("Points", 2);
+    C.Build(*this);
+    EXPECT_FALSE(Report->Prepare()) << C.Name;
+    EXPECT_EQ(Report->Errors.Text(), std::string(C.Error) + "\r\n") << C.Name;
+    EXPECT_EQ(Pages()->Count(), 0) << C.Name;
+  }
+}
+
+TEST_F(EngineTest, SameDataSetForPageAndBandIsRefused) {
+  TrptUserDataSet* D = Records("Points", 2);
+  Page->SetDataSet(D);
+  Band<TrptMasterData>("Master1", 10, 20)->SetDataSet(D);
+  EXPECT_FALSE(Report->Prepare());
+  EXPECT_EQ(Report->Errors.Text(), "Cannot use the same dataset for Page.DataSet and Band.DataSet\r\n");
+}
+
+TEST_F(EngineTest, GrownTextShiftsTheObjectsBelowByTheirMode) {
+  auto* B = Band<TrptReportTitle>("Title1", 0, 100);
+  B->Stretched = true;
+  TrptMemoView* Long = Memo(B, "Long", "1\n2\n3\n4\n5\n6", 0, 20, 0, 200);
+  Long->StretchMode = smActualHeight;
+  TrptMemoView* Always = Memo(B, "Always", "a", 40, 18, 0, 100);
+  TrptMemoView* Never = Memo(B, "Never", "n", 40, 18, 120, 60);
+  Never->ShiftMode = smDontShift;
+  TrptMemoView* Aside = Memo(B, "Aside", "s", 40, 18, 300, 60);  // not below the grown text
+  long double Grown = Long->CalcHeight() - 20;
+  ASSERT_GT(Grown, 40);
+  ASSERT_TRUE(Prepare());
+  TrptComponent* Pg = Pages()->GetPage(0);
+  EXPECT_NEAR(double(Pg->FindObject("Long")->Height()), double(20 + Grown), 1e-6);
+  EXPECT_NEAR(double(Pg->FindObject("Always")->Top()), double(40 + Grown), 1e-6);
+  EXPECT_NEAR(double(Pg->FindObject("Never")->Top()), 40, 1e-6);
+  EXPECT_NEAR(double(Pg->FindObject("Aside")->Top()), 40, 1e-6);
+  // The stretched band takes the height of its content.
+  EXPECT_NEAR(double(Pg->FindObject("Title1")->Height()), double(40 + Grown + 18), 1e-6);
+  (void)Always, (void)Aside;
+}
+
+TEST_F(EngineTest, ASplitBandContinuesItsTextOnTheNextPage) {
+  std::string Lines;
+  for (int I = 1; I <= 120; ++I) Lines += "line " + std::to_string(I) + "\n";
+  auto* B = Band<TrptReportTitle>("Title1", 0, 20);
+  B->Stretched = true;
+  B->AllowSplit = true;
+  TrptMemoView* M = Memo(B, "Long", Lines, 0, 20, 0, 300);
+  M->StretchMode = smActualHeight;
+  ASSERT_GT(M->CalcHeight(), kPrintable);
+  ASSERT_TRUE(Prepare());
+  ASSERT_GE(Pages()->Count(), 2);
+  std::string All;
+  for (const std::string& T : TextsOf("Long")) All += T + "\r\n";
+  // Every line printed once, in order, over the pages.
+  std::string Expected;
+  for (int I = 1; I <= 120; ++I) Expected += "line " + std::to_string(I) + "\r\n";
+  EXPECT_EQ(All, Expected);
+  for (const TPrintedText& T : Printed()) EXPECT_LE(double(T.Top), double(kPrintable));
+}
+
+TEST_F(EngineTest, KeepTogetherMovesAMasterWithItsDetailsToTheNextPage) {
+  Records("Points", 6);
+  Records("Items", 3);
+  auto* M = Band<TrptMasterData>("Master1", 10, 150);
+  M->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  M->KeepTogether = true;
+  Memo(M, "MasterRow", "m[Points.\"N\"]");
+  auto* D = Band<TrptDetailData>("Detail1", 200, 40);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Items")));
+  Memo(D, "DetailRow", "d[Items.\"N\"]");
+  ASSERT_TRUE(Prepare());
+  // Each block is 150 + 3 x 40 = 270 px: three fit on a page, the fourth moves whole.
+  std::map<std::string, std::set<int>> PagesOfMaster;
+  std::string Current;
+  for (const TPrintedText& T : Printed()) {
+    if (T.Name == "MasterRow") Current = T.Text;
+    PagesOfMaster[Current].insert(T.Page);
+  }
+  ASSERT_EQ(PagesOfMaster.size(), 6u);
+  for (auto& [Master, Set] : PagesOfMaster) EXPECT_EQ(Set.size(), 1u) << Master;
+  EXPECT_EQ(*PagesOfMaster["m4"].begin(), 1);
+  for (const TPrintedText& T : Printed())
+    if (T.Name == "MasterRow" && T.Text == "m4") EXPECT_NEAR(double(T.Top), 0, 1e-6);
+}
+
+TEST_F(EngineTest, MultiColumnRowsShareTheirTop) {
+  Records("Points", 7);
+  auto* D = Band<TrptMasterData>("Master1", 10, 30);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  D->Columns = 3;
+  D->ColumnWidth = 150;
+  D->ColumnGap = 10;
+  Memo(D, "Cell", "[Points.\"N\"]", 0, 18, 0, 100);
+  ASSERT_TRUE(Prepare());
+  TrptComponent* Pg = Pages()->GetPage(0);
+  std::vector<std::pair<long double, long double>> Pos;  // band left, top
+  for (TrptComponent* C : Pg->Objects()) Pos.push_back({C->Left(), C->Top()});
+  ASSERT_EQ(Pos.size(), 7u);
+  long double ExpectedLeft[] = {0, 160, 320, 0, 160, 320, 0};
+  long double ExpectedTop[] = {0, 0, 0, 30, 30, 30, 60};
+  for (size_t I = 0; I < 7; ++I) {
+    EXPECT_NEAR(double(Pos[I].first), double(ExpectedLeft[I]), 1e-6) << I;
+    EXPECT_NEAR(double(Pos[I].second), double(ExpectedTop[I]), 1e-6) << I;
+  }
+}
+
+TEST_F(EngineTest, PageColumnsFillLeftToRight) {
+  Records("Points", 60);
+  Page->SetColumns(2);
+  auto* D = Band<TrptMasterData>("Master1", 10, 40);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  Memo(D, "Row", "[Points.\"N\"]");
+  ASSERT_TRUE(Prepare());
+  // 26 rows per column, two columns per page.
+  ASSERT_EQ(Pages()->Count(), 2);
+  TrptComponent* Pg = Pages()->GetPage(0);
+  ASSERT_EQ(Pg->Objects().size(), 52u);
+  EXPECT_NEAR(double(Pg->Objects()[25]->Left()), 0, 1e-6);
+  EXPECT_NEAR(double(Pg->Objects()[26]->Left()), double(95 * 3.77953L), 1e-6);
+  EXPECT_NEAR(double(Pg->Objects()[26]->Top()), 0, 1e-6);
+}
+
+TEST_F(EngineTest, SubreportsPrintTheirPagesInPlace) {
+  Records("Points", 2);
+  Records("Items", 3);
+  auto* Sub = new TrptReportPage(Report.get());
+  Sub->SetName("SubPage");
+  auto* SD = Band<TrptMasterData>("SubData", 10, 25, Sub);
+  SD->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Items")));
+  Memo(SD, "SubRow", "s[Items.\"N\"]");
+  auto* M = Band<TrptMasterData>("Master1", 10, 30);
+  M->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  Memo(M, "MasterRow", "m[Points.\"N\"]");
+  auto* S = new TrptSubreport(M);
+  S->SetName("Subreport1");
+  S->SetBounds(300, 0, 200, 30);
+  S->SetPage(Sub);
+  ASSERT_TRUE(Prepare());
+  std::vector<std::string> All;
+  for (const TPrintedText& T : Printed()) All.push_back(T.Text);
+  EXPECT_EQ(All, (std::vector<std::string>{"m1", "s1", "s2", "s3", "m2", "s1", "s2", "s3"}));
+  // The second master row starts below the longest subreport: 3 rows of 25 after the 30 px row
+  // would end at 75 from the subreport's top.
+  for (const TPrintedText& T : Printed())
+    if (T.Text == "m2") EXPECT_NEAR(double(T.Top), 75, 1e-6);
+}
+
+TEST_F(EngineTest, VerticalBandsMakeCrossTableCellsOverContinuationPages) {
+  Records("Rows", 2);
+  Records("Cols", 30);
+  auto* V = Band<TrptMasterData>("VData", 0, 0);
+  V->Vertical = true;
+  V->SetLeft(0);
+  V->SetWidth(100);
+  V->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Cols")));
+  auto* H = Band<TrptMasterData>("HData", 10, 20);
+  H->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Rows")));
+  Memo(H, "Cell", "[Rows.\"N\"]x[Cols.\"N\"]", 0, 18, 0, 90);
+  ASSERT_TRUE(Prepare());
+  // 7 columns of 100 px fit in 718 px: 30 columns need 5 pages.
+  ASSERT_EQ(Pages()->Count(), 5);
+  std::vector<TPrintedText> P = Printed();
+  ASSERT_EQ(P.size(), 60u);
+  int Seen = 0;
+  for (int Page = 0; Page < 5; ++Page)
+    for (int Row = 1; Row <= 2; ++Row)
+      for (int Col = Page * 7 + 1; Col <= std::min(30, Page * 7 + 7); ++Col) {
+        const TPrintedText& T = P[size_t(Seen++)];
+        EXPECT_EQ(T.Page, Page);
+        EXPECT_EQ(T.Text, std::to_string(Row) + "x" + std::to_string(Col));
+        EXPECT_NEAR(double(T.Top), 20 * (Row - 1), 1e-6);
+      }
+}
+
+TEST_F(EngineTest, PreparedReportSavesAndLoadsBack) {
+  Records("Points", 30);
+  auto* D = Band<TrptMasterData>("Master1", 10, 50);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  Memo(D, "Row", "Запись [Points.\"N\"]");
+  ASSERT_TRUE(Prepare());
+  std::vector<TPrintedText> Before = Printed();
+  TStringStream S;
+  Pages()->SaveToStream(S);
+  TrptReport Other;
+  S.SetPosition(0);
+  Other.PreviewPages->LoadFromStream(S, false);
+  auto* Loaded = static_cast<TrptPreviewPages*>(Other.PreviewPages.get());
+  ASSERT_EQ(Loaded->Count(), Pages()->Count());
+  size_t I = 0;
+  for (int P = 0; P < Loaded->Count(); ++P)
+    for (TrptComponent* C : Loaded->GetPage(P)->AllObjects())
+      if (auto* M = dynamic_cast<TrptMemoView*>(C)) {
+        ASSERT_LT(I, Before.size());
+        EXPECT_EQ(Trimmed(M->Text()), Before[I].Text);
+        ++I;
+      }
+  EXPECT_EQ(I, Before.size());
+  // A document cut short is refused and leaves the store empty.
+  std::string Text = S.DataString();
+  TStringStream Cut(Text.substr(0, Text.size() / 2));
+  EXPECT_THROW(Other.PreviewPages->LoadFromStream(Cut, false), std::exception);
+}
+
+TEST_F(EngineTest, TitleOnceHeaderEveryPageAndNewPagePerRecord) {
+  Records("Points", 3);
+  auto* T = Band<TrptReportTitle>("Title1", 0, 30);
+  Memo(T, "TitleText", "title");
+  auto* PH = Band<TrptPageHeader>("PageHeader1", 40, 20);
+  Memo(PH, "HeadText", "head");
+  auto* D = Band<TrptMasterData>("Master1", 80, 20);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  D->StartNewPage = true;
+  Memo(D, "Row", "[Points.\"N\"]");
+  ASSERT_TRUE(Prepare());
+  ASSERT_EQ(Pages()->Count(), 3);
+  std::vector<std::string> All;
+  for (const TPrintedText& X : Printed()) All.push_back(std::to_string(X.Page) + ":" + X.Text + "@" + std::to_string(int(X.Top)));
+  EXPECT_EQ(All, (std::vector<std::string>{"0:title@0", "0:head@30", "0:1@50", "1:head@0", "1:2@20", "2:head@0",
+                                           "2:3@20"}));
+}
+
+TEST_F(EngineTest, PrintOnPreviousPageContinuesBelowTheLastBand) {
+  Records("Points", 2);
+  auto* D = Band<TrptMasterData>("Master1", 10, 20);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  Memo(D, "Row", "[Points.\"N\"]");
+  auto* PH = Band<TrptPageHeader>("PageHeader1", 0, 10);
+  Memo(PH, "HeadText", "head");
+  auto* Second = new TrptReportPage(Report.get());
+  Second->SetName("Page2");
+  Second->PrintOnPreviousPage = true;
+  auto* T = Band<TrptReportTitle>("Title2", 0, 25, Second);
+  Memo(T, "More", "more");
+  ASSERT_TRUE(Prepare());
+  ASSERT_EQ(Pages()->Count(), 1);
+  std::vector<std::string> All;
+  for (const TPrintedText& X : Printed()) All.push_back(X.Text + "@" + std::to_string(int(X.Top)));
+  EXPECT_EQ(All, (std::vector<std::string>{"head@0", "1@10", "2@30", "more@50"}));
+}
+
+TEST_F(EngineTest, KeepFooterTakesTheLastRecordAlong) {
+  Records("Points", 52);
+  auto* D = Band<TrptMasterData>("Master1", 10, 20);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  D->KeepFooter = true;
+  Memo(D, "Row", "[Points.\"N\"]");
+  auto* F = Band<TrptFooter>("Footer1", 40, 30);
+  Memo(F, "Foot", "[COUNT(Master1)]");
+  ASSERT_TRUE(Prepare());
+  // 52 rows of 20 px fill the first page to 1040 of 1046.9: the footer does not fit and moves to
+  // the next page with record 52.
+  ASSERT_EQ(Pages()->Count(), 2);
+  std::vector<std::string> Second;
+  for (const TPrintedText& X : Printed())
+    if (X.Page == 1) Second.push_back(X.Text + "@" + std::to_string(int(X.Top)));
+  EXPECT_EQ(Second, (std::vector<std::string>{"52@0", "52@20"}));
+}
+
+TEST_F(EngineTest, PreparedObjectsAreAliasesWithTheirDifferences) {
+  auto* B = Band<TrptReportTitle>("Title1", 0, 30);
+  auto* M = Memo(B, "Memo1", "[2*3]");
+  Memo(B, "Memo2", "fixed", 0, 18, 300);
+  (void)M;
+  Page->SetPageCount(4);
+  Report->PreviewOptions()->PagesInCache = 3;
+  ASSERT_TRUE(Prepare());
+  EXPECT_NEAR(double(Report->Engine->PageWidth), 718.1107, 1e-4);
+  EXPECT_NEAR(double(Report->Engine->PageHeight), 1046.92981, 1e-5);
+  TrptXMLItem* P = Pages()->PageItem(0);
+  EXPECT_EQ(P->Name, "page0");
+  ASSERT_EQ(P->Count(), 1);
+  TrptXMLItem* Title = P->Items(0);
+  EXPECT_EQ(Title->Name, "b1");
+  ASSERT_EQ(Title->Count(), 2);
+  EXPECT_EQ(Title->Items(0)->Name, "m1");
+  EXPECT_EQ(Title->Items(0)->Text, "u=\"6\"");
+  EXPECT_EQ(Title->Items(1)->Text, "u=\"fixed\"");
+  EXPECT_EQ(Pages()->AliasMap.SourceNameOf("m1"), "Page0.Memo1");
+  // The cache: pages 1, 2, 3 built (order 3, 2, 1); page 1 again comes from the cache; page 4
+  // then drops page 3, not page 2.
+  TrptComponent* P1 = Pages()->GetPage(0);
+  TrptComponent* P2 = Pages()->GetPage(1);
+  TrptComponent* P3 = Pages()->GetPage(2);
+  EXPECT_EQ(Pages()->GetPage(0), P1);
+  Pages()->GetPage(3);
+  EXPECT_EQ(Pages()->GetPage(1), P2);
+  (void)P3;
+  EXPECT_EQ(Pages()->GetAnchorPage("nowhere"), 1);
+  // In a single pass the total of logical pages is not known.
+  EXPECT_EQ(Report->PreviewPages->LogicalPageTotal(), 0);
+}
+
+TEST_F(EngineTest, OldPagesMoveToTheTemporaryFileAndComeBack) {
+  Records("Points", 200);
+  Report->EngineOptions()->UseFileCache = true;
+  Report->EngineOptions()->MaxMemSize = 0;  // every new page moves the older ones out
+  Report->PreviewOptions()->PagesInCache = 1;
+  auto* D = Band<TrptMasterData>("Master1", 10, 50);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  Memo(D, "Row", "[Points.\"N\"]");
+  ASSERT_TRUE(Prepare());
+  ASSERT_EQ(Pages()->Count(), 10);
+  TrptXMLItem* Pages3 = Pages()->Document().Root()->FindItem("previewpages")->Items(3);
+  EXPECT_FALSE(Pages3->Loaded);
+  std::vector<std::string> Rows = TextsOf("Row");
+  ASSERT_EQ(Rows.size(), 200u);
+  for (int I = 0; I < 200; ++I) EXPECT_EQ(Rows[size_t(I)], std::to_string(I + 1));
+}
+
+}  // namespace
