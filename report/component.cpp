@@ -9,6 +9,7 @@
 #include "classlib/forms.h"
 #include "platform/gdi/gdi.h"
 #include "classlib/typinfo.h"
+#include "report/registries.h"
 #include "report/report.h"
 #include "report/view.h"
 #include "report/xml_serializer.h"
@@ -262,12 +263,7 @@ void TrptComponent::CreateUniqueName() {
   Names.SetSorted(true);
   Names.Duplicates = dupIgnore;
   for (TrptComponent* C : Scope->AllObjects()) Names.Add(C->Name());
-  std::string Stem = NameStem;
-  if (Stem.empty()) {
-    Stem = ClassName();
-    for (const char* Part : {"Trpt", "View"})
-      if (size_t P = Stem.find(Part); P != std::string::npos) Stem.erase(P, 4);
-  }
+  std::string Stem = NameStem.empty() ? DefaultNameStem() : NameStem;
   for (int N = 1;; ++N) {
     std::string Candidate = Stem + std::to_string(N);
     if (Names.IndexOf(Candidate) < 0) {
@@ -276,6 +272,20 @@ void TrptComponent::CreateUniqueName() {
     }
   }
 }
+
+namespace {
+
+std::string Without(std::string Name, std::initializer_list<const char*> Parts) {
+  for (const char* Part : Parts)
+    if (size_t P = Name.find(Part); P != std::string::npos) Name.erase(P, std::string(Part).size());
+  return Name;
+}
+
+}  // namespace
+
+std::string TrptComponent::DefaultNameStem() const { return Without(ClassName(), {"Trpt", "View"}); }
+
+std::string TrptDialogControl::DefaultNameStem() const { return Without(ClassName(), {"Trpt", "Control"}); }
 
 std::string TrptComponent::DiffAgainstOriginal(TrptComponent* T) {
   std::string Out;
@@ -344,6 +354,13 @@ void TrptDialogComponent::RenderTo(TCanvas* Canvas, long double, long double, lo
   Canvas->FillRect(Box);
   RECT Edge{Box.Left, Box.Top, Box.Right, Box.Bottom};
   DrawEdge(Canvas->Handle(), &Edge, EDGE_RAISED, BF_RECT);
+  // The icon the object registry holds for the class, when it holds one.
+  TrptObjectCollection* Registry = ObjectRegistry();
+  for (int I = 0; I < Registry->Count(); ++I)
+    if (TrptObjectItem* Item = Registry->Items(I); Item->ObjectClass == ClassType() && Item->ButtonBitmap) {
+      Canvas->Draw(X + 6, Y + 6, Item->ButtonBitmap.get());
+      break;
+    }
   Canvas->Font()->SetName("Tahoma");
   Canvas->Font()->SetSize(8);
   Canvas->Font()->SetColor(clBlack);
@@ -405,9 +422,6 @@ void FreeParentForm() {
 }
 
 TrptDialogControl::TrptDialogControl(TComponent* AOwner, TControl* AControl) : TrptReportComponent(AOwner) {
-  NameStem = ClassName();
-  for (const char* Part : {"Trpt", "Control"})
-    if (size_t P = NameStem.find(Part); P != std::string::npos) NameStem.erase(P, std::string(Part).size());
   SetControl(AControl);
 }
 

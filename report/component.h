@@ -74,6 +74,8 @@ public:
   virtual void PropagateFont();
   virtual const std::vector<TrptComponent*>& GetChildList() const { return FObjects; }
   virtual std::string GetTypeDescription() const { return ClassName(); }
+  // The stem of generated names when NameStem is empty: the class name without "Trpt" and "View".
+  virtual std::string DefaultNameStem() const;
   // Places the view children by their Align value: left and width snap to the left neighbour,
   // right and width to the right one, then centre, bottom and client.
   virtual void LayoutAlignedChildren();
@@ -251,6 +253,8 @@ public:
   void SetName(const std::string& NewName) override;
   void RenderTo(TCanvas* Canvas, long double ScaleX, long double ScaleY, long double OffsetX,
                 long double OffsetY) override;
+  // The class name without "Trpt" and "Control".
+  std::string DefaultNameStem() const override;
 
   TControl* Control() const { return FControl; }
   // Replaces the wrapped control (the old one is freed).

@@ -18,9 +18,6 @@ namespace {
 const char* const kSystemVariables[] = {"Date", "Time", "Page", "Page#", "TotalPages", "TotalPages#",
                                         "Line", "Line#", "CopyName#"};
 
-// What RegistrationOwner and ClearItems know the report's own registrations by.
-uintptr_t OwnerKey(const TrptReport* R) { return reinterpret_cast<uintptr_t>(R); }
-
 void ProcessPendingMessages() {
   if (Application) Application->ProcessMessages();
 }
@@ -100,6 +97,8 @@ void TrptReport::Clear() {
   OnStopReport.clear();
 }
 
+std::string TrptReport::GetTypeDescription() const { return ReportResources()->Lookup("obReport"); }
+
 void TrptReport::Notification(TComponent* AComponent, TOperation Operation) {
   TrptComponent::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
@@ -154,7 +153,7 @@ void TrptReport::SetPreview(TrptCustomPreview* Value) {
 }
 
 TStrings* TrptReport::ScriptText() const {
-  if (WritingNow && !StoreInDFM && ComponentState().Contains(csWriting)) return FEmptyScript.get();
+  if (!StoreInDFM && ComponentState().Contains(csWriting)) return FEmptyScript.get();
   return FScriptText.get();
 }
 
@@ -178,7 +177,8 @@ std::string TrptReport::ApplicationFolder() const {
 }
 
 void TrptReport::SelectPrinter() {
-  if (ReportWindowHooks().SelectPrinter) ReportWindowHooks().SelectPrinter(FPrintOptions->Printer);
+  TrptPrinters* List = ReportPrinters();
+  if (int I = List->IndexOf(FPrintOptions->Printer); I >= 0) List->SetPrinterIndex(I);
 }
 
 // ---- errors and progress

@@ -41,8 +41,6 @@ struct TrptWindowHooks {
   std::function<void(TrptReport* Report, const std::string& Text)> SetProgressMessage;
   std::function<bool(TrptReport* Report)> ProgressCancelled;
   std::function<void(TrptReport* Report)> CloseProgress;
-  // Selects the printer of that name when the printer list has it.
-  std::function<void(const std::string& PrinterName)> SelectPrinter;
 };
 TrptWindowHooks& ReportWindowHooks();
 
@@ -52,7 +50,7 @@ public:
   ~TrptReport() override;
 
   void Clear() override;
-  std::string GetTypeDescription() const override { return "obReport"; }
+  std::string GetTypeDescription() const override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
   void DefineProperties(TFiler* Filer) override;

@@ -1,6 +1,9 @@
 // The report facade: construction, prepare with its snapshot and reload, the timer path,
 // template persistence, and expressions with the report script in all four languages.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "report/resources.h"
 #include "report/utils.h"
@@ -286,6 +289,159 @@ TEST_F(FacadeTest, ReportCollectionsTravelAsPropData) {
   EXPECT_EQ(double(Memo(Back, "Memo2")->Left()), 5.0);
 }
 
+TEST_F(FacadeTest, AncestorTemplatesStoreOnlyTheirDifferences) {
+  char Dir[] = "/tmp/rptancestorXXXXXX";
+  ASSERT_NE(mkdtemp(Dir), nullptr);
+  std::string Base = std::string(Dir) + "/base.xml", Child = std::string(Dir) + "/child.xml";
+  {
+    TrptReport Ancestor;
+    Build(Ancestor);
+    Memo(Ancestor, "Memo1")->SetText("base");
+    Ancestor.SaveToFile(Base);
+  }
+  {
+    TrptReport R;
+    R.EngineOptions()->NewSilentMode = simSilent;
+    R.SetParentReport(Base);
+    ASSERT_NE(Memo(R, "Memo1"), nullptr);
+    EXPECT_TRUE(Memo(R, "Memo1")->IsAncestor());
+    EXPECT_EQ(R.ParentReport(), Base);
+    Memo(R, "Memo1")->SetText("child");
+    auto* Own = new TrptFixtureMemo(R.FindObject("Page1"));
+    Own->SetName("Memo3");
+    R.SaveToFile(Child);
+    std::string Text = Save(R);
+    EXPECT_NE(Text.find("ParentReport=\"base.xml\""), std::string::npos) << Text;  // relative to the template
+    EXPECT_NE(Text.find("<inherited Name=\"Memo1\" Text=\"child\"/>"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("<inherited Name=\"Memo2\"/>"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("<TrptFixtureMemo Name=\"Memo3\""), std::string::npos) << Text;
+  }
+  TrptReport Back;
+  Back.EngineOptions()->NewSilentMode = simSilent;
+  // The bare ancestor name is found beside the template.
+  ASSERT_TRUE(Back.LoadFromFile(Child));
+  EXPECT_EQ(Back.Errors.Count(), 0) << Back.Errors.Text();
+  ASSERT_NE(Memo(Back, "Memo1"), nullptr);
+  EXPECT_EQ(Memo(Back, "Memo1")->Text(), "child");
+  EXPECT_NE(Memo(Back, "Memo2"), nullptr);
+  EXPECT_NE(Memo(Back, "Memo3"), nullptr);
+  EXPECT_FALSE(Memo(Back, "Memo3")->IsAncestor());
+  EXPECT_TRUE(Memo(Back, "Memo2")->IsAncestor());
+  // A missing template: false, and the report is left cleared.
+  EXPECT_FALSE(Back.LoadFromFile(std::string(Dir) + "/none.xml"));
+  EXPECT_EQ(Back.FindObject("Memo1"), nullptr);
+  EXPECT_THROW(Back.LoadFromFile(std::string(Dir) + "/none.xml", true), Exception);
+  DeleteFile(Base);
+  DeleteFile(Child);
+  rmdir(Dir);
+}
+
+TEST_F(FacadeTest, EveryReportSettingRoundTripsInDeclarationOrder) {
+  TrptReport R;
+  Build(R);
+  R.DotMatrixReport = true;
+  R.OldStyleProgress = true;
+  R.ShowProgress = false;
+  R.ScriptLanguage = "JsScript";
+  R.OnStartReport = "Started";
+  TrptEngineOptions& E = *R.EngineOptions();
+  E.ConvertNulls = false;
+  E.DoublePass = true;
+  E.MaxMemSize = 3;
+  E.TempDir = "/tmp/отчёт";
+  TrptPreviewOptions& P = *R.PreviewOptions();
+  P.Buttons = TrptPreviewButtons{pbPrint, pbZoom, pbNoEmail};
+  P.Zoom = 1.5;
+  P.ZoomMode = zmPageWidth;
+  TrptPrintOptions& O = *R.PrintOptions();
+  O.Copies = 2;
+  O.PageNumbers = "1,3-5";
+  O.PrintMode = pmJoin;
+  O.PrintPages = ppEven;
+  TrptReportOptions& N = *R.ReportOptions();
+  N.Author = "Лаборатория \"Тарво\"";
+  N.CreateDate = 45000.25;
+  N.LastChange = 45001.75;
+  N.Description()->SetText("строка 1\r\nстрока 2");
+  N.VersionMajor = "2";
+  std::string Text = Save(R);
+  const char* Order[] = {"Version=", "DotMatrixReport=\"True\"", "EngineOptions.ConvertNulls=\"False\"",
+                         "EngineOptions.DoublePass=\"True\"", "EngineOptions.MaxMemSize=\"3\"", "EngineOptions.TempDir=",
+                         "IniFile=", "OldStyleProgress=\"True\"", "PreviewOptions.Buttons=\"16401\"",
+                         "PreviewOptions.Zoom=\"1.5\"", "PreviewOptions.ZoomMode=\"zmPageWidth\"", "PrintOptions.Copies=\"2\"",
+                         "PrintOptions.PageNumbers=\"1,3-5\"", "PrintOptions.PrintMode=\"pmJoin\"",
+                         "PrintOptions.PrintPages=\"ppEven\"", "ReportOptions.Author=\"Лаборатория &#34;Тарво&#34;\"",
+                         "ReportOptions.CreateDate=\"45000.25\"",
+                         "ReportOptions.Description.Text=\"строка 1&#13;&#10;строка 2\"", "ReportOptions.LastChange=",
+                         "ReportOptions.VersionMajor=\"2\"", "ScriptLanguage=\"JsScript\"", "ScriptText.Text=",
+                         "ShowProgress=\"False\"", "OnStartReport=\"Started\"", "PropData="};
+  size_t At = 0;
+  for (const char* A : Order) {
+    size_t Next = Text.find(A, At);
+    ASSERT_NE(Next, std::string::npos) << A << " in " << Text;
+    At = Next;
+  }
+  for (const char* Default : {"PrintIfEmpty", "Collate", "StoreInDFM", "AllowEdit", "Compressed"})
+    EXPECT_EQ(Text.find(Default), std::string::npos) << Default;
+  // Read back by the serializer alone (a report load keeps some of its own options).
+  TrptReport Back;
+  TStringStream S(Text);
+  Back.TrptComponent::LoadFromStream(S);
+  EXPECT_EQ(Save(Back), Text);
+  EXPECT_EQ(Back.PreviewOptions()->Buttons.Bits(), P.Buttons.Bits());
+  EXPECT_EQ(Back.ReportOptions()->Author, N.Author);
+  EXPECT_EQ(Back.ReportOptions()->Description()->Count(), 2);
+}
+
+// A preview control that records what the report tells it.
+class TFixturePreview : public TrptCustomPreview {
+public:
+  using TrptCustomPreview::TrptCustomPreview;
+  void InitFromReport() override { Calls.push_back("init"); }
+  void Lock() override {}
+  void Unlock() override {}
+  void RefreshReport() override {}
+  void ProgressStarted(TrptReport*, TrptProgressType, int P) override { Calls.push_back("start " + std::to_string(P)); }
+  void ProgressAdvanced(TrptReport*, TrptProgressType, int P) override { Calls.push_back("step " + std::to_string(P)); }
+  void ProgressStopped(TrptReport*, TrptProgressType, int P) override { Calls.push_back("stop " + std::to_string(P)); }
+  std::vector<std::string> Calls;
+};
+
+TEST_F(FacadeTest, ABoundPreviewFollowsTheRunAndIsNotStored) {
+  TrptReport R;
+  Build(R);
+  TFixturePreview Preview(nullptr);
+  R.SetPreview(&Preview);
+  EXPECT_EQ(Preview.Report, &R);
+  EXPECT_EQ(Preview.PreviewPages, R.PreviewPages.get());
+  std::vector<int> Events;
+  R.OnProgress = [&](TrptReport*, TrptProgressType, int P) { Events.push_back(P); };
+  R.NotifyProgressStart(ptRunning);
+  R.NotifyProgress(ptRunning, 3);
+  R.NotifyProgress(ptPrinting, 1);  // printing progress is the progress window's, not the preview's
+  R.NotifyProgressStop(ptRunning);
+  EXPECT_EQ(Preview.Calls, (std::vector<std::string>{"init", "start 0", "step 2", "stop 0"}));
+  EXPECT_EQ(Events, (std::vector<int>{3, 1}));
+  EXPECT_EQ(Save(R).find("Preview="), std::string::npos);
+  EXPECT_EQ(R.Preview(), &Preview);
+  Load(R, Save(R));
+  EXPECT_EQ(R.Preview(), &Preview);  // a load keeps the bound preview
+  R.SetPreview(nullptr);
+  EXPECT_EQ(Preview.Report, nullptr);
+}
+
+TEST_F(FacadeTest, DesignerRestrictionsEndWithTheScriptSetUp) {
+  TrptReport R;
+  Build(R);
+  auto* Fixed = TrptComponent::CreateDesigning<TrptFixtureMemo>(R.FindObject("Page1"));
+  Fixed->Restrictions.Include(rfDontMove);
+  Fixed->SetLeft(10);
+  EXPECT_EQ(double(Fixed->Left()), 0.0);
+  ASSERT_TRUE(R.PrepareScript());
+  Fixed->SetLeft(10);
+  EXPECT_EQ(double(Fixed->Left()), 10.0);
+}
+
 // ---- expressions
 
 TEST_F(FacadeTest, ValueLookupOrder) {
@@ -402,6 +558,7 @@ TEST_F(FacadeTest, ErrorsOfCalcDependOnTheCaller) {
   }
   EXPECT_EQ(R.Errors.Count(), 0);
   // Division by zero may be tolerated.
+  EXPECT_THROW(R.Calc("1 / 0"), Exception);
   R.EngineOptions()->IgnoreDevByZero = true;
   EXPECT_NO_THROW(R.Calc("1 / 0"));
 }

@@ -5,6 +5,8 @@
 #include "report/options.h"
 #include "report/report.h"
 #include "report/variables.h"
+#include "report/startup.h"
+#include "classlib/forms.h"
 #include "report_fixture.h"
 
 namespace {
@@ -233,6 +235,109 @@ TEST_F(ModelTest, AlignedChildrenSnapToTheirNeighbours) {
   EXPECT_EQ(double(Bottom->Top()), 25.0);
   EXPECT_EQ(double(Client->Width()), 700.0);
   EXPECT_EQ(double(Client->Top()), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelTest, DialogComponentsStoreTheirPlaceAsDefinedProperties) {
+  TrptReport Report;
+  Report.EngineOptions()->NewSilentMode = simSilent;
+  auto* Data = new TrptFixtureDataPage(&Report);
+  Data->SetName("Data");
+  auto* D = new TrptUserDataSet(Data);
+  D->SetName("Points");
+  D->SetBounds(60.4, 19.6, 5, 5);
+  EXPECT_EQ(double(D->Width()), 5.0);
+  EXPECT_EQ(D->ObjectStyle & osCopiedToPrepared, 0);  // never printed
+  TStringStream S;
+  Report.SaveToStream(S);
+  EXPECT_NE(S.DataString().find("<TrptUserDataSet Name=\"Points\" UserName=\"Points\""), std::string::npos)
+      << S.DataString();
+  TrptReport Back;
+  Back.EngineOptions()->NewSilentMode = simSilent;
+  TStringStream In(S.DataString());
+  Back.LoadFromStream(In);
+  TrptComponent* Read = Back.FindObject("Points");
+  ASSERT_NE(Read, nullptr);
+  EXPECT_EQ(double(Read->Left()), 60.0);
+  EXPECT_EQ(double(Read->Top()), 20.0);
+  EXPECT_EQ(Read->Parent(), Back.FindObject("Data"));
+}
+
+TEST_F(ModelTest, StartupInstallsCursorsClassesAndHooks) {
+  ReportStartup();
+  EXPECT_NE(LegacyEvents(), nullptr);
+  for (const char* Name : {"TrptReport", "TrptUserDataSet", "TrptStyleItem", "TrptVariables"})
+    EXPECT_NE(GetClass(Name), nullptr) << Name;
+  if (Screen)
+    for (TCursor C : {crHand, crZoom, crFormat}) EXPECT_NE(Screen->Cursors(C), nullptr) << C;
+}
+
+}  // namespace
+
+#include "classlib/extctrls.h"
+
+namespace {
+
+// A dialog control around a label.
+class TrptLabelControl : public TrptDialogControl {
+public:
+  explicit TrptLabelControl(TComponent* AOwner) : TrptDialogControl(AOwner, new TLabel(nullptr)) {}
+};
+
+TEST_F(ModelTest, DialogControlsPassTheirStateToTheControl) {
+  TrptReport Report;
+  auto* Page = new TrptFixturePage(&Report);
+  auto* C = new TrptLabelControl(Page);
+  C->CreateUniqueName();
+  EXPECT_EQ(C->Name(), "Label1");
+  C->SetBounds(10.4, 20.6, 100, 17);
+  EXPECT_EQ(C->Control()->Left(), 10);
+  EXPECT_EQ(C->Control()->Top(), 21);
+  EXPECT_EQ(C->Control()->Parent(), ParentForm());  // no dialog page: the hidden form hosts it
+  C->SetVisible(false);
+  EXPECT_FALSE(C->Control()->Visible());
+  C->SetHint("подсказка");
+  EXPECT_EQ(C->Control()->Hint(), "подсказка");
+  // The caption follows the name while it equals it.
+  C->Control()->SetCaption("Label1");
+  C->SetName("Title");
+  EXPECT_EQ(C->Control()->Caption(), "Title");
+  C->Control()->SetCaption("Own text");
+  C->SetName("Other");
+  EXPECT_EQ(C->Control()->Caption(), "Own text");
+  delete C;
+  EXPECT_EQ(ParentForm()->ControlCount(), 0);
+  FreeParentForm();
+}
+
+}  // namespace
+
+#include "report/registries.h"
+
+namespace {
+
+TEST_F(ModelTest, DialogComponentsDrawAButtonWithTheirRegisteredIcon) {
+  auto Icon = std::make_unique<TBitmap>();
+  Icon->SetSize(16, 16);
+  Icon->Canvas()->Brush()->SetColor(clRed);
+  Icon->Canvas()->FillRect(TRect{0, 0, 16, 16});
+  ObjectRegistry()->AddObjectClass(ClassInfoOf<TrptUserDataSet>(), std::move(Icon), "", "", 0, 0, 0);
+  TrptUserDataSet D(nullptr);
+  D.SetName("Points");
+  D.SetBounds(10, 10, 50, 50);
+  TBitmap Page;
+  Page.SetSize(100, 100);
+  Page.Canvas()->Brush()->SetColor(clWhite);
+  Page.Canvas()->FillRect(TRect{0, 0, 100, 100});
+  D.RenderTo(Page.Canvas(), 1, 1, 0, 0);
+  EXPECT_EQ(double(D.Width()), 28.0);
+  EXPECT_EQ(Page.Canvas()->Pixels(10 + 14, 10 + 14), clRed);            // the icon at 6, 6
+  EXPECT_EQ(Page.Canvas()->Pixels(10 + 3, 10 + 3), ColorToRGB(clBtnFace));  // the button face
+  EXPECT_EQ(Page.Canvas()->Pixels(10 + 40, 10 + 14), clWhite);          // nothing beyond 28 pixels
+  ObjectRegistry()->RemoveObjectClass(ClassInfoOf<TrptUserDataSet>());
 }
 
 }  // namespace

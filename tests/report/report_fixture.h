@@ -124,7 +124,8 @@ inline void RegisterReportFixture() {
   static std::once_flag Once;
   std::call_once(Once, [] {
     RegisterReportClasses();
-    RegisterEnum<TrptBandAlign>("TrptBandAlign", {"baNone", "baLeft", "baRight", "baCenter", "baWidth", "baBottom", "baClient"});
+    if (!EnumInfoOf<TrptBandAlign>())
+      RegisterEnum<TrptBandAlign>("TrptBandAlign", {"baNone", "baLeft", "baRight", "baCenter", "baWidth", "baBottom", "baClient"});
     DefineClass<TrptFixtureMemo, TrptReportComponent>("TrptFixtureMemo")
         .Property("Left", &TrptComponent::Left, &TrptComponent::SetLeft)
         .Property("Top", &TrptComponent::Top, &TrptComponent::SetTop)

@@ -1,0 +1,110 @@
+#include "report/startup.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
+
+#include "classlib/forms.h"
+#include "platform/user/icon.h"
+#include "report/dataset.h"
+#include "report/report.h"
+#include "report/resources.h"
+#include "report/variables.h"
+
+namespace {
+
+std::unique_ptr<TrptLegacyEvents>& LegacyInstance() {
+  static std::unique_ptr<TrptLegacyEvents> Instance;
+  return Instance;
+}
+
+// The cursor pictures, 16 x 16 drawn at 32 x 32: '#' black, '.' white, blank see-through.
+struct TCursorArt {
+  TCursor Id;
+  POINT HotSpot;  // in the 32 x 32 picture
+  std::array<const char*, 16> Rows;
+};
+
+const TCursorArt kCursors[] = {
+    {crHand, {10, 0}, {"     ##         ",
+                       "    #..#        ",
+                       "    #..#        ",
+                       "    #..#        ",
+                       "    #..###      ",
+                       "    #..#..###   ",
+                       "    #..#..#..## ",
+                       " ## #..#..#..#.#",
+                       "#..##........#.#",
+                       "#...#..........#",
+                       " #.............#",
+                       "  #............#",
+                       "  #...........# ",
+                       "   #..........# ",
+                       "    #........#  ",
+                       "    ##########  "}},
+    {crZoom, {12, 12}, {"    ####        ",
+                        "  ##....##      ",
+                        " #........#     ",
+                        " #...##...#     ",
+                        "#....##....#    ",
+                        "#..######..#    ",
+                        "#..######..#    ",
+                        "#....##....#    ",
+                        " #...##...#     ",
+                        " #........#     ",
+                        "  ##....####    ",
+                        "    ####.###    ",
+                        "         ###    ",
+                        "          ###   ",
+                        "           ###  ",
+                        "            ##  "}},
+    {crFormat, {2, 30}, {"      ########  ",
+                         "      #......## ",
+                         "      #......#.#",
+                         "      ########.#",
+                         "       #......# ",
+                         "       ######.# ",
+                         "           #.#  ",
+                         "          #.#   ",
+                         "         #.#    ",
+                         "        ###     ",
+                         "       #.#      ",
+                         "      #..#      ",
+                         "     #...#      ",
+                         "    #...#       ",
+                         "   #...#        ",
+                         "   ####         "}},
+};
+
+HCURSOR MakeCursor(const TCursorArt& Art) {
+  std::vector<uint32_t> Pixels(32 * 32, 0);
+  for (int Y = 0; Y < 32; ++Y)
+    for (int X = 0; X < 32; ++X) {
+      char C = Art.Rows[size_t(Y / 2)][X / 2];
+      if (C == '#') Pixels[size_t(Y * 32 + X)] = 0xFF000000u;
+      else if (C == '.') Pixels[size_t(Y * 32 + X)] = 0xFFFFFFFFu;
+    }
+  return CreateIconFromPixels(32, 32, Pixels.data(), false, Art.HotSpot);
+}
+
+}  // namespace
+
+TrptLegacyEvents* LegacyEvents() { return LegacyInstance().get(); }
+
+void ReportStartup() {
+  static std::once_flag Once;
+  std::call_once(Once, [] {
+    GlobalDataSets();
+    rptGlobalVariables();
+    if (Screen)
+      for (const TCursorArt& Art : kCursors) Screen->SetCursors(Art.Id, MakeCursor(Art));
+    RegisterReportClasses();
+    ReportResources()->ApplyScriptMessages();
+    LegacyInstance() = std::make_unique<TrptLegacyEvents>();
+  });
+}
+
+void ReportShutdown() {
+  FreeParentForm();
+  LegacyInstance().reset();
+}
