@@ -81,7 +81,7 @@ TEST_F(MemoTest, EmbeddedExpressionsAndTheirFormats) {
       {u"word <%1+2%>", u"word 3\r\n", "<%,%>", false},
       {u"no brackets", u"no brackets\r\n", "[,]", false},
       {u"[1/3 #n%2.2f]", u"0.33\r\n", "[,]", false},
-      {u"[1/4 #n%2,2f]", u"0,25\r\n", "[,]", false},  // the spec's separator becomes the decimal one
+      {u"[1/4 #n%2,2f]", u"0,25\r\n", "[,]", false},  // the format's separator becomes the decimal one
       {u"[1=1 #bNo,Yes]/[1=2 #bNo,Yes]", u"Yes/No\r\n", "[,]", false},
       {u"[0]", u"\r\n", "[,]", true},  // one empty line
       {u"['0']", u"0\r\n", "[,]", true},
