@@ -379,7 +379,7 @@ void PlayFormHideAnimation(TkFormProviderLink* Provider) {
   TCustomForm* form = Provider->Form();
   const uint8_t endAlpha = form->AlphaBlend() ? form->AlphaBlendValue() : 255;
   TkAnimationScope running;
-  if (!(Provider->FormState & fsImageReady)) Provider->PrepareCache();
+  if (!(Provider->ProviderState & fsImageReady)) Provider->PrepareCache();
   auto overlay = std::make_unique<TkLayeredOverlay>();
   const TRect wr = WindowRectOf(form->Handle());
   overlay->Place(TRect(wr.Left, wr.Top, wr.Left + cache->Width(), wr.Top + cache->Height()),
@@ -409,9 +409,23 @@ public:
   TkBitmap32 Picture;
 
 protected:
+  void CreateParams(TCreateParams& P) override {
+    TCustomControl::CreateParams(P);
+    if (Parent() || ParentWindow()) return;
+    // Over a top-level window: a popup of the application's, topmost with a topmost owner.
+    P.Style = WS_POPUP;
+    auto* owner = dynamic_cast<TWinControl*>(Owner());
+    if (owner && owner->HandleAllocated() && (GetWindowLongA(owner->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST))
+      P.ExStyle |= WS_EX_TOPMOST;
+    if (Application) P.WndParent = Application->Handle();
+  }
   void WndProc(TMessage& M) override {
     if (M.Msg == WM_ERASEBKGND) {
       M.Result = 1;
+      return;
+    }
+    if (M.Msg == WM_NCPAINT) {
+      M.Result = 0;
       return;
     }
     TCustomControl::WndProc(M);

@@ -65,11 +65,14 @@ void BroadcastToSkinnedForms(UINT Msg, WPARAM WParam, LPARAM LParam) {
 
 void BroadcastToAllForms(UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Application) {
-    for (int i = Application->ComponentCount() - 1; i >= 0; --i) {
-      // Handling the message may free forms: go on from the list's new end.
-      if (i >= Application->ComponentCount()) i = Application->ComponentCount() - 1;
-      if (i < 0) break;
-      auto* f = dynamic_cast<TCustomForm*>(Application->Components(i));
+    // Handling the message may free forms: the walk goes over the forms there were and passes
+    // over those that have gone since, so that every remaining form hears it exactly once.
+    std::vector<TComponent*> all;
+    for (int i = 0; i < Application->ComponentCount(); ++i) all.push_back(Application->Components(i));
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+      bool still = false;
+      for (int i = 0; i < Application->ComponentCount() && !still; ++i) still = Application->Components(i) == *it;
+      auto* f = still ? dynamic_cast<TCustomForm*>(*it) : nullptr;
       if (!f || f->FormStyle() == TFormStyle::fsMDIChild || Destroying(f) || f->ComponentState().Contains(csLoading))
         continue;
       if (QueryWindowFlag(f->Handle(), scIsSkinned)) continue;
@@ -106,7 +109,7 @@ void CaptureFormsForSkinChange(TkSkinManager* Manager) {
   StartRunningForDefault(Manager);
   for (auto [f, p] : ChangeForms(Manager, false)) {
     if (p->BorderWindow()) {
-      p->FormState |= fsCoverCaptured;
+      p->ProviderState |= fsCoverCaptured;
       p->CoverImage = std::make_unique<TkBitmap32>();
       p->PaintFormImage(*p->CoverImage);
     }
@@ -119,7 +122,7 @@ void FreezeFormsForSkinChange(TkSkinManager* Manager) {
   StartRunningForDefault(Manager);
   for (auto [f, p] : ChangeForms(Manager, true)) {
     p->InAnimation = true;
-    p->FormState |= fsFrozenForChange;
+    p->ProviderState |= fsFrozenForChange;
     if (p->BorderWindow() && p->CoverImage) {
       p->ShowInBorderWindow(*p->CoverImage, f->AlphaBlend() ? f->AlphaBlendValue() : 255);
       p->SetBorderRegion();
@@ -135,14 +138,14 @@ void FinishSkinChangeAnimation(TkSkinManager* Manager, bool Animate) {
   for (TCustomForm* f : std::vector<TCustomForm*>(Registry())) {
     if (!f || Destroying(f) || f->FormStyle() == TFormStyle::fsMDIChild || f->Parent() || !f->Visible()) continue;
     TkFormProviderLink* p = FindProvider(f);
-    if (!p || p->SkinManager() != Manager || !(p->FormState & fsFrozenForChange)) continue;
+    if (!p || p->SkinManager() != Manager || !(p->ProviderState & fsFrozenForChange)) continue;
     SendMessageA(f->Handle(), WM_SETREDRAW, 1, 0);
     frozen.emplace_back(f, p);
   }
   const auto& anim = Manager->AnimEffects.SkinChanging;
   for (auto [f, p] : frozen) {
     if (f->WindowState() == TWindowState::wsMinimized) {
-      p->FormState &= ~uint32_t(fsFrozenForChange);
+      p->ProviderState &= ~uint32_t(fsFrozenForChange);
       continue;
     }
     if (Animate) {
@@ -152,7 +155,7 @@ void FinishSkinChangeAnimation(TkSkinManager* Manager, bool Animate) {
         else
           PlayControlChangeAnimation(f, 0, 255, TkcAnimType::atFading);
       }
-      p->FormState &= ~uint32_t(fsCoverCaptured);
+      p->ProviderState &= ~uint32_t(fsCoverCaptured);
       if (p->BorderWindow() && f->WindowState() == TWindowState::wsMaximized &&
           p->MaximizedTitleHeight() != LastMaxTitleHeight) {
         LastMaxTitleHeight = p->MaximizedTitleHeight();
@@ -166,10 +169,10 @@ void FinishSkinChangeAnimation(TkSkinManager* Manager, bool Animate) {
       p->InAnimation = false;
       RedrawWindow(f->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
     } else {
-      p->FormState &= ~uint32_t(fsCoverCaptured);
+      p->ProviderState &= ~uint32_t(fsCoverCaptured);
       SendMessageA(f->Handle(), WM_SETREDRAW, 1, 0);
     }
-    p->FormState &= ~uint32_t(fsFrozenForChange);
+    p->ProviderState &= ~uint32_t(fsFrozenForChange);
   }
 }
 

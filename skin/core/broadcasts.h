@@ -26,8 +26,8 @@ std::vector<HWND> DialogProviderWindows();
 // Each skinned form and its children, then every visible dialog of the dialog hook.
 void BroadcastToSkinnedForms(UINT Msg, WPARAM WParam, LPARAM LParam);
 // Every form the application owns (last first) that is not a skinned window itself, with its
-// children, then the skinned forms. Forms may go away while it runs: the walk clamps its index to
-// the shrinking list and always finishes with the skinned forms.
+// children, then the skinned forms. Forms may go away while it runs: the ones that remain still
+// hear the message once, and the skinned forms always hear it.
 void BroadcastToAllForms(UINT Msg, WPARAM WParam, LPARAM LParam);
 
 // The title height last used to maximize a form again after a skin change.

@@ -52,7 +52,7 @@ public:
   // Called after a show or hide animation of the form ended.
   virtual void AfterAnimation(bool /*Showing*/) {}
 
-  uint32_t FormState = 0;
+  uint32_t ProviderState = 0;
   bool InAnimation = false;
   bool SkipAnimation = false;
   bool HiddenByHook = false;

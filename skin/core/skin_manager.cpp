@@ -501,7 +501,7 @@ bool TkSkinManager::ManagerMainWindowHook(TMessage& M) {
       if (!p || !p->DrawNonClientArea() || !p->AllowAnimation() || p->SkipAnimation) return false;
       p->SkipAnimation = true;
       p->HiddenByHook = true;
-      p->FormState |= fsImageReady;
+      p->ProviderState |= fsImageReady;
       p->SetBorderRegion();
       PlayFormHideAnimation(p);
       return false;
@@ -522,7 +522,7 @@ bool TkSkinManager::ManagerMainWindowHook(TMessage& M) {
           LastWindowCommand = 1;
           if (p->HiddenByHook) {
             p->HiddenByHook = false;
-            p->FormState &= ~uint32_t(fsImageReady);
+            p->ProviderState &= ~uint32_t(fsImageReady);
             RestoreWithoutSystemAnimation();
           }
           return false;

@@ -230,6 +230,16 @@ struct TkSkinServices {
   std::function<void(HWND Popup, void* Item)> ApplyPopupBorder;
   // The popup window of the item's menu; nil when it cannot be found.
   std::function<HWND(void* Item)> FindPopupWindow;
+  // Glow windows: made for a rectangle on a host window (the index, -1 for none) and freed.
+  std::function<int(const TRect& R, const TRect& Clip, const std::string& Section, TkSkinManager* M, HWND Host,
+                    uint8_t Alpha, int Margin, const std::string& MaskName)>
+      CreateGlowEffect;
+  std::function<void(int Index)> FreeGlowEffect;
+  // Refreshes the transparent border-mask corners of a control's cache from its parent's
+  // background (Data: the TkCommonData; Corners: bits 1, 2, 4, 8).
+  std::function<void(void* Data, int State, int Corners)> FillControlCorners;
+  // The skinned popup menus of a control (WM_CONTEXTMENU).
+  std::function<void(void* PopupMenu, TkSkinManager* M, bool Active)> HookMenu;
 };
 TkSkinServices& SkinServices();
 
