@@ -127,7 +127,7 @@ std::string TkSkinManager::SkinInfo() const {
 
 void TkSkinManager::ShowError(const std::string& Text) {
   if (OnShowError) OnShowError(Text);
-  else std::fprintf(stderr, "%s\n", Text.c_str());
+  else ShowErrorMessage(Text);
 }
 
 void TkSkinManager::ShowWarning(const std::string& Text) {

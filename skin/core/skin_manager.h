@@ -238,6 +238,8 @@ struct TkSkinServices {
   // Refreshes the transparent border-mask corners of a control's cache from its parent's
   // background (Data: the TkCommonData; Corners: bits 1, 2, 4, 8).
   std::function<void(void* Data, int State, int Corners)> FillControlCorners;
+  // The suite's error box (OK button).
+  std::function<void(const std::string& Text)> ShowErrorBox;
   // The skinned popup menus of a control (WM_CONTEXTMENU).
   std::function<void(void* PopupMenu, TkSkinManager* M, bool Active)> HookMenu;
 };

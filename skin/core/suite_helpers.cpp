@@ -1,5 +1,10 @@
 #include "skin/core/suite_helpers.h"
 
+#include <cstdio>
+
+#include "classlib/sysutils.h"
+#include "classlib/typinfo.h"
+#include "platform/core/synch.h"
 #include "skin/core/animations.h"
 #include "skin/core/skin_manager.h"
 
@@ -188,6 +193,121 @@ bool QueryParentBackground(TkcBackgroundInfo& Info, TControl* Control, bool Pain
     Info.Color = c != 0 ? c : ColorToRGB(Control->Color());
   }
   return false;
+}
+
+// ---- system queries, files and published properties ----
+
+namespace {
+struct TAnimationInfo {
+  UINT cbSize = 8;
+  int iMinAnimate = 0;
+};
+}  // namespace
+
+bool IsMinAnimationEnabled() {
+  TAnimationInfo a;
+  return SystemParametersInfoA(SPI_GETANIMATION, 8, &a, 0) && a.iMinAnimate != 0;
+}
+
+bool SetMinAnimationEnabled(bool On) {
+  TAnimationInfo a;
+  a.iMinAnimate = On ? -1 : 0;
+  return SystemParametersInfoA(SPI_SETANIMATION, 8, &a, 0) != FALSE;
+}
+
+bool ReadCursorPos(TPoint& P) {
+  POINT p{};
+  if (!GetCursorPos(&p)) return false;
+  P = TPoint(p.x, p.y);
+  return true;
+}
+
+void WaitProcessingMessages(uint32_t Ms, const std::function<uint32_t()>& Ticks) {
+  auto now = [&] { return Ticks ? Ticks() : uint32_t(GetTickCount()); };
+  const uint32_t start = now();
+  do {
+    if (Application) Application->ProcessMessages();
+  } while (uint32_t(now() - start) < Ms);
+}
+
+void ShowErrorMessage(const std::string& Text) {
+  if (SkinServices().ShowErrorBox) SkinServices().ShowErrorBox(Text);
+  else std::fprintf(stderr, "%s\n", Text.c_str());
+}
+
+bool FolderExists(const std::string& Path) { return DirectoryExists(Path); }
+
+std::string GetAppFolder() { return TkSkinManager::AppFolder(); }
+
+bool SafeHasProp(TObject* Obj, const std::string& Name) { return Obj && GetPropInfo(Obj, Name) != nullptr; }
+
+TObject* SafeGetObjectProp(TObject* Obj, const std::string& Name) {
+  return SafeHasProp(Obj, Name) ? GetObjectProp(Obj, Name) : nullptr;
+}
+
+int SafeGetOrdProp(TObject* Obj, const std::string& Name) {
+  return SafeHasProp(Obj, Name) ? int(GetOrdProp(Obj, Name)) : -1;
+}
+
+void SafeSetOrdProp(TObject* Obj, const std::string& Name, int Value) {
+  if (SafeHasProp(Obj, Name)) SetOrdProp(Obj, Name, Value);
+}
+
+bool SetPropHasElement(TObject* Obj, const std::string& SetProp, const std::string& ElementName) {
+  if (!SafeHasProp(Obj, SetProp)) return false;
+  const std::string text = GetSetProp(Obj, SetProp, false);
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(start, end - start, ElementName) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+void ToggleSetPropElement(TObject* Obj, const std::string& SetProp, const std::string& ElementName, bool Include) {
+  if (!SafeHasProp(Obj, SetProp)) return;
+  std::string text = GetSetProp(Obj, SetProp, false);
+  if (Include) {
+    if (text.find(ElementName) != std::string::npos) return;
+    SetSetProp(Obj, SetProp, text + "," + ElementName);
+    return;
+  }
+  size_t p;
+  if ((p = text.find("," + ElementName)) != std::string::npos) text.erase(p, ElementName.size() + 1);
+  else if ((p = text.find(ElementName + ",")) != std::string::npos) text.erase(p, ElementName.size() + 1);
+  else if ((p = text.find(ElementName)) != std::string::npos) text.erase(p, ElementName.size());
+  else return;
+  SetSetProp(Obj, SetProp, text);
+}
+
+UINT TextFlagsForAlignment(TControl* Control, TAlignment Alignment) {
+  UINT f = Alignment == TAlignment::taRightJustify ? DT_RIGHT : Alignment == TAlignment::taCenter ? DT_CENTER : 0;
+  f |= DT_VCENTER | DT_EXPANDTABS;
+  return Control ? Control->DrawTextBiDiModeFlags(f) : f;
+}
+
+int SumAlignedControlSize(TWinControl* Parent, TAlign Align, bool CountGraphic) {
+  if (!Parent) return 0;
+  int sum = 0;
+  for (int i = 0; i < Parent->ControlCount(); ++i) {
+    TControl* c = Parent->Controls(i);
+    if (!c->Visible() || c->Align() != Align) continue;
+    if (!dynamic_cast<TWinControl*>(c) && !(CountGraphic && dynamic_cast<TGraphicControl*>(c))) continue;
+    switch (Align) {
+      case TAlign::alTop: case TAlign::alBottom: sum += c->Height(); break;
+      case TAlign::alLeft: case TAlign::alRight: sum += c->Width(); break;
+      default: return 0;
+    }
+  }
+  return sum;
+}
+
+TCustomFrame* LocateOwnerFrame(TComponent* C) {
+  for (; C; C = C->Owner())
+    if (auto* f = dynamic_cast<TCustomFrame*>(C)) return f;
+  return nullptr;
 }
 
 }  // namespace skin

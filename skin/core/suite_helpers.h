@@ -4,6 +4,7 @@
 // control and window helpers the skinned windows share.
 #include <functional>
 
+#include "classlib/extctrls.h"
 #include "classlib/forms.h"
 #include "platform/user/user.h"
 #include "skin/core/skin_regions.h"
@@ -42,6 +43,39 @@ void BroadcastEndUpdate(TWinControl* Control);
 void BroadcastEndUpdateToWindows(HWND Wnd);
 // Asks the control's form to attach window adapters to it (sub-command 25).
 void RequestControlAdapters(TControl* Control);
+
+// The system's minimize animation (SPI_GETANIMATION / SPI_SETANIMATION, not saved, not sent).
+bool IsMinAnimationEnabled();
+bool SetMinAnimationEnabled(bool On);
+bool ReadCursorPos(TPoint& P);
+// No debugger and no 32-bit emulation are ever reported on this system.
+inline bool IsDebuggerAttached() { return false; }
+inline bool RunsUnderWow64() { return false; }
+// Returns after at least Ms milliseconds, processing the application's messages meanwhile; the
+// elapsed time is taken as an unsigned 32-bit difference, so the tick counter's wrap neither ends
+// the wait early nor makes it endless.
+void WaitProcessingMessages(uint32_t Ms, const std::function<uint32_t()>& Ticks = nullptr);
+// The suite's error box (OK button); stderr until the dialogs layer gives the box.
+void ShowErrorMessage(const std::string& Text);
+bool FolderExists(const std::string& Path);
+std::string GetAppFolder();
+
+// Published properties by name; a missing property gives nil, -1 or False and is never an error.
+bool SafeHasProp(TObject* Obj, const std::string& Name);
+TObject* SafeGetObjectProp(TObject* Obj, const std::string& Name);
+int SafeGetOrdProp(TObject* Obj, const std::string& Name);
+void SafeSetOrdProp(TObject* Obj, const std::string& Name, int Value);
+// Whether the set property holds the element of that exact name.
+bool SetPropHasElement(TObject* Obj, const std::string& SetProp, const std::string& ElementName);
+// Puts the element into the set or takes it out through the set's text form (names are found as
+// substrings of that text); nothing is written when nothing changes.
+void ToggleSetPropElement(TObject* Obj, const std::string& SetProp, const std::string& ElementName, bool Include);
+
+// DrawText flags for an alignment (with DT_VCENTER and DT_EXPANDTABS).
+UINT TextFlagsForAlignment(TControl* Control, TAlignment Alignment);
+// The heights (alTop, alBottom) or widths (alLeft, alRight) of the visible children so aligned.
+int SumAlignedControlSize(TWinControl* Parent, TAlign Align, bool CountGraphic);
+TCustomFrame* LocateOwnerFrame(TComponent* C);
 
 // False for nil, a window control without a handle, and a control being created, read, loaded or
 // destroyed, or without a parent.

@@ -538,4 +538,36 @@ TEST_F(SkinWindows, LayeredOverlayShowsItsFramesWithAlpha) {
   EXPECT_EQ(px & 0xFF00FF, 0u);
 }
 
+TEST_F(SkinWindows, UtilitiesOverControlsAndProperties) {
+  // Set properties by element name: exact names, nothing written when nothing changes.
+  RegisterVisualClasses();
+  TFont font;
+  EXPECT_FALSE(SetPropHasElement(&font, "Style", "fsBold"));
+  ToggleSetPropElement(&font, "Style", "fsBold", true);
+  ToggleSetPropElement(&font, "Style", "fsItalic", true);
+  EXPECT_TRUE(SetPropHasElement(&font, "Style", "fsBold"));
+  EXPECT_FALSE(SetPropHasElement(&font, "Style", "fsBol"));
+  ToggleSetPropElement(&font, "Style", "fsBold", false);
+  EXPECT_FALSE(SetPropHasElement(&font, "Style", "fsBold"));
+  EXPECT_TRUE(SetPropHasElement(&font, "Style", "fsItalic"));
+  EXPECT_EQ(SafeGetOrdProp(&font, "NoSuchThing"), -1);
+  EXPECT_EQ(SafeGetObjectProp(&font, "NoSuchThing"), nullptr);
+  // Aligned children: heights of the visible top-aligned ones.
+  TForm* f = NewForm();
+  for (int h : {20, 30}) Add<TPanel>(f, 0, 0, 50, h)->SetAlign(TAlign::alTop);
+  Add<TPanel>(f, 0, 0, 50, 40)->SetAlign(TAlign::alLeft);
+  EXPECT_EQ(SumAlignedControlSize(f, TAlign::alTop, false), 50);
+  EXPECT_EQ(SumAlignedControlSize(f, TAlign::alClient, false), 0);
+  EXPECT_EQ(LocateOwnerForm(f->Controls(0)), f);
+  EXPECT_EQ(TextFlagsForAlignment(nullptr, TAlignment::taCenter), UINT(DT_CENTER | DT_VCENTER | DT_EXPANDTABS));
+  // A wait started just before the tick counter wraps still lasts its whole time.
+  uint32_t now = 0xFFFFFFF0u;
+  int asked = 0;
+  WaitProcessingMessages(40, [&] {
+    ++asked;
+    return now += 8;
+  });
+  EXPECT_EQ(asked, 6);  // start, then 8, 16, 24, 32, 40 ms
+}
+
 }  // namespace
