@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "classlib/comctrls.h"
 #include "classlib/extctrls.h"
@@ -402,6 +403,33 @@ int TkCommonData::SkinBorderWidth() const {
   const TkMaskData& m = M->ma()[size_t(BorderMaskIndex)];
   if (m.PieceMode == 2) return 0;
   return std::max({m.MT, m.ML, m.MR, m.MB});
+}
+
+void TkCtrlSkinData::SetHUEOffset(int Value) {
+  if (Value == HUEOffset) return;
+  HUEOffset = Value;
+  SetupSkinState();
+  RedrawOwner(false);
+}
+
+void TkCtrlSkinData::SetSaturation(int Value) {
+  if (Value == Saturation) return;
+  Saturation = Value;
+  SetupSkinState();
+  RedrawOwner(false);
+}
+
+void RegisterSkinDataClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    DefineClass<TkCommonData, TPersistent>("TkCommonData")
+        .Property("CustomColor", &TkCommonData::GetCustomColor, &TkCommonData::SetCustomColor).Default(false)
+        .Property("CustomFont", &TkCommonData::GetCustomFont, &TkCommonData::SetCustomFont).Default(false)
+        .Property("SkinSection", &TkCommonData::SkinSection, &TkCommonData::SetSkinSection);
+    DefineClass<TkCtrlSkinData, TkCommonData>("TkCtrlSkinData")
+        .Property("HUEOffset", &TkCtrlSkinData::GetHUEOffset, &TkCtrlSkinData::SetHUEOffset).Default(0)
+        .Property("Saturation", &TkCtrlSkinData::GetSaturation, &TkCtrlSkinData::SetSaturation).Default(0);
+  });
 }
 
 TColor BlendSectionColorOverParent(TColor C, TColor P, int T) {

@@ -49,6 +49,8 @@ public:
   void SetSkinSection(const std::string& Value);
   void SetCustomColor(bool Value);
   void SetCustomFont(bool Value);
+  bool GetCustomColor() const { return CustomColor; }
+  bool GetCustomFont() const { return CustomFont; }
 
   bool HasActiveSkin(bool CheckActive) const;
   void RefreshSkinIndexes();
@@ -110,6 +112,21 @@ private:
   void TellHost(uint16_t Sub);
   std::string FSkinSection;
 };
+
+// The skin data of the skinned window controls (their SkinData property): with its own hue and
+// saturation changes for the colours it takes from the skin.
+class TkCtrlSkinData : public TkCommonData {
+public:
+  using TkCommonData::TkCommonData;
+  int GetHUEOffset() const { return HUEOffset; }
+  void SetHUEOffset(int Value);
+  int GetSaturation() const { return Saturation; }
+  void SetSaturation(int Value);
+};
+
+// Makes the skin data's published properties known to reflection and layouts (SkinSection,
+// CustomColor, CustomFont; HUEOffset and Saturation of TkCtrlSkinData).
+void RegisterSkinDataClasses();
 
 // The colour a control shows for sub-command 21: T percent of the parent's over the section's.
 TColor BlendSectionColorOverParent(TColor Section, TColor Parent, int Transparency);

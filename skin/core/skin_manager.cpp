@@ -232,6 +232,8 @@ void TkSkinManager::SetSkinName(std::string Name) {
       if (OnActivate && !FLoading) OnActivate(this);
     } else {
       BroadcastSkinRemoved();
+      // Forms captured for a change that will not come are let go.
+      FinishSkinChangeAnimation(this, false);
       if (OnDeactivate) OnDeactivate(this);
     }
   }
@@ -640,6 +642,7 @@ void TkSkinManager::CacheCommonIndexes() {
   TkcCommonIndexes& C = ConstData;
   C = TkcCommonIndexes();
   if (!FActive) {
+    PrepareShadowTemplates();
     return;
   }
   auto sec = [&](const char* N) { return int16_t(FindSectionIndex(N)); };
@@ -698,6 +701,7 @@ void TkSkinManager::CacheCommonIndexes() {
   C.WebButtonIndex = FindSectionIndex("WEBBUTTON");
   (void)tex;
   CacheSectionPartIndexes();
+  PrepareShadowTemplates();
 }
 
 void TkSkinManager::CacheSectionPartIndexes() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "classlib/stdctrls.h"
+#include "classlib/typinfo.h"
 #include "skin/core/animations.h"
 #include "skin/core/broadcasts.h"
 #include "skin/core/common_data.h"
@@ -311,6 +312,19 @@ TEST_F(SkinDataWindows, SectionNamesDefaultsAndTheUpdateBracket) {
   p->Data.EndSkinUpdate(false);
   EXPECT_EQ(Count(p->Heard, scUpdateBegins), 2u);
   EXPECT_EQ(Count(p->Heard, scUpdateEnds), 1u);
+}
+
+TEST_F(SkinDataWindows, LayoutsSetTheSkinDataByName) {
+  RegisterSkinDataClasses();
+  auto* p = Add<TSkinnedPanel>(F, 0, 0, 30, 30);
+  TkCtrlSkinData d(p);
+  d.OwnManager = &M;
+  SetStrProp(&d, "SkinSection", "half");
+  EXPECT_EQ(d.SkinSection(), "HALF");
+  SetOrdProp(&d, "CustomColor", 1);
+  EXPECT_TRUE(d.CustomColor);
+  SetOrdProp(&d, "HUEOffset", 120);
+  EXPECT_EQ(d.HUEOffset, 120);
 }
 
 TEST_F(SkinDataWindows, PlainBackgroundFollowsTheParent) {
