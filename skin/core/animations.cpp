@@ -333,10 +333,9 @@ void PlayFormShowAnimation(TkFormProviderLink* Provider, int Time, uint8_t Alpha
   TCustomForm* form = Provider->Form();
   Provider->PrepareCache();
   TkBitmap32* cache = Provider->CacheBitmap();
+  if (!cache || cache->Empty()) return;
   const TRect wr = WindowRectOf(form->Handle());
-  TkBitmap32 snapshot(cache && !cache->Empty() ? cache->Width() : wr.Width(),
-                      cache && !cache->Empty() ? cache->Height() : wr.Height());
-  if (snapshot.Empty()) return;
+  TkBitmap32 snapshot(cache->Width(), cache->Height());
   PaintControlTree(snapshot, form, 0, 0, Provider);
   SetWholeAlpha(snapshot, 255);
   TkLayeredOverlay overlay;
@@ -466,8 +465,12 @@ void ShowControlCover(TWinControl* Control) {
   if (!Control || !Control->HandleAllocated()) return;
   const TRect wr = WindowRectOf(Control->Handle());
   if (GCoverBitmap.Empty()) GCoverBitmap.SetSize(Control->Width(), Control->Height());
-  // The screen under the control: its own picture as the window system shows it now.
-  PaintControlTree(GCoverBitmap, Control, 0, 0, nullptr);
+  // The screen under the control, as it shows now.
+  PaintThroughDc(GCoverBitmap, [&](HDC Dc) {
+    HDC screen = GetDC(nullptr);
+    BitBlt(Dc, 0, 0, wr.Width(), wr.Height(), screen, wr.Left, wr.Top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+  });
   SetWholeAlpha(GCoverBitmap, 255);
   if (!GCover) GCover = new TCover(Control);
   GCover->Picture = GCoverBitmap;

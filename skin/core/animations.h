@@ -71,6 +71,11 @@ public:
   void Start(std::unique_ptr<TkAnimOverlay> Overlay, TkBitmap32 Snapshot, int Time, TkcAnimType Mode,
              uint8_t StartAlpha, std::function<void()> AfterAnimation, bool Terminating, const TkSleep& Sleep);
   bool Running() const { return FOverlay != nullptr; }
+  // Ends a running hide at once (the after-animation callback is still called once).
+  void Stop() {
+    SetOnTimer(nullptr);
+    Finish();
+  }
 
 private:
   void Step();

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <locale>
 #include <set>
+#include <sstream>
 
 #include "platform/core/synch.h"
 #include "skin/core/animations.h"
@@ -120,9 +122,11 @@ std::string TkSkinManager::NormalizeSkinDirectory() const {
 
 std::string TkSkinManager::SkinInfo() const {
   if (!SkinData().Active) return "N/A";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", SkinData().Version);
-  return buf;
+  // "." whatever the locale says.
+  std::ostringstream s;
+  s.imbue(std::locale::classic());
+  s << SkinData().Version;
+  return s.str();
 }
 
 void TkSkinManager::ShowError(const std::string& Text) {

@@ -245,6 +245,9 @@ struct TkSkinServices {
 };
 TkSkinServices& SkinServices();
 
+// Iconic taskbar thumbnails are off in this program: asking for them changes nothing.
+inline void SetWindowIconicMode(HWND /*Wnd*/, bool /*On*/) {}
+
 // The version switch: true when an argument equals "/kcver" in any letter case.
 bool VersionSwitchGiven(const std::vector<std::string>& Args);
 std::string VersionNotice();

@@ -535,6 +535,51 @@ TEST_F(SkinWindows, ChangeAnimationsPaintTheNewLookAndAlwaysEnd) {
   EXPECT_FALSE(AnimationRunning);
 }
 
+// A provider that keeps a cache of its form's size and counts the animation ends it hears.
+class TCachedProviderForm : public TProviderForm {
+public:
+  using TProviderForm::TProviderForm;
+  TkBitmap32 Cache;
+  bool HasCache = true;
+  int Shown = 0, Hidden = 0;
+  TkBitmap32* CacheBitmap() override { return HasCache ? &Cache : nullptr; }
+  void PrepareCache() override {
+    if (HasCache) Cache.SetSize(Width(), Height(), 0xFF808080u);
+  }
+  void AfterAnimation(bool Showing) override { ++(Showing ? Shown : Hidden); }
+};
+
+TEST_F(SkinWindows, FormShowAndHideAnimationsEndOnce) {
+  TkSkinManager M;
+  M.AnimEffects.FormHide.Time = 48;
+  Display->Compositor = true;
+  auto* f = new TCachedProviderForm(nullptr, &M);
+  f->SetBounds(40, 40, 120, 90);
+  f->Show();
+  Pump();
+  // Without a cache nothing is played and the running flag does not stay set.
+  f->HasCache = false;
+  PlayFormShowAnimation(f, 100, 255, TkcAnimType::atAero);
+  EXPECT_FALSE(AnimationRunning);
+  EXPECT_EQ(f->Shown, 0);
+  f->HasCache = true;
+  f->InAnimation = true;
+  PlayFormShowAnimation(f, 100, 255, TkcAnimType::atAero);
+  EXPECT_FALSE(AnimationRunning);
+  EXPECT_FALSE(f->InAnimation);
+  EXPECT_EQ(f->Shown, 1);
+  // The hide runs on the shared timer; its end is told once, also when a new hide cuts it short.
+  PlayFormHideAnimation(f);
+  EXPECT_FALSE(AnimationRunning);
+  EXPECT_TRUE(SharedHideTimer().Running());
+  PlayFormHideAnimation(f);
+  EXPECT_EQ(f->Hidden, 1);
+  SharedHideTimer().Stop();
+  EXPECT_EQ(f->Hidden, 2);
+  EXPECT_FALSE(SharedHideTimer().Running());
+  delete f;
+}
+
 TEST_F(SkinWindows, LayeredOverlayShowsItsFramesWithAlpha) {
   Display->Compositor = true;
   TkLayeredOverlay o;
