@@ -24,8 +24,10 @@ bool Registered(TCustomForm* F) {
   const auto& r = Registry();
   return std::find(r.begin(), r.end(), F) != r.end();
 }
+// A form without a window yet gets the message by Perform: a broadcast makes no windows.
 void SendToForm(TCustomForm* F, UINT Msg, WPARAM WParam, LPARAM LParam) {
-  SendMessageA(F->Handle(), Msg, WParam, LParam);
+  if (F->HandleAllocated()) SendMessageA(F->Handle(), Msg, WParam, LParam);
+  else F->Perform(Msg, WParam, LParam);
   BroadcastToChildControls(F, Msg, WParam, LParam);
 }
 }  // namespace
@@ -75,7 +77,7 @@ void BroadcastToAllForms(UINT Msg, WPARAM WParam, LPARAM LParam) {
       auto* f = still ? dynamic_cast<TCustomForm*>(*it) : nullptr;
       if (!f || f->FormStyle() == TFormStyle::fsMDIChild || Destroying(f) || f->ComponentState().Contains(csLoading))
         continue;
-      if (QueryWindowFlag(f->Handle(), scIsSkinned)) continue;
+      if (SendSuiteCommandToControl(f, scIsSkinned) == 1) continue;
       SendToForm(f, Msg, WParam, LParam);
     }
   }

@@ -373,12 +373,13 @@ void TkCommonData::UpdateGlow(bool Remove, HWND Wnd) {
     }
     TCustomForm* form = h->GetParentForm();
     if (!form || GlowIndex != -1) return;
+    if (!form->HandleAllocated()) return;
     HWND host = form->Parent() && form->Parent()->HandleAllocated() ? form->Parent()->Handle() : form->Handle();
     TRect R, Clip;
     if (auto* w = HostWinControl()) {
       if (!w->HandleAllocated() || !windowRects(w->Handle(), R, Clip)) return;
     } else {
-      if (!h->Parent()) return;
+      if (!h->Parent() || !h->Parent()->HandleAllocated()) return;
       const TPoint o = h->ClientToScreen(TPoint(0, 0));
       R = TRect(o.X, o.Y, o.X + h->Width(), o.Y + h->Height());
       RECT cb{};
@@ -843,15 +844,14 @@ bool TkCommonData::HandleSuiteCommand(uint32_t WParam, intptr_t LParam, intptr_t
         Result = g->Color;
       } else if (T == 100) {
         if (TWinControl* p = h->Parent()) {
-          const TColor a = TColor(SendMessageA(p->Handle(), SuiteMessage, SuiteWParam(scAskBgColor), 0));
+          const TColor a = TColor(SendSuiteCommandToControl(p, scAskBgColor, 0));
           Result = a == clSkinKey ? p->Color() : a;
         } else {
           Result = ColorToRGB(h->Color());
         }
       } else {
-        const TColor P = h->Parent()
-                             ? TColor(SendMessageA(h->Parent()->Handle(), SuiteMessage, SuiteWParam(scAskBgColor), 0))
-                             : ColorToRGB(h->Color());
+        const TColor P =
+            h->Parent() ? TColor(SendSuiteCommandToControl(h->Parent(), scAskBgColor, 0)) : ColorToRGB(h->Color());
         Result = BlendSectionColorOverParent(g->Color, P, T);
       }
       return true;

@@ -106,7 +106,7 @@ void RequestControlAdapters(TControl* Control) {
   if (!Control) return;
   const TComponentState s = Control->ComponentState();
   if (s.Contains(csDesigning) || s.Contains(csLoading)) return;
-  if (TCustomForm* f = Control->GetParentForm())
+  if (TCustomForm* f = Control->GetParentForm(); f && f->HandleAllocated())
     SendMessageA(f->Handle(), SuiteMessage, SuiteW(scAttachAdapters, 0), reinterpret_cast<LPARAM>(Control));
 }
 
