@@ -198,4 +198,10 @@ intptr_t ApplyEditorPreview(TkSkinManager& Manager, uintptr_t WParam, const void
   return 1;
 }
 
+void ApplyEditorPreview(TkSkinManager& Manager, TMessage& Message) {
+  const auto* cd = reinterpret_cast<const COPYDATASTRUCT*>(Message.LParam);
+  Message.Result = Message.Msg == WM_COPYDATA && cd ? ApplyEditorPreview(Manager, Message.WParam, cd->lpData, cd->cbData)
+                                                    : 0;
+}
+
 }  // namespace skin

@@ -43,5 +43,7 @@ void FinishSkinChangeAnimation(TkSkinManager* Manager, bool Animate);
 // length is checked before any field is read.
 inline constexpr size_t PreviewRecordSize = 30646;
 intptr_t ApplyEditorPreview(TkSkinManager& Manager, uintptr_t WParam, const void* Data, size_t DataSize);
+// The same for the WM_COPYDATA message a form provider receives; Message.Result is set.
+void ApplyEditorPreview(TkSkinManager& Manager, TMessage& Message);
 
 }  // namespace skin

@@ -2,6 +2,7 @@
 // message helpers and broadcasts, the skin-change stages, per-control skin data and its
 // background answers, the manager's hooks, and the animations' overlays.
 #include <algorithm>
+#include <cstring>
 
 #include "classlib/stdctrls.h"
 #include "classlib/typinfo.h"
@@ -508,6 +509,28 @@ TEST_F(SkinWindows, ManagerHooksAndSettings) {
   SkinServices().DialogHookProc = nullptr;
   EXPECT_TRUE(VersionSwitchGiven({"prog", "/KcVer"}));
   EXPECT_FALSE(VersionSwitchGiven({"prog", "/kcver2"}));
+}
+
+TEST_F(SkinWindows, PreviewArrivesAsCopyData) {
+  skintest::TTempDir d;
+  skintest::WriteFile(d.Path() + "/Live/Options.dat", "[FROM]\nCOLOR=1\n");
+  TkSkinManager M;
+  std::vector<uint8_t> rec(PreviewRecordSize, 0);
+  rec[1] = 0xA4;
+  std::memcpy(rec.data() + 4, "Live", 4);
+  std::memcpy(rec.data() + 132, d.Path().c_str(), d.Path().size());
+  std::memcpy(rec.data() + 645, "[FROM]\nCOLOR=5\n", 15);
+  COPYDATASTRUCT cd;
+  cd.lpData = rec.data();
+  cd.cbData = DWORD(rec.size() - 1);  // one byte short: refused unread
+  TMessage m{WM_COPYDATA, 7, reinterpret_cast<LPARAM>(&cd), 0};
+  ApplyEditorPreview(M, m);
+  EXPECT_EQ(m.Result, 0);
+  EXPECT_FALSE(M.PreviewMode);
+  cd.cbData = DWORD(rec.size());
+  ApplyEditorPreview(M, m);
+  EXPECT_EQ(m.Result, 1);
+  EXPECT_EQ(M.gd().at(size_t(M.FindSectionIndex("FROM"))).Color, 5);
 }
 
 TEST_F(SkinWindows, ChangeAnimationsPaintTheNewLookAndAlwaysEnd) {
