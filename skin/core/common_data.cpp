@@ -152,7 +152,7 @@ void TkCommonData::SetCustomFont(bool Value) {
 
 bool TkCommonData::HasActiveSkin(bool CheckActive) const {
   TkSkinManager* M = SkinManager();
-  if (FSkinSection.empty() || !M || !M->IsSectionIndexValid(SectionIndex)) return false;
+  if (FSkinSection.empty() || !M || M->BeingDestroyed() || !M->IsSectionIndexValid(SectionIndex)) return false;
   if (Destroying(dynamic_cast<TComponent*>(HostObject))) return false;
   return !CheckActive || M->SkinData().Active;
 }
@@ -771,7 +771,7 @@ void PaintGraphicChildren(HDC DC, TWinControl* Control, bool OnlyWhenShown, TPoi
 bool TkCommonData::HandleSuiteCommand(uint32_t WParam, intptr_t LParam, intptr_t& Result) {
   const uint16_t sub = SuiteSubCommand(WParam), arg = uint16_t(WParam & 0xFFFF);
   TkSkinManager* M = SkinManager();
-  const bool mine = reinterpret_cast<TkSkinManager*>(LParam) == M;
+  const bool mine = M && reinterpret_cast<TkSkinManager*>(LParam) == M;
   switch (sub) {
     case scSkinLoaded:
       if (mine) {
@@ -782,6 +782,7 @@ bool TkCommonData::HandleSuiteCommand(uint32_t WParam, intptr_t LParam, intptr_t
       return false;
     case scSkinUnloaded:
       if (!mine) return false;
+      if (M->BeingDestroyed() && OwnManager == M) OwnManager = nullptr;
       BorderMaskIndex = SectionIndex = TextureIndex = HotTextureIndex = -1;
       PaintLocked = true;
       if (CacheBitmap) CacheBitmap->SetSize(0, 0);

@@ -54,6 +54,7 @@ TkSkinManager::TkSkinManager() {
 }
 
 TkSkinManager::~TkSkinManager() {
+  FDestroying = true;
   SetActive(false);
   FExtendedBorders = false;
   if (GDefault == this) {

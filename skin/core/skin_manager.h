@@ -95,6 +95,8 @@ public:
   // Broadcasts skip while held; ReleaseBroadcasts applies the skin once.
   void HoldBroadcasts() { FBroadcastsHeld = true; }
   bool BroadcastsHeld() const { return FBroadcastsHeld; }
+  // True while the destructor runs (its removal broadcast tells the skin data to let go).
+  bool BeingDestroyed() const { return FDestroying; }
   bool UnloadingSkin() const { return FUnloadingSkin; }
   void ReleaseBroadcasts(bool Repaint, bool AllowAnimation);
   void UpdateSkin(bool Animate);
@@ -199,6 +201,7 @@ private:
   TkSkinTables FTables;
   bool FActive = true;
   bool FLoading = false;
+  bool FDestroying = false;
   bool FExtendedBorders = false;
   bool FSkinnedPopups = true;
   bool FMainHooked = false;

@@ -462,6 +462,14 @@ TEST_F(SkinDataWindows, ManagerBroadcastsReachTheControls) {
   EXPECT_EQ(M.SkinInfo(), "N/A");
   M.SetActive(true);
   EXPECT_GE(q->Data.SectionIndex, 0);
+  // A manager that goes away takes itself out of the skin data that named it.
+  auto* own = new TkSkinManager;
+  ASSERT_EQ(skintest::LoadStoredSkin(*own, "[FLAT]\nCOLOR=1\n"), "");
+  q->Data.OwnManager = own;
+  q->Data.RefreshSkinIndexes();
+  delete own;
+  EXPECT_EQ(q->Data.OwnManager, nullptr);
+  EXPECT_EQ(q->Data.SkinManager(), &M);
   delete owner;
   (void)g;
 }
