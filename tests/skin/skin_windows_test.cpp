@@ -6,6 +6,7 @@
 
 #include "classlib/stdctrls.h"
 #include "classlib/typinfo.h"
+#include "platform/controls/controls.h"
 #include "skin/core/animations.h"
 #include "skin/core/broadcasts.h"
 #include "skin/core/common_data.h"
@@ -410,6 +411,98 @@ TEST_F(SkinDataWindows, BackgroundAnswersByKind) {
   EXPECT_FALSE(QueryParentBackground(info, plain, false));
   EXPECT_EQ(info.Kind, 1);
   EXPECT_EQ(info.Color, 0x00AA00);
+}
+
+// A memory DC over a W x H bitmap filled with white, read back as RGB words.
+struct TMemDc {
+  HDC Dc = CreateCompatibleDC(nullptr);
+  HBITMAP Bmp;
+  HGDIOBJ Old;
+  uint32_t* Bits = nullptr;
+  int W;
+  TMemDc(int Width, int Height) : W(Width) {
+    BITMAPINFO bi = TopDownInfo32(Width, Height);
+    void* b = nullptr;
+    Bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &b, nullptr, 0);
+    Bits = static_cast<uint32_t*>(b);
+    Old = reinterpret_cast<HGDIOBJ>(SelectObject(Dc, Bmp));
+    std::fill(Bits, Bits + size_t(Width) * size_t(Height), 0xFFFFFFu);
+  }
+  ~TMemDc() {
+    SelectObject(Dc, Old);
+    DeleteDC(Dc);
+    DeleteObject(Bmp);
+  }
+  uint32_t At(int X, int Y) {
+    GdiFlush();
+    return Bits[size_t(Y) * size_t(W) + size_t(X)] & 0xFFFFFFu;
+  }
+};
+
+TEST_F(SkinDataWindows, CacheCopiesLeaveOutChildrenThatPaintThemselves) {
+  ASSERT_EQ(skintest::LoadStoredSkin(
+                M, "[GLOBALINFO]\nMASTERBITMAP=M.BMP\n[FLAT]\nCOLOR=255\n"
+                   "[GROUPBOX]\nBORDERSMASK=^0000^0000^0012^0012^0003^0003^0003^0003^1^0^0^0\n",
+                {{"M.BMP", skintest::MakeBmp(12, 12, 0x808080)}}),
+            "");
+  auto* host = Panel(F, "FLAT", 0, 0, 100, 60);
+  auto* graphic = Add<TSkinnedGraphic>(host, 10, 10, 20, 20);
+  auto* window = Add<TSkinnedPanel>(host, 50, 10, 20, 20);
+  window->SetControlStyle(TControlStyle{});  // not opaque: the cache shows through where it lies
+  F->Show();
+  Pump();
+  host->Data.PrepareCacheBitmap();
+  std::fill(host->Data.CacheBitmap->Pixels().begin(), host->Data.CacheBitmap->Pixels().end(), 0xFF00FF00u);
+  TMemDc dc(100, 60);
+  CopyCacheExceptChildren(host, &host->Data, TRect(0, 0, 100, 60), TRect(0, 0, 100, 60), dc.Dc, false, 0, 0);
+  EXPECT_EQ(dc.At(15, 15), 0xFFFFFFu);  // the window-less child paints itself
+  EXPECT_EQ(dc.At(55, 15), 0x00FF00u);
+  EXPECT_EQ(dc.At(90, 50), 0x00FF00u);
+  (void)graphic;
+  // Child windows: a group box keeps its inside, only its band and frame strips are cut out.
+  RegisterControlClasses();
+  HWND box = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10, 10, 40, 40, host->Handle(),
+                             nullptr, nullptr, nullptr);
+  ASSERT_NE(box, nullptr);
+  TMemDc dc2(100, 60);
+  const TRect ca = GetClientAreaInWindow(host->Handle());
+  CopyCacheExceptChildWindows(host->Handle(), &host->Data, TRect(0, 0, 100, 60), TRect(0, 0, 100, 60), dc2.Dc, false,
+                              -ca.Left, -ca.Top);
+  EXPECT_EQ(dc2.At(30, 30), 0x00FF00u);  // inside the group box
+  EXPECT_EQ(dc2.At(11, 30), 0xFFFFFFu);  // its left strip
+  EXPECT_EQ(dc2.At(30, 48), 0xFFFFFFu);  // its bottom strip
+  EXPECT_EQ(dc2.At(55, 15), 0xFFFFFFu);  // another child window, cut out whole
+  DestroyWindow(box);
+}
+
+TEST_F(SkinDataWindows, GraphicChildrenPaintOverTheirBackgroundOnce) {
+  auto* host = Panel(F, "FLAT", 0, 0, 100, 60);
+  auto* label = Add<TLabel>(host, 10, 10, 30, 14);
+  label->SetCaption("");
+  label->SetColor(0x00FF00);
+  label->SetTransparent(false);
+  int nested = 0;
+  bool inside = false;
+  TWndMethod old = label->WindowProc;
+  label->WindowProc = [&](TMessage& M) {
+    // Painting the children again from inside a child's paint does nothing.
+    if (M.Msg == WM_PAINT && inside) {
+      TMemDc inner(100, 60);
+      PaintGraphicChildren(inner.Dc, host, false, TPoint(0, 0));
+      nested += inner.At(15, 15) == 0x00FF00u;
+    }
+    old(M);
+  };
+  F->Show();
+  Pump();
+  TMemDc dc(100, 60);
+  inside = true;
+  PaintGraphicChildren(dc.Dc, host, true, TPoint(0, 0));
+  inside = false;
+  EXPECT_EQ(dc.At(15, 15), 0x00FF00u);  // the label's own colour
+  EXPECT_EQ(dc.At(60, 40), 0xFFFFFFu);  // nothing else is painted
+  EXPECT_EQ(nested, 0);
+  label->WindowProc = old;
 }
 
 TEST_F(SkinDataWindows, CommonMessagesMarkTheCacheAndTrackTheMouse) {
