@@ -402,6 +402,7 @@ class TCover : public TCustomControl {
 public:
   explicit TCover(TComponent* Owner) : TCustomControl(Owner) {
     Tag = -98;
+    SetCaption("kcOutputWindow");
     SetVisible(false);
     SetColor(TColor(0xFF00FF));
   }

@@ -608,6 +608,28 @@ TEST_F(SkinWindows, ManagerHooksAndSettings) {
   M.SetActive(false);
   EXPECT_FALSE(M.DialogHookSet());
   SkinServices().DialogHookProc = nullptr;
+  // The program's activation repaints every screen form's animation frame.
+  auto* f = new TProviderForm(nullptr, &M);
+  f->Show();
+  Pump();
+  const size_t frames = Count(f->Heard, scPaintAnimFrame);  // showing it may have activated the program
+  TMessage act{CM_ACTIVATE, 0, 0, 0};
+  EXPECT_FALSE(M.ManagerMainWindowHook(act));
+  EXPECT_EQ(Count(f->Heard, scPaintAnimFrame), frames + 1);
+  // A window-less hot control keeps the hot state while its skin data says the mouse is above.
+  auto* g = Add<TSkinnedGraphic>(f, 0, 0, 10, 10);
+  g->Data.IsMouseOver = true;
+  M.SetHotGraphicControl(g);
+  M.SetHotWindow(f->Handle());
+  EXPECT_EQ(M.HotGraphicControl(), g);
+  EXPECT_EQ(M.HotWindow(), nullptr);
+  g->Data.IsMouseOver = false;
+  M.SetHotWindow(f->Handle());
+  EXPECT_EQ(M.HotGraphicControl(), nullptr);
+  EXPECT_EQ(M.HotWindow(), f->Handle());
+  EXPECT_EQ(Count(g->Heard, scMouseOut), 1u);
+  EXPECT_EQ(Count(f->Heard, scMouseIn), 1u);
+  delete f;
   EXPECT_TRUE(VersionSwitchGiven({"prog", "/KcVer"}));
   EXPECT_FALSE(VersionSwitchGiven({"prog", "/kcver2"}));
 }
