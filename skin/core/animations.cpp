@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/synch.h"
+#include "platform/user/user.h"
+#include "skin/core/skin_effects.h"
+#include "skin/core/skin_manager.h"
+#include "skin/core/suite_helpers.h"
+
 namespace skin {
 
 bool AnimationRunning = false;
@@ -159,6 +165,369 @@ void TkcHideTimer::Finish() {
   FOverlay.reset();
   FSnapshot = TkBitmap32();
   FFrame = TkBitmap32();
+}
+
+
+namespace {
+TkSleep& SleepFn() {
+  static TkSleep f = [](int Ms) { Sleep(DWORD(Ms)); };
+  return f;
+}
+
+// Runs Paint on a memory DC over a 32-bit DIB of Bmp's size and takes the pixels back.
+template <class TPaint>
+void PaintThroughDc(TkBitmap32& Bmp, TPaint Paint) {
+  if (Bmp.Empty()) return;
+  BITMAPINFO bi = TopDownInfo32(Bmp.Width(), Bmp.Height());
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!dib || !bits) return;
+  std::memcpy(bits, Bmp.Pixels().data(), Bmp.Pixels().size() * 4);
+  HDC dc = CreateCompatibleDC(nullptr);
+  auto old = SelectObject(dc, dib);
+  Paint(dc);
+  GdiFlush();
+  std::memcpy(Bmp.Pixels().data(), bits, Bmp.Pixels().size() * 4);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(dib);
+}
+
+void SetWholeAlpha(TkBitmap32& Bmp, uint8_t Alpha) {
+  for (uint32_t& p : Bmp.Pixels()) p = (p & 0x00FFFFFFu) | (uint32_t(Alpha) << 24);
+}
+
+TRect WindowRectOf(HWND Wnd) {
+  RECT r{};
+  GetWindowRect(Wnd, &r);
+  return TRect(r.left, r.top, r.right, r.bottom);
+}
+
+// The overlay's place in z-order: just above the real window, or topmost with it.
+HWND InsertAfterFor(HWND Real) {
+  if (GetWindowLongA(Real, GWL_EXSTYLE) & WS_EX_TOPMOST) return HWND_TOPMOST;
+  return GetWindow(Real, GW_HWNDPREV);
+}
+}  // namespace
+
+void SetAnimationSleep(TkSleep S) { SleepFn() = std::move(S); }
+void AnimationSleep(int Ms) {
+  if (SleepFn()) SleepFn()(Ms);
+}
+
+TkLayeredOverlay::TkLayeredOverlay() {
+  FForm = new TForm(nullptr);
+  FForm->Tag = -98;
+  FForm->SetBorderStyle(TBorderStyle::bsNone);
+  const HWND h = FForm->Handle();
+  SetWindowLongA(h, GWL_EXSTYLE,
+                 GetWindowLongA(h, GWL_EXSTYLE) | LONG(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_LAYERED));
+}
+
+TkLayeredOverlay::~TkLayeredOverlay() { delete FForm; }
+
+HWND TkLayeredOverlay::Handle() const { return FForm->Handle(); }
+
+void TkLayeredOverlay::Place(const TRect& R, HWND Above) {
+  FPos = POINT{R.Left, R.Top};
+  SetWindowPos(Handle(), Above ? Above : HWND_TOP, R.Left, R.Top, R.Width(), R.Height(),
+               SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING | SWP_NOREDRAW | SWP_NOCOPYBITS);
+  ShowWindow(Handle(), SW_SHOWNOACTIVATE);
+}
+
+void TkLayeredOverlay::Update(const TkBitmap32& Frame, uint8_t Alpha) {
+  FLastAlpha = Alpha;
+  if (Frame.Empty()) return;
+  TkBitmap32 pre = Frame;
+  PremultiplyBitmap(pre);
+  BITMAPINFO bi = TopDownInfo32(pre.Width(), pre.Height());
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!dib || !bits) return;
+  std::memcpy(bits, pre.Pixels().data(), pre.Pixels().size() * 4);
+  HDC dc = CreateCompatibleDC(nullptr);
+  auto old = SelectObject(dc, dib);
+  SIZE size{pre.Width(), pre.Height()};
+  POINT src{0, 0};
+  BLENDFUNCTION bf;
+  bf.SourceConstantAlpha = Alpha;
+  bf.AlphaFormat = AC_SRC_ALPHA;
+  UpdateLayeredWindow(Handle(), nullptr, &FPos, &size, dc, &src, 0x1FFFFFFF, &bf, ULW_ALPHA);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(dib);
+}
+
+void PlaceAfterSibling(TWinControl* Control, TWinControl* Sibling) {
+  TWinControl* parent = Control ? Control->Parent() : nullptr;
+  if (!parent) return;
+  for (int k = 0; k < parent->ControlCount(); ++k)
+    if (parent->Controls(k) == Sibling) {
+      parent->SetChildOrder(Control, k + 1);
+      return;
+    }
+}
+
+namespace {
+void PaintTreeInto(HDC Dc, TWinControl* Control, int X, int Y, TkFormProviderLink* Provider) {
+  if (!Provider && Control->Parent() && !Control->Visible()) {
+    TkcBackgroundInfo bg;
+    QueryParentBackground(bg, Control->Parent(), false);
+    if (bg.Kind == 2 && bg.Bmp) {
+      // The parent's picture where the control would be.
+      const TkBitmap32& b = *bg.Bmp;
+      for (int y = 0; y < Control->Height(); ++y)
+        for (int x = 0; x < Control->Width(); ++x) {
+          const int sx = bg.X + Control->Left() + x, sy = bg.Y + Control->Top() + y;
+          if (sx >= 0 && sy >= 0 && sx < b.Width() && sy < b.Height()) SetPixelV(Dc, X + x, Y + y, RGB(
+              (b.At(sx, sy) >> 16) & 0xFF, (b.At(sx, sy) >> 8) & 0xFF, b.At(sx, sy) & 0xFF));
+        }
+    } else {
+      HBRUSH br = CreateSolidBrush(ColorToRGB(bg.Color));
+      RECT r{X, Y, X + Control->Width(), Y + Control->Height()};
+      FillRect(Dc, &r, br);
+      DeleteObject(br);
+    }
+    return;
+  }
+  if (!Provider || !Provider->BorderWindow()) IntersectClipRect(Dc, 0, 0, Control->Width(), Control->Height());
+  if (!Control->HandleAllocated()) return;
+  const HWND h = Control->Handle();
+  const bool skinned = QueryWindowFlag(h, scIsSkinned);
+  if (skinned) SendSuiteCommand(h, scSetPrintDC, reinterpret_cast<LPARAM>(Dc));
+  SendMessageA(h, WM_PRINT, reinterpret_cast<WPARAM>(Dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+  if (skinned) SendSuiteCommand(h, scSetPrintDC, 0);
+  for (int i = 0; i < Control->ControlCount(); ++i) {
+    auto* c = dynamic_cast<TWinControl*>(Control->Controls(i));
+    if (!c || !c->Visible()) continue;
+    const int saved = SaveDC(Dc);
+    if (!(dynamic_cast<TCustomForm*>(c) && !c->Parent())) {
+      // Children lie in the parent's client area.
+      const TRect ca = GetClientAreaInWindow(h);
+      OffsetViewportOrgEx(Dc, ca.Left + c->Left(), ca.Top + c->Top(), nullptr);
+    }
+    PaintTreeInto(Dc, c, 0, 0, nullptr);
+    RestoreDC(Dc, saved);
+  }
+}
+}  // namespace
+
+void PaintControlTree(TkBitmap32& Bmp, TWinControl* Control, int X, int Y, TkFormProviderLink* Provider) {
+  if (!Control) return;
+  PaintThroughDc(Bmp, [&](HDC Dc) {
+    OffsetViewportOrgEx(Dc, X, Y, nullptr);
+    PaintTreeInto(Dc, Control, 0, 0, Provider);
+  });
+  if (Provider && Provider->BorderWindow()) {
+    const TRect cr = Control->ClientRect();
+    TRect r(cr.Left + Provider->ClientOffsetX(), cr.Top + Provider->ClientOffsetY(), cr.Right + Provider->ClientOffsetX(),
+            std::min(cr.Bottom + Provider->ClientOffsetY(), Bmp.Height()));
+    for (int y = std::max(0, r.Top); y < r.Bottom; ++y)
+      for (int x = std::max(0, r.Left); x < std::min(r.Right, Bmp.Width()); ++x) Bmp.At(x, y) |= 0xFF000000u;
+  }
+}
+
+void PlayFormShowAnimation(TkFormProviderLink* Provider, int Time, uint8_t Alpha, TkcAnimType Mode) {
+  TkAnimationScope running;
+  if (!Provider || !Provider->Form()) return;
+  TCustomForm* form = Provider->Form();
+  Provider->PrepareCache();
+  TkBitmap32* cache = Provider->CacheBitmap();
+  if (!cache || cache->Empty()) return;
+  const TRect wr = WindowRectOf(form->Handle());
+  TkBitmap32 snapshot(cache->Width(), cache->Height());
+  PaintControlTree(snapshot, form, 0, 0, Provider);
+  SetWholeAlpha(snapshot, 255);
+  TkLayeredOverlay overlay;
+  overlay.Place(TRect(wr.Left, wr.Top, wr.Left + snapshot.Width(), wr.Top + snapshot.Height()),
+                InsertAfterFor(form->Handle()));
+  PlayShowAnimation(overlay, snapshot, Time, Alpha, Mode, false, SleepFn());
+  Provider->InAnimation = false;
+  if (form->AlphaBlend()) form->SetAlphaBlendValue(Alpha);
+  SetWindowPos(form->Handle(), overlay.Handle(), 0, 0, 0, 0,
+               SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+  SendMessageA(form->Handle(), WM_SETREDRAW, 1, 0);
+  AnimationRunning = false;
+  RedrawWindow(form->Handle(), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW | RDW_FRAME);
+  Provider->AfterAnimation(true);
+}
+
+TkcHideTimer& SharedHideTimer() {
+  static TkcHideTimer t;
+  return t;
+}
+
+void StartHideAnimation(std::unique_ptr<TkAnimOverlay> Overlay, TkBitmap32 Snapshot, int Time, HWND Wnd,
+                        TkcAnimType Mode, uint8_t StartAlpha) {
+  const bool terminating = Application && Application->Terminated();
+  SharedHideTimer().Start(
+      std::move(Overlay), std::move(Snapshot), Time, Mode, StartAlpha,
+      [Wnd] {
+        if (!Wnd || !IsWindow(Wnd)) return;
+        if (auto* p = reinterpret_cast<TkFormProviderLink*>(SendSuiteCommand(Wnd, scFindProvider))) p->AfterAnimation(false);
+      },
+      terminating, SleepFn());
+}
+
+void PlayFormHideAnimation(TkFormProviderLink* Provider) {
+  if (!Provider || !Provider->Form() || Provider->Form()->FormStyle() == TFormStyle::fsMDIChild) return;
+  TkBitmap32* cache = Provider->CacheBitmap();
+  if (!cache || cache->Empty()) return;
+  TkSkinManager* m = Provider->SkinManager();
+  TCustomForm* form = Provider->Form();
+  const uint8_t endAlpha = form->AlphaBlend() ? form->AlphaBlendValue() : 255;
+  TkAnimationScope running;
+  if (!(Provider->ProviderState & fsImageReady)) Provider->PrepareCache();
+  auto overlay = std::make_unique<TkLayeredOverlay>();
+  const TRect wr = WindowRectOf(form->Handle());
+  overlay->Place(TRect(wr.Left, wr.Top, wr.Left + cache->Width(), wr.Top + cache->Height()),
+                 InsertAfterFor(form->Handle()));
+  TkBitmap32 snapshot = *cache;
+  SetWholeAlpha(snapshot, 255);
+  // The real form goes invisible at once; the overlay fades in its place.
+  SetWindowLongA(form->Handle(), GWL_EXSTYLE, GetWindowLongA(form->Handle(), GWL_EXSTYLE) | LONG(WS_EX_LAYERED));
+  SetLayeredWindowAttributes(form->Handle(), 0, 1, LWA_ALPHA);
+  const auto& hide = m ? m->AnimEffects.FormHide : TkcAnimEffects().FormHide;
+  StartHideAnimation(std::move(overlay), std::move(snapshot), hide.Time, form->Handle(), hide.Mode, 255);
+  SetWindowLongA(form->Handle(), GWL_STYLE, GetWindowLongA(form->Handle(), GWL_STYLE) & ~LONG(WS_VISIBLE));
+  SetWindowLongA(form->Handle(), GWL_EXSTYLE, GetWindowLongA(form->Handle(), GWL_EXSTYLE) & ~LONG(WS_EX_LAYERED));
+  (void)endAlpha;
+}
+
+namespace {
+// The shared cover: a plain window of the library's own over the control, and the screen image
+// under it.
+class TCover : public TCustomControl {
+public:
+  explicit TCover(TComponent* Owner) : TCustomControl(Owner) {
+    Tag = -98;
+    SetCaption("kcOutputWindow");
+    SetVisible(false);
+    SetColor(TColor(0xFF00FF));
+  }
+  TkBitmap32 Picture;
+
+protected:
+  void CreateParams(TCreateParams& P) override {
+    TCustomControl::CreateParams(P);
+    if (Parent() || ParentWindow()) return;
+    // Over a top-level window: a popup of the application's, topmost with a topmost owner.
+    P.Style = WS_POPUP;
+    auto* owner = dynamic_cast<TWinControl*>(Owner());
+    if (owner && owner->HandleAllocated() && (GetWindowLongA(owner->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST))
+      P.ExStyle |= WS_EX_TOPMOST;
+    if (Application) P.WndParent = Application->Handle();
+  }
+  void WndProc(TMessage& M) override {
+    if (M.Msg == WM_ERASEBKGND) {
+      M.Result = 1;
+      return;
+    }
+    if (M.Msg == WM_NCPAINT) {
+      M.Result = 0;
+      return;
+    }
+    TCustomControl::WndProc(M);
+  }
+  void Paint() override {
+    if (Picture.Empty()) return;
+    BITMAPINFO bi = TopDownInfo32(Picture.Width(), Picture.Height());
+    SetDIBitsToDevice(Canvas()->Handle(), 0, 0, DWORD(Picture.Width()), DWORD(Picture.Height()), 0, 0, 0,
+                      UINT(Picture.Height()), Picture.Pixels().data(), &bi, DIB_RGB_COLORS);
+  }
+};
+TCover* GCover = nullptr;
+TkBitmap32 GCoverBitmap;
+
+// Frames of the cross-fade go into the cover's picture and onto the screen at once.
+class TCoverOverlay : public TkAnimOverlay {
+public:
+  void Update(const TkBitmap32& Frame, uint8_t) override {
+    if (!GCover) return;
+    GCover->Picture = Frame;
+    if (GCover->HandleAllocated()) {
+      InvalidateRect(GCover->Handle(), nullptr, FALSE);
+      UpdateWindow(GCover->Handle());
+    }
+  }
+};
+}  // namespace
+
+bool ControlCoverShown() { return GCover != nullptr; }
+
+void FreeControlCover() {
+  delete GCover;
+  GCover = nullptr;
+  GCoverBitmap = TkBitmap32();
+}
+
+void ShowControlCover(TWinControl* Control) {
+  if (!Control || !Control->HandleAllocated()) return;
+  const TRect wr = WindowRectOf(Control->Handle());
+  if (GCoverBitmap.Empty()) GCoverBitmap.SetSize(Control->Width(), Control->Height());
+  // The screen under the control, as it shows now.
+  PaintThroughDc(GCoverBitmap, [&](HDC Dc) {
+    HDC screen = GetDC(nullptr);
+    BitBlt(Dc, 0, 0, wr.Width(), wr.Height(), screen, wr.Left, wr.Top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+  });
+  SetWholeAlpha(GCoverBitmap, 255);
+  if (!GCover) GCover = new TCover(Control);
+  GCover->Picture = GCoverBitmap;
+  if (Control->Parent()) {
+    GCover->SetParent(Control->Parent());
+    PlaceAfterSibling(GCover, Control);
+    GCover->SetBoundsRect(Control->BoundsRect());
+    GCover->HandleNeeded();
+    ShowWindow(GCover->Handle(), SW_SHOWNA);
+  } else {
+    GCover->SetBoundsRect(wr);
+    GCover->HandleNeeded();
+    SetWindowPos(GCover->Handle(), GetWindow(Control->Handle(), GW_HWNDPREV), 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  }
+}
+
+void PlayControlChangeAnimation(TWinControl* Control, int Time, uint8_t Alpha, TkcAnimType Mode) {
+  TkAnimationScope running;
+  if (!Control || !Control->HandleAllocated()) return;
+  auto* form = dynamic_cast<TCustomForm*>(Control);
+  TkFormProviderLink* provider = form ? FindProvider(form) : nullptr;
+  if (form && LayeredWindowsAvailable()) {
+    // The new look rises over the form in an overlay of its own.
+    if (provider) provider->PrepareCache();
+    const TRect wr = WindowRectOf(form->Handle());
+    TkBitmap32 look(wr.Width(), wr.Height());
+    PaintControlTree(look, form, 0, 0, provider);
+    SetWholeAlpha(look, 255);
+    TkLayeredOverlay overlay;
+    overlay.Place(wr, InsertAfterFor(form->Handle()));
+    PlayShowAnimation(overlay, look, Time, Alpha, Mode, false, SleepFn());
+    AnimationRunning = false;
+    RedrawWindow(form->Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    return;
+  }
+  if (!GCover) ShowControlCover(Control);
+  if (!GCover) return;
+  TkBitmap32 look(Control->Width(), Control->Height());
+  PaintControlTree(look, Control, 0, 0, nullptr);
+  SetWholeAlpha(look, 255);
+  TCoverOverlay cover;
+  if (GCoverBitmap.Width() == look.Width() && GCoverBitmap.Height() == look.Height())
+    PlayCoverCrossFade(cover, GCoverBitmap, look, Time, SleepFn());
+  else
+    cover.Update(look, 255);
+  AnimationRunning = false;
+  if (Control->Visible()) {
+    SendMessageA(Control->Handle(), WM_SETREDRAW, 1, 0);
+    RedrawWindow(Control->Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  }
+  (void)Alpha;
+  (void)Mode;
+  FreeControlCover();
 }
 
 }  // namespace skin

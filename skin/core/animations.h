@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "classlib/forms.h"
+#include "skin/core/provider_link.h"
 #include "skin/core/skin_bitmap.h"
 #include "skin/core/skin_effects.h"
 #include "skin/core/threaded_timer.h"
@@ -69,6 +71,11 @@ public:
   void Start(std::unique_ptr<TkAnimOverlay> Overlay, TkBitmap32 Snapshot, int Time, TkcAnimType Mode,
              uint8_t StartAlpha, std::function<void()> AfterAnimation, bool Terminating, const TkSleep& Sleep);
   bool Running() const { return FOverlay != nullptr; }
+  // Ends a running hide at once (the after-animation callback is still called once).
+  void Stop() {
+    SetOnTimer(nullptr);
+    Finish();
+  }
 
 private:
   void Step();
@@ -79,5 +86,54 @@ private:
   size_t FIndex = 0;
   std::function<void()> FAfter;
 };
+
+// The pause between animation passes (Sleep by default; tests replace it).
+void SetAnimationSleep(TkSleep Sleep);
+void AnimationSleep(int Ms);
+
+// A borderless layered window of the library's own (Tag -98, no activation, not in the task
+// bar) that shows frames through UpdateLayeredWindow. Placed over a window just above it in
+// z-order, or topmost when that window is topmost.
+class TkLayeredOverlay : public TkAnimOverlay {
+public:
+  TkLayeredOverlay();
+  ~TkLayeredOverlay() override;
+  void Place(const TRect& ScreenRect, HWND Above);
+  void Update(const TkBitmap32& Frame, uint8_t Alpha) override;
+  HWND Handle() const;
+  TForm* Form() const { return FForm; }
+  // The constant alpha of the last update (what the screen shows).
+  uint8_t LastAlpha() const { return FLastAlpha; }
+
+private:
+  TForm* FForm = nullptr;
+  POINT FPos{0, 0};
+  uint8_t FLastAlpha = 0;
+};
+
+// Paints Control and its visible child windows into Bmp at (X, Y) through WM_PRINT (skinned
+// windows are told the print DC with sub-command 38 around it). A hidden control without a
+// provider shows its parent's background in its place.
+void PaintControlTree(TkBitmap32& Bmp, TWinControl* Control, int X, int Y, TkFormProviderLink* Provider);
+// Control's place in its parent's child order becomes the one right after Sibling.
+void PlaceAfterSibling(TWinControl* Control, TWinControl* Sibling);
+
+// Shows the provider's form with a fade (and zoom for atAero) in an overlay above it.
+void PlayFormShowAnimation(TkFormProviderLink* Provider, int Time, uint8_t Alpha, TkcAnimType Mode);
+// Starts fading Overlay (showing Snapshot) out on the shared hide timer; the provider of Wnd hears
+// of the end once. Time below 12 frees both at once.
+void StartHideAnimation(std::unique_ptr<TkAnimOverlay> Overlay, TkBitmap32 Snapshot, int Time, HWND Wnd,
+                        TkcAnimType Mode, uint8_t StartAlpha);
+// Hides a skinned form with the FormHide settings of its manager.
+void PlayFormHideAnimation(TkFormProviderLink* Provider);
+TkcHideTimer& SharedHideTimer();
+
+// The cover of a control that is about to change: a window holding the screen image under it.
+void ShowControlCover(TWinControl* Control);
+bool ControlCoverShown();
+void FreeControlCover();
+// Fades from the covered old look (or, for a form on a layered display, from nothing) to the
+// control's new look; AnimationRunning is cleared on every way out.
+void PlayControlChangeAnimation(TWinControl* Control, int Time, uint8_t Alpha, TkcAnimType Mode);
 
 }  // namespace skin

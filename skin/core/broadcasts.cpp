@@ -3,72 +3,179 @@
 #include <algorithm>
 #include <cstring>
 
-#include "skin/core/suite_message.h"
+#include "skin/core/animations.h"
+#include "skin/core/suite_helpers.h"
 
 namespace skin {
 
-bool QueryWindowFlag(TkSuiteNode& Node, uint16_t Sub) {
-  if (Node.BeingDestroyed() || (Node.IsWindowControl() && !Node.HandleAllocated())) return false;
-  return SuiteFlag(Node.Send(SuiteMessage, SuiteWParam(Sub), 0));
-}
+int32_t LastMaxTitleHeight = 0;
 
-void BroadcastToChildControls(TkSuiteNode& Control, uint32_t Msg, uint32_t WParam, intptr_t LParam) {
-  for (int i = 0; i < Control.ChildCount(); ++i) {
-    TkSuiteNode* c = Control.Child(i);
-    if (!c || c->BeingDestroyed()) continue;
-    if (!c->IsWindowControl() || !c->HandleAllocated()) {
-      c->Send(Msg, WParam, LParam);
-    } else if (QueryWindowFlag(*c, scIsSkinned)) {
-      c->Send(Msg, WParam, LParam);
-    } else {
-      BroadcastToChildControls(*c, Msg, WParam, LParam);
-    }
-  }
+namespace {
+std::vector<TCustomForm*>& Registry() {
+  static std::vector<TCustomForm*> r;
+  return r;
 }
+std::function<std::vector<HWND>()>& DialogWindows() {
+  static std::function<std::vector<HWND>()> f;
+  return f;
+}
+bool Destroying(const TComponent* C) { return C->ComponentState().Contains(csDestroying); }
+bool Registered(TCustomForm* F) {
+  const auto& r = Registry();
+  return std::find(r.begin(), r.end(), F) != r.end();
+}
+// A form without a window yet gets the message by Perform: a broadcast makes no windows.
+void SendToForm(TCustomForm* F, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (F->HandleAllocated()) SendMessageA(F->Handle(), Msg, WParam, LParam);
+  else F->Perform(Msg, WParam, LParam);
+  BroadcastToChildControls(F, Msg, WParam, LParam);
+}
+}  // namespace
 
-void TkSkinnedForms::Unregister(TkSuiteNode* Form) {
-  for (size_t i = 0; i < FForms.size();) {
-    if (FForms[i] == Form) {
-      FForms[i] = FForms.back();
-      FForms.pop_back();
+void RegisterSkinnedForm(TCustomForm* Form) { Registry().push_back(Form); }
+
+void UnregisterSkinnedForm(TCustomForm* Form) {
+  auto& r = Registry();
+  for (size_t i = 0; i < r.size();) {
+    if (r[i] == Form) {
+      r[i] = r.back();
+      r.pop_back();
     } else {
       ++i;
     }
   }
 }
 
-TkSkinnedForms& SkinnedForms() {
-  static TkSkinnedForms s;
-  return s;
+const std::vector<TCustomForm*>& SkinnedForms() { return Registry(); }
+
+void SetDialogProviderWindows(std::function<std::vector<HWND>()> Windows) { DialogWindows() = std::move(Windows); }
+std::vector<HWND> DialogProviderWindows() { return DialogWindows() ? DialogWindows()() : std::vector<HWND>(); }
+
+TkFormProviderLink* FindProvider(TCustomForm* Form) {
+  if (!Form || Destroying(Form) || !Form->HandleAllocated()) return nullptr;
+  return reinterpret_cast<TkFormProviderLink*>(SendSuiteCommand(Form->Handle(), scFindProvider));
 }
 
-void BroadcastToSkinnedForms(uint32_t Msg, uint32_t WParam, intptr_t LParam) {
+void BroadcastToSkinnedForms(UINT Msg, WPARAM WParam, LPARAM LParam) {
   // A copy: a form may unregister while it handles the message.
-  const std::vector<TkSuiteNode*> forms = SkinnedForms().Items();
-  for (TkSuiteNode* f : forms) {
-    const auto& now = SkinnedForms().Items();
-    if (!f || std::find(now.begin(), now.end(), f) == now.end() || f->BeingDestroyed() || !f->IsForm()) continue;
-    f->Send(Msg, WParam, LParam);
-    BroadcastToChildControls(*f, Msg, WParam, LParam);
-  }
+  const std::vector<TCustomForm*> forms = Registry();
+  for (TCustomForm* f : forms)
+    if (f && Registered(f) && !Destroying(f)) SendToForm(f, Msg, WParam, LParam);
+  for (HWND w : DialogProviderWindows())
+    if (IsWindow(w) && IsWindowVisible(w)) SendMessageA(w, Msg, WParam, LParam);
 }
 
-void BroadcastToAllForms(const std::function<std::vector<TkSuiteNode*>()>& Components, uint32_t Msg, uint32_t WParam,
-                         intptr_t LParam) {
-  std::vector<TkSuiteNode*> list = Components();
-  for (int i = int(list.size()) - 1; i >= 0; --i) {
-    list = Components();
-    if (i >= int(list.size())) {
-      i = int(list.size());  // the list shrank: go on from its new end
-      continue;
+void BroadcastToAllForms(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Application) {
+    // Handling the message may free forms: the walk goes over the forms there were and passes
+    // over those that have gone since, so that every remaining form hears it exactly once.
+    std::vector<TComponent*> all;
+    for (int i = 0; i < Application->ComponentCount(); ++i) all.push_back(Application->Components(i));
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+      bool still = false;
+      for (int i = 0; i < Application->ComponentCount() && !still; ++i) still = Application->Components(i) == *it;
+      auto* f = still ? dynamic_cast<TCustomForm*>(*it) : nullptr;
+      if (!f || f->FormStyle() == TFormStyle::fsMDIChild || Destroying(f) || f->ComponentState().Contains(csLoading))
+        continue;
+      if (SendSuiteCommandToControl(f, scIsSkinned) == 1) continue;
+      SendToForm(f, Msg, WParam, LParam);
     }
-    TkSuiteNode* f = list[size_t(i)];
-    if (!f || !f->IsForm() || f->IsMDIChild() || f->BeingDestroyed() || f->Loading()) continue;
-    if (QueryWindowFlag(*f, scIsSkinned)) continue;
-    f->Send(Msg, WParam, LParam);
-    BroadcastToChildControls(*f, Msg, WParam, LParam);
   }
   BroadcastToSkinnedForms(Msg, WParam, LParam);
+}
+
+namespace {
+bool ApplicationMinimized() { return Application && IsIconic(Application->Handle()); }
+
+// The forms whose provider belongs to Manager and that take part in a skin-change stage.
+std::vector<std::pair<TCustomForm*, TkFormProviderLink*>> ChangeForms(TkSkinManager* Manager, bool Freezing) {
+  std::vector<std::pair<TCustomForm*, TkFormProviderLink*>> out;
+  for (TCustomForm* f : std::vector<TCustomForm*>(Registry())) {
+    if (!f || Destroying(f) || f->FormStyle() == TFormStyle::fsMDIChild || f->Parent()) continue;
+    if (Freezing && !dynamic_cast<TForm*>(f)) continue;
+    const bool visible = Freezing ? f->HandleAllocated() && IsWindowVisible(f->Handle()) : f->Visible();
+    if (!visible || f->WindowState() == TWindowState::wsMinimized) continue;
+    TkFormProviderLink* p = FindProvider(f);
+    if (p && p->SkinManager() == Manager) out.emplace_back(f, p);
+  }
+  return out;
+}
+
+void StartRunningForDefault(TkSkinManager* Manager) {
+  if (Manager->IsDefault() && Manager->AnimEffects.SkinChanging.Active) AnimationRunning = true;
+}
+}  // namespace
+
+void CaptureFormsForSkinChange(TkSkinManager* Manager) {
+  if (!Manager || ApplicationMinimized()) return;
+  StartRunningForDefault(Manager);
+  for (auto [f, p] : ChangeForms(Manager, false)) {
+    if (p->BorderWindow()) {
+      p->ProviderState |= fsCoverCaptured;
+      p->CoverImage = std::make_unique<TkBitmap32>();
+      p->PaintFormImage(*p->CoverImage);
+    }
+    p->InAnimation = true;
+  }
+}
+
+void FreezeFormsForSkinChange(TkSkinManager* Manager) {
+  if (!Manager || ApplicationMinimized()) return;
+  StartRunningForDefault(Manager);
+  for (auto [f, p] : ChangeForms(Manager, true)) {
+    p->InAnimation = true;
+    p->ProviderState |= fsFrozenForChange;
+    if (p->BorderWindow() && p->CoverImage) {
+      p->ShowInBorderWindow(*p->CoverImage, f->AlphaBlend() ? f->AlphaBlendValue() : 255);
+      p->SetBorderRegion();
+    }
+    SendMessageA(f->Handle(), WM_SETREDRAW, 0, 0);
+  }
+}
+
+void FinishSkinChangeAnimation(TkSkinManager* Manager, bool Animate) {
+  if (!Manager || ApplicationMinimized()) return;
+  if (Manager->IsDefault()) AnimationRunning = false;
+  std::vector<std::pair<TCustomForm*, TkFormProviderLink*>> frozen;
+  for (TCustomForm* f : std::vector<TCustomForm*>(Registry())) {
+    if (!f || Destroying(f) || f->FormStyle() == TFormStyle::fsMDIChild || f->Parent() || !f->Visible()) continue;
+    TkFormProviderLink* p = FindProvider(f);
+    if (!p || p->SkinManager() != Manager || !(p->ProviderState & fsFrozenForChange)) continue;
+    SendMessageA(f->Handle(), WM_SETREDRAW, 1, 0);
+    frozen.emplace_back(f, p);
+  }
+  const auto& anim = Manager->AnimEffects.SkinChanging;
+  for (auto [f, p] : frozen) {
+    if (f->WindowState() == TWindowState::wsMinimized) {
+      p->ProviderState &= ~uint32_t(fsFrozenForChange);
+      continue;
+    }
+    if (Animate) {
+      if (anim.Active) {
+        if (p->DrawNonClientArea())
+          PlayControlChangeAnimation(f, anim.Time, f->AlphaBlend() ? f->AlphaBlendValue() : 255, anim.Mode);
+        else
+          PlayControlChangeAnimation(f, 0, 255, TkcAnimType::atFading);
+      }
+      p->ProviderState &= ~uint32_t(fsCoverCaptured);
+      if (p->BorderWindow() && f->WindowState() == TWindowState::wsMaximized &&
+          p->MaximizedTitleHeight() != LastMaxTitleHeight) {
+        LastMaxTitleHeight = p->MaximizedTitleHeight();
+        HWND active = GetActiveWindow();
+        const HWND h = f->Handle();
+        SetWindowLongA(h, GWL_STYLE, GetWindowLongA(h, GWL_STYLE) & ~LONG(WS_VISIBLE));
+        ShowWindow(h, SW_SHOWMAXIMIZED);
+        SetWindowLongA(h, GWL_STYLE, GetWindowLongA(h, GWL_STYLE) | LONG(WS_VISIBLE));
+        if (active) SetActiveWindow(active);
+      }
+      p->InAnimation = false;
+      RedrawWindow(f->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    } else {
+      p->ProviderState &= ~uint32_t(fsCoverCaptured);
+      SendMessageA(f->Handle(), WM_SETREDRAW, 1, 0);
+    }
+    p->ProviderState &= ~uint32_t(fsFrozenForChange);
+  }
 }
 
 intptr_t ApplyEditorPreview(TkSkinManager& Manager, uintptr_t WParam, const void* Data, size_t DataSize) {
@@ -89,6 +196,12 @@ intptr_t ApplyEditorPreview(TkSkinManager& Manager, uintptr_t WParam, const void
   Manager.ReleaseBroadcasts(true, false);
   Manager.PreviewText.clear();
   return 1;
+}
+
+void ApplyEditorPreview(TkSkinManager& Manager, TMessage& Message) {
+  const auto* cd = reinterpret_cast<const COPYDATASTRUCT*>(Message.LParam);
+  Message.Result = Message.Msg == WM_COPYDATA && cd ? ApplyEditorPreview(Manager, Message.WParam, cd->lpData, cd->cbData)
+                                                    : 0;
 }
 
 }  // namespace skin

@@ -1,64 +1,49 @@
 #pragma once
-// The skinned-form registry and the broadcast routes of the suite message, written against a
-// small node interface that the window layers implement for their forms and controls.
+// The registry of skinned forms, the two routes by which the skin manager sends the suite
+// message to every form, the three stages of the skin-change animation across forms, and the
+// skin editor's live-preview record.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "classlib/forms.h"
+#include "skin/core/provider_link.h"
 #include "skin/core/skin_manager.h"
 
 namespace skin {
 
-// One form or control as the broadcasts see it.
-class TkSuiteNode {
-public:
-  virtual ~TkSuiteNode() = default;
-  virtual bool BeingDestroyed() const = 0;
-  // A window control with its handle; false for window-less controls.
-  virtual bool IsWindowControl() const = 0;
-  virtual bool HandleAllocated() const = 0;
-  // Delivers the message (SendMessage to the handle, or Perform) and returns the answer.
-  virtual intptr_t Send(uint32_t Msg, uint32_t WParam, intptr_t LParam) = 0;
-  virtual int ChildCount() const = 0;
-  virtual TkSuiteNode* Child(int Index) = 0;
-  // Forms: MDI children and forms still loading are left out of the all-forms route.
-  virtual bool IsForm() const { return false; }
-  virtual bool IsMDIChild() const { return false; }
-  virtual bool Loading() const { return false; }
-};
+// Forms with a skin provider, in registration order; removal puts the last entry in the freed
+// place. A form registered twice is removed whole.
+void RegisterSkinnedForm(TCustomForm* Form);
+void UnregisterSkinnedForm(TCustomForm* Form);
+const std::vector<TCustomForm*>& SkinnedForms();
 
-// Answers of the suite's skinned-window question (sub-command 7): exactly 1 counts.
-bool QueryWindowFlag(TkSuiteNode& Node, uint16_t Sub);
+// The windows of the dialog hook's providers (the dialog-skinning layer sets it).
+void SetDialogProviderWindows(std::function<std::vector<HWND>()> Windows);
+std::vector<HWND> DialogProviderWindows();
 
-// Walks the children of Control: window-less children get the message directly, skinned window
-// children get it and pass it on themselves, other window children are walked in turn. A child
-// being destroyed is skipped and the walk goes on with its siblings.
-void BroadcastToChildControls(TkSuiteNode& Control, uint32_t Msg, uint32_t WParam, intptr_t LParam);
+// Each skinned form and its children, then every visible dialog of the dialog hook.
+void BroadcastToSkinnedForms(UINT Msg, WPARAM WParam, LPARAM LParam);
+// Every form the application owns (last first) that is not a skinned window itself, with its
+// children, then the skinned forms. Forms may go away while it runs: the ones that remain still
+// hear the message once, and the skinned forms always hear it.
+void BroadcastToAllForms(UINT Msg, WPARAM WParam, LPARAM LParam);
 
-// Forms with a form skin provider, in registration order (removal swaps in the last entry).
-class TkSkinnedForms {
-public:
-  void Register(TkSuiteNode* Form) { FForms.push_back(Form); }
-  // Removes every entry of Form.
-  void Unregister(TkSuiteNode* Form);
-  const std::vector<TkSuiteNode*>& Items() const { return FForms; }
-
-private:
-  std::vector<TkSuiteNode*> FForms;
-};
-TkSkinnedForms& SkinnedForms();
-
-void BroadcastToSkinnedForms(uint32_t Msg, uint32_t WParam, intptr_t LParam);
-// Every form of the application that is not a skinned window itself, then the skinned forms.
-// Components may go away while the broadcast runs: the walk clamps its index to the shrinking
-// list and always finishes with the skinned forms.
-void BroadcastToAllForms(const std::function<std::vector<TkSuiteNode*>()>& Components, uint32_t Msg, uint32_t WParam,
-                         intptr_t LParam);
+// The title height last used to maximize a form again after a skin change.
+extern int32_t LastMaxTitleHeight;
+// The skin-change animation: capture the old looks (before the load), freeze the forms (when the
+// new skin is broadcast), then thaw, cross-fade and repaint them.
+void CaptureFormsForSkinChange(TkSkinManager* Manager);
+void FreezeFormsForSkinChange(TkSkinManager* Manager);
+void FinishSkinChangeAnimation(TkSkinManager* Manager, bool Animate);
 
 // The skin editor's live preview record (WM_COPYDATA with WParam 7): 0xA400, then the name,
 // the directory and the description. Answers 1 when applied, 0 for anything else; the record's
 // length is checked before any field is read.
 inline constexpr size_t PreviewRecordSize = 30646;
 intptr_t ApplyEditorPreview(TkSkinManager& Manager, uintptr_t WParam, const void* Data, size_t DataSize);
+// The same for the WM_COPYDATA message a form provider receives; Message.Result is set.
+void ApplyEditorPreview(TkSkinManager& Manager, TMessage& Message);
 
 }  // namespace skin

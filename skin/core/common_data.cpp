@@ -1,7 +1,17 @@
 #include "skin/core/common_data.h"
 
 #include <algorithm>
+#include <cmath>
+#include <mutex>
 
+#include "classlib/comctrls.h"
+#include "classlib/extctrls.h"
+#include "classlib/forms.h"
+#include "classlib/stdctrls.h"
+#include "classlib/typinfo.h"
+#include "skin/core/animations.h"
+#include "skin/core/colors.h"
+#include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
 #include "skin/core/suite_utils.h"
 
@@ -54,9 +64,47 @@ std::string DefaultSectionForKind(int K) {
   return "";
 }
 
+namespace {
+bool Destroying(const TComponent* C) { return C && C->ComponentState().Contains(csDestroying); }
+bool Loading(const TComponent* C) { return C && C->ComponentState().Contains(csLoading); }
+bool Designing(const TComponent* C) { return C && C->ComponentState().Contains(csDesigning); }
+bool HasHandle(const TControl* C) {
+  auto* w = dynamic_cast<const TWinControl*>(C);
+  return w && w->HandleAllocated();
+}
+constexpr UINT RedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME;  // 0x485
+}  // namespace
+
+TkCommonData::TkCommonData(TObject* Owner, TkFormProviderLink* Provider, bool CreateCache)
+    : HostControl(dynamic_cast<TControl*>(Owner)), HostObject(Owner), HostProvider(Provider) {
+  if (CreateCache) CacheBitmap = std::make_unique<TkBitmap32>();
+}
+
+TkCommonData::~TkCommonData() {
+  SectionIndex = TextureIndex = HotTextureIndex = -1;
+  RemoveGlow();
+  HostControl = nullptr;
+  HostObject = nullptr;
+  OwnManager = nullptr;
+}
+
 const TkGeneralData* TkCommonData::Section() const {
   TkSkinManager* M = SkinManager();
   return M && M->IsSectionIndexValid(SectionIndex) ? &M->gd()[size_t(SectionIndex)] : nullptr;
+}
+
+TWinControl* TkCommonData::HostWinControl() const { return dynamic_cast<TWinControl*>(HostControl); }
+
+void TkCommonData::TellHost(uint16_t Sub) {
+  if (HostControl) HostControl->Perform(SuiteMessage, SuiteWParam(Sub), 0);
+  else if (HostProvider && HostProvider->Form() && HostProvider->Form()->HandleAllocated())
+    SendSuiteCommand(HostProvider->Form()->Handle(), Sub);
+}
+
+void TkCommonData::RemoveGlow() {
+  if (GlowIndex == -1) return;
+  if (SkinServices().FreeGlowEffect) SkinServices().FreeGlowEffect(GlowIndex);
+  GlowIndex = -1;
 }
 
 void TkCommonData::SetSkinSection(const std::string& Value) {
@@ -65,30 +113,47 @@ void TkCommonData::SetSkinSection(const std::string& Value) {
   TkSkinManager* M = SkinManager();
   if (M && !M->gd().empty()) RefreshSkinIndexes();
   else SectionIndex = -1;
-  if (HostControl && !HostControl->Loading() && HostControl->HasParent() && !HostControl->BeingDestroyed() &&
-      !PaintLocked) {
-    const bool valid = M && !M->gd().empty() && M->IsSectionIndexValid(SectionIndex);
-    HostControl->Perform(valid ? scRepaintSkin : scSkinUnloaded, 0, reinterpret_cast<intptr_t>(M));
+  TControl* h = HostControl;
+  if (h && !Loading(h) && !h->ComponentState().Contains(csReading) && h->Parent() && !Destroying(h)) {
+    if (!PaintLocked) {
+      const bool valid = M && !M->gd().empty() && M->IsSectionIndexValid(SectionIndex);
+      h->Perform(SuiteMessage, SuiteWParam(valid ? scRepaintSkin : scSkinUnloaded), reinterpret_cast<LPARAM>(M));
+    }
+    RemoveGlow();
+  } else if (!h && HostProvider) {
+    BackgroundDirty = true;
   }
 }
 
 void TkCommonData::SetSkinManager(TkSkinManager* M) {
-  const TkSkinManager* own = M == TkSkinManager::DefaultManager() ? nullptr : M;
-  if (own == OwnManager) return;
-  OwnManager = const_cast<TkSkinManager*>(own);
-  if (HostControl && HostControl->Loading()) return;
+  if (M == OwnManager) return;
+  OwnManager = M == TkSkinManager::DefaultManager() ? nullptr : M;
+  if (Loading(HostControl)) return;
   if (M && !M->gd().empty()) RefreshSkinIndexes();
   else SectionIndex = -1;
-  if (HostControl && HostControl->HasParent() && !HostControl->BeingDestroyed()) {
+  if (!HostControl && HostProvider) return;
+  if (HostControl && HostControl->Parent() && !Destroying(HostControl)) {
     const bool valid = M && !M->gd().empty() && M->IsSectionIndexValid(SectionIndex);
-    HostControl->Perform(valid ? scRepaintSkin : scSkinUnloaded, 0, reinterpret_cast<intptr_t>(M));
+    HostControl->Perform(SuiteMessage, SuiteWParam(valid ? scRepaintSkin : scSkinUnloaded), reinterpret_cast<LPARAM>(M));
   }
+}
+
+void TkCommonData::SetCustomColor(bool Value) {
+  if (Value == CustomColor) return;
+  CustomColor = Value;
+  if (!Loading(HostControl)) ApplySkinColors(true);
+}
+
+void TkCommonData::SetCustomFont(bool Value) {
+  if (Value == CustomFont) return;
+  CustomFont = Value;
+  if (!Loading(HostControl)) ApplySkinColors(true);
 }
 
 bool TkCommonData::HasActiveSkin(bool CheckActive) const {
   TkSkinManager* M = SkinManager();
-  if (FSkinSection.empty() || !M || !M->IsSectionIndexValid(SectionIndex)) return false;
-  if (HostControl && HostControl->BeingDestroyed()) return false;
+  if (FSkinSection.empty() || !M || M->BeingDestroyed() || !M->IsSectionIndexValid(SectionIndex)) return false;
+  if (Destroying(dynamic_cast<TComponent*>(HostObject))) return false;
   return !CheckActive || M->SkinData().Active;
 }
 
@@ -97,7 +162,7 @@ void TkCommonData::RefreshSkinIndexes() {
   TkSkinManager* M = SkinManager();
   SectionIndex = M && M->Active() ? M->FindSectionIndex(FSkinSection) : -1;
   ComputeBackgroundKind();
-  StateBits = 0x0002;
+  StateBits = sbNotComputed;
   if (SectionIndex >= 0) {
     BorderMaskIndex = M->gd()[size_t(SectionIndex)].FrameMaskIndex;
     TextureIndex = M->FindTextureInherited(SectionIndex, FSkinSection, "PATTERN");
@@ -114,8 +179,31 @@ void TkCommonData::ApplyDefaultSection() {
     return;
   }
   std::string s = DefaultSectionForKind(ControlKind);
-  if (s.empty() && HostControl) s = HostControl->ClassName();
+  if (s.empty()) s = HostObject ? HostObject->ClassName() : HostProvider ? "TKSKINPROVIDER" : "";
   SetSkinSection(s);
+}
+
+void TkCommonData::SetupSkinState() {
+  ApplyDefaultSection();
+  if (!HasActiveSkin(false) || !HostControl || !HostControl->Parent() || Loading(HostControl)) return;
+  if (HostWinControl()) RequestControlAdapters(HostControl);
+  ApplySkinColors(false);
+}
+
+void TkCommonData::ApplySkinColors(bool Repaint) {
+  if (!HasActiveSkin(false) || !EditLikeKind(ControlKind) || !HostControl) return;
+  if (HostWinControl() && !HostWinControl()->HandleAllocated()) return;
+  const TkGeneralData* g = Section();
+  auto turn = [&](TColor C) { return ChangeColorSaturation(ChangeColorHue(HUEOffset, C), Saturation); };
+  if (!CustomColor) {
+    const TColor c = turn(g->Color);
+    if (HostControl->Color() != c) HostControl->SetColor(c);
+  }
+  if (!CustomFont) {
+    const TColor c = turn(g->Props[0].FontColor[0]);
+    if (HostControl->Font()->Color() != c) HostControl->Font()->SetColor(c);
+  }
+  if (Repaint) RedrawOwner(false);
 }
 
 void TkCommonData::ComputeBackgroundKind() {
@@ -139,68 +227,210 @@ int TkCommonData::ComputePlainBackground() {
   if (!M || !g) return 1;
   if (M->IsMaskIndexValid(BorderMaskIndex)) {
     const TkMaskData& m = M->ma()[size_t(BorderMaskIndex)];
-    if ((m.PieceMode & 4) || m.ML + m.MR > 30 || m.MT + m.MB > 30) return 0;
+    if (m.PieceMode == 4 || m.ML + m.MR > 30 || m.MT + m.MB > 30) return 0;
   }
   const int T = g->Transparency;
   if (T == 100) {
     if (M->IsMaskIndexValid(g->TextureIndex) && M->ma()[size_t(g->TextureIndex)].PieceMode == 10) return 0;
-    if (!HostControl || !HostControl->HasParent()) return 0;
-    if (!HostControl->ParentHandleAllocated()) return 2;
-    return int(HostControl->AskParent(scPlainBgState, 0));
+    if (!HostControl || !HostControl->Parent()) return 0;
+    if (!HostControl->Parent()->HandleAllocated()) return 2;
+    return int(SendSuiteCommandToControl(HostControl->Parent(), scPlainBgState, 0));
   }
   if (T != 0) return 0;
   if (g->ImagePercent != 0 || g->GradientPercent != 0) return 0;
+  if (!HostControl && HostProvider && HostProvider->Form() && HostProvider->Form()->OnPaint) return 0;
   for (int c : {g->ImgTL, g->ImgTR, g->ImgBL, g->ImgBR})
     if (M->IsMaskIndexValid(c)) return 0;
   return 1;
 }
 
 void TkCommonData::UpdatePlainBackgroundState(bool Children) {
-  StateBits &= uint16_t(~0x1);
-  if (HostControl && HostControl->ComputesPlainState()) {
+  StateBits &= uint16_t(~sbPlainBackground);
+  TControl* h = HostControl;
+  if (h) {
+    if (dynamic_cast<TCustomFrame*>(h) || dynamic_cast<TCustomPanel*>(h) || dynamic_cast<TScrollingWinControl*>(h) ||
+        dynamic_cast<TPageControl*>(h)) {
+      const int r = ComputePlainBackground();
+      if (r == 2) return;
+      StateBits = uint16_t((StateBits & ~sbNotComputed) | (r & 1));
+    }
+    if (Children)
+      if (TWinControl* w = HostWinControl())
+        for (int i = 0; i < w->ControlCount(); ++i) SendSuiteCommandToControl(w->Controls(i), scPlainBgState, 1);
+  } else if (HostProvider) {
     const int r = ComputePlainBackground();
-    if (r == 2) return;
-    StateBits = uint16_t((StateBits & ~0x2) | (r & 1));
+    if (r != 2 && (r & 1)) {
+      TCustomForm* f = HostProvider->Form();
+      if (!(f && f->FormStyle() == TFormStyle::fsMDIForm)) StateBits |= sbPlainBackground;
+      StateBits &= uint16_t(~sbNotComputed);
+    }
   }
-  (void)Children;  // passing the recomputation on to child controls is the control layers' walk
 }
 
 bool TkCommonData::IsHotOrFocused() const {
-  if (!HostControl || HostControl->BeingDestroyed() || !HostControl->Enabled()) return false;
+  TControl* h = HostControl;
+  if (!h || Destroying(h) || !h->Enabled() || Designing(h)) return false;
   if (HasFocus) return true;
+  if (auto* w = HostWinControl(); w && w->HandleAllocated() && w->Handle() == GetFocus())
+    return !dynamic_cast<TCustomPanel*>(h);
   return IsMouseOver && !KindWithoutHotState(ControlKind);
 }
 
+bool TkCommonData::IsUpdating() const {
+  TkSkinManager* M = SkinManager();
+  if (!M) return false;
+  if (!NeedsCachedPaint()) return PaintLocked;
+  if (HostControl) {
+    if (Destroying(HostControl)) return PaintLocked;
+    if (PaintLocked) return true;
+    return HostControl->Parent() ? QuerySuiteCommand(HostControl->Parent(), scAskUpdating) : false;
+  }
+  if (HostProvider && HostProvider->Form() && HostProvider->Form()->Parent())
+    return QuerySuiteCommand(HostProvider->Form()->Parent(), scAskUpdating);
+  return false;
+}
+
+bool TkCommonData::RecheckUpdating(bool Clear) {
+  if (Clear) PaintLocked = false;
+  if (IsUpdating()) PaintLocked = true;
+  return false;
+}
+
 bool TkCommonData::DependsOnParentBackground() const {
-  if (UrgentRepaint || !HasActiveSkin(false) || !HostControl || !HostControl->Enabled()) return true;
+  if (UrgentRepaint || !HasActiveSkin(false) || !HostControl || dynamic_cast<TTabSheet*>(HostControl) ||
+      !HostControl->Enabled())
+    return true;
   const TkGeneralData* g = Section();
   if (!g || g->Transparency <= 0) return false;
-  return HostControl->HasParent() && HostControl->ParentHandleAllocated() &&
-         (HostControl->AskParent(scAskBgNotPlain, 0) & 0xFF) != 0;
+  return ParentBackgroundNotPlain();
+}
+
+bool TkCommonData::ParentBackgroundNotPlain() const {
+  if (!HostControl || !HostControl->Parent() || !HostControl->Parent()->HandleAllocated()) return false;
+  return QuerySuiteCommand(HostControl->Parent(), scAskBgNotPlain);
+}
+
+void TkCommonData::RedrawOwner(bool UpdateNow) {
+  if (TControl* h = HostControl) {
+    if (Destroying(h) || Loading(h)) return;
+    BackgroundDirty = true;
+    if (!CanPaintControl(h)) return;
+    if (auto* w = HostWinControl()) {
+      if (w->HandleAllocated()) RedrawWindow(w->Handle(), nullptr, nullptr, RedrawAll | (UpdateNow ? RDW_UPDATENOW : 0));
+    } else {
+      h->Repaint();
+    }
+  } else if (HostProvider) {
+    BackgroundDirty = true;
+    if (TCustomForm* f = HostProvider->Form(); f && f->HandleAllocated())
+      RedrawWindow(f->Handle(), nullptr, nullptr, RedrawAll);
+  }
 }
 
 void TkCommonData::BeginSkinUpdate() {
   ++UpdateDepth;
   PaintLocked = true;
-  StateBits |= 0x800;
-  if (HostControl) HostControl->Perform(scUpdateBegins, 0, 0);
+  StateBits |= sbInUpdate;
+  TellHost(scUpdateBegins);
 }
 
 void TkCommonData::EndSkinUpdate(bool Repaint) {
   --UpdateDepth;
   PaintLocked = false;
-  StateBits &= uint16_t(~0x800);
+  StateBits &= uint16_t(~sbInUpdate);
   if (UpdateDepth > 0) return;
-  if (HostControl) HostControl->Perform(scUpdateEnds, 0, 0);
-  if (Repaint) BackgroundDirty = true;
+  TellHost(scUpdateEnds);
+  if (Repaint) RedrawOwner(false);
+}
+
+void TkCommonData::UpdateGlow(bool Remove, HWND Wnd) {
+  TkSkinManager* M = SkinManager();
+  const TkGeneralData* g = Section();
+  if (!M || !M->Effects.AllowGlowing() || !g || g->Glow < 1) return;
+  auto& services = SkinServices();
+  auto create = [&](const TRect& R, const TRect& Clip, HWND Host) {
+    if (services.CreateGlowEffect)
+      GlowIndex = services.CreateGlowEffect(R, Clip, FSkinSection, M, Host, 255, g->GlowMargin, "GLOW");
+  };
+  // The window's rectangle and the visible part of it; false when either cannot be had.
+  auto windowRects = [](HWND W, TRect& R, TRect& Clip) {
+    RECT wr{}, cb{};
+    if (!GetWindowRect(W, &wr)) return false;
+    HDC dc = GetWindowDC(W);
+    if (!dc) return false;
+    const int k = GetClipBox(dc, &cb);
+    ReleaseDC(W, dc);
+    if (k == ERROR) return false;
+    R = TRect(wr.left, wr.top, wr.right, wr.bottom);
+    Clip = TRect(cb.left, cb.top, cb.right, cb.bottom);
+    return true;
+  };
+  if (TControl* h = HostControl) {
+    if (!IsMouseOver || (GetKeyState(VK_LBUTTON) < 0 && h->ControlState().Contains(csLButtonDown)) ||
+        (Remove && GlowIndex != -1)) {
+      RemoveGlow();
+      return;
+    }
+    TCustomForm* form = h->GetParentForm();
+    if (!form || GlowIndex != -1) return;
+    if (!form->HandleAllocated()) return;
+    HWND host = form->Parent() && form->Parent()->HandleAllocated() ? form->Parent()->Handle() : form->Handle();
+    TRect R, Clip;
+    if (auto* w = HostWinControl()) {
+      if (!w->HandleAllocated() || !windowRects(w->Handle(), R, Clip)) return;
+    } else {
+      if (!h->Parent() || !h->Parent()->HandleAllocated()) return;
+      const TPoint o = h->ClientToScreen(TPoint(0, 0));
+      R = TRect(o.X, o.Y, o.X + h->Width(), o.Y + h->Height());
+      RECT cb{};
+      HDC dc = GetDC(h->Parent()->Handle());
+      GetClipBox(dc, &cb);
+      ReleaseDC(h->Parent()->Handle(), dc);
+      Clip.Left = h->Left() < 0 ? -h->Left() : 0;
+      Clip.Top = h->Top() < 0 ? -h->Top() : 0;
+      Clip.Right = h->Left() + h->Width() > cb.right ? cb.right - h->Left() : h->Width();
+      Clip.Bottom = h->Top() + h->Height() > cb.bottom ? cb.bottom - h->Top() : h->Height();
+    }
+    create(R, Clip, host);
+  } else if (Wnd) {
+    TRect R, Clip;
+    if (windowRects(Wnd, R, Clip)) create(R, Clip, GetTopParentWindow(Wnd));
+  }
 }
 
 int TkCommonData::SkinBorderWidth() const {
   TkSkinManager* M = SkinManager();
   if (!M || !M->IsMaskIndexValid(BorderMaskIndex)) return 0;
   const TkMaskData& m = M->ma()[size_t(BorderMaskIndex)];
-  if (m.PieceMode & 2) return 0;
+  if (m.PieceMode == 2) return 0;
   return std::max({m.MT, m.ML, m.MR, m.MB});
+}
+
+void TkCtrlSkinData::SetHUEOffset(int Value) {
+  if (Value == HUEOffset) return;
+  HUEOffset = Value;
+  SetupSkinState();
+  RedrawOwner(false);
+}
+
+void TkCtrlSkinData::SetSaturation(int Value) {
+  if (Value == Saturation) return;
+  Saturation = Value;
+  SetupSkinState();
+  RedrawOwner(false);
+}
+
+void RegisterSkinDataClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    DefineClass<TkCommonData, TPersistent>("TkCommonData")
+        .Property("CustomColor", &TkCommonData::GetCustomColor, &TkCommonData::SetCustomColor).Default(false)
+        .Property("CustomFont", &TkCommonData::GetCustomFont, &TkCommonData::SetCustomFont).Default(false)
+        .Property("SkinSection", &TkCommonData::SkinSection, &TkCommonData::SetSkinSection);
+    DefineClass<TkCtrlSkinData, TkCommonData>("TkCtrlSkinData")
+        .Property("HUEOffset", &TkCtrlSkinData::GetHUEOffset, &TkCtrlSkinData::SetHUEOffset).Default(0)
+        .Property("Saturation", &TkCtrlSkinData::GetSaturation, &TkCtrlSkinData::SetSaturation).Default(0);
+  });
 }
 
 TColor BlendSectionColorOverParent(TColor C, TColor P, int T) {
@@ -212,64 +442,118 @@ TColor BlendSectionColorOverParent(TColor C, TColor P, int T) {
   return TColor(v);
 }
 
-TColor TkCommonData::EffectiveBackColor(int State) const {
-  const TColor fallback = HostControl ? HostControl->Color() : clBtnFace;
+// ---- cache bitmap and background ----
+
+void TkCommonData::PrepareCacheBitmap() {
+  if (!CacheBitmap) CacheBitmap = std::make_unique<TkBitmap32>();
+  if (HostControl) {
+    const int w = std::max(HostControl->Width(), 0), h = std::max(HostControl->Height(), 0);
+    if (CacheBitmap->Width() != w || CacheBitmap->Height() != h) CacheBitmap->SetSize(w, h);
+  }
+}
+
+TColor TkCommonData::EffectiveBackColor(int State, HWND Wnd) const {
+  const TColor fallback = HostControl ? HostControl->Color()
+                          : HostProvider && HostProvider->Form() ? HostProvider->Form()->Color()
+                                                                 : clBtnFace;
   const TkGeneralData* g = Section();
   if (!HasActiveSkin(false) || !g) return fallback;
   const int s = State > 0 && g->States > 1 ? 1 : 0;
   const TColor C = g->Props[size_t(s)].Color;
   const int T = g->Props[size_t(s)].Transparency;
   if (T == 0) return CustomColor ? fallback : C;
-  if (!HostControl) return clBtnFace;
-  TColor P = HostControl->HasParent() ? TColor(HostControl->AskParent(scAskBgColor, 0)) : clBtnFace;
-  if (P == 0 || P == clSkinKey) P = ColorToRGB(HostControl->ParentColor());
+  TColor P;
+  if (HostControl) P = QueryControlColor(HostControl->Parent());
+  else if (Wnd) P = QueryWindowColor(GetParent(Wnd));
+  else return clBtnFace;
   if (T == 100) return P;
-  return BlendColors(C, P, (100 - T) / 100.0);
+  // Each channel: round(C x (100 - T) / 100 + P x T / 100), the top byte from C.
+  uint32_t v = uint32_t(C) & 0xFF000000u;
+  for (int sh = 0; sh < 24; sh += 8) {
+    const double c = (uint32_t(C) >> sh) & 0xFF, p = (uint32_t(P) >> sh) & 0xFF;
+    v |= uint32_t(std::nearbyint(c * (100 - T) / 100.0 + p * T / 100.0)) << sh;
+  }
+  return TColor(v);
 }
 
-void TkCommonData::FillBackgroundInfo(TkcBackgroundInfo& Info, int State) {
+void TkCommonData::FillBackgroundInfo(TkcBackgroundInfo& Info, int State, HWND Wnd) {
   const TkGeneralData* g = Section();
   if (!HasActiveSkin(false) || !g || CustomColor) {
     Info.Kind = 1;
-    Info.Color = HostControl ? HostControl->Color() : clBtnFace;
+    Info.Color = HostControl ? HostControl->Color()
+                 : HostProvider && HostProvider->Form() ? HostProvider->Form()->Color()
+                                                        : clBtnFace;
     return;
   }
   const bool hot = State != 0;
   const int T = hot ? g->HotTransparency : g->Transparency;
   const int G = hot ? g->HotGradientPercent : g->GradientPercent;
   const int I = hot ? g->HotImagePercent : g->ImagePercent;
+  const bool haveCache = CacheBitmap && !CacheBitmap->Empty();
   auto deliver = [&] {
     Info.Kind = 2;
-    Info.Bmp = &CacheBitmap;
-    Info.X = Info.Y = 0;
+    if (Info.PaintIntoDc && Info.Dc) {
+      BlitToDc(Info.Dc, Info.R.Left, Info.R.Top, Info.R.Width(), Info.R.Height(), *CacheBitmap, Info.X, Info.Y);
+    } else {
+      Info.Bmp = CacheBitmap.get();
+      Info.X = Info.Y = 0;
+    }
   };
   TkSkinManager* M = SkinManager();
   if (T == 0 && G <= 0 && I <= 0) {
     Info.Kind = 1;
-    Info.Bmp = HasCache ? &CacheBitmap : nullptr;
-    Info.Color = EffectiveBackColor(State);
+    Info.Bmp = CacheBitmap.get();
+    Info.Color = EffectiveBackColor(State, nullptr);
+    if (Info.PaintIntoDc && Info.Dc) {
+      HBRUSH b = CreateSolidBrush(ColorToRGB(Info.Color));
+      RECT r{Info.R.Left, Info.R.Top, Info.R.Right, Info.R.Bottom};
+      FillRect(Info.Dc, &r, b);
+      DeleteObject(b);
+    }
   } else if (T == 0) {
     Info.Color = M->GlobalSectionColor();
-    if (!HasCache || CacheBitmap.Empty()) Info.Kind = 3;
+    if (!haveCache) Info.Kind = 3;
     else deliver();
-  } else if (T == 100 && !(StateBits & 0x1) && HasCache && !BackgroundDirty) {
+  } else if (T == 100 && !(StateBits & sbPlainBackground) && haveCache && !BackgroundDirty) {
     deliver();
   } else if (T == 100) {
     // No usable image of the parent here: the question goes up.
-    if (HostControl && HostControl->QueryParentBackground(Info)) {
+    TControl* parent = nullptr;
+    int dx = 0, dy = 0;
+    if (HostControl) {
+      parent = HostControl->Parent();
+      dx = HostControl->Left();
+      dy = HostControl->Top();
+    } else if (HostProvider && HostProvider->Form()) {
+      parent = HostProvider->Form()->Parent();
+      dx = HostProvider->Form()->Left();
+      dy = HostProvider->Form()->Top();
+    }
+    if (parent) {
+      QueryParentBackground(Info, parent, Info.PaintIntoDc);
       if (Info.Kind == 2) {
-        Info.X += HostControl->Left();
-        Info.Y += HostControl->Top();
+        Info.X += dx;
+        Info.Y += dy;
+      }
+    } else if (Wnd) {
+      QueryWindowBackground(Info, GetParent(Wnd), false);
+      if (Info.Kind == 2) {
+        RECT wr{};
+        GetWindowRect(Wnd, &wr);
+        POINT p{wr.left, wr.top};
+        ScreenToClient(GetParent(Wnd), &p);
+        Info.X += p.x;
+        Info.Y += p.y;
       }
     } else {
       Info.Kind = 1;
       Info.Color = TkSkinManager::DefaultManager() ? TkSkinManager::DefaultManager()->GlobalSectionColor()
                                                    : ColorToRGB(clBtnFace);
     }
-  } else if (!HasCache) {
+  } else if (!CacheBitmap) {
     Info.Kind = 1;
     Info.Color = clSkinKey;
-  } else if (CacheBitmap.Empty()) {
+  } else if (CacheBitmap->Empty()) {
     PaintLocked = true;
     Info.Kind = 3;
   } else {
@@ -277,10 +561,217 @@ void TkCommonData::FillBackgroundInfo(TkcBackgroundInfo& Info, int State) {
   }
 }
 
+void TkCommonData::GetParentCacheInfo(TkcCacheInfo& Info) {
+  TkcBackgroundInfo local;
+  bool asked = false;
+  if (HasActiveSkin(false) && HostControl) {
+    if (HostControl->Parent()) {
+      QueryParentBackground(local, HostControl->Parent(), false);
+      asked = true;
+    } else if (auto* w = HostWinControl(); w && w->HandleAllocated()) {
+      QueryWindowBackground(local, GetParent(w->Handle()), false);
+      asked = true;
+    }
+  }
+  if (!asked) {
+    Info.X = Info.Y = 0;
+    Info.FillColor = EffectiveBackColor(0, nullptr);
+    Info.Ready = false;
+    return;
+  }
+  if (local.Kind == 3) {
+    Info.FillColor = clSkinKey;
+    Info.Ready = false;
+    return;
+  }
+  Info = BackgroundToPaintInfo(local);
+}
+
+void GetWindowParentCacheInfo(HWND Wnd, TkcCacheInfo& Info) {
+  Info.Ready = false;
+  HWND parent = GetParent(Wnd);
+  if (!parent) {
+    Info = EmptyCacheInfo;
+    return;
+  }
+  TkcBackgroundInfo local;
+  QueryWindowBackground(local, parent, false);
+  Info = BackgroundToPaintInfo(local);
+}
+
+void BlitToDc(HDC DC, int X, int Y, int W, int H, const TkBitmap32& Bmp, int SrcX, int SrcY) {
+  // Only the part that lies inside the bitmap is copied.
+  const int l = std::max(0, SrcX), t = std::max(0, SrcY);
+  const int r = std::min(Bmp.Width(), SrcX + W), b = std::min(Bmp.Height(), SrcY + H);
+  if (r <= l || b <= t) return;
+  BITMAPINFO bi = TopDownInfo32(r - l, b - t);
+  std::vector<uint32_t> rows(size_t(r - l) * size_t(b - t));
+  for (int y = t; y < b; ++y)
+    std::copy(Bmp.ScanLine(y) + l, Bmp.ScanLine(y) + r, rows.begin() + std::ptrdiff_t(y - t) * (r - l));
+  SetDIBitsToDevice(DC, X + (l - SrcX), Y + (t - SrcY), DWORD(r - l), DWORD(b - t), 0, 0, 0, UINT(b - t), rows.data(),
+                    &bi, DIB_RGB_COLORS);
+}
+
+namespace {
+// Saves the DC's state and restores it on every way out.
+struct TDcState {
+  HDC Dc;
+  int Saved;
+  explicit TDcState(HDC D) : Dc(D), Saved(SaveDC(D)) {}
+  ~TDcState() { RestoreDC(Dc, Saved); }
+};
+
+void FillCornersOf(TkCommonData* SkinData) {
+  if (SkinServices().FillControlCorners) SkinServices().FillControlCorners(SkinData, 0, 15);
+}
+}  // namespace
+
+void CopyCacheExceptChildren(TWinControl* Control, TkCommonData* SkinData, const TRect& Src, const TRect& Clip, HDC DC,
+                             bool FillCorners, int OffsetX, int OffsetY) {
+  if (!SkinData || !SkinData->CacheBitmap || !Control) return;
+  if (FillCorners) FillCornersOf(SkinData);
+  TDcState state(DC);
+  IntersectClipRect(DC, Clip.Left, Clip.Top, Clip.Right, Clip.Bottom);
+  for (int i = 0; i < Control->ControlCount(); ++i) {
+    TControl* c = Control->Controls(i);
+    if (!c->Visible()) continue;
+    if (!(c->Left() < Clip.Right && c->Top() < Clip.Bottom && c->Left() + c->Width() > Clip.Left &&
+          c->Top() + c->Height() > Clip.Top))
+      continue;
+    if (Designing(c) || c->ControlStyle().Contains(csOpaque) || dynamic_cast<TGraphicControl*>(c))
+      ExcludeClipRect(DC, OffsetX + c->Left(), OffsetY + c->Top(), OffsetX + c->Left() + c->Width(),
+                      OffsetY + c->Top() + c->Height());
+  }
+  BlitToDc(DC, Clip.Left, Clip.Top, Clip.Width(), Clip.Height(), *SkinData->CacheBitmap, Src.Left, Src.Top);
+}
+
+void CopyCacheExceptChildWindows(HWND Wnd, TkCommonData* SkinData, const TRect& Src, const TRect& Clip, HDC DC,
+                                 bool FillCorners, int OffsetX, int OffsetY) {
+  if (!SkinData || !SkinData->CacheBitmap) return;
+  if (FillCorners) FillCornersOf(SkinData);
+  TDcState state(DC);
+  IntersectClipRect(DC, Clip.Left, Clip.Top, Clip.Right, Clip.Bottom);
+  RECT screen{};
+  GetWindowRect(Wnd, &screen);
+  TkSkinManager* M = TkSkinManager::DefaultManager();
+  for (HWND c = GetTopWindow(Wnd); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c)) continue;
+    RECT r{};
+    GetWindowRect(c, &r);
+    const int dx = -screen.left - OffsetX, dy = -screen.top - OffsetY;
+    const TRect b(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
+    const LONG style = GetWindowLongA(c, GWL_STYLE);
+    if ((style & 7) == BS_GROUPBOX && !(GetWindowLongA(c, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) {
+      // A group box keeps its inside: only its caption band and frame are cut out.
+      if (!M) continue;
+      const int band = int(SendSuiteCommand(c, scAskBandHeight));
+      ExcludeClipRect(DC, b.Left, b.Top, b.Right, b.Top + band);
+      const int s = M->FindSectionIndex("GROUPBOX");
+      const int mask = M->FindMaskInherited(s, "GROUPBOX", "BORDERSMASK");
+      if (M->IsMaskIndexValid(mask)) {
+        ExcludeClipRect(DC, b.Left, b.Top, b.Left + M->MaskMarginLeft(mask), b.Bottom);
+        ExcludeClipRect(DC, b.Right - M->MaskMarginRight(mask), b.Top, b.Right, b.Bottom);
+        ExcludeClipRect(DC, b.Left, b.Bottom - M->MaskMarginBottom(mask), b.Right, b.Bottom);
+      }
+      continue;
+    }
+    ExcludeClipRect(DC, b.Left, b.Top, b.Right, b.Bottom);
+  }
+  BlitToDc(DC, Clip.Left, Clip.Top, Clip.Width(), Clip.Height(), *SkinData->CacheBitmap, Src.Left, Src.Top);
+}
+
+namespace {
+bool PaintingGraphicChildren = false;
+}
+
+void PaintGraphicChildren(HDC DC, TWinControl* Control, bool OnlyWhenShown, TPoint Offset) {
+  if (PaintingGraphicChildren || !Control) return;
+  struct TGuard {
+    TGuard() { PaintingGraphicChildren = true; }
+    ~TGuard() { PaintingGraphicChildren = false; }
+  } guard;
+  if ((!Control->Visible() && !Designing(Control) && OnlyWhenShown) || Control->ControlCount() == 0) return;
+  RECT box{};
+  if (GetClipBox(DC, &box) == NULLREGION || box.right <= box.left || box.bottom <= box.top) {
+    if (Control->HandleAllocated()) SendSuiteCommand(Control->Handle(), scMarkHalfVisible);
+    return;
+  }
+  TkcBackgroundInfo bg;
+  QueryParentBackground(bg, Control, false);
+  std::vector<TControl*> kids;
+  for (int i = 0; i < Control->ControlCount(); ++i) {
+    TControl* c = Control->Controls(i);
+    if (!(c->Visible() || Designing(c)) || !dynamic_cast<TGraphicControl*>(c) || c->Width() <= 0 || c->Height() <= 0)
+      continue;
+    if (c->ControlStyle().Contains(csNoDesignVisible) || Destroying(c)) continue;
+    RECT r{c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height()};
+    if (!RectVisible(DC, &r)) continue;
+    kids.push_back(c);
+  }
+  if (kids.empty()) return;
+  const int W = std::max(Control->Width(), 1), H = std::max(Control->Height(), 1);
+  BITMAPINFO bi = TopDownInfo32(W, H);
+  void* bits = nullptr;
+  HBITMAP off = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!off) return;
+  HDC mem = CreateCompatibleDC(nullptr);
+  auto old = SelectObject(mem, off);
+  auto* form = dynamic_cast<TCustomForm*>(Control);
+  for (TControl* c : kids) {
+    RECT r{c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height()};
+    if (c->ControlStyle().Contains(csOpaque)) {
+      HBRUSH b = CreateSolidBrush(QueryControlColor(c));
+      FillRect(mem, &r, b);
+      DeleteObject(b);
+    } else if (bg.Kind == 2 && bg.Bmp) {
+      BlitToDc(mem, r.left, r.top, c->Width(), c->Height(), *bg.Bmp, c->Left() + bg.X, c->Top() + bg.Y);
+    } else {
+      HBRUSH b = CreateSolidBrush(ColorToRGB(bg.Color));
+      FillRect(mem, &r, b);
+      DeleteObject(b);
+    }
+  }
+  for (TControl* c : kids) {
+    if (form && form->FormStyle() == TFormStyle::fsMDIForm && c->Align() != TAlign::alNone)
+      c->Perform(SuiteMessage, SuiteWParam(scPaintAnimFrame), 0);
+    const int saved = SaveDC(mem);
+    RECT r{c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height()};
+    if (!RectVisible(DC, &r)) c->Perform(SuiteMessage, SuiteWParam(scMarkHalfVisible), 0);
+    SetViewportOrgEx(mem, c->Left(), c->Top(), nullptr);
+    IntersectClipRect(mem, 0, 0, c->Width(), c->Height());
+    const TControlState before = c->ControlState();
+    if (Control->ControlState().Contains(csPaintCopy)) {
+      TControlState s = before;
+      s.Include(csPaintCopy);
+      c->SetControlState(s);
+    }
+    try {
+      c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(mem), 0);
+    } catch (...) {
+      // A child that fails to paint leaves its background.
+    }
+    c->SetControlState(before);
+    RestoreDC(mem, saved);
+  }
+  GdiFlush();
+  const auto* px = static_cast<const uint32_t*>(bits);
+  for (TControl* c : kids) {
+    const int x = c->Left(), y = c->Top();
+    if (x >= 0 && y >= 0 && x < W && y < H && (px[size_t(y) * size_t(W) + size_t(x)] & 0x00FFFFFFu) == 0x00FF00FFu)
+      continue;
+    BitBlt(DC, x + Offset.X, y + Offset.Y, c->Width(), c->Height(), mem, x, y, SRCCOPY);
+  }
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(off);
+}
+
+// ---- the suite message and the common messages ----
+
 bool TkCommonData::HandleSuiteCommand(uint32_t WParam, intptr_t LParam, intptr_t& Result) {
   const uint16_t sub = SuiteSubCommand(WParam), arg = uint16_t(WParam & 0xFFFF);
   TkSkinManager* M = SkinManager();
-  const bool mine = reinterpret_cast<TkSkinManager*>(LParam) == M;
+  const bool mine = M && reinterpret_cast<TkSkinManager*>(LParam) == M;
   switch (sub) {
     case scSkinLoaded:
       if (mine) {
@@ -290,15 +781,25 @@ bool TkCommonData::HandleSuiteCommand(uint32_t WParam, intptr_t LParam, intptr_t
       }
       return false;
     case scSkinUnloaded:
-      if (mine) {
-        BorderMaskIndex = SectionIndex = TextureIndex = HotTextureIndex = -1;
-        PaintLocked = true;
+      if (!mine) return false;
+      if (M->BeingDestroyed() && OwnManager == M) OwnManager = nullptr;
+      BorderMaskIndex = SectionIndex = TextureIndex = HotTextureIndex = -1;
+      PaintLocked = true;
+      if (CacheBitmap) CacheBitmap->SetSize(0, 0);
+      if (auto* e = dynamic_cast<TCustomEdit*>(HostControl)) {
+        if (!CustomColor) e->SetColor(clWindow);
+        if (!CustomFont) e->Font()->SetColor(clWindowText);
+        if (e->HandleAllocated()) RedrawWindow(e->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+      } else if (TWinControl* w = HostWinControl()) {
+        for (int i = 0; i < w->ControlCount(); ++i)
+          if (auto* l = dynamic_cast<TLabel*>(w->Controls(i))) l->Font()->SetColor(clWindowText);
       }
       return false;
     case scRepaintSkin:
       if (mine) {
         BackgroundDirty = true;
         PaintLocked = false;
+        ApplySkinColors(true);
         UpdatePlainBackgroundState(false);
       }
       return false;
@@ -307,55 +808,223 @@ bool TkCommonData::HandleSuiteCommand(uint32_t WParam, intptr_t LParam, intptr_t
     case scSetUrgent: UrgentRepaint = arg == 1; return false;
     case scAskUpdating: Result = (BackgroundDirty || PaintLocked) ? 1 : 0; return true;
     case scAskHalfVisible: Result = PartlyHidden ? 1 : 0; return true;
+    case scTakeSection:
+      if (LParam) SetSkinSection(reinterpret_cast<const TkcSectionInfo*>(LParam)->Name);
+      return false;
     case scMarkBgChanged: BackgroundDirty = true; return false;
     case scAskBgNotPlain: {
       const TkGeneralData* g = Section();
       if (!g) return false;
-      if (g->Transparency > 0 && HostControl && HostControl->HasParent()) {
-        Result = HostControl->ParentHandleAllocated() && (HostControl->AskParent(scAskBgNotPlain, 0) & 0xFF) ? 1 : 0;
-      } else if (g->GradientPercent + g->ImagePercent > 0 || DependsOnParentBackground()) {
-        Result = 1;
-      } else {
-        Result = M->IsMaskIndexValid(BorderMaskIndex) && (M->ma()[size_t(BorderMaskIndex)].PieceMode & 4) ? 1 : 0;
-      }
+      if (g->Transparency > 0 && HostControl && HostControl->Parent()) Result = ParentBackgroundNotPlain() ? 1 : 0;
+      else if (g->GradientPercent + g->ImagePercent > 0 || DependsOnParentBackground()) Result = 1;
+      else Result = M->IsMaskIndexValid(BorderMaskIndex) && M->ma()[size_t(BorderMaskIndex)].PieceMode == 4 ? 1 : 0;
       return true;
     }
+    case scParentShifted: {
+      const bool v = DependsOnParentBackground();
+      BackgroundDirty = BackgroundDirty || v;
+      if (TWinControl* w = HostWinControl()) {
+        if (arg == 1 && w->HandleAllocated())
+          RedrawWindow(w->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_ALLCHILDREN);
+        if (v)
+          for (int i = 0; i < w->ControlCount(); ++i)
+            if (!Destroying(w->Controls(i))) SendSuiteCommandToControl(w->Controls(i), scParentShifted, 0);
+      }
+      return false;
+    }
     case scAskBgColor: {
-      if (!HostControl) return false;
+      TControl* h = HostControl;
+      if (!h) return false;
       const TkGeneralData* g = Section();
       if (!HasActiveSkin(false) || !g) {
-        Result = ColorToRGB(HostControl->Color());
+        Result = ColorToRGB(h->Color());
         return true;
       }
       const int T = g->Transparency;
       if (T == 0) {
         Result = g->Color;
-      } else {
-        TColor p = HostControl->HasParent() ? TColor(HostControl->AskParent(scAskBgColor, 0))
-                                             : ColorToRGB(HostControl->Color());
-        if (T == 100) {
-          if (HostControl->HasParent() && p == clSkinKey) p = ColorToRGB(HostControl->ParentColor());
-          Result = p;
+      } else if (T == 100) {
+        if (TWinControl* p = h->Parent()) {
+          const TColor a = TColor(SendSuiteCommandToControl(p, scAskBgColor, 0));
+          Result = a == clSkinKey ? p->Color() : a;
         } else {
-          Result = BlendSectionColorOverParent(g->Color, p, T);
+          Result = ColorToRGB(h->Color());
         }
+      } else {
+        const TColor P =
+            h->Parent() ? TColor(SendSuiteCommandToControl(h->Parent(), scAskBgColor, 0)) : ColorToRGB(h->Color());
+        Result = BlendSectionColorOverParent(g->Color, P, T);
       }
       return true;
     }
     case scMarkHalfVisible: PartlyHidden = true; return false;
-    case scAskSectionIndex: Result = SectionIndex; return true;
+    case scAskSectionIndex:
+      if (LParam) reinterpret_cast<TkcSectionInfo*>(LParam)->Index = SectionIndex;
+      return true;
+    case scDropCaches:
+      if (CacheBitmap) {
+        if (TWinControl* w = HostWinControl())
+          for (int i = 0; i < w->ControlCount(); ++i)
+            if (auto* c = dynamic_cast<TWinControl*>(w->Controls(i)); c && c->HandleAllocated())
+              SendSuiteCommand(c->Handle(), scDropCaches);
+        CacheBitmap->SetSize(0, 0);
+        BackgroundDirty = PaintLocked = true;
+      }
+      return false;
+    case scAskBgInfo:
+      if (LParam) FillBackgroundInfo(*reinterpret_cast<TkcBackgroundInfo*>(LParam), 0, nullptr);
+      return true;
     case scPlainBgState:
       if (LParam == 1) {
         UpdatePlainBackgroundState(true);
-      } else if (StateBits == 2) {
+      } else if (StateBits == sbNotComputed) {
         UpdatePlainBackgroundState(false);
       }
       Result = StateBits;
       return true;
     case scAskSkinData: Result = reinterpret_cast<intptr_t>(this); return true;
-    case scAskBgInfo:
-      if (LParam) FillBackgroundInfo(*reinterpret_cast<TkcBackgroundInfo*>(LParam), 0);
+    case scSetPrintDC:
+      if (LParam) StateBits |= sbPrinting;
+      else StateBits &= uint16_t(~sbPrinting);
+      PrintDevice = reinterpret_cast<HDC>(LParam);
       return true;
+    case scAskApplication: Result = reinterpret_cast<intptr_t>(Application); return false;
+    default: return false;
+  }
+}
+
+bool HandleControlSuiteCommand(TMessage& Message, TkCommonData* SkinData) {
+  if (!SkinData || Message.Msg != SuiteMessage) return false;
+  intptr_t r = Message.Result;
+  const bool answered = SkinData->HandleSuiteCommand(uint32_t(Message.WParam), Message.LParam, r);
+  Message.Result = r;
+  return answered;
+}
+
+int ResolveFontSectionIndex(TControl* Control, int DefaultIndex, TkSkinManager* Manager, int State) {
+  if (!Control || !Control->Parent() || !Manager) return DefaultIndex;
+  TWinControl* parent = Control->Parent();
+  auto rule = [&](int Index, bool StepUpAlways) {
+    const TkGeneralData& g = Manager->gd()[size_t(Index)];
+    const int s = std::min(State > 0 ? 1 : 0, g.States - 1);
+    if (g.Props[size_t(std::max(s, 0))].Transparency > 50 && (StepUpAlways || parent->Parent()))
+      return ResolveFontSectionIndex(parent, DefaultIndex, Manager, 0);
+    return g.GiveOwnFont ? Index : DefaultIndex;
+  };
+  if (IsPublishedProp(parent, "SkinData")) {
+    auto* d = dynamic_cast<TkCommonData*>(GetObjectProp(parent, "SkinData"));
+    if (d && Manager->IsSectionIndexValid(d->SectionIndex)) return rule(d->SectionIndex, false);
+  }
+  TkcSectionInfo info;
+  if (parent->HandleAllocated())
+    SendSuiteCommand(parent->Handle(), scAskSectionIndex, reinterpret_cast<LPARAM>(&info));
+  if (Manager->IsSectionIndexValid(info.Index)) return rule(info.Index, true);
+  return DefaultIndex;
+}
+
+bool CommonControlMessage(TMessage& Message, TkCommonData* SkinData) {
+  if (!SkinData) return false;
+  if (Message.Msg == SuiteMessage) return HandleControlSuiteCommand(Message, SkinData);
+  TkCommonData& d = *SkinData;
+  TControl* h = d.HostControl;
+  auto* w = dynamic_cast<TWinControl*>(h);
+  auto perform20 = [](TControl* C) { C->Perform(SuiteMessage, SuiteWParam(scParentShifted, 1), 0); };
+  switch (Message.Msg) {
+    case WM_MOVE:
+      if (d.DependsOnParentBackground()) {
+        d.BackgroundDirty = true;
+        if (h) perform20(h);
+      }
+      d.RemoveGlow();
+      return false;
+    case WM_SIZE:
+      if (!d.HasActiveSkin(false)) return false;
+      d.BackgroundDirty = true;
+      if (w && d.SkinManager()->IsSectionIndexValid(d.SectionIndex) &&
+          d.SkinManager()->gd()[size_t(d.SectionIndex)].GradientPercent > 0)
+        for (int i = 0; i < w->ControlCount(); ++i)
+          if (!Destroying(w->Controls(i))) perform20(w->Controls(i));
+      d.RemoveGlow();
+      return false;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+      if (!w || !w->CanFocus() || !w->TabStop()) return false;
+      const bool focus = Message.Msg == WM_SETFOCUS;
+      d.BackgroundDirty = true;
+      d.HasFocus = focus;
+      TkSkinManager* M = d.SkinManager();
+      const bool states = focus ? d.HasActiveSkin(false) && M->gd()[size_t(d.SectionIndex)].States > 1 : w->Visible();
+      if (EditLikeKind(d.ControlKind) && states && w->HandleAllocated())
+        RedrawWindow(w->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+      return false;
+    }
+    case WM_FONTCHANGE:
+    case CM_ENABLEDCHANGED:
+      d.IsMouseOver = d.HasFocus = false;
+      if (h && !h->Enabled()) d.RemoveGlow();
+      return false;
+    case WM_CONTEXTMENU:
+      if (h && h->PopupMenu() && d.SkinManager() && SkinServices().HookMenu)
+        SkinServices().HookMenu(h->PopupMenu(), d.SkinManager(), d.SkinManager()->Active());
+      return false;
+    case WM_UPDATEUISTATE: return d.HasActiveSkin(false);
+    case WM_PARENTNOTIFY:
+      if (w && LOWORD(Message.WParam) == WM_CREATE) RequestControlAdapters(h);
+      return false;
+    case CM_VISIBLECHANGED:
+      if (h && !Destroying(h) && d.CacheBitmap) {
+        if (Message.WParam == 0) {
+          d.CacheBitmap->SetSize(0, 0);
+          if (w)
+            for (int i = 0; i < w->ControlCount(); ++i) {
+              TControl* c = w->Controls(i);
+              if (auto* cw = dynamic_cast<TWinControl*>(c)) {
+                if (cw->HandleAllocated()) SendSuiteCommand(cw->Handle(), scDropCaches);
+              } else {
+                c->Perform(SuiteMessage, SuiteWParam(scDropCaches), 0);
+              }
+            }
+        } else {
+          d.PaintLocked = false;
+        }
+        d.BackgroundDirty = true;
+      }
+      return false;
+    case CM_SHOWINGCHANGED:
+      if (h && h->Visible()) d.SetupSkinState();
+      return false;
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE: {
+      if (Designing(h) || !d.HasActiveSkin(false)) return false;
+      const bool enter = Message.Msg == CM_MOUSEENTER;
+      const bool glowKind = !KindWithoutGlow(d.ControlKind) && !(d.ControlKind >= 92 && d.ControlKind <= 94);
+      TkSkinManager* def = TkSkinManager::DefaultManager();
+      if (enter && (!w || !def)) {
+        // Window-less hosts only take the hot state.
+        if (!KindWithoutHotState(d.ControlKind)) d.IsMouseOver = true;
+        return false;
+      }
+      if (enter) {
+        for (int i = 0; i < w->ControlCount(); ++i) {
+          auto* sb = dynamic_cast<TSpeedButton*>(w->Controls(i));
+          if (!sb || sb == h || sb == reinterpret_cast<TControl*>(Message.LParam)) continue;
+          auto* sd = reinterpret_cast<TkCommonData*>(sb->Perform(SuiteMessage, SuiteWParam(scAskSkinData), 0));
+          if (sd && sd->IsMouseOver) sb->Perform(CM_MOUSELEAVE, 0, 0);
+        }
+      }
+      if (!KindWithoutHotState(d.ControlKind)) d.IsMouseOver = enter;
+      if (enter) def->SetHotWindow(w->HandleAllocated() ? w->Handle() : nullptr);
+      if (glowKind) {
+        if (enter) d.UpdateGlow(false, nullptr);
+        else d.RemoveGlow();
+      }
+      const bool repaint = enter ? d.SkinManager()->gd()[size_t(d.SectionIndex)].States > 1 : h && h->Visible();
+      if (EditLikeKind(d.ControlKind) && repaint && w && w->HandleAllocated()) {
+        d.BackgroundDirty = true;
+        SendMessageA(w->Handle(), WM_NCPAINT, 0, 0);
+      }
+      return false;
+    }
     default: return false;
   }
 }

@@ -2,13 +2,16 @@
 
 #include <map>
 
+#include "platform/user/user.h"
+
 namespace skin {
 
 namespace {
-bool GLayered = false;
+int GLayered = -1;  // -1: as the display says
 }
-bool LayeredWindowsAvailable() { return GLayered; }
-void SetLayeredWindowsAvailable(bool Available) { GLayered = Available; }
+bool LayeredWindowsAvailable() { return GLayered < 0 ? ::LayeredWindowsAvailable() != FALSE : GLayered != 0; }
+void SetLayeredWindowsAvailable(bool Available) { GLayered = Available ? 1 : 0; }
+void FollowDisplayLayeredWindows() { GLayered = -1; }
 
 bool TkcSkinEffects::AllowGlowing() const { return FAllowGlowing && LayeredWindowsAvailable(); }
 

@@ -9,9 +9,11 @@ namespace skin {
 
 class TkSkinManager;
 
-// Layered windows present? Answered by the display layer; false until someone says otherwise.
+// Layered windows present? The display's answer (UpdateLayeredWindow shows per-pixel alpha only
+// while a compositing manager runs) unless a caller decided otherwise.
 bool LayeredWindowsAvailable();
 void SetLayeredWindowsAvailable(bool Available);
+void FollowDisplayLayeredWindows();
 
 class TkcSkinEffects {
 public:

@@ -1,12 +1,21 @@
 #include "skin/core/skin_manager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <locale>
 #include <set>
+#include <sstream>
 
+#include "platform/core/synch.h"
+#include "skin/core/animations.h"
+#include "skin/core/broadcasts.h"
+#include "skin/core/common_data.h"
+#include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
 #include "skin/core/suite_utils.h"
 
@@ -31,16 +40,59 @@ struct TFlagGuard {
 };
 }  // namespace
 
+TkSkinServices& SkinServices() {
+  static TkSkinServices s;
+  return s;
+}
+
 TkSkinManager::TkSkinManager() {
-  if (!GDefault) GDefault = this;
   LoadThirdPartyLists(ThirdParty, ThirdPartyClassLists, false);
+  if (!GDefault) {
+    GDefault = this;
+    HookMainWindow(true);
+  }
 }
 
 TkSkinManager::~TkSkinManager() {
-  if (GDefault == this) GDefault = nullptr;
+  FDestroying = true;
+  SetActive(false);
+  FExtendedBorders = false;
+  if (GDefault == this) {
+    HookMainWindow(false);
+    GDefault = nullptr;
+  }
+  SaveThirdPartyLists(ThirdParty, ThirdPartyClassLists);
 }
 
 TkSkinManager* TkSkinManager::DefaultManager() { return GDefault; }
+
+void TkSkinManager::HookMainWindow(bool On) {
+  if (!Application || On == FMainHooked) return;
+  if (On) Application->HookMainWindow(TWindowHook(this, &TkSkinManager::ManagerMainWindowHook));
+  else Application->UnhookMainWindow(TWindowHook(this, &TkSkinManager::ManagerMainWindowHook));
+  FMainHooked = On;
+}
+
+void TkSkinManager::SetIsDefault(bool Value) {
+  if (!Value && GDefault) return;
+  if (GDefault == this) return;
+  if (GDefault) {
+    GDefault->RemoveDialogHook();
+    GDefault->HookMainWindow(false);
+  }
+  GDefault = this;
+  HookMainWindow(true);
+  if (FActive) BroadcastSkinApplied(true);
+  else BroadcastSkinRemoved();
+}
+
+void TkSkinManager::Loaded() {
+  FLoading = false;
+  if (FSkinDirectory.empty()) FSkinDirectory = "Skins";
+  LoadThirdPartyLists(ThirdParty, ThirdPartyClassLists, false);
+  if (FActive && !FSkinName.empty()) BroadcastSkinApplied(false);
+  if (FActive && OnActivate) OnActivate(this);
+}
 
 void TkSkinManager::SetAppFolder(std::string Folder) { AppFolderRef() = std::move(Folder); }
 
@@ -71,14 +123,16 @@ std::string TkSkinManager::NormalizeSkinDirectory() const {
 
 std::string TkSkinManager::SkinInfo() const {
   if (!SkinData().Active) return "N/A";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", SkinData().Version);
-  return buf;
+  // "." whatever the locale says.
+  std::ostringstream s;
+  s.imbue(std::locale::classic());
+  s << SkinData().Version;
+  return s.str();
 }
 
 void TkSkinManager::ShowError(const std::string& Text) {
   if (OnShowError) OnShowError(Text);
-  else std::fprintf(stderr, "%s\n", Text.c_str());
+  else ShowErrorMessage(Text);
 }
 
 void TkSkinManager::ShowWarning(const std::string& Text) {
@@ -153,30 +207,38 @@ void TkSkinManager::ApplyLoad() {
   SwapIn(std::move(T), true);
 }
 
+void TkSkinManager::LoadFromSource(const std::string& OldName) {
+  const bool wasApplied = FTables.SkinData.Active;
+  FTables.SkinData.Active = false;
+  try {
+    ApplyLoad();
+  } catch (const std::exception& e) {
+    // The previous skin stays as it was: its tables were never touched.
+    FSkinName = OldName;
+    FTables.SkinData.Active = wasApplied;
+    LastLoadError = e.what();
+    ShowError(LastLoadError);
+  }
+}
+
 void TkSkinManager::SetSkinName(std::string Name) {
   const std::string oldName = FSkinName;
   if (Name.size() > 4 && UpperCaseAscii(Name.substr(Name.size() - 4)) == ".KSZ") Name.resize(Name.size() - 4);
   FSkinName = std::move(Name);
   if (!FActive) return;
   if (OnBeforeChange) OnBeforeChange(this);
+  if (ExtendedBorders() && !FBroadcastsHeld && AnimEffects.SkinChanging.Active && !FLoading)
+    CaptureFormsForSkinChange(this);
   {
     TFlagGuard changing(SkinChanging);
-    const bool wasApplied = FTables.SkinData.Active;
-    FTables.SkinData.Active = false;
-    try {
-      ApplyLoad();
-    } catch (const std::exception& e) {
-      // The previous skin stays as it was: its tables were never touched.
-      FSkinName = oldName;
-      FTables.SkinData.Active = wasApplied;
-      LastLoadError = e.what();
-      ShowError(LastLoadError);
-    }
+    LoadFromSource(oldName);
     if (FActive) {
       if (!FBroadcastsHeld) BroadcastSkinApplied(true);
-      if (OnActivate) OnActivate(this);
+      if (OnActivate && !FLoading) OnActivate(this);
     } else {
       BroadcastSkinRemoved();
+      // Forms captured for a change that will not come are let go.
+      FinishSkinChangeAnimation(this, false);
       if (OnDeactivate) OnDeactivate(this);
     }
   }
@@ -190,7 +252,7 @@ void TkSkinManager::SetActive(bool Value) {
     SetSkinName(FSkinName);
     return;
   }
-  BroadcastSkinRemoved();
+  if (!FLoading) BroadcastSkinRemoved();
   FActive = false;
   CacheCommonIndexes();
   if (OnDeactivate) OnDeactivate(this);
@@ -203,16 +265,41 @@ void TkSkinManager::SetSkinDirectory(std::string Dir) {
   if (OnSkinListChanged) OnSkinListChanged(this);
 }
 
+// Hue, saturation and border changes load the same skin again and repaint what shows it.
+void TkSkinManager::ReloadAndRefresh() {
+  {
+    TFlagGuard changing(SkinChanging);
+    LoadFromSource(FSkinName);
+  }
+  if (!FBroadcastsHeld && !FLoading) BroadcastSkinRefresh(true);
+}
+
 void TkSkinManager::SetHueOffset(int Value) {
   if (Value == FHueOffset) return;
   FHueOffset = Value;
-  if (FActive && FTables.SkinData.Active) SetSkinName(FSkinName);
+  if (FActive && !FLoading) ReloadAndRefresh();
 }
 
 void TkSkinManager::SetSaturation(int Value) {
   if (Value == FSaturation) return;
   FSaturation = Value;
-  if (FActive && FTables.SkinData.Active) SetSkinName(FSkinName);
+  if (FActive && !FLoading) ReloadAndRefresh();
+}
+
+bool TkSkinManager::ExtendedBorders() const { return FExtendedBorders && LayeredWindowsAvailable(); }
+
+void TkSkinManager::SetExtendedBorders(bool Value) {
+  if (Value == FExtendedBorders) return;
+  FExtendedBorders = Value;
+  if (!FTables.SkinData.Active) return;
+  PrepareShadowTemplates();
+  ReloadAndRefresh();
+}
+
+void TkSkinManager::SetSkinnedPopups(bool Value) {
+  if (Value == FSkinnedPopups) return;
+  FSkinnedPopups = Value;
+  if (Value && IsDefault() && SkinServices().UpdateSkinnedMenus) SkinServices().UpdateSkinnedMenus(FActive);
 }
 
 void TkSkinManager::SetCommonSections(const std::vector<std::string>& Lines) {
@@ -223,6 +310,7 @@ void TkSkinManager::SetCommonSections(const std::vector<std::string>& Lines) {
 }
 
 void TkSkinManager::ReleaseBroadcasts(bool Repaint, bool AllowAnimation) {
+  (void)Repaint;
   FBroadcastsHeld = false;
   const bool was = AnimEffects.SkinChanging.Active;
   if (!AllowAnimation) AnimEffects.SkinChanging.Active = false;
@@ -235,31 +323,230 @@ void TkSkinManager::UpdateSkin(bool Animate) {
 }
 
 void TkSkinManager::BroadcastSkinApplied(bool Animate) {
-  if (Broadcaster && Animate) Broadcaster->FreezeFormsForSkinChange(this);
+  if (FLoading) return;
+  if (SkinServices().FreeAllGlowEffects) SkinServices().FreeAllGlowEffects();
+  if (Animate) FreezeFormsForSkinChange(this);
+  if (SkinServices().ResetMenuBorderWidth) SkinServices().ResetMenuBorderWidth();
   FTables.SkinData.Active = false;
   {
     TFlagGuard b(BroadcastingSkin);
     CacheCommonIndexes();
-    if (Broadcaster) Broadcaster->BroadcastToAllForms(this, scSkinLoaded);
+    BroadcastToAllForms(SuiteMessage, SuiteWParam(scSkinLoaded), reinterpret_cast<LPARAM>(this));
   }
   FTables.SkinData.Active = true;
+  if (IsDefault() && !DialogHookSet()) InstallDialogHook();
   if (Animate) BroadcastSkinRefresh(false);
 }
 
 void TkSkinManager::BroadcastSkinRemoved() {
   TFlagGuard u(FUnloadingSkin);
+  if (SkinServices().FreeAllGlowEffects) SkinServices().FreeAllGlowEffects();
+  RemoveDialogHook();
   FTables.SkinData.Active = false;
-  if (Broadcaster) Broadcaster->BroadcastToAllForms(this, scSkinUnloaded);
+  BroadcastToAllForms(SuiteMessage, SuiteWParam(scSkinUnloaded), reinterpret_cast<LPARAM>(this));
   FTables = TkSkinTables();
 }
 
 void TkSkinManager::BroadcastSkinRefresh(bool Animate) {
-  if (!Broadcaster) return;
-  Broadcaster->BroadcastToAllForms(this, scFadeDone);
-  if (Animate) Broadcaster->FreezeFormsForSkinChange(this);
-  Broadcaster->BroadcastToAllForms(this, scRepaintSkin);
-  Broadcaster->FinishSkinChangeAnimation(this, true);
+  const LPARAM self = reinterpret_cast<LPARAM>(this);
+  BroadcastToAllForms(SuiteMessage, SuiteWParam(scFadeDone), self);
+  if (FLoading) {
+    BroadcastToAllForms(SuiteMessage, SuiteWParam(scRepaintSkin), self);
+  } else {
+    if (Animate) FreezeFormsForSkinChange(this);
+    BroadcastToAllForms(SuiteMessage, SuiteWParam(scRepaintSkin), self);
+    FinishSkinChangeAnimation(this, true);
+  }
+  for (HWND w : DialogProviderWindows())
+    if (IsWindow(w) && IsWindowVisible(w))
+      RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
 }
+
+// ---- hot control ----
+
+void TkSkinManager::SetHotWindow(HWND Wnd) {
+  if (Wnd == FHotWindow) return;
+  if (FHotGraphic) {
+    SetHotGraphicControl(nullptr);
+    if (FHotGraphic) return;
+  }
+  const HWND old = FHotWindow;
+  FHotWindow = Wnd;
+  const LPARAM self = reinterpret_cast<LPARAM>(this);
+  if (old && IsWindow(old)) SendSuiteCommand(old, scMouseOut, self);
+  if (Wnd) SendSuiteCommand(Wnd, scMouseIn, self);
+}
+
+void TkSkinManager::SetHotGraphicControl(TControl* Control) {
+  if (Control == FHotGraphic) return;
+  if (!Control && FHotGraphic) {
+    // A control whose skin data says the mouse is still above keeps the hot state.
+    auto* d = reinterpret_cast<TkCommonData*>(FHotGraphic->Perform(SuiteMessage, SuiteWParam(scAskSkinData), 0));
+    if (d && d->IsMouseOver) return;
+  }
+  TControl* old = FHotGraphic;
+  FHotGraphic = Control;
+  if (Control) FHotWindow = nullptr;
+  if (old) old->Perform(SuiteMessage, SuiteWParam(scMouseOut), reinterpret_cast<LPARAM>(this));
+}
+
+// ---- shadows ----
+
+namespace {
+// The built-in shadow of a form: 33 x 33, a soft black edge of 9 pixels around a clear middle.
+TkBitmap32 BuiltInShadow(bool ActiveForm) {
+  TkBitmap32 b(33, 33, 0);
+  const double peak = ActiveForm ? 90.0 : 50.0;
+  for (int y = 0; y < 33; ++y)
+    for (int x = 0; x < 33; ++x) {
+      const int dx = std::max({9 - x, x - 23, 0}), dy = std::max({9 - y, y - 23, 0});
+      const double d = std::sqrt(double(dx * dx + dy * dy)) / 9.0;
+      if (d <= 0 || d >= 1) continue;
+      const double a = peak * (1 - d) * (1 - d);
+      b.At(x, y) = uint32_t(std::lround(a)) << 24;
+    }
+  return b;
+}
+
+TkBitmap32 CutImage(const TkBitmap32& Src, TRect R) {
+  TkBitmap32 out(std::max(0, R.Width()), std::max(0, R.Height()));
+  for (int y = 0; y < out.Height(); ++y)
+    for (int x = 0; x < out.Width(); ++x) {
+      const int sx = R.Left + x, sy = R.Top + y;
+      if (sx >= 0 && sy >= 0 && sx < Src.Width() && sy < Src.Height()) out.At(x, y) = Src.At(sx, sy);
+    }
+  return out;
+}
+}  // namespace
+
+void TkSkinManager::PrepareShadowTemplates() {
+  if (!FActive || !ExtendedBorders()) {
+    ShadowSize = TRect(0, 0, 0, 0);
+    return;
+  }
+  const int m = ConstData.ExtBorderMask;
+  if (!IsMaskIndexValid(m)) {
+    ActiveShadow = BuiltInShadow(true);
+    InactiveShadow = BuiltInShadow(false);
+    ShadowSize = TRect(9, 9, 9, 9);
+  } else {
+    const TkMaskData& mk = FTables.ma[size_t(m)];
+    const int fo = FTables.SkinData.FormOffset;
+    if (FTables.SkinData.BorderMode != 0) ShadowSize = TRect(4 * fo, 4 * fo, 4 * fo, 4 * fo);
+    else ShadowSize = TRect(mk.ML - fo, mk.MT - fo, mk.MR - fo, mk.MB - fo);
+    const int w = MaskImageWidth(mk), h = MaskImageHeight(mk);
+    const TkBitmap32& src = MaskBitmap(mk);
+    const TRect s = mk.SourceRect;
+    InactiveShadow = CutImage(src, TRect(s.Left, s.Top, s.Left + w, s.Top + h));
+    ActiveShadow = mk.FrameCount <= 1 ? InactiveShadow : CutImage(src, TRect(s.Left + w, s.Top, s.Left + 2 * w, s.Top + h));
+  }
+  if (FTables.SkinData.Version <= 7.6) {
+    for (TkBitmap32* b : {&ActiveShadow, &InactiveShadow})
+      for (uint32_t& p : b->Pixels())
+        if (p == 0x00FFFFFFu) p = 0;
+  }
+}
+
+// ---- hooks ----
+
+void TkSkinManager::InstallDialogHook() {
+  if (FDialogHook || !IsDefault() || !SkinServices().DialogHookProc) return;
+  FDialogHook = SetWindowsHookExA(WH_CBT, SkinServices().DialogHookProc, nullptr, GetCurrentThreadId());
+}
+
+void TkSkinManager::RemoveDialogHook() {
+  if (!FDialogHook) return;
+  if (SkinServices().FreeMenuAdapters) SkinServices().FreeMenuAdapters();
+  UnhookWindowsHookEx(FDialogHook);
+  FDialogHook = nullptr;
+}
+
+namespace {
+constexpr UINT MenuItemShowing = 0xBCB3, MenuWindowShowing = 0xBCB4;
+
+bool IsMenuWindow(HWND W) {
+  char cls[16] = {};
+  return W && GetClassNameA(W, cls, sizeof cls) > 0 && std::strcmp(cls, "#32768") == 0;
+}
+
+TCustomForm* VisibleMainForm() {
+  TCustomForm* f = Application ? Application->MainForm() : nullptr;
+  return f && f->HandleAllocated() && IsWindowVisible(f->Handle()) ? f : nullptr;
+}
+
+void RestoreWithoutSystemAnimation() {
+  if (Application) Application->Restore();
+}
+}  // namespace
+
+bool TkSkinManager::ManagerMainWindowHook(TMessage& M) {
+  switch (M.Msg) {
+    case WM_THEMECHANGED: return true;
+    case CM_ACTIVATE:
+      if (Screen)
+        for (int i = Screen->FormCount() - 1; i >= 0; --i)
+          if (Screen->Forms(i)->HandleAllocated()) SendSuiteCommand(Screen->Forms(i)->Handle(), scPaintAnimFrame);
+      return false;
+    case MenuItemShowing:
+    case MenuWindowShowing: {
+      if (!FSkinnedPopups) return false;
+      const auto& s = SkinServices();
+      void* item = M.Msg == MenuItemShowing ? reinterpret_cast<void*>(M.LParam) : nullptr;
+      HWND popup = M.Msg == MenuItemShowing ? (s.FindPopupWindow ? s.FindPopupWindow(item) : nullptr)
+                                            : reinterpret_cast<HWND>(M.LParam);
+      if (IsMenuWindow(popup) && s.ApplyPopupBorder) s.ApplyPopupBorder(popup, item);
+      return true;
+    }
+    case WM_WINDOWPOSCHANGED: {
+      const auto* wp = reinterpret_cast<const WINDOWPOS*>(M.LParam);
+      if (!wp || !(wp->flags & SWP_HIDEWINDOW) || !LayeredWindowsAvailable()) return false;
+      if (!AnimEffects.FormHide.Active || AnimEffects.FormHide.Time == 0 || !Application || !Application->Terminated())
+        return false;
+      if (IsIconic(Application->Handle())) return false;
+      TCustomForm* f = VisibleMainForm();
+      TkFormProviderLink* p = FindProvider(f);
+      if (!p || !p->DrawNonClientArea() || !p->AllowAnimation() || p->SkipAnimation) return false;
+      p->SkipAnimation = true;
+      p->HiddenByHook = true;
+      p->ProviderState |= fsImageReady;
+      p->SetBorderRegion();
+      PlayFormHideAnimation(p);
+      return false;
+    }
+    case WM_SYSCOMMAND: {
+      if (!FTables.SkinData.Active) return false;
+      TCustomForm* main = Application ? Application->MainForm() : nullptr;
+      TkFormProviderLink* p = FindProvider(main);
+      if (!p) return false;
+      switch (M.WParam & 0xFFF0) {
+        case SC_MINIMIZE:
+          LastWindowCommand = 2;
+          if (IsIconic(Application->Handle()) || !VisibleMainForm()) return false;
+          if (!AnimEffects.Minimizing.Active) return false;
+          if (p->DrawNonClientArea()) p->SkipAnimation = true;
+          return false;
+        case SC_RESTORE:
+          LastWindowCommand = 1;
+          if (p->HiddenByHook) {
+            p->HiddenByHook = false;
+            p->ProviderState &= ~uint32_t(fsImageReady);
+            RestoreWithoutSystemAnimation();
+          }
+          return false;
+        default: LastWindowCommand = 0; return false;
+      }
+    }
+    default: return false;
+  }
+}
+
+bool VersionSwitchGiven(const std::vector<std::string>& Args) {
+  for (const auto& a : Args)
+    if (UpperCaseAscii(a) == "/KCVER") return true;
+  return false;
+}
+
+std::string VersionNotice() { return "Skin engine, version " + TkSkinManager::Version(); }
 
 std::vector<std::string> TkSkinManager::ListAvailableSkins(int Mode, std::string& FirstName) const {
   std::vector<std::string> names;
@@ -360,6 +647,7 @@ void TkSkinManager::CacheCommonIndexes() {
   TkcCommonIndexes& C = ConstData;
   C = TkcCommonIndexes();
   if (!FActive) {
+    PrepareShadowTemplates();
     return;
   }
   auto sec = [&](const char* N) { return int16_t(FindSectionIndex(N)); };
@@ -418,6 +706,7 @@ void TkSkinManager::CacheCommonIndexes() {
   C.WebButtonIndex = FindSectionIndex("WEBBUTTON");
   (void)tex;
   CacheSectionPartIndexes();
+  PrepareShadowTemplates();
 }
 
 void TkSkinManager::CacheSectionPartIndexes() {

@@ -12,18 +12,9 @@
 #include "skin/core/skin_effects.h"
 #include "skin/core/skin_ini.h"
 #include "skin/core/skin_pack.h"
+#include "classlib/controls.h"
 
 namespace skin {
-
-// What the manager asks of the windows side (the skinned-form registry and its broadcasts).
-class TkSkinBroadcaster {
-public:
-  virtual ~TkSkinBroadcaster() = default;
-  // Sends the suite sub-command with the manager as LParam to every form and its children.
-  virtual void BroadcastToAllForms(TkSkinManager* Manager, uint16_t SubCommand) = 0;
-  virtual void FreezeFormsForSkinChange(TkSkinManager*) {}
-  virtual void FinishSkinChangeAnimation(TkSkinManager*, bool /*Animate*/) {}
-};
 
 // The manager's block of constant indexes, refreshed at every skin change (-1 = none).
 struct TkcCommonIndexes {
@@ -66,7 +57,14 @@ public:
   static TkSkinManager* DefaultManager();
   bool IsDefault() const { return DefaultManager() == this; }
 
-  // Settings.
+  // Settings (published properties).
+  bool ExtendedBorders() const;  // true only when stored true and layered windows exist
+  void SetExtendedBorders(bool Value);
+  bool SkinnedPopups() const { return FSkinnedPopups; }
+  void SetSkinnedPopups(bool Value);
+  void SetIsDefault(bool Value);
+  enum TkcSkinningRule : unsigned { srStdForms = 1, srStdDialogs = 2, srThirdParty = 4 };
+  unsigned SkinningRules = srStdForms | srStdDialogs | srThirdParty;
   bool Active() const { return FActive; }
   void SetActive(bool Value);
   const std::string& SkinName() const { return FSkinName; }
@@ -88,16 +86,47 @@ public:
   ThirdPartyList ThirdParty;
   std::array<std::vector<std::string>, ThirdPartyCount> ThirdPartyClassLists;
 
+  // Streaming: properties set between BeginLoading and Loaded load without broadcasting; Loaded
+  // applies the skin.
+  void BeginLoading() { FLoading = true; }
+  void Loaded();
+  bool Loading() const { return FLoading; }
+
   // Broadcasts skip while held; ReleaseBroadcasts applies the skin once.
   void HoldBroadcasts() { FBroadcastsHeld = true; }
+  bool BroadcastsHeld() const { return FBroadcastsHeld; }
+  // True while the destructor runs (its removal broadcast tells the skin data to let go).
+  bool BeingDestroyed() const { return FDestroying; }
+  bool UnloadingSkin() const { return FUnloadingSkin; }
   void ReleaseBroadcasts(bool Repaint, bool AllowAnimation);
   void UpdateSkin(bool Animate);
   void BroadcastSkinApplied(bool Animate);
   void BroadcastSkinRemoved();
   void BroadcastSkinRefresh(bool Animate);
 
-  // Seams: where broadcasts and messages go. The defaults do nothing / write to stderr.
-  TkSkinBroadcaster* Broadcaster = nullptr;
+  // The control under the mouse: a window or a window-less control (each clears the other).
+  HWND HotWindow() const { return FHotWindow; }
+  void SetHotWindow(HWND Wnd);
+  TControl* HotGraphicControl() const { return FHotGraphic; }
+  void SetHotGraphicControl(TControl* Control);
+
+  // Form shadows of extended borders: the four widths and the templates of an active and an
+  // inactive form (from the skin's EXBORDER mask, else the built-in 33 x 33 shadows).
+  TRect ShadowSize;
+  TkBitmap32 ActiveShadow, InactiveShadow;
+  void PrepareShadowTemplates();
+
+  // The thread's dialog hook (default manager only); its procedure comes from dialog skinning.
+  bool DialogHookSet() const { return FDialogHook != nullptr; }
+  void InstallDialogHook();
+  void RemoveDialogHook();
+  // The last system command the application window saw: 0 other, 1 restore, 2 minimize.
+  uint8_t LastWindowCommand = 0;
+  // The hook on the application window (installed by the default manager at run time).
+  bool ManagerMainWindowHook(TMessage& Message);
+  bool MainWindowHooked() const { return FMainHooked; }
+
+  // Messages go out through these; the defaults write to stderr.
   std::function<void(const std::string&)> OnShowError;
   std::function<void(const std::string&)> OnShowWarning;
   std::function<void(TkSkinManager*)> OnActivate, OnDeactivate, OnBeforeChange, OnAfterChange, OnSkinListChanged;
@@ -162,11 +191,23 @@ private:
   void ApplyLoad();  // the loaders of the precedence rule
   bool PackedFileExists(std::string& Path) const;
   void SwapIn(TkSkinTables&& T, bool FromPacked);
+  // Loads the current name from its source; a failure keeps the previous tables and name.
+  void LoadFromSource(const std::string& OldName);
+  void ReloadAndRefresh();
+  void HookMainWindow(bool On);
   void ShowError(const std::string& Text);
   void ShowWarning(const std::string& Text);
 
   TkSkinTables FTables;
   bool FActive = true;
+  bool FLoading = false;
+  bool FDestroying = false;
+  bool FExtendedBorders = false;
+  bool FSkinnedPopups = true;
+  bool FMainHooked = false;
+  HHOOK FDialogHook = nullptr;
+  HWND FHotWindow = nullptr;
+  TControl* FHotGraphic = nullptr;
   bool FBroadcastsHeld = false;
   bool FUnloadingSkin = false;
   std::string FSkinName;
@@ -178,5 +219,40 @@ private:
 // Process-wide flags shared by the painters.
 extern bool SkinChanging;
 extern bool BroadcastingSkin;
+
+// What the skin engine calls in form and dialog skinning and in the skinned menus; each is empty
+// until that layer fills it in.
+struct TkSkinServices {
+  HOOKPROC DialogHookProc = nullptr;        // the CBT procedure that skins dialogs and forms
+  std::function<void()> FreeMenuAdapters;   // before the dialog hook goes
+  std::function<void()> FreeAllGlowEffects;
+  std::function<void()> ResetMenuBorderWidth;
+  std::function<void(bool Active)> UpdateSkinnedMenus;
+  // A popup window of class "#32768" gets its skinned border (Item: the menu item whose popup it
+  // is, or nil when only the window is known).
+  std::function<void(HWND Popup, void* Item)> ApplyPopupBorder;
+  // The popup window of the item's menu; nil when it cannot be found.
+  std::function<HWND(void* Item)> FindPopupWindow;
+  // Glow windows: made for a rectangle on a host window (the index, -1 for none) and freed.
+  std::function<int(const TRect& R, const TRect& Clip, const std::string& Section, TkSkinManager* M, HWND Host,
+                    uint8_t Alpha, int Margin, const std::string& MaskName)>
+      CreateGlowEffect;
+  std::function<void(int Index)> FreeGlowEffect;
+  // Refreshes the transparent border-mask corners of a control's cache from its parent's
+  // background (Data: the TkCommonData; Corners: bits 1, 2, 4, 8).
+  std::function<void(void* Data, int State, int Corners)> FillControlCorners;
+  // The suite's error box (OK button).
+  std::function<void(const std::string& Text)> ShowErrorBox;
+  // The skinned popup menus of a control (WM_CONTEXTMENU).
+  std::function<void(void* PopupMenu, TkSkinManager* M, bool Active)> HookMenu;
+};
+TkSkinServices& SkinServices();
+
+// Iconic taskbar thumbnails are off in this program: asking for them changes nothing.
+inline void SetWindowIconicMode(HWND /*Wnd*/, bool /*On*/) {}
+
+// The version switch: true when an argument equals "/kcver" in any letter case.
+bool VersionSwitchGiven(const std::vector<std::string>& Args);
+std::string VersionNotice();
 
 }  // namespace skin

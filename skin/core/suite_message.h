@@ -2,6 +2,7 @@
 // The suite message through which skinned windows, controls, adapters and form providers talk:
 // WParam's high word names the request, its low word and LParam carry the argument.
 #include <cstdint>
+#include <string>
 
 namespace skin {
 
@@ -50,6 +51,12 @@ enum TkSuiteCommand : uint16_t {
   scAskClientOffset = 61,
   scTitleItemsChanged = 62,
   scDropDownClosed = 675,
+};
+
+// The record of sub-commands 26 (the receiver writes its section index) and 15 (it takes the name).
+struct TkcSectionInfo {
+  int32_t Index = -1;
+  std::string Name;
 };
 
 // WParam of a suite message: MakeLong(argument, sub-command).
