@@ -109,3 +109,14 @@ public:
   std::string FilterName() const override { return "Resize"; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
+
+class TReader;
+class TWriter;
+class TFiler;
+// The stored form of a filter list (a collection value: per filter its "ItemClass" and the
+// properties that differ from their declared defaults). Reading replaces the list; an unknown
+// class ends the reading with ChartException and keeps the filters read before it.
+void WriteFilterItems(TWriter& Writer, const TFilterItems& Items);
+void ReadFilterItems(TReader& Reader, TFilterItems& Items);
+// Adds "FilterItems" to a picture's stored form (written only when there are filters).
+void DefineFilterItems(TFiler& Filer, TPlotPicture& Picture);

@@ -9,6 +9,7 @@
 #include "chart/filter_framework.h"
 #include "chart/gradient.h"
 #include "chart/shadow.h"
+#include "classlib/filer.h"
 #include "chart_fixture.h"
 
 namespace {
@@ -504,6 +505,22 @@ TEST_F(SurfaceText, ShadowOutlineAndGradientEffects) {
     const auto red = Columns(s, 0xFF0000, 200, 80), black = Columns(s, 0x000000, 200, 80);
     ASSERT_GE(black.first, 0);
     EXPECT_EQ(black.first - red.first, 3);
+    // a smooth shadow is blurred on the buffer: fewer pixels keep the pure shadow colour
+    auto pureRed = [](TBufferedSurface& b) {
+      int n = 0;
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 200; ++x) n += b.At(x, y) == 0xFF0000;
+      return n;
+    };
+    f.Shadow()->SetHorizSize(6);
+    TBufferedSurface sharp(200, 80), blurred(200, 80);
+    sharp.S.ApplyFont(f, 0);
+    sharp.S.DrawTextAt(20, 10, "I");
+    f.Shadow()->SetSmoothBlur(3);
+    blurred.S.ApplyFont(f, 0);
+    blurred.S.DrawTextAt(20, 10, "I");
+    EXPECT_LT(pureRed(blurred), pureRed(sharp) / 2);
+    EXPECT_GT(pureRed(sharp), 20);
     f.SetShadow(nullptr);
   }
   // an outline with the font colour clNone strokes only; with a colour it also fills
@@ -689,6 +706,56 @@ TEST(FilterFramework, RegionsListsAndPictures) {
   EXPECT_EQ(g.Width, 6);
   EXPECT_EQ(g.Height, 5);
   EXPECT_EQ(g.At(0, 0)[1], 80);
+}
+
+TEST(FilterFramework, StoredFilterListsReadBack) {
+  TFilterItems items;
+  auto* blur = static_cast<TBlurFilter*>(items.AddFilter("TBlurFilter"));
+  blur->Steps = 4;
+  blur->Region() = TFilterRegion{2, 3, 0, 7};
+  auto* mirror = static_cast<TMirrorFilter*>(items.AddFilter("TMirrorFilter"));
+  mirror->Direction = mdLeft;
+  mirror->Enabled = false;
+  items.AddFilter("TRotateFilter");
+  TMemoryStream m;
+  {
+    TWriter w(m);
+    WriteFilterItems(w, items);
+  }
+  m.SetPosition(0);
+  TFilterItems back;
+  back.AddFilter("TInvertFilter");
+  {
+    TReader r(m);
+    ReadFilterItems(r, back);
+  }
+  ASSERT_EQ(back.Count(), 3);
+  EXPECT_EQ(FilterClassName(*back.Item(0)), "TBlurFilter");
+  EXPECT_EQ(static_cast<TBlurFilter*>(back.Item(0))->Steps, 4);
+  EXPECT_EQ(back.Item(0)->Region(), (TFilterRegion{2, 3, 0, 7}));
+  EXPECT_EQ(static_cast<TMirrorFilter*>(back.Item(1))->Direction, mdLeft);
+  EXPECT_FALSE(back.Item(1)->Enabled);
+  EXPECT_FALSE(back.Item(2)->HasRegion());
+  // an unknown class ends the reading; the filters before it stay
+  TMemoryStream bad;
+  {
+    TWriter w(bad);
+    w.WriteValue(TValueType::vaCollection);
+    w.WriteListBegin();
+    w.WritePropName("ItemClass");
+    w.WriteString("TInvertFilter");
+    w.WriteListEnd();
+    w.WriteListBegin();
+    w.WritePropName("ItemClass");
+    w.WriteString("TNoSuchFilter");
+    w.WriteListEnd();
+    w.WriteListEnd();
+  }
+  bad.SetPosition(0);
+  TReader r(bad);
+  EXPECT_THROW(ReadFilterItems(r, back), ChartException);
+  ASSERT_EQ(back.Count(), 1);
+  EXPECT_EQ(FilterClassName(*back.Item(0)), "TInvertFilter");
 }
 
 }  // namespace
