@@ -74,6 +74,7 @@ void TPlotCanvas3D::ReleaseBuffer() {
 TRect TPlotCanvas3D::PrepareSurface(HDC Destination, const TRect& Bounds) {
   FPenValid = FBrushValid = false;
   FFont = nullptr;
+  ChartFont = nullptr;
   for (auto& c : FClips) DeleteObject(ToObj(c.Region));
   FClips.clear();
   if (!DrawsToBuffer) {
@@ -119,6 +120,8 @@ bool TPlotCanvas3D::RepaintFromBuffer(HDC Destination, int Left, int Top) {
 
 void TPlotCanvas3D::ResetDrawingState() {
   while (!FClips.empty()) RemoveClipping();
+  // No chart font outlives the pass (it may be gone before the next one).
+  ChartFont = nullptr;
   if (FDc) {
     SetROP2(FDc, R2_COPYPEN);
     SetBkMode(FDc, OPAQUE);

@@ -170,6 +170,26 @@ TEST(Surface3D, LinesPixelsQuadsArrowsAndClips) {
   EXPECT_EQ(c.Log.back(), "clip 11 21 110 119");
 }
 
+TEST(Surface3D, BevelsAndArcs) {
+  // a bevel of width 2 leaves the caller's rectangle shrunk by 2 on every side
+  TEffectsCanvas c;
+  TRect r(10, 10, 50, 40);
+  c.DrawBevel(r, clWhite, clGray, 2);
+  EXPECT_EQ(r, TRect(12, 12, 48, 38));
+  EXPECT_EQ(std::vector<std::string>(c.Log.begin(), c.Log.begin() + 5),
+            (std::vector<std::string>{"pen FFFFFF 1", "line 10 39 10 10", "line 10 10 49 10", "pen 808080 1",
+                                      "line 49 10 49 39"}));
+  // arcs by angles: the points on the ellipse at the two angles
+  struct Arcs : TEffectsCanvas {
+    std::vector<int> P;
+    void DrawArcByPoints(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) override {
+      P = {X1, Y1, X2, Y2, X3, Y3, X4, Y4};
+    }
+  } a;
+  a.DrawArcByAngles(0, 0, 100, 50, 0, 90);
+  EXPECT_EQ(a.P, (std::vector<int>{0, 0, 100, 50, 100, 25, 50, 0}));
+}
+
 TEST(Surface3D, PictureOnAPlane) {
   TEffectsCanvas c;
   TFilterBitmap b(2, 1);
