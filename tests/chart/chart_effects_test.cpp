@@ -376,6 +376,38 @@ TEST(Shadows, NegativeSizeBlursLeftOfTheObject) {
   EXPECT_LE(maxX, 60);
 }
 
+TEST(Shadows, BlurredPolygonsAndEllipsesLandAtTheMovedShape) {
+  // The darkest part of the blurred shadow lies on the shape moved by the sizes, for either
+  // sign of the sizes.
+  const std::vector<TPoint> square = {{40, 20}, {70, 20}, {70, 50}, {40, 50}};
+  struct Case {
+    int H, V;
+  } cases[] = {{5, 4}, {-5, -4}};
+  for (const Case& k : cases) {
+    TPlotShadow sh;
+    sh.SetHorizSize(k.H);
+    sh.SetVertSize(k.V);
+    sh.SetColor(clBlack);
+    TBufferedSurface p(120, 80), e(120, 80);
+    sh.DrawPolygonShadow(p.S, square);
+    sh.DrawEllipseShadow(e.S, TRect(40, 20, 70, 50));
+    for (TBufferedSurface* b : {&p, &e}) {
+      int x0 = 120, x1 = -1, y0 = 80, y1 = -1;
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+          if ((b->At(x, y) & 0xFF) < 0x10) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      ASSERT_GE(x1, 0) << k.H;
+      if (b == &p && k.H > 0) {
+        // drawn at its points relative to its bounds: its top-left edges stay sharp
+        EXPECT_EQ(TPoint(x0, y0), TPoint(40 + k.H, 20 + k.V));
+        continue;
+      }
+      EXPECT_NEAR((x0 + x1) / 2.0, 55 + k.H, 1.5) << k.H;
+      EXPECT_NEAR((y0 + y1) / 2.0, 35 + k.V, 1.5) << k.H;
+    }
+  }
+}
+
 // ---- Gradients and fills ----
 
 TEST(GradientFills, BandsRingsCornersAndDiagonals) {
