@@ -142,6 +142,9 @@ void TPlotCanvas3D::DrawDonutSlice(int CX, int CY, int RX, int RY, double Start,
     const int irx = RoundI(ix), iry = RoundI(iy);
     ArcTo(FDc, CX - irx, CY - iry, CX + irx, CY + iry, ie.x, ie.y, is.x, is.y);
     SetArcDirection(FDc, AD_COUNTERCLOCKWISE);
+  } else {
+    // No hole: the sector runs through the centre.
+    ::LineTo(FDc, is.x, is.y);
   }
   CloseFigure(FDc);
   EndPath(FDc);

@@ -190,6 +190,20 @@ TEST(Surface3D, BevelsAndArcs) {
   EXPECT_EQ(a.P, (std::vector<int>{0, 0, 100, 50, 100, 25, 50, 0}));
 }
 
+TEST(Surface3D, DonutSlicesAreRingSectors) {
+  // a quarter ring: its hole and the rest of the circle stay empty; without a hole the sector
+  // reaches the centre
+  for (double hole : {50.0, 0.0}) {
+    TBufferedSurface s(100, 100);
+    s.S.ApplyBrushColor(clRed, false);
+    s.S.ApplyPlainPen(clRed, 1, psSolid, pmCopy);
+    s.S.DrawDonutSlice(50, 50, 40, 40, 0, M_PI / 2, hole);
+    EXPECT_EQ(s.At(70, 40), 0xFF0000u) << hole;    // in the ring, first quadrant
+    EXPECT_EQ(s.At(30, 60), 0xFFFFFFu) << hole;    // third quadrant
+    EXPECT_EQ(s.At(54, 46), hole > 0 ? 0xFFFFFFu : 0xFF0000u) << hole;  // near the centre
+  }
+}
+
 TEST(Surface3D, PictureOnAPlane) {
   TEffectsCanvas c;
   TFilterBitmap b(2, 1);
