@@ -63,7 +63,10 @@ void RegisterFilterClass(const std::string& Name, const std::type_info& Type, TF
   r.ByType[std::type_index(Type)] = Name;
 }
 
-const std::vector<std::string>& RegisteredFilterClasses() { return Registry().Names; }
+const std::vector<std::string>& RegisteredFilterClasses() {
+  RegisterStandardFilters();
+  return Registry().Names;
+}
 
 std::unique_ptr<TPlotFilter> CreateFilter(const std::string& ClassName) {
   RegisterStandardFilters();
@@ -92,6 +95,7 @@ void RotateGradientBitmap(const TCustomPlotGradient& G, TFilterBitmap& B) {
 }  // namespace
 
 void RegisterStandardFilters() {
+  if (!GradientRotationHook) GradientRotationHook = RotateGradientBitmap;
   static bool done = false;
   if (done) return;
   done = true;
@@ -116,7 +120,6 @@ void RegisterStandardFilters() {
   RegisterFilterClass<TTileFilter>("TTileFilter");
   RegisterFilterClass<TBevelFilter>("TBevelFilter");
   RegisterFilterClass<TZoomFilter>("TZoomFilter");
-  GradientRotationHook = RotateGradientBitmap;
 }
 
 TPlotFilter* TFilterItems::AddFilter(const std::string& ClassName) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "chart/blend.h"
+#include "chart/filter_framework.h"
 
 TCustomPlotGradient::~TCustomPlotGradient() = default;
 
@@ -162,6 +163,8 @@ void TCustomPlotGradient::DrawRotatedGradient(TPlotCanvas& S, const TRect& R) {
     throw;
   }
   FAngle = angle;
+  // The filter module installs the rotation when its filters are registered.
+  if (!GradientRotationHook) RegisterStandardFilters();
   if (GradientRotationHook) GradientRotationHook(*this, bitmap);
   S.ClipToRectangle(R);
   S.DrawBitmap(R.Left - (bitmap.Width - w) / 2, R.Top - (bitmap.Height - h) / 2, bitmap);

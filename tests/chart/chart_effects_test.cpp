@@ -464,7 +464,6 @@ TEST(GradientFills, BandsRingsCornersAndDiagonals) {
 }
 
 TEST(GradientFills, RotatedQuadAndSubGradients) {
-  RegisterStandardFilters();
   // angle 90 on 100 x 40 paints a 42 x 102 bitmap, which the hook turns
   static int w = 0, h = 0;
   const auto saved = GradientRotationHook;
