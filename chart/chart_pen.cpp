@@ -77,23 +77,6 @@ void TChartBrush::SetBackColor(TColor Value) {
   Changed();
 }
 
-TPlotFont::TPlotFont(TNotifyEvent OnChangeHandler) {
-  SetName(chartmsg::DefaultFontName);
-  SetSize(std::stoi(chartmsg::DefaultFontSize));
-  OnChange = std::move(OnChangeHandler);
-}
-
-void TPlotFont::Assign(TPersistent* Source) {
-  if (auto* f = dynamic_cast<TPlotFont*>(Source)) FInterCharSize = f->FInterCharSize;
-  TFont::Assign(Source);
-}
-
-void TPlotFont::SetInterCharSize(int Value) {
-  if (FInterCharSize == Value) return;
-  FInterCharSize = Value;
-  Changed();
-}
-
 void TView3DOptions::Assign(TPersistent* Source) {
   auto* o = dynamic_cast<TView3DOptions*>(Source);
   if (!o) return TPersistent::Assign(Source);

@@ -3,6 +3,8 @@
 // and the 3D view options of a chart panel.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "chart/chart_types.h"
 #include "classlib/graphics.h"
@@ -72,16 +74,59 @@ private:
   TColor FBackColor = clNone;
 };
 
-// A chart font: the class library's font plus the extra spacing between characters.
+class TPlotShadow;
+class TPlotFontGradient;
+class TPlotPicture;
+
+// The default chart font of the drawing module (DefaultFontSetup sets them once).
+extern std::string ChartFontName;
+extern int ChartFontSize;
+void DefaultFontSetup();
+
+// A chart font: the class library's font plus the extra spacing between characters and four
+// optional effects (outline pen, shadow, gradient fill, picture fill), each made on its first
+// read; the surface draws only the effects that exist.
 class TPlotFont : public TFont {
 public:
   explicit TPlotFont(TNotifyEvent OnChangeHandler = nullptr);
+  ~TPlotFont() override;
   void Assign(TPersistent* Source) override;
   int InterCharSize() const { return FInterCharSize; }
   void SetInterCharSize(int Value);
 
+  TChartHiddenPen* OutLine();
+  void SetOutLine(TChartPen* Value);
+  TPlotShadow* Shadow();
+  void SetShadow(TPlotShadow* Value);
+  TPlotFontGradient* Gradient();
+  void SetGradient(TPlotFontGradient* Value);
+  TPlotPicture* Picture();
+  void SetPicture(TPlotPicture* Value);
+  // The effects without making them (none when never read).
+  TChartHiddenPen* OutLineIfAny() const { return FOutLine.get(); }
+  TPlotShadow* ShadowIfAny() const { return FShadow.get(); }
+  TPlotFontGradient* GradientIfAny() const { return FGradient.get(); }
+  TPlotPicture* PictureIfAny() const { return FPicture.get(); }
+
+  // Owners change the defaults together with the values, so that their own defaults are not
+  // stored.
+  TColor DefaultColor = clBlack;
+  TFontStyles DefaultStyle;
+  bool IsColorStored() const { return Color() != DefaultColor; }
+  bool IsStyleStored() const { return !(Style() == DefaultStyle); }
+  bool IsNameStored() const { return Name() != ChartFontName; }
+  bool IsHeightStored() const { return Size() != ChartFontSize; }
+  bool IsCharsetStored() const { return Charset() != 1; }
+
 private:
+  void Signal(TObject* Sender) {
+    if (OnChange) OnChange(Sender);
+  }
   int FInterCharSize = 0;
+  std::unique_ptr<TChartHiddenPen> FOutLine;
+  std::unique_ptr<TPlotShadow> FShadow;
+  std::unique_ptr<TPlotFontGradient> FGradient;
+  std::unique_ptr<TPlotPicture> FPicture;
 };
 
 class TView3DOptions : public TPersistent {
@@ -92,6 +137,10 @@ public:
   int Elevation() const { return int(std::nearbyint(FElevation)); }
   int Rotation() const { return int(std::nearbyint(FRotation)); }
   int Zoom() const { return int(std::nearbyint(FZoom)); }
+  // The angles and the zoom as held (the projection works with them unrounded).
+  double ElevationValue() const { return FElevation; }
+  double RotationValue() const { return FRotation; }
+  double ZoomValue() const { return FZoom; }
   void SetElevation(int Value) { Store(FElevation, Value); }
   void SetRotation(int Value) { Store(FRotation, Value); }
   void SetZoom(int Value) { Store(FZoom, Value); }

@@ -3,6 +3,7 @@
 // bevel, and the geometric filters (flip, reverse, mirror, rotate, crop, zoom, tile). A filter
 // works inside a rectangle with inclusive bounds, clamped to the bitmap.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,33 @@ struct TFilterRect {
 };
 TFilterRect WholeBitmap(const TFilterBitmap& B);
 
+// A filter's region: Width 0 reaches the right edge, Height 0 the bottom (see ApplyFilter).
+struct TFilterRegion {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  bool operator==(const TFilterRegion&) const = default;
+};
+
 class TPlotFilter {
 public:
   virtual ~TPlotFilter() = default;
+  // A filter list skips a disabled filter.
+  bool Enabled = true;
+  // Created empty on the first read; none selects the whole bitmap.
+  TFilterRegion& Region() {
+    if (!FRegion) FRegion.emplace();
+    return *FRegion;
+  }
+  bool HasRegion() const { return FRegion.has_value(); }
+  void ClearRegion() { FRegion.reset(); }
+  // Whether an editor may give a region (not for the mirror filter).
+  virtual bool RegionAllowed() const { return true; }
   virtual std::string FilterName() const = 0;
   // Works on the rectangle; negative or too large bounds are cut to the bitmap.
   virtual void FilterRect(TFilterBitmap& B, TFilterRect R) = 0;
   void Apply(TFilterBitmap& B) { FilterRect(B, WholeBitmap(B)); }
+
+private:
+  std::optional<TFilterRegion> FRegion;
 };
 
 class TInvertFilter : public TPlotFilter {
@@ -141,6 +162,7 @@ public:
 enum TMirrorDirection { mdDown, mdUp, mdRight, mdLeft };
 class TMirrorFilter : public TPlotFilter {
 public:
+  bool RegionAllowed() const override { return false; }
   TMirrorDirection Direction = mdDown;
   std::string FilterName() const override { return "Mirror"; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;

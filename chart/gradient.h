@@ -41,13 +41,21 @@ public:
   void SetRadialY(int V) { Store(FRadialY, V); }
   // Created on the first read, invisible, transparency 50.
   TSubGradient* SubGradient();
+  // Copies the gradient (and its transparency); nil is refused with the assignment error.
+  void SetSubGradient(TCustomPlotGradient* Value);
   bool HasSubGradient() const { return FSub != nullptr; }
 
   // Fills R (a corner size above 0 limits the fill to a rounded rectangle).
   void DrawGradient(TPlotCanvas& Surface, const TRect& R, int CornerSize = 0);
   void DrawRadialGradient(TPlotCanvas& Surface, const TRect& R);
+  // A gradient-filled quadrilateral; the pen is hidden (and stays so). The form with a depth
+  // projects the points first.
+  void DrawGradientQuad(TPlotCanvas& Surface, const TPoint (&P)[4]);
+  void DrawGradientQuad(TPlotCanvas& Surface, const TPoint (&P)[4], int Z);
 
 protected:
+  void DrawRotatedGradient(TPlotCanvas& Surface, const TRect& R);
+  void DrawSubGradient(TPlotCanvas& Surface, const TRect& R, int CornerSize);
   template <class T>
   void Store(T& Field, const T& Value) {
     if (Field == Value) return;
@@ -73,3 +81,20 @@ class TPlotGradient : public TCustomPlotGradient {
 public:
   using TCustomPlotGradient::TCustomPlotGradient;
 };
+
+// A chart font's gradient: with Outline the widened outline of the characters is filled.
+class TPlotFontGradient : public TPlotGradient {
+public:
+  using TPlotGradient::TPlotGradient;
+  void Assign(TPersistent* Source) override;
+  bool Outline() const { return FOutline; }
+  void SetOutline(bool V) { Store(FOutline, V); }
+
+private:
+  bool FOutline = false;
+};
+
+// Turns a bitmap by the gradient's Angle (it may change the bitmap's size). The filter module
+// sets it; without it a gradient at an angle is drawn unturned.
+using TGradientRotationHook = void (*)(const TCustomPlotGradient& Gradient, TFilterBitmap& Bitmap);
+inline TGradientRotationHook GradientRotationHook = nullptr;

@@ -74,6 +74,7 @@ void TPlotCanvas3D::ReleaseBuffer() {
 TRect TPlotCanvas3D::PrepareSurface(HDC Destination, const TRect& Bounds) {
   FPenValid = FBrushValid = false;
   FFont = nullptr;
+  ChartFont = nullptr;
   for (auto& c : FClips) DeleteObject(ToObj(c.Region));
   FClips.clear();
   if (!DrawsToBuffer) {
@@ -119,6 +120,8 @@ bool TPlotCanvas3D::RepaintFromBuffer(HDC Destination, int Left, int Top) {
 
 void TPlotCanvas3D::ResetDrawingState() {
   while (!FClips.empty()) RemoveClipping();
+  // No chart font outlives the pass (it may be gone before the next one).
+  ChartFont = nullptr;
   if (FDc) {
     SetROP2(FDc, R2_COPYPEN);
     SetBkMode(FDc, OPAQUE);
@@ -207,11 +210,18 @@ void TPlotCanvas3D::ApplyFont(const TFont& Font, int Angle) {
   if (Font.Style().Contains(fsItalic)) style |= 2;
   if (Font.Style().Contains(fsUnderline)) style |= 4;
   if (Font.Style().Contains(fsStrikeOut)) style |= 8;
-  auto key = std::make_tuple(Font.Name(), Font.Height(), style, Angle);
+  ChartFont = dynamic_cast<const TPlotFont*>(&Font);
+  int height = Font.Height();
+  if (FontZoom != 100) {
+    // The size (not the pixel height) is what the zoom scales.
+    const int size = int(std::nearbyint(Font.Size() * FontZoom * 0.01));
+    height = -int(std::nearbyint(size * Font.PixelsPerInch() / 72.0));
+  }
+  auto key = std::make_tuple(Font.Name(), height, style, Angle);
   TFontEntry& e = FFonts[key];
   if (!e.Font) {
     LOGFONTA lf;
-    lf.lfHeight = Font.Height();
+    lf.lfHeight = height;
     lf.lfEscapement = lf.lfOrientation = Angle * 10;
     lf.lfWeight = (style & 1) ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = (style & 2) ? 1 : 0;
@@ -225,6 +235,8 @@ void TPlotCanvas3D::ApplyFont(const TFont& Font, int Angle) {
   if (FFont != &e) SelectObject(FDc, ToObj(e.Font));
   FFont = &e;
   SetTextColor(FDc, ColorToRGB(IsMonochrome ? clBlack : Font.Color()));
+  const int extra = ChartFont ? ChartFont->InterCharSize() : 0;
+  if (GetTextCharacterExtra(FDc) != extra) SetTextCharacterExtra(FDc, extra);
 }
 
 void TPlotCanvas3D::SetFontColor(TColor Colour) { SetTextColor(FDc, ColorToRGB(IsMonochrome ? clBlack : Colour)); }
@@ -241,6 +253,11 @@ int TPlotCanvas3D::FontHeight() {
 
 int TPlotCanvas3D::MeasureTextWidth(const std::string& Text) {
   if (!FFont) return 0;
+  if (ChartFont && (ChartFont->InterCharSize() != 0 || ChartFont->ShadowIfAny())) {
+    SIZE s{};
+    GetTextExtentPoint32A(FDc, Text.c_str(), int(Text.size()), &s);
+    return s.cx + ShadowTerm(true);
+  }
   auto it = FFont->Widths.find(Text);
   if (it != FFont->Widths.end()) return it->second;
   SIZE s{};
@@ -264,67 +281,9 @@ void TPlotCanvas3D::FillRect(const TRect& R) {
   DeleteObject(ToObj(b));
 }
 
-void TPlotCanvas3D::DrawTextAt(int X, int Y, const std::string& Text) {
-  TextOutA(FDc, X, Y, Text.c_str(), int(Text.size()));
-}
-
 void TPlotCanvas3D::SetPixel(int X, int Y, TColor Colour) { ::SetPixel(FDc, X, Y, ColorToRGB(Colour)); }
 
 void TPlotCanvas3D::DrawEllipse(const TRect& R) { ::Ellipse(FDc, R.Left, R.Top, R.Right, R.Bottom); }
-
-void TPlotCanvas3D::FillGradient(const TRect& R0, TColor A, TColor B, int Direction, int Balance) {
-  const TRect R = NormalizeRect(R0);
-  const COLORREF a = ColorToRGB(A), b = ColorToRGB(B);
-  auto mix = [&](double t) {
-    if (Balance != 50) t = std::pow(t, 0.5 + 0.015 * Balance);
-    COLORREF c = 0;
-    for (int k = 0; k < 24; k += 8) {
-      const int s = int((a >> k) & 0xFF), e = int((b >> k) & 0xFF);
-      c |= COLORREF(s + int(std::nearbyint((e - s) * t))) << k;
-    }
-    return c;
-  };
-  auto fill = [&](int l, int t, int r, int bt, COLORREF c) {
-    RECT rc{l, t, r, bt};
-    HBRUSH br = CreateSolidBrush(c);
-    ::FillRect(FDc, &rc, br);
-    DeleteObject(ToObj(br));
-  };
-  const bool vertical = Direction == 0 || Direction == 1;
-  const bool horizontal = Direction == 2 || Direction == 3;
-  if (vertical || horizontal) {
-    const int size = vertical ? R.Height() : R.Width();
-    if (size <= 1) return;
-    const int bands = std::min(256, size);
-    for (int i = 0; i < bands; ++i) {
-      const int p0 = i * size / bands, p1 = (i + 1) * size / bands;
-      // Direction 0 puts the first colour at the bottom, 2 at the left.
-      const double t = double(i) / (bands - 1);
-      const COLORREF c = mix((Direction == 0 || Direction == 3) ? 1 - t : t);
-      if (vertical)
-        fill(R.Left, R.Top + p0, R.Right, R.Top + p1, c);
-      else
-        fill(R.Left + p0, R.Top, R.Left + p1, R.Bottom, c);
-    }
-    return;
-  }
-  // Rings and corners: each pixel row band by its distance from the start point.
-  const int w = R.Width(), h = R.Height();
-  if (w <= 0 || h <= 0) return;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; x += 1) {
-      double t;
-      if (Direction == 4)
-        t = std::max(std::abs(2.0 * x - w) / w, std::abs(2.0 * y - h) / h);
-      else if (Direction == 5)
-        t = (double(x) / w + double(y) / h) / 2;
-      else if (Direction == 6)
-        t = (double(x) / w + double(h - 1 - y) / h) / 2;
-      else
-        t = double(x) / w;
-      ::SetPixel(FDc, R.Left + x, R.Top + y, mix(std::clamp(t, 0.0, 1.0)));
-    }
-}
 
 void TPlotCanvas3D::DrawPolygon(const std::vector<TPoint>& Points) {
   std::vector<POINT> p;

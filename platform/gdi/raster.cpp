@@ -1644,6 +1644,12 @@ BOOL ArcTo(HDC Dc, int Left, int Top, int Right, int Bottom, int XStart, int YSt
     double a = s + (cw ? -1 : 1) * span * i / steps;
     pts.push_back(POINT{LONG(std::lround(cx + ax * std::cos(a))), LONG(std::lround(cy - by * std::sin(a)))});
   }
+  if (dc->InPath) {
+    // Inside a path the arc continues the figure from the current position.
+    for (size_t i = 1; i < pts.size(); ++i) PathLine(dc, Dev(dc, pts[i].x, pts[i].y));
+    dc->S.Pos = pts.back();
+    return TRUE;
+  }
   BOOL r = Polyline(Dc, pts.data(), int(pts.size()));
   dc->S.Pos = pts.back();
   return r;

@@ -158,7 +158,88 @@ struct Realised {
   std::string FaceName;
   std::unordered_map<uint32_t, Glyph> Glyphs;
   const Glyph& Get(char32_t c);
+  // The glyph's outline as closed contours of points (pixels from the pen position, y down),
+  // for text drawn inside a path; loaded only then.
+  using Contours = std::vector<std::vector<std::pair<double, double>>>;
+  std::unordered_map<uint32_t, Contours> Outlines;
+  const Contours& Outline(char32_t c);
 };
+
+namespace {
+// Collects a FreeType outline as polygons, curves flattened into short segments.
+struct OutlineSink {
+  Realised::Contours Out;
+  double X = 0, Y = 0;
+  void Add(double x, double y) {
+    X = x;
+    Y = y;
+    Out.back().emplace_back(x / 64.0, -y / 64.0);
+  }
+  static int Move(const FT_Vector* to, void* u) {
+    auto* s = static_cast<OutlineSink*>(u);
+    s->Out.emplace_back();
+    s->Add(double(to->x), double(to->y));
+    return 0;
+  }
+  static int Line(const FT_Vector* to, void* u) {
+    static_cast<OutlineSink*>(u)->Add(double(to->x), double(to->y));
+    return 0;
+  }
+  static int Conic(const FT_Vector* c, const FT_Vector* to, void* u) {
+    auto* s = static_cast<OutlineSink*>(u);
+    const double x0 = s->X, y0 = s->Y;
+    for (int i = 1; i <= 6; ++i) {
+      const double t = i / 6.0, a = (1 - t) * (1 - t), b = 2 * (1 - t) * t, d = t * t;
+      s->Add(a * x0 + b * double(c->x) + d * double(to->x), a * y0 + b * double(c->y) + d * double(to->y));
+    }
+    return 0;
+  }
+  static int Cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
+    auto* s = static_cast<OutlineSink*>(u);
+    const double x0 = s->X, y0 = s->Y;
+    for (int i = 1; i <= 8; ++i) {
+      const double t = i / 8.0, a = (1 - t) * (1 - t) * (1 - t), b = 3 * (1 - t) * (1 - t) * t,
+                   c = 3 * (1 - t) * t * t, d = t * t * t;
+      s->Add(a * x0 + b * double(c1->x) + c * double(c2->x) + d * double(to->x),
+             a * y0 + b * double(c1->y) + c * double(c2->y) + d * double(to->y));
+    }
+    return 0;
+  }
+};
+}  // namespace
+
+const Realised::Contours& Realised::Outline(char32_t c) {
+  auto it = Outlines.find(uint32_t(c));
+  if (it != Outlines.end()) return it->second;
+  if (Outlines.size() > 1024) Outlines.clear();
+  OutlineSink sink;
+  if (!Symbol && Fe) {
+    FT_Face f = Fe->Face;
+    FT_Set_Pixel_Sizes(f, 0, FT_UInt(std::max(1, Em)));
+    FT_UInt gi = FT_Get_Char_Index(f, FT_ULong(c));
+    const bool rotated = Angle != 0;
+    FT_Int32 flags = rotated ? (FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) : (FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP);
+    if (FT_Load_Glyph(f, gi, flags) == 0 && f->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+      FT_Outline& o = f->glyph->outline;
+      if (Fe->EmboldenNeeded) FT_Outline_Embolden(&o, std::max<FT_Pos>(32, Em * 2));
+      if (Fe->ObliqueNeeded) {
+        FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};
+        FT_Outline_Transform(&o, &shear);
+      }
+      if (rotated) {
+        FT_Matrix m;
+        m.xx = FT_Fixed(std::lround(std::cos(Angle) * 65536));
+        m.xy = FT_Fixed(std::lround(-std::sin(Angle) * 65536));
+        m.yx = FT_Fixed(std::lround(std::sin(Angle) * 65536));
+        m.yy = m.xx;
+        FT_Outline_Transform(&o, &m);
+      }
+      FT_Outline_Funcs funcs{&OutlineSink::Move, &OutlineSink::Line, &OutlineSink::Conic, &OutlineSink::Cubic, 0, 0};
+      FT_Outline_Decompose(&o, &funcs, &sink);
+    }
+  }
+  return Outlines.emplace(uint32_t(c), std::move(sink.Out)).first->second;
+}
 
 const Glyph& Realised::Get(char32_t c) {
   auto it = Glyphs.find(uint32_t(c));
@@ -457,9 +538,6 @@ BOOL DrawRun(HDC Dc, int X, int Y, UINT Options, const RECT* Rect, const std::u3
     Fail(kInvalidHandle);
     return FALSE;
   }
-  // Text inside an open path would add glyph outlines; the program only strokes those for
-  // effects, so nothing is drawn.
-  if (dc->InPath) return TRUE;
   std::lock_guard<std::recursive_mutex> lock(TextLock());
   if (dc->ClipDirty) dc->Refresh();
   Realised* r = Realise(dc);
@@ -500,6 +578,27 @@ BOOL DrawRun(HDC Dc, int X, int Y, UINT Options, const RECT* Rect, const std::u3
   if (v == TA_BASELINE) vBase = 0;
   else if (v == TA_BOTTOM) vBase = -r->Descent;
   else vBase = r->Ascent;
+  if (dc->InPath) {
+    // Inside an open path the text adds the outlines of its glyphs and paints nothing.
+    double u = u0;
+    for (size_t i = 0; i < s.size(); ++i) {
+      double gx, gy;
+      toS(u, vBase, gx, gy);
+      for (const auto& contour : r->Outline(s[i])) {
+        for (size_t k = 0; k < contour.size(); ++k) {
+          const POINT p{LONG(std::lround(gx + contour[k].first)), LONG(std::lround(gy + contour[k].second))};
+          if (k == 0)
+            gdi::PathMove(dc, p);
+          else
+            gdi::PathLine(dc, p);
+        }
+        if (!contour.empty()) gdi::PathClose(dc);
+      }
+      u += adv[i];
+    }
+    MoveCurrentPosition(Dc, dc, updateCp, h, u0 + total, toS);
+    return TRUE;
+  }
   RECT devClip;
   const RECT* clip = nullptr;
   if (dc->Vector && VectorRun(dc, r, Options, Rect, s, adv, u0, total, vBase, toS)) {

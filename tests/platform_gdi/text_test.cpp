@@ -225,3 +225,37 @@ TEST(GdiText, SymbolFacesDrawVectorStandIns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiText, TextInAPathAddsTheGlyphOutlinesAndPaintsNothing) {
+  // The path of the text fills where the text itself draws its ink.
+  TestCanvas plain(200, 80), filled(200, 80);
+  HFONT f = MakeFont("Arial", -40);
+  for (TestCanvas* cv : {&plain, &filled}) {
+    SelectObject(cv->Dc(), ToObj(f));
+    SetBkMode(cv->Dc(), TRANSPARENT);
+  }
+  TextOutA(plain.Dc(), 20, 10, "O", 1);
+  BeginPath(filled.Dc());
+  TextOutA(filled.Dc(), 20, 10, "O", 1);
+  EndPath(filled.Dc());
+  EXPECT_FALSE(InkOf(filled).Any());
+  SelectObject(filled.Dc(), GetStockObject(BLACK_BRUSH));
+  SelectObject(filled.Dc(), GetStockObject(NULL_PEN));
+  ASSERT_TRUE(FillPath(filled.Dc()));
+  const Ink a = InkOf(plain), b = InkOf(filled);
+  ASSERT_TRUE(b.Any());
+  EXPECT_NEAR(a.minX, b.minX, 1);
+  EXPECT_NEAR(a.maxX, b.maxX, 1);
+  EXPECT_NEAR(a.minY, b.minY, 1);
+  EXPECT_NEAR(a.maxY, b.maxY, 1);
+  // the counter of the O stays empty (the outlines keep their holes)
+  const int cx = (a.minX + a.maxX) / 2, cy = (a.minY + a.maxY) / 2;
+  EXPECT_EQ(plain.At(cx, cy), White);
+  EXPECT_EQ(filled.At(cx, cy), White);
+  for (TestCanvas* cv : {&plain, &filled}) SelectObject(cv->Dc(), GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+}
+
+}  // namespace
