@@ -193,6 +193,8 @@ void BM_OpenLogToFirstPaint(benchmark::State& state) {
   TForm1* form = nullptr;
   Application->CreateForm(form);
   form->Chart1->SetBounds(0, 0, W, H);
+  // every curve the Tarvo display-settings window offers is switched on
+  for (TSeriesDisplay& d : form->Settings.Tarvo.Series) d.Checked = true;
   TSurface surface;
   for (auto _ : state) {
     form->LoadLogFile(path);

@@ -24,6 +24,8 @@ public:
   TPlotFont Font;
   bool FontSeriesColor = false;
   int TopPos = 10;
+  // Position in percent of the control when CustomPosition and PositionUnits is muPercent.
+  int LeftPercent = 0, TopPercent = 0;
   int HorizMargin = 0, VertMargin = 0;
   int MaxNumRows = 10;
   int VertSpacing = 0;
