@@ -73,7 +73,8 @@ struct TBigChart {
     c->SetMarginBottom(10);
     c->Legend.Alignment = laTop;
     c->Legend.FontSeriesColor = true;
-    c->Legend.SymbolWidth = 25;
+    c->Legend.Symbol.Width = 25;
+    c->Legend.Symbol.WidthUnits = lcsPixels;
     c->BottomAxis()->SetAutomatic(false);
     c->BottomAxis()->AxisValuesFormat = "0";
     c->BottomAxis()->SetLabelsAngle(90);

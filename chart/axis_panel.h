@@ -72,6 +72,11 @@ public:
   TColor FreeSeriesColor(bool CheckBackground, const TChartSeries* Except) const;
   void ReassignAutoColors();
 
+  // Set by the legend while it draws: its box colour, and the pen its symbols use (none: each
+  // series' own).
+  TColor LegendColor = clWhite;
+  TChartPen* LegendPen = nullptr;
+
   bool AxisBehind = true;
   bool AxisVisible = true;
   bool ClipPoints = true;

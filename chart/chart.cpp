@@ -60,15 +60,36 @@ void TCustomChart::DrawTitle(TChartTitle& T, bool Top) {
   NormaliseChartRect();
 }
 
+TChartSeries* TCustomChart::FirstActiveSeries() const {
+  for (TChartSeries* s : FSeries)
+    if (s->Active()) return s;
+  return nullptr;
+}
+
+std::string TCustomChart::PointLegendText(TChartSeries* Series, int Index) const {
+  return Series ? Legend.ValueText(Series, Index) : std::string();
+}
+
+std::string TCustomChart::FormattedLegendText(int Index) {
+  std::string t = Legend.ItemText(Index);
+  if (OnGetLegendText) OnGetLegendText(this, Legend.ResolvedStyle, Index, t);
+  return t;
+}
+
 void TCustomChart::DrawTitlesAndLegend(bool BeforeSeries) {
-  if (!BeforeSeries) return;
-  const bool legend = Legend.HasItems() && !Legend.CustomPosition;
-  if (legend && Legend.Vertical()) Legend.DrawLegend();
+  Legend.ResolveStyle();
+  const bool legend = Legend.ShouldDraw();
+  if (!BeforeSeries) {
+    if (legend && Legend.CustomPosition()) Legend.DrawLegend();
+    return;
+  }
+  const bool laidOut = legend && !Legend.CustomPosition();
+  if (laidOut && Legend.IsVertical()) Legend.DrawLegend();
   DrawTitle(Title, true);
   DrawTitle(SubTitle, true);
   DrawTitle(Foot, false);
   DrawTitle(SubFoot, false);
-  if (legend && !Legend.Vertical()) Legend.DrawLegend();
+  if (laidOut && !Legend.IsVertical()) Legend.DrawLegend();
 }
 
 void TCustomChart::DrawWalls() {
@@ -208,7 +229,7 @@ void TCustomChart::StartZoomOrPan(int X, int Y, TMouseButton Button, TShiftState
 TChartClickedPart TCustomChart::PartAt(int X, int Y) {
   for (TChartAxis* a : FAxes)
     if (a->HitTest(X, Y)) return cpAxis;
-  if (Legend.Visible && Legend.ItemAtPoint(X, Y) >= 0) return cpLegend;
+  if (Legend.Visible() && Legend.ItemAtPoint(X, Y) >= 0) return cpLegend;
   if (Title.Visible && !Title.Text.empty() && PointInRect(Title.Bounds, X, Y)) return cpTitle;
   if (NumActiveSeries() > 0 && PointInRect(ChartRect, X, Y)) return cpChartRect;
   return cpNone;

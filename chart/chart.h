@@ -9,6 +9,7 @@
 
 #include "chart/axis_panel.h"
 #include "chart/legend.h"
+#include "chart/series_function.h"
 
 class TChartTitle {
 public:
@@ -31,6 +32,7 @@ public:
 using TChartAllowScrollEvent = std::function<void(TChartAxis* Sender, double& AMin, double& AMax, bool& AllowScroll)>;
 using TChartGetLegendPos = std::function<void(TObject* Sender, int Index, int& X, int& Y, int& XColor)>;
 using TChartGetLegendRect = std::function<void(TObject* Sender, TRect& Rect)>;
+using TChartGetLegendText = std::function<void(TObject* Sender, TLegendStyle Style, int Index, std::string& Text)>;
 
 enum TChartClickedPart { cpNone, cpLegend, cpAxis, cpSeries, cpTitle, cpFoot, cpChartRect, cpSeriesMarks, cpSubTitle, cpSubFoot, cpAxisTitle };
 
@@ -42,6 +44,13 @@ public:
   TChartTitle Title, SubTitle, Foot, SubFoot;
   TChartWall BackWall;
   TChartLegend Legend{this};
+  // The groups a series-groups legend lists.
+  std::vector<TSeriesGroup> SeriesGroups;
+  TChartSeries* FirstActiveSeries() const;
+  // The text of point Index of Series in the legend (empty without a series).
+  std::string PointLegendText(TChartSeries* Series, int Index) const;
+  // Item Index of the legend as drawn: its raw text through OnGetLegendText.
+  std::string FormattedLegendText(int Index);
   TMouseButton ScrollMouseButton = TMouseButton::mbRight;
 
   // The colour palette by number (0 the default colours); writing another number applies it.
@@ -62,6 +71,8 @@ public:
   TChartAllowScrollEvent OnAllowScroll;
   TChartGetLegendPos OnGetLegendPos;
   TChartGetLegendRect OnGetLegendRect;
+  TChartGetLegendText OnGetLegendText;
+  TNotifyEvent OnClickLegend;
   TNotifyEvent OnClickBackground;
 
   TColor EffectiveBackColor() override;

@@ -86,6 +86,16 @@ void TCustomPlotPanel::DrawTo(HDC DC, const TRect& R) {
     auto m = [&](int i, int size) { return FMarginUnits == muPixels ? FMargins[i] : FMargins[i] * size / 100; };
     ChartRect = TRect(bounds.Left + m(0, bounds.Width()) + frame, bounds.Top + m(1, bounds.Height()) + frame,
                       bounds.Right - frame - m(2, bounds.Width()), bounds.Bottom - frame - m(3, bounds.Height()));
+    if (Shadow.Visible) {
+      if (Shadow.HorizSize <= 0)
+        ChartRect.Left -= 2 * Shadow.HorizSize;
+      else
+        ChartRect.Right -= 2 * Shadow.HorizSize;
+      if (Shadow.VertSize < 1)
+        ChartRect.Top -= 2 * Shadow.VertSize;
+      else
+        ChartRect.Bottom -= 2 * Shadow.VertSize;
+    }
   }
   NormaliseChartRect();
   DrawChart(bounds);

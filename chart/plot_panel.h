@@ -9,6 +9,7 @@
 #include "chart/chart_pen.h"
 #include "chart/plot_canvas.h"
 #include "chart/axis.h"
+#include "chart/shape.h"
 #include "classlib/extctrls.h"
 
 enum TPanningMode { pmNone, pmHorizontal, pmVertical, pmBoth };
@@ -68,6 +69,8 @@ public:
   TPlotUnits MarginUnits() const { return FMarginUnits; }
   void SetMarginUnits(TPlotUnits V);
   TChartHiddenPen Border;
+  // The drop shadow of the drawing area (the chart rectangle keeps clear of it).
+  TShapeShadow Shadow;
   bool View3D() const { return FView3D; }
   void SetView3D(bool V);
   TView3DOptions View3DOptions;

@@ -123,7 +123,7 @@ void TForm1::FormShow(TObject*) {
   FormResize(this);
   ApplyLineWidths();
   UpdateDataRange();
-  Chart1->Legend.Visible = Settings.View.ViewListListGraphics;
+  Chart1->Legend.SetVisible(Settings.View.ViewListListGraphics);
   Panel3->SetVisible(Settings.View.ViewWndResult);
   RefreshMarkerListVisibility();
   // Until a log is loaded the chart shows no axes, legend or walls.
@@ -132,7 +132,7 @@ void TForm1::FormShow(TObject*) {
   Chart1->LeftAxis()->SetVisible(false);
   for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->SetVisible(false);
   Chart1->BottomAxis()->SetVisible(false);
-  Chart1->Legend.Visible = false;
+  Chart1->Legend.SetVisible(false);
   Chart1->View3DWalls = false;
   PlaceSummaryPanels();
   tmrFindDevice->SetEnabled(true);
@@ -363,7 +363,7 @@ void TForm1::BuildChart() {
     a->SetVisible(false);
   }
   c->Legend.Alignment = laTop;
-  c->Legend.LegendStyle = lsSeries;
+  c->Legend.SetLegendStyle(lsSeries);
   c->Legend.HorizMargin = 9;
   c->Legend.LeftPercent = 6;
   c->Legend.TopPos = 0;
@@ -371,10 +371,12 @@ void TForm1::BuildChart() {
   c->Legend.VertSpacing = -1;
   c->Legend.Font.SetStyle(TFontStyles{fsBold});
   c->Legend.FontSeriesColor = true;
-  c->Legend.SymbolWidth = 25;
-  c->Legend.SymbolDefaultPen = false;
-  c->Legend.SymbolPen.SetWidth(5);
-  c->Legend.Visible = false;
+  c->Legend.Shadow.SetSize(0);
+  c->Legend.Symbol.Width = 25;
+  c->Legend.Symbol.WidthUnits = lcsPixels;
+  c->Legend.Symbol.DefaultPen = false;
+  c->Legend.Symbol.Pen.SetWidth(5);
+  c->Legend.SetVisible(false);
   for (int i = 0; i < LogSeriesCount; ++i) {
     auto* s = new TLineSeries(this);
     s->SetTitle(LogSeriesInfo(i).Title);
@@ -445,7 +447,7 @@ void TForm1::ShowSlotAxes() {
     SlotAxis(k)->SetVisible(true);
     Chart1->BottomAxis()->SetVisible(true);
     Chart1->View3DWalls = true;
-    Chart1->Legend.Visible = true;
+    Chart1->Legend.SetVisible(true);
   }
 }
 

@@ -227,7 +227,7 @@ TEST_F(MainChartTest, OpeningALogShowsItsCurvesInTheirColours) {
   TLineSeries* z = Form->Series[lsAccZ];
   EXPECT_TRUE(z->Active());
   EXPECT_EQ(z->PointCount(), Form->FlightLog.LogPointCount);
-  EXPECT_TRUE(Form->Chart1->Legend.Visible);
+  EXPECT_TRUE(Form->Chart1->Legend.Visible());
   EXPECT_TRUE(Form->Chart1->BottomAxis()->Visible());
   // the undo-zoom fitting: the time axis shows the data and 2 % of its span either side
   const float span = Form->DataRange[1] - Form->DataRange[0];
