@@ -422,3 +422,14 @@ void TChartSeries::ReadDataStream(TStream& Stream) {
   ReadSeriesData(*this, Stream);
   DataFromStream = true;
 }
+
+int32_t TChartSeries::Clicked(int X, int Y) {
+  if (!ParentChart()) return -1;
+  ComputeVisibleRange();
+  if (FirstShown < 0) return -1;
+  for (int32_t i = FirstShown; i <= LastShown && i < PointCount(); ++i) {
+    if (IsNullPoint(i)) continue;
+    if (std::abs(PointScreenX(i) - X) <= 3 && std::abs(PointScreenY(i) - Y) <= 3) return i;
+  }
+  return -1;
+}

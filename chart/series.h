@@ -11,6 +11,7 @@
 #include "chart/chart_types.h"
 #include "chart/marks.h"
 #include "chart/value_list.h"
+#include "classlib/controls.h"
 #include "classlib/persistent.h"
 
 class TCustomAxisPanel;
@@ -159,6 +160,13 @@ public:
   int YValueToScreen(double Y) const;
   double HorizPixelToValue(int Pixel) const;
   double VertPixelToValue(int Pixel) const;
+
+  // Presses on the series' points.
+  std::function<void(TChartSeries* Sender, int32_t ValueIndex, TMouseButton Button, TShiftState Shift, int X, int Y)>
+      OnClick, OnDblClick;
+  bool HasClickHandlers() const { return OnClick || OnDblClick; }
+  // The shown point drawn within 3 pixels of (X, Y), or -1.
+  virtual int32_t Clicked(int X, int Y);
 
   // Drawing: the visible index range, the points in drawing order, the legend symbol.
   virtual void ComputeVisibleRange();

@@ -339,7 +339,7 @@ void TForm1::BuildChart() {
   c->AutoRepaint = false;
   c->SetView3D(false);
   c->View3DWalls = false;
-  c->Title.Visible = false;
+  c->Title.SetVisible(false);
   c->SetMarginUnits(muPixels);
   c->SetMarginLeft(5);
   c->SetMarginTop(0);
