@@ -191,6 +191,10 @@ void TCustomChart::DrawWalls() {
   c->ApplyPen(BackWall.Pen, BackWall.Pen.Color());
   c->ApplyBrushColor(BackWall.Color, BackWall.Transparent);
   c->DrawRectangle(r);
+  if (BackImage.Inside) {
+    const int in = BackWall.Pen.Visible() ? 1 : 0;
+    DrawBackImage(TRect(r.Left + in, r.Top + in, r.Right - in, r.Bottom - in));
+  }
 }
 
 void TCustomChart::DrawZoomRectangle() {

@@ -177,3 +177,70 @@ TEST_F(ChartControlTest, FreeColoursAvoidThePanelAndTheBackWall) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BackImage, PlacesOfEachMode) {
+  const TRect r(10, 20, 110, 70);  // 100 x 50
+  bool clip = true;
+  EXPECT_EQ(BackImagePlaces(pbmStretch, 30, 20, r, 0, 0, &clip), std::vector<TRect>{r});
+  EXPECT_FALSE(clip);
+  const std::vector<TRect> tiles = BackImagePlaces(pbmTile, 30, 20, r, 0, 0, &clip);
+  EXPECT_TRUE(clip);
+  ASSERT_EQ(tiles.size(), 4u * 3u);  // 4 columns (the last cut by the clip), 3 rows
+  EXPECT_EQ(tiles[0], TRect(10, 20, 40, 40));
+  EXPECT_EQ(tiles[4], TRect(10, 40, 40, 60));
+  EXPECT_EQ(BackImagePlaces(pbmCenter, 30, 20, r, 0, 0, nullptr), std::vector<TRect>{TRect(45, 35, 75, 55)});
+  EXPECT_EQ(BackImagePlaces(pbmCustom, 30, 20, r, 5, -3, nullptr), std::vector<TRect>{TRect(15, 17, 45, 37)});
+  EXPECT_TRUE(BackImagePlaces(pbmTile, 0, 20, r, 0, 0, nullptr).empty());
+}
+
+struct TListener : IPlotEventListener {
+  std::vector<int> Seen;
+  bool Cancel = false;
+  void PlotEvent(TPlotEvent& E) override {
+    if (auto* m = dynamic_cast<TPlotMouseEvent*>(&E)) {
+      Seen.push_back(m->Event);
+      if (Cancel) E.Sender->CancelMouse = true;
+    } else if (dynamic_cast<TPlotView3DEvent*>(&E)) {
+      Seen.push_back(100);
+    }
+  }
+};
+
+TEST_F(ChartTest, ListenersHearMouseAndThreeDAndCanStopARound) {
+  TListener a, b;
+  Chart->Listeners = {&a, &b};
+  Chart->Perform(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
+  Chart->Perform(WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(11, 10));
+  Chart->Perform(WM_RBUTTONUP, 0, MAKELPARAM(11, 10));
+  EXPECT_EQ(a.Seen, (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(b.Seen, a.Seen);
+  Chart->SetView3D(!Chart->View3D());
+  EXPECT_EQ(b.Seen.back(), 100);
+  // the first listener takes the press: the second does not hear it, nor does the chart zoom
+  a.Cancel = true;
+  Chart->Zoom.MouseButton = mbRight;
+  Chart->Perform(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
+  EXPECT_EQ(a.Seen.back(), 0);
+  EXPECT_EQ(b.Seen.back(), 100);
+  EXPECT_FALSE(Chart->Zoom.Active);
+}
+
+TEST_F(ChartTest, PictureOfTheChartKeepsTheBufferSetting) {
+  Chart->SetColor(clNone);  // the panel leaves the picture's own fill
+  Chart->Legend.SetVisible(false);
+  Chart->AxisVisible = false;
+  HBITMAP bmp = Chart->ChartPicture(TRect(0, 0, 40, 30), clRed);
+  ASSERT_NE(bmp, nullptr);
+  EXPECT_TRUE(Chart->Canvas3D()->DrawsToBuffer);
+  BITMAP info{};
+  GetObject(ToObj(bmp), sizeof info, &info);
+  EXPECT_EQ(info.bmWidth, 40);
+  const auto* px = static_cast<const uint32_t*>(info.bmBits);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(px[15 * 40 + 20] & 0xFFFFFF, 0xFF0000u);  // red as stored: 0x00RRGGBB
+  DeleteObject(ToObj(bmp));
+}
+
+}  // namespace
