@@ -52,6 +52,7 @@ TChartSeries::TChartSeries(TComponent* AOwner) : TCustomChartSeries(AOwner) {
 
 TChartSeries::~TChartSeries() {
   FirstShown = LastShown = -1;
+  ForgetSources();
   SetParentChart(nullptr);
   EmptyPointLists();
 }
@@ -128,7 +129,6 @@ void TChartSeries::PointAdded(int32_t Index) {
   if (Active()) Repaint();
 }
 
-void TChartSeries::NotifyDependents(TNotifyEvent, int32_t) {}
 
 void TChartSeries::ValueModified(int32_t Index) {
   if (UpdateDepth == 0) NotifyDependents(neModify, Index);
@@ -407,13 +407,6 @@ std::string TChartSeries::LegendItemText(int32_t i, TLegendTextStyle Style) {
     case ltsXAndPercent: return x + c + percent;
     default: return text;
   }
-}
-
-void TChartSeries::DefineProperties(TFiler* Filer) {
-  TCustomChartSeries::DefineProperties(Filer);
-  Filer->DefineBinaryProperty(
-      "Data", [this](TStream& S) { ReadDataStream(S); }, [this](TStream& S) { WriteDataStream(S); },
-      AlwaysStoreData || (DataFromStream && !NeverStoreData));
 }
 
 void TChartSeries::WriteDataStream(TStream& Stream) { WriteSeriesData(*this, Stream); }
