@@ -15,6 +15,7 @@ class TChartSeries;
 
 using TAxisOnGetLabel =
     std::function<void(TChartAxis* Sender, TChartSeries* Series, int32_t ValueIndex, std::string& LabelText)>;
+using TAxisOnGetNextLabel = std::function<void(TChartAxis* Sender, int32_t LabelIndex, double& LabelValue, bool& Stop)>;
 using TSeriesNotifyEvent = std::function<void(TChartSeries* Sender)>;
 
 // The chart's custom axes, in creation order.
@@ -83,6 +84,7 @@ public:
   bool View3DWalls = true;
 
   TAxisOnGetLabel OnGetAxisLabel;
+  TAxisOnGetNextLabel OnGetNextAxisLabel;
   TSeriesNotifyEvent OnAddSeries, OnRemoveSeries;
   TNotifyEvent OnBeforeDrawChart, OnBeforeDrawAxes, OnBeforeDrawSeries;
 
