@@ -350,6 +350,16 @@ std::string TChartSeries::PercentText(int32_t i, bool WithTotal) {
 }
 
 std::string TChartSeries::MarkText(int32_t i) {
+  // A point's own item with a text gives the text (reading creates the item, as before).
+  if (i >= 0 && i < int32_t(Marks->Items.size())) {
+    const TMarksItem& item = Marks->MarkItem(i);
+    if (!item.Text.empty()) {
+      std::string t;
+      for (const std::string& line : item.Text) t += line + "\r\n";
+      t.resize(t.size() - 2);
+      return t;
+    }
+  }
   const std::string sep = Marks->MultiLine ? "\r" : " ";
   const std::string value = FormatFloat(ValueFormat, MandatoryValue(i));
   const std::string label = PointLabel(i).empty() ? value : PointLabel(i);

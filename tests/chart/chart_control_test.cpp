@@ -244,3 +244,33 @@ TEST_F(ChartTest, PictureOfTheChartKeepsTheBufferSetting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChartTest, MarkItemsGiveTextsAndHideMarks) {
+  TRecordingCanvas* rec = Record();
+  Chart->Legend.SetVisible(false);
+  TLineSeries* s = AddSeries(clRed);
+  for (int i = 0; i < 3; ++i) s->AddPointXY(i, 10 + i);
+  Chart->AxisVisible = false;  // no axis labels among the texts
+  s->Marks->Visible = true;
+  s->Marks->Style = smsValue;
+  s->Marks->MarkItem(1).Text = {"first", "second"};
+  s->Marks->MarkItem(2).Visible = false;
+  EXPECT_EQ(s->MarkText(0), "10");
+  EXPECT_EQ(s->MarkText(1), "first\r\nsecond");
+  Chart->DrawTo(nullptr, TRect(0, 0, 400, 250));
+  auto has = [&](const std::string& t) {
+    for (const std::string& l : rec->Log)
+      if (l.rfind("text ", 0) == 0 && l.size() >= t.size() && l.compare(l.size() - t.size(), t.size(), t) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(" first"));
+  EXPECT_TRUE(has(" second"));
+  EXPECT_FALSE(has(" 12"));  // point 2's mark is hidden by its item
+  // reset keeps stored items only
+  s->Marks->ResetPositions();
+  EXPECT_TRUE(s->Marks->Items.empty());
+}
+
+}  // namespace
