@@ -73,7 +73,8 @@ struct TBigChart {
     c->SetMarginBottom(10);
     c->Legend.Alignment = laTop;
     c->Legend.FontSeriesColor = true;
-    c->Legend.SymbolWidth = 25;
+    c->Legend.Symbol.Width = 25;
+    c->Legend.Symbol.WidthUnits = lcsPixels;
     c->BottomAxis()->SetAutomatic(false);
     c->BottomAxis()->AxisValuesFormat = "0";
     c->BottomAxis()->SetLabelsAngle(90);
@@ -193,6 +194,8 @@ void BM_OpenLogToFirstPaint(benchmark::State& state) {
   TForm1* form = nullptr;
   Application->CreateForm(form);
   form->Chart1->SetBounds(0, 0, W, H);
+  // every curve the Tarvo display-settings window offers is switched on
+  for (TSeriesDisplay& d : form->Settings.Tarvo.Series) d.Checked = true;
   TSurface surface;
   for (auto _ : state) {
     form->LoadLogFile(path);

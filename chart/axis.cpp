@@ -338,15 +338,41 @@ std::string TChartAxis::FormatAxisLabel(double Value) {
 TAxisLabelStyle TChartAxis::ResolvedLabelStyle() {
   if (LabelStyle != talAuto) return LabelStyle;
   if (!FChart) return talNone;
-  for (TChartSeries* s : FChart->SeriesList())
-    if (s->Active() && s->UsesAxis(this)) return talValue;
-  return talNone;
+  bool any = false;
+  for (TChartSeries* s : FChart->SeriesList()) {
+    if (!s->Active() || !s->UsesAxis(this)) continue;
+    any = true;
+    // a series that shows its X values along this axis and has point labels
+    if (s->YMandatory == Horizontal)
+      for (int32_t i = 0; i < s->PointLabels.Count(); ++i)
+        if (!s->PointLabel(i).empty()) return talText;
+  }
+  return any ? talValue : talNone;
 }
 
 int TChartAxis::WidestAxisLabel() {
   if (!FChart) return 0;
   TPlotCanvas* c = FChart->Canvas3D();
+  if (!Items.Automatic) {
+    int w = 0;
+    for (const auto& it : Items.List) {
+      c->ApplyFont(it->Font, FLabelsAngle);
+      w = std::max(w, FChart->TextBlockWidth(it->Text.empty() ? FormatAxisLabel(it->Value) : it->Text));
+    }
+    return w;
+  }
+  const TAxisLabelStyle style = ResolvedLabelStyle();
+  if (style == talNone) return 0;
   c->ApplyFont(LabelsFont, FLabelsAngle);
+  if (style == talText || style == talMark) {
+    int w = 0;
+    for (TChartSeries* s : FChart->SeriesList()) {
+      if (style == talMark && !(s->Active() && s->UsesAxis(this))) continue;
+      for (int32_t i = 0; i < s->PointCount(); ++i)
+        w = std::max(w, FChart->TextBlockWidth(style == talMark ? s->MarkText(i) : s->PointLabel(i)));
+    }
+    return w;
+  }
   const double step = AxisLabelStep();
   if (step <= 0 || IMaximum < IMinimum) return 0;
   int w = 0;
@@ -473,11 +499,47 @@ void TChartAxis::PlaceLabelText(int X, int Y, const std::string& Text, int Angle
       dx = (Angle == 90 ? 1 : -1) * h * line;
     else
       dy = h * line;
-    c->DrawTextAt(X + dx, Y + dy, piece);
+    if (LabelsExponent && (Angle == 0 || Angle == 360))
+      DrawExponentText(X + dx, Y + dy, align, piece, Font);
+    else
+      c->DrawTextAt(X + dx, Y + dy, piece);
     if (end == std::string::npos) break;
     start = end + 1;
     ++line;
   }
+}
+
+void TChartAxis::DrawExponentText(int X, int Y, UINT Align, const std::string& Text, const TFont& Font) {
+  TPlotCanvas* c = FChart->Canvas3D();
+  size_t e = std::string::npos;
+  for (size_t i = 0; i < Text.size(); ++i)
+    if (Text[i] == 'E' || Text[i] == 'e') {
+      e = i;
+      break;
+    }
+  if (e == std::string::npos) {
+    c->DrawTextAt(X, Y, Text);
+    return;
+  }
+  const std::string mantissa = Text.substr(0, e), exponent = Text.substr(e + 1);
+  const int fh = c->FontHeight() - 1;
+  TFont small;
+  small.Assign(const_cast<TFont*>(&Font));
+  small.SetSize(Font.Size() - Font.Size() / 4);
+  const int ey = Y - fh / 2 + 2;
+  if ((Align & (TA_CENTER | TA_RIGHT)) == 0) {
+    const int mw = c->MeasureTextWidth(mantissa);
+    c->DrawTextAt(X, Y, mantissa);
+    c->ApplyFont(small);
+    c->DrawTextAt(X + mw + 1, ey, exponent);
+    c->ApplyFont(Font);
+    return;
+  }
+  c->ApplyFont(small);
+  const int w = c->MeasureTextWidth(exponent) + 1;
+  c->DrawTextAt((Align & TA_CENTER) == TA_CENTER ? X + w / 2 : X, ey, exponent);
+  c->ApplyFont(Font);
+  c->DrawTextAt(X - w, Y, mantissa);
 }
 
 void TChartAxis::DrawLabelAt(int Pixel, const std::string& Text) {
@@ -496,22 +558,129 @@ void TChartAxis::DrawLabelAt(int Pixel, const std::string& Text) {
     PlaceLabelText(pos, Pixel, Text, FLabelsAngle, LabelsFont);
 }
 
+TAxisItem& TAxisItems::Add(double Value, const std::string& Text) {
+  Automatic = false;
+  List.push_back(std::make_unique<TAxisItem>());
+  List.back()->Value = Value;
+  List.back()->Text = Text;
+  return *List.back();
+}
+
+void TChartAxis::DrawItems() {
+  TPlotCanvas* c = FChart->Canvas3D();
+  for (const auto& it : Items.List) {
+    if (it->Value < FMinimum || it->Value > FMaximum) continue;
+    const int p = AxisValueToPixel(it->Value);
+    if (!TickOnLabelsOnly) Tick.push_back(p);
+    if (!it->Visible) continue;
+    if (TickOnLabelsOnly) Tick.push_back(p);
+    c->ApplyFont(it->Font, FLabelsAngle);
+    const std::string text = it->Text.empty() ? FormatAxisLabel(it->Value) : it->Text;
+    if (Horizontal)
+      PlaceLabelText(p, PosLabels, text, FLabelsAngle, it->Font);
+    else
+      PlaceLabelText(PosLabels, p, text, FLabelsAngle, it->Font);
+  }
+}
+
+void TChartAxis::DrawSeriesTexts(bool Marks) {
+  std::vector<TChartSeries*> list;
+  int32_t lo = -1, hi = -1;
+  for (TChartSeries* s : FChart->SeriesList()) {
+    if (!s->Active() || !s->UsesAxis(this)) continue;
+    s->ComputeVisibleRange();
+    list.push_back(s);
+    if (s->FirstShown >= 0 && (lo < 0 || s->FirstShown < lo)) lo = s->FirstShown;
+    hi = std::max(hi, s->LastShown);
+  }
+  if (list.empty() || lo < 0) return;
+  TPlotCanvas* c = FChart->Canvas3D();
+  const bool along = Horizontal ? (FLabelsAngle != 90 && FLabelsAngle != 270) : (FLabelsAngle == 90 || FLabelsAngle == 270);
+  bool haveLast = false;
+  int last = 0, lastHalf = 0;
+  for (int32_t i = lo; i <= hi; ++i) {
+    std::string text;
+    double value = 0;
+    bool haveValue = false;
+    for (TChartSeries* s : list) {
+      if (i < s->FirstShown || i > s->LastShown || i >= s->PointCount()) continue;
+      text = Marks ? s->MarkText(i) : s->PointLabel(i);
+      if (FChart->OnGetAxisLabel) FChart->OnGetAxisLabel(this, s, i, text);
+      if (!text.empty()) {
+        value = Horizontal ? s->PointX(i) : s->PointY(i);
+        haveValue = true;
+        break;
+      }
+    }
+    if (!haveValue || value < IMinimum || value > IMaximum) continue;
+    const int p = AxisValueToPixel(value);
+    if (!TickOnLabelsOnly) Tick.push_back(p);
+    if (!Labels || text.empty()) continue;
+    int lines = 1;
+    int size = along ? FChart->TextBlockWidth(text, &lines) : (FChart->TextBlockWidth(text, &lines), c->FontHeight() * lines);
+    if (FLabelsSeparation != 0 && haveLast) {
+      size += int(std::trunc(size * 0.02 * FLabelsSeparation));
+      const int half = size / 2;
+      const bool clear = p < last ? last - lastHalf >= p + half : p - half >= last + lastHalf;
+      if (!clear) continue;
+      lastHalf = half;
+    } else {
+      lastHalf = size / 2;
+    }
+    DrawLabelAt(p, text);
+    last = p;
+    haveLast = true;
+  }
+}
+
+bool TChartAxis::DrawCustomValues(const std::function<void(double)>& LabelAt) {
+  double v = IMinimum;
+  for (int32_t index = 0; index <= 2000; ++index) {
+    bool stop = true;
+    FChart->OnGetNextAxisLabel(this, index, v, stop);
+    if (stop) return index > 0;
+    if (v < IMinimum - 1e-7 || v > IMaximum + 1e-7) return true;
+    LabelAt(v);
+  }
+  return true;
+}
+
 void TChartAxis::DrawLabels() {
   Tick.clear();
-  if (ResolvedLabelStyle() == talNone) return;
+  if (Items.Automatic) Items.Clear();
+  const TAxisLabelStyle style = ResolvedLabelStyle();
+  if (style == talNone) return;
   TPlotCanvas* c = FChart->Canvas3D();
   c->ApplyFont(LabelsFont, FLabelsAngle);
   FAlternateRow = Horizontal;
+  if (!Items.Automatic) {
+    DrawItems();
+    return;
+  }
   const double s = AxisLabelStep();
   if (!(s > 0) || IMaximum < IMinimum) return;
+  if (style == talMark || style == talText) {
+    DrawSeriesTexts(style == talMark);
+    return;
+  }
   auto labelAt = [&](double v) {
     const int p = AxisValueToPixel(v);
     if (LabelsOnAxis || (p > std::min(IStartPos, IEndPos) && p < std::max(IStartPos, IEndPos))) {
       if (!TickOnLabelsOnly) Tick.push_back(p);
-      if (Labels) DrawLabelAt(p, FormatAxisLabel(v));
-      else if (TickOnLabelsOnly) Tick.push_back(p);
+      if (Labels) {
+        const std::string text = FormatAxisLabel(v);
+        DrawLabelAt(p, text);
+        // the automatic list records the labels of the pass
+        auto item = std::make_unique<TAxisItem>();
+        item->Value = v;
+        item->Text = text;
+        Items.List.push_back(std::move(item));
+      } else if (TickOnLabelsOnly) {
+        Tick.push_back(p);
+      }
     }
   };
+  if (FChart->OnGetNextAxisLabel && DrawCustomValues(labelAt)) return;
   if (FLogarithmic && FIncrement == 0) {
     if (IMinimum == IMaximum || FLogarithmicBase <= 1) return;
     double v = IMinimum > 0 ? std::pow(FLogarithmicBase, RoundI(std::log(IMinimum) / std::log(FLogarithmicBase))) : 0.1;

@@ -30,6 +30,26 @@ public:
   TRect Bounds;  // where it was last drawn
 };
 
+// A label placed by hand: its value, its text (empty: the value formatted) and its look.
+struct TAxisItem {
+  double Value = 0;
+  std::string Text;
+  bool Visible = true;
+  TPlotFont Font;
+  TRect Bounds;  // where it was last drawn
+};
+
+// The labels of an axis: computed (Automatic, the record of the last pass) or hand-made.
+class TAxisItems {
+public:
+  bool Automatic = true;
+  std::vector<std::unique_ptr<TAxisItem>> List;
+  // Adding a value makes the list hand-made.
+  TAxisItem& Add(double Value, const std::string& Text = std::string());
+  void Clear() { List.clear(); }
+  int Count() const { return int(List.size()); }
+};
+
 class TChartAxis : public TPersistent {
 public:
   TChartAxis(TCustomAxisPanel* Chart, bool Horizontal, bool OtherSide);
@@ -80,6 +100,9 @@ public:
   std::string AxisValuesFormat;
   bool RoundFirstLabel = true;
   bool TickOnLabelsOnly = true;
+  // "E" exponents written as raised, smaller text.
+  bool LabelsExponent = false;
+  TAxisItems Items;
 
   // Look.
   TChartPen Axis;  // width 2
@@ -165,6 +188,10 @@ private:
   void DrawLabels();
   void DrawLabelAt(int Pixel, const std::string& Text);
   void PlaceLabelText(int X, int Y, const std::string& Text, int Angle, const TFont& Font);
+  void DrawExponentText(int X, int Y, UINT Align, const std::string& Text, const TFont& Font);
+  void DrawSeriesTexts(bool Marks);
+  bool DrawCustomValues(const std::function<void(double)>& LabelAt);
+  void DrawItems();
   void DrawTitle();
   void DrawLines();
   void DrawGridLine(int Pixel);

@@ -15,6 +15,7 @@ class TChartSeries;
 
 using TAxisOnGetLabel =
     std::function<void(TChartAxis* Sender, TChartSeries* Series, int32_t ValueIndex, std::string& LabelText)>;
+using TAxisOnGetNextLabel = std::function<void(TChartAxis* Sender, int32_t LabelIndex, double& LabelValue, bool& Stop)>;
 using TSeriesNotifyEvent = std::function<void(TChartSeries* Sender)>;
 
 // The chart's custom axes, in creation order.
@@ -72,12 +73,18 @@ public:
   TColor FreeSeriesColor(bool CheckBackground, const TChartSeries* Except) const;
   void ReassignAutoColors();
 
+  // Set by the legend while it draws: its box colour, and the pen its symbols use (none: each
+  // series' own).
+  TColor LegendColor = clWhite;
+  TChartPen* LegendPen = nullptr;
+
   bool AxisBehind = true;
   bool AxisVisible = true;
   bool ClipPoints = true;
   bool View3DWalls = true;
 
   TAxisOnGetLabel OnGetAxisLabel;
+  TAxisOnGetNextLabel OnGetNextAxisLabel;
   TSeriesNotifyEvent OnAddSeries, OnRemoveSeries;
   TNotifyEvent OnBeforeDrawChart, OnBeforeDrawAxes, OnBeforeDrawSeries;
 

@@ -9,38 +9,105 @@
 #include "chart/series.h"
 #include "classlib/typinfo.h"
 
+TChartTitle::TChartTitle(TCustomPlotPanel* Chart) : TPlotCustomShapePosition(Chart) {
+  Transparent = true;
+  Pen.SetColor(AutoColor);  // the default frame colour: the frame takes no room
+  Font.SetColor(clBlue);
+}
+
+void TChartTitle::Assign(TPersistent* Source) {
+  if (auto* t = dynamic_cast<TChartTitle*>(Source)) {
+    AdjustFrame = t->AdjustFrame;
+    Alignment = t->Alignment;
+    Text = t->Text;
+    VertMargin = t->VertMargin;
+  }
+  TPlotCustomShapePosition::Assign(Source);
+}
+
+TChartWall::TChartWall(TCustomPlotPanel* Chart, TColor DefaultColor)
+    : TPlotCustomShape(Chart), FDefaultColor(DefaultColor) {
+  Color = DefaultColor;
+}
+
+void TChartWall::Assign(TPersistent* Source) {
+  if (auto* w = dynamic_cast<TChartWall*>(Source)) {
+    AutoHide = w->AutoHide;
+    Dark3D = w->Dark3D;
+    EndPosition = w->EndPosition;
+    Size = w->Size;
+    StartPosition = w->StartPosition;
+  }
+  TPlotCustomShape::Assign(Source);
+}
+
 TCustomChart::TCustomChart(TComponent* AOwner) : TCustomAxisPanel(AOwner) {
   AutoRepaint = false;
-  Title.Font.SetColor(clBlue);
-  Foot.Font.SetColor(clRed);
-  SubFoot.Font.SetColor(clRed);
-  BackWall.Pen.OnChange = [this](TObject* s) { ChildChanged(s); };
+  for (TChartTitle* t : {&Foot, &SubFoot}) {
+    t->Font.SetColor(clRed);
+    t->Font.SetStyle(TFontStyles{fsItalic});
+  }
+  BackWall.Transparent = true;
+  BackWall.Shadow.Visible = false;
+  BackWall.Shadow.Color = TColor(0x808080);
+  RightWall.SetVisible(false);
   AutoRepaint = true;
 }
 
 TCustomChart::~TCustomChart() = default;
+
+bool TCustomChart::IsFreeSeriesColor(TColor Colour, bool CheckBackground, const TChartSeries* Except) const {
+  if (!TCustomAxisPanel::IsFreeSeriesColor(Colour, CheckBackground, Except)) return false;
+  return !CheckBackground || Colour != BackWall.Color;
+}
 
 TColor TCustomChart::EffectiveBackColor() { return BackWall.Transparent ? Color() : BackWall.Color; }
 
 void TCustomChart::PrepareChartRect() { NormaliseChartRect(); }
 
 void TCustomChart::DrawTitle(TChartTitle& T, bool Top) {
-  if (!T.Visible || T.Text.empty()) return;
+  if (!T.Visible() || !T.HasText()) return;
   TPlotCanvas* c = Canvas3D();
+  int f = T.Pen.Visible() && T.Pen.Color() != AutoColor ? T.Pen.Width() : 0;
+  if (T.Bevel != TBevelCut::bvNone) f = T.BevelWidth;
+  TRect r = T.Bounds;
+  if (!T.CustomPosition()) {
+    r = ChartRect;
+    if (Top) r.Top += f;
+  }
   c->ApplyFont(T.Font);
   c->SetTextAlignment(TA_LEFT | TA_TOP);
-  c->SetBackgroundMode(TRANSPARENT);
   const int h = c->FontHeight();
   const int lines = int(T.Text.size());
-  TRect r = ChartRect;
-  if (Top)
+  if (Top || T.CustomPosition())
     r.Bottom = r.Top + lines * h;
   else
     r.Top = r.Bottom - lines * h;
+  if (!T.CustomPosition()) r = TRect(r.Left - f, r.Top - f, r.Right + f, r.Bottom + f);
   const int w = c->MeasureTextWidth("W");
+  if (T.AdjustFrame) {
+    int widest = 0;
+    for (const std::string& l : T.Text) widest = std::max(widest, c->MeasureTextWidth(l));
+    const int m = w + f + widest;
+    if (T.Alignment == TAlignment::taLeftJustify) {
+      r.Right = r.Left + m;
+    } else if (T.Alignment == TAlignment::taRightJustify) {
+      r.Left = r.Right - m;
+    } else {
+      if (T.CustomPosition()) r.Right = r.Left + m;
+      const int cx = (r.Left + r.Right) / 2;
+      r.Left = cx - m / 2;
+      r.Right = cx + m / 2;
+    }
+  }
+  T.Bounds = r;
+  T.DrawShape(c, r);
+  c->ApplyFont(T.Font);
+  c->SetTextAlignment(TA_LEFT | TA_TOP);
+  c->SetBackgroundMode(TRANSPARENT);
   for (int i = 0; i < lines; ++i) {
     const int lw = c->MeasureTextWidth(T.Text[size_t(i)]);
-    const int y = Top ? r.Top + i * h : r.Bottom - h - i * h;
+    const int y = Top ? r.Top + f + i * h : r.Bottom - h - f - i * h;
     int x;
     if (T.Alignment == TAlignment::taLeftJustify)
       x = r.Left + w / 2;
@@ -50,37 +117,84 @@ void TCustomChart::DrawTitle(TChartTitle& T, bool Top) {
       x = (r.Left + r.Right) / 2 - lw / 2;
     c->DrawTextAt(x, y, T.Text[size_t(i)]);
   }
-  T.Bounds = r;
+  if (T.CustomPosition()) return;
+  int gap = T.VertMargin + f;
+  if (!T.Transparent && T.Shadow.Visible) gap += T.Shadow.VertSize;
   if (!CustomChartRect) {
     if (Top)
-      ChartRect.Top = r.Bottom + T.VertMargin;
+      ChartRect.Top = r.Bottom + gap;
     else
-      ChartRect.Bottom = r.Bottom - T.VertMargin - lines * h;
+      ChartRect.Bottom = r.Bottom - gap - lines * h;
   }
   NormaliseChartRect();
 }
 
+TChartSeries* TCustomChart::FirstActiveSeries() const {
+  for (TChartSeries* s : FSeries)
+    if (s->Active()) return s;
+  return nullptr;
+}
+
+std::string TCustomChart::PointLegendText(TChartSeries* Series, int Index) const {
+  return Series ? Legend.ValueText(Series, Index) : std::string();
+}
+
+std::string TCustomChart::FormattedLegendText(int Index) {
+  std::string t = Legend.ItemText(Index);
+  if (OnGetLegendText) OnGetLegendText(this, Legend.ResolvedStyle, Index, t);
+  return t;
+}
+
 void TCustomChart::DrawTitlesAndLegend(bool BeforeSeries) {
-  if (!BeforeSeries) return;
-  const bool legend = Legend.HasItems() && !Legend.CustomPosition;
-  if (legend && Legend.Vertical()) Legend.DrawLegend();
-  DrawTitle(Title, true);
-  DrawTitle(SubTitle, true);
-  DrawTitle(Foot, false);
-  DrawTitle(SubFoot, false);
-  if (legend && !Legend.Vertical()) Legend.DrawLegend();
+  Legend.ResolveStyle();
+  const bool legend = Legend.ShouldDraw();
+  auto titles = [&](bool Custom) {
+    TChartTitle* all[] = {&Title, &SubTitle, &Foot, &SubFoot};
+    for (int i = 0; i < 4; ++i)
+      if (all[i]->CustomPosition() == Custom) DrawTitle(*all[i], i < 2);
+  };
+  if (!BeforeSeries) {
+    if (legend && Legend.CustomPosition()) Legend.DrawLegend();
+    titles(true);
+    return;
+  }
+  const bool laidOut = legend && !Legend.CustomPosition();
+  if (laidOut && Legend.IsVertical()) Legend.DrawLegend();
+  titles(false);
+  if (laidOut && !Legend.IsVertical()) Legend.DrawLegend();
+}
+
+int TCustomChart::WallSizeAt(TChartAxis* Axis) const {
+  if (!View3D() || !View3DWalls) return 0;
+  const TChartWall* w = Axis == LeftAxis() ? &LeftWall
+                        : Axis == BottomAxis() ? &BottomWall
+                        : Axis == RightAxis() ? &RightWall : &BackWall;
+  return w->Visible() ? w->Size : 0;
 }
 
 void TCustomChart::DrawWalls() {
-  if (!View3DWalls || !BackWall.Visible) return;
+  if (!View3DWalls || !BackWall.Visible() || BackWall.AutoHide) return;
   bool anyAxes = FSeries.empty();
   for (TChartSeries* s : FSeries)
     if (s->Active() && s->UsesAxes()) anyAxes = true;
   if (!anyAxes) return;
   TPlotCanvas* c = Canvas3D();
+  int top = ChartRect.Top;
+  if (BackWall.StartPosition != 0) top += int(std::nearbyint(BackWall.StartPosition * ChartHeight * 0.01));
+  int bottom = ChartRect.Bottom + WallSizeAt(BottomAxis());
+  if (BackWall.EndPosition != 100)
+    bottom -= int(std::nearbyint((100 - BackWall.EndPosition) * (bottom - ChartRect.Top) * 0.01));
+  else
+    bottom += 1;
+  const TRect r(ChartRect.Left, top, ChartRect.Right + 1, bottom);
+  if (BackWall.Shadow.Shows() && !BackWall.Transparent) BackWall.Shadow.DrawRect(c, r);
   c->ApplyPen(BackWall.Pen, BackWall.Pen.Color());
   c->ApplyBrushColor(BackWall.Color, BackWall.Transparent);
-  c->DrawRectangle(TRect(ChartRect.Left, ChartRect.Top, ChartRect.Right + 1, ChartRect.Bottom + 1));
+  c->DrawRectangle(r);
+  if (BackImage.Inside) {
+    const int in = BackWall.Pen.Visible() ? 1 : 0;
+    DrawBackImage(TRect(r.Left + in, r.Top + in, r.Right - in, r.Bottom - in));
+  }
 }
 
 void TCustomChart::DrawZoomRectangle() {
@@ -205,30 +319,122 @@ void TCustomChart::StartZoomOrPan(int X, int Y, TMouseButton Button, TShiftState
   if (AllowPanning != pmNone && Button == ScrollMouseButton) Panning.Activate(X, Y);
 }
 
-TChartClickedPart TCustomChart::PartAt(int X, int Y) {
-  for (TChartAxis* a : FAxes)
-    if (a->HitTest(X, Y)) return cpAxis;
-  if (Legend.Visible && Legend.ItemAtPoint(X, Y) >= 0) return cpLegend;
-  if (Title.Visible && !Title.Text.empty() && PointInRect(Title.Bounds, X, Y)) return cpTitle;
-  if (NumActiveSeries() > 0 && PointInRect(ChartRect, X, Y)) return cpChartRect;
-  return cpNone;
+TChartClickedPartInfo TCustomChart::PartAt(int X, int Y, bool OnlyClickable) {
+  TChartClickedPartInfo r;
+  if (Legend.Visible() && Legend.CustomPosition() && Legend.ItemAtPoint(X, Y) >= 0) {
+    r.Part = cpLegend;
+    return r;
+  }
+  for (auto it = FSeries.rbegin(); it != FSeries.rend(); ++it) {
+    TChartSeries* s = *it;
+    if (!s->Active() || (OnlyClickable && !OnClickSeries && !s->HasClickHandlers())) continue;
+    const int i = s->Clicked(X, Y);
+    if (i >= 0) {
+      r.Part = cpSeries;
+      r.Series = s;
+      r.PointIndex = i;
+      return r;
+    }
+    if (s->Marks->Visible) {
+      const int m = s->Marks->MarkAtPoint(X, Y);
+      if (m >= 0) {
+        r.Part = cpSeriesMarks;
+        r.Series = s;
+        r.PointIndex = m;
+        return r;
+      }
+    }
+  }
+  for (TChartAxis* a : FAxes) {
+    if (a->HitTest(X, Y)) {
+      r.Part = cpAxis;
+      r.Axis = a;
+      return r;
+    }
+    if (a->AxisVisibleNow && a->Title.Visible && !a->Title.Caption.empty() && PointInRect(a->Title.Bounds, X, Y)) {
+      r.Part = cpAxisTitle;
+      r.Axis = a;
+      return r;
+    }
+  }
+  if (Legend.Visible() && !Legend.CustomPosition() && Legend.ItemAtPoint(X, Y) >= 0) {
+    r.Part = cpLegend;
+    return r;
+  }
+  const std::pair<TChartTitle*, TChartClickedPart> titles[] = {
+      {&Title, cpTitle}, {&SubTitle, cpSubTitle}, {&Foot, cpFoot}, {&SubFoot, cpSubFoot}};
+  for (const auto& [t, part] : titles)
+    if (t->HasText() && t->Clicked(X, Y)) {
+      r.Part = part;
+      r.Title = t;
+      return r;
+    }
+  if (NumActiveSeries() > 0 && PointInRect(ChartRect, X, Y)) r.Part = cpChartRect;
+  return r;
 }
 
 void TCustomChart::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   CancelMouse = false;
   TCustomAxisPanel::MouseDown(Button, Shift, X, Y);
   if (CancelMouse || Zoom.Active || Panning.Active) return;
-  const TChartClickedPart part = PartAt(X, Y);
+  const TChartClickedPartInfo p = PartAt(X, Y, true);
   bool handled = false;
-  if (part == cpAxis || part == cpTitle || part == cpChartRect) {
-    if (part == cpChartRect && OnClickBackground) {
-      CancelMouse = true;
-      OnClickBackground(this);
-      handled = CancelMouse;
-    }
-    if (!handled) StartZoomOrPan(X, Y, Button, Shift);
+  // An event handler leaves the cancel flag set to say it took the press.
+  auto call = [&](const std::function<void()>& Event) {
+    CancelMouse = true;
+    Event();
+    handled = CancelMouse;
+  };
+  switch (p.Part) {
+    case cpLegend:
+      handled = Legend.ToggleCheckBox(Legend.ItemAtPoint(X, Y));
+      if (OnClickLegend) call([&] { OnClickLegend(this, Button, Shift, X, Y); });
+      break;
+    case cpAxis:
+      if (OnClickAxis) call([&] { OnClickAxis(this, p.Axis, Button, Shift, X, Y); });
+      if (!handled) StartZoomOrPan(X, Y, Button, Shift);
+      break;
+    case cpSeries:
+      CancelMouse = false;
+      if (Shift.Contains(ssDouble) && p.Series->OnDblClick)
+        p.Series->OnDblClick(p.Series, p.PointIndex, Button, Shift, X, Y);
+      else if (!Shift.Contains(ssDouble) && p.Series->OnClick)
+        p.Series->OnClick(p.Series, p.PointIndex, Button, Shift, X, Y);
+      if (OnClickSeries) call([&] { OnClickSeries(this, p.Series, p.PointIndex, Button, Shift, X, Y); });
+      if (!handled) StartZoomOrPan(X, Y, Button, Shift);
+      break;
+    case cpTitle:
+    case cpSubTitle:
+    case cpFoot:
+    case cpSubFoot:
+      if (OnClickTitle) call([&] { OnClickTitle(this, p.Title, Button, Shift, X, Y); });
+      if (!handled) StartZoomOrPan(X, Y, Button, Shift);
+      break;
+    case cpChartRect:
+      if (OnClickBackground) call([&] { OnClickBackground(this, Button, Shift, X, Y); });
+      if (!handled) StartZoomOrPan(X, Y, Button, Shift);
+      break;
+    default:
+      break;
   }
+  if (!handled && p.Part != cpChartRect && OnClickBackground) OnClickBackground(this, Button, Shift, X, Y);
   CancelMouse = false;
+}
+
+bool TCustomChart::ReadLegacyProperty(const std::string& Name, const std::string& Value) {
+  if (Name != "BackColor") return false;
+  TColor c = 0;
+  if (!IdentToColor(Value, c)) {
+    try {
+      c = TColor(std::stol(Value, nullptr, 0));
+    } catch (const std::exception&) {
+      throw ChartException("Invalid property value: BackColor = " + Value);
+    }
+  }
+  BackWall.Color = c;
+  if (Parent() && !ComponentState().Contains(TComponentStateItem::csLoading)) BackWall.Brush.SetStyle(bsSolid);
+  Invalidate();
+  return true;
 }
 
 bool TCustomChart::PanAxes(bool HorizontalGroup, int New, int Old) {

@@ -9,39 +9,79 @@
 
 #include "chart/axis_panel.h"
 #include "chart/legend.h"
+#include "chart/series_function.h"
 
-class TChartTitle {
+// A title above (Title, SubTitle) or below (Foot, SubFoot) the chart rectangle.
+class TChartTitle : public TPlotCustomShapePosition {
 public:
+  explicit TChartTitle(TCustomPlotPanel* Chart);
+  void Assign(TPersistent* Source) override;
   std::vector<std::string> Text;
   TAlignment Alignment = TAlignment::taCenter;
-  bool Visible = true;
+  // The frame is as wide as the text (else as the chart rectangle).
+  bool AdjustFrame = true;
   int VertMargin = 5;
-  TPlotFont Font;
-  TRect Bounds;
+  bool HasText() const { return !Text.empty(); }
+  bool Clicked(int X, int Y) const { return Visible() && PointInRect(Bounds, X, Y); }
 };
 
-class TChartWall {
+// A wall of the chart; in 2D only the back wall shows, over the chart rectangle.
+class TChartWall : public TPlotCustomShape {
 public:
-  bool Visible = true;
-  bool Transparent = true;
-  TColor Color = TColor(0xC0C0C0);
-  TChartPen Pen;
+  TChartWall(TCustomPlotPanel* Chart, TColor DefaultColor);
+  void Assign(TPersistent* Source) override;
+  bool AutoHide = false;
+  bool Dark3D = true;
+  int EndPosition = 100;  // percent
+  int Size = 0;           // pixels; 0 a flat wall
+  int StartPosition = 0;  // percent
+  TColor DefaultColor() const { return FDefaultColor; }
+
+private:
+  TColor FDefaultColor;
 };
 
 using TChartAllowScrollEvent = std::function<void(TChartAxis* Sender, double& AMin, double& AMax, bool& AllowScroll)>;
 using TChartGetLegendPos = std::function<void(TObject* Sender, int Index, int& X, int& Y, int& XColor)>;
 using TChartGetLegendRect = std::function<void(TObject* Sender, TRect& Rect)>;
+using TChartGetLegendText = std::function<void(TObject* Sender, TLegendStyle Style, int Index, std::string& Text)>;
 
 enum TChartClickedPart { cpNone, cpLegend, cpAxis, cpSeries, cpTitle, cpFoot, cpChartRect, cpSeriesMarks, cpSubTitle, cpSubFoot, cpAxisTitle };
+
+// What lies under a point: the part, and the series and point, axis or title it belongs to.
+struct TChartClickedPartInfo {
+  TChartClickedPart Part = cpNone;
+  TChartSeries* Series = nullptr;
+  int PointIndex = -1;
+  TChartAxis* Axis = nullptr;
+  TChartTitle* Title = nullptr;
+};
+
+using TChartClickAxis = std::function<void(TCustomChart* Sender, TChartAxis* Axis, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TChartClick = std::function<void(TCustomChart* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TChartClickSeries = std::function<void(TCustomChart* Sender, TChartSeries* Series, int ValueIndex, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TChartClickTitle = std::function<void(TCustomChart* Sender, TChartTitle* Title, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
 class TCustomChart : public TCustomAxisPanel {
 public:
   explicit TCustomChart(TComponent* AOwner);
   ~TCustomChart() override;
 
-  TChartTitle Title, SubTitle, Foot, SubFoot;
-  TChartWall BackWall;
+  TChartTitle Title{this}, SubTitle{this}, Foot{this}, SubFoot{this};
+  TChartWall BackWall{this, TColor(0xC0C0C0)}, BottomWall{this, clWhite}, LeftWall{this, TColor(0x80FFFF)},
+      RightWall{this, TColor(0xC0C0C0)};
+  // The walls' 3D drawing (the chart's View3DWalls).
+  void SetWalls3D(bool Value) { Store(View3DWalls, Value); }
+  // The thickness of the wall beside an axis (0 in 2D or without walls).
+  int WallSizeAt(TChartAxis* Axis) const;
   TChartLegend Legend{this};
+  // The groups a series-groups legend lists.
+  std::vector<TSeriesGroup> SeriesGroups;
+  TChartSeries* FirstActiveSeries() const;
+  // The text of point Index of Series in the legend (empty without a series).
+  std::string PointLegendText(TChartSeries* Series, int Index) const;
+  // Item Index of the legend as drawn: its raw text through OnGetLegendText.
+  std::string FormattedLegendText(int Index);
   TMouseButton ScrollMouseButton = TMouseButton::mbRight;
 
   // The colour palette by number (0 the default colours); writing another number applies it.
@@ -62,9 +102,14 @@ public:
   TChartAllowScrollEvent OnAllowScroll;
   TChartGetLegendPos OnGetLegendPos;
   TChartGetLegendRect OnGetLegendRect;
-  TNotifyEvent OnClickBackground;
+  TChartGetLegendText OnGetLegendText;
+  TChartClickAxis OnClickAxis;
+  TChartClick OnClickBackground, OnClickLegend;
+  TChartClickSeries OnClickSeries;
+  TChartClickTitle OnClickTitle;
 
   TColor EffectiveBackColor() override;
+  bool IsFreeSeriesColor(TColor Colour, bool CheckBackground, const TChartSeries* Except) const override;
   void PrepareChartRect() override;
   void DrawTitlesAndLegend(bool BeforeSeries) override;
   void DrawWalls() override;
@@ -77,7 +122,13 @@ public:
   void UndoZoom() override;
   bool ScalesSaved() const { return !FNoScalesSaved; }
   void StartZoomOrPan(int X, int Y, TMouseButton Button, TShiftState Shift);
-  TChartClickedPart PartAt(int X, int Y);
+  // The first thing under the point: a custom-placed legend, series points and marks (last
+  // series first; with OnlyClickable only series with click events unless OnClickSeries is
+  // set), axes and their titles, the legend, the titles, the chart rectangle (with an active
+  // series).
+  TChartClickedPartInfo PartAt(int X, int Y, bool OnlyClickable = false);
+  // Reads a stored property of older layouts ("BackColor"); false for an unknown name.
+  bool ReadLegacyProperty(const std::string& Name, const std::string& Value);
 
 protected:
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;

@@ -13,3 +13,5 @@ inline constexpr TColor AutoColor = 0x20000000;
 ORVALIN_EXCEPTION(ChartException, Exception);
 // The same for the rules of an axis' range, step and labels.
 ORVALIN_EXCEPTION(AxisException, ChartException);
+// The same for the legend's settings.
+ORVALIN_EXCEPTION(LegendException, ChartException);

@@ -1,60 +1,167 @@
 #pragma once
-// The chart legend: which items it lists (one per series shown in the legend), how they are
-// laid out in rows (aligned left or right) or in rows of columns (at the top or bottom), how
-// they are drawn, the room taken from the chart rectangle, and the item under a point.
+// The chart legend: which items it lists (series, the points of one series, the last points
+// of the series, or series groups) and with which texts, how one drawing pass lays them out in
+// rows (aligned left or right) or in rows of columns (at the top or bottom), draws the box,
+// title, texts, symbols, check boxes and dividing lines, takes the legend's room from the
+// chart rectangle, finds the item under a point and toggles series by their check boxes.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "chart/axis.h"
 #include "chart/chart_pen.h"
+#include "chart/marks.h"
+#include "chart/shape.h"
 #include "classlib/graphics.h"
 
 class TCustomChart;
+class TChartSeries;
+class TPlotCanvas;
 
 enum TLegendAlignment { laLeft, laRight, laTop, laBottom };
 enum TLegendStyle { lsAuto, lsSeries, lsValues, lsLastValues, lsSeriesGroups };
+enum TLegendSymbolSize { lcsPercent, lcsPixels };
+enum TLegendSymbolPosition { spLeft, spRight };
+enum TCheckBoxesStyle { cbsCheck, cbsRadio };
 
-class TChartLegend {
+class TLegendSymbol : public TPersistent {
 public:
-  explicit TChartLegend(TCustomChart* Chart);
+  explicit TLegendSymbol(TCustomChart* Chart);
+  // Copies everything but DefaultPen and OnDraw.
+  void Assign(TPersistent* Source) override;
 
+  bool Continuous = false;
+  bool DefaultPen = true;
+  TChartPen Pen;
+  TLegendSymbolPosition Position = spLeft;
+  TShapeShadow Shadow;
+  bool Squared = false;
   bool Visible = true;
-  TLegendAlignment Alignment = laRight;
-  TLegendStyle LegendStyle = lsAuto;
-  TPlotFont Font;
-  bool FontSeriesColor = false;
-  int TopPos = 10;
-  int HorizMargin = 0, VertMargin = 0;
-  int MaxNumRows = 10;
-  int VertSpacing = 0;
-  bool Inverted = false;
-  bool ResizeChart = true;
-  bool CustomPosition = false;
-  TColor Color = clWhite;
-  TChartPen Frame;
-  bool Transparent = false;
-  // Symbol width in pixels and the pen the symbols draw with (default: the series' own).
-  int SymbolWidth = 20;
-  bool SymbolDefaultPen = true;
-  TChartPen SymbolPen;
+  int Width = 20;
+  TLegendSymbolSize WidthUnits = lcsPercent;
+  std::function<void(TLegendSymbol* Sender, TChartSeries* Series, int ValueIndex, const TRect& R)> OnDraw;
+  // The row height of the owning legend (the width of a squared symbol follows it).
+  std::function<int()> ItemHeightSource;
 
-  // Results of the last pass.
-  TRect Bounds;
-  int ItemCount = 0, ColumnCount = 0, RowCount = 0, LastItemShown = -1, FirstValue = 0;
-  int ColumnWidth = 0, TextWidth = 0, ItemHeightPx = 0;
-  int BoundsHeight() const { return Bounds.Height(); }
-
-  bool Vertical() const { return Alignment == laLeft || Alignment == laRight; }
-  // The items the legend lists now (series shown in the legend and active).
-  int CountItems() const;
-  std::string ItemText(int Index) const;
-  bool HasItems() const { return Visible && CountItems() > 0; }
-  void DrawLegend();
-  // The item under the point, or -1. Horizontal legends test the column rectangles as drawn.
-  int ItemAtPoint(int X, int Y) const;
+  // The width in pixels; a percentage is of Reference.
+  int PixelWidth(int Reference) const;
+  void DrawSymbolRect(TColor Colour, TRect R);
 
 private:
-  int ItemsTop() const { return Bounds.Top; }
   TCustomChart* FChart;
-  int FTextX = 0, FSymbolX = 0, FPad = 0;
+};
+
+// One drawn row: its two texts, where the first was written, and the symbol's rectangle.
+struct TLegendItem {
+  std::string Text, Text2;
+  int Left = 0, Top = 0;
+  UINT Align = 0;
+  TRect SymbolRect;
+};
+
+class TLegendItems {
+public:
+  // Item i, created (with any missing ones before it) on first use.
+  TLegendItem& Item(int i);
+  bool Has(int i) const { return i >= 0 && i < int(FItems.size()) && FItems[size_t(i)]; }
+  int Count() const { return int(FItems.size()); }
+  void FreeAll() { FItems.clear(); }
+  // Texts changed by the user: the records then stay from pass to pass.
+  bool Customised = false;
+
+private:
+  std::vector<std::unique_ptr<TLegendItem>> FItems;
+};
+
+// The heading inside the legend.
+class TLegendTitle : public TPlotCustomShape {
+public:
+  explicit TLegendTitle(TCustomPlotPanel* Chart);
+  void Assign(TPersistent* Source) override;
+  std::vector<std::string> Text;
+  TAlignment TextAlignment = TAlignment::taLeftJustify;
+  bool Shown() const;
+  int MeasureHeight(TPlotCanvas* C);
+  int BlockWidth(TPlotCanvas* C);
+  void PlaceInLegend(const TRect& R);
+  void DrawLines(TPlotCanvas* C);
+};
+
+class TChartLegend : public TPlotCustomShapePosition {
+public:
+  explicit TChartLegend(TCustomChart* Chart);
+  void Assign(TPersistent* Source) override;
+
+  TLegendAlignment Alignment = laRight;
+  bool CheckBoxes = false;
+  TCheckBoxesStyle CheckBoxesStyle() const { return FCheckBoxesStyle; }
+  // Switching to radio boxes leaves only the first active legend series active.
+  void SetCheckBoxesStyle(TCheckBoxesStyle Value);
+  bool CurrentPage = true;
+  TChartHiddenPen DividingLines;
+  int FirstValue() const { return FFirstValue; }
+  // Raises LegendException for a negative value.
+  void SetFirstValue(int Value);
+  bool FontSeriesColor = false;
+  int HorizMargin = 0;
+  bool Inverted = false;
+  int LeftPercent = 0, TopPercent = 0;
+  TLegendStyle LegendStyle() const { return FLegendStyle; }
+  void SetLegendStyle(TLegendStyle Value);
+  int MaxNumRows = 10;
+  TPlotUnits PositionUnits = muPixels;
+  bool ResizeChart = true;
+  TLegendSymbol Symbol;
+  int ColorWidth() const { return Symbol.Width; }
+  void SetColorWidth(int Value) { Symbol.Width = Value; }
+  TLegendTextStyle TextStyle = ltsLeftValue;
+  TLegendTitle Title;
+  int TopPos = 10;
+  int VertMargin = 0;
+  int VertSpacing = 0;
+  TChartPen& Frame() { return Pen; }
+  TLegendItems Items;
+
+  // Results of the last pass.
+  TLegendStyle ResolvedStyle = lsAuto;
+  int SymbolPixels = 0, ItemCount = 0, LastItemShown = -1, ColumnCount = 0, RowCount = 0;
+  bool TitleShown = false;
+  int TextColumnWidths[2] = {0, 0};
+
+  bool IsVertical() const { return Alignment == laLeft || Alignment == laRight; }
+  bool ShouldDraw() const;
+  void ResolveStyle();
+  bool ShowsCheckBoxes() const { return CheckBoxes && ResolvedStyle != lsValues; }
+  int CountItems() const;
+  TChartSeries* ValuesSeries() const;
+  // The raw text of item Index (the chart's OnGetLegendText comes after it).
+  std::string ItemText(int Index) const;
+  std::string ValueText(TChartSeries* Series, int Index) const;
+  // Column 0 and column 1 of an item text (cut at character 6).
+  static void SplitItemText(const std::string& Text, std::string& Column0, std::string& Column1);
+  bool ToggleCheckBox(int Index);
+
+  int ItemHeight();
+  int ItemsTop() const;
+  int RowAt(int Y);
+  void DrawLegend();
+  // The item under the point, or -1.
+  int ItemAtPoint(int X, int Y);
+
+private:
+  struct TPass;
+  void LayoutVertical(TPass& P);
+  void LayoutHorizontal(TPass& P);
+  void CollectTexts(TPass& P);
+  void SetXPositions(TPass& P, int X);
+  void DrawItem(TPass& P, int Index, int Place);
+  void DrawItemSymbol(TChartSeries* S, int ValueIndex, const TRect& R);
+  void TakeChartRoom();
+  TCustomChart* FChart;
+  TCheckBoxesStyle FCheckBoxesStyle = cbsCheck;
+  int FFirstValue = 0;
+  int FColumnStride = 0;  // the width of one drawn column of a horizontal legend
+  TLegendStyle FLegendStyle = lsAuto;
 };

@@ -289,7 +289,7 @@ void TCustomSeries::DrawLegendSymbol(int32_t ValueIndex, const TRect& R) {
   TPlotCanvas* c = ParentChart()->Canvas3D();
   const TColor colour = ValueIndex < 0 ? SeriesColor() : PointColor(ValueIndex);
   c->ApplyBrushColor(colour, true);
-  c->ApplyPen(LinePen, colour);
+  c->ApplyPen(ParentChart()->LegendPen ? *ParentChart()->LegendPen : LinePen, colour);
   const int y = (R.Top + R.Bottom) / 2;
   c->DrawLine(R.Left, y, R.Right, y);
 }

@@ -37,6 +37,27 @@ TSeriesMarks::TSeriesMarks(TChartSeries* Series) : FSeries(Series) {
   Font.OnChange = changed;
 }
 
+TMarksItem& TSeriesMarks::MarkItem(int i) {
+  if (i >= int(Items.size())) Items.resize(size_t(i) + 1);
+  if (!Items[size_t(i)]) {
+    Items[size_t(i)] = std::make_unique<TMarksItem>();
+    Items[size_t(i)]->Font.Assign(&Font);
+    Items[size_t(i)]->Color = Color;
+    Items[size_t(i)]->Transparent = Transparent;
+  }
+  return *Items[size_t(i)];
+}
+
+void TSeriesMarks::ClearItems() {
+  Items.clear();
+  FSeries->Repaint();
+}
+
+void TSeriesMarks::ResetPositions() {
+  Positions.clear();
+  if (!Items.empty() && !ItemsFromStream) ClearItems();
+}
+
 void TSeriesMarks::LayoutMark(const std::string& Text, int X, int Y, TSeriesMarkPosition& P) {
   TCustomAxisPanel* chart = FSeries->ParentChart();
   TPlotCanvas* c = chart->Canvas3D();
@@ -57,14 +78,16 @@ void TSeriesMarks::LayoutMark(const std::string& Text, int X, int Y, TSeriesMark
   P.BoxTopLeft = TPoint(X - w / 2, Y - h + 1);
 }
 
-void TSeriesMarks::DrawMark(int, const TSeriesMarkPosition& P, const std::string& Text) {
+void TSeriesMarks::DrawMark(int Index, const TSeriesMarkPosition& P, const std::string& Text) {
   TCustomAxisPanel* chart = FSeries->ParentChart();
   TPlotCanvas* c = chart->Canvas3D();
-  c->ApplyBrushColor(Color, Transparent);
+  const TMarksItem* item = Index >= 0 && Index < int(Items.size()) ? Items[size_t(Index)].get() : nullptr;
+  const bool transparent = item ? item->Transparent : Transparent;
+  c->ApplyBrushColor(item ? item->Color : Color, transparent);
   c->ApplyPen(Frame, Frame.Color());
   const TRect r(P.BoxTopLeft.X, P.BoxTopLeft.Y, P.BoxTopLeft.X + P.BoxWidth, P.BoxTopLeft.Y + P.BoxHeight);
-  if (!Transparent || Frame.Visible()) c->DrawRectangle(r);
-  c->ApplyFont(Font);
+  if (!transparent || Frame.Visible()) c->DrawRectangle(r);
+  c->ApplyFont(item ? item->Font : Font);
   c->SetBackgroundMode(TRANSPARENT);
   const int xc = (r.Left + Margins.PxLeft + r.Right - Margins.PxRight) / 2;
   int x = xc;
@@ -87,6 +110,7 @@ void TSeriesMarks::DrawMark(int, const TSeriesMarkPosition& P, const std::string
     c->DrawTextAt(x, r.Top + Margins.PxTop + n * h + penShift, line);
     if (end == std::string::npos) break;
     start = end + 1;
+    if (start < Text.size() && Text[start] == '\n') ++start;  // the line feed of an item's line break
   }
 }
 
@@ -95,6 +119,7 @@ void TSeriesMarks::DrawAllMarks() {
   if (s->LastShown < s->FirstShown || s->FirstShown < 0) return;
   for (int32_t i = s->FirstShown; i <= s->LastShown; ++i) {
     if (i % FDrawEvery != 0 || s->IsNullPoint(i)) continue;
+    if (i < int32_t(Items.size()) && Items[size_t(i)] && !Items[size_t(i)]->Visible) continue;
     const std::string t = s->MarkText(i);
     if (t.empty()) continue;
     TSeriesMarkPosition p;

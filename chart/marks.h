@@ -40,6 +40,16 @@ struct TSeriesMarkPosition {
   int BoxWidth = 0, BoxHeight = 0;
 };
 
+// The settings of one point's mark that override the marks' own: its text lines, colour,
+// font, frame and visibility.
+struct TMarksItem {
+  std::vector<std::string> Text;
+  bool Visible = true;
+  TColor Color = TColor(0xFF000018);  // clInfoBk
+  bool Transparent = false;
+  TPlotFont Font;
+};
+
 class TSeriesMarks {
 public:
   explicit TSeriesMarks(TChartSeries* Series);
@@ -60,6 +70,14 @@ public:
   // Values below 1 count as 1 (every point).
   void SetDrawEvery(int Value) { FDrawEvery = Value < 1 ? 1 : Value; }
   std::vector<std::unique_ptr<TSeriesMarkPosition>> Positions;
+  // Per-point items: entry i belongs to point i and may be empty.
+  std::vector<std::unique_ptr<TMarksItem>> Items;
+  // Item i, created (with empty entries before it) on first use.
+  TMarksItem& MarkItem(int i);
+  void ClearItems();
+  bool ItemsFromStream = false;
+  // Forgets the laid-out positions, and the items unless they came from a stored form.
+  void ResetPositions();
 
   // Sizes the box of a text and places it centred on X with its bottom row at Y.
   void LayoutMark(const std::string& Text, int X, int Y, TSeriesMarkPosition& Position);

@@ -42,7 +42,89 @@ void TCustomPlotPanel::Invalidate() {
 
 void TCustomPlotPanel::StoreMargin(int Index, int Value) { Store(FMargins[Index], Value); }
 void TCustomPlotPanel::SetMarginUnits(TPlotUnits V) { Store(FMarginUnits, V); }
-void TCustomPlotPanel::SetView3D(bool V) { Store(FView3D, V); }
+void TCustomPlotPanel::SetView3D(bool V) {
+  if (FView3D == V) return;
+  Store(FView3D, V);
+  TPlotView3DEvent e;
+  SendEvent(e);
+}
+
+void TCustomPlotPanel::SendEvent(TPlotEvent& Event) {
+  if (ComponentState().Contains(TComponentStateItem::csDestroying)) return;
+  Event.Sender = this;
+  const bool mouse = dynamic_cast<TPlotMouseEvent*>(&Event) != nullptr;
+  for (IPlotEventListener* l : std::vector<IPlotEventListener*>(Listeners)) {
+    l->PlotEvent(Event);
+    if (mouse && CancelMouse) break;
+  }
+}
+
+namespace {
+void SendMouse(TCustomPlotPanel* P, int Event, TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (P->Listeners.empty()) return;
+  TPlotMouseEvent e;
+  e.Event = Event;
+  e.Button = Button;
+  e.Shift = Shift;
+  e.X = X;
+  e.Y = Y;
+  P->SendEvent(e);
+}
+}  // namespace
+
+void TCustomPlotPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  CancelMouse = false;
+  TCustomPanel::MouseDown(Button, Shift, X, Y);
+  SendMouse(this, 0, Button, Shift, X, Y);
+}
+
+void TCustomPlotPanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TCustomPanel::MouseUp(Button, Shift, X, Y);
+  SendMouse(this, 1, Button, Shift, X, Y);
+}
+
+void TCustomPlotPanel::MouseMove(TShiftState Shift, int X, int Y) {
+  TCustomPanel::MouseMove(Shift, X, Y);
+  if (!ComponentState().Contains(TComponentStateItem::csDesigning)) SendMouse(this, 2, TMouseButton::mbLeft, Shift, X, Y);
+}
+
+std::vector<TRect> BackImagePlaces(TPlotBackImageMode Mode, int W, int H, const TRect& R, int Left, int Top, bool* Clip) {
+  std::vector<TRect> r;
+  if (Clip) *Clip = Mode != pbmStretch;
+  if (W <= 0 || H <= 0) return r;
+  switch (Mode) {
+    case pbmStretch:
+      r.push_back(R);
+      break;
+    case pbmTile:
+      for (int y = R.Top; y < R.Bottom; y += H)
+        for (int x = R.Left; x < R.Right; x += W) r.push_back(TRect(x, y, x + W, y + H));
+      break;
+    case pbmCenter: {
+      const int dx = (W - R.Width()) / 2, dy = (H - R.Height()) / 2;
+      const int x = R.Left - dx, y = R.Top - dy;
+      r.push_back(TRect(x, y, x + W, y + H));
+      break;
+    }
+    case pbmCustom:
+      r.push_back(TRect(R.Left + Left, R.Top + Top, R.Left + Left + W, R.Top + Top + H));
+      break;
+  }
+  return r;
+}
+
+void TCustomPlotPanel::DrawBackImage(const TRect& R) {
+  HDC dc = FCanvas->Handle();
+  if (!BackImage.HasGraphic() || !dc) return;
+  TBitmap& b = *BackImage.Graphic;
+  bool clip = false;
+  const std::vector<TRect> places = BackImagePlaces(BackImage.Mode, b.Width(), b.Height(), R, BackImage.Left, BackImage.Top, &clip);
+  if (clip) FCanvas->ClipToRectangle(R);
+  HDC src = b.Canvas()->Handle();
+  for (const TRect& p : places)
+    StretchBlt(dc, p.Left, p.Top, p.Width(), p.Height(), src, 0, 0, b.Width(), b.Height(), SRCCOPY);
+  if (clip) FCanvas->RemoveClipping();
+}
 
 void TCustomPlotPanel::SetMonochrome(bool V) {
   if (FCanvas->IsMonochrome == V) return;
@@ -90,13 +172,37 @@ void TCustomPlotPanel::DrawTo(HDC DC, const TRect& R) {
     auto m = [&](int i, int size) { return FMarginUnits == muPixels ? FMargins[i] : FMargins[i] * size / 100; };
     ChartRect = TRect(bounds.Left + m(0, bounds.Width()) + frame, bounds.Top + m(1, bounds.Height()) + frame,
                       bounds.Right - frame - m(2, bounds.Width()), bounds.Bottom - frame - m(3, bounds.Height()));
+    if (Shadow.Visible) {
+      if (Shadow.HorizSize <= 0)
+        ChartRect.Left -= 2 * Shadow.HorizSize;
+      else
+        ChartRect.Right -= 2 * Shadow.HorizSize;
+      if (Shadow.VertSize < 1)
+        ChartRect.Top -= 2 * Shadow.VertSize;
+      else
+        ChartRect.Bottom -= 2 * Shadow.VertSize;
+    }
   }
   NormaliseChartRect();
   DrawChart(bounds);
   FCanvas->PresentBuffer(DC, R.Left, R.Top);
 }
 
-HBITMAP TCustomPlotPanel::ChartPicture(const TRect& R) {
+void TCustomPlotPanel::DrawToOtherCanvas(HDC DC, const TRect& R) {
+  const bool buffered = FCanvas->DrawsToBuffer;
+  FCanvas->DrawsToBuffer = false;
+  try {
+    DrawTo(DC, R);
+  } catch (...) {
+    FCanvas->DrawsToBuffer = buffered;
+    Invalidate();
+    throw;
+  }
+  FCanvas->DrawsToBuffer = buffered;
+  Invalidate();
+}
+
+HBITMAP TCustomPlotPanel::ChartPicture(const TRect& R, TColor Colour) {
   HDC mem = CreateCompatibleDC(nullptr);
   BITMAPINFO bi{};
   bi.bmiHeader.biWidth = std::max<LONG>(1, R.Width());
@@ -105,10 +211,16 @@ HBITMAP TCustomPlotPanel::ChartPicture(const TRect& R) {
   void* bits = nullptr;
   HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(mem, ToObj(bmp));
-  DrawTo(mem, TRect(0, 0, R.Width(), R.Height()));
+  const TRect all(0, 0, R.Width(), R.Height());
+  if (Colour != clWhite) {
+    HBRUSH fill = CreateSolidBrush(ColorToRGB(Colour));
+    RECT rc{0, 0, LONG(R.Width()), LONG(R.Height())};
+    FillRect(mem, &rc, fill);
+    DeleteObject(ToObj(fill));
+  }
+  DrawToOtherCanvas(mem, all);
   SelectObject(mem, old);
   DeleteDC(mem);
-  Invalidate();
   return bmp;
 }
 
@@ -147,6 +259,7 @@ void TCustomPlotPanel::DrawPanelBackground(const TRect& R) {
     FCanvas->ApplyBrushColor(Color());
     FCanvas->FillRect(R);
   }
+  if (!BackImage.Inside) DrawBackImage(R);
   DrawBorderAndBevels(R);
 }
 

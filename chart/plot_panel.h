@@ -5,13 +5,51 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "chart/chart_pen.h"
 #include "chart/plot_canvas.h"
 #include "chart/axis.h"
+#include "chart/shape.h"
 #include "classlib/extctrls.h"
 
 enum TPanningMode { pmNone, pmHorizontal, pmVertical, pmBoth };
+enum TPlotBackImageMode { pbmStretch, pbmTile, pbmCenter, pbmCustom };
+
+class TCustomPlotPanel;
+
+// What a panel tells its listeners: mouse presses, releases and moves, 3D switched.
+struct TPlotEvent {
+  TCustomPlotPanel* Sender = nullptr;
+  virtual ~TPlotEvent() = default;
+};
+struct TPlotMouseEvent : TPlotEvent {
+  int Event = 0;  // 0 down, 1 up, 2 move
+  TMouseButton Button = TMouseButton::mbLeft;
+  TShiftState Shift;
+  int X = 0, Y = 0;
+};
+struct TPlotView3DEvent : TPlotEvent {};
+class IPlotEventListener {
+public:
+  virtual ~IPlotEventListener() = default;
+  virtual void PlotEvent(TPlotEvent& Event) = 0;
+};
+
+// The picture behind a chart: the whole panel, or only the chart rectangle (Inside).
+class TBackImage {
+public:
+  std::shared_ptr<TBitmap> Graphic;
+  bool Inside = false;
+  int Left = 0, Top = 0;  // offset of pbmCustom
+  TPlotBackImageMode Mode = pbmStretch;
+  bool HasGraphic() const { return Graphic && !Graphic->Empty(); }
+};
+
+// Where the copies of a W x H picture go in R: one stretched over R, tiles row by row from
+// its corner, one centred, or one at the corner moved by (Left, Top). Clip tells that the
+// copies must be clipped to R.
+std::vector<TRect> BackImagePlaces(TPlotBackImageMode Mode, int W, int H, const TRect& R, int Left, int Top, bool* Clip);
 enum TPlotZoomDirection { tzdHorizontal, tzdVertical, tzdBoth };
 
 // A drag: two corners and whether it is going on.
@@ -68,6 +106,8 @@ public:
   TPlotUnits MarginUnits() const { return FMarginUnits; }
   void SetMarginUnits(TPlotUnits V);
   TChartHiddenPen Border;
+  // The drop shadow of the drawing area (the chart rectangle keeps clear of it).
+  TShapeShadow Shadow;
   bool View3D() const { return FView3D; }
   void SetView3D(bool V);
   TView3DOptions View3DOptions;
@@ -89,8 +129,16 @@ public:
   // One drawing pass onto a device context: the surface's buffer, then one blit to DC at
   // R's corner.
   void DrawTo(HDC DC, const TRect& R);
-  // The chart drawn into a new 32-bit bitmap of R's size (the caller owns it).
-  HBITMAP ChartPicture(const TRect& R);
+  // The chart drawn into a new 32-bit bitmap of R's size, filled with Colour first unless it is
+  // white (the caller owns it).
+  HBITMAP ChartPicture(const TRect& R, TColor Colour = clWhite);
+  // One pass onto another device context, without the buffer; the window repaints afterwards.
+  void DrawToOtherCanvas(HDC DC, const TRect& R);
+  // Listeners are told of mouse events (in order; one that sets CancelMouse ends a mouse
+  // event's round) and of 3D switched on or off.
+  std::vector<IPlotEventListener*> Listeners;
+  void SendEvent(TPlotEvent& Event);
+  TBackImage BackImage;
   TRect DrawingRectangle();
   virtual void DrawChart(const TRect&) {}
   virtual TColor EffectiveBackColor() { return Color(); }
@@ -114,6 +162,10 @@ public:
 
 protected:
   void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void DrawBackImage(const TRect& R);
   void WndProc(TMessage& Message) override;
   void DrawPanelBackground(const TRect& R);
   void DrawBorderAndBevels(TRect R);

@@ -52,6 +52,7 @@ TChartSeries::TChartSeries(TComponent* AOwner) : TCustomChartSeries(AOwner) {
 
 TChartSeries::~TChartSeries() {
   FirstShown = LastShown = -1;
+  ForgetSources();
   SetParentChart(nullptr);
   EmptyPointLists();
 }
@@ -128,7 +129,6 @@ void TChartSeries::PointAdded(int32_t Index) {
   if (Active()) Repaint();
 }
 
-void TChartSeries::NotifyDependents(TNotifyEvent, int32_t) {}
 
 void TChartSeries::ValueModified(int32_t Index) {
   if (UpdateDepth == 0) NotifyDependents(neModify, Index);
@@ -350,6 +350,16 @@ std::string TChartSeries::PercentText(int32_t i, bool WithTotal) {
 }
 
 std::string TChartSeries::MarkText(int32_t i) {
+  // A point's own item with a text gives the text (reading creates the item, as before).
+  if (i >= 0 && i < int32_t(Marks->Items.size())) {
+    const TMarksItem& item = Marks->MarkItem(i);
+    if (!item.Text.empty()) {
+      std::string t;
+      for (const std::string& line : item.Text) t += line + "\r\n";
+      t.resize(t.size() - 2);
+      return t;
+    }
+  }
   const std::string sep = Marks->MultiLine ? "\r" : " ";
   const std::string value = FormatFloat(ValueFormat, MandatoryValue(i));
   const std::string label = PointLabel(i).empty() ? value : PointLabel(i);
@@ -409,16 +419,20 @@ std::string TChartSeries::LegendItemText(int32_t i, TLegendTextStyle Style) {
   }
 }
 
-void TChartSeries::DefineProperties(TFiler* Filer) {
-  TCustomChartSeries::DefineProperties(Filer);
-  Filer->DefineBinaryProperty(
-      "Data", [this](TStream& S) { ReadDataStream(S); }, [this](TStream& S) { WriteDataStream(S); },
-      AlwaysStoreData || (DataFromStream && !NeverStoreData));
-}
-
 void TChartSeries::WriteDataStream(TStream& Stream) { WriteSeriesData(*this, Stream); }
 
 void TChartSeries::ReadDataStream(TStream& Stream) {
   ReadSeriesData(*this, Stream);
   DataFromStream = true;
+}
+
+int32_t TChartSeries::Clicked(int X, int Y) {
+  if (!ParentChart()) return -1;
+  ComputeVisibleRange();
+  if (FirstShown < 0) return -1;
+  for (int32_t i = FirstShown; i <= LastShown && i < PointCount(); ++i) {
+    if (IsNullPoint(i)) continue;
+    if (std::abs(PointScreenX(i) - X) <= 3 && std::abs(PointScreenY(i) - Y) <= 3) return i;
+  }
+  return -1;
 }

@@ -11,6 +11,7 @@
 #include "chart/chart_types.h"
 #include "chart/marks.h"
 #include "chart/value_list.h"
+#include "classlib/controls.h"
 #include "classlib/persistent.h"
 
 class TCustomAxisPanel;
@@ -47,6 +48,13 @@ public:
   bool ShowInLegend = true;
   const std::string& Title() const { return FTitle; }
   virtual void SetTitle(const std::string& Value);
+  // Kept from older layouts: a free text and six style flags (bits 0 to 5).
+  std::string Identifier;
+  uint8_t StyleFlags = 0;
+  // From another series: ShowInLegend, Title, the style flags and Identifier, then Active,
+  // the brush and the line pen.
+  void Assign(TPersistent* Source) override;
+  void DefineProperties(TFiler* Filer) override;
 
 protected:
   std::string FTitle;
@@ -135,8 +143,29 @@ public:
 
   // Called by a value list when one of its values changed place.
   void ValueModified(int32_t Index);
-  // The series' data-source settings changed: the chart re-checks them.
-  virtual void DataSourceChanged() {}
+  // Where the points come from instead of code: other series, in order. DataSource is the
+  // first. A source series tells its dependants of every change, and they take its points
+  // again; a destroyed source is forgotten by its dependants.
+  const std::vector<TComponent*>& DataSources() const { return FDataSources; }
+  TComponent* DataSource() const { return FDataSources.empty() ? nullptr : FDataSources[0]; }
+  void SetDataSource(TComponent* Value);
+  // Links C (after emptying the list when Replace); raises for a source the series cannot
+  // take or a circular link. The result is C's index, or -1 when it was linked already.
+  int32_t SetDataSourceChecked(TComponent* C, bool Replace);
+  int32_t AddDataSource(TComponent* C);
+  void RemoveDataSource(TComponent* C);
+  void ClearDataSources();
+  void UnlinkSeriesSources();
+  bool CanUseAsSource(TComponent* C) const;
+  const std::vector<TChartSeries*>& DependentSeries() const { return FDependents; }
+  // The series' data-source settings changed: its points are taken from its sources again.
+  virtual void DataSourceChanged();
+  // The points of Source copied into this series (its own points are cleared first).
+  void RefillFromSeries(TChartSeries* Source);
+  // Copies settings, colours, labels and points (or the data sources) of another series.
+  void Assign(TPersistent* Source) override;
+  // Resolves the data-source names read from a layout.
+  void Loaded() override;
 
   // Axes.
   THorizAxis HorizAxis() const { return FHorizAxis; }
@@ -159,6 +188,13 @@ public:
   int YValueToScreen(double Y) const;
   double HorizPixelToValue(int Pixel) const;
   double VertPixelToValue(int Pixel) const;
+
+  // Presses on the series' points.
+  std::function<void(TChartSeries* Sender, int32_t ValueIndex, TMouseButton Button, TShiftState Shift, int X, int Y)>
+      OnClick, OnDblClick;
+  bool HasClickHandlers() const { return OnClick || OnDblClick; }
+  // The shown point drawn within 3 pixels of (X, Y), or -1.
+  virtual int32_t Clicked(int X, int Y);
 
   // Drawing: the visible index range, the points in drawing order, the legend symbol.
   virtual void ComputeVisibleRange();
@@ -212,6 +248,12 @@ protected:
   void EnsurePointColors();
 
 private:
+  std::vector<TComponent*> FDataSources;
+  std::vector<TChartSeries*> FDependents;
+  std::vector<std::string> FPendingSourceNames;
+  bool FRefilling = false;
+  // Leaves every link: its sources forget it as a dependant, its dependants forget it as a source.
+  void ForgetSources();
   TChartValueLists FAllValueLists;
   TChartValueList* FXValues = nullptr;
   TChartValueList* FYValues = nullptr;

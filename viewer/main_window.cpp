@@ -15,6 +15,8 @@ std::atomic<int32_t> IdleConnectionTicks{0};
 
 namespace {
 constexpr int kRightPanelWidth = 318;
+// The chart's right margin in pixels when no summary panel stands on it.
+constexpr int kChartMarginRight = 10;
 
 // The menu entries that open a window, and the window each one opens.
 const std::map<std::string, std::string>& MenuWindows() {
@@ -26,6 +28,19 @@ const std::map<std::string, std::string>& MenuWindows() {
       {"MGraphMorvin", "TForm2"},    {"MLineWidths", "TForm9"},    {"MViewOptions", "TForm19"},
       {"MAbout", "TForm13"}};
   return m;
+}
+// The kinds whose group has a checked series in a display-settings window (the twins' windows
+// have no GPS, second voltage or servo series).
+std::array<bool, AxisKindCount> GroupsShown(const TModelSettings& M, bool Twin) {
+  std::array<bool, AxisKindCount> shown{};
+  for (int32_t k = 0; k < SettingsSeriesCount; ++k) {
+    const TSettingsSeriesKey& key = SettingsSeriesKey(k);
+    if (!M.Series[size_t(k)].Checked || (Twin && !key.Twin)) continue;
+    for (int32_t kind = 0; kind < AxisKindCount; ++kind)
+      for (int32_t s : AxisKindInfo(kind).Series)
+        if (s == key.Series) shown[size_t(kind)] = true;
+  }
+  return shown;
 }
 }  // namespace
 
@@ -84,6 +99,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   };
   ShowLoadError = [this](const std::string& Text) { Application->MessageBox(Text, "Ошибка", MB_OK | MB_ICONERROR); };
   BuildChart();
+  FlightLog.OnModelIdentified = [this](TLogModel Model) { ApplyModelSettings(Model); };
 }
 
 TCustomForm* TForm1::WindowNamed(const std::string& Name) {
@@ -92,11 +108,50 @@ TCustomForm* TForm1::WindowNamed(const std::string& Name) {
 }
 
 void TForm1::FormShow(TObject*) {
+  AxisSlots.AxisInUseFlags.fill(0);
+  Series[0]->SetActive(false);
+  Series[1]->SetActive(false);
   SetBounds(Left(), Top(), 1100, 700);
+  {
+    TSettingsIni ini(SettingsFile);
+    ReadMainSettings(ini, Settings);
+    LoadDisplaySettingsTwin(ini, 1, Settings);
+    LoadDisplaySettingsTwin(ini, 2, Settings);
+  }
+  AxisSlots.DeriveAxisSlots(GroupsShown(Settings.Morvin, false), false);
+  AxisSlots.ApplyAxisSlots();
   FormResize(this);
-  Panel3->SetVisible(false);
+  ApplyLineWidths();
+  UpdateDataRange();
+  Chart1->Legend.SetVisible(Settings.View.ViewListListGraphics);
+  Panel3->SetVisible(Settings.View.ViewWndResult);
+  RefreshMarkerListVisibility();
+  // Until a log is loaded the chart shows no axes, legend or walls.
+  Series[0]->ClearPoints();
+  Series[1]->ClearPoints();
+  Chart1->LeftAxis()->SetVisible(false);
+  for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->SetVisible(false);
+  Chart1->BottomAxis()->SetVisible(false);
+  Chart1->Legend.SetVisible(false);
+  Chart1->View3DWalls = false;
   PlaceSummaryPanels();
   tmrFindDevice->SetEnabled(true);
+}
+
+void TForm1::RefreshMarkerListVisibility() {
+  Panel4->SetVisible(Settings.View.ViewMarker && Settings.View.ViewListMarker && FlightLog.LogLoaded);
+}
+
+void TForm1::ApplyLineWidths() {
+  for (int i = 0; i < LogSeriesCount; ++i) {
+    const TLogSeriesRole role = LogSeriesInfo(i).Role;
+    if (role == srTimeMarker || role == srLevelMarker)
+      Series[size_t(i)]->LinePen.SetWidth(Settings.LineWidths[0]);
+    else if (role == srEventMarker)
+      Series[size_t(i)]->LinePen.SetWidth(Settings.LineWidths[1]);
+    else if (role == srCurve)
+      Series[size_t(i)]->LinePen.SetWidth(Settings.LineWidths[2]);
+  }
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) {
@@ -138,6 +193,12 @@ void TForm1::PlaceSummaryPanels() {
   } else if (Panel4->Visible()) {
     Panel4->SetTop(top);
   }
+  // The panels stand on the chart at its right edge: while one shows, the plot keeps clear of
+  // that strip (its right margin), so no curve runs under a panel.
+  int room = kChartMarginRight;
+  for (TPanel* p : {Panel3, Panel4})
+    if (p->Visible()) room = std::max(room, p->Width() + 12 + kChartMarginRight);
+  Chart1->SetMarginRight(room);
 }
 
 void TForm1::Chart1Resize(TObject*) {
@@ -278,11 +339,11 @@ void TForm1::BuildChart() {
   c->AutoRepaint = false;
   c->SetView3D(false);
   c->View3DWalls = false;
-  c->Title.Visible = false;
+  c->Title.SetVisible(false);
   c->SetMarginUnits(muPixels);
   c->SetMarginLeft(5);
   c->SetMarginTop(0);
-  c->SetMarginRight(10);
+  c->SetMarginRight(kChartMarginRight);
   c->SetMarginBottom(10);
   c->Zoom.Pen.SetStyle(psDash);
   c->Zoom.Pen.SetWidth(2);
@@ -302,12 +363,20 @@ void TForm1::BuildChart() {
     a->SetVisible(false);
   }
   c->Legend.Alignment = laTop;
+  c->Legend.SetLegendStyle(lsSeries);
+  c->Legend.HorizMargin = 9;
+  c->Legend.LeftPercent = 6;
+  c->Legend.TopPos = 0;
+  c->Legend.VertMargin = 2;
+  c->Legend.VertSpacing = -1;
   c->Legend.Font.SetStyle(TFontStyles{fsBold});
   c->Legend.FontSeriesColor = true;
-  c->Legend.SymbolWidth = 25;
-  c->Legend.SymbolDefaultPen = false;
-  c->Legend.SymbolPen.SetWidth(5);
-  c->Legend.Visible = false;
+  c->Legend.Shadow.SetSize(0);
+  c->Legend.Symbol.Width = 25;
+  c->Legend.Symbol.WidthUnits = lcsPixels;
+  c->Legend.Symbol.DefaultPen = false;
+  c->Legend.Symbol.Pen.SetWidth(5);
+  c->Legend.SetVisible(false);
   for (int i = 0; i < LogSeriesCount; ++i) {
     auto* s = new TLineSeries(this);
     s->SetTitle(LogSeriesInfo(i).Title);
@@ -341,27 +410,45 @@ void TForm1::BuildChart() {
   c->AutoRepaint = true;
 }
 
-// Curves of a kind that holds an axis slot are shown against that slot's axis; the others are
-// hidden. A log's kinds take the slots in kind order while slots are free.
-void TForm1::StyleCurves() {
-  for (TAxisSlot& s : AxisSlots.Slots) s = TAxisSlot{};
-  std::array<bool, AxisKindCount> shown{};
-  for (int k = 0; k < AxisKindCount; ++k)
-    for (int32_t s : AxisKindInfo(k).Series)
-      if (Series[size_t(s)]->PointCount() > 0 && Series[size_t(s)]->YValues()->Spread() > 0) shown[size_t(k)] = true;
-  for (int k : {akAccel16g, akAltitude, akSpeed, akAttitude, akAngularRate, akVoltage, akTemperature, akAccel100g, akServo})
-    if (shown[size_t(k)]) AxisSlots.AllocateAxisSlot(k, AxisKindInfo(k).CheckZoomLimit);
-  for (int i = 4; i <= 26; ++i) Series[size_t(i)]->SetActive(false);
-  for (const TAxisSlot& s : AxisSlots.Slots)
-    if (s.InUse)
-      for (int32_t i : AxisKindInfo(s.Kind).Series) Series[size_t(i)]->SetActive(Series[size_t(i)]->PointCount() > 0);
-  const TSlotAxesLayout layout = AxisSlots.LayoutSlotAxes();
-  for (int k = 0; k < 4; ++k) {
-    TChartAxis* a = Chart1->CustomAxes.AxisAt(k);
-    a->PositionPercent = layout.PositionPercent[size_t(k)];
-    a->SetVisible(AxisSlots.Slots[size_t(k + 1)].InUse != 0);
+void TForm1::ApplyModelSettings(TLogModel Model) {
+  const int32_t m = int32_t(Model);
+  const bool twin = Model != lmMorvin;
+  TModelSettings& ms = Model == lmTarvo ? Settings.Tarvo : (Model == lmSelka ? Settings.Selka : Settings.Morvin);
+  TSettingsIni ini(SettingsFile);
+  AxisSlots.LoadAxisSlots(ini, AxisSectionOfModel(m));
+  for (int32_t k = 0; k < SettingsSeriesCount; ++k) {
+    const TSettingsSeriesKey& key = SettingsSeriesKey(k);
+    TLineSeries* s = Series[size_t(key.Series)];
+    if (twin && !key.Twin) {
+      // the twins' windows have no such series: they stay hidden (the second voltage as it was)
+      if (key.Series != 19) s->SetActive(false);
+      continue;
+    }
+    s->SetActive(ms.Series[size_t(k)].Checked);
+    s->SetSeriesColor(ms.Series[size_t(k)].Color);
   }
-  Chart1->LeftAxis()->SetVisible(AxisSlots.Slots[0].InUse != 0);
+  AxisSlots.DeriveAxisSlots(GroupsShown(ms, twin), twin);
+  AxisSlots.ApplyAxisSlots();
+  WriteSettingsQuietly([&] {
+    if (Model == lmMorvin) SaveAllSettings(ini, Settings);
+    AxisSlots.SaveAxisSlots(ini, AxisSectionOfModel(m));
+  });
+  MakeSmoothingFactors(ms, twin, FlightLog.SmoothingFactors);
+  FlightLog.DisplaySettings = MakeDisplaySettings(ms);
+}
+
+// Every axis of a slot in use is shown, and with it the time axis, the legend and the walls.
+void TForm1::ShowSlotAxes() {
+  const TSlotAxesLayout layout = AxisSlots.LayoutSlotAxes();
+  Chart1->SetMarginLeft(layout.MarginLeft);
+  for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->PositionPercent = layout.PositionPercent[size_t(k)];
+  for (int k = 0; k < AxisSlotCount; ++k) {
+    if (!AxisSlots.Slots[size_t(k)].InUse) continue;
+    SlotAxis(k)->SetVisible(true);
+    Chart1->BottomAxis()->SetVisible(true);
+    Chart1->View3DWalls = true;
+    Chart1->Legend.SetVisible(true);
+  }
 }
 
 void TForm1::N30Click(TObject*) {
@@ -389,17 +476,15 @@ void TForm1::LoadLogFile(const std::string& Path) {
   Chart1->SetColor(clBtnFace);
   SetCaption("Програмный комплекс \"Orvalin\" - " + FlightLog.FileNamePart);
   LogModel = int32_t(FlightLog.LogModel);
-  StyleCurves();
-  Chart1->BottomAxis()->SetVisible(true);
-  Chart1->Legend.Visible = true;
-  Chart1->View3DWalls = true;
   Chart1->AutoRepaint = true;
   UpdateDataRange();
   Chart1->UndoZoom();
+  RefreshMarkerListVisibility();
+  PlaceSummaryPanels();
+  ShowSlotAxes();
   Series[lsZeroLine]->ClearPoints();
   Series[lsZeroLine]->AddPointXY(0, 0);
   Series[lsZeroLine]->AddPointXY(Chart1->BottomAxis()->Maximum(), 0);
-  PlaceSummaryPanels();
   Chart1->Invalidate();
 }
 

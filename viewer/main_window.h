@@ -17,6 +17,7 @@
 #include "classlib/timers.h"
 #include "viewer/axis_slots.h"
 #include "viewer/flight_log.h"
+#include "viewer/settings_file.h"
 
 // The controller model of the loaded log: 0 none, 1 Tarvo, 2 Selka, 3 Morvin. The log loader
 // writes it; the "   Графики   " menu reads it.
@@ -105,6 +106,19 @@ class TForm1 : public TForm {
   // Tells that a chosen file could not be read (the chart keeps what it showed). Tests replace it.
   std::function<void(const std::string& Text)> ShowLoadError;
 
+  // settings.ini beside the executable (tests point it elsewhere before the window shows) and
+  // what the window read from it: the display-settings windows' state, view options, widths.
+  std::string SettingsFile = SettingsIniPath();
+  TProgramSettings Settings;
+  // The display settings of a log's model applied to the chart: the model's stored axis
+  // slots, each series' check box and colour, the slots derived from the checks (saved back),
+  // and the loader's display settings and smoothing factors.
+  void ApplyModelSettings(TLogModel Model);
+  // The pen widths of the markers, event markers and curves from the line-width settings.
+  void ApplyLineWidths();
+  // The marker list is shown only while its view options are on and a log is loaded.
+  void RefreshMarkerListVisibility();
+
   void SuspendBalloonHints();
   void PlaceSummaryPanels();
   bool BalloonHintsOn() const { return FBalloonHintsOn; }
@@ -122,7 +136,7 @@ class TForm1 : public TForm {
  private:
   TCustomForm* WindowNamed(const std::string& Name);
   void BuildChart();
-  void StyleCurves();
+  void ShowSlotAxes();
   bool FBalloonHintsOn = false;
   std::string FLastLogFile;
   int FLegendHeight = 0;

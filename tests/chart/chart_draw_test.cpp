@@ -11,7 +11,7 @@ protected:
   void SetUp() override {
     ChartTest::SetUp();
     Chart->SetView3D(false);
-    Chart->Legend.Visible = false;
+    Chart->Legend.SetVisible(false);
     Chart->SetColor(clWhite);
   }
   void TearDown() override {
@@ -89,7 +89,7 @@ TEST_F(DecimationTest, ColumnsGiveTheSamePixelsAsEverySegment) {
 
 TEST_F(ChartTest, PassDrawsAxesBehindThenSeriesInListOrderAndClipsThem) {
   Chart->SetView3D(false);
-  Chart->Legend.Visible = false;
+  Chart->Legend.SetVisible(false);
   TLineSeries* under = AddSeries(TColor(0x0000AA));
   TLineSeries* curve = AddSeries(TColor(0x00BB00));
   TLineSeries* over = AddSeries(TColor(0xCC0000));
@@ -123,7 +123,7 @@ TEST_F(ChartTest, PassDrawsAxesBehindThenSeriesInListOrderAndClipsThem) {
 
 TEST_F(ChartTest, LineEntersFromTheLeftEdgeAtTheInterpolatedValue) {
   Chart->SetView3D(false);
-  Chart->Legend.Visible = false;
+  Chart->Legend.SetVisible(false);
   Chart->AxisVisible = false;
   TLineSeries* s = AddSeries(clRed);
   s->AddPointXY(0, 1);

@@ -189,7 +189,7 @@ TEST(SeriesPointer, ShapesSizesAndMargins) {
 
 TEST_F(ChartTest, PointersAreDrawnAfterTheSegmentThatLeavesThem) {
   Chart->SetView3D(false);
-  Chart->Legend.Visible = false;
+  Chart->Legend.SetVisible(false);
   Chart->AxisVisible = false;
   TLineSeries* s = AddSeries(clRed);
   s->Pointer.SetVisible(true);

@@ -148,7 +148,7 @@ TEST_F(ChartTest, LabelTextsFormatsAndTheLabelEvent) {
 
 TEST_F(ChartTest, ChartRectangleFromMarginsFrameAndNormalising) {
   Chart->AxisVisible = false;
-  Chart->Legend.Visible = false;
+  Chart->Legend.SetVisible(false);
   Chart->SetBevelOuter(TBevelCut::bvNone);
   Record();
   Chart->SetMarginUnits(muPixels);
@@ -180,45 +180,6 @@ TEST_F(ChartTest, ChartRectangleFromMarginsFrameAndNormalising) {
   Chart->DrawTo(nullptr, TRect(0, 0, 400, 250));
   EXPECT_EQ(Chart->ChartRect.Right, Chart->ChartRect.Left + 1);
   EXPECT_LE(Chart->ChartRect.Right, 400);
-}
-
-TEST_F(ChartTest, HorizontalLegendRowsColumnsAndHitTest) {
-  Chart->AxisVisible = false;
-  TRecordingCanvas* rec = Record();
-  rec->CharWidth = 10;
-  Chart->Legend.Alignment = laTop;
-  Chart->Legend.SymbolWidth = 20;
-  std::vector<TLineSeries*> s;
-  for (int i = 0; i < 7; ++i) {
-    s.push_back(AddSeries(clRed));
-    s.back()->SetTitle("Series" + std::to_string(i));  // 7 characters: text width 70 + 10 - 1
-  }
-  // column width = symbol + text + 8 = 20 + 79 + 8 = 107: 3 columns in a 360-pixel chart
-  Chart->SetMarginUnits(muPixels);
-  Chart->SetMarginLeft(0);
-  Chart->SetMarginRight(0);
-  Chart->SetBevelOuter(TBevelCut::bvNone);
-  Chart->SetBounds(0, 0, 340, 250);
-  Chart->DrawTo(nullptr, TRect(0, 0, 340, 250));
-  EXPECT_EQ(Chart->Legend.ColumnCount, 3);
-  EXPECT_EQ(Chart->Legend.RowCount, 3);
-  EXPECT_EQ(Chart->Legend.LastItemShown, 6);
-  Chart->Legend.MaxNumRows = 2;
-  Chart->DrawTo(nullptr, TRect(0, 0, 340, 250));
-  EXPECT_EQ(Chart->Legend.LastItemShown, 5);
-  // hit test on the drawn columns: each starts at the legend's left + 6, 107 pixels apart
-  const TChartLegend& l = Chart->Legend;
-  const int y0 = l.Bounds.Top + 2, y1 = y0 + l.ItemHeightPx;
-  EXPECT_EQ(l.ItemAtPoint(l.Bounds.Left + 7, y0), 0);
-  EXPECT_EQ(l.ItemAtPoint(l.Bounds.Left + 6 + 107 + 1, y0), 1);
-  EXPECT_EQ(l.ItemAtPoint(l.Bounds.Left + 6 + 214 + 1, y1), 5);
-  EXPECT_EQ(l.ItemAtPoint(l.Bounds.Left + 2, y0), -1);
-  // inverted, 5 items in 3 columns: the top-left cell is item 4, the empty bottom-right -1
-  for (int i = 5; i < 7; ++i) s[size_t(i)]->SetActive(false);
-  Chart->Legend.Inverted = true;
-  Chart->DrawTo(nullptr, TRect(0, 0, 340, 250));
-  EXPECT_EQ(l.ItemAtPoint(l.Bounds.Left + 7, y0), 4);
-  EXPECT_EQ(l.ItemAtPoint(l.Bounds.Left + 6 + 214 + 1, y1), -1);
 }
 
 TEST_F(ChartTest, ZoomPanUndoAndWheel) {

@@ -255,3 +255,91 @@ TEST(SeriesData, DamagedDataInTheLayoutFailsWithTheLine) {
 }
 
 }  // namespace
+
+// The links a layout keeps beside the points: the legacy identifier and style, several data
+// sources by name (resolved when the form is loaded; a name that finds nothing is left out).
+TEST(SeriesLinks, IdentifierStyleAndDataSourcesThroughTheLayout) {
+  RegisterChartClasses();
+  TStoredForm form;
+  form.SetName("Form1");
+  auto* a = new TLineSeries(&form);
+  a->SetName("Source1");
+  a->AlwaysStoreData = true;
+  a->AddPointXY(0, 4);
+  a->AddPointXY(1, 6);
+  auto* b = new TLineSeries(&form);
+  b->SetName("Source2");
+  auto* d = new TLineSeries(&form);
+  d->SetName("Derived");
+  d->Identifier = "old";
+  d->StyleFlags = 0x25;
+  d->AddDataSource(a);
+  d->AddDataSource(b);
+  std::string text = WriteComponentText(&form);
+  EXPECT_NE(text.find("Identifier = \"old\""), std::string::npos) << text;
+  EXPECT_NE(text.find("Style = 37"), std::string::npos) << text;
+  EXPECT_NE(text.find("DataSources = ("), std::string::npos) << text;
+  // one of the names finds nothing in the form that reads it
+  const size_t at = text.find("\"Source2\"");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 9, "\"Missing\"");
+  TStoredForm back;
+  ReadComponentText(&back, text, TLayoutBindings());
+  auto* r = dynamic_cast<TLineSeries*>(back.FindComponent("Derived"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->Identifier, "old");
+  EXPECT_EQ(r->StyleFlags, 0x25);
+  ASSERT_EQ(r->DataSources().size(), 1u);
+  EXPECT_EQ(r->DataSource(), back.FindComponent("Source1"));
+  // the derived series took its source's points
+  ASSERT_EQ(r->PointCount(), 2);
+  EXPECT_EQ(r->PointY(1), 6);
+}
+
+TEST(SeriesLinks, SourcesRefillDependantsAndForgetTheDestroyed) {
+  auto source = std::make_unique<TChartSeries>();
+  TChartSeries copy;
+  source->AddPointXY(0, 1);
+  EXPECT_EQ(copy.SetDataSourceChecked(source.get(), true), 0);
+  EXPECT_EQ(copy.PointCount(), 1);
+  source->AddPointXY(1, 2);  // a change reaches the dependant
+  ASSERT_EQ(copy.PointCount(), 2);
+  EXPECT_EQ(copy.PointY(1), 2);
+  EXPECT_EQ(copy.SetDataSourceChecked(source.get(), true), -1);  // linked already
+  // no circular links, and no series as its own source
+  EXPECT_THROW(source->SetDataSourceChecked(&copy, false), ChartException);
+  EXPECT_THROW(copy.SetDataSourceChecked(&copy, false), ChartException);
+  // a destroyed source is forgotten
+  source.reset();
+  EXPECT_EQ(copy.DataSource(), nullptr);
+  EXPECT_EQ(copy.PointCount(), 2);
+  // removing the first source clears the points filled from it
+  TChartSeries other;
+  other.AddPointXY(5, 5);
+  copy.SetDataSource(&other);
+  EXPECT_EQ(copy.PointCount(), 1);
+  copy.SetDataSource(nullptr);
+  EXPECT_EQ(copy.PointCount(), 0);
+  EXPECT_TRUE(other.DependentSeries().empty());
+}
+
+TEST(SeriesLinks, AssignCopiesSettingsAndPoints) {
+  TChartSeries s;
+  s.SetTitle("T");
+  s.ShowInLegend = false;
+  s.Identifier = "id";
+  s.SetSeriesColor(clBlue);
+  s.AddPointXY(1, 2, "a", clRed);
+  s.AddPointXY(3, 4);
+  TChartSeries t;
+  t.AddPointXY(9, 9);
+  t.Assign(&s);
+  EXPECT_EQ(t.Title(), "T");
+  EXPECT_FALSE(t.ShowInLegend);
+  EXPECT_EQ(t.Identifier, "id");
+  EXPECT_EQ(t.SeriesColor(), clBlue);
+  ASSERT_EQ(t.PointCount(), 2);
+  EXPECT_EQ(t.PointLabel(0), "a");
+  EXPECT_EQ(t.RawPointColor(0), clRed);
+  EXPECT_EQ(t.PointX(1), 3);
+}

@@ -19,7 +19,7 @@ namespace {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    UseHeadlessDisplay(1280, 1024);
+    Display = UseHeadlessDisplay(1280, 1024);
     SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
       std::string_view d = FindEmbeddedAsset("forms/" + Name + ".layout");
       if (d.empty()) return std::nullopt;
@@ -27,6 +27,10 @@ class MainWindowTest : public ::testing::Test {
     });
     InitApplication();
     Application->CreateForm(Form);
+    // a settings file of the test's own (none at first: every key's default)
+    SettingsPath = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_settings.ini";
+    std::remove(SettingsPath.c_str());
+    Form->SettingsFile = SettingsPath;
     Form->Show();
     Pump();
   }
@@ -37,12 +41,15 @@ class MainWindowTest : public ::testing::Test {
     DoneApplication();
     PumpMessagesUntilIdle();
     SetLayoutProvider(nullptr);
+    std::remove(SettingsPath.c_str());
   }
   static void Pump() {
     Application->ProcessMessages();
     PumpMessagesUntilIdle();
   }
   TForm1* Form = nullptr;
+  THeadlessDisplay* Display = nullptr;
+  std::string SettingsPath;
 };
 
 TEST_F(MainWindowTest, ShowsAtTheStandardSizeAndKeepsTheSmallestSize) {
@@ -149,6 +156,10 @@ TEST_F(MainWindowTest, IdleWarningIsARealMessageBoxClosedWithOk) {
 }
 
 TEST_F(MainWindowTest, ClosingTheSummaryPanelRePlacesTheLegend) {
+  // before a log is loaded the marker list is hidden whatever the view options say
+  EXPECT_FALSE(Form->Panel4->Visible());
+  EXPECT_EQ(Form->Chart1->MarginRight(), 10);
+  Form->Panel4->SetVisible(true);
   Form->Panel3->SetVisible(true);
   Form->PlaceSummaryPanels();
   EXPECT_EQ(Form->Panel3->Top(), Form->Panel4->Top() + Form->Panel4->Height() + 2);
@@ -156,6 +167,8 @@ TEST_F(MainWindowTest, ClosingTheSummaryPanelRePlacesTheLegend) {
   Form->Panel5Click(Form->Panel5);
   EXPECT_FALSE(Form->Panel3->Visible());
   EXPECT_EQ(Form->Panel4->Top(), Form->Chart1->Top() + 2);
+  // the plot keeps clear of the strip the panel stands in
+  EXPECT_EQ(Form->Chart1->MarginRight(), Form->Panel4->Width() + 12 + 10);
 }
 
 
@@ -196,13 +209,25 @@ class MainChartTest : public MainWindowTest {
 };
 
 TEST_F(MainChartTest, OpeningALogShowsItsCurvesInTheirColours) {
+  // the Tarvo window's check boxes and colours decide which curves show, in which colour
+  // four kinds: accelerations, altitude, attitude and angular rates
+  for (int32_t k = 0; k < SettingsSeriesCount; ++k) {
+    const int32_t s = SettingsSeriesKey(k).Series;
+    Form->Settings.Tarvo.Series[size_t(k)].Checked = (s >= 4 && s <= 10) || (s >= 15 && s <= 17);
+  }
+  const int accZKey = 10;
+  ASSERT_EQ(SettingsSeriesKey(accZKey).Series, lsAccZ);
+  Form->Settings.Tarvo.Series[accZKey].Color = 0x00C08040;
   Open();
+  EXPECT_EQ(Form->Series[lsAccZ]->SeriesColor(), TColor(0x00C08040));
+  // the twins' window has no GPS series: they stay hidden however the settings read
+  EXPECT_FALSE(Form->Series[lsAltGps]->Active());
   EXPECT_EQ(Form->Caption(), "Програмный комплекс \"Orvalin\" - " + Form->FlightLog.FileNamePart);
   EXPECT_EQ(LogModel, 1);
   TLineSeries* z = Form->Series[lsAccZ];
   EXPECT_TRUE(z->Active());
   EXPECT_EQ(z->PointCount(), Form->FlightLog.LogPointCount);
-  EXPECT_TRUE(Form->Chart1->Legend.Visible);
+  EXPECT_TRUE(Form->Chart1->Legend.Visible());
   EXPECT_TRUE(Form->Chart1->BottomAxis()->Visible());
   // the undo-zoom fitting: the time axis shows the data and 2 % of its span either side
   const float span = Form->DataRange[1] - Form->DataRange[0];
@@ -221,6 +246,46 @@ TEST_F(MainChartTest, OpeningALogShowsItsCurvesInTheirColours) {
       ++shown;
     }
   EXPECT_GE(shown, 4);
+}
+
+TEST_F(MainChartTest, TheSummaryPanelsStandBesideThePlotNotOverIt) {
+  Form->Settings.View.ViewMarker = true;
+  Form->Settings.View.ViewListMarker = true;
+  Form->Panel3->SetVisible(true);
+  Open();
+  ASSERT_TRUE(Form->Panel4->Visible());
+  Form->Chart1->Repaint();
+  Form->Repaint();
+  Pump();
+  const TRect plot = Form->Chart1->ChartRect;
+  ASSERT_GT(plot.Width(), 100);
+  // what the screen shows, in the main window's coordinates
+  RECT frame{};
+  GetWindowRect(Form->Handle(), &frame);
+  POINT origin{0, 0};
+  ClientToScreen(Form->Chart1->Handle(), &origin);
+  auto shown = [&](int X, int Y) {
+    uint32_t p = 0;
+    Display->ShownPixel(Form->Handle(), origin.x - frame.left + X, origin.y - frame.top + Y, &p);
+    return p & 0xFFFFFF;
+  };
+  const uint32_t c = ColorToRGB(Form->Panel4->Color());  // the display's pixels are 0xRRGGBB
+  const uint32_t panel = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  auto panelPixels = [&](const TRect& R) {
+    int n = 0;
+    for (int y = R.Top; y < R.Bottom; ++y)
+      for (int x = R.Left; x < R.Right; ++x) n += shown(x, y) == panel;
+    return n;
+  };
+  for (TPanel* p : {Form->Panel4, Form->Panel3}) {
+    const TRect r(p->Left(), p->Top(), p->Left() + p->Width(), p->Top() + p->Height());
+    EXPECT_GT(panelPixels(r), r.Width() * r.Height() / 4) << p->Name();  // the panel is on screen
+    EXPECT_LE(r.Right, Form->Chart1->Width());
+    EXPECT_TRUE(r.Left >= plot.Right || r.Bottom <= plot.Top) << p->Name();
+  }
+  EXPECT_EQ(panelPixels(plot), 0);
+  // the legend, too, takes its room above the plot
+  EXPECT_LE(Form->Chart1->Legend.Bounds.Bottom, plot.Top);
 }
 
 TEST_F(MainChartTest, AnUnreadableFileChangesNothing) {
