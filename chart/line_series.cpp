@@ -234,8 +234,7 @@ void TCustomSeries::DrawDecimated() {
     }
     if (!aNull && b > a) {
       // The next columns' ends, if their runs are as long as this one.
-      ys->PrefetchAround(b + 2 * (b - a));
-      ys->PrefetchAround(b + 3 * (b - a));
+      ys->PrefetchAround(b + 12 * (b - a));
       double lo, hi;
       ys->RangeExtremes(a, b, lo, hi);
       int p0 = v->AxisValueToPixel(lo), p1 = v->AxisValueToPixel(hi);
