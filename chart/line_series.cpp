@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "chart/axis.h"
 #include "chart/axis_panel.h"
@@ -187,6 +188,17 @@ void TCustomSeries::DrawDecimated() {
   const auto sy = [v, ys](int32_t i) { return v->AxisValueToPixel(ys->Value(i)); };
   const bool linearX = !hx->Logarithmic() && !hx->Inverted && hx->IAxisSize > 0 && hx->IRange > 0;
   const double halfPixel = linearX ? 0.5 * hx->IRange / hx->IAxisSize : 0;
+  // The lines go to the surface in batches, in the order they are made.
+  std::vector<POINT> lines;
+  lines.reserve(4096);
+  const auto line = [&](int x0, int y0, int x1, int y1) {
+    lines.push_back(POINT{x0, y0});
+    lines.push_back(POINT{x1, y1});
+    if (lines.size() >= 4096) {
+      canvas->DrawLines(lines.data(), lines.size());
+      lines.clear();
+    }
+  };
   int32_t a = first;
   int xa = FPrevX;
   while (a <= last) {
@@ -251,13 +263,13 @@ void TCustomSeries::DrawDecimated() {
           }
         }
         if (!cosmetic)
-          canvas->DrawLine(xa, p0, xa, p1);
+          line(xa, p0, xa, p1);
         else if (!drop)
-          canvas->DrawLine(xa, p0, xa, p1 + 1);
+          line(xa, p0, xa, p1 + 1);
         else if (yb == p1)
-          canvas->DrawLine(xa, p0, xa, p1);
+          line(xa, p0, xa, p1);
         else
-          canvas->DrawLine(xa, p1, xa, p0);
+          line(xa, p1, xa, p0);
       }
     }
     // The line into the next column.
@@ -267,11 +279,12 @@ void TCustomSeries::DrawDecimated() {
     const bool nNull = hasNulls && IsNullPoint(n);
     if (!aNull && !nNull) {
       const int yb = sy(b);
-      if (xn != xa || yn != yb) canvas->DrawLine(xa, yb, xn, yn);
+      if (xn != xa || yn != yb) line(xa, yb, xn, yn);
     }
     a = n;
     xa = xn;
   }
+  canvas->DrawLines(lines.data(), lines.size());
   FPrevX = PointScreenX(last);
   FPrevY = PointScreenY(last);
 }
