@@ -10,6 +10,41 @@
 
 bool TCustomSeries::Decimation = true;
 
+namespace {
+
+// An axis' value-to-pixel mapping with the axis' fields read once: the arithmetic of
+// TChartAxis::AxisValueToPixel for a linear axis with a range, which the per-column drawing
+// runs a dozen times per column. Other axes go to the axis itself.
+class TPixelMapping {
+public:
+  explicit TPixelMapping(const TChartAxis& Axis) : FAxis(Axis) {
+    FLinear = !Axis.Logarithmic() && !Axis.IRangeZero;
+    FMinimum = Axis.IMinimum;
+    FPerUnit = Axis.IAxisPixelsPerUnit;
+    // Horizontal: start + a, or end - a when inverted; vertical: end - a, or start + a.
+    FMinus = Axis.Horizontal == Axis.Inverted;
+    FBase = double(Axis.Horizontal != Axis.Inverted ? Axis.IStartPos : Axis.IEndPos);
+  }
+  int operator()(double Value) const {
+    if (!FLinear) return FAxis.AxisValueToPixel(Value);
+    const double a = (Value - FMinimum) * FPerUnit;
+    const double p = FMinus ? FBase - a : FBase + a;
+    if (p > PixelLimit) return PixelLimit;
+    if (p < -PixelLimit) return -PixelLimit;
+    // Round half to even, as nearbyint does, without the library call: adding 1.5 * 2^52
+    // leaves no fraction bits, so the addition itself rounds (|p| is far below 2^51 here).
+    constexpr double Shift = 6755399441055744.0;
+    return int((p + Shift) - Shift);
+  }
+
+private:
+  const TChartAxis& FAxis;
+  bool FLinear, FMinus;
+  double FMinimum, FPerUnit, FBase;
+};
+
+}  // namespace
+
 TCustomSeries::TCustomSeries(TComponent* AOwner)
     : TChartSeries(AOwner), LinePen([this](TObject*) { Repaint(); }) {}
 
@@ -184,8 +219,9 @@ void TCustomSeries::DrawDecimated() {
   TChartAxis* hx = GetHorizAxis();
   // The screen positions without virtual calls: the mapping of the two axes, inlined.
   TChartValueList* xs = XValues();
-  const auto sx = [hx, xs](int32_t i) { return hx->AxisValueToPixel(xs->Value(i)); };
-  const auto sy = [v, ys](int32_t i) { return v->AxisValueToPixel(ys->Value(i)); };
+  const TPixelMapping mx(*hx), my(*v);
+  const auto sx = [&mx, xs](int32_t i) { return mx(xs->Value(i)); };
+  const auto sy = [&my, ys](int32_t i) { return my(ys->Value(i)); };
   const bool linearX = !hx->Logarithmic() && !hx->Inverted && hx->IAxisSize > 0 && hx->IRange > 0;
   const double halfPixel = linearX ? 0.5 * hx->IRange / hx->IAxisSize : 0;
   // The lines go to the surface in batches, in the order they are made.
@@ -249,7 +285,7 @@ void TCustomSeries::DrawDecimated() {
       ys->PrefetchAround(b + 12 * (b - a));
       double lo, hi;
       ys->RangeExtremes(a, b, lo, hi);
-      int p0 = v->AxisValueToPixel(lo), p1 = v->AxisValueToPixel(hi);
+      int p0 = my(lo), p1 = my(hi);
       if (p0 > p1) std::swap(p0, p1);
       if (p0 != p1) {
         const int yb = sy(b);

@@ -353,6 +353,30 @@ void CosmeticLine(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64_t 
         const uint32_t on = rgb & 0xFFFFFF, off = bk & 0xFFFFFF;
         const int64_t size = int64_t(pat->size());
         const uint8_t* bits = pat->data();
+        if (x0 == x1 || y0 == y1) {
+          // Horizontal or vertical: the pixels i in [ia, ib] inside the box, by pointer.
+          const bool across = y0 == y1;
+          const int64_t step = (across ? x1 - x0 : y1 - y0) < 0 ? -1 : 1;
+          const int64_t m0 = across ? x0 : y0, lo = across ? box.x1 : box.y1, hi = across ? box.x2 : box.y2;
+          const int64_t fixed = across ? y0 : x0;
+          if (fixed < (across ? box.y1 : box.x1) || fixed >= (across ? box.y2 : box.x2)) continue;
+          int64_t ia = step > 0 ? lo - m0 : m0 - (hi - 1), ib = step > 0 ? hi - 1 - m0 : m0 - lo;
+          ia = std::max<int64_t>(ia, 0);
+          ib = std::min<int64_t>(ib, std::llabs(across ? x1 - x0 : y1 - y0) - 1);
+          if (ia > ib) continue;
+          const ptrdiff_t advance = across ? step * 4 : step * pitch;
+          const int64_t first = m0 + step * ia;
+          uint8_t* q = across ? row0 + pitch * fixed + 4 * first : row0 + pitch * first + 4 * fixed;
+          int64_t k = (base + ia) % size;
+          for (int64_t i = ia; i <= ib; ++i, q += advance) {
+            if (bits[k])
+              *reinterpret_cast<uint32_t*>(q) = on;
+            else if (st.Opaque)
+              *reinterpret_cast<uint32_t*>(q) = off;
+            if (++k == size) k = 0;
+          }
+          continue;
+        }
         int64_t last = -2, k = 0;
         StepLine(x0, y0, x1, y1, box, [&](int x, int y, int64_t i) {
           if (i == last + 1) {

@@ -237,7 +237,12 @@ TEST(GdiStyledPen, AlternateSetsEveryOtherPixel) {
 
 TEST(GdiStyledPen, ClippingKeepsThePatternInPlace) {
   // A dotted line cut by a clip of two rectangles keeps the dots where the whole line has them.
-  for (const POINT& e : {POINT{37, 0}, POINT{0, 27}, POINT{35, 22}}) {
+  struct Line {
+    POINT from, to;
+  };
+  const Line lines[] = {{{1, 1}, {38, 1}}, {{1, 1}, {1, 28}},  {{1, 1}, {36, 23}},
+                        {{38, 5}, {0, 5}}, {{22, 29}, {22, 2}}, {{37, 26}, {3, 4}}};
+  for (const Line& e : lines) {
     TestCanvas whole(40, 30), cut(40, 30);
     LOGBRUSH lb{BS_SOLID, 0, 0};
     HPEN p = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &lb, 0, nullptr);
@@ -246,15 +251,22 @@ TEST(GdiStyledPen, ClippingKeepsThePatternInPlace) {
     SelectClipRgn(cut.Dc(), r1);
     for (TestCanvas* cv : {&whole, &cut}) {
       SelectObject(cv->Dc(), p);
-      MoveToEx(cv->Dc(), 1, 1, nullptr);
-      LineTo(cv->Dc(), 1 + e.x, 1 + e.y);
+      MoveToEx(cv->Dc(), e.from.x, e.from.y, nullptr);
+      LineTo(cv->Dc(), e.to.x, e.to.y);
       SelectObject(cv->Dc(), GetStockObject(BLACK_PEN));
+    }
+    if (e.from.x == e.to.x || e.from.y == e.to.y) {
+      // Every other pixel from the first, the last left out.
+      const int n = std::max(std::abs(e.to.x - e.from.x), std::abs(e.to.y - e.from.y));
+      const int sx = (e.to.x > e.from.x) - (e.to.x < e.from.x), sy = (e.to.y > e.from.y) - (e.to.y < e.from.y);
+      for (int i = 0; i <= n; ++i)
+        EXPECT_EQ(whole.At(e.from.x + i * sx, e.from.y + i * sy), i % 2 == 0 && i < n ? Black : White) << i;
     }
     int black = 0;
     for (int y = 0; y < 30; ++y)
       for (int x = 0; x < 40; ++x) {
         const bool inClip = x < 13 || x >= 21;
-        ASSERT_EQ(cut.At(x, y), inClip ? whole.At(x, y) : White) << e.x << "," << e.y << " at " << x << "," << y;
+        ASSERT_EQ(cut.At(x, y), inClip ? whole.At(x, y) : White) << e.to.x << "," << e.to.y << " at " << x << "," << y;
         black += cut.At(x, y) == Black;
       }
     EXPECT_GT(black, 4);
