@@ -193,7 +193,13 @@ TFloatRec FloatToDecimal(long double Value, int Precision, int Decimals) {
     All.resize(41, '0');
   } else {
     char Buf[96];
-    std::snprintf(Buf, sizeof Buf, "%.40Le", A);
+    if (static_cast<long double>(static_cast<double>(A)) == A) {
+      // A double (what the program's values are): the same digits from the exact conversion
+      // of the library, which does without multi-precision arithmetic.
+      *std::to_chars(Buf, Buf + sizeof Buf - 1, static_cast<double>(A), std::chars_format::scientific, 40).ptr = 0;
+    } else {
+      std::snprintf(Buf, sizeof Buf, "%.40Le", A);
+    }
     const char* P = Buf;
     for (; *P && *P != 'e'; ++P)
       if (*P >= '0' && *P <= '9') All += *P;

@@ -1321,11 +1321,10 @@ void StrokeBounds(DC* dc, const std::vector<POINT>& pts, int64_t& x0, int64_t& y
   y1 += m + 1;
 }
 
-POINT Dev(DC* dc, int64_t x, int64_t y) {
-  // Surface coordinates, clamped into the range the rasteriser handles.
-  auto cl = [](int64_t v) { return LONG(std::clamp<int64_t>(v, -0x3FFFFFFF, 0x3FFFFFFF)); };
-  return POINT{cl(dc->Lx(x)), cl(dc->Ly(y))};
-}
+// A surface coordinate clamped into the range the rasteriser handles.
+LONG ClampDev(int64_t v) { return LONG(std::clamp<int64_t>(v, -0x3FFFFFFF, 0x3FFFFFFF)); }
+
+POINT Dev(DC* dc, int64_t x, int64_t y) { return POINT{ClampDev(dc->Lx(x)), ClampDev(dc->Ly(y))}; }
 
 void DrawPolyline(DC* dc, const std::vector<POINT>& dev, bool closed) {
   if (dc->Vector && dc->Vector->Stroke(dc, dev, closed)) return;
@@ -1394,34 +1393,49 @@ BOOL MoveToEx(HDC Dc, int X, int Y, POINT* Old) {
 
 namespace {
 
-// One line from (x0, y0) to (x1, y1) in device units with the DC's pen, as LineTo draws it (a
-// single stroke covers each pixel once, so it goes straight to the surface).
-void StrokeLine(DC* dc, const Painter& p, Pen* pen, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-  if (IsWide(dc, pen)) {
-    if (pen->Kind() == PS_SOLID || pen->Kind() == PS_INSIDEFRAME) {
-      UINT cap = pen->Ext ? pen->Cap() : PS_ENDCAP_ROUND;
-      double w = PenWidthDevice(dc, pen);
-      uint32_t rgb = PenRgb(dc, pen);
-      if (int(w) == w && FastWideSegment(p, x0, y0, x1, y1, int(w), cap, cap, rgb)) return;
-      WideSegment(p, double(x0), double(y0), double(x1), double(y1), w, cap, rgb, nullptr);
-      return;
+// Lines in device units with the DC's pen, as LineTo draws them (a single stroke covers each
+// pixel once, so it goes straight to the surface); what the pen asks for is worked out once.
+class LineStroker {
+public:
+  LineStroker(DC* dc, Pen* pen) : FDc(dc), FRgb(PenRgb(dc, pen)) {
+    FWide = IsWide(dc, pen);
+    FSolid = pen->Kind() == PS_SOLID || pen->Kind() == PS_INSIDEFRAME;
+    if (FWide) {
+      FCap = pen->Ext ? pen->Cap() : PS_ENDCAP_ROUND;
+      FWidth = PenWidthDevice(dc, pen);
+      FWhole = int(FWidth) == FWidth;
+    } else {
+      FStyle.Pattern = CosmeticPattern(pen);
+      if (pen->Kind() == PS_USERSTYLE) {
+        FUser = UserCosmeticPattern(pen);
+        FStyle.Pattern = &FUser;
+      }
+      FStyle.Opaque = dc->S.BkMode == OPAQUE;
+      FStyle.Step = &dc->S.StyleStep;
+      FBk = ToPixel(dc->S.BkColor);
     }
-    auto cl = [](int64_t v) { return LONG(std::clamp<int64_t>(v, -0x3FFFFFFF, 0x3FFFFFFF)); };
-    std::vector<POINT> pts{POINT{cl(x0), cl(y0)}, POINT{cl(x1), cl(y1)}};
-    DrawPolyline(dc, pts, false);
-    return;
   }
-  LineStyle st;
-  std::vector<uint8_t> user;
-  st.Pattern = CosmeticPattern(pen);
-  if (pen->Kind() == PS_USERSTYLE) {
-    user = UserCosmeticPattern(pen);
-    st.Pattern = &user;
+  void Line(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
+    if (!FWide) {
+      CosmeticLine(p, x0, y0, x1, y1, FRgb, FBk, FStyle, nullptr);
+    } else if (FSolid) {
+      if (FWhole && FastWideSegment(p, x0, y0, x1, y1, int(FWidth), FCap, FCap, FRgb)) return;
+      WideSegment(p, double(x0), double(y0), double(x1), double(y1), FWidth, FCap, FRgb, nullptr);
+    } else {
+      std::vector<POINT> pts{POINT{ClampDev(x0), ClampDev(y0)}, POINT{ClampDev(x1), ClampDev(y1)}};
+      DrawPolyline(FDc, pts, false);
+    }
   }
-  st.Opaque = dc->S.BkMode == OPAQUE;
-  st.Step = &dc->S.StyleStep;
-  CosmeticLine(p, x0, y0, x1, y1, PenRgb(dc, pen), ToPixel(dc->S.BkColor), st, nullptr);
-}
+
+private:
+  DC* FDc;
+  uint32_t FRgb, FBk = 0;
+  bool FWide, FSolid, FWhole = false;
+  UINT FCap = PS_ENDCAP_ROUND;
+  double FWidth = 1;
+  LineStyle FStyle;
+  std::vector<uint8_t> FUser;
+};
 
 }  // namespace
 
@@ -1442,7 +1456,7 @@ BOOL LineTo(HDC Dc, int X, int Y) {
   Pen* pen = CurrentPen(dc);
   if (pen->Kind() == PS_NULL) return TRUE;
   Painter p(dc);
-  StrokeLine(dc, p, pen, dc->Lx(from.x), dc->Ly(from.y), dc->Lx(X), dc->Ly(Y));
+  LineStroker(dc, pen).Line(p, dc->Lx(from.x), dc->Ly(from.y), dc->Lx(X), dc->Ly(Y));
   return TRUE;
 }
 
@@ -1492,11 +1506,18 @@ BOOL PolyPolyline(HDC Dc, const POINT* Points, const DWORD* Counts, DWORD Polys)
     Pen* pen = CurrentPen(dc);
     if (pen->Kind() == PS_NULL) return TRUE;
     Painter painter(dc);
+    const LineStroker stroker(dc, pen);
     const int saved = dc->S.StyleStep;
+    // Device units as Dev gives them; in MM_TEXT a shift worked out once.
+    const bool text = dc->S.MapMode == MM_TEXT;
+    const int64_t ox = dc->Lx(0), oy = dc->Ly(0);
+    auto dev = [&](const POINT& q) {
+      return text ? POINT{ClampDev(q.x + ox), ClampDev(q.y + oy)} : Dev(dc, q.x, q.y);
+    };
     for (DWORD i = 0; i < Polys; ++i) {
-      const POINT a = Dev(dc, Points[2 * i].x, Points[2 * i].y), b = Dev(dc, Points[2 * i + 1].x, Points[2 * i + 1].y);
+      const POINT a = dev(Points[2 * i]), b = dev(Points[2 * i + 1]);
       dc->S.StyleStep = 0;
-      StrokeLine(dc, painter, pen, a.x, a.y, b.x, b.y);
+      stroker.Line(painter, a.x, a.y, b.x, b.y);
     }
     dc->S.StyleStep = saved;
     return TRUE;
