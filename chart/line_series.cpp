@@ -222,8 +222,12 @@ void TCustomSeries::DrawDecimated() {
   const TPixelMapping mx(*hx), my(*v);
   const auto sx = [&mx, xs](int32_t i) { return mx(xs->Value(i)); };
   const auto sy = [&my, ys](int32_t i) { return my(ys->Value(i)); };
-  const bool linearX = !hx->Logarithmic() && !hx->Inverted && hx->IAxisSize > 0 && hx->IRange > 0;
-  const double halfPixel = linearX ? 0.5 * hx->IRange / hx->IAxisSize : 0;
+  const bool linearX =
+      !hx->Logarithmic() && hx->Horizontal && !hx->Inverted && hx->IAxisSize > 0 && hx->IRange > 0;
+  // Where column x ends on the X axis, roughly (the steps after it make the index exact).
+  const double xPerPixel = linearX ? hx->IRange / hx->IAxisSize : 0;
+  const double xAtEnd0 = hx->IMinimum + (0.5 - hx->IStartPos) * xPerPixel;
+  const bool indexX = xs->IsIndexSequence();
   // The lines go to the surface in batches, in the order they are made.
   std::vector<POINT> lines;
   lines.reserve(4096);
@@ -247,8 +251,17 @@ void TCustomSeries::DrawDecimated() {
       } else if (b < last && sx(b + 1) == xa && linearX) {
         // The axis mapping inverted: the X value where the next column starts, then a step or
         // two to the exact last index of this column.
-        const double edge = hx->AxisPixelToValue(xa) + halfPixel;
-        int32_t g = std::clamp(XValues()->FirstNotBelow(edge) - 1, a + 1, last);
+        const double edge = xAtEnd0 + xa * xPerPixel;
+        int32_t g;
+        if (indexX) {
+          // The last index below the edge: X is the index.
+          const double e = std::clamp(edge, double(a), double(last) + 1);
+          const int32_t c = int32_t(e);
+          g = c - (double(c) < e ? 0 : 1);
+        } else {
+          g = xs->FirstNotBelow(edge) - 1;
+        }
+        g = std::clamp(g, a + 1, last);
         while (g < last && sx(g + 1) == xa) ++g;
         while (g > a && sx(g) != xa) --g;
         b = g;
@@ -280,15 +293,24 @@ void TCustomSeries::DrawDecimated() {
         b = l;
       }
     }
+    const int yb = aNull ? 0 : sy(b);
     if (!aNull && b > a) {
       // The next columns' ends, if their runs are as long as this one.
       ys->PrefetchAround(b + 12 * (b - a));
       double lo, hi;
-      ys->RangeExtremes(a, b, lo, hi);
+      if (b - a < 32) {
+        lo = hi = ys->Value(a);
+        for (int32_t k = a + 1; k <= b; ++k) {
+          const double y = ys->Value(k);
+          lo = y < lo ? y : lo;
+          hi = y > hi ? y : hi;
+        }
+      } else {
+        ys->RangeExtremes(a, b, lo, hi);
+      }
       int p0 = my(lo), p1 = my(hi);
       if (p0 > p1) std::swap(p0, p1);
       if (p0 != p1) {
-        const int yb = sy(b);
         bool drop = false;  // leave out the last point's pixel
         if (cosmetic && (yb == p0 || yb == p1)) {
           const bool continues = b < last && !(hasNulls && IsNullPoint(b + 1));
@@ -313,10 +335,7 @@ void TCustomSeries::DrawDecimated() {
     if (n > last) break;
     const int xn = sx(n), yn = sy(n);
     const bool nNull = hasNulls && IsNullPoint(n);
-    if (!aNull && !nNull) {
-      const int yb = sy(b);
-      if (xn != xa || yn != yb) line(xa, yb, xn, yn);
-    }
+    if (!aNull && !nNull && (xn != xa || yn != yb)) line(xa, yb, xn, yn);
     a = n;
     xa = xn;
   }
