@@ -7,6 +7,7 @@
 // Lines are clipped analytically against each clip rectangle, so far-away end points cost
 // nothing.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/gdi/gdi_internal.h"
@@ -896,32 +897,46 @@ void WideSegmentRows(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int w, UINT
   }
 }
 
-// Short segments (a dense curve's steps between neighbouring columns, and its columns) come
-// again and again with the same shape: their rows are kept per pen width and ends, for dx in
-// -1..1 and dy in -Reach..Reach, relative to the first end point, as WideSegmentRows makes them.
+// Short segments (a dense curve's steps between neighbouring columns, its columns, a chart's
+// short lines) come again and again with the same shape: their rows are kept per pen width and
+// ends, as WideSegmentRows makes them relative to the first end point, for dx in -1..1 with dy
+// up to Tall rows either way, and for dx and dy both up to Wide either way. The shapes of the
+// last few pens are kept.
 class ShortSegments {
 public:
-  static constexpr int Reach = 255;
+  static constexpr int Tall = 255, Wide = 32;
   struct Run {
     int32_t Y, Rows, Lo, Hi;  // Rows rows from Y holding [Lo, Hi)
   };
-  // The runs of the segment from (0, 0) to (dx, dy), made on first use.
+  static bool Covers(int64_t dx, int64_t dy) {
+    const int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+    return (ax <= 1 && ay <= Tall) || (ax <= Wide && ay <= Wide);
+  }
+  // The runs of the segment from (0, 0) to (dx, dy) (Covers(dx, dy)), made on first use.
   std::pair<const Run*, const Run*> Get(int w, UINT cap0, UINT cap1, int dx, int dy) {
-    if (w != FW || cap0 != FCap0 || cap1 != FCap1) {
-      FW = w;
-      FCap0 = cap0;
-      FCap1 = cap1;
-      FRuns.clear();
-      FIndex.assign(size_t(3 * (2 * Reach + 1)), Entry{});
+    Pen* pen = nullptr;
+    for (Pen& q : FPens)
+      if (q.W == w && q.Cap0 == cap0 && q.Cap1 == cap1) pen = &q;
+    if (!pen) {
+      pen = &FPens[FNext];
+      FNext = (FNext + 1) % FPens.size();
+      *pen = Pen{};
+      pen->W = w;
+      pen->Cap0 = cap0;
+      pen->Cap1 = cap1;
+      pen->Index.assign(size_t(3 * (2 * Tall + 1) + (2 * Wide + 1) * (2 * Wide + 1)), Entry{});
     }
-    Entry& e = FIndex[size_t((dx + 1) * (2 * Reach + 1) + dy + Reach)];
+    const size_t slot = dx >= -1 && dx <= 1 && dy >= -Tall && dy <= Tall
+                            ? size_t((dx + 1) * (2 * Tall + 1) + dy + Tall)
+                            : size_t(3 * (2 * Tall + 1) + (dx + Wide) * (2 * Wide + 1) + dy + Wide);
+    Entry& e = pen->Index[slot];
     if (e.Count < 0) {
-      Recorder r{FRuns, FRuns.size()};
+      Recorder r{pen->Runs, pen->Runs.size()};
       WideSegmentRows(0, 0, dx, dy, w, cap0, cap1, r);
       e.First = uint32_t(r.Start);
-      e.Count = int32_t(FRuns.size() - r.Start);
+      e.Count = int32_t(pen->Runs.size() - r.Start);
     }
-    const Run* b = FRuns.data() + e.First;
+    const Run* b = pen->Runs.data() + e.First;
     return {b, b + e.Count};
   }
 
@@ -929,6 +944,12 @@ private:
   struct Entry {
     uint32_t First = 0;
     int32_t Count = -1;
+  };
+  struct Pen {
+    int W = -1;
+    UINT Cap0 = 0, Cap1 = 0;
+    std::vector<Run> Runs;
+    std::vector<Entry> Index;
   };
   struct Recorder {
     std::vector<Run>& Runs;
@@ -947,10 +968,8 @@ private:
       for (int64_t y = ya; y <= yb; ++y) (*this)(y, lo, hi);
     }
   };
-  int FW = -1;
-  UINT FCap0 = 0, FCap1 = 0;
-  std::vector<Run> FRuns;
-  std::vector<Entry> FIndex;
+  std::array<Pen, 4> FPens;
+  size_t FNext = 0;
 };
 
 // Rows straight into a 32-bit surface.
@@ -981,7 +1000,7 @@ bool FastWideSegment(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64
     return false;
   DirectRows sink{p.S.Row0, p.S.Pitch, rgb & 0xFFFFFF};
   const int64_t dx = x1 - x0, dy = y1 - y0;
-  if (dx >= -1 && dx <= 1 && dy >= -ShortSegments::Reach && dy <= ShortSegments::Reach) {
+  if (ShortSegments::Covers(dx, dy)) {
     thread_local ShortSegments shapes;
     const auto [b, e] = shapes.Get(w, cap0, cap1, int(dx), int(dy));
     for (const ShortSegments::Run* r = b; r != e; ++r)
