@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "chart/axis.h"
@@ -17,7 +18,7 @@ namespace {
 // runs a dozen times per column. Other axes go to the axis itself.
 class TPixelMapping {
 public:
-  explicit TPixelMapping(const TChartAxis& Axis) : FAxis(Axis) {
+  explicit TPixelMapping(const TChartAxis& Axis) : FAxis(&Axis) {
     FLinear = !Axis.Logarithmic() && !Axis.IRangeZero;
     FMinimum = Axis.IMinimum;
     FPerUnit = Axis.IAxisPixelsPerUnit;
@@ -26,7 +27,7 @@ public:
     FBase = double(Axis.Horizontal != Axis.Inverted ? Axis.IStartPos : Axis.IEndPos);
   }
   int operator()(double Value) const {
-    if (!FLinear) return FAxis.AxisValueToPixel(Value);
+    if (!FLinear) return FAxis->AxisValueToPixel(Value);
     const double a = (Value - FMinimum) * FPerUnit;
     const double p = FMinus ? FBase - a : FBase + a;
     if (p > PixelLimit) return PixelLimit;
@@ -37,10 +38,26 @@ public:
     return int((p + Shift) - Shift);
   }
 
+  // Two linear mappings that compare equal put every value on the same pixel.
+  bool Linear() const { return FLinear; }
+  bool operator==(const TPixelMapping& Other) const {
+    return FLinear && Other.FLinear && FMinus == Other.FMinus && FMinimum == Other.FMinimum &&
+           FPerUnit == Other.FPerUnit && FBase == Other.FBase;
+  }
+
 private:
-  const TChartAxis& FAxis;
+  const TChartAxis* FAxis;
   bool FLinear, FMinus;
   double FMinimum, FPerUnit, FBase;
+};
+
+// The runs of consecutive points that share a screen column, as (last index, column), for the
+// points First..Last of curves whose X is the index: the same for every such curve on one
+// horizontal mapping, so a pass works them out once for all of them.
+struct TColumnRuns {
+  std::optional<TPixelMapping> Mapping;
+  int32_t First = 0, Last = -1;
+  std::vector<std::pair<int32_t, int>> Runs;
 };
 
 }  // namespace
@@ -239,59 +256,84 @@ void TCustomSeries::DrawDecimated() {
       lines.clear();
     }
   };
+  // The last index of the run of points from a that share column xa (no null points).
+  const auto runEnd = [&](int32_t a, int xa) {
+    int32_t b = a;
+    if (b < last && sx(b + 1) == xa && linearX) {
+      // The axis mapping inverted: the X value where the next column starts, then a step or
+      // two to the exact last index of this column.
+      const double edge = xAtEnd0 + xa * xPerPixel;
+      int32_t g;
+      if (indexX) {
+        // The last index below the edge: X is the index.
+        const double e = std::clamp(edge, double(a), double(last) + 1);
+        const int32_t c = int32_t(e);
+        g = c - (double(c) < e ? 0 : 1);
+      } else {
+        g = xs->FirstNotBelow(edge) - 1;
+      }
+      g = std::clamp(g, a + 1, last);
+      while (g < last && sx(g + 1) == xa) ++g;
+      while (g > a && sx(g) != xa) --g;
+      b = g;
+    } else if (b < last && sx(b + 1) == xa) {
+      // Gallop, then binary search: screen X does not decrease along the points.
+      int32_t step = 1, lo = b + 1, hi;
+      while (true) {
+        const int32_t probe = std::min<int64_t>(int64_t(b) + step * 2, last);
+        if (probe == lo || sx(probe) != xa) {
+          hi = probe;
+          break;
+        }
+        lo = probe;
+        if (probe == last) {
+          hi = last + 1;
+          break;
+        }
+        step *= 2;
+      }
+      // sx(lo) == xa; the first index after lo with another column lies in (lo, hi].
+      int32_t l = lo, h = hi;
+      while (h - l > 1) {
+        const int32_t m = l + (h - l) / 2;
+        if (sx(m) == xa)
+          l = m;
+        else
+          h = m;
+      }
+      b = l;
+    }
+    return b;
+  };
+  const TColumnRuns* shared = nullptr;
+  if (!hasNulls && indexX && mx.Linear()) {
+    thread_local TColumnRuns runs;
+    if (!(runs.Mapping == mx) || runs.First != first || runs.Last != last) {
+      runs.Mapping = mx;
+      runs.First = first;
+      runs.Last = last;
+      runs.Runs.clear();
+      for (int32_t a = first; a <= last;) {
+        const int x = sx(a);
+        const int32_t b = runEnd(a, x);
+        runs.Runs.emplace_back(b, x);
+        a = b + 1;
+      }
+    }
+    shared = &runs;
+  }
+  size_t run = 0;
   int32_t a = first;
   int xa = FPrevX;
   while (a <= last) {
     const bool aNull = hasNulls && IsNullPoint(a);
     // b: the last index of the run of points sharing column xa (stopping before a null point).
     int32_t b = a;
-    if (!aNull) {
-      if (hasNulls) {
-        while (b < last && !IsNullPoint(b + 1) && sx(b + 1) == xa) ++b;
-      } else if (b < last && sx(b + 1) == xa && linearX) {
-        // The axis mapping inverted: the X value where the next column starts, then a step or
-        // two to the exact last index of this column.
-        const double edge = xAtEnd0 + xa * xPerPixel;
-        int32_t g;
-        if (indexX) {
-          // The last index below the edge: X is the index.
-          const double e = std::clamp(edge, double(a), double(last) + 1);
-          const int32_t c = int32_t(e);
-          g = c - (double(c) < e ? 0 : 1);
-        } else {
-          g = xs->FirstNotBelow(edge) - 1;
-        }
-        g = std::clamp(g, a + 1, last);
-        while (g < last && sx(g + 1) == xa) ++g;
-        while (g > a && sx(g) != xa) --g;
-        b = g;
-      } else if (b < last && sx(b + 1) == xa) {
-        // Gallop, then binary search: screen X does not decrease along the points.
-        int32_t step = 1, lo = b + 1, hi;
-        while (true) {
-          const int32_t probe = std::min<int64_t>(int64_t(b) + step * 2, last);
-          if (probe == lo || sx(probe) != xa) {
-            hi = probe;
-            break;
-          }
-          lo = probe;
-          if (probe == last) {
-            hi = last + 1;
-            break;
-          }
-          step *= 2;
-        }
-        // sx(lo) == xa; the first index after lo with another column lies in (lo, hi].
-        int32_t l = lo, h = hi;
-        while (h - l > 1) {
-          const int32_t m = l + (h - l) / 2;
-          if (sx(m) == xa)
-            l = m;
-          else
-            h = m;
-        }
-        b = l;
-      }
+    if (aNull) {
+    } else if (hasNulls) {
+      while (b < last && !IsNullPoint(b + 1) && sx(b + 1) == xa) ++b;
+    } else {
+      b = shared ? shared->Runs[run].first : runEnd(a, xa);
     }
     const int yb = aNull ? 0 : sy(b);
     if (!aNull && b > a) {
@@ -333,7 +375,7 @@ void TCustomSeries::DrawDecimated() {
     // The line into the next column.
     const int32_t n = b + 1;
     if (n > last) break;
-    const int xn = sx(n), yn = sy(n);
+    const int xn = shared ? shared->Runs[++run].second : sx(n), yn = sy(n);
     const bool nNull = hasNulls && IsNullPoint(n);
     if (!aNull && !nNull && (xn != xa || yn != yb)) line(xa, yb, xn, yn);
     a = n;
