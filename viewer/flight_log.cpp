@@ -92,20 +92,19 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
         if (TChartSeries* s = Curves[size_t(i)]) s->EndUpdate();
     }
   };
-  // Fresh memory is zeroed by the system as it is first touched: let other cores do that for
-  // the store's records and the curves' arrays while this one decodes, slice by slice in the
-  // order they fill (helper k takes the slices k, k + helpers, ...).
+  // Fresh memory is zeroed by the system as it is first touched: let another core do that
+  // for the store's records and the curves' arrays while this one decodes, a slice of each
+  // block at a time in the order they fill.
   Store.Allocate();
-  std::vector<std::thread> prefault;
+  std::thread prefault;
   if (minPoints >= 100000) {
     std::vector<std::pair<void*, size_t>> blocks;
     for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
       if (TChartSeries* s = Curves[size_t(i)]; s && LogSeriesInfo(i).SourceField >= 0)
         blocks.push_back(s->YValues()->ArrayBlock());
-    const int32_t helpers = int32_t(std::clamp(std::thread::hardware_concurrency(), 2u, 5u)) - 1;
-    auto work = [this, n = int32_t(minPoints), blocks, helpers](int32_t k) {
-      constexpr int32_t Slices = 32;
-      for (int32_t f = k; f < Slices; f += helpers) {
+    auto work = [this, n = int32_t(minPoints), blocks = std::move(blocks)] {
+      constexpr int32_t Slices = 16;
+      for (int32_t f = 0; f < Slices; ++f) {
         const int32_t first = int32_t(int64_t(n) * f / Slices), last = int32_t(int64_t(n) * (f + 1) / Slices);
         Store.Prefault(1 + first, last - first);
         for (const auto& b : blocks) {
@@ -114,20 +113,16 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
         }
       }
     };
-    for (int32_t k = 0; k < helpers; ++k) {
-      try {
-        prefault.emplace_back(work, k);
-      } catch (const std::system_error&) {
-        // Without more threads the memory simply faults in as it is written.
-        break;
-      }
+    try {
+      prefault = std::thread(std::move(work));
+    } catch (const std::system_error&) {
+      // Without a second thread the memory simply faults in as it is written.
     }
   }
   struct TJoin {
-    std::vector<std::thread>& Threads;
+    std::thread& Thread;
     ~TJoin() {
-      for (std::thread& t : Threads)
-        if (t.joinable()) t.join();
+      if (Thread.joinable()) Thread.join();
     }
   } join{prefault};
 
