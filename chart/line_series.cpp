@@ -2,12 +2,65 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "chart/axis.h"
 #include "chart/axis_panel.h"
 #include "chart/plot_canvas.h"
 
 bool TCustomSeries::Decimation = true;
+
+namespace {
+
+// An axis' value-to-pixel mapping with the axis' fields read once: the arithmetic of
+// TChartAxis::AxisValueToPixel for a linear axis with a range, which the per-column drawing
+// runs a dozen times per column. Other axes go to the axis itself.
+class TPixelMapping {
+public:
+  explicit TPixelMapping(const TChartAxis& Axis) : FAxis(&Axis) {
+    FLinear = !Axis.Logarithmic() && !Axis.IRangeZero;
+    FMinimum = Axis.IMinimum;
+    FPerUnit = Axis.IAxisPixelsPerUnit;
+    // Horizontal: start + a, or end - a when inverted; vertical: end - a, or start + a.
+    FMinus = Axis.Horizontal == Axis.Inverted;
+    FBase = double(Axis.Horizontal != Axis.Inverted ? Axis.IStartPos : Axis.IEndPos);
+  }
+  int operator()(double Value) const {
+    if (!FLinear) return FAxis->AxisValueToPixel(Value);
+    const double a = (Value - FMinimum) * FPerUnit;
+    const double p = FMinus ? FBase - a : FBase + a;
+    if (p > PixelLimit) return PixelLimit;
+    if (p < -PixelLimit) return -PixelLimit;
+    // Round half to even, as nearbyint does, without the library call: adding 1.5 * 2^52
+    // leaves no fraction bits, so the addition itself rounds (|p| is far below 2^51 here).
+    constexpr double Shift = 6755399441055744.0;
+    return int((p + Shift) - Shift);
+  }
+
+  // Two linear mappings that compare equal put every value on the same pixel.
+  bool Linear() const { return FLinear; }
+  bool operator==(const TPixelMapping& Other) const {
+    return FLinear && Other.FLinear && FMinus == Other.FMinus && FMinimum == Other.FMinimum &&
+           FPerUnit == Other.FPerUnit && FBase == Other.FBase;
+  }
+
+private:
+  const TChartAxis* FAxis;
+  bool FLinear, FMinus;
+  double FMinimum, FPerUnit, FBase;
+};
+
+// The runs of consecutive points that share a screen column, as (last index, column), for the
+// points First..Last of curves whose X is the index: the same for every such curve on one
+// horizontal mapping, so a pass works them out once for all of them.
+struct TColumnRuns {
+  std::optional<TPixelMapping> Mapping;
+  int32_t First = 0, Last = -1;
+  std::vector<std::pair<int32_t, int>> Runs;
+};
+
+}  // namespace
 
 TCustomSeries::TCustomSeries(TComponent* AOwner)
     : TChartSeries(AOwner), LinePen([this](TObject*) { Repaint(); }) {}
@@ -183,65 +236,123 @@ void TCustomSeries::DrawDecimated() {
   TChartAxis* hx = GetHorizAxis();
   // The screen positions without virtual calls: the mapping of the two axes, inlined.
   TChartValueList* xs = XValues();
-  const auto sx = [hx, xs](int32_t i) { return hx->AxisValueToPixel(xs->Value(i)); };
-  const auto sy = [v, ys](int32_t i) { return v->AxisValueToPixel(ys->Value(i)); };
-  const bool linearX = !hx->Logarithmic() && !hx->Inverted && hx->IAxisSize > 0 && hx->IRange > 0;
-  const double halfPixel = linearX ? 0.5 * hx->IRange / hx->IAxisSize : 0;
+  const TPixelMapping mx(*hx), my(*v);
+  const auto sx = [&mx, xs](int32_t i) { return mx(xs->Value(i)); };
+  const auto sy = [&my, ys](int32_t i) { return my(ys->Value(i)); };
+  const bool linearX =
+      !hx->Logarithmic() && hx->Horizontal && !hx->Inverted && hx->IAxisSize > 0 && hx->IRange > 0;
+  // Where column x ends on the X axis, roughly (the steps after it make the index exact).
+  const double xPerPixel = linearX ? hx->IRange / hx->IAxisSize : 0;
+  const double xAtEnd0 = hx->IMinimum + (0.5 - hx->IStartPos) * xPerPixel;
+  const bool indexX = xs->IsIndexSequence();
+  // The lines go to the surface in batches, in the order they are made.
+  std::vector<POINT> lines;
+  lines.reserve(4096);
+  const auto line = [&](int x0, int y0, int x1, int y1) {
+    lines.push_back(POINT{x0, y0});
+    lines.push_back(POINT{x1, y1});
+    if (lines.size() >= 4096) {
+      canvas->DrawLines(lines.data(), lines.size());
+      lines.clear();
+    }
+  };
+  // The last index of the run of points from a that share column xa (no null points).
+  const auto runEnd = [&](int32_t a, int xa) {
+    int32_t b = a;
+    if (b < last && sx(b + 1) == xa && linearX) {
+      // The axis mapping inverted: the X value where the next column starts, then a step or
+      // two to the exact last index of this column.
+      const double edge = xAtEnd0 + xa * xPerPixel;
+      int32_t g;
+      if (indexX) {
+        // The last index below the edge: X is the index.
+        const double e = std::clamp(edge, double(a), double(last) + 1);
+        const int32_t c = int32_t(e);
+        g = c - (double(c) < e ? 0 : 1);
+      } else {
+        g = xs->FirstNotBelow(edge) - 1;
+      }
+      g = std::clamp(g, a + 1, last);
+      while (g < last && sx(g + 1) == xa) ++g;
+      while (g > a && sx(g) != xa) --g;
+      b = g;
+    } else if (b < last && sx(b + 1) == xa) {
+      // Gallop, then binary search: screen X does not decrease along the points.
+      int32_t step = 1, lo = b + 1, hi;
+      while (true) {
+        const int32_t probe = std::min<int64_t>(int64_t(b) + step * 2, last);
+        if (probe == lo || sx(probe) != xa) {
+          hi = probe;
+          break;
+        }
+        lo = probe;
+        if (probe == last) {
+          hi = last + 1;
+          break;
+        }
+        step *= 2;
+      }
+      // sx(lo) == xa; the first index after lo with another column lies in (lo, hi].
+      int32_t l = lo, h = hi;
+      while (h - l > 1) {
+        const int32_t m = l + (h - l) / 2;
+        if (sx(m) == xa)
+          l = m;
+        else
+          h = m;
+      }
+      b = l;
+    }
+    return b;
+  };
+  const TColumnRuns* shared = nullptr;
+  if (!hasNulls && indexX && mx.Linear()) {
+    thread_local TColumnRuns runs;
+    if (!(runs.Mapping == mx) || runs.First != first || runs.Last != last) {
+      runs.Mapping = mx;
+      runs.First = first;
+      runs.Last = last;
+      runs.Runs.clear();
+      for (int32_t a = first; a <= last;) {
+        const int x = sx(a);
+        const int32_t b = runEnd(a, x);
+        runs.Runs.emplace_back(b, x);
+        a = b + 1;
+      }
+    }
+    shared = &runs;
+  }
+  size_t run = 0;
   int32_t a = first;
   int xa = FPrevX;
   while (a <= last) {
     const bool aNull = hasNulls && IsNullPoint(a);
     // b: the last index of the run of points sharing column xa (stopping before a null point).
     int32_t b = a;
-    if (!aNull) {
-      if (hasNulls) {
-        while (b < last && !IsNullPoint(b + 1) && sx(b + 1) == xa) ++b;
-      } else if (b < last && sx(b + 1) == xa && linearX) {
-        // The axis mapping inverted: the X value where the next column starts, then a step or
-        // two to the exact last index of this column.
-        const double edge = hx->AxisPixelToValue(xa) + halfPixel;
-        int32_t g = std::clamp(XValues()->FirstNotBelow(edge) - 1, a + 1, last);
-        while (g < last && sx(g + 1) == xa) ++g;
-        while (g > a && sx(g) != xa) --g;
-        b = g;
-      } else if (b < last && sx(b + 1) == xa) {
-        // Gallop, then binary search: screen X does not decrease along the points.
-        int32_t step = 1, lo = b + 1, hi;
-        while (true) {
-          const int32_t probe = std::min<int64_t>(int64_t(b) + step * 2, last);
-          if (probe == lo || sx(probe) != xa) {
-            hi = probe;
-            break;
-          }
-          lo = probe;
-          if (probe == last) {
-            hi = last + 1;
-            break;
-          }
-          step *= 2;
-        }
-        // sx(lo) == xa; the first index after lo with another column lies in (lo, hi].
-        int32_t l = lo, h = hi;
-        while (h - l > 1) {
-          const int32_t m = l + (h - l) / 2;
-          if (sx(m) == xa)
-            l = m;
-          else
-            h = m;
-        }
-        b = l;
-      }
+    if (aNull) {
+    } else if (hasNulls) {
+      while (b < last && !IsNullPoint(b + 1) && sx(b + 1) == xa) ++b;
+    } else {
+      b = shared ? shared->Runs[run].first : runEnd(a, xa);
     }
+    const int yb = aNull ? 0 : sy(b);
     if (!aNull && b > a) {
       // The next columns' ends, if their runs are as long as this one.
-      ys->PrefetchAround(b + 2 * (b - a));
-      ys->PrefetchAround(b + 3 * (b - a));
+      ys->PrefetchAround(b + 12 * (b - a));
       double lo, hi;
-      ys->RangeExtremes(a, b, lo, hi);
-      int p0 = v->AxisValueToPixel(lo), p1 = v->AxisValueToPixel(hi);
+      if (b - a < 32) {
+        lo = hi = ys->Value(a);
+        for (int32_t k = a + 1; k <= b; ++k) {
+          const double y = ys->Value(k);
+          lo = y < lo ? y : lo;
+          hi = y > hi ? y : hi;
+        }
+      } else {
+        ys->RangeExtremes(a, b, lo, hi);
+      }
+      int p0 = my(lo), p1 = my(hi);
       if (p0 > p1) std::swap(p0, p1);
       if (p0 != p1) {
-        const int yb = sy(b);
         bool drop = false;  // leave out the last point's pixel
         if (cosmetic && (yb == p0 || yb == p1)) {
           const bool continues = b < last && !(hasNulls && IsNullPoint(b + 1));
@@ -252,27 +363,25 @@ void TCustomSeries::DrawDecimated() {
           }
         }
         if (!cosmetic)
-          canvas->DrawLine(xa, p0, xa, p1);
+          line(xa, p0, xa, p1);
         else if (!drop)
-          canvas->DrawLine(xa, p0, xa, p1 + 1);
+          line(xa, p0, xa, p1 + 1);
         else if (yb == p1)
-          canvas->DrawLine(xa, p0, xa, p1);
+          line(xa, p0, xa, p1);
         else
-          canvas->DrawLine(xa, p1, xa, p0);
+          line(xa, p1, xa, p0);
       }
     }
     // The line into the next column.
     const int32_t n = b + 1;
     if (n > last) break;
-    const int xn = sx(n), yn = sy(n);
+    const int xn = shared ? shared->Runs[++run].second : sx(n), yn = sy(n);
     const bool nNull = hasNulls && IsNullPoint(n);
-    if (!aNull && !nNull) {
-      const int yb = sy(b);
-      if (xn != xa || yn != yb) canvas->DrawLine(xa, yb, xn, yn);
-    }
+    if (!aNull && !nNull && (xn != xa || yn != yb)) line(xa, yb, xn, yn);
     a = n;
     xa = xn;
   }
+  canvas->DrawLines(lines.data(), lines.size());
   FPrevX = PointScreenX(last);
   FPrevY = PointScreenY(last);
 }

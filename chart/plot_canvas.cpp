@@ -271,6 +271,15 @@ void TPlotCanvas3D::SetTextAlignment(UINT Flags) { SetTextAlign(FDc, Flags); }
 void TPlotCanvas3D::SetBackgroundMode(int Mode) { SetBkMode(FDc, Mode); }
 void TPlotCanvas3D::SetBackgroundColor(TColor Colour) { SetBkColor(FDc, ColorToRGB(Colour)); }
 
+void TPlotCanvas3D::DrawLines(const POINT* Pairs, size_t Count) {
+  const size_t n = Count / 2;
+  if (n == 0) return;
+  if (FPairCounts.size() < n) FPairCounts.assign(n, 2);
+  ::PolyPolyline(FDc, Pairs, FPairCounts.data(), DWORD(n));
+  // As after the last DrawLine.
+  MoveToEx(FDc, Pairs[2 * n - 1].x, Pairs[2 * n - 1].y, nullptr);
+}
+
 void TPlotCanvas3D::DrawRectangle(const TRect& R) { ::Rectangle(FDc, R.Left, R.Top, R.Right, R.Bottom); }
 
 void TPlotCanvas3D::FillRect(const TRect& R) {

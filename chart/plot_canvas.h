@@ -57,6 +57,11 @@ public:
     MoveTo(X0, Y0);
     LineTo(X1, Y1);
   }
+  // Lines between pairs of points (0-1, 2-3, ...), each as its own DrawLine: the same pixels
+  // as drawing them one by one, in one call to the drawing layer.
+  virtual void DrawLines(const POINT* Pairs, size_t Count) {
+    for (size_t i = 0; i + 1 < Count; i += 2) DrawLine(Pairs[i].x, Pairs[i].y, Pairs[i + 1].x, Pairs[i + 1].y);
+  }
   void DrawHorizontalLine(int Left, int Right, int Y) { DrawLine(Left, Y, Right, Y); }
   void DrawVerticalLine(int X, int Top, int Bottom) { DrawLine(X, Top, X, Bottom); }
   // The rectangle with the pen and the brush (exclusive at Right and Bottom).
@@ -263,6 +268,7 @@ public:
 
   void MoveTo(int X, int Y) override { MoveToEx(FDc, X, Y, nullptr); }
   void LineTo(int X, int Y) override { ::LineTo(FDc, X, Y); }
+  void DrawLines(const POINT* Pairs, size_t Count) override;
   void DrawRectangle(const TRect& R) override;
   void FillRect(const TRect& R) override;
   void DrawTextAt(int X, int Y, const std::string& Text) override;
@@ -345,4 +351,5 @@ private:
     bool HadClip;
   };
   std::vector<TSavedClip> FClips;
+  std::vector<DWORD> FPairCounts;  // 2, 2, 2 ... for DrawLines
 };

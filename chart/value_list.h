@@ -103,8 +103,15 @@ public:
   // hardware does not foresee).
   void PrefetchAround(int32_t i) const {
     if (FIndexSequence || i < 0 || i >= FCount) return;
-    const double* p = FValues + ((size_t(i) >> SummaryShift) << SummaryShift);
-    for (int k = 0; k < (8 << SummaryShift) / 64; k += 8) __builtin_prefetch(p + k);
+    const char* p = reinterpret_cast<const char*>(FValues + ((size_t(i) >> SummaryShift) << SummaryShift));
+    for (int k = 0; k < int(sizeof(double)) << SummaryShift; k += 64) {
+#if defined(__x86_64__)
+      // GCC drops __builtin_prefetch behind the early return above; the instruction itself stays.
+      asm volatile("prefetcht0 %0" : : "m"(p[k]));
+#else
+      __builtin_prefetch(p + k);
+#endif
+    }
   }
   // First index whose value is not below v on an ascending list (Count when none).
   int32_t FirstNotBelow(double v) const {

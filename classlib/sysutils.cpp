@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -178,13 +179,32 @@ TFloatRec FloatToDecimal(long double Value, int Precision, int Decimals) {
   if (std::isinf(Value)) { R.Inf = true; R.Negative = Value < 0; return R; }
   R.Negative = std::signbit(Value);
   if (Value == 0) { R.Negative = false; return R; }
-  char Buf[96];
-  std::snprintf(Buf, sizeof Buf, "%.40Le", std::fabs(Value));
+  // The first 41 significant digits (correctly rounded at the last) and the decimal exponent.
   std::string All;
-  const char* P = Buf;
-  for (; *P && *P != 'e'; ++P)
-    if (*P >= '0' && *P <= '9') All += *P;
-  int E10 = std::atoi(P + 1);
+  int E10 = 0;
+  const long double A = std::fabs(Value);
+  if (A < 1e18L && A == std::floor(A)) {
+    // A whole number: its digits and zeros, without the multi-precision printing (axis labels
+    // format thousands of these per drawing).
+    char Buf[24];
+    const auto End = std::to_chars(Buf, Buf + sizeof Buf, static_cast<unsigned long long>(A)).ptr;
+    All.assign(Buf, End);
+    E10 = int(All.size()) - 1;
+    All.resize(41, '0');
+  } else {
+    char Buf[96];
+    if (static_cast<long double>(static_cast<double>(A)) == A) {
+      // A double (what the program's values are): the same digits from the exact conversion
+      // of the library, which does without multi-precision arithmetic.
+      *std::to_chars(Buf, Buf + sizeof Buf - 1, static_cast<double>(A), std::chars_format::scientific, 40).ptr = 0;
+    } else {
+      std::snprintf(Buf, sizeof Buf, "%.40Le", A);
+    }
+    const char* P = Buf;
+    for (; *P && *P != 'e'; ++P)
+      if (*P >= '0' && *P <= '9') All += *P;
+    E10 = std::atoi(P + 1);
+  }
   R.Exponent = E10 + 1;
   int Keep = std::min(Precision, R.Exponent + Decimals);
   if (Keep < 0) { R.Negative = false; R.Exponent = 0; return R; }

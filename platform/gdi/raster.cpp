@@ -7,6 +7,7 @@
 // Lines are clipped analytically against each clip rectangle, so far-away end points cost
 // nothing.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/gdi/gdi_internal.h"
@@ -344,6 +345,51 @@ void CosmeticLine(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64_t 
         uint32_t c = rgb & 0xFFFFFF;
         StepLine(x0, y0, x1, y1, box, [&](int x, int y, int64_t) {
           reinterpret_cast<uint32_t*>(row0 + pitch * y)[x] = c;
+        });
+      } else if (pat && s.Bpp == 32 && p.Rop == R2_COPYPEN) {
+        // A styled line (the chart's dotted grid): the pattern position steps along with the
+        // pixels instead of a division per pixel.
+        uint8_t* row0 = s.Row0;
+        const ptrdiff_t pitch = s.Pitch;
+        const uint32_t on = rgb & 0xFFFFFF, off = bk & 0xFFFFFF;
+        const int64_t size = int64_t(pat->size());
+        const uint8_t* bits = pat->data();
+        if (x0 == x1 || y0 == y1) {
+          // Horizontal or vertical: the pixels i in [ia, ib] inside the box, by pointer.
+          const bool across = y0 == y1;
+          const int64_t step = (across ? x1 - x0 : y1 - y0) < 0 ? -1 : 1;
+          const int64_t m0 = across ? x0 : y0, lo = across ? box.x1 : box.y1, hi = across ? box.x2 : box.y2;
+          const int64_t fixed = across ? y0 : x0;
+          if (fixed < (across ? box.y1 : box.x1) || fixed >= (across ? box.y2 : box.x2)) continue;
+          int64_t ia = step > 0 ? lo - m0 : m0 - (hi - 1), ib = step > 0 ? hi - 1 - m0 : m0 - lo;
+          ia = std::max<int64_t>(ia, 0);
+          ib = std::min<int64_t>(ib, std::llabs(across ? x1 - x0 : y1 - y0) - 1);
+          if (ia > ib) continue;
+          const ptrdiff_t advance = across ? step * 4 : step * pitch;
+          const int64_t first = m0 + step * ia;
+          uint8_t* q = across ? row0 + pitch * fixed + 4 * first : row0 + pitch * first + 4 * fixed;
+          int64_t k = (base + ia) % size;
+          for (int64_t i = ia; i <= ib; ++i, q += advance) {
+            if (bits[k])
+              *reinterpret_cast<uint32_t*>(q) = on;
+            else if (st.Opaque)
+              *reinterpret_cast<uint32_t*>(q) = off;
+            if (++k == size) k = 0;
+          }
+          continue;
+        }
+        int64_t last = -2, k = 0;
+        StepLine(x0, y0, x1, y1, box, [&](int x, int y, int64_t i) {
+          if (i == last + 1) {
+            if (++k == size) k = 0;
+          } else {
+            k = (base + i) % size;
+          }
+          last = i;
+          if (bits[k])
+            reinterpret_cast<uint32_t*>(row0 + pitch * y)[x] = on;
+          else if (st.Opaque)
+            reinterpret_cast<uint32_t*>(row0 + pitch * y)[x] = off;
         });
       } else {
         StepLine(x0, y0, x1, y1, box, [&](int x, int y, int64_t i) {
@@ -709,21 +755,18 @@ const DiscTable& Disc(int w) {
 
 }  // namespace
 
-// The common case of LineTo with a wide pen, in exact integers: end points and width are
-// integers, the stroke lies inside the one clip rectangle and goes straight into a 32-bit
-// surface in copy mode. With U = 2(x - x0) + s and V = 2(y - y0) + s (s = 1 for even widths,
-// their half-pixel shift), a pixel centre is within w/2 of the segment's line when
-// |U dy - V dx| <= K = isqrt(w^2 (dx^2 + dy^2)), lies along it when U dx + V dy is within
-// [A0, A1], and inside a round end when U^2 + V^2 <= w^2: all exact, and each row's bounds
-// step like lines of their own.
-bool FastWideSegment(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int w, UINT cap0, UINT cap1,
-                     uint32_t rgb) {
-  if (p.Rop != R2_COPYPEN || p.S.Bpp != 32 || p.Boxes.size() != 1 || w < 2 || w > 64) return false;
-  const pixman_box32_t& box = p.Boxes[0];
-  const int64_t margin = w + 1;
-  if (std::min(x0, x1) - margin < box.x1 || std::max(x0, x1) + margin >= box.x2 ||
-      std::min(y0, y1) - margin < box.y1 || std::max(y0, y1) + margin >= box.y2)
-    return false;
+namespace {
+
+// The rows of a wide segment between integer points with an integer width (2 to 64), in exact
+// integers, into sink(y, lo, hi) for the pixels [lo, hi) of row y, rows in order, and
+// sink.Band(y0, y1, lo, hi) for rows y0..y1 that all hold [lo, hi). With U = 2(x - x0) + s and
+// V = 2(y - y0) + s (s = 1 for even widths, their half-pixel shift), a pixel centre is within
+// w/2 of the segment's line when |U dy - V dx| <= K = isqrt(w^2 (dx^2 + dy^2)), lies along it
+// when U dx + V dy is within [A0, A1], and inside a round end when U^2 + V^2 <= w^2: all exact,
+// and each row's bounds step like lines of their own. Every span is x0 plus a function of the
+// segment's shape, so the rows move with the end points.
+template <class Sink>
+void WideSegmentRows(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int w, UINT cap0, UINT cap1, Sink& sink) {
   if (y1 < y0 || (y1 == y0 && x1 < x0)) {
     std::swap(x0, x1);
     std::swap(y0, y1);
@@ -734,11 +777,10 @@ bool FastWideSegment(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64
   const bool dot = dx == 0 && dy == 0;
   if (dot) {
     // A zero-length segment: a round or square dot; flat ends draw nothing.
-    if (cap0 == PS_ENDCAP_FLAT) return true;
+    if (cap0 == PS_ENDCAP_FLAT) return;
     cap1 = cap0;
   }
   const bool round0 = cap0 == PS_ENDCAP_ROUND, round1 = cap1 == PS_ENDCAP_ROUND && !dot;
-  const uint32_t c = rgb & 0xFFFFFF;
   const DiscTable* disc = round0 || round1 ? &Disc(w) : nullptr;
   // Rows the outline may reach, as V: w beyond the end points, w * sqrt(2) at a square end.
   const int64_t reach0 = cap0 == PS_ENDCAP_SQUARE ? (w * 14143 + 9999) / 10000 : w;
@@ -783,8 +825,6 @@ bool FastWideSegment(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64
   // line: the ends cannot reach into them.
   int64_t m0 = y0 + (w - s + 1) / 2, m1 = y0 + FloorDiv(2 * dy - w - s, 2);
   if (dy == 0 || m0 > m1) m0 = yb + 1, m1 = yb;
-  const ptrdiff_t pitch = p.S.Pitch;
-  uint8_t* row = p.S.Row0 + pitch * ya;
   const int64_t big = INT64_MAX / 4;
   const int64_t dLo = disc ? disc->Lo : 0, dN = disc ? int64_t(disc->A.size()) : 0;
   for (int64_t y = ya; y <= yb;) {
@@ -793,10 +833,11 @@ bool FastWideSegment(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64
       if (dx == 0) {
         // Vertical: the same columns on every row.
         const int64_t a = bandLo.Q + 1, e = bandHi.Q + 1;
-        for (; y <= m1; ++y, row += pitch) StoreSpan(reinterpret_cast<uint32_t*>(row), a, e, c);
+        sink.Band(y, m1, a, e);
+        y = m1 + 1;
       } else {
-        for (; y <= m1; ++y, row += pitch) {
-          StoreSpan(reinterpret_cast<uint32_t*>(row), bandLo.Q + 1, bandHi.Q + 1, c);
+        for (; y <= m1; ++y) {
+          sink(y, bandLo.Q + 1, bandHi.Q + 1);
           bandLo.Step();
           bandHi.Step();
         }
@@ -850,11 +891,123 @@ bool FastWideSegment(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64
         }
       }
     }
-    if (lo < hi) StoreSpan(reinterpret_cast<uint32_t*>(row), lo, hi, c);
+    if (lo < hi) sink(y, lo, hi);
     v += 2;
-    row += pitch;
     ++y;
   }
+}
+
+// Short segments (a dense curve's steps between neighbouring columns, its columns, a chart's
+// short lines) come again and again with the same shape: their rows are kept per pen width and
+// ends, as WideSegmentRows makes them relative to the first end point, for dx in -1..1 with dy
+// up to Tall rows either way, and for dx and dy both up to Wide either way. The shapes of the
+// last few pens are kept.
+class ShortSegments {
+public:
+  static constexpr int Tall = 255, Wide = 32;
+  struct Run {
+    int32_t Y, Rows, Lo, Hi;  // Rows rows from Y holding [Lo, Hi)
+  };
+  static bool Covers(int64_t dx, int64_t dy) {
+    const int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+    return (ax <= 1 && ay <= Tall) || (ax <= Wide && ay <= Wide);
+  }
+  // The runs of the segment from (0, 0) to (dx, dy) (Covers(dx, dy)), made on first use.
+  std::pair<const Run*, const Run*> Get(int w, UINT cap0, UINT cap1, int dx, int dy) {
+    Pen* pen = nullptr;
+    for (Pen& q : FPens)
+      if (q.W == w && q.Cap0 == cap0 && q.Cap1 == cap1) pen = &q;
+    if (!pen) {
+      pen = &FPens[FNext];
+      FNext = (FNext + 1) % FPens.size();
+      *pen = Pen{};
+      pen->W = w;
+      pen->Cap0 = cap0;
+      pen->Cap1 = cap1;
+      pen->Index.assign(size_t(3 * (2 * Tall + 1) + (2 * Wide + 1) * (2 * Wide + 1)), Entry{});
+    }
+    const size_t slot = dx >= -1 && dx <= 1 && dy >= -Tall && dy <= Tall
+                            ? size_t((dx + 1) * (2 * Tall + 1) + dy + Tall)
+                            : size_t(3 * (2 * Tall + 1) + (dx + Wide) * (2 * Wide + 1) + dy + Wide);
+    Entry& e = pen->Index[slot];
+    if (e.Count < 0) {
+      Recorder r{pen->Runs, pen->Runs.size()};
+      WideSegmentRows(0, 0, dx, dy, w, cap0, cap1, r);
+      e.First = uint32_t(r.Start);
+      e.Count = int32_t(pen->Runs.size() - r.Start);
+    }
+    const Run* b = pen->Runs.data() + e.First;
+    return {b, b + e.Count};
+  }
+
+private:
+  struct Entry {
+    uint32_t First = 0;
+    int32_t Count = -1;
+  };
+  struct Pen {
+    int W = -1;
+    UINT Cap0 = 0, Cap1 = 0;
+    std::vector<Run> Runs;
+    std::vector<Entry> Index;
+  };
+  struct Recorder {
+    std::vector<Run>& Runs;
+    size_t Start;
+    void operator()(int64_t y, int64_t lo, int64_t hi) {
+      if (Runs.size() > Start) {
+        Run& last = Runs.back();
+        if (last.Lo == lo && last.Hi == hi && last.Y + last.Rows == y) {
+          ++last.Rows;
+          return;
+        }
+      }
+      Runs.push_back(Run{int32_t(y), 1, int32_t(lo), int32_t(hi)});
+    }
+    void Band(int64_t ya, int64_t yb, int64_t lo, int64_t hi) {
+      for (int64_t y = ya; y <= yb; ++y) (*this)(y, lo, hi);
+    }
+  };
+  std::array<Pen, 4> FPens;
+  size_t FNext = 0;
+};
+
+// Rows straight into a 32-bit surface.
+struct DirectRows {
+  uint8_t* Row0;
+  ptrdiff_t Pitch;
+  uint32_t C;
+  void operator()(int64_t y, int64_t lo, int64_t hi) const {
+    StoreSpan(reinterpret_cast<uint32_t*>(Row0 + Pitch * y), lo, hi, C);
+  }
+  void Band(int64_t ya, int64_t yb, int64_t lo, int64_t hi) const {
+    uint8_t* row = Row0 + Pitch * ya;
+    for (int64_t y = ya; y <= yb; ++y, row += Pitch) StoreSpan(reinterpret_cast<uint32_t*>(row), lo, hi, C);
+  }
+};
+
+}  // namespace
+
+// The common case of LineTo with a wide pen: end points and width are integers, the stroke lies
+// inside the one clip rectangle and goes straight into a 32-bit surface in copy mode.
+bool FastWideSegment(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int w, UINT cap0, UINT cap1,
+                     uint32_t rgb) {
+  if (p.Rop != R2_COPYPEN || p.S.Bpp != 32 || p.Boxes.size() != 1 || w < 2 || w > 64) return false;
+  const pixman_box32_t& box = p.Boxes[0];
+  const int64_t margin = w + 1;
+  if (std::min(x0, x1) - margin < box.x1 || std::max(x0, x1) + margin >= box.x2 ||
+      std::min(y0, y1) - margin < box.y1 || std::max(y0, y1) + margin >= box.y2)
+    return false;
+  DirectRows sink{p.S.Row0, p.S.Pitch, rgb & 0xFFFFFF};
+  const int64_t dx = x1 - x0, dy = y1 - y0;
+  if (ShortSegments::Covers(dx, dy)) {
+    thread_local ShortSegments shapes;
+    const auto [b, e] = shapes.Get(w, cap0, cap1, int(dx), int(dy));
+    for (const ShortSegments::Run* r = b; r != e; ++r)
+      sink.Band(y0 + r->Y, y0 + r->Y + r->Rows - 1, x0 + r->Lo, x0 + r->Hi);
+    return true;
+  }
+  WideSegmentRows(x0, y0, x1, y1, w, cap0, cap1, sink);
   return true;
 }
 
@@ -1187,11 +1340,10 @@ void StrokeBounds(DC* dc, const std::vector<POINT>& pts, int64_t& x0, int64_t& y
   y1 += m + 1;
 }
 
-POINT Dev(DC* dc, int64_t x, int64_t y) {
-  // Surface coordinates, clamped into the range the rasteriser handles.
-  auto cl = [](int64_t v) { return LONG(std::clamp<int64_t>(v, -0x3FFFFFFF, 0x3FFFFFFF)); };
-  return POINT{cl(dc->Lx(x)), cl(dc->Ly(y))};
-}
+// A surface coordinate clamped into the range the rasteriser handles.
+LONG ClampDev(int64_t v) { return LONG(std::clamp<int64_t>(v, -0x3FFFFFFF, 0x3FFFFFFF)); }
+
+POINT Dev(DC* dc, int64_t x, int64_t y) { return POINT{ClampDev(dc->Lx(x)), ClampDev(dc->Ly(y))}; }
 
 void DrawPolyline(DC* dc, const std::vector<POINT>& dev, bool closed) {
   if (dc->Vector && dc->Vector->Stroke(dc, dev, closed)) return;
@@ -1258,6 +1410,54 @@ BOOL MoveToEx(HDC Dc, int X, int Y, POINT* Old) {
   return TRUE;
 }
 
+namespace {
+
+// Lines in device units with the DC's pen, as LineTo draws them (a single stroke covers each
+// pixel once, so it goes straight to the surface); what the pen asks for is worked out once.
+class LineStroker {
+public:
+  LineStroker(DC* dc, Pen* pen) : FDc(dc), FRgb(PenRgb(dc, pen)) {
+    FWide = IsWide(dc, pen);
+    FSolid = pen->Kind() == PS_SOLID || pen->Kind() == PS_INSIDEFRAME;
+    if (FWide) {
+      FCap = pen->Ext ? pen->Cap() : PS_ENDCAP_ROUND;
+      FWidth = PenWidthDevice(dc, pen);
+      FWhole = int(FWidth) == FWidth;
+    } else {
+      FStyle.Pattern = CosmeticPattern(pen);
+      if (pen->Kind() == PS_USERSTYLE) {
+        FUser = UserCosmeticPattern(pen);
+        FStyle.Pattern = &FUser;
+      }
+      FStyle.Opaque = dc->S.BkMode == OPAQUE;
+      FStyle.Step = &dc->S.StyleStep;
+      FBk = ToPixel(dc->S.BkColor);
+    }
+  }
+  void Line(const Painter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1) const {
+    if (!FWide) {
+      CosmeticLine(p, x0, y0, x1, y1, FRgb, FBk, FStyle, nullptr);
+    } else if (FSolid) {
+      if (FWhole && FastWideSegment(p, x0, y0, x1, y1, int(FWidth), FCap, FCap, FRgb)) return;
+      WideSegment(p, double(x0), double(y0), double(x1), double(y1), FWidth, FCap, FRgb, nullptr);
+    } else {
+      std::vector<POINT> pts{POINT{ClampDev(x0), ClampDev(y0)}, POINT{ClampDev(x1), ClampDev(y1)}};
+      DrawPolyline(FDc, pts, false);
+    }
+  }
+
+private:
+  DC* FDc;
+  uint32_t FRgb, FBk = 0;
+  bool FWide, FSolid, FWhole = false;
+  UINT FCap = PS_ENDCAP_ROUND;
+  double FWidth = 1;
+  LineStyle FStyle;
+  std::vector<uint8_t> FUser;
+};
+
+}  // namespace
+
 BOOL LineTo(HDC Dc, int X, int Y) {
   DC* dc = Begin(Dc);
   if (!dc) return FALSE;
@@ -1275,31 +1475,7 @@ BOOL LineTo(HDC Dc, int X, int Y) {
   Pen* pen = CurrentPen(dc);
   if (pen->Kind() == PS_NULL) return TRUE;
   Painter p(dc);
-  int64_t x0 = dc->Lx(from.x), y0 = dc->Ly(from.y), x1 = dc->Lx(X), y1 = dc->Ly(Y);
-  if (IsWide(dc, pen)) {
-    if (pen->Kind() == PS_SOLID || pen->Kind() == PS_INSIDEFRAME) {
-      // A single convex stroke covers each pixel once: draw it directly.
-      UINT cap = pen->Ext ? pen->Cap() : PS_ENDCAP_ROUND;
-      double w = PenWidthDevice(dc, pen);
-      uint32_t rgb = PenRgb(dc, pen);
-      if (int(w) == w && FastWideSegment(p, x0, y0, x1, y1, int(w), cap, cap, rgb)) return TRUE;
-      WideSegment(p, double(x0), double(y0), double(x1), double(y1), w, cap, rgb, nullptr);
-      return TRUE;
-    }
-    std::vector<POINT> pts{Dev(dc, from.x, from.y), Dev(dc, X, Y)};
-    DrawPolyline(dc, pts, false);
-    return TRUE;
-  }
-  LineStyle st;
-  std::vector<uint8_t> user;
-  st.Pattern = CosmeticPattern(pen);
-  if (pen->Kind() == PS_USERSTYLE) {
-    user = UserCosmeticPattern(pen);
-    st.Pattern = &user;
-  }
-  st.Opaque = dc->S.BkMode == OPAQUE;
-  st.Step = &dc->S.StyleStep;
-  CosmeticLine(p, x0, y0, x1, y1, PenRgb(dc, pen), ToPixel(dc->S.BkColor), st, nullptr);
+  LineStroker(dc, pen).Line(p, dc->Lx(from.x), dc->Ly(from.y), dc->Lx(X), dc->Ly(Y));
   return TRUE;
 }
 
@@ -1340,6 +1516,30 @@ BOOL PolyPolyline(HDC Dc, const POINT* Points, const DWORD* Counts, DWORD Polys)
   if (!Points || !Counts) {
     Fail(kInvalidParameter);
     return FALSE;
+  }
+  DC* dc = Begin(Dc);
+  if (!dc) return FALSE;
+  if (!dc->InPath && !dc->Vector && std::all_of(Counts, Counts + Polys, [](DWORD c) { return c == 2; })) {
+    // Separate lines (a dense chart curve): each drawn as Polyline draws it, in one call.
+    if (!CanDraw(dc)) return TRUE;
+    Pen* pen = CurrentPen(dc);
+    if (pen->Kind() == PS_NULL) return TRUE;
+    Painter painter(dc);
+    const LineStroker stroker(dc, pen);
+    const int saved = dc->S.StyleStep;
+    // Device units as Dev gives them; in MM_TEXT a shift worked out once.
+    const bool text = dc->S.MapMode == MM_TEXT;
+    const int64_t ox = dc->Lx(0), oy = dc->Ly(0);
+    auto dev = [&](const POINT& q) {
+      return text ? POINT{ClampDev(q.x + ox), ClampDev(q.y + oy)} : Dev(dc, q.x, q.y);
+    };
+    for (DWORD i = 0; i < Polys; ++i) {
+      const POINT a = dev(Points[2 * i]), b = dev(Points[2 * i + 1]);
+      dc->S.StyleStep = 0;
+      stroker.Line(painter, a.x, a.y, b.x, b.y);
+    }
+    dc->S.StyleStep = saved;
+    return TRUE;
   }
   const POINT* p = Points;
   for (DWORD i = 0; i < Polys; ++i) {
@@ -1454,30 +1654,57 @@ void RoundShape(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, int64_t cw, 
     b += w - a - 1;
   }
   if (l >= r || t >= b) return;
-  Coverage cov;
-  cov.Init(dc->ClipBound, l, t, r, b);
-  if (cov.Empty()) return;
   bool styled = !nullPen && pen->Kind() != PS_SOLID && pen->Kind() != PS_INSIDEFRAME && (w <= 1 || cw <= 1 || ch <= 1);
   bool rect = cw <= 1 || ch <= 1;
+  // A plain rectangle's spans are disjoint (fill between the outline's sides), so every pixel
+  // is combined once without a mask.
+  const bool direct = rect && !styled;
+  Coverage cov;
+  const pixman_box32_t& cb = dc->ClipBound;
+  const int64_t cx0 = std::max<int64_t>(l, cb.x1), cx1 = std::min<int64_t>(r, cb.x2);
+  int64_t y0 = std::max<int64_t>(t, cb.y1), y1 = std::min<int64_t>(b, cb.y2);
+  if (direct) {
+    if (cx0 >= cx1 || y0 >= y1) return;
+  } else {
+    cov.Init(cb, l, t, r, b);
+    if (cov.Empty()) return;
+    y0 = cov.Y0;
+    y1 = cov.Y0 + cov.H;
+  }
+  const uint32_t penRgb = PenRgb(dc, pen);
+  auto span = [&](int64_t y, int64_t a, int64_t e, uint8_t v) {
+    if (!direct) {
+      cov.Span(int(y), a, e, v);
+      return;
+    }
+    a = std::max(a, cx0);
+    e = std::min(e, cx1);
+    if (a >= e) return;
+    if (v == 1)
+      p.BrushSpan(int(y), int(a), int(e), brush);
+    else
+      p.SolidSpan(int(y), int(a), int(e), penRgb);
+  };
   int64_t il = l + w, it = t + w, ir = r - w, ib = b - w;
-  for (int64_t y = cov.Y0; y < cov.Y0 + cov.H; ++y) {
+  for (int64_t y = y0; y < y1; ++y) {
     int64_t ox0, ox1, ix0 = 0, ix1 = 0;
     if (!RoundRectRow(l, t, r, b, rect ? 0 : cw, rect ? 0 : ch, y, ox0, ox1)) continue;
     bool inner = il < ir && it < ib &&
                  RoundRectRow(il, it, ir, ib, rect ? 0 : std::max<int64_t>(cw - 2 * w, 0),
                               rect ? 0 : std::max<int64_t>(ch - 2 * w, 0), y, ix0, ix1);
     if (inner) {
-      if (brush->Style != BS_NULL) cov.Span(int(y), ix0, ix1, 1);
+      if (brush->Style != BS_NULL) span(y, ix0, ix1, 1);
       if (!styled && w > 0) {
-        cov.Span(int(y), ox0, ix0, 2);
-        cov.Span(int(y), ix1, ox1, 2);
+        span(y, ox0, ix0, 2);
+        span(y, ix1, ox1, 2);
       }
     } else if (w > 0) {
-      if (!styled) cov.Span(int(y), ox0, ox1, 2);
+      if (!styled) span(y, ox0, ox1, 2);
     } else if (brush->Style != BS_NULL) {
-      cov.Span(int(y), ox0, ox1, 1);
+      span(y, ox0, ox1, 1);
     }
   }
+  if (direct) return;
   if (styled) {
     // Styled one-pixel outline: walk the border so the pattern runs along it.
     std::vector<POINT> pts;
@@ -1498,7 +1725,7 @@ void RoundShape(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, int64_t cw, 
     if (pts.size() >= 2) StrokePolyline(dc, p, pts, true, &cov);
     dc->S.StyleStep = saved;
   }
-  cov.Compose(p, PenRgb(dc, pen), ToPixel(dc->S.BkColor), brush);
+  cov.Compose(p, penRgb, ToPixel(dc->S.BkColor), brush);
 }
 
 }  // namespace

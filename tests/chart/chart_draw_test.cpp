@@ -33,16 +33,18 @@ TEST_F(DecimationTest, ColumnsGiveTheSamePixelsAsEverySegment) {
     TPenEndStyle Ends;
     bool Nulls;
     bool Clipped;  // the axis shows less than the data: lines cross the chart's edges
+    bool Dense = false;  // only the dense part: X stays the index (a log's curves)
   } cases[] = {
       {1, esRound, false, false}, {2, esRound, false, false}, {3, esRound, false, false},
       {1, esSquare, false, false}, {2, esSquare, false, false}, {3, esSquare, false, false},
       {1, esRound, true, false},  {2, esRound, true, false},  {3, esSquare, true, false},
       {1, esRound, false, true},  {2, esRound, false, true},  {3, esSquare, false, true},
-      {2, esFlat, true, true},    {1, esSquare, true, true},
+      {2, esFlat, true, true},    {1, esSquare, true, true},  {2, esRound, false, false, true},
+      {1, esRound, true, true, true}, {3, esSquare, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "width " << c.Width << " ends " << int(c.Ends) << " nulls " << c.Nulls
-                                    << " clipped " << c.Clipped);
+                                    << " clipped " << c.Clipped << " dense " << c.Dense);
     Chart->AutoRepaint = false;
     TLineSeries* s = AddSeries(clBlue);
     s->LinePen.SetWidth(c.Width);
@@ -62,7 +64,9 @@ TEST_F(DecimationTest, ColumnsGiveTheSamePixelsAsEverySegment) {
         s->AddPointXY(i, v);
     }
     // a sparse stretch at the end: several columns per point
-    for (int i = 0; i < 30; ++i) s->AddPointXY(20000 + i * 400, y + (i % 3) * 5);
+    if (!c.Dense)
+      for (int i = 0; i < 30; ++i) s->AddPointXY(20000 + i * 400, y + (i % 3) * 5);
+    EXPECT_EQ(s->XValues()->IsIndexSequence(), c.Dense);
     Chart->AutoRepaint = true;
     TChartAxis* b = Chart->BottomAxis();
     TChartAxis* l = Chart->LeftAxis();

@@ -143,6 +143,16 @@ TEST(GdiMixMode, XorShapesDrawnTwiceRestoreThePicture) {
          DeleteObject(p);
        }},
       {"focus rect", [](HDC d) { RECT r{2, 2, 17, 11}; DrawFocusRect(d, &r); }},
+      {"wide hatched rectangle", [](HDC d) {
+         HPEN p = CreatePen(PS_SOLID, 3, RGB(0, 0, 255));
+         HBRUSH b = CreateHatchBrush(HS_DIAGCROSS, RGB(0x80, 0, 0x40));
+         HGDIOBJ op = SelectObject(d, ToObj(p)), ob = SelectObject(d, ToObj(b));
+         Rectangle(d, 3, 2, 18, 16);
+         SelectObject(d, op);
+         SelectObject(d, ob);
+         DeleteObject(p);
+         DeleteObject(b);
+       }},
       {"dashed wide rectangle", [](HDC d) {
          LOGBRUSH lb{BS_SOLID, RGB(0, 0, 255), 0};
          HPEN p = ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, 2, &lb, 0, nullptr);
@@ -223,6 +233,47 @@ TEST(GdiStyledPen, AlternateSetsEveryOtherPixel) {
   for (int x = 0; x < 10; ++x) EXPECT_EQ(cv.At(x, 0), x % 2 == 0 ? Black : White) << x;
   SelectObject(cv.Dc(), GetStockObject(BLACK_PEN));
   DeleteObject(p);
+}
+
+TEST(GdiStyledPen, ClippingKeepsThePatternInPlace) {
+  // A dotted line cut by a clip of two rectangles keeps the dots where the whole line has them.
+  struct Line {
+    POINT from, to;
+  };
+  const Line lines[] = {{{1, 1}, {38, 1}}, {{1, 1}, {1, 28}},  {{1, 1}, {36, 23}},
+                        {{38, 5}, {0, 5}}, {{22, 29}, {22, 2}}, {{37, 26}, {3, 4}}};
+  for (const Line& e : lines) {
+    TestCanvas whole(40, 30), cut(40, 30);
+    LOGBRUSH lb{BS_SOLID, 0, 0};
+    HPEN p = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &lb, 0, nullptr);
+    HRGN r1 = CreateRectRgn(0, 0, 13, 30), r2 = CreateRectRgn(21, 0, 40, 30);
+    CombineRgn(r1, r1, r2, RGN_OR);
+    SelectClipRgn(cut.Dc(), r1);
+    for (TestCanvas* cv : {&whole, &cut}) {
+      SelectObject(cv->Dc(), p);
+      MoveToEx(cv->Dc(), e.from.x, e.from.y, nullptr);
+      LineTo(cv->Dc(), e.to.x, e.to.y);
+      SelectObject(cv->Dc(), GetStockObject(BLACK_PEN));
+    }
+    if (e.from.x == e.to.x || e.from.y == e.to.y) {
+      // Every other pixel from the first, the last left out.
+      const int n = std::max(std::abs(e.to.x - e.from.x), std::abs(e.to.y - e.from.y));
+      const int sx = (e.to.x > e.from.x) - (e.to.x < e.from.x), sy = (e.to.y > e.from.y) - (e.to.y < e.from.y);
+      for (int i = 0; i <= n; ++i)
+        EXPECT_EQ(whole.At(e.from.x + i * sx, e.from.y + i * sy), i % 2 == 0 && i < n ? Black : White) << i;
+    }
+    int black = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const bool inClip = x < 13 || x >= 21;
+        ASSERT_EQ(cut.At(x, y), inClip ? whole.At(x, y) : White) << e.to.x << "," << e.to.y << " at " << x << "," << y;
+        black += cut.At(x, y) == Black;
+      }
+    EXPECT_GT(black, 4);
+    DeleteObject(p);
+    DeleteObject(r1);
+    DeleteObject(r2);
+  }
 }
 
 TEST(GdiStyledPen, UserStyleZeroDashesAreDots) {
@@ -339,15 +390,19 @@ TEST(GdiGeometricPen, VerticalAndHorizontalStrokesAreTransposesOfEachOther) {
 // Segments inside one clip rectangle take an integer path; split clipping takes the general
 // one. Both must give the same pixels at every slope, width and end.
 TEST(GdiGeometricPen, ExactAndGeneralRasterisersAgree) {
-  const POINT ends[] = {{0, 0}, {9, 0}, {0, 9}, {9, 9}, {1, 12}, {-1, 12}, {12, 1}, {3, -8}, {-7, -2}, {2, 15}};
+  // Short steps (one column across, up to some rows up or down) keep their rows once made.
+  const POINT ends[] = {{0, 0},  {9, 0},  {0, 9},  {9, 9},  {1, 12}, {-1, 12}, {12, 1}, {3, -8},  {-7, -2},
+                        {2, 15}, {1, 0},  {-1, 0}, {0, 1},  {0, -1}, {1, 1},   {1, -1}, {-1, -1}, {1, 2},
+                        {-1, 3}, {0, -7}, {1, -5}, {-1, -9}, {0, 20}, {1, 19},  {-1, -20}};
   for (int width : {2, 3, 4, 5})
     for (DWORD cap : {PS_ENDCAP_ROUND, PS_ENDCAP_SQUARE, PS_ENDCAP_FLAT})
       for (const POINT& e : ends) {
         TestCanvas fast(48, 48), general(48, 48);
         LOGBRUSH lb{BS_SOLID, 0, 0};
         HPEN p = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | cap, DWORD(width), &lb, 0, nullptr);
-        // Two clip boxes covering the whole canvas force the general path.
-        HRGN a = CreateRectRgn(0, 0, 48, 20), b = CreateRectRgn(0, 20, 48, 48);
+        // Two clip boxes covering the stroke force the general path (boxes of the same width
+        // would merge into one).
+        HRGN a = CreateRectRgn(0, 0, 48, 20), b = CreateRectRgn(0, 20, 47, 48);
         CombineRgn(a, a, b, RGN_OR);
         SelectClipRgn(general.Dc(), a);
         for (TestCanvas* cv : {&fast, &general}) {
@@ -362,6 +417,60 @@ TEST(GdiGeometricPen, ExactAndGeneralRasterisersAgree) {
         DeleteObject(a);
         DeleteObject(b);
       }
+}
+
+// A chart draws its dense curves as many separate lines in one PolyPolyline call: the pixels
+// must be those of drawing each line with MoveToEx and LineTo, for every pen it uses, clipped
+// by one or by several rectangles.
+TEST(GdiPolyPolyline, PairsEqualTheirLinesDrawnOneByOne) {
+  std::vector<POINT> pts;
+  unsigned seed = 3;
+  for (int i = 0; i < 240; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const int col = 1 + i / 4;
+    pts.push_back(POINT{LONG(col), LONG(-3 + (seed >> 16) % 40)});
+    seed = seed * 1103515245u + 12345u;
+    const int dx = int(seed >> 16) % 3 - (i % 7 == 0 ? 0 : 1);
+    pts.push_back(POINT{LONG(col + dx), LONG(-3 + (seed >> 20) % 40)});
+  }
+  pts.push_back(POINT{30, 20});  // zero length
+  pts.push_back(POINT{30, 20});
+  pts.push_back(POINT{-5, 100});  // far outside
+  pts.push_back(POINT{90, -60});
+  struct Pen {
+    const char* name;
+    DWORD style;
+    int width;
+  };
+  const Pen pens[] = {{"2 round", PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND, 2},
+                      {"3 square", PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE, 3},
+                      {"2 flat", PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, 2},
+                      {"1 solid", PS_COSMETIC | PS_SOLID, 1},
+                      {"1 alternate", PS_COSMETIC | PS_ALTERNATE, 1},
+                      {"2 dashed", PS_GEOMETRIC | PS_DASH | PS_ENDCAP_ROUND, 2}};
+  for (const Pen& pen : pens)
+    for (bool split : {false, true}) {
+      TestCanvas a(70, 40), b(70, 40);
+      LOGBRUSH lb{BS_SOLID, RGB(0x20, 0x40, 0x80), 0};
+      HPEN p = ExtCreatePen(pen.style, DWORD(pen.width), &lb, 0, nullptr);
+      HRGN r1 = CreateRectRgn(2, 0, 70, 17), r2 = CreateRectRgn(0, 21, 66, 38);
+      CombineRgn(r1, r1, r2, RGN_OR);
+      for (TestCanvas* cv : {&a, &b}) {
+        SelectObject(cv->Dc(), p);
+        if (split) SelectClipRgn(cv->Dc(), r1);
+      }
+      std::vector<DWORD> counts(pts.size() / 2, 2);
+      ASSERT_TRUE(PolyPolyline(a.Dc(), pts.data(), counts.data(), DWORD(counts.size())));
+      for (size_t i = 0; i < pts.size(); i += 2) {
+        MoveToEx(b.Dc(), pts[i].x, pts[i].y, nullptr);
+        LineTo(b.Dc(), pts[i + 1].x, pts[i + 1].y);
+      }
+      EXPECT_EQ(a.Snapshot(), b.Snapshot()) << pen.name << (split ? " split clip" : "");
+      for (TestCanvas* cv : {&a, &b}) SelectObject(cv->Dc(), GetStockObject(BLACK_PEN));
+      DeleteObject(p);
+      DeleteObject(r1);
+      DeleteObject(r2);
+    }
 }
 
 // Where two segments of one polyline meet, the pen's join shapes the outer corner: a mitre
