@@ -18,9 +18,6 @@ namespace {
 const char* const kSystemVariables[] = {"Date", "Time", "Page", "Page#", "TotalPages", "TotalPages#",
                                         "Line", "Line#", "CopyName#"};
 
-// What RegistrationOwner and ClearItems know the report's own registrations by.
-uintptr_t OwnerKey(const TrptReport* R) { return reinterpret_cast<uintptr_t>(R); }
-
 void ProcessPendingMessages() {
   if (Application) Application->ProcessMessages();
 }

@@ -125,6 +125,7 @@ bool TrptReport::PrepareScript() {
   ExpressionCache->Clear();
   ExpressionCache->ScriptLanguage = ScriptLanguage;
   if (Engine) Engine->RecordListeners.clear();
+  // The report's own registrations are known by its address.
   Script->ClearItems(reinterpret_cast<uintptr_t>(this));
   Script->RegistrationOwner = reinterpret_cast<uintptr_t>(this);
   Script->IsMainProgram = true;
