@@ -4,6 +4,7 @@
 
 #include "classlib/system.h"
 #include "report/dataset.h"
+#include "report/dmp.h"
 #include "report/printer.h"
 #include "report/report.h"
 #include "report/resources.h"
@@ -200,8 +201,7 @@ void TrptBand::SetChild(TrptChild* Value) {
 namespace {
 // On dot-matrix pages bands stand on the character grid.
 bool OnCharacterGrid(const TrptBand* B) {
-  const TrptComponent* P = B->Parent();
-  return P && P->ClassName() == "TrptDMPPage";
+  return dynamic_cast<const TrptDMPPage*>(B->Parent()) != nullptr;
 }
 }  // namespace
 

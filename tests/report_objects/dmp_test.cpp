@@ -58,6 +58,19 @@ TEST_F(DotMatrixTest, PagesHoldWholeColumnsAndRows) {
   EXPECT_NEAR(P.PaperWidth() * 3.77953L / 9.6L, 39, 1e-9);
 }
 
+TEST_F(DotMatrixTest, BandsOnADotMatrixPageStandOnTheGrid) {
+  TrptReport Report;
+  auto* P = new TrptDMPPage(&Report);
+  auto* B = new TrptMasterData(P);
+  B->SetBounds(20, 30, 500, 40);
+  EXPECT_NEAR(B->Left(), 19.2L, 1e-9);
+  EXPECT_EQ(B->Top(), 34);
+  EXPECT_EQ(B->Height(), 34);
+  auto* Plain = new TrptMasterData(new TrptReportPage(&Report));
+  Plain->SetTop(30);
+  EXPECT_EQ(Plain->Top(), 30);
+}
+
 TEST_F(DotMatrixTest, PageFontStyleReachesObjectsThatTakeTheParentFont) {
   TrptReport Report;
   auto* P = new TrptDMPPage(&Report);

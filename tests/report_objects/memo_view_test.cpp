@@ -81,7 +81,7 @@ TEST_F(MemoTest, EmbeddedExpressionsAndTheirFormats) {
       {u"word <%1+2%>", u"word 3\r\n", "<%,%>", false},
       {u"no brackets", u"no brackets\r\n", "[,]", false},
       {u"[1/3 #n%2.2f]", u"0.33\r\n", "[,]", false},
-      {u"[1/4 #n%2,2f]", u"0,25\r\n", "[,]", false},  // the spec's separator becomes the decimal one
+      {u"[1/4 #n%2,2f]", u"0,25\r\n", "[,]", false},  // the format's separator becomes the decimal one
       {u"[1=1 #bNo,Yes]/[1=2 #bNo,Yes]", u"Yes/No\r\n", "[,]", false},
       {u"[0]", u"\r\n", "[,]", true},  // one empty line
       {u"['0']", u"0\r\n", "[,]", true},
@@ -161,6 +161,29 @@ TEST_F(MemoTest, DiffAlwaysCarriesTheText) {
   EXPECT_NE(D.find(" LastParaBreak=\"1\""), std::string::npos);
   EXPECT_TRUE(C.FirstParaBreak);  // the next part continues the paragraph
   EXPECT_FALSE(C.LastParaBreak);
+}
+
+TEST_F(MemoTest, RotatedTextRunsUpTheObject) {
+  TrptMemoView* M = Memo(u"ABCDEFGHIJKL");
+  M->SetBounds(10, 10, 40, 200);
+  M->SetRotation(450);  // stored as 90
+  EXPECT_EQ(M->Rotation(), 90);
+  TBitmap B(300, 300, pf32bit);
+  B.Canvas()->Brush()->SetColor(clWhite);
+  B.Canvas()->FillRect(TRect(0, 0, 300, 300));
+  M->RenderTo(B.Canvas(), 1, 1, 0, 0);
+  int L = 300, T = 300, R = -1, Bt = -1;
+  for (int Y = 0; Y < 300; ++Y)
+    for (int X = 0; X < 300; ++X)
+      if ((B.Canvas()->Pixels(X, Y) & 0xFFFFFF) != 0xFFFFFF) {
+        L = std::min(L, X), R = std::max(R, X), T = std::min(T, Y), Bt = std::max(Bt, Y);
+      }
+  ASSERT_GE(R, 0);
+  EXPECT_GT(Bt - T, 3 * (R - L));  // the line runs vertically
+  EXPECT_GE(L, 10);
+  EXPECT_LE(R, 50);
+  EXPECT_GE(T, 10);
+  EXPECT_LE(Bt, 210);
 }
 
 TEST_F(MemoTest, PageMacrosAreResolvedBeforePainting) {
