@@ -489,4 +489,30 @@ TEST_F(EngineTest, OldPagesMoveToTheTemporaryFileAndComeBack) {
   for (int I = 0; I < 200; ++I) EXPECT_EQ(Rows[size_t(I)], std::to_string(I + 1));
 }
 
+TEST_F(EngineTest, ReprintedGroupHeaderOpensTheNextPage) {
+  Records("Points", 60, [](int, const std::string& F) {
+    return F == "K" ? Variant(std::string("A")) : Variant::MakeNull();
+  });
+  auto* G = Band<TrptGroupHeader>("Group1", 10, 30);
+  G->Condition = "Points.\"K\"";
+  G->ReprintOnNewPage = true;
+  Memo(G, "GroupText", "Group [Points.\"K\"]");
+  auto* D = Band<TrptMasterData>("Master1", 50, 40);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  Memo(D, "Row", "[Points.\"N\"]");
+  ASSERT_TRUE(Prepare());
+  ASSERT_EQ(Pages()->Count(), 3);
+  for (int P = 0; P < 3; ++P) {
+    std::vector<TPrintedText> OnPage;
+    for (const TPrintedText& T : Printed())
+      if (T.Page == P) OnPage.push_back(T);
+    ASSERT_FALSE(OnPage.empty());
+    EXPECT_EQ(OnPage.front().Text, "Group A") << P;
+    EXPECT_NEAR(double(OnPage.front().Top), 0, 1e-6) << P;
+    ASSERT_GT(OnPage.size(), 1u);
+    EXPECT_NEAR(double(OnPage[1].Top), 30, 1e-6) << P;
+  }
+  EXPECT_EQ(TextsOf("Row").size(), 60u);
+}
+
 }  // namespace

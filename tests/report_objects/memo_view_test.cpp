@@ -163,6 +163,29 @@ TEST_F(MemoTest, DiffAlwaysCarriesTheText) {
   EXPECT_FALSE(C.LastParaBreak);
 }
 
+TEST_F(MemoTest, RotatedTextRunsUpTheObject) {
+  TrptMemoView* M = Memo(u"ABCDEFGHIJKL");
+  M->SetBounds(10, 10, 40, 200);
+  M->SetRotation(450);  // stored as 90
+  EXPECT_EQ(M->Rotation(), 90);
+  TBitmap B(300, 300, pf32bit);
+  B.Canvas()->Brush()->SetColor(clWhite);
+  B.Canvas()->FillRect(TRect(0, 0, 300, 300));
+  M->RenderTo(B.Canvas(), 1, 1, 0, 0);
+  int L = 300, T = 300, R = -1, Bt = -1;
+  for (int Y = 0; Y < 300; ++Y)
+    for (int X = 0; X < 300; ++X)
+      if ((B.Canvas()->Pixels(X, Y) & 0xFFFFFF) != 0xFFFFFF) {
+        L = std::min(L, X), R = std::max(R, X), T = std::min(T, Y), Bt = std::max(Bt, Y);
+      }
+  ASSERT_GE(R, 0);
+  EXPECT_GT(Bt - T, 3 * (R - L));  // the line runs vertically
+  EXPECT_GE(L, 10);
+  EXPECT_LE(R, 50);
+  EXPECT_GE(T, 10);
+  EXPECT_LE(Bt, 210);
+}
+
 TEST_F(MemoTest, PageMacrosAreResolvedBeforePainting) {
   TrptMemoView* M = Memo(u"Page of [totalpages#] [CopyName#]");
   rptGlobalVariables().SetVariables("CopyName2", Variant(std::string("copy")));
