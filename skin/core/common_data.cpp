@@ -11,6 +11,7 @@
 #include "classlib/typinfo.h"
 #include "skin/core/animations.h"
 #include "skin/core/colors.h"
+#include "skin/core/skin_border.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
 #include "skin/core/suite_utils.h"
@@ -68,10 +69,6 @@ namespace {
 bool Destroying(const TComponent* C) { return C && C->ComponentState().Contains(csDestroying); }
 bool Loading(const TComponent* C) { return C && C->ComponentState().Contains(csLoading); }
 bool Designing(const TComponent* C) { return C && C->ComponentState().Contains(csDesigning); }
-bool HasHandle(const TControl* C) {
-  auto* w = dynamic_cast<const TWinControl*>(C);
-  return w && w->HandleAllocated();
-}
 constexpr UINT RedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME;  // 0x485
 }  // namespace
 
@@ -620,16 +617,12 @@ struct TDcState {
   explicit TDcState(HDC D) : Dc(D), Saved(SaveDC(D)) {}
   ~TDcState() { RestoreDC(Dc, Saved); }
 };
-
-void FillCornersOf(TkCommonData* SkinData) {
-  if (SkinServices().FillControlCorners) SkinServices().FillControlCorners(SkinData, 0, 15);
-}
 }  // namespace
 
 void CopyCacheExceptChildren(TWinControl* Control, TkCommonData* SkinData, const TRect& Src, const TRect& Clip, HDC DC,
                              bool FillCorners, int OffsetX, int OffsetY) {
   if (!SkinData || !SkinData->CacheBitmap || !Control) return;
-  if (FillCorners) FillCornersOf(SkinData);
+  if (FillCorners) FillControlCorners(*SkinData, 0, AllCorners);
   TDcState state(DC);
   IntersectClipRect(DC, Clip.Left, Clip.Top, Clip.Right, Clip.Bottom);
   for (int i = 0; i < Control->ControlCount(); ++i) {
@@ -648,7 +641,7 @@ void CopyCacheExceptChildren(TWinControl* Control, TkCommonData* SkinData, const
 void CopyCacheExceptChildWindows(HWND Wnd, TkCommonData* SkinData, const TRect& Src, const TRect& Clip, HDC DC,
                                  bool FillCorners, int OffsetX, int OffsetY) {
   if (!SkinData || !SkinData->CacheBitmap) return;
-  if (FillCorners) FillCornersOf(SkinData);
+  if (FillCorners) FillControlCorners(*SkinData, 0, AllCorners);
   TDcState state(DC);
   IntersectClipRect(DC, Clip.Left, Clip.Top, Clip.Right, Clip.Bottom);
   RECT screen{};

@@ -4,6 +4,7 @@
 
 #include "skin/core/colors.h"
 #include "skin/core/skin_paint.h"
+#include "skin/core/suite_helpers.h"
 
 namespace skin {
 
@@ -70,7 +71,7 @@ void PaintSkinDataItem(const TkCommonData& Data, const TkcCacheInfo& BgInfo, int
 bool PaintSkinDataOverParent(TkCommonData& Data, int State, TRect R, TPoint Offset, TkBitmap32& Bmp, bool FillCorners) {
   if (!Paintable(Data, R, Bmp)) return false;
   TkcBackgroundInfo info;
-  if (Data.HostControl) Data.HostControl->QueryParentBackground(info);
+  if (Data.HostControl) QueryParentBackground(info, Data.HostControl->Parent(), false);
   if (info.Kind == 3) return false;
   TkSkinManager& M = *Data.SkinManager();
   const TkGeneralData& g = M.gd()[size_t(Data.SectionIndex)];

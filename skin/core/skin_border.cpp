@@ -4,14 +4,15 @@
 
 #include "skin/core/dc_helpers.h"
 #include "skin/core/skin_paint.h"
+#include "skin/core/suite_helpers.h"
 
 namespace skin {
 
 void PaintSkinBorder(HDC Dc, TRect R, int FrameWidth, TkCommonData& SkinData, int State, TRect& ClientRect) {
   const TColor C = SkinData.EffectiveBackColor(State);
   TkcBackgroundInfo Bg;
-  TkSkinHost* host = SkinData.HostControl;
-  if (host && host->HasParent()) host->QueryParentBackground(Bg);
+  TControl* host = SkinData.HostControl;
+  if (host && host->Parent()) QueryParentBackground(Bg, host->Parent(), false);
   TkSkinManager* M = SkinData.SkinManager();
   const int F = FrameWidth;
   if (SkinData.BorderMaskIndex < 0 || !M || !M->IsMaskIndexValid(SkinData.BorderMaskIndex)) {
@@ -22,13 +23,13 @@ void PaintSkinBorder(HDC Dc, TRect R, int FrameWidth, TkCommonData& SkinData, in
     State = std::min(State, M->gd()[size_t(SkinData.SectionIndex)].States - 1);
   State = std::max(State, 0);
   // The cache must hold R.
-  TkBitmap32& cache = SkinData.CacheBitmap;
+  SkinData.PrepareCacheBitmap();
+  TkBitmap32& cache = *SkinData.CacheBitmap;
   if (cache.Width() < R.Right || cache.Height() < R.Bottom) {
     TkBitmap32 grown(std::max<int>(cache.Width(), R.Right), std::max<int>(cache.Height(), R.Bottom));
     CopyRect(grown, 0, 0, cache, TRect(0, 0, cache.Width(), cache.Height()));
     cache = std::move(grown);
   }
-  SkinData.HasCache = true;
   const TkMaskData& mask = M->ma()[size_t(SkinData.BorderMaskIndex)];
   const int hostLeft = host ? host->Left() : 0, hostTop = host ? host->Top() : 0;
   // A mask half only blends: the area under the border first gets the parent's background.
@@ -110,14 +111,23 @@ void FillMaskedCornerFromBg(TRect D, TRect S, const TkBitmap32& Src, const TkcBa
 
 void FillControlCorners(TkCommonData& Data, int State, uint8_t Corners) {
   TkSkinManager* M = Data.SkinManager();
-  if (!M || !M->IsMaskIndexValid(Data.BorderMaskIndex) || Data.CacheBitmap.Empty() || !Data.HostControl) return;
+  TControl* host = Data.HostControl;
+  if (!M || !M->IsMaskIndexValid(Data.BorderMaskIndex) || !Data.CacheBitmap || Data.CacheBitmap->Empty() || !host)
+    return;
   TkMaskData m = M->ma()[size_t(Data.BorderMaskIndex)];
   if (m.CornerKind == 0) return;
   TkcBackgroundInfo Bg;
   Bg.PaintIntoDc = false;
   Bg.Dc = nullptr;
-  if (!Data.HostControl->QueryParentBackground(Bg)) return;
-  TkBitmap32& cache = Data.CacheBitmap;
+  // The parent control's answer, else the answer of the window under the control's own window.
+  if (host->Parent()) {
+    QueryParentBackground(Bg, host->Parent(), false);
+  } else if (auto* win = dynamic_cast<TWinControl*>(host); win && win->HandleAllocated()) {
+    QueryWindowBackground(Bg, GetParent(win->Handle()), false);
+  } else {
+    return;
+  }
+  TkBitmap32& cache = *Data.CacheBitmap;
   const int W = cache.Width(), H = cache.Height();
   if (m.FrameCount == 0 && m.OwnBitmap) {
     m.FrameCount = 3;
@@ -126,8 +136,8 @@ void FillControlCorners(TkCommonData& Data, int State, uint8_t Corners) {
   }
   if (m.FrameCount <= 0) return;
   if (Bg.Kind == 2) {
-    Bg.X += Data.HostControl->Left();
-    Bg.Y += Data.HostControl->Top();
+    Bg.X += host->Left();
+    Bg.Y += host->Top();
   } else {
     Bg.Color = TColor(ColorToRGB(Bg.Color));
   }

@@ -15,6 +15,7 @@ void PaintSkinBorder(HDC Dc, TRect R, int FrameWidth, TkCommonData& SkinData, in
 
 // Corner selection bits of FillControlCorners.
 inline constexpr uint8_t CornerTopLeft = 1, CornerBottomLeft = 2, CornerTopRight = 4, CornerBottomRight = 8;
+inline constexpr uint8_t AllCorners = CornerTopLeft | CornerBottomLeft | CornerTopRight | CornerBottomRight;
 
 // Puts the parent's background into the transparent corner pixels that the border mask left in
 // the control's cache bitmap (the mask's corner kind must ask for it).

@@ -238,9 +238,6 @@ struct TkSkinServices {
                     uint8_t Alpha, int Margin, const std::string& MaskName)>
       CreateGlowEffect;
   std::function<void(int Index)> FreeGlowEffect;
-  // Refreshes the transparent border-mask corners of a control's cache from its parent's
-  // background (Data: the TkCommonData; Corners: bits 1, 2, 4, 8).
-  std::function<void(void* Data, int State, int Corners)> FillControlCorners;
   // The suite's error box (OK button).
   std::function<void(const std::string& Text)> ShowErrorBox;
   // The skinned popup menus of a control (WM_CONTEXTMENU).

@@ -13,6 +13,7 @@
 #include "skin/core/skin_images.h"
 #include "skin/core/skin_paint.h"
 #include "skin/core/skin_text.h"
+#include "skin/core/suite_message.h"
 #include "skin_test_util.h"
 
 using namespace skin;
@@ -126,7 +127,7 @@ TEST(SkinGlyphMasks, MaskWeightsAndTheDisabledLook) {
 // A small skinned control: section colour red, a border mask of margins 5 (frame 12 x 12).
 struct TBorderFixture {
   TSkin S{"[S]\nCOLOR=255\nBORDERSMASK=^0000^0000^0012^0012^0005^0005^0005^0005^1^0^0^0\n", 12, 12, 0x0000FF};
-  TkCommonData Data;
+  TkCommonData Data{nullptr};
   TBorderFixture() {
     Data.SetSkinManager(&S.M);
     Data.SetSkinSection("S");
@@ -161,48 +162,57 @@ TEST(SkinBorder, FrameWidthsAndClientRectangles) {
     EXPECT_EQ(client, c.Client) << c.F;
     EXPECT_EQ(screen.At(1, 1) | 0xFF000000u, c.ScreenAt1) << c.F;
     if (c.WithMask) {
-      EXPECT_EQ(F.Data.CacheBitmap.At(1, 1), 0xFF0000FFu) << c.F;
-      EXPECT_EQ(F.Data.CacheBitmap.At(6, 10), c.CacheAt6) << c.F;
+      EXPECT_EQ(F.Data.CacheBitmap->At(1, 1), 0xFF0000FFu) << c.F;
+      EXPECT_EQ(F.Data.CacheBitmap->At(6, 10), c.CacheAt6) << c.F;
     } else {
       EXPECT_EQ(screen.At(2, 2), 0xFF00FF00u);  // only 2 pixels wide
     }
   }
 }
 
+// A parent whose background is a picture (its answer to the background query).
+class TParentPanel : public TWinControl {
+public:
+  explicit TParentPanel(TkBitmap32* Picture) : TWinControl(nullptr), Picture(Picture) {}
+  TkBitmap32* Picture;
+
+protected:
+  void WndProc(TMessage& M) override {
+    if (M.Msg == SuiteMessage && SuiteSubCommand(uint32_t(M.WParam)) == scAskBgInfo) {
+      auto& Info = *reinterpret_cast<TkcBackgroundInfo*>(M.LParam);
+      Info.Kind = 2;
+      Info.Bmp = Picture;
+      Info.X = Info.Y = 0;
+      M.Result = 1;
+      return;
+    }
+    TWinControl::WndProc(M);
+  }
+};
+
 // Transparent corner pixels of a control's border take the parent's picture behind the control.
 TEST(SkinBorder, ControlCornersShowTheParent) {
-  struct THost : TkSkinHost {
-    TkBitmap32* Parent;
-    explicit THost(TkBitmap32* P) : Parent(P) {}
-    std::string ClassName() const override { return "THost"; }
-    bool HasParent() const override { return true; }
-    int Left() const override { return 4; }
-    int Top() const override { return 2; }
-    bool QueryParentBackground(TkcBackgroundInfo& Info) override {
-      Info.Kind = 2;
-      Info.Bmp = Parent;
-      Info.X = Info.Y = 0;
-      return true;
-    }
-  };
   TkBitmap32 parent(40, 40);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 40; ++x) parent.At(x, y) = 0xFF000000u | uint32_t(x << 8 | y);
   TSkin S("[S]\nBORDERSMASK=^0000^0000^0012^0012^0005^0005^0005^0005^1^0^0^0^1\n", 12, 12, 0x0000FF,
           {{0, 0, 0xFF00FF}, {11, 11, 0xFF00FF}});
-  THost host(&parent);
-  TkCommonData data(&host);
+  TParentPanel panel(&parent);
+  TGraphicControl control(nullptr);
+  control.SetBounds(4, 2, 20, 16);
+  control.SetParent(&panel);
+  TkCommonData data(&control);
   data.SetSkinManager(&S.M);
   data.SetSkinSection("S");
   ASSERT_GE(data.BorderMaskIndex, 0);
   S.M.ma()[size_t(data.BorderMaskIndex)].CornerKind = 1;
-  data.CacheBitmap.SetSize(20, 16, 0xFF123456u);
-  CopyRect(data.CacheBitmap, 0, 0, S.M.MasterBitmap(), TRect(0, 0, 1, 1));  // the magenta pixel at (0, 0)
-  data.CacheBitmap.At(19, 15) = KeyPixel;
+  data.CacheBitmap = std::make_unique<TkBitmap32>(20, 16, 0xFF123456u);
+  CopyRect(*data.CacheBitmap, 0, 0, S.M.MasterBitmap(), TRect(0, 0, 1, 1));  // the magenta pixel at (0, 0)
+  data.CacheBitmap->At(19, 15) = KeyPixel;
   FillControlCorners(data, 0, CornerTopLeft | CornerTopRight | CornerBottomLeft | CornerBottomRight);
-  EXPECT_EQ(data.CacheBitmap.At(0, 0), parent.At(4, 2) & 0xFFFFFF);      // the parent at the control's place
-  EXPECT_EQ(data.CacheBitmap.At(19, 15), parent.At(23, 17) & 0xFFFFFF);  // bottom-right corner's key pixel
-  EXPECT_EQ(data.CacheBitmap.At(1, 0), 0xFF123456u);                      // not a key pixel of the mask
+  EXPECT_EQ(data.CacheBitmap->At(0, 0), parent.At(4, 2) & 0xFFFFFF);      // the parent at the control's place
+  EXPECT_EQ(data.CacheBitmap->At(19, 15), parent.At(23, 17) & 0xFFFFFF);  // bottom-right corner's key pixel
+  EXPECT_EQ(data.CacheBitmap->At(1, 0), 0xFF123456u);                      // not a key pixel of the mask
   // A window corner without a mask: its own magenta pixels take the source.
   TkBitmap32 win(4, 4, 0xFFFF00FFu), src(4, 4, 0xFF010203u);
   win.At(1, 1) = 0xFF000000u;
@@ -539,7 +549,7 @@ TEST(SkinControlItems, CornersBordersAndStates) {
           "IMGBTMLEFT=^0009^0000^0013^0004^0000^0000^0000^0000^1^0^0^0\n"
           "BORDERSMASK=^0000^0000^0009^0001^0001^0000^0001^0000^3^0^2^0\n",
           13, 4, 0x000000, px);
-  TkCommonData data;
+  TkCommonData data(nullptr);
   data.SetSkinManager(&S.M);
   data.SetSkinSection("S");
   TkBitmap32 b(70, 20);
@@ -634,7 +644,9 @@ TEST(SkinTextures, FillModesAndUncoveredParts) {
     FillRectWithTexture(b, r, nullptr, &m, c.Mode);
     EXPECT_EQ(r, c.Left) << c.Mode;
     EXPECT_EQ(b.At(c.Painted.X, c.Painted.Y), 0xFF00FF00u) << c.Mode;
-    if (c.Untouched.X >= 0) EXPECT_EQ(b.At(c.Untouched.X, c.Untouched.Y), 0u) << c.Mode;
+    if (c.Untouched.X >= 0) {
+      EXPECT_EQ(b.At(c.Untouched.X, c.Untouched.Y), 0u) << c.Mode;
+    }
   }
   // Mode 10 over exactly two tiles' height: only the first row, nothing reported uncovered.
   TkBitmap32 b(10, 8);
@@ -679,7 +691,7 @@ TEST(SkinText, ControlCaptions) {
   };
   TkSkinManager M;
   ASSERT_EQ(skintest::LoadStoredSkin(M, "[GLOBALINFO]\nCOLOR=16777215\n[S]\nFONTCOLOR=255\nGSIZE=3\nGCOL=65280\n"), "");
-  TkCommonData data;
+  TkCommonData data(nullptr);
   data.SetSkinManager(&M);
   data.SetSkinSection("S");
   TkBitmap32 b(60, 30, 0xFFFFFFFFu);
@@ -695,7 +707,7 @@ TEST(SkinText, ControlCaptions) {
   EXPECT_EQ(count(d, 0xFF0000u), 0);
   EXPECT_GT(count(d, 0xFF9999u), 0);  // Round(0.4 * 255 + 0.6 * 255), Round(0.6 * 255)
   // Without a skin, disabled: highlight one pixel down and right, then the shadow colour.
-  TkCommonData none;
+  TkCommonData none(nullptr);
   TkBitmap32 e(60, 30, 0xFF000000u);
   DrawControlCaption(e, "ЖЖ", false, TRect(10, 5, 50, 25), fmt, none, false);
   EXPECT_GT(count(e, ExchangeRedBlue(uint32_t(ColorToRGB(clBtnHighlight))) & 0xFFFFFF), 0);
