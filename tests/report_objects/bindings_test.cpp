@@ -101,19 +101,23 @@ TEST_F(BindingsTest, ScriptsReachObjectsConstantsAndDateParts) {
 }
 
 // The report's own members: its variables as a default property, the engine options, finding
-// objects, the text object's lines, the shared variables.
+// objects, the text object's lines, the shared variables, the preview buttons.
 TEST_F(BindingsTest, ReportMembersFromAScript) {
   Run("PasScript",
       "var L: TWideStrings;\r\nbegin\r\n  Report.Variables['Twice'] := Report.Calc('2 * 21');\r\n"
       "  Report.EngineOptions.DestroyForms := False;\r\n  Memo1.TagStr := 'found';\r\n  Set('Found', Report.FindObject('memo1').Name);\r\n"
       "  L := TWideStrings.Create;\r\n  L.Add('один');\r\n  L.Add('два');\r\n  Memo1.Lines := L;\r\n  L.Free;\r\n"
-      "  Memo1.Lines[1] := 'три';\r\n  rptGlobalVariables['Shared'] := Memo1.Lines.Count;\r\nend.");
+      "  Memo1.Lines[1] := 'три';\r\n  rptGlobalVariables['Shared'] := Memo1.Lines.Count;\r\n"
+      "  Report.PreviewOptions.Buttons := [pbPrint, pbOutline, pbNoClose];\r\nend.");
   EXPECT_EQ(ReportHolder->Variables.Variables("Twice").AsInteger(), 42);
   EXPECT_FALSE(ReportHolder->EngineOptions()->DestroyForms);
   EXPECT_EQ(Memo->TagStr, "found");
   EXPECT_EQ(VarToStr(ReportHolder->Variables.Variables("Found")), "Memo1");
   EXPECT_EQ(Utf16ToUtf8(Memo->Text()), "один\r\nтри\r\n");
   EXPECT_EQ(rptGlobalVariables().Variables("Shared").AsInteger(), 2);
+  // The set constants are the preview options' own bits.
+  EXPECT_EQ(ReportHolder->PreviewOptions()->Buttons.Bits(), 1u + 64u + 4096u);
+  EXPECT_TRUE(ReportHolder->PreviewOptions()->Buttons.Contains(pbOutline));
   rptGlobalVariables().Clear();
 }
 
