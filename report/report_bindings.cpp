@@ -54,11 +54,11 @@ bool IsUtf8(const std::string& S) {
   size_t I = 0;
   while (I < S.size()) {
     unsigned char C = static_cast<unsigned char>(S[I]);
-    int More = C < 0x80 ? 0 : (C >> 5) == 6 ? 1 : (C >> 4) == 14 ? 2 : (C >> 3) == 30 ? 3 : -1;
-    if (More < 0 || I + size_t(More) >= S.size() + (More == 0 ? 1 : 0)) return false;
-    for (int K = 1; K <= More; ++K)
-      if ((static_cast<unsigned char>(S[I + size_t(K)]) >> 6) != 2) return false;
-    I += size_t(More) + 1;
+    size_t More = C < 0x80 ? 0 : (C >> 5) == 6 ? 1 : (C >> 4) == 14 ? 2 : (C >> 3) == 30 ? 3 : 4;
+    if (More == 4 || S.size() - I <= More) return false;
+    for (size_t K = 1; K <= More; ++K)
+      if ((static_cast<unsigned char>(S[I + K]) >> 6) != 2) return false;
+    I += More + 1;
   }
   return true;
 }
