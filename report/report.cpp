@@ -7,6 +7,7 @@
 #include "classlib/forms.h"
 #include "classlib/typinfo.h"
 #include "platform/core/files.h"
+#include "report/report_bindings.h"
 #include "report/resources.h"
 #include "report/utils.h"
 #include "report/xml_serializer.h"
@@ -43,6 +44,7 @@ TrptReport::TrptReport(TComponent* AOwner)
     : TrptComponent(AOwner), DataSets(this), Styles(this), Timer(nullptr) {
   Script = std::make_unique<TscScript>();
   Script->ExtendedIdentifiers = true;
+  RegisterReportScriptBindings();
   Script->AddRTTI();
   Timer.SetEnabled(false);
   Timer.SetInterval(50);
