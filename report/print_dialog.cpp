@@ -161,6 +161,7 @@ TrptPrintDialog::TrptPrintDialog(TComponent* AOwner) : TForm(AOwner) {
       .On("PrintModeCBDrawItem", this, &TrptPrintDialog::PrintModeCBDrawItem)
       .On("OkBClick", this, &TrptPrintDialog::OkBClick);
   LoadLayout("TrptPrintDialog", b);
+  HandleNeeded();  // the client size counts the frame only once the window exists
   SetClientWidth(557);
   SetClientHeight(333);
 

@@ -150,6 +150,7 @@ TrptPasswordForm::TrptPasswordForm(TComponent* AOwner) : TForm(AOwner) {
   b.Field("OkB", OkB).Field("CancelB", CancelB).Field("PasswordE", PasswordE).Field("PasswordL", PasswordL)
       .Field("Image1", Image1);
   LoadLayout("TrptPasswordForm", b);
+  HandleNeeded();  // the client size counts the frame only once the window exists
   SetClientWidth(252);
   SetClientHeight(92);
   SetCaption(LookupOr(5000, Caption()));
@@ -170,6 +171,7 @@ TrptDialogForm::TrptDialogForm(TComponent* Owner)
   TLayoutBindings b;
   b.On("FormCloseQuery", this, &TrptDialogForm::FormCloseQuery);
   LoadLayout("TrptDialogForm", b);
+  HandleNeeded();  // the client size counts the frame only once the window exists
   SetClientWidth(115);
   SetClientHeight(59);
 }
