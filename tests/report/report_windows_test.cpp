@@ -12,6 +12,7 @@
 #include "report/report.h"
 #include "report/report_windows.h"
 #include "report/resources.h"
+#include "report/startup.h"
 #include "tests/classlib_visual/visual_fixture.h"
 
 namespace {
@@ -234,6 +235,27 @@ TEST_F(ReportWindowsTest, PrintDialogMapsThePrinterDuplexAndAsksForTheFile) {
   EXPECT_EQ(D->ModalResult(), mrCancel);
   EXPECT_EQ(R.PrintOptions()->Copies, 4);
   EXPECT_EQ(Printer->FileName, "");
+}
+
+// Started in a program with windows, a report asks through these windows; the print dialog
+// runs modally and Enter confirms it, the duplex choice going back into the print options.
+TEST_F(ReportWindowsTest, StartupPlugsTheWindowsIntoTheReport) {
+  ReportStartup();
+  TrptWindowHooks& H = ReportWindowHooks();
+  EXPECT_TRUE(H.OpenProgress && H.SetProgressMessage && H.ProgressCancelled && H.CloseProgress);
+  EXPECT_TRUE(PasswordPrompt());
+  ASSERT_TRUE(H.ShowPrintDialog);
+  TrptReport R;
+  R.PrintOptions()->Copies = 2;
+  R.PrintOptions()->DuplexOverride = dmVertical;
+  InjectKey(VK_RETURN, true);
+  InjectKey(VK_RETURN, false);
+  EXPECT_TRUE(H.ShowPrintDialog(&R));
+  EXPECT_EQ(R.PrintOptions()->Copies, 2);
+  EXPECT_EQ(R.PrintOptions()->DuplexOverride, dmVertical);
+  InjectKey(VK_ESCAPE, true);
+  InjectKey(VK_ESCAPE, false);
+  EXPECT_FALSE(H.ShowPrintDialog(&R));
 }
 
 TEST_F(ReportWindowsTest, PasswordPromptAcceptsAndRefuses) {
