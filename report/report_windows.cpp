@@ -171,7 +171,7 @@ TrptDialogForm::TrptDialogForm(TComponent* Owner)
   TLayoutBindings b;
   b.On("FormCloseQuery", this, &TrptDialogForm::FormCloseQuery);
   LoadLayout("TrptDialogForm", b);
-  HandleNeeded();  // the client size counts the frame only once the window exists
+  // No window yet: the dialog page builds it when it shows the form.
   SetClientWidth(115);
   SetClientHeight(59);
 }
