@@ -201,6 +201,31 @@ TEST_F(ReportWindowsTest, PrintDialogRefusesBadNumbersAndStaysOpen) {
   }
 }
 
+// Choosing a printer switches the process-wide printer at once; Cancel switches it back.
+TEST_F(ReportWindowsTest, PrintDialogCancelRestoresThePrinter) {
+  TrptPrinters* P = ReportPrinters();
+  std::string Name = P->Printer()->Name;
+  P->FillPrinters({{Name, true, true}, {Name, false, true}});
+  P->SetPrinterIndex(0);
+  TrptReport R;
+  for (TModalResult Result : {mrCancel, mrOk}) {
+    TrptPrintDialog* D = OpenPrintDialog(R);
+    EXPECT_EQ(D->PrintersCB->Items()->Count(), 2);
+    EXPECT_EQ(D->PrevPrinterIndex, 0);
+    D->PrintersCB->SetItemIndex(1);
+    D->PrintersCBClick(D);
+    EXPECT_EQ(P->PrinterIndex(), 1);
+    if (Result == mrOk) {
+      ASSERT_TRUE(Confirm(D));
+      EXPECT_EQ(P->PrinterIndex(), 1);
+    } else {
+      D->SetModalResult(mrCancel);
+      D->Hide();
+      EXPECT_EQ(P->PrinterIndex(), 0);
+    }
+  }
+}
+
 TEST_F(ReportWindowsTest, PrintDialogMapsThePrinterDuplexAndAsksForTheFile) {
   TrptReport R;
   TrptCustomPrinter* Printer = ReportPrinters()->Printer();
