@@ -41,6 +41,9 @@ struct TrptWindowHooks {
   std::function<void(TrptReport* Report, const std::string& Text)> SetProgressMessage;
   std::function<bool(TrptReport* Report)> ProgressCancelled;
   std::function<void(TrptReport* Report)> CloseProgress;
+  // The print dialog, shown by the print operation when PrintOptions.ShowDialog is set: true
+  // when confirmed (the print options and the current printer then hold the choices).
+  std::function<bool(TrptReport* Report)> ShowPrintDialog;
 };
 TrptWindowHooks& ReportWindowHooks();
 

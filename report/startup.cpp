@@ -10,6 +10,7 @@
 #include "report/engine.h"
 #include "report/prepared_pages.h"
 #include "report/report.h"
+#include "report/report_windows.h"
 #include "report/resources.h"
 #include "report/variables.h"
 
@@ -106,6 +107,8 @@ void ReportStartup() {
     // The layout engine and prepared pages, unless a program installed its own.
     if (!EngineFactory()) EngineFactory() = [](TrptReport* R) { return std::make_unique<TrptEngine>(R); };
     if (!PreviewPagesFactory()) RegisterPreparedPages();
+    // In a program with windows: the progress window, the password prompt, the print dialog.
+    if (Application) InstallReportWindows();
   });
 }
 
