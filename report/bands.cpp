@@ -39,7 +39,7 @@ std::string TrptReportPage::GetTypeDescription() const { return Lookup("obRepPag
 
 void TrptReportPage::Notification(TComponent* AComponent, TOperation Operation) {
   TrptPage::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FDataSet) FDataSet = nullptr;
+  if (Operation == opRemove) FDataSetLink.Removed(AComponent);
 }
 
 void TrptReportPage::UpdatePageSize() {
@@ -107,26 +107,6 @@ void TrptReportPage::ApplyPrinterDefaults() {
   FPaperHeight = Pr->DefPaperHeight;
   FOrientation = Pr->DefOrientation;
   UpdatePageSize();
-}
-
-void TrptReportPage::SetDataSet(TrptDataSet* Value) {
-  if (FDataSet == Value) return;
-  if (FDataSet) FDataSet->RemoveFreeNotification(this);
-  FDataSet = Value;
-  if (FDataSet) FDataSet->FreeNotification(this);
-  FDataSetName = FDataSet ? FDataSet->UserName() : std::string();
-}
-
-std::string TrptReportPage::DataSetName() const { return FDataSet ? FDataSet->UserName() : FDataSetName; }
-
-void TrptReportPage::SetDataSetName(const std::string& Value) {
-  FDataSetName = Value;
-  TrptDataSet* Found = Value.empty() ? nullptr : FindDataSet(FDataSet, Value);
-  if (Found != FDataSet) {
-    if (FDataSet) FDataSet->RemoveFreeNotification(this);
-    FDataSet = Found;
-    if (FDataSet) FDataSet->FreeNotification(this);
-  }
 }
 
 void TrptReportPage::LayoutAlignedChildren() {
@@ -233,32 +213,12 @@ std::string TrptDataBand::GetTypeDescription() const { return Lookup("obDataBand
 
 void TrptDataBand::Notification(TComponent* AComponent, TOperation Operation) {
   TrptBand::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FDataSet) FDataSet = nullptr;
+  if (Operation == opRemove) FDataSetLink.Removed(AComponent);
 }
 
 void TrptDataBand::SetRowCount(int32_t Value) {
   FRowCount = Value;
   FVirtual->RangeEndCount = Value;
-}
-
-void TrptDataBand::SetDataSet(TrptDataSet* Value) {
-  if (FDataSet == Value) return;
-  if (FDataSet) FDataSet->RemoveFreeNotification(this);
-  FDataSet = Value;
-  if (FDataSet) FDataSet->FreeNotification(this);
-  FDataSetName = FDataSet ? FDataSet->UserName() : std::string();
-}
-
-std::string TrptDataBand::DataSetName() const { return FDataSet ? FDataSet->UserName() : FDataSetName; }
-
-void TrptDataBand::SetDataSetName(const std::string& Value) {
-  FDataSetName = Value;
-  TrptDataSet* Found = Value.empty() ? nullptr : FindDataSet(FDataSet, Value);
-  if (Found != FDataSet) {
-    if (FDataSet) FDataSet->RemoveFreeNotification(this);
-    FDataSet = Found;
-    if (FDataSet) FDataSet->FreeNotification(this);
-  }
 }
 
 void TrptDataBand::SetCurrentColumn(int32_t N) {

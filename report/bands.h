@@ -66,10 +66,10 @@ public:
   void SetColor(TColor Value) { FBackground->Color = Value; }
   TrptFrame* Frame() const { return FBackground->Frame(); }
   void SetFrame(TrptFrame* Value) { FBackground->SetFrame(Value); }
-  TrptDataSet* DataSet() const { return FDataSet; }
-  void SetDataSet(TrptDataSet* Value);
-  std::string DataSetName() const;
-  void SetDataSetName(const std::string& Value);
+  TrptDataSet* DataSet() const { return FDataSetLink.Get(); }
+  void SetDataSet(TrptDataSet* Value) { FDataSetLink.Set(Value); }
+  std::string DataSetName() const { return FDataSetLink.Name(); }
+  void SetDataSetName(const std::string& Value) { FDataSetLink.SetName(Value); }
 
   // The first child that is a T (or derives from it).
   template <class T>
@@ -116,8 +116,7 @@ private:
   int32_t FPageCount = 1;
   std::unique_ptr<TStringList> FColumnPositions, FHGuides, FVGuides;
   std::unique_ptr<TrptPictureView> FBackground;
-  TrptDataSet* FDataSet = nullptr;
-  std::string FDataSetName;
+  TrptDataSetLink FDataSetLink{this};
 };
 
 // A window of the report shown while it runs. Its window is made by the report's dialog windows;
@@ -212,10 +211,10 @@ public:
   int32_t RowCount() const { return FRowCount; }
   // A band without a data set prints RowCount rows of its own virtual data set.
   void SetRowCount(int32_t Value);
-  TrptDataSet* DataSet() const { return FDataSet; }
-  void SetDataSet(TrptDataSet* Value);
-  std::string DataSetName() const;
-  void SetDataSetName(const std::string& Value);
+  TrptDataSet* DataSet() const { return FDataSetLink.Get(); }
+  void SetDataSet(TrptDataSet* Value) { FDataSetLink.Set(Value); }
+  std::string DataSetName() const { return FDataSetLink.Name(); }
+  void SetDataSetName(const std::string& Value) { FDataSetLink.SetName(Value); }
   TrptUserDataSet* VirtualDataSet() const { return FVirtual; }
   // Column n (beyond Columns restarts at 1): Left := (n - 1) * (ColumnWidth + ColumnGap).
   void SetCurrentColumn(int32_t N);
@@ -231,8 +230,7 @@ public:
 
 private:
   TrptUserDataSet* FVirtual = nullptr;  // owned
-  TrptDataSet* FDataSet = nullptr;
-  std::string FDataSetName;
+  TrptDataSetLink FDataSetLink{this};
   int32_t FRowCount = 0;
   int32_t FColumn = 1;
 };

@@ -9,6 +9,7 @@
 #include "classlib/forms.h"
 #include "platform/gdi/gdi.h"
 #include "classlib/typinfo.h"
+#include "report/dataset.h"
 #include "report/registries.h"
 #include "report/report.h"
 #include "report/view.h"
@@ -515,4 +516,28 @@ void TrptDialogControl::RenderTo(TCanvas* Canvas, long double, long double, long
     FControl->Perform(WM_PAINT, WPARAM(Image.Canvas()->Handle()), 0);
   }
   Canvas->Draw(int(Round(AbsLeft())), int(Round(AbsTop())), &Image);
+}
+
+void TrptDataSetLink::Watch(TrptDataSet* Value) {
+  if (FDataSet == Value) return;
+  if (FDataSet) FDataSet->RemoveFreeNotification(FOwner);
+  FDataSet = Value;
+  if (FDataSet) FDataSet->FreeNotification(FOwner);
+}
+
+void TrptDataSetLink::Set(TrptDataSet* Value) {
+  if (FDataSet == Value) return;
+  Watch(Value);
+  FName = FDataSet ? FDataSet->UserName() : std::string();
+}
+
+std::string TrptDataSetLink::Name() const { return FDataSet ? FDataSet->UserName() : FName; }
+
+void TrptDataSetLink::SetName(const std::string& Value) {
+  FName = Value;
+  Watch(Value.empty() ? nullptr : FOwner->FindDataSet(FDataSet, Value));
+}
+
+void TrptDataSetLink::Removed(TComponent* AComponent) {
+  if (FDataSet && AComponent == FDataSet) FDataSet = nullptr;
 }

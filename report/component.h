@@ -202,6 +202,29 @@ private:
   bool FVisible = true;
 };
 
+// An object's reference to a data set: held by pointer while the data set lives (with a free
+// notification so its end is heard) and by user name while it is not found; the owner passes its
+// Notification on to Removed.
+class TrptDataSetLink {
+public:
+  explicit TrptDataSetLink(TrptComponent* Owner) : FOwner(Owner) {}
+  TrptDataSetLink(const TrptDataSetLink&) = delete;
+  TrptDataSetLink& operator=(const TrptDataSetLink&) = delete;
+
+  TrptDataSet* Get() const { return FDataSet; }
+  void Set(TrptDataSet* Value);
+  std::string Name() const;
+  void SetName(const std::string& Value);
+  // Forgets the data set when AComponent is it.
+  void Removed(TComponent* AComponent);
+
+private:
+  void Watch(TrptDataSet* Value);
+  TrptComponent* FOwner;
+  TrptDataSet* FDataSet = nullptr;
+  std::string FName;
+};
+
 // Everything that can be printed or placed on a dialog page.
 class TrptReportComponent : public TrptComponent {
 public:

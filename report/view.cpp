@@ -136,27 +136,7 @@ TrptView::~TrptView() { SetDataSet(nullptr); }
 
 void TrptView::Notification(TComponent* AComponent, TOperation Operation) {
   TrptReportComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FDataSet) FDataSet = nullptr;
-}
-
-void TrptView::SetDataSet(TrptDataSet* Value) {
-  if (FDataSet == Value) return;
-  if (FDataSet) FDataSet->RemoveFreeNotification(this);
-  FDataSet = Value;
-  if (FDataSet) FDataSet->FreeNotification(this);
-  FDataSetName = FDataSet ? FDataSet->UserName() : std::string();
-}
-
-std::string TrptView::DataSetName() const { return FDataSet ? FDataSet->UserName() : FDataSetName; }
-
-void TrptView::SetDataSetName(const std::string& Value) {
-  FDataSetName = Value;
-  TrptDataSet* Found = Value.empty() ? nullptr : FindDataSet(FDataSet, Value);
-  if (Found != FDataSet) {
-    if (FDataSet) FDataSet->RemoveFreeNotification(this);
-    FDataSet = Found;
-    if (FDataSet) FDataSet->FreeNotification(this);
-  }
+  if (Operation == opRemove) FDataSetLink.Removed(AComponent);
 }
 
 void TrptView::CalcDrawRect(TCanvas* ACanvas, long double AScaleX, long double AScaleY, long double AOffsetX,

@@ -98,11 +98,11 @@ public:
 
   TrptFrame* Frame() const { return FFrame.get(); }
   void SetFrame(TrptFrame* Value) { FFrame->Assign(Value); }
-  TrptDataSet* DataSet() const { return FDataSet; }
-  void SetDataSet(TrptDataSet* Value);
-  std::string DataSetName() const;
-  void SetDataSetName(const std::string& Value);
-  bool IsDataBound() const { return FDataSet && !DataField.empty(); }
+  TrptDataSet* DataSet() const { return FDataSetLink.Get(); }
+  void SetDataSet(TrptDataSet* Value) { FDataSetLink.Set(Value); }
+  std::string DataSetName() const { return FDataSetLink.Name(); }
+  void SetDataSetName(const std::string& Value) { FDataSetLink.SetName(Value); }
+  bool IsDataBound() const { return FDataSetLink.Get() && !DataField.empty(); }
 
   TrptBandAlign Align = baNone;
   bool Printable = true;
@@ -132,8 +132,7 @@ protected:
 
 private:
   std::unique_ptr<TrptFrame> FFrame;
-  TrptDataSet* FDataSet = nullptr;
-  std::string FDataSetName;
+  TrptDataSetLink FDataSetLink{this};
   std::string FSavedTagStr, FSavedURL;
 };
 
