@@ -7,6 +7,7 @@
 #include "classlib/streaming.h"
 #include "platform/core/synch.h"
 #include "platform/display/display.h"
+#include "skin/core/skin_manager.h"
 #include "viewer/main_window.h"
 
 namespace {
@@ -36,6 +37,12 @@ int main(int, char**) {
   });
   InitApplication();
   Application->Initialize();
+  // The program's own skin is stored in it: the manager needs no skin file on disk (a folder or
+  // packed skin of that name in its skin directory would still come first).
+  skin::TkSkinManager SkinManager;
+  SkinManager.InternalSkins.Add("orvalin", std::string(FindEmbeddedAsset("skins/orvalin.ksz")));
+  SkinManager.SetSkinName("orvalin");
+  SkinManager.SetActive(true);
   Application->SetTitle("Орвалин");
   TForm1* Form1 = nullptr;
   Application->CreateForm(Form1);
