@@ -41,6 +41,9 @@ struct TrptWindowHooks {
   std::function<void(TrptReport* Report, const std::string& Text)> SetProgressMessage;
   std::function<bool(TrptReport* Report)> ProgressCancelled;
   std::function<void(TrptReport* Report)> CloseProgress;
+  // The print dialog: its modal result (1 = OK); it may change the print options and the duplex
+  // override. Without it a print job goes straight to the report's printer.
+  std::function<int(TrptReport* Report, TrptDuplexMode& Duplex)> ShowPrintDialog;
 };
 TrptWindowHooks& ReportWindowHooks();
 
