@@ -234,13 +234,9 @@ bool TrptPreviewPages::PrintSplitPage(TPrintJob& Job, int Position) {
   const long double L = P->LeftMargin, T = P->TopMargin, R = P->RightMargin, B = P->BottomMargin;
   const long double Sw = Job.SheetWidth, Sh = Job.SheetHeight, O = Job.Options->SplitOverlap;
 
-  // Every sheet after the first of a row loses the overlap and both side margins of its width
-  // (left and right across, top and bottom down).
-  TrptSheetLayout Layout = SplitLayout(double(Page->PaperWidth()), double(Page->PaperHeight()), double(Sw), double(Sh));
-  long double Ox = Layout.Across > 1 ? O + L + R : 0, Oy = Layout.Down > 1 ? O + T + B : 0;
-  if (Layout.Turned) std::swap(Ox, Oy);
-  Layout = SplitLayout(double(Page->PaperWidth()), double(Page->PaperHeight()), double(Sw - Ox), double(Sh - Oy));
-
+  const TrptSheetLayout Layout =
+      SplitLayoutWithMargins(double(Page->PaperWidth()), double(Page->PaperHeight()), double(Sw), double(Sh),
+                             double(L), double(T), double(R), double(B), double(O));
   const TrptDuplexMode Duplex = Job.DuplexOf(Page);
   const TPrinterOrientation SheetOrientation =
       Layout.Turned ? TPrinterOrientation::poLandscape : TPrinterOrientation::poPortrait;
