@@ -571,6 +571,7 @@ void TrptPreviewPages::HandlePointer(int Index, TrptPointerInfo& Info) {
   Report->SetProgressMessage("", true);
   Info.Status.clear();
   Info.LongHint.clear();
+  Info.PageModified = false;
   auto Contains = [&](TrptComponent* O) {
     const int X0 = Round(O->AbsLeft() * S) + Round(OffsetX);
     const int Y0 = Round(O->AbsTop() * S) + Round(OffsetY);
@@ -623,19 +624,20 @@ void TrptPreviewPages::HandlePointer(int Index, TrptPointerInfo& Info) {
       bool Modified = false;
       const auto& Event = Info.DoubleClick ? Report->OnDblClickObject : Report->OnClickObject;
       if (Event) Event(View, Info.Button, Info.Shift, Modified);
-      if (Modified) {
-        ReplacePage(Index, Page);
-        Info.PageModified = true;
-      }
+      if (Modified) Info.PageModified = true;
     }
     break;
   }
-  if (DrillHeader) {
+  const bool Drill = DrillHeader != nullptr;
+  const std::string DrillName = Drill ? DrillHeader->DrillName : std::string();
+  // Storing the page rebuilds it: nothing of the old page is used afterwards.
+  if (Info.PageModified) ReplacePage(Index, Page);
+  if (Drill) {
     Info.Cursor = crHandPoint;
     if (Info.Click && Info.Button == 0) {
-      int At = Report->ToggledGroups.IndexOf(DrillHeader->DrillName);
+      int At = Report->ToggledGroups.IndexOf(DrillName);
       if (At >= 0) Report->ToggledGroups.Delete(At);
-      else Report->ToggledGroups.Add(DrillHeader->DrillName);
+      else Report->ToggledGroups.Add(DrillName);
       Info.RefreshReport = true;
     }
   }

@@ -195,6 +195,14 @@ TEST_F(EngineTest, PointerOverLinksGoesToPagesAndOpensOnlySafeAddresses) {
   EXPECT_EQ(Opened, std::vector<std::string>{"https://example.org"});
   EXPECT_EQ(At("Jump", true).GoToPage, 3);
   UrlOpener() = Saved;
+
+  // A click handler that changes the object has the prepared page stored again.
+  Report->OnClickObject = [](TrptComponent* View, int, int, bool& Modified) {
+    static_cast<TrptMemoView*>(View)->SetText(u"changed");
+    Modified = true;
+  };
+  EXPECT_TRUE(At("Jump", true).PageModified);
+  EXPECT_EQ(Trimmed(static_cast<TrptMemoView*>(Pages()->GetPage(0)->FindObject("Jump"))->Text()), "changed");
 }
 
 }  // namespace
