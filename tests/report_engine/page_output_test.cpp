@@ -169,7 +169,15 @@ TEST_F(EngineTest, PointerOverLinksGoesToPagesAndOpensOnlySafeAddresses) {
   Memo(D, "Web", "web", 0, 18, 0, 100)->URL = "https://example.org";
   Memo(D, "Program", "run", 20, 18, 0, 100)->URL = "/bin/sh";
   Memo(D, "Jump", "jump", 40, 18, 0, 100)->URL = "@3";
+  Memo(D, "Anchor", "anchor", 60, 18, 0, 100)->URL = "#Results";
+  Memo(D, "Nowhere", "nowhere", 80, 18, 0, 100)->URL = "#No such anchor";
   ASSERT_TRUE(Prepare());
+  // Two anchors of one text: the last one is the target.
+  for (int Top : {100, 250}) {
+    Pages()->AddAnchor("Results");
+    Pages()->Document().Root()->FindItem("anchors")->Items(Pages()->LastAnchorIndex())->SetProp("top",
+                                                                                               std::to_string(Top));
+  }
   std::vector<std::string> Opened;
   auto Saved = UrlOpener();
   UrlOpener() = [&](const std::string& Url) { Opened.push_back(Url); };
@@ -194,6 +202,11 @@ TEST_F(EngineTest, PointerOverLinksGoesToPagesAndOpensOnlySafeAddresses) {
   At("Program", true);
   EXPECT_EQ(Opened, std::vector<std::string>{"https://example.org"});
   EXPECT_EQ(At("Jump", true).GoToPage, 3);
+  TrptPointerInfo ToAnchor = At("Anchor", true);
+  EXPECT_EQ(ToAnchor.GoToPage, 1);
+  EXPECT_EQ(double(ToAnchor.GoToTop), 250.0);
+  EXPECT_EQ(At("Nowhere", true).GoToPage, 0);
+  EXPECT_EQ(Opened.size(), 1u);  // anchors and pages never reach the opener
   UrlOpener() = Saved;
 
   // A click handler that changes the object has the prepared page stored again.
