@@ -72,14 +72,26 @@ public:
 };
 
 // The mouse data the prepared pages answer in HandlePointer.
+// In: the point, the button and shift state, the page's scale and the device position of its
+// paper corner, whether it is a click (button released) or a move. Out: the cursor, the status
+// texts and hint, and what the preview is to do: go to a page and top, or prepare again.
 struct TrptPointerInfo {
   int X = 0, Y = 0;
   int Button = 0;
   int Shift = 0;
+  long double Scale = 1, OffsetX = 0, OffsetY = 0;
+  bool Click = false;
   bool DoubleClick = false;
   bool Moved = false;
-  std::string Hint;
+  std::string Hint;     // the short part, for the preview's hint window
+  std::string Status;   // the URL under the pointer
+  std::string LongHint; // the long part of the hint
+  bool HintVisible = false;
   int Cursor = 0;
+  int GoToPage = 0;     // 1-based; 0 = stay
+  long double GoToTop = 0;
+  bool RefreshReport = false;
+  bool PageModified = false;
 };
 
 class TrptCustomPreviewPages : public TObject {
@@ -116,7 +128,7 @@ public:
   virtual void ReplacePage(int Index, TrptComponent* Page) = 0;
   virtual void RenderPage(int Index, TCanvas* Canvas, long double ScaleX, long double ScaleY, long double OffsetX,
                           long double OffsetY) = 0;
-  virtual void HandlePointer(TrptComponent* Page, TrptPointerInfo& Info) = 0;
+  virtual void HandlePointer(int PageIndex, TrptPointerInfo& Info) = 0;
   virtual void AppendReport(TrptReport* Other) = 0;
   virtual void LoadFromStream(TStream& Stream, bool OnDemand) = 0;
   virtual void SaveToStream(TStream& Stream) = 0;

@@ -480,15 +480,6 @@ void TrptPreviewPages::ReplacePage(int Index, TrptComponent* Page) {
   ClearPageCache();
 }
 
-void TrptPreviewPages::RenderPage(int Index, TCanvas* Canvas, long double ScaleX, long double ScaleY,
-                                  long double OffsetX, long double OffsetY) {
-  auto* Page = dynamic_cast<TrptReportPage*>(GetPage(Index));
-  if (!Page) return;
-  long double X = OffsetX + Page->LeftMargin * fr01cm * ScaleX, Y = OffsetY + Page->TopMargin * fr01cm * ScaleY;
-  for (TrptComponent* O : Page->AllObjects())
-    if (auto* V = dynamic_cast<TrptReportComponent*>(O)) V->RenderTo(Canvas, ScaleX, ScaleY, X, Y);
-}
-
 void TrptPreviewPages::AppendReport(TrptReport* Other) {
   if (!Other || !Other->PreviewPages) return;
   for (int I = 0; I < Other->PreviewPages->Count(); ++I) {

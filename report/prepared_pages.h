@@ -15,6 +15,8 @@
 #include "report/xml_document.h"
 
 class TrptReportPage;
+class TrptExportFilter;
+class TStringList;
 
 class TrptPreviewPages : public TrptCustomPreviewPages {
 public:
@@ -51,15 +53,20 @@ public:
   void ReplacePage(int Index, TrptComponent* Page) override;
   void RenderPage(int Index, TCanvas* Canvas, long double ScaleX, long double ScaleY, long double OffsetX,
                   long double OffsetY) override;
-  void HandlePointer(TrptComponent*, TrptPointerInfo&) override {}
+  // Cursor, hints and status text of the object under the pointer; a click follows its URL
+  // (a page "@N", an anchor "#Text", or a web or mail address) or toggles a drill-down group.
+  void HandlePointer(int Index, TrptPointerInfo& Info) override;
   void AppendReport(TrptReport* Other) override;
   void LoadFromStream(TStream& Stream, bool OnDemand) override;
   void SaveToStream(TStream& Stream) override;
   bool LoadFromFile(const std::string& FileName, bool ExceptionIfMissing) override;
   void SaveToFile(const std::string& FileName) override;
-  // Printing and export belong to the print layer of the preview; this store offers neither.
-  bool Print() override { return false; }
-  bool Export(TObject*) override { return false; }
+  // A print job over the report's printer: page by page, one page over several sheets, several
+  // pages on one sheet, or each page scaled to the sheet; copies, collation, duplex, page lists,
+  // odd or even pages, reverse order. False when nothing was printed.
+  bool Print() override;
+  // Every page and object to an export filter (a TrptExportFilter); false without one.
+  bool Export(TObject* Filter) override;
 
   void AddAnchor(const std::string& Text);
   TrptXMLItem* FindAnchor(const std::string& Text);
@@ -75,10 +82,20 @@ public:
 
   bool LoadOnDemand = false;
   int CurrentCopy = 0;
+  long double PrintZoom = 1;
   TrptDictionary AliasMap;
   TrptPictureCache PictureCache;
 
 private:
+  struct TPrintJob;
+  bool PrintPage(TPrintJob& Job, int Position);
+  bool PrintSplitPage(TPrintJob& Job, int Position);
+  void PrintJoinedPages(TPrintJob& Job);
+  void PrintAllPages(TPrintJob& Job);
+  void PrintCopies(TPrintJob& Job);
+  int SelectedPage(const TPrintJob& Job, int Position);
+  void ExportPage(TrptExportFilter* Filter, const TStringList& PageList, TCanvas* Measure, int Index);
+
   TrptXMLItem* Section(const std::string& Name) { return FDocument.Root()->FindItem(Name); }
   TrptXMLItem* OpenPage();
   void WriteObject(TrptComponent* Object, TrptXMLItem* Parent);

@@ -42,7 +42,8 @@ struct TrptWindowHooks {
   std::function<bool(TrptReport* Report)> ProgressCancelled;
   std::function<void(TrptReport* Report)> CloseProgress;
   // The print dialog, shown by the print operation when PrintOptions.ShowDialog is set: true
-  // when confirmed (the print options and the current printer then hold the choices).
+  // when confirmed (the print options, their duplex override and the current printer then hold
+  // the choices). Without it a print job goes straight to the report's printer.
   std::function<bool(TrptReport* Report)> ShowPrintDialog;
 };
 TrptWindowHooks& ReportWindowHooks();

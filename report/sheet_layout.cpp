@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -27,4 +28,12 @@ TrptSheetLayout JoinLayout(double PaperWidth, double PaperHeight, double SheetWi
   // On the turned sheet the long side runs across.
   TrptSheetLayout Turned{FitCount(SheetHeight, PaperWidth), FitCount(SheetWidth, PaperHeight), true};
   return Turned.Across * Turned.Down > Upright.Across * Upright.Down ? Turned : Upright;
+}
+
+TrptSheetLayout SplitLayoutWithMargins(double PaperWidth, double PaperHeight, double SheetWidth, double SheetHeight,
+                                       double Left, double Top, double Right, double Bottom, double Overlap) {
+  TrptSheetLayout First = SplitLayout(PaperWidth, PaperHeight, SheetWidth, SheetHeight);
+  double Ox = First.Across > 1 ? Overlap + Left + Right : 0, Oy = First.Down > 1 ? Overlap + Top + Bottom : 0;
+  if (First.Turned) std::swap(Ox, Oy);
+  return SplitLayout(PaperWidth, PaperHeight, SheetWidth - Ox, SheetHeight - Oy);
 }

@@ -14,3 +14,10 @@ TrptSheetLayout SplitLayout(double PaperWidth, double PaperHeight, double SheetW
 // drawn unscaled; the sheet is turned when it then takes more pages. (Across, Down) are on the
 // sheet as used.
 TrptSheetLayout JoinLayout(double PaperWidth, double PaperHeight, double SheetWidth, double SheetHeight);
+
+// Sheets a page needs on a printer with unprintable margins (Left, Top, Right, Bottom) and an
+// overlap between neighbouring sheets: when a direction takes more than one sheet, each sheet
+// gives up the overlap and the two margins of that direction (left and right across, top and
+// bottom down), and the page is counted again on what remains.
+TrptSheetLayout SplitLayoutWithMargins(double PaperWidth, double PaperHeight, double SheetWidth, double SheetHeight,
+                                       double Left, double Top, double Right, double Bottom, double Overlap);

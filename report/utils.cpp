@@ -1,5 +1,8 @@
 #include "report/utils.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -365,4 +368,30 @@ std::string ModuleFolder() {
   std::string F = ModuleFileName();
   size_t Slash = F.rfind('/');
   return Slash == std::string::npos ? std::string("./") : F.substr(0, Slash + 1);
+}
+
+bool IsOpenableUrl(const std::string& Url) {
+  size_t Colon = Url.find(':');
+  if (Colon == std::string::npos) return false;
+  std::string Scheme = LowerCase(Url.substr(0, Colon));
+  std::string Rest = Url.substr(Colon + 1);
+  if (Rest.empty() || Rest.find_first_of("\r\n") != std::string::npos) return false;
+  if (Scheme == "mailto") return true;
+  return (Scheme == "http" || Scheme == "https") && Rest.size() > 2 && Rest.compare(0, 2, "//") == 0;
+}
+
+std::function<void(const std::string& Url)>& UrlOpener() {
+  static std::function<void(const std::string&)> Opener = [](const std::string& Url) {
+    pid_t Child = fork();
+    if (Child == 0) {
+      // A second child runs the opener so that nobody waits for the browser.
+      if (fork() == 0) {
+        execlp("xdg-open", "xdg-open", Url.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      _exit(0);
+    }
+    if (Child > 0) waitpid(Child, nullptr, 0);
+  };
+  return Opener;
 }

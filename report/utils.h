@@ -4,6 +4,7 @@
 // expressions inside text, page ranges, error reporting by the report's silent mode, the
 // streaming of the report's collections and temporary files. None keeps state between calls.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "classlib/persistent.h"
@@ -99,3 +100,9 @@ std::string MakeTempFileName(const std::string& Folder, const std::string& Prefi
 std::string ModuleFileName();
 // The program's folder with a trailing separator.
 std::string ModuleFolder();
+
+// Links of report objects that the program follows outside itself: only web and mail addresses
+// ("http:", "https:", "mailto:", letter case ignored), never files or programs.
+bool IsOpenableUrl(const std::string& Url);
+// Opens such a link with the desktop's opener (xdg-open, run directly, no shell); tests replace it.
+std::function<void(const std::string& Url)>& UrlOpener();

@@ -107,7 +107,7 @@ public:
   void RemovePage(int) override {}
   void ReplacePage(int, TrptComponent*) override {}
   void RenderPage(int, TCanvas*, long double, long double, long double, long double) override {}
-  void HandlePointer(TrptComponent*, TrptPointerInfo&) override {}
+  void HandlePointer(int, TrptPointerInfo&) override {}
   void AppendReport(TrptReport*) override {}
   void LoadFromStream(TStream&, bool) override {}
   void SaveToStream(TStream&) override {}

@@ -44,4 +44,30 @@ TEST(SheetLayout, SplitCountsARestOf11MillimetresAsASheet) {
   }
 }
 
+TEST(SheetLayout, SplitOnAPrinterGivesUpTheMarginsOfEachDirection) {
+  struct TMarginCase {
+    const char* Name;
+    double PaperWidth, PaperHeight, Left, Top, Right, Bottom, Overlap;
+    int Across, Down;
+    bool Turned;
+  };
+  // A4 sheets throughout.
+  const TMarginCase Cases[] = {
+      {"A3 landscape, 5 mm margins: 200 mm a sheet across", 420, 297, 5, 5, 5, 5, 0, 3, 1, false},
+      // Across, the left and right margins are lost: 170 mm a sheet, three sheets.
+      {"wide side margins", 420, 297, 20, 0, 20, 0, 0, 3, 1, false},
+      // Top and bottom margins take nothing across: two sheets, not an extra one.
+      {"wide top and bottom margins", 420, 297, 0, 20, 0, 20, 0, 2, 1, false},
+      {"a long page down loses top, bottom and overlap", 210, 594, 0, 10, 0, 10, 3, 1, 3, false},
+      {"one sheet keeps everything", 210, 297, 20, 20, 20, 20, 3, 1, 1, false},
+  };
+  for (const TMarginCase& C : Cases) {
+    TrptSheetLayout L =
+        SplitLayoutWithMargins(C.PaperWidth, C.PaperHeight, 210, 297, C.Left, C.Top, C.Right, C.Bottom, C.Overlap);
+    EXPECT_EQ(L.Across, C.Across) << C.Name;
+    EXPECT_EQ(L.Down, C.Down) << C.Name;
+    EXPECT_EQ(L.Turned, C.Turned) << C.Name;
+  }
+}
+
 }  // namespace
