@@ -288,6 +288,41 @@ TEST_F(MainChartTest, TheSummaryPanelsStandBesideThePlotNotOverIt) {
   EXPECT_LE(Form->Chart1->Legend.Bounds.Bottom, plot.Top);
 }
 
+TEST_F(MainChartTest, WithoutSummaryPanelsThePlotRunsToTheChartEdgeAndOnlyTheRightPanelScrolls) {
+  Form->Settings.View.ViewMarker = false;
+  Form->Panel3->SetVisible(false);
+  Open();
+  ASSERT_FALSE(Form->Panel3->Visible());
+  ASSERT_FALSE(Form->Panel4->Visible());
+  Form->Chart1->Repaint();
+  Pump();
+  // no strip is kept for a panel that does not show
+  EXPECT_EQ(Form->Chart1->MarginRight(), 10);
+  EXPECT_GE(Form->Chart1->ChartRect.Right, Form->Chart1->Width() - 30);
+  // the chart, the toggle and the right panel fit the window: the window itself never scrolls
+  for (TControl* c : std::initializer_list<TControl*>{Form->Chart1, Form->SpeedButton1, Form->kScrollBox1}) {
+    EXPECT_LE(c->Left() + c->Width(), Form->ClientWidth()) << c->Name();
+    EXPECT_LE(c->Top() + c->Height(), Form->ClientHeight()) << c->Name();
+  }
+  EXPECT_FALSE(GetWindowLongA(Form->Handle(), GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL));
+  // the toggle stands between the chart and the right panel
+  EXPECT_GE(Form->SpeedButton1->Left(), Form->Chart1->Left() + Form->Chart1->Width());
+  EXPECT_LE(Form->SpeedButton1->Left() + Form->SpeedButton1->Width(), Form->kScrollBox1->Left());
+  // the right panel's content is taller than the panel: its own bar shows, at the top
+  ASSERT_TRUE(Form->kScrollBox1->VertScrollBar()->IsScrollBarVisible());
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(Form->kScrollBox1->Handle(), SB_VERT, &si));
+  EXPECT_EQ(si.nPos, 0);
+  EXPECT_EQ(si.nMax + 1, Form->PanelCgf->Height());
+  EXPECT_EQ(int(si.nPage), Form->kScrollBox1->ClientHeight() + 1);
+  // hiding the right panel gives the chart its room, still inside the window
+  Form->SpeedButton1Click(Form->SpeedButton1);
+  EXPECT_LE(Form->Chart1->Left() + Form->Chart1->Width(), Form->ClientWidth());
+  EXPECT_FALSE(GetWindowLongA(Form->Handle(), GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL));
+}
+
 TEST_F(MainChartTest, AnUnreadableFileChangesNothing) {
   Open();
   const int points = Form->Series[lsAccZ]->PointCount();
