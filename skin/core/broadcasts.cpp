@@ -2,13 +2,45 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
+#include "platform/user/icon.h"
 #include "skin/core/animations.h"
 #include "skin/core/suite_helpers.h"
 
 namespace skin {
 
 int32_t LastMaxTitleHeight = 0;
+
+namespace {
+struct TkAppIcons {
+  std::unique_ptr<TIcon> Small, Large;
+  TkAppIcons() {
+    const HICON app = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(uintptr_t(IDI_APPLICATION)));
+    if (!app) return;
+    Small = Scaled(app, 16);
+    Large = Scaled(app, 32);
+  }
+  static std::unique_ptr<TIcon> Scaled(HICON Icon, int Size) {
+    const HICON h = static_cast<HICON>(CopyImage(Icon, IMAGE_ICON, Size, Size, 0));
+    if (!h) return nullptr;
+    auto I = std::make_unique<TIcon>();
+    I->SetHandle(h);
+    return I;
+  }
+};
+TkAppIcons& AppIcons() {
+  static TkAppIcons Icons;
+  return Icons;
+}
+}  // namespace
+
+TIcon* AppSmallIcon() { return AppIcons().Small.get(); }
+TIcon* AppLargeIcon() { return AppIcons().Large.get(); }
+void FreeAppIcons() {
+  AppIcons().Small.reset();
+  AppIcons().Large.reset();
+}
 
 namespace {
 std::vector<TCustomForm*>& Registry() {

@@ -30,6 +30,13 @@ void BroadcastToSkinnedForms(UINT Msg, WPARAM WParam, LPARAM LParam);
 // hear the message once, and the skinned forms always hear it.
 void BroadcastToAllForms(UINT Msg, WPARAM WParam, LPARAM LParam);
 
+// The program's own icon, small (16 x 16) and large (32 x 32), that form title bars show when a
+// form has none of its own; nil when the program has no icon. Made once on first use and freed
+// at exit, or earlier by FreeAppIcons.
+TIcon* AppSmallIcon();
+TIcon* AppLargeIcon();
+void FreeAppIcons();
+
 // The title height last used to maximize a form again after a skin change.
 extern int32_t LastMaxTitleHeight;
 // The skin-change animation: capture the old looks (before the load), freeze the forms (when the

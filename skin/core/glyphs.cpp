@@ -153,9 +153,35 @@ void DrawGlyphForState(const TkBitmap32& Glyph, TkBitmap32& Dst, TRect R, int Nu
   CopyRectSkipColor(Dst, KeyedGlyph(Glyph, T), R.Left, R.Top, frame, T);
 }
 
+TSize MeasureSystemCheckBox() {
+  // The system draws its check boxes at one size inside any larger rectangle: draw one into a
+  // generous box over a colour no check box uses and keep the extent of what it painted.
+  constexpr int Room = 64;
+  constexpr uint32_t Ground = 0x00FF00FFu;
+  TkBitmap32 Bmp(Room, Room, Ground);
+  {
+    const TkBitmapDc dc(Bmp);
+    if (!dc.Dc()) return TSize{13, 13};
+    RECT box{0, 0, Room, Room};
+    DrawFrameControl(dc.Dc(), &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED);
+    dc.StoreInto(Bmp);
+  }
+  int l = Room, t = Room, r = -1, b = -1;
+  for (int y = 0; y < Room; ++y)
+    for (int x = 0; x < Room; ++x)
+      if ((GetArgbPixel(Bmp, x, y) & 0x00FFFFFFu) != Ground) {
+        l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+      }
+  if (r < 0) return TSize{13, 13};
+  return TSize{r - l + 1, b - t + 1};
+}
+
+const TSize& SystemCheckBoxSize() {
+  static const TSize Size = MeasureSystemCheckBox();
+  return Size;
+}
+
 namespace {
-// The system check box: 13 x 13 pixels.
-constexpr int SystemCheckBoxSize = 13;
 const TkMaskData* SmallCheckMask(const TkSkinManager* M, int State) {
   if (!M || !M->Active()) return nullptr;
   const int slot = State == 1 ? 6 : (State == 2 ? 8 : 7);  // SMALLCHECKED, SMALLUNCHECKED, SMALLGRAYED
@@ -166,12 +192,12 @@ const TkMaskData* SmallCheckMask(const TkSkinManager* M, int State) {
 
 int SmallCheckBoxWidth(const TkSkinManager* Manager) {
   const TkMaskData* m = SmallCheckMask(Manager, 1);
-  return m ? MaskImageWidth(*m) + 2 : SystemCheckBoxSize;
+  return m ? MaskImageWidth(*m) + 2 : SystemCheckBoxSize().cx;
 }
 
 int SmallCheckBoxHeight(const TkSkinManager* Manager) {
   const TkMaskData* m = SmallCheckMask(Manager, 1);
-  return m ? MaskImageHeight(*m) : SystemCheckBoxSize;
+  return m ? MaskImageHeight(*m) : SystemCheckBoxSize().cy;
 }
 
 void DrawSmallCheckBox(TRect R, int State, bool Enabled, TkBitmap32& Bmp, const TkcCacheInfo& BgInfo,

@@ -26,6 +26,10 @@ inline constexpr uint8_t dgBlended = 1, dgGrayed = 2;
 void DrawGlyphForState(const TkBitmap32& Glyph, TkBitmap32& Dst, TRect R, int NumGlyphs, bool Enabled,
                        uint8_t DisabledKind, int State, int Blend, int Down, bool FourBit = false);
 
+// The size of the system's check box, measured from how the system draws one (13 x 13 when it
+// cannot draw); SystemCheckBoxSize measures once, on first use.
+TSize MeasureSystemCheckBox();
+const TSize& SystemCheckBoxSize();
 // The size of the skin's small check box (its width plus 2), or the system check box's.
 int SmallCheckBoxWidth(const TkSkinManager* Manager);
 int SmallCheckBoxHeight(const TkSkinManager* Manager);

@@ -89,6 +89,7 @@ void TkSkinManager::SetIsDefault(bool Value) {
 void TkSkinManager::Loaded() {
   FLoading = false;
   if (FSkinDirectory.empty()) FSkinDirectory = "Skins";
+  if (MenuSupport.IcoLineSkin().empty()) MenuSupport.SetIcoLineSkin("ICOLINE");
   LoadThirdPartyLists(ThirdParty, ThirdPartyClassLists, false);
   if (FActive && !FSkinName.empty()) BroadcastSkinApplied(false);
   if (FActive && OnActivate) OnActivate(this);

@@ -11,6 +11,7 @@
 #include "skin/core/skin_data.h"
 #include "skin/core/skin_effects.h"
 #include "skin/core/skin_ini.h"
+#include "skin/core/menu_support.h"
 #include "skin/core/skin_pack.h"
 #include "classlib/controls.h"
 
@@ -83,6 +84,8 @@ public:
   TkStoredSkins InternalSkins;
   TkcSkinEffects Effects{this};
   TkcAnimEffects AnimEffects;
+  // Options of the skinned popup menus; IcoLineSkin becomes "ICOLINE" at Loaded when empty.
+  TkcMenuSupport MenuSupport;
   ThirdPartyList ThirdParty;
   std::array<std::vector<std::string>, ThirdPartyCount> ThirdPartyClassLists;
 

@@ -1,6 +1,8 @@
 // The skin description, image values, look-ups and the manager's loading rules.
 #include <gtest/gtest.h>
 
+#include "classlib/typinfo.h"
+#include "skin/core/broadcasts.h"
 #include "skin/core/skin_manager.h"
 #include "skin_test_util.h"
 
@@ -280,3 +282,48 @@ TEST(SkinManager, EmptyStoredSkinAndBrokenFilesNeverCrash) {
 }
 
 }  // namespace
+
+TEST(SkinMenuSupport, DefaultsLoadedNameAndPublishedProperties) {
+  TkSkinManager M;
+  TkcMenuSupport& S = M.MenuSupport;
+  EXPECT_FALSE(S.UseExtraLine());
+  EXPECT_EQ(S.ExtraLineWidth(), 32);
+  EXPECT_EQ(S.AlphaBlend(), 255);
+  ASSERT_NE(S.ExtraLineFont(), nullptr);
+  EXPECT_EQ(S.IcoLineSkin(), "");
+  // A layout sets the options by name; the font is copied, not taken.
+  M.BeginLoading();
+  SetPropValue(&S, "UseExtraLine", Variant(true));
+  SetPropValue(&S, "ExtraLineWidth", Variant(int32_t(40)));
+  SetPropValue(&S, "AlphaBlend", Variant(int32_t(200)));
+  TFont F;
+  F.SetSize(14);
+  SetObjectProp(&S, "ExtraLineFont", &F);
+  M.Loaded();
+  EXPECT_TRUE(S.UseExtraLine());
+  EXPECT_EQ(S.ExtraLineWidth(), 40);
+  EXPECT_EQ(S.AlphaBlend(), 200);
+  EXPECT_NE(S.ExtraLineFont(), &F);
+  EXPECT_EQ(S.ExtraLineFont()->Size(), 14);
+  EXPECT_EQ(GetObjectProp(&S, "ExtraLineFont"), S.ExtraLineFont());
+  // An empty icon-column section becomes "ICOLINE" when loading ends; a set one stays.
+  EXPECT_EQ(S.IcoLineSkin(), "ICOLINE");
+  TkSkinManager N;
+  N.BeginLoading();
+  SetPropValue(&N.MenuSupport, "IcoLineSkin", Variant(std::string("MYCOLUMN")));
+  N.Loaded();
+  EXPECT_EQ(N.MenuSupport.IcoLineSkin(), "MYCOLUMN");
+}
+
+TEST(SkinAppIcons, SmallAndLargeFromTheProgramIcon) {
+  ASSERT_NE(AppSmallIcon(), nullptr);
+  ASSERT_NE(AppLargeIcon(), nullptr);
+  EXPECT_EQ(AppSmallIcon()->Width(), 16);
+  EXPECT_EQ(AppSmallIcon()->Height(), 16);
+  EXPECT_EQ(AppLargeIcon()->Width(), 32);
+  EXPECT_EQ(AppLargeIcon()->Height(), 32);
+  EXPECT_NE(AppSmallIcon()->Handle(), nullptr);
+  FreeAppIcons();
+  EXPECT_EQ(AppSmallIcon(), nullptr);
+  EXPECT_EQ(AppLargeIcon(), nullptr);
+}

@@ -715,3 +715,17 @@ TEST(SkinText, ControlCaptions) {
 }
 
 }  // namespace
+
+TEST(SkinCheckBoxes, SystemBoxSizeIsWhatTheSystemDraws) {
+  // The platform draws its check box 13 x 13 inside any larger rectangle.
+  const TSize s = MeasureSystemCheckBox();
+  EXPECT_EQ(s.cx, 13);
+  EXPECT_EQ(s.cy, 13);
+  EXPECT_EQ(SystemCheckBoxSize().cx, s.cx);
+  // Without a skin mask the small boxes take the measured size.
+  EXPECT_EQ(SmallCheckBoxWidth(nullptr), s.cx);
+  EXPECT_EQ(SmallCheckBoxHeight(nullptr), s.cy);
+  TkSkinManager M;
+  M.SetActive(false);
+  EXPECT_EQ(SmallCheckBoxWidth(&M), s.cx);
+}
