@@ -152,24 +152,34 @@ int TrptPreviewPages::SelectedPage(const TPrintJob& Job, int Position) {
   return Index;
 }
 
-bool TrptPreviewPages::PrintPage(TPrintJob& Job, int Position) {
-  const int Index = SelectedPage(Job, Position);
-  if (Index < 0) return true;
-  TrptCustomPrinter* P = Job.Printer;
+bool TrptPreviewPages::BeginPrintStep(TPrintJob& Job, int Position, TPrintStep& Step, bool& Cancelled) {
+  Step.Index = SelectedPage(Job, Position);
+  if (Step.Index < 0) return false;
   if (Report->Terminated()) {
-    P->Abort();
+    Job.Printer->Abort();
+    Cancelled = true;
     return false;
   }
-  auto* Page = dynamic_cast<TrptReportPage*>(GetPage(Index));
-  if (!Page) return true;
-  int PrinterCopies = 1;
+  Step.Page = dynamic_cast<TrptReportPage*>(GetPage(Step.Index));
+  if (!Step.Page) return false;
+  Step.PrinterCopies = 1;
   if (Job.Options->Collate) CurrentCopy = Job.Copy;
   else {
     CurrentCopy = 1;
-    PrinterCopies = Job.Options->Copies;
+    Step.PrinterCopies = Job.Options->Copies;
   }
-  if (Report->OnPrintPage) Report->OnPrintPage(Index + 1);
-  const int Bin = Index == 0 ? Page->Bin : Page->BinOtherPages;
+  if (Report->OnPrintPage) Report->OnPrintPage(Step.Index + 1);
+  Step.Bin = Step.Index == 0 ? Step.Page->Bin : Step.Page->BinOtherPages;
+  return true;
+}
+
+bool TrptPreviewPages::PrintPage(TPrintJob& Job, int Position) {
+  TPrintStep Step;
+  bool Cancelled = false;
+  if (!BeginPrintStep(Job, Position, Step, Cancelled)) return !Cancelled;
+  TrptCustomPrinter* P = Job.Printer;
+  TrptReportPage* Page = Step.Page;
+  const int Index = Step.Index, PrinterCopies = Step.PrinterCopies, Bin = Step.Bin;
   const TrptDuplexMode Duplex = Job.DuplexOf(Page);
   if (Duplex != Job.PrevDuplex) Job.DuplexSide = false;
   if (Duplex == dmVertical || Duplex == dmHorizontal) Job.DuplexSide = !Job.DuplexSide;
@@ -214,23 +224,12 @@ bool TrptPreviewPages::PrintPage(TPrintJob& Job, int Position) {
 }
 
 bool TrptPreviewPages::PrintSplitPage(TPrintJob& Job, int Position) {
-  const int Index = SelectedPage(Job, Position);
-  if (Index < 0) return true;
+  TPrintStep Step;
+  bool Cancelled = false;
+  if (!BeginPrintStep(Job, Position, Step, Cancelled)) return !Cancelled;
   TrptCustomPrinter* P = Job.Printer;
-  if (Report->Terminated()) {
-    P->Abort();
-    return false;
-  }
-  auto* Page = dynamic_cast<TrptReportPage*>(GetPage(Index));
-  if (!Page) return true;
-  int PrinterCopies = 1;
-  if (Job.Options->Collate) CurrentCopy = Job.Copy;
-  else {
-    CurrentCopy = 1;
-    PrinterCopies = Job.Options->Copies;
-  }
-  if (Report->OnPrintPage) Report->OnPrintPage(Index + 1);
-  const int Bin = Index == 0 ? Page->Bin : Page->BinOtherPages;
+  TrptReportPage* Page = Step.Page;
+  const int Index = Step.Index, PrinterCopies = Step.PrinterCopies, Bin = Step.Bin;
   const long double L = P->LeftMargin, T = P->TopMargin, R = P->RightMargin, B = P->BottomMargin;
   const long double Sw = Job.SheetWidth, Sh = Job.SheetHeight, O = Job.Options->SplitOverlap;
 

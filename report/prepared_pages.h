@@ -94,6 +94,16 @@ private:
   void PrintAllPages(TPrintJob& Job);
   void PrintCopies(TPrintJob& Job);
   int SelectedPage(const TPrintJob& Job, int Position);
+  // What one print step prints: the page, its index, the copies left to the printer and the bin.
+  struct TPrintStep {
+    int Index = -1;
+    TrptReportPage* Page = nullptr;
+    int PrinterCopies = 1;
+    int32_t Bin = 0;
+  };
+  // Picks the step's page, counts its copy and raises OnPrintPage; false when the step prints
+  // nothing, Cancelled then telling whether the job was stopped.
+  bool BeginPrintStep(TPrintJob& Job, int Position, TPrintStep& Step, bool& Cancelled);
   void ExportPage(TrptExportFilter* Filter, const TStringList& PageList, TCanvas* Measure, int Index);
 
   TrptXMLItem* Section(const std::string& Name) { return FDocument.Root()->FindItem(Name); }
