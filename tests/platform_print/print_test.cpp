@@ -11,19 +11,11 @@
 #include <vector>
 
 #include "platform/print/print.h"
+#include "tests/support/command/run_command.h"
 
 namespace {
 
-std::string RunCommand(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using testsupport::RunCommand;
 
 struct Gray {
   int W = 0, H = 0;

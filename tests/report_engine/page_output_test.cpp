@@ -11,19 +11,11 @@
 #include "report/printer.h"
 #include "report/sheet_layout.h"
 #include "report/utils.h"
+#include "tests/support/command/run_command.h"
 
 namespace {
 
-std::string RunCommand(const std::string& Cmd) {
-  std::string Out;
-  FILE* P = popen(Cmd.c_str(), "r");
-  if (!P) return Out;
-  char Buf[4096];
-  size_t N;
-  while ((N = fread(Buf, 1, sizeof Buf, P)) > 0) Out.append(Buf, N);
-  pclose(P);
-  return Out;
-}
+using testsupport::RunCommand;
 
 // Per PDF sheet, the record numbers printed on it ("R1 R2").
 std::vector<std::string> SheetsOf(const std::string& Pdf) {

@@ -11,19 +11,11 @@
 #include "report/bands.h"
 #include "report/memo_view.h"
 #include "report/report.h"
+#include "tests/support/command/run_command.h"
 
 namespace {
 
-std::string RunCommand(const std::string& Cmd) {
-  std::string Out;
-  FILE* P = popen(Cmd.c_str(), "r");
-  if (!P) return Out;
-  char Buf[4096];
-  size_t N;
-  while ((N = fread(Buf, 1, sizeof Buf, P)) > 0) Out.append(Buf, N);
-  pclose(P);
-  return Out;
-}
+using testsupport::RunCommand;
 
 std::vector<std::string> NonEmptyLines(const std::string& Text) {
   std::vector<std::string> Lines;
