@@ -86,7 +86,10 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
       .On("RightPanelMouseWheel", this, &TForm1::RightPanelMouseWheel)
       .On("ShowWindowItemClick", this, &TForm1::ShowWindowItemClick)
       .On("N30Click", this, &TForm1::N30Click);
+  BindPanelControls(b);
   RegisterChartClasses();
+  RegisterCommonControls();
+  RegisterMaskEdit();
   LoadLayout("TForm1", b);
   OpenLogDialog = [this](std::string& FileName) {
     TOpenDialog d(this);
@@ -135,7 +138,11 @@ void TForm1::FormShow(TObject*) {
   Chart1->Legend.SetVisible(false);
   Chart1->View3DWalls = false;
   PlaceSummaryPanels();
+  ClearMarkerList();
+  if (chk1->CanFocus()) chk1->SetFocus();
+  DateTimePicker1->SetDate(Date());
   tmrFindDevice->SetEnabled(true);
+  DisplaySettingsChanged = false;
 }
 
 void TForm1::RefreshMarkerListVisibility() {
@@ -386,6 +393,13 @@ void TForm1::BuildChart() {
     s->SetParentChart(c);
     Series[size_t(i)] = s;
   }
+  // the marker curves: start orange, end in the chart's own colour, level 1 dark grey with
+  // square ends, level 2 blue
+  Series[0]->SetSeriesColor(0x0080FF);
+  Series[1]->SetSeriesColor(AutoColor);
+  Series[2]->SetSeriesColor(0x414141);
+  Series[2]->LinePen.SetEndStyle(esSquare);
+  Series[3]->SetSeriesColor(clBlue);
   Series[0]->SetActive(false);
   Series[1]->SetActive(false);
   Series[lsZeroLine]->SetSeriesColor(clGray);
@@ -399,6 +413,8 @@ void TForm1::BuildChart() {
   c->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Chart1MouseDown(s, b, sh, x, y); };
   c->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { Chart1MouseMove(s, sh, x, y); };
   c->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Chart1MouseUp(s, b, sh, x, y); };
+  c->OnClick = [this](TObject* s) { Chart1Click(s); };
+  c->OnAfterDraw = [this](TObject* s) { Chart1AfterDraw(s); };
   c->BottomAxis()->SetVisible(false);
   c->LeftAxis()->SetVisible(false);
   AxisSlots.OnAssignAxisKind = [this](int32_t Slot, int32_t Kind) {
@@ -452,7 +468,11 @@ void TForm1::ShowSlotAxes() {
 }
 
 void TForm1::N30Click(TObject*) {
+  for (TCheckBox* box : MarkerBoxes()) box->SetChecked(false);
+  StartMarkerTime = EndMarkerTime = 0;
+  LevelMarker1 = LevelMarker2 = 0;
   for (int i = 0; i < 4; ++i) Series[size_t(i)]->ClearPoints();
+  ClearMarkerList();
   std::string name = FLastLogFile;
   if (!OpenLogDialog || !OpenLogDialog(name)) return;
   LoadLogFile(name);
@@ -485,6 +505,12 @@ void TForm1::LoadLogFile(const std::string& Path) {
   Series[lsZeroLine]->ClearPoints();
   Series[lsZeroLine]->AddPointXY(0, 0);
   Series[lsZeroLine]->AddPointXY(Chart1->BottomAxis()->Maximum(), 0);
+  for (const std::string& line : FlightLog.ConnectionLines) kMemo1->Lines()->Add(line);
+  if (!DisplaySettingsChanged) {
+    btn3Click(btn3);
+    Button5Click(Button5);
+  }
+  DisplaySettingsChanged = false;
   Chart1->Invalidate();
 }
 
@@ -579,6 +605,7 @@ void TForm1::Chart1UndoZoom(TObject*) {
     SetAxisRange(b, DataRange[1] + sx / 50, DataRange[0] - sx / 50);
   }
   FitSlotAxes();
+  RedrawMarkerLines();
 }
 
 void TForm1::Chart1Zoom(TObject*) {
@@ -607,9 +634,10 @@ void TForm1::Chart1Zoom(TObject*) {
   } else {
     for (size_t k = 0; k < 6; ++k) axes[k]->FixRange(SavedZoomRanges[2 * k], SavedZoomRanges[2 * k + 1]);
   }
+  RedrawMarkerLines();
 }
 
-void TForm1::Chart1AllowScroll(TChartAxis*, double&, double&, bool&) {}
+void TForm1::Chart1AllowScroll(TChartAxis*, double&, double&, bool&) { RedrawMarkerLines(); }
 
 void TForm1::Chart1Scroll(TObject*) {
   SuspendBalloonHints();
@@ -633,6 +661,7 @@ void TForm1::Chart1Scroll(TObject*) {
 }
 
 void TForm1::Chart1GetAxisLabel(TChartAxis* Sender, TChartSeries*, int32_t, std::string& LabelText) {
+  if (!TimeOriginOn()) TimeOrigin = 0;
   if (Sender != Chart1->BottomAxis()) return;
   int v = 0;
   try {
@@ -658,6 +687,22 @@ void TForm1::Chart1MouseDown(TObject*, TMouseButton Button, TShiftState, int X, 
     PanLimitMax = float(Chart1->BottomAxis()->Maximum());
     return;
   }
+  // grabbing a shown marker near the cursor
+  const double bs = Chart1->BottomAxis()->Maximum() - Chart1->BottomAxis()->Minimum();
+  const double ls = Chart1->LeftAxis()->Maximum() - Chart1->LeftAxis()->Minimum();
+  const double dx = bs != 0 ? bs / 300 : 0.002, dy = ls != 0 ? ls / 100 : 0.002;
+  const std::array<float, 4> at = {StartMarkerTime, EndMarkerTime, LevelMarker1, LevelMarker2};
+  const auto boxes = MarkerBoxes();
+  for (int k = 0; k < 4; ++k) {
+    TLineSeries* s = Series[size_t(k)];
+    const bool near = k < 2 ? std::fabs(at[size_t(k)] - CursorTime) < dx && s->Active() && s->LargestY() > 0
+                            : std::fabs(at[size_t(k)] - CursorValue) < dy && s->Active() && s->LargestX() > 0;
+    if (!near) continue;
+    boxes[size_t(k)]->SetChecked(true);
+    for (int o = 0; o < 4; ++o)
+      if (o != k) boxes[size_t(o)]->SetChecked(false);
+    MarkerDragFlags[size_t(k)] = true;
+  }
   std::vector<int> used;
   for (int k = 0; k < AxisSlotCount; ++k)
     if (AxisSlots.AxisInUseFlags[size_t(k)]) used.push_back(k);
@@ -672,7 +717,10 @@ void TForm1::Chart1MouseDown(TObject*, TMouseButton Button, TShiftState, int X, 
   a->Title.Font.SetStyle(TFontStyles{fsUnderline});
 }
 
-void TForm1::Chart1MouseUp(TObject*, TMouseButton, TShiftState, int, int) { RightButtonHeld = false; }
+void TForm1::Chart1MouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+  RightButtonHeld = false;
+  MarkerDragFlags.fill(false);
+}
 
 void TForm1::ReadCurveAtCursor(int Curve, int X, int Y) {
   TLineSeries* s = Series[size_t(Curve)];
@@ -703,6 +751,29 @@ void TForm1::Chart1MouseMove(TObject*, TShiftState Shift, int X, int Y) {
   LastMouseY = Y;
   CursorTime = float(std::nearbyint(std::nearbyint(Chart1->BottomAxis()->AxisPixelToValue(X) * 100) / 100));
   CursorValue = float(std::nearbyint(Chart1->LeftAxis()->AxisPixelToValue(Y) * 1000) / 1000);
+  // the cursor over a shown marker, and the markers that follow the mouse
+  const double bs = Chart1->BottomAxis()->Maximum() - Chart1->BottomAxis()->Minimum();
+  const double ls = Chart1->LeftAxis()->Maximum() - Chart1->LeftAxis()->Minimum();
+  const double dx = bs != 0 ? bs / 300 : 0.002, dy = ls != 0 ? ls / 100 : 0.002;
+  auto timeShown = [&](float T, int k) {
+    return std::fabs(T - CursorTime) < dx && Series[size_t(k)]->Active() && Series[size_t(k)]->LargestY() > 0;
+  };
+  auto levelShown = [&](float L, int k) {
+    return std::fabs(L - CursorValue) < dy && Series[size_t(k)]->Active() && Series[size_t(k)]->LargestX() > 0;
+  };
+  TCursor shape = crDefault;
+  if (timeShown(StartMarkerTime, 0) || timeShown(EndMarkerTime, 1))
+    shape = crHSplit;
+  else if (levelShown(LevelMarker1, 2) || levelShown(LevelMarker2, 3))
+    shape = crVSplit;
+  Chart1->Zoom.Allow = shape == crDefault;
+  Chart1->SetCursor(shape);
+  const auto boxes = MarkerBoxes();
+  for (int k = 0; k < 4; ++k)
+    if (MarkerDragFlags[size_t(k)] && Series[size_t(k)]->Active()) MoveMarkerToCursor(TMarkerKind(k), true);
+  for (int k = 0; k < 4; ++k)
+    if (boxes[size_t(k)]->Checked() && PlacingMode == k && Series[size_t(k)]->Active())
+      MoveMarkerToCursor(TMarkerKind(k), false);
 }
 
 void TForm1::ZoomValueAxes(float F) {
@@ -740,21 +811,29 @@ void TForm1::ChartMouseWheel(int WheelDelta, bool Ctrl) {
   if (WheelDelta <= 0) {
     if (!Ctrl && RightButtonHeld) {
       if (L < R) ZoomValueAxes(1.05f);
+      RedrawMarkerLines();
       return;
     }
     if (DataRange[0] - S / 20 > b->Minimum()) SetAxisRange(b, b->Maximum(), DataRange[0] - S / 20);
-    if (DataRange[1] + S / 20 < b->Maximum()) return;
+    if (DataRange[1] + S / 20 < b->Maximum()) {
+      if (!Ctrl) RedrawMarkerLines();
+      return;
+    }
     zoomBottom(1.05);
     if (Ctrl && L < R) ZoomValueAxes(1.05f);
+    if (!Ctrl) RedrawMarkerLines();
   } else {
     if (Ctrl) {
       if (b->Maximum() - b->Minimum() < 4) return;
       if (b->AxisLabelStep() > 1) zoomBottom(0.95);
       ZoomValueAxes(0.95f);
+      RedrawMarkerLines();
     } else if (RightButtonHeld) {
       ZoomValueAxes(0.95f);
+      RedrawMarkerLines();
     } else if (b->Maximum() - b->Minimum() >= 4 && b->AxisLabelStep() > 1) {
       zoomBottom(0.95);
+      RedrawMarkerLines();
     }
   }
 }

@@ -7,17 +7,25 @@
 #include <functional>
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "chart/chart.h"
 #include "chart/line_series.h"
+#include "classlib/comctrls.h"
+#include "classlib/datetimepicker.h"
 #include "classlib/extctrls.h"
 #include "classlib/forms.h"
+#include "classlib/mask.h"
+#include "classlib/stdctrls.h"
 #include "classlib/menus.h"
 #include "classlib/timers.h"
 #include "viewer/axis_slots.h"
 #include "viewer/flight_log.h"
+#include "viewer/motor_calc.h"
 #include "viewer/settings_file.h"
+
+class TLayoutBindings;
 
 // The controller model of the loaded log: 0 none, 1 Tarvo, 2 Selka, 3 Morvin. The log loader
 // writes it; the "   Графики   " menu reads it.
@@ -34,7 +42,7 @@ class TForm1 : public TForm {
   TSpeedButton* SpeedButton1 = nullptr;
   TScrollBox* kScrollBox1 = nullptr;
   TPanel* PanelCgf = nullptr;
-  TPanel* kMemo1 = nullptr;
+  TMemo* kMemo1 = nullptr;
   TPanel* Panel3 = nullptr;
   TPanel* Panel4 = nullptr;
   TPanel* Panel5 = nullptr;
@@ -48,6 +56,39 @@ class TForm1 : public TForm {
   TMenuItem* MGraphSelka = nullptr;
   TMenuItem* MGraphMorvin = nullptr;
   TMenuItem* MOpen = nullptr;
+  // the right panel: time markers, level markers, the event-marker list, the motor group
+  TCheckBox* chk1 = nullptr;
+  TCheckBox* chk2 = nullptr;
+  TMaskEdit* kMaskEdit1 = nullptr;
+  TMaskEdit* kMaskEdit2 = nullptr;
+  TUpDown* kUpDown1 = nullptr;
+  TUpDown* kUpDown2 = nullptr;
+  TLabel* Label5 = nullptr;
+  TButton* btn3 = nullptr;
+  TCheckBox* CheckBox1 = nullptr;
+  TCheckBox* CheckBox2 = nullptr;
+  TButton* Button5 = nullptr;
+  TEdit* Edit1 = nullptr;
+  TDateTimePicker* DateTimePicker1 = nullptr;
+  TEdit* edt1 = nullptr;
+  TEdit* kEdit1 = nullptr;
+  TRadioButton* kRadioButton1 = nullptr;
+  TRadioButton* kRadioButton2 = nullptr;
+  TButton* kButton5 = nullptr;
+  // The ten rows of the event-marker list: in the right panel and in the legend panel Panel4.
+  std::array<TPanel*, 10> MarkerColors{}, PanMarkerColors{};
+  std::array<TLabel*, 10> MarkerTexts{}, PanMarkerTexts{};
+  // A value label with its unit label, which follows the value.
+  struct TResultLabel {
+    TLabel* Value = nullptr;
+    TLabel* Unit = nullptr;
+  };
+  // The motor results: in the motor group's result box and in the flight summary Panel3.
+  enum TMotorRow { mrBurnTime, mrSpecImpulse, mrTotalImpulse, mrMeanThrust, mrPeakThrust, MotorRowCount };
+  std::array<TResultLabel, MotorRowCount> MotorResultLabels{}, SummaryResultLabels{};
+  TLabel* SumLaunchNo = nullptr;
+  TLabel* SumLaunchDate = nullptr;
+  TResultLabel SumRocketMass, SumFuelMass;
 
   // handlers bound by the layout
   void FormShow(TObject* Sender);
@@ -83,6 +124,8 @@ class TForm1 : public TForm {
   void Chart1GetAxisLabel(TChartAxis* Sender, TChartSeries* Series, int32_t ValueIndex, std::string& LabelText);
   void Chart1GetLegendPos(TObject* Sender, int Index, int& X, int& Y, int& XColor);
   void ChartMouseWheel(int WheelDelta, bool Ctrl);
+  void Chart1Click(TObject* Sender);
+  void Chart1AfterDraw(TObject* Sender);
   // The value axis of a slot: 0 the left axis, k custom axis k - 1.
   TChartAxis* SlotAxis(int Slot) const;
 
@@ -90,6 +133,8 @@ class TForm1 : public TForm {
   std::array<TLineSeries*, LogSeriesCount> Series{};
   TLogCurves Curves() const;
   TFlightLog FlightLog;
+  // Set by a display-settings window before it reloads the log: the reload keeps the markers.
+  bool DisplaySettingsChanged = false;
   TAxisSlots AxisSlots;
   std::array<float, 4> DataRange{};
   float CursorTime = 0, CursorValue = 0;
@@ -100,7 +145,44 @@ class TForm1 : public TForm {
   float PanLimitMax = 0, PanLimitMin = 0;
   std::string ReadOutText;
   bool ReadOutFound = false;
+  // Time origin of the time axis (hundredths): the start marker while the origin option is on.
   float TimeOrigin = 0;
+
+  // ---- markers ----
+  enum TMarkerKind { mkStart, mkEnd, mkLevel1, mkLevel2, mkNone };
+  float StartMarkerTime = 0, EndMarkerTime = 0;  // hundredths, whole numbers
+  float LevelMarker1 = 0, LevelMarker2 = 0;      // values on the left axis
+  // The marker chosen in the panel that follows the mouse until a click fixes it.
+  TMarkerKind PlacingMode = mkNone;
+  std::array<bool, 4> MarkerDragFlags{};
+  int MarkerListCount = 0;
+  void chk1Click(TObject* Sender);
+  void chk2Click(TObject* Sender);
+  void CheckBox1Click(TObject* Sender);
+  void CheckBox2Click(TObject* Sender);
+  void btn3Click(TObject* Sender);
+  void Button5Click(TObject* Sender);
+  void kMaskEdit1KeyPress(TObject* Sender, char32_t& Key);
+  void kMaskEdit2KeyPress(TObject* Sender, char32_t& Key);
+  void kMaskEdit1KeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
+  void kMaskEdit2KeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
+  void kUpDown1ChangingEx(TObject* Sender, bool& AllowChange, int NewValue, TUpDownDirection Direction);
+  void kUpDown2ChangingEx(TObject* Sender, bool& AllowChange, int NewValue, TUpDownDirection Direction);
+  void RedrawMarkerLines();
+  void RefreshMarkerTimes();
+  void ClearMarkerList();
+  void AddMarkerRow(const std::string& Text, TColor Colour);
+  // The origin option of the view options: the start marker is time 0 of the time axis.
+  bool TimeOriginOn() const { return Settings.View.ZeroMarker; }
+  // Shows a balloon with Text at a screen point (the range-check balloon). Tests replace it.
+  std::function<void(TPoint At, const std::string& Text)> ShowFieldHint;
+  int FieldHintMaxWidth = 300;
+
+  // ---- the motor group ----
+  void kButton5Click(TObject* Sender);
+  void MotorUnitClick(TObject* Sender);
+  void ShowMotorResults();
+  TMotorResult MotorResult;
   // Runs the open dialog; false when cancelled. Tests replace it.
   std::function<bool(std::string& FileName)> OpenLogDialog;
   // Tells that a chosen file could not be read (the chart keeps what it showed). Tests replace it.
@@ -136,6 +218,19 @@ class TForm1 : public TForm {
  private:
   TCustomForm* WindowNamed(const std::string& Name);
   void BuildChart();
+  void BindPanelControls(TLayoutBindings& Bindings);
+  // The four marker curves' boxes, in marker order.
+  std::array<TCheckBox*, 4> MarkerBoxes() const { return {chk1, chk2, CheckBox1, CheckBox2}; }
+  void MarkerBoxClick(TMarkerKind Kind);
+  // Time marker lines: the placing shape spans the left axis and half again, the typed one 1.5 times its ends.
+  enum TTimeLineShape { tlPlacing, tlExact, tlTyped };
+  void DrawTimeMarker(TMarkerKind Kind, float T, TTimeLineShape Shape);
+  void DrawLevelMarker(TMarkerKind Kind, float L);
+  // The marker steps of a mouse move: follow or drag the chosen marker to the cursor.
+  void MoveMarkerToCursor(TMarkerKind Kind, bool Dragging);
+  void TypedMarkerTime(TMaskEdit* Edit, TMarkerKind Kind);
+  void RestrictTypedChar(TMaskEdit* Edit, char32_t& Key);
+  std::unique_ptr<THintWindow> FFieldHint;
   void ShowSlotAxes();
   bool FBalloonHintsOn = false;
   std::string FLastLogFile;

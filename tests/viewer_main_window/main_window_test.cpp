@@ -414,3 +414,433 @@ TEST_F(MainChartTest, ReadOutShowsTheValueUnderTheCursor) {
 }
 
 }  // namespace
+
+// ---- the right panel: markers and the motor group ----
+
+class MarkerTest : public MainChartTest {
+ protected:
+  void SetUp() override {
+    MainChartTest::SetUp();
+    Open();
+    ChartPixels();  // one drawing pass: the axes know their pixels
+  }
+  TChart* C() { return Form->Chart1; }
+  int PlotMidY() { return (C()->ChartRect.Top + C()->ChartRect.Bottom) / 2; }
+  void Move(int X, int Y, WPARAM Keys = 0) { C()->Perform(WM_MOUSEMOVE, Keys, MAKELPARAM(X, Y)); }
+  void Press(int X, int Y) { C()->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(X, Y)); }
+  void Release(int X, int Y) { C()->Perform(WM_LBUTTONUP, 0, MAKELPARAM(X, Y)); }
+  // The X of a vertical marker curve's line, or -1 when it holds no line.
+  double LineX(int Curve) {
+    TLineSeries* s = Form->Series[size_t(Curve)];
+    if (s->PointCount() != 2 || s->PointX(0) != s->PointX(1)) return -1;
+    return s->PointX(0);
+  }
+};
+
+TEST_F(MarkerTest, TheStartMarkerFollowsTheMouseIsFixedByAClickAndDraggedAgain) {
+  Form->chk1->SetChecked(true);
+  EXPECT_TRUE(Form->Series[0]->Active());
+  EXPECT_EQ(Form->PlacingMode, TForm1::mkStart);
+  const TRect r = C()->ChartRect;
+  const int x1 = r.Left + r.Width() / 3, y = PlotMidY();
+  Move(x1, y);
+  const float t1 = Form->CursorTime;
+  EXPECT_EQ(LineX(0), t1);
+  EXPECT_EQ(Form->StartMarkerTime, t1);
+  EXPECT_EQ(Form->kMaskEdit1->Text(), FormatTimeText(int(t1)));
+  // placing: the line spans the left axis and half of its span more at each end
+  const double lo = C()->LeftAxis()->Minimum(), hi = C()->LeftAxis()->Maximum(), p = std::fabs(hi - lo);
+  EXPECT_NEAR(Form->Series[0]->PointY(0), lo - p / 2, 1e-3);
+  EXPECT_NEAR(Form->Series[0]->PointY(1), hi + p / 2, 1e-3);
+  // the cursor over the line is the split cursor and the rectangle zoom is off (the shape
+  // is chosen before the line follows, so the next move finds it)
+  Move(x1, y);
+  EXPECT_EQ(C()->Cursor(), crHSplit);
+  EXPECT_FALSE(C()->Zoom.Allow);
+  // a click fixes it: moving on leaves it where it was clicked
+  Press(x1, y);
+  Release(x1, y);
+  EXPECT_EQ(Form->PlacingMode, TForm1::mkNone);
+  EXPECT_TRUE(Form->chk1->Checked());
+  Move(x1 + 80, y);
+  EXPECT_EQ(LineX(0), t1);
+  EXPECT_EQ(C()->Cursor(), crDefault);
+  EXPECT_TRUE(C()->Zoom.Allow);
+  // pressing near the line grabs it; releasing leaves it at the release point
+  Move(x1 + 1, y);
+  Press(x1 + 1, y);
+  EXPECT_TRUE(Form->MarkerDragFlags[0]);
+  Move(x1 + 60, y, MK_LBUTTON);
+  const float t2 = Form->CursorTime;
+  EXPECT_GT(t2, t1);
+  EXPECT_EQ(LineX(0), t2);
+  Release(x1 + 60, y);
+  EXPECT_FALSE(Form->MarkerDragFlags[0]);
+  EXPECT_EQ(LineX(0), t2);
+  EXPECT_EQ(Form->StartMarkerTime, t2);
+  // dragged left of the log's start, it stops at time 0
+  Move(x1 + 60, y);
+  Press(x1 + 60, y);
+  Move(r.Left + 1, y, MK_LBUTTON);
+  ASSERT_LT(Form->CursorTime, 0);
+  EXPECT_EQ(LineX(0), 0);
+  EXPECT_EQ(Form->StartMarkerTime, 0);
+  Release(r.Left + 1, y);
+}
+
+TEST_F(MarkerTest, ChoosingOneMarkerUnchecksTheOthersAndLevelMarkersFollowTheValue) {
+  Form->chk2->SetChecked(true);
+  Form->CheckBox1->SetChecked(true);
+  EXPECT_FALSE(Form->chk2->Checked());
+  EXPECT_EQ(Form->PlacingMode, TForm1::mkLevel1);
+  const TRect r = C()->ChartRect;
+  const int y = r.Top + r.Height() / 4;
+  Move((r.Left + r.Right) / 2, y);
+  Press((r.Left + r.Right) / 2, y);
+  Release((r.Left + r.Right) / 2, y);
+  TLineSeries* s = Form->Series[2];
+  ASSERT_EQ(s->PointCount(), 2);
+  EXPECT_EQ(Form->LevelMarker1, Form->CursorValue);
+  EXPECT_EQ(s->PointY(0), Form->CursorValue);
+  EXPECT_EQ(s->PointY(1), Form->CursorValue);
+  EXPECT_EQ(s->PointX(0), C()->BottomAxis()->Minimum());
+  EXPECT_EQ(s->PointX(1), C()->BottomAxis()->Maximum());
+  // the wheel zooms the time axis; the level line is redrawn over the new time span
+  Form->LastMouseX = (r.Left + r.Right) / 2;
+  Form->ChartMouseWheel(120, false);
+  EXPECT_EQ(s->PointX(1), C()->BottomAxis()->Maximum());
+  EXPECT_EQ(s->PointY(0), Form->LevelMarker1);
+}
+
+TEST_F(MarkerTest, MarkersAreDrawnWhereTheyStandWithTheirCaptions) {
+  Form->chk1->SetChecked(true);
+  Form->StartMarkerTime = 300;
+  Form->chk2->SetChecked(true);
+  Form->EndMarkerTime = 600;
+  Form->CheckBox1->SetChecked(true);
+  Form->LevelMarker1 = float((C()->LeftAxis()->Minimum() + C()->LeftAxis()->Maximum()) / 2);
+  Form->Series[2]->AddPointXY(1, Form->LevelMarker1);  // a level marker is redrawn only once placed
+  Form->RedrawMarkerLines();
+  const std::vector<uint32_t> px = ChartPixels();
+  const int w = C()->Width();
+  auto at = [&](int X, int Y) { return px[size_t(Y * w + X)]; };
+  const TRect r = C()->ChartRect;
+  struct Case {
+    int Curve;
+    bool Vertical;
+  } cases[] = {{0, true}, {1, true}, {2, false}};
+  for (const Case& k : cases) {
+    TLineSeries* s = Form->Series[size_t(k.Curve)];
+    const uint32_t colour = ColorToRGB(s->SeriesColor());
+    int n = 0;
+    if (k.Vertical) {
+      const int x = s->PointScreenX(0);
+      for (int y = r.Top + 1; y < r.Bottom - 1; ++y) n += at(x, y) == colour;
+      EXPECT_GT(n, r.Height() * 3 / 4) << k.Curve;
+    } else {
+      const int y = s->PointScreenY(0);
+      for (int x = r.Left + 1; x < r.Right - 1; ++x) n += at(x, y) == colour;
+      EXPECT_GT(n, r.Width() / 2) << k.Curve;
+    }
+  }
+  EXPECT_EQ(ColorToRGB(Form->Series[0]->SeriesColor()), ColorToRGB(TColor(0x0080FF)));
+  // the captions: black text on a white box right of each time line, below the legend
+  for (int curve : {0, 1}) {
+    const int x = Form->Series[size_t(curve)]->PointScreenX(0);
+    const int top = C()->Legend.BoundsHeight() + 6;
+    int black = 0, box = 0;
+    for (int y = top; y < top + 14; ++y)
+      for (int dx = 2; dx < 40; ++dx) {
+        black += at(x + dx, y) == 0;
+        box += at(x + dx, y) == 0xFFFFFE;
+      }
+    EXPECT_GT(black, 20) << curve;
+    EXPECT_GT(box, 50) << curve;
+  }
+  // the level marker's tick on the left axis, in its colour
+  const int a = C()->LeftAxis()->PosAxis, y = Form->Series[2]->PointScreenY(1) - 1;
+  EXPECT_EQ(at(a + 4, y), ColorToRGB(TColor(0x414141)));
+}
+
+TEST_F(MarkerTest, AStartMarkerAtTimeZeroHasNoCaption) {
+  auto captionPixels = [&] {
+    const std::vector<uint32_t> px = ChartPixels();
+    const int x = Form->Series[0]->PointScreenX(0), w = C()->Width(), top = C()->Legend.BoundsHeight() + 6;
+    int box = 0;
+    for (int y = top; y < top + 14; ++y)
+      for (int dx = 2; dx < 40; ++dx) box += px[size_t(y * w + x + dx)] == 0xFFFFFE;
+    return box;
+  };
+  Form->chk1->SetChecked(true);
+  Form->StartMarkerTime = 0;
+  Form->RedrawMarkerLines();
+  EXPECT_EQ(captionPixels(), 0);
+  Form->StartMarkerTime = 1;
+  Form->RedrawMarkerLines();
+  EXPECT_GT(captionPixels(), 50);
+}
+
+TEST_F(MarkerTest, UpDownStepsAndTheTimeBetweenTheMarkers) {
+  Form->Settings.View.ZeroMarker = false;
+  Form->StartMarkerTime = 1;
+  Form->EndMarkerTime = 250;
+  bool allow = true;
+  Form->kUpDown1ChangingEx(Form->kUpDown1, allow, 0, TUpDownDirection::updDown);
+  EXPECT_EQ(Form->StartMarkerTime, 0);
+  Form->kUpDown1ChangingEx(Form->kUpDown1, allow, 0, TUpDownDirection::updDown);
+  EXPECT_EQ(Form->StartMarkerTime, 0);  // not below 0
+  Form->kUpDown1ChangingEx(Form->kUpDown1, allow, 0, TUpDownDirection::updUp);
+  EXPECT_EQ(Form->StartMarkerTime, 1);
+  EXPECT_EQ(LineX(0), 1);
+  Form->kUpDown2ChangingEx(Form->kUpDown2, allow, 0, TUpDownDirection::updUp);
+  EXPECT_EQ(Form->EndMarkerTime, 251);
+  EXPECT_EQ(Form->kMaskEdit1->Text(), "00:00,01");
+  EXPECT_EQ(Form->kMaskEdit2->Text(), "00:02,51");
+  EXPECT_EQ(Form->Label5->Caption(), "00:02,50");
+  // with the origin at the start marker (12.34 s) an end marker at 20.00 s reads 7.66 s
+  Form->Settings.View.ZeroMarker = true;
+  Form->StartMarkerTime = 1234;
+  Form->TimeOrigin = 1234;
+  Form->EndMarkerTime = 2000;
+  Form->RefreshMarkerTimes();
+  EXPECT_EQ(Form->kMaskEdit1->Text(), "00:00,00");
+  EXPECT_EQ(Form->kMaskEdit2->Text(), "00:07,66");
+  EXPECT_EQ(Form->Label5->Caption(), "00:07,66");
+  // typing into the start edit keeps it at zero
+  char32_t key = U'7';
+  Form->kMaskEdit1KeyPress(Form->kMaskEdit1, key);
+  EXPECT_EQ(key, U'0');
+  // the time labels count from the origin
+  std::string label = "950";
+  Form->TimeOrigin = 1000;
+  Form->Chart1GetAxisLabel(C()->BottomAxis(), nullptr, -1, label);
+  EXPECT_EQ(label, "-00:00,50");
+}
+
+TEST_F(MarkerTest, ATypedTimeBeyondTheTimeAxisIsReplacedByItsEnd) {
+  std::string hint;
+  Form->ShowFieldHint = [&](TPoint, const std::string& Text) { hint = Text; };
+  const int end = int(std::nearbyint(C()->BottomAxis()->Maximum()));
+  ASSERT_LT(end, 99 * 6000);
+  Form->kMaskEdit2->SetText("99:00,00");
+  WORD key = '0';
+  Form->kMaskEdit2KeyUp(Form->kMaskEdit2, key, TShiftState{});
+  EXPECT_EQ(hint, "Введено не допустимое значение времени\rдопутимое значение от 00:00,00 до " + FormatTimeText(end));
+  EXPECT_EQ(Form->kMaskEdit2->Text(), FormatTimeText(end));
+  EXPECT_EQ(Form->EndMarkerTime, end);
+  // the typed shape: one and a half times the left axis's ends
+  EXPECT_EQ(LineX(1), end);
+  EXPECT_NEAR(Form->Series[1]->PointY(0), 1.5 * C()->LeftAxis()->Minimum(), 1e-3);
+  EXPECT_NEAR(Form->Series[1]->PointY(1), 1.5 * C()->LeftAxis()->Maximum(), 1e-3);
+  // a time inside the axis is taken as it stands
+  hint.clear();
+  Form->kMaskEdit2->SetText("00:01,50");
+  Form->kMaskEdit2KeyUp(Form->kMaskEdit2, key, TShiftState{});
+  EXPECT_TRUE(hint.empty());
+  EXPECT_EQ(Form->EndMarkerTime, 150);
+  EXPECT_EQ(Form->Label5->Caption(), "00:01,50");
+  // a digit above 5 at the tens of the seconds becomes 5
+  Form->kMaskEdit2->SetSelStart(3);
+  char32_t c = U'8';
+  Form->kMaskEdit2KeyPress(Form->kMaskEdit2, c);
+  EXPECT_EQ(c, U'5');
+}
+
+TEST_F(MarkerTest, DeletingMarkersAndOpeningALogClearThemAReloadKeepsThem) {
+  Form->chk1->SetChecked(true);
+  Form->StartMarkerTime = 120;
+  Form->chk2->SetChecked(true);
+  Form->EndMarkerTime = 240;
+  Form->RedrawMarkerLines();
+  Form->btn3Click(Form->btn3);
+  EXPECT_EQ(Form->kMaskEdit1->Text(), "00:00,00");
+  EXPECT_EQ(Form->kMaskEdit2->Text(), "00:00,00");
+  EXPECT_FALSE(Form->Series[0]->Active());
+  EXPECT_FALSE(Form->Series[1]->Active());
+  EXPECT_FALSE(Form->chk2->Checked());
+  // a later zoom redraws the lines but they stay hidden
+  Form->LastMouseX = (C()->ChartRect.Left + C()->ChartRect.Right) / 2;
+  Form->ChartMouseWheel(120, false);
+  EXPECT_FALSE(Form->Series[0]->Active());
+  // a reload after a display-settings change keeps the markers, opening through the menu not
+  Form->CheckBox2->SetChecked(true);
+  Form->LevelMarker2 = 5;
+  Form->Series[3]->AddPointXY(1, 5);
+  Form->DisplaySettingsChanged = true;
+  Form->LoadLogFile(Path);
+  EXPECT_TRUE(Form->Series[3]->Active());
+  EXPECT_EQ(Form->LevelMarker2, 5);
+  EXPECT_FALSE(Form->DisplaySettingsChanged);
+  Open();
+  EXPECT_FALSE(Form->Series[3]->Active());
+  EXPECT_EQ(Form->Series[3]->PointCount(), 0);
+  EXPECT_FALSE(Form->CheckBox2->Checked());
+  EXPECT_EQ(Form->LevelMarker2, 0);
+}
+
+TEST_F(MainWindowTest, TheEventMarkerListHoldsTenRows) {
+  for (int n = 1; n <= 11; ++n) Form->AddMarkerRow("Событие " + std::to_string(n), TColor(0x010000 * n));
+  EXPECT_EQ(Form->MarkerListCount, 10);
+  EXPECT_EQ(Form->Panel4->Height(), 179);
+  EXPECT_EQ(Form->MarkerTexts[9]->Caption(), "Событие 10");
+  EXPECT_EQ(Form->PanMarkerTexts[9]->Caption(), "Событие 10");
+  EXPECT_EQ(Form->PanMarkerColors[9]->Color(), TColor(0x0A0000));
+  EXPECT_TRUE(Form->MarkerColors[9]->Visible());
+  // every row lies inside the panel's height
+  EXPECT_LE(Form->PanMarkerTexts[9]->Top() + Form->PanMarkerTexts[9]->Height(), Form->Panel4->Height());
+  Form->ClearMarkerList();
+  EXPECT_EQ(Form->MarkerListCount, 0);
+  EXPECT_EQ(Form->Panel4->Height(), 20);
+  for (int n = 0; n < 10; ++n) {
+    EXPECT_FALSE(Form->MarkerTexts[size_t(n)]->Visible());
+    EXPECT_FALSE(Form->PanMarkerColors[size_t(n)]->Visible());
+  }
+}
+
+TEST_F(MainWindowTest, TheRightPanelHoldsItsGroupsAboveTheMemoAndTogglesAway) {
+  // every control of the panel stands inside PanelCgf, the groups above the memo
+  for (TControl* c : std::initializer_list<TControl*>{Form->chk1, Form->kMaskEdit2, Form->Button5, Form->MarkerTexts[9],
+                                                      Form->kButton5, Form->kRadioButton2}) {
+    TPoint p = Form->PanelCgf->ScreenToClient(c->ClientToScreen(TPoint(0, 0)));
+    EXPECT_GE(p.X, 0) << c->Name();
+    EXPECT_LE(p.X + c->Width(), Form->PanelCgf->Width()) << c->Name();
+    EXPECT_LE(p.Y + c->Height(), Form->kMemo1->Top()) << c->Name();
+  }
+  EXPECT_EQ(Form->kMaskEdit1->Text(), "00:00,00");
+  EXPECT_TRUE(Form->kRadioButton1->Checked());
+  EXPECT_EQ(Form->edt1->Text(), "0,000");
+  EXPECT_EQ(int(Form->DateTimePicker1->Date()), int(Date()));
+  Form->SpeedButton1Click(Form->SpeedButton1);
+  EXPECT_FALSE(IsWindowVisible(Form->kButton5->Handle()) && Form->kScrollBox1->Width() > 0);
+  EXPECT_EQ(Form->kScrollBox1->Width(), 0);
+}
+
+// A flight whose Z acceleration is 1 g on the pad, 5 g from sample 250 and -1 g from 350.
+class MotorTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    Path = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_motor.log";
+    logwriter::TLogWriter w(logwriter::TarvoId);
+    logwriter::WriteSettingsCopy(logwriter::TarvoId, w.Header());
+    for (int k = 0; k < 500; ++k) {
+      logwriter::TFullSample s;
+      s.AccZ = k < 250 ? 1000 : (k < 350 ? 5000 : -1000);
+      s.AltDm = k;
+      w.AddFull(logwriter::Rate100Hz, s);
+    }
+    w.SaveToFile(Path);
+    Form->WarningDialog = [this](const std::string& Text) {
+      Warnings.push_back(Text);
+      return IDOK;
+    };
+  }
+  void TearDown() override {
+    std::remove(Path.c_str());
+    MainWindowTest::TearDown();
+  }
+  void Compute(const std::string& Rocket, const std::string& Fuel) {
+    Form->edt1->SetText(Rocket);
+    Form->kEdit1->SetText(Fuel);
+    Form->kButton5Click(Form->kButton5);
+  }
+  std::string Path;
+  std::vector<std::string> Warnings;
+};
+
+TEST_F(MotorTest, WarnsWithoutALogAndWithoutMasses) {
+  Compute("1,000", "0,100");
+  EXPECT_EQ(Warnings, std::vector<std::string>{"Внимание. График не загружен!"});
+  Form->LoadLogFile(Path);
+  struct Case {
+    const char* Rocket;
+    const char* Fuel;
+    const char* Warning;
+  } cases[] = {{"0,000", "0,100", "     Введите вес ракеты!     "},
+               {"abc", "0,100", "     Введите вес ракеты!     "},
+               {"1,000", "0", "     Введите вес топлива!     "}};
+  for (const Case& c : cases) {
+    Warnings.clear();
+    Compute(c.Rocket, c.Fuel);
+    EXPECT_EQ(Warnings, std::vector<std::string>{c.Warning}) << c.Rocket << " " << c.Fuel;
+    EXPECT_EQ(Form->SummaryResultLabels[TForm1::mrBurnTime].Value->Caption(), "") << c.Rocket;
+  }
+}
+
+TEST_F(MotorTest, ComputesTheBurnPlacesTheMarkersAndShowsTheResultsTwice) {
+  // the Z acceleration as measured: no jump limit
+  Form->Settings.Tarvo.Acc100On = false;
+  Form->LoadLogFile(Path);
+  Form->Edit1->SetText("17");
+  Form->DateTimePicker1->SetDate(EncodeDate(2024, 5, 9));
+  Compute("1,000", "0,100");
+  ASSERT_TRUE(Warnings.empty());
+  // the burn starts five samples before the first above 1100 mg, ends at the first below 0
+  EXPECT_EQ(Form->StartMarkerTime, 245);
+  EXPECT_EQ(Form->EndMarkerTime, 350);
+  EXPECT_EQ(Form->kMaskEdit1->Text(), "00:02,45");
+  EXPECT_EQ(Form->kMaskEdit2->Text(), "00:03,50");
+  EXPECT_TRUE(Form->Series[0]->Active());
+  EXPECT_EQ(Form->Series[0]->PointX(0), 245);
+  EXPECT_NEAR(Form->Series[1]->PointY(1), 1.5 * Form->Chart1->LeftAxis()->Maximum(), 1e-3);
+  // peak: sample 251 at 5 g with the mass less six of its 105 steps of fuel
+  auto& res = Form->MotorResultLabels;
+  auto& sum = Form->SummaryResultLabels;
+  EXPECT_EQ(res[TForm1::mrBurnTime].Value->Caption(), "1,05");
+  EXPECT_EQ(res[TForm1::mrPeakThrust].Value->Caption(), "4,971");
+  EXPECT_EQ(res[TForm1::mrPeakThrust].Unit->Caption(), "кг");
+  EXPECT_EQ(res[TForm1::mrSpecImpulse].Unit->Caption(), "sec");
+  EXPECT_EQ(res[TForm1::mrTotalImpulse].Unit->Caption(), "H*sec");
+  for (int r = 0; r < TForm1::MotorRowCount; ++r) {
+    EXPECT_EQ(sum[size_t(r)].Value->Caption(), res[size_t(r)].Value->Caption()) << r;
+    EXPECT_FALSE(sum[size_t(r)].Value->Caption().empty()) << r;
+    // each unit follows its value
+    EXPECT_GT(sum[size_t(r)].Unit->Left(), sum[size_t(r)].Value->Left() + sum[size_t(r)].Value->Width()) << r;
+    EXPECT_LE(sum[size_t(r)].Unit->Left() + sum[size_t(r)].Unit->Width(), Form->Panel3->Width()) << r;
+  }
+  EXPECT_EQ(Form->SumLaunchNo->Caption(), "17");
+  EXPECT_EQ(Form->SumLaunchDate->Caption(), "09.05.2024");
+  EXPECT_EQ(Form->SumRocketMass.Value->Caption(), "1,000");
+  EXPECT_EQ(Form->SumFuelMass.Value->Caption(), "0,100");
+  // newtons change only the thrusts and their unit
+  const std::string impulse = res[TForm1::mrTotalImpulse].Value->Caption();
+  Form->kRadioButton2->SetChecked(true);
+  Form->MotorUnitClick(Form->kRadioButton2);
+  EXPECT_EQ(res[TForm1::mrPeakThrust].Value->Caption(), "48,770");
+  EXPECT_EQ(sum[TForm1::mrMeanThrust].Unit->Caption(), "Н");
+  EXPECT_EQ(res[TForm1::mrTotalImpulse].Value->Caption(), impulse);
+  EXPECT_EQ(res[TForm1::mrBurnTime].Value->Caption(), "1,05");
+}
+
+TEST_F(MotorTest, TheResultsDoNotDependOnTheOneGCompensation) {
+  Form->Settings.Tarvo.Acc100On = false;
+  std::vector<std::string> shown[2];
+  for (bool compensate : {false, true}) {
+    Form->Settings.Tarvo.Compensate1g = compensate;
+    Form->LoadLogFile(Path);
+    ASSERT_EQ(Form->FlightLog.DisplaySettings.Compensate1g, compensate);
+    Compute("1,000", "0,100");
+    EXPECT_EQ(Form->StartMarkerTime, 245) << compensate;
+    EXPECT_EQ(Form->EndMarkerTime, 350) << compensate;
+    for (const auto& l : Form->MotorResultLabels) shown[compensate].push_back(l.Value->Caption());
+  }
+  EXPECT_TRUE(Warnings.empty());
+  EXPECT_EQ(shown[0], shown[1]);
+}
+
+TEST_F(MotorTest, ALogWithoutABurnEndIsReportedNotDividedByZero) {
+  // the acceleration never falls below zero: no end of the burn
+  logwriter::TLogWriter w(logwriter::TarvoId);
+  logwriter::WriteSettingsCopy(logwriter::TarvoId, w.Header());
+  for (int k = 0; k < 300; ++k) {
+    logwriter::TFullSample s;
+    s.AccZ = k < 100 ? 1000 : 3000;
+    w.AddFull(logwriter::Rate100Hz, s);
+  }
+  w.SaveToFile(Path);
+  Form->LoadLogFile(Path);
+  Compute("1,000", "0,100");
+  EXPECT_EQ(Warnings, std::vector<std::string>{BurnEndNotFoundText});
+  EXPECT_EQ(Form->MotorResultLabels[TForm1::mrMeanThrust].Value->Caption(), "");
+  EXPECT_EQ(Form->StartMarkerTime, 95);
+}
