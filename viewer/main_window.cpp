@@ -211,6 +211,7 @@ void TForm1::PlaceSummaryPanels() {
 void TForm1::Chart1Resize(TObject*) {
   SuspendBalloonHints();
   PlaceSummaryPanels();
+  if (FFieldHint) FFieldHint->ReleaseHandle();
 }
 
 void TForm1::SpeedButton1Click(TObject*) {

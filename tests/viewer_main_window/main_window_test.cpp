@@ -562,6 +562,31 @@ TEST_F(MarkerTest, MarkersAreDrawnWhereTheyStandWithTheirCaptions) {
   EXPECT_EQ(at(a + 4, y), ColorToRGB(TColor(0x414141)));
 }
 
+TEST_F(MarkerTest, TheLogsZeroAccelerationAndTenPointStartGetTicks) {
+  TLineSeries* alt = Form->Series[lsAltBaro];
+  const int32_t zero = Form->FlightLog.ZeroAccelPoint, slow = Form->FlightLog.FirstSlowPoint;
+  ASSERT_TRUE(alt->Active());
+  ASSERT_TRUE(Form->Series[lsAccZ]->Active());
+  ASSERT_GT(zero, 0);
+  ASSERT_GT(slow, 0);
+  ASSERT_LT(slow, alt->PointCount());
+  const std::vector<uint32_t> px = ChartPixels();
+  const int w = C()->Width();
+  auto black = [&](int X, int Y) { return px[size_t(Y * w + X)] == 0; };
+  struct Case {
+    const char* Name;
+    int X, Y;
+    bool Horizontal;
+  } cases[] = {{"zero acceleration", alt->PointScreenX(zero), alt->PointScreenY(zero), true},
+               {"ten-point records", alt->PointScreenX(slow), alt->PointScreenY(0), false}};
+  for (const Case& c : cases) {
+    int n = 0;
+    for (int d = -7; d <= 7; ++d)
+      for (int t : {0, 1}) n += c.Horizontal ? black(c.X + d, c.Y + t) : black(c.X + t, c.Y + d);
+    EXPECT_GE(n, 28) << c.Name;  // two lines of 16 pixels, the curve may cross them
+  }
+}
+
 TEST_F(MarkerTest, AStartMarkerAtTimeZeroHasNoCaption) {
   auto captionPixels = [&] {
     const std::vector<uint32_t> px = ChartPixels();
@@ -710,9 +735,12 @@ TEST_F(MainWindowTest, TheRightPanelHoldsItsGroupsAboveTheMemoAndTogglesAway) {
   EXPECT_TRUE(Form->kRadioButton1->Checked());
   EXPECT_EQ(Form->edt1->Text(), "0,000");
   EXPECT_EQ(int(Form->DateTimePicker1->Date()), int(Date()));
+  // hidden, the panel shows none of its controls: the scroll box has no room left
   Form->SpeedButton1Click(Form->SpeedButton1);
-  EXPECT_FALSE(IsWindowVisible(Form->kButton5->Handle()) && Form->kScrollBox1->Width() > 0);
   EXPECT_EQ(Form->kScrollBox1->Width(), 0);
+  RECT box{};
+  GetWindowRect(Form->kScrollBox1->Handle(), &box);
+  EXPECT_EQ(box.right - box.left, 0);
 }
 
 // A flight whose Z acceleration is 1 g on the pad, 5 g from sample 250 and -1 g from 350.
