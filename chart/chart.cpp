@@ -618,7 +618,9 @@ void RegisterChartClasses() {
   DefineClass<TCustomChartSeries, TCustomChartElement>("TCustomChartSeries").NoFactory()
       .Field("ShowInLegend", &TCustomChartSeries::ShowInLegend).Default(true)
       .Property("Title", &TCustomChartSeries::Title, &TCustomChartSeries::SetTitle).Default(std::string());
-  DefineClass<TChartSeries, TCustomChartSeries>("TChartSeries");
+  RegisterMarksClasses();
+  DefineClass<TChartSeries, TCustomChartSeries>("TChartSeries")
+      .ObjectProperty("Marks", [](TChartSeries* S) { return S->Marks.get(); }, nullptr);
   DefineClass<TCustomSeries, TChartSeries>("TCustomSeries");
   DefineClass<TLineSeries, TCustomSeries>("TLineSeries");
 }

@@ -11,6 +11,7 @@
 #include "chart/axis.h"
 #include "chart/axis_panel.h"
 #include "chart/plot_canvas.h"
+#include "chart/series_function.h"
 #include "chart/series_stream.h"
 #include "chart/sort_helpers.h"
 #include "classlib/filer.h"
@@ -51,7 +52,13 @@ TChartSeries::TChartSeries(TComponent* AOwner) : TCustomChartSeries(AOwner) {
 }
 
 TChartSeries::~TChartSeries() {
+  Destroying();
   FirstShown = LastShown = -1;
+  if (TPlotFunction* f = FFunction) {
+    FFunction = nullptr;
+    f->FSeries = nullptr;
+    delete f;
+  }
   ForgetSources();
   SetParentChart(nullptr);
   EmptyPointLists();
@@ -142,6 +149,7 @@ void TChartSeries::DeletePoint(int32_t i) {
   for (int32_t k = 0; k < FAllValueLists.Count(); ++k) FAllValueLists.ValueListAt(k)->DeleteValue(i);
   if (FPointColors && size_t(i) < FPointColors->size()) FPointColors->erase(FPointColors->begin() + i);
   if (i < PointLabels.Count()) PointLabels.DeleteLabel(i);
+  if (Marks) Marks->PointDeleted(i);
   NotifyDependents(neDelete, i);
   if (Active()) Repaint();
 }
@@ -159,6 +167,10 @@ void TChartSeries::DeletePoints(int32_t Start, int32_t Quantity, bool RenumberX)
     if (FPointColors->empty()) FPointColors.reset();
   }
   for (int32_t n = 0; n < Quantity && Start < PointLabels.Count(); ++n) PointLabels.DeleteLabel(Start);
+  if (Marks) {
+    auto& p = Marks->Positions;
+    if (size_t(Start) < p.size()) p.erase(p.begin() + Start, p.begin() + std::min(p.size(), size_t(Start + Quantity)));
+  }
   NotifyDependents(neDelete, -1);
   if (Active()) Repaint();
   if (RenumberX) FXValues->Renumber();
@@ -166,7 +178,7 @@ void TChartSeries::DeletePoints(int32_t Start, int32_t Quantity, bool RenumberX)
 
 void TChartSeries::EmptyPointLists() {
   for (int32_t k = 0; k < FAllValueLists.Count(); ++k) FAllValueLists.ValueListAt(k)->EmptyValues();
-  if (Marks) Marks->Positions.clear();
+  if (Marks) Marks->ResetPositions();
   FPointColors.reset();
   PointLabels.Clear();
 }
@@ -176,7 +188,8 @@ void TChartSeries::ClearPoints() {
   EmptyPointLists();
   if (OnClearValues) OnClearValues(this);
   NotifyDependents(neClear, 0);
-  if (Active() && ParentChart()) Repaint();
+  if (FFunction) FFunction->FunctionCleared();
+  if (Active() && ParentChart() && !ComponentState().Contains(csDestroying)) Repaint();
 }
 
 void TChartSeries::ExchangePoints(int32_t A, int32_t B) {

@@ -18,6 +18,7 @@ class TCustomAxisPanel;
 class TChartAxis;
 class TPlotCanvas;
 class TStream;
+class TPlotFunction;
 
 enum THorizAxis { aTopAxis, aBottomAxis, aBothHorizAxis, aCustomHorizAxis };
 enum TVertAxis { aLeftAxis, aRightAxis, aBothVertAxis, aCustomVertAxis };
@@ -162,6 +163,25 @@ public:
   virtual void DataSourceChanged();
   // The points of Source copied into this series (its own points are cleared first).
   void RefillFromSeries(TChartSeries* Source);
+  // Point i of Source added to this series: X, Y and the further values (CopyPointValues), then
+  // its colour and label (CopyPoint). The result is the new index.
+  int32_t CopyPointValues(TChartSeries* Source, int32_t i);
+  int32_t CopyPoint(TChartSeries* Source, int32_t i);
+  // Point i of a source series was deleted (-1: several): the copy goes too.
+  virtual void SourcePointDeleted(TChartSeries* Source, int32_t i);
+  bool AcceptsAsSourceOf(const TChartSeries* S) const { return S != this; }
+  // No function, or one that takes S.
+  bool AcceptsSeriesSource(TChartSeries* S) const;
+  // When dependants take this series' points again: on delete, modify, insert, clear.
+  enum : uint8_t { rtDelete = 1, rtModify = 2, rtInsert = 4, rtClear = 8 };
+  uint8_t RefreshTriggers = rtDelete | rtModify | rtInsert | rtClear;
+  // The function computing the points from the data sources, or none. The series owns it:
+  // attaching another frees the current one.
+  TPlotFunction* PointFunction() const { return FFunction; }
+  virtual void AttachFunction(TPlotFunction* F);
+  // A function over the whole range adds one point in the middle (else a level line).
+  bool SinglePointRange = true;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   // Copies settings, colours, labels and points (or the data sources) of another series.
   void Assign(TPersistent* Source) override;
   // Resolves the data-source names read from a layout.
@@ -248,6 +268,8 @@ protected:
   void EnsurePointColors();
 
 private:
+  friend class TPlotFunction;
+  TPlotFunction* FFunction = nullptr;
   std::vector<TComponent*> FDataSources;
   std::vector<TChartSeries*> FDependents;
   std::vector<std::string> FPendingSourceNames;
