@@ -21,7 +21,18 @@ int CalendarStepOf(double Period) {
 // ---- functions ----
 
 TPlotFunction::TPlotFunction(TComponent* AOwner) : TComponent(AOwner) {
-  if (auto* s = dynamic_cast<TChartSeries*>(AOwner)) s->AttachFunction(this);
+  // Owned by a series: its function from now on. The points are computed at the next change
+  // (a derived function is not complete while this constructor runs).
+  if (auto* s = dynamic_cast<TChartSeries*>(AOwner)) {
+    if (s->FFunction && s->FFunction != this) {
+      TPlotFunction* old = s->FFunction;
+      old->FSeries = nullptr;
+      delete old;
+    }
+    s->FFunction = this;
+    s->DataFromStream = false;
+    FSeries = s;
+  }
 }
 
 TPlotFunction::~TPlotFunction() {
@@ -210,7 +221,14 @@ void TPlotSeriesSource::SetSourceSeries(TChartSeries* Value) {
   FSeries = Value;
   if (Value) {
     Value->FreeNotification(this);
-    Value->SetDataSource(this);
+    try {
+      Value->SetDataSource(this);
+    } catch (...) {
+      // the series refused this source: no link on either side
+      Value->RemoveFreeNotification(this);
+      FSeries = nullptr;
+      throw;
+    }
   } else if (old && old->DataSource() == this) {
     old->SetDataSource(nullptr);
   }

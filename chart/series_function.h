@@ -13,7 +13,7 @@ enum TFunctionPeriodAlign { paFirst, paCenter, paLast };
 
 // The function of a series: it computes the series' points from its data sources whenever the
 // sources or the function's settings change. A function created with a series as its owner
-// becomes that series' function.
+// becomes that series' function (computed at the next change); AttachFunction computes at once.
 class TPlotFunction : public TComponent {
 public:
   explicit TPlotFunction(TComponent* AOwner = nullptr);
