@@ -1,4 +1,5 @@
 #include "chart/chart.h"
+#include "chart/series_function.h"
 
 #include <algorithm>
 #include <cmath>
@@ -622,5 +623,8 @@ void RegisterChartClasses() {
   DefineClass<TChartSeries, TCustomChartSeries>("TChartSeries")
       .ObjectProperty("Marks", [](TChartSeries* S) { return S->Marks.get(); }, nullptr);
   DefineClass<TCustomSeries, TChartSeries>("TCustomSeries");
-  DefineClass<TLineSeries, TCustomSeries>("TLineSeries");
+  DefineClass<TLineSeries, TCustomSeries>("TLineSeries")
+      .ObjectProperty("DataSource", &TChartSeries::DataSource, &TChartSeries::SetDataSource)
+      .Stored([](TLineSeries* S) { return S->DataSources().size() == 1; });
+  RegisterSeriesLinkClasses();
 }

@@ -7,6 +7,7 @@
 #include "chart/plot_canvas.h"
 #include "chart/series.h"
 #include "classlib/filer.h"
+#include "classlib/controls.h"
 #include "classlib/streams.h"
 #include "classlib/typinfo.h"
 
@@ -251,6 +252,7 @@ void RegisterMarksClasses() {
   static bool done = false;
   if (done) return;
   done = true;
+  RegisterVisualClasses();  // the items' fonts
   RegisterEnum<TSeriesMarksStyle>(
       "TSeriesMarksStyle", {"smsValue", "smsPercent", "smsLabel", "smsLabelPercent", "smsLabelValue", "smsLegend",
                             "smsPercentTotal", "smsLabelPercentTotal", "smsXValue", "smsXY", "smsSeriesTitle",

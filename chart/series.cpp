@@ -15,6 +15,8 @@
 #include "chart/series_stream.h"
 #include "chart/sort_helpers.h"
 #include "classlib/filer.h"
+#include "classlib/numbers.h"
+#include "classlib/sysutils.h"
 
 void TCustomChartElement::SetParentChart(TCustomAxisPanel* Value) {
   if (FParentChart == Value) return;
@@ -392,7 +394,7 @@ std::string TChartSeries::MarkText(int32_t i) {
     case smsLabelPercentTotal: t = label + sep + PercentText(i, true); break;
     case smsXValue: t = xText(); break;
     case smsXY: t = xText() + sep + value; break;
-    case smsSeriesTitle: t = Title(); break;
+    case smsSeriesTitle: t = SeriesTitleText(); break;
     case smsPointIndex: t = std::to_string(i); break;
     case smsPercentRelative: {
       // Relative to the first value; with a first value of 0 only the first point has a text.
@@ -448,4 +450,83 @@ int32_t TChartSeries::Clicked(int X, int Y) {
     if (std::abs(PointScreenX(i) - X) <= 3 && std::abs(PointScreenY(i) - Y) <= 3) return i;
   }
   return -1;
+}
+
+std::string TChartSeries::DefaultSeriesName() const {
+  if (!Name().empty() || !ParentChart()) return Name();
+  const auto& list = ParentChart()->SeriesList();
+  const auto it = std::find(list.begin(), list.end(), this);
+  return chartmsg::SeriesTitlePrefix + std::to_string(it - list.begin() + 1);
+}
+
+std::string TChartSeries::SeriesTitleText() const {
+  if (Title().empty()) return DefaultSeriesName();
+  std::string t = Title();
+  std::replace(t.begin(), t.end(), char(6), ' ');
+  return t;
+}
+
+void TChartSeries::FillSamplePoints(int32_t NumValues) {
+  if (NumValues < 0) throw ChartException(chartmsg::FillSample);
+  if (NumValues == 0) NumValues = SampleCountSetting > 0 ? SampleCountSetting : SampleCount();
+  ClearPoints();
+  SetRandSeed(uint32_t(Random(7774444)));
+  BeginUpdate();
+  try {
+    AddSamplePoints(NumValues, false);
+    SortPoints();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  DataFromStream = false;
+}
+
+void TChartSeries::AddSamplePoints(int32_t NumValues, bool OnlyValues) {
+  double minY = 0, maxY = 1000, minX = 0, maxX = NumValues - 1;
+  TChartAxis* h = GetHorizAxis();
+  TChartAxis* v = GetVertAxis();
+  bool shows = false;
+  if (ParentChart())
+    for (TChartSeries* s : ParentChart()->SeriesList()) shows = shows || s->PointCount() > 0;
+  if (shows && h && v) {
+    // the ranges the chart shows already
+    minY = ParentChart()->SeriesBound(v, true);
+    maxY = ParentChart()->SeriesBound(v, false);
+    if (maxY == minY) maxY = minY == 0 ? 1000 : 2 * minY;
+    minX = ParentChart()->SeriesBound(h, true);
+    maxX = ParentChart()->SeriesBound(h, false);
+    if (maxX == minX) maxX = minX == 0 ? NumValues - 1 : 2 * minX;
+  }
+  if (XValues()->DateTime()) {
+    minX = double(Date());
+    maxX = minX + NumValues - 1;
+  }
+  const double stepX = NumValues > 1 ? (maxX - minX) / (NumValues - 1) : 0;
+  const double rangeY = std::clamp(maxY - minY, -2147483647.0, 2147483647.0);
+  double y = minY + Random(100) * rangeY / 100;
+  double x = minX;
+  for (int32_t i = 0; i < NumValues; ++i) {
+    y = std::fabs(y + (rangeY / 4) * Random(100) / 100 - rangeY / 8);
+    if (OnlyValues) {
+      AddPoint(y);
+    } else {
+      AddPointXY(x, y);
+      x += stepX;
+    }
+  }
+}
+
+void TChartSeries::PreparePreview(bool Enabled) {
+  FillSamplePoints(4);
+  Marks->Visible = false;
+  Marks->Font.SetSize(7);
+  Marks->Callout()->SetLength(4);
+  Marks->SetDrawEvery(2);
+  SetColorEachPoint(true);
+  if (!Enabled)
+    SetSeriesColor(TColor(0xC0C0C0));
+  else if (ParentChart())
+    SetSeriesColor(ParentChart()->PaletteColor(ParentChart()->NumSeries() > 0 && ParentChart()->SeriesAt(0) == this ? 0 : 3));
 }

@@ -182,6 +182,8 @@ public:
   // A function over the whole range adds one point in the middle (else a level line).
   bool SinglePointRange = true;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // A form writes the series' named function inside the series.
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
   // Copies settings, colours, labels and points (or the data sources) of another series.
   void Assign(TPersistent* Source) override;
   // Resolves the data-source names read from a layout.
@@ -227,6 +229,21 @@ public:
   virtual void VerticalMarginsNeeded(int& Top, int& Bottom) { Top = Bottom = 0; }
   bool DrawToEdge = true;
   bool ClipToVisible = true;
+
+  // The component name, or "Series" and the series' place in its chart counted from 1.
+  std::string DefaultSeriesName() const;
+  // Title with every column separator (character 6) as a blank, or the default name.
+  std::string SeriesTitleText() const;
+
+  // Sample points, to preview a series that has no data: NumValues of them (0: SampleCountSetting
+  // when positive, else SampleCount); a negative number raises "FillSampleValues NumValues must
+  // be > 0".
+  int32_t SampleCountSetting = 0;
+  virtual int32_t SampleCount() const { return 25; }
+  void FillSamplePoints(int32_t NumValues);
+  virtual void AddSamplePoints(int32_t NumValues, bool OnlyValues);
+  // Four sample points with every second mark shown small, each point in its own colour.
+  void PreparePreview(bool Enabled);
 
   // Texts of a point: in its mark, as a percentage, in a legend line.
   std::string ValueFormat;

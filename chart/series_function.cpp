@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chart/axis_panel.h"
 #include "chart/chart_messages.h"
 #include "chart/shape.h"
+#include "classlib/typinfo.h"
 
 namespace {
 // The calendar step a period stands for: half a month (20), one to six months (21..25), a year
@@ -77,6 +79,17 @@ void TPlotFunction::Assign(TPersistent* Source) {
   PeriodStyle = f->PeriodStyle;
   PeriodAlign = f->PeriodAlign;
   FunctionChanged();
+}
+
+TComponent* TPlotFunction::GetParentComponent() const { return FSeries; }
+
+void TPlotFunction::SetParentComponent(TComponent* Value) {
+  if (auto* s = dynamic_cast<TChartSeries*>(Value)) SetFunctionSeries(s);
+}
+
+void TPlotFunction::PreviewAllSeries(TCustomAxisPanel* Chart) {
+  if (!Chart) return;
+  for (TChartSeries* s : Chart->SeriesList()) s->PreparePreview(true);
 }
 
 void TPlotFunction::AddFunctionPoint(bool SourceVertical, double Position, double Value) {
@@ -262,4 +275,21 @@ TSeriesGroup& AddSeriesGroup(std::vector<TSeriesGroup>& Groups) {
   Groups.emplace_back();
   Groups.back().Name = "Group" + std::to_string(Groups.size());
   return Groups.back();
+}
+
+void RegisterSeriesLinkClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterEnum<TFunctionPeriodStyle>("TFunctionPeriodStyle", {"psNumPoints", "psRange"});
+  RegisterEnum<TFunctionPeriodAlign>("TFunctionPeriodAlign", {"paFirst", "paCenter", "paLast"});
+  DefineClass<TPlotFunction, TComponent>("TPlotFunction")
+      .Property("Period", &TPlotFunction::Period, &TPlotFunction::SetPeriod).Default(0.0)
+      .Property("PeriodAlign", [](TPlotFunction* F) { return F->PeriodAlign; }, &TPlotFunction::SetPeriodAlign)
+      .Default(paCenter)
+      .Property("PeriodStyle", [](TPlotFunction* F) { return F->PeriodStyle; }, &TPlotFunction::SetPeriodStyle)
+      .Default(psNumPoints);
+  DefineClass<TPlotSeriesSource, TComponent>("TPlotSeriesSource")
+      .Property("Active", &TPlotSeriesSource::SourceActive, &TPlotSeriesSource::SetSourceActive).Default(false)
+      .ObjectProperty("Series", &TPlotSeriesSource::SourceSeries, &TPlotSeriesSource::SetSourceSeries);
 }

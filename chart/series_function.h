@@ -50,6 +50,13 @@ public:
   // Called when the series clears its points.
   virtual void FunctionCleared() {}
   virtual bool AcceptsSource(TChartSeries*) { return true; }
+  // In a form layout a function is written inside its series and takes it as its parent.
+  bool HasParent() const override { return true; }
+  TComponent* GetParentComponent() const override;
+  void SetParentComponent(TComponent* Value) override;
+
+  // Every series of the chart shows its preview points.
+  virtual void PreviewAllSeries(TCustomAxisPanel* Chart);
 
 protected:
   virtual void AddPeriodPoint(TChartSeries* Source, int32_t First, int32_t Last, double Position);
@@ -110,6 +117,9 @@ public:
   // gaYes shows every series of the group, gaNo hides them; gaSome changes nothing.
   void SetActive(TSeriesGroupActive Value);
 };
+
+// Makes functions and series sources known to form streaming (their published settings).
+void RegisterSeriesLinkClasses();
 
 // A new group named "Group" and its number among the groups.
 TSeriesGroup& AddSeriesGroup(std::vector<TSeriesGroup>& Groups);

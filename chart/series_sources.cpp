@@ -273,6 +273,12 @@ void TChartSeries::Notification(TComponent* AComponent, TOperation Operation) {
   if (!dynamic_cast<TChartSeries*>(AComponent)) Erase(FDataSources, AComponent);
 }
 
+void TChartSeries::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  TCustomChartSeries::GetChildren(Proc, Root);
+  if (FFunction && !FFunction->Name().empty() && (FFunction->Owner() == Root || FFunction->Owner() == this))
+    Proc(FFunction);
+}
+
 void TChartSeries::ForgetSources() {
   UnlinkSeriesSources();
   for (TComponent* c : FDataSources)

@@ -436,7 +436,8 @@ class TStoredForm : public TComponent {
 public:
   using TComponent::TComponent;
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent*) override {
-    for (TComponent* c : ComponentList()) Proc(c);
+    for (TComponent* c : ComponentList())
+      if (!c->HasParent()) Proc(c);
   }
 };
 
@@ -491,6 +492,100 @@ TEST(SeriesMarks, DamagedItemsFailWithTheReadersMessage) {
       if (c.Message) EXPECT_EQ(e.Message(), c.Message) << c.Name;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A function and its source link kept in a form layout: the function is written inside its
+// series, the single data source as a reference, and reading the layout computes the points.
+TEST(SeriesFunction, FunctionsAndSourcesTravelInAFormLayout) {
+  RegisterChartClasses();
+  static const TClassRegistration reg([] { DefineClass<TSumFunction, TPlotFunction>("TSumFunction"); });
+  TStoredForm form;
+  form.SetName("Form1");
+  auto* source = new TLineSeries(&form);
+  source->SetName("Source1");
+  source->AlwaysStoreData = true;
+  for (int i = 0; i < 4; ++i) source->AddPointXY(i, i + 1);
+  auto* sums = new TLineSeries(&form);
+  sums->SetName("Sums");
+  sums->SetDataSource(source);
+  auto* f = new TSumFunction(&form);
+  f->SetName("Function1");
+  sums->AttachFunction(f);
+  f->SetPeriod(2);
+  f->SetPeriodAlign(paFirst);
+  ASSERT_EQ(Points(*sums), (TPoints{{0, 3}, {2, 7}}));
+  const std::string text = WriteComponentText(&form);
+  EXPECT_NE(text.find("DataSource = Source1"), std::string::npos) << text;
+  EXPECT_NE(text.find("Function1 : TSumFunction"), std::string::npos) << text;
+  EXPECT_NE(text.find("PeriodAlign = paFirst"), std::string::npos) << text;
+  TStoredForm back;
+  ReadComponentText(&back, text, TLayoutBindings());
+  auto* r = dynamic_cast<TLineSeries*>(back.FindComponent("Sums"));
+  ASSERT_TRUE(r);
+  ASSERT_NE(r->PointFunction(), nullptr);
+  EXPECT_EQ(r->PointFunction()->Period(), 2);
+  EXPECT_EQ(r->DataSource(), back.FindComponent("Source1"));
+  EXPECT_EQ(Points(*r), (TPoints{{0, 3}, {2, 7}}));
+  EXPECT_EQ(WriteComponentText(&back), text);
+}
+
+TEST(SeriesNames, TitlesFallBackToTheNameOrThePlaceInTheChart) {
+  UseHeadlessDisplay(1280, 1024);
+  InitApplication();
+  {
+    TChart chart(nullptr);
+    auto* named = new TLineSeries(&chart);
+    named->SetName("Speed");
+    named->SetParentChart(&chart);
+    auto* anonymous = new TLineSeries(&chart);
+    anonymous->SetParentChart(&chart);
+    struct Case {
+      TChartSeries* Series;
+      std::string Title, Text;
+    } cases[] = {
+        {named, "", "Speed"},
+        {anonymous, "", "Series2"},
+        {anonymous, std::string("a") + char(6) + "b", "a b"},
+    };
+    for (const Case& c : cases) {
+      c.Series->SetTitle(c.Title);
+      EXPECT_EQ(c.Series->SeriesTitleText(), c.Text) << c.Title;
+    }
+    anonymous->AddPointXY(0, 1);
+    anonymous->Marks->Style = smsSeriesTitle;
+    EXPECT_EQ(anonymous->MarkText(0), "a b");
+    TChartSeries loose;
+    EXPECT_EQ(loose.SeriesTitleText(), "");
+  }
+  DoneApplication();
+}
+
+TEST(SeriesSamples, SamplePointsByCountAndTheRefusedCount) {
+  TChartSeries s;
+  s.AddPointXY(100, 100, "old");
+  try {
+    s.FillSamplePoints(-1);
+    ADD_FAILURE() << "accepted";
+  } catch (const ChartException& e) {
+    EXPECT_EQ(e.Message(), "FillSampleValues NumValues must be > 0");
+  }
+  EXPECT_EQ(s.PointCount(), 1);
+  s.FillSamplePoints(0);
+  ASSERT_EQ(s.PointCount(), 25);
+  for (int i = 0; i < 25; ++i) {
+    EXPECT_EQ(s.PointX(i), i);
+    EXPECT_GE(s.PointY(i), 0);
+  }
+  s.SampleCountSetting = 7;
+  s.FillSamplePoints(0);
+  EXPECT_EQ(s.PointCount(), 7);
+  s.FillSamplePoints(3);
+  EXPECT_EQ(s.PointCount(), 3);
+  EXPECT_EQ(s.PointLabel(0), "");
 }
 
 }  // namespace
