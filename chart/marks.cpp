@@ -6,6 +6,7 @@
 #include "chart/axis_panel.h"
 #include "chart/plot_canvas.h"
 #include "chart/series.h"
+#include "chart/shape.h"
 #include "classlib/filer.h"
 #include "classlib/controls.h"
 #include "classlib/streams.h"
@@ -325,7 +326,16 @@ void TSeriesMarks::DrawMark(int Index, const TSeriesMarkPosition& P, const std::
   c->ApplyBrushColor(item ? item->Color : Color, transparent);
   c->ApplyPen(Frame, Frame.Color());
   const TRect r(P.BoxTopLeft.X, P.BoxTopLeft.Y, P.BoxTopLeft.X + P.BoxWidth, P.BoxTopLeft.Y + P.BoxHeight);
-  if (!transparent || Frame.Visible()) c->DrawRectangle(r);
+  const int angle = Angle % 360;
+  if (!transparent || Frame.Visible()) {
+    if (angle != 0) {
+      // the box turned with its text about its centre
+      const auto corners = RotatedCorners(r, angle);
+      c->DrawPolygon(std::vector<TPoint>(corners.begin(), corners.end()));
+    } else {
+      c->DrawRectangle(r);
+    }
+  }
   c->ApplyFont(item ? item->Font : Font);
   c->SetBackgroundMode(TRANSPARENT);
   const int xc = (r.Left + Margins.PxLeft + r.Right - Margins.PxRight) / 2;
@@ -341,12 +351,22 @@ void TSeriesMarks::DrawMark(int Index, const TSeriesMarkPosition& P, const std::
   c->SetTextAlignment(align | TA_TOP);
   const int h = c->FontHeight();
   const int penShift = Frame.Visible() ? (Frame.Width() - 1) / 2 : 0;
+  const int yc = (r.Top + Margins.PxTop + r.Bottom - Margins.PxBottom) / 2;
   size_t start = 0;
   for (int n = 0; start <= Text.size(); ++n) {
     const size_t end = Text.find('\r', start);
     const std::string line = Text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (end == std::string::npos && line.empty() && n > 0) break;
-    c->DrawTextAt(x, r.Top + Margins.PxTop + n * h + penShift, line);
+    if (angle != 0) {
+      // each line turned about the box's centre
+      const double a = Angle * M_PI / 180;
+      const double d = n * h + yc - r.Bottom - Margins.PxBottom + penShift;
+      const int px = xc + int(std::nearbyint(d * std::sin(a))) + (Angle == 90 ? 1 : 0);
+      const int py = yc + int(std::nearbyint(d * std::cos(a)));
+      c->DrawRotatedText(px, py, line, Angle);
+    } else {
+      c->DrawTextAt(x, r.Top + Margins.PxTop + n * h + penShift, line);
+    }
     if (end == std::string::npos) break;
     start = end + 1;
     if (start < Text.size() && Text[start] == '\n') ++start;  // the line feed of an item's line break
@@ -383,7 +403,12 @@ int TSeriesMarks::MarkAtPoint(int X, int Y) const {
     if (i % FDrawEvery != 0 || !Positions[size_t(i)]) continue;
     const TSeriesMarkPosition& p = *Positions[size_t(i)];
     const TRect r(p.BoxTopLeft.X, p.BoxTopLeft.Y, p.BoxTopLeft.X + p.BoxWidth, p.BoxTopLeft.Y + p.BoxHeight);
-    if (PointInRect(r, X, Y)) return i;
+    if (Angle > 0) {
+      const auto corners = RotatedCorners(r, Angle % 360);
+      if (PointInPolygon(TPoint(X, Y), std::vector<TPoint>(corners.begin(), corners.end()), 3)) return i;
+    } else if (PointInRect(r, X, Y)) {
+      return i;
+    }
   }
   return -1;
 }

@@ -589,3 +589,42 @@ TEST(SeriesSamples, SamplePointsByCountAndTheRefusedCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// A turned mark is hit inside its turned box: at 90 degrees a wide box stands upright.
+TEST_F(ChartTest, TurnedMarksAreHitInTheirTurnedBox) {
+  TLineSeries* s = AddSeries(clRed);
+  TRecordingCanvas* rec = Record();
+  rec->CharWidth = 10;
+  rec->CharHeight = 13;
+  s->AddPointXY(0, 0);
+  s->AddPointXY(1, 10);
+  s->Marks->Visible = true;
+  s->Marks->Style = smsValue;  // "10": a box 30 wide, 15 high
+  Chart->DrawTo(nullptr, TRect(0, 0, 400, 250));
+  ASSERT_GE(s->Marks->Positions.size(), 2u);
+  TSeriesMarkPosition p = *s->Marks->Positions[1];
+  ASSERT_EQ(p.BoxWidth, 30);
+  ASSERT_EQ(p.BoxHeight, 15);
+  const int cx = p.BoxTopLeft.X + 15, cy = p.BoxTopLeft.Y + 7;
+  struct Case {
+    int Angle, X, Y, Hit;
+  } cases[] = {
+      {0, cx - 12, cy, 1},  {0, cx, cy - 12, -1},  // flat: wide
+      {90, cx - 12, cy, -1}, {90, cx, cy - 12, 1},  // turned: tall
+  };
+  for (const Case& c : cases) {
+    s->Marks->Angle = c.Angle;
+    EXPECT_EQ(s->Marks->MarkAtPoint(c.X, c.Y), c.Hit) << c.Angle << " " << c.X - cx << " " << c.Y - cy;
+  }
+  // the turned box is drawn as the polygon of its corners
+  rec->Log.clear();
+  s->Marks->Angle = 90;
+  Chart->DrawTo(nullptr, TRect(0, 0, 400, 250));
+  bool polygon = false;
+  for (const std::string& l : rec->Log) polygon = polygon || l.rfind("polygon", 0) == 0;
+  EXPECT_TRUE(polygon);
+}
+
+}  // namespace
