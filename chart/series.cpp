@@ -47,9 +47,9 @@ TChartSeries::TChartSeries(TComponent* AOwner) : TCustomChartSeries(AOwner) {
   ValueFormat = chartmsg::DefValueFormat;
   PercentFormat = chartmsg::DefPercentFormat;
   Marks = std::make_unique<TSeriesMarks>(this);
-  FXValues = new TChartValueList(this, "X");
+  FXValues = new TChartValueList(this, chartmsg::ValuesX);
   FXValues->Order = loAscending;
-  FYValues = new TChartValueList(this, "Y");
+  FYValues = new TChartValueList(this, chartmsg::ValuesY);
   FYValues->Order = loNone;
 }
 
@@ -205,8 +205,17 @@ void TChartSeries::ExchangePoints(int32_t A, int32_t B) {
 
 void TChartSeries::SortPoints() {
   if (MandatoryList()->Order == loNone) return;
-  MandatoryList()->SortValues();
-  if (OtherList()->ValueSource().empty()) OtherList()->Renumber();
+  // Every exchange reports a modification; the dependants take the sorted points once, at the
+  // end, instead of once per exchange.
+  BeginUpdate();
+  try {
+    MandatoryList()->SortValues();
+    if (OtherList()->ValueSource().empty()) OtherList()->Renumber();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
   Repaint();
 }
 
@@ -529,4 +538,21 @@ void TChartSeries::PreparePreview(bool Enabled) {
     SetSeriesColor(TColor(0xC0C0C0));
   else if (ParentChart())
     SetSeriesColor(ParentChart()->PaletteColor(ParentChart()->NumSeries() > 0 && ParentChart()->SeriesAt(0) == this ? 0 : 3));
+}
+
+bool TChartSeries::TrackMouse(int X, int Y) {
+  if (Cursor == 0 && !OnMouseEnter && !OnMouseLeave) return false;
+  if (PointAtScreen(X, Y) == -1) {
+    if (MouseInside) {
+      MouseInside = false;
+      if (OnMouseLeave) OnMouseLeave(this);
+    }
+    return false;
+  }
+  if (Cursor != 0 && ParentChart()) ParentChart()->SetCursor(Cursor);
+  if (!MouseInside) {
+    MouseInside = true;
+    if (OnMouseEnter) OnMouseEnter(this);
+  }
+  return true;
 }

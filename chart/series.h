@@ -211,6 +211,22 @@ public:
   double HorizPixelToValue(int Pixel) const;
   double VertPixelToValue(int Pixel) const;
 
+  // Before and after the series draws its points in a pass (the chart calls them around the
+  // points and marks of the series).
+  ::TNotifyEvent BeforeDrawValues, AfterDrawValues;
+  virtual void BeforeDrawPoints() { if (BeforeDrawValues) BeforeDrawValues(this); }
+  virtual void AfterDrawPoints() { if (AfterDrawValues) AfterDrawValues(this); }
+
+  // The mouse over the series' points: the chart shows Cursor (0: its own) while the mouse is
+  // over a point and tells OnMouseEnter and OnMouseLeave.
+  TCursor Cursor = 0;
+  bool MouseInside = false;
+  ::TNotifyEvent OnMouseEnter, OnMouseLeave;
+  // The point drawn at (X, Y), or -1 (the base has no points on screen).
+  virtual int32_t PointAtScreen(int, int) { return -1; }
+  // True when the mouse at (X, Y) is over a point of a series that watches the mouse.
+  bool TrackMouse(int X, int Y);
+
   // Presses on the series' points.
   std::function<void(TChartSeries* Sender, int32_t ValueIndex, TMouseButton Button, TShiftState Shift, int X, int Y)>
       OnClick, OnDblClick;

@@ -628,3 +628,44 @@ TEST_F(ChartTest, TurnedMarksAreHitInTheirTurnedBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// A series with one point on screen, at (5, 5).
+class TOnePointSeries : public TLineSeries {
+public:
+  using TLineSeries::TLineSeries;
+  int32_t PointAtScreen(int X, int Y) override { return X == 5 && Y == 5 ? 0 : -1; }
+};
+
+TEST_F(ChartTest, SeriesTellTheMouseEnteringAndLeavingTheirPoints) {
+  auto* s = new TOnePointSeries(Chart.get());
+  s->SetParentChart(Chart.get());
+  std::vector<std::string> events;
+  EXPECT_FALSE(s->TrackMouse(5, 5));  // a series that watches nothing
+  s->Cursor = crHandPoint;
+  s->OnMouseEnter = [&](TObject*) { events.push_back("enter"); };
+  s->OnMouseLeave = [&](TObject*) { events.push_back("leave"); };
+  EXPECT_FALSE(s->TrackMouse(1, 1));
+  EXPECT_TRUE(s->TrackMouse(5, 5));
+  EXPECT_TRUE(s->TrackMouse(5, 5));
+  EXPECT_EQ(Chart->Cursor(), crHandPoint);
+  EXPECT_FALSE(s->TrackMouse(6, 5));
+  EXPECT_FALSE(s->TrackMouse(7, 5));
+  EXPECT_EQ(events, (std::vector<std::string>{"enter", "leave"}));
+}
+
+// Sorting a source tells its dependants once, with the sorted points.
+TEST(SeriesLinks, SortingASourceRefillsItsDependantsOnce) {
+  TChartSeries source, copy;
+  source.YValues()->Order = loAscending;
+  for (double y : {30.0, 10.0, 20.0, 5.0}) source.AddPointXY(source.PointCount(), y);
+  copy.SetDataSource(&source);
+  int refills = 0;
+  copy.OnClearValues = [&](TChartSeries*) { ++refills; };
+  source.SortPoints();
+  EXPECT_EQ(refills, 1);
+  EXPECT_EQ(Points(copy), (TPoints{{0, 5}, {1, 10}, {2, 20}, {3, 30}}));
+}
+
+}  // namespace
