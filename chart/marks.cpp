@@ -159,6 +159,8 @@ void TMarksItem::Assign(TPersistent* Source) {
 // ---- marks ----
 
 TSeriesMarks::TSeriesMarks(TChartSeries* Series) : FSeries(Series) {
+  Shadow.Color = TColor(0x808080);
+  Shadow.SetSize(3);
   auto changed = [this](TObject*) { FSeries->Repaint(); };
   Frame.OnChange = changed;
   Font.OnChange = changed;
@@ -246,6 +248,7 @@ void TSeriesMarks::Assign(TPersistent* Source) {
   Transparent = m->Transparent;
   Frame.Assign(&m->Frame);
   Font.Assign(&m->Font);
+  Shadow = m->Shadow;
   FSeries->Repaint();
 }
 
@@ -327,6 +330,7 @@ void TSeriesMarks::DrawMark(int Index, const TSeriesMarkPosition& P, const std::
   c->ApplyPen(Frame, Frame.Color());
   const TRect r(P.BoxTopLeft.X, P.BoxTopLeft.Y, P.BoxTopLeft.X + P.BoxWidth, P.BoxTopLeft.Y + P.BoxHeight);
   const int angle = Angle % 360;
+  if (!transparent && angle == 0) Shadow.DrawRect(c, r);
   if (!transparent || Frame.Visible()) {
     if (angle != 0) {
       // the box turned with its text about its centre

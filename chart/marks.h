@@ -10,6 +10,7 @@
 #include "chart/chart_pen.h"
 #include "chart/chart_types.h"
 #include "chart/series_pointer.h"
+#include "chart/shape.h"
 #include "classlib/extctrls.h"
 
 class TChartSeries;
@@ -126,6 +127,8 @@ public:
   TChartPen Frame;
   TPlotFont Font;
   TMargins Margins;
+  // The boxes' drop shadow (grey, 3 pixels).
+  TShapeShadow Shadow;
   // The callout (arrow and anchor pointer), created on first use; none frees it, another is
   // copied.
   TMarksCallout* Callout();
