@@ -362,6 +362,7 @@ void TChartSeries::Assign(TPersistent* Source) {
   SetCustomVertAxis(s->CustomVertAxis());
   SetVertAxis(s->VertAxis());
   RefreshTriggers = s->RefreshTriggers;
+  Cursor = s->Cursor;
   // the function leaves its series for this one
   if (s->FFunction && !FFunction) {
     TPlotFunction* f = s->FFunction;

@@ -287,6 +287,8 @@ TEST(SeriesAssign, CopiesLineSettingsMarksFunctionAndLinks) {
   from.Pointer.SetStyle(psDiamond);
   from.Stairs = true;
   from.TreatNulls = tnSkip;
+  from.Cursor = crHandPoint;
+  from.RefreshTriggers = TChartSeries::rtInsert;
   from.Marks->Style = smsValue;
   from.Marks->SetDrawEvery(3);
   from.Marks->Callout()->SetDistance(4);
@@ -303,6 +305,8 @@ TEST(SeriesAssign, CopiesLineSettingsMarksFunctionAndLinks) {
   EXPECT_EQ(to.Pointer.Style(), psDiamond);
   EXPECT_TRUE(to.Stairs);
   EXPECT_EQ(to.TreatNulls, tnSkip);
+  EXPECT_EQ(to.Cursor, crHandPoint);
+  EXPECT_EQ(to.RefreshTriggers, TChartSeries::rtInsert);
   EXPECT_EQ(to.Marks->Style, smsValue);
   EXPECT_EQ(to.Marks->DrawEvery(), 3);
   EXPECT_EQ(to.Marks->Callout()->Distance(), 4);
