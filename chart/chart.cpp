@@ -1,4 +1,5 @@
 #include "chart/chart.h"
+#include "chart/series_function.h"
 
 #include <algorithm>
 #include <cmath>
@@ -618,7 +619,12 @@ void RegisterChartClasses() {
   DefineClass<TCustomChartSeries, TCustomChartElement>("TCustomChartSeries").NoFactory()
       .Field("ShowInLegend", &TCustomChartSeries::ShowInLegend).Default(true)
       .Property("Title", &TCustomChartSeries::Title, &TCustomChartSeries::SetTitle).Default(std::string());
-  DefineClass<TChartSeries, TCustomChartSeries>("TChartSeries");
+  RegisterMarksClasses();
+  DefineClass<TChartSeries, TCustomChartSeries>("TChartSeries")
+      .ObjectProperty("Marks", [](TChartSeries* S) { return S->Marks.get(); }, nullptr);
   DefineClass<TCustomSeries, TChartSeries>("TCustomSeries");
-  DefineClass<TLineSeries, TCustomSeries>("TLineSeries");
+  DefineClass<TLineSeries, TCustomSeries>("TLineSeries")
+      .ObjectProperty("DataSource", &TChartSeries::DataSource, &TChartSeries::SetDataSource)
+      .Stored([](TLineSeries* S) { return S->DataSources().size() == 1; });
+  RegisterSeriesLinkClasses();
 }

@@ -65,6 +65,18 @@ struct TColumnRuns {
 TCustomSeries::TCustomSeries(TComponent* AOwner)
     : TChartSeries(AOwner), LinePen([this](TObject*) { Repaint(); }) {}
 
+void TCustomSeries::Assign(TPersistent* Source) {
+  if (auto* s = dynamic_cast<TCustomSeries*>(Source); s && s != this) {
+    LinePen.Assign(&s->LinePen);
+    Pointer.Assign(s->Pointer);
+    Stairs = s->Stairs;
+    InvertedStairs = s->InvertedStairs;
+    TreatNulls = s->TreatNulls;
+    ColorEachLine = s->ColorEachLine;
+  }
+  TChartSeries::Assign(Source);
+}
+
 double TCustomSeries::ExtremeValue(bool Smallest) {
   TChartValueList* v = MandatoryList();
   if (!HasPointColors() || TreatNulls == tnIgnore) {

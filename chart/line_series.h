@@ -21,6 +21,10 @@ public:
   TTreatNulls TreatNulls = tnDontPaint;
   bool ColorEachLine = true;
 
+  // The line's settings (pen, pointer, stairs, nulls, colours per line) of another line
+  // series, then the series' own copying.
+  void Assign(TPersistent* Source) override;
+
   // Extremes over the non-null points (null points count with tnIgnore); cached by the value
   // lists when the series has no null points.
   double LargestY() override;
@@ -51,5 +55,13 @@ protected:
 class TLineSeries : public TCustomSeries {
 public:
   // A line series shows no pointer until asked to.
-  explicit TLineSeries(TComponent* AOwner = nullptr) : TCustomSeries(AOwner) { Pointer.SetVisible(false); }
+  explicit TLineSeries(TComponent* AOwner = nullptr) : TCustomSeries(AOwner) {
+    Pointer.SetVisible(false);
+    SinglePointRange = false;
+  }
+  // A source of another kind leaves the pointer hidden.
+  void Assign(TPersistent* Source) override {
+    TCustomSeries::Assign(Source);
+    if (!dynamic_cast<TLineSeries*>(Source)) Pointer.SetVisible(false);
+  }
 };

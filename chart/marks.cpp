@@ -6,6 +6,11 @@
 #include "chart/axis_panel.h"
 #include "chart/plot_canvas.h"
 #include "chart/series.h"
+#include "chart/shape.h"
+#include "classlib/filer.h"
+#include "classlib/controls.h"
+#include "classlib/streams.h"
+#include "classlib/typinfo.h"
 
 void TMargins::ComputeMargins(int W, int H, int F) {
   auto r = [](double v) { return int(std::nearbyint(v)); };
@@ -31,10 +36,245 @@ void TMargins::ComputeMargins(int W, int H, int F) {
   }
 }
 
+// ---- callouts ----
+
+TCallout::TCallout(TChartSeries* Series) : TSeriesPointer(Series), FOwnerSeries(Series) {
+  Arrow.OnChange = [this](TObject*) { Changed(); };
+  Draw3D = false;
+  Brush.SetColor(clBlack);
+}
+
+void TCallout::Changed() {
+  if (FOwnerSeries) FOwnerSeries->Repaint();
+}
+
+void TCallout::SetArrowHead(TArrowHeadStyle Value) {
+  if (FArrowHead == Value) return;
+  FArrowHead = Value;
+  Changed();
+}
+
+void TCallout::SetArrowHeadSize(int Value) {
+  if (FArrowHeadSize == Value) return;
+  FArrowHeadSize = Value;
+  Changed();
+}
+
+void TCallout::SetDistance(int Value) {
+  if (FDistance == Value) return;
+  FDistance = Value;
+  Changed();
+}
+
+void TCallout::Assign(const TCallout& Source) {
+  FDistance = Source.FDistance;
+  Arrow.Assign(const_cast<TWhitePen*>(&Source.Arrow));
+  FArrowHead = Source.FArrowHead;
+  FArrowHeadSize = Source.FArrowHeadSize;
+  TSeriesPointer::Assign(Source);
+}
+
+void TCallout::DrawCallout(TPlotCanvas& S, TColor, TPoint A, TPoint B, TPoint E, int Z, bool HasBend, bool In3D) {
+  const TColor own = Brush.Color();
+  if (Arrow.Visible()) {
+    PreparePointer(S, own);
+    S.ApplyBrushColor(own, true);
+    S.ApplyPen(Arrow, Arrow.Color());
+    if (FArrowHead != ahNone) {
+      // the head points at the data point
+      S.DrawArrow(FArrowHead == ahSolid, E, A, FArrowHeadSize, FArrowHeadSize, Z);
+    } else {
+      const TPoint to = HasBend ? B : E;
+      if (In3D) {
+        S.PenMoveTo3D(A.X, A.Y, Z);
+        S.PenLineTo3D(to.X, to.Y, Z);
+        if (HasBend) S.PenLineTo3D(E.X, E.Y, Z);
+      } else {
+        S.DrawLine(A.X, A.Y, to.X, to.Y);
+        if (HasBend) S.DrawLine(B.X, B.Y, E.X, E.Y);
+      }
+    }
+  }
+  if (FArrowHead == ahNone && Visible()) {
+    PreparePointer(S, own);
+    TPoint p = A;
+    if (In3D) p = S.Project(A, Z);
+    DrawPointerShape(S, p.X, p.Y, HorizSize(), VertSize(), own, Style());
+  }
+}
+
+TMarksCallout::TMarksCallout(TChartSeries* Series) : TCallout(Series) {
+  SetVisible(false);
+  Arrow.SetColor(clWhite);
+}
+
+void TMarksCallout::SetLength(int Value) {
+  if (FLength == Value) return;
+  FLength = Value;
+  Changed();
+}
+
+void TMarksCallout::Assign(const TMarksCallout& Source) {
+  FLength = Source.FLength;
+  TCallout::Assign(Source);
+}
+
+void TMarksCallout::ApplyArrowLength(TSeriesMarkPosition& P) const {
+  const int d = FLength + FDistance;
+  P.BoxTopLeft.Y -= d;
+  P.ArrowEnd.Y -= d;
+  P.AnchorPoint.Y -= FDistance;
+}
+
+// ---- the items of single points ----
+
+void TMarksItem::DefineProperties(TFiler* Filer) {
+  TPersistent::DefineProperties(Filer);
+  Filer->DefineProperty(
+      "Text",
+      [this](TReader* R) {
+        Text.clear();
+        R->ReadListBegin();
+        while (!R->EndOfList()) Text.push_back(R->ReadString());
+        R->ReadListEnd();
+      },
+      [this](TWriter* W) {
+        W->WriteListBegin();
+        for (const std::string& line : Text) W->WriteString(line);
+        W->WriteListEnd();
+      },
+      !Text.empty());
+}
+
+void TMarksItem::Assign(TPersistent* Source) {
+  auto* s = dynamic_cast<TMarksItem*>(Source);
+  if (!s) return TPersistent::Assign(Source);
+  Text = s->Text;
+  Visible = s->Visible;
+  Color = s->Color;
+  Transparent = s->Transparent;
+  Font.Assign(&s->Font);
+}
+
+// ---- marks ----
+
 TSeriesMarks::TSeriesMarks(TChartSeries* Series) : FSeries(Series) {
+  Shadow.Color = TColor(0x808080);
+  Shadow.SetSize(3);
   auto changed = [this](TObject*) { FSeries->Repaint(); };
   Frame.OnChange = changed;
   Font.OnChange = changed;
+}
+
+TSeriesMarks::~TSeriesMarks() = default;
+
+TMarksCallout* TSeriesMarks::Callout() {
+  if (!FCallout) FCallout = std::make_unique<TMarksCallout>(FSeries);
+  return FCallout.get();
+}
+
+void TSeriesMarks::SetCallout(const TMarksCallout* Value) {
+  if (!Value) {
+    FCallout.reset();
+    FSeries->Repaint();
+  } else if (Value != FCallout.get()) {
+    Callout()->Assign(*Value);
+  }
+}
+
+void TSeriesMarks::ApplyArrowLength(TSeriesMarkPosition& Position) const {
+  if (FCallout) FCallout->ApplyArrowLength(Position);
+}
+
+void TSeriesMarks::PointDeleted(int i) {
+  if (i >= 0 && size_t(i) < Positions.size()) Positions.erase(Positions.begin() + i);
+  if (i >= 0 && size_t(i) < Items.size()) Items.erase(Items.begin() + i);
+}
+
+void TSeriesMarks::DefineProperties(TFiler* Filer) {
+  TPersistent::DefineProperties(Filer);
+  Filer->DefineBinaryProperty(
+      "Items", [this](TStream& S) { ReadItems(S); }, [this](TStream& S) { WriteItems(S); }, !Items.empty());
+}
+
+void TSeriesMarks::WriteItems(TStream& Stream) {
+  const int32_t n = int32_t(Items.size());
+  uint8_t count[4];
+  for (int k = 0; k < 4; ++k) count[k] = uint8_t(uint32_t(n) >> (8 * k));
+  Stream.WriteBuffer(count, 4);
+  TWriter w(Stream);
+  for (int32_t i = 0; i < n; ++i) {
+    w.WriteListBegin();
+    w.WriteProperties(&MarkItem(i));
+    w.WriteListEnd();
+  }
+}
+
+void TSeriesMarks::ReadItems(TStream& Stream) {
+  uint8_t count[4];
+  Stream.ReadBuffer(count, 4);
+  const int32_t n = int32_t(uint32_t(count[0]) | uint32_t(count[1]) << 8 | uint32_t(count[2]) << 16 |
+                            uint32_t(count[3]) << 24);
+  // Every item takes at least its list's two bytes: a larger count is damage, not a reason to
+  // make millions of empty items.
+  if (n < 0 || int64_t(n) * 2 > Stream.Size() - Stream.Position()) throw EReadError("Stream read error");
+  Items.clear();
+  ItemsFromStream = n > 0;
+  TReader r(Stream);
+  for (int32_t i = 0; i < n; ++i) {
+    r.ReadListBegin();
+    r.ReadProperties(&MarkItem(i));
+    r.ReadListEnd();
+  }
+  FSeries->Repaint();
+}
+
+void TSeriesMarks::Assign(TPersistent* Source) {
+  auto* m = dynamic_cast<TSeriesMarks*>(Source);
+  if (!m) return TPersistent::Assign(Source);
+  Angle = m->Angle;
+  SetCallout(m->FCallout.get());
+  Clip = m->Clip;
+  FDrawEvery = m->FDrawEvery;
+  Style = m->Style;
+  Margins = m->Margins;
+  MultiLine = m->MultiLine;
+  TextAlign = m->TextAlign;
+  Items.clear();
+  for (int i = 0; i < int(m->Items.size()); ++i) MarkItem(i).Assign(&m->MarkItem(i));
+  // the box settings
+  Visible = m->Visible;
+  Color = m->Color;
+  Transparent = m->Transparent;
+  Frame.Assign(&m->Frame);
+  Font.Assign(&m->Font);
+  Shadow = m->Shadow;
+  FSeries->Repaint();
+}
+
+void RegisterMarksClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterVisualClasses();  // the items' fonts
+  RegisterEnum<TSeriesMarksStyle>(
+      "TSeriesMarksStyle", {"smsValue", "smsPercent", "smsLabel", "smsLabelPercent", "smsLabelValue", "smsLegend",
+                            "smsPercentTotal", "smsLabelPercentTotal", "smsXValue", "smsXY", "smsSeriesTitle",
+                            "smsPointIndex", "smsPercentRelative"});
+  DefineClass<TMarksItem, TPersistent>("TMarksItem")
+      .Property("Color", &TMarksItem::GetColor, &TMarksItem::SetColor).Default(TColor(0xFF000018))
+      .ObjectProperty("Font", &TMarksItem::GetFont, &TMarksItem::SetFont)
+      .Field("Transparent", &TMarksItem::Transparent).Default(false);
+  DefineClass<TSeriesMarks, TPersistent>("TSeriesMarks")
+      .NoFactory()
+      .Field("Angle", &TSeriesMarks::Angle).Default(0)
+      .Field("Clip", &TSeriesMarks::Clip).Default(false)
+      .Field("Color", &TSeriesMarks::Color).Default(TColor(0xFF000018))
+      .Property("DrawEvery", &TSeriesMarks::DrawEvery, &TSeriesMarks::SetDrawEvery).Default(1)
+      .Field("MultiLine", &TSeriesMarks::MultiLine).Default(false)
+      .Field("Style", &TSeriesMarks::Style).Default(smsLabel)
+      .Field("Transparent", &TSeriesMarks::Transparent).Default(false)
+      .Field("Visible", &TSeriesMarks::Visible).Default(false);
 }
 
 TMarksItem& TSeriesMarks::MarkItem(int i) {
@@ -83,10 +323,23 @@ void TSeriesMarks::DrawMark(int Index, const TSeriesMarkPosition& P, const std::
   TPlotCanvas* c = chart->Canvas3D();
   const TMarksItem* item = Index >= 0 && Index < int(Items.size()) ? Items[size_t(Index)].get() : nullptr;
   const bool transparent = item ? item->Transparent : Transparent;
+  if (FCallout && (FCallout->Visible() || FCallout->Arrow.Visible()))
+    FCallout->DrawCallout(*c, FSeries->PointColor(Index), P.AnchorPoint, P.BendPoint, P.ArrowEnd, 0, P.HasBend,
+                          chart->View3D());
   c->ApplyBrushColor(item ? item->Color : Color, transparent);
   c->ApplyPen(Frame, Frame.Color());
   const TRect r(P.BoxTopLeft.X, P.BoxTopLeft.Y, P.BoxTopLeft.X + P.BoxWidth, P.BoxTopLeft.Y + P.BoxHeight);
-  if (!transparent || Frame.Visible()) c->DrawRectangle(r);
+  const int angle = Angle % 360;
+  if (!transparent && angle == 0) Shadow.DrawRect(c, r);
+  if (!transparent || Frame.Visible()) {
+    if (angle != 0) {
+      // the box turned with its text about its centre
+      const auto corners = RotatedCorners(r, angle);
+      c->DrawPolygon(std::vector<TPoint>(corners.begin(), corners.end()));
+    } else {
+      c->DrawRectangle(r);
+    }
+  }
   c->ApplyFont(item ? item->Font : Font);
   c->SetBackgroundMode(TRANSPARENT);
   const int xc = (r.Left + Margins.PxLeft + r.Right - Margins.PxRight) / 2;
@@ -102,12 +355,22 @@ void TSeriesMarks::DrawMark(int Index, const TSeriesMarkPosition& P, const std::
   c->SetTextAlignment(align | TA_TOP);
   const int h = c->FontHeight();
   const int penShift = Frame.Visible() ? (Frame.Width() - 1) / 2 : 0;
+  const int yc = (r.Top + Margins.PxTop + r.Bottom - Margins.PxBottom) / 2;
   size_t start = 0;
   for (int n = 0; start <= Text.size(); ++n) {
     const size_t end = Text.find('\r', start);
     const std::string line = Text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (end == std::string::npos && line.empty() && n > 0) break;
-    c->DrawTextAt(x, r.Top + Margins.PxTop + n * h + penShift, line);
+    if (angle != 0) {
+      // each line turned about the box's centre
+      const double a = Angle * M_PI / 180;
+      const double d = n * h + yc - r.Bottom - Margins.PxBottom + penShift;
+      const int px = xc + int(std::nearbyint(d * std::sin(a))) + (Angle == 90 ? 1 : 0);
+      const int py = yc + int(std::nearbyint(d * std::cos(a)));
+      c->DrawRotatedText(px, py, line, Angle);
+    } else {
+      c->DrawTextAt(x, r.Top + Margins.PxTop + n * h + penShift, line);
+    }
     if (end == std::string::npos) break;
     start = end + 1;
     if (start < Text.size() && Text[start] == '\n') ++start;  // the line feed of an item's line break
@@ -124,9 +387,8 @@ void TSeriesMarks::DrawAllMarks() {
     if (t.empty()) continue;
     TSeriesMarkPosition p;
     LayoutMark(t, s->PointScreenX(i), s->PointScreenY(i), p);
-    // Line series lift the box above the point by the arrow's length.
-    p.BoxTopLeft.Y -= ArrowLength;
-    p.ArrowEnd.Y -= ArrowLength;
+    // Line series lift the box above the point by the callout's length and distance.
+    if (s->YMandatory) Callout()->ApplyArrowLength(p);
     if (Positions.size() <= size_t(i)) Positions.resize(size_t(i) + 1);
     if (!Positions[size_t(i)]) Positions[size_t(i)] = std::make_unique<TSeriesMarkPosition>();
     if (Positions[size_t(i)]->IsCustom) {
@@ -135,11 +397,6 @@ void TSeriesMarks::DrawAllMarks() {
       if (p.KeepAnchor) p.AnchorPoint = anchor;
     } else {
       *Positions[size_t(i)] = p;
-    }
-    if (ArrowLength > 0) {
-      TPlotCanvas* c = s->ParentChart()->Canvas3D();
-      c->ApplyPlainPen(s->PointColor(i));
-      c->DrawLine(p.AnchorPoint.X, p.AnchorPoint.Y, p.ArrowEnd.X, p.ArrowEnd.Y);
     }
     DrawMark(int(i), p, t);
   }
@@ -150,7 +407,12 @@ int TSeriesMarks::MarkAtPoint(int X, int Y) const {
     if (i % FDrawEvery != 0 || !Positions[size_t(i)]) continue;
     const TSeriesMarkPosition& p = *Positions[size_t(i)];
     const TRect r(p.BoxTopLeft.X, p.BoxTopLeft.Y, p.BoxTopLeft.X + p.BoxWidth, p.BoxTopLeft.Y + p.BoxHeight);
-    if (PointInRect(r, X, Y)) return i;
+    if (Angle > 0) {
+      const auto corners = RotatedCorners(r, Angle % 360);
+      if (PointInPolygon(TPoint(X, Y), std::vector<TPoint>(corners.begin(), corners.end()), 3)) return i;
+    } else if (PointInRect(r, X, Y)) {
+      return i;
+    }
   }
   return -1;
 }

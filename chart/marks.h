@@ -9,9 +9,13 @@
 
 #include "chart/chart_pen.h"
 #include "chart/chart_types.h"
+#include "chart/series_pointer.h"
+#include "chart/shape.h"
 #include "classlib/extctrls.h"
 
 class TChartSeries;
+class TPlotCanvas;
+class TStream;
 
 enum TSeriesMarksStyle {
   smsValue, smsPercent, smsLabel, smsLabelPercent, smsLabelValue, smsLegend, smsPercentTotal,
@@ -38,21 +42,79 @@ struct TSeriesMarkPosition {
   TPoint AnchorPoint, ArrowEnd, BoxTopLeft;
   bool KeepAnchor = false, IsCustom = false;
   int BoxWidth = 0, BoxHeight = 0;
+  // A bent arrow passes through BendPoint (not stored with the points).
+  TPoint BendPoint;
+  bool HasBend = false;
+};
+
+enum TArrowHeadStyle { ahNone, ahLine, ahSolid };
+
+// The pointer drawn at the start of a mark's arrow, and the arrow.
+class TCallout : public TSeriesPointer {
+public:
+  explicit TCallout(TChartSeries* Series);
+  // The arrow's pen (white).
+  TWhitePen Arrow;
+  TArrowHeadStyle ArrowHead() const { return FArrowHead; }
+  void SetArrowHead(TArrowHeadStyle Value);
+  int ArrowHeadSize() const { return FArrowHeadSize; }
+  void SetArrowHeadSize(int Value);
+  // Gap in pixels between the point and the arrow's start.
+  int Distance() const { return FDistance; }
+  void SetDistance(int Value);
+  // Distance, Arrow, ArrowHead, ArrowHeadSize, then the pointer's settings.
+  void Assign(const TCallout& Source);
+  // The arrow from A (through B when bent) to E, with an open or filled head pointing at A, or
+  // a plain line and the pointer at A. The callout's own colour draws both: Colour (the point's)
+  // changes nothing.
+  void DrawCallout(TPlotCanvas& Surface, TColor Colour, TPoint A, TPoint B, TPoint E, int Z, bool HasBend,
+                   bool In3D);
+
+protected:
+  void Changed();
+  TChartSeries* FOwnerSeries;
+  TArrowHeadStyle FArrowHead = ahNone;
+  int FArrowHeadSize = 8;
+  int FDistance = 0;
+};
+
+// The callout of a series' marks: the box sits Length + Distance pixels above its point.
+class TMarksCallout : public TCallout {
+public:
+  explicit TMarksCallout(TChartSeries* Series);
+  int Length() const { return FLength; }
+  void SetLength(int Value);
+  void Assign(const TMarksCallout& Source);
+  // Lifts a laid-out mark: box and arrow end by Length + Distance, the anchor by Distance.
+  void ApplyArrowLength(TSeriesMarkPosition& Position) const;
+
+private:
+  int FLength = 8;
 };
 
 // The settings of one point's mark that override the marks' own: its text lines, colour,
-// font, frame and visibility.
-struct TMarksItem {
+// font, frame and visibility. A form keeps them in the marks' "Items".
+class TMarksItem : public TPersistent {
+public:
+  TMarksItem() = default;
   std::vector<std::string> Text;
   bool Visible = true;
   TColor Color = TColor(0xFF000018);  // clInfoBk
   bool Transparent = false;
   TPlotFont Font;
+  TColor GetColor() const { return Color; }
+  void SetColor(TColor Value) { Color = Value; }
+  TPlotFont* GetFont() { return &Font; }
+  void SetFont(TFont* Value) { if (Value) Font.Assign(Value); }
+  // The text lines, stored as a list of strings ("Text").
+  void DefineProperties(TFiler* Filer) override;
+  void Assign(TPersistent* Source) override;
 };
 
-class TSeriesMarks {
+class TSeriesMarks : public TPersistent {
 public:
   explicit TSeriesMarks(TChartSeries* Series);
+  ~TSeriesMarks() override;
 
   bool Visible = false;
   TSeriesMarksStyle Style = smsLabel;
@@ -65,7 +127,17 @@ public:
   TChartPen Frame;
   TPlotFont Font;
   TMargins Margins;
-  int ArrowLength = 8;
+  // The boxes' drop shadow (grey, 3 pixels).
+  TShapeShadow Shadow;
+  // The callout (arrow and anchor pointer), created on first use; none frees it, another is
+  // copied.
+  TMarksCallout* Callout();
+  bool HasCallout() const { return FCallout != nullptr; }
+  void SetCallout(const TMarksCallout* Value);
+  int ArrowLength() { return Callout()->Length(); }
+  void SetArrowLength(int Value) { Callout()->SetLength(Value); }
+  // Lifts a laid-out mark by the callout's length and distance, when there is a callout.
+  void ApplyArrowLength(TSeriesMarkPosition& Position) const;
   int DrawEvery() const { return FDrawEvery; }
   // Values below 1 count as 1 (every point).
   void SetDrawEvery(int Value) { FDrawEvery = Value < 1 ? 1 : Value; }
@@ -78,6 +150,18 @@ public:
   bool ItemsFromStream = false;
   // Forgets the laid-out positions, and the items unless they came from a stored form.
   void ResetPositions();
+  // Point i was deleted: its position and its item go.
+  void PointDeleted(int i);
+  // The per-point items as the binary property "Items": a signed 32-bit count, then each item
+  // (created when empty) as a property list of the class library's binary streaming. A bad
+  // block raises the stream read error.
+  void DefineProperties(TFiler* Filer) override;
+  void WriteItems(TStream& Stream);
+  void ReadItems(TStream& Stream);
+  // Angle, the callout, Clip, DrawEvery, Style, Margins, MultiLine, TextAlign, the items (the
+  // source's empty items are created), then the box settings.
+  void Assign(TPersistent* Source) override;
+  TChartSeries* Series() const { return FSeries; }
 
   // Sizes the box of a text and places it centred on X with its bottom row at Y.
   void LayoutMark(const std::string& Text, int X, int Y, TSeriesMarkPosition& Position);
@@ -89,4 +173,8 @@ private:
   void DrawMark(int Index, const TSeriesMarkPosition& Position, const std::string& Text);
   TChartSeries* FSeries;
   int FDrawEvery = 1;
+  std::unique_ptr<TMarksCallout> FCallout;
 };
+
+// Makes the marks and their items known to form streaming (the series publish their marks).
+void RegisterMarksClasses();

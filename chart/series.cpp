@@ -11,9 +11,12 @@
 #include "chart/axis.h"
 #include "chart/axis_panel.h"
 #include "chart/plot_canvas.h"
+#include "chart/series_function.h"
 #include "chart/series_stream.h"
 #include "chart/sort_helpers.h"
 #include "classlib/filer.h"
+#include "classlib/numbers.h"
+#include "classlib/sysutils.h"
 
 void TCustomChartElement::SetParentChart(TCustomAxisPanel* Value) {
   if (FParentChart == Value) return;
@@ -44,14 +47,20 @@ TChartSeries::TChartSeries(TComponent* AOwner) : TCustomChartSeries(AOwner) {
   ValueFormat = chartmsg::DefValueFormat;
   PercentFormat = chartmsg::DefPercentFormat;
   Marks = std::make_unique<TSeriesMarks>(this);
-  FXValues = new TChartValueList(this, "X");
+  FXValues = new TChartValueList(this, chartmsg::ValuesX);
   FXValues->Order = loAscending;
-  FYValues = new TChartValueList(this, "Y");
+  FYValues = new TChartValueList(this, chartmsg::ValuesY);
   FYValues->Order = loNone;
 }
 
 TChartSeries::~TChartSeries() {
+  Destroying();
   FirstShown = LastShown = -1;
+  if (TPlotFunction* f = FFunction) {
+    FFunction = nullptr;
+    f->FSeries = nullptr;
+    delete f;
+  }
   ForgetSources();
   SetParentChart(nullptr);
   EmptyPointLists();
@@ -142,6 +151,7 @@ void TChartSeries::DeletePoint(int32_t i) {
   for (int32_t k = 0; k < FAllValueLists.Count(); ++k) FAllValueLists.ValueListAt(k)->DeleteValue(i);
   if (FPointColors && size_t(i) < FPointColors->size()) FPointColors->erase(FPointColors->begin() + i);
   if (i < PointLabels.Count()) PointLabels.DeleteLabel(i);
+  if (Marks) Marks->PointDeleted(i);
   NotifyDependents(neDelete, i);
   if (Active()) Repaint();
 }
@@ -159,6 +169,10 @@ void TChartSeries::DeletePoints(int32_t Start, int32_t Quantity, bool RenumberX)
     if (FPointColors->empty()) FPointColors.reset();
   }
   for (int32_t n = 0; n < Quantity && Start < PointLabels.Count(); ++n) PointLabels.DeleteLabel(Start);
+  if (Marks) {
+    auto& p = Marks->Positions;
+    if (size_t(Start) < p.size()) p.erase(p.begin() + Start, p.begin() + std::min(p.size(), size_t(Start + Quantity)));
+  }
   NotifyDependents(neDelete, -1);
   if (Active()) Repaint();
   if (RenumberX) FXValues->Renumber();
@@ -166,7 +180,7 @@ void TChartSeries::DeletePoints(int32_t Start, int32_t Quantity, bool RenumberX)
 
 void TChartSeries::EmptyPointLists() {
   for (int32_t k = 0; k < FAllValueLists.Count(); ++k) FAllValueLists.ValueListAt(k)->EmptyValues();
-  if (Marks) Marks->Positions.clear();
+  if (Marks) Marks->ResetPositions();
   FPointColors.reset();
   PointLabels.Clear();
 }
@@ -176,7 +190,8 @@ void TChartSeries::ClearPoints() {
   EmptyPointLists();
   if (OnClearValues) OnClearValues(this);
   NotifyDependents(neClear, 0);
-  if (Active() && ParentChart()) Repaint();
+  if (FFunction) FFunction->FunctionCleared();
+  if (Active() && ParentChart() && !ComponentState().Contains(csDestroying)) Repaint();
 }
 
 void TChartSeries::ExchangePoints(int32_t A, int32_t B) {
@@ -190,8 +205,17 @@ void TChartSeries::ExchangePoints(int32_t A, int32_t B) {
 
 void TChartSeries::SortPoints() {
   if (MandatoryList()->Order == loNone) return;
-  MandatoryList()->SortValues();
-  if (OtherList()->ValueSource().empty()) OtherList()->Renumber();
+  // Every exchange reports a modification; the dependants take the sorted points once, at the
+  // end, instead of once per exchange.
+  BeginUpdate();
+  try {
+    MandatoryList()->SortValues();
+    if (OtherList()->ValueSource().empty()) OtherList()->Renumber();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
   Repaint();
 }
 
@@ -379,7 +403,7 @@ std::string TChartSeries::MarkText(int32_t i) {
     case smsLabelPercentTotal: t = label + sep + PercentText(i, true); break;
     case smsXValue: t = xText(); break;
     case smsXY: t = xText() + sep + value; break;
-    case smsSeriesTitle: t = Title(); break;
+    case smsSeriesTitle: t = SeriesTitleText(); break;
     case smsPointIndex: t = std::to_string(i); break;
     case smsPercentRelative: {
       // Relative to the first value; with a first value of 0 only the first point has a text.
@@ -435,4 +459,100 @@ int32_t TChartSeries::Clicked(int X, int Y) {
     if (std::abs(PointScreenX(i) - X) <= 3 && std::abs(PointScreenY(i) - Y) <= 3) return i;
   }
   return -1;
+}
+
+std::string TChartSeries::DefaultSeriesName() const {
+  if (!Name().empty() || !ParentChart()) return Name();
+  const auto& list = ParentChart()->SeriesList();
+  const auto it = std::find(list.begin(), list.end(), this);
+  return chartmsg::SeriesTitlePrefix + std::to_string(it - list.begin() + 1);
+}
+
+std::string TChartSeries::SeriesTitleText() const {
+  if (Title().empty()) return DefaultSeriesName();
+  std::string t = Title();
+  std::replace(t.begin(), t.end(), char(6), ' ');
+  return t;
+}
+
+void TChartSeries::FillSamplePoints(int32_t NumValues) {
+  if (NumValues < 0) throw ChartException(chartmsg::FillSample);
+  if (NumValues == 0) NumValues = SampleCountSetting > 0 ? SampleCountSetting : SampleCount();
+  ClearPoints();
+  SetRandSeed(uint32_t(Random(7774444)));
+  BeginUpdate();
+  try {
+    AddSamplePoints(NumValues, false);
+    SortPoints();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  DataFromStream = false;
+}
+
+void TChartSeries::AddSamplePoints(int32_t NumValues, bool OnlyValues) {
+  double minY = 0, maxY = 1000, minX = 0, maxX = NumValues - 1;
+  TChartAxis* h = GetHorizAxis();
+  TChartAxis* v = GetVertAxis();
+  bool shows = false;
+  if (ParentChart())
+    for (TChartSeries* s : ParentChart()->SeriesList()) shows = shows || s->PointCount() > 0;
+  if (shows && h && v) {
+    // the ranges the chart shows already
+    minY = ParentChart()->SeriesBound(v, true);
+    maxY = ParentChart()->SeriesBound(v, false);
+    if (maxY == minY) maxY = minY == 0 ? 1000 : 2 * minY;
+    minX = ParentChart()->SeriesBound(h, true);
+    maxX = ParentChart()->SeriesBound(h, false);
+    if (maxX == minX) maxX = minX == 0 ? NumValues - 1 : 2 * minX;
+  }
+  if (XValues()->DateTime()) {
+    minX = double(Date());
+    maxX = minX + NumValues - 1;
+  }
+  const double stepX = NumValues > 1 ? (maxX - minX) / (NumValues - 1) : 0;
+  const double rangeY = std::clamp(maxY - minY, -2147483647.0, 2147483647.0);
+  double y = minY + Random(100) * rangeY / 100;
+  double x = minX;
+  for (int32_t i = 0; i < NumValues; ++i) {
+    y = std::fabs(y + (rangeY / 4) * Random(100) / 100 - rangeY / 8);
+    if (OnlyValues) {
+      AddPoint(y);
+    } else {
+      AddPointXY(x, y);
+      x += stepX;
+    }
+  }
+}
+
+void TChartSeries::PreparePreview(bool Enabled) {
+  FillSamplePoints(4);
+  Marks->Visible = false;
+  Marks->Font.SetSize(7);
+  Marks->Callout()->SetLength(4);
+  Marks->SetDrawEvery(2);
+  SetColorEachPoint(true);
+  if (!Enabled)
+    SetSeriesColor(TColor(0xC0C0C0));
+  else if (ParentChart())
+    SetSeriesColor(ParentChart()->PaletteColor(ParentChart()->NumSeries() > 0 && ParentChart()->SeriesAt(0) == this ? 0 : 3));
+}
+
+bool TChartSeries::TrackMouse(int X, int Y) {
+  if (Cursor == 0 && !OnMouseEnter && !OnMouseLeave) return false;
+  if (PointAtScreen(X, Y) == -1) {
+    if (MouseInside) {
+      MouseInside = false;
+      if (OnMouseLeave) OnMouseLeave(this);
+    }
+    return false;
+  }
+  if (Cursor != 0 && ParentChart()) ParentChart()->SetCursor(Cursor);
+  if (!MouseInside) {
+    MouseInside = true;
+    if (OnMouseEnter) OnMouseEnter(this);
+  }
+  return true;
 }

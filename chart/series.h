@@ -18,6 +18,7 @@ class TCustomAxisPanel;
 class TChartAxis;
 class TPlotCanvas;
 class TStream;
+class TPlotFunction;
 
 enum THorizAxis { aTopAxis, aBottomAxis, aBothHorizAxis, aCustomHorizAxis };
 enum TVertAxis { aLeftAxis, aRightAxis, aBothVertAxis, aCustomVertAxis };
@@ -162,6 +163,27 @@ public:
   virtual void DataSourceChanged();
   // The points of Source copied into this series (its own points are cleared first).
   void RefillFromSeries(TChartSeries* Source);
+  // Point i of Source added to this series: X, Y and the further values (CopyPointValues), then
+  // its colour and label (CopyPoint). The result is the new index.
+  int32_t CopyPointValues(TChartSeries* Source, int32_t i);
+  int32_t CopyPoint(TChartSeries* Source, int32_t i);
+  // Point i of a source series was deleted (-1: several): the copy goes too.
+  virtual void SourcePointDeleted(TChartSeries* Source, int32_t i);
+  bool AcceptsAsSourceOf(const TChartSeries* S) const { return S != this; }
+  // No function, or one that takes S.
+  bool AcceptsSeriesSource(TChartSeries* S) const;
+  // When dependants take this series' points again: on delete, modify, insert, clear.
+  enum : uint8_t { rtDelete = 1, rtModify = 2, rtInsert = 4, rtClear = 8 };
+  uint8_t RefreshTriggers = rtDelete | rtModify | rtInsert | rtClear;
+  // The function computing the points from the data sources, or none. The series owns it:
+  // attaching another frees the current one.
+  TPlotFunction* PointFunction() const { return FFunction; }
+  virtual void AttachFunction(TPlotFunction* F);
+  // A function over the whole range adds one point in the middle (else a level line).
+  bool SinglePointRange = true;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // A form writes the series' named function inside the series.
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
   // Copies settings, colours, labels and points (or the data sources) of another series.
   void Assign(TPersistent* Source) override;
   // Resolves the data-source names read from a layout.
@@ -189,6 +211,22 @@ public:
   double HorizPixelToValue(int Pixel) const;
   double VertPixelToValue(int Pixel) const;
 
+  // Before and after the series draws its points in a pass (the chart calls them around the
+  // points and marks of the series).
+  ::TNotifyEvent BeforeDrawValues, AfterDrawValues;
+  virtual void BeforeDrawPoints() { if (BeforeDrawValues) BeforeDrawValues(this); }
+  virtual void AfterDrawPoints() { if (AfterDrawValues) AfterDrawValues(this); }
+
+  // The mouse over the series' points: the chart shows Cursor (0: its own) while the mouse is
+  // over a point and tells OnMouseEnter and OnMouseLeave.
+  TCursor Cursor = 0;
+  bool MouseInside = false;
+  ::TNotifyEvent OnMouseEnter, OnMouseLeave;
+  // The point drawn at (X, Y), or -1 (the base has no points on screen).
+  virtual int32_t PointAtScreen(int, int) { return -1; }
+  // True when the mouse at (X, Y) is over a point of a series that watches the mouse.
+  bool TrackMouse(int X, int Y);
+
   // Presses on the series' points.
   std::function<void(TChartSeries* Sender, int32_t ValueIndex, TMouseButton Button, TShiftState Shift, int X, int Y)>
       OnClick, OnDblClick;
@@ -207,6 +245,21 @@ public:
   virtual void VerticalMarginsNeeded(int& Top, int& Bottom) { Top = Bottom = 0; }
   bool DrawToEdge = true;
   bool ClipToVisible = true;
+
+  // The component name, or "Series" and the series' place in its chart counted from 1.
+  std::string DefaultSeriesName() const;
+  // Title with every column separator (character 6) as a blank, or the default name.
+  std::string SeriesTitleText() const;
+
+  // Sample points, to preview a series that has no data: NumValues of them (0: SampleCountSetting
+  // when positive, else SampleCount); a negative number raises "FillSampleValues NumValues must
+  // be > 0".
+  int32_t SampleCountSetting = 0;
+  virtual int32_t SampleCount() const { return 25; }
+  void FillSamplePoints(int32_t NumValues);
+  virtual void AddSamplePoints(int32_t NumValues, bool OnlyValues);
+  // Four sample points with every second mark shown small, each point in its own colour.
+  void PreparePreview(bool Enabled);
 
   // Texts of a point: in its mark, as a percentage, in a legend line.
   std::string ValueFormat;
@@ -248,6 +301,8 @@ protected:
   void EnsurePointColors();
 
 private:
+  friend class TPlotFunction;
+  TPlotFunction* FFunction = nullptr;
   std::vector<TComponent*> FDataSources;
   std::vector<TChartSeries*> FDependents;
   std::vector<std::string> FPendingSourceNames;

@@ -16,6 +16,20 @@ void TSeriesPointer::Changed() {
   if (FSeries) FSeries->Repaint();
 }
 
+void TSeriesPointer::Assign(const TSeriesPointer& Source) {
+  Brush.Assign(const_cast<TChartBrush*>(&Source.Brush));
+  Pen.Assign(const_cast<TChartPen*>(&Source.Pen));
+  Dark3D = Source.Dark3D;
+  Draw3D = Source.Draw3D;
+  InflateMargins = Source.InflateMargins;
+  Transparency = Source.Transparency;
+  FStyle = Source.FStyle;
+  FHorizSize = Source.FHorizSize;
+  FVertSize = Source.FVertSize;
+  FVisible = Source.FVisible;
+  Changed();
+}
+
 void TSeriesPointer::CheckPointerSize(int Value) {
   if (Value <= 0) throw ChartException(chartmsg::PointerSize);
 }

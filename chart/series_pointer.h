@@ -33,6 +33,8 @@ public:
   bool Visible() const { return FVisible; }
   void SetVisible(bool Value);
 
+  // Brush, pen, 3D and margin flags, transparency, style, sizes and visibility of another pointer.
+  void Assign(const TSeriesPointer& Source);
   // Raises "Pointer size must be greater than zero" for a size of 0 or less.
   static void CheckPointerSize(int Value);
   void PointerHorizMargins(int& Left, int& Right) const;

@@ -323,11 +323,12 @@ TEST(SeriesFunction, PeriodLoopAndItsEnds) {
   EXPECT_LE(result.PointCount(), 1);
   // the whole range: a level line, or one point in the middle
   f.SetPeriod(0);
+  result.SinglePointRange = false;
   TChartSeries mid;
   for (double x : {2.0, 6.0, 10.0}) mid.AddPointXY(x, 1);
   f.RecalculateFrom(&mid);
   EXPECT_EQ(Points(result), (std::vector<std::pair<double, double>>{{2, -1}, {10, -1}}));
-  f.SinglePointRange = true;
+  result.SinglePointRange = true;
   f.RecalculateFrom(&mid);
   EXPECT_EQ(Points(result), (std::vector<std::pair<double, double>>{{6, -1}}));
   EXPECT_THROW(f.SetPeriod(-1), ChartException);
