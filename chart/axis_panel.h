@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/axis.h"
+#include "chart/chart_page.h"
 #include "chart/plot_panel.h"
 
 class TChartSeries;
@@ -57,6 +58,8 @@ public:
   TChartAxis* DepthTopAxis() const { return FAxes[5]; }
   const std::vector<TChartAxis*>& AllAxes() const { return FAxes; }
   TChartCustomAxes CustomAxes{this};
+  // Paging of the series' points.
+  TChartPage Pages{this};
   void AxisAdded(TChartAxis* A) { FAxes.push_back(A); }
   void AxisRemoved(TChartAxis* A);
   void FollowMasterRange(TChartAxis* A);

@@ -48,8 +48,8 @@ TCustomChart::TCustomChart(TComponent* AOwner) : TCustomAxisPanel(AOwner) {
     t->Font.SetStyle(TFontStyles{fsItalic});
   }
   BackWall.Transparent = true;
-  BackWall.Shadow.Visible = false;
-  BackWall.Shadow.Color = TColor(0x808080);
+  BackWall.Shadow.SetVisible(false);
+  BackWall.Shadow.SetColor(TColor(0x808080));
   RightWall.SetVisible(false);
   AutoRepaint = true;
 }
@@ -119,7 +119,7 @@ void TCustomChart::DrawTitle(TChartTitle& T, bool Top) {
   }
   if (T.CustomPosition()) return;
   int gap = T.VertMargin + f;
-  if (!T.Transparent && T.Shadow.Visible) gap += T.Shadow.VertSize;
+  if (!T.Transparent && T.Shadow.Visible()) gap += T.Shadow.VertSize();
   if (!CustomChartRect) {
     if (Top)
       ChartRect.Top = r.Bottom + gap;
@@ -187,7 +187,8 @@ void TCustomChart::DrawWalls() {
   else
     bottom += 1;
   const TRect r(ChartRect.Left, top, ChartRect.Right + 1, bottom);
-  if (BackWall.Shadow.Shows() && !BackWall.Transparent) BackWall.Shadow.DrawRect(c, r);
+  if (BackWall.Shadow.Visible() && BackWall.Shadow.OffsetSize() != 0 && !BackWall.Transparent)
+    BackWall.Shadow.DrawShadow(*c, r);
   c->ApplyPen(BackWall.Pen, BackWall.Pen.Color());
   c->ApplyBrushColor(BackWall.Color, BackWall.Transparent);
   c->DrawRectangle(r);

@@ -26,6 +26,12 @@ enum TLegendSymbolSize { lcsPercent, lcsPixels };
 enum TLegendSymbolPosition { spLeft, spRight };
 enum TCheckBoxesStyle { cbsCheck, cbsRadio };
 
+// The legend's fill gradient: silver to white from the right, hidden until made visible.
+class TChartLegendGradient : public TPlotGradient {
+public:
+  explicit TChartLegendGradient(TNotifyEvent OnChange = nullptr);
+};
+
 class TLegendSymbol : public TPersistent {
 public:
   explicit TLegendSymbol(TCustomChart* Chart);
@@ -34,9 +40,11 @@ public:
 
   bool Continuous = false;
   bool DefaultPen = true;
+  // Fills the symbol; its end colour becomes the item's colour.
+  TPlotGradient Gradient;
   TChartPen Pen;
   TLegendSymbolPosition Position = spLeft;
-  TShapeShadow Shadow;
+  TPlotShadow Shadow;
   bool Squared = false;
   bool Visible = true;
   int Width = 20;
@@ -47,11 +55,16 @@ public:
 
   // The width in pixels; a percentage is of Reference.
   int PixelWidth(int Reference) const;
+  // Shadow, then the rectangle in Colour (or the gradient ending in Colour).
   void DrawSymbolRect(TColor Colour, TRect R);
+  // Pen, gradient and shadow changes repaint the chart at once.
+  void Changed();
 
 private:
   TCustomChart* FChart;
 };
+
+class TLegendItems;
 
 // One drawn row: its two texts, where the first was written, and the symbol's rectangle.
 struct TLegendItem {
@@ -59,24 +72,33 @@ struct TLegendItem {
   int Left = 0, Top = 0;
   UINT Align = 0;
   TRect SymbolRect;
+  // A user's text: stored when it differs, the list becomes customised, the chart repaints.
+  void SetText(const std::string& Value);
+  void SetText2(const std::string& Value);
+  TLegendItems* Owner = nullptr;
 };
 
 class TLegendItems {
 public:
+  explicit TLegendItems(TCustomChart* Chart = nullptr) : FChart(Chart) {}
   // Item i, created (with any missing ones before it) on first use.
   TLegendItem& Item(int i);
   bool Has(int i) const { return i >= 0 && i < int(FItems.size()) && FItems[size_t(i)]; }
   int Count() const { return int(FItems.size()); }
   void FreeAll() { FItems.clear(); }
+  // FreeAll, and the chart repaints.
+  void Clear();
   // Texts changed by the user: the records then stay from pass to pass.
   bool Customised = false;
+  void ItemChanged();
 
 private:
+  TCustomChart* FChart;
   std::vector<std::unique_ptr<TLegendItem>> FItems;
 };
 
 // The heading inside the legend.
-class TLegendTitle : public TPlotCustomShape {
+class TLegendTitle : public TPlotShape {
 public:
   explicit TLegendTitle(TCustomPlotPanel* Chart);
   void Assign(TPersistent* Source) override;
@@ -90,6 +112,8 @@ public:
 };
 
 class TChartLegend : public TPlotCustomShapePosition {
+  TCustomChart* FChart;
+
 public:
   explicit TChartLegend(TCustomChart* Chart);
   void Assign(TPersistent* Source) override;
@@ -122,7 +146,7 @@ public:
   int VertMargin = 0;
   int VertSpacing = 0;
   TChartPen& Frame() { return Pen; }
-  TLegendItems Items;
+  TLegendItems Items{FChart};
 
   // Results of the last pass.
   TLegendStyle ResolvedStyle = lsAuto;
@@ -150,6 +174,9 @@ public:
   // The item under the point, or -1.
   int ItemAtPoint(int X, int Y);
 
+protected:
+  std::unique_ptr<TPlotGradient> CreateGradient() override;
+
 private:
   struct TPass;
   void LayoutVertical(TPass& P);
@@ -159,7 +186,7 @@ private:
   void DrawItem(TPass& P, int Index, int Place);
   void DrawItemSymbol(TChartSeries* S, int ValueIndex, const TRect& R);
   void TakeChartRoom();
-  TCustomChart* FChart;
+  int TextWidth(TPlotCanvas* C, const std::string& Text);
   TCheckBoxesStyle FCheckBoxesStyle = cbsCheck;
   int FFirstValue = 0;
   int FColumnStride = 0;  // the width of one drawn column of a horizontal legend

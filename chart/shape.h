@@ -10,9 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "chart/chart_pen.h"
+#include "chart/gradient.h"
+#include "chart/shadow.h"
 #include "classlib/extctrls.h"
 
+class TBackImage;
 class TCustomPlotPanel;
 class TPlotCanvas;
 
@@ -57,6 +62,7 @@ protected:
 class TPlotCustomShape : public TPlotCustomShapeBrushPen {
 public:
   explicit TPlotCustomShape(TCustomPlotPanel* Chart);
+  ~TPlotCustomShape() override;
   void Assign(TPersistent* Source) override;
 
   TBevelCut Bevel = TBevelCut::bvNone;
@@ -64,20 +70,47 @@ public:
   TColor Color = clWhite;
   TPlotFont Font;
   int RoundSize = 16;
-  TShapeShadow Shadow;
+  TPlotShadow Shadow;
   TChartObjectShapeStyle ShapeStyle = fosRectangle;
   TTextFormat TextFormat = ttfNormal;
   int Transparency = 0;
   bool Transparent = false;
+
+  // The fill gradient, made (hidden) on the first read; writing none frees it, anything else
+  // is copied.
+  TPlotGradient* Gradient();
+  void SetGradient(TCustomPlotGradient* Value);
+  bool HasGradient() const { return FGradient != nullptr; }
+  // The fill picture, made (empty) on the first read; writing none frees it.
+  TBackImage* Picture();
+  void SetPicture(const TBackImage* Value);
+  bool HasPicture() const;
 
   // The rectangle of the last drawing.
   TRect Bounds;
   int BoundsHeight() const { return Bounds.Bottom - Bounds.Top + 1; }
   int BoundsWidth() const { return Bounds.Right - Bounds.Left + 1; }
 
-  // Shadow, fill and outline over R (nothing when Transparent), then the bevel.
-  void DrawShape(TPlotCanvas* Canvas, const TRect& R);
-  void DrawAtBounds(TPlotCanvas* Canvas) { DrawShape(Canvas, Bounds); }
+  // Blend, shadow, fill (picture, gradient or brush) and outline over R, turned by Angle
+  // degrees about its centre (nothing when Transparent); the bevel only unturned.
+  void DrawShape(TPlotCanvas* Canvas, const TRect& R, int Depth = 0, double Angle = 0);
+  void DrawAtBounds(TPlotCanvas* Canvas) { DrawShape(Canvas, Bounds, 0, 0); }
+
+protected:
+  // The class of the gradient made on first use (the legend has its own).
+  virtual std::unique_ptr<TPlotGradient> CreateGradient();
+
+private:
+  void DrawOutline(TPlotCanvas* Canvas, const TRect& R, int Depth, double Angle);
+  void DrawPicture(TPlotCanvas* Canvas, const TRect& R);
+  std::unique_ptr<TPlotGradient> FGradient;
+  std::unique_ptr<TBackImage> FPicture;
+};
+
+// The plain shape with its published settings (the legend title is one).
+class TPlotShape : public TPlotCustomShape {
+public:
+  using TPlotCustomShape::TPlotCustomShape;
 };
 
 // A shape placed by its owner's layout, or by its own Left and Top (CustomPosition).
