@@ -98,6 +98,9 @@ public:
   virtual void PrepareChartRect() { NormaliseChartRect(); }
   virtual void DrawTitlesAndLegend(bool) {}
   virtual void DrawWalls() {}
+  // A series' legend symbol box with the pen and brush in force (outlined once more over a
+  // clear brush when it has the legend's own colour).
+  virtual void DrawLegendRectangle(const TRect& R);
   virtual void DrawZoomRectangle() {}
   void DrawAllAxes();
   void DrawAllSeries();

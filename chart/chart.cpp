@@ -198,6 +198,14 @@ void TCustomChart::DrawWalls() {
   }
 }
 
+void TCustomChart::DrawLegendRectangle(const TRect& R) {
+  TLegendSymbol& s = Legend.Symbol;
+  if (s.Gradient.Visible() || s.Shadow.Visible())
+    s.DrawSymbolRect(Canvas3D()->BrushColor(), R);
+  else
+    TCustomAxisPanel::DrawLegendRectangle(R);
+}
+
 void TCustomChart::DrawZoomRectangle() {
   TPlotCanvas* c = Canvas3D();
   const COLORREF b = ColorToRGB(EffectiveBackColor());

@@ -240,6 +240,25 @@ void TPlotCustomShape::DrawShape(TPlotCanvas* Canvas, const TRect& R, int Depth,
   if (blend) c->FinishBlending(std::move(blend));
 }
 
+bool TPlotCustomShape::ReadLegacyProperty(const std::string& Name, const std::string& Value) {
+  if (SameText(Name, "ShadowColor")) {
+    Shadow.SetColor(StringToColor(Value));
+    return true;
+  }
+  if (SameText(Name, "ShadowSize")) {
+    Shadow.SetOffsetSize(StrToInt(Value));
+    return true;
+  }
+  return false;
+}
+
+void ApplyPanelBrush(TCustomPlotPanel* Chart, TColor Colour, const TChartBrush& Brush, TColor Background) {
+  if (Brush.Style() != bsSolid && Colour == Background) Colour = Background == clBlack ? clWhite : clBlack;
+  TPlotCanvas* c = Chart->Canvas3D();
+  c->SetBackgroundColor(Background);
+  c->ApplyBrushColor(Colour, Brush.Style() == bsClear);
+}
+
 void TPlotCustomShapePosition::Assign(TPersistent* Source) {
   if (auto* s = dynamic_cast<TPlotCustomShapePosition*>(Source)) {
     SetCustomPosition(s->FCustomPosition);

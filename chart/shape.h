@@ -95,6 +95,9 @@ public:
   // degrees about its centre (nothing when Transparent); the bevel only unturned.
   void DrawShape(TPlotCanvas* Canvas, const TRect& R, int Depth = 0, double Angle = 0);
   void DrawAtBounds(TPlotCanvas* Canvas) { DrawShape(Canvas, Bounds, 0, 0); }
+  // Stored properties of older layouts: "ShadowColor" (a colour name or number) and
+  // "ShadowSize" go into Shadow; false for any other name.
+  bool ReadLegacyProperty(const std::string& Name, const std::string& Value);
 
 protected:
   // The class of the gradient made on first use (the legend has its own).
@@ -140,6 +143,9 @@ bool PointOnSegment(TPoint P, TPoint A, TPoint B, int Tolerance = 0);
 // Every Old replaced by New; a New of character 0 deletes them.
 std::string ReplaceChar(const std::string& Text, char Old, char New);
 std::string IntegerText(int64_t N);
+// The brush in Colour over Background; a patterned brush in the background's own colour would
+// not show, so it takes black (white over black).
+void ApplyPanelBrush(TCustomPlotPanel* Chart, TColor Colour, const TChartBrush& Brush, TColor Background);
 // A 13 x 13 check box (or radio button) at Left, Top.
 void DrawCheckBox(TPlotCanvas* Canvas, int Left, int Top, bool IsCheckBox, bool Ticked);
 
