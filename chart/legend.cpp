@@ -508,13 +508,13 @@ void TChartLegend::DrawLegend() {
     dy = db.Top;
     Bounds = TRect(Bounds.Left + dx, Bounds.Top + dy, Bounds.Right + dx, Bounds.Bottom + dy);
   }
-  // A paged chart: a values legend lists the points of the current page, any other starts at
-  // its first item.
+  // A paged chart: a values legend lists the points of the current page (or keeps its own first
+  // item without CurrentPage), any other starts at its first item.
   const int perPage = FChart->Pages.MaxPointsPerPage();
   const bool paged = ResolvedStyle == lsValues && CurrentPage && perPage > 0;
   if (paged)
     SetFirstValue(FChart->Pages.PageStart());
-  else if (perPage > 0)
+  else if (perPage > 0 && ResolvedStyle != lsValues)
     SetFirstValue(0);
   ItemCount = CountItems();
   if (paged) ItemCount = std::min(ItemCount, perPage);
