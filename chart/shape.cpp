@@ -6,6 +6,7 @@
 #include "chart/blend.h"
 #include "chart/plot_canvas.h"
 #include "chart/plot_panel.h"
+#include "classlib/forms.h"
 #include "classlib/sysutils.h"
 
 void TShapeShadow::DrawRect(TPlotCanvas* Canvas, const TRect& R, bool Ellipse) const {
@@ -47,6 +48,7 @@ void TPlotCustomShapeBrushPen::Assign(TPersistent* Source) {
 TPlotCustomShape::TPlotCustomShape(TCustomPlotPanel* Chart)
     : TPlotCustomShapeBrushPen(Chart), Shadow([this](TObject*) { Repaint(); }) {
   Font.OnChange = [this](TObject*) { Repaint(); };
+  InstallPlotHandCursor();
 }
 
 TPlotCustomShape::~TPlotCustomShape() = default;
@@ -291,6 +293,11 @@ void TPlotCustomShapePosition::SetTop(int Value) {
     FChart->Store(Bounds.Top, LONG(Value));
   else
     Bounds.Top = Value;
+}
+
+void InstallPlotHandCursor() {
+  // Registering the same handle again changes nothing.
+  if (Screen) Screen->SetCursors(crPlotHand, LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(uintptr_t(IDC_HAND))));
 }
 
 std::array<TPoint, 4> RotatedCorners(const TRect& R, double Angle) {

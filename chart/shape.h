@@ -149,6 +149,11 @@ void ApplyPanelBrush(TCustomPlotPanel* Chart, TColor Colour, const TChartBrush& 
 // A 13 x 13 check box (or radio button) at Left, Top.
 void DrawCheckBox(TPlotCanvas* Canvas, int Left, int Top, bool IsCheckBox, bool Ticked);
 
+// The chart's hand cursor: screen cursor 2020, registered when the first chart element is made
+// (again after a new screen).
+constexpr TCursor crPlotHand = 2020;
+void InstallPlotHandCursor();
+
 // Calendar steps of date-time labels (index 20 half a month, 21..25 one to six months, 26 a
 // year). Values up to 1 January 1900 are left alone.
 double TruncToDateStep(int Index, double Value);

@@ -247,7 +247,9 @@ TEST(Shapes, StoredPropertiesOfOlderLayouts) {
   EXPECT_EQ(s.Shadow.OffsetSize(), 0);
 }
 
-TEST_F(ChartTest, PanelBrushShowsOverItsOwnBackground) {
+TEST_F(ChartTest, PanelBrushShowsOverItsOwnBackgroundAndTheHandCursorIsThere) {
+  // a chart made on a new screen registers the hand cursor on it
+  EXPECT_EQ(Screen->Cursors(crPlotHand), LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(uintptr_t(IDC_HAND))));
   auto rec = std::make_unique<TShapeCanvas>();
   TShapeCanvas* c = rec.get();
   Chart->SetCanvas3D(std::move(rec));
