@@ -79,6 +79,17 @@ TEST_F(LegendTest, StyleResolutionItemCountsAndTexts) {
   EXPECT_EQ(L().FirstValue(), 0);
 }
 
+TEST_F(LegendTest, SeriesItemsNameTheirSeriesOnOneColumn) {
+  auto s = AddTitled(3);
+  s[0]->SetTitle("a\x06" "b");  // a separator in a title does not split the item
+  s[1]->SetTitle("");
+  s[1]->SetName("Curve");
+  s[2]->SetTitle("");
+  L().SetLegendStyle(lsSeries);
+  const char* expected[] = {"a b", "Curve", "Series3"};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(L().ItemText(i), expected[i]) << i;
+}
+
 TEST_F(LegendTest, ColumnSplitAndPointTextsOnOneLine) {
   struct {
     std::string Text, A, B;
