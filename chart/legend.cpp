@@ -23,6 +23,10 @@ std::string SeriesTitleText(const TCustomChart* Chart, const TChartSeries* S) {
 }
 }  // namespace
 
+void InvalidateLegendChart(TCustomChart* Chart) {
+  if (Chart) Chart->Invalidate();
+}
+
 // ---- symbol ----
 
 TChartLegendGradient::TChartLegendGradient(TNotifyEvent OnChange) : TPlotGradient(nullptr) {
@@ -33,7 +37,7 @@ TChartLegendGradient::TChartLegendGradient(TNotifyEvent OnChange) : TPlotGradien
 }
 
 TLegendSymbol::TLegendSymbol(TCustomChart* Chart)
-    : Gradient([this](TObject*) { Changed(); }), Shadow([this](TObject*) { Changed(); }), FChart(Chart) {
+    : FChart(Chart), Gradient([this](TObject*) { Changed(); }), Shadow([this](TObject*) { Changed(); }) {
   Pen.OnChange = [this](TObject*) { Changed(); };
   Shadow.SetShadowDefaults(TColor(0xC0C0C0), 3);
 }
@@ -489,7 +493,7 @@ void TChartLegend::LayoutHorizontal(TPass& P) {
   ColumnCount = (cr.Right <= 8 || cw <= 0) ? 0 : std::min(ItemCount, (cr.Width() - 2 * P.Fw - 8) / cw);
   if (ColumnCount >= 1) {
     RowCount = ItemCount / ColumnCount + (ItemCount % ColumnCount ? 1 : 0);
-    RowCount = std::min(RowCount, MaxNumRows);
+    RowCount = std::min(RowCount, MaxNumRows.Value());
   } else {
     RowCount = 0;
   }

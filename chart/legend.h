@@ -26,6 +26,33 @@ enum TLegendSymbolSize { lcsPercent, lcsPixels };
 enum TLegendSymbolPosition { spLeft, spRight };
 enum TCheckBoxesStyle { cbsCheck, cbsRadio };
 
+// Repaints the chart (none: nothing).
+void InvalidateLegendChart(TCustomChart* Chart);
+
+// A legend setting read and written like a field: writing a value that differs stores it and
+// repaints the chart.
+template <class T>
+class TLegendSetting {
+public:
+  TLegendSetting(TCustomChart* Chart, T Value) : FChart(Chart), FValue(Value) {}
+  TLegendSetting(const TLegendSetting&) = delete;
+  operator T() const { return FValue; }
+  T Value() const { return FValue; }
+  TLegendSetting& operator=(T Value) {
+    if (!(FValue == Value)) {
+      FValue = Value;
+      InvalidateLegendChart(FChart);
+    }
+    return *this;
+  }
+  // Copies the value only.
+  TLegendSetting& operator=(const TLegendSetting& Other) { return *this = Other.FValue; }
+
+private:
+  TCustomChart* FChart;
+  T FValue;
+};
+
 // The legend's fill gradient: silver to white from the right, hidden until made visible.
 class TChartLegendGradient : public TPlotGradient {
 public:
@@ -33,22 +60,24 @@ public:
 };
 
 class TLegendSymbol : public TPersistent {
+  TCustomChart* FChart;
+
 public:
   explicit TLegendSymbol(TCustomChart* Chart);
   // Copies everything but DefaultPen and OnDraw.
   void Assign(TPersistent* Source) override;
 
-  bool Continuous = false;
-  bool DefaultPen = true;
+  TLegendSetting<bool> Continuous{FChart, false};
+  TLegendSetting<bool> DefaultPen{FChart, true};
   // Fills the symbol; its end colour becomes the item's colour.
   TPlotGradient Gradient;
   TChartPen Pen;
-  TLegendSymbolPosition Position = spLeft;
+  TLegendSetting<TLegendSymbolPosition> Position{FChart, spLeft};
   TPlotShadow Shadow;
-  bool Squared = false;
-  bool Visible = true;
-  int Width = 20;
-  TLegendSymbolSize WidthUnits = lcsPercent;
+  TLegendSetting<bool> Squared{FChart, false};
+  TLegendSetting<bool> Visible{FChart, true};
+  TLegendSetting<int> Width{FChart, 20};
+  TLegendSetting<TLegendSymbolSize> WidthUnits{FChart, lcsPercent};
   std::function<void(TLegendSymbol* Sender, TChartSeries* Series, int ValueIndex, const TRect& R)> OnDraw;
   // The row height of the owning legend (the width of a squared symbol follows it).
   std::function<int()> ItemHeightSource;
@@ -59,9 +88,6 @@ public:
   void DrawSymbolRect(TColor Colour, TRect R);
   // Pen, gradient and shadow changes repaint the chart at once.
   void Changed();
-
-private:
-  TCustomChart* FChart;
 };
 
 class TLegendItems;
@@ -118,33 +144,33 @@ public:
   explicit TChartLegend(TCustomChart* Chart);
   void Assign(TPersistent* Source) override;
 
-  TLegendAlignment Alignment = laRight;
-  bool CheckBoxes = false;
+  TLegendSetting<TLegendAlignment> Alignment{FChart, laRight};
+  TLegendSetting<bool> CheckBoxes{FChart, false};
   TCheckBoxesStyle CheckBoxesStyle() const { return FCheckBoxesStyle; }
   // Switching to radio boxes leaves only the first active legend series active.
   void SetCheckBoxesStyle(TCheckBoxesStyle Value);
-  bool CurrentPage = true;
+  TLegendSetting<bool> CurrentPage{FChart, true};
   TChartHiddenPen DividingLines;
   int FirstValue() const { return FFirstValue; }
   // Raises LegendException for a negative value.
   void SetFirstValue(int Value);
-  bool FontSeriesColor = false;
-  int HorizMargin = 0;
-  bool Inverted = false;
-  int LeftPercent = 0, TopPercent = 0;
+  TLegendSetting<bool> FontSeriesColor{FChart, false};
+  TLegendSetting<int> HorizMargin{FChart, 0};
+  TLegendSetting<bool> Inverted{FChart, false};
+  TLegendSetting<int> LeftPercent{FChart, 0}, TopPercent{FChart, 0};
   TLegendStyle LegendStyle() const { return FLegendStyle; }
   void SetLegendStyle(TLegendStyle Value);
-  int MaxNumRows = 10;
-  TPlotUnits PositionUnits = muPixels;
-  bool ResizeChart = true;
+  TLegendSetting<int> MaxNumRows{FChart, 10};
+  TLegendSetting<TPlotUnits> PositionUnits{FChart, muPixels};
+  TLegendSetting<bool> ResizeChart{FChart, true};
   TLegendSymbol Symbol;
   int ColorWidth() const { return Symbol.Width; }
   void SetColorWidth(int Value) { Symbol.Width = Value; }
-  TLegendTextStyle TextStyle = ltsLeftValue;
+  TLegendSetting<TLegendTextStyle> TextStyle{FChart, ltsLeftValue};
   TLegendTitle Title;
-  int TopPos = 10;
-  int VertMargin = 0;
-  int VertSpacing = 0;
+  TLegendSetting<int> TopPos{FChart, 10};
+  TLegendSetting<int> VertMargin{FChart, 0};
+  TLegendSetting<int> VertSpacing{FChart, 0};
   TChartPen& Frame() { return Pen; }
   TLegendItems Items{FChart};
 

@@ -3,6 +3,7 @@
 // test. Metrics come from the recording surface: every character CharWidth wide, rows of
 // CharHeight.
 #include <algorithm>
+#include <functional>
 
 #include "chart/chart_messages.h"
 #include "tests/chart/chart_fixture.h"
@@ -88,6 +89,35 @@ TEST_F(LegendTest, SeriesItemsNameTheirSeriesOnOneColumn) {
   L().SetLegendStyle(lsSeries);
   const char* expected[] = {"a b", "Curve", "Series3"};
   for (int i = 0; i < 3; ++i) EXPECT_EQ(L().ItemText(i), expected[i]) << i;
+}
+
+TEST_F(LegendTest, SettingsRepaintOnlyWhenTheyChange) {
+  struct {
+    const char* Name;
+    std::function<void()> Same, Other;
+  } cases[] = {
+      {"Alignment", [&] { L().Alignment = laRight; }, [&] { L().Alignment = laTop; }},
+      {"VertSpacing", [&] { L().VertSpacing = 0; }, [&] { L().VertSpacing = -1; }},
+      {"Inverted", [&] { L().Inverted = false; }, [&] { L().Inverted = true; }},
+      {"Symbol.Width", [&] { L().Symbol.Width = 20; }, [&] { L().Symbol.Width = 25; }},
+      {"Symbol.Squared", [&] { L().Symbol.Squared = false; }, [&] { L().Symbol.Squared = true; }},
+      {"FirstValue", [&] { L().SetFirstValue(0); }, [&] { L().SetFirstValue(2); }},
+  };
+  for (const auto& c : cases) {
+    Rec->BufferOutdated = false;
+    c.Same();
+    EXPECT_FALSE(Rec->BufferOutdated) << c.Name;
+    c.Other();
+    EXPECT_TRUE(Rec->BufferOutdated) << c.Name;
+  }
+  // copying a legend copies the values, not the chart they repaint
+  TChart other(nullptr);
+  other.Legend.Assign(&L());
+  EXPECT_EQ(other.Legend.Alignment, laTop);
+  EXPECT_EQ(other.Legend.Symbol.Width, 25);
+  Rec->BufferOutdated = false;
+  other.Legend.VertSpacing = 7;
+  EXPECT_FALSE(Rec->BufferOutdated);
 }
 
 TEST_F(LegendTest, ColumnSplitAndPointTextsOnOneLine) {
