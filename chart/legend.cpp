@@ -43,7 +43,8 @@ TLegendSymbol::TLegendSymbol(TCustomChart* Chart)
 }
 
 void TLegendSymbol::Changed() {
-  if (!FChart) return;
+  // Not while the chart draws (the symbol's gradient takes each item's colour then).
+  if (!FChart || !FChart->AutoRepaint) return;
   FChart->Invalidate();
   FChart->Update();
 }
