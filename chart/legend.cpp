@@ -131,11 +131,12 @@ TLegendTitle::TLegendTitle(TCustomPlotPanel* Chart) : TPlotShape(Chart) {
   Transparent = true;
   Font.SetStyle(TFontStyles{fsBold});
   Shadow.SetShadowDefaults(TColor(0xC0C0C0), 2);
+  Text.OnChange = [this](TObject*) { Repaint(); };
 }
 
 void TLegendTitle::Assign(TPersistent* Source) {
   if (auto* t = dynamic_cast<TLegendTitle*>(Source)) {
-    Text = t->Text;
+    Text.Assign(&t->Text);
     TextAlignment = t->TextAlignment;
   }
   TPlotShape::Assign(Source);
@@ -143,14 +144,14 @@ void TLegendTitle::Assign(TPersistent* Source) {
 
 bool TLegendTitle::Shown() const {
   if (!Visible()) return false;
-  for (const std::string& l : Text)
-    if (!l.empty()) return true;
+  for (int i = 0; i < Text.Count(); ++i)
+    if (!Text[i].empty()) return true;
   return false;
 }
 
 int TLegendTitle::MeasureHeight(TPlotCanvas* C) {
   C->ApplyFont(Font);
-  int h = int(Text.size()) * C->FontHeight();
+  int h = Text.Count() * C->FontHeight();
   if (!Transparent) {
     h += 2;
     if (Pen.Visible()) h += 2 * Pen.Width();
@@ -162,7 +163,7 @@ int TLegendTitle::MeasureHeight(TPlotCanvas* C) {
 int TLegendTitle::BlockWidth(TPlotCanvas* C) {
   C->ApplyFont(Font);
   int w = 0;
-  for (const std::string& l : Text) w = std::max(w, C->MeasureTextWidth(l));
+  for (int i = 0; i < Text.Count(); ++i) w = std::max(w, C->MeasureTextWidth(Text[i]));
   w += C->MeasureTextWidth("W");
   if (!Transparent) {
     if (Pen.Visible()) w += 2 * Pen.Width();
@@ -190,11 +191,11 @@ void TLegendTitle::DrawLines(TPlotCanvas* C) {
   const bool tagged = TextFormat == ttfHtml;
   if (tagged && TextAlignment == TAlignment::taLeftJustify) {
     std::string all;
-    for (size_t i = 0; i < Text.size(); ++i) all += (i ? "\r\n" : "") + Text[i];
+    for (int i = 0; i < Text.Count(); ++i) all += (i ? "\r\n" : "") + Text[i];
     DrawTaggedText(*C, Font, Bounds.Left + w / 2, Bounds.Top + 1, all);
     return;
   }
-  for (size_t i = 0; i < Text.size(); ++i) {
+  for (int i = 0; i < Text.Count(); ++i) {
     // a tagged line is placed by the width its runs take
     int lw = 0;
     if (tagged) {
@@ -210,7 +211,7 @@ void TLegendTitle::DrawLines(TPlotCanvas* C) {
       x = Bounds.Right - lw - w / 2;
     else
       x = (Bounds.Left + Bounds.Right) / 2 - lw / 2;
-    const int y = Bounds.Top + 1 + h * int(i);
+    const int y = Bounds.Top + 1 + h * i;
     if (tagged) {
       DrawTaggedText(*C, Font, x, y, Text[i]);
       C->ApplyFont(Font);

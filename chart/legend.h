@@ -15,6 +15,7 @@
 #include "chart/marks.h"
 #include "chart/shape.h"
 #include "classlib/graphics.h"
+#include "classlib/strings.h"
 
 class TCustomChart;
 class TChartSeries;
@@ -128,7 +129,8 @@ class TLegendTitle : public TPlotShape {
 public:
   explicit TLegendTitle(TCustomPlotPanel* Chart);
   void Assign(TPersistent* Source) override;
-  std::vector<std::string> Text;
+  // The lines; every change repaints the chart.
+  TStringList Text;
   TAlignment TextAlignment = TAlignment::taLeftJustify;
   bool Shown() const;
   int MeasureHeight(TPlotCanvas* C);

@@ -110,11 +110,16 @@ TEST_F(LegendTest, SettingsRepaintOnlyWhenTheyChange) {
     c.Other();
     EXPECT_TRUE(Rec->BufferOutdated) << c.Name;
   }
+  // a title line added repaints
+  Rec->BufferOutdated = false;
+  L().Title.Text.Add("Heading");
+  EXPECT_TRUE(Rec->BufferOutdated);
   // copying a legend copies the values, not the chart they repaint
   TChart other(nullptr);
   other.Legend.Assign(&L());
   EXPECT_EQ(other.Legend.Alignment, laTop);
   EXPECT_EQ(other.Legend.Symbol.Width, 25);
+  EXPECT_EQ(other.Legend.Title.Text.Count(), 1);
   Rec->BufferOutdated = false;
   other.Legend.VertSpacing = 7;
   EXPECT_FALSE(Rec->BufferOutdated);
@@ -216,7 +221,7 @@ TEST_F(LegendTest, WideTitleDoesNotShiftTheHitColumns) {
   L().Symbol.Width = 20;
   L().Symbol.WidthUnits = lcsPixels;
   AddTitled(2);
-  L().Title.Text = {std::string(25, 'T')};  // 260 wide: the box is wider than its two columns
+  L().Title.Text.Add(std::string(25, 'T'));  // 260 wide: the box is wider than its two columns
   Draw();
   ASSERT_EQ(L().ColumnCount, 2);
   const int y = L().ItemsTop() + 2;
@@ -413,7 +418,7 @@ TEST_F(LegendTest, EveryDrawnItemIsHitWhereItsTextIs) {
     L().Inverted = c.Inverted;
     L().Symbol.Width = 20;
     L().Symbol.WidthUnits = lcsPixels;
-    if (!c.Title.empty()) L().Title.Text = {c.Title};
+    if (!c.Title.empty()) L().Title.Text.Add(c.Title);
     Chart->SetBounds(0, 0, 340, 250);
     Draw();
     int texts = 0;
@@ -518,7 +523,7 @@ TEST_F(LegendTest, TaggedItemTextsAreMeasuredAndDrawnAsRuns) {
   s[1]->SetTitle("d&lt;e");
   L().SetLegendStyle(lsSeries);
   L().TextFormat = ttfHtml;
-  L().Title.Text = {"<I>Ti</I>tle"};
+  L().Title.Text.Add("<I>Ti</I>tle");
   L().Title.TextFormat = ttfHtml;
   Draw();
   // the widest item is the three characters of the first, not its nine with the tags
