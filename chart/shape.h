@@ -24,7 +24,8 @@ class TPlotCanvas;
 enum TChartObjectShapeStyle { fosRectangle, fosRoundRectangle, fosEllipse };
 enum TTextFormat { ttfNormal, ttfHtml };
 
-// The drop shadow of a shape: a copy of the outline in the shadow colour, moved by the sizes.
+// The drawing area's flat drop shadow (the panel's): a copy of the outline in the shadow colour,
+// moved by the sizes. Shapes cast a TPlotShadow.
 class TShapeShadow {
 public:
   bool Visible = true;
