@@ -528,7 +528,7 @@ void TChartLegend::DrawLegend() {
   const int perPage = FChart->Pages.MaxPointsPerPage();
   const bool paged = ResolvedStyle == lsValues && CurrentPage && perPage > 0;
   if (paged)
-    SetFirstValue(FChart->Pages.PageStart());
+    SetFirstValue((FChart->Pages.Current() - 1) * perPage);
   else if (perPage > 0 && ResolvedStyle != lsValues)
     SetFirstValue(0);
   ItemCount = CountItems();

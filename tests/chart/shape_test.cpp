@@ -123,7 +123,9 @@ TEST(Shapes, FillsTakeTheBrushAway) {
     s.Gradient()->SetVisible(true);
     s.DrawShape(&rec, TRect(0, 0, 40, 20));
     EXPECT_TRUE(rec.Has("gradient 0 0 40 20")) << c.Outline;
-    if (!c.Clip.empty()) EXPECT_TRUE(rec.Has(c.Clip)) << c.Outline;
+    if (!c.Clip.empty()) {
+      EXPECT_TRUE(rec.Has(c.Clip)) << c.Outline;
+    }
     EXPECT_TRUE(rec.Has(c.Outline)) << c.Outline;
   }
   // a turned shape's gradient fills the turned polygon; without a gradient the shape's colour
