@@ -254,3 +254,16 @@ void TCustomAxisPanel::ReassignAutoColors() {
     if (s->HasAutomaticColor()) s->AssignedColor = FreeSeriesColor(true, s);
   Invalidate();
 }
+
+void TCustomAxisPanel::DrawLegendRectangle(const TRect& R) {
+  TPlotCanvas* c = Canvas3D();
+  c->DrawRectangle(R);
+  const TColor b = c->BrushColor();
+  if (b != LegendColor) return;
+  if (b == clBlack) {
+    const TPlotCanvas::TPenState p = c->CurrentPen();
+    c->ApplyPlainPen(clWhite, std::max(1, p.Width));
+  }
+  c->ApplyBrushColor(b, true);
+  c->DrawRectangle(R);
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/axis.h"
+#include "chart/chart_page.h"
 #include "chart/plot_panel.h"
 
 class TChartSeries;
@@ -57,6 +58,8 @@ public:
   TChartAxis* DepthTopAxis() const { return FAxes[5]; }
   const std::vector<TChartAxis*>& AllAxes() const { return FAxes; }
   TChartCustomAxes CustomAxes{this};
+  // Paging of the series' points.
+  TChartPage Pages{this};
   void AxisAdded(TChartAxis* A) { FAxes.push_back(A); }
   void AxisRemoved(TChartAxis* A);
   void FollowMasterRange(TChartAxis* A);
@@ -95,6 +98,9 @@ public:
   virtual void PrepareChartRect() { NormaliseChartRect(); }
   virtual void DrawTitlesAndLegend(bool) {}
   virtual void DrawWalls() {}
+  // A series' legend symbol box with the pen and brush in force (outlined once more over a
+  // clear brush when it has the legend's own colour).
+  virtual void DrawLegendRectangle(const TRect& R);
   virtual void DrawZoomRectangle() {}
   void DrawAllAxes();
   void DrawAllSeries();

@@ -49,8 +49,8 @@ TCustomChart::TCustomChart(TComponent* AOwner) : TCustomAxisPanel(AOwner) {
     t->Font.SetStyle(TFontStyles{fsItalic});
   }
   BackWall.Transparent = true;
-  BackWall.Shadow.Visible = false;
-  BackWall.Shadow.Color = TColor(0x808080);
+  BackWall.Shadow.SetVisible(false);
+  BackWall.Shadow.SetColor(TColor(0x808080));
   RightWall.SetVisible(false);
   AutoRepaint = true;
 }
@@ -120,7 +120,7 @@ void TCustomChart::DrawTitle(TChartTitle& T, bool Top) {
   }
   if (T.CustomPosition()) return;
   int gap = T.VertMargin + f;
-  if (!T.Transparent && T.Shadow.Visible) gap += T.Shadow.VertSize;
+  if (!T.Transparent && T.Shadow.Visible()) gap += T.Shadow.VertSize();
   if (!CustomChartRect) {
     if (Top)
       ChartRect.Top = r.Bottom + gap;
@@ -188,7 +188,8 @@ void TCustomChart::DrawWalls() {
   else
     bottom += 1;
   const TRect r(ChartRect.Left, top, ChartRect.Right + 1, bottom);
-  if (BackWall.Shadow.Shows() && !BackWall.Transparent) BackWall.Shadow.DrawRect(c, r);
+  if (BackWall.Shadow.Visible() && BackWall.Shadow.OffsetSize() != 0 && !BackWall.Transparent)
+    BackWall.Shadow.DrawShadow(*c, r);
   c->ApplyPen(BackWall.Pen, BackWall.Pen.Color());
   c->ApplyBrushColor(BackWall.Color, BackWall.Transparent);
   c->DrawRectangle(r);
@@ -196,6 +197,14 @@ void TCustomChart::DrawWalls() {
     const int in = BackWall.Pen.Visible() ? 1 : 0;
     DrawBackImage(TRect(r.Left + in, r.Top + in, r.Right - in, r.Bottom - in));
   }
+}
+
+void TCustomChart::DrawLegendRectangle(const TRect& R) {
+  TLegendSymbol& s = Legend.Symbol;
+  if (s.Gradient.Visible() || s.Shadow.Visible())
+    s.DrawSymbolRect(Canvas3D()->BrushColor(), R);
+  else
+    TCustomAxisPanel::DrawLegendRectangle(R);
 }
 
 void TCustomChart::DrawZoomRectangle() {

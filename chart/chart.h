@@ -114,6 +114,8 @@ public:
   void DrawTitlesAndLegend(bool BeforeSeries) override;
   void DrawWalls() override;
   void DrawZoomRectangle() override;
+  // With the legend symbol's gradient or shadow visible the symbol draws the box.
+  void DrawLegendRectangle(const TRect& R) override;
 
   // Zoom and panning.
   void ZoomToRectangle();

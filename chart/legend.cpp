@@ -7,29 +7,56 @@
 #include "chart/chart_messages.h"
 #include "chart/series.h"
 #include "chart/series_function.h"
+#include "chart/tagged_text.h"
 
 namespace {
 constexpr char ColumnSeparator = '\x06';
 int NearestInt(double V) { return int(std::nearbyint(V)); }
+
+// A series as the legend names it: its title on one column (separators become blanks), or,
+// without a title, its component name or "Series" and its place in the chart.
+std::string SeriesTitleText(const TCustomChart* Chart, const TChartSeries* S) {
+  if (!S->Title().empty()) return ReplaceChar(S->Title(), ColumnSeparator, ' ');
+  if (!S->Name().empty()) return S->Name();
+  const auto& list = Chart->SeriesList();
+  return "Series" + std::to_string(std::find(list.begin(), list.end(), S) - list.begin() + 1);
+}
 }  // namespace
+
+void InvalidateLegendChart(TCustomChart* Chart) {
+  if (Chart) Chart->Invalidate();
+}
 
 // ---- symbol ----
 
-TLegendSymbol::TLegendSymbol(TCustomChart* Chart) : FChart(Chart) {
-  Pen.OnChange = [this](TObject*) {
-    if (FChart) FChart->Invalidate();
-  };
-  Shadow.Color = TColor(0xC0C0C0);
-  Shadow.SetSize(3);
+TChartLegendGradient::TChartLegendGradient(TNotifyEvent OnChange) : TPlotGradient(nullptr) {
+  SetDirection(gdRightLeft);
+  SetEndColor(clWhite);
+  SetStartColor(TColor(0xC0C0C0));
+  FOnChange = std::move(OnChange);
+}
+
+TLegendSymbol::TLegendSymbol(TCustomChart* Chart)
+    : FChart(Chart), Gradient([this](TObject*) { Changed(); }), Shadow([this](TObject*) { Changed(); }) {
+  Pen.OnChange = [this](TObject*) { Changed(); };
+  Shadow.SetShadowDefaults(TColor(0xC0C0C0), 3);
+}
+
+void TLegendSymbol::Changed() {
+  // Not while the chart draws (the symbol's gradient takes each item's colour then).
+  if (!FChart || !FChart->AutoRepaint) return;
+  FChart->Invalidate();
+  FChart->Update();
 }
 
 void TLegendSymbol::Assign(TPersistent* Source) {
   auto* s = dynamic_cast<TLegendSymbol*>(Source);
   if (!s) return TPersistent::Assign(Source);
   Continuous = s->Continuous;
+  Gradient.Assign(&s->Gradient);
   Pen.Assign(&s->Pen);
   Position = s->Position;
-  Shadow = s->Shadow;
+  Shadow.Assign(&s->Shadow);
   Squared = s->Squared;
   Width = s->Width;
   WidthUnits = s->WidthUnits;
@@ -45,10 +72,20 @@ int TLegendSymbol::PixelWidth(int Reference) const {
 
 void TLegendSymbol::DrawSymbolRect(TColor Colour, TRect R) {
   TPlotCanvas* c = FChart->Canvas3D();
-  if (Shadow.Shows()) Shadow.DrawRect(c, R);
+  if (Shadow.Visible() && Shadow.OffsetSize() != 0) Shadow.DrawShadow(*c, R);
   if (!DefaultPen) c->ApplyPen(Pen, Pen.Color());
-  c->ApplyBrushColor(Colour);
-  if (!DefaultPen && (!Pen.Visible() || Pen.Style() == psClear)) {
+  bool clearBrush = false;
+  if (Gradient.Visible()) {
+    Gradient.SetEndColor(Colour);
+    Gradient.DrawGradient(*c, R, 0);
+    clearBrush = true;
+  }
+  c->ApplyBrushColor(Colour, clearBrush);
+  // The pen in force: the symbol's own, or the one the series selected.
+  const bool clearPen = DefaultPen ? c->CurrentPen().Kind == 3 : !Pen.Visible() || Pen.Style() == psClear;
+  if (clearPen) {
+    if (clearBrush) return;
+    // without an outline the fill reaches the rectangle's right and bottom edges
     R.Right += 1;
     R.Bottom += 1;
   }
@@ -59,37 +96,62 @@ void TLegendSymbol::DrawSymbolRect(TColor Colour, TRect R) {
 
 TLegendItem& TLegendItems::Item(int i) {
   if (i >= int(FItems.size())) FItems.resize(size_t(i) + 1);
-  if (!FItems[size_t(i)]) FItems[size_t(i)] = std::make_unique<TLegendItem>();
+  if (!FItems[size_t(i)]) {
+    FItems[size_t(i)] = std::make_unique<TLegendItem>();
+    FItems[size_t(i)]->Owner = this;
+  }
   return *FItems[size_t(i)];
+}
+
+void TLegendItems::Clear() {
+  FreeAll();
+  if (FChart) FChart->Invalidate();
+}
+
+void TLegendItems::ItemChanged() {
+  Customised = true;
+  if (FChart) FChart->Invalidate();
+}
+
+void TLegendItem::SetText(const std::string& Value) {
+  if (Value == Text) return;
+  Text = Value;
+  if (Owner) Owner->ItemChanged();
+}
+
+void TLegendItem::SetText2(const std::string& Value) {
+  if (Value == Text2) return;
+  Text2 = Value;
+  if (Owner) Owner->ItemChanged();
 }
 
 // ---- title ----
 
-TLegendTitle::TLegendTitle(TCustomPlotPanel* Chart) : TPlotCustomShape(Chart) {
+TLegendTitle::TLegendTitle(TCustomPlotPanel* Chart) : TPlotShape(Chart) {
   Transparent = true;
   Font.SetStyle(TFontStyles{fsBold});
-  Shadow.SetSize(2);
-  Shadow.Color = TColor(0xC0C0C0);
+  Shadow.SetShadowDefaults(TColor(0xC0C0C0), 2);
+  Text.OnChange = [this](TObject*) { Repaint(); };
 }
 
 void TLegendTitle::Assign(TPersistent* Source) {
   if (auto* t = dynamic_cast<TLegendTitle*>(Source)) {
-    Text = t->Text;
+    Text.Assign(&t->Text);
     TextAlignment = t->TextAlignment;
   }
-  TPlotCustomShape::Assign(Source);
+  TPlotShape::Assign(Source);
 }
 
 bool TLegendTitle::Shown() const {
   if (!Visible()) return false;
-  for (const std::string& l : Text)
-    if (!l.empty()) return true;
+  for (int i = 0; i < Text.Count(); ++i)
+    if (!Text[i].empty()) return true;
   return false;
 }
 
 int TLegendTitle::MeasureHeight(TPlotCanvas* C) {
   C->ApplyFont(Font);
-  int h = int(Text.size()) * C->FontHeight();
+  int h = Text.Count() * C->FontHeight();
   if (!Transparent) {
     h += 2;
     if (Pen.Visible()) h += 2 * Pen.Width();
@@ -101,11 +163,11 @@ int TLegendTitle::MeasureHeight(TPlotCanvas* C) {
 int TLegendTitle::BlockWidth(TPlotCanvas* C) {
   C->ApplyFont(Font);
   int w = 0;
-  for (const std::string& l : Text) w = std::max(w, C->MeasureTextWidth(l));
+  for (int i = 0; i < Text.Count(); ++i) w = std::max(w, C->MeasureTextWidth(Text[i]));
   w += C->MeasureTextWidth("W");
   if (!Transparent) {
     if (Pen.Visible()) w += 2 * Pen.Width();
-    if (Shadow.Visible) w += Shadow.HorizSize;
+    if (Shadow.Visible()) w += Shadow.HorizSize();
   }
   return w;
 }
@@ -113,10 +175,10 @@ int TLegendTitle::BlockWidth(TPlotCanvas* C) {
 void TLegendTitle::PlaceInLegend(const TRect& R) {
   const int h = BoundsHeight();
   Bounds = TRect(R.Left + 2, R.Top + 2, R.Right - 2, R.Top + 2 + h);
-  if (!Transparent && Shadow.Visible) {
-    if (Shadow.HorizSize > 0) Bounds.Right -= Shadow.HorizSize;
-    if (Shadow.HorizSize < 0) Bounds.Left -= Shadow.HorizSize;
-    if (Shadow.VertSize < 0) Bounds.Top -= Shadow.VertSize;
+  if (!Transparent && Shadow.Visible()) {
+    if (Shadow.HorizSize() > 0) Bounds.Right -= Shadow.HorizSize();
+    if (Shadow.HorizSize() < 0) Bounds.Left -= Shadow.HorizSize();
+    if (Shadow.VertSize() < 0) Bounds.Top -= Shadow.VertSize();
   }
 }
 
@@ -126,8 +188,22 @@ void TLegendTitle::DrawLines(TPlotCanvas* C) {
   const int h = C->FontHeight();
   C->SetBackgroundMode(TRANSPARENT);
   const int w = C->MeasureTextWidth("W");
-  for (size_t i = 0; i < Text.size(); ++i) {
-    const int lw = C->MeasureTextWidth(Text[i]);
+  const bool tagged = TextFormat == ttfHtml;
+  if (tagged && TextAlignment == TAlignment::taLeftJustify) {
+    std::string all;
+    for (int i = 0; i < Text.Count(); ++i) all += (i ? "\r\n" : "") + Text[i];
+    DrawTaggedText(*C, Font, Bounds.Left + w / 2, Bounds.Top + 1, all);
+    return;
+  }
+  for (int i = 0; i < Text.Count(); ++i) {
+    // a tagged line is placed by the width its runs take
+    int lw = 0;
+    if (tagged) {
+      lw = MeasureTaggedText(*C, Font, Text[i]).cx;
+      C->ApplyFont(Font);
+    } else {
+      lw = C->MeasureTextWidth(Text[i]);
+    }
     int x;
     if (TextAlignment == TAlignment::taLeftJustify)
       x = Bounds.Left + w / 2;
@@ -135,18 +211,28 @@ void TLegendTitle::DrawLines(TPlotCanvas* C) {
       x = Bounds.Right - lw - w / 2;
     else
       x = (Bounds.Left + Bounds.Right) / 2 - lw / 2;
-    C->DrawTextAt(x, Bounds.Top + 1 + h * int(i), Text[i]);
+    const int y = Bounds.Top + 1 + h * i;
+    if (tagged) {
+      DrawTaggedText(*C, Font, x, y, Text[i]);
+      C->ApplyFont(Font);
+    } else {
+      C->DrawTextAt(x, y, Text[i]);
+    }
   }
 }
 
 // ---- legend: settings and items ----
 
 TChartLegend::TChartLegend(TCustomChart* Chart)
-    : TPlotCustomShapePosition(Chart), Symbol(Chart), Title(Chart), FChart(Chart) {
+    : TPlotCustomShapePosition(Chart), FChart(Chart), Symbol(Chart), Title(Chart) {
   DividingLines.OnChange = [this](TObject* s) {
     if (FChart) FChart->ChildChanged(s);
   };
   Symbol.ItemHeightSource = [this] { return ItemHeight(); };
+}
+
+std::unique_ptr<TPlotGradient> TChartLegend::CreateGradient() {
+  return std::make_unique<TChartLegendGradient>([this](TObject*) { FChart->Invalidate(); });
 }
 
 void TChartLegend::Assign(TPersistent* Source) {
@@ -258,7 +344,7 @@ std::string TChartLegend::ItemText(int Index) const {
     }
     default: {
       TChartSeries* s = FChart->LegendSeriesAt(Index, !CheckBoxes);
-      return s ? s->Title() : std::string();
+      return s ? SeriesTitleText(FChart, s) : std::string();
     }
   }
 }
@@ -303,7 +389,15 @@ struct TChartLegend::TPass {
   int SymbolX = 0, TextX = 0, CheckX = 0;
   std::vector<std::pair<std::string, std::string>> Texts;  // by place
   TChartSeries* Values = nullptr;
+  TColor ItemColour = clNone;  // FontSeriesColor: the colour of the item being drawn
 };
+
+int TChartLegend::TextWidth(TPlotCanvas* C, const std::string& Text) {
+  if (TextFormat != ttfHtml) return C->MeasureTextWidth(Text);
+  const int w = MeasureTaggedText(*C, Font, Text).cx;
+  C->ApplyFont(Font);  // the tags leave their own font selected
+  return w;
+}
 
 int TChartLegend::ItemHeight() {
   int h = FChart->Canvas3D()->FontHeight();
@@ -317,7 +411,7 @@ int TChartLegend::ItemsTop() const {
   int t = Bounds.Top;
   if (TitleShown) {
     t += Title.BoundsHeight() + 2;
-    if (!Title.Transparent && Title.Shadow.Visible) t += std::abs(Title.Shadow.VertSize);
+    if (!Title.Transparent && Title.Shadow.Visible()) t += std::abs(Title.Shadow.VertSize());
   }
   return t;
 }
@@ -347,7 +441,7 @@ void TChartLegend::CollectTexts(TPass& P) {
       const int i = Inverted ? last - k : first + k;
       std::string t = c == 0 ? P.Texts[size_t(k)].first : P.Texts[size_t(k)].second;
       if (Items.Customised && Items.Has(i)) t = c == 0 ? Items.Item(i).Text : Items.Item(i).Text2;
-      if (!t.empty()) w = std::max(w, P.C->MeasureTextWidth(t));
+      if (!t.empty()) w = std::max(w, TextWidth(P.C, t));
     }
     TextColumnWidths[c] = w;
   }
@@ -361,10 +455,10 @@ void TChartLegend::SetXPositions(TPass& P, int X) {
   if (Symbol.Visible && Symbol.Position == spLeft) {
     P.SymbolX = a;
     P.TextX = a + SymbolPixels + 6;
-    const int s = std::abs(Symbol.Shadow.HorizSize);
-    if (Symbol.Shadow.Visible && s > 0) {
+    const int s = std::abs(Symbol.Shadow.HorizSize());
+    if (Symbol.Shadow.Visible() && s > 0) {
       P.TextX += s;
-      if (Symbol.Shadow.HorizSize < 0) P.SymbolX += s;
+      if (Symbol.Shadow.HorizSize() < 0) P.SymbolX += s;
     }
   } else {
     P.TextX = Symbol.Visible ? a : a + 2;
@@ -393,7 +487,7 @@ void TChartLegend::LayoutHorizontal(TPass& P) {
   SymbolPixels = Symbol.PixelWidth(P.TextW);
   if (!CustomPosition()) {
     if (Alignment == laBottom)
-      Bounds.Bottom = cr.Bottom - (P.Fw + 1) - (Shadow.Visible ? Shadow.VertSize : 0);
+      Bounds.Bottom = cr.Bottom - (P.Fw + 1) - (Shadow.Visible() ? Shadow.VertSize() : 0);
     else
       Bounds.Top = cr.Top + P.Fw + 1;
   }
@@ -401,7 +495,7 @@ void TChartLegend::LayoutHorizontal(TPass& P) {
   ColumnCount = (cr.Right <= 8 || cw <= 0) ? 0 : std::min(ItemCount, (cr.Width() - 2 * P.Fw - 8) / cw);
   if (ColumnCount >= 1) {
     RowCount = ItemCount / ColumnCount + (ItemCount % ColumnCount ? 1 : 0);
-    RowCount = std::min(RowCount, MaxNumRows);
+    RowCount = std::min(RowCount, MaxNumRows.Value());
   } else {
     RowCount = 0;
   }
@@ -429,7 +523,16 @@ void TChartLegend::DrawLegend() {
     dy = db.Top;
     Bounds = TRect(Bounds.Left + dx, Bounds.Top + dy, Bounds.Right + dx, Bounds.Bottom + dy);
   }
+  // A paged chart: a values legend lists the points of the current page (or keeps its own first
+  // item without CurrentPage), any other starts at its first item.
+  const int perPage = FChart->Pages.MaxPointsPerPage();
+  const bool paged = ResolvedStyle == lsValues && CurrentPage && perPage > 0;
+  if (paged)
+    SetFirstValue((FChart->Pages.Current() - 1) * perPage);
+  else if (perPage > 0 && ResolvedStyle != lsValues)
+    SetFirstValue(0);
   ItemCount = CountItems();
+  if (paged) ItemCount = std::min(ItemCount, perPage);
   FChart->LegendColor = Color;
   P.C->ApplyFont(Font);
   P.Blank = P.C->MeasureTextWidth(" ");
@@ -451,10 +554,10 @@ void TChartLegend::DrawLegend() {
     int h = P.Ih * RowCount + 2 + 2 * P.Pad;
     if (TitleShown) {
       h += Title.BoundsHeight() + 4;
-      if (!Title.Transparent && Title.Shadow.Visible) h += std::abs(Title.Shadow.VertSize);
+      if (!Title.Transparent && Title.Shadow.Visible()) h += std::abs(Title.Shadow.VertSize());
     }
-    if (Symbol.Visible && Symbol.Shadow.Visible && P.Ih / 6 < Symbol.Shadow.VertSize)
-      h += Symbol.Shadow.VertSize - P.Ih / 6;
+    if (Symbol.Visible && Symbol.Shadow.Visible() && P.Ih / 6 < Symbol.Shadow.VertSize())
+      h += Symbol.Shadow.VertSize() - P.Ih / 6;
     if (Alignment == laBottom && !CustomPosition())
       Bounds.Top = Bounds.Bottom - h;
     else
@@ -472,7 +575,7 @@ void TChartLegend::DrawLegend() {
           w += SymbolPixels;
           if (Symbol.Visible) {
             w += 2;
-            if (Symbol.Shadow.Visible) w += std::abs(Symbol.Shadow.HorizSize);
+            if (Symbol.Shadow.Visible()) w += std::abs(Symbol.Shadow.HorizSize());
           }
         }
         if (TitleShown) w = std::max(w, Title.BlockWidth(P.C));
@@ -483,7 +586,7 @@ void TChartLegend::DrawLegend() {
         if (!CustomPosition()) Bounds.Left = cr.Left + P.Fw + 1;
         w = width();
       } else {
-        Bounds.Right = cr.Right - (Shadow.Visible ? Shadow.HorizSize : 0) - (P.Fw + 1);
+        Bounds.Right = cr.Right - (Shadow.Visible() ? Shadow.HorizSize() : 0) - (P.Fw + 1);
         w = width();
         Bounds.Left = Bounds.Right - w - (checks ? 15 : 0);
       }
@@ -548,13 +651,24 @@ void TChartLegend::DrawItem(TPass& P, int i, int n) {
   y += P.Ih * row + VertSpacing / 2;
   if (FChart->OnGetLegendPos) FChart->OnGetLegendPos(FChart, i, tx, y, sx);
   c->ApplyFont(Font);
+  P.ItemColour = clNone;
   if (FontSeriesColor) {
     if (ResolvedStyle == lsSeries || ResolvedStyle == lsLastValues) {
-      if (TChartSeries* s = FChart->LegendSeriesAt(i, !CheckBoxes)) c->SetFontColor(s->SeriesColor());
+      if (TChartSeries* s = FChart->LegendSeriesAt(i, !CheckBoxes)) P.ItemColour = s->SeriesColor();
     } else if (ResolvedStyle == lsValues && P.Values) {
-      c->SetFontColor(P.Values->PointColor(i));
+      P.ItemColour = P.Values->PointColor(i);
     }
+    if (P.ItemColour != clNone) c->SetFontColor(P.ItemColour);
   }
+  // Tagged texts start from the legend's font in the item's colour.
+  auto write = [&](int X, int Y, const std::string& Text) {
+    if (TextFormat != ttfHtml) return c->DrawTextAt(X, Y, Text);
+    TFont f;
+    f.Assign(&Font);
+    if (P.ItemColour != clNone) f.SetColor(P.ItemColour);
+    DrawTaggedText(*c, f, X, Y, Text);
+    c->ApplyFont(f);
+  };
   // the two text columns
   const auto& pair = P.Texts[size_t(n)];
   const bool custom = Items.Customised && Items.Has(i);
@@ -580,9 +694,9 @@ void TChartLegend::DrawItem(TPass& P, int i, int n) {
         TLegendItem& it = Items.Item(i);
         if (col == 0) {
           c->SetTextAlignment(it.Align);
-          c->DrawTextAt(it.Left, it.Top, it.Text);
+          write(it.Left, it.Top, it.Text);
         } else {
-          c->DrawTextAt(x, ty, it.Text2);
+          write(x, ty, it.Text2);
         }
       } else {
         if (col == 0) {
@@ -593,7 +707,7 @@ void TChartLegend::DrawItem(TPass& P, int i, int n) {
           it.Text2 = pair.second;
           it.Align = align;
         }
-        c->DrawTextAt(x, ty, text);
+        write(x, ty, text);
       }
     }
     if (!right) x += TextColumnWidths[col];

@@ -360,7 +360,7 @@ void TChartSeries::DrawLegendSymbol(int32_t ValueIndex, const TRect& R) {
   if (!ParentChart()) return;
   TPlotCanvas* c = ParentChart()->Canvas3D();
   c->ApplyBrushColor(ValueIndex < 0 ? SeriesColor() : PointColor(ValueIndex));
-  c->DrawRectangle(R);
+  ParentChart()->DrawLegendRectangle(R);
 }
 
 std::string TChartSeries::PercentText(int32_t i, bool WithTotal) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chart/blend.h"
 #include "chart/plot_canvas.h"
 #include "chart/plot_panel.h"
+#include "classlib/forms.h"
 #include "classlib/sysutils.h"
 
 void TShapeShadow::DrawRect(TPlotCanvas* Canvas, const TRect& R, bool Ellipse) const {
@@ -43,9 +45,46 @@ void TPlotCustomShapeBrushPen::Assign(TPersistent* Source) {
   SetVisible(s->FVisible);
 }
 
-TPlotCustomShape::TPlotCustomShape(TCustomPlotPanel* Chart) : TPlotCustomShapeBrushPen(Chart) {
+TPlotCustomShape::TPlotCustomShape(TCustomPlotPanel* Chart)
+    : TPlotCustomShapeBrushPen(Chart), Shadow([this](TObject*) { Repaint(); }) {
   Font.OnChange = [this](TObject*) { Repaint(); };
+  InstallPlotHandCursor();
 }
+
+TPlotCustomShape::~TPlotCustomShape() = default;
+
+std::unique_ptr<TPlotGradient> TPlotCustomShape::CreateGradient() {
+  return std::make_unique<TPlotGradient>([this](TObject*) { Repaint(); });
+}
+
+TPlotGradient* TPlotCustomShape::Gradient() {
+  if (!FGradient) FGradient = CreateGradient();
+  return FGradient.get();
+}
+
+void TPlotCustomShape::SetGradient(TCustomPlotGradient* Value) {
+  if (!Value) {
+    FGradient.reset();
+    Repaint();
+  } else {
+    Gradient()->Assign(Value);
+  }
+}
+
+TBackImage* TPlotCustomShape::Picture() {
+  if (!FPicture) FPicture = std::make_unique<TBackImage>();
+  return FPicture.get();
+}
+
+void TPlotCustomShape::SetPicture(const TBackImage* Value) {
+  if (!Value)
+    FPicture.reset();
+  else
+    *Picture() = *Value;
+  Repaint();
+}
+
+bool TPlotCustomShape::HasPicture() const { return FPicture && FPicture->HasGraphic(); }
 
 void TPlotCustomShape::Assign(TPersistent* Source) {
   auto* s = dynamic_cast<TPlotCustomShape*>(Source);
@@ -54,9 +93,17 @@ void TPlotCustomShape::Assign(TPersistent* Source) {
     BevelWidth = s->BevelWidth;
     Color = s->Color;
     Font.Assign(&s->Font);
+    if (s->FGradient)
+      Gradient()->Assign(s->FGradient.get());
+    else
+      FGradient.reset();
     ShapeStyle = s->ShapeStyle;
+    if (s->FPicture)
+      *Picture() = *s->FPicture;
+    else
+      FPicture.reset();
     RoundSize = s->RoundSize;
-    Shadow = s->Shadow;
+    Shadow.Assign(&s->Shadow);
     TextFormat = s->TextFormat;
     Transparent = s->Transparent;
     Transparency = s->Transparency;
@@ -64,28 +111,154 @@ void TPlotCustomShape::Assign(TPersistent* Source) {
   TPlotCustomShapeBrushPen::Assign(Source);
 }
 
-void TPlotCustomShape::DrawShape(TPlotCanvas* Canvas, const TRect& R) {
-  if (Transparent) return;
-  if (Shadow.Shows() && Brush.Style() != bsClear) Shadow.DrawRect(Canvas, R, ShapeStyle == fosEllipse);
-  Canvas->ApplyBrushColor(Color, Brush.Style() == bsClear);
-  Canvas->ApplyPen(Pen, Pen.Color());
-  if (ShapeStyle == fosEllipse)
-    Canvas->DrawEllipse(R);
-  else
-    Canvas->DrawRectangle(R);
-  if (Bevel == TBevelCut::bvNone) return;
-  const TColor tl = Bevel == TBevelCut::bvRaised ? clBtnHighlight : clBtnShadow;
-  const TColor br = Bevel == TBevelCut::bvRaised ? clBtnShadow : clBtnHighlight;
-  TRect b = R;
-  for (int i = 0; i < BevelWidth; ++i) {
-    Canvas->ApplyPlainPen(tl);
-    Canvas->DrawLine(b.Left, b.Bottom - 1, b.Left, b.Top);
-    Canvas->LineTo(b.Right - 1, b.Top);
-    Canvas->ApplyPlainPen(br);
-    Canvas->DrawLine(b.Right - 1, b.Top, b.Right - 1, b.Bottom - 1);
-    Canvas->LineTo(b.Left - 1, b.Bottom - 1);
-    b = TRect(b.Left + 1, b.Top + 1, b.Right - 1, b.Bottom - 1);
+namespace {
+TRect Moved(const TRect& R, int H, int V) { return TRect(R.Left + H, R.Top + V, R.Right + H, R.Bottom + V); }
+
+TRect CornersBounds(const std::array<TPoint, 4>& P) {
+  TRect b(P[0].X, P[0].Y, P[0].X, P[0].Y);
+  for (const TPoint& q : P) {
+    b.Left = std::min<LONG>(b.Left, q.X);
+    b.Top = std::min<LONG>(b.Top, q.Y);
+    b.Right = std::max<LONG>(b.Right, q.X);
+    b.Bottom = std::max<LONG>(b.Bottom, q.Y);
   }
+  return b;
+}
+}  // namespace
+
+void TPlotCustomShape::DrawPicture(TPlotCanvas* C, const TRect& R) {
+  const bool clip = ShapeStyle != fosRectangle;
+  if (ShapeStyle == fosEllipse)
+    C->ClipToEllipse(R);
+  else if (ShapeStyle == fosRoundRectangle)
+    C->ClipToRoundRectangle(R, RoundSize);
+  // A picture fills the shape stretched, as a background picture does.
+  const TBitmap& b = *FPicture->Graphic;
+  HDC dc = C->Handle();
+  if (dc) {
+    HDC src = const_cast<TBitmap&>(b).Canvas()->Handle();
+    StretchBlt(dc, R.Left, R.Top, R.Width(), R.Height(), src, 0, 0, b.Width(), b.Height(), SRCCOPY);
+  }
+  if (clip) C->RemoveClipping();
+}
+
+void TPlotCustomShape::DrawOutline(TPlotCanvas* C, const TRect& R, int Depth, double Angle) {
+  if (Angle != 0) {
+    const std::array<TPoint, 4> p = RotatedCorners(R, Angle);
+    C->DrawPolygonAtZ({p[0], p[1], p[2], p[3]}, Depth);
+  } else if (C->SupportsFull3D) {
+    if (ShapeStyle == fosEllipse)
+      C->DrawEllipseAtZ(R.Left, R.Top, R.Right, R.Bottom, Depth);
+    else
+      C->DrawRectangleAtZ(R, Depth);
+  } else if (ShapeStyle == fosEllipse) {
+    C->DrawEllipse(R);
+  } else if (ShapeStyle == fosRoundRectangle) {
+    C->DrawRoundRectangle(R, RoundSize, RoundSize);
+  } else {
+    C->DrawRectangle(R);
+  }
+}
+
+void TPlotCustomShape::DrawShape(TPlotCanvas* Canvas, const TRect& R, int Depth, double Angle) {
+  if (Transparent) return;
+  TPlotCanvas* c = Canvas;
+  const bool turned = Angle != 0;
+  const std::array<TPoint, 4> corners = turned ? RotatedCorners(R, Angle) : std::array<TPoint, 4>{};
+  const TRect area = turned ? CornersBounds(corners) : R;
+  std::unique_ptr<TPlotBlend> blend;
+  if (Transparency > 0) blend = c->StartBlending(area, Transparency);
+  const int shapeBlend = c->BlendTransparency;
+
+  // the shadow
+  if (Shadow.Visible() && Shadow.OffsetSize() != 0 && Brush.Style() != bsClear) {
+    const bool flat = !c->SupportsFull3D;
+    if (flat) c->EnterFlatMode();
+    if (ShapeStyle == fosEllipse)
+      Shadow.DrawEllipseShadow(*c, area, Depth);
+    else
+      Shadow.DrawShadow(*c, area, ShapeStyle == fosRoundRectangle ? RoundSize : 0, Depth);
+    if (flat) c->LeaveFlatMode();
+    if (Transparency > 0) {
+      // Under a see-through shape the shadow must not show only at its edges: the whole
+      // moved outline is filled in the shadow colour.
+      int h = Shadow.HorizSize(), v = Shadow.VertSize();
+      if (Pen.Visible() && std::max(h, v) > 0) {
+        h += Pen.Width();
+        v += Pen.Width();
+      }
+      std::unique_ptr<TPlotBlend> sb;
+      if (Shadow.Transparency() > 0) sb = c->StartBlending(Moved(area, h, v), Shadow.Transparency());
+      c->ApplyPlainPen(Shadow.Color(), 1, psClear);
+      c->ApplyBrushColor(Shadow.Color());
+      if (turned) {
+        std::vector<TPoint> p;
+        for (const TPoint& q : corners) p.emplace_back(q.X + h, q.Y + v);
+        c->DrawPolygonAtZ(p, Depth);
+      } else {
+        const TRect m = Moved(R, h, v);
+        if (ShapeStyle == fosEllipse)
+          c->DrawEllipse(m);
+        else if (ShapeStyle == fosRoundRectangle)
+          c->DrawRoundRectangle(m, RoundSize, RoundSize);
+        else
+          c->DrawRectangle(m);
+      }
+      if (sb) c->FinishBlending(std::move(sb));
+    }
+    c->BlendTransparency = shapeBlend;  // a shadow's own blend set it meanwhile
+  }
+
+  // the fill
+  bool clearBrush = Brush.Style() == bsClear;
+  if (HasPicture()) {
+    DrawPicture(c, R);
+    clearBrush = true;
+  } else if (FGradient && FGradient->Visible()) {
+    if (turned) {
+      c->FillPolygonGradient({corners[0], corners[1], corners[2], corners[3]}, *FGradient);
+    } else if (ShapeStyle == fosEllipse) {
+      // the ellipse's gradient stays inside the ellipse
+      c->ClipToEllipse(R);
+      FGradient->DrawGradient(*c, R, 0);
+      c->RemoveClipping();
+    } else {
+      FGradient->DrawGradient(*c, R, ShapeStyle == fosRoundRectangle ? RoundSize : 0);
+    }
+    clearBrush = true;
+  }
+  c->ApplyBrushColor(Color, clearBrush);
+
+  // the outline
+  c->ApplyPen(Pen, Pen.Color());
+  DrawOutline(c, R, Depth, Angle);
+
+  if (!turned && Bevel != TBevelCut::bvNone) {
+    TRect b = R;
+    const TColor tl = Bevel == TBevelCut::bvRaised ? clBtnHighlight : clBtnShadow;
+    const TColor br = Bevel == TBevelCut::bvRaised ? clBtnShadow : clBtnHighlight;
+    c->DrawBevel(b, tl, br, BevelWidth);
+  }
+  if (blend) c->FinishBlending(std::move(blend));
+}
+
+bool TPlotCustomShape::ReadLegacyProperty(const std::string& Name, const std::string& Value) {
+  if (SameText(Name, "ShadowColor")) {
+    Shadow.SetColor(StringToColor(Value));
+    return true;
+  }
+  if (SameText(Name, "ShadowSize")) {
+    Shadow.SetOffsetSize(StrToInt(Value));
+    return true;
+  }
+  return false;
+}
+
+void ApplyPanelBrush(TCustomPlotPanel* Chart, TColor Colour, const TChartBrush& Brush, TColor Background) {
+  if (Brush.Style() != bsSolid && Colour == Background) Colour = Background == clBlack ? clWhite : clBlack;
+  TPlotCanvas* c = Chart->Canvas3D();
+  c->SetBackgroundColor(Background);
+  c->ApplyBrushColor(Colour, Brush.Style() == bsClear);
 }
 
 void TPlotCustomShapePosition::Assign(TPersistent* Source) {
@@ -120,6 +293,11 @@ void TPlotCustomShapePosition::SetTop(int Value) {
     FChart->Store(Bounds.Top, LONG(Value));
   else
     Bounds.Top = Value;
+}
+
+void InstallPlotHandCursor() {
+  // Registering the same handle again changes nothing.
+  if (Screen) Screen->SetCursors(crPlotHand, LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(uintptr_t(IDC_HAND))));
 }
 
 std::array<TPoint, 4> RotatedCorners(const TRect& R, double Angle) {

@@ -10,16 +10,22 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "chart/chart_pen.h"
+#include "chart/gradient.h"
+#include "chart/shadow.h"
 #include "classlib/extctrls.h"
 
+class TBackImage;
 class TCustomPlotPanel;
 class TPlotCanvas;
 
 enum TChartObjectShapeStyle { fosRectangle, fosRoundRectangle, fosEllipse };
 enum TTextFormat { ttfNormal, ttfHtml };
 
-// The drop shadow of a shape: a copy of the outline in the shadow colour, moved by the sizes.
+// The drawing area's flat drop shadow (the panel's): a copy of the outline in the shadow colour,
+// moved by the sizes. Shapes cast a TPlotShadow.
 class TShapeShadow {
 public:
   bool Visible = true;
@@ -57,6 +63,7 @@ protected:
 class TPlotCustomShape : public TPlotCustomShapeBrushPen {
 public:
   explicit TPlotCustomShape(TCustomPlotPanel* Chart);
+  ~TPlotCustomShape() override;
   void Assign(TPersistent* Source) override;
 
   TBevelCut Bevel = TBevelCut::bvNone;
@@ -64,20 +71,50 @@ public:
   TColor Color = clWhite;
   TPlotFont Font;
   int RoundSize = 16;
-  TShapeShadow Shadow;
+  TPlotShadow Shadow;
   TChartObjectShapeStyle ShapeStyle = fosRectangle;
   TTextFormat TextFormat = ttfNormal;
   int Transparency = 0;
   bool Transparent = false;
+
+  // The fill gradient, made (hidden) on the first read; writing none frees it, anything else
+  // is copied.
+  TPlotGradient* Gradient();
+  void SetGradient(TCustomPlotGradient* Value);
+  bool HasGradient() const { return FGradient != nullptr; }
+  // The fill picture, made (empty) on the first read; writing none frees it.
+  TBackImage* Picture();
+  void SetPicture(const TBackImage* Value);
+  bool HasPicture() const;
 
   // The rectangle of the last drawing.
   TRect Bounds;
   int BoundsHeight() const { return Bounds.Bottom - Bounds.Top + 1; }
   int BoundsWidth() const { return Bounds.Right - Bounds.Left + 1; }
 
-  // Shadow, fill and outline over R (nothing when Transparent), then the bevel.
-  void DrawShape(TPlotCanvas* Canvas, const TRect& R);
-  void DrawAtBounds(TPlotCanvas* Canvas) { DrawShape(Canvas, Bounds); }
+  // Blend, shadow, fill (picture, gradient or brush) and outline over R, turned by Angle
+  // degrees about its centre (nothing when Transparent); the bevel only unturned.
+  void DrawShape(TPlotCanvas* Canvas, const TRect& R, int Depth = 0, double Angle = 0);
+  void DrawAtBounds(TPlotCanvas* Canvas) { DrawShape(Canvas, Bounds, 0, 0); }
+  // Stored properties of older layouts: "ShadowColor" (a colour name or number) and
+  // "ShadowSize" go into Shadow; false for any other name.
+  bool ReadLegacyProperty(const std::string& Name, const std::string& Value);
+
+protected:
+  // The class of the gradient made on first use (the legend has its own).
+  virtual std::unique_ptr<TPlotGradient> CreateGradient();
+
+private:
+  void DrawOutline(TPlotCanvas* Canvas, const TRect& R, int Depth, double Angle);
+  void DrawPicture(TPlotCanvas* Canvas, const TRect& R);
+  std::unique_ptr<TPlotGradient> FGradient;
+  std::unique_ptr<TBackImage> FPicture;
+};
+
+// The plain shape with its published settings (the legend title is one).
+class TPlotShape : public TPlotCustomShape {
+public:
+  using TPlotCustomShape::TPlotCustomShape;
 };
 
 // A shape placed by its owner's layout, or by its own Left and Top (CustomPosition).
@@ -107,8 +144,16 @@ bool PointOnSegment(TPoint P, TPoint A, TPoint B, int Tolerance = 0);
 // Every Old replaced by New; a New of character 0 deletes them.
 std::string ReplaceChar(const std::string& Text, char Old, char New);
 std::string IntegerText(int64_t N);
+// The brush in Colour over Background; a patterned brush in the background's own colour would
+// not show, so it takes black (white over black).
+void ApplyPanelBrush(TCustomPlotPanel* Chart, TColor Colour, const TChartBrush& Brush, TColor Background);
 // A 13 x 13 check box (or radio button) at Left, Top.
 void DrawCheckBox(TPlotCanvas* Canvas, int Left, int Top, bool IsCheckBox, bool Ticked);
+
+// The chart's hand cursor: screen cursor 2020, registered when the first chart element is made
+// (again after a new screen).
+constexpr TCursor crPlotHand = 2020;
+void InstallPlotHandCursor();
 
 // Calendar steps of date-time labels (index 20 half a month, 21..25 one to six months, 26 a
 // year). Values up to 1 January 1900 are left alone.

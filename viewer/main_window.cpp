@@ -379,7 +379,7 @@ void TForm1::BuildChart() {
   c->Legend.VertSpacing = -1;
   c->Legend.Font.SetStyle(TFontStyles{fsBold});
   c->Legend.FontSeriesColor = true;
-  c->Legend.Shadow.SetSize(0);
+  c->Legend.Shadow.SetOffsetSize(0);
   c->Legend.Symbol.Width = 25;
   c->Legend.Symbol.WidthUnits = lcsPixels;
   c->Legend.Symbol.DefaultPen = false;

@@ -3,6 +3,7 @@
 // test. Metrics come from the recording surface: every character CharWidth wide, rows of
 // CharHeight.
 #include <algorithm>
+#include <functional>
 
 #include "chart/chart_messages.h"
 #include "tests/chart/chart_fixture.h"
@@ -77,6 +78,51 @@ TEST_F(LegendTest, StyleResolutionItemCountsAndTexts) {
     EXPECT_EQ(std::string(e.what()), chartmsg::LegendFirstValue);
   }
   EXPECT_EQ(L().FirstValue(), 0);
+}
+
+TEST_F(LegendTest, SeriesItemsNameTheirSeriesOnOneColumn) {
+  auto s = AddTitled(3);
+  s[0]->SetTitle("a\x06" "b");  // a separator in a title does not split the item
+  s[1]->SetTitle("");
+  s[1]->SetName("Curve");
+  s[2]->SetTitle("");
+  L().SetLegendStyle(lsSeries);
+  const char* expected[] = {"a b", "Curve", "Series3"};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(L().ItemText(i), expected[i]) << i;
+}
+
+TEST_F(LegendTest, SettingsRepaintOnlyWhenTheyChange) {
+  struct {
+    const char* Name;
+    std::function<void()> Same, Other;
+  } cases[] = {
+      {"Alignment", [&] { L().Alignment = laRight; }, [&] { L().Alignment = laTop; }},
+      {"VertSpacing", [&] { L().VertSpacing = 0; }, [&] { L().VertSpacing = -1; }},
+      {"Inverted", [&] { L().Inverted = false; }, [&] { L().Inverted = true; }},
+      {"Symbol.Width", [&] { L().Symbol.Width = 20; }, [&] { L().Symbol.Width = 25; }},
+      {"Symbol.Squared", [&] { L().Symbol.Squared = false; }, [&] { L().Symbol.Squared = true; }},
+      {"FirstValue", [&] { L().SetFirstValue(0); }, [&] { L().SetFirstValue(2); }},
+  };
+  for (const auto& c : cases) {
+    Rec->BufferOutdated = false;
+    c.Same();
+    EXPECT_FALSE(Rec->BufferOutdated) << c.Name;
+    c.Other();
+    EXPECT_TRUE(Rec->BufferOutdated) << c.Name;
+  }
+  // a title line added repaints
+  Rec->BufferOutdated = false;
+  L().Title.Text.Add("Heading");
+  EXPECT_TRUE(Rec->BufferOutdated);
+  // copying a legend copies the values, not the chart they repaint
+  TChart other(nullptr);
+  other.Legend.Assign(&L());
+  EXPECT_EQ(other.Legend.Alignment, laTop);
+  EXPECT_EQ(other.Legend.Symbol.Width, 25);
+  EXPECT_EQ(other.Legend.Title.Text.Count(), 1);
+  Rec->BufferOutdated = false;
+  other.Legend.VertSpacing = 7;
+  EXPECT_FALSE(Rec->BufferOutdated);
 }
 
 TEST_F(LegendTest, ColumnSplitAndPointTextsOnOneLine) {
@@ -175,7 +221,7 @@ TEST_F(LegendTest, WideTitleDoesNotShiftTheHitColumns) {
   L().Symbol.Width = 20;
   L().Symbol.WidthUnits = lcsPixels;
   AddTitled(2);
-  L().Title.Text = {std::string(25, 'T')};  // 260 wide: the box is wider than its two columns
+  L().Title.Text.Add(std::string(25, 'T'));  // 260 wide: the box is wider than its two columns
   Draw();
   ASSERT_EQ(L().ColumnCount, 2);
   const int y = L().ItemsTop() + 2;
@@ -313,6 +359,253 @@ TEST_F(LegendTest, ItemsAreDrawnWithTheirPositionEventAndSeriesColours) {
       EXPECT_TRUE(l.back() == '!' || l.back() == '?') << l;
     }
   EXPECT_EQ(moved, 2);
+}
+
+// A recording surface that keeps the brush and whether the pen in force is hidden.
+class TSymbolCanvas : public TRecordingCanvas {
+public:
+  TColor Brush = clWhite;
+  bool Clear = false;
+  TPenState Pen;
+  void ApplyBrushColor(TColor C, bool Cl) override {
+    Brush = C;
+    Clear = Cl;
+  }
+  TColor BrushColor() const override { return Brush; }
+  bool BrushIsClear() const override { return Clear; }
+  TPenState CurrentPen() const override { return Pen; }
+  void RestorePen(const TPenState& P) override { Pen = P; }
+  void SetPenStyle(TPenStyle S) override { Pen.Kind = S == psClear ? 3 : 0; }
+  void ApplyPen(const TChartPen& P, TColor C) override {
+    TRecordingCanvas::ApplyPen(P, C);
+    Pen.Kind = P.Visible() && P.Style() != psClear ? 0 : 3;
+  }
+  void ApplyPlainPen(TColor C, int W, TPenStyle S, TPenMode M) override {
+    TRecordingCanvas::ApplyPlainPen(C, W, S, M);
+    Pen.Kind = S == psClear ? 3 : 0;
+  }
+  void DrawRectangle(const TRect& R) override {
+    TRecordingCanvas::DrawRectangle(R);
+    if (Clear) Log.back() += " clear";
+  }
+};
+
+TEST_F(LegendTest, EveryDrawnItemIsHitWhereItsTextIs) {
+  Rec->CharWidth = 10;
+  struct {
+    const char* Name;
+    TLegendAlignment Align;
+    int Items, Shown;
+    bool Checks, Inverted;
+    std::string Title;
+  } cases[] = {
+      {"top", laTop, 7, 7, false, false, ""},
+      {"bottom", laBottom, 7, 7, false, false, ""},
+      {"check boxes", laTop, 5, 5, true, false, ""},
+      {"inverted", laTop, 7, 5, false, true, ""},
+      {"wide title", laTop, 2, 2, false, false, std::string(30, 'T')},
+      {"right", laRight, 6, 6, true, true, ""},
+  };
+  for (const auto& c : cases) {
+    Chart = std::make_unique<TChart>(nullptr);
+    SetUp();
+    Rec->CharWidth = 10;
+    auto s = AddTitled(c.Items);
+    for (int i = c.Shown; i < c.Items; ++i) s[size_t(i)]->SetActive(false);
+    L().Alignment = c.Align;
+    L().SetLegendStyle(lsSeries);
+    L().CheckBoxes = c.Checks;
+    L().Inverted = c.Inverted;
+    L().Symbol.Width = 20;
+    L().Symbol.WidthUnits = lcsPixels;
+    if (!c.Title.empty()) L().Title.Text.Add(c.Title);
+    Chart->SetBounds(0, 0, 340, 250);
+    Draw();
+    int texts = 0;
+    for (const std::string& e : Rec->Log) {
+      if (e.rfind("text ", 0) != 0 || e.back() == 'T') continue;
+      int x = 0, y = 0;
+      char title[32] = {};
+      ASSERT_EQ(std::sscanf(e.c_str(), "text %d %d %31s", &x, &y, title), 3) << e;
+      const int item = title[6] - 'a';  // the series' index, also its item
+      EXPECT_EQ(L().ItemAtPoint(x + 1, y + 1), item) << c.Name << ": " << e;
+      ++texts;
+    }
+    EXPECT_EQ(texts, c.Shown) << c.Name;
+  }
+}
+
+TEST_F(LegendTest, SymbolWidthInPercentOfTheTexts) {
+  Rec->CharWidth = 1;
+  AddTitled(2, 100);  // text width 100 + blank 1 - 1
+  L().SetLegendStyle(lsSeries);
+  L().Symbol.Width = 20;
+  struct {
+    TLegendAlignment Align;
+    int Pixels;
+  } cases[] = {{laTop, 20}, {laRight, 22}};  // of 100, and of 100 + 12
+  for (const auto& c : cases) {
+    L().Alignment = c.Align;
+    Draw();
+    EXPECT_EQ(L().SymbolPixels, c.Pixels) << c.Align;
+  }
+}
+
+TEST_F(LegendTest, PagedChartListsThePointsOfItsPage) {
+  TLineSeries* s = AddSeries(clRed);
+  for (int i = 0; i < 10; ++i) s->AddPointXY(i, i, "p" + std::to_string(i));
+  L().SetLegendStyle(lsValues);
+  L().TextStyle = ltsPlain;
+  TChartPage& pages = Chart->Pages;
+  pages.SetMaxPointsPerPage(4);  // 3 pages
+  auto drawn = [&] {
+    std::vector<std::string> t;
+    for (const std::string& e : Rec->Log)
+      if (e.rfind("text ", 0) == 0) t.push_back(e.substr(e.rfind(' ') + 1));
+    return t;
+  };
+  struct {
+    int Current, First, Last;
+    std::vector<std::string> Texts;
+  } cases[] = {{3, 8, 9, {"p8", "p9"}}, {2, 4, 7, {"p4", "p5", "p6", "p7"}}, {1, 0, 3, {"p0", "p1", "p2", "p3"}}};
+  for (const auto& c : cases) {
+    pages.SetCurrent(c.Current);
+    Rec->Log.clear();
+    Draw();
+    EXPECT_EQ(L().FirstValue(), c.First) << c.Current;
+    EXPECT_EQ(L().LastItemShown, c.Last) << c.Current;
+    EXPECT_EQ(drawn(), c.Texts) << c.Current;
+  }
+  // without CurrentPage the legend keeps its own first item
+  L().CurrentPage = false;
+  L().SetFirstValue(1);
+  Draw();
+  EXPECT_EQ(L().FirstValue(), 1);
+  EXPECT_EQ(L().LastItemShown, 9);
+  // a legend of series on a paged chart starts at its first item
+  AddSeries(clBlue);
+  L().SetLegendStyle(lsSeries);
+  Draw();
+  EXPECT_EQ(L().FirstValue(), 0);
+  // the page number is cut to the pages there are; a negative page size is refused
+  pages.SetCurrent(0);
+  EXPECT_EQ(pages.Current(), 1);
+  pages.SetCurrent(99);
+  EXPECT_EQ(pages.Current(), 3);
+  try {
+    pages.SetMaxPointsPerPage(-1);
+    FAIL();
+  } catch (const ChartException& e) {
+    EXPECT_EQ(std::string(e.what()), chartmsg::MaxPointsPerPage);
+  }
+  EXPECT_EQ(pages.MaxPointsPerPage(), 4);
+  // larger pages: the current page comes down to the last one there is
+  pages.SetMaxPointsPerPage(5);
+  EXPECT_EQ(pages.Current(), 2);
+}
+
+TEST_F(LegendTest, TaggedItemTextsAreMeasuredAndDrawnAsRuns) {
+  Rec->CharWidth = 6;
+  auto s = AddTitled(2);
+  s[0]->SetTitle("<B>ab</B>c");
+  s[1]->SetTitle("d&lt;e");
+  L().SetLegendStyle(lsSeries);
+  L().TextFormat = ttfHtml;
+  L().Title.Text.Add("<I>Ti</I>tle");
+  L().Title.TextFormat = ttfHtml;
+  Draw();
+  // the widest item is the three characters of the first, not its nine with the tags
+  EXPECT_EQ(L().TextColumnWidths[0], 18);
+  std::vector<std::string> texts;
+  for (const std::string& e : Rec->Log)
+    if (e.rfind("text ", 0) == 0) texts.push_back(e.substr(e.find(' ', e.find(' ', 5) + 1) + 1));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Ti", "tle", "ab", "c", "d<e"}));
+  // the plain format draws the tags as they stand
+  L().TextFormat = ttfNormal;
+  Draw();
+  EXPECT_EQ(L().TextColumnWidths[0], 60);
+}
+
+TEST_F(LegendTest, GradientOfTheLegendBoxAndItsDefaults) {
+  AddTitled(2);
+  L().SetLegendStyle(lsSeries);
+  TPlotGradient* g = L().Gradient();
+  ASSERT_NE(dynamic_cast<TChartLegendGradient*>(g), nullptr);
+  EXPECT_FALSE(g->Visible());
+  EXPECT_EQ(g->Direction(), gdRightLeft);
+  EXPECT_EQ(g->StartColor(), TColor(0xC0C0C0));
+  EXPECT_EQ(g->EndColor(), clWhite);
+  Draw();
+  for (const std::string& e : Rec->Log) EXPECT_NE(e.rfind("gradient", 0), 0u) << e;
+  g->SetVisible(true);
+  Rec->Log.clear();
+  Draw();
+  const TRect& b = L().Bounds;
+  const std::string box = std::to_string(b.Left) + " " + std::to_string(b.Top) + " " + std::to_string(b.Right) +
+                          " " + std::to_string(b.Bottom);
+  EXPECT_NE(std::find(Rec->Log.begin(), Rec->Log.end(), "gradient " + box + " C0C0C0 FFFFFF 3 50"), Rec->Log.end());
+}
+
+TEST_F(LegendTest, SymbolRectangleWithShadowGradientAndClearPen) {
+  auto owned = std::make_unique<TSymbolCanvas>();
+  TSymbolCanvas* c = owned.get();
+  Chart->SetCanvas3D(std::move(owned));
+  TLegendSymbol& sym = L().Symbol;
+  sym.Shadow.SetVisible(false);
+  sym.DefaultPen = false;
+  struct {
+    bool Pen, Gradient;
+    std::vector<std::string> Log;
+  } cases[] = {
+      {true, false, {"pen 000000 1", "rect 10 10 30 20"}},
+      {false, false, {"pen none 1", "rect 10 10 31 21"}},  // no outline: the fill reaches the edges
+      {true, true, {"pen 000000 1", "gradient 10 10 30 20 FFFFFF 0000FF 0 50", "rect 10 10 30 20 clear"}},
+      {false, true, {"pen none 1", "gradient 10 10 30 20 FFFFFF 0000FF 0 50"}},  // nothing over it
+  };
+  for (const auto& k : cases) {
+    sym.Pen.SetVisible(k.Pen);
+    sym.Gradient.SetVisible(k.Gradient);
+    c->Log.clear();
+    sym.DrawSymbolRect(clRed, TRect(10, 10, 30, 20));
+    EXPECT_EQ(c->Log, k.Log);
+    if (k.Gradient) {
+      EXPECT_EQ(sym.Gradient.EndColor(), clRed);  // the item's colour ends the gradient
+    }
+  }
+  // the shadow goes first: its first fading line lies along the bottom, moved right by 3
+  sym.Gradient.SetVisible(false);
+  sym.Pen.SetVisible(true);
+  sym.Shadow.SetVisible(true);
+  c->Log.clear();
+  sym.DrawSymbolRect(clRed, TRect(10, 10, 30, 20));
+  ASSERT_FALSE(c->Log.empty());
+  EXPECT_NE(std::find(c->Log.begin(), c->Log.end(), "line 13 20 30 20"), c->Log.end());
+  EXPECT_EQ(c->Log.back(), "rect 10 10 30 20");
+  // a series without a symbol of its own draws its box through the legend symbol
+  auto* plain = new TChartSeries(Chart.get());
+  plain->SetSeriesColor(clLime);
+  plain->SetParentChart(Chart.get());
+  c->Log.clear();
+  plain->DrawLegendSymbol(-1, TRect(10, 10, 30, 20));
+  EXPECT_NE(std::find(c->Log.begin(), c->Log.end(), "line 13 20 30 20"), c->Log.end());
+  EXPECT_EQ(c->Brush, clLime);
+}
+
+TEST_F(LegendTest, UserItemTextsStayFromPassToPass) {
+  AddTitled(2);
+  L().SetLegendStyle(lsSeries);
+  Draw();
+  ASSERT_TRUE(L().Items.Has(1));
+  L().Items.Item(1).SetText(L().Items.Item(1).Text);  // the same text changes nothing
+  EXPECT_FALSE(L().Items.Customised);
+  L().Items.Item(1).SetText("mine");
+  EXPECT_TRUE(L().Items.Customised);
+  Rec->Log.clear();
+  Draw();
+  std::vector<std::string> texts;
+  for (const std::string& e : Rec->Log)
+    if (e.rfind("text ", 0) == 0) texts.push_back(e.substr(e.rfind(' ') + 1));
+  EXPECT_EQ(texts, (std::vector<std::string>{"SSSSSSa", "mine"}));
 }
 
 }  // namespace
