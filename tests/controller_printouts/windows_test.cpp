@@ -1,0 +1,87 @@
+// The printout windows on the headless screen: the report read from the embedded template as the
+// window is made, the places of the button and preview on resize, and the fill measuring values
+// with the hidden label.
+#include <optional>
+
+#include "assets/embedded.h"
+#include "controller/printouts/printout_windows.h"
+#include "printout_fixture.h"
+#include "tests/classlib_visual/visual_fixture.h"
+
+namespace printout_test {
+namespace {
+
+class PrintoutWindowTest : public VisualTest {
+protected:
+  void SetUp() override {
+    VisualTest::SetUp();
+    SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
+      std::string_view Data = FindEmbeddedAsset("forms/" + Name + ".layout");
+      if (Data.empty()) return std::nullopt;
+      return std::string(Data);
+    });
+  }
+  template <class T>
+  T* Make() {
+    auto* W = new T(nullptr);
+    Forms.push_back(W);
+    return W;
+  }
+};
+
+TEST_F(PrintoutWindowTest, WindowsHoldTheirTemplatesFromTheStart) {
+  auto* Tarvo = Make<TForm24>();
+  auto* Selka = Make<TForm15>();
+  EXPECT_EQ(Tarvo->Caption(), "Печать настроек контроллера \"Тарво\"");
+  EXPECT_EQ(Selka->Caption(), "Печать настроек");
+  EXPECT_NE(Tarvo->rptReport1->FindObject("Memo85"), nullptr);
+  EXPECT_EQ(Selka->rptReport1->FindObject("Memo85"), nullptr) << "the Selka printout has no search beacon";
+  EXPECT_NE(Selka->rptReport1->FindObject("ParMpParTime"), nullptr);
+  EXPECT_FALSE(Tarvo->Label1->Visible());
+}
+
+TEST_F(PrintoutWindowTest, ResizingPlacesThePrintButton) {
+  auto* Tarvo = Make<TForm24>();
+  Tarvo->SetBounds(50, 50, 1000, 700);
+  EXPECT_EQ(Tarvo->Button1->Top(), Tarvo->ClientHeight() - 50);
+  EXPECT_NEAR(Tarvo->Button1->Left() + Tarvo->Button1->Width() / 2, Tarvo->ClientWidth() / 2, 1);
+
+  auto* Selka = Make<TForm15>();
+  EXPECT_EQ(Selka->Button1->Top(), 865 - 105) << "as made";
+  Selka->SetBounds(50, 50, 1000, 700);
+  EXPECT_EQ(Selka->Width(), 917) << "the width is held";
+  EXPECT_EQ(Selka->Button1->Top(), 700 - 70);
+}
+
+// The unit follows the value by the label's measure: about four pixels after the value's text as
+// the report prints it (the screen and the 600 dpi layout may differ by a pixel or two over a long
+// text), never on it, for short and long values alike.
+TEST_F(PrintoutWindowTest, TheLabelMeasuresValuesInTheirOwnFont) {
+  auto* Tarvo = Make<TForm24>();
+  auto* Selka = Make<TForm15>();
+  struct TCase {
+    TPrintoutWindow* Window;
+    const char *Value, *Unit, *Source;
+  } Cases[] = {{Tarvo, "parOsLand", "Memo20", "kDecimalSpinEdit22"},
+               {Tarvo, "Memo76", "Memo79", "kDecimalSpinEdit6"},
+               {Selka, "ParMpParAlt", "Memo83", "kDecimalSpinEdit21"},
+               {Selka, "parOsAcc", "Memo8", "kDecimalSpinEdit12"}};
+  for (const char* Text : {"5", "999,9", "12345,67"}) {
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(std::string(C.Value) + " " + Text);
+      controller::TSettingsDisplay D;
+      D.Texts[C.Source] = Text;
+      C.Window->FillSettingsReport(D);
+      auto* V = dynamic_cast<TrptCustomMemoView*>(C.Window->rptReport1->FindObject(C.Value));
+      auto* U = dynamic_cast<TrptCustomMemoView*>(C.Window->rptReport1->FindObject(C.Unit));
+      ASSERT_TRUE(V && U);
+      const long double Printed = V->CalcWidth() - V->HorizontalInset();
+      const long double Gap = U->Left() - V->Left() - Printed;
+      EXPECT_GE(Gap, 1);
+      EXPECT_LE(Gap, 6);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace printout_test
