@@ -53,6 +53,28 @@ TEST_F(PrintoutWindowTest, ResizingPlacesThePrintButton) {
   EXPECT_EQ(Selka->Button1->Top(), 700 - 70);
 }
 
+// "Печать" prepares the filled template anew and prints it: here on the PDF file printer.
+TEST_F(PrintoutWindowTest, ThePrintButtonPrintsTheFilledPrintout) {
+  const std::string Pdf = (std::filesystem::temp_directory_path() / ("orvalin_printout_button_" +
+                                                                     std::to_string(getpid()) + ".pdf")).string();
+  for (TPrintoutWindow* W : std::initializer_list<TPrintoutWindow*>{Make<TForm24>(), Make<TForm15>()}) {
+    SCOPED_TRACE(W->ClassName());
+    std::filesystem::remove(Pdf);
+    controller::TSettingsDisplay D;
+    D.Texts["kDecimalSpinEdit27"] = "17,5";  // the landing altitude spread in both windows
+    W->FillSettingsReport(D);
+    TrptPrintOptions* O = W->rptReport1->PrintOptions();
+    O->Printer = PDF_FILE_PRINTER;
+    O->OutputFile = Pdf;
+    O->ShowDialog = false;
+    W->rptReport1->ShowProgress = false;
+    W->Button1->Click();
+    const std::string Text = testsupport::RunCommand("pdftotext -layout '" + Pdf + "' -");
+    EXPECT_NE(Text.find("Допустимый разброс по высоте: 17,5 м"), std::string::npos) << Text;
+  }
+  std::filesystem::remove(Pdf);
+}
+
 // The unit follows the value by the label's measure: about four pixels after the value's text as
 // the report prints it (the screen and the 600 dpi layout may differ by a pixel or two over a long
 // text), never on it, for short and long values alike.
