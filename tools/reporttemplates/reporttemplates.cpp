@@ -17,6 +17,7 @@
 
 #include "classlib/graphics.h"
 #include "classlib/streams.h"
+#include "classlib/sysutils.h"
 #include "platform/core/codepage.h"
 #include "report/bands.h"
 #include "report/memo_view.h"
@@ -446,6 +447,9 @@ int main(int argc, char** argv) {
   }
   try {
     ReportStartup();
+    // Numbers with a decimal point whatever the locale, so that the templates do not depend on
+    // where they were written (the reader takes either separator).
+    FormatSettings.DecimalSeparator = '.';
     const std::filesystem::path Dir = argv[1];
     WriteTemplate(TarvoPage(), Dir / "TForm24.xml");
     WriteTemplate(SelkaPage(), Dir / "TForm15.xml");
