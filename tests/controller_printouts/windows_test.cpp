@@ -4,6 +4,9 @@
 #include <optional>
 
 #include "assets/embedded.h"
+#include "classlib/timers.h"
+#include "platform/core/codepage.h"
+#include "platform/user/display_backend.h"
 #include "controller/printouts/printout_windows.h"
 #include "printout_fixture.h"
 #include "tests/classlib_visual/visual_fixture.h"
@@ -73,6 +76,36 @@ TEST_F(PrintoutWindowTest, ThePrintButtonPrintsTheFilledPrintout) {
     EXPECT_NE(Text.find("Допустимый разброс по высоте: 17,5 м"), std::string::npos) << Text;
   }
   std::filesystem::remove(Pdf);
+}
+
+// The print menu item's order: the report is asked to be shown, filled, and the window shown
+// modally; the report is prepared from the filled template while the window's loop runs.
+TEST_F(PrintoutWindowTest, ShowPrintoutPreparesTheFilledReportWhileTheWindowIsShown) {
+  for (TPrintoutWindow* W : std::initializer_list<TPrintoutWindow*>{Make<TForm24>(), Make<TForm15>()}) {
+    SCOPED_TRACE(W->ClassName());
+    W->rptReport1->ShowProgress = false;
+    W->rptReport1->EngineOptions()->NewSilentMode = simSilent;
+    std::string WhileShown;
+    TTimer Close(nullptr);
+    Close.SetInterval(400);
+    Close.SetOnTimer([&](TObject*) {
+      Close.SetEnabled(false);
+      TrptCustomPreviewPages* Pages = W->rptReport1->PreviewPages.get();
+      if (Pages->Count() == 1)
+        if (auto* V = dynamic_cast<TrptCustomMemoView*>(Pages->GetPage(0)->FindObject("parLndDeltaAlt")))
+          WhileShown = Utf16ToUtf8(V->Text());
+      W->SetModalResult(mrCancel);
+    });
+    Close.SetEnabled(true);
+    // The clock steps on whenever the modal loop has nothing to do, so its timers come due.
+    Application->OnIdle = [](TObject*) { AdvanceMessageClock(50); };
+    controller::TSettingsDisplay D;
+    D.Texts["kDecimalSpinEdit27"] = "17,5";
+    W->ShowPrintout(D);
+    Application->OnIdle = nullptr;
+    EXPECT_EQ(WhileShown.substr(0, 4), "17,5");
+    EXPECT_FALSE(W->Visible());
+  }
 }
 
 // The unit follows the value by the label's measure: about four pixels after the value's text as
