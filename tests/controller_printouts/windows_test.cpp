@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "assets/embedded.h"
-#include "classlib/timers.h"
 #include "platform/core/codepage.h"
 #include "platform/user/display_backend.h"
 #include "controller/printouts/printout_windows.h"
@@ -86,19 +85,21 @@ TEST_F(PrintoutWindowTest, ShowPrintoutPreparesTheFilledReportWhileTheWindowIsSh
     W->rptReport1->ShowProgress = false;
     W->rptReport1->EngineOptions()->NewSilentMode = simSilent;
     std::string WhileShown;
-    TTimer Close(nullptr);
-    Close.SetInterval(400);
-    Close.SetOnTimer([&](TObject*) {
-      Close.SetEnabled(false);
+    // Whenever the modal loop has nothing to do the clock steps on, so the report's timer comes
+    // due; once a page is prepared it is read and the window closed (or after 200 idle steps).
+    int Steps = 0;
+    Application->OnIdle = [&](TObject*) {
       TrptCustomPreviewPages* Pages = W->rptReport1->PreviewPages.get();
-      if (Pages->Count() == 1)
+      if (Pages->Count() == 1) {
         if (auto* V = dynamic_cast<TrptCustomMemoView*>(Pages->GetPage(0)->FindObject("parLndDeltaAlt")))
           WhileShown = Utf16ToUtf8(V->Text());
-      W->SetModalResult(mrCancel);
-    });
-    Close.SetEnabled(true);
-    // The clock steps on whenever the modal loop has nothing to do, so its timers come due.
-    Application->OnIdle = [](TObject*) { AdvanceMessageClock(50); };
+        W->SetModalResult(mrCancel);
+      } else if (++Steps > 200) {
+        W->SetModalResult(mrCancel);
+      }
+      if (W->ModalResult() != mrNone) PostMessageA(W->Handle(), WM_NULL, 0, 0);  // wakes the loop
+      AdvanceMessageClock(50);
+    };
     controller::TSettingsDisplay D;
     D.Texts["kDecimalSpinEdit27"] = "17,5";
     W->ShowPrintout(D);
