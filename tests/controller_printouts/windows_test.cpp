@@ -13,8 +13,26 @@
 namespace printout_test {
 namespace {
 
+// A preview control that only records how the window uses it.
+class TFakePreview : public TrptCustomPreview {
+public:
+  using TrptCustomPreview::TrptCustomPreview;
+  void InitFromReport() override { ++Bindings; }
+  void Lock() override {}
+  void Unlock() override {}
+  void RefreshReport() override {}
+  void ProgressStarted(TrptReport*, TrptProgressType, int) override {}
+  void ProgressAdvanced(TrptReport*, TrptProgressType, int) override {}
+  void ProgressStopped(TrptReport*, TrptProgressType, int) override {}
+  int Bindings = 0;
+};
+
 class PrintoutWindowTest : public VisualTest {
 protected:
+  void TearDown() override {
+    PrintoutPreviewHooks() = TPrintoutPreviewHooks();
+    VisualTest::TearDown();
+  }
   void SetUp() override {
     VisualTest::SetUp();
     SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
@@ -128,6 +146,35 @@ TEST_F(PrintoutWindowTest, ShowPrintoutPreparesTheFilledReportWhileTheWindowIsSh
     EXPECT_EQ(WhileShown.substr(0, 4), "17,5");
     EXPECT_FALSE(W->Visible());
   }
+}
+
+// With a preview control installed, each window binds it to its report, sizes it with the window,
+// and the Selka window scrolls it with the mouse wheel.
+TEST_F(PrintoutWindowTest, ThePreviewIsBoundSizedAndScrolled) {
+  std::vector<int> Wheel;
+  PrintoutPreviewHooks().Create = [](TWinControl* Parent) -> TrptCustomPreview* {
+    auto* P = new TFakePreview(Parent);
+    P->SetParent(Parent);
+    return P;
+  };
+  PrintoutPreviewHooks().WheelScroll = [&](TrptCustomPreview*, int Delta) { Wheel.push_back(Delta); };
+  auto* Tarvo = Make<TForm24>();
+  auto* Selka = Make<TForm15>();
+  for (TPrintoutWindow* W : std::initializer_list<TPrintoutWindow*>{Tarvo, Selka}) {
+    ASSERT_NE(W->rptPreview1, nullptr);
+    EXPECT_EQ(W->rptReport1->Preview(), W->rptPreview1);
+    EXPECT_GE(static_cast<TFakePreview*>(W->rptPreview1)->Bindings, 1);
+  }
+  Tarvo->SetBounds(50, 50, 1000, 700);
+  EXPECT_EQ(Tarvo->rptPreview1->Width(), Tarvo->ClientWidth() - 2);
+  EXPECT_EQ(Tarvo->rptPreview1->Height(), Tarvo->ClientHeight() - 60);
+  Selka->SetBounds(50, 50, 1000, 700);
+  EXPECT_EQ(Selka->rptPreview1->Height(), 700 - 105);
+  Selka->Show();
+  Pump();
+  InjectMouseWheel(At(Selka, 400, 300), -120);
+  Pump();
+  EXPECT_EQ(Wheel, std::vector<int>{-120});
 }
 
 // The unit follows the value by the label's measure: about four pixels after the value's text as
