@@ -218,6 +218,8 @@ void TrptPreviewPages::AddPreparedPage(TrptComponent* Page) {
 }
 
 void TrptPreviewPages::WriteObject(TrptComponent* Object, TrptXMLItem* Parent) {
+  // A hidden object, or one that is not copied into prepared pages, is left out with its children.
+  if (!Object->Visible() || !(Object->ObjectStyle & osCopiedToPrepared)) return;
   TrptXMLItem* E = Parent->Add();
   TrptComponent* Source = Object->StoreAlias.empty() ? nullptr : FindSourceObject(Object->StoreAlias);
   if (auto* P = dynamic_cast<TrptPictureView*>(Object); P && Engine && Engine->FinalPass) CachePicture(P);

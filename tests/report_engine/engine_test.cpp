@@ -33,6 +33,26 @@ TEST_F(EngineTest, PageObjectsOutsideBandsPrintOncePerPageRun) {
   EXPECT_EQ(Trimmed(static_cast<TrptMemoView*>(Report->FindObject("Caption"))->Text()), "Настройки [1+2]");
 }
 
+// A hidden object (the unticked mark of a printout) stays off the prepared page; visible ones
+// beside it print.
+TEST_F(EngineTest, HiddenObjectsAreNotCopiedToThePreparedPage) {
+  auto* Shown = new TrptShapeView(Page);
+  Shown->SetName("Shown");
+  Shown->SetBounds(10, 10, 8, 8);
+  auto* Hidden = new TrptShapeView(Page);
+  Hidden->SetName("Hidden");
+  Hidden->SetBounds(30, 10, 8, 8);
+  Hidden->SetVisible(false);
+  Memo(Page, "HiddenText", "нет", 40, 20, 100)->SetVisible(false);
+  Memo(Page, "ShownText", "да", 70, 20, 100);
+  ASSERT_TRUE(Prepare());
+  TrptComponent* Pg = Pages()->GetPage(0);
+  EXPECT_NE(Pg->FindObject("Shown"), nullptr);
+  EXPECT_NE(Pg->FindObject("ShownText"), nullptr);
+  EXPECT_EQ(Pg->FindObject("Hidden"), nullptr);
+  EXPECT_EQ(Pg->FindObject("HiddenText"), nullptr);
+}
+
 TEST_F(EngineTest, EmptyPageWithoutDataBandsIsNotPrintedWhenPrintIfEmptyIsOff) {
   Memo(Page, "Caption", "x");
   Report->EngineOptions()->PrintIfEmpty = false;

@@ -5,6 +5,7 @@
 #include "assets/embedded.h"
 #include "classlib/forms.h"
 #include "classlib/streaming.h"
+#include "controller/printouts/printout_windows.h"
 #include "platform/core/synch.h"
 #include "platform/display/display.h"
 #include "skin/core/skin_manager.h"
@@ -52,8 +53,16 @@ int main(int, char**) {
                            "TBandReport", "TForm18", "TForm19", "TForm20", "TForm22", "TForm24", "TFormUpdFwTarvo",
                            "TFormGrpTarvo", "TForm13", "TFormGrpSelka", "TForm23"}) {
     if (!FindLayout(name)) continue;
-    auto* window = new TForm(Application);
-    window->LoadLayout(name, TLayoutBindings());
+    TForm* window = nullptr;
+    // the settings printouts have windows of their own; the others are their layouts for now
+    if (std::string(name) == "TForm24") {
+      window = new TForm24(Application);
+    } else if (std::string(name) == "TForm15") {
+      window = new TForm15(Application);
+    } else {
+      window = new TForm(Application);
+      window->LoadLayout(name, TLayoutBindings());
+    }
     Form1->Windows[name] = window;
   }
   Sleep(50);

@@ -1,0 +1,211 @@
+// The printout windows on the headless screen: the report read from the embedded template as the
+// window is made, the places of the button and preview on resize, and the fill measuring values
+// with the hidden label.
+#include <optional>
+
+#include "assets/embedded.h"
+#include "platform/core/codepage.h"
+#include "platform/user/display_backend.h"
+#include "controller/printouts/printout_windows.h"
+#include "printout_fixture.h"
+#include "tests/classlib_visual/visual_fixture.h"
+
+namespace printout_test {
+namespace {
+
+// A preview control that only records how the window uses it.
+class TFakePreview : public TrptCustomPreview {
+public:
+  using TrptCustomPreview::TrptCustomPreview;
+  void InitFromReport() override { ++Bindings; }
+  void Lock() override {}
+  void Unlock() override {}
+  void RefreshReport() override {}
+  void ProgressStarted(TrptReport*, TrptProgressType, int) override {}
+  void ProgressAdvanced(TrptReport*, TrptProgressType, int) override {}
+  void ProgressStopped(TrptReport*, TrptProgressType, int) override {}
+  int Bindings = 0;
+};
+
+class PrintoutWindowTest : public VisualTest {
+protected:
+  void TearDown() override {
+    PrintoutPreviewHooks() = TPrintoutPreviewHooks();
+    VisualTest::TearDown();
+  }
+  void SetUp() override {
+    VisualTest::SetUp();
+    SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
+      std::string_view Data = FindEmbeddedAsset("forms/" + Name + ".layout");
+      if (Data.empty()) return std::nullopt;
+      return std::string(Data);
+    });
+  }
+  // With ORVALIN_SHOT_DIR set, the window's image goes to <dir>/<Name>.ppm for looking at.
+  static void Shot(TCustomForm* F, const char* Name) {
+    const char* Dir = std::getenv("ORVALIN_SHOT_DIR");
+    if (!Dir) return;
+    Pump();
+    const uint32_t* Px = nullptr;
+    int W = 0, H = 0;
+    if (!GetWindowSurface(GetAncestor(F->Handle(), GA_ROOT), &Px, &W, &H)) return;
+    FILE* Out = std::fopen((std::string(Dir) + "/" + Name + ".ppm").c_str(), "wb");
+    if (!Out) return;
+    std::fprintf(Out, "P6\n%d %d\n255\n", W, H);
+    for (int I = 0; I < W * H; ++I) {
+      unsigned char Rgb[3] = {uint8_t(Px[I] >> 16), uint8_t(Px[I] >> 8), uint8_t(Px[I])};
+      std::fwrite(Rgb, 1, 3, Out);
+    }
+    std::fclose(Out);
+  }
+  template <class T>
+  T* Make() {
+    auto* W = new T(nullptr);
+    Forms.push_back(W);
+    return W;
+  }
+};
+
+TEST_F(PrintoutWindowTest, WindowsHoldTheirTemplatesFromTheStart) {
+  auto* Tarvo = Make<TForm24>();
+  auto* Selka = Make<TForm15>();
+  EXPECT_EQ(Tarvo->Caption(), "Печать настроек контроллера \"Тарво\"");
+  EXPECT_EQ(Selka->Caption(), "Печать настроек");
+  EXPECT_NE(Tarvo->rptReport1->FindObject("Memo85"), nullptr);
+  EXPECT_EQ(Selka->rptReport1->FindObject("Memo85"), nullptr) << "the Selka printout has no search beacon";
+  EXPECT_NE(Selka->rptReport1->FindObject("ParMpParTime"), nullptr);
+  EXPECT_FALSE(Tarvo->Label1->Visible());
+}
+
+TEST_F(PrintoutWindowTest, ResizingPlacesThePrintButton) {
+  auto* Tarvo = Make<TForm24>();
+  Tarvo->SetBounds(50, 50, 1000, 700);
+  EXPECT_EQ(Tarvo->Button1->Top(), Tarvo->ClientHeight() - 50);
+  EXPECT_NEAR(Tarvo->Button1->Left() + Tarvo->Button1->Width() / 2, Tarvo->ClientWidth() / 2, 1);
+
+  auto* Selka = Make<TForm15>();
+  EXPECT_EQ(Selka->Button1->Top(), 865 - 105) << "as made";
+  Selka->SetBounds(50, 50, 1000, 700);
+  EXPECT_EQ(Selka->Width(), 917) << "the width is held";
+  EXPECT_EQ(Selka->Button1->Top(), 700 - 70);
+  Tarvo->Show();
+  Shot(Tarvo, "TForm24");
+  Selka->Show();
+  Shot(Selka, "TForm15");
+}
+
+// "Печать" prepares the filled template anew and prints it: here on the PDF file printer.
+TEST_F(PrintoutWindowTest, ThePrintButtonPrintsTheFilledPrintout) {
+  const std::string Pdf = (std::filesystem::temp_directory_path() / ("orvalin_printout_button_" +
+                                                                     std::to_string(getpid()) + ".pdf")).string();
+  for (TPrintoutWindow* W : std::initializer_list<TPrintoutWindow*>{Make<TForm24>(), Make<TForm15>()}) {
+    SCOPED_TRACE(W->ClassName());
+    std::filesystem::remove(Pdf);
+    controller::TSettingsDisplay D;
+    D.Texts["kDecimalSpinEdit27"] = "17,5";  // the landing altitude spread in both windows
+    W->FillSettingsReport(D);
+    TrptPrintOptions* O = W->rptReport1->PrintOptions();
+    O->Printer = PDF_FILE_PRINTER;
+    O->OutputFile = Pdf;
+    O->ShowDialog = false;
+    W->rptReport1->ShowProgress = false;
+    W->Button1->Click();
+    const std::string Text = testsupport::RunCommand("pdftotext -layout '" + Pdf + "' -");
+    EXPECT_NE(Text.find("Допустимый разброс по высоте: 17,5 м"), std::string::npos) << Text;
+  }
+  std::filesystem::remove(Pdf);
+}
+
+// The print menu item's order: the report is asked to be shown, filled, and the window shown
+// modally; the report is prepared from the filled template while the window's loop runs.
+TEST_F(PrintoutWindowTest, ShowPrintoutPreparesTheFilledReportWhileTheWindowIsShown) {
+  for (TPrintoutWindow* W : std::initializer_list<TPrintoutWindow*>{Make<TForm24>(), Make<TForm15>()}) {
+    SCOPED_TRACE(W->ClassName());
+    W->rptReport1->ShowProgress = false;
+    W->rptReport1->EngineOptions()->NewSilentMode = simSilent;
+    std::string WhileShown;
+    // Whenever the modal loop has nothing to do the clock steps on, so the report's timer comes
+    // due; once a page is prepared it is read and the window closed (or after 200 idle steps).
+    int Steps = 0;
+    Application->OnIdle = [&](TObject*) {
+      TrptCustomPreviewPages* Pages = W->rptReport1->PreviewPages.get();
+      if (Pages->Count() == 1) {
+        if (auto* V = dynamic_cast<TrptCustomMemoView*>(Pages->GetPage(0)->FindObject("parLndDeltaAlt")))
+          WhileShown = Utf16ToUtf8(V->Text());
+        W->SetModalResult(mrCancel);
+      } else if (++Steps > 200) {
+        W->SetModalResult(mrCancel);
+      }
+      if (W->ModalResult() != mrNone) PostMessageA(W->Handle(), WM_NULL, 0, 0);  // wakes the loop
+      AdvanceMessageClock(50);
+    };
+    controller::TSettingsDisplay D;
+    D.Texts["kDecimalSpinEdit27"] = "17,5";
+    W->ShowPrintout(D);
+    Application->OnIdle = nullptr;
+    EXPECT_EQ(WhileShown.substr(0, 4), "17,5");
+    EXPECT_FALSE(W->Visible());
+  }
+}
+
+// With a preview control installed, each window binds it to its report, sizes it with the window,
+// and the Selka window scrolls it with the mouse wheel.
+TEST_F(PrintoutWindowTest, ThePreviewIsBoundSizedAndScrolled) {
+  std::vector<int> Wheel;
+  PrintoutPreviewHooks().Create = [](TWinControl* Parent) -> TrptCustomPreview* {
+    auto* P = new TFakePreview(Parent);
+    P->SetParent(Parent);
+    return P;
+  };
+  PrintoutPreviewHooks().WheelScroll = [&](TrptCustomPreview*, int Delta) { Wheel.push_back(Delta); };
+  auto* Tarvo = Make<TForm24>();
+  auto* Selka = Make<TForm15>();
+  for (TPrintoutWindow* W : std::initializer_list<TPrintoutWindow*>{Tarvo, Selka}) {
+    ASSERT_NE(W->rptPreview1, nullptr);
+    EXPECT_EQ(W->rptReport1->Preview(), W->rptPreview1);
+    EXPECT_GE(static_cast<TFakePreview*>(W->rptPreview1)->Bindings, 1);
+  }
+  Tarvo->SetBounds(50, 50, 1000, 700);
+  EXPECT_EQ(Tarvo->rptPreview1->Width(), Tarvo->ClientWidth() - 2);
+  EXPECT_EQ(Tarvo->rptPreview1->Height(), Tarvo->ClientHeight() - 60);
+  Selka->SetBounds(50, 50, 1000, 700);
+  EXPECT_EQ(Selka->rptPreview1->Height(), 700 - 105);
+  Selka->Show();
+  Pump();
+  InjectMouseWheel(At(Selka, 400, 300), -120);
+  Pump();
+  EXPECT_EQ(Wheel, std::vector<int>{-120});
+}
+
+// The unit follows the value by the label's measure: about four pixels after the value's text as
+// the report prints it (the screen and the 600 dpi layout may differ by a pixel or two over a long
+// text), never on it, for short and long values alike.
+TEST_F(PrintoutWindowTest, TheLabelMeasuresValuesInTheirOwnFont) {
+  auto* Tarvo = Make<TForm24>();
+  auto* Selka = Make<TForm15>();
+  struct TCase {
+    TPrintoutWindow* Window;
+    const char *Value, *Unit, *Source;
+  } Cases[] = {{Tarvo, "parOsLand", "Memo20", "kDecimalSpinEdit22"},
+               {Tarvo, "Memo76", "Memo79", "kDecimalSpinEdit6"},
+               {Selka, "ParMpParAlt", "Memo83", "kDecimalSpinEdit21"},
+               {Selka, "parOsAcc", "Memo8", "kDecimalSpinEdit12"}};
+  for (const char* Text : {"5", "999,9", "12345,67"}) {
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(std::string(C.Value) + " " + Text);
+      controller::TSettingsDisplay D;
+      D.Texts[C.Source] = Text;
+      C.Window->FillSettingsReport(D);
+      auto* V = dynamic_cast<TrptCustomMemoView*>(C.Window->rptReport1->FindObject(C.Value));
+      auto* U = dynamic_cast<TrptCustomMemoView*>(C.Window->rptReport1->FindObject(C.Unit));
+      ASSERT_TRUE(V && U);
+      const long double Printed = V->CalcWidth() - V->HorizontalInset();
+      const long double Gap = U->Left() - V->Left() - Printed;
+      EXPECT_GE(Gap, 1);
+      EXPECT_LE(Gap, 6);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace printout_test
