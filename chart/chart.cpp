@@ -561,24 +561,31 @@ void TCustomChart::PrintOnCanvas(HDC DC, TRect R) {
   SetWindowExtEx(DC, lw, lh, nullptr);
   SetViewportExtEx(DC, rw, rh, nullptr);
   SetViewportOrgEx(DC, 0, 0, nullptr);
-  const bool buffered = Canvas3D()->DrawsToBuffer;
+  TPlotCanvas* c = Canvas3D();
+  // Drawn in metafile form straight onto DC; the window's buffer survives.
+  const bool buffered = c->DrawsToBuffer(), keep = c->KeepBuffer, metafile = c->IsMetafile;
+  auto restore = [&] {
+    c->SetDrawsToBuffer(buffered);
+    c->KeepBuffer = keep;
+    c->IsMetafile = metafile;
+    Printing = false;
+    SetMapMode(DC, oldMode);
+  };
   Printing = true;
   try {
     if (OnBeforePrint) OnBeforePrint(this, DC, l);
-    Canvas3D()->DrawsToBuffer = false;
-    Canvas3D()->PrepareSurface(DC, l);
-    Canvas3D()->ClipToRectangle(l);
+    c->KeepBuffer = true;
+    c->SetDrawsToBuffer(false);
+    c->IsMetafile = true;
+    c->PrepareSurface(DC, l);
+    c->ClipToRectangle(l);
     DrawTo(DC, l);
-    Canvas3D()->RemoveClipping();
+    c->RemoveClipping();
   } catch (...) {
-    Canvas3D()->DrawsToBuffer = buffered;
-    Printing = false;
-    SetMapMode(DC, oldMode);
+    restore();
     throw;
   }
-  Canvas3D()->DrawsToBuffer = buffered;
-  Printing = false;
-  SetMapMode(DC, oldMode);
+  restore();
 }
 
 void TCustomChart::PrintChart() {

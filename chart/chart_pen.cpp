@@ -66,10 +66,34 @@ TChartBrush::TChartBrush(TNotifyEvent OnChangeHandler) {
   OnChange = std::move(OnChangeHandler);
 }
 
+TChartBrush::~TChartBrush() = default;
+
 void TChartBrush::Assign(TPersistent* Source) {
-  if (auto* b = dynamic_cast<TChartBrush*>(Source)) FBackColor = b->FBackColor;
+  if (auto* b = dynamic_cast<TChartBrush*>(Source)) {
+    SetImage(b->FImage.get());
+    FBackColor = b->FBackColor;
+  }
   TBrush::Assign(Source);
 }
+
+TPicture* TChartBrush::Image() {
+  if (!FImage) {
+    FImage = std::make_unique<TPicture>();
+    FImage->OnChange = [this](TObject*) { Changed(); };
+  }
+  return FImage.get();
+}
+
+void TChartBrush::SetImage(TPicture* Value) {
+  if (Value) {
+    if (Value != FImage.get()) Image()->Assign(Value);
+  } else {
+    FImage.reset();
+  }
+  Changed();
+}
+
+bool TChartBrush::HasImage() const { return FImage && FImage->Graphic() && !FImage->Graphic()->Empty(); }
 
 void TChartBrush::SetBackColor(TColor Value) {
   if (FBackColor == Value) return;

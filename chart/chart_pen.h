@@ -66,12 +66,22 @@ public:
 class TChartBrush : public TBrush {
 public:
   explicit TChartBrush(TNotifyEvent OnChangeHandler = nullptr);
+  ~TChartBrush() override;
   void Assign(TPersistent* Source) override;
   TColor BackColor() const { return FBackColor; }
   void SetBackColor(TColor Value);
+  // The picture the brush fills with (made empty on first read); its changes are the brush's.
+  TPicture* Image();
+  // The brush's picture becomes a copy of Value (none: the picture is freed); always signals.
+  void SetImage(TPicture* Value);
+  // The picture without making it (none when never read or written).
+  TPicture* ImageIfAny() const { return FImage.get(); }
+  // A picture holding a graphic (the surface then fills with it).
+  bool HasImage() const;
 
 private:
   TColor FBackColor = clNone;
+  std::unique_ptr<TPicture> FImage;
 };
 
 class TPlotShadow;
@@ -155,6 +165,8 @@ public:
 
   // 1 without an oblique projection, else tan(OrthoAngle) with angles above 90 folded back.
   double OrthoRatio() const;
+  // The panel the options belong to (none for free-standing options).
+  TCustomPlotPanel* Panel() const { return FPanel; }
 
 private:
   void Store(double& Field, int Value);

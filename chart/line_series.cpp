@@ -13,49 +13,11 @@ bool TCustomSeries::Decimation = true;
 
 namespace {
 
-// An axis' value-to-pixel mapping with the axis' fields read once: the arithmetic of
-// TChartAxis::AxisValueToPixel for a linear axis with a range, which the per-column drawing
-// runs a dozen times per column. Other axes go to the axis itself.
-class TPixelMapping {
-public:
-  explicit TPixelMapping(const TChartAxis& Axis) : FAxis(&Axis) {
-    FLinear = !Axis.Logarithmic() && !Axis.IRangeZero;
-    FMinimum = Axis.IMinimum;
-    FPerUnit = Axis.IAxisPixelsPerUnit;
-    // Horizontal: start + a, or end - a when inverted; vertical: end - a, or start + a.
-    FMinus = Axis.Horizontal == Axis.Inverted;
-    FBase = double(Axis.Horizontal != Axis.Inverted ? Axis.IStartPos : Axis.IEndPos);
-  }
-  int operator()(double Value) const {
-    if (!FLinear) return FAxis->AxisValueToPixel(Value);
-    const double a = (Value - FMinimum) * FPerUnit;
-    const double p = FMinus ? FBase - a : FBase + a;
-    if (p > PixelLimit) return PixelLimit;
-    if (p < -PixelLimit) return -PixelLimit;
-    // Round half to even, as nearbyint does, without the library call: adding 1.5 * 2^52
-    // leaves no fraction bits, so the addition itself rounds (|p| is far below 2^51 here).
-    constexpr double Shift = 6755399441055744.0;
-    return int((p + Shift) - Shift);
-  }
-
-  // Two linear mappings that compare equal put every value on the same pixel.
-  bool Linear() const { return FLinear; }
-  bool operator==(const TPixelMapping& Other) const {
-    return FLinear && Other.FLinear && FMinus == Other.FMinus && FMinimum == Other.FMinimum &&
-           FPerUnit == Other.FPerUnit && FBase == Other.FBase;
-  }
-
-private:
-  const TChartAxis* FAxis;
-  bool FLinear, FMinus;
-  double FMinimum, FPerUnit, FBase;
-};
-
 // The runs of consecutive points that share a screen column, as (last index, column), for the
 // points First..Last of curves whose X is the index: the same for every such curve on one
 // horizontal mapping, so a pass works them out once for all of them.
 struct TColumnRuns {
-  std::optional<TPixelMapping> Mapping;
+  std::optional<TAxisPixelMapping> Mapping;
   int32_t First = 0, Last = -1;
   std::vector<std::pair<int32_t, int>> Runs;
 };
@@ -236,7 +198,7 @@ void TCustomSeries::DrawDecimated() {
   TChartAxis* hx = GetHorizAxis();
   // The screen positions without virtual calls: the mapping of the two axes, inlined.
   TChartValueList* xs = XValues();
-  const TPixelMapping mx(*hx), my(*v);
+  const TAxisPixelMapping mx = hx->PixelMapping(), my = v->PixelMapping();
   const auto sx = [&mx, xs](int32_t i) { return mx(xs->Value(i)); };
   const auto sy = [&my, ys](int32_t i) { return my(ys->Value(i)); };
   const bool linearX =

@@ -189,16 +189,22 @@ void TCustomPlotPanel::DrawTo(HDC DC, const TRect& R) {
 }
 
 void TCustomPlotPanel::DrawToOtherCanvas(HDC DC, const TRect& R) {
-  const bool buffered = FCanvas->DrawsToBuffer;
-  FCanvas->DrawsToBuffer = false;
+  // Drawn straight onto DC; the buffer survives for the window.
+  const bool buffered = FCanvas->DrawsToBuffer(), keep = FCanvas->KeepBuffer;
+  FCanvas->KeepBuffer = true;
+  FCanvas->SetDrawsToBuffer(false);
+  auto restore = [&] {
+    FCanvas->SetDrawsToBuffer(buffered);
+    FCanvas->KeepBuffer = keep;
+  };
   try {
     DrawTo(DC, R);
   } catch (...) {
-    FCanvas->DrawsToBuffer = buffered;
+    restore();
     Invalidate();
     throw;
   }
-  FCanvas->DrawsToBuffer = buffered;
+  restore();
   Invalidate();
 }
 

@@ -127,7 +127,7 @@ TEST_F(ChartTest, ClipsNestOnTheSurface) {
   // the second removal restores the first clip, not "no clip"
   TPlotCanvas3D c;
   HDC dc = CreateCompatibleDC(nullptr);
-  c.DrawsToBuffer = true;
+  c.SetDrawsToBuffer(true);
   c.PrepareSurface(dc, TRect(0, 0, 100, 100));
   c.ClipToRectangle(TRect(10, 10, 90, 90));
   c.ClipToRectangle(TRect(20, 20, 30, 30));
