@@ -142,6 +142,7 @@ private:
     double Minimum, Maximum;
   };
   void SaveScales();
+  void DrawWalls3D(int Top, int Bottom);
   void DrawTitle(TChartTitle& T, bool Top);
   void XorZoomRectangle();
   bool PanAxes(bool HorizontalGroup, int New, int Old);

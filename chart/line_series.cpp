@@ -75,7 +75,9 @@ void TCustomSeries::DrawPointer(int X, int Y, TColor Colour) {
 
 void TCustomSeries::DrawSegment(int X, int Y, TColor Colour, int32_t Index, bool WithPointers) {
   const bool line = !(X == FPrevX && Y == FPrevY) && !(Colour == clNone && TreatNulls != tnIgnore);
-  if (line) {
+  if (line && ParentChart()->View3D()) {
+    DrawSegment3D(X, Y, ColorEachLine ? Colour : SeriesColor());
+  } else if (line) {
     SelectLinePen(ColorEachLine || !Pointer.Visible() ? Colour : SeriesColor());
     TPlotCanvas* c = ParentChart()->Canvas3D();
     if (Stairs) {
@@ -99,6 +101,38 @@ void TCustomSeries::DrawSegment(int X, int Y, TColor Colour, int32_t Index, bool
     const int32_t last = DrawsForward() ? LastShown : FirstShown;
     if (Index == last && Colour != clNone) DrawPointer(X, Y, Colour);
   }
+}
+
+void TCustomSeries::DrawSegment3D(int X, int Y, TColor Colour) {
+  TCustomAxisPanel* chart = ParentChart();
+  TPlotCanvas* c = chart->Canvas3D();
+  const TColor fill = c->IsMonochrome ? clWhite : Colour;
+  c->ApplyBrushColor(fill, false);
+  c->ApplyPen(LinePen, LinePen.Color());
+  if (Stairs) {
+    // The tread and the riser, in the order the stairs go; the riser darker.
+    auto riser = [&](int At, int From, int To) {
+      if (Dark3D) c->ApplyDarkColor(fill, 64);
+      c->DrawSidePlane(At, std::min(From, To), std::max(From, To), StartZ, EndZ);
+      c->ApplyBrushColor(fill, false);
+    };
+    if (InvertedStairs) {
+      riser(FPrevX, FPrevY, Y);
+      c->DrawHorizontalPlane(std::min(FPrevX, X), Y, std::max(FPrevX, X), StartZ, EndZ);
+    } else {
+      c->DrawHorizontalPlane(std::min(FPrevX, X), FPrevY, std::max(FPrevX, X), StartZ, EndZ);
+      riser(X, FPrevY, Y);
+    }
+    return;
+  }
+  if (Dark3D && !c->SupportsFull3D && X != FPrevX) {
+    // Steeper than the depth's own slope: the ribbon's face turns away from the light.
+    const double slope =
+        chart->SeriesWidth3D == 0 ? 1 : std::abs(double(chart->SeriesHeight3D) / chart->SeriesWidth3D);
+    if (double(FPrevY - Y) / (X - FPrevX) > slope) c->ApplyDarkColor(fill, 64);
+  }
+  c->DrawDepthPlane(TPoint(X, Y), TPoint(FPrevX, FPrevY), StartZ, EndZ);
+  c->ApplyBrushColor(fill, false);
 }
 
 void TCustomSeries::HorizontalMarginsNeeded(int& Left, int& Right) {

@@ -160,7 +160,9 @@ TRect TCustomPlotPanel::DrawingRectangle() {
 
 void TCustomPlotPanel::DrawTo(HDC DC, const TRect& R) {
   const TRect bounds = FCanvas->PrepareSurface(DC, R);
-  // The projection of the pass (every point as it is in 2D) and the text zoom of 3D charts.
+  // The projection of the pass (every point as it is in 2D) and the text zoom of 3D charts;
+  // the axis panel sets the depth once its rectangle is laid out.
+  FCanvas->View3DOptions = &View3DOptions;
   FCanvas->Projection.Setup(&View3DOptions, View3D());
   FCanvas->Projection.SetProjection(&View3DOptions, 0, bounds);
   FCanvas->FontZoom = View3DOptions.FontZoom;

@@ -3,6 +3,8 @@
 // a pass leaves behind, and the chart brush's picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "chart_fixture.h"
@@ -306,6 +308,122 @@ TEST_F(SurfaceTest, PassEndsWithTheDefaultDrawingState) {
   EXPECT_EQ(GetClipBox(h, &box), SIMPLEREGION);  // no clip left: the whole buffer
   EXPECT_EQ(TRect(box), TRect(0, 0, 20, 20));
   DeleteDC(dc);
+}
+
+}  // namespace
+
+namespace {
+
+// The corners of a logged polygon.
+std::vector<TPoint> PolygonPoints(const std::string& Entry) {
+  std::vector<TPoint> p;
+  size_t at = Entry.find(' ');
+  while (at != std::string::npos) {
+    int x = 0, y = 0;
+    if (std::sscanf(Entry.c_str() + at + 1, "%d,%d", &x, &y) == 2) p.emplace_back(x, y);
+    at = Entry.find(' ', at + 1);
+  }
+  return p;
+}
+
+class Chart3DTest : public ChartTest {};
+
+TEST_F(Chart3DTest, ObliqueViewDrawsTheSeriesAsRibbonsInDepth) {
+  TLineSeries* s = AddSeries(clRed);
+  s->AddPointXY(0, 0);
+  s->AddPointXY(1, 10);
+  s->AddPointXY(2, 5);
+  Record();
+  DrawChartImage(*Chart, 400, 250);
+  const TRect flat = Chart->ChartRect;
+  EXPECT_EQ(Chart->Width3D, 0);
+
+  Chart->SetView3D(true);  // oblique at 45 degrees, no zoom
+  TRecordingCanvas* rec = Record();
+  DrawChartImage(*Chart, 400, 250);
+  const int z = Chart->Width3D;
+  ASSERT_GT(z, 0);
+  EXPECT_EQ(Chart->Height3D, z);  // tan 45 = 1
+  EXPECT_EQ(s->StartZ, 0);
+  EXPECT_EQ(s->EndZ, z);
+  // The depth's room comes off the right and the top of the chart rectangle.
+  const TRect& r = Chart->ChartRect;
+  EXPECT_EQ(r.Top, flat.Top + z);
+  EXPECT_EQ(r.Right, flat.Right - z - (Chart->RightWall.Visible() ? Chart->RightWall.Size + 1 : 0));
+
+  // Each segment is a plane from its end back to its start, at the front then at the depth,
+  // where a point (X, Y) lands at (X + z, Y - z).
+  std::vector<std::vector<TPoint>> planes;
+  for (const std::string& e : rec->Log)
+    if (e.rfind("polygon", 0) == 0) planes.push_back(PolygonPoints(e));
+  auto at = [&](int i, int depth) { return TPoint(s->PointScreenX(i) + depth, s->PointScreenY(i) - depth); };
+  const std::vector<TPoint> seg1 = {at(1, 0), at(0, 0), at(0, z), at(1, z)};
+  const std::vector<TPoint> seg2 = {at(2, 0), at(1, 0), at(1, z), at(2, z)};
+  const auto first = std::find(planes.begin(), planes.end(), seg1);
+  ASSERT_NE(first, planes.end());
+  ASSERT_NE(first + 1, planes.end());
+  EXPECT_EQ(*(first + 1), seg2);
+  // The back wall lies behind them, at the full depth, drawn before them.
+  const std::vector<TPoint> back = {TPoint(r.Left + z, r.Top - z), TPoint(r.Right + z, r.Top - z),
+                                    TPoint(r.Right + z, r.Bottom + 1 - z), TPoint(r.Left + z, r.Bottom + 1 - z)};
+  const auto wall = std::find(planes.begin(), planes.end(), back);
+  ASSERT_NE(wall, planes.end());
+  EXPECT_LT(wall, first);
+}
+
+TEST_F(Chart3DTest, SeriesStandOneBehindTheOtherAndThePercentIsChecked) {
+  TLineSeries* a = AddSeries(clRed);
+  TLineSeries* b = AddSeries(clBlue);
+  for (TLineSeries* s : {a, b}) {
+    s->AddPointXY(0, 0);
+    s->AddPointXY(1, 1);
+  }
+  Chart->SetView3D(true);
+  Record();
+  DrawChartImage(*Chart, 400, 250);
+  const int d = Chart->SeriesWidth3D;
+  ASSERT_GT(d, 0);
+  EXPECT_EQ(Chart->Width3D, 2 * d);
+  // The first series furthest back.
+  EXPECT_EQ(a->StartZ, d);
+  EXPECT_EQ(a->EndZ, 2 * d);
+  EXPECT_EQ(b->StartZ, 0);
+  EXPECT_EQ(b->EndZ, d);
+  // Without depth order both take the front.
+  Chart->ApplyZOrder = false;
+  DrawChartImage(*Chart, 400, 250);
+  EXPECT_EQ(a->StartZ, 0);
+  EXPECT_EQ(Chart->Width3D, Chart->SeriesWidth3D);
+
+  for (int bad : {0, 101}) {
+    try {
+      Chart->SetChart3DPercent(bad);
+      ADD_FAILURE() << bad;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "3D effect percent must be between 1 and 100");
+    }
+  }
+  EXPECT_EQ(Chart->Chart3DPercent(), 15);
+}
+
+TEST_F(Chart3DTest, ObliqueRibbonFillsItsDepthWithTheSeriesColour) {
+  // A level segment becomes a band from the line up and to the right, filled with the series'
+  // colour; the flat chart has the line only.
+  TLineSeries* s = AddSeries(TColor(0x0000FF));
+  s->AddPointXY(0, 5);
+  s->AddPointXY(10, 5);
+  s->GetVertAxis()->SetMinMax(0, 10);
+  const TChartImage flat = DrawChartImage(*Chart, 400, 250);
+  const int fx = (s->PointScreenX(0) + s->PointScreenX(1)) / 2, fy = s->PointScreenY(0);
+  Chart->SetView3D(true);
+  const TChartImage deep = DrawChartImage(*Chart, 400, 250);
+  const int z = Chart->Width3D;
+  ASSERT_GE(z, 3);
+  const int x = (s->PointScreenX(0) + s->PointScreenX(1)) / 2, y = s->PointScreenY(0);
+  const uint32_t red = 0xFF0000;  // 0xRRGGBB pixels
+  for (int d = 1; d < z - 1; ++d) EXPECT_EQ(deep.At(x + d, y - d), red) << d;
+  EXPECT_NE(flat.At(fx + 1, fy - 1), red);
+  EXPECT_NE(deep.At(x, y + 2), red);  // nothing below the line
 }
 
 }  // namespace
