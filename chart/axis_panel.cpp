@@ -269,7 +269,7 @@ void TCustomAxisPanel::Compute3DSizes() {
   if (!View3D()) return;
   const double a = FChart3DPercent * 0.001;
   const double width = ChartRect.Width();
-  SeriesWidth3D = int(std::nearbyint(width * (View3DOptions.Orthogonal ? a : 2 * a)));
+  SeriesWidth3D = int(std::nearbyint(width * (View3DOptions.Orthogonal() ? a : 2 * a)));
   const double f = View3DOptions.OrthoRatio();
   if (f > 1) SeriesWidth3D = int(std::nearbyint(SeriesWidth3D / f));
   SeriesHeight3D = int(std::nearbyint(SeriesWidth3D * f));

@@ -67,12 +67,12 @@ void TCustomChart::PrepareChartRect() {
   Compute3DSizes();
   // An oblique view takes the room of its depth: at the right (the left for angles above 90)
   // and at the top.
-  if (View3D() && View3DOptions.Orthogonal && !CustomChartRect) {
+  if (View3D() && View3DOptions.Orthogonal() && !CustomChartRect) {
     bool anyAxes = FSeries.empty();
     for (TChartSeries* s : FSeries)
       if (s->Active() && s->UsesAxes()) anyAxes = true;
     const int b = anyAxes ? BackWall.Size : 0;
-    if (View3DOptions.OrthoAngle <= 90) {
+    if (View3DOptions.OrthoAngle() <= 90) {
       ChartRect.Right -= std::abs(Width3D) + b;
       if (RightWall.Visible()) ChartRect.Right -= RightWall.Size + 1;
     } else {

@@ -107,24 +107,29 @@ void TView3DOptions::Assign(TPersistent* Source) {
   FElevation = o->FElevation;
   FRotation = o->FRotation;
   FZoom = o->FZoom;
-  Tilt = o->Tilt;
-  Perspective = o->Perspective;
-  Orthogonal = o->Orthogonal;
-  OrthoAngle = o->OrthoAngle;
-  HorizOffset = o->HorizOffset;
-  VertOffset = o->VertOffset;
-  FontZoom = o->FontZoom;
-  ZoomText = o->ZoomText;
+  FTilt = o->FTilt;
+  FPerspective = o->FPerspective;
+  FOrthogonal = o->FOrthogonal;
+  FOrthoAngle = o->FOrthoAngle;
+  FHorizOffset = o->FHorizOffset;
+  FVertOffset = o->FVertOffset;
+  FFontZoom = o->FFontZoom;
+  FZoomText = o->FZoomText;
 }
 
 double TView3DOptions::OrthoRatio() const {
-  if (!Orthogonal) return 1;
-  int a = OrthoAngle > 90 ? 180 - OrthoAngle : OrthoAngle;
+  if (!FOrthogonal) return 1;
+  int a = FOrthoAngle > 90 ? 180 - FOrthoAngle : FOrthoAngle;
   return std::tan(a * M_PI / 180.0);
 }
 
 void TView3DOptions::Store(double& Field, int Value) {
-  if (Field == Value) return;
+  // The angles and the zoom compare as the integers they are read as.
+  if (int(std::nearbyint(Field)) == Value) return;
   Field = Value;
+  Repaint();
+}
+
+void TView3DOptions::Repaint() {
   if (FPanel) FPanel->Invalidate();
 }

@@ -165,7 +165,7 @@ void TCustomPlotPanel::DrawTo(HDC DC, const TRect& R) {
   FCanvas->View3DOptions = &View3DOptions;
   FCanvas->Projection.Setup(&View3DOptions, View3D());
   FCanvas->Projection.SetProjection(&View3DOptions, 0, bounds);
-  FCanvas->FontZoom = View3DOptions.FontZoom;
+  FCanvas->FontZoom = View3DOptions.FontZoom();
   if (!CustomChartRect) {
     int frame = BorderWidth();
     if (BevelInner() != TBevelCut::bvNone) frame += BevelWidth();

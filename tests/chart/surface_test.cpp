@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include "chart_fixture.h"
@@ -424,6 +425,34 @@ TEST_F(Chart3DTest, ObliqueRibbonFillsItsDepthWithTheSeriesColour) {
   for (int d = 1; d < z - 1; ++d) EXPECT_EQ(deep.At(x + d, y - d), red) << d;
   EXPECT_NE(flat.At(fx + 1, fy - 1), red);
   EXPECT_NE(deep.At(x, y + 2), red);  // nothing below the line
+}
+
+TEST_F(Chart3DTest, OptionWritesRepaintOnlyWhenTheyChangeSomething) {
+  TView3DOptions& o = Chart->View3DOptions;
+  const std::vector<std::pair<const char*, std::function<void(int)>>> writes = {
+      {"Elevation", [&](int v) { o.SetElevation(v); }},     {"Rotation", [&](int v) { o.SetRotation(v); }},
+      {"Zoom", [&](int v) { o.SetZoom(v); }},               {"Tilt", [&](int v) { o.SetTilt(v); }},
+      {"Perspective", [&](int v) { o.SetPerspective(v); }}, {"Orthogonal", [&](int v) { o.SetOrthogonal(v != 0); }},
+      {"OrthoAngle", [&](int v) { o.SetOrthoAngle(v); }},   {"HorizOffset", [&](int v) { o.SetHorizOffset(v); }},
+      {"VertOffset", [&](int v) { o.SetVertOffset(v); }},   {"FontZoom", [&](int v) { o.SetFontZoom(v); }},
+      {"ZoomText", [&](int v) { o.SetZoomText(v != 0); }}};
+  TPlotCanvas* c = Chart->Canvas3D();
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    write(0);
+    c->BufferOutdated = false;
+    write(0);  // the same value
+    EXPECT_FALSE(c->BufferOutdated);
+    write(1);
+    EXPECT_TRUE(c->BufferOutdated);
+  }
+  // Assign takes all of them without repainting; only from options.
+  TView3DOptions copy(nullptr);
+  copy.Assign(&o);
+  EXPECT_EQ(copy.Tilt(), 1);
+  EXPECT_EQ(copy.Elevation(), 1);
+  EXPECT_TRUE(copy.ZoomText());
+  EXPECT_EQ(copy.FontZoom(), 1);
 }
 
 }  // namespace
