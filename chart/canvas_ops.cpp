@@ -145,10 +145,10 @@ void TPlotCanvas::FinishBlending(std::unique_ptr<TPlotBlend> Blend) {
 
 void TPlotCanvas::ApplyDarkColor(TColor Colour, int Amount) {
   const TColor c = DarkenColor(Colour, Amount);
-  if (BrushIsClear())
-    SetBackgroundColor(c);
-  else
+  if (BrushIsSolid())
     ApplyBrushColor(c, false);
+  else
+    SetBackgroundColor(c);
 }
 
 void TPlotCanvas::ApplyBrushColor(TBrush& Brush, TColor Colour, TColor Background) {

@@ -272,6 +272,7 @@ void TPlotCanvas3D::TakeBrush(HBRUSH Brush, COLORREF Colour, bool Clear, bool Ca
   FBrushColour = Colour;
   // Hatches and patterns are made anew each time (a pattern's pixels may have changed).
   FBrushValid = Cached;
+  FBrushPattern = !Cached && !Clear;
 }
 
 void TPlotCanvas3D::ApplyBrushColor(TColor Colour, bool Clear) {

@@ -116,6 +116,8 @@ public:
   virtual void SetPenStyle(TPenStyle) {}
   virtual TColor BrushColor() const { return clWhite; }
   virtual bool BrushIsClear() const { return false; }
+  // A plain fill (not clear, not a hatch or a pattern).
+  virtual bool BrushIsSolid() const { return !BrushIsClear(); }
   virtual TColor BackgroundColor() { return clWhite; }
   virtual TColor PixelColor(int, int) { return clWhite; }
   virtual UINT TextAlignment() { return 0; }
@@ -170,7 +172,7 @@ public:
   // background colour.
   void ApplyDarkColor(TColor Colour, int Amount);
   // The colour a body is filled with: the brush's when it is solid, else the background's.
-  TColor FillColour() { return BrushIsClear() ? BackgroundColor() : BrushColor(); }
+  TColor FillColour() { return BrushIsSolid() ? BrushColor() : BackgroundColor(); }
 
   // ---- 3D (projection3d.cpp, solids.cpp) ----
   TProjection3D Projection;
@@ -314,6 +316,7 @@ public:
   void SetPenStyle(TPenStyle Style) override;
   TColor BrushColor() const override { return TColor(FBrushColour); }
   bool BrushIsClear() const override { return FBrushValid && FBrushClear; }
+  bool BrushIsSolid() const override { return !BrushIsClear() && !FBrushPattern; }
   TColor BackgroundColor() override;
   TColor PixelColor(int X, int Y) override;
   UINT TextAlignment() override;
@@ -384,6 +387,7 @@ private:
   HBRUSH FBrush = nullptr;
   COLORREF FBrushColour = 0;
   bool FBrushClear = true;
+  bool FBrushPattern = false;  // a hatch or a pattern bitmap
   bool FBrushValid = false;
   std::map<std::tuple<std::string, int, int, int>, TFontEntry> FFonts;
   TFontEntry* FFont = nullptr;

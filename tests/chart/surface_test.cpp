@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 
+#include "chart/blend.h"
 #include "chart_fixture.h"
 
 namespace {
@@ -85,6 +86,24 @@ TEST_F(SurfaceTest, SolidAndClearBrushesAndTheMonochromeSurface) {
   brush.SetStyle(TBrushStyle::bsCross);
   brush.SetColor(clBlack);
   EXPECT_EQ(Colours(Filled(brush, TColor(kRed), clBlack, true)), (std::set<uint32_t>{kWhite, 0}));
+}
+
+TEST_F(SurfaceTest, DarkColourGoesToTheSolidFillOrBehindTheHatch) {
+  TChartBrush brush;
+  brush.SetColor(TColor(kBlue));
+  for (TBrushStyle style : {bsSolid, TBrushStyle::bsCross}) {
+    SCOPED_TRACE(int(style));
+    brush.SetStyle(style);
+    const TFilterBitmap b = PaintOnBitmap(16, 16, false, [&](TPlotCanvas& S) {
+      S.ApplyBrush(brush, TColor(kRed));
+      S.ApplyDarkColor(TColor(0x808080), 0x20);
+      S.FillRect(TRect(0, 0, 16, 16));
+    });
+    if (style == bsSolid)
+      EXPECT_EQ(Colours(b), std::set<uint32_t>{0x606060});
+    else
+      EXPECT_EQ(Colours(b), (std::set<uint32_t>{kRed, 0x606060}));
+  }
 }
 
 TEST_F(SurfaceTest, BackgroundModeFollowsTheBackgroundColour) {
@@ -325,6 +344,33 @@ std::vector<TPoint> PolygonPoints(const std::string& Entry) {
     at = Entry.find(' ', at + 1);
   }
   return p;
+}
+
+TEST_F(SurfaceTest, BlendsWithoutABufferMixWhatTheSurfaceDrawsOn) {
+  // Drawn straight onto a bitmap (no buffer): red, then blue at transparency 50 (the copy of
+  // the red mixed back half and half); a surface drawing into a metafile does not blend.
+  for (bool metafile : {false, true}) {
+    SCOPED_TRACE(metafile);
+    const TFilterBitmap b = PaintOnBitmap(8, 8, false, [&](TPlotCanvas& S) {
+      S.IsMetafile = metafile;
+      S.ApplyPlainPen(clBlack, 1, psClear);
+      S.ApplyBrushColor(clRed, false);
+      S.FillRect(TRect(0, 0, 8, 8));
+      auto blend = S.StartBlending(TRect(2, 2, 6, 6), 50);
+      S.ApplyBrushColor(clBlue, false);
+      S.FillRect(TRect(0, 0, 8, 8));
+      S.FinishBlending(std::move(blend));
+    });
+    const uint32_t mixed = ColourAt(b, 3, 3);
+    if (metafile) {
+      EXPECT_EQ(mixed, kBlue);
+    } else {
+      EXPECT_NEAR(int(mixed & 0xFF), 127, 1);           // red half
+      EXPECT_NEAR(int((mixed >> 16) & 0xFF), 127, 1);   // blue half
+    }
+    EXPECT_EQ(ColourAt(b, 1, 1), kBlue);  // outside the blend
+    EXPECT_EQ(ColourAt(b, 6, 6), kBlue);
+  }
 }
 
 class Chart3DTest : public ChartTest {};
