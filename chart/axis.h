@@ -21,6 +21,31 @@ enum TAxisLabelStyle { talAuto, talNone, talValue, talMark, talText };
 // Far-off points are kept within the coordinate range of the drawing calls.
 inline constexpr int PixelLimit = 67108863;
 
+class TChartAxis;
+
+// An axis' value-to-pixel mapping with the axis' working state read once: what
+// AxisValueToPixel gives, for code that maps many values on one axis (a curve's points).
+// Valid until the axis' range or pixel range changes.
+class TAxisPixelMapping {
+public:
+  explicit TAxisPixelMapping(const TChartAxis& Axis);
+  int operator()(double Value) const;
+  // Linear mappings that compare equal put every value on the same pixel.
+  bool Linear() const { return FKind == kLinear; }
+  bool operator==(const TAxisPixelMapping& Other) const {
+    return FKind == kLinear && Other.FKind == kLinear && FMinus == Other.FMinus && FMinimum == Other.FMinimum &&
+           FPerUnit == Other.FPerUnit && FBase == Other.FBase;
+  }
+
+private:
+  enum { kLinear, kCentre, kLogarithmic };
+  const TChartAxis* FAxis;
+  int FKind;
+  bool FMinus;
+  int FCentre;
+  double FMinimum, FPerUnit, FBase;
+};
+
 class TChartAxisTitle {
 public:
   std::string Caption;
@@ -136,19 +161,8 @@ public:
   std::vector<int> Tick;
 
   // Mapping.
-  int AxisValueToPixel(double Value) const {
-    if (FLogarithmic) return LogValueToPixel(Value);
-    if (IRangeZero) return ICenterPos;
-    const double a = (Value - IMinimum) * IAxisPixelsPerUnit;
-    double p;
-    if (Horizontal)
-      p = Inverted ? IEndPos - a : IStartPos + a;
-    else
-      p = Inverted ? IStartPos + a : IEndPos - a;
-    if (p > PixelLimit) return PixelLimit;
-    if (p < -PixelLimit) return -PixelLimit;
-    return int(std::nearbyint(p));
-  }
+  int AxisValueToPixel(double Value) const { return TAxisPixelMapping(*this)(Value); }
+  TAxisPixelMapping PixelMapping() const { return TAxisPixelMapping(*this); }
   double AxisPixelToValue(int Pixel) const;
 
   // Scale.
@@ -180,6 +194,7 @@ public:
 
 private:
   int LogValueToPixel(double Value) const;
+  friend class TAxisPixelMapping;
   void Changed();
   int ShiftPosition(int Position, const TRect& R) const;
   int OutwardMove(int Position, int n) const;
@@ -211,3 +226,26 @@ private:
 
 // Step helpers shared by the label algorithms.
 double NextNiceStep(double X);
+
+inline TAxisPixelMapping::TAxisPixelMapping(const TChartAxis& Axis)
+    : FAxis(&Axis),
+      FKind(Axis.Logarithmic() ? kLogarithmic : Axis.IRangeZero ? kCentre : kLinear),
+      // Horizontal: start + a, or end - a when inverted; vertical: end - a, or start + a.
+      FMinus(Axis.Horizontal == Axis.Inverted),
+      FCentre(Axis.ICenterPos),
+      FMinimum(Axis.IMinimum),
+      FPerUnit(Axis.IAxisPixelsPerUnit),
+      FBase(double(Axis.Horizontal != Axis.Inverted ? Axis.IStartPos : Axis.IEndPos)) {}
+
+inline int TAxisPixelMapping::operator()(double Value) const {
+  if (FKind != kLinear) return FKind == kCentre ? FCentre : FAxis->LogValueToPixel(Value);
+  const double a = (Value - FMinimum) * FPerUnit;
+  const double p = FMinus ? FBase - a : FBase + a;
+  if (p > PixelLimit) return PixelLimit;
+  if (!(p >= -PixelLimit)) return -PixelLimit;  // also a value that is not a number
+  // Round half to even, as nearbyint does in the default rounding mode, without the library
+  // call: adding 1.5 * 2^52 leaves no fraction bits, so the addition itself rounds (|p| is far
+  // below 2^51 here).
+  constexpr double Shift = 6755399441055744.0;
+  return int((p + Shift) - Shift);
+}

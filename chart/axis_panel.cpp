@@ -1,7 +1,9 @@
 #include "chart/axis_panel.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "chart/chart_messages.h"
 #include "chart/series.h"
 #include "chart/sort_helpers.h"
 
@@ -168,8 +170,10 @@ void TCustomAxisPanel::DrawChart(const TRect& R) {
     DrawPanelBackground(R);
     if (OnBeforeDrawChart) OnBeforeDrawChart(this);
     DrawTitlesAndLegend(true);
+    OrderSeriesDepth();
     PrepareChartRect();
     LayoutAxes();
+    for (TChartSeries* s : FSeries) s->ComputeDepthPositions(SeriesWidth3D);
     for (TChartAxis* a : FAxes) {
       int l = 0, rr = 0, t = 0, b = 0;
       TRect m(0, 0, 0, 0);
@@ -187,6 +191,8 @@ void TCustomAxisPanel::DrawChart(const TRect& R) {
       }
       a->ShrinkToMargins(m, ChartRect);
     }
+    // In 3D the chart turns about the middle of its rectangle and half its depth.
+    if (View3D()) Canvas3D()->Projection.SetProjection(&View3DOptions, Width3D, ChartRect);
     DrawWalls();
     if (AxisBehind) DrawAllAxes();
     if (OnBeforeDrawSeries) OnBeforeDrawSeries(this);
@@ -219,8 +225,12 @@ void TCustomAxisPanel::DrawOneSeries(TChartSeries* S) {
   S->ComputeVisibleRange();
   if (S->FirstShown == -1) return;
   const bool clip = S->UsesAxes() && ClipPoints && !Printing;
-  // In 2D the series are clipped to the chart rectangle less its left edge column.
-  if (clip) Canvas3D()->ClipToRectangle(TRect(ChartRect.Left + 1, ChartRect.Top, ChartRect.Right, ChartRect.Bottom));
+  // In 2D the series are clipped to the chart rectangle less its left edge column; in 3D to
+  // the box of the rectangle over the whole depth.
+  if (clip && View3D())
+    Canvas3D()->ClipToBox(TRect(ChartRect.Left, ChartRect.Top - 1, ChartRect.Right, ChartRect.Bottom + 1), 0, Width3D);
+  else if (clip)
+    Canvas3D()->ClipToRectangle(TRect(ChartRect.Left + 1, ChartRect.Top, ChartRect.Right, ChartRect.Bottom));
   S->DrawVisiblePoints();
   if (clip) Canvas3D()->RemoveClipping();
   if (S->PointCount() > 0 && S->Marks->Visible) {
@@ -228,6 +238,44 @@ void TCustomAxisPanel::DrawOneSeries(TChartSeries* S) {
     S->Marks->DrawAllMarks();
     if (S->Marks->Clip) Canvas3D()->RemoveClipping();
   }
+}
+
+void TCustomAxisPanel::SetChart3DPercent(int Value) {
+  if (Value < 1 || Value > 100)
+    throw Exception(FormatChartMessage(chartmsg::Def3DPercent, {"1", "100"}));
+  Store(FChart3DPercent, Value);
+}
+
+void TCustomAxisPanel::OrderSeriesDepth() {
+  MaxZOrder = 0;
+  const bool ordered = ApplyZOrder && View3D();
+  if (ordered) {
+    MaxZOrder = -1;
+    for (TChartSeries* s : FSeries) {
+      if (!s->Active()) continue;
+      if (s->ZOrderSetting == -1)
+        s->ZIndex = ++MaxZOrder;
+      else
+        MaxZOrder = std::max(MaxZOrder, s->ZOrderSetting);
+    }
+  }
+  if (DepthAxis()->Inverted) return;
+  for (TChartSeries* s : FSeries)
+    if (s->Active()) s->ZIndex = ordered ? MaxZOrder - s->EffectiveZOrder() : 0;
+}
+
+void TCustomAxisPanel::Compute3DSizes() {
+  SeriesWidth3D = SeriesHeight3D = Width3D = Height3D = 0;
+  if (!View3D()) return;
+  const double a = FChart3DPercent * 0.001;
+  const double width = ChartRect.Width();
+  SeriesWidth3D = int(std::nearbyint(width * (View3DOptions.Orthogonal() ? a : 2 * a)));
+  const double f = View3DOptions.OrthoRatio();
+  if (f > 1) SeriesWidth3D = int(std::nearbyint(SeriesWidth3D / f));
+  SeriesHeight3D = int(std::nearbyint(SeriesWidth3D * f));
+  const int k = ApplyZOrder ? std::max(1, MaxZOrder + 1) : 1;
+  Height3D = k * SeriesHeight3D;
+  Width3D = k * SeriesWidth3D;
 }
 
 TColor TCustomAxisPanel::PaletteColor(int i) const {

@@ -91,11 +91,26 @@ public:
   TSeriesNotifyEvent OnAddSeries, OnRemoveSeries;
   TNotifyEvent OnBeforeDrawChart, OnBeforeDrawAxes, OnBeforeDrawSeries;
 
+  // Depth in 3D: one series' depth in tenths of a percent of the chart width (1..100; other
+  // values raise and leave it), whether series are put one behind the other, and the depths of
+  // the pass (a series' and the whole chart's, in pixels; 0 in 2D).
+  int Chart3DPercent() const { return FChart3DPercent; }
+  void SetChart3DPercent(int Value);
+  bool ApplyZOrder = true;
+  int SeriesWidth3D = 0, SeriesHeight3D = 0, Width3D = 0, Height3D = 0;
+  int MaxZOrder = 0;
+  // Gives the active series their depth order (the first series furthest back).
+  void OrderSeriesDepth();
+  void Compute3DSizes();
+
   // The drawing pass.
   void DrawChart(const TRect& R) override;
   void LayoutAxes();
   void UpdateAllPixelRanges();
-  virtual void PrepareChartRect() { NormaliseChartRect(); }
+  virtual void PrepareChartRect() {
+    Compute3DSizes();
+    NormaliseChartRect();
+  }
   virtual void DrawTitlesAndLegend(bool) {}
   virtual void DrawWalls() {}
   // A series' legend symbol box with the pen and brush in force (outlined once more over a
@@ -110,6 +125,7 @@ public:
   int TextBlockWidth(const std::string& Text, int* Lines = nullptr);
 
 protected:
+  int FChart3DPercent = 15;
   std::vector<TChartSeries*> FSeries;
   std::vector<TChartAxis*> FAxes;
   std::vector<std::unique_ptr<TChartAxis>> FStandardAxes;

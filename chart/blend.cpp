@@ -39,6 +39,48 @@ void BlendBitmapOver(const TBlendPixels& S, uint32_t* T, int TW, int TH, int X, 
     }
 }
 
+namespace {
+// The W x H pixels of DC at (X, Y), through a 32-bit top-down bitmap.
+bool ReadDc(HDC Dc, int X, int Y, int W, int H, TBlendPixels& Out) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biWidth = W;
+  bi.bmiHeader.biHeight = -H;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP b = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!b || !bits) {
+    if (b) DeleteObject(ToObj(b));
+    return false;
+  }
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, ToObj(b));
+  BitBlt(mem, 0, 0, W, H, Dc, X, Y, SRCCOPY);
+  GdiFlush();
+  Out.Width = W;
+  Out.Height = H;
+  const auto* p = static_cast<const uint32_t*>(bits);
+  Out.Pixels.assign(p, p + size_t(W) * size_t(H));
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(ToObj(b));
+  return true;
+}
+
+// The pixels back onto DC at (X, Y).
+void WriteDc(HDC Dc, int X, int Y, const TBlendPixels& In) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biWidth = In.Width;
+  bi.bmiHeader.biHeight = -In.Height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  StretchDIBits(Dc, X, Y, In.Width, In.Height, 0, 0, In.Width, In.Height, In.Pixels.data(), &bi, DIB_RGB_COLORS,
+                SRCCOPY);
+}
+}  // namespace
+
 TPlotBlend::TPlotBlend(TPlotCanvas3D& Surface, TRect R) : FSurface(Surface) {
   R = NormalizeRect(R);
   R.Left = std::max<LONG>(R.Left, 0);
@@ -50,19 +92,38 @@ TPlotBlend::TPlotBlend(TPlotCanvas3D& Surface, TRect R) : FSurface(Surface) {
   R.Right = std::min<LONG>(R.Right, Surface.Bounds.Right);
   R.Bottom = std::min<LONG>(R.Bottom, Surface.Bounds.Bottom);
   FRect = R;
-  FValid = R.Width() > 0 && R.Height() > 0 && Surface.BufferBits();
+  FValid = R.Width() > 0 && R.Height() > 0;
+  if (!FValid) return;
+  // From the buffer when the surface draws into it, else from what it draws on.
+  const uint32_t* b = Surface.BufferPixels();
+  if (!b) {
+    FValid = Surface.Handle() && ReadDc(Surface.Handle(), R.Left, R.Top, R.Width(), R.Height(), FCopy);
+    return;
+  }
+  R.Right = std::min<LONG>(R.Right, Surface.BufferPixelsWidth());
+  R.Bottom = std::min<LONG>(R.Bottom, Surface.BufferPixelsHeight());
+  FRect = R;
+  FValid = R.Width() > 0 && R.Height() > 0;
   if (!FValid) return;
   FCopy.Width = R.Width();
   FCopy.Height = R.Height();
   FCopy.Pixels.resize(size_t(FCopy.Width) * size_t(FCopy.Height));
-  const uint32_t* b = Surface.BufferBits();
   for (int y = 0; y < FCopy.Height; ++y)
-    std::copy_n(b + size_t(R.Top + y) * size_t(Surface.BufferWidth()) + size_t(R.Left), FCopy.Width,
+    std::copy_n(b + size_t(R.Top + y) * size_t(Surface.BufferPixelsWidth()) + size_t(R.Left), FCopy.Width,
                 FCopy.Pixels.begin() + size_t(y) * size_t(FCopy.Width));
 }
 
 void TPlotBlend::BlendBack(int Transparency) {
-  if (!FValid) return;
-  BlendBitmapOver(FCopy, const_cast<uint32_t*>(FSurface.BufferBits()), FSurface.BufferWidth(),
-                  FSurface.BufferHeight(), FRect.Left, FRect.Top, 100 - Transparency);
+  if (!FValid || FSurface.IsMetafile) return;
+  if (uint32_t* b = FSurface.BufferPixels()) {
+    BlendBitmapOver(FCopy, b, FSurface.BufferPixelsWidth(), FSurface.BufferPixelsHeight(), FRect.Left, FRect.Top,
+                    100 - Transparency);
+    return;
+  }
+  // Without a buffer: the rectangle as it is now, mixed, and drawn back.
+  HDC dc = FSurface.Handle();
+  TBlendPixels now;
+  if (!dc || !ReadDc(dc, FRect.Left, FRect.Top, FCopy.Width, FCopy.Height, now)) return;
+  BlendBitmapOver(FCopy, now.Pixels.data(), now.Width, now.Height, 0, 0, 100 - Transparency);
+  WriteDc(dc, FRect.Left, FRect.Top, now);
 }

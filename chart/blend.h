@@ -1,6 +1,6 @@
 #pragma once
-// Semi-transparent drawing: a blend copies a rectangle of the surface's buffer before drawing
-// and mixes the copy back over the new drawing afterwards.
+// Semi-transparent drawing: a blend copies a rectangle of the surface (its buffer, or what it
+// draws on without one) before drawing and mixes the copy back over the new drawing afterwards.
 #include <cstdint>
 #include <vector>
 

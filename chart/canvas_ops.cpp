@@ -6,6 +6,7 @@
 #include "chart/blend.h"
 #include "chart/gradient.h"
 #include "chart/plot_canvas.h"
+#include "chart/plot_panel.h"
 
 namespace {
 int RoundI(double V) { return int(std::nearbyint(V)); }
@@ -144,8 +145,54 @@ void TPlotCanvas::FinishBlending(std::unique_ptr<TPlotBlend> Blend) {
 
 void TPlotCanvas::ApplyDarkColor(TColor Colour, int Amount) {
   const TColor c = DarkenColor(Colour, Amount);
-  if (BrushIsClear())
-    SetBackgroundColor(c);
-  else
+  if (BrushIsSolid())
     ApplyBrushColor(c, false);
+  else
+    SetBackgroundColor(c);
+}
+
+void TPlotCanvas::ApplyBrushColor(TBrush& Brush, TColor Colour, TColor Background) {
+  if (IsMonochrome) Colour = clWhite;
+  // The picture of a chart brush, else the brush's own pattern bitmap, fills with its pixels.
+  TBitmap* pattern = nullptr;
+  std::unique_ptr<TBitmap> drawn;
+  auto* chartBrush = dynamic_cast<TChartBrush*>(&Brush);
+  if (chartBrush && chartBrush->HasImage()) {
+    TGraphic* g = chartBrush->ImageIfAny()->Graphic();
+    pattern = dynamic_cast<TBitmap*>(g);
+    if (!pattern) {
+      // Another kind of picture is drawn into a bitmap first.
+      drawn = std::make_unique<TBitmap>(g->Width(), g->Height(), TPixelFormat::pf24bit);
+      g->Draw(*drawn->Canvas(), TRect(0, 0, g->Width(), g->Height()));
+      pattern = drawn.get();
+    }
+  } else if (Brush.Bitmap() && !Brush.Bitmap()->Empty()) {
+    pattern = Brush.Bitmap();
+  }
+  if (pattern) {
+    SelectBrush(bsClear, Colour, pattern);
+    SetFontColor(Colour);
+    SetBackgroundMode(OPAQUE);
+    SetBackgroundColor(Background);
+    return;
+  }
+  SelectBrush(Brush.Style(), Colour, nullptr);
+  if (Background == clNone) {
+    SetBackgroundMode(TRANSPARENT);
+  } else {
+    SetBackgroundMode(OPAQUE);
+    SetBackgroundColor(Background);
+  }
+}
+
+void TPlotCanvas::SetMonochrome(bool Value) {
+  if (IsMonochrome == Value) return;
+  IsMonochrome = Value;
+  BufferOutdated = true;
+  if (View3DOptions && View3DOptions->Panel()) View3DOptions->Panel()->Invalidate();
+}
+
+void TPlotCanvas::CopySettingsFrom(const TPlotCanvas& Other) {
+  SetMonochrome(Other.IsMonochrome);
+  View3DOptions = Other.View3DOptions;
 }

@@ -64,7 +64,26 @@ bool TCustomChart::IsFreeSeriesColor(TColor Colour, bool CheckBackground, const 
 
 TColor TCustomChart::EffectiveBackColor() { return BackWall.Transparent ? Color() : BackWall.Color; }
 
-void TCustomChart::PrepareChartRect() { NormaliseChartRect(); }
+void TCustomChart::PrepareChartRect() {
+  Compute3DSizes();
+  // An oblique view takes the room of its depth: at the right (the left for angles above 90)
+  // and at the top.
+  if (View3D() && View3DOptions.Orthogonal() && !CustomChartRect) {
+    bool anyAxes = FSeries.empty();
+    for (TChartSeries* s : FSeries)
+      if (s->Active() && s->UsesAxes()) anyAxes = true;
+    const int b = anyAxes ? BackWall.Size : 0;
+    if (View3DOptions.OrthoAngle() <= 90) {
+      ChartRect.Right -= std::abs(Width3D) + b;
+      if (RightWall.Visible()) ChartRect.Right -= RightWall.Size + 1;
+    } else {
+      ChartRect.Left += std::abs(Width3D) + b;
+      if (LeftWall.Visible()) ChartRect.Left += LeftWall.Size + 1;
+    }
+    ChartRect.Top += b + std::abs(Height3D);
+  }
+  NormaliseChartRect();
+}
 
 void TCustomChart::DrawTitle(TChartTitle& T, bool Top) {
   if (!T.Visible() || !T.HasText()) return;
@@ -174,7 +193,7 @@ int TCustomChart::WallSizeAt(TChartAxis* Axis) const {
 }
 
 void TCustomChart::DrawWalls() {
-  if (!View3DWalls || !BackWall.Visible() || BackWall.AutoHide) return;
+  if (!View3DWalls || (!View3D() && (!BackWall.Visible() || BackWall.AutoHide))) return;
   bool anyAxes = FSeries.empty();
   for (TChartSeries* s : FSeries)
     if (s->Active() && s->UsesAxes()) anyAxes = true;
@@ -188,6 +207,10 @@ void TCustomChart::DrawWalls() {
   else
     bottom += 1;
   const TRect r(ChartRect.Left, top, ChartRect.Right + 1, bottom);
+  if (View3D()) {
+    DrawWalls3D(top, bottom);
+    return;
+  }
   if (BackWall.Shadow.Visible() && BackWall.Shadow.OffsetSize() != 0 && !BackWall.Transparent)
     BackWall.Shadow.DrawShadow(*c, r);
   c->ApplyPen(BackWall.Pen, BackWall.Pen.Color());
@@ -205,6 +228,42 @@ void TCustomChart::DrawLegendRectangle(const TRect& R) {
     s.DrawSymbolRect(Canvas3D()->BrushColor(), R);
   else
     TCustomAxisPanel::DrawLegendRectangle(R);
+}
+
+// The walls in depth: the back wall behind the series (a plane, or a box of its Size), then
+// the left and bottom walls from the front to the back.
+void TCustomChart::DrawWalls3D(int Top, int Bottom) {
+  TPlotCanvas* c = Canvas3D();
+  const int z = Width3D;
+  auto prepare = [&](TChartWall& W) {
+    c->ApplyPen(W.Pen, W.Pen.Color());
+    if (W.Transparent)
+      c->ApplyBrushColor(W.Color, true);
+    else
+      c->ApplyBrush(W.Brush, W.Color);
+  };
+  if (BackWall.Visible() && !BackWall.AutoHide) {
+    prepare(BackWall);
+    if (BackWall.Size > 0)
+      c->DrawBox(ChartRect.Left, ChartRect.Right, Top, Bottom, z, z + BackWall.Size, BackWall.Dark3D);
+    else
+      c->DrawRectangleAtZ(TRect(ChartRect.Left, Top, ChartRect.Right, Bottom), z);
+  }
+  if (LeftWall.Visible()) {
+    prepare(LeftWall);
+    if (LeftWall.Size > 0)
+      c->DrawBox(ChartRect.Left - LeftWall.Size, ChartRect.Left, Top, Bottom, 0, z, LeftWall.Dark3D);
+    else
+      c->DrawSidePlane(ChartRect.Left, Top, Bottom, 0, z);
+  }
+  if (BottomWall.Visible()) {
+    prepare(BottomWall);
+    if (BottomWall.Size > 0)
+      c->DrawBox(ChartRect.Left, ChartRect.Right, ChartRect.Bottom, ChartRect.Bottom + BottomWall.Size, 0, z,
+                 BottomWall.Dark3D);
+    else
+      c->DrawHorizontalPlane(ChartRect.Left, ChartRect.Bottom, ChartRect.Right, 0, z);
+  }
 }
 
 void TCustomChart::DrawZoomRectangle() {
@@ -571,24 +630,31 @@ void TCustomChart::PrintOnCanvas(HDC DC, TRect R) {
   SetWindowExtEx(DC, lw, lh, nullptr);
   SetViewportExtEx(DC, rw, rh, nullptr);
   SetViewportOrgEx(DC, 0, 0, nullptr);
-  const bool buffered = Canvas3D()->DrawsToBuffer;
+  TPlotCanvas* c = Canvas3D();
+  // Drawn in metafile form straight onto DC; the window's buffer survives.
+  const bool buffered = c->DrawsToBuffer(), keep = c->KeepBuffer, metafile = c->IsMetafile;
+  auto restore = [&] {
+    c->SetDrawsToBuffer(buffered);
+    c->KeepBuffer = keep;
+    c->IsMetafile = metafile;
+    Printing = false;
+    SetMapMode(DC, oldMode);
+  };
   Printing = true;
   try {
     if (OnBeforePrint) OnBeforePrint(this, DC, l);
-    Canvas3D()->DrawsToBuffer = false;
-    Canvas3D()->PrepareSurface(DC, l);
-    Canvas3D()->ClipToRectangle(l);
+    c->KeepBuffer = true;
+    c->SetDrawsToBuffer(false);
+    c->IsMetafile = true;
+    c->PrepareSurface(DC, l);
+    c->ClipToRectangle(l);
     DrawTo(DC, l);
-    Canvas3D()->RemoveClipping();
+    c->RemoveClipping();
   } catch (...) {
-    Canvas3D()->DrawsToBuffer = buffered;
-    Printing = false;
-    SetMapMode(DC, oldMode);
+    restore();
     throw;
   }
-  Canvas3D()->DrawsToBuffer = buffered;
-  Printing = false;
-  SetMapMode(DC, oldMode);
+  restore();
 }
 
 void TCustomChart::PrintChart() {

@@ -144,6 +144,7 @@ private:
     double Minimum, Maximum;
   };
   void SaveScales();
+  void DrawWalls3D(int Top, int Bottom);
   void DrawTitle(TChartTitle& T, bool Top);
   void XorZoomRectangle();
   bool PanAxes(bool HorizontalGroup, int New, int Old);

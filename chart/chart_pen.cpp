@@ -66,10 +66,34 @@ TChartBrush::TChartBrush(TNotifyEvent OnChangeHandler) {
   OnChange = std::move(OnChangeHandler);
 }
 
+TChartBrush::~TChartBrush() = default;
+
 void TChartBrush::Assign(TPersistent* Source) {
-  if (auto* b = dynamic_cast<TChartBrush*>(Source)) FBackColor = b->FBackColor;
+  if (auto* b = dynamic_cast<TChartBrush*>(Source)) {
+    SetImage(b->FImage.get());
+    FBackColor = b->FBackColor;
+  }
   TBrush::Assign(Source);
 }
+
+TPicture* TChartBrush::Image() {
+  if (!FImage) {
+    FImage = std::make_unique<TPicture>();
+    FImage->OnChange = [this](TObject*) { Changed(); };
+  }
+  return FImage.get();
+}
+
+void TChartBrush::SetImage(TPicture* Value) {
+  if (Value) {
+    if (Value != FImage.get()) Image()->Assign(Value);
+  } else {
+    FImage.reset();
+  }
+  Changed();
+}
+
+bool TChartBrush::HasImage() const { return FImage && FImage->Graphic() && !FImage->Graphic()->Empty(); }
 
 void TChartBrush::SetBackColor(TColor Value) {
   if (FBackColor == Value) return;
@@ -83,24 +107,29 @@ void TView3DOptions::Assign(TPersistent* Source) {
   FElevation = o->FElevation;
   FRotation = o->FRotation;
   FZoom = o->FZoom;
-  Tilt = o->Tilt;
-  Perspective = o->Perspective;
-  Orthogonal = o->Orthogonal;
-  OrthoAngle = o->OrthoAngle;
-  HorizOffset = o->HorizOffset;
-  VertOffset = o->VertOffset;
-  FontZoom = o->FontZoom;
-  ZoomText = o->ZoomText;
+  FTilt = o->FTilt;
+  FPerspective = o->FPerspective;
+  FOrthogonal = o->FOrthogonal;
+  FOrthoAngle = o->FOrthoAngle;
+  FHorizOffset = o->FHorizOffset;
+  FVertOffset = o->FVertOffset;
+  FFontZoom = o->FFontZoom;
+  FZoomText = o->FZoomText;
 }
 
 double TView3DOptions::OrthoRatio() const {
-  if (!Orthogonal) return 1;
-  int a = OrthoAngle > 90 ? 180 - OrthoAngle : OrthoAngle;
+  if (!FOrthogonal) return 1;
+  int a = FOrthoAngle > 90 ? 180 - FOrthoAngle : FOrthoAngle;
   return std::tan(a * M_PI / 180.0);
 }
 
 void TView3DOptions::Store(double& Field, int Value) {
-  if (Field == Value) return;
+  // The angles and the zoom compare as the integers they are read as.
+  if (int(std::nearbyint(Field)) == Value) return;
   Field = Value;
+  Repaint();
+}
+
+void TView3DOptions::Repaint() {
   if (FPanel) FPanel->Invalidate();
 }

@@ -66,12 +66,22 @@ public:
 class TChartBrush : public TBrush {
 public:
   explicit TChartBrush(TNotifyEvent OnChangeHandler = nullptr);
+  ~TChartBrush() override;
   void Assign(TPersistent* Source) override;
   TColor BackColor() const { return FBackColor; }
   void SetBackColor(TColor Value);
+  // The picture the brush fills with (made empty on first read); its changes are the brush's.
+  TPicture* Image();
+  // The brush's picture becomes a copy of Value (none: the picture is freed); always signals.
+  void SetImage(TPicture* Value);
+  // The picture without making it (none when never read or written).
+  TPicture* ImageIfAny() const { return FImage.get(); }
+  // A picture holding a graphic (the surface then fills with it).
+  bool HasImage() const;
 
 private:
   TColor FBackColor = clNone;
+  std::unique_ptr<TPicture> FImage;
 };
 
 class TPlotShadow;
@@ -144,20 +154,46 @@ public:
   void SetElevation(int Value) { Store(FElevation, Value); }
   void SetRotation(int Value) { Store(FRotation, Value); }
   void SetZoom(int Value) { Store(FZoom, Value); }
-  int Tilt = 0;
-  int Perspective = 100;
-  bool Orthogonal = true;
-  int OrthoAngle = 45;
-  int HorizOffset = 0;
-  int VertOffset = 0;
-  int FontZoom = 100;
-  bool ZoomText = true;
+  // Each write that changes a value repaints the panel.
+  int Tilt() const { return FTilt; }
+  void SetTilt(int Value) { Store(FTilt, Value); }
+  int Perspective() const { return FPerspective; }
+  void SetPerspective(int Value) { Store(FPerspective, Value); }
+  bool Orthogonal() const { return FOrthogonal; }
+  void SetOrthogonal(bool Value) { Store(FOrthogonal, Value); }
+  int OrthoAngle() const { return FOrthoAngle; }
+  void SetOrthoAngle(int Value) { Store(FOrthoAngle, Value); }
+  int HorizOffset() const { return FHorizOffset; }
+  void SetHorizOffset(int Value) { Store(FHorizOffset, Value); }
+  int VertOffset() const { return FVertOffset; }
+  void SetVertOffset(int Value) { Store(FVertOffset, Value); }
+  int FontZoom() const { return FFontZoom; }
+  void SetFontZoom(int Value) { Store(FFontZoom, Value); }
+  bool ZoomText() const { return FZoomText; }
+  void SetZoomText(bool Value) { Store(FZoomText, Value); }
 
   // 1 without an oblique projection, else tan(OrthoAngle) with angles above 90 folded back.
   double OrthoRatio() const;
+  // The panel the options belong to (none for free-standing options).
+  TCustomPlotPanel* Panel() const { return FPanel; }
 
 private:
   void Store(double& Field, int Value);
+  template <class T>
+  void Store(T& Field, T Value) {
+    if (Field == Value) return;
+    Field = Value;
+    Repaint();
+  }
+  void Repaint();
   TCustomPlotPanel* FPanel;
   double FElevation = 345, FRotation = 345, FZoom = 100;
+  int FTilt = 0;
+  int FPerspective = 100;
+  bool FOrthogonal = true;
+  int FOrthoAngle = 45;
+  int FHorizOffset = 0;
+  int FVertOffset = 0;
+  int FFontZoom = 100;
+  bool FZoomText = true;
 };

@@ -13,49 +13,11 @@ bool TCustomSeries::Decimation = true;
 
 namespace {
 
-// An axis' value-to-pixel mapping with the axis' fields read once: the arithmetic of
-// TChartAxis::AxisValueToPixel for a linear axis with a range, which the per-column drawing
-// runs a dozen times per column. Other axes go to the axis itself.
-class TPixelMapping {
-public:
-  explicit TPixelMapping(const TChartAxis& Axis) : FAxis(&Axis) {
-    FLinear = !Axis.Logarithmic() && !Axis.IRangeZero;
-    FMinimum = Axis.IMinimum;
-    FPerUnit = Axis.IAxisPixelsPerUnit;
-    // Horizontal: start + a, or end - a when inverted; vertical: end - a, or start + a.
-    FMinus = Axis.Horizontal == Axis.Inverted;
-    FBase = double(Axis.Horizontal != Axis.Inverted ? Axis.IStartPos : Axis.IEndPos);
-  }
-  int operator()(double Value) const {
-    if (!FLinear) return FAxis->AxisValueToPixel(Value);
-    const double a = (Value - FMinimum) * FPerUnit;
-    const double p = FMinus ? FBase - a : FBase + a;
-    if (p > PixelLimit) return PixelLimit;
-    if (p < -PixelLimit) return -PixelLimit;
-    // Round half to even, as nearbyint does, without the library call: adding 1.5 * 2^52
-    // leaves no fraction bits, so the addition itself rounds (|p| is far below 2^51 here).
-    constexpr double Shift = 6755399441055744.0;
-    return int((p + Shift) - Shift);
-  }
-
-  // Two linear mappings that compare equal put every value on the same pixel.
-  bool Linear() const { return FLinear; }
-  bool operator==(const TPixelMapping& Other) const {
-    return FLinear && Other.FLinear && FMinus == Other.FMinus && FMinimum == Other.FMinimum &&
-           FPerUnit == Other.FPerUnit && FBase == Other.FBase;
-  }
-
-private:
-  const TChartAxis* FAxis;
-  bool FLinear, FMinus;
-  double FMinimum, FPerUnit, FBase;
-};
-
 // The runs of consecutive points that share a screen column, as (last index, column), for the
 // points First..Last of curves whose X is the index: the same for every such curve on one
 // horizontal mapping, so a pass works them out once for all of them.
 struct TColumnRuns {
-  std::optional<TPixelMapping> Mapping;
+  std::optional<TAxisPixelMapping> Mapping;
   int32_t First = 0, Last = -1;
   std::vector<std::pair<int32_t, int>> Runs;
 };
@@ -125,7 +87,9 @@ void TCustomSeries::DrawPointer(int X, int Y, TColor Colour) {
 
 void TCustomSeries::DrawSegment(int X, int Y, TColor Colour, int32_t Index, bool WithPointers) {
   const bool line = !(X == FPrevX && Y == FPrevY) && !(Colour == clNone && TreatNulls != tnIgnore);
-  if (line) {
+  if (line && ParentChart()->View3D()) {
+    DrawSegment3D(X, Y, ColorEachLine ? Colour : SeriesColor());
+  } else if (line) {
     SelectLinePen(ColorEachLine || !Pointer.Visible() ? Colour : SeriesColor());
     TPlotCanvas* c = ParentChart()->Canvas3D();
     if (Stairs) {
@@ -149,6 +113,38 @@ void TCustomSeries::DrawSegment(int X, int Y, TColor Colour, int32_t Index, bool
     const int32_t last = DrawsForward() ? LastShown : FirstShown;
     if (Index == last && Colour != clNone) DrawPointer(X, Y, Colour);
   }
+}
+
+void TCustomSeries::DrawSegment3D(int X, int Y, TColor Colour) {
+  TCustomAxisPanel* chart = ParentChart();
+  TPlotCanvas* c = chart->Canvas3D();
+  const TColor fill = c->IsMonochrome ? clWhite : Colour;
+  c->ApplyBrushColor(fill, false);
+  c->ApplyPen(LinePen, LinePen.Color());
+  if (Stairs) {
+    // The tread and the riser, in the order the stairs go; the riser darker.
+    auto riser = [&](int At, int From, int To) {
+      if (Dark3D) c->ApplyDarkColor(fill, 64);
+      c->DrawSidePlane(At, std::min(From, To), std::max(From, To), StartZ, EndZ);
+      c->ApplyBrushColor(fill, false);
+    };
+    if (InvertedStairs) {
+      riser(FPrevX, FPrevY, Y);
+      c->DrawHorizontalPlane(std::min(FPrevX, X), Y, std::max(FPrevX, X), StartZ, EndZ);
+    } else {
+      c->DrawHorizontalPlane(std::min(FPrevX, X), FPrevY, std::max(FPrevX, X), StartZ, EndZ);
+      riser(X, FPrevY, Y);
+    }
+    return;
+  }
+  if (Dark3D && !c->SupportsFull3D && X != FPrevX) {
+    // Steeper than the depth's own slope: the ribbon's face turns away from the light.
+    const double slope =
+        chart->SeriesWidth3D == 0 ? 1 : std::abs(double(chart->SeriesHeight3D) / chart->SeriesWidth3D);
+    if (double(FPrevY - Y) / (X - FPrevX) > slope) c->ApplyDarkColor(fill, 64);
+  }
+  c->DrawDepthPlane(TPoint(X, Y), TPoint(FPrevX, FPrevY), StartZ, EndZ);
+  c->ApplyBrushColor(fill, false);
 }
 
 void TCustomSeries::HorizontalMarginsNeeded(int& Left, int& Right) {
@@ -248,7 +244,7 @@ void TCustomSeries::DrawDecimated() {
   TChartAxis* hx = GetHorizAxis();
   // The screen positions without virtual calls: the mapping of the two axes, inlined.
   TChartValueList* xs = XValues();
-  const TPixelMapping mx(*hx), my(*v);
+  const TAxisPixelMapping mx = hx->PixelMapping(), my = v->PixelMapping();
   const auto sx = [&mx, xs](int32_t i) { return mx(xs->Value(i)); };
   const auto sy = [&my, ys](int32_t i) { return my(ys->Value(i)); };
   const bool linearX =

@@ -20,6 +20,8 @@ public:
   bool InvertedStairs = false;
   TTreatNulls TreatNulls = tnDontPaint;
   bool ColorEachLine = true;
+  // In 3D, ribbons that climb steeper than the chart's depth slope are drawn darker.
+  bool Dark3D = true;
 
   // The line's settings (pen, pointer, stairs, nulls, colours per line) of another line
   // series, then the series' own copying.
@@ -44,6 +46,8 @@ protected:
   int EdgeEntryY(int32_t A, int32_t B, double X) const;
   void SelectLinePen(TColor Colour);
   void DrawSegment(int X, int Y, TColor Colour, int32_t Index, bool WithPointers);
+  // The segment in 3D: a ribbon across the series' depth.
+  void DrawSegment3D(int X, int Y, TColor Colour);
   void DrawPointer(int X, int Y, TColor Colour);
   bool CanDecimate() const;
   void DrawDecimated();

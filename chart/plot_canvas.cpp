@@ -61,6 +61,7 @@ TPlotCanvas3D::~TPlotCanvas3D() {
 
 void TPlotCanvas3D::ReleaseBuffer() {
   if (FBufferDc) {
+    if (FDc == FBufferDc) FDc = nullptr;
     SelectObject(FBufferDc, FOldBitmap);
     DeleteObject(ToObj(FBitmap));
     DeleteDC(FBufferDc);
@@ -71,13 +72,71 @@ void TPlotCanvas3D::ReleaseBuffer() {
   FWidth = FHeight = 0;
 }
 
+void TPlotCanvas3D::AttachBuffer(HBITMAP Bitmap) {
+  if (!Bitmap) return;
+  DIBSECTION ds{};
+  const bool dib = GetObject(ToObj(Bitmap), sizeof ds, &ds) == int(sizeof ds);
+  if (!dib && GetObject(ToObj(Bitmap), sizeof ds.dsBm, &ds.dsBm) == 0) return;
+  const int w = ds.dsBm.bmWidth, h = ds.dsBm.bmHeight;
+  HBITMAP own = Bitmap;
+  void* bits = ds.dsBm.bmBits;
+  if (!dib || ds.dsBm.bmBitsPixel != 32 || ds.dsBmih.biHeight > 0 || !bits) {
+    // The buffer's pixels are read as 32-bit top-down rows: copy other bitmaps into such a one.
+    BITMAPINFO bi{};
+    bi.bmiHeader.biWidth = std::max(1, w);
+    bi.bmiHeader.biHeight = -std::max(1, h);
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    own = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!own) return;
+    HDC from = CreateCompatibleDC(nullptr), to = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldFrom = SelectObject(from, ToObj(Bitmap)), oldTo = SelectObject(to, ToObj(own));
+    BitBlt(to, 0, 0, w, h, from, 0, 0, SRCCOPY);
+    SelectObject(from, oldFrom);
+    SelectObject(to, oldTo);
+    DeleteDC(from);
+    DeleteDC(to);
+    DeleteObject(ToObj(Bitmap));
+  }
+  ReleaseBuffer();
+  FBufferDc = CreateCompatibleDC(nullptr);
+  FBitmap = own;
+  FBits = static_cast<uint32_t*>(bits);
+  FOldBitmap = SelectObject(FBufferDc, ToObj(own));
+  FWidth = w;
+  FHeight = h;
+  FPenValid = FBrushValid = false;
+  FFont = nullptr;
+  if (FDrawsToBuffer) FDc = FBufferDc;
+}
+
+void TPlotCanvas3D::CopyBufferTo(int X, int Y, HDC DC) {
+  if (FBufferDc && DC) BitBlt(DC, X, Y, FWidth, FHeight, FBufferDc, 0, 0, SRCCOPY);
+}
+
+void TPlotCanvas3D::SetDrawsToBuffer(bool Value) {
+  if (FDrawsToBuffer == Value) return;
+  FDrawsToBuffer = Value;
+  if (!Value) {
+    if (FBufferDc && !KeepBuffer) {
+      ReleaseBuffer();
+      BufferOutdated = true;
+    }
+  } else if (FBufferDc) {
+    FDc = FBufferDc;
+    FPenValid = FBrushValid = false;
+    FFont = nullptr;
+  }
+}
+
 TRect TPlotCanvas3D::PrepareSurface(HDC Destination, const TRect& Bounds) {
   FPenValid = FBrushValid = false;
   FFont = nullptr;
   ChartFont = nullptr;
   for (auto& c : FClips) DeleteObject(ToObj(c.Region));
   FClips.clear();
-  if (!DrawsToBuffer) {
+  if (!FDrawsToBuffer) {
     FDc = Destination;
     this->Bounds = Bounds;
     return Bounds;
@@ -106,27 +165,41 @@ TRect TPlotCanvas3D::PrepareSurface(HDC Destination, const TRect& Bounds) {
 }
 
 void TPlotCanvas3D::PresentBuffer(HDC Destination, int Left, int Top) {
-  if (DrawsToBuffer && FBufferDc && Destination) {
-    BitBlt(Destination, Left, Top, FWidth, FHeight, FBufferDc, 0, 0, SRCCOPY);
+  if (FDrawsToBuffer && FBufferDc && Destination) {
+    CopyBufferTo(Left, Top, Destination);
     BufferOutdated = false;
   }
 }
 
 bool TPlotCanvas3D::RepaintFromBuffer(HDC Destination, int Left, int Top) {
   if (BufferOutdated || !FBufferDc) return false;
-  BitBlt(Destination, Left, Top, FWidth, FHeight, FBufferDc, 0, 0, SRCCOPY);
+  CopyBufferTo(Left, Top, Destination);
   return true;
 }
 
 void TPlotCanvas3D::ResetDrawingState() {
   while (!FClips.empty()) RemoveClipping();
+  BlendTransparency = 0;
+  if (FDc) {
+    // What the chart's after-draw handlers start from: a black one-pixel pen, a white brush,
+    // the default chart font in black, transparent text on white, top-left alignment.
+    ApplyPlainPen(clBlack, 1, psSolid, pmCopy);
+    ApplyBrushColor(clWhite, false);
+    if (ChartFontName.empty()) DefaultFontSetup();
+    TFont font;
+    font.SetName(ChartFontName);
+    font.SetSize(ChartFontSize);
+    font.SetCharset(1);
+    const int zoom = FontZoom;
+    FontZoom = 100;
+    ApplyFont(font, 0);
+    FontZoom = zoom;
+    SetBkColor(FDc, ColorToRGB(clWhite));
+    SetBkMode(FDc, TRANSPARENT);
+    SetTextAlign(FDc, 0);
+  }
   // No chart font outlives the pass (it may be gone before the next one).
   ChartFont = nullptr;
-  if (FDc) {
-    SetROP2(FDc, R2_COPYPEN);
-    SetBkMode(FDc, OPAQUE);
-    SetTextAlign(FDc, TA_LEFT | TA_TOP);
-  }
 }
 
 void TPlotCanvas3D::SelectPen(const TPenKey& Key) {
@@ -191,17 +264,32 @@ void TPlotCanvas3D::ApplyPlainPen(TColor Colour, int Width, TPenStyle Style, TPe
   SelectPen(k);
 }
 
+void TPlotCanvas3D::TakeBrush(HBRUSH Brush, COLORREF Colour, bool Clear, bool Cached) {
+  SelectObject(FDc, Brush ? ToObj(Brush) : GetStockObject(NULL_BRUSH));
+  if (FBrush) DeleteObject(ToObj(FBrush));
+  FBrush = Brush;
+  FBrushClear = Clear;
+  FBrushColour = Colour;
+  // Hatches and patterns are made anew each time (a pattern's pixels may have changed).
+  FBrushValid = Cached;
+  FBrushPattern = !Cached && !Clear;
+}
+
 void TPlotCanvas3D::ApplyBrushColor(TColor Colour, bool Clear) {
   if (IsMonochrome) Colour = clWhite;
   COLORREF c = ColorToRGB(Colour);
   if (FBrushValid && Clear == FBrushClear && (Clear || c == FBrushColour)) return;
-  HBRUSH b = Clear ? nullptr : CreateSolidBrush(c);
-  SelectObject(FDc, b ? ToObj(b) : GetStockObject(NULL_BRUSH));
-  if (FBrush) DeleteObject(ToObj(FBrush));
-  FBrush = b;
-  FBrushClear = Clear;
-  FBrushColour = c;
-  FBrushValid = true;
+  TakeBrush(Clear ? nullptr : CreateSolidBrush(c), c, Clear, true);
+}
+
+void TPlotCanvas3D::SelectBrush(TBrushStyle Style, TColor Colour, TBitmap* Pattern) {
+  if (!Pattern && (Style == bsSolid || Style == bsClear)) return ApplyBrushColor(Colour, Style == bsClear);
+  if (IsMonochrome) Colour = clWhite;
+  const COLORREF c = ColorToRGB(Colour);
+  HBRUSH b = Pattern ? CreatePatternBrush(Pattern->Handle())
+                     : CreateHatchBrush(int(Style) - int(TBrushStyle::bsHorizontal), c);
+  if (!b) return ApplyBrushColor(Colour, false);
+  TakeBrush(b, c, false, false);
 }
 
 void TPlotCanvas3D::ApplyFont(const TFont& Font, int Angle) {
@@ -283,11 +371,9 @@ void TPlotCanvas3D::DrawLines(const POINT* Pairs, size_t Count) {
 void TPlotCanvas3D::DrawRectangle(const TRect& R) { ::Rectangle(FDc, R.Left, R.Top, R.Right, R.Bottom); }
 
 void TPlotCanvas3D::FillRect(const TRect& R) {
-  if (FBrushClear) return;
+  if (FBrushClear || !FBrush) return;
   RECT r = R;
-  HBRUSH b = CreateSolidBrush(FBrushColour);
-  ::FillRect(FDc, &r, b);
-  DeleteObject(ToObj(b));
+  ::FillRect(FDc, &r, FBrush);
 }
 
 void TPlotCanvas3D::SetPixel(int X, int Y, TColor Colour) { ::SetPixel(FDc, X, Y, ColorToRGB(Colour)); }

@@ -40,6 +40,18 @@ public:
   // A plain one-pixel-or-wider pen (the frame and bevel lines).
   virtual void ApplyPlainPen(TColor Colour, int Width = 1, TPenStyle Style = psSolid, TPenMode Mode = pmCopy) = 0;
   virtual void ApplyBrushColor(TColor Colour, bool Clear = false) = 0;
+  // A chart object's brush filled with Colour: its hatch, pattern bitmap or picture, with the
+  // brush's own colour behind hatches and patterns (clNone: nothing behind them).
+  void ApplyBrush(TChartBrush& Brush, TColor Colour) { ApplyBrushColor(Brush, Colour, Brush.Color()); }
+  // The brush's style (or its picture, or its pattern bitmap) in Colour; Background is the
+  // colour behind hatches and patterns, clNone makes the background mode transparent.
+  void ApplyBrushColor(TBrush& Brush, TColor Colour, TColor Background);
+  // The brush itself: a style in Colour, or a pattern bitmap (monochrome patterns take the
+  // text colour for 0 bits and the background colour for 1 bits). A surface without pixels
+  // keeps the colour and whether the brush fills.
+  virtual void SelectBrush(TBrushStyle Style, TColor Colour, TBitmap* Pattern) {
+    ApplyBrushColor(Colour, Style == bsClear && !Pattern);
+  }
   // Selects the font, turned by Angle degrees (counter-clockwise).
   virtual void ApplyFont(const TFont& Font, int Angle = 0) = 0;
   virtual void SetFontColor(TColor Colour) = 0;
@@ -104,6 +116,8 @@ public:
   virtual void SetPenStyle(TPenStyle) {}
   virtual TColor BrushColor() const { return clWhite; }
   virtual bool BrushIsClear() const { return false; }
+  // A plain fill (not clear, not a hatch or a pattern).
+  virtual bool BrushIsSolid() const { return !BrushIsClear(); }
   virtual TColor BackgroundColor() { return clWhite; }
   virtual TColor PixelColor(int, int) { return clWhite; }
   virtual UINT TextAlignment() { return 0; }
@@ -158,7 +172,7 @@ public:
   // background colour.
   void ApplyDarkColor(TColor Colour, int Amount);
   // The colour a body is filled with: the brush's when it is solid, else the background's.
-  TColor FillColour() { return BrushIsClear() ? BackgroundColor() : BrushColor(); }
+  TColor FillColour() { return BrushIsSolid() ? BrushColor() : BackgroundColor(); }
 
   // ---- 3D (projection3d.cpp, solids.cpp) ----
   TProjection3D Projection;
@@ -223,10 +237,24 @@ public:
   // The drawing bounds of the current pass.
   TRect Bounds;
   bool IsMonochrome = false;
-  bool DrawsToBuffer = true;
+  // A change of the monochrome switch outdates the buffer and repaints the panel of the 3D
+  // options in use.
+  void SetMonochrome(bool Value);
+  // The 3D options the panel draws with (not owned), set at the start of a pass.
+  TView3DOptions* View3DOptions = nullptr;
+  // Takes over another surface's monochrome switch and 3D options.
+  void CopySettingsFrom(const TPlotCanvas& Other);
+  // Whether passes draw into the off-screen buffer (see TPlotCanvas3D::SetDrawsToBuffer).
+  bool DrawsToBuffer() const { return FDrawsToBuffer; }
+  virtual void SetDrawsToBuffer(bool Value) { FDrawsToBuffer = Value; }
+  // Raised while the chart is drawn elsewhere without the buffer: the buffer survives.
+  bool KeepBuffer = false;
   bool BufferOutdated = true;
   // The surface supports the full 3D primitives (never here: pens become geometric GDI pens).
   bool SupportsFull3D = false;
+
+protected:
+  bool FDrawsToBuffer = true;
 };
 
 // Colour helpers of the surface.
@@ -258,6 +286,8 @@ public:
   void ApplyPen(const TChartPen& Pen, TColor Colour) override;
   void ApplyPlainPen(TColor Colour, int Width, TPenStyle Style, TPenMode Mode) override;
   void ApplyBrushColor(TColor Colour, bool Clear) override;
+  using TPlotCanvas::ApplyBrushColor;
+  void SelectBrush(TBrushStyle Style, TColor Colour, TBitmap* Pattern) override;
   void ApplyFont(const TFont& Font, int Angle) override;
   void SetFontColor(TColor Colour) override;
   int FontHeight() override;
@@ -286,12 +316,13 @@ public:
   void SetPenStyle(TPenStyle Style) override;
   TColor BrushColor() const override { return TColor(FBrushColour); }
   bool BrushIsClear() const override { return FBrushValid && FBrushClear; }
+  bool BrushIsSolid() const override { return !BrushIsClear() && !FBrushPattern; }
   TColor BackgroundColor() override;
   TColor PixelColor(int X, int Y) override;
   UINT TextAlignment() override;
   int MeasureTextHeight(const std::string& Text) override;
   int TextAscent() override;
-  uint32_t* BufferPixels() override { return DrawsToBuffer ? FBits : nullptr; }
+  uint32_t* BufferPixels() override { return FDrawsToBuffer ? FBits : nullptr; }
   int BufferPixelsWidth() const override { return FWidth; }
   int BufferPixelsHeight() const override { return FHeight; }
   bool PointVisible(int X, int Y) override;
@@ -314,6 +345,18 @@ public:
   int BufferWidth() const { return FWidth; }
   int BufferHeight() const { return FHeight; }
 
+  // Switching the buffer off frees it and outdates the picture (unless KeepBuffer is raised);
+  // switching it on draws into the buffer there is.
+  void SetDrawsToBuffer(bool Value) override;
+  // Uses Bitmap as the buffer without copying it; the surface owns it from now on. A bitmap
+  // that is not a 32-bit top-down one is copied into one (and freed).
+  void AttachBuffer(HBITMAP Bitmap);
+  // Frees the buffer and forgets it.
+  void ReleaseBuffer();
+  // The whole buffer to DC at (X, Y).
+  void CopyBufferTo(int X, int Y, HDC DC);
+  bool HasBuffer() const { return FBufferDc != nullptr; }
+
 private:
   using TPenKey = TPenState;
   struct TFontEntry {
@@ -322,7 +365,8 @@ private:
     std::unordered_map<std::string, int> Widths;
   };
   void SelectPen(const TPenKey& Key);
-  void ReleaseBuffer();
+  // Puts Brush in as the surface's brush (it is deleted when replaced).
+  void TakeBrush(HBRUSH Brush, COLORREF Colour, bool Clear, bool Cached);
   // Saves the clip in force and combines the region with it (the region is deleted).
   void SaveAndClip(HRGN Region, int Mode);
   // The text with the chart font's outline, gradient or picture (false: none of them).
@@ -343,6 +387,7 @@ private:
   HBRUSH FBrush = nullptr;
   COLORREF FBrushColour = 0;
   bool FBrushClear = true;
+  bool FBrushPattern = false;  // a hatch or a pattern bitmap
   bool FBrushValid = false;
   std::map<std::tuple<std::string, int, int, int>, TFontEntry> FFonts;
   TFontEntry* FFont = nullptr;

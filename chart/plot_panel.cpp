@@ -160,10 +160,12 @@ TRect TCustomPlotPanel::DrawingRectangle() {
 
 void TCustomPlotPanel::DrawTo(HDC DC, const TRect& R) {
   const TRect bounds = FCanvas->PrepareSurface(DC, R);
-  // The projection of the pass (every point as it is in 2D) and the text zoom of 3D charts.
+  // The projection of the pass (every point as it is in 2D) and the text zoom of 3D charts;
+  // the axis panel sets the depth once its rectangle is laid out.
+  FCanvas->View3DOptions = &View3DOptions;
   FCanvas->Projection.Setup(&View3DOptions, View3D());
   FCanvas->Projection.SetProjection(&View3DOptions, 0, bounds);
-  FCanvas->FontZoom = View3DOptions.FontZoom;
+  FCanvas->FontZoom = View3DOptions.FontZoom();
   if (!CustomChartRect) {
     int frame = BorderWidth();
     if (BevelInner() != TBevelCut::bvNone) frame += BevelWidth();
@@ -189,16 +191,22 @@ void TCustomPlotPanel::DrawTo(HDC DC, const TRect& R) {
 }
 
 void TCustomPlotPanel::DrawToOtherCanvas(HDC DC, const TRect& R) {
-  const bool buffered = FCanvas->DrawsToBuffer;
-  FCanvas->DrawsToBuffer = false;
+  // Drawn straight onto DC; the buffer survives for the window.
+  const bool buffered = FCanvas->DrawsToBuffer(), keep = FCanvas->KeepBuffer;
+  FCanvas->KeepBuffer = true;
+  FCanvas->SetDrawsToBuffer(false);
+  auto restore = [&] {
+    FCanvas->SetDrawsToBuffer(buffered);
+    FCanvas->KeepBuffer = keep;
+  };
   try {
     DrawTo(DC, R);
   } catch (...) {
-    FCanvas->DrawsToBuffer = buffered;
+    restore();
     Invalidate();
     throw;
   }
-  FCanvas->DrawsToBuffer = buffered;
+  restore();
   Invalidate();
 }
 

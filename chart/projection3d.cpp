@@ -17,9 +17,9 @@ void TProjection3D::Setup(const TView3DOptions* Options, bool Is3D) {
   F3D = Is3D;
   if (!F3D) return;
   if (Options) {
-    FOrtho = Options->Orthogonal;
+    FOrtho = Options->Orthogonal();
     if (FOrtho) {
-      double a = Options->OrthoAngle;
+      double a = Options->OrthoAngle();
       if (a > 90) {
         FOx = -1;
         a = 180 - a;
@@ -32,7 +32,7 @@ void TProjection3D::Setup(const TView3DOptions* Options, bool Is3D) {
   }
   if (FOrtho) return;
   const long double el = Options ? Options->ElevationValue() : 0, rot = Options ? Options->RotationValue() : 0,
-                    tilt = Options ? Options->Tilt : 0;
+                    tilt = Options ? Options->Tilt() : 0;
   s1 = std::sin(-el * kDeg);
   c1 = std::cos(-el * kDeg);
   s2 = std::sin(-rot * kDeg);
@@ -57,15 +57,15 @@ void TProjection3D::SetProjection(const TView3DOptions* Options, int MaxDepth, c
   XO = XC;
   YO = YC;
   if (!Options) return;
-  XO += Options->HorizOffset;
-  YO += Options->VertOffset;
+  XO += Options->HorizOffset();
+  YO += Options->VertOffset();
   if (F3D) {
     FZoom = Options->ZoomValue() * 0.01;
-    FZoomText = Options->ZoomText;
+    FZoomText = Options->ZoomText();
   }
-  FPerspective = Options->Perspective > 0;
+  FPerspective = Options->Perspective() > 0;
   if (FPerspective)
-    FPerspectiveFactor = Options->Perspective * FZoom * (1.0 / 150) / std::max<double>(1, Bounds.Width());
+    FPerspectiveFactor = Options->Perspective() * FZoom * (1.0 / 150) / std::max<double>(1, Bounds.Width());
 }
 
 TPoint TProjection3D::Project(int X, int Y, int Z) const {

@@ -261,6 +261,18 @@ public:
   // Four sample points with every second mark shown small, each point in its own colour.
   void PreparePreview(bool Enabled);
 
+  // Depth in 3D: the series' own depth in pixels (-1: the chart's depth of one series), its
+  // depth order (-1: given by the chart in list order), and where the pass puts it in depth.
+  int Depth = -1;
+  int ZOrderSetting = -1;
+  int ZIndex = 0, StartZ = 0, MiddleZ = 0, EndZ = 0;
+  int EffectiveZOrder() const { return ZOrderSetting == -1 ? ZIndex : ZOrderSetting; }
+  void ComputeDepthPositions(int SeriesDepth) {
+    StartZ = SeriesDepth * ZIndex;
+    EndZ = StartZ + (Depth == -1 ? SeriesDepth : Depth);
+    MiddleZ = (StartZ + EndZ) / 2;
+  }
+
   // Texts of a point: in its mark, as a percentage, in a legend line.
   std::string ValueFormat;
   std::string PercentFormat;

@@ -80,7 +80,8 @@ void TSeriesPointer::PreparePointer(TPlotCanvas& Surface, TColor Colour) {
   TColor c = Brush.Color();
   if (c == AutoColor) c = Brush.Style() != bsSolid ? Brush.BackColor() : Colour;
   FFillColour = c;
-  Surface.ApplyBrushColor(c, Brush.Style() == bsClear);
+  // Hatches and pictures show the series colour behind them.
+  Surface.ApplyBrushColor(Brush, c, Colour);
 }
 
 void TSeriesPointer::DrawPointerShape(TPlotCanvas& S, int X, int Y, int HSize, int VSize, TColor,

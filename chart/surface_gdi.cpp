@@ -58,7 +58,7 @@ TFilterBitmap PaintOnBitmap(int W, int H, bool Monochrome, const std::function<v
   };
   {
     TPlotCanvas3D surface;
-    surface.DrawsToBuffer = false;
+    surface.SetDrawsToBuffer(false);
     surface.IsMonochrome = Monochrome;
     surface.PrepareSurface(dc, TRect(0, 0, W, H));
     try {

@@ -233,7 +233,7 @@ TEST_F(ChartTest, PictureOfTheChartKeepsTheBufferSetting) {
   Chart->AxisVisible = false;
   HBITMAP bmp = Chart->ChartPicture(TRect(0, 0, 40, 30), clRed);
   ASSERT_NE(bmp, nullptr);
-  EXPECT_TRUE(Chart->Canvas3D()->DrawsToBuffer);
+  EXPECT_TRUE(Chart->Canvas3D()->DrawsToBuffer());
   BITMAP info{};
   GetObject(ToObj(bmp), sizeof info, &info);
   EXPECT_EQ(info.bmWidth, 40);

@@ -64,8 +64,8 @@ struct TBufferedSurface {
 // Oblique options at the angle.
 struct Ortho : TView3DOptions {
   explicit Ortho(int Angle) : TView3DOptions(nullptr) {
-    Orthogonal = true;
-    OrthoAngle = Angle;
+    SetOrthogonal(true);
+    SetOrthoAngle(Angle);
   }
 };
 
@@ -95,8 +95,8 @@ TEST(Projection3D, FlatObliqueAndRotated) {
   EXPECT_EQ(p.Project(50, 50, 10), TPoint(40, 40));
   // rotated 3D with the default angles: the centre stays, the inverse comes back
   TView3DOptions r(nullptr);
-  r.Orthogonal = false;
-  r.Perspective = 0;
+  r.SetOrthogonal(false);
+  r.SetPerspective(0);
   p.Setup(&r, true);
   p.SetProjection(&r, 100, TRect(0, 0, 200, 200));
   EXPECT_EQ(p.Project(100, 100, 50), TPoint(100, 100));
@@ -111,7 +111,7 @@ TEST(Projection3D, FlatObliqueAndRotated) {
 TEST(Projection3D, FlatModeNests) {
   TProjection3D p;
   TView3DOptions o(nullptr);
-  o.Orthogonal = false;
+  o.SetOrthogonal(false);
   p.Setup(&o, true);
   p.EnterFlatMode();
   p.EnterFlatMode();

@@ -124,6 +124,8 @@ protected:
     InitApplication();
     Chart = std::make_unique<TChart>(nullptr);
     Chart->SetBounds(0, 0, 400, 250);
+    // Flat, as the program's charts are; tests of depth switch it on.
+    Chart->SetView3D(false);
   }
   void TearDown() override {
     Chart.reset();

@@ -103,12 +103,12 @@ TEST(ChartPens, DefaultsAndCopies) {
   EXPECT_EQ(brush.Color(), AutoColor);
   EXPECT_EQ(brush.BackColor(), clNone);
   TView3DOptions o(nullptr);
-  o.OrthoAngle = 135;
+  o.SetOrthoAngle(135);
   const double r135 = o.OrthoRatio();
-  o.OrthoAngle = 45;
+  o.SetOrthoAngle(45);
   EXPECT_NEAR(r135, 1, 1e-12);
   EXPECT_NEAR(o.OrthoRatio(), 1, 1e-12);
-  o.Orthogonal = false;
+  o.SetOrthogonal(false);
   EXPECT_EQ(o.OrthoRatio(), 1);
 }
 
@@ -127,7 +127,7 @@ TEST_F(ChartTest, ClipsNestOnTheSurface) {
   // the second removal restores the first clip, not "no clip"
   TPlotCanvas3D c;
   HDC dc = CreateCompatibleDC(nullptr);
-  c.DrawsToBuffer = true;
+  c.SetDrawsToBuffer(true);
   c.PrepareSurface(dc, TRect(0, 0, 100, 100));
   c.ClipToRectangle(TRect(10, 10, 90, 90));
   c.ClipToRectangle(TRect(20, 20, 30, 30));
