@@ -160,7 +160,6 @@ protected:
 
 private:
   friend class TrptPreviewWorkspace;
-  void SetPageNoFromArea(int32_t Value);
   void AddOutlineLevel(TTreeNode* Parent);
   void OutlineClick(TObject* Sender);
   void CollapseOutline(TObject* Sender);

@@ -139,6 +139,9 @@ private:
   friend class TrptPreview;
   TRect PageRect(int32_t Index) const;
   bool HasPages() const;
+  // The prepared pages now bound: the preview's when the area has one (so that a report that
+  // went away leaves nothing behind), else the area's own.
+  TrptCustomPreviewPages* Pages() const;
   bool RectShows(const TRect& R, HDC Dc) const;
   void DrawPage(int32_t Index, const TRect& R);
   bool SearchPage(int32_t Index);
