@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "preview_fixture.h"
+#include "platform/core/synch.h"
 #include "report/resources.h"
 
 namespace {
@@ -437,6 +438,22 @@ TEST_F(PreviewTest, DuringPreparationOnlyTheFirstFiftyPagesShowAndCommandsWait) 
   EXPECT_LT(At("Close:Cancel"), At("Close:Close"));
   EXPECT_TRUE(Form->Called("ClearProgressText"));
   EXPECT_EQ(C.back(), "UpdateControls");
+}
+
+TEST_F(PreviewTest, ASlowSecondPageMakesThePageEventsComeEveryFifthPage) {
+  MakePages(30);
+  int Index = -1;
+  std::vector<int> Events;
+  Report->OnProgress = [&](TrptReport*, TrptProgressType, int Progress) {
+    Index = Progress - 1;  // the page the control is about to hear of
+    if (Index == 1) SetTickCountBias(1000);  // the second page took a second
+  };
+  Preview->OnPageChanged = [&](TrptPreview*, int32_t) {
+    if (Preview->Running() && Index >= 2) Events.push_back(Index);
+  };
+  Show();
+  SetTickCountBias(0);
+  EXPECT_EQ(Events, (std::vector<int>{5, 10, 15, 20, 25}));
 }
 
 TEST_F(PreviewTest, RefreshWithFewerPagesLandsOnTheFirstPage) {
