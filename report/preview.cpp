@@ -60,6 +60,9 @@ TrptPreview::TrptPreview(TComponent* AOwner) : TrptCustomPreview(AOwner) {
   FWorkspace->SetParent(this);
   FWorkspace->SetAlign(alClient);
   FWorkspace->Preview = this;
+  FWorkspace->OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (OnMouseDown) OnMouseDown(Sender, Button, Shift, X, Y);
+  };
 
   FMessagePanel = new TPanel(this);
   FMessagePanel->SetVisible(false);
@@ -141,7 +144,6 @@ void TrptPreview::SetOutlineWidth(int32_t Value) {
   if (!ComponentState().Contains(csDesigning)) FThumbnails->SetWidth(Value);
 }
 bool TrptPreview::ThumbnailVisible() const { return FThumbnails->Visible(); }
-TMouseEvent& TrptPreview::OnMouseDownOfPages() { return FWorkspace->OnMouseDown; }
 
 void TrptPreview::SetOutlineVisible(bool Value) {
   const bool Changed = Value != FOutline->Visible();

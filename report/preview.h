@@ -136,7 +136,8 @@ public:
   void SetOutlineWidth(int32_t Value);
   bool ThumbnailVisible() const;
   void SetThumbnailVisible(bool Value);
-  TMouseEvent& OnMouseDownOfPages();
+  // OnMouseDown (inherited) fires for a button pressed over the main page area, with the area
+  // as Sender.
   TrptPageChangedEvent OnPageChanged;
 
   // ---- state, for the preview window and tests

@@ -49,7 +49,7 @@ private:
   void UpdateBar(int Bar);
   void ScrollMessage(int Bar, TMessage& Message);
 
-  TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
+  TBorderStyle FBorderStyle = TBorderStyle::bsNone;
   int32_t FHPageSize = 0, FHPos = 0, FHRange = 0;
   int32_t FVPageSize = 0, FVPos = 0, FVRange = 0;
 };

@@ -195,6 +195,8 @@ TEST_F(PreviewTest, TheHandDragsTheViewAndClicksSelectPages) {
   Preview->SetZoom(1);
   TrptPreviewWorkspace* A = Main();
   A->SetVPos(200);
+  TObject* DownSender = nullptr;
+  Preview->OnMouseDown = [&](TObject* S, TMouseButton, TShiftState, int, int) { DownSender = S; };
   const int X = A->ClientWidth() / 2, Y = 300;
   InjectMouseMove(ScreenOf(A, X, Y));
   InjectMouseButton(ScreenOf(A, X, Y), TInputButton::Left, true);
@@ -202,6 +204,7 @@ TEST_F(PreviewTest, TheHandDragsTheViewAndClicksSelectPages) {
   InjectMouseButton(ScreenOf(A, X, Y - 120), TInputButton::Left, false);
   Pump();
   EXPECT_EQ(A->VPos(), 320);  // the page follows the hand
+  EXPECT_EQ(DownSender, A);
 
   // A click in the thumbnails selects the page and scrolls the main area to it.
   Preview->SetThumbnailVisible(true);
@@ -325,17 +328,50 @@ protected:
       return true;
     };
   }
-  // Runs the search; a message box that says nothing was found is answered with Enter.
+  // Runs the search; a message box is read and closed, and its texts kept in Boxes.
   void Find(const std::string& Text, bool Case, bool FromTop) {
     Request = {Text, Case, FromTop};
-    InjectKey(VK_RETURN, true);
-    InjectKey(VK_RETURN, false);
+    WatchBoxes();
     Preview->Find();
     Pump();
   }
+  void FindNext() {
+    WatchBoxes();
+    Preview->FindNext();
+    Pump();
+  }
+  static std::vector<std::string> Boxes;
+  static BOOL CollectText(HWND W, LPARAM Out) {
+    char Buf[256] = {};
+    GetWindowTextA(W, Buf, sizeof Buf);
+    if (Buf[0]) *reinterpret_cast<std::string*>(Out) += std::string(Buf) + "|";
+    return TRUE;
+  }
+  static void CloseBox(HWND, UINT, UINT_PTR Id, DWORD) {
+    HWND W = GetActiveWindow();
+    char Class[64] = {};
+    if (!W || !GetClassNameA(W, Class, sizeof Class) || std::string(Class) != "#32770") return;
+    KillTimer(nullptr, Id);
+    std::string Text;
+    EnumChildWindows(W, CollectText, LPARAM(&Text));
+    Boxes.push_back(Text);
+    PostMessageA(W, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  }
+  void WatchBoxes() {
+    Boxes.clear();
+    KillTimer(nullptr, BoxTimer);
+    BoxTimer = SetTimer(nullptr, 0, 20, CloseBox);
+  }
+  void TearDown() override {
+    KillTimer(nullptr, BoxTimer);
+    PreviewTest::TearDown();
+  }
+  bool SaidNotFound() const { return Boxes.size() == 1 && Boxes[0].find("Text not found") != std::string::npos; }
+  UINT_PTR BoxTimer = 0;
   int FoundPage() { return PreviewSearch().Found ? Main()->LastFoundPage + 1 : 0; }
   TrptSearchRequest Request;
 };
+std::vector<std::string> PreviewSearchTest::Boxes;
 
 TEST_F(PreviewSearchTest, EachTextRecordIsSearchedOnItsOwn) {
   struct Case {
@@ -357,6 +393,7 @@ TEST_F(PreviewSearchTest, EachTextRecordIsSearchedOnItsOwn) {
     Preview->SetPageNo(C.StartPage);
     Find(C.Text, C.CaseSensitive, C.FromTop);
     EXPECT_EQ(FoundPage(), C.Expected) << C.Text;
+    EXPECT_EQ(SaidNotFound(), C.Expected == 0) << C.Text;
     if (!C.Expected) EXPECT_EQ(Main()->LastFoundPage, 3) << C.Text;  // F3 keeps saying so until a new Find
   }
 }
@@ -370,19 +407,32 @@ TEST_F(PreviewSearchTest, FindNextContinuesOnThePageThenOnTheNextOnes) {
   EXPECT_GT(PreviewSearch().FoundTop, FirstTop);
   Preview->FindNext();
   EXPECT_EQ(FoundPage(), 3);
-  InjectKey(VK_RETURN, true);
-  InjectKey(VK_RETURN, false);
-  Preview->FindNext();
-  Pump();
+  FindNext();
   EXPECT_EQ(FoundPage(), 0);
-  // A cancelled Find still lets F3 search the last text again, from where it stood.
+  EXPECT_TRUE(SaidNotFound());
+  const int View = Main()->VPos();
+  FindNext();  // until a new Find, F3 says so again and the view stays
+  EXPECT_TRUE(SaidNotFound());
+  EXPECT_EQ(Main()->VPos(), View);
+}
+
+TEST_F(PreviewSearchTest, F3AfterACancelledFindSearchesTheLastTextOn) {
+  Find("abc", false, true);
+  ASSERT_EQ(FoundPage(), 2);
+  const int FirstTop = PreviewSearch().FoundTop;
   PreviewDialogHooks().RunSearchDialog = [](TrptSearchRequest&) { return false; };
-  Main()->LastFoundPage = 0;
-  PreviewSearch().LastFoundRecord = -1;
   Preview->Find();
   EXPECT_TRUE(Preview->FindNextAllowed());
-  Preview->FindNext();
+  Preview->SetFocus();
+  Pump();
+  InjectKey(VK_F3, true);
+  InjectKey(VK_F3, false);
+  Pump();
   EXPECT_EQ(FoundPage(), 2);
+  EXPECT_GT(PreviewSearch().FoundTop, FirstTop);
+  // A new layout (here a new zoom) ends F3 until the next Find.
+  Preview->SetZoom(1.5L);
+  EXPECT_FALSE(Preview->FindNextAllowed());
 }
 
 TEST_F(PreviewSearchTest, TheHitIsScrolledIntoViewAndShownInverted) {
@@ -400,10 +450,6 @@ TEST_F(PreviewSearchTest, TheHitIsScrolledIntoViewAndShownInverted) {
   const int X = P.Left - A->HPos() + int(std::nearbyint(S.FoundLeft * 2.0)) - 1;
   const int Y = P.Top - A->VPos() + int(std::nearbyint(S.FoundTop * 2.0)) + 1;
   EXPECT_EQ(AreaPixel(X, Y), 0x000000u);
-  // A new layout forgets the hit's mark only when the next search runs; the search page is redrawn.
-  Preview->SetZoom(1);
-  Pump();
-  EXPECT_FALSE(Preview->FindNextAllowed());
 }
 
 // ---- preparation
