@@ -364,10 +364,15 @@ void TrptPreview::ProgressAdvanced(TrptReport*, TrptProgressType, int Progress) 
   const int32_t N = Progress;
   const bool FinalPass = Report && Report->Engine && Report->Engine->FinalPass;
   if (FinalPass && N >= 0 && N < 50 && PreviewPages) {
-    // Only the first pages show while the report is being prepared; the layout at the end adds the rest.
-    const TSize S = PreviewPages->GetPageSize(N);
-    FWorkspace->AddPage(S.cx, S.cy);
-    FWorkspace->CalcPageBounds(LayoutWidth(FWorkspace));
+    // Only the first pages show while the report is being prepared; the layout at the end adds
+    // the rest. The area holds pages 0 .. N afterwards, however often a page was reported.
+    bool Added = false;
+    for (int32_t I = FWorkspace->PageList().Count(); I <= N && I < PreviewPages->Count(); ++I) {
+      const TSize S = PreviewPages->GetPageSize(I);
+      FWorkspace->AddPage(S.cx, S.cy);
+      Added = true;
+    }
+    if (Added) FWorkspace->CalcPageBounds(LayoutWidth(FWorkspace));
   }
   if (N == 0) {
     SetPageNo(1);

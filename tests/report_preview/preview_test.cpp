@@ -469,6 +469,9 @@ TEST_F(PreviewTest, DuringPreparationOnlyTheFirstFiftyPagesShowAndCommandsWait) 
       Preview->Clear();
     }
   };
+  Report->OnProgressStop = [&](TrptReport*, TrptProgressType, int) {
+    MostShown = std::max(MostShown, Main()->PageList().Count());
+  };
   Show();
   EXPECT_TRUE(RunningSeen);
   EXPECT_EQ(MostShown, 50);
