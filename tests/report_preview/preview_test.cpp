@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "preview_fixture.h"
+#include "classlib/typinfo.h"
 #include "platform/core/synch.h"
 #include "report/resources.h"
 
@@ -35,6 +36,22 @@ TEST_F(PreviewTest, PageNumbersAreClampedAndEverySetReportsThePage) {
   EXPECT_EQ(Preview->PageNo(), 2);
   Preview->FirstPage();
   EXPECT_EQ(Preview->PageNo(), 1);
+}
+
+TEST_F(PreviewTest, FormLayoutsMakeThePreviewByItsName) {
+  TObject* O = CreateObjectByName("TrptPreview", Form);
+  auto* P = dynamic_cast<TrptPreview*>(O);
+  ASSERT_TRUE(P);
+  EXPECT_EQ(GetOrdProp(P, "ActiveFrameColor"), 0x804020);
+  EXPECT_EQ(GetOrdProp(P, "BackColor"), 0x808080);
+  EXPECT_TRUE(P->UseReportHints);
+  EXPECT_EQ(P->PageNo(), 1);
+  EXPECT_EQ(double(P->Zoom()), 1.0);
+  EXPECT_EQ(P->ZoomMode(), zmDefault);
+  SetOrdProp(P, "OutlineWidth", 150);
+  EXPECT_EQ(P->OutlineWidth(), 150);
+  EXPECT_EQ(P->Thumbnails()->Width(), 150);
+  delete P;
 }
 
 TEST_F(PreviewTest, WithoutPreparedPagesNothingBreaks) {
