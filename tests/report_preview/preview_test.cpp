@@ -283,6 +283,26 @@ TEST_F(PreviewTest, AClickOnAPageLinkGoesToThatPage) {
   EXPECT_EQ(Preview->PageNo(), 3);
 }
 
+TEST_F(PreviewTest, ADoubleClickOnAnObjectClicksItThenDoubleClicksIt) {
+  MakePages(1);
+  Show();
+  std::vector<std::string> Seen;
+  Report->OnClickObject = [&](TrptComponent* V, int, int, bool&) { Seen.push_back("click " + V->Name()); };
+  Report->OnDblClickObject = [&](TrptComponent* V, int, int, bool&) { Seen.push_back("double " + V->Name()); };
+  TrptPreviewWorkspace* A = Main();
+  TrptComponent* Row = Report->PreviewPages->GetPage(0)->FindObject("Row");
+  ASSERT_TRUE(Row);
+  const TrptPageItem& P = A->PageList().Item(0);
+  POINT At = ScreenOf(A, P.Left + int(10 * fr01cm + Row->AbsLeft()) + 10, P.Top + int(10 * fr01cm + Row->AbsTop()) + 5);
+  InjectMouseMove(At);
+  for (int I = 0; I < 2; ++I) {
+    InjectMouseButton(At, TInputButton::Left, true);
+    InjectMouseButton(At, TInputButton::Left, false);
+  }
+  Pump();
+  EXPECT_EQ(Seen, (std::vector<std::string>{"click Row", "double Row"}));
+}
+
 TEST_F(PreviewTest, PagesArePaintedOnTheBackgroundWithTheCurrentPageFramed) {
   MakePages(2);
   Show();
