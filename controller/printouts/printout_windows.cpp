@@ -2,13 +2,9 @@
 
 #include "classlib/streaming.h"
 #include "report/interfaces.h"
+#include "report/preview.h"
 #include "report/report.h"
 #include "report/startup.h"
-
-TPrintoutPreviewHooks& PrintoutPreviewHooks() {
-  static TPrintoutPreviewHooks Hooks;
-  return Hooks;
-}
 
 TPrintoutWindow::TPrintoutWindow(TComponent* AOwner, const std::string& ClassName) : TForm(AOwner) {
   ReportStartup();
@@ -16,13 +12,10 @@ TPrintoutWindow::TPrintoutWindow(TComponent* AOwner, const std::string& ClassNam
   rptReport1 = FReport.get();
   // The template is stored with the window: it is read as the window is made.
   controller::LoadPrintoutTemplate(*rptReport1, ClassName);
-  if (PrintoutPreviewHooks().Create) {
-    rptPreview1 = PrintoutPreviewHooks().Create(this);
-    if (rptPreview1) {
-      rptPreview1->SetName("rptPreview1");
-      rptReport1->SetPreview(rptPreview1);
-    }
-  }
+  rptPreview1 = new TrptPreview(this);
+  rptPreview1->SetName("rptPreview1");
+  rptPreview1->SetParent(this);
+  rptReport1->SetPreview(rptPreview1);
 }
 
 TPrintoutWindow::~TPrintoutWindow() { rptReport1->SetPreview(nullptr); }
@@ -99,7 +92,7 @@ void TForm15::FormResize(TObject*) {
 }
 
 void TForm15::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
-  if (!rptPreview1 || !PrintoutPreviewHooks().WheelScroll) return;
-  PrintoutPreviewHooks().WheelScroll(rptPreview1, WheelDelta);
+  if (!rptPreview1) return;
+  rptPreview1->MouseWheelScroll(WheelDelta, false, false);
   Handled = true;
 }

@@ -5,7 +5,6 @@
 // ShowPrintout from their print menu item: the report is asked to be shown (prepared when the
 // window's modal loop runs), filled from what the settings window shows, and the window is shown
 // modally.
-#include <functional>
 #include <memory>
 
 #include "classlib/comctrls.h"
@@ -15,17 +14,7 @@
 #include "controller/printouts/settings_printout.h"
 
 class TrptReport;
-class TrptCustomPreview;
-
-// How a printout window gets its preview control: made on Parent and bound to the window's
-// report by the window, and scrolled by the mouse wheel. Without Create the window has no
-// preview (the report still prepares and prints).
-struct TPrintoutPreviewHooks {
-  std::function<TrptCustomPreview*(TWinControl* Parent)> Create;
-  // Scrolls the page area without zoom: vertically, against the sign of Delta.
-  std::function<void(TrptCustomPreview* Preview, int Delta)> WheelScroll;
-};
-TPrintoutPreviewHooks& PrintoutPreviewHooks();
+class TrptPreview;
 
 // What the two windows share: the report, its preview, the button, the measuring label.
 class TPrintoutWindow : public TForm {
@@ -33,7 +22,7 @@ public:
   ~TPrintoutWindow() override;
 
   TrptReport* rptReport1 = nullptr;  // FReport's
-  TrptCustomPreview* rptPreview1 = nullptr;
+  TrptPreview* rptPreview1 = nullptr;   // owned by the window
   TButton* Button1 = nullptr;        // "Печать"
   TLabel* Label1 = nullptr;          // hidden, sized to the text it is given
 

@@ -7,32 +7,17 @@
 #include "platform/core/codepage.h"
 #include "platform/user/display_backend.h"
 #include "controller/printouts/printout_windows.h"
+#include "report/preview.h"
+#include "report/preview_workspace.h"
+#include "report/report.h"
 #include "printout_fixture.h"
 #include "tests/classlib_visual/visual_fixture.h"
 
 namespace printout_test {
 namespace {
 
-// A preview control that only records how the window uses it.
-class TFakePreview : public TrptCustomPreview {
-public:
-  using TrptCustomPreview::TrptCustomPreview;
-  void InitFromReport() override { ++Bindings; }
-  void Lock() override {}
-  void Unlock() override {}
-  void RefreshReport() override {}
-  void ProgressStarted(TrptReport*, TrptProgressType, int) override {}
-  void ProgressAdvanced(TrptReport*, TrptProgressType, int) override {}
-  void ProgressStopped(TrptReport*, TrptProgressType, int) override {}
-  int Bindings = 0;
-};
-
 class PrintoutWindowTest : public VisualTest {
 protected:
-  void TearDown() override {
-    PrintoutPreviewHooks() = TPrintoutPreviewHooks();
-    VisualTest::TearDown();
-  }
   void SetUp() override {
     VisualTest::SetUp();
     SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
@@ -148,22 +133,14 @@ TEST_F(PrintoutWindowTest, ShowPrintoutPreparesTheFilledReportWhileTheWindowIsSh
   }
 }
 
-// With a preview control installed, each window binds it to its report, sizes it with the window,
-// and the Selka window scrolls it with the mouse wheel.
+// Each window binds its preview control to its report, sizes it with the window, and the Selka
+// window scrolls the prepared page with the mouse wheel, without zooming.
 TEST_F(PrintoutWindowTest, ThePreviewIsBoundSizedAndScrolled) {
-  std::vector<int> Wheel;
-  PrintoutPreviewHooks().Create = [](TWinControl* Parent) -> TrptCustomPreview* {
-    auto* P = new TFakePreview(Parent);
-    P->SetParent(Parent);
-    return P;
-  };
-  PrintoutPreviewHooks().WheelScroll = [&](TrptCustomPreview*, int Delta) { Wheel.push_back(Delta); };
   auto* Tarvo = Make<TForm24>();
   auto* Selka = Make<TForm15>();
   for (TPrintoutWindow* W : std::initializer_list<TPrintoutWindow*>{Tarvo, Selka}) {
     ASSERT_NE(W->rptPreview1, nullptr);
     EXPECT_EQ(W->rptReport1->Preview(), W->rptPreview1);
-    EXPECT_GE(static_cast<TFakePreview*>(W->rptPreview1)->Bindings, 1);
   }
   Tarvo->SetBounds(50, 50, 1000, 700);
   EXPECT_EQ(Tarvo->rptPreview1->Width(), Tarvo->ClientWidth() - 2);
@@ -171,10 +148,17 @@ TEST_F(PrintoutWindowTest, ThePreviewIsBoundSizedAndScrolled) {
   Selka->SetBounds(50, 50, 1000, 700);
   EXPECT_EQ(Selka->rptPreview1->Height(), 700 - 105);
   Selka->Show();
+  ASSERT_TRUE(Selka->rptReport1->Prepare(true));
+  Selka->rptReport1->ShowPrepared();
   Pump();
+  TrptPreviewWorkspace* Area = Selka->rptPreview1->Workspace();
+  ASSERT_GT(Area->VRange(), Area->VPageSize());
+  const long double Zoom = Selka->rptPreview1->Zoom();
+  const int32_t Before = Area->VPos();
   InjectMouseWheel(At(Selka, 400, 300), -120);
   Pump();
-  EXPECT_EQ(Wheel, std::vector<int>{-120});
+  EXPECT_GT(Area->VPos(), Before);
+  EXPECT_EQ(Selka->rptPreview1->Zoom(), Zoom);
 }
 
 // The unit follows the value by the label's measure: about four pixels after the value's text as
