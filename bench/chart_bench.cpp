@@ -4,7 +4,6 @@
 // a view of 1 % of the flight at most 4 ms, and from opening a 1,000,000-record log to the first
 // painted chart at most 300 ms with a peak resident size of at most 400 MB.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "assets/embedded.h"
+#include "bench/peak_memory.h"
 #include "chart/chart.h"
 #include "chart/line_series.h"
 #include "classlib/forms.h"
@@ -26,12 +26,6 @@
 namespace {
 
 constexpr int W = 1920, H = 1080, Curves = 21, Points = 1000000;
-
-double PeakResidentMb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) / 1024.0;
-}
 
 struct TSurface {
   HDC Dc = nullptr;
@@ -128,8 +122,9 @@ TBigChart& Big() {
 void BM_FullRedraw(benchmark::State& state) {
   TBigChart& b = Big();
   b.Chart->BottomAxis()->FixRange(-Points / 50.0, Points * 1.02);
+  bench::ResetPeakResident();
   for (auto _ : state) b.Draw();
-  state.counters["peak_MB"] = PeakResidentMb();
+  state.counters["peak_MB"] = bench::PeakResidentMb();
 }
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -197,12 +192,13 @@ void BM_OpenLogToFirstPaint(benchmark::State& state) {
   // every curve the Tarvo display-settings window offers is switched on
   for (TSeriesDisplay& d : form->Settings.Tarvo.Series) d.Checked = true;
   TSurface surface;
+  bench::ResetPeakResident();
   for (auto _ : state) {
     form->LoadLogFile(path);
     form->Chart1->SetBounds(0, 0, W, H);
     form->Chart1->DrawTo(surface.Dc, TRect(0, 0, W, H));
   }
-  state.counters["peak_MB"] = PeakResidentMb();
+  state.counters["peak_MB"] = bench::PeakResidentMb();
   DoneApplication();
   std::remove(path.c_str());
 }

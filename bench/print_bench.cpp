@@ -2,7 +2,6 @@
 // written as a PDF file. The counter peak_MB is the process's peak resident memory.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "platform/print/print.h"
 
 namespace {
@@ -54,6 +54,7 @@ void DrawChartPage(HDC dc, int w, int h) {
 
 void BM_PrintChartPage600Dpi(benchmark::State& state) {
   std::string pdf = "/tmp/orvalin_print_bench_" + std::to_string(::getpid()) + ".pdf";
+  bench::ResetPeakResident();
   for (auto _ : state) {
     TPrintSetup setup;
     setup.Dpi = 600;
@@ -67,9 +68,7 @@ void BM_PrintChartPage600Dpi(benchmark::State& state) {
     EndDoc(dc);
     DeleteDC(dc);
   }
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  state.counters["peak_MB"] = double(ru.ru_maxrss) / 1024.0;
+  state.counters["peak_MB"] = bench::PeakResidentMb();
   std::remove(pdf.c_str());
 }
 BENCHMARK(BM_PrintChartPage600Dpi)->Unit(benchmark::kMillisecond);

@@ -3,12 +3,12 @@
 // (goal 300 ms, peak 160 MB). The counter peak_MB is the process's peak resident memory.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "bench/peak_memory.h"
 #include "classlib/graphics.h"
 #include "controller/printouts/settings_printout.h"
 #include "platform/print/print.h"
@@ -56,11 +56,10 @@ void BM_PrintTarvo600Dpi(benchmark::State& state) {
   O->Printer = PDF_FILE_PRINTER;
   O->OutputFile = Pdf;
   O->ShowDialog = false;
+  bench::ResetPeakResident();
   for (auto _ : state)
     if (!R->PreviewPages->Print()) state.SkipWithError("not printed");
-  rusage Ru{};
-  getrusage(RUSAGE_SELF, &Ru);
-  state.counters["peak_MB"] = double(Ru.ru_maxrss) / 1024.0;
+  state.counters["peak_MB"] = bench::PeakResidentMb();
   std::remove(Pdf.c_str());
 }
 BENCHMARK(BM_PrintTarvo600Dpi)->Unit(benchmark::kMillisecond);
