@@ -12,15 +12,6 @@
 namespace {
 constexpr char ColumnSeparator = '\x06';
 int NearestInt(double V) { return int(std::nearbyint(V)); }
-
-// A series as the legend names it: its title on one column (separators become blanks), or,
-// without a title, its component name or "Series" and its place in the chart.
-std::string SeriesTitleText(const TCustomChart* Chart, const TChartSeries* S) {
-  if (!S->Title().empty()) return ReplaceChar(S->Title(), ColumnSeparator, ' ');
-  if (!S->Name().empty()) return S->Name();
-  const auto& list = Chart->SeriesList();
-  return "Series" + std::to_string(std::find(list.begin(), list.end(), S) - list.begin() + 1);
-}
 }  // namespace
 
 void InvalidateLegendChart(TCustomChart* Chart) {
@@ -344,7 +335,7 @@ std::string TChartLegend::ItemText(int Index) const {
     }
     default: {
       TChartSeries* s = FChart->LegendSeriesAt(Index, !CheckBoxes);
-      return s ? SeriesTitleText(FChart, s) : std::string();
+      return s ? s->SeriesTitleText() : std::string();
     }
   }
 }
