@@ -17,6 +17,24 @@ class TChartSeries;
 
 enum TPlotUnits { muPercent, muPixels };
 enum TAxisLabelStyle { talAuto, talNone, talValue, talMark, talText };
+// alOpposite puts a vertical axis' labels on the far side of its label area.
+enum TAxisLabelAlign { alDefault, alOpposite };
+
+class TChartAxis;
+// Called before each label is written: it may move the label, change its text or drop it.
+using TAxisDrawLabelEvent =
+    std::function<void(TChartAxis* Sender, int& X, int& Y, int& Z, std::string& Text, bool& DrawLabel)>;
+
+// Label steps of date-time axes, in days (a date-time value counts days), from one
+// microsecond to one year; index 27 stands for no entry.
+inline constexpr int DateTimeStepCount = 27;
+extern const double DateTimeStepTable[DateTimeStepCount];
+// The table's entry after the largest one not above X (365 days for X below them all).
+double NextCalendarStep(double X);
+// The index of the entry X stands for (within a microsecond), or 27.
+int CalendarStepIndex(double X);
+// The system's short date format for a range above one day, else its short time format.
+std::string DateTimeFormatForRange(double Range);
 
 // Far-off points are kept within the coordinate range of the drawing calls.
 inline constexpr int PixelLimit = 67108863;
@@ -102,7 +120,12 @@ public:
   bool TickOnLabelsOnly = true;
   // "E" exponents written as raised, smaller text.
   bool LabelsExponent = false;
+  TAxisLabelAlign LabelsAlign = alDefault;
+  // Date-time labels: the format (empty: by the range) and whether they fall on calendar units.
+  std::string DateTimeFormat;
+  bool ExactDateTime = true;
   TAxisItems Items;
+  TAxisDrawLabelEvent OnDrawLabel;
 
   // Look.
   TChartPen Axis;  // width 2
@@ -132,6 +155,10 @@ public:
   int IStartPos = 0, IEndPos = 0, IAxisSize = 0, ICenterPos = 0;
   int PosAxis = 0, PosLabels = 0, PosTitle = 0;
   bool AxisVisibleNow = false;
+  // Whether the axis shows date-time values (ShowsDateTime, refreshed by each pass).
+  bool IDateTime = false;
+  // The depth position of the axis in pixels (0 in 2D).
+  int IZPos = 0;
   // Pixels of the labels drawn last (where ticks and grid lines go).
   std::vector<int> Tick;
 
@@ -162,6 +189,10 @@ public:
   double AxisLabelStep();
   double LabelStepForWidth(int Width);
   double LabelStepForCount(int Count);
+  double DateTimeLabelStep(int Count);
+  // The first active series on the axis decides: its X list's (horizontal axis) or Y list's
+  // DateTime flag.
+  bool ShowsDateTime() const;
   int AxisLabelSize(double Value);
 
   // Labels.
@@ -186,12 +217,15 @@ private:
   void ShrinkRect(TRect& R, int n) const;
   int EdgeOf(const TRect& R) const;
   void DrawLabels();
-  void DrawLabelAt(int Pixel, const std::string& Text);
-  void PlaceLabelText(int X, int Y, const std::string& Text, int Angle, const TFont& Font);
+  void DrawLabelAt(double Value, int Pixel, const std::string& Text, const TFont* ItemFont);
+  // Writes a label or title at (X, Y): aligned by the angle and side, a block of lines centred
+  // on the point, through OnDrawLabel; Exponent allows the exponent form.
+  void PlaceLabelText(int X, int Y, std::string Text, int Angle, const TFont& Font, bool Exponent);
   void DrawExponentText(int X, int Y, UINT Align, const std::string& Text, const TFont& Font);
   void DrawSeriesTexts(bool Marks);
   bool DrawCustomValues(const std::function<void(double)>& LabelAt);
   void DrawItems();
+  void DrawLogValues(const std::function<void(double)>& LabelAt);
   void DrawTitle();
   void DrawLines();
   void DrawGridLine(int Pixel);
@@ -207,6 +241,7 @@ private:
   int FLabelsSeparation = 10;
   bool FVisible = true;
   bool FAlternateRow = true;
+  int FLabelArea = 0, FAlternateShift = 0;
 };
 
 // Step helpers shared by the label algorithms.

@@ -111,3 +111,124 @@ TEST_F(AxisLabelsTest, ExponentsAreRaisedAndSmaller) {
 }
 
 }  // namespace
+
+namespace {
+
+const double Second = 1.0 / 86400, Day = 1;
+
+TEST(DateTimeSteps, CalendarTableLookups) {
+  EXPECT_DOUBLE_EQ(DateTimeStepTable[0], 1.0 / 86400000000.0);
+  EXPECT_DOUBLE_EQ(DateTimeStepTable[26], 365);
+  struct Case {
+    double X, Next;
+    int Index;
+  } cases[] = {
+      {1.0 / 24, 2.0 / 24, 12},       // one hour: two hours
+      {182, 365, 25},                 // half a year: a year
+      {400, 365, DateTimeStepCount},  // beyond the table: a year, no entry
+      {1e-13, 365, 0},  // below every entry; within a microsecond of the first
+      {0.3, 12.0 / 24, DateTimeStepCount},  // between 6 hours and 12 hours
+      {15, 30, 20},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(NextCalendarStep(c.X), c.Next) << c.X;
+    EXPECT_EQ(CalendarStepIndex(c.X), c.Index) << c.X;
+  }
+}
+
+// A bottom axis laid out by hand as a date-time axis.
+class DateTimeAxisTest : public ChartTest {
+ protected:
+  TChartAxis& Axis(double Range, int Pixels = 500) {
+    TChartAxis& a = *Chart->BottomAxis();
+    a.IDateTime = true;
+    a.IStartPos = 0;
+    a.IEndPos = Pixels;
+    a.IAxisSize = Pixels;
+    a.IMinimum = 0;
+    a.IMaximum = Range;
+    a.UpdateRangeFactors();
+    return a;
+  }
+};
+
+TEST_F(DateTimeAxisTest, StepsWalkTheCalendarThenDouble) {
+  struct Case {
+    const char* What;
+    double Range;
+    int Count;
+    double Step;
+  } cases[] = {
+      // through the table to a year, then doubled: 730, 1460 days
+      {"ten years, 3 labels", 3652.5, 3, 1460},
+      // below a second the 1-2-5 rule works on day fractions; a millisecond is never a step
+      {"one second, 10 labels", Second, 10, 2e-6},
+      {"one day, 5 labels", Day, 5, 6.0 / 24},
+      {"one minute, 4 labels", 60 * Second, 4, 15 * Second},
+      {"no room", Day, 0, DateTimeStepTable[0]},
+  };
+  for (const Case& c : cases) {
+    TChartAxis& a = Axis(c.Range);
+    EXPECT_NEAR(a.LabelStepForCount(c.Count), c.Step, c.Step * 1e-9) << c.What;
+  }
+  // an increment is the smallest step
+  TChartAxis& a = Axis(10);
+  a.SetIncrement(7);
+  EXPECT_DOUBLE_EQ(a.LabelStepForCount(100), 7);
+  a.SetIncrement(0);
+}
+
+TEST_F(DateTimeAxisTest, TextsByFormatOrRange) {
+  TChartAxis& a = Axis(0.5);
+  EXPECT_EQ(a.FormatAxisLabel(-0.5), "");  // before the calendar's start: no text
+  EXPECT_EQ(a.FormatAxisLabel(0.5), FormatDateTime(FormatSettings.ShortTimeFormat, 0.5));
+  Axis(40);  // a range above one day shows dates
+  EXPECT_EQ(a.FormatAxisLabel(45292), FormatDateTime(FormatSettings.ShortDateFormat, 45292));
+  a.DateTimeFormat = "yyyy-mm-dd hh:nn";
+  EXPECT_EQ(a.FormatAxisLabel(45292.75), "2024-01-01 18:00");
+  // a date-time axis refuses the logarithmic scale (the series decides what the axis shows)
+  TLineSeries* s = AddSeries(clRed);
+  s->XValues()->SetDateTime(true);
+  s->AddPointXY(45292, 1);
+  EXPECT_TRUE(a.ShowsDateTime());
+  EXPECT_FALSE(Chart->LeftAxis()->ShowsDateTime());
+  try {
+    a.SetLogarithmic(true);
+    ADD_FAILURE() << "no exception";
+  } catch (const AxisException& e) {
+    EXPECT_EQ(e.Message(), "DateTime Axis cannot be Logarithmic");
+  }
+  EXPECT_FALSE(a.Logarithmic());
+}
+
+TEST_F(AxisLabelsTest, DateTimeLabelsFallOnCalendarUnits) {
+  S->ClearPoints();
+  S->XValues()->SetDateTime(true);
+  const double jan1 = EncodeDate(2024, 1, 1);
+  S->AddPointXY(jan1, 1);
+  S->AddPointXY(EncodeDate(2024, 4, 1), 2);
+  TChartAxis* b = Chart->BottomAxis();
+  b->DateTimeFormat = "dd.mm.yyyy";
+  struct Case {
+    const char* What;
+    double Min, Max, Increment;
+    bool Exact;
+    std::vector<std::string> Labels;
+  } cases[] = {
+      {"months", jan1, EncodeDate(2024, 4, 1), 30, true, {"01.04.2024", "01.03.2024", "01.02.2024", "01.01.2024"}},
+      {"half months", jan1, EncodeDate(2024, 2, 1), 15, true, {"01.02.2024", "15.01.2024", "01.01.2024"}},
+      // without calendar units: whole multiples of thirty days (45360 is 9 March)
+      {"thirty days", jan1, EncodeDate(2024, 4, 1), 30, false, {"09.03.2024", "08.02.2024", "09.01.2024"}},
+  };
+  for (const Case& c : cases) {
+    b->FixRange(c.Min, c.Max);
+    b->SetIncrement(c.Increment);
+    b->ExactDateTime = c.Exact;
+    std::vector<std::string> got;
+    for (const std::string& t : Texts())
+      if (t.size() == 10 && t[2] == '.') got.push_back(t);
+    EXPECT_EQ(got, c.Labels) << c.What;
+  }
+}
+
+}  // namespace
