@@ -232,3 +232,141 @@ TEST_F(AxisLabelsTest, DateTimeLabelsFallOnCalendarUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+// One hand-made label on each standard axis; a second series puts the top and right axes in use.
+class LabelPlacementTest : public AxisLabelsTest {
+ protected:
+  void SetUp() override {
+    AxisLabelsTest::SetUp();
+    TLineSeries* other = AddSeries(clBlue);
+    other->SetHorizAxis(aTopAxis);
+    other->SetVertAxis(aRightAxis);
+    for (int i = 0; i <= 10; ++i) other->AddPointXY(i, i);
+    for (TChartAxis* a : {Chart->BottomAxis(), Chart->TopAxis(), Chart->LeftAxis(), Chart->RightAxis()}) {
+      a->FixRange(0, 10);
+      a->Items.Add(4, "ab");
+    }
+  }
+  struct TPlaced {
+    int X = 0, Y = 0;
+    UINT Align = 0;
+    std::string Text;
+  };
+  // The texts written by one axis' labels (the lines of its one item).
+  std::vector<TPlaced> LinesOf(TChartAxis* A) {
+    for (TChartAxis* a : {Chart->BottomAxis(), Chart->TopAxis(), Chart->LeftAxis(), Chart->RightAxis()})
+      a->Items.List[0]->Visible = a == A;
+    Rec->TextAlignments.clear();
+    Texts();
+    std::vector<TPlaced> r;
+    size_t k = 0;
+    for (const std::string& l : Rec->Log) {
+      if (l.rfind("text ", 0) != 0) continue;
+      TPlaced p;
+      char buf[64] = {};
+      std::sscanf(l.c_str(), "text %d %d %63[^\n]", &p.X, &p.Y, buf);
+      p.Text = buf;
+      p.Align = Rec->TextAlignments[k++];
+      if (p.Text == "ab" || p.Text == "cd" || p.Text == "ef") r.push_back(p);
+    }
+    return r;
+  }
+};
+
+TEST_F(LabelPlacementTest, AlignmentAndOffsetByAngleAndSide) {
+  // Font height 10 (half 5), "ab" 12 pixels wide, "Wj" 12 wide; the point is (tick, label
+  // position) on horizontal axes, (label position, tick) on vertical ones.
+  enum { Bottom, Top, Left, Right };
+  struct Case {
+    int Axis, Angle;
+    bool Opposite;
+    UINT Align;
+    int DX, DY;
+  } cases[] = {
+      {Bottom, 0, false, TA_CENTER | TA_TOP, 0, 0},
+      {Top, 0, false, TA_CENTER | TA_BOTTOM, 0, 0},
+      {Bottom, 90, false, TA_RIGHT | TA_TOP, -5, 0},
+      {Top, 90, false, TA_LEFT | TA_TOP, -5, 0},
+      {Bottom, 180, false, TA_CENTER | TA_BOTTOM, 0, 0},
+      {Bottom, 270, false, TA_LEFT | TA_TOP, 5, 0},
+      {Top, 270, false, TA_RIGHT | TA_TOP, 5, 0},
+      // slanted: the text ends at the tick; on the far side it starts above the label row
+      {Bottom, 45, false, TA_LEFT | TA_TOP, -8, 8},
+      {Top, 45, false, TA_LEFT | TA_TOP, 0, -12},
+      {Left, 0, false, TA_RIGHT | TA_TOP, 0, -5},
+      {Right, 0, false, TA_LEFT | TA_TOP, 0, -5},
+      // opposite: on the far side of the label area (as wide as the widest label, 12)
+      {Left, 0, true, TA_LEFT | TA_TOP, -12, -5},
+      {Right, 0, true, TA_RIGHT | TA_TOP, 12, -5},
+      {Left, 90, false, TA_CENTER | TA_BOTTOM, 0, 0},
+      {Right, 90, false, TA_CENTER | TA_TOP, 0, 0},
+      {Left, 180, false, TA_LEFT | TA_TOP, 0, 5},
+      {Left, 270, false, TA_CENTER | TA_TOP, 0, 0},
+      {Left, 30, false, TA_LEFT | TA_TOP, 0, 0},
+  };
+  TChartAxis* axes[] = {Chart->BottomAxis(), Chart->TopAxis(), Chart->LeftAxis(), Chart->RightAxis()};
+  for (const Case& c : cases) {
+    TChartAxis* a = axes[c.Axis];
+    a->SetLabelsAngle(c.Angle);
+    a->LabelsAlign = c.Opposite ? alOpposite : alDefault;
+    const auto lines = LinesOf(a);
+    ASSERT_EQ(lines.size(), 1u) << c.Axis << " " << c.Angle;
+    const int tick = a->AxisValueToPixel(4);
+    const int x = a->Horizontal ? tick : a->PosLabels, y = a->Horizontal ? a->PosLabels : tick;
+    EXPECT_EQ(lines[0].Align, c.Align) << c.Axis << " " << c.Angle << " " << c.Opposite;
+    EXPECT_EQ(lines[0].X - x, c.DX) << c.Axis << " " << c.Angle << " " << c.Opposite;
+    EXPECT_EQ(lines[0].Y - y, c.DY) << c.Axis << " " << c.Angle << " " << c.Opposite;
+    a->SetLabelsAngle(0);
+    a->LabelsAlign = alDefault;
+  }
+}
+
+TEST_F(LabelPlacementTest, LinesOfABlockStackCentredOnTheTick) {
+  for (TChartAxis* a : {Chart->BottomAxis(), Chart->LeftAxis()}) a->Items.List[0]->Text = "ab\rcd\ref";
+  // bottom axis: the first line at the label row, the others below it
+  auto lines = LinesOf(Chart->BottomAxis());
+  ASSERT_EQ(lines.size(), 3u);
+  const int row = Chart->BottomAxis()->PosLabels;
+  EXPECT_EQ(lines[0].Y, row);
+  EXPECT_EQ(lines[1].Y, row + 10);
+  EXPECT_EQ(lines[2].Y, row + 20);
+  // left axis: the block of three is centred on the tick
+  lines = LinesOf(Chart->LeftAxis());
+  ASSERT_EQ(lines.size(), 3u);
+  const int tick = Chart->LeftAxis()->AxisValueToPixel(4);
+  EXPECT_EQ(lines[0].Text, "ab");
+  EXPECT_EQ(lines[0].Y, tick - 15);
+  EXPECT_EQ(lines[2].Y, tick + 5);
+  // bottom axis at 90 degrees: side by side, centred across the tick
+  Chart->BottomAxis()->SetLabelsAngle(90);
+  lines = LinesOf(Chart->BottomAxis());
+  ASSERT_EQ(lines.size(), 3u);
+  const int btick = Chart->BottomAxis()->AxisValueToPixel(4);
+  EXPECT_EQ(lines[0].X, btick - 5 - 20 + 10);
+  EXPECT_EQ(lines[2].X, btick - 5 + 10);
+}
+
+TEST_F(AxisLabelsTest, DrawLabelEventMovesChangesOrDropsLabels) {
+  TChartAxis* b = Chart->BottomAxis();
+  Chart->LeftAxis()->Labels = false;
+  b->OnDrawLabel = [&](TChartAxis* Sender, int& X, int& Y, int&, std::string& Text, bool& Draw) {
+    EXPECT_EQ(Sender, b);
+    if (Text == "4") Draw = false;
+    if (Text == "6") {
+      Text = "six\rVI";
+      X += 3;
+      Y = 1;
+    }
+  };
+  const auto t = Texts();
+  EXPECT_FALSE(Has(t, "4"));
+  EXPECT_TRUE(Has(t, "2"));
+  EXPECT_TRUE(Has(t, "VI"));  // the new text's lines are counted again
+  const int six = b->AxisValueToPixel(6);
+  EXPECT_NE(std::find(Rec->Log.begin(), Rec->Log.end(), "text " + std::to_string(six + 3) + " 11 six"), Rec->Log.end());
+  EXPECT_NE(std::find(Rec->Log.begin(), Rec->Log.end(), "text " + std::to_string(six + 3) + " 21 VI"), Rec->Log.end());
+}
+
+}  // namespace
