@@ -5,6 +5,7 @@
 
 #include "chart/line_series.h"
 #include "chart/palettes.h"
+#include "classlib/filer.h"
 #include "classlib/printers.h"
 #include "chart/series.h"
 #include "classlib/typinfo.h"
@@ -431,10 +432,32 @@ bool TCustomChart::ReadLegacyProperty(const std::string& Name, const std::string
       throw ChartException("Invalid property value: BackColor = " + Value);
     }
   }
-  BackWall.Color = c;
+  SetBackColor(c);
+  return true;
+}
+
+void TCustomChart::SetBackColor(TColor Colour) {
+  BackWall.Color = Colour;
   if (Parent() && !ComponentState().Contains(TComponentStateItem::csLoading)) BackWall.Brush.SetStyle(bsSolid);
   Invalidate();
-  return true;
+}
+
+void TCustomChart::DefineProperties(TFiler* Filer) {
+  TCustomAxisPanel::DefineProperties(Filer);
+  Filer->DefineProperty(
+      "BackColor",
+      [this](TReader* R) {
+        // a colour name or a number
+        if (R->NextValue() == TValueType::vaIdent) {
+          const std::string name = R->ReadIdent();
+          TColor c = 0;
+          if (!IdentToColor(name, c)) throw EReadError("Invalid property value: BackColor = " + name);
+          SetBackColor(c);
+        } else {
+          SetBackColor(TColor(R->ReadInteger()));
+        }
+      },
+      nullptr, false);
 }
 
 bool TCustomChart::PanAxes(bool HorizontalGroup, int New, int Old) {

@@ -129,6 +129,8 @@ public:
   TChartClickedPartInfo PartAt(int X, int Y, bool OnlyClickable = false);
   // Reads a stored property of older layouts ("BackColor"); false for an unknown name.
   bool ReadLegacyProperty(const std::string& Name, const std::string& Value);
+  // Layouts may hold "BackColor" (read only, never written).
+  void DefineProperties(TFiler* Filer) override;
 
 protected:
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -142,6 +144,7 @@ private:
     double Minimum, Maximum;
   };
   void SaveScales();
+  void SetBackColor(TColor Colour);
   void DrawTitle(TChartTitle& T, bool Top);
   void XorZoomRectangle();
   bool PanAxes(bool HorizontalGroup, int New, int Old);

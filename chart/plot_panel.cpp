@@ -40,6 +40,45 @@ void TCustomPlotPanel::Invalidate() {
   TCustomPanel::Invalidate();
 }
 
+void TCustomPlotPanel::SetBorderRound(int Value) {
+  if (FBorderRound == Value) return;
+  FBorderRound = Value;
+  Invalidate();
+  if (!ComponentState().Contains(TComponentStateItem::csLoading)) UpdateBorderRegion();
+}
+
+void TCustomPlotPanel::UpdateBorderRegion() {
+  if (!Parent() || !HandleAllocated() || FUpdatingRegion) return;
+  FUpdatingRegion = true;
+  try {
+    if (FBorderRound > 0)
+      SetWindowRgn(Handle(), CreateRoundRectRgn(0, 0, Width(), Height(), FBorderRound, FBorderRound), TRUE);
+    else
+      SetWindowRgn(Handle(), nullptr, TRUE);
+  } catch (...) {
+    FUpdatingRegion = false;
+    throw;
+  }
+  FUpdatingRegion = false;
+}
+
+void TCustomPlotPanel::DblClick() {
+  CancelMouse = false;
+  TCustomPanel::DblClick();
+  if (CancelMouse) Abort();
+}
+
+void TCustomPlotPanel::Resize() {
+  TCustomPanel::Resize();
+  if (FBorderRound > 0) UpdateBorderRegion();
+}
+
+void TCustomPlotPanel::Loaded() {
+  TCustomPanel::Loaded();
+  if (FBorderRound > 0) UpdateBorderRegion();
+  RestingCursor = Cursor();
+}
+
 void TCustomPlotPanel::StoreMargin(int Index, int Value) { Store(FMargins[Index], Value); }
 void TCustomPlotPanel::SetMarginUnits(TPlotUnits V) { Store(FMarginUnits, V); }
 void TCustomPlotPanel::SetView3D(bool V) {
@@ -246,6 +285,7 @@ void TCustomPlotPanel::WndProc(TMessage& M) {
       return;
     case WM_MOUSELEAVE:
       Panning.Active = false;
+      SetCursor(RestingCursor);
       break;
     default:
       break;
@@ -257,7 +297,10 @@ void TCustomPlotPanel::DrawPanelBackground(const TRect& R) {
   if (Color() != clNone && !Printing) {
     FCanvas->ApplyPlainPen(clBlack, 1, psClear);
     FCanvas->ApplyBrushColor(Color());
-    FCanvas->FillRect(R);
+    if (FBorderRound > 0)
+      FCanvas->DrawRoundRectangle(R, FBorderRound, FBorderRound);
+    else
+      FCanvas->FillRect(R);
   }
   if (!BackImage.Inside) DrawBackImage(R);
   DrawBorderAndBevels(R);
@@ -267,7 +310,10 @@ void TCustomPlotPanel::DrawBorderAndBevels(TRect R) {
   FCanvas->ApplyBrushColor(clWhite, true);
   if (Border.Visible()) {
     FCanvas->ApplyPen(Border, Border.Color());
-    FCanvas->DrawRectangle(R);
+    if (FBorderRound >= 1)
+      FCanvas->DrawRoundRectangle(TRect(R.Left, R.Top, R.Right - 1, R.Bottom - 1), FBorderRound, FBorderRound);
+    else
+      FCanvas->DrawRectangle(R);
     const int w = std::max(1, Border.Width());
     R.Left += w;
     R.Top += w;

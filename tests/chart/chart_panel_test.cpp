@@ -1,0 +1,121 @@
+// The chart panel's window: rounded corners, a double click that cancels the press, and the
+// older "BackColor" of stored layouts.
+#include "classlib/streaming.h"
+#include "tests/chart/chart_fixture.h"
+
+namespace {
+
+class ChartWindowTest : public ChartTest {
+ protected:
+  void SetUp() override {
+    ChartTest::SetUp();
+    Form = std::make_unique<TForm>(nullptr);
+    Form->SetBounds(0, 0, 600, 400);
+    Chart->SetParent(Form.get());
+    Chart->SetBounds(0, 0, 500, 300);
+    Form->Show();
+  }
+  void TearDown() override {
+    Chart->SetParent(nullptr);
+    Form.reset();
+    ChartTest::TearDown();
+  }
+  // Whether the window's region holds the point (true without a region).
+  bool InRegion(int X, int Y) {
+    HRGN r = CreateRectRgn(0, 0, 0, 0);
+    const int kind = GetWindowRgn(Chart->Handle(), r);
+    const bool in = kind == ERROR || PtInRegion(r, X, Y);
+    DeleteObject(ToObj(r));
+    return in;
+  }
+  std::unique_ptr<TForm> Form;
+};
+
+TEST_F(ChartWindowTest, BorderRoundGivesTheWindowRoundedCorners) {
+  ASSERT_TRUE(Chart->HandleAllocated());
+  EXPECT_TRUE(InRegion(0, 0));
+  Chart->SetBorderRound(20);
+  EXPECT_FALSE(InRegion(1, 1));      // the corner is cut away
+  EXPECT_TRUE(InRegion(250, 150));   // the middle stays
+  EXPECT_TRUE(InRegion(250, 0));     // so does the middle of an edge
+  // a resize keeps the corners at the new size
+  Chart->SetBounds(0, 0, 300, 200);
+  EXPECT_FALSE(InRegion(298, 198));
+  EXPECT_TRUE(InRegion(290, 100));
+  Chart->SetBorderRound(0);
+  EXPECT_TRUE(InRegion(1, 1));
+}
+
+TEST_F(ChartWindowTest, DoubleClickHandlerThatCancelsStopsThePressQuietly) {
+  TLineSeries* s = AddSeries(clRed);
+  for (int i = 0; i <= 100; ++i) s->AddPointXY(i, i);
+  Chart->BottomAxis()->FixRange(0, 100);
+  Chart->LeftAxis()->FixRange(0, 100);
+  Record();
+  Chart->DrawTo(nullptr, TRect(0, 0, 500, 300));
+  const TRect r = Chart->ChartRect;
+  const LPARAM at = MAKELPARAM(r.Left + 50, r.Top + 50);
+  bool cancel = true;
+  int clicks = 0;
+  Chart->OnDblClick = [&](TObject*) {
+    ++clicks;
+    Chart->CancelMouse = cancel;
+  };
+  // through the window's own dispatch: the silent abort is no error
+  SendMessageA(Chart->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(Chart->Zoom.Active);  // the press never reached the zoom
+  SendMessageA(Chart->Handle(), WM_LBUTTONUP, 0, at);
+  // a handler that lets it go on: the press starts a zoom as any press does
+  cancel = false;
+  SendMessageA(Chart->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_TRUE(Chart->Zoom.Active);
+  SendMessageA(Chart->Handle(), WM_LBUTTONUP, 0, at);
+  EXPECT_FALSE(Chart->Zoom.Active);
+}
+
+class TLayoutRoot : public TComponent {
+ public:
+  using TComponent::TComponent;
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent*) override {
+    for (TComponent* c : ComponentList()) Proc(c);
+  }
+};
+
+TEST_F(ChartTest, BackColorOfOlderLayoutsSetsTheBackWall) {
+  RegisterChartClasses();
+  TLayoutRoot root;
+  root.SetName("Form1");
+  auto* chart = new TChart(&root);
+  chart->SetName("Chart1");
+  const std::string text = WriteComponentText(&root);
+  EXPECT_EQ(text.find("BackColor"), std::string::npos);  // never written
+  const size_t at = text.find("Chart1 : TChart {");
+  ASSERT_NE(at, std::string::npos) << text;
+  struct Case {
+    std::string Value;
+    TColor Colour;
+  } cases[] = {{"clRed", clRed}, {"255", TColor(255)}, {"$00FF00", TColor(0x00FF00)}};
+  for (const Case& c : cases) {
+    std::string t = text;
+    t.insert(at + 17, "\n    BackColor = " + c.Value);
+    TLayoutRoot back;
+    ReadComponentText(&back, t, TLayoutBindings());
+    auto* read = dynamic_cast<TChart*>(back.FindComponent("Chart1"));
+    ASSERT_TRUE(read) << c.Value;
+    EXPECT_EQ(read->BackWall.Color, c.Colour) << c.Value;
+  }
+  // a name that is no colour is refused with the property named
+  std::string t = text;
+  t.insert(at + 17, "\n    BackColor = clNoSuchColour");
+  TLayoutRoot bad;
+  try {
+    ReadComponentText(&bad, t, TLayoutBindings());
+    ADD_FAILURE() << "no error";
+  } catch (const EReadError& e) {
+    EXPECT_NE(e.Message().find("BackColor"), std::string::npos) << e.Message();
+  }
+}
+
+}  // namespace
