@@ -540,7 +540,15 @@ void TChartAxis::LayOut(TRect& R, bool Reserve) {
   PosLabels = ShiftPosition(PosLabels, whole);
 }
 
-void TChartAxis::PlaceLabelText(int X, int Y, std::string Text, int Angle, const TFont& Font, bool Exponent) {
+bool TChartAxisTitle::HitTest(int X, int Y) const {
+  if (!Visible || Caption.empty()) return false;
+  if (Angle % 360 == 0) return PointInRect(Bounds, X, Y);
+  const auto c = RotatedCorners(Bounds, Angle);
+  return PointInPolygon(TPoint(X, Y), std::vector<TPoint>(c.begin(), c.end()), 3);
+}
+
+void TChartAxis::PlaceLabelText(int X, int Y, std::string Text, int Angle, const TFont& Font, bool Exponent,
+                                TRect* Bounds) {
   TPlotCanvas* c = FChart->Canvas3D();
   Angle = ((Angle % 360) + 360) % 360;
   c->ApplyFont(Font, Angle);
@@ -627,12 +635,38 @@ void TChartAxis::PlaceLabelText(int X, int Y, std::string Text, int Angle, const
     }
     lines = countLines(Text);
   }
-  // 6. Each line.
+  // 6. Each line (and, when asked, the screen box of the lines' cells).
+  const double turn = Angle * M_PI / 180, cosA = std::cos(turn), sinA = std::sin(turn);
+  const int absH = std::abs(h);
+  double boxL = 0, boxT = 0, boxR = 0, boxB = 0;
+  bool haveBox = false;
+  int widest = 0;
+  auto addCell = [&](int RefX, int RefY, int Width) {
+    const double x0 = (align & TA_CENTER) == TA_CENTER ? -Width / 2.0 : (align & TA_RIGHT) ? -Width : 0;
+    const double y0 = (align & TA_BOTTOM) ? -absH : 0;
+    const double xs[] = {x0, x0 + Width}, ys[] = {y0, y0 + absH};
+    for (double dx : xs)
+      for (double dy : ys) {
+        const double px = RefX + dx * cosA + dy * sinA, py = RefY - dx * sinA + dy * cosA;
+        if (!haveBox) {
+          boxL = boxR = px;
+          boxT = boxB = py;
+          haveBox = true;
+        }
+        boxL = std::min(boxL, px), boxR = std::max(boxR, px);
+        boxT = std::min(boxT, py), boxB = std::max(boxB, py);
+      }
+    widest = std::max(widest, std::max(1, Width));
+  };
   size_t start = 0;
   for (int line = 0; line < lines; ++line) {
     const size_t end = Text.find('\r', start);
     const std::string piece = Text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     start = end == std::string::npos ? Text.size() : end + 1;
+    if (Bounds) {
+      const int lx = Angle == 90 || Angle == 270 ? X + h : X, ly = Angle == 0 || Angle == 180 ? Y + h : Y;
+      addCell(lx, ly, c->MeasureTextWidth(piece));
+    }
     if (Angle == 0) {
       Y += h;
       if (Exponent && LabelsExponent)
@@ -646,6 +680,12 @@ void TChartAxis::PlaceLabelText(int X, int Y, std::string Text, int Angle, const
         Y += h;
       c->DrawTextAt(X, Y, piece);
     }
+  }
+  if (Bounds && lines > 0) {
+    // the block in its own direction, centred where it was drawn
+    const int w = widest + c->MeasureTextWidth("W") / 2 * 2, hh = absH * lines;
+    const int cx = RoundI((boxL + boxR) / 2), cy = RoundI((boxT + boxB) / 2);
+    *Bounds = TRect(cx - w / 2, cy - hh / 2, cx - w / 2 + w, cy - hh / 2 + hh);
   }
   c->SetTextAlignment(TA_LEFT | TA_TOP);
 }
@@ -890,9 +930,9 @@ void TChartAxis::DrawLabels() {
 void TChartAxis::DrawTitle() {
   if (!Title.Visible || Title.Caption.empty()) return;
   if (Horizontal)
-    PlaceLabelText(ICenterPos, PosTitle, Title.Caption, Title.Angle, Title.Font, false);
+    PlaceLabelText(ICenterPos, PosTitle, Title.Caption, Title.Angle, Title.Font, false, &Title.Bounds);
   else
-    PlaceLabelText(PosTitle, ICenterPos, Title.Caption, Title.Angle, Title.Font, false);
+    PlaceLabelText(PosTitle, ICenterPos, Title.Caption, Title.Angle, Title.Font, false, &Title.Bounds);
 }
 
 void TChartAxis::DrawTick(int Pixel, int Offset, int Length, bool Outward) {

@@ -45,7 +45,11 @@ public:
   int Angle = 0;
   bool Visible = true;
   TPlotFont Font;
-  TRect Bounds;  // where it was last drawn
+  // Where it was last drawn: the text block (widened by half a "W" at both ends) before its
+  // turn by Angle about the centre.
+  TRect Bounds;
+  // Shown with a caption, and the point within the block as drawn (turned by Angle).
+  bool HitTest(int X, int Y) const;
 };
 
 // A label placed by hand: its value, its text (empty: the value formatted) and its look.
@@ -220,7 +224,8 @@ private:
   void DrawLabelAt(double Value, int Pixel, const std::string& Text, const TFont* ItemFont);
   // Writes a label or title at (X, Y): aligned by the angle and side, a block of lines centred
   // on the point, through OnDrawLabel; Exponent allows the exponent form.
-  void PlaceLabelText(int X, int Y, std::string Text, int Angle, const TFont& Font, bool Exponent);
+  void PlaceLabelText(int X, int Y, std::string Text, int Angle, const TFont& Font, bool Exponent,
+                      TRect* Bounds = nullptr);
   void DrawExponentText(int X, int Y, UINT Align, const std::string& Text, const TFont& Font);
   void DrawSeriesTexts(bool Marks);
   bool DrawCustomValues(const std::function<void(double)>& LabelAt);

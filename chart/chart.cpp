@@ -352,7 +352,7 @@ TChartClickedPartInfo TCustomChart::PartAt(int X, int Y, bool OnlyClickable) {
       r.Axis = a;
       return r;
     }
-    if (a->AxisVisibleNow && a->Title.Visible && !a->Title.Caption.empty() && PointInRect(a->Title.Bounds, X, Y)) {
+    if (a->AxisVisibleNow && a->Title.HitTest(X, Y)) {
       r.Part = cpAxisTitle;
       r.Axis = a;
       return r;

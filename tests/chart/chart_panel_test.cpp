@@ -118,4 +118,38 @@ TEST_F(ChartTest, BackColorOfOlderLayoutsSetsTheBackWall) {
   }
 }
 
+// An axis title is hit within the block it was written in, turned with it.
+TEST_F(ChartTest, AxisTitlesAreHitWhereTheirTextWasWritten) {
+  TLineSeries* s = AddSeries(clRed);
+  s->AddPointXY(0, 0);
+  s->AddPointXY(10, 10);
+  Chart->Legend.SetVisible(false);
+  TRecordingCanvas* rec = Record();  // 6 pixels a character, 10 high
+  TChartAxis* l = Chart->LeftAxis();
+  TChartAxis* b = Chart->BottomAxis();
+  l->Title.Caption = "abcd";  // upright along the left axis (angle 90): 24 + 6 long, 10 across
+  b->Title.Caption = "abcdefgh";  // 48 + 6 wide
+  Chart->DrawTo(nullptr, TRect(0, 0, 400, 250));
+  (void)rec;
+  struct Case {
+    TChartAxis* Axis;
+    int X, Y;
+    bool Hit;
+  } cases[] = {
+      {l, l->PosTitle - 5, l->ICenterPos, true},
+      {l, l->PosTitle - 5, l->ICenterPos + 13, true},
+      {l, l->PosTitle - 5, l->ICenterPos + 20, false},  // beyond the end of the text
+      {l, l->PosTitle - 14, l->ICenterPos, false},      // beside it
+      {b, b->ICenterPos + 25, b->PosTitle + 5, true},
+      {b, b->ICenterPos + 35, b->PosTitle + 5, false},
+  };
+  for (const Case& c : cases) {
+    const TChartClickedPartInfo p = Chart->PartAt(c.X, c.Y);
+    EXPECT_EQ(p.Part == cpAxisTitle && p.Axis == c.Axis, c.Hit) << c.X << "," << c.Y << " part " << int(p.Part);
+  }
+  // a title without a caption is never hit
+  l->Title.Caption.clear();
+  EXPECT_FALSE(l->Title.HitTest(l->PosTitle - 5, l->ICenterPos));
+}
+
 }  // namespace
