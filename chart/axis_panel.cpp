@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chart/chart_messages.h"
 #include "chart/series.h"
 #include "chart/sort_helpers.h"
 
@@ -98,23 +99,141 @@ bool TCustomAxisPanel::AxisShown(TChartAxis* A) const {
   return AxisHasSeries(A);
 }
 
-double TCustomAxisPanel::SeriesBound(TChartAxis* A, bool Smallest) const {
-  bool anyActive = false;
+int32_t TCustomAxisPanel::LargestPointCount() const {
+  int32_t n = 0;
   for (TChartSeries* s : FSeries)
-    if (s->Active() && s->UsesAxis(A)) anyActive = true;
+    if (s->Active()) n = std::max(n, s->PointCount());
+  return n;
+}
+
+bool TCustomAxisPanel::NoActiveSeriesOn(TChartAxis* A) const {
+  for (TChartSeries* s : FSeries)
+    if (s->Active() && s->UsesAxis(A)) return false;
+  return true;
+}
+
+TChartSeries* TCustomAxisPanel::FirstSeriesOnAxis(TChartAxis* A) const {
+  const bool any = NoActiveSeriesOn(A);
+  for (TChartSeries* s : FSeries)
+    if ((any || s->Active()) && s->UsesAxis(A)) return s;
+  return nullptr;
+}
+
+TChartSeries* TCustomAxisPanel::FullestSeriesOnAxis(TChartAxis* A) const {
+  const bool any = NoActiveSeriesOn(A);
+  TChartSeries* r = nullptr;
+  for (TChartSeries* s : FSeries)
+    if ((any || s->Active()) && s->UsesAxis(A) && (!r || s->PointCount() > r->PointCount())) r = s;
+  return r;
+}
+
+double TCustomAxisPanel::SeriesBound(TChartAxis* A, bool Smallest) const {
+  // Depth axes span the depth orders (one in 2D).
+  if (A->IsDepthAxis) return Smallest ? -0.5 : 0.5;
+  const int perPage = Pages.MaxPointsPerPage();
+  if (perPage >= 1) {
+    // The axis that carries the X values shows the current page.
+    TChartSeries* first = FirstSeriesOnAxis(A);
+    const bool carriesX = first ? (first->YMandatory == A->Horizontal) : A->Horizontal;
+    if (carriesX) {
+      TChartSeries* s = FullestSeriesOnAxis(A);
+      if (!s || s->PointCount() == 0) return 0;
+      int32_t lo = 0, hi = 0;
+      SeriesPageRange(s, lo, hi);
+      TChartValueList* list = A->Horizontal ? s->XValues() : s->YValues();
+      const double a = list->Value(lo), b = list->Value(hi);
+      if (Smallest) return a;
+      const int32_t d = hi - lo + 1;
+      // a short last page keeps the scale of a full one
+      if (!Pages.ScaleLastPage() && d < perPage) return a == b ? a + double(perPage) / d : a + perPage * (b - a) / d;
+      return b;
+    }
+  }
+  const bool any = NoActiveSeriesOn(A);
+  const bool pageOnly = perPage >= 1 && Pages.AutoScale();
   bool first = true;
   double r = 0;
   for (TChartSeries* s : FSeries) {
-    if ((anyActive && !s->Active()) || s->PointCount() == 0 || !s->UsesAxis(A)) continue;
+    if ((!any && !s->Active()) || s->PointCount() == 0 || !s->UsesAxis(A)) continue;
     double v;
-    if (A->Horizontal)
+    if (pageOnly) {
+      const int32_t n = s->PointCount(), from = PageStart();
+      if (from >= n) continue;
+      double lo = 0, hi = 0;
+      (A->Horizontal ? s->XValues() : s->YValues())->RangeExtremes(from, std::min(from + perPage, n) - 1, lo, hi);
+      v = Smallest ? lo : hi;
+    } else if (A->Horizontal) {
       v = Smallest ? s->SmallestX() : s->LargestX();
-    else
+    } else {
       v = Smallest ? s->SmallestY() : s->LargestY();
+    }
     if (first || (Smallest ? v < r : v > r)) r = v;
     first = false;
   }
   return r;
+}
+
+int TCustomAxisPanel::PageCount() const {
+  const int perPage = Pages.MaxPointsPerPage();
+  if (perPage <= 0 || FSeries.empty()) return 1;
+  auto pagesOn = [&](TChartAxis* A) {
+    int32_t n = 0;
+    for (TChartSeries* s : FSeries)
+      if (s->Active() && s->UsesAxis(A)) n = std::max(n, s->PointCount());
+    return n == 0 ? 1 : int((int64_t(n) + perPage - 1) / perPage);
+  };
+  // the axes along the X values of the first series
+  if (FSeries.front()->YMandatory) return std::max(pagesOn(BottomAxis()), pagesOn(TopAxis()));
+  return std::max(pagesOn(RightAxis()), pagesOn(LeftAxis()));
+}
+
+void TCustomAxisPanel::SeriesPageRange(TChartSeries* S, int32_t& First, int32_t& Last) const {
+  const int32_t n = S->PointCount();
+  const int32_t perPage = Pages.MaxPointsPerPage();
+  if (n == 0) {
+    First = Last = -1;
+    return;
+  }
+  if (perPage <= 0) {
+    First = 0;
+    Last = n - 1;
+    return;
+  }
+  First = perPage * (Pages.Current() - 1);
+  if (First >= n) First = perPage * std::max(0, n / perPage - 1);
+  Last = First + perPage - 1;
+  if (Last >= n) Last = First + (n % perPage) - 1;
+}
+
+void TCustomAxisPanel::SetChart3DPercent(int Value) {
+  if (Value < 1 || Value > 100) throw Exception(FormatChartMessage(chartmsg::Def3DPercent, {"1", "100"}));
+  Store(FChart3DPercent, Value);
+}
+
+void TChartPage::SetAutoScale(bool Value) { FChart->Store(FAutoScale, Value); }
+void TChartPage::SetScaleLastPage(bool Value) { FChart->Store(FScaleLastPage, Value); }
+
+void TChartPage::SetCurrent(int Value) {
+  Value = std::max(1, std::min(Value, FChart->PageCount()));
+  if (Value == FCurrent) return;
+  FChart->Store(FCurrent, Value);
+  if (FChart->OnPageChange) FChart->OnPageChange(this);
+}
+
+void TChartPage::SetMaxPointsPerPage(int Value) {
+  if (Value < 0) throw ChartException(chartmsg::MaxPointsPerPage);
+  FChart->Store(FMaxPointsPerPage, Value);
+  const int pages = FChart->PageCount();
+  if (pages < FCurrent) FCurrent = pages;
+}
+
+void TChartPage::Assign(TPersistent* Source) {
+  auto* p = dynamic_cast<TChartPage*>(Source);
+  if (!p) return TPersistent::Assign(Source);
+  FAutoScale = p->FAutoScale;
+  FCurrent = p->FCurrent;
+  FMaxPointsPerPage = p->FMaxPointsPerPage;
+  FScaleLastPage = p->FScaleLastPage;
 }
 
 int TCustomAxisPanel::TextBlockWidth(const std::string& Text, int* Lines) {
@@ -170,23 +289,7 @@ void TCustomAxisPanel::DrawChart(const TRect& R) {
     DrawTitlesAndLegend(true);
     PrepareChartRect();
     LayoutAxes();
-    for (TChartAxis* a : FAxes) {
-      int l = 0, rr = 0, t = 0, b = 0;
-      TRect m(0, 0, 0, 0);
-      for (TChartSeries* s : FSeries) {
-        if (!s->Active() || !s->UsesAxis(a)) continue;
-        if (a->Horizontal) {
-          s->HorizontalMarginsNeeded(l, rr);
-          if (a->Automatic() || a->AutomaticMinimum) m.Left = std::max<LONG>(m.Left, l);
-          if (a->Automatic() || a->AutomaticMaximum) m.Right = std::max<LONG>(m.Right, rr);
-        } else {
-          s->VerticalMarginsNeeded(t, b);
-          if (a->Automatic() || a->AutomaticMaximum) m.Top = std::max<LONG>(m.Top, t);
-          if (a->Automatic() || a->AutomaticMinimum) m.Bottom = std::max<LONG>(m.Bottom, b);
-        }
-      }
-      a->ShrinkToMargins(m, ChartRect);
-    }
+    for (TChartAxis* a : FAxes) ApplySeriesMargins(a);
     DrawWalls();
     if (AxisBehind) DrawAllAxes();
     if (OnBeforeDrawSeries) OnBeforeDrawSeries(this);
@@ -201,6 +304,36 @@ void TCustomAxisPanel::DrawChart(const TRect& R) {
     throw;
   }
   AutoRepaint = oldAuto;
+}
+
+void TCustomAxisPanel::ApplySeriesMargins(TChartAxis* A) {
+  int l = 0, rr = 0, t = 0, b = 0;
+  TRect m(0, 0, 0, 0);
+  for (TChartSeries* s : FSeries) {
+    if (!s->Active() || !s->UsesAxis(A)) continue;
+    if (A->Horizontal) {
+      s->HorizontalMarginsNeeded(l, rr);
+      if (A->Automatic() || A->AutomaticMinimum) m.Left = std::max<LONG>(m.Left, l);
+      if (A->Automatic() || A->AutomaticMaximum) m.Right = std::max<LONG>(m.Right, rr);
+    } else {
+      s->VerticalMarginsNeeded(t, b);
+      if (A->Automatic() || A->AutomaticMaximum) m.Top = std::max<LONG>(m.Top, t);
+      if (A->Automatic() || A->AutomaticMinimum) m.Bottom = std::max<LONG>(m.Bottom, b);
+    }
+  }
+  // pixels kept free at the ends (swapped on an inverted axis)
+  const int lo = int(A->MinimumOffset), hi = int(A->MaximumOffset);
+  if (lo != 0 || hi != 0) {
+    if (A->Horizontal) {
+      m.Left += A->Inverted ? hi : lo;
+      m.Right += A->Inverted ? lo : hi;
+    } else {
+      m.Bottom += A->Inverted ? hi : lo;
+      m.Top += A->Inverted ? lo : hi;
+    }
+  }
+  A->ShrinkToMargins(m, ChartRect);
+  A->RoundWorkingRange();
 }
 
 void TCustomAxisPanel::DrawAllAxes() {

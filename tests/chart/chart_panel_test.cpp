@@ -1,5 +1,5 @@
 // The chart panel's window: rounded corners, a double click that cancels the press, and the
-// older "BackColor" of stored layouts.
+// older "BackColor" of stored layouts; the axis panel's pages, bounds per axis and end offsets.
 #include "classlib/streaming.h"
 #include "tests/chart/chart_fixture.h"
 
@@ -116,6 +116,112 @@ TEST_F(ChartTest, BackColorOfOlderLayoutsSetsTheBackWall) {
   } catch (const EReadError& e) {
     EXPECT_NE(e.Message().find("BackColor"), std::string::npos) << e.Message();
   }
+}
+
+TEST_F(ChartTest, PagesShowPartsOfTheFullestSeries) {
+  TLineSeries* s = AddSeries(clRed);
+  for (int i = 0; i < 10; ++i) s->AddPointXY(i * 10, i);
+  TChartAxis* b = Chart->BottomAxis();
+  EXPECT_EQ(Chart->PageCount(), 1);  // no paging
+  Chart->Pages.SetMaxPointsPerPage(4);
+  EXPECT_EQ(Chart->PageCount(), 3);
+  int changes = 0;
+  Chart->OnPageChange = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, &Chart->Pages);
+    ++changes;
+  };
+  struct Case {
+    int Write, Current;
+    int32_t First, Last;
+    double Min, Max;
+  } cases[] = {
+      {2, 2, 4, 7, 40, 70},
+      {3, 3, 8, 9, 80, 90},  // the short last page
+      {0, 1, 0, 3, 0, 30},   // cut to the pages there are
+      {99, 3, 8, 9, 80, 90},
+  };
+  for (const Case& c : cases) {
+    Chart->Pages.SetCurrent(c.Write);
+    EXPECT_EQ(Chart->Pages.Current(), c.Current) << c.Write;
+    int32_t first = 0, last = 0;
+    Chart->SeriesPageRange(s, first, last);
+    EXPECT_EQ(first, c.First) << c.Write;
+    EXPECT_EQ(last, c.Last) << c.Write;
+    EXPECT_EQ(Chart->SeriesBound(b, true), c.Min) << c.Write;
+    EXPECT_EQ(Chart->SeriesBound(b, false), c.Max) << c.Write;
+  }
+  EXPECT_EQ(changes, 4);  // 1 to 2, to 3, to 1, to 3
+  // without ScaleLastPage the last page keeps the width of four points: 80 + 4 * 10 / 2
+  Chart->Pages.SetScaleLastPage(false);
+  EXPECT_EQ(Chart->SeriesBound(b, false), 100);
+  // the value axis: all values, or with AutoScale those of the page
+  TChartAxis* l = Chart->LeftAxis();
+  EXPECT_EQ(Chart->SeriesBound(l, true), 0);
+  Chart->Pages.SetAutoScale(true);
+  EXPECT_EQ(Chart->SeriesBound(l, true), 8);
+  EXPECT_EQ(Chart->SeriesBound(l, false), 9);
+  // fewer pages pull the current one back
+  Chart->Pages.SetMaxPointsPerPage(5);
+  EXPECT_EQ(Chart->Pages.Current(), 2);
+  try {
+    Chart->Pages.SetMaxPointsPerPage(-1);
+    ADD_FAILURE() << "no exception";
+  } catch (const ChartException& e) {
+    EXPECT_EQ(e.Message(), "MaxPointsPerPage must be >= 0");
+  }
+  EXPECT_EQ(Chart->Pages.MaxPointsPerPage(), 5);
+}
+
+TEST_F(ChartTest, BoundsPerAxisCountActiveSeriesAndThreeDPercentIsChecked) {
+  TLineSeries* a = AddSeries(clRed);
+  a->AddPointXY(0, 0);
+  a->AddPointXY(1, 10);
+  TLineSeries* b = AddSeries(clBlue);
+  b->AddPointXY(0, -5);
+  b->AddPointXY(1, 3);
+  TLineSeries* off = AddSeries(clGreen);
+  off->AddPointXY(0, 100);
+  off->SetActive(false);
+  TChartAxis* l = Chart->LeftAxis();
+  EXPECT_EQ(Chart->SmallestYOn(l), -5);
+  EXPECT_EQ(Chart->LargestYOn(l), 10);
+  EXPECT_EQ(Chart->FullestSeriesOnAxis(l), a);
+  // an axis without active series scales from the inactive ones shown on it
+  a->SetActive(false);
+  b->SetActive(false);
+  EXPECT_EQ(Chart->LargestYOn(l), 100);
+  for (int bad : {0, 101}) {
+    try {
+      Chart->SetChart3DPercent(bad);
+      ADD_FAILURE() << bad;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "3D effect percent must be between 1 and 100");
+    }
+  }
+  EXPECT_EQ(Chart->Chart3DPercent(), 15);
+}
+
+// MinimumOffset and MaximumOffset keep pixels free at the ends of an automatic axis.
+TEST_F(ChartTest, AxisOffsetsKeepTheSeriesEndsInside) {
+  TLineSeries* s = AddSeries(clRed);
+  for (int i = 0; i <= 10; ++i) s->AddPointXY(i, i);
+  Chart->Legend.SetVisible(false);
+  Record();
+  TChartAxis* b = Chart->BottomAxis();
+  TChartAxis* l = Chart->LeftAxis();
+  b->MinimumOffset = 20;
+  b->MaximumOffset = 10;
+  l->MinimumOffset = 15;
+  Chart->DrawTo(nullptr, TRect(0, 0, 400, 250));
+  EXPECT_NEAR(s->PointScreenX(0), b->IStartPos + 20, 1);
+  EXPECT_NEAR(s->PointScreenX(10), b->IEndPos - 10, 1);
+  EXPECT_NEAR(s->PointScreenY(0), l->IEndPos - 15, 1);
+  EXPECT_NEAR(s->PointScreenY(10), l->IStartPos, 1);
+  // on an inverted axis the offsets change ends with the values
+  b->Inverted = true;
+  Chart->DrawTo(nullptr, TRect(0, 0, 400, 250));
+  EXPECT_NEAR(s->PointScreenX(0), b->IEndPos - 20, 1);
+  EXPECT_NEAR(s->PointScreenX(10), b->IStartPos + 10, 1);
 }
 
 // An axis title is hit within the block it was written in, turned with it.
