@@ -57,6 +57,7 @@ TChartAxis::TChartAxis(TCustomAxisPanel* Chart, bool IsHorizontal, bool IsOtherS
   MinorTicks.OnChange = changed;
   Title.Font.OnChange = changed;
   if (!Horizontal) Title.Angle = OtherSide ? 270 : 90;
+  if (OtherSide) FZPosition = 100;
 }
 
 TChartAxis::~TChartAxis() = default;
@@ -124,7 +125,41 @@ void TChartAxis::SetLogarithmic(bool Value) {
 void TChartAxis::SetAutomatic(bool Value) {
   if (FAutomatic == Value) return;
   FAutomatic = Value;
-  AutomaticMinimum = AutomaticMaximum = Value;
+  if (!ChartLoading(FChart)) AutomaticMinimum = AutomaticMaximum = Value;
+  Changed();
+}
+
+void TChartAxis::SetAutomaticMinimum(bool Value) {
+  if (AutomaticMinimum == Value) return;
+  AutomaticMinimum = Value;
+  if (!Value)
+    FAutomatic = false;
+  else if (AutomaticMaximum)
+    FAutomatic = true;
+  Changed();
+}
+
+void TChartAxis::SetAutomaticMaximum(bool Value) {
+  if (AutomaticMaximum == Value) return;
+  AutomaticMaximum = Value;
+  if (!Value)
+    FAutomatic = false;
+  else if (AutomaticMinimum)
+    FAutomatic = true;
+  Changed();
+}
+
+void TChartAxis::RestoreRange(double AMin, double AMax) {
+  if (FMinimum == AMin && FMaximum == AMax) return;
+  FMinimum = AMin;
+  FMaximum = AMax;
+  Changed();
+}
+
+void TChartAxis::SetZPosition(double Value) {
+  if (Value == 0) Value = 0.01;
+  if (FZPosition == Value) return;
+  FZPosition = Value;
   Changed();
 }
 

@@ -96,6 +96,11 @@ public:
   void SetAutomatic(bool Value);
   bool AutomaticMinimum = true;
   bool AutomaticMaximum = true;
+  // The writers of one end: false clears Automatic, true sets it when the other end follows too.
+  void SetAutomaticMinimum(bool Value);
+  void SetAutomaticMaximum(bool Value);
+  // Both ends stored as they are (no checks), with a repaint when they change.
+  void RestoreRange(double AMin, double AMax);
   bool Inverted = false;
   bool MinimumRound = false;
   bool MaximumRound = false;
@@ -150,6 +155,9 @@ public:
   void SetVisible(bool Value);
   double PositionPercent = 0;
   TPlotUnits PositionUnits = muPercent;
+  // Depth position in percent of the 3D depth; 0 is kept as 0.01.
+  double ZPosition() const { return FZPosition; }
+  void SetZPosition(double Value);
 
   // The pass' working state.
   double IMinimum = 0, IMaximum = 0, IRange = 0;
@@ -247,6 +255,7 @@ private:
   bool FVisible = true;
   bool FAlternateRow = true;
   int FLabelArea = 0, FAlternateShift = 0;
+  double FZPosition = 0;
 };
 
 // Step helpers shared by the label algorithms.

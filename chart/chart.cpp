@@ -286,12 +286,9 @@ void TCustomChart::UndoZoom() {
       if (a->IsDepthAxis) continue;
       const TSavedScale& s = FSavedScales[i];
       a->SetAutomatic(s.Automatic);
-      a->AutomaticMinimum = s.AutomaticMinimum;
-      a->AutomaticMaximum = s.AutomaticMaximum;
-      a->FixRange(s.Minimum, s.Maximum);
-      a->SetAutomatic(s.Automatic);
-      a->AutomaticMinimum = s.AutomaticMinimum;
-      a->AutomaticMaximum = s.AutomaticMaximum;
+      a->SetAutomaticMinimum(s.AutomaticMinimum);
+      a->SetAutomaticMaximum(s.AutomaticMaximum);
+      a->RestoreRange(s.Minimum, s.Maximum);
     }
     FSavedScales.clear();
     FNoScalesSaved = true;
@@ -318,6 +315,7 @@ void TCustomChart::StartZoomOrPan(int X, int Y, TMouseButton Button, TShiftState
     XorZoomRectangle();
   }
   if (AllowPanning != pmNone && Button == ScrollMouseButton) Panning.Activate(X, Y);
+  if (Zoom.Active || Panning.Active) SetCursor(RestingCursor);
 }
 
 TChartClickedPartInfo TCustomChart::PartAt(int X, int Y, bool OnlyClickable) {

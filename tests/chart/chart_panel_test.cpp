@@ -224,6 +224,36 @@ TEST_F(ChartTest, AxisOffsetsKeepTheSeriesEndsInside) {
   EXPECT_NEAR(s->PointScreenX(10), b->IStartPos + 10, 1);
 }
 
+TEST_F(ChartTest, AutomaticEndsAndUndoZoomBringsThemBack) {
+  TChartAxis& a = *Chart->LeftAxis();
+  a.SetAutomaticMinimum(false);
+  EXPECT_FALSE(a.Automatic());
+  EXPECT_TRUE(a.AutomaticMaximum);
+  a.SetAutomaticMinimum(true);  // the other end follows too: automatic again
+  EXPECT_TRUE(a.Automatic());
+  a.SetAutomaticMaximum(false);
+  a.SetAutomatic(true);  // both ends with it
+  EXPECT_TRUE(a.AutomaticMinimum && a.AutomaticMaximum);
+  a.SetZPosition(0);
+  EXPECT_EQ(a.ZPosition(), 0.01);
+  EXPECT_EQ(Chart->TopAxis()->ZPosition(), 100);
+
+  // a zoom fixes automatic axes; undoing it makes them automatic again with their old ends
+  TLineSeries* s = AddSeries(clRed);
+  for (int i = 0; i <= 10; ++i) s->AddPointXY(i, i * i);
+  Record();
+  Chart->DrawTo(nullptr, TRect(0, 0, 400, 250));
+  EXPECT_EQ(a.Maximum(), 100);
+  Chart->ZoomToValues(0, 1, 2, 3, 60, 40, 0, 1);  // ends given the wrong way round
+  EXPECT_FALSE(a.Automatic());
+  EXPECT_EQ(a.Minimum(), 40);
+  EXPECT_EQ(a.Maximum(), 60);
+  Chart->UndoZoom();
+  EXPECT_TRUE(a.Automatic() && a.AutomaticMinimum && a.AutomaticMaximum);
+  EXPECT_EQ(a.Minimum(), 0);
+  EXPECT_EQ(a.Maximum(), 100);
+}
+
 // An axis title is hit within the block it was written in, turned with it.
 TEST_F(ChartTest, AxisTitlesAreHitWhereTheirTextWasWritten) {
   TLineSeries* s = AddSeries(clRed);
