@@ -4,6 +4,7 @@
 
 #include "chart/chart_messages.h"
 #include "chart/series.h"
+#include "classlib/filer.h"
 #include "chart/sort_helpers.h"
 
 TChartAxis* TChartCustomAxes::Add() {
@@ -203,6 +204,16 @@ void TCustomAxisPanel::SeriesPageRange(TChartSeries* S, int32_t& First, int32_t&
   if (First >= n) First = perPage * std::max(0, n / perPage - 1);
   Last = First + perPage - 1;
   if (Last >= n) Last = First + (n % perPage) - 1;
+}
+
+void TCustomAxisPanel::DefineProperties(TFiler* Filer) {
+  TCustomPlotPanel::DefineProperties(Filer);
+  Filer->DefineProperty(
+      "MaxPointsPerPage", [this](TReader* R) { Pages.SetMaxPointsPerPage(R->ReadInteger()); }, nullptr, false);
+  Filer->DefineProperty(
+      "Page", [this](TReader* R) { Pages.SetCurrent(R->ReadInteger()); }, nullptr, false);
+  Filer->DefineProperty(
+      "ScaleLastPage", [this](TReader* R) { Pages.SetScaleLastPage(R->ReadBoolean()); }, nullptr, false);
 }
 
 void TCustomAxisPanel::SetChart3DPercent(int Value) {

@@ -121,6 +121,9 @@ public:
   // The indexes of S's points on the current page (-1, -1 without points).
   void SeriesPageRange(TChartSeries* S, int32_t& First, int32_t& Last) const;
 
+  // Older layouts' "MaxPointsPerPage", "Page" and "ScaleLastPage" go to Pages (never written).
+  void DefineProperties(TFiler* Filer) override;
+
   // Depth of one series in 3D, in tenths of a percent of the chart width (1..100).
   int Chart3DPercent() const { return FChart3DPercent; }
   void SetChart3DPercent(int Value);

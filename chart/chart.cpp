@@ -456,6 +456,25 @@ void TCustomChart::DefineProperties(TFiler* Filer) {
         }
       },
       nullptr, false);
+  // four integers (left, top, right, bottom), stored only when they are not all 15
+  Filer->DefineProperty(
+      "PrintMargins",
+      [this](TReader* R) {
+        int m[4] = {15, 15, 15, 15};
+        R->ReadListBegin();
+        for (int i = 0; !R->EndOfList(); ++i) {
+          const int v = R->ReadInteger();
+          if (i < 4) m[i] = v;
+        }
+        R->ReadListEnd();
+        std::copy(m, m + 4, PrintMargins);
+      },
+      [this](TWriter* W) {
+        W->WriteListBegin();
+        for (int v : PrintMargins) W->WriteInteger(v);
+        W->WriteListEnd();
+      },
+      std::any_of(PrintMargins, PrintMargins + 4, [](int v) { return v != 15; }));
 }
 
 bool TCustomChart::PanAxes(bool HorizontalGroup, int New, int Old) {

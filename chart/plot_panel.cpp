@@ -1,5 +1,8 @@
 #include "chart/plot_panel.h"
 
+#include "classlib/filer.h"
+#include "classlib/sysutils.h"
+
 #include <algorithm>
 
 TPlotZoom::TPlotZoom() {
@@ -77,6 +80,16 @@ void TCustomPlotPanel::Loaded() {
   TCustomPanel::Loaded();
   if (FBorderRound > 0) UpdateBorderRegion();
   RestingCursor = Cursor();
+}
+
+void TCustomPlotPanel::DefineProperties(TFiler* Filer) {
+  TCustomPanel::DefineProperties(Filer);
+  Filer->DefineProperty(
+      "AllowZoom", [this](TReader* R) { Zoom.Allow = R->ReadBoolean(); }, nullptr, false);
+  Filer->DefineProperty(
+      "AnimatedZoom", [this](TReader* R) { Zoom.Animated = R->ReadBoolean(); }, nullptr, false);
+  Filer->DefineProperty(
+      "AnimatedZoomSteps", [this](TReader* R) { Zoom.AnimatedSteps = R->ReadInteger(); }, nullptr, false);
 }
 
 void TCustomPlotPanel::StoreMargin(int Index, int Value) { Store(FMargins[Index], Value); }

@@ -177,6 +177,9 @@ protected:
   void Resize() override;
   void Loaded() override;
   void UpdateBorderRegion();
+  // Older layouts' "AllowZoom", "AnimatedZoom" and "AnimatedZoomSteps" (read, never written).
+  // "BorderStyle" is the class library panel's own published property.
+  void DefineProperties(TFiler* Filer) override;
   void DrawPanelBackground(const TRect& R);
   void DrawBorderAndBevels(TRect R);
   bool FInvalidatePending = false;

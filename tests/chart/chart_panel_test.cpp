@@ -118,6 +118,41 @@ TEST_F(ChartTest, BackColorOfOlderLayoutsSetsTheBackWall) {
   }
 }
 
+TEST_F(ChartTest, OlderLayoutPropertiesGoToTheirNewPlaces) {
+  RegisterChartClasses();
+  TLayoutRoot root;
+  root.SetName("Form1");
+  auto* chart = new TChart(&root);
+  chart->SetName("Chart1");
+  const int margins[4] = {5, 10, 5, 10};
+  std::copy(margins, margins + 4, chart->PrintMargins);
+  std::string text = WriteComponentText(&root);
+  EXPECT_NE(text.find("PrintMargins"), std::string::npos) << text;  // not all 15: stored
+  const size_t at = text.find("Chart1 : TChart {");
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at + 17,
+              "\n    AllowZoom = False\n    AnimatedZoom = True"
+              "\n    AnimatedZoomSteps = 4\n    MaxPointsPerPage = 3\n    ScaleLastPage = False");
+  TLayoutRoot back;
+  ReadComponentText(&back, text, TLayoutBindings());
+  auto* r = dynamic_cast<TChart*>(back.FindComponent("Chart1"));
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(std::equal(margins, margins + 4, r->PrintMargins));
+  EXPECT_FALSE(r->Zoom.Allow);
+  EXPECT_TRUE(r->Zoom.Animated);
+  EXPECT_EQ(r->Zoom.AnimatedSteps, 4);
+  EXPECT_EQ(r->Pages.MaxPointsPerPage(), 3);
+  EXPECT_FALSE(r->Pages.ScaleLastPage());
+  // written again, only PrintMargins of them is there
+  const std::string again = WriteComponentText(&back);
+  EXPECT_NE(again.find("PrintMargins"), std::string::npos);
+  for (const char* old : {"AllowZoom", "AnimatedZoom", "MaxPointsPerPage", "ScaleLastPage"})
+    EXPECT_EQ(again.find(old), std::string::npos) << old;
+  // all 15: not stored
+  std::fill(chart->PrintMargins, chart->PrintMargins + 4, 15);
+  EXPECT_EQ(WriteComponentText(&root).find("PrintMargins"), std::string::npos);
+}
+
 TEST_F(ChartTest, PagesShowPartsOfTheFullestSeries) {
   TLineSeries* s = AddSeries(clRed);
   for (int i = 0; i < 10; ++i) s->AddPointXY(i * 10, i);
