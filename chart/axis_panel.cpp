@@ -15,6 +15,17 @@ TChartAxis* TChartCustomAxes::Add() {
   return r;
 }
 
+void TChartCustomAxes::RemoveLast() {
+  if (FItems.empty()) return;
+  TChartAxis* a = FItems.back().get();
+  FChart->AxisRemoved(a);
+  for (TChartSeries* s : FChart->SeriesList()) {
+    if (s->CustomVertAxis() == a) s->SetCustomVertAxis(nullptr);
+    if (s->CustomHorizAxis() == a) s->SetCustomHorizAxis(nullptr);
+  }
+  FItems.pop_back();
+}
+
 TChartAxis* TChartCustomAxes::AxisAt(int i) const {
   if (i < 0 || i >= Count()) throw EListError("List index out of bounds (" + std::to_string(i) + ")");
   return FItems[size_t(i)].get();
@@ -204,6 +215,29 @@ void TCustomAxisPanel::SeriesPageRange(TChartSeries* S, int32_t& First, int32_t&
   if (First >= n) First = perPage * std::max(0, n / perPage - 1);
   Last = First + perPage - 1;
   if (Last >= n) Last = First + (n % perPage) - 1;
+}
+
+void TCustomAxisPanel::Assign(TPersistent* Source) {
+  auto* p = dynamic_cast<TCustomAxisPanel*>(Source);
+  if (!p) return TCustomPlotPanel::Assign(Source);
+  FChart3DPercent = p->FChart3DPercent;
+  AxisBehind = p->AxisBehind;
+  AxisVisible = p->AxisVisible;
+  BottomAxis()->Assign(p->BottomAxis());
+  ClipPoints = p->ClipPoints;
+  ColorPalette = p->ColorPalette;
+  // the custom axes: as many as the other has, each copied
+  while (CustomAxes.Count() > p->CustomAxes.Count()) CustomAxes.RemoveLast();
+  while (CustomAxes.Count() < p->CustomAxes.Count()) CustomAxes.Add();
+  for (int i = 0; i < CustomAxes.Count(); ++i) CustomAxes.AxisAt(i)->Assign(p->CustomAxes.AxisAt(i));
+  LeftAxis()->Assign(p->LeftAxis());
+  DepthAxis()->Assign(p->DepthAxis());
+  DepthTopAxis()->Assign(p->DepthTopAxis());
+  Pages.Assign(&p->Pages);
+  RightAxis()->Assign(p->RightAxis());
+  TopAxis()->Assign(p->TopAxis());
+  View3DWalls = p->View3DWalls;
+  TCustomPlotPanel::Assign(Source);
 }
 
 void TCustomAxisPanel::DefineProperties(TFiler* Filer) {

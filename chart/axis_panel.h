@@ -28,6 +28,8 @@ public:
   TChartAxis* AxisAt(int i) const;
   TChartAxis* operator[](int i) const { return AxisAt(i); }
   void Clear() { FItems.clear(); }
+  // The newest axis leaves the chart (series on it go back to the standard axes).
+  void RemoveLast();
 
 private:
   TCustomAxisPanel* FChart;
@@ -121,6 +123,9 @@ public:
   // The indexes of S's points on the current page (-1, -1 without points).
   void SeriesPageRange(TChartSeries* S, int32_t& First, int32_t& Last) const;
 
+  // From another axis panel: the axes (custom ones made alike), pages, palette and switches,
+  // then the panel's settings.
+  void Assign(TPersistent* Source) override;
   // Older layouts' "MaxPointsPerPage", "Page" and "ScaleLastPage" go to Pages (never written).
   void DefineProperties(TFiler* Filer) override;
 

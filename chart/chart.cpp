@@ -434,6 +434,26 @@ bool TCustomChart::ReadLegacyProperty(const std::string& Name, const std::string
   return true;
 }
 
+void TCustomChart::Assign(TPersistent* Source) {
+  auto* c = dynamic_cast<TCustomChart*>(Source);
+  if (c) {
+    FColorPaletteIndex = c->FColorPaletteIndex;
+    Foot.Assign(&c->Foot);
+    Legend.Assign(&c->Legend);
+    ScrollMouseButton = c->ScrollMouseButton;
+    SubFoot.Assign(&c->SubFoot);
+    SubTitle.Assign(&c->SubTitle);
+    Title.Assign(&c->Title);
+    BackWall.Assign(&c->BackWall);
+    BottomWall.Assign(&c->BottomWall);
+    LeftWall.Assign(&c->LeftWall);
+    RightWall.Assign(&c->RightWall);
+    std::copy(c->PrintMargins, c->PrintMargins + 4, PrintMargins);
+    PrintResolution = c->PrintResolution;
+  }
+  TCustomAxisPanel::Assign(Source);
+}
+
 void TCustomChart::SetBackColor(TColor Colour) {
   BackWall.Color = Colour;
   if (Parent() && !ComponentState().Contains(TComponentStateItem::csLoading)) BackWall.Brush.SetStyle(bsSolid);

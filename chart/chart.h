@@ -129,6 +129,9 @@ public:
   TChartClickedPartInfo PartAt(int X, int Y, bool OnlyClickable = false);
   // Reads a stored property of older layouts ("BackColor"); false for an unknown name.
   bool ReadLegacyProperty(const std::string& Name, const std::string& Value);
+  // From another chart: palette, titles, legend, scroll button, walls, printing settings, then
+  // the axis panel's copy.
+  void Assign(TPersistent* Source) override;
   // Layouts may hold "BackColor" (read only, never written).
   void DefineProperties(TFiler* Filer) override;
 

@@ -82,6 +82,26 @@ void TCustomPlotPanel::Loaded() {
   RestingCursor = Cursor();
 }
 
+void TCustomPlotPanel::Assign(TPersistent* Source) {
+  auto* p = dynamic_cast<TCustomPlotPanel*>(Source);
+  if (!p) return TCustomPanel::Assign(Source);
+  BackImage = p->BackImage;
+  AllowPanning = p->AllowPanning;
+  Zoom.Assign(&p->Zoom);
+  Border.Assign(&p->Border);
+  SetBorderRound(p->FBorderRound);
+  FCanvas->DrawsToBuffer = p->FCanvas->DrawsToBuffer;
+  PrintProportional = p->PrintProportional;
+  for (int i = 0; i < 4; ++i) StoreMargin(i, p->FMargins[i]);
+  SetMarginUnits(p->FMarginUnits);
+  SetMonochrome(p->Monochrome());
+  Shadow = p->Shadow;
+  SetView3D(p->FView3D);
+  View3DOptions.Assign(&p->View3DOptions);
+  SetColor(p->Color());
+  Invalidate();
+}
+
 void TCustomPlotPanel::DefineProperties(TFiler* Filer) {
   TCustomPanel::DefineProperties(Filer);
   Filer->DefineProperty(

@@ -177,6 +177,11 @@ protected:
   void Resize() override;
   void Loaded() override;
   void UpdateBorderRegion();
+public:
+  // From another panel: border, corners, buffering, printing and margin settings, 3D options,
+  // colour, and the background picture, panning and zoom settings.
+  void Assign(TPersistent* Source) override;
+protected:
   // Older layouts' "AllowZoom", "AnimatedZoom" and "AnimatedZoomSteps" (read, never written).
   // "BorderStyle" is the class library panel's own published property.
   void DefineProperties(TFiler* Filer) override;

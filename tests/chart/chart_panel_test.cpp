@@ -289,6 +289,41 @@ TEST_F(ChartTest, AutomaticEndsAndUndoZoomBringsThemBack) {
   EXPECT_EQ(a.Maximum(), 100);
 }
 
+TEST_F(ChartTest, ChartCopiesAnotherChartsSettings) {
+  TChart other(nullptr);
+  other.SetMarginUnits(muPixels);
+  other.SetMarginLeft(66);
+  other.SetBorderRound(7);
+  other.Zoom.Allow = false;
+  other.AllowPanning = pmVertical;
+  other.Title.Text = {"Полёт"};
+  other.PrintMargins[1] = 10;
+  other.Pages.SetMaxPointsPerPage(50);
+  other.LeftAxis()->FixRange(-3, 30);
+  other.LeftAxis()->Title.Caption = "Высота";
+  for (int i = 0; i < 3; ++i) other.CustomAxes.Add()->PositionPercent = -60.0 * (i + 1);
+  Chart->CustomAxes.Add();
+  for (int i = 0; i < 5; ++i) Chart->CustomAxes.Add();  // more than the other has: trimmed
+  Chart->Assign(&other);
+  EXPECT_EQ(Chart->MarginUnits(), muPixels);
+  EXPECT_EQ(Chart->MarginLeft(), 66);
+  EXPECT_EQ(Chart->BorderRound(), 7);
+  EXPECT_FALSE(Chart->Zoom.Allow);
+  EXPECT_EQ(Chart->AllowPanning, pmVertical);
+  EXPECT_EQ(Chart->Title.Text, std::vector<std::string>{"Полёт"});
+  EXPECT_EQ(Chart->PrintMargins[1], 10);
+  EXPECT_EQ(Chart->Pages.MaxPointsPerPage(), 50);
+  EXPECT_EQ(Chart->LeftAxis()->Minimum(), -3);
+  EXPECT_EQ(Chart->LeftAxis()->Maximum(), 30);
+  EXPECT_EQ(Chart->LeftAxis()->Title.Caption, "Высота");
+  ASSERT_EQ(Chart->CustomAxes.Count(), 3);
+  EXPECT_EQ(Chart->AllAxes().size(), 9u);
+  EXPECT_EQ(Chart->CustomAxes.AxisAt(2)->PositionPercent, -180);
+  // the copies are the chart's own
+  other.LeftAxis()->FixRange(0, 1);
+  EXPECT_EQ(Chart->LeftAxis()->Maximum(), 30);
+}
+
 // An axis title is hit within the block it was written in, turned with it.
 TEST_F(ChartTest, AxisTitlesAreHitWhereTheirTextWasWritten) {
   TLineSeries* s = AddSeries(clRed);
