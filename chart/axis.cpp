@@ -48,7 +48,6 @@ TChartAxis::TChartAxis(TCustomAxisPanel* Chart, bool IsHorizontal, bool IsOtherS
   auto changed = [this](TObject*) { Changed(); };
   LabelsFont.OnChange = changed;
   AxisValuesFormat = chartmsg::DefValueFormat;
-  Axis.SetWidth(2);
   Axis.OnChange = changed;
   Grid.OnChange = changed;
   MinorGrid.OnChange = changed;
@@ -999,11 +998,25 @@ void TChartAxis::DrawLines() {
   c->SetBackgroundMode(TRANSPARENT);
   c->ApplyBrushColor(clWhite, true);
   if (Axis.Visible()) {
-    c->ApplyPen(Axis, Axis.Color());
-    if (Horizontal)
-      c->DrawLine(IStartPos, PosAxis, IEndPos, PosAxis);
-    else
-      c->DrawLine(PosAxis, IStartPos, PosAxis, IEndPos);
+    if (Axis.LineMode() == lmLine) {
+      c->ApplyPen(Axis, Axis.Color());
+      if (Horizontal)
+        c->DrawLine(IStartPos, PosAxis, IEndPos, PosAxis);
+      else
+        c->DrawLine(PosAxis, IStartPos, PosAxis, IEndPos);
+    } else {
+      // a body of the pen's width on each side of the line, in the pen's colour
+      const int w = Axis.Width();
+      c->ApplyPlainPen(clBlack, 1, psClear);
+      c->ApplyBrushColor(Axis.Color());
+      const TRect r = Horizontal ? TRect(IStartPos, PosAxis - w, IEndPos, PosAxis + w)
+                                 : TRect(PosAxis - w, IStartPos, PosAxis + w, IEndPos);
+      if (Axis.LineMode() == lmCylinder)
+        c->DrawCylinder(!Horizontal, r.Left, r.Top, r.Right, r.Bottom, IZPos - w, IZPos + w, true);
+      else
+        c->DrawBox(r, IZPos - w, IZPos + w, false);
+      c->ApplyBrushColor(clWhite, true);
+    }
   }
   if (Ticks.Visible() && TickLength > 0) {
     c->ApplyPen(Ticks, Ticks.Color());

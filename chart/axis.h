@@ -39,6 +39,27 @@ std::string DateTimeFormatForRange(double Range);
 // Far-off points are kept within the coordinate range of the drawing calls.
 inline constexpr int PixelLimit = 67108863;
 
+enum TPenLineMode { lmLine, lmCylinder, lmRectangle };
+
+// The axis line's pen: 2 pixels wide; drawn as a line, or as a cylinder or box around it.
+class TChartAxisPen : public TChartPen {
+public:
+  TChartAxisPen() { SetWidth(2); }
+  TPenLineMode LineMode() const { return FLineMode; }
+  void SetLineMode(TPenLineMode Value) {
+    if (FLineMode == Value) return;
+    FLineMode = Value;
+    Notify();
+  }
+  void Assign(TPersistent* Source) override {
+    if (auto* p = dynamic_cast<TChartAxisPen*>(Source)) FLineMode = p->FLineMode;
+    TChartPen::Assign(Source);
+  }
+
+private:
+  TPenLineMode FLineMode = lmLine;
+};
+
 class TChartAxisTitle {
 public:
   std::string Caption;
@@ -137,7 +158,7 @@ public:
   TAxisDrawLabelEvent OnDrawLabel;
 
   // Look.
-  TChartPen Axis;  // width 2
+  TChartAxisPen Axis;
   TDottedGrayPen Grid;
   int GridDrawEvery = 1;
   bool GridCentered = false;

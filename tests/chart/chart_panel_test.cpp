@@ -359,3 +359,37 @@ TEST_F(ChartTest, AxisTitlesAreHitWhereTheirTextWasWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The axis line as a body: no line along the axis, a box around it in the pen's colour.
+TEST_F(ChartTest, AxisLineDrawnAsABox) {
+  TLineSeries* s = AddSeries(clRed);
+  s->AddPointXY(0, 0);
+  s->AddPointXY(10, 10);
+  Chart->Legend.SetVisible(false);
+  Chart->SetView3D(false);
+  TRecordingCanvas* rec = Record();
+  TChartAxis* l = Chart->LeftAxis();
+  auto axisLine = [&] {
+    const std::string line = "line " + std::to_string(l->PosAxis) + " " + std::to_string(l->IStartPos) + " " +
+                             std::to_string(l->PosAxis) + " " + std::to_string(l->IEndPos);
+    return std::find(rec->Log.begin(), rec->Log.end(), line) != rec->Log.end();
+  };
+  Chart->DrawTo(nullptr, TRect(0, 0, 400, 250));
+  EXPECT_TRUE(axisLine());
+  l->Axis.SetLineMode(lmRectangle);
+  rec->Log.clear();
+  Chart->DrawTo(nullptr, TRect(0, 0, 400, 250));
+  EXPECT_FALSE(axisLine());
+  bool box = false;
+  for (const std::string& e : rec->Log)
+    if (e == "polygon " + std::to_string(l->PosAxis - 2) + "," + std::to_string(l->IStartPos) + " " +
+                 std::to_string(l->PosAxis + 2) + "," + std::to_string(l->IStartPos) + " " +
+                 std::to_string(l->PosAxis + 2) + "," + std::to_string(l->IEndPos) + " " +
+                 std::to_string(l->PosAxis - 2) + "," + std::to_string(l->IEndPos))
+      box = true;
+  EXPECT_TRUE(box);
+}
+
+}  // namespace
