@@ -471,23 +471,17 @@ int TChartAxis::WidestAxisLabel() {
     low = std::trunc(low / step) * step;
     high = std::trunc(high / step) * step;
   }
-  // The widths of the values themselves: the chart's label event is left out meanwhile.
-  TAxisOnGetLabel event;
-  std::swap(event, FChart->OnGetAxisLabel);
+  // Measured as they are shown, through the chart's label event: the values alone may be much
+  // narrower than the texts the event makes of them (the viewer's times), and the label area
+  // would then run under the axis title.
   int w = 0;
-  try {
-    if (step > 0) {
-      int count = 0;
-      for (double v = high; v >= low && count < 5000; v -= step, ++count)
-        w = std::max(w, FChart->TextBlockWidth(FormatAxisLabel(v)));
-    } else {
-      w = std::max(FChart->TextBlockWidth(FormatAxisLabel(high)), FChart->TextBlockWidth(FormatAxisLabel(low)));
-    }
-  } catch (...) {
-    std::swap(event, FChart->OnGetAxisLabel);
-    throw;
+  if (step > 0) {
+    int count = 0;
+    for (double v = high; v >= low && count < 5000; v -= step, ++count)
+      w = std::max(w, FChart->TextBlockWidth(FormatAxisLabel(v)));
+  } else {
+    w = std::max(FChart->TextBlockWidth(FormatAxisLabel(high)), FChart->TextBlockWidth(FormatAxisLabel(low)));
   }
-  std::swap(event, FChart->OnGetAxisLabel);
   return w + c->MeasureTextWidth(" ");
 }
 
