@@ -370,3 +370,30 @@ TEST_F(AxisLabelsTest, DrawLabelEventMovesChangesOrDropsLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Logarithmic axis: labels at the powers of the base, minor marks splitting each decade evenly.
+TEST_F(AxisLabelsTest, LogarithmicLabelsAndDecadeMarks) {
+  Chart->SetView3D(false);
+  S->ClearPoints();
+  for (int i = 0; i <= 10; ++i) S->AddPointXY(i, 1 + 99.9 * i);
+  TChartAxis* l = Chart->LeftAxis();
+  l->FixRange(1, 1000);
+  l->SetLogarithmic(true);
+  const auto t = Texts();
+  for (const char* v : {"1", "10", "100"}) EXPECT_TRUE(Has(t, v)) << v;
+  EXPECT_FALSE(Has(t, "500"));
+  auto tickAt = [&](double V, int Length) {
+    const int p = l->AxisValueToPixel(V);
+    const std::string line = "line " + std::to_string(l->PosAxis - 1) + " " + std::to_string(p) + " " +
+                             std::to_string(l->PosAxis - 1 - Length) + " " + std::to_string(p);
+    return std::find(Rec->Log.begin(), Rec->Log.end(), line) != Rec->Log.end();
+  };
+  EXPECT_TRUE(tickAt(10, 4));  // a major tick at a label
+  // MinorTickCount 3: each decade v .. 10 v in four equal parts
+  for (double v : {3.25, 5.5, 7.75, 32.5, 55.0, 325.0, 775.0}) EXPECT_TRUE(tickAt(v, 2)) << v;
+  EXPECT_FALSE(tickAt(2, 2));
+}
+
+}  // namespace
