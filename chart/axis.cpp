@@ -175,6 +175,23 @@ void TChartAxis::SetVisible(bool Value) {
   Changed();
 }
 
+// Depth axes count from 0 (no start pixel), the maximum first when inverted.
+int TChartAxis::DepthValueToPixel(double Value) const {
+  if (IRangeZero) return ICenterPos;
+  const double p = Inverted ? IAxisPixelsPerUnit * (IMaximum - Value) : (Value - IMinimum) * IAxisPixelsPerUnit;
+  return RoundI(std::clamp<double>(p, -PixelLimit, PixelLimit));
+}
+
+void TChartAxis::SetInverted(bool Value) {
+  if (Inverted == Value) return;
+  Inverted = Value;
+  if (IsDepthAxis && FChart) {
+    TChartAxis* twin = this == FChart->DepthAxis() ? FChart->DepthTopAxis() : FChart->DepthAxis();
+    if (twin != this) twin->Inverted = Value;
+  }
+  Changed();
+}
+
 int TChartAxis::LogValueToPixel(double Value) const {
   if (ILogRange == 0) return ICenterPos;
   double p;

@@ -123,6 +123,8 @@ public:
   // Both ends stored as they are (no checks), with a repaint when they change.
   void RestoreRange(double AMin, double AMax);
   bool Inverted = false;
+  // Stores Inverted; the two depth axes are inverted together.
+  void SetInverted(bool Value);
   bool MinimumRound = false;
   bool MaximumRound = false;
   double MinimumOffset = 0, MaximumOffset = 0;
@@ -197,6 +199,7 @@ public:
 
   // Mapping.
   int AxisValueToPixel(double Value) const {
+    if (IsDepthAxis) return DepthValueToPixel(Value);
     if (FLogarithmic) return LogValueToPixel(Value);
     if (IRangeZero) return ICenterPos;
     const double a = (Value - IMinimum) * IAxisPixelsPerUnit;
@@ -244,6 +247,7 @@ public:
 
 private:
   int LogValueToPixel(double Value) const;
+  int DepthValueToPixel(double Value) const;
   void Changed();
   int ShiftPosition(int Position, const TRect& R) const;
   int OutwardMove(int Position, int n) const;
