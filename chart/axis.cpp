@@ -7,6 +7,7 @@
 #include "chart/axis_panel.h"
 #include "chart/chart_messages.h"
 #include "chart/series.h"
+#include "chart/shape.h"
 
 namespace {
 int RoundI(double v) { return int(std::nearbyint(v)); }
@@ -21,12 +22,32 @@ double NextNiceStep(double X) {
   return 10;
 }
 
+const double DateTimeStepTable[DateTimeStepCount] = {
+    1.0 / 86400000000.0, 1.0 / 86400000.0, 1.0 / 86400, 5.0 / 86400, 10.0 / 86400, 15.0 / 86400, 30.0 / 86400,
+    1.0 / 1440, 5.0 / 1440, 10.0 / 1440, 15.0 / 1440, 30.0 / 1440, 1.0 / 24, 2.0 / 24, 6.0 / 24, 12.0 / 24,
+    1, 2, 3, 7, 15, 30, 60, 90, 120, 182, 365};
+
+double NextCalendarStep(double X) {
+  for (int i = DateTimeStepCount - 2; i >= 0; --i)
+    if (DateTimeStepTable[i] <= X) return DateTimeStepTable[i + 1];
+  return DateTimeStepTable[DateTimeStepCount - 1];
+}
+
+int CalendarStepIndex(double X) {
+  for (int i = DateTimeStepCount - 1; i >= 0; --i)
+    if (std::fabs(DateTimeStepTable[i] - X) < DateTimeStepTable[0]) return i;
+  return DateTimeStepCount;
+}
+
+std::string DateTimeFormatForRange(double Range) {
+  return Range > 1 ? FormatSettings.ShortDateFormat : FormatSettings.ShortTimeFormat;
+}
+
 TChartAxis::TChartAxis(TCustomAxisPanel* Chart, bool IsHorizontal, bool IsOtherSide)
     : Horizontal(IsHorizontal), OtherSide(IsOtherSide), FChart(Chart) {
   auto changed = [this](TObject*) { Changed(); };
   LabelsFont.OnChange = changed;
   AxisValuesFormat = chartmsg::DefValueFormat;
-  Axis.SetWidth(2);
   Axis.OnChange = changed;
   Grid.OnChange = changed;
   MinorGrid.OnChange = changed;
@@ -35,6 +56,7 @@ TChartAxis::TChartAxis(TCustomAxisPanel* Chart, bool IsHorizontal, bool IsOtherS
   MinorTicks.OnChange = changed;
   Title.Font.OnChange = changed;
   if (!Horizontal) Title.Angle = OtherSide ? 270 : 90;
+  if (OtherSide) FZPosition = 100;
 }
 
 TChartAxis::~TChartAxis() = default;
@@ -86,6 +108,7 @@ void TChartAxis::SetLogarithmicBase(double Value) {
 
 void TChartAxis::SetLogarithmic(bool Value) {
   if (Value == FLogarithmic) return;
+  if (Value && ShowsDateTime()) throw AxisException(chartmsg::AxisLogDateTime);
   if (Value) {
     // The check works on the series' limits without writing them into the range: a refused
     // switch leaves the axis as it was.
@@ -101,7 +124,41 @@ void TChartAxis::SetLogarithmic(bool Value) {
 void TChartAxis::SetAutomatic(bool Value) {
   if (FAutomatic == Value) return;
   FAutomatic = Value;
-  AutomaticMinimum = AutomaticMaximum = Value;
+  if (!ChartLoading(FChart)) AutomaticMinimum = AutomaticMaximum = Value;
+  Changed();
+}
+
+void TChartAxis::SetAutomaticMinimum(bool Value) {
+  if (AutomaticMinimum == Value) return;
+  AutomaticMinimum = Value;
+  if (!Value)
+    FAutomatic = false;
+  else if (AutomaticMaximum)
+    FAutomatic = true;
+  Changed();
+}
+
+void TChartAxis::SetAutomaticMaximum(bool Value) {
+  if (AutomaticMaximum == Value) return;
+  AutomaticMaximum = Value;
+  if (!Value)
+    FAutomatic = false;
+  else if (AutomaticMinimum)
+    FAutomatic = true;
+  Changed();
+}
+
+void TChartAxis::RestoreRange(double AMin, double AMax) {
+  if (FMinimum == AMin && FMaximum == AMax) return;
+  FMinimum = AMin;
+  FMaximum = AMax;
+  Changed();
+}
+
+void TChartAxis::SetZPosition(double Value) {
+  if (Value == 0) Value = 0.01;
+  if (FZPosition == Value) return;
+  FZPosition = Value;
   Changed();
 }
 
@@ -115,6 +172,23 @@ void TChartAxis::SetLabelsSeparation(int Value) {
 void TChartAxis::SetVisible(bool Value) {
   if (FVisible == Value) return;
   FVisible = Value;
+  Changed();
+}
+
+// Depth axes count from 0 (no start pixel), the maximum first when inverted.
+int TChartAxis::DepthValueToPixel(double Value) const {
+  if (IRangeZero) return ICenterPos;
+  const double p = Inverted ? IAxisPixelsPerUnit * (IMaximum - Value) : (Value - IMinimum) * IAxisPixelsPerUnit;
+  return RoundI(std::clamp<double>(p, -PixelLimit, PixelLimit));
+}
+
+void TChartAxis::SetInverted(bool Value) {
+  if (Inverted == Value) return;
+  Inverted = Value;
+  if (IsDepthAxis && FChart) {
+    TChartAxis* twin = this == FChart->DepthAxis() ? FChart->DepthTopAxis() : FChart->DepthAxis();
+    if (twin != this) twin->Inverted = Value;
+  }
   Changed();
 }
 
@@ -162,7 +236,15 @@ void TChartAxis::UpdateRangeFactors() {
   }
 }
 
+bool TChartAxis::ShowsDateTime() const {
+  if (!FChart) return false;
+  for (TChartSeries* s : FChart->SeriesList())
+    if (s->Active() && s->UsesAxis(this)) return Horizontal ? s->XValues()->DateTime() : s->YValues()->DateTime();
+  return false;
+}
+
 void TChartAxis::ComputeWorkingRange() {
+  IDateTime = ShowsDateTime();
   if (FChart) {
     if (FAutomatic || AutomaticMaximum) FMaximum = FChart->SeriesBound(this, false);
     if (FAutomatic || AutomaticMinimum) FMinimum = FChart->SeriesBound(this, true);
@@ -298,8 +380,29 @@ double TChartAxis::LabelStepForWidth(int Width) {
   return LabelStepForCount(count);
 }
 
+double TChartAxis::DateTimeLabelStep(int Count) {
+  double step = std::max(DateTimeStepTable[0], FIncrement);
+  if (step > 0 && Count > 0) {
+    if (IRange / step > 1000000) step = IRange / 1000000;
+    // Doubling past a year, calendar units from a second, 1-2-5 steps of day fractions below;
+    // a range that is not a number ends the loop at once.
+    for (int guard = 0; guard < 4000; ++guard) {
+      const double n = std::nearbyint(IRange / step);
+      if (!(n > Count)) break;
+      if (step >= DateTimeStepTable[DateTimeStepCount - 1])
+        step *= 2;
+      else if (step >= DateTimeStepTable[2])
+        step = NextCalendarStep(step);
+      else
+        step = NextNiceStep(step);
+    }
+  }
+  return std::max(DateTimeStepTable[0], step);
+}
+
 double TChartAxis::LabelStepForCount(int Count) {
-  if (Count < 1) return 1e-12;
+  if (Count < 1) return IDateTime ? DateTimeStepTable[0] : 1e-12;
+  if (IDateTime) return DateTimeLabelStep(Count);
   double step;
   if (FIncrement > 0) {
     step = FIncrement;
@@ -329,7 +432,13 @@ double TChartAxis::LabelStepForCount(int Count) {
 }
 
 std::string TChartAxis::FormatAxisLabel(double Value) {
-  std::string text = FormatFloat(AxisValuesFormat, Value);
+  std::string text;
+  if (IDateTime) {
+    if (Value >= 0)
+      text = FormatDateTime(DateTimeFormat.empty() ? DateTimeFormatForRange(IRange) : DateTimeFormat, TDateTime(Value));
+  } else {
+    text = FormatFloat(AxisValuesFormat, Value);
+  }
   if (FChart && FChart->OnGetAxisLabel) FChart->OnGetAxisLabel(this, nullptr, -1, text);
   if (LabelsMultiLine) std::replace(text.begin(), text.end(), ' ', '\r');
   return text;
@@ -374,12 +483,23 @@ int TChartAxis::WidestAxisLabel() {
     return w;
   }
   const double step = AxisLabelStep();
-  if (step <= 0 || IMaximum < IMinimum) return 0;
+  double low = IMinimum, high = IMaximum;
+  if (step != 0 && ((IDateTime && ExactDateTime) || RoundFirstLabel)) {
+    low = std::trunc(low / step) * step;
+    high = std::trunc(high / step) * step;
+  }
+  // Measured as they are shown, through the chart's label event: the values alone may be much
+  // narrower than the texts the event makes of them (the viewer's times), and the label area
+  // would then run under the axis title.
   int w = 0;
-  int count = 0;
-  double v = RoundFirstLabel ? std::trunc(IMinimum / step) * step : IMinimum;
-  for (; v <= IMaximum && count < 5000; v += step, ++count) w = std::max(w, FChart->TextBlockWidth(FormatAxisLabel(v)));
-  return w;
+  if (step > 0) {
+    int count = 0;
+    for (double v = high; v >= low && count < 5000; v -= step, ++count)
+      w = std::max(w, FChart->TextBlockWidth(FormatAxisLabel(v)));
+  } else {
+    w = std::max(FChart->TextBlockWidth(FormatAxisLabel(high)), FChart->TextBlockWidth(FormatAxisLabel(low)));
+  }
+  return w + c->MeasureTextWidth(" ");
 }
 
 int TChartAxis::TickSize() const {
@@ -431,6 +551,7 @@ void TChartAxis::ShrinkRect(TRect& R, int n) const {
 }
 
 void TChartAxis::LayOut(TRect& R, bool Reserve) {
+  IDateTime = ShowsDateTime();
   if (!Reserve) {
     PosAxis = ShiftPosition(EdgeOf(R), R);
     PosLabels = OutwardMove(PosAxis, TickSize());
@@ -464,10 +585,21 @@ void TChartAxis::LayOut(TRect& R, bool Reserve) {
   PosLabels = ShiftPosition(PosLabels, whole);
 }
 
-void TChartAxis::PlaceLabelText(int X, int Y, const std::string& Text, int Angle, const TFont& Font) {
+bool TChartAxisTitle::HitTest(int X, int Y) const {
+  if (!Visible || Caption.empty()) return false;
+  if (Angle % 360 == 0) return PointInRect(Bounds, X, Y);
+  const auto c = RotatedCorners(Bounds, Angle);
+  return PointInPolygon(TPoint(X, Y), std::vector<TPoint>(c.begin(), c.end()), 3);
+}
+
+void TChartAxis::PlaceLabelText(int X, int Y, std::string Text, int Angle, const TFont& Font, bool Exponent,
+                                TRect* Bounds) {
   TPlotCanvas* c = FChart->Canvas3D();
+  Angle = ((Angle % 360) + 360) % 360;
   c->ApplyFont(Font, Angle);
-  const int h = c->FontHeight(), half = h / 2;
+  int h = c->FontHeight();
+  const int half = h / 2;
+  // 1. Alignment and offset by the angle.
   UINT align = TA_LEFT | TA_TOP;
   if (Horizontal) {
     switch (Angle) {
@@ -475,38 +607,132 @@ void TChartAxis::PlaceLabelText(int X, int Y, const std::string& Text, int Angle
       case 90: align = (OtherSide ? TA_LEFT : TA_RIGHT) | TA_TOP; X -= half; break;
       case 180: align = TA_CENTER | (OtherSide ? TA_TOP : TA_BOTTOM); break;
       case 270: align = (OtherSide ? TA_RIGHT : TA_LEFT) | TA_TOP; X += half; break;
+      case 45:
+        // the slanted text ends at the tick (or, on the far side, starts above it)
+        if (OtherSide) {
+          Y -= c->MeasureTextWidth("Wj");
+        } else {
+          const int d = RoundI(FChart->TextBlockWidth(Text) * std::sin(M_PI / 4));
+          X -= d;
+          Y += d;
+        }
+        break;
       default: break;
     }
   } else {
     switch (Angle) {
-      case 0: align = (OtherSide ? TA_LEFT : TA_RIGHT) | TA_TOP; Y -= half; break;
-      case 90: align = TA_CENTER | (OtherSide ? TA_TOP : TA_BOTTOM); break;
-      case 180: align = (OtherSide ? TA_RIGHT : TA_LEFT) | TA_TOP; Y += half; break;
-      case 270: align = TA_CENTER | (OtherSide ? TA_BOTTOM : TA_TOP); break;
+      case 0:
+        if (LabelsAlign == alOpposite) {
+          align = (OtherSide ? TA_RIGHT : TA_LEFT) | TA_TOP;
+          X += OtherSide ? FLabelArea : -FLabelArea;
+        } else {
+          align = (OtherSide ? TA_LEFT : TA_RIGHT) | TA_TOP;
+        }
+        if (!IsDepthAxis) Y -= half;
+        break;
+      case 90:
+        align = TA_CENTER | (OtherSide ? TA_TOP : TA_BOTTOM);
+        if (IsDepthAxis) Y += half;
+        break;
+      case 180:
+        align = (OtherSide ? TA_RIGHT : TA_LEFT) | TA_TOP;
+        Y += IsDepthAxis ? 2 * half : half;
+        break;
+      case 270:
+        align = TA_CENTER | (OtherSide ? TA_BOTTOM : TA_TOP);
+        if (IsDepthAxis) Y += half;
+        break;
       default: break;
     }
   }
+  // 2. Lines; upside-down and downward texts stack the other way.
+  auto countLines = [](const std::string& T) {
+    return T.empty() ? 0 : int(std::count(T.begin(), T.end(), '\r')) + 1;
+  };
+  int lines = countLines(Text);
+  if (Angle == 180 || Angle == 270) h = -h;
+  // 3. Where the first line starts, so that the block sits centred on (or beside) the point.
+  if (Horizontal) {
+    if (Angle == 0)
+      Y -= OtherSide ? h * lines : h;
+    else if (Angle == 90 || Angle == 270)
+      X -= RoundI(h * 0.5 * (lines + 1));
+    else if (Angle == 180)
+      Y -= OtherSide ? h : h * lines;
+  } else {
+    if (Angle == 0 || Angle == 180)
+      Y -= RoundI(h * 0.5 * (lines + 1));
+    else if (Angle == 90)
+      X -= OtherSide ? h : h * lines;
+    else if (Angle == 270)
+      X -= OtherSide ? h * lines : h;
+  }
+  // 5. The alignment, and the chance to move, change or drop the label.
   c->SetTextAlignment(align);
   c->SetBackgroundMode(TRANSPARENT);
-  // Lines separated by character 13 stack away from the axis.
+  if (OnDrawLabel) {
+    int z = IZPos;
+    bool draw = true;
+    OnDrawLabel(this, X, Y, z, Text, draw);
+    if (!draw) {
+      c->SetTextAlignment(TA_LEFT | TA_TOP);
+      return;
+    }
+    lines = countLines(Text);
+  }
+  // 6. Each line (and, when asked, the screen box of the lines' cells).
+  const double turn = Angle * M_PI / 180, cosA = std::cos(turn), sinA = std::sin(turn);
+  const int absH = std::abs(h);
+  double boxL = 0, boxT = 0, boxR = 0, boxB = 0;
+  bool haveBox = false;
+  int widest = 0;
+  auto addCell = [&](int RefX, int RefY, int Width) {
+    const double x0 = (align & TA_CENTER) == TA_CENTER ? -Width / 2.0 : (align & TA_RIGHT) ? -Width : 0;
+    const double y0 = (align & TA_BOTTOM) ? -absH : 0;
+    const double xs[] = {x0, x0 + Width}, ys[] = {y0, y0 + absH};
+    for (double dx : xs)
+      for (double dy : ys) {
+        const double px = RefX + dx * cosA + dy * sinA, py = RefY - dx * sinA + dy * cosA;
+        if (!haveBox) {
+          boxL = boxR = px;
+          boxT = boxB = py;
+          haveBox = true;
+        }
+        boxL = std::min(boxL, px), boxR = std::max(boxR, px);
+        boxT = std::min(boxT, py), boxB = std::max(boxB, py);
+      }
+    widest = std::max(widest, std::max(1, Width));
+  };
   size_t start = 0;
-  int line = 0;
-  while (true) {
+  for (int line = 0; line < lines; ++line) {
     const size_t end = Text.find('\r', start);
     const std::string piece = Text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    int dx = 0, dy = 0;
-    if (Angle == 90 || Angle == 270)
-      dx = (Angle == 90 ? 1 : -1) * h * line;
-    else
-      dy = h * line;
-    if (LabelsExponent && (Angle == 0 || Angle == 360))
-      DrawExponentText(X + dx, Y + dy, align, piece, Font);
-    else
-      c->DrawTextAt(X + dx, Y + dy, piece);
-    if (end == std::string::npos) break;
-    start = end + 1;
-    ++line;
+    start = end == std::string::npos ? Text.size() : end + 1;
+    if (Bounds) {
+      const int lx = Angle == 90 || Angle == 270 ? X + h : X, ly = Angle == 0 || Angle == 180 ? Y + h : Y;
+      addCell(lx, ly, c->MeasureTextWidth(piece));
+    }
+    if (Angle == 0) {
+      Y += h;
+      if (Exponent && LabelsExponent)
+        DrawExponentText(X, Y, align, piece, Font);
+      else
+        c->DrawTextAt(X, Y, piece);
+    } else {
+      if (Angle == 90 || Angle == 270)
+        X += h;
+      else if (Angle == 180)
+        Y += h;
+      c->DrawTextAt(X, Y, piece);
+    }
   }
+  if (Bounds && lines > 0) {
+    // the block in its own direction, centred where it was drawn
+    const int w = widest + c->MeasureTextWidth("W") / 2 * 2, hh = absH * lines;
+    const int cx = RoundI((boxL + boxR) / 2), cy = RoundI((boxT + boxB) / 2);
+    *Bounds = TRect(cx - w / 2, cy - hh / 2, cx - w / 2 + w, cy - hh / 2 + hh);
+  }
+  c->SetTextAlignment(TA_LEFT | TA_TOP);
 }
 
 void TChartAxis::DrawExponentText(int X, int Y, UINT Align, const std::string& Text, const TFont& Font) {
@@ -542,20 +768,25 @@ void TChartAxis::DrawExponentText(int X, int Y, UINT Align, const std::string& T
   c->DrawTextAt(X - w, Y, mantissa);
 }
 
-void TChartAxis::DrawLabelAt(int Pixel, const std::string& Text) {
+void TChartAxis::DrawLabelAt(double Value, int Pixel, const std::string& Text, const TFont* ItemFont) {
   if (TickOnLabelsOnly) Tick.push_back(Pixel);
+  // the automatic list keeps the record of the labels drawn
+  if (!ItemFont && Items.Automatic) {
+    auto item = std::make_unique<TAxisItem>();
+    item->Value = Value;
+    item->Text = Text;
+    Items.List.push_back(std::move(item));
+  }
   int pos = PosLabels;
   if (LabelsAlternate) {
-    if (!FAlternateRow) {
-      TPlotCanvas* c = FChart->Canvas3D();
-      pos = OutwardMove(pos, Horizontal ? c->FontHeight() : WidestAxisLabel());
-    }
+    if (!FAlternateRow) pos = OutwardMove(pos, FAlternateShift);
     FAlternateRow = !FAlternateRow;
   }
+  const TFont& font = ItemFont ? *ItemFont : static_cast<const TFont&>(LabelsFont);
   if (Horizontal)
-    PlaceLabelText(Pixel, pos, Text, FLabelsAngle, LabelsFont);
+    PlaceLabelText(Pixel, pos, Text, FLabelsAngle, font, true);
   else
-    PlaceLabelText(pos, Pixel, Text, FLabelsAngle, LabelsFont);
+    PlaceLabelText(pos, Pixel, Text, FLabelsAngle, font, true);
 }
 
 TAxisItem& TAxisItems::Add(double Value, const std::string& Text) {
@@ -567,19 +798,14 @@ TAxisItem& TAxisItems::Add(double Value, const std::string& Text) {
 }
 
 void TChartAxis::DrawItems() {
-  TPlotCanvas* c = FChart->Canvas3D();
   for (const auto& it : Items.List) {
+    // the published range, not the working one
     if (it->Value < FMinimum || it->Value > FMaximum) continue;
     const int p = AxisValueToPixel(it->Value);
     if (!TickOnLabelsOnly) Tick.push_back(p);
     if (!it->Visible) continue;
-    if (TickOnLabelsOnly) Tick.push_back(p);
-    c->ApplyFont(it->Font, FLabelsAngle);
     const std::string text = it->Text.empty() ? FormatAxisLabel(it->Value) : it->Text;
-    if (Horizontal)
-      PlaceLabelText(p, PosLabels, text, FLabelsAngle, it->Font);
-    else
-      PlaceLabelText(PosLabels, p, text, FLabelsAngle, it->Font);
+    DrawLabelAt(it->Value, p, text, &it->Font);
   }
 }
 
@@ -617,7 +843,8 @@ void TChartAxis::DrawSeriesTexts(bool Marks) {
     if (!TickOnLabelsOnly) Tick.push_back(p);
     if (!Labels || text.empty()) continue;
     int lines = 1;
-    int size = along ? FChart->TextBlockWidth(text, &lines) : (FChart->TextBlockWidth(text, &lines), c->FontHeight() * lines);
+    const int width = FChart->TextBlockWidth(text, &lines);
+    int size = along ? width : c->FontHeight() * lines;
     if (FLabelsSeparation != 0 && haveLast) {
       size += int(std::trunc(size * 0.02 * FLabelsSeparation));
       const int half = size / 2;
@@ -627,7 +854,7 @@ void TChartAxis::DrawSeriesTexts(bool Marks) {
     } else {
       lastHalf = size / 2;
     }
-    DrawLabelAt(p, text);
+    DrawLabelAt(value, p, text, nullptr);
     last = p;
     haveLast = true;
   }
@@ -645,12 +872,44 @@ bool TChartAxis::DrawCustomValues(const std::function<void(double)>& LabelAt) {
   return true;
 }
 
+void TChartAxis::DrawLogValues(const std::function<void(double)>& LabelAt) {
+  if (IMinimum == IMaximum) return;
+  const double base = FLogarithmicBase;
+  auto nearestPower = [base](double x) { return std::pow(base, RoundI(std::log(x) / std::log(base))); };
+  // A minimum at or below zero counts as a small power of the base (or 0.1).
+  double lo = IMinimum;
+  if (lo < 0)
+    lo = nearestPower(1e-10);
+  else if (lo == 0)
+    lo = 0.1;
+  const double v = IMinimum > 0 ? nearestPower(IMinimum) : lo;
+  // the minor grid also covers the decade below the first label
+  if (MinorGrid.Visible() && base > 1) Tick.push_back(AxisValueToPixel(std::pow(base, std::log(lo) / std::log(base) - 1)));
+  if (base <= 1) return;
+  int drawn = 0;
+  for (double k = v; k <= IMaximum && drawn < 10000; k *= base)
+    if (k >= lo) LabelAt(k), ++drawn;
+  if (drawn == 0) {
+    int n = 0;
+    for (double k = v; k <= IMaximum && n < 10000; k += k / base, ++n)
+      if (k >= lo) LabelAt(k);
+  }
+  if (MinorGrid.Visible() && v > IMaximum) Tick.push_back(AxisValueToPixel(v));
+}
+
 void TChartAxis::DrawLabels() {
   Tick.clear();
   if (Items.Automatic) Items.Clear();
   const TAxisLabelStyle style = ResolvedLabelStyle();
   if (style == talNone) return;
   TPlotCanvas* c = FChart->Canvas3D();
+  // Sizes the labels' placement needs, measured once per pass.
+  FLabelArea = !Horizontal && LabelsAlign == alOpposite ? LabelAreaSize() : 0;
+  FAlternateShift = 0;
+  if (LabelsAlternate) {
+    c->ApplyFont(LabelsFont, FLabelsAngle);
+    FAlternateShift = Horizontal ? c->FontHeight() : WidestAxisLabel();
+  }
   c->ApplyFont(LabelsFont, FLabelsAngle);
   FAlternateRow = Horizontal;
   if (!Items.Automatic) {
@@ -658,7 +917,14 @@ void TChartAxis::DrawLabels() {
     return;
   }
   const double s = AxisLabelStep();
-  if (!(s > 0) || IMaximum < IMinimum) return;
+  // A calendar step of half a month or more draws labels even when it is not a step in days.
+  int index = DateTimeStepCount;
+  if (IDateTime && ExactDateTime && FIncrement != 0) {
+    index = CalendarStepIndex(FIncrement);
+    if (index != DateTimeStepCount)
+      while (s > DateTimeStepTable[index] && index < DateTimeStepCount - 1) ++index;
+  }
+  if (!(s > 0 || (index >= 20 && index <= 26)) || IMaximum < IMinimum) return;
   if (style == talMark || style == talText) {
     DrawSeriesTexts(style == talMark);
     return;
@@ -667,52 +933,51 @@ void TChartAxis::DrawLabels() {
     const int p = AxisValueToPixel(v);
     if (LabelsOnAxis || (p > std::min(IStartPos, IEndPos) && p < std::max(IStartPos, IEndPos))) {
       if (!TickOnLabelsOnly) Tick.push_back(p);
-      if (Labels) {
-        const std::string text = FormatAxisLabel(v);
-        DrawLabelAt(p, text);
-        // the automatic list records the labels of the pass
-        auto item = std::make_unique<TAxisItem>();
-        item->Value = v;
-        item->Text = text;
-        Items.List.push_back(std::move(item));
-      } else if (TickOnLabelsOnly) {
-        Tick.push_back(p);
-      }
+      if (Labels)
+        DrawLabelAt(v, p, FormatAxisLabel(v), nullptr);
+      else if (TickOnLabelsOnly)
+        Tick.push_back(p);  // hidden labels keep their ticks and grid lines
     }
   };
   if (FChart->OnGetNextAxisLabel && DrawCustomValues(labelAt)) return;
   if (FLogarithmic && FIncrement == 0) {
-    if (IMinimum == IMaximum || FLogarithmicBase <= 1) return;
-    double v = IMinimum > 0 ? std::pow(FLogarithmicBase, RoundI(std::log(IMinimum) / std::log(FLogarithmicBase))) : 0.1;
-    int n = 0;
-    for (double k = v; k <= IMaximum && n < 2000; k *= FLogarithmicBase, ++n)
-      if (k >= IMinimum) labelAt(k);
+    DrawLogValues(labelAt);
     return;
   }
-  if (std::fabs(IRange / s) >= 10000) return;
+  if (!(s > 0) || std::fabs(IRange / s) >= 10000) return;
+  // Month-based steps go by the calendar; the others by the step.
+  const int stepIndex = IDateTime && ExactDateTime ? index : DateTimeStepCount;
+  auto down = [&](double v) { return StepLabelValue(v, s, stepIndex, false); };
   const auto shortest = [](double x) { return FormatFloat("0.###############", x); };
   double v;
-  if (shortest(IMinimum) == shortest(IMaximum))
+  if (IDateTime && ExactDateTime && index >= 16 && index <= 26)
+    v = TruncToDateStep(index, IMaximum);
+  else if (shortest(IMinimum) == shortest(IMaximum))
     v = IMaximum;
   else if (RoundFirstLabel)
     v = std::trunc(IMaximum / s) * s;
   else
     v = IMaximum;
-  while (v > IMaximum) v -= s;
-  if (IRangeZero || std::fabs(IMaximum - IMinimum) < 1e-10 || shortest(v) == shortest(v - s)) {
+  for (int n = 0; v > IMaximum && n < 10000; ++n) v = down(v);
+  if (IRangeZero || std::fabs(IMaximum - IMinimum) < 1e-10 || shortest(v) == shortest(down(v))) {
     labelAt(v);
     return;
   }
   const double lowest = IMinimum >= 0 ? (IMinimum - 1e-12) / (1 + 1e-12) : IMinimum;
-  for (int n = 0; v >= lowest && n < 10000; ++n, v -= s) labelAt(v);
+  for (int n = 0; v >= lowest && n < 10000; ++n) {
+    labelAt(v);
+    const double next = down(v);
+    if (!(next < v)) break;  // a step that no longer moves (beyond the calendar) ends the labels
+    v = next;
+  }
 }
 
 void TChartAxis::DrawTitle() {
   if (!Title.Visible || Title.Caption.empty()) return;
   if (Horizontal)
-    PlaceLabelText(ICenterPos, PosTitle, Title.Caption, Title.Angle, Title.Font);
+    PlaceLabelText(ICenterPos, PosTitle, Title.Caption, Title.Angle, Title.Font, false, &Title.Bounds);
   else
-    PlaceLabelText(PosTitle, ICenterPos, Title.Caption, Title.Angle, Title.Font);
+    PlaceLabelText(PosTitle, ICenterPos, Title.Caption, Title.Angle, Title.Font, false, &Title.Bounds);
 }
 
 void TChartAxis::DrawTick(int Pixel, int Offset, int Length, bool Outward) {
@@ -744,11 +1009,25 @@ void TChartAxis::DrawLines() {
   c->SetBackgroundMode(TRANSPARENT);
   c->ApplyBrushColor(clWhite, true);
   if (Axis.Visible()) {
-    c->ApplyPen(Axis, Axis.Color());
-    if (Horizontal)
-      c->DrawLine(IStartPos, PosAxis, IEndPos, PosAxis);
-    else
-      c->DrawLine(PosAxis, IStartPos, PosAxis, IEndPos);
+    if (Axis.LineMode() == lmLine) {
+      c->ApplyPen(Axis, Axis.Color());
+      if (Horizontal)
+        c->DrawLine(IStartPos, PosAxis, IEndPos, PosAxis);
+      else
+        c->DrawLine(PosAxis, IStartPos, PosAxis, IEndPos);
+    } else {
+      // a body of the pen's width on each side of the line, in the pen's colour
+      const int w = Axis.Width();
+      c->ApplyPlainPen(clBlack, 1, psClear);
+      c->ApplyBrushColor(Axis.Color());
+      const TRect r = Horizontal ? TRect(IStartPos, PosAxis - w, IEndPos, PosAxis + w)
+                                 : TRect(PosAxis - w, IStartPos, PosAxis + w, IEndPos);
+      if (Axis.LineMode() == lmCylinder)
+        c->DrawCylinder(!Horizontal, r.Left, r.Top, r.Right, r.Bottom, IZPos - w, IZPos + w, true);
+      else
+        c->DrawBox(r, IZPos - w, IZPos + w, false);
+      c->ApplyBrushColor(clWhite, true);
+    }
   }
   if (Ticks.Visible() && TickLength > 0) {
     c->ApplyPen(Ticks, Ticks.Color());
@@ -768,35 +1047,59 @@ void TChartAxis::DrawLines() {
     c->ApplyPen(TicksInner, TicksInner.Color());
     for (int p : Tick) DrawTick(p, 1, TickInnerLength, false);
   }
-  if (!Tick.empty() && (MinorTicks.Visible() || MinorGrid.Visible()) && MinorTickCount > 0 && !FLogarithmic) {
+  if (!Tick.empty() && (MinorTicks.Visible() || MinorGrid.Visible()) && MinorTickCount > 0) {
     const int n = MinorTickCount + 1;
-    auto marks = [&](int from, int to) {
-      // MinorTickCount marks between two tick pixels, counted back from the later one.
-      const double interval = to - from;
-      for (int j = 1; j <= MinorTickCount; ++j) {
-        const int p = to - RoundI(j * interval / n);
-        if (p <= std::min(IStartPos, IEndPos) || p >= std::max(IStartPos, IEndPos)) continue;
-        if (MinorTicks.Visible()) {
-          c->ApplyPen(MinorTicks, MinorTicks.Color());
-          DrawTick(p, 1, MinorTickLength, true);
-        }
-        if (MinorGrid.Visible()) {
-          c->ApplyPen(MinorGrid, MinorGrid.Color());
-          DrawGridLine(p);
-        }
+    auto mark = [&](int p) {
+      if (p <= std::min(IStartPos, IEndPos) || p >= std::max(IStartPos, IEndPos)) return;
+      if (MinorTicks.Visible()) {
+        c->ApplyPen(MinorTicks, MinorTicks.Color());
+        DrawTick(p, 1, MinorTickLength, true);
+      }
+      if (MinorGrid.Visible()) {
+        c->ApplyPen(MinorGrid, MinorGrid.Color());
+        DrawGridLine(p);
       }
     };
-    for (size_t i = 1; i < Tick.size(); ++i) marks(Tick[i - 1], Tick[i]);
-    if (Tick.size() >= 2) {
-      const int d = Tick[1] - Tick[0];
-      marks(Tick[0] - d, Tick[0]);
-      marks(Tick.back(), Tick.back() + (Tick.back() - Tick[Tick.size() - 2]));
+    if (FLogarithmic) {
+      // Each decade v .. v * base split into equal parts: the decade below the last tick, those
+      // of the first ticks and of the last one, each once.
+      const double base = FLogarithmicBase;
+      if (base > 1) {
+        auto decadeOf = [&](int Pixel) {
+          const double x = AxisPixelToValue(Pixel);
+          return x > 0 ? std::pow(base, RoundI(std::log(x) / std::log(base))) : 0.0;
+        };
+        std::vector<double> starts;
+        starts.push_back(decadeOf(Tick.back()) / base);
+        for (size_t i = 0; i + 2 < Tick.size(); ++i) starts.push_back(decadeOf(Tick[i]));
+        starts.push_back(decadeOf(Tick.back()));
+        std::vector<double> done;
+        for (double v : starts) {
+          if (!(v > 0) || std::find(done.begin(), done.end(), v) != done.end()) continue;
+          done.push_back(v);
+          const double part = (v * base - v) / n;
+          for (int j = 1; j < n; ++j) mark(AxisValueToPixel(v + j * part));
+        }
+      }
+    } else {
+      auto marks = [&](int from, int to) {
+        // MinorTickCount marks between two tick pixels, counted back from the later one.
+        const double interval = to - from;
+        for (int j = 1; j <= MinorTickCount; ++j) mark(to - RoundI(j * interval / n));
+      };
+      for (size_t i = 1; i < Tick.size(); ++i) marks(Tick[i - 1], Tick[i]);
+      if (Tick.size() >= 2) {
+        const int d = Tick[1] - Tick[0];
+        marks(Tick[0] - d, Tick[0]);
+        marks(Tick.back(), Tick.back() + (Tick.back() - Tick[Tick.size() - 2]));
+      }
     }
   }
   c->SetBackgroundMode(OPAQUE);
 }
 
 void TChartAxis::RenderAxis(bool ComputePosition) {
+  IDateTime = ShowsDateTime();
   if (ComputePosition) PosAxis = ShiftPosition(EdgeOf(FChart->ChartRect), FChart->ChartRect);
   DrawTitle();
   DrawLabels();
@@ -817,7 +1120,21 @@ void TChartAxis::Assign(TPersistent* Source) {
   auto* a = dynamic_cast<TChartAxis*>(Source);
   if (!a) return TPersistent::Assign(Source);
   Axis.Assign(&a->Axis);
+  Items.Automatic = a->Items.Automatic;
+  Items.List.clear();
+  for (const auto& it : a->Items.List) {
+    Items.List.push_back(std::make_unique<TAxisItem>());
+    TAxisItem& n = *Items.List.back();
+    n.Value = it->Value;
+    n.Text = it->Text;
+    n.Visible = it->Visible;
+    n.Font.Assign(&it->Font);
+  }
+  Labels = a->Labels;
+  LabelsFont.Assign(&a->LabelsFont);
+  LabelsAlign = a->LabelsAlign;
   LabelsAlternate = a->LabelsAlternate;
+  LabelsExponent = a->LabelsExponent;
   FLabelsAngle = a->FLabelsAngle;
   LabelsMultiLine = a->LabelsMultiLine;
   FLabelsSeparation = a->FLabelsSeparation;
@@ -849,6 +1166,8 @@ void TChartAxis::Assign(TPersistent* Source) {
   Title.Angle = a->Title.Angle;
   Title.Visible = a->Title.Visible;
   Title.Font.Assign(&a->Title.Font);
+  DateTimeFormat = a->DateTimeFormat;
+  ExactDateTime = a->ExactDateTime;
   GridCentered = a->GridCentered;
   FLogarithmic = a->FLogarithmic;
   FLogarithmicBase = a->FLogarithmicBase;

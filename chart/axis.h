@@ -17,6 +17,24 @@ class TChartSeries;
 
 enum TPlotUnits { muPercent, muPixels };
 enum TAxisLabelStyle { talAuto, talNone, talValue, talMark, talText };
+// alOpposite puts a vertical axis' labels on the far side of its label area.
+enum TAxisLabelAlign { alDefault, alOpposite };
+
+class TChartAxis;
+// Called before each label is written: it may move the label, change its text or drop it.
+using TAxisDrawLabelEvent =
+    std::function<void(TChartAxis* Sender, int& X, int& Y, int& Z, std::string& Text, bool& DrawLabel)>;
+
+// Label steps of date-time axes, in days (a date-time value counts days), from one
+// microsecond to one year; index 27 stands for no entry.
+inline constexpr int DateTimeStepCount = 27;
+extern const double DateTimeStepTable[DateTimeStepCount];
+// The table's entry after the largest one not above X (365 days for X below them all).
+double NextCalendarStep(double X);
+// The index of the entry X stands for (within a microsecond), or 27.
+int CalendarStepIndex(double X);
+// The system's short date format for a range above one day, else its short time format.
+std::string DateTimeFormatForRange(double Range);
 
 // Far-off points are kept within the coordinate range of the drawing calls.
 inline constexpr int PixelLimit = 67108863;
@@ -38,12 +56,33 @@ public:
   }
 
 private:
-  enum { kLinear, kCentre, kLogarithmic };
+  enum { kLinear, kCentre, kLogarithmic, kDepth };
   const TChartAxis* FAxis;
   int FKind;
   bool FMinus;
   int FCentre;
   double FMinimum, FPerUnit, FBase;
+};
+
+enum TPenLineMode { lmLine, lmCylinder, lmRectangle };
+
+// The axis line's pen: 2 pixels wide; drawn as a line, or as a cylinder or box around it.
+class TChartAxisPen : public TChartPen {
+public:
+  TChartAxisPen() { SetWidth(2); }
+  TPenLineMode LineMode() const { return FLineMode; }
+  void SetLineMode(TPenLineMode Value) {
+    if (FLineMode == Value) return;
+    FLineMode = Value;
+    Notify();
+  }
+  void Assign(TPersistent* Source) override {
+    if (auto* p = dynamic_cast<TChartAxisPen*>(Source)) FLineMode = p->FLineMode;
+    TChartPen::Assign(Source);
+  }
+
+private:
+  TPenLineMode FLineMode = lmLine;
 };
 
 class TChartAxisTitle {
@@ -52,7 +91,11 @@ public:
   int Angle = 0;
   bool Visible = true;
   TPlotFont Font;
-  TRect Bounds;  // where it was last drawn
+  // Where it was last drawn: the text block (widened by half a "W" at both ends) before its
+  // turn by Angle about the centre.
+  TRect Bounds;
+  // Shown with a caption, and the point within the block as drawn (turned by Angle).
+  bool HitTest(int X, int Y) const;
 };
 
 // A label placed by hand: its value, its text (empty: the value formatted) and its look.
@@ -99,7 +142,14 @@ public:
   void SetAutomatic(bool Value);
   bool AutomaticMinimum = true;
   bool AutomaticMaximum = true;
+  // The writers of one end: false clears Automatic, true sets it when the other end follows too.
+  void SetAutomaticMinimum(bool Value);
+  void SetAutomaticMaximum(bool Value);
+  // Both ends stored as they are (no checks), with a repaint when they change.
+  void RestoreRange(double AMin, double AMax);
   bool Inverted = false;
+  // Stores Inverted; the two depth axes are inverted together.
+  void SetInverted(bool Value);
   bool MinimumRound = false;
   bool MaximumRound = false;
   double MinimumOffset = 0, MaximumOffset = 0;
@@ -127,10 +177,15 @@ public:
   bool TickOnLabelsOnly = true;
   // "E" exponents written as raised, smaller text.
   bool LabelsExponent = false;
+  TAxisLabelAlign LabelsAlign = alDefault;
+  // Date-time labels: the format (empty: by the range) and whether they fall on calendar units.
+  std::string DateTimeFormat;
+  bool ExactDateTime = true;
   TAxisItems Items;
+  TAxisDrawLabelEvent OnDrawLabel;
 
   // Look.
-  TChartPen Axis;  // width 2
+  TChartAxisPen Axis;
   TDottedGrayPen Grid;
   int GridDrawEvery = 1;
   bool GridCentered = false;
@@ -148,6 +203,9 @@ public:
   void SetVisible(bool Value);
   double PositionPercent = 0;
   TPlotUnits PositionUnits = muPercent;
+  // Depth position in percent of the 3D depth; 0 is kept as 0.01.
+  double ZPosition() const { return FZPosition; }
+  void SetZPosition(double Value);
 
   // The pass' working state.
   double IMinimum = 0, IMaximum = 0, IRange = 0;
@@ -157,6 +215,10 @@ public:
   int IStartPos = 0, IEndPos = 0, IAxisSize = 0, ICenterPos = 0;
   int PosAxis = 0, PosLabels = 0, PosTitle = 0;
   bool AxisVisibleNow = false;
+  // Whether the axis shows date-time values (ShowsDateTime, refreshed by each pass).
+  bool IDateTime = false;
+  // The depth position of the axis in pixels (0 in 2D).
+  int IZPos = 0;
   // Pixels of the labels drawn last (where ticks and grid lines go).
   std::vector<int> Tick;
 
@@ -176,6 +238,10 @@ public:
   double AxisLabelStep();
   double LabelStepForWidth(int Width);
   double LabelStepForCount(int Count);
+  double DateTimeLabelStep(int Count);
+  // The first active series on the axis decides: its X list's (horizontal axis) or Y list's
+  // DateTime flag.
+  bool ShowsDateTime() const;
   int AxisLabelSize(double Value);
 
   // Labels.
@@ -195,18 +261,23 @@ public:
 private:
   int LogValueToPixel(double Value) const;
   friend class TAxisPixelMapping;
+  int DepthValueToPixel(double Value) const;
   void Changed();
   int ShiftPosition(int Position, const TRect& R) const;
   int OutwardMove(int Position, int n) const;
   void ShrinkRect(TRect& R, int n) const;
   int EdgeOf(const TRect& R) const;
   void DrawLabels();
-  void DrawLabelAt(int Pixel, const std::string& Text);
-  void PlaceLabelText(int X, int Y, const std::string& Text, int Angle, const TFont& Font);
+  void DrawLabelAt(double Value, int Pixel, const std::string& Text, const TFont* ItemFont);
+  // Writes a label or title at (X, Y): aligned by the angle and side, a block of lines centred
+  // on the point, through OnDrawLabel; Exponent allows the exponent form.
+  void PlaceLabelText(int X, int Y, std::string Text, int Angle, const TFont& Font, bool Exponent,
+                      TRect* Bounds = nullptr);
   void DrawExponentText(int X, int Y, UINT Align, const std::string& Text, const TFont& Font);
   void DrawSeriesTexts(bool Marks);
   bool DrawCustomValues(const std::function<void(double)>& LabelAt);
   void DrawItems();
+  void DrawLogValues(const std::function<void(double)>& LabelAt);
   void DrawTitle();
   void DrawLines();
   void DrawGridLine(int Pixel);
@@ -222,6 +293,8 @@ private:
   int FLabelsSeparation = 10;
   bool FVisible = true;
   bool FAlternateRow = true;
+  int FLabelArea = 0, FAlternateShift = 0;
+  double FZPosition = 0;
 };
 
 // Step helpers shared by the label algorithms.
@@ -229,7 +302,10 @@ double NextNiceStep(double X);
 
 inline TAxisPixelMapping::TAxisPixelMapping(const TChartAxis& Axis)
     : FAxis(&Axis),
-      FKind(Axis.Logarithmic() ? kLogarithmic : Axis.IRangeZero ? kCentre : kLinear),
+      FKind(Axis.IsDepthAxis       ? kDepth
+            : Axis.Logarithmic() ? kLogarithmic
+            : Axis.IRangeZero    ? kCentre
+                                 : kLinear),
       // Horizontal: start + a, or end - a when inverted; vertical: end - a, or start + a.
       FMinus(Axis.Horizontal == Axis.Inverted),
       FCentre(Axis.ICenterPos),
@@ -238,7 +314,11 @@ inline TAxisPixelMapping::TAxisPixelMapping(const TChartAxis& Axis)
       FBase(double(Axis.Horizontal != Axis.Inverted ? Axis.IStartPos : Axis.IEndPos)) {}
 
 inline int TAxisPixelMapping::operator()(double Value) const {
-  if (FKind != kLinear) return FKind == kCentre ? FCentre : FAxis->LogValueToPixel(Value);
+  switch (FKind) {
+    case kCentre: return FCentre;
+    case kDepth: return FAxis->DepthValueToPixel(Value);
+    case kLogarithmic: return FAxis->LogValueToPixel(Value);
+  }
   const double a = (Value - FMinimum) * FPerUnit;
   const double p = FMinus ? FBase - a : FBase + a;
   if (p > PixelLimit) return PixelLimit;

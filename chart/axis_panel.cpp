@@ -5,6 +5,7 @@
 
 #include "chart/chart_messages.h"
 #include "chart/series.h"
+#include "classlib/filer.h"
 #include "chart/sort_helpers.h"
 
 TChartAxis* TChartCustomAxes::Add() {
@@ -13,6 +14,17 @@ TChartAxis* TChartCustomAxes::Add() {
   FItems.push_back(std::move(a));
   FChart->AxisAdded(r);
   return r;
+}
+
+void TChartCustomAxes::RemoveLast() {
+  if (FItems.empty()) return;
+  TChartAxis* a = FItems.back().get();
+  FChart->AxisRemoved(a);
+  for (TChartSeries* s : FChart->SeriesList()) {
+    if (s->CustomVertAxis() == a) s->SetCustomVertAxis(nullptr);
+    if (s->CustomHorizAxis() == a) s->SetCustomHorizAxis(nullptr);
+  }
+  FItems.pop_back();
 }
 
 TChartAxis* TChartCustomAxes::AxisAt(int i) const {
@@ -100,23 +112,174 @@ bool TCustomAxisPanel::AxisShown(TChartAxis* A) const {
   return AxisHasSeries(A);
 }
 
-double TCustomAxisPanel::SeriesBound(TChartAxis* A, bool Smallest) const {
-  bool anyActive = false;
+int32_t TCustomAxisPanel::LargestPointCount() const {
+  int32_t n = 0;
   for (TChartSeries* s : FSeries)
-    if (s->Active() && s->UsesAxis(A)) anyActive = true;
+    if (s->Active()) n = std::max(n, s->PointCount());
+  return n;
+}
+
+bool TCustomAxisPanel::NoActiveSeriesOn(TChartAxis* A) const {
+  for (TChartSeries* s : FSeries)
+    if (s->Active() && s->UsesAxis(A)) return false;
+  return true;
+}
+
+TChartSeries* TCustomAxisPanel::FirstSeriesOnAxis(TChartAxis* A) const {
+  const bool any = NoActiveSeriesOn(A);
+  for (TChartSeries* s : FSeries)
+    if ((any || s->Active()) && s->UsesAxis(A)) return s;
+  return nullptr;
+}
+
+TChartSeries* TCustomAxisPanel::FullestSeriesOnAxis(TChartAxis* A) const {
+  const bool any = NoActiveSeriesOn(A);
+  TChartSeries* r = nullptr;
+  for (TChartSeries* s : FSeries)
+    if ((any || s->Active()) && s->UsesAxis(A) && (!r || s->PointCount() > r->PointCount())) r = s;
+  return r;
+}
+
+double TCustomAxisPanel::SeriesBound(TChartAxis* A, bool Smallest) const {
+  // Depth axes span the depth orders (one in 2D).
+  if (A->IsDepthAxis) return Smallest ? -0.5 : 0.5;
+  const int perPage = Pages.MaxPointsPerPage();
+  if (perPage >= 1) {
+    // The axis that carries the X values shows the current page.
+    TChartSeries* first = FirstSeriesOnAxis(A);
+    const bool carriesX = first ? (first->YMandatory == A->Horizontal) : A->Horizontal;
+    if (carriesX) {
+      TChartSeries* s = FullestSeriesOnAxis(A);
+      if (!s || s->PointCount() == 0) return 0;
+      int32_t lo = 0, hi = 0;
+      SeriesPageRange(s, lo, hi);
+      TChartValueList* list = A->Horizontal ? s->XValues() : s->YValues();
+      const double a = list->Value(lo), b = list->Value(hi);
+      if (Smallest) return a;
+      const int32_t d = hi - lo + 1;
+      // a short last page keeps the scale of a full one
+      if (!Pages.ScaleLastPage() && d < perPage) return a == b ? a + double(perPage) / d : a + perPage * (b - a) / d;
+      return b;
+    }
+  }
+  const bool any = NoActiveSeriesOn(A);
+  const bool pageOnly = perPage >= 1 && Pages.AutoScale();
   bool first = true;
   double r = 0;
   for (TChartSeries* s : FSeries) {
-    if ((anyActive && !s->Active()) || s->PointCount() == 0 || !s->UsesAxis(A)) continue;
+    if ((!any && !s->Active()) || s->PointCount() == 0 || !s->UsesAxis(A)) continue;
     double v;
-    if (A->Horizontal)
+    if (pageOnly) {
+      const int32_t n = s->PointCount(), from = PageStart();
+      if (from >= n) continue;
+      double lo = 0, hi = 0;
+      (A->Horizontal ? s->XValues() : s->YValues())->RangeExtremes(from, std::min(from + perPage, n) - 1, lo, hi);
+      v = Smallest ? lo : hi;
+    } else if (A->Horizontal) {
       v = Smallest ? s->SmallestX() : s->LargestX();
-    else
+    } else {
       v = Smallest ? s->SmallestY() : s->LargestY();
+    }
     if (first || (Smallest ? v < r : v > r)) r = v;
     first = false;
   }
   return r;
+}
+
+int TCustomAxisPanel::PageCount() const {
+  const int perPage = Pages.MaxPointsPerPage();
+  if (perPage <= 0 || FSeries.empty()) return 1;
+  auto pagesOn = [&](TChartAxis* A) {
+    int32_t n = 0;
+    for (TChartSeries* s : FSeries)
+      if (s->Active() && s->UsesAxis(A)) n = std::max(n, s->PointCount());
+    return n == 0 ? 1 : int((int64_t(n) + perPage - 1) / perPage);
+  };
+  // the axes along the X values of the first series
+  if (FSeries.front()->YMandatory) return std::max(pagesOn(BottomAxis()), pagesOn(TopAxis()));
+  return std::max(pagesOn(RightAxis()), pagesOn(LeftAxis()));
+}
+
+void TCustomAxisPanel::SeriesPageRange(TChartSeries* S, int32_t& First, int32_t& Last) const {
+  const int32_t n = S->PointCount();
+  const int32_t perPage = Pages.MaxPointsPerPage();
+  if (n == 0) {
+    First = Last = -1;
+    return;
+  }
+  if (perPage <= 0) {
+    First = 0;
+    Last = n - 1;
+    return;
+  }
+  First = perPage * (Pages.Current() - 1);
+  if (First >= n) First = perPage * std::max(0, n / perPage - 1);
+  Last = First + perPage - 1;
+  if (Last >= n) Last = First + (n % perPage) - 1;
+}
+
+void TCustomAxisPanel::Assign(TPersistent* Source) {
+  auto* p = dynamic_cast<TCustomAxisPanel*>(Source);
+  if (!p) return TCustomPlotPanel::Assign(Source);
+  FChart3DPercent = p->FChart3DPercent;
+  AxisBehind = p->AxisBehind;
+  AxisVisible = p->AxisVisible;
+  BottomAxis()->Assign(p->BottomAxis());
+  ClipPoints = p->ClipPoints;
+  ColorPalette = p->ColorPalette;
+  // the custom axes: as many as the other has, each copied
+  while (CustomAxes.Count() > p->CustomAxes.Count()) CustomAxes.RemoveLast();
+  while (CustomAxes.Count() < p->CustomAxes.Count()) CustomAxes.Add();
+  for (int i = 0; i < CustomAxes.Count(); ++i) CustomAxes.AxisAt(i)->Assign(p->CustomAxes.AxisAt(i));
+  LeftAxis()->Assign(p->LeftAxis());
+  DepthAxis()->Assign(p->DepthAxis());
+  DepthTopAxis()->Assign(p->DepthTopAxis());
+  Pages.Assign(&p->Pages);
+  RightAxis()->Assign(p->RightAxis());
+  TopAxis()->Assign(p->TopAxis());
+  View3DWalls = p->View3DWalls;
+  TCustomPlotPanel::Assign(Source);
+}
+
+void TCustomAxisPanel::DefineProperties(TFiler* Filer) {
+  TCustomPlotPanel::DefineProperties(Filer);
+  Filer->DefineProperty(
+      "MaxPointsPerPage", [this](TReader* R) { Pages.SetMaxPointsPerPage(R->ReadInteger()); }, nullptr, false);
+  Filer->DefineProperty(
+      "Page", [this](TReader* R) { Pages.SetCurrent(R->ReadInteger()); }, nullptr, false);
+  Filer->DefineProperty(
+      "ScaleLastPage", [this](TReader* R) { Pages.SetScaleLastPage(R->ReadBoolean()); }, nullptr, false);
+}
+
+void TCustomAxisPanel::SetChart3DPercent(int Value) {
+  if (Value < 1 || Value > 100) throw Exception(FormatChartMessage(chartmsg::Def3DPercent, {"1", "100"}));
+  Store(FChart3DPercent, Value);
+}
+
+void TChartPage::SetAutoScale(bool Value) { FChart->Store(FAutoScale, Value); }
+void TChartPage::SetScaleLastPage(bool Value) { FChart->Store(FScaleLastPage, Value); }
+
+void TChartPage::SetCurrent(int Value) {
+  Value = std::max(1, std::min(Value, FChart->PageCount()));
+  if (Value == FCurrent) return;
+  FChart->Store(FCurrent, Value);
+  if (FChart->OnPageChange) FChart->OnPageChange(this);
+}
+
+void TChartPage::SetMaxPointsPerPage(int Value) {
+  if (Value < 0) throw ChartException(chartmsg::MaxPointsPerPage);
+  FChart->Store(FMaxPointsPerPage, Value);
+  const int pages = FChart->PageCount();
+  if (pages < FCurrent) FCurrent = pages;
+}
+
+void TChartPage::Assign(TPersistent* Source) {
+  auto* p = dynamic_cast<TChartPage*>(Source);
+  if (!p) return TPersistent::Assign(Source);
+  FAutoScale = p->FAutoScale;
+  FCurrent = p->FCurrent;
+  FMaxPointsPerPage = p->FMaxPointsPerPage;
+  FScaleLastPage = p->FScaleLastPage;
 }
 
 int TCustomAxisPanel::TextBlockWidth(const std::string& Text, int* Lines) {
@@ -174,23 +337,7 @@ void TCustomAxisPanel::DrawChart(const TRect& R) {
     PrepareChartRect();
     LayoutAxes();
     for (TChartSeries* s : FSeries) s->ComputeDepthPositions(SeriesWidth3D);
-    for (TChartAxis* a : FAxes) {
-      int l = 0, rr = 0, t = 0, b = 0;
-      TRect m(0, 0, 0, 0);
-      for (TChartSeries* s : FSeries) {
-        if (!s->Active() || !s->UsesAxis(a)) continue;
-        if (a->Horizontal) {
-          s->HorizontalMarginsNeeded(l, rr);
-          if (a->Automatic() || a->AutomaticMinimum) m.Left = std::max<LONG>(m.Left, l);
-          if (a->Automatic() || a->AutomaticMaximum) m.Right = std::max<LONG>(m.Right, rr);
-        } else {
-          s->VerticalMarginsNeeded(t, b);
-          if (a->Automatic() || a->AutomaticMaximum) m.Top = std::max<LONG>(m.Top, t);
-          if (a->Automatic() || a->AutomaticMinimum) m.Bottom = std::max<LONG>(m.Bottom, b);
-        }
-      }
-      a->ShrinkToMargins(m, ChartRect);
-    }
+    for (TChartAxis* a : FAxes) ApplySeriesMargins(a);
     // In 3D the chart turns about the middle of its rectangle and half its depth.
     if (View3D()) Canvas3D()->Projection.SetProjection(&View3DOptions, Width3D, ChartRect);
     DrawWalls();
@@ -207,6 +354,36 @@ void TCustomAxisPanel::DrawChart(const TRect& R) {
     throw;
   }
   AutoRepaint = oldAuto;
+}
+
+void TCustomAxisPanel::ApplySeriesMargins(TChartAxis* A) {
+  int l = 0, rr = 0, t = 0, b = 0;
+  TRect m(0, 0, 0, 0);
+  for (TChartSeries* s : FSeries) {
+    if (!s->Active() || !s->UsesAxis(A)) continue;
+    if (A->Horizontal) {
+      s->HorizontalMarginsNeeded(l, rr);
+      if (A->Automatic() || A->AutomaticMinimum) m.Left = std::max<LONG>(m.Left, l);
+      if (A->Automatic() || A->AutomaticMaximum) m.Right = std::max<LONG>(m.Right, rr);
+    } else {
+      s->VerticalMarginsNeeded(t, b);
+      if (A->Automatic() || A->AutomaticMaximum) m.Top = std::max<LONG>(m.Top, t);
+      if (A->Automatic() || A->AutomaticMinimum) m.Bottom = std::max<LONG>(m.Bottom, b);
+    }
+  }
+  // pixels kept free at the ends (swapped on an inverted axis)
+  const int lo = int(A->MinimumOffset), hi = int(A->MaximumOffset);
+  if (lo != 0 || hi != 0) {
+    if (A->Horizontal) {
+      m.Left += A->Inverted ? hi : lo;
+      m.Right += A->Inverted ? lo : hi;
+    } else {
+      m.Bottom += A->Inverted ? hi : lo;
+      m.Top += A->Inverted ? lo : hi;
+    }
+  }
+  A->ShrinkToMargins(m, ChartRect);
+  A->RoundWorkingRange();
 }
 
 void TCustomAxisPanel::DrawAllAxes() {
@@ -238,12 +415,6 @@ void TCustomAxisPanel::DrawOneSeries(TChartSeries* S) {
     S->Marks->DrawAllMarks();
     if (S->Marks->Clip) Canvas3D()->RemoveClipping();
   }
-}
-
-void TCustomAxisPanel::SetChart3DPercent(int Value) {
-  if (Value < 1 || Value > 100)
-    throw Exception(FormatChartMessage(chartmsg::Def3DPercent, {"1", "100"}));
-  Store(FChart3DPercent, Value);
 }
 
 void TCustomAxisPanel::OrderSeriesDepth() {

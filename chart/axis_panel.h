@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "chart/axis.h"
-#include "chart/chart_page.h"
 #include "chart/plot_panel.h"
 
 class TChartSeries;
@@ -29,10 +28,37 @@ public:
   TChartAxis* AxisAt(int i) const;
   TChartAxis* operator[](int i) const { return AxisAt(i); }
   void Clear() { FItems.clear(); }
+  // The newest axis leaves the chart (series on it go back to the standard axes).
+  void RemoveLast();
 
 private:
   TCustomAxisPanel* FChart;
   std::vector<std::unique_ptr<TChartAxis>> FItems;
+};
+
+// Paging: at most MaxPointsPerPage points of the fullest series shown at once (0: all), page
+// Current (from 1) of the chart's PageCount.
+class TChartPage : public TPersistent {
+public:
+  explicit TChartPage(TCustomAxisPanel* Chart) : FChart(Chart) {}
+  bool AutoScale() const { return FAutoScale; }
+  void SetAutoScale(bool Value);
+  int Current() const { return FCurrent; }
+  // Cut to 1..PageCount; a change repaints and fires the chart's OnPageChange.
+  void SetCurrent(int Value);
+  int MaxPointsPerPage() const { return FMaxPointsPerPage; }
+  // Below 0 raises "MaxPointsPerPage must be >= 0"; the current page stays within the pages.
+  void SetMaxPointsPerPage(int Value);
+  bool ScaleLastPage() const { return FScaleLastPage; }
+  void SetScaleLastPage(bool Value);
+  void Assign(TPersistent* Source) override;
+
+private:
+  TCustomAxisPanel* FChart;
+  bool FAutoScale = false;
+  int FCurrent = 1;
+  int FMaxPointsPerPage = 0;
+  bool FScaleLastPage = true;
 };
 
 class TCustomAxisPanel : public TCustomPlotPanel {
@@ -47,6 +73,13 @@ public:
   void AttachSeries(TChartSeries* S);
   void DetachSeries(TChartSeries* S);
   int NumActiveSeries() const;
+  // The largest PointCount of the active series (0 without).
+  int32_t LargestPointCount() const;
+  // Among the active series on A (any series on A when none is active there): the first, and
+  // the first with the most points.
+  TChartSeries* FirstSeriesOnAxis(TChartAxis* A) const;
+  TChartSeries* FullestSeriesOnAxis(TChartAxis* A) const;
+  bool NoActiveSeriesOn(TChartAxis* A) const;
   TChartSeries* LegendSeriesAt(int i, bool OnlyActive) const;
 
   // Axes: bottom, top, left, right, depth, depth-top, then the custom axes.
@@ -58,14 +91,14 @@ public:
   TChartAxis* DepthTopAxis() const { return FAxes[5]; }
   const std::vector<TChartAxis*>& AllAxes() const { return FAxes; }
   TChartCustomAxes CustomAxes{this};
-  // Paging of the series' points.
-  TChartPage Pages{this};
   void AxisAdded(TChartAxis* A) { FAxes.push_back(A); }
   void AxisRemoved(TChartAxis* A);
   void FollowMasterRange(TChartAxis* A);
   bool AxisHasSeries(TChartAxis* A) const;
   bool AxisShown(TChartAxis* A) const;
   double SeriesBound(TChartAxis* A, bool Smallest) const;
+  double SmallestXOn(TChartAxis* A) const { return SeriesBound(A, true); }
+  double LargestXOn(TChartAxis* A) const { return SeriesBound(A, false); }
   double SmallestYOn(TChartAxis* A) const { return SeriesBound(A, true); }
   double LargestYOn(TChartAxis* A) const { return SeriesBound(A, false); }
 
@@ -80,6 +113,21 @@ public:
   // series' own).
   TColor LegendColor = clWhite;
   TChartPen* LegendPen = nullptr;
+
+  // Pages.
+  TChartPage Pages{this};
+  TNotifyEvent OnPageChange;
+  int PageCount() const;
+  // The index of the first point of the current page.
+  int32_t PageStart() const { return (Pages.Current() - 1) * Pages.MaxPointsPerPage(); }
+  // The indexes of S's points on the current page (-1, -1 without points).
+  void SeriesPageRange(TChartSeries* S, int32_t& First, int32_t& Last) const;
+
+  // From another axis panel: the axes (custom ones made alike), pages, palette and switches,
+  // then the panel's settings.
+  void Assign(TPersistent* Source) override;
+  // Older layouts' "MaxPointsPerPage", "Page" and "ScaleLastPage" go to Pages (never written).
+  void DefineProperties(TFiler* Filer) override;
 
   bool AxisBehind = true;
   bool AxisVisible = true;
@@ -120,6 +168,8 @@ public:
   void DrawAllAxes();
   void DrawAllSeries();
   void DrawOneSeries(TChartSeries* S);
+  // The series' margins and the axes' pixel offsets taken from each axis' working range.
+  void ApplySeriesMargins(TChartAxis* A);
 
   // Measures a text block: widest line (lines split at character 13) and the line count.
   int TextBlockWidth(const std::string& Text, int* Lines = nullptr);

@@ -6,6 +6,7 @@
 
 #include "chart/line_series.h"
 #include "chart/palettes.h"
+#include "classlib/filer.h"
 #include "classlib/printers.h"
 #include "chart/series.h"
 #include "classlib/typinfo.h"
@@ -354,12 +355,9 @@ void TCustomChart::UndoZoom() {
       if (a->IsDepthAxis) continue;
       const TSavedScale& s = FSavedScales[i];
       a->SetAutomatic(s.Automatic);
-      a->AutomaticMinimum = s.AutomaticMinimum;
-      a->AutomaticMaximum = s.AutomaticMaximum;
-      a->FixRange(s.Minimum, s.Maximum);
-      a->SetAutomatic(s.Automatic);
-      a->AutomaticMinimum = s.AutomaticMinimum;
-      a->AutomaticMaximum = s.AutomaticMaximum;
+      a->SetAutomaticMinimum(s.AutomaticMinimum);
+      a->SetAutomaticMaximum(s.AutomaticMaximum);
+      a->RestoreRange(s.Minimum, s.Maximum);
     }
     FSavedScales.clear();
     FNoScalesSaved = true;
@@ -386,6 +384,7 @@ void TCustomChart::StartZoomOrPan(int X, int Y, TMouseButton Button, TShiftState
     XorZoomRectangle();
   }
   if (AllowPanning != pmNone && Button == ScrollMouseButton) Panning.Activate(X, Y);
+  if (Zoom.Active || Panning.Active) SetCursor(RestingCursor);
 }
 
 TChartClickedPartInfo TCustomChart::PartAt(int X, int Y, bool OnlyClickable) {
@@ -420,7 +419,7 @@ TChartClickedPartInfo TCustomChart::PartAt(int X, int Y, bool OnlyClickable) {
       r.Axis = a;
       return r;
     }
-    if (a->AxisVisibleNow && a->Title.Visible && !a->Title.Caption.empty() && PointInRect(a->Title.Bounds, X, Y)) {
+    if (a->AxisVisibleNow && a->Title.HitTest(X, Y)) {
       r.Part = cpAxisTitle;
       r.Axis = a;
       return r;
@@ -500,10 +499,71 @@ bool TCustomChart::ReadLegacyProperty(const std::string& Name, const std::string
       throw ChartException("Invalid property value: BackColor = " + Value);
     }
   }
-  BackWall.Color = c;
+  SetBackColor(c);
+  return true;
+}
+
+void TCustomChart::Assign(TPersistent* Source) {
+  auto* c = dynamic_cast<TCustomChart*>(Source);
+  if (c) {
+    FColorPaletteIndex = c->FColorPaletteIndex;
+    Foot.Assign(&c->Foot);
+    Legend.Assign(&c->Legend);
+    ScrollMouseButton = c->ScrollMouseButton;
+    SubFoot.Assign(&c->SubFoot);
+    SubTitle.Assign(&c->SubTitle);
+    Title.Assign(&c->Title);
+    BackWall.Assign(&c->BackWall);
+    BottomWall.Assign(&c->BottomWall);
+    LeftWall.Assign(&c->LeftWall);
+    RightWall.Assign(&c->RightWall);
+    std::copy(c->PrintMargins, c->PrintMargins + 4, PrintMargins);
+    PrintResolution = c->PrintResolution;
+  }
+  TCustomAxisPanel::Assign(Source);
+}
+
+void TCustomChart::SetBackColor(TColor Colour) {
+  BackWall.Color = Colour;
   if (Parent() && !ComponentState().Contains(TComponentStateItem::csLoading)) BackWall.Brush.SetStyle(bsSolid);
   Invalidate();
-  return true;
+}
+
+void TCustomChart::DefineProperties(TFiler* Filer) {
+  TCustomAxisPanel::DefineProperties(Filer);
+  Filer->DefineProperty(
+      "BackColor",
+      [this](TReader* R) {
+        // a colour name or a number
+        if (R->NextValue() == TValueType::vaIdent) {
+          const std::string name = R->ReadIdent();
+          TColor c = 0;
+          if (!IdentToColor(name, c)) throw EReadError("Invalid property value: BackColor = " + name);
+          SetBackColor(c);
+        } else {
+          SetBackColor(TColor(R->ReadInteger()));
+        }
+      },
+      nullptr, false);
+  // four integers (left, top, right, bottom), stored only when they are not all 15
+  Filer->DefineProperty(
+      "PrintMargins",
+      [this](TReader* R) {
+        int m[4] = {15, 15, 15, 15};
+        R->ReadListBegin();
+        for (int i = 0; !R->EndOfList(); ++i) {
+          const int v = R->ReadInteger();
+          if (i < 4) m[i] = v;
+        }
+        R->ReadListEnd();
+        std::copy(m, m + 4, PrintMargins);
+      },
+      [this](TWriter* W) {
+        W->WriteListBegin();
+        for (int v : PrintMargins) W->WriteInteger(v);
+        W->WriteListEnd();
+      },
+      std::any_of(PrintMargins, PrintMargins + 4, [](int v) { return v != 15; }));
 }
 
 bool TCustomChart::PanAxes(bool HorizontalGroup, int New, int Old) {

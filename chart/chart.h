@@ -131,6 +131,11 @@ public:
   TChartClickedPartInfo PartAt(int X, int Y, bool OnlyClickable = false);
   // Reads a stored property of older layouts ("BackColor"); false for an unknown name.
   bool ReadLegacyProperty(const std::string& Name, const std::string& Value);
+  // From another chart: palette, titles, legend, scroll button, walls, printing settings, then
+  // the axis panel's copy.
+  void Assign(TPersistent* Source) override;
+  // Layouts may hold "BackColor" (read only, never written).
+  void DefineProperties(TFiler* Filer) override;
 
 protected:
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -145,6 +150,7 @@ private:
   };
   void SaveScales();
   void DrawWalls3D(int Top, int Bottom);
+  void SetBackColor(TColor Colour);
   void DrawTitle(TChartTitle& T, bool Top);
   void XorZoomRectangle();
   bool PanAxes(bool HorizontalGroup, int New, int Old);

@@ -1,5 +1,8 @@
 #include "chart/plot_panel.h"
 
+#include "classlib/filer.h"
+#include "classlib/sysutils.h"
+
 #include <algorithm>
 
 TPlotZoom::TPlotZoom() {
@@ -38,6 +41,75 @@ void TCustomPlotPanel::Invalidate() {
   if (FInvalidatePending) return;
   FInvalidatePending = true;
   TCustomPanel::Invalidate();
+}
+
+void TCustomPlotPanel::SetBorderRound(int Value) {
+  if (FBorderRound == Value) return;
+  FBorderRound = Value;
+  Invalidate();
+  if (!ComponentState().Contains(TComponentStateItem::csLoading)) UpdateBorderRegion();
+}
+
+void TCustomPlotPanel::UpdateBorderRegion() {
+  if (!Parent() || !HandleAllocated() || FUpdatingRegion) return;
+  FUpdatingRegion = true;
+  try {
+    if (FBorderRound > 0)
+      SetWindowRgn(Handle(), CreateRoundRectRgn(0, 0, Width(), Height(), FBorderRound, FBorderRound), TRUE);
+    else
+      SetWindowRgn(Handle(), nullptr, TRUE);
+  } catch (...) {
+    FUpdatingRegion = false;
+    throw;
+  }
+  FUpdatingRegion = false;
+}
+
+void TCustomPlotPanel::DblClick() {
+  CancelMouse = false;
+  TCustomPanel::DblClick();
+  if (CancelMouse) Abort();
+}
+
+void TCustomPlotPanel::Resize() {
+  TCustomPanel::Resize();
+  if (FBorderRound > 0) UpdateBorderRegion();
+}
+
+void TCustomPlotPanel::Loaded() {
+  TCustomPanel::Loaded();
+  if (FBorderRound > 0) UpdateBorderRegion();
+  RestingCursor = Cursor();
+}
+
+void TCustomPlotPanel::Assign(TPersistent* Source) {
+  auto* p = dynamic_cast<TCustomPlotPanel*>(Source);
+  if (!p) return TCustomPanel::Assign(Source);
+  BackImage = p->BackImage;
+  AllowPanning = p->AllowPanning;
+  Zoom.Assign(&p->Zoom);
+  Border.Assign(&p->Border);
+  SetBorderRound(p->FBorderRound);
+  FCanvas->SetDrawsToBuffer(p->FCanvas->DrawsToBuffer());
+  PrintProportional = p->PrintProportional;
+  for (int i = 0; i < 4; ++i) StoreMargin(i, p->FMargins[i]);
+  SetMarginUnits(p->FMarginUnits);
+  SetMonochrome(p->Monochrome());
+  Shadow = p->Shadow;
+  SetView3D(p->FView3D);
+  View3DOptions.Assign(&p->View3DOptions);
+  SetColor(p->Color());
+  Invalidate();
+}
+
+void TCustomPlotPanel::DefineProperties(TFiler* Filer) {
+  TCustomPanel::DefineProperties(Filer);
+  Filer->DefineProperty(
+      "AllowZoom", [this](TReader* R) { Zoom.Allow = R->ReadBoolean(); }, nullptr, false);
+  Filer->DefineProperty(
+      "AnimatedZoom", [this](TReader* R) { Zoom.Animated = R->ReadBoolean(); }, nullptr, false);
+  Filer->DefineProperty(
+      "AnimatedZoomSteps", [this](TReader* R) { Zoom.AnimatedSteps = R->ReadInteger(); }, nullptr, false);
 }
 
 void TCustomPlotPanel::StoreMargin(int Index, int Value) { Store(FMargins[Index], Value); }
@@ -254,6 +326,7 @@ void TCustomPlotPanel::WndProc(TMessage& M) {
       return;
     case WM_MOUSELEAVE:
       Panning.Active = false;
+      SetCursor(RestingCursor);
       break;
     default:
       break;
@@ -265,7 +338,10 @@ void TCustomPlotPanel::DrawPanelBackground(const TRect& R) {
   if (Color() != clNone && !Printing) {
     FCanvas->ApplyPlainPen(clBlack, 1, psClear);
     FCanvas->ApplyBrushColor(Color());
-    FCanvas->FillRect(R);
+    if (FBorderRound > 0)
+      FCanvas->DrawRoundRectangle(R, FBorderRound, FBorderRound);
+    else
+      FCanvas->FillRect(R);
   }
   if (!BackImage.Inside) DrawBackImage(R);
   DrawBorderAndBevels(R);
@@ -275,7 +351,10 @@ void TCustomPlotPanel::DrawBorderAndBevels(TRect R) {
   FCanvas->ApplyBrushColor(clWhite, true);
   if (Border.Visible()) {
     FCanvas->ApplyPen(Border, Border.Color());
-    FCanvas->DrawRectangle(R);
+    if (FBorderRound >= 1)
+      FCanvas->DrawRoundRectangle(TRect(R.Left, R.Top, R.Right - 1, R.Bottom - 1), FBorderRound, FBorderRound);
+    else
+      FCanvas->DrawRectangle(R);
     const int w = std::max(1, Border.Width());
     R.Left += w;
     R.Top += w;

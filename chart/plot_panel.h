@@ -106,6 +106,11 @@ public:
   TPlotUnits MarginUnits() const { return FMarginUnits; }
   void SetMarginUnits(TPlotUnits V);
   TChartHiddenPen Border;
+  // Corner radius of the panel: its window region and its frame are rounded (0: square).
+  int BorderRound() const { return FBorderRound; }
+  void SetBorderRound(int Value);
+  // The cursor the control returns to after zoom, panning or leaving (remembered when loaded).
+  TCursor RestingCursor = crDefault;
   // The drop shadow of the drawing area (the chart rectangle keeps clear of it).
   TShapeShadow Shadow;
   bool View3D() const { return FView3D; }
@@ -167,6 +172,19 @@ protected:
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void DrawBackImage(const TRect& R);
   void WndProc(TMessage& Message) override;
+  // A double click whose handler sets CancelMouse ends silently, without the press.
+  void DblClick() override;
+  void Resize() override;
+  void Loaded() override;
+  void UpdateBorderRegion();
+public:
+  // From another panel: border, corners, buffering, printing and margin settings, 3D options,
+  // colour, and the background picture, panning and zoom settings.
+  void Assign(TPersistent* Source) override;
+protected:
+  // Older layouts' "AllowZoom", "AnimatedZoom" and "AnimatedZoomSteps" (read, never written).
+  // "BorderStyle" is the class library panel's own published property.
+  void DefineProperties(TFiler* Filer) override;
   void DrawPanelBackground(const TRect& R);
   void DrawBorderAndBevels(TRect R);
   bool FInvalidatePending = false;
@@ -177,4 +195,6 @@ private:
   int FMargins[4] = {3, 4, 3, 4};
   TPlotUnits FMarginUnits = muPercent;
   bool FView3D = true;
+  int FBorderRound = 0;
+  bool FUpdatingRegion = false;
 };

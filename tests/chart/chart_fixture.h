@@ -72,7 +72,10 @@ public:
   void SetFontColor(TColor) override {}
   int FontHeight() override { return CharHeight; }
   int MeasureTextWidth(const std::string& Text) override { return CharWidth * int(Text.size()); }
-  void SetTextAlignment(UINT) override {}
+  // The alignment in force when each text was written (in the order of the "text" lines).
+  UINT Alignment = TA_LEFT | TA_TOP;
+  std::vector<UINT> TextAlignments;
+  void SetTextAlignment(UINT A) override { Alignment = A; }
   void SetBackgroundMode(int) override {}
   void SetBackgroundColor(TColor) override {}
   void MoveTo(int X, int Y) override { FX = X, FY = Y; }
@@ -86,6 +89,7 @@ public:
   void FillRect(const TRect& R) override { Log.push_back("fill " + RectText(R)); }
   void DrawTextAt(int X, int Y, const std::string& Text) override {
     Log.push_back("text " + std::to_string(X) + " " + std::to_string(Y) + " " + Text);
+    TextAlignments.push_back(Alignment);
   }
   void SetPixel(int X, int Y, TColor) override { Log.push_back("pixel " + std::to_string(X) + " " + std::to_string(Y)); }
   void DrawEllipse(const TRect& R) override { Log.push_back("ellipse " + RectText(R)); }

@@ -38,6 +38,14 @@ TEST_F(ChartTest, ValueToPixelAndBackOnLinearAndLogarithmicAxes) {
   EXPECT_EQ(h.AxisPixelToValue(0), 1);
   EXPECT_EQ(h.AxisPixelToValue(300), 1000);
   EXPECT_EQ(h.AxisValueToPixel(-5), 0);  // not above 0: the minimum's end
+
+  // depth axes count from 0, whatever the start pixel; inverting one inverts its twin
+  TChartAxis& d = *Chart->DepthAxis();
+  Place(d, 40, 140, 0, 10);
+  EXPECT_EQ(d.AxisValueToPixel(2), 20);
+  d.SetInverted(true);
+  EXPECT_EQ(d.AxisValueToPixel(2), 80);
+  EXPECT_TRUE(Chart->DepthTopAxis()->Inverted);
 }
 
 TEST_F(ChartTest, RangeWritersFixRangeAndShiftRange) {
