@@ -401,6 +401,7 @@ void TCustomAxisPanel::DrawAllSeries() {
 void TCustomAxisPanel::DrawOneSeries(TChartSeries* S) {
   S->ComputeVisibleRange();
   if (S->FirstShown == -1) return;
+  S->BeforeDrawPoints();
   const bool clip = S->UsesAxes() && ClipPoints && !Printing;
   // In 2D the series are clipped to the chart rectangle less its left edge column; in 3D to
   // the box of the rectangle over the whole depth.
@@ -415,6 +416,14 @@ void TCustomAxisPanel::DrawOneSeries(TChartSeries* S) {
     S->Marks->DrawAllMarks();
     if (S->Marks->Clip) Canvas3D()->RemoveClipping();
   }
+  S->AfterDrawPoints();
+}
+
+bool TCustomAxisPanel::TrackSeriesMouse(int X, int Y) {
+  bool over = false;
+  for (auto it = FSeries.rbegin(); it != FSeries.rend(); ++it)
+    if ((*it)->Active() && (*it)->TrackMouse(X, Y)) over = true;
+  return over;
 }
 
 void TCustomAxisPanel::OrderSeriesDepth() {

@@ -168,6 +168,9 @@ public:
   void DrawAllAxes();
   void DrawAllSeries();
   void DrawOneSeries(TChartSeries* S);
+  // Follows the mouse over the active series, the last first (their cursors and enter/leave
+  // events); true when it is over a point of any of them.
+  bool TrackSeriesMouse(int X, int Y);
   // The series' margins and the axes' pixel offsets taken from each axis' working range.
   void ApplySeriesMargins(TChartAxis* A);
 

@@ -585,6 +585,7 @@ void TCustomChart::PanAxis(TChartAxis* A, int Old, int New) {
 
 void TCustomChart::MouseMove(TShiftState Shift, int X, int Y) {
   TCustomAxisPanel::MouseMove(Shift, X, Y);
+  if (!Zoom.Active && !Panning.Active) TrackSeriesMouse(X, Y);
   if (Zoom.Active) {
     const int x = Zoom.Direction == tzdVertical ? ChartRect.Right : X;
     const int y = Zoom.Direction == tzdHorizontal ? ChartRect.Bottom : Y;

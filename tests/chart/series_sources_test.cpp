@@ -652,11 +652,30 @@ TEST_F(ChartTest, SeriesTellTheMouseEnteringAndLeavingTheirPoints) {
   s->OnMouseLeave = [&](TObject*) { events.push_back("leave"); };
   EXPECT_FALSE(s->TrackMouse(1, 1));
   EXPECT_TRUE(s->TrackMouse(5, 5));
-  EXPECT_TRUE(s->TrackMouse(5, 5));
+  EXPECT_TRUE(Chart->TrackSeriesMouse(5, 5));  // the chart asks each active series
   EXPECT_EQ(Chart->Cursor(), crHandPoint);
   EXPECT_FALSE(s->TrackMouse(6, 5));
-  EXPECT_FALSE(s->TrackMouse(7, 5));
+  EXPECT_FALSE(Chart->TrackSeriesMouse(7, 5));
   EXPECT_EQ(events, (std::vector<std::string>{"enter", "leave"}));
+  s->SetActive(false);
+  EXPECT_FALSE(Chart->TrackSeriesMouse(5, 5));
+  EXPECT_EQ(events.size(), 2u);
+}
+
+// A series' before- and after-drawing events enclose what the pass draws of it.
+TEST_F(ChartTest, DrawingEventsEncloseTheSeriesPoints) {
+  TLineSeries* s = AddSeries(clRed);
+  for (int i = 0; i < 5; ++i) s->AddPointXY(i, i * i);
+  TRecordingCanvas* r = Record();
+  size_t before = 0, after = 0;
+  s->BeforeDrawValues = [&](TObject*) { before = r->Log.size() + 1; };
+  s->AfterDrawValues = [&](TObject*) { after = r->Log.size() + 1; };
+  DrawChartImage(*Chart, 400, 250);
+  ASSERT_GT(before, 0u);
+  ASSERT_GT(after, before);
+  bool between = false;
+  for (size_t i = before - 1; i < after - 1; ++i) between |= r->Log[i] == "pen 0000FF 1";  // clRed
+  EXPECT_TRUE(between) << "the red curve is drawn between the two events";
 }
 
 // Sorting a source tells its dependants once, with the sorted points.
