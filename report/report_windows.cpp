@@ -12,7 +12,8 @@
 void RegisterReportLayouts() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const char* Name : {"TrptPrintDialog", "TrptProgress", "TrptPasswordForm", "TrptDialogForm"})
+    for (const char* Name : {"TrptPrintDialog", "TrptProgress", "TrptPasswordForm", "TrptDialogForm", "TrptSearchDialog",
+                             "TrptPageSettingsForm", "TrptPreviewForm"})
       RegisterLayout(Name, std::string(ReportBuiltinResource(std::string(Name) + ".layout")));
   });
 }
