@@ -136,7 +136,8 @@ public:
   void SetOutlineWidth(int32_t Value);
   bool ThumbnailVisible() const;
   void SetThumbnailVisible(bool Value);
-  TMouseEvent& OnMouseDownOfPages();
+  // OnMouseDown (inherited) fires for a button pressed over the main page area, with the area
+  // as Sender.
   TrptPageChangedEvent OnPageChanged;
 
   // ---- state, for the preview window and tests
@@ -160,7 +161,6 @@ protected:
 
 private:
   friend class TrptPreviewWorkspace;
-  void SetPageNoFromArea(int32_t Value);
   void AddOutlineLevel(TTreeNode* Parent);
   void OutlineClick(TObject* Sender);
   void CollapseOutline(TObject* Sender);

@@ -49,7 +49,7 @@ private:
   void UpdateBar(int Bar);
   void ScrollMessage(int Bar, TMessage& Message);
 
-  TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
+  TBorderStyle FBorderStyle = TBorderStyle::bsNone;
   int32_t FHPageSize = 0, FHPos = 0, FHRange = 0;
   int32_t FVPageSize = 0, FVPos = 0, FVRange = 0;
 };
@@ -139,6 +139,9 @@ private:
   friend class TrptPreview;
   TRect PageRect(int32_t Index) const;
   bool HasPages() const;
+  // The prepared pages now bound: the preview's when the area has one (so that a report that
+  // went away leaves nothing behind), else the area's own.
+  TrptCustomPreviewPages* Pages() const;
   bool RectShows(const TRect& R, HDC Dc) const;
   void DrawPage(int32_t Index, const TRect& R);
   bool SearchPage(int32_t Index);
