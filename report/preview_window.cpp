@@ -14,6 +14,10 @@
 namespace {
 
 constexpr UINT WM_UPDATEZOOM = WM_USER + 1;
+// The zoom box's percentages; its lines 6 and 7 are the two page modes. (The owner-drawn box
+// does not give its lines' texts back.)
+constexpr const char* kZoomLines[] = {"25%", "50%", "75%", "100%", "150%", "200%"};
+constexpr int kZoomLineCount = 6;
 
 // A tool-bar gap that carries a control which is no tool button (a panel, the close button):
 // the native bar keeps the gap as wide as its guest, and the guest sits on the gap.
@@ -118,7 +122,7 @@ void TrptPreviewForm::FormCreate(TObject*) {
   ExpandMI->SetCaption(Id(600));
   CollapseMI->SetCaption(Id(601));
 
-  for (const char* Item : {"25%", "50%", "75%", "100%", "150%", "200%"}) ZoomCB->Items()->Add(Item);
+  for (const char* Item : kZoomLines) ZoomCB->Items()->Add(Item);
   ZoomCB->Items()->Add(ReportResources()->Lookup("zmPageWidth"));
   ZoomCB->Items()->Add(ReportResources()->Lookup("zmWholePage"));
   ToolBar->SetImages(ReportResources()->PreviewToolbarImages());
@@ -137,7 +141,9 @@ void TrptPreviewForm::FormCreate(TObject*) {
   for (int W : {200, 50, 50}) StatusBar->AddPanel()->SetWidth(W);
   if (Screen && Screen->PixelsPerInch > 96) StatusBar->SetHeight(24);
 
-  // The panels and the close button take gaps of the native bar, in the bar's order.
+  // The panels and the close button take gaps of the native bar, in the bar's order; the bar
+  // paints round them.
+  SetWindowLongA(ToolBar->Handle(), GWL_STYLE, GetWindowLongA(ToolBar->Handle(), GWL_STYLE) | WS_CLIPCHILDREN);
   int Index = 0;
   for (TControl* C : std::vector<TControl*>(ToolBar->ControlList())) {
     if (dynamic_cast<TToolButton*>(C)) {
@@ -154,6 +160,7 @@ void TrptPreviewForm::FormCreate(TObject*) {
 
 void TrptPreviewForm::PlaceToolBarGuests() {
   for (auto& [Guest, Slot] : FSlots) Slot->SetBounds(Slot->Left(), Slot->Top(), Slot->Width(), Slot->Height());
+  ToolBar->Invalidate();  // the buttons after a shown or hidden one moved
 }
 
 bool TrptPreviewForm::ItemVisible(TControl* Item) const { return Item->Visible(); }
@@ -380,14 +387,30 @@ void TrptPreviewForm::Showtemplate1Click(TObject*) { FPreview->EditTemplate(); }
 void TrptPreviewForm::FullScreenBtnClick(TObject*) { ToggleFullScreen(); }
 
 void TrptPreviewForm::ZoomCBClick(TObject*) {
-  if (FPreview->CanFocus()) FPreview->SetFocus();
+  // A chosen line: its own text (the edit may not show it yet), or one of the two page modes.
   const int Item = ZoomCB->ItemIndex();
+  ApplyZoom(Item >= 0 && Item < kZoomLineCount ? std::string(kZoomLines[Item]) : ZoomCB->Text(), Item);
+}
+
+void TrptPreviewForm::ZoomCBKeyPress(TObject*, char32_t& Key) {
+  if (Key != U'\r') return;
+  Key = 0;
+  // Typed text counts as typed, whatever line was chosen before.
+  const std::string Text = ZoomCB->Text();
+  int Item = -1;
+  if (Text == ReportResources()->Lookup("zmPageWidth")) Item = 6;
+  if (Text == ReportResources()->Lookup("zmWholePage")) Item = 7;
+  ApplyZoom(Text, Item);
+}
+
+void TrptPreviewForm::ApplyZoom(const std::string& Chosen, int Item) {
+  if (FPreview->CanFocus()) FPreview->SetFocus();
   if (Item == 6) {
     FPreview->SetZoomMode(zmPageWidth);
   } else if (Item == 7) {
     FPreview->SetZoomMode(zmWholePage);
   } else {
-    std::string Text = ZoomCB->Text();
+    std::string Text = Chosen;
     if (size_t P = Text.find('%'); P != std::string::npos) Text[P] = ' ';
     std::string Digits;
     for (char C : Text)
@@ -401,12 +424,6 @@ void TrptPreviewForm::ZoomCBClick(TObject*) {
     }
   }
   if (HandleAllocated()) PostMessageA(Handle(), WM_UPDATEZOOM, 0, 0);
-}
-
-void TrptPreviewForm::ZoomCBKeyPress(TObject* Sender, char32_t& Key) {
-  if (Key != U'\r') return;
-  Key = 0;
-  ZoomCBClick(Sender);
 }
 
 void TrptPreviewForm::GoToTypedPage() {

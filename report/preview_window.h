@@ -67,6 +67,8 @@ public:
 
   // The handlers, also run by tests as the user would.
   void ZoomCBClick(TObject* Sender);
+  // Enter in the zoom box: the typed text.
+  void ZoomCBKeyPress(TObject* Sender, char32_t& Key);
   void PageEKeyPress(TObject* Sender, char32_t& Key);
   void CancelBClick(TObject* Sender);
   void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
@@ -90,7 +92,7 @@ private:
   void FindBClick(TObject* Sender);
   void ZoomPlusBClick(TObject* Sender);
   void ZoomMinusBClick(TObject* Sender);
-  void ZoomCBKeyPress(TObject* Sender, char32_t& Key);
+  void ApplyZoom(const std::string& Chosen, int Item);
   void FullScreenBtnClick(TObject* Sender);
   void OutlineBClick(TObject* Sender);
   void ThumbBClick(TObject* Sender);

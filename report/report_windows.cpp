@@ -5,6 +5,7 @@
 
 #include "classlib/comctrls.h"
 #include "classlib/streaming.h"
+#include "report/preview_window.h"
 #include "report/print_dialog.h"
 #include "report/report.h"
 #include "report/resources.h"
@@ -215,6 +216,7 @@ void InstallReportWindows() {
     Open.erase(it);
   };
   H.ShowPrintDialog = ExecutePrintDialog;
+  InstallPreviewWindow();
   PasswordPrompt() = [](std::string& Entered) {
     TrptPasswordForm Form(Application);
     if (Form.ShowModal() != mrOk) return false;

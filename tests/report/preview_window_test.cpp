@@ -109,9 +109,14 @@ TEST_F(PreviewWindowTest, ZoomBoxAndPageBox) {
       {"", 6, zmPageWidth, -1, nullptr},
   };
   for (const Case& C : Cases) {
-    F->ZoomCB->SetItemIndex(C.Item);
-    if (C.Item < 0) F->ZoomCB->SetText(C.Text);
-    EXPECT_NO_THROW(F->ZoomCBClick(F->ZoomCB)) << C.Text;
+    if (C.Item < 0) {  // typed, then Enter
+      F->ZoomCB->SetText(C.Text);
+      char32_t Enter = U'\r';
+      EXPECT_NO_THROW(F->ZoomCBKeyPress(F->ZoomCB, Enter)) << C.Text;
+    } else {  // chosen from the list
+      F->ZoomCB->SetItemIndex(C.Item);
+      F->ZoomCBClick(F->ZoomCB);
+    }
     Pump();
     EXPECT_EQ(P->ZoomMode(), C.Mode) << C.Text;
     if (C.Zoom > 0) EXPECT_NEAR(double(P->Zoom()), C.Zoom, 1e-9) << C.Text;
@@ -228,7 +233,8 @@ TEST_F(PreviewWindowTest, FindsTextAndPrintsToAFile) {
   F->FindB->Click();
   EXPECT_TRUE(PreviewSearch().Found);
   EXPECT_EQ(F->Preview()->Workspace()->LastFoundPage, 1);
-  EXPECT_EQ(F->Preview()->PageNo(), 2);
+  // The view went down to the hit on the second page (its bottom 20 pixels above the view's).
+  EXPECT_GT(F->Preview()->Workspace()->VPos(), 1123 - F->Preview()->Workspace()->ClientHeight());
   Shot(F, "preview_window_found");
 
   std::string Pdf = (std::filesystem::temp_directory_path() / ("orvalin_preview_" + std::to_string(getpid()) + ".pdf")).string();

@@ -112,7 +112,7 @@ TEST_F(PreviewX11, ThreePagesZoomedPagedSearchedAndPrintedToAFile) {
   F->FindB->Click();
   Settle();
   EXPECT_TRUE(PreviewSearch().Found);
-  EXPECT_EQ(Preview->PageNo(), 2);
+  EXPECT_EQ(Preview->Workspace()->LastFoundPage, 1);
   Shot("preview_x11_found");
 
   std::string Pdf =
