@@ -452,7 +452,17 @@ void TrptPreviewWorkspace::MouseMove(TShiftState Shift, int X, int Y) {
   Info.OffsetX = Rc.Left - FOffset.X;
   Info.OffsetY = Rc.Top - FOffset.Y;
   Info.Cursor = int(DefaultCursor);
-  Pages()->HandlePointer(I, Info);
+  if (FInPointer) return;  // hovering while the pages answer another event
+  FInPointer = true;
+  try {
+    Pages()->HandlePointer(I, Info);
+  } catch (...) {
+    FInPointer = false;
+    FDeferredClicks.clear();
+    throw;
+  }
+  FInPointer = false;
+  DrainClicks();  // clicks that came in meanwhile
   SetCursor(TCursor(Info.Cursor));
   if (Preview && Preview->UseReportHints) {
     SetHint(Info.HintVisible ? Info.Hint : std::string());
@@ -481,15 +491,46 @@ void TrptPreviewWorkspace::MouseUp(TMouseButton Button, TShiftState Shift, int X
   Info.OffsetY = Rc.Top - FOffset.Y;
   Info.Click = true;
   Info.Cursor = int(Cursor());
+  // The tick counter may start near 0, so "no click yet" is a state of its own, not a time.
   const uint32_t Now = GetTickCount();
-  if (Now - FLastClickTime <= GetDoubleClickTime()) {
+  if (FClickPending && Now - FLastClickTime <= GetDoubleClickTime()) {
+    FClickPending = false;
     FLastClickTime = 0;
     Info.DoubleClick = true;
   } else {
+    FClickPending = true;
     FLastClickTime = Now;
   }
-  Pages()->HandlePointer(I, Info);
-  FollowPointer(this, Preview, Info);
+  RunClick(I, Info);
+}
+
+void TrptPreviewWorkspace::RunClick(int32_t Index, const TrptPointerInfo& Info) {
+  // The prepared pages process pending messages while they answer, so the next click can
+  // arrive inside this one: it runs when this one is done, in its order.
+  FDeferredClicks.emplace_back(Index, Info);
+  DrainClicks();
+}
+
+void TrptPreviewWorkspace::DrainClicks() {
+  if (FInPointer) return;
+  FInPointer = true;
+  try {
+    while (!FDeferredClicks.empty()) {
+      auto [I, Click] = FDeferredClicks.front();
+      FDeferredClicks.erase(FDeferredClicks.begin());
+      if (!Pages()) {
+        FDeferredClicks.clear();  // the report went away meanwhile
+        break;
+      }
+      Pages()->HandlePointer(I, Click);
+      FollowPointer(this, Preview, Click);
+    }
+  } catch (...) {
+    FInPointer = false;
+    FDeferredClicks.clear();
+    throw;
+  }
+  FInPointer = false;
 }
 
 void TrptPreviewWorkspace::DoubleClickHandler(TObject*) {

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classlib/controls.h"
 #include "classlib/graphics.h"
+#include "report/interfaces.h"
 
 class TrptPreview;
 class TrptCustomPreviewPages;
@@ -147,6 +149,8 @@ private:
   bool SearchPage(int32_t Index);
   void SetPreviewPage(int32_t PageNo);
   void DoubleClickHandler(TObject* Sender);
+  void RunClick(int32_t Index, const TrptPointerInfo& Info);
+  void DrainClicks();
 
   bool FMouseDown = false;
   TPoint FLastPoint;
@@ -154,5 +158,8 @@ private:
   int32_t FSearchPage = -1;
   TPoint FOffset;
   uint32_t FLastClickTime = 0;
+  bool FClickPending = false;  // a first click waits for its second
+  bool FInPointer = false;     // the prepared pages are answering a pointer event
+  std::vector<std::pair<int32_t, TrptPointerInfo>> FDeferredClicks;
   TrptPageList FPageList;
 };

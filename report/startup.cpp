@@ -9,6 +9,7 @@
 #include "report/dataset.h"
 #include "report/engine.h"
 #include "report/prepared_pages.h"
+#include "report/preview.h"
 #include "report/report.h"
 #include "report/report_windows.h"
 #include "report/resources.h"
@@ -102,6 +103,7 @@ void ReportStartup() {
     if (Screen)
       for (const TCursorArt& Art : kCursors) Screen->SetCursors(Art.Id, MakeCursor(Art));
     RegisterReportClasses();
+    RegisterPreviewControl();  // form layouts may place a preview control
     ReportResources()->ApplyScriptMessages();
     LegacyInstance() = std::make_unique<TrptLegacyEvents>();
     // The layout engine and prepared pages, unless a program installed its own.

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "preview_fixture.h"
+#include "classlib/typinfo.h"
 #include "platform/core/synch.h"
 #include "report/resources.h"
 
@@ -35,6 +36,22 @@ TEST_F(PreviewTest, PageNumbersAreClampedAndEverySetReportsThePage) {
   EXPECT_EQ(Preview->PageNo(), 2);
   Preview->FirstPage();
   EXPECT_EQ(Preview->PageNo(), 1);
+}
+
+TEST_F(PreviewTest, FormLayoutsMakeThePreviewByItsName) {
+  TObject* O = CreateObjectByName("TrptPreview", Form);
+  auto* P = dynamic_cast<TrptPreview*>(O);
+  ASSERT_TRUE(P);
+  EXPECT_EQ(GetOrdProp(P, "ActiveFrameColor"), 0x804020);
+  EXPECT_EQ(GetOrdProp(P, "BackColor"), 0x808080);
+  EXPECT_TRUE(P->UseReportHints);
+  EXPECT_EQ(P->PageNo(), 1);
+  EXPECT_EQ(double(P->Zoom()), 1.0);
+  EXPECT_EQ(P->ZoomMode(), zmDefault);
+  SetOrdProp(P, "OutlineWidth", 150);
+  EXPECT_EQ(P->OutlineWidth(), 150);
+  EXPECT_EQ(P->Thumbnails()->Width(), 150);
+  delete P;
 }
 
 TEST_F(PreviewTest, WithoutPreparedPagesNothingBreaks) {
@@ -264,6 +281,26 @@ TEST_F(PreviewTest, AClickOnAPageLinkGoesToThatPage) {
   InjectMouseButton(P, TInputButton::Left, false);
   Pump();
   EXPECT_EQ(Preview->PageNo(), 3);
+}
+
+TEST_F(PreviewTest, ADoubleClickOnAnObjectClicksItThenDoubleClicksIt) {
+  MakePages(1);
+  Show();
+  std::vector<std::string> Seen;
+  Report->OnClickObject = [&](TrptComponent* V, int, int, bool&) { Seen.push_back("click " + V->Name()); };
+  Report->OnDblClickObject = [&](TrptComponent* V, int, int, bool&) { Seen.push_back("double " + V->Name()); };
+  TrptPreviewWorkspace* A = Main();
+  TrptComponent* Row = Report->PreviewPages->GetPage(0)->FindObject("Row");
+  ASSERT_TRUE(Row);
+  const TrptPageItem& P = A->PageList().Item(0);
+  POINT At = ScreenOf(A, P.Left + int(10 * fr01cm + Row->AbsLeft()) + 10, P.Top + int(10 * fr01cm + Row->AbsTop()) + 5);
+  InjectMouseMove(At);
+  for (int I = 0; I < 2; ++I) {
+    InjectMouseButton(At, TInputButton::Left, true);
+    InjectMouseButton(At, TInputButton::Left, false);
+  }
+  Pump();
+  EXPECT_EQ(Seen, (std::vector<std::string>{"click Row", "double Row"}));
 }
 
 TEST_F(PreviewTest, PagesArePaintedOnTheBackgroundWithTheCurrentPageFramed) {
