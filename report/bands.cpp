@@ -7,6 +7,7 @@
 #include "report/dmp.h"
 #include "report/printer.h"
 #include "report/report.h"
+#include "report/report_windows.h"
 #include "report/resources.h"
 
 namespace {
@@ -140,10 +141,111 @@ void TrptReportPage::DrawBackground(TCanvas* Canvas, long double ScaleX, long do
                         OffsetY + ScaleY * TopMargin * fr01cm);
 }
 
-TrptDialogPage::TrptDialogPage(TComponent* AOwner) : TrptPage(AOwner) {
+TrptDialogPage::TrptDialogPage(TComponent* AOwner) : TrptPage(AOwner), FForm(std::make_unique<TrptDialogForm>(this)) {
   NameStem = "DialogForm";
   Font()->SetName("Tahoma");
   Font()->SetSize(8);
+}
+
+TrptDialogPage::~TrptDialogPage() {
+  // The dialog controls own their window controls: they leave the form before it goes.
+  while (FForm->ControlCount() > 0) FForm->Controls(FForm->ControlCount() - 1)->SetParent(nullptr);
+}
+
+TWinControl* TrptDialogPage::DialogForm() const { return FForm.get(); }
+
+int TrptDialogPage::ModalResult() const { return FForm->ModalResult(); }
+
+void TrptDialogPage::ApplyToForm() {
+  TrptDialogForm* F = FForm.get();
+  F->SetCaption(Caption);
+  F->SetColor(Color);
+  F->Font()->Assign(Font());
+  F->SetPosition(Position);
+  F->SetWindowState(WindowState);
+  F->SetBounds(int(R(Left())), int(R(Top())), int(R(Width())) > 0 ? int(R(Width())) : F->Width(),
+               int(R(Height())) > 0 ? int(R(Height())) : F->Height());
+  F->HandleNeeded();  // the client size counts the frame only once the window exists
+  if (ClientWidth > 0) F->SetClientWidth(ClientWidth);
+  if (ClientHeight > 0) F->SetClientHeight(ClientHeight);
+}
+
+void TrptDialogPage::TakeFormBounds() {
+  SetBounds(FForm->Left(), FForm->Top(), FForm->Width(), FForm->Height());
+}
+
+void TrptDialogPage::ConnectFormEvents() {
+  TrptDialogForm* F = FForm.get();
+  auto Notify = [this](const std::string* Name) {
+    return [this, Name](TObject* Sender) {
+      if (TrptReport* Rep = Report()) Rep->DoNotifyEvent(Sender, *Name, RunAlways);
+    };
+  };
+  F->OnClick = Notify(&OnClick);
+  F->OnDeactivate = Notify(&OnDeactivate);
+  F->OnHide = Notify(&OnHide);
+  F->OnResize = Notify(&OnResize);
+  F->OnActivate = [this](TObject* Sender) {
+    TakeFormBounds();
+    if (TrptReport* Rep = Report()) Rep->DoNotifyEvent(Sender, OnActivate, RunAlways);
+  };
+  F->OnShow = [this](TObject* Sender) {
+    if (TWinControl* A = FForm->ActiveControl(); A && A->CanFocus()) A->SetFocus();
+    if (TrptReport* Rep = Report()) Rep->DoNotifyEvent(Sender, OnShow, RunAlways);
+  };
+  F->OnCloseQuery = [this](TObject* Sender, bool& CanClose) {
+    TrptReport* Rep = Report();
+    if (!Rep || OnCloseQuery.empty()) return;
+    Variant Params = VarArrayOf({Variant(Sender), Variant(CanClose)});
+    Rep->DoParamEvent(OnCloseQuery, Params, RunAlways);
+    CanClose = Params.GetElement({1}).AsBoolean();
+  };
+  auto KeyEvent = [this](const std::string* Name) {
+    return [this, Name](TObject* Sender, WORD& Key, TShiftState Shift) {
+      TrptReport* Rep = Report();
+      if (!Rep || Name->empty()) return;
+      Variant Params = VarArrayOf({Variant(Sender), Variant(int32_t(Key)), Variant(int32_t(Shift.Bits()))});
+      Rep->DoParamEvent(*Name, Params, RunAlways);
+      Key = WORD(Params.GetElement({1}).AsInteger());
+    };
+  };
+  F->OnKeyDown = KeyEvent(&OnKeyDown);
+  F->OnKeyUp = KeyEvent(&OnKeyUp);
+  F->OnKeyPress = [this](TObject* Sender, char32_t& Key) {
+    TrptReport* Rep = Report();
+    if (!Rep || OnKeyPress.empty()) return;
+    std::string K;
+    AppendCodePoint(K, Key);
+    Variant Params = VarArrayOf({Variant(Sender), Variant(K)});
+    Rep->DoParamEvent(OnKeyPress, Params, RunAlways);
+    std::string Back = Params.GetElement({1}).AsString();
+    size_t At = 0;
+    Key = Back.empty() ? U'\0' : NextCodePoint(Back, At);
+  };
+  F->OnMouseMove = [this](TObject*, TShiftState, int, int) {
+    if (TrptReport* Rep = Report()) Rep->SetProgressMessage("", true);
+  };
+  F->OnEdited = [this](TObject*) { TakeFormBounds(); };
+}
+
+int TrptDialogPage::ShowModal() {
+  TrptReport* Rep = Report();
+  RunAlways = Rep && !Rep->EngineOptions()->DestroyForms;
+  if (FForm->Visible()) FForm->Hide();
+  // The frame first: the client size the page asks for is measured inside it.
+  FForm->SetBorderStyle(BorderStyle);
+  FForm->SetFormStyle(TFormStyle::fsNormal);
+  ApplyToForm();
+  ConnectFormEvents();
+  int Result = mrNone;
+  try {
+    Result = FForm->ShowModal();
+  } catch (...) {
+    FForm->SetFormStyle(TFormStyle::fsStayOnTop);
+    throw;
+  }
+  FForm->SetFormStyle(TFormStyle::fsStayOnTop);
+  return Result;
 }
 
 std::string TrptDialogPage::GetTypeDescription() const { return Lookup("obDlgPage"); }

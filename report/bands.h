@@ -119,13 +119,26 @@ private:
   TrptDataSetLink FDataSetLink{this};
 };
 
-// A window of the report shown while it runs. Its window is made by the report's dialog windows;
-// until then the page keeps its window properties.
+class TrptDialogForm;
+
+// A window of the report shown while it runs. The page owns its form, which hosts the page's
+// dialog controls; the page's window properties go to the form when it is shown, and the form's
+// place and size come back to the page when the user moves or sizes it.
 class TrptDialogPage : public TrptPage {
 public:
   explicit TrptDialogPage(TComponent* AOwner);
+  ~TrptDialogPage() override;
   std::string GetTypeDescription() const override;
   bool PlacesChildrenAbsolutely() const override { return true; }
+  TWinControl* DialogForm() const override;
+  TrptDialogForm* Form() const { return FForm.get(); }
+  // Shows the form modally with the page's properties and its events running the page's script
+  // procedures; the form's modal result.
+  int ShowModal();
+  // The form's modal result (mrNone before it was shown).
+  int ModalResult() const;
+  // Set by ShowModal from the report's engine options: the events run also outside a preparation.
+  bool RunAlways = false;
 
   TBorderStyle BorderStyle = TBorderStyle::bsSizeable;
   std::string Caption;
@@ -135,6 +148,12 @@ public:
   int32_t ClientWidth = 0, ClientHeight = 0;
   std::string OnActivate, OnClick, OnCloseQuery, OnDeactivate, OnHide, OnKeyDown, OnKeyPress, OnKeyUp, OnShow,
       OnResize;
+
+private:
+  void ApplyToForm();
+  void ConnectFormEvents();
+  void TakeFormBounds();
+  std::unique_ptr<TrptDialogForm> FForm;
 };
 
 class TrptDataPage : public TrptPage {

@@ -6,6 +6,7 @@
 #include "report/dataset.h"
 #include "report/prepared_pages.h"
 #include "report/report.h"
+#include "report/report_windows.h"
 #include "report/utils.h"
 
 void TrptHeaderList::RemoveBand(TrptBand* Band) {
@@ -166,14 +167,18 @@ bool TrptEngine::ShowDialogPages() {
     OwnerReport->DoParamEvent(OwnerReport->OnRunDialogs, Params);
     return Params.GetElement({0}).AsBoolean();
   }
-  // Dialog pages are shown by the report's dialog windows; a page without any control or a
-  // report without dialog windows runs straight on.
-  if (RunDialogHook)
-    for (TrptComponent* P : OwnerReport->Objects())
-      if (auto* D = dynamic_cast<TrptDialogPage*>(P); D && D->Visible() && !D->Objects().empty()) {
-        RunDialogHook();
-        break;
-      }
+  // Each visible dialog page with controls on its form is shown in turn; Cancel on any of them
+  // ends the run.
+  for (TrptComponent* P : OwnerReport->Objects()) {
+    auto* D = dynamic_cast<TrptDialogPage*>(P);
+    if (!D || !D->Visible()) continue;
+    D->Form()->SetBorderStyle(D->BorderStyle);
+    if (D->Form()->ControlCount() > 0) {
+      if (RunDialogHook) RunDialogHook(D);
+      else D->ShowModal();
+    }
+    if (D->ModalResult() == mrCancel) return false;
+  }
   return true;
 }
 

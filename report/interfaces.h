@@ -19,6 +19,7 @@
 
 class TrptReport;
 class TrptComponent;
+class TrptDialogPage;
 class TrptCustomPreviewPages;
 class TrptXMLItem;
 class TscScript;
@@ -67,7 +68,8 @@ public:
   TDateTime StartDate = 0;
   TDateTime StartTime = 0;
   int32_t TotalPages = 0;
-  std::function<void()> RunDialogHook;
+  // Shows a dialog page instead of its own modal window, when assigned.
+  std::function<void(TrptDialogPage* Page)> RunDialogHook;
   bool SecondScriptCall = false;
 };
 

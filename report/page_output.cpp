@@ -422,6 +422,7 @@ bool TrptPreviewPages::Print() {
       Job.SheetHeight = P->PaperHeight;
     }
     if (Report->OnPrintReport) Report->OnPrintReport(Report);
+    Report->DoNotifyEvent(Report, Report->OnReportPrint, !Report->EngineOptions()->DestroyForms);
     if (Report->Preview()) {
       Report->Preview()->Lock();
       Report->Preview()->Invalidate();
@@ -617,8 +618,7 @@ void TrptPreviewPages::HandlePointer(int Index, TrptPointerInfo& Info) {
         UrlOpener()(Url);
       }
       bool Modified = false;
-      const auto& Event = Info.DoubleClick ? Report->OnDblClickObject : Report->OnClickObject;
-      if (Event) Event(View, Info.Button, Info.Shift, Modified);
+      Report->DoPreviewClick(View, Info.Button, Info.Shift, Modified, Info.DoubleClick);
       if (Modified) Info.PageModified = true;
     }
     break;

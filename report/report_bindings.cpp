@@ -374,12 +374,8 @@ void TReportModule::AddBandsAndPages() {
   S->AddClass(GetClass("TrptPage"), "TrptComponent");
   S->AddClass(GetClass("TrptReportPage"), "TrptPage");
   if (TscClassVariable* C = S->AddClass(GetClass("TrptDialogPage"), "TrptPage")) {
-    // A dialog page without a form of its own has nothing to show: it answers mrNone.
     auto FormOf = [](TObject* O) { return dynamic_cast<TCustomForm*>(Self<TrptDialogPage>(O)->DialogForm()); };
-    C->AddMethod("function ShowModal: Integer", [FormOf] SC_METHOD_TAIL {
-      TCustomForm* F = FormOf(Obj);
-      return Int(F ? F->ShowModal() : mrNone);
-    });
+    C->AddMethod("function ShowModal: Integer", SC_METHOD { return Int(Self<TrptDialogPage>(Obj)->ShowModal()); });
     C->AddProperty("ModalResult", "Integer", [FormOf] SC_GET_TAIL {
       TCustomForm* F = FormOf(Obj);
       return Int(F ? F->ModalResult() : mrNone);

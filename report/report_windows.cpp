@@ -5,6 +5,7 @@
 
 #include "classlib/comctrls.h"
 #include "classlib/streaming.h"
+#include "report/preview_window.h"
 #include "report/print_dialog.h"
 #include "report/report.h"
 #include "report/resources.h"
@@ -12,7 +13,8 @@
 void RegisterReportLayouts() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const char* Name : {"TrptPrintDialog", "TrptProgress", "TrptPasswordForm", "TrptDialogForm"})
+    for (const char* Name : {"TrptPrintDialog", "TrptProgress", "TrptPasswordForm", "TrptDialogForm", "TrptSearchDialog",
+                             "TrptPageSettingsForm", "TrptPreviewForm"})
       RegisterLayout(Name, std::string(ReportBuiltinResource(std::string(Name) + ".layout")));
   });
 }
@@ -214,6 +216,7 @@ void InstallReportWindows() {
     Open.erase(it);
   };
   H.ShowPrintDialog = ExecutePrintDialog;
+  InstallPreviewWindow();
   PasswordPrompt() = [](std::string& Entered) {
     TrptPasswordForm Form(Application);
     if (Form.ShowModal() != mrOk) return false;

@@ -85,6 +85,7 @@ private:
   bool FThreadSafe = false;
 };
 
-// Puts the progress window and the password prompt behind ReportWindowHooks() and
-// PasswordPrompt(). One progress window per report at a time.
+// Puts the progress window, the print dialog and the preview window behind ReportWindowHooks(),
+// the password prompt behind PasswordPrompt() and the preview's find and page settings dialogs
+// behind PreviewDialogHooks(). One progress window per report at a time.
 void InstallReportWindows();

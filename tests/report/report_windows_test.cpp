@@ -3,10 +3,17 @@
 // and the dialog page's window.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 
 #include "classlib/comctrls.h"
+#include "report/bands.h"
+#include "report/memo_view.h"
+#include "report/preview_dialogs.h"
 #include "report/print_dialog.h"
 #include "report/printer.h"
 #include "report/report.h"
@@ -398,6 +405,246 @@ TEST_F(ReportWindowsTest, DialogPageWindowKeepsItselfOpenAndTellsOfMoves) {
   EXPECT_TRUE(Plain.ThreadSafe());
   EXPECT_EQ(Plain.Owner(), nullptr);
   EXPECT_NE(Plain.Caption(), " ");
+}
+
+// ---- the preview's dialogs
+
+// OK remembers the text for the next dialog; Cancel does not.
+TEST_F(ReportWindowsTest, SearchDialogOffersTheLastConfirmedText) {
+  TrptSearchDialog::LastText().clear();
+  struct Step {
+    const char* Typed;
+    TModalResult Result;
+    const char* Offered;  // by the next dialog
+  } Steps[] = {{"Итого", mrOk, "Итого"}, {"other", mrCancel, "Итого"}, {"", mrOk, ""}};
+  for (const Step& S : Steps) {
+    TrptSearchDialog D(nullptr);
+    EXPECT_EQ(D.Caption(), "Find Text");
+    EXPECT_EQ(D.TextL->Caption(), "Text to find:");
+    EXPECT_EQ(D.TopCB->Caption(), "Search from beginning");
+    EXPECT_EQ(D.CaseCB->Caption(), "Case sensitive");
+    D.Show();
+    Pump();
+    EXPECT_FALSE(D.ReplacePanel->Visible());
+    D.TextE->SetTextValue(S.Typed);
+    if (&S == Steps) Shot(&D, "search_dialog");
+    D.SetModalResult(S.Result);
+    D.Hide();
+    TrptSearchDialog Next(nullptr);
+    Next.Show();
+    EXPECT_EQ(Next.TextE->Text(), S.Offered) << S.Typed;
+    Next.Hide();
+  }
+}
+
+class PageSettingsTest : public ReportWindowsTest {
+protected:
+  void SetUp() override {
+    ReportWindowsTest::SetUp();
+    Ini = std::filesystem::temp_directory_path() / ("orvalin_units_" + std::to_string(getpid()) + ".ini");
+    Report = std::make_unique<TrptReport>();
+    Report->IniFile = Ini.string();
+    Page = new TrptReportPage(Report.get());
+    Page->SetName("Page1");
+    Page->LeftMargin = Page->RightMargin = Page->TopMargin = Page->BottomMargin = 10;
+  }
+  void TearDown() override {
+    std::filesystem::remove(Ini);
+    for (TForm* F : Forms) delete F;
+    Forms.clear();
+    Report.reset();
+    ReportWindowsTest::TearDown();
+  }
+  void SetUnits(int Units) {
+    TIniFile F(Ini.string());
+    F.WriteInteger("Form.TrptDesignerForm", "Units", Units);
+  }
+  TrptPageSettingsForm* Open() {
+    auto* D = new TrptPageSettingsForm(nullptr);
+    Forms.push_back(D);
+    D->Page = Page;
+    D->Report = Report.get();
+    D->ShowError = [this](const std::string& Text) { Errors.push_back(Text); };
+    D->Show();
+    Pump();
+    return D;
+  }
+  static bool Confirm(TrptPageSettingsForm* D) {
+    D->SetModalResult(mrNone);
+    D->OKB->Click();
+    if (D->ModalResult() != mrOk) return false;
+    D->Hide();
+    return true;
+  }
+  // A number as the edits write it, with the program's decimal separator.
+  static std::string Dec(std::string Text) {
+    for (char& C : Text)
+      if (C == '.') C = FormatSettings.DecimalSeparator;
+    return Text;
+  }
+  static std::string PaperName(int Id) {
+    TrptCustomPrinter* P = ReportPrinters()->Printer();
+    return P->Papers[size_t(P->PaperIndexOf(Id))].Name;
+  }
+  std::filesystem::path Ini;
+  std::unique_ptr<TrptReport> Report;
+  TrptReportPage* Page = nullptr;
+};
+
+// The page in the unit of the settings store: inches, centimetres, or no numbers at all.
+TEST_F(PageSettingsTest, ShowsThePageInTheStoredUnit) {
+  struct Case {
+    int Units;
+    const char *Unit, *Width, *Height, *Margin;
+  } Cases[] = {
+      {1, "in", "8.27", "11.69", "0.39"},
+      {0, "cm", "21", "29.70", "1"},
+      {3, "cm", "21", "29.70", "1"},
+      {7, "", "0", "0", "0"},
+  };
+  for (const Case& C : Cases) {
+    SetUnits(C.Units);
+    TrptPageSettingsForm* D = Open();
+    if (C.Units == 1) Shot(D, "page_settings");
+    EXPECT_EQ(D->Caption(), "Page Settings");
+    EXPECT_EQ(D->ClientWidth(), 286);
+    EXPECT_EQ(D->UnitL1->Caption(), C.Unit) << C.Units;
+    EXPECT_EQ(D->UnitL6->Caption(), C.Unit) << C.Units;
+    EXPECT_EQ(D->WidthE->Text(), Dec(C.Width)) << C.Units;
+    EXPECT_EQ(D->HeightE->Text(), Dec(C.Height)) << C.Units;
+    EXPECT_EQ(D->MarginLeftE->Text(), Dec(C.Margin)) << C.Units;
+    EXPECT_EQ(D->SizeCB->Text(), PaperName(9));
+    EXPECT_TRUE(D->PortraitRB->Checked());
+    EXPECT_TRUE(D->PortraitImg->Visible());
+    EXPECT_FALSE(D->LandscapeImg->Visible());
+    EXPECT_EQ(D->PortraitImg->Picture()->Width(), 26);
+    EXPECT_EQ(D->LandscapeImg->Picture()->Height(), 26);
+    D->Hide();
+  }
+}
+
+// A listed paper fills in its size for the orientation; a custom sheet turns; typing a size
+// makes the paper a custom one.
+TEST_F(PageSettingsTest, OrientationAndPaperUpdateTheSize) {
+  SetUnits(0);
+  TrptPageSettingsForm* D = Open();
+  D->LandscapeRB->SetChecked(true);
+  EXPECT_EQ(D->WidthE->Text(), Dec("29.70"));
+  EXPECT_EQ(D->HeightE->Text(), "21");
+  EXPECT_TRUE(D->LandscapeImg->Visible());
+  EXPECT_FALSE(D->PortraitImg->Visible());
+  Shot(D, "page_settings_landscape");
+  D->SizeCB->SetItemIndex(ReportPrinters()->Printer()->PaperIndexOf(11));  // A5
+  D->SizeCBClick(D);
+  EXPECT_EQ(D->WidthE->Text(), "21");
+  EXPECT_EQ(D->HeightE->Text(), Dec("14.80"));
+  D->WidthE->SetTextValue("10");
+  EXPECT_EQ(D->SizeCB->ItemIndex(), 0);
+  EXPECT_EQ(ReportPrinters()->Printer()->PaperNameToNumber(D->SizeCB->Text()), 256);
+  D->HeightE->SetTextValue("15");
+  D->PortraitRB->SetChecked(true);  // the custom sheet turns
+  EXPECT_EQ(D->WidthE->Text(), "15");
+  EXPECT_EQ(D->HeightE->Text(), "10");
+  D->Hide();
+}
+
+// OK writes every field into the page; a field that is no number is reported, the dialog stays
+// and the page keeps all its values.
+TEST_F(PageSettingsTest, OkAppliesAllOrNothing) {
+  SetUnits(0);
+  struct Case {
+    const char *Width, *Top;
+    bool Accepted;
+  } Cases[] = {{"21", "", false}, {"21", "abc", false}, {"0", "2", false}, {"21", "-1", false}, {"21", "2,5", true}};
+  for (const Case& C : Cases) {
+    Errors.clear();
+    TrptPageSettingsForm* D = Open();
+    D->LandscapeRB->SetChecked(true);
+    D->WidthE->SetTextValue(C.Width);
+    D->MarginTopE->SetTextValue(C.Top);
+    D->MarginLeftE->SetTextValue("3");
+    bool Ok = Confirm(D);
+    EXPECT_EQ(Ok, C.Accepted) << C.Width << " / " << C.Top;
+    EXPECT_EQ(Errors.size(), C.Accepted ? 0u : 1u);
+    if (!C.Accepted) {
+      EXPECT_TRUE(D->Visible());
+      EXPECT_EQ(Page->Orientation(), TPrinterOrientation::poPortrait);
+      EXPECT_EQ(double(Page->LeftMargin), 10.0);
+      EXPECT_EQ(double(Page->PaperWidth()), 210.0);
+      D->Hide();
+      continue;
+    }
+    EXPECT_EQ(Page->Orientation(), TPrinterOrientation::poLandscape);
+    EXPECT_EQ(Page->PaperSize(), 256);  // the width was typed
+    EXPECT_EQ(double(Page->PaperWidth()), 210.0);
+    EXPECT_EQ(double(Page->PaperHeight()), 210.0);
+    EXPECT_EQ(double(Page->TopMargin), 25.0);
+    EXPECT_EQ(double(Page->LeftMargin), 30.0);
+    EXPECT_EQ(double(Page->Width()), 794.0);
+    EXPECT_FALSE(D->ApplyToAll());
+  }
+}
+
+// ---- dialog pages
+
+// A dialog control for the tests: an edit box.
+class TrptTestEditControl : public TrptDialogControl {
+public:
+  explicit TrptTestEditControl(TComponent* AOwner) : TrptDialogControl(AOwner, new TEdit(nullptr)) {}
+};
+
+// Before the report is prepared, each dialog page with controls is shown modally; its events run
+// the page's script procedures; Cancel ends the run (OnStopReport still runs), OK prepares.
+TEST_F(ReportWindowsTest, DialogPageIsShownBeforePreparingAndRunsItsScript) {
+  ReportStartup();
+  struct Case {
+    WORD Key;
+    bool Prepared;
+  } Cases[] = {{VK_RETURN, true}, {VK_ESCAPE, false}};
+  for (const Case& C : Cases) {
+    TrptReport R;
+    R.EngineOptions()->NewSilentMode = simSilent;
+    R.EngineOptions()->DestroyForms = false;
+    auto* Dlg = new TrptDialogPage(&R);
+    Dlg->SetName("DialogForm1");
+    Dlg->Caption = "Параметры";
+    Dlg->ClientWidth = 200;
+    Dlg->ClientHeight = 80;
+    Dlg->OnShow = "DlgShow";
+    Dlg->OnKeyDown = "DlgKey";
+    auto* Edit = new TrptTestEditControl(&R);
+    Edit->SetName("Edit1");
+    Edit->SetParent(Dlg);
+    Edit->SetBounds(10, 10, 120, 21);
+    auto* Pg = new TrptReportPage(&R);
+    Pg->SetName("Page1");
+    R.OnStopReport = "Stopped";
+    R.ScriptText()->SetText(
+        "procedure DlgShow(Sender: TObject);\r\nbegin\r\n  Set('Shown', 1);\r\nend;\r\n\r\n"
+        "procedure DlgKey(Sender: TObject; var Key: Integer; Shift: Integer);\r\nbegin\r\n"
+        "  Set('Key', Key);\r\n  if Key = 27 then DialogForm1.ModalResult := 2 else DialogForm1.ModalResult := 1;\r\n"
+        "  Key := 0;\r\nend;\r\n\r\n"
+        "procedure Stopped(Sender: TObject);\r\nbegin\r\n  Set('Stopped', 1);\r\nend;\r\n\r\nbegin\r\nend.");
+    ASSERT_EQ(Dlg->Form()->ControlCount(), 1);
+    // The key reaches the window once it is up (the run processes messages before).
+    int Shown = 0;
+    R.Engine->RunDialogHook = [&](TrptDialogPage* Page) {
+      ++Shown;
+      InjectKey(C.Key, true);
+      InjectKey(C.Key, false);
+      Page->ShowModal();
+    };
+    EXPECT_EQ(R.Prepare(), C.Prepared) << R.Errors.Text();
+    EXPECT_EQ(Shown, 1);
+    EXPECT_EQ(R.Variables.Variables("Shown").AsInteger(), 1);
+    EXPECT_EQ(R.Variables.Variables("Key").AsInteger(), int(C.Key));
+    EXPECT_EQ(R.Variables.Variables("Stopped").AsInteger(), 1);
+    EXPECT_EQ(R.PreviewPages->Count(), C.Prepared ? 1 : 0);
+    EXPECT_EQ(Dlg->Form()->Caption(), "Параметры");
+    EXPECT_EQ(Dlg->Form()->ClientWidth(), 200);
+    EXPECT_FALSE(Dlg->Form()->Visible());
+    EXPECT_EQ(Edit->Control()->Parent(), Dlg->Form());
+  }
 }
 
 }  // namespace

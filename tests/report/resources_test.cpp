@@ -123,15 +123,15 @@ std::string ReadAll(const std::filesystem::path& Path) {
   return std::string(std::istreambuf_iterator<char>(F), {});
 }
 
-TEST(ResourcesTest, CommittedToolbarStripIsTheGeneratorsOutput) {
+TEST(ResourcesTest, CommittedPicturesAreTheGeneratorsOutput) {
   std::filesystem::path Dir = std::filesystem::temp_directory_path() / "r1_reportart";
   std::filesystem::remove_all(Dir);
   std::filesystem::create_directories(Dir);
   std::string Tool = std::string(ORVALIN_BINARY_DIR) + "/tools/reportart/reportart";
   ASSERT_EQ(std::system((Tool + " " + Dir.string()).c_str()), 0);
-  EXPECT_EQ(ReadAll(Dir / "PreviewButtons.gz"),
-            ReadAll(std::filesystem::path(ORVALIN_SOURCE_DIR) / "assets/reports/PreviewButtons.gz"))
-      << "assets/reports/PreviewButtons.gz is out of date: run reportart";
+  for (const char* Name : {"PreviewButtons.gz", "PortraitImg.bmp", "LandscapeImg.bmp"})
+    EXPECT_EQ(ReadAll(Dir / Name), ReadAll(std::filesystem::path(ORVALIN_SOURCE_DIR) / "assets/reports" / Name))
+        << "assets/reports/" << Name << " is out of date: run reportart";
   std::filesystem::remove_all(Dir);
 }
 

@@ -210,4 +210,52 @@ TEST_F(EngineTest, PointerOverLinksGoesToPagesAndOpensOnlySafeAddresses) {
   EXPECT_EQ(Trimmed(static_cast<TrptMemoView*>(Pages()->GetPage(0)->FindObject("Jump"))->Text()), "changed");
 }
 
+// The script's side of printing and of clicks on prepared pages: OnReportPrint runs from Print
+// (forced only when the template is not restored after each run), a view's OnPreviewClick and
+// OnPreviewDblClick run from the pointer with the button, the shift state and a modified flag
+// that the report's own click event sees too.
+TEST_F(PageOutputTest, ScriptEventsOfPrintingAndOfClicksOnPreparedPages) {
+  auto* Hot = Memo(Page, "Hot", "hot", 0, 18, 0, 100);
+  Hot->OnPreviewClick = "HotClick";
+  Hot->OnPreviewDblClick = "HotDblClick";
+  Report->OnReportPrint = "ReportPrint";
+  Report->ScriptText()->SetText(
+      "procedure HotClick(View: TObject; Button, Shift: Integer; var Modified: Boolean);\r\n"
+      "begin\r\n  Set('Clicks', Button * 10 + Shift);\r\n  Modified := True;\r\nend;\r\n\r\n"
+      "procedure HotDblClick(View: TObject; Button, Shift: Integer; var Modified: Boolean);\r\n"
+      "begin\r\n  Set('Double', Button + 1);\r\nend;\r\n\r\n"
+      "procedure ReportPrint(Sender: TObject);\r\nbegin\r\n  Set('Printed', 1);\r\nend;\r\n\r\nbegin\r\nend.");
+  ASSERT_TRUE(Prepare());
+  bool SeenModified = false;
+  Report->OnClickObject = [&](TrptComponent*, int, int, bool& Modified) { SeenModified = Modified; };
+  auto Click = [&](bool Double) {
+    auto* Pg = static_cast<TrptReportPage*>(Pages()->GetPage(0));
+    TrptPointerInfo Info;
+    Info.X = int((Pg->LeftMargin * fr01cm) + 5);
+    Info.Y = int((Pg->TopMargin * fr01cm) + 5);
+    Info.Click = true;
+    Info.DoubleClick = Double;
+    Info.Button = 1;
+    Info.Shift = 4;
+    Pages()->HandlePointer(0, Info);
+    return Info;
+  };
+  EXPECT_TRUE(Click(false).PageModified);
+  EXPECT_EQ(Report->Variables.Variables("Clicks").AsInteger(), 14);
+  EXPECT_TRUE(SeenModified);
+  EXPECT_FALSE(Click(true).PageModified);
+  EXPECT_EQ(Report->Variables.Variables("Double").AsInteger(), 2);
+
+  struct Case {
+    bool DestroyForms;
+    bool Runs;
+  } Cases[] = {{false, true}, {true, false}};
+  for (const Case& C : Cases) {
+    Report->Variables.SetVariables("Printed", Variant(int32_t(0)));
+    Report->EngineOptions()->DestroyForms = C.DestroyForms;
+    ASSERT_TRUE(Report->Print());
+    EXPECT_EQ(Report->Variables.Variables("Printed").AsInteger(), C.Runs ? 1 : 0) << C.DestroyForms;
+  }
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // Draws the report engine's own pictures: the preview tool-bar strip (25 cells of 16 x 16,
 // 24-bit BMP) packed the way the engine keeps resources (gzip, stored name "1", the Adler-32 of
-// the content in the time field).
-//   reportart OUT_DIR   writes OUT_DIR/PreviewButtons.gz
+// the content in the time field), and the two orientation pictures of the page settings dialog
+// (26 x 32 and 32 x 26, 24-bit BMP, fuchsia see-through).
+//   reportart OUT_DIR   writes OUT_DIR/PreviewButtons.gz, PortraitImg.bmp and LandscapeImg.bmp
 #include <zlib.h>
 
 #include <cstdint>
@@ -145,6 +146,24 @@ void DrawCell(Strip& S, int Index) {
   S.Dot(X, 15, kKey);
 }
 
+// A sheet with a folded top-right corner and lines of text, W x H, filling the picture.
+void DrawSheet(Strip& S, int W, int H) {
+  const int Fold = 6;
+  S.Fill(0, 0, W - 1 - Fold, H - 1, kPaper);
+  S.Fill(W - 1 - Fold, Fold, W - 1, H - 1, kPaper);
+  for (int i = 0; i < Fold; ++i) S.Line(W - 1 - Fold + i, i, W - 1 - Fold + i, Fold, kPaper);
+  S.Line(0, 0, W - 1 - Fold, 0, kInk);
+  S.Line(0, 0, 0, H - 1, kInk);
+  S.Line(0, H - 1, W - 1, H - 1, kInk);
+  S.Line(W - 1, Fold, W - 1, H - 1, kInk);
+  S.Line(W - 1 - Fold, 0, W - 1, Fold, kInk);
+  S.Line(W - 1 - Fold, 0, W - 1 - Fold, Fold, kGrey);
+  S.Line(W - 1 - Fold, Fold, W - 1, Fold, kGrey);
+  // A heading in blue, then text lines, the last one short.
+  S.Line(3, 3, W - 3 - Fold - 2, 3, kBlue);
+  for (int y = 8; y < H - 4; y += 3) S.Line(3, y, y + 3 >= H - 4 ? W / 2 : W - 4, y, kGrey);
+}
+
 std::vector<uint8_t> Gzip(const std::vector<uint8_t>& Data) {
   uLong Adler = adler32(adler32(0, Z_NULL, 0), Data.data(), uInt(Data.size()));
   uLong Crc = crc32(crc32(0, Z_NULL, 0), Data.data(), uInt(Data.size()));
@@ -185,10 +204,22 @@ int main(int argc, char** argv) {
   }
   Strip Buttons(400, 16);
   for (int i = 0; i < 25; ++i) DrawCell(Buttons, i);
-  std::string Out = std::string(argv[1]) + "/PreviewButtons.gz";
-  if (!Write(Out, Gzip(Buttons.Bmp()))) {
-    std::fprintf(stderr, "cannot write %s\n", Out.c_str());
-    return 1;
+  Strip Portrait(26, 32), Landscape(32, 26);
+  DrawSheet(Portrait, 26, 32);
+  DrawSheet(Landscape, 32, 26);
+  const std::string Dir = argv[1];
+  const struct {
+    std::string Name;
+    std::vector<uint8_t> Bytes;
+  } Files[] = {{"PreviewButtons.gz", Gzip(Buttons.Bmp())},
+               {"PortraitImg.bmp", Portrait.Bmp()},
+               {"LandscapeImg.bmp", Landscape.Bmp()}};
+  for (const auto& F : Files) {
+    std::string Out = Dir + "/" + F.Name;
+    if (!Write(Out, F.Bytes)) {
+      std::fprintf(stderr, "cannot write %s\n", Out.c_str());
+      return 1;
+    }
   }
   return 0;
 }

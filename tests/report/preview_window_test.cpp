@@ -1,0 +1,251 @@
+// The stand-alone preview window on the headless screen, over a report of three pages: the zoom
+// and page boxes, the buttons the preview options show, the commands while the report is being
+// prepared, finding text and printing to a file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/print/print.h"
+#include "report/bands.h"
+#include "report/memo_view.h"
+#include "report/preview_window.h"
+#include "report/report.h"
+#include "report/report_windows.h"
+#include "report/startup.h"
+#include "tests/classlib_visual/visual_fixture.h"
+#include "tests/support/command/run_command.h"
+
+namespace {
+
+// With ORVALIN_SHOT_DIR set, the window's image goes to <dir>/<Name>.ppm for looking at.
+void Shot(TCustomForm* F, const char* Name) {
+  const char* Dir = std::getenv("ORVALIN_SHOT_DIR");
+  if (!Dir) return;
+  Application->ProcessMessages();
+  PumpMessagesUntilIdle();
+  const uint32_t* px = nullptr;
+  int w = 0, h = 0;
+  if (!GetWindowSurface(GetAncestor(F->Handle(), GA_ROOT), &px, &w, &h)) return;
+  std::string Path = std::string(Dir) + "/" + Name + ".ppm";
+  FILE* Out = std::fopen(Path.c_str(), "wb");
+  if (!Out) return;
+  std::fprintf(Out, "P6\n%d %d\n255\n", w, h);
+  for (int i = 0; i < w * h; ++i) {
+    unsigned char rgb[3] = {uint8_t(px[i] >> 16), uint8_t(px[i] >> 8), uint8_t(px[i])};
+    std::fwrite(rgb, 1, 3, Out);
+  }
+  std::fclose(Out);
+}
+
+// ---- the preview window
+
+class PreviewWindowTest : public VisualTest {
+protected:
+  void SetUp() override {
+    VisualTest::SetUp();
+    ReportStartup();
+    InstallReportWindows();
+    Report = std::make_unique<TrptReport>();
+    Report->EngineOptions()->NewSilentMode = simSilent;
+    Report->PreviewOptions()->Modal = false;
+    Report->PreviewOptions()->Maximized = false;
+    auto* P = new TrptReportPage(Report.get());
+    P->SetName("Page1");
+    P->LeftMargin = P->RightMargin = P->TopMargin = P->BottomMargin = 10;
+    // Three records, a page each.
+    auto* D = new TrptMasterData(P);
+    D->SetName("Master1");
+    D->SetBounds(0, 40, 700, 900);
+    D->SetRowCount(3);
+    auto* M = new TrptMemoView(D);
+    M->SetName("Row");
+    M->SetBounds(0, 0, 300, 18);
+    M->SetText(u"Record [Line]");
+  }
+  void TearDown() override {
+    Report.reset();
+    Pump();
+    ReportWindowHooks() = TrptWindowHooks();
+    PreviewDialogHooks() = TrptPreviewDialogHooks();
+    VisualTest::TearDown();
+  }
+  // The report shown in its own window and prepared, as the show step's timer would.
+  TrptPreviewForm* Open() {
+    Report->ShowReport();
+    auto* F = dynamic_cast<TrptPreviewForm*>(Report->PreviewWindow);
+    EXPECT_NE(F, nullptr);
+    Report->TimerPrepare();
+    Pump();
+    return F;
+  }
+  std::unique_ptr<TrptReport> Report;
+};
+
+// The zoom box takes a percentage with or without the blank, or one of the two page modes; a
+// text that is no number keeps the zoom. The page box goes to the typed page; an empty one stays.
+TEST_F(PreviewWindowTest, ZoomBoxAndPageBox) {
+  TrptPreviewForm* F = Open();
+  ASSERT_NE(F, nullptr);
+  TrptPreview* P = F->Preview();
+  ASSERT_EQ(P->PageCount(), 3);
+  EXPECT_EQ(F->Caption(), "Preview");
+  struct Case {
+    const char* Text;
+    int Item;
+    TrptZoomMode Mode;
+    double Zoom;
+    const char* Shown;
+  } Cases[] = {
+      {"150 %", -1, zmDefault, 1.5, "150%"},
+      {"abc", -1, zmDefault, 1.5, "150%"},
+      {"75", -1, zmDefault, 0.75, "75%"},
+      {"10%", -1, zmDefault, 0.25, "25%"},
+      {"", 7, zmWholePage, -1, nullptr},
+      {"", 6, zmPageWidth, -1, nullptr},
+  };
+  for (const Case& C : Cases) {
+    if (C.Item < 0) {  // typed, then Enter
+      F->ZoomCB->SetText(C.Text);
+      char32_t Enter = U'\r';
+      EXPECT_NO_THROW(F->ZoomCBKeyPress(F->ZoomCB, Enter)) << C.Text;
+    } else {  // chosen from the list
+      F->ZoomCB->SetItemIndex(C.Item);
+      F->ZoomCBClick(F->ZoomCB);
+    }
+    Pump();
+    EXPECT_EQ(P->ZoomMode(), C.Mode) << C.Text;
+    if (C.Zoom > 0) EXPECT_NEAR(double(P->Zoom()), C.Zoom, 1e-9) << C.Text;
+    if (C.Shown) EXPECT_EQ(F->ZoomCB->Text(), C.Shown) << C.Text;
+  }
+  P->SetZoom(1);
+  F->ZoomPlusB->Click();
+  EXPECT_NEAR(double(P->Zoom()), 1.25, 1e-9);
+  Pump();
+  EXPECT_EQ(F->ZoomCB->Text(), "125%");
+
+  F->NextB->Click();
+  EXPECT_EQ(P->PageNo(), 2);
+  EXPECT_EQ(F->StatusBar->Panels(0)->Text(), "Page 2 of 3");
+  EXPECT_EQ(F->PageE->Text(), "2");
+  for (const char* Typed : {"3", "", "99"}) {
+    F->PageE->SetText(Typed);
+    char32_t Enter = U'\r';
+    F->PageEKeyPress(F->PageE, Enter);
+    EXPECT_EQ(P->PageNo(), 3) << Typed;
+    EXPECT_EQ(F->PageE->Text(), "3") << Typed;
+  }
+  F->FirstB->Click();
+  EXPECT_EQ(F->StatusBar->Panels(0)->Text(), "Page 1 of 3");
+  Shot(F, "preview_window");
+}
+
+// Which tool-bar items the preview options' Buttons show, and the right-button menu made of them.
+TEST_F(PreviewWindowTest, ButtonsFollowThePreviewOptions) {
+  struct Case {
+    TrptPreviewButtons Buttons;
+    std::vector<std::string> Shown;
+  } Cases[] = {
+      {TrptPreviewButtons{pbPrint, pbZoom},
+       {"PrintB", "ZoomPlusB", "Sep3", "ZoomMinusB", "FullScreenBtn", "Sep1", "CancelB"}},
+      {TrptPreviewButtons{pbPrint, pbZoom, pbNoFullScreen}, {"PrintB", "ZoomPlusB", "Sep3", "ZoomMinusB", "Sep1", "CancelB"}},
+      {TrptPreviewButtons{pbNavigator, pbPageSetup, pbNoClose},
+       {"PageSettingsB", "Sep2", "FirstB", "PriorB", "Sep4", "NextB", "LastB", "Sep5"}},
+      {TrptPreviewButtons{pbLoad, pbSave, pbFind, pbOutline, pbEdit},
+       {"OpenB", "SaveB", "FindB", "OutlineB", "ThumbB", "DesignerB", "Sep2", "CancelB"}},
+  };
+  const char* Items[] = {"PrintB", "OpenB",  "SaveB",     "ExportB",       "PdfB",      "EmailB", "FindB",
+                         "Sep1",   "ZoomPlusB", "Sep3",   "ZoomMinusB",    "FullScreenBtn", "Sep2", "OutlineB",
+                         "ThumbB", "PageSettingsB", "DesignerB", "Sep5", "FirstB", "PriorB", "Sep4",
+                         "NextB",  "LastB",  "CancelB"};
+  for (const Case& C : Cases) {
+    Report->PreviewOptions()->Buttons = C.Buttons;
+    TrptPreviewForm* F = Open();
+    ASSERT_NE(F, nullptr);
+    for (const char* Name : Items) {
+      auto* Item = dynamic_cast<TControl*>(F->FindComponent(Name));
+      ASSERT_NE(Item, nullptr) << Name;
+      bool Want = std::find(C.Shown.begin(), C.Shown.end(), Name) != C.Shown.end();
+      EXPECT_EQ(F->ItemVisible(Item), Want) << Name << " of " << C.Buttons.Bits();
+    }
+    if (C.Buttons.Contains(pbPrint)) {
+      ASSERT_NE(F->MenuItemOf(F->PrintB), nullptr);
+      EXPECT_EQ(F->MenuItemOf(F->PrintB)->Caption(), "Print");
+      ASSERT_NE(F->MenuItemOf(F->ZoomMinusB), nullptr);  // before the second separator
+      EXPECT_EQ(F->MenuItemOf(F->FirstB), nullptr);      // after it
+      Shot(F, "preview_window_print_zoom");
+    }
+    F->Close();  // the window frees itself and unbinds the report
+    Pump();
+    EXPECT_EQ(Report->PreviewWindow, nullptr);
+  }
+}
+
+// While the report is prepared, the commands that need the pages are off and the close button
+// cancels; afterwards they are on again and the button closes.
+TEST_F(PreviewWindowTest, CommandsWaitForThePreparation) {
+  struct Seen {
+    bool Print, Open, Save, Find, PageSettings;
+    std::string Close;
+  };
+  std::vector<Seen> During;
+  TrptPreviewForm* F = nullptr;
+  Report->OnProgress = [&](TrptReport*, TrptProgressType, int) {
+    if (!F) return;
+    During.push_back({F->PrintB->Enabled(), F->OpenB->Enabled(), F->SaveB->Enabled(), F->FindB->Enabled(),
+                      F->PageSettingsB->Enabled(), F->CancelB->Caption()});
+  };
+  Report->ShowReport();
+  F = dynamic_cast<TrptPreviewForm*>(Report->PreviewWindow);
+  ASSERT_NE(F, nullptr);
+  Report->TimerPrepare();
+  Pump();
+  ASSERT_FALSE(During.empty());
+  for (const Seen& S : During) EXPECT_FALSE(S.Print || S.Open || S.Save || S.Find || S.PageSettings);
+  EXPECT_EQ(During.back().Close, "Cancel");  // from the first prepared page on
+  EXPECT_TRUE(F->PrintB->Enabled() && F->OpenB->Enabled() && F->SaveB->Enabled() && F->FindB->Enabled() &&
+              F->PageSettingsB->Enabled());
+  EXPECT_EQ(F->CancelB->Caption(), "Close");
+  // Closing is refused only while preparing; Escape closes, and the window frees itself.
+  bool Freed = false;
+  Report->OnClosePreview = [&](TrptReport*) { Freed = true; };
+  WORD Key = VK_ESCAPE;
+  F->FormKeyDown(F, Key, TShiftState());
+  Pump();
+  EXPECT_TRUE(Freed);
+  EXPECT_EQ(Report->PreviewWindow, nullptr);
+}
+
+// The find dialog's text is searched from the current page on; printing goes to the file.
+TEST_F(PreviewWindowTest, FindsTextAndPrintsToAFile) {
+  TrptPreviewForm* F = Open();
+  ASSERT_NE(F, nullptr);
+  PreviewDialogHooks().RunSearchDialog = [](TrptSearchRequest& R) {
+    R.Text = "record 2";
+    R.CaseSensitive = false;
+    R.FromTop = true;
+    return true;
+  };
+  F->FindB->Click();
+  EXPECT_TRUE(PreviewSearch().Found);
+  EXPECT_EQ(F->Preview()->Workspace()->LastFoundPage, 1);
+  // The view went down to the hit on the second page (its bottom 20 pixels above the view's).
+  EXPECT_GT(F->Preview()->Workspace()->VPos(), 1123 - F->Preview()->Workspace()->ClientHeight());
+  Shot(F, "preview_window_found");
+
+  std::string Pdf = (std::filesystem::temp_directory_path() / ("orvalin_preview_" + std::to_string(getpid()) + ".pdf")).string();
+  TrptPrintOptions* O = Report->PrintOptions();
+  O->Printer = PDF_FILE_PRINTER;
+  O->OutputFile = Pdf;
+  O->ShowDialog = false;
+  F->PrintB->Click();
+  std::string Text = testsupport::RunCommand("pdftotext '" + Pdf + "' -");
+  for (const char* Want : {"Record 1", "Record 2", "Record 3"}) EXPECT_NE(Text.find(Want), std::string::npos) << Text;
+  std::filesystem::remove(Pdf);
+}
+
+}  // namespace
