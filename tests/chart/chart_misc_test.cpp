@@ -179,7 +179,7 @@ TEST(SeriesPointer, ShapesSizesAndMargins) {
   p.PointerHorizMargins(l, r);
   EXPECT_EQ(l, 5);
   EXPECT_EQ(r, 5);
-  p.InflateMargins = false;
+  p.SetInflateMargins(false);
   l = r = 0;
   p.PointerHorizMargins(l, r);
   EXPECT_EQ(l, 0);
