@@ -619,6 +619,8 @@ void RegisterChartClasses() {
       .Field("ShowInLegend", &TCustomChartSeries::ShowInLegend).Default(true)
       .Property("Title", &TCustomChartSeries::Title, &TCustomChartSeries::SetTitle).Default(std::string());
   DefineClass<TChartSeries, TCustomChartSeries>("TChartSeries");
-  DefineClass<TCustomSeries, TChartSeries>("TCustomSeries");
+  DefineClass<TCustomLineSeries, TChartSeries>("TCustomLineSeries").NoFactory();
+  DefineClass<TCustomSeries, TCustomLineSeries>("TCustomSeries");
   DefineClass<TLineSeries, TCustomSeries>("TLineSeries");
+  RegisterValueListClass();
 }

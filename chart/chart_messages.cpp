@@ -29,6 +29,7 @@ std::string ValuesX = "X";
 std::string ValuesY = "Y";
 std::string SeriesTitlePrefix = "Series";
 std::string StyleNormal = "Normal";
+std::string MultiplierObsolete = "The Multiplier property is obsolete.";
 std::string StyleStairs = "Stairs";
 std::string StylePoints = "Points";
 std::string StyleHeight = "Height";

@@ -33,6 +33,8 @@ extern std::string ValuesX;                 // "X"
 extern std::string ValuesY;                 // "Y"
 extern std::string SeriesTitlePrefix;       // "Series"
 extern std::string StyleNormal;             // "Normal"
+// Shown when a stored value list carries a Multiplier other than 1.
+extern std::string MultiplierObsolete;
 // The line series' sub-styles.
 extern std::string StyleStairs, StylePoints, StyleHeight, StyleHollow, StyleColors, StyleMarks, StyleNoBorder,
     StyleOutline;
