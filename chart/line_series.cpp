@@ -278,13 +278,61 @@ void TCustomSeries::DrawAreaSegment(int X, int Y) {
   } else {
     p = {TPoint(FPrevX, FPrevBaseline), TPoint(FPrevX, FPrevY), TPoint(X, Y), TPoint(X, FBaselinePos)};
   }
-  c->DrawPolygon(p);
+  if (ParentChart()->View3D())
+    c->DrawPolygonAtZ(p, StartZ());
+  else
+    c->DrawPolygon(p);
+}
+
+// The segment as a ribbon across the series' depth (stairs as a tread and a riser), extruded
+// downwards by LineHeight; steep segments and risers darkened.
+void TCustomSeries::DrawSegment3D(int X, int Y, TColor Colour) {
+  TPlotCanvas* c = ParentChart()->Canvas3D();
+  TColor colour = FColorEachLine ? Colour : SeriesColor();
+  if (c->IsMonochrome) colour = clWhite;
+  c->ApplyBrushColor(colour, Brush.Style() == bsClear);
+  c->ApplyPen(LinePen, LinePen.Color());
+  const int z0 = StartZ(), z1 = EndZ();
+  const auto dark = [&](int Amount) {
+    if (FDark3D) c->ApplyDarkColor(colour, Amount);
+  };
+  if (FStairs) {
+    if (FInvertedStairs) {
+      dark(DarkRiser);
+      c->DrawSidePlane(FPrevX, FPrevY, Y, z0, z1);
+      c->ApplyBrushColor(colour, Brush.Style() == bsClear);
+      c->DrawHorizontalPlane(FPrevX, Y, X, z0, z1);
+    } else {
+      c->DrawHorizontalPlane(FPrevX, FPrevY, X, z0, z1);
+      dark(DarkRiser);
+      c->DrawSidePlane(X, FPrevY, Y, z0, z1);
+    }
+    c->ApplyBrushColor(colour, Brush.Style() == bsClear);
+    return;
+  }
+  std::unique_ptr<TPlotBlend> blend;
+  if (FTransparency > 0)
+    blend = c->StartBlending(c->ProjectedBounds(TRect(std::min(FPrevX, X), std::min(FPrevY, Y) - (z1 - z0),
+                                                      std::max(FPrevX, X) + (z1 - z0) + 1,
+                                                      std::max(FPrevY, Y) + FLineHeight + 1),
+                                                z0),
+                             FTransparency);
+  if (FLineHeight > 0)
+    c->DrawQuadAtZ(TPoint(FPrevX, FPrevY), TPoint(X, Y), TPoint(X, Y + FLineHeight),
+                   TPoint(FPrevX, FPrevY + FLineHeight), z0);
+  if (FDark3D && !c->SupportsFull3D && X != FPrevX && double(FPrevY - Y) / (X - FPrevX) > FDarkSlope)
+    dark(DarkSlopeAmount);
+  c->DrawDepthPlane(TPoint(X, Y), TPoint(FPrevX, FPrevY), z0, z1);
+  if (blend) c->FinishBlending(std::move(blend));
+  c->ApplyBrushColor(colour, Brush.Style() == bsClear);
 }
 
 void TCustomSeries::DrawSegment(int X, int Y, TColor Colour, int32_t Index, bool WithPointers) {
   const bool draw = !(X == FPrevX && Y == FPrevY) && !(Colour == clNone && FTreatNulls != tnIgnore);
   TPlotCanvas* c = ParentChart()->Canvas3D();
-  if (draw && FFillsArea) {
+  if (draw && ParentChart()->View3D() && !FFillsArea && FDrawsLine) {
+    DrawSegment3D(X, Y, Colour);
+  } else if (draw && FFillsArea) {
     TColor fill = FillColor == AutoColor || ColorEachPoint() ? Colour : FillColor;
     if (c->IsMonochrome) fill = clWhite;
     c->ApplyBrushColor(fill, FillBrush.Style() == bsClear);
@@ -299,7 +347,7 @@ void TCustomSeries::DrawSegment(int X, int Y, TColor Colour, int32_t Index, bool
       blend = c->StartBlending(TRect(std::min(FPrevX, X), top, std::max(FPrevX, X) + 1, bottom + 1), FTransparency);
     }
     DrawAreaSegment(X, Y);
-    if (LinePen.Visible()) {
+    if (LinePen.Visible() && !ParentChart()->View3D()) {
       SelectLinePen(Colour);
       if (FStairs && !FInvertedStairs) {
         c->DrawLine(FPrevX, FPrevY, X, FPrevY);
@@ -401,6 +449,7 @@ void TCustomSeries::DrawPoint(int32_t i) {
   }
   FBaselinePos = BaselinePosition(i);
   if (i == f) {
+    if (FDark3D) FDarkSlope = 1;  // |series height / series depth|, 1 without depth
     if (i == FirstShown && i > 0) {
       if (FFillsArea) {
         FPrevX = PointScreenX(i - 1);

@@ -122,6 +122,13 @@ protected:
   void SelectLinePen(TColor Colour);
   void DrawSegment(int X, int Y, TColor Colour, int32_t Index, bool WithPointers);
   void DrawAreaSegment(int X, int Y);
+  void DrawSegment3D(int X, int Y, TColor Colour);
+  // The series' front and back depth. The chart lays every series at depth 0 (it keeps no
+  // depth of its own for its series), so a 3D line is a ribbon of no depth there.
+  int StartZ() const { return 0; }
+  int EndZ() const { return 0; }
+  static constexpr int DarkRiser = 32, DarkSlopeAmount = 32;
+  double FDarkSlope = 1;
   void DrawPointer(int X, int Y, int32_t Index, TColor Colour);
   bool CanDecimate() const;
   void DrawDecimated();

@@ -105,6 +105,26 @@ TEST_F(LineSeriesTest, StackedSeriesStandOnTheSeriesBeforeThem) {
   EXPECT_EQ(second->LargestY(), 2);
 }
 
+TEST_F(LineSeriesTest, InThreeDimensionsSegmentsArePlanesAndStairsTwoEach) {
+  Chart->SetView3D(true);
+  TLineSeries* s = AddSeries(clRed);
+  for (int i = 0; i < 4; ++i) s->AddPointXY(i, i % 2 ? 8 : 2);
+  const auto polygons = [&] {
+    Lines(s);
+    int n = 0;
+    bool inSeries = false;
+    for (const std::string& e : Log) {
+      if (e.rfind("clip", 0) == 0) inSeries = true;
+      if (e == "unclip") inSeries = false;
+      n += inSeries && e.rfind("polygon", 0) == 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(polygons(), 3);
+  s->SetStairs(true);
+  EXPECT_EQ(polygons(), 6);
+}
+
 TEST_F(LineSeriesTest, ExtremesLeaveNullPointsOutUnlessIgnored) {
   TLineSeries* s = AddSeries(clRed);
   s->AddPointXY(0, 7);
