@@ -447,7 +447,8 @@ void TCustomSeries::DrawPoint(int32_t i) {
     FPrevX = x;
     FPrevY = y;
   }
-  FBaselinePos = BaselinePosition(i);
+  // The baseline matters only to areas.
+  if (FFillsArea) FBaselinePos = BaselinePosition(i);
   if (i == f) {
     if (FDark3D) FDarkSlope = 1;  // |series height / series depth|, 1 without depth
     if (i == FirstShown && i > 0) {
