@@ -619,8 +619,6 @@ void RegisterChartClasses() {
       .Field("ShowInLegend", &TCustomChartSeries::ShowInLegend).Default(true)
       .Property("Title", &TCustomChartSeries::Title, &TCustomChartSeries::SetTitle).Default(std::string());
   DefineClass<TChartSeries, TCustomChartSeries>("TChartSeries");
-  DefineClass<TCustomLineSeries, TChartSeries>("TCustomLineSeries").NoFactory();
-  DefineClass<TCustomSeries, TCustomLineSeries>("TCustomSeries");
-  DefineClass<TLineSeries, TCustomSeries>("TLineSeries");
+  RegisterLineSeriesClasses();
   RegisterValueListClass();
 }

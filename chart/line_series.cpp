@@ -10,6 +10,7 @@
 #include "chart/chart_messages.h"
 #include "chart/plot_canvas.h"
 #include "chart/shape.h"
+#include "classlib/typinfo.h"
 
 bool TCustomSeries::Decimation = true;
 
@@ -828,4 +829,23 @@ void TLineSeries::ApplySubStyle(TLineSeries* S, int Index) {
     case 8: S->OutLine.SetVisible(true); break;
     default: break;
   }
+}
+
+void RegisterLineSeriesClasses() {
+  RegisterEnum<TTreatNulls>("TTreatNullsStyle", {"tnDontPaint", "tnSkip", "tnIgnore"});
+  RegisterEnum<TCustomSeriesStack>("TCustomSeriesStack", {"cssNone", "cssOverlap", "cssStack", "cssStack100"});
+  DefineClass<TCustomLineSeries, TChartSeries>("TCustomLineSeries").NoFactory()
+      .Property("TreatNulls", &TCustomLineSeries::TreatNulls, &TCustomLineSeries::SetTreatNulls)
+      .Default(tnDontPaint);
+  DefineClass<TCustomSeries, TCustomLineSeries>("TCustomSeries")
+      .Property("ClickableLine", &TCustomSeries::ClickableLine, &TCustomSeries::SetClickableLine).Default(true)
+      .Property("ColorEachLine", &TCustomSeries::ColorEachLine, &TCustomSeries::SetColorEachLine).Default(true)
+      .Property("Dark3D", &TCustomSeries::Dark3D, &TCustomSeries::SetDark3D).Default(true)
+      .Property("InvertedStairs", &TCustomSeries::InvertedStairs, &TCustomSeries::SetInvertedStairs).Default(false)
+      .Property("LineHeight", &TCustomSeries::LineHeight, &TCustomSeries::SetLineHeight).Default(0)
+      .Property("Stacked", &TCustomSeries::Stacked, &TCustomSeries::SetStacked).Default(cssNone)
+      .Property("Stairs", &TCustomSeries::Stairs, &TCustomSeries::SetStairs).Default(false)
+      .Property("Transparency", &TCustomSeries::Transparency, &TCustomSeries::SetTransparency).Default(0);
+  DefineClass<TLineSeries, TCustomSeries>("TLineSeries")
+      .Property("LineBrush", &TCustomSeries::LineBrush, &TCustomSeries::SetLineBrush).Default(bsSolid);
 }

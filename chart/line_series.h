@@ -155,3 +155,7 @@ public:
   static std::vector<std::string> ListSubStyles();
   static void ApplySubStyle(TLineSeries* S, int Index);
 };
+
+// Makes TCustomLineSeries, TCustomSeries and TLineSeries and their published settings known to
+// layouts (after the series base classes).
+void RegisterLineSeriesClasses();
