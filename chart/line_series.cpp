@@ -283,6 +283,14 @@ void TCustomSeries::DrawAreaSegment(int X, int Y) {
     c->DrawPolygonAtZ(p, StartZ());
   else
     c->DrawPolygon(p);
+  // The gradient runs from the series' highest value down to the baseline, inside the area.
+  if (Gradient.Visible() && !ParentChart()->View3D()) {
+    const int top = YValueToScreen(MandatoryList()->Highest());
+    c->ClipToPolygon(p);
+    Gradient.DrawGradient(*c, TRect(std::min(FPrevX, X), top, std::max(FPrevX, X) + 1,
+                                    std::max(FPrevBaseline, FBaselinePos) + 1));
+    c->RemoveClipping();
+  }
 }
 
 // The segment as a ribbon across the series' depth (stairs as a tread and a riser), extruded

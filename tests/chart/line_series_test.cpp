@@ -150,6 +150,16 @@ TEST_F(LineSeriesTest, AreaFillsDownToTheBaseline) {
                            "," + std::to_string(a.Y) + " " + std::to_string(b.X) + "," + std::to_string(b.Y) + " " +
                            std::to_string(b.X) + "," + std::to_string(base);
   EXPECT_NE(std::find(Log.begin(), Log.end(), quad), Log.end());
+  // a visible gradient fills from the highest value down to the baseline
+  s->Gradient.SetVisible(true);
+  Lines(s);
+  const auto q = std::find(Log.begin(), Log.end(), quad);
+  ASSERT_NE(q, Log.end());
+  const auto g = std::find_if(q, Log.end(), [](const std::string& e) { return e.rfind("gradient", 0) == 0; });
+  ASSERT_NE(g, Log.end());
+  int l = 0, t = 0, r = 0, btm = 0;
+  ASSERT_EQ(std::sscanf(g->c_str(), "gradient %d %d %d %d", &l, &t, &r, &btm), 4);
+  EXPECT_EQ(std::vector<int>({l, t, r, btm}), std::vector<int>({a.X, b.Y, b.X + 1, base + 1}));
 }
 
 TEST_F(LineSeriesTest, ShadowAndOutlinePassesDrawUnderTheLine) {
