@@ -352,7 +352,8 @@ void TChartValueList::SetDateTime(bool Value) {
 void TChartValueList::SetValueSource(const std::string& Value) {
   if (FValueSource == Value) return;
   FValueSource = Value;
-  if (FOwnerSeries) FOwnerSeries->DataSourceChanged();
+  // An owner inside an update block is not asked.
+  if (FOwnerSeries && FOwnerSeries->UpdateDepth == 0) FOwnerSeries->DataSourceChanged();
 }
 
 void TChartValueLists::Clear() {
