@@ -726,6 +726,8 @@ void TCustomSeries::DrawVisiblePoints() {
 
 int32_t TCustomSeries::Clicked(int X, int Y) {
   if (!ParentChart()) return -1;
+  // On a 3D chart the position is taken back to the series' front depth.
+  if (ParentChart()->View3D()) ParentChart()->Canvas3D()->Unproject(X, Y, StartZ());
   ComputeVisibleRange();
   if (FirstShown < 0 || LastShown < 0) return -1;
   const TPoint p(X, Y);
