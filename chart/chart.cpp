@@ -758,9 +758,7 @@ void RegisterChartClasses() {
   RegisterMarksClasses();
   DefineClass<TChartSeries, TCustomChartSeries>("TChartSeries")
       .ObjectProperty("Marks", [](TChartSeries* S) { return S->Marks.get(); }, nullptr);
-  DefineClass<TCustomSeries, TChartSeries>("TCustomSeries");
-  DefineClass<TLineSeries, TCustomSeries>("TLineSeries")
-      .ObjectProperty("DataSource", &TChartSeries::DataSource, &TChartSeries::SetDataSource)
-      .Stored([](TLineSeries* S) { return S->DataSources().size() == 1; });
+  RegisterLineSeriesClasses();
+  RegisterValueListClass();
   RegisterSeriesLinkClasses();
 }

@@ -29,6 +29,18 @@ std::string ValuesX = "X";
 std::string ValuesY = "Y";
 std::string SeriesTitlePrefix = "Series";
 std::string StyleNormal = "Normal";
+std::string MultiplierObsolete = "The Multiplier property is obsolete.";
+std::string StyleStairs = "Stairs";
+std::string StylePoints = "Points";
+std::string StyleHeight = "Height";
+std::string StyleHollow = "Hollow";
+std::string StyleColors = "Colors";
+std::string StyleMarks = "Marks";
+std::string StyleNoBorder = "No Border";
+std::string StyleOutline = "Outline";
+std::vector<std::string> PaletteNames = {"Default", "Mixed",   "Earth tones", "Pastel", "Primary", "Basic",
+                                         "Bright",  "Soft",    "Spectrum",    "Muted",  "Strong",  "Deep",
+                                         "Greys",   "Natural", "Warm",        "Cool"};
 }  // namespace chartmsg
 
 std::string FormatChartMessage(const std::string& Text, std::initializer_list<std::string> Args) {

@@ -2,6 +2,7 @@
 // The chart engine's user-visible texts. Every message the engine raises or shows is read from
 // here, so that a translation can replace the texts in one place.
 #include <string>
+#include <vector>
 
 namespace chartmsg {
 extern std::string LegendFirstValue;        // "First Legend Value must be > 0"
@@ -32,6 +33,13 @@ extern std::string ValuesX;                 // "X"
 extern std::string ValuesY;                 // "Y"
 extern std::string SeriesTitlePrefix;       // "Series"
 extern std::string StyleNormal;             // "Normal"
+// Shown when a stored value list carries a Multiplier other than 1.
+extern std::string MultiplierObsolete;
+// The line series' sub-styles.
+extern std::string StyleStairs, StylePoints, StyleHeight, StyleHollow, StyleColors, StyleMarks, StyleNoBorder,
+    StyleOutline;
+// The names of the colour palettes, index 0 the default colours.
+extern std::vector<std::string> PaletteNames;
 }  // namespace chartmsg
 
 // A text of the table with its "%d" and "%s" filled in order.

@@ -40,7 +40,7 @@ void TMargins::ComputeMargins(int W, int H, int F) {
 
 TCallout::TCallout(TChartSeries* Series) : TSeriesPointer(Series), FOwnerSeries(Series) {
   Arrow.OnChange = [this](TObject*) { Changed(); };
-  Draw3D = false;
+  SetDraw3D(false);
   Brush.SetColor(clBlack);
 }
 

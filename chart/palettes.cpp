@@ -2,6 +2,8 @@
 
 #include "chart/axis_panel.h"
 #include "chart/chart.h"
+#include "chart/chart_messages.h"
+#include "classlib/numbers.h"
 
 namespace {
 
@@ -57,20 +59,47 @@ void TColorPalettes::SetChartPalette(TCustomAxisPanel* Chart, const std::vector<
   Chart->ReassignAutoColors();
 }
 
-const std::vector<std::string>& ColorPaletteNames() {
-  static const std::vector<std::string> names = {"Default",  "Excel",   "Victorian", "Pastels", "Solid",
-                                                 "Classic",  "Web",     "Modern",    "Rainbow", "Windows XP",
-                                                 "Contrast", "Opera",   "Gray scale", "Earth",  "Warm",
-                                                 "Cool"};
-  return names;
+namespace {
+
+int UnitStarts = 0;
+std::unique_ptr<TColorPalettes> PaletteNames;
+std::unique_ptr<TPlotSeriesTypes> SeriesTypes;
+std::unique_ptr<TPlotToolTypes> ToolTypes;
+
+}  // namespace
+
+void TPlotSeriesTypes::Clear() {
+  for (TPlotTypeEntry* e : FItems) delete e;
+  FItems.clear();
 }
 
-std::vector<std::unique_ptr<TPlotTypeEntry>>& SeriesTypeRegistry() {
-  static std::vector<std::unique_ptr<TPlotTypeEntry>> r;
-  return r;
+void StartChartUnit() {
+  if (UnitStarts++ > 0) return;
+  Randomize();
+  SeriesTypeRegistry();
+  ToolTypeRegistry();
+  PaletteNames = std::make_unique<TColorPalettes>();
+  for (const std::string& n : chartmsg::PaletteNames) PaletteNames->Add(n);
 }
 
-std::vector<TPlotTypeEntry*>& ToolTypeRegistry() {
-  static std::vector<TPlotTypeEntry*> r;
-  return r;
+void FinishChartUnit() {
+  if (UnitStarts == 0 || --UnitStarts > 0) return;
+  PaletteNames.reset();
+  SeriesTypes.reset();
+  ToolTypes.reset();
+}
+
+TColorPalettes& ColorPaletteNames() {
+  if (!PaletteNames) StartChartUnit();
+  return *PaletteNames;
+}
+
+TPlotSeriesTypes& SeriesTypeRegistry() {
+  if (!SeriesTypes) SeriesTypes = std::make_unique<TPlotSeriesTypes>();
+  return *SeriesTypes;
+}
+
+TPlotToolTypes& ToolTypeRegistry() {
+  if (!ToolTypes) ToolTypes = std::make_unique<TPlotToolTypes>();
+  return *ToolTypes;
 }

@@ -204,8 +204,8 @@ public:
   bool UsesAxis(const TChartAxis* Axis) const;
 
   // Screen positions through the series' axes (after a drawing pass laid them out).
-  int PointScreenX(int32_t i) const;
-  int PointScreenY(int32_t i) const;
+  virtual int PointScreenX(int32_t i) const;
+  virtual int PointScreenY(int32_t i) const;
   int XValueToScreen(double X) const;
   int YValueToScreen(double Y) const;
   double HorizPixelToValue(int Pixel) const;
@@ -230,7 +230,7 @@ public:
   // Presses on the series' points.
   std::function<void(TChartSeries* Sender, int32_t ValueIndex, TMouseButton Button, TShiftState Shift, int X, int Y)>
       OnClick, OnDblClick;
-  bool HasClickHandlers() const { return OnClick || OnDblClick; }
+  virtual bool HasClickHandlers() const { return OnClick || OnDblClick; }
   // The shown point drawn within 3 pixels of (X, Y), or -1.
   virtual int32_t Clicked(int X, int Y);
 

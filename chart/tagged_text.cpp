@@ -226,7 +226,40 @@ private:
       else if (n == "SRC") src = value;
     }
     if (src.empty()) return;
-    // No picture factory exists in this program: the missing-image box.
+    src = Trim(src);
+    if (src.size() >= 2 && src.front() == '"' && src.back() == '"') src = src.substr(1, src.size() - 2);
+    const size_t dot = src.rfind('.');
+    const std::string ext = dot == std::string::npos ? std::string() : Upper(src.substr(dot + 1));
+    std::unique_ptr<TGraphic> picture;
+    if (TaggedGraphicFactory()) picture = TaggedGraphicFactory()(ext);
+    if (picture) {
+      try {
+        TMemoryStream stream;
+        if (TaggedImageLoader() && TaggedImageLoader()(src, stream) == 0 && stream.Size() > 0) {
+          stream.SetPosition(0);
+          picture->LoadFromStream(stream);
+          if (w == 0) w = picture->Width();
+          if (h == 0) h = picture->Height();
+          if (FDisplay) {
+            if (HDC dc = FS.Handle()) {
+              TCanvas canvas;
+              canvas.SetHandle(dc);
+              picture->Draw(canvas, TRect(FX, FY, FX + w, FY + h));
+              canvas.SetHandle(nullptr);
+            }
+          }
+          FX += w;
+          FY += h;
+          return;
+        }
+      } catch (const std::exception&) {
+        // a picture that cannot be read is drawn as missing
+      }
+    }
+    MissingImage(w, h);
+  }
+  // The missing-image box: a white box with a red cross, 40 by 40 unless sized.
+  void MissingImage(int w, int h) {
     if (w == 0) w = 40;
     if (h == 0) h = 40;
     if (!FDisplay) return;
@@ -302,4 +335,14 @@ TSize DrawTaggedText(TPlotCanvas& Surface, const TFont& Font, int X, int Y, cons
 
 TSize MeasureTaggedText(TPlotCanvas& Surface, const TFont& Font, const std::string& Text) {
   return TTaggedLayout(Surface, Font, 0, 0, false).Run(Text);
+}
+
+TTaggedGraphicFactory& TaggedGraphicFactory() {
+  static TTaggedGraphicFactory factory;
+  return factory;
+}
+
+TTaggedImageLoader& TaggedImageLoader() {
+  static TTaggedImageLoader loader;
+  return loader;
 }

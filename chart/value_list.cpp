@@ -4,7 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "chart/chart_messages.h"
 #include "chart/large_block.h"
+#include "classlib/filer.h"
+#include "classlib/typinfo.h"
+#include "platform/controls/controls.h"
+#include "platform/user/user.h"
 #include "chart/series.h"
 #include "chart/sort_helpers.h"
 
@@ -38,6 +43,40 @@ void TChartValueList::Assign(TPersistent* Source) {
   Order = other->Order;
   FDateTime = other->FDateTime;
   FValueSource = other->FValueSource;
+}
+
+std::function<void(const std::string& Text)>& ChartErrorBoxHandler() {
+  static std::function<void(const std::string&)> handler = [](const std::string& Text) {
+    MessageBoxA(nullptr, Text.c_str(), "", MB_ICONERROR | MB_TASKMODAL);
+  };
+  return handler;
+}
+
+void ShowChartErrorBox(const std::string& Text) {
+  if (ChartErrorBoxHandler()) ChartErrorBoxHandler()(Text);
+}
+
+void TChartValueList::DefineProperties(TFiler* Filer) {
+  TPersistent::DefineProperties(Filer);
+  Filer->DefineProperty(
+      "Multiplier",
+      [](TReader* R) {
+        if (R->ReadFloat() != 1) ShowChartErrorBox(chartmsg::MultiplierObsolete);
+      },
+      nullptr, false);
+}
+
+void RegisterValueListClass() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterEnum<TChartListOrder>("TChartListOrder", {"loNone", "loAscending", "loDescending"});
+  DefineClass<TChartValueList, TPersistent>("TChartValueList")
+      .Property("DateTime", &TChartValueList::DateTime, &TChartValueList::SetDateTime).Default(false)
+      .Field("Name", &TChartValueList::Name)
+      .Field("Order", &TChartValueList::Order)
+      .Property("ValueSource", &TChartValueList::ValueSource, &TChartValueList::SetValueSource)
+      .Default(std::string());
 }
 
 int32_t TChartValueList::AddValue(double Value) {
@@ -313,7 +352,8 @@ void TChartValueList::SetDateTime(bool Value) {
 void TChartValueList::SetValueSource(const std::string& Value) {
   if (FValueSource == Value) return;
   FValueSource = Value;
-  if (FOwnerSeries) FOwnerSeries->DataSourceChanged();
+  // An owner inside an update block is not asked.
+  if (FOwnerSeries && FOwnerSeries->UpdateDepth == 0) FOwnerSeries->DataSourceChanged();
 }
 
 void TChartValueLists::Clear() {

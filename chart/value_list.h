@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,6 +30,9 @@ public:
   // From another value list: copies Order, DateTime and ValueSource (not the values);
   // from anything else nothing happens.
   void Assign(TPersistent* Source) override;
+
+  // The legacy "Multiplier" (read only: a value other than 1 shows that it is obsolete).
+  void DefineProperties(TFiler* Filer) override;
 
   virtual int32_t AddValue(double Value);
   virtual void EmptyValues();
@@ -178,6 +182,14 @@ private:
   std::vector<std::pair<double, double>> FSummary;
   int32_t FSummaryBlocks = 0;
 };
+
+// Shows an error message box (no caption, error icon, modal to the program's windows); tests
+// replace the handler.
+std::function<void(const std::string& Text)>& ChartErrorBoxHandler();
+void ShowChartErrorBox(const std::string& Text);
+// Makes TChartValueList and its published properties (DateTime, Name, Order, ValueSource) known
+// to layouts.
+void RegisterValueListClass();
 
 // The value lists of one series in creation order: 0 X, 1 Y, then further lists.
 // Owns its lists.

@@ -1,4 +1,5 @@
 // Palettes, printing geometry, pens and the surface's helpers.
+#include "chart/chart_messages.h"
 #include "chart/palettes.h"
 #include "chart/sort_helpers.h"
 #include "tests/chart/chart_fixture.h"
@@ -23,9 +24,31 @@ TEST_F(ChartTest, PalettesGiveAutomaticSeriesTheirColours) {
     EXPECT_EQ(Chart->PaletteColor(21), DefaultSeriesColor(21)) << index;
     EXPECT_EQ(Chart->ColorPaletteIndex(), index);
   }
-  EXPECT_EQ(ColorPaletteNames().size(), 16u);
+  EXPECT_EQ(ColorPaletteNames().Count(), 16);
   EXPECT_EQ(TColorPalettes::Table(8).size(), 25u);
   EXPECT_EQ(TColorPalettes::Table(12).back(), TColor(0x101010));
+}
+
+TEST(ChartUnit, FinishFreesTheSeriesTypesButNotTheToolTypes) {
+  struct TEntry : TPlotTypeEntry {
+    explicit TEntry(bool& Freed) : FFreed(Freed) {}
+    ~TEntry() override { FFreed = true; }
+    bool& FFreed;
+  };
+  StartChartUnit();  // one more start than finish: the unit stays
+  EXPECT_EQ(ColorPaletteNames()[4], chartmsg::PaletteNames[4]);
+  bool seriesFreed = false, toolFreed = false;
+  TEntry tool(toolFreed);
+  SeriesTypeRegistry().Add(new TEntry(seriesFreed));
+  ToolTypeRegistry().Add(&tool);
+  FinishChartUnit();
+  EXPECT_FALSE(seriesFreed);
+  for (int k = 0; k < 100 && !seriesFreed; ++k) FinishChartUnit();  // back to the start count
+  EXPECT_FALSE(toolFreed);
+  // used again, the registries come back empty
+  EXPECT_EQ(SeriesTypeRegistry().Count(), 0);
+  EXPECT_EQ(ToolTypeRegistry().Count(), 0);
+  EXPECT_EQ(ColorPaletteNames().Count(), 16);
 }
 
 TEST_F(ChartTest, PrintRectangleFromMarginsAndProportions) {
@@ -179,7 +202,7 @@ TEST(SeriesPointer, ShapesSizesAndMargins) {
   p.PointerHorizMargins(l, r);
   EXPECT_EQ(l, 5);
   EXPECT_EQ(r, 5);
-  p.InflateMargins = false;
+  p.SetInflateMargins(false);
   l = r = 0;
   p.PointerHorizMargins(l, r);
   EXPECT_EQ(l, 0);

@@ -285,8 +285,8 @@ TEST(SeriesAssign, CopiesLineSettingsMarksFunctionAndLinks) {
   from.LinePen.SetEndStyle(esSquare);
   from.Pointer.SetVisible(true);
   from.Pointer.SetStyle(psDiamond);
-  from.Stairs = true;
-  from.TreatNulls = tnSkip;
+  from.SetStairs(true);
+  from.SetTreatNulls(tnSkip);
   from.Cursor = crHandPoint;
   from.RefreshTriggers = TChartSeries::rtInsert;
   from.Marks->Style = smsValue;
@@ -303,8 +303,8 @@ TEST(SeriesAssign, CopiesLineSettingsMarksFunctionAndLinks) {
   EXPECT_EQ(to.LinePen.EndStyle(), esSquare);
   EXPECT_TRUE(to.Pointer.Visible());
   EXPECT_EQ(to.Pointer.Style(), psDiamond);
-  EXPECT_TRUE(to.Stairs);
-  EXPECT_EQ(to.TreatNulls, tnSkip);
+  EXPECT_TRUE(to.Stairs());
+  EXPECT_EQ(to.TreatNulls(), tnSkip);
   EXPECT_EQ(to.Cursor, crHandPoint);
   EXPECT_EQ(to.RefreshTriggers, TChartSeries::rtInsert);
   EXPECT_EQ(to.Marks->Style, smsValue);

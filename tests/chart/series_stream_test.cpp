@@ -343,3 +343,32 @@ TEST(SeriesLinks, AssignCopiesSettingsAndPoints) {
   EXPECT_EQ(t.RawPointColor(0), clRed);
   EXPECT_EQ(t.PointX(1), 3);
 }
+
+// A line series' settings travel in the layout by name; defaults stay out of it.
+TEST(SeriesData, LineSettingsRoundTripThroughTheFormLayout) {
+  RegisterChartClasses();
+  TStoredForm form;
+  form.SetName("Form1");
+  auto* s = new TLineSeries(&form);
+  s->SetName("Series1");
+  const std::string plain = WriteComponentText(&form);
+  EXPECT_EQ(plain.find("Stairs"), std::string::npos) << plain;
+  s->SetStairs(true);
+  s->SetTreatNulls(tnSkip);
+  s->SetStacked(cssStack100);
+  s->SetLineHeight(5);
+  s->SetLineBrush(bsClear);
+  s->SetClickableLine(false);
+  const std::string text = WriteComponentText(&form);
+  TStoredForm back;
+  ReadComponentText(&back, text, TLayoutBindings());
+  auto* r = dynamic_cast<TLineSeries*>(back.FindComponent("Series1"));
+  ASSERT_TRUE(r) << text;
+  EXPECT_TRUE(r->Stairs());
+  EXPECT_EQ(r->TreatNulls(), tnSkip);
+  EXPECT_EQ(r->Stacked(), cssStack100);
+  EXPECT_EQ(r->LineHeight(), 5);
+  EXPECT_EQ(r->LineBrush(), bsClear);
+  EXPECT_FALSE(r->ClickableLine());
+  EXPECT_TRUE(r->Dark3D());
+}

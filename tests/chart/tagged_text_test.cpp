@@ -74,4 +74,65 @@ TEST_F(TaggedTextTest, UnclosedTagRaisesAndImagesWithoutPicturesAreBoxes) {
   EXPECT_EQ(ParseTagColor("clRed"), clRed);
 }
 
+// A picture whose stream holds its width and height as two bytes; a first byte 0 cannot be read.
+class TTinyGraphic : public TGraphic {
+public:
+  void Draw(TCanvas&, const TRect&) override {}
+  void LoadFromStream(TStream& Stream) override {
+    uint8_t b[2] = {};
+    Stream.ReadBuffer(b, 2);
+    if (b[0] == 0) throw Exception("bad picture");
+    FW = b[0];
+    FH = b[1];
+  }
+  void SaveToStream(TStream&) override {}
+  int Width() const override { return FW; }
+  int Height() const override { return FH; }
+  void SetWidth(int V) override { FW = V; }
+  void SetHeight(int V) override { FH = V; }
+  bool Empty() const override { return FW == 0; }
+  std::unique_ptr<TGraphic> NewSame() const override { return std::make_unique<TTinyGraphic>(); }
+
+private:
+  int FW = 0, FH = 0;
+};
+
+TEST_F(TaggedTextTest, ImagesFromTheHooksMoveTheTextOrFallBackToTheBox) {
+  std::vector<std::string> asked;
+  TaggedGraphicFactory() = [&](const std::string& Ext) -> std::unique_ptr<TGraphic> {
+    asked.push_back(Ext);
+    if (Ext != "PIC") return nullptr;
+    return std::make_unique<TTinyGraphic>();
+  };
+  TaggedImageLoader() = [](const std::string& Source, TStream& Stream) {
+    if (Source == "missing.pic") return 1;
+    if (Source == "empty.pic") return 0;
+    const uint8_t b[2] = {uint8_t(Source == "bad.pic" ? 0 : 20), 30};
+    Stream.WriteBuffer(b, 2);
+    return 0;
+  };
+  struct Case {
+    std::string Text;
+    bool Box;
+    std::string After;  // where the following text lands
+  } cases[] = {
+      {"<IMG SRC=\"a.pic\">t", false, "text 25 37 t"},          // moved by the picture's 20 x 30
+      {"<IMG SRC=a.pic WIDTH=8 HEIGHT=9>t", false, "text 13 16 t"},  // by the given size
+      {"<IMG SRC=a.bmp>t", true, "text 5 7 t"},                   // no picture for the extension
+      {"<IMG SRC=missing.pic>t", true, "text 5 7 t"},             // the loader fails
+      {"<IMG SRC=empty.pic>t", true, "text 5 7 t"},               // nothing loaded
+      {"<IMG SRC=bad.pic>t", true, "text 5 7 t"},                 // the picture cannot be read
+  };
+  for (const Case& k : cases) {
+    C.Log.clear();
+    DrawTaggedText(C, F, 5, 7, k.Text);
+    const bool box = std::find(C.Log.begin(), C.Log.end(), "pen 0000FF 1") != C.Log.end();
+    EXPECT_EQ(box, k.Box) << k.Text;
+    EXPECT_EQ(Texts(), std::vector<std::string>{k.After}) << k.Text;
+  }
+  EXPECT_EQ(asked.front(), "PIC");
+  TaggedGraphicFactory() = nullptr;
+  TaggedImageLoader() = nullptr;
+}
+
 }  // namespace

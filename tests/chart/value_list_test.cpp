@@ -1,5 +1,9 @@
 #include "chart/value_list.h"
 
+#include "chart/chart_messages.h"
+#include "classlib/filer.h"
+#include "classlib/streams.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -157,6 +161,38 @@ TEST(ValueList, AssignCopiesSettingsNotValues) {
   TPersistent other;
   target.Assign(&other);  // not a value list: nothing happens
   EXPECT_EQ(target.Order, loDescending);
+}
+
+// A stored value list: its published settings by name, and the legacy Multiplier, which is read,
+// dropped, and reported as obsolete unless it is 1.
+TEST(ValueList, StoredSettingsAndTheObsoleteMultiplier) {
+  RegisterValueListClass();
+  std::vector<std::string> boxes;
+  auto keep = ChartErrorBoxHandler();
+  ChartErrorBoxHandler() = [&](const std::string& Text) { boxes.push_back(Text); };
+  TChartValueList list(nullptr, "Y");
+  TMemoryStream stream;
+  {
+    TWriter w(stream);
+    w.WritePropName("Order");
+    w.WriteIdent("loDescending");
+    w.WritePropName("ValueSource");
+    w.WriteString("Speed");
+    w.WritePropName("DateTime");
+    w.WriteBoolean(true);
+    w.WritePropName("Multiplier");
+    w.WriteFloat(1);
+    w.WritePropName("Multiplier");
+    w.WriteFloat(2.5);
+  }
+  stream.SetPosition(0);
+  TReader r(stream);
+  for (int i = 0; i < 5; ++i) r.ReadProperty(&list);
+  ChartErrorBoxHandler() = keep;
+  EXPECT_EQ(list.Order, loDescending);
+  EXPECT_EQ(list.ValueSource(), "Speed");
+  EXPECT_TRUE(list.DateTime());
+  EXPECT_EQ(boxes, std::vector<std::string>{chartmsg::MultiplierObsolete});
 }
 
 TEST(LabelsList, StaysEmptyUntilFirstLabelThenPads) {
