@@ -35,7 +35,10 @@ TEST(ChartUnit, FinishFreesTheSeriesTypesButNotTheToolTypes) {
     ~TEntry() override { FFreed = true; }
     bool& FFreed;
   };
-  StartChartUnit();  // one more start than finish: the unit stays
+  // Two starts: the first finish leaves the unit, whether or not earlier tests of this
+  // process started it too.
+  StartChartUnit();
+  StartChartUnit();
   EXPECT_EQ(ColorPaletteNames()[4], chartmsg::PaletteNames[4]);
   bool seriesFreed = false, toolFreed = false;
   TEntry tool(toolFreed);
@@ -43,7 +46,8 @@ TEST(ChartUnit, FinishFreesTheSeriesTypesButNotTheToolTypes) {
   ToolTypeRegistry().Add(&tool);
   FinishChartUnit();
   EXPECT_FALSE(seriesFreed);
-  for (int k = 0; k < 100 && !seriesFreed; ++k) FinishChartUnit();  // back to the start count
+  for (int k = 0; k < 100 && !seriesFreed; ++k) FinishChartUnit();  // down to the last finish
+  EXPECT_TRUE(seriesFreed);
   EXPECT_FALSE(toolFreed);
   // used again, the registries come back empty
   EXPECT_EQ(SeriesTypeRegistry().Count(), 0);
