@@ -2,6 +2,9 @@
 // Shared set-up for class-library window tests: a headless screen and the application objects.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "classlib/extctrls.h"
@@ -57,6 +60,23 @@ class VisualTest : public ::testing::Test {
     GetWindowRect(F->Handle(), &wr);
     TPoint s = F->ClientToScreen(TPoint(X, Y));
     return POINT{s.X - wr.left, s.Y - wr.top};
+  }
+  // With ORVALIN_SHOT_DIR set, the image of F's window goes to <dir>/<Name>.ppm for looking at.
+  static void Shot(TCustomForm* F, const char* Name) {
+    const char* Dir = std::getenv("ORVALIN_SHOT_DIR");
+    if (!Dir) return;
+    Pump();
+    const uint32_t* px = nullptr;
+    int w = 0, h = 0;
+    if (!GetWindowSurface(GetAncestor(F->Handle(), GA_ROOT), &px, &w, &h)) return;
+    FILE* Out = std::fopen((std::string(Dir) + "/" + Name + ".ppm").c_str(), "wb");
+    if (!Out) return;
+    std::fprintf(Out, "P6\n%d %d\n255\n", w, h);
+    for (int i = 0; i < w * h; ++i) {
+      const unsigned char rgb[3] = {uint8_t(px[i] >> 16), uint8_t(px[i] >> 8), uint8_t(px[i])};
+      std::fwrite(rgb, 1, 3, Out);
+    }
+    std::fclose(Out);
   }
   static uint32_t Rgb(COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); }
   THeadlessDisplay* Display = nullptr;

@@ -26,23 +26,6 @@ protected:
       return std::string(Data);
     });
   }
-  // With ORVALIN_SHOT_DIR set, the window's image goes to <dir>/<Name>.ppm for looking at.
-  static void Shot(TCustomForm* F, const char* Name) {
-    const char* Dir = std::getenv("ORVALIN_SHOT_DIR");
-    if (!Dir) return;
-    Pump();
-    const uint32_t* Px = nullptr;
-    int W = 0, H = 0;
-    if (!GetWindowSurface(GetAncestor(F->Handle(), GA_ROOT), &Px, &W, &H)) return;
-    FILE* Out = std::fopen((std::string(Dir) + "/" + Name + ".ppm").c_str(), "wb");
-    if (!Out) return;
-    std::fprintf(Out, "P6\n%d %d\n255\n", W, H);
-    for (int I = 0; I < W * H; ++I) {
-      unsigned char Rgb[3] = {uint8_t(Px[I] >> 16), uint8_t(Px[I] >> 8), uint8_t(Px[I])};
-      std::fwrite(Rgb, 1, 3, Out);
-    }
-    std::fclose(Out);
-  }
   template <class T>
   T* Make() {
     auto* W = new T(nullptr);

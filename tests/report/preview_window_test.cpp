@@ -22,26 +22,6 @@
 
 namespace {
 
-// With ORVALIN_SHOT_DIR set, the window's image goes to <dir>/<Name>.ppm for looking at.
-void Shot(TCustomForm* F, const char* Name) {
-  const char* Dir = std::getenv("ORVALIN_SHOT_DIR");
-  if (!Dir) return;
-  Application->ProcessMessages();
-  PumpMessagesUntilIdle();
-  const uint32_t* px = nullptr;
-  int w = 0, h = 0;
-  if (!GetWindowSurface(GetAncestor(F->Handle(), GA_ROOT), &px, &w, &h)) return;
-  std::string Path = std::string(Dir) + "/" + Name + ".ppm";
-  FILE* Out = std::fopen(Path.c_str(), "wb");
-  if (!Out) return;
-  std::fprintf(Out, "P6\n%d %d\n255\n", w, h);
-  for (int i = 0; i < w * h; ++i) {
-    unsigned char rgb[3] = {uint8_t(px[i] >> 16), uint8_t(px[i] >> 8), uint8_t(px[i])};
-    std::fwrite(rgb, 1, 3, Out);
-  }
-  std::fclose(Out);
-}
-
 // ---- the preview window
 
 class PreviewWindowTest : public VisualTest {
