@@ -29,6 +29,46 @@ std::string ValuesX = "X";
 std::string ValuesY = "Y";
 std::string SeriesTitlePrefix = "Series";
 std::string StyleNormal = "Normal";
+
+std::string FilterAntialias = "Antialias";
+std::string FilterPercent = "Percent";
+std::string FilterSmooth = "Smooth";
+std::string FilterBlur = "Blur";
+std::string FilterWidth = "Width";
+std::string FilterHeight = "Height";
+std::string FilterResize = "Resize";
+std::string FilterLeft = "Left";
+std::string FilterTop = "Top";
+std::string FilterCrop = "Crop";
+std::string FilterInvert = "Invert";
+std::string FilterGrayScale = "Gray scale";
+std::string FilterMosaic = "Mosaic";
+std::string FilterFlip = "Flip";
+std::string FilterReverse = "Reverse";
+std::string FilterBrightness = "Brightness";
+std::string FilterColor = "Color";
+std::string FilterHueLumSat = "Hue,Lum,Sat";
+std::string FilterSharpen = "Sharpen";
+std::string FilterGamma = "Gamma correction";
+std::string FilterEmboss = "Emboss";
+std::string FilterContrast = "Contrast";
+std::string FilterRotate = "Rotate";
+std::string FilterBack = "Back";
+std::string FilterAutosize = "Autosize";
+std::string FilterMirror = "Mirror";
+std::string FilterColumns = "Columns";
+std::string FilterRows = "Rows";
+std::string FilterTile = "Tile";
+std::string FilterBevel = "Bevel";
+std::string FilterZoom = "Zoom";
+std::string StyleNoBorder = "No Border";
+std::string StyleColors = "Colors";
+std::string StyleMarks = "Marks";
+std::string StyleStairs = "Stairs";
+std::string StylePoints = "Points";
+std::string StyleHeight = "Height";
+std::string StyleHollow = "Hollow";
+std::string StyleOutline = "Outline";
 }  // namespace chartmsg
 
 std::string FormatChartMessage(const std::string& Text, std::initializer_list<std::string> Args) {
