@@ -263,6 +263,7 @@ int TSeriesMarks::MarkTextWidth(int i) {
     widest = std::max(widest, c->MeasureTextWidth(t.substr(start, end == std::string::npos ? end : end - start)));
     if (end == std::string::npos) break;
     start = end + 1;
+    if (start < t.size() && t[start] == '\n') ++start;  // an item's line break is CR LF
   }
   return widest;
 }
