@@ -336,6 +336,7 @@ void TSeriesMarks::Assign(TPersistent* Source) {
   Transparent = m->Transparent;
   Frame.Assign(&m->Frame);
   Font.Assign(&m->Font);
+  ShapeStyle = m->ShapeStyle;
   Shadow = m->Shadow;
   FSeries->Repaint();
 }
@@ -387,6 +388,7 @@ void RegisterMarksClasses() {
       .Field("Color", &TSeriesMarks::Color).Default(TColor(0xFF000018))
       .Property("DrawEvery", &TSeriesMarks::DrawEvery, &TSeriesMarks::SetDrawEvery).Default(1)
       .Field("MultiLine", &TSeriesMarks::MultiLine).Default(false)
+      .Field("ShapeStyle", &TSeriesMarks::ShapeStyle).Default(fosRectangle)
       .Field("Style", &TSeriesMarks::Style).Default(smsLabel)
       .Field("Transparent", &TSeriesMarks::Transparent).Default(false)
       .Field("Visible", &TSeriesMarks::Visible).Default(false);
@@ -447,14 +449,19 @@ void TSeriesMarks::DrawMark(int Index, const TSeriesMarkPosition& P, const std::
   c->ApplyPen(Frame, Frame.Color());
   const TRect r(P.BoxTopLeft.X, P.BoxTopLeft.Y, P.BoxTopLeft.X + P.BoxWidth, P.BoxTopLeft.Y + P.BoxHeight);
   const int angle = Angle % 360;
-  if (!transparent && angle == 0) Shadow.DrawRect(c, r);
+  const TChartObjectShapeStyle style = item ? item->ShapeStyle : ShapeStyle;
+  if (!transparent && angle == 0) (item ? item->Shadow : Shadow).DrawRect(c, r, style == fosEllipse);
   if (!transparent || Frame.Visible()) {
     if (angle != 0) {
       // the box turned with its text about its centre
       const auto corners = RotatedCorners(r, angle);
       c->DrawPolygon(std::vector<TPoint>(corners.begin(), corners.end()));
     } else {
-      c->DrawRectangle(r);
+      switch (style) {
+        case fosEllipse: c->DrawEllipse(r); break;
+        case fosRoundRectangle: c->DrawRoundRectangle(r, 16, 16); break;
+        default: c->DrawRectangle(r); break;
+      }
     }
   }
   // the fill gradient inside the frame

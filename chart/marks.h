@@ -160,6 +160,8 @@ public:
   bool Transparent = false;
   TChartPen Frame;
   TPlotFont Font;
+  // The outline of the boxes (an item may have its own).
+  TChartObjectShapeStyle ShapeStyle = fosRectangle;
   TMargins Margins;
   // The boxes' drop shadow (grey, 3 pixels).
   TShapeShadow Shadow;

@@ -102,6 +102,27 @@ TEST_F(ChartTest, MarkSymbolWidensTheBoxAndPushesTheText) {
   }
 }
 
+// A box is drawn in the outline of its item, or of the marks beyond the items. Point 0 lies
+// below the item count: reading its text gave its empty entry an item of default settings.
+TEST_F(ChartTest, MarkBoxesTakeTheShapeOfTheirItem) {
+  TLineSeries* s = AddSeries(clRed);
+  TRecordingCanvas* rec = Record();
+  for (int i = 0; i < 3; ++i) s->AddPointXY(i, i, "m");
+  s->Marks->Visible = true;
+  s->Marks->ShapeStyle = fosEllipse;
+  s->Marks->MarkItem(1).ShapeStyle = fosRectangle;
+  Chart->DrawTo(nullptr, TRect(0, 0, 400, 250));
+  ASSERT_EQ(s->Marks->Positions.size(), 3u);
+  const char* expected[] = {"rect", "rect", "ellipse"};
+  for (int i = 0; i < 3; ++i) {
+    const TSeriesMarkPosition& p = *s->Marks->Positions[size_t(i)];
+    const std::string box = std::string(expected[i]) + " " + std::to_string(p.BoxTopLeft.X) + " " +
+                            std::to_string(p.BoxTopLeft.Y) + " " + std::to_string(p.BoxTopLeft.X + p.BoxWidth) +
+                            " " + std::to_string(p.BoxTopLeft.Y + p.BoxHeight);
+    EXPECT_NE(std::find(rec->Log.begin(), rec->Log.end(), box), rec->Log.end()) << box;
+  }
+}
+
 TEST_F(ChartTest, MarkTextWidthIsTheWidestLine) {
   TLineSeries* s = AddSeries(clRed);
   TRecordingCanvas* rec = Record();
