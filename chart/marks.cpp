@@ -464,9 +464,9 @@ void TSeriesMarks::DrawMark(int Index, const TSeriesMarkPosition& P, const std::
       }
     }
   }
-  // the fill gradient inside the frame
+  // the fill gradient inside the frame of a plain box
   TSeriesMarksGradient* gradient = item && item->HasGradient() ? item->Gradient() : FGradient.get();
-  if (!transparent && angle == 0 && gradient && gradient->Visible())
+  if (!transparent && angle == 0 && style == fosRectangle && gradient && gradient->Visible())
     gradient->DrawGradient(*c, TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1));
   TRect textBox = r;
   textBox.Left += 2;

@@ -111,15 +111,22 @@ TEST_F(ChartTest, MarkBoxesTakeTheShapeOfTheirItem) {
   s->Marks->Visible = true;
   s->Marks->ShapeStyle = fosEllipse;
   s->Marks->MarkItem(1).ShapeStyle = fosRectangle;
+  s->Marks->Gradient()->SetVisible(true);  // fills the plain boxes inside their frame
   Chart->DrawTo(nullptr, TRect(0, 0, 400, 250));
   ASSERT_EQ(s->Marks->Positions.size(), 3u);
   const char* expected[] = {"rect", "rect", "ellipse"};
   for (int i = 0; i < 3; ++i) {
     const TSeriesMarkPosition& p = *s->Marks->Positions[size_t(i)];
-    const std::string box = std::string(expected[i]) + " " + std::to_string(p.BoxTopLeft.X) + " " +
-                            std::to_string(p.BoxTopLeft.Y) + " " + std::to_string(p.BoxTopLeft.X + p.BoxWidth) +
-                            " " + std::to_string(p.BoxTopLeft.Y + p.BoxHeight);
-    EXPECT_NE(std::find(rec->Log.begin(), rec->Log.end(), box), rec->Log.end()) << box;
+    auto text = [&](const std::string& What, int Inset) {
+      return What + " " + std::to_string(p.BoxTopLeft.X + Inset) + " " + std::to_string(p.BoxTopLeft.Y + Inset) +
+             " " + std::to_string(p.BoxTopLeft.X + p.BoxWidth - Inset) + " " +
+             std::to_string(p.BoxTopLeft.Y + p.BoxHeight - Inset);
+    };
+    EXPECT_NE(std::find(rec->Log.begin(), rec->Log.end(), text(expected[i], 0)), rec->Log.end()) << i;
+    const std::string fill = text("gradient", 1);
+    const bool filled = std::any_of(rec->Log.begin(), rec->Log.end(),
+                                    [&](const std::string& l) { return l.rfind(fill, 0) == 0; });
+    EXPECT_EQ(filled, i < 2) << i;
   }
 }
 
