@@ -172,6 +172,9 @@ public:
   void SetCallout(const TMarksCallout* Value);
   TMarksCallout* GetCallout() { return Callout(); }
   void SetCalloutObject(TMarksCallout* Value) { SetCallout(Value); }
+  // The callout's arrow pen (the callout is made on first use).
+  TWhitePen& Arrow() { return Callout()->Arrow; }
+  void SetArrow(const TChartPen& Value) { Callout()->Arrow.Assign(const_cast<TChartPen*>(&Value)); }
   int ArrowLength() { return Callout()->Length(); }
   void SetArrowLength(int Value) { Callout()->SetLength(Value); }
   // Lifts a laid-out mark by the callout's length and distance, when there is a callout.

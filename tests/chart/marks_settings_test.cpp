@@ -47,6 +47,11 @@ TEST(MarksSettings, SymbolAndGradientStartAsTheirDefaults) {
   ASSERT_TRUE(other.Marks->HasSymbol() && other.Marks->HasGradient());
   EXPECT_TRUE(other.Marks->Gradient()->Visible());
   EXPECT_TRUE(other.Marks->Symbol()->Transparent);
+  // the arrow of the marks is the callout's, made on first use
+  TChartSeries arrows;
+  arrows.Marks->Arrow().SetColor(clRed);
+  ASSERT_TRUE(arrows.Marks->HasCallout());
+  EXPECT_EQ(arrows.Marks->Callout()->Arrow.Color(), clRed);
   other.Marks->SetSymbol(nullptr);
   other.Marks->SetGradient(nullptr);
   EXPECT_FALSE(other.Marks->HasSymbol() || other.Marks->HasGradient());
