@@ -757,7 +757,9 @@ void RegisterChartClasses() {
       .Property("Title", &TCustomChartSeries::Title, &TCustomChartSeries::SetTitle).Default(std::string());
   RegisterMarksClasses();
   DefineClass<TChartSeries, TCustomChartSeries>("TChartSeries")
-      .ObjectProperty("Marks", [](TChartSeries* S) { return S->Marks.get(); }, nullptr);
+      .Property("ColorSource", &TChartSeries::ColorSource, &TChartSeries::SetColorSource).Default(std::string())
+      .ObjectProperty("Marks", [](TChartSeries* S) { return S->Marks.get(); }, nullptr)
+      .Property("XLabelsSource", &TChartSeries::XLabelsSource, &TChartSeries::SetXLabelsSource).Default(std::string());
   RegisterLineSeriesClasses();
   RegisterValueListClass();
   RegisterSeriesLinkClasses();

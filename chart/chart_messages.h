@@ -40,6 +40,39 @@ extern std::string StyleStairs, StylePoints, StyleHeight, StyleHollow, StyleColo
     StyleOutline;
 // The names of the colour palettes, index 0 the default colours.
 extern std::vector<std::string> PaletteNames;
+
+// Names and editor captions of the bitmap filters.
+extern std::string FilterAntialias;         // "Antialias"
+extern std::string FilterPercent;           // "Percent"
+extern std::string FilterSmooth;            // "Smooth"
+extern std::string FilterBlur;              // "Blur"
+extern std::string FilterWidth;             // "Width"
+extern std::string FilterHeight;            // "Height"
+extern std::string FilterResize;            // "Resize"
+extern std::string FilterLeft;              // "Left"
+extern std::string FilterTop;               // "Top"
+extern std::string FilterCrop;              // "Crop"
+extern std::string FilterInvert;            // "Invert"
+extern std::string FilterGrayScale;         // "Gray scale"
+extern std::string FilterMosaic;            // "Mosaic"
+extern std::string FilterFlip;              // "Flip"
+extern std::string FilterReverse;           // "Reverse"
+extern std::string FilterBrightness;        // "Brightness"
+extern std::string FilterColor;             // "Color"
+extern std::string FilterHueLumSat;         // "Hue,Lum,Sat"
+extern std::string FilterSharpen;           // "Sharpen"
+extern std::string FilterGamma;             // "Gamma correction"
+extern std::string FilterEmboss;            // "Emboss"
+extern std::string FilterContrast;          // "Contrast"
+extern std::string FilterRotate;            // "Rotate"
+extern std::string FilterBack;              // "Back"
+extern std::string FilterAutosize;          // "Autosize"
+extern std::string FilterMirror;            // "Mirror"
+extern std::string FilterColumns;           // "Columns"
+extern std::string FilterRows;              // "Rows"
+extern std::string FilterTile;              // "Tile"
+extern std::string FilterBevel;             // "Bevel"
+extern std::string FilterZoom;              // "Zoom"
 }  // namespace chartmsg
 
 // A text of the table with its "%d" and "%s" filled in order.

@@ -106,7 +106,7 @@ void RegisterFilterClass(const std::string& Name) {
 class TResizeFilter : public TPlotFilter {
 public:
   int Width = 0, Height = 0;
-  std::string FilterName() const override { return "Resize"; }
+  std::string FilterName() const override { return chartmsg::FilterResize; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart_messages.h"
 #include "chart/chart_types.h"
 
 struct TFilterBitmap {
@@ -57,7 +58,7 @@ private:
 
 class TInvertFilter : public TPlotFilter {
 public:
-  std::string FilterName() const override { return "Invert"; }
+  std::string FilterName() const override { return chartmsg::FilterInvert; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 
@@ -65,7 +66,7 @@ enum TGrayMethod { gmSimple, gmEye, gmEye2 };
 class TGrayScaleFilter : public TPlotFilter {
 public:
   TGrayMethod Method = gmSimple;
-  std::string FilterName() const override { return "Gray scale"; }
+  std::string FilterName() const override { return chartmsg::FilterGrayScale; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 
@@ -76,38 +77,38 @@ public:
 };
 class TBrightnessFilter : public TAmountFilter {
 public:
-  std::string FilterName() const override { return "Brightness"; }
+  std::string FilterName() const override { return chartmsg::FilterBrightness; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 class TContrastFilter : public TAmountFilter {
 public:
-  std::string FilterName() const override { return "Contrast"; }
+  std::string FilterName() const override { return chartmsg::FilterContrast; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 class TGammaCorrectionFilter : public TAmountFilter {
 public:
   TGammaCorrectionFilter() { Amount = 70; }
-  std::string FilterName() const override { return "Gamma correction"; }
+  std::string FilterName() const override { return chartmsg::FilterGamma; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 class TMosaicFilter : public TAmountFilter {
 public:
   TMosaicFilter() { Amount = 8; }
-  std::string FilterName() const override { return "Mosaic"; }
+  std::string FilterName() const override { return chartmsg::FilterMosaic; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 
 class TColorFilter : public TPlotFilter {
 public:
   int Red = 0, Green = 0, Blue = 0;
-  std::string FilterName() const override { return "Color"; }
+  std::string FilterName() const override { return chartmsg::FilterColor; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 
 class THueLumSatFilter : public TPlotFilter {
 public:
   int Hue = 0, Luminance = 0, Saturation = 0;
-  std::string FilterName() const override { return "Hue,Lum,Sat"; }
+  std::string FilterName() const override { return chartmsg::FilterHueLumSat; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 void RgbToHls(int R, int G, int B, int& H, int& L, int& S);
@@ -122,40 +123,40 @@ public:
 class TBlurFilter : public TConvolveFilter {
 public:
   int Amount = 1, Steps = 1;
-  std::string FilterName() const override { return "Blur"; }
+  std::string FilterName() const override { return chartmsg::FilterBlur; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 class TSharpenFilter : public TConvolveFilter {
 public:
-  std::string FilterName() const override { return "Sharpen"; }
+  std::string FilterName() const override { return chartmsg::FilterSharpen; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 class TEmbossFilter : public TConvolveFilter {
 public:
-  std::string FilterName() const override { return "Emboss"; }
+  std::string FilterName() const override { return chartmsg::FilterEmboss; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 class TSoftenFilter : public TConvolveFilter {
 public:
-  std::string FilterName() const override { return "Antialias"; }
+  std::string FilterName() const override { return chartmsg::FilterAntialias; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 
 class TBevelFilter : public TPlotFilter {
 public:
   int Bright = 64, Size = 15;
-  std::string FilterName() const override { return "Bevel"; }
+  std::string FilterName() const override { return chartmsg::FilterBevel; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 
 class TFlipFilter : public TPlotFilter {
 public:
-  std::string FilterName() const override { return "Flip"; }
+  std::string FilterName() const override { return chartmsg::FilterFlip; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 class TReverseFilter : public TPlotFilter {
 public:
-  std::string FilterName() const override { return "Reverse"; }
+  std::string FilterName() const override { return chartmsg::FilterReverse; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 
@@ -164,7 +165,7 @@ class TMirrorFilter : public TPlotFilter {
 public:
   bool RegionAllowed() const override { return false; }
   TMirrorDirection Direction = mdDown;
-  std::string FilterName() const override { return "Mirror"; }
+  std::string FilterName() const override { return chartmsg::FilterMirror; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 
@@ -173,7 +174,7 @@ public:
   double Angle = 0;
   bool AutoSize = true;
   TColor BackColor = clWhite;
-  std::string FilterName() const override { return "Rotate"; }
+  std::string FilterName() const override { return chartmsg::FilterRotate; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 
@@ -181,7 +182,7 @@ class TCropFilter : public TPlotFilter {
 public:
   int Left = 0, Top = 0, Width = 0, Height = 0;
   bool Smooth = false;
-  std::string FilterName() const override { return "Crop"; }
+  std::string FilterName() const override { return chartmsg::FilterCrop; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 
@@ -189,7 +190,7 @@ class TZoomFilter : public TPlotFilter {
 public:
   double Percent = 10;
   bool Smooth = false;
-  std::string FilterName() const override { return "Zoom"; }
+  std::string FilterName() const override { return chartmsg::FilterZoom; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
   // The crop the zoom runs for the rectangle (exposed for inspection).
   TCropFilter CropFor(const TFilterRect& R, int X0, int Y0) const;
@@ -198,7 +199,7 @@ public:
 class TTileFilter : public TPlotFilter {
 public:
   int NumCols = 3, NumRows = 3;
-  std::string FilterName() const override { return "Tile"; }
+  std::string FilterName() const override { return chartmsg::FilterTile; }
   void FilterRect(TFilterBitmap& B, TFilterRect R) override;
 };
 

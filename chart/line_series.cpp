@@ -823,13 +823,15 @@ void TLineSeries::Assign(TPersistent* Source) {
   FDrawsLine = true;
 }
 
-std::vector<std::string> TLineSeries::ListSubStyles() {
+std::vector<std::string> TLineSeries::ListSubStyles() const {
   using namespace chartmsg;
   return {StyleNormal, StyleStairs, StylePoints, StyleHeight, StyleHollow,
           StyleColors, StyleMarks,  StyleNoBorder, StyleOutline};
 }
 
-void TLineSeries::ApplySubStyle(TLineSeries* S, int Index) {
+void TLineSeries::ApplySubStyle(TChartSeries* Series, int Index) {
+  auto* S = dynamic_cast<TLineSeries*>(Series);
+  if (!S) return;
   switch (Index) {
     case 1: S->SetStairs(true); break;
     case 2: S->Pointer.SetVisible(true); break;

@@ -149,8 +149,8 @@ public:
   // never fills an area.
   void Assign(TPersistent* Source) override;
   // The sub-styles a series of this kind offers, and applying style k to a series.
-  static std::vector<std::string> ListSubStyles();
-  static void ApplySubStyle(TLineSeries* S, int Index);
+  std::vector<std::string> ListSubStyles() const override;
+  void ApplySubStyle(TChartSeries* Series, int Index) override;
 };
 
 // Makes TCustomLineSeries, TCustomSeries and TLineSeries and their published settings known to

@@ -126,7 +126,40 @@ void TMarksCallout::ApplyArrowLength(TSeriesMarkPosition& P) const {
   P.AnchorPoint.Y -= FDistance;
 }
 
+// ---- the symbol and the gradient of the boxes ----
+
+TSeriesMarksSymbol::TSeriesMarksSymbol(TCustomPlotPanel* Chart) : TPlotCustomShape(Chart) {
+  SetVisible(false);
+  Transparent = false;
+  Shadow.SetShadowDefaults(Shadow.Color(), 1);
+}
+
+TSeriesMarksGradient::TSeriesMarksGradient(TNotifyEvent OnChange) : TPlotGradient(nullptr) {
+  // the defaults are set before anyone listens
+  SetDirection(gdRightLeft);
+  SetEndColor(clWhite);
+  SetStartColor(TColor(0xC0C0C0));
+  FOnChange = std::move(OnChange);
+}
+
 // ---- the items of single points ----
+
+TMarksItem::TMarksItem() {
+  Shadow.Color = TColor(0x808080);
+  Shadow.SetSize(3);
+}
+
+TMarksItem::~TMarksItem() = default;
+
+TSeriesMarksGradient* TMarksItem::Gradient() {
+  if (!FGradient) FGradient = std::make_unique<TSeriesMarksGradient>();
+  return FGradient.get();
+}
+
+void TMarksItem::SetGradient(TCustomPlotGradient* Value) {
+  if (!Value) FGradient.reset();
+  else if (Value != FGradient.get()) Gradient()->Assign(Value);
+}
 
 void TMarksItem::DefineProperties(TFiler* Filer) {
   TPersistent::DefineProperties(Filer);
@@ -154,6 +187,12 @@ void TMarksItem::Assign(TPersistent* Source) {
   Color = s->Color;
   Transparent = s->Transparent;
   Font.Assign(&s->Font);
+  Bevel = s->Bevel;
+  BevelWidth = s->BevelWidth;
+  ShapeStyle = s->ShapeStyle;
+  Transparency = s->Transparency;
+  Shadow = s->Shadow;
+  SetGradient(s->FGradient.get());
 }
 
 // ---- marks ----
@@ -180,6 +219,53 @@ void TSeriesMarks::SetCallout(const TMarksCallout* Value) {
   } else if (Value != FCallout.get()) {
     Callout()->Assign(*Value);
   }
+}
+
+TSeriesMarksSymbol* TSeriesMarks::Symbol() {
+  if (!FSymbol) FSymbol = std::make_unique<TSeriesMarksSymbol>(FSeries->ParentChart());
+  return FSymbol.get();
+}
+
+void TSeriesMarks::SetSymbol(const TSeriesMarksSymbol* Value) {
+  if (!Value) {
+    FSymbol.reset();
+    FSeries->Repaint();
+  } else if (Value != FSymbol.get()) {
+    Symbol()->Assign(const_cast<TSeriesMarksSymbol*>(Value));
+    FSeries->Repaint();
+  }
+}
+
+TSeriesMarksGradient* TSeriesMarks::Gradient() {
+  if (!FGradient) FGradient = std::make_unique<TSeriesMarksGradient>([this](TObject*) { FSeries->Repaint(); });
+  return FGradient.get();
+}
+
+void TSeriesMarks::SetGradient(TCustomPlotGradient* Value) {
+  if (!Value) {
+    FGradient.reset();
+    FSeries->Repaint();
+  } else if (Value != FGradient.get()) {
+    Gradient()->Assign(Value);
+  }
+}
+
+int TSeriesMarks::MarkTextWidth(int i) {
+  TCustomAxisPanel* chart = FSeries->ParentChart();
+  if (!chart) return 0;
+  TPlotCanvas* c = chart->Canvas3D();
+  c->ApplyFont(Font);
+  const std::string t = FSeries->MarkText(i);
+  int widest = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = t.find('\r', start);
+    widest = std::max(widest, c->MeasureTextWidth(t.substr(start, end == std::string::npos ? end : end - start)));
+    if (end == std::string::npos) break;
+    start = end + 1;
+    if (start < t.size() && t[start] == '\n') ++start;  // an item's line break is CR LF
+  }
+  return widest;
 }
 
 void TSeriesMarks::ApplyArrowLength(TSeriesMarkPosition& Position) const {
@@ -234,6 +320,8 @@ void TSeriesMarks::Assign(TPersistent* Source) {
   if (!m) return TPersistent::Assign(Source);
   Angle = m->Angle;
   SetCallout(m->FCallout.get());
+  SetSymbol(m->FSymbol.get());
+  SetGradient(m->FGradient.get());
   Clip = m->Clip;
   FDrawEvery = m->FDrawEvery;
   Style = m->Style;
@@ -248,6 +336,7 @@ void TSeriesMarks::Assign(TPersistent* Source) {
   Transparent = m->Transparent;
   Frame.Assign(&m->Frame);
   Font.Assign(&m->Font);
+  ShapeStyle = m->ShapeStyle;
   Shadow = m->Shadow;
   FSeries->Repaint();
 }
@@ -261,17 +350,45 @@ void RegisterMarksClasses() {
       "TSeriesMarksStyle", {"smsValue", "smsPercent", "smsLabel", "smsLabelPercent", "smsLabelValue", "smsLegend",
                             "smsPercentTotal", "smsLabelPercentTotal", "smsXValue", "smsXY", "smsSeriesTitle",
                             "smsPointIndex", "smsPercentRelative"});
+  if (!EnumInfoOf<TSeriesPointerStyle>())
+    RegisterEnum<TSeriesPointerStyle>(
+        "TSeriesPointerStyle", {"psRectangle", "psCircle", "psTriangle", "psDownTriangle", "psCross", "psDiagCross",
+                                "psStar", "psDiamond", "psSmallDot", "psNothing", "psLeftTriangle",
+                                "psRightTriangle", "psHexagon"});
+  if (!EnumInfoOf<TChartObjectShapeStyle>())
+    RegisterEnum<TChartObjectShapeStyle>("TChartObjectShapeStyle", {"fosRectangle", "fosRoundRectangle", "fosEllipse"});
+  RegisterEnum<TArrowHeadStyle>("TArrowHeadStyle", {"ahNone", "ahLine", "ahSolid"});
+  // The callouts: a layout keeps the arrow's head, the distance, the anchor pointer and the
+  // marks' arrow length. Visible is always written: a marks callout starts hidden, others shown.
+  DefineClass<TCallout, TPersistent>("TCallout")
+      .NoFactory()
+      .Property("ArrowHead", &TCallout::ArrowHead, &TCallout::SetArrowHead).Default(ahNone)
+      .Property("ArrowHeadSize", &TCallout::ArrowHeadSize, &TCallout::SetArrowHeadSize).Default(8)
+      .Property("Distance", &TCallout::Distance, &TCallout::SetDistance).Default(0)
+      .Property("Draw3D", &TCallout::GetDraw3D, &TCallout::SetDraw3D).Default(false)
+      .Property("InflateMargins", &TCallout::GetInflateMargins, &TCallout::SetInflateMargins).Default(true)
+      .Property("Style", &TCallout::GetStyle, &TCallout::SetStyle).Default(psRectangle)
+      .Property("Visible", &TCallout::GetVisible, &TCallout::SetVisible);
+  DefineClass<TMarksCallout, TCallout>("TMarksCallout")
+      .NoFactory()
+      .Property("Length", &TMarksCallout::Length, &TMarksCallout::SetLength).Default(8);
   DefineClass<TMarksItem, TPersistent>("TMarksItem")
+      .Field("Bevel", &TMarksItem::Bevel).Default(TBevelCut::bvNone)
+      .Field("BevelWidth", &TMarksItem::BevelWidth).Default(2)
       .Property("Color", &TMarksItem::GetColor, &TMarksItem::SetColor).Default(TColor(0xFF000018))
       .ObjectProperty("Font", &TMarksItem::GetFont, &TMarksItem::SetFont)
+      .Field("ShapeStyle", &TMarksItem::ShapeStyle).Default(fosRectangle)
+      .Field("Transparency", &TMarksItem::Transparency).Default(0)
       .Field("Transparent", &TMarksItem::Transparent).Default(false);
   DefineClass<TSeriesMarks, TPersistent>("TSeriesMarks")
       .NoFactory()
       .Field("Angle", &TSeriesMarks::Angle).Default(0)
+      .ObjectProperty("Callout", &TSeriesMarks::GetCallout, &TSeriesMarks::SetCalloutObject)
       .Field("Clip", &TSeriesMarks::Clip).Default(false)
       .Field("Color", &TSeriesMarks::Color).Default(TColor(0xFF000018))
       .Property("DrawEvery", &TSeriesMarks::DrawEvery, &TSeriesMarks::SetDrawEvery).Default(1)
       .Field("MultiLine", &TSeriesMarks::MultiLine).Default(false)
+      .Field("ShapeStyle", &TSeriesMarks::ShapeStyle).Default(fosRectangle)
       .Field("Style", &TSeriesMarks::Style).Default(smsLabel)
       .Field("Transparent", &TSeriesMarks::Transparent).Default(false)
       .Field("Visible", &TSeriesMarks::Visible).Default(false);
@@ -309,6 +426,7 @@ void TSeriesMarks::LayoutMark(const std::string& Text, int X, int Y, TSeriesMark
   Margins.ComputeMargins(w, h, f);
   w += Margins.HorizMarginTotal();
   h += Margins.VertMarginTotal();
+  if (FSymbol && FSymbol->ShowsSymbol()) w += f - 4;
   const int grow = Frame.Visible() ? Frame.Width() - 1 : 1;
   w += grow;
   h += grow;
@@ -316,12 +434,13 @@ void TSeriesMarks::LayoutMark(const std::string& Text, int X, int Y, TSeriesMark
   P.BoxHeight = h;
   P.ArrowEnd = P.AnchorPoint = TPoint(X, Y);
   P.BoxTopLeft = TPoint(X - w / 2, Y - h + 1);
+  if (FSymbol) FSymbol->Bounds = TRect(P.BoxTopLeft.X + 2, P.BoxTopLeft.Y + 2, P.BoxTopLeft.X + 2 + f, P.BoxTopLeft.Y + 2 + f);
 }
 
 void TSeriesMarks::DrawMark(int Index, const TSeriesMarkPosition& P, const std::string& Text) {
   TCustomAxisPanel* chart = FSeries->ParentChart();
   TPlotCanvas* c = chart->Canvas3D();
-  const TMarksItem* item = Index >= 0 && Index < int(Items.size()) ? Items[size_t(Index)].get() : nullptr;
+  TMarksItem* item = Index >= 0 && Index < int(Items.size()) ? Items[size_t(Index)].get() : nullptr;
   const bool transparent = item ? item->Transparent : Transparent;
   if (FCallout && (FCallout->Visible() || FCallout->Arrow.Visible()))
     FCallout->DrawCallout(*c, FSeries->PointColor(Index), P.AnchorPoint, P.BendPoint, P.ArrowEnd, 0, P.HasBend,
@@ -330,27 +449,48 @@ void TSeriesMarks::DrawMark(int Index, const TSeriesMarkPosition& P, const std::
   c->ApplyPen(Frame, Frame.Color());
   const TRect r(P.BoxTopLeft.X, P.BoxTopLeft.Y, P.BoxTopLeft.X + P.BoxWidth, P.BoxTopLeft.Y + P.BoxHeight);
   const int angle = Angle % 360;
-  if (!transparent && angle == 0) Shadow.DrawRect(c, r);
+  const TChartObjectShapeStyle style = item ? item->ShapeStyle : ShapeStyle;
+  if (!transparent && angle == 0) (item ? item->Shadow : Shadow).DrawRect(c, r, style == fosEllipse);
   if (!transparent || Frame.Visible()) {
     if (angle != 0) {
       // the box turned with its text about its centre
       const auto corners = RotatedCorners(r, angle);
       c->DrawPolygon(std::vector<TPoint>(corners.begin(), corners.end()));
     } else {
-      c->DrawRectangle(r);
+      switch (style) {
+        case fosEllipse: c->DrawEllipse(r); break;
+        case fosRoundRectangle: c->DrawRoundRectangle(r, 16, 16); break;
+        default: c->DrawRectangle(r); break;
+      }
     }
+  }
+  // the fill gradient inside the frame of a plain box
+  TSeriesMarksGradient* gradient = item && item->HasGradient() ? item->Gradient() : FGradient.get();
+  if (!transparent && angle == 0 && style == fosRectangle && gradient && gradient->Visible())
+    gradient->DrawGradient(*c, TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1));
+  TRect textBox = r;
+  textBox.Left += 2;
+  if (FSymbol && FSymbol->ShowsSymbol()) {
+    // the square in the point's colour before the text
+    const int f = c->FontHeight();
+    FSymbol->Color = FSeries->PointColor(Index);
+    FSymbol->Transparent = false;
+    FSymbol->SetParentChart(chart);
+    FSymbol->Bounds = TRect(r.Left + 4, r.Top + 3, r.Left + f - 1, r.Top + f - 2);
+    FSymbol->DrawShape(c, FSymbol->Bounds, 0, angle);
+    textBox.Left += FSymbol->BoundsWidth() + 4;
   }
   c->ApplyFont(item ? item->Font : Font);
   c->SetBackgroundMode(TRANSPARENT);
-  const int xc = (r.Left + Margins.PxLeft + r.Right - Margins.PxRight) / 2;
+  const int xc = (textBox.Left + Margins.PxLeft + textBox.Right - Margins.PxRight) / 2;
   int x = xc;
   UINT align = TA_CENTER;
   if (TextAlign == TAlignment::taRightJustify) {
     align = TA_RIGHT;
-    x = r.Right - Margins.PxRight;
+    x = textBox.Right - Margins.PxRight;
   } else if (TextAlign == TAlignment::taLeftJustify) {
     align = TA_LEFT;
-    x = r.Left + Margins.PxLeft;
+    x = textBox.Left + Margins.PxLeft;
   }
   c->SetTextAlignment(align | TA_TOP);
   const int h = c->FontHeight();

@@ -9,6 +9,7 @@
 
 #include "chart/chart_pen.h"
 #include "chart/chart_types.h"
+#include "chart/gradient.h"
 #include "chart/series_pointer.h"
 #include "chart/shape.h"
 #include "classlib/extctrls.h"
@@ -49,10 +50,17 @@ struct TSeriesMarkPosition {
 
 enum TArrowHeadStyle { ahNone, ahLine, ahSolid };
 
-// The pointer drawn at the start of a mark's arrow, and the arrow.
-class TCallout : public TSeriesPointer {
+// The pointer drawn at the start of a mark's arrow, and the arrow. A layout keeps its settings
+// (it is published through the marks' "Callout").
+class TCallout : public TSeriesPointer, public TPersistent {
 public:
   explicit TCallout(TChartSeries* Series);
+  bool GetVisible() const { return Visible(); }
+  TSeriesPointerStyle GetStyle() const { return Style(); }
+  bool GetDraw3D() const { return Draw3D(); }
+  bool GetInflateMargins() const { return InflateMargins(); }
+  TWhitePen* GetArrow() { return &Arrow; }
+  void SetArrow(TChartPen* Value) { if (Value) Arrow.Assign(Value); }
   // The arrow's pen (white).
   TWhitePen Arrow;
   TArrowHeadStyle ArrowHead() const { return FArrowHead; }
@@ -92,16 +100,41 @@ private:
   int FLength = 8;
 };
 
+// The small square in the point's colour before a mark's text: hidden and opaque until set,
+// with a one-pixel shadow.
+class TSeriesMarksSymbol : public TPlotCustomShape {
+public:
+  explicit TSeriesMarksSymbol(TCustomPlotPanel* Chart);
+  bool ShowsSymbol() const { return Visible() && !Transparent; }
+};
+
+// The fill gradient of the mark boxes: right to left, from silver to white.
+class TSeriesMarksGradient : public TPlotGradient {
+public:
+  explicit TSeriesMarksGradient(TNotifyEvent OnChange = nullptr);
+};
+
 // The settings of one point's mark that override the marks' own: its text lines, colour,
-// font, frame and visibility. A form keeps them in the marks' "Items".
+// font, frame, box shape and visibility. A form keeps them in the marks' "Items".
 class TMarksItem : public TPersistent {
 public:
-  TMarksItem() = default;
+  TMarksItem();
+  ~TMarksItem() override;
   std::vector<std::string> Text;
   bool Visible = true;
   TColor Color = TColor(0xFF000018);  // clInfoBk
   bool Transparent = false;
   TPlotFont Font;
+  TBevelCut Bevel = TBevelCut::bvNone;
+  int BevelWidth = 2;
+  TChartObjectShapeStyle ShapeStyle = fosRectangle;
+  int Transparency = 0;
+  // The box's drop shadow (grey, 3 pixels, as the marks').
+  TShapeShadow Shadow;
+  // The item's own fill gradient, made on the first read; writing none frees it.
+  TSeriesMarksGradient* Gradient();
+  void SetGradient(TCustomPlotGradient* Value);
+  bool HasGradient() const { return FGradient != nullptr; }
   TColor GetColor() const { return Color; }
   void SetColor(TColor Value) { Color = Value; }
   TPlotFont* GetFont() { return &Font; }
@@ -109,6 +142,9 @@ public:
   // The text lines, stored as a list of strings ("Text").
   void DefineProperties(TFiler* Filer) override;
   void Assign(TPersistent* Source) override;
+
+private:
+  std::unique_ptr<TSeriesMarksGradient> FGradient;
 };
 
 class TSeriesMarks : public TPersistent {
@@ -126,6 +162,8 @@ public:
   bool Transparent = false;
   TChartPen Frame;
   TPlotFont Font;
+  // The outline of the boxes (an item may have its own).
+  TChartObjectShapeStyle ShapeStyle = fosRectangle;
   TMargins Margins;
   // The boxes' drop shadow (grey, 3 pixels).
   TShapeShadow Shadow;
@@ -134,10 +172,23 @@ public:
   TMarksCallout* Callout();
   bool HasCallout() const { return FCallout != nullptr; }
   void SetCallout(const TMarksCallout* Value);
+  TMarksCallout* GetCallout() { return Callout(); }
+  void SetCalloutObject(TMarksCallout* Value) { SetCallout(Value); }
+  // The callout's arrow pen (the callout is made on first use).
+  TWhitePen& Arrow() { return Callout()->Arrow; }
+  void SetArrow(const TChartPen& Value) { Callout()->Arrow.Assign(const_cast<TChartPen*>(&Value)); }
   int ArrowLength() { return Callout()->Length(); }
   void SetArrowLength(int Value) { Callout()->SetLength(Value); }
   // Lifts a laid-out mark by the callout's length and distance, when there is a callout.
   void ApplyArrowLength(TSeriesMarkPosition& Position) const;
+  // The symbol before the text, made (hidden) on first use; none frees it, another is copied.
+  TSeriesMarksSymbol* Symbol();
+  bool HasSymbol() const { return FSymbol != nullptr; }
+  void SetSymbol(const TSeriesMarksSymbol* Value);
+  // The boxes' fill gradient, made (hidden) on first use; none frees it, another is copied.
+  TSeriesMarksGradient* Gradient();
+  bool HasGradient() const { return FGradient != nullptr; }
+  void SetGradient(TCustomPlotGradient* Value);
   int DrawEvery() const { return FDrawEvery; }
   // Values below 1 count as 1 (every point).
   void SetDrawEvery(int Value) { FDrawEvery = Value < 1 ? 1 : Value; }
@@ -168,12 +219,16 @@ public:
   void DrawAllMarks();
   // The index of the point whose mark box contains (X, Y), or -1.
   int MarkAtPoint(int X, int Y) const;
+  // The widest line of point i's mark text in the marks' font (0 without a chart).
+  int MarkTextWidth(int i);
 
 private:
   void DrawMark(int Index, const TSeriesMarkPosition& Position, const std::string& Text);
   TChartSeries* FSeries;
   int FDrawEvery = 1;
   std::unique_ptr<TMarksCallout> FCallout;
+  std::unique_ptr<TSeriesMarksSymbol> FSymbol;
+  std::unique_ptr<TSeriesMarksGradient> FGradient;
 };
 
 // Makes the marks and their items known to form streaming (the series publish their marks).

@@ -161,6 +161,12 @@ public:
   const std::vector<TChartSeries*>& DependentSeries() const { return FDependents; }
   // The series' data-source settings changed: its points are taken from its sources again.
   virtual void DataSourceChanged();
+  // The fields of the data source that give the points' colours and labels; a new text makes
+  // the series take its points again.
+  const std::string& ColorSource() const { return FColorSource; }
+  void SetColorSource(const std::string& Value);
+  const std::string& XLabelsSource() const { return FXLabelsSource; }
+  void SetXLabelsSource(const std::string& Value);
   // The points of Source copied into this series (its own points are cleared first).
   void RefillFromSeries(TChartSeries* Source);
   // Point i of Source added to this series: X, Y and the further values (CopyPointValues), then
@@ -246,6 +252,11 @@ public:
   bool DrawToEdge = true;
   bool ClipToVisible = true;
 
+  // The styles a gallery offers for the series kind ("Normal" first), and style Index of them
+  // applied to S (the base has only "Normal", which changes nothing).
+  virtual std::vector<std::string> ListSubStyles() const;
+  virtual void ApplySubStyle(TChartSeries* S, int Index) { (void)S; (void)Index; }
+
   // The component name, or "Series" and the series' place in its chart counted from 1.
   std::string DefaultSeriesName() const;
   // Title with every column separator (character 6) as a blank, or the default name.
@@ -318,6 +329,7 @@ private:
   std::vector<TComponent*> FDataSources;
   std::vector<TChartSeries*> FDependents;
   std::vector<std::string> FPendingSourceNames;
+  std::string FColorSource, FXLabelsSource;
   bool FRefilling = false;
   // Leaves every link: its sources forget it as a dependant, its dependants forget it as a source.
   void ForgetSources();

@@ -290,6 +290,20 @@ void TChartSeries::ForgetSources() {
 
 // ---- the series' stored links and copying ----
 
+void TChartSeries::SetColorSource(const std::string& Value) {
+  if (Value == FColorSource) return;
+  FColorSource = Value;
+  DataSourceChanged();
+}
+
+void TChartSeries::SetXLabelsSource(const std::string& Value) {
+  if (Value == FXLabelsSource) return;
+  FXLabelsSource = Value;
+  DataSourceChanged();
+}
+
+std::vector<std::string> TChartSeries::ListSubStyles() const { return {chartmsg::StyleNormal}; }
+
 void TChartSeries::DefineProperties(TFiler* Filer) {
   TCustomChartSeries::DefineProperties(Filer);
   Filer->DefineProperty(
@@ -349,6 +363,8 @@ void TChartSeries::Assign(TPersistent* Source) {
   TChartValueList* y = s->YMandatory == YMandatory ? s->YValues() : s->XValues();
   XValues()->Assign(x);
   YValues()->Assign(y);
+  FXLabelsSource = s->FXLabelsSource;  // the refill below follows them
+  FColorSource = s->FColorSource;
   const int32_t lists = std::min(FAllValueLists.Count(), s->FAllValueLists.Count());
   for (int32_t k = 2; k < lists; ++k) FAllValueLists.ValueListAt(k)->Assign(s->FAllValueLists.ValueListAt(k));
   Marks->Assign(s->Marks.get());

@@ -239,11 +239,12 @@ TEST_F(LineSeriesTest, LegendSymbolWithAPointerDrawsLineAndCutPointer) {
 }
 
 TEST_F(LineSeriesTest, SubStylesAndCopying) {
-  EXPECT_EQ(TLineSeries::ListSubStyles(),
+  TLineSeries* s = AddSeries(clRed);
+  const TChartSeries* any = s;  // through the series' own list
+  EXPECT_EQ(any->ListSubStyles(),
             (std::vector<std::string>{"Normal", "Stairs", "Points", "Height", "Hollow", "Colors", "Marks",
                                       "No Border", "Outline"}));
-  TLineSeries* s = AddSeries(clRed);
-  for (int k = 1; k <= 8; ++k) TLineSeries::ApplySubStyle(s, k);
+  for (int k = 1; k <= 8; ++k) s->ApplySubStyle(s, k);
   EXPECT_TRUE(s->Stairs());
   EXPECT_TRUE(s->Pointer.Visible());
   EXPECT_EQ(s->LineHeight(), 5);
