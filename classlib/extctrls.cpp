@@ -336,6 +336,9 @@ void TSpeedButton::Paint() {
       DrawEdge(dc, &rr, pushed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT | BF_MIDDLE);
     }
   } else {
+    // the caption of the last paint left the brush clear; the face is filled whole, also over
+    // whatever the parent drew below (a tool bar's separator line in the gap it sits in)
+    c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(FColor == clWindow ? clBtnFace : FColor);
     c->FillRect(r);
   }

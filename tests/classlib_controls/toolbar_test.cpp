@@ -2,6 +2,7 @@
 // custom-draw events and tool buttons read from a layout.
 #include "classlib/toolbar.h"
 
+#include "classlib/extctrls.h"
 #include "classlib/streaming.h"
 #include "platform/controls/controls.h"
 #include "tests/classlib_visual/visual_fixture.h"
@@ -196,6 +197,60 @@ TEST_F(ToolBarTest, OnlyADividerDrawsALineOnAPlainBar) {
   };
   EXPECT_EQ(column(div), Rgb(GetSysColor(COLOR_BTNSHADOW)));
   EXPECT_EQ(column(sep), Rgb(GetSysColor(COLOR_BTNFACE)));
+}
+
+// Hidden buttons take no room, and a control sitting in a wide separator gap (the way a window
+// puts a close button into its bar) keeps covering the gap's line on every paint, not only on
+// the first one.
+TEST_F(ToolBarTest, HiddenButtonsAndAControlInAGapAgreeWithTheNativeBar) {
+  Bar->SetFlat(true);
+  TToolButton* first = AddButton(tbsButton);
+  TToolButton* hiddenBefore = AddButton(tbsButton);
+  TToolButton* gap = AddButton(tbsSeparator);
+  TToolButton* hiddenAfter = AddButton(tbsButton);
+  TToolButton* last = AddButton(tbsButton);
+  gap->SetWidth(68);
+  auto* guest = new TSpeedButton(Form);
+  guest->SetParent(Bar);
+  guest->SetFlat(true);
+  guest->SetCaption("Close");
+  hiddenBefore->SetVisible(false);
+  hiddenAfter->SetVisible(false);
+  auto placeGuest = [&] { guest->SetBounds(gap->Left(), gap->Top(), gap->Width(), gap->Height()); };
+  placeGuest();
+  auto agree = [&](const char* When) {
+    for (int i = 0; i < Bar->ButtonCount(); ++i) {
+      TToolButton* b = Bar->Buttons(i);
+      RECT r{};
+      bool shown = SendMessageA(Bar->Handle(), TB_GETITEMRECT, WPARAM(i), LPARAM(&r)) != 0;
+      EXPECT_EQ(shown, b->Visible()) << When << ", button " << i;
+      if (shown) EXPECT_EQ(TRect(r.left, r.top, r.right, r.bottom), b->BoundsRect()) << When << ", button " << i;
+    }
+  };
+  agree("two hidden");
+  EXPECT_EQ(gap->BoundsRect(), TRect(23, 0, 91, 22));
+  EXPECT_EQ(last->Left(), 91);
+  hiddenBefore->SetVisible(true);
+  placeGuest();
+  agree("one shown again");
+  EXPECT_EQ(gap->Left(), 46);
+  EXPECT_EQ(last->Left(), 114);
+  EXPECT_EQ(guest->Left(), 46);
+
+  // the flat bar draws the gap's line first, the control paints over all of it
+  auto lineColumn = [&] {
+    TPoint c = Form->ScreenToClient(Bar->ClientToScreen(TPoint(gap->Left() + gap->Width() / 2 - 1, 3)));
+    POINT p = ImagePoint(Form, c.X, c.Y);
+    return Pixel(Form, p.x, p.y);
+  };
+  for (int paint = 1; paint <= 3; ++paint) {
+    Bar->Invalidate();
+    Pump();
+    EXPECT_EQ(lineColumn(), Rgb(GetSysColor(COLOR_BTNFACE))) << "paint " << paint;
+  }
+  guest->SetVisible(false);
+  Pump();
+  EXPECT_EQ(lineColumn(), Rgb(GetSysColor(COLOR_BTNSHADOW)));  // the line is there to be covered
 }
 
 TEST_F(ToolBarTest, ImagesDrawFromTheImageList) {

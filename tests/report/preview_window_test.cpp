@@ -157,7 +157,8 @@ TEST_F(PreviewWindowTest, ButtonsFollowThePreviewOptions) {
       EXPECT_EQ(F->MenuItemOf(F->PrintB)->Caption(), "Print");
       ASSERT_NE(F->MenuItemOf(F->ZoomMinusB), nullptr);  // before the second separator
       EXPECT_EQ(F->MenuItemOf(F->FirstB), nullptr);      // after it
-      Shot(F, "preview_window_print_zoom");
+      Shot(F, C.Buttons.Contains(pbNoFullScreen) ? "preview_window_print_zoom_no_full_screen"
+                                                 : "preview_window_print_zoom");
     }
     F->Close();  // the window frees itself and unbinds the report
     Pump();
