@@ -130,6 +130,8 @@ public:
   void DefineProperties(TFiler* Filer) override;
 
   bool AxisBehind = true;
+  // The thickness of the wall beside an axis (0 without walls; the chart control has walls).
+  virtual int WallSizeAt(TChartAxis*) const { return 0; }
   bool AxisVisible = true;
   bool ClipPoints = true;
   bool View3DWalls = true;

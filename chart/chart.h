@@ -73,7 +73,7 @@ public:
   // The walls' 3D drawing (the chart's View3DWalls).
   void SetWalls3D(bool Value) { Store(View3DWalls, Value); }
   // The thickness of the wall beside an axis (0 in 2D or without walls).
-  int WallSizeAt(TChartAxis* Axis) const;
+  int WallSizeAt(TChartAxis* Axis) const override;
   TChartLegend Legend{this};
   // The groups a series-groups legend lists.
   std::vector<TSeriesGroup> SeriesGroups;
