@@ -501,4 +501,52 @@ TEST_F(Chart3DTest, OptionWritesRepaintOnlyWhenTheyChangeSomething) {
   EXPECT_EQ(copy.FontZoom(), 1);
 }
 
+TEST_F(Chart3DTest, AxesStandAtTheirDepthAndTheGridLiesOnTheWalls) {
+  // Oblique at 45 degrees: (X, Y) at depth d lands at (X + d, Y - d). The left axis stands at
+  // the front, the right axis at the back; a grid line of the bottom axis lies on the back wall
+  // and runs along the floor from the front, or, with the axes in front, on the front plane.
+  TLineSeries* s = AddSeries(clRed);
+  s->SetVertAxis(aBothVertAxis);
+  for (int i = 0; i <= 10; ++i) s->AddPointXY(i, i);
+  Chart->SetView3D(true);
+  for (bool behind : {true, false}) {
+    SCOPED_TRACE(behind);
+    Chart->AxisBehind = behind;
+    TRecordingCanvas* rec = Record();
+    DrawChartImage(*Chart, 400, 250);
+    const int z = Chart->Width3D;
+    ASSERT_GT(z, 0);
+    const TRect& r = Chart->ChartRect;
+    auto has = [&](int X0, int Y0, int X1, int Y1) {
+      const std::string l = "line " + std::to_string(X0) + " " + std::to_string(Y0) + " " + std::to_string(X1) +
+                            " " + std::to_string(Y1);
+      return std::find(rec->Log.begin(), rec->Log.end(), l) != rec->Log.end();
+    };
+    TChartAxis *bottom = Chart->BottomAxis(), *left = Chart->LeftAxis(), *right = Chart->RightAxis();
+    ASSERT_GE(bottom->Tick.size(), 3u);
+    ASSERT_GE(left->Tick.size(), 3u);
+    ASSERT_TRUE(right->AxisVisibleNow);
+    const int p = bottom->Tick[1];
+    if (behind) {
+      EXPECT_TRUE(has(p + z, r.Top + 1 - z, p + z, r.Bottom - z));
+      EXPECT_TRUE(has(p, r.Bottom, p + z, r.Bottom - z));
+    } else {
+      EXPECT_TRUE(has(p, r.Top + 1, p, r.Bottom));
+      EXPECT_FALSE(has(p, r.Bottom, p + z, r.Bottom - z));
+    }
+    // The left axis line reaches down past the bottom wall; its ticks start beyond the left wall.
+    const int top = std::min(left->IStartPos, left->IEndPos), low = std::max(left->IStartPos, left->IEndPos);
+    const int bw = Chart->WallSizeAt(bottom), lw = Chart->WallSizeAt(left);
+    EXPECT_TRUE(has(left->PosAxis, top, left->PosAxis, low + bw));
+    const int q = left->Tick[1], x0 = left->PosAxis - 1 - lw;
+    EXPECT_TRUE(has(x0, q, x0 - left->TickLength, q));
+    // The right axis line and its labels at the full depth.
+    EXPECT_TRUE(has(right->PosAxis + z, top - z, right->PosAxis + z, low + Chart->WallSizeAt(bottom) - z));
+    int rightTexts = 0;
+    for (const std::string& e : rec->Log)
+      if (e.rfind("text " + std::to_string(right->PosLabels + z) + " ", 0) == 0) ++rightTexts;
+    EXPECT_EQ(size_t(rightTexts), right->Tick.size());
+  }
+}
+
 }  // namespace
