@@ -549,4 +549,32 @@ TEST_F(Chart3DTest, AxesStandAtTheirDepthAndTheGridLiesOnTheWalls) {
   }
 }
 
+TEST_F(Chart3DTest, MarksStandAtTheFrontOfTheirSeriesDepth) {
+  // The second series stands at the front, the first one series depth behind it; the first
+  // series' mark boxes move with the projection of their point at that depth, and are hit there.
+  TLineSeries* back = AddSeries(clRed);
+  TLineSeries* front = AddSeries(clBlue);
+  for (TLineSeries* s : {back, front}) {
+    s->AddPointXY(0, 1);
+    s->AddPointXY(1, 5);
+    s->AddPointXY(2, 3);
+  }
+  back->Marks->Visible = true;
+  Chart->SetView3D(true);
+  TRecordingCanvas* rec = Record();
+  DrawChartImage(*Chart, 400, 250);
+  const int z = back->StartZ;
+  ASSERT_GE(z, 2);
+  ASSERT_EQ(back->Marks->ZPosition, z);
+  ASSERT_GE(back->Marks->Positions.size(), 2u);
+  const TSeriesMarkPosition& p = *back->Marks->Positions[1];
+  const int x = p.BoxTopLeft.X + z, y = p.BoxTopLeft.Y - z;
+  const std::string box = "rect " + std::to_string(x) + " " + std::to_string(y) + " " +
+                          std::to_string(x + p.BoxWidth) + " " + std::to_string(y + p.BoxHeight);
+  EXPECT_NE(std::find(rec->Log.begin(), rec->Log.end(), box), rec->Log.end()) << box;
+  // Hit at the drawn box's top right corner, not at the flat box's bottom left one.
+  EXPECT_EQ(back->Marks->MarkAtPoint(x + p.BoxWidth, y), 1);
+  EXPECT_EQ(back->Marks->MarkAtPoint(p.BoxTopLeft.X, p.BoxTopLeft.Y + p.BoxHeight), -1);
+}
+
 }  // namespace
