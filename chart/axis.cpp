@@ -1028,10 +1028,12 @@ void TChartAxis::DrawGridLine(int Pixel) {
   }
   const int depth = FChart->Width3D;
   const int z = FChart->AxisBehind ? depth : 0;
-  if (Horizontal)
-    c->DrawLineAtZ(Pixel, r.Top + 1, Pixel, r.Bottom, z);
-  else
-    c->DrawLineAtZ(r.Left + 1, Pixel, r.Right, Pixel, z);
+  if (!(HideBackGrid && FChart->AxisBehind)) {
+    if (Horizontal)
+      c->DrawLineAtZ(Pixel, r.Top + 1, Pixel, r.Bottom, z);
+    else
+      c->DrawLineAtZ(r.Left + 1, Pixel, r.Right, Pixel, z);
+  }
   if (!FChart->AxisBehind) return;
   const int from = RoundI(depth * GridZPosition * 0.01);
   if (from == depth) return;

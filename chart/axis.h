@@ -221,6 +221,8 @@ public:
   bool IDateTime = false;
   // The depth position of the axis in pixels (0 in 2D).
   int IZPos = 0;
+  // Set while an axis is drawn again over the series: no grid on the back wall then.
+  bool HideBackGrid = false;
   // Pixels of the labels drawn last (where ticks and grid lines go).
   std::vector<int> Tick;
 

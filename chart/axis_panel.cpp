@@ -386,14 +386,29 @@ void TCustomAxisPanel::ApplySeriesMargins(TChartAxis* A) {
   A->RoundWorkingRange();
 }
 
+bool TCustomAxisPanel::FacesViewer(int Z) {
+  TPlotCanvas* c = Canvas3D();
+  if (!View3D() || c->SupportsFull3D) return false;
+  const std::vector<TPoint> p = c->ProjectRectCorners(ChartRect, Z);
+  return !IsBackFacing(p[0], p[1], p[2]);
+}
+
 void TCustomAxisPanel::DrawAllAxes() {
   if (!AxisVisible) return;
   if (OnBeforeDrawAxes) OnBeforeDrawAxes(this);
+  // seen from the front's other side the walls draw the bottom axis
+  const bool wallsDrawBottom = FacesViewer(0);
   for (TChartAxis* a : FAxes)
-    if (a->AxisVisibleNow && !a->IsDepthAxis) a->RenderAxis(true);
+    if (a->AxisVisibleNow && !a->IsDepthAxis && !(wallsDrawBottom && a == BottomAxis())) a->RenderAxis(true);
 }
 
 void TCustomAxisPanel::DrawAllSeries() {
+  // The series furthest from the viewer first.
+  if (DepthAxis()->Inverted != FacesViewer(Width3D)) {
+    for (auto it = FSeries.rbegin(); it != FSeries.rend(); ++it)
+      if ((*it)->Active()) DrawOneSeries(*it);
+    return;
+  }
   for (TChartSeries* s : FSeries)
     if (s->Active()) DrawOneSeries(s);
 }

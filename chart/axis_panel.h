@@ -173,6 +173,9 @@ public:
   // Follows the mouse over the active series, the last first (their cursors and enter/leave
   // events); true when it is over a point of any of them.
   bool TrackSeriesMouse(int X, int Y);
+  // Whether the chart rectangle at depth Z, as projected, winds the viewer's way (the chart
+  // is seen from behind at that depth); always false in 2D.
+  virtual bool FacesViewer(int Z);
   // The series' margins and the axes' pixel offsets taken from each axis' working range.
   void ApplySeriesMargins(TChartAxis* A);
 

@@ -150,6 +150,12 @@ private:
   };
   void SaveScales();
   void DrawWalls3D(int Top, int Bottom);
+  // Whether the viewer sees the outer face of the left or the right wall's plane (the wall is
+  // then drawn after the series).
+  bool SideFacesViewer(bool Right);
+  void DrawSideWall(bool Right, int Top, int Bottom);
+  bool AnyAxesSeries() const;
+  void DrawFacingWalls();
   void SetBackColor(TColor Colour);
   void DrawTitle(TChartTitle& T, bool Top);
   void XorZoomRectangle();

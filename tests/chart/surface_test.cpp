@@ -545,7 +545,8 @@ TEST_F(Chart3DTest, AxesStandAtTheirDepthAndTheGridLiesOnTheWalls) {
     int rightTexts = 0;
     for (const std::string& e : rec->Log)
       if (e.rfind("text " + std::to_string(right->PosLabels + z) + " ", 0) == 0) ++rightTexts;
-    EXPECT_EQ(size_t(rightTexts), right->Tick.size());
+    // Its side faces the viewer, so it is drawn once more over the series, at the same place.
+    EXPECT_EQ(size_t(rightTexts), 2 * right->Tick.size());
   }
 }
 
@@ -575,6 +576,50 @@ TEST_F(Chart3DTest, MarksStandAtTheFrontOfTheirSeriesDepth) {
   // Hit at the drawn box's top right corner, not at the flat box's bottom left one.
   EXPECT_EQ(back->Marks->MarkAtPoint(x + p.BoxWidth, y), 1);
   EXPECT_EQ(back->Marks->MarkAtPoint(p.BoxTopLeft.X, p.BoxTopLeft.Y + p.BoxHeight), -1);
+}
+
+TEST_F(Chart3DTest, SideWallsWhoseOuterFaceShowsAreDrawnOverTheSeries) {
+  // Depth up and to the right shows the left wall's inner face and the right wall's outer one;
+  // depth up and to the left the other way round. A wall seen from inside lies behind the
+  // series, one seen from outside is drawn after them.
+  TLineSeries* s = AddSeries(clRed);
+  s->AddPointXY(0, 0);
+  s->AddPointXY(1, 10);
+  Chart->RightWall.SetVisible(true);
+  Chart->SetView3D(true);
+  struct Case {
+    int Angle;
+    bool LeftAfter, RightAfter;
+  };
+  for (const Case& k : {Case{45, false, true}, Case{135, true, false}}) {
+    SCOPED_TRACE(k.Angle);
+    Chart->View3DOptions.SetOrthoAngle(k.Angle);
+    TRecordingCanvas* rec = Record();
+    DrawChartImage(*Chart, 400, 250);
+    const int z = Chart->Width3D, dx = k.Angle > 90 ? -z : z;
+    ASSERT_GT(z, 0);
+    const TRect& r = Chart->ChartRect;
+    std::vector<std::vector<TPoint>> planes;
+    for (const std::string& e : rec->Log)
+      if (e.rfind("polygon", 0) == 0) planes.push_back(PolygonPoints(e));
+    auto wall = [&](int X) {
+      const int top = r.Top, bottom = r.Bottom + 1;
+      const std::vector<TPoint> p = {TPoint(X, top), TPoint(X + dx, top - z), TPoint(X + dx, bottom - z),
+                                     TPoint(X, bottom)};
+      return std::find(planes.begin(), planes.end(), p);
+    };
+    const std::vector<TPoint> ribbon = {TPoint(s->PointScreenX(1), s->PointScreenY(1)),
+                                        TPoint(s->PointScreenX(0), s->PointScreenY(0)),
+                                        TPoint(s->PointScreenX(0) + dx, s->PointScreenY(0) - z),
+                                        TPoint(s->PointScreenX(1) + dx, s->PointScreenY(1) - z)};
+    const auto series = std::find(planes.begin(), planes.end(), ribbon);
+    const auto left = wall(r.Left), right = wall(r.Right);
+    ASSERT_NE(series, planes.end());
+    ASSERT_NE(left, planes.end());
+    ASSERT_NE(right, planes.end());
+    EXPECT_EQ(left > series, k.LeftAfter);
+    EXPECT_EQ(right > series, k.RightAfter);
+  }
 }
 
 }  // namespace
