@@ -170,6 +170,8 @@ public:
   void DrawAllAxes();
   void DrawAllSeries();
   void DrawOneSeries(TChartSeries* S);
+  // In 3D, the active series standing at one depth are drawn together point by point.
+  void DrawSeriesGroup(TChartSeries* S);
   // Follows the mouse over the active series, the last first (their cursors and enter/leave
   // events); true when it is over a point of any of them.
   bool TrackSeriesMouse(int X, int Y);

@@ -622,4 +622,33 @@ TEST_F(Chart3DTest, SideWallsWhoseOuterFaceShowsAreDrawnOverTheSeries) {
   }
 }
 
+TEST_F(Chart3DTest, SeriesAtOneDepthAreDrawnPointByPoint) {
+  // Two series given the same depth are drawn together: the first segment of each, then the
+  // second of each, in list order.
+  TLineSeries* a = AddSeries(clRed);
+  TLineSeries* b = AddSeries(clBlue);
+  const double ya[] = {0, 10, 5}, yb[] = {2, 8, 4};
+  for (int i = 0; i < 3; ++i) {
+    a->AddPointXY(i, ya[i]);
+    b->AddPointXY(i, yb[i]);
+  }
+  a->ZOrderSetting = b->ZOrderSetting = 0;
+  Chart->SetView3D(true);
+  TRecordingCanvas* rec = Record();
+  DrawChartImage(*Chart, 400, 250);
+  ASSERT_EQ(a->StartZ, b->StartZ);
+  // Which series and segment each ribbon plane belongs to, in drawing order.
+  std::vector<std::string> order;
+  for (const std::string& e : rec->Log) {
+    if (e.rfind("polygon", 0) != 0) continue;
+    const std::vector<TPoint> p = PolygonPoints(e);
+    for (TLineSeries* s : {a, b})
+      for (int i = 1; i < 3; ++i)
+        if (p.size() == 4 && p[0] == TPoint(s->PointScreenX(i), s->PointScreenY(i)) &&
+            p[1] == TPoint(s->PointScreenX(i - 1), s->PointScreenY(i - 1)))
+          order.push_back((s == a ? "a" : "b") + std::to_string(i));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"a1", "b1", "a2", "b2"}));
+}
+
 }  // namespace
