@@ -56,7 +56,7 @@ TChartAxis::TChartAxis(TCustomAxisPanel* Chart, bool IsHorizontal, bool IsOtherS
   MinorTicks.OnChange = changed;
   Title.Font.OnChange = changed;
   if (!Horizontal) Title.Angle = OtherSide ? 270 : 90;
-  if (OtherSide) FZPosition = 100;
+  if (OtherSide) FZPosition = GridZPosition = 100;
 }
 
 TChartAxis::~TChartAxis() = default;
@@ -670,8 +670,8 @@ void TChartAxis::PlaceLabelText(int X, int Y, std::string Text, int Angle, const
   // 5. The alignment, and the chance to move, change or drop the label.
   c->SetTextAlignment(align);
   c->SetBackgroundMode(TRANSPARENT);
+  int z = IZPos;
   if (OnDrawLabel) {
-    int z = IZPos;
     bool draw = true;
     OnDrawLabel(this, X, Y, z, Text, draw);
     if (!draw) {
@@ -717,13 +717,13 @@ void TChartAxis::PlaceLabelText(int X, int Y, std::string Text, int Angle, const
       if (Exponent && LabelsExponent)
         DrawExponentText(X, Y, align, piece, Font);
       else
-        c->DrawTextAt(X, Y, piece);
+        TextAt(X, Y, z, piece);
     } else {
       if (Angle == 90 || Angle == 270)
         X += h;
       else if (Angle == 180)
         Y += h;
-      c->DrawTextAt(X, Y, piece);
+      TextAt(X, Y, z, piece);
     }
   }
   if (Bounds && lines > 0) {
@@ -980,28 +980,67 @@ void TChartAxis::DrawTitle() {
     PlaceLabelText(PosTitle, ICenterPos, Title.Caption, Title.Angle, Title.Font, false, &Title.Bounds);
 }
 
-void TChartAxis::DrawTick(int Pixel, int Offset, int Length, bool Outward) {
+void TChartAxis::LineAt(int X0, int Y0, int X1, int Y1, int Z) {
   TPlotCanvas* c = FChart->Canvas3D();
+  if (FChart->View3D())
+    c->DrawLineAtZ(X0, Y0, X1, Y1, Z);
+  else
+    c->DrawLine(X0, Y0, X1, Y1);
+}
+
+void TChartAxis::TextAt(int X, int Y, int Z, const std::string& Text) {
+  TPlotCanvas* c = FChart->Canvas3D();
+  if (FChart->View3D())
+    c->DrawTextAt3D(X, Y, Z, Text);
+  else
+    c->DrawTextAt(X, Y, Text);
+}
+
+// Outward ticks start beyond the wall beside the axis (none beside the top axis); inward ones
+// start at the axis line.
+void TChartAxis::DrawTick(int Pixel, int Offset, int Length, bool Outward) {
   const int dir = Outward ? 1 : -1;
+  if (Outward && !(Horizontal && OtherSide)) Offset += FChart->WallSizeAt(this);
   if (Horizontal) {
     const int sign = OtherSide ? -1 : 1;
     const int y0 = PosAxis + sign * dir * Offset;
-    c->DrawLine(Pixel, y0, Pixel, y0 + sign * dir * Length);
+    LineAt(Pixel, y0, Pixel, y0 + sign * dir * Length, IZPos);
   } else {
     const int sign = OtherSide ? 1 : -1;
     const int x0 = PosAxis + sign * dir * Offset;
-    c->DrawLine(x0, Pixel, x0 + sign * dir * Length, Pixel);
+    LineAt(x0, Pixel, x0 + sign * dir * Length, Pixel, IZPos);
   }
 }
 
+// In 2D a line across the chart rectangle. In 3D with the axes behind the series a line on the
+// back wall and one along the floor (or the side wall) from the grid's depth to the back; with
+// the axes in front a line on the front plane.
 void TChartAxis::DrawGridLine(int Pixel) {
   if (Pixel <= std::min(IStartPos, IEndPos) || Pixel >= std::max(IStartPos, IEndPos)) return;
   TPlotCanvas* c = FChart->Canvas3D();
   const TRect& r = FChart->ChartRect;
+  if (!FChart->View3D()) {
+    if (Horizontal)
+      c->DrawLine(Pixel, r.Top + 1, Pixel, r.Bottom);
+    else
+      c->DrawLine(r.Left + 1, Pixel, r.Right, Pixel);
+    return;
+  }
+  const int depth = FChart->Width3D;
+  const int z = FChart->AxisBehind ? depth : 0;
+  if (!(HideBackGrid && FChart->AxisBehind)) {
+    if (Horizontal)
+      c->DrawLineAtZ(Pixel, r.Top + 1, Pixel, r.Bottom, z);
+    else
+      c->DrawLineAtZ(r.Left + 1, Pixel, r.Right, Pixel, z);
+  }
+  if (!FChart->AxisBehind) return;
+  const int from = RoundI(depth * GridZPosition * 0.01);
+  if (from == depth) return;
   if (Horizontal)
-    c->DrawLine(Pixel, r.Top + 1, Pixel, r.Bottom);
+    c->DrawDepthLine3D(Pixel, OtherSide ? r.Top : r.Bottom, from, depth);
   else
-    c->DrawLine(r.Left + 1, Pixel, r.Right, Pixel);
+    c->DrawDepthLine3D(OtherSide ? r.Right : r.Left, Pixel, from, depth);
 }
 
 void TChartAxis::DrawLines() {
@@ -1011,10 +1050,24 @@ void TChartAxis::DrawLines() {
   if (Axis.Visible()) {
     if (Axis.LineMode() == lmLine) {
       c->ApplyPen(Axis, Axis.Color());
-      if (Horizontal)
-        c->DrawLine(IStartPos, PosAxis, IEndPos, PosAxis);
-      else
-        c->DrawLine(PosAxis, IStartPos, PosAxis, IEndPos);
+      if (!FChart->View3D()) {
+        if (Horizontal)
+          c->DrawLine(IStartPos, PosAxis, IEndPos, PosAxis);
+        else
+          c->DrawLine(PosAxis, IStartPos, PosAxis, IEndPos);
+      } else if (Horizontal) {
+        // on the near side the line runs under the left and right walls too
+        int a = std::min(IStartPos, IEndPos), b = std::max(IStartPos, IEndPos);
+        if (!OtherSide) {
+          a -= FChart->WallSizeAt(FChart->LeftAxis());
+          b += FChart->WallSizeAt(FChart->RightAxis());
+        }
+        c->DrawLineAtZ(a, PosAxis, b, PosAxis, IZPos);
+      } else {
+        // down past the bottom wall
+        c->DrawLineAtZ(PosAxis, std::min(IStartPos, IEndPos), PosAxis,
+                       std::max(IStartPos, IEndPos) + FChart->WallSizeAt(FChart->BottomAxis()), IZPos);
+      }
     } else {
       // a body of the pen's width on each side of the line, in the pen's colour
       const int w = Axis.Width();
@@ -1100,6 +1153,9 @@ void TChartAxis::DrawLines() {
 
 void TChartAxis::RenderAxis(bool ComputePosition) {
   IDateTime = ShowsDateTime();
+  IZPos = 0;
+  if (FChart->View3D())
+    IZPos = RoundI(FZPosition * 0.01 * (IsDepthAxis ? FChart->ChartHeight : FChart->Width3D));
   if (ComputePosition) PosAxis = ShiftPosition(EdgeOf(FChart->ChartRect), FChart->ChartRect);
   DrawTitle();
   DrawLabels();

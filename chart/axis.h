@@ -188,6 +188,8 @@ public:
   TChartAxisPen Axis;
   TDottedGrayPen Grid;
   int GridDrawEvery = 1;
+  // Where the grid lines along the floor and side walls start, in percent of the depth.
+  double GridZPosition = 0;
   bool GridCentered = false;
   TChartHiddenPen MinorGrid;
   TDarkGrayPen Ticks;
@@ -219,6 +221,8 @@ public:
   bool IDateTime = false;
   // The depth position of the axis in pixels (0 in 2D).
   int IZPos = 0;
+  // Set while an axis is drawn again over the series: no grid on the back wall then.
+  bool HideBackGrid = false;
   // Pixels of the labels drawn last (where ticks and grid lines go).
   std::vector<int> Tick;
 
@@ -282,6 +286,10 @@ private:
   void DrawLines();
   void DrawGridLine(int Pixel);
   void DrawTick(int Pixel, int Offset, int Length, bool Outward);
+  // A line at a depth (in 2D the plain line).
+  void LineAt(int X0, int Y0, int X1, int Y1, int Z);
+  // Text at the axis' depth (in 2D the plain text).
+  void TextAt(int X, int Y, int Z, const std::string& Text);
 
   TCustomAxisPanel* FChart;
   double FMinimum = 0, FMaximum = 0;

@@ -386,19 +386,106 @@ void TCustomAxisPanel::ApplySeriesMargins(TChartAxis* A) {
   A->RoundWorkingRange();
 }
 
+bool TCustomAxisPanel::FacesViewer(int Z) {
+  TPlotCanvas* c = Canvas3D();
+  if (!View3D() || c->SupportsFull3D) return false;
+  const std::vector<TPoint> p = c->ProjectRectCorners(ChartRect, Z);
+  return !IsBackFacing(p[0], p[1], p[2]);
+}
+
 void TCustomAxisPanel::DrawAllAxes() {
   if (!AxisVisible) return;
   if (OnBeforeDrawAxes) OnBeforeDrawAxes(this);
+  // seen from the front's other side the walls draw the bottom axis
+  const bool wallsDrawBottom = FacesViewer(0);
   for (TChartAxis* a : FAxes)
-    if (a->AxisVisibleNow && !a->IsDepthAxis) a->RenderAxis(true);
+    if (a->AxisVisibleNow && !a->IsDepthAxis && !(wallsDrawBottom && a == BottomAxis())) a->RenderAxis(true);
 }
 
 void TCustomAxisPanel::DrawAllSeries() {
+  // The series furthest from the viewer first.
+  if (DepthAxis()->Inverted != FacesViewer(Width3D)) {
+    for (auto it = FSeries.rbegin(); it != FSeries.rend(); ++it)
+      if ((*it)->Active()) DrawOneSeries(*it);
+    return;
+  }
   for (TChartSeries* s : FSeries)
     if (s->Active()) DrawOneSeries(s);
 }
 
+namespace {
+// The active series after S at S's depth, and whether one before it shares it.
+std::vector<TChartSeries*> DepthGroup(const std::vector<TChartSeries*>& All, TChartSeries* S, bool& First) {
+  std::vector<TChartSeries*> group;
+  First = true;
+  bool seen = false;
+  for (TChartSeries* t : All) {
+    if (t == S) {
+      seen = true;
+      group.push_back(t);
+    } else if (t->Active() && t->EffectiveZOrder() == S->EffectiveZOrder()) {
+      if (!seen) First = false;
+      group.push_back(t);
+    }
+  }
+  return group;
+}
+}  // namespace
+
+void TCustomAxisPanel::DrawSeriesGroup(TChartSeries* S) {
+  bool first = true;
+  std::vector<TChartSeries*> group = DepthGroup(FSeries, S, first);
+  if (!first) return;  // the first of them drew them all
+  const bool clip = S->UsesAxes() && ClipPoints && !Printing;
+  std::vector<TChartSeries*> shown;
+  int32_t from = -1, to = -1;
+  for (TChartSeries* t : group) {
+    t->ComputeVisibleRange();
+    if (t->FirstShown == -1) continue;
+    t->BeforeDrawPoints();
+    if (clip && shown.empty())
+      Canvas3D()->ClipToBox(TRect(ChartRect.Left, ChartRect.Top - 1, ChartRect.Right, ChartRect.Bottom + 1), 0, Width3D);
+    // every series from its own first point in view (no segment from a stale start)
+    from = shown.empty() ? t->FirstShown : std::min(from, t->FirstShown);
+    to = shown.empty() ? t->LastShown : std::max(to, t->LastShown);
+    shown.push_back(t);
+  }
+  if (shown.empty()) return;
+  // the rotation turned round draws the series in reverse list order
+  const TView3DOptions& o = View3DOptions;
+  const bool turned = o.Orthogonal() ? o.OrthoAngle() > 90 : o.Rotation() < 180;
+  if (turned) std::reverse(shown.begin(), shown.end());
+  auto drawAt = [&](int32_t i) {
+    for (TChartSeries* t : shown)
+      if (i >= t->FirstShown && i <= t->LastShown) t->DrawPoint(i);
+  };
+  if (S->DrawsForward()) {
+    for (int32_t i = from; i <= to; ++i) drawAt(i);
+  } else {
+    for (int32_t i = to; i >= from; --i) drawAt(i);
+  }
+  if (clip) Canvas3D()->RemoveClipping();
+  if (turned) std::reverse(shown.begin(), shown.end());
+  for (TChartSeries* t : shown) {
+    if (t->PointCount() > 0 && t->Marks->Visible) {
+      if (t->Marks->Clip)
+        Canvas3D()->ClipToBox(TRect(ChartRect.Left, ChartRect.Top - 1, ChartRect.Right, ChartRect.Bottom + 1), 0,
+                              Width3D);
+      t->Marks->DrawAllMarks();
+      if (t->Marks->Clip) Canvas3D()->RemoveClipping();
+    }
+    t->AfterDrawPoints();
+  }
+}
+
 void TCustomAxisPanel::DrawOneSeries(TChartSeries* S) {
+  if (View3D() && ApplyZOrder) {
+    bool first = true;
+    if (DepthGroup(FSeries, S, first).size() > 1) {
+      DrawSeriesGroup(S);
+      return;
+    }
+  }
   S->ComputeVisibleRange();
   if (S->FirstShown == -1) return;
   S->BeforeDrawPoints();
@@ -412,7 +499,10 @@ void TCustomAxisPanel::DrawOneSeries(TChartSeries* S) {
   S->DrawVisiblePoints();
   if (clip) Canvas3D()->RemoveClipping();
   if (S->PointCount() > 0 && S->Marks->Visible) {
-    if (S->Marks->Clip) Canvas3D()->ClipToRectangle(ChartRect);
+    if (S->Marks->Clip && View3D())
+      Canvas3D()->ClipToBox(TRect(ChartRect.Left, ChartRect.Top - 1, ChartRect.Right, ChartRect.Bottom + 1), 0, Width3D);
+    else if (S->Marks->Clip)
+      Canvas3D()->ClipToRectangle(ChartRect);
     S->Marks->DrawAllMarks();
     if (S->Marks->Clip) Canvas3D()->RemoveClipping();
   }

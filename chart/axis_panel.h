@@ -130,6 +130,8 @@ public:
   void DefineProperties(TFiler* Filer) override;
 
   bool AxisBehind = true;
+  // The thickness of the wall beside an axis (0 without walls; the chart control has walls).
+  virtual int WallSizeAt(TChartAxis*) const { return 0; }
   bool AxisVisible = true;
   bool ClipPoints = true;
   bool View3DWalls = true;
@@ -168,9 +170,14 @@ public:
   void DrawAllAxes();
   void DrawAllSeries();
   void DrawOneSeries(TChartSeries* S);
+  // In 3D, the active series standing at one depth are drawn together point by point.
+  void DrawSeriesGroup(TChartSeries* S);
   // Follows the mouse over the active series, the last first (their cursors and enter/leave
   // events); true when it is over a point of any of them.
   bool TrackSeriesMouse(int X, int Y);
+  // Whether the chart rectangle at depth Z, as projected, winds the viewer's way (the chart
+  // is seen from behind at that depth); always false in 2D.
+  virtual bool FacesViewer(int Z);
   // The series' margins and the axes' pixel offsets taken from each axis' working range.
   void ApplySeriesMargins(TChartAxis* A);
 

@@ -177,6 +177,7 @@ void TCustomChart::DrawTitlesAndLegend(bool BeforeSeries) {
   if (!BeforeSeries) {
     if (legend && Legend.CustomPosition()) Legend.DrawLegend();
     titles(true);
+    if (View3D() && AnyAxesSeries()) DrawFacingWalls();
     return;
   }
   const bool laidOut = legend && !Legend.CustomPosition();
@@ -195,10 +196,7 @@ int TCustomChart::WallSizeAt(TChartAxis* Axis) const {
 
 void TCustomChart::DrawWalls() {
   if (!View3DWalls || (!View3D() && (!BackWall.Visible() || BackWall.AutoHide))) return;
-  bool anyAxes = FSeries.empty();
-  for (TChartSeries* s : FSeries)
-    if (s->Active() && s->UsesAxes()) anyAxes = true;
-  if (!anyAxes) return;
+  if (!AnyAxesSeries()) return;
   TPlotCanvas* c = Canvas3D();
   int top = ChartRect.Top;
   if (BackWall.StartPosition != 0) top += int(std::nearbyint(BackWall.StartPosition * ChartHeight * 0.01));
@@ -223,6 +221,79 @@ void TCustomChart::DrawWalls() {
   }
 }
 
+// After the series: the walls whose outer face the viewer sees, over what lies behind them,
+// with their axes again (without the grid on the back wall).
+void TCustomChart::DrawFacingWalls() {
+  const TRect r = ChartRect;
+  int top = r.Top;
+  if (BackWall.StartPosition != 0) top += int(std::nearbyint(BackWall.StartPosition * ChartHeight * 0.01));
+  int bottom = r.Bottom + WallSizeAt(BottomAxis());
+  if (BackWall.EndPosition != 100)
+    bottom -= int(std::nearbyint((100 - BackWall.EndPosition) * (bottom - r.Top) * 0.01));
+  else
+    bottom += 1;
+  auto axisAgain = [&](TChartAxis* A) {
+    if (!AxisVisible || !A->AxisVisibleNow) return;
+    A->HideBackGrid = true;
+    A->RenderAxis(true);
+    A->HideBackGrid = false;
+  };
+  for (bool right : {true, false}) {
+    if (!SideFacesViewer(right)) continue;
+    TChartWall& w = right ? RightWall : LeftWall;
+    if (View3DWalls && w.Visible() && !w.AutoHide) DrawSideWall(right, top, bottom);
+    axisAgain(right ? RightAxis() : LeftAxis());
+  }
+  if (FacesViewer(Width3D) && View3DWalls && BackWall.Visible() && !BackWall.AutoHide) {
+    TPlotCanvas* c = Canvas3D();
+    c->ApplyPen(BackWall.Pen, BackWall.Pen.Color());
+    if (BackWall.Transparent)
+      c->ApplyBrushColor(BackWall.Color, true);
+    else
+      c->ApplyBrush(BackWall.Brush, BackWall.Color);
+    c->DrawRectangleAtZ(TRect(r.Left, top, r.Right, bottom), Width3D);
+  }
+}
+
+bool TCustomChart::AnyAxesSeries() const {
+  bool any = FSeries.empty();
+  for (TChartSeries* s : FSeries)
+    if (s->Active() && s->UsesAxes()) any = true;
+  return any;
+}
+
+bool TCustomChart::SideFacesViewer(bool Right) {
+  TPlotCanvas* c = Canvas3D();
+  if (!View3D() || c->SupportsFull3D) return false;
+  const int x = Right ? ChartRect.Right : ChartRect.Left;
+  const TPoint a = c->Project(x, ChartRect.Top, 0), b = c->Project(x, ChartRect.Top, Width3D),
+               d = c->Project(x, ChartRect.Bottom, Width3D);
+  // the left wall's inner face looks right, the right wall's left
+  return IsBackFacing(a, b, d) == Right;
+}
+
+void TCustomChart::DrawSideWall(bool Right, int Top, int Bottom) {
+  TChartWall& w = Right ? RightWall : LeftWall;
+  TPlotCanvas* c = Canvas3D();
+  c->ApplyPen(w.Pen, w.Pen.Color());
+  if (w.Transparent)
+    c->ApplyBrushColor(w.Color, true);
+  else
+    c->ApplyBrush(w.Brush, w.Color);
+  const int z = Width3D;
+  if (Right) {
+    if (w.Size > 0)
+      c->DrawBox(ChartRect.Right, ChartRect.Right + w.Size, Top, Bottom, 0, z, w.Dark3D);
+    else
+      c->DrawSidePlane(ChartRect.Right, Top, Bottom, 0, z);
+  } else {
+    if (w.Size > 0)
+      c->DrawBox(ChartRect.Left - w.Size, ChartRect.Left, Top, Bottom, 0, z, w.Dark3D);
+    else
+      c->DrawSidePlane(ChartRect.Left, Top, Bottom, 0, z);
+  }
+}
+
 void TCustomChart::DrawLegendRectangle(const TRect& R) {
   TLegendSymbol& s = Legend.Symbol;
   if (s.Gradient.Visible() || s.Shadow.Visible())
@@ -231,8 +302,9 @@ void TCustomChart::DrawLegendRectangle(const TRect& R) {
     TCustomAxisPanel::DrawLegendRectangle(R);
 }
 
-// The walls in depth: the back wall behind the series (a plane, or a box of its Size), then
-// the left and bottom walls from the front to the back.
+// The walls in depth: the right wall when its inner face shows, the back wall unless it is
+// seen from behind (each a plane, or a box of its Size), then the left wall when its inner
+// face shows and the floor. Seen from behind, the top and bottom axes are drawn here.
 void TCustomChart::DrawWalls3D(int Top, int Bottom) {
   TPlotCanvas* c = Canvas3D();
   const int z = Width3D;
@@ -243,20 +315,15 @@ void TCustomChart::DrawWalls3D(int Top, int Bottom) {
     else
       c->ApplyBrush(W.Brush, W.Color);
   };
-  if (BackWall.Visible() && !BackWall.AutoHide) {
+  if (RightWall.Visible() && !RightWall.AutoHide && !SideFacesViewer(true)) DrawSideWall(true, Top, Bottom);
+  if (BackWall.Visible() && !BackWall.AutoHide && !FacesViewer(z)) {
     prepare(BackWall);
     if (BackWall.Size > 0)
       c->DrawBox(ChartRect.Left, ChartRect.Right, Top, Bottom, z, z + BackWall.Size, BackWall.Dark3D);
     else
       c->DrawRectangleAtZ(TRect(ChartRect.Left, Top, ChartRect.Right, Bottom), z);
   }
-  if (LeftWall.Visible()) {
-    prepare(LeftWall);
-    if (LeftWall.Size > 0)
-      c->DrawBox(ChartRect.Left - LeftWall.Size, ChartRect.Left, Top, Bottom, 0, z, LeftWall.Dark3D);
-    else
-      c->DrawSidePlane(ChartRect.Left, Top, Bottom, 0, z);
-  }
+  if (LeftWall.Visible() && !LeftWall.AutoHide && !SideFacesViewer(false)) DrawSideWall(false, Top, Bottom);
   if (BottomWall.Visible()) {
     prepare(BottomWall);
     if (BottomWall.Size > 0)
@@ -265,6 +332,9 @@ void TCustomChart::DrawWalls3D(int Top, int Bottom) {
     else
       c->DrawHorizontalPlane(ChartRect.Left, ChartRect.Bottom, ChartRect.Right, 0, z);
   }
+  if (AxisVisible && FacesViewer(0))
+    for (TChartAxis* a : {TopAxis(), BottomAxis()})
+      if (a->AxisVisibleNow) a->RenderAxis(true);
 }
 
 void TCustomChart::DrawZoomRectangle() {

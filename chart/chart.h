@@ -73,7 +73,7 @@ public:
   // The walls' 3D drawing (the chart's View3DWalls).
   void SetWalls3D(bool Value) { Store(View3DWalls, Value); }
   // The thickness of the wall beside an axis (0 in 2D or without walls).
-  int WallSizeAt(TChartAxis* Axis) const;
+  int WallSizeAt(TChartAxis* Axis) const override;
   TChartLegend Legend{this};
   // The groups a series-groups legend lists.
   std::vector<TSeriesGroup> SeriesGroups;
@@ -150,6 +150,12 @@ private:
   };
   void SaveScales();
   void DrawWalls3D(int Top, int Bottom);
+  // Whether the viewer sees the outer face of the left or the right wall's plane (the wall is
+  // then drawn after the series).
+  bool SideFacesViewer(bool Right);
+  void DrawSideWall(bool Right, int Top, int Bottom);
+  bool AnyAxesSeries() const;
+  void DrawFacingWalls();
   void SetBackColor(TColor Colour);
   void DrawTitle(TChartTitle& T, bool Top);
   void XorZoomRectangle();

@@ -418,7 +418,7 @@ void TSeriesMarks::ResetPositions() {
 void TSeriesMarks::LayoutMark(const std::string& Text, int X, int Y, TSeriesMarkPosition& P) {
   TCustomAxisPanel* chart = FSeries->ParentChart();
   TPlotCanvas* c = chart->Canvas3D();
-  c->ApplyFont(Font);
+  ApplyMarkFont(Font);
   int lines = 1;
   int w = chart->TextBlockWidth(Text, &lines);
   const int f = c->FontHeight();
@@ -437,17 +437,39 @@ void TSeriesMarks::LayoutMark(const std::string& Text, int X, int Y, TSeriesMark
   if (FSymbol) FSymbol->Bounds = TRect(P.BoxTopLeft.X + 2, P.BoxTopLeft.Y + 2, P.BoxTopLeft.X + 2 + f, P.BoxTopLeft.Y + 2 + f);
 }
 
+void TSeriesMarks::ApplyMarkFont(const TFont& F) {
+  TCustomAxisPanel* chart = FSeries->ParentChart();
+  TPlotCanvas* c = chart->Canvas3D();
+  const TView3DOptions& o = chart->View3DOptions;
+  if (!chart->View3D() || !o.ZoomText() || o.Zoom() == 100) {
+    c->ApplyFont(F);
+    return;
+  }
+  TFont scaled;
+  scaled.Assign(const_cast<TFont*>(&F));
+  scaled.SetSize(std::max(1, int(std::nearbyint(F.Size() * o.ZoomValue() * 0.01))));
+  c->ApplyFont(scaled);
+}
+
+TPoint TSeriesMarks::MarkToScreen(const TSeriesMarkPosition& P) const {
+  TCustomAxisPanel* chart = FSeries->ParentChart();
+  if (!chart || !chart->View3D()) return P.BoxTopLeft;
+  const TPoint e = chart->Canvas3D()->Project(P.ArrowEnd, ZPosition);
+  return TPoint(e.X + P.BoxTopLeft.X - P.ArrowEnd.X, e.Y + P.BoxTopLeft.Y - P.ArrowEnd.Y);
+}
+
 void TSeriesMarks::DrawMark(int Index, const TSeriesMarkPosition& P, const std::string& Text) {
   TCustomAxisPanel* chart = FSeries->ParentChart();
   TPlotCanvas* c = chart->Canvas3D();
   TMarksItem* item = Index >= 0 && Index < int(Items.size()) ? Items[size_t(Index)].get() : nullptr;
   const bool transparent = item ? item->Transparent : Transparent;
   if (FCallout && (FCallout->Visible() || FCallout->Arrow.Visible()))
-    FCallout->DrawCallout(*c, FSeries->PointColor(Index), P.AnchorPoint, P.BendPoint, P.ArrowEnd, 0, P.HasBend,
+    FCallout->DrawCallout(*c, FSeries->PointColor(Index), P.AnchorPoint, P.BendPoint, P.ArrowEnd, ZPosition, P.HasBend,
                           chart->View3D());
   c->ApplyBrushColor(item ? item->Color : Color, transparent);
   c->ApplyPen(Frame, Frame.Color());
-  const TRect r(P.BoxTopLeft.X, P.BoxTopLeft.Y, P.BoxTopLeft.X + P.BoxWidth, P.BoxTopLeft.Y + P.BoxHeight);
+  const TPoint at = MarkToScreen(P);
+  const TRect r(at.X, at.Y, at.X + P.BoxWidth, at.Y + P.BoxHeight);
   const int angle = Angle % 360;
   const TChartObjectShapeStyle style = item ? item->ShapeStyle : ShapeStyle;
   if (!transparent && angle == 0) (item ? item->Shadow : Shadow).DrawRect(c, r, style == fosEllipse);
@@ -480,7 +502,7 @@ void TSeriesMarks::DrawMark(int Index, const TSeriesMarkPosition& P, const std::
     FSymbol->DrawShape(c, FSymbol->Bounds, 0, angle);
     textBox.Left += FSymbol->BoundsWidth() + 4;
   }
-  c->ApplyFont(item ? item->Font : Font);
+  ApplyMarkFont(item ? item->Font : Font);
   c->SetBackgroundMode(TRANSPARENT);
   const int xc = (textBox.Left + Margins.PxLeft + textBox.Right - Margins.PxRight) / 2;
   int x = xc;
@@ -520,6 +542,8 @@ void TSeriesMarks::DrawMark(int Index, const TSeriesMarkPosition& P, const std::
 void TSeriesMarks::DrawAllMarks() {
   TChartSeries* s = FSeries;
   if (s->LastShown < s->FirstShown || s->FirstShown < 0) return;
+  // Line series draw their marks at the front of their depth.
+  if (s->YMandatory) ZPosition = s->StartZ;
   for (int32_t i = s->FirstShown; i <= s->LastShown; ++i) {
     if (i % FDrawEvery != 0 || s->IsNullPoint(i)) continue;
     if (i < int32_t(Items.size()) && Items[size_t(i)] && !Items[size_t(i)]->Visible) continue;
@@ -546,7 +570,8 @@ int TSeriesMarks::MarkAtPoint(int X, int Y) const {
   for (int i = int(Positions.size()) - 1; i >= 0; --i) {
     if (i % FDrawEvery != 0 || !Positions[size_t(i)]) continue;
     const TSeriesMarkPosition& p = *Positions[size_t(i)];
-    const TRect r(p.BoxTopLeft.X, p.BoxTopLeft.Y, p.BoxTopLeft.X + p.BoxWidth, p.BoxTopLeft.Y + p.BoxHeight);
+    const TPoint at = MarkToScreen(p);
+    const TRect r(at.X, at.Y, at.X + p.BoxWidth, at.Y + p.BoxHeight);
     if (Angle > 0) {
       const auto corners = RotatedCorners(r, Angle % 360);
       if (PointInPolygon(TPoint(X, Y), std::vector<TPoint>(corners.begin(), corners.end()), 3)) return i;

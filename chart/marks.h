@@ -199,6 +199,11 @@ public:
   TMarksItem& MarkItem(int i);
   void ClearItems();
   bool ItemsFromStream = false;
+  // The depth the marks are drawn at, set by the series before drawing.
+  int ZPosition = 0;
+  // Where a laid-out box goes on the screen: in 3D it keeps its offset from the projected
+  // arrow end.
+  TPoint MarkToScreen(const TSeriesMarkPosition& Position) const;
   // Forgets the laid-out positions, and the items unless they came from a stored form.
   void ResetPositions();
   // Point i was deleted: its position and its item go.
@@ -224,6 +229,8 @@ public:
 
 private:
   void DrawMark(int Index, const TSeriesMarkPosition& Position, const std::string& Text);
+  // Applies a font to the chart's surface, scaled by the 3D zoom when the zoom scales texts.
+  void ApplyMarkFont(const TFont& F);
   TChartSeries* FSeries;
   int FDrawEvery = 1;
   std::unique_ptr<TMarksCallout> FCallout;

@@ -501,4 +501,154 @@ TEST_F(Chart3DTest, OptionWritesRepaintOnlyWhenTheyChangeSomething) {
   EXPECT_EQ(copy.FontZoom(), 1);
 }
 
+TEST_F(Chart3DTest, AxesStandAtTheirDepthAndTheGridLiesOnTheWalls) {
+  // Oblique at 45 degrees: (X, Y) at depth d lands at (X + d, Y - d). The left axis stands at
+  // the front, the right axis at the back; a grid line of the bottom axis lies on the back wall
+  // and runs along the floor from the front, or, with the axes in front, on the front plane.
+  TLineSeries* s = AddSeries(clRed);
+  s->SetVertAxis(aBothVertAxis);
+  for (int i = 0; i <= 10; ++i) s->AddPointXY(i, i);
+  Chart->SetView3D(true);
+  for (bool behind : {true, false}) {
+    SCOPED_TRACE(behind);
+    Chart->AxisBehind = behind;
+    TRecordingCanvas* rec = Record();
+    DrawChartImage(*Chart, 400, 250);
+    const int z = Chart->Width3D;
+    ASSERT_GT(z, 0);
+    const TRect& r = Chart->ChartRect;
+    auto has = [&](int X0, int Y0, int X1, int Y1) {
+      const std::string l = "line " + std::to_string(X0) + " " + std::to_string(Y0) + " " + std::to_string(X1) +
+                            " " + std::to_string(Y1);
+      return std::find(rec->Log.begin(), rec->Log.end(), l) != rec->Log.end();
+    };
+    TChartAxis *bottom = Chart->BottomAxis(), *left = Chart->LeftAxis(), *right = Chart->RightAxis();
+    ASSERT_GE(bottom->Tick.size(), 3u);
+    ASSERT_GE(left->Tick.size(), 3u);
+    ASSERT_TRUE(right->AxisVisibleNow);
+    const int p = bottom->Tick[1];
+    if (behind) {
+      EXPECT_TRUE(has(p + z, r.Top + 1 - z, p + z, r.Bottom - z));
+      EXPECT_TRUE(has(p, r.Bottom, p + z, r.Bottom - z));
+    } else {
+      EXPECT_TRUE(has(p, r.Top + 1, p, r.Bottom));
+      EXPECT_FALSE(has(p, r.Bottom, p + z, r.Bottom - z));
+    }
+    // The left axis line reaches down past the bottom wall; its ticks start beyond the left wall.
+    const int top = std::min(left->IStartPos, left->IEndPos), low = std::max(left->IStartPos, left->IEndPos);
+    const int bw = Chart->WallSizeAt(bottom), lw = Chart->WallSizeAt(left);
+    EXPECT_TRUE(has(left->PosAxis, top, left->PosAxis, low + bw));
+    const int q = left->Tick[1], x0 = left->PosAxis - 1 - lw;
+    EXPECT_TRUE(has(x0, q, x0 - left->TickLength, q));
+    // The right axis line and its labels at the full depth.
+    EXPECT_TRUE(has(right->PosAxis + z, top - z, right->PosAxis + z, low + Chart->WallSizeAt(bottom) - z));
+    int rightTexts = 0;
+    for (const std::string& e : rec->Log)
+      if (e.rfind("text " + std::to_string(right->PosLabels + z) + " ", 0) == 0) ++rightTexts;
+    // Its side faces the viewer, so it is drawn once more over the series, at the same place.
+    EXPECT_EQ(size_t(rightTexts), 2 * right->Tick.size());
+  }
+}
+
+TEST_F(Chart3DTest, MarksStandAtTheFrontOfTheirSeriesDepth) {
+  // The second series stands at the front, the first one series depth behind it; the first
+  // series' mark boxes move with the projection of their point at that depth, and are hit there.
+  TLineSeries* back = AddSeries(clRed);
+  TLineSeries* front = AddSeries(clBlue);
+  for (TLineSeries* s : {back, front}) {
+    s->AddPointXY(0, 1);
+    s->AddPointXY(1, 5);
+    s->AddPointXY(2, 3);
+  }
+  back->Marks->Visible = true;
+  Chart->SetView3D(true);
+  TRecordingCanvas* rec = Record();
+  DrawChartImage(*Chart, 400, 250);
+  const int z = back->StartZ;
+  ASSERT_GE(z, 2);
+  ASSERT_EQ(back->Marks->ZPosition, z);
+  ASSERT_GE(back->Marks->Positions.size(), 2u);
+  const TSeriesMarkPosition& p = *back->Marks->Positions[1];
+  const int x = p.BoxTopLeft.X + z, y = p.BoxTopLeft.Y - z;
+  const std::string box = "rect " + std::to_string(x) + " " + std::to_string(y) + " " +
+                          std::to_string(x + p.BoxWidth) + " " + std::to_string(y + p.BoxHeight);
+  EXPECT_NE(std::find(rec->Log.begin(), rec->Log.end(), box), rec->Log.end()) << box;
+  // Hit at the drawn box's top right corner, not at the flat box's bottom left one.
+  EXPECT_EQ(back->Marks->MarkAtPoint(x + p.BoxWidth, y), 1);
+  EXPECT_EQ(back->Marks->MarkAtPoint(p.BoxTopLeft.X, p.BoxTopLeft.Y + p.BoxHeight), -1);
+}
+
+TEST_F(Chart3DTest, SideWallsWhoseOuterFaceShowsAreDrawnOverTheSeries) {
+  // Depth up and to the right shows the left wall's inner face and the right wall's outer one;
+  // depth up and to the left the other way round. A wall seen from inside lies behind the
+  // series, one seen from outside is drawn after them.
+  TLineSeries* s = AddSeries(clRed);
+  s->AddPointXY(0, 0);
+  s->AddPointXY(1, 10);
+  Chart->RightWall.SetVisible(true);
+  Chart->SetView3D(true);
+  struct Case {
+    int Angle;
+    bool LeftAfter, RightAfter;
+  };
+  for (const Case& k : {Case{45, false, true}, Case{135, true, false}}) {
+    SCOPED_TRACE(k.Angle);
+    Chart->View3DOptions.SetOrthoAngle(k.Angle);
+    TRecordingCanvas* rec = Record();
+    DrawChartImage(*Chart, 400, 250);
+    const int z = Chart->Width3D, dx = k.Angle > 90 ? -z : z;
+    ASSERT_GT(z, 0);
+    const TRect& r = Chart->ChartRect;
+    std::vector<std::vector<TPoint>> planes;
+    for (const std::string& e : rec->Log)
+      if (e.rfind("polygon", 0) == 0) planes.push_back(PolygonPoints(e));
+    auto wall = [&](int X) {
+      const int top = r.Top, bottom = r.Bottom + 1;
+      const std::vector<TPoint> p = {TPoint(X, top), TPoint(X + dx, top - z), TPoint(X + dx, bottom - z),
+                                     TPoint(X, bottom)};
+      return std::find(planes.begin(), planes.end(), p);
+    };
+    const std::vector<TPoint> ribbon = {TPoint(s->PointScreenX(1), s->PointScreenY(1)),
+                                        TPoint(s->PointScreenX(0), s->PointScreenY(0)),
+                                        TPoint(s->PointScreenX(0) + dx, s->PointScreenY(0) - z),
+                                        TPoint(s->PointScreenX(1) + dx, s->PointScreenY(1) - z)};
+    const auto series = std::find(planes.begin(), planes.end(), ribbon);
+    const auto left = wall(r.Left), right = wall(r.Right);
+    ASSERT_NE(series, planes.end());
+    ASSERT_NE(left, planes.end());
+    ASSERT_NE(right, planes.end());
+    EXPECT_EQ(left > series, k.LeftAfter);
+    EXPECT_EQ(right > series, k.RightAfter);
+  }
+}
+
+TEST_F(Chart3DTest, SeriesAtOneDepthAreDrawnPointByPoint) {
+  // Two series given the same depth are drawn together: the first segment of each, then the
+  // second of each, in list order.
+  TLineSeries* a = AddSeries(clRed);
+  TLineSeries* b = AddSeries(clBlue);
+  const double ya[] = {0, 10, 5}, yb[] = {2, 8, 4};
+  for (int i = 0; i < 3; ++i) {
+    a->AddPointXY(i, ya[i]);
+    b->AddPointXY(i, yb[i]);
+  }
+  a->ZOrderSetting = b->ZOrderSetting = 0;
+  Chart->SetView3D(true);
+  TRecordingCanvas* rec = Record();
+  DrawChartImage(*Chart, 400, 250);
+  ASSERT_EQ(a->StartZ, b->StartZ);
+  // Which series and segment each ribbon plane belongs to, in drawing order.
+  std::vector<std::string> order;
+  for (const std::string& e : rec->Log) {
+    if (e.rfind("polygon", 0) != 0) continue;
+    const std::vector<TPoint> p = PolygonPoints(e);
+    for (TLineSeries* s : {a, b})
+      for (int i = 1; i < 3; ++i)
+        if (p.size() == 4 && p[0] == TPoint(s->PointScreenX(i), s->PointScreenY(i)) &&
+            p[1] == TPoint(s->PointScreenX(i - 1), s->PointScreenY(i - 1)))
+          order.push_back((s == a ? "a" : "b") + std::to_string(i));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"a1", "b1", "a2", "b2"}));
+}
+
 }  // namespace
