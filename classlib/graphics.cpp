@@ -298,9 +298,9 @@ void TBrush::Invalidate() {
   FHandle = nullptr;
 }
 void TBrush::SetColor(TColor Value) {
-  if (FColor == Value) return;
+  if (FColor == Value && FStyle != bsClear) return;
   FColor = Value;
-  if (FStyle == bsClear) FStyle = bsSolid;  // giving a colour makes a clear brush solid
+  if (FStyle == bsClear) FStyle = bsSolid;  // giving a colour makes a clear brush solid, even the same colour
   Invalidate();
   Changed();
 }

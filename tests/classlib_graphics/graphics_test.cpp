@@ -89,6 +89,11 @@ TEST(GraphicsCanvas, PenModesBrushBackgroundAndPixels) {
   c->Brush()->SetStyle(bsClear);
   c->TextOut(12, 0, "W");
   EXPECT_EQ(c->Pixels(12, 0), clWhite);
+  // Giving a clear brush a colour, even the one it had, makes it solid again.
+  c->Brush()->SetColor(clBlue);
+  EXPECT_EQ(c->Brush()->Style(), bsSolid);
+  c->FillRect(Rect(18, 0, 20, 10));
+  EXPECT_EQ(c->Pixels(19, 5), clBlue);
   EXPECT_GT(c->TextWidth("WW"), c->TextWidth("W"));
   EXPECT_EQ(c->TextHeight("W"), c->TextExtent("W").cy);
   EXPECT_EQ(c->ClipRect(), Rect(0, 0, 20, 10));
