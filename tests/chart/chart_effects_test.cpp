@@ -16,25 +16,8 @@ namespace {
 
 // A recording surface that also keeps the brush and the pen style, and logs polygons with
 // their fill colour ("polygon RRGGBB x,y ...") and polylines.
-class TEffectsCanvas : public TRecordingCanvas {
+class TEffectsCanvas : public TStateRecordingCanvas {
 public:
-  TColor Brush = clWhite;
-  bool Clear = false;
-  TPenState Pen;
-  void ApplyBrushColor(TColor C, bool Cl) override {
-    Brush = C;
-    Clear = Cl;
-  }
-  TColor BrushColor() const override { return Brush; }
-  bool BrushIsClear() const override { return Clear; }
-  TPenState CurrentPen() const override { return Pen; }
-  void RestorePen(const TPenState& P) override { Pen = P; }
-  void SetPenStyle(TPenStyle S) override { Pen.Kind = S == psClear ? 3 : 0; }
-  void ApplyPlainPen(TColor C, int W, TPenStyle S, TPenMode M) override {
-    TRecordingCanvas::ApplyPlainPen(C, W, S, M);
-    Pen.Width = W;
-    Pen.Kind = S == psClear ? 3 : 0;
-  }
   void DrawPolygon(const std::vector<TPoint>& P) override {
     char b[16];
     std::snprintf(b, sizeof b, "%06X", unsigned(Brush) & 0xFFFFFF);

@@ -121,6 +121,29 @@ private:
   int FX = 0, FY = 0;
 };
 
+// A recording surface that also keeps the brush and the pen in force (kind and width), for code
+// that reads them back or saves and restores them.
+class TStateRecordingCanvas : public TRecordingCanvas {
+public:
+  TColor Brush = clWhite;
+  bool Clear = false;
+  TPenState Pen;
+  void ApplyBrushColor(TColor C, bool Cl) override {
+    Brush = C;
+    Clear = Cl;
+  }
+  TColor BrushColor() const override { return Brush; }
+  bool BrushIsClear() const override { return Clear; }
+  TPenState CurrentPen() const override { return Pen; }
+  void RestorePen(const TPenState& P) override { Pen = P; }
+  void SetPenStyle(TPenStyle S) override { Pen.Kind = S == psClear ? 3 : 0; }
+  void ApplyPlainPen(TColor C, int W, TPenStyle S, TPenMode M) override {
+    TRecordingCanvas::ApplyPlainPen(C, W, S, M);
+    Pen.Width = W;
+    Pen.Kind = S == psClear ? 3 : 0;
+  }
+};
+
 class ChartTest : public ::testing::Test {
 protected:
   void SetUp() override {

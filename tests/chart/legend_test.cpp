@@ -361,28 +361,13 @@ TEST_F(LegendTest, ItemsAreDrawnWithTheirPositionEventAndSeriesColours) {
   EXPECT_EQ(moved, 2);
 }
 
-// A recording surface that keeps the brush and whether the pen in force is hidden.
-class TSymbolCanvas : public TRecordingCanvas {
+// A recording surface that keeps the brush and whether the pen in force is hidden, and marks
+// rectangles drawn with a clear brush.
+class TSymbolCanvas : public TStateRecordingCanvas {
 public:
-  TColor Brush = clWhite;
-  bool Clear = false;
-  TPenState Pen;
-  void ApplyBrushColor(TColor C, bool Cl) override {
-    Brush = C;
-    Clear = Cl;
-  }
-  TColor BrushColor() const override { return Brush; }
-  bool BrushIsClear() const override { return Clear; }
-  TPenState CurrentPen() const override { return Pen; }
-  void RestorePen(const TPenState& P) override { Pen = P; }
-  void SetPenStyle(TPenStyle S) override { Pen.Kind = S == psClear ? 3 : 0; }
   void ApplyPen(const TChartPen& P, TColor C) override {
     TRecordingCanvas::ApplyPen(P, C);
     Pen.Kind = P.Visible() && P.Style() != psClear ? 0 : 3;
-  }
-  void ApplyPlainPen(TColor C, int W, TPenStyle S, TPenMode M) override {
-    TRecordingCanvas::ApplyPlainPen(C, W, S, M);
-    Pen.Kind = S == psClear ? 3 : 0;
   }
   void DrawRectangle(const TRect& R) override {
     TRecordingCanvas::DrawRectangle(R);
