@@ -19,6 +19,18 @@ void RegisterControlFrameTypes() {
   std::call_once(once, [] {
     RegisterSkinDataClasses();
     if (!EnumInfoOf<TkDisabledKindItem>()) RegisterEnum<TkDisabledKindItem>("TkDisabledKindItem", {"dkBlended", "dkGrayed"});
+    RegisterEnum<TkCaptionLayout>("TkCaptionLayout", {"sclLeft", "sclTopLeft", "sclTopCenter", "sclTopRight", "sclLeftTop",
+                                                      "sclBottomLeft", "sclBottomCenter", "sclBottomRight"});
+    // Active comes first: a layout makes the label before its font and colour rule are read.
+    DefineClass<TkBoundLabel, TPersistent>("TkBoundLabel")
+        .Property("Active", &TkBoundLabel::Active, &TkBoundLabel::SetActive)
+        .Default(false)
+        .Property("Caption", &TkBoundLabel::Caption, &TkBoundLabel::SetCaption)
+        .Property("Indent", &TkBoundLabel::Indent, &TkBoundLabel::SetIndent)
+        .ObjectProperty("Font", &TkBoundLabel::Font, &TkBoundLabel::SetFont)
+        .Property("Layout", &TkBoundLabel::Layout, &TkBoundLabel::SetLayout)
+        .Property("MaxWidth", &TkBoundLabel::MaxWidth, &TkBoundLabel::SetMaxWidth)
+        .Property("UseSkinColor", &TkBoundLabel::UseSkinColor, &TkBoundLabel::SetUseSkinColor);
   });
 }
 

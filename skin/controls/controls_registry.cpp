@@ -1,10 +1,12 @@
 #include "skin/controls/controls_registry.h"
 
 #include "skin/controls/edit.h"
+#include "skin/controls/label.h"
 
 namespace skin {
 
 void RegisterSkinControls() {
+  RegisterLabelControls();
   RegisterEditControls();
 }
 

@@ -1,5 +1,7 @@
 #include "skin/controls/edit.h"
 
+#include "skin/controls/label.h"
+
 #include <mutex>
 
 #include "classlib/typinfo.h"
@@ -13,7 +15,7 @@ TkEdit::TkEdit(TComponent* AOwner) : TEdit(AOwner) {
   FSkinData = std::make_unique<TkCtrlSkinData>(this, nullptr, true);
   FSkinData->ControlKind = 3;
   FDisabledKind = DefaultDisabledKind;
-  FBoundLabel = std::make_unique<TkBoundLabel>(this, FSkinData.get());
+  FBoundLabel = NewBoundLabel(this, FSkinData.get());
   FSkinData->SetupSkinState();
 }
 
@@ -170,11 +172,12 @@ void RegisterEditControls() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterStandardControls();
-    RegisterControlFrameTypes();
+    RegisterLabelControls();
     DefineClass<TkEdit, TEdit>("TkEdit")
         .ObjectProperty("SkinData", &TkEdit::SkinData, nullptr)
         .Property("DisabledKind", &TkEdit::DisabledKind, &TkEdit::SetDisabledKind)
-        .Default(DefaultDisabledKind);
+        .Default(DefaultDisabledKind)
+        .ObjectProperty("BoundLabel", &TkEdit::BoundLabel, nullptr);
   });
 }
 

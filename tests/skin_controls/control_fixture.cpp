@@ -61,6 +61,30 @@ uint32_t SkinControlTest::ControlPixel(TWinControl* C, int X, int Y) {
   return px[size_t(y) * size_t(w) + size_t(x)] & 0x00FFFFFFu;
 }
 
+int SkinControlTest::CountPixels(TControl* C, uint32_t Rgb) {
+  TWinControl* p = C->Parent();
+  if (!p) return 0;
+  HWND root = GetAncestor(p->Handle(), GA_ROOT);
+  RECT fr;
+  GetWindowRect(root, &fr);
+  const TPoint o = p->ClientToScreen(TPoint(C->Left(), C->Top()));
+  const uint32_t* px = nullptr;
+  int w = 0, h = 0;
+  if (!GetWindowSurface(root, &px, &w, &h)) return 0;
+  int n = 0;
+  for (int y = 0; y < C->Height(); ++y)
+    for (int x = 0; x < C->Width(); ++x) {
+      const int X = o.X - fr.left + x, Y = o.Y - fr.top + y;
+      if (X >= 0 && Y >= 0 && X < w && Y < h) n += (px[size_t(Y) * size_t(w) + size_t(X)] & 0xFFFFFFu) == Rgb;
+    }
+  return n;
+}
+
+uint32_t SkinControlTest::Rgb(TColor C) {
+  const uint32_t c = uint32_t(ColorToRGB(C));
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
 std::vector<uint32_t> SkinControlTest::ControlImage(TWinControl* C) {
   std::vector<uint32_t> out;
   for (int y = 0; y < C->Height(); ++y)

@@ -37,6 +37,10 @@ protected:
 public:
   // One pixel of a window control's own image (window coordinates), 0x00RRGGBB.
   static uint32_t ControlPixel(TWinControl* C, int X, int Y);
+  // How many pixels of any control (window-less too) show exactly Rgb (0x00RRGGBB).
+  static int CountPixels(TControl* C, uint32_t Rgb);
+  // A colour as a screen pixel value (0x00RRGGBB).
+  static uint32_t Rgb(TColor C);
   // Every pixel of a window control's image, row by row.
   static std::vector<uint32_t> ControlImage(TWinControl* C);
   // The face the skin tool paints for Section in State at W x H over a plain Back colour,
