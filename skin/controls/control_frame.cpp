@@ -222,6 +222,10 @@ void CopyCacheToDc(HDC DC, TkCommonData& Data, int W, int H) {
   BlitToDc(DC, 0, 0, W, H, *Data.CacheBitmap, 0, 0);
 }
 
+TRect StandardEditTextRect(int FrameWidth, int W, int H) {
+  return TRect(FrameWidth + 2, FrameWidth + 1, W - FrameWidth - 2, H - FrameWidth);
+}
+
 void ExcludeChildRects(HDC DC, TWinControl* Control, int Shift) {
   for (int i = 0; i < Control->ControlCount(); ++i) {
     TControl* c = Control->Controls(i);

@@ -79,6 +79,11 @@ void CopyCacheFrame(HDC DC, TkCommonData& Data, int W, int H, int Width);
 // The whole cache (W x H from its top-left) into DC at (0, 0).
 void CopyCacheToDc(HDC DC, TkCommonData& Data, int W, int H);
 
+// Where the standard edit draws its single line inside a frame FrameWidth pixels wide (two
+// pixels in, one down, the line in the middle of what is left): cached faces draw their text
+// there, so that nothing moves when the standard edit takes over on focus or hover.
+TRect StandardEditTextRect(int FrameWidth, int W, int H);
+
 // Clips the children of Control out of DC, each moved by Shift.
 void ExcludeChildRects(HDC DC, TWinControl* Control, int Shift);
 

@@ -2,12 +2,16 @@
 
 #include "skin/controls/edit.h"
 #include "skin/controls/label.h"
+#include "skin/controls/mask_edit.h"
+#include "skin/controls/memo.h"
 
 namespace skin {
 
 void RegisterSkinControls() {
   RegisterLabelControls();
   RegisterEditControls();
+  RegisterMemoControls();
+  RegisterMaskEditControls();
 }
 
 }  // namespace skin

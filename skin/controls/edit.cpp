@@ -134,10 +134,7 @@ void TkEdit::PaintText() {
   std::string text = Text();
   if (text.empty()) return;
   if (PasswordChar()) text = MaskedText(text, PasswordChar());
-  // Where the standard edit draws its line (two pixels in, one down, in the middle of what is
-  // left), so that nothing moves when it takes over on focus or hover.
-  const int i = TextInset();
-  const TRect r(i + 2, i + 1, Width() - i - 2, Height() - i);
+  const TRect r = StandardEditTextRect(TextInset(), Width(), Height());
   DrawControlCaption(*d.CacheBitmap, text, Enabled(), r, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER, d,
                      d.IsHotOrFocused(), Font()->Color(), TextFontOf(Font()));
 }

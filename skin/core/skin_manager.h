@@ -223,6 +223,22 @@ private:
 extern bool SkinChanging;
 extern bool BroadcastingSkin;
 
+class TkCommonData;
+
+// A window adapter of form skinning as a skinned control holds it (the memo's edit adapter, the
+// combo box's list adapter): it subclasses the control's window and paints its frame and scroll
+// bars from the skin; the control owns it, and freeing it gives the window its own procedure back.
+class TkControlAdapter {
+public:
+  virtual ~TkControlAdapter() = default;
+  // Re-reads the window's scroll-bar state, repainting the bars when asked.
+  virtual void UpdateScrolls(bool Repaint) { (void)Repaint; }
+  // A suite message the owner passes on to it (a new skin).
+  virtual void HandleSuiteMessage(TMessage& Message) { (void)Message; }
+  // Its window has been destroyed.
+  virtual bool WindowDestroyed() const { return false; }
+};
+
 // What the skin engine calls in form and dialog skinning and in the skinned menus; each is empty
 // until that layer fills it in.
 struct TkSkinServices {
@@ -245,6 +261,16 @@ struct TkSkinServices {
   std::function<void(const std::string& Text)> ShowErrorBox;
   // The skinned popup menus of a control (WM_CONTEXTMENU).
   std::function<void(void* PopupMenu, TkSkinManager* M, bool Active)> HookMenu;
+  // The edit adapter of a memo's window (RefreshEditWndAdapter): with an active skin a dead
+  // adapter is freed and one is made on the control's handle when there is none; without a skin
+  // the adapter is freed. SkinData's host is the control.
+  std::function<void(TkCommonData* SkinData, std::unique_ptr<TkControlAdapter>& Adapter)> RefreshEditWndAdapter;
+  // The adapter of a combo box's drop-down list window (TkcComboListWnd.CreateEx): no skin data
+  // of its own when SkinData is nil, the control's manager, the section, repaint, and whether
+  // the combo box is of the simple style.
+  std::function<std::unique_ptr<TkControlAdapter>(HWND List, TkCommonData* SkinData, TkSkinManager* Manager,
+                                                  const std::string& Section, bool Repaint, bool SimpleStyle)>
+      CreateComboListAdapter;
 };
 TkSkinServices& SkinServices();
 

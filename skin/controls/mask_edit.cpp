@@ -1,0 +1,259 @@
+#include "skin/controls/mask_edit.h"
+
+#include <mutex>
+
+#include "classlib/forms.h"
+#include "classlib/typinfo.h"
+#include "skin/controls/label.h"
+#include "skin/core/animations.h"
+#include "skin/core/dc_helpers.h"
+#include "skin/core/skin_border.h"
+#include "skin/core/suite_helpers.h"
+
+namespace skin {
+
+TkMaskEdit::TkMaskEdit(TComponent* AOwner) : TMaskEdit(AOwner) {
+  FSkinData = std::make_unique<TkCtrlSkinData>(this, nullptr, true);
+  SetControlStyle(ControlStyle() - TControlStyle{csSetCaption});
+  FSkinData->ControlKind = 3;
+  if (FSkinData->SkinSection().empty()) FSkinData->SetSkinSection("EDIT");
+  FDisabledKind = DefaultDisabledKind;
+  FBoundLabel = NewBoundLabel(this, FSkinData.get());
+  FSkinData->SetupSkinState();
+}
+
+TkMaskEdit::~TkMaskEdit() {
+  Destroying();
+  FBoundLabel.reset();
+  FSkinData.reset();
+}
+
+void TkMaskEdit::Loaded() {
+  TMaskEdit::Loaded();
+  FSkinData->SetupSkinState();
+}
+
+void TkMaskEdit::SetDisabledKind(TkDisabledKind Value) {
+  if (Value == FDisabledKind) return;
+  FDisabledKind = Value;
+  FSkinData->RedrawOwner(false);
+}
+
+void TkMaskEdit::Change() {
+  // A layout being read sets the text: nobody is told of that.
+  if (ComponentState().Contains(csLoading)) return;
+  TMaskEdit::Change();
+}
+
+bool TkMaskEdit::IsHot() { return FSkinData->IsHotOrFocused(); }
+
+int TkMaskEdit::Inset() const { return BorderStyle() != TBorderStyle::bsNone ? (Ctl3D() ? 1 : 0) + 2 : 0; }
+
+bool TkMaskEdit::MaskSuiteCommand(TMessage& M) {
+  TkCommonData& d = *FSkinData;
+  switch (SuiteSubCommand(uint32_t(M.WParam))) {
+    case scSkinLoaded:
+      if (!FromOwnManager(d, M.LParam)) return false;
+      CommonControlMessage(M, &d);
+      return true;
+    case scSkinUnloaded:
+      if (!FromOwnManager(d, M.LParam)) return false;
+      CommonControlMessage(M, &d);
+      Invalidate();
+      return true;
+    case scRepaintSkin:
+      if (!FromOwnManager(d, M.LParam)) return false;
+      CommonControlMessage(M, &d);
+      if (HandleAllocated()) SendMessageA(Handle(), WM_NCPAINT, 0, 0);
+      Repaint();
+      return true;
+    case scParentUpdateDone:
+      if (!d.IsUpdating()) return false;
+      d.PaintLocked = false;
+      if (HandleAllocated()) {
+        InvalidateRect(Handle(), nullptr, TRUE);
+        SendMessageA(Handle(), WM_NCPAINT, 0, 0);
+      }
+      return true;
+    case scIsSkinned: M.Result = 1; return true;
+    case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
+    default: return false;
+  }
+}
+
+void TkMaskEdit::WndProc(TMessage& M) {
+  if (!FSkinData) {
+    TMaskEdit::WndProc(M);
+    return;
+  }
+  if (M.Msg == SuiteMessage && MaskSuiteCommand(M)) return;
+  if (CanPaintControl(this) && FSkinData->HasActiveSkin(false)) SkinnedWndProc(M);
+  else if (!(M.Msg == WM_PAINT && PaintComposed(M))) TMaskEdit::WndProc(M);
+  BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M);
+}
+
+void TkMaskEdit::SkinnedWndProc(TMessage& M) {
+  TkCommonData& d = *FSkinData;
+  switch (M.Msg) {
+    case WM_SETTEXT:
+      if (ComponentState().Contains(csDesigning)) d.BackgroundDirty = true;
+      break;
+    case WM_PAINT:
+      if (Focused()) {
+        TMaskEdit::WndProc(M);
+        PaintBorder(nullptr);
+      } else {
+        PaintToDC(reinterpret_cast<HDC>(M.WParam));
+      }
+      return;
+    case WM_ERASEBKGND:
+    case CN_DRAWITEM:
+      if (AnimationRunning) return;
+      d.PaintLocked = d.IsUpdating();
+      if (!d.PaintLocked) TMaskEdit::WndProc(M);
+      return;
+    case WM_NCPAINT: {
+      if (AnimationRunning) return;
+      d.PaintLocked = d.IsUpdating();
+      if (d.PaintLocked || !HandleAllocated()) return;
+      HDC dc = GetWindowDC(Handle());
+      const int saved = SaveDC(dc);
+      PaintBorder(dc);
+      RestoreDC(dc, saved);
+      ReleaseDC(Handle(), dc);
+      return;
+    }
+    case WM_PRINT: {
+      HDC dc = reinterpret_cast<HDC>(M.WParam);
+      d.PaintLocked = false;
+      if (d.BackgroundDirty) PrepareCache();
+      FillControlCorners(d, IsHot() ? 1 : 0, AllCorners);
+      PaintToDC(dc);
+      CopyCacheFrame(dc, d, Width(), Height(), Inset());
+      return;
+    }
+    case CM_COLORCHANGED:
+    case CM_CHANGED: d.BackgroundDirty = true; break;
+    default: break;
+  }
+  if (CommonControlMessage(M, &d) && M.Msg == SuiteMessage) return;
+  TMaskEdit::WndProc(M);
+  switch (M.Msg) {
+    case WM_SETFOCUS: Invalidate(); break;
+    case WM_SETFONT:
+    case CM_VISIBLECHANGED:
+    case CM_ENABLEDCHANGED: d.RedrawOwner(false); break;
+    default: break;
+  }
+}
+
+// Unskinned and idle with window-less children: the text and the children come to the screen
+// as one image, so that the children do not flicker over a freshly painted edit.
+bool TkMaskEdit::PaintComposed(TMessage& M) {
+  if (Focused() || !HandleAllocated()) return false;
+  bool graphic = false;
+  for (int i = 0; i < ControlCount() && !graphic; ++i) graphic = dynamic_cast<TGraphicControl*>(Controls(i)) != nullptr;
+  if (!graphic) return false;
+  PAINTSTRUCT ps;
+  BeginPaint(Handle(), &ps);
+  TkCommonData& d = *FSkinData;
+  PrepareCache();
+  const int b = BorderStyle() != TBorderStyle::bsNone ? 2 : 0;
+  if (d.CacheBitmap && !d.CacheBitmap->Empty()) {
+    {
+      TkBitmapDc cache(*d.CacheBitmap);
+      if (HDC cdc = cache.Dc()) {
+        for (int i = 0; i < ControlCount(); ++i) {
+          auto* c = dynamic_cast<TGraphicControl*>(Controls(i));
+          if (!c || !c->Visible()) continue;
+          const int saved = SaveDC(cdc);
+          SetViewportOrgEx(cdc, c->Left() + b, c->Top() + b, nullptr);
+          IntersectClipRect(cdc, 0, 0, c->Width(), c->Height());
+          c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(cdc), 0);
+          RestoreDC(cdc, saved);
+        }
+        cache.StoreInto(*d.CacheBitmap);
+      }
+    }
+    HDC wdc = GetWindowDC(Handle());
+    BlitToDc(wdc, b, b, Width() - 2 * b, Height() - 2 * b, *d.CacheBitmap, b, b);
+    ReleaseDC(Handle(), wdc);
+  }
+  EndPaint(Handle(), &ps);
+  (void)M;
+  return true;
+}
+
+void TkMaskEdit::PaintToDC(HDC DC) {
+  TkCachedPaint steps;
+  steps.PrepareCache = [this] { return PrepareCache(); };
+  steps.ExcludeChildren = [this](HDC Target) { ExcludeChildControls(Target); };
+  steps.UseUrgent = false;
+  steps.PaintWhenSuspended = true;
+  steps.FillCorners = BorderStyle() != TBorderStyle::bsNone;
+  PaintCachedControl(this, *FSkinData, DC, steps);
+}
+
+bool TkMaskEdit::PrepareCache() {
+  TkCommonData& d = *FSkinData;
+  TkcCacheInfo bg;
+  if (!ParentBackgroundReady(this, bg)) return false;
+  if (!d.HasActiveSkin(false)) {
+    d.PrepareCacheBitmap();
+    if (!d.CacheBitmap->Empty())
+      FillArgbRect(*d.CacheBitmap, TRect(0, 0, Width(), Height()), TColor(ColorToRGB(Color())), 255);
+    PaintText();
+    return true;
+  }
+  if (BorderStyle() == TBorderStyle::bsSingle) PaintFrameFace(this, d, bg, IsHot() ? 1 : 0, true);
+  else PaintFrameFace(this, d, bg, 0, false);
+  PaintText();
+  if (!Enabled()) ApplyFrameDisabledLook(this, d, FDisabledKind, bg);
+  d.BackgroundDirty = false;
+  return true;
+}
+
+void TkMaskEdit::PaintText() {
+  TkCommonData& d = *FSkinData;
+  if (!d.CacheBitmap || d.CacheBitmap->Empty()) return;
+  std::string text = EditText();
+  if (text.empty()) return;
+  if (PasswordChar()) text = MaskedText(text, PasswordChar());
+  const int frame = BorderStyle() == TBorderStyle::bsNone ? 0 : (Ctl3D() ? 1 : 0) + 1;
+  DrawControlCaption(*d.CacheBitmap, text, Enabled(), StandardEditTextRect(frame, Width(), Height()),
+                     DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER, d, IsHot(), Font()->Color(), TextFontOf(Font()));
+}
+
+void TkMaskEdit::ExcludeChildControls(HDC DC) {
+  ExcludeChildRects(DC, this, (BorderStyle() != TBorderStyle::bsNone ? 1 : 0) * ((Ctl3D() ? 1 : 0) + 2) - 1);
+}
+
+void TkMaskEdit::PaintBorder(HDC DC) {
+  TkCommonData& d = *FSkinData;
+  if (!Parent() || !Visible() || !Parent()->Visible() || ControlState().Contains(csCreating) ||
+      BorderStyle() == TBorderStyle::bsNone || d.IsUpdating() || !HandleAllocated())
+    return;
+  const bool own = DC == nullptr;
+  HDC dc = own ? GetWindowDC(Handle()) : DC;
+  const int saved = SaveDC(dc);
+  if (d.BackgroundDirty) PrepareCache();
+  FillControlCorners(d, IsHot() ? 1 : 0, AllCorners);
+  CopyCacheFrame(dc, d, Width(), Height(), 2);
+  RestoreDC(dc, saved);
+  if (own) ReleaseDC(Handle(), dc);
+}
+
+void RegisterMaskEditControls() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterMaskEdit();
+    RegisterLabelControls();
+    DefineClass<TkMaskEdit, TMaskEdit>("TkMaskEdit")
+        .ObjectProperty("BoundLabel", &TkMaskEdit::BoundLabel, nullptr)
+        .Property("DisabledKind", &TkMaskEdit::DisabledKind, &TkMaskEdit::SetDisabledKind)
+        .Default(DefaultDisabledKind)
+        .ObjectProperty("SkinData", &TkMaskEdit::SkinData, nullptr);
+  });
+}
+
+}  // namespace skin

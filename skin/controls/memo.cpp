@@ -1,0 +1,148 @@
+#include "skin/controls/memo.h"
+
+#include <mutex>
+
+#include "classlib/forms.h"
+#include "classlib/typinfo.h"
+#include "platform/controls/controls.h"
+#include "skin/controls/label.h"
+#include "skin/core/suite_helpers.h"
+
+namespace skin {
+
+TkMemo::TkMemo(TComponent* AOwner) : TMemo(AOwner) {
+  FSkinData = std::make_unique<TkCtrlSkinData>(this, nullptr, true);
+  SetControlStyle(ControlStyle() - TControlStyle{csOpaque});
+  FSkinData->ControlKind = 7;
+  if (FSkinData->SkinSection().empty()) FSkinData->SetSkinSection("EDIT");
+  FDisabledKind = DefaultDisabledKind;
+  FBoundLabel = NewBoundLabel(this, FSkinData.get());
+  FSkinData->SetupSkinState();
+}
+
+TkMemo::~TkMemo() {
+  Destroying();
+  FAdapter.reset();
+  FBoundLabel.reset();
+  FSkinData.reset();
+}
+
+void TkMemo::Loaded() {
+  TMemo::Loaded();
+  FSkinData->SetupSkinState();
+  RefreshAdapter();
+}
+
+void TkMemo::SetDisabledKind(TkDisabledKind Value) {
+  if (Value == FDisabledKind) return;
+  FDisabledKind = Value;
+  FSkinData->RedrawOwner(false);
+}
+
+void TkMemo::RefreshAdapter() {
+  if (SkinServices().RefreshEditWndAdapter) SkinServices().RefreshEditWndAdapter(FSkinData.get(), FAdapter);
+  else FAdapter.reset();
+}
+
+bool TkMemo::MemoSuiteCommand(TMessage& M) {
+  TkCommonData& d = *FSkinData;
+  switch (SuiteSubCommand(uint32_t(M.WParam))) {
+    case scSkinLoaded:
+      if (!FromOwnManager(d, M.LParam)) return false;
+      CommonControlMessage(M, &d);
+      return true;
+    case scSkinUnloaded:
+      if (!FromOwnManager(d, M.LParam)) return false;
+      FAdapter.reset();
+      CommonControlMessage(M, &d);
+      // A new window looks standard again.
+      if (HandleAllocated() && !ControlDestroying(this)) RecreateWnd();
+      return true;
+    case scRepaintSkin:
+      if (!FromOwnManager(d, M.LParam)) return false;
+      CommonControlMessage(M, &d);
+      RefreshAdapter();
+      if (HandleAllocated() && Visible())
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
+      return true;
+    case scIsSkinned: M.Result = 1; return true;
+    case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
+    default: return false;
+  }
+}
+
+void TkMemo::WndProc(TMessage& M) {
+  if (!FSkinData) {
+    TMemo::WndProc(M);
+    return;
+  }
+  if (M.Msg == CM_FONTCHANGED && Showing() && HandleAllocated())
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
+  if (M.Msg == SuiteMessage && MemoSuiteCommand(M)) return;
+  if (CanPaintControl(this) && FSkinData->HasActiveSkin(false)) SkinnedWndProc(M);
+  else TMemo::WndProc(M);
+  BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M);
+}
+
+void TkMemo::SkinnedWndProc(TMessage& M) {
+  TkCommonData& d = *FSkinData;
+  switch (M.Msg) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: TMemo::WndProc(M); return;
+    case WM_PAINT: {
+      d.PaintLocked = d.IsUpdating();
+      TkSkinManager* man = d.SkinManager();
+      if (!d.CustomColor && man && man->IsSectionIndexValid(d.SectionIndex)) {
+        const TkGeneralData& g = man->gd()[size_t(d.SectionIndex)];
+        if (Color() != g.Props[0].Color) SetColor(g.Props[0].Color);
+        if (Font()->Color() != g.Props[0].FontColor[0]) Font()->SetColor(g.Props[0].FontColor[0]);
+      }
+      if (d.IsUpdating()) {
+        PAINTSTRUCT ps;
+        BeginPaint(Handle(), &ps);
+        EndPaint(Handle(), &ps);
+      } else {
+        TMemo::WndProc(M);
+      }
+      return;
+    }
+    default: break;
+  }
+  // The standard memo knows nothing of the suite message: an answer given here stands.
+  if (CommonControlMessage(M, &d) && M.Msg == SuiteMessage) return;
+  TMemo::WndProc(M);
+  switch (M.Msg) {
+    case WM_SETFONT:
+    case CM_VISIBLECHANGED:
+    case CM_ENABLEDCHANGED: d.RedrawOwner(false); break;
+    case EM_SCROLLCARET:
+      if (OnScrollCaret) OnScrollCaret(this);
+      break;
+    case WM_VSCROLL:
+      if (OnVScroll) OnVScroll(this);
+      break;
+    case CM_TEXTCHANGED:
+    case CM_CHANGED:
+      if (FAdapter) FAdapter->UpdateScrolls(true);
+      break;
+    case CM_SHOWINGCHANGED: RefreshAdapter(); break;
+    default: break;
+  }
+}
+
+void RegisterMemoControls() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterStandardControls();
+    RegisterLabelControls();
+    DefineClass<TkMemo, TMemo>("TkMemo")
+        .Event("OnScrollCaret", &TkMemo::OnScrollCaret)
+        .Event("OnVScroll", &TkMemo::OnVScroll)
+        .ObjectProperty("BoundLabel", &TkMemo::BoundLabel, nullptr)
+        .ObjectProperty("SkinData", &TkMemo::SkinData, nullptr)
+        .Property("DisabledKind", &TkMemo::DisabledKind, &TkMemo::SetDisabledKind)
+        .Default(DefaultDisabledKind);
+  });
+}
+
+}  // namespace skin
