@@ -4,6 +4,7 @@
 #include "skin/controls/label.h"
 #include "skin/controls/mask_edit.h"
 #include "skin/controls/memo.h"
+#include "skin/controls/updown.h"
 
 namespace skin {
 
@@ -12,6 +13,7 @@ void RegisterSkinControls() {
   RegisterEditControls();
   RegisterMemoControls();
   RegisterMaskEditControls();
+  RegisterUpDownControls();
 }
 
 }  // namespace skin

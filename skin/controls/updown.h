@@ -1,0 +1,53 @@
+#pragma once
+// The skinned up-down control: the standard up-down with each half painted from the default
+// skin manager's scroll-button sections (or ButtonSkin), hot and pressed halves, and a half whose
+// limit is reached looking disabled. It owns no skin data.
+#include <string>
+
+#include "classlib/comctrls.h"
+#include "skin/controls/control_frame.h"
+
+namespace skin {
+
+class TkUpDown : public TCustomUpDown {
+public:
+  explicit TkUpDown(TComponent* AOwner);
+
+  bool ButtonHeld = false;
+  // 0 none, 1 first half hot, 2 second half hot, 3 first half pressed, 4 second half pressed.
+  uint8_t HotPart() const { return FHotPart; }
+  void SetHotPart(uint8_t Value);
+  bool ShowInaccessibility() const { return FShowInaccessibility; }
+  void SetShowInaccessibility(bool Value);
+  TkDisabledKind DisabledKind() const { return FDisabledKind; }
+  void SetDisabledKind(TkDisabledKind Value);
+  const std::string& ButtonSkin() const { return FButtonSkin; }
+  void SetButtonSkin(const std::string& Value);
+
+  // The first half is the top (vertical) or the left (horizontal) one.
+  TRect FirstPartRect() const;
+  bool FirstPartAtLimit();
+  bool SecondPartAtLimit();
+  // The section a half is painted from (-1: the standard look).
+  int PartSectionIndex(bool First) const;
+  // One half into Bmp (sized here for the second half).
+  void PaintPart(TkBitmap32& Bmp, bool First);
+
+protected:
+  void WndProc(TMessage& Message) override;
+
+private:
+  bool Vertical() const { return Orientation() == TUDOrientation::udVertical; }
+  bool SkinnedPaint() const;
+  void PaintSkinned(TMessage& Message);
+  void TrackHotPart();
+
+  uint8_t FHotPart = 0;
+  bool FShowInaccessibility = true;
+  TkDisabledKind FDisabledKind = DefaultDisabledKind;
+  std::string FButtonSkin;
+};
+
+void RegisterUpDownControls();
+
+}  // namespace skin
