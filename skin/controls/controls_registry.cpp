@@ -1,5 +1,6 @@
 #include "skin/controls/controls_registry.h"
 
+#include "skin/controls/combo_box.h"
 #include "skin/controls/edit.h"
 #include "skin/controls/label.h"
 #include "skin/controls/mask_edit.h"
@@ -14,6 +15,7 @@ void RegisterSkinControls() {
   RegisterMemoControls();
   RegisterMaskEditControls();
   RegisterUpDownControls();
+  RegisterComboBoxControls();
 }
 
 }  // namespace skin

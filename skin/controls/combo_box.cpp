@@ -1,0 +1,623 @@
+#include "skin/controls/combo_box.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "classlib/forms.h"
+#include "classlib/typinfo.h"
+#include "platform/controls/controls.h"
+#include "skin/controls/label.h"
+#include "skin/core/animations.h"
+#include "skin/core/control_paint.h"
+#include "skin/core/colors.h"
+#include "skin/core/dc_helpers.h"
+#include "skin/core/glyphs.h"
+#include "skin/core/skin_border.h"
+#include "skin/core/skin_paint.h"
+#include "skin/core/suite_helpers.h"
+
+namespace skin {
+
+namespace {
+
+// The edit child of each skinned combo box, for the window procedure that filters it.
+std::unordered_map<HWND, TkCustomComboBox*>& ComboEditChildren() {
+  static std::unordered_map<HWND, TkCustomComboBox*> map;
+  return map;
+}
+
+TOwnerDrawState ComboDrawStates(UINT S) {
+  TOwnerDrawState r;
+  if (S & ODS_SELECTED) r.Include(TOwnerDrawStateItem::odSelected);
+  if (S & ODS_DISABLED) r.Include(TOwnerDrawStateItem::odDisabled);
+  if (S & ODS_FOCUS) r.Include(TOwnerDrawStateItem::odFocused);
+  if (S & 0x1000) r.Include(TOwnerDrawStateItem::odComboBoxEdit);
+  return r;
+}
+
+bool ComboKeyIsFiltered(WPARAM Key) {
+  return (Key >= 0x20 && Key <= 0x28) || Key == 0x39 || (Key >= 0x41 && Key <= 0x5A) || Key == 0x73;
+}
+
+constexpr int ComboFrameWidth = 3;
+
+}  // namespace
+
+LRESULT ComboEditChildProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  auto& map = ComboEditChildren();
+  auto it = map.find(Wnd);
+  if (it == map.end()) return DefWindowProcA(Wnd, Msg, WParam, LParam);
+  TkCustomComboBox* combo = it->second;
+  WNDPROC old = combo->FEditProc;
+  if (Msg == WM_NCDESTROY) {
+    map.erase(it);
+    if (combo->FEditChild == Wnd) combo->FEditChild = nullptr;
+    return CallWindowProcA(old, Wnd, Msg, WParam, LParam);
+  }
+  return combo->EditChildMessage(Wnd, Msg, WParam, LParam);
+}
+
+LRESULT TkCustomComboBox::EditChildMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (FReadOnly) {
+    switch (Msg) {
+      case WM_KEYDOWN:
+      case WM_KEYUP:
+      case WM_CHAR:
+      case WM_SYSKEYUP:
+      case WM_CUT:
+      case WM_PASTE:
+      case WM_CLEAR:
+      case WM_UNDO:
+      case CN_KEYDOWN:
+      case CN_CHAR:
+      case CN_SYSKEYDOWN:
+      case CN_SYSCHAR: return 0;
+      default: break;
+    }
+  }
+  if (FSkinData && FSkinData->HasActiveSkin(false) && !ControlDestroying(this)) {
+    // An idle combo shows its cached face; only a focused, editable one lets the edit paint.
+    const bool editPaints = Style() == TComboBoxStyle::csSimple ||
+                            ((ComboFocused() || FSkinData->HasFocus) && Enabled() && !FReadOnly);
+    if (!editPaints) {
+      if (Msg == WM_PAINT) {
+        ValidateRect(Wnd, nullptr);
+        return 0;
+      }
+      if (Msg == WM_ERASEBKGND || Msg == WM_NCPAINT) return 1;
+    }
+  }
+  return CallWindowProcA(FEditProc, Wnd, Msg, WParam, LParam);
+}
+
+TkCustomComboBox::TkCustomComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {
+  TCustomComboBox::SetDropDownCount(16);
+  FSkinData = std::make_unique<TkCtrlSkinData>(this, nullptr, true);
+  FSkinData->ControlKind = 3;
+  if (FSkinData->SkinSection().empty()) FSkinData->SetSkinSection("COMBOBOX");
+  FDisabledKind = DefaultDisabledKind;
+  FBoundLabel = NewBoundLabel(this, FSkinData.get());
+  FSkinData->SetupSkinState();
+}
+
+TkCustomComboBox::~TkCustomComboBox() {
+  Destroying();
+  ForgetListWindow();
+  if (FEditChild) ComboEditChildren().erase(FEditChild);
+  FEditChild = nullptr;
+  FBoundLabel.reset();
+  FSkinData.reset();
+}
+
+void TkCustomComboBox::ForgetListWindow() {
+  if (ListBoxWindow && IsWindow(ListBoxWindow)) {
+    const LONG_PTR st = GetWindowLongPtrA(ListBoxWindow, GWL_STYLE);
+    SetWindowLongPtrA(ListBoxWindow, GWL_STYLE, (st & ~LONG_PTR(WS_THICKFRAME)) | WS_BORDER);
+  }
+  FListAdapter.reset();
+  ListBoxWindow = nullptr;
+}
+
+void TkCustomComboBox::Loaded() {
+  TCustomComboBox::Loaded();
+  FSkinData->SetupSkinState();
+}
+
+void TkCustomComboBox::SetAlignment(TAlignment Value) {
+  if (Value == FAlignment) return;
+  FAlignment = Value;
+  FSkinData->RedrawOwner(false);
+}
+
+void TkCustomComboBox::SetDisabledKind(TkDisabledKind Value) {
+  if (Value == FDisabledKind) return;
+  FDisabledKind = Value;
+  FSkinData->RedrawOwner(false);
+}
+
+void TkCustomComboBox::SetDropDownCount(int Value) {
+  if (Value == DropDownCount()) return;
+  TCustomComboBox::SetDropDownCount(Value);
+}
+
+bool TkCustomComboBox::IsOwnerDrawn() const {
+  return (Style() == TComboBoxStyle::csOwnerDrawFixed || Style() == TComboBoxStyle::csOwnerDrawVariable) &&
+         bool(OnDrawItem);
+}
+
+TRect TkCustomComboBox::ButtonRect() const {
+  const int w = Style() == TComboBoxStyle::csSimple || !ButtonVisible ? 0 : GetSystemMetrics(SM_CXVSCROLL) + 1;
+  const int left = Width() - w - 2;
+  return TRect(left, 2, left + w, Height() - 2);
+}
+
+int TkCustomComboBox::ArrowGlyphHeight() const {
+  TkSkinManager* M = FSkinData->SkinManager();
+  if (M && FSkinData->HasActiveSkin(false) && M->IsMaskIndexValid(M->ConstData.ComboGlyphMask))
+    return MaskImageHeight(M->ma()[size_t(M->ConstData.ComboGlyphMask)]);
+  return 16;
+}
+
+bool TkCustomComboBox::ComboFocused() {
+  if (HandleAllocated()) {
+    HWND f = GetFocus();
+    if (f && (f == Handle() || (FEditChild && f == FEditChild) || (ListBoxWindow && f == ListBoxWindow))) return true;
+  }
+  return FSkinData && FSkinData->HasFocus;
+}
+
+void TkCustomComboBox::Invalidate() {
+  if (FSkinData && ComboFocused()) FSkinData->HasFocus = true;
+  TCustomComboBox::Invalidate();
+}
+
+int TkCustomComboBox::TextItemHeight() const {
+  const int h = FontTextSize(TextFontOf(Font()), "A").cy;
+  const int d = ScaleDenominator != 0 ? ScaleDenominator : 1;
+  return int((int64_t(h) * ScaleNumerator + d / 2) / d) + 2;
+}
+
+void TkCustomComboBox::ChangeScale(int M, int D) {
+  ScaleNumerator *= M;
+  ScaleDenominator *= D;
+  TCustomComboBox::ChangeScale(M, D);
+  if (M != D && HandleAllocated()) RecreateWnd();
+}
+
+void TkCustomComboBox::CreateParams(TCreateParams& Params) {
+  TCustomComboBox::CreateParams(Params);
+  // The control draws its items itself in the plain styles too.
+  if (Style() == TComboBoxStyle::csDropDown || Style() == TComboBoxStyle::csDropDownList)
+    Params.Style |= CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
+}
+
+void TkCustomComboBox::CreateWnd() {
+  TCustomComboBox::CreateWnd();
+  FSkinData->SetupSkinState();
+  HookEditChild();
+}
+
+void TkCustomComboBox::HookEditChild() {
+  HWND edit = FindWindowExA(Handle(), nullptr, "EDIT", nullptr);
+  if (!edit || edit == FEditChild) return;
+  FEditChild = edit;
+  FEditProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(edit, GWLP_WNDPROC));
+  ComboEditChildren()[edit] = this;
+  SetWindowLongPtrA(edit, GWLP_WNDPROC, LONG_PTR(&ComboEditChildProc));
+}
+
+bool TkCustomComboBox::ReadOnlyDiscards(const TMessage& M) const {
+  if (!FReadOnly) return false;
+  switch (M.Msg) {
+    case WM_CHAR: return true;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_SYSCHAR:
+    case CN_KEYDOWN:
+    case CN_SYSKEYDOWN:
+    case CN_SYSCHAR: return ComboKeyIsFiltered(M.WParam);
+    default: return false;
+  }
+}
+
+bool TkCustomComboBox::ComboSuiteCommand(TMessage& M) {
+  TkCommonData& d = *FSkinData;
+  switch (SuiteSubCommand(uint32_t(M.WParam))) {
+    case scSkinLoaded:
+      if (!FromOwnManager(d, M.LParam)) return false;
+      CommonControlMessage(M, &d);
+      if (FListAdapter) FListAdapter->HandleSuiteMessage(M);
+      return true;
+    case scSkinUnloaded:
+      if (!FromOwnManager(d, M.LParam)) return false;
+      CommonControlMessage(M, &d);
+      if (!d.CustomColor) SetColor(clWindow);
+      if (!d.CustomFont) Font()->SetColor(clWindowText);
+      ForgetListWindow();
+      Invalidate();
+      return true;
+    case scRepaintSkin:
+      if (!FromOwnManager(d, M.LParam)) return false;
+      CommonControlMessage(M, &d);
+      Repaint();
+      return true;
+    case scParentUpdateDone:
+      if (!d.IsUpdating()) return false;
+      d.PaintLocked = false;
+      Repaint();
+      return true;
+    case scIsSkinned: M.Result = 1; return true;
+    case scMouseOut: Perform(CM_MOUSELEAVE, 0, 0); return false;
+    case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
+    default: return false;
+  }
+}
+
+void TkCustomComboBox::WndProc(TMessage& M) {
+  if (!FSkinData) {
+    TCustomComboBox::WndProc(M);
+    return;
+  }
+  if (M.Msg == SuiteMessage && ComboSuiteCommand(M)) return;
+  if (ReadOnlyDiscards(M)) return;
+  if (FReadOnly && (M.Msg == WM_LBUTTONDOWN || M.Msg == WM_LBUTTONDBLCLK)) {
+    // A read-only combo only takes the focus: its list does not open.
+    if (CanFocus()) SetFocus();
+    if (M.Msg == WM_LBUTTONDBLCLK) DblClick();
+    return;
+  }
+  if (M.Msg == CN_DRAWITEM) {
+    auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam);
+    const int saved = SaveDC(di->hDC);
+    Canvas()->SetHandle(di->hDC);
+    Canvas()->Font()->Assign(Font());
+    DrawItem(int(di->itemID), TRect(di->rcItem.left, di->rcItem.top, di->rcItem.right, di->rcItem.bottom),
+             ComboDrawStates(di->itemState));
+    Canvas()->SetHandle(nullptr);
+    RestoreDC(di->hDC, saved);
+    M.Result = TRUE;
+    return;
+  }
+  if (M.Msg == CN_MEASUREITEM && Style() != TComboBoxStyle::csOwnerDrawFixed &&
+      Style() != TComboBoxStyle::csOwnerDrawVariable) {
+    reinterpret_cast<MEASUREITEMSTRUCT*>(M.LParam)->itemHeight = UINT(TextItemHeight());
+    M.Result = TRUE;
+    return;
+  }
+  if (CanPaintControl(this) && FSkinData->HasActiveSkin(false)) {
+    SkinnedWndProc(M);
+  } else {
+    TCustomComboBox::WndProc(M);
+    if (M.Msg == CM_FONTCHANGED && !ControlLoading(this)) {
+      if (Visible()) SetItemHeight(ItemHeight());
+      Invalidate();
+    }
+  }
+  BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M);
+}
+
+void TkCustomComboBox::MouseEnterLeave(TMessage& M) {
+  TkCommonData& d = *FSkinData;
+  if (ComponentState().Contains(csDesigning)) {
+    TCustomComboBox::WndProc(M);
+    return;
+  }
+  if (DroppedDown()) {
+    TCustomComboBox::WndProc(M);
+    return;
+  }
+  const bool enter = M.Msg == CM_MOUSEENTER;
+  if (!enter && HandleAllocated()) {
+    POINT p;
+    RECT r;
+    GetCursorPos(&p);
+    GetWindowRect(Handle(), &r);
+    // Moving onto the combo's own edit or list is no leave.
+    if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return;
+  }
+  if (enter && d.IsMouseOver) return;
+  if (enter && d.SkinManager() && HandleAllocated()) d.SkinManager()->SetHotWindow(Handle());
+  d.IsMouseOver = enter;
+  d.BackgroundDirty = true;
+  Repaint();
+  TCustomComboBox::WndProc(M);
+  if (enter) {
+    d.RemoveGlow();
+    d.UpdateGlow(false, nullptr);
+  } else {
+    d.RemoveGlow();
+    if (SkinServices().FreeAllGlowEffects) SkinServices().FreeAllGlowEffects();
+  }
+}
+
+void TkCustomComboBox::SkinnedWndProc(TMessage& M) {
+  TkCommonData& d = *FSkinData;
+  switch (M.Msg) {
+    case WM_SETFOCUS:
+    case CM_ENTER:
+      if (!CanFocus()) break;
+      d.HasFocus = true;
+      d.IsMouseOver = false;
+      d.BackgroundDirty = true;
+      TCustomComboBox::WndProc(M);
+      Repaint();
+      return;
+    case WM_KILLFOCUS:
+    case CM_EXIT:
+      if (HandleAllocated() && DroppedDown()) SetDroppedDown(false);
+      d.HasFocus = d.IsMouseOver = false;
+      d.BackgroundDirty = true;
+      TCustomComboBox::WndProc(M);
+      Repaint();
+      return;
+    case WM_PAINT: {
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(Handle(), &ps);
+      if (!AnimationRunning) PaintToDC(M.WParam ? reinterpret_cast<HDC>(M.WParam) : dc);
+      EndPaint(Handle(), &ps);
+      return;
+    }
+    case WM_SETFONT:
+    case CM_VISIBLECHANGED:
+    case CM_ENABLEDCHANGED:
+    case CM_COLORCHANGED:
+    case CM_MOUSEWHEEL: d.BackgroundDirty = true; break;
+    case WM_NCPAINT:
+      if (AnimationRunning) PaintToDC(nullptr);
+      return;
+    case WM_COMMAND:
+      if (FReadOnly) return;
+      ListOpen = false;
+      d.BackgroundDirty = true;
+      PaintToDC(nullptr);
+      break;
+    case WM_CTLCOLORLISTBOX:
+      if (!ControlLoading(this) && !ListBoxWindow) {
+        ListBoxWindow = reinterpret_cast<HWND>(M.LParam);
+        if (SkinServices().CreateComboListAdapter)
+          FListAdapter = SkinServices().CreateComboListAdapter(ListBoxWindow, nullptr, d.SkinManager(), "EDIT", true,
+                                                               Style() == TComboBoxStyle::csSimple);
+      }
+      break;
+    case WM_PRINT: {
+      HDC dc = reinterpret_cast<HDC>(M.WParam);
+      d.PaintLocked = false;
+      PaintToDC(dc);
+      if (Style() == TComboBoxStyle::csDropDown && d.HasFocus) CopyCacheToDc(dc, d, Width(), Height());
+      return;
+    }
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE: MouseEnterLeave(M); return;
+    case CN_COMMAND:
+      if (HIWORD(M.WParam) == CBN_DROPDOWN) {
+        ListOpen = true;
+      } else if (HIWORD(M.WParam) == CBN_CLOSEUP) {
+        ListOpen = false;
+        d.BackgroundDirty = true;
+        PaintToDC(nullptr);
+      }
+      break;
+    default: break;
+  }
+  if (CommonControlMessage(M, &d) && M.Msg == SuiteMessage) return;
+  TCustomComboBox::WndProc(M);
+  switch (M.Msg) {
+    case WM_SETFONT:
+    case CM_ENABLEDCHANGED: Repaint(); break;
+    case CB_SETCURSEL:
+    case CM_TEXTCHANGED:
+    case CM_CHANGED:
+      d.BackgroundDirty = true;
+      Repaint();
+      break;
+    case CM_FONTCHANGED:
+      if (Visible()) SetItemHeight(ItemHeight());
+      Invalidate();
+      break;
+    case SuiteMessage:
+      if (SuiteSubCommand(uint32_t(M.WParam)) == scRegionApplied) M.Result = DroppedDown() ? 1 : 0;
+      break;
+    default: break;
+  }
+}
+
+void TkCustomComboBox::PaintToDC(HDC DC) {
+  if (!Showing() || !HandleAllocated()) return;
+  TkCommonData& d = *FSkinData;
+  d.PaintLocked = d.IsUpdating();
+  if (AnimationRunning && d.PrintDevice && DC != d.PrintDevice) return;
+  if (d.PaintLocked) return;
+  const bool own = DC == nullptr;
+  HDC dc = own ? GetDC(Handle()) : DC;
+  TWinControl* parent = Parent();
+  d.BackgroundDirty = d.BackgroundDirty || d.PartlyHidden ||
+                      (parent && SuiteFlag(SendSuiteCommandToControl(parent, scAskHalfVisible))) || IsOwnerDrawn();
+  d.PartlyHidden = !ControlInsideParent(this);
+  if (d.BackgroundDirty) PrepareCache();
+  FillControlCorners(d, FaceState(d), AllCorners);
+  if (d.CacheBitmap && !d.CacheBitmap->Empty()) {
+    const int cacheH = d.CacheBitmap->Height();
+    switch (Style()) {
+      case TComboBoxStyle::csSimple: CopyCacheFrame(dc, d, Width(), cacheH, ComboFrameWidth); break;
+      case TComboBoxStyle::csDropDown:
+        if (ComboFocused()) {
+          CopyCacheFrame(dc, d, Width(), cacheH, ComboFrameWidth);
+          const TRect b = ButtonRect();
+          BlitToDc(dc, b.Left, b.Top, b.Width(), b.Height(), *d.CacheBitmap, b.Left, b.Top);
+        } else {
+          BlitToDc(dc, 0, 0, Width(), cacheH, *d.CacheBitmap, 0, 0);
+        }
+        break;
+      default: BlitToDc(dc, 0, 0, Width(), Height(), *d.CacheBitmap, 0, 0); break;
+    }
+  }
+  if (own) ReleaseDC(Handle(), dc);
+}
+
+bool TkCustomComboBox::PrepareCache() {
+  TkCommonData& d = *FSkinData;
+  d.PrepareCacheBitmap();
+  TkBitmap32& cache = *d.CacheBitmap;
+  if (Style() == TComboBoxStyle::csSimple) cache.SetSize(Width(), ItemHeight() + 8);
+  if (cache.Empty()) return false;
+  const int cacheH = cache.Height();
+  TkcCacheInfo bg;
+  d.GetParentCacheInfo(bg);
+  PaintSkinDataItem(d, bg, FaceState(d), TRect(0, 0, Width(), cacheH), TPoint(Left(), Top()), cache, false);
+  if (Style() != TComboBoxStyle::csSimple) {
+    const TRect b = ButtonRect();
+    // Reading order is always left to right here, so the item sits left of the button.
+    const TRect item(ComboFrameWidth, ComboFrameWidth, b.Left - 1, cacheH - ComboFrameWidth);
+    TOwnerDrawState st{TOwnerDrawStateItem::odComboBoxEdit};
+    if ((ComboFocused() || d.HasFocus) && Style() != TComboBoxStyle::csDropDown) {
+      st.Include(TOwnerDrawStateItem::odSelected);
+      st.Include(TOwnerDrawStateItem::odFocused);
+    }
+    {
+      TkBitmapDc cdc(cache);
+      if (cdc.Dc()) {
+        Canvas()->SetHandle(cdc.Dc());
+        Canvas()->Font()->Assign(Font());
+        DrawItem(ItemIndex(), item, st);
+        Canvas()->SetHandle(nullptr);
+        cdc.StoreInto(cache);
+      }
+    }
+    if (ButtonVisible) PaintButton();
+  }
+  if (!Enabled() && !IsOwnerDrawn()) ApplyFrameDisabledLook(this, d, FDisabledKind, bg);
+  d.BackgroundDirty = false;
+  return true;
+}
+
+void TkCustomComboBox::PaintButton() {
+  TkCommonData& d = *FSkinData;
+  TkSkinManager* M = d.SkinManager();
+  if (!M || !d.CacheBitmap || d.CacheBitmap->Empty()) return;
+  TkBitmap32& cache = *d.CacheBitmap;
+  const int state = ListOpen ? 2 : d.IsHotOrFocused() ? 1 : 0;
+  const TRect b = ButtonRect();
+  if (b.Width() <= 0 || b.Height() <= 0) return;
+  const int section = M->ConstData.ComboButtonIndex;
+  if (M->IsSectionIndexValid(section)) {
+    TkBitmap32 under = cache;
+    PaintSectionItem(section, "COMBOBTN", BuildCacheInfo(&under, 0, 0), state, b, TPoint(0, 0), cache, M,
+                     M->ConstData.ComboButtonTexture, M->ConstData.ComboButtonHotTexture);
+  }
+  if (M->IsMaskIndexValid(M->ConstData.ComboGlyphMask)) {
+    const TkMaskData& m = M->ma()[size_t(M->ConstData.ComboGlyphMask)];
+    const int x = b.Left + (b.Width() - MaskImageWidth(m)) / 2, y = (Height() - ArrowGlyphHeight()) / 2;
+    DrawMaskGlyph(cache, x, y, m, state, BuildCacheInfo(&cache, 0, 0));
+  }
+}
+
+void TkCustomComboBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
+  if (FSkinData && FSkinData->HasActiveSkin(false)) DrawItemSkinned(Index, Rect, State);
+  else DrawItemPlain(Index, Rect, State);
+}
+
+void TkCustomComboBox::DrawItemSkinned(int Index, const TRect& Rect, TOwnerDrawState State) {
+  TkCommonData& d = *FSkinData;
+  TkSkinManager* M = d.SkinManager();
+  const int w = Rect.Width(), h = Rect.Height();
+  if (!M || w <= 0 || h <= 0 || !Canvas()->Handle()) return;
+  const bool edit = State.Contains(TOwnerDrawStateItem::odComboBoxEdit);
+  const bool selected = State.Contains(TOwnerDrawStateItem::odSelected);
+  const bool valid = Index >= 0 && Index < Items()->Count();
+  const UINT flags = DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER;
+  TkBitmap32 item(w, h);
+  // The edit part lies over the face; a list item over a plain colour.
+  TkBitmap32 under(w, h);
+  if (edit && d.CacheBitmap && !d.CacheBitmap->Empty()) CopyRect(under, 0, 0, *d.CacheBitmap, Rect);
+  const int selection = M->FindSectionIndex("SELECTION");
+  TColor fontColor;
+  if (selected) {
+    const TColor c = M->SelectionColor(true);
+    if (selection < 0) FillArgbRect(item, TRect(0, 0, w, h), c, 255);
+    else {
+      item = under;
+      PaintSectionItem(selection, "SELECTION", BuildCacheInfo(&under, 0, 0), 1, TRect(0, 0, w, h), TPoint(0, 0), item,
+                       M);
+    }
+    fontColor = M->SelectionFontColor(true);
+  } else {
+    if (edit) item = under;
+    else FillArgbRect(item, TRect(0, 0, w, h), M->GlobalSectionHotColor(), 255);
+    fontColor = edit ? Font()->Color() : M->EditFontColor();
+  }
+  const bool ownerDraw = (Style() == TComboBoxStyle::csOwnerDrawFixed || Style() == TComboBoxStyle::csOwnerDrawVariable) &&
+                         OnDrawItem;
+  if (ownerDraw) {
+    if (valid) {
+      TkBitmapDc tmp(item);
+      if (tmp.Dc()) {
+        HDC keep = Canvas()->Handle();
+        SetWindowOrgEx(tmp.Dc(), Rect.Left, Rect.Top, nullptr);
+        Canvas()->SetHandle(tmp.Dc());
+        Canvas()->Font()->Assign(Font());
+        OnDrawItem(this, Index, Rect, State);
+        Canvas()->SetHandle(keep);
+        tmp.StoreInto(item);
+      }
+    }
+  } else if (Style() == TComboBoxStyle::csDropDown && edit) {
+    DrawArgbTextColor(item, Text(), TRect(2, 0, w - 2, h), flags, fontColor, TextFontOf(Font()));
+  } else if (valid) {
+    const std::string text = Items()->Strings(Index);
+    const TRect r(2, 0, w - 2, h);
+    if (selection >= 0 && selected) {
+      DrawSectionText(item, text, Enabled(), r, flags, selection, 1, M, fontColor, TextFontOf(Font()));
+    } else {
+      // Unselected items keep the edit's or the list's font colour: the selection section's is
+      // made for its own background and may vanish on the plain one (white on white).
+      DrawArgbTextColor(item, text, r, flags, TColor(ColorToRGB(fontColor)), TextFontOf(Font()));
+      if (selection < 0 && State.Contains(TOwnerDrawStateItem::odFocused))
+        DrawDottedFocusRect(item, TRect(0, 0, w, h), clBlack, TColor(ColorToRGB(M->SelectionColor(true))));
+    }
+  }
+  BlitToDc(Canvas()->Handle(), Rect.Left, Rect.Top, w, h, item, 0, 0);
+}
+
+void TkCustomComboBox::DrawItemPlain(int Index, const TRect& Rect, TOwnerDrawState State) {
+  TCanvas* c = Canvas();
+  if (!c->Handle()) return;
+  c->Font()->Assign(Font());
+  const bool selected = State.Contains(TOwnerDrawStateItem::odSelected);
+  c->Brush()->SetColor(selected ? clHighlight : Color());
+  c->Brush()->SetStyle(bsSolid);
+  c->Font()->SetColor(selected ? clHighlightText : Font()->Color());
+  c->FillRect(Rect);
+  if (Index >= 0 && Index < Items()->Count()) {
+    TRect r(Rect.Left + 2, Rect.Top, Rect.Right - 2, Rect.Bottom);
+    const bool ownerDraw =
+        (Style() == TComboBoxStyle::csOwnerDrawFixed || Style() == TComboBoxStyle::csOwnerDrawVariable) && OnDrawItem;
+    if (ownerDraw) {
+      OnDrawItem(this, Index, Rect, State);
+    } else {
+      c->Brush()->SetStyle(bsClear);
+      c->TextRectEx(r, Items()->Strings(Index), DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS);
+    }
+  }
+  if (State.Contains(TOwnerDrawStateItem::odFocused)) c->DrawFocusRect(Rect);
+}
+
+void RegisterComboBoxControls() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterStandardControls();
+    RegisterLabelControls();
+    DefineClass<TkCustomComboBox, TCustomComboBox>("TkCustomComboBox")
+        .NoFactory()
+        .Property("Alignment", &TkCustomComboBox::Alignment, &TkCustomComboBox::SetAlignment)
+        .Default(TAlignment::taLeftJustify)
+        .Property("ReadOnly", &TkCustomComboBox::ReadOnly, &TkCustomComboBox::SetReadOnly)
+        .Default(false)
+        .Property("DisabledKind", &TkCustomComboBox::DisabledKind, &TkCustomComboBox::SetDisabledKind)
+        .Default(DefaultDisabledKind)
+        .ObjectProperty("SkinData", &TkCustomComboBox::SkinData, nullptr)
+        .ObjectProperty("BoundLabel", &TkCustomComboBox::BoundLabel, nullptr);
+    DefineClass<TkComboBox, TkCustomComboBox>("TkComboBox");
+  });
+}
+
+}  // namespace skin
