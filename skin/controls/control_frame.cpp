@@ -207,7 +207,7 @@ void PaintFrameFace(TControl* Control, TkCommonData& Data, const TkcCacheInfo& B
 
 void ApplyFrameDisabledLook(TControl* Control, TkCommonData& Data, TkDisabledKind Kind, const TkcCacheInfo& Bg) {
   if (!Data.CacheBitmap || Data.CacheBitmap->Empty() || Kind.Empty()) return;
-  ApplyDisabledKind(*Data.CacheBitmap, DisabledKindBits(Kind), Control->Color(), Bg,
+  ApplyDisabledKind(*Data.CacheBitmap, DisabledKindBits(Kind), TColor(ColorToRGB(Control->Color())), Bg,
                     TPoint(Control->Left(), Control->Top()));
 }
 

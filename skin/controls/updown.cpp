@@ -109,9 +109,10 @@ void TkUpDown::PaintPart(TkBitmap32& Bmp, bool First) {
   const bool atLimit = FShowInaccessibility && (First ? FirstPartAtLimit() : SecondPartAtLimit());
   if (!Enabled() || atLimit) {
     if (bg.Ready) {
-      ApplyDisabledKind(Bmp, DisabledKindBits(FDisabledKind), Color(), bg, TPoint(Left() + at.X, Top() + at.Y));
+      ApplyDisabledKind(Bmp, DisabledKindBits(FDisabledKind), TColor(ColorToRGB(Color())), bg,
+                        TPoint(Left() + at.X, Top() + at.Y));
     } else {
-      const TColor back = Parent() ? Parent()->Color() : Color();
+      const TColor back = TColor(ColorToRGB(Parent() ? Parent()->Color() : Color()));
       PaintSoftShadeRect(Bmp, TRect(0, 0, Bmp.Width() + 1, Bmp.Height() + 1), 60, back, 0, 0);
     }
   }
