@@ -82,7 +82,7 @@ void TkEdit::SkinnedWndProc(TMessage& M) {
       return;
     case WM_PRINT:
       PrintSkinned(M);
-      break;
+      return;
     case CM_COLORCHANGED:
       if (d.CustomColor) d.BackgroundDirty = true;
       break;
@@ -93,8 +93,9 @@ void TkEdit::SkinnedWndProc(TMessage& M) {
   FrameAfterStandard(this, d, M);
 }
 
-// The cached face with its frame goes into the print DC; the standard edit then prints its
-// client area inside the frame.
+// The cached face with its frame goes into the print DC. It already holds the text where the
+// standard edit draws it, so the standard print (which would draw the text a second time over
+// it) is not asked for.
 void TkEdit::PrintSkinned(TMessage& M) {
   HDC dc = reinterpret_cast<HDC>(M.WParam);
   TkCommonData& d = *FSkinData;
@@ -104,9 +105,6 @@ void TkEdit::PrintSkinned(TMessage& M) {
   if (b > 0) FillControlCorners(d, FaceState(d), AllCorners);
   CopyCacheFrame(dc, d, Width(), Height(), b);
   PaintToDC(dc);
-  if (!dc || !d.CacheBitmap) return;
-  OffsetViewportOrgEx(dc, b, b, nullptr);
-  IntersectClipRect(dc, 0, 0, d.CacheBitmap->Width() - 2 * b, d.CacheBitmap->Height() - 2 * b);
 }
 
 void TkEdit::PaintToDC(HDC DC) {

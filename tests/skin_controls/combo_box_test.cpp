@@ -116,6 +116,29 @@ TEST_F(ComboTest, ReadOnlyComboOnlyTakesTheFocus) {
   EXPECT_EQ(c->ItemIndex(), 1);
 }
 
+TEST_F(ComboTest, TheWheelStepsTheChoiceAndTheFaceFollows) {
+  ApplySkin();
+  TForm* f = NewForm();
+  Add<TkEdit>(f, 10, 10, 100, 24);
+  auto* c = NewCombo(f, 10, 50);
+  c->SetItemIndex(0);
+  f->Show();
+  Pump();
+  const auto first = ControlImage(c);
+  c->SetFocus();
+  InjectMouseMove(At(c, 40, 12));
+  InjectMouseWheel(At(c, 40, 12), -120);
+  Pump();
+  EXPECT_EQ(c->ItemIndex(), 1);
+  InjectMouseMove(At(f, 300, 200));
+  static_cast<TWinControl*>(f->Controls(0))->SetFocus();
+  Pump();
+  EXPECT_NE(ControlImage(c), first);
+  c->SetItemIndex(0);
+  Pump();
+  EXPECT_EQ(ControlImage(c), first);
+}
+
 TEST_F(ComboTest, ItemHeightComesFromTheFontAndScalesWithTheForm) {
   TForm* f = NewForm();
   auto* c = NewCombo(f, 10, 10);

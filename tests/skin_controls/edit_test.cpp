@@ -6,6 +6,7 @@
 #include "skin/controls/controls_registry.h"
 #include "skin/controls/edit.h"
 #include "skin/core/colors.h"
+#include "skin/core/dc_helpers.h"
 #include "skin/core/suite_helpers.h"
 
 using namespace skin;
@@ -155,6 +156,27 @@ TEST_F(EditTest, HoverHandsTheInsideToTheStandardEditWithoutMovingTheText) {
   Pump();
   EXPECT_FALSE(e->SkinData()->IsMouseOver);
   EXPECT_EQ(ControlImage(e), idle);
+}
+
+TEST_F(EditTest, PrintingGivesTheFaceOnScreen) {
+  ApplySkin();
+  TForm* f = NewForm();
+  Add<TkEdit>(f, 10, 10, 120, 24);  // takes the focus
+  auto* e = Add<TkEdit>(f, 10, 50, 120, 24);
+  e->SetTextValue("Высота 120");
+  f->Show();
+  Pump();
+  TkBitmap32 printed(120, 24, 0xFF00FF00u);
+  {
+    TkBitmapDc dc(printed);
+    ASSERT_NE(dc.Dc(), nullptr);
+    e->PaintTo(dc.Dc(), 0, 0);
+    dc.StoreInto(printed);
+  }
+  int differ = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 120; ++x) differ += (printed.At(x, y) & 0xFFFFFFu) != ControlPixel(e, x, y);
+  EXPECT_EQ(differ, 0);
 }
 
 TEST_F(EditTest, WithoutBorderOnlyTheSectionBackgroundIsPainted) {
