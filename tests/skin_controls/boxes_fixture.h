@@ -40,6 +40,15 @@ class BoxesTest : public VisualTest {
     const int i = Manager->FindSectionIndex(Name);
     return i < 0 ? 0xDEADBEEF : Rgb(COLORREF(ColorToRGB(Manager->gd()[size_t(i)].Color)));
   }
+  // One pixel of a control's client area as its form's window image shows it.
+  static uint32_t PixelOf(TControl* C, int X, int Y) {
+    TCustomForm* F = C->GetParentForm();
+    if (!F) return 0xDEADBEEF;
+    RECT wr;
+    GetWindowRect(F->Handle(), &wr);
+    const TPoint s = C->ClientToScreen(TPoint(X, Y));
+    return Pixel(F, s.X - wr.left, s.Y - wr.top);
+  }
   // Sends a suite sub-command to a window control.
   static LRESULT Suite(TWinControl* C, uint16_t Sub, LPARAM L = 0) {
     return SendMessageA(C->Handle(), skin::SuiteMessage, WPARAM(Sub) << 16, L);
