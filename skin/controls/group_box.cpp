@@ -28,7 +28,7 @@ void TkMargin::SetValue(int Index, int V) {
 
 void TkMargin::Changed() {
   auto* g = dynamic_cast<TkGroupBox*>(FControl);
-  if (g && !BoxLoading(g)) g->SkinData()->RedrawOwner(false);
+  if (g && !ControlLoading(g)) g->SkinData()->RedrawOwner(false);
 }
 
 void TkMargin::Assign(TPersistent* Source) {
@@ -88,20 +88,20 @@ void TkGroupBox::SetCaptionWidth(int V) {
 }
 
 void TkGroupBox::AdjustClientRect(TRect& R) {
-  if (BoxDestroying(this)) return;
+  if (ControlDestroying(this)) return;
   TGroupBox::AdjustClientRect(R);
   R.Top += FCaptionYOffset;
 }
 
 int TkGroupBox::CaptionBandHeight() {
-  const TSize s = FontTextSize(BoxTextFont(Font()), "W");
+  const TSize s = FontTextSize(TextFontOf(Font()), "W");
   return std::max<int>(4, s.cy) + 2;
 }
 
 TRect TkGroupBox::CaptionBox() {
   const int H = CaptionBandHeight(), W = Width(), Y = FCaptionYOffset;
   const TkMargin& M = *FCaptionMargin;
-  const int T = FontTextSize(BoxTextFont(Font()), Caption()).cx;
+  const int T = FontTextSize(TextFontOf(Font()), Caption()).cx;
   const bool rtl = IsRightToLeft();
   TRect r;
   if (FSkinData->HasActiveSkin(false)) {
@@ -168,7 +168,7 @@ void TkGroupBox::PaintCaption(TRect C) {
   unsigned flags = DT_SINGLELINE | DT_VCENTER | (FCaptionWidth == 0 ? DT_CENTER : DT_END_ELLIPSIS);
   if (IsRightToLeft()) flags |= DT_RTLREADING;
   const int state = Focused() ? 1 : 0;
-  const TkTextFont font = BoxTextFont(Font());
+  const TkTextFont font = TextFontOf(Font());
   if (FCaptionSkin.empty()) {
     TkcCacheInfo bg;
     D.GetParentCacheInfo(bg);
@@ -196,7 +196,7 @@ void TkGroupBox::PaintCaption(TRect C) {
 
 void TkGroupBox::PaintToDC(HDC DC) {
   TkCommonData& D = *FSkinData;
-  if (!D.HasActiveSkin(true) || BoxDestroying(this)) return;
+  if (!D.HasActiveSkin(true) || ControlDestroying(this)) return;
   if (!Visible() && !BoxDesigning(this)) return;
   if (BoxAnimating() && DC != D.PrintDevice) return;
   D.PaintLocked = D.IsUpdating();
@@ -238,11 +238,11 @@ void TkGroupBox::WndProc(TMessage& M) {
       case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return;
       case scSkinLoaded:
         BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-        if (BoxFromOwnManager(M, *D)) CommonControlMessage(M, D);
+        if (FromOwnManager(*D, M.LParam)) CommonControlMessage(M, D);
         return;
       case scSkinUnloaded:
       case scRepaintSkin:
-        if (BoxFromOwnManager(M, *D)) {
+        if (FromOwnManager(*D, M.LParam)) {
           CommonControlMessage(M, D);
           BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
           Repaint();
@@ -321,7 +321,7 @@ void TkGroupBox::WndProc(TMessage& M) {
 void RegisterGroupBoxControls() {
   static std::once_flag once;
   std::call_once(once, [] {
-    RegisterSkinDataClasses();
+    RegisterControlFrameTypes();
     RegisterEnum<TkGroupCaptionLayout>("TkCaptionLayout", {"clTopLeft", "clTopCenter", "clTopRight"});
     DefineClass<TkMargin, TPersistent>("TkMargin")
         .NoFactory()

@@ -88,7 +88,7 @@ void TkPanel::Loaded() {
 
 void TkPanel::Invalidate() {
   // a new outer bevel takes the section that belongs to it, unless the panel chose another one
-  if (FSkinData && BevelOuter() != OldBevel && !BoxLoading(this)) {
+  if (FSkinData && BevelOuter() != OldBevel && !ControlLoading(this)) {
     const std::string oldSection = PanelSectionForBevel(OldBevel), newSection = PanelSectionForBevel(BevelOuter());
     if (!oldSection.empty() && !newSection.empty() && FSkinData->SkinSection() == oldSection)
       FSkinData->SetSkinSection(newSection);
@@ -146,7 +146,7 @@ void TkPanel::PaintCaptionToCache() {
     r.Top = (r.Height() - h) / 2 + BorderWidth();
     r.Bottom = r.Top + h;
     DrawControlCaption(cache, text, Enabled(), r, flags & ~UINT(DT_VCENTER), D, false, Font()->Color(),
-                       BoxTextFont(Font()));
+                       TextFontOf(Font()));
   }
   if (OnPaint && !dynamic_cast<TkColorsPanel*>(this)) {
     TkBitmapDc bdc(cache);
@@ -311,7 +311,7 @@ void TkPanel::WndProc(TMessage& M) {
     return;
   }
   if (M.Msg == SuiteMessage) {
-    const bool own = BoxFromOwnManager(M, *D);
+    const bool own = FromOwnManager(*D, M.LParam);
     switch (BoxSubCommand(M)) {
       case scSkinLoaded:
         FControlStyle.Exclude(csOpaque);
@@ -329,7 +329,7 @@ void TkPanel::WndProc(TMessage& M) {
       case scRepaintSkin:
         if (own) {
           CommonControlMessage(M, D);
-          if (HandleAllocated() && !BoxLoading(this) && Visible()) {
+          if (HandleAllocated() && !ControlLoading(this) && Visible()) {
             InvalidateRect(Handle(), nullptr, TRUE);
             RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
           }
@@ -526,7 +526,7 @@ void TkColorsPanel::SetGridValue(int& Field, int V) {
 }
 
 void TkColorsPanel::BuildItems() {
-  if (BoxLoading(this)) return;  // Loaded builds them once every value is read
+  if (ControlLoading(this)) return;  // Loaded builds them once every value is read
   FItems.clear();
   const int rows = std::max(FRowCount, 0), cols = std::max(FColCount, 0);
   FItems.reserve(size_t(rows) * size_t(cols));
@@ -565,7 +565,7 @@ TColor TkColorsPanel::SelectedColor() const {
 }
 
 void TkColorsPanel::SetItemIndex(int V) {
-  if (BoxLoading(this)) {
+  if (ControlLoading(this)) {
     FItemIndex = V;
     return;
   }
@@ -618,13 +618,13 @@ void TkColorsPanel::Paint() {
 
 void TkColorsPanel::PaintToDC(HDC DC, bool SendEndUpdate) {
   TkCommonData& D = *FSkinData;
-  if (BoxDestroying(this) || (Parent() && Parent()->ControlState().Contains(csCreating))) return;
+  if (ControlDestroying(this) || (Parent() && Parent()->ControlState().Contains(csCreating))) return;
   if (!D.HasActiveSkin(false)) return;  // the class library's painting (Paint) draws the grid
   if (!DC) DC = Canvas()->Handle();
   D.PaintLocked = D.IsUpdating();
   if (!D.PaintLocked) {
     D.PrepareCacheBitmap();
-    D.PartlyHidden = !BoxInsideParent(this, true);
+    D.PartlyHidden = !ControlInsideParent(this);
     if (!D.UrgentRepaint && D.CacheBitmap) {
       TkcCacheInfo bg;
       D.GetParentCacheInfo(bg);
@@ -665,7 +665,7 @@ void TkColorsPanel::WndProc(TMessage& M) {
 void RegisterPanelControls() {
   static std::once_flag once;
   std::call_once(once, [] {
-    RegisterSkinDataClasses();
+    RegisterControlFrameTypes();
     RegisterStringsProperty<TkColorsPanel>("Colors", &TkColorsPanel::Colors);
     DefineClass<TkPanel, TPanel>("TkPanel")
         .ObjectProperty("SkinData", &TkPanel::SkinData, nullptr)

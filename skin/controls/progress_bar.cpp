@@ -228,7 +228,7 @@ void TkProgressBar::PaintToDC(HDC DC) {
   const int saved = SaveDC(DC);
   D.RecheckUpdating(false);
   D.BackgroundDirty = D.BackgroundDirty || D.PartlyHidden || (Parent() && QuerySuiteCommand(Parent(), scAskHalfVisible));
-  D.PartlyHidden = !BoxInsideParent(this, true);
+  D.PartlyHidden = !ControlInsideParent(this);
   // a new position changes the bar even over an unchanged background
   ComposeBar();
   if (D.CacheBitmap) {
@@ -268,7 +268,7 @@ void TkProgressBar::WndProc(TMessage& M) {
   }
   if (M.Msg == SuiteMessage) {
     const uint16_t sub = BoxSubCommand(M);
-    const bool own = BoxFromOwnManager(M, *D);
+    const bool own = FromOwnManager(*D, M.LParam);
     switch (sub) {
       case scSkinLoaded:
         if (!own) break;
@@ -346,7 +346,7 @@ void TkProgressBar::WndProc(TMessage& M) {
 void RegisterProgressBarControls() {
   static std::once_flag once;
   std::call_once(once, [] {
-    RegisterSkinDataClasses();
+    RegisterControlFrameTypes();
     DefineClass<TkProgressBar, TProgressBar>("TkProgressBar")
         .ObjectProperty("SkinData", &TkProgressBar::SkinData, nullptr)
         .Property("ProgressSkin", &TkProgressBar::ProgressSkin, &TkProgressBar::SetProgressSkin)

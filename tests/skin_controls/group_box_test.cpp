@@ -3,7 +3,7 @@
 #include "boxes_fixture.h"
 #include "classlib/streaming.h"
 #include "skin/controls/group_box.h"
-#include "skin/controls/box_shared.h"
+#include "skin/controls/control_frame.h"
 
 using namespace skin;
 
@@ -29,8 +29,8 @@ TEST_F(BoxesTest, GroupBoxCaptionBandFollowsLayoutWidthAndMargins) {
   g->SetParent(f);
   g->SetBounds(10, 10, 200, 100);
   g->SetCaption("Параметры");
-  const int T = FontTextSize(BoxTextFont(g->Font()), "Параметры").cx;
-  const int Long = FontTextSize(BoxTextFont(g->Font()), std::string(60, 'W')).cx;
+  const int T = FontTextSize(TextFontOf(g->Font()), "Параметры").cx;
+  const int Long = FontTextSize(TextFontOf(g->Font()), std::string(60, 'W')).cx;
   ASSERT_GT(T, 10);
   struct Case {
     TkGroupCaptionLayout Layout;
