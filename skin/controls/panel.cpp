@@ -456,7 +456,8 @@ void TkPanel::WndProc(TMessage& M) {
 
 TkDragBar::TkDragBar(TComponent* AOwner) : TkPanel(AOwner) {
   FSkinData->ControlKind = DragBarKind;
-  FSkinData->SetSkinSection("");
+  // the panel's set-up already chose "PANEL"; a drag bar's own kind has a section of its own
+  FSkinData->SetSkinSection(DefaultSectionForKind(DragBarKind));
   FSkinData->SetupSkinState();
   SetCaption(" ");
   SetAlign(alTop);

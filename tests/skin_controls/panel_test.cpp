@@ -151,6 +151,7 @@ TEST_F(BoxesTest, DragBarMovesItsControlAndStillTellsOfTheClick) {
   auto* bar = new TkDragBar(f);
   bar->SetParent(f);
   EXPECT_EQ(bar->Align(), alTop);
+  EXPECT_EQ(bar->SkinData()->SkinSection(), "DRAGBAR");
   EXPECT_EQ(bar->Height(), 20);
   int clicks = 0, ups = 0;
   bar->OnClick = [&](TObject*) { ++clicks; };
