@@ -288,10 +288,8 @@ void TkGroupBox::WndProc(TMessage& M) {
     case WM_PAINT: {
       PAINTSTRUCT ps{};
       HDC given = reinterpret_cast<HDC>(M.WParam);
-      BeginPaint(Handle(), &ps);
-      HDC dc = given ? given : GetDC(Handle());
-      PaintToDC(dc);
-      if (!given) ReleaseDC(Handle(), dc);
+      HDC dc = BeginPaint(Handle(), &ps);
+      PaintToDC(given ? given : dc);
       EndPaint(Handle(), &ps);
       M.Result = 0;
       return;

@@ -84,6 +84,15 @@ TEST_F(BoxesTest, ColorsPanelBuildsItsGrid) {
   EXPECT_EQ(c->Items()[4].Color, 0x332211);
   EXPECT_EQ(c->Colors()->Count(), 16);
   EXPECT_EQ(c->SelectedColor(), 0xFFFFFF) << "nothing selected";
+  // without a skin the class library's panel shows the swatches and the selection mark
+  c->SetBounds(10, 10, 240, 70);
+  c->SetItemIndex(1);
+  f->Show();
+  Pump();
+  EXPECT_EQ(PixelOf(c, 40, 10), 0x00FF00u);
+  EXPECT_EQ(PixelOf(c, 40, 5), 0xFFFFFFu);
+  EXPECT_EQ(PixelOf(c, 40, 4), 0x000000u);
+  c->SetItemIndex(-1);
   struct Hit {
     int X, Y, Item;
   } hits[] = {{10, 10, 0}, {30, 10, 0}, {35, 10, 1}, {10, 30, 0}, {10, 35, 8}, {200, 200, -1}, {-20, 10, -1}};

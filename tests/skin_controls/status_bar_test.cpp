@@ -48,6 +48,10 @@ TEST_F(BoxesTest, StatusBarComposesTextsMaskAndGrip) {
   }
   EXPECT_GT(textPixels, 20) << "the simple text";
   EXPECT_GT(gripPixels, 5) << "the size grip";
+  // a new text recomposes the face
+  plain->SetSimpleText("Готово");
+  Pump();
+  for (int x = 2; x < 100; ++x) ASSERT_EQ(PixelOf(plain, x, 11), PixelOf(text, x, 11)) << x;
   // the panel mask lies over the whole bar: its edge, where the section alone has none
   EXPECT_NE(PixelOf(plain, 299, 11), PixelOf(plain, 150, 11));
 }
