@@ -141,8 +141,10 @@ bool TkGroupBox::PrepareCache() {
   if (Parent()) QueryParentBackground(bg, Parent(), false);
   if (bg.Kind == 3) {
     D.PaintLocked = false;
+    FPaintDeferred = true;  // the parent's end of update (sub-command 6) paints the box
     return false;
   }
+  FPaintDeferred = false;
   TkcCacheInfo info = BackgroundToPaintInfo(bg);
   TkBitmap32& cache = *D.CacheBitmap;
   const TRect C = CaptionBox();
@@ -268,7 +270,10 @@ void TkGroupBox::WndProc(TMessage& M) {
   if (M.Msg == SuiteMessage) {
     switch (BoxSubCommand(M)) {
       case scParentUpdateDone:
-        if (D->PaintLocked) {
+        if (D->PaintLocked || FPaintDeferred) {
+          // asked afresh: a held flag would answer for itself and keep the box blank for good
+          D->PaintLocked = false;
+          FPaintDeferred = false;
           D->PaintLocked = D->IsUpdating();
           if (!D->PaintLocked && Showing())
             RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);

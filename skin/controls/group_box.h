@@ -82,6 +82,7 @@ private:
   int FCaptionYOffset = 0;
   std::string FCaptionSkin;
   int FCaptionWidth = 0;
+  bool FPaintDeferred = false;  // the last paint waited for the parent's background
 };
 
 // Makes TkGroupBox, TkMargin and their published properties known to layouts.

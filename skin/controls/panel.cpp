@@ -165,8 +165,11 @@ bool TkPanel::PrepareCache() {
   if (!(D.NeedsCachedPaint() || BoxAnimating() || dynamic_cast<TkColorsPanel*>(this))) return false;
   D.PrepareCacheBitmap();
   if (!D.CacheBitmap) return false;
-  if (!PaintSkinDataOverParent(D, 0, TRect(0, 0, Width(), Height()), TPoint(Left(), Top()), *D.CacheBitmap, true))
+  if (!PaintSkinDataOverParent(D, 0, TRect(0, 0, Width(), Height()), TPoint(Left(), Top()), *D.CacheBitmap, true)) {
+    FPaintDeferred = true;  // the parent's end of update (sub-command 6) paints the panel
     return false;
+  }
+  FPaintDeferred = false;
   PaintCaptionToCache();
   D.BackgroundDirty = false;
   return true;
@@ -365,7 +368,10 @@ void TkPanel::WndProc(TMessage& M) {
   if (M.Msg == SuiteMessage) {
     switch (BoxSubCommand(M)) {
       case scParentUpdateDone:
-        if (D->PaintLocked) {
+        if (D->PaintLocked || FPaintDeferred) {
+          // asked afresh: a held flag would answer for itself and keep the panel blank for good
+          D->PaintLocked = false;
+          FPaintDeferred = false;
           D->PaintLocked = D->IsUpdating();
           if (!D->PaintLocked)
             RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);

@@ -51,6 +51,7 @@ protected:
   // The caption into the cache bitmap, then OnPaint on a canvas over it.
   void PaintCaptionToCache();
   std::unique_ptr<TkCommonData> FSkinData;
+  bool FPaintDeferred = false;  // the last paint waited for the parent's background
 };
 
 class TkDragBar : public TkPanel {

@@ -117,6 +117,7 @@ TEST_F(BoxesTest, UnskinnedGaugeDrawsTheTextInverted) {
 
 TEST_F(BoxesTest, SkinnedGaugeSweepsItsGlintAlongTheBar) {
   LoadProgramSkin();
+  RegisterGaugeControls();
   TForm* f = NewForm();
   f->SetName("Form1");
   ReadComponentText(f,
@@ -131,16 +132,22 @@ TEST_F(BoxesTest, SkinnedGaugeSweepsItsGlintAlongTheBar) {
   EXPECT_EQ(g->AnimationTimer()->Interval(), 22u);
   f->Show();
   Pump();
-  const uint32_t plain = PixelOf(g, 20, 12);
-  EXPECT_EQ(g->GlintPos, 9999);
+  // the timer ticks on the message clock
+  const int before = g->GlintPos;
   AdvanceMessageClock(22);
   Pump();
+  EXPECT_NE(g->GlintPos, before);
+  // the sweep, a step at a time (the timer held so that the steps are counted exactly)
+  g->AnimationTimer()->SetEnabled(false);
+  g->AnimTime = TkGauge::GlintPeriod + 1;
+  g->GlintPos = 9999;
+  g->Repaint();
+  Pump();
+  const uint32_t plain = PixelOf(g, 20, 12);
+  g->AnimationTick();
   EXPECT_EQ(g->GlintPos, -300 + 15) << "a new sweep starts at -300 and steps 15 pixels";
-  // the glint's brightest column reaches x = 20 after eleven more steps
-  for (int i = 0; i < 11; ++i) {
-    AdvanceMessageClock(22);
-    Pump();
-  }
+  // the glint's brightest column reaches x = 20 after eleven more steps; each step paints at once
+  for (int i = 0; i < 11; ++i) g->AnimationTick();
   const uint32_t lit = PixelOf(g, 20, 12);
   auto sum = [](uint32_t c) { return int(c & 0xFF) + int((c >> 8) & 0xFF) + int((c >> 16) & 0xFF); };
   EXPECT_GT(sum(lit), sum(plain) + 30) << std::hex << plain << " " << lit;
@@ -148,23 +155,28 @@ TEST_F(BoxesTest, SkinnedGaugeSweepsItsGlintAlongTheBar) {
   EXPECT_EQ(g->GlintBitmap()->Width(), 300);
   EXPECT_EQ(g->GlintBitmap()->Height(), 22);
   Shot(f, "gauge_glint");
-  // once past the end the glint waits for the next period
+  // once past the end the glint waits for the next period: a sweep starts every 102 steps
+  int steps = 12;
   while (g->GlintPos < 200) {
-    AdvanceMessageClock(22);
-    Pump();
+    g->AnimationTick();
+    ++steps;
   }
   const int waiting = g->GlintPos;
-  AdvanceMessageClock(22);
-  Pump();
-  EXPECT_EQ(g->GlintPos, waiting);
+  while (g->GlintPos == waiting) {
+    g->AnimationTick();
+    ++steps;
+  }
+  EXPECT_EQ(steps - 1, 102);
+  EXPECT_EQ(g->GlintPos, -300 + 15);
   // without a skin the timer stops
+  g->AnimationTimer()->SetEnabled(true);
   Manager->SetActive(false);
-  AdvanceMessageClock(22);
-  Pump();
+  g->AnimationTick();
   EXPECT_FALSE(g->AnimationTimer()->Enabled());
 }
 
 TEST_F(BoxesTest, GaugeReadsAndWritesItsPropertiesInLayouts) {
+  RegisterGaugeControls();
   TForm* f = NewForm();
   ReadComponentText(f,
                     "Form1 : TForm {\n"

@@ -145,6 +145,7 @@ TEST_F(BoxesTest, GroupBoxRedrawsForLayoutOnlyWithACaption) {
 }
 
 TEST_F(BoxesTest, GroupBoxReadsAndWritesItsPropertiesInLayouts) {
+  RegisterGroupBoxControls();
   TForm* f = NewForm();
   ReadComponentText(f,
                     "Form1 : TForm {\n"

@@ -185,6 +185,7 @@ TEST_F(BoxesTest, DragBarMovesItsControlAndStillTellsOfTheClick) {
 }
 
 TEST_F(BoxesTest, PanelsReadAndWriteTheirPropertiesInLayouts) {
+  RegisterPanelControls();
   TForm* f = NewForm();
   ReadComponentText(f,
                     "Form1 : TForm {\n"

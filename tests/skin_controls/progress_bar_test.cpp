@@ -122,16 +122,22 @@ TEST_F(BoxesTest, ProgressBarMarqueeRunsOnItsTimerOnlyWithASkin) {
   Suite(b, scSkinLoaded, LPARAM(Manager.get()));  // what the form's provider passes on
   ASSERT_TRUE(b->MarqueeTimer()->Enabled());
   EXPECT_EQ(b->MarqueeTimer()->Interval(), 30u);
-  const double step = 18.0 / (10 + 27) * 8;
-  b->MarqueePos = 0;
+  // the timer ticks on the message clock
+  const double before = b->MarqueePos;
   AdvanceMessageClock(30);
   Pump();
+  EXPECT_NE(b->MarqueePos, before);
+  // the steps themselves, counted exactly with the timer held
+  b->MarqueeTimer()->SetEnabled(false);
+  const double step = 18.0 / (10 + 27) * 8;
+  b->MarqueePos = 0;
+  b->MarqueeTick();
   EXPECT_NEAR(b->MarqueePos, step, 1e-9);
   // the blocks start again at 0 once they reach the end
   b->MarqueePos = 200 - 8 - step / 2;
-  AdvanceMessageClock(30);
-  Pump();
+  b->MarqueeTick();
   EXPECT_EQ(b->MarqueePos, 0);
+  b->MarqueeTimer()->SetEnabled(true);
   Suite(b, scSkinLoaded, LPARAM(42));
   EXPECT_TRUE(b->MarqueeTimer()->Enabled()) << "another manager's skin changes nothing";
   Manager->SetActive(false);
@@ -146,6 +152,7 @@ TEST_F(BoxesTest, ProgressBarMarqueeRunsOnItsTimerOnlyWithASkin) {
 }
 
 TEST_F(BoxesTest, ProgressBarReadsAndWritesItsPropertiesInLayouts) {
+  RegisterProgressBarControls();
   TForm* f = NewForm();
   ReadComponentText(f,
                     "Form1 : TForm {\n"

@@ -140,6 +140,7 @@ TEST_F(BoxesTest, StatusBarRecomposesWhenPartlyVisibleOrRefreshedByItsManager) {
 }
 
 TEST_F(BoxesTest, StatusBarReadsAndWritesItsSkinDataInLayouts) {
+  RegisterStatusBarControls();
   TForm* f = NewForm();
   ReadComponentText(f,
                     "Form1 : TForm {\n"
