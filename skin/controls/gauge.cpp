@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <numbers>
 
 #include "classlib/sysutils.h"
 #include "classlib/typinfo.h"
@@ -240,7 +241,7 @@ void TkGauge::PaintShapeKind(HDC Dc, TRect R, bool Unskinned) {
       c->Pen()->SetColor(FForeColor);
       c->Ellipse(R.Left, R.Top, R.Right + g, R.Bottom + g);
       if (p > 0) {
-        const double a = (p / 50.0 + 0.5) * M_PI;
+        const double a = (p / 50.0 + 0.5) * std::numbers::pi;
         c->Brush()->SetColor(FForeColor);
         c->Pie(R.Left, R.Top, R.Right + g, R.Bottom + g, int(std::lround((1 - std::cos(a)) * Width() / 2)),
                int(std::lround((1 - std::sin(a)) * Height() / 2)), Width() / 2, 0);
@@ -258,7 +259,7 @@ void TkGauge::PaintShapeKind(HDC Dc, TRect R, bool Unskinned) {
       c->MoveTo(R.Left, R.Bottom - 1);
       c->LineTo(R.Right, R.Bottom - 1);
       if (p > 0) {
-        const double a = p / 100.0 * M_PI;
+        const double a = p / 100.0 * std::numbers::pi;
         c->MoveTo(Width() / 2, R.Bottom - 1);
         c->LineTo(int(std::lround((1 - std::cos(a)) * (Width() / 2))), int(std::lround((1 - std::sin(a)) * (R.Bottom - 1))));
       }
