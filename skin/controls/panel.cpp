@@ -677,9 +677,15 @@ void RegisterPanelControls() {
     DefineClass<TkPanel, TPanel>("TkPanel")
         .ObjectProperty("SkinData", &TkPanel::SkinData, nullptr)
         .Event("OnPaint", &TkPanel::OnPaint, "TPaintEvent");
+    // the drag bar's and the colour panel's own defaults are not written to layouts
     DefineClass<TkDragBar, TkPanel>("TkDragBar")
+        .Property("Align", &TControl::Align, &TControl::SetAlign).Default(alTop)
+        .Property("Color", &TControl::Color, &TControl::SetColor).Default(clActiveCaption)
+        .Property("Alignment", &TCustomPanel::Alignment, &TCustomPanel::SetAlignment).Default(TAlignment::taCenter)
         .ObjectProperty("DraggedControl", &TkDragBar::DraggedControl, &TkDragBar::SetDraggedControl);
     DefineClass<TkColorsPanel, TkPanel>("TkColorsPanel")
+        .Property("Width", &TControl::Width, &TControl::SetWidth).Default(140)
+        .Property("Height", &TControl::Height, &TControl::SetHeight).Default(60)
         .Custom("Colors", TTypeKind::tkString, [](TkColorsPanel* P) { return Variant(P->Colors()->Text()); },
                 [](TkColorsPanel* P, const Variant& V) {
                   TStringList l;

@@ -211,7 +211,11 @@ TEST_F(BoxesTest, PanelsReadAndWriteTheirPropertiesInLayouts) {
   EXPECT_EQ(c->SelectedColor(), 0xFF0000);
   EXPECT_EQ(c->Items()[1].Rect, TRect(29, 4, 50, 25));
   EXPECT_EQ(b->DraggedControl(), p);
+  EXPECT_EQ(b->Align(), alTop);
   const std::string text = WriteComponentText(f);
+  // the drag bar's own defaults stay out of the layout
+  const std::string bar = text.substr(text.find("Bar1 : TkDragBar"));
+  for (const char* s : {"\n    Align =", "\n    Color =", "\n    Alignment ="}) EXPECT_EQ(bar.find(s), std::string::npos) << s << "\n" << bar;
   size_t at = 0;
   for (const char* s : {"Colors1 : TkColorsPanel", "\"00FF00 green\"", "ItemIndex = 2", "ItemMargin = 4", "ColCount = 3",
                         "RowCount = 1", "Bar1 : TkDragBar", "DraggedControl = Panel1"}) {
