@@ -42,6 +42,7 @@ void TPrintoutWindow::PlacePreview(int Left, int Top, int Width, int Height) {
 // ---- the Tarvo printout
 
 TForm24::TForm24(TComponent* AOwner) : TPrintoutWindow(AOwner, "TForm24") {
+  skin::RegisterStatusBarControls();  // the layout names the skinned status bar
   TLayoutBindings B;
   B.Field("Button1", Button1).Field("Label1", Label1).Field("StatusBar1", StatusBar1);
   B.On("FormResize", this, &TForm24::FormResize)

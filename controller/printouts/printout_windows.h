@@ -12,6 +12,7 @@
 #include "classlib/forms.h"
 #include "classlib/stdctrls.h"
 #include "controller/printouts/settings_printout.h"
+#include "skin/controls/status_bar.h"
 
 class TrptReport;
 class TrptPreview;
@@ -49,7 +50,7 @@ public:
   explicit TForm24(TComponent* AOwner);
   void FillSettingsReport(const controller::TSettingsDisplay& Window) override { FillTarvoSettingsReport(Window); }
   void FillTarvoSettingsReport(const controller::TSettingsDisplay& Window);
-  TStatusBar* StatusBar1 = nullptr;
+  skin::TkStatusBar* StatusBar1 = nullptr;  // the skinned bar at the bottom, no panels
 
   void FormResize(TObject* Sender);
   void FormShow(TObject* Sender);

@@ -45,6 +45,17 @@ TEST_F(PrintoutWindowTest, WindowsHoldTheirTemplatesFromTheStart) {
   EXPECT_FALSE(Tarvo->Label1->Visible());
 }
 
+TEST_F(PrintoutWindowTest, TheTarvoPrintoutHasTheSkinnedStatusBarAtItsBottom) {
+  auto* Tarvo = Make<TForm24>();
+  ASSERT_NE(Tarvo->StatusBar1, nullptr);
+  EXPECT_EQ(Tarvo->StatusBar1->SkinData()->SkinSection(), "STATUSBAR");
+  EXPECT_EQ(Tarvo->StatusBar1->PanelCount(), 0);
+  Tarvo->SetBounds(50, 50, 1000, 700);
+  EXPECT_EQ(Tarvo->StatusBar1->Align(), alBottom);
+  EXPECT_EQ(Tarvo->StatusBar1->Width(), Tarvo->ClientWidth());
+  EXPECT_EQ(Tarvo->StatusBar1->Top() + Tarvo->StatusBar1->Height(), Tarvo->ClientHeight());
+}
+
 TEST_F(PrintoutWindowTest, ResizingPlacesThePrintButton) {
   auto* Tarvo = Make<TForm24>();
   Tarvo->SetBounds(50, 50, 1000, 700);

@@ -1,0 +1,295 @@
+#include "skin/controls/status_bar.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "classlib/typinfo.h"
+#include "platform/controls/controls.h"
+#include "skin/controls/box_shared.h"
+#include "skin/controls/control_frame.h"
+#include "skin/core/control_paint.h"
+#include "skin/core/dc_helpers.h"
+#include "skin/core/skin_border.h"
+#include "skin/core/skin_paint.h"
+#include "skin/core/skin_text.h"
+#include "skin/core/suite_helpers.h"
+
+namespace skin {
+
+namespace {
+constexpr int StatusBarKind = 151;
+// The wide-text twin of SB_SETTEXTA.
+constexpr UINT StatusSetTextW = WM_USER + 11;
+}  // namespace
+
+TkStatusBar::TkStatusBar(TComponent* AOwner) : TStatusBar(AOwner) {
+  RegisterStatusBarControls();
+  FSkinData = std::make_unique<TkCommonData>(this, nullptr, true);
+  FSkinData->ControlKind = StatusBarKind;
+  FControlStyle.Include(csAcceptsControls);
+  FControlStyle.Include(csOpaque);
+  FSkinData->SetupSkinState();
+}
+
+TkStatusBar::~TkStatusBar() { FSkinData.reset(); }
+
+void TkStatusBar::Loaded() {
+  TStatusBar::Loaded();
+  FSkinData->SetupSkinState();
+}
+
+int TkStatusBar::PanelOffset(int Index) const {
+  int x = 0;
+  for (int i = 0; i < Index && i < PanelCount(); ++i) x += Panels(i)->Width();
+  return x;
+}
+
+TRect TkStatusBar::PanelRect(int Index) const {
+  const int left = PanelOffset(Index);
+  const int right = Index + 1 >= PanelCount() ? PanelsRight() : left + Panels(Index)->Width();
+  return TRect(left, 0, right, Height());
+}
+
+void TkStatusBar::DrawPanelText(const std::string& Text, TRect R, unsigned Flags) {
+  TkCommonData& D = *FSkinData;
+  Flags |= DT_SINGLELINE | DT_VCENTER;
+  DrawControlCaption(*D.CacheBitmap, Text, Enabled(), R, Flags, D, D.IsHotOrFocused(), Font()->Color(),
+                     TextFontOf(Font()));
+}
+
+void TkStatusBar::PaintPanelContent(TStatusPanel* Panel, const std::string& Text, TRect R) {
+  TkCommonData& D = *FSkinData;
+  TkBitmap32& cache = *D.CacheBitmap;
+  TkSkinManager* m = D.SkinManager();
+  TRect T(R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1);
+  if (m && m->IsSectionIndexValid(D.SectionIndex)) {
+    const int mask = m->FindMaskInherited(D.SectionIndex, D.SkinSection(), "STATUSPANELMASK");
+    if (m->IsMaskIndexValid(mask)) {
+      const TRect where = ShowsSimpleText() ? TRect(0, 0, Width(), Height()) : R;
+      PaintMaskNineSlice(cache, where, EmptyCacheInfo, m->ma()[size_t(mask)], 0, false);
+    } else if (!ShowsSimpleText() && Panel && Panel->Index() + 1 < PanelCount()) {
+      const int s = m->FindSectionIndex("DIVIDER");
+      const int b = s >= 0 ? m->FindMaskInherited(s, "DIVIDER", "BORDERSMASK") : -1;
+      if (s >= 0 && m->IsMaskIndexValid(b)) {
+        const TkMaskData& md = m->ma()[size_t(b)];
+        TkBitmap32 div(std::max(2, md.ML + md.MR), std::max(Height() - 2, 0));
+        if (!div.Empty()) {
+          const int x = R.Right - div.Width() / 2 - 1;
+          PaintSectionItem(s, "DIVIDER", BuildCacheInfo(&cache, 0, 0), 0, TRect(0, 0, div.Width(), div.Height()),
+                           TPoint(x, 1), div, m);
+          CopyRect(cache, x, 1, div, TRect(0, 0, div.Width(), div.Height()));
+        }
+      }
+    }
+  }
+  if (Panel && Panel->Style() == TStatusPanelStyle::psOwnerDraw && OnDrawPanel) {
+    TkBitmapDc dc(cache);
+    if (!dc.Dc()) return;
+    const int saved = SaveDC(dc.Dc());
+    Canvas()->Lock();
+    Canvas()->SetHandle(dc.Dc());
+    Canvas()->Font()->Assign(Font());
+    OnDrawPanel(this, Panel, R);
+    Canvas()->SetHandle(nullptr);
+    Canvas()->Unlock();
+    RestoreDC(dc.Dc(), saved);
+    dc.StoreInto(cache);
+    return;
+  }
+  T.Bottom -= 1;
+  T.Left += 2;
+  T.Right -= 4;
+  const TAlignment a = Panel ? Panel->Alignment() : TAlignment::taLeftJustify;
+  DrawPanelText(Panel ? Panel->Text() : Text, T, TextFlagsForAlignment(this, a) | DT_END_ELLIPSIS);
+}
+
+void TkStatusBar::PaintPanel(TStatusPanel* Panel, TRect R) {
+  if (FSkinData->HasActiveSkin(false))
+    PaintPanelContent(Panel, "", TRect(R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1));
+}
+
+void TkStatusBar::PaintPanels() {
+  if (ShowsSimpleText()) {
+    PaintPanelContent(nullptr, SimpleText(), TRect(0, 1, PanelsRight() - 1, Height() - 1));
+    return;
+  }
+  for (int i = 0; i < PanelCount(); ++i) PaintPanel(Panels(i), PanelRect(i));
+}
+
+void TkStatusBar::PaintGrip() {
+  TkSkinManager* m = FSkinData->SkinManager();
+  if (!m || !m->IsMaskIndexValid(m->ConstData.GripMask)) return;
+  const TkMaskData& g = m->ma()[size_t(m->ConstData.GripMask)];
+  TkBitmap32& cache = *FSkinData->CacheBitmap;
+  DrawMaskGlyph(cache, Width() - MaskImageWidth(g) - BorderWidth(), Height() - MaskImageHeight(g) - BorderWidth(), g, 0,
+                BuildCacheInfo(&cache, 0, 0), 1);
+}
+
+void TkStatusBar::PrepareCache() {
+  TkCommonData& D = *FSkinData;
+  const bool changed =
+      D.BackgroundDirty || D.PartlyHidden || (Parent() && QuerySuiteCommand(Parent(), scAskHalfVisible));
+  D.PartlyHidden = !BoxStrictlyInsideParent(this);
+  if (!changed || D.UrgentRepaint) return;
+  TkcCacheInfo bg;
+  D.GetParentCacheInfo(bg);
+  D.PrepareCacheBitmap();
+  if (!D.CacheBitmap || D.CacheBitmap->Empty()) return;
+  PaintSkinDataItem(D, bg, 0, TRect(0, 0, Width(), Height()), TPoint(Left(), Top()), *D.CacheBitmap, true);
+  PaintPanels();
+  if (SizeGrip()) PaintGrip();
+  D.BackgroundDirty = false;
+}
+
+void TkStatusBar::CopyFace(HDC DC) {
+  TkCommonData& D = *FSkinData;
+  const bool forced = D.BackgroundDirty;
+  CopyCacheExceptChildren(this, &D, TRect(BorderWidth(), BorderWidth(), Width(), Height()),
+                          TRect(0, 0, Width(), Height()), DC, true, 0, 0);
+  PaintGraphicChildren(DC, this, !forced, TPoint(0, 0));
+}
+
+void TkStatusBar::PaintToDC(HDC DC) {
+  TkCommonData& D = *FSkinData;
+  const bool own = DC == nullptr;
+  if (own) DC = GetDC(Handle());
+  const int saved = SaveDC(DC);
+  D.PaintLocked = D.IsUpdating();
+  if (!D.PaintLocked) {
+    PrepareCache();
+    CopyFace(DC);
+    BroadcastEndUpdate(this);
+    D.BackgroundDirty = false;
+  }
+  RestoreDC(DC, saved);
+  if (own) ReleaseDC(Handle(), DC);
+}
+
+void TkStatusBar::PaintWindow(HDC DC) {
+  TStatusBar::PaintWindow(DC);
+  if (FSkinData->HasActiveSkin(false)) PaintToDC(DC);
+}
+
+void TkStatusBar::WndProc(TMessage& M) {
+  TkCommonData* D = FSkinData.get();
+  if (!D) {
+    TStatusBar::WndProc(M);
+    return;
+  }
+  if (M.Msg == SuiteMessage) {
+    const bool own = FromOwnManager(*D, M.LParam);
+    switch (BoxSubCommand(M)) {
+      case scSkinLoaded:
+      case scRepaintSkin:
+        if (!own) break;
+        BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+        CommonControlMessage(M, D);
+        if (BoxSubCommand(M) == scRepaintSkin && HandleAllocated()) {
+          Repaint();
+          SendMessageA(Handle(), WM_NCPAINT, 0, 0);
+        }
+        return;
+      case scSkinUnloaded:
+        if (!own) break;
+        CommonControlMessage(M, D);
+        if (HandleAllocated()) RecreateWnd();
+        BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+        return;
+      case scParentUpdateDone:
+        if (D->PaintLocked) {
+          D->PaintLocked = false;
+          Repaint();
+          if (HandleAllocated()) SendMessageA(Handle(), WM_NCPAINT, 0, 0);
+          return;
+        }
+        break;
+      case scIsSkinned: M.Result = 1; return;
+      case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return;
+    }
+  }
+  if (!CanPaintControl(this) || !D->HasActiveSkin(false)) {
+    TStatusBar::WndProc(M);
+    return;
+  }
+  switch (M.Msg) {
+    case WM_PAINT: {
+      if (BoxAnimating()) return;
+      // the whole face comes from the cache: the native bar does not paint underneath
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(Handle(), &ps);
+      PaintToDC(M.WParam ? reinterpret_cast<HDC>(M.WParam) : dc);
+      EndPaint(Handle(), &ps);
+      M.Result = 0;
+      return;
+    }
+    case WM_ERASEBKGND:
+      D->PaintLocked = D->IsUpdating();
+      if (!D->PaintLocked && !D->BackgroundDirty && M.WParam) CopyFace(reinterpret_cast<HDC>(M.WParam));
+      M.Result = 1;
+      return;
+    case WM_MOVE:
+      if (const TkGeneralData* s = BoxSection(*D); s && (s->Transparency > 0 || s->HotTransparency > 0)) {
+        D->BackgroundDirty = true;
+        if (BoxDesigning(this)) {
+          Repaint();
+          SendMessageA(Handle(), WM_NCPAINT, 0, 0);
+        }
+      }
+      break;
+    case WM_NCPAINT: {
+      if (!Visible() && !BoxDesigning(this)) return;
+      D->PaintLocked = D->IsUpdating();
+      if (BoxAnimating() || D->PaintLocked) return;
+      PrepareCache();
+      if (BorderWidth() != 0 && D->CacheBitmap) {
+        HDC dc = GetWindowDC(Handle());
+        const int saved = SaveDC(dc);
+        TkBitmapDc src(*D->CacheBitmap);
+        if (src.Dc()) CopyDcFrame(dc, 0, 0, Width(), Height(), src.Dc(), 0, 0, BorderWidth());
+        RestoreDC(dc, saved);
+        ReleaseDC(Handle(), dc);
+      }
+      return;
+    }
+    case WM_PRINT: {
+      if (!Visible() && !BoxDesigning(this)) return;
+      D->PaintLocked = D->IsUpdating();
+      if (D->PaintLocked) return;
+      HDC dc = reinterpret_cast<HDC>(M.WParam);
+      PrepareCache();
+      if (BorderWidth() != 0 && D->CacheBitmap) {
+        TkBitmapDc src(*D->CacheBitmap);
+        if (src.Dc()) CopyDcFrame(dc, 0, 0, Width(), Height(), src.Dc(), 0, 0, BorderWidth());
+      }
+      const int saved = SaveDC(dc);
+      POINT org{};
+      GetWindowOrgEx(dc, &org);
+      SetWindowOrgEx(dc, org.x - BorderWidth(), org.y - BorderWidth(), nullptr);
+      IntersectClipRect(dc, 0, 0, ClientWidth(), ClientHeight());
+      PaintToDC(dc);
+      RestoreDC(dc, saved);
+      return;
+    }
+  }
+  if (CommonControlMessage(M, D)) return;
+  TStatusBar::WndProc(M);
+  switch (M.Msg) {
+    case WM_SIZE:
+      if (Visible() && BorderWidth() != 0) SendMessageA(Handle(), WM_NCPAINT, 0, 0);
+      break;
+    case SB_SETTEXTA:
+    case SB_SIMPLE:
+    case SB_GETRECT:
+    case StatusSetTextW: D->BackgroundDirty = true; break;
+  }
+}
+
+void RegisterStatusBarControls() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterControlFrameTypes();
+    DefineClass<TkStatusBar, TStatusBar>("TkStatusBar").ObjectProperty("SkinData", &TkStatusBar::SkinData, nullptr);
+  });
+}
+
+}  // namespace skin
