@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <sstream>
+
 #include "classlib/streams.h"
+#include "skin/core/skin_manager.h"
+#include "skin/core/skin_pack.h"
+#include "skin/core/skin_png.h"
 #include "png/png_image.h"
 #include "skin/core/skin_bitmap.h"
 #include "tests/classlib_visual/visual_fixture.h"
@@ -50,6 +56,70 @@ std::string MakeBmpFile(int W, int H, int Bits, F Pixel) {
       if (Bits == 32) s[at + 3] = char(uint8_t(p >> 24));
     }
   return s;
+}
+
+// Loads a description (and images) as a stored skin into M; the error text, empty on success.
+inline std::string LoadTextSkin(skin::TkSkinManager& M, const std::string& Options,
+                                const std::vector<skin::TkPackEntry>& Images = {}) {
+  std::vector<skin::TkPackEntry> e{{"Options.dat", Options}};
+  e.insert(e.end(), Images.begin(), Images.end());
+  M.InternalSkins.Items.clear();
+  M.InternalSkins.Add("buttons", skin::PackSkinEntries(e));
+  M.SetSkinDirectory("/nonexistent-skin-dir");
+  std::string error;
+  M.OnShowError = [&](const std::string& T) { error = T; };
+  M.OnShowWarning = [](const std::string&) {};
+  M.SetSkinName("buttons");
+  return error;
+}
+
+// The program's own skin.
+inline std::string LoadProgramSkin(skin::TkSkinManager& M) {
+  std::ifstream in(std::string(ORVALIN_SOURCE_DIR) + "/assets/skins/orvalin.ksz", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  M.InternalSkins.Items.clear();
+  M.InternalSkins.Add("Orvalin", ss.str());
+  M.SetSkinDirectory("/nonexistent-skin-dir");
+  std::string error;
+  M.OnShowError = [&](const std::string& T) { error = T; };
+  M.OnShowWarning = [](const std::string&) {};
+  M.SetSkinName("Orvalin");
+  return error;
+}
+
+// The skin's own painting of Section in State at W x H over Back (0xRRGGBB), made by the skinshot
+// tool from the program's skin; empty (with a failure) when the tool is missing.
+inline skin::TkBitmap32 SkinShot(const std::string& Section, int State, int W, int H, uint32_t Back) {
+  const std::string tool = std::string(ORVALIN_BINARY_DIR) + "/tools/skinshot/skinshot";
+  const std::string out = ::testing::TempDir() + "skinshot_" + Section + std::to_string(State) + ".png";
+  char back[16];
+  std::snprintf(back, sizeof back, "#%06X", unsigned(Back & 0xFFFFFF));
+  const std::string cmd = tool + " " + ORVALIN_SOURCE_DIR + "/assets/skins/orvalin.ksz " + Section + " " +
+                          std::to_string(State) + " " + std::to_string(W) + " " + std::to_string(H) + " " + out +
+                          " --back '" + back + "'";
+  if (std::system(cmd.c_str()) != 0) {
+    ADD_FAILURE() << "skinshot failed (is tools/skinshot built?): " << cmd;
+    return {};
+  }
+  std::ifstream in(out, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  skin::TPNGGraphic png;
+  png.LoadFromString(ss.str());
+  return png.Bitmap;
+}
+
+// Writes a skin bitmap as a PPM into $ORVALIN_SHOT_DIR for looking at.
+inline void ShotBitmap(const skin::TkBitmap32& B, const std::string& Name) {
+  const char* Dir = std::getenv("ORVALIN_SHOT_DIR");
+  if (!Dir) return;
+  std::ofstream out(std::string(Dir) + "/" + Name + ".ppm", std::ios::binary);
+  out << "P6\n" << B.Width() << " " << B.Height() << "\n255\n";
+  for (uint32_t p : B.Pixels()) {
+    const char rgb[3] = {char(p >> 16), char(p >> 8), char(p)};
+    out.write(rgb, 3);
+  }
 }
 
 }  // namespace buttonstest
