@@ -1,5 +1,13 @@
-// Registration of the skinned control classes with the layout reader lives beside each class;
-// this unit only keeps the library non-empty while the folder fills.
-namespace orvalin_skin_controls {
-int LibraryAnchor = 0;
+#include "skin/controls/controls_registry.h"
+
+#include "skin/controls/edit.h"
+#include "skin/controls/label.h"
+
+namespace skin {
+
+void RegisterSkinControls() {
+  RegisterLabelControls();
+  RegisterEditControls();
 }
+
+}  // namespace skin

@@ -1,11 +1,34 @@
 #include "skin/core/bound_label.h"
 
+#include "skin/core/suite_helpers.h"
+
 namespace skin {
 
-TkEditLabel::TkEditLabel(TComponent* AOwner, TkBoundLabel* Bound) : TLabel(AOwner), BoundLabel(Bound) {}
+namespace {
 
-TkEditLabel::~TkEditLabel() {
-  if (BoundLabel) BoundLabel->LabelGone();
+// The label made while no skinned label class is installed.
+class TkPlainBoundLabel : public TLabel {
+public:
+  TkPlainBoundLabel(TComponent* AOwner, TkBoundLabel* Bound) : TLabel(AOwner), FBound(Bound) {}
+  ~TkPlainBoundLabel() override {
+    if (FBound) FBound->LabelGone();
+  }
+
+private:
+  TkBoundLabel* FBound;
+};
+
+TCustomLabel* MakePlainBoundLabel(TWinControl* Owner, TkBoundLabel* Bound) { return new TkPlainBoundLabel(Owner, Bound); }
+
+TkBoundLabelFactory& BoundLabelFactory() {
+  static TkBoundLabelFactory f = MakePlainBoundLabel;
+  return f;
+}
+
+}  // namespace
+
+void SetBoundLabelFactory(TkBoundLabelFactory Factory) {
+  BoundLabelFactory() = Factory ? Factory : MakePlainBoundLabel;
 }
 
 TkBoundLabel::TkBoundLabel(TWinControl* Control, TkCommonData* SkinData)
@@ -24,17 +47,17 @@ void TkBoundLabel::LabelGone() {
 void TkBoundLabel::SetActive(bool Value) {
   if (Value == FActive) return;
   if (!Value) {
-    if (TkEditLabel* l = FLabel) {
-      l->BoundLabel = nullptr;
+    if (TCustomLabel* l = FLabel) {
       FLabel = nullptr;
-      delete l;
+      FActive = false;
+      delete l;  // its LabelGone finds nothing left to let go
     }
     FActive = false;
     return;
   }
   FActive = true;
   if (FLabel || !FControl) return;
-  FLabel = new TkEditLabel(FControl, this);
+  FLabel = BoundLabelFactory()(FControl, this);
   FLabel->SetVisible(false);
   FLabel->SetParent(FControl->Parent());
   FLabel->FocusControl = FControl;
@@ -85,10 +108,12 @@ void TkBoundLabel::SetFont(TFont* Value) {
   PlaceLabel();
 }
 
-bool TkBoundLabel::UseSkinColor() const { return FLabel ? FLabel->UseSkinColor : true; }
+bool TkBoundLabel::UseSkinColor() const {
+  return FLabel && SafeHasProp(FLabel, "UseSkinColor") ? SafeGetOrdProp(FLabel, "UseSkinColor") != 0 : true;
+}
 
 void TkBoundLabel::SetUseSkinColor(bool Value) {
-  if (FLabel) FLabel->UseSkinColor = Value;
+  if (FLabel) SafeSetOrdProp(FLabel, "UseSkinColor", Value ? 1 : 0);
 }
 
 void TkBoundLabel::UpdateLabelAlignment() {
@@ -105,7 +130,7 @@ void TkBoundLabel::UpdateLabelAlignment() {
 }
 
 void TkBoundLabel::PlaceLabel() {
-  TkEditLabel* l = FLabel;
+  TCustomLabel* l = FLabel;
   if (!l || !l->Visible() || !l->FocusControl) return;
   const TWinControl* c = l->FocusControl;
   l->Constraints()->SetMaxWidth(FMaxWidth);

@@ -17,20 +17,16 @@ enum class TkCaptionLayout {
   sclLeft, sclTopLeft, sclTopCenter, sclTopRight, sclLeftTop, sclBottomLeft, sclBottomCenter, sclBottomRight
 };
 
-// The label a bound label owns. Destroyed by anyone, it leaves its bound label inactive.
-class TkEditLabel : public TLabel {
-public:
-  TkEditLabel(TComponent* AOwner, TkBoundLabel* BoundLabel);
-  ~TkEditLabel() override;
-  bool UseSkinColor = true;
-  TkBoundLabel* BoundLabel = nullptr;
-};
+// Makes the label a bound label owns. The skinned controls install theirs (a skinned label that
+// tells its bound label when it goes); without one a plain label that does the same is made.
+using TkBoundLabelFactory = TCustomLabel* (*)(TWinControl* Owner, TkBoundLabel* Bound);
+void SetBoundLabelFactory(TkBoundLabelFactory Factory);
 
-class TkBoundLabel {
+class TkBoundLabel : public TPersistent {
 public:
-  // The skin data's host is a seam that does not hand out the control, so the control is kept.
+  // The control is the skin data's host; it is given too for hosts without skin data.
   TkBoundLabel(TWinControl* Control, TkCommonData* SkinData);
-  ~TkBoundLabel();
+  ~TkBoundLabel() override;
   TkBoundLabel(const TkBoundLabel&) = delete;
   TkBoundLabel& operator=(const TkBoundLabel&) = delete;
 
@@ -47,20 +43,22 @@ public:
   // The label's font, or a placeholder while there is no label; setting it acts on a label only.
   TFont* Font() const;
   void SetFont(TFont* Value);
-  // True while there is no label; setting it acts on a label only.
+  // The label's own UseSkinColor (True while there is no label); setting it acts on a label only.
   bool UseSkinColor() const;
   void SetUseSkinColor(bool Value);
 
-  TkEditLabel* LabelControl() const { return FLabel; }
+  TCustomLabel* LabelControl() const { return FLabel; }
   TkCommonData* SkinData() const { return FSkinData; }
   // The host calls this when it is resized or moved and after it passes its visibility, enabled
   // state or reading order on to the label. A hidden label stays where it is.
   void PlaceLabel();
   void UpdateLabelAlignment();
 
-private:
-  friend class TkEditLabel;
+  // The label tells its bound label that it is being destroyed (by anyone): the bound label
+  // lets go of it and becomes inactive.
   void LabelGone();
+
+private:
 
   TWinControl* FControl;
   TkCommonData* FSkinData;
@@ -70,7 +68,7 @@ private:
   std::unique_ptr<TFont> FPlaceholderFont;
   int FIndent = 0;
   bool FActive = false;
-  TkEditLabel* FLabel = nullptr;
+  TCustomLabel* FLabel = nullptr;
 };
 
 }  // namespace skin

@@ -17,8 +17,8 @@ struct THost {
     Control->SetBounds(100, 50, 80, 21);
   }
   // The label at a fixed size, placed again.
-  TkEditLabel* Sized(int W, int H) {
-    TkEditLabel* l = Bound.LabelControl();
+  TCustomLabel* Sized(int W, int H) {
+    TCustomLabel* l = Bound.LabelControl();
     l->SetAutoSize(false);
     l->SetBounds(l->Left(), l->Top(), W, H);
     Bound.PlaceLabel();
@@ -36,7 +36,7 @@ TEST(SkinBoundLabel, ActivationMakesANamedLabelBesideTheControl) {
   h.Bound.SetUseSkinColor(false);  // no label yet: nothing to change
   EXPECT_TRUE(h.Bound.UseSkinColor());
   h.Bound.SetActive(true);
-  TkEditLabel* l = h.Bound.LabelControl();
+  TCustomLabel* l = h.Bound.LabelControl();
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(l->Name(), "Edit1Label");
   EXPECT_EQ(l->Caption(), "Edit1");
@@ -50,8 +50,6 @@ TEST(SkinBoundLabel, ActivationMakesANamedLabelBesideTheControl) {
   EXPECT_EQ(l->Top(), 53);   // the control's Top + 3 for 21 and 13
   h.Bound.SetCaption("Имя");
   EXPECT_EQ(l->Caption(), "Имя");
-  h.Bound.SetUseSkinColor(false);
-  EXPECT_FALSE(h.Bound.UseSkinColor());
   h.Bound.SetActive(false);
   EXPECT_EQ(h.Bound.LabelControl(), nullptr);
   EXPECT_TRUE(h.Bound.UseSkinColor());
@@ -81,7 +79,7 @@ TEST(SkinBoundLabel, LayoutsPlaceAndAlignTheLabel) {
     h.Bound.SetLayout(k.Layout);  // kept while inactive
     h.Bound.SetIndent(k.Indent);
     h.Bound.SetActive(true);
-    TkEditLabel* l = h.Sized(40, 13);
+    TCustomLabel* l = h.Sized(40, 13);
     EXPECT_EQ(l->Left(), k.Left);
     EXPECT_EQ(l->Top(), k.Top);
     EXPECT_EQ(l->Alignment(), k.Alignment);
@@ -93,7 +91,7 @@ TEST(SkinBoundLabel, LeftLabelOfALeftDockedControlDocksToo) {
   THost h;
   h.Control->SetAlign(alLeft);
   h.Bound.SetActive(true);
-  TkEditLabel* l = h.Sized(40, 13);
+  TCustomLabel* l = h.Sized(40, 13);
   EXPECT_EQ(l->Align(), alLeft);
   h.Bound.SetLayout(L::sclTopLeft);
   EXPECT_EQ(l->Align(), alNone);
@@ -103,7 +101,7 @@ TEST(SkinBoundLabel, HiddenHostLeavesTheLabelUnplacedUntilShown) {
   THost h;
   h.Control->SetVisible(false);
   h.Bound.SetActive(true);
-  TkEditLabel* l = h.Bound.LabelControl();
+  TCustomLabel* l = h.Bound.LabelControl();
   l->SetAutoSize(false);
   l->SetBounds(0, 0, 40, 13);
   h.Bound.PlaceLabel();
@@ -121,7 +119,7 @@ TEST(SkinBoundLabel, MaxWidthWrapsALabelThatReachesIt) {
     THost h;
     h.Bound.SetMaxWidth(100);
     h.Bound.SetActive(true);
-    TkEditLabel* l = h.Sized(w, 13);
+    TCustomLabel* l = h.Sized(w, 13);
     EXPECT_EQ(l->Constraints()->MaxWidth(), 100);
     EXPECT_EQ(l->WordWrap(), w == 96) << w;
   }

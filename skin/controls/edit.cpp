@@ -1,0 +1,184 @@
+#include "skin/controls/edit.h"
+
+#include "skin/controls/label.h"
+
+#include <mutex>
+
+#include "classlib/typinfo.h"
+#include "skin/core/animations.h"
+#include "skin/core/skin_border.h"
+#include "skin/core/suite_helpers.h"
+
+namespace skin {
+
+TkEdit::TkEdit(TComponent* AOwner) : TEdit(AOwner) {
+  FSkinData = std::make_unique<TkCtrlSkinData>(this, nullptr, true);
+  FSkinData->ControlKind = 3;
+  FDisabledKind = DefaultDisabledKind;
+  FBoundLabel = NewBoundLabel(this, FSkinData.get());
+  FSkinData->SetupSkinState();
+}
+
+TkEdit::~TkEdit() {
+  Destroying();
+  FBoundLabel.reset();
+  FSkinData.reset();
+}
+
+void TkEdit::Loaded() {
+  TEdit::Loaded();
+  FSkinData->SetupSkinState();
+}
+
+void TkEdit::SetDisabledKind(TkDisabledKind Value) {
+  if (Value == FDisabledKind) return;
+  FDisabledKind = Value;
+  FSkinData->RedrawOwner(false);
+}
+
+int TkEdit::FrameWidth() const { return BorderStyle() == TBorderStyle::bsNone ? 0 : (Ctl3D() ? 1 : 0) + 1; }
+
+int TkEdit::TextInset() const {
+  if (BorderStyle() == TBorderStyle::bsNone) return 0;
+  const int bevels = (BevelInner() != TBevelCut::bvNone ? 1 : 0) + (BevelOuter() != TBevelCut::bvNone ? 1 : 0);
+  return (Ctl3D() ? 1 : 0) + 1 + bevels * (BevelKind() != TBevelKind::bkNone ? 1 : 0);
+}
+
+void TkEdit::WndProc(TMessage& M) {
+  if (!FSkinData) {
+    TEdit::WndProc(M);
+    return;
+  }
+  if (FrameSuiteCommand(this, *FSkinData, M)) return;
+  if (CanPaintControl(this) && FSkinData->HasActiveSkin(false)) SkinnedWndProc(M);
+  else TEdit::WndProc(M);
+  BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M);
+}
+
+void TkEdit::SkinnedWndProc(TMessage& M) {
+  TkCommonData& d = *FSkinData;
+  switch (M.Msg) {
+    case WM_PAINT:
+      d.PaintLocked = d.IsUpdating();
+      if (AnimationRunning || d.PaintLocked) {
+        PAINTSTRUCT ps;
+        BeginPaint(Handle(), &ps);
+        EndPaint(Handle(), &ps);
+      } else if (Enabled() && d.IsHotOrFocused()) {
+        // The standard edit draws its text, caret and selection over the face on screen.
+        TEdit::WndProc(M);
+      } else {
+        PaintToDC(reinterpret_cast<HDC>(M.WParam));
+      }
+      return;
+    case WM_ERASEBKGND:
+    case CN_DRAWITEM:
+      if (AnimationRunning) return;
+      d.PaintLocked = d.IsUpdating();
+      if (!d.PaintLocked && Enabled()) TEdit::WndProc(M);
+      return;
+    case WM_NCPAINT:
+      PaintBorder();
+      return;
+    case WM_PRINT:
+      PrintSkinned(M);
+      break;
+    case CM_COLORCHANGED:
+      if (d.CustomColor) d.BackgroundDirty = true;
+      break;
+    default: break;
+  }
+  if (CommonControlMessage(M, &d)) return;
+  TEdit::WndProc(M);
+  FrameAfterStandard(this, d, M);
+}
+
+// The cached face with its frame goes into the print DC; the standard edit then prints its
+// client area inside the frame.
+void TkEdit::PrintSkinned(TMessage& M) {
+  HDC dc = reinterpret_cast<HDC>(M.WParam);
+  TkCommonData& d = *FSkinData;
+  d.PaintLocked = false;
+  PrepareCache();
+  const int b = FrameWidth();
+  if (b > 0) FillControlCorners(d, FaceState(d), AllCorners);
+  CopyCacheFrame(dc, d, Width(), Height(), b);
+  PaintToDC(dc);
+  if (!dc || !d.CacheBitmap) return;
+  OffsetViewportOrgEx(dc, b, b, nullptr);
+  IntersectClipRect(dc, 0, 0, d.CacheBitmap->Width() - 2 * b, d.CacheBitmap->Height() - 2 * b);
+}
+
+void TkEdit::PaintToDC(HDC DC) {
+  TkCachedPaint steps;
+  steps.PrepareCache = [this] { return PrepareCache(); };
+  steps.ExcludeChildren = [this](HDC Target) { ExcludeChildControls(Target); };
+  steps.FillCorners = BorderStyle() != TBorderStyle::bsNone;
+  PaintCachedControl(this, *FSkinData, DC, steps);
+}
+
+bool TkEdit::PrepareCache() {
+  TkCommonData& d = *FSkinData;
+  TkcCacheInfo bg;
+  if (!ParentBackgroundReady(this, bg)) return false;
+  PaintFrameFace(this, d, bg, FaceState(d), BorderStyle() == TBorderStyle::bsSingle);
+  PaintText();
+  if (!Enabled()) ApplyFrameDisabledLook(this, d, FDisabledKind, bg);
+  d.BackgroundDirty = false;
+  return true;
+}
+
+void TkEdit::PaintText() {
+  TkCommonData& d = *FSkinData;
+  if (!d.CacheBitmap || d.CacheBitmap->Empty()) return;
+  std::string text = Text();
+  if (text.empty()) return;
+  if (PasswordChar()) text = MaskedText(text, PasswordChar());
+  // Where the standard edit draws its line (two pixels in, one down, in the middle of what is
+  // left), so that nothing moves when it takes over on focus or hover.
+  const int i = TextInset();
+  const TRect r(i + 2, i + 1, Width() - i - 2, Height() - i);
+  DrawControlCaption(*d.CacheBitmap, text, Enabled(), r, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER, d,
+                     d.IsHotOrFocused(), Font()->Color(), TextFontOf(Font()));
+}
+
+void TkEdit::ExcludeChildControls(HDC DC) {
+  const int shift = (BorderStyle() != TBorderStyle::bsNone ? 1 : 0) * ((Ctl3D() ? 1 : 0) + 2) - 1;
+  ExcludeChildRects(DC, this, shift);
+}
+
+void TkEdit::PaintBorder() {
+  TkCommonData& d = *FSkinData;
+  if (AnimationRunning || !HandleAllocated()) return;
+  d.PaintLocked = d.IsUpdating();
+  if (d.PaintLocked) return;
+  HDC dc = GetWindowDC(Handle());
+  const int saved = SaveDC(dc);
+  if (d.BackgroundDirty && !PrepareCache()) {
+    d.PaintLocked = true;
+  } else {
+    int b = FrameWidth();
+    // Without a border only drawn bevels take room; the bevel settings alone draw nothing.
+    if (b == 0 && BevelKind() != TBevelKind::bkNone)
+      b = (BevelInner() != TBevelCut::bvNone ? 1 : 0) + (BevelOuter() != TBevelCut::bvNone ? 1 : 0);
+    if (FrameWidth() > 0) FillControlCorners(d, FaceState(d), AllCorners);
+    CopyCacheFrame(dc, d, Width(), Height(), b);
+  }
+  RestoreDC(dc, saved);
+  ReleaseDC(Handle(), dc);
+}
+
+void RegisterEditControls() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterStandardControls();
+    RegisterLabelControls();
+    DefineClass<TkEdit, TEdit>("TkEdit")
+        .ObjectProperty("SkinData", &TkEdit::SkinData, nullptr)
+        .Property("DisabledKind", &TkEdit::DisabledKind, &TkEdit::SetDisabledKind)
+        .Default(DefaultDisabledKind)
+        .ObjectProperty("BoundLabel", &TkEdit::BoundLabel, nullptr);
+  });
+}
+
+}  // namespace skin
