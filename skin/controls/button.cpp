@@ -56,11 +56,6 @@ TSize ButtonMeasureText(TFont* Font, const std::string& Text, int Width, UINT Fl
 
 }  // namespace
 
-uint8_t DisabledKindBits(TkDisabledKind Kind) {
-  return uint8_t((Kind.Contains(TkDisabledKindItem::dkBlended) ? dgBlended : 0) |
-                 (Kind.Contains(TkDisabledKindItem::dkGrayed) ? dgGrayed : 0));
-}
-
 // ---- image margins ----
 
 void TImageMargins::SetMargin(int& Field, int V) {
@@ -811,9 +806,8 @@ void TkButton::WndProc(TMessage& M) {
 void RegisterSkinnedButtons() {
   static std::once_flag once;
   std::call_once(once, [] {
-    RegisterSkinDataClasses();
+    RegisterControlFrameTypes();
     RegisterEnum<TkcAnimatEvent>("TkcAnimatEvent", {"aeMouseEnter", "aeMouseLeave", "aeMouseDown", "aeMouseUp", "aeGlobalDef"});
-    RegisterEnum<TkDisabledKindItem>("TkDisabledKindItem", {"dkBlended", "dkGrayed"});
     RegisterEnum<TButtonStyle>("TButtonStyle", {"bsPushButton", "bsCommandLink", "bsSplitButton"});
     RegisterEnum<TImageAlignment>("TImageAlignment", {"iaLeft", "iaRight", "iaTop", "iaBottom", "iaCenter"});
     DefineClass<TImageMargins, TPersistent>("TImageMargins")

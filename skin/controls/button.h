@@ -8,17 +8,12 @@
 
 #include "classlib/menus.h"
 #include "classlib/stdctrls.h"
+#include "skin/controls/control_frame.h"
 #include "skin/controls/fade.h"
 #include "skin/controls/glyph_paint.h"
 #include "skin/core/common_data.h"
 
 namespace skin {
-
-enum class TkDisabledKindItem { dkBlended, dkGrayed };
-using TkDisabledKind = TSet<TkDisabledKindItem>;
-inline const TkDisabledKind DefaultDisabledKind{TkDisabledKindItem::dkBlended};
-// As the bits ApplyDisabledKind and the glyph painters take.
-uint8_t DisabledKindBits(TkDisabledKind Kind);
 
 enum class TButtonStyle : uint8_t { bsPushButton, bsCommandLink, bsSplitButton };
 enum class TImageAlignment : uint8_t { iaLeft, iaRight, iaTop, iaBottom, iaCenter };
