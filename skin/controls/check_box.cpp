@@ -72,6 +72,46 @@ TSize BoxAutoSize(bool Skinned, TSize Box, TSize Text, int Margin, int TextInden
                std::max<int>(Box.cy, Text.cy + 2 * Margin) + 2};
 }
 
+// ---- shared painting ----
+
+void PaintBoxCaption(TkBitmap32& Cache, TControl* Control, const std::string& Caption, TkCommonData& Data,
+                     const TkBoxLayout& L, TRect Box, bool Hot, bool FocusFrame) {
+  if (Caption.empty()) return;
+  const int A = L.Width - (Box.Width() + L.TextIndent + 2 * L.Margin + 2);
+  const TSize text = CheckMeasure(Control->Font(), Caption, A, L.WordWrap ? DT_WORDBREAK : DT_SINGLELINE);
+  UINT flags = 0;
+  TRect r = BoxCaptionRect(L, Box, text, flags);
+  DrawControlCaption(Cache, Caption, true, r, flags, Data, Hot, ColorToRGB(Control->Font()->Color()),
+                     TextFontOf(Control->Font()));
+  if (!FocusFrame) return;
+  r.Top += 1;
+  if (!L.WordWrap) r.Bottom -= 1;
+  r = TRect(r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1);
+  DrawDottedFocusRect(Cache, r, TColor(ColorToRGB(clBtnFace)), 0);
+}
+
+void PaintBoxBitmap(TkBitmap32& Cache, TBitmap* Bmp, TRect Box, int Frame) {
+  if (!Bmp || Bmp->Empty() || Cache.Width() <= 0) return;
+  TkBitmap32 src = BitmapToArgb(Bmp);
+  if (Bmp->PixelFormat() != TPixelFormat::pf32bit) SetArgbRectAlpha(src, TRect(0, 0, src.Width(), src.Height()), 255, false);
+  const int n = BoxFrameCount(Bmp->Width(), Bmp->Height());
+  const int fw = Bmp->Width() / n, fh = Bmp->Height();
+  const int f = std::min(Frame, n - 1);
+  AlphaBlendRect(TRect(Box.Left, Box.Top, Box.Left + fw, Box.Top + fh), TRect(f * fw, 0, (f + 1) * fw, fh), Cache, &src,
+                 BuildCacheInfo(&Cache, 0, 0), true);
+}
+
+int BoxMaskIndex(const TkCommonData& Data, const char* Name) {
+  const TkSkinManager* m = Data.SkinManager();
+  if (!m || !m->IsSectionIndexValid(m->ConstData.GlobalInfoIndex)) return -1;
+  return m->FindMaskInherited(m->ConstData.GlobalInfoIndex, "GLOBALINFO", Name);
+}
+
+TSize BoxMaskSize(const TkSkinManager& M, int Mask) {
+  const TkMaskData& md = M.ma()[size_t(Mask)];
+  return TSize{MaskImageWidth(md), MaskImageHeight(md)};
+}
+
 // ---- the check box ----
 
 TkCheckBox::TkCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner) {
@@ -193,11 +233,7 @@ const char* TkCheckBox::MaskName(TCheckBoxState S) const {
   }
 }
 
-int TkCheckBox::MaskIndex(TCheckBoxState S) const {
-  const TkSkinManager* m = FSkinData->SkinManager();
-  if (!m || !m->IsSectionIndexValid(m->ConstData.GlobalInfoIndex)) return -1;
-  return m->FindMaskInherited(m->ConstData.GlobalInfoIndex, "GLOBALINFO", MaskName(S));
-}
+int TkCheckBox::MaskIndex(TCheckBoxState S) const { return BoxMaskIndex(*FSkinData, MaskName(S)); }
 
 bool TkCheckBox::ImageListSource() const { return FImages && FImgChecked >= 0 && FImgUnchecked >= 0; }
 
@@ -264,10 +300,7 @@ void TkCheckBox::PaintGlyph(TkBitmap32& Cache) {
     return;
   }
   if (TBitmap* b = CurrentBitmap()) {
-    TkBitmap32 src = BitmapToArgb(b);
-    if (b->PixelFormat() != TPixelFormat::pf32bit) SetArgbRectAlpha(src, TRect(0, 0, src.Width(), src.Height()), 255, false);
-    const int n = BoxFrameCount(b->Width(), b->Height());
-    compose(src, b->Width() / n, b->Height(), n);
+    PaintBoxBitmap(Cache, b, box, GlyphFrame());
     return;
   }
   const int mask = MaskIndex(ShownState());
@@ -285,8 +318,6 @@ void TkCheckBox::PaintGlyph(TkBitmap32& Cache) {
 }
 
 void TkCheckBox::PaintCaption(TkBitmap32& Cache) {
-  if (Caption().empty()) return;
-  const TRect box = BoxRect();
   TkBoxLayout L;
   L.Width = Width();
   L.Height = Height();
@@ -294,18 +325,7 @@ void TkCheckBox::PaintCaption(TkBitmap32& Cache) {
   L.TextIndent = FTextIndent;
   L.BoxLeft = ControlsAlignment() == TAlignment::taRightJustify;
   L.WordWrap = FWordWrap;
-  const int A = Width() - (box.Width() + FTextIndent + 2 * FMargin + 2);
-  const TSize text = CheckMeasure(Font(), Caption(), A, FWordWrap ? DT_WORDBREAK : DT_SINGLELINE);
-  UINT flags = 0;
-  TRect r = BoxCaptionRect(L, box, text, flags);
-  DrawControlCaption(Cache, Caption(), true, r, flags, *FSkinData, HotLook(), ColorToRGB(Font()->Color()),
-                     TextFontOf(Font()));
-  if (Focused() && FShowFocus) {
-    r.Top += 1;
-    if (!FWordWrap) r.Bottom -= 1;
-    r = TRect(r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1);
-    DrawDottedFocusRect(Cache, r, TColor(ColorToRGB(clBtnFace)), 0);
-  }
+  PaintBoxCaption(Cache, this, Caption(), *FSkinData, L, BoxRect(), HotLook(), Focused() && FShowFocus);
 }
 
 bool TkCheckBox::PrepareCache() {

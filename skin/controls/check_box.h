@@ -31,6 +31,17 @@ TSize BoxAutoSize(bool Skinned, TSize Box, TSize Text, int Margin, int TextInden
 // Frames of a glyph strip: W div H when W is a multiple of H, else 1.
 int BoxFrameCount(int W, int H);
 
+// The painting steps the check box and the radio button share, into the control's cache.
+// The caption (measured in the control's font) and, with FocusFrame, the dotted frame round it.
+void PaintBoxCaption(TkBitmap32& Cache, TControl* Control, const std::string& Caption, TkCommonData& Data,
+                     const TkBoxLayout& L, TRect Box, bool Hot, bool FocusFrame);
+// Frame Frame of a user bitmap strip composed onto Box (magenta shows the background).
+void PaintBoxBitmap(TkBitmap32& Cache, TBitmap* Bmp, TRect Box, int Frame);
+// The mask index of a GLOBALINFO glyph (BOXCHECKED, RADIOUNCHECKED ...) or -1.
+int BoxMaskIndex(const TkCommonData& Data, const char* Name);
+// The frame size of a mask.
+TSize BoxMaskSize(const TkSkinManager& M, int Mask);
+
 class TkCheckBox : public TCustomCheckBox {
 public:
   explicit TkCheckBox(TComponent* AOwner);
