@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "classlib/typinfo.h"
+#include "skin/controls/button.h"
 #include "skin/controls/glass_image_list.h"
 #include "skin/controls/spin_edit.h"
 #include "skin/core/animations.h"
@@ -13,6 +14,7 @@
 #include "skin/core/skin_manager.h"
 #include "skin/core/skin_text.h"
 #include "skin/core/suite_helpers.h"
+#include "skin/core/glyphs.h"
 #include "skin/core/suite_message.h"
 
 namespace skin {
@@ -143,6 +145,10 @@ TRect SpeedGlyphRect(const TkSpeedLayout& L) {
 
 // ---- the speed button ----
 
+TkSpeedButton* OpenDropDownButton = nullptr;
+bool OpenDropDownSavedHint = false;
+bool OpenDropDownHintSaved = false;
+
 TkSpeedButton::TkSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner) {
   RegisterSpeedButtons();
   TControlStyle cs = ControlStyle();
@@ -162,7 +168,75 @@ TkSpeedButton::TkSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner) {
 
 TkSpeedButton::~TkSpeedButton() {
   FAnimTimer.reset();
+  if (OpenDropDownButton == this) OpenDropDownButton = nullptr;
   if (FImages) FImages->RemoveFreeNotification(this);
+  if (FDropdownMenu) FDropdownMenu->RemoveFreeNotification(this);
+}
+
+void TkSpeedButton::SetButtonStyle(TToolButtonStyle V) {
+  if (FButtonStyle == V) return;
+  const int before = DropDownWidth();
+  FButtonStyle = V;
+  if (!ControlLoading(this)) SetBounds(Left(), Top(), Width() + DropDownWidth() - before, Height());
+  FSkinData->BackgroundDirty = true;
+  Invalidate();
+}
+
+void TkSpeedButton::SetDropdownMenu(TPopupMenu* V) {
+  if (FDropdownMenu == V) return;
+  if (FDropdownMenu) FDropdownMenu->RemoveFreeNotification(this);
+  FDropdownMenu = V;
+  if (FDropdownMenu) FDropdownMenu->FreeNotification(this);
+}
+
+bool TkSpeedButton::OpenDropDown(int X) {
+  if (FButtonStyle != TToolButtonStyle::tbsDropDown || !FDropdownMenu || !Enabled()) return false;
+  if (X < Width() - 16 && OnClick) return false;
+  StopAnimation();
+  if (OpenDropDownButton) return true;  // another drop-down menu is open
+  OpenDropDownButton = this;
+  OpenDropDownHintSaved = HintSuppressed;
+  OpenDropDownSavedHint = SavedShowHint;
+  FDroppedDown = true;
+  FSkinData->BackgroundDirty = true;
+  const bool noClick = !OnClick;
+  if (noClick) FDown = true;
+  Redraw();
+  const TPoint p = ClientToScreen(TPoint(0, Height() + 1));
+  FDropdownMenu->SetPopupComponent(this);
+  FDropdownMenu->Popup(p.X, p.Y);
+  if (OpenDropDownButton == this) OpenDropDownButton = nullptr;
+  FDroppedDown = false;
+  FPressing = false;
+  // The press opened the menu: its release is no click.
+  FControlState.Exclude(csClicked);
+  if (noClick) FDown = false;
+  FSkinData->BackgroundDirty = true;
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  const TPoint tl = ClientToScreen(TPoint(0, 0));
+  if (cursor.x < tl.X || cursor.y < tl.Y || cursor.x >= tl.X + Width() || cursor.y >= tl.Y + Height())
+    Perform(CM_MOUSELEAVE, 0, 0);
+  if (FSkinData->HasActiveSkin(true)) Redraw();
+  else Repaint();
+  return true;
+}
+
+void TkSpeedButton::PaintDropDownPart(TkBitmap32& Cache, const TkcCacheInfo& Bg) {
+  const int W = Width(), H = Height();
+  const int look = FDroppedDown || FDown ? 2 : FSkinData->IsHotOrFocused() ? 1 : 0;
+  const int hue = FSkinData->HUEOffset, sat = FSkinData->Saturation;
+  FSkinData->HUEOffset = FSkinData->Saturation = 0;
+  TkBitmap32 part(16, H);
+  PaintSkinDataItem(*FSkinData, Bg, look, TRect(0, 0, 16, H), TPoint(Left() + W - 16, Top()), part, true);
+  FSkinData->HUEOffset = hue, FSkinData->Saturation = sat;
+  CopyRect(Cache, W - 16, 0, part, TRect(0, 0, 16, H));
+  const TkGeneralData* s = FadeSection(FSkinData.get());
+  const TColor c = s ? (look != 0 && s->States > 1 ? s->HotFontColor[0] : s->FontColor[0])
+                     : TColor(ColorToRGB(Font()->Color()));
+  TRect r(W - 16, 0, W, H);
+  if (look == 2) r = TRect(r.Left + 1, r.Top + 1, r.Right + 1, r.Bottom + 1);
+  DrawTinyArrow(Cache, c, r, 8);
 }
 
 void TkSpeedButton::Loaded() {
@@ -173,6 +247,7 @@ void TkSpeedButton::Loaded() {
 void TkSpeedButton::Notification(TComponent* AComponent, TOperation Operation) {
   TGraphicControl::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == FImages) SetImages(nullptr);
+  if (Operation == opRemove && AComponent == FDropdownMenu) FDropdownMenu = nullptr;
 }
 
 void TkSpeedButton::SetGlyph(TBitmap* V) {
@@ -288,6 +363,7 @@ TkSpeedLayout TkSpeedButton::LayoutMeasures() {
   TkSpeedLayout L;
   L.Width = Width();
   L.Height = Height();
+  L.DropDownWidth = DropDownWidth();
   L.Margin = FMargin;
   L.Spacing = FSpacing;
   L.Glyph = GlyphFrameSize();
@@ -343,7 +419,9 @@ bool TkSpeedButton::PrepareCache() {
   FSkinData->PrepareCacheBitmap();
   TkBitmap32& cache = *FSkinData->CacheBitmap;
   if (cache.Empty()) return true;
-  PaintSkinDataItem(*FSkinData, bg, ButtonState(), TRect(0, 0, Width(), Height()), TPoint(Left(), Top()), cache, true);
+  if (FButtonStyle == TToolButtonStyle::tbsDropDown) PaintDropDownPart(cache, bg);
+  PaintSkinDataItem(*FSkinData, bg, FDroppedDown ? 2 : ButtonState(), TRect(0, 0, Width() - DropDownWidth(), Height()),
+                    TPoint(Left(), Top()), cache, true);
   DrawCaption();
   DrawGlyph();
   if (!Enabled()) ApplyDisabledKind(cache, DisabledKindBits(FDisabledKind), Color(), bg, TPoint(Left(), Top()));
@@ -471,6 +549,11 @@ void TkSpeedButton::WndProc(TMessage& M) {
           BlitToDc(Canvas()->Handle(), 0, 0, Width(), Height(), FAnimTimer->WorkBitmap, 0, 0);
         return;
       case scPrepareCache: PrepareCache(); return;
+      case scDropDownClosed:
+        FDroppedDown = false;
+        FSkinData->BackgroundDirty = true;
+        Redraw();
+        return;
       case scSkinLoaded:
       case scSkinUnloaded:
       case scRepaintSkin:
@@ -507,6 +590,7 @@ void TkSpeedButton::WndProc(TMessage& M) {
 }
 
 void TkSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == TMouseButton::mbLeft && OpenDropDown(X)) return;
   TGraphicControl::MouseDown(Button, Shift, X, Y);
   if (Button != TMouseButton::mbLeft || !Enabled()) return;
   FPressing = true;
@@ -643,6 +727,9 @@ void RegisterSpeedButtons() {
     if (!EnumInfoOf<TkcAnimatEvent>())
       RegisterEnum<TkcAnimatEvent>("TkcAnimatEvent",
                                    {"aeMouseEnter", "aeMouseLeave", "aeMouseDown", "aeMouseUp", "aeGlobalDef"});
+    if (!EnumInfoOf<TToolButtonStyle>())
+      RegisterEnum<TToolButtonStyle>("TToolButtonStyle",
+                                     {"tbsButton", "tbsCheck", "tbsDropDown", "tbsSeparator", "tbsDivider"});
     if (!EnumInfoOf<TButtonLayout>())
       RegisterEnum<TButtonLayout>("TButtonLayout", {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"});
     DefineClass<TkSpeedButton, TGraphicControl>("TkSpeedButton")
@@ -669,6 +756,9 @@ void RegisterSpeedButtons() {
         .Property("NumGlyphs", &TkSpeedButton::NumGlyphs, &TkSpeedButton::SetNumGlyphs).Default(1)
         .Property("Spacing", &TkSpeedButton::Spacing, &TkSpeedButton::SetSpacing).Default(4)
         .Field("Transparent", &TkSpeedButton::Transparent).Default(true)
+        .Property("ButtonStyle", &TkSpeedButton::ButtonStyle, &TkSpeedButton::SetButtonStyle)
+        .Default(TToolButtonStyle::tbsButton)
+        .ObjectProperty("DropdownMenu", &TkSpeedButton::DropdownMenu, &TkSpeedButton::SetDropdownMenu)
         .Event("OnMouseEnter", &TkSpeedButton::OnMouseEnter)
         .Event("OnMouseLeave", &TkSpeedButton::OnMouseLeave);
     DefineClass<TkTimerSpeedButton, TkSpeedButton>("TkTimerSpeedButton");

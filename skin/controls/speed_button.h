@@ -9,7 +9,9 @@
 #include "classlib/extctrls.h"
 #include "classlib/graphics.h"
 #include "classlib/imglist.h"
+#include "classlib/menus.h"
 #include "classlib/timers.h"
+#include "classlib/toolbar.h"
 #include "skin/controls/control_frame.h"
 #include "skin/controls/fade.h"
 #include "skin/controls/glyph_paint.h"
@@ -34,6 +36,15 @@ struct TkSpeedLayout {
 };
 TRect SpeedGlyphRect(const TkSpeedLayout& L);
 TRect SpeedCaptionBox(const TkSpeedLayout& L);
+
+class TkSpeedButton;
+
+// The speed button whose drop-down menu is showing (nil when none), with the application's
+// ShowHint it saved before the menu opened; the popup-menu painter restores the value, sends the
+// button the suite sub-command 675 and clears the reference.
+extern TkSpeedButton* OpenDropDownButton;
+extern bool OpenDropDownSavedHint;
+extern bool OpenDropDownHintSaved;
 
 class TkSpeedButton : public TGraphicControl, public TkGlyphOwner {
 public:
@@ -83,6 +94,12 @@ public:
   TkcAnimatEvents AnimatEvents = DefaultAnimatEvents;
   TNotifyEvent OnMouseEnter, OnMouseLeave;
   std::function<void(TObject* Sender, TkBitmap32& Bmp)> OnPaint;
+  TToolButtonStyle ButtonStyle() const { return FButtonStyle; }
+  // A drop-down button is 16 pixels wider for its arrow part.
+  void SetButtonStyle(TToolButtonStyle V);
+  TPopupMenu* DropdownMenu() const { return FDropdownMenu; }
+  void SetDropdownMenu(TPopupMenu* V);
+  bool DroppedDown() const { return FDroppedDown; }
 
   // 0 normal, 1 hot, 2 pressed or down.
   virtual int ButtonState();
@@ -130,6 +147,12 @@ protected:
   bool FReflected = false;
   bool FPressing = false;  // the left button went down here and is still held
   bool FLastDown = false;
+  TToolButtonStyle FButtonStyle = TToolButtonStyle::tbsButton;
+  TPopupMenu* FDropdownMenu = nullptr;
+  bool FDroppedDown = false;
+  int DropDownWidth() const { return FButtonStyle == TToolButtonStyle::tbsDropDown ? 16 : 0; }
+  bool OpenDropDown(int X);
+  void PaintDropDownPart(TkBitmap32& Cache, const TkcCacheInfo& Bg);
 };
 
 class TkSpinButton;

@@ -1,5 +1,7 @@
 #include "skin/controls/radio_button.h"
 
+#include "skin/controls/buttons_registry.h"
+
 #include "classlib/streaming.h"
 #include "tests/skin_controls/buttons_fixture.h"
 
@@ -152,6 +154,18 @@ TEST_F(RadioTest, GroupsAndButtonsTravelThroughLayouts) {
   EXPECT_TRUE(g2->Buttons(2)->Checked());
   EXPECT_TRUE(r2->ReadOnly());
   EXPECT_TRUE(r2->Checked());
+}
+
+}  // namespace
+
+namespace {
+
+// Every class of the family is known by name before any of them is made.
+TEST(ButtonFamilyRegistry, EveryClassIsKnownToLayouts) {
+  skin::RegisterButtonFamilyControls();
+  for (const char* name : {"TkGlassImageList", "TkButton", "TkSpeedButton", "TkTimerSpeedButton", "TkSpinButton",
+                           "TkSpinEdit", "TkDecimalSpinEdit", "TkCheckBox", "TkRadioButton", "TkRadioGroup"})
+    EXPECT_NE(GetClass(name), nullptr) << name;
 }
 
 }  // namespace

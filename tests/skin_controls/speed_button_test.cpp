@@ -100,3 +100,50 @@ TEST_F(SpeedButtonTest, LooksOnScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+class SpeedDropDownTest : public VisualTest {};
+
+TEST_F(SpeedDropDownTest, DropDownStyleWidensAndOpensItsMenuFromTheArrowPart) {
+  TForm* f = NewForm(300, 120);
+  auto* b = new TkSpeedButton(f);
+  b->SetParent(f);
+  b->SetBounds(10, 10, 60, 24);
+  b->SetButtonStyle(tbsDropDown);
+  EXPECT_EQ(b->Width(), 76);
+  b->SetButtonStyle(tbsButton);
+  EXPECT_EQ(b->Width(), 60);
+  b->SetButtonStyle(tbsDropDown);
+  auto* menu = new TPopupMenu(f);
+  auto* item = new TMenuItem(menu);
+  item->SetCaption("Пункт");
+  menu->Items()->Add(item);
+  bool seenOpen = false;
+  menu->OnPopup = [&](TObject*) { seenOpen = OpenDropDownButton == b && b->DroppedDown(); };
+  int clicks = 0;
+  b->OnClick = [&](TObject*) { ++clicks; };
+  b->SetDropdownMenu(menu);
+  f->Show();
+  Pump();
+  // With OnClick only the arrow part opens the menu; the rest clicks.
+  Click(At(b, 10, 10));
+  Pump();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(seenOpen);
+  // The menu runs modally: close it from inside once it shows.
+  menu->OnPopup = [&](TObject*) {
+    seenOpen = OpenDropDownButton == b && b->DroppedDown();
+    PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
+  };
+  Click(At(b, 70, 10));
+  Pump();
+  EXPECT_TRUE(seenOpen);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(OpenDropDownButton, nullptr);
+  EXPECT_FALSE(b->DroppedDown());
+  // The class library keeps one helper window for popup menus; it goes with the screen.
+  if (HWND helper = FindWindowA("TPUtilWindow", nullptr)) DestroyWindow(helper);
+}
+
+}  // namespace
