@@ -803,6 +803,139 @@ void TkButton::WndProc(TMessage& M) {
   DefaultPath(M);
 }
 
+// ---- the bitmap button ----
+
+TkBitBtn::TkBitBtn(TComponent* AOwner) : TkButton(AOwner) {
+  FSkinData->ControlKind = 94;
+  FGlyph = std::make_unique<TBitmap>();
+  FGlyph->OnChange = [this](TObject*) { FSkinData->RedrawOwner(false); };
+}
+
+void TkBitBtn::SetGlyph(TBitmap* V) {
+  if (V) FGlyph->Assign(V);
+  else FGlyph->SetSize(0, 0);
+  FSkinData->RedrawOwner(false);
+}
+
+#define BITBTN_SETTER(Name, Field, Type)  \
+  void TkBitBtn::Name(Type V) {           \
+    if (Field == V) return;               \
+    Field = V;                            \
+    FSkinData->RedrawOwner(false);        \
+  }
+BITBTN_SETTER(SetLayout, FLayout, TButtonLayout)
+BITBTN_SETTER(SetMargin, FMargin, int)
+BITBTN_SETTER(SetSpacing, FSpacing, int)
+#undef BITBTN_SETTER
+
+void TkBitBtn::SetNumGlyphs(int V) {
+  V = std::clamp(V, 1, 4);
+  if (FNumGlyphs == V) return;
+  FNumGlyphs = V;
+  FSkinData->RedrawOwner(false);
+}
+
+void TkBitBtn::SetBlend(int V) {
+  V = std::clamp(V, 0, 100);
+  if (FBlend == V) return;
+  FBlend = V;
+  FSkinData->RedrawOwner(false);
+}
+
+bool TkBitBtn::ImageGlyphUsed() const {
+  return FGlyph->Empty() && FImages && ImageIndex() >= 0 && ImageIndex() < FImages->Count();
+}
+
+TSize TkBitBtn::GlyphFrameSize() const {
+  if (ImageGlyphUsed()) return TSize{FImages->Width() / FNumGlyphs, FImages->Height()};
+  if (!FGlyph->Empty()) return TSize{FGlyph->Width() / FNumGlyphs, FGlyph->Height()};
+  return TSize{0, 0};
+}
+
+TSize TkBitBtn::CaptionSize() {
+  if (!ShowCaption || Caption().empty()) return TSize{0, 0};
+  const TSize g = GlyphFrameSize();
+  int limit = Width() - 2 * std::max(0, FMargin);
+  if (g.cx > 0 && (FLayout == TButtonLayout::blGlyphLeft || FLayout == TButtonLayout::blGlyphRight)) limit -= g.cx + FSpacing;
+  UINT align = TextAlignment == TAlignment::taRightJustify ? DT_RIGHT : TextAlignment == TAlignment::taCenter ? DT_CENTER : 0;
+  return ButtonMeasureText(Font(), Caption(), limit, align | DT_EXPANDTABS | (WordWrap() ? DT_WORDBREAK : DT_SINGLELINE));
+}
+
+void TkBitBtn::LayoutContent(TPoint& GlyphAt, TRect& Text) {
+  const TSize g = GlyphFrameSize(), t = CaptionSize();
+  const int align = Alignment == TAlignment::taLeftJustify ? 0 : Alignment == TAlignment::taRightJustify ? 1 : 2;
+  LayoutGlyphAndCaption(TRect(0, 0, Width(), Height()), TPoint(g.cx, g.cy), TPoint(t.cx, t.cy), int(FLayout), align,
+                        FMargin, FSpacing, GlyphAt, Text, 0);
+  if (ButtonState() == 2) {
+    GlyphAt = TPoint(GlyphAt.X + 1, GlyphAt.Y + 1);
+    Text = TRect(Text.Left + 1, Text.Top + 1, Text.Right + 1, Text.Bottom + 1);
+  }
+}
+
+TRect TkBitBtn::CaptionBox() {
+  TPoint g;
+  TRect t;
+  LayoutContent(g, t);
+  return t;
+}
+
+TRect TkBitBtn::GlyphRect() {
+  TPoint g;
+  TRect t;
+  LayoutContent(g, t);
+  const TSize s = GlyphFrameSize();
+  TRect r(g.X, g.Y, g.X + s.cx, g.Y + s.cy);
+  if (FReflected) r = TRect(r.Left, r.Top - s.cx / 6, r.Right, r.Bottom - s.cx / 6);
+  return r;
+}
+
+TkButtonGlyphParams TkBitBtn::GlyphParams() {
+  TkButtonGlyphParams p = TkButton::GlyphParams();
+  p.Glyph = FGlyph->Empty() ? nullptr : FGlyph.get();
+  p.ImageIndex = ImageIndex();
+  p.NumGlyphs = FNumGlyphs;
+  p.Blend = FBlend;
+  p.Down = FDown;
+  p.Grayed = Grayed;
+  p.DisabledKind = DisabledGlyphKind;
+  return p;
+}
+
+void TkBitBtn::DrawGlyph() { DrawButtonGlyph(GlyphParams(), nullptr); }
+
+void TkBitBtn::DrawCaption(TkBitmap32* Bmp, TCanvas* Canvas) {
+  if (!ShowCaption || Caption().empty()) return;
+  const TRect R = CaptionBox();
+  const UINT align = TextAlignment == TAlignment::taRightJustify ? DT_RIGHT : TextAlignment == TAlignment::taCenter ? DT_CENTER : 0;
+  const UINT format = align | DT_END_ELLIPSIS | DT_EXPANDTABS | (WordWrap() ? DT_WORDBREAK : 0);
+  if (Bmp) {
+    DrawControlCaption(*Bmp, Caption(), true, R, format, *FSkinData, ButtonState() != 0, ColorToRGB(Font()->Color()),
+                       ButtonTextFont(Font()));
+    const TkGeneralData* s = FadeSection(FSkinData.get());
+    if (Focused() && Enabled() && FShowFocus && s && s->ShowFocus) {
+      const TRect f(R.Left - FocusMargin, R.Top - FocusMargin, R.Right + FocusMargin, R.Bottom + FocusMargin);
+      DrawDottedFocusRect(*Bmp, f, TColor(ColorToRGB(clBtnFace)), 0);
+    }
+    return;
+  }
+  if (!Canvas) return;
+  HDC dc = Canvas->Handle();
+  SelectObject(dc, Font()->Handle());
+  SetBkMode(dc, TRANSPARENT);
+  RECT r{R.Left, R.Top, R.Right, R.Bottom};
+  if (Enabled()) {
+    SetTextColor(dc, ColorToRGB(Font()->Color()));
+    DrawTextA(dc, Caption().c_str(), -1, &r, format);
+  } else {
+    RECT h = r;
+    OffsetRect(&h, 1, 1);
+    SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+    DrawTextA(dc, Caption().c_str(), -1, &h, format);
+    SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
+    DrawTextA(dc, Caption().c_str(), -1, &r, format);
+  }
+}
+
 void RegisterSkinnedButtons() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -839,6 +972,19 @@ void RegisterSkinnedButtons() {
         .Property("WordWrap", &TkButton::WordWrap, &TkButton::SetWordWrap).Default(true)
         .Event("OnMouseEnter", &TkButton::OnMouseEnter)
         .Event("OnMouseLeave", &TkButton::OnMouseLeave);
+    if (!EnumInfoOf<TButtonLayout>())
+      RegisterEnum<TButtonLayout>("TButtonLayout", {"blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom"});
+    DefineClass<TkBitBtn, TkButton>("TkBitBtn")
+        .Field("Alignment", &TkBitBtn::Alignment).Default(TAlignment::taCenter)
+        .Field("TextAlignment", &TkBitBtn::TextAlignment).Default(TAlignment::taCenter)
+        .Field("ShowCaption", &TkBitBtn::ShowCaption).Default(true)
+        .Field("Grayed", &TkBitBtn::Grayed).Default(false)
+        .Property("Blend", &TkBitBtn::Blend, &TkBitBtn::SetBlend).Default(0)
+        .ObjectProperty("Glyph", &TkBitBtn::Glyph, &TkBitBtn::SetGlyph)
+        .Property("Layout", &TkBitBtn::Layout, &TkBitBtn::SetLayout).Default(TButtonLayout::blGlyphLeft)
+        .Property("Margin", &TkBitBtn::Margin, &TkBitBtn::SetMargin).Default(-1)
+        .Property("NumGlyphs", &TkBitBtn::NumGlyphs, &TkBitBtn::SetNumGlyphs).Default(1)
+        .Property("Spacing", &TkBitBtn::Spacing, &TkBitBtn::SetSpacing).Default(4);
   });
 }
 

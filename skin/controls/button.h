@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "classlib/extctrls.h"
 #include "classlib/menus.h"
 #include "classlib/stdctrls.h"
 #include "skin/controls/control_frame.h"
@@ -112,9 +113,9 @@ public:
   int SkinStateIndex();
   bool ImageShown() const;
   int GlyphIndex();
-  TSize CaptionSize();
-  TRect CaptionBox();
-  TRect GlyphRect();
+  virtual TSize CaptionSize();
+  virtual TRect CaptionBox();
+  virtual TRect GlyphRect();
   // The cache holds the face for the current look; false when the parent's background is not ready.
   bool PrepareCache();
   TkButtonGlyphParams GlyphParams() override;
@@ -160,6 +161,51 @@ protected:
 private:
   void SetImageField(int& Field, int V);
   void ImagesChanged(TObject*);
+};
+
+// The skinned bitmap button (section "BUTTON"): a push button whose glyph is its own strip bitmap
+// (NumGlyphs frames) or an image-list image, placed with its caption by Layout, Margin and
+// Spacing. It shares the push button's looks, fades, mouse and paint handling.
+class TkBitBtn : public TkButton {
+public:
+  explicit TkBitBtn(TComponent* AOwner);
+  TBitmap* Glyph() const { return FGlyph.get(); }
+  void SetGlyph(TBitmap* V);
+  int NumGlyphs() const { return FNumGlyphs; }
+  void SetNumGlyphs(int V);
+  TButtonLayout Layout() const { return FLayout; }
+  void SetLayout(TButtonLayout V);
+  int Margin() const { return FMargin; }
+  void SetMargin(int V);
+  int Spacing() const { return FSpacing; }
+  void SetSpacing(int V);
+  int Blend() const { return FBlend; }
+  void SetBlend(int V);
+  bool Grayed = false;
+  uint8_t DisabledGlyphKind = 1;  // dgBlended
+  bool ShowCaption = true;
+  TAlignment Alignment = TAlignment::taCenter;
+  TAlignment TextAlignment = TAlignment::taCenter;
+
+  TSize GlyphFrameSize() const;
+  TSize CaptionSize() override;
+  TRect CaptionBox() override;
+  TRect GlyphRect() override;
+  TkButtonGlyphParams GlyphParams() override;
+
+protected:
+  void DrawGlyph() override;
+  void DrawCaption(TkBitmap32* Bmp, TCanvas* Canvas) override;
+
+private:
+  // The glyph's top-left and the caption rectangle for the current look.
+  void LayoutContent(TPoint& GlyphAt, TRect& Text);
+  bool ImageGlyphUsed() const;
+  std::unique_ptr<TBitmap> FGlyph;
+  int FNumGlyphs = 1;
+  TButtonLayout FLayout = TButtonLayout::blGlyphLeft;
+  int FMargin = -1, FSpacing = 4;
+  int FBlend = 0;
 };
 
 void RegisterSkinnedButtons();

@@ -259,3 +259,44 @@ TEST_F(PushButtonTest, PropertiesTravelThroughLayouts) {
 }
 
 }  // namespace
+
+namespace {
+
+class BitBtnTest : public VisualTest {};
+
+TEST_F(BitBtnTest, GlyphBesideTheCaptionInEveryLook) {
+  TkSkinManager m;
+  ASSERT_EQ(buttonstest::LoadProgramSkin(m), "");
+  TForm* f = NewForm(260, 120);
+  auto* b = new TkBitBtn(f);
+  b->SetParent(f);
+  b->SetBounds(10, 10, 120, 30);
+  b->SetCaption("Выбрать");
+  b->SetTabStop(false);
+  // Two 16 x 16 frames: red (normal), green (the others); the bottom-left pixel is the
+  // transparent colour of a colour strip.
+  TBitmap glyph(32, 16, pf24bit);
+  glyph.Canvas()->Brush()->SetColor(TColor(0x0000FF));
+  glyph.Canvas()->FillRect(TRect(0, 0, 16, 16));
+  glyph.Canvas()->Brush()->SetColor(TColor(0x00FF00));
+  glyph.Canvas()->FillRect(TRect(16, 0, 32, 16));
+  SetPixel(glyph.Canvas()->Handle(), 0, 15, 0xFF00FF);
+  SetPixel(glyph.Canvas()->Handle(), 16, 15, 0xFF00FF);
+  b->SetGlyph(&glyph);
+  b->SetNumGlyphs(2);
+  f->Show();
+  Pump();
+  Shot(f, "bitbtn");
+  const TRect g = b->GlyphRect();
+  EXPECT_EQ(g.Width(), 16);
+  EXPECT_EQ(g.Height(), 16);
+  EXPECT_LT(g.Right, b->CaptionBox().Left + 1);  // glyph left of the caption
+  POINT p = ImagePoint(f, b->Left() + g.Left + 4, b->Top() + g.Top + 4);
+  EXPECT_EQ(Pixel(f, p.x, p.y), 0xFF0000u);
+  InjectMouseMove(VisualTest::At(b, 60, 15));
+  Pump();
+  EXPECT_EQ(b->ButtonState(), 1);
+  EXPECT_EQ(Pixel(f, p.x, p.y), 0x00FF00u);  // the hot look takes the second frame
+}
+
+}  // namespace

@@ -163,7 +163,7 @@ namespace {
 // Every class of the family is known by name before any of them is made.
 TEST(ButtonFamilyRegistry, EveryClassIsKnownToLayouts) {
   skin::RegisterButtonFamilyControls();
-  for (const char* name : {"TkGlassImageList", "TkButton", "TkSpeedButton", "TkTimerSpeedButton", "TkSpinButton",
+  for (const char* name : {"TkGlassImageList", "TkButton", "TkBitBtn", "TkSpeedButton", "TkTimerSpeedButton", "TkSpinButton",
                            "TkSpinEdit", "TkDecimalSpinEdit", "TkCheckBox", "TkRadioButton", "TkRadioGroup"})
     EXPECT_NE(GetClass(name), nullptr) << name;
 }

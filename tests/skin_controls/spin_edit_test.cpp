@@ -222,6 +222,7 @@ TEST_F(SpinEditTest, ArrowsKeysAndWheelStep) {
   Click(VisualTest::At(down, down->Width() / 2, down->Height() / 2));
   Pump();
   EXPECT_EQ(e->Text(), "-0,1");
+  Shot(f, "spin_unskinned");
   InjectKey(VK_UP, true);
   InjectKey(VK_UP, false);
   Pump();
