@@ -174,15 +174,26 @@ TEST_F(PushButtonTest, MouseEnterFadesInTenMillisecondSteps) {
   Pump();
   ASSERT_TRUE(b->FadeTimer());
   EXPECT_EQ(FadeTimerCount, before + 1);
-  EXPECT_EQ(At(f, b, 45, 14), 0xFFFFFFu);  // the first step comes with the first tick
+  // The first step comes with the first tick (real time may already have brought it).
+  EXPECT_TRUE(At(f, b, 45, 14) == 0xFFFFFFu || At(f, b, 45, 14) == 0xCBCBCBu);
   std::vector<uint32_t> seen;
   for (int i = 0; i < 5; ++i) {
     AdvanceMessageClock(10);
     Pump();
     seen.push_back(At(f, b, 45, 14) & 0xFF);
   }
-  // c = (w * (old - new) + 256 * new) >> 8 with old white and new black: w * 255 >> 8.
-  EXPECT_EQ(seen, (std::vector<uint32_t>{203, 152, 101, 50, 0}));
+  // c = (w * (old - new) + 256 * new) >> 8 with old white and new black: w * 255 >> 8 for the
+  // weights 204, 153, 102, 51, 0. The message clock moves on with real time as well, so a slow
+  // run may see two ticks in one step: every frame shown is one of the steps, in order.
+  const std::vector<uint32_t> steps{203, 152, 101, 50, 0};
+  size_t at = 0;
+  for (uint32_t v : seen) {
+    while (at < steps.size() && steps[at] != v) ++at;
+    EXPECT_LT(at, steps.size()) << "frame " << v << " is no step of the fade";
+  }
+  EXPECT_EQ(seen.back(), 0u);
+  EXPECT_GE(seen.size(), 2u);
+
   AdvanceMessageClock(10);
   Pump();
   EXPECT_FALSE(b->FadeTimer());

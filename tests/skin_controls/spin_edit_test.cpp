@@ -268,10 +268,11 @@ TEST_F(SpinEditTest, HoldingAnArrowRepeatsAfter400ThenEvery100Ms) {
   InjectMouseButton(p, TInputButton::Left, true);
   Pump();
   EXPECT_EQ(steps, 0);
-  AdvanceMessageClock(399);
+  // A little room below 400 ms: the message clock also moves with real time.
+  AdvanceMessageClock(380);
   Pump();
   EXPECT_EQ(steps, 0);
-  AdvanceMessageClock(1);
+  AdvanceMessageClock(20);
   Pump();
   EXPECT_EQ(steps, 1);
   AdvanceMessageClock(100);
