@@ -201,6 +201,9 @@ TkBaseSpinEdit::~TkBaseSpinEdit() { FButton = nullptr; }
 
 void TkBaseSpinEdit::Loaded() {
   TkEdit::Loaded();
+  // The arrows follow the field's own skin manager.
+  for (TkTimerSpeedButton* b : {FButton->IncrementButton(), FButton->DecrementButton()})
+    b->SkinData()->SetSkinManager(SkinData()->OwnManager);
   FButton->SetVisible(FShowSpinButtons);
   FButton->ClearGlyphs();
   UpdateEditRect();

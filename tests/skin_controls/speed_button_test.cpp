@@ -147,3 +147,55 @@ TEST_F(SpeedDropDownTest, DropDownStyleWidensAndOpensItsMenuFromTheArrowPart) {
 }
 
 }  // namespace
+
+#include "classlib/streaming.h"
+#include "classlib/typinfo.h"
+#include "skin/controls/button.h"
+#include "skin/controls/buttons_registry.h"
+#include "skin/controls/spin_edit.h"
+
+namespace {
+
+class FamilyLayoutTest : public VisualTest {};
+
+// Each skinned class of the family keeps its skin section and a property of its own through a
+// layout written and read back.
+TEST_F(FamilyLayoutTest, SkinDataAndOwnPropertiesTravelThroughLayouts) {
+  skin::RegisterButtonFamilyControls();
+  struct Case {
+    const char* Class;
+    const char* Prop;
+    const char* Value;
+  } cases[] = {
+      {"TkSpeedButton", "Spacing", "7"},
+      {"TkTimerSpeedButton", "Margin", "2"},
+      {"TkBitBtn", "NumGlyphs", "2"},
+      {"TkSpinEdit", "Increment", "5"},
+      {"TkButton", "ContentMargin", "3"},
+  };
+  for (const Case& c : cases) {
+    TForm* f = NewForm();
+    f->SetName("LayoutForm");
+    auto* ctl = dynamic_cast<TControl*>(CreateObjectByName(c.Class, f));
+    ASSERT_TRUE(ctl) << c.Class;
+    ctl->SetName("Item1");
+    ctl->SetParent(f);
+    auto* data = dynamic_cast<skin::TkCommonData*>(GetObjectProp(ctl, "SkinData"));
+    ASSERT_TRUE(data) << c.Class;
+    data->SetSkinSection("panel_low");
+    SetPropValue(ctl, c.Prop, Variant(std::string(c.Value)));
+    const std::string text = WriteComponentText(f);
+    TForm* g = NewForm();
+    TLayoutBindings none;
+    ReadComponentText(g, text, none);
+    TComponent* back = g->FindComponent("Item1");
+    ASSERT_TRUE(back) << c.Class << "\n" << text;
+    EXPECT_EQ(back->ClassName(), c.Class);
+    auto* backData = dynamic_cast<skin::TkCommonData*>(GetObjectProp(back, "SkinData"));
+    ASSERT_TRUE(backData) << c.Class;
+    EXPECT_EQ(backData->SkinSection(), "PANEL_LOW") << c.Class;
+    EXPECT_EQ(VarToStr(GetPropValue(back, c.Prop)), c.Value) << c.Class;
+  }
+}
+
+}  // namespace
