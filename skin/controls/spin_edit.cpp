@@ -618,11 +618,14 @@ void TkDecimalSpinEdit::WndProc(TMessage& M) {
       ParsingText = false;
     }
   } else if (M.Msg == CM_EXIT) {
-    const long double v = Value();
-    if (CheckValue(v) != v || ParsingText) {
+    if (ParsingText) {
+      // Left with text that never made a number ("+", a lone separator): the field shows the
+      // value it holds again rather than turning a setting into 0.
       ParsingText = false;
-      SetValue(v);
+      SetValue(FValue);
     }
+    const long double v = Value();
+    if (CheckValue(v) != v) SetValue(v);
     RewriteText();
   }
 }

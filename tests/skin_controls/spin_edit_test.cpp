@@ -142,6 +142,18 @@ TEST_F(SpinEditTest, TypingFollowsTheTextAndNeverRaises) {
   Pump();
   EXPECT_EQ(e->Text(), "3,00");
   EXPECT_NEAR(double(e->Value()), 3.0, 1e-12);
+
+  // Left while the text is still no number: the value it holds comes back, not 0.
+  e->SetFocus();
+  Pump();
+  e->SelectAll();
+  Type("+");
+  EXPECT_TRUE(e->ParsingText);
+  other->SetFocus();
+  Pump();
+  EXPECT_FALSE(e->ParsingText);
+  EXPECT_EQ(e->Text(), "3,00");
+  EXPECT_NEAR(double(e->Value()), 3.0, 1e-12);
 }
 
 TEST_F(SpinEditTest, RefusedCharactersBeepAndInsertNothing) {
