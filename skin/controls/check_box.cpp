@@ -1,0 +1,636 @@
+#include "skin/controls/check_box.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "classlib/typinfo.h"
+#include "platform/controls/controls.h"
+#include "skin/controls/glass_image_list.h"
+#include "skin/core/animations.h"
+#include "skin/core/colors.h"
+#include "skin/core/control_paint.h"
+#include "skin/core/glyphs.h"
+#include "skin/core/skin_border.h"
+#include "skin/core/skin_manager.h"
+#include "skin/core/skin_paint.h"
+#include "skin/core/skin_text.h"
+#include "skin/core/suite_helpers.h"
+#include "skin/core/suite_message.h"
+
+namespace skin {
+
+namespace {
+
+TSize CheckMeasure(TFont* Font, const std::string& Text, int Width, UINT Flags) {
+  if (Text.empty()) return TSize{0, 0};
+  TBitmap probe(1, 1, TPixelFormat::pf24bit);
+  probe.Canvas()->Font()->Assign(Font);
+  RECT r{0, 0, std::max(1, Width), 0};
+  DrawTextA(probe.Canvas()->Handle(), Text.c_str(), -1, &r, Flags | DT_CALCRECT);
+  return TSize{r.right - r.left, r.bottom - r.top};
+}
+
+}  // namespace
+
+// ---- layout ----
+
+int BoxFrameCount(int W, int H) {
+  if (H <= 0 || W % H != 0) return 1;
+  return std::max(1, W / H);
+}
+
+TRect BoxRectFor(const TkBoxLayout& L, TSize G) {
+  int y = 0;
+  if (L.VerticalAlign == TvaAlign::vaMiddle) y = (L.Height - G.cy) / 2;
+  else if (L.VerticalAlign == TvaAlign::vaBottom) y = L.Height - G.cy;
+  const int x = L.BoxLeft ? L.Margin : L.Width - G.cx - L.Margin;
+  return TRect(x, y, x + G.cx, y + G.cy);
+}
+
+TRect BoxCaptionRect(const TkBoxLayout& L, TRect Box, TSize Text, UINT& Flags) {
+  const int A = L.Width - (Box.Width() + L.TextIndent + 2 * L.Margin + 2);
+  TRect r;
+  r.Top = std::max((L.Height - Text.cy) / 2, L.Margin);
+  r.Bottom = r.Top + Text.cy;
+  Flags = L.WordWrap ? DT_WORDBREAK : DT_SINGLELINE;
+  if (L.BoxLeft) {
+    r.Left = L.Width - A - L.Margin + 2;
+    r.Right = r.Left + Text.cx;
+  } else {
+    r.Left = L.Margin;
+    r.Right = L.Margin + A;
+  }
+  if (L.WordWrap) r = TRect(r.Left - 1, r.Top - 1, r.Right - 1, r.Bottom - 1);
+  else r = TRect(r.Left, r.Top - 1, r.Right, r.Bottom - 1);
+  return r;
+}
+
+TSize BoxAutoSize(bool Skinned, TSize Box, TSize Text, int Margin, int TextIndent) {
+  if (!Skinned) return TSize{Text.cx + 20, std::max(Text.cy + 4, 20)};
+  const bool caption = Text.cx > 0 || Text.cy > 0;
+  return TSize{Box.cx + 2 * Margin + (caption ? Text.cx + TextIndent + 8 : 0),
+               std::max<int>(Box.cy, Text.cy + 2 * Margin) + 2};
+}
+
+// ---- shared painting ----
+
+void PaintBoxCaption(TkBitmap32& Cache, TControl* Control, const std::string& Caption, TkCommonData& Data,
+                     const TkBoxLayout& L, TRect Box, bool Hot, bool FocusFrame) {
+  if (Caption.empty()) return;
+  const int A = L.Width - (Box.Width() + L.TextIndent + 2 * L.Margin + 2);
+  const TSize text = CheckMeasure(Control->Font(), Caption, A, L.WordWrap ? DT_WORDBREAK : DT_SINGLELINE);
+  UINT flags = 0;
+  TRect r = BoxCaptionRect(L, Box, text, flags);
+  DrawControlCaption(Cache, Caption, true, r, flags, Data, Hot, ColorToRGB(Control->Font()->Color()),
+                     TextFontOf(Control->Font()));
+  if (!FocusFrame) return;
+  r.Top += 1;
+  if (!L.WordWrap) r.Bottom -= 1;
+  r = TRect(r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1);
+  DrawDottedFocusRect(Cache, r, TColor(ColorToRGB(clBtnFace)), 0);
+}
+
+void PaintBoxBitmap(TkBitmap32& Cache, TBitmap* Bmp, TRect Box, int Frame) {
+  if (!Bmp || Bmp->Empty() || Cache.Width() <= 0) return;
+  TkBitmap32 src = BitmapToArgb(Bmp);
+  if (Bmp->PixelFormat() != TPixelFormat::pf32bit) SetArgbRectAlpha(src, TRect(0, 0, src.Width(), src.Height()), 255, false);
+  const int n = BoxFrameCount(Bmp->Width(), Bmp->Height());
+  const int fw = Bmp->Width() / n, fh = Bmp->Height();
+  const int f = std::min(Frame, n - 1);
+  AlphaBlendRect(TRect(Box.Left, Box.Top, Box.Left + fw, Box.Top + fh), TRect(f * fw, 0, (f + 1) * fw, fh), Cache, &src,
+                 BuildCacheInfo(&Cache, 0, 0), true);
+}
+
+int BoxMaskIndex(const TkCommonData& Data, const char* Name) {
+  const TkSkinManager* m = Data.SkinManager();
+  if (!m || !m->IsSectionIndexValid(m->ConstData.GlobalInfoIndex)) return -1;
+  return m->FindMaskInherited(m->ConstData.GlobalInfoIndex, "GLOBALINFO", Name);
+}
+
+TSize BoxMaskSize(const TkSkinManager& M, int Mask) {
+  const TkMaskData& md = M.ma()[size_t(Mask)];
+  return TSize{MaskImageWidth(md), MaskImageHeight(md)};
+}
+
+// ---- the check box ----
+
+TkCheckBox::TkCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner) {
+  RegisterCheckBoxControls();
+  FSkinData = std::make_unique<TkCommonData>(this, nullptr, false);
+  FSkinData->ControlKind = 32;
+  FGlyphChecked = std::make_unique<TBitmap>();
+  FGlyphUnChecked = std::make_unique<TBitmap>();
+  FSkinData->SetupSkinState();
+}
+
+TkCheckBox::~TkCheckBox() {
+  StopFade();
+  if (FImages) FImages->RemoveFreeNotification(this);
+}
+
+void TkCheckBox::Loaded() {
+  TCustomCheckBox::Loaded();
+  FSkinData->SetupSkinState();
+  AdjustSize();
+}
+
+void TkCheckBox::SetChecked(bool V) {
+  if (ControlLoading(this)) return;
+  const bool differs = V != Checked();
+  if (differs) FSkinData->BackgroundDirty = true;
+  TCustomCheckBox::SetChecked(V);
+  if (FSkinData->BackgroundDirty) Repaint();
+  if (differs && OnValueChanged) OnValueChanged(this);
+}
+
+void TkCheckBox::SetMargin(int V) {
+  if (FMargin == V) return;
+  FMargin = V;
+  AdjustSize();
+  Invalidate();
+}
+
+void TkCheckBox::SetTextIndent(int V) {
+  if (FTextIndent == V) return;
+  FTextIndent = V;
+  AdjustSize();
+  Invalidate();
+}
+
+void TkCheckBox::SetDisabledKind(TkDisabledKind V) {
+  if (FDisabledKind == V) return;
+  FDisabledKind = V;
+  FSkinData->RedrawOwner(false);
+}
+
+void TkCheckBox::SetGlyphChecked(TBitmap* V) {
+  if (V) FGlyphChecked->Assign(V);
+  else FGlyphChecked->SetSize(0, 0);
+  AdjustSize();
+  FSkinData->RedrawOwner(false);
+}
+
+void TkCheckBox::SetGlyphUnChecked(TBitmap* V) {
+  if (V) FGlyphUnChecked->Assign(V);
+  else FGlyphUnChecked->SetSize(0, 0);
+  AdjustSize();
+  Invalidate();
+}
+
+void TkCheckBox::SetImgChecked(int V) {
+  if (FImgChecked == V) return;
+  FImgChecked = V;
+  AdjustSize();
+  if (Checked()) FSkinData->RedrawOwner(false);
+}
+
+void TkCheckBox::SetImgUnchecked(int V) {
+  if (FImgUnchecked == V) return;
+  FImgUnchecked = V;
+  AdjustSize();
+  if (!Checked()) FSkinData->RedrawOwner(false);
+}
+
+void TkCheckBox::SetImages(TCustomImageList* V) {
+  if (FImages == V) return;
+  if (FImages) FImages->RemoveFreeNotification(this);
+  FImages = V;
+  if (FImages) FImages->FreeNotification(this);
+  AdjustSize();
+  FSkinData->RedrawOwner(false);
+}
+
+void TkCheckBox::SetShowFocus(bool V) {
+  if (FShowFocus == V) return;
+  FShowFocus = V;
+  Invalidate();
+}
+
+void TkCheckBox::SetWordWrap(bool V) {
+  if (FWordWrap == V) return;
+  FWordWrap = V;
+  AdjustSize();
+  Invalidate();
+}
+
+void TkCheckBox::SetVerticalAlign(TvaAlign V) {
+  if (FVerticalAlign == V) return;
+  FVerticalAlign = V;
+  FSkinData->BackgroundDirty = true;
+  Repaint();
+}
+
+void TkCheckBox::SetAutoSize(bool V) {
+  FAutoSize = V;
+  AdjustSize();
+}
+
+const char* TkCheckBox::MaskName(TCheckBoxState S) const {
+  switch (S) {
+    case cbChecked: return "BOXCHECKED";
+    case cbGrayed: return "BOXGRAYED";
+    default: return "BOXUNCHECKED";
+  }
+}
+
+int TkCheckBox::MaskIndex(TCheckBoxState S) const { return BoxMaskIndex(*FSkinData, MaskName(S)); }
+
+bool TkCheckBox::ImageListSource() const { return FImages && FImgChecked >= 0 && FImgUnchecked >= 0; }
+
+TBitmap* TkCheckBox::CurrentBitmap() const {
+  TBitmap* b = ShownState() == cbChecked ? FGlyphChecked.get() : FGlyphUnChecked.get();
+  return b->Empty() ? nullptr : b;
+}
+
+TSize TkCheckBox::GlyphSize() {
+  int W = 0, H = 0;
+  if (ImageListSource()) W = FImages->Width(), H = FImages->Height();
+  else if (TBitmap* b = CurrentBitmap()) W = b->Width(), H = b->Height();
+  else return TSize{16, 16};
+  const int n = BoxFrameCount(W, H);
+  return TSize{W / n, H};
+}
+
+TRect TkCheckBox::BoxRect() {
+  TkBoxLayout L;
+  L.Width = Width();
+  L.Height = Height();
+  L.Margin = FMargin;
+  L.BoxLeft = ControlsAlignment() == TAlignment::taRightJustify;
+  L.VerticalAlign = FVerticalAlign;
+  if (ImageListSource() || !FGlyphChecked->Empty()) return BoxRectFor(L, GlyphSize());
+  const int mask = MaskIndex(cbChecked);
+  const TkSkinManager* m = FSkinData->SkinManager();
+  if (!m || !m->IsMaskIndexValid(mask)) return TRect(0, 0, 16, 16);
+  const TkMaskData& md = m->ma()[size_t(mask)];
+  return BoxRectFor(L, TSize{MaskImageWidth(md), MaskImageHeight(md)});
+}
+
+int TkCheckBox::GlyphFrame() const {
+  if (FPressed) return 2;
+  return HotLook() ? 1 : 0;
+}
+
+void TkCheckBox::PaintGlyph(TkBitmap32& Cache) {
+  if (Cache.Width() <= 0) return;
+  const TRect box = BoxRect();
+  auto compose = [&](const TkBitmap32& Src, int FrameW, int FrameH, int Frames) {
+    const int f = std::min(GlyphFrame(), Frames - 1);
+    AlphaBlendRect(TRect(box.Left, box.Top, box.Left + FrameW, box.Top + FrameH),
+                   TRect(f * FrameW, 0, (f + 1) * FrameW, FrameH), Cache, &Src, BuildCacheInfo(&Cache, 0, 0), true);
+  };
+  if (ImageListSource()) {
+    const int index = ShownState() == cbChecked ? FImgChecked : FImgUnchecked;
+    if (index < 0) return;
+    const int W = FImages->Width(), H = FImages->Height();
+    if (H <= 0 || W / H < 2 || W % H != 0) {
+      TSize size{};
+      DrawImageListGlyph(FImages, Cache, box.Left, box.Top, index, 0, clNoTint, 0, 1, false, size);
+      return;
+    }
+    TkBitmap32 strip(W, H);
+    auto* glass = dynamic_cast<TkGlassImageList*>(FImages);
+    if (glass) {
+      if (!GetImageAsBitmap(glass, index, strip)) return;
+    } else {
+      TSize size{};
+      DrawImageListGlyph(FImages, strip, 0, 0, index, 0, clNoTint, 0, 1, false, size);
+    }
+    compose(strip, W / (W / H), H, W / H);
+    return;
+  }
+  if (TBitmap* b = CurrentBitmap()) {
+    PaintBoxBitmap(Cache, b, box, GlyphFrame());
+    return;
+  }
+  const int mask = MaskIndex(ShownState());
+  const TkSkinManager* m = FSkinData->SkinManager();
+  if (!m || !m->IsMaskIndexValid(mask)) return;
+  const TkMaskData& md = m->ma()[size_t(mask)];
+  TkBoxLayout L;
+  L.Width = Width();
+  L.Height = Height();
+  L.Margin = FMargin;
+  L.BoxLeft = ControlsAlignment() == TAlignment::taRightJustify;
+  L.VerticalAlign = FVerticalAlign;
+  const TRect r = BoxRectFor(L, TSize{MaskImageWidth(md), MaskImageHeight(md)});
+  DrawMaskGlyph(Cache, r.Left, r.Top, md, GlyphFrame(), BuildCacheInfo(&Cache, 0, 0), 1);
+}
+
+void TkCheckBox::PaintCaption(TkBitmap32& Cache) {
+  TkBoxLayout L;
+  L.Width = Width();
+  L.Height = Height();
+  L.Margin = FMargin;
+  L.TextIndent = FTextIndent;
+  L.BoxLeft = ControlsAlignment() == TAlignment::taRightJustify;
+  L.WordWrap = FWordWrap;
+  PaintBoxCaption(Cache, this, Caption(), *FSkinData, L, BoxRect(), HotLook(), Focused() && FShowFocus);
+}
+
+bool TkCheckBox::PrepareCache() {
+  FSkinData->PrepareCacheBitmap();
+  TkcCacheInfo bg;
+  if (!ParentBackgroundReady(this, bg)) {
+    FSkinData->PaintLocked = true;
+    return false;
+  }
+  TkBitmap32& cache = *FSkinData->CacheBitmap;
+  PaintSkinDataItem(*FSkinData, bg, HotLook() ? 1 : 0, TRect(0, 0, cache.Width(), Height()), TPoint(Left(), Top()),
+                    cache, true);
+  PaintCaption(cache);
+  PaintGlyph(cache);
+  if (!Enabled()) ApplyFrameDisabledLook(this, *FSkinData, FDisabledKind, bg);
+  FSkinData->BackgroundDirty = false;
+  return true;
+}
+
+void TkCheckBox::PaintToDC(HDC DC) {
+  if (FSkinData->IsUpdating() || (FFadeTimer && FFadeTimer->Enabled())) return;
+  if (!PrepareCache()) return;
+  FillControlCorners(*FSkinData, 0, AllCorners);
+  BlitToDc(DC, 0, 0, Width(), Height(), *FSkinData->CacheBitmap, 0, 0);
+}
+
+void TkCheckBox::WMPaint(TMessage& M) {
+  const bool printing = M.WParam && (FSkinData->StateBits & 0x200);
+  PAINTSTRUCT ps{};
+  HDC dc = printing ? HDC(M.WParam) : BeginPaint(Handle(), &ps);
+  const int saved = SaveDC(dc);
+  if (FSkinData->IsUpdating())
+    FSkinData->PaintLocked = true;
+  else
+    PaintToDC(dc);
+  RestoreDC(dc, saved);
+  if (!printing) EndPaint(Handle(), &ps);
+}
+
+bool TkCheckBox::CanAutoSize(int& NewWidth, int& NewHeight) {
+  const TSize text = Caption().empty() ? TSize{0, 0} : FontTextSize(TextFontOf(Font()), Caption());
+  if (FSkinData->HasActiveSkin(false)) {
+    if (ControlLoading(this) || !FAutoSize) return false;
+    const TRect box = BoxRect();
+    const TSize s = BoxAutoSize(true, TSize{box.Width(), box.Height()}, text, FMargin, FTextIndent);
+    NewWidth = s.cx, NewHeight = s.cy;
+    return true;
+  }
+  if (!FAutoSize) return TCustomCheckBox::CanAutoSize(NewWidth, NewHeight);
+  const TSize s = BoxAutoSize(false, TSize{}, text, FMargin, FTextIndent);
+  NewWidth = s.cx, NewHeight = s.cy;
+  return true;
+}
+
+void TkCheckBox::AdjustSize() {
+  if (!FAutoSize || ControlLoading(this)) return;
+  int w = Width(), h = Height();
+  if (CanAutoSize(w, h) && (w != Width() || h != Height())) SetBounds(Left(), Top(), w, h);
+}
+
+void TkCheckBox::TakeFocus() {
+  if (Focused() || !CanFocus()) return;
+  const bool saved = FClicksDisabled;
+  FClicksDisabled = true;
+  SetFocus();
+  FClicksDisabled = saved;
+}
+
+bool TkCheckBox::SkinnedInput(TMessage& M) {
+  if (!Enabled()) return false;
+  const int x = int(short(LOWORD(M.LParam))), y = int(short(HIWORD(M.LParam)));
+  switch (M.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (ReadOnly()) return true;
+      FPressed = true;
+      RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseDown, AnimatEvents), 1);
+      TakeFocus();
+      if (M.Msg == WM_LBUTTONDBLCLK) {
+        if (OnDblClick) OnDblClick(this);
+      } else if (OnMouseDown) {
+        OnMouseDown(this, TMouseButton::mbLeft, KeysToShiftState(WORD(M.WParam)), x, y);
+      }
+      return true;
+    case WM_LBUTTONUP:
+      if (ReadOnly()) return true;
+      if (FPressed) {
+        FPressed = false;
+        UserToggle();
+      }
+      if (OnMouseUp) OnMouseUp(this, TMouseButton::mbLeft, KeysToShiftState(WORD(M.WParam)), x, y);
+      if (FFadeTimer && FSkinData->CacheBitmap && FSkinData->CacheBitmap->Width() != Width()) {
+        StopFade();
+        Repaint();
+      }
+      return true;
+    case WM_KEYDOWN:
+      if (M.WParam != VK_SPACE) return false;
+      if (ReadOnly()) return true;
+      FPressed = true;
+      TakeFocus();
+      Repaint();
+      if (OnKeyDown) {
+        WORD key = WORD(M.WParam);
+        OnKeyDown(this, key, KeyDataToShiftState(M.LParam));
+      }
+      return true;
+    case WM_KEYUP:
+      if (M.WParam != VK_SPACE) return false;
+      if (ReadOnly()) return true;
+      if (FPressed) {
+        FPressed = false;
+        UserToggle();
+      }
+      if (OnKeyUp) {
+        WORD key = WORD(M.WParam);
+        OnKeyUp(this, key, KeyDataToShiftState(M.LParam));
+      }
+      if (FFadeTimer && FSkinData->CacheBitmap && FSkinData->CacheBitmap->Width() != Width()) {
+        StopFade();
+        Repaint();
+      }
+      return true;
+    default: return false;
+  }
+}
+
+void TkCheckBox::WndProc(TMessage& M) {
+  if (M.Msg == SuiteMessage) {
+    const uint16_t sub = SuiteSubCommand(uint32_t(M.WParam));
+    const bool ours = FromOwnManager(*FSkinData, M.LParam);
+    switch (sub) {
+      case scSkinLoaded:
+        if (!ours) break;
+        StopFade();
+        CommonControlMessage(M, FSkinData.get());
+        return;
+      case scSkinUnloaded:
+        if (!ours) break;
+        StopFade();
+        CommonControlMessage(M, FSkinData.get());
+        if (HandleAllocated()) SendMessageA(Handle(), BM_SETCHECK, WPARAM(State()), 0);
+        Repaint();
+        return;
+      case scRepaintSkin:
+        if (!ours) break;
+        StopFade();
+        CommonControlMessage(M, FSkinData.get());
+        AdjustSize();
+        Repaint();
+        return;
+      case scIsSkinned: M.Result = 1; return;
+      case scAskApplication: M.Result = LRESULT(Application); return;
+      case scFadeDone: StopFade(); return;
+      case scPrepareCache: PrepareCache(); break;
+      default: break;
+    }
+  }
+  if (M.Msg == CM_SHOWINGCHANGED) {
+    // The section is known once the box shows on a parent: that is when its size can follow.
+    TCustomCheckBox::WndProc(M);
+    CommonControlMessage(M, FSkinData.get());
+    if (Visible()) AdjustSize();
+    return;
+  }
+  const bool skinned = FSkinData->HasActiveSkin(true);
+  if (skinned) {
+    switch (M.Msg) {
+      case CM_MOUSEENTER:
+        if (Enabled() && !FSkinData->IsMouseOver) {
+          FSkinData->IsMouseOver = true;
+          RepaintWithFade(FFadeTimer, FSkinData.get(), false, AnimEventAllowed(aeMouseEnter, AnimatEvents), 1);
+        }
+        break;
+      case CM_MOUSELEAVE:
+        if (Enabled()) {
+          FSkinData->IsMouseOver = false;
+          FPressed = false;
+          RepaintWithFade(FFadeTimer, FSkinData.get(), false, AnimEventAllowed(aeMouseLeave, AnimatEvents), 1);
+        }
+        break;
+      case WM_SETFOCUS:
+      case CM_ENTER:
+        if (!Enabled()) return;
+        TCustomCheckBox::WndProc(M);
+        if (M.Msg == WM_SETFOCUS) FSkinData->HasFocus = true;
+        FSkinData->BackgroundDirty = true;
+        if (FFadeTimer && FFadeTimer->Enabled()) FFadeTimer->PaintFadeFrame();
+        else Repaint();
+        return;
+      case WM_KILLFOCUS:
+      case CM_EXIT:
+        if (!Enabled()) break;
+        StopFade();
+        if (HandleAllocated()) SendMessageA(Handle(), WM_SETREDRAW, 0, 0);
+        TCustomCheckBox::WndProc(M);
+        if (HandleAllocated()) SendMessageA(Handle(), WM_SETREDRAW, 1, 0);
+        FSkinData->HasFocus = false;
+        FSkinData->IsMouseOver = false;
+        FSkinData->RedrawOwner(false);
+        return;
+      default: break;
+    }
+  }
+  if (!CanPaintControl(this)) {
+    TCustomCheckBox::WndProc(M);
+    return;
+  }
+  if (!skinned) {
+    // The standard box: ReadOnly keeps the window from entering its pushed state or clicking.
+    switch (M.Msg) {
+      case WM_LBUTTONDOWN:
+      case WM_KEYDOWN: FPressed = true; break;
+      case WM_LBUTTONUP:
+      case WM_KEYUP: FPressed = false; break;
+      case BM_SETCHECK:
+      case BM_SETSTATE:
+        if (FPressed && ReadOnly() && !ControlState().Contains(csCreating)) return;
+        break;
+      case WM_LBUTTONDBLCLK:
+        if (ReadOnly()) return;
+        break;
+      case CN_COMMAND:
+        if (ReadOnly() && HIWORD(M.WParam) == BN_CLICKED) return;
+        break;
+      case CM_FONTCHANGED:
+      case CM_TEXTCHANGED: AdjustSize(); break;
+      default: break;
+    }
+    if (CommonControlMessage(M, FSkinData.get())) return;
+    TCustomCheckBox::WndProc(M);
+    return;
+  }
+  if (CommonControlMessage(M, FSkinData.get())) return;
+  switch (M.Msg) {
+    case SuiteMessage:
+      if (SuiteSubCommand(uint32_t(M.WParam)) == scParentUpdateDone &&
+          (FSkinData->IsUpdating() || FSkinData->PartlyHidden)) {
+        FSkinData->PaintLocked = false;
+        Repaint();
+      }
+      break;
+    case WM_PAINT: WMPaint(M); return;
+    case WM_PRINT:
+      FSkinData->PaintLocked = false;
+      WMPaint(M);
+      break;
+    case WM_ERASEBKGND: M.Result = 1; return;
+    case WM_ENABLE:
+    case WM_NCPAINT: return;
+    case BM_SETCHECK:
+      StopFade();
+      FState = M.WParam == 0 ? cbUnchecked : M.WParam == 1 ? cbChecked : cbGrayed;
+      Repaint();
+      return;
+    case WM_UPDATEUISTATE: return;
+    case CM_ENABLEDCHANGED:
+      TCustomCheckBox::WndProc(M);
+      Repaint();
+      return;
+    case CM_FONTCHANGED:
+    case CM_TEXTCHANGED:
+      AdjustSize();
+      FSkinData->BackgroundDirty = true;
+      Repaint();
+      return;
+    case CM_CHANGED:
+      if (ComponentState().Contains(csDesigning)) FSkinData->RedrawOwner(false);
+      else RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseUp, AnimatEvents), 1);
+      break;
+    default:
+      if (SkinnedInput(M)) return;
+      break;
+  }
+  TCustomCheckBox::WndProc(M);
+}
+
+void RegisterCheckBoxControls() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterControlFrameTypes();
+    if (!EnumInfoOf<TkcAnimatEvent>())
+      RegisterEnum<TkcAnimatEvent>("TkcAnimatEvent",
+                                   {"aeMouseEnter", "aeMouseLeave", "aeMouseDown", "aeMouseUp", "aeGlobalDef"});
+    RegisterEnum<TvaAlign>("TvaAlign", {"vaTop", "vaMiddle", "vaBottom"});
+    DefineClass<TkCheckBox, TCustomCheckBox>("TkCheckBox")
+        .Property("Margin", &TkCheckBox::Margin, &TkCheckBox::SetMargin).Default(2)
+        .Field("AnimatEvents", &TkCheckBox::AnimatEvents).Default(DefaultAnimatEvents)
+        .ObjectProperty("SkinData", &TkCheckBox::SkinData, nullptr)
+        .Property("DisabledKind", &TkCheckBox::DisabledKind, &TkCheckBox::SetDisabledKind).Default(DefaultDisabledKind)
+        .ObjectProperty("GlyphChecked", &TkCheckBox::GlyphChecked, &TkCheckBox::SetGlyphChecked)
+        .ObjectProperty("GlyphUnChecked", &TkCheckBox::GlyphUnChecked, &TkCheckBox::SetGlyphUnChecked)
+        .Property("ImgChecked", &TkCheckBox::ImgChecked, &TkCheckBox::SetImgChecked).NoDefault()
+        .Property("ImgUnchecked", &TkCheckBox::ImgUnchecked, &TkCheckBox::SetImgUnchecked).NoDefault()
+        .ObjectProperty("Images", &TkCheckBox::Images, &TkCheckBox::SetImages)
+        .Property("ReadOnly", &TkCheckBox::ReadOnly, &TkCheckBox::SetReadOnly).Default(false)
+        .Property("ShowFocus", &TkCheckBox::ShowFocus, &TkCheckBox::SetShowFocus).Default(true)
+        .Property("TextIndent", &TkCheckBox::TextIndent, &TkCheckBox::SetTextIndent).Default(0)
+        .Property("WordWrap", &TkCheckBox::WordWrap, &TkCheckBox::SetWordWrap).Default(false)
+        .Property("VerticalAlign", &TkCheckBox::VerticalAlign, &TkCheckBox::SetVerticalAlign)
+        .Default(TvaAlign::vaMiddle)
+        .Event("OnValueChanged", &TkCheckBox::OnValueChanged)
+        .Property("AutoSize", &TkCheckBox::AutoSize, &TkCheckBox::SetAutoSize).Default(true)
+        .Property("Checked", &TkCheckBox::Checked, &TkCheckBox::SetChecked).Default(false);
+  });
+}
+
+}  // namespace skin

@@ -1,0 +1,130 @@
+#pragma once
+// The skinned check box (section "CHECKBOX"): with an active skin it paints itself into its cache
+// (section, caption, box glyph from the skin's BOXUNCHECKED / BOXCHECKED / BOXGRAYED masks, two
+// user bitmaps or an image list) and takes the mouse and the space key itself, so that ReadOnly
+// can lock it completely. The radio button shares its layout and input rules.
+#include <memory>
+#include <string>
+
+#include "classlib/stdctrls.h"
+#include "skin/controls/control_frame.h"
+#include "skin/controls/fade.h"
+
+namespace skin {
+
+enum class TvaAlign : uint8_t { vaTop, vaMiddle, vaBottom };
+
+// Layout of a box and its caption in a control of W x H.
+struct TkBoxLayout {
+  int Width = 0, Height = 0;
+  int Margin = 2;
+  int TextIndent = 0;
+  bool BoxLeft = true;  // the box stands left of the caption
+  TvaAlign VerticalAlign = TvaAlign::vaMiddle;
+  bool WordWrap = false;
+};
+TRect BoxRectFor(const TkBoxLayout& L, TSize Glyph);
+// The caption rectangle for a measured caption; Flags gets the alignment and wrapping flags.
+TRect BoxCaptionRect(const TkBoxLayout& L, TRect Box, TSize Text, UINT& Flags);
+// The size AutoSize gives: with a skin from the box and the caption, without one the classic size.
+TSize BoxAutoSize(bool Skinned, TSize Box, TSize Text, int Margin, int TextIndent);
+// Frames of a glyph strip: W div H when W is a multiple of H, else 1.
+int BoxFrameCount(int W, int H);
+
+// The painting steps the check box and the radio button share, into the control's cache.
+// The caption (measured in the control's font) and, with FocusFrame, the dotted frame round it.
+void PaintBoxCaption(TkBitmap32& Cache, TControl* Control, const std::string& Caption, TkCommonData& Data,
+                     const TkBoxLayout& L, TRect Box, bool Hot, bool FocusFrame);
+// Frame Frame of a user bitmap strip composed onto Box (magenta shows the background).
+void PaintBoxBitmap(TkBitmap32& Cache, TBitmap* Bmp, TRect Box, int Frame);
+// The mask index of a GLOBALINFO glyph (BOXCHECKED, RADIOUNCHECKED ...) or -1.
+int BoxMaskIndex(const TkCommonData& Data, const char* Name);
+// The frame size of a mask.
+TSize BoxMaskSize(const TkSkinManager& M, int Mask);
+
+class TkCheckBox : public TCustomCheckBox {
+public:
+  explicit TkCheckBox(TComponent* AOwner);
+  ~TkCheckBox() override;
+  void Loaded() override;
+
+  TkCommonData* SkinData() const { return FSkinData.get(); }
+  int Margin() const { return FMargin; }
+  void SetMargin(int V);
+  TkcAnimatEvents AnimatEvents = DefaultAnimatEvents;
+  TkDisabledKind DisabledKind() const { return FDisabledKind; }
+  void SetDisabledKind(TkDisabledKind V);
+  TBitmap* GlyphChecked() const { return FGlyphChecked.get(); }
+  void SetGlyphChecked(TBitmap* V);
+  TBitmap* GlyphUnChecked() const { return FGlyphUnChecked.get(); }
+  void SetGlyphUnChecked(TBitmap* V);
+  int ImgChecked() const { return FImgChecked; }
+  void SetImgChecked(int V);
+  int ImgUnchecked() const { return FImgUnchecked; }
+  void SetImgUnchecked(int V);
+  TCustomImageList* Images() const { return FImages; }
+  void SetImages(TCustomImageList* V);
+  virtual bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool V) { FReadOnly = V; }
+  bool ShowFocus() const { return FShowFocus; }
+  void SetShowFocus(bool V);
+  int TextIndent() const { return FTextIndent; }
+  void SetTextIndent(int V);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool V);
+  TvaAlign VerticalAlign() const { return FVerticalAlign; }
+  void SetVerticalAlign(TvaAlign V);
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool V);
+  TNotifyEvent OnValueChanged;
+  // Fires OnClick through the class library, then OnValueChanged when the value changed.
+  void SetChecked(bool V);
+  bool Checked() const { return TCustomCheckBox::Checked(); }
+
+  TRect BoxRect();
+  TSize GlyphSize();
+  bool PrepareCache();
+  void AdjustSize();
+  bool CanAutoSize(int& NewWidth, int& NewHeight) override;
+  TAlignment ControlsAlignment() const { return Alignment(); }
+  TkFadeTimer* FadeTimer() const { return FFadeTimer; }
+  bool Pressed() const { return FPressed; }
+
+protected:
+  void WndProc(TMessage& Message) override;
+  // The mask name of a state (BOXUNCHECKED, BOXCHECKED, BOXGRAYED; the radio button's own).
+  virtual const char* MaskName(TCheckBoxState S) const;
+  virtual TCheckBoxState ShownState() const { return State(); }
+  virtual void UserToggle() { Toggle(); }
+  int MaskIndex(TCheckBoxState S) const;
+  int GlyphFrame() const;
+  void PaintGlyph(TkBitmap32& Cache);
+  void PaintCaption(TkBitmap32& Cache);
+  void PaintToDC(HDC DC);
+  void WMPaint(TMessage& M);
+  bool SkinnedInput(TMessage& M);
+  void TakeFocus();
+  bool ImageListSource() const;
+  TBitmap* CurrentBitmap() const;
+  bool HotLook() const { return FSkinData->IsHotOrFocused() && !ReadOnly(); }
+  void StopFade() { StopFadeTimer(FFadeTimer, FSkinData.get()); }
+
+  std::unique_ptr<TkCommonData> FSkinData;
+  TkDisabledKind FDisabledKind = DefaultDisabledKind;
+  std::unique_ptr<TBitmap> FGlyphUnChecked, FGlyphChecked;
+  int FTextIndent = 0;
+  bool FPressed = false;
+  bool FShowFocus = true;
+  int FMargin = 2;
+  TkFadeTimer* FFadeTimer = nullptr;
+  TCustomImageList* FImages = nullptr;
+  int FImgChecked = 0, FImgUnchecked = 0;
+  TvaAlign FVerticalAlign = TvaAlign::vaMiddle;
+  bool FReadOnly = false;
+  bool FWordWrap = false;
+  bool FAutoSize = true;
+};
+
+void RegisterCheckBoxControls();
+
+}  // namespace skin

@@ -1,0 +1,638 @@
+#include "skin/controls/radio_button.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "classlib/forms.h"
+#include "classlib/streaming.h"
+#include "classlib/typinfo.h"
+#include "platform/controls/controls.h"
+#include "skin/core/control_paint.h"
+#include "skin/core/skin_border.h"
+#include "skin/core/skin_manager.h"
+#include "skin/core/skin_paint.h"
+#include "skin/core/skin_text.h"
+#include "skin/core/suite_helpers.h"
+#include "skin/core/suite_message.h"
+
+namespace skin {
+
+// ---- the radio button ----
+
+TkRadioButton::TkRadioButton(TComponent* AOwner) : TRadioButton(AOwner) {
+  RegisterRadioControls();
+  FSkinData = std::make_unique<TkCommonData>(this, nullptr, false);
+  FSkinData->ControlKind = 33;
+  FGlyphChecked = std::make_unique<TBitmap>();
+  FGlyphUnChecked = std::make_unique<TBitmap>();
+  FSkinData->SetupSkinState();
+}
+
+TkRadioButton::~TkRadioButton() { StopFade(); }
+
+void TkRadioButton::Loaded() {
+  TRadioButton::Loaded();
+  FSkinData->SetupSkinState();
+  AdjustSize();
+}
+
+void TkRadioButton::SetChecked(bool V) {
+  std::vector<std::pair<TkRadioButton*, bool>> before;
+  if (Parent())
+    for (int i = 0; i < Parent()->ControlCount(); ++i)
+      if (auto* r = dynamic_cast<TkRadioButton*>(Parent()->Controls(i))) before.push_back({r, r->Checked()});
+  const bool was = Checked();
+  TRadioButton::SetChecked(V);
+  FSkinData->BackgroundDirty = true;
+  Repaint();
+  if (was != Checked() && OnValueChanged) OnValueChanged(this);
+  for (auto& [r, state] : before)
+    if (r != this && state != r->Checked()) {
+      r->FSkinData->BackgroundDirty = true;
+      r->Repaint();
+      if (r->OnValueChanged) r->OnValueChanged(r);
+    }
+}
+
+#define RADIO_SETTER(Name, Field, Type)  \
+  void TkRadioButton::Name(Type V) {     \
+    if (Field == V) return;              \
+    Field = V;                           \
+    AdjustSize();                        \
+    Invalidate();                        \
+  }
+RADIO_SETTER(SetMargin, FMargin, int)
+RADIO_SETTER(SetTextIndent, FTextIndent, int)
+RADIO_SETTER(SetShowFocus, FShowFocus, bool)
+RADIO_SETTER(SetWordWrap, FWordWrap, bool)
+#undef RADIO_SETTER
+
+void TkRadioButton::SetDisabledKind(TkDisabledKind V) {
+  if (FDisabledKind == V) return;
+  FDisabledKind = V;
+  FSkinData->RedrawOwner(false);
+}
+
+void TkRadioButton::SetGlyphChecked(TBitmap* V) {
+  if (V) FGlyphChecked->Assign(V);
+  else FGlyphChecked->SetSize(0, 0);
+  AdjustSize();
+  if (Checked()) FSkinData->RedrawOwner(false);
+}
+
+void TkRadioButton::SetGlyphUnChecked(TBitmap* V) {
+  if (V) FGlyphUnChecked->Assign(V);
+  else FGlyphUnChecked->SetSize(0, 0);
+  AdjustSize();
+  if (!Checked()) FSkinData->RedrawOwner(false);
+}
+
+void TkRadioButton::SetVerticalAlign(TvaAlign V) {
+  if (FVerticalAlign == V) return;
+  FVerticalAlign = V;
+  FSkinData->BackgroundDirty = true;
+  Repaint();
+}
+
+void TkRadioButton::SetAutoSize(bool V) {
+  FAutoSize = V;
+  AdjustSize();
+}
+
+TkBoxLayout TkRadioButton::BoxLayout() const {
+  TkBoxLayout L;
+  L.Width = Width();
+  L.Height = Height();
+  L.Margin = FMargin;
+  L.TextIndent = FTextIndent;
+  L.BoxLeft = Alignment() == TAlignment::taRightJustify;
+  L.VerticalAlign = FVerticalAlign;
+  L.WordWrap = FWordWrap;
+  return L;
+}
+
+TBitmap* TkRadioButton::CurrentBitmap() const {
+  TBitmap* b = Checked() ? FGlyphChecked.get() : FGlyphUnChecked.get();
+  return b->Empty() ? nullptr : b;
+}
+
+TRect TkRadioButton::GlyphRect() {
+  const TkBoxLayout L = BoxLayout();
+  if (FGlyphChecked->Width() <= 0) {
+    const int mask = BoxMaskIndex(*FSkinData, Checked() ? "RADIOCHECKED" : "RADIOUNCHECKED");
+    const TkSkinManager* m = FSkinData->SkinManager();
+    if (!m || !m->IsMaskIndexValid(mask)) return TRect(0, 0, 16, 16);
+    return BoxRectFor(L, BoxMaskSize(*m, mask));
+  }
+  TSize g{16, 16};
+  if (TBitmap* b = CurrentBitmap()) g = TSize{b->Width() / BoxFrameCount(b->Width(), b->Height()), b->Height()};
+  return BoxRectFor(L, g);
+}
+
+int TkRadioButton::GlyphFrame() const {
+  if (FPressed) return 2;
+  return HotLook() ? 1 : 0;
+}
+
+bool TkRadioButton::PrepareCache() {
+  FSkinData->PrepareCacheBitmap();
+  TkcCacheInfo bg;
+  if (!ParentBackgroundReady(this, bg)) {
+    FSkinData->PaintLocked = true;
+    return false;
+  }
+  TkBitmap32& cache = *FSkinData->CacheBitmap;
+  PaintSkinDataItem(*FSkinData, bg, HotLook() ? 1 : 0, TRect(0, 0, cache.Width(), Height()), TPoint(Left(), Top()),
+                    cache, true);
+  const TRect box = GlyphRect();
+  PaintBoxCaption(cache, this, Caption(), *FSkinData, BoxLayout(), box, HotLook(), Focused() && FShowFocus);
+  if (TBitmap* b = CurrentBitmap()) {
+    PaintBoxBitmap(cache, b, box, GlyphFrame());
+  } else {
+    const int mask = BoxMaskIndex(*FSkinData, Checked() ? "RADIOCHECKED" : "RADIOUNCHECKED");
+    const TkSkinManager* m = FSkinData->SkinManager();
+    if (m && m->IsMaskIndexValid(mask) && cache.Width() > 0)
+      DrawMaskGlyph(cache, box.Left, box.Top, m->ma()[size_t(mask)], GlyphFrame(), BuildCacheInfo(&cache, 0, 0), 1);
+  }
+  if (!Enabled()) ApplyFrameDisabledLook(this, *FSkinData, FDisabledKind, bg);
+  FSkinData->BackgroundDirty = false;
+  return true;
+}
+
+void TkRadioButton::WMPaint(TMessage& M) {
+  PAINTSTRUCT ps{};
+  const bool given = M.WParam != 0;
+  HDC dc = given ? HDC(M.WParam) : BeginPaint(Handle(), &ps);
+  const int saved = SaveDC(dc);
+  if (FSkinData->IsUpdating()) {
+    FSkinData->PaintLocked = true;
+  } else if (!(FFadeTimer && FFadeTimer->Enabled()) && PrepareCache()) {
+    FillControlCorners(*FSkinData, 0, AllCorners);
+    BlitToDc(dc, 0, 0, Width(), Height(), *FSkinData->CacheBitmap, 0, 0);
+  }
+  RestoreDC(dc, saved);
+  if (!given) EndPaint(Handle(), &ps);
+}
+
+bool TkRadioButton::CanAutoSize(int& NewWidth, int& NewHeight) {
+  const TSize text = Caption().empty() ? TSize{0, 0} : FontTextSize(TextFontOf(Font()), Caption());
+  if (FSkinData->HasActiveSkin(false)) {
+    if (ControlLoading(this) || !FAutoSize) return false;
+    const TRect g = GlyphRect();
+    const TSize s = BoxAutoSize(true, TSize{g.Width(), g.Height()}, text, FMargin, FTextIndent);
+    NewWidth = s.cx, NewHeight = s.cy;
+    return true;
+  }
+  if (!FAutoSize) return TRadioButton::CanAutoSize(NewWidth, NewHeight);
+  const TSize s = BoxAutoSize(false, TSize{}, text, FMargin, FTextIndent);
+  NewWidth = s.cx, NewHeight = s.cy;
+  return true;
+}
+
+void TkRadioButton::AdjustSize() {
+  if (!FAutoSize || ControlLoading(this)) return;
+  int w = Width(), h = Height();
+  if (CanAutoSize(w, h) && (w != Width() || h != Height())) SetBounds(Left(), Top(), w, h);
+}
+
+void TkRadioButton::TakeFocus() {
+  if (Focused() || !CanFocus()) return;
+  const bool saved = FClicksDisabled;
+  FClicksDisabled = true;
+  SetFocus();
+  FClicksDisabled = saved;
+}
+
+bool TkRadioButton::SkinnedInput(TMessage& M) {
+  if (!Enabled() || ComponentState().Contains(csDesigning)) return false;
+  const int x = int(short(LOWORD(M.LParam))), y = int(short(HIWORD(M.LParam)));
+  switch (M.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (IsReadOnly()) return true;
+      FPressed = true;
+      RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseDown, AnimatEvents), 1);
+      TakeFocus();
+      if (M.Msg == WM_LBUTTONDBLCLK) {
+        if (OnDblClick) OnDblClick(this);
+      } else if (OnMouseDown) {
+        OnMouseDown(this, TMouseButton::mbLeft, KeysToShiftState(WORD(M.WParam)), x, y);
+      }
+      return true;
+    case WM_LBUTTONUP:
+      if (!IsReadOnly() && FPressed && CanModify()) SetChecked(true);
+      FPressed = false;
+      Repaint();
+      if (OnMouseUp) OnMouseUp(this, TMouseButton::mbLeft, KeysToShiftState(WORD(M.WParam)), x, y);
+      return true;
+    case WM_KEYDOWN:
+      if (M.WParam != VK_SPACE) return false;
+      if (IsReadOnly()) return true;
+      FPressed = true;
+      TakeFocus();
+      Repaint();
+      if (OnKeyDown) {
+        WORD key = WORD(M.WParam);
+        OnKeyDown(this, key, KeyDataToShiftState(M.LParam));
+      }
+      return true;
+    case WM_KEYUP:
+      if (M.WParam != VK_SPACE) return false;
+      if (IsReadOnly()) return true;
+      if (FPressed) {
+        FPressed = false;
+        SetChecked(true);
+      }
+      Repaint();
+      if (OnKeyUp) {
+        WORD key = WORD(M.WParam);
+        OnKeyUp(this, key, KeyDataToShiftState(M.LParam));
+      }
+      return true;
+    default: return false;
+  }
+}
+
+void TkRadioButton::WndProc(TMessage& M) {
+  if (M.Msg == SuiteMessage) {
+    const uint16_t sub = SuiteSubCommand(uint32_t(M.WParam));
+    const bool ours = FromOwnManager(*FSkinData, M.LParam);
+    switch (sub) {
+      case scSkinLoaded:
+        if (!ours) break;
+        StopFade();
+        CommonControlMessage(M, FSkinData.get());
+        return;
+      case scSkinUnloaded:
+        if (!ours) break;
+        StopFade();
+        CommonControlMessage(M, FSkinData.get());
+        if (HandleAllocated()) SendMessageA(Handle(), BM_SETCHECK, Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
+        Repaint();
+        return;
+      case scRepaintSkin:
+        if (!ours) break;
+        StopFade();
+        CommonControlMessage(M, FSkinData.get());
+        AdjustSize();
+        Repaint();
+        return;
+      case scIsSkinned: M.Result = 1; return;
+      case scAskApplication: M.Result = LRESULT(Application); return;
+      case scFadeDone: StopFade(); return;
+      case scPrepareCache: PrepareCache(); break;
+      default: break;
+    }
+  }
+  if (M.Msg == CM_SHOWINGCHANGED) {
+    TRadioButton::WndProc(M);
+    CommonControlMessage(M, FSkinData.get());
+    if (Visible()) AdjustSize();
+    return;
+  }
+  const bool skinned = FSkinData->HasActiveSkin(true);
+  const bool runTime = !ComponentState().Contains(csDesigning);
+  if (skinned && runTime) {
+    switch (M.Msg) {
+      case CM_MOUSEENTER:
+        if (Enabled() && !FSkinData->IsMouseOver) {
+          FSkinData->IsMouseOver = true;
+          RepaintWithFade(FFadeTimer, FSkinData.get(), false, AnimEventAllowed(aeMouseEnter, AnimatEvents), 1);
+        }
+        break;
+      case CM_MOUSELEAVE:
+        if (Enabled()) {
+          FSkinData->IsMouseOver = false;
+          FPressed = false;
+          RepaintWithFade(FFadeTimer, FSkinData.get(), false, AnimEventAllowed(aeMouseLeave, AnimatEvents), 1);
+        }
+        break;
+      case WM_SETFOCUS:
+      case CM_ENTER:
+        if (!Enabled()) return;
+        TRadioButton::WndProc(M);
+        if (M.Msg == WM_SETFOCUS) FSkinData->HasFocus = true;
+        FSkinData->BackgroundDirty = true;
+        if (FFadeTimer && FFadeTimer->Enabled()) FFadeTimer->PaintFadeFrame();
+        else Repaint();
+        return;
+      case WM_KILLFOCUS:
+      case CM_EXIT:
+        if (!Enabled()) break;
+        StopFade();
+        if (HandleAllocated()) SendMessageA(Handle(), WM_SETREDRAW, 0, 0);
+        TRadioButton::WndProc(M);
+        if (HandleAllocated()) SendMessageA(Handle(), WM_SETREDRAW, 1, 0);
+        FSkinData->HasFocus = false;
+        FSkinData->IsMouseOver = false;
+        FSkinData->RedrawOwner(false);
+        return;
+      default: break;
+    }
+  }
+  if (!CanPaintControl(this)) {
+    TRadioButton::WndProc(M);
+    return;
+  }
+  if (CommonControlMessage(M, FSkinData.get())) return;
+  if (!skinned) {
+    switch (M.Msg) {
+      case WM_LBUTTONDOWN:
+      case WM_KEYDOWN: FPressed = true; break;
+      case WM_LBUTTONUP:
+      case WM_KEYUP: FPressed = false; break;
+      case WM_LBUTTONDBLCLK:
+        if (IsReadOnly()) return;
+        break;
+      case BM_SETCHECK:
+      case BM_SETSTATE:
+        if (FPressed && IsReadOnly() && !ControlState().Contains(csCreating)) return;
+        break;
+      case CN_COMMAND:
+        if (IsReadOnly() && HIWORD(M.WParam) == BN_CLICKED) return;
+        break;
+      case CM_FONTCHANGED:
+      case CM_TEXTCHANGED: AdjustSize(); break;
+      default: break;
+    }
+    TRadioButton::WndProc(M);
+    return;
+  }
+  switch (M.Msg) {
+    case SuiteMessage:
+      if (SuiteSubCommand(uint32_t(M.WParam)) == scParentUpdateDone &&
+          (FSkinData->IsUpdating() || FSkinData->PartlyHidden)) {
+        FSkinData->PaintLocked = false;
+        Repaint();
+      }
+      break;
+    case WM_ENABLE:
+    case WM_NCPAINT:
+    case BM_SETSTATE: return;
+    case WM_PAINT:
+      WMPaint(M);
+      if (!runTime) break;
+      return;
+    case WM_ERASEBKGND: M.Result = 1; return;
+    case WM_PRINT:
+      FSkinData->PaintLocked = false;
+      WMPaint(M);
+      break;
+    case BM_SETCHECK:
+      TRadioButton::WndProc(M);
+      FSkinData->BackgroundDirty = true;
+      if (FFadeTimer && FFadeTimer->CurrentStep < FFadeTimer->StepCount) {
+        StopFade();
+        Repaint();
+      }
+      if (M.WParam == 0 && Checked()) FChecked = false;
+      if (M.WParam == 1 && !Checked()) FChecked = true;
+      if (!runTime) FSkinData->RedrawOwner(false);
+      else RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseUp, AnimatEvents), 1);
+      return;
+    case WM_UPDATEUISTATE: return;
+    case CM_ENABLEDCHANGED:
+      TRadioButton::WndProc(M);
+      Repaint();
+      return;
+    case CM_FONTCHANGED:
+    case CM_TEXTCHANGED:
+      AdjustSize();
+      FSkinData->BackgroundDirty = true;
+      Repaint();
+      return;
+    default:
+      if (SkinnedInput(M)) return;
+      break;
+  }
+  TRadioButton::WndProc(M);
+}
+
+// ---- the group's buttons ----
+
+TkGroupButton::TkGroupButton(TkRadioGroup* Group) : TkRadioButton(Group), FGroup(Group) {
+  SkinData()->OwnManager = Group->SkinData()->OwnManager;
+  SkinData()->SetSkinSection("CHECKBOX");
+  SetAutoSize(false);
+  SetShowFocus(true);
+  Group->FButtons.push_back(this);
+  SetVisible(false);
+  SetEnabled(Group->Enabled());
+  OnClick = [Group](TObject* S) { Group->ButtonClick(S); };
+  SetTabStop(false);
+  SkinData()->CustomFont = Group->SkinData()->CustomFont;
+  AnimatEvents = Group->AnimatEvents;
+  SetParent(Group);
+}
+
+TkGroupButton::~TkGroupButton() {
+  auto& b = FGroup->FButtons;
+  b.erase(std::remove(b.begin(), b.end(), this), b.end());
+}
+
+bool TkGroupButton::CanModify() {
+  FInQuery = true;
+  const auto& b = FGroup->FButtons;
+  const int index = int(std::find(b.begin(), b.end(), this) - b.begin());
+  const bool ok = FGroup->CanModify(index);
+  FInQuery = false;
+  return ok;
+}
+
+void TkGroupButton::WndProc(TMessage& M) {
+  if (M.Msg == CN_COMMAND) {
+    if (FInClick || FInQuery || ControlLoading(this)) return;
+    const UINT code = HIWORD(M.WParam);
+    FInClick = true;
+    try {
+      if ((code == BN_CLICKED || code == BN_DOUBLECLICKED) && !CanModify()) {
+        FInClick = false;
+        return;
+      }
+      TkRadioButton::WndProc(M);
+    } catch (const std::exception& e) {
+      if (Application) Application->HandleException(this, e);
+    }
+    FInClick = false;
+    return;
+  }
+  TkRadioButton::WndProc(M);
+}
+
+void TkGroupButton::KeyPress(char32_t& Key) {
+  TkRadioButton::KeyPress(Key);
+  if ((Key == ' ' || Key == 8) && !CanModify()) Key = 0;
+}
+
+// ---- the group ----
+
+TRect RadioGroupButtonRect(int Index, int Count, int Columns, int GroupWidth, int GroupHeight, int FontHeight) {
+  Columns = std::clamp(Columns, 1, 16);
+  const int rows = std::max(1, (Count + Columns - 1) / Columns);
+  const int colWidth = (GroupWidth - 10) / Columns;
+  const int avail = GroupHeight - FontHeight - 5;
+  const int rowHeight = avail / rows;
+  const int top = (avail % rows) / 2 + FontHeight + 1;
+  const int col = Index / rows, row = Index % rows;
+  const int x = col * colWidth + 8, y = row * rowHeight + top;
+  return TRect(x, y, x + colWidth, y + rowHeight);
+}
+
+TkRadioGroup::TkRadioGroup(TComponent* AOwner) : TGroupBox(AOwner) {
+  RegisterRadioControls();
+  FSkinData = std::make_unique<TkCommonData>(this, nullptr, true);
+  FSkinData->ControlKind = 74;
+  FItems = std::make_unique<TStringList>();
+  FItems->OnChange = [this](TObject*) { ItemsChanged(); };
+  FSkinData->SetupSkinState();
+}
+
+TkRadioGroup::~TkRadioGroup() {
+  FItems->OnChange = nullptr;
+  SetButtonCount(0);
+}
+
+void TkRadioGroup::Loaded() {
+  TGroupBox::Loaded();
+  FSkinData->SetupSkinState();
+  UpdateButtons();
+  if (FItemIndex >= 0 && FItemIndex < ButtonCount()) {
+    FUpdating = true;
+    FButtons[size_t(FItemIndex)]->SetChecked(true);
+    FUpdating = false;
+  }
+}
+
+void TkRadioGroup::SetItems(TStrings* V) {
+  if (V) FItems->Assign(V);
+}
+
+void TkRadioGroup::ItemsChanged() {
+  if (ControlLoading(this)) return;
+  if (FItemIndex >= FItems->Count()) FItemIndex = FItems->Count() - 1;
+  UpdateButtons();
+  for (TkGroupButton* b : FButtons) b->Loaded();
+}
+
+void TkRadioGroup::SetItemIndex(int V) {
+  if (ControlLoading(this)) {
+    FItemIndex = V;
+    return;
+  }
+  V = std::clamp(V, -1, ButtonCount() - 1);
+  if (V == FItemIndex) return;
+  FUpdating = true;
+  if (FItemIndex >= 0 && FItemIndex < ButtonCount()) FButtons[size_t(FItemIndex)]->SetChecked(false);
+  FItemIndex = V;
+  if (FItemIndex >= 0) FButtons[size_t(FItemIndex)]->SetChecked(true);
+  FUpdating = false;
+}
+
+void TkRadioGroup::SetColumns(int V) {
+  V = std::clamp(V, 1, 16);
+  if (V == FColumns) return;
+  FColumns = V;
+  ArrangeButtons();
+  Invalidate();
+}
+
+bool TkRadioGroup::CanModify(int NewIndex) {
+  bool allow = true;
+  if (OnChanging) OnChanging(this, NewIndex, allow);
+  return allow;
+}
+
+void TkRadioGroup::SetButtonCount(int N) {
+  while (ButtonCount() < N) new TkGroupButton(this);
+  while (ButtonCount() > N) delete FButtons.back();
+}
+
+void TkRadioGroup::UpdateButtons() {
+  if (ControlLoading(this)) return;
+  SetButtonCount(FItems->Count());
+  for (int i = 0; i < ButtonCount(); ++i) FButtons[size_t(i)]->SetCaption(FItems->Strings(i));
+  ArrangeButtons();
+  Invalidate();
+}
+
+void TkRadioGroup::ArrangeButtons() {
+  if (FButtons.empty() || ControlLoading(this)) return;
+  TBitmap probe(1, 1, TPixelFormat::pf24bit);
+  probe.Canvas()->Font()->Assign(Font());
+  TEXTMETRICA tm{};
+  GetTextMetricsA(probe.Canvas()->Handle(), &tm);
+  for (int i = 0; i < ButtonCount(); ++i) {
+    TkGroupButton* b = FButtons[size_t(i)];
+    b->SkinData()->OwnManager = FSkinData->OwnManager;
+    b->SetShowFocus(ShowFocus);
+    const TRect r = RadioGroupButtonRect(i, ButtonCount(), FColumns, Width(), Height(), tm.tmHeight);
+    b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    b->SetVisible(true);
+  }
+}
+
+void TkRadioGroup::ButtonClick(TObject* Sender) {
+  if (FUpdating) return;
+  const auto it = std::find(FButtons.begin(), FButtons.end(), Sender);
+  if (it == FButtons.end()) return;
+  FItemIndex = int(it - FButtons.begin());
+  Changed();
+  Click();
+}
+
+void TkRadioGroup::WndProc(TMessage& M) {
+  if (M.Msg == SuiteMessage && SuiteSubCommand(uint32_t(M.WParam)) == scRepaintSkin && FromOwnManager(*FSkinData, M.LParam))
+    ArrangeButtons();
+  if (M.Msg == SuiteMessage && SuiteSubCommand(uint32_t(M.WParam)) == scIsSkinned) {
+    M.Result = 1;
+    return;
+  }
+  TGroupBox::WndProc(M);
+  switch (M.Msg) {
+    case CM_ENABLEDCHANGED:
+      for (TkGroupButton* b : FButtons) {
+        b->SetEnabled(Enabled());
+        b->SkinData()->BackgroundDirty = true;
+      }
+      break;
+    case CM_FONTCHANGED:
+    case WM_SIZE: ArrangeButtons(); break;
+    default: break;
+  }
+}
+
+void RegisterRadioControls() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterCheckBoxControls();
+    DefineClass<TkRadioButton, TRadioButton>("TkRadioButton")
+        .Property("AutoSize", &TkRadioButton::AutoSize, &TkRadioButton::SetAutoSize).Default(true)
+        .Property("Margin", &TkRadioButton::Margin, &TkRadioButton::SetMargin).Default(2)
+        .Field("AnimatEvents", &TkRadioButton::AnimatEvents).Default(DefaultAnimatEvents)
+        .ObjectProperty("SkinData", &TkRadioButton::SkinData, nullptr)
+        .Property("DisabledKind", &TkRadioButton::DisabledKind, &TkRadioButton::SetDisabledKind)
+        .Default(DefaultDisabledKind)
+        .ObjectProperty("GlyphChecked", &TkRadioButton::GlyphChecked, &TkRadioButton::SetGlyphChecked)
+        .ObjectProperty("GlyphUnChecked", &TkRadioButton::GlyphUnChecked, &TkRadioButton::SetGlyphUnChecked)
+        .Property("ReadOnly", &TkRadioButton::ReadOnly, &TkRadioButton::SetReadOnly).Default(false)
+        .Property("ShowFocus", &TkRadioButton::ShowFocus, &TkRadioButton::SetShowFocus).Default(true)
+        .Property("TextIndent", &TkRadioButton::TextIndent, &TkRadioButton::SetTextIndent).Default(0)
+        .Property("WordWrap", &TkRadioButton::WordWrap, &TkRadioButton::SetWordWrap).Default(false)
+        .Property("VerticalAlign", &TkRadioButton::VerticalAlign, &TkRadioButton::SetVerticalAlign)
+        .Default(TvaAlign::vaMiddle)
+        .Event("OnValueChanged", &TkRadioButton::OnValueChanged)
+        .Property("Checked", &TkRadioButton::Checked, &TkRadioButton::SetChecked).Default(false);
+    RegisterStringsProperty<TkRadioGroup>("Items", &TkRadioGroup::Items);
+    DefineClass<TkRadioGroup, TGroupBox>("TkRadioGroup")
+        .Custom("Items", TTypeKind::tkString, [](TkRadioGroup* G) { return Variant(G->Items()->Text()); },
+                [](TkRadioGroup* G, const Variant& V) { G->Items()->SetText(V.AsString()); })
+        .Field("AnimatEvents", &TkRadioGroup::AnimatEvents).Default(DefaultAnimatEvents)
+        .Property("Columns", &TkRadioGroup::Columns, &TkRadioGroup::SetColumns).Default(1)
+        .Property("ItemIndex", &TkRadioGroup::ItemIndex, &TkRadioGroup::SetItemIndex).Default(-1)
+        .Field("ShowFocus", &TkRadioGroup::ShowFocus).Default(true)
+        .ObjectProperty("SkinData", &TkRadioGroup::SkinData, nullptr)
+        .Event("OnChanging", &TkRadioGroup::OnChanging, "TkcIndexChangingEvent");
+  });
+}
+
+}  // namespace skin

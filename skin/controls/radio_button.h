@@ -1,0 +1,147 @@
+#pragma once
+// The skinned radio button (the check box's rules with the RADIOCHECKED / RADIOUNCHECKED glyphs
+// and a ReadOnly lock) and the radio group that makes one button per line of its Items, lays
+// them out in columns and keeps ItemIndex in step with the checked one.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/stdctrls.h"
+#include "classlib/strings.h"
+#include "skin/controls/check_box.h"
+
+namespace skin {
+
+class TkRadioButton : public TRadioButton {
+public:
+  explicit TkRadioButton(TComponent* AOwner);
+  ~TkRadioButton() override;
+  void Loaded() override;
+
+  TkCommonData* SkinData() const { return FSkinData.get(); }
+  int Margin() const { return FMargin; }
+  void SetMargin(int V);
+  TkcAnimatEvents AnimatEvents = DefaultAnimatEvents;
+  TkDisabledKind DisabledKind() const { return FDisabledKind; }
+  void SetDisabledKind(TkDisabledKind V);
+  TBitmap* GlyphChecked() const { return FGlyphChecked.get(); }
+  void SetGlyphChecked(TBitmap* V);
+  TBitmap* GlyphUnChecked() const { return FGlyphUnChecked.get(); }
+  void SetGlyphUnChecked(TBitmap* V);
+  virtual bool IsReadOnly() const { return FReadOnly; }
+  bool ReadOnly() const { return IsReadOnly(); }
+  void SetReadOnly(bool V) { FReadOnly = V; }
+  bool ShowFocus() const { return FShowFocus; }
+  void SetShowFocus(bool V);
+  int TextIndent() const { return FTextIndent; }
+  void SetTextIndent(int V);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool V);
+  TvaAlign VerticalAlign() const { return FVerticalAlign; }
+  void SetVerticalAlign(TvaAlign V);
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool V);
+  TNotifyEvent OnValueChanged;
+  // The class library's accessor (siblings turned off), then OnValueChanged for every button
+  // whose value it changed.
+  void SetChecked(bool V);
+  bool Checked() const { return TRadioButton::Checked(); }
+  // Whether a click may check the button.
+  virtual bool CanModify() { return true; }
+
+  TRect GlyphRect();
+  bool PrepareCache();
+  void AdjustSize();
+  bool CanAutoSize(int& NewWidth, int& NewHeight) override;
+  bool Pressed() const { return FPressed; }
+
+protected:
+  void WndProc(TMessage& Message) override;
+  TkBoxLayout BoxLayout() const;
+  TBitmap* CurrentBitmap() const;
+  int GlyphFrame() const;
+  bool HotLook() const { return FSkinData->IsHotOrFocused() && !IsReadOnly(); }
+  void WMPaint(TMessage& M);
+  bool SkinnedInput(TMessage& M);
+  void TakeFocus();
+  void StopFade() { StopFadeTimer(FFadeTimer, FSkinData.get()); }
+
+  std::unique_ptr<TkCommonData> FSkinData;
+  TkDisabledKind FDisabledKind = DefaultDisabledKind;
+  std::unique_ptr<TBitmap> FGlyphUnChecked, FGlyphChecked;
+  int FTextIndent = 0;
+  bool FShowFocus = true;
+  int FMargin = 2;
+  TkFadeTimer* FFadeTimer = nullptr;
+  TvaAlign FVerticalAlign = TvaAlign::vaMiddle;
+  bool FPressed = false;
+  bool FReadOnly = false;
+  bool FWordWrap = false;
+  bool FAutoSize = true;
+};
+
+class TkRadioGroup;
+
+class TkGroupButton : public TkRadioButton {
+public:
+  explicit TkGroupButton(TkRadioGroup* Group);
+  ~TkGroupButton() override;
+  bool CanModify() override;
+
+protected:
+  void WndProc(TMessage& Message) override;
+  void KeyPress(char32_t& Key) override;
+
+private:
+  TkRadioGroup* FGroup;
+  bool FInClick = false, FInQuery = false;
+};
+
+using TkcIndexChangingEvent = std::function<void(TObject* Sender, int NewIndex, bool& AllowChange)>;
+
+// Where the radio group puts button Index of Count: column-major, below a caption band of
+// FontHeight.
+TRect RadioGroupButtonRect(int Index, int Count, int Columns, int GroupWidth, int GroupHeight, int FontHeight);
+
+class TkRadioGroup : public TGroupBox {
+public:
+  explicit TkRadioGroup(TComponent* AOwner);
+  ~TkRadioGroup() override;
+  void Loaded() override;
+
+  TkCommonData* SkinData() const { return FSkinData.get(); }
+  TkcIndexChangingEvent OnChanging;
+  TStrings* Items() const { return FItems.get(); }
+  void SetItems(TStrings* V);
+  TkcAnimatEvents AnimatEvents = DefaultAnimatEvents;
+  int ItemIndex() const { return FItemIndex; }
+  void SetItemIndex(int V);
+  int Columns() const { return FColumns; }
+  void SetColumns(int V);
+  bool ShowFocus = true;
+  int ButtonCount() const { return int(FButtons.size()); }
+  TkGroupButton* Buttons(int I) const { return FButtons[size_t(I)]; }
+
+  virtual bool CanModify(int NewIndex);
+  void ArrangeButtons();
+
+protected:
+  void WndProc(TMessage& Message) override;
+
+private:
+  friend class TkGroupButton;
+  void SetButtonCount(int N);
+  void UpdateButtons();
+  void ItemsChanged();
+  void ButtonClick(TObject* Sender);
+  std::unique_ptr<TkCommonData> FSkinData;
+  std::unique_ptr<TStringList> FItems;
+  int FItemIndex = -1;
+  int FColumns = 1;
+  bool FUpdating = false;
+  std::vector<TkGroupButton*> FButtons;
+};
+
+void RegisterRadioControls();
+
+}  // namespace skin

@@ -1,0 +1,671 @@
+#include "skin/controls/spin_edit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "classlib/forms.h"
+#include "classlib/typinfo.h"
+#include "skin/core/common_data.h"
+#include "skin/core/skin_text.h"
+#include "skin/core/suite_helpers.h"
+#include "skin/core/suite_message.h"
+
+namespace skin {
+
+namespace {
+
+// Letters, not bytes: the caret and the selection count letters.
+int SpinLength(const std::string& S) {
+  int n = 0;
+  for (unsigned char c : S)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+bool SpinHasSign(const std::string& S) { return S.find('+') != std::string::npos || S.find('-') != std::string::npos; }
+
+// The letter position of the first sign, or -1.
+int SpinSignPos(const std::string& S) {
+  int pos = 0;
+  for (unsigned char c : S) {
+    if ((c & 0xC0) == 0x80) continue;
+    if (c == '+' || c == '-') return pos;
+    ++pos;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// ---- the arrow pair ----
+
+TkSpinButton::TkSpinButton(TComponent* AOwner) : TWinControl(AOwner) {
+  RegisterSpinEditControls();
+  TControlStyle cs = ControlStyle();
+  cs.Exclude(csAcceptsControls);
+  cs.Exclude(csSetCaption);
+  SetControlStyle(cs);
+  FUp = CreateArrowButton(true);
+  FDown = CreateArrowButton(false);
+  FActive = FUp;
+  SetBounds(0, 0, 18, 20);
+}
+
+TkSpinButton::~TkSpinButton() = default;
+
+TkTimerSpeedButton* TkSpinButton::CreateArrowButton(bool Up) {
+  auto* b = new TkTimerSpeedButton(this);
+  b->SkinData()->SetSkinSection("SPEEDBUTTON_SMALL");
+  b->SetParent(this);
+  b->SetNumGlyphs(1);
+  b->SetFlat(false);
+  b->Transparent = true;
+  b->AutoRepeat = true;
+  b->PointsUp = Up;
+  b->SpinButton = this;
+  b->OnClick = [this](TObject* S) { ArrowClick(S); };
+  b->OnMouseDown = [this](TObject* S, TMouseButton Btn, TShiftState Sh, int X, int Y) { ArrowMouseDown(S, Btn, Sh, X, Y); };
+  return b;
+}
+
+void TkSpinButton::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  AdjustButtons(Width(), Height());
+}
+
+void TkSpinButton::Loaded() {
+  TWinControl::Loaded();
+  AdjustButtons(Width(), Height());
+}
+
+void TkSpinButton::AdjustButtons(int W, int H) {
+  if (ControlLoading(this) || H == 0 || !FUp || !FDown) return;
+  W = std::max(W, 15);
+  const int half = H / 2;
+  FUp->SetBounds(0, 0, W, half);
+  FDown->SetBounds(0, half, W, H - half);
+}
+
+void TkSpinButton::SetActiveArrowButton(TkTimerSpeedButton* B) {
+  if (!B || B == FActive) return;
+  const bool shown = FActive && FActive->ShowFocusRect;
+  if (FActive) {
+    FActive->ShowFocusRect = false;
+    FActive->Invalidate();
+  }
+  FActive = B;
+  FActive->ShowFocusRect = shown;
+  FActive->Invalidate();
+}
+
+void TkSpinButton::ClearGlyphs() {
+  FUp->SetGlyph(nullptr);
+  FDown->SetGlyph(nullptr);
+}
+
+void TkSpinButton::ArrowMouseDown(TObject* Sender, TMouseButton Button, TShiftState, int, int) {
+  if (Button != TMouseButton::mbLeft) return;
+  SetActiveArrowButton(static_cast<TkTimerSpeedButton*>(Sender));
+  if (FocusControl && FocusControl->TabStop() && FocusControl->CanFocus() && !FocusControl->Focused())
+    FocusControl->SetFocus();
+  else if (TabStop() && CanFocus() && !Focused())
+    SetFocus();
+}
+
+void TkSpinButton::ArrowClick(TObject* Sender) {
+  if (Sender == FUp && OnUpClick) OnUpClick(this);
+  if (Sender == FDown && OnDownClick) OnDownClick(this);
+}
+
+void TkSpinButton::PaintArrowsTo(TkBitmap32& Bmp, int X, int Y) {
+  for (TkTimerSpeedButton* b : {FUp, FDown}) {
+    b->SkinData()->BackgroundDirty = true;
+    if (!b->PrepareCache() || !b->SkinData()->CacheBitmap) continue;
+    CopyRect(Bmp, X + b->Left(), Y + b->Top(), *b->SkinData()->CacheBitmap, TRect(0, 0, b->Width(), b->Height()));
+  }
+}
+
+void TkSpinButton::WndProc(TMessage& M) {
+  if (M.Msg == SuiteMessage && FEdit) {
+    switch (SuiteSubCommand(uint32_t(M.WParam))) {
+      case scParentUpdateDone: return;
+      case scAskUpdating: M.Result = FEdit->SkinData()->PaintLocked ? 1 : 0; return;
+      case scAskBgInfo: {
+        auto* info = reinterpret_cast<TkcBackgroundInfo*>(M.LParam);
+        TkCtrlSkinData* d = FEdit->SkinData();
+        if (!info || !d->CacheBitmap || d->BackgroundDirty) break;
+        const int f = FEdit->FrameWidth();
+        info->Kind = 2;
+        info->Bmp = d->CacheBitmap.get();
+        info->Color = TColor(FEdit->Perform(SuiteMessage, SuiteWParam(scAskBgColor), 0));
+        info->X = f + Left();
+        info->Y = f + Top();
+        M.Result = 1;
+        return;
+      }
+      default: break;
+    }
+  }
+  switch (M.Msg) {
+    case WM_GETDLGCODE: M.Result = DLGC_WANTARROWS; return;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (FActive) {
+        FActive->ShowFocusRect = M.Msg == WM_SETFOCUS;
+        FActive->Invalidate();
+      }
+      break;
+    case WM_PAINT:
+      if (FEdit && FEdit->SkinData()->HasActiveSkin(true) && !FEdit->Enabled()) {
+        PAINTSTRUCT ps;
+        BeginPaint(Handle(), &ps);
+        EndPaint(Handle(), &ps);
+        return;
+      }
+      break;
+    case WM_ERASEBKGND:
+      if (FEdit && !FEdit->Enabled()) {
+        M.Result = 1;
+        return;
+      }
+      break;
+    default: break;
+  }
+  TWinControl::WndProc(M);
+  if (M.Msg == CM_ENABLEDCHANGED) ClearGlyphs();
+}
+
+// ---- the base spin edit ----
+
+TkBaseSpinEdit::TkBaseSpinEdit(TComponent* AOwner) : TkEdit(AOwner) {
+  RegisterSpinEditControls();
+  TControlStyle cs = ControlStyle();
+  cs.Exclude(csSetCaption);
+  cs.Include(csAcceptsControls);
+  SetControlStyle(cs);
+  FButton = new TkSpinButton(this);
+  FButton->SetVisible(false);
+  FButton->SetParent(this);
+  FButton->SetEdit(this);
+  FButton->FocusControl = this;
+  FButton->OnUpClick = [this](TObject*) { StepUp(this); };
+  FButton->OnDownClick = [this](TObject*) { StepDown(this); };
+  FButton->ClearGlyphs();
+  FButton->SetVisible(true);
+  cs.Exclude(csAcceptsControls);
+  SetControlStyle(cs);
+}
+
+TkBaseSpinEdit::~TkBaseSpinEdit() { FButton = nullptr; }
+
+void TkBaseSpinEdit::Loaded() {
+  TkEdit::Loaded();
+  // The arrows follow the field's own skin manager.
+  for (TkTimerSpeedButton* b : {FButton->IncrementButton(), FButton->DecrementButton()})
+    b->SkinData()->SetSkinManager(SkinData()->OwnManager);
+  FButton->SetVisible(FShowSpinButtons);
+  FButton->ClearGlyphs();
+  UpdateEditRect();
+}
+
+void TkBaseSpinEdit::CreateParams(TCreateParams& Params) {
+  TkEdit::CreateParams(Params);
+  // A multi-line edit stays silent when its text is set from outside: the value writes decide
+  // themselves when OnChange runs.
+  Params.Style = (Params.Style & ~DWORD(ES_LEFT | ES_RIGHT | ES_CENTER | ES_AUTOHSCROLL)) | ES_MULTILINE |
+                 WS_CLIPCHILDREN | ES_AUTOHSCROLL;
+  if (FAlignment == TAlignment::taRightJustify) Params.Style |= ES_RIGHT;
+  if (FAlignment == TAlignment::taCenter) Params.Style |= ES_CENTER;
+}
+
+void TkBaseSpinEdit::CreateWnd() {
+  TkEdit::CreateWnd();
+  UpdateEditRect();
+}
+
+void TkBaseSpinEdit::SetAlignment(TAlignment V) {
+  if (FAlignment == V) return;
+  FAlignment = V;
+  RecreateWnd();
+}
+
+void TkBaseSpinEdit::SetShowSpinButtons(bool V) {
+  FShowSpinButtons = V;
+  FButton->SetVisible(V);
+  UpdateEditRect();
+  Refresh();
+}
+
+int TkBaseSpinEdit::ButtonWidth() const { return FButton ? FButton->Width() : 0; }
+
+int TkBaseSpinEdit::FrameInset() const { return FrameWidth(); }
+
+void TkBaseSpinEdit::UpdateEditRect() {
+  if (!HandleAllocated() || !FButton) return;
+  RECT r{0, 0, Width() - ButtonWidth() * (FButton->Visible() ? 1 : 0) - 3, ClientHeight() + 1};
+  SendMessageA(Handle(), EM_SETRECTNP, 0, LPARAM(&r));
+}
+
+bool TkBaseSpinEdit::PrepareCache() {
+  TkCtrlSkinData& d = *SkinData();
+  TkcCacheInfo bg;
+  if (!ParentBackgroundReady(this, bg)) return false;
+  PaintFrameFace(this, d, bg, FaceState(d), BorderStyle() == TBorderStyle::bsSingle);
+  const int f = FrameWidth();
+  if (d.CustomColor && d.CacheBitmap)
+    FillArgbRect(*d.CacheBitmap, TRect(f, f, Width() - f, Height() - f), TColor(ColorToRGB(Color())), 255);
+  PaintText();
+  if ((!Enabled() || !d.IsHotOrFocused()) && FShowSpinButtons && FButton && d.CacheBitmap)
+    FButton->PaintArrowsTo(*d.CacheBitmap, f + FButton->Left(), f + FButton->Top());
+  if (!Enabled()) ApplyFrameDisabledLook(this, d, DisabledKind(), bg);
+  d.BackgroundDirty = false;
+  return true;
+}
+
+void TkBaseSpinEdit::PaintText() {
+  TkCtrlSkinData& d = *SkinData();
+  if (!d.CacheBitmap || d.CacheBitmap->Empty()) return;
+  std::string text = Text();
+  if (text.empty()) return;
+  if (PasswordChar()) text = MaskedText(text, PasswordChar());
+  const int i = TextInset();
+  const TRect r(i + 1, i + 1, Width() - i - ButtonWidth(), Height() - i);
+  UINT flags = DT_NOPREFIX | DT_SINGLELINE;
+  if (FAlignment == TAlignment::taRightJustify) flags |= DT_RIGHT;
+  if (FAlignment == TAlignment::taCenter) flags |= DT_CENTER;
+  DrawControlCaption(*d.CacheBitmap, text, Enabled(), r, flags, d, d.IsHotOrFocused(), Font()->Color(),
+                     TextFontOf(Font()));
+}
+
+void TkBaseSpinEdit::ExcludeChildControls(HDC DC) {
+  const int shift = (BorderStyle() != TBorderStyle::bsNone ? 1 : 0) * ((Ctl3D() ? 1 : 0) + 2) - 1;
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    if (c == FButton || !c->Visible()) continue;
+    ExcludeClipRect(DC, c->Left() + shift, c->Top() + shift, c->Left() + c->Width() + shift,
+                    c->Top() + c->Height() + shift);
+  }
+}
+
+void TkBaseSpinEdit::KeyPress(char32_t& Key) {
+  char32_t copy = Key;
+  const bool accepted = AcceptsChar(copy);
+  if (accepted && copy != 0) {
+    TkEdit::KeyPress(Key);
+    return;
+  }
+  if (copy == 0) Key = 0;
+  if (!accepted) MessageBeep(0);
+}
+
+void TkBaseSpinEdit::KeyDown(WORD& Key, TShiftState Shift) {
+  TkEdit::KeyDown(Key, Shift);
+  if (Key == VK_UP) StepUp(this);
+  else if (Key == VK_DOWN) StepDown(this);
+  if (Key == VK_TAB || Key == VK_RETURN) {
+    const bool back = Shift.Contains(TShiftStateItem::ssShift);
+    TWinControl* target = back ? PrevTabControl : NextTabControl;
+    if (target) {
+      Key = 0;
+      if (target->CanFocus()) target->SetFocus();
+    } else if (Key == VK_TAB) {
+      if (TCustomForm* f = ::GetParentForm(this))
+        if (f->HandleAllocated()) SendMessageA(f->Handle(), WM_NEXTDLGCTL, back ? 1 : 0, 0);
+    }
+  }
+  if (Key != 0) UpdateEditRect();
+}
+
+bool TkBaseSpinEdit::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+  if (TkEdit::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+  if (ReadOnly()) return false;
+  WheelStep(WheelDelta / 120);
+  return true;
+}
+
+void TkBaseSpinEdit::WndProc(TMessage& M) {
+  if ((M.Msg == WM_PASTE || M.Msg == WM_CUT) && (!EditorEnabled || ReadOnly())) return;
+  const std::string before = M.Msg == WM_PASTE ? Text() : std::string();
+  TkEdit::WndProc(M);
+  if (!FButton) return;
+  switch (M.Msg) {
+    case SuiteMessage: {
+      const uint16_t sub = SuiteSubCommand(uint32_t(M.WParam));
+      if ((sub == scSkinLoaded || sub == scSkinUnloaded || sub == scRepaintSkin) && FromOwnManager(*SkinData(), M.LParam)) {
+        for (TkTimerSpeedButton* b : {FButton->IncrementButton(), FButton->DecrementButton()}) {
+          b->Perform(SuiteMessage, M.WParam, M.LParam);
+          if (sub == scSkinLoaded) b->SetEnabled(true);
+          else b->Invalidate();
+        }
+        FButton->ClearGlyphs();
+        UpdateEditRect();
+      } else if (sub == scParentUpdateDone) {
+        FButton->Repaint();
+      } else if (sub == scAskBgColor && SkinData()->HasActiveSkin(false)) {
+        M.Result = SkinData()->EffectiveBackColor(0);
+      } else if (sub == scAskBgInfo && M.LParam) {
+        SkinData()->FillBackgroundInfo(*reinterpret_cast<TkcBackgroundInfo*>(M.LParam), 0);
+      }
+      break;
+    }
+    case WM_SIZE:
+      FButton->SetBounds(Width() - FButton->Width() - 4, 0, FButton->Width(), std::max(0, Height() - 4));
+      UpdateEditRect();
+      break;
+    case CM_FONTCHANGED: UpdateEditRect(); break;
+    case WM_SETFOCUS:
+      if (AutoSelect) SelectAll();
+      break;
+    case WM_PASTE: AfterPaste(before); break;
+    case CM_ENABLEDCHANGED:
+      FButton->SetEnabled(Enabled());
+      if (SkinData()->HasActiveSkin(true)) {
+        FButton->SetVisible(Enabled() && FShowSpinButtons);
+      } else {
+        FButton->IncrementButton()->SetEnabled(Enabled());
+        FButton->DecrementButton()->SetEnabled(Enabled());
+      }
+      break;
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE:
+      for (TkTimerSpeedButton* b : {FButton->IncrementButton(), FButton->DecrementButton()}) {
+        b->SkinData()->IsMouseOver = false;
+        b->SkinData()->BackgroundDirty = true;
+        b->Perform(SuiteMessage, SuiteWParam(scFadeDone), 0);
+        b->Redraw();
+      }
+      break;
+    default: break;
+  }
+}
+
+// ---- whole numbers ----
+
+TkSpinEdit::TkSpinEdit(TComponent* AOwner) : TkBaseSpinEdit(AOwner) {}
+
+int32_t TkSpinEdit::Value() {
+  const std::string t = Text();
+  if (t.empty()) return 0;
+  int32_t v = 0;
+  return TryStrToInt(t, v) ? v : MinValue;
+}
+
+int32_t TkSpinEdit::CheckValue(int32_t X) const {
+  int32_t r = X;
+  if (X < 0 && !AllowNegative) r = std::max<int32_t>(0, MinValue);
+  if ((MinValue != 0 || MaxValue != 0) && X < MinValue) return MinValue;
+  if (MaxValue != 0 && X > MaxValue) return MaxValue;
+  return r;
+}
+
+void TkSpinEdit::SetValue(int32_t X) {
+  if (X < 0 && !AllowNegative) X = std::max<int32_t>(0, MinValue);
+  if (!ControlLoading(this)) SetTextValue(IntToStr(CheckValue(X)));
+}
+
+bool TkSpinEdit::AcceptsChar(char32_t& Key) {
+  if (Key == 13 || Key == 9) {
+    Key = 0;
+    return true;
+  }
+  if (Key == 8 || Key == 27) return true;
+  if (Key == '-') {
+    if (!AllowNegative) {
+      Key = 0;
+      return false;
+    }
+    const std::string t = Text();
+    const bool has = t.find('-') != std::string::npos;
+    if ((has && SelStart() == 0 && SelLength() >= SpinLength(t) - 1) || (!has && SelStart() == 0))
+      return MinValue <= 0;
+  }
+  const bool ok = EditorEnabled ? ((Key >= '0' && Key <= '9') || Key < 32) : Key < 32;
+  if (!ok) Key = 0;
+  return ok;
+}
+
+void TkSpinEdit::StepUp(TObject*) {
+  if (ReadOnly()) {
+    MessageBeep(0);
+    return;
+  }
+  if (OnUpClick) {
+    OnUpClick(this);
+    return;
+  }
+  SetValue(int32_t(std::clamp<int64_t>(int64_t(Value()) + Increment, INT32_MIN, INT32_MAX)));
+}
+
+void TkSpinEdit::StepDown(TObject*) {
+  if (ReadOnly()) {
+    MessageBeep(0);
+    return;
+  }
+  if (OnDownClick) {
+    OnDownClick(this);
+    return;
+  }
+  SetValue(int32_t(std::clamp<int64_t>(int64_t(Value()) - Increment, INT32_MIN, INT32_MAX)));
+}
+
+void TkSpinEdit::WheelStep(int Steps) {
+  SetValue(int32_t(std::clamp<int64_t>(int64_t(Value()) + int64_t(Steps) * Increment, INT32_MIN, INT32_MAX)));
+}
+
+void TkSpinEdit::AfterPaste(const std::string& TextBefore) {
+  int32_t v = 0;
+  if (TryStrToInt(Text(), v)) return;
+  int32_t old = 0;
+  if (TextBefore.empty()) old = 0;
+  else if (!TryStrToInt(TextBefore, old)) old = MinValue;
+  SetTextValue(IntToStr(old));
+}
+
+void TkSpinEdit::WndProc(TMessage& M) {
+  TkBaseSpinEdit::WndProc(M);
+  if (M.Msg == CM_EXIT) {
+    const std::string t = Text();
+    if (t == "-0" || t == "-") SetTextValue("0");
+    const int32_t v = Value();
+    if (CheckValue(v) != v) SetValue(v);
+  }
+}
+
+// ---- decimals ----
+
+TkDecimalSpinEdit::TkDecimalSpinEdit(TComponent* AOwner) : TkBaseSpinEdit(AOwner) {}
+
+long double TkDecimalSpinEdit::CheckValue(long double X) const {
+  long double r = X;
+  if (X < 0 && !AllowNegative) r = std::max<long double>(0, MinValue);
+  if (MinValue != 0 && X < MinValue) return MinValue;
+  if (MaxValue != 0 && X > MaxValue) return MaxValue;
+  return r;
+}
+
+long double TkDecimalSpinEdit::LimitForStore(long double X) const {
+  if (X < 0 && !AllowNegative) X = std::max<long double>(0, MinValue);
+  if (MinValue < MaxValue) X = std::max(std::min(X, MaxValue), MinValue);
+  // The field shows the limited value; storing it too keeps what reaches the device equal to
+  // what the user sees (a one-sided limit would otherwise store a value the field never shows).
+  return CheckValue(X);
+}
+
+std::string TkDecimalSpinEdit::FormatValue(long double X) const {
+  return FloatToStrF(X, ffFixed, 18, FDecimalPlaces);
+}
+
+bool TkDecimalSpinEdit::ParseText(const std::string& Text, long double& Out) const {
+  return TryStrToFloat(Text, Out, FormatSettings);
+}
+
+long double TkDecimalSpinEdit::Value() {
+  if (!ParsingText) return FValue;
+  long double v = 0;
+  return ParseText(Text(), v) ? v : 0;
+}
+
+void TkDecimalSpinEdit::SetValue(long double X) {
+  FValue = LimitForStore(X);
+  WritingText = true;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{WritingText};
+  if (ParsingText) return;
+  SetTextValue(FormatValue(CheckValue(FValue)));
+  if (!ControlLoading(this) && OnChange) OnChange(this);
+}
+
+void TkDecimalSpinEdit::RewriteText() {
+  if (ParsingText) return;
+  WritingText = true;
+  SetTextValue(FormatValue(CheckValue(FValue)));
+  WritingText = false;
+}
+
+void TkDecimalSpinEdit::SetDecimalPlaces(int V) {
+  if (FDecimalPlaces == V) return;
+  FDecimalPlaces = V;
+  SetValue(CheckValue(Value()));
+}
+
+bool TkDecimalSpinEdit::AcceptsChar(char32_t& Key) {
+  bool answer = false;
+  if (Key == 13 || Key == 9) {
+    Key = 0;
+    return true;
+  }
+  if (Key == 8 || Key == 27) return true;
+  if (Key == '-' && !AllowNegative) {
+    Key = 0;
+    return false;
+  }
+  const char sys = FormatSettings.DecimalSeparator;
+  const bool separator = UseSystemDecSeparator ? Key == char32_t(sys) : (Key == ',' || Key == '.');
+  answer = separator || Key == '+' || Key == '-' || (Key >= '0' && Key <= '9') || Key < 32;
+  const std::string t = Text();
+  if (answer && separator) {
+    if (FDecimalPlaces <= 0) answer = false;
+    else if (t.find(char(Key)) != std::string::npos) answer = false;
+    else {
+      const int sign = SpinSignPos(t);
+      if (sign >= 0 && SelStart() <= sign) answer = false;
+    }
+  }
+  if (answer && (Key == '+' || Key == '-')) {
+    const bool wholeSelected = SelLength() >= SpinLength(t);
+    if (!((SelStart() == 0 && !SpinHasSign(t)) || wholeSelected)) answer = false;
+  }
+  if (answer && !EditorEnabled && Key >= 32) answer = false;
+  if (!answer) Key = 0;
+  return answer;
+}
+
+void TkDecimalSpinEdit::StepUp(TObject*) {
+  if (ReadOnly()) {
+    MessageBeep(0);
+    return;
+  }
+  const double v = double(Value());
+  if (OnUpClick) {
+    OnUpClick(this);
+    return;
+  }
+  SetValue((long double)(v) + Increment);
+}
+
+void TkDecimalSpinEdit::StepDown(TObject*) {
+  if (ReadOnly()) {
+    MessageBeep(0);
+    return;
+  }
+  const double v = double(Value());
+  if (OnDownClick) {
+    OnDownClick(this);
+    return;
+  }
+  SetValue((long double)(v) - Increment);
+}
+
+void TkDecimalSpinEdit::WheelStep(int Steps) { SetValue(Value() + Steps * Increment); }
+
+void TkDecimalSpinEdit::AfterPaste(const std::string& TextBefore) {
+  long double v = 0;
+  if (ParseText(Text(), v)) return;
+  long double old = 0;
+  if (!ParseText(TextBefore, old)) old = FValue;
+  WritingText = true;
+  SetTextValue(FloatToStr(old));
+  WritingText = false;
+}
+
+void TkDecimalSpinEdit::WndProc(TMessage& M) {
+  TkBaseSpinEdit::WndProc(M);
+  if (M.Msg == CM_CHANGED && !ControlLoading(this) && !WritingText) {
+    // The user typed: the value follows the text, which stays as typed. Text that does not make
+    // a number yet ("+", a lone separator) waits for more typing: nothing is stored and Value
+    // reads 0 meanwhile.
+    ParsingText = true;
+    const std::string t = Text();
+    long double v = 0;
+    if (t.empty() || t == "-") {
+      SetValue(0);
+      ParsingText = false;
+    } else if (ParseText(t, v)) {
+      SetValue(v);
+      ParsingText = false;
+    }
+  } else if (M.Msg == CM_EXIT) {
+    if (ParsingText) {
+      // Left with text that never made a number ("+", a lone separator): the field shows the
+      // value it holds again rather than turning a setting into 0.
+      ParsingText = false;
+      SetValue(FValue);
+    }
+    const long double v = Value();
+    if (CheckValue(v) != v) SetValue(v);
+    RewriteText();
+  }
+}
+
+void RegisterSpinEditControls() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterSpeedButtons();
+    RegisterEditControls();
+    DefineClass<TkSpinButton, TWinControl>("TkSpinButton")
+        .ObjectProperty("FocusControl", &TkSpinButton::FocusControl, nullptr)
+        .Event("OnUpClick", &TkSpinButton::OnUpClick)
+        .Event("OnDownClick", &TkSpinButton::OnDownClick);
+    DefineClass<TkBaseSpinEdit, TkEdit>("TkBaseSpinEdit")
+        .NoFactory()
+        .Field("EditorEnabled", &TkBaseSpinEdit::EditorEnabled).Default(true)
+        .Event("OnUpClick", &TkBaseSpinEdit::OnUpClick)
+        .Event("OnDownClick", &TkBaseSpinEdit::OnDownClick)
+        .Property("Alignment", &TkBaseSpinEdit::Alignment, &TkBaseSpinEdit::SetAlignment)
+        .Default(TAlignment::taLeftJustify)
+        .Property("ShowSpinButtons", &TkBaseSpinEdit::ShowSpinButtons, &TkBaseSpinEdit::SetShowSpinButtons)
+        .Default(true)
+        .Field("AllowNegative", &TkBaseSpinEdit::AllowNegative).Default(true);
+    DefineClass<TkSpinEdit, TkBaseSpinEdit>("TkSpinEdit")
+        .Field("Increment", &TkSpinEdit::Increment).Default(1)
+        .Field("MaxValue", &TkSpinEdit::MaxValue).Default(0)
+        .Field("MinValue", &TkSpinEdit::MinValue).Default(0)
+        .Property("Value", &TkSpinEdit::Value, &TkSpinEdit::SetValue).NoDefault();
+    DefineClass<TkDecimalSpinEdit, TkBaseSpinEdit>("TkDecimalSpinEdit")
+        .Custom("Increment", TTypeKind::tkFloat, [](TkDecimalSpinEdit* E) { return Variant(double(E->Increment)); },
+                [](TkDecimalSpinEdit* E, const Variant& V) { E->Increment = V.AsDouble(); })
+        .Custom("MaxValue", TTypeKind::tkFloat, [](TkDecimalSpinEdit* E) { return Variant(double(E->MaxValue)); },
+                [](TkDecimalSpinEdit* E, const Variant& V) { E->MaxValue = V.AsDouble(); })
+        .Custom("MinValue", TTypeKind::tkFloat, [](TkDecimalSpinEdit* E) { return Variant(double(E->MinValue)); },
+                [](TkDecimalSpinEdit* E, const Variant& V) { E->MinValue = V.AsDouble(); })
+        .Custom("Value", TTypeKind::tkFloat, [](TkDecimalSpinEdit* E) { return Variant(double(E->StoredValue())); },
+                [](TkDecimalSpinEdit* E, const Variant& V) { E->SetValue(V.AsDouble()); })
+        .Property("DecimalPlaces", &TkDecimalSpinEdit::DecimalPlaces, &TkDecimalSpinEdit::SetDecimalPlaces).Default(2)
+        .Field("UseSystemDecSeparator", &TkDecimalSpinEdit::UseSystemDecSeparator).Default(true);
+  });
+}
+
+}  // namespace skin
