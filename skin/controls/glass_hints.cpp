@@ -709,6 +709,7 @@ void TkcCustomHintWindow::ShowLayered(int W, int H) {
       GHintBlend.SourceConstantAlpha = 255;
       update();
       ShowWindow(Handle(), SW_SHOWNOACTIVATE);
+      update();  // the display takes the picture of a window that is already shown
     }
   }
   if (A) A->HintShown = true;

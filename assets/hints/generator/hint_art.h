@@ -134,7 +134,7 @@ inline TArtImage ArtPointerImage(TArtPointer P, const TArtColours& C) {
   const bool Bottom = P == TArtPointer::BottomLeft || P == TArtPointer::BottomRight;
   const bool Right = P == TArtPointer::TopRight || P == TArtPointer::BottomRight;
   I.Borders = {Bottom ? 10 : 17, Right ? 10 : 16, Bottom ? 17 : 10, Right ? 20 : 10};
-  I.Margins = {Bottom ? 5 : 14, 7, Bottom ? 18 : 9, 9};
+  I.Margins = {Bottom ? 5 : 14, 10, Bottom ? 18 : 9, 12};
   return I;
 }
 
@@ -142,7 +142,7 @@ inline TArtImage ArtBoxImage(const TArtColours& C) {
   TArtImage I;
   I.Picture = DrawBalloon(kArtSize, 36, 6, 0, TArtPointer::None, C);
   I.Borders = {10, 10, 10, 10};
-  I.Margins = {6, 8, 10, 10};
+  I.Margins = {7, 10, 10, 13};
   return I;
 }
 
