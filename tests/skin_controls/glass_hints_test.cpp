@@ -236,6 +236,31 @@ TEST_F(GlassHintsTest, BalloonSizeFollowsTextMarginsAndPicture) {
 
 // ---- the balloon window ----
 
+// What the display shows of a layered balloon, over white (0x00RRGGBB per pixel); with
+// ORVALIN_SHOT_DIR set it also goes to <dir>/<Name>.ppm for looking at.
+std::vector<uint32_t> BalloonOverWhite(THeadlessDisplay* D, HWND W, int Wd, int Ht, const std::string& Name) {
+  std::vector<uint32_t> Over(size_t(Wd) * size_t(Ht));
+  for (int y = 0; y < Ht; ++y)
+    for (int x = 0; x < Wd; ++x) {
+      uint32_t P = 0;
+      D->ShownPixel(W, x, y, &P);
+      const uint32_t Ia = 255 - (P >> 24);
+      auto ch = [&](int S) { return std::min<uint32_t>(255, ((P >> S) & 0xFF) + Ia); };
+      Over[size_t(y) * size_t(Wd) + size_t(x)] = (ch(16) << 16) | (ch(8) << 8) | ch(0);
+    }
+  if (const char* Dir = std::getenv("ORVALIN_SHOT_DIR")) {
+    if (FILE* Out = std::fopen((std::string(Dir) + "/" + Name + ".ppm").c_str(), "wb")) {
+      std::fprintf(Out, "P6\n%d %d\n255\n", Wd, Ht);
+      for (uint32_t P : Over) {
+        const unsigned char Rgb[3] = {uint8_t(P >> 16), uint8_t(P >> 8), uint8_t(P)};
+        std::fwrite(Rgb, 1, 3, Out);
+      }
+      std::fclose(Out);
+    }
+  }
+  return Over;
+}
+
 // Alpha of the picture the display shows at a window point (0 outside).
 uint32_t ShownAlpha(THeadlessDisplay* D, HWND W, int X, int Y) {
   uint32_t P = 0;
@@ -466,6 +491,7 @@ TEST_F(GlassHintsTest, SkinModeDrawsTheHintSection) {
   ASSERT_TRUE(Display->ShownPixel(W->Handle(), Wd / 2, 3, &Mid));
   EXPECT_EQ(Mid >> 24, 255u);
   EXPECT_GT(Ht, 8);
+  BalloonOverWhite(Display, W->Handle(), Wd, Ht, "hint_skin");
   ASSERT_GE(W->BorderMaskIndex, 0);
   TkMaskData& Mask = M.ma()[size_t(W->BorderMaskIndex)];
   Mask.FrameCount = 0;
@@ -538,7 +564,6 @@ TEST_F(GlassHintsTest, EveryTemplateShowsItsText) {
   F->LoadLayout("TForm14", TLayoutBindings());
   auto* H = dynamic_cast<TkGlassHints*>(F->FindComponent("kGlassHints1"));
   ASSERT_NE(H, nullptr);
-  const char* Dir = std::getenv("ORVALIN_SHOT_DIR");
   for (const char* Name : {"Blue", "Red", "Red2", "Blue2", "Blue3", "Red3", "Value"}) {
     SCOPED_TRACE(Name);
     H->HideHint();
@@ -552,29 +577,14 @@ TEST_F(GlassHintsTest, EveryTemplateShowsItsText) {
     const TkcBordersSizes* Cm = CurrentHintImage()->ClientMargins();
     EXPECT_LE(Wd, 300 + Cm->Left() + Cm->Right());
     // over white: the body is light and the text dark
+    const std::vector<uint32_t> Over = BalloonOverWhite(Display, W, Wd, Ht, std::string("hint_") + Name);
     int DarkText = 0;
-    std::vector<uint32_t> Over(size_t(Wd) * size_t(Ht));
-    for (int y = 0; y < Ht; ++y)
-      for (int x = 0; x < Wd; ++x) {
-        uint32_t P = 0;
-        Display->ShownPixel(W, x, y, &P);
-        const uint32_t Ia = 255 - (P >> 24);
-        auto ch = [&](int S) { return std::min<uint32_t>(255, ((P >> S) & 0xFF) + Ia); };
-        const uint32_t Rgb = (ch(16) << 16) | (ch(8) << 8) | ch(0);
-        Over[size_t(y) * size_t(Wd) + size_t(x)] = Rgb;
-        if ((Rgb & 0xFF) < 0x60 && ((Rgb >> 8) & 0xFF) < 0x60 && x > 10 && x < Wd - 12 && y > 16 && y < Ht - 12) ++DarkText;
+    for (int y = 17; y < Ht - 12; ++y)
+      for (int x = 11; x < Wd - 12; ++x) {
+        const uint32_t Rgb = Over[size_t(y) * size_t(Wd) + size_t(x)];
+        if ((Rgb & 0xFF) < 0x60 && ((Rgb >> 8) & 0xFF) < 0x60) ++DarkText;
       }
     EXPECT_GT(DarkText, 50);
-    if (Dir) {
-      FILE* Out = std::fopen((std::string(Dir) + "/hint_" + Name + ".ppm").c_str(), "wb");
-      ASSERT_NE(Out, nullptr);
-      std::fprintf(Out, "P6\n%d %d\n255\n", Wd, Ht);
-      for (uint32_t P : Over) {
-        const unsigned char Rgb[3] = {uint8_t(P >> 16), uint8_t(P >> 8), uint8_t(P)};
-        std::fwrite(Rgb, 1, 3, Out);
-      }
-      std::fclose(Out);
-    }
   }
 }
 
