@@ -941,9 +941,6 @@ void TkcCustomHintWindow::WndProc(TMessage& Message) {
       if (GActiveGlassHints && GActiveGlassHints->UsesSkinSection()) UpdateRegion();
       Message.Result = 1;
       return;
-    case WM_NCHITTEST:
-      Message.Result = HTTRANSPARENT;
-      return;
     default: break;
   }
   THintWindow::WndProc(Message);

@@ -33,7 +33,7 @@ std::string GlassTestFile(const std::string& Relative) {
   return S.str();
 }
 
-TkBitmap32 Premultiplied(TkBitmap32 B) {
+TkBitmap32 GlassPremultiplied(TkBitmap32 B) {
   PremultiplyBitmap(B);
   return B;
 }
@@ -262,7 +262,7 @@ std::vector<uint32_t> BalloonOverWhite(THeadlessDisplay* D, HWND W, int Wd, int 
 }
 
 // Alpha of the picture the display shows at a window point (0 outside).
-uint32_t ShownAlpha(THeadlessDisplay* D, HWND W, int X, int Y) {
+uint32_t GlassShownAlpha(THeadlessDisplay* D, HWND W, int X, int Y) {
   uint32_t P = 0;
   return D->ShownPixel(W, X, Y, &P) ? P >> 24 : 0;
 }
@@ -285,7 +285,7 @@ TEST_F(GlassHintsTest, WithACompositorTheBalloonFadesInOnce) {
   EXPECT_EQ(Pauses, std::vector<int>(18, 8));
   EXPECT_EQ(WindowRect(W).left, 300);
   EXPECT_EQ(WindowRect(W).top, 200);
-  EXPECT_EQ(ShownAlpha(Display, W->Handle(), 10, 10), 255u);
+  EXPECT_EQ(GlassShownAlpha(Display, W->Handle(), 10, 10), 255u);
   // a second balloon while one is shown comes up at once
   Pauses.clear();
   H->ShowHintAt(TPoint(320, 220), "Вторая");
@@ -306,7 +306,7 @@ TEST_F(GlassHintsTest, WithACompositorTheBalloonFadesInOnce) {
   H->ShowHintAt(TPoint(300, 200), "Четвёртая");
   EXPECT_TRUE(H->OwnHintWindow->FadeSteps.empty());
   EXPECT_TRUE(Pauses.empty());
-  EXPECT_EQ(ShownAlpha(Display, H->OwnHintWindow->Handle(), 10, 10), 255u);
+  EXPECT_EQ(GlassShownAlpha(Display, H->OwnHintWindow->Handle(), 10, 10), 255u);
 }
 
 // Without a compositor the balloon is an opaque window cut to the picture: its see-through
@@ -534,7 +534,7 @@ TEST_F(GlassHintsTest, TheSelkaWindowCarriesTheProgramsTemplates) {
         EXPECT_TRUE(Images[k]->Image()->Empty());
         continue;
       }
-      EXPECT_EQ(Images[k]->Image()->Bitmap().Pixels(), Premultiplied(A.Picture).Pixels()) << "run hintgen";
+      EXPECT_EQ(Images[k]->Image()->Bitmap().Pixels(), GlassPremultiplied(A.Picture).Pixels()) << "run hintgen";
       EXPECT_EQ(Images[k]->ClientMargins()->Top(), A.Margins[0]);
       EXPECT_EQ(Images[k]->BordersWidths()->Right(), A.Borders[3]);
     }

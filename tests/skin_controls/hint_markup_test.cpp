@@ -55,7 +55,7 @@ std::vector<uint32_t> PlainPixels(const std::string& Plain) {
   return MarkupPixels(B.get());
 }
 
-struct TSpelling {
+struct TMarkupSpelling {
   const char* Markup;
   const char* Shown;
 };
@@ -63,7 +63,7 @@ struct TSpelling {
 // Each mark-up draws exactly the text beside it: nothing lost before or after an entity, tags
 // that are not ours shown as written, entities as Unicode characters.
 TEST(HintMarkup, DrawsEachSpellingAsItsText) {
-  const TSpelling Cases[] = {
+  const TMarkupSpelling Cases[] = {
       {"text &amp; text", "text & text"},
       {"<<B>", "<B>"},
       {"a < b", "a  b"},
@@ -84,7 +84,7 @@ TEST(HintMarkup, DrawsEachSpellingAsItsText) {
       {"5 &lt 6", "5 &lt 6"},
       {"Допустимый &laquo;диапазон&raquo;", "Допустимый \xC2\xAB" "диапазон\xC2\xBB"},
   };
-  for (const TSpelling& C : Cases) {
+  for (const TMarkupSpelling& C : Cases) {
     SCOPED_TRACE(C.Markup);
     TMarkupResult M = RenderMarkup(C.Markup);
     EXPECT_EQ(MarkupPixels(M.Bitmap.get()), PlainPixels(C.Shown));
