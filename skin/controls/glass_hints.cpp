@@ -813,16 +813,46 @@ void TkcCustomHintWindow::GetContentRect(TRect& R) {
   }
 }
 
+// The frame's controls drawn over the balloon where the frame stands (the frame's own background
+// stays the balloon's); the frame lives in the balloon window from now on.
+void TkcCustomHintWindow::PaintFrameInto(TFrame* Frame, TBitmap* Bitmap, const TRect& R) {
+  Frame->SetVisible(false);
+  Frame->SetBounds(R.Left, R.Top, Frame->Width(), Frame->Height());
+  Frame->SetParentWindow(Handle());
+  const int Fw = std::min(Frame->Width(), Bitmap->Width() - R.Left), Fh = std::min(Frame->Height(), Bitmap->Height() - R.Top);
+  if (Fw <= 0 || Fh <= 0) return;
+  const TkBitmap32 Whole = GlassFromTBitmap(*Bitmap);
+  TkBitmap32 Under(Fw, Fh);
+  CopyRect(Under, 0, 0, Whole, TRect(R.Left, R.Top, R.Left + Fw, R.Top + Fh));
+  TBitmap Tmp;
+  GlassToTBitmap(Under, Tmp);
+  Frame->SetVisible(true);
+  HDC Dc = Tmp.Canvas()->Handle();
+  for (int i = 0; i < Frame->ControlCount(); ++i) {
+    TControl* C = Frame->Controls(i);
+    if (!C->Visible()) continue;
+    if (auto* W = dynamic_cast<TWinControl*>(C)) {
+      W->PaintTo(Dc, C->Left(), C->Top());
+      continue;
+    }
+    const int Saved = SaveDC(Dc);
+    OffsetViewportOrgEx(Dc, C->Left(), C->Top(), nullptr);
+    IntersectClipRect(Dc, 0, 0, C->Width(), C->Height());
+    C->Perform(WM_PAINT, WPARAM(Dc), 0);
+    RestoreDC(Dc, Saved);
+  }
+  TkBitmap32 Done = Whole;
+  CopyRect(Done, R.Left, R.Top, GlassFromTBitmap(Tmp), TRect(0, 0, Fw, Fh));
+  GlassToTBitmap(Done, *Bitmap);
+}
+
 void TkcCustomHintWindow::PaintContent(TBitmap* Bitmap) {
   TkGlassHints* A = GActiveGlassHints;
   if (!A || !Bitmap) return;
   TRect R;
   GetContentRect(R);
   if (A->HintFrame) {
-    // a frame's controls are windows of their own inside the balloon
-    A->HintFrame->SetBounds(R.Left, R.Top, A->HintFrame->Width(), A->HintFrame->Height());
-    A->HintFrame->SetParentWindow(Handle());
-    A->HintFrame->SetVisible(true);
+    PaintFrameInto(A->HintFrame, Bitmap, R);
     return;
   }
   const bool SkinMode = A->UsesSkinSection();

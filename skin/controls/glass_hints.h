@@ -278,6 +278,7 @@ class TkcCustomHintWindow : public THintWindow {
 
  private:
   void ShowShaped(int W, int H);
+  void PaintFrameInto(TFrame* Frame, TBitmap* Bitmap, const TRect& R);
   bool Animated() const;
   std::unique_ptr<TBitmap> FOpaque;
   TkBitmap32 FBackgroundCopy;  // what a background query of a child gets  // the shaped window's picture, without a compositor

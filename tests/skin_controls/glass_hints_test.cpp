@@ -456,6 +456,53 @@ TEST_F(GlassHintsTest, ControlHintsComeUpAsBalloons) {
   EXPECT_EQ(dynamic_cast<TkcPngHintWindow*>(Application->CurrentHintWindow()), nullptr);
 }
 
+// A show-hint handler may hand back a frame: the balloon is the frame's size plus the picture's
+// margins, and the frame's controls are drawn into it.
+TEST_F(GlassHintsTest, AFrameFromTheShowEventIsDrawnInTheBalloon) {
+  Display->Compositor = true;
+  auto* F = new TForm(nullptr);
+  Forms.push_back(F);
+  F->SetBounds(100, 100, 400, 300);
+  auto* P = new TPanel(F);
+  P->SetParent(F);
+  P->SetBounds(10, 10, 200, 100);
+  P->SetHint("Рамка");
+  P->SetShowHint(true);
+  TkGlassHints* H = NewHints();
+  AddBoxTemplate(H, "Box", 30);
+  H->SetTemplateName("Box");
+  H->OnShowHint = [](std::string&, bool&, THintInfo&, TFrame*& Frame) {
+    Frame = new TFrame(nullptr);
+    Frame->SetBounds(0, 0, 60, 30);
+    auto* Swatch = new TPanel(Frame);
+    Swatch->SetParent(Frame);
+    Swatch->SetBevelOuter(TBevelCut::bvNone);
+    Swatch->SetColor(clLime);
+    Swatch->SetBounds(5, 5, 20, 10);
+  };
+  F->Show();
+  Pump();
+  const TPoint At = P->ClientToScreen(TPoint(30, 30));
+  InjectMouseMove(POINT{At.X, At.Y});
+  Pump();
+  AdvanceMessageClock(300);
+  Pump();
+  auto* W = dynamic_cast<TkcPngHintWindow*>(Application->CurrentHintWindow());
+  ASSERT_NE(W, nullptr);
+  ASSERT_NE(H->HintFrame, nullptr);
+  const RECT R = WindowRect(W);
+  EXPECT_EQ(R.right - R.left, 60 + 10);
+  EXPECT_EQ(R.bottom - R.top, 30 + 10);
+  uint32_t Px = 0;
+  ASSERT_TRUE(Display->ShownPixel(W->Handle(), 5 + 5 + 10, 5 + 5 + 5, &Px));
+  EXPECT_EQ(Px, 0xFF00FF00u);
+  // the frame goes with the balloon
+  InjectMouseButton(POINT{At.X, At.Y}, TInputButton::Left, true);
+  InjectMouseButton(POINT{At.X, At.Y}, TInputButton::Left, false);
+  Pump();
+  EXPECT_EQ(H->HintFrame, nullptr);
+}
+
 // A component kept out of the application's settings (Tag -98) changes none of them.
 TEST_F(GlassHintsTest, AComponentTaggedMinus98LeavesTheApplicationAlone) {
   const int Pause = Application->HintPause, HidePause = Application->HintHidePause;
