@@ -346,11 +346,48 @@ TEST_F(GlassHintsTest, WithoutACompositorTheBalloonIsShaped) {
     for (int x : {First, Last}) EXPECT_GT(Px[size_t(y) * size_t(Iw) + size_t(x)] & 0xFF, 0x30u) << x << "," << y;
   }
   EXPECT_GT(Rows, Ht / 2);
+  // for looking at: the window's picture inside its region, white outside
+  if (const char* Dir = std::getenv("ORVALIN_SHOT_DIR")) {
+    if (FILE* Out = std::fopen((std::string(Dir) + "/hint_shaped.ppm").c_str(), "wb")) {
+      std::fprintf(Out, "P6\n%d %d\n255\n", Iw, Ih);
+      for (int y = 0; y < Ih; ++y)
+        for (int x = 0; x < Iw; ++x) {
+          const uint32_t P = PtInRegion(Rgn, x, y) ? Px[size_t(y) * size_t(Iw) + size_t(x)] : 0xFFFFFFu;
+          const unsigned char Rgb[3] = {uint8_t(P >> 16), uint8_t(P >> 8), uint8_t(P)};
+          std::fwrite(Rgb, 1, 3, Out);
+        }
+      std::fclose(Out);
+    }
+  }
   // the pale yellow body
   const uint32_t Mid = Px[size_t(6) * size_t(Iw) + size_t(Wd / 2)] & 0xFFFFFF;
   EXPECT_GT(Mid >> 16, 0xF0u);
   EXPECT_GT((Mid >> 8) & 0xFF, 0xE0u);
   DeleteObject(Rgn);
+}
+
+// In mark-up mode the balloon draws the mark-up: here, red text inside the picture's margins.
+TEST_F(GlassHintsTest, MarkupIsDrawnInTheBalloon) {
+  Display->Compositor = true;
+  TkGlassHints* H = NewHints();
+  AddBoxTemplate(H, "Box", 30);
+  H->SetTemplateName("Box");
+  H->HTMLMode = true;
+  H->ShowHintAt(TPoint(300, 200), "<FONT COLOR=#FF0000>Красный</FONT><BR>текст");
+  TkcPngHintWindow* W = H->OwnHintWindow;
+  const RECT R = WindowRect(W);
+  int Red = 0, OutsideMargins = 0;
+  for (int y = 0; y < R.bottom - R.top; ++y)
+    for (int x = 0; x < R.right - R.left; ++x) {
+      uint32_t P = 0;
+      Display->ShownPixel(W->Handle(), x, y, &P);
+      if (((P >> 16) & 0xFF) > 0xC0 && ((P >> 8) & 0xFF) < 0x60 && (P & 0xFF) < 0x60) {
+        ++Red;
+        if (x < 5 || y < 5) ++OutsideMargins;
+      }
+    }
+  EXPECT_GT(Red, 20);
+  EXPECT_EQ(OutsideMargins, 0);
 }
 
 // A new point is in force before the balloon picks its picture: a balloon moved next to the
