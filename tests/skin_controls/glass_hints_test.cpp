@@ -643,8 +643,8 @@ TEST_F(GlassHintsTest, EveryTemplateShowsItsText) {
     if (S.empty()) return std::nullopt;
     return S;
   });
-  auto* F = new TForm(nullptr);
-  Forms.push_back(F);
+  // owned by the application, as the program's windows are: it goes when the application does
+  auto* F = new TForm(Application);
   F->LoadLayout("TForm14", TLayoutBindings());
   auto* H = dynamic_cast<TkGlassHints*>(F->FindComponent("kGlassHints1"));
   ASSERT_NE(H, nullptr);
