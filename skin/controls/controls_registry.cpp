@@ -1,10 +1,17 @@
 #include "skin/controls/controls_registry.h"
 
+#include "skin/controls/buttons_registry.h"
 #include "skin/controls/combo_box.h"
 #include "skin/controls/edit.h"
+#include "skin/controls/gauge.h"
+#include "skin/controls/glass_hints.h"
+#include "skin/controls/group_box.h"
 #include "skin/controls/label.h"
 #include "skin/controls/mask_edit.h"
 #include "skin/controls/memo.h"
+#include "skin/controls/panel.h"
+#include "skin/controls/progress_bar.h"
+#include "skin/controls/status_bar.h"
 #include "skin/controls/updown.h"
 
 namespace skin {
@@ -16,6 +23,13 @@ void RegisterSkinControls() {
   RegisterMaskEditControls();
   RegisterUpDownControls();
   RegisterComboBoxControls();
+  RegisterButtonFamilyControls();
+  RegisterGroupBoxControls();
+  RegisterPanelControls();
+  RegisterProgressBarControls();
+  RegisterGaugeControls();
+  RegisterStatusBarControls();
+  RegisterGlassHints();
 }
 
 }  // namespace skin
