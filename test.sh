@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds a test build and runs every test through CTest. The default build has AddressSanitizer and
 # UndefinedBehaviorSanitizer; ORVALIN_BUILD=release builds and tests the Release build users run.
+# With ORVALIN_TIMES=<file>, the seconds each phase took are appended to that file.
 set -euo pipefail
 cd "$(dirname "$0")"
 deps/install.sh build.txt runtime.txt test.txt
@@ -10,12 +11,21 @@ if [[ "${ORVALIN_BUILD:-test}" == release ]]; then
   config=(-DCMAKE_BUILD_TYPE=Release -DORVALIN_SANITIZE=OFF)
 else
   dir=build/test
-  config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIN_SANITIZE=ON
-          -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g")
+  # line tables are all a sanitizer report needs; the benchmarks are built (and meant) in Release
+  config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIN_SANITIZE=ON -DORVALIN_BENCH=OFF
+          -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1")
 fi
+phase_start=$SECONDS
+phase() {  # phase <name>: records the time since the previous phase ended
+  [[ -n "${ORVALIN_TIMES:-}" ]] && printf '%s %s %d\n' "$dir" "$1" $((SECONDS - phase_start)) >> "$ORVALIN_TIMES"
+  phase_start=$SECONDS
+}
 cmake -S . -B "$dir" -G Ninja "${config[@]}" > /dev/null
+phase configure
 cmake --build "$dir" -j "$jobs"
+phase build
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # the X11 tests run on an X server of their own
 tools/with-xvfb.sh ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@"
+phase test

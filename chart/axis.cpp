@@ -9,9 +9,6 @@
 #include "chart/series.h"
 #include "chart/shape.h"
 
-namespace {
-int RoundI(double v) { return int(std::nearbyint(v)); }
-}  // namespace
 
 double NextNiceStep(double X) {
   if (!std::isfinite(X)) return 1;

@@ -8,9 +8,6 @@
 #include "chart/plot_canvas.h"
 #include "chart/plot_panel.h"
 
-namespace {
-int RoundI(double V) { return int(std::nearbyint(V)); }
-}  // namespace
 
 void TPlotCanvas::DrawPolyline(const std::vector<TPoint>& Points) {
   if (Points.empty()) return;

@@ -6,7 +6,6 @@
 namespace {
 
 int Clamp255(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : int(v); }
-int RoundI(double v) { return int(std::nearbyint(v)); }
 
 // The rectangle cut to the bitmap; false when nothing of it is left.
 bool Clip(const TFilterBitmap& B, TFilterRect& R) {

@@ -8,7 +8,6 @@
 
 namespace {
 constexpr double kDeg = M_PI / 180.0;
-int RoundI(double V) { return int(std::nearbyint(V)); }
 }  // namespace
 
 void TProjection3D::Setup(const TView3DOptions* Options, bool Is3D) {

@@ -6,10 +6,6 @@
 #include "chart/blend.h"
 #include "chart/gradient.h"
 
-namespace {
-int RoundI(double V) { return int(std::nearbyint(V)); }
-TRect Moved(const TRect& R, int H, int V) { return TRect(R.Left + H, R.Top + V, R.Right + H, R.Bottom + V); }
-}  // namespace
 
 void TPlotShadow::Assign(TPersistent* Source) {
   auto* s = dynamic_cast<TPlotShadow*>(Source);

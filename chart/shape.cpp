@@ -112,7 +112,6 @@ void TPlotCustomShape::Assign(TPersistent* Source) {
 }
 
 namespace {
-TRect Moved(const TRect& R, int H, int V) { return TRect(R.Left + H, R.Top + V, R.Right + H, R.Bottom + V); }
 
 TRect CornersBounds(const std::array<TPoint, 4>& P) {
   TRect b(P[0].X, P[0].Y, P[0].X, P[0].Y);

@@ -8,7 +8,6 @@
 #include "chart/plot_canvas.h"
 
 namespace {
-int RoundI(double V) { return int(std::nearbyint(V)); }
 double Cull(const TPoint* W) {
   return double(W[3].X - W[2].X) * double(W[1].Y - W[2].Y) - double(W[1].X - W[2].X) * double(W[3].Y - W[2].Y);
 }

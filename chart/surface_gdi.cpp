@@ -9,7 +9,6 @@
 #include "chart/plot_canvas.h"
 
 namespace {
-int RoundI(double V) { return int(std::nearbyint(V)); }
 
 // A 32-bit top-down copy of a 24-bit filter bitmap, for the blits.
 std::vector<uint32_t> ToPixels32(const TFilterBitmap& B) {

@@ -8,9 +8,6 @@
 #include "chart/plot_canvas.h"
 #include "chart/shadow.h"
 
-namespace {
-int RoundI(double V) { return int(std::nearbyint(V)); }
-}  // namespace
 
 double BalanceCurve(int T, int Balance, int I) { return std::pow((I + 1.0) / (T + 1.0), 0.5 + 0.015 * Balance); }
 

@@ -5,16 +5,12 @@
 #include <cstring>
 
 #include "controller/link.h"
+#include "controller/ui_dispatch.h"
 
 namespace controller {
 namespace {
 
-template <class F, class... A>
-void Call(const F& Fn, A&&... Args) {
-  if (Fn) Fn(std::forward<A>(Args)...);
-}
 
-constexpr uint32_t clGreen = 0x008000, clOrange = 0x0080FF, clYellow = 0x00FFFF, clBlue = 0xFF8000;
 
 // A bootloader request (command 50).
 TRequestFrame TBootReq(uint8_t B2, uint8_t Sub) { return TRequestFrame::Controller(B2, 50, Sub); }
@@ -81,28 +77,28 @@ void TFirmwareUpdater::BootStatusPoll(const TFirmwareCallbacks& C) {
       --FirmwareAnswerCounter;
     } else if (ControllerConnected) {
       ControllerConnected = false;
-      Call(C.Panel, Tarvo ? clOrange : clYellow,
+      CallIfSet(C.Panel, Tarvo ? kLogOrange : kLogYellow,
            Tarvo ? "Контроллер не подключен" : "Устройство не подключено");
-      Call(C.VersionLabel, "---");
+      CallIfSet(C.VersionLabel, "---");
     }
     return;
   }
   if (Reply[4] != 0) return;
-  Call(C.BootloaderAnswered);
+  CallIfSet(C.BootloaderAnswered);
   if (FirmwareAnswerCounter < 3) {
     ++FirmwareAnswerCounter;
   } else if (!ControllerConnected) {
     FirmwareAnswerCounter = 5;
     ControllerConnected = true;
-    Call(C.Panel, clGreen, Tarvo ? "Контроллер подключен" : "Устройство подключено");
-    Call(C.VersionLabel, "v" + std::to_string(Reply[9]) + "." + std::to_string(Reply[10]));
-    Call(C.ThirdChannelOff);
+    CallIfSet(C.Panel, kLogGreen, Tarvo ? "Контроллер подключен" : "Устройство подключено");
+    CallIfSet(C.VersionLabel, "v" + std::to_string(Reply[9]) + "." + std::to_string(Reply[10]));
+    CallIfSet(C.ThirdChannelOff);
   }
 }
 
 void TFirmwareUpdater::ConnectToBootloader(const TFirmwareCallbacks& C) {
   bool Tarvo = FWindow == TFirmwareWindow::Tarvo;
-  Call(C.Panel, clBlue, "Подключение к контроллеру");
+  CallIfSet(C.Panel, kLogBlue, "Подключение к контроллеру");
   if (!Tarvo && DeviceKind.load() == dkSelka) {
     TRequestFrame Restart = TRequestFrame::Controller(42, 254, 0x5C);
     Restart.Bytes[6] = 0x37;
@@ -116,45 +112,45 @@ void TFirmwareUpdater::ConnectToBootloader(const TFirmwareCallbacks& C) {
   auto Marked = [&] { return C.CheckMark ? C.CheckMark() : false; };
   while (Marked() && !FirmwareStopFlag) {
     uint32_t Elapsed = LinkTicks() - Start;
-    Call(C.Progress, std::min(100, int(std::nearbyint(Elapsed / (200.0 * LinkTimeScale())))));
-    if (Elapsed > ScaledMs(19999)) Call(C.SetCheckMark, false);
+    CallIfSet(C.Progress, std::min(100, int(std::nearbyint(Elapsed / (200.0 * LinkTimeScale())))));
+    if (Elapsed > ScaledMs(19999)) CallIfSet(C.SetCheckMark, false);
     LinkSleep(10);
     int Kind = DeviceKind.load();
     uint8_t Reply[LinkBufferSize];
     bool Polls = Tarvo ? Kind == dkModem : (Kind == dkBootloader || Kind == dkSelka);
     if (Polls && Boot(TBootReq(10, 0), 200, Reply) && Reply[4] == 0) {
       if (Tarvo) {
-        Call(C.Message, "Подключено!");
-        Call(C.Panel, clGreen, "Контроллер подключен");
+        CallIfSet(C.Message, "Подключено!");
+        CallIfSet(C.Panel, kLogGreen, "Контроллер подключен");
       } else if (Kind == dkBootloader) {
-        Call(C.Panel, clGreen, "Контроллер подключен");
+        CallIfSet(C.Panel, kLogGreen, "Контроллер подключен");
       }
-      Call(C.SetCheckMark, false);
+      CallIfSet(C.SetCheckMark, false);
     }
   }
-  Call(C.Progress, 0);
+  CallIfSet(C.Progress, 0);
 }
 
 bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFirmwareCallbacks& C) {
   auto Fail = [&] {
-    Call(C.Status, "Ошибка обновления прошивки");
-    Call(C.Progress, 0);
+    CallIfSet(C.Status, "Ошибка обновления прошивки");
+    CallIfSet(C.Progress, 0);
     return false;
   };
   uint8_t Reply[LinkBufferSize];
-  Call(C.Message, "----------------------------------");
+  CallIfSet(C.Message, "----------------------------------");
   UpdateFinished = false;
-  Call(C.Message, "> Запрос статуса!");
-  Call(C.Status, "Запрос статуса");
-  Call(C.Progress, 0);
+  CallIfSet(C.Message, "> Запрос статуса!");
+  CallIfSet(C.Status, "Запрос статуса");
+  CallIfSet(C.Progress, 0);
 
   // Status, then erase: up to three sends each.
   struct TStep { uint8_t Sub; int Timeout; uint8_t Expect; int Code; };
   for (TStep S : {TStep{0, 200, 0, 1}, TStep{2, 5000, 2, 2}}) {
     if (S.Sub == 2) {
-      Call(C.Progress, 1);
-      Call(C.Message, "> Очистка памяти");
-      Call(C.Status, "Очистка памяти");
+      CallIfSet(C.Progress, 1);
+      CallIfSet(C.Message, "> Очистка памяти");
+      CallIfSet(C.Status, "Очистка памяти");
     }
     TRequestFrame R = TBootReq(42, S.Sub);
     if (S.Sub == 2) {
@@ -164,21 +160,21 @@ bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFir
     bool Answered = false;
     for (int Try = 0; Try < 3 && !Answered; ++Try) Answered = Boot(R, S.Timeout, Reply);
     if (!Answered) {
-      Call(C.Message, NoAnswer(S.Code));
+      CallIfSet(C.Message, NoAnswer(S.Code));
       return Fail();
     }
     if (Reply[4] != S.Expect) {
-      Call(C.Message, "Не верный ответ! (" + std::to_string(S.Code) + ")");
+      CallIfSet(C.Message, "Не верный ответ! (" + std::to_string(S.Code) + ")");
       return Fail();
     }
-    if (S.Sub == 2) Call(C.Message, "Память успешно очищена!");
+    if (S.Sub == 2) CallIfSet(C.Message, "Память успешно очищена!");
   }
 
-  Call(C.Progress, 2);
-  Call(C.Message, "> Передача данных");
-  Call(C.Status, "Загрузка прошивки");
+  CallIfSet(C.Progress, 2);
+  CallIfSet(C.Message, "> Передача данных");
+  CallIfSet(C.Status, "Загрузка прошивки");
   int Blocks = (Image.Size + 31) / 32;
-  Call(C.Message, "  Блоков:" + std::to_string(Blocks));
+  CallIfSet(C.Message, "  Блоков:" + std::to_string(Blocks));
   int Seq = 0, Shown = 2;
   for (int B = 0; B < Blocks; ++B) {
     TRequestFrame R = TBootReq(42, 3);
@@ -194,124 +190,124 @@ bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFir
     for (int Send = 1; Send <= 3 && !Acked; ++Send) {
       if (Boot(R, 500, Reply)) {
         if (Reply[4] != 3) {
-          Call(C.Message, "Не верный ответ! (3)");
+          CallIfSet(C.Message, "Не верный ответ! (3)");
           return Fail();
         }
         Acked = true;
       } else if (Send == 3) {
-        Call(C.Message, NoAnswer(3));
+        CallIfSet(C.Message, NoAnswer(3));
         return Fail();
       } else {
-        Call(C.Message, "Повторний пакет! (3)");
+        CallIfSet(C.Message, "Повторний пакет! (3)");
       }
     }
     Seq = Seq == 7 ? 0 : Seq + 1;
     int P = int(std::nearbyint(double(B) * 96.0 / Blocks + 2));
     if (P != Shown) {
       Shown = P;
-      Call(C.Progress, P);
+      CallIfSet(C.Progress, P);
     }
   }
 
-  Call(C.Message, "> Проверка контрольной суммы");
-  Call(C.Status, "Проверка контрольной суммы");
+  CallIfSet(C.Message, "> Проверка контрольной суммы");
+  CallIfSet(C.Status, "Проверка контрольной суммы");
   TRequestFrame V = VerifyRequest(Image);
   for (int Send = 1;; ++Send) {
     if (Boot(V, 1000, Reply)) {
       if (Reply[4] != 4) {
-        Call(C.Message, "Не верный ответ! (4)");
+        CallIfSet(C.Message, "Не верный ответ! (4)");
         return Fail();
       }
       if (Reply[5] != 1) {
-        Call(C.Message, ">>> Контрольная сумма не совпала!");
+        CallIfSet(C.Message, ">>> Контрольная сумма не совпала!");
         return Fail();
       }
-      Call(C.Message, ">>> Контрольная сумма совпала!");
+      CallIfSet(C.Message, ">>> Контрольная сумма совпала!");
       break;
     }
     if (Send == 3) {
-      Call(C.Message, NoAnswer(4));
+      CallIfSet(C.Message, NoAnswer(4));
       return Fail();
     }
-    Call(C.Message, "Повторний пакет! (4)");
+    CallIfSet(C.Message, "Повторний пакет! (4)");
   }
 
-  Call(C.Progress, 99);
-  Call(C.Message, "> Обновление программы");
-  Call(C.Message, "> Обновление программы");
-  Call(C.Status, "Обновление прошивки");
+  CallIfSet(C.Progress, 99);
+  CallIfSet(C.Message, "> Обновление программы");
+  CallIfSet(C.Message, "> Обновление программы");
+  CallIfSet(C.Status, "Обновление прошивки");
   // A missing or unexpected answer to the install command is noted, but the state polls
   // decide: the bootloader may be installing while its answer was lost.
   if (!Boot(TBootReq(10, 5), 15000, Reply))
-    Call(C.Message, NoAnswer(5));
+    CallIfSet(C.Message, NoAnswer(5));
   else if (Reply[4] != 5)
-    Call(C.Message, "Не верный ответ! (5)");
+    CallIfSet(C.Message, "Не верный ответ! (5)");
 
-  Call(C.Message, "> Ожидание обновления");
+  CallIfSet(C.Message, "> Ожидание обновления");
   int Result = 0;  // 0 unknown, 3 done, 4/5 errors
   for (int Pass = 0; Pass < 16 && Result == 0; ++Pass) {
     if (!Boot(TBootReq(10, 9), 1000, Reply)) {
-      Call(C.Message, "Обновление НЕТ ОТВЕТА");
+      CallIfSet(C.Message, "Обновление НЕТ ОТВЕТА");
       continue;
     }
     if (Reply[4] != 9) continue;
     switch (Reply[5]) {
-      case 3: Call(C.Message, "Обновление успешно закончено"); Result = 3; break;
-      case 4: Call(C.Message, "+++ Ошибка архивирования"); Result = 4; break;
-      case 5: Call(C.Message, "+++ Ошибка обновления"); Result = 5; break;
-      default: Call(C.Message, "Обновление..."); LinkSleep(900); break;
+      case 3: CallIfSet(C.Message, "Обновление успешно закончено"); Result = 3; break;
+      case 4: CallIfSet(C.Message, "+++ Ошибка архивирования"); Result = 4; break;
+      case 5: CallIfSet(C.Message, "+++ Ошибка обновления"); Result = 5; break;
+      default: CallIfSet(C.Message, "Обновление..."); LinkSleep(900); break;
     }
   }
   if (Result != 3) {
     // An installation error, or no result after every pass, is not a finish.
-    Call(C.Message, "----------------------------------");
+    CallIfSet(C.Message, "----------------------------------");
     return Fail();
   }
   UpdateFinished = true;
-  Call(C.Progress, 100);
-  Call(C.Message, "----------------------------------");
+  CallIfSet(C.Progress, 100);
+  CallIfSet(C.Message, "----------------------------------");
   LinkSleep(500);
-  Call(C.Progress, 0);
+  CallIfSet(C.Progress, 0);
   return true;
 }
 
 void TFirmwareUpdater::RestoreFirmware(const TFirmwareCallbacks& C) {
   uint8_t Reply[LinkBufferSize];
-  Call(C.Message, "--- СТАРТ ВОСТАНОВЛЕНИЯ ПРОШИВКИ! ---");
-  Call(C.Message, "> Запрос статуса!");
+  CallIfSet(C.Message, "--- СТАРТ ВОСТАНОВЛЕНИЯ ПРОШИВКИ! ---");
+  CallIfSet(C.Message, "> Запрос статуса!");
   bool Answered = false;
   for (int Try = 0; Try < 3 && !Answered; ++Try) Answered = Boot(TBootReq(42, 0), 10000, Reply);
   if (!Answered) {
-    Call(C.Message, NoAnswer(1));
+    CallIfSet(C.Message, NoAnswer(1));
     return;
   }
   if (Reply[4] != 0) {
-    Call(C.Message, "Не верный ответ! (1)");
+    CallIfSet(C.Message, "Не верный ответ! (1)");
     return;
   }
-  Call(C.Message, "Статус успешно получен!");
+  CallIfSet(C.Message, "Статус успешно получен!");
   int Kind = DeviceKind.load();
   if (Kind == dkModem && FWindow == TFirmwareWindow::Selka) return;
   if (Kind == dkModem) {
     if (!Boot(TBootReq(10, 6), 200, Reply)) {
-      Call(C.Message, NoAnswer(1));
+      CallIfSet(C.Message, NoAnswer(1));
       return;
     }
-    Call(C.Message, Reply[4] == 6 ? "Восстановление запущено!" : "Не верный ответ! (1)");
-    Call(C.Message, "> Востановление прошивки...");
+    CallIfSet(C.Message, Reply[4] == 6 ? "Восстановление запущено!" : "Не верный ответ! (1)");
+    CallIfSet(C.Message, "> Востановление прошивки...");
     for (int Pass = 0; Pass < 11; ++Pass) {
-      if (!Boot(TBootReq(10, 10), 1000, Reply)) Call(C.Message, NoAnswer(1));
-      else if (Reply[4] != 10) Call(C.Message, "Не верный ответ! (1)");
-      else if (Reply[5] == 1) Call(C.Message, "Прошивка успешно востановлена!");
-      else Call(C.Message, "Ощибка востановления прошивки!");
+      if (!Boot(TBootReq(10, 10), 1000, Reply)) CallIfSet(C.Message, NoAnswer(1));
+      else if (Reply[4] != 10) CallIfSet(C.Message, "Не верный ответ! (1)");
+      else if (Reply[5] == 1) CallIfSet(C.Message, "Прошивка успешно востановлена!");
+      else CallIfSet(C.Message, "Ощибка востановления прошивки!");
     }
     return;
   }
-  Call(C.Message, "> Команда на востановление прошивки!");
-  if (!Boot(TBootReq(42, 6), 200, Reply)) Call(C.Message, NoAnswer(1));
-  else if (Reply[4] != 6) Call(C.Message, "Не верный ответ! (1)");
-  else if (Reply[5] == 1) Call(C.Message, "Прошивка успешно востановлена!");
-  else Call(C.Message, "Ошибка востановления прошивки!");
+  CallIfSet(C.Message, "> Команда на востановление прошивки!");
+  if (!Boot(TBootReq(42, 6), 200, Reply)) CallIfSet(C.Message, NoAnswer(1));
+  else if (Reply[4] != 6) CallIfSet(C.Message, "Не верный ответ! (1)");
+  else if (Reply[5] == 1) CallIfSet(C.Message, "Прошивка успешно востановлена!");
+  else CallIfSet(C.Message, "Ошибка востановления прошивки!");
 }
 
 bool TFirmwareUpdater::LeaveBootloader() { return SendOnly(TBootReq(42, 8), false); }

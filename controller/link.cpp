@@ -320,13 +320,7 @@ TDeviceLink::~TDeviceLink() {
 
 std::string TDeviceLink::ReadProductString(THidDevice& HidDev) { return HidDev.ProductText(); }
 
-template <class F, class... A>
-static void Call(const F& Fn, A&&... Args) {
-  if (Fn) Fn(std::forward<A>(Args)...);
-}
 
-static constexpr uint32_t clGreen = 0x008000, clOrange = 0x0080FF, clFuchsia = 0xFF00FF,
-                          clYellow = 0x00FFFF;
 
 void TDeviceLink::DeviceListChanged() { FRefused.clear(); }
 
@@ -349,7 +343,7 @@ bool TDeviceLink::Usable(THidDevice& D, const std::string& Product) {
     Refusal = "Устройство не поддерживается: " + Product;
   if (Refusal.empty()) return true;
   // Said once per device; the timer's enumerations stay silent until the list changes.
-  if (FRefused.insert(D.PnPInfo().DevicePath).second) Call(Hooks.ConnectionMessage, Refusal);
+  if (FRefused.insert(D.PnPInfo().DevicePath).second) CallIfSet(Hooks.ConnectionMessage, Refusal);
   return false;
 }
 
@@ -371,36 +365,36 @@ bool TDeviceLink::HIDEnumerate(THidDevice& HidDev, int Idx) {
   if (ClaimIt) {
     if (P == ProductSelka) {
       DeviceKind = dkSelka;
-      Call(Hooks.SelkaConnected);
+      CallIfSet(Hooks.SelkaConnected);
     } else if (P == ProductModem) {
       DeviceKind = dkModem;
-      Call(Hooks.ModemArrived);
-      Call(Hooks.TarvoFirmwareLinkUp);
+      CallIfSet(Hooks.ModemArrived);
+      CallIfSet(Hooks.TarvoFirmwareLinkUp);
     } else {
       DeviceKind = dkMorvin;
     }
-    Call(Hooks.ConnectionMessage, "Подключено: " + P);
+    CallIfSet(Hooks.ConnectionMessage, "Подключено: " + P);
     int Kind = DeviceKind.load();
-    if (Kind != dkModem) Call(Hooks.LogPanel, clGreen, "Контроллер подключен");
-    Call(Hooks.LogLinkUp);
-    Call(Hooks.SelkaTestLinkUp);
-    Call(Hooks.TarvoTestLinkUp);
+    if (Kind != dkModem) CallIfSet(Hooks.LogPanel, kLogGreen, "Контроллер подключен");
+    CallIfSet(Hooks.LogLinkUp);
+    CallIfSet(Hooks.SelkaTestLinkUp);
+    CallIfSet(Hooks.TarvoTestLinkUp);
     if (Hooks.SelkaTestWindowExists && !Hooks.SelkaTestWindowExists())
-      Call(Hooks.ConnectionMessage, "Form 21 not create");
+      CallIfSet(Hooks.ConnectionMessage, "Form 21 not create");
     if (Kind != dkModem) {
-      Call(Hooks.SelkaTestPanel, clGreen, "Контроллер подключен");
-      Call(Hooks.SelkaTestThirdChannel, false);
+      CallIfSet(Hooks.SelkaTestPanel, kLogGreen, "Контроллер подключен");
+      CallIfSet(Hooks.SelkaTestThirdChannel, false);
     }
     Claim(HidDev, Idx);
   }
   if (P == ProductSelka || P == ProductBootloader) {
-    Call(Hooks.SelkaFirmwarePanel, clOrange, "Контроллер не в режиме загрузчика");
+    CallIfSet(Hooks.SelkaFirmwarePanel, kLogOrange, "Контроллер не в режиме загрузчика");
   } else {
-    Call(Hooks.SelkaFirmwarePanel, clFuchsia, "Контроллер не подключен к USB");
-    Call(Hooks.SelkaFirmwareVersionLabel, "---");
+    CallIfSet(Hooks.SelkaFirmwarePanel, kLogFuchsia, "Контроллер не подключен к USB");
+    CallIfSet(Hooks.SelkaFirmwareVersionLabel, "---");
   }
   if (CurrentDevice.load() == nullptr && P == ProductBootloader) {
-    Call(Hooks.SelkaFirmwareMessage, "Connect: " + P);
+    CallIfSet(Hooks.SelkaFirmwareMessage, "Connect: " + P);
     DeviceKind = dkBootloader;
     Claim(HidDev, Idx);
   }
@@ -416,20 +410,20 @@ void TDeviceLink::HIDDeviceUnplug(THidDevice& HidDev) {
     // send dropped it) the windows are told all the same.
     if (Cur != nullptr && Cur != &HidDev) return;
     DeviceKind = dkNone;
-    Call(Hooks.ModemGone);
-    Call(Hooks.ConnectionMessage, "Отключено:" + P);
-    Call(Hooks.LogPanel, clYellow, "Контроллер не подключен");
-    Call(Hooks.SelkaTestPanel, clFuchsia, "Контроллер не подключен к USB");
+    CallIfSet(Hooks.ModemGone);
+    CallIfSet(Hooks.ConnectionMessage, "Отключено:" + P);
+    CallIfSet(Hooks.LogPanel, kLogYellow, "Контроллер не подключен");
+    CallIfSet(Hooks.SelkaTestPanel, kLogFuchsia, "Контроллер не подключен к USB");
     if (P == ProductSelka) {
-      Call(Hooks.SelkaFirmwarePanel, clFuchsia, "Контроллер не подключен к USB");
-      Call(Hooks.SelkaFirmwareVersionLabel, "---");
+      CallIfSet(Hooks.SelkaFirmwarePanel, kLogFuchsia, "Контроллер не подключен к USB");
+      CallIfSet(Hooks.SelkaFirmwareVersionLabel, "---");
     }
-    Call(Hooks.LogLinkDown);
-    Call(Hooks.SelkaTestLinkDown);
-    Call(Hooks.TarvoTestLinkDown);
-    Call(Hooks.TarvoFirmwareLinkDown);
-    Call(Hooks.MorvinLinkDown);
-    Call(Hooks.SelkaDisconnected);
+    CallIfSet(Hooks.LogLinkDown);
+    CallIfSet(Hooks.SelkaTestLinkDown);
+    CallIfSet(Hooks.TarvoTestLinkDown);
+    CallIfSet(Hooks.TarvoFirmwareLinkDown);
+    CallIfSet(Hooks.MorvinLinkDown);
+    CallIfSet(Hooks.SelkaDisconnected);
     if (Cur) Cur->SetDataHandler(nullptr);
     CurrentDevice = nullptr;
   } else if (P == ProductBootloader) {

@@ -8,15 +8,12 @@
 
 #include "controller/crc.h"
 #include "controller/link.h"
+#include "controller/ui_dispatch.h"
 
 namespace controller {
 namespace fs = std::filesystem;
 
 namespace {
-template <class F, class... A>
-void Call(const F& Fn, A&&... Args) {
-  if (Fn) Fn(std::forward<A>(Args)...);
-}
 
 int RoundEven(double V) { return int(std::nearbyint(V)); }
 
@@ -51,7 +48,7 @@ bool TLogDownloader::PollLogController(const TLogCallbacks& C) {
       if (!ControllerConnected) {
         PingCounter = 5;
         ControllerConnected = true;
-        Call(C.Connected);
+        CallIfSet(C.Connected);
       }
     } else {
       ++PingCounter;
@@ -59,7 +56,7 @@ bool TLogDownloader::PollLogController(const TLogCallbacks& C) {
   } else if (PingCounter == 0) {
     if (ControllerConnected) {
       ControllerConnected = false;
-      Call(C.Disconnected);
+      CallIfSet(C.Disconnected);
     }
   } else {
     --PingCounter;
@@ -68,11 +65,11 @@ bool TLogDownloader::PollLogController(const TLogCallbacks& C) {
 }
 
 bool TLogDownloader::ListLogFiles(const TLogCallbacks& C) {
-  Call(C.ShowStatus, false, "Загрузка списка файлов");
+  CallIfSet(C.ShowStatus, false, "Загрузка списка файлов");
   int S = Shift();
   uint8_t Reply[LinkBufferSize];
   if (!Transact(Req(7, 7, 1), 7, 5000, Reply)) {
-    Call(C.Message, "Log info timeout");
+    CallIfSet(C.Message, "Log info timeout");
     return false;
   }
   int Files = Reply[5 + S];
@@ -81,21 +78,21 @@ bool TLogDownloader::ListLogFiles(const TLogCallbacks& C) {
                       uint32_t(Reply[12 + S]) << 8 | Reply[13 + S];
   uint8_t Status = Reply[14 + S];
   // A controller that reports no capacity shows an empty gauge rather than a division fault.
-  Call(C.Gauge, Capacity ? RoundEven(double(Pages) * 25600.0 / Capacity) : 0);
+  CallIfSet(C.Gauge, Capacity ? RoundEven(double(Pages) * 25600.0 / Capacity) : 0);
   if (Status == 1) {
-    Call(C.Message, "Ошибка целостности файлов!");
-    Call(C.ShowStatus, true, "Ошибка целостности файлов!");
+    CallIfSet(C.Message, "Ошибка целостности файлов!");
+    CallIfSet(C.ShowStatus, true, "Ошибка целостности файлов!");
   } else if (Status == 2) {
-    Call(C.Message, "Достигнут лимит к-ва файлов (30шт)!");
-    Call(C.ShowStatus, true, "Достигнут лимит к-ва файлов (30шт)!");
+    CallIfSet(C.Message, "Достигнут лимит к-ва файлов (30шт)!");
+    CallIfSet(C.ShowStatus, true, "Достигнут лимит к-ва файлов (30шт)!");
   }
   if (Files == 0) {
-    Call(C.ShowStatus, true, "Нет записанных файлов!");
+    CallIfSet(C.ShowStatus, true, "Нет записанных файлов!");
     return true;
   }
   Files = std::min(Files, MaxLogFiles);
   LinkSleep(50);
-  Call(C.ClearList);
+  CallIfSet(C.ClearList);
   LogFileTable.clear();
   for (int i = 0; i < Files; ++i) {
     if (i > 0) LinkSleep(50);
@@ -103,8 +100,8 @@ bool TLogDownloader::ListLogFiles(const TLogCallbacks& C) {
     Info.Bytes[6] = uint8_t(i);
     Info.Length = 7;
     if (!Transact(Info, 7, 500, Reply)) {
-      Call(C.Message, "File info timeout");
-      Call(C.HideStatus);
+      CallIfSet(C.Message, "File info timeout");
+      CallIfSet(C.HideStatus);
       return false;
     }
     TLogFileEntry E;
@@ -116,20 +113,20 @@ bool TLogDownloader::ListLogFiles(const TLogCallbacks& C) {
     E.Caption = std::string(E.Tlog ? "TLOG00" : "LOG000") + std::to_string(E.Number) + ".log (" +
                 std::to_string(E.SizeBytes) + ")       ";
     LogFileTable.push_back(E);
-    Call(C.AddItem, E.Caption);
+    CallIfSet(C.AddItem, E.Caption);
   }
   LinkSleep(50);
-  Call(C.HideStatus);
+  CallIfSet(C.HideStatus);
   return true;
 }
 
 bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const std::string& Folder,
                                       const TLogCallbacks& C) {
-  Call(C.Progress, 0);
+  CallIfSet(C.Progress, 0);
   int64_t Total = 0;
   for (size_t i = 0; i < LogFileTable.size(); ++i)
     if (i < Selected.size() && Selected[i]) Total += LogFileTable[i].SizeBytes;
-  Call(C.Message, std::to_string(Total));
+  CallIfSet(C.Message, std::to_string(Total));
   int S = Shift();
   int64_t Base = 0, Done = 0;
   int Shown = -1;
@@ -148,21 +145,21 @@ bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const s
       }
       if (Name.empty()) {
         // Never overwrite a file the user already has.
-        Call(C.Message, "Нет свободного имени для файла " + Short);
-        Call(C.Progress, 0);
+        CallIfSet(C.Message, "Нет свободного имени для файла " + Short);
+        CallIfSet(C.Progress, 0);
         return false;
       }
-      Call(C.Message, "Имя файла " + Short + " изменено на " + Name);
+      CallIfSet(C.Message, "Имя файла " + Short + " изменено на " + Name);
     }
     fs::path Final = fs::path(Folder) / Name;
     fs::path Temp = fs::path(Folder) / (Name + ".part");
     std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
     if (!Out) {
-      Call(C.Message, "Не удалось создать файл " + Name);
-      Call(C.Progress, 0);
+      CallIfSet(C.Message, "Не удалось создать файл " + Name);
+      CallIfSet(C.Progress, 0);
       return false;
     }
-    Call(C.Message, E.Tlog ? "Начало загрузки файла: T" + E.Caption
+    CallIfSet(C.Message, E.Tlog ? "Начало загрузки файла: T" + E.Caption
                            : "Начало загрузки файла: " + E.Caption);
     int64_t P = 0;
     int Attempts = 0;
@@ -170,7 +167,7 @@ bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const s
       int Percent = Total ? RoundEven(double(Done) * 100.0 / double(Total)) : 0;
       if (Percent != Shown) {
         Shown = Percent;
-        Call(C.Progress, Percent);
+        CallIfSet(C.Progress, Percent);
       }
       TRequestFrame Data = Req(14, 7, 3);
       Data.Bytes[6] = uint8_t(i);
@@ -191,8 +188,8 @@ bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const s
           if (!Out) {
             Out.close();
             fs::remove(Temp, Ec);
-            Call(C.Message, "Не удалось записать файл " + Name);
-            Call(C.Progress, 0);
+            CallIfSet(C.Message, "Не удалось записать файл " + Name);
+            CallIfSet(C.Progress, 0);
             return false;
           }
           P += 50;
@@ -201,14 +198,14 @@ bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const s
         }
       }
       if (!Good && ++Attempts >= 6) {
-        Call(C.Message, "Ошибка загрузки файла");
-        Call(C.Progress, 0);
+        CallIfSet(C.Message, "Ошибка загрузки файла");
+        CallIfSet(C.Progress, 0);
         Out.close();
         // What arrived stays on disk for the user to look at, under a name that says so.
         std::string Kept = IncompleteName(Folder, Short);
         if (!Kept.empty()) fs::rename(Temp, fs::path(Folder) / Kept, Ec);
         if (Kept.empty() || Ec) Kept = Name + ".part";
-        Call(C.Message, "Неполный файл сохранён: " + Kept);
+        CallIfSet(C.Message, "Неполный файл сохранён: " + Kept);
         return false;
       }
     }
@@ -216,14 +213,14 @@ bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const s
     fs::rename(Temp, Final, Ec);
     if (Ec || !Out) {
       fs::remove(Temp, Ec);
-      Call(C.Message, "Не удалось записать файл " + Name);
-      Call(C.Progress, 0);
+      CallIfSet(C.Message, "Не удалось записать файл " + Name);
+      CallIfSet(C.Progress, 0);
       return false;
     }
   }
-  Call(C.Message, "Загрузка закончена");
-  Call(C.ShowStatus, true, "Загрузка файлов закончена!");
-  Call(C.Progress, 0);
+  CallIfSet(C.Message, "Загрузка закончена");
+  CallIfSet(C.ShowStatus, true, "Загрузка файлов закончена!");
+  CallIfSet(C.Progress, 0);
   return true;
 }
 
@@ -237,7 +234,7 @@ bool TLogDownloader::EraseLogFiles(const TLogCallbacks& C) {
     std::memcpy(RequestBuffer + 1, Erase.Bytes + 1, 5);
     SendRequest();
   }
-  Call(C.Progress, 0);
+  CallIfSet(C.Progress, 0);
   uint32_t Start = LinkTicks();
   int StatusAt = DeviceKind.load() == dkMorvin ? 4 : 5;
   int Shown = 0;
@@ -253,7 +250,7 @@ bool TLogDownloader::EraseLogFiles(const TLogCallbacks& C) {
     if (Done) break;
     uint32_t Elapsed = LinkTicks() - Start;
     if (Elapsed > ScaledMs(20000)) {
-      Call(C.Message, "Ошибка очистки файлов");
+      CallIfSet(C.Message, "Ошибка очистки файлов");
       return false;
     }
     if (Busy) {
@@ -262,17 +259,17 @@ bool TLogDownloader::EraseLogFiles(const TLogCallbacks& C) {
       int Percent = std::min(100, RoundEven(Periods * 3.33));
       if (Percent != Shown) {
         Shown = Percent;
-        Call(C.Progress, Percent);
+        CallIfSet(C.Progress, Percent);
       }
     }
     // Paced also when the wait ends at once without a reply (no device kind).
     LinkSleep(PollIntervalMs);
   }
-  Call(C.Message, "Файлы записи полета очищены!");
-  Call(C.Progress, 0);
-  Call(C.ShowStatus, true, "Файлы записи полета успешно очищены!");
-  Call(C.ClearList);
-  Call(C.Gauge, 0);
+  CallIfSet(C.Message, "Файлы записи полета очищены!");
+  CallIfSet(C.Progress, 0);
+  CallIfSet(C.ShowStatus, true, "Файлы записи полета успешно очищены!");
+  CallIfSet(C.ClearList);
+  CallIfSet(C.Gauge, 0);
   LogFileTable.clear();
   return true;
 }

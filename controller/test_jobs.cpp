@@ -5,17 +5,13 @@
 
 #include "controller/crc.h"
 #include "controller/link.h"
+#include "controller/ui_dispatch.h"
 #include "common/text_helpers.h"
 
 namespace controller {
 namespace {
 
-template <class F, class... A>
-void Call(const F& Fn, A&&... Args) {
-  if (Fn) Fn(std::forward<A>(Args)...);
-}
 
-constexpr uint32_t clGreen = 0x008000, clOrange = 0x0080FF, clFuchsia = 0xFF00FF, clYellow = 0x00FFFF;
 
 uint32_t U16(const uint8_t* R, int At) { return uint32_t(R[At]) << 8 | R[At + 1]; }
 int32_t S16(const uint8_t* R, int At) { return SignExtend16(int32_t(U16(R, At))); }
@@ -67,10 +63,10 @@ void TTestJobs::Answer(const TTestCallbacks& C) {
   } else if (!ControllerConnected) {
     PingCounter = 5;
     ControllerConnected = true;
-    Call(C.Panel, clGreen, "Контроллер подключен");
+    CallIfSet(C.Panel, kLogGreen, "Контроллер подключен");
     if (FWindow == TTestWindow::Tarvo) {
       RearmBatteryWarnings();
-      Call(C.Connected);
+      CallIfSet(C.Connected);
     }
   }
 }
@@ -81,11 +77,11 @@ void TTestJobs::Miss(const TTestCallbacks& C, bool StatusPoll) {
   } else if (ControllerConnected) {
     ControllerConnected = false;
     if (FWindow == TTestWindow::Tarvo)
-      Call(C.Panel, clOrange, "Контроллер не подключен");
+      CallIfSet(C.Panel, kLogOrange, "Контроллер не подключен");
     else if (StatusPoll)
-      Call(C.Panel, clFuchsia, "Контроллер не подключен к USB");
+      CallIfSet(C.Panel, kLogFuchsia, "Контроллер не подключен к USB");
     else
-      Call(C.Panel, clYellow, "Контроллер не подключен");
+      CallIfSet(C.Panel, kLogYellow, "Контроллер не подключен");
   }
 }
 
@@ -147,22 +143,22 @@ void TTestJobs::TestStatusJob(const TTestCallbacks& C) {
       if (On != TestBitIsSet(State, Bit)) {
         if (On) SetTestBit(State, Bit);
         else ClearTestBit(State, Bit);
-        Call(C.OutputChanged, Bit, On);
+        CallIfSet(C.OutputChanged, Bit, On);
       }
     }
     TestOutputState = (TestOutputState.load() & ~7u) | (State & 7u);
     IgnitersActive = (State & 7u) != 0;
-    Call(C.ProgressBar, 1, TestBitIsSet(State, tbRecording) ? Reply[6] + 5 : 0);
-    Call(C.ProgressBar, 2, TestBitIsSet(State, tbIgniter1) ? Reply[7] + 5 : 0);
-    if (!Tarvo) Call(C.ProgressBar, 3, TestBitIsSet(State, tbIgniter2) ? Reply[8] + 5 : 0);
-    Call(C.Label, "kLabel6", FormatFixedComma(3, U16(Reply, 9) / 1000.0) + " В");
-    Call(C.Label, "kLabel14", std::to_string(U16(Reply, 15)) + " сек");
+    CallIfSet(C.ProgressBar, 1, TestBitIsSet(State, tbRecording) ? Reply[6] + 5 : 0);
+    CallIfSet(C.ProgressBar, 2, TestBitIsSet(State, tbIgniter1) ? Reply[7] + 5 : 0);
+    if (!Tarvo) CallIfSet(C.ProgressBar, 3, TestBitIsSet(State, tbIgniter2) ? Reply[8] + 5 : 0);
+    CallIfSet(C.Label, "kLabel6", FormatFixedComma(3, U16(Reply, 9) / 1000.0) + " В");
+    CallIfSet(C.Label, "kLabel14", std::to_string(U16(Reply, 15)) + " сек");
     if (!Tarvo) {
-      Call(C.Label, "kLabel15", FormatFixedComma(3, U16(Reply, 11) / 1000.0) + " В");
-      Call(C.Label, "kLabel16", FormatFixedComma(3, S16(Reply, 17) / 1000.0) + " В");
+      CallIfSet(C.Label, "kLabel15", FormatFixedComma(3, U16(Reply, 11) / 1000.0) + " В");
+      CallIfSet(C.Label, "kLabel16", FormatFixedComma(3, S16(Reply, 17) / 1000.0) + " В");
     }
   }
-  if (Tarvo) Call(C.BatteryCode, int(Reply[19]));
+  if (Tarvo) CallIfSet(C.BatteryCode, int(Reply[19]));
   Answer(C);
 }
 
@@ -188,10 +184,10 @@ void TTestJobs::SensorJob(const TTestCallbacks& C) {
     for (const TField& F : Fields) {
       if (Tarvo && F.At > 31) continue;  // one voltage only
       double V = F.At <= 9 ? S16(Reply, F.At) / 4.0 * 1.953125 / 1000 : S16(Reply, F.At) / F.Div;
-      Call(C.Label, F.Label, FormatFixedComma(F.Decimals, V) + F.Unit);
+      CallIfSet(C.Label, F.Label, FormatFixedComma(F.Decimals, V) + F.Unit);
     }
   }
-  if (Tarvo) Call(C.BatteryCode, int(Reply[37]));
+  if (Tarvo) CallIfSet(C.BatteryCode, int(Reply[37]));
   Answer(C);
 }
 
@@ -207,19 +203,19 @@ void TTestJobs::FlashStatusJob(const TTestCallbacks& C) {
   if (Running) SetTestBit(State, tbFlashTest);
   else ClearTestBit(State, tbFlashTest);
   TestOutputState = State;
-  Call(C.FlashButton, Running ? "Остановить тестирование" : "Запустить тестирование");
+  CallIfSet(C.FlashButton, Running ? "Остановить тестирование" : "Запустить тестирование");
   if (const char* Text = FlashStageText(Stage)) {
-    Call(C.Label, "kLabel18", Text);
-    if (Stage >= 1 && Stage != LastFlashStage) Call(C.FlashMessage, Text);
+    CallIfSet(C.Label, "kLabel18", Text);
+    if (Stage >= 1 && Stage != LastFlashStage) CallIfSet(C.FlashMessage, Text);
   }
   LastFlashStage = Stage;
   int Progress = Stage == 0 || Stage == 6 || Stage == 7 ? 0 : Reply[6];
   // Only a running test keeps the window from closing; an unknown stage does not.
   FlashTestActive = Running;
-  Call(C.Label, "kLabel20", std::to_string(uint32_t(Reply[7]) << 16 | U16(Reply, 8)) + " байт");
-  Call(C.Label, "kLabel22", std::to_string(uint32_t(Reply[10]) << 16 | U16(Reply, 11)) + " байт");
-  Call(C.ProgressBar, 4, Progress);
-  if (FWindow == TTestWindow::Tarvo) Call(C.BatteryCode, int(Reply[13]));
+  CallIfSet(C.Label, "kLabel20", std::to_string(uint32_t(Reply[7]) << 16 | U16(Reply, 8)) + " байт");
+  CallIfSet(C.Label, "kLabel22", std::to_string(uint32_t(Reply[10]) << 16 | U16(Reply, 11)) + " байт");
+  CallIfSet(C.ProgressBar, 4, Progress);
+  if (FWindow == TTestWindow::Tarvo) CallIfSet(C.BatteryCode, int(Reply[13]));
   Answer(C);
 }
 

@@ -3,7 +3,9 @@
 // its own functions in (SetUiDispatcher; the window system's device-change message and
 // TThread::Queue/Synchronize go here), queued calls wait in a local queue that the
 // owner of the UI thread - the tests, for now - runs with PumpUiQueue.
+#include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace controller {
 
@@ -19,5 +21,15 @@ void SynchronizeWithUi(TUiCall Call);
 // Runs the calls queued so far in the local queue (and those they queue); returns how
 // many ran.
 int PumpUiQueue();
+
+// Colours (0x00BBGGRR) of the status panels and log lines the link reports in.
+inline constexpr uint32_t kLogGreen = 0x008000, kLogOrange = 0x0080FF, kLogFuchsia = 0xFF00FF, kLogYellow = 0x00FFFF,
+                          kLogBlue = 0xFF8000;
+
+// Calls an optional callback (an event hook or std::function) when it is set.
+template <class F, class... A>
+void CallIfSet(const F& Fn, A&&... Args) {
+  if (Fn) Fn(std::forward<A>(Args)...);
+}
 
 }  // namespace controller

@@ -12,9 +12,7 @@
 
 namespace {
 
-int64_t R(long double X) { return Round(X); }
 
-std::string Lookup(const char* Key) { return ReportResources()->Lookup(Key); }
 
 }  // namespace
 
@@ -36,7 +34,7 @@ TrptReportPage::TrptReportPage(TComponent* AOwner)
 
 TrptReportPage::~TrptReportPage() { SetDataSet(nullptr); }
 
-std::string TrptReportPage::GetTypeDescription() const { return Lookup("obRepPage"); }
+std::string TrptReportPage::GetTypeDescription() const { return ResourceText("obRepPage"); }
 
 void TrptReportPage::Notification(TComponent* AComponent, TOperation Operation) {
   TrptPage::Notification(AComponent, Operation);
@@ -44,8 +42,8 @@ void TrptReportPage::Notification(TComponent* AComponent, TOperation Operation) 
 }
 
 void TrptReportPage::UpdatePageSize() {
-  TrptComponent::SetWidth(R(FPaperWidth * fr01cm));
-  TrptComponent::SetHeight(R(FPaperHeight * fr01cm));
+  TrptComponent::SetWidth(Round(FPaperWidth * fr01cm));
+  TrptComponent::SetHeight(Round(FPaperHeight * fr01cm));
 }
 
 void TrptReportPage::SetPaperDimensions(long double Width, long double Height) {
@@ -163,8 +161,8 @@ void TrptDialogPage::ApplyToForm() {
   F->Font()->Assign(Font());
   F->SetPosition(Position);
   F->SetWindowState(WindowState);
-  F->SetBounds(int(R(Left())), int(R(Top())), int(R(Width())) > 0 ? int(R(Width())) : F->Width(),
-               int(R(Height())) > 0 ? int(R(Height())) : F->Height());
+  F->SetBounds(int(Round(Left())), int(Round(Top())), int(Round(Width())) > 0 ? int(Round(Width())) : F->Width(),
+               int(Round(Height())) > 0 ? int(Round(Height())) : F->Height());
   F->HandleNeeded();  // the client size counts the frame only once the window exists
   if (ClientWidth > 0) F->SetClientWidth(ClientWidth);
   if (ClientHeight > 0) F->SetClientHeight(ClientHeight);
@@ -248,7 +246,7 @@ int TrptDialogPage::ShowModal() {
   return Result;
 }
 
-std::string TrptDialogPage::GetTypeDescription() const { return Lookup("obDlgPage"); }
+std::string TrptDialogPage::GetTypeDescription() const { return ResourceText("obDlgPage"); }
 
 TrptDataPage::TrptDataPage(TComponent* AOwner) : TrptPage(AOwner) {
   NameStem = "Data";
@@ -256,7 +254,7 @@ TrptDataPage::TrptDataPage(TComponent* AOwner) : TrptPage(AOwner) {
   TrptComponent::SetHeight(1000);
 }
 
-std::string TrptDataPage::GetTypeDescription() const { return Lookup("obDataPage"); }
+std::string TrptDataPage::GetTypeDescription() const { return ResourceText("obDataPage"); }
 
 // ---- bands
 
@@ -264,7 +262,7 @@ TrptBand::TrptBand(TComponent* AOwner) : TrptReportComponent(AOwner) { NameStem 
 
 TrptBand::~TrptBand() { SetChild(nullptr); }
 
-std::string TrptBand::GetTypeDescription() const { return Lookup("obBand"); }
+std::string TrptBand::GetTypeDescription() const { return ResourceText("obBand"); }
 
 void TrptBand::Notification(TComponent* AComponent, TOperation Operation) {
   TrptReportComponent::Notification(AComponent, Operation);
@@ -311,7 +309,7 @@ TrptDataBand::~TrptDataBand() {
   delete FVirtual;
 }
 
-std::string TrptDataBand::GetTypeDescription() const { return Lookup("obDataBand"); }
+std::string TrptDataBand::GetTypeDescription() const { return ResourceText("obDataBand"); }
 
 void TrptDataBand::Notification(TComponent* AComponent, TOperation Operation) {
   TrptBand::Notification(AComponent, Operation);
@@ -376,7 +374,7 @@ TrptSubreport::TrptSubreport(TComponent* AOwner) : TrptView(AOwner) {
 
 TrptSubreport::~TrptSubreport() { SetPage(nullptr); }
 
-std::string TrptSubreport::GetTypeDescription() const { return Lookup("obSubRep"); }
+std::string TrptSubreport::GetTypeDescription() const { return ResourceText("obSubRep"); }
 
 void TrptSubreport::Notification(TComponent* AComponent, TOperation Operation) {
   TrptView::Notification(AComponent, Operation);

@@ -14,6 +14,7 @@
 #include "report/report.h"
 #include "report/view.h"
 #include "report/xml_serializer.h"
+#include "report/utils.h"
 
 bool FloatDiffers(long double A, long double B) { return std::fabs(A - B) > 0.0001L; }
 
@@ -21,7 +22,6 @@ long double RoundTo8Digits(long double X) { return std::nearbyint(X * 1e8L) / 1e
 
 namespace {
 
-std::string Attr(const std::string& Name, const std::string& Value) { return " " + Name + "=\"" + Value + "\""; }
 
 int StyleBits(TFontStyles S) {
   return (S.Contains(fsBold) ? 1 : 0) | (S.Contains(fsItalic) ? 2 : 0) | (S.Contains(fsUnderline) ? 4 : 0) |
@@ -32,11 +32,11 @@ int StyleBits(TFontStyles S) {
 
 std::string FontDiff(TFont* Font, TFont* Reference, const std::string& Prefix) {
   std::string Out;
-  if (Font->Name() != Reference->Name()) Out += Attr(Prefix + "Font.Name", XmlEscape(Font->Name()));
-  if (Font->Size() != Reference->Size()) Out += Attr(Prefix + "Font.Size", IntToStr(Font->Size()));
-  if (Font->Color() != Reference->Color()) Out += Attr(Prefix + "Font.Color", IntToStr(int64_t(Font->Color())));
-  if (Font->Style() != Reference->Style()) Out += Attr(Prefix + "Font.Style", IntToStr(StyleBits(Font->Style())));
-  if (Font->Charset() != Reference->Charset()) Out += Attr(Prefix + "Font.Charset", IntToStr(Font->Charset()));
+  if (Font->Name() != Reference->Name()) Out += XmlAttr(Prefix + "Font.Name", XmlEscape(Font->Name()));
+  if (Font->Size() != Reference->Size()) Out += XmlAttr(Prefix + "Font.Size", IntToStr(Font->Size()));
+  if (Font->Color() != Reference->Color()) Out += XmlAttr(Prefix + "Font.Color", IntToStr(int64_t(Font->Color())));
+  if (Font->Style() != Reference->Style()) Out += XmlAttr(Prefix + "Font.Style", IntToStr(StyleBits(Font->Style())));
+  if (Font->Charset() != Reference->Charset()) Out += XmlAttr(Prefix + "Font.Charset", IntToStr(Font->Charset()));
   return Out;
 }
 
@@ -290,14 +290,14 @@ std::string TrptDialogControl::DefaultNameStem() const { return Without(ClassNam
 
 std::string TrptComponent::DiffAgainstOriginal(TrptComponent* T) {
   std::string Out;
-  if (FloatDiffers(T->Left(), Left())) Out += Attr("l", FloatToStr(Left()));
-  if (DiffAlwaysWritesTop() || FloatDiffers(T->Top(), Top())) Out += Attr("t", FloatToStr(Top()));
-  if (FloatDiffers(T->Width(), Width()) && !WidthFollowsText()) Out += Attr("w", FloatToStr(Width()));
-  if (FloatDiffers(T->Height(), Height())) Out += Attr("h", FloatToStr(Height()));
-  if (Visible() != T->Visible()) Out += Attr("Visible", VariantToXml(Variant(Visible())));
+  if (FloatDiffers(T->Left(), Left())) Out += XmlAttr("l", FloatToStr(Left()));
+  if (DiffAlwaysWritesTop() || FloatDiffers(T->Top(), Top())) Out += XmlAttr("t", FloatToStr(Top()));
+  if (FloatDiffers(T->Width(), Width()) && !WidthFollowsText()) Out += XmlAttr("w", FloatToStr(Width()));
+  if (FloatDiffers(T->Height(), Height())) Out += XmlAttr("h", FloatToStr(Height()));
+  if (Visible() != T->Visible()) Out += XmlAttr("Visible", VariantToXml(Variant(Visible())));
   if (!ParentFont()) Out += FontDiff(Font(), T->Font());
-  if (ParentFont() != T->ParentFont()) Out += Attr("ParentFont", VariantToXml(Variant(ParentFont())));
-  if (Tag != T->Tag) Out += Attr("Tag", IntToStr(int64_t(Tag)));
+  if (ParentFont() != T->ParentFont()) Out += XmlAttr("ParentFont", VariantToXml(Variant(ParentFont())));
+  if (Tag != T->Tag) Out += XmlAttr("Tag", IntToStr(int64_t(Tag)));
   return Out;
 }
 

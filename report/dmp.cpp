@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr long double CX = fr1CharX, CY = fr1CharY, K = 3.77953L;
+constexpr long double CX = fr1CharX, CY = fr1CharY, PxPerMm = 3.77953L;
 
 long double Cells(long double V, long double Cell) { return Round(V / Cell) * Cell; }
 long double WholeCells(long double V, long double Cell) { return Trunc(V / Cell) * Cell; }
@@ -37,7 +37,6 @@ std::string FontStyleDiff(TrptDMPFontStyles Mine, TrptDMPFontStyles Theirs) {
 
 TrptDMPPage* DMPPageOf(TrptComponent* C) { return dynamic_cast<TrptDMPPage*>(C->Page()); }
 
-std::string Lookup(const char* Key) { return ReportResources()->Lookup(Key); }
 
 }  // namespace
 
@@ -56,24 +55,24 @@ void TrptDMPPage::SetFontStyle(TrptDMPFontStyles Value) {
 
 void TrptDMPPage::ApplyPrinterDefaults() {
   TrptReportPage::ApplyPrinterDefaults();
-  LeftMargin = RightMargin = CX / K;
-  TopMargin = BottomMargin = CY / K;
-  SetPaperDimensions(WholeCells(PaperWidth() * K, CX) / K, WholeCells(PaperHeight() * K, CY) / K);
+  LeftMargin = RightMargin = CX / PxPerMm;
+  TopMargin = BottomMargin = CY / PxPerMm;
+  SetPaperDimensions(WholeCells(PaperWidth() * PxPerMm, CX) / PxPerMm, WholeCells(PaperHeight() * PxPerMm, CY) / PxPerMm);
 }
 
 void TrptDMPPage::SetPaperWidth(long double Value) {
   TrptReportPage::SetPaperWidth(Value);
-  SetPaperDimensions(Cells(PaperWidth() * K, CX) / K, PaperHeight());
+  SetPaperDimensions(Cells(PaperWidth() * PxPerMm, CX) / PxPerMm, PaperHeight());
 }
 
 void TrptDMPPage::SetPaperHeight(long double Value) {
   TrptReportPage::SetPaperHeight(Value);
-  SetPaperDimensions(PaperWidth(), Cells(PaperHeight() * K, CY) / K);
+  SetPaperDimensions(PaperWidth(), Cells(PaperHeight() * PxPerMm, CY) / PxPerMm);
 }
 
 void TrptDMPPage::SetPaperSize(int32_t Value) {
   TrptReportPage::SetPaperSize(Value);
-  SetPaperDimensions(Cells(PaperWidth() * K, CX) / K, Cells(PaperHeight() * K, CY) / K);
+  SetPaperDimensions(Cells(PaperWidth() * PxPerMm, CX) / PxPerMm, Cells(PaperHeight() * PxPerMm, CY) / PxPerMm);
 }
 
 // ---- text
@@ -88,7 +87,7 @@ TrptDMPMemoView::TrptDMPMemoView(TComponent* AOwner) : TrptCustomMemoView(AOwner
   SetBounds(Left(), Top(), Width(), Height());
 }
 
-std::string TrptDMPMemoView::GetTypeDescription() const { return Lookup("obDMPText"); }
+std::string TrptDMPMemoView::GetTypeDescription() const { return ResourceText("obDMPText"); }
 
 void TrptDMPMemoView::ResetFont() { ApplyDMPFont(Font(), FFontStyle); }
 
@@ -140,7 +139,7 @@ std::string TrptDMPMemoView::DiffAgainstOriginal(TrptComponent* T) {
 
 TrptDMPLineView::TrptDMPLineView(TComponent* AOwner) : TrptCustomLineView(AOwner) {}
 
-std::string TrptDMPLineView::GetTypeDescription() const { return Lookup("obDMPLine"); }
+std::string TrptDMPLineView::GetTypeDescription() const { return ResourceText("obDMPLine"); }
 
 void TrptDMPLineView::SetLeft(long double V) {
   long double L;
@@ -180,7 +179,7 @@ std::string TrptDMPLineView::DiffAgainstOriginal(TrptComponent* T) {
 
 TrptDMPCommand::TrptDMPCommand(TComponent* AOwner) : TrptView(AOwner) { NameStem = "Command"; }
 
-std::string TrptDMPCommand::GetTypeDescription() const { return Lookup("obDMPCmd"); }
+std::string TrptDMPCommand::GetTypeDescription() const { return ResourceText("obDMPCmd"); }
 
 void TrptDMPCommand::SetLeft(long double V) { TrptView::SetLeft(Cells(V, CX)); }
 void TrptDMPCommand::SetTop(long double V) { TrptView::SetTop(Cells(V, CY)); }

@@ -1,4 +1,5 @@
 #include "report/draw_text.h"
+#include "report/utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +14,8 @@ std::recursive_mutex& DrawTextLock() {
   return M;
 }
 
-constexpr long double K = static_cast<long double>(TrptDrawText::MeasurePPI) / TrptDrawText::ScreenPPI;  // 6.25
+constexpr long double MeasureScale = static_cast<long double>(TrptDrawText::MeasurePPI) / TrptDrawText::ScreenPPI;  // 6.25
 
-int32_t R(long double X) { return int32_t(Round(X)); }
 
 bool IsBlank(char16_t C) { return C == u' ' || C == 0x00A0; }
 
@@ -89,7 +89,7 @@ void TrptDrawText::ApplyFont(TFont* Font) {
   FontSize = Font->Size();
   TFont* F = FMeasure->Canvas()->Font();
   if (F->Name() != Font->Name()) F->SetName(Font->Name());
-  int H = -R(FontSize * static_cast<long double>(MeasurePPI) / 72);
+  int H = -RoundPx(FontSize * static_cast<long double>(MeasurePPI) / 72);
   if (F->Height() != H) F->SetHeight(H);
   if (F->Style() != Font->Style()) F->SetStyle(Font->Style());
   if (F->Charset() != Font->Charset()) F->SetCharset(Font->Charset());
@@ -173,7 +173,7 @@ int64_t TrptDrawText::CharWidths(const std::u16string& Line, int32_t TagLine, in
       MeasureExtents(C, Line, FExtents);
     }
     int32_t A = FExtents[J] - (J ? FExtents[J - 1] : 0) + CharSp;
-    if (T && T->Reduced) A = R(A / 1.5L);
+    if (T && T->Reduced) A = RoundPx(A / 1.5L);
     Sum += A;
     Out[J] = Cumulative ? Prev + A : A;
     Prev = Out[J];
@@ -182,7 +182,7 @@ int64_t TrptDrawText::CharWidths(const std::u16string& Line, int32_t TagLine, in
 }
 
 long double TrptDrawText::CharHeight() const {
-  return -FMeasure->Canvas()->Font()->Height() / K;
+  return -FMeasure->Canvas()->Font()->Height() / MeasureScale;
 }
 
 long double TrptDrawText::LineStep() const { return CharHeight() + FLineSpacing; }
@@ -222,11 +222,11 @@ long double TrptDrawText::WidestLine() {
       W += Sz.cx;
       RunStart = J;
     }
-    W += R(Line.size() * FCharSpacing * K);
-    if (L < FFlags.size() && (FFlags[L] & lfParagraphStart)) W += R(FParagraphGap * K);
+    W += RoundPx(Line.size() * FCharSpacing * MeasureScale);
+    if (L < FFlags.size() && (FFlags[L] & lfParagraphStart)) W += RoundPx(FParagraphGap * MeasureScale);
     Widest = std::max(Widest, W);
   }
-  return Widest / K;
+  return Widest / MeasureScale;
 }
 
 // ---- layout
@@ -251,7 +251,7 @@ void TrptDrawText::LayOutLines(const TWideStrings& Source) {
     FSourceText += Line;
     FSourceText += u"\r\n";
     size_t Before = FLines.size();
-    WrapLine(Line, R(W * K), R(FCharSpacing * K), R((W - FParagraphGap) * K));
+    WrapLine(Line, RoundPx(W * MeasureScale), RoundPx(FCharSpacing * MeasureScale), RoundPx((W - FParagraphGap) * MeasureScale));
     size_t Added = FLines.size() - Before;
     FFlags.resize(FLines.size(), 0);
     if (Added == 1)
@@ -381,8 +381,8 @@ std::u16string TrptDrawText::TakeFittingPart(bool& ParagraphContinues) {
 // ---- painting
 
 int32_t TrptDrawText::DeviceFontHeight(int32_t PointSize, bool Printer, int32_t Dpi) const {
-  if (Printer) return -R(static_cast<long double>(Dpi) * PointSize * FPrinterScale / 72);
-  return -R(PointSize * FScaleY * 96 / 72);
+  if (Printer) return -RoundPx(static_cast<long double>(Dpi) * PointSize * FPrinterScale / 72);
+  return -RoundPx(PointSize * FScaleY * 96 / 72);
 }
 
 void TrptDrawText::PaintLines(TCanvas* Canvas, TrptHAlign HAlign, TrptVAlign VAlign) {
@@ -410,12 +410,12 @@ void TrptDrawText::PaintLines(TCanvas* Canvas, TrptHAlign HAlign, TrptVAlign VAl
   int32_t T;
   if (Printer) {
     long double G = static_cast<long double>(MeasurePPI) / Dpi / FPrinterScale;
-    T = R((FLineSpacing * FScaleY * G * N + Mh * N) / G);
+    T = RoundPx((FLineSpacing * FScaleY * G * N + Mh * N) / G);
   } else {
     long double F = static_cast<long double>(MeasurePPI) / 96;
-    T = R((FLineSpacing * F * N + Mh * N) / F * FScaleY);
+    T = RoundPx((FLineSpacing * F * N + Mh * N) / F * FScaleY);
   }
-  int32_t Step = H + R(FLineSpacing * FScaleY);
+  int32_t Step = H + RoundPx(FLineSpacing * FScaleY);
   int32_t D = FWysiwyg ? T - N * Step : 0;
 
   const TRect& DR = FDeviceRect;
@@ -432,15 +432,15 @@ void TrptDrawText::PaintLines(TCanvas* Canvas, TrptHAlign HAlign, TrptVAlign VAl
     X = DR.Right, Y = DR.Top, W = DR.Bottom - DR.Top, M = DR.Right - DR.Left;
   } else {
     long double S = std::fabs(Sin), C = std::fabs(Cos);
-    W = R((DR.Right - DR.Left - S * T) / C);
+    W = RoundPx((DR.Right - DR.Left - S * T) / C);
     if (Rot < 90) {
-      X = DR.Left, Y = DR.Top + R(S * W), M = T + DR.Bottom - Y - R(C * T);
+      X = DR.Left, Y = DR.Top + RoundPx(S * W), M = T + DR.Bottom - Y - RoundPx(C * T);
     } else if (Rot < 180) {
-      X = DR.Left + R(C * W), Y = DR.Bottom, M = T + DR.Bottom - DR.Top - R(C * T + S * W);
+      X = DR.Left + RoundPx(C * W), Y = DR.Bottom, M = T + DR.Bottom - DR.Top - RoundPx(C * T + S * W);
     } else if (Rot < 270) {
-      X = DR.Right, Y = DR.Bottom - R(S * W), M = T + Y - DR.Top - R(C * T);
+      X = DR.Right, Y = DR.Bottom - RoundPx(S * W), M = T + Y - DR.Top - RoundPx(C * T);
     } else {
-      X = DR.Left + R(S * T), Y = DR.Top, M = T + DR.Bottom - DR.Top - R(S * W + C * T);
+      X = DR.Left + RoundPx(S * T), Y = DR.Top, M = T + DR.Bottom - DR.Top - RoundPx(S * W + C * T);
     }
     // Off the right angles the lines advance straight down or up.
     Cos = (Rot < 90 || Rot > 270) ? 1 : -1;
@@ -448,8 +448,8 @@ void TrptDrawText::PaintLines(TCanvas* Canvas, TrptHAlign HAlign, TrptVAlign VAl
   }
   if (VAlign != TrptVAlign::vaTop) {
     long double Shift = VAlign == TrptVAlign::vaBottom ? (M - T) : (M - T) / 2.0L;
-    Y += R(Cos * Shift);
-    X += R(Shift * Sin);
+    Y += RoundPx(Cos * Shift);
+    X += RoundPx(Shift * Sin);
   }
   std::vector<int32_t> Steps(size_t(std::max(N - 1, 0)), Step);
   if (N > 1 && D != 0) SpreadIncrements(Steps, 0, N - 2, std::abs(D), D > 0 ? 1 : -1);
@@ -459,13 +459,13 @@ void TrptDrawText::PaintLines(TCanvas* Canvas, TrptHAlign HAlign, TrptVAlign VAl
     bool ParaStart = FFlags[size_t(L)] & lfParagraphStart;
     bool ParaEnd = FFlags[size_t(L)] & lfParagraphEnd;
     int32_t Indent =
-        ParaStart && (HAlign == TrptHAlign::haLeft || HAlign == TrptHAlign::haBlock) ? R(FParagraphGap * FScaleX) : 0;
+        ParaStart && (HAlign == TrptHAlign::haLeft || HAlign == TrptHAlign::haBlock) ? RoundPx(FParagraphGap * FScaleX) : 0;
     TrptHAlign A = HAlign;
     if (A == TrptHAlign::haBlock && ParaEnd) A = FRightToLeft ? TrptHAlign::haRight : TrptHAlign::haLeft;
     PaintLine(Canvas, L, A, W - Indent, X + Indent, Y, Printer, Dpi);
     if (L < N - 1) {
-      Y += R(Steps[size_t(L)] * Cos);
-      X += R(Steps[size_t(L)] * Sin);
+      Y += RoundPx(Steps[size_t(L)] * Cos);
+      X += RoundPx(Steps[size_t(L)] * Sin);
     }
   }
   CF->Assign(&SavedFont);
@@ -476,7 +476,7 @@ void TrptDrawText::PaintLine(TCanvas* C, int32_t LineNo, TrptHAlign Align, int32
   const std::u16string& Line = FLines[size_t(LineNo)];
   int32_t N = int32_t(Line.size());
   if (N == 0) return;
-  int32_t CsK = R(FCharSpacing * K), CsDev = R(FCharSpacing * FScaleX);
+  int32_t CsK = RoundPx(FCharSpacing * MeasureScale), CsDev = RoundPx(FCharSpacing * FScaleX);
   int64_t F;
   {
     TFontStateGuard G(FMeasure->Canvas()->Font());
@@ -492,9 +492,9 @@ void TrptDrawText::PaintLine(TCanvas* C, int32_t LineNo, TrptHAlign Align, int32
   if (!FWysiwyg)
     V = int32_t(Md) - CsDev;
   else if (Printer)
-    V = R((F - CsK) * FPrinterScale / (static_cast<long double>(MeasurePPI) / Dpi));
+    V = RoundPx((F - CsK) * FPrinterScale / (static_cast<long double>(MeasurePPI) / Dpi));
   else
-    V = R((F - CsK) / (static_cast<long double>(MeasurePPI) / 96) * FScaleX);
+    V = RoundPx((F - CsK) / (static_cast<long double>(MeasurePPI) / 96) * FScaleX);
   int64_t E = V + CsDev - Md;
 
   int32_t Rot = FRotation < 0 ? FRotation + 360 : FRotation;
@@ -504,11 +504,11 @@ void TrptDrawText::PaintLine(TCanvas* C, int32_t LineNo, TrptHAlign Align, int32
   int32_t Blanks = 0;
   if (Align == TrptHAlign::haRight) {
     bool Slanted = C->Font()->Style().Contains(fsBold) || C->Font()->Style().Contains(fsItalic);
-    X += R((G + 1) * Cos) - (Slanted && Rot == 0 ? 2 : 1);
-    Y -= R((G + 1) * Sin);
+    X += RoundPx((G + 1) * Cos) - (Slanted && Rot == 0 ? 2 : 1);
+    Y -= RoundPx((G + 1) * Sin);
   } else if (Align == TrptHAlign::haCenter) {
-    X += R(G / 2.0L * Cos);
-    Y -= R(G / 2.0L * Sin);
+    X += RoundPx(G / 2.0L * Cos);
+    Y -= RoundPx(G / 2.0L * Sin);
   } else if (Align == TrptHAlign::haBlock) {
     Blanks = int32_t(std::count_if(Line.begin(), Line.end(), IsBlank));
     if (Blanks > 0) E = std::abs(Wl) + CsDev - Md;
@@ -524,18 +524,18 @@ void TrptDrawText::PaintLine(TCanvas* C, int32_t LineNo, TrptHAlign Align, int32
     if (!Ends) continue;
     int32_t Lowered = Tags && size_t(RunStart) < Tags->size() ? (*Tags)[size_t(RunStart)].Lowered : 0;
     int32_t PointSize = Tags && size_t(RunStart) < Tags->size() ? (*Tags)[size_t(RunStart)].PointSize : FontSize;
-    int32_t O = R(Lowered * PointSize * FScaleY);
+    int32_t O = RoundPx(Lowered * PointSize * FScaleY);
     Dc = C->Handle();  // selects the font of this run
-    ExtTextOutW(Dc, X + R(O * Sin), Y + R(O * Cos), FOutputOptions, &Clip,
+    ExtTextOutW(Dc, X + RoundPx(O * Sin), Y + RoundPx(O * Cos), FOutputOptions, &Clip,
                 reinterpret_cast<LPCWSTR>(Line.data() + RunStart), UINT(J - RunStart),
                 FWysiwyg ? reinterpret_cast<const INT*>(Adv.data() + RunStart) : nullptr);
     int64_t RunWidth = 0;
     for (int32_t Q = RunStart; Q < J; ++Q) RunWidth += Adv[size_t(Q)];
-    Y -= R(RunWidth * Sin);
-    X += R(RunWidth * Cos);
+    Y -= RoundPx(RunWidth * Sin);
+    X += RoundPx(RunWidth * Cos);
     if (J < N && Tags && size_t(J) < Tags->size()) {
       const TrptHTMLTag& T = (*Tags)[size_t(J)];
-      int32_t Dh = Printer ? -R(static_cast<long double>(T.PointSize) * Dpi * FPrinterScale / 72) : -R(T.PointSize * FScaleY * 96 / 72);
+      int32_t Dh = Printer ? -RoundPx(static_cast<long double>(T.PointSize) * Dpi * FPrinterScale / 72) : -RoundPx(T.PointSize * FScaleY * 96 / 72);
       C->Font()->SetHeight(Dh);
       C->Font()->SetStyle(T.FontStyle);
       C->Font()->SetColor(T.FontColor);

@@ -13,10 +13,6 @@
 
 namespace {
 
-int32_t R(long double X) { return int32_t(Round(X)); }
-std::string Attr(const std::string& Name, const std::string& Value) { return " " + Name + "=\"" + Value + "\""; }
-std::string Num(long double V) { return VariantToXml(Variant(double(V))); }
-std::string Bool(bool V) { return V ? "1" : "0"; }
 
 // Enters the shared lock of the text engine for a whole set-up and use.
 struct TDrawTextSection {
@@ -137,11 +133,11 @@ void TrptCustomMemoView::CalcDrawRect(TCanvas* ACanvas, long double AScaleX, lon
   TrptStretcheable::CalcDrawRect(ACanvas, AScaleX, AScaleY, AOffsetX, AOffsetY);
   TrptFrame* F = Frame();
   long double W = F->Width();
-  int32_t Gx = R(AScaleX * GapX), Gy = R(AScaleY * GapY);
-  TextArea = TRect(X + (F->Typ.Contains(ftLeft) ? R((AScaleX * W - 1) / 2) : 0) + Gx,
-                   Y + (F->Typ.Contains(ftTop) ? R((AScaleY * W - 1) / 2) : 0) + Gy,
-                   X1 - (F->Typ.Contains(ftRight) ? R(AScaleX * W / 2) : 0) - Gx + 1,
-                   Y1 - (F->Typ.Contains(ftBottom) ? R(AScaleY * W / 2) : 0) - Gy + 1);
+  int32_t Gx = RoundPx(AScaleX * GapX), Gy = RoundPx(AScaleY * GapY);
+  TextArea = TRect(X + (F->Typ.Contains(ftLeft) ? RoundPx((AScaleX * W - 1) / 2) : 0) + Gx,
+                   Y + (F->Typ.Contains(ftTop) ? RoundPx((AScaleY * W - 1) / 2) : 0) + Gy,
+                   X1 - (F->Typ.Contains(ftRight) ? RoundPx(AScaleX * W / 2) : 0) - Gx + 1,
+                   Y1 - (F->Typ.Contains(ftBottom) ? RoundPx(AScaleY * W / 2) : 0) - Gy + 1);
 }
 
 void TrptCustomMemoView::ApplyFontOptionsSpacing(TrptDrawText& D) {
@@ -202,8 +198,8 @@ void TrptCustomMemoView::RenderTo(TCanvas* ACanvas, long double AScaleX, long do
     long double S = D.LineStep() * AScaleY;
     if (S > 0)
       for (long double Yl = (GapY - LineSpacing + 1) * AScaleY + S + Y; Yl < Y1; Yl += S) {
-        ACanvas->MoveTo(X, R(Yl));
-        ACanvas->LineTo(X1, R(Yl));
+        ACanvas->MoveTo(X, RoundPx(Yl));
+        ACanvas->LineTo(X1, RoundPx(Yl));
       }
   }
   D.PaintLines(ACanvas, HAlign, VAlign);
@@ -428,14 +424,14 @@ std::string TrptCustomMemoView::DiffAgainstOriginal(TrptComponent* T) {
   std::string Out = TrptStretcheable::DiffAgainstOriginal(T);
   auto* S = dynamic_cast<TrptCustomMemoView*>(T);
   if (!S) return Out;
-  if (AutoWidth != S->AutoWidth) Out += Attr("AutoWidth", Bool(AutoWidth));
-  if (FloatDiffers(CharSpacing, S->CharSpacing)) Out += Attr("CharSpacing", Num(CharSpacing));
-  if (FloatDiffers(GapX, S->GapX)) Out += Attr("GapX", Num(GapX));
-  if (FloatDiffers(GapY, S->GapY)) Out += Attr("GapY", Num(GapY));
-  if (HAlign != S->HAlign) Out += Attr("HAlign", IntToStr(int(HAlign)));
-  if (FHighlight->Active != S->FHighlight->Active) Out += Attr("Highlight.Active", Bool(FHighlight->Active));
-  if (FloatDiffers(LineSpacing, S->LineSpacing)) Out += Attr("LineSpacing", Num(LineSpacing));
-  if (UseDefaultCharset != S->UseDefaultCharset) Out += Attr("UseDefaultCharset", Bool(UseDefaultCharset));
+  if (AutoWidth != S->AutoWidth) Out += XmlAttr("AutoWidth", XmlBool(AutoWidth));
+  if (FloatDiffers(CharSpacing, S->CharSpacing)) Out += XmlAttr("CharSpacing", XmlNum(CharSpacing));
+  if (FloatDiffers(GapX, S->GapX)) Out += XmlAttr("GapX", XmlNum(GapX));
+  if (FloatDiffers(GapY, S->GapY)) Out += XmlAttr("GapY", XmlNum(GapY));
+  if (HAlign != S->HAlign) Out += XmlAttr("HAlign", IntToStr(int(HAlign)));
+  if (FHighlight->Active != S->FHighlight->Active) Out += XmlAttr("Highlight.Active", XmlBool(FHighlight->Active));
+  if (FloatDiffers(LineSpacing, S->LineSpacing)) Out += XmlAttr("LineSpacing", XmlNum(LineSpacing));
+  if (UseDefaultCharset != S->UseDefaultCharset) Out += XmlAttr("UseDefaultCharset", XmlBool(UseDefaultCharset));
   std::string Text;
   if (FMemo->Count() == 1) {
     Text = U8(FMemo->Strings(0));
@@ -444,22 +440,22 @@ std::string TrptCustomMemoView::DiffAgainstOriginal(TrptComponent* T) {
     All.resize(All.size() - 2);
     Text = U8(All);
   }
-  Out += Attr("u", XmlEscape(Text));
-  if (FloatDiffers(ParagraphGap, S->ParagraphGap)) Out += Attr("ParagraphGap", Num(ParagraphGap));
-  if (FRotation != S->FRotation) Out += Attr("Rotation", IntToStr(FRotation));
-  if (RTLReading != S->RTLReading) Out += Attr("RTLReading", Bool(RTLReading));
-  if (Underlines != S->Underlines) Out += Attr("Underlines", Bool(Underlines));
-  if (VAlign != S->VAlign) Out += Attr("VAlign", IntToStr(int(VAlign)));
-  if (WordWrap != S->WordWrap) Out += Attr("WordWrap", Bool(WordWrap));
+  Out += XmlAttr("u", XmlEscape(Text));
+  if (FloatDiffers(ParagraphGap, S->ParagraphGap)) Out += XmlAttr("ParagraphGap", XmlNum(ParagraphGap));
+  if (FRotation != S->FRotation) Out += XmlAttr("Rotation", IntToStr(FRotation));
+  if (RTLReading != S->RTLReading) Out += XmlAttr("RTLReading", XmlBool(RTLReading));
+  if (Underlines != S->Underlines) Out += XmlAttr("Underlines", XmlBool(Underlines));
+  if (VAlign != S->VAlign) Out += XmlAttr("VAlign", IntToStr(int(VAlign)));
+  if (WordWrap != S->WordWrap) Out += XmlAttr("WordWrap", XmlBool(WordWrap));
   const TrptFormat &F = *FDisplayFormat, &SF = *S->FDisplayFormat;
-  if (F.Kind != SF.Kind) Out += Attr("DisplayFormat.Kind", IntToStr(int(F.Kind)));
+  if (F.Kind != SF.Kind) Out += XmlAttr("DisplayFormat.Kind", IntToStr(int(F.Kind)));
   if (F.DecimalSeparator != SF.DecimalSeparator)
-    Out += Attr("DisplayFormat.DecimalSeparator", XmlEscape(F.DecimalSeparator));
+    Out += XmlAttr("DisplayFormat.DecimalSeparator", XmlEscape(F.DecimalSeparator));
   if (F.ThousandSeparator != SF.ThousandSeparator)
-    Out += Attr("DisplayFormat.ThousandSeparator", XmlEscape(F.ThousandSeparator));
-  if (F.FormatStr != SF.FormatStr) Out += Attr("DisplayFormat.FormatStr", XmlEscape(F.FormatStr));
-  if (FirstParaBreak) Out += Attr("FirstParaBreak", "1");
-  if (LastParaBreak) Out += Attr("LastParaBreak", "1");
+    Out += XmlAttr("DisplayFormat.ThousandSeparator", XmlEscape(F.ThousandSeparator));
+  if (F.FormatStr != SF.FormatStr) Out += XmlAttr("DisplayFormat.FormatStr", XmlEscape(F.FormatStr));
+  if (FirstParaBreak) Out += XmlAttr("FirstParaBreak", "1");
+  if (LastParaBreak) Out += XmlAttr("LastParaBreak", "1");
   FirstParaBreak = LastParaBreak;
   LastParaBreak = false;
   return Out;

@@ -25,9 +25,6 @@ namespace {
 
 int RoundInt(long double V) { return int(Round(V)); }
 
-void ProcessPendingMessages() {
-  if (Application) Application->ProcessMessages();
-}
 
 bool IsPrinterCanvas(TCanvas* Canvas) { return dynamic_cast<TrptPrinterCanvas*>(Canvas) != nullptr; }
 

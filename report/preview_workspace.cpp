@@ -16,7 +16,7 @@
 namespace {
 
 // Rounds to the nearest integer, halves to the even neighbour.
-int32_t R(long double V) { return int32_t(std::nearbyint(V)); }
+int32_t NearestPx(long double V) { return int32_t(std::nearbyint(V)); }
 
 TRect Moved(TRect Rc, int32_t Dx, int32_t Dy) {
   Rc.Left += Dx;
@@ -149,8 +149,8 @@ void TrptScrollWin::Paint() {
 
 void TrptPageList::AddPage(int32_t Width, int32_t Height, long double Zoom) {
   TrptPageItem Item;
-  Item.Width = R(Width * Zoom);
-  Item.Height = R(Height * Zoom);
+  Item.Width = NearestPx(Width * Zoom);
+  Item.Height = NearestPx(Height * Zoom);
   FItems.push_back(Item);
 }
 
@@ -189,10 +189,10 @@ TRect TrptPageList::GetPageBounds(int32_t Index, int32_t ClientWidth, long doubl
     // A default A4 page, so that painting and scrolling never index outside the list.
     const long double W = Zoom * 794;
     TRect Rc;
-    Rc.Left = ClientWidth >= W ? R((ClientWidth - W) / 2) : 10;
-    Rc.Top = R(Zoom * 10);
-    Rc.Right = Rc.Left + R(W);
-    Rc.Bottom = Rc.Top + R(Zoom * 1123);
+    Rc.Left = ClientWidth >= W ? NearestPx((ClientWidth - W) / 2) : 10;
+    Rc.Top = NearestPx(Zoom * 10);
+    Rc.Right = Rc.Left + NearestPx(W);
+    Rc.Bottom = Rc.Top + NearestPx(Zoom * 1123);
     return Rc;
   }
   const TrptPageItem& Item = FItems[size_t(Index)];
@@ -209,7 +209,7 @@ int32_t TrptPageList::FindPage(int32_t Y, int32_t X) const {
   while (Lo <= Hi) {
     const int32_t Mid = (Lo + Hi) / 2;
     const TrptPageItem& Item = FItems[size_t(Mid)];
-    const int32_t Bias = X == 0 ? R(Item.Height / 5.0L) : 0;
+    const int32_t Bias = X == 0 ? NearestPx(Item.Height / 5.0L) : 0;
     if (Item.Top <= Y + Bias) Lo = Mid + 1;
     else Hi = Mid - 1;
   }
@@ -264,7 +264,7 @@ void TrptPreviewWorkspace::ScrollToPagePosition(int32_t PageNo, int32_t Top) {
   if (!Pages()) return;
   auto* Page = dynamic_cast<TrptReportPage*>(Pages()->GetPage(PageNo - 1));
   if (!Page) return;
-  const int32_t D = Top == 0 ? 0 : R((Page->TopMargin * fr01cm + Top) * Zoom);
+  const int32_t D = Top == 0 ? 0 : NearestPx((Page->TopMargin * fr01cm + Top) * Zoom);
   SetVPos(PageRect(PageNo - 1).Top - 10 + D);
 }
 
@@ -389,8 +389,8 @@ void TrptPreviewWorkspace::DrawPage(int32_t Index, const TRect& Page) {
   const TrptSearchState& S = PreviewSearch();
   if (S.Found && LastFoundPage == Index) {
     // The found text is shown inverted.
-    const int32_t L = R(S.FoundLeft * Zoom), T = R(S.FoundTop * Zoom), Rt = R(S.FoundRight * Zoom),
-                  B = R(S.FoundBottom * Zoom);
+    const int32_t L = NearestPx(S.FoundLeft * Zoom), T = NearestPx(S.FoundTop * Zoom), Rt = NearestPx(S.FoundRight * Zoom),
+                  B = NearestPx(S.FoundBottom * Zoom);
     C->Pen()->SetColor(clWhite);
     C->Pen()->SetWidth(1);
     C->Pen()->SetMode(pmXor);
@@ -611,8 +611,8 @@ void TrptPreviewWorkspace::FindNextText() {
   while (Pages() && LastFoundPage >= 0 && LastFoundPage < FPageList.Count()) {
     if (SearchPage(LastFoundPage)) {
       const TRect Rc = PageRect(LastFoundPage);
-      const int32_t L = R(S.FoundLeft * Zoom), T = R(S.FoundTop * Zoom), Rt = R(S.FoundRight * Zoom),
-                    B = R(S.FoundBottom * Zoom);
+      const int32_t L = NearestPx(S.FoundLeft * Zoom), T = NearestPx(S.FoundTop * Zoom), Rt = NearestPx(S.FoundRight * Zoom),
+                    B = NearestPx(S.FoundBottom * Zoom);
       // The hit's lower right corner lands 20 pixels inside the view.
       if (Rc.Top + T < FOffset.Y || Rc.Top + B > FOffset.Y + ClientHeight())
         SetVPos(Rc.Top + B - ClientHeight() + 20);

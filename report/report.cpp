@@ -19,9 +19,6 @@ namespace {
 const char* const kSystemVariables[] = {"Date", "Time", "Page", "Page#", "TotalPages", "TotalPages#",
                                         "Line", "Line#", "CopyName#"};
 
-void ProcessPendingMessages() {
-  if (Application) Application->ProcessMessages();
-}
 
 // Keeps a flag set for the life of the guard.
 struct TFlagGuard {

@@ -68,6 +68,8 @@ private:
 
 // The shared table, made (and filled from the built-in table) on the first call.
 TrptResources* ReportResources();
+// The resource text of Key.
+inline std::string ResourceText(const char* Key) { return ReportResources()->Lookup(Key); }
 // Lookup of the decimal text of Id.
 std::string LookupById(int Id);
 // The help viewer entry: there is none here, so nothing opens; false tells the caller.

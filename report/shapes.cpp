@@ -9,11 +9,10 @@
 #include "report/picture_utils.h"
 #include "report/report.h"
 #include "report/resources.h"
+#include "report/utils.h"
 
 namespace {
 
-int32_t R(long double X) { return int32_t(Round(X)); }
-std::string Attr(const std::string& Name, const std::string& Value) { return " " + Name + "=\"" + Value + "\""; }
 
 TPenStyle OutlineStyle(TrptFrameStyle S) {
   switch (S) {
@@ -50,7 +49,7 @@ void TrptShapeView::ShapePass() {
     switch (Shape) {
       case skRectangle: Canvas->Rectangle(X, Y, X1 + 1, Y1 + 1); break;
       case skRoundRectangle: {
-        int32_t C = Curve != 0 ? R(Curve * ScaleX * 10) : std::min(DX, DY) / 4;
+        int32_t C = Curve != 0 ? RoundPx(Curve * ScaleX * 10) : std::min(DX, DY) / 4;
         Canvas->RoundRect(X, Y, X1 + 1, Y1 + 1, C, C);
         break;
       }
@@ -106,7 +105,7 @@ void TrptShapeView::RenderTo(TCanvas* ACanvas, long double AScaleX, long double 
 
 std::string TrptShapeView::DiffAgainstOriginal(TrptComponent* T) {
   std::string Out = TrptView::DiffAgainstOriginal(T);
-  if (auto* S = dynamic_cast<TrptShapeView*>(T); S && S->Shape != Shape) Out += Attr("Shape", IntToStr(Shape));
+  if (auto* S = dynamic_cast<TrptShapeView*>(T); S && S->Shape != Shape) Out += XmlAttr("Shape", IntToStr(Shape));
   return Out;
 }
 
@@ -130,7 +129,7 @@ void TrptCustomLineView::ArrowPoints(long double Xt, long double Yt, long double
                                      TPoint Out[3]) const {
   long double B = ArrowWidth * ScaleX, L = ArrowLength * ScaleX;
   long double X0, Y0;
-  TPoint Tip(R(Xt), R(Yt));
+  TPoint Tip(RoundPx(Xt), RoundPx(Yt));
   if (std::fabs(Xt - Xo) > 8) {
     long double K = (Yt - Yo) / (Xt - Xo);
     long double U = (Xt * Yo - Yt * Xo) / (Xt - Xo);
@@ -140,14 +139,14 @@ void TrptCustomLineView::ArrowPoints(long double Xt, long double Yt, long double
     if ((Xt < X0 && Xo < X0) || (Xt > X0 && Xo > X0)) X0 = (-D - Bq) / (2 * A);
     Y0 = K * X0 + U;
     long double Theta = std::atan(K);
-    Out[0] = TPoint(R(X0 + std::sin(Theta) * B), R(Y0 - std::cos(Theta) * B));
-    Out[2] = TPoint(R(X0 - std::sin(Theta) * B), R(Y0 + std::cos(Theta) * B));
+    Out[0] = TPoint(RoundPx(X0 + std::sin(Theta) * B), RoundPx(Y0 - std::cos(Theta) * B));
+    Out[2] = TPoint(RoundPx(X0 - std::sin(Theta) * B), RoundPx(Y0 + std::cos(Theta) * B));
   } else {
     X0 = Xt;
     Y0 = Yt - L;
     if ((Yt < Y0 && Yo < Y0) || (Yt > Y0 && Yo > Y0)) Y0 = Yt + L;
-    Out[0] = TPoint(R(X0 - B), R(Y0));
-    Out[2] = TPoint(R(X0 + B), R(Y0));
+    Out[0] = TPoint(RoundPx(X0 - B), RoundPx(Y0));
+    Out[2] = TPoint(RoundPx(X0 + B), RoundPx(Y0));
   }
   Out[1] = Tip;
 }
@@ -160,7 +159,7 @@ void TrptCustomLineView::DrawArrow(int32_t Xt, int32_t Yt, int32_t Xo, int32_t Y
     Canvas->Brush()->SetColor(Frame()->Color());
     Canvas->Polygon({P[1], P[0], P[2], P[1]});
   } else {
-    Canvas->Pen()->SetWidth(R(Frame()->Width() * ScaleX));
+    Canvas->Pen()->SetWidth(RoundPx(Frame()->Width() * ScaleX));
     Canvas->Polyline({P[0], P[1], P[2]});
   }
 }
@@ -238,9 +237,9 @@ void TrptPictureView::RenderTo(TCanvas* ACanvas, long double AScaleX, long doubl
       if (KeepAspectRatio) {
         long double Kx = static_cast<long double>(DX) / G->Width(), Ky = static_cast<long double>(DY) / G->Height();
         if (Ky > Kx)
-          Rc.Bottom = Rc.Top + R(G->Height() * Kx);
+          Rc.Bottom = Rc.Top + RoundPx(G->Height() * Kx);
         else
-          Rc.Right = Rc.Left + R(G->Width() * Ky);
+          Rc.Right = Rc.Left + RoundPx(G->Width() * Ky);
         if (Center) {
           int32_t Mx = (DX + Rc.Left - Rc.Right) / 2, My = (DY + Rc.Top - Rc.Bottom) / 2;
           Rc = TRect(Rc.Left + Mx, Rc.Top + My, Rc.Right + Mx, Rc.Bottom + My);
@@ -253,12 +252,12 @@ void TrptPictureView::RenderTo(TCanvas* ACanvas, long double AScaleX, long doubl
       bool HadClip = GetClipRgn(Dc, Saved) == 1;
       IntersectClipRect(Dc, X, Y, X1, Y1);
       if (Center) {
-        int32_t Mx = (DX - R(AScaleX * G->Width())) / 2, My = (DY - R(AScaleY * G->Height())) / 2;
+        int32_t Mx = (DX - RoundPx(AScaleX * G->Width())) / 2, My = (DY - RoundPx(AScaleY * G->Height())) / 2;
         Rc.Left += Mx;
         Rc.Top += My;
       }
-      Rc.Right = Rc.Left + R(AScaleX * G->Width());
-      Rc.Bottom = Rc.Top + R(AScaleY * G->Height());
+      Rc.Right = Rc.Left + RoundPx(AScaleX * G->Width());
+      Rc.Bottom = Rc.Top + RoundPx(AScaleY * G->Height());
       DrawGraphic(ACanvas, Rc, G, ToPrinter, HightQuality, Transparent, TransparentColor);
       SelectClipRgn(ACanvas->Handle(), HadClip ? Saved : nullptr);
       DeleteObject(Saved);
@@ -341,8 +340,8 @@ std::string TrptPictureView::DiffAgainstOriginal(TrptComponent* T) {
     PictureChanged = false;
   }
   std::string Out = " " + TrptView::DiffAgainstOriginal(T);
-  Out += Attr("ImageIndex", IntToStr(ImageIndex));
-  if (Transparent) Out += Attr("Transparent", "1");
-  if (TransparentColor != clWhite) Out += Attr("TransparentColor", IntToStr(TransparentColor));
+  Out += XmlAttr("ImageIndex", IntToStr(ImageIndex));
+  if (Transparent) Out += XmlAttr("Transparent", "1");
+  if (TransparentColor != clWhite) Out += XmlAttr("TransparentColor", IntToStr(TransparentColor));
   return Out;
 }

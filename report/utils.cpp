@@ -12,6 +12,7 @@
 #include "classlib/collection.h"
 #include "classlib/filer.h"
 #include "classlib/forms.h"
+#include "report/xml_document.h"
 #include "classlib/sysutils.h"
 #include "classlib/typinfo.h"
 #include "platform/core/codepage.h"
@@ -394,4 +395,10 @@ std::function<void(const std::string& Url)>& UrlOpener() {
     if (Child > 0) waitpid(Child, nullptr, 0);
   };
   return Opener;
+}
+
+std::string XmlNum(long double V) { return VariantToXml(Variant(double(V))); }
+
+void ProcessPendingMessages() {
+  if (Application) Application->ProcessMessages();
 }

@@ -106,3 +106,14 @@ std::string ModuleFolder();
 bool IsOpenableUrl(const std::string& Url);
 // Opens such a link with the desktop's opener (xdg-open, run directly, no shell); tests replace it.
 std::function<void(const std::string& Url)>& UrlOpener();
+
+// A length in device pixels, rounded half to even.
+inline int32_t RoundPx(long double X) { return int32_t(Round(X)); }
+
+// Attribute text of the objects' XML writers: ` Name="Value"`, numbers, Booleans as 1 and 0.
+inline std::string XmlAttr(const std::string& Name, const std::string& Value) { return " " + Name + "=\"" + Value + "\""; }
+std::string XmlNum(long double V);
+inline std::string XmlBool(bool V) { return V ? "1" : "0"; }
+
+// Lets the application handle its pending messages (repaints, Cancel) during long work.
+void ProcessPendingMessages();

@@ -13,10 +13,7 @@ namespace {
 
 int32_t R(long double X) { return int32_t(Round(X)); }
 
-std::string Attr(const std::string& Name, const std::string& Value) { return " " + Name + "=\"" + Value + "\""; }
-std::string Num(long double V) { return VariantToXml(Variant(double(V))); }
 std::string IntText(int64_t V) { return IntToStr(V); }
-std::string Bool(bool V) { return V ? "1" : "0"; }
 
 // Selects a pen made elsewhere for the lifetime of the guard, then puts the canvas's pen back.
 class TSelectedPen {
@@ -344,33 +341,33 @@ std::string TrptView::DiffAgainstOriginal(TrptComponent* T) {
   std::string Out = TrptReportComponent::DiffAgainstOriginal(T);
   auto* S = dynamic_cast<TrptView*>(T);
   if (!S) return Out;
-  if (BrushStyle != S->BrushStyle) Out += Attr("BrushStyle", IntText(int(BrushStyle)));
-  if (Align != S->Align) Out += Attr("Align", IntText(Align));
-  if (Color != S->Color) Out += Attr("Color", IntText(Color));
+  if (BrushStyle != S->BrushStyle) Out += XmlAttr("BrushStyle", IntText(int(BrushStyle)));
+  if (Align != S->Align) Out += XmlAttr("Align", IntText(Align));
+  if (Color != S->Color) Out += XmlAttr("Color", IntText(Color));
   TrptFrame *F = FFrame.get(), *SF = S->FFrame.get();
   bool ColorW = F->Color() != SF->Color(), StyleW = F->Style() != SF->Style(),
        WidthW = FloatDiffers(F->Width(), SF->Width());
-  if (ColorW) Out += Attr("Frame.Color", IntText(F->Color()));
-  if (F->DropShadow != SF->DropShadow) Out += Attr("Frame.DropShadow", Bool(F->DropShadow));
-  if (F->ShadowColor != SF->ShadowColor) Out += Attr("Frame.ShadowColor", IntText(F->ShadowColor));
-  if (FloatDiffers(F->ShadowWidth, SF->ShadowWidth)) Out += Attr("Frame.ShadowWidth", Num(F->ShadowWidth));
-  if (StyleW) Out += Attr("Frame.Style", IntText(F->Style()));
-  if (F->Typ != SF->Typ) Out += Attr("Frame.Typ", IntText(FrameTypBits(F->Typ)));
-  if (WidthW) Out += Attr("Frame.Width", Num(F->Width()));
+  if (ColorW) Out += XmlAttr("Frame.Color", IntText(F->Color()));
+  if (F->DropShadow != SF->DropShadow) Out += XmlAttr("Frame.DropShadow", XmlBool(F->DropShadow));
+  if (F->ShadowColor != SF->ShadowColor) Out += XmlAttr("Frame.ShadowColor", IntText(F->ShadowColor));
+  if (FloatDiffers(F->ShadowWidth, SF->ShadowWidth)) Out += XmlAttr("Frame.ShadowWidth", XmlNum(F->ShadowWidth));
+  if (StyleW) Out += XmlAttr("Frame.Style", IntText(F->Style()));
+  if (F->Typ != SF->Typ) Out += XmlAttr("Frame.Typ", IntText(FrameTypBits(F->Typ)));
+  if (WidthW) Out += XmlAttr("Frame.Width", XmlNum(F->Width()));
   const char* Names[4] = {"LeftLine", "TopLine", "RightLine", "BottomLine"};
   TrptFrameLine* Lines[4] = {F->LeftLine(), F->TopLine(), F->RightLine(), F->BottomLine()};
   TrptFrameLine* SLines[4] = {SF->LeftLine(), SF->TopLine(), SF->RightLine(), SF->BottomLine()};
   for (int I = 0; I < 4; ++I) {
     TrptFrameLine *L = Lines[I], *SL = SLines[I];
     std::string P = std::string("Frame.") + Names[I] + ".";
-    if (ColorW ? L->Color != F->Color() : L->Color != SL->Color) Out += Attr(P + "Color", IntText(L->Color));
-    if (StyleW ? L->Style != F->Style() : L->Style != SL->Style) Out += Attr(P + "Style", IntText(L->Style));
+    if (ColorW ? L->Color != F->Color() : L->Color != SL->Color) Out += XmlAttr(P + "Color", IntText(L->Color));
+    if (StyleW ? L->Style != F->Style() : L->Style != SL->Style) Out += XmlAttr(P + "Style", IntText(L->Style));
     if (WidthW ? FloatDiffers(L->Width, F->Width()) : FloatDiffers(L->Width, SL->Width))
-      Out += Attr(P + "Width", Num(L->Width));
+      Out += XmlAttr(P + "Width", XmlNum(L->Width));
   }
-  if (Cursor != S->Cursor) Out += Attr("Cursor", IntText(Cursor));
-  if (Printable != S->Printable) Out += Attr("Printable", Bool(Printable));
-  if (TagStr != S->TagStr) Out += Attr("TagStr", XmlEscape(TagStr));
-  if (URL != S->URL) Out += Attr("URL", XmlEscape(URL));
+  if (Cursor != S->Cursor) Out += XmlAttr("Cursor", IntText(Cursor));
+  if (Printable != S->Printable) Out += XmlAttr("Printable", XmlBool(Printable));
+  if (TagStr != S->TagStr) Out += XmlAttr("TagStr", XmlEscape(TagStr));
+  if (URL != S->URL) Out += XmlAttr("URL", XmlEscape(URL));
   return Out;
 }

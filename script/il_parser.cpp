@@ -9,16 +9,7 @@
 #include "classlib/sysutils.h"
 #include "script/languages.h"
 #include "script/script.h"
-
 namespace {
-
-std::string Lower(std::string S) {
-  for (char& C : S)
-    if (C >= 'A' && C <= 'Z') C = char(C + 32);
-  return S;
-}
-
-bool SameText(const std::string& A, const std::string& B) { return Lower(A) == Lower(B); }
 
 std::string Trim(const std::string& S) {
   size_t B = 0, E = S.size();
@@ -48,10 +39,10 @@ std::shared_ptr<const TscGrammar> LoadGrammar(const std::string& Text) {
   TscXMLItem* Errors = Parser ? Parser->FindChild("errors") : nullptr;
   std::function<void(TscXMLItem*, bool)> Decode = [&](TscXMLItem* E, bool IsRule) {
     TscGrammar::TElement D;
-    D.Kind = Lower(E->Name);
+    D.Kind = LowerCase(E->Name);
     D.TextRaw = E->Prop("text");
-    D.Text = Lower(D.TextRaw);
-    D.Node = Lower(E->Prop("node"));
+    D.Text = LowerCase(D.TextRaw);
+    D.Node = LowerCase(E->Prop("node"));
     D.Add = E->Prop("add");
     D.AddText = E->Prop("addtext");
     D.HasAddText = E->Text.find("addtext=") != std::string::npos;
@@ -115,7 +106,7 @@ void TscILParser::SelectLanguage(const std::string& Name) {
   FErrors = Parser->FindChild("errors");
   for (int I = 0; I < Parser->Count(); ++I) {
     TscXMLItem* S = Parser->Items(I);
-    std::string N = Lower(S->Name);
+    std::string N = LowerCase(S->Name);
     std::string V = S->Prop("text");
     if (N == "identchars") Lexer.SetIdentChars(V);
     else if (N == "commentline1") Lexer.LineComment1 = V;
@@ -204,7 +195,7 @@ bool TscILParser::Parse(const std::string& Text) {
   }
   // A program rule that ends in a full stop (PasScript's "end.") leaves what follows unread.
   TscXMLItem* Last = Top->Count() ? Top->Items(Top->Count() - 1) : nullptr;
-  bool TailIgnored = Last && Lower(Last->Name) == "char" && Last->Prop("text") == ".";
+  bool TailIgnored = Last && LowerCase(Last->Name) == "char" && Last->Prop("text") == ".";
   if (Ok && FErrorText.empty() && !TailIgnored) {
     // Text the program rule did not take, other than blanks, line ends and comments, is
     // an error where it starts: a stray line must not end the program in silence.
@@ -450,7 +441,7 @@ bool TscILParser::Interpret(TscXMLItem* E) {
   if (TokenRule) {
     if (Token.empty()) Matched = false;
     else if (T.empty()) Matched = true;
-    else Matched = Lexer.CaseSensitive ? Token == T : Lower(Token) == T;
+    else Matched = Lexer.CaseSensitive ? Token == T : LowerCase(Token) == T;
   }
 
   if (Matched && !Structural) {

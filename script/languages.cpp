@@ -32,17 +32,6 @@ std::string SEventError = "Event handler must be a procedure";
 
 namespace {
 
-bool SameText(const std::string& A, const std::string& B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    char X = A[I], Y = B[I];
-    if (X >= 'a' && X <= 'z') X = char(X - 32);
-    if (Y >= 'a' && Y <= 'z') Y = char(Y - 32);
-    if (X != Y) return false;
-  }
-  return true;
-}
-
 struct TRegistry {
   std::mutex Lock;
   std::vector<std::pair<std::string, std::string>> Entries;

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
+#include "classlib/sysutils.h"
+
 namespace {
-std::string UpperAscii(std::string S) {
-  for (char& C : S)
-    if (C >= 'a' && C <= 'z') C = char(C - 32);
-  return S;
-}
 bool IsDigit(unsigned char C) { return C >= '0' && C <= '9'; }
 bool IsHex(unsigned char C) { return IsDigit(C) || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f'); }
 void SplitPair(const std::string& S, std::string& Open, std::string& Close) {
@@ -54,7 +51,7 @@ void TscParser::SetIdentChars(const std::string& S) {
 
 void TscParser::AddKeyword(const std::string& Word) {
   KeywordList.push_back(Word);
-  std::string W = UpperAscii(Word);
+  std::string W = UpperCase(Word);
   auto It = std::lower_bound(FUpperKeywords.begin(), FUpperKeywords.end(), W);
   if (It == FUpperKeywords.end() || *It != W) FUpperKeywords.insert(It, W);
 }
@@ -87,7 +84,7 @@ bool TscParser::LineCommentAt(int P, const std::string& Marker) const {
   if (!Word) return At(P, Marker);
   if (P + int(Marker.size()) - 1 > TextLength) return false;
   std::string Here = FSource.substr(size_t(P - 1), Marker.size());
-  bool Same = CaseSensitive ? Here == Marker : UpperAscii(Here) == UpperAscii(Marker);
+  bool Same = CaseSensitive ? Here == Marker : UpperCase(Here) == UpperCase(Marker);
   if (!Same) return false;
   return !IdentChars.test(Ch(P + int(Marker.size())));
 }
@@ -157,7 +154,7 @@ std::string TscParser::ReadWord() {
 
 bool TscParser::IsKeyword(const std::string& S) const {
   if (CaseSensitive) return std::find(KeywordList.begin(), KeywordList.end(), S) != KeywordList.end();
-  return std::binary_search(FUpperKeywords.begin(), FUpperKeywords.end(), UpperAscii(S));
+  return std::binary_search(FUpperKeywords.begin(), FUpperKeywords.end(), UpperCase(S));
 }
 
 std::string TscParser::ReadIdent() {

@@ -10,7 +10,7 @@ constexpr long double G = 9.80665L;
 constexpr long double SpeedStepPerMg = G / 1000 / 100;
 constexpr long double TimeStep = 1.0L / 100;
 // Rounds to the nearest integer, halves to even, in extended precision.
-inline int32_t RoundEven(long double v) {
+inline int32_t RoundExtended(long double v) {
 #if defined(__x86_64__) || defined(__i386__)
   long long r;
   asm("fistpll %0" : "=m"(r) : "t"(v) : "st");  // the FPU's default mode rounds halves to even
@@ -41,15 +41,15 @@ void TAccelIntegrator::IntegrateAcceleration(int32_t A) {
       FVf = FVb;
       FHb = FHb + FVb * TimeStep;
       FHf = FHb;
-      DerivedSpeed = RoundEven(FVb * 1000);
-      DerivedAltitude = RoundEven(FHb * 1000);
+      DerivedSpeed = RoundExtended(FVb * 1000);
+      DerivedAltitude = RoundExtended(FHb * 1000);
     }
   }
   if (FStopped) {
     FVf = FVf + (mean - 1000) * SpeedStepPerMg;
     FHf = FHf + FVf * TimeStep;
-    DerivedSpeed = FVf < 0 ? 0 : RoundEven(FVf * 1000);
-    DerivedAltitude = FHf < 0 ? 0 : RoundEven(FHf * 1000);
+    DerivedSpeed = FVf < 0 ? 0 : RoundExtended(FVf * 1000);
+    DerivedAltitude = FHf < 0 ? 0 : RoundExtended(FHf * 1000);
   }
   if (FVf < -2) Descending = true;
   FPrev = A;

@@ -12,9 +12,9 @@ struct TButtonState {
   bool Focus = false;
   HANDLE Image = nullptr;
 };
-TStateMap<TButtonState> g_state;
+TStateMap<TButtonState> g_buttonState;
 
-DWORD Kind(HWND h) { return StyleOf(h) & BS_TYPEMASK; }
+DWORD ButtonKind(HWND h) { return StyleOf(h) & BS_TYPEMASK; }
 bool IsPush(DWORD k) { return k == BS_PUSHBUTTON || k == BS_DEFPUSHBUTTON || k == BS_OWNERDRAW; }
 bool IsRadio(DWORD k) { return k == BS_RADIOBUTTON || k == BS_AUTORADIOBUTTON; }
 
@@ -44,7 +44,7 @@ void UncheckGroup(HWND h) {
 }
 
 void Clicked(HWND h, TButtonState* s) {
-  DWORD k = Kind(h);
+  DWORD k = ButtonKind(h);
   if (k == BS_AUTOCHECKBOX) {
     SendMessageA(h, BM_SETCHECK, s->Check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
   } else if (k == BS_AUTO3STATE) {
@@ -160,9 +160,9 @@ void Paint(HWND h, HDC dc, TButtonState* s) {
 
 LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
-  TButtonState* s = g_state.Enter(h, msg, w, l, &answer);
+  TButtonState* s = g_buttonState.Enter(h, msg, w, l, &answer);
   if (!s) return answer;
-  DWORD k = Kind(h);
+  DWORD k = ButtonKind(h);
   switch (msg) {
     case WM_NCHITTEST:
       if (k == BS_GROUPBOX) return HTTRANSPARENT;

@@ -21,17 +21,17 @@ struct TComboState {
   int MinVisible = 30;
   WNDPROC EditProc = nullptr;
 };
-TStateMap<TComboState> g_state;
+TStateMap<TComboState> g_comboboxState;
 
-DWORD Kind(HWND h) { return StyleOf(h) & 3; }
-bool OwnerDraw(HWND h) { return StyleOf(h) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE); }
+DWORD ComboKind(HWND h) { return StyleOf(h) & 3; }
+bool ComboOwnerDraw(HWND h) { return StyleOf(h) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE); }
 
 int ButtonWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
 
 RECT ButtonRect(HWND h) {
   RECT rc;
   GetClientRect(h, &rc);
-  if (Kind(h) == CBS_SIMPLE) return RECT{0, 0, 0, 0};
+  if (ComboKind(h) == CBS_SIMPLE) return RECT{0, 0, 0, 0};
   InflateRect(&rc, -2, -2);
   rc.left = rc.right - ButtonWidth();
   return rc;
@@ -65,7 +65,7 @@ void SetSel(HWND h, TComboState* s, int i) {
 void Layout(HWND h, TComboState* s) {
   RECT rc;
   GetClientRect(h, &rc);
-  if (Kind(h) == CBS_SIMPLE) {
+  if (ComboKind(h) == CBS_SIMPLE) {
     int fh = s->FieldHeight;
     if (s->Edit) MoveWindow(s->Edit, 0, 0, rc.right, fh, TRUE);
     if (s->List) MoveWindow(s->List, 0, fh, rc.right, std::max<LONG>(0, rc.bottom - fh), TRUE);
@@ -93,7 +93,7 @@ void CloseUp(HWND h, TComboState* s, bool accept) {
 }
 
 void DropDown(HWND h, TComboState* s) {
-  if (s->Dropped || Kind(h) == CBS_SIMPLE) return;
+  if (s->Dropped || ComboKind(h) == CBS_SIMPLE) return;
   Notify(h, CBN_DROPDOWN);
   if (!IsWindow(h)) return;
   int count = int(SendMessageA(s->List, LB_GETCOUNT, 0, 0));
@@ -162,7 +162,7 @@ bool ComboKey(HWND h, TComboState* s, UINT vk) {
 
 LRESULT EditSubclass(HWND e, UINT msg, WPARAM w, LPARAM l) {
   HWND combo = GetParent(e);
-  TComboState* s = g_state.Get(combo);
+  TComboState* s = g_comboboxState.Get(combo);
   if (!s) return DefWindowProcA(e, msg, w, l);
   if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && ComboKey(combo, s, UINT(w))) return 0;
   if (msg == WM_CHAR && (w == 13 || w == 27) && s->Dropped) return 0;
@@ -178,7 +178,7 @@ void Paint(HWND h, HDC dc, TComboState* s) {
   RECT rc;
   GetClientRect(h, &rc);
   HGDIOBJ oldFont = SelectObject(dc, ToObj(FontOf(h)));
-  if (Kind(h) == CBS_SIMPLE) {
+  if (ComboKind(h) == CBS_SIMPLE) {
     FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
     SelectObject(dc, oldFont);
     return;
@@ -190,10 +190,10 @@ void Paint(HWND h, HDC dc, TComboState* s) {
   RECT b = ButtonRect(h);
   UINT bst = DFCS_SCROLLCOMBOBOX | (s->Dropped ? DFCS_PUSHED : 0) | (IsWindowEnabled(h) ? 0 : DFCS_INACTIVE);
   DrawFrameControl(dc, &b, DFC_SCROLL, bst);
-  if (Kind(h) == CBS_DROPDOWNLIST) {
+  if (ComboKind(h) == CBS_DROPDOWNLIST) {
     RECT f{3, 3, b.left - 1, rc.bottom - 3};
     bool hot = s->Focus && !s->Dropped;
-    if (OwnerDraw(h)) {
+    if (ComboOwnerDraw(h)) {
       DRAWITEMSTRUCT di;
       di.CtlType = ODT_COMBOBOX;
       di.CtlID = UINT(IdOf(h));
@@ -233,13 +233,13 @@ void OnCreate(HWND h, TComboState* s) {
                   (st & CBS_HASSTRINGS ? LBS_HASSTRINGS : 0) |
                   (st & CBS_OWNERDRAWFIXED ? LBS_OWNERDRAWFIXED : 0) |
                   (st & CBS_OWNERDRAWVARIABLE ? LBS_OWNERDRAWVARIABLE : 0);
-  if (Kind(h) == CBS_SIMPLE)
+  if (ComboKind(h) == CBS_SIMPLE)
     s->List = CreateWindowExA(0, "ComboLBox", "", lbStyle | WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, h,
                               MenuFromId(kListId), nullptr, h);
   else
     s->List = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "ComboLBox", "", lbStyle | WS_POPUP, 0, 0, 10, 10, h,
                               nullptr, nullptr, h);
-  if (Kind(h) != CBS_DROPDOWNLIST) {
+  if (ComboKind(h) != CBS_DROPDOWNLIST) {
     DWORD es = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | (st & CBS_UPPERCASE ? ES_UPPERCASE : 0) |
                (st & CBS_LOWERCASE ? ES_LOWERCASE : 0);
     s->Edit = CreateWindowExA(0, "EDIT", "", es, 0, 0, 10, 10, h, MenuFromId(kEditId), nullptr, nullptr);
@@ -247,7 +247,7 @@ void OnCreate(HWND h, TComboState* s) {
     SetWindowLongPtrA(s->Edit, GWLP_WNDPROC, LONG_PTR(&EditSubclass));
   }
   s->FieldHeight = int(SendMessageA(s->List, LB_GETITEMHEIGHT, 0, 0)) + 6;
-  if (OwnerDraw(h)) {
+  if (ComboOwnerDraw(h)) {
     MEASUREITEMSTRUCT mi;
     mi.CtlType = ODT_COMBOBOX;
     mi.CtlID = UINT(IdOf(h));
@@ -300,7 +300,7 @@ void OnCommand(HWND h, TComboState* s, WPARAM w, LPARAM l) {
 }
 
 void OnListDone(HWND h, TComboState* s, bool chosen) {
-  if (Kind(h) != CBS_SIMPLE) {
+  if (ComboKind(h) != CBS_SIMPLE) {
     CloseUp(h, s, chosen);
     return;
   }
@@ -315,14 +315,14 @@ void OnLeftDown(HWND h, TComboState* s, LPARAM l) {
   if (GetFocus() != h && GetFocus() != s->Edit) SetFocus(h);
   POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
   RECT b = ButtonRect(h);
-  if (Kind(h) == CBS_DROPDOWNLIST || PtInRect(&b, p)) {
+  if (ComboKind(h) == CBS_DROPDOWNLIST || PtInRect(&b, p)) {
     if (s->Dropped) CloseUp(h, s, false);
     else DropDown(h, s);
   }
 }
 
 void OnChar(HWND h, TComboState* s, WPARAM w) {
-  if (Kind(h) != CBS_DROPDOWNLIST || w < 0x20) return;
+  if (ComboKind(h) != CBS_DROPDOWNLIST || w < 0x20) return;
   std::string prefix = EncodeUtf8(char32_t(w));
   int i = Forward(s, LB_FINDSTRING, WPARAM(s->Sel), LPARAM(prefix.c_str()));
   if (i >= 0) StepSelection(h, s, i);
@@ -420,7 +420,7 @@ LRESULT SetEditSel(TComboState* s, LPARAM l) {
 }  // namespace
 
 BOOL GetComboBoxInfoImpl(HWND combo, COMBOBOXINFO* info) {
-  TComboState* s = g_state.Get(combo);
+  TComboState* s = g_comboboxState.Get(combo);
   if (!s || !info) return FALSE;
   info->hwndCombo = combo;
   info->hwndItem = s->Edit ? s->Edit : combo;
@@ -435,7 +435,7 @@ BOOL GetComboBoxInfoImpl(HWND combo, COMBOBOXINFO* info) {
 
 LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
-  TComboState* s = g_state.Enter(h, msg, w, l, &answer, false);
+  TComboState* s = g_comboboxState.Enter(h, msg, w, l, &answer, false);
   if (!s) return answer;
   if (msg == WM_NCCREATE) {
     // a scroll bar asked for belongs to the list, not to the box

@@ -11,7 +11,7 @@
 namespace ctl {
 namespace {
 
-constexpr int kEditId = 1001;
+constexpr int kComboExEditId = 1001;
 constexpr int kImageGap = 4;  // between an image and the caption
 
 struct TExItem {
@@ -31,9 +31,9 @@ struct TComboExState {
   bool Editing = false;      // between CBEN_BEGINEDIT and CBEN_ENDEDIT
   bool SettingText = false;  // the edit's text is being set from here, not typed
 };
-TStateMap<TComboExState> g_state;
+TStateMap<TComboExState> g_comboexState;
 
-DWORD Kind(HWND h) { return StyleOf(h) & 3; }
+DWORD ComboExKind(HWND h) { return StyleOf(h) & 3; }
 int Count(TComboExState* s) { return int(s->Items.size()); }
 bool Valid(TComboExState* s, int i) { return i >= 0 && i < Count(s); }
 int CurSel(TComboExState* s) { return int(SendMessageA(s->Combo, CB_GETCURSEL, 0, 0)); }
@@ -290,10 +290,10 @@ bool IsNavigationKey(TComboExState* s, UINT vk) {
 }
 
 // The edit of the CBS_DROPDOWN style: list keys go to the combo, Enter and Escape end editing.
-LRESULT EditSubclass(HWND e, UINT msg, WPARAM w, LPARAM l) {
+LRESULT ComboExEditSubclass(HWND e, UINT msg, WPARAM w, LPARAM l) {
   HWND combo = GetParent(e);
   HWND h = combo ? GetParent(combo) : nullptr;
-  TComboExState* s = h ? g_state.Get(h) : nullptr;
+  TComboExState* s = h ? g_comboexState.Get(h) : nullptr;
   if (!s || !s->EditProc) return DefWindowProcA(e, msg, w, l);
   WNDPROC proc = s->EditProc;
   switch (msg) {
@@ -326,7 +326,7 @@ LRESULT EditSubclass(HWND e, UINT msg, WPARAM w, LPARAM l) {
 // as its own.
 LRESULT ComboSubclass(HWND c, UINT msg, WPARAM w, LPARAM l) {
   HWND h = GetParent(c);
-  TComboExState* s = h ? g_state.Get(h) : nullptr;
+  TComboExState* s = h ? g_comboexState.Get(h) : nullptr;
   if (!s || !s->ComboProc) return DefWindowProcA(c, msg, w, l);
   WNDPROC proc = s->ComboProc;
   // the edit's and the list's colour requests pass through the ComboBoxEx like the combo's own
@@ -388,7 +388,7 @@ bool IsComboMessage(UINT msg) { return (msg >= CB_GETEDITSEL && msg <= CB_FINDST
 
 LRESULT OnCreate(HWND h, TComboExState* s) {
   RegisterControlClasses();
-  DWORD kind = Kind(h) == CBS_SIMPLE ? CBS_SIMPLE : CBS_DROPDOWNLIST;
+  DWORD kind = ComboExKind(h) == CBS_SIMPLE ? CBS_SIMPLE : CBS_DROPDOWNLIST;
   RECT rc;
   GetClientRect(h, &rc);
   DWORD st = WS_CHILD | WS_VISIBLE | kind | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | CBS_AUTOHSCROLL |
@@ -398,11 +398,11 @@ LRESULT OnCreate(HWND h, TComboExState* s) {
   if (!s->Combo) return -1;
   s->ComboProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(s->Combo, GWLP_WNDPROC));
   SetWindowLongPtrA(s->Combo, GWLP_WNDPROC, LONG_PTR(&ComboSubclass));
-  if (Kind(h) == CBS_DROPDOWN) {
+  if (ComboExKind(h) == CBS_DROPDOWN) {
     s->Edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 10, 10, s->Combo,
-                              MenuFromId(kEditId), nullptr, nullptr);
+                              MenuFromId(kComboExEditId), nullptr, nullptr);
     s->EditProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(s->Edit, GWLP_WNDPROC));
-    SetWindowLongPtrA(s->Edit, GWLP_WNDPROC, LONG_PTR(&EditSubclass));
+    SetWindowLongPtrA(s->Edit, GWLP_WNDPROC, LONG_PTR(&ComboExEditSubclass));
   }
   UpdateItemHeight(h, s);
   return 0;
@@ -463,7 +463,7 @@ LRESULT SetImageList(HWND h, TComboExState* s, LPARAM l) {
 LRESULT GetEditControl(HWND h, TComboExState* s) {
   if (s->Edit) return LRESULT(s->Edit);
   COMBOBOXINFO info;
-  if (Kind(h) == CBS_SIMPLE && GetComboBoxInfo(s->Combo, &info) && info.hwndItem != s->Combo)
+  if (ComboExKind(h) == CBS_SIMPLE && GetComboBoxInfo(s->Combo, &info) && info.hwndItem != s->Combo)
     return LRESULT(info.hwndItem);
   return 0;
 }
@@ -514,7 +514,7 @@ LRESULT EditMessage(TComboExState* s, UINT msg, WPARAM w, LPARAM l) {
 
 LRESULT ComboExProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT r = 0;
-  TComboExState* s = g_state.Enter(h, msg, w, l, &r, false);
+  TComboExState* s = g_comboexState.Enter(h, msg, w, l, &r, false);
   if (!s) return r;
   switch (msg) {
     case WM_CREATE: return OnCreate(h, s);

@@ -17,7 +17,7 @@ struct TDialogState {
   HWND SavedFocus = nullptr;
   LONG_PTR MsgResult = 0;
 };
-TStateMap<TDialogState> g_state;
+TStateMap<TDialogState> g_dialogState;
 
 bool Usable(HWND w) { return IsWindowVisible(w) && IsWindowEnabled(w); }
 
@@ -40,7 +40,7 @@ void SelectAllIfEdit(HWND w) {
 // The default push button follows the focus: a focused push button is the default while it
 // has the focus, the dialog's default id otherwise.
 void UpdateDefault(HWND dlg, HWND focus) {
-  TDialogState* s = g_state.Get(dlg);
+  TDialogState* s = g_dialogState.Get(dlg);
   int defId = s ? s->DefId : IDOK;
   HWND def = GetDlgItem(dlg, defId);
   bool focusIsPush = focus && IsChild(dlg, focus) && IsPushButton(focus);
@@ -95,11 +95,11 @@ void ActivateMnemonic(HWND dlg, HWND w) {
 LRESULT DialogProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case WM_NCCREATE:
-      g_state.Make(h);
+      g_dialogState.Make(h);
       break;
     case WM_NCDESTROY: {
       LRESULT r = DefDlgProcA(h, msg, w, l);
-      g_state.Drop(h);
+      g_dialogState.Drop(h);
       DropFont(h);
       return r;
     }
@@ -112,7 +112,7 @@ LRESULT DialogProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 using namespace ctl;
 
 LRESULT DefDlgProcA(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  TDialogState* s = g_state.Get(h);
+  TDialogState* s = g_dialogState.Get(h);
   LRESULT fr;
   if (HandleFont(h, msg, w, l, &fr)) return fr;
   if (s && s->Proc) {
@@ -126,7 +126,7 @@ LRESULT DefDlgProcA(HWND h, UINT msg, WPARAM w, LPARAM l) {
       }
       return s->MsgResult;
     }
-    s = g_state.Get(h);  // the procedure may have destroyed the dialog
+    s = g_dialogState.Get(h);  // the procedure may have destroyed the dialog
   }
   if (!s) return DefWindowProcA(h, msg, w, l);
   switch (msg) {
@@ -294,7 +294,7 @@ HWND CreateDialogIndirectParamA(HINSTANCE, const TDialogTemplate& tpl, HWND owne
   HWND dlg = CreateWindowExA(ex, "#32770", tpl.Caption.c_str(), style & ~DWORD(WS_VISIBLE), x, y, w, hgt, owner,
                              nullptr, nullptr, nullptr);
   if (!dlg) return nullptr;
-  TDialogState* s = g_state.Get(dlg);
+  TDialogState* s = g_dialogState.Get(dlg);
   s->Proc = proc;
   HFONT font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   SendMessageA(dlg, WM_SETFONT, WPARAM(font), 0);
@@ -326,7 +326,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE inst, const TDialogTemplate& tpl, HWND
   if (!dlg) return -1;
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
-  TDialogState* s = g_state.Get(dlg);
+  TDialogState* s = g_dialogState.Get(dlg);
   if (!s->Ended) {
     ShowWindow(dlg, SW_SHOW);
     SetActiveWindow(dlg);
@@ -337,7 +337,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE inst, const TDialogTemplate& tpl, HWND
     }
   }
   MSG m;
-  while (IsWindow(dlg) && (s = g_state.Get(dlg)) && !s->Ended) {
+  while (IsWindow(dlg) && (s = g_dialogState.Get(dlg)) && !s->Ended) {
     if (!GetMessageA(&m, nullptr, 0, 0)) {
       PostQuitMessage(int(m.wParam));
       break;
@@ -347,7 +347,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE inst, const TDialogTemplate& tpl, HWND
       DispatchMessageA(&m);
     }
   }
-  INT_PTR result = (s = g_state.Get(dlg)) ? s->Result : IDCANCEL;
+  INT_PTR result = (s = g_dialogState.Get(dlg)) ? s->Result : IDCANCEL;
   if (ownerWasEnabled) EnableWindow(owner, TRUE);
   if (IsWindow(dlg)) DestroyWindow(dlg);
   if (owner && IsWindow(owner)) SetActiveWindow(owner);
@@ -355,7 +355,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE inst, const TDialogTemplate& tpl, HWND
 }
 
 BOOL EndDialog(HWND dlg, INT_PTR result) {
-  TDialogState* s = g_state.Get(dlg);
+  TDialogState* s = g_dialogState.Get(dlg);
   if (!s) return FALSE;
   s->Result = result;
   s->Ended = true;
@@ -365,7 +365,7 @@ BOOL EndDialog(HWND dlg, INT_PTR result) {
 }
 
 LONG_PTR GetDlgResult(HWND dlg) {
-  TDialogState* s = g_state.Get(dlg);
+  TDialogState* s = g_dialogState.Get(dlg);
   return s ? s->MsgResult : 0;
 }
 
@@ -436,7 +436,7 @@ INT_PTR BoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     SendMessageA(h, DM_SETDEFID, WPARAM(defId), 0);
     if (HWND d = GetDlgItem(h, defId)) {
       SetFocus(d);
-      if (TDialogState* s = g_state.Get(h)) s->SavedFocus = d;
+      if (TDialogState* s = g_dialogState.Get(h)) s->SavedFocus = d;
     }
     return FALSE;
   }

@@ -30,7 +30,7 @@ struct TEditState {
   int GoalX = -1;  // kept while moving up and down
   bool WantsBar = false;  // WS_VSCROLL at creation: the bar comes and goes with the need
 };
-TStateMap<TEditState> g_state;
+TStateMap<TEditState> g_editState;
 
 struct TLine {
   size_t Start, End;  // End excludes the line break
@@ -692,7 +692,7 @@ LRESULT CharFromPos(HWND h, TEditState* s, LPARAM l) {
 
 LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
-  TEditState* s = g_state.Enter(h, msg, w, l, &answer, false);
+  TEditState* s = g_editState.Enter(h, msg, w, l, &answer, false);
   if (!s) return answer;
   if (HandleFont(h, msg, w, l, &answer)) {
     if (msg == WM_SETFONT) ScrollToCaret(h, s);

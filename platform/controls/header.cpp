@@ -30,7 +30,7 @@ struct THdState {
   int TrackNow = 0;        // width the drag has reached
   int Hot = -1;
 };
-TStateMap<THdState> g_state;
+TStateMap<THdState> g_headerState;
 
 constexpr int kGrip = 4;  // half-width of the zone around a divider that grabs it
 
@@ -466,7 +466,7 @@ LRESULT SetOrderArray(HWND h, THdState* s, int count, const int* in) {
 
 LRESULT HeaderProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
-  THdState* s = g_state.Enter(h, msg, w, l, &answer);
+  THdState* s = g_headerState.Enter(h, msg, w, l, &answer);
   if (!s) return answer;
   int n = int(s->Items.size());
   bool index = int(w) >= 0 && int(w) < n;  // wParam names a section

@@ -85,7 +85,7 @@ bool Changes(UINT msg) {
   return false;
 }
 
-LRESULT EditSubclass(HWND edit, UINT msg, WPARAM w, LPARAM l) {
+LRESULT LabelEditSubclass(HWND edit, UINT msg, WPARAM w, LPARAM l) {
   TLabelEdit* e = EditorOfEdit(edit);
   if (!e) return DefWindowProcA(edit, msg, w, l);
   WNDPROC proc = e->EditProc;
@@ -140,7 +140,7 @@ HWND BeginLabelEdit(HWND owner, const RECT& label, const std::string& text, TLab
   rec->EditProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(edit, GWLP_WNDPROC));
   TLabelEdit* e = rec.get();
   Editors()[owner] = std::move(rec);
-  SetWindowLongPtrA(edit, GWLP_WNDPROC, LONG_PTR(&EditSubclass));
+  SetWindowLongPtrA(edit, GWLP_WNDPROC, LONG_PTR(&LabelEditSubclass));
   Fit(e);
   SendMessageA(edit, EM_SETSEL, 0, -1);
   ShowWindow(edit, SW_SHOW);

@@ -28,12 +28,12 @@ struct TListState {
   bool WantsBar = false;  // WS_VSCROLL at creation: the bar comes and goes with the need
   HWND Combo = nullptr;
 };
-TStateMap<TListState> g_state;
+TStateMap<TListState> g_listboxState;
 
 DWORD Style(HWND h) { return StyleOf(h); }
 bool MultiSel(HWND h) { return Style(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
-bool OwnerDraw(HWND h) { return Style(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE); }
-bool HasStrings(HWND h) { return !OwnerDraw(h) || (Style(h) & LBS_HASSTRINGS); }
+bool ListOwnerDraw(HWND h) { return Style(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE); }
+bool HasStrings(HWND h) { return !ListOwnerDraw(h) || (Style(h) & LBS_HASSTRINGS); }
 
 // Where owner-draw requests go: the combo box's parent for a drop-down list.
 HWND DrawTarget(HWND h, TListState* s) { return s->InCombo && s->Combo ? GetParent(s->Combo) : GetParent(h); }
@@ -109,7 +109,7 @@ void EnsureVisible(HWND h, TListState* s, int i) {
 }
 
 void Measure(HWND h, TListState* s, int i) {
-  if (!OwnerDraw(h)) return;
+  if (!ListOwnerDraw(h)) return;
   MEASUREITEMSTRUCT mi;
   mi.CtlType = s->InCombo ? ODT_COMBOBOX : ODT_LISTBOX;
   mi.CtlID = CtlIdFor(h, s);
@@ -130,7 +130,7 @@ void PaintItem(HWND h, HDC dc, TListState* s, int i, HBRUSH bg) {
   RECT r = ItemRect(h, s, i);
   bool sel = IsSelected(h, s, i);
   bool focus = s->Focus && i == s->Cur && !s->InCombo;
-  if (OwnerDraw(h)) {
+  if (ListOwnerDraw(h)) {
     DRAWITEMSTRUCT di;
     di.CtlType = s->InCombo ? ODT_COMBOBOX : ODT_LISTBOX;
     di.CtlID = CtlIdFor(h, s);
@@ -406,7 +406,7 @@ void OnKeyDown(HWND h, TListState* s, WPARAM w) {
 }
 
 void OnChar(HWND h, TListState* s, WPARAM w) {
-  if (w < 0x20 || (OwnerDraw(h) && !HasStrings(h))) return;
+  if (w < 0x20 || (ListOwnerDraw(h) && !HasStrings(h))) return;
   std::string prefix = EncodeUtf8(char32_t(w));
   int i = Find(s, s->Cur, prefix, false);
   if (i >= 0) UserSelect(h, s, i, false, false, false);
@@ -524,10 +524,10 @@ LRESULT ItemFromPoint(HWND h, TListState* s, LPARAM l) {
 
 LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
-  TListState* s = g_state.Enter(h, msg, w, l, &answer, false);
+  TListState* s = g_listboxState.Enter(h, msg, w, l, &answer, false);
   if (!s) return answer;
   if (HandleFont(h, msg, w, l, &answer)) {
-    if (msg == WM_SETFONT && !OwnerDraw(h)) s->ItemHeight = DefaultItemHeight(h);
+    if (msg == WM_SETFONT && !ListOwnerDraw(h)) s->ItemHeight = DefaultItemHeight(h);
     return answer;
   }
   int n = int(s->Items.size());

@@ -41,9 +41,9 @@ struct TLvState {
   int Editing = -1;       // item whose label is being edited
   int PendingEdit = -1;   // item a click on its selected label will rename after a pause
 };
-TStateMap<TLvState> g_state;
+TStateMap<TLvState> g_listviewState;
 
-constexpr UINT_PTR kEditTimer = 0x4C56;
+constexpr UINT_PTR kListEditTimer = 0x4C56;
 
 DWORD View(HWND h) { return StyleOf(h) & LVS_TYPEMASK; }
 bool Report(HWND h) { return View(h) == LVS_REPORT; }
@@ -528,7 +528,7 @@ void EnsureHeader(HWND h, TLvState* s) {
   if (s->Header || (StyleOf(h) & LVS_NOCOLUMNHEADER)) return;
   DWORD style = WS_CHILD | HDS_HORZ | HDS_FULLDRAG | ((StyleOf(h) & LVS_NOSORTHEADER) ? 0 : HDS_BUTTONS);
   HWND header = CreateWindowExA(0, "SysHeader32", "", style, 0, 0, 0, 0, h, nullptr, nullptr, nullptr);
-  s = g_state.Get(h);  // the creation notice may have reached code that changed us
+  s = g_listviewState.Get(h);  // the creation notice may have reached code that changed us
   if (!s || !header) return;
   s->Header = header;
   SendMessageA(header, WM_SETFONT, WPARAM(FontOf(h)), 0);
@@ -617,7 +617,7 @@ LRESULT HeaderNotify(HWND h, TLvState* s, NMHDR* n) {
 
 HWND BeginEdit(HWND h, TLvState* s, int i) {
   EndEdit(h, s, true);
-  s = g_state.Get(h);
+  s = g_listviewState.Get(h);
   if (!s || i < 0 || i >= int(s->Items.size())) return nullptr;
   if (GetFocus() != h) SetFocus(h);
   EnsureVisible(h, s, i);
@@ -630,7 +630,7 @@ HWND BeginEdit(HWND h, TLvState* s, int i) {
   di.item.lParam = s->Items[size_t(i)].Param;
   di.item.state = s->Items[size_t(i)].State;
   if (SendNotify(h, &di.hdr, LVN_BEGINLABELEDITA)) return nullptr;
-  s = g_state.Get(h);
+  s = g_listviewState.Get(h);
   if (!s || i >= int(s->Items.size())) return nullptr;
   TItemRects r = Rects(h, s, i);
   RECT at = r.Label;
@@ -643,7 +643,7 @@ HWND BeginEdit(HWND h, TLvState* s, int i) {
   LPARAM param = s->Items[size_t(i)].Param;
   s->Editing = i;
   HWND edit = BeginLabelEdit(h, at, s->Items[size_t(i)].Texts[0], [h, i, param](bool accepted, const std::string& typed) {
-    TLvState* st = g_state.Get(h);
+    TLvState* st = g_listviewState.Get(h);
     if (!st) return;
     st->Editing = -1;
     NMLVDISPINFOA end;
@@ -654,7 +654,7 @@ HWND BeginEdit(HWND h, TLvState* s, int i) {
     end.item.pszText = accepted ? text.data() : nullptr;
     end.item.cchTextMax = accepted ? int(text.size()) + 1 : 0;
     LRESULT take = SendNotify(h, &end.hdr, LVN_ENDLABELEDITA);
-    st = g_state.Get(h);
+    st = g_listviewState.Get(h);
     if (!st) return;
     if (accepted && take && i < int(st->Items.size()) && st->Items[size_t(i)].Param == param) {
       st->Items[size_t(i)].Texts[0] = typed;
@@ -662,7 +662,7 @@ HWND BeginEdit(HWND h, TLvState* s, int i) {
     }
     InvalidateRect(h, nullptr, TRUE);
   });
-  s = g_state.Get(h);
+  s = g_listviewState.Get(h);
   if (s && !edit) s->Editing = -1;
   if (s) InvalidateRect(h, nullptr, TRUE);
   return edit;
@@ -671,7 +671,7 @@ HWND BeginEdit(HWND h, TLvState* s, int i) {
 void CancelPendingEdit(HWND h, TLvState* s) {
   if (s->PendingEdit < 0) return;
   s->PendingEdit = -1;
-  KillTimer(h, kEditTimer);
+  KillTimer(h, kListEditTimer);
 }
 
 // Index changes while an edit or a pending edit refers to an item.
@@ -726,7 +726,7 @@ void OnMouseDown(HWND h, TLvState* s, UINT msg, WPARAM w, LPARAM l) {
   CancelPendingEdit(h, s);
   bool hadFocus = GetFocus() == h;
   if (!hadFocus) SetFocus(h);
-  s = g_state.Get(h);
+  s = g_listviewState.Get(h);
   if (!s) return;
   POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
   bool onLabel = false;
@@ -740,7 +740,7 @@ void OnMouseDown(HWND h, TLvState* s, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_LBUTTONDOWN && hadFocus && wasSelected && onLabel && !mods && (StyleOf(h) & LVS_EDITLABELS) &&
       SendMessageA(h, LVM_GETSELECTEDCOUNT, 0, 0) == 1) {
     s->PendingEdit = i;
-    SetTimer(h, kEditTimer, GetDoubleClickTime(), nullptr);
+    SetTimer(h, kListEditTimer, GetDoubleClickTime(), nullptr);
   }
   NMHDR nm;
   SendNotify(h, &nm, msg == WM_RBUTTONDOWN ? NM_RCLICK : msg == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK);
@@ -837,7 +837,7 @@ LRESULT InsertItem(HWND h, TLvState* s, const LVITEMA* it) {
 LRESULT DeleteItem(HWND h, TLvState* s, int i) {
   if (i < 0 || i >= int(s->Items.size())) return FALSE;
   ItemsMoved(h, s, i, -1);
-  s = g_state.Get(h);
+  s = g_listviewState.Get(h);
   if (!s || i >= int(s->Items.size())) return FALSE;
   s->Items.erase(s->Items.begin() + i);
   SetScroll(h, s, ScrollOf(h, s));
@@ -848,7 +848,7 @@ LRESULT DeleteItem(HWND h, TLvState* s, int i) {
 
 LRESULT DeleteAllItems(HWND h, TLvState* s) {
   ItemsMoved(h, s, 0, -1);
-  s = g_state.Get(h);
+  s = g_listviewState.Get(h);
   if (!s) return FALSE;
   s->Items.clear();
   s->Anchor = -1;
@@ -994,7 +994,7 @@ LRESULT SetImageList(HWND h, TLvState* s, WPARAM which, LPARAM l) {
 
 LRESULT GetHeader(HWND h, TLvState* s) {
   EnsureHeader(h, s);
-  s = g_state.Get(h);
+  s = g_listviewState.Get(h);
   return s ? LRESULT(s->Header) : 0;
 }
 
@@ -1076,7 +1076,7 @@ LRESULT EditLabel(HWND h, TLvState* s, int i) {
 
 LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
-  TLvState* s = g_state.Enter(h, msg, w, l, &answer, false);
+  TLvState* s = g_listviewState.Enter(h, msg, w, l, &answer, false);
   if (!s) return answer;
   int n = int(s->Items.size());
   switch (msg) {
@@ -1104,7 +1104,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       InvalidateRect(h, nullptr, TRUE);
       return 0;
     case WM_TIMER:
-      if (w != kEditTimer) break;
+      if (w != kListEditTimer) break;
       OnEditTimer(h, s);
       return 0;
     case WM_LBUTTONDOWN:

@@ -15,19 +15,19 @@ struct TScrollState {
   UINT Page = 0;
   int Dragging = 0;  // 0 none, 1 thumb
   int DragOffset = 0;
-  int Held = 0;  // the arrow or paging part held down (a TPart), repeating on a timer
+  int Held = 0;  // the arrow or paging part held down (a TScrollPart), repeating on a timer
   bool Repeating = false;
 };
-enum TPart { kNowhere, kLineUp, kLineDown, kPageUp, kPageDown, kThumb };
+enum TScrollPart { kNowhere, kLineUp, kLineDown, kPageUp, kPageDown, kThumb };
 constexpr UINT_PTR kScrollRepeat = 0x5342;
 TStateMap<TScrollState> g_scroll;
 
-bool Vert(HWND h) { return StyleOf(h) & SBS_VERT; }
+bool ScrollVert(HWND h) { return StyleOf(h) & SBS_VERT; }
 
 void ScrollGeometry(HWND h, TScrollState* s, RECT* arrow1, RECT* arrow2, RECT* thumb, int* track, int* trackLen) {
   RECT rc;
   GetClientRect(h, &rc);
-  bool v = Vert(h);
+  bool v = ScrollVert(h);
   int len = v ? rc.bottom : rc.right, thick = v ? rc.right : rc.bottom;
   int a = std::min(thick, len / 2);
   *arrow1 = v ? RECT{0, 0, rc.right, a} : RECT{0, 0, a, rc.bottom};
@@ -42,7 +42,7 @@ void ScrollGeometry(HWND h, TScrollState* s, RECT* arrow1, RECT* arrow2, RECT* t
   *thumb = v ? RECT{0, a + off, rc.right, a + off + tl} : RECT{a + off, 0, a + off + tl, rc.bottom};
 }
 
-TPart PartAt(HWND h, TScrollState* s, POINT p) {
+TScrollPart PartAt(HWND h, TScrollState* s, POINT p) {
   RECT a1, a2, th, rc;
   int track, trackLen;
   ScrollGeometry(h, s, &a1, &a2, &th, &track, &trackLen);
@@ -51,7 +51,7 @@ TPart PartAt(HWND h, TScrollState* s, POINT p) {
   if (PtInRect(&a1, p)) return kLineUp;
   if (PtInRect(&a2, p)) return kLineDown;
   if (PtInRect(&th, p)) return kThumb;
-  return (Vert(h) ? p.y < th.top : p.x < th.left) ? kPageUp : kPageDown;
+  return (ScrollVert(h) ? p.y < th.top : p.x < th.left) ? kPageUp : kPageDown;
 }
 
 int CodeOf(int part) {
@@ -60,7 +60,7 @@ int CodeOf(int part) {
 
 void ScrollNotify(HWND h, int code, int pos = 0) {
   HWND parent = GetParent(h);
-  if (parent) SendMessageA(parent, Vert(h) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(WORD(code), WORD(pos)), LPARAM(h));
+  if (parent) SendMessageA(parent, ScrollVert(h) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(WORD(code), WORD(pos)), LPARAM(h));
 }
 
 int ClampPos(TScrollState* s, int p) {
@@ -122,7 +122,7 @@ void PaintScrollBar(HWND h, HDC dc, TScrollState* s) {
   GetClientRect(h, &rc);
   ScrollGeometry(h, s, &a1, &a2, &th, &track, &trackLen);
   FillRect(dc, &rc, CtlColor(h, dc, WM_CTLCOLORSCROLLBAR));
-  bool v = Vert(h);
+  bool v = ScrollVert(h);
   DrawFrameControl(dc, &a1, DFC_SCROLL, v ? DFCS_SCROLLUP : DFCS_SCROLLLEFT);
   DrawFrameControl(dc, &a2, DFC_SCROLL, v ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT);
   if (IsWindowEnabled(h) && trackLen > 0) DrawFrameControl(dc, &th, DFC_BUTTON, DFCS_BUTTONPUSH);
@@ -194,14 +194,14 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_LBUTTONDOWN: {
       POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      TPart part = PartAt(h, s, p);
+      TScrollPart part = PartAt(h, s, p);
       if (part == kNowhere) return 0;
       if (part == kThumb) {
         RECT a1, a2, th;
         int track, trackLen;
         ScrollGeometry(h, s, &a1, &a2, &th, &track, &trackLen);
         s->Dragging = 1;
-        s->DragOffset = Vert(h) ? p.y - th.top : p.x - th.left;
+        s->DragOffset = ScrollVert(h) ? p.y - th.top : p.x - th.left;
         SetCapture(h);
         return 0;
       }
@@ -234,8 +234,8 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         RECT a1, a2, th;
         int track, trackLen;
         ScrollGeometry(h, s, &a1, &a2, &th, &track, &trackLen);
-        int tl = Vert(h) ? th.bottom - th.top : th.right - th.left;
-        int at = (Vert(h) ? GET_Y_LPARAM(l) : GET_X_LPARAM(l)) - s->DragOffset - track;
+        int tl = ScrollVert(h) ? th.bottom - th.top : th.right - th.left;
+        int at = (ScrollVert(h) ? GET_Y_LPARAM(l) : GET_X_LPARAM(l)) - s->DragOffset - track;
         int span = std::max(1, trackLen - tl);
         int range = s->Max - s->Min - int(s->Page ? s->Page - 1 : 0);
         ScrollNotify(h, SB_THUMBTRACK, ClampPos(s, s->Min + int(int64_t(at) * range / span)));

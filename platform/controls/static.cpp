@@ -8,7 +8,7 @@ struct TStaticState {
   HANDLE Image = nullptr;
   UINT ImageType = IMAGE_BITMAP;
 };
-TStateMap<TStaticState> g_state;
+TStateMap<TStaticState> g_staticState;
 
 void Paint(HWND h, HDC dc, TStaticState* s) {
   RECT rc;
@@ -94,7 +94,7 @@ void Paint(HWND h, HDC dc, TStaticState* s) {
 
 LRESULT StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
-  TStaticState* s = g_state.Enter(h, msg, w, l, &answer);
+  TStaticState* s = g_staticState.Enter(h, msg, w, l, &answer);
   if (!s) return answer;
   switch (msg) {
     case WM_NCHITTEST:

@@ -21,7 +21,7 @@ struct TStatusState {
   bool Simple = false;
   TPart SimplePart;
 };
-TStateMap<TStatusState> g_state;
+TStateMap<TStatusState> g_statusbarState;
 
 bool Grip(HWND h) { return (StyleOf(h) & SBARS_SIZEGRIP) != 0; }
 // The grip works while the window holding the bar can be sized: it has a sizing frame and is
@@ -102,7 +102,7 @@ void Paint(HWND h, HDC dc, TStatusState* s) {
 
 LRESULT StatusProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
-  TStatusState* s = g_state.Enter(h, msg, w, l, &answer);
+  TStatusState* s = g_statusbarState.Enter(h, msg, w, l, &answer);
   if (!s) return answer;
   if (msg == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCTA*>(l);

@@ -31,7 +31,7 @@ struct TTabState {
   std::vector<RECT> Rects;  // of each tab as laid out last (empty when scrolled away)
   int Rows = 1;
 };
-TStateMap<TTabState> g_state;
+TStateMap<TTabState> g_tabState;
 
 constexpr int kScrollerId = 1;
 
@@ -238,7 +238,7 @@ int HitTest(HWND h, TTabState* s, POINT p) {
 
 LRESULT TabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
-  TTabState* s = g_state.Enter(h, msg, w, l, &answer, false);
+  TTabState* s = g_tabState.Enter(h, msg, w, l, &answer, false);
   if (!s) return answer;
   if (HandleFont(h, msg, w, l, &answer)) {
     if (msg == WM_SETFONT) Relayout(h, s);

@@ -35,7 +35,7 @@ struct TTbState {
   bool Dirty = true;
   bool Leaving = false;  // WM_MOUSELEAVE requested
 };
-TStateMap<TTbState> g_state;
+TStateMap<TTbState> g_toolbarState;
 
 bool IsSep(const TTbButton& b) { return b.B.fsStyle & BTNS_SEP; }
 bool Hidden(const TTbButton& b) { return b.B.fsState & TBSTATE_HIDDEN; }
@@ -169,7 +169,7 @@ void SetHot(HWND h, TTbState* s, int i, DWORD flags) {
   n.idNew = i >= 0 ? s->Buttons[size_t(i)].B.idCommand : 0;
   n.dwFlags = flags | (i < 0 ? HICF_LEAVING : 0);
   if (SendNotify(h, &n.hdr, TBN_HOTITEMCHANGE)) return;  // the owner refused the change
-  TTbState* now = g_state.Get(h);
+  TTbState* now = g_toolbarState.Get(h);
   if (!now || now != s) return;
   InvalidateButton(h, s, s->Hot);
   s->Hot = i < int(s->Buttons.size()) ? i : -1;
@@ -210,7 +210,7 @@ LRESULT DropDown(HWND h, TTbState* s, int i) {
   InvalidateButton(h, s, i);
   UpdateWindow(h);
   LRESULT r = SendNotify(h, &n.hdr, TBN_DROPDOWN);
-  if (TTbState* now = g_state.Get(h); now == s) {
+  if (TTbState* now = g_toolbarState.Get(h); now == s) {
     if (s->ArrowDown >= 0) InvalidateButton(h, s, s->ArrowDown);
     s->ArrowDown = -1;
   }
@@ -339,7 +339,7 @@ void Paint(HWND h, HDC dc, TTbState* s) {
   cd.clrBtnFace = GetSysColor(COLOR_BTNFACE);
   cd.clrHighlightHotTrack = GetSysColor(COLOR_HIGHLIGHT);
   LRESULT want = SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW);
-  if (g_state.Get(h) != s) return;
+  if (g_toolbarState.Get(h) != s) return;
   if (!(want & CDRF_SKIPDEFAULT) && !(StyleOf(h) & TBSTYLE_TRANSPARENT)) FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
   for (int i = 0; i < int(s->Buttons.size()); ++i) {
     const TTbButton& b = s->Buttons[size_t(i)];
@@ -358,14 +358,14 @@ void Paint(HWND h, HDC dc, TTbState* s) {
       cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
       itemWant = SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW);
       // the owner may have changed the buttons while drawing one of them
-      if (g_state.Get(h) != s || i >= int(s->Buttons.size())) break;
+      if (g_toolbarState.Get(h) != s || i >= int(s->Buttons.size())) break;
       Layout(h, s);
     }
     if (!(itemWant & CDRF_SKIPDEFAULT)) DrawButton(h, dc, s, i, itemWant, cd);
     if (itemWant & CDRF_NOTIFYPOSTPAINT) {
       cd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
       SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW);
-      if (g_state.Get(h) != s) return;
+      if (g_toolbarState.Get(h) != s) return;
     }
   }
   if (want & CDRF_NOTIFYPOSTPAINT) {
@@ -425,7 +425,7 @@ void OnLeftDown(HWND h, TTbState* s, LPARAM l) {
     bool arrowPart = HasArrowPart(s, b);
     if (!arrowPart || p.x >= b.Rect.right - ArrowWidth()) {
       LRESULT r = DropDown(h, s, i);
-      if (r != TBDDRET_TREATPRESSED || g_state.Get(h) != s || i >= int(s->Buttons.size())) return;
+      if (r != TBDDRET_TREATPRESSED || g_toolbarState.Get(h) != s || i >= int(s->Buttons.size())) return;
     }
   }
   s->Pressed = i;
@@ -478,7 +478,7 @@ LRESULT DeleteButton(HWND h, TTbState* s, int i) {
   n.iItem = s->Buttons[size_t(i)].B.idCommand;
   n.tbButton = s->Buttons[size_t(i)].B;
   SendNotify(h, &n.hdr, TBN_DELETINGBUTTON);
-  if (g_state.Get(h) != s || i >= int(s->Buttons.size())) return FALSE;
+  if (g_toolbarState.Get(h) != s || i >= int(s->Buttons.size())) return FALSE;
   s->Buttons.erase(s->Buttons.begin() + i);
   for (int* k : {&s->Hot, &s->Pressed, &s->ArrowDown}) {
     if (*k == i) *k = -1;
@@ -634,7 +634,7 @@ LRESULT SetState(HWND h, TTbState* s, int i, BYTE want) {
 
 LRESULT ToolbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
-  TTbState* s = g_state.Enter(h, msg, w, l, &answer, false);
+  TTbState* s = g_toolbarState.Enter(h, msg, w, l, &answer, false);
   if (!s) return answer;
   auto byCommand = [&](WPARAM id) { return IndexOfCommand(s, int(id)); };
   switch (msg) {

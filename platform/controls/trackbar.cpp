@@ -11,21 +11,21 @@ struct TTrackState {
   int Min = 0, Max = 100, Pos = 0, Line = 1, Page = 20, Freq = 1;
   bool Dragging = false, Focus = false;
 };
-TStateMap<TTrackState> g_state;
+TStateMap<TTrackState> g_trackbarState;
 
-bool Vert(HWND h) { return StyleOf(h) & TBS_VERT; }
+bool TrackVert(HWND h) { return StyleOf(h) & TBS_VERT; }
 
 RECT Channel(HWND h) {
   RECT rc;
   GetClientRect(h, &rc);
-  if (Vert(h)) return RECT{rc.right / 2 - 2, 8, rc.right / 2 + 2, std::max<LONG>(9, rc.bottom - 8)};
+  if (TrackVert(h)) return RECT{rc.right / 2 - 2, 8, rc.right / 2 + 2, std::max<LONG>(9, rc.bottom - 8)};
   return RECT{8, rc.bottom / 2 - 2, std::max<LONG>(9, rc.right - 8), rc.bottom / 2 + 2};
 }
 
 RECT Thumb(HWND h, TTrackState* s) {
   RECT c = Channel(h);
   int span = std::max(1, s->Max - s->Min);
-  if (Vert(h)) {
+  if (TrackVert(h)) {
     int y = c.top + int(int64_t(c.bottom - c.top) * (s->Pos - s->Min) / span);
     return RECT{c.left - 8, y - 5, c.right + 8, y + 5};
   }
@@ -35,7 +35,7 @@ RECT Thumb(HWND h, TTrackState* s) {
 
 void Notify(HWND h, UINT code, int pos) {
   HWND parent = GetParent(h);
-  if (parent) SendMessageA(parent, Vert(h) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(WORD(code), WORD(pos)), LPARAM(h));
+  if (parent) SendMessageA(parent, TrackVert(h) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(WORD(code), WORD(pos)), LPARAM(h));
 }
 
 void Move(HWND h, TTrackState* s, int pos, UINT code) {
@@ -49,8 +49,8 @@ void Move(HWND h, TTrackState* s, int pos, UINT code) {
 
 int PosAt(HWND h, TTrackState* s, POINT p) {
   RECT c = Channel(h);
-  int len = Vert(h) ? c.bottom - c.top : c.right - c.left;
-  int at = Vert(h) ? p.y - c.top : p.x - c.left;
+  int len = TrackVert(h) ? c.bottom - c.top : c.right - c.left;
+  int at = TrackVert(h) ? p.y - c.top : p.x - c.left;
   return s->Min + int((int64_t(std::clamp(at, 0, len)) * (s->Max - s->Min) + len / 2) / std::max(1, len));
 }
 
@@ -67,7 +67,7 @@ void Paint(HWND h, HDC dc, TTrackState* s) {
     int span = s->Max - s->Min;
     for (int v = s->Min; v <= s->Max; v += s->Freq) {
       RECT t;
-      if (Vert(h)) {
+      if (TrackVert(h)) {
         int y = c.top + int(int64_t(c.bottom - c.top) * (v - s->Min) / span);
         t = RECT{c.right + 10, y, c.right + 14, y + 1};
       } else {
@@ -89,7 +89,7 @@ void Paint(HWND h, HDC dc, TTrackState* s) {
 
 LRESULT TrackProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
-  TTrackState* s = g_state.Enter(h, msg, w, l, &answer);
+  TTrackState* s = g_trackbarState.Enter(h, msg, w, l, &answer);
   if (!s) return answer;
   switch (msg) {
     case WM_ERASEBKGND: return 1;

@@ -27,7 +27,7 @@ struct TNode {
   std::vector<TNode*> Kids;
 };
 
-constexpr UINT_PTR kEditTimer = 0x7E1;
+constexpr UINT_PTR kTreeEditTimer = 0x7E1;
 constexpr DWORD kSearchPause = 1000;  // ms between typed characters that still extend a search
 
 struct TTreeState {
@@ -45,7 +45,7 @@ struct TTreeState {
   std::string Search;
   DWORD SearchTime = 0;
 };
-TStateMap<TTreeState> g_state;
+TStateMap<TTreeState> g_treeviewState;
 
 COLORREF BkColour(TTreeState* s) { return s->Bk != CLR_NONE ? s->Bk : GetSysColor(COLOR_WINDOW); }
 COLORREF TextColour(HWND h, TTreeState* s) {
@@ -232,7 +232,7 @@ bool Select(HWND h, TTreeState* s, TNode* n, UINT action) {
   if (s->Editing) {
     // the rename ends first; its notification may change the tree
     EndLabelEdit(h, true);
-    if (!(s = g_state.Get(h)) || (n && !Valid(s, n))) return false;
+    if (!(s = g_treeviewState.Get(h)) || (n && !Valid(s, n))) return false;
   }
   TNode* old = Valid(s, s->Sel) ? s->Sel : nullptr;
   s->Sel = n;
@@ -240,7 +240,7 @@ bool Select(HWND h, TTreeState* s, TNode* n, UINT action) {
   if (n) EnsureVisible(h, s, n);
   InvalidateRect(h, nullptr, TRUE);
   SendTv(h, TVN_SELCHANGEDA, old, n, action);
-  if ((StyleOf(h) & TVS_SINGLEEXPAND) && action != TVC_UNKNOWN && (s = g_state.Get(h)) && s->Sel == n)
+  if ((StyleOf(h) & TVS_SINGLEEXPAND) && action != TVC_UNKNOWN && (s = g_treeviewState.Get(h)) && s->Sel == n)
     SingleExpand(h, s, old, n);
   return true;
 }
@@ -313,10 +313,10 @@ bool Contains(TNode* branch, TNode* n) {
 
 HWND BeginEdit(HWND h, TTreeState* s, TNode* n) {
   if (s->Editing) EndLabelEdit(h, true);
-  s = g_state.Get(h);
+  s = g_treeviewState.Get(h);
   if (!s || !Valid(s, n)) return nullptr;
   s->PendingEdit = nullptr;
-  KillTimer(h, kEditTimer);
+  KillTimer(h, kTreeEditTimer);
   if (n != s->Sel) Select(h, s, n, TVC_UNKNOWN);
   if (!Valid(s, n)) return nullptr;
   EnsureVisible(h, s, n);
@@ -329,7 +329,7 @@ HWND BeginEdit(HWND h, TTreeState* s, TNode* n) {
   di.item.lParam = n->Param;
   di.item.state = (n->Expanded ? TVIS_EXPANDED : 0) | (n == s->Sel ? TVIS_SELECTED : 0);
   if (SendNotify(h, &di.hdr, TVN_BEGINLABELEDITA)) return nullptr;
-  s = g_state.Get(h);
+  s = g_treeviewState.Get(h);
   if (!s || !Valid(s, n)) return nullptr;
   int row = RowOf(s, n);
   if (row < 0) return nullptr;
@@ -337,7 +337,7 @@ HWND BeginEdit(HWND h, TTreeState* s, TNode* n) {
   LPARAM param = n->Param;
   s->Editing = n;
   HWND edit = BeginLabelEdit(h, at, text, [h, n, param](bool accepted, const std::string& typed) {
-    TTreeState* st = g_state.Get(h);
+    TTreeState* st = g_treeviewState.Get(h);
     if (!st) return;
     st->Editing = nullptr;
     bool alive = Valid(st, n);
@@ -349,7 +349,7 @@ HWND BeginEdit(HWND h, TTreeState* s, TNode* n) {
     end.item.pszText = accepted ? text.data() : nullptr;
     end.item.cchTextMax = accepted ? int(text.size()) + 1 : 0;
     LRESULT keep = SendNotify(h, &end.hdr, TVN_ENDLABELEDITA);
-    st = g_state.Get(h);
+    st = g_treeviewState.Get(h);
     if (!st) return;
     if (accepted && keep && Valid(st, n)) {
       n->Text = typed;
@@ -357,7 +357,7 @@ HWND BeginEdit(HWND h, TTreeState* s, TNode* n) {
     }
     InvalidateRect(h, nullptr, TRUE);
   });
-  s = g_state.Get(h);
+  s = g_treeviewState.Get(h);
   if (s && !edit) s->Editing = nullptr;
   if (s) InvalidateRect(h, nullptr, TRUE);
   return edit;
@@ -366,7 +366,7 @@ HWND BeginEdit(HWND h, TTreeState* s, TNode* n) {
 void CancelPendingEdit(HWND h, TTreeState* s) {
   if (!s->PendingEdit) return;
   s->PendingEdit = nullptr;
-  KillTimer(h, kEditTimer);
+  KillTimer(h, kTreeEditTimer);
 }
 
 // ---- painting ----
@@ -420,7 +420,7 @@ void Paint(HWND h, HDC dc, TTreeState* s) {
   cd.nmcd.rc = rc;
   cd.nmcd.dwDrawStage = CDDS_PREPAINT;
   LRESULT want = SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW);
-  s = g_state.Get(h);
+  s = g_treeviewState.Get(h);
   if (!s) {
     SelectObject(dc, oldFont);
     return;
@@ -449,7 +449,7 @@ void Paint(HWND h, HDC dc, TTreeState* s) {
       cd.clrText = sel && showSel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : TextColour(h, s);
       cd.clrTextBk = sel && showSel ? GetSysColor(COLOR_HIGHLIGHT) : bkColour;
       LRESULT itemWant = (want & CDRF_NOTIFYITEMDRAW) ? SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW) : CDRF_DODEFAULT;
-      s = g_state.Get(h);
+      s = g_treeviewState.Get(h);
       if (!s || !Valid(s, n)) {
         DeleteObject(bg);
         SelectObject(dc, oldFont);
@@ -479,7 +479,7 @@ void Paint(HWND h, HDC dc, TTreeState* s) {
       if (itemWant & CDRF_NOTIFYPOSTPAINT) {
         cd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
         SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW);
-        s = g_state.Get(h);
+        s = g_treeviewState.Get(h);
         if (!s) {
           DeleteObject(bg);
           SelectObject(dc, oldFont);
@@ -610,7 +610,7 @@ void OnFocus(HWND h, TTreeState* s, bool focus) {
 void OnLeftDown(HWND h, TTreeState* s, UINT msg, LPARAM l) {
   bool hadFocus = GetFocus() == h;
   if (s->Editing) EndLabelEdit(h, true);
-  if (!(s = g_state.Get(h))) return;
+  if (!(s = g_treeviewState.Get(h))) return;
   CancelPendingEdit(h, s);
   if (GetFocus() != h) SetFocus(h);
   UINT flags;
@@ -624,16 +624,16 @@ void OnLeftDown(HWND h, TTreeState* s, UINT msg, LPARAM l) {
     // a second click on the selected label renames it, unless a double click follows
     if (n == wasSel && hadFocus && flags == TVHT_ONITEMLABEL && (StyleOf(h) & TVS_EDITLABELS)) {
       s->PendingEdit = n;
-      SetTimer(h, kEditTimer, GetDoubleClickTime(), nullptr);
+      SetTimer(h, kTreeEditTimer, GetDoubleClickTime(), nullptr);
     }
   }
-  if (!(s = g_state.Get(h))) return;
+  if (!(s = g_treeviewState.Get(h))) return;
   NMHDR nm;
   SendNotify(h, &nm, msg == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK);
 }
 
 void OnEditTimer(HWND h, TTreeState* s) {
-  KillTimer(h, kEditTimer);
+  KillTimer(h, kTreeEditTimer);
   TNode* n = s->PendingEdit;
   s->PendingEdit = nullptr;
   if (Valid(s, n) && n == s->Sel && GetFocus() == h) BeginEdit(h, s, n);
@@ -641,7 +641,7 @@ void OnEditTimer(HWND h, TTreeState* s) {
 
 void OnRightDown(HWND h, TTreeState* s) {
   if (s->Editing) EndLabelEdit(h, true);
-  if (!(s = g_state.Get(h))) return;
+  if (!(s = g_treeviewState.Get(h))) return;
   CancelPendingEdit(h, s);
   if (GetFocus() != h) SetFocus(h);
 }
@@ -675,7 +675,7 @@ void OnKeyDown(HWND h, TTreeState* s, WPARAM w) {
   NMTVKEYDOWN kd;
   kd.wVKey = WORD(w);
   SendNotify(h, &kd.hdr, TVN_KEYDOWN);
-  if (!(s = g_state.Get(h))) return;
+  if (!(s = g_treeviewState.Get(h))) return;
   CancelPendingEdit(h, s);
   s->LastKey = UINT(w);
   KeyDown(h, s, UINT(w));
@@ -692,7 +692,7 @@ void OnChar(HWND h, TTreeState* s, WPARAM w) {
   NMTVKEYDOWN kd;
   kd.wVKey = WORD(w);
   if (SendNotify(h, &kd.hdr, TVN_KEYDOWN)) return;  // the parent took the character
-  if (!(s = g_state.Get(h))) return;
+  if (!(s = g_treeviewState.Get(h))) return;
   FindTyped(h, s, EncodeUtf8(char32_t(w)));
 }
 
@@ -737,7 +737,7 @@ LRESULT DeleteItem(HWND h, TTreeState* s, TNode* n) {
   if (!all && !Valid(s, n)) return FALSE;
   // an item renamed while it goes: the rename is dropped
   if (s->Editing && (all || Contains(n, s->Editing))) EndLabelEdit(h, false);
-  if (!(s = g_state.Get(h))) return FALSE;
+  if (!(s = g_treeviewState.Get(h))) return FALSE;
   if (!all && !Valid(s, n)) return TRUE;
   if (all) {
     while (!s->Root.Kids.empty()) Delete(h, s, s->Root.Kids.back());
@@ -898,7 +898,7 @@ LRESULT SortChildren(HWND h, TTreeState* s, UINT msg, WPARAM w, LPARAM l) {
   };
   sortKids(parent, sortKids);
   if (s->Editing) EndLabelEdit(h, true);
-  if ((s = g_state.Get(h))) InvalidateRect(h, nullptr, TRUE);
+  if ((s = g_treeviewState.Get(h))) InvalidateRect(h, nullptr, TRUE);
   return TRUE;
 }
 
@@ -913,7 +913,7 @@ LRESULT SetColour(HWND h, COLORREF& c, LPARAM l) {
 
 LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
-  TTreeState* s = g_state.Enter(h, msg, w, l, &answer);
+  TTreeState* s = g_treeviewState.Enter(h, msg, w, l, &answer);
   if (!s) return answer;
   auto item = [l] { return N(reinterpret_cast<HTREEITEM>(l)); };
   switch (msg) {
@@ -927,7 +927,7 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: OnLeftDown(h, s, msg, l); return 0;
     case WM_TIMER:
-      if (w != kEditTimer) break;
+      if (w != kTreeEditTimer) break;
       OnEditTimer(h, s);
       return 0;
     case WM_RBUTTONDOWN: OnRightDown(h, s); return 0;

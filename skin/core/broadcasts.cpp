@@ -51,7 +51,6 @@ std::function<std::vector<HWND>()>& DialogWindows() {
   static std::function<std::vector<HWND>()> f;
   return f;
 }
-bool Destroying(const TComponent* C) { return C->ComponentState().Contains(csDestroying); }
 bool Registered(TCustomForm* F) {
   const auto& r = Registry();
   return std::find(r.begin(), r.end(), F) != r.end();

@@ -66,7 +66,6 @@ std::string DefaultSectionForKind(int K) {
 }
 
 namespace {
-bool Destroying(const TComponent* C) { return C && C->ComponentState().Contains(csDestroying); }
 bool Loading(const TComponent* C) { return C && C->ComponentState().Contains(csLoading); }
 bool Designing(const TComponent* C) { return C && C->ComponentState().Contains(csDesigning); }
 constexpr UINT RedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME;  // 0x485

@@ -20,7 +20,6 @@ TkJpegDecoder& JpegDecoder() {
   return d;
 }
 
-constexpr const char* GlobalInfo = "GLOBALINFO";
 
 // One load in progress: the description, where its images come from, the tables being built.
 struct TLoad {

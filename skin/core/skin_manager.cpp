@@ -30,7 +30,6 @@ std::string& AppFolderRef() {
   static std::string f;
   return f;
 }
-constexpr const char* GlobalInfo = "GLOBALINFO";
 
 // Clears a flag on every way out of a scope.
 struct TFlagGuard {

@@ -17,6 +17,9 @@
 
 namespace skin {
 
+// The section of a skin's global values.
+inline constexpr const char* GlobalInfo = "GLOBALINFO";
+
 // The manager's block of constant indexes, refreshed at every skin change (-1 = none).
 struct TkcCommonIndexes {
   int16_t GlobalInfoIndex = -1, ExtBorderMask = -1;

@@ -13,7 +13,6 @@ namespace skin {
 std::function<bool(TControl*)> SectionFilter;
 
 namespace {
-bool Destroying(const TComponent* C) { return C->ComponentState().Contains(csDestroying); }
 WPARAM SuiteW(uint16_t Sub, uint16_t Arg) { return WPARAM(SuiteWParam(Sub, Arg)); }
 }  // namespace
 

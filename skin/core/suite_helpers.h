@@ -12,6 +12,9 @@
 
 namespace skin {
 
+// True while the component is being freed (nothing of it may be touched any more).
+inline bool Destroying(const TComponent* C) { return C && C->ComponentState().Contains(csDestroying); }
+
 // SendMessage(Wnd, SuiteMessage, MakeLong(Arg, Sub), LParam).
 LRESULT SendSuiteCommand(HWND Wnd, uint16_t Sub, LPARAM LParam = 0, uint16_t Arg = 0);
 // A window control being destroyed or without a handle answers 0 and gets no handle; other

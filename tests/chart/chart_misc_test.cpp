@@ -312,7 +312,7 @@ public:
   double FunctionValue(TChartSeries*, int32_t, int32_t Last) override { return Last; }
 };
 
-std::vector<std::pair<double, double>> Points(const TChartSeries& S) {
+std::vector<std::pair<double, double>> XYPoints(const TChartSeries& S) {
   std::vector<std::pair<double, double>> p;
   for (int i = 0; i < S.PointCount(); ++i) p.push_back({S.PointX(i), S.PointY(i)});
   return p;
@@ -325,10 +325,10 @@ TEST(SeriesFunction, PeriodLoopAndItsEnds) {
   f.SetPeriod(3);
   f.PeriodAlign = paFirst;
   f.RecalculateFrom(&source);
-  EXPECT_EQ(Points(result), (std::vector<std::pair<double, double>>{{0, 2}, {6, 5}}));  // 6 is left over
+  EXPECT_EQ(XYPoints(result), (std::vector<std::pair<double, double>>{{0, 2}, {6, 5}}));  // 6 is left over
   f.PeriodAlign = paLast;
   f.RecalculateFrom(&source);
-  EXPECT_EQ(Points(result), (std::vector<std::pair<double, double>>{{4, 2}, {10, 5}}));
+  EXPECT_EQ(XYPoints(result), (std::vector<std::pair<double, double>>{{4, 2}, {10, 5}}));
   // a period that rounds to 0 counts single points and ends
   f.SetPeriod(0.4);
   f.RecalculateFrom(&source);
@@ -340,7 +340,7 @@ TEST(SeriesFunction, PeriodLoopAndItsEnds) {
   f.PeriodAlign = paFirst;
   f.SetPeriod(10);
   f.RecalculateFrom(&xs);
-  EXPECT_EQ(Points(result), (std::vector<std::pair<double, double>>{{0, 1}, {10, 0}, {20, 2}}));
+  EXPECT_EQ(XYPoints(result), (std::vector<std::pair<double, double>>{{0, 1}, {10, 0}, {20, 2}}));
   // a range step that cannot move the start any more ends the loop
   TChartSeries far;
   far.AddPointXY(1e17, 1);
@@ -354,10 +354,10 @@ TEST(SeriesFunction, PeriodLoopAndItsEnds) {
   TChartSeries mid;
   for (double x : {2.0, 6.0, 10.0}) mid.AddPointXY(x, 1);
   f.RecalculateFrom(&mid);
-  EXPECT_EQ(Points(result), (std::vector<std::pair<double, double>>{{2, -1}, {10, -1}}));
+  EXPECT_EQ(XYPoints(result), (std::vector<std::pair<double, double>>{{2, -1}, {10, -1}}));
   result.SinglePointRange = true;
   f.RecalculateFrom(&mid);
-  EXPECT_EQ(Points(result), (std::vector<std::pair<double, double>>{{6, -1}}));
+  EXPECT_EQ(XYPoints(result), (std::vector<std::pair<double, double>>{{6, -1}}));
   EXPECT_THROW(f.SetPeriod(-1), ChartException);
   EXPECT_THROW(f.SetPeriod(std::nan("")), ChartException);
   EXPECT_EQ(f.Period(), 0);

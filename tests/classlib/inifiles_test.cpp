@@ -10,18 +10,10 @@
 
 #include "classlib/inifiles.h"
 #include "platform/core/codepage.h"
+#include "test_files.h"
 
 namespace {
 
-std::string ReadAll(const std::string& Path) {
-  std::ifstream F(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(F), {});
-}
-
-void WriteAll(const std::string& Path, const std::string& Bytes) {
-  std::ofstream F(Path, std::ios::binary | std::ios::trunc);
-  F << Bytes;
-}
 
 class IniFile : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 
 #include "classlib/lists.h"
 #include "classlib/strings.h"
+#include "test_files.h"
 
 namespace {
 
@@ -233,10 +234,6 @@ TEST(TStringList, ObjectsAssignAndChangeEvents) {
   EXPECT_THROW(L.Strings(9), EStringListError);
 }
 
-std::string ReadAll(const std::string& Path) {
-  std::ifstream F(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(F), {});
-}
 
 TEST(TStringList, FilesInWindows1251AndUtf8) {
   std::string Dir = std::string(::testing::TempDir());

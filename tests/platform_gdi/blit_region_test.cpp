@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr COLORREF White = 0xFFFFFF;
-constexpr COLORREF Black = 0;
 
 TEST(GdiBitBlt, RasterOperationsCombineSourcePatternAndDestination) {
   const COLORREF S = RGB(0xF0, 0x0F, 0x55), D = RGB(0x3C, 0xC3, 0xAA), P = RGB(0x12, 0x34, 0x56);

@@ -6,6 +6,9 @@
 
 #include "platform/gdi/gdi.h"
 
+constexpr COLORREF White = 0xFFFFFF;
+constexpr COLORREF Black = 0;
+
 class TestCanvas {
  public:
   TestCanvas(int Width, int Height, COLORREF Fill = 0xFFFFFF);

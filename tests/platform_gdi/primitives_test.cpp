@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr COLORREF White = 0xFFFFFF;
-constexpr COLORREF Black = 0;
 
 using Pixels = std::vector<std::string>;
 

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr COLORREF White = 0xFFFFFF;
 
 struct Ink {
   int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;

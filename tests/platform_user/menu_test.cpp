@@ -55,7 +55,7 @@ void PaintFrame(HWND h, COLORREF colour) {
   ReleaseDC(h, dc);
 }
 
-void Click(POINT p) {
+void MenuClick(POINT p) {
   InjectMouseMove(p);
   InjectMouseButton(p, TInputButton::Left, true);
   InjectMouseButton(p, TInputButton::Left, false);
@@ -165,7 +165,7 @@ TEST_F(WindowTest, SubclassedPopupMenuPaintsItsOwnFrameAroundClientItems) {
     int w = 0, h = 0;
     std::vector<uint32_t> px = Image(spy.Popup, &w, &h);
     itemPixel = px[size_t(item0.top - wr.top + 2) * size_t(w) + size_t(item0.right - wr.left - 3)];
-    Click(Centre(item1));
+    MenuClick(Centre(item1));
     return true;
   };
   PostMessageA(top, WM_USER + 1, 0, 0);
@@ -305,7 +305,7 @@ TEST_F(WindowTest, OwnerDrawnItemsGetHotLightNoAccelAndDefaultStates) {
        ODS_SELECTED | ODS_NOACCEL},
       {"its menu opened by a key", EndWhenOpened, [&] { Key(VK_MENU); Key(VK_DOWN); }, fileId, ODS_SELECTED, ODS_HOTLIGHT},
       {"the default item, cues shown", EndWhenOpened, [&] { Key(VK_MENU); Key(VK_DOWN); }, 101, ODS_DEFAULT, ODS_NOACCEL},
-      {"menu opened by the mouse", EndWhenOpened, [&] { Click(Centre(title0)); }, 101, ODS_DEFAULT | ODS_NOACCEL, 0},
+      {"menu opened by the mouse", EndWhenOpened, [&] { MenuClick(Centre(title0)); }, 101, ODS_DEFAULT | ODS_NOACCEL, 0},
       {"an inactive window's bar", KeepOpen, [&] { SetActiveWindow(Make(WS_POPUP | WS_VISIBLE, 500, 500, 50, 50)); },
        200, ODS_INACTIVE, 0},
   };
@@ -359,7 +359,7 @@ TEST_F(WindowTest, AWindowThatOwnsNcPaintGetsNoDefaultFramePixels) {
     std::function<void()> Act;
   } cases[] = {
       {"menu bar by the mouse", [&] {
-         Click(Centre(t0));
+         MenuClick(Centre(t0));
          InjectMouseMove(Centre(t1));
          Key(VK_ESCAPE);
          Key(VK_ESCAPE);

@@ -10,6 +10,7 @@
 #include "classlib/imglist.h"
 #include "report/utils.h"
 #include "script/languages.h"
+#include "test_files.h"
 
 namespace {
 
@@ -118,10 +119,6 @@ TEST(ResourcesTest, PreviewToolbarStripGivesTwentyFiveImagesOnce) {
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path& Path) {
-  std::ifstream F(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(F), {});
-}
 
 TEST(ResourcesTest, CommittedPicturesAreTheGeneratorsOutput) {
   std::filesystem::path Dir = std::filesystem::temp_directory_path() / "r1_reportart";

@@ -9,8 +9,8 @@
 namespace {
 
 // A white bitmap to draw on, with helpers to look at what was drawn.
-struct TPaper {
-  explicit TPaper(int W = 200, int H = 200) : B(W, H, pf32bit) {
+struct TViewPaper {
+  explicit TViewPaper(int W = 200, int H = 200) : B(W, H, pf32bit) {
     B.Canvas()->Brush()->SetColor(clWhite);
     B.Canvas()->FillRect(TRect(0, 0, W, H));
   }
@@ -42,7 +42,7 @@ TEST_F(ViewTest, DeviceRectangleRoundsEachStepAndKeepsTheShadowInside) {
 }
 
 TEST_F(ViewTest, ThickLinesLieAcrossTheirDirection) {
-  TPaper P;
+  TViewPaper P;
   P.C()->Pen()->SetColor(clBlack);
   DrawThickLine(P.C(), 10, 20, 60, 20, 4);  // rows 18..21
   for (int Y = 16; Y <= 23; ++Y) EXPECT_EQ(P.Ink(30, Y), Y >= 18 && Y <= 21) << Y;
@@ -68,7 +68,7 @@ TEST_F(ViewTest, FrameSidesBackgroundAndShadow) {
   };
   for (const Case& K : Cases) {
     SCOPED_TRACE(K.Name);
-    TPaper P;
+    TViewPaper P;
     TrptView V(nullptr);
     V.SetBounds(20, 20, 100, 60);
     V.Frame()->Typ = K.Typ;
@@ -85,7 +85,7 @@ TEST_F(ViewTest, FrameSidesBackgroundAndShadow) {
     EXPECT_EQ(P.At(60, 50) == clRed, K.FillInk);
   }
   // A left side of width 2 without neighbours is pulled in at both ends.
-  TPaper P;
+  TViewPaper P;
   TrptView V(nullptr);
   V.SetBounds(20, 20, 100, 60);
   V.Frame()->Typ = TrptFrameTypes{ftLeft};
@@ -98,7 +98,7 @@ TEST_F(ViewTest, FrameSidesBackgroundAndShadow) {
 TEST_F(ViewTest, FrameStylesDrawTheirPatterns) {
   for (TrptFrameStyle S : {fsDash, fsDot, fsDashDot, fsDashDotDot, fsAltDot, fsSquare, fsDouble}) {
     SCOPED_TRACE(int(S));
-    TPaper P;
+    TViewPaper P;
     TrptView V(nullptr);
     V.SetBounds(20, 20, 150, 60);
     V.Frame()->Typ = TrptFrameTypes{ftTop};

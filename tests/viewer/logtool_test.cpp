@@ -6,6 +6,7 @@
 
 #include "tests/viewer/log_fixture.h"
 #include "viewer/log_exports.h"
+#include "test_files.h"
 
 using namespace logwriter;
 
@@ -13,12 +14,6 @@ namespace {
 
 const std::string Tool = std::string(ORVALIN_BINARY_DIR) + "/tools/logtool/logtool";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 int RunTool(const std::string& args, const std::string& out) {
   const int status = std::system((Tool + " " + args + " >" + out + " 2>/dev/null").c_str());
