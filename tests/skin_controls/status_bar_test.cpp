@@ -7,7 +7,7 @@
 using namespace skin;
 
 namespace {
-TkStatusBar* NewBar(TForm* F, int X, int Y, int W, int H) {
+TkStatusBar* NewStatusBar(TForm* F, int X, int Y, int W, int H) {
   auto* b = new TkStatusBar(F);
   b->SetParent(F);
   b->SetAlign(alNone);
@@ -18,7 +18,7 @@ TkStatusBar* NewBar(TForm* F, int X, int Y, int W, int H) {
 
 TEST_F(BoxesTest, StatusBarPanelsEndAtTheGripSpace) {
   TForm* f = NewForm(600, 300);
-  auto* b = NewBar(f, 0, 0, 500, 20);
+  auto* b = NewStatusBar(f, 0, 0, 500, 20);
   for (int i = 0; i < 3; ++i) b->AddPanel()->SetWidth(100);
   EXPECT_EQ(b->PanelRect(0), TRect(0, 0, 100, 20));
   EXPECT_EQ(b->PanelRect(1), TRect(100, 0, 200, 20));
@@ -33,10 +33,10 @@ TEST_F(BoxesTest, StatusBarPanelsEndAtTheGripSpace) {
 TEST_F(BoxesTest, StatusBarComposesTextsMaskAndGrip) {
   LoadProgramSkin();
   TForm* f = NewForm(500, 200);
-  auto* plain = NewBar(f, 10, 10, 300, 22);
-  auto* text = NewBar(f, 10, 50, 300, 22);
+  auto* plain = NewStatusBar(f, 10, 10, 300, 22);
+  auto* text = NewStatusBar(f, 10, 50, 300, 22);
   text->SetSimpleText("Готово");
-  auto* noGrip = NewBar(f, 10, 90, 300, 22);
+  auto* noGrip = NewStatusBar(f, 10, 90, 300, 22);
   noGrip->SetSizeGrip(false);
   f->Show();
   Pump();
@@ -59,8 +59,8 @@ TEST_F(BoxesTest, StatusBarComposesTextsMaskAndGrip) {
 TEST_F(BoxesTest, StatusBarTextStaysInItsPanel) {
   LoadProgramSkin();
   TForm* f = NewForm(500, 200);
-  auto* ref = NewBar(f, 10, 10, 300, 22);
-  auto* full = NewBar(f, 10, 50, 300, 22);
+  auto* ref = NewStatusBar(f, 10, 10, 300, 22);
+  auto* full = NewStatusBar(f, 10, 50, 300, 22);
   for (TkStatusBar* b : {ref, full}) {
     b->AddPanel()->SetWidth(60);
     b->AddPanel()->SetWidth(100);
@@ -80,9 +80,9 @@ TEST_F(BoxesTest, StatusBarTextStaysInItsPanel) {
 TEST_F(BoxesTest, StatusBarOwnerDrawnPanelsDrawThemselves) {
   LoadProgramSkin();
   TForm* f = NewForm(500, 200);
-  auto* drawn = NewBar(f, 10, 10, 300, 22);
-  auto* shown = NewBar(f, 10, 50, 300, 22);
-  auto* ref = NewBar(f, 10, 90, 300, 22);
+  auto* drawn = NewStatusBar(f, 10, 10, 300, 22);
+  auto* shown = NewStatusBar(f, 10, 50, 300, 22);
+  auto* ref = NewStatusBar(f, 10, 90, 300, 22);
   for (TkStatusBar* b : {drawn, shown, ref}) {
     TStatusPanel* p = b->AddPanel();
     p->SetWidth(120);
@@ -118,7 +118,7 @@ TEST_F(BoxesTest, StatusBarOwnerDrawnPanelsDrawThemselves) {
 TEST_F(BoxesTest, StatusBarRecomposesWhenPartlyVisibleOrRefreshedByItsManager) {
   LoadProgramSkin();
   TForm* f = NewForm(400, 200);
-  auto* inside = NewBar(f, 10, 10, 200, 22);
+  auto* inside = NewStatusBar(f, 10, 10, 200, 22);
   auto* bottom = new TkStatusBar(f);
   bottom->SetParent(f);  // aligned to the bottom, as wide as the form: it touches both edges
   f->Show();
