@@ -1,0 +1,62 @@
+#include "tests/skin_forms/forms_fixture.h"
+
+#include "skin/core/animations.h"
+
+namespace formstest {
+
+TRecord& Heard() {
+  static TRecord r;
+  return r;
+}
+
+namespace {
+LRESULT RecordingProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  Heard().Messages.push_back(Msg);
+  Heard().WParams.push_back(WParam);
+  if (Msg == skin::SuiteMessage && skin::SuiteSubCommand(uint32_t(WParam)) == skin::scIsSkinned) return Heard().Answer7;
+  if (Msg == WM_PAINT && WParam) return 0x5A5A;  // painted into a given DC
+  return DefWindowProcA(Wnd, Msg, WParam, LParam);
+}
+
+LRESULT SubclassProc(void* Self, HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  auto* s = static_cast<TSubclass*>(Self);
+  ++s->Calls;
+  return CallWindowProcA(s->Prev, Wnd, Msg, WParam, LParam);
+}
+}  // namespace
+
+HWND NewRecordingWindow(HWND Parent, DWORD Style, int W, int H) {
+  WNDCLASSEXA wc;
+  wc.lpfnWndProc = RecordingProc;
+  wc.lpszClassName = "FormsTestWnd";
+  RegisterClassExA(&wc);  // already there after the first test
+  return CreateWindowExA(0, "FormsTestWnd", "proba", Style, 10, 10, W, H, Parent, nullptr, nullptr, nullptr);
+}
+
+void TSubclass::Install(HWND Wnd) {
+  if (!Self) Self = CreateProcInstance(&SubclassProc, this);
+  Prev = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Wnd, GWL_WNDPROC));
+  SetWindowLongPtrA(Wnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(Self));
+}
+
+bool TSubclass::Remove(HWND Wnd) {
+  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Wnd, GWL_WNDPROC)) != Self) return false;
+  SetWindowLongPtrA(Wnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(Prev));
+  return true;
+}
+
+void FormsTest::SetUp() {
+  VisualTest::SetUp();
+  skin::SetAnimationSleep([](int) {});
+  Heard() = TRecord();
+  M = new skin::TkSkinManager();
+  ASSERT_EQ(skintest::LoadStoredSkin(*M, TestSkinOptions(), {{"M.BMP", skintest::MakeBmp(40, 10, 0x808080)}}), "");
+}
+
+void FormsTest::TearDown() {
+  delete M;
+  M = nullptr;
+  VisualTest::TearDown();
+}
+
+}  // namespace formstest
