@@ -460,6 +460,7 @@ void TkSkinManager::RemoveDialogHook() {
   if (SkinServices().FreeMenuAdapters) SkinServices().FreeMenuAdapters();
   UnhookWindowsHookEx(FDialogHook);
   FDialogHook = nullptr;
+  if (SkinServices().FreeDialogProviders) SkinServices().FreeDialogProviders();
 }
 
 namespace {

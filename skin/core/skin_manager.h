@@ -47,6 +47,11 @@ struct TkSkinTables {
 using TkJpegDecoder = std::function<bool(const std::string& Data, TkBitmap32& Out)>;
 void SetJpegDecoder(TkJpegDecoder Decoder);
 
+// What OnSysDlgInit is told of the dialog.
+struct TkcSysDlgData {
+  HWND DlgHandle = nullptr;
+};
+
 class TkSkinManager {
 public:
   TkSkinManager();
@@ -130,6 +135,8 @@ public:
   bool MainWindowHooked() const { return FMainHooked; }
 
   // Messages go out through these; the defaults write to stderr.
+  // A system dialog is about to be skinned; clearing AllowSkinning leaves it alone.
+  std::function<void(TkcSysDlgData& Data, bool& AllowSkinning)> OnSysDlgInit;
   std::function<void(const std::string&)> OnShowError;
   std::function<void(const std::string&)> OnShowWarning;
   std::function<void(TkSkinManager*)> OnActivate, OnDeactivate, OnBeforeChange, OnAfterChange, OnSkinListChanged;
@@ -228,6 +235,7 @@ extern bool BroadcastingSkin;
 struct TkSkinServices {
   HOOKPROC DialogHookProc = nullptr;        // the CBT procedure that skins dialogs and forms
   std::function<void()> FreeMenuAdapters;   // before the dialog hook goes
+  std::function<void()> FreeDialogProviders;  // after the dialog hook went
   std::function<void()> FreeAllGlowEffects;
   std::function<void()> ResetMenuBorderWidth;
   std::function<void(bool Active)> UpdateSkinnedMenus;

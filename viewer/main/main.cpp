@@ -9,6 +9,7 @@
 #include "platform/core/synch.h"
 #include "platform/display/display.h"
 #include "skin/core/skin_manager.h"
+#include "skin/forms/dialog_hook.h"
 #include "viewer/main_window.h"
 
 namespace {
@@ -40,6 +41,9 @@ int main(int, char**) {
   Application->Initialize();
   // The program's own skin is stored in it: the manager needs no skin file on disk (a folder or
   // packed skin of that name in its skin directory would still come first).
+  // Form skinning registers its dialog hook before the skin is applied, so that every form and
+  // dialog made from here on is seen by the hook.
+  skin::InstallFormSkinningServices();
   skin::TkSkinManager SkinManager;
   SkinManager.InternalSkins.Add("orvalin", std::string(FindEmbeddedAsset("skins/orvalin.ksz")));
   SkinManager.SetSkinName("orvalin");
