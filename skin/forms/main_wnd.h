@@ -51,6 +51,9 @@ public:
 
   // Chained through a method (control or form) or through GWL_WNDPROC.
   bool Chained() const;
+  // Takes the adapter out of the chain when it is the latest subclass; true when it left.
+  // Putting the old procedure back under a later subclass would cut that subclass out.
+  bool Unhook();
 
   bool CreatedInDialog = false;
   std::string CachedText;
@@ -81,8 +84,6 @@ protected:
   // Whether visual styles are switched off for this adapter's window.
   virtual bool TurnsThemeOff() const { return true; }
 
-  // Takes the adapter out of the chain when it is on top; true when it left.
-  bool Unhook();
   // Handles WM_DESTROY / WM_NCDESTROY as the base procedure does.
   void DestroyMessage(TMessage& Message);
 

@@ -41,6 +41,9 @@ struct TSubclass {
   bool Remove(HWND Wnd);
 };
 
+// With ORVALIN_SHOT_DIR set, the image of the top-level window of W goes to <dir>/<Name>.ppm.
+void ShotWindow(HWND W, const char* Name);
+
 inline const char* TestSkinOptions() {
   return "[GLOBALINFO]\nMASTERBITMAP=M.BMP\nCOLOR=12632256\n"
          "[EDIT]\nCOLOR=16777215\n[DIALOG]\nCOLOR=12632256\n[MAINMENU]\nCOLOR=12632256\n"
