@@ -391,8 +391,10 @@ bool TkcProvider::ChooseDialogAdapter(HWND Wnd) {
   const auto& factory = GAdapterFactories[size_t(c.Kind)];
   TkcMainWnd* a = nullptr;
   if (c.Kind != TkcDialogAdapterKind::None && factory) {
-    const bool cached = DialogAdapter && DialogAdapter->SkinData && DialogAdapter->SkinData->CacheBitmap &&
-                        DialogAdapter->SkinData->CacheBitmap->Width() > 0;
+    // "Repaint when the frame is cached": a frame that paints nothing (the default one) has
+    // nothing to wait for.
+    const bool cached = !GFrameFactory || (DialogAdapter && DialogAdapter->SkinData && DialogAdapter->SkinData->CacheBitmap &&
+                                           DialogAdapter->SkinData->CacheBitmap->Width() > 0);
     a = factory(Wnd, M, c.Section, c.Repaint == TkcRepaint::AtOnce || cached);
   }
   if (a) {

@@ -204,7 +204,9 @@ void DetachAdapter(HWND Wnd, bool FreeIt, bool Repaint, TkcMainWnd*& Adapter) {
   }
 }
 
-TkcMainWnd::~TkcMainWnd() {
+TkcMainWnd::~TkcMainWnd() { Leave(); FinishLeaving(); }
+
+void TkcMainWnd::Leave() {
   if (SkinData && !Detached && SkinManager) {
     if (SkinData->HostControl && HasSavedControlStyle) SkinData->HostControl->SetControlStyle(SavedControlStyle);
     if (!CleaningAdapters || SkinManager->UnloadingSkin()) {
@@ -214,6 +216,9 @@ TkcMainWnd::~TkcMainWnd() {
     }
     Detached = true;
   }
+}
+
+void TkcMainWnd::FinishLeaving() {
   if (Link && Link->Adapter == this) {
     // Still in the chain under another subclass: the link lives on as a pass-through, owned by
     // its stub (freed after WM_NCDESTROY) or by the method copy the later subclass holds.

@@ -84,6 +84,10 @@ protected:
   // Whether visual styles are switched off for this adapter's window.
   virtual bool TurnsThemeOff() const { return true; }
 
+  // The destructor's leaving steps (unhook, colours back). A descendant that overrides
+  // RestoreOriginalColors calls it first in its own destructor, while its override still runs.
+  void Leave();
+  void FinishLeaving();
   // Handles WM_DESTROY / WM_NCDESTROY as the base procedure does.
   void DestroyMessage(TMessage& Message);
 

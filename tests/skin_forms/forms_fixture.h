@@ -44,9 +44,11 @@ struct TSubclass {
 // With ORVALIN_SHOT_DIR set, the image of the top-level window of W goes to <dir>/<Name>.ppm.
 void ShotWindow(HWND W, const char* Name);
 
-inline const char* TestSkinOptions() {
-  return "[GLOBALINFO]\nMASTERBITMAP=M.BMP\nCOLOR=12632256\n"
-         "[EDIT]\nCOLOR=16777215\n[DIALOG]\nCOLOR=12632256\n[MAINMENU]\nCOLOR=12632256\n"
+// The small skin of these tests; a plain EDIT section unless the caller brings its own.
+inline std::string TestSkinOptions(bool PlainEdit = true) {
+  return std::string("[GLOBALINFO]\nMASTERBITMAP=M.BMP\nCOLOR=12632256\n") +
+         (PlainEdit ? "[EDIT]\nCOLOR=16777215\n" : "") +
+         "[DIALOG]\nCOLOR=12632256\n[MAINMENU]\nCOLOR=12632256\n"
          "[CHECKBOX]\nCOLOR=12632256\n[BUTTON]\nCOLOR=12632256\n";
 }
 

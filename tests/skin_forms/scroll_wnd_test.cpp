@@ -100,7 +100,7 @@ protected:
     FormsTest::SetUp();
     ASSERT_EQ(skintest::LoadStoredSkin(
                   *M,
-                  std::string(formstest::TestSkinOptions()) +
+                  formstest::TestSkinOptions() +
                       "[SCROLLBAR1V]\nCOLOR=255\n[SCROLLBAR2V]\nCOLOR=65280\n[SCROLLSLIDERV]\nCOLOR=16711680\n"
                       "[SCROLLBTNTOP]\nCOLOR=0\n[SCROLLBTNBOTTOM]\nCOLOR=8421504\n"
                       "[SCROLLBAR1H]\nCOLOR=255\n[SCROLLBAR2H]\nCOLOR=65280\n",
