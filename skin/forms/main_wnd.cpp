@@ -141,7 +141,7 @@ void AttachAdapter(TkcMainWnd* Adapter, HWND Wnd) {
     L->MethodOwner = D->HostControl;
     L->OldWindowProc = D->HostControl->WindowProc;
     D->HostControl->WindowProc = TkcAdapterMethod{L};
-  } else {
+  } else if (IsWindow(Wnd)) {
     L->PrevWndProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Wnd, GWL_WNDPROC));
     L->ProcStub = CreateProcInstance(&TkcChainLink::StubProc, L.get());
     SetWindowLongPtrA(Wnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(L->ProcStub));
