@@ -56,6 +56,7 @@ TkSkinManager::TkSkinManager() {
 TkSkinManager::~TkSkinManager() {
   FDestroying = true;
   SetActive(false);
+  if (SkinServices().ManagerDestroyed) SkinServices().ManagerDestroyed(this);
   FExtendedBorders = false;
   if (GDefault == this) {
     HookMainWindow(false);

@@ -9,6 +9,9 @@
 #include "skin/core/broadcasts.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
+#include "skin/forms/combo_wnd.h"
+#include "skin/forms/edit_wnd.h"
+#include "skin/forms/skinable_menus.h"
 
 namespace skin {
 
@@ -440,6 +443,9 @@ void InstallFormSkinningServices() {
       if (p && p->DialogAdapter && p->DialogHandle) w.push_back(p->DialogHandle);
     return w;
   });
+  RegisterEditDialogAdapters();
+  RegisterComboDialogAdapters();
+  RegisterMenuServices();
   // A default manager that applied its skin before this layer was there has no hook yet.
   TkSkinManager* M = TkSkinManager::DefaultManager();
   if (M && M->Active() && !M->DialogHookSet()) M->InstallDialogHook();

@@ -15,6 +15,11 @@ LRESULT RecordingProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   Heard().WParams.push_back(WParam);
   if (Msg == skin::SuiteMessage && skin::SuiteSubCommand(uint32_t(WParam)) == skin::scIsSkinned) return Heard().Answer7;
   if (Msg == WM_PAINT && WParam) return 0x5A5A;  // painted into a given DC
+  if (Msg == WM_USER + 50 && Heard().OnLook) {
+    auto look = Heard().OnLook;
+    look();
+    return 0;
+  }
   return DefWindowProcA(Wnd, Msg, WParam, LParam);
 }
 

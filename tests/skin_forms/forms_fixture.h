@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up for the form-skinning tests: a headless screen, the application objects, a small
 // skin in a manager of its own, and a plain window class that records what reaches it.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct TRecord {
   std::vector<UINT> Messages;
   std::vector<WPARAM> WParams;
   LRESULT Answer7 = 0;
+  // Called for WM_USER + 50 (tests post it to look at something inside a modal loop).
+  std::function<void()> OnLook;
   void Clear() {
     Messages.clear();
     WParams.clear();
