@@ -236,6 +236,8 @@ bool AttachDialogProvider(HWND Wnd) {
     if (std::binary_search(excluded.begin(), excluded.end(), cls)) return false;
     const unsigned need = cls == "TMessageForm" ? TkSkinManager::srStdDialogs : TkSkinManager::srStdForms;
     if (!(M->SkinningRules & need)) return false;
+    // The form's menus are drawn from the skin from its first activation on.
+    if (M->Active() && M->SkinnedPopups()) SkinableMenusOf(M)->HookComponentMenus(form, true);
     auto* p = new TkcProvider(form);
     // Remembered for the form too, so that a later activation does not make a second provider
     // while the form's own provider does not answer for it yet.

@@ -151,7 +151,10 @@ void TkSkinableMenus::ApplyActive(bool Value) {
 
 void TkSkinableMenus::HookAllMenus(bool Value) {
   Active = Value;
-  if (!Application) return;
+  if (Application) HookComponentMenus(Application, Value);
+}
+
+void TkSkinableMenus::HookComponentMenus(TComponent* Root, bool Value) {
   const bool popups = Owner && Owner->SkinnedPopups();
   std::function<void(TComponent*)> walk = [&](TComponent* C) {
     for (int i = 0; i < C->ComponentCount(); ++i) {
@@ -159,13 +162,16 @@ void TkSkinableMenus::HookAllMenus(bool Value) {
       if (auto* pm = dynamic_cast<TPopupMenu*>(c)) {
         HookMenu(pm, Value && popups);
       } else if (auto* mm = dynamic_cast<TMainMenu*>(c)) {
-        // The menu line belongs to the form's provider; its popups are skinned here.
+        // The menu line belongs to the form's provider; its popups are skinned here. Owner-drawn
+        // items are what the menu asks its handlers to draw (the line keeps the library's look
+        // until a provider paints it).
         for (int k = 0; k < mm->Items()->Count(); ++k) HookItemTree(mm->Items()->Items(k), Value && popups);
+        if (mm->Items()->Count() > 0 && !mm->ComponentState().Contains(csDestroying)) mm->SetOwnerDraw(Value && popups);
       }
       walk(c);
     }
   };
-  walk(Application);
+  walk(Root);
 }
 
 void TkSkinableMenus::HookMenu(TMenu* Menu, bool Value) {

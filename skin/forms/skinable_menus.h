@@ -46,6 +46,8 @@ public:
   void HookMenu(TMenu* Menu, bool Value);
   void HookItemTree(TMenuItem* Item, bool Value);
   void HookItem(TMenuItem* Item, bool Value);
+  // The popup menus and the main menu's popups among Root's components, at any depth.
+  void HookComponentMenus(TComponent* Root, bool Value);
 
   void MeasurePopupItem(TMenuItem* Item, TCanvas* ACanvas, int& Width, int& Height);
   void PaintPopupItem(TMenuItem* Item, TCanvas* ACanvas, TRect ARect, TOwnerDrawState State);
