@@ -27,7 +27,8 @@ protected:
     Parent = formstest::NewRecordingWindow(nullptr, WS_POPUP | WS_VISIBLE, 300, 200);
   }
   void TearDown() override {
-    if (A) DetachScrollAdapter(Combo, true, false, reinterpret_cast<TkcScrollWnd*&>(A));
+    TkcScrollWnd* a = A;
+    if (a) DetachScrollAdapter(Combo, true, false, a);
     DestroyWindow(Parent);
     FormsTest::TearDown();
     SetDialogAdapterFactory(TkcDialogAdapterKind::ComboBox, nullptr);

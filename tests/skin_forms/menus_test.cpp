@@ -136,3 +136,26 @@ TEST_F(SkinnedMenus, SelectedItemIsPaintedHot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form's main menu: its popups are hooked when the form is first activated, its menu line is
+// left to the form's provider.
+TEST_F(SkinnedMenus, FormMenusAreHookedAtActivation) {
+  auto* main = new TMainMenu(F);
+  auto* file = new TMenuItem(main);
+  file->SetCaption("Файл");
+  main->Items()->Add(file);
+  auto* open = new TMenuItem(main);
+  open->SetCaption("Открыть");
+  file->Add(open);
+  F->SetMenu(main);
+  F->Show();
+  Pump();
+  EXPECT_TRUE(open->OnMeasureItem) << "the popup item is skinned";
+  EXPECT_FALSE(file->OnMeasureItem) << "the menu line item is the provider's";
+  EXPECT_TRUE(main->OwnerDraw());
+  EXPECT_TRUE(Menu->OwnerDraw()) << "and so are the form's popup menus";
+}
+
+}  // namespace
