@@ -12,6 +12,7 @@
 #include "skin/forms/combo_wnd.h"
 #include "skin/forms/edit_wnd.h"
 #include "skin/forms/skinable_menus.h"
+#include "skin/forms/spin_wnd.h"
 
 namespace skin {
 
@@ -445,6 +446,13 @@ void InstallFormSkinningServices() {
       if (p && p->DialogAdapter && p->DialogHandle) w.push_back(p->DialogHandle);
     return w;
   });
+  // Up-downs of dialogs keep a 2-pixel inset at their left.
+  SetDialogAdapterFactory(TkcDialogAdapterKind::Spin,
+                          [](HWND W, TkSkinManager* M, const std::string& Section, bool Repaint) -> TkcMainWnd* {
+                            auto* a = NewAdapter<TkcSpinWnd>(W, nullptr, M, Section, Repaint);
+                            a->ContentOffset = 2;
+                            return a;
+                          });
   RegisterEditDialogAdapters();
   RegisterComboDialogAdapters();
   RegisterMenuServices();
