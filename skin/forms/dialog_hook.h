@@ -78,7 +78,7 @@ struct TkcDialogAdapterChoice {
 TkcDialogAdapterChoice ChooseDialogAdapterKind(const std::string& LowerClass, uint32_t Style, uint32_t ExStyle,
                                                bool Visible);
 
-// ---- seams filled by the layers that build the pieces ----
+// ---- seams filled by the layers not built here ----
 
 // Creates the adapter of one kind (Repaint: repaint at once); empty for kinds not built yet.
 using TkcDialogAdapterFactory =
