@@ -393,6 +393,7 @@ void TkcComboListWnd::SkinWndProc(TMessage& Message) {
     case WM_NCPAINT: {
       if (InScrollMessage) return;
       PrepareComboListCache();
+      PaintBorderCorners(SkinData, 0, this);
       HDC dc = GetWindowDC(AdaptedWnd);
       if (!dc) return;
       if (SkinData->CacheBitmap && SkinData->CacheBitmap->Width() > 0) {

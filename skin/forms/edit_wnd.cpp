@@ -270,6 +270,7 @@ bool TkcEditWnd::BeforeChain(TMessage& Message) {
       case scPrepareCache:
         GetWindowGeometry(this);
         PrepareEditCache(SkinData, AdaptedWnd, CreatedInDialog);
+        PaintBorderCorners(SkinData, 0, this);
         return true;
       case scAskSectionIndex:
         if (Message.LParam) reinterpret_cast<TkcSectionInfo*>(Message.LParam)->Index = SkinData->SectionIndex;
@@ -387,6 +388,8 @@ bool TkcEditWnd::BeforeChain(TMessage& Message) {
       SkinData->BackgroundDirty = true;
       if (!ColorsApplied) ApplySkinColors();
       if (dc) {
+        PrepareEditCache(SkinData, AdaptedWnd, CreatedInDialog);
+        PaintBorderCorners(SkinData, 0, this);
         PaintFrame(dc);
         const int saved = SaveDC(dc);
         const TRect& c = GetClientRectInWindow();

@@ -7,6 +7,7 @@
 #include "classlib/menus.h"
 #include "platform/gdi/gdi.h"
 #include "skin/core/provider_link.h"
+#include "skin/core/skin_bitmap.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
 
@@ -416,6 +417,64 @@ void SetControlColorProp(TObject* Control, const std::string& PropName, TColor C
 TColor GetControlColorProp(TObject* Control, const std::string& PropName) {
   if (!Control || !SafeHasProp(Control, PropName)) return 0;
   return ColorToRGB(TColor(SafeGetOrdProp(Control, PropName)));
+}
+
+void PaintBorderCorners(TkCommonData* D, int State, TkcMainWnd* A) {
+  if (!D || !A || A->CreatedInDialog || !D->CacheBitmap) return;
+  TkSkinManager* M = D->SkinManager();
+  if (!M || !M->IsMaskIndexValid(D->BorderMaskIndex)) return;
+  const int W = A->WindowExtentX, H = A->WindowExtentY;
+  if (W < 2 || H < 2) return;
+  TkBitmap32& cache = *D->CacheBitmap;
+  TkcCacheInfo bg;
+  GetWindowParentCacheInfo(A->AdaptedWnd, bg);
+  uint32_t fill = 0;
+  if (bg.Ready && bg.Bmp) {
+    bg.X += A->PosInParent.X;
+    bg.Y += A->PosInParent.Y;
+  } else {
+    const TColor c = ColorToRGB(bg.FillColor);
+    if (c == TColor(0xFF00FF)) return;  // nothing to show through
+    fill = (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+  }
+  TkMaskData m = M->ma()[size_t(D->BorderMaskIndex)];
+  if (m.FrameCount == 0) {
+    if (!m.OwnBitmap) return;
+    m.FrameCount = 3;
+    m.MaskRows = 1;
+    m.SourceRect = TRect(0, 0, m.OwnBitmap->Width(), m.OwnBitmap->Height());
+  }
+  const int iw = MaskImageWidth(m), ih = MaskImageHeight(m);
+  if (iw <= 0 || ih <= 0) return;
+  const TkBitmap32& src = m.OwnBitmap ? *m.OwnBitmap : M->MasterBitmap();
+  State = std::clamp(State, 0, m.FrameCount - 1);
+  const int x0 = m.SourceRect.Left + State * iw;
+  const int mid = m.SourceRect.Width() / m.FrameCount - m.ML - m.MR;
+  const int top = m.SourceRect.Top;
+  struct Corner {
+    int SX, SY, W, H, DX, DY;
+  };
+  const Corner corners[4] = {
+      {x0, top, m.ML, m.MT, 0, 0},
+      {x0, top + ih - m.MB, m.ML, m.MB, 0, H - m.MB},
+      {x0 + m.ML + mid, top + ih - m.MB, m.MR, m.MB, W - m.MR, H - m.MB},
+      {x0 + m.ML + mid, top, m.MR, m.MT, W - m.MR, 0},
+  };
+  for (const Corner& c : corners)
+    for (int y = 0; y < c.H; ++y)
+      for (int x = 0; x < c.W; ++x) {
+        const int sx = c.SX + x, sy = c.SY + y, dx = c.DX + x, dy = c.DY + y;
+        if (!src.Contains(sx, sy) || !cache.Contains(dx, dy)) continue;
+        const uint32_t s = src.At(sx, sy);
+        const bool key = m.MaskRows != 0 ? s == KeyPixel : (s & 0xFFFFFF) == (KeyPixel & 0xFFFFFF);
+        if (!key) continue;
+        if (bg.Ready && bg.Bmp) {
+          const int bx = dx + bg.X, by = dy + bg.Y;
+          if (bg.Bmp->Contains(bx, by)) cache.At(dx, dy) = bg.Bmp->At(bx, by) & 0x00FFFFFFu;
+        } else {
+          cache.At(dx, dy) = fill;
+        }
+      }
 }
 
 void NotifyTopWindow(HWND Wnd) {

@@ -151,6 +151,9 @@ bool HasStateImages(TkCommonData* SkinData);
 void SetControlColorProp(TObject* Control, const std::string& PropName, TColor Color);
 TColor GetControlColorProp(TObject* Control, const std::string& PropName);
 void NotifyTopWindow(HWND Wnd);
+// Lets the parent's background show through the transparent (key-coloured) corners of the
+// border mask in the window's cache bitmap.
+void PaintBorderCorners(TkCommonData* SkinData, int State, TkcMainWnd* Adapter);
 
 // True while the dialog hook gives a dialog's children their adapters.
 extern bool InDialogSetup;

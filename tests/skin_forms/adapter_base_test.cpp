@@ -1,6 +1,7 @@
 // The adapter base: how an adapter enters and leaves a window's procedure chain (with other
 // subclasses above and below it), and what its base procedure swallows, answers and passes on.
 #include "classlib/extctrls.h"
+#include "skin/core/skin_bitmap.h"
 #include "skin/forms/main_wnd.h"
 #include "tests/skin_forms/forms_fixture.h"
 
@@ -216,6 +217,53 @@ TEST_F(AdapterBase, GeometryIsTakenRelativeToTheParent) {
   EXPECT_EQ(a->WindowExtentY, 30);
   EXPECT_EQ(a->PosInParent.X, 10);
   EXPECT_EQ(a->PosInParent.Y, 10);
+  DetachAdapter(child, true, false, a);
+  DestroyWindow(parent);
+}
+
+}  // namespace
+
+namespace {
+
+// The border mask's key-coloured corner pixels show the parent's background in the cache; a
+// window narrower than 2 pixels and an adapter made in dialog set-up are left alone.
+TEST_F(AdapterBase, BorderCornersShowTheParentThrough) {
+  ASSERT_EQ(skintest::LoadStoredSkin(
+                *M,
+                "[GLOBALINFO]\nMASTERBITMAP=M.BMP\nCOLOR=12632256\n"
+                "[EDIT]\nCOLOR=16777215\nBORDERSMASK=^0000^0000^0030^0010^0003^0003^0003^0003^3^0^0^0\n",
+                {{"M.BMP", skintest::MakeBmp(30, 10, 0x224466, {{0, 0, 0xFF00FF}, {9, 9, 0xFF00FF}, {10, 0, 0xFF00FF}})}}),
+            "");
+  HWND parent = formstest::NewRecordingWindow(nullptr, WS_POPUP, 100, 100);
+  HWND child = formstest::NewRecordingWindow(parent, WS_CHILD | WS_VISIBLE, 40, 20);
+  TkcMainWnd* a = Adapt(child);
+  GetWindowGeometry(a);
+  struct Case {
+    const char* Name;
+    int State, X, Y;
+    bool Replaced;
+  };
+  const Case cases[] = {
+      {"state 0, top-left key pixel", 0, 0, 0, true},
+      {"state 0, bottom-right key pixel", 0, 39, 19, true},
+      {"state 0, no key at the top-right", 0, 39, 0, false},
+      {"state 1 has its own key pixel only at its top-left", 1, 0, 0, true},
+      {"state 1, none at the bottom-right", 1, 39, 19, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    a->SkinData->CacheBitmap = std::make_unique<TkBitmap32>(40, 20);
+    FillArgbRect(*a->SkinData->CacheBitmap, TRect(0, 0, 40, 20), TColor(0x123456), 255);
+    const uint32_t before = a->SkinData->CacheBitmap->At(c.X, c.Y);
+    PaintBorderCorners(a->SkinData, c.State, a);
+    EXPECT_EQ(a->SkinData->CacheBitmap->At(c.X, c.Y) != before, c.Replaced);
+  }
+  // Made in dialog set-up: no corner work.
+  a->CreatedInDialog = true;
+  FillArgbRect(*a->SkinData->CacheBitmap, TRect(0, 0, 40, 20), TColor(0x123456), 255);
+  const uint32_t before = a->SkinData->CacheBitmap->At(0, 0);
+  PaintBorderCorners(a->SkinData, 0, a);
+  EXPECT_EQ(a->SkinData->CacheBitmap->At(0, 0), before);
   DetachAdapter(child, true, false, a);
   DestroyWindow(parent);
 }
