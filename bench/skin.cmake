@@ -1,3 +1,3 @@
 # Skin engine: loading the program's packed skin and painting sections.
-orvalin_bench(skin_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/skin_bench.cpp DEPS skin_core)
+orvalin_bench(skin_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/skin_bench.cpp DEPS skin_core skin_forms platform_display platform_controls)
 target_compile_definitions(skin_bench PRIVATE ORVALIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -1,13 +1,18 @@
 // Skin engine speed: loading the program's packed skin (inflate, parse, master bitmap to 32 bits,
-// section tables), a 120x30 button from its nine-slice mask, and a 1100x700 form background
-// mixing a texture and a gradient.
+// section tables), a 120x30 button from its nine-slice mask, a 1100x700 form background mixing a
+// texture and a gradient, and a skinned popup menu of 20 items opened to its complete paint.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <iterator>
 
+#include "classlib/forms.h"
+#include "classlib/menus.h"
+#include "platform/display/headless.h"
 #include "skin/core/skin_images.h"
 #include "skin/core/skin_paint.h"
+#include "skin/forms/dialog_hook.h"
+#include "skin/forms/skinable_menus.h"
 
 using namespace skin;
 
@@ -71,6 +76,50 @@ void BM_PaintFormBackground1100x700(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaintFormBackground1100x700)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Inside the menu loop: the popup is painted completely, then the loop ends.
+LRESULT PopupCloserProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_USER + 1) {
+    if (HWND popup = FindWindowA("#32768", nullptr)) UpdateWindow(popup);
+    EndMenu();
+    PostMessageA(Wnd, WM_NULL, 0, 0);  // wakes the menu loop to notice its end
+    return 0;
+  }
+  return DefWindowProcA(Wnd, Msg, WParam, LParam);
+}
+
+// A popup menu of 20 owner-drawn items in the program's skin, from Popup to its painted window.
+void BM_OpenSkinnedPopup20(benchmark::State& state) {
+  UseHeadlessDisplay(1280, 1024);
+  InitApplication();
+  skin::InstallFormSkinningServices();
+  {
+    TkSkinManager M;
+    Load(M, ProgramSkin());
+    auto* form = new TForm(nullptr);
+    auto* menu = new TPopupMenu(form);
+    for (int i = 0; i < 20; ++i) {
+      auto* item = new TMenuItem(menu);
+      item->SetCaption("Пункт меню " + std::to_string(i + 1));
+      menu->Items()->Add(item);
+    }
+    SkinableMenusOf(&M)->HookMenu(menu, true);
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = PopupCloserProc;
+    wc.lpszClassName = "BenchPopupCloser";
+    RegisterClassExA(&wc);
+    HWND closer = CreateWindowExA(0, "BenchPopupCloser", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+      PostMessageA(closer, WM_USER + 1, 0, 0);
+      menu->Popup(100, 100);
+      PumpMessagesUntilIdle();
+    }
+    DestroyWindow(closer);
+    delete form;
+  }
+  DoneApplication();
+}
+BENCHMARK(BM_OpenSkinnedPopup20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -55,6 +55,7 @@ TkSkinManager::TkSkinManager() {
 TkSkinManager::~TkSkinManager() {
   FDestroying = true;
   SetActive(false);
+  if (SkinServices().ManagerDestroyed) SkinServices().ManagerDestroyed(this);
   FExtendedBorders = false;
   if (GDefault == this) {
     HookMainWindow(false);
@@ -459,6 +460,7 @@ void TkSkinManager::RemoveDialogHook() {
   if (SkinServices().FreeMenuAdapters) SkinServices().FreeMenuAdapters();
   UnhookWindowsHookEx(FDialogHook);
   FDialogHook = nullptr;
+  if (SkinServices().FreeDialogProviders) SkinServices().FreeDialogProviders();
 }
 
 namespace {

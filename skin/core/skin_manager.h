@@ -14,6 +14,7 @@
 #include "skin/core/menu_support.h"
 #include "skin/core/skin_pack.h"
 #include "classlib/controls.h"
+#include "classlib/menus.h"
 
 namespace skin {
 
@@ -49,6 +50,16 @@ struct TkSkinTables {
 // Decodes a JPEG texture; none is registered by default, and JPEG values then name nothing.
 using TkJpegDecoder = std::function<bool(const std::string& Data, TkBitmap32& Out)>;
 void SetJpegDecoder(TkJpegDecoder Decoder);
+
+// What a popup item's text is drawn or measured with; OnGetPopupItemData may change it.
+struct TkcMenuItemData {
+  TFont* Font = nullptr;
+};
+
+// What OnSysDlgInit is told of the dialog.
+struct TkcSysDlgData {
+  HWND DlgHandle = nullptr;
+};
 
 class TkSkinManager {
 public:
@@ -133,6 +144,13 @@ public:
   bool MainWindowHooked() const { return FMainHooked; }
 
   // Messages go out through these; the defaults write to stderr.
+  // The extra line of a popup (section, caption, glyph and whether it shows), asked per popup.
+  std::function<void(TMenuItem* FirstItem, std::string& SkinSection, std::string& Caption, TBitmap*& Glyph,
+                     bool& LineVisible)>
+      OnGetMenuExtraLineData;
+  std::function<void(TMenuItem* Item, TOwnerDrawState State, TkcMenuItemData& ItemData)> OnGetPopupItemData;
+  // A system dialog is about to be skinned; clearing AllowSkinning leaves it alone.
+  std::function<void(TkcSysDlgData& Data, bool& AllowSkinning)> OnSysDlgInit;
   std::function<void(const std::string&)> OnShowError;
   std::function<void(const std::string&)> OnShowWarning;
   std::function<void(TkSkinManager*)> OnActivate, OnDeactivate, OnBeforeChange, OnAfterChange, OnSkinListChanged;
@@ -247,6 +265,8 @@ public:
 struct TkSkinServices {
   HOOKPROC DialogHookProc = nullptr;        // the CBT procedure that skins dialogs and forms
   std::function<void()> FreeMenuAdapters;   // before the dialog hook goes
+  std::function<void()> FreeDialogProviders;  // after the dialog hook went
+  std::function<void(TkSkinManager*)> ManagerDestroyed;  // what the layers keep per manager goes
   std::function<void()> FreeAllGlowEffects;
   std::function<void()> ResetMenuBorderWidth;
   std::function<void(bool Active)> UpdateSkinnedMenus;

@@ -10,6 +10,7 @@
 #include "platform/display/display.h"
 #include "skin/controls/glass_hints.h"
 #include "skin/core/skin_manager.h"
+#include "skin/forms/dialog_hook.h"
 #include "viewer/main_window.h"
 
 namespace {
@@ -39,6 +40,9 @@ int main(int, char**) {
   });
   InitApplication();
   Application->Initialize();
+  // Form skinning registers its dialog hook before the skin is applied, so that every form and
+  // dialog made from here on is seen by the hook.
+  skin::InstallFormSkinningServices();
   // The program's own skin is stored in it: the manager needs no skin file on disk (a folder or
   // packed skin of that name in its skin directory would still come first).
   skin::TkSkinManager SkinManager;

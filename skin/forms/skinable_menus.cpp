@@ -1,0 +1,647 @@
+#include "skin/forms/skinable_menus.h"
+
+#include <algorithm>
+#include <map>
+
+#include "classlib/forms.h"
+#include "skin/core/control_paint.h"
+#include "skin/core/dc_helpers.h"
+#include "skin/core/skin_effects.h"
+#include "skin/core/skin_paint.h"
+#include "skin/core/skin_regions.h"
+#include "skin/core/skin_text.h"
+#include "skin/core/suite_helpers.h"
+#include "skin/core/suite_message.h"
+#include "skin/forms/dialog_hook.h"
+
+namespace skin {
+
+bool SkinnedMenuMeasured = false;
+bool PopupMeasured = false;
+
+namespace {
+std::vector<std::unique_ptr<MenuBorderInfo>> GMenuBorderInfos;
+std::map<TkSkinManager*, std::unique_ptr<TkSkinableMenus>> GSkinableMenus;
+bool GLayeringPopup = false;
+
+constexpr int PopupFrame = 3;
+constexpr const char* ItemSection = "MENUITEM";
+
+// The handler values this object installs; telling them apart from an application's own lets
+// unhooking remove only ours.
+struct TkcPopupMeasure {
+  TkSkinableMenus* Menus;
+  void operator()(TObject* S, TCanvas* C, int& W, int& H) const { Menus->MeasurePopupItem(static_cast<TMenuItem*>(S), C, W, H); }
+};
+struct TkcPopupPaint {
+  TkSkinableMenus* Menus;
+  void operator()(TObject* S, TCanvas* C, TRect R, TOwnerDrawState St) const {
+    Menus->PaintPopupItem(static_cast<TMenuItem*>(S), C, R, St);
+  }
+};
+
+bool IsOurs(const TMenuItem* I, TkSkinableMenus* M) {
+  auto* a = I->OnMeasureItem.target<TkcPopupMeasure>();
+  return a && a->Menus == M;
+}
+
+void ForEachItem(TMenuItem* Item, const std::function<void(TMenuItem*)>& Fn) {
+  for (int i = 0; i < Item->Count(); ++i) {
+    TMenuItem* c = Item->Items(i);
+    Fn(c);
+    ForEachItem(c, Fn);
+  }
+}
+
+// The item's own picture: its Bitmap, or an image of its list; 0 x 0 without one.
+TSize OwnGlyphSize(TMenuItem* Item) {
+  if (TBitmap* b = Item->Bitmap(); b && !b->Empty()) return TSize{b->Width(), b->Height()};
+  if (TCustomImageList* l = Item->GetImageList(); l && Item->ImageIndex >= 0) return TSize{l->Width(), l->Height()};
+  return TSize{0, 0};
+}
+
+// The glyph column: the Bitmap's size, else the image list's, else 16 x 16.
+TSize MenuGlyphSize(TMenuItem* Item) {
+  if (TBitmap* b = Item->Bitmap(); b && !b->Empty()) return TSize{b->Width(), b->Height()};
+  if (TCustomImageList* l = Item->GetImageList()) return TSize{l->Width(), l->Height()};
+  return TSize{16, 16};
+}
+
+bool IsMenuLineItem(TMenuItem* Item) {
+  TMenu* m = Item->GetParentMenu();
+  return m && m->IsMenuBar() && Item->Parent() && !Item->Parent()->Parent();
+}
+
+std::string MenuItemText(TMenuItem* Item, TkMenuItemType Kind) {
+  if (Kind == TkMenuItemType::smDivider) return {};
+  if (Kind == TkMenuItemType::smCaption) return "-" + Item->Caption() + "-";
+  return Item->Caption() + (Item->ShortCut() ? ShortCutToText(Item->ShortCut()) : std::string());
+}
+
+TkMenuItemType KindOf(TMenuItem* Item) {
+  if (Item->IsLine()) return TkMenuItemType::smDivider;
+  if (TkSkinableMenus::IsCaptionItem(Item)) return TkMenuItemType::smCaption;
+  return TkMenuItemType::smNormal;
+}
+
+TSize MeasureMenuText(TCanvas* C, const std::string& Text, int Width) {
+  RECT r{0, 0, Width, 0};
+  DrawTextA(C->Handle(), Text.c_str(), int(Text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOCLIP);
+  return TSize{r.right - r.left, r.bottom - r.top};
+}
+
+TkTextFont MenuTextFont(bool Bold) {
+  TkTextFont f;
+  if (Screen && Screen->MenuFont()) {
+    f.Face = Screen->MenuFont()->Name();
+    f.Height = Screen->MenuFont()->Height();
+  }
+  f.Bold = Bold;
+  return f;
+}
+
+void CopyFromBorder(HDC DC, int X, int Y, int W, int H, const TkBitmap32& B, int SX, int SY) {
+  if (W > 0 && H > 0) BlitToDc(DC, X, Y, W, H, B, SX, SY);
+}
+}  // namespace
+
+TkOpenDropDownButton& OpenDropDownButton() {
+  static TkOpenDropDownButton b;
+  return b;
+}
+
+TkSkinableMenus* SkinableMenusOf(TkSkinManager* M) {
+  if (!M) return nullptr;
+  auto& slot = GSkinableMenus[M];
+  if (!slot) slot = std::make_unique<TkSkinableMenus>(M);
+  return slot.get();
+}
+
+void FreeMenuBorderInfos() { GMenuBorderInfos.clear(); }
+
+TkSkinableMenus::TkSkinableMenus(TkSkinManager* AOwner) : Owner(AOwner) {}
+TkSkinableMenus::~TkSkinableMenus() { Owner = nullptr; }
+
+bool TkSkinableMenus::IsCaptionItem(TMenuItem* Item) {
+  const std::string& c = Item->Caption();
+  return c.size() >= 2 && c.front() == '-' && c.back() == '-';
+}
+
+int TkSkinableMenus::SkinBorderWidth() {
+  if (FSkinBorderWidth < 0) {
+    const int m = Owner ? Owner->FindMaskExact("MAINMENU", "BORDERSMASK") : -1;
+    if (m < 0 || !Owner->IsMaskIndexValid(m)) {
+      FSkinBorderWidth = 0;
+    } else {
+      const TkMaskData& d = Owner->ma()[size_t(m)];
+      const int w = std::max({int(d.ML), int(d.MT), int(d.MR), int(d.MB)});
+      FSkinBorderWidth = w <= 0 ? 3 : w;
+    }
+  }
+  return FSkinBorderWidth;
+}
+
+// ---- hooking ----
+
+void TkSkinableMenus::UpdateActive() { ApplyActive(Owner && Owner->Active() && Owner->IsSectionIndexValid(Owner->FindSectionIndex("MAINMENU"))); }
+
+void TkSkinableMenus::ApplyActive(bool Value) {
+  if (Value != Active) HookAllMenus(Value);
+}
+
+void TkSkinableMenus::HookAllMenus(bool Value) {
+  Active = Value;
+  if (Application) HookComponentMenus(Application, Value);
+}
+
+void TkSkinableMenus::HookComponentMenus(TComponent* Root, bool Value) {
+  const bool popups = Owner && Owner->SkinnedPopups();
+  std::function<void(TComponent*)> walk = [&](TComponent* C) {
+    for (int i = 0; i < C->ComponentCount(); ++i) {
+      TComponent* c = C->Components(i);
+      if (auto* pm = dynamic_cast<TPopupMenu*>(c)) {
+        HookMenu(pm, Value && popups);
+      } else if (auto* mm = dynamic_cast<TMainMenu*>(c)) {
+        // The menu line belongs to the form's provider; its popups are skinned here. Owner-drawn
+        // items are what the menu asks its handlers to draw (the line keeps the library's look
+        // until a provider paints it).
+        for (int k = 0; k < mm->Items()->Count(); ++k) HookItemTree(mm->Items()->Items(k), Value && popups);
+        if (mm->Items()->Count() > 0 && !mm->ComponentState().Contains(csDestroying)) mm->SetOwnerDraw(Value && popups);
+      }
+      walk(c);
+    }
+  };
+  walk(Root);
+}
+
+void TkSkinableMenus::HookMenu(TMenu* Menu, bool Value) {
+  if (!Menu) return;
+  const bool on = Value && Owner && Owner->SkinnedPopups();
+  Menu->SetOwnerDraw(on);
+  ForEachItem(Menu->Items(), [&](TMenuItem* I) {
+    if (on) {
+      if (!I->OnAdvancedDrawItem) I->OnAdvancedDrawItem = TkcPopupPaint{this};
+      if (!I->OnMeasureItem) I->OnMeasureItem = TkcPopupMeasure{this};
+    } else if (IsOurs(I, this)) {
+      I->OnAdvancedDrawItem = nullptr;
+      I->OnMeasureItem = nullptr;
+    }
+  });
+}
+
+void TkSkinableMenus::HookItemTree(TMenuItem* Item, bool Value) {
+  ForEachItem(Item, [&](TMenuItem* I) { HookItem(I, Value); });
+}
+
+void TkSkinableMenus::HookItem(TMenuItem* Item, bool Value) {
+  if (IsMenuLineItem(Item)) return;  // the menu line is painted by the form's provider
+  if (Value && Owner && Owner->SkinnedPopups()) {
+    if (!Item->OnAdvancedDrawItem) Item->OnAdvancedDrawItem = TkcPopupPaint{this};
+    if (!Item->OnMeasureItem) Item->OnMeasureItem = TkcPopupMeasure{this};
+  } else if (!Value && IsOurs(Item, this)) {
+    Item->OnAdvancedDrawItem = nullptr;
+    Item->OnMeasureItem = nullptr;
+  }
+}
+
+// ---- measuring ----
+
+int TkSkinableMenus::ItemHeight(TMenuItem* Item, TCanvas* ACanvas) {
+  const TkMenuItemType k = KindOf(Item);
+  if (k == TkMenuItemType::smDivider) return 2;
+  const TSize t = MeasureMenuText(ACanvas, MenuItemText(Item, k), 800);
+  const int h = k == TkMenuItemType::smCaption ? t.cy : std::max<int>(t.cy, MenuGlyphSize(Item).cy);
+  return h + 2 * Margin + 2;
+}
+
+void TkSkinableMenus::MeasurePopupItem(TMenuItem* Item, TCanvas* ACanvas, int& Width, int& Height) {
+  if (!Item || Item->ComponentState().Contains(csDestroying)) return;
+  SkinnedMenuMeasured = PopupMeasured = true;
+  const TkMenuItemType k = KindOf(Item);
+  if (Screen && Screen->MenuFont()) ACanvas->Font()->Assign(Screen->MenuFont());
+  if (Item->Default()) ACanvas->Font()->SetStyle(TFontStyles{fsBold});
+  if (Owner && Owner->OnGetPopupItemData) {
+    TkcMenuItemData data{ACanvas->Font()};
+    Owner->OnGetPopupItemData(Item, TOwnerDrawState(), data);
+  }
+  const TSize t = MeasureMenuText(ACanvas, MenuItemText(Item, k), k == TkMenuItemType::smNormal ? 800 : 1);
+  Width = 2 * MenuGlyphSize(Item).cx + t.cx + 3 * Margin + Spacing;
+  Height = ItemHeight(Item, ACanvas);
+}
+
+// ---- the popup's border bitmap ----
+
+MenuBorderInfo* TkSkinableMenus::GetMenuBorderInfo(TMenuItem* Item, int Width, HWND Wnd, int Height) {
+  if (Item) {
+    TMenuItem* first = Item->Parent() && Item->Parent()->Count() > 0 ? Item->Parent()->Items(0) : Item;
+    for (auto& r : GMenuBorderInfos)
+      if (r->FirstItem == first) return r.get();
+    if (Width != 0) return BuildMenuBorder(first, Width, Wnd, Height);
+    return nullptr;
+  }
+  for (auto& r : GMenuBorderInfos)
+    if (r->Window == Wnd) return r.get();
+  return nullptr;
+}
+
+MenuBorderInfo* TkSkinableMenus::BuildMenuBorder(TMenuItem* FirstItem, int Width, HWND Wnd, int Height) {
+  auto info = std::make_unique<MenuBorderInfo>();
+  info->FirstItem = FirstItem;
+  info->Window = Wnd;
+  info->BorderBitmap = std::make_unique<TkBitmap32>(std::max(0, Width), std::max(0, Height));
+  TkBitmap32& B = *info->BorderBitmap;
+  TkSkinManager* M = Owner;
+  const int section = M ? M->FindSectionIndex("MAINMENU") : -1;
+  if (M && M->IsSectionIndexValid(section) && Width > 0 && Height > 0) {
+    TkcCacheInfo none;
+    none.FillColor = TColor(0xFF00FF);
+    PaintSectionBackground(section, "MAINMENU", none, 0, TRect(0, 0, Width, Height), TPoint(0, 0), B, M);
+    const int sbw = SkinBorderWidth();
+    const int icoWidth = Margin + MenuGlyphSize(FirstItem).cx + Spacing;
+    const std::string icoName = M->MenuSupport.IcoLineSkin().empty() ? "ICOLINE" : M->MenuSupport.IcoLineSkin();
+    const int ico = M->FindSectionIndex(icoName);
+    if (M->IsSectionIndexValid(ico) && Height - 2 * sbw > 0 && !(Wnd && (GetWindowLongA(Wnd, GWL_EXSTYLE) & 0x1000 /* right-aligned */))) {
+      TkBitmap32 strip(icoWidth, Height - 2 * sbw);
+      PaintSectionBackground(ico, icoName, BuildCacheInfo(&B, sbw, sbw), 0, TRect(0, 0, strip.Width(), strip.Height()),
+                             TPoint(0, 0), strip, M);
+      CopyRect(B, sbw, sbw, strip, TRect(0, 0, strip.Width(), strip.Height()));
+    }
+    const int mask = M->FindMaskInherited(section, "MAINMENU", "BORDERSMASK");
+    if (M->IsMaskIndexValid(mask)) {
+      TkcCacheInfo bg;
+      bg.FillColor = TColor(0xFF00FF);
+      bg.Ready = true;
+      PaintMaskNineSlice(B, TRect(0, 0, Width, Height), bg, M->ma()[size_t(mask)], 0, true);
+    }
+    CornerRects.clear();
+    if (M->IsMaskIndexValid(mask)) {
+      const TkMaskData& d = M->ma()[size_t(mask)];
+      AddMaskCornerRects(CornerRects, Width, d, 0, false);
+      AddMaskCornerRects(CornerRects, Width, d, Height - d.MB, true);
+    }
+    if (Wnd) ApplyMenuBorder(Wnd, B);
+  }
+  GMenuBorderInfos.push_back(std::move(info));
+  return GMenuBorderInfos.back().get();
+}
+
+void TkSkinableMenus::ApplyMenuBorder(HWND Wnd, const TkBitmap32& Bitmap) {
+  if (ApplyingBorder || !Wnd || Bitmap.Width() == 0) return;
+  if (SendSuiteCommand(Wnd, scSetUpdating, 0) != 0) return;
+  SendSuiteCommand(Wnd, scRegionApplied, 0);
+  ApplyingBorder = true;
+  HRGN rgn = CreateRectRgn(0, 0, Bitmap.Width(), Bitmap.Height());
+  if (CornerRects.empty()) {
+    HRGN px = CreateRectRgn(0, 0, 1, 1);
+    CombineRgn(rgn, rgn, px, RGN_DIFF);
+    DeleteObject(px);
+  }
+  for (const TRect& r : CornerRects) {
+    HRGN c = CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom);
+    CombineRgn(rgn, rgn, c, RGN_DIFF);
+    DeleteObject(c);
+  }
+  SetWindowRgn(Wnd, rgn, TRUE);
+  if (HDC dc = GetWindowDC(Wnd)) {
+    const TkBitmapDc src(Bitmap);
+    if (src.Dc()) CopyDcFrame(dc, 0, 0, Bitmap.Width(), Bitmap.Height(), src.Dc(), 0, 0, PopupFrame);
+    ReleaseDC(Wnd, dc);
+  }
+  ApplyingBorder = false;
+}
+
+// ---- painting ----
+
+void TkSkinableMenus::DrawDivider(TMenuItem*, TCanvas* ACanvas, TRect R, const MenuBorderInfo& Info) {
+  HDC dc = ACanvas->Handle();
+  CopyFromBorder(dc, R.Left, R.Top, R.Width(), R.Height(), *Info.BorderBitmap, R.Left + PopupFrame, R.Top + PopupFrame);
+  const int left = std::max(R.Left + Margin + Spacing, MenuGlyphSize(Info.FirstItem).cx + Margin + Spacing + 2);
+  TColor c = Owner ? Owner->SkinData().BorderColor : clBtnShadow;
+  if (c == TColor(0xFF00FF)) c = clBtnShadow;
+  RECT line{left, R.Top, R.Right - 2 * Margin - Spacing, R.Top + 1};
+  HBRUSH b = CreateSolidBrush(ColorToRGB(c));
+  FillRect(dc, &line, b);
+  DeleteObject(b);
+}
+
+void TkSkinableMenus::DrawCaptionItem(TMenuItem* Item, TCanvas* ACanvas, TRect R, const MenuBorderInfo& Info) {
+  TkSkinManager* M = Owner;
+  int sec = M->FindSectionIndex("MENUCAPTION");
+  std::string name = "MENUCAPTION";
+  if (!M->IsSectionIndexValid(sec)) {
+    sec = M->FindSectionIndex("TOOLBAR");
+    name = "TOOLBAR";
+  }
+  TkBitmap32 bmp(std::max(0, R.Width()), std::max(0, R.Height()));
+  CopyRect(bmp, 0, 0, *Info.BorderBitmap, TRect(R.Left + PopupFrame, R.Top + PopupFrame, R.Right + PopupFrame, R.Bottom + PopupFrame));
+  if (M->IsSectionIndexValid(sec) && bmp.Width() > 2 && bmp.Height() > 2) {
+    TkBitmap32 band(bmp.Width() - 2, bmp.Height() - 2);
+    PaintSectionBackground(sec, name, BuildCacheInfo(&bmp, 1, 1), 0, TRect(0, 0, band.Width(), band.Height()), TPoint(0, 0), band, M);
+    CopyRect(bmp, 1, 1, band, TRect(0, 0, band.Width(), band.Height()));
+  }
+  std::string text = Item->Caption().substr(1, Item->Caption().size() - 2);
+  const size_t dash = text.find('-');
+  if (dash != std::string::npos) text = text.substr(0, dash);
+  DrawSectionText(bmp, text, true, TRect(0, Margin + 2, bmp.Width(), bmp.Height() - Margin - 2),
+                  DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_HIDEPREFIX, sec, 0, M, 0, MenuTextFont(true));
+  BlitToDc(ACanvas->Handle(), R.Left, R.Top, bmp.Width(), bmp.Height(), bmp, 0, 0);
+}
+
+void TkSkinableMenus::PaintPopupItem(TMenuItem* Item, TCanvas* ACanvas, TRect ARect, TOwnerDrawState State) {
+  TkSkinManager* M = Owner;
+  if (!M || !M->Active() || !Item) return;
+  TkOpenDropDownButton& odb = OpenDropDownButton();
+  if (odb.Button) {
+    if (odb.ShowHintSaved && Application) Application->SetShowHint(odb.SavedShowHint);
+    if (auto* w = dynamic_cast<TWinControl*>(odb.Button); w && w->HandleAllocated())
+      SendSuiteCommand(w->Handle(), scDropDownClosed, 0);
+    else
+      odb.Button->Perform(SuiteMessage, SuiteWParam(scDropDownClosed), 0);
+    odb = TkOpenDropDownButton();
+  }
+  HDC canvasDc = ACanvas->Handle();
+  HWND wnd = WindowFromDC(canvasDc);
+  RECT wr{0, 0, 0, 0};
+  if (wnd) GetWindowRect(wnd, &wr);
+  MenuBorderInfo* info = GetMenuBorderInfo(Item, wr.right - wr.left, wnd, wr.bottom - wr.top);
+  TMenuItem* parent = Item->Parent();
+  const TkMenuItemType kind = KindOf(Item);
+  if (info && info->BorderBitmap && info->BorderBitmap->Width() > 0) {
+    const TkBitmap32& B = *info->BorderBitmap;
+    if (wnd) {
+      if (HDC w = GetWindowDC(wnd)) {
+        int firstVisible = -1, lastVisible = -1;
+        for (int i = 0; parent && i < parent->Count(); ++i)
+          if (parent->Items(i)->Visible()) {
+            if (firstVisible < 0) firstVisible = i;
+            lastVisible = i;
+          }
+        const int idx = parent ? parent->IndexOf(Item) : 0;
+        const int left = std::max(SkinBorderWidth(), BorderWidth);
+        if (idx == firstVisible) {
+          CopyFromBorder(w, 0, 0, B.Width(), BorderWidth, B, 0, 0);
+          CopyFromBorder(w, 0, 0, left, B.Height(), B, 0, 0);
+        }
+        if (idx == lastVisible) CopyFromBorder(w, 0, B.Height() - BorderWidth, B.Width(), BorderWidth, B, 0, B.Height() - BorderWidth);
+        CopyFromBorder(w, B.Width() - BorderWidth, BorderWidth + ARect.Top, BorderWidth, ARect.Height(), B,
+                       B.Width() - BorderWidth, BorderWidth + ARect.Top);
+        ReleaseDC(wnd, w);
+      }
+    }
+    if (kind == TkMenuItemType::smDivider) {
+      DrawDivider(Item, ACanvas, ARect, *info);
+      return;
+    }
+    if (kind == TkMenuItemType::smCaption) {
+      DrawCaptionItem(Item, ACanvas, ARect, *info);
+      return;
+    }
+    // Gaps no item covers: below the last item.
+    if (parent && parent->IndexOf(Item) == parent->Count() - 1 && ARect.Bottom < B.Height() - 6)
+      CopyFromBorder(canvasDc, ARect.Left, ARect.Bottom, ARect.Width(), B.Height() - ARect.Bottom - 6, B,
+                     ARect.Left + PopupFrame, ARect.Bottom + PopupFrame);
+    TkBitmap32 item(std::max(0, ARect.Width()), std::max(0, ARect.Height()));
+    const bool enabled = Item->Enabled();
+    const bool hot = enabled && (State.Contains(TOwnerDrawStateItem::odSelected) || State.Contains(TOwnerDrawStateItem::odHotLight));
+    const int itemSec = M->FindSectionIndex(ItemSection);
+    CopyRect(item, 0, 0, B, TRect(ARect.Left + PopupFrame, ARect.Top + PopupFrame, ARect.Right + PopupFrame, ARect.Bottom + PopupFrame));
+    if (M->IsSectionIndexValid(itemSec) && item.Width() > 0 && item.Height() > 0) {
+      TkCommonData d(nullptr);
+      d.OwnManager = M->IsDefault() ? nullptr : M;
+      d.SetSkinSection(ItemSection);
+      PaintSkinDataItem(d, BuildCacheInfo(const_cast<TkBitmap32*>(&B), ARect.Left + PopupFrame, ARect.Top + PopupFrame),
+                        hot && State.Contains(TOwnerDrawStateItem::odSelected) ? 1 : 0, TRect(0, 0, item.Width(), item.Height()),
+                        TPoint(0, 0), item, true);
+    }
+    const TSize g = MenuGlyphSize(Item);
+    if (State.Contains(TOwnerDrawStateItem::odChecked) && OwnGlyphSize(Item).cx <= 0) {
+      int mask = M->FindMaskExact("GLOBALINFO", Item->RadioItem() ? "RADIOCHECKED" : "CHECK");
+      if (!M->IsMaskIndexValid(mask)) mask = M->ConstData.CheckMasks[0];
+      if (M->IsMaskIndexValid(mask)) {
+        const TkMaskData& mk = M->ma()[size_t(mask)];
+        DrawMaskGlyph(item, 2 + Margin, (item.Height() - MaskImageHeight(mk)) / 2, mk, hot ? 1 : 0, BuildCacheInfo(&item, 0, 0));
+      }
+    }
+    // Text: the caption after the glyph column, a Tab's right part and the shortcut at the right.
+    std::string caption = Item->Caption(), right;
+    unsigned flags = DT_LEFT;
+    if (const size_t tab = caption.find('\t'); tab != std::string::npos) {
+      right = caption.substr(tab + 1);
+      caption.resize(tab);
+    } else if (!caption.empty() && caption[0] == '\x08') {
+      caption = caption.substr(1) + "      ";
+      flags = DT_RIGHT;
+    } else {
+      flags = Alignment == TAlignment::taRightJustify ? DT_RIGHT : Alignment == TAlignment::taCenter ? DT_CENTER : DT_LEFT;
+    }
+    flags |= DT_EXPANDTABS | DT_VCENTER | (caption.find('\r') != std::string::npos ? DT_WORDBREAK : DT_SINGLELINE);
+    if (State.Contains(TOwnerDrawStateItem::odNoAccel)) flags |= DT_HIDEPREFIX;
+    TRect tr(g.cx + 2 * Margin + Spacing, 1 + Margin, item.Width(), item.Height() - Margin);
+    const TkTextFont font = MenuTextFont(State.Contains(TOwnerDrawStateItem::odDefault));
+    DrawSectionText(item, caption, enabled, tr, flags, itemSec, hot ? 1 : 0, M, 0, font);
+    const std::string keys = Item->ShortCut() ? ShortCutToText(Item->ShortCut()) : std::string();
+    TRect kr = tr;
+    if (!keys.empty()) {
+      const int w = FontTextSize(font, keys).cx;
+      kr = TRect(item.Width() - w - 8, tr.Top, item.Width() - 8, tr.Bottom);
+      DrawSectionText(item, keys, enabled, kr, DT_SINGLELINE | DT_VCENTER, itemSec, hot ? 1 : 0, M, 0, font);
+    }
+    if (!right.empty()) {
+      kr.Right -= keys.empty() ? 8 : 8;
+      DrawSectionText(item, right, enabled, kr, DT_SINGLELINE | DT_VCENTER | DT_RIGHT, itemSec, hot ? 1 : 0, M, 0, font);
+    }
+    if (OnDrawItem) {
+      // The event draws on a canvas over the item bitmap.
+      TkBitmapDc idc(item);
+      TCanvas c;
+      c.SetHandle(idc.Dc());
+      OnDrawItem(Item, &c, TRect(0, 0, item.Width(), item.Height()), State, TkMenuItemType::smNormal);
+      c.SetHandle(nullptr);
+      idc.StoreInto(item);
+    }
+    if (!enabled)
+      BlendBitmapKeyed(item, 0, 0, B, TRect(ARect.Left + BorderWidth, ARect.Top + BorderWidth, ARect.Right + BorderWidth - 1,
+                                             ARect.Bottom + BorderWidth - 1),
+                       0.4, KeyPixel);
+    BlitToDc(canvasDc, ARect.Left, ARect.Top, item.Width(), item.Height(), item, 0, 0);
+  }
+  if (Item->OnDrawItem) Item->OnDrawItem(Item, ACanvas, ARect, State.Contains(TOwnerDrawStateItem::odSelected));
+}
+
+// ---- the popup window adapter ----
+
+TkcMnuWnd::TkcMnuWnd(HWND Handle, TkCommonData* Data, TkSkinManager* Manager, const std::string& Section, bool Repaint)
+    : TkcScrollWnd(Handle, Data, Manager, Section, Repaint) {}
+
+void TkcMnuWnd::PrepareCache() {
+  GetWindowGeometry(this);
+  if (!SkinData->BackgroundDirty) return;
+  SkinData->PrepareCacheBitmap();
+  SkinData->CacheBitmap->SetSize(WindowExtentX, WindowExtentY);
+  TkcCacheInfo none;
+  none.FillColor = TColor(0xFF00FF);
+  PaintSkinDataItem(*SkinData, none, 0, TRect(0, 0, WindowExtentX, WindowExtentY),
+                    TPoint(ScreenBounds.Left - ParentBounds.Left, ScreenBounds.Top - ParentBounds.Top), *SkinData->CacheBitmap,
+                    true);
+  SkinData->BackgroundDirty = false;
+}
+
+void TkcMnuWnd::SkinWndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_DESTROY:
+    case WM_NCDESTROY: {
+      if (!Chained()) {
+        Message.Result = SendMessageA(AdaptedWnd, Message.Msg, Message.WParam, Message.LParam);
+        return;
+      }
+      Message.Result = CallPrevWndProc(Message);
+      if (Detached) return;
+      TkcMainWnd* self = this;
+      DetachAdapter(AdaptedWnd, false, false, self);
+      Detached = true;
+      RegionApplied = 0;
+      FreeMenuBorderInfos();
+      SkinnedMenuMeasured = false;
+      bool others = false;
+      for (TkcMainWnd* a : MenuAdapters())
+        if (a && a != this && !a->Detached) {
+          others = true;
+          RedrawWindow(a->AdaptedWnd, nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE);
+        }
+      // The last popup closed: the adapters go, this one included, once its window has gone.
+      // The last popup closed: all popup adapters go, this one included; nothing touches it after.
+      if (!others) FreeMenuAdapters();
+      return;
+    }
+    case WM_TIMER:
+      Message.Result = CallPrevWndProc(Message);
+      return;
+    case SuiteMessage:
+      switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+        case scIsSkinned:
+          Message.Result = 1;
+          break;
+        case scSetUpdating:
+          Message.Result = RegionApplied;
+          break;
+        case scRegionApplied:
+          if (IsWindowVisible(AdaptedWnd)) RegionApplied = 1;
+          break;
+        case scAskApplication:
+          Message.Result = reinterpret_cast<LRESULT>(Application);
+          break;
+        default:
+          break;
+      }
+      return;
+    default:
+      break;
+  }
+  if (!SkinnedMenuMeasured) {
+    TkcScrollWnd::SkinWndProc(Message);
+    return;
+  }
+  switch (Message.Msg) {
+    case WM_ERASEBKGND: {
+      PrepareCache();
+      HDC dc = reinterpret_cast<HDC>(Message.WParam);
+      const bool fetched = !dc;
+      if (fetched) dc = GetDC(AdaptedWnd);
+      if (dc && SkinData->CacheBitmap)
+        BlitToDc(dc, 0, 0, SkinData->CacheBitmap->Width() - 2 * PopupFrame, SkinData->CacheBitmap->Height() - 2 * PopupFrame,
+                 *SkinData->CacheBitmap, PopupFrame, PopupFrame);
+      if (fetched && dc) ReleaseDC(AdaptedWnd, dc);
+      RegionApplied = 0;
+      Message.Result = 1;
+      return;
+    }
+    case WM_WINDOWPOSCHANGING: {
+      TkcScrollWnd::SkinWndProc(Message);
+      auto* wp = reinterpret_cast<WINDOWPOS*>(Message.LParam);
+      // Shown only once painted: transparent until the first frame paint. Without a compositor
+      // the popup is shown opaque at once.
+      if (!GLayeringPopup && wp && (wp->flags & SWP_SHOWWINDOW) && !(wp->flags & SWP_NOREDRAW) &&
+          !IsWindowVisible(AdaptedWnd) && LayeredWindowsAvailable()) {
+        GLayeringPopup = true;
+        SetWindowLongA(AdaptedWnd, GWL_EXSTYLE, GetWindowLongA(AdaptedWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+        SetLayeredWindowAttributes(AdaptedWnd, 0x1FFFFFFF, 0, LWA_ALPHA);
+        GLayeringPopup = false;
+      }
+      return;
+    }
+    case WM_NCPAINT: {
+      GetWindowGeometry(this);
+      const TkBitmap32* src = nullptr;
+      TkSkinableMenus* menus = SkinableMenusOf(SkinManager);
+      MenuBorderInfo* info = menus ? menus->GetMenuBorderInfo(nullptr, 0, AdaptedWnd, 0) : nullptr;
+      if (info && info->BorderBitmap && info->BorderBitmap->Width() == WindowExtentX &&
+          info->BorderBitmap->Height() == WindowExtentY)
+        src = info->BorderBitmap.get();
+      if (!src) {
+        PrepareCache();
+        src = SkinData->CacheBitmap.get();
+      }
+      if (src && src->Width() > 0) {
+        if (HDC dc = GetWindowDC(AdaptedWnd)) {
+          const TkBitmapDc s(*src);
+          if (s.Dc()) CopyDcFrame(dc, 0, 0, src->Width(), src->Height(), s.Dc(), 0, 0, PopupFrame);
+          ReleaseDC(AdaptedWnd, dc);
+        }
+      }
+      const uint8_t alpha = SkinManager ? SkinManager->MenuSupport.AlphaBlend() : 255;
+      const LONG ex = GetWindowLongA(AdaptedWnd, GWL_EXSTYLE);
+      if (alpha < 255 && LayeredWindowsAvailable()) {
+        SetWindowLongA(AdaptedWnd, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+        SetLayeredWindowAttributes(AdaptedWnd, 0x1FFFFFFF, alpha, LWA_ALPHA);
+      } else if (ex & WS_EX_LAYERED) {
+        SetWindowLongA(AdaptedWnd, GWL_EXSTYLE, ex & ~LONG(WS_EX_LAYERED));
+      }
+      IsDisplayed = true;
+      Message.Result = 0;
+      return;
+    }
+    default:
+      break;
+  }
+  TkcScrollWnd::SkinWndProc(Message);
+}
+
+// ---- services ----
+
+void RegisterMenuServices() {
+  SetMenuWindowAdapterFactory([](HWND W, TkSkinManager* M) -> TkcMainWnd* {
+    auto* a = NewAdapter<TkcMnuWnd>(W, nullptr, M, "MAINMENU", false);
+    a->AdaptedWnd = W;
+    return a;
+  });
+  TkSkinServices& s = SkinServices();
+  s.ResetMenuBorderWidth = [] {
+    for (auto& [m, menus] : GSkinableMenus) menus->ResetSkinBorderWidth();
+  };
+  s.UpdateSkinnedMenus = [](bool Active) {
+    if (TkSkinManager* M = TkSkinManager::DefaultManager()) SkinableMenusOf(M)->HookAllMenus(Active);
+  };
+  s.HookMenu = [](void* PopupMenu, TkSkinManager* M, bool Active) {
+    if (M) SkinableMenusOf(M)->HookMenu(static_cast<TPopupMenu*>(PopupMenu), Active);
+  };
+  s.ApplyPopupBorder = [](HWND Popup, void* Item) {
+    TkSkinManager* M = TkSkinManager::DefaultManager();
+    if (!M) return;
+    RECT r{};
+    GetWindowRect(Popup, &r);
+    TkSkinableMenus* menus = SkinableMenusOf(M);
+    MenuBorderInfo* info = menus->GetMenuBorderInfo(static_cast<TMenuItem*>(Item), r.right - r.left, Popup, r.bottom - r.top);
+    if (info && info->BorderBitmap) {
+      info->Window = Popup;
+      menus->ApplyMenuBorder(Popup, *info->BorderBitmap);
+    }
+  };
+  s.FindPopupWindow = [](void*) -> HWND {
+    for (TkcMainWnd* a : MenuAdapters())
+      if (a && !a->Detached && IsWindowVisible(a->AdaptedWnd)) return a->AdaptedWnd;
+    return nullptr;
+  };
+  s.ManagerDestroyed = [](TkSkinManager* M) { GSkinableMenus.erase(M); };
+}
+
+}  // namespace skin

@@ -1,0 +1,100 @@
+#pragma once
+// Skinned menus: the popup items of the application's menus are owner-drawn from the skin
+// (MENUITEM over the popup's background with the ICOLINE column and the MAINMENU border), and
+// the popup windows ("#32768") get an adapter that paints their frame and background.
+#include <memory>
+#include <vector>
+
+#include "classlib/extctrls.h"
+#include "classlib/menus.h"
+#include "skin/core/skin_regions.h"
+#include "skin/forms/scroll_wnd.h"
+
+namespace skin {
+
+enum class TkMenuItemType { smCaption, smDivider, smNormal, smTopLine };
+
+// The background and frame of one shown popup, built once and reused by all its items.
+struct MenuBorderInfo {
+  TMenuItem* FirstItem = nullptr;
+  std::unique_ptr<TkBitmap32> BorderBitmap;
+  HWND Window = nullptr;
+  bool ExtraLineVisible = false;
+};
+
+class TkSkinableMenus : public TPersistent {
+public:
+  explicit TkSkinableMenus(TkSkinManager* Owner);
+  ~TkSkinableMenus() override;
+
+  int32_t Margin = 2;
+  TAlignment Alignment = TAlignment::taLeftJustify;
+  int32_t BevelWidth = 0;
+  int32_t BorderWidth = 3;
+  int32_t Spacing = 8;
+  bool Active = false;
+  TkSkinManager* Owner = nullptr;
+  TAOR CornerRects;
+  std::function<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, TOwnerDrawState State, TkMenuItemType ItemType)>
+      OnDrawItem;
+
+  int SkinBorderWidth();
+  void ResetSkinBorderWidth() { FSkinBorderWidth = -1; }
+  void UpdateActive();
+  void ApplyActive(bool Value);
+  void HookAllMenus(bool Value);
+  void HookMenu(TMenu* Menu, bool Value);
+  void HookItemTree(TMenuItem* Item, bool Value);
+  void HookItem(TMenuItem* Item, bool Value);
+  // The popup menus and the main menu's popups among Root's components, at any depth.
+  void HookComponentMenus(TComponent* Root, bool Value);
+
+  void MeasurePopupItem(TMenuItem* Item, TCanvas* ACanvas, int& Width, int& Height);
+  void PaintPopupItem(TMenuItem* Item, TCanvas* ACanvas, TRect ARect, TOwnerDrawState State);
+  MenuBorderInfo* GetMenuBorderInfo(TMenuItem* Item, int Width, HWND Wnd, int Height);
+  void ApplyMenuBorder(HWND Wnd, const TkBitmap32& Bitmap);
+  int ItemHeight(TMenuItem* Item, TCanvas* ACanvas);
+  static bool IsCaptionItem(TMenuItem* Item);
+
+private:
+  MenuBorderInfo* BuildMenuBorder(TMenuItem* FirstItem, int Width, HWND Wnd, int Height);
+  void DrawDivider(TMenuItem* Item, TCanvas* ACanvas, TRect ARect, const MenuBorderInfo& Info);
+  void DrawCaptionItem(TMenuItem* Item, TCanvas* ACanvas, TRect ARect, const MenuBorderInfo& Info);
+  int FSkinBorderWidth = -1;
+  bool ApplyingBorder = false;
+};
+
+// The skinned menus of a manager, made on first use and freed with the manager.
+TkSkinableMenus* SkinableMenusOf(TkSkinManager* M);
+// Drops every popup record (a popup window closed, or the skin changed).
+void FreeMenuBorderInfos();
+// Set by the popup measurer, cleared when a popup window is destroyed.
+extern bool SkinnedMenuMeasured;
+// Whether the skinned menus measured a popup item (the provider clears it for other popups).
+extern bool PopupMeasured;
+
+// The adapter of a popup-menu window.
+class TkcMnuWnd : public TkcScrollWnd {
+public:
+  TkcMnuWnd(HWND Handle, TkCommonData* SkinData, TkSkinManager* SkinManager, const std::string& SkinSection,
+            bool Repaint);
+  void SkinWndProc(TMessage& Message) override;
+  void PrepareCache();
+
+  bool IsDisplayed = false;
+  int32_t RegionApplied = 0;
+};
+
+// The popup-menu adapters for the dialog hook, and the menu functions of the skin core.
+void RegisterMenuServices();
+
+// A skinned speed button whose drop-down menu is shown; the skinned controls set it. The popup
+// painter gives the button its hint setting back and tells it the menu is painted.
+struct TkOpenDropDownButton {
+  TControl* Button = nullptr;
+  bool ShowHintSaved = false;
+  bool SavedShowHint = false;
+};
+TkOpenDropDownButton& OpenDropDownButton();
+
+}  // namespace skin

@@ -1,0 +1,83 @@
+#include "tests/skin_forms/forms_fixture.h"
+
+#include "skin/core/animations.h"
+
+namespace formstest {
+
+TRecord& Heard() {
+  static TRecord r;
+  return r;
+}
+
+namespace {
+LRESULT RecordingProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  Heard().Messages.push_back(Msg);
+  Heard().WParams.push_back(WParam);
+  if (Msg == skin::SuiteMessage && skin::SuiteSubCommand(uint32_t(WParam)) == skin::scIsSkinned) return Heard().Answer7;
+  if (Msg == WM_PAINT && WParam) return 0x5A5A;  // painted into a given DC
+  if (Msg == WM_USER + 50 && Heard().OnLook) {
+    auto look = Heard().OnLook;
+    look();
+    return 0;
+  }
+  return DefWindowProcA(Wnd, Msg, WParam, LParam);
+}
+
+LRESULT SubclassProc(void* Self, HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  auto* s = static_cast<TSubclass*>(Self);
+  ++s->Calls;
+  return CallWindowProcA(s->Prev, Wnd, Msg, WParam, LParam);
+}
+}  // namespace
+
+HWND NewRecordingWindow(HWND Parent, DWORD Style, int W, int H) {
+  WNDCLASSEXA wc;
+  wc.lpfnWndProc = RecordingProc;
+  wc.lpszClassName = "FormsTestWnd";
+  RegisterClassExA(&wc);  // already there after the first test
+  return CreateWindowExA(0, "FormsTestWnd", "proba", Style, 10, 10, W, H, Parent, nullptr, nullptr, nullptr);
+}
+
+void TSubclass::Install(HWND Wnd) {
+  if (!Self) Self = CreateProcInstance(&SubclassProc, this);
+  Prev = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Wnd, GWL_WNDPROC));
+  SetWindowLongPtrA(Wnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(Self));
+}
+
+bool TSubclass::Remove(HWND Wnd) {
+  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Wnd, GWL_WNDPROC)) != Self) return false;
+  SetWindowLongPtrA(Wnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(Prev));
+  return true;
+}
+
+void ShotWindow(HWND W, const char* Name) {
+  const char* Dir = std::getenv("ORVALIN_SHOT_DIR");
+  if (!Dir) return;
+  const uint32_t* px = nullptr;
+  int w = 0, h = 0;
+  if (!GetWindowSurface(GetAncestor(W, GA_ROOT), &px, &w, &h)) return;
+  FILE* Out = std::fopen((std::string(Dir) + "/" + Name + ".ppm").c_str(), "wb");
+  if (!Out) return;
+  std::fprintf(Out, "P6\n%d %d\n255\n", w, h);
+  for (int i = 0; i < w * h; ++i) {
+    const unsigned char rgb[3] = {uint8_t(px[i] >> 16), uint8_t(px[i] >> 8), uint8_t(px[i])};
+    std::fwrite(rgb, 1, 3, Out);
+  }
+  std::fclose(Out);
+}
+
+void FormsTest::SetUp() {
+  VisualTest::SetUp();
+  skin::SetAnimationSleep([](int) {});
+  Heard() = TRecord();
+  M = new skin::TkSkinManager();
+  ASSERT_EQ(skintest::LoadStoredSkin(*M, TestSkinOptions(), {{"M.BMP", skintest::MakeBmp(40, 10, 0x808080)}}), "");
+}
+
+void FormsTest::TearDown() {
+  delete M;
+  M = nullptr;
+  VisualTest::TearDown();
+}
+
+}  // namespace formstest

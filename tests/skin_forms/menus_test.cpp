@@ -1,0 +1,161 @@
+// Skinned popup menus: hooking (our handlers only, never the application's), item measures, and
+// an open popup painted from MAINMENU, ICOLINE and MENUITEM with its window adapter.
+#include "classlib/menus.h"
+#include "platform/user/display_backend.h"
+#include "skin/forms/dialog_hook.h"
+#include "skin/forms/skinable_menus.h"
+#include "tests/skin_forms/forms_fixture.h"
+
+using namespace skin;
+using formstest::Heard;
+
+namespace {
+
+class SkinnedMenus : public formstest::FormsTest {
+protected:
+  void SetUp() override {
+    SkinServices() = TkSkinServices();
+    FormsTest::SetUp();
+    // MAINMENU: grey with a 3-pixel border from the master bitmap's blue; ICOLINE yellow;
+    // MENUITEM clear (the popup's background shows), hot red.
+    ASSERT_EQ(skintest::LoadStoredSkin(
+                  *M,
+                  "[GLOBALINFO]\nMASTERBITMAP=M.BMP\nCOLOR=12632256\nBORDERCOLOR=8421504\n"
+                  "[MAINMENU]\nCOLOR=12632256\nBORDERSMASK=^0000^0000^0040^0010^0003^0003^0003^0003^1^0^0^0\n"
+                  "[ICOLINE]\nCOLOR=65535\n[MENUITEM]\nCOLOR=16777215\nTRANSPARENCY=100\nHOTCOLOR=255\nHOTTRANSPARENCY=0\n",
+                  {{"M.BMP", skintest::MakeBmp(40, 10, 0x0000CC)}}),
+              "");
+    InstallFormSkinningServices();
+    F = NewForm();
+    Menu = new TPopupMenu(F);
+    for (const char* c : {"Открыть", "Сохранить", "-", "Выход"}) {
+      auto* i = new TMenuItem(Menu);
+      i->SetCaption(c);
+      Menu->Items()->Add(i);
+    }
+    Menu->Items()->Items(3)->SetShortCut(ShortCut('Q', false, true, false));
+    Helper = formstest::NewRecordingWindow(nullptr, WS_POPUP, 10, 10);
+  }
+  void TearDown() override {
+    Heard().OnLook = nullptr;
+    DestroyWindow(Helper);
+    DestroyWindow(PopupList().Window());  // the class library keeps its popup window for the process
+    FormsTest::TearDown();
+    SkinServices() = TkSkinServices();
+    SetMenuWindowAdapterFactory(nullptr);
+  }
+  TForm* F = nullptr;
+  TPopupMenu* Menu = nullptr;
+  HWND Helper = nullptr;
+};
+
+TEST_F(SkinnedMenus, HookingKeepsTheApplicationsOwnHandlers) {
+  bool own = false;
+  Menu->Items()->Items(1)->OnMeasureItem = [&own](TObject*, TCanvas*, int&, int&) { own = true; };
+  TkSkinableMenus* menus = SkinableMenusOf(M);
+  menus->HookMenu(Menu, true);
+  EXPECT_TRUE(Menu->OwnerDraw());
+  EXPECT_TRUE(Menu->Items()->Items(0)->OnMeasureItem);
+  int w = 0, h = 0;
+  Menu->Items()->Items(1)->OnMeasureItem(Menu->Items()->Items(1), nullptr, w, h);
+  EXPECT_TRUE(own) << "an item with its own handler keeps it";
+  menus->HookMenu(Menu, false);
+  EXPECT_FALSE(Menu->OwnerDraw());
+  EXPECT_FALSE(Menu->Items()->Items(0)->OnMeasureItem);
+  EXPECT_TRUE(Menu->Items()->Items(1)->OnMeasureItem) << "unhooking removes only ours";
+}
+
+TEST_F(SkinnedMenus, ItemMeasures) {
+  TkSkinableMenus* menus = SkinableMenusOf(M);
+  TBitmap bmp(10, 10);
+  TCanvas* c = bmp.Canvas();
+  int w = 0, h = 0;
+  menus->MeasurePopupItem(Menu->Items()->Items(2), c, w, h);
+  EXPECT_EQ(h, 2) << "a divider";
+  menus->MeasurePopupItem(Menu->Items()->Items(0), c, w, h);
+  EXPECT_GE(h, 16 + 2 * 2 + 2) << "glyph column, margins";
+  const int plain = w;
+  menus->MeasurePopupItem(Menu->Items()->Items(3), c, w, h);
+  EXPECT_GT(w, plain) << "the shortcut text widens the item";
+  auto* caption = new TMenuItem(Menu);
+  caption->SetCaption("--");
+  Menu->Items()->Add(caption);
+  EXPECT_TRUE(TkSkinableMenus::IsCaptionItem(caption));
+  EXPECT_FALSE(TkSkinableMenus::IsCaptionItem(Menu->Items()->Items(2)));
+}
+
+// "Файл"-style popup: opened, looked at while open, closed with Escape.
+TEST_F(SkinnedMenus, OpenPopupIsPaintedFromTheSkin) {
+  SkinableMenusOf(M)->HookMenu(Menu, true);
+  F->Show();
+  Pump();
+  HWND popup = nullptr;
+  bool adapted = false;
+  uint32_t frame = 0, icoLine = 0, item = 0;
+  int looks = 0;
+  Heard().OnLook = [&] {
+    popup = FindWindowA("#32768", nullptr);
+    if (!popup) return;
+    const uint32_t* px = nullptr;
+    int w = 0, h = 0;
+    if (++looks == 1) {
+      adapted = dynamic_cast<TkcMnuWnd*>(GetWindowAdapter(popup)) != nullptr;
+      if (GetWindowSurface(popup, &px, &w, &h) && w > 40 && h > 20) {
+        frame = px[size_t(h / 2) * size_t(w) + 1] & 0xFFFFFF;
+        icoLine = px[size_t(3 + 5) * size_t(w) + 3 + 6] & 0xFFFFFF;
+        item = px[size_t(3 + 5) * size_t(w) + size_t(w - 12)] & 0xFFFFFF;
+      }
+      formstest::ShotWindow(popup, "popup_menu");
+    }
+    InjectKey(VK_ESCAPE, true);
+    InjectKey(VK_ESCAPE, false);
+  };
+  PostMessageA(Helper, WM_USER + 50, 0, 0);
+  Menu->Popup(200, 200);
+  Pump();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(adapted);
+  EXPECT_EQ(frame, 0x0000CCu) << "the MAINMENU border";
+  EXPECT_EQ(icoLine, 0xFFFF00u) << "the ICOLINE column";
+  EXPECT_EQ(item, 0xC0C0C0u) << "a clear MENUITEM shows the popup's MAINMENU background";
+  EXPECT_TRUE(MenuAdapters().empty()) << "the popup adapters go with the last popup";
+}
+
+}  // namespace
+
+namespace {
+
+// The selected item is painted in the hot state of MENUITEM.
+TEST_F(SkinnedMenus, SelectedItemIsPaintedHot) {
+  TkSkinableMenus* menus = SkinableMenusOf(M);
+  TBitmap bmp(120, 30);
+  TMenuItem* item = Menu->Items()->Items(0);
+  ASSERT_NE(menus->GetMenuBorderInfo(item, 126, nullptr, 60), nullptr);  // the popup's record, as its window would
+  menus->PaintPopupItem(item, bmp.Canvas(), TRect(0, 0, 120, 22), TOwnerDrawState{TOwnerDrawStateItem::odSelected});
+  EXPECT_EQ(GetPixel(bmp.Canvas()->Handle(), 110, 10) & 0xFFFFFF, COLORREF(0x0000FF)) << "red";
+}
+
+}  // namespace
+
+namespace {
+
+// A form's main menu: its popups are hooked when the form is first activated, its menu line is
+// left to the form's provider.
+TEST_F(SkinnedMenus, FormMenusAreHookedAtActivation) {
+  auto* main = new TMainMenu(F);
+  auto* file = new TMenuItem(main);
+  file->SetCaption("Файл");
+  main->Items()->Add(file);
+  auto* open = new TMenuItem(main);
+  open->SetCaption("Открыть");
+  file->Add(open);
+  F->SetMenu(main);
+  F->Show();
+  Pump();
+  EXPECT_TRUE(open->OnMeasureItem) << "the popup item is skinned";
+  EXPECT_FALSE(file->OnMeasureItem) << "the menu line item is the provider's";
+  EXPECT_TRUE(main->OwnerDraw());
+  EXPECT_TRUE(Menu->OwnerDraw()) << "and so are the form's popup menus";
+}
+
+}  // namespace
