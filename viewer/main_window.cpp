@@ -265,6 +265,7 @@ void TForm1::RightPanelMouseWheel(TObject*, TShiftState Shift, int WheelDelta, T
   TControl* under = FindDragTarget(MousePos, false);
   if (under == Chart1) {
     ChartMouseWheel(WheelDelta, Shift.Contains(ssCtrl));
+    Handled = true;
     return;
   }
   if (!under || Chart1->ContainsControl(under)) return;
@@ -415,6 +416,11 @@ void TForm1::BuildChart() {
   c->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { Chart1MouseMove(s, sh, x, y); };
   c->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Chart1MouseUp(s, b, sh, x, y); };
   c->OnClick = [this](TObject* s) { Chart1Click(s); };
+  // The chart's own wheel scrolling would shift the value axes under the window's zoom: the
+  // window's wheel event takes every step over the chart, also while the chart has the focus.
+  c->OnMouseWheel = [this](TObject* s, TShiftState sh, int d, TPoint at, bool& handled) {
+    RightPanelMouseWheel(s, sh, d, at, handled);
+  };
   c->OnAfterDraw = [this](TObject* s) { Chart1AfterDraw(s); };
   c->BottomAxis()->SetVisible(false);
   c->LeftAxis()->SetVisible(false);
@@ -682,6 +688,8 @@ void TForm1::Chart1GetLegendPos(TObject*, int, int&, int&, int&) {
 }
 
 void TForm1::Chart1MouseDown(TObject*, TMouseButton Button, TShiftState, int X, int) {
+  // a click on the chart ends an entry in the right panel's edits
+  if (Chart1->CanFocus() && !Chart1->Focused()) Chart1->SetFocus();
   if (Button == TMouseButton::mbRight) {
     RightButtonHeld = true;
     Chart1->AllowPanning = pmBoth;

@@ -872,3 +872,66 @@ TEST_F(MotorTest, ALogWithoutABurnEndIsReportedNotDividedByZero) {
   EXPECT_EQ(Form->MotorResultLabels[TForm1::mrMeanThrust].Value->Caption(), "");
   EXPECT_EQ(Form->StartMarkerTime, 95);
 }
+
+namespace {
+
+// ---- what a user meets: the wheel, the focus, menus, bad files ----
+
+TEST_F(MainChartTest, TheWheelWorksOverTheChartAndThePanelWhateverHasTheFocus) {
+  Open();
+  TChart* c = Form->Chart1;
+  TChartAxis* b = c->BottomAxis();
+  struct Case {
+    const char* Name;
+    TWinControl* Focused;
+  } cases[] = {{"check box", Form->chk1}, {"edit", Form->Edit1}, {"mask edit", Form->kMaskEdit1}};
+  for (const Case& k : cases) {
+    c->UndoZoom();
+    Form->kScrollBox1->VertScrollBar()->SetPosition(0);
+    Pump();
+    ASSERT_TRUE(k.Focused->CanFocus()) << k.Name;
+    k.Focused->SetFocus();
+    Pump();
+    ASSERT_EQ(GetFocus(), k.Focused->Handle()) << k.Name;
+    const TRect r = c->ChartRect;
+    const TPoint over = c->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    InjectMouseMove(POINT{over.X, over.Y});
+    Pump();
+    const double span = b->Maximum() - b->Minimum();
+    const double left = c->LeftAxis()->Minimum();
+    InjectMouseWheel(POINT{over.X, over.Y}, 120);
+    Pump();
+    // one wheel step zooms the time axis once, by 5 %, and leaves the value axes
+    EXPECT_NEAR(b->Maximum() - b->Minimum(), span * 0.95, span * 1e-4) << k.Name;
+    EXPECT_EQ(c->LeftAxis()->Minimum(), left) << k.Name;
+    // over the right panel the wheel scrolls it 15 pixels
+    ASSERT_TRUE(Form->kScrollBox1->VertScrollBar()->IsScrollBarVisible());
+    const TPoint panel = Form->kScrollBox1->ClientToScreen(TPoint(40, 40));
+    InjectMouseMove(POINT{panel.X, panel.Y});
+    InjectMouseWheel(POINT{panel.X, panel.Y}, -120);
+    Pump();
+    EXPECT_EQ(Form->kScrollBox1->VertScrollBar()->Position(), 15) << k.Name;
+  }
+}
+
+TEST_F(MainChartTest, AClickOnTheChartGivesItTheFocus) {
+  Open();
+  Form->Edit1->SetFocus();
+  Pump();
+  const TRect r = Form->Chart1->ChartRect;
+  const TPoint at = Form->Chart1->ClientToScreen(TPoint((r.Left + r.Right) / 2, r.Top + 5));
+  InjectMouseMove(POINT{at.X, at.Y});
+  InjectMouseButton(POINT{at.X, at.Y}, TInputButton::Left, true);
+  InjectMouseButton(POINT{at.X, at.Y}, TInputButton::Left, false);
+  Pump();
+  EXPECT_EQ(GetFocus(), Form->Chart1->Handle());
+  // the focused chart zooms the time axis once per wheel step and leaves the value axes
+  TChartAxis* b = Form->Chart1->BottomAxis();
+  const double span = b->Maximum() - b->Minimum(), left = Form->Chart1->LeftAxis()->Minimum();
+  InjectMouseWheel(POINT{at.X, at.Y}, 120);
+  Pump();
+  EXPECT_NEAR(b->Maximum() - b->Minimum(), span * 0.95, span * 1e-4);
+  EXPECT_EQ(Form->Chart1->LeftAxis()->Minimum(), left);
+}
+
+}  // namespace
