@@ -464,3 +464,68 @@ TEST(Gradients, MiddleColourRadialRingsAndSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chart with a legend and titles, printed onto a page of its own shape or another.
+TChartImage PrintChartPage(TCustomChart& Chart, int W, int H) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biWidth = W;
+  bi.bmiHeader.biHeight = -H;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, ToObj(bmp));
+  PatBlt(dc, 0, 0, W, H, WHITENESS);
+  Chart.PrintOnCanvas(dc, TRect(0, 0, W, H));
+  TChartImage page;
+  page.Width = W;
+  page.Height = H;
+  const auto* p = static_cast<const uint32_t*>(bits);
+  page.Pixels.assign(p, p + size_t(W) * size_t(H));
+  SelectObject(dc, old);
+  DeleteObject(ToObj(bmp));
+  DeleteDC(dc);
+  return page;
+}
+
+void FillPrintedChart(TChart& Chart) {
+  Chart.SetBounds(0, 0, 600, 300);
+  Chart.SetView3D(false);
+  Chart.Title.SetVisible(true);
+  Chart.Title.Text = {"Полет 12"};
+  Chart.Legend.Alignment = laTop;
+  for (int k = 0; k < 6; ++k) {
+    auto* s = new TLineSeries(&Chart);
+    s->SetTitle("Кривая номер " + std::to_string(k + 1));
+    s->SetSeriesColor(TColor(0x200000 * k + 0x80));
+    for (int i = 0; i < 20; ++i) s->AddPointXY(i, (i * (k + 1)) % 9);
+    s->SetParentChart(&Chart);
+  }
+}
+
+TEST_F(ChartTest, APrintedPageDoesNotDependOnWhatWasPaintedBefore) {
+  // pages taller and wider than the chart's 600 x 300, where text measured on the screen
+  // is the wrong size under the page's mapping
+  struct TPageShape {
+    int Width, Height;
+  };
+  for (const TPageShape page : {TPageShape{500, 800}, TPageShape{1500, 400}}) {
+    TChart fresh(nullptr), painted(nullptr);
+    FillPrintedChart(fresh);
+    FillPrintedChart(painted);
+    DrawChartImage(painted, 600, 300);  // a screen paint first: every text measured there
+    const TChartImage expected = PrintChartPage(fresh, page.Width, page.Height);
+    const TChartImage got = PrintChartPage(painted, page.Width, page.Height);
+    int differing = 0;
+    for (size_t i = 0; i < got.Pixels.size(); ++i) differing += (got.Pixels[i] & 0xFFFFFF) != (expected.Pixels[i] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0) << page.Width << " x " << page.Height;
+    // and the screen comes back as it was after the print
+    TChart screen(nullptr);
+    FillPrintedChart(screen);
+    EXPECT_EQ(DrawChartImage(painted, 600, 300), DrawChartImage(screen, 600, 300));
+  }
+}
+
+}  // namespace
