@@ -529,3 +529,64 @@ TEST_F(ChartTest, APrintedPageDoesNotDependOnWhatWasPaintedBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// A colour as the image's pixels hold it (0x00RRGGBB).
+uint32_t ScreenRgb(TColor C) {
+  const uint32_t c = ColorToRGB(C);
+  return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+
+TEST_F(ChartTest, TheLegendLeavesAGapBetweenAColumnsWidestTextAndTheNextSymbol) {
+  // the main window's legend: on top, bold texts in their series' colours, wide symbols drawn
+  // with a thick pen
+  Chart->SetBounds(0, 0, 900, 300);
+  Chart->Legend.Alignment = laTop;
+  Chart->Legend.SetLegendStyle(lsSeries);
+  Chart->Legend.Font.SetStyle(TFontStyles{fsBold});
+  Chart->Legend.FontSeriesColor = true;
+  Chart->Legend.Shadow.SetOffsetSize(0);
+  Chart->Legend.Symbol.Width = 25;
+  Chart->Legend.Symbol.WidthUnits = lcsPixels;
+  Chart->Legend.Symbol.DefaultPen = false;
+  Chart->Legend.Symbol.Pen.SetWidth(5);
+  const std::vector<std::string> titles = {"Ускорение Z, g",  "Высота баро, м", "Температура, °С", "Крен, град",
+                                           "Тангаж, град",    "Курс, град",     "Напряжение, В",   "Скорость, км/ч",
+                                           "Ускорение X, g", "Ускорение Y, g"};
+  std::vector<TColor> colours;
+  for (size_t k = 0; k < titles.size(); ++k) {
+    static const TColor distinct[] = {0x0000FF, 0x00A000, 0xFF0000, 0x008080, 0x800080,
+                                      0x808000, 0x0060C0, 0xC06000, 0x404040, 0x6000C0};
+    const TColor c = distinct[k];
+    TLineSeries* s = AddSeries(c);
+    s->SetTitle(titles[k]);
+    for (int i = 0; i < 10; ++i) s->AddPointXY(i, i * (int(k) + 1));
+    colours.push_back(c);
+  }
+  const TChartImage img = DrawChartImage(*Chart, 900, 300);
+  const TRect lb = Chart->Legend.Bounds;
+  ASSERT_GE(Chart->Legend.ColumnCount, 2);
+  // within each row, the few columns before the next item's symbol hold no ink of the item
+  // before it (the text's antialiased edge included)
+  const uint32_t paper = img.At(lb.Left + 3, lb.Top + 3);
+  const int cols = Chart->Legend.ColumnCount;
+  for (size_t k = 0; k + 1 < titles.size(); ++k) {
+    if (int(k + 1) % cols == 0) continue;  // the next item starts a new row
+    int left = 1 << 20, top = 1 << 20, bottom = -1;
+    for (int y = lb.Top; y < lb.Bottom; ++y)
+      for (int x = lb.Left; x < lb.Right; ++x)
+        if (img.At(x, y) == ScreenRgb(colours[k + 1])) {
+          left = std::min(left, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(bottom, 0) << titles[k + 1];
+    int ink = 0;
+    for (int y = top; y <= bottom; ++y)  // the row: the next item's symbol and text
+      for (int x = left - 3; x < left; ++x) ink += img.At(x, y) != paper;
+    EXPECT_EQ(ink, 0) << titles[k] << " | " << titles[k + 1];
+  }
+}
+
+}  // namespace
