@@ -128,16 +128,16 @@ TEST(LogLoader, MalformedFilesEndWithAClearMessage) {
     bool loaded;
     int32_t records;
   } cases[] = {
-      {"empty", {}, "не является логом полета", false, 3},
-      {"header only", std::vector<uint8_t>(256, 0), "не является логом полета", false, 3},
-      {"short", std::vector<uint8_t>(300, 0), "не является логом полета", false, 3},
-      {"text", std::vector<uint8_t>(text.begin(), text.end()), "не является логом полета", false, 3},
+      {"empty", {}, "не является логом полета", false, 10},
+      {"header only", std::vector<uint8_t>(256, 0), "не является логом полета", false, 10},
+      {"short", std::vector<uint8_t>(300, 0), "не является логом полета", false, 10},
+      {"text", std::vector<uint8_t>(text.begin(), text.end()), "не является логом полета", false, 10},
       {"unknown id", unknownId, "Неизвестный идентификатор лога 12551111: лог прочитан с текущими настройками отображения.", true, 5},
   };
   for (const auto& c : cases) {
     TLoadedLog l;
     TLogWriter before(TarvoId);
-    for (int i = 0; i < 3; ++i) before.AddFull(Rate100Hz, Full());
+    for (int i = 0; i < 10; ++i) before.AddFull(Rate100Hz, Full());
     const std::string path = TestFilePath("malformed.log");
     WriteBytes(path, before.Bytes());
     l.Log.LoadFile(path, l.Series.Curves());
