@@ -707,7 +707,8 @@ void TCustomChart::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
 
 bool TCustomChart::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
   const bool handled = TCustomAxisPanel::DoMouseWheel(Shift, WheelDelta, MousePos);
-  if (AllowPanning == pmVertical || AllowPanning == pmBoth) {
+  // A step the program's own wheel event took is not also a scroll of the value axes.
+  if (!handled && (AllowPanning == pmVertical || AllowPanning == pmBoth)) {
     for (TChartAxis* a : std::vector<TChartAxis*>(FAxes)) {
       if (a->Horizontal) continue;
       const double d = (a->Maximum() - a->Minimum()) * 3 * 0.01 * (WheelDelta < 0 ? 1 : -1);

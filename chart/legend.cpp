@@ -377,6 +377,8 @@ bool TChartLegend::ToggleCheckBox(int Index) {
 struct TChartLegend::TPass {
   TPlotCanvas* C = nullptr;
   int Fw = 0, Ih = 0, Pad = 0, Blank = 0, TextW = 0;
+  // Extra room between the columns of a horizontal legend (see LayoutHorizontal).
+  int ColumnGap = 0;
   int SymbolX = 0, TextX = 0, CheckX = 0;
   std::vector<std::pair<std::string, std::string>> Texts;  // by place
   TChartSeries* Values = nullptr;
@@ -482,8 +484,12 @@ void TChartLegend::LayoutHorizontal(TPass& P) {
     else
       Bounds.Top = cr.Top + P.Fw + 1;
   }
-  const int cw = SymbolPixels + P.TextW + 8 + (ShowsCheckBoxes() ? 27 : 0);
-  ColumnCount = (cr.Right <= 8 || cw <= 0) ? 0 : std::min(ItemCount, (cr.Width() - 2 * P.Fw - 8) / cw);
+  // A symbol drawn with a thick pen of its own reaches out of its rectangle by half the pen on
+  // each side: the widest text of a column keeps that much and a little more from the next
+  // column's symbol.
+  P.ColumnGap = Symbol.Visible && !Symbol.DefaultPen && Symbol.Pen.Visible() ? Symbol.Pen.Width() / 2 + 2 : 0;
+  const int cw = SymbolPixels + P.TextW + 8 + P.ColumnGap + (ShowsCheckBoxes() ? 27 : 0);
+  ColumnCount = (cr.Right <= 8 || cw <= 0) ? 0 : std::min(ItemCount, (cr.Width() - 2 * P.Fw - 8 + P.ColumnGap) / cw);
   if (ColumnCount >= 1) {
     RowCount = ItemCount / ColumnCount + (ItemCount % ColumnCount ? 1 : 0);
     RowCount = std::min(RowCount, MaxNumRows.Value());
@@ -589,7 +595,7 @@ void TChartLegend::DrawLegend() {
       Bounds.Right = x + w;
       SetXPositions(P, x);
     } else {
-      int w = ColumnCount * (P.TextW + SymbolPixels + 8) + 6;
+      int w = ColumnCount * (P.TextW + SymbolPixels + 8 + P.ColumnGap) - P.ColumnGap + 6;
       if (checks) w += ColumnCount * 15 + 4;
       if (TitleShown) w = std::max(w, Title.BlockWidth(P.C));
       w = std::min<int>(w, cr.Width());
@@ -603,7 +609,7 @@ void TChartLegend::DrawLegend() {
       }
       SetXPositions(P, x);
     }
-    FColumnStride = P.TextW + SymbolPixels + 8 + (checks ? 15 : 0);
+    FColumnStride = P.TextW + SymbolPixels + 8 + P.ColumnGap + (checks ? 15 : 0);
     if (FChart->OnGetLegendRect) FChart->OnGetLegendRect(FChart, Bounds);
     DrawAtBounds(P.C);
     if (TitleShown) {

@@ -138,6 +138,7 @@ TRect TPlotCanvas3D::PrepareSurface(HDC Destination, const TRect& Bounds) {
   FClips.clear();
   if (!FDrawsToBuffer) {
     FDc = Destination;
+    ForgetMeasuresOfOtherMapping();
     this->Bounds = Bounds;
     return Bounds;
   }
@@ -158,10 +159,30 @@ TRect TPlotCanvas3D::PrepareSurface(HDC Destination, const TRect& Bounds) {
     FHeight = h;
   }
   FDc = FBufferDc;
+  ForgetMeasuresOfOtherMapping();
   SelectClipRgn(FDc, nullptr);
   SetROP2(FDc, R2_COPYPEN);
   this->Bounds = TRect(0, 0, w, h);
   return this->Bounds;
+}
+
+void TPlotCanvas3D::ForgetMeasuresOfOtherMapping() {
+  TMeasureMapping m{};
+  m.Dc = FDc;
+  if (FDc) {
+    m.Mode = GetMapMode(FDc);
+    GetWindowExtEx(FDc, &m.Window);
+    GetViewportExtEx(FDc, &m.Viewport);
+  }
+  const bool same = m.Dc == FMeasureMapping.Dc && m.Mode == FMeasureMapping.Mode &&
+                    m.Window.cx == FMeasureMapping.Window.cx && m.Window.cy == FMeasureMapping.Window.cy &&
+                    m.Viewport.cx == FMeasureMapping.Viewport.cx && m.Viewport.cy == FMeasureMapping.Viewport.cy;
+  if (same) return;
+  FMeasureMapping = m;
+  for (auto& [key, f] : FFonts) {
+    f.Widths.clear();
+    f.Height = -1;
+  }
 }
 
 void TPlotCanvas3D::PresentBuffer(HDC Destination, int Left, int Top) {

@@ -389,6 +389,15 @@ private:
   bool FBrushClear = true;
   bool FBrushPattern = false;  // a hatch or a pattern bitmap
   bool FBrushValid = false;
+  // Text measures belong to the device and mapping they were taken under: a printed page
+  // (another mapping) must not reuse the screen's, nor the screen the page's.
+  struct TMeasureMapping {
+    HDC Dc = nullptr;
+    int Mode = 0;
+    SIZE Window{}, Viewport{};
+  };
+  void ForgetMeasuresOfOtherMapping();
+  TMeasureMapping FMeasureMapping;
   std::map<std::tuple<std::string, int, int, int>, TFontEntry> FFonts;
   TFontEntry* FFont = nullptr;
   struct TSavedClip {

@@ -304,7 +304,11 @@ void TControl::CMMouseWheel(TMessage& M) {
   TShiftState shift = KeysToShiftState(LOWORD(M.WParam));
   int delta = GET_WHEEL_DELTA_WPARAM(M.WParam);
   TPoint pos(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam));
-  if (DoMouseWheel(shift, delta, pos)) M.Result = 1;
+  if (DoMouseWheel(shift, delta, pos))
+    M.Result = 1;
+  else if (Parent())
+    // a step no control handled goes up to the form, whose wheel event may want it
+    M.Result = Parent()->Perform(CM_MOUSEWHEEL, M.WParam, M.LParam);
 }
 
 void TControl::WndProc(TMessage& M) {

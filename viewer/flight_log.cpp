@@ -26,6 +26,24 @@ size_t ReadPages(TStream& File, uint8_t* Buffer, size_t Count) {
   return got / LogPageSize;
 }
 
+// A file holds flight-log data when its header names a known model or one of its data pages
+// is of a kind the loader decodes. Reads no more than it needs to decide; leaves the stream
+// where it found it.
+bool HoldsFlightLogData(TStream& File, size_t Pages) {
+  if (Pages < 2) return false;
+  const int64_t start = File.Position();
+  std::vector<uint8_t> page(LogPageSize);
+  bool found = false;
+  if (ReadPages(File, page.data(), 1) == 1) {
+    const uint32_t id = uint32_t(page[6]) << 24 | uint32_t(page[7]) << 16 | uint32_t(page[8]) << 8 | page[9];
+    found = id == LogIdSelka || id == LogIdTarvo || id == LogIdMorvin;
+    for (size_t p = 1; !found && p < Pages && ReadPages(File, page.data(), 1) == 1; ++p)
+      found = page[0] == LogPageFull || page[0] == LogPageShort;
+  }
+  File.SetPosition(start);
+  return found;
+}
+
 }  // namespace
 
 std::string LogIdentifierText(uint32_t Identifier) {
@@ -56,6 +74,14 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
     result.Problems.push_back("Не удалось открыть файл лога \"" + Path + "\": " + e.Message());
     return result;
   }
+  // Only whole pages are read; the count is what the file holds now.
+  const size_t pages = size_t(fileSize / LogPageSize);
+  // A file without any log data (a text file, an empty file) is not shown as an empty flight:
+  // it is refused before anything of the loaded log changes.
+  if (!HoldsFlightLogData(*file, pages)) {
+    result.Problems.push_back("Файл \"" + ExtractNamePart(Path) + "\" не является логом полета: в нем нет записей контроллера.");
+    return result;
+  }
   result.Loaded = true;
   ResetForLoad();
   FileNamePart = ExtractNamePart(Path);
@@ -63,12 +89,6 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
     if (Curves[size_t(i)]) Curves[size_t(i)]->ClearPoints();
   SampleIndex = 1;
 
-  // Only whole pages are read; the count is what the file holds now.
-  const size_t pages = size_t(fileSize / LogPageSize);
-  if (fileSize == 0)
-    result.Problems.push_back("Файл лога пуст.");
-  else if (pages < 2)
-    result.Problems.push_back("В файле лога нет страниц с данными.");
   if (fileSize % LogPageSize != 0)
     result.Problems.push_back("Размер файла лога не кратен 256 байтам: неполная последняя страница не прочитана.");
 
@@ -188,9 +208,9 @@ bool TFlightLog::DecodePage(const uint8_t* Page, const TLogCurves& Curves, TLogL
   const int32_t size = full ? LogFullRecordSize : LogShortRecordSize;
   for (int32_t n = 0; n < count; ++n) {
     if (SampleIndex > TSampleStore::Capacity) {
-      Result.Problems.push_back("Лог длиннее, чем помещается в память программы (" +
-                                std::to_string(TSampleStore::Capacity) +
-                                " записей): остальные записи не загружены.");
+      Result.Truncated = "Лог длиннее, чем помещается в память программы (" +
+                         std::to_string(TSampleStore::Capacity) + " записей): остальные записи не загружены.";
+      Result.Problems.push_back(Result.Truncated);
       return false;
     }
     const uint8_t* rec = Page + LogRecordOffset + n * size;

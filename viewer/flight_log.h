@@ -19,6 +19,9 @@ struct TLogLoadResult {
   bool Loaded = false;
   // Clear messages about anything the file got wrong; loading went on where it could.
   std::vector<std::string> Problems;
+  // Set when the log holds more records than the store: the message saying that the ones
+  // beyond it were not loaded (also among Problems).
+  std::string Truncated;
 };
 
 class TFlightLog {

@@ -85,7 +85,8 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
       .On("SummaryPanelMouseDown", this, &TForm1::SummaryPanelMouseDown)
       .On("RightPanelMouseWheel", this, &TForm1::RightPanelMouseWheel)
       .On("ShowWindowItemClick", this, &TForm1::ShowWindowItemClick)
-      .On("N30Click", this, &TForm1::N30Click);
+      .On("N30Click", this, &TForm1::N30Click)
+      .On("MExitClick", this, &TForm1::MExitClick);
   BindPanelControls(b);
   RegisterChartClasses();
   RegisterCommonControls();
@@ -101,6 +102,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     return true;
   };
   ShowLoadError = [this](const std::string& Text) { Application->MessageBox(Text, "Ошибка", MB_OK | MB_ICONERROR); };
+  ShowLoadWarning = [this](const std::string& Text) {
+    Application->MessageBox(Text, "Предупреждение", MB_OK | MB_ICONWARNING);
+  };
   BuildChart();
   FlightLog.OnModelIdentified = [this](TLogModel Model) { ApplyModelSettings(Model); };
 }
@@ -143,6 +147,9 @@ void TForm1::FormShow(TObject*) {
   DateTimePicker1->SetDate(Date());
   tmrFindDevice->SetEnabled(true);
   DisplaySettingsChanged = false;
+  // Without a window manager nothing activates the window once it shows: it takes the
+  // activation itself, so its balloons and keys work before a first click.
+  if (HandleAllocated()) PostMessageA(Handle(), kActivateSelf, 0, 0);
 }
 
 void TForm1::RefreshMarkerListVisibility() {
@@ -162,8 +169,13 @@ void TForm1::ApplyLineWidths() {
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) {
-  // the settings file and the device controller are closed by their own units
+  // the size to come back to; a maximised window keeps the size it had before
+  if (HandleAllocated() && IsZoomed(Handle())) return;
+  TSettingsIni ini(SettingsFile);
+  WriteSettingsQuietly([&] { WriteFormSize(ini, Width(), Height()); });
 }
+
+void TForm1::MExitClick(TObject*) { Close(); }
 
 void TForm1::FormResize(TObject*) {
   if (!SpeedButton1 || !kScrollBox1) return;
@@ -179,6 +191,7 @@ void TForm1::FormResize(TObject*) {
 
 void TForm1::SuspendBalloonHints() {
   FBalloonHintsOn = false;
+  if (FReadOutHint) FReadOutHint->ReleaseHandle();
   Timer1->SetInterval(500);
   Timer1->SetEnabled(true);
 }
@@ -265,6 +278,7 @@ void TForm1::RightPanelMouseWheel(TObject*, TShiftState Shift, int WheelDelta, T
   TControl* under = FindDragTarget(MousePos, false);
   if (under == Chart1) {
     ChartMouseWheel(WheelDelta, Shift.Contains(ssCtrl));
+    Handled = true;
     return;
   }
   if (!under || Chart1->ContainsControl(under)) return;
@@ -306,6 +320,9 @@ void TForm1::WndProc(TMessage& M) {
         SetBounds(x, y, 1100, 700);
       }
       break;
+    case kActivateSelf:
+      if (IsWindowVisible(Handle()) && IsWindowEnabled(Handle())) SetForegroundWindow(Handle());
+      return;
     case WM_SIZE:
       TForm::WndProc(M);
       if (M.WParam == SIZE_RESTORED && Visible()) VertScrollBar()->SetPosition(0);
@@ -359,6 +376,9 @@ void TForm1::BuildChart() {
   TChartAxis* bottom = c->BottomAxis();
   bottom->SetAutomatic(false);
   bottom->AxisValuesFormat = "0";
+  // labels a whole hundredth apart at least: the texts show hundredths, so a finer step on a
+  // very short log would write the same time several times
+  bottom->SetIncrement(1);
   bottom->SetLabelsAngle(90);
   bottom->Title.Caption = "мин : сек , сотые сек";
   bottom->Title.Font.SetStyle(TFontStyles{fsBold});
@@ -404,7 +424,13 @@ void TForm1::BuildChart() {
   Series[0]->SetActive(false);
   Series[1]->SetActive(false);
   Series[lsZeroLine]->SetSeriesColor(clGray);
-  Series[lsZeroLine]->LinePen.SetWidth(1);
+  Series[lsZeroLine]->LinePen.SetWidth(2);
+  // printed on a page of any shape: 5 % of the page left and right, 10 % top and bottom
+  c->PrintMargins[0] = 5;
+  c->PrintMargins[1] = 10;
+  c->PrintMargins[2] = 5;
+  c->PrintMargins[3] = 10;
+  c->PrintProportional = false;
   c->OnZoom = [this](TObject* s) { Chart1Zoom(s); };
   c->OnUndoZoom = [this](TObject* s) { Chart1UndoZoom(s); };
   c->OnScroll = [this](TObject* s) { Chart1Scroll(s); };
@@ -415,12 +441,27 @@ void TForm1::BuildChart() {
   c->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { Chart1MouseMove(s, sh, x, y); };
   c->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { Chart1MouseUp(s, b, sh, x, y); };
   c->OnClick = [this](TObject* s) { Chart1Click(s); };
+  // The chart's own wheel scrolling would shift the value axes under the window's zoom: the
+  // window's wheel event takes every step over the chart, also while the chart has the focus.
+  c->OnMouseWheel = [this](TObject* s, TShiftState sh, int d, TPoint at, bool& handled) {
+    RightPanelMouseWheel(s, sh, d, at, handled);
+  };
   c->OnAfterDraw = [this](TObject* s) { Chart1AfterDraw(s); };
   c->BottomAxis()->SetVisible(false);
   c->LeftAxis()->SetVisible(false);
   AxisSlots.OnAssignAxisKind = [this](int32_t Slot, int32_t Kind) {
     TChartAxis* axis = SlotAxis(Slot);
     axis->Title.Caption = AxisKindInfo(Kind).Title;
+    // the axis wears the colour of the last shown curve of its kind; with none shown it keeps its own
+    for (int32_t s : AxisKindInfo(Kind).Series) {
+      if (!Series[size_t(s)]->Active()) continue;
+      const TColor colour = Series[size_t(s)]->SeriesColor();
+      axis->LabelsFont.SetColor(colour);
+      axis->Title.Font.SetColor(colour);
+      axis->Axis.SetColor(colour);
+      axis->Ticks.SetColor(colour);
+      axis->MinorTicks.SetColor(colour);
+    }
     for (int32_t s : AxisKindInfo(Kind).Series)
       Series[size_t(s)]->SetCustomVertAxis(Slot == 0 ? nullptr : axis);
   };
@@ -437,8 +478,8 @@ void TForm1::ApplyModelSettings(TLogModel Model) {
     const TSettingsSeriesKey& key = SettingsSeriesKey(k);
     TLineSeries* s = Series[size_t(key.Series)];
     if (twin && !key.Twin) {
-      // the twins' windows have no such series: they stay hidden (the second voltage as it was)
-      if (key.Series != 19) s->SetActive(false);
+      // the twins' windows have no such series: they stay hidden, whatever a Morvin log showed
+      s->SetActive(false);
       continue;
     }
     s->SetActive(ms.Series[size_t(k)].Checked);
@@ -447,7 +488,12 @@ void TForm1::ApplyModelSettings(TLogModel Model) {
   AxisSlots.DeriveAxisSlots(GroupsShown(ms, twin), twin);
   AxisSlots.ApplyAxisSlots();
   WriteSettingsQuietly([&] {
-    if (Model == lmMorvin) SaveAllSettings(ini, Settings);
+    if (Model == lmMorvin) {
+      // the save-all writes the window's current size with the rest
+      Settings.FormWidth = Width();
+      Settings.FormHeight = Height();
+      SaveAllSettings(ini, Settings);
+    }
     AxisSlots.SaveAxisSlots(ini, AxisSectionOfModel(m));
   });
   MakeSmoothingFactors(ms, twin, FlightLog.SmoothingFactors);
@@ -475,31 +521,38 @@ void TForm1::N30Click(TObject*) {
   for (int i = 0; i < 4; ++i) Series[size_t(i)]->ClearPoints();
   ClearMarkerList();
   std::string name = FLastLogFile;
-  if (!OpenLogDialog || !OpenLogDialog(name)) return;
+  const bool chosen = OpenLogDialog && OpenLogDialog(name);
+  // the dialog had the activation: it comes back here, with or without a window manager
+  if (HandleAllocated() && IsWindowVisible(Handle())) SetForegroundWindow(Handle());
+  if (!chosen) return;
   LoadLogFile(name);
 }
 
 void TForm1::LoadLogFile(const std::string& Path) {
   FLastLogFile = Path;
-  for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->Grid.SetVisible(false);
-  Chart1->LeftAxis()->Grid.SetVisible(true);
-  Chart1->LeftAxis()->Title.Font.SetStyle(TFontStyles{fsUnderline});
-  for (int i : {27, 28, 29, 30, 32, 33, 34, 35, 36, 37}) Series[size_t(i)]->ShowInLegend = false;
   Application->ProcessMessages();
   Chart1->AutoRepaint = false;
-  // The loader clears series 0..29 itself, and a file it cannot read leaves them as they were.
+  // The loader clears series 0..29 itself; a file it cannot read, or one that holds no log
+  // data, leaves them and the whole chart as they were.
   const TLogLoadResult r = FlightLog.LoadFile(Path, Curves());
   if (!r.Loaded) {
     Chart1->AutoRepaint = true;
     if (ShowLoadError) ShowLoadError(r.Problems.empty() ? std::string() : r.Problems.front());
     return;
   }
+  for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->Grid.SetVisible(false);
+  Chart1->LeftAxis()->Grid.SetVisible(true);
+  Chart1->LeftAxis()->Title.Font.SetStyle(TFontStyles{fsUnderline});
+  for (int i : {27, 28, 29, 30, 32, 33, 34, 35, 36, 37}) Series[size_t(i)]->ShowInLegend = false;
   Chart1->SetColor(clBtnFace);
   SetCaption("Програмный комплекс \"Orvalin\" - " + FlightLog.FileNamePart);
   LogModel = int32_t(FlightLog.LogModel);
   Chart1->AutoRepaint = true;
   UpdateDataRange();
   Chart1->UndoZoom();
+  // A refused rectangle zoom returns to the last accepted one: until there is one on this log,
+  // that is the log's fitted view (not an earlier log's zoom, nor 0..0 everywhere).
+  SaveZoomRanges();
   RefreshMarkerListVisibility();
   PlaceSummaryPanels();
   ShowSlotAxes();
@@ -513,6 +566,8 @@ void TForm1::LoadLogFile(const std::string& Path) {
   }
   DisplaySettingsChanged = false;
   Chart1->Invalidate();
+  // The chart shows what fitted; the user learns that the rest of the flight is missing.
+  if (!r.Truncated.empty() && ShowLoadWarning) ShowLoadWarning(r.Truncated);
 }
 
 void TForm1::UpdateDataRange() {
@@ -625,17 +680,25 @@ void TForm1::Chart1Zoom(TObject*) {
     TChartAxis* a = SlotAxis(k);
     if (std::fabs(float(a->Maximum() - a->Minimum())) >= slot.ZoomLimit) accepted = true;
   }
-  std::array<TChartAxis*, 6> axes = {Chart1->BottomAxis(), Chart1->LeftAxis(), SlotAxis(1), SlotAxis(2), SlotAxis(3),
-                                     SlotAxis(4)};
   if (accepted) {
-    for (size_t k = 0; k < 6; ++k) {
-      SavedZoomRanges[2 * k] = float(axes[k]->Minimum());
-      SavedZoomRanges[2 * k + 1] = float(axes[k]->Maximum());
-    }
+    SaveZoomRanges();
   } else {
+    const std::array<TChartAxis*, 6> axes = ZoomedAxes();
     for (size_t k = 0; k < 6; ++k) axes[k]->FixRange(SavedZoomRanges[2 * k], SavedZoomRanges[2 * k + 1]);
   }
   RedrawMarkerLines();
+}
+
+std::array<TChartAxis*, 6> TForm1::ZoomedAxes() const {
+  return {Chart1->BottomAxis(), Chart1->LeftAxis(), SlotAxis(1), SlotAxis(2), SlotAxis(3), SlotAxis(4)};
+}
+
+void TForm1::SaveZoomRanges() {
+  const std::array<TChartAxis*, 6> axes = ZoomedAxes();
+  for (size_t k = 0; k < 6; ++k) {
+    SavedZoomRanges[2 * k] = float(axes[k]->Minimum());
+    SavedZoomRanges[2 * k + 1] = float(axes[k]->Maximum());
+  }
 }
 
 void TForm1::Chart1AllowScroll(TChartAxis*, double&, double&, bool&) { RedrawMarkerLines(); }
@@ -682,6 +745,8 @@ void TForm1::Chart1GetLegendPos(TObject*, int, int&, int&, int&) {
 }
 
 void TForm1::Chart1MouseDown(TObject*, TMouseButton Button, TShiftState, int X, int) {
+  // a click on the chart ends an entry in the right panel's edits
+  if (Chart1->CanFocus() && !Chart1->Focused()) Chart1->SetFocus();
   if (Button == TMouseButton::mbRight) {
     RightButtonHeld = true;
     Chart1->AllowPanning = pmBoth;
@@ -746,8 +811,7 @@ void TForm1::Chart1MouseMove(TObject*, TShiftState Shift, int X, int Y) {
     for (int c = 24; c <= 26; ++c) ReadCurveAtCursor(c, X, Y);
   }
   if (!ReadOutFound) ReadOutText.clear();
-  Chart1->SetHint(ReadOutText);
-  Chart1->SetShowHint(ReadOutFound);
+  ShowReadOutBalloon(X, Y);
   LastMouseX = X;
   LastMouseY = Y;
   CursorTime = float(std::nearbyint(std::nearbyint(Chart1->BottomAxis()->AxisPixelToValue(X) * 100) / 100));
@@ -775,6 +839,23 @@ void TForm1::Chart1MouseMove(TObject*, TShiftState Shift, int X, int Y) {
   for (int k = 0; k < 4; ++k)
     if (boxes[size_t(k)]->Checked() && PlacingMode == k && Series[size_t(k)]->Active())
       MoveMarkerToCursor(TMarkerKind(k), false);
+}
+
+// The value under the cursor in a balloon just below it, while balloons are on and this
+// window is the one the user works in; anything else hides it.
+void TForm1::ShowReadOutBalloon(int X, int Y) {
+  if (!ReadOutFound || !FBalloonHintsOn || !HandleAllocated() || GetForegroundWindow() != Handle()) {
+    if (FReadOutHint) FReadOutHint->ReleaseHandle();
+    return;
+  }
+  if (!FReadOutHint) FReadOutHint = std::make_unique<THintWindow>(nullptr);
+  const TPoint at = Chart1->ClientToScreen(TPoint(X, Y + 20));
+  const TRect r = FReadOutHint->CalcHintRect(FieldHintMaxWidth, ReadOutText, nullptr);
+  FReadOutHint->ActivateHint(TRect(at.X, at.Y, at.X + r.Width(), at.Y + r.Height()), ReadOutText);
+}
+
+HWND TForm1::ReadOutBalloon() const {
+  return FReadOutHint && FReadOutHint->HandleAllocated() ? FReadOutHint->Handle() : nullptr;
 }
 
 void TForm1::ZoomValueAxes(float F) {

@@ -104,6 +104,8 @@ class TForm1 : public TForm {
   void SummaryPanelMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void RightPanelMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
   void ShowWindowItemClick(TObject* Sender);
+  // "Выход": closes the main window, and with it the program.
+  void MExitClick(TObject* Sender);
 
   // The chart: opening a log, fitting the axes, navigation and the read-out.
   void N30Click(TObject* Sender);
@@ -141,6 +143,9 @@ class TForm1 : public TForm {
   int LastMouseX = 0, LastMouseY = 0;
   bool RightButtonHeld = false;
   std::array<float, 12> SavedZoomRanges{};
+  // The axes a rectangle zoom changes, in the order of SavedZoomRanges; saves their ranges there.
+  std::array<TChartAxis*, 6> ZoomedAxes() const;
+  void SaveZoomRanges();
   std::array<float, 2> RememberedLeftRange{};
   float PanLimitMax = 0, PanLimitMin = 0;
   std::string ReadOutText;
@@ -187,6 +192,8 @@ class TForm1 : public TForm {
   std::function<bool(std::string& FileName)> OpenLogDialog;
   // Tells that a chosen file could not be read (the chart keeps what it showed). Tests replace it.
   std::function<void(const std::string& Text)> ShowLoadError;
+  // Tells that a log was loaded only in part (it is longer than the sample store). Tests replace it.
+  std::function<void(const std::string& Text)> ShowLoadWarning;
 
   // settings.ini beside the executable (tests point it elsewhere before the window shows) and
   // what the window read from it: the display-settings windows' state, view options, widths.
@@ -202,6 +209,8 @@ class TForm1 : public TForm {
   void RefreshMarkerListVisibility();
 
   void SuspendBalloonHints();
+  // The read-out balloon of the last mouse move over the chart (null while none was shown).
+  HWND ReadOutBalloon() const;
   void PlaceSummaryPanels();
   bool BalloonHintsOn() const { return FBalloonHintsOn; }
 
@@ -231,6 +240,10 @@ class TForm1 : public TForm {
   void TypedMarkerTime(TMaskEdit* Edit, TMarkerKind Kind);
   void RestrictTypedChar(TMaskEdit* Edit, char32_t& Key);
   std::unique_ptr<THintWindow> FFieldHint;
+  std::unique_ptr<THintWindow> FReadOutHint;
+  void ShowReadOutBalloon(int X, int Y);
+  // Posted at show: the window activates itself once it is on the screen.
+  static constexpr UINT kActivateSelf = WM_APP + 0x31;
   void ShowSlotAxes();
   bool FBalloonHintsOn = false;
   std::string FLastLogFile;

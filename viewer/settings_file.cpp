@@ -1,8 +1,15 @@
 #include "viewer/settings_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "classlib/inifiles.h"
+#include "classlib/sysutils.h"
 #include "common/file_helpers.h"
 
 namespace {
@@ -156,7 +163,75 @@ void TSettingsIni::DeleteKey(const std::string& Section, const std::string& Iden
   Saved();
 }
 
-std::string SettingsIniPath() { return ExtractPathPart(GetCommandLineParam(0)) + "settings.ini"; }
+namespace {
+
+// Whether a file can be created in Folder, and so settings.ini replaced there (the file is
+// written beside itself and then renamed over the old one).
+bool SettingsFolderTakesFiles(const std::string& Folder) {
+  std::string probe = Folder + ".settings-probe-XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+bool SettingsFileExists(const std::string& Path) {
+  struct stat st {};
+  return ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Creates Folder and the folders above it that are missing.
+bool MakeSettingsFolder(const std::string& Folder) {
+  for (size_t at = 1; at <= Folder.size(); ++at) {
+    if (at < Folder.size() && Folder[at] != '/') continue;
+    const std::string part = Folder.substr(0, at);
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  return ::stat(Folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string UserConfigHome() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.config";
+  return "";
+}
+
+std::string ChooseSettingsPath(const std::string& ProgramFolder, const std::string& ConfigHome) {
+  return ChooseSettingsPath(ProgramFolder, ConfigHome, SettingsFolderTakesFiles(ProgramFolder));
+}
+
+std::string ChooseSettingsPath(const std::string& ProgramFolder, const std::string& ConfigHome,
+                               bool ProgramFolderTakesFiles) {
+  const std::string own = ProgramFolder + "settings.ini";
+  if (ProgramFolderTakesFiles || ConfigHome.empty()) return own;
+  std::string folder = ConfigHome;
+  if (folder.back() != '/') folder += '/';
+  folder += "orvalin/";
+  if (!MakeSettingsFolder(folder) || !SettingsFolderTakesFiles(folder)) return own;
+  const std::string user = folder + "settings.ini";
+  // The first time, the settings an installation brought with it carry over.
+  if (!SettingsFileExists(user) && SettingsFileExists(own)) {
+    std::ifstream in(own, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in) {
+      try {
+        WriteFileAtomically(user, bytes.str());
+      } catch (const Exception&) {
+        // nothing carried over: the user's file starts from the defaults
+      }
+    }
+  }
+  return user;
+}
+
+std::string SettingsIniPath() { return ChooseSettingsPath(ExtractPathPart(GetCommandLineParam(0)), UserConfigHome()); }
 
 double ReadSettingsFloat(TCustomIniFile& Ini, const std::string& Section, const std::string& Key, double Default) {
   const std::string text = Ini.ReadString(Section, Key, "");

@@ -84,8 +84,17 @@ struct TProgramSettings {
   TProgramSettings();
 };
 
-// The path of settings.ini: the executable's folder plus the name.
+// The path of settings.ini the program uses (see ChooseSettingsPath).
 std::string SettingsIniPath();
+// settings.ini beside the program when the program's folder takes files; otherwise (an
+// installed program) ConfigHome/orvalin/settings.ini, which starts as a copy of the program's
+// own file when there is one. ProgramFolder ends with a separator.
+std::string ChooseSettingsPath(const std::string& ProgramFolder, const std::string& ConfigHome);
+// The same with the answer to whether the program's folder takes files already known.
+std::string ChooseSettingsPath(const std::string& ProgramFolder, const std::string& ConfigHome,
+                               bool ProgramFolderTakesFiles);
+// The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config; empty when neither is known.
+std::string UserConfigHome();
 
 // settings.ini as the program reads it: the private-profile semantics of TIniFile (every
 // write goes to disk at once, a change made on disk by someone else is seen), but the file

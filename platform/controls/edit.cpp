@@ -727,7 +727,9 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_CAPTURECHANGED: s->Selecting = false; return 0;
     case WM_LBUTTONDBLCLK: OnDoubleClick(h, s, l); return 0;
     case WM_MOUSEWHEEL:
-      if (Multi(h)) SendMessageA(h, EM_LINESCROLL, 0, -GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * 3);
+      // a single-line edit has nothing to scroll: the step goes on to the parent
+      if (!Multi(h)) return DefWindowProcA(h, msg, w, l);
+      SendMessageA(h, EM_LINESCROLL, 0, -GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * 3);
       return 0;
     case WM_VSCROLL: OnVScroll(h, s, w); return 0;
     case WM_KEYDOWN: KeyDown(h, s, UINT(w)); return 0;

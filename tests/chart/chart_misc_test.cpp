@@ -464,3 +464,129 @@ TEST(Gradients, MiddleColourRadialRingsAndSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chart with a legend and titles, printed onto a page of its own shape or another.
+TChartImage PrintChartPage(TCustomChart& Chart, int W, int H) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biWidth = W;
+  bi.bmiHeader.biHeight = -H;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, ToObj(bmp));
+  PatBlt(dc, 0, 0, W, H, WHITENESS);
+  Chart.PrintOnCanvas(dc, TRect(0, 0, W, H));
+  TChartImage page;
+  page.Width = W;
+  page.Height = H;
+  const auto* p = static_cast<const uint32_t*>(bits);
+  page.Pixels.assign(p, p + size_t(W) * size_t(H));
+  SelectObject(dc, old);
+  DeleteObject(ToObj(bmp));
+  DeleteDC(dc);
+  return page;
+}
+
+void FillPrintedChart(TChart& Chart) {
+  Chart.SetBounds(0, 0, 600, 300);
+  Chart.SetView3D(false);
+  Chart.Title.SetVisible(true);
+  Chart.Title.Text = {"Полет 12"};
+  Chart.Legend.Alignment = laTop;
+  for (int k = 0; k < 6; ++k) {
+    auto* s = new TLineSeries(&Chart);
+    s->SetTitle("Кривая номер " + std::to_string(k + 1));
+    s->SetSeriesColor(TColor(0x200000 * k + 0x80));
+    for (int i = 0; i < 20; ++i) s->AddPointXY(i, (i * (k + 1)) % 9);
+    s->SetParentChart(&Chart);
+  }
+}
+
+TEST_F(ChartTest, APrintedPageDoesNotDependOnWhatWasPaintedBefore) {
+  // pages taller and wider than the chart's 600 x 300, where text measured on the screen
+  // is the wrong size under the page's mapping
+  struct TPageShape {
+    int Width, Height;
+  };
+  for (const TPageShape page : {TPageShape{500, 800}, TPageShape{1500, 400}}) {
+    TChart fresh(nullptr), painted(nullptr);
+    FillPrintedChart(fresh);
+    FillPrintedChart(painted);
+    DrawChartImage(painted, 600, 300);  // a screen paint first: every text measured there
+    const TChartImage expected = PrintChartPage(fresh, page.Width, page.Height);
+    const TChartImage got = PrintChartPage(painted, page.Width, page.Height);
+    int differing = 0;
+    for (size_t i = 0; i < got.Pixels.size(); ++i) differing += (got.Pixels[i] & 0xFFFFFF) != (expected.Pixels[i] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0) << page.Width << " x " << page.Height;
+    // and the screen comes back as it was after the print
+    TChart screen(nullptr);
+    FillPrintedChart(screen);
+    EXPECT_EQ(DrawChartImage(painted, 600, 300), DrawChartImage(screen, 600, 300));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A colour as the image's pixels hold it (0x00RRGGBB).
+uint32_t ScreenRgb(TColor C) {
+  const uint32_t c = ColorToRGB(C);
+  return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+
+TEST_F(ChartTest, TheLegendLeavesAGapBetweenAColumnsWidestTextAndTheNextSymbol) {
+  // the main window's legend: on top, bold texts in their series' colours, wide symbols drawn
+  // with a thick pen
+  Chart->SetBounds(0, 0, 900, 300);
+  Chart->Legend.Alignment = laTop;
+  Chart->Legend.SetLegendStyle(lsSeries);
+  Chart->Legend.Font.SetStyle(TFontStyles{fsBold});
+  Chart->Legend.FontSeriesColor = true;
+  Chart->Legend.Shadow.SetOffsetSize(0);
+  Chart->Legend.Symbol.Width = 25;
+  Chart->Legend.Symbol.WidthUnits = lcsPixels;
+  Chart->Legend.Symbol.DefaultPen = false;
+  Chart->Legend.Symbol.Pen.SetWidth(5);
+  const std::vector<std::string> titles = {"Ускорение Z, g",  "Высота баро, м", "Температура, °С", "Крен, град",
+                                           "Тангаж, град",    "Курс, град",     "Напряжение, В",   "Скорость, км/ч",
+                                           "Ускорение X, g", "Ускорение Y, g"};
+  std::vector<TColor> colours;
+  for (size_t k = 0; k < titles.size(); ++k) {
+    static const TColor distinct[] = {0x0000FF, 0x00A000, 0xFF0000, 0x008080, 0x800080,
+                                      0x808000, 0x0060C0, 0xC06000, 0x404040, 0x6000C0};
+    const TColor c = distinct[k];
+    TLineSeries* s = AddSeries(c);
+    s->SetTitle(titles[k]);
+    for (int i = 0; i < 10; ++i) s->AddPointXY(i, i * (int(k) + 1));
+    colours.push_back(c);
+  }
+  const TChartImage img = DrawChartImage(*Chart, 900, 300);
+  const TRect lb = Chart->Legend.Bounds;
+  ASSERT_GE(Chart->Legend.ColumnCount, 2);
+  // within each row, the few columns before the next item's symbol hold no ink of the item
+  // before it (the text's antialiased edge included)
+  const uint32_t paper = img.At(lb.Left + 3, lb.Top + 3);
+  const int cols = Chart->Legend.ColumnCount;
+  for (size_t k = 0; k + 1 < titles.size(); ++k) {
+    if (int(k + 1) % cols == 0) continue;  // the next item starts a new row
+    int left = 1 << 20, top = 1 << 20, bottom = -1;
+    for (int y = lb.Top; y < lb.Bottom; ++y)
+      for (int x = lb.Left; x < lb.Right; ++x)
+        if (img.At(x, y) == ScreenRgb(colours[k + 1])) {
+          left = std::min(left, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(bottom, 0) << titles[k + 1];
+    int ink = 0;
+    for (int y = top; y <= bottom; ++y)  // the row: the next item's symbol and text
+      for (int x = left - 3; x < left; ++x) ink += img.At(x, y) != paper;
+    EXPECT_EQ(ink, 0) << titles[k] << " | " << titles[k + 1];
+  }
+}
+
+}  // namespace

@@ -117,24 +117,39 @@ TEST(LogLoader, MalformedFilesEndWithAClearMessage) {
   for (int i = 0; i < 5; ++i) valid.AddFull(Rate100Hz, Full());
   std::vector<uint8_t> unknownId = valid.Bytes();
   unknownId[6] = 0x12;
+  std::string text;
+  while (text.size() < 2000) text += "Это просто текст, а не лог полета.\n";
+  // Files without any log data are refused and leave the loaded log as it was; a log whose
+  // header names no known model is still read.
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
     const char* message;
+    bool loaded;
     int32_t records;
   } cases[] = {
-      {"empty", {}, "Файл лога пуст.", 0},
-      {"header only", std::vector<uint8_t>(256, 0), "В файле лога нет страниц с данными.", 0},
-      {"short", std::vector<uint8_t>(300, 0), "В файле лога нет страниц с данными.", 0},
-      {"unknown id", unknownId, "Неизвестный идентификатор лога 12551111: лог прочитан с текущими настройками отображения.", 5},
+      {"empty", {}, "не является логом полета", false, 10},
+      {"header only", std::vector<uint8_t>(256, 0), "не является логом полета", false, 10},
+      {"short", std::vector<uint8_t>(300, 0), "не является логом полета", false, 10},
+      {"text", std::vector<uint8_t>(text.begin(), text.end()), "не является логом полета", false, 10},
+      {"unknown id", unknownId, "Неизвестный идентификатор лога 12551111: лог прочитан с текущими настройками отображения.", true, 5},
   };
   for (const auto& c : cases) {
-    auto l = LoadBytes(c.bytes);
-    EXPECT_TRUE(l->Result.Loaded) << c.name;
-    ASSERT_FALSE(l->Result.Problems.empty()) << c.name;
-    EXPECT_EQ(l->Result.Problems[0], c.message) << c.name;
-    EXPECT_EQ(l->Log.RecordCount(), c.records) << c.name;
-    EXPECT_EQ(l->Log.LogModel, lmNone) << c.name;
+    TLoadedLog l;
+    TLogWriter before(TarvoId);
+    for (int i = 0; i < 10; ++i) before.AddFull(Rate100Hz, Full());
+    const std::string path = TestFilePath("malformed.log");
+    WriteBytes(path, before.Bytes());
+    l.Log.LoadFile(path, l.Series.Curves());
+    WriteBytes(path, c.bytes);
+    const TLogLoadResult r = l.Log.LoadFile(path, l.Series.Curves());
+    std::remove(path.c_str());
+    EXPECT_EQ(r.Loaded, c.loaded) << c.name;
+    ASSERT_FALSE(r.Problems.empty()) << c.name;
+    EXPECT_NE(r.Problems[0].find(c.message), std::string::npos) << c.name << ": " << r.Problems[0];
+    EXPECT_EQ(l.Log.RecordCount(), c.records) << c.name;
+    EXPECT_EQ(l.Series[4].PointCount(), c.records) << c.name;
+    EXPECT_EQ(l.Log.LogModel, lmTarvo) << c.name;
   }
 }
 

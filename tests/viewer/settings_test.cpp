@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -316,6 +317,62 @@ TEST(AxisSlots, SavedAndLoadedPerModelSection) {
   EXPECT_FLOAT_EQ(r.Slots[0].ZoomLimit, 0.25f);
   EXPECT_EQ(r.AxisInUseFlags, (std::array<uint8_t, 5>{1, 1, 0, 0, 0}));
   std::remove(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadWholeSettingsFile(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(SettingsPath, BesideTheProgramWhenItsFolderTakesFilesElseInTheUsersConfiguration) {
+  const std::string base = TestFilePath("settings_path/");
+  std::filesystem::remove_all(base);
+  std::filesystem::create_directories(base + "program");
+  // a folder no one can write to, root included: it lies below a plain file
+  { std::ofstream(base + "plain") << "x"; }
+  const std::string fixed = base + "plain/program/";
+  const std::string config = base + "config";
+  struct Case {
+    const char* Name;
+    std::string Program;
+    std::string Shipped;   // settings.ini the program folder holds ("" none)
+    std::string Existing;  // the user's settings.ini before ("" none)
+    std::string Expected;
+    std::string Holds;     // what the chosen file holds afterwards
+  } cases[] = {
+      {"writable program folder", base + "program/", "", "", base + "program/settings.ini", ""},
+      {"installed, first run", fixed, "", "", config + "/orvalin/settings.ini", ""},
+      {"installed, user settings kept", fixed, "", "[Form]\nfrmWidth=900\n", config + "/orvalin/settings.ini",
+       "[Form]\nfrmWidth=900\n"},
+      {"no configuration folder known", fixed, "", "", fixed + "settings.ini", ""},
+  };
+  for (const Case& k : cases) {
+    std::filesystem::remove_all(config);
+    if (!k.Existing.empty()) {
+      std::filesystem::create_directories(config + "/orvalin");
+      std::ofstream(config + "/orvalin/settings.ini") << k.Existing;
+    }
+    const std::string home = std::string(k.Name) == "no configuration folder known" ? "" : config;
+    EXPECT_EQ(ChooseSettingsPath(k.Program, home), k.Expected) << k.Name;
+    if (!k.Holds.empty()) EXPECT_EQ(ReadWholeSettingsFile(k.Expected), k.Holds) << k.Name;
+  }
+  // the settings an installation ships carry over the first time, and are then the user's own
+  const std::string shipped = base + "shipped/";
+  std::filesystem::create_directories(shipped);
+  std::ofstream(shipped + "settings.ini") << "[GraphSize]\nGraph1=4\n";
+  std::filesystem::remove_all(config);
+  const std::string chosen = ChooseSettingsPath(shipped, config, false);
+  EXPECT_EQ(chosen, config + "/orvalin/settings.ini");
+  EXPECT_EQ(ReadWholeSettingsFile(chosen), "[GraphSize]\nGraph1=4\n");
+  std::ofstream(chosen) << "[GraphSize]\nGraph1=3\n";
+  EXPECT_EQ(ReadWholeSettingsFile(ChooseSettingsPath(shipped, config, false)), "[GraphSize]\nGraph1=3\n");
+  std::filesystem::remove_all(base);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/embedded.h"
+#include "classlib/inifiles.h"
 #include "classlib/streaming.h"
 #include "controller/link.h"
 #include "platform/display/headless.h"
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 
 #include "common/text_helpers.h"
 #include "tests/support/logwriter/log_writer.h"
@@ -872,3 +874,356 @@ TEST_F(MotorTest, ALogWithoutABurnEndIsReportedNotDividedByZero) {
   EXPECT_EQ(Form->MotorResultLabels[TForm1::mrMeanThrust].Value->Caption(), "");
   EXPECT_EQ(Form->StartMarkerTime, 95);
 }
+
+namespace {
+
+// ---- what a user meets: the wheel, the focus, menus, bad files ----
+
+TEST_F(MainChartTest, TheWheelWorksOverTheChartAndThePanelWhateverHasTheFocus) {
+  Open();
+  TChart* c = Form->Chart1;
+  TChartAxis* b = c->BottomAxis();
+  struct Case {
+    const char* Name;
+    TWinControl* Focused;
+  } cases[] = {{"check box", Form->chk1}, {"edit", Form->Edit1}, {"mask edit", Form->kMaskEdit1}};
+  for (const Case& k : cases) {
+    c->UndoZoom();
+    Form->kScrollBox1->VertScrollBar()->SetPosition(0);
+    Pump();
+    ASSERT_TRUE(k.Focused->CanFocus()) << k.Name;
+    k.Focused->SetFocus();
+    Pump();
+    ASSERT_EQ(GetFocus(), k.Focused->Handle()) << k.Name;
+    const TRect r = c->ChartRect;
+    const TPoint over = c->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    InjectMouseMove(POINT{over.X, over.Y});
+    Pump();
+    const double span = b->Maximum() - b->Minimum();
+    const double left = c->LeftAxis()->Minimum();
+    InjectMouseWheel(POINT{over.X, over.Y}, 120);
+    Pump();
+    // one wheel step zooms the time axis once, by 5 %, and leaves the value axes
+    EXPECT_NEAR(b->Maximum() - b->Minimum(), span * 0.95, span * 1e-4) << k.Name;
+    EXPECT_EQ(c->LeftAxis()->Minimum(), left) << k.Name;
+    // over the right panel the wheel scrolls it 15 pixels
+    ASSERT_TRUE(Form->kScrollBox1->VertScrollBar()->IsScrollBarVisible());
+    const TPoint panel = Form->kScrollBox1->ClientToScreen(TPoint(40, 40));
+    InjectMouseMove(POINT{panel.X, panel.Y});
+    InjectMouseWheel(POINT{panel.X, panel.Y}, -120);
+    Pump();
+    EXPECT_EQ(Form->kScrollBox1->VertScrollBar()->Position(), 15) << k.Name;
+  }
+}
+
+TEST_F(MainChartTest, AClickOnTheChartGivesItTheFocus) {
+  Open();
+  Form->Edit1->SetFocus();
+  Pump();
+  const TRect r = Form->Chart1->ChartRect;
+  const TPoint at = Form->Chart1->ClientToScreen(TPoint((r.Left + r.Right) / 2, r.Top + 5));
+  InjectMouseMove(POINT{at.X, at.Y});
+  InjectMouseButton(POINT{at.X, at.Y}, TInputButton::Left, true);
+  InjectMouseButton(POINT{at.X, at.Y}, TInputButton::Left, false);
+  Pump();
+  EXPECT_EQ(GetFocus(), Form->Chart1->Handle());
+  // the focused chart zooms the time axis once per wheel step and leaves the value axes
+  TChartAxis* b = Form->Chart1->BottomAxis();
+  const double span = b->Maximum() - b->Minimum(), left = Form->Chart1->LeftAxis()->Minimum();
+  InjectMouseWheel(POINT{at.X, at.Y}, 120);
+  Pump();
+  EXPECT_NEAR(b->Maximum() - b->Minimum(), span * 0.95, span * 1e-4);
+  EXPECT_EQ(Form->Chart1->LeftAxis()->Minimum(), left);
+}
+
+TEST_F(MainChartTest, TheTwinsNeverShowTheMorvinOnlyCurvesWhateverWasOpenedBefore) {
+  // the Morvin window has the power voltage checked: it shows after a Morvin log only
+  for (int32_t k = 0; k < SettingsSeriesCount; ++k)
+    if (SettingsSeriesKey(k).Series == lsPowerVoltage) Form->Settings.Morvin.Series[size_t(k)].Checked = true;
+  struct Case {
+    const char* Name;
+    std::vector<uint32_t> Opened;  // the last one is looked at
+  } cases[] = {{"Tarvo first", {logwriter::TarvoId}},
+               {"Selka first", {logwriter::SelkaId}},
+               {"Tarvo after Morvin", {logwriter::MorvinId, logwriter::TarvoId}},
+               {"Selka after Morvin", {logwriter::MorvinId, logwriter::SelkaId}}};
+  for (const Case& k : cases) {
+    TearDown();
+    SetUp();
+    for (int32_t i = 0; i < SettingsSeriesCount; ++i)
+      if (SettingsSeriesKey(i).Series == lsPowerVoltage) Form->Settings.Morvin.Series[size_t(i)].Checked = true;
+    for (uint32_t id : k.Opened) {
+      logwriter::MakeFlightLog(id).SaveToFile(Path);
+      Open();
+    }
+    for (int s : {13, 14, 19, 20, 21, 22, 23}) EXPECT_FALSE(Form->Series[size_t(s)]->Active()) << k.Name << " " << s;
+    // the acceleration axis holds the accelerations only (a 5 g flight), not 8 V of battery
+    TChartAxis* acc = Form->Series[lsAccZ]->GetVertAxis();
+    EXPECT_LT(acc->Maximum(), 7) << k.Name;
+  }
+  // a Morvin log shows what its window has checked
+  logwriter::MakeFlightLog(logwriter::MorvinId).SaveToFile(Path);
+  Open();
+  EXPECT_TRUE(Form->Series[lsPowerVoltage]->Active());
+}
+
+TEST_F(MainChartTest, EachValueAxisWearsTheColourOfItsLastShownCurve) {
+  // accelerations X and Z shown, Y hidden: the axis takes Z's colour (the last shown of X, Y, Z);
+  // the altitude axis takes the barometric altitude's colour
+  for (int32_t k = 0; k < SettingsSeriesCount; ++k) {
+    const int32_t s = SettingsSeriesKey(k).Series;
+    Form->Settings.Tarvo.Series[size_t(k)].Checked = s == lsAccX || s == lsAccZ || s == lsAltBaro;
+    if (s == lsAccX) Form->Settings.Tarvo.Series[size_t(k)].Color = 0x0000A000;
+    if (s == lsAccZ) Form->Settings.Tarvo.Series[size_t(k)].Color = 0x00C08040;
+    if (s == lsAltBaro) Form->Settings.Tarvo.Series[size_t(k)].Color = 0x004000C0;
+  }
+  Open();
+  struct Case {
+    int Curve;
+    TColor Colour;
+  } cases[] = {{lsAccZ, 0x00C08040}, {lsAltBaro, 0x004000C0}};
+  for (const Case& k : cases) {
+    TChartAxis* a = Form->Series[size_t(k.Curve)]->GetVertAxis();
+    ASSERT_TRUE(a->Visible()) << k.Curve;
+    EXPECT_EQ(a->LabelsFont.Color(), k.Colour) << k.Curve;
+    EXPECT_EQ(a->Title.Font.Color(), k.Colour) << k.Curve;
+    EXPECT_EQ(a->Axis.Color(), k.Colour) << k.Curve;
+    EXPECT_EQ(a->Ticks.Color(), k.Colour) << k.Curve;
+    EXPECT_EQ(a->MinorTicks.Color(), k.Colour) << k.Curve;
+  }
+  ASSERT_NE(Form->Series[lsAccZ]->GetVertAxis(), Form->Series[lsAltBaro]->GetVertAxis());
+}
+
+TEST_F(MainChartTest, ARefusedRectangleZoomKeepsTheViewOfTheLogOpenedLast) {
+  TChart* c = Form->Chart1;
+  struct Ranges {
+    std::vector<double> Lo, Hi;
+  };
+  auto ranges = [&] {
+    Ranges r;
+    std::vector<TChartAxis*> axes = {c->BottomAxis()};
+    for (int k = 0; k < AxisSlotCount; ++k)
+      if (Form->AxisSlots.Slots[size_t(k)].InUse) axes.push_back(Form->SlotAxis(k));
+    for (TChartAxis* a : axes) {
+      r.Lo.push_back(a->Minimum());
+      r.Hi.push_back(a->Maximum());
+    }
+    return r;
+  };
+  // a rectangle without height shows less than every axis's zoom limit: it is refused
+  auto refusedZoom = [&] {
+    const TRect r = c->ChartRect;
+    c->Zoom.X0 = r.Left + r.Width() / 4;
+    c->Zoom.X1 = r.Left + r.Width() / 2;
+    c->Zoom.Y0 = (r.Top + r.Bottom) / 2;
+    c->Zoom.Y1 = c->Zoom.Y0;
+    c->ZoomToRectangle();
+  };
+  struct Case {
+    const char* Name;
+    bool AcceptedBefore;  // a zoom of an earlier log was accepted
+  } cases[] = {{"first zoom after start", false}, {"after another log's zoom", true}};
+  for (const Case& k : cases) {
+    if (k.AcceptedBefore) {
+      Open();
+      ChartPixels();
+      c->ZoomToValues(0, 1, 100, 300, c->LeftAxis()->Minimum() / 2, c->LeftAxis()->Maximum() / 2, 0, 1);
+      logwriter::TLogWriter other = logwriter::MakeFlightLog(logwriter::SelkaId);
+      other.SaveToFile(Path);
+    }
+    Open();
+    ChartPixels();
+    const Ranges fitted = ranges();
+    ASSERT_LT(fitted.Lo[1], fitted.Hi[1]) << k.Name;
+    refusedZoom();
+    const Ranges after = ranges();
+    for (size_t i = 0; i < fitted.Lo.size(); ++i) {
+      EXPECT_NEAR(after.Lo[i], fitted.Lo[i], 1e-3 * (fitted.Hi[i] - fitted.Lo[i])) << k.Name << " axis " << i;
+      EXPECT_NEAR(after.Hi[i], fitted.Hi[i], 1e-3 * (fitted.Hi[i] - fitted.Lo[i])) << k.Name << " axis " << i;
+    }
+  }
+}
+
+TEST_F(MainChartTest, AFileWithoutLogDataIsRefusedAndTheChartKeepsTheFlight) {
+  Open();
+  ChartPixels();
+  const std::string caption = Form->Caption();
+  const int points = Form->Series[lsAccZ]->PointCount();
+  const int legend = Form->Chart1->Legend.CountItems();
+  const double lo = Form->Chart1->BottomAxis()->Minimum(), hi = Form->Chart1->BottomAxis()->Maximum();
+  std::string text;
+  while (text.size() < 3000) text += "заметки о запуске 12 мая\n";
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+  } cases[] = {{"empty file", ""}, {"text file", text}, {"zeros", std::string(1024, '\0')}};
+  for (const Case& k : cases) {
+    std::ofstream(Path, std::ios::binary | std::ios::trunc) << k.Bytes;
+    std::vector<std::string> errors;
+    Form->ShowLoadError = [&](const std::string& Text) { errors.push_back(Text); };
+    Open();
+    ASSERT_EQ(errors.size(), 1u) << k.Name;
+    EXPECT_NE(errors[0].find("не является логом полета"), std::string::npos) << k.Name;
+    EXPECT_EQ(Form->Caption(), caption) << k.Name;
+    EXPECT_EQ(Form->Series[lsAccZ]->PointCount(), points) << k.Name;
+    EXPECT_EQ(Form->Chart1->Legend.CountItems(), legend) << k.Name;
+    EXPECT_EQ(Form->Chart1->BottomAxis()->Minimum(), lo) << k.Name;
+    EXPECT_EQ(Form->Chart1->BottomAxis()->Maximum(), hi) << k.Name;
+    EXPECT_EQ(LogModel, 1) << k.Name;
+  }
+}
+
+TEST_F(MainChartTest, ALogLongerThanTheStoreIsShownInPartWithAWarning) {
+  // 40,001 pages of 25 short records: 1,000,025 records, 24 more than the store holds
+  logwriter::TLogWriter w(logwriter::SelkaId);
+  logwriter::TShortSample s;
+  for (int i = 0; i < 1000025; ++i) w.AddShort(logwriter::Rate100Hz, s);
+  w.SaveToFile(Path);
+  std::vector<std::string> warnings;
+  Form->ShowLoadWarning = [&](const std::string& Text) { warnings.push_back(Text); };
+  Open();
+  EXPECT_EQ(Form->FlightLog.RecordCount(), TSampleStore::Capacity);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("остальные записи не загружены"), std::string::npos);
+  // a log that fits says nothing
+  warnings.clear();
+  logwriter::MakeFlightLog(logwriter::TarvoId).SaveToFile(Path);
+  Open();
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(MainWindowTest, ExitClosesTheProgramAndTheSizeIsSavedUnlessMaximised) {
+  struct Case {
+    const char* Name;
+    bool Maximised;
+    int Width, Height;  // what settings.ini holds afterwards (-1: nothing)
+  } cases[] = {{"restored", false, 1000, 650}, {"maximised", true, -1, -1}};
+  for (const Case& k : cases) {
+    TearDown();
+    SetUp();
+    Form->SetBounds(20, 20, 1000, 650);
+    if (k.Maximised) SendMessageA(Form->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    auto* exit = dynamic_cast<TMenuItem*>(Form->FindComponent("MExit"));
+    ASSERT_NE(exit, nullptr);
+    ASSERT_EQ(exit->Caption(), "Выход");
+    exit->Click();
+    Pump();
+    EXPECT_TRUE(Application->Terminated()) << k.Name;
+    TIniFile ini(SettingsPath);
+    EXPECT_EQ(ini.ReadInteger("Form", "frmWidth", -1), k.Width) << k.Name;
+    EXPECT_EQ(ini.ReadInteger("Form", "frmHeight", -1), k.Height) << k.Name;
+  }
+}
+
+TEST_F(MainChartTest, AMorvinLogSavesTheWindowsRealSize) {
+  Form->SetBounds(20, 20, 1000, 650);
+  logwriter::MakeFlightLog(logwriter::MorvinId).SaveToFile(Path);
+  Open();
+  TIniFile ini(SettingsPath);
+  EXPECT_EQ(ini.ReadInteger("Form", "frmWidth", -1), 1000);
+  EXPECT_EQ(ini.ReadInteger("Form", "frmHeight", -1), 650);
+}
+
+TEST_F(MainWindowTest, TheChartPrintsWithFixedMarginsAndAThickZeroLine) {
+  // 5 % of the page left and right, 10 % top and bottom, whatever the chart's own shape
+  EXPECT_EQ(Form->Chart1->PrintRectangle(2000, 3000), TRect(100, 300, 1900, 2700));
+  EXPECT_EQ(Form->Chart1->PrintRectangle(3000, 2000), TRect(150, 200, 2850, 1800));
+  EXPECT_EQ(Form->Series[lsZeroLine]->LinePen.Width(), 2);
+}
+
+TEST_F(MainChartTest, TheReadOutBalloonShowsWithoutAClickAfterStartAndAfterTheFileDialog) {
+  // the curve under the cursor: the barometric altitude alone
+  for (int32_t k = 0; k < SettingsSeriesCount; ++k)
+    Form->Settings.Tarvo.Series[size_t(k)].Checked = SettingsSeriesKey(k).Series == lsAltBaro;
+  struct Case {
+    const char* Name;
+    bool DialogTookTheActivation;  // the file dialog was the active window until it closed
+  } cases[] = {{"after start", false}, {"after the file dialog", true}};
+  for (const Case& k : cases) {
+    TearDown();
+    SetUp();
+    for (int32_t i = 0; i < SettingsSeriesCount; ++i)
+      Form->Settings.Tarvo.Series[size_t(i)].Checked = SettingsSeriesKey(i).Series == lsAltBaro;
+    TForm* dialog = nullptr;
+    if (k.DialogTookTheActivation) {
+      Application->CreateForm(dialog);
+      dialog->SetBounds(0, 0, 200, 100);
+    }
+    Form->OpenLogDialog = [&](std::string& Name) {
+      Name = Path;
+      if (dialog) {
+        dialog->Show();
+        Pump();
+        dialog->Hide();
+        Pump();
+      }
+      return true;
+    };
+    Form->MOpen->Click();
+    Pump();
+    AdvanceMessageClock(600);  // the balloons are switched on half a second after a change
+    Pump();
+    ChartPixels();
+    TLineSeries* alt = Form->Series[lsAltBaro];
+    int best = 0;
+    for (int i = 0; i < alt->PointCount(); ++i)
+      if (alt->PointY(i) > alt->PointY(best)) best = i;
+    const TPoint at = Form->Chart1->ClientToScreen(TPoint(alt->PointScreenX(best), alt->PointScreenY(best)));
+    InjectMouseMove(POINT{at.X - 1, at.Y});
+    InjectMouseMove(POINT{at.X, at.Y});
+    Pump();
+    EXPECT_EQ(GetForegroundWindow(), Form->Handle()) << k.Name;
+    ASSERT_TRUE(Form->ReadOutFound) << k.Name;
+    HWND balloon = Form->ReadOutBalloon();
+    ASSERT_NE(balloon, nullptr) << k.Name;
+    EXPECT_TRUE(IsWindowVisible(balloon)) << k.Name;
+    char text[64] = {};
+    GetWindowTextA(balloon, text, sizeof text);
+    EXPECT_EQ(std::string(text), Form->ReadOutText) << k.Name;
+    // away from the curve it goes
+    InjectMouseMove(POINT{at.X, Form->Chart1->ClientToScreen(TPoint(0, Form->Chart1->ChartRect.Top + 1)).Y});
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(balloon)) << k.Name;
+  }
+}
+
+TEST_F(MainChartTest, AVeryShortLogsTimeAxisNamesEachLabelOnce) {
+  struct Case {
+    const char* Name;
+    int Records;
+  } cases[] = {{"three hundredths", 3}, {"five hundredths", 5}, {"twelve hundredths", 12}};
+  for (const Case& k : cases) {
+    logwriter::TLogWriter w(logwriter::TarvoId);
+    logwriter::TFullSample f;
+    for (int i = 0; i < k.Records; ++i) {
+      f.AltDm = 10 * i;
+      f.AccZ = 1000 + 200 * i;
+      w.AddFull(logwriter::Rate100Hz, f);
+    }
+    w.SaveToFile(Path);
+    Open();
+    std::vector<std::string> labels;
+    auto window = Form->Chart1->OnGetAxisLabel;
+    Form->Chart1->OnGetAxisLabel = [&](TChartAxis* a, TChartSeries* s, int32_t i, std::string& t) {
+      window(a, s, i, t);
+      if (a == Form->Chart1->BottomAxis()) labels.push_back(t);
+    };
+    Form->Chart1->Canvas3D()->MarkDirty();
+    ChartPixels();
+    Form->Chart1->OnGetAxisLabel = window;
+    ASSERT_GE(labels.size(), 2u) << k.Name;
+    // The labels are written one after another from the axis's end down to its start: two
+    // neighbours with one text are two label values written as one time. (A paint passes twice,
+    // and a pass may end and the next begin on the same text.)
+    int repeats = 0;
+    for (size_t i = 1; i < labels.size(); ++i) repeats += labels[i] == labels[i - 1];
+    EXPECT_LE(repeats, 2) << k.Name << ": " << [&] {
+      std::string all;
+      for (const std::string& l : labels) all += l + " ";
+      return all;
+    }();
+    EXPECT_GE(std::set<std::string>(labels.begin(), labels.end()).size(), 2u) << k.Name;
+  }
+}
+
+}  // namespace

@@ -2,7 +2,11 @@
 //   chartshot LOG OUT.png [--width W] [--height H] [--every-point]
 // The log goes through the main window's own loading and styling; --every-point draws every
 // segment of every curve instead of one vertical line per screen column. The draw time goes to
-// standard error.
+// standard error. The tool never reads or writes the user's settings.ini: every run styles the
+// chart from the settings' defaults, kept in a file of its own that is removed afterwards.
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -53,9 +57,15 @@ int main(int argc, char** argv) {
   });
   InitApplication();
   int rc = 0;
+  std::string privateSettings, privateFolder;
   try {
     TForm1* form = nullptr;
     Application->CreateForm(form);
+    char folder[] = "/tmp/chartshot-XXXXXX";
+    if (!::mkdtemp(folder)) throw Exception("cannot make a temporary folder");
+    privateSettings = std::string(folder) + "/settings.ini";
+    privateFolder = folder;
+    form->SettingsFile = privateSettings;
     TLineSeries::Decimation = !everyPoint;
     std::string problem;
     bool failed = false;
@@ -63,6 +73,8 @@ int main(int argc, char** argv) {
       failed = true;
       problem = Text;
     };
+    // no dialog can be answered here: a log cut short is said on standard error
+    form->ShowLoadWarning = [](const std::string& Text) { std::cerr << "chartshot: " << Text << "\n"; };
     form->LoadLogFile(log);
     if (failed) throw Exception(problem.empty() ? "cannot read " + log : problem);
     form->Chart1->SetBounds(0, 0, width, height);
@@ -79,5 +91,9 @@ int main(int argc, char** argv) {
     rc = 1;
   }
   DoneApplication();
+  if (!privateFolder.empty()) {
+    ::unlink(privateSettings.c_str());
+    ::rmdir(privateFolder.c_str());
+  }
   return rc;
 }
