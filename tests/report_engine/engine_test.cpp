@@ -176,6 +176,7 @@ class BandTreeErrors : public EngineTest {
 public:
   using EngineTest::Band;
   using EngineTest::Records;
+  using EngineTest::Page;
   using EngineTest::Report;
 };
 
@@ -207,6 +208,30 @@ TEST_F(BandTreeErrors, MisplacedBandsStopTheRunWithTheirNames) {
     EXPECT_FALSE(Report->Prepare()) << C.Name;
     EXPECT_EQ(Report->Errors.Text(), std::string(C.Error) + "\r\n") << C.Name;
     EXPECT_EQ(Pages()->Count(), 0) << C.Name;
+  }
+}
+
+// Pages on which no band can ever fit used to be made without end; the run is refused instead.
+TEST_F(BandTreeErrors, APageWithoutRoomIsRefused) {
+  struct TCase {
+    const char* Name;
+    std::function<void(BandTreeErrors&)> Build;
+  } Cases[] = {
+      {"footer taller than the page", [](BandTreeErrors& T) { T.Band<TrptPageFooter>("PageFooter1", 200, 2000); }},
+      {"margins as high as the paper", [](BandTreeErrors& T) { T.Page->TopMargin = T.Page->BottomMargin = 150; }},
+  };
+  for (const TCase& C : Cases) {
+    TearDown();
+    SetUp();
+    Records("Points", 5);
+    auto* D = Band<TrptMasterData>("Master1", 620, 40);
+    D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+    C.Build(*this);
+    EXPECT_FALSE(Report->Prepare()) << C.Name;
+    EXPECT_EQ(Report->Errors.Text(),
+              "The page Page1 has no room for its bands: its margins, headers and footers take its whole height\r\n")
+        << C.Name;
+    EXPECT_LE(Pages()->Count(), 2) << C.Name;
   }
 }
 
