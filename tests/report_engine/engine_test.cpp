@@ -422,10 +422,35 @@ TEST_F(EngineTest, PreparedReportSavesAndLoadsBack) {
         ++I;
       }
   EXPECT_EQ(I, Before.size());
-  // A document cut short is refused and leaves the store empty.
-  std::string Text = S.DataString();
-  TStringStream Cut(Text.substr(0, Text.size() / 2));
-  EXPECT_THROW(Other.PreviewPages->LoadFromStream(Cut, false), std::exception);
+  // A damaged document is refused when it is opened, with one message, and the pages shown
+  // before stay (objects of unknown classes used to open and then fail on every repaint).
+  auto Replaced = [](std::string T, const std::string& From, const std::string& To) {
+    for (size_t At = T.find(From); At != std::string::npos; At = T.find(From, At + To.size()))
+      T.replace(At, From.size(), To);
+    return T;
+  };
+  const std::string Text = S.DataString();
+  ASSERT_NE(Text.find("<dictionary>"), std::string::npos);
+  struct TDamage {
+    const char* Name;
+    std::string Text;
+  } Damages[] = {
+      {"cut short", Text.substr(0, Text.size() / 2)},
+      {"objects of unknown classes", Replaced(Text, "dictionary>", "dictionarx>")},
+      {"a page naming no source page", Replaced(Replaced(Text, "<page0", "<page7"), "</page0", "</page7")},
+  };
+  const int Shown = Loaded->Count();
+  for (const TDamage& D : Damages) {
+    TStringStream Bad(D.Text);
+    try {
+      Other.PreviewPages->LoadFromStream(Bad, false);
+      ADD_FAILURE() << D.Name << " opened";
+    } catch (const Exception& E) {
+      EXPECT_EQ(E.Message().rfind("The prepared report is damaged: ", 0), 0u) << D.Name << ": " << E.Message();
+    }
+    EXPECT_EQ(Loaded->Count(), Shown) << D.Name;
+    ASSERT_NE(Loaded->GetPage(Shown - 1), nullptr) << D.Name;
+  }
 }
 
 TEST_F(EngineTest, TitleOnceHeaderEveryPageAndNewPagePerRecord) {
