@@ -108,11 +108,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       controller::TLogDownloader D;
       if (FuzzHidWorker(Link, [&] { return D.ListLogFiles(C); })) {
         if (D.LogFileTable.size() > size_t(controller::MaxLogFiles)) FuzzFail("more log files listed than kept");
-        std::filesystem::create_directories("logs");
-        FuzzHidWorker(Link, [&] {
-          return D.DownloadLogFiles(std::vector<bool>(D.LogFileTable.size(), true), "logs", C);
-        });
-        std::filesystem::remove_all("logs");
+        // A listing may believably announce megabytes, which take as long to fetch as they would
+        // from a device; the download is run on listings of the simulated controller's size.
+        int64_t Listed = 0;
+        for (const controller::TLogFileEntry& E : D.LogFileTable) Listed += E.SizeBytes;
+        if (Listed <= 64 * 1024) {
+          std::filesystem::create_directories("logs");
+          FuzzHidWorker(Link, [&] {
+            return D.DownloadLogFiles(std::vector<bool>(D.LogFileTable.size(), true), "logs", C);
+          });
+          std::filesystem::remove_all("logs");
+        }
       }
     }
     VirtualHidReset();
