@@ -29,8 +29,13 @@ TFormatSettings LocaleFormatSettings() {
 }
 
 // Constant-initialised so that code running during static initialisation finds valid settings;
-// the locale's separators are applied just after.
+// the locale's separators are applied just after. clang 14 (the fuzzing build) cannot
+// constant-initialise the strings in it and initialises it first thing instead.
+#if defined(__clang__) && __clang_major__ < 15
+[[clang::init_priority(101)]] TFormatSettings FormatSettings{};
+#else
 constinit TFormatSettings FormatSettings{};
+#endif
 namespace {
 const bool LocaleApplied = [] {
   TFormatSettings L = LocaleFormatSettings();

@@ -110,6 +110,15 @@ bool TLogDownloader::ListLogFiles(const TLogCallbacks& C) {
     uint32_t SizePages = uint32_t(Reply[8 + S] & 0x7F) << 16 | uint32_t(Reply[9 + S]) << 8 | Reply[10 + S];
     E.Number = Reply[7 + S];
     E.SizeBytes = int(SizePages * 256);
+    // A file larger than the controller's whole memory comes from a damaged reply; taken at its
+    // word it would be downloaded block by block for hours.
+    if (Capacity > 0 && uint64_t(E.SizeBytes) > Capacity) {
+      Call(C.Message, "Ошибка целостности файлов!");
+      Call(C.ShowStatus, true, "Ошибка целостности файлов!");
+      LogFileTable.clear();
+      Call(C.ClearList);
+      return false;
+    }
     E.Caption = std::string(E.Tlog ? "TLOG00" : "LOG000") + std::to_string(E.Number) + ".log (" +
                 std::to_string(E.SizeBytes) + ")       ";
     LogFileTable.push_back(E);

@@ -447,7 +447,17 @@ void TrptEngine::KeepPaste(long double X) {
   if (KeepingFooter && KeepOwner) AggregateList.AccumulateBand(KeepOwner, 0);
 }
 
+// A page that can hold nothing below its headers and above its footers would make pages for ever
+// (every band sent on to the next page finds no room there either): the report is refused.
+void TrptEngine::CheckPageRoom(long double Free) {
+  if (!CurrentPage || CurrentPage->EndlessHeight || Free > 0) return;
+  throw Exception("The page " + CurrentPage->Name() +
+                  " has no room for its bands: its margins, headers and footers take its whole height");
+}
+
 void TrptEngine::NewPage() {
+  // Before anything moves: a page whose footers alone fill it has no room on any page.
+  CheckPageRoom(GetPageHeight() - FooterHeight());
   KeepCut(true);
   BandBeforeBreak = CurrentBand;
   FinishPage();
@@ -461,6 +471,7 @@ void TrptEngine::NewPage() {
     }
   }
   AddPage();
+  CheckPageRoom(FreeSpace());
   BandBeforeBreak = nullptr;
   KeepPaste(0);
   KeepActive = false, KeepingHeader = false, KeepStartY = 0;

@@ -46,6 +46,8 @@ public:
   void CancelKeeping() override;
   void NewColumn() override;
   void NewPage() override;
+  // Raises when Free, the room left on a page for bands, is none (and the page is not endless).
+  void CheckPageRoom(long double Free);
   void ShowBand(TrptComponent* Band) override;
   void ShowBandOfClass(const std::string& BandClass) override;
   long double HeaderHeight() override;

@@ -564,6 +564,33 @@ void TrptPreviewPages::ReadSections() {
 }
 
 void TrptPreviewPages::LoadFromStream(TStream& Stream, bool OnDemand) {
+  if (!OnDemand) {
+    // Pages are rebuilt from their elements only when shown, so a damaged file would open without
+    // a word and then fail on every repaint. It is read and every page built on a copy first; a
+    // file that fails is refused with one message and the pages shown before stay.
+    TMemoryStream Copy;
+    Copy.CopyFrom(Stream, Stream.Size() - Stream.Position());
+    {
+      TrptPreviewPages Probe(Report);
+      try {
+        Copy.SetPosition(0);
+        Probe.ReadDocument(Copy, false);
+        for (int I = 0; I < Probe.Count(); ++I) {
+          Probe.GetPage(I);
+          Probe.ClearPageCache();
+        }
+      } catch (const std::exception& E) {
+        throw Exception(std::string("The prepared report is damaged: ") + E.what());
+      }
+    }
+    Copy.SetPosition(0);
+    ReadDocument(Copy, false);
+    return;
+  }
+  ReadDocument(Stream, true);
+}
+
+void TrptPreviewPages::ReadDocument(TStream& Stream, bool OnDemand) {
   Clear();
   if (OnDemand) {
     auto Copy = std::make_unique<TMemoryStream>();

@@ -106,6 +106,8 @@ private:
   bool BeginPrintStep(TPrintJob& Job, int Position, TPrintStep& Step, bool& Cancelled);
   void ExportPage(TrptExportFilter* Filter, const TStringList& PageList, TCanvas* Measure, int Index);
 
+  // LoadFromStream without the check of every page.
+  void ReadDocument(TStream& Stream, bool OnDemand);
   TrptXMLItem* Section(const std::string& Name) { return FDocument.Root()->FindItem(Name); }
   TrptXMLItem* OpenPage();
   void WriteObject(TrptComponent* Object, TrptXMLItem* Parent);

@@ -244,7 +244,7 @@ void TReportModule::AddDataSets() {
            {"procedure Open", &TrptDataSet::Open}, {"procedure Close", &TrptDataSet::Close},
            {"procedure First", &TrptDataSet::First}, {"procedure Next", &TrptDataSet::Next},
            {"procedure Prior", &TrptDataSet::Prior}})
-    C->AddMethod(Syntax, [D, Op] SC_METHOD_TAIL {
+    C->AddMethod(Syntax, [D, Op = Op] SC_METHOD_TAIL {
       (D(Obj)->*Op)();
       return Variant();
     });

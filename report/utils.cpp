@@ -195,9 +195,16 @@ void ParsePageRanges(const std::string& Text, TStrings& List, int PageCount) {
       Start = i + 1;
     } else if (S[i] == ',') {
       int Value = StrToInt(S.substr(Start, i - Start));
-      if (!Range) List.Add(std::to_string(Value));
-      else
-        for (int p = RangeStart; p <= Value; ++p) List.Add(std::to_string(p));
+      if (!Range) {
+        List.Add(std::to_string(Value));
+      } else if (RangeStart <= Value) {
+        // A range is an interval: only the pages that exist are listed, so "1-99999999" costs
+        // what the report has. One that holds no existing page keeps its first number, which
+        // selects nothing, rather than leaving the list empty (which would mean every page).
+        const int First = std::max(RangeStart, 1), Last = std::min(Value, PageCount);
+        if (First > Last) List.Add(std::to_string(RangeStart));
+        for (int p = First; p <= Last; ++p) List.Add(std::to_string(p));
+      }
       Range = false;
       Start = i + 1;
     }

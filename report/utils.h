@@ -58,7 +58,8 @@ void SplitByChar(const std::string& Text, TStrings& List, char Delimiter);
 long double TextToFloat(const std::string& Text);
 // A whole number as an integer ("12"), anything else with two decimals ("2.50").
 std::string FloatToText(long double Value);
-// "1,3,5-12" to 1, 3, 5, 6, ... 12 as decimal texts; "5-" runs to PageCount. A piece that is not a
+// "1,3,5-12" to 1, 3, 5, 6, ... 12 as decimal texts; "5-" runs to PageCount. Ranges are clipped to
+// pages 1..PageCount (a range beyond them lists only its first number). A piece that is not a
 // number raises EConvertError.
 void ParsePageRanges(const std::string& Text, TStrings& List, int PageCount);
 

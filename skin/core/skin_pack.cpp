@@ -45,6 +45,12 @@ const TkcImageItem* TkcSkinConvertor::FindImage(const std::string& Name) const {
 namespace {
 // The largest unpacked entry accepted; the program's skin is far below it.
 constexpr uint32_t MaxEntrySize = 256u << 20;
+// What all entries together may unpack to: a fixed allowance for one large, very regular master
+// bitmap, plus a ratio of the file's size far above what real skins reach (the program's own
+// packs about 44:1). Without it a small file of many entries, each within its own bound, could
+// unpack to gigabytes.
+constexpr uint64_t MaxUnpackedAllowance = 32u << 20;
+constexpr uint64_t MaxUnpackedRatio = 64;
 constexpr uint32_t MaxNameLength = 4096;
 
 int32_t ReadInt32(const std::string& D, size_t& Pos) {
@@ -99,6 +105,8 @@ void UnpackSkinStream(TkcSkinConvertor& C) {
     const int32_t n = ReadInt32(packed, pos);
     // Each entry needs at least 8 size bytes and a few bytes of zlib data.
     if (n < 0 || uint64_t(n) * 10 > packed.size() - pos + 10) throw ESkinPackError(NotPackedSkinText);
+    const uint64_t unpackedLimit = MaxUnpackedAllowance + MaxUnpackedRatio * packed.size();
+    uint64_t unpackedTotal = 0;
     for (int32_t i = 0; i < n; ++i) {
       const int32_t L = ReadInt32(packed, pos);
       if (L < 0 || uint32_t(L) > MaxNameLength || size_t(L) > packed.size() - pos) throw ESkinPackError(NotPackedSkinText);
@@ -109,6 +117,8 @@ void UnpackSkinStream(TkcSkinConvertor& C) {
       // deflate cannot expand data more than about 1032 times
       if (U < 0 || uint32_t(U) > MaxEntrySize || uint64_t(U) > remaining * 1100 + 64)
         throw ESkinPackError(NotPackedSkinText);
+      unpackedTotal += uint64_t(U);
+      if (unpackedTotal > unpackedLimit) throw ESkinPackError(NotPackedSkinText);
       std::string data = InflateEntry(packed, pos, uint32_t(U));
       if (UpperCaseAscii(name) == "OPTIONS.DAT") {
         C.Options = std::move(data);

@@ -266,7 +266,7 @@ void TPNGGraphic::LoadFromString(const std::string& D) {
     } else {
       pass(0, 1, 0, 1);
     }
-    // Compressed data left over after the last row.
+    // Compressed data left over after the last row, or bytes after the end of the zlib stream.
     if (!streamEnded && !inputGone && z.avail_in > 0) {
       uint8_t spare;
       z.next_out = &spare;
@@ -274,7 +274,9 @@ void TPNGGraphic::LoadFromString(const std::string& D) {
       const int rc = inflate(&z, Z_PARTIAL_FLUSH);
       if (rc == Z_OK && z.avail_out == 0) throw EInvalidGraphic(PngExtraDataText);
       if (rc < 0 && rc != Z_BUF_ERROR) throw EInvalidGraphic(PngCompressionErrorText);
+      if (rc == Z_STREAM_END) streamEnded = true;
     }
+    if (streamEnded && z.avail_in > 0) throw EInvalidGraphic(PngExtraDataText);
   } catch (...) {
     inflateEnd(&z);
     throw;

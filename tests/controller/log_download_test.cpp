@@ -101,6 +101,22 @@ TEST_F(LogDownloadTest, ListsAndDownloadsSeveralFilesByteExact) {
   }
 }
 
+// A listing that announces a file larger than the controller's memory (a damaged reply) is
+// refused instead of being downloaded for hours.
+TEST_F(LogDownloadTest, AFileLargerThanTheMemoryIsAnIntegrityError) {
+  auto Ctl = devsim::MakeController(1, {1, 3});
+  Ctl->CapacityBytes = 256 * 2;
+  Bench->PlugSelka(Ctl);
+  Settle();
+  TLogDownloader D;
+  TLogRecorder R;
+  EXPECT_FALSE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+  EXPECT_TRUE(D.LogFileTable.empty());
+  EXPECT_TRUE(R.Items.empty());
+  ASSERT_FALSE(R.Statuses.empty());
+  EXPECT_EQ(R.Statuses.back(), std::make_pair(true, std::string("Ошибка целостности файлов!")));
+}
+
 TEST_F(LogDownloadTest, TarvoFilesThroughTheModemUseTheirOwnMarker) {
   auto Ctl = devsim::MakeController(4, {1, 1});
   Ctl->Logs[1].Tlog = false;  // the marker of one file does not carry over to the next

@@ -107,6 +107,12 @@ TEST(ListTextTest, SplitByCharAndPageRanges) {
       {"7-5", 9, {}},
       {"   ", 9, {}},
       {" 2 , 2 ", 9, {"2", "2"}},
+      // ranges are clipped to the pages that exist, however far they reach
+      {"1-99999999", 3, {"1", "2", "3"}},
+      {"2-2147483647", 3, {"2", "3"}},
+      {"0-2", 3, {"1", "2"}},
+      // a range past the last page still selects nothing rather than every page
+      {"5-9", 3, {"5"}},
   };
   for (const Case& C : Cases) {
     ParsePageRanges(C.Text, L, C.Pages);

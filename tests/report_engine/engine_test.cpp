@@ -176,6 +176,7 @@ class BandTreeErrors : public EngineTest {
 public:
   using EngineTest::Band;
   using EngineTest::Records;
+  using EngineTest::Page;
   using EngineTest::Report;
 };
 
@@ -207,6 +208,30 @@ TEST_F(BandTreeErrors, MisplacedBandsStopTheRunWithTheirNames) {
     EXPECT_FALSE(Report->Prepare()) << C.Name;
     EXPECT_EQ(Report->Errors.Text(), std::string(C.Error) + "\r\n") << C.Name;
     EXPECT_EQ(Pages()->Count(), 0) << C.Name;
+  }
+}
+
+// Pages on which no band can ever fit used to be made without end; the run is refused instead.
+TEST_F(BandTreeErrors, APageWithoutRoomIsRefused) {
+  struct TCase {
+    const char* Name;
+    std::function<void(BandTreeErrors&)> Build;
+  } Cases[] = {
+      {"footer taller than the page", [](BandTreeErrors& T) { T.Band<TrptPageFooter>("PageFooter1", 200, 2000); }},
+      {"margins as high as the paper", [](BandTreeErrors& T) { T.Page->TopMargin = T.Page->BottomMargin = 150; }},
+  };
+  for (const TCase& C : Cases) {
+    TearDown();
+    SetUp();
+    Records("Points", 5);
+    auto* D = Band<TrptMasterData>("Master1", 620, 40);
+    D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+    C.Build(*this);
+    EXPECT_FALSE(Report->Prepare()) << C.Name;
+    EXPECT_EQ(Report->Errors.Text(),
+              "The page Page1 has no room for its bands: its margins, headers and footers take its whole height\r\n")
+        << C.Name;
+    EXPECT_LE(Pages()->Count(), 2) << C.Name;
   }
 }
 
@@ -397,10 +422,35 @@ TEST_F(EngineTest, PreparedReportSavesAndLoadsBack) {
         ++I;
       }
   EXPECT_EQ(I, Before.size());
-  // A document cut short is refused and leaves the store empty.
-  std::string Text = S.DataString();
-  TStringStream Cut(Text.substr(0, Text.size() / 2));
-  EXPECT_THROW(Other.PreviewPages->LoadFromStream(Cut, false), std::exception);
+  // A damaged document is refused when it is opened, with one message, and the pages shown
+  // before stay (objects of unknown classes used to open and then fail on every repaint).
+  auto Replaced = [](std::string T, const std::string& From, const std::string& To) {
+    for (size_t At = T.find(From); At != std::string::npos; At = T.find(From, At + To.size()))
+      T.replace(At, From.size(), To);
+    return T;
+  };
+  const std::string Text = S.DataString();
+  ASSERT_NE(Text.find("<dictionary>"), std::string::npos);
+  struct TDamage {
+    const char* Name;
+    std::string Text;
+  } Damages[] = {
+      {"cut short", Text.substr(0, Text.size() / 2)},
+      {"objects of unknown classes", Replaced(Text, "dictionary>", "dictionarx>")},
+      {"a page naming no source page", Replaced(Replaced(Text, "<page0", "<page7"), "</page0", "</page7")},
+  };
+  const int Shown = Loaded->Count();
+  for (const TDamage& D : Damages) {
+    TStringStream Bad(D.Text);
+    try {
+      Other.PreviewPages->LoadFromStream(Bad, false);
+      ADD_FAILURE() << D.Name << " opened";
+    } catch (const Exception& E) {
+      EXPECT_EQ(E.Message().rfind("The prepared report is damaged: ", 0), 0u) << D.Name << ": " << E.Message();
+    }
+    EXPECT_EQ(Loaded->Count(), Shown) << D.Name;
+    ASSERT_NE(Loaded->GetPage(Shown - 1), nullptr) << D.Name;
+  }
 }
 
 TEST_F(EngineTest, TitleOnceHeaderEveryPageAndNewPagePerRecord) {

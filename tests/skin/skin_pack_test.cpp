@@ -115,6 +115,26 @@ TEST(SkinPack, EntryShorterThanItsSizeIsAReadError) {
   EXPECT_THROW(UnpackSkinStream(conv), EReadError);
 }
 
+TEST(SkinPack, ManySmallEntriesCannotUnpackToMoreThanTheFileCanHold) {
+  // One 4 MB entry of zeros packs to about 4 KB; twenty copies of it are a 80 KB file that would
+  // unpack to 80 MB, each entry within its own bound.
+  const std::string one = PackSkinEntries({{"A.BMP", std::string(4u << 20, '\0')}});
+  const std::string entry = one.substr(8);
+  std::string many = "KSzf" + Le32(20);
+  for (int i = 0; i < 20; ++i) many += entry;
+  TkcSkinConvertor conv;
+  conv.PackedStream = many;
+  try {
+    UnpackSkinStream(conv);
+    ADD_FAILURE() << "unpacked " << conv.UnpackedImages.size() << " entries";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), NotPackedSkinText);
+  }
+  EXPECT_TRUE(conv.UnpackedImages.empty());
+  // The same entry alone is a sound skin.
+  EXPECT_EQ(Unpack(one).UnpackedImages.size(), 1u);
+}
+
 TEST(SkinPack, ZlibCodesHaveTheirTexts) {
   const std::pair<int, const char*> table[] = {{2, "need dictionary"}, {1, "stream end"},          {0, "ok"},
                                                {-1, "file error"},     {-2, "stream error"},       {-3, "data error"},

@@ -134,6 +134,14 @@ TEST(SkinPng, TruncatedDataShowsTheBackgroundAndOutOfRangeSamplesAreCut) {
 TEST(SkinPng, TrailingCompressedDataIsAnError) {
   std::string rows = Rgb2x2() + "extra";
   EXPECT_EQ(Decode(MakePng(2, 2, 8, 2, rows)), PngExtraDataText);
+  // Bytes after the end of the zlib stream are no better than data after the last row.
+  auto withIdat = [](const std::string& Idat) {
+    return Sig + skintest::PngIhdr(2, 2, 8, 2) + PngChunk("IDAT", Idat) + PngChunk("IEND", "");
+  };
+  const std::string z = skintest::Zlib(Rgb2x2());
+  EXPECT_EQ(Decode(withIdat(z)), "");
+  EXPECT_EQ(Decode(withIdat(z + "junk")), PngExtraDataText);
+  EXPECT_EQ(Decode(withIdat(z + z)), PngExtraDataText);
 }
 
 }  // namespace

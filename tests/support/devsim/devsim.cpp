@@ -392,7 +392,7 @@ std::shared_ptr<TSimController> MakeController(int Model, std::vector<int> LogPa
                            : Model == 2 ? std::vector<int>{30, 35}
                                         : std::vector<int>{28, 21, 9};
   for (size_t b = 0; b < Sizes.size(); ++b) {
-    std::vector<uint8_t> D(size_t(Sizes[b]));
+    std::vector<uint8_t> D(static_cast<size_t>(Sizes[b]));
     for (size_t i = 0; i < D.size(); ++i) D[i] = uint8_t(i % 2 ? 3 + b : 0);
     C->Blocks[int(b + 1)] = D;
   }

@@ -1,0 +1,147 @@
+// Runs a fuzz target without libFuzzer: every file of a corpus folder, then a bounded number of
+// mutations of them (bit flips, byte changes, inserts, cuts, splices) from a fixed seed, so the
+// sanitizer build checks the target within CI time. Long sessions use the libFuzzer build (see
+// the README of tests/fuzz).
+//
+// An input that crashes, runs longer than the time limit or drives the process's memory past the
+// limit is written to "<program>-failing-input" in the working folder, so it can be replayed
+// (`<program> <file>` runs a single file as well as a folder).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVALIN_FUZZ_DRIVER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVALIN_FUZZ_DRIVER_ASAN 1
+#endif
+#endif
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+
+namespace {
+
+constexpr unsigned FuzzDriverSecondsPerInput = 20;
+constexpr long FuzzDriverMaxRssMb = 2048;
+
+const std::string* FuzzDriverCurrent = nullptr;
+char FuzzDriverDumpPath[4096];
+
+// Async-signal-safe: writes the input being run and leaves.
+void FuzzDriverDumpCurrent(const char* Why) {
+  if (FuzzDriverCurrent) {
+    const int fd = ::open(FuzzDriverDumpPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      const char* p = FuzzDriverCurrent->data();
+      size_t left = FuzzDriverCurrent->size();
+      while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n <= 0) break;
+        p += n;
+        left -= size_t(n);
+      }
+      ::close(fd);
+    }
+  }
+  ::write(2, Why, std::strlen(Why));
+  ::write(2, "; the input is in ", 18);
+  ::write(2, FuzzDriverDumpPath, std::strlen(FuzzDriverDumpPath));
+  ::write(2, "\n", 1);
+}
+
+extern "C" void FuzzDriverOnTimeout(int) {
+  FuzzDriverDumpCurrent("fuzz driver: an input ran past the time limit");
+  ::_exit(3);
+}
+
+extern "C" void FuzzDriverOnCrash(int Signal) {
+  FuzzDriverDumpCurrent("fuzz driver: an input crashed the target");
+  ::signal(Signal, SIG_DFL);
+  ::raise(Signal);
+}
+
+void FuzzDriverRun(const std::string& Input) {
+  FuzzDriverCurrent = &Input;
+  ::alarm(FuzzDriverSecondsPerInput);
+  LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(Input.data()), Input.size());
+  ::alarm(0);
+  rusage Usage{};
+  ::getrusage(RUSAGE_SELF, &Usage);
+  if (Usage.ru_maxrss / 1024 > FuzzDriverMaxRssMb) {
+    FuzzDriverDumpCurrent("fuzz driver: an input drove memory past the limit");
+    ::_exit(4);
+  }
+  FuzzDriverCurrent = nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s CORPUS_DIR_OR_FILE [MUTATIONS]\n", argv[0]);
+    return 2;
+  }
+  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+  const std::string program = std::filesystem::path(argv[0]).filename().string();
+  std::snprintf(FuzzDriverDumpPath, sizeof FuzzDriverDumpPath, "%s-failing-input", program.c_str());
+  ::signal(SIGALRM, FuzzDriverOnTimeout);
+  // The sanitizers report a fault and then abort; their own handlers of the other signals stay.
+  ::signal(SIGABRT, FuzzDriverOnCrash);
+#ifndef ORVALIN_FUZZ_DRIVER_ASAN
+  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::signal(s, FuzzDriverOnCrash);
+#endif
+
+  std::vector<std::string> corpus;
+  std::vector<std::filesystem::path> files;
+  if (std::filesystem::is_directory(argv[1])) {
+    for (const auto& e : std::filesystem::directory_iterator(argv[1]))
+      if (e.is_regular_file()) files.push_back(e.path());
+  } else {
+    files.emplace_back(argv[1]);
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) {
+    std::ifstream in(f, std::ios::binary);
+    corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (corpus.empty()) corpus.emplace_back();
+  for (const auto& c : corpus) FuzzDriverRun(c);
+  const long mutations = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 1000;
+  std::mt19937 rng(12345);
+  for (long i = 0; i < mutations; ++i) {
+    std::string d = corpus[rng() % corpus.size()];
+    const int edits = 1 + int(rng() % 8);
+    for (int e = 0; e < edits; ++e) {
+      const size_t pos = d.empty() ? 0 : rng() % d.size();
+      switch (rng() % 6) {
+        case 0: if (!d.empty()) d[pos] = char(d[pos] ^ (1 << (rng() % 8))); break;
+        case 1: if (!d.empty()) d[pos] = char(rng()); break;
+        case 2: d.insert(d.begin() + long(pos), char(rng())); break;
+        case 3: if (!d.empty()) d.erase(pos, 1 + rng() % 16); break;
+        case 4: d.resize(pos); break;
+        default: {
+          const std::string& o = corpus[rng() % corpus.size()];
+          if (!o.empty()) d.insert(pos, o.substr(rng() % o.size(), 1 + rng() % 64));
+        }
+      }
+    }
+    FuzzDriverRun(d);
+  }
+  std::printf("%zu corpus files and %ld mutations ran\n", corpus.size(), mutations);
+  return 0;
+}

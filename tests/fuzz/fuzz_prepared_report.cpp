@@ -1,0 +1,31 @@
+// Fuzz target: a prepared report (.vpr) opened into the page store. A file that opens must show:
+// every page is built and painted without an error.
+#include <cstdint>
+#include <string>
+
+#include "classlib/graphics.h"
+#include "classlib/streams.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_report_setup.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  std::unique_ptr<TrptReport> Report = FuzzNewReport();
+  try {
+    TStringStream In(std::string(reinterpret_cast<const char*>(Data), Size));
+    Report->PreviewPages->LoadFromStream(In, false);
+  } catch (const std::exception&) {
+    return 0;
+  }
+  TBitmap Bitmap;
+  Bitmap.SetSize(60, 80);
+  const int Count = Report->PreviewPages->Count();
+  for (int I = 0; I < Count && I < 50; ++I) {
+    try {
+      Report->PreviewPages->GetPageSize(I);
+      Report->PreviewPages->RenderPage(I, Bitmap.Canvas(), 0.05L, 0.05L, 0, 0);
+    } catch (const std::exception& E) {
+      FuzzFail("page " + std::to_string(I + 1) + " of an opened file cannot be shown: " + E.what());
+    }
+  }
+  return 0;
+}

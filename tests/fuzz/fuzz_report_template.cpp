@@ -1,0 +1,32 @@
+// Fuzz target: a report template (XML) loaded and prepared. Its script runs with a bound on the
+// lines it may run and the preparation stops after a few hundred pages, so that a template which
+// only asks for much work is not taken for a hang.
+#include <cstdint>
+#include <string>
+
+#include "classlib/streams.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_report_setup.h"
+#include "script/script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  std::unique_ptr<TrptReport> Report = FuzzNewReport();
+  try {
+    TStringStream In(std::string(reinterpret_cast<const char*>(Data), Size));
+    Report->LoadFromStream(In);
+  } catch (const std::exception&) {
+    return 0;
+  }
+  Report->EngineOptions()->NewSilentMode = simSilent;
+  Report->EngineOptions()->DestroyForms = false;
+  Report->ShowProgress = false;
+  int Lines = 0;
+  Report->Script->OnRunLine = [&](TscScript* S, const std::string&, const std::string&) {
+    if (++Lines == 20000) S->Terminate();
+  };
+  Report->OnProgress = [](TrptReport* R, TrptProgressType, int Progress) {
+    if (Progress > 300) R->SetTerminated(true);
+  };
+  Report->Prepare();
+  return 0;
+}

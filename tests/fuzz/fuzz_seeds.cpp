@@ -1,0 +1,189 @@
+// Writes the generated seed files of the fuzz corpora into corpus/<target>/ below the folder
+// given (the committed corpora were made with it): small flight logs of each model, a firmware
+// file, controller settings files, settings.ini, a report template, a prepared report and sound
+// device exchanges.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "classlib/streams.h"
+#include "controller/firmware_image.h"
+#include "controller/settings_coding.h"
+#include "controller/settings_files.h"
+#include "fuzz/fuzz_report_setup.h"
+#include "platform/core/codepage.h"
+#include "report/bands.h"
+#include "report/dataset.h"
+#include "report/memo_view.h"
+#include "support/logwriter/log_writer.h"
+#include "viewer/settings_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path SeedRoot;
+
+void SeedWrite(const std::string& Target, const std::string& Name, const std::string& Bytes) {
+  const fs::path Dir = SeedRoot / "corpus" / Target;
+  fs::create_directories(Dir);
+  std::ofstream(Dir / Name, std::ios::binary) << Bytes;
+}
+
+std::string SeedRead(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+void SeedFlightLogs() {
+  using namespace logwriter;
+  for (uint32_t Id : {SelkaId, TarvoId, MorvinId}) {
+    TLogWriter W(Id);
+    if (Id != MorvinId) WriteSettingsCopy(Id, W.Header());
+    for (int I = 0; I < 30; ++I) {
+      TFullSample F;
+      F.AccZ = 1000 + 200 * I;
+      F.AltDm = 10 * I;
+      F.Event = uint8_t(I == 10 ? 1 : I == 20 ? 3 : 0);
+      W.AddFull(Rate100Hz, F);
+    }
+    for (int I = 0; I < 30; ++I) {
+      TShortSample S;
+      S.AltDm = 300 - 10 * I;
+      W.AddShort(Rate10Hz, S);
+    }
+    W.AddOtherPage(0x42);
+    const std::vector<uint8_t> B = W.Bytes(1, 7);
+    char Name[32];
+    std::snprintf(Name, sizeof Name, "%08X.log", Id);
+    SeedWrite("flight_log", Name, std::string(B.begin(), B.end()));
+  }
+}
+
+std::string SeedHexRecord(int Type, uint32_t Address, const std::vector<uint8_t>& Data) {
+  uint32_t Sum = uint32_t(Data.size()) + (Address >> 8) + (Address & 0xFF) + uint32_t(Type);
+  char Buf[16];
+  std::snprintf(Buf, sizeof Buf, ":%02X%04X%02X", unsigned(Data.size()), Address & 0xFFFF, Type);
+  std::string L = Buf;
+  for (uint8_t B : Data) {
+    std::snprintf(Buf, sizeof Buf, "%02X", B);
+    L += Buf;
+    Sum += B;
+  }
+  std::snprintf(Buf, sizeof Buf, "%02X\r\n", unsigned((0x100 - (Sum & 0xFF)) & 0xFF));
+  return L + Buf;
+}
+
+void SeedFirmware() {
+  const uint32_t Id = controller::FirmwareIdUsbBootloader;
+  std::string F = SeedHexRecord(4, 0, {0x08, 0x00});
+  F += SeedHexRecord(0, 0x1000, {uint8_t(Id >> 24), uint8_t(Id >> 16), uint8_t(Id >> 8), uint8_t(Id), 3, 7, 0xAB, 0xCD});
+  for (uint32_t A = 0x1008; A < 0x1088; A += 16) {
+    std::vector<uint8_t> D(16);
+    for (size_t I = 0; I < D.size(); ++I) D[I] = uint8_t(A + I);
+    F += SeedHexRecord(0, A, D);
+  }
+  F += SeedHexRecord(4, 0, {0x08, 0x01});
+  F += SeedHexRecord(0, 0x0000, {1, 2, 3, 4});
+  F += SeedHexRecord(1, 0, {});
+  SeedWrite("firmware_hex", "selka.hex", F);
+}
+
+void SeedSettingsFiles() {
+  const std::string Tmp = (SeedRoot / "seed.tmp").string();
+  controller::SaveTarvoSettingsFile(Tmp, controller::DefaultSettings(controller::TarvoRangeBlocks()));
+  SeedWrite("settings_cfg", "tarvo.cfg", SeedRead(Tmp));
+  controller::SaveSelkaSettingsFile(Tmp, controller::DefaultSettings(controller::SelkaRangeBlocks()));
+  SeedWrite("settings_cfg", "selka.cfg", SeedRead(Tmp));
+  fs::remove(Tmp);
+  {
+    TSettingsIni Ini(Tmp);
+    TProgramSettings S;
+    S.FormWidth = 1100;
+    S.FormHeight = 700;
+    SaveAllSettings(Ini, S);
+    SaveDisplaySettingsTwin(Ini, 1, S);
+    SaveDisplaySettingsTwin(Ini, 2, S);
+    WriteViewOptions(Ini, S.View);
+    WriteLineWidths(Ini, S.LineWidths);
+    WriteSelkaMarkers(Ini, S);
+    WriteTarvoMarkers(Ini, S);
+  }
+  SeedWrite("settings_ini", "settings.ini", SeedRead(Tmp));
+  fs::remove(Tmp);
+}
+
+// A page header, a data band over eight records, a page footer and a small script.
+std::unique_ptr<TrptReport> SeedReport() {
+  std::unique_ptr<TrptReport> R = FuzzNewReport();
+  new TrptDataPage(R.get());
+  auto* Page = new TrptReportPage(R.get());
+  Page->SetName("Page1");
+  Page->LeftMargin = Page->RightMargin = Page->TopMargin = Page->BottomMargin = 10;
+  Page->SetPaperHeight(80);
+  auto* D = new TrptUserDataSet(Page);
+  D->SetName("Recs");
+  D->RangeEnd = reCount;
+  D->RangeEndCount = 8;
+  R->DataSets.Add()->SetDataSet(D);
+  auto Memo = [](TrptComponent* Parent, const std::string& Name, const std::string& Text, long double Top) {
+    auto* M = new TrptMemoView(Parent);
+    M->SetName(Name);
+    M->SetBounds(0, Top, 200, 18);
+    M->SetText(Utf8ToUtf16(Text));
+  };
+  auto* H = new TrptPageHeader(Page);
+  H->SetName("PageHeader1");
+  H->SetBounds(0, 0, 600, 30);
+  Memo(H, "Head", "Страница [Page#] из [TotalPages#]", 0);
+  auto* B = new TrptMasterData(Page);
+  B->SetName("Master1");
+  B->SetBounds(0, 40, 600, 40);
+  B->SetDataSet(D);
+  Memo(B, "Row", "Запись [Line#] из [TotalPages#]", 0);
+  auto* F = new TrptPageFooter(Page);
+  F->SetName("PageFooter1");
+  F->SetBounds(0, 200, 600, 25);
+  Memo(F, "Foot", "[Date]", 0);
+  TStringList Script;
+  Script.SetText("var n: Integer;\r\nbegin\r\n  n := 3;\r\nend.\r\n");
+  R->SetScriptText(&Script);
+  return R;
+}
+
+void SeedReports() {
+  std::unique_ptr<TrptReport> R = SeedReport();
+  {
+    TStringStream S;
+    R->SaveToStream(S);
+    SeedWrite("report_template", "three_bands.xml", S.DataString());
+  }
+  if (!R->Prepare()) std::fprintf(stderr, "the seed report does not prepare: %s\n", R->Errors.Text().c_str());
+  TStringStream S;
+  R->PreviewPages->SaveToStream(S);
+  SeedWrite("prepared_report", "two_pages.vpr", S.DataString());
+}
+
+void SeedHidReplies() {
+  // The sound exchanges: nothing laid over the device's replies.
+  SeedWrite("hid_replies", "settings_read", std::string(1, '\0') + std::string(1024, '\0'));
+  SeedWrite("hid_replies", "log_download", std::string(1, '\1') + std::string(4096, '\0'));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER (corpus/<target>/ is made below it)\n", argv[0]);
+    return 2;
+  }
+  SeedRoot = argv[1];
+  SeedFlightLogs();
+  SeedFirmware();
+  SeedSettingsFiles();
+  SeedReports();
+  SeedHidReplies();
+  return 0;
+}
