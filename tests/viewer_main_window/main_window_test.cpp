@@ -6,6 +6,7 @@
 #include "classlib/streaming.h"
 #include "controller/link.h"
 #include "platform/display/headless.h"
+#include "skin/controls/controls_registry.h"
 #include "viewer/main_window.h"
 
 #include <cstdio>
@@ -26,6 +27,7 @@ class MainWindowTest : public ::testing::Test {
       return std::string(d);
     });
     InitApplication();
+    skin::RegisterSkinControls();  // the window's layout names skinned controls
     Application->CreateForm(Form);
     // a settings file of the test's own (none at first: every key's default)
     SettingsPath = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_settings.ini";
