@@ -20,6 +20,7 @@
 #include "classlib/forms.h"
 #include "classlib/streaming.h"
 #include "platform/display/headless.h"
+#include "skin/controls/controls_registry.h"
 #include "tests/support/logwriter/log_writer.h"
 #include "viewer/main_window.h"
 
@@ -186,6 +187,7 @@ void BM_OpenLogToFirstPaint(benchmark::State& state) {
     return std::string(d);
   });
   InitApplication();
+  skin::RegisterSkinControls();  // the main window's layout names skinned controls
   TForm1* form = nullptr;
   Application->CreateForm(form);
   form->Chart1->SetBounds(0, 0, W, H);

@@ -515,7 +515,7 @@ void TForm1::ShowSlotAxes() {
 }
 
 void TForm1::N30Click(TObject*) {
-  for (TCheckBox* box : MarkerBoxes()) box->SetChecked(false);
+  for (skin::TkCheckBox* box : MarkerBoxes()) box->SetChecked(false);
   StartMarkerTime = EndMarkerTime = 0;
   LevelMarker1 = LevelMarker2 = 0;
   for (int i = 0; i < 4; ++i) Series[size_t(i)]->ClearPoints();

@@ -20,6 +20,16 @@
 #include "classlib/stdctrls.h"
 #include "classlib/menus.h"
 #include "classlib/timers.h"
+#include "skin/controls/button.h"
+#include "skin/controls/check_box.h"
+#include "skin/controls/edit.h"
+#include "skin/controls/label.h"
+#include "skin/controls/mask_edit.h"
+#include "skin/controls/memo.h"
+#include "skin/controls/panel.h"
+#include "skin/controls/radio_button.h"
+#include "skin/controls/speed_button.h"
+#include "skin/controls/updown.h"
 #include "viewer/axis_slots.h"
 #include "viewer/flight_log.h"
 #include "viewer/motor_calc.h"
@@ -39,14 +49,14 @@ class TForm1 : public TForm {
 
   // components from the layout
   TChart* Chart1 = nullptr;
-  TSpeedButton* SpeedButton1 = nullptr;
+  skin::TkSpeedButton* SpeedButton1 = nullptr;
   TScrollBox* kScrollBox1 = nullptr;
-  TPanel* PanelCgf = nullptr;
-  TMemo* kMemo1 = nullptr;
-  TPanel* Panel3 = nullptr;
-  TPanel* Panel4 = nullptr;
-  TPanel* Panel5 = nullptr;
-  TPanel* Panel6 = nullptr;
+  skin::TkPanel* PanelCgf = nullptr;
+  skin::TkMemo* kMemo1 = nullptr;
+  skin::TkPanel* Panel3 = nullptr;
+  skin::TkPanel* Panel4 = nullptr;
+  skin::TkPanel* Panel5 = nullptr;
+  skin::TkPanel* Panel6 = nullptr;
   TTimer* Timer1 = nullptr;
   TTimer* TmrIdleConnection = nullptr;
   TTimer* tmrFindDevice = nullptr;
@@ -57,37 +67,37 @@ class TForm1 : public TForm {
   TMenuItem* MGraphMorvin = nullptr;
   TMenuItem* MOpen = nullptr;
   // the right panel: time markers, level markers, the event-marker list, the motor group
-  TCheckBox* chk1 = nullptr;
-  TCheckBox* chk2 = nullptr;
-  TMaskEdit* kMaskEdit1 = nullptr;
-  TMaskEdit* kMaskEdit2 = nullptr;
-  TUpDown* kUpDown1 = nullptr;
-  TUpDown* kUpDown2 = nullptr;
-  TLabel* Label5 = nullptr;
-  TButton* btn3 = nullptr;
-  TCheckBox* CheckBox1 = nullptr;
-  TCheckBox* CheckBox2 = nullptr;
-  TButton* Button5 = nullptr;
-  TEdit* Edit1 = nullptr;
+  skin::TkCheckBox* chk1 = nullptr;
+  skin::TkCheckBox* chk2 = nullptr;
+  skin::TkMaskEdit* kMaskEdit1 = nullptr;
+  skin::TkMaskEdit* kMaskEdit2 = nullptr;
+  skin::TkUpDown* kUpDown1 = nullptr;
+  skin::TkUpDown* kUpDown2 = nullptr;
+  skin::TkLabel* Label5 = nullptr;
+  skin::TkButton* btn3 = nullptr;
+  skin::TkCheckBox* CheckBox1 = nullptr;
+  skin::TkCheckBox* CheckBox2 = nullptr;
+  skin::TkButton* Button5 = nullptr;
+  skin::TkEdit* Edit1 = nullptr;
   TDateTimePicker* DateTimePicker1 = nullptr;
-  TEdit* edt1 = nullptr;
-  TEdit* kEdit1 = nullptr;
-  TRadioButton* kRadioButton1 = nullptr;
-  TRadioButton* kRadioButton2 = nullptr;
-  TButton* kButton5 = nullptr;
+  skin::TkEdit* edt1 = nullptr;
+  skin::TkEdit* kEdit1 = nullptr;
+  skin::TkRadioButton* kRadioButton1 = nullptr;
+  skin::TkRadioButton* kRadioButton2 = nullptr;
+  skin::TkButton* kButton5 = nullptr;
   // The ten rows of the event-marker list: in the right panel and in the legend panel Panel4.
-  std::array<TPanel*, 10> MarkerColors{}, PanMarkerColors{};
-  std::array<TLabel*, 10> MarkerTexts{}, PanMarkerTexts{};
+  std::array<skin::TkPanel*, 10> MarkerColors{}, PanMarkerColors{};
+  std::array<skin::TkLabel*, 10> MarkerTexts{}, PanMarkerTexts{};
   // A value label with its unit label, which follows the value.
   struct TResultLabel {
-    TLabel* Value = nullptr;
-    TLabel* Unit = nullptr;
+    skin::TkLabel* Value = nullptr;
+    skin::TkLabel* Unit = nullptr;
   };
   // The motor results: in the motor group's result box and in the flight summary Panel3.
   enum TMotorRow { mrBurnTime, mrSpecImpulse, mrTotalImpulse, mrMeanThrust, mrPeakThrust, MotorRowCount };
   std::array<TResultLabel, MotorRowCount> MotorResultLabels{}, SummaryResultLabels{};
-  TLabel* SumLaunchNo = nullptr;
-  TLabel* SumLaunchDate = nullptr;
+  skin::TkLabel* SumLaunchNo = nullptr;
+  skin::TkLabel* SumLaunchDate = nullptr;
   TResultLabel SumRocketMass, SumFuelMass;
 
   // handlers bound by the layout
@@ -229,7 +239,7 @@ class TForm1 : public TForm {
   void BuildChart();
   void BindPanelControls(TLayoutBindings& Bindings);
   // The four marker curves' boxes, in marker order.
-  std::array<TCheckBox*, 4> MarkerBoxes() const { return {chk1, chk2, CheckBox1, CheckBox2}; }
+  std::array<skin::TkCheckBox*, 4> MarkerBoxes() const { return {chk1, chk2, CheckBox1, CheckBox2}; }
   void MarkerBoxClick(TMarkerKind Kind);
   // Time marker lines: the placing shape spans the left axis and half again, the typed one 1.5 times its ends.
   enum TTimeLineShape { tlPlacing, tlExact, tlTyped };

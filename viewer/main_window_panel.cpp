@@ -323,7 +323,7 @@ void TForm1::AddMarkerRow(const std::string& Text, TColor Colour) {
     p->SetColor(Colour);
     p->SetVisible(true);
   }
-  for (TLabel* l : {MarkerTexts[n], PanMarkerTexts[n]}) {
+  for (skin::TkLabel* l : {MarkerTexts[n], PanMarkerTexts[n]}) {
     l->SetCaption(Text);
     l->SetVisible(true);
   }

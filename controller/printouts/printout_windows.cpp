@@ -1,6 +1,7 @@
 #include "controller/printouts/printout_windows.h"
 
 #include "classlib/streaming.h"
+#include "skin/controls/controls_registry.h"
 #include "report/interfaces.h"
 #include "report/preview.h"
 #include "report/report.h"
@@ -8,6 +9,7 @@
 
 TPrintoutWindow::TPrintoutWindow(TComponent* AOwner, const std::string& ClassName) : TForm(AOwner) {
   ReportStartup();
+  skin::RegisterSkinControls();  // the layouts name skinned controls
   FReport = std::make_unique<TrptReport>(nullptr);
   rptReport1 = FReport.get();
   // The template is stored with the window: it is read as the window is made.
@@ -42,7 +44,6 @@ void TPrintoutWindow::PlacePreview(int Left, int Top, int Width, int Height) {
 // ---- the Tarvo printout
 
 TForm24::TForm24(TComponent* AOwner) : TPrintoutWindow(AOwner, "TForm24") {
-  skin::RegisterStatusBarControls();  // the layout names the skinned status bar
   TLayoutBindings B;
   B.Field("Button1", Button1).Field("Label1", Label1).Field("StatusBar1", StatusBar1);
   B.On("FormResize", this, &TForm24::FormResize)

@@ -12,6 +12,8 @@
 #include "classlib/forms.h"
 #include "classlib/stdctrls.h"
 #include "controller/printouts/settings_printout.h"
+#include "skin/controls/button.h"
+#include "skin/controls/label.h"
 #include "skin/controls/status_bar.h"
 
 class TrptReport;
@@ -24,8 +26,8 @@ public:
 
   TrptReport* rptReport1 = nullptr;  // FReport's
   TrptPreview* rptPreview1 = nullptr;   // owned by the window
-  TButton* Button1 = nullptr;        // "Печать"
-  TLabel* Label1 = nullptr;          // hidden, sized to the text it is given
+  skin::TkButton* Button1 = nullptr;  // "Печать"
+  skin::TkLabel* Label1 = nullptr;    // hidden, sized to the text it is given
 
   // The print menu item of the settings window: show the report (cleared; it is prepared when
   // this window's loop runs), fill it from Window, show this window modally.

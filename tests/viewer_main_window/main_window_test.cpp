@@ -7,6 +7,8 @@
 #include "classlib/streaming.h"
 #include "controller/link.h"
 #include "platform/display/headless.h"
+#include "skin/controls/controls_registry.h"
+#include "skin/core/skin_manager.h"
 #include "viewer/main_window.h"
 
 #include <cstdio>
@@ -28,6 +30,7 @@ class MainWindowTest : public ::testing::Test {
       return std::string(d);
     });
     InitApplication();
+    skin::RegisterSkinControls();  // the window's layout names skinned controls
     Application->CreateForm(Form);
     // a settings file of the test's own (none at first: every key's default)
     SettingsPath = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_settings.ini";
@@ -721,6 +724,32 @@ TEST_F(MainWindowTest, TheEventMarkerListHoldsTenRows) {
   for (int n = 0; n < 10; ++n) {
     EXPECT_FALSE(Form->MarkerTexts[size_t(n)]->Visible());
     EXPECT_FALSE(Form->PanMarkerColors[size_t(n)]->Visible());
+  }
+}
+
+// Under the program's skin the rows' colour swatches still show their own colours: a borderless
+// skinned panel would otherwise take a skin face and every event would look alike.
+TEST_F(MainWindowTest, UnderTheProgramSkinTheMarkerSwatchesShowTheirColours) {
+  skin::TkSkinManager Manager;
+  Manager.InternalSkins.Add("orvalin", std::string(FindEmbeddedAsset("skins/orvalin.ksz")));
+  Manager.SetSkinDirectory("/nonexistent-skin-dir");
+  Manager.SetSkinName("orvalin");
+  Manager.SetActive(true);
+  ASSERT_TRUE(Manager.Active());
+  Form->RefreshMarkerListVisibility();
+  const TColor colours[] = {TColor(0x0000FF), TColor(0x00C000), TColor(0xFF0000)};
+  for (TColor c : colours) Form->AddMarkerRow("Событие", c);
+  Pump();
+  RECT frame{};
+  GetWindowRect(Form->Handle(), &frame);
+  for (int n = 0; n < 3; ++n) {
+    TControl* swatch = Form->MarkerColors[size_t(n)];
+    ASSERT_TRUE(swatch->Visible());
+    const TPoint at = swatch->ClientToScreen(TPoint(swatch->Width() / 2, swatch->Height() / 2));
+    uint32_t p = 0;
+    ASSERT_TRUE(Display->ShownPixel(Form->Handle(), at.X - frame.left, at.Y - frame.top, &p));
+    const uint32_t c = ColorToRGB(colours[n]);  // the display's pixels are 0xRRGGBB
+    EXPECT_EQ(p & 0xFFFFFF, ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)) << n;
   }
 }
 

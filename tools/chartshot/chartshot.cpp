@@ -19,6 +19,7 @@
 #include "classlib/streaming.h"
 #include "platform/display/headless.h"
 #include "png/png_picture.h"
+#include "skin/controls/controls_registry.h"
 #include "viewer/main_window.h"
 
 int main(int argc, char** argv) {
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     return std::string(d);
   });
   InitApplication();
+  skin::RegisterSkinControls();  // the main window's layout names skinned controls
   int rc = 0;
   std::string privateSettings, privateFolder;
   try {

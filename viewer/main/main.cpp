@@ -8,6 +8,7 @@
 #include "controller/printouts/printout_windows.h"
 #include "platform/core/synch.h"
 #include "platform/display/display.h"
+#include "skin/controls/controls_registry.h"
 #include "skin/controls/glass_hints.h"
 #include "skin/core/skin_manager.h"
 #include "skin/forms/dialog_hook.h"
@@ -49,8 +50,9 @@ int main(int, char**) {
   SkinManager.InternalSkins.Add("orvalin", std::string(FindEmbeddedAsset("skins/orvalin.ksz")));
   SkinManager.SetSkinName("orvalin");
   SkinManager.SetActive(true);
-  // balloon hints: the classes the Selka window's layout holds, and the built-in balloon picture
-  skin::RegisterGlassHints();
+  // the skinned controls the windows' layouts are made of (balloon hints among them), and the
+  // built-in balloon picture
+  skin::RegisterSkinControls();
   skin::SetHintResourceProvider(
       [](const std::string& Name) { return std::string(FindEmbeddedAsset("hints/" + Name + ".png")); });
   Application->SetTitle("Орвалин");
