@@ -113,10 +113,10 @@ bool TLogDownloader::ListLogFiles(const TLogCallbacks& C) {
     // A file larger than the controller's whole memory comes from a damaged reply; taken at its
     // word it would be downloaded block by block for hours.
     if (Capacity > 0 && uint64_t(E.SizeBytes) > Capacity) {
-      Call(C.Message, "Ошибка целостности файлов!");
-      Call(C.ShowStatus, true, "Ошибка целостности файлов!");
+      CallIfSet(C.Message, "Ошибка целостности файлов!");
+      CallIfSet(C.ShowStatus, true, "Ошибка целостности файлов!");
       LogFileTable.clear();
-      Call(C.ClearList);
+      CallIfSet(C.ClearList);
       return false;
     }
     E.Caption = std::string(E.Tlog ? "TLOG00" : "LOG000") + std::to_string(E.Number) + ".log (" +
