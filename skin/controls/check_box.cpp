@@ -453,6 +453,46 @@ bool TkCheckBox::SkinnedInput(TMessage& M) {
   }
 }
 
+bool BoxHoverFocusMessage(TMessage& M, TWinControl* Control, TkCommonData& Data, TkFadeTimer*& Fade,
+                          TkcAnimatEvents Events, bool& Pressed, const std::function<void(TMessage&)>& Inherited) {
+  switch (M.Msg) {
+    case CM_MOUSEENTER:
+      if (Control->Enabled() && !Data.IsMouseOver) {
+        Data.IsMouseOver = true;
+        RepaintWithFade(Fade, &Data, false, AnimEventAllowed(aeMouseEnter, Events), 1);
+      }
+      return false;
+    case CM_MOUSELEAVE:
+      if (Control->Enabled()) {
+        Data.IsMouseOver = false;
+        Pressed = false;
+        RepaintWithFade(Fade, &Data, false, AnimEventAllowed(aeMouseLeave, Events), 1);
+      }
+      return false;
+    case WM_SETFOCUS:
+    case CM_ENTER:
+      if (!Control->Enabled()) return true;
+      Inherited(M);
+      if (M.Msg == WM_SETFOCUS) Data.HasFocus = true;
+      Data.BackgroundDirty = true;
+      if (Fade && Fade->Enabled()) Fade->PaintFadeFrame();
+      else Control->Repaint();
+      return true;
+    case WM_KILLFOCUS:
+    case CM_EXIT:
+      if (!Control->Enabled()) return false;
+      StopFadeTimer(Fade, &Data);
+      if (Control->HandleAllocated()) SendMessageA(Control->Handle(), WM_SETREDRAW, 0, 0);
+      Inherited(M);
+      if (Control->HandleAllocated()) SendMessageA(Control->Handle(), WM_SETREDRAW, 1, 0);
+      Data.HasFocus = false;
+      Data.IsMouseOver = false;
+      Data.RedrawOwner(false);
+      return true;
+    default: return false;
+  }
+}
+
 void TkCheckBox::WndProc(TMessage& M) {
   if (M.Msg == SuiteMessage) {
     const uint16_t sub = SuiteSubCommand(uint32_t(M.WParam));
@@ -493,42 +533,9 @@ void TkCheckBox::WndProc(TMessage& M) {
   }
   const bool skinned = FSkinData->HasActiveSkin(true);
   if (skinned) {
-    switch (M.Msg) {
-      case CM_MOUSEENTER:
-        if (Enabled() && !FSkinData->IsMouseOver) {
-          FSkinData->IsMouseOver = true;
-          RepaintWithFade(FFadeTimer, FSkinData.get(), false, AnimEventAllowed(aeMouseEnter, AnimatEvents), 1);
-        }
-        break;
-      case CM_MOUSELEAVE:
-        if (Enabled()) {
-          FSkinData->IsMouseOver = false;
-          FPressed = false;
-          RepaintWithFade(FFadeTimer, FSkinData.get(), false, AnimEventAllowed(aeMouseLeave, AnimatEvents), 1);
-        }
-        break;
-      case WM_SETFOCUS:
-      case CM_ENTER:
-        if (!Enabled()) return;
-        TCustomCheckBox::WndProc(M);
-        if (M.Msg == WM_SETFOCUS) FSkinData->HasFocus = true;
-        FSkinData->BackgroundDirty = true;
-        if (FFadeTimer && FFadeTimer->Enabled()) FFadeTimer->PaintFadeFrame();
-        else Repaint();
-        return;
-      case WM_KILLFOCUS:
-      case CM_EXIT:
-        if (!Enabled()) break;
-        StopFade();
-        if (HandleAllocated()) SendMessageA(Handle(), WM_SETREDRAW, 0, 0);
-        TCustomCheckBox::WndProc(M);
-        if (HandleAllocated()) SendMessageA(Handle(), WM_SETREDRAW, 1, 0);
-        FSkinData->HasFocus = false;
-        FSkinData->IsMouseOver = false;
-        FSkinData->RedrawOwner(false);
-        return;
-      default: break;
-    }
+    if (BoxHoverFocusMessage(M, this, *FSkinData, FFadeTimer, AnimatEvents, FPressed,
+                             [this](TMessage& Msg) { TCustomCheckBox::WndProc(Msg); }))
+      return;
   }
   if (!CanPaintControl(this)) {
     TCustomCheckBox::WndProc(M);

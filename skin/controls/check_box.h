@@ -3,6 +3,7 @@
 // (section, caption, box glyph from the skin's BOXUNCHECKED / BOXCHECKED / BOXGRAYED masks, two
 // user bitmaps or an image list) and takes the mouse and the space key itself, so that ReadOnly
 // can lock it completely. The radio button shares its layout and input rules.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,12 @@ void PaintBoxCaption(TkBitmap32& Cache, TControl* Control, const std::string& Ca
                      const TkBoxLayout& L, TRect Box, bool Hot, bool FocusFrame);
 // Frame Frame of a user bitmap strip composed onto Box (magenta shows the background).
 void PaintBoxBitmap(TkBitmap32& Cache, TBitmap* Bmp, TRect Box, int Frame);
+// The mouse and focus messages both boxes answer alike once skinned: hover repaints through a
+// fade, and a focus loss switches redrawing off while the class library moves the focus, so the
+// box repaints once, unhot, instead of flickering. Inherited hands a message to the class
+// library's window procedure. True when the message is answered and must go no further.
+bool BoxHoverFocusMessage(TMessage& M, TWinControl* Control, TkCommonData& Data, TkFadeTimer*& Fade,
+                          TkcAnimatEvents Events, bool& Pressed, const std::function<void(TMessage&)>& Inherited);
 // The mask index of a GLOBALINFO glyph (BOXCHECKED, RADIOUNCHECKED ...) or -1.
 int BoxMaskIndex(const TkCommonData& Data, const char* Name);
 // The frame size of a mask.

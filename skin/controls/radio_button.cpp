@@ -293,42 +293,9 @@ void TkRadioButton::WndProc(TMessage& M) {
   const bool skinned = FSkinData->HasActiveSkin(true);
   const bool runTime = !ComponentState().Contains(csDesigning);
   if (skinned && runTime) {
-    switch (M.Msg) {
-      case CM_MOUSEENTER:
-        if (Enabled() && !FSkinData->IsMouseOver) {
-          FSkinData->IsMouseOver = true;
-          RepaintWithFade(FFadeTimer, FSkinData.get(), false, AnimEventAllowed(aeMouseEnter, AnimatEvents), 1);
-        }
-        break;
-      case CM_MOUSELEAVE:
-        if (Enabled()) {
-          FSkinData->IsMouseOver = false;
-          FPressed = false;
-          RepaintWithFade(FFadeTimer, FSkinData.get(), false, AnimEventAllowed(aeMouseLeave, AnimatEvents), 1);
-        }
-        break;
-      case WM_SETFOCUS:
-      case CM_ENTER:
-        if (!Enabled()) return;
-        TRadioButton::WndProc(M);
-        if (M.Msg == WM_SETFOCUS) FSkinData->HasFocus = true;
-        FSkinData->BackgroundDirty = true;
-        if (FFadeTimer && FFadeTimer->Enabled()) FFadeTimer->PaintFadeFrame();
-        else Repaint();
-        return;
-      case WM_KILLFOCUS:
-      case CM_EXIT:
-        if (!Enabled()) break;
-        StopFade();
-        if (HandleAllocated()) SendMessageA(Handle(), WM_SETREDRAW, 0, 0);
-        TRadioButton::WndProc(M);
-        if (HandleAllocated()) SendMessageA(Handle(), WM_SETREDRAW, 1, 0);
-        FSkinData->HasFocus = false;
-        FSkinData->IsMouseOver = false;
-        FSkinData->RedrawOwner(false);
-        return;
-      default: break;
-    }
+    if (BoxHoverFocusMessage(M, this, *FSkinData, FFadeTimer, AnimatEvents, FPressed,
+                             [this](TMessage& Msg) { TRadioButton::WndProc(Msg); }))
+      return;
   }
   if (!CanPaintControl(this)) {
     TRadioButton::WndProc(M);
