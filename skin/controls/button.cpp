@@ -919,21 +919,7 @@ void TkBitBtn::DrawCaption(TkBitmap32* Bmp, TCanvas* Canvas) {
     return;
   }
   if (!Canvas) return;
-  HDC dc = Canvas->Handle();
-  SelectObject(dc, Font()->Handle());
-  SetBkMode(dc, TRANSPARENT);
-  RECT r{R.Left, R.Top, R.Right, R.Bottom};
-  if (Enabled()) {
-    SetTextColor(dc, ColorToRGB(Font()->Color()));
-    DrawTextA(dc, Caption().c_str(), -1, &r, format);
-  } else {
-    RECT h = r;
-    OffsetRect(&h, 1, 1);
-    SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
-    DrawTextA(dc, Caption().c_str(), -1, &h, format);
-    SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
-    DrawTextA(dc, Caption().c_str(), -1, &r, format);
-  }
+  DrawClassicCaption(Canvas->Handle(), Font(), Caption(), RECT{R.Left, R.Top, R.Right, R.Bottom}, format, Enabled());
 }
 
 void RegisterSkinnedButtons() {

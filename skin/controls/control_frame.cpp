@@ -234,6 +234,22 @@ void ExcludeChildRects(HDC DC, TWinControl* Control, int Shift) {
   }
 }
 
+void DrawClassicCaption(HDC DC, TFont* Font, const std::string& Text, RECT R, UINT Format, bool Enabled) {
+  SelectObject(DC, Font->Handle());
+  SetBkMode(DC, TRANSPARENT);
+  if (Enabled) {
+    SetTextColor(DC, ColorToRGB(Font->Color()));
+    DrawTextA(DC, Text.c_str(), -1, &R, Format);
+  } else {
+    RECT h = R;
+    OffsetRect(&h, 1, 1);
+    SetTextColor(DC, GetSysColor(COLOR_BTNHIGHLIGHT));
+    DrawTextA(DC, Text.c_str(), -1, &h, Format);
+    SetTextColor(DC, GetSysColor(COLOR_BTNSHADOW));
+    DrawTextA(DC, Text.c_str(), -1, &R, Format);
+  }
+}
+
 TkTextFont TextFontOf(const TFont* Font) {
   TkTextFont f;
   if (!Font) return f;

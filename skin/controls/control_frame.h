@@ -87,6 +87,11 @@ TRect StandardEditTextRect(int FrameWidth, int W, int H);
 // Clips the children of Control out of DC, each moved by Shift.
 void ExcludeChildRects(HDC DC, TWinControl* Control, int Shift);
 
+// A caption the way a standard button draws it without a skin, transparent in Font: in the
+// font's colour while enabled, else embossed (the highlight one pixel down and right, the shadow
+// over it), so that a skinned button that lost its skin still looks like its standard one.
+void DrawClassicCaption(HDC DC, TFont* Font, const std::string& Text, RECT R, UINT Format, bool Enabled);
+
 // The skin text font for a class-library font.
 TkTextFont TextFontOf(const TFont* Font);
 // Text with every letter replaced by the password character.

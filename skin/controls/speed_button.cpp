@@ -443,21 +443,8 @@ void TkSpeedButton::PaintStandard() {
   DrawButtonGlyph(GlyphParams(), c);
   if (FShowCaption && !Caption().empty()) {
     const TRect b = CaptionBox();
-    RECT t{b.Left, b.Top, b.Right, b.Bottom};
-    SelectObject(dc, Font()->Handle());
-    SetBkMode(dc, TRANSPARENT);
     const UINT flags = SpeedAlignFlags(TextAlignment) | DT_WORDBREAK | DT_EXPANDTABS;
-    if (Enabled()) {
-      SetTextColor(dc, ColorToRGB(Font()->Color()));
-      DrawTextA(dc, Caption().c_str(), -1, &t, flags);
-    } else {
-      RECT h = t;
-      OffsetRect(&h, 1, 1);
-      SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
-      DrawTextA(dc, Caption().c_str(), -1, &h, flags);
-      SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
-      DrawTextA(dc, Caption().c_str(), -1, &t, flags);
-    }
+    DrawClassicCaption(dc, Font(), Caption(), RECT{b.Left, b.Top, b.Right, b.Bottom}, flags, Enabled());
   }
 }
 
