@@ -250,14 +250,12 @@ LRESULT TkcMainWnd::CallPrevWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM& L
 
 // ---- the base window procedure ----
 
-void TkcMainWnd::DestroyMessage(TMessage& Message) {
-  if (SkinData && SkinData->GlowIndex >= 0) SkinData->RemoveGlow();
+void TkcMainWnd::DestroyMessage(TMessage& Message, const std::function<void()>& Detach) {
   if (Chained()) {
     Message.Result = CallPrevWndProc(Message);
     if (Message.Result == 0) {
       try {
-        TkcMainWnd* self = this;
-        DetachAdapter(AdaptedWnd, false, false, self);
+        Detach();
       } catch (...) {
         // the window is going: nothing to report
       }
@@ -271,7 +269,11 @@ void TkcMainWnd::SkinWndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_DESTROY:
     case WM_NCDESTROY:
-      DestroyMessage(Message);
+      if (SkinData && SkinData->GlowIndex >= 0) SkinData->RemoveGlow();
+      DestroyMessage(Message, [this] {
+        TkcMainWnd* self = this;
+        DetachAdapter(AdaptedWnd, false, false, self);
+      });
       return;
     case WM_SIZE:
       if (SkinData) SkinData->BackgroundDirty = true;

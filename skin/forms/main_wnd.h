@@ -9,6 +9,7 @@
 // Adapters are made with NewAdapter<T>(...): the constructor only stores its arguments, and the
 // steps that must reach the descendant's overrides (saving colours, hooking the descendant's
 // procedure) run afterwards in AfterConstruction.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -88,8 +89,10 @@ protected:
   // RestoreOriginalColors calls it first in its own destructor, while its override still runs.
   void Leave();
   void FinishLeaving();
-  // Handles WM_DESTROY / WM_NCDESTROY as the base procedure does.
-  void DestroyMessage(TMessage& Message);
+  // Handles WM_DESTROY / WM_NCDESTROY as the base procedure does: down the chain (or to the
+  // window when not chained), then, when the chain let the window go, Detach unhooks the adapter
+  // through the detach of its own kind.
+  void DestroyMessage(TMessage& Message, const std::function<void()>& Detach);
 
   bool FRepaint = false;
   std::string FSection;

@@ -663,18 +663,10 @@ void TkcScrollWnd::SkinWndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_DESTROY:
     case WM_NCDESTROY:
-      if (Chained()) {
-        Message.Result = CallPrevWndProc(Message);
-        if (Message.Result == 0) {
-          try {
-            TkcScrollWnd* self = this;
-            DetachScrollAdapter(AdaptedWnd, false, false, self);
-          } catch (...) {
-          }
-        }
-      } else {
-        Message.Result = SendMessageA(AdaptedWnd, Message.Msg, Message.WParam, Message.LParam);
-      }
+      DestroyMessage(Message, [this] {
+        TkcScrollWnd* self = this;
+        DetachScrollAdapter(AdaptedWnd, false, false, self);
+      });
       return;
     case WM_CONTEXTMENU:
       if (SkinData && SkinData->HostControl && SkinData->HostControl->PopupMenu() && SkinManager && SkinServices().HookMenu)
