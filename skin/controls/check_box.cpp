@@ -453,6 +453,37 @@ bool TkCheckBox::SkinnedInput(TMessage& M) {
   }
 }
 
+bool BoxSuiteCommand(TMessage& M, TWinControl* Control, TkCommonData& Data, TkFadeTimer*& Fade,
+                     const TkBoxSuiteSteps& Steps) {
+  const bool ours = FromOwnManager(Data, M.LParam);
+  switch (SuiteSubCommand(uint32_t(M.WParam))) {
+    case scSkinLoaded:
+      if (!ours) return false;
+      StopFadeTimer(Fade, &Data);
+      CommonControlMessage(M, &Data);
+      return true;
+    case scSkinUnloaded:
+      if (!ours) return false;
+      StopFadeTimer(Fade, &Data);
+      CommonControlMessage(M, &Data);
+      if (Control->HandleAllocated()) SendMessageA(Control->Handle(), BM_SETCHECK, Steps.CheckState(), 0);
+      Control->Repaint();
+      return true;
+    case scRepaintSkin:
+      if (!ours) return false;
+      StopFadeTimer(Fade, &Data);
+      CommonControlMessage(M, &Data);
+      Steps.AdjustSize();
+      Control->Repaint();
+      return true;
+    case scIsSkinned: M.Result = 1; return true;
+    case scAskApplication: M.Result = LRESULT(Application); return true;
+    case scFadeDone: StopFadeTimer(Fade, &Data); return true;
+    case scPrepareCache: Steps.PrepareCache(); return false;
+    default: return false;
+  }
+}
+
 bool BoxHoverFocusMessage(TMessage& M, TWinControl* Control, TkCommonData& Data, TkFadeTimer*& Fade,
                           TkcAnimatEvents Events, bool& Pressed, const std::function<void(TMessage&)>& Inherited) {
   switch (M.Msg) {
@@ -494,36 +525,10 @@ bool BoxHoverFocusMessage(TMessage& M, TWinControl* Control, TkCommonData& Data,
 }
 
 void TkCheckBox::WndProc(TMessage& M) {
-  if (M.Msg == SuiteMessage) {
-    const uint16_t sub = SuiteSubCommand(uint32_t(M.WParam));
-    const bool ours = FromOwnManager(*FSkinData, M.LParam);
-    switch (sub) {
-      case scSkinLoaded:
-        if (!ours) break;
-        StopFade();
-        CommonControlMessage(M, FSkinData.get());
-        return;
-      case scSkinUnloaded:
-        if (!ours) break;
-        StopFade();
-        CommonControlMessage(M, FSkinData.get());
-        if (HandleAllocated()) SendMessageA(Handle(), BM_SETCHECK, WPARAM(State()), 0);
-        Repaint();
-        return;
-      case scRepaintSkin:
-        if (!ours) break;
-        StopFade();
-        CommonControlMessage(M, FSkinData.get());
-        AdjustSize();
-        Repaint();
-        return;
-      case scIsSkinned: M.Result = 1; return;
-      case scAskApplication: M.Result = LRESULT(Application); return;
-      case scFadeDone: StopFade(); return;
-      case scPrepareCache: PrepareCache(); break;
-      default: break;
-    }
-  }
+  if (M.Msg == SuiteMessage &&
+      BoxSuiteCommand(M, this, *FSkinData, FFadeTimer,
+                      {[this] { return WPARAM(State()); }, [this] { AdjustSize(); }, [this] { return PrepareCache(); }}))
+    return;
   if (M.Msg == CM_SHOWINGCHANGED) {
     // The section is known once the box shows on a parent: that is when its size can follow.
     TCustomCheckBox::WndProc(M);

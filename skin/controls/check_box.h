@@ -44,6 +44,17 @@ void PaintBoxBitmap(TkBitmap32& Cache, TBitmap* Bmp, TRect Box, int Frame);
 // library's window procedure. True when the message is answered and must go no further.
 bool BoxHoverFocusMessage(TMessage& M, TWinControl* Control, TkCommonData& Data, TkFadeTimer*& Fade,
                           TkcAnimatEvents Events, bool& Pressed, const std::function<void(TMessage&)>& Inherited);
+// The suite sub-commands both boxes answer alike: a skin applied, removed or refreshed from their
+// own manager stops any fade first, so that no frame of the old look is painted over the new one.
+// A removed skin hands the box's value (CheckState) back to the standard window. True when the
+// message is answered and must go no further.
+struct TkBoxSuiteSteps {
+  std::function<WPARAM()> CheckState;
+  std::function<void()> AdjustSize;
+  std::function<bool()> PrepareCache;
+};
+bool BoxSuiteCommand(TMessage& M, TWinControl* Control, TkCommonData& Data, TkFadeTimer*& Fade,
+                     const TkBoxSuiteSteps& Steps);
 // The mask index of a GLOBALINFO glyph (BOXCHECKED, RADIOUNCHECKED ...) or -1.
 int BoxMaskIndex(const TkCommonData& Data, const char* Name);
 // The frame size of a mask.

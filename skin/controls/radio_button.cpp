@@ -254,36 +254,10 @@ bool TkRadioButton::SkinnedInput(TMessage& M) {
 }
 
 void TkRadioButton::WndProc(TMessage& M) {
-  if (M.Msg == SuiteMessage) {
-    const uint16_t sub = SuiteSubCommand(uint32_t(M.WParam));
-    const bool ours = FromOwnManager(*FSkinData, M.LParam);
-    switch (sub) {
-      case scSkinLoaded:
-        if (!ours) break;
-        StopFade();
-        CommonControlMessage(M, FSkinData.get());
-        return;
-      case scSkinUnloaded:
-        if (!ours) break;
-        StopFade();
-        CommonControlMessage(M, FSkinData.get());
-        if (HandleAllocated()) SendMessageA(Handle(), BM_SETCHECK, Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
-        Repaint();
-        return;
-      case scRepaintSkin:
-        if (!ours) break;
-        StopFade();
-        CommonControlMessage(M, FSkinData.get());
-        AdjustSize();
-        Repaint();
-        return;
-      case scIsSkinned: M.Result = 1; return;
-      case scAskApplication: M.Result = LRESULT(Application); return;
-      case scFadeDone: StopFade(); return;
-      case scPrepareCache: PrepareCache(); break;
-      default: break;
-    }
-  }
+  if (M.Msg == SuiteMessage &&
+      BoxSuiteCommand(M, this, *FSkinData, FFadeTimer,
+                      {[this] { return WPARAM(Checked() ? BST_CHECKED : BST_UNCHECKED); }, [this] { AdjustSize(); }, [this] { return PrepareCache(); }}))
+    return;
   if (M.Msg == CM_SHOWINGCHANGED) {
     TRadioButton::WndProc(M);
     CommonControlMessage(M, FSkinData.get());
