@@ -527,7 +527,9 @@ bool BoxHoverFocusMessage(TMessage& M, TWinControl* Control, TkCommonData& Data,
 void TkCheckBox::WndProc(TMessage& M) {
   if (M.Msg == SuiteMessage &&
       BoxSuiteCommand(M, this, *FSkinData, FFadeTimer,
-                      {[this] { return WPARAM(State()); }, [this] { AdjustSize(); }, [this] { return PrepareCache(); }}))
+                      {[this] { return WPARAM(State()); },
+                       [this] { AdjustSize(); },
+                       [this] { return PrepareCache(); }}))
     return;
   if (M.Msg == CM_SHOWINGCHANGED) {
     // The section is known once the box shows on a parent: that is when its size can follow.

@@ -256,7 +256,9 @@ bool TkRadioButton::SkinnedInput(TMessage& M) {
 void TkRadioButton::WndProc(TMessage& M) {
   if (M.Msg == SuiteMessage &&
       BoxSuiteCommand(M, this, *FSkinData, FFadeTimer,
-                      {[this] { return WPARAM(Checked() ? BST_CHECKED : BST_UNCHECKED); }, [this] { AdjustSize(); }, [this] { return PrepareCache(); }}))
+                      {[this] { return WPARAM(Checked() ? BST_CHECKED : BST_UNCHECKED); },
+                       [this] { AdjustSize(); },
+                       [this] { return PrepareCache(); }}))
     return;
   if (M.Msg == CM_SHOWINGCHANGED) {
     TRadioButton::WndProc(M);
