@@ -44,16 +44,6 @@ TkTextFont ButtonTextFont(TFont* F) {
   return t;
 }
 
-// DrawText's measure of Text with Flags in a rectangle Width wide.
-TSize ButtonMeasureText(TFont* Font, const std::string& Text, int Width, UINT Flags) {
-  if (Text.empty()) return TSize{0, 0};
-  TBitmap probe(1, 1, TPixelFormat::pf24bit);
-  probe.Canvas()->Font()->Assign(Font);
-  RECT r{0, 0, std::max(1, Width), 0};
-  DrawTextA(probe.Canvas()->Handle(), Text.c_str(), -1, &r, Flags | DT_CALCRECT);
-  return TSize{r.right - r.left, r.bottom - r.top};
-}
-
 }  // namespace
 
 // ---- image margins ----
@@ -344,7 +334,7 @@ TSize TkButton::CaptionSize() {
     font.SetStyle(font.Style() + TFontStyles{fsBold});
     font.SetSize(font.Size() + 2);
   }
-  return ButtonMeasureText(&font, Caption(), w, DT_EXPANDTABS | DT_CENTER | (WordWrap() ? DT_WORDBREAK : DT_SINGLELINE));
+  return MeasureDrawnText(&font, Caption(), w, DT_EXPANDTABS | DT_CENTER | (WordWrap() ? DT_WORDBREAK : DT_SINGLELINE));
 }
 
 TRect TkButton::CaptionBox() { return ButtonCaptionBox(Layout(), CaptionSize()); }
@@ -858,7 +848,7 @@ TSize TkBitBtn::CaptionSize() {
   int limit = Width() - 2 * std::max(0, FMargin);
   if (g.cx > 0 && (FLayout == TButtonLayout::blGlyphLeft || FLayout == TButtonLayout::blGlyphRight)) limit -= g.cx + FSpacing;
   UINT align = TextAlignment == TAlignment::taRightJustify ? DT_RIGHT : TextAlignment == TAlignment::taCenter ? DT_CENTER : 0;
-  return ButtonMeasureText(Font(), Caption(), limit, align | DT_EXPANDTABS | (WordWrap() ? DT_WORDBREAK : DT_SINGLELINE));
+  return MeasureDrawnText(Font(), Caption(), limit, align | DT_EXPANDTABS | (WordWrap() ? DT_WORDBREAK : DT_SINGLELINE));
 }
 
 void TkBitBtn::LayoutContent(TPoint& GlyphAt, TRect& Text) {

@@ -19,19 +19,6 @@
 
 namespace skin {
 
-namespace {
-
-TSize CheckMeasure(TFont* Font, const std::string& Text, int Width, UINT Flags) {
-  if (Text.empty()) return TSize{0, 0};
-  TBitmap probe(1, 1, TPixelFormat::pf24bit);
-  probe.Canvas()->Font()->Assign(Font);
-  RECT r{0, 0, std::max(1, Width), 0};
-  DrawTextA(probe.Canvas()->Handle(), Text.c_str(), -1, &r, Flags | DT_CALCRECT);
-  return TSize{r.right - r.left, r.bottom - r.top};
-}
-
-}  // namespace
-
 // ---- layout ----
 
 int BoxFrameCount(int W, int H) {
@@ -78,7 +65,7 @@ void PaintBoxCaption(TkBitmap32& Cache, TControl* Control, const std::string& Ca
                      const TkBoxLayout& L, TRect Box, bool Hot, bool FocusFrame) {
   if (Caption.empty()) return;
   const int A = L.Width - (Box.Width() + L.TextIndent + 2 * L.Margin + 2);
-  const TSize text = CheckMeasure(Control->Font(), Caption, A, L.WordWrap ? DT_WORDBREAK : DT_SINGLELINE);
+  const TSize text = MeasureDrawnText(Control->Font(), Caption, A, L.WordWrap ? DT_WORDBREAK : DT_SINGLELINE);
   UINT flags = 0;
   TRect r = BoxCaptionRect(L, Box, text, flags);
   DrawControlCaption(Cache, Caption, true, r, flags, Data, Hot, ColorToRGB(Control->Font()->Color()),

@@ -1,5 +1,6 @@
 #include "skin/controls/control_frame.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "classlib/forms.h"
@@ -232,6 +233,15 @@ void ExcludeChildRects(HDC DC, TWinControl* Control, int Shift) {
     ExcludeClipRect(DC, c->Left() + Shift, c->Top() + Shift, c->Left() + c->Width() + Shift,
                     c->Top() + c->Height() + Shift);
   }
+}
+
+TSize MeasureDrawnText(TFont* Font, const std::string& Text, int Width, UINT Flags) {
+  if (Text.empty()) return TSize{0, 0};
+  TBitmap probe(1, 1, TPixelFormat::pf24bit);
+  probe.Canvas()->Font()->Assign(Font);
+  RECT r{0, 0, std::max(1, Width), 0};
+  DrawTextA(probe.Canvas()->Handle(), Text.c_str(), -1, &r, Flags | DT_CALCRECT);
+  return TSize{r.right - r.left, r.bottom - r.top};
 }
 
 void DrawClassicCaption(HDC DC, TFont* Font, const std::string& Text, RECT R, UINT Format, bool Enabled) {

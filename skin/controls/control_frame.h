@@ -92,6 +92,10 @@ void ExcludeChildRects(HDC DC, TWinControl* Control, int Shift);
 // over it), so that a skinned button that lost its skin still looks like its standard one.
 void DrawClassicCaption(HDC DC, TFont* Font, const std::string& Text, RECT R, UINT Format, bool Enabled);
 
+// The size DrawText gives Text in Font with Flags in a rectangle Width wide (at least one pixel),
+// measured on a scratch bitmap so that it needs no window; 0 x 0 for no text.
+TSize MeasureDrawnText(TFont* Font, const std::string& Text, int Width, UINT Flags);
+
 // The skin text font for a class-library font.
 TkTextFont TextFontOf(const TFont* Font);
 // Text with every letter replaced by the password character.

@@ -21,13 +21,10 @@ namespace skin {
 
 namespace {
 
+// With no room the caption takes none; the shared measure would give a zero width one pixel.
 TSize SpeedMeasureText(TFont* Font, const std::string& Text, int Width) {
-  if (Text.empty() || Width <= 0) return TSize{0, 0};
-  TBitmap probe(1, 1, TPixelFormat::pf24bit);
-  probe.Canvas()->Font()->Assign(Font);
-  RECT r{0, 0, Width, 0};
-  DrawTextA(probe.Canvas()->Handle(), Text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
-  return TSize{r.right - r.left, r.bottom - r.top};
+  if (Width <= 0) return TSize{0, 0};
+  return MeasureDrawnText(Font, Text, Width, DT_WORDBREAK | DT_EXPANDTABS);
 }
 
 UINT SpeedAlignFlags(TAlignment A) {
