@@ -352,25 +352,39 @@ void TkCheckBox::WMPaint(TMessage& M) {
   if (!printing) EndPaint(Handle(), &ps);
 }
 
-bool TkCheckBox::CanAutoSize(int& NewWidth, int& NewHeight) {
-  const TSize text = Caption().empty() ? TSize{0, 0} : FontTextSize(TextFontOf(Font()), Caption());
-  if (FSkinData->HasActiveSkin(false)) {
-    if (ControlLoading(this) || !FAutoSize) return false;
-    const TRect box = BoxRect();
-    const TSize s = BoxAutoSize(true, TSize{box.Width(), box.Height()}, text, FMargin, FTextIndent);
+bool BoxCanAutoSize(TControl* Control, TkCommonData& Data, bool AutoSize, int Margin, int TextIndent,
+                    const std::function<TRect()>& Box, const std::function<bool(int&, int&)>& Standard,
+                    int& NewWidth, int& NewHeight) {
+  const std::string& caption = Control->Caption();
+  const TSize text = caption.empty() ? TSize{0, 0} : FontTextSize(TextFontOf(Control->Font()), caption);
+  if (Data.HasActiveSkin(false)) {
+    if (ControlLoading(Control) || !AutoSize) return false;
+    const TRect box = Box();
+    const TSize s = BoxAutoSize(true, TSize{box.Width(), box.Height()}, text, Margin, TextIndent);
     NewWidth = s.cx, NewHeight = s.cy;
     return true;
   }
-  if (!FAutoSize) return TCustomCheckBox::CanAutoSize(NewWidth, NewHeight);
-  const TSize s = BoxAutoSize(false, TSize{}, text, FMargin, FTextIndent);
+  if (!AutoSize) return Standard(NewWidth, NewHeight);
+  const TSize s = BoxAutoSize(false, TSize{}, text, Margin, TextIndent);
   NewWidth = s.cx, NewHeight = s.cy;
   return true;
 }
 
+void BoxAdjustSize(TControl* Control, bool AutoSize, const std::function<bool(int&, int&)>& CanAutoSize) {
+  if (!AutoSize || ControlLoading(Control)) return;
+  int w = Control->Width(), h = Control->Height();
+  if (CanAutoSize(w, h) && (w != Control->Width() || h != Control->Height()))
+    Control->SetBounds(Control->Left(), Control->Top(), w, h);
+}
+
+bool TkCheckBox::CanAutoSize(int& NewWidth, int& NewHeight) {
+  return BoxCanAutoSize(
+      this, *FSkinData, FAutoSize, FMargin, FTextIndent, [this] { return BoxRect(); },
+      [this](int& W, int& H) { return TCustomCheckBox::CanAutoSize(W, H); }, NewWidth, NewHeight);
+}
+
 void TkCheckBox::AdjustSize() {
-  if (!FAutoSize || ControlLoading(this)) return;
-  int w = Width(), h = Height();
-  if (CanAutoSize(w, h) && (w != Width() || h != Height())) SetBounds(Left(), Top(), w, h);
+  BoxAdjustSize(this, FAutoSize, [this](int& W, int& H) { return CanAutoSize(W, H); });
 }
 
 void TkCheckBox::TakeFocus() {

@@ -32,6 +32,15 @@ TSize BoxAutoSize(bool Skinned, TSize Box, TSize Text, int Margin, int TextInden
 // Frames of a glyph strip: W div H when W is a multiple of H, else 1.
 int BoxFrameCount(int W, int H);
 
+// The AutoSize answer both boxes give. With a skin: false while loading or with AutoSize off,
+// else the size of the box (Box, asked only then) beside the caption. Without one: the standard
+// control's answer (Standard) with AutoSize off, else the classic size.
+bool BoxCanAutoSize(TControl* Control, TkCommonData& Data, bool AutoSize, int Margin, int TextIndent,
+                    const std::function<TRect()>& Box, const std::function<bool(int&, int&)>& Standard,
+                    int& NewWidth, int& NewHeight);
+// Gives a box the size its CanAutoSize answers, when AutoSize is on and that differs.
+void BoxAdjustSize(TControl* Control, bool AutoSize, const std::function<bool(int&, int&)>& CanAutoSize);
+
 // The painting steps the check box and the radio button share, into the control's cache.
 // The caption (measured in the control's font) and, with FocusFrame, the dotted frame round it.
 void PaintBoxCaption(TkBitmap32& Cache, TControl* Control, const std::string& Caption, TkCommonData& Data,

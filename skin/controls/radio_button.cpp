@@ -175,24 +175,13 @@ void TkRadioButton::WMPaint(TMessage& M) {
 }
 
 bool TkRadioButton::CanAutoSize(int& NewWidth, int& NewHeight) {
-  const TSize text = Caption().empty() ? TSize{0, 0} : FontTextSize(TextFontOf(Font()), Caption());
-  if (FSkinData->HasActiveSkin(false)) {
-    if (ControlLoading(this) || !FAutoSize) return false;
-    const TRect g = GlyphRect();
-    const TSize s = BoxAutoSize(true, TSize{g.Width(), g.Height()}, text, FMargin, FTextIndent);
-    NewWidth = s.cx, NewHeight = s.cy;
-    return true;
-  }
-  if (!FAutoSize) return TRadioButton::CanAutoSize(NewWidth, NewHeight);
-  const TSize s = BoxAutoSize(false, TSize{}, text, FMargin, FTextIndent);
-  NewWidth = s.cx, NewHeight = s.cy;
-  return true;
+  return BoxCanAutoSize(
+      this, *FSkinData, FAutoSize, FMargin, FTextIndent, [this] { return GlyphRect(); },
+      [this](int& W, int& H) { return TRadioButton::CanAutoSize(W, H); }, NewWidth, NewHeight);
 }
 
 void TkRadioButton::AdjustSize() {
-  if (!FAutoSize || ControlLoading(this)) return;
-  int w = Width(), h = Height();
-  if (CanAutoSize(w, h) && (w != Width() || h != Height())) SetBounds(Left(), Top(), w, h);
+  BoxAdjustSize(this, FAutoSize, [this](int& W, int& H) { return CanAutoSize(W, H); });
 }
 
 void TkRadioButton::TakeFocus() {
