@@ -622,9 +622,7 @@ void RegisterCheckBoxControls() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterControlFrameTypes();
-    if (!EnumInfoOf<TkcAnimatEvent>())
-      RegisterEnum<TkcAnimatEvent>("TkcAnimatEvent",
-                                   {"aeMouseEnter", "aeMouseLeave", "aeMouseDown", "aeMouseUp", "aeGlobalDef"});
+    RegisterAnimatEventType();
     RegisterEnum<TvaAlign>("TvaAlign", {"vaTop", "vaMiddle", "vaBottom"});
     DefineClass<TkCheckBox, TCustomCheckBox>("TkCheckBox")
         .Property("Margin", &TkCheckBox::Margin, &TkCheckBox::SetMargin).Default(2)

@@ -1,6 +1,7 @@
 #include "skin/controls/fade.h"
 
 #include "classlib/forms.h"
+#include "classlib/typinfo.h"
 #include "skin/core/skin_manager.h"
 #include "skin/core/suite_message.h"
 
@@ -36,6 +37,12 @@ const TkGeneralData* FadeSection(const TkCommonData* SkinData) {
   const TkSkinManager* m = SkinData->SkinManager();
   if (!m || !m->IsSectionIndexValid(SkinData->SectionIndex)) return nullptr;
   return &m->gd()[size_t(SkinData->SectionIndex)];
+}
+
+void RegisterAnimatEventType() {
+  if (!EnumInfoOf<TkcAnimatEvent>())
+    RegisterEnum<TkcAnimatEvent>("TkcAnimatEvent",
+                                 {"aeMouseEnter", "aeMouseLeave", "aeMouseDown", "aeMouseUp", "aeGlobalDef"});
 }
 
 bool AnimEventAllowed(TkcAnimatEvent Event, TkcAnimatEvents Events, TkSkinManager* Manager) {

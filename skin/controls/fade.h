@@ -26,6 +26,10 @@ extern bool SkinLoading;
 // so whoever waits for 0 must bound the wait.
 extern int FadeTimerCount;
 
+// Makes the animation events known to reflection and layouts; whichever control registers first
+// does it, the others find it done.
+void RegisterAnimatEventType();
+
 // Whether a change may fade: the event is in Events, or aeGlobalDef is and the manager's button
 // effects hold the matching button event. A nil Manager means the default one.
 bool AnimEventAllowed(TkcAnimatEvent Event, TkcAnimatEvents Events, TkSkinManager* Manager = nullptr);

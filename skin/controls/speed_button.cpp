@@ -708,9 +708,7 @@ void RegisterSpeedButtons() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterControlFrameTypes();
-    if (!EnumInfoOf<TkcAnimatEvent>())
-      RegisterEnum<TkcAnimatEvent>("TkcAnimatEvent",
-                                   {"aeMouseEnter", "aeMouseLeave", "aeMouseDown", "aeMouseUp", "aeGlobalDef"});
+    RegisterAnimatEventType();
     if (!EnumInfoOf<TToolButtonStyle>())
       RegisterEnum<TToolButtonStyle>("TToolButtonStyle",
                                      {"tbsButton", "tbsCheck", "tbsDropDown", "tbsSeparator", "tbsDivider"});
