@@ -20,7 +20,9 @@ struct TChartImage {
   bool operator==(const TChartImage&) const = default;
 };
 
-inline TChartImage DrawChartImage(TCustomChart& Chart, int W, int H) {
+// Pixels of what Draw paints into a W x H 32-bit bitmap.
+template <class F>
+TChartImage CaptureImage(int W, int H, F Draw) {
   HDC dc = CreateCompatibleDC(nullptr);
   BITMAPINFO bi{};
   bi.bmiHeader.biWidth = W;
@@ -29,8 +31,7 @@ inline TChartImage DrawChartImage(TCustomChart& Chart, int W, int H) {
   void* bits = nullptr;
   HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(dc, ToObj(bmp));
-  Chart.Canvas3D()->MarkDirty();
-  Chart.DrawTo(dc, TRect(0, 0, W, H));
+  Draw(dc);
   TChartImage img;
   img.Width = W;
   img.Height = H;
@@ -40,6 +41,13 @@ inline TChartImage DrawChartImage(TCustomChart& Chart, int W, int H) {
   DeleteObject(ToObj(bmp));
   DeleteDC(dc);
   return img;
+}
+
+inline TChartImage DrawChartImage(TCustomChart& Chart, int W, int H) {
+  return CaptureImage(W, H, [&](HDC dc) {
+    Chart.Canvas3D()->MarkDirty();
+    Chart.DrawTo(dc, TRect(0, 0, W, H));
+  });
 }
 
 // Logs the drawing operations of a pass: "pen RRGGBB w", "line x0 y0 x1 y1", "rect ...",

@@ -469,25 +469,10 @@ namespace {
 
 // A chart with a legend and titles, printed onto a page of its own shape or another.
 TChartImage PrintChartPage(TCustomChart& Chart, int W, int H) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biWidth = W;
-  bi.bmiHeader.biHeight = -H;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, ToObj(bmp));
-  PatBlt(dc, 0, 0, W, H, WHITENESS);
-  Chart.PrintOnCanvas(dc, TRect(0, 0, W, H));
-  TChartImage page;
-  page.Width = W;
-  page.Height = H;
-  const auto* p = static_cast<const uint32_t*>(bits);
-  page.Pixels.assign(p, p + size_t(W) * size_t(H));
-  SelectObject(dc, old);
-  DeleteObject(ToObj(bmp));
-  DeleteDC(dc);
-  return page;
+  return CaptureImage(W, H, [&](HDC dc) {
+    PatBlt(dc, 0, 0, W, H, WHITENESS);
+    Chart.PrintOnCanvas(dc, TRect(0, 0, W, H));
+  });
 }
 
 void FillPrintedChart(TChart& Chart) {
