@@ -377,6 +377,14 @@ void BoxAdjustSize(TControl* Control, bool AutoSize, const std::function<bool(in
     Control->SetBounds(Control->Left(), Control->Top(), w, h);
 }
 
+void BoxTakeFocus(TWinControl* Control, bool& ClicksDisabled) {
+  if (Control->Focused() || !Control->CanFocus()) return;
+  const bool saved = ClicksDisabled;
+  ClicksDisabled = true;
+  Control->SetFocus();
+  ClicksDisabled = saved;
+}
+
 bool TkCheckBox::CanAutoSize(int& NewWidth, int& NewHeight) {
   return BoxCanAutoSize(
       this, *FSkinData, FAutoSize, FMargin, FTextIndent, [this] { return BoxRect(); },
@@ -387,13 +395,7 @@ void TkCheckBox::AdjustSize() {
   BoxAdjustSize(this, FAutoSize, [this](int& W, int& H) { return CanAutoSize(W, H); });
 }
 
-void TkCheckBox::TakeFocus() {
-  if (Focused() || !CanFocus()) return;
-  const bool saved = FClicksDisabled;
-  FClicksDisabled = true;
-  SetFocus();
-  FClicksDisabled = saved;
-}
+void TkCheckBox::TakeFocus() { BoxTakeFocus(this, FClicksDisabled); }
 
 bool TkCheckBox::SkinnedInput(TMessage& M) {
   if (!Enabled()) return false;

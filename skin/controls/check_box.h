@@ -40,6 +40,8 @@ bool BoxCanAutoSize(TControl* Control, TkCommonData& Data, bool AutoSize, int Ma
                     int& NewWidth, int& NewHeight);
 // Gives a box the size its CanAutoSize answers, when AutoSize is on and that differs.
 void BoxAdjustSize(TControl* Control, bool AutoSize, const std::function<bool(int&, int&)>& CanAutoSize);
+// Gives the box the focus on a click without the focus change itself counting as a click.
+void BoxTakeFocus(TWinControl* Control, bool& ClicksDisabled);
 
 // The painting steps the check box and the radio button share, into the control's cache.
 // The caption (measured in the control's font) and, with FocusFrame, the dotted frame round it.

@@ -184,13 +184,7 @@ void TkRadioButton::AdjustSize() {
   BoxAdjustSize(this, FAutoSize, [this](int& W, int& H) { return CanAutoSize(W, H); });
 }
 
-void TkRadioButton::TakeFocus() {
-  if (Focused() || !CanFocus()) return;
-  const bool saved = FClicksDisabled;
-  FClicksDisabled = true;
-  SetFocus();
-  FClicksDisabled = saved;
-}
+void TkRadioButton::TakeFocus() { BoxTakeFocus(this, FClicksDisabled); }
 
 bool TkRadioButton::SkinnedInput(TMessage& M) {
   if (!Enabled() || ComponentState().Contains(csDesigning)) return false;
