@@ -11,8 +11,10 @@ function(orvalin_library target)
 endfunction()
 
 # orvalin_test(<name> SOURCES <files...> DEPS <targets...> [PROPERTIES <name value>...])
-# A GoogleTest executable whose tests are registered one by one with CTest; PROPERTIES go to
-# every one of them (RESOURCE_LOCK for tests that share something, such as the X screen).
+# A GoogleTest executable whose suites are registered one by one with CTest (a suite's tests run
+# in one process; gtest_suites.cmake says why); PROPERTIES go to every one of them (RESOURCE_LOCK
+# for tests that share something, such as the X screen). One test runs by hand with
+# `<executable> --gtest_filter=Suite.Test`.
 function(orvalin_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -21,8 +23,29 @@ function(orvalin_test name)
   target_compile_definitions(${name} PRIVATE
     ORVALIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVALIN_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ORVALIN_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${ARG_PROPERTIES})
+  set(_suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${name}> -DDIR=${CMAKE_CURRENT_BINARY_DIR}
+            -DOUT=${_suites} -P ${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake
+    BYPRODUCTS ${_suites}
+    VERBATIM)
+  # CTest reads the suites when it runs; an executable that did not build shows as one failing test.
+  set(_props ENVIRONMENT "ORVALIN_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${ARG_PROPERTIES})
+  set(_quoted "")
+  foreach(_p IN LISTS _props)
+    string(APPEND _quoted " [==[${_p}]==]")
+  endforeach()
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${_include}
+    "if(EXISTS [==[${_suites}]==])\n"
+    "  include([==[${_suites}]==])\n"
+    "  if(orvalin_suites)\n"
+    "    set_tests_properties(\${orvalin_suites} PROPERTIES${_quoted})\n"
+    "  endif()\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()
 
 # orvalin_bench(<name> SOURCES <files...> DEPS <targets...>)
