@@ -23,6 +23,13 @@ function(orvalin_test name)
   target_compile_definitions(${name} PRIVATE
     ORVALIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVALIN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # The tests' own code is compiled for a short build; the code under test keeps the build's
+  # optimisation (and the sanitizers), which is what the test builds are there to check.
+  if(ORVALIN_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   set(_suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${name}> -DDIR=${CMAKE_CURRENT_BINARY_DIR}
