@@ -691,10 +691,20 @@ void TX11Display::DragOutline(const RECT* Screen) {
     XSetWindowAttributes a;
     memset(&a, 0, sizeof a);
     a.override_redirect = True;
-    a.background_pixel = 0x606060;  // a grey that shows on light and dark desktops alike
     a.save_under = True;
+    // black and white pixels in turn, like a hatched drag frame: seen on any desktop
+    Pixmap checker = XCreatePixmap(I.Dpy, I.Root, 2, 2, unsigned(I.Depth));
+    GC gc = XCreateGC(I.Dpy, checker, 0, nullptr);
+    XSetForeground(I.Dpy, gc, BlackPixel(I.Dpy, I.Screen));
+    XFillRectangle(I.Dpy, checker, gc, 0, 0, 2, 2);
+    XSetForeground(I.Dpy, gc, WhitePixel(I.Dpy, I.Screen));
+    XDrawPoint(I.Dpy, checker, gc, 1, 0);
+    XDrawPoint(I.Dpy, checker, gc, 0, 1);
+    XFreeGC(I.Dpy, gc);
+    a.background_pixmap = checker;
     I.Outline = XCreateWindow(I.Dpy, I.Root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
-                              CWOverrideRedirect | CWBackPixel | CWSaveUnder, &a);
+                              CWOverrideRedirect | CWBackPixmap | CWSaveUnder, &a);
+    XFreePixmap(I.Dpy, checker);
     Atom type = I.NetWmTypeMenu;
     XChangeProperty(I.Dpy, I.Outline, I.NetWmWindowType, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&type), 1);
@@ -757,6 +767,18 @@ void TX11Display::Flush() { XFlush(Impl_->Dpy); }
 
 void TX11Display::ProcessEvents() {
   auto& I = *Impl_;
+  // Placements from the server wait until the events at hand are read: a manager that maximises
+  // may place the window before it changes _NET_WM_STATE, and the state has to go first so that
+  // the window keeps its own restored placement.
+  std::vector<std::pair<HWND, RECT>> placed;
+  auto place = [&placed](HWND h, const RECT& r) {
+    for (auto& p : placed)
+      if (p.first == h) {
+        p.second = r;
+        return;
+      }
+    placed.emplace_back(h, r);
+  };
   while (XPending(I.Dpy)) {
     XEvent e;
     XNextEvent(I.Dpy, &e);
@@ -798,10 +820,7 @@ void TX11Display::ProcessEvents() {
         w.LastFromServer = r;
         if (EqualRect(&r, &w.Requested)) break;
         w.Requested = r;
-        // a manager that maximises may place the window before it says so: the state goes first,
-        // so that the window keeps its own restored placement
-        I.FollowWmState(h);
-        if (I.Wins.count(h)) InjectDesktopPlacement(h, r);
+        place(h, r);
         break;
       }
       case ClientMessage:
@@ -888,6 +907,11 @@ void TX11Display::ProcessEvents() {
         if (e.xselectionclear.selection == I.Clipboard) I.OwnClipboard = false;
         break;
     }
+  }
+  for (auto& [h, r] : placed) {
+    if (!I.Wins.count(h)) continue;
+    I.FollowWmState(h);
+    if (I.Wins.count(h)) InjectDesktopPlacement(h, r);
   }
 }
 
