@@ -53,6 +53,40 @@ bool THeadlessDisplay::ShownPixel(HWND Top, int X, int Y, uint32_t* Pixel) const
   return true;
 }
 
+bool THeadlessDisplay::BeginDesktopMoveSize(HWND Top, int Hit, POINT Screen) {
+  if (!MovesWindows) return false;
+  MoveSizeRequests.push_back(TMoveSizeRequest{Top, Hit, Screen});
+  return true;
+}
+
+void THeadlessDisplay::DragOutline(const RECT* Screen) {
+  OutlineShown = Screen != nullptr;
+  Outline = Screen ? *Screen : RECT{0, 0, 0, 0};
+}
+
+void THeadlessDisplay::DesktopMinimize(HWND Top) {
+  Wm[Top].Iconic = true;
+  InjectDesktopCommand(Top, SC_MINIMIZE);
+}
+
+void THeadlessDisplay::DesktopMaximize(HWND Top) {
+  Wm[Top].Maximized = true;
+  Wm[Top].Iconic = false;
+  InjectDesktopCommand(Top, SC_MAXIMIZE);
+  MONITORINFO mi;
+  mi.cbSize = sizeof mi;
+  if (IsWindow(Top) && GetMonitorInfoA(MonitorFromWindow(Top, MONITOR_DEFAULTTONEAREST), &mi))
+    InjectDesktopPlacement(Top, mi.rcWork);
+}
+
+void THeadlessDisplay::DesktopRestore(HWND Top) {
+  TWmState& s = Wm[Top];
+  // from the task bar an iconified window comes back as it was; otherwise it leaves the maximised state
+  if (s.Iconic) s.Iconic = false;
+  else s.Maximized = false;
+  InjectDesktopCommand(Top, SC_RESTORE);
+}
+
 THeadlessDisplay* UseHeadlessDisplay(int Width, int Height) {
   static std::unique_ptr<THeadlessDisplay> current;
   auto next = std::make_unique<THeadlessDisplay>(Width, Height);

@@ -28,7 +28,14 @@ class THeadlessDisplay : public TDisplayBackend {
   }
   void Beep() override { ++Beeps; }
   void Present(HWND Top, const uint32_t* Pixels, int Width, int Height, const RECT& Dirty) override;
-  void WindowDestroyed(HWND Top) override { Shown.erase(Top); }
+  void WindowDestroyed(HWND Top) override {
+    Shown.erase(Top);
+    Wm.erase(Top);
+  }
+  void WindowIconified(HWND Top, bool Iconic) override { Wm[Top].Iconic = Iconic; }
+  void WindowMaximized(HWND Top, bool Maximized) override { Wm[Top].Maximized = Maximized; }
+  bool BeginDesktopMoveSize(HWND Top, int Hit, POINT Screen) override;
+  void DragOutline(const RECT* Screen) override;
   void SetCursorShape(HWND, uintptr_t Cursor) override { LastCursor = Cursor; }
   void WindowIcon(HWND, int Width, int Height, const uint32_t* Argb) override {
     IconWidth = Width;
@@ -39,6 +46,34 @@ class THeadlessDisplay : public TDisplayBackend {
   // Pretends the desktop is these monitors (the first one primary); the screen is their union.
   // Each work area is its monitor less TaskbarHeight at the bottom.
   void FakeMonitors(const std::vector<RECT>& Bounds);
+  // ---- a window manager of its own ----
+  // What the manager shows of a top-level window: the program's requests and its own changes.
+  struct TWmState {
+    bool Iconic = false, Maximized = false;
+  };
+  TWmState WmState(HWND Top) const {
+    auto it = Wm.find(Top);
+    return it == Wm.end() ? TWmState{} : it->second;
+  }
+  // The user minimises, maximises or restores the window from the task bar or the manager's
+  // keys: the manager's state changes, the window hears of it, and a maximised window is placed
+  // over the work area of its monitor, as a manager does.
+  void DesktopMinimize(HWND Top);
+  void DesktopMaximize(HWND Top);
+  void DesktopRestore(HWND Top);
+  // Whether the manager moves and sizes windows for the program (_NET_WM_MOVERESIZE); the
+  // requests it got, in order.
+  bool MovesWindows = false;
+  struct TMoveSizeRequest {
+    HWND Top;
+    int Hit;
+    POINT Screen;
+  };
+  std::vector<TMoveSizeRequest> MoveSizeRequests;
+  // The drag outline as shown (OutlineShown false: none).
+  bool OutlineShown = false;
+  RECT Outline{0, 0, 0, 0};
+
   // What the display shows of a top-level window (window coordinates): the pixel as presented,
   // premultiplied BGRA for a layered window while Compositor is set. False outside or never shown.
   bool ShownPixel(HWND Top, int X, int Y, uint32_t* Pixel) const;
@@ -60,6 +95,7 @@ class THeadlessDisplay : public TDisplayBackend {
     int Width = 0, Height = 0;
   };
   std::map<HWND, TShown> Shown;
+  std::map<HWND, TWmState> Wm;
   std::vector<RECT> Monitors_;
   int Width_, Height_;
 };

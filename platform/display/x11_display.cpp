@@ -34,7 +34,8 @@ struct TX11Display::TImpl {
   ::Window Helper = 0;  // owns the clipboard
   Atom WmProtocols, WmDeleteWindow, NetWmName, Utf8String, Clipboard, Targets, MotifHints, NetWmWindowType,
       NetWmTypeNormal, NetWmTypeDialog, NetWmState, NetWmStateAbove, NetWorkArea, PropTransfer,
-      NetWmTypeMenu;
+      NetWmTypeMenu, WmState, WmChangeState, NetWmStateHidden, NetWmStateMaxVert, NetWmStateMaxHorz, NetSupported,
+      NetWmMoveResize;
   struct TWin {
     ::Window X = 0;
     XIC Ic = nullptr;
@@ -44,6 +45,13 @@ struct TX11Display::TImpl {
     bool Argb = false;  // shows per-pixel alpha
     RECT Requested{0, 0, 0, 0};
     RECT LastFromServer{0, 0, 0, 0};
+    // the window manager's side: what it shows (or what we last asked of it), and whether the
+    // server has the window mapped; a request of ours stays pending until the manager's
+    // properties agree with it, so that an unrelated property change does not undo it
+    bool WmIconic = false, WmMaximized = false;
+    bool IconicPending = false, MaxPending = false;
+    bool XMapped = false;
+    bool AwaitingMap = false;  // shown by the program, not yet mapped by the server
   };
   std::map<HWND, TWin> Wins;
   std::map<::Window, HWND> ByX;
@@ -55,12 +63,20 @@ struct TX11Display::TImpl {
   int RandrEvent = 0;
   std::vector<TMonitorDesc> MonitorCache;  // empty: read again
   std::vector<::Window> Stacking;          // last order given to the server, front first
+  int MoveResizeSupported = -1;            // the manager announces _NET_WM_MOVERESIZE; -1: read again
+  ::Window Outline = 0;                    // the drag outline, made when first needed
 
   void CreateX(HWND Top, TWin& win);
   void DestroyX(TWin& win);
   void Restack();
   void ReadMonitors();
   RECT DesktopWorkArea();
+  // Reads what the window manager did to a top-level window (WM_STATE, _NET_WM_STATE and
+  // whether it unmapped it) and hands the changes to the window as system commands.
+  void FollowWmState(HWND h);
+  bool ReadAtoms(::Window x, Atom prop, std::vector<Atom>* out);
+  void SendNetWmState(TWin& win, bool add, Atom a, Atom b);
+  bool WmSupportsMoveResize();
 
   HWND Find(::Window x) {
     auto it = ByX.find(x);
@@ -199,6 +215,13 @@ std::unique_ptr<TX11Display> TX11Display::Open() {
   impl->NetWmStateAbove = atom("_NET_WM_STATE_ABOVE");
   impl->NetWorkArea = atom("_NET_WORKAREA");
   impl->PropTransfer = atom("ORVALIN_CLIP");
+  impl->WmState = atom("WM_STATE");
+  impl->WmChangeState = atom("WM_CHANGE_STATE");
+  impl->NetWmStateHidden = atom("_NET_WM_STATE_HIDDEN");
+  impl->NetWmStateMaxVert = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+  impl->NetWmStateMaxHorz = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+  impl->NetSupported = atom("_NET_SUPPORTED");
+  impl->NetWmMoveResize = atom("_NET_WM_MOVERESIZE");
   impl->Helper = XCreateSimpleWindow(d, impl->Root, -10, -10, 1, 1, 0, 0, 0);
   return std::unique_ptr<TX11Display>(new TX11Display(std::move(impl)));
 }
@@ -211,6 +234,7 @@ TX11Display::~TX11Display() {
   for (auto& [id, c] : I.Cursors) XFreeCursor(I.Dpy, c);
   if (I.Im) XCloseIM(I.Im);
   if (I.ArgbMap) XFreeColormap(I.Dpy, I.ArgbMap);
+  if (I.Outline) XDestroyWindow(I.Dpy, I.Outline);
   XDestroyWindow(I.Dpy, I.Helper);
   XCloseDisplay(I.Dpy);
 }
@@ -289,7 +313,8 @@ void TX11Display::TImpl::CreateX(HWND Top, TWin& win) {
   a.colormap = win.Argb ? ArgbMap : 0;
   a.bit_gravity = NorthWestGravity;
   a.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                 KeyPressMask | KeyReleaseMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask;
+                 KeyPressMask | KeyReleaseMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask |
+                 (win.Popup ? 0 : PropertyChangeMask);
   unsigned long mask = CWOverrideRedirect | CWBackPixmap | CWBitGravity | CWEventMask;
   if (win.Argb) mask |= CWBorderPixel | CWColormap;
   int w = std::max<int>(1, r.right - r.left), h = std::max<int>(1, r.bottom - r.top);
@@ -356,6 +381,8 @@ void TX11Display::TImpl::DestroyX(TWin& win) {
   win.Ic = nullptr;
   win.Gc = nullptr;
   win.X = 0;
+  win.XMapped = false;
+  win.AwaitingMap = false;
 }
 
 void TX11Display::WindowCreated(HWND Top, bool Popup) {
@@ -444,6 +471,7 @@ void TX11Display::WindowShown(HWND Top, bool Shown) {
     it->second.Requested = r;
     XMoveResizeWindow(I.Dpy, it->second.X, r.left, r.top, unsigned(std::max<LONG>(1, r.right - r.left)),
                       unsigned(std::max<LONG>(1, r.bottom - r.top)));
+    if (!it->second.XMapped) it->second.AwaitingMap = true;
     XMapWindow(I.Dpy, it->second.X);
     I.Restack();  // where the window system put it, not simply on top
   } else {
@@ -501,9 +529,201 @@ void TX11Display::WindowActivated(HWND Top) {
 void TX11Display::WindowIconified(HWND Top, bool Iconic) {
   auto& I = *Impl_;
   auto it = I.Wins.find(Top);
-  if (it == I.Wins.end()) return;
-  if (Iconic) XIconifyWindow(I.Dpy, it->second.X, I.Screen);
-  else XMapRaised(I.Dpy, it->second.X);
+  if (it == I.Wins.end() || it->second.Popup) return;
+  TImpl::TWin& win = it->second;
+  if (win.WmIconic == Iconic) return;  // the manager did it, or was asked already
+  win.WmIconic = Iconic;
+  win.IconicPending = true;
+  if (Iconic) XIconifyWindow(I.Dpy, win.X, I.Screen);
+  else if (win.Mapped) XMapRaised(I.Dpy, win.X);
+  XFlush(I.Dpy);
+}
+
+void TX11Display::TImpl::SendNetWmState(TWin& win, bool add, Atom a, Atom b) {
+  if (!win.Mapped) {
+    // before the window is mapped its _NET_WM_STATE is ours to write; the manager reads it then
+    std::vector<Atom> have;
+    ReadAtoms(win.X, NetWmState, &have);
+    have.erase(std::remove_if(have.begin(), have.end(), [&](Atom x) { return x == a || x == b; }), have.end());
+    if (add) {
+      have.push_back(a);
+      have.push_back(b);
+    }
+    XChangeProperty(Dpy, win.X, NetWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(have.data()), int(have.size()));
+    return;
+  }
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = win.X;
+  e.xclient.message_type = NetWmState;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = add ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+  e.xclient.data.l[1] = long(a);
+  e.xclient.data.l[2] = long(b);
+  e.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(Dpy, Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+void TX11Display::WindowMaximized(HWND Top, bool Maximized) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end() || it->second.Popup) return;
+  TImpl::TWin& win = it->second;
+  if (win.WmMaximized == Maximized) return;
+  win.WmMaximized = Maximized;
+  win.MaxPending = win.Mapped;
+  I.SendNetWmState(win, Maximized, I.NetWmStateMaxVert, I.NetWmStateMaxHorz);
+  XFlush(I.Dpy);
+}
+
+bool TX11Display::TImpl::ReadAtoms(::Window x, Atom prop, std::vector<Atom>* out) {
+  out->clear();
+  Atom type;
+  int format;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(Dpy, x, prop, 0, 1024, False, XA_ATOM, &type, &format, &n, &after, &data) != Success)
+    return false;
+  bool ok = data && format == 32;
+  if (ok) {
+    auto* v = reinterpret_cast<long*>(data);
+    for (unsigned long i = 0; i < n; ++i) out->push_back(Atom(v[i]));
+  }
+  if (data) XFree(data);
+  return ok;
+}
+
+void TX11Display::TImpl::FollowWmState(HWND h) {
+  auto it = Wins.find(h);
+  if (it == Wins.end() || it->second.Popup || !it->second.Mapped) return;
+  TWin& win = it->second;
+  // WM_STATE: 1 normal, 3 iconic; absent while no ICCCM manager looks after the window
+  long wmState = -1;
+  {
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(Dpy, win.X, WmState, 0, 2, False, WmState, &type, &format, &n, &after, &data) == Success &&
+        data && format == 32 && n >= 1)
+      wmState = reinterpret_cast<long*>(data)[0];
+    if (data) XFree(data);
+  }
+  std::vector<Atom> net;
+  ReadAtoms(win.X, NetWmState, &net);
+  auto has = [&](Atom a) { return std::find(net.begin(), net.end(), a) != net.end(); };
+  // a manager that reparents unmaps the window for a moment and keeps WM_STATE normal: only an
+  // unmap nobody explains by a normal WM_STATE counts as iconified
+  bool iconic = wmState == 3 || has(NetWmStateHidden) || (!win.XMapped && !win.AwaitingMap && wmState != 1);
+  bool maximized = has(NetWmStateMaxVert) && has(NetWmStateMaxHorz);
+  if (win.IconicPending) {
+    if (iconic != win.WmIconic) iconic = win.WmIconic;
+    else win.IconicPending = false;
+  }
+  if (win.MaxPending) {
+    if (maximized != win.WmMaximized) maximized = win.WmMaximized;
+    else win.MaxPending = false;
+  }
+  bool iconicChanged = iconic != win.WmIconic, maxChanged = maximized != win.WmMaximized;
+  win.WmIconic = iconic;
+  win.WmMaximized = maximized;
+  if (iconicChanged && iconic) {
+    InjectDesktopCommand(h, SC_MINIMIZE);
+  } else if (iconicChanged || maxChanged) {
+    InjectDesktopCommand(h, maximized ? SC_MAXIMIZE : SC_RESTORE);
+  }
+}
+
+bool TX11Display::TImpl::WmSupportsMoveResize() {
+  if (MoveResizeSupported < 0) {
+    std::vector<Atom> sup;
+    ReadAtoms(Root, NetSupported, &sup);
+    MoveResizeSupported = std::find(sup.begin(), sup.end(), NetWmMoveResize) != sup.end() ? 1 : 0;
+  }
+  return MoveResizeSupported == 1;
+}
+
+bool TX11Display::BeginDesktopMoveSize(HWND Top, int Hit, POINT Screen) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end() || it->second.Popup || !it->second.Mapped || !I.WmSupportsMoveResize()) return false;
+  long direction;
+  switch (Hit) {
+    case HTTOPLEFT: direction = 0; break;
+    case HTTOP: direction = 1; break;
+    case HTTOPRIGHT: direction = 2; break;
+    case HTRIGHT: direction = 3; break;
+    case HTBOTTOMRIGHT: case HTGROWBOX: direction = 4; break;
+    case HTBOTTOM: direction = 5; break;
+    case HTBOTTOMLEFT: direction = 6; break;
+    case HTLEFT: direction = 7; break;
+    case HTCAPTION: direction = 8; break;
+    default: return false;
+  }
+  // the manager grabs the pointer itself: the implicit grab of the press has to go first
+  XUngrabPointer(I.Dpy, CurrentTime);
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = it->second.X;
+  e.xclient.message_type = I.NetWmMoveResize;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = Screen.x;
+  e.xclient.data.l[1] = Screen.y;
+  e.xclient.data.l[2] = direction;
+  e.xclient.data.l[3] = Button1;
+  e.xclient.data.l[4] = 1;  // from an application
+  XSendEvent(I.Dpy, I.Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(I.Dpy);
+  return true;
+}
+
+void TX11Display::DragOutline(const RECT* Screen) {
+  auto& I = *Impl_;
+  if (!Screen || Screen->right <= Screen->left || Screen->bottom <= Screen->top) {
+    if (I.Outline) XUnmapWindow(I.Dpy, I.Outline);
+    XFlush(I.Dpy);
+    return;
+  }
+  if (!I.Outline) {
+    XSetWindowAttributes a;
+    memset(&a, 0, sizeof a);
+    a.override_redirect = True;
+    a.save_under = True;
+    // black and white pixels in turn, like a hatched drag frame: seen on any desktop
+    Pixmap checker = XCreatePixmap(I.Dpy, I.Root, 2, 2, unsigned(I.Depth));
+    GC gc = XCreateGC(I.Dpy, checker, 0, nullptr);
+    XSetForeground(I.Dpy, gc, BlackPixel(I.Dpy, I.Screen));
+    XFillRectangle(I.Dpy, checker, gc, 0, 0, 2, 2);
+    XSetForeground(I.Dpy, gc, WhitePixel(I.Dpy, I.Screen));
+    XDrawPoint(I.Dpy, checker, gc, 1, 0);
+    XDrawPoint(I.Dpy, checker, gc, 0, 1);
+    XFreeGC(I.Dpy, gc);
+    a.background_pixmap = checker;
+    I.Outline = XCreateWindow(I.Dpy, I.Root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
+                              CWOverrideRedirect | CWBackPixmap | CWSaveUnder, &a);
+    XFreePixmap(I.Dpy, checker);
+    Atom type = I.NetWmTypeMenu;
+    XChangeProperty(I.Dpy, I.Outline, I.NetWmWindowType, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&type), 1);
+    if (I.HasShape)  // the mouse goes through the outline to whatever is beneath
+      XShapeCombineRectangles(I.Dpy, I.Outline, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  }
+  int w = Screen->right - Screen->left, h = Screen->bottom - Screen->top;
+  XMoveResizeWindow(I.Dpy, I.Outline, Screen->left, Screen->top, unsigned(w), unsigned(h));
+  if (I.HasShape) {
+    // a frame three pixels wide: the inside shows what lies beneath
+    const int t = std::min({3, w, h});
+    XRectangle frame[4] = {{0, 0, (unsigned short)w, (unsigned short)t},
+                           {0, short(h - t), (unsigned short)w, (unsigned short)t},
+                           {0, 0, (unsigned short)t, (unsigned short)h},
+                           {short(w - t), 0, (unsigned short)t, (unsigned short)h}};
+    XShapeCombineRectangles(I.Dpy, I.Outline, ShapeBounding, 0, 0, frame, 4, ShapeSet, Unsorted);
+  }
+  XMapRaised(I.Dpy, I.Outline);
+  XFlush(I.Dpy);
 }
 
 void TX11Display::WindowShape(HWND Top, HRGN Rgn) {
@@ -547,6 +767,18 @@ void TX11Display::Flush() { XFlush(Impl_->Dpy); }
 
 void TX11Display::ProcessEvents() {
   auto& I = *Impl_;
+  // Placements from the server wait until the events at hand are read: a manager that maximises
+  // may place the window before it changes _NET_WM_STATE, and the state has to go first so that
+  // the window keeps its own restored placement.
+  std::vector<std::pair<HWND, RECT>> placed;
+  auto place = [&placed](HWND h, const RECT& r) {
+    for (auto& p : placed)
+      if (p.first == h) {
+        p.second = r;
+        return;
+      }
+    placed.emplace_back(h, r);
+  };
   while (XPending(I.Dpy)) {
     XEvent e;
     XNextEvent(I.Dpy, &e);
@@ -559,10 +791,21 @@ void TX11Display::ProcessEvents() {
     }
     if (e.type == PropertyNotify && e.xproperty.window == I.Root) {
       if (e.xproperty.atom == I.NetWorkArea) I.MonitorCache.clear();
+      if (e.xproperty.atom == I.NetSupported) I.MoveResizeSupported = -1;
       continue;
     }
     HWND h = I.Find(e.xany.window);
     switch (e.type) {
+      case MapNotify:
+      case UnmapNotify:
+        if (!h) break;
+        I.Wins[h].XMapped = e.type == MapNotify;
+        if (e.type == MapNotify) I.Wins[h].AwaitingMap = false;
+        I.FollowWmState(h);
+        break;
+      case PropertyNotify:
+        if (h && (e.xproperty.atom == I.WmState || e.xproperty.atom == I.NetWmState)) I.FollowWmState(h);
+        break;
       case Expose:
         if (h) InjectExpose(h, RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
         break;
@@ -577,7 +820,7 @@ void TX11Display::ProcessEvents() {
         w.LastFromServer = r;
         if (EqualRect(&r, &w.Requested)) break;
         w.Requested = r;
-        InjectDesktopPlacement(h, r);
+        place(h, r);
         break;
       }
       case ClientMessage:
@@ -664,6 +907,11 @@ void TX11Display::ProcessEvents() {
         if (e.xselectionclear.selection == I.Clipboard) I.OwnClipboard = false;
         break;
     }
+  }
+  for (auto& [h, r] : placed) {
+    if (!I.Wins.count(h)) continue;
+    I.FollowWmState(h);
+    if (I.Wins.count(h)) InjectDesktopPlacement(h, r);
   }
 }
 

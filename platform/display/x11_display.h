@@ -28,6 +28,11 @@ class TX11Display : public TDisplayBackend {
   void WindowIcon(HWND Top, int Width, int Height, const uint32_t* Argb) override;
   void WindowActivated(HWND Top) override;
   void WindowIconified(HWND Top, bool Iconic) override;
+  void WindowMaximized(HWND Top, bool Maximized) override;
+  // _NET_WM_MOVERESIZE when the window manager announces it in _NET_SUPPORTED.
+  bool BeginDesktopMoveSize(HWND Top, int Hit, POINT Screen) override;
+  // A shaped override-redirect window three pixels wide.
+  void DragOutline(const RECT* Screen) override;
   void WindowShape(HWND Top, HRGN Rgn) override;
   void WindowLayering(HWND Top) override;
   void WindowsRestacked(const std::vector<HWND>& FrontFirst) override;

@@ -305,8 +305,7 @@ bool g_altAlone = false;  // Alt went down and no other key came since
 
 void ClampTrack(TWnd* w, int* cx, int* cy) {
   MINMAXINFO mmi;
-  RECT work;
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  RECT work = WorkAreaOf(w);
   mmi.ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
   mmi.ptMaxPosition = POINT{work.left, work.top};
   mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
@@ -384,6 +383,85 @@ void MoveSizeLoop(HWND hwnd, UINT cmd, POINT start) {
   if (FromHandle(hwnd)) Send(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }
 
+// The move or size loop steered by keys (SC_MOVE/SC_SIZE from the system menu): arrows move the
+// window, or the edge the first arrow picked; Enter or a click keeps the place, Escape puts the
+// window back.
+void KeyboardMoveSizeLoop(HWND hwnd, bool moving) {
+  TWnd* w = FromHandle(hwnd);
+  if (!w) return;
+  if (CallCbtHook(HCBT_MOVESIZE, WPARAM(hwnd), 0)) return;
+  const int step = 8;
+  RECT orig = w->Rect;
+  RECT r = orig;
+  bool left = false, right = false, top = false, bottom = false;  // the edges sizing moves
+  Send(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+  SetCapture(hwnd);
+  bool restore = false;
+  while (FromHandle(hwnd)) {
+    MSG m;
+    if (!GetMessageA(&m, nullptr, 0, 0)) {
+      PostQuitMessage(int(m.wParam));
+      break;
+    }
+    if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+      UINT vk = UINT(m.wParam);
+      if (vk == VK_RETURN) break;
+      if (vk == VK_ESCAPE) {
+        restore = true;
+        break;
+      }
+      int dx = vk == VK_LEFT ? -step : vk == VK_RIGHT ? step : 0;
+      int dy = vk == VK_UP ? -step : vk == VK_DOWN ? step : 0;
+      if (!dx && !dy) continue;
+      if (!(w = FromHandle(hwnd))) break;
+      if (moving) {
+        OffsetRect(&r, dx, dy);
+        Send(hwnd, WM_MOVING, 0, LPARAM(&r));
+      } else {
+        // the first arrow of each direction picks the edge on that side, later ones move it
+        if (dx && !left && !right) {
+          (dx < 0 ? left : right) = true;
+          dx = 0;
+        }
+        if (dy && !top && !bottom) {
+          (dy < 0 ? top : bottom) = true;
+          dy = 0;
+        }
+        if (left) r.left += dx;
+        if (right) r.right += dx;
+        if (top) r.top += dy;
+        if (bottom) r.bottom += dy;
+        int cx = r.right - r.left, cy = r.bottom - r.top;
+        if (!w->Parent) ClampTrack(w, &cx, &cy);
+        if (left) r.left = r.right - cx; else r.right = r.left + cx;
+        if (top) r.top = r.bottom - cy; else r.bottom = r.top + cy;
+        int code = (left ? 1 : right ? 2 : 0) + (top ? 3 : bottom ? 6 : 0);
+        Send(hwnd, WM_SIZING, WPARAM(code), LPARAM(&r));
+      }
+      if (FromHandle(hwnd))
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | (moving ? SWP_NOSIZE : 0));
+      continue;
+    }
+    // the keys and the mouse belong to the loop; a click ends it where the window stands
+    if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP || m.message == WM_CHAR || m.message == WM_SYSCHAR) continue;
+    if (IsMouseMsg(m.message)) {
+      if (m.message == WM_LBUTTONDOWN || m.message == WM_NCLBUTTONDOWN || m.message == WM_RBUTTONDOWN ||
+          m.message == WM_NCRBUTTONDOWN)
+        break;
+      continue;
+    }
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+    if (GetCapture() != hwnd) break;
+  }
+  if (restore && FromHandle(hwnd))
+    SetWindowPos(hwnd, nullptr, orig.left, orig.top, orig.right - orig.left, orig.bottom - orig.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  if (GetCapture() == hwnd) ReleaseCapture();
+  if (FromHandle(hwnd)) Send(hwnd, WM_EXITSIZEMOVE, 0, 0);
+}
+
 // Press on a caption button: follow the mouse until release; true when released over it.
 bool TrackCaptionButton(TWnd* w, int hit) {
   HWND hwnd = w->Handle;
@@ -416,23 +494,38 @@ LRESULT DefSysCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
   POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   switch (wp & 0xFFF0) {
     case SC_MOVE:
-    case SC_SIZE:
-      if (w->Style & WS_MAXIMIZE) return 0;
-      if ((wp & 0xFFF0) == SC_MOVE && (wp & 0x0F) == 0) {
-        // entered from a menu or a key: the loop follows from the current cursor
+    case SC_SIZE: {
+      if (w->Style & (WS_MAXIMIZE | WS_MINIMIZE)) return 0;
+      bool moving = (wp & 0xFFF0) == SC_MOVE;
+      if ((wp & 0x0F) == 0) {
+        // from the system menu or a key: the keyboard steers
+        KeyboardMoveSizeLoop(hwnd, moving);
+        return 0;
       }
-      {
-        POINT cur;
-        GetCursorPos(&cur);
-        MoveSizeLoop(hwnd, UINT(wp), cur);
+      POINT cur;
+      GetCursorPos(&cur);
+      // A window manager that offers to move and size windows does it for a top-level window:
+      // it snaps to edges and monitors and keeps to its constraints, which a loop of our own
+      // cannot see. Without one (a bare X server) our own loop follows the mouse.
+      int hit = moving ? HTCAPTION : HTLEFT + int(wp & 0x0F) - 1;
+      if (!w->Parent && GetKeyState(VK_LBUTTON) < 0 && GetDisplayBackend() &&
+          GetDisplayBackend()->BeginDesktopMoveSize(hwnd, hit, cur)) {
+        // the manager has the pointer now: the release never reaches us
+        if (GetCapture() == hwnd) ReleaseCapture();
+        SetKeyDown(VK_LBUTTON, false);
+        return 0;
       }
+      MoveSizeLoop(hwnd, UINT(wp), cur);
       return 0;
+    }
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
     case SC_CLOSE: Send(hwnd, WM_CLOSE, 0, 0); return 0;
     case SC_KEYMENU:
-    case SC_MOUSEMENU: TrackSystemMenu(w); return 0;
+    case SC_MOUSEMENU:
+      if (w->Style & WS_SYSMENU) TrackSystemMenu(w);
+      return 0;
     case SC_CONTEXTHELP: return 0;
   }
   (void)pt;
@@ -665,7 +758,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SYSCHAR:
       // Alt and a letter open the menu-bar title with that mnemonic
       g_altAlone = false;
-      if (wp != VK_SPACE) HandleMenuKey(TopLevelOf(w), 0, char32_t(wp));
+      // Alt+Space opens the system menu of the window the key was typed in
+      if (wp == VK_SPACE) Send(TopLevelOf(w)->Handle, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+      else HandleMenuKey(TopLevelOf(w), 0, char32_t(wp));
       return 0;
     case WM_WINDOWPOSCHANGING: {
       auto* wpos = reinterpret_cast<WINDOWPOS*>(lp);

@@ -31,7 +31,17 @@ class TDisplayBackend {
   virtual void WindowPlaced(HWND Top, const RECT& Screen) {}
   virtual void WindowTitle(HWND Top, const std::string& Title) {}
   virtual void WindowActivated(HWND Top) {}
+  // The program minimised, restored or maximised a top-level window: the backend tells the
+  // window manager (iconify, _NET_WM_STATE), unless the request came from it in the first place.
   virtual void WindowIconified(HWND Top, bool Iconic) {}
+  virtual void WindowMaximized(HWND Top, bool Maximized) {}
+  // The mouse went down on the frame of a top-level window (Hit: HTCAPTION or one of the sizing
+  // codes) with the left button held at Screen. True when the window manager takes the move or
+  // size over (and snaps and constrains it); false leaves it to the window system's own loop.
+  virtual bool BeginDesktopMoveSize(HWND Top, int Hit, POINT Screen) { return false; }
+  // The outline of a window being dragged, drawn above everything (screen coordinates);
+  // NULL takes it away.
+  virtual void DragOutline(const RECT* Screen) {}
   virtual void WindowShape(HWND Top, HRGN Rgn) {}  // window coordinates; NULL = rectangular
   // WS_EX_LAYERED or WS_EX_TRANSPARENT of a top-level window changed (the backend reads the
   // styles): a layered window shows per-pixel alpha when LayeredAvailable, and a layered
@@ -76,6 +86,10 @@ void InjectKey(UINT Vk, bool Down, const std::string& Text = std::string());
 // The desktop moved/resized a top-level window, asked it to close, or covered and re-exposed it.
 void InjectDesktopPlacement(HWND Top, const RECT& Screen);
 void InjectCloseRequest(HWND Top);
+// The desktop minimised, maximised or restored a top-level window (SC_MINIMIZE, SC_MAXIMIZE,
+// SC_RESTORE): the window gets the system command at once, unless it is in that state already.
+// A backend passes the state first and the placement that came with it afterwards.
+void InjectDesktopCommand(HWND Top, UINT Command);
 void InjectActivation(HWND Top, bool Active);
 void InjectExpose(HWND Top, const RECT& Rect);
 // Wakes a thread blocked in GetMessage (another thread posted, a backend has events).

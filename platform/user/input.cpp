@@ -311,6 +311,27 @@ void InjectDesktopPlacement(HWND top, const RECT& r) {
 void InjectCloseRequest(HWND top) {
   if (FromHandle(top)) PostMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
+void InjectDesktopCommand(HWND top, UINT command) {
+  TWnd* w = FromHandle(top);
+  if (!w || w->Parent) return;
+  bool iconic = (w->Style & WS_MINIMIZE) != 0, zoomed = (w->Style & WS_MAXIMIZE) != 0;
+  switch (command & 0xFFF0) {
+    case SC_MINIMIZE:
+      if (iconic) return;
+      break;
+    case SC_MAXIMIZE:
+      if (zoomed && !iconic) return;
+      // a maximised window restored from the task bar comes back maximised
+      if (iconic) command = SC_RESTORE;
+      break;
+    case SC_RESTORE:
+      if (!iconic && !zoomed) return;
+      break;
+    default: return;
+  }
+  // the frame (a skin's provider included) sees the desktop's request as its own title button's
+  Send(top, WM_SYSCOMMAND, command & 0xFFF0, 0);
+}
 void InjectActivation(HWND top, bool active) {
   TWnd* w = FromHandle(top);
   if (!w) return;

@@ -232,6 +232,35 @@ TDisplayBackend* GetDisplayBackend() { return g_backend; }
 
 DWORD GetCurrentUiThreadId() { return CurrentThread(); }
 
+BOOL PumpMessagesWhile(const std::function<bool()>& Pending, DWORD BoundMs) {
+  const uint64_t until = NowMs() + BoundMs;
+  for (;;) {
+    if (!Pending || !Pending()) return TRUE;
+    uint64_t now = NowMs();
+    if (now >= until) return FALSE;
+    MSG m;
+    if (PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE) && m.message == WM_QUIT) return FALSE;
+    if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+      continue;
+    }
+    // nothing to run: wait for input, a wake-up or the next timer, but never past the bound
+    TThreadQueue* q = MyQueue();
+    pollfd fds[2];
+    nfds_t n = 0;
+    fds[n++] = pollfd{q->WakeFd, POLLIN, 0};
+    if (IsDisplayThread() && g_backend->EventFd() >= 0) fds[n++] = pollfd{g_backend->EventFd(), POLLIN, 0};
+    uint64_t wake = until;
+    {
+      std::lock_guard<std::recursive_mutex> g(Lock());
+      for (auto& t : q->Timers) wake = std::min(wake, t.Due);
+    }
+    poll(fds, n, int(std::min<uint64_t>(wake > now ? wake - now : 0, 60000)));
+    DrainWake(q);
+  }
+}
+
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) {
     for (TWnd* t : TopLevels()) Send(t->Handle, msg, wParam, lParam);

@@ -633,3 +633,11 @@ void InjectExpose(HWND top, const RECT& r) {
   if (!w || w->Parent) return;
   AddDirty(w, r);
 }
+
+void ShowDragOutline(const RECT& Screen) {
+  if (GetDisplayBackend()) GetDisplayBackend()->DragOutline(&Screen);
+}
+
+void HideDragOutline() {
+  if (GetDisplayBackend()) GetDisplayBackend()->DragOutline(nullptr);
+}

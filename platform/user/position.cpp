@@ -12,16 +12,19 @@ HWND g_focus = nullptr;
 HWND g_capture = nullptr;
 bool g_appActive = false;
 
-RECT WorkRect() {
-  RECT r;
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0);
-  return r;
-}
-
 void NotifyBackendPlacement(TWnd* w) {
   if (!w->Parent && GetDisplayBackend()) GetDisplayBackend()->WindowPlaced(w->Handle, w->Rect);
 }
 }  // namespace
+
+RECT WorkAreaOf(TWnd* w) {
+  MONITORINFO mi;
+  mi.cbSize = sizeof mi;
+  if (GetMonitorInfoA(MonitorFromWindow(w->Handle, MONITOR_DEFAULTTONEAREST), &mi)) return mi.rcWork;
+  RECT r;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0);
+  return r;
+}
 
 HWND ActiveWindow() { return g_active; }
 HWND FocusWindow() { return g_focus; }
@@ -318,12 +321,15 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   bool placeChange = false;
   int sizeType = -1;
   bool isMax = (w->Style & WS_MAXIMIZE) != 0, isMin = (w->Style & WS_MINIMIZE) != 0;
+  TDisplayBackend* desk = w->Parent ? nullptr : GetDisplayBackend();
   if (cmd == SW_MAXIMIZE && !isMax) {
     if (CallCbtHook(HCBT_MINMAX, WPARAM(hwnd), cmd)) return wasVisible;
     if (!isMin) w->NormalRect = w->Rect;
     w->Style = (w->Style | WS_MAXIMIZE) & ~DWORD(WS_MINIMIZE);
+    w->RestoreMaximized = false;
     MINMAXINFO mmi;
-    RECT work = WorkRect();
+    // the work area of the monitor the window is on, not the primary one
+    RECT work = WorkAreaOf(w);
     if (w->Parent) GetClientRect(w->Parent->Handle, &work);
     mmi.ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
     mmi.ptMaxPosition = POINT{work.left, work.top};
@@ -335,22 +341,31 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
                   mmi.ptMaxPosition.y + mmi.ptMaxSize.y};
     placeChange = true;
     sizeType = SIZE_MAXIMIZED;
+    if (desk && isMin) desk->WindowIconified(hwnd, false);
+    if (desk) desk->WindowMaximized(hwnd, true);
   } else if ((cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) && !isMin) {
     if (CallCbtHook(HCBT_MINMAX, WPARAM(hwnd), cmd)) return wasVisible;
     if (!isMax) w->NormalRect = w->Rect;
-    w->Style = (w->Style | WS_MINIMIZE);
+    // a minimised window is not maximised as well; it remembers to come back maximised
+    w->RestoreMaximized = isMax;
+    w->Style = (w->Style | WS_MINIMIZE) & ~DWORD(WS_MAXIMIZE);
     sizeType = SIZE_MINIMIZED;
     if (cmd == SW_MINIMIZE) activate = false;
-    if (GetDisplayBackend() && !w->Parent) GetDisplayBackend()->WindowIconified(hwnd, true);
+    if (desk) desk->WindowIconified(hwnd, true);
   } else if ((cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && (isMax || isMin)) {
     if (CallCbtHook(HCBT_MINMAX, WPARAM(hwnd), cmd)) return wasVisible;
-    bool backToMax = isMin && isMax && cmd == SW_RESTORE;
+    bool wasMaxUnder = isMin && w->RestoreMaximized;  // the desktop still has it maximised
+    bool backToMax = wasMaxUnder && cmd == SW_RESTORE;
     w->Style &= ~DWORD(WS_MINIMIZE);
-    if (GetDisplayBackend() && !w->Parent && isMin) GetDisplayBackend()->WindowIconified(hwnd, false);
-    if (!backToMax) {
+    w->RestoreMaximized = false;
+    if (desk && isMin) desk->WindowIconified(hwnd, false);
+    if (backToMax) {
+      w->Style |= WS_MAXIMIZE;
+    } else {
       w->Style &= ~DWORD(WS_MAXIMIZE);
       target = w->NormalRect;
       placeChange = true;
+      if (desk && (isMax || wasMaxUnder)) desk->WindowMaximized(hwnd, false);
     }
     sizeType = backToMax ? SIZE_MAXIMIZED : SIZE_RESTORED;
   }
@@ -365,6 +380,9 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   } else {
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, f | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
     if (sizeType == SIZE_MINIMIZED && (w = FromHandle(hwnd))) Send(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+    if (sizeType == SIZE_MAXIMIZED && (w = FromHandle(hwnd)))
+      Send(hwnd, WM_SIZE, SIZE_MAXIMIZED,
+           MAKELPARAM(WORD(w->Client.right - w->Client.left), WORD(w->Client.bottom - w->Client.top)));
   }
   if (activate && (w = FromHandle(hwnd)) && !w->Parent && wasVisible && !(w->Style & WS_MINIMIZE))
     SetActiveInternal(w, false);

@@ -2,6 +2,7 @@
 // The window system: classes, windows, messages, queues, timers, hooks, focus,
 // painting and the non-client protocol, with the semantics of the Windows API
 // the rest of the program is written against. Text is UTF-8 (our ANSI code page).
+#include <functional>
 #include <string>
 
 #include "platform/core/windef.h"
@@ -493,6 +494,11 @@ DWORD GetMessageTime();
 DWORD GetMessagePos();
 UINT RegisterWindowMessageA(LPCSTR name);
 DWORD GetCurrentUiThreadId();  // the id PostThreadMessage and GetWindowThreadProcessId use
+// Runs the calling thread's messages while Pending answers true, for at most BoundMs of the
+// message clock (waiting for the next message or timer in between). True when Pending ended
+// before the bound; WM_QUIT stays queued and ends the wait. A wait at session end uses it, so
+// that a condition that never clears cannot hold the session up.
+BOOL PumpMessagesWhile(const std::function<bool()>& Pending, DWORD BoundMs);
 
 // ---- timers ----
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
@@ -553,6 +559,11 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
                    RECT* updateRect, UINT flags);
 BOOL DrawCaptionFrame(HWND hwnd, HDC dc);  // the default frame look, for WM_NCPAINT
+// The outline of a window being dragged (screen coordinates), drawn above every window of the
+// desktop; a frame that moves only its outline while the button is held shows it with each step
+// and hides it when the drag ends. Showing it again moves it.
+void ShowDragOutline(const RECT& Screen);
+void HideDragOutline();
 BOOL DrawMenuBar(HWND hwnd);
 
 // ---- scroll bars ----

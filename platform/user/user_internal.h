@@ -48,6 +48,7 @@ struct TWnd {
   RECT Rect;        // window rectangle: parent client coordinates (top-level: screen)
   RECT Client;      // client rectangle in window coordinates
   RECT NormalRect;  // restored placement of a maximised or minimised top-level window
+  bool RestoreMaximized = false;  // minimised from the maximised state: a restore maximises again
   std::string Text;
   LONG_PTR UserData = 0;
   UINT_PTR Id = 0;
@@ -206,6 +207,9 @@ void ParentAreaChanged(TWnd* w, const RECT& oldRectInParent);
 void RedrawFrameNow(TWnd* w);
 // A WM_PAINT due only to the frame becomes WM_NCPAINT alone; true when that was the case.
 bool PaintFrameOnly(TWnd* w);
+
+// The work area of the monitor the window is on (where it will be restored, when minimised).
+RECT WorkAreaOf(TWnd* w);
 
 // activation and focus
 HWND ActiveWindow();

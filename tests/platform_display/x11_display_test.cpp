@@ -33,6 +33,7 @@ using x11test::WaitFor;
 
 std::vector<std::pair<UINT, WPARAM>> g_log;
 std::map<HWND, COLORREF> g_colours;  // windows painted in another colour than the default
+std::vector<WPARAM> g_commands;      // the system commands windows received
 
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   switch (m) {
@@ -49,6 +50,9 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     case WM_LBUTTONDOWN: case WM_KEYDOWN: case WM_CHAR:
       g_log.push_back({m, w});
+      break;
+    case WM_SYSCOMMAND:
+      g_commands.push_back(w & 0xFFF0);
       break;
   }
   return DefWindowProcA(h, m, w, l);
@@ -77,6 +81,7 @@ class X11Test : public ::testing::Test {
       RegisterClassA(&wc);
     }
     g_log.clear();
+    g_commands.clear();
   }
   void TearDown() override {
     for (HWND h : Windows)
@@ -467,6 +472,272 @@ TEST_F(X11MonitorsTest, MonitorsAndWorkAreasComeFromRandr) {
   EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 1600);
   HWND h = Make("Справа", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 1000, 100, 100, 100);
   EXPECT_EQ(MonitorFromWindow(h, MONITOR_DEFAULTTONULL), right);
+}
+
+// ---- a window manager's messages, sent from a second connection as a manager sends them ----
+
+class X11WindowManagerTest : public X11PrivateTest {
+ protected:
+  X11WindowManagerTest() : X11PrivateTest(false, "800x600x24") {}
+  void SetUp() override {
+    X11PrivateTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // requests to the manager go to the root window; the peer listens there as a manager would
+    XSelectInput(Peer, DefaultRootWindow(Peer), SubstructureNotifyMask | PropertyChangeMask);
+    Atom a = PeerAtom("_NET_WORKAREA");
+    long work[4] = {0, 0, 800, 570};
+    XChangeProperty(Peer, DefaultRootWindow(Peer), a, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(work), 4);
+    XSync(Peer, False);
+  }
+  Atom PeerAtom(const char* Name) { return XInternAtom(Peer, Name, False); }
+  // Runs the program's loop until Condition holds (or a few seconds pass).
+  bool PumpUntil(const std::function<bool()>& Condition) {
+    return WaitFor([&] {
+      XSync(Peer, False);
+      PumpMessagesUntilIdle();
+      return Condition();
+    }, 5);
+  }
+  // What the manager set on a window: WM_STATE and _NET_WM_STATE.
+  void SetWmState(::Window X, long State) {
+    long v[2] = {State, 0};
+    Atom a = PeerAtom("WM_STATE");
+    XChangeProperty(Peer, X, a, a, 32, PropModeReplace, reinterpret_cast<unsigned char*>(v), 2);
+  }
+  void SetNetState(::Window X, std::vector<const char*> Names) {
+    std::vector<long> v;
+    for (const char* n : Names) v.push_back(long(PeerAtom(n)));
+    XChangeProperty(Peer, X, PeerAtom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(v.data()), int(v.size()));
+  }
+  // The client messages the program sent to the manager about window X since the last call:
+  // the message's atom name and its first three data words.
+  struct TRequest {
+    std::string Type;
+    long Data[3];
+  };
+  std::vector<TRequest> Requests(::Window X) {
+    std::vector<TRequest> out;
+    XSync(Peer, False);
+    while (XPending(Peer)) {
+      XEvent e;
+      XNextEvent(Peer, &e);
+      if (e.type != ClientMessage || e.xclient.window != X) continue;
+      char* name = XGetAtomName(Peer, e.xclient.message_type);
+      out.push_back(TRequest{name ? name : "", {e.xclient.data.l[0], e.xclient.data.l[1], e.xclient.data.l[2]}});
+      if (name) XFree(name);
+    }
+    return out;
+  }
+  static RECT Rect(HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    return r;
+  }
+  // Where the server has the X window, in root coordinates.
+  RECT XRect(::Window X) {
+    XWindowAttributes a;
+    XGetWindowAttributes(Peer, X, &a);
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(Peer, X, DefaultRootWindow(Peer), 0, 0, &x, &y, &child);
+    return RECT{x, y, x + a.width, y + a.height};
+  }
+  void SendButton(::Window X, int Type, POINT Root) {
+    XEvent e;
+    memset(&e, 0, sizeof e);
+    e.type = Type;
+    e.xbutton.window = X;
+    e.xbutton.root = DefaultRootWindow(Peer);
+    e.xbutton.x_root = Root.x;
+    e.xbutton.y_root = Root.y;
+    e.xbutton.button = Button1;
+    e.xbutton.same_screen = True;
+    if (Type == MotionNotify) {
+      e.xmotion.x_root = Root.x;
+      e.xmotion.y_root = Root.y;
+      e.xmotion.state = Button1Mask;
+    }
+    XSendEvent(Peer, X, False, Type == ButtonPress ? ButtonPressMask : Type == ButtonRelease ? ButtonReleaseMask
+                                                                                                : PointerMotionMask, &e);
+  }
+};
+
+bool Same(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+
+// Iconify and deiconify (WM_STATE and an unmap, as the task bar does it), maximise (the placement
+// before _NET_WM_STATE, as some managers send them) and restore reach the window as SC_ commands.
+TEST_F(X11WindowManagerTest, TheManagersChangesArriveAsSystemCommands) {
+  HWND h = Make("Окно под менеджером", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 50, 50, 300, 200);
+  Settle(100);
+  ::Window x = FindByTitle("Окно под менеджером");
+  ASSERT_NE(x, 0u);
+  const RECT normal{50, 50, 350, 250};
+  SetWmState(x, 1);
+  Settle(50);
+  g_commands.clear();
+
+  SetWmState(x, 3);
+  XUnmapWindow(Peer, x);
+  ASSERT_TRUE(PumpUntil([&] { return IsIconic(h) != FALSE; }));
+  EXPECT_EQ(g_commands, std::vector<WPARAM>{SC_MINIMIZE});
+  EXPECT_TRUE(Requests(x).empty()) << "the program asks the manager for what it did itself";
+
+  XMapWindow(Peer, x);
+  SetWmState(x, 1);
+  ASSERT_TRUE(PumpUntil([&] { return !IsIconic(h); }));
+  EXPECT_EQ(g_commands, (std::vector<WPARAM>{SC_MINIMIZE, SC_RESTORE}));
+  EXPECT_TRUE(Same(Rect(h), normal));
+
+  XMoveResizeWindow(Peer, x, 0, 0, 800, 570);
+  SetNetState(x, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+  ASSERT_TRUE(PumpUntil([&] { return IsZoomed(h) && Same(Rect(h), RECT{0, 0, 800, 570}); }));
+  EXPECT_EQ(g_commands, (std::vector<WPARAM>{SC_MINIMIZE, SC_RESTORE, SC_MAXIMIZE}));
+
+  SetNetState(x, {});
+  XMoveResizeWindow(Peer, x, 50, 50, 300, 200);
+  ASSERT_TRUE(PumpUntil([&] { return !IsZoomed(h) && Same(Rect(h), normal); }));
+  EXPECT_EQ(g_commands, (std::vector<WPARAM>{SC_MINIMIZE, SC_RESTORE, SC_MAXIMIZE, SC_RESTORE}));
+  Settle(50);
+  EXPECT_TRUE(Same(XRect(x), normal));
+  EXPECT_TRUE(Requests(x).empty());
+}
+
+// ShowWindow asks the manager: _NET_WM_STATE to maximise and restore, WM_CHANGE_STATE to
+// iconify; what the manager then does comes back without a second command.
+TEST_F(X11WindowManagerTest, ShowWindowAsksTheManager) {
+  HWND h = Make("Окно просит", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 50, 50, 300, 200);
+  Settle(100);
+  ::Window x = FindByTitle("Окно просит");
+  ASSERT_NE(x, 0u);
+  SetWmState(x, 1);
+  Settle(50);
+  Requests(x);
+  g_commands.clear();
+  const long add = 1, remove = 0;
+  const long maxVert = long(PeerAtom("_NET_WM_STATE_MAXIMIZED_VERT"));
+  const long maxHorz = long(PeerAtom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+
+  ShowWindow(h, SW_MAXIMIZE);
+  Settle(50);
+  std::vector<TRequest> got = Requests(x);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Type, "_NET_WM_STATE");
+  EXPECT_EQ(got[0].Data[0], add);
+  EXPECT_EQ(got[0].Data[1], maxVert);
+  EXPECT_EQ(got[0].Data[2], maxHorz);
+  EXPECT_TRUE(Same(Rect(h), RECT{0, 0, 800, 570})) << "the work area the desktop publishes";
+  // the manager does it
+  SetNetState(x, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+  Settle(50);
+
+  ShowWindow(h, SW_MINIMIZE);
+  Settle(50);
+  got = Requests(x);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Type, "WM_CHANGE_STATE");
+  EXPECT_EQ(got[0].Data[0], 3) << "IconicState";
+  SetWmState(x, 3);
+  XUnmapWindow(Peer, x);
+  Settle(50);
+  EXPECT_TRUE(IsIconic(h));
+  EXPECT_FALSE(IsZoomed(h));
+
+  // back from the program's side: the window maps itself again and stays maximised
+  ShowWindow(h, SW_RESTORE);
+  Settle(50);
+  XWindowAttributes a;
+  XGetWindowAttributes(Peer, x, &a);
+  EXPECT_EQ(a.map_state, IsViewable);
+  SetWmState(x, 1);
+  Settle(50);
+  EXPECT_FALSE(IsIconic(h));
+  EXPECT_TRUE(IsZoomed(h));
+  EXPECT_TRUE(Requests(x).empty());
+
+  ShowWindow(h, SW_RESTORE);
+  Settle(50);
+  got = Requests(x);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Type, "_NET_WM_STATE");
+  EXPECT_EQ(got[0].Data[0], remove);
+  SetNetState(x, {});
+  Settle(50);
+  EXPECT_TRUE(Same(Rect(h), RECT{50, 50, 350, 250}));
+  EXPECT_TRUE(Same(XRect(x), RECT{50, 50, 350, 250}));
+  EXPECT_TRUE(g_commands.empty()) << "none of it came back as a command";
+}
+
+// A press on the caption or a border: _NET_WM_MOVERESIZE when the manager announces it, else the
+// window system's own loop moves the X window.
+TEST_F(X11WindowManagerTest, MovingAndSizingFromTheFrame) {
+  HWND h = Make("Рамка", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 100, 100, 300, 200);
+  Settle(100);
+  ::Window x = FindByTitle("Рамка");
+  ASSERT_NE(x, 0u);
+  POINT caption{160, 110}, right{399, 200};
+  ASSERT_EQ(SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(caption.x, caption.y)), HTCAPTION);
+  ASSERT_EQ(SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(right.x, right.y)), HTRIGHT);
+  Requests(x);
+
+  // a bare server: our own loop follows the mouse
+  SendButton(x, ButtonPress, caption);
+  SendButton(x, MotionNotify, POINT{caption.x + 30, caption.y + 20});
+  SendButton(x, ButtonRelease, POINT{caption.x + 30, caption.y + 20});
+  ASSERT_TRUE(PumpUntil([&] { return Same(Rect(h), RECT{130, 120, 430, 320}); }));
+  Settle(50);
+  EXPECT_TRUE(Same(XRect(x), RECT{130, 120, 430, 320}));
+  EXPECT_TRUE(Requests(x).empty());
+
+  // a manager that moves and sizes windows says so in _NET_SUPPORTED
+  Atom supported[] = {PeerAtom("_NET_WM_STATE"), PeerAtom("_NET_WM_MOVERESIZE")};
+  XChangeProperty(Peer, DefaultRootWindow(Peer), PeerAtom("_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(supported), 2);
+  Settle(50);
+  struct TCase {
+    POINT At;
+    long Direction;  // _NET_WM_MOVERESIZE_MOVE 8, _SIZE_RIGHT 3
+  } cases[] = {{{caption.x + 30, caption.y + 20}, 8}, {{right.x + 30, right.y + 20}, 3}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Direction);
+    SendButton(x, ButtonPress, c.At);
+    Settle(50);
+    std::vector<TRequest> got = Requests(x);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].Type, "_NET_WM_MOVERESIZE");
+    EXPECT_EQ(got[0].Data[0], c.At.x);
+    EXPECT_EQ(got[0].Data[1], c.At.y);
+    EXPECT_EQ(got[0].Data[2], c.Direction);
+    EXPECT_TRUE(Same(Rect(h), RECT{130, 120, 430, 320})) << "the manager moves it, not we";
+    EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
+  }
+}
+
+// The drag outline is a frame above every window, its pixels black and white in turn (seen on
+// any desktop), with the desktop showing through its middle.
+TEST_F(X11WindowManagerTest, TheDragOutlineIsAShapedFrameAboveEverything) {
+  HWND back = Make("Под рамкой", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 80, 80, 300, 250);
+  g_colours[back] = RGB(0, 0, 255);
+  InvalidateRect(back, nullptr, TRUE);
+  Settle(100);
+  ASSERT_TRUE(RootShows(101, 150, 0x0000FF));
+  // the outline's own pixel at a screen point of its frame
+  auto frame = [](const RECT& o, int X, int Y) { return ((X - o.left) + (Y - o.top)) % 2 ? 0xFFFFFFu : 0u; };
+  const RECT first{100, 100, 300, 250}, second{120, 110, 320, 260};
+  ShowDragOutline(first);
+  Settle(50);
+  for (POINT p : {POINT{100, 150}, POINT{101, 150}, POINT{102, 151}, POINT{200, 248}, POINT{299, 101}})
+    EXPECT_TRUE(RootShows(p.x, p.y, frame(first, p.x, p.y))) << p.x << "," << p.y << ": " << std::hex
+                                                            << RootPixel(p.x, p.y);
+  EXPECT_TRUE(RootShows(200, 175, 0x0000FF)) << "the middle shows what lies beneath";
+  ShowDragOutline(second);  // moves with the drag
+  Settle(50);
+  EXPECT_TRUE(RootShows(101, 150, 0x0000FF)) << std::hex << RootPixel(101, 150);
+  EXPECT_TRUE(RootShows(121, 150, frame(second, 121, 150))) << std::hex << RootPixel(121, 150);
+  HideDragOutline();
+  Settle(50);
+  EXPECT_TRUE(RootShows(121, 150, 0x0000FF)) << std::hex << RootPixel(121, 150);
 }
 
 }  // namespace
