@@ -13,10 +13,13 @@
 #include "skin/controls/progress_bar.h"
 #include "skin/controls/status_bar.h"
 #include "skin/controls/updown.h"
+#include "skin/core/skin_manager_component.h"
 
 namespace skin {
 
 void RegisterSkinControls() {
+  // the main window's layout holds the skin manager
+  RegisterSkinManagerComponent();
   RegisterLabelControls();
   RegisterEditControls();
   RegisterMemoControls();

@@ -9,6 +9,7 @@
 #include "platform/display/headless.h"
 #include "skin/controls/controls_registry.h"
 #include "skin/core/skin_manager.h"
+#include "skin/core/suite_helpers.h"
 #include "viewer/main_window.h"
 
 #include <cstdio>
@@ -274,7 +275,8 @@ TEST_F(MainChartTest, TheSummaryPanelsStandBesideThePlotNotOverIt) {
     Display->ShownPixel(Form->Handle(), origin.x - frame.left + X, origin.y - frame.top + Y, &p);
     return p & 0xFFFFFF;
   };
-  const uint32_t c = ColorToRGB(Form->Panel4->Color());  // the display's pixels are 0xRRGGBB
+  // the colour the panel shows (the skin's, while the main window's skin manager is active)
+  const uint32_t c = ColorToRGB(skin::QueryControlColor(Form->Panel4));  // the display's pixels are 0xRRGGBB
   const uint32_t panel = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
   auto panelPixels = [&](const TRect& R) {
     int n = 0;

@@ -10,8 +10,9 @@
 #include "platform/display/display.h"
 #include "skin/controls/controls_registry.h"
 #include "skin/controls/glass_hints.h"
-#include "skin/core/skin_manager.h"
 #include "skin/forms/dialog_hook.h"
+#include "skin/core/skin_manager_component.h"
+#include "skin/provider/skin_provider.h"
 #include "viewer/main_window.h"
 
 namespace {
@@ -42,14 +43,13 @@ int main(int, char**) {
   InitApplication();
   Application->Initialize();
   // Form skinning registers its dialog hook before the skin is applied, so that every form and
-  // dialog made from here on is seen by the hook.
+  // dialog made from here on is seen by the hook, and each form gets its skin provider from it.
+  // The skin manager is a component of the main window's layout, with the program's own skin
+  // stored there (a folder or packed skin of that name in its skin directory would still come
+  // first).
   skin::InstallFormSkinningServices();
-  // The program's own skin is stored in it: the manager needs no skin file on disk (a folder or
-  // packed skin of that name in its skin directory would still come first).
-  skin::TkSkinManager SkinManager;
-  SkinManager.InternalSkins.Add("orvalin", std::string(FindEmbeddedAsset("skins/orvalin.ksz")));
-  SkinManager.SetSkinName("orvalin");
-  SkinManager.SetActive(true);
+  skin::InstallSkinProvider();
+  skin::RegisterSkinManagerComponent();
   // the skinned controls the windows' layouts are made of (balloon hints among them), and the
   // built-in balloon picture
   skin::RegisterSkinControls();

@@ -1,0 +1,171 @@
+#include "skin/provider/provider_geometry.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace skin {
+
+int TitleIconSizeFor(int Height) {
+  if (Height >= -100 && Height <= 8) return 1;
+  if (Height >= 9 && Height <= 16) return 8;
+  return 16;
+}
+
+void SnapCoordinate(int& Pos, int Edge, int Buffer, int Size) {
+  if (std::abs(Pos + Size - Edge) < Buffer) Pos = Edge - Size;
+}
+
+TRect GetSnapArea(HWND Wnd, bool StayOnTop) {
+  MONITORINFO mi;
+  HMONITOR mon = MonitorFromWindow(Wnd, MONITOR_DEFAULTTONEAREST);
+  if (mon && GetMonitorInfoA(mon, &mi)) {
+    const RECT& r = StayOnTop ? mi.rcMonitor : mi.rcWork;
+    return TRect(r.left, r.top, r.right, r.bottom);
+  }
+  RECT work;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  return TRect(work.left, work.top, work.right, work.bottom);
+}
+
+TkcSystemMenuRights SystemMenuRightsOf(DWORD Style, bool SystemMenu, bool Minimize, bool Maximize,
+                                       bool CloseAllowed) {
+  TkcSystemMenuRights r;
+  const bool minimized = (Style & WS_MINIMIZE) != 0, maximized = (Style & WS_MAXIMIZE) != 0;
+  const bool boxes = SystemMenu && (Style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) != 0 && (Minimize || Maximize);
+  r.MinVisible = r.MaxVisible = r.RestoreVisible = boxes;
+  r.MinEnabled = boxes && Minimize && (Style & WS_MINIMIZEBOX) && !minimized;
+  r.MaxEnabled = boxes && Maximize && (Style & WS_MAXIMIZEBOX) && !maximized;
+  r.RestoreEnabled = minimized || (maximized && boxes);
+  r.SizeVisible = (Style & WS_THICKFRAME) != 0;
+  r.SizeEnabled = r.SizeVisible && !minimized && !maximized;
+  r.MoveEnabled = !maximized;
+  r.CloseEnabled = SystemMenu && CloseAllowed;
+  return r;
+}
+
+TkcTitleRow LayoutTitleRow(const TkcTitleRowInput& In) {
+  TkcTitleRow row;
+  const int L = In.Large ? 1 : 0;
+  int x = In.ImageWidth - In.BIRight - In.FrameWidth;
+  auto place = [&](TRect& R, int W) {
+    R.Right = x;
+    R.Left = x - W;
+    R.Top = (In.Large && In.AlignTop) ? In.TitleTop : In.TitleCenterY - In.ButtonHeight / 2;
+    R.Bottom = R.Top + In.ButtonHeight;
+    x = R.Left - In.BISpace * L;
+  };
+  auto empty = [&](TRect& R) { R = TRect(x, 0, x, 0); };
+  if (In.SystemMenu) {
+    place(row.Close, In.CloseWidth);
+    if (In.ShowMax) place(row.Max, In.MaxWidth); else empty(row.Max);
+    if (In.ShowMin) place(row.Min, In.MinWidth); else empty(row.Min);
+    if (In.ShowHelp) {
+      x -= 6;
+      place(row.Help, In.HelpWidth);
+    } else {
+      empty(row.Help);
+    }
+  } else {
+    empty(row.Close);
+  }
+  row.LeftEdge = x;
+  return row;
+}
+
+int FrameHitTest(const TkcFrameHitInput& In, TPoint P) {
+  if (!In.Maximized && In.ThickFrame) {
+    int code = 0;
+    if (P.Y < In.Frame) code = HTTOP;
+    else if (P.Y > In.Height - In.Border) code = HTBOTTOM;
+    if (P.X < In.Border) code = code == HTTOP ? HTTOPLEFT : code == HTBOTTOM ? HTBOTTOMLEFT : HTLEFT;
+    else if (P.X > In.Width - In.Border) code = code == HTTOP ? HTTOPRIGHT : code == HTBOTTOM ? HTBOTTOMRIGHT : HTRIGHT;
+    if (code) return code;
+  }
+  if (P.Y >= 0 && P.Y <= In.SysCaption + In.Frame) {
+    if (P.Y >= In.Frame + In.SysCaption && P.Y <= In.Frame + In.Caption + In.MenuHeight && In.MenuHeight > 0)
+      return HTMENU;
+    if (P.X >= In.IconRect.Left && P.X < In.IconRect.Right && P.Y >= In.IconRect.Top && P.Y < In.IconRect.Bottom)
+      return HTSYSMENU;
+    return HTCAPTION;
+  }
+  if (P.Y > In.SysCaption + In.Frame + In.MenuLines * In.MenuHeight) {
+    // strictly below and right of the grip image's corner
+    if (In.GripShown && P.Y > In.Grip.Y && P.X > In.Grip.X) return HTBOTTOMRIGHT;
+    return HTCLIENT;
+  }
+  return HTMENU;
+}
+
+void MaximizedPlacement(const TRect& Area, int A, int E, POINT& MaxPosition, POINT& MaxSize) {
+  MaxPosition = POINT{Area.Left - A, Area.Top + E - A};
+  MaxSize = POINT{Area.Width() + 2 * A, Area.Height() + 2 * A - E};
+}
+
+// ---- title-button fade ----
+
+int TkcTitleFade::ChangeState(int State, bool FadeIn) {
+  if (State == FTarget) return -1;
+  FTarget = State;
+  int alpha;
+  if (State != 0) {
+    FStep = 1;
+    FFadingIn = FadeIn;
+    alpha = std::min(AlphaStep(), 255);
+    FStep = 2;
+  } else {
+    FFadingIn = false;
+    --FStep;
+    alpha = std::min(AlphaStep(), 255);
+  }
+  FTimer = FSteps > 1;
+  return alpha;
+}
+
+int TkcTitleFade::Start(int State, int Steps, bool FadeIn) {
+  if (!FExists) {
+    FExists = true;
+    FTimer = false;
+    FSteps = Steps;
+    FStep = 0;
+    FTarget = 0;
+    FFadingIn = false;
+    return ChangeState(State, true);
+  }
+  if (FadeIn) FTarget = State;
+  FSteps = Steps;
+  FFadingIn = FadeIn;
+  FTimer = true;
+  if (State == 2) FStep = FSteps;
+  return -1;
+}
+
+int TkcTitleFade::Tick(bool& Finished) {
+  Finished = false;
+  if (!FTimer) {
+    Finished = true;
+    return -1;
+  }
+  if (FFadingIn) {
+    if (FSteps > 0 && FStep < FSteps) {
+      const int a = std::max(std::min(AlphaStep() * FStep, 255), 0);
+      ++FStep;
+      return a;
+    }
+    if (FSteps != -1) {
+      FSteps = -1;
+      return 255;
+    }
+    return -1;  // complete: the caller only watches the mouse
+  }
+  if (FStep > 0) {
+    const int a = std::min(AlphaStep() * FStep, 255);
+    --FStep;
+    return a;
+  }
+  FTarget = -1;
+  FTimer = false;
+  Finished = true;
+  return -1;
+}
+
+}  // namespace skin

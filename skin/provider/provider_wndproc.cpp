@@ -1,0 +1,753 @@
+// The provider's window procedure: the suite message, the form's life, client painting, and the
+// skinned frame's input (hit testing, title buttons, moving, sizing, system commands).
+#include <algorithm>
+
+#include "platform/core/synch.h"
+
+#include "skin/controls/fade.h"
+#include "skin/core/animations.h"
+#include "skin/core/broadcasts.h"
+#include "skin/core/suite_helpers.h"
+#include "skin/core/suite_message.h"
+#include "skin/provider/skin_provider.h"
+
+namespace skin {
+
+namespace {
+
+constexpr UINT_PTR ProviderFadeTimerId = 0x5B7F;
+constexpr WPARAM ScDragMove = 0xF012;
+
+std::function<uint32_t()>& EndSessionTicks() {
+  static std::function<uint32_t()> f;
+  return f;
+}
+
+bool IsFrameButton(int Code) { return Code == HTMINBUTTON || Code == HTMAXBUTTON || Code == HTCLOSE || Code == HTHELP; }
+
+TPoint CursorOf(LPARAM L) { return TPoint(GET_X_LPARAM(L), GET_Y_LPARAM(L)); }
+
+}  // namespace
+
+void SetEndSessionTickSource(std::function<uint32_t()> Ticks) { EndSessionTicks() = std::move(Ticks); }
+
+LRESULT TkSkinProvider::CallWndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  TMessage m;
+  m.Msg = Msg;
+  m.WParam = WParam;
+  m.LParam = LParam;
+  m.Result = 0;
+  ProviderWindowProc(m);
+  return m.Result;
+}
+
+void TkSkinProvider::ProviderWindowProc(TMessage& Message) {
+  if (Stage1(Message)) return;
+  if (Stage2(Message)) return;
+  Stage3(Message);
+}
+
+// ---- stage 1: the suite answers that hold whatever the skin's state ----
+
+bool TkSkinProvider::Stage1(TMessage& Message) {
+  if (Message.Msg != SuiteMessage) return false;
+  const uint16_t sub = SuiteSubCommand(uint32_t(Message.WParam));
+  TkSkinManager* sender = reinterpret_cast<TkSkinManager*>(Message.LParam);
+  switch (sub) {
+    case scSkinLoaded:
+      if (!skin::Destroying(OwnerForm) && SkinData && sender == SkinManager() && !SkinApplied) PrepareForm();
+      return false;
+    case scSkinUnloaded:
+      if (sender != SkinManager()) {
+        BroadcastToChildControls(OwnerForm, Message.Msg, Message.WParam, Message.LParam);
+        return true;
+      }
+      HandleControlSuiteCommand(Message, SkinData.get());
+      MenuLineCount = TitleSectionIndex = CaptionSectionIndex = -1;
+      BroadcastToChildControls(OwnerForm, Message.Msg, Message.WParam, Message.LParam);
+      FreeButtonAnimations();
+      SkinApplied = false;
+      if (OwnerForm && !skin::Destroying(OwnerForm)) {
+        if (OwnerForm->HandleAllocated() && HasSkinnedFrame()) SetWindowRgn(OwnerForm->Handle(), nullptr, TRUE);
+        if (FUseGlobalColor && !SkinData->CustomColor) OwnerForm->SetColor(clBtnFace);
+        if (OwnerForm->HandleAllocated())
+          RedrawWindow(OwnerForm->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      }
+      SkinData->CacheBitmap.reset();
+      return true;
+    case scFindProvider:
+      Message.Result = ProviderAnswer(this);
+      return true;
+    case scIsSkinned:
+      Message.Result = 1;
+      return true;
+    case scUpdateEnds:
+      return false;
+    case scAskBgInfo:
+      AnswerBackground(Message);
+      return true;
+    case scPlainBgState:
+      Message.Result = SkinData ? SkinData->StateBits : 0;
+      return true;
+    case scAskApplication:
+      Message.Result = reinterpret_cast<LRESULT>(Application);
+      return true;
+    case scAskClientOffset:
+      Message.Result = LRESULT(uint32_t(uint16_t(ClientOffsetX())) | (uint32_t(uint16_t(ClientOffsetY())) << 16));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TkSkinProvider::AnswerBackground(TMessage& Message) {
+  auto* info = reinterpret_cast<TkcBackgroundInfo*>(Message.LParam);
+  if (!info || !SkinData) return;
+  info->X = info->Y = 0;
+  if (SkinData->BackgroundDirty && (!SkinData->PaintLocked) && SkinData->NeedsCachedPaint()) PrepareFormImage();
+  const int cx = ClientOffsetX(), cy = ClientOffsetY();
+  if (info->PaintIntoDc) {
+    info->X += cx;
+    info->Y += cy;
+  }
+  if (OwnerForm && OwnerForm->OnPaint && SkinData->CacheBitmap) {
+    info->Bmp = SkinData->CacheBitmap.get();
+    info->X = cx;
+    info->Y = cy;
+    info->Kind = 2;
+    return;
+  }
+  int state = 0;
+  if (TkSkinManager* M = SkinManager(); M && M->IsSectionIndexValid(SkinData->SectionIndex))
+    state = std::min(IsActive ? 1 : 0, std::max(0, M->gd()[size_t(SkinData->SectionIndex)].States - 1));
+  SkinData->FillBackgroundInfo(*info, state);
+  if (info->Kind == 2 && !info->PaintIntoDc && !info->Bmp) {
+    PrepareFormImage();
+    info->Bmp = SkinData->CacheBitmap.get();
+  }
+  if (!info->PaintIntoDc) {
+    info->X += cx;
+    info->Y += cy;
+  }
+}
+
+// ---- stage 2: no active skin, or the form is going ----
+
+bool TkSkinProvider::Stage2(TMessage& Message) {
+  if (!skin::Destroying(OwnerForm) && SkinActive()) return false;
+  if (Message.Msg == SuiteMessage) {
+    const uint16_t sub = SuiteSubCommand(uint32_t(Message.WParam));
+    if (sub == scSkinLoaded) {
+      if (!skin::Destroying(OwnerForm) && reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinManager()) {
+        FreeButtonAnimations();
+        SkinApplied = false;
+        PrepareForm();
+      }
+      return true;
+    }
+  }
+  PassOn(Message);
+  return true;
+}
+
+// ---- stage 3: skin active ----
+
+void TkSkinProvider::Stage3(TMessage& Message) {
+  switch (Message.Msg) {
+    case SuiteMessage: SuiteStage3(Message); return;
+    case WM_NCHITTEST: NcHitTest(Message); return;
+    case WM_NCPAINT: {
+      if (!SkinApplied) PrepareForm();
+      if (DeferredInit) {
+        DeferredInit = false;
+        InitAfterLoad();
+      }
+      if (!FDrawNonClientArea) {
+        PassOn(Message);
+        return;
+      }
+      if (IsIconic(OwnerForm->Handle())) MarkBackgroundChanged();
+      if (!OwnerForm->HandleAllocated() || !IsWindowVisible(OwnerForm->Handle()) || !SkinApplied ||
+          OwnerForm->ComponentState().Contains(csLoading) || RedrawLockCount > 0)
+        return;
+      HDC dc = GetWindowDC(OwnerForm->Handle());
+      if (!dc) return;
+      PaintNonClient(dc);
+      ReleaseDC(OwnerForm->Handle(), dc);
+      Message.Result = 0;
+      return;
+    }
+    case WM_NCACTIVATE: NcActivate(Message); return;
+    case WM_NCMOUSEMOVE: {
+      if (!OwnerForm->Enabled()) return;
+      if (TkSkinManager* M = SkinManager()) M->SetHotWindow(OwnerForm->Handle());
+      const int code = NonClientHitTest(CursorOf(Message.LParam));
+      if (IsFrameButton(code)) {
+        SetHotButton(code, true);
+      } else {
+        SetHotButton(0, true);
+        PassOn(Message);
+      }
+      return;
+    }
+    case WM_NCMOUSELEAVE:
+    case WM_MOUSELEAVE:
+    case CM_MOUSELEAVE:
+      // while a press holds the mouse, leaving the frame does not end it
+      if (!(TitleButtonPressed && GetCapture() == OwnerForm->Handle())) {
+        SetHotButton(-1, true);
+        TitleButtonPressed = false;
+      }
+      PassOn(Message);
+      return;
+    case WM_NCLBUTTONDOWN: NcLButtonDown(Message); return;
+    case WM_NCLBUTTONUP: NcLButtonUp(Message); return;
+    case WM_LBUTTONUP:
+      if (TitleButtonPressed && GetCapture() == OwnerForm->Handle()) {
+        ReleaseCapture();
+        POINT p;
+        GetCursorPos(&p);
+        TMessage up = Message;
+        up.Msg = WM_NCLBUTTONUP;
+        up.WParam = WPARAM(NonClientHitTest(TPoint(p.x, p.y)));
+        up.LParam = MAKELPARAM(WORD(p.x), WORD(p.y));
+        NcLButtonUp(up);
+        return;
+      }
+      PassOn(Message);
+      return;
+    case WM_NCLBUTTONDBLCLK: NcLButtonDblClk(Message); return;
+    case WM_NCRBUTTONDOWN:
+      if (Message.WParam == HTCAPTION || Message.WParam == HTSYSMENU) return;
+      PassOn(Message);
+      return;
+    case WM_NCRBUTTONUP: {
+      if (!HasSkinnedFrame()) {
+        PassOn(Message);
+        return;
+      }
+      const int code = NonClientHitTest(CursorOf(Message.LParam));
+      if (code == HTCAPTION || code == HTSYSMENU) {
+        SetHotButton(0, true);
+        TitleButtonPressed = false;
+        ShowSystemMenu(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
+      }
+      return;
+    }
+    case WM_GETMINMAXINFO: AdjustMinMaxInfo(Message); return;
+    case WM_WINDOWPOSCHANGING:
+      if (Message.LParam && !OwnerForm->ComponentState().Contains(csLoading))
+        SnapWindowPos(*reinterpret_cast<WINDOWPOS*>(Message.LParam));
+      PassOn(Message);
+      return;
+    case WM_SIZE: {
+      PassOn(Message);
+      MarkBackgroundChanged();
+      RegionDirty = true;
+      if (GripVisible()) {
+        // the grip leaves its old place and takes the new corner
+        const TkcFrameGeometry g = Geometry();
+        RECT r{0, 0, g.ClientWidth, g.ClientHeight};
+        if (LastClientBounds.Width() != g.ClientWidth || LastClientBounds.Height() != g.ClientHeight)
+          InvalidateRect(OwnerForm->Handle(), &r, TRUE);
+      }
+      if (FDrawNonClientArea && HasSkinnedFrame() && IsWindowVisible(OwnerForm->Handle())) {
+        UpdateRegion(false);
+        CallWndProc(WM_NCPAINT, 1, 0);
+      }
+      const TkcFrameGeometry g = Geometry();
+      LastClientBounds = TRect(0, 0, g.ClientWidth, g.ClientHeight);
+      return;
+    }
+    case WM_MOVE:
+      FreeButtonAnimations();
+      PassOn(Message);
+      return;
+    case WM_SYSCOMMAND: SysCommand(Message); return;
+    case WM_ERASEBKGND: EraseBackground(Message); return;
+    case WM_PAINT:
+      if (!DrawClientArea || OwnerForm->ControlState().Contains(csPaintCopy)) {
+        if (!OwnerForm->ControlState().Contains(csPaintCopy)) PassOn(Message);
+        return;
+      }
+      PassOn(Message);
+      return;
+    case WM_SETTEXT:
+    case WM_SETICON:
+      PassOn(Message);
+      if (OwnerForm->HandleAllocated() && IsWindowVisible(OwnerForm->Handle()) && FDrawNonClientArea) RepaintNonClient();
+      return;
+    case WM_SETREDRAW:
+      if (Message.WParam == 1) RedrawLockCount = std::max(0, RedrawLockCount - 1);
+      else ++RedrawLockCount;
+      PassOn(Message);
+      return;
+    case WM_QUERYENDSESSION: QueryEndSession(Message); return;
+    case WM_TIMER:
+      if (Message.WParam == ProviderFadeTimerId) {
+        StepButtonFades();
+        return;
+      }
+      PassOn(Message);
+      return;
+    case WM_SETTINGCHANGE:
+      MarkBackgroundChanged();
+      PassOn(Message);
+      return;
+    case WM_ENTERIDLE:
+      Message.Result = 0;
+      return;
+    case CM_VISIBLECHANGED:
+      if (DeferredInit && Message.WParam == 1) {
+        DeferredInit = false;
+        InitAfterLoad();
+      }
+      PassOn(Message);
+      if (Message.WParam == 0) {
+        if (SkinData->CacheBitmap && !skin::Destroying(OwnerForm)) SkinData->CacheBitmap->SetSize(0, 0);
+        FreeButtonAnimations();
+      }
+      return;
+    case CM_ENABLEDCHANGED:
+      PassOn(Message);
+      if (FDrawNonClientArea && OwnerForm->HandleAllocated()) RepaintNonClient();
+      return;
+    case CM_MENUCHANGED:
+      if (!(SkinData->StateBits & sbInUpdate)) {
+        MenuLineCount = -1;
+        MenuLineDirty = true;
+        MarkBackgroundChanged();
+      }
+      PassOn(Message);
+      return;
+    default:
+      PassOn(Message);
+      return;
+  }
+}
+
+void TkSkinProvider::SuiteStage3(TMessage& Message) {
+  const uint16_t sub = SuiteSubCommand(uint32_t(Message.WParam));
+  TkSkinManager* sender = reinterpret_cast<TkSkinManager*>(Message.LParam);
+  switch (sub) {
+    case scSkinLoaded:
+      if (sender != SkinManager()) return;
+      SkinData->RefreshSkinIndexes();
+      FreeButtonAnimations();
+      PrepareForm();
+      CallWndProc(WM_NCPAINT, 0, 0);
+      return;
+    case scRepaintSkin:
+      if (sender != SkinManager()) return;
+      MenuLineCount = -1;
+      RegionDirty = HasSkinnedFrame();
+      if (OwnerForm->Visible() && OwnerForm->HandleAllocated()) {
+        MarkBackgroundChanged();
+        if (!AnimationRunning)
+          RedrawWindow(OwnerForm->Handle(), nullptr, nullptr,
+                       RDW_FRAME | RDW_UPDATENOW | RDW_NOCHILDREN | RDW_ERASE | RDW_INVALIDATE);
+      }
+      if (FUseGlobalColor && !SkinData->CustomColor) OwnerForm->SetColor(SkinManager()->GlobalSectionColor());
+      SkinData->SetUpdatingFlag(false);
+      return;
+    case scFindProvider: Message.Result = ProviderAnswer(this); return;
+    case scParentUpdateDone:
+      if (SkinData->PaintLocked) {
+        SkinData->SetUpdatingFlag(false);
+        RedrawWindow(OwnerForm->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+      }
+      return;
+    case scSetUpdating:
+      SkinData->SetUpdatingFlag((Message.WParam & 0xFFFF) == 1);
+      if (SkinData->IsUpdating()) MarkBackgroundChanged();
+      return;
+    case scAskUpdating:
+      Message.Result = !AnimationRunning && SkinData->NeedsCachedPaint() && SkinData->PaintLocked ? 1 : 0;
+      return;
+    case scMarkBgChanged: MarkBackgroundChanged(); return;
+    case scAskBgColor: Message.Result = LRESULT(SkinData->EffectiveBackColor(0)); return;
+    case scMouseOut:
+      SetHotButton(-1, true);
+      TitleButtonPressed = false;
+      return;
+    case scTitleItemsChanged:
+      if (Message.LParam == 1) RepaintNonClient();
+      return;
+    default:
+      return;  // the form's controls never hear the provider's commands
+  }
+}
+
+// ---- client painting ----
+
+void TkSkinProvider::EraseBackground(TMessage& Message) {
+  if (!OwnerForm->Showing() || !DrawClientArea) {
+    PassOn(Message);
+    return;
+  }
+  if ((SkinData->StateBits & sbInUpdate) || SkinData->PaintLocked) {
+    Message.Result = 1;
+    return;
+  }
+  PaintClientDC(reinterpret_cast<HDC>(Message.WParam));
+  BroadcastEndUpdate(OwnerForm);
+  Message.Result = 1;
+}
+
+// ---- hit testing and the title buttons ----
+
+int TkSkinProvider::NonClientHitTest(TPoint Screen) {
+  if (!SkinApplied) PrepareForm();
+  if (!SkinApplied || !OwnerForm->HandleAllocated()) return HTNOWHERE;
+  if (SkinData->BackgroundDirty || !SkinData->CacheBitmap) PrepareFormImage();
+  const TPoint P = ScreenToFormImage(Screen.X, Screen.Y);
+  const TBorderIcons icons = OwnerForm->BorderIcons();
+  const TkcSystemMenuRights r = SystemMenuRights();
+  const bool minimized = IsIconic(OwnerForm->Handle()) != 0;
+  auto in = [&](const TitleButtonRec& B) { return B.Rect.Width() > 0 && B.Rect.Contains(P); };
+  if (icons.Contains(TBorderIcon::biSystemMenu)) {
+    if (in(CloseBtn)) return HTCLOSE;
+    if (r.MaxVisible && in(MaximizeBtn))
+      return r.MaxEnabled || (r.RestoreEnabled && !minimized) ? HTMAXBUTTON : HTCAPTION;
+    if (r.MinVisible && in(MinimizeBtn)) return minimized || r.MinEnabled ? HTMINBUTTON : HTCAPTION;
+    if (icons.Contains(TBorderIcon::biHelp) && in(HelpBtn)) return HTHELP;
+  }
+  const TkcFrameGeometry g = Geometry();
+  TkcFrameHitInput h;
+  h.Width = g.Width;
+  h.Height = g.Height;
+  h.Border = g.Border;
+  h.Frame = g.Border;
+  h.SysCaption = g.Caption;
+  h.Caption = g.Caption;
+  h.MenuHeight = MenuHeight();
+  h.MenuLines = h.MenuHeight ? std::max(1, GetMenuLineCount()) : 0;
+  h.Maximized = IsZoomed(OwnerForm->Handle()) != 0;
+  h.ThickFrame = (GetWindowLongA(OwnerForm->Handle(), GWL_STYLE) & WS_THICKFRAME) != 0;
+  h.IconRect = IconRect;
+  h.GripShown = GripVisible() && SkinManager()->IsMaskIndexValid(GripMaskIndex());
+  h.Grip = GripRect().TopLeft();
+  return FrameHitTest(h, P);
+}
+
+void TkSkinProvider::NcHitTest(TMessage& Message) {
+  if (DeferredInit) {
+    DeferredInit = false;
+    InitAfterLoad();
+  }
+  if (CaptionHeight(true) == 0 || !FDrawNonClientArea) {
+    PassOn(Message);
+    return;
+  }
+  const int code = NonClientHitTest(CursorOf(Message.LParam));
+  switch (code) {
+    case HTNOWHERE: case HTCLIENT: case HTCAPTION: case HTMENU:
+    case HTLEFT: case HTRIGHT: case HTTOP: case HTTOPLEFT: case HTTOPRIGHT: case HTBOTTOM: case HTBOTTOMLEFT:
+    case HTBOTTOMRIGHT:
+      if (code == HTBOTTOMRIGHT && GripVisible()) {
+        Message.Result = HTBOTTOMRIGHT;
+        return;
+      }
+      PassOn(Message);
+      // the skinned title owns the caption: the default frame's own buttons are not there
+      if (Message.Result == HTCLOSE || Message.Result == HTMAXBUTTON || Message.Result == HTMINBUTTON ||
+          Message.Result == HTHELP || Message.Result == HTSYSMENU)
+        Message.Result = HTCAPTION;
+      return;
+    default:
+      Message.Result = code;
+      return;
+  }
+}
+
+void TkSkinProvider::SetHotButton(int Code, bool Repaint) {
+  if (Code == HotHitCode || !FDrawNonClientArea) return;
+  const int old = HotHitCode;
+  if (old > 0 && old != Code && !(Code == 0 && old == -1)) {
+    if (TitleButtonRec* b = ButtonByCode(old)) {
+      b->State = 0;
+      if (Repaint) PaintTitleButton(old);
+    }
+  }
+  HotHitCode = Code;
+  if (!TitleButtonPressed && Code >= 1) {
+    if (TitleButtonRec* b = ButtonByCode(Code)) {
+      b->State = 1;
+      if (Repaint) PaintTitleButton(Code);
+    }
+  }
+}
+
+void TkSkinProvider::SetPressedButton(int Code) {
+  if (Code != HotHitCode && HotHitCode > 0) {
+    if (TitleButtonRec* b = ButtonByCode(HotHitCode)) {
+      b->State = 0;
+      PaintTitleButton(HotHitCode);
+    }
+  }
+  HotHitCode = Code;
+  TitleButtonRec* b = ButtonByCode(Code);
+  if (!b) return;
+  if (Code == HTMAXBUTTON) {
+    const TkcSystemMenuRights r = SystemMenuRights();
+    if (!(r.MaxEnabled || (IsZoomed(OwnerForm->Handle()) && r.RestoreEnabled))) {
+      HotHitCode = 0;
+      return;
+    }
+  }
+  b->State = 2;
+  TitleButtonPressed = true;
+  PaintTitleButton(Code);
+}
+
+void TkSkinProvider::FreeButtonAnimations() {
+  for (TitleButtonRec* b : {&MinimizeBtn, &MaximizeBtn, &CloseBtn, &HelpBtn}) b->Fade.Reset();
+  if (FFadeTimer && FFadeTimerWnd && IsWindow(FFadeTimerWnd)) KillTimer(FFadeTimerWnd, FFadeTimer);
+  FFadeTimer = 0;
+}
+
+void TkSkinProvider::EnsureFadeTimer() {
+  if (FFadeTimer || !OwnerForm || !OwnerForm->HandleAllocated()) return;
+  FFadeTimerWnd = OwnerForm->Handle();
+  FFadeTimer = SetTimer(FFadeTimerWnd, ProviderFadeTimerId, 12, nullptr);
+}
+
+void TkSkinProvider::StepButtonFades() {
+  bool any = false;
+  for (int code : {HTMINBUTTON, HTMAXBUTTON, HTCLOSE, HTHELP}) {
+    TitleButtonRec* b = ButtonByCode(code);
+    if (!b->Fade.TimerOn()) continue;
+    bool finished = false;
+    const int alpha = b->Fade.Tick(finished);
+    if (alpha >= 0) ShowTitleButtonLook(code, alpha);
+    if (finished) {
+      ShowTitleButtonLook(code, -1);
+      continue;
+    }
+    if (alpha < 0 && b->State == 1) {
+      // fully hot: the fade only watches for the mouse leaving the button
+      POINT p;
+      GetCursorPos(&p);
+      const TPoint ip = ScreenToFormImage(p.x, p.y);
+      if (!b->Rect.Contains(ip)) {
+        SetHotButton(0, true);
+        any = any || b->Fade.TimerOn();
+        continue;
+      }
+    }
+    any = true;
+  }
+  if (!any && FFadeTimer) {
+    KillTimer(FFadeTimerWnd, FFadeTimer);
+    FFadeTimer = 0;
+  }
+}
+
+// ---- mouse on the frame ----
+
+void TkSkinProvider::NcLButtonDown(TMessage& Message) {
+  const int H = int(Message.WParam);
+  const TPoint o = FormScreenOrigin();
+  const TkcFrameGeometry g = Geometry();
+  if (!FDrawNonClientArea) {
+    if (H == HTSYSMENU) {
+      SetHotButton(0, true);
+      TitleButtonPressed = false;
+      ShowSystemMenu(o.X + g.Border, o.Y + g.Border + IconRect.Height() + g.Border);
+      return;
+    }
+    PassOn(Message);
+    return;
+  }
+  if (H == HTSYSMENU) {
+    SetHotButton(0, true);
+    TitleButtonPressed = false;
+    ShowSystemMenu(o.X + g.Border, o.Y + g.Border + g.Caption);
+    return;
+  }
+  if (H == HTMENU) {
+    PassOn(Message);
+    return;
+  }
+  if (IsFrameButton(H)) {
+    SetPressedButton(H);
+    // the release is seen wherever the mouse goes meanwhile
+    if (TitleButtonPressed) SetCapture(OwnerForm->Handle());
+    return;
+  }
+  if (IsIconic(OwnerForm->Handle())) {
+    OwnerForm->Perform(WM_SYSCOMMAND, ScDragMove, 0);
+    return;
+  }
+  SetHotButton(0, true);
+  if (IsZoomed(OwnerForm->Handle()) && H == HTCAPTION) {
+    // a maximized form stays where it is; a click only activates it
+    if (GetActiveWindow() != OwnerForm->Handle() && OwnerForm->Enabled()) SetActiveWindow(OwnerForm->Handle());
+    return;
+  }
+  PassOn(Message);
+}
+
+void TkSkinProvider::NcLButtonUp(TMessage& Message) {
+  if (!FDrawNonClientArea || !OwnerForm->Enabled()) {
+    PassOn(Message);
+    return;
+  }
+  const int H = int(Message.WParam);
+  const bool pressed = TitleButtonPressed;
+  const int pressedCode = HotHitCode;
+  TitleButtonPressed = false;
+  if (GetCapture() == OwnerForm->Handle()) ReleaseCapture();
+  // a release runs the command of the button that was pressed, and only over it
+  if (!pressed || !IsFrameButton(H) || H != pressedCode) {
+    if (pressed) SetHotButton(0, true);
+    if (!IsFrameButton(H)) PassOn(Message);
+    return;
+  }
+  HWND h = OwnerForm->Handle();
+  const TkcSystemMenuRights r = SystemMenuRights();
+  switch (H) {
+    case HTCLOSE:
+      CloseBtn.State = 0;
+      SetHotButton(0, true);
+      SendMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return;
+    case HTMAXBUTTON:
+      if (!(r.MaxEnabled || (IsZoomed(h) && r.RestoreEnabled))) return;
+      SetHotButton(0, true);
+      SendMessageA(h, WM_SYSCOMMAND, IsZoomed(h) ? SC_RESTORE : SC_MAXIMIZE, 0);
+      return;
+    case HTMINBUTTON:
+      SetHotButton(0, true);
+      SendMessageA(h, WM_SYSCOMMAND, IsIconic(h) ? SC_RESTORE : SC_MINIMIZE, 0);
+      return;
+    case HTHELP:
+      SetHotButton(0, true);
+      SendMessageA(h, WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
+      return;
+    default: return;
+  }
+}
+
+void TkSkinProvider::NcLButtonDblClk(TMessage& Message) {
+  const int H = int(Message.WParam);
+  HWND h = OwnerForm->Handle();
+  if (H == HTCAPTION) {
+    const TkcSystemMenuRights r = SystemMenuRights();
+    if (OwnerForm->BorderIcons().Contains(TBorderIcon::biSystemMenu) && (r.MaxEnabled || r.RestoreEnabled))
+      SendMessageA(h, WM_SYSCOMMAND, IsZoomed(h) || IsIconic(h) ? SC_RESTORE : SC_MAXIMIZE, 0);
+    else if (IsIconic(h))
+      SendMessageA(h, WM_SYSCOMMAND, SC_RESTORE, 0);
+    Message.WParam = 0;
+    return;
+  }
+  if (H == HTSYSMENU) {
+    OwnerForm->Close();
+    return;
+  }
+  PassOn(Message);
+}
+
+void TkSkinProvider::NcActivate(TMessage& Message) {
+  if (!FDrawNonClientArea || !OwnerForm->HandleAllocated()) {
+    PassOn(Message);
+    return;
+  }
+  if (!SkinApplied) PrepareForm();
+  ProviderState |= psInNcActivate;
+  const bool active = Message.WParam != 0;
+  if (active != IsActive) MarkBackgroundChanged();
+  if (!(ProviderState & fsMovingWithBlend)) IsActive = active;
+  PassOn(Message);
+  ProviderState &= ~uint32_t(psInNcActivate);
+  Message.Result = TRUE;
+}
+
+void TkSkinProvider::SysCommand(TMessage& Message) {
+  HWND h = OwnerForm->Handle();
+  const WPARAM cmd = Message.WParam & 0xFFF0;
+  if (cmd == SC_KEYMENU && LOWORD(Message.LParam) == ' ' && OwnerForm->BorderIcons().Contains(TBorderIcon::biSystemMenu) &&
+      HasSkinnedFrame()) {
+    // Alt+Space: the system menu under the skinned title's icon
+    const TPoint o = FormScreenOrigin();
+    const TkcFrameGeometry g = Geometry();
+    ShowSystemMenu(o.X + g.Border, o.Y + g.Border + g.Caption);
+    return;
+  }
+  if (cmd == SC_MOUSEMENU) {
+    const TPoint o = FormScreenOrigin();
+    const TkcFrameGeometry g = Geometry();
+    ShowSystemMenu(o.X + g.Border, o.Y + g.Border + g.Caption);
+    return;
+  }
+  PassOn(Message);
+  if (!IsWindow(h) || skin::Destroying(OwnerForm)) return;
+  if (cmd == SC_MAXIMIZE || cmd == SC_RESTORE) {
+    if (SystemMenuRights().MaxVisible) HotHitCode = HTMAXBUTTON;
+    SetHotButton(0, true);
+  }
+  if (cmd == SC_RESTORE || cmd == SC_MAXIMIZE) {
+    MarkBackgroundChanged();
+    RegionDirty = true;
+    if (HasSkinnedFrame()) RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_INVALIDATE);
+  }
+}
+
+void TkSkinProvider::QueryEndSession(TMessage& Message) {
+  FadingBlocked = true;
+  if (Application && !Application->Terminated()) {
+    // Fade timers that stay alive while fading is blocked keep the count above 0: the wait is
+    // bounded, so the session can end.
+    std::function<uint32_t()> ticks = EndSessionTicks();
+    if (!ticks) ticks = [] { return uint32_t(GetTickCount()); };
+    const uint32_t start = ticks();
+    while (FadeTimerCount > 0 && ticks() - start < EndSessionFadeWaitMs) Application->ProcessMessages();
+  }
+  PassOn(Message);
+}
+
+// ---- helpers ----
+
+void TkSkinProvider::ShowSystemMenu(int X, int Y) {
+  if (!OwnerForm || !OwnerForm->HandleAllocated()) return;
+  HWND h = OwnerForm->Handle();
+  HMENU menu = GetSystemMenu(h, FALSE);
+  if (!menu) return;
+  const TkcSystemMenuRights r = SystemMenuRights();
+  const bool iconic = IsIconic(h) != 0;
+  auto set = [&](UINT Cmd, bool On) { EnableMenuItem(menu, Cmd, MF_BYCOMMAND | (On ? MF_ENABLED : (MF_GRAYED | MF_DISABLED))); };
+  set(SC_RESTORE, r.RestoreVisible && r.RestoreEnabled);
+  set(SC_MOVE, r.MoveEnabled && !iconic);
+  set(SC_SIZE, r.SizeVisible && r.SizeEnabled);
+  set(SC_MINIMIZE, r.MinVisible && r.MinEnabled);
+  set(SC_MAXIMIZE, r.MaxVisible && r.MaxEnabled);
+  set(SC_CLOSE, r.CloseEnabled);
+  const UINT cmd = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, X, Y, 0, h, nullptr));
+  if (cmd && IsWindow(h)) PostMessageA(h, WM_SYSCOMMAND, cmd, 0);
+}
+
+void TkSkinProvider::AdjustMinMaxInfo(TMessage& Message) {
+  auto* mmi = reinterpret_cast<MINMAXINFO*>(Message.LParam);
+  if (mmi && FDrawNonClientArea && OwnerForm->BorderStyle() != TBorderStyle::bsNone &&
+      OwnerForm->FormStyle() != TFormStyle::fsMDIChild && !OwnerForm->Parent()) {
+    const TkcFrameGeometry g = Geometry();
+    const TRect area = GetSnapArea(OwnerForm->Handle(), false);
+    MaximizedPlacement(area, g.Border, 0, mmi->ptMaxPosition, mmi->ptMaxSize);
+    Message.Result = 0;
+  }
+  PassOn(Message);
+}
+
+void TkSkinProvider::SnapWindowPos(WINDOWPOS& Pos) {
+  if (IsZoomed(OwnerForm->Handle()) || (Pos.flags & SWP_NOMOVE) || (Pos.x == 0 && Pos.y == 0)) return;
+  if (!ScreenSnap || !OwnerForm->Showing()) return;
+  const TRect R = GetSnapArea(OwnerForm->Handle(), OwnerForm->FormStyle() == TFormStyle::fsStayOnTop);
+  const int w = (Pos.flags & SWP_NOSIZE) ? OwnerForm->Width() : Pos.cx;
+  const int hgt = (Pos.flags & SWP_NOSIZE) ? OwnerForm->Height() : Pos.cy;
+  SnapCoordinate(Pos.x, R.Right, SnapBuffer, w);
+  SnapCoordinate(Pos.y, R.Bottom, SnapBuffer, hgt);
+  SnapCoordinate(Pos.x, R.Left, SnapBuffer, 0);
+  SnapCoordinate(Pos.y, R.Top, SnapBuffer, 0);
+}
+
+}  // namespace skin

@@ -1,0 +1,233 @@
+// The skin provider's life: construction from a layout or from the dialog hook, the window
+// procedure taken over and given back, property setters and applying the skin to the form.
+#include "skin/provider/skin_provider.h"
+
+#include "classlib/sysutils.h"
+#include "skin/core/broadcasts.h"
+#include "skin/core/suite_helpers.h"
+#include "skin/core/suite_message.h"
+#include "skin/forms/dialog_hook.h"
+#include "skin/forms/skinable_menus.h"
+
+namespace skin {
+
+bool TitleButtonPressed = false;
+
+namespace {
+
+// The provider the form answers sub-command 4 with, when it is one of ours.
+TkSkinProvider* ProviderOfForm(TCustomForm* Form) {
+  if (!Form) return nullptr;
+  auto* link = reinterpret_cast<TkFormProviderLink*>(Form->Perform(SuiteMessage, SuiteWParam(scFindProvider), 0));
+  return dynamic_cast<TkSkinProvider*>(link);
+}
+
+// The dialog hook remembers the run-time provider it made; a provider that goes before its form
+// must not stay there.
+void ForgetHookReference(TComponent* Provider) {
+  for (TkcProvider* p : DialogProviders())
+    if (p && p->FormSkinProvider == Provider) p->FormSkinProvider = nullptr;
+}
+
+}  // namespace
+
+TkSkinProvider::TkSkinProvider(TComponent* AOwner) : TComponent(AOwner) {
+  Construct(AOwner);
+  AfterConstruction();
+}
+
+void TkSkinProvider::Construct(TComponent* AOwner) {
+  auto* form = dynamic_cast<TCustomForm*>(AOwner);
+  if (!form) throw EAbort("TkSkinProvider component may be used with forms only!");
+  OwnerForm = form;
+  if (!ComponentState().Contains(csDesigning)) {
+    if (TkSkinProvider* other = ProviderOfForm(form); other && other != this) {
+      if (other->DeferredInit) {
+        // the stored provider replaces the one the hook made
+        ForgetHookReference(other);
+        delete other;
+      } else {
+        Inert = true;
+      }
+    }
+  }
+  SkinData = std::make_unique<TkCommonData>(nullptr, this);
+  SkinData->SetSkinSection("FORM");
+  SkinData->ControlKind = 224;
+  if (!form->ControlState().Empty()) SkinData->SetUpdatingFlag(true);
+  if (Inert) return;
+  SavedWindowProc = form->WindowProc;
+  form->WindowProc = [this](TMessage& M) { ProviderWindowProc(M); };
+  FWindowProcTaken = true;
+  RegisterSkinnedForm(form);
+  IsActive = true;
+}
+
+TkSkinProvider* TkSkinProvider::CreateRuntime(TCustomForm* AForm) {
+  auto* p = new TkSkinProvider(AForm);
+  p->DeferredInit = !p->Inert;
+  return p;
+}
+
+TkSkinProvider::~TkSkinProvider() {
+  if (FFadeTimer && FFadeTimerWnd && IsWindow(FFadeTimerWnd)) KillTimer(FFadeTimerWnd, FFadeTimer);
+  FreeButtonAnimations();
+  if (OwnerForm && FWindowProcTaken) {
+    UnregisterSkinnedForm(OwnerForm);
+    OwnerForm->WindowProc = SavedWindowProc;
+    FWindowProcTaken = false;
+  }
+  ForgetHookReference(this);
+}
+
+void TkSkinProvider::AfterConstruction() {
+  if (Inert || DeferredInit) return;
+  TkSkinManager* M = SkinManager();
+  if (M && M->Active() && !ComponentState().Contains(csDesigning)) PrepareForm();
+}
+
+void TkSkinProvider::Loaded() {
+  TComponent::Loaded();
+  if (Inert || DeferredInit) return;
+  if (SkinManager() && SkinData->HasActiveSkin(true)) InitAfterLoad();
+}
+
+void TkSkinProvider::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+}
+
+// ---- properties ----
+
+void TkSkinProvider::SetCaptionAlignment(TAlignment Value) {
+  if (FCaptionAlignment == Value) return;
+  FCaptionAlignment = Value;
+  MarkBackgroundChanged();
+  if (OwnerForm && OwnerForm->Visible() && SkinActive()) RepaintNonClient();
+}
+
+void TkSkinProvider::SetShowAppIcon(bool Value) {
+  if (FShowAppIcon == Value) return;
+  FShowAppIcon = Value;
+  MarkBackgroundChanged();
+  if (OwnerForm && OwnerForm->Visible() && OwnerForm->HandleAllocated()) SendMessageA(OwnerForm->Handle(), WM_NCPAINT, 0, 0);
+}
+
+void TkSkinProvider::SetTitleSkin(const std::string& Value) {
+  if (FTitleSkin == Value) return;
+  FTitleSkin = Value;
+  TitleSectionIndex = -1;
+  MarkBackgroundChanged();
+  if (OwnerForm && OwnerForm->Visible() && OwnerForm->HandleAllocated()) SendMessageA(OwnerForm->Handle(), WM_NCPAINT, 0, 0);
+}
+
+void TkSkinProvider::SetUseGlobalColor(bool Value) {
+  if (FUseGlobalColor == Value) return;
+  FUseGlobalColor = Value;
+  if (!OwnerForm) return;
+  if (SkinActive() && Value && !SkinData->CustomColor)
+    OwnerForm->SetColor(SkinManager()->GlobalSectionColor());
+  else if (OwnerForm->Color() != clBtnFace)
+    OwnerForm->SetColor(clBtnFace);
+}
+
+void TkSkinProvider::SetDrawNonClientArea(bool Value) {
+  if (FDrawNonClientArea == Value) return;
+  FDrawNonClientArea = Value;
+  if (ComponentState().Contains(csDesigning) || !OwnerForm || !OwnerForm->HandleAllocated()) return;
+  if (Value) {
+    MarkBackgroundChanged();
+    RegionDirty = true;
+  } else {
+    SetWindowRgn(OwnerForm->Handle(), nullptr, TRUE);
+  }
+  RedrawWindow(OwnerForm->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+// ---- skin application ----
+
+void TkSkinProvider::PrepareForm() {
+  if (!OwnerForm || !SkinData || skin::Destroying(OwnerForm)) return;
+  SkinData->RefreshSkinIndexes();
+  if (!SkinActive()) return;
+  TkSkinManager* M = SkinManager();
+  TitleSectionIndex = M->FindSectionIndex(FTitleSkin.empty() ? "FORMTITLE" : FTitleSkin);
+  CaptionSectionIndex = M->FindSectionIndex("CAPTION");
+  InitTitleButtonMasks();
+  if (FUseGlobalColor && !SkinData->CustomColor) OwnerForm->SetColor(M->GlobalSectionColor());
+  if (M->SkinnedPopups()) SkinableMenusOf(M)->HookComponentMenus(OwnerForm, true);
+  MarkBackgroundChanged();
+  MenuLineCount = -1;
+  MenuLineDirty = true;
+  RegionDirty = true;
+  SkinApplied = true;
+}
+
+void TkSkinProvider::InitAfterLoad() {
+  PrepareForm();
+  if (OwnerForm && OwnerForm->HandleAllocated() && IsWindowVisible(OwnerForm->Handle()))
+    RedrawWindow(OwnerForm->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void TkSkinProvider::InitTitleButtonMasks() {
+  TkSkinManager* M = SkinManager();
+  if (!M || !OwnerForm) return;
+  const TBorderStyle bs = OwnerForm->BorderStyle();
+  LargeTitleButtons = bs == TBorderStyle::bsSingle || bs == TBorderStyle::bsSizeable;
+  const int gi = M->FindSectionIndex(GlobalInfo);
+  if (gi < 0) return;
+  auto mask = [&](const char* Name) { return M->FindMaskInherited(gi, GlobalInfo, Name); };
+  MinimizeBtn.HitCode = 8;
+  MaximizeBtn.HitCode = 9;
+  CloseBtn.HitCode = 20;
+  HelpBtn.HitCode = 21;
+  const TBorderIcons icons = OwnerForm->BorderIcons();
+  const bool boxes = icons.Contains(TBorderIcon::biMinimize) || icons.Contains(TBorderIcon::biMaximize);
+  if (LargeTitleButtons) {
+    MinimizeBtn.ImageIndex = mask("BICONMIN");
+    MaximizeBtn.ImageIndex = mask("BICONMAX");
+    CloseBtn.ImageIndex = boxes ? mask("BICONCLOSE") : mask("BICLOSEALONE");
+    if (CloseBtn.ImageIndex < 0) CloseBtn.ImageIndex = mask("BICONCLOSE");
+    HelpBtn.ImageIndex = mask("BICONHELP");
+  } else {
+    CloseBtn.ImageIndex = mask("SICONCLOSE");
+    MinimizeBtn.ImageIndex = mask("SICONMIN");
+    MaximizeBtn.ImageIndex = mask("SICONMAX");
+    HelpBtn.ImageIndex = mask("SICONHELP");
+    if (HelpBtn.ImageIndex < 0) HelpBtn.ImageIndex = mask("BICONHELP");
+  }
+  MinimizeBtn.Large = MaximizeBtn.Large = CloseBtn.Large = LargeTitleButtons;
+  HelpBtn.Large = false;
+  if (CloseBtn.ImageIndex < 0) {
+    MinimizeBtn.ImageIndex = mask("BICONMIN");
+    MaximizeBtn.ImageIndex = mask("BICONMAX");
+    CloseBtn.ImageIndex = mask("BICONCLOSE");
+    HelpBtn.ImageIndex = mask("BICONHELP");
+    MinimizeBtn.Large = MaximizeBtn.Large = CloseBtn.Large = HelpBtn.Large = true;
+  }
+}
+
+TkcSystemMenuRights TkSkinProvider::SystemMenuRights() {
+  if (!OwnerForm || !OwnerForm->HandleAllocated()) return {};
+  const TBorderIcons icons = OwnerForm->BorderIcons();
+  const DWORD style = DWORD(GetWindowLongA(OwnerForm->Handle(), GWL_STYLE));
+  return SystemMenuRightsOf(style, icons.Contains(TBorderIcon::biSystemMenu), icons.Contains(TBorderIcon::biMinimize),
+                            icons.Contains(TBorderIcon::biMaximize), true);
+}
+
+// ---- the factory the dialog hook calls ----
+
+void InstallSkinProvider() {
+  SetRuntimeProviderFactory([](TCustomForm* Form) -> TComponent* {
+    if (!Form) return nullptr;
+    auto* p = TkSkinProvider::CreateRuntime(Form);
+    if (p->Inert) {
+      delete p;
+      return nullptr;
+    }
+    p->SetUseGlobalColor(false);
+    p->MakeSkinMenu = false;
+    return p;
+  });
+}
+
+}  // namespace skin

@@ -1,0 +1,220 @@
+#pragma once
+// The skin provider: the per-form component that takes over a form's window procedure and draws
+// the whole window from the skin (frame, title, title buttons, menu line, size grip and client
+// background). It is placed on a form by its layout, or made at run time by the dialog hook for
+// every form without one; the skin is then applied at the form's first non-client message.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/extctrls.h"
+#include "classlib/forms.h"
+#include "skin/core/common_data.h"
+#include "skin/core/provider_link.h"
+#include "skin/core/skin_regions.h"
+#include "skin/provider/provider_geometry.h"
+
+namespace skin {
+
+enum class TkGripMode { gmNone, gmRightBottom };
+enum class TkResizeMode { rmStandard, rmBorder };
+
+// The state of one title button.
+struct TitleButtonRec {
+  int32_t State = 0;        // 0 normal, 1 hot, 2 pressed
+  int32_t ImageIndex = -1;  // mask of the button image, negative: none
+  TRect Rect;               // in the form image
+  bool Large = false;
+  int32_t GlowIndex = -1;
+  int32_t HitCode = 0;
+  TkcTitleFade Fade;        // the running fade of the button's look
+};
+
+// Bits of StateFlags owned by the provider itself (the core's are in provider_link.h).
+enum : uint32_t {
+  psBorderFollows = 0x1,
+  psStretchedV = 0x2000,
+  psStretchedH = 0x4000,
+  psInNcActivate = 0x8000,
+  psScrollAdapterUpdate = 0x20000,
+};
+
+class TkSkinProvider : public TComponent, public TkFormProviderLink {
+public:
+  // Placed on a form by its layout. A form that already has a provider that waits for its
+  // deferred start loses it to this one; one that has a working provider makes this one inert.
+  explicit TkSkinProvider(TComponent* AOwner);
+  // Made by the dialog hook: the skin is applied at the form's first non-client message.
+  static TkSkinProvider* CreateRuntime(TCustomForm* AForm);
+  ~TkSkinProvider() override;
+
+  // Applies the skin at once when the manager is active and the provider neither inert nor deferred.
+  void AfterConstruction();
+  void Loaded() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // ---- published properties ----
+  bool AllowAnimation_ = true;
+  bool AllowBlendOnMoving = true;
+  bool DrawClientArea = true;
+  TkGripMode GripMode = TkGripMode::gmNone;
+  bool MakeSkinMenu = false;
+  TkResizeMode ResizeMode = TkResizeMode::rmStandard;
+  bool ScreenSnap = false;
+  int32_t SnapBuffer = 10;
+  TAlignment GetCaptionAlignment() const { return FCaptionAlignment; }
+  void SetCaptionAlignment(TAlignment Value);
+  bool GetDrawNonClientArea() const { return FDrawNonClientArea; }
+  void SetDrawNonClientArea(bool Value);
+  bool GetShowAppIcon() const { return FShowAppIcon; }
+  void SetShowAppIcon(bool Value);
+  const std::string& TitleSkin() const { return FTitleSkin; }
+  void SetTitleSkin(const std::string& Value);
+  const std::string& MenuLineSkin() const { return FMenuLineSkin; }
+  void SetMenuLineSkin(const std::string& Value) { FMenuLineSkin = Value; }
+  bool GetUseGlobalColor() const { return FUseGlobalColor; }
+  void SetUseGlobalColor(bool Value);
+  bool GetAllowExtBorders() const { return FAllowExtBorders; }
+  void SetAllowExtBorders(bool Value) { FAllowExtBorders = Value; }
+
+  // ---- TkFormProviderLink ----
+  TCustomForm* Form() override { return OwnerForm; }
+  TkSkinManager* SkinManager() override { return SkinData ? SkinData->SkinManager() : nullptr; }
+  bool DrawNonClientArea() const override { return FDrawNonClientArea; }
+  bool AllowAnimation() const override { return AllowAnimation_; }
+  bool AllowExtBorders() const override { return FAllowExtBorders; }
+  TkBitmap32* CacheBitmap() override { return SkinData ? SkinData->CacheBitmap.get() : nullptr; }
+  void PrepareCache() override { PrepareFormImage(); }
+  void PaintFormImage(TkBitmap32& Bmp) override;
+  void MarkBackgroundChanged() override {
+    if (SkinData) SkinData->BackgroundDirty = true;
+  }
+  int ClientOffsetX() override;
+  int ClientOffsetY() override;
+  int MaximizedTitleHeight() override;
+
+  // ---- state (read by tests and the other parts of the provider) ----
+  std::unique_ptr<TkCommonData> SkinData;
+  TCustomForm* OwnerForm = nullptr;
+  bool DeferredInit = false;
+  bool Inert = false;
+  bool IsActive = true;
+  bool RegionDirty = true;
+  bool FramePainted = false;
+  bool MenuLineDirty = true;
+  int32_t MenuLineCount = -1;
+  int32_t HotHitCode = 0;
+  int32_t RedrawLockCount = 0;
+  bool SkinApplied = false;  // PrepareForm ran for the current skin
+  TAOR CornerRects;
+  TRect IconRect;
+  int32_t TitleBottom = 0, TitleCenterY = 0;
+  int32_t TitleSectionIndex = -1, CaptionSectionIndex = -1;
+  TitleButtonRec MinimizeBtn, MaximizeBtn, CloseBtn, HelpBtn;
+  bool LargeTitleButtons = false;
+  TRect LastClientBounds;
+  // The clean title background behind the right-hand buttons.
+  TkBitmap32 WorkBitmap;
+  TPoint WorkBitmapOrigin;
+
+  // ---- the window procedure ----
+  void ProviderWindowProc(TMessage& Message);
+  LRESULT CallWndProc(UINT Msg, WPARAM WParam, LPARAM LParam);
+  TWndMethod SavedWindowProc;
+
+  // ---- skin application ----
+  void PrepareForm();
+  void InitAfterLoad();
+  void InitTitleButtonMasks();
+  bool SkinActive() const { return SkinData && SkinData->HasActiveSkin(true); }
+
+  // ---- geometry ----
+  TkcFrameGeometry Geometry();
+  int CaptionHeight(bool UseExTitle);
+  bool HasSkinnedFrame() const;
+  bool GripVisible();
+  int MenuHeight();
+  int GetMenuLineCount();
+  int ImageWidth();
+  int ImageHeight();
+  TPoint FormScreenOrigin();
+  TPoint ScreenToFormImage(int X, int Y);
+  bool IconVisible();
+  TRect GripRect();
+  int GripMaskIndex() const;
+  void BuildCornerRects();
+  HRGN CreateFormRegion(int X, int Y);
+  void UpdateRegion(bool Repaint);
+  TkcSystemMenuRights SystemMenuRights();
+
+  // ---- the form image and its output ----
+  // Rebuilds the image when its background changed; false when nothing could be painted.
+  bool PrepareFormImage();
+  void LayoutTitle();
+  void PaintTitleButtons();
+  void PaintNonClient(HDC Dc);
+  void PaintClientDC(HDC Dc);
+  void RepaintNonClient();
+
+  // ---- title buttons ----
+  TitleButtonRec* ButtonByCode(int Code);
+  int NonClientHitTest(TPoint Screen);
+  void SetHotButton(int Code, bool Repaint);
+  void SetPressedButton(int Code);
+  void PaintTitleButton(int Code);
+  // Puts one button's look on the window: its state, or with Alpha >= 0 its fade frame.
+  void ShowTitleButtonLook(int Code, int Alpha);
+  void FreeButtonAnimations();
+  void StepButtonFades();
+
+  // ---- helpers of the window procedure ----
+  void ShowSystemMenu(int X, int Y);
+  void AdjustMinMaxInfo(TMessage& Message);
+  void SnapWindowPos(WINDOWPOS& Pos);
+
+private:
+  void Construct(TComponent* AOwner);
+  bool Stage1(TMessage& Message);
+  bool Stage2(TMessage& Message);
+  void Stage3(TMessage& Message);
+  void SuiteStage3(TMessage& Message);
+  void AnswerBackground(TMessage& Message);
+  void NcLButtonDown(TMessage& Message);
+  void NcLButtonUp(TMessage& Message);
+  void NcLButtonDblClk(TMessage& Message);
+  void NcHitTest(TMessage& Message);
+  void NcActivate(TMessage& Message);
+  void SysCommand(TMessage& Message);
+  void EraseBackground(TMessage& Message);
+  void QueryEndSession(TMessage& Message);
+  void PassOn(TMessage& Message) {
+    if (SavedWindowProc) SavedWindowProc(Message);
+  }
+  void EnsureFadeTimer();
+  void PaintButtonInto(TkBitmap32& Image, TitleButtonRec& B, bool Enabled, int Alpha);
+
+  TAlignment FCaptionAlignment = TAlignment::taLeftJustify;
+  bool FDrawNonClientArea = true;
+  bool FShowAppIcon = true;
+  bool FUseGlobalColor = true;
+  bool FAllowExtBorders = true;
+  std::string FTitleSkin, FMenuLineSkin;
+  bool FWindowProcTaken = false;
+  UINT_PTR FFadeTimer = 0;
+  HWND FFadeTimerWnd = nullptr;
+};
+
+// A title button was pressed with the left button and not yet released.
+extern bool TitleButtonPressed;
+// The longest WM_QUERYENDSESSION waits for running fades to end (milliseconds).
+inline constexpr uint32_t EndSessionFadeWaitMs = 500;
+// The clock that bounds that wait (GetTickCount when empty); tests step their own.
+void SetEndSessionTickSource(std::function<uint32_t()> Ticks);
+
+// Installs the run-time provider factory into the dialog hook, so that every form the hook sees
+// gets a provider. Safe to call more than once.
+void InstallSkinProvider();
+
+}  // namespace skin

@@ -1,0 +1,427 @@
+// The skin provider on real forms of the headless screen: attaching and detaching, the suite
+// answers the controls rely on, the hit codes of the skinned frame, and moving, sizing,
+// maximizing, restoring and closing the form through its frame with the mouse.
+#include <algorithm>
+
+#include "classlib/sysutils.h"
+#include "skin/controls/fade.h"
+#include "skin/core/broadcasts.h"
+#include "skin/core/skin_regions.h"
+#include "skin/core/suite_helpers.h"
+#include "tests/skin_provider/provider_fixture.h"
+
+using namespace skin;
+using providertest::ProviderTest;
+
+namespace {
+
+bool Registered(TCustomForm* F) {
+  const auto& l = SkinnedForms();
+  return std::find(l.begin(), l.end(), F) != l.end();
+}
+
+int ProvidersOn(TCustomForm* F) {
+  int n = 0;
+  for (int i = 0; i < F->ComponentCount(); ++i) n += dynamic_cast<TkSkinProvider*>(F->Components(i)) != nullptr;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(ProviderTest, ProvidersComeWithTheHookAndGoInAnyOrder) {
+  TForm* a = ShownForm();
+  TForm* b = ShownForm();
+  TkSkinProvider* pa = ProviderOf(a);
+  TkSkinProvider* pb = ProviderOf(b);
+  ASSERT_NE(pa, nullptr);
+  ASSERT_NE(pb, nullptr);
+  EXPECT_FALSE(pa->DeferredInit) << "the first non-client message applies the skin";
+  EXPECT_TRUE(pa->SkinApplied);
+  EXPECT_TRUE(Registered(a) && Registered(b));
+
+  // the provider goes before its form: the form keeps working with its own procedure
+  delete pa;
+  EXPECT_EQ(ProviderOf(a), nullptr);
+  EXPECT_FALSE(Registered(a));
+  a->SetBounds(120, 110, 300, 200);
+  Pump();
+  EXPECT_EQ(QueryWindowFlag(a->Handle(), scIsSkinned), false);
+
+  // the form goes first: its provider goes with it
+  Forms.erase(std::find(Forms.begin(), Forms.end(), b));
+  delete b;
+  EXPECT_FALSE(Registered(b));
+  Pump();
+
+  // a form made again after its neighbours went still gets one
+  TForm* c = ShownForm();
+  EXPECT_NE(ProviderOf(c), nullptr);
+}
+
+TEST_F(ProviderTest, AStoredProviderReplacesTheOneTheHookMadeOnlyWhileItWaits) {
+  TForm* f = NewForm();
+  TkSkinProvider* early = TkSkinProvider::CreateRuntime(f);
+  ASSERT_TRUE(early->DeferredInit);
+  auto* stored = new TkSkinProvider(f);
+  EXPECT_EQ(ProvidersOn(f), 1) << "the waiting run-time provider is gone";
+  EXPECT_EQ(ProviderOf(f), stored);
+  EXPECT_FALSE(stored->Inert);
+
+  // a second one while a working provider holds the form does nothing
+  auto* second = new TkSkinProvider(f);
+  EXPECT_TRUE(second->Inert);
+  EXPECT_EQ(ProviderOf(f), stored);
+  delete second;
+  EXPECT_EQ(ProviderOf(f), stored) << "an inert provider gives back nothing it never took";
+
+  // only forms take providers
+  TComponent plain(nullptr);
+  try {
+    new TkSkinProvider(&plain);
+    FAIL() << "a provider on a non-form owner";
+  } catch (const EAbort& e) {
+    EXPECT_EQ(e.Message(), "TkSkinProvider component may be used with forms only!");
+  }
+  EXPECT_EQ(plain.ComponentCount(), 0);
+}
+
+TEST_F(ProviderTest, SuiteAnswersTheControlsRelyOn) {
+  TForm* f = NewForm();
+  int heard = 0;
+  TWndMethod own = f->WindowProc;
+  f->WindowProc = [&heard, own](TMessage& m) {
+    if (m.Msg == SuiteMessage) ++heard;
+    own(m);
+  };
+  f->Show();
+  Pump();
+  TkSkinProvider* p = ProviderOf(f);
+  ASSERT_NE(p, nullptr);
+  HWND h = f->Handle();
+  heard = 0;
+  EXPECT_EQ(SendMessageA(h, SuiteMessage, SuiteWParam(scIsSkinned), 0), 1);
+
+  // the client offset: x in the low word, y in the high word
+  POINT org{0, 0};
+  ClientToScreen(h, &org);
+  const RECT wr = WindowRect(f);
+  const LRESULT off = SendMessageA(h, SuiteMessage, SuiteWParam(scAskClientOffset), 0);
+  EXPECT_EQ(LOWORD(off), org.x - wr.left);
+  EXPECT_EQ(HIWORD(off), org.y - wr.top);
+
+  // active, the program's form is a plain colour; inactive, a gradient taken from the form image
+  TkcBackgroundInfo plain;
+  SendMessageA(h, SuiteMessage, SuiteWParam(scAskBgInfo), reinterpret_cast<LPARAM>(&plain));
+  EXPECT_EQ(plain.Kind, 1);
+  EXPECT_EQ(plain.Color, TColor(16184563));
+  TForm* other = ShownForm(200, 150);
+  ASSERT_NE(GetActiveWindow(), h);
+  EXPECT_FALSE(p->IsActive);
+  TkcBackgroundInfo info;
+  SendMessageA(h, SuiteMessage, SuiteWParam(scAskBgInfo), reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.Kind, 2);
+  EXPECT_EQ(info.Bmp, p->CacheBitmap());
+  EXPECT_EQ(info.X, org.x - wr.left);
+  EXPECT_EQ(info.Y, org.y - wr.top);
+  ASSERT_NE(info.Bmp, nullptr);
+  EXPECT_EQ(info.Bmp->Width(), wr.right - wr.left);
+
+  // sub-commands the provider does not know reach neither the form nor its controls
+  for (uint16_t sub : {uint16_t(5), uint16_t(20), uint16_t(63)}) SendMessageA(h, SuiteMessage, SuiteWParam(sub), 0);
+  EXPECT_EQ(heard, 0);
+
+  // the provider still answers while the skin is off
+  M->SetActive(false);
+  Pump();
+  EXPECT_EQ(SendMessageA(h, SuiteMessage, SuiteWParam(scIsSkinned), 0), 1);
+  EXPECT_EQ(ProviderOf(f), p);
+  M->SetActive(true);
+  Pump();
+  (void)other;
+}
+
+TEST_F(ProviderTest, HitCodeAtEveryPartOfTheFrame) {
+  TForm* f = NewForm(400, 300);
+  auto* menu = new TMainMenu(f);
+  auto* item = new TMenuItem(menu);
+  item->SetCaption("Файл");
+  menu->Items()->Add(item);
+  f->SetMenu(menu);
+  f->SetCaption("Проба");
+  f->Show();
+  Pump();
+  TkSkinProvider* p = ProviderOf(f);
+  ASSERT_NE(p, nullptr);
+  Shot(f, "provider_frame");
+  const int W = 400, H = 300, B = GetSystemMetrics(SM_CXFRAME), C = GetSystemMetrics(SM_CYCAPTION);
+  const struct {
+    const char* Where;
+    POINT P;
+    int Code;
+  } cases[] = {
+      {"top edge", {W / 2, 1}, HTTOP},
+      {"left edge", {1, H / 2}, HTLEFT},
+      {"right edge", {W - 1, H / 2}, HTRIGHT},
+      {"bottom edge", {W / 2, H - 1}, HTBOTTOM},
+      {"caption", {W / 3, B + C / 2}, HTCAPTION},
+      {"icon", Center(p->IconRect), HTSYSMENU},
+      {"close", Center(p->CloseBtn.Rect), HTCLOSE},
+      {"maximize", Center(p->MaximizeBtn.Rect), HTMAXBUTTON},
+      {"minimize", Center(p->MinimizeBtn.Rect), HTMINBUTTON},
+      {"menu line", {W / 2, B + C + 4}, HTMENU},
+      {"client", {W / 2, H / 2}, HTCLIENT},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HitAt(f, c.P.x, c.P.y), c.Code) << c.Where;
+  // the corners size in two directions where the window has them; cut corners hit nothing
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(f->Handle(), rgn), ERROR);
+  const struct {
+    int X0, Y0, Code;
+  } corners[] = {{0, 0, HTTOPLEFT}, {W - B, 0, HTTOPRIGHT}, {0, H - B, HTBOTTOMLEFT}, {W - B, H - B, HTBOTTOMRIGHT}};
+  for (const auto& c : corners) {
+    int inside = 0;
+    for (int y = c.Y0; y < c.Y0 + B - 1; ++y)
+      for (int x = c.X0; x < c.X0 + B - 1; ++x) {
+        const bool in = PtInRegion(rgn, x, y);
+        inside += in;
+        EXPECT_EQ(HitAt(f, x, y), in ? c.Code : HTNOWHERE) << x << "," << y;
+      }
+    EXPECT_GT(inside, 0) << "corner " << c.Code;
+  }
+  DeleteObject(rgn);
+  // the three buttons lie in the title, right to left, inside the frame
+  EXPECT_LT(p->MinimizeBtn.Rect.Right, p->MaximizeBtn.Rect.Right);
+  EXPECT_LT(p->MaximizeBtn.Rect.Right, p->CloseBtn.Rect.Right);
+  EXPECT_LE(p->CloseBtn.Rect.Right, W - B);
+
+  // with the grip on, the corner inside the client area sizes the form
+  p->GripMode = TkGripMode::gmRightBottom;
+  p->MarkBackgroundChanged();
+  const TRect g = p->GripRect();
+  ASSERT_GT(g.Width(), 0);
+  EXPECT_EQ(HitAt(f, g.Right - 1, g.Bottom - 1), HTBOTTOMRIGHT);
+  EXPECT_EQ(HitAt(f, g.Left, g.Bottom - 1), HTCLIENT) << "only strictly right of the grip's corner";
+}
+
+TEST_F(ProviderTest, TheMouseMovesSizesMaximizesRestoresAndClosesTheForm) {
+  TForm* f = ShownForm(400, 300);
+  TkSkinProvider* p = ProviderOf(f);
+  ASSERT_NE(p, nullptr);
+  const int B = GetSystemMetrics(SM_CXFRAME), C = GetSystemMetrics(SM_CYCAPTION);
+  const RECT start = WindowRect(f);
+
+  Drag(f, POINT{150, B + C / 2}, 30, 20);
+  RECT r = WindowRect(f);
+  EXPECT_EQ(r.left, start.left + 30);
+  EXPECT_EQ(r.top, start.top + 20);
+  EXPECT_EQ(r.right - r.left, 400);
+
+  Drag(f, POINT{399, 150}, 25, 0);
+  Drag(f, POINT{200, 299}, 0, 15);
+  r = WindowRect(f);
+  EXPECT_EQ(r.right - r.left, 425);
+  EXPECT_EQ(r.bottom - r.top, 315);
+  const RECT normal = r;
+
+  // maximize fills the work area, the frame hanging outside it
+  ClickWindowPoint(f, Center(p->MaximizeBtn.Rect));
+  ASSERT_TRUE(IsZoomed(f->Handle()));
+  RECT work;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  r = WindowRect(f);
+  EXPECT_EQ(r.left, work.left - B);
+  EXPECT_EQ(r.top, work.top - B);
+  EXPECT_EQ(r.right, work.right + B);
+  EXPECT_EQ(r.bottom, work.bottom + B);
+  // the region shows exactly the work area
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(f->Handle(), rgn), ERROR);
+  RECT box;
+  GetRgnBox(rgn, &box);
+  DeleteObject(rgn);
+  EXPECT_EQ(box.left, B);
+  EXPECT_EQ(box.right, (r.right - r.left) - B);
+
+  // the same button now restores
+  ClickWindowPoint(f, Center(p->MaximizeBtn.Rect));
+  EXPECT_FALSE(IsZoomed(f->Handle()));
+  r = WindowRect(f);
+  EXPECT_EQ(r.left, normal.left);
+  EXPECT_EQ(r.right, normal.right);
+
+  // a double click on the caption maximizes and restores
+  const POINT cap = ScreenOf(f, 150, B + C / 2);
+  Click(cap);
+  Click(cap);
+  Pump();
+  EXPECT_TRUE(IsZoomed(f->Handle()));
+  const POINT cap2 = ScreenOf(f, 150, B + C / 2);
+  Click(cap2);
+  Click(cap2);
+  Pump();
+  EXPECT_FALSE(IsZoomed(f->Handle()));
+
+  ClickWindowPoint(f, Center(p->MinimizeBtn.Rect));
+  EXPECT_TRUE(IsIconic(f->Handle()));
+  ShowWindow(f->Handle(), SW_RESTORE);
+  Pump();
+
+  ClickWindowPoint(f, Center(p->CloseBtn.Rect));
+  EXPECT_FALSE(f->Visible());
+}
+
+TEST_F(ProviderTest, ATitleButtonActsOnlyWhenReleasedOverItself) {
+  TForm* f = ShownForm(400, 300);
+  TkSkinProvider* p = ProviderOf(f);
+  ASSERT_NE(p, nullptr);
+  const POINT close = ScreenOf(f, Center(p->CloseBtn.Rect).x, Center(p->CloseBtn.Rect).y);
+  const POINT minimize = ScreenOf(f, Center(p->MinimizeBtn.Rect).x, Center(p->MinimizeBtn.Rect).y);
+  const POINT caption = ScreenOf(f, 100, 10);
+  struct Case {
+    const char* Name;
+    POINT Down, Up;
+  };
+  for (const Case& c : {Case{"close released over the caption", close, caption},
+                        Case{"minimize released over close", minimize, close},
+                        Case{"close released over the client area", close, ScreenOf(f, 200, 200)}}) {
+    SCOPED_TRACE(c.Name);
+    InjectMouseMove(c.Down);
+    InjectMouseButton(c.Down, TInputButton::Left, true);
+    Pump();
+    EXPECT_EQ(p->ButtonByCode(p->HotHitCode) ? p->ButtonByCode(p->HotHitCode)->State : -1, 2) << "pressed look";
+    InjectMouseMove(c.Up);
+    InjectMouseButton(c.Up, TInputButton::Left, false);
+    Pump();
+    EXPECT_TRUE(f->Visible());
+    EXPECT_FALSE(IsIconic(f->Handle()));
+    EXPECT_FALSE(TitleButtonPressed);
+  }
+}
+
+TEST_F(ProviderTest, HoveringATitleButtonFadesItInAndOut) {
+  TForm* f = ShownForm(400, 300);
+  TkSkinProvider* p = ProviderOf(f);
+  ASSERT_NE(p, nullptr);
+  const POINT c = Center(p->CloseBtn.Rect);
+  const TRect br = p->CloseBtn.Rect;
+  auto look = [&] {
+    uint64_t sum = 0;
+    for (int y = br.Top; y < br.Bottom; ++y)
+      for (int x = br.Left; x < br.Right; ++x) sum = sum * 31 + Pixel(f, x, y);
+    return sum;
+  };
+  const uint64_t normal = look();
+  InjectMouseMove(ScreenOf(f, c.x, c.y));
+  Pump();
+  EXPECT_EQ(p->CloseBtn.State, 1);
+  for (int i = 0; i < 12; ++i) {
+    AdvanceMessageClock(12);
+    Pump();
+  }
+  const uint64_t hot = look();
+  EXPECT_NE(hot, normal) << "the hot look is shown after the fade";
+  InjectMouseMove(ScreenOf(f, 150, 10));
+  Pump();
+  for (int i = 0; i < 12; ++i) {
+    AdvanceMessageClock(12);
+    Pump();
+  }
+  EXPECT_EQ(p->CloseBtn.State, 0);
+  EXPECT_EQ(look(), normal) << "back to the normal look";
+}
+
+TEST_F(ProviderTest, MaximizeFillsTheMonitorTheFormIsOn) {
+  Display->FakeMonitors({RECT{0, 0, 1280, 1024}, RECT{1280, 0, 2560, 1024}});
+  TForm* f = ShownForm(400, 300);
+  f->SetBounds(1500, 200, 400, 300);
+  Pump();
+  SendMessageA(f->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  Pump();
+  const int B = GetSystemMetrics(SM_CXFRAME);
+  const RECT r = WindowRect(f);
+  EXPECT_EQ(r.left, 1280 - B);
+  EXPECT_EQ(r.right, 2560 + B);
+  EXPECT_EQ(r.bottom, 1024 - Display->TaskbarHeight + B);
+}
+
+TEST_F(ProviderTest, ScreenSnapPutsTheFormOnTheWorkAreaEdge) {
+  TForm* f = ShownForm(400, 300);
+  TkSkinProvider* p = ProviderOf(f);
+  ASSERT_NE(p, nullptr);
+  p->ScreenSnap = true;
+  RECT work;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const struct {
+    int Gap, Left;
+  } cases[] = {{9, int(work.right) - 400}, {10, int(work.right) - 410}, {-5, int(work.right) - 400}};
+  for (const auto& c : cases) {
+    SetWindowPos(f->Handle(), nullptr, work.right - 400 - c.Gap, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_EQ(WindowRect(f).left, c.Left) << "gap " << c.Gap;
+  }
+}
+
+TEST_F(ProviderTest, TheFormRegionCutsTheSkinCorners) {
+  TForm* f = ShownForm(400, 300);
+  TkSkinProvider* p = ProviderOf(f);
+  ASSERT_NE(p, nullptr);
+  ASSERT_FALSE(p->CornerRects.empty()) << "the program's title has rounded top corners";
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(f->Handle(), rgn), ERROR);
+  for (const TRect& c : p->CornerRects) EXPECT_FALSE(PtInRegion(rgn, c.Left, c.Top)) << c.Left << "," << c.Top;
+  EXPECT_TRUE(PtInRegion(rgn, 200, 2));
+  EXPECT_TRUE(PtInRegion(rgn, 200, 150));
+  DeleteObject(rgn);
+}
+
+TEST_F(ProviderTest, MenuLineItemsArePaintedWhereTheMenuTrackingFindsThem) {
+  TForm* f = NewForm(500, 300);
+  auto* menu = new TMainMenu(f);
+  for (const char* caption : {"Файл", "Контроллер", "Помощь"}) {
+    auto* item = new TMenuItem(menu);
+    item->SetCaption(caption);
+    menu->Items()->Add(item);
+  }
+  f->SetMenu(menu);
+  f->Show();
+  Pump();
+  ASSERT_NE(ProviderOf(f), nullptr);
+  HMENU hm = GetMenu(f->Handle());
+  const RECT wr = WindowRect(f);
+  const uint32_t background = Pixel(f, 480, GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CYCAPTION) + 9);
+  int lastRight = 0;
+  for (int i = 0; i < 3; ++i) {
+    RECT r;
+    ASSERT_TRUE(GetMenuItemRect(f->Handle(), hm, UINT(i), &r));
+    int ink = 0;
+    for (int y = r.top - wr.top; y < r.bottom - wr.top; ++y)
+      for (int x = r.left - wr.left; x < r.right - wr.left; ++x) ink += Pixel(f, x, y) != background;
+    EXPECT_GT(ink, 10) << "item " << i << " has its caption inside its tracking rectangle";
+    lastRight = r.right - wr.left;
+  }
+  // nothing is painted on the line after the last item
+  int stray = 0;
+  for (int y = GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CYCAPTION) + 2;
+       y < GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CYCAPTION) + 14; ++y)
+    for (int x = lastRight + 2; x < 480; ++x) stray += Pixel(f, x, y) != background;
+  EXPECT_EQ(stray, 0);
+  Shot(f, "provider_menu_line");
+}
+
+TEST_F(ProviderTest, SessionEndWaitsForStuckFadesOnlyABoundedTime) {
+  TForm* f = ShownForm();
+  ASSERT_NE(ProviderOf(f), nullptr);
+  const int saved = FadeTimerCount;
+  FadeTimerCount = 1;  // a fade timer that never goes away
+  uint32_t now = 0;
+  int asked = 0;
+  SetEndSessionTickSource([&] {
+    ++asked;
+    return now += 100;
+  });
+  SendMessageA(f->Handle(), WM_QUERYENDSESSION, 0, 0);
+  SetEndSessionTickSource(nullptr);
+  FadeTimerCount = saved;
+  EXPECT_TRUE(FadingBlocked);
+  FadingBlocked = false;
+  EXPECT_LE(asked, int(EndSessionFadeWaitMs / 100) + 2);
+}
