@@ -12,6 +12,7 @@
 #include "skin/controls/page_control.h"
 #include "skin/controls/panel.h"
 #include "skin/controls/progress_bar.h"
+#include "skin/controls/scroll_box.h"
 #include "skin/controls/status_bar.h"
 #include "skin/controls/updown.h"
 
@@ -31,6 +32,7 @@ void RegisterSkinControls() {
   RegisterGaugeControls();
   RegisterStatusBarControls();
   RegisterPageControls();
+  RegisterScrollBoxControls();
   RegisterGlassHints();
 }
 
