@@ -61,15 +61,13 @@ std::string DrawStrip() {
   // what each of them does
   c.Pen()->SetColor(TColor(0x404040));
   c.Font()->SetColor(TColor(0x404040));
-  DrawArrow(c, 320, 300, 19);
-  const std::string colourText = "цвет графика (щелчок - выбор цвета)";
-  c.TextOut(296 - c.TextWidth(colourText), 4, colourText);
-  c.TextOut(296 - c.TextWidth("квадрат"), 20, "квадрат");
-  DrawArrow(c, 490, 510, 19);
-  c.TextOut(516, 4, "глубина сглаживания графика");
-  c.TextOut(516, 20, "(\"-\" без сглаживания)");
-  c.TextOut(700, 4, "флажок: график");
-  c.TextOut(700, 20, "показан на экране");
+  DrawArrow(c, 322, 300, 19);
+  const std::string colourText = "квадрат - цвет графика", clickText = "(щелчок по квадрату - выбор цвета)";
+  c.TextOut(294 - c.TextWidth(colourText), 4, colourText);
+  c.TextOut(294 - c.TextWidth(clickText), 20, clickText);
+  DrawArrow(c, 488, 508, 19);
+  c.TextOut(514, 4, "флажок - график показан на экране");
+  c.TextOut(514, 20, "число - глубина сглаживания (\"-\" без сглаживания)");
   TPngPicture png;
   png.Assign(&bmp);
   TMemoryStream s;
