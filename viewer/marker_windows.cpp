@@ -174,6 +174,8 @@ void TMarkerWindow::LoadMarkerSettings() {
   if (!Main) return;
   TMarkerBoxesSetting setting;
   for (int n = 1; n <= EventMarkerCodes; ++n) {
+    // a marker the section does not keep shows its standard colour
+    if (ColorPanels[size_t(n)]) ColorPanels[size_t(n)]->SetColor(DefaultMarkerColor(n));
     const TMarkerChoice* choice = nullptr;
     if (FModel == lmSelka && n <= 20) choice = &Main->Settings.SelkaMarkers[size_t(n - 1)];
     if (FModel == lmTarvo &&

@@ -55,6 +55,8 @@ TEST_F(WindowsTest, MarkerLayoutsHoldEveryMarkerAndEveryRow) {
     EXPECT_NE(c.Window->Memo1, nullptr);
   }
   EXPECT_EQ(SelkaMarkers->Button3->Caption(), "Сбросить маркеры ");
+  // the Selka section keeps no colour for marker 21: it shows the standard one
+  EXPECT_EQ(SelkaMarkers->ColorPanels[21]->Color(), DefaultMarkerColor(21));
   EXPECT_EQ(SelkaMarkers->MarkerTexts[9]->Caption(), "Выброс тормозного парашюта");
   EXPECT_EQ(TarvoMarkers->MarkerTexts[9]->Caption(), "Выброс парашюта");
   EXPECT_EQ(TarvoMarkers->MarkerTexts[4]->Caption(), "Определен старт по барометру");
