@@ -9,6 +9,7 @@
 #include "classlib/streaming.h"
 #include "controller/link.h"
 #include "common/text_helpers.h"
+#include "viewer/marker_windows.h"
 
 int32_t LogModel = 0;
 std::atomic<int32_t> IdleConnectionTicks{0};
@@ -106,7 +107,10 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     Application->MessageBox(Text, "Предупреждение", MB_OK | MB_ICONWARNING);
   };
   BuildChart();
-  FlightLog.OnModelIdentified = [this](TLogModel Model) { ApplyModelSettings(Model); };
+  FlightLog.OnModelIdentified = [this](TLogModel Model) {
+    ApplyModelSettings(Model);
+    ShowLogSettingsViews(Model, FlightLog.HeaderPage().data());
+  };
 }
 
 TCustomForm* TForm1::WindowNamed(const std::string& Name) {
@@ -125,6 +129,7 @@ void TForm1::FormShow(TObject*) {
     LoadDisplaySettingsTwin(ini, 1, Settings);
     LoadDisplaySettingsTwin(ini, 2, Settings);
   }
+  PrepareMarkerWindows();
   AxisSlots.DeriveAxisSlots(GroupsShown(Settings.Morvin, false), false);
   AxisSlots.ApplyAxisSlots();
   FormResize(this);
@@ -225,6 +230,7 @@ void TForm1::Chart1Resize(TObject*) {
   SuspendBalloonHints();
   PlaceSummaryPanels();
   if (FFieldHint) FFieldHint->ReleaseHandle();
+  DrawEventMarkers(*this, false);
 }
 
 void TForm1::SpeedButton1Click(TObject*) {
@@ -530,6 +536,7 @@ void TForm1::N30Click(TObject*) {
 
 void TForm1::LoadLogFile(const std::string& Path) {
   FLastLogFile = Path;
+  ClearLogSettingsViews();
   Application->ProcessMessages();
   Chart1->AutoRepaint = false;
   // The loader clears series 0..29 itself; a file it cannot read, or one that holds no log
@@ -565,6 +572,7 @@ void TForm1::LoadLogFile(const std::string& Path) {
     Button5Click(Button5);
   }
   DisplaySettingsChanged = false;
+  DrawEventMarkers(*this, true);
   Chart1->Invalidate();
   // The chart shows what fitted; the user learns that the rest of the flight is missing.
   if (!r.Truncated.empty() && ShowLoadWarning) ShowLoadWarning(r.Truncated);

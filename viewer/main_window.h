@@ -122,6 +122,8 @@ class TForm1 : public TForm {
   void N30Click(TObject* Sender);
   // Loads a log file into the chart the way "Открыть файл" does after its dialog.
   void LoadLogFile(const std::string& Path);
+  // The file of the last load ("" before any): a reload after changed display settings reads it again.
+  const std::string& LastLogFile() const { return FLastLogFile; }
   void UpdateDataRange();
   void FitSlotAxes();
   void SetAxisRange(TChartAxis* Axis, double Max, double Min);

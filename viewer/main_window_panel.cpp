@@ -8,6 +8,7 @@
 #include "classlib/sysutils.h"
 #include "common/text_helpers.h"
 #include "viewer/main_window.h"
+#include "viewer/marker_windows.h"
 
 namespace {
 int RoundToInt(double V) { return int(std::nearbyint(V)); }
@@ -191,6 +192,8 @@ void TForm1::RedrawMarkerLines() {
   DrawTimeMarker(mkEnd, EndMarkerTime, tlExact);
   if (Series[2]->LargestX() > 0) DrawLevelMarker(mkLevel1, LevelMarker1);
   if (Series[3]->LargestX() > 0) DrawLevelMarker(mkLevel2, LevelMarker2);
+  // the event markers span the left axis's visible range: they follow every view change
+  DrawEventMarkers(*this, false);
 }
 
 void TForm1::RefreshMarkerTimes() {

@@ -13,7 +13,9 @@
 #include "skin/forms/dialog_hook.h"
 #include "skin/core/skin_manager_component.h"
 #include "skin/provider/skin_provider.h"
+#include "viewer/display_settings_window.h"
 #include "viewer/main_window.h"
+#include "viewer/marker_windows.h"
 
 namespace {
 
@@ -70,6 +72,16 @@ int main(int, char**) {
       window = new TForm24(Application);
     } else if (std::string(name) == "TForm15") {
       window = new TForm15(Application);
+    } else if (std::string(name) == "TForm2") {
+      window = new TForm2(Application);
+    } else if (std::string(name) == "TFormGrpTarvo") {
+      window = new TFormGrpTarvo(Application);
+    } else if (std::string(name) == "TFormGrpSelka") {
+      window = new TFormGrpSelka(Application);
+    } else if (std::string(name) == "TForm4") {
+      window = new TForm4(Application);
+    } else if (std::string(name) == "TForm22") {
+      window = new TForm22(Application);
     } else {
       window = new TForm(Application);
       window->LoadLayout(name, TLayoutBindings());

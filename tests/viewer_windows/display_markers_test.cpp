@@ -1,0 +1,292 @@
+// The event-marker windows: their layouts, the log's settings view, the marker choice rules,
+// the buttons, and the markers drawn on the chart.
+#include "tests/viewer_windows/display_fixture.h"
+
+namespace displaytest {
+namespace {
+
+std::array<uint8_t, 256> HeaderWithSwitches(bool On) {
+  std::array<uint8_t, 256> h{};
+  h[11] = 0x04;  // 1,0 g
+  h[12] = 0x00;
+  h[40] = 0xFF;  // -0,05 g
+  h[41] = 0xE6;
+  h[32] = 0x01;  // 25,6 degrees: a whole field
+  h[33] = 0x00;
+  for (int pos : {15, 20, 23, 28, 31, 52, 55}) h[size_t(pos)] = On ? 1 : 0;
+  return h;
+}
+
+TEST_F(WindowsTest, MarkerLayoutsHoldEveryMarkerAndEveryRow) {
+  struct Case {
+    TMarkerWindow* Window;
+    const char* Caption;
+    const std::vector<TLogSettingsRow>* Rows;
+    std::vector<int> Markers;
+  } cases[] = {
+      {SelkaMarkers, "Выбор и настройка отображаемых маркеров событий \"Селка\"", &SelkaLogSettingsRows(),
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}},
+      {TarvoMarkers, "Выбор и настройка отображаемых маркеров событий контроллера \"Тарво\"", &TarvoLogSettingsRows(),
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 20, 21}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Caption);
+    EXPECT_EQ(c.Window->Caption(), c.Caption);
+    EXPECT_EQ(c.Window->Width(), 860);
+    for (int n = 1; n <= 21; ++n) {
+      const bool has = std::find(c.Markers.begin(), c.Markers.end(), n) != c.Markers.end();
+      EXPECT_EQ(c.Window->MarkerTexts[size_t(n)] != nullptr, has) << n;
+      EXPECT_EQ(c.Window->ColorPanels[size_t(n)] != nullptr, has) << n;
+    }
+    for (const TLogSettingsRow& row : *c.Rows) {
+      skin::TkLabel* value = c.Window->ViewLabel(row.ValueLabel);
+      ASSERT_NE(value, nullptr) << row.ValueLabel;
+      EXPECT_EQ(value->Caption(), row.NeutralText) << row.ValueLabel;
+      ASSERT_NE(c.Window->ViewLabel(std::string(row.ValueLabel) + "Title"), nullptr) << row.ValueLabel;
+      EXPECT_EQ(c.Window->ViewLabel(std::string(row.ValueLabel) + "Title")->Caption(), row.Title);
+      EXPECT_EQ(c.Window->ViewLabel(std::string(row.ValueLabel) + "Unit")->Caption(), row.Unit);
+    }
+    EXPECT_EQ(c.Window->Button2->Caption(), "Применить");
+    EXPECT_EQ(c.Window->Button1->Caption(), "Выйти");
+    EXPECT_FALSE(c.Window->Button2->Enabled());
+    // the extra key's markers stand in a hidden group, the settings view in a scroll box
+    EXPECT_FALSE(c.Window->MarkerTexts[17]->Parent()->Visible());
+    EXPECT_NE(c.Window->ScrollBox1, nullptr);
+    EXPECT_NE(c.Window->Memo1, nullptr);
+  }
+  EXPECT_EQ(SelkaMarkers->Button3->Caption(), "Сбросить маркеры ");
+  // the Selka section keeps no colour for marker 21: it shows the standard one
+  EXPECT_EQ(SelkaMarkers->ColorPanels[21]->Color(), DefaultMarkerColor(21));
+  EXPECT_EQ(SelkaMarkers->MarkerTexts[9]->Caption(), "Выброс тормозного парашюта");
+  EXPECT_EQ(TarvoMarkers->MarkerTexts[9]->Caption(), "Выброс парашюта");
+  EXPECT_EQ(TarvoMarkers->MarkerTexts[4]->Caption(), "Определен старт по барометру");
+  // the Tarvo window's stand-in for the main parachute's events is hidden and never checked
+  ASSERT_NE(TarvoMarkers->MarkerTexts[0], nullptr);
+  EXPECT_FALSE(TarvoMarkers->MarkerTexts[0]->Visible());
+  EXPECT_EQ(TarvoMarkers->MarkerTexts[0]->Caption(), "Старт по ускорению");
+}
+
+TEST_F(WindowsTest, ALogShowsItsSettingsInItsModelsWindow) {
+  const std::array<uint8_t, 256> on = HeaderWithSwitches(true), off = HeaderWithSwitches(false);
+  Load(SelkaLogId, std::vector<uint8_t>(10, 0), &on);
+  EXPECT_EQ(SelkaMarkers->ViewLabel("Label6")->Caption(), "1,0");
+  EXPECT_EQ(SelkaMarkers->ViewLabel("Label29")->Caption(), "-0,05");
+  EXPECT_EQ(SelkaMarkers->ViewLabel("Label25")->Caption(), "26");
+  // the unit follows its number
+  skin::TkLabel* value = SelkaMarkers->ViewLabel("Label29");
+  EXPECT_EQ(SelkaMarkers->ViewLabel("Label29Unit")->Left(), value->Left() + value->Width() + 3);
+  EXPECT_TRUE(SelkaMarkers->MarkerTexts[20]->Checked());  // the burn-out timer's marker is chosen
+  // the Tarvo window keeps its reset view, its markers locked
+  EXPECT_EQ(TarvoMarkers->ViewLabel("Label6")->Caption(), "0,0");
+  EXPECT_TRUE(TarvoMarkers->MarkerTexts[1]->ReadOnly());
+  EXPECT_FALSE(TarvoMarkers->MarkerTexts[16]->ReadOnly());
+
+  Load(TarvoLogId, std::vector<uint8_t>(10, 0), &off);
+  EXPECT_EQ(TarvoMarkers->ViewLabel("Label6")->Caption(), "1,0");
+  EXPECT_FALSE(TarvoMarkers->MarkerTexts[1]->ReadOnly());
+  for (const char* state : {"Label38", "kLabel4", "kLabel8"}) EXPECT_EQ(TarvoMarkers->ViewLabel(state)->Caption(), "ВЫКЛЮЧЕН");
+  // switched-off functions grey their rows and markers
+  EXPECT_FALSE(TarvoMarkers->ViewLabel("Label22Title")->Enabled());
+  EXPECT_FALSE(TarvoMarkers->MarkerTexts[4]->Enabled());
+  EXPECT_FALSE(TarvoMarkers->ColorPanels[9]->Enabled());
+  // the Selka view went back to its neutral texts at the start of the load
+  EXPECT_EQ(SelkaMarkers->ViewLabel("Label6")->Caption(), "0,0");
+  EXPECT_TRUE(SelkaMarkers->MarkerTexts[9]->Enabled());
+}
+
+TEST_F(WindowsTest, CheckedMarkersAreDrawnAtTheirEventsUpToTen) {
+  struct Case {
+    const char* Name;
+    std::vector<std::pair<int, uint8_t>> Events;  // record, code
+    std::vector<int> Checked;                    // Tarvo markers
+    std::vector<int> Lines;                      // x of each drawn line, in series order
+  } cases[] = {
+      {"one kind three times", {{5, 7}, {12, 7}, {30, 7}}, {9}, {5, 12, 30}},
+      {"unchecked kinds draw nothing", {{5, 7}, {12, 1}}, {1}, {12}},
+      {"codes above 21 draw nothing", {{3, 22}, {4, 40}, {8, 1}}, {1}, {8}},
+      {"no marker in the Tarvo window", {{3, 8}, {6, 1}}, {1}, {6}},
+      {"at most ten", {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1}, {11, 1}, {12, 1}},
+       {1}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> events(40, 0);
+    for (auto [record, code] : c.Events) events[size_t(record)] = code;
+    Load(TarvoLogId, events);
+    TarvoMarkers->Show();
+    Pump();
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 20, 21}) TarvoMarkers->MarkerTexts[size_t(n)]->SetChecked(false);
+    for (int n : c.Checked) Click(TarvoMarkers->MarkerTexts[size_t(n)]);
+    TarvoMarkers->Button2->Click();
+    Pump();
+    EXPECT_FALSE(TarvoMarkers->Button2->Enabled());
+    const double lo = Main->Chart1->LeftAxis()->Minimum(), hi = Main->Chart1->LeftAxis()->Maximum();
+    for (size_t i = 0; i < EventMarkerSeries.size(); ++i) {
+      TLineSeries* s = Main->Series[size_t(EventMarkerSeries[i])];
+      if (i >= c.Lines.size()) {
+        EXPECT_EQ(s->PointCount(), 0) << i;
+        continue;
+      }
+      ASSERT_EQ(s->PointCount(), 2) << i;
+      EXPECT_EQ(s->PointX(0), c.Lines[i]);
+      EXPECT_EQ(s->PointX(1), c.Lines[i]);
+      EXPECT_EQ(s->PointY(0), lo);
+      EXPECT_EQ(s->PointY(1), hi);
+    }
+    EXPECT_EQ(Main->MarkerListCount, int(c.Lines.size()));
+    TarvoMarkers->Close();
+  }
+  // the lines follow a view change of the left axis
+  Main->Chart1->LeftAxis()->SetMinMax(0.5, 0.75);
+  double lo = 0, hi = 0;
+  bool allow = true;
+  Main->Chart1AllowScroll(Main->Chart1->BottomAxis(), lo, hi, allow);
+  EXPECT_EQ(Main->Series[27]->PointY(0), 0.5);
+  EXPECT_EQ(Main->Series[27]->PointY(1), 0.75);
+}
+
+TEST_F(WindowsTest, MarkersCannotChangeWithoutALogOfTheirModel) {
+  SelkaMarkers->Show();
+  Pump();
+  skin::TkCheckBox* box = SelkaMarkers->MarkerTexts[6];
+  const bool before = box->Checked();
+  Click(box);
+  EXPECT_EQ(box->Checked(), before);
+  EXPECT_EQ(Balloons, std::vector<std::string>{"Для изминения настроек нужно открыть файл записи полета!"});
+  EXPECT_FALSE(SelkaMarkers->Button2->Enabled());
+  SelkaMarkers->Close();
+
+  // after a Selka log, a Tarvo marker is undone the same way
+  Load(SelkaLogId, std::vector<uint8_t>(10, 0));
+  TarvoMarkers->Show();
+  Pump();
+  Balloons.clear();
+  skin::TkCheckBox* tarvo = TarvoMarkers->MarkerTexts[16];
+  const bool tarvoBefore = tarvo->Checked();
+  Click(tarvo);
+  EXPECT_EQ(tarvo->Checked(), tarvoBefore);
+  EXPECT_EQ(Balloons.size(), 1u);
+  TarvoMarkers->Close();
+
+  // with a Tarvo log it changes
+  Load(TarvoLogId, std::vector<uint8_t>(10, 0));
+  TarvoMarkers->Show();
+  Pump();
+  Balloons.clear();
+  Click(tarvo);
+  EXPECT_NE(tarvo->Checked(), tarvoBefore);
+  EXPECT_TRUE(Balloons.empty());
+  EXPECT_TRUE(TarvoMarkers->Button2->Enabled());
+}
+
+TEST_F(WindowsTest, TheEleventhMarkerIsRefused) {
+  Load(SelkaLogId, std::vector<uint8_t>(10, 0));
+  SelkaMarkers->Show();
+  Pump();
+  for (int n = 1; n <= 21; ++n) SelkaMarkers->MarkerTexts[size_t(n)]->SetChecked(false);
+  for (int n = 1; n <= 10; ++n) Click(SelkaMarkers->MarkerTexts[size_t(n)]);
+  EXPECT_TRUE(Balloons.empty());
+  Click(SelkaMarkers->MarkerTexts[11]);
+  EXPECT_FALSE(SelkaMarkers->MarkerTexts[11]->Checked());
+  EXPECT_EQ(Balloons, std::vector<std::string>{"Можно выбрать не больше 10 маркеров"});
+}
+
+TEST_F(WindowsTest, ButtonsApplyResetAndLeave) {
+  Load(SelkaLogId, std::vector<uint8_t>{0, 0, 1, 0, 0, 7});
+  SelkaMarkers->Show();
+  Pump();
+  for (int n = 1; n <= 21; ++n) SelkaMarkers->MarkerTexts[size_t(n)]->SetChecked(false);
+  SelkaMarkers->Button2->Click();  // nothing chosen: applied
+  // leaving with a change answered No restores the applied choice and draws nothing new
+  Click(SelkaMarkers->MarkerTexts[1]);
+  Answer = IDNO;
+  SelkaMarkers->Button1->Click();
+  Pump();
+  EXPECT_EQ(Questions.back(), "Применить изминения?");
+  EXPECT_FALSE(SelkaMarkers->MarkerTexts[1]->Checked());
+  EXPECT_FALSE(SelkaMarkers->Visible());
+  EXPECT_EQ(Main->Series[27]->PointCount(), 0);
+  // answered Yes: saved, drawn and closed
+  SelkaMarkers->Show();
+  Pump();
+  Click(SelkaMarkers->MarkerTexts[1]);
+  Answer = IDYES;
+  SelkaMarkers->Button1->Click();
+  Pump();
+  EXPECT_FALSE(SelkaMarkers->Visible());
+  EXPECT_EQ(Main->Series[27]->PointCount(), 2);
+  EXPECT_TRUE(Main->Settings.SelkaMarkers[0].Selected);
+  // reset answered No changes nothing; Yes unchecks every marker and takes the lines away
+  SelkaMarkers->Show();
+  Pump();
+  Answer = IDNO;
+  SelkaMarkers->Button3->Click();
+  EXPECT_EQ(Questions.back(), "Вы уверены что хотите удалить маркеры?");
+  EXPECT_TRUE(SelkaMarkers->MarkerTexts[1]->Checked());
+  EXPECT_EQ(Main->Series[27]->PointCount(), 2);
+  Answer = IDYES;
+  SelkaMarkers->Button3->Click();
+  EXPECT_FALSE(SelkaMarkers->MarkerTexts[1]->Checked());
+  EXPECT_EQ(Main->Series[27]->PointCount(), 0);
+  EXPECT_TRUE(Main->Settings.SelkaMarkers[0].Selected);  // nothing saved by the reset
+}
+
+TEST_F(WindowsTest, MarkerChoicesSurviveANewStart) {
+  Load(TarvoLogId, std::vector<uint8_t>(10, 0));
+  TarvoMarkers->Show();
+  Pump();
+  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 20, 21}) TarvoMarkers->MarkerTexts[size_t(n)]->SetChecked(false);
+  Click(TarvoMarkers->MarkerTexts[16]);
+  ColorAnswer = TColor(0x00C000);
+  TarvoMarkers->ColorPanelClick(TarvoMarkers->ColorPanels[16]);
+  TarvoMarkers->Button2->Click();
+  Restart();
+  EXPECT_TRUE(TarvoMarkers->MarkerTexts[16]->Checked());
+  EXPECT_EQ(TarvoMarkers->ColorPanels[16]->Color(), TColor(0x00C000));
+  EXPECT_FALSE(TarvoMarkers->MarkerTexts[6]->Checked());
+  // the Tarvo window was bound last at the start: its choice draws the markers of a log
+  Load(TarvoLogId, std::vector<uint8_t>{0, 0, 0, 10, 0, 0});
+  EXPECT_EQ(Main->Series[27]->PointCount(), 2);
+  EXPECT_EQ(Main->Series[27]->SeriesColor(), TColor(0x00C000));
+}
+
+TEST_F(WindowsTest, TheWindowShownLastDecidesWhichMarkersAreDrawn) {
+  Load(TarvoLogId, std::vector<uint8_t>{0, 0, 6, 0, 0, 0});
+  SelkaMarkers->MarkerTexts[2]->SetChecked(true);   // code 6: marker 2 in both windows
+  TarvoMarkers->MarkerTexts[2]->SetChecked(false);
+  SelkaMarkers->Show();
+  Pump();
+  SelkaMarkers->Close();
+  DrawEventMarkers(*Main, false);
+  EXPECT_EQ(Main->Series[27]->PointCount(), 2);
+  TarvoMarkers->Show();
+  Pump();
+  DrawEventMarkers(*Main, false);
+  EXPECT_EQ(Main->Series[27]->PointCount(), 0);
+}
+
+TEST_F(WindowsTest, WithoutALogTheWindowSaysToOpenOneAndKeepsItsShape) {
+  TarvoMarkers->Show();
+  Pump();
+  EXPECT_TRUE(Questions.empty());
+  AdvanceMessageClock(100);
+  Pump();
+  EXPECT_EQ(Questions, std::vector<std::string>{"Для корректного отображения настроек нужно открыть файл записи полета"});
+  AdvanceMessageClock(1000);
+  Pump();
+  EXPECT_EQ(Questions.size(), 1u);  // once
+  // a taller or wider window keeps 860 pixels and its buttons near the bottom
+  TarvoMarkers->SetBounds(TarvoMarkers->Left(), TarvoMarkers->Top(), 1000, 700);
+  EXPECT_EQ(TarvoMarkers->Width(), 860);
+  EXPECT_EQ(TarvoMarkers->Button2->Top(), 700 - 67);
+  EXPECT_EQ(TarvoMarkers->ScrollBox1->Height(), 700 - 80);
+  EXPECT_EQ(TarvoMarkers->Memo1->Height(), 700 - 82);
+  SelkaMarkers->Show();
+  Pump();
+  SelkaMarkers->SetBounds(SelkaMarkers->Left(), SelkaMarkers->Top(), 860, 700);
+  EXPECT_EQ(SelkaMarkers->Button2->Top(), 700 - 70);
+  EXPECT_EQ(SelkaMarkers->Memo1->Height(), 700 - 80);
+}
+
+}  // namespace
+}  // namespace displaytest

@@ -1,0 +1,421 @@
+#include "viewer/display_settings_window.h"
+
+#include <cmath>
+
+#include "classlib/dialogs.h"
+#include "classlib/streaming.h"
+#include "png/png_picture.h"
+#include "viewer/main_window.h"
+
+namespace {
+
+// The series controls of the windows, in settings key order (SettingsSeriesKey).
+struct TDisplaySeriesControls {
+  const char* Box;
+  const char* Panel;
+  const char* Choice;
+};
+constexpr TDisplaySeriesControls DisplaySeriesControls[SettingsSeriesCount] = {
+    {"kCheckBox1", "kPanel1", "ComboBox16"},   {"kCheckBox2", "kPanel2", "ComboBox17"},
+    {"kCheckBox3", "kPanel3", "ComboBox18"},   {"kCheckBox4", "kPanel4", "ComboBox3"},
+    {"kCheckBox5", "kPanel5", "ComboBox9"},    {"kCheckBox6", "kPanel6", "ComboBox4"},
+    {"kCheckBox15", "kPanel15", "ComboBox7"},  {"kCheckBox16", "kPanel16", "ComboBox8"},
+    {"kCheckBox7", "kPanel10", "ComboBox13"},  {"kCheckBox8", "kPanel11", "ComboBox14"},
+    {"kCheckBox9", "kPanel12", "ComboBox15"},  {"kCheckBox10", "kPanel7", "ComboBox10"},
+    {"kCheckBox11", "kPanel8", "ComboBox11"},  {"kCheckBox12", "kPanel9", "ComboBox12"},
+    {"kCheckBox13", "kPanel13", "ComboBox1"},  {"kCheckBox14", "kPanel14", "ComboBox2"},
+    {"kCheckBox17", "kPanel17", "ComboBox19"}, {"kCheckBox18", "kPanel18", "ComboBox20"},
+    {"kCheckBox19", "kPanel19", "ComboBox21"}, {"kCheckBox20", "kPanel20", "ComboBox22"},
+    {"kCheckBox24", "kPanel25", "kComboBox2"}, {"kCheckBox21", "kPanel22", "ComboBox5"},
+    {"kCheckBox22", "kPanel24", "ComboBox6"},
+};
+
+// The axis kind a chart series is drawn against, -1 for none.
+int32_t DisplayKindOfSeries(int32_t Series) {
+  for (int32_t kind = 0; kind < AxisKindCount; ++kind)
+    for (int32_t s : AxisKindInfo(kind).Series)
+      if (s == Series) return kind;
+  return -1;
+}
+
+int ClampedItemIndex(int Index, int Count) { return Index >= 0 && Index < Count ? Index : 0; }
+
+}  // namespace
+
+TDisplaySettingsWindow::TDisplaySettingsWindow(TComponent* AOwner, const std::string& LayoutName, TLogModel Model)
+    : TForm(AOwner), FModel(Model) {
+  Main = dynamic_cast<TForm1*>(Application ? Application->MainForm() : nullptr);
+  ExecuteColorDialog = [this](TColor& Colour) {
+    TColorDialog dialog(this);
+    dialog.Color = Colour;
+    if (!dialog.Execute()) return false;
+    Colour = dialog.Color;
+    return true;
+  };
+  ShowWarning = [](const std::string& Text) { Application->MessageBox(Text, "Внимание", MB_OK | MB_ICONWARNING); };
+  RegisterPngPicture();  // the picture strip at the bottom is a PNG picture
+  RegisterCommonControls();
+  TLayoutBindings b;
+  for (int32_t i = 0; i < SettingsSeriesCount; ++i) {
+    if (Twin() && !SettingsSeriesKey(i).Twin) continue;  // the Morvin window's own curves
+    b.Field(DisplaySeriesControls[i].Box, SeriesBoxes[size_t(i)]);
+    b.Field(DisplaySeriesControls[i].Panel, ColorPanels[size_t(i)]);
+    b.Field(DisplaySeriesControls[i].Choice, SmoothingChoices[size_t(i)]);
+  }
+  b.Field("CheckBox1", CheckBox1)
+      .Field("CheckBox2", CheckBox2)
+      .Field("CheckBox3", CheckBox3)
+      .Field("CheckBox4", CheckBox4)
+      .Field("kCheckBox23", kCheckBox23)
+      .Field("ComboBox23", ComboBox23)
+      .Field("ComboBox32", ComboBox32)
+      .Field("ComboBox34", ComboBox34)
+      .Field("SpinEdit1", SpinEdit1)
+      .Field("SpinEdit2", SpinEdit2)
+      .Field("SpinEdit3", SpinEdit3)
+      .Field("kSpinEdit1", kSpinEdit1)
+      .Field("kButton1", kButton1)
+      .Field("Image1", Image1);
+  if (!Twin()) b.Field("kComboBox1", kComboBox1);
+  b.On("FormShow", this, &TDisplaySettingsWindow::FormShow)
+      .On("kButton1Click", this, &TDisplaySettingsWindow::kButton1Click)
+      .On("ColorPanelClick", this, &TDisplaySettingsWindow::ColorPanelClick)
+      .On("SeriesBoxClick", this, &TDisplaySettingsWindow::SeriesBoxClick)
+      .On("SmoothingChange", this, &TDisplaySettingsWindow::SmoothingChange)
+      .On("AllSmoothingChange", this, &TDisplaySettingsWindow::AllSmoothingChange)
+      .On("FilterSwitchClick", this, &TDisplaySettingsWindow::FilterSwitchClick)
+      .On("LimitSwitchClick", this, &TDisplaySettingsWindow::LimitSwitchClick)
+      .On("SpinEditChange", this, &TDisplaySettingsWindow::SpinEditChange)
+      .On("SpinEditExit", this, &TDisplaySettingsWindow::SpinEditExit)
+      .On("OtherSettingClick", this, &TDisplaySettingsWindow::OtherSettingClick)
+      .On("OtherSettingChange", this, &TDisplaySettingsWindow::OtherSettingChange);
+  ++FFilling;
+  LoadLayout(LayoutName, b);
+  --FFilling;
+}
+
+void TDisplaySettingsWindow::CreateParams(TCreateParams& Params) {
+  TForm::CreateParams(Params);
+  // the Morvin window has a taskbar button of its own
+  if (FModel == lmMorvin) Params.ExStyle |= WS_EX_APPWINDOW;
+}
+
+TModelSettings& TDisplaySettingsWindow::ModelSettings() {
+  static TModelSettings detached;  // only while no main window is bound
+  if (!Main) return detached;
+  return FModel == lmTarvo ? Main->Settings.Tarvo : (FModel == lmSelka ? Main->Settings.Selka : Main->Settings.Morvin);
+}
+
+bool TDisplaySettingsWindow::TakesChanges() const { return FFilling == 0 && Visible(); }
+
+int TDisplaySettingsWindow::KeyOfControl(TObject* Sender) const {
+  for (int32_t i = 0; i < SettingsSeriesCount; ++i)
+    if (Sender && (Sender == SeriesBoxes[size_t(i)] || Sender == ColorPanels[size_t(i)] ||
+                   Sender == SmoothingChoices[size_t(i)]))
+      return i;
+  return -1;
+}
+
+double TDisplaySettingsWindow::LimitValue(skin::TkBaseSpinEdit* Edit) const {
+  if (auto* d = dynamic_cast<skin::TkDecimalSpinEdit*>(Edit)) return double(d->Value());
+  if (auto* s = dynamic_cast<skin::TkSpinEdit*>(Edit)) return s->Value();
+  return 0;
+}
+
+void TDisplaySettingsWindow::SetLimitValue(skin::TkBaseSpinEdit* Edit, double Value) {
+  if (auto* d = dynamic_cast<skin::TkDecimalSpinEdit*>(Edit)) d->SetValue(Value);
+  else if (auto* s = dynamic_cast<skin::TkSpinEdit*>(Edit)) s->SetValue(int32_t(std::lround(Value)));
+}
+
+void TDisplaySettingsWindow::SettingsToControls() {
+  const TModelSettings& m = ModelSettings();
+  ++FFilling;
+  for (int32_t i = 0; i < SettingsSeriesCount; ++i) {
+    if (skin::TkCheckBox* box = SeriesBoxes[size_t(i)]) box->SetChecked(m.Series[size_t(i)].Checked);
+    if (skin::TkPanel* panel = ColorPanels[size_t(i)]) panel->SetColor(m.Series[size_t(i)].Color);
+    if (skin::TkComboBox* choice = SmoothingChoices[size_t(i)])
+      choice->SetItemIndex(ClampedItemIndex(m.Series[size_t(i)].SmoothingIndex, choice->Items()->Count()));
+  }
+  CheckBox1->SetChecked(m.FilterOn);
+  kCheckBox23->SetChecked(m.Compensate1g);
+  ComboBox23->SetItemIndex(ClampedItemIndex(m.AllIndex, ComboBox23->Items()->Count()));
+  CheckBox4->SetChecked(m.AltOn);
+  SpinEdit1->SetValue(m.AltLimit);
+  CheckBox2->SetChecked(m.Acc100On);
+  SetLimitValue(SpinEdit3, m.Acc100Limit);
+  CheckBox3->SetChecked(m.Acc10On);
+  SetLimitValue(kSpinEdit1, m.Acc10Limit);
+  SpinEdit2->SetValue(m.Acc100gLimit);
+  ComboBox34->SetItemIndex(ClampedItemIndex(m.SensorAcc, ComboBox34->Items()->Count()));
+  ComboBox32->SetItemIndex(ClampedItemIndex(m.AxisViewMode, ComboBox32->Items()->Count()));
+  --FFilling;
+}
+
+void TDisplaySettingsWindow::ControlsToSettings() {
+  TModelSettings& m = ModelSettings();
+  for (int32_t i = 0; i < SettingsSeriesCount; ++i) {
+    if (skin::TkCheckBox* box = SeriesBoxes[size_t(i)]) m.Series[size_t(i)].Checked = box->Checked();
+    if (skin::TkPanel* panel = ColorPanels[size_t(i)]) m.Series[size_t(i)].Color = panel->Color();
+    if (skin::TkComboBox* choice = SmoothingChoices[size_t(i)]; choice && choice->ItemIndex() >= 0)
+      m.Series[size_t(i)].SmoothingIndex = choice->ItemIndex();
+  }
+  m.FilterOn = CheckBox1->Checked();
+  m.Compensate1g = kCheckBox23->Checked();
+  m.AllIndex = std::max(0, ComboBox23->ItemIndex());
+  m.AltOn = CheckBox4->Checked();
+  m.AltLimit = SpinEdit1->Value();
+  m.Acc100On = CheckBox2->Checked();
+  m.Acc100Limit = LimitValue(SpinEdit3);
+  m.Acc10On = CheckBox3->Checked();
+  m.Acc10Limit = LimitValue(kSpinEdit1);
+  m.Acc100gLimit = SpinEdit2->Value();
+  m.SensorAcc = std::max(0, ComboBox34->ItemIndex());
+  m.AxisViewMode = std::max(0, ComboBox32->ItemIndex());
+}
+
+void TDisplaySettingsWindow::SaveOwnSettings() {
+  if (!Main) return;
+  ControlsToSettings();
+  TSettingsIni ini(Main->SettingsFile);
+  WriteSettingsQuietly([&] {
+    if (FModel == lmMorvin) {
+      Main->Settings.FormWidth = Main->Width();
+      Main->Settings.FormHeight = Main->Height();
+      SaveAllSettings(ini, Main->Settings);
+    } else {
+      SaveDisplaySettingsTwin(ini, int32_t(FModel), Main->Settings);
+    }
+  });
+}
+
+void TDisplaySettingsWindow::SetGreyed(TWinControl* Control, bool Greyed) {
+  if (!Control) return;
+  Control->SetEnabled(!Greyed);
+  Control->Font()->SetColor(Greyed ? TColor(0xC0C0C0) : clBlack);
+}
+
+void TDisplaySettingsWindow::UpdateFilterControls() {
+  const bool filter = CheckBox1->Checked();
+  const bool forAll = filter && ComboBox23->ItemIndex() > 0;
+  for (skin::TkComboBox* choice : SmoothingChoices) SetGreyed(choice, !filter || forAll);
+  SetGreyed(SpinEdit1, !filter || forAll);
+  SetGreyed(ComboBox23, !filter);
+}
+
+void TDisplaySettingsWindow::EnableLimitEdits() {
+  SpinEdit3->SetEnabled(CheckBox2->Checked());
+  kSpinEdit1->SetEnabled(CheckBox3->Checked());
+  SpinEdit1->SetEnabled(CheckBox4->Checked());
+}
+
+void TDisplaySettingsWindow::FormShow(TObject*) {
+  SettingsToControls();
+  SetBounds((Screen->WorkAreaWidth() - Width()) / 2, (Screen->WorkAreaHeight() - Height()) / 2, Width(), Height());
+  if (FModel == lmMorvin) {
+    UpdateFilterControls();
+    if (SeriesBoxes[3] && SeriesBoxes[3]->CanFocus()) SeriesBoxes[3]->SetFocus();  // kCheckBox4
+  } else {
+    EnableLimitEdits();
+  }
+}
+
+void TDisplaySettingsWindow::ApplySeriesFromWindow() {
+  if (!Main) return;
+  ControlsToSettings();
+  const TModelSettings& m = ModelSettings();
+  for (int32_t i = 0; i < SettingsSeriesCount; ++i) {
+    const TSettingsSeriesKey& key = SettingsSeriesKey(i);
+    TLineSeries* series = Main->Series[size_t(key.Series)];
+    if (Twin() && !key.Twin) {
+      // no such curve in a twin's log; the power voltage is left as it is
+      if (key.Series != lsPowerVoltage) {
+        series->SetActive(false);
+        series->SetSeriesColor(255);
+      }
+      continue;
+    }
+    series->SetActive(m.Series[size_t(i)].Checked);
+    series->SetSeriesColor(m.Series[size_t(i)].Color);
+  }
+}
+
+void TDisplaySettingsWindow::ApplyChartSettings() {
+  if (!Main) return;
+  ApplySeriesFromWindow();
+  Main->UpdateDataRange();
+  Main->Chart1->UndoZoom();
+  Close();
+  std::array<bool, AxisKindCount> shown{};
+  const TModelSettings& m = ModelSettings();
+  for (int32_t i = 0; i < SettingsSeriesCount; ++i) {
+    if (!SeriesBoxes[size_t(i)] || (Twin() && !SettingsSeriesKey(i).Twin)) continue;
+    const int32_t kind = DisplayKindOfSeries(SettingsSeriesKey(i).Series);
+    if (kind >= 0 && m.Series[size_t(i)].Checked) shown[size_t(kind)] = true;
+  }
+  Main->AxisSlots.DeriveAxisSlots(shown, Twin());
+  TSettingsIni ini(Main->SettingsFile);
+  WriteSettingsQuietly([&] {
+    if (FModel == lmMorvin) {
+      Main->Settings.FormWidth = Main->Width();
+      Main->Settings.FormHeight = Main->Height();
+      SaveAllSettings(ini, Main->Settings);
+    }
+    Main->AxisSlots.SaveAxisSlots(ini, AxisSectionOfModel(int32_t(FModel)));
+  });
+}
+
+void TDisplaySettingsWindow::kButton1Click(TObject*) {
+  if (!Main) {
+    Close();
+    return;
+  }
+  ControlsToSettings();
+  const bool reload = Main->FlightLog.LogLoaded && Main->DisplaySettingsChanged && !Main->LastLogFile().empty();
+  if (!reload) {
+    if (Twin()) SaveOwnSettings();
+    Close();
+    return;
+  }
+  ApplyChartSettings();
+  if (Twin()) {
+    SaveOwnSettings();
+    TSettingsIni ini(Main->SettingsFile);
+    Main->AxisSlots.LoadAxisSlots(ini, AxisSectionOfModel(int32_t(FModel)));
+  }
+  Main->FitSlotAxes();
+  // the loader sees the changed flag: the current file comes again, the markers stay
+  Main->LoadLogFile(Main->LastLogFile());
+}
+
+void TDisplaySettingsWindow::ColorPanelClick(TObject* Sender) {
+  auto* panel = dynamic_cast<skin::TkPanel*>(Sender);
+  if (!panel) return;
+  TColor colour = panel->Color();
+  if (ExecuteColorDialog && ExecuteColorDialog(colour)) panel->SetColor(colour);
+  if (Main) Main->DisplaySettingsChanged = true;
+  ControlsToSettings();
+}
+
+void TDisplaySettingsWindow::SeriesBoxClick(TObject* Sender) {
+  if (FFilling || !Main) return;
+  const int key = KeyOfControl(Sender);
+  if (key < 0) return;
+  Main->DisplaySettingsChanged = true;
+  const int32_t kind = DisplayKindOfSeries(SettingsSeriesKey(key).Series);
+  bool shown = false;
+  auto pushGroup = [&] {
+    shown = false;
+    for (int32_t i = 0; i < SettingsSeriesCount; ++i) {
+      skin::TkCheckBox* box = SeriesBoxes[size_t(i)];
+      if (!box || DisplayKindOfSeries(SettingsSeriesKey(i).Series) != kind) continue;
+      TLineSeries* series = Main->Series[size_t(SettingsSeriesKey(i).Series)];
+      series->SetActive(box->Checked());
+      series->SetSeriesColor(ColorPanels[size_t(i)]->Color());
+      shown = shown || box->Checked();
+    }
+  };
+  pushGroup();
+  if (!Main->AxisSlots.CheckAxis(kind, shown)) {
+    if (ShowWarning) ShowWarning(AllAxesTakenText);
+    ++FFilling;
+    SeriesBoxes[size_t(key)]->SetChecked(false);
+    --FFilling;
+    pushGroup();
+  }
+  ControlsToSettings();
+  LayoutSlotAxesOnChart(*Main);
+  Main->Chart1->Invalidate();
+}
+
+void TDisplaySettingsWindow::SmoothingChange(TObject*) {
+  if (!TakesChanges()) return;
+  ControlsToSettings();
+  if (Main) Main->DisplaySettingsChanged = true;
+  SaveOwnSettings();
+}
+
+void TDisplaySettingsWindow::AllSmoothingChange(TObject*) {
+  if (FFilling) return;
+  ControlsToSettings();
+  if (FModel != lmMorvin) return;
+  UpdateFilterControls();
+  SaveOwnSettings();
+}
+
+void TDisplaySettingsWindow::FilterSwitchClick(TObject*) {
+  if (FFilling) return;
+  ControlsToSettings();
+  if (FModel != lmMorvin || !TakesChanges()) return;
+  UpdateFilterControls();
+  SaveOwnSettings();
+  if (Main) Main->DisplaySettingsChanged = true;
+}
+
+void TDisplaySettingsWindow::LimitSwitchClick(TObject*) {
+  if (FFilling) return;
+  ControlsToSettings();
+  if (FModel == lmMorvin) return;
+  if (Main) Main->DisplaySettingsChanged = true;
+  EnableLimitEdits();
+}
+
+void TDisplaySettingsWindow::SpinEditChange(TObject* Sender) {
+  if (FFilling) return;
+  ControlsToSettings();
+  // the Tarvo window counts only the altitude and high-g limits as a change
+  if (FModel == lmTarvo && Sender != SpinEdit1 && Sender != SpinEdit2) return;
+  if (FModel == lmMorvin && !TakesChanges()) return;
+  if (Main) Main->DisplaySettingsChanged = true;
+}
+
+void TDisplaySettingsWindow::SpinEditExit(TObject*) {
+  if (FModel == lmMorvin && SpinEdit1->Text().empty()) {
+    SpinEdit1->SetValue(3);
+    ControlsToSettings();
+  }
+}
+
+void TDisplaySettingsWindow::OtherSettingClick(TObject*) {
+  if (FFilling) return;
+  ControlsToSettings();
+  if (FModel != lmMorvin || !TakesChanges()) return;
+  UpdateFilterControls();
+  SaveOwnSettings();
+  if (Main) Main->DisplaySettingsChanged = true;
+}
+
+void TDisplaySettingsWindow::OtherSettingChange(TObject*) {
+  if (FFilling) return;
+  ControlsToSettings();
+  if (FModel != lmMorvin || !TakesChanges()) return;
+  if (Main) Main->DisplaySettingsChanged = true;
+  SaveOwnSettings();
+}
+
+TForm2::TForm2(TComponent* AOwner) : TDisplaySettingsWindow(AOwner, "TForm2", lmMorvin) {}
+TFormGrpTarvo::TFormGrpTarvo(TComponent* AOwner) : TDisplaySettingsWindow(AOwner, "TFormGrpTarvo", lmTarvo) {}
+TFormGrpSelka::TFormGrpSelka(TComponent* AOwner) : TDisplaySettingsWindow(AOwner, "TFormGrpSelka", lmSelka) {}
+
+void LayoutSlotAxesOnChart(TForm1& Main) {
+  const TSlotAxesLayout layout = Main.AxisSlots.LayoutSlotAxes();
+  TChart* chart = Main.Chart1;
+  chart->SetMarginLeft(layout.MarginLeft);
+  for (int k = 0; k < 4; ++k) chart->CustomAxes.AxisAt(k)->PositionPercent = layout.PositionPercent[size_t(k)];
+  if (!layout.AnyInUse) {
+    chart->LeftAxis()->SetVisible(false);
+    for (int k = 0; k < 4; ++k) chart->CustomAxes.AxisAt(k)->SetVisible(false);
+    chart->BottomAxis()->SetVisible(false);
+    chart->Legend.SetVisible(false);
+    chart->View3DWalls = false;
+    return;
+  }
+  // until the chart holds a flight, showing an axis would show an empty frame
+  if (!(Main.Series[lsAccZ]->LargestX() > 0)) return;
+  for (int k = 0; k < AxisSlotCount; ++k) {
+    if (!Main.AxisSlots.Slots[size_t(k)].InUse) continue;
+    Main.SlotAxis(k)->SetVisible(true);
+    chart->BottomAxis()->SetVisible(true);
+    chart->Legend.SetVisible(true);
+    chart->View3DWalls = true;
+  }
+}

@@ -1,0 +1,135 @@
+#pragma once
+// The event-marker windows: TForm4 (Selka logs) and TForm22 (Tarvo logs). Each shows the
+// flight settings copied into the loaded log's header and, beside the events those settings
+// can produce, a marker check box and colour panel. Up to ten chosen events are drawn on the
+// main chart as vertical lines (DrawEventMarkers).
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "classlib/extctrls.h"
+#include "classlib/forms.h"
+#include "classlib/timers.h"
+#include "skin/controls/button.h"
+#include "skin/controls/check_box.h"
+#include "skin/controls/label.h"
+#include "skin/controls/memo.h"
+#include "skin/controls/panel.h"
+#include "viewer/log_settings_view.h"
+#include "viewer/sample_store.h"
+
+class TForm1;
+
+inline constexpr int32_t EventMarkerCodes = 21;
+inline constexpr const char* TooManyMarkersText = "Можно выбрать не больше 10 маркеров";
+inline constexpr const char* MarkersNeedLogText = "Для изминения настроек нужно открыть файл записи полета!";
+inline constexpr const char* OpenLogFirstText = "Для корректного отображения настроек нужно открыть файл записи полета";
+
+// The marker (1..21) that shows event code Code (1..21) in a window; 0 where the window has none.
+int32_t MarkerOfEventCode(TLogModel Model, int32_t Code);
+
+// One entry per event code (entry c - 1 for code c): the marker controls of the window bound last.
+struct TEventMarkerEntry {
+  skin::TkPanel* Panel = nullptr;
+  skin::TkCheckBox* Box = nullptr;
+};
+extern std::array<TEventMarkerEntry, EventMarkerCodes> EventMarkerTable;
+// The check states the Selka window recorded when it was bound last.
+extern std::array<uint8_t, EventMarkerCodes> MarkerLockStates;
+struct TMarkerBackupEntry {
+  uint8_t Checked = 0;
+  TColor Color = 0;
+};
+// The selection last applied.
+extern std::array<TMarkerBackupEntry, EventMarkerCodes> MarkerSelectionBackup;
+
+void SnapshotMarkerSelection();
+void RestoreMarkerSelection();
+void UncheckAllMarkers();
+
+// The chart series that draw event markers, in the order they are used.
+inline constexpr std::array<int32_t, 10> EventMarkerSeries = {27, 28, 29, 30, 32, 33, 34, 35, 36, 37};
+// Clears the ten marker series and draws a line at each of the first ten samples whose
+// event code has a checked marker, across the left axis's range; with Legend (and the view
+// option on) each line also gets a row in the main window's marker list.
+void DrawEventMarkers(TForm1& Main, bool Legend);
+
+class TMarkerWindow : public TForm {
+ public:
+  TMarkerWindow(TComponent* AOwner, const std::string& LayoutName, TLogModel Model);
+  ~TMarkerWindow() override;
+  TLogModel Model() const { return FModel; }
+  TForm1* Main = nullptr;
+
+  // Marker n (1..21) at index n; null where the window has none.
+  std::array<skin::TkCheckBox*, 22> MarkerTexts{};
+  std::array<skin::TkPanel*, 22> ColorPanels{};
+  skin::TkButton* Button1 = nullptr;  // "Выйти"
+  skin::TkButton* Button2 = nullptr;  // "Применить"
+  skin::TkButton* Button3 = nullptr;  // reset
+  TScrollBox* ScrollBox1 = nullptr;
+  skin::TkMemo* Memo1 = nullptr;
+  TTimer* Timer1 = nullptr;
+  bool MarkerSelectionChanged = false;
+  bool MarkerWindowReady = false;
+
+  // The settings view: labels by name ("Label6", "Label6Title", "Label6Unit", "DrogueKey" ...).
+  skin::TkLabel* ViewLabel(const std::string& Name) const;
+
+  void BindMarkerControls();
+  // The window's marker section from / into the main window's settings record and settings.ini.
+  void LoadMarkerSettings();
+  void SaveMarkerSettings();
+  // The settings view reset at the start of a load, and filled from a log header of its model.
+  void ClearLogSettingsView();
+  void ShowLogSettings(const uint8_t* Header);
+  void ApplyLogSettingsView(const TLogSettingsView& View);
+
+  // handlers bound by the layout
+  void FormShow(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void FormResize(TObject* Sender);
+  void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
+  void MarkerClick(TObject* Sender);
+  void ColorPanelClick(TObject* Sender);
+  void Button1Click(TObject* Sender);
+  void Button2Click(TObject* Sender);
+  void Button3Click(TObject* Sender);
+  void Timer1Timer(TObject* Sender);
+
+  // Dialogs and balloons; tests replace them.
+  std::function<bool(TColor& Colour)> ExecuteColorDialog;
+  std::function<int(const std::string& Text, const std::string& Caption, UINT Flags)> AskUser;
+  std::function<void(TPoint At, const std::string& Text)> ShowFieldHint;
+  std::function<void(TPoint At, const std::string& Text)> ShowInfoBalloonAt;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+
+ private:
+  void PlaceUnit(const std::string& ValueLabel);
+  void ApplyAndRedraw();
+  TLogModel FModel;
+  std::map<std::string, skin::TkLabel*> FLabels;
+  // Set while code, not the user, changes a marker box.
+  int FSetting = 0;
+};
+
+class TForm4 : public TMarkerWindow {
+ public:
+  explicit TForm4(TComponent* AOwner);
+};
+
+class TForm22 : public TMarkerWindow {
+ public:
+  explicit TForm22(TComponent* AOwner);
+};
+
+// The load's steps for the settings views of both windows (whichever exist).
+void ClearLogSettingsViews();
+void ShowLogSettingsViews(TLogModel Model, const uint8_t* Header);
+// The main window's show: both windows' marker choices read from its settings, then bound
+// (the Selka window first).
+void PrepareMarkerWindows();
