@@ -131,8 +131,8 @@ class TForm1 : public TForm {
   void N31Click(TObject* Sender);
   void N17Click(TObject* Sender);
   void N19Click(TObject* Sender);
-  // Copies Width x Height pixels of the whole window (frame included) from (10, 50) and saves
-  // them as JPEG for filter index 2, else as PNG.
+  // Copies Width x Height pixels of the whole window (frame included) from the chart's corner
+  // and saves them as JPEG for filter index 2, else as PNG.
   void SaveScreenshot(const std::string& FileName, int FilterIndex, int Width, int Height);
   // Runs a file dialog of the menu; false when cancelled. Tests replace it.
   std::function<bool(TOpenDialog& Dialog)> RunFileDialog;

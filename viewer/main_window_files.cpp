@@ -57,8 +57,13 @@ void TForm1::SaveScreenshot(const std::string& FileName, int FilterIndex, int W,
   TBitmap shot;
   shot.SetPixelFormat(pf24bit);
   shot.SetSize(W, H);
+  // From the chart's top-left corner on the window (title bar and borders counted), wherever
+  // this frame and menu put it.
+  RECT frame{};
+  GetWindowRect(Handle(), &frame);
+  const TPoint corner = Chart1->ClientToScreen(TPoint(0, 0));
   HDC dc = GetWindowDC(Handle());
-  BitBlt(shot.Canvas()->Handle(), 0, 0, W, H, dc, 10, 50, SRCCOPY);
+  BitBlt(shot.Canvas()->Handle(), 0, 0, W, H, dc, corner.X - frame.left, corner.Y - frame.top, SRCCOPY);
   ReleaseDC(Handle(), dc);
   try {
     if (FilterIndex == 2) {
