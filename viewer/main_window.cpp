@@ -10,6 +10,8 @@
 #include "controller/link.h"
 #include "common/text_helpers.h"
 #include "viewer/marker_windows.h"
+#include "viewer/event_list_window.h"
+#include "viewer/view_options_window.h"
 
 int32_t LogModel = 0;
 std::atomic<int32_t> IdleConnectionTicks{0};
@@ -72,7 +74,12 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
       .Field("MGraphTarvo", MGraphTarvo)
       .Field("MGraphSelka", MGraphSelka)
       .Field("MGraphMorvin", MGraphMorvin)
-      .Field("MOpen", MOpen);
+      .Field("MOpen", MOpen)
+      .Field("kOpenDialog1", kOpenDialog1)
+      .Field("kSaveDialog1", kSaveDialog1)
+      .Field("kSaveDialogExport", kSaveDialogExport)
+      .Field("SavePictureDialog1", SavePictureDialog1)
+      .Field("PrintDialog1", PrintDialog1);
   b.On("FormShow", this, &TForm1::FormShow)
       .On("FormClose", this, &TForm1::FormClose)
       .On("FormResize", this, &TForm1::FormResize)
@@ -87,19 +94,26 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
       .On("RightPanelMouseWheel", this, &TForm1::RightPanelMouseWheel)
       .On("ShowWindowItemClick", this, &TForm1::ShowWindowItemClick)
       .On("N30Click", this, &TForm1::N30Click)
-      .On("MExitClick", this, &TForm1::MExitClick);
+      .On("MExitClick", this, &TForm1::MExitClick)
+      .On("N18Click", this, &TForm1::N18Click)
+      .On("N51Click", this, &TForm1::N51Click)
+      .On("N31Click", this, &TForm1::N31Click)
+      .On("N17Click", this, &TForm1::N17Click)
+      .On("N19Click", this, &TForm1::N19Click);
   BindPanelControls(b);
   RegisterChartClasses();
   RegisterCommonControls();
   RegisterMaskEdit();
+  RegisterDialogs();
   LoadLayout("TForm1", b);
+  RunFileDialog = [](TOpenDialog& Dialog) { return Dialog.Execute(); };
+  RunPrintDialog = [](TPrintDialog& Dialog) { return Dialog.Execute(); };
+  ShowFileError = [this](const std::string& Text) { Application->MessageBox(Text, "Ошибка", MB_OK | MB_ICONERROR); };
   OpenLogDialog = [this](std::string& FileName) {
-    TOpenDialog d(this);
-    d.Filter = "Log file|*.log|Any file|*.*";
-    d.InitialDir = ".";
-    d.FileName = FileName;
-    if (!d.Execute()) return false;
-    FileName = d.FileName;
+    kOpenDialog1->InitialDir = ".";
+    kOpenDialog1->FileName = FileName;
+    if (!RunFileDialog(*kOpenDialog1)) return false;
+    FileName = kOpenDialog1->FileName;
     return true;
   };
   ShowLoadError = [this](const std::string& Text) { Application->MessageBox(Text, "Ошибка", MB_OK | MB_ICONERROR); };
@@ -138,6 +152,7 @@ void TForm1::FormShow(TObject*) {
   Chart1->Legend.SetVisible(Settings.View.ViewListListGraphics);
   Panel3->SetVisible(Settings.View.ViewWndResult);
   RefreshMarkerListVisibility();
+  if (auto* options = dynamic_cast<TForm19*>(WindowNamed("TForm19"))) options->ShowOptions(Settings.View);
   // Until a log is loaded the chart shows no axes, legend or walls.
   Series[0]->ClearPoints();
   Series[1]->ClearPoints();
@@ -194,15 +209,25 @@ void TForm1::FormResize(TObject*) {
   Repaint();
 }
 
+skin::TkGlassHints* TForm1::GlassHints() {
+  if (!FGlassHints) {
+    FGlassHints = new skin::TkGlassHints(this);
+    FGlassHints->MaxWidth = 300;
+  }
+  return FGlassHints;
+}
+
 void TForm1::SuspendBalloonHints() {
   FBalloonHintsOn = false;
-  if (FReadOutHint) FReadOutHint->ReleaseHandle();
+  GlassHints()->HideHint();
+  GlassHints()->SetActive(false);
   Timer1->SetInterval(500);
   Timer1->SetEnabled(true);
 }
 
 void TForm1::Timer1Timer(TObject*) {
   FBalloonHintsOn = true;
+  GlassHints()->SetActive(true);
   Timer1->SetEnabled(false);
 }
 
@@ -229,7 +254,7 @@ void TForm1::PlaceSummaryPanels() {
 void TForm1::Chart1Resize(TObject*) {
   SuspendBalloonHints();
   PlaceSummaryPanels();
-  if (FFieldHint) FFieldHint->ReleaseHandle();
+  GlassHints()->HideHint();
   DrawEventMarkers(*this, false);
 }
 
@@ -567,6 +592,7 @@ void TForm1::LoadLogFile(const std::string& Path) {
   Series[lsZeroLine]->AddPointXY(0, 0);
   Series[lsZeroLine]->AddPointXY(Chart1->BottomAxis()->Maximum(), 0);
   for (const std::string& line : FlightLog.ConnectionLines) kMemo1->Lines()->Add(line);
+  if (auto* events = dynamic_cast<TForm8*>(WindowNamed("TForm8"))) events->ShowEvents(FlightLog.Events);
   if (!DisplaySettingsChanged) {
     btn3Click(btn3);
     Button5Click(Button5);
@@ -852,18 +878,18 @@ void TForm1::Chart1MouseMove(TObject*, TShiftState Shift, int X, int Y) {
 // The value under the cursor in a balloon just below it, while balloons are on and this
 // window is the one the user works in; anything else hides it.
 void TForm1::ShowReadOutBalloon(int X, int Y) {
-  if (!ReadOutFound || !FBalloonHintsOn || !HandleAllocated() || GetForegroundWindow() != Handle()) {
-    if (FReadOutHint) FReadOutHint->ReleaseHandle();
+  skin::TkGlassHints* h = GlassHints();
+  if (!ReadOutFound || !FBalloonHintsOn || !h->Active() || !HandleAllocated() || GetForegroundWindow() != Handle()) {
+    h->HideHint();
     return;
   }
-  if (!FReadOutHint) FReadOutHint = std::make_unique<THintWindow>(nullptr);
-  const TPoint at = Chart1->ClientToScreen(TPoint(X, Y + 20));
-  const TRect r = FReadOutHint->CalcHintRect(FieldHintMaxWidth, ReadOutText, nullptr);
-  FReadOutHint->ActivateHint(TRect(at.X, at.Y, at.X + r.Width(), at.Y + r.Height()), ReadOutText);
+  h->SetTemplateName("Value");
+  h->ShowHintAt(Chart1->ClientToScreen(TPoint(X, Y + 20)), ReadOutText);
 }
 
 HWND TForm1::ReadOutBalloon() const {
-  return FReadOutHint && FReadOutHint->HandleAllocated() ? FReadOutHint->Handle() : nullptr;
+  skin::TkcPngHintWindow* w = FGlassHints ? FGlassHints->OwnHintWindow : nullptr;
+  return w && w->HandleAllocated() && IsWindowVisible(w->Handle()) ? w->Handle() : nullptr;
 }
 
 void TForm1::ZoomValueAxes(float F) {

@@ -19,10 +19,12 @@
 #include "classlib/mask.h"
 #include "classlib/stdctrls.h"
 #include "classlib/menus.h"
+#include "classlib/dialogs.h"
 #include "classlib/timers.h"
 #include "skin/controls/button.h"
 #include "skin/controls/check_box.h"
 #include "skin/controls/edit.h"
+#include "skin/controls/glass_hints.h"
 #include "skin/controls/label.h"
 #include "skin/controls/mask_edit.h"
 #include "skin/controls/memo.h"
@@ -67,6 +69,12 @@ class TForm1 : public TForm {
   TMenuItem* MGraphSelka = nullptr;
   TMenuItem* MGraphMorvin = nullptr;
   TMenuItem* MOpen = nullptr;
+  // the file dialogs of the menu: the log, the GPS track, the CSV table, the screenshots, printing
+  TOpenDialog* kOpenDialog1 = nullptr;
+  TSaveDialog* kSaveDialog1 = nullptr;
+  TSaveDialog* kSaveDialogExport = nullptr;
+  TSavePictureDialog* SavePictureDialog1 = nullptr;
+  TPrintDialog* PrintDialog1 = nullptr;
   // the right panel: time markers, level markers, the event-marker list, the motor group
   skin::TkCheckBox* chk1 = nullptr;
   skin::TkCheckBox* chk2 = nullptr;
@@ -117,6 +125,22 @@ class TForm1 : public TForm {
   void ShowWindowItemClick(TObject* Sender);
   // "Выход": closes the main window, and with it the program.
   void MExitClick(TObject* Sender);
+  // "Сохранить GPS трек", "Експорт" / "Формат *.CSV", "Печать", and the two screenshots
+  // "Только график" and "Окно полностью".
+  void N18Click(TObject* Sender);
+  void N51Click(TObject* Sender);
+  void N31Click(TObject* Sender);
+  void N17Click(TObject* Sender);
+  void N19Click(TObject* Sender);
+  // Copies Width x Height pixels of the whole window (frame included) from the chart's corner
+  // and saves them as JPEG for filter index 2, else as PNG.
+  void SaveScreenshot(const std::string& FileName, int FilterIndex, int Width, int Height);
+  // Runs a file dialog of the menu; false when cancelled. Tests replace it.
+  std::function<bool(TOpenDialog& Dialog)> RunFileDialog;
+  // Runs the print dialog; false when cancelled. Tests replace it.
+  std::function<bool(TPrintDialog& Dialog)> RunPrintDialog;
+  // Tells that an export or a screenshot could not be written. Tests replace it.
+  std::function<void(const std::string& Text)> ShowFileError;
 
   // The chart: opening a log, fitting the axes, navigation and the read-out.
   void N30Click(TObject* Sender);
@@ -194,7 +218,6 @@ class TForm1 : public TForm {
   bool TimeOriginOn() const { return Settings.View.ZeroMarker; }
   // Shows a balloon with Text at a screen point (the range-check balloon). Tests replace it.
   std::function<void(TPoint At, const std::string& Text)> ShowFieldHint;
-  int FieldHintMaxWidth = 300;
 
   // ---- the motor group ----
   void kButton5Click(TObject* Sender);
@@ -224,6 +247,10 @@ class TForm1 : public TForm {
   void SuspendBalloonHints();
   // The read-out balloon of the last mouse move over the chart (null while none was shown).
   HWND ReadOutBalloon() const;
+  // The program's balloon component (the Selka settings window's kGlassHints1, handed over by
+  // the program); until one is handed over the window uses one of its own.
+  skin::TkGlassHints* GlassHints();
+  void SetGlassHints(skin::TkGlassHints* Hints) { FGlassHints = Hints; }
   void PlaceSummaryPanels();
   bool BalloonHintsOn() const { return FBalloonHintsOn; }
 
@@ -252,8 +279,7 @@ class TForm1 : public TForm {
   void MoveMarkerToCursor(TMarkerKind Kind, bool Dragging);
   void TypedMarkerTime(TMaskEdit* Edit, TMarkerKind Kind);
   void RestrictTypedChar(TMaskEdit* Edit, char32_t& Key);
-  std::unique_ptr<THintWindow> FFieldHint;
-  std::unique_ptr<THintWindow> FReadOutHint;
+  skin::TkGlassHints* FGlassHints = nullptr;
   void ShowReadOutBalloon(int X, int Y);
   // Posted at show: the window activates itself once it is on the screen.
   static constexpr UINT kActivateSelf = WM_APP + 0x31;

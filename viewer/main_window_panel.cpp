@@ -82,11 +82,13 @@ void TForm1::BindPanelControls(TLayoutBindings& b) {
       .On("kUpDown2ChangingEx", this, &TForm1::kUpDown2ChangingEx)
       .On("kButton5Click", this, &TForm1::kButton5Click)
       .On("MotorUnitClick", this, &TForm1::MotorUnitClick);
+  // the range balloon: in the red template, then back to the program's usual blue one
   ShowFieldHint = [this](TPoint At, const std::string& Text) {
-    if (!FFieldHint) FFieldHint = std::make_unique<THintWindow>(nullptr);
-    TRect r = FFieldHint->CalcHintRect(FieldHintMaxWidth, Text, nullptr);
-    r = TRect(At.X, At.Y, At.X + r.Width(), At.Y + r.Height());
-    FFieldHint->ActivateHint(r, Text);
+    skin::TkGlassHints* h = GlassHints();
+    h->HideHint();
+    h->SetTemplateName("Red");
+    h->ShowHintAt(At, Text);
+    h->SetTemplateName("Blue");
   };
 }
 
@@ -241,7 +243,7 @@ void TForm1::kUpDown2ChangingEx(TObject*, bool&, int, TUpDownDirection Direction
 
 // A digit above 5 typed at the tens of the seconds becomes 5.
 void TForm1::RestrictTypedChar(TMaskEdit* Edit, char32_t& Key) {
-  if (FFieldHint) FFieldHint->ReleaseHandle();
+  GlassHints()->HideHint();
   if (Key > U'5' && Edit->SelStart() == 3) Key = U'5';
 }
 
@@ -249,7 +251,7 @@ void TForm1::kMaskEdit1KeyPress(TObject*, char32_t& Key) {
   if (TimeOriginOn()) {
     // the start of the time axis is 00:00,00 by definition
     if (Key >= U' ') Key = U'0';
-    if (FFieldHint) FFieldHint->ReleaseHandle();
+    GlassHints()->HideHint();
     return;
   }
   RestrictTypedChar(kMaskEdit1, Key);
@@ -281,12 +283,12 @@ void TForm1::TypedMarkerTime(TMaskEdit* Edit, TMarkerKind Kind) {
   const double end = Chart1->BottomAxis()->Maximum();
   float& marker = Kind == mkStart ? StartMarkerTime : EndMarkerTime;
   if (t > end) {
-    FieldHintMaxWidth = 500;
+    GlassHints()->MaxWidth = 500;
     const TPoint at = Edit->ClientToScreen(TPoint(0, 0));
     if (ShowFieldHint)
       ShowFieldHint(TPoint(at.X - 120, at.Y + 22), std::string(InvalidTimeText) + "\rдопутимое значение от 00:00,00 до " +
                                                          FormatTimeText(RoundToInt(end)));
-    FieldHintMaxWidth = 300;
+    GlassHints()->MaxWidth = 300;
     Edit->SetText(FormatTimeText(RoundToInt(end)));
     marker = float(RoundToInt(end));
   } else {

@@ -2,6 +2,7 @@
 
 #include "skin/controls/buttons_registry.h"
 #include "skin/controls/combo_box.h"
+#include "skin/controls/dialogs_suite.h"
 #include "skin/controls/edit.h"
 #include "skin/controls/gauge.h"
 #include "skin/controls/glass_hints.h"
@@ -37,6 +38,7 @@ void RegisterSkinControls() {
   RegisterPageControls();
   RegisterScrollBoxControls();
   RegisterGlassHints();
+  RegisterDialogControls();
 }
 
 }  // namespace skin

@@ -1,4 +1,6 @@
 // Entry point of the ground station.
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -10,17 +12,50 @@
 #include "platform/display/display.h"
 #include "skin/controls/controls_registry.h"
 #include "skin/controls/glass_hints.h"
-#include "skin/forms/dialog_hook.h"
 #include "skin/core/skin_manager_component.h"
+#include "skin/forms/dialog_hook.h"
 #include "skin/provider/skin_provider.h"
+#include "viewer/about_window.h"
+#include "viewer/axis_list_window.h"
 #include "viewer/display_settings_window.h"
+#include "viewer/event_list_window.h"
+#include "viewer/gps_outage_window.h"
+#include "viewer/line_widths_window.h"
 #include "viewer/main_window.h"
 #include "viewer/marker_windows.h"
+#include "viewer/system_settings_window.h"
+#include "viewer/unused_windows.h"
+#include "viewer/view_options_window.h"
 
 namespace {
 
 // The name by which a running ground station makes itself known to a second start.
 constexpr const char* InstanceMutexName = "ZqvDurUrudiz";
+
+// The windows built as classes of their own, by class name; the others are their layouts.
+using TWindowFactory = std::function<TForm*(TForm1* Main)>;
+const std::map<std::string, TWindowFactory>& WindowFactories() {
+  static const std::map<std::string, TWindowFactory> m = {
+      {"TForm2", [](TForm1*) -> TForm* { return new TForm2(Application); }},
+      {"TForm3", [](TForm1* Main) -> TForm* { return new TForm3(Application, Main); }},
+      {"TForm4", [](TForm1*) -> TForm* { return new TForm4(Application); }},
+      {"TForm7", [](TForm1*) -> TForm* { return new TForm7(Application); }},
+      {"TForm8", [](TForm1* Main) -> TForm* { return new TForm8(Application, Main); }},
+      {"TForm9", [](TForm1* Main) -> TForm* { return new TForm9(Application, Main); }},
+      {"TForm10", [](TForm1* Main) -> TForm* { return new TForm10(Application, Main); }},
+      {"TForm13", [](TForm1* Main) -> TForm* { return new TForm13(Application, Main); }},
+      {"TForm15", [](TForm1*) -> TForm* { return new TForm15(Application); }},
+      {"TForm16", [](TForm1*) -> TForm* { return new TForm16(Application); }},
+      {"TForm19", [](TForm1* Main) -> TForm* { return new TForm19(Application, Main); }},
+      {"TForm20", [](TForm1* Main) -> TForm* { return new TForm20(Application, Main); }},
+      {"TForm22", [](TForm1*) -> TForm* { return new TForm22(Application); }},
+      {"TForm24", [](TForm1*) -> TForm* { return new TForm24(Application); }},
+      {"TBandReport", [](TForm1*) -> TForm* { return new TBandReport(Application); }},
+      {"TFormGrpTarvo", [](TForm1*) -> TForm* { return new TFormGrpTarvo(Application); }},
+      {"TFormGrpSelka", [](TForm1*) -> TForm* { return new TFormGrpSelka(Application); }},
+  };
+  return m;
+}
 
 }  // namespace
 
@@ -67,27 +102,18 @@ int main(int, char**) {
                            "TFormGrpTarvo", "TForm13", "TFormGrpSelka", "TForm23"}) {
     if (!FindLayout(name)) continue;
     TForm* window = nullptr;
-    // the settings printouts have windows of their own; the others are their layouts for now
-    if (std::string(name) == "TForm24") {
-      window = new TForm24(Application);
-    } else if (std::string(name) == "TForm15") {
-      window = new TForm15(Application);
-    } else if (std::string(name) == "TForm2") {
-      window = new TForm2(Application);
-    } else if (std::string(name) == "TFormGrpTarvo") {
-      window = new TFormGrpTarvo(Application);
-    } else if (std::string(name) == "TFormGrpSelka") {
-      window = new TFormGrpSelka(Application);
-    } else if (std::string(name) == "TForm4") {
-      window = new TForm4(Application);
-    } else if (std::string(name) == "TForm22") {
-      window = new TForm22(Application);
+    if (auto it = WindowFactories().find(name); it != WindowFactories().end()) {
+      window = it->second(Form1);
     } else {
       window = new TForm(Application);
       window->LoadLayout(name, TLayoutBindings());
     }
     Form1->Windows[name] = window;
   }
+  // the balloons of the whole program are the Selka settings window's
+  if (auto it = Form1->Windows.find("TForm14"); it != Form1->Windows.end())
+    if (auto* hints = dynamic_cast<skin::TkGlassHints*>(it->second->FindComponent("kGlassHints1")))
+      Form1->SetGlassHints(hints);
   Sleep(50);
   Application->Run();
   DoneApplication();

@@ -1,0 +1,240 @@
+// The main menu's file entries: the GPS track and the CSV table equal the log tool's output,
+// screenshots are PNG or JPEG pictures of what the window shows, the chart prints to a PDF
+// that holds its axis texts; and the value read-out comes in the program's balloon.
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "classlib/jpeg.h"
+#include "classlib/printers.h"
+#include "misc_fixture.h"
+#include "png/png_picture.h"
+
+namespace {
+
+std::string FileText(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string CommandOutput(const std::string& Command) {
+  std::string out;
+  if (FILE* p = popen(Command.c_str(), "r")) {
+    std::array<char, 4096> buf{};
+    size_t n = 0;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    pclose(p);
+  }
+  return out;
+}
+
+class FilesTest : public ViewerWindowsFixture {
+ protected:
+  void SetUp() override {
+    ViewerWindowsFixture::SetUp();
+    Form->RunFileDialog = [this](TOpenDialog& D) {
+      Asked.push_back(&D);
+      if (Answer.empty()) return false;
+      D.FileName = Answer;
+      D.FilterIndex = AnswerFilter;
+      return true;
+    };
+    Form->WarningDialog = [this](const std::string& Text) {
+      Warnings.push_back(Text);
+      return IDOK;
+    };
+    Form->ShowFileError = [this](const std::string& Text) { Errors.push_back(Text); };
+  }
+  void TearDown() override {
+    for (const char* n : {"out.kml", "out.csv", "shot.png", "shot.jpeg", "chart.pdf", "track.log"})
+      std::remove((Base + n).c_str());
+    ViewerWindowsFixture::TearDown();
+  }
+  // A Selka log whose records carry no GPS position, events and both record rates.
+  std::string TrackLog() {
+    logwriter::TLogWriter w = logwriter::MakeFlightLog(logwriter::SelkaId);
+    return SaveLog(w, "track.log");
+  }
+  std::vector<TOpenDialog*> Asked;
+  std::string Answer;
+  int AnswerFilter = 1;
+  std::vector<std::string> Warnings, Errors;
+};
+
+TEST_F(FilesTest, ExportsThroughTheSaveDialogsEqualTheLogTool) {
+  const std::string log = TrackLog();
+  OpenLog(log);
+  struct Case {
+    const char* Item;
+    const char* File;
+    const char* ToolMode;
+    const char* Filter;
+  } cases[] = {{"MSaveGps", "out.kml", "--kml", "GPS log|*.kml"}, {"MExportCsv", "out.csv", "--csv", "File *.CSV|*.csv"}};
+  for (const Case& c : cases) {
+    Answer = Base + c.File;
+    auto* item = dynamic_cast<TMenuItem*>(Form->FindComponent(c.Item));
+    ASSERT_NE(item, nullptr);
+    item->Click();
+    ASSERT_FALSE(Asked.empty());
+    EXPECT_EQ(Asked.back()->Filter, c.Filter);
+    const std::string written = FileText(Answer);
+    EXPECT_GT(written.size(), 100u) << c.Item;
+    const std::string tool = CommandOutput(std::string(ORVALIN_BINARY_DIR "/tools/logtool/logtool ") + c.ToolMode + " '" + log + "'");
+    EXPECT_EQ(written, tool) << c.Item;
+  }
+  // the record count of the log in the table, lines ending in CR LF
+  const std::string csv = FileText(Base + "out.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), Form->FlightLog.RecordCount());
+  EXPECT_EQ(csv.substr(0, 6), " 0.00 ");
+  EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(FilesTest, ExportsWithoutALogACancelAndAnUnwritableFile) {
+  // the table needs a log: a warning and no dialog
+  Answer = Base + "out.csv";
+  Form->N51Click(nullptr);
+  EXPECT_EQ(Warnings, std::vector<std::string>{"Внимание. График не загружен!"});
+  EXPECT_TRUE(Asked.empty());
+  EXPECT_FALSE(std::ifstream(Answer).good());
+  OpenLog(TrackLog());
+  // a cancelled dialog writes nothing
+  Answer.clear();
+  Form->N51Click(nullptr);
+  Form->N18Click(nullptr);
+  EXPECT_FALSE(std::ifstream(Base + "out.csv").good());
+  EXPECT_FALSE(std::ifstream(Base + "out.kml").good());
+  // a folder that does not exist: said, nothing left behind
+  Answer = Base + "missing-folder/out.kml";
+  Form->N18Click(nullptr);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_FALSE(std::ifstream(Answer).good());
+}
+
+TEST_F(FilesTest, ScreenshotsArePictureFilesOfWhatTheWindowShows) {
+  OpenLog(TrackLog());
+  struct Case {
+    const char* Item;
+    int Filter;
+    const char* File;
+    bool Jpeg;
+  } cases[] = {{"MShotChart", 1, "shot.png", false}, {"MShotWindow", 2, "shot.jpeg", true},
+               {"MShotChart", 2, "shot.png", true}};  // the filter decides, not the name
+  for (const Case& c : cases) {
+    Answer = Base + c.File;
+    AnswerFilter = c.Filter;
+    std::remove(Answer.c_str());
+    dynamic_cast<TMenuItem*>(Form->FindComponent(c.Item))->Click();
+    EXPECT_EQ(Asked.back(), Form->SavePictureDialog1);
+    const std::string data = FileText(Answer);
+    ASSERT_GT(data.size(), 8u) << c.Item;
+    const bool isJpeg = uint8_t(data[0]) == 0xFF && uint8_t(data[1]) == 0xD8;
+    EXPECT_EQ(isJpeg, c.Jpeg) << c.Item << " " << c.Filter;
+    std::unique_ptr<TGraphic> pic;
+    if (isJpeg)
+      pic = std::make_unique<TJPEGImage>();
+    else
+      pic = std::make_unique<TPngPicture>();
+    pic->LoadFromFile(Answer);
+    const bool chart = std::string(c.Item) == "MShotChart";
+    EXPECT_EQ(pic->Width(), chart ? Form->Chart1->Width() + 5 : Form->Width() - 18) << c.Item;
+    EXPECT_EQ(pic->Height(), chart ? Form->Chart1->Height() + 5 : Form->Height() - 75) << c.Item;
+  }
+  // the PNG holds the pixels the window shows, from the chart's corner
+  TPngPicture png;
+  AnswerFilter = 1;
+  Answer = Base + "shot.png";
+  Form->N17Click(nullptr);
+  png.LoadFromFile(Answer);
+  std::vector<uint32_t> shown;
+  int sw = 0, sh = 0;
+  ASSERT_TRUE(ReadWindowImage(Form->Handle(), &shown, &sw, &sh));
+  RECT frame{};
+  GetWindowRect(Form->Handle(), &frame);
+  const TPoint corner = Form->Chart1->ClientToScreen(TPoint(0, 0));
+  const int ox = corner.X - frame.left, oy = corner.Y - frame.top;
+  int same = 0, probes = 0;
+  for (int y = 20; y < png.Height() - 20; y += 37)
+    for (int x = 20; x < png.Width() - 20; x += 41, ++probes) {
+      const uint32_t c = ColorToRGB(png.ReadPixel(x, y));  // 0xBBGGRR; the display's are 0xRRGGBB
+      const uint32_t rgb = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+      if (rgb == (shown[size_t((y + oy) * sw + x + ox)] & 0xFFFFFF)) ++same;
+    }
+  EXPECT_EQ(same, probes);
+  // with the right panel hidden the chart, and its picture, are wider
+  const int before = png.Width();
+  Form->SpeedButton1Click(nullptr);
+  Form->N17Click(nullptr);
+  png.LoadFromFile(Answer);
+  EXPECT_EQ(png.Width(), before + 318);
+  if (const char* keep = std::getenv("VIEWER_SHOT_COPY")) png.SaveToFile(keep);
+  // cancelled: nothing written
+  std::remove(Answer.c_str());
+  Answer.clear();
+  Form->N19Click(nullptr);
+  EXPECT_FALSE(std::ifstream(Base + "shot.png").good());
+}
+
+TEST_F(FilesTest, TheChartPrintsToAPdfWithItsAxisTexts) {
+  OpenLog(TrackLog());
+  const std::string pdf = Base + "chart.pdf";
+  std::remove(pdf.c_str());
+  Printer()->OutputFile = pdf;
+  // a cancelled print dialog leaves everything as it was
+  bool answer = false;
+  int asked = 0;
+  Form->RunPrintDialog = [&](TPrintDialog&) {
+    ++asked;
+    return answer;
+  };
+  Form->MainMenu1->Items()->Find("   Файл   ")->Find("Печать")->Click();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(std::ifstream(pdf).good());
+  EXPECT_EQ(Form->Chart1->Color(), clBtnFace);
+  answer = true;
+  Form->N31Click(nullptr);
+  Printer()->OutputFile.clear();
+  ASSERT_TRUE(std::ifstream(pdf).good());
+  EXPECT_EQ(Form->Chart1->Color(), clBtnFace);
+  const std::string text = CommandOutput("pdftotext '" + pdf + "' - 2>/dev/null");
+  // the time axis's labels are minutes, seconds and hundredths
+  std::string label;
+  Form->Chart1GetAxisLabel(Form->Chart1->BottomAxis(), nullptr, 0, label = "0");
+  EXPECT_NE(text.find(label), std::string::npos) << text;
+  EXPECT_NE(text.find("00:0"), std::string::npos) << text;
+}
+
+TEST_F(FilesTest, TheReadOutComesInTheBalloonOfTheProgram) {
+  // the program's balloons are the Selka settings window's component, with its templates
+  TForm* selka = new TForm(Application);
+  selka->LoadLayout("TForm14", TLayoutBindings());
+  auto* hints = dynamic_cast<skin::TkGlassHints*>(selka->FindComponent("kGlassHints1"));
+  ASSERT_NE(hints, nullptr);
+  Form->SetGlassHints(hints);
+  OpenLog(TrackLog());
+  AdvanceMessageClock(600);  // the hints come on half a second after a suspension
+  Pump();
+  ASSERT_TRUE(hints->Active());
+  // a point on the altitude curve
+  TLineSeries* s = nullptr;
+  for (int i = 4; i <= 19 && !s; ++i)
+    if (Form->Series[size_t(i)]->Active() && Form->Series[size_t(i)]->PointCount() > 200) s = Form->Series[size_t(i)];
+  ASSERT_NE(s, nullptr);
+  const int x = s->PointScreenX(150), y = s->PointScreenY(150);
+  SetForegroundWindow(Form->Handle());
+  Form->Chart1MouseMove(Form->Chart1, TShiftState(), x, y);
+  ASSERT_TRUE(Form->ReadOutFound);
+  EXPECT_NE(Form->ReadOutBalloon(), nullptr);
+  EXPECT_EQ(AnsiUpperCase(hints->TemplateName()), "VALUE");
+  // a wheel step suspends the balloons: the read-out goes and the component is off
+  Form->ChartMouseWheel(-120, false);
+  EXPECT_EQ(Form->ReadOutBalloon(), nullptr);
+  EXPECT_FALSE(hints->Active());
+  AdvanceMessageClock(600);
+  Pump();
+  EXPECT_TRUE(hints->Active());
+}
+
+}  // namespace

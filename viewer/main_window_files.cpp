@@ -1,0 +1,96 @@
+// The main window's menu entries that write files: the GPS track and the CSV table of the
+// loaded log, the screenshots of the chart and of the window, and printing the chart.
+#include <memory>
+
+#include "classlib/graphics.h"
+#include "classlib/jpeg.h"
+#include "platform/core/synch.h"
+#include "png/png_picture.h"
+#include "viewer/log_exports.h"
+#include "viewer/main_window.h"
+
+namespace {
+
+// Runs the save dialog of an export and writes the file; a file that cannot be written is said.
+void RunExport(TForm1& Form, TSaveDialog& Dialog, void (*Save)(const TFlightLog&, const std::string&)) {
+  Dialog.InitialDir = ".";
+  if (!Form.RunFileDialog || !Form.RunFileDialog(Dialog)) return;
+  try {
+    Save(Form.FlightLog, Dialog.FileName);
+  } catch (const Exception& e) {
+    if (Form.ShowFileError) Form.ShowFileError(e.Message());
+  }
+}
+
+}  // namespace
+
+void TForm1::N18Click(TObject*) { RunExport(*this, *kSaveDialog1, &SaveKmlExport); }
+
+void TForm1::N51Click(TObject*) {
+  if (FlightLog.SampleIndex == 0) {
+    if (WarningDialog) WarningDialog(GraphNotLoadedText);
+    return;
+  }
+  RunExport(*this, *kSaveDialogExport, &SaveCsvExport);
+}
+
+void TForm1::N17Click(TObject*) {
+  SavePictureDialog1->InitialDir = ".";
+  if (!RunFileDialog || !RunFileDialog(*SavePictureDialog1)) return;
+  SaveScreenshot(SavePictureDialog1->FileName, SavePictureDialog1->FilterIndex, Chart1->Width() + 5,
+                 Chart1->Height() + 5);
+}
+
+void TForm1::N19Click(TObject*) {
+  SavePictureDialog1->InitialDir = ".";
+  if (!RunFileDialog || !RunFileDialog(*SavePictureDialog1)) return;
+  SaveScreenshot(SavePictureDialog1->FileName, SavePictureDialog1->FilterIndex, Width() - 18, Height() - 75);
+}
+
+void TForm1::SaveScreenshot(const std::string& FileName, int FilterIndex, int W, int H) {
+  // the dialog has to be gone from the screen before its pixels are copied
+  for (int i = 0; i < 2; ++i) {
+    Sleep(50);
+    Application->ProcessMessages();
+  }
+  if (W <= 0 || H <= 0 || !HandleAllocated()) return;
+  TBitmap shot;
+  shot.SetPixelFormat(pf24bit);
+  shot.SetSize(W, H);
+  // From the chart's top-left corner on the window (title bar and borders counted), wherever
+  // this frame and menu put it.
+  RECT frame{};
+  GetWindowRect(Handle(), &frame);
+  const TPoint corner = Chart1->ClientToScreen(TPoint(0, 0));
+  HDC dc = GetWindowDC(Handle());
+  BitBlt(shot.Canvas()->Handle(), 0, 0, W, H, dc, corner.X - frame.left, corner.Y - frame.top, SRCCOPY);
+  ReleaseDC(Handle(), dc);
+  try {
+    if (FilterIndex == 2) {
+      TJPEGImage jpeg;
+      jpeg.Assign(&shot);
+      jpeg.SaveToFile(FileName);
+    } else {
+      TPngPicture png;
+      png.Assign(&shot);
+      png.Image().RowFilterSet = TFilters{rfSub, rfUp};
+      png.SaveToFile(FileName);
+    }
+  } catch (const Exception& e) {
+    if (ShowFileError) ShowFileError(e.Message());
+  }
+}
+
+void TForm1::N31Click(TObject*) {
+  if (!RunPrintDialog || !RunPrintDialog(*PrintDialog1)) return;
+  // printed on white paper, shown again on the window's colour whatever the printer answers
+  Chart1->SetColor(clWhite);
+  Application->ProcessMessages();
+  Sleep(50);
+  try {
+    Chart1->PrintChart();
+  } catch (const Exception& e) {
+    if (ShowFileError) ShowFileError(e.Message());
+  }
+  Chart1->SetColor(clBtnFace);
+}
