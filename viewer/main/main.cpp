@@ -13,6 +13,9 @@
 #include "skin/core/skin_manager.h"
 #include "skin/forms/dialog_hook.h"
 #include "viewer/main_window.h"
+#ifdef ORVALIN_DEVICE_SIMULATOR
+#include "viewer/main/simulated_devices.h"
+#endif
 
 namespace {
 
@@ -56,6 +59,10 @@ int main(int, char**) {
   skin::SetHintResourceProvider(
       [](const std::string& Name) { return std::string(FindEmbeddedAsset("hints/" + Name + ".png")); });
   Application->SetTitle("Орвалин");
+#ifdef ORVALIN_DEVICE_SIMULATOR
+  // ORVALIN_SIMULATOR: simulated controllers instead of the real devices (test builds only)
+  StartSimulatedDevices();
+#endif
   TForm1* Form1 = nullptr;
   Application->CreateForm(Form1);
   // the other windows, in the order the program creates them; each lives until the end
@@ -79,6 +86,9 @@ int main(int, char**) {
   Sleep(50);
   Application->Run();
   DoneApplication();
+#ifdef ORVALIN_DEVICE_SIMULATOR
+  StopSimulatedDevices();
+#endif
   ShutdownDisplay();
   return 0;
 }
