@@ -9,6 +9,7 @@
 // UI dispatcher, so that every call of a worker reaches a window on the UI thread.
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "classlib/forms.h"
@@ -44,8 +45,9 @@ void RemoveUiDispatcher();
 int RunDeferredUiCalls();
 
 // A callback of a link job that runs on the UI thread: the worker waits until it has run.
+// The argument types are given explicitly: OnUiThread<int>([](int P) { ... }).
 template <class... A>
-std::function<void(A...)> OnUiThread(std::function<void(A...)> F) {
+std::function<void(A...)> OnUiThread(std::type_identity_t<std::function<void(A...)>> F) {
   if (!F) return nullptr;
   return [F = std::move(F)](A... Args) { SynchronizeWithUi([&] { F(Args...); }); };
 }

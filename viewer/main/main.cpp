@@ -6,6 +6,7 @@
 #include "classlib/forms.h"
 #include "classlib/streaming.h"
 #include "controller/printouts/printout_windows.h"
+#include "controller/windows/log_download_window.h"
 #include "platform/core/synch.h"
 #include "platform/display/display.h"
 #include "skin/controls/controls_registry.h"
@@ -77,6 +78,8 @@ int main(int, char**) {
       window = new TForm24(Application);
     } else if (std::string(name) == "TForm15") {
       window = new TForm15(Application);
+    } else if (std::string(name) == "TForm5") {
+      window = new TForm5(Application);
     } else {
       window = new TForm(Application);
       window->LoadLayout(name, TLayoutBindings());
