@@ -9,6 +9,7 @@
 #include "skin/controls/label.h"
 #include "skin/controls/mask_edit.h"
 #include "skin/controls/memo.h"
+#include "skin/controls/page_control.h"
 #include "skin/controls/panel.h"
 #include "skin/controls/progress_bar.h"
 #include "skin/controls/status_bar.h"
@@ -29,6 +30,7 @@ void RegisterSkinControls() {
   RegisterProgressBarControls();
   RegisterGaugeControls();
   RegisterStatusBarControls();
+  RegisterPageControls();
   RegisterGlassHints();
 }
 
