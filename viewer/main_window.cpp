@@ -116,8 +116,8 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   });
   controller::TControllerWindowHost& host = controller::WindowHost();
   host.ConnectionLine = [this](const std::string& Line) { kMemo1->Lines()->Add(Line); };
-  host.OpenLog = [this](const std::string& Path) { LoadLogFile(Path); };
   host.Window = [this](const std::string& Name) { return WindowNamed(Name); };
+  host.LinkUsed = [] { IdleConnectionTicks = 0; };
   HID = std::make_unique<controller::THidDeviceController>();
   DeviceLink = std::make_unique<controller::TDeviceLink>(*HID);
   DeviceLink->Hooks.ConnectionMessage = host.ConnectionLine;

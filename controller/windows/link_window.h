@@ -3,7 +3,7 @@
 // threads reach the windows.
 //
 // The windows never include the main window: what they must have from it (the connection
-// list, opening a downloaded log in the chart, another window by its class name) the main
+// list, another window by its class name, the idle warning's counter) the main
 // window gives through TControllerWindowHost. Each link window fills its part of the link's
 // hooks through TLinkWindow, and the main window installs the window system as the link's
 // UI dispatcher, so that every call of a worker reaches a window on the UI thread.
@@ -20,8 +20,8 @@ namespace controller {
 
 struct TControllerWindowHost {
   std::function<void(const std::string&)> ConnectionLine;          // the main window's kMemo1
-  std::function<void(const std::string& Path)> OpenLog;             // a downloaded log into the chart
   std::function<TCustomForm*(const std::string& ClassName)> Window;  // another window of the program
+  std::function<void()> LinkUsed;  // the user worked the link: the idle warning starts counting anew
 };
 // The one host of the program's controller windows (empty functions until the main window fills it).
 TControllerWindowHost& WindowHost();

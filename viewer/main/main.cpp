@@ -7,6 +7,8 @@
 #include "classlib/streaming.h"
 #include "controller/printouts/printout_windows.h"
 #include "controller/windows/log_download_window.h"
+#include "controller/windows/selka_test_window.h"
+#include "controller/windows/tarvo_test_window.h"
 #include "platform/core/synch.h"
 #include "platform/display/display.h"
 #include "skin/controls/controls_registry.h"
@@ -80,6 +82,10 @@ int main(int, char**) {
       window = new TForm15(Application);
     } else if (std::string(name) == "TForm5") {
       window = new TForm5(Application);
+    } else if (std::string(name) == "TForm21") {
+      window = new TForm21(Application);
+    } else if (std::string(name) == "TForm23") {
+      window = new TForm23(Application);
     } else {
       window = new TForm(Application);
       window->LoadLayout(name, TLayoutBindings());
