@@ -303,6 +303,10 @@ TDeviceLink::TDeviceLink(THidDeviceController& Hid) : FHid(Hid) {
   FHid.SetOnDeviceUnplug([this](THidDevice& D) { HIDDeviceUnplug(D); });
   SetSendFailureHandler([this](const std::string& Line) {
     if (Hooks.ConnectionMessage) Hooks.ConnectionMessage(Line);
+    // The send may have failed because the device is gone, and its removal may not have
+    // reached this thread yet: the list is brought up to date first, so that only a device
+    // still present is claimed again.
+    FHid.DeviceChange();
     FHid.EnumerateDevices();
   });
 }

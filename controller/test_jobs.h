@@ -54,9 +54,10 @@ public:
 
   std::atomic<uint32_t> TestOutputState{0};
   std::atomic<int> TestCommandPending{tcPoll};
-  bool IgnitersActive = false;
-  bool FlashTestActive = false;
-  int LastFlashStage = 0;
+  // Written by the worker, read by the window (its close and page guards).
+  std::atomic<bool> IgnitersActive{false};
+  std::atomic<bool> FlashTestActive{false};
+  std::atomic<int> LastFlashStage{0};
   // The values of the window's fields the commands send.
   double RecordingMaxSeconds = 20, BurnTime1 = 10, BurnTime2 = 10;
 

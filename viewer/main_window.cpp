@@ -7,7 +7,9 @@
 #include "chart/sort_helpers.h"
 #include "classlib/dialogs.h"
 #include "classlib/streaming.h"
+#include "classlib/threads.h"
 #include "controller/link.h"
+#include "controller/windows/link_window.h"
 #include "common/text_helpers.h"
 #include "viewer/marker_windows.h"
 #include "viewer/event_list_window.h"
@@ -87,6 +89,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
       .On("SpeedButton1Click", this, &TForm1::SpeedButton1Click)
       .On("Timer1Timer", this, &TForm1::Timer1Timer)
       .On("TmrIdleConnectionTimer", this, &TForm1::TmrIdleConnectionTimer)
+      .On("tmrFindDeviceTimer", this, &TForm1::tmrFindDeviceTimer)
       .On("U1Click", this, &TForm1::U1Click)
       .On("Panel5Click", this, &TForm1::Panel5Click)
       .On("Panel6Click", this, &TForm1::Panel6Click)
@@ -125,6 +128,46 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     ApplyModelSettings(Model);
     ShowLogSettingsViews(Model, FlightLog.HeaderPage().data());
   };
+  // The link's workers reach the windows only through the window system's dispatcher.
+  controller::InstallUiDispatcher([this] {
+    if (HandleAllocated()) PostMessageA(Handle(), kRunLinkCalls, 0, 0);
+  });
+  controller::TControllerWindowHost& host = controller::WindowHost();
+  host.ConnectionLine = [this](const std::string& Line) { kMemo1->Lines()->Add(Line); };
+  host.Window = [this](const std::string& Name) { return WindowNamed(Name); };
+  host.LinkUsed = [] { IdleConnectionTicks = 0; };
+  HID = std::make_unique<controller::THidDeviceController>();
+  DeviceLink = std::make_unique<controller::TDeviceLink>(*HID);
+  DeviceLink->Hooks.ConnectionMessage = host.ConnectionLine;
+}
+
+TForm1::~TForm1() {
+  StopDeviceLink();
+  controller::WindowHost() = {};
+  controller::RemoveUiDispatcher();
+}
+
+void TForm1::BindLinkWindows() {
+  if (!DeviceLink) return;
+  for (auto& [name, window] : Windows)
+    if (auto* w = dynamic_cast<controller::TLinkWindow*>(window)) w->BindLinkHooks(DeviceLink->Hooks);
+  DeviceLink->Hooks.SelkaTestWindowExists = [this] { return WindowNamed("TForm21") != nullptr; };
+}
+
+void TForm1::tmrFindDeviceTimer(TObject*) {
+  controller::RunDeferredUiCalls();
+  if (DeviceLink) DeviceLink->tmrFindDeviceTimer();
+}
+
+void TForm1::StopDeviceLink() {
+  if (!HID) return;
+  // A worker may be in the middle of an exchange over the device: the device is freed only
+  // once no exchange runs (the worker's synchronised calls are served meanwhile).
+  std::recursive_mutex& exchange = controller::ExchangeMutex();
+  while (!exchange.try_lock()) CheckSynchronize(5);
+  DeviceLink.reset();  // clears the current device's data handler: its read thread stops
+  HID.reset();
+  exchange.unlock();
 }
 
 TCustomForm* TForm1::WindowNamed(const std::string& Name) {
@@ -165,6 +208,8 @@ void TForm1::FormShow(TObject*) {
   ClearMarkerList();
   if (chk1->CanFocus()) chk1->SetFocus();
   DateTimePicker1->SetDate(Date());
+  BindLinkWindows();
+  controller::RunDeferredUiCalls();
   tmrFindDevice->SetEnabled(true);
   DisplaySettingsChanged = false;
   // Without a window manager nothing activates the window once it shows: it takes the
@@ -189,6 +234,8 @@ void TForm1::ApplyLineWidths() {
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&) {
+  tmrFindDevice->SetEnabled(false);
+  StopDeviceLink();
   // the size to come back to; a maximised window keeps the size it had before
   if (HandleAllocated() && IsZoomed(Handle())) return;
   TSettingsIni ini(SettingsFile);
@@ -351,6 +398,9 @@ void TForm1::WndProc(TMessage& M) {
         SetBounds(x, y, 1100, 700);
       }
       break;
+    case kRunLinkCalls:
+      controller::RunDeferredUiCalls();
+      return;
     case kActivateSelf:
       if (IsWindowVisible(Handle()) && IsWindowEnabled(Handle())) SetForegroundWindow(Handle());
       return;

@@ -21,6 +21,8 @@
 #include "classlib/menus.h"
 #include "classlib/dialogs.h"
 #include "classlib/timers.h"
+#include "controller/hid_controller.h"
+#include "controller/link.h"
 #include "skin/controls/button.h"
 #include "skin/controls/check_box.h"
 #include "skin/controls/edit.h"
@@ -123,6 +125,16 @@ class TForm1 : public TForm {
   void SummaryPanelMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void RightPanelMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
   void ShowWindowItemClick(TObject* Sender);
+  // The controller link: the HID component, the device classification, the device-search
+  // timer (every 1000 ms from the show handler on), the windows' link hooks. Closing the
+  // window stops and frees the device and the component.
+  std::unique_ptr<controller::THidDeviceController> HID;
+  std::unique_ptr<controller::TDeviceLink> DeviceLink;
+  void tmrFindDeviceTimer(TObject* Sender);
+  // Gives the link the hooks of the controller windows created so far (run at show).
+  void BindLinkWindows();
+  void StopDeviceLink();
+  ~TForm1() override;
   // "Выход": closes the main window, and with it the program.
   void MExitClick(TObject* Sender);
   // "Сохранить GPS трек", "Експорт" / "Формат *.CSV", "Печать", and the two screenshots
@@ -283,6 +295,8 @@ class TForm1 : public TForm {
   void ShowReadOutBalloon(int X, int Y);
   // Posted at show: the window activates itself once it is on the screen.
   static constexpr UINT kActivateSelf = WM_APP + 0x31;
+  // Posted when a link call was queued on the UI thread: it runs from the message loop.
+  static constexpr UINT kRunLinkCalls = WM_APP + 0x32;
   void ShowSlotAxes();
   bool FBalloonHintsOn = false;
   std::string FLastLogFile;

@@ -175,6 +175,31 @@ TEST_F(LinkTest, WaitEndsInTimeWhenTheDeviceVanishes) {
   EXPECT_EQ(DeviceKind.load(), dkNone);
 }
 
+// The failed send's handler may run before the device change of the unplug reaches the UI
+// thread: the vanished device must not be claimed again in between.
+TEST_F(LinkTest, FailedSendOfAVanishedDeviceDoesNotClaimItAgain) {
+  auto Selka = Bench->PlugSelka();
+  Settle();
+  std::vector<controller::TUiCall> Held;
+  controller::SetUiDispatcher([&](controller::TUiCall C) { Held.push_back(std::move(C)); }, nullptr);
+  Bench->Unplug(Selka);  // its device change is held back
+  {
+    TExchangeLock L(ExchangeMutex());
+    Request(3, 4, 18, 10, 1);
+    SendRequest();
+  }
+  controller::SetUiDispatcher(nullptr, nullptr);
+  ASSERT_EQ(Held.size(), 2u);
+  Held[1]();  // the failure first
+  Held[0]();  // then the late device change
+  controller::PumpUiQueue();
+  Link->tmrFindDeviceTimer();
+  EXPECT_EQ(std::count(Messages.begin(), Messages.end(), "Подключено: Fendrola"), 1);
+  EXPECT_EQ(std::count(Messages.begin(), Messages.end(), "Отключено:Fendrola"), 1);
+  EXPECT_EQ(CurrentDevice.load(), nullptr);
+  EXPECT_EQ(DeviceKind.load(), dkNone);
+}
+
 TEST_F(LinkTest, FailedSendDropsAndReclaimsAPresentDevice) {
   auto Selka = Bench->PlugSelka();
   Settle();

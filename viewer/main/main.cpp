@@ -8,6 +8,12 @@
 #include "classlib/forms.h"
 #include "classlib/streaming.h"
 #include "controller/printouts/printout_windows.h"
+#include "controller/windows/log_download_window.h"
+#include "controller/windows/selka_test_window.h"
+#include "controller/windows/tarvo_test_window.h"
+#include "controller/windows/log_download_window.h"
+#include "controller/windows/selka_test_window.h"
+#include "controller/windows/tarvo_test_window.h"
 #include "platform/core/synch.h"
 #include "platform/display/display.h"
 #include "skin/controls/controls_registry.h"
@@ -26,6 +32,9 @@
 #include "viewer/system_settings_window.h"
 #include "viewer/unused_windows.h"
 #include "viewer/view_options_window.h"
+#ifdef ORVALIN_DEVICE_SIMULATOR
+#include "viewer/main/simulated_devices.h"
+#endif
 
 namespace {
 
@@ -39,6 +48,7 @@ const std::map<std::string, TWindowFactory>& WindowFactories() {
       {"TForm2", [](TForm1*) -> TForm* { return new TForm2(Application); }},
       {"TForm3", [](TForm1* Main) -> TForm* { return new TForm3(Application, Main); }},
       {"TForm4", [](TForm1*) -> TForm* { return new TForm4(Application); }},
+      {"TForm5", [](TForm1*) -> TForm* { return new TForm5(Application); }},
       {"TForm7", [](TForm1*) -> TForm* { return new TForm7(Application); }},
       {"TForm8", [](TForm1* Main) -> TForm* { return new TForm8(Application, Main); }},
       {"TForm9", [](TForm1* Main) -> TForm* { return new TForm9(Application, Main); }},
@@ -48,7 +58,9 @@ const std::map<std::string, TWindowFactory>& WindowFactories() {
       {"TForm16", [](TForm1*) -> TForm* { return new TForm16(Application); }},
       {"TForm19", [](TForm1* Main) -> TForm* { return new TForm19(Application, Main); }},
       {"TForm20", [](TForm1* Main) -> TForm* { return new TForm20(Application, Main); }},
+      {"TForm21", [](TForm1*) -> TForm* { return new TForm21(Application); }},
       {"TForm22", [](TForm1*) -> TForm* { return new TForm22(Application); }},
+      {"TForm23", [](TForm1*) -> TForm* { return new TForm23(Application); }},
       {"TForm24", [](TForm1*) -> TForm* { return new TForm24(Application); }},
       {"TBandReport", [](TForm1*) -> TForm* { return new TBandReport(Application); }},
       {"TFormGrpTarvo", [](TForm1*) -> TForm* { return new TFormGrpTarvo(Application); }},
@@ -93,6 +105,10 @@ int main(int, char**) {
   skin::SetHintResourceProvider(
       [](const std::string& Name) { return std::string(FindEmbeddedAsset("hints/" + Name + ".png")); });
   Application->SetTitle("Орвалин");
+#ifdef ORVALIN_DEVICE_SIMULATOR
+  // ORVALIN_SIMULATOR: simulated controllers instead of the real devices (test builds only)
+  StartSimulatedDevices();
+#endif
   TForm1* Form1 = nullptr;
   Application->CreateForm(Form1);
   // the other windows, in the order the program creates them; each lives until the end
@@ -117,6 +133,9 @@ int main(int, char**) {
   Sleep(50);
   Application->Run();
   DoneApplication();
+#ifdef ORVALIN_DEVICE_SIMULATOR
+  StopSimulatedDevices();
+#endif
   ShutdownDisplay();
   return 0;
 }

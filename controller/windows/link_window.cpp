@@ -1,0 +1,70 @@
+#include "controller/windows/link_window.h"
+
+#include <deque>
+#include <mutex>
+
+#include "classlib/threads.h"
+
+namespace controller {
+namespace {
+std::mutex gDeferredLock;
+std::deque<TUiCall> gDeferredCalls;
+std::function<void()> gDeferredWake;
+}  // namespace
+
+TControllerWindowHost& WindowHost() {
+  static TControllerWindowHost host;
+  return host;
+}
+
+TCustomForm* HostWindow(const std::string& ClassName) {
+  return WindowHost().Window ? WindowHost().Window(ClassName) : nullptr;
+}
+
+void InstallUiDispatcher(std::function<void()> Wake) {
+  {
+    std::lock_guard<std::mutex> g(gDeferredLock);
+    gDeferredWake = std::move(Wake);
+  }
+  SetUiDispatcher(
+      [](TUiCall Call) {
+        if (GetCurrentThreadId() != MainThreadID) {
+          TThread::Queue(Call);
+          return;
+        }
+        // On the UI thread a queued call must not run inside its caller (a device change
+        // queued from the controller's constructor, say): it waits for the message loop.
+        std::function<void()> wake;
+        {
+          std::lock_guard<std::mutex> g(gDeferredLock);
+          gDeferredCalls.push_back(std::move(Call));
+          wake = gDeferredWake;
+        }
+        if (wake) wake();
+      },
+      [](TUiCall Call) { TThread::Synchronize(nullptr, Call); });
+}
+
+void RemoveUiDispatcher() {
+  SetUiDispatcher(nullptr, nullptr);
+  std::lock_guard<std::mutex> g(gDeferredLock);
+  gDeferredWake = nullptr;
+  gDeferredCalls.clear();
+}
+
+int RunDeferredUiCalls() {
+  int n = 0;
+  for (;;) {
+    TUiCall call;
+    {
+      std::lock_guard<std::mutex> g(gDeferredLock);
+      if (gDeferredCalls.empty()) return n;
+      call = std::move(gDeferredCalls.front());
+      gDeferredCalls.pop_front();
+    }
+    call();
+    ++n;
+  }
+}
+
+}  // namespace controller

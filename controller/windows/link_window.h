@@ -1,0 +1,55 @@
+#pragma once
+// What the controller windows need of the program around them, and how the link's worker
+// threads reach the windows.
+//
+// The windows never include the main window: what they must have from it (the connection
+// list, another window by its class name, the idle warning's counter) the main
+// window gives through TControllerWindowHost. Each link window fills its part of the link's
+// hooks through TLinkWindow, and the main window installs the window system as the link's
+// UI dispatcher, so that every call of a worker reaches a window on the UI thread.
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "classlib/forms.h"
+#include "controller/link.h"
+#include "controller/ui_dispatch.h"
+
+namespace controller {
+
+struct TControllerWindowHost {
+  std::function<void(const std::string&)> ConnectionLine;          // the main window's kMemo1
+  std::function<TCustomForm*(const std::string& ClassName)> Window;  // another window of the program
+  std::function<void()> LinkUsed;  // the user worked the link: the idle warning starts counting anew
+};
+// The one host of the program's controller windows (empty functions until the main window fills it).
+TControllerWindowHost& WindowHost();
+// Another window by class name, or null.
+TCustomForm* HostWindow(const std::string& ClassName);
+
+// A window that takes part in the link's connect and disconnect notices.
+class TLinkWindow {
+public:
+  virtual ~TLinkWindow() = default;
+  virtual void BindLinkHooks(TLinkHooks& Hooks) = 0;
+};
+
+// Makes the window system the link's UI dispatcher: calls queued from a worker go through
+// TThread::Queue, calls queued on the UI thread itself wait for the message loop (Wake is asked
+// to post a message whose handler runs RunDeferredUiCalls), synchronised calls through
+// TThread::Synchronize.
+void InstallUiDispatcher(std::function<void()> Wake);
+void RemoveUiDispatcher();
+// Runs the calls queued on the UI thread so far; returns how many ran.
+int RunDeferredUiCalls();
+
+// A callback of a link job that runs on the UI thread: the worker waits until it has run.
+// The argument types are given explicitly: OnUiThread<int>([](int P) { ... }).
+template <class... A>
+std::function<void(A...)> OnUiThread(std::type_identity_t<std::function<void(A...)>> F) {
+  if (!F) return nullptr;
+  return [F = std::move(F)](A... Args) { SynchronizeWithUi([&] { F(Args...); }); };
+}
+
+}  // namespace controller

@@ -1,0 +1,107 @@
+#pragma once
+// TForm5, "Загрузка записей полета": the flight logs in the controller's memory, their download
+// into a folder the user picks, erasing them. Every exchange runs in a one-shot worker
+// (TnewThread) whose calls to the window are synchronised with the UI thread. With the radio
+// modem the window pings the Tarvo from its 300-ms timer until four answers connect it.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/comctrls.h"
+#include "classlib/forms.h"
+#include "classlib/threads.h"
+#include "classlib/timers.h"
+#include "controller/log_download.h"
+#include "controller/windows/link_window.h"
+#include "skin/controls/button.h"
+#include "skin/controls/gauge.h"
+#include "skin/controls/label.h"
+#include "skin/controls/memo.h"
+#include "skin/controls/panel.h"
+
+class TForm5;
+
+// The log window's worker: one job (LogJobPending), then the gauge is refreshed and the
+// window's busy flag cleared.
+class TnewThread : public TThread {
+public:
+  explicit TnewThread(TForm5* Window) : FWindow(Window) {}
+  ~TnewThread() override;
+
+protected:
+  void Execute() override;
+
+private:
+  TForm5* FWindow;
+};
+
+class TForm5 : public TForm, public controller::TLinkWindow {
+public:
+  enum TLogJob { ljPing = 0, ljList = 1, ljDownload = 2, ljErase = 3 };
+
+  explicit TForm5(TComponent* AOwner);
+  ~TForm5() override;
+
+  skin::TkPanel* panDevState = nullptr;
+  skin::TkGauge* Gauge1 = nullptr;
+  TCustomListView* ListView1 = nullptr;
+  skin::TkButton* Button9 = nullptr;  // "Обновить список файлов"
+  skin::TkButton* Button6 = nullptr;  // "Загрузить файлы"
+  skin::TkButton* Button1 = nullptr;  // "Стереть файлы"
+  TProgressBar* ProgressBar1 = nullptr;
+  skin::TkMemo* Memo1 = nullptr;
+  skin::TkPanel* Panel1 = nullptr;  // the status panel
+  skin::TkLabel* Label1 = nullptr;
+  skin::TkButton* Button2 = nullptr;  // "OK"
+  TTimer* tmrFindDevice = nullptr;    // 300 ms: the modem's pings and the pending jobs
+  TTimer* Timer1 = nullptr;           // 50 ms: shows the status panel
+
+  void FormShow(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void Button9Click(TObject* Sender);
+  void Button6Click(TObject* Sender);
+  void Button1Click(TObject* Sender);
+  void Button2Click(TObject* Sender);
+  void Panel1Click(TObject* Sender);
+  void ListView1SelectItem(TObject* Sender, TListItem* Item, bool Selected);
+  void tmrFindDeviceTimer(TObject* Sender);
+  void Timer1Timer(TObject* Sender);
+
+  void ShowLogStatus(bool WithOk, const std::string& Text);
+  void HideLogStatus();
+  // The link's notices (connect, disconnect, the panel).
+  void LogWindowLinkUp();
+  void LogWindowLinkDown();
+  void BindLinkHooks(controller::TLinkHooks& Hooks) override;
+
+  // The folder dialog (caption "Выберите каталог для сохранения"); Folder holds the start and
+  // the choice. Tests replace it.
+  std::function<bool(std::string& Folder)> ChooseFolder;
+  // "Вы уверены что хотите стереть файлы?" answered Yes. Tests replace it.
+  std::function<bool()> ConfirmErase;
+
+  std::atomic<int> LogJobPending{ljPing};
+  std::atomic<bool> LogWorkerBusy{false};
+  // Whether a worker of the window is running; a test waits for it.
+  bool WorkerRunning() const { return LogWorkerBusy.load(); }
+
+private:
+  friend class TnewThread;
+  // Starts a worker for Job unless one runs; with the radio modem a button only leaves the
+  // job pending for the next timer tick.
+  void StartLogJob(int Job, bool FromButton);
+  void StartWorker();
+  void RunJob(int Job);
+  void SetButtons(bool Enabled);
+  controller::TLogCallbacks WorkerCallbacks();
+
+  controller::TLogDownloader FDownloader;
+  std::unique_ptr<TnewThread> FWorker;
+  std::string FStatusText;
+  bool FStatusWithOk = false;
+  // What the download job takes: the folder and which list items were selected.
+  std::string FFolder;
+  std::vector<bool> FSelection;
+};

@@ -1,0 +1,38 @@
+#include "controller/windows/tarvo_test_window.h"
+
+#include "classlib/streaming.h"
+#include "controller/link.h"
+
+TForm23::TForm23(TComponent* AOwner) : TTestWindowBase(AOwner, controller::TTestWindow::Tarvo, controller::ProductModem) {
+  TLayoutBindings b;
+  BindShared(b);
+  b.On("kButton7Click", this, &TForm23::kButton7Click).On("kButton8Click", this, &TForm23::kButton8Click);
+  LoadLayout("TForm23", b);
+}
+
+void TForm23::BindLinkHooks(controller::TLinkHooks& Hooks) {
+  Hooks.TarvoTestLinkUp = [this] { TarvoTestLinkUp(); };
+  Hooks.TarvoTestLinkDown = [this] { TarvoTestLinkDown(); };
+}
+
+void TForm23::TarvoTestLinkUp() {
+  SetLinkButtons(true);
+  SetPanel(controller::kLogOrange, "Контроллер не подключен");
+}
+
+void TForm23::TarvoTestLinkDown() {
+  SetLinkButtons(false);
+  SetPanel(controller::kLogFuchsia, "Не подключен USB модем");
+}
+
+void TForm23::BatteryCode(int Code) {
+  if (int warn = Jobs().BatteryWarning(Code); warn && ShowBatteryWarning) ShowBatteryWarning(warn);
+}
+
+void TForm23::kButton7Click(TObject*) {
+  if (ShowBatteryWarning) ShowBatteryWarning(4);
+}
+
+void TForm23::kButton8Click(TObject*) {
+  if (ShowBatteryWarning) ShowBatteryWarning(8);
+}

@@ -1,0 +1,251 @@
+// The log download window against simulated controllers: listing, download into a folder,
+// erase, the modem's pings, and the faults of a download (missing reply, bad CRC, unplug).
+#include <algorithm>
+#include <cmath>
+
+#include "controller/windows/log_download_window.h"
+#include "window_fixture.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+class LogWindowTest : public ControllerWindowTest {
+protected:
+  TForm5* Open() {
+    auto* f = new TForm5(Application);
+    f->BindLinkHooks(Link->Hooks);
+    f->ChooseFolder = [this](std::string& Folder) {
+      Folder = Dir.string();
+      return true;
+    };
+    f->ConfirmErase = [] { return true; };
+    return f;
+  }
+  static void Settle(TForm5* F) {
+    WaitWhile([F] { return F->WorkerRunning(); });
+    Tick(50);  // the status panel's timer
+  }
+  static std::vector<std::string> Items(TForm5* F) {
+    std::vector<std::string> r;
+    for (int i = 0; i < F->ListView1->Items()->Count(); ++i) r.push_back(F->ListView1->Items()->Item(i)->Caption());
+    return r;
+  }
+  static std::vector<std::string> Memo(TForm5* F) {
+    std::vector<std::string> r;
+    for (int i = 0; i < F->Memo1->Lines()->Count(); ++i) r.push_back(F->Memo1->Lines()->Strings(i));
+    return r;
+  }
+  static bool MemoHas(TForm5* F, const std::string& S) {
+    auto m = Memo(F);
+    return std::find(m.begin(), m.end(), S) != m.end();
+  }
+  // What a download of file I writes: its bytes rounded up to whole 50-byte blocks, the extra
+  // bytes being what follows it in the controller's memory.
+  static std::vector<uint8_t> Expected(const devsim::TSimController& C, size_t I) {
+    std::vector<uint8_t> flat;
+    size_t base = 0;
+    for (size_t k = 0; k < C.Logs.size(); ++k) {
+      if (k < I) base += C.Logs[k].Bytes.size();
+      flat.insert(flat.end(), C.Logs[k].Bytes.begin(), C.Logs[k].Bytes.end());
+    }
+    flat.insert(flat.end(), C.LogTail.begin(), C.LogTail.end());
+    size_t n = (C.Logs[I].Bytes.size() + 49) / 50 * 50;
+    std::vector<uint8_t> r(n, 0xFF);
+    for (size_t i = 0; i < n && base + i < flat.size(); ++i) r[i] = flat[base + i];
+    return r;
+  }
+  struct TLook {
+    std::string Panel;
+    TColor PanelColour;
+    bool Buttons;  // Button1 and Button9
+    bool StatusShown;
+    std::string Status;
+  };
+  static TLook Look(TForm5* F) {
+    return {F->panDevState->Caption(), F->panDevState->Color(), F->Button9->Enabled() && F->Button1->Enabled(),
+            F->Panel1->Visible(), F->Label1->Caption()};
+  }
+  static void ExpectLook(TForm5* F, const TLook& L, const char* Step) {
+    TLook got = Look(F);
+    EXPECT_EQ(got.Panel, L.Panel) << Step;
+    EXPECT_EQ(got.PanelColour, L.PanelColour) << Step;
+    EXPECT_EQ(got.Buttons, L.Buttons) << Step;
+    EXPECT_EQ(got.StatusShown, L.StatusShown) << Step;
+    if (L.StatusShown) EXPECT_EQ(got.Status, L.Status) << Step;
+  }
+};
+
+TEST_F(LogWindowTest, SelkaLogsAreListedDownloadedAndErased) {
+  auto ctl = devsim::MakeController(1, {4, 2});
+  ctl->CapacityBytes = 6 * 256 * 4;  // a quarter in use
+  Bench->PlugSelka(ctl);
+  TForm5* f = Open();
+  FindDevice();
+  Settle(f);
+  f->Show();
+  Settle(f);
+  ExpectLook(f, {"Контроллер подключен", TColor(0x008000), true, false, ""}, "listed");
+  EXPECT_EQ(Items(f), (std::vector<std::string>{"LOG0001.log (1024)       ", "LOG0002.log (512)       "}));
+  EXPECT_EQ(f->Gauge1->Progress(), 25);
+  Shot(f, "TForm5_listed");
+
+  // nothing chosen yet
+  f->Button6->Click();
+  Tick(50);
+  ExpectLook(f, {"Контроллер подключен", TColor(0x008000), false, true, "Файлы не выбраны!"}, "no choice");
+  EXPECT_TRUE(f->Button2->Visible());
+  EXPECT_EQ(f->Panel1->Height(), 97);
+  f->Button2->Click();
+
+  // both files, one of whose names is taken already
+  { std::ofstream(Dir / "LOG00002.log") << "mine"; }
+  f->ListView1->Items()->Item(0)->SetSelected(true);
+  f->ListView1->Items()->Item(1)->SetSelected(true);
+  EXPECT_TRUE(f->Button6->Enabled());
+  f->Button6->Click();
+  Settle(f);
+  EXPECT_EQ(ReadAll(Dir / "LOG00001.log"), Expected(*ctl, 0));
+  EXPECT_EQ(ReadAll(Dir / "LOG00002(1).log"), Expected(*ctl, 1));
+  EXPECT_EQ(ReadAll(Dir / "LOG00002.log").size(), 4u);  // the user's file is left alone
+  EXPECT_TRUE(MemoHas(f, "Имя файла LOG00002.log изменено на LOG00002(1).log"));
+  EXPECT_TRUE(MemoHas(f, "Загрузка закончена"));
+  ExpectLook(f, {"Контроллер подключен", TColor(0x008000), false, true, "Загрузка файлов закончена!"}, "downloaded");
+  EXPECT_EQ(f->ProgressBar1->Position(), 0);
+  Shot(f, "TForm5_downloaded");
+  f->Button2->Click();
+
+  f->Button1->Click();
+  Settle(f);
+  EXPECT_TRUE(MemoHas(f, "Файлы записи полета очищены!"));
+  ExpectLook(f, {"Контроллер подключен", TColor(0x008000), false, true, "Файлы записи полета успешно очищены!"},
+             "erased");
+  EXPECT_TRUE(Items(f).empty());
+  EXPECT_EQ(f->Gauge1->Progress(), 0);
+  EXPECT_TRUE(ctl->Logs.empty());
+}
+
+TEST_F(LogWindowTest, TarvoIsPingedFromTheTimerAndListedAfterFourAnswers) {
+  auto modem = Bench->PlugModem(devsim::MakeController(4, {2}));
+  TForm5* f = Open();
+  FindDevice();
+  f->Show();
+  Pump();
+  EXPECT_TRUE(f->tmrFindDevice->Enabled());
+  const TLook waiting{"Контроллер не подключен", TColor(0x0080FF), false, false, ""};
+  const TLook connected{"Контроллер подключен", TColor(0x008000), true, false, ""};
+  ExpectLook(f, waiting, "shown");
+  for (int ping = 1; ping <= 3; ++ping) {
+    Tick(300);
+    Settle(f);
+    ExpectLook(f, waiting, "answered ping");
+  }
+  Tick(300);  // the fourth answer connects
+  Settle(f);
+  ExpectLook(f, connected, "fourth answer");
+  EXPECT_TRUE(controller::ControllerConnected.load());
+  Tick(300);  // the next tick lists
+  Settle(f);
+  EXPECT_EQ(Items(f), (std::vector<std::string>{"TLOG001.log (512)       "}));
+  // the Tarvo goes quiet: five misses count down, the sixth drops the connection
+  modem->TarvoPowered = false;
+  for (int miss = 1; miss <= 5; ++miss) {
+    Tick(300);
+    Settle(f);
+    ExpectLook(f, connected, "miss");
+  }
+  Tick(300);
+  Settle(f);
+  ExpectLook(f, waiting, "sixth miss");
+  EXPECT_TRUE(Items(f).empty());
+  EXPECT_FALSE(controller::ControllerConnected.load());
+  // the modem unplugged: the window says so
+  Bench->Unplug(modem);
+  Pump();
+  EXPECT_EQ(f->panDevState->Caption(), "Не подключен USB модем");
+  EXPECT_EQ(f->panDevState->Color(), TColor(0xFF00FF));
+}
+
+TEST_F(LogWindowTest, DownloadFaults) {
+  struct TCase {
+    const char* Name;
+    int DropAtBlock;      // the request for this block gets no reply (-1: none)
+    int BadCrcRepeats;    // block 2 served with a bad CRC this many times
+    bool Ok;
+  } cases[] = {
+      {"missing reply", 3, 0, true},
+      {"bad CRC once", -1, 1, true},
+      {"bad CRC five times", -1, 5, true},
+      {"bad CRC six times", -1, 6, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+    auto ctl = devsim::MakeController(1, {4});
+    if (c.BadCrcRepeats) {
+      ctl->BadCrcOffsets = {100};
+      ctl->BadCrcRepeats = c.BadCrcRepeats;
+    }
+    int dropped = 0;
+    if (c.DropAtBlock >= 0)
+      ctl->Ignore = [&dropped, c](const uint8_t* Q) {
+        return Q[4] == 7 && Q[5] == 3 && Q[10] == uint8_t(c.DropAtBlock * 50) && dropped++ == 0;
+      };
+    auto dev = Bench->PlugSelka(ctl);
+    TForm5* f = Open();
+    FindDevice();
+    f->Show();
+    Settle(f);
+    ASSERT_EQ(Items(f).size(), 1u);
+    f->ListView1->Items()->Item(0)->SetSelected(true);
+    f->Button6->Click();
+    Settle(f);
+    if (c.Ok) {
+      EXPECT_EQ(ReadAll(Dir / "LOG00001.log"), Expected(*ctl, 0));
+      EXPECT_TRUE(MemoHas(f, "Загрузка закончена"));
+    } else {
+      EXPECT_FALSE(fs::exists(Dir / "LOG00001.log"));
+      EXPECT_TRUE(MemoHas(f, "Ошибка загрузки файла"));
+      EXPECT_FALSE(MemoHas(f, "Загрузка закончена"));
+      EXPECT_EQ(f->ProgressBar1->Position(), 0);
+    }
+    EXPECT_FALSE(f->WorkerRunning());
+    Bench->Unplug(dev);
+    Pump();
+    Link->Hooks.LogLinkUp = Link->Hooks.LogLinkDown = nullptr;
+    Link->Hooks.LogPanel = nullptr;
+    delete f;
+  }
+}
+
+TEST_F(LogWindowTest, UnplugDuringADownloadEndsItAndTheDeviceIsFoundAgain) {
+  auto ctl = devsim::MakeController(1, {40});
+  auto dev = Bench->PlugSelka(ctl);
+  TForm5* f = Open();
+  FindDevice();
+  f->Show();
+  Settle(f);
+  ASSERT_EQ(Items(f).size(), 1u);
+  int blocks = 0;
+  ctl->OnRequest = [&](const uint8_t* Q) {
+    if (Q[4] == 7 && Q[5] == 3 && ++blocks == 20) Bench->Unplug(dev);
+  };
+  f->ListView1->Items()->Item(0)->SetSelected(true);
+  f->Button6->Click();
+  Settle(f);
+  EXPECT_TRUE(MemoHas(f, "Ошибка загрузки файла"));
+  EXPECT_FALSE(fs::exists(Dir / "LOG00001.log"));
+  // the link went down: the window says so and empties its list
+  EXPECT_EQ(f->panDevState->Caption(), "Не подключен USB модем");
+  EXPECT_TRUE(Items(f).empty());
+  EXPECT_EQ(controller::CurrentDevice.load(), nullptr);
+  // plugged in again: found by the device search, listed again
+  ctl->OnRequest = nullptr;
+  Bench->PlugSelka(ctl);
+  FindDevice();
+  Settle(f);
+  EXPECT_EQ(f->panDevState->Caption(), "Контроллер подключен");
+  EXPECT_EQ(Items(f).size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The two controller test windows against simulated controllers: the polls of the page shown,
+// the commands of the buttons, the guards, the battery warnings and an unplug.
+#include <algorithm>
+
+#include "controller/windows/selka_test_window.h"
+#include "controller/windows/tarvo_test_window.h"
+#include "window_fixture.h"
+
+namespace {
+
+class TestWindowsTest : public ControllerWindowTest {
+protected:
+  template <class W>
+  W* Open() {
+    auto* w = new W(Application);
+    w->BindLinkHooks(Link->Hooks);
+    w->ShowNotice = [this](const std::string& T) { Notices.push_back(T); };
+    w->ShowBatteryWarning = [this](int Code) { Warnings.push_back(Code); };
+    return w;
+  }
+  // One timer tick, and the worker it may have started run to its end.
+  static void Step(TTestWindowBase* W) {
+    Tick(100);
+    WaitWhile([W] { return W->WorkerRunning(); });
+  }
+  // The six ticks of one poll.
+  static void Poll(TTestWindowBase* W) {
+    for (int i = 0; i < 6; ++i) Step(W);
+  }
+  static std::string Text(TTestWindowBase* W, const char* Label) {
+    auto* l = dynamic_cast<skin::TkLabel*>(W->FindComponent(Label));
+    return l ? l->Caption() : "<none>";
+  }
+  std::vector<std::string> Notices;
+  std::vector<int> Warnings;
+};
+
+TEST_F(TestWindowsTest, SelkaStatusSensorsAndCommands) {
+  auto ctl = devsim::MakeController(1);
+  Bench->PlugSelka(ctl);
+  auto* w = Open<TForm21>();
+  FindDevice();
+  w->Show();
+  Pump();
+  EXPECT_TRUE(w->kButton1->Enabled());
+  // the controller reports recording and igniter 1 on while the window thinks them off
+  ctl->Outputs = 0b011;
+  for (int i = 0; i < 4; ++i) Poll(w);  // four answers connect
+  struct TValue {
+    const char* Control;
+    std::string Text;
+  } status[] = {{"kLabel6", "4,012 В"}, {"kLabel15", "3,900 В"}, {"kLabel16", "-1,500 В"}, {"kLabel14", "17 сек"}};
+  for (const TValue& v : status) EXPECT_EQ(Text(w, v.Control), v.Text) << v.Control;
+  EXPECT_EQ(w->kButton1->Caption(), "СТОП");
+  EXPECT_EQ(w->kButton4->Caption(), "Выключить");
+  EXPECT_EQ(w->kButton6->Caption(), "Включить");
+  EXPECT_EQ(w->kProgressBar1->Position(), 55);
+  EXPECT_EQ(w->kProgressBar2->Position(), 35);
+  EXPECT_EQ(w->panDevState->Caption(), "Контроллер подключен");
+  EXPECT_EQ(w->panDevState->Color(), TColor(0x008000));
+  Shot(w, "TForm21_status");
+
+  // igniter 2 with a burn time of 2,5 s: the command goes out within a tick
+  w->kDecimalSpinEdit2->SetValue(2.5L);
+  w->kButton6->Click();
+  EXPECT_EQ(w->kButton6->Caption(), "Выключить");
+  EXPECT_EQ(w->kProgressBar3->Position(), 5);
+  Step(w);
+  EXPECT_EQ(ctl->Outputs & 0b100, 0b100);
+  ASSERT_GE(ctl->LastCommandArgs.size(), 3u);
+  EXPECT_EQ(std::vector<uint8_t>(ctl->LastCommandArgs.begin(), ctl->LastCommandArgs.begin() + 3),
+            (std::vector<uint8_t>{1, 0, 25}));  // on, 25 tenths of a second
+
+  // the igniters are on: the window stays open and on its page
+  bool canClose = true;
+  w->FormCloseQuery(w, canClose);
+  EXPECT_FALSE(canClose);
+  EXPECT_EQ(Notices, (std::vector<std::string>{"Остановите процесс тестирования воспламенителей!"}));
+
+  // the sensor page shows the sensors' values
+  ctl->Outputs = 0;
+  Poll(w);
+  w->kPageControl1->SetActivePage(w->kPageControl1->Pages(1));
+  Poll(w);
+  w->kPageControl1->SetActivePage(w->kPageControl1->Pages(2));
+  Poll(w);
+  TValue sensors[] = {{"kLabel40", "1,000 g"},   {"kLabel42", "0,98 гр/сек"},      {"kLabel43", "-0,98 гр/сек"},
+                      {"kLabel45", "15,0 град"}, {"kLabel47", "90,0 град"},        {"kLabel41", "1,000 g"},
+                      {"kLabel48", "760,0 мм рс. ст."}, {"kLabel49", "123,4 м"}, {"kLabel54", "21,5 °С"},
+                      {"kLabel50", "4,012 В"}};
+  for (const TValue& v : sensors) EXPECT_EQ(Text(w, v.Control), v.Text) << v.Control;
+  Shot(w, "TForm21_sensors");
+
+  // the flash test runs through its stages into the message list
+  w->kPageControl1->SetActivePage(w->kPageControl1->Pages(3));
+  w->kButton2->Click();
+  EXPECT_EQ(w->kButton2->Caption(), "Остановить тестирование");
+  Step(w);
+  for (int i = 0; i < 8; ++i) Poll(w);
+  EXPECT_EQ(Text(w, "kLabel18"), "Тестирование флеша закончено");
+  EXPECT_EQ(w->kButton2->Caption(), "Запустить тестирование");
+  EXPECT_EQ(w->kMemo1->Lines()->Count(), 6);  // stages 1 to 5 and the end
+  EXPECT_EQ(Text(w, "kLabel20"), "3 байт");
+  Shot(w, "TForm21_flash");
+}
+
+TEST_F(TestWindowsTest, SelkaUnpluggedAndFoundAgain) {
+  auto ctl = devsim::MakeController(1);
+  auto dev = Bench->PlugSelka(ctl);
+  auto* w = Open<TForm21>();
+  FindDevice();
+  w->Show();
+  Pump();
+  for (int i = 0; i < 4; ++i) Poll(w);
+  ASSERT_EQ(w->panDevState->Caption(), "Контроллер подключен");
+  Bench->Unplug(dev);
+  Pump();
+  EXPECT_EQ(w->panDevState->Caption(), "Контроллер не подключен к USB");
+  EXPECT_FALSE(w->kButton1->Enabled());
+  EXPECT_FALSE(w->kButton6->Enabled());
+  int before = int(ctl->Requests.size());
+  Poll(w);  // no device: the timer starts nothing
+  EXPECT_EQ(int(ctl->Requests.size()), before);
+  Bench->PlugSelka(ctl);
+  FindDevice();
+  EXPECT_TRUE(w->kButton1->Enabled());
+  EXPECT_EQ(w->panDevState->Caption(), "Контроллер подключен");
+  Poll(w);
+  EXPECT_GT(int(ctl->Requests.size()), before);
+}
+
+TEST_F(TestWindowsTest, TarvoConnectsAfterFourAnswersAndWarnsOfItsBatteryOnce) {
+  auto tarvo = devsim::MakeController(4);
+  auto modem = Bench->PlugModem(tarvo);
+  auto* w = Open<TForm23>();
+  FindDevice();
+  w->Show();
+  Pump();
+  EXPECT_EQ(w->panDevState->Caption(), "Контроллер не подключен");
+  EXPECT_EQ(w->panDevState->Color(), TColor(0x0080FF));
+  tarvo->Outputs = 0b001;
+  tarvo->BatteryCode = 4;
+  for (int i = 0; i < 3; ++i) Poll(w);
+  // not connected yet: the reply's values are not shown
+  EXPECT_EQ(w->kButton1->Caption(), "СТАРТ");
+  Poll(w);
+  EXPECT_EQ(w->panDevState->Caption(), "Контроллер подключен");
+  Poll(w);
+  EXPECT_EQ(w->kButton1->Caption(), "СТОП");
+  EXPECT_EQ(Text(w, "kLabel6"), "4,012 В");
+  for (int i = 0; i < 3; ++i) Poll(w);
+  // once before the connection, once more after it (connecting re-arms the warnings), and
+  // no more however often the code comes
+  EXPECT_EQ(Warnings, (std::vector<int>{4, 4}));
+  tarvo->BatteryCode = 8;
+  Poll(w);
+  Poll(w);
+  EXPECT_EQ(Warnings, (std::vector<int>{4, 4, 8}));
+  // the Tarvo falls silent: the window says so after its misses
+  modem->TarvoPowered = false;
+  for (int i = 0; i < 6; ++i) Poll(w);
+  EXPECT_EQ(w->panDevState->Caption(), "Контроллер не подключен");
+  EXPECT_EQ(w->panDevState->Color(), TColor(0x0080FF));
+  Shot(w, "TForm23");
+  Bench->Unplug(modem);
+  Pump();
+  EXPECT_EQ(w->panDevState->Caption(), "Не подключен USB модем");
+  EXPECT_FALSE(w->kButton1->Enabled());
+}
+
+}  // namespace

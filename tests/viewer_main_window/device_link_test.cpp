@@ -1,0 +1,123 @@
+// The main window's controller link against simulated devices: the device-search timer finds
+// a device, the connection lines go to kMemo1, an unplug ends the link, a device plugged in
+// again is found, and closing the window frees the device.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/embedded.h"
+#include "classlib/streaming.h"
+#include "classlib/threads.h"
+#include "controller/link.h"
+#include "controller/windows/link_window.h"
+#include "platform/display/headless.h"
+#include "platform/user/display_backend.h"
+#include "skin/controls/controls_registry.h"
+#include "support/devsim/devsim.h"
+#include "viewer/main_window.h"
+
+namespace {
+
+class MainWindowLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseHeadlessDisplay(1280, 1024);
+    SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
+      std::string_view d = FindEmbeddedAsset("forms/" + Name + ".layout");
+      if (d.empty()) return std::nullopt;
+      return std::string(d);
+    });
+    Bench = std::make_unique<devsim::TSimBench>();
+    InitApplication();
+    skin::RegisterSkinControls();
+    Application->CreateForm(Form);
+    Form->SettingsFile = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_link_settings.ini";
+    Form->Show();
+    Pump();
+  }
+  void TearDown() override {
+    DoneApplication();
+    PumpMessagesUntilIdle();
+    Bench.reset();
+    SetLayoutProvider(nullptr);
+    std::remove((::testing::TempDir() + "/" + std::to_string(::getpid()) + "_link_settings.ini").c_str());
+  }
+  static void Pump() {
+    for (int i = 0; i < 3; ++i) {
+      Application->ProcessMessages();
+      CheckSynchronize();
+      PumpMessagesUntilIdle();
+    }
+  }
+  // One tick of the device-search timer.
+  static void Tick() {
+    AdvanceMessageClock(1000);
+    Pump();
+  }
+  std::vector<std::string> MemoLines() const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < Form->kMemo1->Lines()->Count(); ++i) lines.push_back(Form->kMemo1->Lines()->Strings(i));
+    return lines;
+  }
+  std::unique_ptr<devsim::TSimBench> Bench;
+  TForm1* Form = nullptr;
+};
+
+TEST_F(MainWindowLinkTest, TimerFindsTheDeviceAndAnUnplugEndsTheLinkUntilItIsBack) {
+  auto modem = Bench->PlugModem();
+  Pump();
+  EXPECT_EQ(controller::CurrentDevice.load(), nullptr);  // nothing is claimed before the timer runs
+  Tick();
+  ASSERT_NE(controller::CurrentDevice.load(), nullptr);
+  EXPECT_EQ(controller::DeviceKind.load(), controller::dkModem);
+  Bench->Unplug(modem);
+  Pump();
+  EXPECT_EQ(controller::CurrentDevice.load(), nullptr);
+  EXPECT_EQ(controller::DeviceKind.load(), controller::dkNone);
+  Bench->PlugModem();
+  Pump();
+  Tick();
+  EXPECT_EQ(controller::DeviceKind.load(), controller::dkModem);
+  // no Selka test window exists in this program: the link says so with each connection
+  EXPECT_EQ(MemoLines(), (std::vector<std::string>{"Подключено: Quelmar", "Form 21 not create", "Отключено:Quelmar",
+                                                   "Подключено: Quelmar", "Form 21 not create"}));
+}
+
+TEST_F(MainWindowLinkTest, WorkerCallsRunOnTheUiThread) {
+  // a worker's synchronised call and a call it queues both run on the window's thread
+  DWORD ui = GetCurrentThreadId();
+  std::vector<DWORD> ranOn;
+  std::thread worker([&] {
+    controller::SynchronizeWithUi([&] { ranOn.push_back(GetCurrentThreadId()); });
+    controller::QueueToUi([&] { ranOn.push_back(GetCurrentThreadId()); });
+  });
+  while (ranOn.empty()) CheckSynchronize(5);
+  worker.join();
+  Pump();
+  EXPECT_EQ(ranOn, (std::vector<DWORD>{ui, ui}));
+  // a call queued on the UI thread itself waits for the message loop instead of running inside its caller
+  bool ran = false;
+  controller::QueueToUi([&] { ran = true; });
+  EXPECT_FALSE(ran);
+  Pump();
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(MainWindowLinkTest, ClosingTheWindowFreesTheDevice) {
+  Bench->PlugSelka();
+  Pump();
+  Tick();
+  ASSERT_EQ(controller::DeviceKind.load(), controller::dkSelka);
+  Form->Close();
+  Pump();
+  EXPECT_EQ(controller::CurrentDevice.load(), nullptr);
+  EXPECT_EQ(Form->HID, nullptr);
+  // the timer no longer searches
+  Tick();
+  EXPECT_EQ(controller::CurrentDevice.load(), nullptr);
+}
+
+}  // namespace
