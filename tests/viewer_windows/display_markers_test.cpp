@@ -267,8 +267,10 @@ TEST_F(WindowsTest, TheWindowShownLastDecidesWhichMarkersAreDrawn) {
 
 TEST_F(WindowsTest, WithoutALogTheWindowSaysToOpenOneAndKeepsItsShape) {
   TarvoMarkers->Show();
-  Pump();
+  // the notice waits for the window's timer (the message clock also runs with real time, so a
+  // pump after showing may already reach it)
   EXPECT_TRUE(Questions.empty());
+  Pump();
   AdvanceMessageClock(100);
   Pump();
   EXPECT_EQ(Questions, std::vector<std::string>{"Для корректного отображения настроек нужно открыть файл записи полета"});
