@@ -626,14 +626,10 @@ void TX11Display::TImpl::FollowWmState(HWND h) {
     if (maximized != win.WmMaximized) maximized = win.WmMaximized;
     else win.MaxPending = false;
   }
-  bool iconicChanged = iconic != win.WmIconic, maxChanged = maximized != win.WmMaximized;
+  bool changed = iconic != win.WmIconic || maximized != win.WmMaximized;
   win.WmIconic = iconic;
   win.WmMaximized = maximized;
-  if (iconicChanged && iconic) {
-    InjectDesktopCommand(h, SC_MINIMIZE);
-  } else if (iconicChanged || maxChanged) {
-    InjectDesktopCommand(h, maximized ? SC_MAXIMIZE : SC_RESTORE);
-  }
+  if (changed) InjectDesktopState(h, iconic, maximized);
 }
 
 bool TX11Display::TImpl::WmSupportsMoveResize() {
