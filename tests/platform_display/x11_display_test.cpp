@@ -34,6 +34,7 @@ using x11test::WaitFor;
 std::vector<std::pair<UINT, WPARAM>> g_log;
 std::map<HWND, COLORREF> g_colours;  // windows painted in another colour than the default
 std::vector<WPARAM> g_commands;      // the system commands windows received
+std::map<HWND, POINT> g_minTrack;    // the smallest size windows answer to WM_GETMINMAXINFO
 
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   switch (m) {
@@ -54,6 +55,9 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_SYSCOMMAND:
       g_commands.push_back(w & 0xFFF0);
       break;
+    case WM_GETMINMAXINFO:
+      if (g_minTrack.count(h)) reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = g_minTrack[h];
+      return 0;
   }
   return DefWindowProcA(h, m, w, l);
 }
@@ -87,6 +91,7 @@ class X11Test : public ::testing::Test {
     for (HWND h : Windows)
       if (IsWindow(h)) DestroyWindow(h);
     g_colours.clear();
+    g_minTrack.clear();
     if (Peer) XCloseDisplay(Peer);
     if (Display_) {
       SetDisplayBackend(nullptr);
@@ -667,12 +672,26 @@ TEST_F(X11WindowManagerTest, ShowWindowAsksTheManager) {
   EXPECT_TRUE(Same(Rect(h), RECT{50, 50, 350, 250}));
   EXPECT_TRUE(Same(XRect(x), RECT{50, 50, 350, 250}));
   EXPECT_TRUE(g_commands.empty()) << "none of it came back as a command";
+
+  // a window shown minimised from the start asks through its hints, before it is mapped
+  HWND later = Make("Сразу свёрнутое", WS_OVERLAPPEDWINDOW, 0, 60, 60, 200, 100);
+  ShowWindow(later, SW_SHOWMINIMIZED);
+  Settle(50);
+  ::Window lx = FindByTitle("Сразу свёрнутое");
+  ASSERT_NE(lx, 0u);
+  XWMHints* wh = XGetWMHints(Peer, lx);
+  ASSERT_NE(wh, nullptr);
+  EXPECT_TRUE(wh->flags & StateHint);
+  EXPECT_EQ(wh->initial_state, IconicState);
+  XFree(wh);
+  EXPECT_TRUE(IsIconic(later));
 }
 
-// A press on the caption or a border: _NET_WM_MOVERESIZE when the manager announces it, else the
-// window system's own loop moves the X window.
+// A press on the caption or a border: _NET_WM_MOVERESIZE when the manager announces it (with the
+// window's smallest size in its size hints), else the window system's own loop moves the X window.
 TEST_F(X11WindowManagerTest, MovingAndSizingFromTheFrame) {
   HWND h = Make("Рамка", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 100, 100, 300, 200);
+  g_minTrack[h] = POINT{250, 150};
   Settle(100);
   ::Window x = FindByTitle("Рамка");
   ASSERT_NE(x, 0u);
@@ -711,6 +730,12 @@ TEST_F(X11WindowManagerTest, MovingAndSizingFromTheFrame) {
     EXPECT_EQ(got[0].Data[2], c.Direction);
     EXPECT_TRUE(Same(Rect(h), RECT{130, 120, 430, 320})) << "the manager moves it, not we";
     EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
+    XSizeHints hints;
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(Peer, x, &hints, &supplied));
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_EQ(hints.min_width, 250);
+    EXPECT_EQ(hints.min_height, 150);
   }
 }
 
