@@ -71,7 +71,9 @@ class X11Test : public ::testing::Test {
     if (!OwnServer(&why)) FAIL() << why;
     const char* d = getenv("DISPLAY");
     if (!d || !*d) GTEST_SKIP() << "no X server: DISPLAY is not set (./test.sh starts Xvfb)";
-    Display_ = TX11Display::Open();
+    // an Xvfb started without -noreset resets when the previous test's last connection closes,
+    // and refuses connections for that moment
+    WaitFor([&] { return (Display_ = TX11Display::Open()) != nullptr; }, 3);
     if (!Display_) GTEST_SKIP() << "the X server cannot be opened";
     SetDisplayBackend(Display_.get());
     Peer = XOpenDisplay(nullptr);
