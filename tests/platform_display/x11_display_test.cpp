@@ -566,8 +566,8 @@ class X11WindowManagerTest : public X11PrivateTest {
       e.xmotion.y_root = Root.y;
       e.xmotion.state = Button1Mask;
     }
-    XSendEvent(Peer, X, False, Type == ButtonPress ? ButtonPressMask : Type == ButtonRelease ? ButtonReleaseMask
-                                                                                                : PointerMotionMask, &e);
+    long mask = Type == ButtonPress ? ButtonPressMask : Type == ButtonRelease ? ButtonReleaseMask : PointerMotionMask;
+    XSendEvent(Peer, X, False, mask, &e);
   }
 };
 

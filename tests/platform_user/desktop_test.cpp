@@ -190,8 +190,11 @@ TEST_F(DesktopTest, MaximiseFillsTheWorkAreaOfTheWindowsMonitor) {
   }
 }
 
+// A CBT hook that forbids moving and sizing.
+LRESULT ForbidMoveSize(int Code, WPARAM, LPARAM) { return Code == HCBT_MOVESIZE ? 1 : 0; }
+
 // A press on the caption or a border moves or sizes the window: by the window manager when it
-// offers to, else by the window system's own loop following the mouse.
+// offers to, else by the window system's own loop following the mouse; a CBT hook can forbid both.
 TEST_F(DesktopTest, TheFrameMovesAndSizesTheWindowByMouse) {
   struct TCase {
     const char* Name;
@@ -204,10 +207,15 @@ TEST_F(DesktopTest, TheFrameMovesAndSizesTheWindowByMouse) {
       {"bottom border", 200, -2, HTBOTTOM, {100, 100, 500, 420}},
       {"bottom right corner", -2, -2, HTBOTTOMRIGHT, {100, 100, 530, 420}},
   };
-  for (bool manager : {false, true}) {
+  enum TMode { OwnLoop, Manager, Forbidden };
+  for (TMode mode : {OwnLoop, Manager, Forbidden}) {
+    bool manager = mode != OwnLoop;
     Display->MovesWindows = manager;
+    HHOOK hook =
+        mode == Forbidden ? SetWindowsHookExA(WH_CBT, ForbidMoveSize, nullptr, GetCurrentUiThreadId()) : nullptr;
+    const char* modeName = mode == OwnLoop ? " (own loop)" : mode == Manager ? " (window manager)" : " (forbidden)";
     for (const TCase& c : cases) {
-      SCOPED_TRACE(std::string(c.Name) + (manager ? " (window manager)" : " (own loop)"));
+      SCOPED_TRACE(std::string(c.Name) + modeName);
       HWND h = Framed();
       Display->MoveSizeRequests.clear();
       POINT p = FramePoint(h, c.X, c.Y, c.Hit);
@@ -217,7 +225,10 @@ TEST_F(DesktopTest, TheFrameMovesAndSizesTheWindowByMouse) {
       InjectMouseMove(POINT{p.x + 30, p.y + 20});
       InjectMouseButton(POINT{p.x + 30, p.y + 20}, TInputButton::Left, false);
       PumpMessagesUntilIdle();
-      if (manager) {
+      if (mode == Forbidden) {
+        EXPECT_TRUE(Display->MoveSizeRequests.empty());
+        EXPECT_TRUE(SameRect(Rect(h), RECT{100, 100, 500, 400}));
+      } else if (manager) {
         // the manager has it: one request where the press was, and the window is not moved by us
         ASSERT_EQ(Display->MoveSizeRequests.size(), 1u);
         EXPECT_EQ(Display->MoveSizeRequests[0].Top, h);
@@ -235,6 +246,7 @@ TEST_F(DesktopTest, TheFrameMovesAndSizesTheWindowByMouse) {
       }
       DestroyWindow(h);
     }
+    if (hook) UnhookWindowsHookEx(hook);
   }
 }
 
