@@ -611,6 +611,33 @@ TEST_F(X11WindowManagerTest, TheManagersChangesArriveAsSystemCommands) {
   EXPECT_TRUE(Requests(x).empty());
 }
 
+// The manager moves and sizes the window (snapped, or by its own keys) and asks it to close.
+TEST_F(X11WindowManagerTest, TheManagersPlacementsAndCloseReachTheWindow) {
+  HWND h = Make("Окно двигают", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 50, 50, 300, 200);
+  Settle(100);
+  ::Window x = FindByTitle("Окно двигают");
+  ASSERT_NE(x, 0u);
+  struct TStep {
+    RECT To;
+  } steps[] = {{{120, 90, 420, 290}}, {{120, 90, 440, 330}}, {{0, 0, 400, 570}}};
+  for (const TStep& s : steps) {
+    XMoveResizeWindow(Peer, x, s.To.left, s.To.top, unsigned(s.To.right - s.To.left), unsigned(s.To.bottom - s.To.top));
+    EXPECT_TRUE(PumpUntil([&] { return Same(Rect(h), s.To); })) << s.To.left << "," << s.To.top;
+    EXPECT_FALSE(IsZoomed(h));
+  }
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = x;
+  e.xclient.message_type = PeerAtom("WM_PROTOCOLS");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(PeerAtom("WM_DELETE_WINDOW"));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(Peer, x, False, NoEventMask, &e);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(h); }));
+  EXPECT_EQ(g_commands, std::vector<WPARAM>{SC_CLOSE});
+}
+
 // ShowWindow asks the manager: _NET_WM_STATE to maximise and restore, WM_CHANGE_STATE to
 // iconify; what the manager then does comes back without a second command.
 TEST_F(X11WindowManagerTest, ShowWindowAsksTheManager) {
