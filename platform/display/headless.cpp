@@ -66,13 +66,13 @@ void THeadlessDisplay::DragOutline(const RECT* Screen) {
 
 void THeadlessDisplay::DesktopMinimize(HWND Top) {
   Wm[Top].Iconic = true;
-  InjectDesktopCommand(Top, SC_MINIMIZE);
+  InjectDesktopState(Top, true, Wm[Top].Maximized);
 }
 
 void THeadlessDisplay::DesktopMaximize(HWND Top) {
   Wm[Top].Maximized = true;
   Wm[Top].Iconic = false;
-  InjectDesktopCommand(Top, SC_MAXIMIZE);
+  InjectDesktopState(Top, false, true);
   MONITORINFO mi;
   mi.cbSize = sizeof mi;
   if (IsWindow(Top) && GetMonitorInfoA(MonitorFromWindow(Top, MONITOR_DEFAULTTONEAREST), &mi))
@@ -84,7 +84,7 @@ void THeadlessDisplay::DesktopRestore(HWND Top) {
   // from the task bar an iconified window comes back as it was; otherwise it leaves the maximised state
   if (s.Iconic) s.Iconic = false;
   else s.Maximized = false;
-  InjectDesktopCommand(Top, SC_RESTORE);
+  InjectDesktopState(Top, false, s.Maximized);
 }
 
 THeadlessDisplay* UseHeadlessDisplay(int Width, int Height) {

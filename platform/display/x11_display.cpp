@@ -534,8 +534,19 @@ void TX11Display::WindowIconified(HWND Top, bool Iconic) {
   if (win.WmIconic == Iconic) return;  // the manager did it, or was asked already
   win.WmIconic = Iconic;
   win.IconicPending = true;
-  if (Iconic) XIconifyWindow(I.Dpy, win.X, I.Screen);
-  else if (win.Mapped) XMapRaised(I.Dpy, win.X);
+  if (!win.Mapped) {
+    // not shown yet: the manager reads the state it is to show the window in from its hints
+    XWMHints wh;
+    memset(&wh, 0, sizeof wh);
+    wh.flags = InputHint | StateHint;
+    wh.input = True;
+    wh.initial_state = Iconic ? IconicState : NormalState;
+    XSetWMHints(I.Dpy, win.X, &wh);
+  } else if (Iconic) {
+    XIconifyWindow(I.Dpy, win.X, I.Screen);
+  } else {
+    XMapRaised(I.Dpy, win.X);
+  }
   XFlush(I.Dpy);
 }
 
@@ -626,14 +637,10 @@ void TX11Display::TImpl::FollowWmState(HWND h) {
     if (maximized != win.WmMaximized) maximized = win.WmMaximized;
     else win.MaxPending = false;
   }
-  bool iconicChanged = iconic != win.WmIconic, maxChanged = maximized != win.WmMaximized;
+  bool changed = iconic != win.WmIconic || maximized != win.WmMaximized;
   win.WmIconic = iconic;
   win.WmMaximized = maximized;
-  if (iconicChanged && iconic) {
-    InjectDesktopCommand(h, SC_MINIMIZE);
-  } else if (iconicChanged || maxChanged) {
-    InjectDesktopCommand(h, maximized ? SC_MAXIMIZE : SC_RESTORE);
-  }
+  if (changed) InjectDesktopState(h, iconic, maximized);
 }
 
 bool TX11Display::TImpl::WmSupportsMoveResize() {
@@ -662,6 +669,26 @@ bool TX11Display::BeginDesktopMoveSize(HWND Top, int Hit, POINT Screen) {
     case HTCAPTION: direction = 8; break;
     default: return false;
   }
+  // the manager keeps to the window's own limits: its smallest and largest sizes, as
+  // WM_GETMINMAXINFO gives them, become the size hints it sizes by
+  MINMAXINFO mmi{};
+  mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+  SendMessageA(Top, WM_GETMINMAXINFO, 0, LPARAM(&mmi));
+  it = I.Wins.find(Top);
+  if (it == I.Wins.end()) return false;
+  XSizeHints sh;
+  memset(&sh, 0, sizeof sh);
+  sh.flags = USPosition | PPosition | PMinSize | PMaxSize;
+  RECT r;
+  GetWindowRect(Top, &r);
+  sh.x = r.left;
+  sh.y = r.top;
+  sh.min_width = std::max<int>(1, mmi.ptMinTrackSize.x);
+  sh.min_height = std::max<int>(1, mmi.ptMinTrackSize.y);
+  sh.max_width = std::max<int>(sh.min_width, mmi.ptMaxTrackSize.x);
+  sh.max_height = std::max<int>(sh.min_height, mmi.ptMaxTrackSize.y);
+  XSetWMNormalHints(I.Dpy, it->second.X, &sh);
   // the manager grabs the pointer itself: the implicit grab of the press has to go first
   XUngrabPointer(I.Dpy, CurrentTime);
   XEvent e;

@@ -327,7 +327,6 @@ void MoveSizeLoop(HWND hwnd, UINT cmd, POINT start) {
   int hit = int(cmd & 0x0F);
   bool moving = (cmd & 0xFFF0) == SC_MOVE;
   if (GetKeyState(VK_LBUTTON) >= 0) return;  // no button held: nothing to follow
-  if (CallCbtHook(HCBT_MOVESIZE, WPARAM(hwnd), 0)) return;
   RECT orig = w->Rect;
   Send(hwnd, WM_ENTERSIZEMOVE, 0, 0);
   SetCapture(hwnd);
@@ -504,11 +503,13 @@ LRESULT DefSysCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
       }
       POINT cur;
       GetCursorPos(&cur);
+      if (GetKeyState(VK_LBUTTON) >= 0) return 0;  // no button held: nothing to follow
+      if (CallCbtHook(HCBT_MOVESIZE, WPARAM(hwnd), 0)) return 0;
       // A window manager that offers to move and size windows does it for a top-level window:
       // it snaps to edges and monitors and keeps to its constraints, which a loop of our own
       // cannot see. Without one (a bare X server) our own loop follows the mouse.
       int hit = moving ? HTCAPTION : HTLEFT + int(wp & 0x0F) - 1;
-      if (!w->Parent && GetKeyState(VK_LBUTTON) < 0 && GetDisplayBackend() &&
+      if (!w->Parent && GetDisplayBackend() &&
           GetDisplayBackend()->BeginDesktopMoveSize(hwnd, hit, cur)) {
         // the manager has the pointer now: the release never reaches us
         if (GetCapture() == hwnd) ReleaseCapture();

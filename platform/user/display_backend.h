@@ -86,10 +86,11 @@ void InjectKey(UINT Vk, bool Down, const std::string& Text = std::string());
 // The desktop moved/resized a top-level window, asked it to close, or covered and re-exposed it.
 void InjectDesktopPlacement(HWND Top, const RECT& Screen);
 void InjectCloseRequest(HWND Top);
-// The desktop minimised, maximised or restored a top-level window (SC_MINIMIZE, SC_MAXIMIZE,
-// SC_RESTORE): the window gets the system command at once, unless it is in that state already.
-// A backend passes the state first and the placement that came with it afterwards.
-void InjectDesktopCommand(HWND Top, UINT Command);
+// The desktop minimised, maximised or restored a top-level window: the window gets at once the
+// system commands (SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE) that bring it to that state, none when
+// it is there already; a command the window refuses ends the sequence. A backend passes the
+// state first and the placement that came with it afterwards.
+void InjectDesktopState(HWND Top, bool Iconic, bool Maximized);
 void InjectActivation(HWND Top, bool Active);
 void InjectExpose(HWND Top, const RECT& Rect);
 // Wakes a thread blocked in GetMessage (another thread posted, a backend has events).

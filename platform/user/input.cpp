@@ -311,26 +311,24 @@ void InjectDesktopPlacement(HWND top, const RECT& r) {
 void InjectCloseRequest(HWND top) {
   if (FromHandle(top)) PostMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
-void InjectDesktopCommand(HWND top, UINT command) {
+void InjectDesktopState(HWND top, bool iconic, bool maximized) {
+  // the frame (a skin's provider included) sees the desktop's request as its own title button's
+  auto command = [top](UINT sc, DWORD wantSet, DWORD wantClear) {
+    Send(top, WM_SYSCOMMAND, sc, 0);
+    TWnd* w = FromHandle(top);
+    return w && (w->Style & wantSet) == wantSet && !(w->Style & wantClear);
+  };
   TWnd* w = FromHandle(top);
   if (!w || w->Parent) return;
-  bool iconic = (w->Style & WS_MINIMIZE) != 0, zoomed = (w->Style & WS_MAXIMIZE) != 0;
-  switch (command & 0xFFF0) {
-    case SC_MINIMIZE:
-      if (iconic) return;
-      break;
-    case SC_MAXIMIZE:
-      if (zoomed && !iconic) return;
-      // a maximised window restored from the task bar comes back maximised
-      if (iconic) command = SC_RESTORE;
-      break;
-    case SC_RESTORE:
-      if (!iconic && !zoomed) return;
-      break;
-    default: return;
+  if (iconic) {
+    if (!(w->Style & WS_MINIMIZE)) command(SC_MINIMIZE, WS_MINIMIZE, 0);
+    return;
   }
-  // the frame (a skin's provider included) sees the desktop's request as its own title button's
-  Send(top, WM_SYSCOMMAND, command & 0xFFF0, 0);
+  if ((w->Style & WS_MINIMIZE) && !command(SC_RESTORE, 0, WS_MINIMIZE)) return;
+  // back from the task bar a window comes as it was; the desktop may want it otherwise
+  w = FromHandle(top);
+  if (maximized && !(w->Style & WS_MAXIMIZE)) command(SC_MAXIMIZE, WS_MAXIMIZE, 0);
+  else if (!maximized && (w->Style & WS_MAXIMIZE)) command(SC_RESTORE, 0, WS_MAXIMIZE);
 }
 void InjectActivation(HWND top, bool active) {
   TWnd* w = FromHandle(top);

@@ -34,6 +34,7 @@ using x11test::WaitFor;
 std::vector<std::pair<UINT, WPARAM>> g_log;
 std::map<HWND, COLORREF> g_colours;  // windows painted in another colour than the default
 std::vector<WPARAM> g_commands;      // the system commands windows received
+std::map<HWND, POINT> g_minTrack;    // the smallest size windows answer to WM_GETMINMAXINFO
 
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   switch (m) {
@@ -54,6 +55,9 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_SYSCOMMAND:
       g_commands.push_back(w & 0xFFF0);
       break;
+    case WM_GETMINMAXINFO:
+      if (g_minTrack.count(h)) reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = g_minTrack[h];
+      return 0;
   }
   return DefWindowProcA(h, m, w, l);
 }
@@ -67,7 +71,9 @@ class X11Test : public ::testing::Test {
     if (!OwnServer(&why)) FAIL() << why;
     const char* d = getenv("DISPLAY");
     if (!d || !*d) GTEST_SKIP() << "no X server: DISPLAY is not set (./test.sh starts Xvfb)";
-    Display_ = TX11Display::Open();
+    // an Xvfb started without -noreset resets when the previous test's last connection closes,
+    // and refuses connections for that moment
+    WaitFor([&] { return (Display_ = TX11Display::Open()) != nullptr; }, 3);
     if (!Display_) GTEST_SKIP() << "the X server cannot be opened";
     SetDisplayBackend(Display_.get());
     Peer = XOpenDisplay(nullptr);
@@ -87,6 +93,7 @@ class X11Test : public ::testing::Test {
     for (HWND h : Windows)
       if (IsWindow(h)) DestroyWindow(h);
     g_colours.clear();
+    g_minTrack.clear();
     if (Peer) XCloseDisplay(Peer);
     if (Display_) {
       SetDisplayBackend(nullptr);
@@ -559,8 +566,8 @@ class X11WindowManagerTest : public X11PrivateTest {
       e.xmotion.y_root = Root.y;
       e.xmotion.state = Button1Mask;
     }
-    XSendEvent(Peer, X, False, Type == ButtonPress ? ButtonPressMask : Type == ButtonRelease ? ButtonReleaseMask
-                                                                                                : PointerMotionMask, &e);
+    long mask = Type == ButtonPress ? ButtonPressMask : Type == ButtonRelease ? ButtonReleaseMask : PointerMotionMask;
+    XSendEvent(Peer, X, False, mask, &e);
   }
 };
 
@@ -602,6 +609,33 @@ TEST_F(X11WindowManagerTest, TheManagersChangesArriveAsSystemCommands) {
   Settle(50);
   EXPECT_TRUE(Same(XRect(x), normal));
   EXPECT_TRUE(Requests(x).empty());
+}
+
+// The manager moves and sizes the window (snapped, or by its own keys) and asks it to close.
+TEST_F(X11WindowManagerTest, TheManagersPlacementsAndCloseReachTheWindow) {
+  HWND h = Make("Окно двигают", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 50, 50, 300, 200);
+  Settle(100);
+  ::Window x = FindByTitle("Окно двигают");
+  ASSERT_NE(x, 0u);
+  struct TStep {
+    RECT To;
+  } steps[] = {{{120, 90, 420, 290}}, {{120, 90, 440, 330}}, {{0, 0, 400, 570}}};
+  for (const TStep& s : steps) {
+    XMoveResizeWindow(Peer, x, s.To.left, s.To.top, unsigned(s.To.right - s.To.left), unsigned(s.To.bottom - s.To.top));
+    EXPECT_TRUE(PumpUntil([&] { return Same(Rect(h), s.To); })) << s.To.left << "," << s.To.top;
+    EXPECT_FALSE(IsZoomed(h));
+  }
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = x;
+  e.xclient.message_type = PeerAtom("WM_PROTOCOLS");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(PeerAtom("WM_DELETE_WINDOW"));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(Peer, x, False, NoEventMask, &e);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(h); }));
+  EXPECT_EQ(g_commands, std::vector<WPARAM>{SC_CLOSE});
 }
 
 // ShowWindow asks the manager: _NET_WM_STATE to maximise and restore, WM_CHANGE_STATE to
@@ -667,12 +701,26 @@ TEST_F(X11WindowManagerTest, ShowWindowAsksTheManager) {
   EXPECT_TRUE(Same(Rect(h), RECT{50, 50, 350, 250}));
   EXPECT_TRUE(Same(XRect(x), RECT{50, 50, 350, 250}));
   EXPECT_TRUE(g_commands.empty()) << "none of it came back as a command";
+
+  // a window shown minimised from the start asks through its hints, before it is mapped
+  HWND later = Make("Сразу свёрнутое", WS_OVERLAPPEDWINDOW, 0, 60, 60, 200, 100);
+  ShowWindow(later, SW_SHOWMINIMIZED);
+  Settle(50);
+  ::Window lx = FindByTitle("Сразу свёрнутое");
+  ASSERT_NE(lx, 0u);
+  XWMHints* wh = XGetWMHints(Peer, lx);
+  ASSERT_NE(wh, nullptr);
+  EXPECT_TRUE(wh->flags & StateHint);
+  EXPECT_EQ(wh->initial_state, IconicState);
+  XFree(wh);
+  EXPECT_TRUE(IsIconic(later));
 }
 
-// A press on the caption or a border: _NET_WM_MOVERESIZE when the manager announces it, else the
-// window system's own loop moves the X window.
+// A press on the caption or a border: _NET_WM_MOVERESIZE when the manager announces it (with the
+// window's smallest size in its size hints), else the window system's own loop moves the X window.
 TEST_F(X11WindowManagerTest, MovingAndSizingFromTheFrame) {
   HWND h = Make("Рамка", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 100, 100, 300, 200);
+  g_minTrack[h] = POINT{250, 150};
   Settle(100);
   ::Window x = FindByTitle("Рамка");
   ASSERT_NE(x, 0u);
@@ -711,6 +759,12 @@ TEST_F(X11WindowManagerTest, MovingAndSizingFromTheFrame) {
     EXPECT_EQ(got[0].Data[2], c.Direction);
     EXPECT_TRUE(Same(Rect(h), RECT{130, 120, 430, 320})) << "the manager moves it, not we";
     EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
+    XSizeHints hints;
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(Peer, x, &hints, &supplied));
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_EQ(hints.min_width, 250);
+    EXPECT_EQ(hints.min_height, 150);
   }
 }
 

@@ -50,13 +50,13 @@ class DesktopTest : public WindowTest {
 
 bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
 
-// The manager's requests in a row, each with the command the window hears (0: none, the window
-// is in that state already) and the state it ends in.
+// The manager's requests in a row, each with the commands the window hears (none when it is in
+// that state already) and the state it ends in.
 TEST_F(DesktopTest, WindowManagerRequestsArriveAsSystemCommands) {
   enum TAction { Minimize, Maximize, Restore };
   struct TStep {
     TAction Action;
-    WPARAM Command;
+    std::vector<WPARAM> Commands;
     bool Iconic, Zoomed;
     bool NormalPlace;  // back at (100, 100), 400 x 300
   };
@@ -65,17 +65,21 @@ TEST_F(DesktopTest, WindowManagerRequestsArriveAsSystemCommands) {
     std::vector<TStep> Steps;
   } cases[] = {
       {"minimise and restore from the task bar",
-       {{Minimize, SC_MINIMIZE, true, false, true}, {Restore, SC_RESTORE, false, false, true}}},
+       {{Minimize, {SC_MINIMIZE}, true, false, true}, {Restore, {SC_RESTORE}, false, false, true}}},
       {"maximise and restore keep the restored place",
-       {{Maximize, SC_MAXIMIZE, false, true, false}, {Restore, SC_RESTORE, false, false, true}}},
+       {{Maximize, {SC_MAXIMIZE}, false, true, false}, {Restore, {SC_RESTORE}, false, false, true}}},
       {"a maximised window restored from the task bar comes back maximised",
-       {{Maximize, SC_MAXIMIZE, false, true, false},
-        {Minimize, SC_MINIMIZE, true, false, false},
-        {Restore, SC_RESTORE, false, true, false},
-        {Restore, SC_RESTORE, false, false, true}}},
+       {{Maximize, {SC_MAXIMIZE}, false, true, false},
+        {Minimize, {SC_MINIMIZE}, true, false, false},
+        {Restore, {SC_RESTORE}, false, true, false},
+        {Restore, {SC_RESTORE}, false, false, true}}},
+      {"maximised straight from the task bar",
+       {{Minimize, {SC_MINIMIZE}, true, false, true},
+        {Maximize, {SC_RESTORE, SC_MAXIMIZE}, false, true, false},
+        {Restore, {SC_RESTORE}, false, false, true}}},
       {"a request for the state the window is in is not repeated",
-       {{Minimize, SC_MINIMIZE, true, false, true}, {Minimize, 0, true, false, true},
-        {Restore, SC_RESTORE, false, false, true}, {Restore, 0, false, false, true}}},
+       {{Minimize, {SC_MINIMIZE}, true, false, true}, {Minimize, {}, true, false, true},
+        {Restore, {SC_RESTORE}, false, false, true}, {Restore, {}, false, false, true}}},
   };
   const RECT normal{100, 100, 500, 400};
   for (const TCase& c : cases) {
@@ -89,9 +93,7 @@ TEST_F(DesktopTest, WindowManagerRequestsArriveAsSystemCommands) {
       if (s.Action == Maximize) Display->DesktopMaximize(h);
       if (s.Action == Restore) Display->DesktopRestore(h);
       PumpMessagesUntilIdle();
-      std::vector<WPARAM> want;
-      if (s.Command) want.push_back(s.Command);
-      EXPECT_EQ(Commands(h), want);
+      EXPECT_EQ(Commands(h), s.Commands);
       EXPECT_EQ(IsIconic(h) != FALSE, s.Iconic);
       EXPECT_EQ(IsZoomed(h) != FALSE, s.Zoomed);
       if (!s.Iconic) {
@@ -102,12 +104,13 @@ TEST_F(DesktopTest, WindowManagerRequestsArriveAsSystemCommands) {
   }
 }
 
-// The manager's maximise goes through the frame's own command: a frame that refuses it (as a
-// fixed-size dialog does) stays as it is.
+// The manager's requests go through the frame's own commands: a frame that refuses one (as a
+// fixed-size dialog refuses to maximise) stays as it is, and nothing more is asked of it.
 TEST_F(DesktopTest, AFrameThatRefusesTheCommandKeepsItsState) {
   HWND h = Framed();
-  Log().Handler = [](HWND, UINT m, WPARAM wp, LPARAM, LRESULT* r) {
-    if (m != WM_SYSCOMMAND || (wp & 0xFFF0) != SC_MAXIMIZE) return false;
+  UINT refused = SC_MAXIMIZE;
+  Log().Handler = [&](HWND, UINT m, WPARAM wp, LPARAM, LRESULT* r) {
+    if (m != WM_SYSCOMMAND || (wp & 0xFFF0) != refused) return false;
     *r = 0;
     return true;
   };
@@ -115,6 +118,14 @@ TEST_F(DesktopTest, AFrameThatRefusesTheCommandKeepsItsState) {
   PumpMessagesUntilIdle();
   EXPECT_EQ(Commands(h), std::vector<WPARAM>{SC_MAXIMIZE});
   EXPECT_FALSE(IsZoomed(h));
+  // minimised, then the restore refused: no maximise follows
+  refused = SC_RESTORE;
+  Display->DesktopMinimize(h);
+  Log().Clear();
+  Display->DesktopMaximize(h);
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(Commands(h), std::vector<WPARAM>{SC_RESTORE});
+  EXPECT_TRUE(IsIconic(h));
 }
 
 // The program's ShowWindow reaches the manager, and the window's styles say what is shown.
@@ -179,8 +190,11 @@ TEST_F(DesktopTest, MaximiseFillsTheWorkAreaOfTheWindowsMonitor) {
   }
 }
 
+// A CBT hook that forbids moving and sizing.
+LRESULT ForbidMoveSize(int Code, WPARAM, LPARAM) { return Code == HCBT_MOVESIZE ? 1 : 0; }
+
 // A press on the caption or a border moves or sizes the window: by the window manager when it
-// offers to, else by the window system's own loop following the mouse.
+// offers to, else by the window system's own loop following the mouse; a CBT hook can forbid both.
 TEST_F(DesktopTest, TheFrameMovesAndSizesTheWindowByMouse) {
   struct TCase {
     const char* Name;
@@ -193,10 +207,15 @@ TEST_F(DesktopTest, TheFrameMovesAndSizesTheWindowByMouse) {
       {"bottom border", 200, -2, HTBOTTOM, {100, 100, 500, 420}},
       {"bottom right corner", -2, -2, HTBOTTOMRIGHT, {100, 100, 530, 420}},
   };
-  for (bool manager : {false, true}) {
+  enum TMode { OwnLoop, Manager, Forbidden };
+  for (TMode mode : {OwnLoop, Manager, Forbidden}) {
+    bool manager = mode != OwnLoop;
     Display->MovesWindows = manager;
+    HHOOK hook =
+        mode == Forbidden ? SetWindowsHookExA(WH_CBT, ForbidMoveSize, nullptr, GetCurrentUiThreadId()) : nullptr;
+    const char* modeName = mode == OwnLoop ? " (own loop)" : mode == Manager ? " (window manager)" : " (forbidden)";
     for (const TCase& c : cases) {
-      SCOPED_TRACE(std::string(c.Name) + (manager ? " (window manager)" : " (own loop)"));
+      SCOPED_TRACE(std::string(c.Name) + modeName);
       HWND h = Framed();
       Display->MoveSizeRequests.clear();
       POINT p = FramePoint(h, c.X, c.Y, c.Hit);
@@ -206,7 +225,10 @@ TEST_F(DesktopTest, TheFrameMovesAndSizesTheWindowByMouse) {
       InjectMouseMove(POINT{p.x + 30, p.y + 20});
       InjectMouseButton(POINT{p.x + 30, p.y + 20}, TInputButton::Left, false);
       PumpMessagesUntilIdle();
-      if (manager) {
+      if (mode == Forbidden) {
+        EXPECT_TRUE(Display->MoveSizeRequests.empty());
+        EXPECT_TRUE(SameRect(Rect(h), RECT{100, 100, 500, 400}));
+      } else if (manager) {
         // the manager has it: one request where the press was, and the window is not moved by us
         ASSERT_EQ(Display->MoveSizeRequests.size(), 1u);
         EXPECT_EQ(Display->MoveSizeRequests[0].Top, h);
@@ -224,6 +246,7 @@ TEST_F(DesktopTest, TheFrameMovesAndSizesTheWindowByMouse) {
       }
       DestroyWindow(h);
     }
+    if (hook) UnhookWindowsHookEx(hook);
   }
 }
 
