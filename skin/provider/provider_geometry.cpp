@@ -27,19 +27,19 @@ TRect GetSnapArea(HWND Wnd, bool StayOnTop) {
   return TRect(work.left, work.top, work.right, work.bottom);
 }
 
-TkcSystemMenuRights SystemMenuRightsOf(DWORD Style, bool SystemMenu, bool Minimize, bool Maximize,
-                                       bool CloseAllowed) {
+TkcSystemMenuRights SystemMenuRightsOf(const TkcSysMenuInput& In) {
   TkcSystemMenuRights r;
-  const bool minimized = (Style & WS_MINIMIZE) != 0, maximized = (Style & WS_MAXIMIZE) != 0;
-  const bool boxes = SystemMenu && (Style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) != 0 && (Minimize || Maximize);
-  r.MinVisible = r.MaxVisible = r.RestoreVisible = boxes;
-  r.MinEnabled = boxes && Minimize && (Style & WS_MINIMIZEBOX) && !minimized;
-  r.MaxEnabled = boxes && Maximize && (Style & WS_MAXIMIZEBOX) && !maximized;
-  r.RestoreEnabled = minimized || (maximized && boxes);
-  r.SizeVisible = (Style & WS_THICKFRAME) != 0;
-  r.SizeEnabled = r.SizeVisible && !minimized && !maximized;
-  r.MoveEnabled = !maximized;
-  r.CloseEnabled = SystemMenu && CloseAllowed;
+  const bool framed = In.Style == TBorderStyle::bsSingle || In.Style == TBorderStyle::bsSizeable;
+  r.CloseEnabled = In.SystemMenu && In.HasCloseCommand;
+  r.MaxVisible = In.SystemMenu && (In.Iconic || In.MdiChild || (framed && In.Maximize));
+  r.MinVisible = In.SystemMenu && (In.Iconic || In.MdiChild || (framed && In.Minimize));
+  r.MaxEnabled = In.Maximize && (In.MdiChild || framed);
+  r.MinEnabled = In.Minimize && (!In.Iconic || In.MainForm);
+  r.RestoreEnabled = In.State == TWindowState::wsMinimized || (In.Maximize && In.State != TWindowState::wsNormal);
+  r.RestoreVisible = In.SystemMenu && (In.MdiChild || framed);
+  r.MoveEnabled = In.State != TWindowState::wsMaximized;
+  r.SizeVisible = In.MdiChild || framed || In.Style == TBorderStyle::bsSizeToolWin;
+  r.SizeEnabled = In.Style != TBorderStyle::bsSingle && !In.Iconic;
   return r;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "platform/user/user.h"
+#include "classlib/controls.h"
+#include "classlib/forms.h"
 #include "classlib/graphics.h"
 
 namespace skin {
@@ -28,7 +30,14 @@ void SnapCoordinate(int& Pos, int Edge, int Buffer, int Size);
 // for a stay-on-top form.
 TRect GetSnapArea(HWND Wnd, bool StayOnTop);
 
-// What the window's system menu allows, from its styles and state.
+// What the window's system menu shows and allows, from the form's border style, icons and state.
+struct TkcSysMenuInput {
+  bool SystemMenu = true, Minimize = true, Maximize = true, Help = false;
+  TBorderStyle Style = TBorderStyle::bsSizeable;
+  TWindowState State = TWindowState::wsNormal;
+  bool Iconic = false, MdiChild = false, MainForm = false;
+  bool HasCloseCommand = true;  // the window's own system menu holds SC_CLOSE
+};
 struct TkcSystemMenuRights {
   bool MinVisible = false, MinEnabled = false;
   bool MaxVisible = false, MaxEnabled = false;
@@ -36,7 +45,7 @@ struct TkcSystemMenuRights {
   bool SizeVisible = false, SizeEnabled = false;
   bool MoveEnabled = false, CloseEnabled = false;
 };
-TkcSystemMenuRights SystemMenuRightsOf(DWORD Style, bool SystemMenu, bool Minimize, bool Maximize, bool CloseAllowed);
+TkcSystemMenuRights SystemMenuRightsOf(const TkcSysMenuInput& In);
 
 // The right-hand title buttons, placed right to left from the image's right edge.
 struct TkcTitleRowInput {

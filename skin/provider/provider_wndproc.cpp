@@ -9,6 +9,7 @@
 #include "skin/core/broadcasts.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
+#include "skin/forms/skinable_menus.h"
 #include "skin/provider/skin_provider.h"
 
 namespace skin {
@@ -710,7 +711,26 @@ void TkSkinProvider::QueryEndSession(TMessage& Message) {
 
 void TkSkinProvider::ShowSystemMenu(int X, int Y) {
   if (!OwnerForm || !OwnerForm->HandleAllocated()) return;
+  if (!SkinnedSysMenu) PrepareForm();
   HWND h = OwnerForm->Handle();
+  TkSkinManager* M = SkinManager();
+  if (SkinnedSysMenu && M && M->SkinnedPopups()) {
+    SkinnedSysMenu->UpdateItems(SkinnedSysMenu->ExtraCount > 0);
+    if (MakeSkinMenu && SkinnedSysMenu->Items()->Count() > 0) {
+      if (SkinnedSysMenu->Items()->Items(0)->Name() == "SkinSelectItem") {
+        // the list made for the last showing, and its separator
+        for (int k = 0; k < 2 && SkinnedSysMenu->Items()->Count() > 0; ++k) {
+          TMenuItem* old = SkinnedSysMenu->Items()->Items(0);
+          SkinnedSysMenu->Items()->Delete(0);
+          delete old;
+        }
+      }
+      SkinnedSysMenu->BuildSkinSubMenu();
+    }
+    SkinableMenusOf(M)->HookMenu(SkinnedSysMenu, true);
+    SkinnedSysMenu->Popup(X, Y);
+    return;
+  }
   HMENU menu = GetSystemMenu(h, FALSE);
   if (!menu) return;
   const TkcSystemMenuRights r = SystemMenuRights();

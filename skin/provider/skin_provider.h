@@ -15,6 +15,7 @@
 #include "skin/core/provider_link.h"
 #include "skin/core/skin_regions.h"
 #include "skin/provider/provider_geometry.h"
+#include "skin/provider/system_menu.h"
 
 namespace skin {
 
@@ -115,6 +116,10 @@ public:
   TitleButtonRec MinimizeBtn, MaximizeBtn, CloseBtn, HelpBtn;
   bool LargeTitleButtons = false;
   TRect LastClientBounds;
+  // The skinned system menu (owned as a component) and the application's sub-menu for it.
+  TkSystemMenu* SkinnedSysMenu = nullptr;
+  std::unique_ptr<TkcSysSubMenu> SysSubMenu = std::make_unique<TkcSysSubMenu>();
+  bool SuppressAnimation = false;
   // The clean title background behind the right-hand buttons.
   TkBitmap32 WorkBitmap;
   TPoint WorkBitmapOrigin;
