@@ -66,6 +66,20 @@ bool TkSkinProvider::Stage1(TMessage& Message) {
       HandleControlSuiteCommand(Message, SkinData.get());
       MenuLineCount = TitleSectionIndex = CaptionSectionIndex = -1;
       BroadcastToChildControls(OwnerForm, Message.Msg, Message.WParam, Message.LParam);
+      if (ControlAdapter) {
+        ControlAdapter->SendToControls(Message.Msg, Message.WParam, Message.LParam);
+        ControlAdapter.reset();
+      }
+      if (OwnerForm && !skin::Destroying(OwnerForm))
+        for (int i = 0; i < OwnerForm->ControlCount(); ++i)
+          if (auto* l = dynamic_cast<TLabel*>(OwnerForm->Controls(i))) {
+            l->Font()->SetColor(clWindowText);
+            if (!l->Transparent()) {
+              TControlStyle st = l->ControlStyle();
+              st.Include(csOpaque);
+              l->SetControlStyle(st);
+            }
+          }
       FreeButtonAnimations();
       SkinApplied = false;
       if (OwnerForm && !skin::Destroying(OwnerForm)) {
@@ -340,6 +354,8 @@ void TkSkinProvider::SuiteStage3(TMessage& Message) {
       return;
     case scRepaintSkin:
       if (sender != SkinManager()) return;
+      if (!ControlAdapter) ControlAdapter = std::make_unique<TkcCtrlAdapter>(this);
+      ControlAdapter->ScanControls(nullptr);
       MenuLineCount = -1;
       RegionDirty = HasSkinnedFrame();
       if (OwnerForm->Visible() && OwnerForm->HandleAllocated()) {
@@ -370,6 +386,11 @@ void TkSkinProvider::SuiteStage3(TMessage& Message) {
     case scMouseOut:
       SetHotButton(-1, true);
       TitleButtonPressed = false;
+      return;
+    case scAttachAdapters:
+      if (ControlAdapter && !OwnerForm->ComponentState().Contains(csLoading))
+        ControlAdapter->ScanControls(Message.LParam ? dynamic_cast<TWinControl*>(reinterpret_cast<TObject*>(Message.LParam))
+                                                    : nullptr);
       return;
     case scTitleItemsChanged:
       if (Message.LParam == 1) RepaintNonClient();

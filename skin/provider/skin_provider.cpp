@@ -70,6 +70,7 @@ TkSkinProvider* TkSkinProvider::CreateRuntime(TCustomForm* AForm) {
 }
 
 TkSkinProvider::~TkSkinProvider() {
+  ControlAdapter.reset();
   if (FFadeTimer && FFadeTimerWnd && IsWindow(FFadeTimerWnd)) KillTimer(FFadeTimerWnd, FFadeTimer);
   FreeButtonAnimations();
   if (OwnerForm && FWindowProcTaken) {
@@ -95,6 +96,9 @@ void TkSkinProvider::Loaded() {
 void TkSkinProvider::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation == TOperation::opRemove && AComponent == SkinnedSysMenu) SkinnedSysMenu = nullptr;
+  if (Operation == TOperation::opInsert && ControlAdapter)
+    if (auto* w = dynamic_cast<TWinControl*>(AComponent); w && ControlAdapter->IsControlSkinnable(w))
+      ControlAdapter->AttachControl(w);
   if (Operation == TOperation::opRemove && SysSubMenu && AComponent == SysSubMenu->PopupMenu) SysSubMenu->PopupMenu = nullptr;
 }
 
@@ -156,6 +160,8 @@ void TkSkinProvider::PrepareForm() {
   CaptionSectionIndex = M->FindSectionIndex("CAPTION");
   InitTitleButtonMasks();
   if (!SkinnedSysMenu) SkinnedSysMenu = new TkSystemMenu(this);
+  if (!ControlAdapter) ControlAdapter = std::make_unique<TkcCtrlAdapter>(this);
+  ControlAdapter->ScanControls(nullptr);
   if (FUseGlobalColor && !SkinData->CustomColor) OwnerForm->SetColor(M->GlobalSectionColor());
   if (M->SkinnedPopups()) SkinableMenusOf(M)->HookComponentMenus(OwnerForm, true);
   MarkBackgroundChanged();

@@ -14,6 +14,7 @@
 #include "skin/core/common_data.h"
 #include "skin/core/provider_link.h"
 #include "skin/core/skin_regions.h"
+#include "skin/provider/ctrl_adapter.h"
 #include "skin/provider/provider_geometry.h"
 #include "skin/provider/system_menu.h"
 
@@ -120,6 +121,10 @@ public:
   TkSystemMenu* SkinnedSysMenu = nullptr;
   std::unique_ptr<TkcSysSubMenu> SysSubMenu = std::make_unique<TkcSysSubMenu>();
   bool SuppressAnimation = false;
+  // Gives the form's other controls their skin (created when the skin is applied).
+  std::unique_ptr<TkcCtrlAdapter> ControlAdapter;
+  // Offered every control the adapter would skin: it may refuse it or choose its section.
+  std::function<void(TComponent* Item, bool& CanBeAdded, std::string& SkinSection)> OnSkinItem;
   // The clean title background behind the right-hand buttons.
   TkBitmap32 WorkBitmap;
   TPoint WorkBitmapOrigin;
