@@ -85,6 +85,11 @@ int FrameHitTest(const TkcFrameHitInput& In, TPoint P);
 // on every side, and a taller skinned title E moves the form down and shortens it.
 void MaximizedPlacement(const TRect& Area, int A, int E, POINT& MaxPosition, POINT& MaxSize);
 
+// A window's constant alpha: with Layered (and layered windows available) WS_EX_LAYERED is added
+// when missing (true only then) and the alpha set; otherwise the window is hidden without a
+// redraw and loses WS_EX_LAYERED (false).
+bool SetWindowAlpha(HWND Wnd, bool Layered, uint8_t Alpha);
+
 // The fade of one title button between its looks (12 ms steps). Start mirrors a new or a
 // retargeted fade; each call answers the alpha of the frame it shows, -1 for none.
 class TkcTitleFade {

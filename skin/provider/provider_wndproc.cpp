@@ -8,6 +8,7 @@
 #include "skin/core/animations.h"
 #include "skin/core/broadcasts.h"
 #include "skin/core/suite_helpers.h"
+#include "skin/core/skin_effects.h"
 #include "skin/core/suite_message.h"
 #include "skin/forms/skinable_menus.h"
 #include "skin/provider/skin_provider.h"
@@ -607,6 +608,16 @@ void TkSkinProvider::NcLButtonDown(TMessage& Message) {
     if (GetActiveWindow() != OwnerForm->Handle() && OwnerForm->Enabled()) SetActiveWindow(OwnerForm->Handle());
     return;
   }
+  TkSkinManager* M = SkinManager();
+  if (H == HTCAPTION && M && M->AnimEffects.BlendOnMoving.Active && AllowBlendOnMoving &&
+      M->AnimEffects.BlendOnMoving.BlendValue != 255 && OwnerForm->FormStyle() != TFormStyle::fsMDIChild) {
+    if (!IsActive) MarkBackgroundChanged();
+    IsActive = true;
+    StartBlendOnMoving();
+    PassOn(Message);  // the move loop runs here, the fade ticking inside it
+    EndBlendOnMoving();
+    return;
+  }
   PassOn(Message);
 }
 
@@ -702,6 +713,23 @@ void TkSkinProvider::SysCommand(TMessage& Message) {
     ShowSystemMenu(o.X + g.Border, o.Y + g.Border + g.Caption);
     return;
   }
+  const bool mainForm = Application && Application->MainForm() == OwnerForm;
+  if (Message.WParam == SC_MINIMIZE && !mainForm && !SuppressAnimation) {
+    const bool was = IsMinAnimationEnabled();
+    SetMinAnimationEnabled(false);
+    StartMinimizeAnimation();
+    PassOn(Message);
+    SetMinAnimationEnabled(was);
+    return;
+  }
+  if (Message.WParam == SC_RESTORE && IsIconic(h) && !mainForm) {
+    const bool was = IsMinAnimationEnabled();
+    SetMinAnimationEnabled(false);
+    StartRestoreAnimation();
+    PassOn(Message);
+    SetMinAnimationEnabled(was);
+    return;
+  }
   PassOn(Message);
   if (!IsWindow(h) || skin::Destroying(OwnerForm)) return;
   if (cmd == SC_MAXIMIZE || cmd == SC_RESTORE) {
@@ -789,6 +817,68 @@ void TkSkinProvider::SnapWindowPos(WINDOWPOS& Pos) {
   SnapCoordinate(Pos.y, R.Bottom, SnapBuffer, hgt);
   SnapCoordinate(Pos.x, R.Left, SnapBuffer, 0);
   SnapCoordinate(Pos.y, R.Top, SnapBuffer, 0);
+}
+
+}  // namespace skin
+
+namespace skin {
+
+// ---- window effects ----
+
+bool TkSkinProvider::StartMinimizeAnimation() {
+  TkSkinManager* M = SkinManager();
+  if (!M || !M->AnimEffects.Minimizing.Active || !AllowAnimation_ || !LayeredWindowsAvailable() || !OwnerForm ||
+      !OwnerForm->HandleAllocated())
+    return false;
+  ProviderState |= fsMinimizeAnim;
+  ProviderState &= ~uint32_t(fsRestoreAnim);
+  auto* t = dynamic_cast<TkcMinTimer*>(AnimTimer.get());
+  if (!t) {
+    AnimTimer = std::make_unique<TkcMinTimer>(this);
+    t = static_cast<TkcMinTimer*>(AnimTimer.get());
+  } else {
+    t->PrepareSteps();
+  }
+  PaintFormImage(t->Snapshot);
+  t->SetEnabled(true);
+  return true;
+}
+
+bool TkSkinProvider::StartRestoreAnimation() {
+  auto* t = dynamic_cast<TkcMinTimer*>(AnimTimer.get());
+  if (!t || !t->AtTaskbar) return false;
+  ProviderState |= fsRestoreAnim;
+  ProviderState &= ~uint32_t(fsMinimizeAnim);
+  t->PrepareSteps();
+  t->SetEnabled(true);
+  return true;
+}
+
+void TkSkinProvider::StartBlendOnMoving() {
+  TkSkinManager* M = SkinManager();
+  if (!M || !OwnerForm || !OwnerForm->HandleAllocated() || (ProviderState & fsMovingWithBlend)) return;
+  AnimTimer.reset();
+  auto t = std::make_unique<TkcMoveTimer>(this);
+  t->TargetAlpha = AllowBlendOnMoving ? M->AnimEffects.BlendOnMoving.BlendValue : 255;
+  t->ShownAlpha = OwnerForm->AlphaBlend() ? OwnerForm->AlphaBlendValue() : 255;
+  t->AlphaStep = MoveAlphaStep(t->TargetAlpha, M->AnimEffects.BlendOnMoving.Time);
+  t->FormWnd = OwnerForm->Handle();
+  t->SetEnabled(true);
+  AnimTimer = std::move(t);
+  ProviderState |= fsMovingWithBlend;
+}
+
+void TkSkinProvider::EndBlendOnMoving() {
+  if (!dynamic_cast<TkcMoveTimer*>(AnimTimer.get())) return;
+  AnimTimer.reset();
+  ProviderState &= ~uint32_t(fsMovingWithBlend);
+  if (!OwnerForm || !OwnerForm->HandleAllocated()) return;
+  HWND h = OwnerForm->Handle();
+  if (OwnerForm->AlphaBlend())
+    SetWindowAlpha(h, true, OwnerForm->AlphaBlendValue());
+  else
+    SetWindowLongA(h, GWL_EXSTYLE, GetWindowLongA(h, GWL_EXSTYLE) & ~LONG(WS_EX_LAYERED));
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 }  // namespace skin

@@ -70,6 +70,7 @@ TkSkinProvider* TkSkinProvider::CreateRuntime(TCustomForm* AForm) {
 }
 
 TkSkinProvider::~TkSkinProvider() {
+  AnimTimer.reset();
   ControlAdapter.reset();
   if (FFadeTimer && FFadeTimerWnd && IsWindow(FFadeTimerWnd)) KillTimer(FFadeTimerWnd, FFadeTimer);
   FreeButtonAnimations();

@@ -15,6 +15,7 @@
 #include "skin/core/provider_link.h"
 #include "skin/core/skin_regions.h"
 #include "skin/provider/ctrl_adapter.h"
+#include "skin/provider/form_animations.h"
 #include "skin/provider/provider_geometry.h"
 #include "skin/provider/system_menu.h"
 
@@ -121,6 +122,12 @@ public:
   TkSystemMenu* SkinnedSysMenu = nullptr;
   std::unique_ptr<TkcSysSubMenu> SysSubMenu = std::make_unique<TkcSysSubMenu>();
   bool SuppressAnimation = false;
+  // The running move fade or the minimize timer (kept between a minimize and its restore).
+  std::unique_ptr<TkcThreadedTimer> AnimTimer;
+  bool StartMinimizeAnimation();
+  bool StartRestoreAnimation();
+  void StartBlendOnMoving();
+  void EndBlendOnMoving();
   // Gives the form's other controls their skin (created when the skin is applied).
   std::unique_ptr<TkcCtrlAdapter> ControlAdapter;
   // Offered every control the adapter would skin: it may refuse it or choose its section.
