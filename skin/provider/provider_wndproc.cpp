@@ -288,6 +288,7 @@ void TkSkinProvider::Stage3(TMessage& Message) {
       }
       PassOn(Message);
       return;
+    case WM_PRINT: PrintForm(Message); return;
     case WM_SETTEXT:
     case WM_SETICON:
       PassOn(Message);
@@ -415,6 +416,34 @@ void TkSkinProvider::EraseBackground(TMessage& Message) {
   PaintClientDC(reinterpret_cast<HDC>(Message.WParam));
   BroadcastEndUpdate(OwnerForm);
   Message.Result = 1;
+}
+
+// A picture of the form (animations, snapshots): the skinned frame from the form image, then
+// the client area and the children through the form's own printing.
+void TkSkinProvider::PrintForm(TMessage& Message) {
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  const LPARAM flags = Message.LParam;
+  if (!dc || ComponentState().Contains(csLoading) || OwnerForm->ControlState().Contains(csCreating) ||
+      skin::Destroying(OwnerForm))
+    return;
+  if (!(flags & PRF_NONCLIENT) || !FDrawNonClientArea || !PrepareFormImage() || !SkinData->CacheBitmap) {
+    PassOn(Message);
+    return;
+  }
+  TkBitmap32& img = *SkinData->CacheBitmap;
+  if (MenuHeight() > 0) PaintMenuLine(img);
+  const TkcFrameGeometry g = Geometry();
+  int s = SaveDC(dc);
+  ExcludeClipRect(dc, g.ClientLeft, g.ClientTop, g.ClientLeft + g.ClientWidth, g.ClientTop + g.ClientHeight);
+  BlitToDc(dc, 0, 0, img.Width(), img.Height(), img, 0, 0);
+  RestoreDC(dc, s);
+  s = SaveDC(dc);
+  OffsetViewportOrgEx(dc, g.ClientLeft, g.ClientTop, nullptr);
+  IntersectClipRect(dc, 0, 0, g.ClientWidth, g.ClientHeight);
+  Message.LParam = flags & ~LPARAM(PRF_NONCLIENT);
+  PassOn(Message);
+  Message.LParam = flags;
+  RestoreDC(dc, s);
 }
 
 // ---- hit testing and the title buttons ----

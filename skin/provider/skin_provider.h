@@ -174,6 +174,8 @@ public:
   void PaintNonClient(HDC Dc);
   void PaintClientDC(HDC Dc);
   void RepaintNonClient();
+  // The menu line (MENULINE and the bar's items where the menu tracking has them) into Img.
+  void PaintMenuLine(TkBitmap32& Img);
 
   // ---- title buttons ----
   TitleButtonRec* ButtonByCode(int Code);
@@ -206,6 +208,7 @@ private:
   void SysCommand(TMessage& Message);
   void EraseBackground(TMessage& Message);
   void QueryEndSession(TMessage& Message);
+  void PrintForm(TMessage& Message);
   void PassOn(TMessage& Message) {
     if (SavedWindowProc) SavedWindowProc(Message);
   }
