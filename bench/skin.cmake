@@ -1,3 +1,4 @@
-# Skin engine: loading the program's packed skin and painting sections.
-orvalin_bench(skin_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/skin_bench.cpp DEPS skin_core skin_forms platform_display platform_controls)
+# Skin engine: loading the program's packed skin and painting sections; skinned frames.
+orvalin_bench(skin_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/skin_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/skin_provider_bench.cpp
+              DEPS skin_core skin_forms skin_provider platform_display platform_controls)
 target_compile_definitions(skin_bench PRIVATE ORVALIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

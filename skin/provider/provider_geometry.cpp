@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "skin/core/skin_effects.h"
+
 namespace skin {
 
 int TitleIconSizeFor(int Height) {
@@ -27,19 +29,19 @@ TRect GetSnapArea(HWND Wnd, bool StayOnTop) {
   return TRect(work.left, work.top, work.right, work.bottom);
 }
 
-TkcSystemMenuRights SystemMenuRightsOf(DWORD Style, bool SystemMenu, bool Minimize, bool Maximize,
-                                       bool CloseAllowed) {
+TkcSystemMenuRights SystemMenuRightsOf(const TkcSysMenuInput& In) {
   TkcSystemMenuRights r;
-  const bool minimized = (Style & WS_MINIMIZE) != 0, maximized = (Style & WS_MAXIMIZE) != 0;
-  const bool boxes = SystemMenu && (Style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) != 0 && (Minimize || Maximize);
-  r.MinVisible = r.MaxVisible = r.RestoreVisible = boxes;
-  r.MinEnabled = boxes && Minimize && (Style & WS_MINIMIZEBOX) && !minimized;
-  r.MaxEnabled = boxes && Maximize && (Style & WS_MAXIMIZEBOX) && !maximized;
-  r.RestoreEnabled = minimized || (maximized && boxes);
-  r.SizeVisible = (Style & WS_THICKFRAME) != 0;
-  r.SizeEnabled = r.SizeVisible && !minimized && !maximized;
-  r.MoveEnabled = !maximized;
-  r.CloseEnabled = SystemMenu && CloseAllowed;
+  const bool framed = In.Style == TBorderStyle::bsSingle || In.Style == TBorderStyle::bsSizeable;
+  r.CloseEnabled = In.SystemMenu && In.HasCloseCommand;
+  r.MaxVisible = In.SystemMenu && (In.Iconic || In.MdiChild || (framed && In.Maximize));
+  r.MinVisible = In.SystemMenu && (In.Iconic || In.MdiChild || (framed && In.Minimize));
+  r.MaxEnabled = In.Maximize && (In.MdiChild || framed);
+  r.MinEnabled = In.Minimize && (!In.Iconic || In.MainForm);
+  r.RestoreEnabled = In.State == TWindowState::wsMinimized || (In.Maximize && In.State != TWindowState::wsNormal);
+  r.RestoreVisible = In.SystemMenu && (In.MdiChild || framed);
+  r.MoveEnabled = In.State != TWindowState::wsMaximized;
+  r.SizeVisible = In.MdiChild || framed || In.Style == TBorderStyle::bsSizeToolWin;
+  r.SizeEnabled = In.Style != TBorderStyle::bsSingle && !In.Iconic;
   return r;
 }
 
@@ -94,6 +96,20 @@ int FrameHitTest(const TkcFrameHitInput& In, TPoint P) {
     return HTCLIENT;
   }
   return HTMENU;
+}
+
+bool SetWindowAlpha(HWND Wnd, bool Layered, uint8_t Alpha) {
+  if (!Wnd) return false;
+  const LONG ex = GetWindowLongA(Wnd, GWL_EXSTYLE);
+  if (Layered && LayeredWindowsAvailable()) {
+    const bool added = !(ex & WS_EX_LAYERED);
+    if (added) SetWindowLongA(Wnd, GWL_EXSTYLE, ex | LONG(WS_EX_LAYERED));
+    SetLayeredWindowAttributes(Wnd, 0, Alpha, LWA_ALPHA);
+    return added;
+  }
+  SetWindowLongA(Wnd, GWL_STYLE, GetWindowLongA(Wnd, GWL_STYLE) & ~LONG(WS_VISIBLE));
+  SetWindowLongA(Wnd, GWL_EXSTYLE, ex & ~LONG(WS_EX_LAYERED));
+  return false;
 }
 
 void MaximizedPlacement(const TRect& Area, int A, int E, POINT& MaxPosition, POINT& MaxSize) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "platform/user/user.h"
+#include "classlib/controls.h"
+#include "classlib/forms.h"
 #include "classlib/graphics.h"
 
 namespace skin {
@@ -28,7 +30,14 @@ void SnapCoordinate(int& Pos, int Edge, int Buffer, int Size);
 // for a stay-on-top form.
 TRect GetSnapArea(HWND Wnd, bool StayOnTop);
 
-// What the window's system menu allows, from its styles and state.
+// What the window's system menu shows and allows, from the form's border style, icons and state.
+struct TkcSysMenuInput {
+  bool SystemMenu = true, Minimize = true, Maximize = true, Help = false;
+  TBorderStyle Style = TBorderStyle::bsSizeable;
+  TWindowState State = TWindowState::wsNormal;
+  bool Iconic = false, MdiChild = false, MainForm = false;
+  bool HasCloseCommand = true;  // the window's own system menu holds SC_CLOSE
+};
 struct TkcSystemMenuRights {
   bool MinVisible = false, MinEnabled = false;
   bool MaxVisible = false, MaxEnabled = false;
@@ -36,7 +45,7 @@ struct TkcSystemMenuRights {
   bool SizeVisible = false, SizeEnabled = false;
   bool MoveEnabled = false, CloseEnabled = false;
 };
-TkcSystemMenuRights SystemMenuRightsOf(DWORD Style, bool SystemMenu, bool Minimize, bool Maximize, bool CloseAllowed);
+TkcSystemMenuRights SystemMenuRightsOf(const TkcSysMenuInput& In);
 
 // The right-hand title buttons, placed right to left from the image's right edge.
 struct TkcTitleRowInput {
@@ -75,6 +84,11 @@ int FrameHitTest(const TkcFrameHitInput& In, TPoint P);
 // The maximized placement of a skinned form on a monitor area: the system frame A hangs outside
 // on every side, and a taller skinned title E moves the form down and shortens it.
 void MaximizedPlacement(const TRect& Area, int A, int E, POINT& MaxPosition, POINT& MaxSize);
+
+// A window's constant alpha: with Layered (and layered windows available) WS_EX_LAYERED is added
+// when missing (true only then) and the alpha set; otherwise the window is hidden without a
+// redraw and loses WS_EX_LAYERED (false).
+bool SetWindowAlpha(HWND Wnd, bool Layered, uint8_t Alpha);
 
 // The fade of one title button between its looks (12 ms steps). Start mirrors a new or a
 // retargeted fade; each call answers the alpha of the frame it shows, -1 for none.

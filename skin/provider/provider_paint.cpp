@@ -67,6 +67,8 @@ void MixBitmaps(TkBitmap32& A, const TkBitmap32& B, int Alpha) {
 
 }  // namespace
 
+static void PaintMenuLineInto(TkSkinProvider& P, TkBitmap32& Img);
+
 // ---- measures ----
 
 int TkSkinProvider::CaptionHeight(bool /*UseExTitle*/) {
@@ -422,7 +424,9 @@ void TkSkinProvider::PaintTitleButtons() {
 
 // The menu line: the MENULINE section and the bar's items where the window's menu tracking has
 // them, the highlighted one over the selection section.
-static void PaintMenuLineInto(TkSkinProvider& P, TkBitmap32& Img, HDC /*unused*/) {
+void TkSkinProvider::PaintMenuLine(TkBitmap32& Img) { PaintMenuLineInto(*this, Img); }
+
+static void PaintMenuLineInto(TkSkinProvider& P, TkBitmap32& Img) {
   TkSkinManager* M = P.SkinManager();
   TCustomForm* F = P.OwnerForm;
   if (!M || !F || !F->HandleAllocated() || P.MenuHeight() <= 0) return;
@@ -467,7 +471,7 @@ void TkSkinProvider::PaintNonClient(HDC Dc) {
   if (!PrepareFormImage() || !SkinData->CacheBitmap) return;
   if (RegionDirty) UpdateRegion(false);
   TkBitmap32& img = *SkinData->CacheBitmap;
-  if (MenuHeight() > 0) PaintMenuLineInto(*this, img, Dc);
+  if (MenuHeight() > 0) PaintMenuLine(img);
   const TkcFrameGeometry g = Geometry();
   // only the frame goes to the window: the client area is painted on its own
   const int s = SaveDC(Dc);

@@ -8,7 +8,9 @@
 #include "skin/core/animations.h"
 #include "skin/core/broadcasts.h"
 #include "skin/core/suite_helpers.h"
+#include "skin/core/skin_effects.h"
 #include "skin/core/suite_message.h"
+#include "skin/forms/skinable_menus.h"
 #include "skin/provider/skin_provider.h"
 
 namespace skin {
@@ -65,6 +67,20 @@ bool TkSkinProvider::Stage1(TMessage& Message) {
       HandleControlSuiteCommand(Message, SkinData.get());
       MenuLineCount = TitleSectionIndex = CaptionSectionIndex = -1;
       BroadcastToChildControls(OwnerForm, Message.Msg, Message.WParam, Message.LParam);
+      if (ControlAdapter) {
+        ControlAdapter->SendToControls(Message.Msg, Message.WParam, Message.LParam);
+        ControlAdapter.reset();
+      }
+      if (OwnerForm && !skin::Destroying(OwnerForm))
+        for (int i = 0; i < OwnerForm->ControlCount(); ++i)
+          if (auto* l = dynamic_cast<TLabel*>(OwnerForm->Controls(i))) {
+            l->Font()->SetColor(clWindowText);
+            if (!l->Transparent()) {
+              TControlStyle st = l->ControlStyle();
+              st.Include(csOpaque);
+              l->SetControlStyle(st);
+            }
+          }
       FreeButtonAnimations();
       SkinApplied = false;
       if (OwnerForm && !skin::Destroying(OwnerForm)) {
@@ -272,6 +288,7 @@ void TkSkinProvider::Stage3(TMessage& Message) {
       }
       PassOn(Message);
       return;
+    case WM_PRINT: PrintForm(Message); return;
     case WM_SETTEXT:
     case WM_SETICON:
       PassOn(Message);
@@ -339,6 +356,8 @@ void TkSkinProvider::SuiteStage3(TMessage& Message) {
       return;
     case scRepaintSkin:
       if (sender != SkinManager()) return;
+      if (!ControlAdapter) ControlAdapter = std::make_unique<TkcCtrlAdapter>(this);
+      ControlAdapter->ScanControls(nullptr);
       MenuLineCount = -1;
       RegionDirty = HasSkinnedFrame();
       if (OwnerForm->Visible() && OwnerForm->HandleAllocated()) {
@@ -370,6 +389,11 @@ void TkSkinProvider::SuiteStage3(TMessage& Message) {
       SetHotButton(-1, true);
       TitleButtonPressed = false;
       return;
+    case scAttachAdapters:
+      if (ControlAdapter && !OwnerForm->ComponentState().Contains(csLoading))
+        ControlAdapter->ScanControls(Message.LParam ? dynamic_cast<TWinControl*>(reinterpret_cast<TObject*>(Message.LParam))
+                                                    : nullptr);
+      return;
     case scTitleItemsChanged:
       if (Message.LParam == 1) RepaintNonClient();
       return;
@@ -392,6 +416,34 @@ void TkSkinProvider::EraseBackground(TMessage& Message) {
   PaintClientDC(reinterpret_cast<HDC>(Message.WParam));
   BroadcastEndUpdate(OwnerForm);
   Message.Result = 1;
+}
+
+// A picture of the form (animations, snapshots): the skinned frame from the form image, then
+// the client area and the children through the form's own printing.
+void TkSkinProvider::PrintForm(TMessage& Message) {
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  const LPARAM flags = Message.LParam;
+  if (!dc || ComponentState().Contains(csLoading) || OwnerForm->ControlState().Contains(csCreating) ||
+      skin::Destroying(OwnerForm))
+    return;
+  if (!(flags & PRF_NONCLIENT) || !FDrawNonClientArea || !PrepareFormImage() || !SkinData->CacheBitmap) {
+    PassOn(Message);
+    return;
+  }
+  TkBitmap32& img = *SkinData->CacheBitmap;
+  if (MenuHeight() > 0) PaintMenuLine(img);
+  const TkcFrameGeometry g = Geometry();
+  int s = SaveDC(dc);
+  ExcludeClipRect(dc, g.ClientLeft, g.ClientTop, g.ClientLeft + g.ClientWidth, g.ClientTop + g.ClientHeight);
+  BlitToDc(dc, 0, 0, img.Width(), img.Height(), img, 0, 0);
+  RestoreDC(dc, s);
+  s = SaveDC(dc);
+  OffsetViewportOrgEx(dc, g.ClientLeft, g.ClientTop, nullptr);
+  IntersectClipRect(dc, 0, 0, g.ClientWidth, g.ClientHeight);
+  Message.LParam = flags & ~LPARAM(PRF_NONCLIENT);
+  PassOn(Message);
+  Message.LParam = flags;
+  RestoreDC(dc, s);
 }
 
 // ---- hit testing and the title buttons ----
@@ -585,6 +637,16 @@ void TkSkinProvider::NcLButtonDown(TMessage& Message) {
     if (GetActiveWindow() != OwnerForm->Handle() && OwnerForm->Enabled()) SetActiveWindow(OwnerForm->Handle());
     return;
   }
+  TkSkinManager* M = SkinManager();
+  if (H == HTCAPTION && M && M->AnimEffects.BlendOnMoving.Active && AllowBlendOnMoving &&
+      M->AnimEffects.BlendOnMoving.BlendValue != 255 && OwnerForm->FormStyle() != TFormStyle::fsMDIChild) {
+    if (!IsActive) MarkBackgroundChanged();
+    IsActive = true;
+    StartBlendOnMoving();
+    PassOn(Message);  // the move loop runs here, the fade ticking inside it
+    EndBlendOnMoving();
+    return;
+  }
   PassOn(Message);
 }
 
@@ -680,6 +742,23 @@ void TkSkinProvider::SysCommand(TMessage& Message) {
     ShowSystemMenu(o.X + g.Border, o.Y + g.Border + g.Caption);
     return;
   }
+  const bool mainForm = Application && Application->MainForm() == OwnerForm;
+  if (Message.WParam == SC_MINIMIZE && !mainForm && !SuppressAnimation) {
+    const bool was = IsMinAnimationEnabled();
+    SetMinAnimationEnabled(false);
+    StartMinimizeAnimation();
+    PassOn(Message);
+    SetMinAnimationEnabled(was);
+    return;
+  }
+  if (Message.WParam == SC_RESTORE && IsIconic(h) && !mainForm) {
+    const bool was = IsMinAnimationEnabled();
+    SetMinAnimationEnabled(false);
+    StartRestoreAnimation();
+    PassOn(Message);
+    SetMinAnimationEnabled(was);
+    return;
+  }
   PassOn(Message);
   if (!IsWindow(h) || skin::Destroying(OwnerForm)) return;
   if (cmd == SC_MAXIMIZE || cmd == SC_RESTORE) {
@@ -710,7 +789,26 @@ void TkSkinProvider::QueryEndSession(TMessage& Message) {
 
 void TkSkinProvider::ShowSystemMenu(int X, int Y) {
   if (!OwnerForm || !OwnerForm->HandleAllocated()) return;
+  if (!SkinnedSysMenu) PrepareForm();
   HWND h = OwnerForm->Handle();
+  TkSkinManager* M = SkinManager();
+  if (SkinnedSysMenu && M && M->SkinnedPopups()) {
+    SkinnedSysMenu->UpdateItems(SkinnedSysMenu->ExtraCount > 0);
+    if (MakeSkinMenu && SkinnedSysMenu->Items()->Count() > 0) {
+      if (SkinnedSysMenu->Items()->Items(0)->Name() == "SkinSelectItem") {
+        // the list made for the last showing, and its separator
+        for (int k = 0; k < 2 && SkinnedSysMenu->Items()->Count() > 0; ++k) {
+          TMenuItem* old = SkinnedSysMenu->Items()->Items(0);
+          SkinnedSysMenu->Items()->Delete(0);
+          delete old;
+        }
+      }
+      SkinnedSysMenu->BuildSkinSubMenu();
+    }
+    SkinableMenusOf(M)->HookMenu(SkinnedSysMenu, true);
+    SkinnedSysMenu->Popup(X, Y);
+    return;
+  }
   HMENU menu = GetSystemMenu(h, FALSE);
   if (!menu) return;
   const TkcSystemMenuRights r = SystemMenuRights();
@@ -748,6 +846,68 @@ void TkSkinProvider::SnapWindowPos(WINDOWPOS& Pos) {
   SnapCoordinate(Pos.y, R.Bottom, SnapBuffer, hgt);
   SnapCoordinate(Pos.x, R.Left, SnapBuffer, 0);
   SnapCoordinate(Pos.y, R.Top, SnapBuffer, 0);
+}
+
+}  // namespace skin
+
+namespace skin {
+
+// ---- window effects ----
+
+bool TkSkinProvider::StartMinimizeAnimation() {
+  TkSkinManager* M = SkinManager();
+  if (!M || !M->AnimEffects.Minimizing.Active || !AllowAnimation_ || !LayeredWindowsAvailable() || !OwnerForm ||
+      !OwnerForm->HandleAllocated())
+    return false;
+  ProviderState |= fsMinimizeAnim;
+  ProviderState &= ~uint32_t(fsRestoreAnim);
+  auto* t = dynamic_cast<TkcMinTimer*>(AnimTimer.get());
+  if (!t) {
+    AnimTimer = std::make_unique<TkcMinTimer>(this);
+    t = static_cast<TkcMinTimer*>(AnimTimer.get());
+  } else {
+    t->PrepareSteps();
+  }
+  PaintFormImage(t->Snapshot);
+  t->SetEnabled(true);
+  return true;
+}
+
+bool TkSkinProvider::StartRestoreAnimation() {
+  auto* t = dynamic_cast<TkcMinTimer*>(AnimTimer.get());
+  if (!t || !t->AtTaskbar) return false;
+  ProviderState |= fsRestoreAnim;
+  ProviderState &= ~uint32_t(fsMinimizeAnim);
+  t->PrepareSteps();
+  t->SetEnabled(true);
+  return true;
+}
+
+void TkSkinProvider::StartBlendOnMoving() {
+  TkSkinManager* M = SkinManager();
+  if (!M || !OwnerForm || !OwnerForm->HandleAllocated() || (ProviderState & fsMovingWithBlend)) return;
+  AnimTimer.reset();
+  auto t = std::make_unique<TkcMoveTimer>(this);
+  t->TargetAlpha = AllowBlendOnMoving ? M->AnimEffects.BlendOnMoving.BlendValue : 255;
+  t->ShownAlpha = OwnerForm->AlphaBlend() ? OwnerForm->AlphaBlendValue() : 255;
+  t->AlphaStep = MoveAlphaStep(t->TargetAlpha, M->AnimEffects.BlendOnMoving.Time);
+  t->FormWnd = OwnerForm->Handle();
+  t->SetEnabled(true);
+  AnimTimer = std::move(t);
+  ProviderState |= fsMovingWithBlend;
+}
+
+void TkSkinProvider::EndBlendOnMoving() {
+  if (!dynamic_cast<TkcMoveTimer*>(AnimTimer.get())) return;
+  AnimTimer.reset();
+  ProviderState &= ~uint32_t(fsMovingWithBlend);
+  if (!OwnerForm || !OwnerForm->HandleAllocated()) return;
+  HWND h = OwnerForm->Handle();
+  if (OwnerForm->AlphaBlend())
+    SetWindowAlpha(h, true, OwnerForm->AlphaBlendValue());
+  else
+    SetWindowLongA(h, GWL_EXSTYLE, GetWindowLongA(h, GWL_EXSTYLE) & ~LONG(WS_EX_LAYERED));
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 }  // namespace skin

@@ -70,6 +70,8 @@ TkSkinProvider* TkSkinProvider::CreateRuntime(TCustomForm* AForm) {
 }
 
 TkSkinProvider::~TkSkinProvider() {
+  AnimTimer.reset();
+  ControlAdapter.reset();
   if (FFadeTimer && FFadeTimerWnd && IsWindow(FFadeTimerWnd)) KillTimer(FFadeTimerWnd, FFadeTimer);
   FreeButtonAnimations();
   if (OwnerForm && FWindowProcTaken) {
@@ -94,6 +96,11 @@ void TkSkinProvider::Loaded() {
 
 void TkSkinProvider::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == SkinnedSysMenu) SkinnedSysMenu = nullptr;
+  if (Operation == TOperation::opInsert && ControlAdapter)
+    if (auto* w = dynamic_cast<TWinControl*>(AComponent); w && ControlAdapter->IsControlSkinnable(w))
+      ControlAdapter->AttachControl(w);
+  if (Operation == TOperation::opRemove && SysSubMenu && AComponent == SysSubMenu->PopupMenu) SysSubMenu->PopupMenu = nullptr;
 }
 
 // ---- properties ----
@@ -153,6 +160,9 @@ void TkSkinProvider::PrepareForm() {
   TitleSectionIndex = M->FindSectionIndex(FTitleSkin.empty() ? "FORMTITLE" : FTitleSkin);
   CaptionSectionIndex = M->FindSectionIndex("CAPTION");
   InitTitleButtonMasks();
+  if (!SkinnedSysMenu) SkinnedSysMenu = new TkSystemMenu(this);
+  if (!ControlAdapter) ControlAdapter = std::make_unique<TkcCtrlAdapter>(this);
+  ControlAdapter->ScanControls(nullptr);
   if (FUseGlobalColor && !SkinData->CustomColor) OwnerForm->SetColor(M->GlobalSectionColor());
   if (M->SkinnedPopups()) SkinableMenusOf(M)->HookComponentMenus(OwnerForm, true);
   MarkBackgroundChanged();
@@ -208,10 +218,21 @@ void TkSkinProvider::InitTitleButtonMasks() {
 
 TkcSystemMenuRights TkSkinProvider::SystemMenuRights() {
   if (!OwnerForm || !OwnerForm->HandleAllocated()) return {};
+  HWND h = OwnerForm->Handle();
   const TBorderIcons icons = OwnerForm->BorderIcons();
-  const DWORD style = DWORD(GetWindowLongA(OwnerForm->Handle(), GWL_STYLE));
-  return SystemMenuRightsOf(style, icons.Contains(TBorderIcon::biSystemMenu), icons.Contains(TBorderIcon::biMinimize),
-                            icons.Contains(TBorderIcon::biMaximize), true);
+  TkcSysMenuInput in;
+  in.SystemMenu = icons.Contains(TBorderIcon::biSystemMenu);
+  in.Minimize = icons.Contains(TBorderIcon::biMinimize);
+  in.Maximize = icons.Contains(TBorderIcon::biMaximize);
+  in.Help = icons.Contains(TBorderIcon::biHelp);
+  in.Style = OwnerForm->BorderStyle();
+  in.Iconic = IsIconic(h) != 0;
+  in.State = in.Iconic ? TWindowState::wsMinimized : IsZoomed(h) ? TWindowState::wsMaximized : TWindowState::wsNormal;
+  in.MdiChild = OwnerForm->FormStyle() == TFormStyle::fsMDIChild;
+  in.MainForm = Application && Application->MainForm() == OwnerForm;
+  HMENU sys = GetSystemMenu(h, FALSE);
+  in.HasCloseCommand = sys && GetMenuState(sys, SC_CLOSE, MF_BYCOMMAND) != UINT(-1);
+  return SystemMenuRightsOf(in);
 }
 
 // ---- the factory the dialog hook calls ----

@@ -14,7 +14,10 @@
 #include "skin/core/common_data.h"
 #include "skin/core/provider_link.h"
 #include "skin/core/skin_regions.h"
+#include "skin/provider/ctrl_adapter.h"
+#include "skin/provider/form_animations.h"
 #include "skin/provider/provider_geometry.h"
+#include "skin/provider/system_menu.h"
 
 namespace skin {
 
@@ -115,6 +118,20 @@ public:
   TitleButtonRec MinimizeBtn, MaximizeBtn, CloseBtn, HelpBtn;
   bool LargeTitleButtons = false;
   TRect LastClientBounds;
+  // The skinned system menu (owned as a component) and the application's sub-menu for it.
+  TkSystemMenu* SkinnedSysMenu = nullptr;
+  std::unique_ptr<TkcSysSubMenu> SysSubMenu = std::make_unique<TkcSysSubMenu>();
+  bool SuppressAnimation = false;
+  // The running move fade or the minimize timer (kept between a minimize and its restore).
+  std::unique_ptr<TkcThreadedTimer> AnimTimer;
+  bool StartMinimizeAnimation();
+  bool StartRestoreAnimation();
+  void StartBlendOnMoving();
+  void EndBlendOnMoving();
+  // Gives the form's other controls their skin (created when the skin is applied).
+  std::unique_ptr<TkcCtrlAdapter> ControlAdapter;
+  // Offered every control the adapter would skin: it may refuse it or choose its section.
+  std::function<void(TComponent* Item, bool& CanBeAdded, std::string& SkinSection)> OnSkinItem;
   // The clean title background behind the right-hand buttons.
   TkBitmap32 WorkBitmap;
   TPoint WorkBitmapOrigin;
@@ -157,6 +174,8 @@ public:
   void PaintNonClient(HDC Dc);
   void PaintClientDC(HDC Dc);
   void RepaintNonClient();
+  // The menu line (MENULINE and the bar's items where the menu tracking has them) into Img.
+  void PaintMenuLine(TkBitmap32& Img);
 
   // ---- title buttons ----
   TitleButtonRec* ButtonByCode(int Code);
@@ -189,6 +208,7 @@ private:
   void SysCommand(TMessage& Message);
   void EraseBackground(TMessage& Message);
   void QueryEndSession(TMessage& Message);
+  void PrintForm(TMessage& Message);
   void PassOn(TMessage& Message) {
     if (SavedWindowProc) SavedWindowProc(Message);
   }

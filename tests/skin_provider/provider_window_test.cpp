@@ -8,6 +8,7 @@
 #include "skin/core/broadcasts.h"
 #include "skin/core/skin_regions.h"
 #include "skin/core/suite_helpers.h"
+#include "skin/core/dc_helpers.h"
 #include "tests/skin_provider/provider_fixture.h"
 
 using namespace skin;
@@ -424,4 +425,22 @@ TEST_F(ProviderTest, SessionEndWaitsForStuckFadesOnlyABoundedTime) {
   EXPECT_TRUE(FadingBlocked);
   FadingBlocked = false;
   EXPECT_LE(asked, int(EndSessionFadeWaitMs / 100) + 2);
+}
+
+TEST_F(ProviderTest, APrintedFormShowsItsSkinnedFrame) {
+  TForm* f = ShownForm(400, 300);
+  TkSkinProvider* p = ProviderOf(f);
+  ASSERT_NE(p, nullptr);
+  const RECT wr = WindowRect(f);
+  TkBitmap32 shot(wr.right - wr.left, wr.bottom - wr.top, 0);
+  {
+    TkBitmapDc dc(shot);
+    ASSERT_NE(dc.Dc(), nullptr);
+    SendMessageA(f->Handle(), WM_PRINT, WPARAM(dc.Dc()), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+    dc.StoreInto(shot);
+  }
+  // the title where the window shows it, the same pixels as on the screen
+  const int B = GetSystemMetrics(SM_CXFRAME), C = GetSystemMetrics(SM_CYCAPTION);
+  for (POINT q : {POINT{200, B + C / 2}, POINT{2, 150}, POINT{200, 150}})
+    EXPECT_EQ(shot.At(q.x, q.y) & 0xFFFFFFu, Pixel(f, q.x, q.y)) << q.x << "," << q.y;
 }

@@ -1,0 +1,109 @@
+// Skinned frames: activating, one resize step and one repaint of a main-window-sized skinned form
+// (1100 x 700 with a menu line), and a full skin change with 28 skinned windows open.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "classlib/forms.h"
+#include "classlib/menus.h"
+#include "platform/display/headless.h"
+#include "skin/core/suite_message.h"
+#include "skin/forms/dialog_hook.h"
+#include "skin/provider/skin_provider.h"
+
+using namespace skin;
+
+namespace {
+
+std::string ProviderBenchSkin() {
+  std::ifstream f(std::string(ORVALIN_SOURCE_DIR) + "/assets/skins/orvalin.ksz", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The application, the hook and the skin, set up once per benchmark.
+struct TProviderBenchScene {
+  TProviderBenchScene() {
+    UseHeadlessDisplay(1920, 1080);
+    InitApplication();
+    InstallFormSkinningServices();
+    InstallSkinProvider();
+    M = new TkSkinManager();
+    M->InternalSkins.Add("Orvalin", ProviderBenchSkin());
+    M->SetSkinDirectory("/nonexistent-skin-dir");
+    M->SetSkinName("Orvalin");
+  }
+  ~TProviderBenchScene() {
+    for (TForm* f : Forms) delete f;
+    delete M;
+    SetRuntimeProviderFactory(nullptr);
+    DoneApplication();
+  }
+  TForm* MainSized() {
+    auto* f = new TForm(nullptr);
+    f->SetBounds(40, 40, 1100, 700);
+    f->SetCaption("Орвалин");
+    auto* menu = new TMainMenu(f);
+    for (const char* c : {"Файл", "Контроллер", "Графики", "О программе"}) {
+      auto* item = new TMenuItem(menu);
+      item->SetCaption(c);
+      menu->Items()->Add(item);
+    }
+    f->SetMenu(menu);
+    f->Show();
+    Application->ProcessMessages();
+    PumpMessagesUntilIdle();
+    Forms.push_back(f);
+    return f;
+  }
+  TkSkinManager* M = nullptr;
+  std::vector<TForm*> Forms;
+};
+
+void BM_ProviderActivateMainFrame(benchmark::State& state) {
+  TProviderBenchScene scene;
+  TForm* f = scene.MainSized();
+  bool active = false;
+  for (auto _ : state) {
+    SendMessageA(f->Handle(), WM_NCACTIVATE, active, 0);
+    active = !active;
+  }
+}
+BENCHMARK(BM_ProviderActivateMainFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ProviderResizeStep(benchmark::State& state) {
+  TProviderBenchScene scene;
+  TForm* f = scene.MainSized();
+  int w = 1100;
+  for (auto _ : state) {
+    w = w == 1100 ? 1101 : 1100;
+    SetWindowPos(f->Handle(), nullptr, 0, 0, w, 700, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+BENCHMARK(BM_ProviderResizeStep)->Unit(benchmark::kMillisecond);
+
+void BM_ProviderRepaintFrame(benchmark::State& state) {
+  TProviderBenchScene scene;
+  TForm* f = scene.MainSized();
+  TkSkinProvider* p = dynamic_cast<TkSkinProvider*>(reinterpret_cast<TkFormProviderLink*>(
+      SendMessageA(f->Handle(), SuiteMessage, SuiteWParam(scFindProvider), 0)));
+  for (auto _ : state) {
+    if (p) p->MarkBackgroundChanged();
+    SendMessageA(f->Handle(), WM_NCPAINT, 1, 0);
+  }
+}
+BENCHMARK(BM_ProviderRepaintFrame)->Unit(benchmark::kMillisecond);
+
+void BM_SkinChangeWith28Windows(benchmark::State& state) {
+  TProviderBenchScene scene;
+  for (int i = 0; i < 28; ++i) scene.MainSized()->SetBounds(20 + i * 10, 20 + i * 10, 600, 400);
+  for (auto _ : state) {
+    scene.M->SetSkinName("Orvalin");
+    Application->ProcessMessages();
+    PumpMessagesUntilIdle();
+  }
+}
+BENCHMARK(BM_SkinChangeWith28Windows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
