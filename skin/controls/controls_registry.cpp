@@ -10,8 +10,10 @@
 #include "skin/controls/label.h"
 #include "skin/controls/mask_edit.h"
 #include "skin/controls/memo.h"
+#include "skin/controls/page_control.h"
 #include "skin/controls/panel.h"
 #include "skin/controls/progress_bar.h"
+#include "skin/controls/scroll_box.h"
 #include "skin/controls/status_bar.h"
 #include "skin/controls/updown.h"
 
@@ -30,6 +32,8 @@ void RegisterSkinControls() {
   RegisterProgressBarControls();
   RegisterGaugeControls();
   RegisterStatusBarControls();
+  RegisterPageControls();
+  RegisterScrollBoxControls();
   RegisterGlassHints();
   RegisterDialogControls();
 }
