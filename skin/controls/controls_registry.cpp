@@ -2,6 +2,7 @@
 
 #include "skin/controls/buttons_registry.h"
 #include "skin/controls/combo_box.h"
+#include "skin/controls/dialogs_suite.h"
 #include "skin/controls/edit.h"
 #include "skin/controls/gauge.h"
 #include "skin/controls/glass_hints.h"
@@ -9,8 +10,10 @@
 #include "skin/controls/label.h"
 #include "skin/controls/mask_edit.h"
 #include "skin/controls/memo.h"
+#include "skin/controls/page_control.h"
 #include "skin/controls/panel.h"
 #include "skin/controls/progress_bar.h"
+#include "skin/controls/scroll_box.h"
 #include "skin/controls/status_bar.h"
 #include "skin/controls/updown.h"
 
@@ -29,7 +32,10 @@ void RegisterSkinControls() {
   RegisterProgressBarControls();
   RegisterGaugeControls();
   RegisterStatusBarControls();
+  RegisterPageControls();
+  RegisterScrollBoxControls();
   RegisterGlassHints();
+  RegisterDialogControls();
 }
 
 }  // namespace skin

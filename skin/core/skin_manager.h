@@ -294,6 +294,16 @@ struct TkSkinServices {
   std::function<std::unique_ptr<TkControlAdapter>(HWND List, TkCommonData* SkinData, TkSkinManager* Manager,
                                                   const std::string& Section, bool Repaint, bool SimpleStyle)>
       CreateComboListAdapter;
+  // The scroll-bar adapter of a control's own window (RefreshScrollWndAdapter): with an active
+  // skin a dead adapter is freed and one is made on the control's handle when there is none;
+  // without a skin the adapter is freed. Scroll boxes and list views use it.
+  std::function<void(TkCommonData* SkinData, std::unique_ptr<TkControlAdapter>& Adapter)> RefreshScrollWndAdapter;
+  // The same for a tree view's window (RefreshTreeViewWndAdapter).
+  std::function<void(TkCommonData* SkinData, std::unique_ptr<TkControlAdapter>& Adapter)> RefreshTreeViewWndAdapter;
+  // The adapter of an up-down window (TkcSpinWnd.Create): no skin data of its own, the control's
+  // manager, the section, repaint on; its window geometry filled in.
+  std::function<std::unique_ptr<TkControlAdapter>(HWND UpDown, TkSkinManager* Manager, const std::string& Section)>
+      CreateSpinAdapter;
 };
 TkSkinServices& SkinServices();
 

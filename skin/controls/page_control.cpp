@@ -1,0 +1,1088 @@
+#include "skin/controls/page_control.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "classlib/typinfo.h"
+#include "platform/controls/controls.h"
+#include "skin/controls/box_shared.h"
+#include "skin/controls/control_frame.h"
+#include "skin/core/animations.h"
+#include "skin/core/control_paint.h"
+#include "skin/core/dc_helpers.h"
+#include "skin/core/glyphs.h"
+#include "skin/core/skin_paint.h"
+#include "skin/core/skin_text.h"
+#include "skin/core/suite_helpers.h"
+
+namespace skin {
+
+namespace {
+constexpr int PageControlKind = 141;
+// A button-down on a close button arms the button-up on it; one flag for all page controls.
+bool PageCloseButtonPressed = false;
+// SendTabPadding runs from UpdateCloseButtonMetrics only when it is not already running.
+bool PagePaddingBusy = false;
+
+TRect OffsetTabRect(TRect R, int DX, int DY) { return TRect(R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY); }
+
+// The parent's background copied over R of Bmp (the control at Origin in its parent), or its fill colour.
+void FillFromParentBackground(TkBitmap32& Bmp, const TRect& R, const TkcCacheInfo& Bg, TPoint Origin) {
+  if (R.Width() <= 0 || R.Height() <= 0) return;
+  if (Bg.Ready && Bg.Bmp && !Bg.Bmp->Empty()) {
+    const int sx = Origin.X + Bg.X + R.Left, sy = Origin.Y + Bg.Y + R.Top;
+    const TRect src(sx, sy, std::min(sx + R.Width(), Bg.Bmp->Width()), std::min(sy + R.Height(), Bg.Bmp->Height()));
+    if (src.Width() > 0 && src.Height() > 0) {
+      CopyRect(Bmp, R.Left, R.Top, *Bg.Bmp, src);
+      return;
+    }
+  }
+  const uint32_t c = (Bg.FillColor == clSkinKey ? ColorToRGB(clBtnFace) : ColorToRGB(Bg.FillColor));
+  const uint32_t px = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  for (int y = std::max(0, int(R.Top)); y < std::min(int(R.Bottom), Bmp.Height()); ++y)
+    for (int x = std::max(0, int(R.Left)); x < std::min(int(R.Right), Bmp.Width()); ++x) Bmp.At(x, y) = px;
+}
+}  // namespace
+
+// ---- TkTabSheet ----
+
+TkTabSheet::TkTabSheet(TComponent* AOwner) : TTabSheet(AOwner) {
+  RegisterPageControls();
+  FSkinData = std::make_unique<TkTabSkinData>();
+}
+
+TkTabSheet::~TkTabSheet() = default;
+
+TkPageControl* TkTabSheet::SkinnedControl() const { return dynamic_cast<TkPageControl*>(PageControl()); }
+
+void TkTabSheet::CreateParams(TCreateParams& Params) {
+  TTabSheet::CreateParams(Params);
+  Params.WindowClass.style &= ~UINT(CS_HREDRAW | CS_VREDRAW);
+}
+
+void TkTabSheet::Notification(TComponent* AComponent, TOperation Operation) {
+  TTabSheet::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FTabMenu) FTabMenu = nullptr;
+}
+
+void TkTabSheet::SetTabSkin(const std::string& V) {
+  if (FTabSkin == V) return;
+  FTabSkin = V;
+  TkPageControl* pc = SkinnedControl();
+  if (pc && !ControlLoading(pc) && (Visible() || BoxDesigning(this))) {
+    pc->FSkinData->BackgroundDirty = true;
+    if (pc->HandleAllocated()) RedrawWindow(pc->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  }
+}
+
+void TkTabSheet::SetTabType(TkcTabType V) {
+  if (FTabType == V) return;
+  FTabType = V;
+  if (FTabSkin.empty()) {
+    if (V == TkcTabType::ttButton) FTabSkin = "SPEEDBUTTON";
+    else if (V == TkcTabType::ttMenu) FTabSkin = "MENUBTN";
+  } else if (V == TkcTabType::ttTab) {
+    FTabSkin.clear();
+  }
+  if (TkPageControl* pc = SkinnedControl()) {
+    pc->UpdateCloseButtonMetrics();
+    Perform(CM_TEXTCHANGED, 0, 0);
+    if (TTabSheet* a = pc->TPageControl::ActivePage()) pc->SetActivePage(pc->NearestTabPage(a->PageIndex()));
+  }
+}
+
+void TkTabSheet::SetButtonSkin(const std::string& V) {
+  if (FButtonSkin == V) return;
+  FButtonSkin = V;
+  if (TkPageControl* pc = SkinnedControl()) pc->FSkinData->RedrawOwner(false);
+}
+
+void TkTabSheet::SetUseCloseBtn(bool V) {
+  if (FUseCloseBtn == V) return;
+  FUseCloseBtn = V;
+  if (TkPageControl* pc = SkinnedControl(); pc && !ControlLoading(pc))
+    pc->RepaintTab(PageIndex(), pc->TPageControl::ActivePage() == this ? 2 : 0);
+}
+
+bool TkTabSheet::PaintFromControl(HDC DC) {
+  TkPageControl* pc = SkinnedControl();
+  if (!pc || !DC) return false;
+  TkCommonData& D = *pc->FSkinData;
+  D.PaintLocked = D.IsUpdating();
+  if (D.PaintLocked) return true;
+  if (!D.CacheBitmap || D.CacheBitmap->Empty() || D.BackgroundDirty) pc->ComposeFace();
+  if (!D.CacheBitmap || D.CacheBitmap->Empty()) return true;
+  const int b = BorderWidth();
+  CopyCacheExceptChildren(this, &D, TRect(Left() + b, Top() + b, Left() + Width(), Top() + Height()),
+                          TRect(0, 0, Width(), Height()), DC, false, 0, 0);
+  PaintGraphicChildren(DC, this, false, TPoint(0, 0));
+  return true;
+}
+
+void TkTabSheet::WndProc(TMessage& M) {
+  TkPageControl* pc = SkinnedControl();
+  if (!pc || !pc->Skinned() || !HandleAllocated()) {
+    TTabSheet::WndProc(M);
+    return;
+  }
+  switch (M.Msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps{};
+      HDC dc = M.WParam ? reinterpret_cast<HDC>(M.WParam) : BeginPaint(Handle(), &ps);
+      if (!BoxAnimating()) PaintFromControl(dc);
+      if (!M.WParam) EndPaint(Handle(), &ps);
+      M.Result = 0;
+      return;
+    }
+    case WM_ERASEBKGND:
+      if (!BoxAnimating()) PaintFromControl(reinterpret_cast<HDC>(M.WParam));
+      M.Result = 1;
+      return;
+    case WM_PRINT:
+      PaintFromControl(reinterpret_cast<HDC>(M.WParam));
+      M.Result = 0;
+      return;
+    case WM_NCPAINT:
+      if (BorderWidth() > 0 && Visible() && !BoxAnimating() && pc->FSkinData->CacheBitmap) {
+        HDC dc = GetWindowDC(Handle());
+        TkBitmapDc src(*pc->FSkinData->CacheBitmap);
+        if (src.Dc()) CopyDcFrame(dc, 0, 0, Width(), Height(), src.Dc(), Left(), Top(), BorderWidth());
+        ReleaseDC(Handle(), dc);
+      }
+      M.Result = 1;
+      return;
+    default: break;
+  }
+  if (M.Msg == SuiteMessage) {
+    switch (BoxSubCommand(M)) {
+      case scIsSkinned: M.Result = 1; return;
+      case scAskUpdating: M.Result = pc->FSkinData->PaintLocked ? 1 : 0; return;
+      case scAskBgColor: M.Result = pc->Perform(M.Msg, M.WParam, M.LParam); return;
+      case scAskBgInfo: {
+        // the page shows the control's cache from its own position on
+        auto* info = reinterpret_cast<TkcBackgroundInfo*>(M.LParam);
+        if (!info) return;
+        TkCommonData& D = *pc->FSkinData;
+        if (!D.CacheBitmap || D.CacheBitmap->Empty() || D.BackgroundDirty) pc->ComposeFace();
+        if (info->PaintIntoDc) {
+          info->X += Left();
+          info->Y += Top();
+        }
+        D.FillBackgroundInfo(*info, 0);
+        if (info->Kind == 2 && !info->PaintIntoDc) {
+          info->X += Left();
+          info->Y += Top();
+        }
+        M.Result = 1;
+        return;
+      }
+      default: break;
+    }
+  }
+  TTabSheet::WndProc(M);
+}
+
+// ---- TkPageControl ----
+
+TkPageControl::TkPageControl(TComponent* AOwner) : TPageControl(AOwner) {
+  RegisterPageControls();
+  FSkinData = std::make_unique<TkCommonData>(this, nullptr, true);
+  FSkinData->ControlKind = PageControlKind;
+  FSkinData->SetupSkinState();
+}
+
+TkPageControl::~TkPageControl() {
+  FUpDownAdapter.reset();
+  FSkinData.reset();
+}
+
+void TkPageControl::Loaded() {
+  TPageControl::Loaded();
+  FSkinData->SetupSkinState();
+  if (TTabSheet* a = TPageControl::ActivePage()) {
+    RequestControlAdapters(a);
+    UpdateUpDown();
+    SetActivePage(NearestTabPage(a->PageIndex()));
+  }
+}
+
+void TkPageControl::CreateWnd() {
+  TPageControl::CreateWnd();
+  UpdateCloseButtonMetrics();
+  UpdateUpDown();
+}
+
+bool TkPageControl::PageChangeAnimated() const {
+  TkSkinManager* m = FSkinData ? FSkinData->SkinManager() : nullptr;
+  return m && m->AnimEffects.PageChange.Active && !BoxDesigning(this);
+}
+
+int TkPageControl::VisibleTabCount() const {
+  int n = 0;
+  for (int i = 0; i < PageCount(); ++i) n += Pages(i)->TabVisible();
+  return n;
+}
+
+bool TkPageControl::IsButtonTab(int I) const {
+  if (I < 0 || I >= PageCount()) return false;
+  TkTabSheet* s = Sheet(I);
+  return s && s->TabVisible() && s->TabType() != TkcTabType::ttTab;
+}
+
+bool TkPageControl::CanActivatePage(TTabSheet* Sheet) {
+  if (!Sheet) return false;
+  auto* s = dynamic_cast<TkTabSheet*>(Sheet);
+  if (s && s->TabType() != TkcTabType::ttTab) return false;
+  if (!Sheet->Enabled() && !FAccessibleDisabledPages) return false;
+  bool allow = true;
+  if (OnPageChanging) OnPageChanging(this, s, allow);
+  return allow;
+}
+
+TTabSheet* TkPageControl::NearestTabPage(int I) const {
+  if (I < 0 || I >= PageCount()) return nullptr;
+  if (!IsButtonTab(I)) return Pages(I);
+  for (int k = I + 1; k < PageCount(); ++k)
+    if (!IsButtonTab(k)) return Pages(k);
+  for (int k = I - 1; k >= 0; --k)
+    if (!IsButtonTab(k)) return Pages(k);
+  return Pages(I);
+}
+
+int TkPageControl::PageIndexOfTab(int TabIndex) const {
+  if (PageCount() == 0) return -1;
+  int seen = 0;
+  for (int i = 0; i < PageCount(); ++i)
+    if (Pages(i)->TabVisible() && ++seen == TabIndex + 1) return i;
+  return PageCount() - 1;
+}
+
+void TkPageControl::SetActivePage(TTabSheet* Page) {
+  if (!Page) {
+    TPageControl::SetActivePage(nullptr);
+    return;
+  }
+  TTabSheet* p = NearestTabPage(Page->PageIndex());
+  TPageControl::SetActivePage(p ? p : Page);
+  if (p && !p->TabVisible() && !FSkinData->PaintLocked) BroadcastEndUpdate(p);
+}
+
+// ---- geometry ----
+
+TRect TkPageControl::SkinTabRect(int TabIndex, bool Raised) {
+  if (TabIndex < 0 || TabIndex >= VisibleTabCount() || !HandleAllocated()) return TRect();
+  RECT r{};
+  if (!SendMessageA(Handle(), TCM_GETITEMRECT, WPARAM(TabIndex), LPARAM(&r))) return TRect();
+  TRect R(r.left, r.top, r.right, r.bottom);
+  if (Raised && R.Width() > 0 && R.Height() > 0) R = TRect(R.Left - 2, R.Top - 2, R.Right + 2, R.Bottom + 2);
+  return R;
+}
+
+TRect TkPageControl::PageFrameRect() {
+  TRect R(0, 0, Width(), Height());
+  if (VisibleTabCount() > 0) R.Top = DisplayRect().Top - 4;
+  return R;
+}
+
+TRect TkPageControl::TabBandRect() {
+  if (VisibleTabCount() == 0) return TRect();
+  return TRect(0, 0, Width(), DisplayRect().Top - 4);
+}
+
+int TkPageControl::TabAtPos(TPoint P) {
+  for (int i = 0; i < PageCount(); ++i) {
+    const int t = Pages(i)->TabIndex();
+    if (t < 0) continue;
+    const TRect R = SkinTabRect(t, false);
+    if (P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom) return i;
+  }
+  return -1;
+}
+
+// ---- close buttons and padding ----
+
+void TkPageControl::UpdateCloseButtonMetrics() {
+  FCloseButtonWidth = FCloseButtonHeight = 15;
+  FCloseButtonIndex = -1;
+  TkSkinManager* m = FSkinData->SkinManager();
+  if (FSkinData->HasActiveSkin(false) && m) {
+    if (!FCloseBtnSkin.empty()) {
+      FCloseButtonIndex = m->FindSectionIndex(FCloseBtnSkin);
+    } else {
+      const int g = m->FindSectionIndex(GlobalInfo);
+      int mask = m->FindMaskInherited(g, GlobalInfo, "SICONCLOSE");
+      if (!m->IsMaskIndexValid(mask)) mask = m->FindMaskInherited(g, GlobalInfo, "BICONCLOSE");
+      if (m->IsMaskIndexValid(mask)) {
+        FCloseButtonIndex = mask;
+        FCloseButtonWidth = std::max(MaskImageWidth(m->ma()[size_t(mask)]), 8);
+        FCloseButtonHeight = MaskImageHeight(m->ma()[size_t(mask)]);
+      }
+    }
+  }
+  if (!PagePaddingBusy) {
+    PagePaddingBusy = true;
+    SendTabPadding();
+    PagePaddingBusy = false;
+  }
+}
+
+void TkPageControl::SendTabPadding() {
+  // no image lists on these tabs: the image variants of the padding do not arise
+  const int pad = FShowCloseBtns ? FCloseButtonWidth / 2 + 7 + FTabPadding : 6 + FTabPadding;
+  FSentPadding = uint16_t(pad);
+  if (HandleAllocated()) SendMessageA(Handle(), TCM_SETPADDING, 0, LPARAM(MAKELONG(uint16_t(pad), 3)));
+}
+
+void TkPageControl::SetShowCloseBtns(bool V) {
+  if (FShowCloseBtns == V) return;
+  FShowCloseBtns = V;
+  UpdateCloseButtonMetrics();
+  if (HandleAllocated() && !ControlLoading(this)) {
+    Perform(WM_SIZE, 0, 0);
+    if (Skinned()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  }
+}
+
+void TkPageControl::SetCloseBtnSkin(const std::string& V) {
+  if (FCloseBtnSkin == V) return;
+  FCloseBtnSkin = V;
+  FSkinData->RedrawOwner(false);
+}
+
+void TkPageControl::SetTabPadding(int V) {
+  if (FTabPadding == V) return;
+  FTabPadding = V;
+  if (ControlLoading(this)) return;
+  UpdateCloseButtonMetrics();
+  if (HandleAllocated()) Perform(WM_SIZE, 0, 0);
+  FSkinData->RedrawOwner(false);
+}
+
+void TkPageControl::SetShowFocus(bool V) {
+  if (FShowFocus == V) return;
+  FShowFocus = V;
+  FSkinData->RedrawOwner(false);
+}
+
+void TkPageControl::SetActiveIsBold(bool V) {
+  if (FActiveIsBold == V) return;
+  FActiveIsBold = V;
+  if (ControlLoading(this) || (!Visible() && !BoxDesigning(this))) return;
+  FSkinData->BackgroundDirty = true;
+  if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
+void TkPageControl::SetShowUpDown(bool V) {
+  if (FShowUpDown == V) return;
+  FShowUpDown = V;
+  UpdateUpDown();
+}
+
+void TkPageControl::UpdateUpDown() {
+  if (ControlLoading(this) || !HandleAllocated()) return;
+  if (!Skinned()) {
+    FUpDownAdapter.reset();
+    FUpDownWnd = nullptr;
+    return;
+  }
+  HWND w = FindWindowExA(Handle(), nullptr, "msctls_updown32", nullptr);
+  if (!w) return;
+  if (!FShowUpDown) {
+    FUpDownAdapter.reset();
+    FUpDownWnd = nullptr;
+    DestroyWindow(w);
+    return;
+  }
+  if (FUpDownAdapter && FUpDownWnd != w) FUpDownAdapter.reset();
+  if (!FUpDownAdapter && SkinServices().CreateSpinAdapter) {
+    TkSkinManager* m = FSkinData->SkinManager();
+    const std::string section = m && m->FindSectionIndex("UPDOWNBTN") >= 0 ? "UPDOWNBTN" : "BUTTON";
+    FUpDownAdapter = SkinServices().CreateSpinAdapter(w, m, section);
+    FUpDownWnd = w;
+  }
+}
+
+// ---- tab content ----
+
+TkTextFont TkPageControl::TabFont(bool Bold) const {
+  TkTextFont f = TextFontOf(Font());
+  f.Bold = f.Bold || Bold;
+  return f;
+}
+
+void TkPageControl::LayoutTabContent(TkTabSheet* Sheet, TabContentLayout& L, bool IsButton, int State, TRect R) {
+  L = TabContentLayout();
+  const std::string caption = Sheet ? Sheet->Caption() : std::string();
+  const bool bold = FActiveIsBold && Sheet && TPageControl::ActivePage() == Sheet;
+  const TSize ext = caption.empty() ? TSize{0, 0} : FontTextSize(TabFont(bold), caption);
+  const int TW = ext.cx, TH = caption.empty() ? FontTextSize(TabFont(bold), "W").cy : ext.cy;
+  L.TextWidth = TW;
+  L.TextHeight = TH;
+  R.Bottom -= 2;
+  if (!IsButton) R = State == 2 ? OffsetTabRect(TRect(R.Left, R.Top + 2, R.Right, R.Bottom), -1, -2)
+                                : OffsetTabRect(TRect(R.Left, R.Top + 2, R.Right, R.Bottom), 0, 1);
+  L.TextRect = R;
+  const bool menu = IsButton && Sheet && Sheet->TabType() == TkcTabType::ttMenu;
+  bool arrowBelow = false;
+  if (menu) {
+    L.ArrowKind = 8;
+    if (R.Height() - TH - 6 > 9) {
+      arrowBelow = true;
+    } else {
+      L.ArrowRect = TRect(L.TextRect.Right - 13, (L.TextRect.Height() - 9) / 2 + L.TextRect.Top + 1, 0, 0);
+      L.ArrowRect.Right = L.ArrowRect.Left + 9;
+      L.ArrowRect.Bottom = L.ArrowRect.Top + 9;
+      if (State == 2) L.ArrowRect = OffsetTabRect(L.ArrowRect, 1, 1);
+    }
+  }
+  const bool close = FShowCloseBtns && !IsButton && Sheet && Sheet->UseCloseBtn();
+  if (close) {
+    L.CloseRect.Left = R.Right - FCloseButtonWidth - 4;
+    L.CloseRect.Top = (R.Height() - FCloseButtonHeight) / 2 + R.Top;
+    L.CloseRect.Right = L.CloseRect.Left + FCloseButtonWidth;
+    L.CloseRect.Bottom = L.CloseRect.Top + FCloseButtonHeight;
+    L.TextRect.Right = L.CloseRect.Left;
+    if (State == 2) {
+      R = OffsetTabRect(R, 3, 0);
+      L.CloseRect = OffsetTabRect(L.CloseRect, 1, 1);
+    }
+  }
+  const bool hasArrow = L.ArrowRect.Width() > 0 || arrowBelow;
+  const bool normalTab = Sheet && Sheet->TabType() == TkcTabType::ttTab;
+  if (close || hasArrow || (FShowCloseBtns && normalTab)) L.TextRect.Left = R.Left + 4;
+  else L.TextRect.Left = (R.Width() - TW) / 2 + R.Left;
+  L.TextRect.Right = std::min<LONG>(L.TextRect.Left + TW + 2, L.TextRect.Right - (hasArrow || close ? 0 : 3));
+  L.TextRect.Top = (L.TextRect.Height() - TH) / 2 + L.TextRect.Top;
+  L.TextRect.Bottom = L.TextRect.Top + TH;
+  if (arrowBelow) {
+    L.TextRect = OffsetTabRect(L.TextRect, 0, -4);
+    L.ArrowRect = TRect((L.TextRect.Width() - 9) / 2 + L.TextRect.Left, L.TextRect.Bottom, 0, 0);
+    L.ArrowRect.Right = L.ArrowRect.Left + 9;
+    L.ArrowRect.Bottom = L.ArrowRect.Top + 9;
+    if (State == 2) L.ArrowRect = OffsetTabRect(L.ArrowRect, 1, 1);
+  }
+  const bool focused = (HandleAllocated() && GetFocus() == Handle()) || FSkinData->HasFocus;
+  if (FShowFocus && focused && State == 2 && !caption.empty() && !IsButton)
+    L.FocusRect = TRect(L.TextRect.Left - 3, L.TextRect.Top, L.TextRect.Right + 3, L.TextRect.Bottom + 3);
+  L.TextX = L.TextRect.Left;
+  L.TextY = L.TextRect.Top;
+  if (State == 2) L.TextRect = OffsetTabRect(L.TextRect, 1, 1);
+}
+
+void TkPageControl::PaintCloseButton(TkBitmap32& B, const TRect& R, int State) {
+  TkSkinManager* m = FSkinData->SkinManager();
+  if (FCloseButtonIndex < 0 || !m) return;
+  if (!FCloseBtnSkin.empty()) {
+    if (!m->IsSectionIndexValid(FCloseButtonIndex)) return;
+    TkBitmap32 tmp(FCloseButtonWidth, FCloseButtonHeight);
+    CopyRect(tmp, 0, 0, B, R);
+    PaintSectionItem(FCloseButtonIndex, FCloseBtnSkin, BuildCacheInfo(&tmp, 0, 0), State,
+                     TRect(0, 0, tmp.Width(), tmp.Height()), TPoint(0, 0), tmp, m);
+    TkBitmapDc dc(tmp);
+    if (dc.Dc()) {
+      HPEN pen = CreatePen(PS_SOLID, 2, RGB(255, 0, 0));
+      HPEN old = SelectObject(dc.Dc(), pen);
+      const int w = tmp.Width(), h = tmp.Height();
+      MoveToEx(dc.Dc(), 4, 4, nullptr);
+      LineTo(dc.Dc(), w - 5, h - 5);
+      MoveToEx(dc.Dc(), 4, h - 5, nullptr);
+      LineTo(dc.Dc(), w - 5, 4);
+      SelectObject(dc.Dc(), old);
+      DeleteObject(pen);
+      dc.StoreInto(tmp);
+    }
+    CopyRect(B, R.Left, R.Top, tmp, TRect(0, 0, tmp.Width(), tmp.Height()));
+    return;
+  }
+  if (!m->IsMaskIndexValid(FCloseButtonIndex)) return;
+  const TkMaskData& mask = m->ma()[size_t(FCloseButtonIndex)];
+  DrawMaskGlyph(B, R.Left + FCloseButtonWidth - MaskImageWidth(mask), R.Top, mask, State, BuildCacheInfo(&B, 0, 0), 1);
+}
+
+// ---- painting with a skin ----
+
+int TkPageControl::StateOfPage(int I) const {
+  if (I == FDroppedDownTab) return 2;
+  if (I == FHotTab) return 1;
+  return 0;
+}
+
+void TkPageControl::PaintTab(int I, int State, TkBitmap32& Target, TPoint At) {
+  if (I < 0 || I >= PageCount() || !Pages(I)->TabVisible()) return;
+  TkSkinManager* m = FSkinData->SkinManager();
+  if (!m || m->FindSectionIndex("TABTOP") < 0) return;
+  TkTabSheet* sheet = Sheet(I);
+  const bool button = IsButtonTab(I);
+  TRect R = SkinTabRect(Pages(I)->TabIndex(), State == 2 && !button);
+  if (R.Width() <= 0 || R.Height() <= 0) return;
+  if (State == 0 && R.Left < 0) return;
+  std::string section;
+  int si = -1;
+  if (button) {
+    section = sheet && !sheet->ButtonSkin().empty() ? sheet->ButtonSkin() : "MENUBTN";
+    si = m->FindSectionIndex(section);
+    if (si < 0) {
+      section = sheet && sheet->TabType() == TkcTabType::ttMenu ? "MENUITEM" : "SPEEDBUTTON";
+      si = m->FindSectionIndex(section);
+    }
+    R = TRect(R.Left + 3, R.Top + 1, R.Right - 3, R.Bottom - 1);
+  } else {
+    section = sheet && !sheet->TabSkin().empty() ? sheet->TabSkin() : "TABTOP";
+    si = m->FindSectionIndex(section);
+  }
+  TkBitmap32 B(R.Width(), R.Height());
+  TColor color = Font()->Color();
+  if (m->IsSectionIndexValid(si)) {
+    State = std::min(State, std::max(0, int(m->gd()[size_t(si)].States) - 1));
+    color = SectionFontColor(*m, si, State);
+  }
+  TkcCacheInfo bg;
+  FSkinData->GetParentCacheInfo(bg);
+  if (m->IsSectionIndexValid(si))
+    PaintSectionItem(si, section, bg, State, TRect(0, 0, B.Width(), B.Height()),
+                     TPoint(Left() + R.Left, Top() + R.Top), B, m);
+  else
+    FillFromParentBackground(B, TRect(0, 0, B.Width(), B.Height()), bg, TPoint(Left() + R.Left, Top() + R.Top));
+  const bool bold = FActiveIsBold && TPageControl::ActivePage() == Pages(I);
+  TabContentLayout L;
+  LayoutTabContent(sheet, L, button, State, TRect(0, 0, B.Width(), B.Height()));
+  const std::string caption = Pages(I)->Caption();
+  UINT flags = DT_SINGLELINE | DT_VCENTER;
+  if (L.ArrowRect.Width() <= 0) flags |= DT_END_ELLIPSIS;
+  DrawArgbTextColor(B, caption, L.TextRect, flags, color, TabFont(bold));
+  if (L.FocusRect.Width() > 0) {
+    TkBitmapDc dc(B);
+    if (dc.Dc()) {
+      RECT fr{L.FocusRect.Left, L.FocusRect.Top, L.FocusRect.Right, L.FocusRect.Bottom};
+      DrawFocusRect(dc.Dc(), &fr);
+      dc.StoreInto(B);
+    }
+  }
+  if (L.CloseRect.Width() > 0) PaintCloseButton(B, L.CloseRect, (FHotCloseButton == I) + (FPressedCloseButton == I));
+  if (L.ArrowRect.Width() > 0) DrawTinyArrow(B, color, L.ArrowRect, L.ArrowKind);
+  if (!Enabled() || !Pages(I)->Enabled()) {
+    if (FSkinData->CacheBitmap && !FSkinData->CacheBitmap->Empty())
+      BlendBitmapKeyed(B, 0, 0, *FSkinData->CacheBitmap, R, 0.4, KeyPixel);
+  }
+  CopyRect(Target, At.X + R.Left, At.Y + R.Top, B, TRect(0, 0, B.Width(), B.Height()));
+}
+
+void TkPageControl::PaintTabs() {
+  TkBitmap32& cache = *FSkinData->CacheBitmap;
+  TTabSheet* active = TPageControl::ActivePage();
+  const int ai = active ? active->PageIndex() : -1;
+  const bool activeNormal = ai >= 0 && active->TabVisible() && !IsButtonTab(ai);
+  for (int i = 0; i < PageCount(); ++i) {
+    if (!Pages(i)->TabVisible() || (activeNormal && i == ai)) continue;
+    PaintTab(i, StateOfPage(i), cache, TPoint(0, 0));
+  }
+  if (activeNormal) PaintTab(ai, 2, cache, TPoint(0, 0));
+}
+
+void TkPageControl::ComposeFace() {
+  TkCommonData& D = *FSkinData;
+  TkSkinManager* m = D.SkinManager();
+  if (!m) return;
+  TkcCacheInfo bg;
+  D.GetParentCacheInfo(bg);
+  D.PrepareCacheBitmap();
+  if (!D.CacheBitmap || D.CacheBitmap->Empty()) return;
+  FPositionSection = D.SkinSection();
+  const TRect frame = PageFrameRect();
+  PaintSkinDataItem(D, bg, 0, frame, TPoint(Left() + frame.Left, Top() + frame.Top), *D.CacheBitmap, true);
+  if (TTabSheet* a = TPageControl::ActivePage()) {
+    auto* s = dynamic_cast<TkTabSheet*>(a);
+    const std::string& sec = s ? s->SkinData()->SkinSection() : std::string();
+    const int si = sec.empty() ? -1 : m->FindSectionIndex(sec);
+    if (si >= 0) {
+      const TRect pr(a->Left(), a->Top(), a->Left() + a->Width(), a->Top() + a->Height());
+      TkBitmap32 tmp(pr.Width(), pr.Height());
+      PaintSectionItem(si, sec, BuildCacheInfo(D.CacheBitmap.get(), 0, 0), 0, TRect(0, 0, tmp.Width(), tmp.Height()),
+                       TPoint(pr.Left, pr.Top), tmp, m);
+      CopyRect(*D.CacheBitmap, pr.Left, pr.Top, tmp, TRect(0, 0, tmp.Width(), tmp.Height()));
+    }
+  }
+  FillFromParentBackground(*D.CacheBitmap, TabBandRect(), bg, TPoint(Left(), Top()));
+  if (VisibleTabCount() > 0) PaintTabs();
+  D.BackgroundDirty = false;
+}
+
+bool TkPageControl::PaintControl(HDC DC) {
+  if (ControlLoading(this) || (Parent() && ControlDestroying(Parent()))) return false;
+  TkCommonData& D = *FSkinData;
+  D.PaintLocked = Parent() && QuerySuiteCommand(Parent(), scAskUpdating);
+  if (!D.PaintLocked) {
+    const bool changed = D.BackgroundDirty || D.PartlyHidden || (Parent() && QuerySuiteCommand(Parent(), scAskHalfVisible));
+    RECT clip{};
+    GetClipBox(DC, &clip);
+    D.PartlyHidden = clip.left != 0 || clip.top != 0 || clip.right != Width() || clip.bottom != Height();
+    if (changed || !D.CacheBitmap || D.CacheBitmap->Empty()) ComposeFace();
+    if (D.CacheBitmap && !D.CacheBitmap->Empty()) {
+      const int saved = SaveDC(DC);
+      if (FDroppedDownTab >= 0 && FDroppedDownTab < PageCount()) {
+        const TRect r = SkinTabRect(Pages(FDroppedDownTab)->TabIndex(), false);
+        ExcludeClipRect(DC, r.Left, r.Top, r.Right, r.Bottom);
+      }
+      CopyCacheExceptChildren(this, &D, TRect(0, 0, Width(), Height()), TRect(0, 0, Width(), Height()), DC, false, 0, 0);
+      RestoreDC(DC, saved);
+      PaintGraphicChildren(DC, this, false, TPoint(0, 0));
+    }
+    if (TTabSheet* a = TPageControl::ActivePage(); a && VisibleTabCount() > 0) {
+      if (a->BorderWidth() > 0 && a->HandleAllocated()) SendMessageA(a->Handle(), WM_NCPAINT, 0, 0);
+      BroadcastEndUpdate(a);
+    }
+  }
+  FVisibleTabsPainted = VisibleTabCount();
+  return true;
+}
+
+void TkPageControl::RepaintTabBand(HDC DC) {
+  if (PageChangeAnimated()) return;
+  TkCommonData& D = *FSkinData;
+  if (!D.CacheBitmap || D.CacheBitmap->Empty() || D.BackgroundDirty) {
+    ComposeFace();
+  } else {
+    TkcCacheInfo bg;
+    D.GetParentCacheInfo(bg);
+    FillFromParentBackground(*D.CacheBitmap, TabBandRect(), bg, TPoint(Left(), Top()));
+    PaintTabs();
+  }
+  if (!D.CacheBitmap) return;
+  const TRect band = TabBandRect();
+  BlitToDc(DC, 0, 0, Width(), std::min(band.Height() + 2, Height()), *D.CacheBitmap, 0, 0);
+}
+
+void TkPageControl::RepaintTab(int I, int State, HDC DC) {
+  if (I < 0 || I >= PageCount() || FSkinData->PaintLocked || !HandleAllocated()) return;
+  if (I == FDroppedDownTab) State = 2;
+  if (!Skinned()) {
+    const TRect r = SkinTabRect(Pages(I)->TabIndex(), true);
+    RECT rr{r.Left, r.Top, r.Right, r.Bottom};
+    InvalidateRect(Handle(), &rr, TRUE);
+    return;
+  }
+  TkCommonData& D = *FSkinData;
+  if (!D.CacheBitmap || D.CacheBitmap->Empty() || D.BackgroundDirty) ComposeFace();
+  if (!D.CacheBitmap || D.CacheBitmap->Empty()) return;
+  const bool own = DC == nullptr;
+  if (own) DC = GetDC(Handle());
+  const int saved = SaveDC(DC);
+  TTabSheet* active = TPageControl::ActivePage();
+  const TRect tr = SkinTabRect(Pages(I)->TabIndex(), State == 2 && !IsButtonTab(I));
+  // the tab is repainted over the band's background, so that a tab that was raised leaves no trace
+  TkcCacheInfo bg;
+  D.GetParentCacheInfo(bg);
+  TRect under(std::max<LONG>(tr.Left, 0), std::max<LONG>(tr.Top, 0), std::min<LONG>(tr.Right, Width()),
+              std::min<LONG>(tr.Bottom, TabBandRect().Bottom));
+  if (active && active != Pages(I) && !IsButtonTab(active->PageIndex()) && active->TabVisible()) {
+    const TRect ar = SkinTabRect(active->TabIndex(), true);
+    ExcludeClipRect(DC, ar.Left, ar.Top, ar.Right, ar.Bottom);
+    FillFromParentBackground(*D.CacheBitmap, under, bg, TPoint(Left(), Top()));
+    PaintTab(I, State, *D.CacheBitmap, TPoint(0, 0));
+    PaintTab(active->PageIndex(), 2, *D.CacheBitmap, TPoint(0, 0));
+  } else {
+    FillFromParentBackground(*D.CacheBitmap, under, bg, TPoint(Left(), Top()));
+    PaintTab(I, State, *D.CacheBitmap, TPoint(0, 0));
+  }
+  BlitToDc(DC, tr.Left, tr.Top, tr.Width(), tr.Height(), *D.CacheBitmap, tr.Left, tr.Top);
+  RestoreDC(DC, saved);
+  if (own) ReleaseDC(Handle(), DC);
+}
+
+void TkPageControl::RedrawAll() {
+  FSkinData->BackgroundDirty = true;
+  if (HandleAllocated() && Showing() && !ControlLoading(this) && !ControlDestroying(this))
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+// ---- input ----
+
+bool TkPageControl::MouseMove(TMessage& M) {
+  if (BoxDesigning(this)) return false;
+  if (TkSkinManager* m = TkSkinManager::DefaultManager(); m && HandleAllocated()) m->SetHotWindow(Handle());
+  const TPoint P(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam));
+  const int I = TabAtPos(P);
+  TTabSheet* active = TPageControl::ActivePage();
+  if (I >= 0 && Pages(I)->Enabled()) {
+    TPageControl::WndProc(M);
+    if (I >= PageCount()) return true;
+    TkTabSheet* sheet = Sheet(I);
+    if (FShowCloseBtns && sheet && sheet->TabType() == TkcTabType::ttTab) {
+      TabContentLayout L;
+      const bool isActive = Pages(I) == active;
+      const TRect tr = SkinTabRect(Pages(I)->TabIndex(), isActive);
+      LayoutTabContent(sheet, L, false, isActive ? 2 : 1, TRect(0, 0, tr.Width(), tr.Height()));
+      const TRect cr = OffsetTabRect(L.CloseRect, tr.Left, tr.Top);
+      const bool inside = sheet->UseCloseBtn() && P.X >= cr.Left && P.X < cr.Right && P.Y >= cr.Top && P.Y < cr.Bottom;
+      if (inside) {
+        if (FHotCloseButton == I) return true;
+        const int old = FHotCloseButton;
+        FHotCloseButton = I;
+        if (old >= 0) RepaintTab(old, old < PageCount() && Pages(old) == active ? 2 : 0);
+        FHotTab = I;
+        RepaintTab(I, isActive ? 2 : 1);
+        return true;
+      }
+      if (FHotCloseButton != -1) {
+        FHotCloseButton = FPressedCloseButton = -1;
+        RepaintTab(I, isActive ? 2 : 1);
+      }
+    }
+    if (I == FHotTab) return true;
+    const int old = FHotTab;
+    const bool oldWasActiveNormal = old >= 0 && old < PageCount() && Pages(old) == active && !IsButtonTab(old);
+    if (old >= 0 && old < PageCount()) {
+      if (OnTabMouseLeave) OnTabMouseLeave(this, old);
+      FHotTab = I;
+      if (Pages(old) == active) RepaintTab(old, 2);
+      else RepaintTab(old, 0);
+    }
+    if (OnTabMouseEnter) OnTabMouseEnter(this, I);
+    FHotTab = I;
+    if (Pages(I) != active && !oldWasActiveNormal) RepaintTab(I, 1);
+    else if (Pages(I) != active) RepaintTab(I, 1);
+    return true;
+  }
+  FHotCloseButton = FPressedCloseButton = -1;
+  if (FHotTab >= 0 && FHotTab < PageCount()) {
+    const int old = FHotTab;
+    FHotTab = -1;
+    if (OnTabMouseLeave) OnTabMouseLeave(this, old);
+    RepaintTab(old, Pages(old) == active ? 2 : 0);
+  }
+  FHotTab = -1;
+  PageCloseButtonPressed = false;
+  return true;
+}
+
+void TkPageControl::MouseLeave() {
+  FPressedCloseButton = -1;
+  PageCloseButtonPressed = false;
+  if (FHotTab >= 0 && FHotTab < PageCount()) {
+    const int old = FHotTab;
+    FHotTab = -1;
+    FHotCloseButton = -1;
+    if (OnTabMouseLeave) OnTabMouseLeave(this, old);
+    if (FDroppedDownTab < 0) RepaintTab(old, Pages(old) == TPageControl::ActivePage() ? 2 : 0);
+  }
+  FPressedCloseButton = FHotCloseButton = FHotTab = -1;
+}
+
+void TkPageControl::ClosePage(int I) {
+  if (I < 0 || I >= PageCount()) return;
+  bool canClose = true;
+  TkcCloseAction action = TkcCloseAction::acaFree;
+  TTabSheet* page = Pages(I);
+  if (OnCloseBtnClick) OnCloseBtnClick(this, I, canClose, action);
+  // the handler may have removed pages itself
+  bool exists = false;
+  for (int k = 0; k < PageCount(); ++k) exists = exists || Pages(k) == page;
+  if (!canClose || !exists) return;
+  const int oldActive = ActivePageIndex();
+  if (HandleAllocated()) Perform(WM_SETREDRAW, 0, 0);
+  if (action == TkcCloseAction::acaFree) delete page;
+  else page->SetTabVisible(false);
+  if (oldActive >= 0 && PageCount() > 0) {
+    SetActivePage(Pages(std::min(oldActive, PageCount() - 1)));
+    if (OnChange) OnChange(this);
+  }
+  FHotTab = FHotCloseButton = FPressedCloseButton = -1;
+  if (HandleAllocated()) {
+    Perform(WM_SETREDRAW, 1, 0);
+    FSkinData->BackgroundDirty = true;
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME | RDW_ALLCHILDREN);
+  }
+}
+
+bool TkPageControl::MouseButton(TMessage& M) {
+  if (BoxDesigning(this)) return false;
+  if (!Enabled()) return true;
+  const bool down = M.Msg == WM_LBUTTONDOWN;
+  const TPoint P(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam));
+  const int I = TabAtPos(P);
+  if (I < 0) return false;
+  TTabSheet* page = Pages(I);
+  if (!page->Enabled() && !FAccessibleDisabledPages) return true;
+  TkTabSheet* sheet = Sheet(I);
+  const TkcTabType type = sheet ? sheet->TabType() : TkcTabType::ttTab;
+  if (type == TkcTabType::ttButton) {
+    if (down) {
+      RepaintTab(I, 2);
+    } else {
+      RepaintTab(I, 1);
+      if (sheet->OnClickBtn) sheet->OnClickBtn(sheet);
+    }
+    return true;
+  }
+  if (type == TkcTabType::ttMenu) {
+    if (down && sheet->TabMenu()) {
+      FDroppedDownTab = I;
+      RepaintTab(I, 2);
+      const TRect r = SkinTabRect(page->TabIndex(), false);
+      const TPoint s = ClientToScreen(TPoint(r.Left, r.Bottom));
+      sheet->TabMenu()->SetPopupComponent(this);
+      sheet->TabMenu()->Popup(s.X, s.Y);
+      sheet->TabMenu()->SetPopupComponent(nullptr);
+    }
+    FDroppedDownTab = -1;
+    FHotTab = -1;
+    if (I < PageCount()) RepaintTab(I, 1);
+    FSkinData->PaintLocked = false;
+    if (HandleAllocated()) {
+      RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+      SendMessageA(Handle(), WM_NCPAINT, 0, 0);
+    }
+    return true;
+  }
+  if (FShowCloseBtns && sheet && sheet->UseCloseBtn()) {
+    TabContentLayout L;
+    const bool isActive = page == TPageControl::ActivePage();
+    const TRect tr = SkinTabRect(page->TabIndex(), isActive);
+    LayoutTabContent(sheet, L, false, isActive ? 2 : 1, TRect(0, 0, tr.Width(), tr.Height()));
+    const TRect cr = OffsetTabRect(L.CloseRect, tr.Left, tr.Top);
+    if (P.X >= cr.Left && P.X < cr.Right && P.Y >= cr.Top && P.Y < cr.Bottom) {
+      if (down) {
+        FPressedCloseButton = I;
+        PageCloseButtonPressed = true;
+        RepaintTab(I, isActive ? 2 : 1);
+      } else if (PageCloseButtonPressed && FPressedCloseButton == I) {
+        PageCloseButtonPressed = false;
+        FPressedCloseButton = -1;
+        ClosePage(I);
+      } else {
+        PageCloseButtonPressed = false;
+        FPressedCloseButton = -1;
+      }
+      return true;
+    }
+    if (!down) {
+      FPressedCloseButton = -1;
+      PageCloseButtonPressed = false;
+    }
+  }
+  // the tab control selects on the button-down; the button-up has nothing left to ask
+  return down && !CanActivatePage(page);
+}
+
+bool TkPageControl::KeyDown(TMessage& M) {
+  TTabSheet* active = TPageControl::ActivePage();
+  if (M.WParam == VK_TAB && GetKeyState(VK_CONTROL) < 0) return DialogKey(M);
+  if ((M.WParam != VK_LEFT && M.WParam != VK_RIGHT) || !active) return false;
+  const int a = active->PageIndex();
+  TTabSheet* target = nullptr;
+  if (M.WParam == VK_LEFT) {
+    for (int k = a - 1; k >= 0 && !target; --k)
+      if (Pages(k)->TabVisible()) target = Pages(k);
+  } else {
+    for (int k = a + 1; k < PageCount() && !target; ++k)
+      if (Pages(k)->TabVisible()) target = Pages(k);
+  }
+  return !(target && CanActivatePage(target));
+}
+
+bool TkPageControl::DialogKey(TMessage& M) {
+  TTabSheet* active = TPageControl::ActivePage();
+  if (M.WParam != VK_TAB || GetKeyState(VK_CONTROL) >= 0 || !active) return false;
+  const int a = active->PageIndex();
+  TTabSheet* target = nullptr;
+  for (int step = 1; step <= PageCount() && !target; ++step) {
+    TTabSheet* p = Pages((a + step) % PageCount());
+    if (p->TabVisible() && p != active) target = p;
+  }
+  if (target && CanActivatePage(target) && CanChange()) {
+    SetActivePage(target);
+    Change();
+  }
+  M.Result = 1;
+  return true;
+}
+
+bool TkPageControl::Notify(TMessage& M) {
+  auto* n = reinterpret_cast<NMHDR*>(M.LParam);
+  if (!n || !Skinned() || BoxDesigning(this)) return false;
+  TkSkinManager* m = FSkinData->SkinManager();
+  const bool animated = m && m->AnimEffects.PageChange.Active;
+  if (n->code == TCN_SELCHANGING) {
+    if (animated) ShowControlCover(this);
+    TPageControl::WndProc(M);
+    if (M.Result != 0 || !ControlCoverShown()) {
+      if (HandleAllocated()) Perform(WM_SETREDRAW, 1, 0);
+      FreeControlCover();
+      if (HandleAllocated()) Perform(WM_MOUSEMOVE, 0, 0);
+    }
+    return true;
+  }
+  if (n->code == TCN_SELCHANGE) {
+    TPageControl::WndProc(M);
+    FSkinData->BackgroundDirty = true;
+    if (animated && ControlCoverShown())
+      PlayControlChangeAnimation(this, m->AnimEffects.PageChange.Time, 255, TkcAnimType::atFading);
+    RedrawAll();
+    return true;
+  }
+  return false;
+}
+
+void TkPageControl::WndProc(TMessage& M) {
+  TkCommonData* D = FSkinData.get();
+  if (!D) {
+    TPageControl::WndProc(M);
+    return;
+  }
+  if (M.Msg == SuiteMessage) {
+    const bool own = FromOwnManager(*D, M.LParam);
+    switch (BoxSubCommand(M)) {
+      case scSkinLoaded:
+        if (!own) break;
+        BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+        CommonControlMessage(M, D);
+        UpdateCloseButtonMetrics();
+        if (!ControlLoading(this) && HandleAllocated()) Perform(WM_SIZE, 0, 0);
+        RedrawAll();
+        return;
+      case scSkinUnloaded:
+        if (!own) break;
+        CommonControlMessage(M, D);
+        UpdateUpDown();
+        UpdateCloseButtonMetrics();
+        BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+        RedrawAll();
+        return;
+      case scRepaintSkin:
+        if (!own) break;
+        CommonControlMessage(M, D);
+        UpdateCloseButtonMetrics();
+        RedrawAll();
+        if (TTabSheet* a = TPageControl::ActivePage()) RequestControlAdapters(a);
+        UpdateUpDown();
+        if (FUpDownWnd && IsWindow(FUpDownWnd)) SendMessageA(FUpDownWnd, M.Msg, M.WParam, M.LParam);
+        BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+        return;
+      case scParentUpdateDone:
+        if (D->PaintLocked) {
+          D->PaintLocked = false;
+          if (!(Parent() && QuerySuiteCommand(Parent(), scAskUpdating))) RedrawAll();
+        }
+        return;
+      case scAskUpdating: M.Result = D->PaintLocked ? 1 : 0; return;
+      case scPrepareCache: return;
+      case scMouseOut: MouseLeave(); return;
+      case scUpdateEnds:
+        if (!D->PaintLocked) RedrawAll();
+        return;
+      case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return;
+      case scIsSkinned: M.Result = 1; return;
+      default: break;
+    }
+    if (HandleControlSuiteCommand(M, D)) return;
+  }
+  switch (M.Msg) {
+    case WM_MOUSEMOVE:
+      if (MouseMove(M)) return;
+      break;
+    case WM_MOUSELEAVE:
+    case CM_MOUSELEAVE:
+      if (!BoxDesigning(this)) {
+        MouseLeave();
+        TPageControl::WndProc(M);
+        FPressedCloseButton = FHotCloseButton = FHotTab = -1;
+        return;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+      if (MouseButton(M)) return;
+      break;
+    case WM_KEYDOWN:
+      if (KeyDown(M)) return;
+      break;
+    case CM_DIALOGKEY:
+      if (DialogKey(M)) return;
+      break;
+    case CN_NOTIFY:
+      if (Notify(M)) return;
+      break;
+    default: break;
+  }
+  if (!Skinned() || !CanPaintControl(this)) {
+    TPageControl::WndProc(M);
+    return;
+  }
+  switch (M.Msg) {
+    case WM_PAINT: {
+      if (!Visible() && !BoxDesigning(this)) break;
+      PAINTSTRUCT ps{};
+      HDC dc = M.WParam ? reinterpret_cast<HDC>(M.WParam) : BeginPaint(Handle(), &ps);
+      if (!BoxAnimating() || BoxDesigning(this)) PaintControl(dc);
+      if (!M.WParam) EndPaint(Handle(), &ps);
+      M.Result = 0;
+      return;
+    }
+    case WM_ERASEBKGND:
+      M.Result = 1;
+      return;
+    case WM_PRINT:
+      if (M.WParam) PaintControl(reinterpret_cast<HDC>(M.WParam));
+      M.Result = 1;
+      return;
+    default: break;
+  }
+  if (CommonControlMessage(M, D)) return;
+  TPageControl::WndProc(M);
+  switch (M.Msg) {
+    case WM_SIZE:
+    case CM_TEXTCHANGED:
+    case CM_FONTCHANGED:
+    case CM_ENABLEDCHANGED:
+      D->BackgroundDirty = true;
+      break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (TTabSheet* a = TPageControl::ActivePage()) RepaintTab(a->PageIndex(), 2);
+      break;
+    case WM_LBUTTONDBLCLK:
+      if (FHotTab >= 0 && FHotTab < PageCount() && Sheet(FHotTab) && Sheet(FHotTab)->TabType() == TkcTabType::ttButton)
+        RepaintTab(FHotTab, 2);
+      break;
+    default: break;
+  }
+}
+
+void RegisterPageControls() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterControlFrameTypes();
+    RegisterEnum<TkcTabType>("TkcTabType", {"ttButton", "ttMenu", "ttTab"});
+    DefineClass<TkTabSkinData, TPersistent>("TkTabSkinData")
+        .Property("CustomColor", &TkTabSkinData::GetCustomColor, &TkTabSkinData::SetCustomColor).Default(false)
+        .Property("CustomFont", &TkTabSkinData::GetCustomFont, &TkTabSkinData::SetCustomFont).Default(false)
+        .Property("SkinSection", &TkTabSkinData::SkinSection, &TkTabSkinData::SetSkinSection);
+    DefineClass<TkTabSheet, TTabSheet>("TkTabSheet")
+        .ObjectProperty("TabMenu", &TkTabSheet::TabMenu, &TkTabSheet::SetTabMenu)
+        .Property("TabSkin", &TkTabSheet::TabSkin, &TkTabSheet::SetTabSkin)
+        .Property("TabType", &TkTabSheet::TabType, &TkTabSheet::SetTabType).Default(TkcTabType::ttTab)
+        .Property("ButtonSkin", &TkTabSheet::ButtonSkin, &TkTabSheet::SetButtonSkin)
+        .Property("UseCloseBtn", &TkTabSheet::UseCloseBtn, &TkTabSheet::SetUseCloseBtn).Default(true)
+        .ObjectProperty("SkinData", &TkTabSheet::SkinData, nullptr)
+        .Event("OnClickBtn", &TkTabSheet::OnClickBtn);
+    DefineClass<TkPageControl, TPageControl>("TkPageControl")
+        .ObjectProperty("SkinData", &TkPageControl::SkinData, nullptr)
+        .Field("AnimatEvents", &TkPageControl::AnimatEvents).Default(DefaultAnimatEvents)
+        .Property("ShowCloseBtns", &TkPageControl::ShowCloseBtns, &TkPageControl::SetShowCloseBtns).Default(false)
+        .Property("CloseBtnSkin", &TkPageControl::CloseBtnSkin, &TkPageControl::SetCloseBtnSkin)
+        .Property("ShowUpDown", &TkPageControl::ShowUpDown, &TkPageControl::SetShowUpDown).Default(true)
+        .Property("ShowFocus", &TkPageControl::ShowFocus, &TkPageControl::SetShowFocus).Default(true)
+        .Property("ActiveIsBold", &TkPageControl::ActiveIsBold, &TkPageControl::SetActiveIsBold).Default(false)
+        .Property("TabPadding", &TkPageControl::TabPadding, &TkPageControl::SetTabPadding).Default(0)
+        .Property("AccessibleDisabledPages", &TkPageControl::AccessibleDisabledPages,
+                  &TkPageControl::SetAccessibleDisabledPages)
+        .Default(true)
+        .ObjectProperty("ActivePage", &TkPageControl::ActivePage, &TkPageControl::SetActivePage)
+        .Event("OnCloseBtnClick", &TkPageControl::OnCloseBtnClick, "TkcCloseBtnClick")
+        .Event("OnPageChanging", &TkPageControl::OnPageChanging, "TkcTabChangingEvent")
+        .Event("OnTabMouseEnter", &TkPageControl::OnTabMouseEnter, "TkcTabMouseEvent")
+        .Event("OnTabMouseLeave", &TkPageControl::OnTabMouseLeave, "TkcTabMouseEvent");
+  });
+}
+
+}  // namespace skin

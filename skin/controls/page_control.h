@@ -1,0 +1,190 @@
+#pragma once
+// TkPageControl and TkTabSheet: the skinned page control. The standard tab control still lays
+// the tabs out (their rectangles come from it, with the padding set here); with an active skin
+// the control composes the page frame ("PAGECONTROL"), every tab ("TABTOP" or a page's own
+// section), close buttons and button or menu tabs into its cache and copies it out, and its
+// pages show that cache as their background. It decides which page may become active (button
+// tabs never do, OnPageChanging may refuse), tracks the hot tab and the close buttons, and hides
+// a page switch under a cover while the skin asks for the page-change animation. Without a skin
+// the class library's page control paints itself. Tabs lie on top.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "classlib/comctrls.h"
+#include "classlib/menus.h"
+#include "skin/controls/fade.h"
+#include "skin/core/common_data.h"
+#include "skin/core/skin_manager.h"
+
+namespace skin {
+
+class TkPageControl;
+class TkTabSheet;
+
+enum class TkcTabType { ttButton, ttMenu, ttTab };
+enum class TkcCloseAction { acaHide, acaFree };
+
+using TkcCloseBtnClick =
+    std::function<void(TComponent* Sender, int TabIndex, bool& CanClose, TkcCloseAction& Action)>;
+using TkcTabChangingEvent = std::function<void(TObject* Sender, TkTabSheet* NewPage, bool& AllowChange)>;
+using TkcTabMouseEvent = std::function<void(TComponent* Sender, int TabIndex)>;
+
+// A page's own skin options: the section painted under the page while it is active.
+class TkTabSkinData : public TPersistent {
+public:
+  bool GetCustomColor() const { return FCustomColor; }
+  void SetCustomColor(bool V) { FCustomColor = V; }
+  bool GetCustomFont() const { return FCustomFont; }
+  void SetCustomFont(bool V) { FCustomFont = V; }
+  const std::string& SkinSection() const { return FSkinSection; }
+  void SetSkinSection(const std::string& V) { FSkinSection = V; }
+
+private:
+  bool FCustomColor = false, FCustomFont = false;
+  std::string FSkinSection;
+};
+
+// Where the parts of one tab go inside the tab's bitmap.
+struct TabContentLayout {
+  TRect ImageRect, TextRect, CloseRect, ArrowRect, FocusRect;
+  int TextWidth = 0, TextHeight = 0;
+  int TextX = 0, TextY = 0;
+  int ArrowKind = 0;  // 4 right, 8 down
+};
+
+class TkTabSheet : public TTabSheet {
+public:
+  explicit TkTabSheet(TComponent* AOwner);
+  ~TkTabSheet() override;
+
+  TPopupMenu* TabMenu() const { return FTabMenu; }
+  void SetTabMenu(TPopupMenu* V) { FTabMenu = V; }
+  const std::string& TabSkin() const { return FTabSkin; }
+  void SetTabSkin(const std::string& V);
+  TkcTabType TabType() const { return FTabType; }
+  void SetTabType(TkcTabType V);
+  const std::string& ButtonSkin() const { return FButtonSkin; }
+  void SetButtonSkin(const std::string& V);
+  bool UseCloseBtn() const { return FUseCloseBtn; }
+  void SetUseCloseBtn(bool V);
+  TkTabSkinData* SkinData() const { return FSkinData.get(); }
+  TNotifyEvent OnClickBtn;
+
+  TkPageControl* SkinnedControl() const;
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void WndProc(TMessage& Message) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  bool PaintFromControl(HDC DC);
+  TPopupMenu* FTabMenu = nullptr;
+  std::string FTabSkin, FButtonSkin;
+  TkcTabType FTabType = TkcTabType::ttTab;
+  bool FUseCloseBtn = true;
+  std::unique_ptr<TkTabSkinData> FSkinData;
+};
+
+class TkPageControl : public TPageControl {
+public:
+  explicit TkPageControl(TComponent* AOwner);
+  ~TkPageControl() override;
+  void Loaded() override;
+
+  TkCommonData* SkinData() const { return FSkinData.get(); }
+  TkTabSheet* Sheet(int I) const { return dynamic_cast<TkTabSheet*>(Pages(I)); }
+  TkTabSheet* ActivePage() const { return dynamic_cast<TkTabSheet*>(TPageControl::ActivePage()); }
+  // A button tab never becomes the active page: the nearest normal one does.
+  void SetActivePage(TTabSheet* Page);
+
+  bool ShowCloseBtns() const { return FShowCloseBtns; }
+  void SetShowCloseBtns(bool V);
+  const std::string& CloseBtnSkin() const { return FCloseBtnSkin; }
+  void SetCloseBtnSkin(const std::string& V);
+  int TabPadding() const { return FTabPadding; }
+  void SetTabPadding(int V);
+  bool ShowFocus() const { return FShowFocus; }
+  void SetShowFocus(bool V);
+  bool ActiveIsBold() const { return FActiveIsBold; }
+  void SetActiveIsBold(bool V);
+  bool AccessibleDisabledPages() const { return FAccessibleDisabledPages; }
+  void SetAccessibleDisabledPages(bool V) { FAccessibleDisabledPages = V; }
+  bool ShowUpDown() const { return FShowUpDown; }
+  void SetShowUpDown(bool V);
+
+  TkcAnimatEvents AnimatEvents = DefaultAnimatEvents;
+  TkcCloseBtnClick OnCloseBtnClick;
+  TkcTabChangingEvent OnPageChanging;
+  TkcTabMouseEvent OnTabMouseEnter, OnTabMouseLeave;
+
+  // Page-state readers.
+  int HotTab() const { return FHotTab; }
+  int HotCloseButton() const { return FHotCloseButton; }
+  int PressedCloseButton() const { return FPressedCloseButton; }
+  int CloseButtonWidth() const { return FCloseButtonWidth; }
+  int CloseButtonHeight() const { return FCloseButtonHeight; }
+  int VisibleTabsPainted() const { return FVisibleTabsPainted; }
+  // The horizontal tab padding last handed to the tab control.
+  int SentTabPadding() const { return FSentPadding; }
+
+  bool IsButtonTab(int PageIndex) const;
+  bool CanActivatePage(TTabSheet* Sheet);
+  TTabSheet* NearestTabPage(int PageIndex) const;
+  int PageIndexOfTab(int TabIndex) const;
+  int TabAtPos(TPoint P);
+  TRect SkinTabRect(int TabIndex, bool Raised);
+  TRect PageFrameRect();
+  TRect TabBandRect();
+  void LayoutTabContent(TkTabSheet* Sheet, TabContentLayout& Layout, bool IsButton, int State, TRect R);
+  void UpdateCloseButtonMetrics();
+  void RepaintTab(int PageIndex, int State, HDC DC = nullptr);
+  // Closes page I as its close button does (OnCloseBtnClick may keep or hide it).
+  void ClosePage(int I);
+
+protected:
+  void CreateWnd() override;
+  void WndProc(TMessage& Message) override;
+  virtual void PaintCloseButton(TkBitmap32& Bmp, const TRect& R, int State);
+
+private:
+  friend class TkTabSheet;
+  bool Skinned() const { return FSkinData && FSkinData->HasActiveSkin(false); }
+  bool PageChangeAnimated() const;
+  int VisibleTabCount() const;
+  int StateOfPage(int PageIndex) const;
+  void SendTabPadding();
+  void UpdateUpDown();
+  bool PaintControl(HDC DC);
+  void ComposeFace();
+  void PaintTabs();
+  void PaintTab(int PageIndex, int State, TkBitmap32& Target, TPoint At);
+  void RepaintTabBand(HDC DC);
+  void RedrawAll();
+  bool MouseMove(TMessage& M);
+  void MouseLeave();
+  bool MouseButton(TMessage& M);
+  bool KeyDown(TMessage& M);
+  bool DialogKey(TMessage& M);
+  bool Notify(TMessage& M);
+  TkTextFont TabFont(bool Bold) const;
+
+  std::unique_ptr<TkCommonData> FSkinData;
+  int FVisibleTabsPainted = 0;
+  std::string FPositionSection;
+  bool FShowCloseBtns = false;
+  std::string FCloseBtnSkin;
+  bool FShowUpDown = true, FShowFocus = true, FActiveIsBold = false, FAccessibleDisabledPages = true;
+  int FHotCloseButton = -1, FPressedCloseButton = -1;
+  int FTabPadding = 0;
+  std::unique_ptr<TkControlAdapter> FUpDownAdapter;
+  HWND FUpDownWnd = nullptr;
+  int FHotTab = -1, FDroppedDownTab = -1;
+  int FCloseButtonIndex = -1, FCloseButtonWidth = 15, FCloseButtonHeight = 15;
+  int FSentPadding = -1;
+};
+
+void RegisterPageControls();
+
+}  // namespace skin

@@ -1,0 +1,295 @@
+// The skinned page control: which page may become active (button tabs, OnPageChanging) for
+// clicks, arrow keys and Ctrl+Tab; close buttons; hot tabs; the composed face against the skin
+// tool's tab; the cover of a page switch; the standard look without a skin; layouts.
+#include "boxes_fixture.h"
+#include "classlib/streaming.h"
+#include "platform/controls/controls.h"
+#include "platform/user/display_backend.h"
+#include "skin/controls/page_control.h"
+#include "skin/core/animations.h"
+#include "skin/core/skin_paint.h"
+
+using namespace skin;
+
+namespace {
+
+class PageControlTest : public BoxesTest {
+protected:
+  // A page control with one page per caption on a shown form.
+  TkPageControl* NewPages(std::initializer_list<const char*> Captions, int W = 360, int H = 200) {
+    Form = NewForm(W + 40, H + 40);
+    auto* pc = new TkPageControl(Form);
+    pc->SetParent(Form);
+    pc->SetBounds(10, 10, W, H);
+    for (const char* c : Captions) {
+      auto* s = new TkTabSheet(Form);
+      s->SetPageControl(pc);
+      s->SetCaption(c);
+    }
+    pc->SetActivePage(pc->Pages(0));
+    Form->Show();
+    Pump();
+    return pc;
+  }
+  // The centre of page I's tab, in the control's client coordinates.
+  static TPoint TabCentre(TkPageControl* pc, int I) {
+    const TRect r = pc->SkinTabRect(pc->Pages(I)->TabIndex(), false);
+    return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  }
+  // A click well apart in time from the one before, so that it never counts as a double click.
+  static void ClickAt(TkPageControl* pc, TPoint P) {
+    AdvanceMessageClock(1000);
+    Click(At(pc, P.X, P.Y));
+    Pump();
+  }
+  static void Key(UINT Vk, bool Ctrl = false) {
+    if (Ctrl) InjectKey(VK_CONTROL, true);
+    InjectKey(Vk, true);
+    InjectKey(Vk, false);
+    if (Ctrl) InjectKey(VK_CONTROL, false);
+    Pump();
+  }
+  TForm* Form = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PageControlTest, NearestTabPageAndTabIndexSkipButtonTabs) {
+  TkPageControl* pc = NewPages({"A", "B", "C", "D"});
+  pc->Sheet(1)->SetTabType(TkcTabType::ttButton);
+  pc->Sheet(2)->SetTabType(TkcTabType::ttMenu);
+  EXPECT_EQ(pc->Sheet(1)->TabSkin(), "SPEEDBUTTON");
+  EXPECT_EQ(pc->Sheet(2)->TabSkin(), "MENUBTN");
+  struct Case {
+    int Index;
+    int Nearest;
+  } cases[] = {{0, 0}, {1, 3}, {2, 3}, {3, 3}};
+  for (const Case& c : cases) EXPECT_EQ(pc->NearestTabPage(c.Index), pc->Pages(c.Nearest)) << c.Index;
+  pc->Sheet(3)->SetTabType(TkcTabType::ttButton);
+  EXPECT_EQ(pc->NearestTabPage(2), pc->Pages(0)) << "none after it: the last normal one before";
+  pc->SetActivePage(pc->Pages(2));
+  EXPECT_EQ(pc->ActivePageIndex(), 0) << "a button tab never becomes the active page";
+  pc->Sheet(3)->SetTabType(TkcTabType::ttTab);
+  EXPECT_EQ(pc->Sheet(3)->TabSkin(), "") << "back to a normal tab clears the section it was given";
+  pc->Pages(1)->SetTabVisible(false);
+  struct TabCase {
+    int Tab, Page;
+  } tabs[] = {{0, 0}, {1, 2}, {2, 3}, {7, 3}};
+  for (const TabCase& c : tabs) EXPECT_EQ(pc->PageIndexOfTab(c.Tab), c.Page) << c.Tab;
+}
+
+TEST_F(PageControlTest, ClicksKeysAndCtrlTabAskOnPageChanging) {
+  TkPageControl* pc = NewPages({"Первая", "Вторая", "Третья"});
+  std::vector<std::string> asked;
+  bool allow = true;
+  int changes = 0;
+  pc->OnPageChanging = [&](TObject*, TkTabSheet* P, bool& A) {
+    asked.push_back(P->Caption());
+    A = allow;
+  };
+  pc->OnChange = [&](TObject*) { ++changes; };
+  ClickAt(pc, TabCentre(pc, 1));
+  EXPECT_EQ(pc->ActivePageIndex(), 1);
+  EXPECT_EQ(changes, 1);
+  pc->SetFocus();
+  Pump();
+  Key(VK_RIGHT);
+  EXPECT_EQ(pc->ActivePageIndex(), 2);
+  Key(VK_RIGHT);
+  EXPECT_EQ(pc->ActivePageIndex(), 2) << "no wrap-around with the arrows";
+  Key(VK_TAB, true);
+  EXPECT_EQ(pc->ActivePageIndex(), 0) << "Ctrl+Tab wraps to the first page";
+  EXPECT_EQ(pc->GetActivePageIndex(), 0);
+
+  allow = false;
+  asked.clear();
+  ClickAt(pc, TabCentre(pc, 2));
+  Key(VK_RIGHT);
+  Key(VK_TAB, true);
+  EXPECT_EQ(pc->ActivePageIndex(), 0) << "a refused page stays inactive for clicks, arrows and Ctrl+Tab";
+  EXPECT_EQ(asked, (std::vector<std::string>{"Третья", "Вторая", "Вторая"}));
+
+  // the class library's own OnChanging refuses as well
+  allow = true;
+  pc->OnChanging = [](TObject*, bool& A) { A = false; };
+  ClickAt(pc, TabCentre(pc, 1));
+  EXPECT_EQ(pc->ActivePageIndex(), 0);
+}
+
+TEST_F(PageControlTest, ButtonTabsFireWithoutBecomingActive) {
+  TkPageControl* pc = NewPages({"A", "Кнопка", "C"});
+  pc->Sheet(1)->SetTabType(TkcTabType::ttButton);
+  int clicks = 0;
+  pc->Sheet(1)->OnClickBtn = [&](TObject* S) { clicks += S == pc->Sheet(1); };
+  ClickAt(pc, TabCentre(pc, 1));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(pc->ActivePageIndex(), 0);
+  pc->SetFocus();
+  Pump();
+  Key(VK_RIGHT);
+  EXPECT_EQ(pc->ActivePageIndex(), 0) << "the arrow would land on the button tab: swallowed";
+}
+
+TEST_F(PageControlTest, CloseButtonsCloseHideOrKeepThePage) {
+  LoadProgramSkin();
+  TkPageControl* pc = NewPages({"Один", "Два", "Три"});
+  pc->SetShowCloseBtns(true);
+  Pump();
+  EXPECT_EQ(pc->SentTabPadding(), pc->CloseButtonWidth() / 2 + 7);
+  auto closeCentre = [&](int I) {
+    const bool active = pc->ActivePageIndex() == I;
+    const TRect tr = pc->SkinTabRect(pc->Pages(I)->TabIndex(), active);
+    TabContentLayout L;
+    pc->LayoutTabContent(pc->Sheet(I), L, false, active ? 2 : 1, TRect(0, 0, tr.Width(), tr.Height()));
+    return TPoint(tr.Left + (L.CloseRect.Left + L.CloseRect.Right) / 2, tr.Top + (L.CloseRect.Top + L.CloseRect.Bottom) / 2);
+  };
+  TkcCloseAction action = TkcCloseAction::acaFree;
+  bool canClose = true;
+  std::vector<int> asked;
+  pc->OnCloseBtnClick = [&](TComponent*, int I, bool& C, TkcCloseAction& A) {
+    asked.push_back(I);
+    C = canClose;
+    A = action;
+  };
+  // pressed, moved off, released elsewhere on the tab: nothing closes
+  const TPoint c0 = closeCentre(0);
+  InjectMouseMove(At(pc, c0.X, c0.Y));
+  InjectMouseButton(At(pc, c0.X, c0.Y), TInputButton::Left, true);
+  Pump();
+  EXPECT_EQ(pc->PressedCloseButton(), 0);
+  const TRect t0 = pc->SkinTabRect(0, true);
+  InjectMouseMove(At(pc, t0.Left + 6, c0.Y));
+  InjectMouseButton(At(pc, t0.Left + 6, c0.Y), TInputButton::Left, false);
+  Pump();
+  EXPECT_EQ(pc->PageCount(), 3);
+  EXPECT_TRUE(asked.empty());
+
+  canClose = false;
+  ClickAt(pc, closeCentre(0));
+  EXPECT_EQ(pc->PageCount(), 3) << "a handler that clears CanClose keeps the page";
+
+  canClose = true;
+  action = TkcCloseAction::acaHide;
+  ClickAt(pc, closeCentre(1));
+  EXPECT_EQ(pc->PageCount(), 3);
+  EXPECT_FALSE(pc->Pages(1)->TabVisible());
+
+  action = TkcCloseAction::acaFree;
+  pc->SetActivePage(pc->Pages(2));
+  Pump();
+  ClickAt(pc, closeCentre(2));
+  ASSERT_EQ(pc->PageCount(), 2);
+  EXPECT_EQ(pc->ActivePageIndex(), 1) << "the page at the same index, or the new last page";
+  EXPECT_EQ(asked, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(PageControlTest, HotTabEventsFollowTheMouse) {
+  TkPageControl* pc = NewPages({"A", "B", "C"});
+  std::vector<std::string> events;
+  pc->OnTabMouseEnter = [&](TComponent*, int I) { events.push_back("enter " + std::to_string(I)); };
+  pc->OnTabMouseLeave = [&](TComponent*, int I) { events.push_back("leave " + std::to_string(I)); };
+  TPoint p = TabCentre(pc, 1);
+  InjectMouseMove(At(pc, p.X, p.Y));
+  Pump();
+  EXPECT_EQ(pc->HotTab(), 1);
+  p = TabCentre(pc, 2);
+  InjectMouseMove(At(pc, p.X, p.Y));
+  Pump();
+  InjectMouseMove(At(pc, 100, 150));  // on the page, off every tab
+  Pump();
+  EXPECT_EQ(pc->HotTab(), -1);
+  EXPECT_EQ(events, (std::vector<std::string>{"enter 1", "leave 1", "enter 2", "leave 2"}));
+}
+
+TEST_F(PageControlTest, SkinnedFaceShowsTheSkinsTabsAndPageFrame) {
+  LoadProgramSkin();
+  TkPageControl* pc = NewPages({"Настройки", "Журнал"});
+  auto* label = new TLabel(Form);
+  label->SetParent(pc->Pages(0));
+  label->SetCaption("На странице");
+  label->SetBounds(10, 10, 120, 16);
+  Pump();
+  Shot(Form, "page_control_skinned");
+  // the inactive tab's inside shows the TABTOP section's colour for state 0
+  const TRect r1 = pc->SkinTabRect(1, false);
+  const int tab = Manager->FindSectionIndex("TABTOP");
+  ASSERT_GE(tab, 0);
+  TkBitmap32 ref(r1.Width(), r1.Height());
+  PaintSectionItem(tab, "TABTOP", EmptyCacheInfo, 0, TRect(0, 0, ref.Width(), ref.Height()), TPoint(0, 0), ref, Manager.get());
+  const uint32_t refMid = ref.At(4, ref.Height() / 2) & 0xFFFFFF;
+  EXPECT_EQ(PixelOf(pc, r1.Left + 4, (r1.Top + r1.Bottom) / 2), refMid);
+  // the page shows the frame section's colour, and it shows it through the page sheet too
+  const uint32_t page = SectionColor("PAGECONTROL");
+  EXPECT_EQ(PixelOf(pc->Pages(0), 200, 120), page);
+  // hovering the inactive tab repaints it hot
+  const uint32_t before = PixelOf(pc, r1.Left + 4, (r1.Top + r1.Bottom) / 2);
+  InjectMouseMove(At(pc, r1.Left + 6, (r1.Top + r1.Bottom) / 2));
+  Pump();
+  PaintSectionItem(tab, "TABTOP", EmptyCacheInfo, 1, TRect(0, 0, ref.Width(), ref.Height()), TPoint(0, 0), ref, Manager.get());
+  EXPECT_EQ(PixelOf(pc, r1.Left + 4, (r1.Top + r1.Bottom) / 2), ref.At(4, ref.Height() / 2) & 0xFFFFFF);
+  EXPECT_NE(before, ref.At(4, ref.Height() / 2) & 0xFFFFFF) << "the skin's hot tab differs from its normal one";
+}
+
+TEST_F(PageControlTest, PageSwitchIsCoveredAndTheCoverGoes) {
+  LoadProgramSkin();
+  Manager->AnimEffects.PageChange.Active = true;
+  Manager->AnimEffects.PageChange.Time = 0;
+  TkPageControl* pc = NewPages({"A", "B"});
+  bool coveredWhileAsked = false;
+  pc->OnChanging = [&](TObject*, bool& A) {
+    coveredWhileAsked = ControlCoverShown();
+    A = false;
+  };
+  ClickAt(pc, TabCentre(pc, 1));
+  EXPECT_TRUE(coveredWhileAsked);
+  EXPECT_FALSE(ControlCoverShown()) << "a refused change removes the cover at once";
+  EXPECT_EQ(pc->ActivePageIndex(), 0);
+  pc->OnChanging = nullptr;
+  ClickAt(pc, TabCentre(pc, 1));
+  EXPECT_EQ(pc->ActivePageIndex(), 1);
+  EXPECT_FALSE(ControlCoverShown());
+  // the new page is on the screen, not the old look
+  const uint32_t page = SectionColor("PAGECONTROL");
+  EXPECT_EQ(PixelOf(pc->Pages(1), 100, 100), page);
+}
+
+TEST_F(PageControlTest, WithoutSkinTheStandardControlPaints) {
+  TkPageControl* pc = NewPages({"A", "B"});
+  Shot(Form, "page_control_standard");
+  EXPECT_FALSE(pc->SkinData()->HasActiveSkin(false));
+  // the standard page face in the button-face colour, and the tab band over the form
+  EXPECT_EQ(PixelOf(pc->Pages(0), 50, 50), Rgb(ColorToRGB(clBtnFace)));
+  ClickAt(pc, TabCentre(pc, 1));
+  EXPECT_EQ(pc->ActivePageIndex(), 1);
+}
+
+TEST_F(PageControlTest, ReadsAndWritesItsPropertiesInLayouts) {
+  RegisterPageControls();
+  TForm* f = NewForm();
+  ReadComponentText(f,
+                    "Form1 : TForm {\n"
+                    "  Pages : TkPageControl {\n"
+                    "    Left = 8  Top = 8  Width = 300  Height = 200\n"
+                    "    ShowCloseBtns = True  ActiveIsBold = True  TabPadding = 4\n"
+                    "    SkinData.SkinSection = \"PAGECONTROL\"\n"
+                    "    Sheet1 : TkTabSheet { Caption = \"Один\" }\n"
+                    "    Sheet2 : TkTabSheet { Caption = \"Два\"  TabType = ttButton  UseCloseBtn = False\n"
+                    "                          SkinData.SkinSection = \"PANEL\" }\n"
+                    "  }\n"
+                    "}\n",
+                    TLayoutBindings());
+  auto* pc = dynamic_cast<TkPageControl*>(f->FindComponent("Pages"));
+  ASSERT_NE(pc, nullptr);
+  ASSERT_EQ(pc->PageCount(), 2);
+  EXPECT_TRUE(pc->ShowCloseBtns());
+  EXPECT_TRUE(pc->ActiveIsBold());
+  EXPECT_EQ(pc->TabPadding(), 4);
+  EXPECT_EQ(pc->Sheet(1)->TabType(), TkcTabType::ttButton);
+  EXPECT_EQ(pc->Sheet(1)->TabSkin(), "SPEEDBUTTON");
+  EXPECT_FALSE(pc->Sheet(1)->UseCloseBtn());
+  EXPECT_EQ(pc->Sheet(1)->SkinData()->SkinSection(), "PANEL");
+  const std::string text = WriteComponentText(f);
+  for (const char* s : {"ShowCloseBtns = True", "TabType = ttButton", "UseCloseBtn = False", "TabPadding = 4",
+                        "SkinData.SkinSection = \"PANEL\""})
+    EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+}
