@@ -46,10 +46,10 @@ TDisplaySettingsWindow::TDisplaySettingsWindow(TComponent* AOwner, const std::st
     : TForm(AOwner), FModel(Model) {
   Main = dynamic_cast<TForm1*>(Application ? Application->MainForm() : nullptr);
   ExecuteColorDialog = [this](TColor& Colour) {
-    TColorDialog dialog(this);
-    dialog.Color = Colour;
-    if (!dialog.Execute()) return false;
-    Colour = dialog.Color;
+    if (!kColorDialog1) return false;
+    kColorDialog1->Color = Colour;
+    if (!kColorDialog1->Execute()) return false;
+    Colour = kColorDialog1->Color;
     return true;
   };
   ShowWarning = [](const std::string& Text) { Application->MessageBox(Text, "Внимание", MB_OK | MB_ICONWARNING); };
@@ -75,7 +75,8 @@ TDisplaySettingsWindow::TDisplaySettingsWindow(TComponent* AOwner, const std::st
       .Field("SpinEdit3", SpinEdit3)
       .Field("kSpinEdit1", kSpinEdit1)
       .Field("kButton1", kButton1)
-      .Field("Image1", Image1);
+      .Field("Image1", Image1)
+      .Field("kColorDialog1", kColorDialog1);
   if (!Twin()) b.Field("kComboBox1", kComboBox1);
   b.On("FormShow", this, &TDisplaySettingsWindow::FormShow)
       .On("kButton1Click", this, &TDisplaySettingsWindow::kButton1Click)

@@ -93,10 +93,10 @@ TMarkerWindow::TMarkerWindow(TComponent* AOwner, const std::string& LayoutName, 
     : TForm(AOwner), FModel(Model) {
   Main = dynamic_cast<TForm1*>(Application ? Application->MainForm() : nullptr);
   ExecuteColorDialog = [this](TColor& Colour) {
-    TColorDialog dialog(this);
-    dialog.Color = Colour;
-    if (!dialog.Execute()) return false;
-    Colour = dialog.Color;
+    if (!ColorDialog1) return false;
+    ColorDialog1->Color = Colour;
+    if (!ColorDialog1->Execute()) return false;
+    Colour = ColorDialog1->Color;
     return true;
   };
   AskUser = [](const std::string& Text, const std::string& Caption, UINT Flags) {
@@ -118,7 +118,7 @@ TMarkerWindow::TMarkerWindow(TComponent* AOwner, const std::string& LayoutName, 
   skin::TkPanel* nullPanel = nullptr;
   if (Model == lmTarvo) b.Field("MarkerTextNull", nullBox).Field("ColorPanelNull", nullPanel);
   b.Field("Button1", Button1).Field("Button2", Button2).Field("Button3", Button3);
-  b.Field("ScrollBox1", ScrollBox1).Field("Memo1", Memo1).Field("Timer1", Timer1);
+  b.Field("ScrollBox1", ScrollBox1).Field("Memo1", Memo1).Field("Timer1", Timer1).Field("ColorDialog1", ColorDialog1);
   b.On("FormShow", this, &TMarkerWindow::FormShow)
       .On("FormClose", this, &TMarkerWindow::FormClose)
       .On("FormResize", this, &TMarkerWindow::FormResize)

@@ -53,6 +53,7 @@ TEST_F(WindowsTest, MarkerLayoutsHoldEveryMarkerAndEveryRow) {
     EXPECT_FALSE(c.Window->MarkerTexts[17]->Parent()->Visible());
     EXPECT_NE(c.Window->ScrollBox1, nullptr);
     EXPECT_NE(c.Window->Memo1, nullptr);
+    EXPECT_NE(c.Window->ColorDialog1, nullptr);
   }
   EXPECT_EQ(SelkaMarkers->Button3->Caption(), "Сбросить маркеры ");
   // the Selka section keeps no colour for marker 21: it shows the standard one

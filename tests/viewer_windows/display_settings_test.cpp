@@ -46,6 +46,7 @@ TEST_F(WindowsTest, EachLayoutHoldsTheControlsOfItsModel) {
              c.Window->ComboBox23, c.Window->ComboBox32, c.Window->ComboBox34, c.Window->SpinEdit1, c.Window->SpinEdit2,
              c.Window->SpinEdit3, c.Window->kSpinEdit1, c.Window->kButton1, c.Window->Image1})
       EXPECT_NE(control, nullptr);
+    EXPECT_NE(c.Window->kColorDialog1, nullptr);
     EXPECT_EQ(c.Window->CheckBox1->Caption(), "Включить фильтрацию");
     EXPECT_EQ(c.Window->kCheckBox23->Caption(), "Компенсировать 1G акселерометра");
     EXPECT_EQ(ItemsOf(c.Window->ComboBox23), "-|1|2|3|4|8|16|32|64|128");
