@@ -282,6 +282,11 @@ TEST_F(WindowsTest, WithoutALogTheWindowSaysToOpenOneAndKeepsItsShape) {
   EXPECT_EQ(TarvoMarkers->Button2->Top(), 700 - 67);
   EXPECT_EQ(TarvoMarkers->ScrollBox1->Height(), 700 - 80);
   EXPECT_EQ(TarvoMarkers->Memo1->Height(), 700 - 82);
+  // the wheel scrolls the settings view by 15 pixels a notch
+  bool handled = false;
+  TarvoMarkers->FormMouseWheel(TarvoMarkers, TShiftState(), -240, TPoint(0, 0), handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(TarvoMarkers->ScrollBox1->VertScrollBar()->Position(), 30);
   SelkaMarkers->Show();
   Pump();
   SelkaMarkers->SetBounds(SelkaMarkers->Left(), SelkaMarkers->Top(), 860, 700);

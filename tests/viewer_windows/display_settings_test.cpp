@@ -273,5 +273,28 @@ TEST_F(WindowsTest, TwinSettingsSurviveANewStart) {
   EXPECT_FALSE(Tarvo->SeriesBoxes[size_t(KeyOf("GyroY"))]->Checked());
 }
 
+TEST_F(WindowsTest, MorvinChoicesSaveThemselvesAndOkWithoutALogOnlyCloses) {
+  Morvin->Show();
+  Pump();
+  // a colour alone is not saved by OK without a log
+  ColorAnswer = TColor(0x0000AA);
+  Morvin->ColorPanelClick(Morvin->ColorPanels[size_t(KeyOf("Servo1"))]);
+  Morvin->kButton1->Click();
+  Pump();
+  EXPECT_FALSE(Morvin->Visible());
+  EXPECT_EQ(ReadIni().find("clServo1"), std::string::npos);
+  // a smoothing choice is saved by its own handler and comes back at the next start
+  Morvin->Show();
+  Pump();
+  const int gps = KeyOf("AltGPS");
+  Morvin->SmoothingChoices[size_t(gps)]->SetItemIndex(3);
+  Morvin->SmoothingChange(Morvin->SmoothingChoices[size_t(gps)]);
+  EXPECT_TRUE(Main->DisplaySettingsChanged);
+  Restart();
+  Morvin->Show();
+  Pump();
+  EXPECT_EQ(Morvin->SmoothingChoices[size_t(gps)]->ItemIndex(), 3);
+}
+
 }  // namespace
 }  // namespace displaytest
