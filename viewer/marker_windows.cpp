@@ -32,7 +32,7 @@ std::vector<TMarkerWindow*>& LiveMarkerWindows() {
   return windows;
 }
 
-int32_t OwnModelNumber(TLogModel Model) { return int32_t(Model); }
+int32_t MarkerWindowModelNumber(TLogModel Model) { return int32_t(Model); }
 
 }  // namespace
 
@@ -389,7 +389,7 @@ void ShowLogSettingsViews(TLogModel Model, const uint8_t* Header) {
 void PrepareMarkerWindows() {
   std::vector<TMarkerWindow*> windows = LiveMarkerWindows();
   std::stable_sort(windows.begin(), windows.end(),
-                   [](TMarkerWindow* a, TMarkerWindow* b) { return OwnModelNumber(a->Model()) > OwnModelNumber(b->Model()); });
+                   [](TMarkerWindow* a, TMarkerWindow* b) { return MarkerWindowModelNumber(a->Model()) > MarkerWindowModelNumber(b->Model()); });
   for (TMarkerWindow* w : windows) w->LoadMarkerSettings();
   for (TMarkerWindow* w : windows) w->BindMarkerControls();
 }
