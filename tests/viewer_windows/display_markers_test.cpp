@@ -17,7 +17,7 @@ std::array<uint8_t, 256> HeaderWithSwitches(bool On) {
   return h;
 }
 
-TEST_F(WindowsTest, MarkerLayoutsHoldEveryMarkerAndEveryRow) {
+TEST_F(DisplayWindowsTest, MarkerLayoutsHoldEveryMarkerAndEveryRow) {
   struct Case {
     TMarkerWindow* Window;
     const char* Caption;
@@ -67,7 +67,7 @@ TEST_F(WindowsTest, MarkerLayoutsHoldEveryMarkerAndEveryRow) {
   EXPECT_EQ(TarvoMarkers->MarkerTexts[0]->Caption(), "Старт по ускорению");
 }
 
-TEST_F(WindowsTest, ALogShowsItsSettingsInItsModelsWindow) {
+TEST_F(DisplayWindowsTest, ALogShowsItsSettingsInItsModelsWindow) {
   const std::array<uint8_t, 256> on = HeaderWithSwitches(true), off = HeaderWithSwitches(false);
   Load(SelkaLogId, std::vector<uint8_t>(10, 0), &on);
   EXPECT_EQ(SelkaMarkers->ViewLabel("Label6")->Caption(), "1,0");
@@ -95,7 +95,7 @@ TEST_F(WindowsTest, ALogShowsItsSettingsInItsModelsWindow) {
   EXPECT_TRUE(SelkaMarkers->MarkerTexts[9]->Enabled());
 }
 
-TEST_F(WindowsTest, CheckedMarkersAreDrawnAtTheirEventsUpToTen) {
+TEST_F(DisplayWindowsTest, CheckedMarkersAreDrawnAtTheirEventsUpToTen) {
   struct Case {
     const char* Name;
     std::vector<std::pair<int, uint8_t>> Events;  // record, code
@@ -146,7 +146,7 @@ TEST_F(WindowsTest, CheckedMarkersAreDrawnAtTheirEventsUpToTen) {
   EXPECT_EQ(Main->Series[27]->PointY(1), 0.75);
 }
 
-TEST_F(WindowsTest, MarkersCannotChangeWithoutALogOfTheirModel) {
+TEST_F(DisplayWindowsTest, MarkersCannotChangeWithoutALogOfTheirModel) {
   SelkaMarkers->Show();
   Pump();
   skin::TkCheckBox* box = SelkaMarkers->MarkerTexts[6];
@@ -180,7 +180,7 @@ TEST_F(WindowsTest, MarkersCannotChangeWithoutALogOfTheirModel) {
   EXPECT_TRUE(TarvoMarkers->Button2->Enabled());
 }
 
-TEST_F(WindowsTest, TheEleventhMarkerIsRefused) {
+TEST_F(DisplayWindowsTest, TheEleventhMarkerIsRefused) {
   Load(SelkaLogId, std::vector<uint8_t>(10, 0));
   SelkaMarkers->Show();
   Pump();
@@ -192,7 +192,7 @@ TEST_F(WindowsTest, TheEleventhMarkerIsRefused) {
   EXPECT_EQ(Balloons, std::vector<std::string>{"Можно выбрать не больше 10 маркеров"});
 }
 
-TEST_F(WindowsTest, ButtonsApplyResetAndLeave) {
+TEST_F(DisplayWindowsTest, ButtonsApplyResetAndLeave) {
   Load(SelkaLogId, std::vector<uint8_t>{0, 0, 1, 0, 0, 7});
   SelkaMarkers->Show();
   Pump();
@@ -232,7 +232,7 @@ TEST_F(WindowsTest, ButtonsApplyResetAndLeave) {
   EXPECT_TRUE(Main->Settings.SelkaMarkers[0].Selected);  // nothing saved by the reset
 }
 
-TEST_F(WindowsTest, MarkerChoicesSurviveANewStart) {
+TEST_F(DisplayWindowsTest, MarkerChoicesSurviveANewStart) {
   Load(TarvoLogId, std::vector<uint8_t>(10, 0));
   TarvoMarkers->Show();
   Pump();
@@ -251,7 +251,7 @@ TEST_F(WindowsTest, MarkerChoicesSurviveANewStart) {
   EXPECT_EQ(Main->Series[27]->SeriesColor(), TColor(0x00C000));
 }
 
-TEST_F(WindowsTest, TheWindowShownLastDecidesWhichMarkersAreDrawn) {
+TEST_F(DisplayWindowsTest, TheWindowShownLastDecidesWhichMarkersAreDrawn) {
   Load(TarvoLogId, std::vector<uint8_t>{0, 0, 6, 0, 0, 0});
   SelkaMarkers->MarkerTexts[2]->SetChecked(true);   // code 6: marker 2 in both windows
   TarvoMarkers->MarkerTexts[2]->SetChecked(false);
@@ -266,7 +266,7 @@ TEST_F(WindowsTest, TheWindowShownLastDecidesWhichMarkersAreDrawn) {
   EXPECT_EQ(Main->Series[27]->PointCount(), 0);
 }
 
-TEST_F(WindowsTest, WithoutALogTheWindowSaysToOpenOneAndKeepsItsShape) {
+TEST_F(DisplayWindowsTest, WithoutALogTheWindowSaysToOpenOneAndKeepsItsShape) {
   TarvoMarkers->Show();
   Pump();
   EXPECT_TRUE(Questions.empty());

@@ -20,7 +20,7 @@ std::string ItemsOf(skin::TkComboBox* Box) {
   return out;
 }
 
-TEST_F(WindowsTest, EachLayoutHoldsTheControlsOfItsModel) {
+TEST_F(DisplayWindowsTest, EachLayoutHoldsTheControlsOfItsModel) {
   struct Case {
     TDisplaySettingsWindow* Window;
     const char* Caption;
@@ -75,7 +75,7 @@ TEST_F(WindowsTest, EachLayoutHoldsTheControlsOfItsModel) {
   EXPECT_EQ(Tarvo->SeriesBoxes[size_t(KeyOf("AltBaro"))]->Caption(), "Высота по барометру");
 }
 
-TEST_F(WindowsTest, SwitchingACurveShowsItAndGivesItsKindAnAxis) {
+TEST_F(DisplayWindowsTest, SwitchingACurveShowsItAndGivesItsKindAnAxis) {
   Load(TarvoLogId, std::vector<uint8_t>(20, 0));
   Tarvo->Show();
   Pump();
@@ -114,7 +114,7 @@ TEST_F(WindowsTest, SwitchingACurveShowsItAndGivesItsKindAnAxis) {
   EXPECT_TRUE(Warnings.empty());
 }
 
-TEST_F(WindowsTest, ASixthKindIsRefusedAndItsBoxUnchecked) {
+TEST_F(DisplayWindowsTest, ASixthKindIsRefusedAndItsBoxUnchecked) {
   Load(SelkaLogId, std::vector<uint8_t>(20, 0));
   Selka->Show();
   Pump();
@@ -131,7 +131,7 @@ TEST_F(WindowsTest, ASixthKindIsRefusedAndItsBoxUnchecked) {
   for (int k = 0; k < AxisSlotCount; ++k) EXPECT_EQ(Main->AxisSlots.Slots[size_t(k)].Kind, before[size_t(k)].Kind);
 }
 
-TEST_F(WindowsTest, HidingEveryCurveHidesTheAxesTheTimeAxisAndTheLegend) {
+TEST_F(DisplayWindowsTest, HidingEveryCurveHidesTheAxesTheTimeAxisAndTheLegend) {
   Load(TarvoLogId, std::vector<uint8_t>(20, 0));
   Tarvo->Show();
   Pump();
@@ -149,7 +149,7 @@ TEST_F(WindowsTest, HidingEveryCurveHidesTheAxesTheTimeAxisAndTheLegend) {
   EXPECT_TRUE(Main->Chart1->Legend.Visible());
 }
 
-TEST_F(WindowsTest, ColourPanelsTakeAConfirmedColourAndMarkTheSettingsChanged) {
+TEST_F(DisplayWindowsTest, ColourPanelsTakeAConfirmedColourAndMarkTheSettingsChanged) {
   Tarvo->Show();
   Pump();
   skin::TkPanel* panel = Tarvo->ColorPanels[size_t(KeyOf("AccZ"))];
@@ -168,7 +168,7 @@ TEST_F(WindowsTest, ColourPanelsTakeAConfirmedColourAndMarkTheSettingsChanged) {
   }
 }
 
-TEST_F(WindowsTest, OkWithAChangeReloadsTheLogInTheNewColour) {
+TEST_F(DisplayWindowsTest, OkWithAChangeReloadsTheLogInTheNewColour) {
   Load(TarvoLogId, std::vector<uint8_t>(20, 0));
   const int32_t points = Main->Series[lsAccZ]->PointCount();
   Tarvo->Show();
@@ -184,7 +184,7 @@ TEST_F(WindowsTest, OkWithAChangeReloadsTheLogInTheNewColour) {
   EXPECT_NE(ReadIni().find("clAccZ=1193046"), std::string::npos);
 }
 
-TEST_F(WindowsTest, TwinFilterSwitchActsFromTheNextLoadWithoutAReload) {
+TEST_F(DisplayWindowsTest, TwinFilterSwitchActsFromTheNextLoadWithoutAReload) {
   Load(SelkaLogId, std::vector<uint8_t>(20, 0));
   Selka->Show();
   Pump();
@@ -201,7 +201,7 @@ TEST_F(WindowsTest, TwinFilterSwitchActsFromTheNextLoadWithoutAReload) {
   for (int32_t f : Main->FlightLog.SmoothingFactors) EXPECT_EQ(f, 0);
 }
 
-TEST_F(WindowsTest, TwinLimitSwitchesEnableTheirEdits) {
+TEST_F(DisplayWindowsTest, TwinLimitSwitchesEnableTheirEdits) {
   Tarvo->Show();
   Pump();
   struct Case {
@@ -221,7 +221,7 @@ TEST_F(WindowsTest, TwinLimitSwitchesEnableTheirEdits) {
   EXPECT_FALSE(MakeDisplaySettings(Main->Settings.Tarvo).AltLimitOn);
 }
 
-TEST_F(WindowsTest, MorvinFilterControlsGreyWhatTheyOverrule) {
+TEST_F(DisplayWindowsTest, MorvinFilterControlsGreyWhatTheyOverrule) {
   Morvin->Show();
   Pump();
   skin::TkComboBox* highG = Morvin->SmoothingChoices[size_t(KeyOf("Acc100g"))];
@@ -249,7 +249,7 @@ TEST_F(WindowsTest, MorvinFilterControlsGreyWhatTheyOverrule) {
   for (int32_t v : f) EXPECT_EQ(v, 4);
 }
 
-TEST_F(WindowsTest, TwinSettingsSurviveANewStart) {
+TEST_F(DisplayWindowsTest, TwinSettingsSurviveANewStart) {
   Selka->Show();
   Pump();
   const int alt = KeyOf("AltBaro");
@@ -273,7 +273,7 @@ TEST_F(WindowsTest, TwinSettingsSurviveANewStart) {
   EXPECT_FALSE(Tarvo->SeriesBoxes[size_t(KeyOf("GyroY"))]->Checked());
 }
 
-TEST_F(WindowsTest, MorvinChoicesSaveThemselvesAndOkWithoutALogOnlyCloses) {
+TEST_F(DisplayWindowsTest, MorvinChoicesSaveThemselvesAndOkWithoutALogOnlyCloses) {
   Morvin->Show();
   Pump();
   // a colour alone is not saved by OK without a log
