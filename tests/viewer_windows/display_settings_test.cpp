@@ -273,6 +273,27 @@ TEST_F(DisplayWindowsTest, TwinSettingsSurviveANewStart) {
   EXPECT_FALSE(Tarvo->SeriesBoxes[size_t(KeyOf("GyroY"))]->Checked());
 }
 
+TEST_F(DisplayWindowsTest, MorvinServoCurvesTakeTheirAxisAndOkReloadsTheLog) {
+  Load(MorvinLogId, std::vector<uint8_t>(20, 0));
+  ASSERT_EQ(Main->FlightLog.LogModel, lmMorvin);
+  Morvin->Show();
+  Pump();
+  Click(Morvin->SeriesBoxes[size_t(KeyOf("Servo2"))]);
+  EXPECT_TRUE(Main->Series[lsServo2]->Active());
+  const TAxisSlot* servo = nullptr;
+  for (const TAxisSlot& slot : Main->AxisSlots.Slots)
+    if (slot.InUse && slot.Kind == akServo) servo = &slot;
+  ASSERT_NE(servo, nullptr);
+  EXPECT_FLOAT_EQ(servo->ZoomLimit, 0.01f);  // a check box gives the servo kind its fine limit
+  Morvin->kButton1->Click();
+  Pump();
+  EXPECT_FALSE(Morvin->Visible());
+  EXPECT_TRUE(Main->Series[lsServo2]->Active());  // the reloaded log keeps the curve
+  const std::string ini = ReadIni();
+  EXPECT_NE(ini.find("[CustomAxis]"), std::string::npos);
+  EXPECT_NE(ini.find("chServo2=1"), std::string::npos);
+}
+
 TEST_F(DisplayWindowsTest, MorvinChoicesSaveThemselvesAndOkWithoutALogOnlyCloses) {
   Morvin->Show();
   Pump();
