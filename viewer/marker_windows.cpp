@@ -250,7 +250,8 @@ void TMarkerWindow::FormShow(TObject*) {
   if (ScrollBox1) ScrollBox1->VertScrollBar()->SetPosition(0);
   BindMarkerControls();
   MarkerWindowReady = true;
-  if (FModel == lmSelka) SnapshotMarkerSelection();
+  // both windows leave through "Выйти" with its restore: each takes the snapshot of its own markers
+  SnapshotMarkerSelection();
   if (!Main || !Main->FlightLog.LogLoaded) Timer1->SetEnabled(true);
 }
 

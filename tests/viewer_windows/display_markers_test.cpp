@@ -264,6 +264,13 @@ TEST_F(DisplayWindowsTest, TheWindowShownLastDecidesWhichMarkersAreDrawn) {
   Pump();
   DrawEventMarkers(*Main, false);
   EXPECT_EQ(Main->Series[27]->PointCount(), 0);
+  // leaving the Tarvo window without applying restores its own markers, not the Selka window's
+  Click(TarvoMarkers->MarkerTexts[2]);
+  Answer = IDNO;
+  TarvoMarkers->Button1->Click();
+  EXPECT_FALSE(TarvoMarkers->MarkerTexts[2]->Checked());
+  EXPECT_TRUE(SelkaMarkers->MarkerTexts[2]->Checked());
+  EXPECT_FALSE(TarvoMarkers->Visible());
 }
 
 TEST_F(DisplayWindowsTest, WithoutALogTheWindowSaysToOpenOneAndKeepsItsShape) {
