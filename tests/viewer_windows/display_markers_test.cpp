@@ -93,6 +93,20 @@ TEST_F(DisplayWindowsTest, ALogShowsItsSettingsInItsModelsWindow) {
   // the Selka view went back to its neutral texts at the start of the load
   EXPECT_EQ(SelkaMarkers->ViewLabel("Label6")->Caption(), "0,0");
   EXPECT_TRUE(SelkaMarkers->MarkerTexts[9]->Enabled());
+
+  // a file that is no log is refused and the view keeps the log the chart still shows
+  Main->ShowLoadError = [](const std::string&) {};
+  Logs.push_back(WriteLog("notalog.log", std::vector<uint8_t>(100, 0x55)));
+  Main->LoadLogFile(Logs.back());
+  Pump();
+  EXPECT_EQ(TarvoMarkers->ViewLabel("Label6")->Caption(), "1,0");
+  EXPECT_EQ(TarvoMarkers->ViewLabel("Label38")->Caption(), "ВЫКЛЮЧЕН");
+
+  // a Morvin log has no view: both go back to their reset state
+  Load(MorvinLogId, std::vector<uint8_t>(10, 0));
+  EXPECT_EQ(TarvoMarkers->ViewLabel("Label6")->Caption(), "0,0");
+  EXPECT_EQ(TarvoMarkers->ViewLabel("Label38")->Caption(), "ВКЛЮЧЕН");
+  EXPECT_TRUE(TarvoMarkers->MarkerTexts[1]->ReadOnly());
 }
 
 TEST_F(DisplayWindowsTest, CheckedMarkersAreDrawnAtTheirEventsUpToTen) {
