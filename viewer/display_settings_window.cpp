@@ -38,7 +38,7 @@ int32_t DisplayKindOfSeries(int32_t Series) {
   return -1;
 }
 
-int ClampedItemIndex(int Index, int Count) { return Index >= 0 && Index < Count ? Index : 0; }
+int DisplayItemIndex(int Index, int Count) { return Index >= 0 && Index < Count ? Index : 0; }
 
 }  // namespace
 
@@ -46,10 +46,10 @@ TDisplaySettingsWindow::TDisplaySettingsWindow(TComponent* AOwner, const std::st
     : TForm(AOwner), FModel(Model) {
   Main = dynamic_cast<TForm1*>(Application ? Application->MainForm() : nullptr);
   ExecuteColorDialog = [this](TColor& Colour) {
-    TColorDialog dialog(this);
-    dialog.Color = Colour;
-    if (!dialog.Execute()) return false;
-    Colour = dialog.Color;
+    if (!kColorDialog1) return false;
+    kColorDialog1->Color = Colour;
+    if (!kColorDialog1->Execute()) return false;
+    Colour = kColorDialog1->Color;
     return true;
   };
   ShowWarning = [](const std::string& Text) { Application->MessageBox(Text, "Внимание", MB_OK | MB_ICONWARNING); };
@@ -75,7 +75,8 @@ TDisplaySettingsWindow::TDisplaySettingsWindow(TComponent* AOwner, const std::st
       .Field("SpinEdit3", SpinEdit3)
       .Field("kSpinEdit1", kSpinEdit1)
       .Field("kButton1", kButton1)
-      .Field("Image1", Image1);
+      .Field("Image1", Image1)
+      .Field("kColorDialog1", kColorDialog1);
   if (!Twin()) b.Field("kComboBox1", kComboBox1);
   b.On("FormShow", this, &TDisplaySettingsWindow::FormShow)
       .On("kButton1Click", this, &TDisplaySettingsWindow::kButton1Click)
@@ -134,11 +135,11 @@ void TDisplaySettingsWindow::SettingsToControls() {
     if (skin::TkCheckBox* box = SeriesBoxes[size_t(i)]) box->SetChecked(m.Series[size_t(i)].Checked);
     if (skin::TkPanel* panel = ColorPanels[size_t(i)]) panel->SetColor(m.Series[size_t(i)].Color);
     if (skin::TkComboBox* choice = SmoothingChoices[size_t(i)])
-      choice->SetItemIndex(ClampedItemIndex(m.Series[size_t(i)].SmoothingIndex, choice->Items()->Count()));
+      choice->SetItemIndex(DisplayItemIndex(m.Series[size_t(i)].SmoothingIndex, choice->Items()->Count()));
   }
   CheckBox1->SetChecked(m.FilterOn);
   kCheckBox23->SetChecked(m.Compensate1g);
-  ComboBox23->SetItemIndex(ClampedItemIndex(m.AllIndex, ComboBox23->Items()->Count()));
+  ComboBox23->SetItemIndex(DisplayItemIndex(m.AllIndex, ComboBox23->Items()->Count()));
   CheckBox4->SetChecked(m.AltOn);
   SpinEdit1->SetValue(m.AltLimit);
   CheckBox2->SetChecked(m.Acc100On);
@@ -146,8 +147,8 @@ void TDisplaySettingsWindow::SettingsToControls() {
   CheckBox3->SetChecked(m.Acc10On);
   SetLimitValue(kSpinEdit1, m.Acc10Limit);
   SpinEdit2->SetValue(m.Acc100gLimit);
-  ComboBox34->SetItemIndex(ClampedItemIndex(m.SensorAcc, ComboBox34->Items()->Count()));
-  ComboBox32->SetItemIndex(ClampedItemIndex(m.AxisViewMode, ComboBox32->Items()->Count()));
+  ComboBox34->SetItemIndex(DisplayItemIndex(m.SensorAcc, ComboBox34->Items()->Count()));
+  ComboBox32->SetItemIndex(DisplayItemIndex(m.AxisViewMode, ComboBox32->Items()->Count()));
   --FFilling;
 }
 

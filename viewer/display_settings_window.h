@@ -12,6 +12,7 @@
 #include "skin/controls/button.h"
 #include "skin/controls/check_box.h"
 #include "skin/controls/combo_box.h"
+#include "skin/controls/dialogs_suite.h"
 #include "skin/controls/panel.h"
 #include "skin/controls/spin_edit.h"
 #include "viewer/sample_store.h"
@@ -52,6 +53,7 @@ class TDisplaySettingsWindow : public TForm {
   skin::TkBaseSpinEdit* kSpinEdit1 = nullptr;
   skin::TkButton* kButton1 = nullptr;
   TImage* Image1 = nullptr;
+  skin::TkColorDialog* kColorDialog1 = nullptr;
 
   // Whether the window takes changes as the user's: it is shown and not being filled.
   bool TakesChanges() const;

@@ -124,7 +124,10 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     Application->MessageBox(Text, "Предупреждение", MB_OK | MB_ICONWARNING);
   };
   BuildChart();
+  // The settings views are reset when a file turns out to be a log, not before: a refused file
+  // leaves them showing the log that stays on the chart.
   FlightLog.OnModelIdentified = [this](TLogModel Model) {
+    ClearLogSettingsViews();
     ApplyModelSettings(Model);
     ShowLogSettingsViews(Model, FlightLog.HeaderPage().data());
   };
@@ -611,7 +614,6 @@ void TForm1::N30Click(TObject*) {
 
 void TForm1::LoadLogFile(const std::string& Path) {
   FLastLogFile = Path;
-  ClearLogSettingsViews();
   Application->ProcessMessages();
   Chart1->AutoRepaint = false;
   // The loader clears series 0..29 itself; a file it cannot read, or one that holds no log

@@ -32,7 +32,7 @@ std::vector<TMarkerWindow*>& LiveMarkerWindows() {
   return windows;
 }
 
-int32_t OwnModelNumber(TLogModel Model) { return int32_t(Model); }
+int32_t MarkerWindowModelNumber(TLogModel Model) { return int32_t(Model); }
 
 }  // namespace
 
@@ -93,10 +93,10 @@ TMarkerWindow::TMarkerWindow(TComponent* AOwner, const std::string& LayoutName, 
     : TForm(AOwner), FModel(Model) {
   Main = dynamic_cast<TForm1*>(Application ? Application->MainForm() : nullptr);
   ExecuteColorDialog = [this](TColor& Colour) {
-    TColorDialog dialog(this);
-    dialog.Color = Colour;
-    if (!dialog.Execute()) return false;
-    Colour = dialog.Color;
+    if (!ColorDialog1) return false;
+    ColorDialog1->Color = Colour;
+    if (!ColorDialog1->Execute()) return false;
+    Colour = ColorDialog1->Color;
     return true;
   };
   AskUser = [](const std::string& Text, const std::string& Caption, UINT Flags) {
@@ -118,7 +118,7 @@ TMarkerWindow::TMarkerWindow(TComponent* AOwner, const std::string& LayoutName, 
   skin::TkPanel* nullPanel = nullptr;
   if (Model == lmTarvo) b.Field("MarkerTextNull", nullBox).Field("ColorPanelNull", nullPanel);
   b.Field("Button1", Button1).Field("Button2", Button2).Field("Button3", Button3);
-  b.Field("ScrollBox1", ScrollBox1).Field("Memo1", Memo1).Field("Timer1", Timer1);
+  b.Field("ScrollBox1", ScrollBox1).Field("Memo1", Memo1).Field("Timer1", Timer1).Field("ColorDialog1", ColorDialog1);
   b.On("FormShow", this, &TMarkerWindow::FormShow)
       .On("FormClose", this, &TMarkerWindow::FormClose)
       .On("FormResize", this, &TMarkerWindow::FormResize)
@@ -250,7 +250,8 @@ void TMarkerWindow::FormShow(TObject*) {
   if (ScrollBox1) ScrollBox1->VertScrollBar()->SetPosition(0);
   BindMarkerControls();
   MarkerWindowReady = true;
-  if (FModel == lmSelka) SnapshotMarkerSelection();
+  // both windows leave through "Выйти" with its restore: each takes the snapshot of its own markers
+  SnapshotMarkerSelection();
   if (!Main || !Main->FlightLog.LogLoaded) Timer1->SetEnabled(true);
 }
 
@@ -389,7 +390,7 @@ void ShowLogSettingsViews(TLogModel Model, const uint8_t* Header) {
 void PrepareMarkerWindows() {
   std::vector<TMarkerWindow*> windows = LiveMarkerWindows();
   std::stable_sort(windows.begin(), windows.end(),
-                   [](TMarkerWindow* a, TMarkerWindow* b) { return OwnModelNumber(a->Model()) > OwnModelNumber(b->Model()); });
+                   [](TMarkerWindow* a, TMarkerWindow* b) { return MarkerWindowModelNumber(a->Model()) > MarkerWindowModelNumber(b->Model()); });
   for (TMarkerWindow* w : windows) w->LoadMarkerSettings();
   for (TMarkerWindow* w : windows) w->BindMarkerControls();
 }

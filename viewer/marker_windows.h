@@ -14,9 +14,11 @@
 #include "classlib/timers.h"
 #include "skin/controls/button.h"
 #include "skin/controls/check_box.h"
+#include "skin/controls/dialogs_suite.h"
 #include "skin/controls/label.h"
 #include "skin/controls/memo.h"
 #include "skin/controls/panel.h"
+#include "skin/controls/scroll_box.h"
 #include "viewer/log_settings_view.h"
 #include "viewer/sample_store.h"
 
@@ -69,9 +71,10 @@ class TMarkerWindow : public TForm {
   skin::TkButton* Button1 = nullptr;  // "Выйти"
   skin::TkButton* Button2 = nullptr;  // "Применить"
   skin::TkButton* Button3 = nullptr;  // reset
-  TScrollBox* ScrollBox1 = nullptr;
+  skin::TkScrollBox* ScrollBox1 = nullptr;
   skin::TkMemo* Memo1 = nullptr;
   TTimer* Timer1 = nullptr;
+  skin::TkColorDialog* ColorDialog1 = nullptr;
   bool MarkerSelectionChanged = false;
   bool MarkerWindowReady = false;
 

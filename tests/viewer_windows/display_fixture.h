@@ -62,7 +62,7 @@ inline std::string WriteLog(const std::string& Name, const std::vector<uint8_t>&
 
 inline constexpr uint32_t SelkaLogId = 0xAA551111, TarvoLogId = 0xAA551112, MorvinLogId = 0xAA551113;
 
-class WindowsTest : public ::testing::Test {
+class DisplayWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Display = UseHeadlessDisplay(1280, 1024);

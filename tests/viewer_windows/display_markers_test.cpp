@@ -17,7 +17,7 @@ std::array<uint8_t, 256> HeaderWithSwitches(bool On) {
   return h;
 }
 
-TEST_F(WindowsTest, MarkerLayoutsHoldEveryMarkerAndEveryRow) {
+TEST_F(DisplayWindowsTest, MarkerLayoutsHoldEveryMarkerAndEveryRow) {
   struct Case {
     TMarkerWindow* Window;
     const char* Caption;
@@ -53,6 +53,7 @@ TEST_F(WindowsTest, MarkerLayoutsHoldEveryMarkerAndEveryRow) {
     EXPECT_FALSE(c.Window->MarkerTexts[17]->Parent()->Visible());
     EXPECT_NE(c.Window->ScrollBox1, nullptr);
     EXPECT_NE(c.Window->Memo1, nullptr);
+    EXPECT_NE(c.Window->ColorDialog1, nullptr);
   }
   EXPECT_EQ(SelkaMarkers->Button3->Caption(), "Сбросить маркеры ");
   // the Selka section keeps no colour for marker 21: it shows the standard one
@@ -66,7 +67,7 @@ TEST_F(WindowsTest, MarkerLayoutsHoldEveryMarkerAndEveryRow) {
   EXPECT_EQ(TarvoMarkers->MarkerTexts[0]->Caption(), "Старт по ускорению");
 }
 
-TEST_F(WindowsTest, ALogShowsItsSettingsInItsModelsWindow) {
+TEST_F(DisplayWindowsTest, ALogShowsItsSettingsInItsModelsWindow) {
   const std::array<uint8_t, 256> on = HeaderWithSwitches(true), off = HeaderWithSwitches(false);
   Load(SelkaLogId, std::vector<uint8_t>(10, 0), &on);
   EXPECT_EQ(SelkaMarkers->ViewLabel("Label6")->Caption(), "1,0");
@@ -92,9 +93,23 @@ TEST_F(WindowsTest, ALogShowsItsSettingsInItsModelsWindow) {
   // the Selka view went back to its neutral texts at the start of the load
   EXPECT_EQ(SelkaMarkers->ViewLabel("Label6")->Caption(), "0,0");
   EXPECT_TRUE(SelkaMarkers->MarkerTexts[9]->Enabled());
+
+  // a file that is no log is refused and the view keeps the log the chart still shows
+  Main->ShowLoadError = [](const std::string&) {};
+  Logs.push_back(WriteLog("notalog.log", std::vector<uint8_t>(100, 0x55)));
+  Main->LoadLogFile(Logs.back());
+  Pump();
+  EXPECT_EQ(TarvoMarkers->ViewLabel("Label6")->Caption(), "1,0");
+  EXPECT_EQ(TarvoMarkers->ViewLabel("Label38")->Caption(), "ВЫКЛЮЧЕН");
+
+  // a Morvin log has no view: both go back to their reset state
+  Load(MorvinLogId, std::vector<uint8_t>(10, 0));
+  EXPECT_EQ(TarvoMarkers->ViewLabel("Label6")->Caption(), "0,0");
+  EXPECT_EQ(TarvoMarkers->ViewLabel("Label38")->Caption(), "ВКЛЮЧЕН");
+  EXPECT_TRUE(TarvoMarkers->MarkerTexts[1]->ReadOnly());
 }
 
-TEST_F(WindowsTest, CheckedMarkersAreDrawnAtTheirEventsUpToTen) {
+TEST_F(DisplayWindowsTest, CheckedMarkersAreDrawnAtTheirEventsUpToTen) {
   struct Case {
     const char* Name;
     std::vector<std::pair<int, uint8_t>> Events;  // record, code
@@ -145,7 +160,7 @@ TEST_F(WindowsTest, CheckedMarkersAreDrawnAtTheirEventsUpToTen) {
   EXPECT_EQ(Main->Series[27]->PointY(1), 0.75);
 }
 
-TEST_F(WindowsTest, MarkersCannotChangeWithoutALogOfTheirModel) {
+TEST_F(DisplayWindowsTest, MarkersCannotChangeWithoutALogOfTheirModel) {
   SelkaMarkers->Show();
   Pump();
   skin::TkCheckBox* box = SelkaMarkers->MarkerTexts[6];
@@ -179,7 +194,7 @@ TEST_F(WindowsTest, MarkersCannotChangeWithoutALogOfTheirModel) {
   EXPECT_TRUE(TarvoMarkers->Button2->Enabled());
 }
 
-TEST_F(WindowsTest, TheEleventhMarkerIsRefused) {
+TEST_F(DisplayWindowsTest, TheEleventhMarkerIsRefused) {
   Load(SelkaLogId, std::vector<uint8_t>(10, 0));
   SelkaMarkers->Show();
   Pump();
@@ -191,7 +206,7 @@ TEST_F(WindowsTest, TheEleventhMarkerIsRefused) {
   EXPECT_EQ(Balloons, std::vector<std::string>{"Можно выбрать не больше 10 маркеров"});
 }
 
-TEST_F(WindowsTest, ButtonsApplyResetAndLeave) {
+TEST_F(DisplayWindowsTest, ButtonsApplyResetAndLeave) {
   Load(SelkaLogId, std::vector<uint8_t>{0, 0, 1, 0, 0, 7});
   SelkaMarkers->Show();
   Pump();
@@ -231,7 +246,7 @@ TEST_F(WindowsTest, ButtonsApplyResetAndLeave) {
   EXPECT_TRUE(Main->Settings.SelkaMarkers[0].Selected);  // nothing saved by the reset
 }
 
-TEST_F(WindowsTest, MarkerChoicesSurviveANewStart) {
+TEST_F(DisplayWindowsTest, MarkerChoicesSurviveANewStart) {
   Load(TarvoLogId, std::vector<uint8_t>(10, 0));
   TarvoMarkers->Show();
   Pump();
@@ -250,7 +265,7 @@ TEST_F(WindowsTest, MarkerChoicesSurviveANewStart) {
   EXPECT_EQ(Main->Series[27]->SeriesColor(), TColor(0x00C000));
 }
 
-TEST_F(WindowsTest, TheWindowShownLastDecidesWhichMarkersAreDrawn) {
+TEST_F(DisplayWindowsTest, TheWindowShownLastDecidesWhichMarkersAreDrawn) {
   Load(TarvoLogId, std::vector<uint8_t>{0, 0, 6, 0, 0, 0});
   SelkaMarkers->MarkerTexts[2]->SetChecked(true);   // code 6: marker 2 in both windows
   TarvoMarkers->MarkerTexts[2]->SetChecked(false);
@@ -263,9 +278,16 @@ TEST_F(WindowsTest, TheWindowShownLastDecidesWhichMarkersAreDrawn) {
   Pump();
   DrawEventMarkers(*Main, false);
   EXPECT_EQ(Main->Series[27]->PointCount(), 0);
+  // leaving the Tarvo window without applying restores its own markers, not the Selka window's
+  Click(TarvoMarkers->MarkerTexts[2]);
+  Answer = IDNO;
+  TarvoMarkers->Button1->Click();
+  EXPECT_FALSE(TarvoMarkers->MarkerTexts[2]->Checked());
+  EXPECT_TRUE(SelkaMarkers->MarkerTexts[2]->Checked());
+  EXPECT_FALSE(TarvoMarkers->Visible());
 }
 
-TEST_F(WindowsTest, WithoutALogTheWindowSaysToOpenOneAndKeepsItsShape) {
+TEST_F(DisplayWindowsTest, WithoutALogTheWindowSaysToOpenOneAndKeepsItsShape) {
   TarvoMarkers->Show();
   // the notice waits for the window's timer (the message clock also runs with real time, so a
   // pump after showing may already reach it)
@@ -283,6 +305,11 @@ TEST_F(WindowsTest, WithoutALogTheWindowSaysToOpenOneAndKeepsItsShape) {
   EXPECT_EQ(TarvoMarkers->Button2->Top(), 700 - 67);
   EXPECT_EQ(TarvoMarkers->ScrollBox1->Height(), 700 - 80);
   EXPECT_EQ(TarvoMarkers->Memo1->Height(), 700 - 82);
+  // the wheel scrolls the settings view by 15 pixels a notch
+  bool handled = false;
+  TarvoMarkers->FormMouseWheel(TarvoMarkers, TShiftState(), -240, TPoint(0, 0), handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(TarvoMarkers->ScrollBox1->VertScrollBar()->Position(), 30);
   SelkaMarkers->Show();
   Pump();
   SelkaMarkers->SetBounds(SelkaMarkers->Left(), SelkaMarkers->Top(), 860, 700);

@@ -20,7 +20,7 @@ std::string ItemsOf(skin::TkComboBox* Box) {
   return out;
 }
 
-TEST_F(WindowsTest, EachLayoutHoldsTheControlsOfItsModel) {
+TEST_F(DisplayWindowsTest, EachLayoutHoldsTheControlsOfItsModel) {
   struct Case {
     TDisplaySettingsWindow* Window;
     const char* Caption;
@@ -46,6 +46,7 @@ TEST_F(WindowsTest, EachLayoutHoldsTheControlsOfItsModel) {
              c.Window->ComboBox23, c.Window->ComboBox32, c.Window->ComboBox34, c.Window->SpinEdit1, c.Window->SpinEdit2,
              c.Window->SpinEdit3, c.Window->kSpinEdit1, c.Window->kButton1, c.Window->Image1})
       EXPECT_NE(control, nullptr);
+    EXPECT_NE(c.Window->kColorDialog1, nullptr);
     EXPECT_EQ(c.Window->CheckBox1->Caption(), "Включить фильтрацию");
     EXPECT_EQ(c.Window->kCheckBox23->Caption(), "Компенсировать 1G акселерометра");
     EXPECT_EQ(ItemsOf(c.Window->ComboBox23), "-|1|2|3|4|8|16|32|64|128");
@@ -74,7 +75,7 @@ TEST_F(WindowsTest, EachLayoutHoldsTheControlsOfItsModel) {
   EXPECT_EQ(Tarvo->SeriesBoxes[size_t(KeyOf("AltBaro"))]->Caption(), "Высота по барометру");
 }
 
-TEST_F(WindowsTest, SwitchingACurveShowsItAndGivesItsKindAnAxis) {
+TEST_F(DisplayWindowsTest, SwitchingACurveShowsItAndGivesItsKindAnAxis) {
   Load(TarvoLogId, std::vector<uint8_t>(20, 0));
   Tarvo->Show();
   Pump();
@@ -113,7 +114,7 @@ TEST_F(WindowsTest, SwitchingACurveShowsItAndGivesItsKindAnAxis) {
   EXPECT_TRUE(Warnings.empty());
 }
 
-TEST_F(WindowsTest, ASixthKindIsRefusedAndItsBoxUnchecked) {
+TEST_F(DisplayWindowsTest, ASixthKindIsRefusedAndItsBoxUnchecked) {
   Load(SelkaLogId, std::vector<uint8_t>(20, 0));
   Selka->Show();
   Pump();
@@ -130,7 +131,7 @@ TEST_F(WindowsTest, ASixthKindIsRefusedAndItsBoxUnchecked) {
   for (int k = 0; k < AxisSlotCount; ++k) EXPECT_EQ(Main->AxisSlots.Slots[size_t(k)].Kind, before[size_t(k)].Kind);
 }
 
-TEST_F(WindowsTest, HidingEveryCurveHidesTheAxesTheTimeAxisAndTheLegend) {
+TEST_F(DisplayWindowsTest, HidingEveryCurveHidesTheAxesTheTimeAxisAndTheLegend) {
   Load(TarvoLogId, std::vector<uint8_t>(20, 0));
   Tarvo->Show();
   Pump();
@@ -148,7 +149,7 @@ TEST_F(WindowsTest, HidingEveryCurveHidesTheAxesTheTimeAxisAndTheLegend) {
   EXPECT_TRUE(Main->Chart1->Legend.Visible());
 }
 
-TEST_F(WindowsTest, ColourPanelsTakeAConfirmedColourAndMarkTheSettingsChanged) {
+TEST_F(DisplayWindowsTest, ColourPanelsTakeAConfirmedColourAndMarkTheSettingsChanged) {
   Tarvo->Show();
   Pump();
   skin::TkPanel* panel = Tarvo->ColorPanels[size_t(KeyOf("AccZ"))];
@@ -167,7 +168,7 @@ TEST_F(WindowsTest, ColourPanelsTakeAConfirmedColourAndMarkTheSettingsChanged) {
   }
 }
 
-TEST_F(WindowsTest, OkWithAChangeReloadsTheLogInTheNewColour) {
+TEST_F(DisplayWindowsTest, OkWithAChangeReloadsTheLogInTheNewColour) {
   Load(TarvoLogId, std::vector<uint8_t>(20, 0));
   const int32_t points = Main->Series[lsAccZ]->PointCount();
   Tarvo->Show();
@@ -183,7 +184,7 @@ TEST_F(WindowsTest, OkWithAChangeReloadsTheLogInTheNewColour) {
   EXPECT_NE(ReadIni().find("clAccZ=1193046"), std::string::npos);
 }
 
-TEST_F(WindowsTest, TwinFilterSwitchActsFromTheNextLoadWithoutAReload) {
+TEST_F(DisplayWindowsTest, TwinFilterSwitchActsFromTheNextLoadWithoutAReload) {
   Load(SelkaLogId, std::vector<uint8_t>(20, 0));
   Selka->Show();
   Pump();
@@ -200,7 +201,7 @@ TEST_F(WindowsTest, TwinFilterSwitchActsFromTheNextLoadWithoutAReload) {
   for (int32_t f : Main->FlightLog.SmoothingFactors) EXPECT_EQ(f, 0);
 }
 
-TEST_F(WindowsTest, TwinLimitSwitchesEnableTheirEdits) {
+TEST_F(DisplayWindowsTest, TwinLimitSwitchesEnableTheirEdits) {
   Tarvo->Show();
   Pump();
   struct Case {
@@ -220,7 +221,7 @@ TEST_F(WindowsTest, TwinLimitSwitchesEnableTheirEdits) {
   EXPECT_FALSE(MakeDisplaySettings(Main->Settings.Tarvo).AltLimitOn);
 }
 
-TEST_F(WindowsTest, MorvinFilterControlsGreyWhatTheyOverrule) {
+TEST_F(DisplayWindowsTest, MorvinFilterControlsGreyWhatTheyOverrule) {
   Morvin->Show();
   Pump();
   skin::TkComboBox* highG = Morvin->SmoothingChoices[size_t(KeyOf("Acc100g"))];
@@ -248,7 +249,7 @@ TEST_F(WindowsTest, MorvinFilterControlsGreyWhatTheyOverrule) {
   for (int32_t v : f) EXPECT_EQ(v, 4);
 }
 
-TEST_F(WindowsTest, TwinSettingsSurviveANewStart) {
+TEST_F(DisplayWindowsTest, TwinSettingsSurviveANewStart) {
   Selka->Show();
   Pump();
   const int alt = KeyOf("AltBaro");
@@ -270,6 +271,50 @@ TEST_F(WindowsTest, TwinSettingsSurviveANewStart) {
   Pump();
   EXPECT_EQ(Tarvo->SmoothingChoices[size_t(alt)]->ItemIndex(), 0);
   EXPECT_FALSE(Tarvo->SeriesBoxes[size_t(KeyOf("GyroY"))]->Checked());
+}
+
+TEST_F(DisplayWindowsTest, MorvinServoCurvesTakeTheirAxisAndOkReloadsTheLog) {
+  Load(MorvinLogId, std::vector<uint8_t>(20, 0));
+  ASSERT_EQ(Main->FlightLog.LogModel, lmMorvin);
+  Morvin->Show();
+  Pump();
+  Click(Morvin->SeriesBoxes[size_t(KeyOf("Servo2"))]);
+  EXPECT_TRUE(Main->Series[lsServo2]->Active());
+  const TAxisSlot* servo = nullptr;
+  for (const TAxisSlot& slot : Main->AxisSlots.Slots)
+    if (slot.InUse && slot.Kind == akServo) servo = &slot;
+  ASSERT_NE(servo, nullptr);
+  EXPECT_FLOAT_EQ(servo->ZoomLimit, 0.01f);  // a check box gives the servo kind its fine limit
+  Morvin->kButton1->Click();
+  Pump();
+  EXPECT_FALSE(Morvin->Visible());
+  EXPECT_TRUE(Main->Series[lsServo2]->Active());  // the reloaded log keeps the curve
+  const std::string ini = ReadIni();
+  EXPECT_NE(ini.find("[CustomAxis]"), std::string::npos);
+  EXPECT_NE(ini.find("chServo2=1"), std::string::npos);
+}
+
+TEST_F(DisplayWindowsTest, MorvinChoicesSaveThemselvesAndOkWithoutALogOnlyCloses) {
+  Morvin->Show();
+  Pump();
+  // a colour alone is not saved by OK without a log
+  ColorAnswer = TColor(0x0000AA);
+  Morvin->ColorPanelClick(Morvin->ColorPanels[size_t(KeyOf("Servo1"))]);
+  Morvin->kButton1->Click();
+  Pump();
+  EXPECT_FALSE(Morvin->Visible());
+  EXPECT_EQ(ReadIni().find("clServo1"), std::string::npos);
+  // a smoothing choice is saved by its own handler and comes back at the next start
+  Morvin->Show();
+  Pump();
+  const int gps = KeyOf("AltGPS");
+  Morvin->SmoothingChoices[size_t(gps)]->SetItemIndex(3);
+  Morvin->SmoothingChange(Morvin->SmoothingChoices[size_t(gps)]);
+  EXPECT_TRUE(Main->DisplaySettingsChanged);
+  Restart();
+  Morvin->Show();
+  Pump();
+  EXPECT_EQ(Morvin->SmoothingChoices[size_t(gps)]->ItemIndex(), 3);
 }
 
 }  // namespace
