@@ -83,7 +83,9 @@ TEST_F(WindowsTest, EachWindowLoadsItsComponentsAndNothingIsCutOrOverlapping) {
     for (auto [name, caption] : c.Components) {
       TComponent* comp = c.Window->FindComponent(name);
       ASSERT_NE(comp, nullptr) << c.Caption << ": " << name;
-      if (*caption) EXPECT_EQ(CaptionOf(comp), caption) << c.Caption << ": " << name;
+      if (*caption) {
+        EXPECT_EQ(CaptionOf(comp), caption) << c.Caption << ": " << name;
+      }
     }
     c.Window->Show();
     Pump();
