@@ -407,6 +407,10 @@ void TForm1::WndProc(TMessage& M) {
     case kActivateSelf:
       if (IsWindowVisible(Handle()) && IsWindowEnabled(Handle())) SetForegroundWindow(Handle());
       return;
+    case WM_ACTIVATE:
+      // another window takes the user: no balloon of this one stays, and none comes for a while
+      if (LOWORD(M.WParam) == WA_INACTIVE) SuspendBalloonHints();
+      break;
     case WM_SIZE:
       TForm::WndProc(M);
       if (M.WParam == SIZE_RESTORED && Visible()) VertScrollBar()->SetPosition(0);

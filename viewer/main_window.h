@@ -25,6 +25,7 @@
 #include "controller/link.h"
 #include "skin/controls/button.h"
 #include "skin/controls/check_box.h"
+#include "skin/controls/dialogs_suite.h"
 #include "skin/controls/edit.h"
 #include "skin/controls/glass_hints.h"
 #include "skin/controls/label.h"
@@ -72,9 +73,9 @@ class TForm1 : public TForm {
   TMenuItem* MGraphMorvin = nullptr;
   TMenuItem* MOpen = nullptr;
   // the file dialogs of the menu: the log, the GPS track, the CSV table, the screenshots, printing
-  TOpenDialog* kOpenDialog1 = nullptr;
-  TSaveDialog* kSaveDialog1 = nullptr;
-  TSaveDialog* kSaveDialogExport = nullptr;
+  skin::TkOpenDialog* kOpenDialog1 = nullptr;
+  skin::TkSaveDialog* kSaveDialog1 = nullptr;
+  skin::TkSaveDialog* kSaveDialogExport = nullptr;
   TSavePictureDialog* SavePictureDialog1 = nullptr;
   TPrintDialog* PrintDialog1 = nullptr;
   // the right panel: time markers, level markers, the event-marker list, the motor group

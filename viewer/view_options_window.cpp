@@ -30,6 +30,10 @@ void TForm19::ShowOptions(const TViewOptions& View) {
   CheckBox1->SetChecked(View.ZeroMarker);
   kCheckBox3->SetEnabled(View.ViewMarker);
   FShowing = false;
+  // the event markers' series follow their option from the start
+  if (Main)
+    for (int i = 0; i < LogSeriesCount; ++i)
+      if (LogSeriesInfo(i).Role == srEventMarker) Main->Series[size_t(i)]->SetActive(View.ViewMarker);
 }
 
 void TForm19::FormShow(TObject*) { CentreOnWorkArea(*this); }

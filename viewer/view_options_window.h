@@ -18,8 +18,8 @@ class TForm19 : public TViewerWindow {
   skin::TkCheckBox* CheckBox1 = nullptr;   // time counted from the start marker
   skin::TkButton* kButton1 = nullptr;      // "Закрыть"
 
-  // Shows the options as read at start without running the handlers: the main window has
-  // applied them itself.
+  // Shows the options as read at start without running the handlers (the main window has
+  // applied its panels and legend itself) and switches the event markers' series to match.
   void ShowOptions(const TViewOptions& View);
 
   void FormShow(TObject* Sender);

@@ -235,6 +235,13 @@ TEST_F(FilesTest, TheReadOutComesInTheBalloonOfTheProgram) {
   AdvanceMessageClock(600);
   Pump();
   EXPECT_TRUE(hints->Active());
+  // another window taking the activation does the same
+  Form->Chart1MouseMove(Form->Chart1, TShiftState(), x, y);
+  ASSERT_NE(Form->ReadOutBalloon(), nullptr);
+  F13->Show();
+  Pump();
+  EXPECT_EQ(Form->ReadOutBalloon(), nullptr);
+  EXPECT_FALSE(hints->Active());
 }
 
 }  // namespace

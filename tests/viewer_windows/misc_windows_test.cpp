@@ -83,7 +83,9 @@ TEST_F(WindowsTest, EachWindowLoadsItsComponentsAndNothingIsCutOrOverlapping) {
     for (auto [name, caption] : c.Components) {
       TComponent* comp = c.Window->FindComponent(name);
       ASSERT_NE(comp, nullptr) << c.Caption << ": " << name;
-      if (*caption) EXPECT_EQ(CaptionOf(comp), caption) << c.Caption << ": " << name;
+      if (*caption) {
+        EXPECT_EQ(CaptionOf(comp), caption) << c.Caption << ": " << name;
+      }
     }
     c.Window->Show();
     Pump();
@@ -252,7 +254,12 @@ TEST_F(WindowsTest, ViewOptionBoxesChangeTheChartAndSurviveARestart) {
     EXPECT_FALSE(ini.ReadBool("Checked", "chViewListListGraphics", true));
     EXPECT_TRUE(ini.ReadBool("Checked", "chZeroMarker", false));
   }
+  // markers off as well, then a new start
+  F19->kCheckBox1->SetChecked(false);
+  F19->kButton1->Click();
   Restart();
+  EXPECT_FALSE(eventMarkersActive());
+  EXPECT_FALSE(F19->kCheckBox3->Enabled());
   EXPECT_TRUE(Form->Panel3->Visible());
   EXPECT_TRUE(F19->kCheckBox2->Checked());
   EXPECT_FALSE(F19->kCheckBox3->Checked());
