@@ -3,6 +3,8 @@
 #include "skin/controls/buttons_registry.h"
 #include "skin/controls/combo_box.h"
 #include "skin/controls/dialogs_suite.h"
+#include "skin/controls/path_dialog.h"
+#include "skin/controls/shell_tree_view.h"
 #include "skin/controls/edit.h"
 #include "skin/controls/gauge.h"
 #include "skin/controls/glass_hints.h"
@@ -35,6 +37,8 @@ void RegisterSkinControls() {
   RegisterPageControls();
   RegisterScrollBoxControls();
   RegisterGlassHints();
+  RegisterShellControls();
+  RegisterPathDialog();
   RegisterDialogControls();
 }
 
