@@ -7,6 +7,7 @@
 #include "skin/controls/control_frame.h"
 #include "skin/controls/label.h"
 #include "skin/core/bound_label.h"
+#include "platform/controls/specialfolders.h"
 #include "skin/core/suite_helpers.h"
 
 namespace skin {
@@ -30,6 +31,8 @@ TkcCustomShellTreeView::TkcCustomShellTreeView(TComponent* AOwner) : TCustomTree
 }
 
 TkcCustomShellTreeView::~TkcCustomShellTreeView() {
+  delete FNotifier;
+  FNotifier = nullptr;
   // the nodes go with the window; their folders with them, before the root they point to
   if (HandleAllocated()) Items()->Clear();
   FBoundLabel.reset();
@@ -55,6 +58,35 @@ void TkcCustomShellTreeView::SetRoot(const TkcRoot& Value) {
   FRootFolder = std::move(folder);
   FRoot = text;
   if (HandleAllocated()) FillTop();
+  if (FNotifier) FNotifier->SetRoot(FRootFolder->IsVirtual() ? UserHomeFolder() : FRootFolder->FullPath());
+}
+
+void TkcCustomShellTreeView::SetAutoRefresh(bool Value) {
+  if (Value == AutoRefresh()) return;
+  if (!Value) {
+    delete FNotifier;
+    FNotifier = nullptr;
+    return;
+  }
+  FNotifier = new TkcShellChangeNotifier(this);
+  FNotifier->SetNotifyFilters({TkcNotifyFilter::nfDirNameChange});
+  FNotifier->SetRoot(FRootFolder && !FRootFolder->IsVirtual() ? FRootFolder->FullPath() : UserHomeFolder());
+  FNotifier->SetOnChange([this] { RefreshTree(); });
+}
+
+void TkcCustomShellTreeView::RefreshTree() {
+  if (!HandleAllocated()) return;
+  const std::string selected = SelectedFolderPath();
+  std::vector<std::string> open;
+  for (TTreeNode* n = Items()->GetFirstNode(); n; n = n->GetNext())
+    if (n->Expanded() && FolderOf(n) && !FolderOf(n)->IsVirtual()) open.push_back(FolderOf(n)->FullPath());
+  RebuildTree();
+  for (const std::string& p : open) {
+    GoToPath(p);
+    if (TTreeNode* n = Selected(); n && FolderOf(n)->FullPath() == p) n->Expand(false);
+  }
+  if (!selected.empty()) GoToPath(selected);
+  else if (Items()->Count() > 0) SetSelected(Items()->GetFirstNode());
 }
 
 void TkcCustomShellTreeView::SetObjectTypes(TkcShellObjectTypes Value) {
@@ -204,6 +236,7 @@ void RegisterShellControls() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterCommonControls();
+    RegisterShellNotifier();
     RegisterControlFrameTypes();
     RegisterEnum<TkcShellObjectType>("TkcShellObjectType", {"otFolders", "otNonFolders", "otHidden"});
     RegisterEnum<TkcShowExtension>("TkcShowExtension", {"seSystem", "seShow", "seHide"});
@@ -217,7 +250,7 @@ void RegisterShellControls() {
         .Default(TkcShowExtension::seSystem)
         .Field("UseShellImages", &TkcCustomShellTreeView::UseShellImages)
         .Default(true)
-        .Field("AutoRefresh", &TkcCustomShellTreeView::AutoRefresh)
+        .Property("AutoRefresh", &TkcCustomShellTreeView::AutoRefresh, &TkcCustomShellTreeView::SetAutoRefresh)
         .Default(false)
         .ObjectProperty("BoundLabel", &TkcCustomShellTreeView::BoundLabel, nullptr);
     DefineClass<TkShellTreeView, TkcCustomShellTreeView>("TkShellTreeView");

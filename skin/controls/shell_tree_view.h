@@ -8,6 +8,7 @@
 
 #include "classlib/comctrls.h"
 #include "skin/controls/shell_folder.h"
+#include "skin/controls/shell_notifier.h"
 
 namespace skin {
 
@@ -26,10 +27,14 @@ public:
   TkcShellObjectTypes ObjectTypes() const { return FObjectTypes; }
   void SetObjectTypes(TkcShellObjectTypes Value);
   TkcShowExtension ShowExt = TkcShowExtension::seSystem;
-  // Kept for layouts: the system offers no icons for folders here, and the tree is not refreshed
-  // by itself.
+  // Kept for layouts: the system offers no icons for folders here.
   bool UseShellImages = true;
-  bool AutoRefresh = false;
+  // The tree follows changes of the folders below its root (a change notifier of its own): it is
+  // read again with its open folders and its selection kept.
+  bool AutoRefresh() const { return FNotifier != nullptr; }
+  void SetAutoRefresh(bool Value);
+  // Reads the whole tree again, keeping the open folders and the selection where they still exist.
+  void RefreshTree();
   TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
 
   TkcShellFolder* RootFolder() const { return FRootFolder.get(); }
@@ -64,6 +69,7 @@ private:
   std::unique_ptr<TkcShellFolder> FRootFolder;
   std::set<const TTreeNode*> FFilled;
   std::unique_ptr<TkBoundLabel> FBoundLabel;
+  TkcShellChangeNotifier* FNotifier = nullptr;
 };
 
 class TkShellTreeView : public TkcCustomShellTreeView {

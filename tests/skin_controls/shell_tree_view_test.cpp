@@ -173,7 +173,7 @@ TEST_F(ShellTreeTest, ShellTreeReadsAndWritesItsPropertiesInLayouts) {
   ASSERT_TRUE(t && t2);
   EXPECT_EQ(t->Root(), Dir.string());
   EXPECT_EQ(t->ShowExt, TkcShowExtension::seHide);
-  EXPECT_TRUE(t->AutoRefresh);
+  EXPECT_TRUE(t->AutoRefresh());
   EXPECT_EQ(t->BoundLabel()->Caption(), "Папка");
   EXPECT_EQ(t2->Root(), "rfDesktop");
   const std::string text = WriteComponentText(f);
