@@ -10,6 +10,7 @@
 #include "skin/controls/glass_hints.h"
 #include "skin/controls/group_box.h"
 #include "skin/controls/label.h"
+#include "skin/controls/list_views.h"
 #include "skin/controls/mask_edit.h"
 #include "skin/controls/memo.h"
 #include "skin/controls/page_control.h"
@@ -36,6 +37,7 @@ void RegisterSkinControls() {
   RegisterStatusBarControls();
   RegisterPageControls();
   RegisterScrollBoxControls();
+  RegisterListViewControls();
   RegisterGlassHints();
   RegisterShellControls();
   RegisterPathDialog();
