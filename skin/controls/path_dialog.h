@@ -4,6 +4,7 @@
 // the user chose.
 #include <string>
 
+#include "classlib/comctrls.h"
 #include "classlib/forms.h"
 #include "classlib/sets.h"
 #include "skin/controls/shell_folder.h"

@@ -24,8 +24,8 @@ bool ShellPathWithin(const std::string& Path, const std::string& Ancestor) {
 
 }  // namespace
 
-TkcCustomShellTreeView::TkcCustomShellTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {
-  FBoundLabel = NewBoundLabel(this, nullptr);
+TkcCustomShellTreeView::TkcCustomShellTreeView(TComponent* AOwner) : TkTreeView(AOwner) {
+  FBoundLabel = NewBoundLabel(this, SkinData());
   std::string root = FRoot;
   FRootFolder = MakeRootShellFolder(std::string(), root);
 }
@@ -39,12 +39,12 @@ TkcCustomShellTreeView::~TkcCustomShellTreeView() {
 }
 
 void TkcCustomShellTreeView::Loaded() {
-  TCustomTreeView::Loaded();
+  TkTreeView::Loaded();
   if (HandleAllocated()) RebuildTree();
 }
 
 void TkcCustomShellTreeView::CreateWnd() {
-  TCustomTreeView::CreateWnd();
+  TkTreeView::CreateWnd();
   FFilled.clear();
   FillTop();
 }
@@ -236,11 +236,12 @@ void RegisterShellControls() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterCommonControls();
+    RegisterListViewControls();
     RegisterShellNotifier();
     RegisterControlFrameTypes();
     RegisterEnum<TkcShellObjectType>("TkcShellObjectType", {"otFolders", "otNonFolders", "otHidden"});
     RegisterEnum<TkcShowExtension>("TkcShowExtension", {"seSystem", "seShow", "seHide"});
-    DefineClass<TkcCustomShellTreeView, TCustomTreeView>("TkcCustomShellTreeView")
+    DefineClass<TkcCustomShellTreeView, TkTreeView>("TkcCustomShellTreeView")
         .NoFactory()
         .Property("Root", &TkcCustomShellTreeView::Root, &TkcCustomShellTreeView::SetRoot)
         .Default(std::string("rfDesktop"))

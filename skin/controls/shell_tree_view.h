@@ -1,12 +1,13 @@
 #pragma once
-// A tree of shell folders (shell_folder.h) that fills on demand: a node's children are read when
-// it is first expanded. Each node's Data is its TkcShellFolder, owned by the tree. A node's label
+// A skinned tree of shell folders (shell_folder.h) that fills on demand: a node's children are
+// read when it is first expanded. Each node's Data is its TkcShellFolder, owned by the tree. A node's label
 // can be edited to rename its folder.
 #include <memory>
 #include <set>
 #include <string>
 
 #include "classlib/comctrls.h"
+#include "skin/controls/list_views.h"
 #include "skin/controls/shell_folder.h"
 #include "skin/controls/shell_notifier.h"
 
@@ -14,7 +15,7 @@ namespace skin {
 
 class TkBoundLabel;
 
-class TkcCustomShellTreeView : public TCustomTreeView {
+class TkcCustomShellTreeView : public TkTreeView {
 public:
   explicit TkcCustomShellTreeView(TComponent* AOwner);
   ~TkcCustomShellTreeView() override;
