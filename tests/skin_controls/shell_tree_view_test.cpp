@@ -93,6 +93,30 @@ TEST_F(ShellTreeTest, RootTextsResolveOrFallBackToTheOldRoot) {
   }
 }
 
+TEST_F(ShellTreeTest, ItemNamesFollowTheExtensionRule) {
+  std::ofstream(Dir / "report.txt") << "x";
+  fs::create_directories(Dir / "полёты.2024");
+  struct Case {
+    std::string Path;
+    TkcShowExtension Rule;
+    std::string Name;
+  } cases[] = {
+      {(Dir / "report.txt").string(), TkcShowExtension::seHide, "report"},
+      {(Dir / "report.txt").string(), TkcShowExtension::seShow, "report.txt"},
+      {(Dir / "report.txt").string(), TkcShowExtension::seSystem, "report.txt"},
+      {(Dir / "полёты.2024").string(), TkcShowExtension::seHide, "полёты.2024"},  // folders keep their whole name
+      {"/", TkcShowExtension::seSystem, "Компьютер"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TkcShellFolder(nullptr, c.Path).ItemName(c.Rule), c.Name) << c.Path;
+  EXPECT_EQ(TkcShellFolder(nullptr, TkcRootFolder::rfDesktop).ItemName(TkcShowExtension::seSystem), "Рабочий стол");
+  // files show only when asked for, after the folders
+  TkcShellFolder dir(nullptr, Dir.string());
+  std::vector<std::string> names;
+  for (auto& f : dir.Children({TkcShellObjectType::otFolders, TkcShellObjectType::otNonFolders}))
+    names.push_back(f->ItemName(TkcShowExtension::seShow));
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "полёты.2024", "report.txt", "журнал.log"}));
+}
+
 TEST_F(ShellTreeTest, TreeFillsOnDemandWithFoldersOnlyAndGoesToAPath) {
   TkShellTreeView* t = NewTree();
   EXPECT_EQ(Texts(t->Items()->GetFirstNode()), (std::vector<std::string>{"a", "b"}));
