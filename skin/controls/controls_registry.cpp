@@ -4,6 +4,7 @@
 #include "skin/controls/combo_box.h"
 #include "skin/controls/dialogs_suite.h"
 #include "skin/controls/path_dialog.h"
+#include "skin/controls/shell_list_view.h"
 #include "skin/controls/shell_tree_view.h"
 #include "skin/controls/edit.h"
 #include "skin/controls/gauge.h"
@@ -41,6 +42,7 @@ void RegisterSkinControls() {
   RegisterGlassHints();
   RegisterShellControls();
   RegisterPathDialog();
+  RegisterShellListView();
   RegisterDialogControls();
 }
 

@@ -167,7 +167,7 @@ std::vector<std::unique_ptr<TkcShellFolder>> TkcShellFolder::Children(TkcShellOb
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     if (a.first != b.first) return a.first;
-    return CompareText(fs::path(a.second).filename().string(), fs::path(b.second).filename().string()) < 0;
+    return AnsiCompareText(fs::path(a.second).filename().string(), fs::path(b.second).filename().string()) < 0;
   });
   for (auto& f : found) out.push_back(std::make_unique<TkcShellFolder>(this, f.second));
   return out;
