@@ -528,7 +528,9 @@ void TkColorDialogForm::kBitBtn2Click(TObject*) { SetModalResult(mrCancel); }
 void TkColorDialogForm::kBitBtn3Click(TObject*) {
   const int last = AddPal->Colors()->Count() - 1;
   if (last < 0) return;
-  const std::string text = ColorToHexText(SelectedColor());
+  // white added on purpose is marked, so that it is not taken for an unused slot
+  std::string text = ColorToHexText(SelectedColor());
+  if (text == "FFFFFF") text += " *";
   const int selected = AddPal->ItemIndex();
   if (selected < 0) {
     const int slot = std::clamp(FNextCustomIndex, 0, last);
