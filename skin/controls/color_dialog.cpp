@@ -29,6 +29,7 @@ const char* const kColorFormLayout = R"(ColorDialogForm : TkColorDialogForm {
   Width = 541
   Height = 416
   AutoScroll = False
+  Font.Name = "Arial"
   BorderStyle = bsSingle
   BorderIcons = [biSystemMenu, biMinimize]
   Position = poScreenCenter
