@@ -103,8 +103,6 @@ const char* const kColorFormLayout = R"(ColorDialogForm : TkColorDialogForm {
 }
 )";
 
-constexpr int kColorFormCompactWidth = 235;
-
 int ColorChannel(TColor C, int Shift) { return int((uint32_t(C) >> Shift) & 0xFF); }
 
 TColor ColorOfChannels(int R, int G, int B) { return TColor(uint32_t(R) | uint32_t(G) << 8 | uint32_t(B) << 16); }
