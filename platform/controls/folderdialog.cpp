@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/controls/internal.h"
+#include "platform/controls/specialfolders.h"
 
 namespace fs = std::filesystem;
 
@@ -77,40 +78,6 @@ struct TBrowseRun {
   std::string Result;
   bool Initializing = false, SelChangeSent = false;
 };
-
-// The home folder in the form the tree compares paths in (no trailing slash, links resolved).
-std::string Home() {
-  const char* h = std::getenv("HOME");
-  if (!h || !*h) return "/";
-  std::error_code ec;
-  fs::path c = fs::weakly_canonical(h, ec);
-  return ec || c.empty() ? std::string(h) : c.string();
-}
-
-// The user's special folders (desktop, documents, downloads ...) that exist, in the order the
-// user's folder list names them.
-std::vector<std::string> SpecialFolders(const std::string& home) {
-  const char* cfg = std::getenv("XDG_CONFIG_HOME");
-  fs::path file = fs::path(cfg && *cfg ? cfg : home + "/.config") / "user-dirs.dirs";
-  std::vector<std::string> out;
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("XDG_", 0) != 0) continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string v = line.substr(eq + 1);
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-    if (v.rfind("$HOME", 0) == 0) v = home + v.substr(5);
-    if (v.empty() || v[0] != '/') continue;
-    std::error_code ec;
-    fs::path c = fs::weakly_canonical(v, ec);
-    std::string p = ec ? v : c.string();
-    if (p == home || !fs::is_directory(p, ec)) continue;
-    if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
-  }
-  return out;
-}
 
 bool Hidden(const std::string& name) { return name.empty() || name[0] == '.'; }
 
@@ -341,8 +308,8 @@ bool Accept(HWND dlg, TBrowseRun* r) {
     while (!typed.empty() && typed.back() == ' ') typed.pop_back();
     if (!typed.empty() && typed != sel) {
       fs::path p(typed);
-      if (typed[0] == '~' && (typed.size() == 1 || typed[1] == '/')) p = fs::path(Home() + typed.substr(1));
-      else if (p.is_relative()) p = fs::path(sel.empty() ? Home() : sel) / p;
+      if (typed[0] == '~' && (typed.size() == 1 || typed[1] == '/')) p = fs::path(UserHomeFolder() + typed.substr(1));
+      else if (p.is_relative()) p = fs::path(sel.empty() ? UserHomeFolder() : sel) / p;
       std::error_code ec;
       if (!fs::is_directory(p, ec)) {
         std::string caption = WindowText(dlg);
@@ -374,9 +341,9 @@ INT_PTR BrowseProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         Load(tree, r, top);
         SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(top));
       } else {
-        std::string home = Home();
+        std::string home = UserHomeFolder();
         if (home != "/") Insert(tree, r, nullptr, home, DisplayName(home));
-        for (auto& p : SpecialFolders(home)) Insert(tree, r, nullptr, p, DisplayName(p));
+        for (auto& p : UserSpecialFolders(home)) Insert(tree, r, nullptr, p, DisplayName(p));
         Insert(tree, r, nullptr, "/", "/");
       }
       SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(Child(tree, nullptr, TVGN_ROOT)));

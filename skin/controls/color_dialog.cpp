@@ -29,6 +29,7 @@ const char* const kColorFormLayout = R"(ColorDialogForm : TkColorDialogForm {
   Width = 541
   Height = 416
   AutoScroll = False
+  Font.Name = "Arial"
   BorderStyle = bsSingle
   BorderIcons = [biSystemMenu, biMinimize]
   Position = poScreenCenter
@@ -101,8 +102,6 @@ const char* const kColorFormLayout = R"(ColorDialogForm : TkColorDialogForm {
   kBitBtn3 : TkBitBtn { Left = 236  Top = 352  Width = 291  Height = 25  OnClick = @kBitBtn3Click }
 }
 )";
-
-constexpr int kColorFormCompactWidth = 235;
 
 int ColorChannel(TColor C, int Shift) { return int((uint32_t(C) >> Shift) & 0xFF); }
 
@@ -528,7 +527,9 @@ void TkColorDialogForm::kBitBtn2Click(TObject*) { SetModalResult(mrCancel); }
 void TkColorDialogForm::kBitBtn3Click(TObject*) {
   const int last = AddPal->Colors()->Count() - 1;
   if (last < 0) return;
-  const std::string text = ColorToHexText(SelectedColor());
+  // white added on purpose is marked, so that it is not taken for an unused slot
+  std::string text = ColorToHexText(SelectedColor());
+  if (text == "FFFFFF") text += " *";
   const int selected = AddPal->ItemIndex();
   if (selected < 0) {
     const int slot = std::clamp(FNextCustomIndex, 0, last);

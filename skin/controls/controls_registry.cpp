@@ -3,11 +3,15 @@
 #include "skin/controls/buttons_registry.h"
 #include "skin/controls/combo_box.h"
 #include "skin/controls/dialogs_suite.h"
+#include "skin/controls/path_dialog.h"
+#include "skin/controls/shell_list_view.h"
+#include "skin/controls/shell_tree_view.h"
 #include "skin/controls/edit.h"
 #include "skin/controls/gauge.h"
 #include "skin/controls/glass_hints.h"
 #include "skin/controls/group_box.h"
 #include "skin/controls/label.h"
+#include "skin/controls/list_views.h"
 #include "skin/controls/mask_edit.h"
 #include "skin/controls/memo.h"
 #include "skin/controls/page_control.h"
@@ -37,7 +41,11 @@ void RegisterSkinControls() {
   RegisterStatusBarControls();
   RegisterPageControls();
   RegisterScrollBoxControls();
+  RegisterListViewControls();
   RegisterGlassHints();
+  RegisterShellControls();
+  RegisterPathDialog();
+  RegisterShellListView();
   RegisterDialogControls();
 }
 

@@ -167,6 +167,17 @@ TEST_F(ColorFormTest, AddButtonFillsFreeSlotsThenKeepsTheLastAndPaletteRules) {
   g->kEditHex->SetText("000000");
   g->AddPal->SetItemIndex(0);
   EXPECT_EQ(g->SelectedColor(), TColor(0xEFCDAB));
+  // white added to the custom colours can be chosen again, unlike an unused white slot (the slot
+  // whose colour the editor left is the one written next)
+  g->kEditHex->SetText("FFFFFF");
+  g->kBitBtn3->Click();
+  EXPECT_EQ(g->AddPal->Colors()->Strings(0).substr(0, 6), "FFFFFF");
+  g->kEditHex->SetText("000000");
+  g->AddPal->SetItemIndex(0);
+  EXPECT_EQ(g->SelectedColor(), clWhite);
+  g->kEditHex->SetText("000000");
+  g->AddPal->SetItemIndex(5);
+  EXPECT_EQ(g->SelectedColor(), clBlack) << "an unused slot chooses nothing";
   g->MainPal->SetItemIndex(28);  // "FF0000"
   EXPECT_EQ(g->SelectedColor(), clRed);
   EXPECT_EQ(g->AddPal->ItemIndex(), -1);

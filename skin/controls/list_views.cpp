@@ -1,0 +1,782 @@
+#include "skin/controls/list_views.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "classlib/imglist.h"
+#include "classlib/typinfo.h"
+#include "platform/controls/controls.h"
+#include "skin/controls/box_shared.h"
+#include "skin/controls/control_frame.h"
+#include "skin/core/control_paint.h"
+#include "skin/core/dc_helpers.h"
+#include "skin/core/skin_paint.h"
+#include "skin/core/skin_text.h"
+#include "skin/core/suite_helpers.h"
+
+namespace skin {
+
+namespace {
+constexpr int ListViewKind = 10;
+constexpr int TreeViewKind = 96;
+constexpr UINT ListItemTextFormat = DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER;
+
+TRect ListItemRect(HWND Wnd, int Index, int Part) {
+  RECT r{};
+  r.left = Part;
+  if (!SendMessageA(Wnd, LVM_GETITEMRECT, WPARAM(Index), LPARAM(&r))) return TRect();
+  return TRect(r.left, r.top, r.right, r.bottom);
+}
+
+// The selection face over all of B: the "SELECTION" section, or the manager's selection colour.
+void PaintListSelectionFace(TkBitmap32& B, TkSkinManager* M, int Section, bool Focused) {
+  if (M && M->IsSectionIndexValid(Section)) {
+    PaintSectionItem(Section, "SELECTION", EmptyCacheInfo, Focused ? 1 : 0, TRect(0, 0, B.Width(), B.Height()),
+                     TPoint(0, 0), B, M);
+    return;
+  }
+  const uint32_t c = ColorToRGB(M ? M->SelectionColor(Focused) : clHighlight);
+  const uint32_t px = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  std::fill(B.Pixels().begin(), B.Pixels().end(), px);
+}
+
+void DrawListSelectionText(TkBitmap32& B, const std::string& Text, TRect R, UINT Format, TkSkinManager* M,
+                           int Section, bool Focused, const TkTextFont& Font) {
+  if (M && M->IsSectionIndexValid(Section))
+    DrawArgbText(B, Text, false, R, Format, Section, Focused, M, M->SelectionFontColor(Focused), Font);
+  else
+    DrawArgbTextColor(B, Text, R, Format, M ? M->SelectionFontColor(Focused) : clHighlightText, Font);
+}
+}  // namespace
+
+// ---- TkCustomListView ----
+
+TkCustomListView::TkCustomListView(TComponent* AOwner) : TCustomListView(AOwner) {
+  RegisterListViewControls();
+  FSkinData = std::make_unique<TkCommonData>(this, nullptr, true);
+  FSkinData->ControlKind = ListViewKind;
+  FSkinData->BackgroundDirty = true;
+  FHeaderRowHeight = Font()->Size();
+  FHeaderProc = CreateProcInstance(&TkCustomListView::HeaderProc, this);
+  FSkinData->SetupSkinState();
+}
+
+TkCustomListView::~TkCustomListView() {
+  FAdapter.reset();
+  ReleaseHeader();
+  if (FHeaderProc) FreeProcInstance(FHeaderProc);
+  FHeaderProc = nullptr;
+  HookCustomDraw(false);
+  FSkinData.reset();
+}
+
+void TkCustomListView::Loaded() {
+  FStillLoading = true;
+  TCustomListView::Loaded();
+  FStillLoading = false;
+  FSkinData->SetupSkinState();
+}
+
+void TkCustomListView::ApplySectionColors() {
+  TkSkinManager* m = FSkinData->SkinManager();
+  if (!m || !FSkinData->HasActiveSkin(false) || !m->IsSectionIndexValid(FSkinData->SectionIndex)) return;
+  const TkGeneralData& g = m->gd()[size_t(FSkinData->SectionIndex)];
+  if (!FSkinData->CustomColor) SetColor(g.Color);
+  if (!FSkinData->CustomFont) Font()->SetColor(g.FontColor[0]);
+}
+
+void TkCustomListView::RefreshAdapter() {
+  if (SkinServices().RefreshEditWndAdapter) SkinServices().RefreshEditWndAdapter(FSkinData.get(), FAdapter);
+  else FAdapter.reset();
+}
+
+void TkCustomListView::UpdateSkinIndexes() {
+  TkSkinManager* m = FSkinData->SkinManager();
+  FSelectionSection = m ? m->FindSectionIndex("SELECTION") : -1;
+}
+
+void TkCustomListView::CreateWnd() {
+  TCustomListView::CreateWnd();
+  FSkinData->SetupSkinState();
+  UpdateSkinIndexes();
+  if (FSkinData->HasActiveSkin(false)) {
+    ApplySectionColors();
+    HookCustomDraw(true);
+  }
+  // the header is made with the window in report view: no creation notice reaches us then
+  if (HWND h = FindWindowExA(Handle(), nullptr, "SysHeader32", nullptr)) {
+    SetWindowLongA(h, GWL_STYLE, GetWindowLongA(h, GWL_STYLE) & ~LONG(0x80));
+    AttachHeader(h);
+  }
+}
+
+TCustomImageList* TkCustomListView::CurrentImages() const {
+  return ViewStyle() == TViewStyle::vsIcon ? LargeImages() : SmallImages();
+}
+
+int TkCustomListView::ColumnsLeft(int N) const {
+  int x = 0;
+  for (int i = 0; i < N && i < ColumnCount(); ++i) x += Columns(i)->Width();
+  return x;
+}
+
+void TkCustomListView::HookCustomDraw(bool Install) {
+  if (BoxDesigning(this)) return;
+  if (Install) {
+    if (FHooked) return;
+    FSavedDraw = OnAdvancedCustomDraw;
+    FSavedDrawItem = OnAdvancedCustomDrawItem;
+    OnAdvancedCustomDraw = [this](TCustomListView*, const TRect& R, TCustomDrawStage S, bool& D) {
+      SkinCustomDraw(R, S, D);
+    };
+    OnAdvancedCustomDrawItem = [this](TCustomListView*, TListItem* I, TCustomDrawState St, TCustomDrawStage S,
+                                      bool& D) { SkinCustomDrawItem(I, St, S, D); };
+    FHooked = true;
+    return;
+  }
+  if (!FHooked) return;
+  OnAdvancedCustomDraw = FSavedDraw;
+  OnAdvancedCustomDrawItem = FSavedDrawItem;
+  FSavedDraw = nullptr;
+  FSavedDrawItem = nullptr;
+  FHooked = false;
+}
+
+void TkCustomListView::PrepareCache() {
+  TkCommonData& D = *FSkinData;
+  TkcCacheInfo bg;
+  D.GetParentCacheInfo(bg);
+  D.PrepareCacheBitmap();
+  if (!D.CacheBitmap || D.CacheBitmap->Empty()) return;
+  PaintSkinDataItem(D, bg, 0, TRect(0, 0, Width(), Height()), TPoint(Left(), Top()), *D.CacheBitmap, true);
+  D.BackgroundDirty = false;
+}
+
+void TkCustomListView::SkinCustomDraw(const TRect& R, TCustomDrawStage Stage, bool& DefaultDraw) {
+  if (FSavedDraw) {
+    FSavedDraw(this, R, Stage, DefaultDraw);
+    return;
+  }
+  DefaultDraw = false;
+  if (FViewStyleBusy) return;
+  if (Stage == TCustomDrawStage::cdPostPaint || Stage == TCustomDrawStage::cdPostErase) return;
+  DefaultDraw = true;
+  if (FSkinData->HasActiveSkin(false)) {
+    FSkinData->PaintLocked = FSkinData->IsUpdating();
+    if (FSkinData->PaintLocked) return;
+    if (FSkinData->BackgroundDirty) PrepareCache();
+  }
+  if (Stage == TCustomDrawStage::cdPreErase) DefaultDraw = false;
+}
+
+void TkCustomListView::DrawSelectedItem(TListItem* Item, bool Focused) {
+  HDC dc = Canvas()->Handle();
+  const int index = Item->Index();
+  const TRect bounds = ListItemRect(Handle(), index, LVIR_BOUNDS);
+  if (bounds.Width() <= 0 || bounds.Height() <= 0) return;
+  TRect label = ListItemRect(Handle(), index, LVIR_LABEL);
+  const TRect icon = ListItemRect(Handle(), index, LVIR_ICON);
+  const bool report = ViewStyle() == TViewStyle::vsReport;
+  const bool iconView = ViewStyle() == TViewStyle::vsIcon;
+  TkSkinManager* m = FSkinData->SkinManager();
+  const TkTextFont font = TextFontOf(Font());
+  // the item's place in the list's colour, then its image
+  {
+    HBRUSH b = CreateSolidBrush(ColorToRGB(Color()));
+    RECT r{bounds.Left, bounds.Top, report ? std::min<LONG>(bounds.Right, bounds.Left + ColumnsLeft(1)) : bounds.Right,
+           bounds.Bottom};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  }
+  if (TCustomImageList* images = CurrentImages(); images && Item->ImageIndex() >= 0) {
+    const int x = icon.Left + (icon.Width() - images->Width()) / 2;
+    const int y = icon.Top + (icon.Height() - images->Height()) / 2;
+    images->Draw(Canvas(), x, y, Item->ImageIndex(), Enabled());
+  }
+  UINT format = ListItemTextFormat | DT_END_ELLIPSIS;
+  if (iconView) format = DT_NOPREFIX | DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_WORD_ELLIPSIS;
+  if (report) label.Right = std::min<LONG>(label.Right, bounds.Left + ColumnsLeft(1));
+  if (!iconView) {
+    const int tw = FontTextSize(font, Item->Caption()).cx;
+    label.Right = std::min<LONG>(label.Right, label.Left + tw + 5);
+  }
+  if (label.Width() <= 0 || label.Height() <= 0) return;
+  TkBitmap32 B(label.Width(), label.Height());
+  PaintListSelectionFace(B, m, FSelectionSection, Focused);
+  TRect t(0, 0, B.Width(), B.Height());
+  if (!iconView) t = TRect(2, 0, B.Width() - 1, B.Height());
+  if (FSkinData->CustomFont)
+    DrawArgbTextColor(B, Item->Caption(), t, format, Font()->Color(), font);
+  else
+    DrawListSelectionText(B, Item->Caption(), t, format, m, FSelectionSection, Focused, font);
+  BlitToDc(dc, label.Left, label.Top, B.Width(), B.Height(), B, 0, 0);
+  if (!report) return;
+  // the other columns of the row keep the list's own look
+  for (int c = 1; c < ColumnCount() && c - 1 < Item->SubItems()->Count(); ++c) {
+    TRect cell(bounds.Left + ColumnsLeft(c), bounds.Top, bounds.Left + ColumnsLeft(c + 1), bounds.Bottom);
+    HBRUSH b = CreateSolidBrush(ColorToRGB(Color()));
+    RECT r{cell.Left, cell.Top, cell.Right, cell.Bottom};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    r.left += 6;
+    r.right -= 3;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ColorToRGB(Enabled() ? Font()->Color() : clGrayText));
+    const UINT f = TextFlagsForAlignment(this, Columns(c)->Alignment()) | DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE;
+    DrawTextA(dc, Item->SubItems()->Strings(c - 1).c_str(), -1, &r, f);
+  }
+}
+
+void TkCustomListView::SkinCustomDrawItem(TListItem* Item, TCustomDrawState State, TCustomDrawStage Stage,
+                                          bool& DefaultDraw) {
+  if (BoxDesigning(this) || !Canvas()->HandleAllocated()) return;
+  if (FSavedDrawItem) {
+    FSavedDrawItem(this, Item, State, Stage, DefaultDraw);
+    return;
+  }
+  if (Stage != TCustomDrawStage::cdPrePaint || !Item || !FSkinData->HasActiveSkin(false)) return;
+  const bool focused = HandleAllocated() && GetFocus() == Handle();
+  if (!Item->Selected() || (HideSelection() && !focused)) return;
+  DrawSelectedItem(Item, focused);
+  DefaultDraw = false;
+}
+
+void TkCustomListView::SetViewStyle(TViewStyle V) {
+  if (FViewStyleBusy) return;
+  if (!HandleAllocated()) {
+    TCustomListView::SetViewStyle(V);
+    return;
+  }
+  FViewStyleBusy = true;
+  FSkinData->BeginSkinUpdate();
+  TCustomListView::SetViewStyle(V);
+  FViewStyleBusy = false;
+  if (HandleAllocated()) SendMessageA(Handle(), LVM_ARRANGE, 0, 0);
+  FSkinData->EndSkinUpdate(false);
+  if (FSkinData->HasActiveSkin(false) && HandleAllocated()) {
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+    if (V == TViewStyle::vsReport) PaintHeader();
+  }
+}
+
+// ---- the column header ----
+
+void TkCustomListView::DoBeginColumnResize(int Column, int Width) {
+  if (OnBeginColumnResize) OnBeginColumnResize(this, Column, Width);
+}
+void TkCustomListView::DoEndColumnResize(int Column, int Width) {
+  if (OnEndColumnResize) OnEndColumnResize(this, Column, Width);
+}
+void TkCustomListView::DoColumnResize(int Column, int Width) {
+  if (OnColumnResize) OnColumnResize(this, Column, Width);
+}
+
+bool TkCustomListView::HeaderSkinned() const {
+  return ViewStyle() == TViewStyle::vsReport && FSkinData && FSkinData->HasActiveSkin(false);
+}
+
+void TkCustomListView::AttachHeader(HWND Wnd) {
+  if (Wnd == FHeaderWnd || !FHeaderProc) return;
+  ReleaseHeader();
+  FHeaderWnd = Wnd;
+  FHeaderDefProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Wnd, GWLP_WNDPROC));
+  SetWindowLongPtrA(Wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FHeaderProc));
+}
+
+void TkCustomListView::ReleaseHeader() {
+  if (FHeaderWnd && FHeaderDefProc && IsWindow(FHeaderWnd))
+    SetWindowLongPtrA(FHeaderWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FHeaderDefProc));
+  FHeaderWnd = nullptr;
+  FHeaderDefProc = nullptr;
+}
+
+LRESULT TkCustomListView::HeaderProc(void* Self, HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  return static_cast<TkCustomListView*>(Self)->HeaderWndProc(Wnd, Msg, WParam, LParam);
+}
+
+TRect TkCustomListView::HeaderItemRect(int Position) const {
+  if (!FHeaderWnd) return TRect();
+  const int item = int(SendMessageA(FHeaderWnd, HDM_ORDERTOINDEX, WPARAM(Position), 0));
+  RECT r{};
+  if (!SendMessageA(FHeaderWnd, HDM_GETITEMRECT, WPARAM(item), LPARAM(&r))) return TRect();
+  return TRect(r.left, r.top, r.right, r.bottom);
+}
+
+int TkCustomListView::HeaderColumnAtCursor(POINT Screen) const {
+  if (!FHeaderWnd) return -2;
+  POINT p = Screen;
+  ::ScreenToClient(FHeaderWnd, &p);
+  const int n = int(SendMessageA(FHeaderWnd, HDM_GETITEMCOUNT, 0, 0));
+  for (int pos = 0; pos < n; ++pos) {
+    const TRect r = HeaderItemRect(pos);
+    if (p.x >= r.Left && p.x < r.Right && p.y >= r.Top && p.y < r.Bottom)
+      return int(SendMessageA(FHeaderWnd, HDM_ORDERTOINDEX, WPARAM(pos), 0));
+  }
+  return -2;
+}
+
+void TkCustomListView::PaintHeaderSection(HDC DC, const TRect& R, int Column) {
+  if (R.Width() <= 0 || R.Height() <= 0) return;
+  TkSkinManager* m = FSkinData->SkinManager();
+  if (!m) return;
+  TkBitmap32 B(R.Width(), R.Height());
+  int state = 0;
+  if (FDownColumn >= 0) state = Column == FDownColumn ? 2 : 0;
+  else if (FHighlightHeaders) state = Column >= 0 && Column == FHoverColumn ? 1 : 0;
+  const int section = PaintSectionByName(B, "COLHEADER", "BUTTON", state, m, Color());
+  if (Column >= 0 && FHeaderWnd) {
+    char text[130] = {};
+    HDITEMA it;
+    it.mask = HDI_TEXT | HDI_FORMAT | HDI_IMAGE;
+    it.pszText = text;
+    it.cchTextMax = 129;
+    if (SendMessageA(FHeaderWnd, HDM_GETITEMA, WPARAM(Column), LPARAM(&it))) {
+      UINT format = DT_END_ELLIPSIS | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER;
+      const TkTextFont font = TextFontOf(Font());
+      TRect t(4, 1, B.Width() - 4, B.Height() - 1);
+      const int I = SmallImages() && (it.fmt & (HDF_IMAGE | HDF_OWNERDRAW)) ? SmallImages()->Width() + 4 : 0;
+      const TkMaskData* arrow = nullptr;
+      const int mi = (it.fmt & HDF_SORTDOWN)  ? m->ConstData.ScrollArrowMasks[1]
+                     : (it.fmt & HDF_SORTUP) ? m->ConstData.ScrollArrowMasks[0]
+                                             : -1;
+      if (m->IsMaskIndexValid(mi)) arrow = &m->ma()[size_t(mi)];
+      const int A = arrow ? MaskImageWidth(*arrow) + 6 : 0;
+      const int W = FontTextSize(font, text).cx + 6;
+      const int F = B.Width() - 6;
+      const int align = it.fmt & HDF_JUSTIFYMASK;
+      if (align == HDF_RIGHT) {
+        t.Right -= A;
+        if (I + W + A + 6 < F) t.Left = t.Right - W;
+        else t.Left = I + 6;
+      } else if (align == HDF_CENTER) {
+        if (I + W + A + 6 < F) {
+          t.Left = I + (t.Width() - (W + A + I)) / 2 + t.Left;
+          t.Right = t.Left + W;
+        } else {
+          t.Left = I + 6;
+          t.Right -= A;
+        }
+      } else {
+        t.Left += I;
+        t.Right = std::min<LONG>(F, t.Left + W);
+      }
+      if (arrow) {
+        const int ay = (B.Height() - MaskImageHeight(*arrow)) / 2;
+        DrawMaskGlyph(B, t.Right + 6, ay, *arrow, state, BuildCacheInfo(&B, 0, 0), 1);
+      }
+      if (state == 2) t = TRect(t.Left + 1, t.Top + 1, t.Right + 1, t.Bottom + 1);
+      DrawArgbText(B, text, true, t, format, section, state != 0, m, Font()->Color(), font);
+      if (I > 0 && it.iImage >= 0) {
+        TkBitmapDc bdc(B);
+        if (bdc.Dc()) {
+          TCanvas c;
+          c.SetHandle(bdc.Dc());
+          SmallImages()->Draw(&c, t.Left - I, (B.Height() - SmallImages()->Height()) / 2 + (state == 2), it.iImage,
+                              Enabled());
+          c.SetHandle(nullptr);
+          bdc.StoreInto(B);
+        }
+      }
+    }
+  }
+  BlitToDc(DC, R.Left, R.Top, R.Width(), R.Height(), B, 0, 0);
+}
+
+void TkCustomListView::PaintHeader() {
+  if (!FHeaderWnd || !HeaderSkinned()) return;
+  if (!FSkinData->CacheBitmap || FSkinData->CacheBitmap->Empty() || FViewStyleBusy) {
+    if (FSkinData->BackgroundDirty) PrepareCache();
+    if (!FSkinData->CacheBitmap || FSkinData->CacheBitmap->Empty() || FViewStyleBusy) return;
+  }
+  HDC dc = FSkinData->PrintDevice ? FSkinData->PrintDevice : GetDC(FHeaderWnd);
+  const int n = int(SendMessageA(FHeaderWnd, HDM_GETITEMCOUNT, 0, 0));
+  int right = 0;
+  for (int pos = 0; pos < n; ++pos) {
+    const TRect r = HeaderItemRect(pos);
+    if (r.Width() <= 0 || r.Height() <= 0) continue;
+    FHeaderRowHeight = r.Height();
+    PaintHeaderSection(dc, r, int(SendMessageA(FHeaderWnd, HDM_ORDERTOINDEX, WPARAM(pos), 0)));
+    right = std::max<int>(right, r.Right);
+  }
+  RECT hr{};
+  GetClientRect(FHeaderWnd, &hr);
+  if (n == 0) FHeaderRowHeight = hr.bottom - hr.top;
+  // the strip right of the last column: an empty section of the same skin
+  PaintHeaderSection(dc, TRect(right, 0, hr.right, hr.bottom), -1);
+  if (!FSkinData->PrintDevice) ReleaseDC(FHeaderWnd, dc);
+}
+
+LRESULT TkCustomListView::HeaderWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  WNDPROC def = FHeaderDefProc;
+  auto passOn = [&]() -> LRESULT { return def ? CallWindowProcA(def, Wnd, Msg, WParam, LParam) : DefWindowProcA(Wnd, Msg, WParam, LParam); };
+  if (Msg == WM_NCDESTROY) {
+    const LRESULT r = passOn();
+    if (Wnd == FHeaderWnd) {
+      FHeaderWnd = nullptr;
+      FHeaderDefProc = nullptr;
+    }
+    return r;
+  }
+  if (!HeaderSkinned()) return passOn();
+  switch (Msg) {
+    case SuiteMessage:
+      if (SuiteSubCommand(uint32_t(WParam)) == scMouseOut) {
+        FHoverColumn = -2;
+        PaintHeader();
+      }
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps{};
+      BeginPaint(Wnd, &ps);
+      EndPaint(Wnd, &ps);
+      PaintHeader();
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_PRINTCLIENT: {
+      HDC saved = FSkinData->PrintDevice;
+      FSkinData->PrintDevice = reinterpret_cast<HDC>(WParam);
+      PaintHeader();
+      FSkinData->PrintDevice = saved;
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      if (ColumnClick()) {
+        FDownColumn = -1;
+        FHeaderMouseDown = false;
+      }
+      break;
+    default: break;
+  }
+  LRESULT r = passOn();
+  switch (Msg) {
+    case WM_MOUSEMOVE: {
+      if (FHeaderMouseDown && FAdapter) FAdapter->UpdateScrolls(true);
+      if (FHighlightHeaders && !FHeaderMouseDown) {
+        POINT p{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
+        ::ClientToScreen(Wnd, &p);
+        const int c = HeaderColumnAtCursor(p);
+        if (c != FHoverColumn) {
+          FHoverColumn = c;
+          if (TkSkinManager* m = FSkinData->SkinManager()) m->SetHotWindow(Wnd);
+          PaintHeader();
+        }
+      }
+      break;
+    }
+    case WM_LBUTTONDOWN:
+      if (ColumnClick()) {
+        FHeaderMouseDown = true;
+        HDHITTESTINFO hi;
+        hi.pt = POINT{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
+        SendMessageA(Wnd, HDM_HITTEST, 0, LPARAM(&hi));
+        FDownColumn = (hi.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN)) ? -1 : hi.iItem;
+        PaintHeader();
+      }
+      break;
+    case WM_LBUTTONUP:
+    case WM_MOUSELEAVE:
+      if (Msg == WM_MOUSELEAVE) FHoverColumn = -2;
+      PaintHeader();
+      break;
+    default: break;
+  }
+  return r;
+}
+
+int TkCustomListView::HeaderNotifyColumn(const NMHDR* N) const {
+  const auto* h = reinterpret_cast<const NMHEADERA*>(N);
+  if (!FHeaderWnd) return -1;
+  char text[129] = {};
+  HDITEMA it;
+  it.mask = HDI_TEXT;
+  it.pszText = text;
+  it.cchTextMax = 128;
+  SendMessageA(FHeaderWnd, HDM_GETITEMA, WPARAM(h->iItem), LPARAM(&it));
+  if (h->iItem >= 0 && h->iItem < ColumnCount() && Columns(h->iItem)->Caption() == text) return h->iItem;
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (Columns(i)->Caption() == text) return i;
+  return -1;
+}
+
+int TkCustomListView::HeaderNotifyWidth(const NMHDR* N) {
+  const auto* h = reinterpret_cast<const NMHEADERA*>(N);
+  return h->pitem && (h->pitem->mask & HDI_WIDTH) ? h->pitem->cxy : -1;
+}
+
+void TkCustomListView::WndProc(TMessage& M) {
+  TkCommonData* D = FSkinData.get();
+  if (!D) {
+    TCustomListView::WndProc(M);
+    return;
+  }
+  if (M.Msg == CM_MOUSEENTER && M.LParam == 0 && OnMouseEnter) OnMouseEnter(this);
+  if (M.Msg == CM_MOUSELEAVE && M.LParam == 0 && OnMouseLeave) OnMouseLeave(this);
+  if (M.Msg == SuiteMessage) {
+    const bool own = FromOwnManager(*D, M.LParam);
+    switch (BoxSubCommand(M)) {
+      case scSkinLoaded:
+        if (!own) break;
+        CommonControlMessage(M, D);
+        if (D->HasActiveSkin(true)) HookCustomDraw(true);
+        return;
+      case scSkinUnloaded:
+        if (!own) break;
+        CommonControlMessage(M, D);
+        FAdapter.reset();
+        if (HandleAllocated()) SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+        if (!D->CustomColor) SetColor(clWindow);
+        if (!D->CustomFont) Font()->SetColor(clWindowText);
+        HookCustomDraw(false);
+        if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+        return;
+      case scRepaintSkin:
+        if (!own) break;
+        HookCustomDraw(true);
+        CommonControlMessage(M, D);
+        if (D->HasActiveSkin(false) && !FStillLoading) {
+          ApplySectionColors();
+          RefreshAdapter();
+          UpdateSkinIndexes();
+          D->BackgroundDirty = true;
+          if (HandleAllocated())
+            RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE | RDW_ALLCHILDREN);
+        }
+        return;
+      case scParentUpdateDone:
+        if (D->PaintLocked) break;
+        D->PrintDevice = nullptr;
+        PaintHeader();
+        return;
+      case scIsSkinned:
+      case scScrollBefore: M.Result = 1; return;
+      case scAskUpdating: M.Result = D->PaintLocked ? 1 : 0; return;
+      case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return;
+      default: break;
+    }
+  }
+  if (M.Msg == WM_PARENTNOTIFY && (LOWORD(M.WParam) == WM_CREATE || LOWORD(M.WParam) == WM_DESTROY)) {
+    char cls[96] = {};
+    HWND child = reinterpret_cast<HWND>(M.LParam);
+    if (child && GetClassNameA(child, cls, sizeof cls) && std::strcmp(cls, "SysHeader32") == 0) {
+      if (LOWORD(M.WParam) == WM_CREATE) AttachHeader(child);
+      else if (child == FHeaderWnd) ReleaseHeader();
+    }
+  }
+  const bool skinned = HandleAllocated() && D->HasActiveSkin(false) && !ControlLoading(this);
+  if (skinned) {
+    switch (M.Msg) {
+      case WM_ERASEBKGND:
+        D->PaintLocked = D->IsUpdating();
+        if (D->PaintLocked) return;
+        break;
+      case WM_NCPAINT:
+        if (D->BackgroundDirty) PrepareCache();
+        break;
+      case CM_MOUSELEAVE:
+        if (ViewStyle() == TViewStyle::vsReport && (FHoverColumn != -2 || FDownColumn != -1)) {
+          TCustomListView::WndProc(M);
+          FHoverColumn = -2;
+          FDownColumn = -1;
+          PaintHeader();
+          return;
+        }
+        break;
+      default: break;
+    }
+    if (CommonControlMessage(M, D)) return;
+  }
+  TCustomListView::WndProc(M);
+  if (M.Msg == WM_NOTIFY && M.LParam) {
+    const auto* n = reinterpret_cast<const NMHDR*>(M.LParam);
+    if (n->hwndFrom == FHeaderWnd && FHeaderWnd) {
+      switch (n->code) {
+        case HDN_BEGINTRACKA: DoBeginColumnResize(HeaderNotifyColumn(n), HeaderNotifyWidth(n)); break;
+        case HDN_ENDTRACKA: DoEndColumnResize(HeaderNotifyColumn(n), HeaderNotifyWidth(n)); break;
+        case HDN_TRACKA: DoColumnResize(HeaderNotifyColumn(n), HeaderNotifyWidth(n)); break;
+        default: break;
+      }
+    }
+  }
+  if (!skinned) return;
+  switch (M.Msg) {
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_WINDOWPOSCHANGED:
+    case CM_VISIBLECHANGED:
+    case CM_ENABLEDCHANGED:
+      D->BackgroundDirty = true;
+      if (!ControlDestroying(this)) Perform(WM_NCPAINT, 0, 0);
+      break;
+    case WM_NCPAINT: PaintHeader(); break;
+    case LVM_INSERTITEMA:
+    case LVM_DELETEITEM:
+    case LVM_REDRAWITEMS:
+      if (!D->PaintLocked && FAdapter) FAdapter->UpdateScrolls(true);
+      break;
+    case CM_SHOWINGCHANGED:
+      RefreshAdapter();
+      UpdateSkinIndexes();
+      break;
+    default: break;
+  }
+}
+
+// ---- TkTreeView ----
+
+TkTreeView::TkTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {
+  RegisterListViewControls();
+  FSkinData = std::make_unique<TkCtrlSkinData>(this, nullptr, false);
+  FSkinData->ControlKind = TreeViewKind;
+  if (FSkinData->SkinSection().empty() || FSkinData->SkinSection() == "UNKNOWN") FSkinData->SetSkinSection("EDIT");
+  FSkinData->SetupSkinState();
+}
+
+TkTreeView::~TkTreeView() {
+  FAdapter.reset();
+  FSkinData.reset();
+}
+
+void TkTreeView::InstallSkinHandler() {
+  if (BoxDesigning(this) || FHooked) return;
+  FSavedDrawItem = OnAdvancedCustomDrawItem;
+  OnAdvancedCustomDrawItem = [this](TCustomTreeView*, TTreeNode* N, TCustomDrawState St, TCustomDrawStage S, bool& P,
+                                    bool& D) { SkinCustomDrawItem(N, St, S, P, D); };
+  FHooked = true;
+}
+
+void TkTreeView::Loaded() {
+  TCustomTreeView::Loaded();
+  FSkinData->SetupSkinState();
+  RefreshAdapter();
+  InstallSkinHandler();
+}
+
+void TkTreeView::ApplySectionColors() {
+  TkSkinManager* m = FSkinData->SkinManager();
+  if (!m || !FSkinData->HasActiveSkin(false) || !m->IsSectionIndexValid(FSkinData->SectionIndex)) return;
+  const TkGeneralData& g = m->gd()[size_t(FSkinData->SectionIndex)];
+  if (!FSkinData->CustomColor) SetColor(g.Color);
+  if (!FSkinData->CustomFont) Font()->SetColor(g.FontColor[0]);
+}
+
+void TkTreeView::RefreshAdapter() {
+  if (SkinServices().RefreshTreeViewWndAdapter) SkinServices().RefreshTreeViewWndAdapter(FSkinData.get(), FAdapter);
+  else FAdapter.reset();
+}
+
+void TkTreeView::CreateWnd() {
+  TCustomTreeView::CreateWnd();
+  FSkinData->SetupSkinState();
+  if (FSkinData->HasActiveSkin(false)) ApplySectionColors();
+  // a tree made in code gets the handler with its window; one read from a layout already has it
+  InstallSkinHandler();
+}
+
+void TkTreeView::SkinCustomDrawItem(TTreeNode* Node, TCustomDrawState State, TCustomDrawStage Stage, bool& PaintImages,
+                                    bool& DefaultDraw) {
+  if (BoxDesigning(this) || !DefaultDraw) return;
+  DefaultDraw = true;
+  if (FSavedDrawItem) FSavedDrawItem(this, Node, State, Stage, PaintImages, DefaultDraw);
+  if (!DefaultDraw || !Node || !FSkinData->HasActiveSkin(false) || Node != Selected() ||
+      Stage != TCustomDrawStage::cdPostPaint)
+    return;
+  const bool focused = HandleAllocated() && GetFocus() == Handle();
+  if (!focused && HideSelection()) return;
+  const TRect R = Node->DisplayRect(true);
+  if (R.Width() <= 0 || R.Height() <= 0 || !Canvas()->HandleAllocated()) return;
+  TkSkinManager* m = FSkinData->SkinManager();
+  const int section = m ? m->FindSectionIndex("SELECTION") : -1;
+  TkBitmap32 B(R.Width(), R.Height());
+  PaintListSelectionFace(B, m, section, focused);
+  const TRect t(1 + 1, 0, B.Width() - 1 + 1, B.Height());
+  DrawListSelectionText(B, Node->Text(), t, ListItemTextFormat, m, section, focused, TextFontOf(Font()));
+  if (focused && !(m && m->IsSectionIndexValid(section))) {
+    TkBitmapDc dc(B);
+    if (dc.Dc()) {
+      RECT fr{0, 0, B.Width(), B.Height()};
+      DrawFocusRect(dc.Dc(), &fr);
+      dc.StoreInto(B);
+    }
+  }
+  BlitToDc(Canvas()->Handle(), R.Left, R.Top, B.Width(), B.Height(), B, 0, 0);
+  DefaultDraw = false;
+}
+
+void TkTreeView::WndProc(TMessage& M) {
+  TkCtrlSkinData* D = FSkinData.get();
+  if (!D) {
+    TCustomTreeView::WndProc(M);
+    return;
+  }
+  if (M.Msg == SuiteMessage) {
+    const bool own = FromOwnManager(*D, M.LParam);
+    switch (BoxSubCommand(M)) {
+      case scSkinLoaded:
+        if (!own) break;
+        CommonControlMessage(M, D);
+        return;
+      case scSkinUnloaded:
+        if (!own) break;
+        FAdapter.reset();
+        CommonControlMessage(M, D);
+        if (!D->CustomColor) SetColor(clWindow);
+        if (!D->CustomFont) Font()->SetColor(clWindowText);
+        return;
+      case scRepaintSkin:
+        if (!own) break;
+        ApplySectionColors();
+        RefreshAdapter();
+        if (HandleAllocated()) InvalidateRect(Handle(), nullptr, TRUE);
+        return;
+      case scParentUpdateDone:
+        if (D->IsUpdating()) {
+          D->SetUpdatingFlag(false);
+          Perform(WM_NCPAINT, 0, 0);
+        }
+        return;
+      case scIsSkinned: M.Result = 1; return;
+      case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return;
+      default: break;
+    }
+  }
+  if (CanPaintControl(this) && D->HasActiveSkin(false)) {
+    switch (M.Msg) {
+      case WM_MOVE:
+      case CM_VISIBLECHANGED:
+      case CM_ENABLEDCHANGED: D->BackgroundDirty = true; break;
+      case WM_SETREDRAW: D->PaintLocked = M.WParam != 1; break;
+      default: break;
+    }
+    if (CommonControlMessage(M, D)) return;
+    TCustomTreeView::WndProc(M);
+    if (M.Msg == CM_SHOWINGCHANGED) RefreshAdapter();
+    return;
+  }
+  TCustomTreeView::WndProc(M);
+}
+
+void RegisterListViewControls() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterControlFrameTypes();
+    DefineClass<TkCustomListView, TCustomListView>("TkCustomListView")
+        .NoFactory()
+        .ObjectProperty("SkinData", &TkCustomListView::SkinData, nullptr)
+        .Property("HighlightHeaders", &TkCustomListView::HighlightHeaders, &TkCustomListView::SetHighlightHeaders)
+        .Default(true)
+        .Property("ViewStyle", &TCustomListView::ViewStyle, &TkCustomListView::SetViewStyle)
+        .Default(TViewStyle::vsIcon)
+        .Event("OnMouseEnter", &TkCustomListView::OnMouseEnter)
+        .Event("OnMouseLeave", &TkCustomListView::OnMouseLeave)
+        .Event("OnBeginColumnResize", &TkCustomListView::OnBeginColumnResize, "TColumnResizeEvent")
+        .Event("OnColumnResize", &TkCustomListView::OnColumnResize, "TColumnResizeEvent")
+        .Event("OnEndColumnResize", &TkCustomListView::OnEndColumnResize, "TColumnResizeEvent");
+    DefineClass<TkListView, TkCustomListView>("TkListView");
+    DefineClass<TkTreeView, TCustomTreeView>("TkTreeView").ObjectProperty("SkinData", &TkTreeView::SkinData, nullptr);
+  });
+}
+
+}  // namespace skin

@@ -1,0 +1,113 @@
+#pragma once
+// TkCustomListView / TkListView and TkTreeView: the skinned list and tree views. The standard
+// controls draw their items; the skin gives them the section's colours, a scroll-bar adapter of
+// form skinning, and custom-draw handlers that paint the selected items with the skin's
+// "SELECTION" section (or the manager's selection colours). The handlers are installed in place
+// of the user's, which are kept and called instead of the skin's item painting, and put back
+// when the skin goes. The shell views derive from these two.
+#include <functional>
+#include <memory>
+
+#include "classlib/comctrls.h"
+#include "skin/core/common_data.h"
+
+namespace skin {
+
+// A column's width while its divider is dragged (-1 when the notification carries none).
+using TColumnResizeEvent = std::function<void(TCustomListView* Sender, int ColumnIndex, int ColumnWidth)>;
+
+class TkCustomListView : public TCustomListView {
+public:
+  explicit TkCustomListView(TComponent* AOwner);
+  ~TkCustomListView() override;
+  void Loaded() override;
+
+  TkCommonData* SkinData() const { return FSkinData.get(); }
+  bool HighlightHeaders() const { return FHighlightHeaders; }
+  void SetHighlightHeaders(bool V) { FHighlightHeaders = V; }
+  void SetViewStyle(TViewStyle V);
+  int SelectionSection() const { return FSelectionSection; }
+  // The sum of the widths of the first N columns.
+  int ColumnsLeft(int N) const;
+  TNotifyEvent OnMouseEnter, OnMouseLeave;
+  TColumnResizeEvent OnBeginColumnResize, OnColumnResize, OnEndColumnResize;
+
+  // The column header: the subclassed "SysHeader32" window, the column under the mouse (-2
+  // none) and the one held down (-1 none).
+  HWND HeaderWindow() const { return FHeaderWnd; }
+  int HoverColumn() const { return FHoverColumn; }
+  int DownColumn() const { return FDownColumn; }
+  int HeaderRowHeight() const { return FHeaderRowHeight; }
+  TRect HeaderItemRect(int Position) const;
+  int HeaderColumnAtCursor(POINT Screen) const;
+  void PaintHeader();
+
+  virtual void DoBeginColumnResize(int Column, int Width);
+  virtual void DoEndColumnResize(int Column, int Width);
+  virtual void DoColumnResize(int Column, int Width);
+  virtual TCustomImageList* CurrentImages() const;
+  virtual void HookCustomDraw(bool Install);
+
+protected:
+  void CreateWnd() override;
+  void WndProc(TMessage& Message) override;
+  void SkinCustomDraw(const TRect& R, TCustomDrawStage Stage, bool& DefaultDraw);
+  void SkinCustomDrawItem(TListItem* Item, TCustomDrawState State, TCustomDrawStage Stage, bool& DefaultDraw);
+  void PrepareCache();
+  void UpdateSkinIndexes();
+  void ApplySectionColors();
+  void RefreshAdapter();
+  void PaintHeaderSection(HDC DC, const TRect& R, int Column);
+  int HeaderNotifyColumn(const NMHDR* N) const;
+  static int HeaderNotifyWidth(const NMHDR* N);
+
+private:
+  static LRESULT HeaderProc(void* Self, HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+  LRESULT HeaderWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+  void AttachHeader(HWND Wnd);
+  void ReleaseHeader();
+  bool HeaderSkinned() const;
+  void DrawSelectedItem(TListItem* Item, bool Focused);
+  std::unique_ptr<TkCommonData> FSkinData;
+  std::unique_ptr<TkControlAdapter> FAdapter;
+  HWND FHeaderWnd = nullptr;
+  WNDPROC FHeaderProc = nullptr, FHeaderDefProc = nullptr;
+  int FDownColumn = -1, FHoverColumn = -2, FHeaderRowHeight = 0;
+  bool FHeaderMouseDown = false;
+  TLVAdvancedCustomDrawEvent FSavedDraw;
+  TLVAdvancedCustomDrawItemEvent FSavedDrawItem;
+  bool FHooked = false, FStillLoading = true, FViewStyleBusy = false, FHighlightHeaders = true;
+  int FSelectionSection = -1;
+};
+
+class TkListView : public TkCustomListView {
+public:
+  using TkCustomListView::TkCustomListView;
+};
+
+class TkTreeView : public TCustomTreeView {
+public:
+  explicit TkTreeView(TComponent* AOwner);
+  ~TkTreeView() override;
+  void Loaded() override;
+  TkCtrlSkinData* SkinData() const { return FSkinData.get(); }
+
+protected:
+  void CreateWnd() override;
+  void WndProc(TMessage& Message) override;
+  void SkinCustomDrawItem(TTreeNode* Node, TCustomDrawState State, TCustomDrawStage Stage, bool& PaintImages,
+                          bool& DefaultDraw);
+  void InstallSkinHandler();
+  void ApplySectionColors();
+  void RefreshAdapter();
+
+private:
+  std::unique_ptr<TkCtrlSkinData> FSkinData;
+  std::unique_ptr<TkControlAdapter> FAdapter;
+  TTVAdvancedCustomDrawItemEvent FSavedDrawItem;
+  bool FHooked = false;
+};
+
+void RegisterListViewControls();
+
+}  // namespace skin

@@ -1,0 +1,74 @@
+#pragma once
+// The content of one shell folder in a skinned list view: folders first, then files, with the
+// file-system columns in report view (name, size, type, modified). Double click or Enter opens a
+// folder in place, Backspace goes up; a linked shell tree follows the folder shown.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "skin/controls/list_views.h"
+#include "skin/controls/shell_folder.h"
+
+namespace skin {
+
+class TkcCustomShellTreeView;
+class TkcShellChangeNotifier;
+
+class TkcCustomShellListView : public TkCustomListView {
+public:
+  explicit TkcCustomShellListView(TComponent* AOwner);
+  ~TkcCustomShellListView() override;
+
+  // The folder shown: a root name or a path; one that names nothing keeps the old folder
+  // (see MakeRootShellFolder).
+  const TkcRoot& Root() const { return FRoot; }
+  void SetRoot(const TkcRoot& Value);
+  TkcShellObjectTypes ObjectTypes() const { return FObjectTypes; }
+  void SetObjectTypes(TkcShellObjectTypes Value);
+  TkcShowExtension ShowExt = TkcShowExtension::seSystem;
+  bool NavigateOnOpen = true;
+  bool SortItems = true;
+  // The list follows changes of the folder shown.
+  bool AutoRefresh() const { return FNotifier != nullptr; }
+  void SetAutoRefresh(bool Value);
+  TkcCustomShellTreeView* ShellTreeView() const { return FTree; }
+  void SetShellTreeView(TkcCustomShellTreeView* Value);
+
+  TkcShellFolder* RootFolder() const { return FRootFolder.get(); }
+  int FolderCount() const { return int(FFolders.size()); }
+  // The item of a row; nil outside the list.
+  TkcShellFolder* FolderAt(int Row) const;
+  // Reads the folder again (rows and, in report view, columns) and brings the linked tree along.
+  void Reload();
+  // Opens the folder of a row in place; false for a file or a row outside the list.
+  bool OpenRow(int Row);
+  // Shows the parent folder; false at the file system's root or for a place that is no folder.
+  bool GoUp();
+  // The first row from Start whose name begins with Text (letter case aside), wrapping to the top
+  // when Wrap; -1 when none does.
+  int FindPrefix(const std::string& Text, int Start, bool Wrap) const;
+  // The texts of the report columns after the name: size (files only), type, modified.
+  static std::vector<std::string> DetailTexts(const TkcShellFolder& Folder);
+
+protected:
+  void CreateWnd() override;
+  void DblClick() override;
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  void Populate();
+  void BuildColumns();
+  void ShowFolder(std::unique_ptr<TkcShellFolder> Folder, const std::string& Text);
+
+  TkcRoot FRoot = "rfDesktop";
+  TkcShellObjectTypes FObjectTypes{TkcShellObjectType::otFolders, TkcShellObjectType::otNonFolders};
+  std::unique_ptr<TkcShellFolder> FRootFolder;
+  std::vector<std::unique_ptr<TkcShellFolder>> FFolders;
+  TkcCustomShellTreeView* FTree = nullptr;
+  TkcShellChangeNotifier* FNotifier = nullptr;
+};
+
+void RegisterShellListView();
+
+}  // namespace skin

@@ -1,0 +1,261 @@
+#include "skin/controls/shell_tree_view.h"
+
+#include <mutex>
+
+#include "classlib/streaming.h"
+#include "classlib/sysutils.h"
+#include "skin/controls/control_frame.h"
+#include "skin/controls/label.h"
+#include "skin/core/bound_label.h"
+#include "platform/controls/specialfolders.h"
+#include "skin/core/suite_helpers.h"
+
+namespace skin {
+
+namespace {
+
+// A folder path lies at or below an ancestor's path.
+bool ShellPathWithin(const std::string& Path, const std::string& Ancestor) {
+  if (Ancestor.empty()) return false;
+  if (Path == Ancestor) return true;
+  if (Ancestor == "/") return !Path.empty() && Path[0] == '/';
+  return Path.size() > Ancestor.size() && Path.compare(0, Ancestor.size(), Ancestor) == 0 && Path[Ancestor.size()] == '/';
+}
+
+}  // namespace
+
+TkcCustomShellTreeView::TkcCustomShellTreeView(TComponent* AOwner) : TkTreeView(AOwner) {
+  FBoundLabel = NewBoundLabel(this, SkinData());
+  std::string root = FRoot;
+  FRootFolder = MakeRootShellFolder(std::string(), root);
+}
+
+TkcCustomShellTreeView::~TkcCustomShellTreeView() {
+  delete FNotifier;
+  FNotifier = nullptr;
+  // the nodes go with the window; their folders with them, before the root they point to
+  if (HandleAllocated()) Items()->Clear();
+  FBoundLabel.reset();
+}
+
+void TkcCustomShellTreeView::Loaded() {
+  TkTreeView::Loaded();
+  if (HandleAllocated()) RebuildTree();
+}
+
+void TkcCustomShellTreeView::CreateWnd() {
+  TkTreeView::CreateWnd();
+  FFilled.clear();
+  FillTop();
+}
+
+void TkcCustomShellTreeView::SetRoot(const TkcRoot& Value) {
+  if (SameText(Value, FRoot) && FRootFolder) return;
+  std::string text = Value;
+  std::unique_ptr<TkcShellFolder> folder = MakeRootShellFolder(FRoot, text);
+  if (HandleAllocated()) Items()->Clear();
+  FFilled.clear();
+  FRootFolder = std::move(folder);
+  FRoot = text;
+  if (HandleAllocated()) FillTop();
+  if (FNotifier) FNotifier->SetRoot(FRootFolder->IsVirtual() ? UserHomeFolder() : FRootFolder->FullPath());
+}
+
+void TkcCustomShellTreeView::SetAutoRefresh(bool Value) {
+  if (Value == AutoRefresh()) return;
+  if (!Value) {
+    delete FNotifier;
+    FNotifier = nullptr;
+    return;
+  }
+  FNotifier = new TkcShellChangeNotifier(this);
+  FNotifier->SetNotifyFilters({TkcNotifyFilter::nfDirNameChange});
+  FNotifier->SetRoot(FRootFolder && !FRootFolder->IsVirtual() ? FRootFolder->FullPath() : UserHomeFolder());
+  FNotifier->SetOnChange([this] { RefreshTree(); });
+}
+
+void TkcCustomShellTreeView::RefreshTree() {
+  if (!HandleAllocated()) return;
+  const std::string selected = SelectedFolderPath();
+  std::vector<std::string> open;
+  for (TTreeNode* n = Items()->GetFirstNode(); n; n = n->GetNext())
+    if (n->Expanded() && FolderOf(n) && !FolderOf(n)->IsVirtual()) open.push_back(FolderOf(n)->FullPath());
+  RebuildTree();
+  for (const std::string& p : open) {
+    GoToPath(p);
+    if (TTreeNode* n = Selected(); n && FolderOf(n)->FullPath() == p) n->Expand(false);
+  }
+  if (!selected.empty()) GoToPath(selected);
+  else if (Items()->Count() > 0) SetSelected(Items()->GetFirstNode());
+}
+
+void TkcCustomShellTreeView::SetObjectTypes(TkcShellObjectTypes Value) {
+  if (Value == FObjectTypes) return;
+  FObjectTypes = Value;
+  if (HandleAllocated()) RebuildTree();
+}
+
+void TkcCustomShellTreeView::RebuildTree() {
+  Items()->Clear();
+  FFilled.clear();
+  FillTop();
+}
+
+void TkcCustomShellTreeView::AddFolderNode(TTreeNode* Parent, std::unique_ptr<TkcShellFolder> Folder) {
+  TTreeNode* n = Items()->AddChild(Parent, Folder->ItemName(ShowExt));
+  n->SetHasChildren(Folder->HasChildFolders(FObjectTypes));
+  n->Data = Folder.release();
+}
+
+void TkcCustomShellTreeView::FillTop() {
+  if (!FRootFolder) return;
+  Items()->BeginUpdate();
+  for (auto& f : FRootFolder->Children(FObjectTypes)) AddFolderNode(nullptr, std::move(f));
+  Items()->EndUpdate();
+}
+
+void TkcCustomShellTreeView::FillNode(TTreeNode* Node) {
+  if (!Node || FFilled.count(Node)) return;
+  FFilled.insert(Node);
+  TkcShellFolder* folder = FolderOf(Node);
+  if (!folder) return;
+  Items()->BeginUpdate();
+  Node->DeleteChildren();
+  auto children = folder->Children(FObjectTypes);
+  for (auto& f : children) AddFolderNode(Node, std::move(f));
+  Node->SetHasChildren(!children.empty());
+  Items()->EndUpdate();
+}
+
+bool TkcCustomShellTreeView::CanExpand(TTreeNode* Node) {
+  if (!TCustomTreeView::CanExpand(Node)) return false;
+  FillNode(Node);
+  return Node->Count() > 0;
+}
+
+void TkcCustomShellTreeView::Delete(TTreeNode* Node) {
+  TCustomTreeView::Delete(Node);
+  FFilled.erase(Node);
+  delete FolderOf(Node);
+  Node->Data = nullptr;
+}
+
+TkcShellFolder* TkcCustomShellTreeView::FolderOf(const TTreeNode* Node) {
+  return Node ? static_cast<TkcShellFolder*>(Node->Data) : nullptr;
+}
+
+TTreeNode* TkcCustomShellTreeView::FindChildOnPath(TTreeNode* Parent, const std::string& Target) const {
+  // the deepest folder among the children that holds the target (the desktop lists the home
+  // folder beside the file system's root)
+  TTreeNode* best = nullptr;
+  size_t bestLength = 0;
+  for (TTreeNode* n = Parent ? Parent->GetFirstChild() : Items()->GetFirstNode(); n; n = n->GetNextSibling()) {
+    TkcShellFolder* f = FolderOf(n);
+    if (!f || f->IsVirtual()) continue;
+    const std::string p = f->FullPath();
+    if (ShellPathWithin(Target, p) && (!best || p.size() > bestLength)) {
+      best = n;
+      bestLength = p.size();
+    }
+  }
+  return best;
+}
+
+void TkcCustomShellTreeView::GoToPath(const std::string& Path) {
+  if (!HandleAllocated() || Path.empty()) return;
+  const std::string target = CanonicalFolderPath(Path);
+  TTreeNode* found = nullptr;
+  for (TTreeNode* n = FindChildOnPath(nullptr, target); n;) {
+    found = n;
+    if (FolderOf(n)->FullPath() == target) break;
+    FillNode(n);
+    n->SetExpanded(true);
+    n = FindChildOnPath(n, target);
+  }
+  if (found) SetSelected(found);
+}
+
+TkcShellFolder* TkcCustomShellTreeView::SelectedShellFolder() const {
+  return HandleAllocated() ? FolderOf(Selected()) : nullptr;
+}
+
+std::string TkcCustomShellTreeView::SelectedFolderPath() const {
+  TkcShellFolder* f = SelectedShellFolder();
+  return f && !f->IsVirtual() ? f->FullPath() : std::string();
+}
+
+TkcShellFolder* TkcCustomShellTreeView::ShellFolderAt(int Index) const {
+  if (!HandleAllocated() || Index < 0 || Index >= Items()->Count()) return nullptr;
+  return FolderOf(Items()->Item(Index));
+}
+
+void TkcCustomShellTreeView::RefreshNode(TTreeNode* Node) {
+  if (!Node || !HandleAllocated()) return;
+  const std::string selected = SelectedFolderPath();
+  const bool expanded = Node->Expanded();
+  FFilled.erase(Node);
+  FillNode(Node);
+  if (expanded && Node->Count() > 0) Node->SetExpanded(true);
+  TkcShellFolder* f = FolderOf(Node);
+  if (!selected.empty() && f && ShellPathWithin(selected, f->FullPath())) GoToPath(selected);
+}
+
+bool TkcCustomShellTreeView::CanEdit(TTreeNode* Node) {
+  TkcShellFolder* f = FolderOf(Node);
+  return f && f->CanRename() && TCustomTreeView::CanEdit(Node);
+}
+
+void TkcCustomShellTreeView::Edit(const TVITEMA& Item) {
+  TTreeNode* node = Items()->NodeOf(Item.hItem);
+  TkcShellFolder* f = FolderOf(node);
+  if (!Item.pszText || !f) {
+    TCustomTreeView::Edit(Item);
+    return;
+  }
+  const std::string name = Item.pszText;
+  if (name == f->ItemName(TkcShowExtension::seShow)) return;
+  try {
+    f->ChangeName(name);
+  } catch (const Exception& E) {
+    // the folder keeps its name and the node its text
+    ShowErrorMessage(E.Message());
+    return;
+  }
+  TCustomTreeView::Edit(Item);
+  node->SetText(f->ItemName(ShowExt));
+  // the children still name the old path: read them again when the node is next opened
+  if (FFilled.count(node)) {
+    const bool expanded = node->Expanded();
+    FFilled.erase(node);
+    FillNode(node);
+    if (expanded) node->SetExpanded(true);
+  }
+}
+
+void RegisterShellControls() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterCommonControls();
+    RegisterListViewControls();
+    RegisterShellNotifier();
+    RegisterControlFrameTypes();
+    RegisterEnum<TkcShellObjectType>("TkcShellObjectType", {"otFolders", "otNonFolders", "otHidden"});
+    RegisterEnum<TkcShowExtension>("TkcShowExtension", {"seSystem", "seShow", "seHide"});
+    DefineClass<TkcCustomShellTreeView, TkTreeView>("TkcCustomShellTreeView")
+        .NoFactory()
+        .Property("Root", &TkcCustomShellTreeView::Root, &TkcCustomShellTreeView::SetRoot)
+        .Default(std::string("rfDesktop"))
+        .Property("ObjectTypes", &TkcCustomShellTreeView::ObjectTypes, &TkcCustomShellTreeView::SetObjectTypes)
+        .Default(TkcShellObjectTypes{TkcShellObjectType::otFolders})
+        .Field("ShowExt", &TkcCustomShellTreeView::ShowExt)
+        .Default(TkcShowExtension::seSystem)
+        .Field("UseShellImages", &TkcCustomShellTreeView::UseShellImages)
+        .Default(true)
+        .Property("AutoRefresh", &TkcCustomShellTreeView::AutoRefresh, &TkcCustomShellTreeView::SetAutoRefresh)
+        .Default(false)
+        .ObjectProperty("BoundLabel", &TkcCustomShellTreeView::BoundLabel, nullptr);
+    DefineClass<TkShellTreeView, TkcCustomShellTreeView>("TkShellTreeView");
+  });
+}
+
+}  // namespace skin

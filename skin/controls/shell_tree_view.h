@@ -1,0 +1,83 @@
+#pragma once
+// A skinned tree of shell folders (shell_folder.h) that fills on demand: a node's children are
+// read when it is first expanded. Each node's Data is its TkcShellFolder, owned by the tree. A node's label
+// can be edited to rename its folder.
+#include <memory>
+#include <set>
+#include <string>
+
+#include "classlib/comctrls.h"
+#include "skin/controls/list_views.h"
+#include "skin/controls/shell_folder.h"
+#include "skin/controls/shell_notifier.h"
+
+namespace skin {
+
+class TkBoundLabel;
+
+class TkcCustomShellTreeView : public TkTreeView {
+public:
+  explicit TkcCustomShellTreeView(TComponent* AOwner);
+  ~TkcCustomShellTreeView() override;
+  void Loaded() override;
+
+  // The root: a root name or a path. A new value (compared without regard to case) rebuilds the
+  // tree; one that names nothing keeps the old root (see MakeRootShellFolder).
+  const TkcRoot& Root() const { return FRoot; }
+  void SetRoot(const TkcRoot& Value);
+  TkcShellObjectTypes ObjectTypes() const { return FObjectTypes; }
+  void SetObjectTypes(TkcShellObjectTypes Value);
+  TkcShowExtension ShowExt = TkcShowExtension::seSystem;
+  // Kept for layouts: the system offers no icons for folders here.
+  bool UseShellImages = true;
+  // The tree follows changes of the folders below its root (a change notifier of its own): it is
+  // read again with its open folders and its selection kept.
+  bool AutoRefresh() const { return FNotifier != nullptr; }
+  void SetAutoRefresh(bool Value);
+  // Reads the whole tree again, keeping the open folders and the selection where they still exist.
+  void RefreshTree();
+  TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
+
+  TkcShellFolder* RootFolder() const { return FRootFolder.get(); }
+  // Expands the ancestors of the folder and selects it (the nearest ancestor shown when the
+  // folder itself is not in the tree).
+  void GoToPath(const std::string& Path);
+  // The selected folder's path; empty without a selection or for a place that is no folder.
+  std::string SelectedFolderPath() const;
+  TkcShellFolder* SelectedShellFolder() const;
+  // The folder of the node at an absolute (depth-first) index; nil outside the tree.
+  TkcShellFolder* ShellFolderAt(int Index) const;
+  static TkcShellFolder* FolderOf(const TTreeNode* Node);
+  // Reads the node's children again; the selection stays on the same folder when it is still there.
+  void RefreshNode(TTreeNode* Node);
+
+protected:
+  void CreateWnd() override;
+  bool CanExpand(TTreeNode* Node) override;
+  void Delete(TTreeNode* Node) override;
+  bool CanEdit(TTreeNode* Node) override;
+  void Edit(const TVITEMA& Item) override;
+
+private:
+  void RebuildTree();
+  void AddFolderNode(TTreeNode* Parent, std::unique_ptr<TkcShellFolder> Folder);
+  void FillNode(TTreeNode* Node);
+  void FillTop();
+  TTreeNode* FindChildOnPath(TTreeNode* Parent, const std::string& Target) const;
+
+  TkcRoot FRoot = "rfDesktop";
+  TkcShellObjectTypes FObjectTypes{TkcShellObjectType::otFolders};
+  std::unique_ptr<TkcShellFolder> FRootFolder;
+  std::set<const TTreeNode*> FFilled;
+  std::unique_ptr<TkBoundLabel> FBoundLabel;
+  TkcShellChangeNotifier* FNotifier = nullptr;
+};
+
+class TkShellTreeView : public TkcCustomShellTreeView {
+public:
+  explicit TkShellTreeView(TComponent* AOwner) : TkcCustomShellTreeView(AOwner) {}
+};
+
+void RegisterShellControls();
+
+}  // namespace skin

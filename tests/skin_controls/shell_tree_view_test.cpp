@@ -1,0 +1,210 @@
+// The shell folder model and the shell tree on a small folder tree made for each test.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "classlib/streaming.h"
+#include "classlib/sysutils.h"
+#include "control_fixture.h"
+#include "platform/controls/controls.h"
+#include "skin/controls/dialogs_suite.h"
+#include "skin/controls/shell_tree_view.h"
+#include "skin/core/bound_label.h"
+#include "skin/core/skin_manager.h"
+
+using namespace skin;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder tree: a/a1/a11, b, .hidden, and a file (files never show in a folder tree).
+class ShellTreeTest : public ctltest::SkinControlTest {
+protected:
+  void SetUp() override {
+    SkinControlTest::SetUp();
+    RegisterSkinShellForTests();
+    Dir = fs::path(CanonicalFolderPath((fs::temp_directory_path() / ("orvalin-shell-" + std::to_string(getpid()))).string()));
+    fs::remove_all(Dir);
+    fs::create_directories(Dir / "a" / "a1" / "a11");
+    fs::create_directories(Dir / "b");
+    fs::create_directories(Dir / ".hidden");
+    std::ofstream(Dir / "журнал.log") << "x";
+    SavedErrorBox = SkinServices().ShowErrorBox;
+    SkinServices().ShowErrorBox = [this](const std::string& T) { Errors.push_back(T); };
+  }
+  void TearDown() override {
+    SkinServices().ShowErrorBox = SavedErrorBox;
+    SkinControlTest::TearDown();
+    fs::remove_all(Dir);
+  }
+  static void RegisterSkinShellForTests() { RegisterShellControls(); }
+  TkShellTreeView* NewTree(TkcShellObjectTypes Types = {TkcShellObjectType::otFolders}) {
+    TForm* f = NewForm();
+    auto* t = Add<TkShellTreeView>(f, 8, 8, 300, 250);
+    t->SetObjectTypes(Types);
+    t->SetRoot(Dir.string());
+    f->Show();
+    Pump();
+    return t;
+  }
+  static std::vector<std::string> Texts(TTreeNode* First) {
+    std::vector<std::string> out;
+    for (TTreeNode* n = First; n; n = n->GetNextSibling()) out.push_back(n->Text());
+    return out;
+  }
+  fs::path Dir;
+  std::vector<std::string> Errors;
+  std::function<void(const std::string&)> SavedErrorBox;
+};
+
+TEST_F(ShellTreeTest, RootTextsResolveOrFallBackToTheOldRoot) {
+  EXPECT_EQ(RootFolderOrdinal("RFMYCOMPUTER"), 1);
+  EXPECT_EQ(RootFolderOrdinal("rfPersonal"), 14);
+  EXPECT_EQ(RootFolderOrdinal("rfNope"), -1);
+  struct Case {
+    std::string Old, Text, WantText, WantPath;
+    bool Virtual, Error;
+  } cases[] = {
+      {"", "rfDesktop", "rfDesktop", "", true, false},
+      {"", "rfMyComputer", "rfMyComputer", "/", false, false},
+      {"", "c", "C:\\", "/", false, false},  // a Windows drive text from an old settings file
+      {"", Dir.string() + "/a/", Dir.string() + "/a/", Dir.string() + "/a", false, false},
+      {"rfMyComputer", Dir.string() + "/нет", "rfMyComputer", "/", false, true},
+  };
+  for (const Case& c : cases) {
+    Errors.clear();
+    std::string text = c.Text;
+    auto f = MakeRootShellFolder(c.Old, text);
+    ASSERT_TRUE(f) << c.Text;
+    EXPECT_EQ(text, c.WantText);
+    EXPECT_EQ(f->IsVirtual(), c.Virtual) << c.Text;
+    EXPECT_EQ(f->FullPath(), c.WantPath) << c.Text;
+    EXPECT_EQ(Errors.size(), c.Error ? 1u : 0u) << c.Text;
+  }
+  EXPECT_EQ(Errors.at(0), "Error Setting Path : " + Dir.string() + "/нет");
+  std::string bad = "/нет/такой";
+  try {
+    MakeRootShellFolder("", bad);
+    ADD_FAILURE() << "no root at all must raise";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "Error Setting Path : /нет/такой");
+  }
+}
+
+TEST_F(ShellTreeTest, ItemNamesFollowTheExtensionRule) {
+  std::ofstream(Dir / "report.txt") << "x";
+  fs::create_directories(Dir / "полёты.2024");
+  struct Case {
+    std::string Path;
+    TkcShowExtension Rule;
+    std::string Name;
+  } cases[] = {
+      {(Dir / "report.txt").string(), TkcShowExtension::seHide, "report"},
+      {(Dir / "report.txt").string(), TkcShowExtension::seShow, "report.txt"},
+      {(Dir / "report.txt").string(), TkcShowExtension::seSystem, "report.txt"},
+      {(Dir / "полёты.2024").string(), TkcShowExtension::seHide, "полёты.2024"},  // folders keep their whole name
+      {"/", TkcShowExtension::seSystem, "Компьютер"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TkcShellFolder(nullptr, c.Path).ItemName(c.Rule), c.Name) << c.Path;
+  EXPECT_EQ(TkcShellFolder(nullptr, TkcRootFolder::rfDesktop).ItemName(TkcShowExtension::seSystem), "Рабочий стол");
+  // files show only when asked for, after the folders
+  TkcShellFolder dir(nullptr, Dir.string());
+  std::vector<std::string> names;
+  for (auto& f : dir.Children({TkcShellObjectType::otFolders, TkcShellObjectType::otNonFolders}))
+    names.push_back(f->ItemName(TkcShowExtension::seShow));
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "полёты.2024", "report.txt", "журнал.log"}));
+}
+
+TEST_F(ShellTreeTest, TreeFillsOnDemandWithFoldersOnlyAndGoesToAPath) {
+  TkShellTreeView* t = NewTree();
+  EXPECT_EQ(Texts(t->Items()->GetFirstNode()), (std::vector<std::string>{"a", "b"}));
+  TTreeNode* a = t->Items()->GetFirstNode();
+  EXPECT_TRUE(a->HasChildren());
+  EXPECT_FALSE(a->GetNextSibling()->HasChildren());
+  EXPECT_EQ(a->Count(), 0) << "children are read when the node opens";
+  a->Expand(false);
+  EXPECT_EQ(Texts(a->GetFirstChild()), std::vector<std::string>{"a1"});
+
+  t->GoToPath((Dir / "a" / "a1" / "a11").string());
+  EXPECT_EQ(t->SelectedFolderPath(), (Dir / "a" / "a1" / "a11").string());
+  EXPECT_EQ(t->Selected()->Level(), 2);
+  // a folder that is gone: the nearest ancestor in the tree is selected
+  t->GoToPath((Dir / "b" / "нет").string());
+  EXPECT_EQ(t->SelectedFolderPath(), (Dir / "b").string());
+  EXPECT_EQ(t->ShellFolderAt(0)->FullPath(), (Dir / "a").string());
+  EXPECT_EQ(t->ShellFolderAt(999), nullptr);
+
+  // hidden folders when asked for; a folder made later shows after a refresh, the selection kept
+  t->SetObjectTypes({TkcShellObjectType::otFolders, TkcShellObjectType::otHidden});
+  EXPECT_EQ(Texts(t->Items()->GetFirstNode()), (std::vector<std::string>{".hidden", "a", "b"}));
+  t->GoToPath((Dir / "a" / "a1").string());
+  fs::create_directories(Dir / "a" / "a0");
+  TTreeNode* na = t->Selected()->Parent();
+  t->RefreshNode(na);
+  EXPECT_EQ(Texts(na->GetFirstChild()), (std::vector<std::string>{"a0", "a1"}));
+  EXPECT_EQ(t->SelectedFolderPath(), (Dir / "a" / "a1").string());
+}
+
+TEST_F(ShellTreeTest, RenamingANodeRenamesTheFolderOrKeepsBothWithAMessage) {
+  TkShellTreeView* t = NewTree();
+  t->GoToPath((Dir / "a").string());
+  TTreeNode* a = t->Selected();
+  a->Expand(false);
+  struct Case {
+    std::string Typed;
+    bool Renamed;
+  } cases[] = {{"b", false}, {"x/y", false}, {"новая", true}};
+  for (const Case& c : cases) {
+    Errors.clear();
+    const std::string before = a->Text();
+    ASSERT_TRUE(a->EditText());
+    HWND edit = HWND(SendMessageA(t->Handle(), TVM_GETEDITCONTROL, 0, 0));
+    ASSERT_TRUE(edit);
+    SetWindowTextA(edit, c.Typed.c_str());
+    a->EndEdit(false);
+    Pump();
+    if (c.Renamed) {
+      EXPECT_TRUE(Errors.empty());
+      EXPECT_EQ(a->Text(), c.Typed);
+      EXPECT_TRUE(fs::is_directory(Dir / c.Typed / "a1"));
+      EXPECT_FALSE(fs::exists(Dir / before));
+      // the children follow the new path
+      t->GoToPath((Dir / c.Typed / "a1").string());
+      EXPECT_EQ(t->SelectedFolderPath(), (Dir / c.Typed / "a1").string());
+    } else {
+      EXPECT_EQ(Errors, std::vector<std::string>{"Rename to " + c.Typed + " failed"});
+      EXPECT_EQ(a->Text(), before) << "the node keeps its name";
+      EXPECT_TRUE(fs::is_directory(Dir / before / "a1"));
+    }
+  }
+}
+
+TEST_F(ShellTreeTest, ShellTreeReadsAndWritesItsPropertiesInLayouts) {
+  TForm* f = NewForm();
+  ReadComponentText(f,
+                    "Form1 : TForm {\n"
+                    "  Tree1 : TkShellTreeView {\n"
+                    "    Root = \"" + Dir.string() + "\"  ObjectTypes = [otFolders, otHidden]  ShowExt = seHide\n"
+                    "    AutoRefresh = True  ShowRoot = False  BoundLabel.Active = True  BoundLabel.Caption = \"Папка\"\n"
+                    "  }\n"
+                    "  Tree2 : TkShellTreeView { }\n"
+                    "}\n",
+                    TLayoutBindings());
+  auto* t = dynamic_cast<TkShellTreeView*>(f->FindComponent("Tree1"));
+  auto* t2 = dynamic_cast<TkShellTreeView*>(f->FindComponent("Tree2"));
+  ASSERT_TRUE(t && t2);
+  EXPECT_EQ(t->Root(), Dir.string());
+  EXPECT_EQ(t->ShowExt, TkcShowExtension::seHide);
+  EXPECT_TRUE(t->AutoRefresh());
+  EXPECT_EQ(t->BoundLabel()->Caption(), "Папка");
+  EXPECT_EQ(t2->Root(), "rfDesktop");
+  const std::string text = WriteComponentText(f);
+  for (const std::string& want : {"Root = \"" + Dir.string() + "\"", std::string("otHidden"), std::string("ShowExt = seHide")})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+  const std::string second = text.substr(text.find("Tree2"));
+  EXPECT_EQ(second.find("Root"), std::string::npos) << second;
+}
+
+}  // namespace
