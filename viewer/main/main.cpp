@@ -7,7 +7,9 @@
 #include "classlib/streaming.h"
 #include "controller/printouts/printout_windows.h"
 #include "controller/windows/log_download_window.h"
+#include "controller/windows/selka_firmware_window.h"
 #include "controller/windows/selka_test_window.h"
+#include "controller/windows/tarvo_firmware_window.h"
 #include "controller/windows/tarvo_test_window.h"
 #include "platform/core/synch.h"
 #include "platform/display/display.h"
@@ -86,6 +88,10 @@ int main(int, char**) {
       window = new TForm21(Application);
     } else if (std::string(name) == "TForm23") {
       window = new TForm23(Application);
+    } else if (std::string(name) == "TForm11") {
+      window = new TForm11(Application);
+    } else if (std::string(name) == "TFormUpdFwTarvo") {
+      window = new TFormUpdFwTarvo(Application);
     } else {
       window = new TForm(Application);
       window->LoadLayout(name, TLayoutBindings());
