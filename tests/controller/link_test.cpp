@@ -309,3 +309,45 @@ TEST_F(LinkTest, StaleReportsOfTheCautiousDeviceAreNeverTaken) {
     EXPECT_FALSE(WaitReply(C.Command, 500)) << C.Name;
   }
 }
+
+// A device that clears its report when it takes a request shows no old reply: once the link
+// has seen it do so, the exchanges put nothing on the wire but their own requests, and a
+// request that gets no reply still gets none. (The cautious device, which keeps its old
+// report, still gets its clearing requests: see StaleReportsOfTheCautiousDeviceAreNeverTaken.)
+TEST_F(LinkTest, ADeviceThatClearsItsReportGetsOnlyTheSequencesOwnRequests) {
+  struct TCase {
+    const char* Name;
+    TSimDevice::TRole Role;
+    std::vector<TRequestFrame> Sequence;
+    int Command;
+  };
+  const TCase Cases[] = {
+      {"Tarvo pings", TSimDevice::Modem, std::vector<TRequestFrame>(8, TRequestFrame::Controller(3, 8, 1)), 8},
+      {"Selka settings read", TSimDevice::Selka,
+       {TRequestFrame::Controller(42, 1, 1), TRequestFrame::Controller(42, 1, 2), TRequestFrame::Controller(42, 1, 1)}, 1},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(C.Role == TSimDevice::Modem ? 4 : 1);
+    auto D = C.Role == TSimDevice::Modem ? Bench->PlugModem(Ctl) : Bench->PlugSelka(Ctl);
+    D->ClearsReply = true;
+    D->ReplyDelayMs = 20;
+    Settle();
+    // the link learns how the device behaves from its first exchanges (at most one clearing
+    // request goes out meanwhile); from then on only the sequence's requests
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(Transact(C.Sequence[0], C.Command, 200));
+    EXPECT_LE(D->AddressSetups + D->ChannelSetups, 1);
+    D->AddressSetups = D->ChannelSetups = 0;
+    Ctl->Requests.clear();
+    for (const TRequestFrame& R : C.Sequence) EXPECT_TRUE(Transact(R, C.Command, 200));
+    EXPECT_EQ(D->AddressSetups + D->ChannelSetups, 0);
+    ASSERT_EQ(Ctl->Requests.size(), C.Sequence.size());
+    for (size_t i = 0; i < C.Sequence.size(); ++i)
+      EXPECT_TRUE(std::equal(Ctl->Requests[i].begin() + 1, Ctl->Requests[i].begin() + 6, C.Sequence[i].Bytes + 1)) << i;
+    // the last reply is not taken for the next request's
+    Ctl->DropReplies = 1;
+    EXPECT_FALSE(Transact(C.Sequence.back(), C.Command, 100));
+  }
+}
