@@ -492,18 +492,26 @@ void TCustomForm::Release() {
 }
 
 namespace {
-struct TDisabledWindows {
-  std::vector<HWND> List;
-};
-BOOL DisableOne(HWND h, LPARAM l) {
-  auto* d = reinterpret_cast<TDisabledWindows*>(l);
+BOOL DisableOneTaskWindow(HWND h, LPARAM l) {
+  auto* list = reinterpret_cast<std::vector<HWND>*>(l);
   if (IsWindowVisible(h) && IsWindowEnabled(h)) {
-    d->List.push_back(h);
+    list->push_back(h);
     EnableWindow(h, FALSE);
   }
   return TRUE;
 }
 }  // namespace
+
+std::vector<HWND> DisableTaskWindows() {
+  std::vector<HWND> disabled;
+  EnumThreadWindows(GetCurrentUiThreadId(), DisableOneTaskWindow, LPARAM(&disabled));
+  return disabled;
+}
+
+void EnableTaskWindows(const std::vector<HWND>& Windows) {
+  for (HWND h : Windows)
+    if (IsWindow(h)) EnableWindow(h, TRUE);
+}
 
 int TCustomForm::ShowModal() {
   if (FVisible || Modal()) throw EInvalidOperation("Cannot make a visible window modal");
@@ -511,8 +519,7 @@ int TCustomForm::ShowModal() {
   ReleaseCapture();
   FFormState.Include(TFormStateItem::fsModal);
   HWND activeBefore = GetActiveWindow();
-  TDisabledWindows disabled;
-  EnumThreadWindows(GetCurrentUiThreadId(), DisableOne, LPARAM(&disabled));
+  const std::vector<HWND> disabled = DisableTaskWindows();
   FModalResult = mrNone;
   try {
     Show();
@@ -529,13 +536,11 @@ int TCustomForm::ShowModal() {
       }
     } while (FModalResult == mrNone);
   } catch (...) {
-    for (HWND h : disabled.List)
-      if (IsWindow(h)) EnableWindow(h, TRUE);
+    EnableTaskWindows(disabled);
     FFormState.Exclude(TFormStateItem::fsModal);
     throw;
   }
-  for (HWND h : disabled.List)
-    if (IsWindow(h)) EnableWindow(h, TRUE);
+  EnableTaskWindows(disabled);
   Hide();
   if (activeBefore && IsWindow(activeBefore)) SetActiveWindow(activeBefore);
   FFormState.Exclude(TFormStateItem::fsModal);

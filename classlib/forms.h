@@ -360,6 +360,11 @@ class TApplication : public TComponent {
   int FHintTimer = 0;  // 0 none, 1 waiting to show, 2 waiting to hide
 };
 
+// The thread's visible, enabled windows are disabled while a modal window or box runs;
+// EnableTaskWindows gives back those that still exist.
+std::vector<HWND> DisableTaskWindows();
+void EnableTaskWindows(const std::vector<HWND>& Windows);
+
 enum class TMonitorDefaultTo { mdNearest, mdNull, mdPrimary };
 
 // One monitor of the desktop; its rectangles are read when asked, so they follow changes.

@@ -30,6 +30,7 @@
 #include "skin/controls/memo.h"
 #include "skin/controls/panel.h"
 #include "skin/controls/radio_button.h"
+#include "skin/controls/scroll_box.h"
 #include "skin/controls/speed_button.h"
 #include "skin/controls/updown.h"
 #include "viewer/axis_slots.h"
@@ -52,7 +53,7 @@ class TForm1 : public TForm {
   // components from the layout
   TChart* Chart1 = nullptr;
   skin::TkSpeedButton* SpeedButton1 = nullptr;
-  TScrollBox* kScrollBox1 = nullptr;
+  skin::TkScrollBox* kScrollBox1 = nullptr;
   skin::TkPanel* PanelCgf = nullptr;
   skin::TkMemo* kMemo1 = nullptr;
   skin::TkPanel* Panel3 = nullptr;

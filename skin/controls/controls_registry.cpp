@@ -2,6 +2,7 @@
 
 #include "skin/controls/buttons_registry.h"
 #include "skin/controls/combo_box.h"
+#include "skin/controls/dialogs_suite.h"
 #include "skin/controls/edit.h"
 #include "skin/controls/gauge.h"
 #include "skin/controls/glass_hints.h"
@@ -12,6 +13,7 @@
 #include "skin/controls/page_control.h"
 #include "skin/controls/panel.h"
 #include "skin/controls/progress_bar.h"
+#include "skin/controls/scroll_box.h"
 #include "skin/controls/status_bar.h"
 #include "skin/controls/updown.h"
 
@@ -31,7 +33,9 @@ void RegisterSkinControls() {
   RegisterGaugeControls();
   RegisterStatusBarControls();
   RegisterPageControls();
+  RegisterScrollBoxControls();
   RegisterGlassHints();
+  RegisterDialogControls();
 }
 
 }  // namespace skin

@@ -1,0 +1,62 @@
+#pragma once
+// TkScrollBox: the skinned scroll box. Its frame and its client background come from its
+// section ("PANEL_LOW" by default) through the cache bitmap (the client area is the cache
+// shifted by the frame width), its scroll bars from the scroll-bar adapter of form skinning, and
+// with AutoMouseWheel the wheel scrolls the box when the focused control does not take it.
+// Without an active skin it is the class library's scroll box.
+#include <functional>
+#include <memory>
+
+#include "classlib/forms.h"
+#include "classlib/graphics.h"
+#include "skin/core/common_data.h"
+
+namespace skin {
+
+// Finishes the freshly painted cache bitmap (canvas locked).
+using TkPaintEvent = std::function<void(TkBitmap32& ControlBmp)>;
+
+class TkScrollBox : public TScrollBox {
+public:
+  explicit TkScrollBox(TComponent* AOwner);
+  ~TkScrollBox() override;
+  void Loaded() override;
+  void SetParent(TWinControl* AParent) override;
+
+  TkCommonData* SkinData() const { return FSkinData.get(); }
+  TControlCanvas* Canvas() const { return FCanvas.get(); }
+  bool AutoMouseWheel() const { return FAutoMouseWheel; }
+  void SetAutoMouseWheel(bool V) { FAutoMouseWheel = V; }
+  // The frame width: BorderWidth, plus 2 with a single border.
+  int FrameWidth() const;
+  // The position noted when a scroll began, then the distance scrolled.
+  int TrackPos() const { return FTrackPos; }
+  bool HasScrollAdapter() const { return FScrollAdapter != nullptr; }
+
+  TkPaintEvent OnPaint;
+  TNotifyEvent OnBeforeScroll, OnAfterScroll, OnMouseEnter, OnMouseLeave;
+
+  virtual void RefreshCacheBitmap();
+  virtual void PaintSkinned(HDC DC);
+
+protected:
+  void WndProc(TMessage& Message) override;
+  void PaintWindow(HDC DC) override;
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
+
+private:
+  bool SuiteCommand(TMessage& M);
+  void RefreshAdapter();
+  void UpdateAdapterBars();
+  void PaintFrame();
+  TControlScrollBar* BarOf(LPARAM LParam) const;
+  std::unique_ptr<TkCommonData> FSkinData;
+  std::unique_ptr<TControlCanvas> FCanvas;
+  std::unique_ptr<TkControlAdapter> FScrollAdapter;
+  bool FAutoMouseWheel = false;
+  int FTrackPos = 0;
+};
+
+void RegisterScrollBoxControls();
+
+}  // namespace skin

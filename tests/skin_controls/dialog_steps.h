@@ -1,0 +1,46 @@
+#pragma once
+// Answers modal dialogs in tests: while a dialog's modal loop runs, a thread timer hands the
+// active window to the next step once the predicate recognises it, one step per tick.
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "platform/user/user.h"
+
+namespace ctltest {
+
+class DialogSteps {
+public:
+  using TStep = std::function<void(HWND Dialog)>;
+  DialogSteps(std::function<bool(HWND)> Recognise, std::vector<TStep> Steps)
+      : FRecognise(std::move(Recognise)), FSteps(std::move(Steps)) {
+    Current() = this;
+    FTimer = SetTimer(nullptr, 0, 10, Tick);
+  }
+  ~DialogSteps() {
+    if (FTimer) KillTimer(nullptr, FTimer);
+    if (Current() == this) Current() = nullptr;
+  }
+  DialogSteps(const DialogSteps&) = delete;
+  DialogSteps& operator=(const DialogSteps&) = delete;
+  bool AllRan() const { return FNext == FSteps.size(); }
+
+private:
+  static DialogSteps*& Current() {
+    static DialogSteps* current = nullptr;
+    return current;
+  }
+  static void Tick(HWND, UINT, UINT_PTR, DWORD) {
+    DialogSteps* s = Current();
+    if (!s || s->FNext >= s->FSteps.size()) return;
+    HWND w = GetActiveWindow();
+    if (!w || !s->FRecognise(w)) return;
+    s->FSteps[s->FNext++](w);
+  }
+  std::function<bool(HWND)> FRecognise;
+  std::vector<TStep> FSteps;
+  size_t FNext = 0;
+  UINT_PTR FTimer = 0;
+};
+
+}  // namespace ctltest
