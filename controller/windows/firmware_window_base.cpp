@@ -3,6 +3,7 @@
 #include "classlib/dialogs.h"
 #include "classlib/streaming.h"
 #include "controller/link.h"
+#include "skin/controls/dialogs_suite.h"
 
 using controller::OnUiThread;
 
@@ -20,7 +21,7 @@ void TFirmwareWorker::Execute() {
 TFirmwareWindowBase::TFirmwareWindowBase(TComponent* AOwner, controller::TFirmwareWindow Window)
     : TForm(AOwner), FUpdater(Window) {
   OpenFirmwareDialog = [this](std::string& FileName) {
-    TOpenDialog d(this);
+    skin::TkOpenDialog d(this);
     d.Filter = "Hex Files|*.hex";
     if (!d.Execute()) return false;
     FileName = d.FileName;
