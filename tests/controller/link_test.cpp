@@ -1,6 +1,7 @@
 // Device kinds, the current device and the request/reply exchange against simulated devices.
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/core/codepage.h"
@@ -180,8 +181,20 @@ TEST_F(LinkTest, WaitEndsInTimeWhenTheDeviceVanishes) {
 TEST_F(LinkTest, FailedSendOfAVanishedDeviceDoesNotClaimItAgain) {
   auto Selka = Bench->PlugSelka();
   Settle();
-  std::vector<controller::TUiCall> Held;
-  controller::SetUiDispatcher([&](controller::TUiCall C) { Held.push_back(std::move(C)); }, nullptr);
+  // Calls queued from this thread are held back; the device's read thread queues its read
+  // errors meanwhile, which run afterwards.
+  struct THeld {
+    std::mutex Lock;
+    std::vector<controller::TUiCall> Here, Elsewhere;
+  };
+  auto Held = std::make_shared<THeld>();
+  const auto Self = std::this_thread::get_id();
+  controller::SetUiDispatcher(
+      [Held, Self](controller::TUiCall C) {
+        std::lock_guard<std::mutex> G(Held->Lock);
+        (std::this_thread::get_id() == Self ? Held->Here : Held->Elsewhere).push_back(std::move(C));
+      },
+      nullptr);
   Bench->Unplug(Selka);  // its device change is held back
   {
     TExchangeLock L(ExchangeMutex());
@@ -189,9 +202,16 @@ TEST_F(LinkTest, FailedSendOfAVanishedDeviceDoesNotClaimItAgain) {
     SendRequest();
   }
   controller::SetUiDispatcher(nullptr, nullptr);
-  ASSERT_EQ(Held.size(), 2u);
-  Held[1]();  // the failure first
-  Held[0]();  // then the late device change
+  std::vector<controller::TUiCall> Here, Elsewhere;
+  {
+    std::lock_guard<std::mutex> G(Held->Lock);
+    Here.swap(Held->Here);
+    Elsewhere.swap(Held->Elsewhere);
+  }
+  ASSERT_EQ(Here.size(), 2u);
+  Here[1]();  // the failure first
+  Here[0]();  // then the late device change
+  for (auto& C : Elsewhere) C();
   controller::PumpUiQueue();
   Link->tmrFindDeviceTimer();
   EXPECT_EQ(std::count(Messages.begin(), Messages.end(), "Подключено: Fendrola"), 1);
