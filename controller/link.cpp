@@ -42,6 +42,27 @@ constexpr size_t MaxQueuedReplies = 32;
 uint8_t gShown[LinkBufferSize];
 uint32_t gShownLength = 0;  // 0: none could be read, no reply can be told fresh
 
+// A device seen to clear its report when it takes a request (it shows a report that answers
+// no command until the reply is ready). Its matching report after a send is the reply, so it
+// needs no clearing requests. Forgotten when another device is claimed.
+std::atomic<THidDevice*> gClearingDevice{nullptr};
+// The newest send went to such a device: WaitReply takes the first matching report.
+bool gSentToClearingDevice = false;
+
+// Byte 3 of a reply to some request of the protocol (command echoes and the modem's set-up).
+bool IsCommandEcho(uint8_t B) {
+  switch (B) {
+    case 1: case 2: case 7: case 8: case 10: case 11: case 12: case 13: case 50: case 254: return true;
+    default: return false;
+  }
+}
+// Notes a report seen after a send: one that answers no command and is not the report shown
+// before the send (Before, BeforeLength bytes; 0: unknown) shows that the device clears.
+void NoteReportAfterSend(THidDevice& D, const uint8_t* Report, const uint8_t* Before, uint32_t BeforeLength) {
+  if (BeforeLength && !IsCommandEcho(Report[3]) && std::memcmp(Report, Before, BeforeLength) != 0)
+    gClearingDevice = &D;
+}
+
 // How long a clearing request may take to show its reply.
 constexpr int ClearTimeoutMs = 200;
 
@@ -115,11 +136,15 @@ bool ClearShownReport(THidDevice& D, uint32_t Length, int Kind, TReplyKey K) {
   TRequestFrame Clear = ClearingRequest(Kind, uint8_t(K.Command), uint8_t(K.Sub < 0 ? 0 : K.Sub));
   uint8_t Buffer[LinkBufferSize] = {};
   std::memcpy(Buffer, Clear.Bytes, Clear.Length);
+  uint8_t Before[LinkBufferSize];
+  std::memcpy(Before, gShown, LinkBufferSize);
+  uint32_t BeforeLength = gShownLength;
   if (!D.SetFeatureReport(Buffer, Length)) return false;
   uint32_t Start = LinkTicks();
   uint8_t Seen[LinkBufferSize];
   for (;;) {
     if (ReadReport(D, Length, Seen)) {
+      NoteReportAfterSend(D, Seen, Before, BeforeLength);
       std::memcpy(gShown, Seen, LinkBufferSize);
       gShownLength = Length;
       if (!Shows(Seen, K)) return true;
@@ -204,7 +229,8 @@ void SendRequest() {
       Ok = false;
     } else {
       TReplyKey K = ExpectedKey(RequestBuffer);
-      if (!K.None()) Ok = ClearShownReport(*D, Length, Kind, K);
+      gSentToClearingDevice = gClearingDevice.load() == D;
+      if (!K.None() && !gSentToClearingDevice) Ok = ClearShownReport(*D, Length, Kind, K);
       if (Ok) Ok = D->SetFeatureReport(RequestBuffer, Length);
     }
   } else if (Kind == dkMorvin) {
@@ -239,10 +265,15 @@ bool WaitReply(int Command, int TimeoutMs) {
   uint32_t Start = LinkTicks();
   if (FeatureKind(Kind)) {
     for (;;) {
-      // A report equal to the one shown before the request is the old one still showing.
-      if (PollFeatureReply() && ReplyBuffer[3] == uint8_t(Command) && gShownLength &&
-          std::memcmp(ReplyBuffer, gShown, gShownLength) != 0)
-        return true;
+      // A report equal to the one shown before the request is the old one still showing
+      // (a device that clears its report shows no old one).
+      if (PollFeatureReply()) {
+        if (ReplyBuffer[3] == uint8_t(Command) &&
+            (gSentToClearingDevice || (gShownLength && std::memcmp(ReplyBuffer, gShown, gShownLength) != 0)))
+          return true;
+        THidDevice* D = CurrentDevice.load();
+        if (D && !gSentToClearingDevice) NoteReportAfterSend(*D, ReplyBuffer, gShown, gShownLength);
+      }
       if (LinkTicks() - Start > Timeout) return false;
       SleepRaw(PollIntervalMs);
     }
@@ -352,6 +383,7 @@ bool TDeviceLink::Usable(THidDevice& D, const std::string& Product) {
 }
 
 void TDeviceLink::Claim(THidDevice& D, int Idx) {
+  gClearingDevice = nullptr;  // what the link learnt of the device before does not carry over
   CurrentDevice = &D;
   FHid.ClaimDeviceAt(Idx);
   D.SetInputBufferCount(128);

@@ -147,7 +147,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
 TForm1::~TForm1() {
   StopDeviceLink();
   controller::WindowHost() = {};
-  controller::RemoveUiDispatcher();
+  // the other windows' workers may still end after this window: their calls keep going to
+  // the UI thread, only the wake-up through this window's messages is gone
+  controller::InstallUiDispatcher(nullptr);
 }
 
 void TForm1::BindLinkWindows() {

@@ -1,6 +1,7 @@
 // Device kinds, the current device and the request/reply exchange against simulated devices.
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/core/codepage.h"
@@ -180,8 +181,20 @@ TEST_F(LinkTest, WaitEndsInTimeWhenTheDeviceVanishes) {
 TEST_F(LinkTest, FailedSendOfAVanishedDeviceDoesNotClaimItAgain) {
   auto Selka = Bench->PlugSelka();
   Settle();
-  std::vector<controller::TUiCall> Held;
-  controller::SetUiDispatcher([&](controller::TUiCall C) { Held.push_back(std::move(C)); }, nullptr);
+  // Calls queued from this thread are held back; the device's read thread queues its read
+  // errors meanwhile, which run afterwards.
+  struct THeld {
+    std::mutex Lock;
+    std::vector<controller::TUiCall> Here, Elsewhere;
+  };
+  auto Held = std::make_shared<THeld>();
+  const auto Self = std::this_thread::get_id();
+  controller::SetUiDispatcher(
+      [Held, Self](controller::TUiCall C) {
+        std::lock_guard<std::mutex> G(Held->Lock);
+        (std::this_thread::get_id() == Self ? Held->Here : Held->Elsewhere).push_back(std::move(C));
+      },
+      nullptr);
   Bench->Unplug(Selka);  // its device change is held back
   {
     TExchangeLock L(ExchangeMutex());
@@ -189,9 +202,16 @@ TEST_F(LinkTest, FailedSendOfAVanishedDeviceDoesNotClaimItAgain) {
     SendRequest();
   }
   controller::SetUiDispatcher(nullptr, nullptr);
-  ASSERT_EQ(Held.size(), 2u);
-  Held[1]();  // the failure first
-  Held[0]();  // then the late device change
+  std::vector<controller::TUiCall> Here, Elsewhere;
+  {
+    std::lock_guard<std::mutex> G(Held->Lock);
+    Here.swap(Held->Here);
+    Elsewhere.swap(Held->Elsewhere);
+  }
+  ASSERT_EQ(Here.size(), 2u);
+  Here[1]();  // the failure first
+  Here[0]();  // then the late device change
+  for (auto& C : Elsewhere) C();
   controller::PumpUiQueue();
   Link->tmrFindDeviceTimer();
   EXPECT_EQ(std::count(Messages.begin(), Messages.end(), "Подключено: Fendrola"), 1);
@@ -307,5 +327,47 @@ TEST_F(LinkTest, StaleReportsOfTheCautiousDeviceAreNeverTaken) {
     std::memcpy(RequestBuffer + 1, C.Second.data(), C.Second.size());
     SendRequest();
     EXPECT_FALSE(WaitReply(C.Command, 500)) << C.Name;
+  }
+}
+
+// A device that clears its report when it takes a request shows no old reply: once the link
+// has seen it do so, the exchanges put nothing on the wire but their own requests, and a
+// request that gets no reply still gets none. (The cautious device, which keeps its old
+// report, still gets its clearing requests: see StaleReportsOfTheCautiousDeviceAreNeverTaken.)
+TEST_F(LinkTest, ADeviceThatClearsItsReportGetsOnlyTheSequencesOwnRequests) {
+  struct TCase {
+    const char* Name;
+    TSimDevice::TRole Role;
+    std::vector<TRequestFrame> Sequence;
+    int Command;
+  };
+  const TCase Cases[] = {
+      {"Tarvo pings", TSimDevice::Modem, std::vector<TRequestFrame>(8, TRequestFrame::Controller(3, 8, 1)), 8},
+      {"Selka settings read", TSimDevice::Selka,
+       {TRequestFrame::Controller(42, 1, 1), TRequestFrame::Controller(42, 1, 2), TRequestFrame::Controller(42, 1, 1)}, 1},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(C.Role == TSimDevice::Modem ? 4 : 1);
+    auto D = C.Role == TSimDevice::Modem ? Bench->PlugModem(Ctl) : Bench->PlugSelka(Ctl);
+    D->ClearsReply = true;
+    D->ReplyDelayMs = 20;
+    Settle();
+    // the link learns how the device behaves from its first exchanges (at most one clearing
+    // request goes out meanwhile); from then on only the sequence's requests
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(Transact(C.Sequence[0], C.Command, 200));
+    EXPECT_LE(D->AddressSetups + D->ChannelSetups, 1);
+    D->AddressSetups = D->ChannelSetups = 0;
+    Ctl->Requests.clear();
+    for (const TRequestFrame& R : C.Sequence) EXPECT_TRUE(Transact(R, C.Command, 200));
+    EXPECT_EQ(D->AddressSetups + D->ChannelSetups, 0);
+    ASSERT_EQ(Ctl->Requests.size(), C.Sequence.size());
+    for (size_t i = 0; i < C.Sequence.size(); ++i)
+      EXPECT_TRUE(std::equal(Ctl->Requests[i].begin() + 1, Ctl->Requests[i].begin() + 6, C.Sequence[i].Bytes + 1)) << i;
+    // the last reply is not taken for the next request's
+    Ctl->DropReplies = 1;
+    EXPECT_FALSE(Transact(C.Sequence.back(), C.Command, 100));
   }
 }

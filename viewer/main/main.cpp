@@ -9,10 +9,9 @@
 #include "classlib/streaming.h"
 #include "controller/printouts/printout_windows.h"
 #include "controller/windows/log_download_window.h"
+#include "controller/windows/selka_firmware_window.h"
 #include "controller/windows/selka_test_window.h"
-#include "controller/windows/tarvo_test_window.h"
-#include "controller/windows/log_download_window.h"
-#include "controller/windows/selka_test_window.h"
+#include "controller/windows/tarvo_firmware_window.h"
 #include "controller/windows/tarvo_test_window.h"
 #include "platform/core/synch.h"
 #include "platform/display/display.h"
@@ -53,6 +52,7 @@ const std::map<std::string, TWindowFactory>& WindowFactories() {
       {"TForm8", [](TForm1* Main) -> TForm* { return new TForm8(Application, Main); }},
       {"TForm9", [](TForm1* Main) -> TForm* { return new TForm9(Application, Main); }},
       {"TForm10", [](TForm1* Main) -> TForm* { return new TForm10(Application, Main); }},
+      {"TForm11", [](TForm1*) -> TForm* { return new TForm11(Application); }},
       {"TForm13", [](TForm1* Main) -> TForm* { return new TForm13(Application, Main); }},
       {"TForm15", [](TForm1*) -> TForm* { return new TForm15(Application); }},
       {"TForm16", [](TForm1*) -> TForm* { return new TForm16(Application); }},
@@ -65,6 +65,7 @@ const std::map<std::string, TWindowFactory>& WindowFactories() {
       {"TBandReport", [](TForm1*) -> TForm* { return new TBandReport(Application); }},
       {"TFormGrpTarvo", [](TForm1*) -> TForm* { return new TFormGrpTarvo(Application); }},
       {"TFormGrpSelka", [](TForm1*) -> TForm* { return new TFormGrpSelka(Application); }},
+      {"TFormUpdFwTarvo", [](TForm1*) -> TForm* { return new TFormUpdFwTarvo(Application); }},
   };
   return m;
 }

@@ -1,0 +1,167 @@
+#include "controller/windows/firmware_window_base.h"
+
+#include "classlib/dialogs.h"
+#include "classlib/streaming.h"
+#include "controller/link.h"
+#include "skin/controls/dialogs_suite.h"
+
+using controller::OnUiThread;
+
+TFirmwareWorker::~TFirmwareWorker() {
+  if (!Suspended() && !Finished()) WaitFor();
+}
+
+void TFirmwareWorker::Execute() {
+  TFirmwareWindowBase* w = FWindow;
+  w->FirmwareWorkerBusy = true;
+  w->RunJob(w->FirmwareJobPending.exchange(TFirmwareWindowBase::fjStatusPoll));
+  w->FirmwareWorkerBusy = false;
+}
+
+TFirmwareWindowBase::TFirmwareWindowBase(TComponent* AOwner, controller::TFirmwareWindow Window)
+    : TForm(AOwner), FUpdater(Window) {
+  OpenFirmwareDialog = [this](std::string& FileName) {
+    skin::TkOpenDialog d(this);
+    d.Filter = "Hex Files|*.hex";
+    if (!d.Execute()) return false;
+    FileName = d.FileName;
+    return true;
+  };
+  AskLeaveBootloader = [] {
+    return Application->MessageBox("Выйти из загрузчика в основную программу?", "Запрос действия",
+                                   MB_YESNO | MB_ICONINFORMATION) == IDYES;
+  };
+  ShowNotice = [](const std::string& Text) { ShowMessage(Text); };
+}
+
+TFirmwareWindowBase::~TFirmwareWindowBase() {
+  // a running job ends at its next look at the stop flag; its synchronised calls are served
+  FUpdater.FirmwareStopFlag = true;
+  if (TimerThread) TimerThread->SetEnabled(false);
+  FWorker.reset();
+}
+
+void TFirmwareWindowBase::BindShared(TLayoutBindings& B) {
+  B.Field("Edit1", Edit1)
+      .Field("Memo1", Memo1)
+      .Field("LbStatus", LbStatus)
+      .Field("kLabel13", kLabel13)
+      .Field("panDevState3", panDevState3)
+      .Field("kGauge1", kGauge1)
+      .Field("Button3", Button3)
+      .Field("N7", N7)
+      .Field("TimerThread", TimerThread)
+      .Field("Timer1", Timer1);
+  B.On("FormShow", this, &TFirmwareWindowBase::FormShow)
+      .On("FormClose", this, &TFirmwareWindowBase::FormClose)
+      .On("N5Click", this, &TFirmwareWindowBase::N5Click)
+      .On("N7Click", this, &TFirmwareWindowBase::N7Click)
+      .On("N8Click", this, &TFirmwareWindowBase::N8Click)
+      .On("N9Click", this, &TFirmwareWindowBase::N9Click)
+      .On("D1Click", this, &TFirmwareWindowBase::D1Click)
+      .On("Button3Click", this, &TFirmwareWindowBase::Button3Click)
+      .On("TimerThreadTimer", this, &TFirmwareWindowBase::TimerThreadTimer)
+      .On("Timer1Timer", this, &TFirmwareWindowBase::Timer1Timer);
+}
+
+void TFirmwareWindowBase::SetPanel(uint32_t Colour, const std::string& Text) {
+  panDevState3->SetColor(TColor(Colour));
+  panDevState3->SetCaption(Text);
+}
+
+controller::TFirmwareCallbacks TFirmwareWindowBase::WorkerCallbacks() {
+  controller::TFirmwareCallbacks c;
+  c.Message = OnUiThread<const std::string&>([this](const std::string& T) { Memo1->Lines()->Add(T); });
+  c.Status = OnUiThread<const std::string&>([this](const std::string& T) { LbStatus->SetCaption(T); });
+  c.Progress = OnUiThread<int>([this](int P) { kGauge1->SetProgress(P); });
+  c.Panel = OnUiThread<uint32_t, const std::string&>([this](uint32_t Colour, const std::string& T) { SetPanel(Colour, T); });
+  c.VersionLabel = OnUiThread<const std::string&>([this](const std::string& T) { kLabel13->SetCaption(T); });
+  // the user may change the check mark while the attempt runs: it is read on the UI thread
+  c.CheckMark = [this] {
+    bool checked = false;
+    controller::SynchronizeWithUi([&] { checked = N7->Checked(); });
+    return checked;
+  };
+  c.SetCheckMark = OnUiThread<bool>([this](bool V) { N7->SetChecked(V); });
+  return c;
+}
+
+void TFirmwareWindowBase::RunJob(int Job) {
+  controller::TFirmwareCallbacks c = WorkerCallbacks();
+  switch (Job) {
+    case fjStatusPoll:
+      if (controller::DeviceKind.load() == controller::dkModem) FUpdater.BootStatusPoll(c);
+      break;
+    case fjUpdate: FUpdater.RunFirmwareUpdate(FJobImage, c); break;
+    case fjConnect: FUpdater.ConnectToBootloader(c); break;
+    case fjRestore: FUpdater.RestoreFirmware(c); break;
+    default: break;
+  }
+}
+
+void TFirmwareWindowBase::TimerThreadTimer(TObject*) {
+  if (FirmwareWorkerBusy) return;
+  FirmwareWorkerBusy = true;
+  FWorker.reset();  // the previous one has ended
+  FWorker = std::make_unique<TFirmwareWorker>(this);
+  FWorker->Start();
+}
+
+void TFirmwareWindowBase::N5Click(TObject*) {
+  std::string name;
+  if (!OpenFirmwareDialog || !OpenFirmwareDialog(name)) return;
+  std::vector<std::string> memo;
+  std::string error;
+  Edit1->SetText(name);
+  bool ok = controller::OpenFirmwareFile(name, FImage, memo, error);
+  for (const std::string& line : memo) Memo1->Lines()->Add(line);
+  if (!ok && !error.empty() && ShowNotice) ShowNotice(error);
+}
+
+void TFirmwareWindowBase::N7Click(TObject*) {
+  if (N7->Checked()) FUpdater.Connect();  // a new attempt is not stopped by an earlier close
+  TimerThread->SetEnabled(true);
+  if (!FirmwareWorkerBusy) FirmwareJobPending = fjConnect;
+}
+
+void TFirmwareWindowBase::N8Click(TObject*) {
+  std::vector<std::string> memo;
+  std::string refusal;
+  bool ok = FUpdater.CheckUpdateRequest(FImage, controller::DeviceKind.load(), memo, refusal);
+  for (const std::string& line : memo) Memo1->Lines()->Add(line);
+  if (!refusal.empty() && ShowNotice) ShowNotice(refusal);
+  if (ok && !FirmwareWorkerBusy) {
+    FJobImage = FImage;
+    FirmwareJobPending = fjUpdate;
+  }
+}
+
+void TFirmwareWindowBase::N9Click(TObject*) {
+  if (!FirmwareWorkerBusy) FirmwareJobPending = fjRestore;
+}
+
+void TFirmwareWindowBase::LeaveBootloader() {
+  // a worker's exchange runs: nothing is sent, and the user is told to try again
+  if (!FUpdater.LeaveBootloader()) Memo1->Lines()->Add("Контроллер занят, повторите команду");
+}
+
+void TFirmwareWindowBase::D1Click(TObject*) { LeaveBootloader(); }
+
+void TFirmwareWindowBase::Timer1Timer(TObject*) {
+  if (!FUpdater.UpdateFinished) return;
+  FUpdater.UpdateFinished = false;
+  if (AskLeaveBootloader && AskLeaveBootloader()) LeaveBootloader();
+}
+
+void TFirmwareWindowBase::FormShow(TObject*) {
+  TRect area = Screen->WorkAreaRect();
+  SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
+  if (Button3->CanFocus()) Button3->SetFocus();
+}
+
+void TFirmwareWindowBase::FormClose(TObject*, TCloseAction&) {
+  FUpdater.FirmwareStopFlag = true;
+  TimerThread->SetEnabled(false);
+}
+
+void TFirmwareWindowBase::Button3Click(TObject*) { Close(); }

@@ -1,0 +1,92 @@
+#pragma once
+// What the two firmware update windows share (TForm11 for the Selka, TFormUpdFwTarvo for a
+// Tarvo through the radio modem): the firmware file, the menu of connection, update, restore
+// and leaving the bootloader, the 500-ms timer that starts a worker for the pending job, and
+// the 1000-ms timer that offers to leave the bootloader after a successful update.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "classlib/forms.h"
+#include "classlib/menus.h"
+#include "classlib/threads.h"
+#include "classlib/timers.h"
+#include "controller/firmware_update.h"
+#include "controller/windows/link_window.h"
+#include "skin/controls/button.h"
+#include "skin/controls/edit.h"
+#include "skin/controls/gauge.h"
+#include "skin/controls/label.h"
+#include "skin/controls/memo.h"
+#include "skin/controls/panel.h"
+
+class TFirmwareWindowBase;
+
+// A firmware window's worker: one job (FirmwareJobPending), then it ends.
+class TFirmwareWorker : public TThread {
+public:
+  explicit TFirmwareWorker(TFirmwareWindowBase* Window) : FWindow(Window) {}
+  ~TFirmwareWorker() override;
+
+protected:
+  void Execute() override;
+
+private:
+  TFirmwareWindowBase* FWindow;
+};
+
+class TFirmwareWindowBase : public TForm, public controller::TLinkWindow {
+public:
+  enum TFirmwareJob { fjStatusPoll = 0, fjUpdate = 1, fjConnect = 2, fjRestore = 3 };
+  ~TFirmwareWindowBase() override;
+
+  skin::TkEdit* Edit1 = nullptr;  // the file name
+  skin::TkMemo* Memo1 = nullptr;
+  skin::TkLabel* LbStatus = nullptr;
+  skin::TkLabel* kLabel13 = nullptr;  // the controller's firmware version
+  skin::TkPanel* panDevState3 = nullptr;
+  skin::TkGauge* kGauge1 = nullptr;
+  skin::TkButton* Button3 = nullptr;  // "Закрыть"
+  TMenuItem* N7 = nullptr;            // "Подключиться к контроллеру", checked while an attempt runs
+  TTimer* TimerThread = nullptr;      // 500 ms
+  TTimer* Timer1 = nullptr;           // 1000 ms
+
+  void FormShow(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void N5Click(TObject* Sender);  // "Открыть файл"
+  void N7Click(TObject* Sender);
+  void N8Click(TObject* Sender);  // "Обновить прошивку"
+  void N9Click(TObject* Sender);  // "Восстановить прошивку"
+  void D1Click(TObject* Sender);  // "Перейти на основную программу"
+  void Button3Click(TObject* Sender);
+  void TimerThreadTimer(TObject* Sender);
+  void Timer1Timer(TObject* Sender);
+
+  // The firmware file dialog (filter "Hex Files|*.hex"). Tests replace it.
+  std::function<bool(std::string& FileName)> OpenFirmwareDialog;
+  // "Выйти из загрузчика в основную программу?" answered "Да". Tests replace it.
+  std::function<bool()> AskLeaveBootloader;
+  // A message box with a refusal or an error. Tests replace it.
+  std::function<void(const std::string&)> ShowNotice;
+
+  std::atomic<int> FirmwareJobPending{fjStatusPoll};
+  std::atomic<bool> FirmwareWorkerBusy{false};
+  const controller::TFirmwareImage& Image() const { return FImage; }
+  controller::TFirmwareUpdater& Updater() { return FUpdater; }
+
+protected:
+  TFirmwareWindowBase(TComponent* AOwner, controller::TFirmwareWindow Window);
+  void BindShared(TLayoutBindings& B);
+  void SetPanel(uint32_t Colour, const std::string& Text);
+  void LeaveBootloader();
+  virtual controller::TFirmwareCallbacks WorkerCallbacks();
+
+private:
+  friend class TFirmwareWorker;
+  void RunJob(int Job);
+  controller::TFirmwareUpdater FUpdater;
+  controller::TFirmwareImage FImage;     // the file opened last
+  controller::TFirmwareImage FJobImage;  // what the update job sends (taken when it was asked for)
+  std::unique_ptr<TFirmwareWorker> FWorker;
+};

@@ -1,0 +1,204 @@
+// The two firmware windows against simulated bootloaders: connecting (the Selka restarts into
+// its bootloader), the update from an Intel HEX file, leaving the bootloader, the refusals and
+// an unplug in the middle of an update.
+#include <cstdio>
+
+#include "controller/firmware_image.h"
+#include "controller/windows/selka_firmware_window.h"
+#include "controller/windows/tarvo_firmware_window.h"
+#include "window_fixture.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string HexRecord(int Type, uint32_t Address, const std::vector<uint8_t>& Data) {
+  uint32_t sum = uint32_t(Data.size()) + (Address >> 8) + (Address & 0xFF) + uint32_t(Type);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, ":%02X%04X%02X", unsigned(Data.size()), Address & 0xFFFF, Type);
+  std::string line = buf;
+  for (uint8_t b : Data) {
+    std::snprintf(buf, sizeof buf, "%02X", b);
+    line += buf;
+    sum += b;
+  }
+  std::snprintf(buf, sizeof buf, "%02X", unsigned((0x100 - (sum & 0xFF)) & 0xFF));
+  return line + buf;
+}
+
+class FirmwareWindowTest : public ControllerWindowTest {
+protected:
+  // A firmware file: the identifier and version in the first data record, then Blocks x 32
+  // bytes of program in all.
+  fs::path WriteHex(uint32_t Id, int Bytes) {
+    fs::path p = Dir / ("fw" + std::to_string(Id) + ".hex");
+    std::ofstream f(p, std::ios::binary);
+    f << HexRecord(4, 0, {0x08, 0x00}) << "\r\n";
+    std::vector<uint8_t> head = {uint8_t(Id >> 24), uint8_t(Id >> 16), uint8_t(Id >> 8), uint8_t(Id), 2, 5, 0, 0,
+                                 0, 0, 0, 0, 0, 0, 0, 0};
+    f << HexRecord(0, 0x4000, head) << "\r\n";
+    for (int at = 16; at < Bytes; at += 16) {
+      std::vector<uint8_t> data(size_t(std::min(16, Bytes - at)));
+      for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t((at + int(i)) * 7);
+      f << HexRecord(0, uint32_t(0x4000 + at), data) << "\r\n";
+    }
+    f << HexRecord(1, 0, {}) << "\r\n";
+    return p;
+  }
+  template <class W>
+  W* Open() {
+    auto* w = new W(Application);
+    w->BindLinkHooks(Link->Hooks);
+    w->ShowNotice = [this](const std::string& T) { Notices.push_back(T); };
+    w->AskLeaveBootloader = [this] {
+      ++Questions;
+      return true;
+    };
+    return w;
+  }
+  static void OpenFile(TFirmwareWindowBase* W, const fs::path& P) {
+    W->OpenFirmwareDialog = [P](std::string& Name) {
+      Name = P.string();
+      return true;
+    };
+    W->N5Click(W);
+  }
+  // One tick of the job timer; the job runs to its end while the device search goes on (a
+  // restart re-plugs the controller under another name).
+  void Job(TFirmwareWindowBase* W) {
+    Tick(500);
+    while (W->FirmwareWorkerBusy) {
+      CheckSynchronize(1);
+      controller::RunDeferredUiCalls();
+      Link->tmrFindDeviceTimer();
+      Clock.Sleep(5);  // the re-plug's pauses run on the test clock
+    }
+    Pump();
+  }
+  // Waits, serving the UI thread and searching, until the device of Kind is current.
+  void WaitForKind(int Kind) {
+    for (int i = 0; i < 5000 && controller::DeviceKind.load() != Kind; ++i) {
+      Pump();
+      Link->tmrFindDeviceTimer();
+      Clock.Sleep(5);
+    }
+    Pump();
+  }
+  std::vector<std::string> Memo(TFirmwareWindowBase* W) {
+    std::vector<std::string> r;
+    for (int i = 0; i < W->Memo1->Lines()->Count(); ++i) r.push_back(W->Memo1->Lines()->Strings(i));
+    return r;
+  }
+  bool MemoHas(TFirmwareWindowBase* W, const std::string& S) {
+    auto m = Memo(W);
+    return std::find(m.begin(), m.end(), S) != m.end();
+  }
+  std::vector<std::string> Notices;
+  int Questions = 0;
+};
+
+TEST_F(FirmwareWindowTest, SelkaIsRestartedIntoItsBootloaderUpdatedAndBroughtBack) {
+  auto ctl = devsim::MakeController(1);
+  auto* w = Open<TForm11>();
+  Bench->PlugSelka(ctl);
+  FindDevice();
+  EXPECT_EQ(w->panDevState3->Caption(), "Контроллер не в режиме загрузчика");
+  w->Show();
+  Pump();
+  OpenFile(w, WriteHex(controller::FirmwareIdUsbBootloader, 1000));
+  EXPECT_EQ(w->Edit1->Text(), (Dir / ("fw" + std::to_string(controller::FirmwareIdUsbBootloader) + ".hex")).string());
+  EXPECT_TRUE(MemoHas(w, "Размер файла: 1000 байт"));
+  ASSERT_TRUE(w->Image().Loaded);
+
+  w->N7->SetChecked(true);  // what the click does to the item before its handler
+  w->N7Click(w->N7);
+  Job(w);
+  WaitForKind(controller::dkBootloader);
+  EXPECT_EQ(w->panDevState3->Caption(), "Контроллер подключен");
+  EXPECT_EQ(w->panDevState3->Color(), TColor(0x008000));
+  EXPECT_FALSE(w->N7->Checked());
+
+  w->N8Click(w);
+  EXPECT_TRUE(MemoHas(w, "DeviceType: 3"));
+  Job(w);
+  EXPECT_TRUE(MemoHas(w, "Обновление успешно закончено"));
+  std::vector<uint8_t> image(w->Image().Image.begin(), w->Image().Image.begin() + 1000);
+  EXPECT_EQ(ctl->Installed, image);
+  EXPECT_EQ(w->kGauge1->Progress(), 0);
+  Shot(w, "TForm11_updated");
+  // the next second offers to leave the bootloader; "Да" brings the main program back
+  Tick(1000);
+  EXPECT_EQ(Questions, 1);
+  WaitForKind(controller::dkSelka);
+  EXPECT_EQ(controller::DeviceKind.load(), controller::dkSelka);
+  Tick(1000);
+  EXPECT_EQ(Questions, 1);  // asked once per update
+}
+
+TEST_F(FirmwareWindowTest, RefusesAMissingOrForeignFile) {
+  Bench->PlugBootloader(devsim::MakeController(1));
+  auto* w = Open<TForm11>();
+  FindDevice();
+  w->N8Click(w);
+  OpenFile(w, WriteHex(controller::FirmwareIdModem, 100));
+  w->N8Click(w);
+  EXPECT_EQ(Notices, (std::vector<std::string>{"Не выбран файл прошивки!", "Выбран не верный файл прошивки!"}));
+  EXPECT_EQ(w->FirmwareJobPending.load(), TFirmwareWindowBase::fjStatusPoll);
+}
+
+TEST_F(FirmwareWindowTest, UnplugDuringAnUpdateEndsItAndTheBootloaderIsFoundAgain) {
+  auto ctl = devsim::MakeController(1);
+  auto boot = Bench->PlugBootloader(ctl);
+  auto* w = Open<TForm11>();
+  FindDevice();
+  w->Show();
+  OpenFile(w, WriteHex(controller::FirmwareIdUsbBootloader, 4000));
+  int packets = 0;
+  ctl->OnRequest = [&](const uint8_t* Q) {
+    if (Q[4] == 50 && Q[5] == 3 && ++packets == 40) Bench->Unplug(boot);
+  };
+  w->N7->SetChecked(false);
+  w->N7Click(w->N7);  // the timer runs; the attempt ends at once without its check mark
+  Job(w);
+  w->N8Click(w);
+  Job(w);
+  EXPECT_TRUE(MemoHas(w, "Устройство не отвечает! (3)"));
+  EXPECT_EQ(w->LbStatus->Caption(), "Ошибка обновления прошивки");
+  EXPECT_TRUE(ctl->Installed.empty());
+  EXPECT_EQ(controller::CurrentDevice.load(), nullptr);
+  ctl->OnRequest = nullptr;
+  Bench->PlugBootloader(ctl);
+  FindDevice();
+  EXPECT_EQ(controller::DeviceKind.load(), controller::dkBootloader);
+  // the window works on: the update now runs through
+  w->N8Click(w);
+  Job(w);
+  EXPECT_TRUE(MemoHas(w, "Обновление успешно закончено"));
+}
+
+TEST_F(FirmwareWindowTest, TarvoConnectsThroughTheModemAndIsUpdated) {
+  auto tarvo = devsim::MakeController(4);
+  auto* w = Open<TFormUpdFwTarvo>();
+  Bench->PlugModem(tarvo);
+  FindDevice();
+  EXPECT_EQ(w->panDevState3->Caption(), "Контроллер не подключен");
+  EXPECT_EQ(w->panDevState3->Color(), TColor(0x0080FF));
+  w->Show();
+  w->N7->SetChecked(true);
+  w->N7Click(w->N7);
+  Job(w);
+  EXPECT_TRUE(MemoHas(w, "Подключено!"));
+  // the status polls of the job timer: the fourth good one counts as connected
+  for (int i = 0; i < 4; ++i) Job(w);
+  EXPECT_EQ(w->kLabel13->Caption(), "v1.2");
+  EXPECT_EQ(w->panDevState3->Caption(), "Контроллер подключен");
+  OpenFile(w, WriteHex(controller::FirmwareIdModem, 300));
+  w->N8Click(w);
+  EXPECT_TRUE(MemoHas(w, "DeviceType: 4"));
+  Job(w);
+  EXPECT_TRUE(MemoHas(w, "Обновление успешно закончено"));
+  std::vector<uint8_t> image(w->Image().Image.begin(), w->Image().Image.begin() + 300);
+  EXPECT_EQ(tarvo->Installed, image);
+  Shot(w, "TFormUpdFwTarvo");
+}
+
+}  // namespace
