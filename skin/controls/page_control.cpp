@@ -1040,6 +1040,14 @@ void TkPageControl::WndProc(TMessage& M) {
     case WM_KILLFOCUS:
       if (TTabSheet* a = TPageControl::ActivePage()) RepaintTab(a->PageIndex(), 2);
       break;
+    case TCM_SETCURSEL:
+    case TCM_INSERTITEMA:
+    case TCM_DELETEITEM:
+    case TCM_SETITEMA:
+      // another page or other tabs: the face in the cache is out of date
+      D->BackgroundDirty = true;
+      if (!FSkinData->PaintLocked && !ControlLoading(this)) InvalidateRect(Handle(), nullptr, FALSE);
+      break;
     case WM_LBUTTONDBLCLK:
       if (FHotTab >= 0 && FHotTab < PageCount() && Sheet(FHotTab) && Sheet(FHotTab)->TabType() == TkcTabType::ttButton)
         RepaintTab(FHotTab, 2);

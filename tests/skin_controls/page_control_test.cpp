@@ -2,12 +2,12 @@
 // clicks, arrow keys and Ctrl+Tab; close buttons; hot tabs; the composed face against the skin
 // tool's tab; the cover of a page switch; the standard look without a skin; layouts.
 #include "boxes_fixture.h"
+#include "buttons_fixture.h"
 #include "classlib/streaming.h"
 #include "platform/controls/controls.h"
 #include "platform/user/display_backend.h"
 #include "skin/controls/page_control.h"
 #include "skin/core/animations.h"
-#include "skin/core/skin_paint.h"
 
 using namespace skin;
 
@@ -210,24 +210,35 @@ TEST_F(PageControlTest, SkinnedFaceShowsTheSkinsTabsAndPageFrame) {
   label->SetBounds(10, 10, 120, 16);
   Pump();
   Shot(Form, "page_control_skinned");
-  // the inactive tab's inside shows the TABTOP section's colour for state 0
+  // the inactive tab's inside is the skin tool's TABTOP face for state 0
   const TRect r1 = pc->SkinTabRect(1, false);
-  const int tab = Manager->FindSectionIndex("TABTOP");
-  ASSERT_GE(tab, 0);
-  TkBitmap32 ref(r1.Width(), r1.Height());
-  PaintSectionItem(tab, "TABTOP", EmptyCacheInfo, 0, TRect(0, 0, ref.Width(), ref.Height()), TPoint(0, 0), ref, Manager.get());
-  const uint32_t refMid = ref.At(4, ref.Height() / 2) & 0xFFFFFF;
-  EXPECT_EQ(PixelOf(pc, r1.Left + 4, (r1.Top + r1.Bottom) / 2), refMid);
+  const int mid = r1.Height() / 2;
+  TkBitmap32 ref = buttonstest::SkinShot("TABTOP", 0, r1.Width(), r1.Height(), Rgb(ColorToRGB(Form->Color())));
+  ASSERT_FALSE(ref.Empty());
+  EXPECT_EQ(PixelOf(pc, r1.Left + 4, r1.Top + mid), ref.At(4, mid) & 0xFFFFFF);
   // the page shows the frame section's colour, and it shows it through the page sheet too
   const uint32_t page = SectionColor("PAGECONTROL");
   EXPECT_EQ(PixelOf(pc->Pages(0), 200, 120), page);
   // hovering the inactive tab repaints it hot
-  const uint32_t before = PixelOf(pc, r1.Left + 4, (r1.Top + r1.Bottom) / 2);
-  InjectMouseMove(At(pc, r1.Left + 6, (r1.Top + r1.Bottom) / 2));
+  const uint32_t before = PixelOf(pc, r1.Left + 4, r1.Top + mid);
+  InjectMouseMove(At(pc, r1.Left + 6, r1.Top + mid));
   Pump();
-  PaintSectionItem(tab, "TABTOP", EmptyCacheInfo, 1, TRect(0, 0, ref.Width(), ref.Height()), TPoint(0, 0), ref, Manager.get());
-  EXPECT_EQ(PixelOf(pc, r1.Left + 4, (r1.Top + r1.Bottom) / 2), ref.At(4, ref.Height() / 2) & 0xFFFFFF);
-  EXPECT_NE(before, ref.At(4, ref.Height() / 2) & 0xFFFFFF) << "the skin's hot tab differs from its normal one";
+  TkBitmap32 hot = buttonstest::SkinShot("TABTOP", 1, r1.Width(), r1.Height(), Rgb(ColorToRGB(Form->Color())));
+  ASSERT_FALSE(hot.Empty());
+  EXPECT_EQ(PixelOf(pc, r1.Left + 4, r1.Top + mid), hot.At(4, mid) & 0xFFFFFF);
+  EXPECT_NE(before, hot.At(4, mid) & 0xFFFFFF) << "the skin's hot tab differs from its normal one";
+}
+
+TEST_F(PageControlTest, ActivePageSetInCodeRepaintsTheTabs) {
+  LoadProgramSkin();
+  TkPageControl* pc = NewPages({"Первая", "Вторая"});
+  const TRect r1 = pc->SkinTabRect(1, false);
+  const uint32_t inactive = PixelOf(pc, r1.Left + 4, r1.Top + 3);
+  pc->SetActivePage(pc->Pages(1));
+  Pump();
+  EXPECT_NE(PixelOf(pc, r1.Left + 4, r1.Top + 3), inactive) << "the second tab is raised now";
+  const TRect r0 = pc->SkinTabRect(0, false);
+  EXPECT_EQ(PixelOf(pc, r0.Left + 4, r0.Top + 3), inactive) << "and the first one lies down";
 }
 
 TEST_F(PageControlTest, PageSwitchIsCoveredAndTheCoverGoes) {
