@@ -16,6 +16,9 @@ namespace skin {
 
 namespace {
 constexpr int ComboEditKind = 138;
+// Posted to itself when a text that is no number was left: the focus comes back once the focus
+// change under way is over.
+constexpr UINT NumEditRefocus = WM_USER + 0x3A1;
 constexpr int CurrencyEditKind = 41;
 
 std::string TrimNumBlanks(const std::string& S) {
@@ -516,10 +519,13 @@ void TkCustomNumEdit::WndProc(TMessage& M) {
         try {
           if (CheckOnExit) StrToFloat(EditText());
           StoreTextValue();
-        } catch (const EConvertError&) {
+        } catch (const EConvertError& e) {
           SelectAll();
-          if (CanFocus()) SetFocus();
-          throw;
+          if (HandleAllocated()) PostMessageA(Handle(), NumEditRefocus, 0, 0);
+          // shown by the application's handler; thrown on only when there is none
+          if (!ControlsHandleException) throw;
+          ControlsHandleException(this, e);
+          return;
         }
       }
       SetEditingState(false);
@@ -530,6 +536,14 @@ void TkCustomNumEdit::WndProc(TMessage& M) {
       if (!DirectInput() || ReadOnly()) return;
       Paste();
       return;
+    case NumEditRefocus: {
+      // entering shows the stored value's text: the text to be mended stays instead
+      const std::string text = EditText();
+      if (CanFocus()) SetFocus();
+      if (EditText() != text) SetEditText(text);
+      SelectAll();
+      return;
+    }
     default: break;
   }
   TkCustomComboEdit::WndProc(M);

@@ -1002,6 +1002,19 @@ void TkPageControl::WndProc(TMessage& M) {
     case CN_NOTIFY:
       if (Notify(M)) return;
       break;
+    case CM_HINTSHOW:
+      if (auto* info = reinterpret_cast<THintInfo*>(M.LParam)) {
+        const int I = TabAtPos(info->CursorPos);
+        if (I >= 0) {
+          // the page's own hint, just under the cursor
+          const TPoint p = ClientToScreen(info->CursorPos);
+          info->HintPos = TPoint(p.X + GetSystemMetrics(SM_CXCURSOR) / 2, p.Y + GetSystemMetrics(SM_CYCURSOR) / 2);
+          info->HintStr = Pages(I)->Hint();
+          M.Result = 0;
+          return;
+        }
+      }
+      break;
     default: break;
   }
   if (!Skinned() || !CanPaintControl(this)) {

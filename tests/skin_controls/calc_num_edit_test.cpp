@@ -180,6 +180,32 @@ TEST_F(NumEditTest, TypedValuesAreLimitedWhenTheFieldIsLeftAndShownFormatted) {
   EXPECT_EQ(double(e->Value()), 3);
 }
 
+TEST_F(NumEditTest, CheckOnExitHandsTheConversionErrorToTheApplication) {
+  Form = NewForm();
+  auto* e = new TkCurrencyEdit(Form);
+  e->SetParent(Form);
+  e->SetBounds(10, 10, 120, 21);
+  auto* other = new TEdit(Form);
+  other->SetParent(Form);
+  other->SetBounds(10, 40, 120, 21);
+  e->CheckOnExit = true;
+  Form->Show();
+  Pump();
+  e->SetFocus();
+  Pump();
+  e->SetEditText("12x");
+  std::string shown;
+  auto saved = ControlsHandleException;
+  ControlsHandleException = [&](TObject*, const std::exception& E) { shown = E.what(); };
+  other->SetFocus();
+  Pump();
+  ControlsHandleException = saved;
+  EXPECT_NE(shown.find("12x"), std::string::npos) << shown;
+  EXPECT_TRUE(e->Focused()) << "the field takes the focus back";
+  EXPECT_EQ(e->EditText(), "12x") << "with the text to mend, selected";
+  EXPECT_EQ(e->SelLength(), 3);
+}
+
 TEST_F(NumEditTest, AltDownOnACurrencyEditOpensNothing) {
   Form = NewForm();
   auto* e = new TkCurrencyEdit(Form);

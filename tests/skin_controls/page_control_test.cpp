@@ -304,3 +304,21 @@ TEST_F(PageControlTest, ReadsAndWritesItsPropertiesInLayouts) {
                         "SkinData.SkinSection = \"PANEL\""})
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
 }
+
+TEST_F(PageControlTest, TabsShowTheirPagesHints) {
+  TkPageControl* pc = NewPages({"A", "B"});
+  pc->SetHint("Страницы");
+  pc->Pages(1)->SetHint("Вторая страница");
+  struct Case {
+    TPoint At;
+    const char* Hint;
+  } cases[] = {{TabCentre(pc, 1), "Вторая страница"}, {TPoint(100, 150), "Страницы"}};
+  for (const Case& c : cases) {
+    THintInfo info;
+    info.HintControl = pc;
+    info.HintStr = pc->Hint();
+    info.CursorPos = c.At;
+    EXPECT_EQ(pc->Perform(CM_HINTSHOW, 0, LPARAM(&info)), 0);
+    EXPECT_EQ(info.HintStr, c.Hint);
+  }
+}
