@@ -322,3 +322,22 @@ TEST_F(PageControlTest, TabsShowTheirPagesHints) {
     EXPECT_EQ(info.HintStr, c.Hint);
   }
 }
+
+TEST_F(PageControlTest, WithoutSkinCloseButtonsShowTheStandardLookAndClose) {
+  TkPageControl* pc = NewPages({"Один", "Два"});
+  pc->SetShowCloseBtns(true);
+  Pump();
+  Shot(Form, "page_control_standard_close");
+  const TRect tr = pc->SkinTabRect(1, false);
+  TabContentLayout L;
+  pc->LayoutTabContent(pc->Sheet(1), L, false, 0, TRect(0, 0, tr.Width(), tr.Height()));
+  ASSERT_GT(L.CloseRect.Width(), 0);
+  // the face between the cross's arms, on the left
+  const TPoint c(tr.Left + L.CloseRect.Left + 1, tr.Top + (L.CloseRect.Top + L.CloseRect.Bottom) / 2);
+  EXPECT_EQ(PixelOf(pc, c.X, c.Y), 0xAB5858u) << "the normal close face";
+  EXPECT_EQ(PixelOf(pc, tr.Left + L.CloseRect.Left, tr.Top + L.CloseRect.Top), 0xFFFFFFu) << "its white rim";
+  AdvanceMessageClock(1000);
+  Click(At(pc, c.X + 5, c.Y));
+  Pump();
+  EXPECT_EQ(pc->PageCount(), 1);
+}
