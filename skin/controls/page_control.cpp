@@ -1100,6 +1100,9 @@ void TkPageControl::WndProc(TMessage& M) {
   TPageControl::WndProc(M);
   switch (M.Msg) {
     case WM_SIZE:
+      D->BackgroundDirty = true;
+      UpdateUpDown();
+      break;
     case CM_TEXTCHANGED:
     case CM_FONTCHANGED:
     case CM_ENABLEDCHANGED:
@@ -1116,6 +1119,8 @@ void TkPageControl::WndProc(TMessage& M) {
       // another page or other tabs: the face in the cache is out of date
       D->BackgroundDirty = true;
       if (!FSkinData->PaintLocked && !ControlLoading(this)) InvalidateRect(Handle(), nullptr, FALSE);
+      // the tab scroller comes when the tabs no longer fit
+      if (M.Msg == TCM_INSERTITEMA) UpdateUpDown();
       break;
     case WM_LBUTTONDBLCLK:
       if (FHotTab >= 0 && FHotTab < PageCount() && Sheet(FHotTab) && Sheet(FHotTab)->TabType() == TkcTabType::ttButton)

@@ -16,6 +16,7 @@
 #include "skin/controls/fade.h"
 #include "skin/core/common_data.h"
 #include "skin/core/skin_manager.h"
+#include "skin/core/skin_text.h"
 
 namespace skin {
 
