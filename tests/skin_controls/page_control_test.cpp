@@ -341,3 +341,17 @@ TEST_F(PageControlTest, WithoutSkinCloseButtonsShowTheStandardLookAndClose) {
   Pump();
   EXPECT_EQ(pc->PageCount(), 1);
 }
+
+TEST_F(PageControlTest, TabPaddingFollowsCloseButtonsAndTabPadding) {
+  TkPageControl* pc = NewPages({"A"});
+  struct Case {
+    bool Close;
+    int Extra, Padding;
+  } cases[] = {{false, 0, 6}, {true, 0, 15 / 2 + 7}, {false, 4, 10}, {true, 4, 15 / 2 + 7 + 4}};
+  for (const Case& c : cases) {
+    pc->SetShowCloseBtns(c.Close);
+    pc->SetTabPadding(c.Extra);
+    EXPECT_EQ(pc->CloseButtonWidth(), 15) << "no skin: the standard close button";
+    EXPECT_EQ(pc->SentTabPadding(), c.Padding) << c.Close << " " << c.Extra;
+  }
+}
