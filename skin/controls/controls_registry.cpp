@@ -14,6 +14,7 @@
 #include "skin/controls/list_views.h"
 #include "skin/controls/mask_edit.h"
 #include "skin/controls/memo.h"
+#include "skin/controls/num_edit.h"
 #include "skin/controls/page_control.h"
 #include "skin/controls/panel.h"
 #include "skin/controls/progress_bar.h"
@@ -42,6 +43,7 @@ void RegisterSkinControls() {
   RegisterPageControls();
   RegisterScrollBoxControls();
   RegisterListViewControls();
+  RegisterNumEditControls();
   RegisterGlassHints();
   RegisterShellControls();
   RegisterPathDialog();

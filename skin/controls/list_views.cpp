@@ -10,6 +10,7 @@
 #include "platform/controls/controls.h"
 #include "skin/controls/box_shared.h"
 #include "skin/controls/control_frame.h"
+#include "skin/controls/label.h"
 #include "skin/core/control_paint.h"
 #include "skin/core/dc_helpers.h"
 #include "skin/core/skin_paint.h"
@@ -58,6 +59,7 @@ TkCustomListView::TkCustomListView(TComponent* AOwner) : TCustomListView(AOwner)
   FSkinData = std::make_unique<TkCommonData>(this, nullptr, true);
   FSkinData->ControlKind = ListViewKind;
   FSkinData->BackgroundDirty = true;
+  FBoundLabel = NewBoundLabel(this, FSkinData.get());
   FHeaderRowHeight = Font()->Size();
   FHeaderProc = CreateProcInstance(&TkCustomListView::HeaderProc, this);
   FSkinData->SetupSkinState();
@@ -68,6 +70,7 @@ TkCustomListView::~TkCustomListView() {
   ReleaseHeader();
   if (FHeaderProc) FreeProcInstance(FHeaderProc);
   FHeaderProc = nullptr;
+  FBoundLabel.reset();
   HookCustomDraw(false);
   FSkinData.reset();
 }
@@ -589,6 +592,7 @@ void TkCustomListView::WndProc(TMessage& M) {
     if (CommonControlMessage(M, D)) return;
   }
   TCustomListView::WndProc(M);
+  BoundLabelFollowUp(FBoundLabel.get(), this, DefaultDisabledKind, M);
   if (M.Msg == WM_NOTIFY && M.LParam) {
     const auto* n = reinterpret_cast<const NMHDR*>(M.LParam);
     if (n->hwndFrom == FHeaderWnd && FHeaderWnd) {
@@ -631,11 +635,13 @@ TkTreeView::TkTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {
   FSkinData = std::make_unique<TkCtrlSkinData>(this, nullptr, false);
   FSkinData->ControlKind = TreeViewKind;
   if (FSkinData->SkinSection().empty() || FSkinData->SkinSection() == "UNKNOWN") FSkinData->SetSkinSection("EDIT");
+  FBoundLabel = NewBoundLabel(this, FSkinData.get());
   FSkinData->SetupSkinState();
 }
 
 TkTreeView::~TkTreeView() {
   FAdapter.reset();
+  FBoundLabel.reset();
   FSkinData.reset();
 }
 
@@ -753,9 +759,10 @@ void TkTreeView::WndProc(TMessage& M) {
     if (CommonControlMessage(M, D)) return;
     TCustomTreeView::WndProc(M);
     if (M.Msg == CM_SHOWINGCHANGED) RefreshAdapter();
-    return;
+  } else {
+    TCustomTreeView::WndProc(M);
   }
-  TCustomTreeView::WndProc(M);
+  BoundLabelFollowUp(FBoundLabel.get(), this, DefaultDisabledKind, M);
 }
 
 void RegisterListViewControls() {
@@ -765,6 +772,7 @@ void RegisterListViewControls() {
     DefineClass<TkCustomListView, TCustomListView>("TkCustomListView")
         .NoFactory()
         .ObjectProperty("SkinData", &TkCustomListView::SkinData, nullptr)
+        .ObjectProperty("BoundLabel", &TkCustomListView::BoundLabel, nullptr)
         .Property("HighlightHeaders", &TkCustomListView::HighlightHeaders, &TkCustomListView::SetHighlightHeaders)
         .Default(true)
         .Property("ViewStyle", &TCustomListView::ViewStyle, &TkCustomListView::SetViewStyle)
@@ -775,7 +783,9 @@ void RegisterListViewControls() {
         .Event("OnColumnResize", &TkCustomListView::OnColumnResize, "TColumnResizeEvent")
         .Event("OnEndColumnResize", &TkCustomListView::OnEndColumnResize, "TColumnResizeEvent");
     DefineClass<TkListView, TkCustomListView>("TkListView");
-    DefineClass<TkTreeView, TCustomTreeView>("TkTreeView").ObjectProperty("SkinData", &TkTreeView::SkinData, nullptr);
+    DefineClass<TkTreeView, TCustomTreeView>("TkTreeView")
+        .ObjectProperty("SkinData", &TkTreeView::SkinData, nullptr)
+        .ObjectProperty("BoundLabel", &TkTreeView::BoundLabel, nullptr);
   });
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "classlib/comctrls.h"
+#include "skin/core/bound_label.h"
 #include "skin/core/common_data.h"
 
 namespace skin {
@@ -23,6 +24,7 @@ public:
   void Loaded() override;
 
   TkCommonData* SkinData() const { return FSkinData.get(); }
+  TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
   bool HighlightHeaders() const { return FHighlightHeaders; }
   void SetHighlightHeaders(bool V) { FHighlightHeaders = V; }
   void SetViewStyle(TViewStyle V);
@@ -69,6 +71,7 @@ private:
   bool HeaderSkinned() const;
   void DrawSelectedItem(TListItem* Item, bool Focused);
   std::unique_ptr<TkCommonData> FSkinData;
+  std::unique_ptr<TkBoundLabel> FBoundLabel;
   std::unique_ptr<TkControlAdapter> FAdapter;
   HWND FHeaderWnd = nullptr;
   WNDPROC FHeaderProc = nullptr, FHeaderDefProc = nullptr;
@@ -91,6 +94,7 @@ public:
   ~TkTreeView() override;
   void Loaded() override;
   TkCtrlSkinData* SkinData() const { return FSkinData.get(); }
+  TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
 
 protected:
   void CreateWnd() override;
@@ -103,6 +107,7 @@ protected:
 
 private:
   std::unique_ptr<TkCtrlSkinData> FSkinData;
+  std::unique_ptr<TkBoundLabel> FBoundLabel;
   std::unique_ptr<TkControlAdapter> FAdapter;
   TTVAdvancedCustomDrawItemEvent FSavedDrawItem;
   bool FHooked = false;

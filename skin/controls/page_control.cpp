@@ -499,6 +499,61 @@ void TkPageControl::PaintCloseButton(TkBitmap32& B, const TRect& R, int State) {
   DrawMaskGlyph(B, R.Left + FCloseButtonWidth - MaskImageWidth(mask), R.Top, mask, State, BuildCacheInfo(&B, 0, 0), 1);
 }
 
+// ---- close buttons without a skin ----
+
+void DrawStdCloseButton(HDC DC, const TRect& R, int State) {
+  RECT r{R.Left, R.Top, R.Right, R.Bottom};
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  FillRect(DC, &r, white);
+  DeleteObject(white);
+  InflateRect(&r, -1, -1);
+  const COLORREF face = State >= 2 ? RGB(0x80, 0, 0) : State == 1 ? RGB(0xFF, 0, 0) : RGB(0xAB, 0x58, 0x58);
+  HBRUSH b = CreateSolidBrush(face);
+  FillRect(DC, &r, b);
+  DeleteObject(b);
+  HPEN pen = CreatePen(PS_SOLID, 2, RGB(255, 255, 255));
+  HPEN old = SelectObject(DC, pen);
+  MoveToEx(DC, R.Left + 3, R.Top + 3, nullptr);
+  LineTo(DC, R.Right - 4, R.Bottom - 4);
+  MoveToEx(DC, R.Left + 3, R.Bottom - 4, nullptr);
+  LineTo(DC, R.Right - 4, R.Top + 3);
+  SelectObject(DC, old);
+  DeleteObject(pen);
+}
+
+void TkPageControl::PaintStdCloseButtons() {
+  // the standard tabs centre their captions: tabs with a close button get theirs beside it
+  HDC dc = GetDC(Handle());
+  const int saved = SaveDC(dc);
+  SelectObject(dc, Font()->Handle());
+  SetBkMode(dc, TRANSPARENT);
+  TTabSheet* active = TPageControl::ActivePage();
+  for (int i = 0; i < PageCount(); ++i) {
+    TkTabSheet* sheet = Sheet(i);
+    if (!sheet || !sheet->TabVisible() || IsButtonTab(i) || !sheet->UseCloseBtn()) continue;
+    const bool isActive = Pages(i) == active;
+    const TRect tr = SkinTabRect(sheet->TabIndex(), false);
+    if (tr.Width() <= 0) continue;
+    TabContentLayout L;
+    LayoutTabContent(sheet, L, false, isActive ? 2 : 0, TRect(0, 0, tr.Width(), tr.Height()));
+    RECT inner{tr.Left + 2, tr.Top + 2, tr.Right - 2, tr.Bottom - 1};
+    HBRUSH face = CreateSolidBrush(ColorToRGB(Color()));
+    FillRect(dc, &inner, face);
+    DeleteObject(face);
+    SetTextColor(dc, ColorToRGB(Enabled() && sheet->Enabled() ? Font()->Color() : clGrayText));
+    RECT t{tr.Left + L.TextRect.Left, tr.Top + L.TextRect.Top, tr.Left + L.TextRect.Right, tr.Top + L.TextRect.Bottom};
+    DrawTextA(dc, sheet->Caption().c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    if (L.FocusRect.Width() > 0) {
+      RECT f{tr.Left + L.FocusRect.Left, tr.Top + L.FocusRect.Top, tr.Left + L.FocusRect.Right,
+             std::min<LONG>(tr.Bottom - 1, tr.Top + L.FocusRect.Bottom)};
+      DrawFocusRect(dc, &f);
+    }
+    DrawStdCloseButton(dc, OffsetTabRect(L.CloseRect, tr.Left, tr.Top), (FHotCloseButton == i) + (FPressedCloseButton == i));
+  }
+  RestoreDC(dc, saved);
+  ReleaseDC(Handle(), dc);
+}
+
 // ---- painting with a skin ----
 
 int TkPageControl::StateOfPage(int I) const {
@@ -1002,10 +1057,24 @@ void TkPageControl::WndProc(TMessage& M) {
     case CN_NOTIFY:
       if (Notify(M)) return;
       break;
+    case CM_HINTSHOW:
+      if (auto* info = reinterpret_cast<THintInfo*>(M.LParam)) {
+        const int I = TabAtPos(info->CursorPos);
+        if (I >= 0) {
+          // the page's own hint, just under the cursor
+          const TPoint p = ClientToScreen(info->CursorPos);
+          info->HintPos = TPoint(p.X + GetSystemMetrics(SM_CXCURSOR) / 2, p.Y + GetSystemMetrics(SM_CYCURSOR) / 2);
+          info->HintStr = Pages(I)->Hint();
+          M.Result = 0;
+          return;
+        }
+      }
+      break;
     default: break;
   }
   if (!Skinned() || !CanPaintControl(this)) {
     TPageControl::WndProc(M);
+    if (M.Msg == WM_PAINT && FShowCloseBtns && !Skinned() && HandleAllocated()) PaintStdCloseButtons();
     return;
   }
   switch (M.Msg) {
@@ -1031,6 +1100,9 @@ void TkPageControl::WndProc(TMessage& M) {
   TPageControl::WndProc(M);
   switch (M.Msg) {
     case WM_SIZE:
+      D->BackgroundDirty = true;
+      UpdateUpDown();
+      break;
     case CM_TEXTCHANGED:
     case CM_FONTCHANGED:
     case CM_ENABLEDCHANGED:
@@ -1039,6 +1111,16 @@ void TkPageControl::WndProc(TMessage& M) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       if (TTabSheet* a = TPageControl::ActivePage()) RepaintTab(a->PageIndex(), 2);
+      break;
+    case TCM_SETCURSEL:
+    case TCM_INSERTITEMA:
+    case TCM_DELETEITEM:
+    case TCM_SETITEMA:
+      // another page or other tabs: the face in the cache is out of date
+      D->BackgroundDirty = true;
+      if (!FSkinData->PaintLocked && !ControlLoading(this)) InvalidateRect(Handle(), nullptr, FALSE);
+      // the tab scroller comes when the tabs no longer fit
+      if (M.Msg == TCM_INSERTITEMA) UpdateUpDown();
       break;
     case WM_LBUTTONDBLCLK:
       if (FHotTab >= 0 && FHotTab < PageCount() && Sheet(FHotTab) && Sheet(FHotTab)->TabType() == TkcTabType::ttButton)

@@ -16,6 +16,7 @@
 #include "skin/controls/fade.h"
 #include "skin/core/common_data.h"
 #include "skin/core/skin_manager.h"
+#include "skin/core/skin_text.h"
 
 namespace skin {
 
@@ -161,6 +162,7 @@ private:
   void PaintTabs();
   void PaintTab(int PageIndex, int State, TkBitmap32& Target, TPoint At);
   void RepaintTabBand(HDC DC);
+  void PaintStdCloseButtons();
   void RedrawAll();
   bool MouseMove(TMessage& M);
   void MouseLeave();
@@ -184,6 +186,9 @@ private:
   int FCloseButtonIndex = -1, FCloseButtonWidth = 15, FCloseButtonHeight = 15;
   int FSentPadding = -1;
 };
+
+// The close button of the standard look: a red square with a white cross (state 1 hot, 2 pressed).
+void DrawStdCloseButton(HDC DC, const TRect& R, int State);
 
 void RegisterPageControls();
 

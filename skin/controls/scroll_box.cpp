@@ -245,6 +245,9 @@ void TkScrollBox::WndProc(TMessage& M) {
           M.Result = 0;
           return;
         }
+        // until form skinning gives the bars an adapter, the standard bars stay and the skin
+        // paints only the frame around them
+        if (!FScrollAdapter) TScrollBox::WndProc(M);
         PaintFrame();
         M.Result = 0;
         return;

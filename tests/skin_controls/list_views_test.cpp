@@ -3,6 +3,7 @@
 // pressed sections, column clicks, divider drags with their events), the standard look without
 // a skin, and layouts.
 #include "boxes_fixture.h"
+#include "buttons_fixture.h"
 #include "classlib/streaming.h"
 #include "platform/controls/controls.h"
 #include "platform/user/display_backend.h"
@@ -144,14 +145,13 @@ TEST_F(ListViewTest, HeaderSectionsComeFromTheSkinAndTrackTheMouse) {
   Shot(Form, "list_view_report");
   const TRect c0 = lv->HeaderItemRect(0);
   ASSERT_GT(c0.Height(), 0);
-  const int colheader = Manager->FindSectionIndex("COLHEADER");
-  ASSERT_GE(colheader, 0);
-  auto face = [&](int State, int X, int Y) {
-    TkBitmap32 b(c0.Width(), c0.Height());
-    PaintSectionItem(colheader, "COLHEADER", EmptyCacheInfo, State, TRect(0, 0, b.Width(), b.Height()), TPoint(0, 0), b,
-                     Manager.get());
-    return b.At(X, Y) & 0xFFFFFF;
-  };
+  // the skin tool's COLHEADER faces
+  TkBitmap32 faces[3];
+  for (int st = 0; st < 3; ++st) {
+    faces[st] = buttonstest::SkinShot("COLHEADER", st, c0.Width(), c0.Height(), Rgb(ColorToRGB(lv->Color())));
+    ASSERT_FALSE(faces[st].Empty());
+  }
+  auto face = [&](int State, int X, int Y) { return faces[State].At(X, Y) & 0xFFFFFF; };
   auto headerPixel = [&](int X, int Y) {
     RECT wr;
     GetWindowRect(lv->HeaderWindow(), &wr);

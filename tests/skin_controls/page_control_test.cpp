@@ -2,12 +2,12 @@
 // clicks, arrow keys and Ctrl+Tab; close buttons; hot tabs; the composed face against the skin
 // tool's tab; the cover of a page switch; the standard look without a skin; layouts.
 #include "boxes_fixture.h"
+#include "buttons_fixture.h"
 #include "classlib/streaming.h"
 #include "platform/controls/controls.h"
 #include "platform/user/display_backend.h"
 #include "skin/controls/page_control.h"
 #include "skin/core/animations.h"
-#include "skin/core/skin_paint.h"
 
 using namespace skin;
 
@@ -210,24 +210,35 @@ TEST_F(PageControlTest, SkinnedFaceShowsTheSkinsTabsAndPageFrame) {
   label->SetBounds(10, 10, 120, 16);
   Pump();
   Shot(Form, "page_control_skinned");
-  // the inactive tab's inside shows the TABTOP section's colour for state 0
+  // the inactive tab's inside is the skin tool's TABTOP face for state 0
   const TRect r1 = pc->SkinTabRect(1, false);
-  const int tab = Manager->FindSectionIndex("TABTOP");
-  ASSERT_GE(tab, 0);
-  TkBitmap32 ref(r1.Width(), r1.Height());
-  PaintSectionItem(tab, "TABTOP", EmptyCacheInfo, 0, TRect(0, 0, ref.Width(), ref.Height()), TPoint(0, 0), ref, Manager.get());
-  const uint32_t refMid = ref.At(4, ref.Height() / 2) & 0xFFFFFF;
-  EXPECT_EQ(PixelOf(pc, r1.Left + 4, (r1.Top + r1.Bottom) / 2), refMid);
+  const int mid = r1.Height() / 2;
+  TkBitmap32 ref = buttonstest::SkinShot("TABTOP", 0, r1.Width(), r1.Height(), Rgb(ColorToRGB(Form->Color())));
+  ASSERT_FALSE(ref.Empty());
+  EXPECT_EQ(PixelOf(pc, r1.Left + 4, r1.Top + mid), ref.At(4, mid) & 0xFFFFFF);
   // the page shows the frame section's colour, and it shows it through the page sheet too
   const uint32_t page = SectionColor("PAGECONTROL");
   EXPECT_EQ(PixelOf(pc->Pages(0), 200, 120), page);
   // hovering the inactive tab repaints it hot
-  const uint32_t before = PixelOf(pc, r1.Left + 4, (r1.Top + r1.Bottom) / 2);
-  InjectMouseMove(At(pc, r1.Left + 6, (r1.Top + r1.Bottom) / 2));
+  const uint32_t before = PixelOf(pc, r1.Left + 4, r1.Top + mid);
+  InjectMouseMove(At(pc, r1.Left + 6, r1.Top + mid));
   Pump();
-  PaintSectionItem(tab, "TABTOP", EmptyCacheInfo, 1, TRect(0, 0, ref.Width(), ref.Height()), TPoint(0, 0), ref, Manager.get());
-  EXPECT_EQ(PixelOf(pc, r1.Left + 4, (r1.Top + r1.Bottom) / 2), ref.At(4, ref.Height() / 2) & 0xFFFFFF);
-  EXPECT_NE(before, ref.At(4, ref.Height() / 2) & 0xFFFFFF) << "the skin's hot tab differs from its normal one";
+  TkBitmap32 hot = buttonstest::SkinShot("TABTOP", 1, r1.Width(), r1.Height(), Rgb(ColorToRGB(Form->Color())));
+  ASSERT_FALSE(hot.Empty());
+  EXPECT_EQ(PixelOf(pc, r1.Left + 4, r1.Top + mid), hot.At(4, mid) & 0xFFFFFF);
+  EXPECT_NE(before, hot.At(4, mid) & 0xFFFFFF) << "the skin's hot tab differs from its normal one";
+}
+
+TEST_F(PageControlTest, ActivePageSetInCodeRepaintsTheTabs) {
+  LoadProgramSkin();
+  TkPageControl* pc = NewPages({"Первая", "Вторая"});
+  const TRect r1 = pc->SkinTabRect(1, false);
+  const uint32_t inactive = PixelOf(pc, r1.Left + 4, r1.Top + 3);
+  pc->SetActivePage(pc->Pages(1));
+  Pump();
+  EXPECT_NE(PixelOf(pc, r1.Left + 4, r1.Top + 3), inactive) << "the second tab is raised now";
+  const TRect r0 = pc->SkinTabRect(0, false);
+  EXPECT_EQ(PixelOf(pc, r0.Left + 4, r0.Top + 3), inactive) << "and the first one lies down";
 }
 
 TEST_F(PageControlTest, PageSwitchIsCoveredAndTheCoverGoes) {
@@ -292,4 +303,55 @@ TEST_F(PageControlTest, ReadsAndWritesItsPropertiesInLayouts) {
   for (const char* s : {"ShowCloseBtns = True", "TabType = ttButton", "UseCloseBtn = False", "TabPadding = 4",
                         "SkinData.SkinSection = \"PANEL\""})
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+}
+
+TEST_F(PageControlTest, TabsShowTheirPagesHints) {
+  TkPageControl* pc = NewPages({"A", "B"});
+  pc->SetHint("Страницы");
+  pc->Pages(1)->SetHint("Вторая страница");
+  struct Case {
+    TPoint At;
+    const char* Hint;
+  } cases[] = {{TabCentre(pc, 1), "Вторая страница"}, {TPoint(100, 150), "Страницы"}};
+  for (const Case& c : cases) {
+    THintInfo info;
+    info.HintControl = pc;
+    info.HintStr = pc->Hint();
+    info.CursorPos = c.At;
+    EXPECT_EQ(pc->Perform(CM_HINTSHOW, 0, LPARAM(&info)), 0);
+    EXPECT_EQ(info.HintStr, c.Hint);
+  }
+}
+
+TEST_F(PageControlTest, WithoutSkinCloseButtonsShowTheStandardLookAndClose) {
+  TkPageControl* pc = NewPages({"Один", "Два"});
+  pc->SetShowCloseBtns(true);
+  Pump();
+  Shot(Form, "page_control_standard_close");
+  const TRect tr = pc->SkinTabRect(1, false);
+  TabContentLayout L;
+  pc->LayoutTabContent(pc->Sheet(1), L, false, 0, TRect(0, 0, tr.Width(), tr.Height()));
+  ASSERT_GT(L.CloseRect.Width(), 0);
+  // the face between the cross's arms, on the left
+  const TPoint c(tr.Left + L.CloseRect.Left + 1, tr.Top + (L.CloseRect.Top + L.CloseRect.Bottom) / 2);
+  EXPECT_EQ(PixelOf(pc, c.X, c.Y), 0xAB5858u) << "the normal close face";
+  EXPECT_EQ(PixelOf(pc, tr.Left + L.CloseRect.Left, tr.Top + L.CloseRect.Top), 0xFFFFFFu) << "its white rim";
+  AdvanceMessageClock(1000);
+  Click(At(pc, c.X + 5, c.Y));
+  Pump();
+  EXPECT_EQ(pc->PageCount(), 1);
+}
+
+TEST_F(PageControlTest, TabPaddingFollowsCloseButtonsAndTabPadding) {
+  TkPageControl* pc = NewPages({"A"});
+  struct Case {
+    bool Close;
+    int Extra, Padding;
+  } cases[] = {{false, 0, 6}, {true, 0, 15 / 2 + 7}, {false, 4, 10}, {true, 4, 15 / 2 + 7 + 4}};
+  for (const Case& c : cases) {
+    pc->SetShowCloseBtns(c.Close);
+    pc->SetTabPadding(c.Extra);
+    EXPECT_EQ(pc->CloseButtonWidth(), 15) << "no skin: the standard close button";
+    EXPECT_EQ(pc->SentTabPadding(), c.Padding) << c.Close << " " << c.Extra;
+  }
 }

@@ -126,3 +126,20 @@ TEST_F(ScrollBoxTest, ReadsAndWritesItsPropertiesInLayouts) {
   for (const char* s : {"AutoMouseWheel = True", "SkinData.SkinSection = \"BAR\"", "BorderStyle = bsNone"})
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
 }
+
+TEST_F(ScrollBoxTest, WithoutABarAdapterTheStandardBarsStayInsideTheSkinnedFrame) {
+  LoadProgramSkin();
+  TkScrollBox* box = NewTallBox();
+  ASSERT_FALSE(box->HasScrollAdapter());
+  const int F = box->FrameWidth();
+  ASSERT_LT(box->ClientWidth(), box->Width() - 2 * F) << "room for the vertical bar";
+  const uint32_t client = PixelOf(box, box->ClientWidth() - 10, 120);
+  int bar = 0;
+  for (int y = 0; y < box->ClientHeight(); ++y) bar += PixelOf(box, box->ClientWidth() + 6, y) != client;
+  EXPECT_GT(bar, 20) << "the bar is painted, not covered by the frame";
+  const int s = Manager->FindSectionIndex("PANEL_LOW");
+  TkBitmap32 ref(box->Width(), box->Height());
+  PaintSectionItem(s, "PANEL_LOW", EmptyCacheInfo, 0, TRect(0, 0, ref.Width(), ref.Height()), TPoint(0, 0), ref,
+                   Manager.get());
+  EXPECT_EQ(PixelOf(box, 40, -F), ref.At(40 + F, 0) & 0xFFFFFF) << "the skinned frame";
+}
