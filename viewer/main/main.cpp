@@ -6,6 +6,8 @@
 #include "classlib/forms.h"
 #include "classlib/streaming.h"
 #include "controller/printouts/printout_windows.h"
+#include "controller/windows/tarvo_settings_window.h"
+#include "controller/windows/warning_notice.h"
 #include "platform/core/synch.h"
 #include "platform/display/display.h"
 #include "skin/controls/controls_registry.h"
@@ -70,6 +72,8 @@ int main(int, char**) {
       window = new TForm24(Application);
     } else if (std::string(name) == "TForm15") {
       window = new TForm15(Application);
+    } else if (std::string(name) == "TForm6") { window = new TForm6(Application);
+    } else if (std::string(name) == "TForm17") { window = new TForm17(Application);
     } else {
       window = new TForm(Application);
       window->LoadLayout(name, TLayoutBindings());

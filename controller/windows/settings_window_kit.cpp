@@ -1,0 +1,181 @@
+#include "controller/windows/settings_window_kit.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+
+#include "classlib/sysutils.h"
+#include "skin/core/animations.h"
+
+namespace ctlwin {
+
+bool SettingsModified = false;
+
+using controller::TFieldCoding;
+
+int FieldDecimals(TFieldCoding Coding) {
+  switch (Coding) {
+    case TFieldCoding::W10: return 1;
+    case TFieldCoding::W100:
+    case TFieldCoding::A512:
+    case TFieldCoding::D512:
+    case TFieldCoding::R512: return 2;
+    default: return 0;
+  }
+}
+
+namespace {
+
+// A bound as a range hint writes it: as few decimals as the number needs, decimal comma.
+std::string KitHintNumber(double V) {
+  char Buf[32];
+  std::snprintf(Buf, sizeof Buf, "%g", V);
+  std::string S = Buf;
+  for (char& Ch : S)
+    if (Ch == '.') Ch = ',';
+  return S;
+}
+
+bool KitIsValueCoding(TFieldCoding C) {
+  return C != TFieldCoding::F && C != TFieldCoding::M && C != TFieldCoding::K;
+}
+
+}  // namespace
+
+std::string FieldRangeHint(const controller::TSettingsField& F) {
+  if (F.Coding == TFieldCoding::D512) return "-" + KitHintNumber(F.Min) + "/-" + KitHintNumber(F.Max);
+  return KitHintNumber(F.Min) + "/" + KitHintNumber(F.Max);
+}
+
+void TSettingsControls::Bind(TComponent* Form, std::vector<const controller::TSettingsBlock*> Blocks,
+                             std::vector<std::string> BeaconButtons) {
+  FForm = Form;
+  FBlocks = std::move(Blocks);
+  FBeacon = std::move(BeaconButtons);
+  FValues.clear();
+  for (const controller::TSettingsBlock* B : FBlocks)
+    for (const controller::TSettingsField& F : B->Fields) {
+      if (F.Coding == TFieldCoding::M) {
+        for (const std::string& N : FBeacon)
+          if (!dynamic_cast<skin::TkRadioButton*>(Form->FindComponent(N)))
+            throw Exception("The settings window has no radio button " + N);
+        continue;
+      }
+      if (F.Coding == TFieldCoding::F) {
+        if (!Check(F.Control)) throw Exception(std::string("The settings window has no check box ") + F.Control);
+        continue;
+      }
+      if (F.Coding == TFieldCoding::K) continue;
+      skin::TkDecimalSpinEdit* E = Value(F.Control);
+      if (!E) throw Exception(std::string("The settings window has no value control ") + F.Control);
+      // No limits and negatives allowed: writing a value never changes it.
+      E->MinValue = 0;
+      E->MaxValue = 0;
+      E->AllowNegative = true;
+      int Dec = FieldDecimals(F.Coding);
+      E->SetDecimalPlaces(Dec);
+      E->Increment = Dec == 0 ? 1 : Dec == 1 ? 0.1L : 0.01L;
+      E->SetHint(FieldRangeHint(F));
+      E->SetShowHint(true);
+      FValues.push_back(E);
+    }
+}
+
+skin::TkDecimalSpinEdit* TSettingsControls::Value(const std::string& Name) const {
+  return FForm ? dynamic_cast<skin::TkDecimalSpinEdit*>(FForm->FindComponent(Name)) : nullptr;
+}
+
+skin::TkCheckBox* TSettingsControls::Check(const std::string& Name) const {
+  return FForm ? dynamic_cast<skin::TkCheckBox*>(FForm->FindComponent(Name)) : nullptr;
+}
+
+int TSettingsControls::BeaconChoice() const {
+  for (size_t I = 0; I < FBeacon.size(); ++I)
+    if (auto* R = dynamic_cast<skin::TkRadioButton*>(FForm->FindComponent(FBeacon[I])); R && R->Checked())
+      return int(I);
+  return -1;
+}
+
+controller::TSettingsValues TSettingsControls::Read(const controller::TSettingsBlock& Block) const {
+  controller::TSettingsValues V;
+  for (const controller::TSettingsField& F : Block.Fields) {
+    if (F.Coding == TFieldCoding::M) {
+      int Choice = BeaconChoice();
+      V[F.Control] = Choice < 0 ? 2 : Choice;
+    } else if (F.Coding == TFieldCoding::F) {
+      V[F.Control] = Check(F.Control)->Checked() ? 1 : 0;
+    } else if (KitIsValueCoding(F.Coding)) {
+      V[F.Control] = double(Value(F.Control)->Value());
+    }
+  }
+  return V;
+}
+
+controller::TSettingsValues TSettingsControls::ReadAll() const {
+  controller::TSettingsValues All;
+  for (const controller::TSettingsBlock* B : FBlocks) All.merge(Read(*B));
+  return All;
+}
+
+void TSettingsControls::ApplyOne(const std::string& Control, double V) {
+  if (Control == controller::BeaconConditionControl) {
+    if (!controller::IsBeaconChoice(V) || size_t(V) >= FBeacon.size()) return;
+    if (auto* R = dynamic_cast<skin::TkRadioButton*>(FForm->FindComponent(FBeacon[size_t(V)]))) R->SetChecked(true);
+    return;
+  }
+  if (auto* C = Check(Control)) {
+    C->SetChecked(V != 0);
+    return;
+  }
+  if (auto* E = Value(Control)) E->SetValue(V);
+}
+
+void TSettingsControls::Apply(const controller::TSettingsBlock& Block, const controller::TSettingsValues& Values,
+                              const std::vector<std::string>& OutOfRange) {
+  for (const controller::TSettingsField& F : Block.Fields) {
+    auto It = Values.find(F.Control);
+    if (It == Values.end()) continue;
+    if (F.Coding == TFieldCoding::F) {
+      Check(F.Control)->SetChecked(It->second == 1);
+    } else if (KitIsValueCoding(F.Coding)) {
+      skin::TkDecimalSpinEdit* E = Value(F.Control);
+      E->SetValue(It->second);
+      bool Bad = std::find(OutOfRange.begin(), OutOfRange.end(), F.Control) != OutOfRange.end();
+      E->SetColor(Bad ? TColor(0xB3B3FF) : TColor(0xFFFFFF));
+    } else if (F.Coding == TFieldCoding::M) {
+      ApplyOne(controller::BeaconConditionControl, It->second);
+    }
+  }
+}
+
+controller::TSettingsDisplay TSettingsControls::Display() const {
+  controller::TSettingsDisplay D;
+  for (const controller::TSettingsBlock* B : FBlocks)
+    for (const controller::TSettingsField& F : B->Fields) {
+      if (F.Coding == TFieldCoding::F) D.Checks[F.Control] = Check(F.Control)->Checked();
+      else if (KitIsValueCoding(F.Coding)) D.Texts[F.Control] = Value(F.Control)->Text();
+    }
+  for (const std::string& N : FBeacon)
+    if (auto* R = dynamic_cast<skin::TkRadioButton*>(FForm->FindComponent(N))) D.Checks[N] = R->Checked();
+  return D;
+}
+
+void ShowPanelsInTurn(const std::vector<TControl*>& Panels, bool Visible, bool Animated) {
+  for (size_t I = 0; I < Panels.size(); ++I) {
+    Panels[I]->SetVisible(Visible);
+    if (Animated && I + 1 < Panels.size()) {
+      Panels[I]->Update();
+      skin::AnimationSleep(50);
+      Application->ProcessMessages();
+    }
+  }
+}
+
+std::string FileNameOnly(const std::string& Path) {
+  size_t P = Path.find_last_of("/\\");
+  return P == std::string::npos ? Path : Path.substr(P + 1);
+}
+
+std::string TimedLine(const std::string& Text) { return FormatDateTime("hh:nn:ss", Now()) + ": " + Text; }
+
+}  // namespace ctlwin
