@@ -74,7 +74,9 @@ void TSettingsControls::Bind(TComponent* Form, std::vector<const controller::TSe
       E->AllowNegative = true;
       int Dec = FieldDecimals(F.Coding);
       E->SetDecimalPlaces(Dec);
-      E->Increment = Dec == 0 ? 1 : Dec == 1 ? 0.1L : 0.01L;
+      // Fields with whole bounds (timers of 3..99 s, angles of 10..70 degrees) step by whole units.
+      bool Whole = F.Min == std::floor(F.Min) && F.Max == std::floor(F.Max);
+      E->Increment = Dec == 0 || Whole ? 1 : Dec == 1 ? 0.1L : 0.01L;
       E->SetHint(FieldRangeHint(F));
       E->SetShowHint(true);
       FValues.push_back(E);
@@ -158,6 +160,34 @@ controller::TSettingsDisplay TSettingsControls::Display() const {
   for (const std::string& N : FBeacon)
     if (auto* R = dynamic_cast<skin::TkRadioButton*>(FForm->FindComponent(N))) D.Checks[N] = R->Checked();
   return D;
+}
+
+namespace {
+void KitSetReadOnly(TComponent* C, bool On) {
+  if (auto* E = dynamic_cast<skin::TkDecimalSpinEdit*>(C)) E->SetReadOnly(On);
+  else if (auto* B = dynamic_cast<skin::TkCheckBox*>(C)) B->SetReadOnly(On);
+  else if (auto* R = dynamic_cast<skin::TkRadioButton*>(C)) R->SetReadOnly(On);
+}
+}  // namespace
+
+void ApplyDefaultBox(TSettingsControls& Fields, TComponent* Form, const TDefaultBox& D, bool Ticked) {
+  auto Lock = [&](bool L) {
+    for (auto& [N, V] : D.Values) KitSetReadOnly(Form->FindComponent(N), L);
+    for (auto& [N, V] : D.Switches) KitSetReadOnly(Form->FindComponent(N), L);
+    for (const char* N : D.Locked) KitSetReadOnly(Form->FindComponent(N), L);
+  };
+  // Unlocked first, so that the values and switches can be put in.
+  Lock(false);
+  if (Ticked) {
+    for (auto& [N, V] : D.Switches) Fields.Check(N)->SetChecked(V);
+    for (auto& [N, V] : D.Values) {
+      skin::TkDecimalSpinEdit* E = Fields.Value(N);
+      E->SetValue(V);
+      bool White = std::none_of(D.NotWhite.begin(), D.NotWhite.end(), [&](const char* W) { return std::string(W) == N; });
+      if (White) E->SetColor(TColor(0xFFFFFF));
+    }
+  }
+  Lock(Ticked);
 }
 
 void ShowPanelsInTurn(const std::vector<TControl*>& Panels, bool Visible, bool Animated) {

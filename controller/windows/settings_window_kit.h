@@ -65,6 +65,18 @@ private:
   std::vector<std::string> FBeacon;
 };
 
+// A "Настройки по умолчанию" box of a settings group: when it becomes ticked it puts the
+// group's defaults in (values and switches) and turns those fields white (except NotWhite);
+// while it is ticked the group's controls (those, and Locked) are read-only.
+struct TDefaultBox {
+  const char* Box;
+  std::vector<std::pair<const char*, double>> Values;
+  std::vector<std::pair<const char*, bool>> Switches;
+  std::vector<const char*> NotWhite;
+  std::vector<const char*> Locked;
+};
+void ApplyDefaultBox(TSettingsControls& Fields, TComponent* Form, const TDefaultBox& Box, bool Ticked);
+
 // File dialogs and questions of a settings window. The defaults run the real dialogs; tests
 // put answers in their place.
 struct TWindowPrompts {

@@ -41,16 +41,8 @@ const TTarvoEnabling kTarvoEnabling[] = {
     {"CheckBox2", {"kDecimalSpinEdit20", "kDecimalSpinEdit2"}, {"noteApogee"}, false},
 };
 
-// The default boxes: the values they put in, the switches they set, the fields not turned
-// white, and the controls kept read-only while the box is ticked.
-struct TTarvoDefaultBox {
-  const char* Box;
-  std::vector<std::pair<const char*, double>> Values;
-  std::vector<std::pair<const char*, bool>> Switches;
-  std::vector<const char*> NotWhite;
-  std::vector<const char*> Locked;  // besides the fields and switches above
-};
-const TTarvoDefaultBox kTarvoDefaultBoxes[] = {
+// The default boxes of the groups.
+const ctlwin::TDefaultBox kTarvoDefaultBoxes[] = {
     {"kCheckBox3", {{"kDecimalSpinEdit9", 5.0}, {"kDecimalSpinEdit10", 0.3}, {"kDecimalSpinEdit11", 3.0}},
      {{"kCheckBox4", true}}, {}, {}},
     {"CheckBox6",
@@ -74,12 +66,6 @@ const TTarvoDefaultBox kTarvoDefaultBoxes[] = {
 
 std::vector<const controller::TSettingsBlock*> TarvoBlocks() {
   return {&controller::TarvoBlock(1), &controller::TarvoBlock(2), &controller::TarvoBlock(3)};
-}
-
-void TarvoSetReadOnly(TComponent* C, bool On) {
-  if (auto* E = dynamic_cast<skin::TkDecimalSpinEdit*>(C)) E->SetReadOnly(On);
-  else if (auto* B = dynamic_cast<skin::TkCheckBox*>(C)) B->SetReadOnly(On);
-  else if (auto* R = dynamic_cast<skin::TkRadioButton*>(C)) R->SetReadOnly(On);
 }
 
 }  // namespace
@@ -200,7 +186,7 @@ void TForm6::BindRules() {
       };
   for (const char* N : kTarvoBeaconButtons)
     if (auto* R = dynamic_cast<skin::TkRadioButton*>(FindComponent(N))) R->OnClick = [this](TObject*) { ApplyEnablingRules(); };
-  for (const TTarvoDefaultBox& D : kTarvoDefaultBoxes)
+  for (const ctlwin::TDefaultBox& D : kTarvoDefaultBoxes)
     if (auto* Box = Fields.Check(D.Box)) Box->OnClick = [this, Box](TObject*) { DefaultBoxClick(Box); };
   kButton1->OnClick = [this](TObject* S) { kButton1Click(S); };
   btnReadSett->OnClick = [this](TObject* S) { btnReadSettClick(S); };
@@ -242,28 +228,11 @@ void TForm6::ApplyEnablingRules() {
 }
 
 void TForm6::DefaultBoxClick(skin::TkCheckBox* Box) {
-  for (const TTarvoDefaultBox& D : kTarvoDefaultBoxes) {
+  for (const ctlwin::TDefaultBox& D : kTarvoDefaultBoxes) {
     if (Box->Name() != D.Box) continue;
-    bool On = Box->Checked();
-    // Unlock first, so that the values and switches can be put in.
-    auto Lock = [&](bool L) {
-      for (auto& [N, V] : D.Values) TarvoSetReadOnly(FindComponent(N), L);
-      for (auto& [N, V] : D.Switches) TarvoSetReadOnly(FindComponent(N), L);
-      for (const char* N : D.Locked) TarvoSetReadOnly(FindComponent(N), L);
-    };
-    Lock(false);
-    if (On) {
-      if (std::string(D.Box) == "kCheckBox2") Fields.ApplyOne(controller::BeaconConditionControl, 2);
-      for (auto& [N, V] : D.Switches) Fields.Check(N)->SetChecked(V);
-      for (auto& [N, V] : D.Values) {
-        skin::TkDecimalSpinEdit* E = Fields.Value(N);
-        E->SetValue(V);
-        bool White = std::find_if(D.NotWhite.begin(), D.NotWhite.end(),
-                                  [&](const char* W) { return std::string(W) == N; }) == D.NotWhite.end();
-        if (White) E->SetColor(ctlwin::FieldWhite);
-      }
-    }
-    Lock(On);
+    // The beacon's box also selects "Определен апогей" (before its buttons are locked).
+    if (Box->Checked() && std::string(D.Box) == "kCheckBox2") Fields.ApplyOne(controller::BeaconConditionControl, 2);
+    ctlwin::ApplyDefaultBox(Fields, this, D, Box->Checked());
   }
 }
 

@@ -4,8 +4,13 @@
 #include <cstdio>
 #include <fstream>
 
+#include "controller/printouts/printout_windows.h"
 #include "controller/settings_files.h"
+#include "platform/core/codepage.h"
+#include "report/memo_view.h"
+#include "report/report.h"
 #include "controller/windows/tarvo_settings_window.h"
+#include "controller/windows/warning_notice.h"
 #include "windows_fixture.h"
 
 using namespace controller;
@@ -18,17 +23,7 @@ protected:
     WindowsTest::SetUp();
     Window = new TForm6(nullptr);
     Forms.push_back(Window);
-    Window->Prompts.Ask = [this](const std::string& Text, const std::string&, UINT) {
-      Asked.push_back(Text);
-      return Answer;
-    };
-    Window->Prompts.RunDialog = [this](TOpenDialog& D) {
-      Dialogs.push_back(D.FileName);
-      if (NextFile.empty()) return false;
-      D.FileName = NextFile;
-      return true;
-    };
-    Window->Prompts.ShowNotice = [this](TForm*) { ++Notices; };
+    HookPrompts(Window->Prompts);
     Link->Hooks.ModemArrived = [this] {
       Window->StartModemSetup();
       Window->ShowModemPresent();
@@ -75,29 +70,9 @@ protected:
     for (int Tick = 0; Tick < 5 && TForm6::PendingOperation != 0; ++Tick) Tick1();
     Tick1();
   }
-  // Types a whole number into a value control as the user does (its text selected first).
-  void Type(skin::TkDecimalSpinEdit* E, const std::string& Digits) {
-    E->SetFocus();
-    E->SelectAll();
-    Serve();
-    for (char Ch : Digits) {
-      InjectKey(UINT(Ch), true, std::string(1, Ch));
-      InjectKey(UINT(Ch), false);
-      Serve();
-    }
-  }
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> L;
-    for (int I = 0; I < Window->Memo1->Lines()->Count(); ++I) L.push_back(Window->Memo1->Lines()->Strings(I));
-    return L;
-  }
+  std::vector<std::string> Lines() const { return LinesOf(Window->Memo1->Lines()); }
   TForm6* Window = nullptr;
   std::shared_ptr<devsim::TSimDevice> Modem;
-  std::vector<std::string> Asked;
-  int Answer = IDYES;
-  std::string NextFile;               // what the next file dialog returns ("" cancels)
-  std::vector<std::string> Dialogs;   // the file names the dialogs were opened with
-  int Notices = 0;
 };
 
 TEST_F(TarvoWindowTest, ControlsGiveTheSettingsRecordAndTakeItBack) {
@@ -300,6 +275,93 @@ TEST_F(TarvoWindowTest, UnpluggingTheModemInTheMiddleOfAReadEndsItAndKeepsTheWin
   Settle();
   ASSERT_TRUE(ServeUntil([] { return !TForm6::Busy; }));
   EXPECT_EQ(Window->LinkState, tlModem);
+}
+
+TEST_F(TarvoWindowTest, ASavedFileOpensAgainAndAnotherModelsFileChangesNothing) {
+  const std::string A = ScratchFile("tarvo_a.cfg");
+  std::remove(A.c_str());
+  Window->Fields.ApplyOne("kDecimalSpinEdit13", 2.5);
+  Window->Fields.ApplyOne("kDecimalSpinEdit9", 5.3);
+  Window->Fields.ApplyOne("kCheckBox5", 1);
+  Window->Fields.ApplyOne(BeaconConditionControl, 3);
+  NextFile = A;
+  Window->NSave->OnClick(Window->NSave);
+  EXPECT_EQ(Window->Caption(), "Настройки контроллера \"Тарво\" (Файл: tarvo_a.cfg)");
+  EXPECT_FALSE(ctlwin::SettingsModified);
+  const TSettingsValues Saved = Window->Fields.ReadAll();
+  // Change everything back to the defaults, then open the file.
+  Window->SetTarvoDefaults();
+  EXPECT_NE(Window->Fields.ReadAll(), Saved);
+  Window->btnOpen->Click();
+  EXPECT_EQ(Window->Fields.ReadAll(), Saved);
+  EXPECT_TRUE(Window->BlocksVisible());
+  EXPECT_TRUE(Window->Fields.Value("kDecimalSpinEdit9")->Enabled()) << "the barometer box ran its handler";
+  // A second Save writes the same file without asking.
+  const size_t DialogsBefore = Dialogs.size();
+  NextFile.clear();
+  Window->NSave->OnClick(Window->NSave);
+  EXPECT_EQ(Dialogs.size(), DialogsBefore);
+  EXPECT_EQ(Window->FileName, A);
+  // A Selka file is refused: nothing changes.
+  const std::string S = ScratchFile("selka.cfg");
+  SaveSelkaSettingsFile(S, DefaultSettings(std::vector<const TSettingsBlock*>{&SelkaBlock(1), &SelkaBlock(2)}));
+  NextFile = S;
+  Window->btnOpen->Click();
+  ASSERT_FALSE(Asked.empty());
+  EXPECT_EQ(Asked.back(), "Не верный файл настроек!");
+  EXPECT_EQ(Window->Fields.ReadAll(), Saved);
+  EXPECT_EQ(Window->FileName, A);
+  EXPECT_EQ(Window->Caption(), "Настройки контроллера \"Тарво\" (Файл: tarvo_a.cfg)");
+}
+
+TEST_F(TarvoWindowTest, AFileThatCannotBeWrittenKeepsTheWindowOpenWithItsChanges) {
+  Forms.push_back(new TForm17(nullptr));
+  Window->Show();
+  Window->NCreate->OnClick(Window->NCreate);
+  EXPECT_EQ(Notices, 1) << "the notice comes first when the panels are hidden";
+  Window->Fields.Value("kDecimalSpinEdit14")->SetValue(0.5);
+  ASSERT_TRUE(ctlwin::SettingsModified);
+  NextFile = ScratchFile("no-such-folder/x.cfg");
+  Answer = IDYES;
+  Window->Close();
+  Serve();
+  EXPECT_TRUE(Window->Visible());
+  EXPECT_TRUE(ctlwin::SettingsModified);
+  EXPECT_TRUE(Window->FileName.empty());
+  NextFile.clear();
+  Answer = IDNO;
+  Window->Close();
+  Serve();
+  EXPECT_FALSE(Window->Visible());
+}
+
+TEST_F(TarvoWindowTest, ThePrintoutShowsWhatTheWindowShows) {
+  auto* Printout = new TForm24(nullptr);
+  Forms.push_back(Printout);
+  Window->Fields.ApplyOne("kDecimalSpinEdit13", 12.5);  // out of range: printed as shown
+  Window->Fields.ApplyOne(BeaconConditionControl, 1);
+  Window->Fields.ApplyOne("kCheckBox5", 0);
+  int Shown = 0;
+  Window->Prompts.ShowPrintout = [&](TPrintoutWindow* P, const TSettingsDisplay& D) {
+    ++Shown;
+    EXPECT_EQ(P, Printout);
+    P->FillSettingsReport(D);
+  };
+  Window->NPrint->OnClick(Window->NPrint);
+  ASSERT_EQ(Shown, 1);
+  auto Text = [&](const char* Name) {
+    auto* M = dynamic_cast<TrptCustomMemoView*>(Printout->rptReport1->FindObject(Name));
+    if (!M) return std::string("<missing>");
+    std::string T = Utf16ToUtf8(M->Text());
+    while (!T.empty() && (T.back() == '\n' || T.back() == '\r')) T.pop_back();
+    return T;
+  };
+  EXPECT_EQ(Text("parOsAcc"), Window->Fields.Value("kDecimalSpinEdit13")->Text());
+  EXPECT_EQ(Text("parOsAcc"), "12,50");
+  EXPECT_EQ(Text("parLndTimeFix"), Window->Fields.Value("kDecimalSpinEdit26")->Text());
+  auto* Grey = dynamic_cast<TrptCustomMemoView*>(Printout->rptReport1->FindObject("parOsBarAlt"));
+  ASSERT_NE(Grey, nullptr);
+  EXPECT_EQ(Grey->Font()->Color(), clScrollBar) << "the barometric start is off";
 }
 
 }  // namespace

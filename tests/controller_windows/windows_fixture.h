@@ -4,6 +4,9 @@
 // TThread::Synchronize, and the link's pauses on the tests' clock.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -85,6 +88,47 @@ protected:
     if (Link) Link->tmrFindDeviceTimer();
     Serve();
   }
+  // Answers the window's dialogs and questions as the tests say.
+  void HookPrompts(ctlwin::TWindowPrompts& P) {
+    P.Ask = [this](const std::string& Text, const std::string&, UINT) {
+      Asked.push_back(Text);
+      return Answer;
+    };
+    P.RunDialog = [this](TOpenDialog& D) {
+      Dialogs.push_back(D.FileName);
+      if (NextFile.empty()) return false;
+      D.FileName = NextFile;
+      return true;
+    };
+    P.ShowNotice = [this](TForm*) { ++Notices; };
+  }
+  // Types a whole number into a value control as the user does (its text selected first).
+  void Type(skin::TkDecimalSpinEdit* E, const std::string& Digits) {
+    E->SetFocus();
+    E->SelectAll();
+    Serve();
+    for (char Ch : Digits) {
+      InjectKey(UINT(Ch), true, std::string(1, Ch));
+      InjectKey(UINT(Ch), false);
+      Serve();
+    }
+  }
+  static std::vector<std::string> LinesOf(TStrings* S) {
+    std::vector<std::string> L;
+    for (int I = 0; I < S->Count(); ++I) L.push_back(S->Strings(I));
+    return L;
+  }
+  // A scratch file name in the test's own folder.
+  static std::string ScratchFile(const std::string& Name) {
+    std::string Dir = ::testing::TempDir() + "ctlwin_" + std::to_string(getpid());
+    mkdir(Dir.c_str(), 0700);
+    return Dir + "/" + Name;
+  }
+  std::vector<std::string> Asked;
+  int Answer = IDYES;
+  std::string NextFile;              // what the next file dialog returns ("" cancels)
+  std::vector<std::string> Dialogs;  // the file names the dialogs were opened with
+  int Notices = 0;
   TTestClock Clock;
   std::unique_ptr<devsim::TSimBench> Bench;
   std::unique_ptr<controller::THidDeviceController> Hid;

@@ -6,6 +6,7 @@
 #include "classlib/forms.h"
 #include "classlib/streaming.h"
 #include "controller/printouts/printout_windows.h"
+#include "controller/windows/selka_settings_window.h"
 #include "controller/windows/tarvo_settings_window.h"
 #include "controller/windows/warning_notice.h"
 #include "platform/core/synch.h"
@@ -74,6 +75,7 @@ int main(int, char**) {
       window = new TForm15(Application);
     } else if (std::string(name) == "TForm6") { window = new TForm6(Application);
     } else if (std::string(name) == "TForm17") { window = new TForm17(Application);
+    } else if (std::string(name) == "TForm14") { window = new TForm14(Application);
     } else {
       window = new TForm(Application);
       window->LoadLayout(name, TLayoutBindings());
