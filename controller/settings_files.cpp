@@ -115,6 +115,49 @@ std::span<const TSettingsBlock* const> SelkaRangeBlocks() {
   return B;
 }
 
+
+namespace {
+// The first-stage controller of a two-stage rocket: a Tarvo-type file (RecordType 14) with a
+// section of its own keys. The twelfth character of the barometric imitation switch's key is
+// the Cyrillic soft sign, as the files have always been written.
+const TCfgKey kFirstStage[] = {
+    {P, "parShSAcc", "kDecimalSpinEdit13", 1000, 2000},
+    {P, "parShSAccTime", "kDecimalSpinEdit14", 1000, 300},
+    {P, "parShSImitApog", "kCheckBox6", 0, 0},
+    {P, "parShSTimerApog", "kDecimalSpinEdit18", 1, 10},
+    {P, "parShSTimerSpusk", "kDecimalSpinEdit22", 1, 100},
+    {P, "parShSImitEngOff", "kCheckBox7", 0, 0},
+    {P, "parShSTimerEngOff", "kDecimalSpinEdit19", 10, 30},
+    {P, "parShSBaroOnOff", "kCheckBox5", 0, 0},
+    {P, "parShSBaroAlt", "kDecimalSpinEdit9", 1000, 5000},
+    {P, "parShSBaroFlt", "kDecimalSpinEdit10", 1000, 500},
+    {P, "parShSBaroIьitIngOnOff", "kCheckBox4", 0, 1},
+    {P, "parShSBaroTimeIngCompl", "kDecimalSpinEdit11", 1000, 3000},
+    {P, "parSnStartOnOff", "kCheckBox14", 0, 1},
+    {P, "parSnStartAngel", "kDecimalSpinEdit5", 1000, 30000},
+    {P, "parSnStartTime", "kDecimalSpinEdit3", 1000, 300},
+    {P, "parSnStarttimeout", "kDecimalSpinEdit4", 1000, 300},
+    {P, "parPasAcc", "kDecimalSpinEdit24", 1000, 100},
+    {P, "parPasAccTime", "kDecimalSpinEdit25", 1000, 300},
+    {P, "parPasBaroBlock", "kDecimalSpinEdit28", 1000, 300},
+    {P, "parSecStageTimeVosplam", "kDecimalSpinEdit1", 1000, 1500},
+    {P, "parSecStageTimeoutPar", "kDecimalSpinEdit16", 1000, 2000},
+    {P, "parApogTimerOnOff", "kCheckBox10", 0, 1},
+    {P, "parApogTimerImitApog", "kDecimalSpinEdit21", 1, 5},
+    {P, "parApogTimeAlt", "kDecimalSpinEdit8", 1, 5},
+    {P, "parApogDeltaAlt", "kDecimalSpinEdit7", 1000, 500},
+    // The barometric launch group's defaults box, not the chute's own switch (not stored).
+    {P, "parParashuteOnOff", "kCheckBox3", 0, 1},
+    {P, "parParashuteVosplam", "kDecimalSpinEdit20", 1000, 1500},
+    {P, "parParashuteTimeout", "kDecimalSpinEdit2", 1000, 200},
+    {P, "parGndBaroDelta", "kDecimalSpinEdit27", 1000, 5000},
+    {P, "parGndBaroFilter", "kDecimalSpinEdit33", 1000, 500},
+    {P, "parGndBaroTime", "kDecimalSpinEdit26", 1, 5},
+};
+}  // namespace
+
+std::span<const TCfgKey> FirstStageCfgKeys() { return kFirstStage; }
+
 std::span<const TCfgKey> TarvoCfgKeys() { return kTarvo; }
 std::span<const TCfgKey> SelkaCfgKeys() { return kSelka; }
 

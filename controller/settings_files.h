@@ -27,6 +27,8 @@ struct TCfgKey {
 
 std::span<const TCfgKey> TarvoCfgKeys();
 std::span<const TCfgKey> SelkaCfgKeys();
+// The first-stage controller's file: RecordTypeTarvo, section ParamsLumo, its own keys.
+std::span<const TCfgKey> FirstStageCfgKeys();
 
 // The value of [RecordType] RecordType, 0 when missing.
 int32_t ReadRecordType(const std::string& FileName);

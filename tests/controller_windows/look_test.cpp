@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "controller/windows/first_stage_settings_window.h"
 #include "controller/windows/selka_settings_window.h"
 #include "controller/windows/tarvo_settings_window.h"
 #include "controller/windows/warning_notice.h"
@@ -60,6 +61,15 @@ TEST_F(WindowsLookTest, SettingsWindowsHaveTheirCaptionsAndSizes) {
   EXPECT_EQ(Notice->Caption(), "Warning");
   Shot(Notice, "TForm17");
   Notice->Hide();
+  auto* First = new TForm18(Application);
+  HookPrompts(First->Prompts);
+  First->Show();
+  EXPECT_EQ(First->Width(), 848);
+  Shot(First, "TForm18_start");
+  First->btnCreate->Click();
+  Shot(First, "TForm18");
+  First->Hide();
+  delete First;
   delete Notice;
   delete Selka;
   delete Tarvo;

@@ -11,9 +11,17 @@
 #include "report/report.h"
 #include "windows_fixture.h"
 
-using namespace controller;
 
 namespace {
+
+using controller::TSettingsValues;
+using controller::TSettingsBlock;
+using controller::SelkaBlock;
+using controller::EncodeBlock;
+using controller::DefaultSettings;
+using controller::SaveSelkaSettingsFile;
+using controller::SaveTarvoSettingsFile;
+using controller::TSettingsDisplay;
 
 class SelkaWindowTest : public WindowsTest {
 protected:

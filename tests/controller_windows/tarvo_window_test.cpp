@@ -13,9 +13,20 @@
 #include "controller/windows/warning_notice.h"
 #include "windows_fixture.h"
 
-using namespace controller;
 
 namespace {
+
+using controller::TSettingsValues;
+using controller::TSettingsBlock;
+using controller::TarvoBlock;
+using controller::SelkaBlock;
+using controller::EncodeBlock;
+using controller::DecodeBlock;
+using controller::DefaultSettings;
+using controller::BeaconConditionControl;
+using controller::ControllerConnected;
+using controller::SaveSelkaSettingsFile;
+using controller::TSettingsDisplay;
 
 class TarvoWindowTest : public WindowsTest {
 protected:
