@@ -158,6 +158,58 @@ const TCfgKey kFirstStage[] = {
 
 std::span<const TCfgKey> FirstStageCfgKeys() { return kFirstStage; }
 
+namespace {
+constexpr const char* K = "ParamsKesh";
+// Defaults are the stored form; where the window's table gives 0, the field's lower limit.
+const TCfgKey kMorvin[] = {
+    {K, "parShSAcc", "kDecimalSpinEdit12", 1000, 10},
+    {K, "parShSAccTime", "kDecimalSpinEdit13", 1000, 100},
+    {K, "parShSImitApog", "kCheckBox1", 0, 1},
+    {K, "parShSTimerApog", "kDecimalSpinEdit14", 1, 1},
+    {K, "parShSBaroMaxFlt", "kDecimalSpinEdit30", 1, 100, -1, false, false},
+    {K, "parVnShSOnOff", "CheckBox7", 0, 1, -1, false, false},
+    {K, "parVnShSAngel", "kDecimalSpinEdit5", 1000, 10000},
+    {K, "parVnShSAcc", "kDecimalSpinEdit1", 1000, 10, -1, false, true, false},
+    {K, "parVnShSAngelTime", "kDecimalSpinEdit10", 1000, 100},
+    {K, "parVnShSTimeParashut", "kDecimalSpinEdit2", 1000, 100},
+    {K, "parPasAcc", "kDecimalSpinEdit11", 1000, 10},
+    {K, "parPasAccTime", "kDecimalSpinEdit3", 1000, 100},
+    {K, "parPasBlockBaro", "kDecimalSpinEdit9", 1000, 100},
+    {K, "parTwoStgSOnOff", "CheckBox1", 0, 0, -1, false, false},
+    {K, "parTwoStgNumKey", "ComboBox2", 1, 0, -1, false, false},
+    {K, "parTwoStgSTimeout", "kDecimalSpinEdit16", 1000, 100, -1, false, false},
+    {K, "parApogTimeAlt", "kDecimalSpinEdit8", 1, 1},
+    {K, "parApogDeltaAlt", "kDecimalSpinEdit7", 1000, 100},
+    {K, "parApogAngelOn", "CheckBox5", 0, 1},
+    {K, "parApogAngel", "kDecimalSpinEdit4", 1, 10},
+    {K, "parApogFilt", "kDecimalSpinEdit6", 1000, 100},
+    {K, "parSpuskVosplamTime", "kDecimalSpinEdit15", 1000, 500},
+    {K, "parStage2On", "CheckBox1", 0, 1},
+    {K, "parStage2Key", "ComboBox2", 1, 0},
+    {K, "parStage2Timeout", "kDecimalSpinEdit16", 1000, 100},
+    {K, "parSpuskRazborOn", "CheckBox2", 0, 1},
+    {K, "parSpuskRazborKey", "ComboBox1", 1, 1},
+    {K, "parSpuskRazborTimeout", "kDecimalSpinEdit17", 1000, 100},
+    {K, "parSpuskTormozOn", "CheckBox4", 0, 1},
+    {K, "parSpuskTormoKey", "ComboBox3", 1, 2},
+    {K, "parSpuskTormozTimeout", "kDecimalSpinEdit18", 1000, 100},
+    {K, "parSpuskVtorOn", "CheckBox3", 0, 1},
+    {K, "parSpuskVtorKey", "ComboBox4", 1, 2},
+    {K, "parSpuskVtorBlock", "kDecimalSpinEdit19", 1000, 100},
+    {K, "parSpuskVtorTimeout", "kDecimalSpinEdit20", 1000, 1000},
+    {K, "parSpuskVtorAltPar", "kDecimalSpinEdit21", 1, 50},
+    {K, "parGndOn", "CheckBox6", 0, 1},
+    {K, "parGndTimeoutSpusk", "kDecimalSpinEdit22", 1000, 50000},
+    {K, "parGndRebootGps", "kDecimalSpinEdit23", 1000, 10000},
+    {K, "parGndTimeSaveBat", "kDecimalSpinEdit24", 1000, 10000},
+    {K, "parGndDetectAng", "kDecimalSpinEdit25", 1000, 1000},
+    {K, "parGndDetectBaro", "kDecimalSpinEdit26", 1000, 2000},
+    {K, "parGndBaroDelta", "kDecimalSpinEdit27", 1000, 100},
+};
+}  // namespace
+
+std::span<const TCfgKey> MorvinCfgKeys() { return kMorvin; }
+
 std::span<const TCfgKey> TarvoCfgKeys() { return kTarvo; }
 std::span<const TCfgKey> SelkaCfgKeys() { return kSelka; }
 
@@ -173,6 +225,7 @@ void SaveSettingsFile(const std::string& FileName, int32_t RecordType, std::span
   Ini.SetStrings(Empty);  // start from an empty file, whatever had this name
   Ini.WriteInteger("RecordType", "RecordType", RecordType);
   for (const TCfgKey& K : Keys) {
+    if (!K.Written) continue;
     int32_t Stored;
     if (K.BeaconChoice >= 0) {
       Stored = int(ValueOr(Values, K.Control, 2)) == K.BeaconChoice ? 1 : 0;
@@ -194,6 +247,7 @@ bool LoadSettingsFile(const std::string& FileName, int32_t RecordType, std::span
   TMemIniFile Ini(FileName);
   if (Ini.ReadInteger("RecordType", "RecordType", 0) != RecordType) return false;
   for (const TCfgKey& K : Keys) {
+    if (!K.Read) continue;
     int32_t Stored = Ini.ReadInteger(K.Section, K.Key, K.Default);
     if (K.BeaconChoice >= 0) {
       if (Stored != 0) Values[K.Control] = K.BeaconChoice;

@@ -65,7 +65,10 @@ void TSettingsControls::Bind(TComponent* Form, std::vector<const controller::TSe
         if (!Check(F.Control)) throw Exception(std::string("The settings window has no check box ") + F.Control);
         continue;
       }
-      if (F.Coding == TFieldCoding::K) continue;
+      if (F.Coding == TFieldCoding::K) {
+        if (!Combo(F.Control)) throw Exception(std::string("The settings window has no key selector ") + F.Control);
+        continue;
+      }
       skin::TkDecimalSpinEdit* E = Value(F.Control);
       if (!E) throw Exception(std::string("The settings window has no value control ") + F.Control);
       // No limits and negatives allowed: writing a value never changes it.
@@ -91,6 +94,10 @@ skin::TkCheckBox* TSettingsControls::Check(const std::string& Name) const {
   return FForm ? dynamic_cast<skin::TkCheckBox*>(FForm->FindComponent(Name)) : nullptr;
 }
 
+skin::TkComboBox* TSettingsControls::Combo(const std::string& Name) const {
+  return FForm ? dynamic_cast<skin::TkComboBox*>(FForm->FindComponent(Name)) : nullptr;
+}
+
 int TSettingsControls::BeaconChoice() const {
   for (size_t I = 0; I < FBeacon.size(); ++I)
     if (auto* R = dynamic_cast<skin::TkRadioButton*>(FForm->FindComponent(FBeacon[I])); R && R->Checked())
@@ -106,6 +113,8 @@ controller::TSettingsValues TSettingsControls::Read(const controller::TSettingsB
       V[F.Control] = Choice < 0 ? 2 : Choice;
     } else if (F.Coding == TFieldCoding::F) {
       V[F.Control] = Check(F.Control)->Checked() ? 1 : 0;
+    } else if (F.Coding == TFieldCoding::K) {
+      V[F.Control] = Combo(F.Control)->ItemIndex();
     } else if (KitIsValueCoding(F.Coding)) {
       V[F.Control] = double(Value(F.Control)->Value());
     }
@@ -129,6 +138,13 @@ void TSettingsControls::ApplyOne(const std::string& Control, double V) {
     C->SetChecked(V != 0);
     return;
   }
+  if (auto* K = Combo(Control)) {
+    // The byte becomes the selector's item index; one that names no item selects nothing.
+    int Index = int(V);
+    K->SetItemIndex(Index >= 0 && Index < K->Items()->Count() ? Index : -1);
+    if (K->OnChange) K->OnChange(K);
+    return;
+  }
   if (auto* E = Value(Control)) E->SetValue(V);
 }
 
@@ -146,6 +162,8 @@ void TSettingsControls::Apply(const controller::TSettingsBlock& Block, const con
       E->SetColor(Bad ? TColor(0xB3B3FF) : TColor(0xFFFFFF));
     } else if (F.Coding == TFieldCoding::M) {
       ApplyOne(controller::BeaconConditionControl, It->second);
+    } else if (F.Coding == TFieldCoding::K) {
+      ApplyOne(F.Control, It->second);
     }
   }
 }

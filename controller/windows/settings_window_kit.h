@@ -14,6 +14,7 @@
 #include "controller/printouts/settings_printout.h"
 #include "controller/settings_coding.h"
 #include "skin/controls/check_box.h"
+#include "skin/controls/combo_box.h"
 #include "skin/controls/radio_button.h"
 #include "skin/controls/spin_edit.h"
 
@@ -39,6 +40,7 @@ public:
 
   skin::TkDecimalSpinEdit* Value(const std::string& Name) const;
   skin::TkCheckBox* Check(const std::string& Name) const;
+  skin::TkComboBox* Combo(const std::string& Name) const;
   const std::vector<skin::TkDecimalSpinEdit*>& ValueControls() const { return FValues; }
   const std::vector<const controller::TSettingsBlock*>& Blocks() const { return FBlocks; }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "controller/windows/first_stage_settings_window.h"
+#include "controller/windows/morvin_settings_window.h"
 #include "controller/windows/selka_settings_window.h"
 #include "controller/windows/tarvo_settings_window.h"
 #include "controller/windows/warning_notice.h"
@@ -70,6 +71,12 @@ TEST_F(WindowsLookTest, SettingsWindowsHaveTheirCaptionsAndSizes) {
   Shot(First, "TForm18");
   First->Hide();
   delete First;
+  auto* Morvin = new TForm12(Application);
+  Morvin->Show();
+  EXPECT_EQ(Morvin->Caption(), "Настройки контроллера полета");
+  Shot(Morvin, "TForm12");
+  Morvin->Hide();
+  delete Morvin;
   delete Notice;
   delete Selka;
   delete Tarvo;

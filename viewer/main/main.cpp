@@ -7,6 +7,7 @@
 #include "classlib/streaming.h"
 #include "controller/printouts/printout_windows.h"
 #include "controller/windows/first_stage_settings_window.h"
+#include "controller/windows/morvin_settings_window.h"
 #include "controller/windows/selka_settings_window.h"
 #include "controller/windows/tarvo_settings_window.h"
 #include "controller/windows/warning_notice.h"
@@ -78,6 +79,7 @@ int main(int, char**) {
     } else if (std::string(name) == "TForm17") { window = new TForm17(Application);
     } else if (std::string(name) == "TForm14") { window = new TForm14(Application);
     } else if (std::string(name) == "TForm18") { window = new TForm18(Application);
+    } else if (std::string(name) == "TForm12") { window = new TForm12(Application);
     } else {
       window = new TForm(Application);
       window->LoadLayout(name, TLayoutBindings());
