@@ -153,6 +153,8 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner) {
   // start ticked.
   Fields.Check("kCheckBox4")->SetChecked(true);
   Fields.Check("kCheckBox14")->SetChecked(true);
+  // The barometric imitation switch travels with the settings but is not shown.
+  Fields.Check("kCheckBox4")->SetVisible(false);
   SetSelkaDefaults();
   ctlwin::SettingsModified = false;
 }
