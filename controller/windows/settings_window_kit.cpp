@@ -26,11 +26,13 @@ int FieldDecimals(TFieldCoding Coding) {
 
 namespace {
 
-// A bound as a range hint writes it: as few decimals as the number needs, decimal comma.
-std::string KitHintNumber(double V) {
+// A bound as a range hint writes it, with a decimal comma: "3/99" for whole ranges, otherwise
+// every bound with at least one decimal ("0,5/20,0", "0,01/9,9").
+std::string KitHintNumber(double V, bool WholeRange) {
   char Buf[32];
   std::snprintf(Buf, sizeof Buf, "%g", V);
   std::string S = Buf;
+  if (!WholeRange && S.find('.') == std::string::npos) S += ".0";
   for (char& Ch : S)
     if (Ch == '.') Ch = ',';
   return S;
@@ -43,8 +45,9 @@ bool KitIsValueCoding(TFieldCoding C) {
 }  // namespace
 
 std::string FieldRangeHint(const controller::TSettingsField& F) {
-  if (F.Coding == TFieldCoding::D512) return "-" + KitHintNumber(F.Min) + "/-" + KitHintNumber(F.Max);
-  return KitHintNumber(F.Min) + "/" + KitHintNumber(F.Max);
+  const bool Whole = F.Min == std::floor(F.Min) && F.Max == std::floor(F.Max);
+  if (F.Coding == TFieldCoding::D512) return "-" + KitHintNumber(F.Min, Whole) + "/-" + KitHintNumber(F.Max, Whole);
+  return KitHintNumber(F.Min, Whole) + "/" + KitHintNumber(F.Max, Whole);
 }
 
 void TSettingsControls::Bind(TComponent* Form, std::vector<const controller::TSettingsBlock*> Blocks,

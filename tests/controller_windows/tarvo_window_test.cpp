@@ -124,6 +124,16 @@ TEST_F(TarvoWindowTest, ControlsGiveTheSettingsRecordAndTakeItBack) {
   }
 }
 
+TEST_F(TarvoWindowTest, HintsHoldTheRangesTheControllerTablesGive) {
+  const std::pair<const char*, const char*> Cases[] = {
+      {"kDecimalSpinEdit9", "0,5/20,0"},  // the altitude increase
+      {"kDecimalSpinEdit18", "3/99"},      // the apogee imitation timer
+      {"kDecimalSpinEdit13", "0,01/9,9"},  // the start acceleration
+      {"kDecimalSpinEdit24", "-0,01/-0,99"},  // the deceleration, entered below a minus sign
+  };
+  for (auto& [Control, Hint] : Cases) EXPECT_EQ(Window->Fields.Value(Control)->Hint(), Hint) << Control;
+}
+
 TEST_F(TarvoWindowTest, NoTickedBeaconButtonSendsTheApogeeChoice) {
   for (const char* N : {"kRadioButton4", "kRadioButton1", "kRadioButton2", "kRadioButton3"})
     dynamic_cast<skin::TkRadioButton*>(Window->FindComponent(N))->SetChecked(false);
