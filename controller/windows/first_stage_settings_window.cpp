@@ -105,10 +105,13 @@ TForm18::TForm18(TComponent* AOwner) : TForm(AOwner) {
   ctlwin::SettingsModified = false;
   Changed = false;
   OnShow = [this](TObject* S) { FormShow(S); };
+  OnClose = [this](TObject*, TCloseAction&) { ctlwin::RemoveFocusScrollOnClick(ScrollBox1); };
   OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
   OnResize = [this](TObject* S) { FormResize(S); };
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
 }
+
+TForm18::~TForm18() { ctlwin::RemoveFocusScrollOnClick(ScrollBox1); }
 
 void TForm18::BindRules() {
   for (skin::TkDecimalSpinEdit* E : Fields.ValueControls()) {
@@ -330,6 +333,7 @@ void TForm18::FormShow(TObject*) {
   Panel3->SetVisible(true);
   if (btnCreate->CanFocus()) btnCreate->SetFocus();
   Changed = false;
+  ctlwin::InstallFocusScrollOnClick(ScrollBox1);
 }
 
 void TForm18::FormCloseQuery(TObject*, bool& CanClose) {

@@ -15,6 +15,7 @@
 class TForm18 : public TForm {
 public:
   explicit TForm18(TComponent* AOwner);
+  ~TForm18() override;
 
   std::string FileName;  // the current settings file, empty when none
   // The window's own changed mark (read by its close query); SettingsModified is shared.

@@ -161,6 +161,7 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner) {
 
 TForm14::~TForm14() {
   while (Busy) CheckSynchronize(10);
+  ctlwin::RemoveFocusScrollOnClick(ScrollBox1);
   if (ctlwin::Balloons().Hints() == kGlassHints1) {
     ctlwin::Balloons().LowerBoundText = nullptr;
     ctlwin::Balloons().Unbind();
@@ -565,6 +566,7 @@ void TForm14::FormShow(TObject*) {
   FileName.clear();
   ctlwin::SettingsModified = false;
   FocusMessages();
+  ctlwin::InstallFocusScrollOnClick(ScrollBox1);
   SetCaption(kSelkaCaption);
 }
 
@@ -587,6 +589,7 @@ void TForm14::FormCloseQuery(TObject*, bool& CanClose) {
 void TForm14::FormClose(TObject*, TCloseAction&) {
   ctlwin::Balloons().HideFieldHint();
   HideSelkaBlocks(false);
+  ctlwin::RemoveFocusScrollOnClick(ScrollBox1);
 }
 
 void TForm14::FormResize(TObject*) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "classlib/sysutils.h"
+#include "skin/controls/speed_button.h"
 #include "skin/core/animations.h"
 
 namespace ctlwin {
@@ -209,6 +210,36 @@ void ApplyDefaultBox(TSettingsControls& Fields, TComponent* Form, const TDefault
     }
   }
   Lock(Ticked);
+}
+
+namespace {
+TWinControl* KitFocusBox = nullptr;
+TMessageEvent KitEarlierHook;
+
+bool KitKeepsFocus(TControl* C) {
+  return dynamic_cast<skin::TkBaseSpinEdit*>(C) || dynamic_cast<skin::TkCheckBox*>(C) ||
+         dynamic_cast<TButton*>(C) || dynamic_cast<skin::TkSpeedButton*>(C);
+}
+}  // namespace
+
+void InstallFocusScrollOnClick(TWinControl* Box) {
+  if (KitFocusBox) RemoveFocusScrollOnClick(KitFocusBox);
+  KitFocusBox = Box;
+  KitEarlierHook = Application->OnMessage;
+  Application->OnMessage = [](MSG& M, bool& Handled) {
+    if (M.message == WM_LBUTTONDOWN && KitFocusBox) {
+      TControl* Under = FindDragTarget(TPoint(M.pt.x, M.pt.y), true);
+      if (!KitKeepsFocus(Under) && KitFocusBox->CanFocus()) KitFocusBox->SetFocus();
+    }
+    if (KitEarlierHook) KitEarlierHook(M, Handled);
+  };
+}
+
+void RemoveFocusScrollOnClick(TWinControl* Box) {
+  if (KitFocusBox != Box) return;
+  KitFocusBox = nullptr;
+  Application->OnMessage = KitEarlierHook;
+  KitEarlierHook = nullptr;
 }
 
 void ShowPanelsInTurn(const std::vector<TControl*>& Panels, bool Visible, bool Animated) {

@@ -90,6 +90,13 @@ struct TWindowPrompts {
       [](TPrintoutWindow* P, const controller::TSettingsDisplay& D) { P->ShowPrintout(D); };
 };
 
+// While a settings window is shown: every left-button press anywhere in the program on
+// anything but a value control, a check box or a button moves the keyboard focus to Box (so
+// that a pending entry ends and the wheel scrolls the settings). One window at a time; the
+// application's earlier message handler keeps running.
+void InstallFocusScrollOnClick(TWinControl* Box);
+void RemoveFocusScrollOnClick(TWinControl* Box);
+
 // Shows (or hides) the panels in the given order; animated, each but the last is followed by
 // 50 ms and one pass of the message loop.
 void ShowPanelsInTurn(const std::vector<TControl*>& Panels, bool Visible, bool Animated);

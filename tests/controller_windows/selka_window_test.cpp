@@ -206,6 +206,37 @@ TEST_F(SelkaWindowTest, OpeningAFileRunsTheSwitchesHandlersInTheFilesOrder) {
   EXPECT_EQ(Window->Fields.ReadAll(), Shown);
 }
 
+TEST_F(SelkaWindowTest, AClickOutsideTheFieldsMovesTheFocusToTheSettingsWhileTheWindowIsShown) {
+  bool EarlierHookRan = false;
+  Application->OnMessage = [&](MSG&, bool&) { EarlierHookRan = true; };
+  Window->Show();
+  Window->NCreate->OnClick(Window->NCreate);
+  Serve();
+  auto* Title = dynamic_cast<TControl*>(Window->FindComponent("lblkDecimalSpinEdit12"));
+  ASSERT_NE(Title, nullptr);
+  Window->Memo1->SetFocus();
+  Click(At(Title, 3, 3));
+  Serve();
+  EXPECT_EQ(Window->ActiveControl(), Window->ScrollBox1);
+  EXPECT_TRUE(EarlierHookRan) << "the application's own handler still runs";
+  // A click into a value field keeps the focus there.
+  skin::TkDecimalSpinEdit* Acc = Field("kDecimalSpinEdit12");
+  Click(At(Acc, 5, 5));
+  Serve();
+  EXPECT_EQ(Window->ActiveControl(), Acc);
+  Answer = IDNO;
+  Window->Close();
+  Serve();
+  EarlierHookRan = false;
+  MSG M;
+  M.message = WM_LBUTTONDOWN;
+  bool Handled = false;
+  ASSERT_TRUE(bool(Application->OnMessage));
+  Application->OnMessage(M, Handled);
+  EXPECT_TRUE(EarlierHookRan) << "closing gives the application its own handler back";
+  Application->OnMessage = nullptr;
+}
+
 TEST_F(SelkaWindowTest, ThePrintoutShowsWhatTheWindowShows) {
   auto* Printout = new TForm15(nullptr);
   Forms.push_back(Printout);
