@@ -115,6 +115,101 @@ std::span<const TSettingsBlock* const> SelkaRangeBlocks() {
   return B;
 }
 
+
+namespace {
+// The first-stage controller of a two-stage rocket: a Tarvo-type file (RecordType 14) with a
+// section of its own keys. The twelfth character of the barometric imitation switch's key is
+// the Cyrillic soft sign, as the files have always been written.
+const TCfgKey kFirstStage[] = {
+    {P, "parShSAcc", "kDecimalSpinEdit13", 1000, 2000},
+    {P, "parShSAccTime", "kDecimalSpinEdit14", 1000, 300},
+    {P, "parShSImitApog", "kCheckBox6", 0, 0},
+    {P, "parShSTimerApog", "kDecimalSpinEdit18", 1, 10},
+    {P, "parShSTimerSpusk", "kDecimalSpinEdit22", 1, 100},
+    {P, "parShSImitEngOff", "kCheckBox7", 0, 0},
+    {P, "parShSTimerEngOff", "kDecimalSpinEdit19", 10, 30},
+    {P, "parShSBaroOnOff", "kCheckBox5", 0, 0},
+    {P, "parShSBaroAlt", "kDecimalSpinEdit9", 1000, 5000},
+    {P, "parShSBaroFlt", "kDecimalSpinEdit10", 1000, 500},
+    {P, "parShSBaroIьitIngOnOff", "kCheckBox4", 0, 1},
+    {P, "parShSBaroTimeIngCompl", "kDecimalSpinEdit11", 1000, 3000},
+    {P, "parSnStartOnOff", "kCheckBox14", 0, 1},
+    {P, "parSnStartAngel", "kDecimalSpinEdit5", 1000, 30000},
+    {P, "parSnStartTime", "kDecimalSpinEdit3", 1000, 300},
+    {P, "parSnStarttimeout", "kDecimalSpinEdit4", 1000, 300},
+    {P, "parPasAcc", "kDecimalSpinEdit24", 1000, 100},
+    {P, "parPasAccTime", "kDecimalSpinEdit25", 1000, 300},
+    {P, "parPasBaroBlock", "kDecimalSpinEdit28", 1000, 300},
+    {P, "parSecStageTimeVosplam", "kDecimalSpinEdit1", 1000, 1500},
+    {P, "parSecStageTimeoutPar", "kDecimalSpinEdit16", 1000, 2000},
+    {P, "parApogTimerOnOff", "kCheckBox10", 0, 1},
+    {P, "parApogTimerImitApog", "kDecimalSpinEdit21", 1, 5},
+    {P, "parApogTimeAlt", "kDecimalSpinEdit8", 1, 5},
+    {P, "parApogDeltaAlt", "kDecimalSpinEdit7", 1000, 500},
+    // The barometric launch group's defaults box, not the chute's own switch (not stored).
+    {P, "parParashuteOnOff", "kCheckBox3", 0, 1},
+    {P, "parParashuteVosplam", "kDecimalSpinEdit20", 1000, 1500},
+    {P, "parParashuteTimeout", "kDecimalSpinEdit2", 1000, 200},
+    {P, "parGndBaroDelta", "kDecimalSpinEdit27", 1000, 5000},
+    {P, "parGndBaroFilter", "kDecimalSpinEdit33", 1000, 500},
+    {P, "parGndBaroTime", "kDecimalSpinEdit26", 1, 5},
+};
+}  // namespace
+
+std::span<const TCfgKey> FirstStageCfgKeys() { return kFirstStage; }
+
+namespace {
+constexpr const char* K = "ParamsKesh";
+// Defaults are the stored form; where the window's table gives 0, the field's lower limit.
+const TCfgKey kMorvin[] = {
+    {K, "parShSAcc", "kDecimalSpinEdit12", 1000, 10},
+    {K, "parShSAccTime", "kDecimalSpinEdit13", 1000, 100},
+    {K, "parShSImitApog", "kCheckBox1", 0, 1},
+    {K, "parShSTimerApog", "kDecimalSpinEdit14", 1, 1},
+    {K, "parShSBaroMaxFlt", "kDecimalSpinEdit30", 1, 100, -1, false, false},
+    {K, "parVnShSOnOff", "CheckBox7", 0, 1, -1, false, false},
+    {K, "parVnShSAngel", "kDecimalSpinEdit5", 1000, 10000},
+    {K, "parVnShSAcc", "kDecimalSpinEdit1", 1000, 10, -1, false, true, false},
+    {K, "parVnShSAngelTime", "kDecimalSpinEdit10", 1000, 100},
+    {K, "parVnShSTimeParashut", "kDecimalSpinEdit2", 1000, 100},
+    {K, "parPasAcc", "kDecimalSpinEdit11", 1000, 10},
+    {K, "parPasAccTime", "kDecimalSpinEdit3", 1000, 100},
+    {K, "parPasBlockBaro", "kDecimalSpinEdit9", 1000, 100},
+    {K, "parTwoStgSOnOff", "CheckBox1", 0, 0, -1, false, false},
+    {K, "parTwoStgNumKey", "ComboBox2", 1, 0, -1, false, false},
+    {K, "parTwoStgSTimeout", "kDecimalSpinEdit16", 1000, 100, -1, false, false},
+    {K, "parApogTimeAlt", "kDecimalSpinEdit8", 1, 1},
+    {K, "parApogDeltaAlt", "kDecimalSpinEdit7", 1000, 100},
+    {K, "parApogAngelOn", "CheckBox5", 0, 1},
+    {K, "parApogAngel", "kDecimalSpinEdit4", 1, 10},
+    {K, "parApogFilt", "kDecimalSpinEdit6", 1000, 100},
+    {K, "parSpuskVosplamTime", "kDecimalSpinEdit15", 1000, 500},
+    {K, "parStage2On", "CheckBox1", 0, 1},
+    {K, "parStage2Key", "ComboBox2", 1, 0},
+    {K, "parStage2Timeout", "kDecimalSpinEdit16", 1000, 100},
+    {K, "parSpuskRazborOn", "CheckBox2", 0, 1},
+    {K, "parSpuskRazborKey", "ComboBox1", 1, 1},
+    {K, "parSpuskRazborTimeout", "kDecimalSpinEdit17", 1000, 100},
+    {K, "parSpuskTormozOn", "CheckBox4", 0, 1},
+    {K, "parSpuskTormoKey", "ComboBox3", 1, 2},
+    {K, "parSpuskTormozTimeout", "kDecimalSpinEdit18", 1000, 100},
+    {K, "parSpuskVtorOn", "CheckBox3", 0, 1},
+    {K, "parSpuskVtorKey", "ComboBox4", 1, 2},
+    {K, "parSpuskVtorBlock", "kDecimalSpinEdit19", 1000, 100},
+    {K, "parSpuskVtorTimeout", "kDecimalSpinEdit20", 1000, 1000},
+    {K, "parSpuskVtorAltPar", "kDecimalSpinEdit21", 1, 50},
+    {K, "parGndOn", "CheckBox6", 0, 1},
+    {K, "parGndTimeoutSpusk", "kDecimalSpinEdit22", 1000, 50000},
+    {K, "parGndRebootGps", "kDecimalSpinEdit23", 1000, 10000},
+    {K, "parGndTimeSaveBat", "kDecimalSpinEdit24", 1000, 10000},
+    {K, "parGndDetectAng", "kDecimalSpinEdit25", 1000, 1000},
+    {K, "parGndDetectBaro", "kDecimalSpinEdit26", 1000, 2000},
+    {K, "parGndBaroDelta", "kDecimalSpinEdit27", 1000, 100},
+};
+}  // namespace
+
+std::span<const TCfgKey> MorvinCfgKeys() { return kMorvin; }
+
 std::span<const TCfgKey> TarvoCfgKeys() { return kTarvo; }
 std::span<const TCfgKey> SelkaCfgKeys() { return kSelka; }
 
@@ -130,6 +225,7 @@ void SaveSettingsFile(const std::string& FileName, int32_t RecordType, std::span
   Ini.SetStrings(Empty);  // start from an empty file, whatever had this name
   Ini.WriteInteger("RecordType", "RecordType", RecordType);
   for (const TCfgKey& K : Keys) {
+    if (!K.Written) continue;
     int32_t Stored;
     if (K.BeaconChoice >= 0) {
       Stored = int(ValueOr(Values, K.Control, 2)) == K.BeaconChoice ? 1 : 0;
@@ -151,6 +247,7 @@ bool LoadSettingsFile(const std::string& FileName, int32_t RecordType, std::span
   TMemIniFile Ini(FileName);
   if (Ini.ReadInteger("RecordType", "RecordType", 0) != RecordType) return false;
   for (const TCfgKey& K : Keys) {
+    if (!K.Read) continue;
     int32_t Stored = Ini.ReadInteger(K.Section, K.Key, K.Default);
     if (K.BeaconChoice >= 0) {
       if (Stored != 0) Values[K.Control] = K.BeaconChoice;

@@ -23,10 +23,17 @@ struct TCfgKey {
   int32_t Default;      // the stored form read when the key is missing or not a number
   int BeaconChoice = -1;  // 0..3 for the four beacon switches
   bool WholeOnRead = false;  // read back rounded to whole units
+  bool Read = true;          // false: written, never read back
+  bool Written = true;       // false: read, never written
 };
 
 std::span<const TCfgKey> TarvoCfgKeys();
 std::span<const TCfgKey> SelkaCfgKeys();
+// The Morvin's file: RecordTypeMorvin, section ParamsKesh. Some keys are only written, one is
+// only read; protection-key selectors are stored as their item index (factor 1).
+std::span<const TCfgKey> MorvinCfgKeys();
+// The first-stage controller's file: RecordTypeTarvo, section ParamsLumo, its own keys.
+std::span<const TCfgKey> FirstStageCfgKeys();
 
 // The value of [RecordType] RecordType, 0 when missing.
 int32_t ReadRecordType(const std::string& FileName);

@@ -16,6 +16,7 @@
 #include "classlib/forms.h"
 #include "classlib/streaming.h"
 #include "platform/display/headless.h"
+#include "skin/controls/controls_registry.h"
 #include "skin/controls/glass_hints.h"
 #include "skin/controls/hint_markup.h"
 #include "skin/core/animations.h"
@@ -593,6 +594,8 @@ TEST_F(GlassHintsTest, TheSelkaWindowCarriesTheProgramsTemplates) {
     if (S.empty()) return std::nullopt;
     return S;
   });
+  // the Selka window's layout holds the whole window, made of every kind of skinned control
+  RegisterSkinControls();
   auto* F = new TForm(nullptr);
   Forms.push_back(F);
   F->LoadLayout("TForm14", TLayoutBindings());
@@ -645,6 +648,7 @@ TEST_F(GlassHintsTest, EveryTemplateShowsItsText) {
   });
   // owned by the application, as the program's windows are: it goes when the application does
   auto* F = new TForm(Application);
+  RegisterSkinControls();
   F->LoadLayout("TForm14", TLayoutBindings());
   auto* H = dynamic_cast<TkGlassHints*>(F->FindComponent("kGlassHints1"));
   ASSERT_NE(H, nullptr);

@@ -8,11 +8,16 @@
 #include "classlib/forms.h"
 #include "classlib/streaming.h"
 #include "controller/printouts/printout_windows.h"
+#include "controller/windows/first_stage_settings_window.h"
 #include "controller/windows/log_download_window.h"
+#include "controller/windows/morvin_settings_window.h"
 #include "controller/windows/selka_firmware_window.h"
+#include "controller/windows/selka_settings_window.h"
 #include "controller/windows/selka_test_window.h"
 #include "controller/windows/tarvo_firmware_window.h"
+#include "controller/windows/tarvo_settings_window.h"
 #include "controller/windows/tarvo_test_window.h"
+#include "controller/windows/warning_notice.h"
 #include "platform/core/synch.h"
 #include "platform/display/display.h"
 #include "skin/controls/controls_registry.h"
@@ -48,14 +53,19 @@ const std::map<std::string, TWindowFactory>& WindowFactories() {
       {"TForm3", [](TForm1* Main) -> TForm* { return new TForm3(Application, Main); }},
       {"TForm4", [](TForm1*) -> TForm* { return new TForm4(Application); }},
       {"TForm5", [](TForm1*) -> TForm* { return new TForm5(Application); }},
+      {"TForm6", [](TForm1*) -> TForm* { return new TForm6(Application); }},
       {"TForm7", [](TForm1*) -> TForm* { return new TForm7(Application); }},
       {"TForm8", [](TForm1* Main) -> TForm* { return new TForm8(Application, Main); }},
       {"TForm9", [](TForm1* Main) -> TForm* { return new TForm9(Application, Main); }},
       {"TForm10", [](TForm1* Main) -> TForm* { return new TForm10(Application, Main); }},
       {"TForm11", [](TForm1*) -> TForm* { return new TForm11(Application); }},
+      {"TForm12", [](TForm1*) -> TForm* { return new TForm12(Application); }},
       {"TForm13", [](TForm1* Main) -> TForm* { return new TForm13(Application, Main); }},
+      {"TForm14", [](TForm1*) -> TForm* { return new TForm14(Application); }},
       {"TForm15", [](TForm1*) -> TForm* { return new TForm15(Application); }},
       {"TForm16", [](TForm1*) -> TForm* { return new TForm16(Application); }},
+      {"TForm17", [](TForm1*) -> TForm* { return new TForm17(Application); }},
+      {"TForm18", [](TForm1*) -> TForm* { return new TForm18(Application); }},
       {"TForm19", [](TForm1* Main) -> TForm* { return new TForm19(Application, Main); }},
       {"TForm20", [](TForm1* Main) -> TForm* { return new TForm20(Application, Main); }},
       {"TForm21", [](TForm1*) -> TForm* { return new TForm21(Application); }},

@@ -1,0 +1,368 @@
+#include "controller/windows/first_stage_settings_window.h"
+
+#include <vector>
+
+#include "classlib/streaming.h"
+#include "classlib/sysutils.h"
+#include "controller/settings_files.h"
+#include "controller/windows/balloons.h"
+#include "controller/windows/warning_notice.h"
+#include "skin/controls/controls_registry.h"
+
+namespace {
+
+using controller::TFieldCoding;
+
+// The window's fields as a settings block of its own (it never travels to a controller):
+// the coding gives the decimals, Min/Max the range, Default the start value.
+const controller::TSettingsField kFirstStageFields[] = {
+    {"kDecimalSpinEdit13", TFieldCoding::W100, 0, 2.0, 0.01, 9.99},
+    {"kDecimalSpinEdit14", TFieldCoding::W100, 0, 0.3, 0.1, 2.0},
+    {"kCheckBox6", TFieldCoding::F, 0, 0, 0, 0},
+    {"kDecimalSpinEdit18", TFieldCoding::W1, 0, 10, 1, 99},
+    {"kCheckBox7", TFieldCoding::F, 0, 0, 0, 0},
+    {"kDecimalSpinEdit19", TFieldCoding::W10, 0, 3.0, 1, 20},
+    {"kDecimalSpinEdit22", TFieldCoding::W1, 0, 100, 30, 999},
+    {"kCheckBox5", TFieldCoding::F, 0, 0, 0, 0},
+    {"kDecimalSpinEdit9", TFieldCoding::W10, 0, 5.0, 0.5, 20.0},
+    {"kDecimalSpinEdit10", TFieldCoding::W10, 0, 0.3, 0.2, 2.0},
+    {"kCheckBox4", TFieldCoding::F, 0, 1, 0, 0},
+    {"kDecimalSpinEdit11", TFieldCoding::W10, 0, 3.0, 0.2, 20.0},
+    {"kCheckBox3", TFieldCoding::F, 0, 0, 0, 0},  // the group's defaults box: it is kept in files
+    {"kCheckBox14", TFieldCoding::F, 0, 1, 0, 0},
+    {"kDecimalSpinEdit5", TFieldCoding::W1, 0, 30, 10, 70},
+    {"kDecimalSpinEdit3", TFieldCoding::W100, 0, 0.3, 0.1, 1.0},
+    {"kDecimalSpinEdit4", TFieldCoding::W10, 0, 0.1, 0.1, 10.0},
+    {"kDecimalSpinEdit24", TFieldCoding::W100, 0, 0.05, 0.01, 0.99},
+    {"kDecimalSpinEdit25", TFieldCoding::W100, 0, 0.3, 0.05, 1.0},
+    {"kDecimalSpinEdit28", TFieldCoding::W10, 0, 2.0, 0.1, 9.9},
+    {"kDecimalSpinEdit1", TFieldCoding::W10, 0, 1.5, 0.5, 5.0},
+    {"kDecimalSpinEdit16", TFieldCoding::W10, 0, 2.0, 0.1, 9.9},
+    {"kDecimalSpinEdit21", TFieldCoding::W1, 0, 5, 2, 20},
+    {"kCheckBox10", TFieldCoding::F, 0, 1, 0, 0},
+    {"kDecimalSpinEdit8", TFieldCoding::W1, 0, 5, 2, 20},
+    {"kDecimalSpinEdit7", TFieldCoding::W10, 0, 0.5, 0.2, 2.0},
+    {"CheckBox2", TFieldCoding::F, 0, 1, 0, 0},
+    {"kDecimalSpinEdit20", TFieldCoding::W10, 0, 1.5, 0.5, 5.0},
+    {"kDecimalSpinEdit2", TFieldCoding::W10, 0, 0.2, 0.1, 9.9},
+    {"kDecimalSpinEdit27", TFieldCoding::W10, 0, 5.0, 2.0, 20.0},
+    {"kDecimalSpinEdit33", TFieldCoding::W10, 0, 0.5, 0.5, 5.0},
+    {"kDecimalSpinEdit26", TFieldCoding::W1, 0, 5, 2, 5},
+};
+const controller::TSettingsBlock kFirstStageBlock = {0, 0, kFirstStageFields};
+
+// Hints as the window writes them where the general rule would write them otherwise.
+const std::pair<const char*, const char*> kFirstStageHints[] = {
+    {"kDecimalSpinEdit25", "0,05/1,00"},
+    {"kDecimalSpinEdit27", "2,0/20,0"},
+};
+
+const ctlwin::TDefaultBox kFirstStageDefaultBoxes[] = {
+    {"CheckBox6",
+     {{"kDecimalSpinEdit13", 2.0}, {"kDecimalSpinEdit14", 0.3}, {"kDecimalSpinEdit18", 10}, {"kDecimalSpinEdit22", 100},
+      {"kDecimalSpinEdit19", 3.0}},
+     {{"kCheckBox6", false}, {"kCheckBox7", false}}, {}, {}},
+    {"kCheckBox3", {{"kDecimalSpinEdit9", 5.0}, {"kDecimalSpinEdit10", 0.5}, {"kDecimalSpinEdit11", 3.0}},
+     {{"kCheckBox4", true}}, {}, {}},
+    {"kCheckBox13", {{"kDecimalSpinEdit5", 30}, {"kDecimalSpinEdit3", 0.3}, {"kDecimalSpinEdit4", 0.3}}, {}, {}, {}},
+    {"kCheckBox8", {{"kDecimalSpinEdit24", 0.1}, {"kDecimalSpinEdit25", 0.3}, {"kDecimalSpinEdit28", 2.0}}, {}, {}, {}},
+    {"kCheckBox12", {{"kDecimalSpinEdit1", 1.5}, {"kDecimalSpinEdit16", 2.0}}, {}, {}, {}},
+    {"kCheckBox9", {{"kDecimalSpinEdit21", 5}, {"kDecimalSpinEdit8", 5}, {"kDecimalSpinEdit7", 0.5}}, {}, {}, {}},
+    {"kCheckBox15", {{"kDecimalSpinEdit20", 1.5}, {"kDecimalSpinEdit2", 0.2}}, {}, {}, {}},
+    {"kCheckBox1", {{"kDecimalSpinEdit27", 5.0}, {"kDecimalSpinEdit33", 0.5}, {"kDecimalSpinEdit26", 5}}, {}, {}, {}},
+};
+
+}  // namespace
+
+TForm18::TForm18(TComponent* AOwner) : TForm(AOwner) {
+  skin::RegisterSkinControls();
+  TLayoutBindings B;
+  B.Field("ScrollBox1", ScrollBox1)
+      .Field("Panel3", Panel3)
+      .Field("pnlBlock1", pnlBlock1)
+      .Field("pnlBlock2", pnlBlock2)
+      .Field("pnlBlock3", pnlBlock3)
+      .Field("pnlBlock4", pnlBlock4)
+      .Field("btnCreate", btnCreate)
+      .Field("btnOpen", btnOpen)
+      .Field("Button6", Button6)
+      .Field("Memo1", Memo1)
+      .Field("NCreate", NCreate)
+      .Field("NOpen", NOpen)
+      .Field("NSave", NSave)
+      .Field("NSaveAs", NSaveAs)
+      .Field("NCloseFile", NCloseFile)
+      .Field("NExit", NExit);
+  LoadLayout("TForm18", B);
+  Fields.Bind(this, {&kFirstStageBlock});
+  for (auto& [N, H] : kFirstStageHints) Fields.Value(N)->SetHint(H);
+  // The apogee-by-barometer switch is always on and not shown.
+  Fields.Check("kCheckBox10")->SetVisible(false);
+  Memo1->Lines()->Add("Отладка");
+  BindRules();
+  Fields.Apply(kFirstStageBlock, controller::DefaultSettings(std::vector<const controller::TSettingsBlock*>{&kFirstStageBlock}));
+  ApplyEnablingRules();
+  ctlwin::SettingsModified = false;
+  Changed = false;
+  OnShow = [this](TObject* S) { FormShow(S); };
+  OnClose = [this](TObject*, TCloseAction&) { ctlwin::RemoveFocusScrollOnClick(ScrollBox1); };
+  OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
+  OnResize = [this](TObject* S) { FormResize(S); };
+  OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
+}
+
+TForm18::~TForm18() { ctlwin::RemoveFocusScrollOnClick(ScrollBox1); }
+
+void TForm18::BindRules() {
+  for (skin::TkDecimalSpinEdit* E : Fields.ValueControls()) {
+    E->OnChange = [](TObject*) { ctlwin::SettingsModified = true; };
+    E->OnKeyUp = [E](TObject*, WORD&, TShiftState) { ctlwin::Balloons().CheckFieldRange(E); };
+    E->OnUpClick = [E](TObject*) { ctlwin::Balloons().StepFieldUp(E); };
+    E->OnDownClick = [E](TObject*) { ctlwin::Balloons().StepFieldDown(E); };
+  }
+  for (const char* N : {"kCheckBox5", "kCheckBox14", "CheckBox2", "kCheckBox10"})
+    Fields.Check(N)->OnClick = [this](TObject*) {
+      ctlwin::SettingsModified = true;
+      ApplyEnablingRules();
+    };
+  Fields.Check("kCheckBox4")->OnClick = [this](TObject*) {
+    ctlwin::SettingsModified = true;
+    Changed = true;
+    ApplyEnablingRules();
+  };
+  for (const char* N : {"kCheckBox6", "kCheckBox7"})
+    Fields.Check(N)->OnClick = [this](TObject*) {
+      ctlwin::SettingsModified = true;
+      ApplyEnablingRules();
+      CheckStage1Timers();
+    };
+  for (const ctlwin::TDefaultBox& D : kFirstStageDefaultBoxes)
+    if (auto* Box = Fields.Check(D.Box))
+      Box->OnClick = [this, Box, &D](TObject*) { ctlwin::ApplyDefaultBox(Fields, this, D, Box->Checked()); };
+  btnCreate->OnClick = [this](TObject* S) { btnCreateClick(S); };
+  btnOpen->OnClick = [this](TObject*) {
+    Panel3->SetVisible(false);
+    if (!Open() && !BlocksVisible()) Panel3->SetVisible(true);
+  };
+  Button6->OnClick = [this](TObject*) { Close(); };
+  NCreate->OnClick = nullptr;  // no action
+  NOpen->OnClick = [this](TObject*) { Open(); };
+  NSave->OnClick = [this](TObject*) {
+    if (BlocksVisible()) Save();
+  };
+  NSaveAs->OnClick = [this](TObject*) { SaveAs(); };
+  NCloseFile->OnClick = [this](TObject*) {
+    HideBlocks();
+    if (Visible() && btnCreate->CanFocus()) btnCreate->SetFocus();
+  };
+  NExit->OnClick = nullptr;  // no action
+}
+
+void TForm18::EnableRow(const std::string& Control, bool On) {
+  for (const std::string& N : {"lbl" + Control, Control, "unit" + Control})
+    if (auto* C = dynamic_cast<TControl*>(FindComponent(N))) C->SetEnabled(On);
+}
+
+void TForm18::ApplyEnablingRules() {
+  auto On = [this](const char* N) { return Fields.Check(N)->Checked(); };
+  auto Enable = [this](const char* N, bool V) {
+    if (auto* C = dynamic_cast<TControl*>(FindComponent(N))) C->SetEnabled(V);
+  };
+  bool Baro = On("kCheckBox5"), Emergency = On("kCheckBox14"), Chute = On("CheckBox2");
+  EnableRow("kDecimalSpinEdit9", Baro);
+  EnableRow("kDecimalSpinEdit10", Baro);
+  Enable("kCheckBox4", Baro);
+  Enable("kCheckBox3", Baro);
+  EnableRow("kDecimalSpinEdit11", Baro && On("kCheckBox4"));
+  EnableRow("kDecimalSpinEdit5", Emergency);
+  EnableRow("kDecimalSpinEdit3", Emergency);
+  Enable("kCheckBox13", Emergency);
+  Enable("kLabel15", Emergency);
+  if (auto* Note = dynamic_cast<skin::TkLabel*>(FindComponent("kLabel15"))) {
+    Note->UseSkinColor = false;
+    Note->Font()->SetColor(Emergency ? clRed : clGray);
+  }
+  EnableRow("kDecimalSpinEdit4", Emergency && Chute);
+  EnableRow("kDecimalSpinEdit20", Chute);
+  EnableRow("kDecimalSpinEdit2", Chute);
+  Enable("noteKey2", Chute);
+  Enable("kCheckBox15", Chute);
+  bool Apogee = On("kCheckBox10");
+  EnableRow("kDecimalSpinEdit8", Apogee);
+  EnableRow("kDecimalSpinEdit7", Apogee);
+  Enable("kCheckBox9", Apogee);
+  EnableRow("kDecimalSpinEdit18", On("kCheckBox6"));
+  EnableRow("kDecimalSpinEdit19", On("kCheckBox7"));
+}
+
+void TForm18::Mark(const char* Control, bool Wrong) {
+  skin::TkDecimalSpinEdit* E = Fields.Value(Control);
+  E->Font()->SetColor(Wrong ? clRed : clBlack);
+  E->Font()->SetStyle(Wrong ? TFontStyles{TFontStyle::fsBold} : TFontStyles{});
+  if (Wrong) E->Repaint();
+}
+
+void TForm18::CheckStage1Timers() {
+  auto V = [this](const char* N) { return double(Fields.Value(N)->Value()); };
+  bool Apogee = Fields.Check("kCheckBox6")->Checked(), Burnout = Fields.Check("kCheckBox7")->Checked();
+  const double A = V("kDecimalSpinEdit18"), E = V("kDecimalSpinEdit19"), L = V("kDecimalSpinEdit22");
+  auto Line = [this](const char* T) { Memo1->Lines()->Add(T); };
+  if (Apogee && Burnout) {
+    Line("Mode 1");
+    if (A - E < 5) {
+      Mark("kDecimalSpinEdit18", true);
+      Line("Error 1");
+    } else {
+      Mark("kDecimalSpinEdit18", false);
+    }
+    if (L - A < 15) {
+      Line("Error 2");
+      Mark("kDecimalSpinEdit22", true);
+    } else {
+      Mark("kDecimalSpinEdit22", false);
+    }
+  } else if (Burnout) {
+    Line("Mode 2");
+    Mark("kDecimalSpinEdit22", L - E < 15);
+  } else if (Apogee) {
+    Line("Mode 3");
+    Mark("kDecimalSpinEdit22", L - A < 15);
+  } else {
+    Line("Mode 4");
+    Mark("kDecimalSpinEdit18", false);
+    Mark("kDecimalSpinEdit22", false);
+  }
+}
+
+bool TForm18::BlocksVisible() const { return pnlBlock1->Visible(); }
+
+void TForm18::ShowBlocks() {
+  Panel3->SetVisible(false);
+  ctlwin::ShowPanelsInTurn({pnlBlock1, pnlBlock2, pnlBlock3, pnlBlock4}, true, true);
+}
+
+void TForm18::HideBlocks() {
+  ctlwin::ShowPanelsInTurn({pnlBlock4, pnlBlock3, pnlBlock2, pnlBlock1}, false, true);
+  Panel3->SetVisible(true);
+}
+
+void TForm18::btnCreateClick(TObject*) {
+  Panel3->SetVisible(false);
+  if (auto* Notice = ctlwin::FindWindowOfClass<TForm17>()) Prompts.ShowNotice(Notice);
+  // A new file keeps the values the window holds; it has no name yet.
+  SetCaption("Настройки контроллера полета первой ступени (Файл: *Новый)");
+  FileName.clear();
+  ShowBlocks();
+}
+
+bool TForm18::Open() {
+  TOpenDialog Dialog(nullptr);
+  Dialog.Filter = "Settings|*.cfg";
+  Dialog.DefaultExt = "cfg";
+  Dialog.InitialDir = GetCurrentDir();
+  if (!Prompts.RunDialog(Dialog)) return false;
+  const std::string Name = Dialog.FileName;
+  if (controller::ReadRecordType(Name) != controller::RecordTypeTarvo) {
+    Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  controller::TSettingsValues Values;
+  controller::LoadSettingsFile(Name, controller::RecordTypeTarvo, controller::FirstStageCfgKeys(), Values);
+  FileName = Name;
+  SetCaption("Настройки контроллера полета первой ступени (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  // Key by key in the file's order: a switch runs its handler as a click does, and the keys
+  // after it win over what the handler set.
+  for (const controller::TCfgKey& K : controller::FirstStageCfgKeys()) {
+    auto It = Values.find(K.Control);
+    if (It != Values.end()) Fields.ApplyOne(K.Control, It->second);
+  }
+  for (skin::TkDecimalSpinEdit* E : Fields.ValueControls())
+    E->SetColor(ctlwin::Balloons().IsFieldInRange(E) ? ctlwin::FieldWhite : ctlwin::FieldLightRed);
+  // Opened from the start panel, the blocks are shown with the file's name.
+  if (!BlocksVisible()) {
+    Panel3->SetVisible(false);
+    ctlwin::ShowPanelsInTurn({pnlBlock1, pnlBlock2, pnlBlock3, pnlBlock4}, true, true);
+  }
+  return true;
+}
+
+bool TForm18::RunSaveDialog(std::string& Name) {
+  TSaveDialog Dialog(nullptr);
+  Dialog.Filter = "Settings|*.cfg";
+  Dialog.DefaultExt = "cfg";
+  Dialog.FileName = "Settings";
+  Dialog.InitialDir = GetCurrentDir();
+  if (!Prompts.RunDialog(Dialog)) return false;
+  if (FileExists(Dialog.FileName) &&
+      Prompts.Ask("Файл с таким именем уже существует\rПерезаписать файл?", Application->Title(),
+                  MB_YESNO | MB_ICONWARNING) != IDYES)
+    return false;
+  Name = Dialog.FileName;
+  return true;
+}
+
+bool TForm18::WriteFile(const std::string& Name) {
+  try {
+    controller::SaveSettingsFile(Name, controller::RecordTypeTarvo, controller::FirstStageCfgKeys(), Fields.ReadAll());
+  } catch (const Exception& E) {
+    Prompts.Ask(E.Message(), Application->Title(), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  FileName = Name;
+  SetCaption("Настройки контроллера полета (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  return true;
+}
+
+bool TForm18::Save() {
+  std::string Name = FileName;
+  if (Name.empty() && !RunSaveDialog(Name)) return false;
+  if (!WriteFile(Name)) return false;
+  Changed = false;
+  return true;
+}
+
+void TForm18::SaveAs() {
+  std::string Name;
+  if (RunSaveDialog(Name)) WriteFile(Name);
+}
+
+void TForm18::FormShow(TObject*) {
+  TRect Work = Screen->WorkAreaRect();
+  SetBounds(Work.Left + (Work.Width() - Width()) / 2, Work.Top + (Work.Height() - Height()) / 2, Width(), Height());
+  for (TControl* P : std::vector<TControl*>{pnlBlock4, pnlBlock3, pnlBlock2, pnlBlock1}) P->SetVisible(false);
+  Panel3->SetVisible(true);
+  if (btnCreate->CanFocus()) btnCreate->SetFocus();
+  Changed = false;
+  ctlwin::InstallFocusScrollOnClick(ScrollBox1);
+}
+
+void TForm18::FormCloseQuery(TObject*, bool& CanClose) {
+  if (Changed) {
+    int Answer = Prompts.Ask("Настройки были изменены.\rСохранить настройки в файл?", "Внимание!",
+                             MB_YESNO | MB_ICONINFORMATION);
+    // Changes that did not reach a file keep the window open.
+    if (Answer == IDYES && !Save()) {
+      CanClose = false;
+      return;
+    }
+    if (Answer != IDYES) {
+      ctlwin::SettingsModified = false;
+      HideBlocks();
+    }
+  }
+  Changed = false;
+}
+
+void TForm18::FormResize(TObject*) {
+  if (!ScrollBox1 || !Memo1 || !Panel3) return;  // while the layout is read
+  if (Width() != 848) SetWidth(848);
+  ScrollBox1->SetHeight(Height() - 84);
+  Memo1->SetHeight(Height() - 300);
+  Panel3->SetTop(Height() / 2 - Panel3->Height());
+}
+
+void TForm18::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
+  TControlScrollBar* Bar = ScrollBox1->VertScrollBar();
+  Bar->SetPosition(Bar->Position() + (WheelDelta < 0 ? 15 : -15));
+  Handled = true;
+}

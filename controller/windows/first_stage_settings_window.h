@@ -1,0 +1,55 @@
+#pragma once
+// The first-stage settings window (TForm18): the flight settings of the first stage of a
+// two-stage rocket, kept in settings files only (it does not talk to a controller). It starts
+// on a start panel; the four blocks appear once a file is created or opened.
+#include <string>
+
+#include "classlib/forms.h"
+#include "classlib/menus.h"
+#include "controller/windows/settings_window_kit.h"
+#include "skin/controls/button.h"
+#include "skin/controls/label.h"
+#include "skin/controls/memo.h"
+#include "skin/controls/panel.h"
+
+class TForm18 : public TForm {
+public:
+  explicit TForm18(TComponent* AOwner);
+  ~TForm18() override;
+
+  std::string FileName;  // the current settings file, empty when none
+  // The window's own changed mark (read by its close query); SettingsModified is shared.
+  bool Changed = false;
+  ctlwin::TSettingsControls Fields;
+  ctlwin::TWindowPrompts Prompts;
+
+  TScrollBox* ScrollBox1 = nullptr;
+  skin::TkPanel *Panel3 = nullptr, *pnlBlock1 = nullptr, *pnlBlock2 = nullptr, *pnlBlock3 = nullptr,
+                *pnlBlock4 = nullptr;
+  skin::TkButton *btnCreate = nullptr, *btnOpen = nullptr, *Button6 = nullptr;
+  skin::TkMemo* Memo1 = nullptr;
+  TMenuItem *NCreate = nullptr, *NOpen = nullptr, *NSave = nullptr, *NSaveAs = nullptr, *NCloseFile = nullptr,
+            *NExit = nullptr;
+
+  void ShowBlocks();
+  void HideBlocks();
+  bool BlocksVisible() const;
+  void btnCreateClick(TObject* Sender);
+  bool Open();
+  bool Save();
+  void SaveAs();
+  // The imitation timers against each other ("Mode 1" .. "Mode 4" and their errors).
+  void CheckStage1Timers();
+
+private:
+  void FormShow(TObject* Sender);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  void FormResize(TObject* Sender);
+  void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
+  void BindRules();
+  void EnableRow(const std::string& Control, bool On);
+  void ApplyEnablingRules();
+  bool RunSaveDialog(std::string& Name);
+  bool WriteFile(const std::string& Name);
+  void Mark(const char* Control, bool Wrong);
+};

@@ -1,0 +1,359 @@
+#include "controller/windows/morvin_settings_window.h"
+
+#include <cmath>
+#include <vector>
+
+#include "classlib/streaming.h"
+#include "classlib/sysutils.h"
+#include "controller/link.h"
+#include "controller/settings_exchange.h"
+#include "controller/settings_files.h"
+#include "skin/controls/combo_box.h"
+#include "skin/controls/controls_registry.h"
+#include "skin/controls/label.h"
+
+std::atomic<int32_t> TForm12::Operation{0};
+std::atomic<bool> TForm12::Busy{false};
+
+namespace {
+
+// Every value control of the window: its permitted limits (the clamp of a typed acceleration
+// and the file's stand-in for a missing key use them; reading from the controller does not,
+// so that the controller's values stay as they are), start value, decimals and hint.
+struct TMorvinValue {
+  const char* Control;
+  double Min, Max, Start;
+  int Decimals;
+  const char* Hint;
+};
+const TMorvinValue kMorvinValues[] = {
+    {"kDecimalSpinEdit12", 0.01, 9.99, 2.0, 2, "от 0,01 до 9,99"},
+    {"kDecimalSpinEdit13", 0.1, 1.0, 0.3, 2, "от 0,1 до 1,0"},
+    {"kDecimalSpinEdit14", 1, 99, 10, 0, "от 1 до 99"},
+    {"kDecimalSpinEdit22", 50, 999, 100, 0, "от 50 до 999"},
+    {"kDecimalSpinEdit30", 100, 999, 200, 0, "от 10 до 70"},
+    {"kDecimalSpinEdit41", 2.0, 20.0, 2.0, 1, "от 2,0 до 20,0"},
+    {"kDecimalSpinEdit42", 0.2, 2.0, 0.5, 1, "от 0,2 до 2,0"},
+    {"kDecimalSpinEdit43", 0.1, 9.9, 2.0, 1, "от 0,1 до 9,9"},
+    {"kDecimalSpinEdit5", 10, 70, 30, 0, "от 10 до 70"},
+    {"kDecimalSpinEdit10", 0.1, 9.9, 0.3, 2, "от 0,1 до 1,0"},
+    {"kDecimalSpinEdit2", 0.1, 10.0, 0.3, 1, "от 0,1 до 10,0"},
+    {"kDecimalSpinEdit1", 0.01, 9.99, 2.0, 2, ""},
+    {"kDecimalSpinEdit11", 0.01, 0.99, 0.1, 2, "от 0,01 до 0,99"},
+    {"kDecimalSpinEdit3", 0.1, 9.9, 0.3, 2, "от 0,1 до 1,0"},
+    {"kDecimalSpinEdit9", 0.1, 9.9, 2.0, 1, "от 0,1 до 9,9"},
+    {"kDecimalSpinEdit15", 0.5, 5.0, 1.5, 1, "от 0,5 до 5,0"},
+    {"kDecimalSpinEdit17", 0.1, 9.9, 0.2, 1, "от 0,1 до 9,9"},
+    {"kDecimalSpinEdit18", 0.1, 9.9, 1.8, 1, "от 0,1 до 9,9"},
+    {"kDecimalSpinEdit19", 0.1, 9.9, 5.2, 1, "от 0,1 до 9,9"},
+    {"kDecimalSpinEdit31", 0.1, 9.9, 0.5, 1, "от 0,1 до 9,9"},
+    {"kDecimalSpinEdit21", 50, 999, 200, 0, "от 50 до 999"},
+    {"kDecimalSpinEdit20", 1, 99, 20, 0, "от 0,1 до 9,9"},
+    {"kDecimalSpinEdit28", 0.1, 9.9, 2.0, 1, "от 0,1 до 9,9"},
+    {"kDecimalSpinEdit32", 0.1, 9.9, 0.2, 1, "от 0,1 до 9,9"},
+    {"kDecimalSpinEdit25", 1, 10, 5, 0, "от 10 до 999"},
+    {"kDecimalSpinEdit27", 0.1, 9.9, 5.0, 1, "от 0,1 до 9,9"},
+    {"kDecimalSpinEdit33", 0.1, 9.9, 0.5, 1, "от 0,1 до 9,9"},
+    {"kDecimalSpinEdit26", 2, 5, 5, 0, "от 50 до 999"},
+    {"kDecimalSpinEdit23", 10, 999, 50, 0, "от 50 до 999"},
+    {"kDecimalSpinEdit24", 10, 999, 10, 0, "от 50 до 999"},
+    {"kDecimalSpinEdit39", 10, 999, 10, 0, "от 50 до 999"},
+    {"kDecimalSpinEdit16", 0.1, 9.9, 2.0, 1, "от 0,1 до 9,9"},
+    {"kDecimalSpinEdit40", 0.1, 9.9, 5.0, 1, "от 0,1 до 9,9"},
+    {"kDecimalSpinEdit34", 0.01, 9.9, 2.0, 2, "от 0,01 до 9,99"},
+    {"kDecimalSpinEdit35", 0.1, 1.0, 0.3, 2, "от 0,1 до 1,0"},
+    {"kDecimalSpinEdit36", 0.01, 0.99, 0.1, 2, "от 0,01 до 0,99"},
+    {"kDecimalSpinEdit37", 0.1, 9.9, 0.3, 2, "от 0,1 до 1,0"},
+    {"kDecimalSpinEdit38", 0.1, 9.9, 2.0, 1, "от 0,1 до 9,9"},
+    {"kDecimalSpinEdit4", 10, 70, 70, 0, "от 10 до 70"},
+    {"kDecimalSpinEdit6", 0.1, 900.9, 0.5, 1, "от 0,1 до 0,9"},
+    {"kDecimalSpinEdit29", 10, 99, 20, 0, "от 10 до 70"},
+    {"kDecimalSpinEdit8", 1, 9.9, 5, 0, "от 1 до 99"},
+    {"kDecimalSpinEdit7", 0.1, 9.9, 0.5, 1, "от 0,1 до 9,9"},
+};
+// Check boxes ticked at start.
+const char* const kMorvinTickedAtStart[] = {"kCheckBox5", "CheckBox7", "CheckBox5", "CheckBox2", "CheckBox4",
+                                             "CheckBox3"};
+const char* const kMorvinSelectors[] = {"ComboBox2", "ComboBox1", "ComboBox3", "ComboBox4"};
+
+const TMorvinValue* MorvinValueOf(const std::string& Name) {
+  for (const TMorvinValue& V : kMorvinValues)
+    if (Name == V.Control) return &V;
+  return nullptr;
+}
+
+// Rounding to two decimals on 32-bit floating point numbers, as the delay check compares.
+float MorvinRound2(float X) { return float(std::nearbyint(double(X) * 100.0) / 100.0); }
+
+}  // namespace
+
+// ---- the worker
+
+TcfgKeshThread::TcfgKeshThread(TForm12* Form) : TThread(true), FForm(Form) { FreeOnTerminate = true; }
+
+void TcfgKeshThread::Execute() {
+  controller::TSettingsCallbacks S;
+  S.Message = [this](const std::string& Line) { Synchronize([&] { FForm->AddMessage(Line); }); };
+  S.BlockRead = [this](int Block, const controller::TSettingsValues& V, const std::vector<std::string>&) {
+    Synchronize([&] { FForm->Fields.Apply(controller::MorvinBlock(Block), V); });
+  };
+  S.BlockValues = [this](int Block) {
+    controller::TSettingsValues V;
+    Synchronize([&] { V = FForm->Fields.Read(controller::MorvinBlock(Block)); });
+    return V;
+  };
+  try {
+    if (TForm12::Operation == 1) controller::ReadKeshSettings(S);
+    else if (TForm12::Operation == 2) controller::WriteKeshSettings(S);
+  } catch (...) {
+    // A job that fails in an unforeseen way ends like one that got no reply.
+  }
+  TForm12::Busy = false;
+}
+
+// ---- the window
+
+TForm12::TForm12(TComponent* AOwner) : TForm(AOwner) {
+  skin::RegisterSkinControls();
+  TLayoutBindings B;
+  B.Field("Panel1", Panel1)
+      .Field("ScrollBox1", ScrollBox1)
+      .Field("Memo1", Memo1)
+      .Field("kButton1", kButton1)
+      .Field("NSaveFile", NSaveFile)
+      .Field("NLoadFile", NLoadFile)
+      .Field("NExit", NExit)
+      .Field("NReadDevice", NReadDevice)
+      .Field("NWriteDevice", NWriteDevice)
+      .Field("NShowSaved", NShowSaved);
+  LoadLayout("TForm12", B);
+  for (const char* N : kMorvinSelectors) {
+    skin::TkComboBox* K = dynamic_cast<skin::TkComboBox*>(FindComponent(N));
+    for (const char* Item : {"Защ. ключ 1", "Защ. ключ 2", "Защ. ключ 3"}) K->Items()->Add(Item);
+    K->SetItemIndex(0);
+  }
+  Fields.Bind(this, {&controller::MorvinBlock(1), &controller::MorvinBlock(2)});
+  for (const TMorvinValue& V : kMorvinValues) {
+    auto* E = Fields.Value(V.Control);
+    E->MinValue = 0;
+    E->MaxValue = 0;
+    E->AllowNegative = true;
+    E->SetDecimalPlaces(V.Decimals);
+    E->Increment = V.Decimals == 0 ? 1 : V.Decimals == 1 ? 0.1L : 0.01L;
+    E->SetHint(V.Hint);
+    E->SetShowHint(true);
+    E->SetValue(V.Start);
+  }
+  for (const char* N : kMorvinTickedAtStart) Fields.Check(N)->SetChecked(true);
+  Fields.Combo("ComboBox1")->SetItemIndex(0);
+  // The second acceleration threshold and the mortar launch group are not shown.
+  for (const char* N : {"lblkDecimalSpinEdit1", "kDecimalSpinEdit1", "unitkDecimalSpinEdit1", "NShowSaved"})
+    if (auto* C = dynamic_cast<TControl*>(FindComponent(N))) C->SetVisible(false);
+  NShowSaved->SetVisible(false);
+  Memo1->Lines()->Add("Отладка");
+  BindRules();
+  OnShow = [this](TObject* S) { FormShow(S); };
+  OnResize = [this](TObject* S) { FormResize(S); };
+  OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
+  UpdateKeshEnableRules();
+}
+
+TForm12::~TForm12() {
+  while (Busy) CheckSynchronize(10);
+}
+
+void TForm12::BindRules() {
+  for (const char* N : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7",
+                        "CheckBox9", "kCheckBox1", "kCheckBox2", "kCheckBox3"})
+    Fields.Check(N)->OnClick = [this](TObject*) { UpdateKeshEnableRules(); };
+  for (const char* N : kMorvinSelectors) Fields.Combo(N)->OnChange = [this](TObject*) { CheckKeyAssignments(); };
+  for (const char* N : {"kDecimalSpinEdit15", "kDecimalSpinEdit17", "kDecimalSpinEdit18", "kDecimalSpinEdit19",
+                        "kDecimalSpinEdit20"})
+    Fields.Value(N)->OnChange = [this](TObject*) {
+      ctlwin::SettingsModified = true;
+      CheckDelayOrder();
+    };
+  Fields.Value("kDecimalSpinEdit12")->OnKeyUp = [this](TObject*, WORD&, TShiftState) { AccelerationClamp(); };
+  NReadDevice->OnClick = [this](TObject*) { StartOperation(1); };
+  NWriteDevice->OnClick = [this](TObject*) { StartOperation(2); };
+  NSaveFile->OnClick = [this](TObject*) { SaveFile(); };
+  NLoadFile->OnClick = [this](TObject*) { LoadFile(); };
+  NExit->OnClick = [this](TObject*) { Close(); };
+  kButton1->OnClick = [this](TObject*) { Close(); };
+}
+
+void TForm12::AddMessage(const std::string& Line) { Memo1->Lines()->Add(Line); }
+
+void TForm12::StartOperation(int32_t Op) {
+  bool Expected = false;
+  if (!Busy.compare_exchange_strong(Expected, true)) return;
+  Operation = Op;
+  auto* T = new TcfgKeshThread(this);
+  T->Start();
+}
+
+void TForm12::ShowMorvinLinkDown() {
+  Panel1->SetColor(clYellow);
+  Panel1->SetCaption("Контроллер не подключен");
+}
+
+void TForm12::Enable(const std::string& Name, bool On) {
+  if (auto* C = dynamic_cast<TControl*>(FindComponent(Name))) C->SetEnabled(On);
+}
+
+void TForm12::EnableRow(const std::string& Control, bool On) {
+  for (const std::string& N : {"lbl" + Control, Control, "unit" + Control}) Enable(N, On);
+}
+
+void TForm12::UpdateKeshEnableRules() {
+  auto On = [this](const char* N) { return Fields.Check(N)->Checked(); };
+  EnableRow("kDecimalSpinEdit14", On("kCheckBox1"));
+  for (const char* N : {"kDecimalSpinEdit5", "kDecimalSpinEdit10", "kDecimalSpinEdit2"}) EnableRow(N, On("CheckBox7"));
+  bool Tilt = On("CheckBox5");
+  for (const char* N : {"kDecimalSpinEdit4", "kDecimalSpinEdit6"}) EnableRow(N, Tilt);
+  Enable("kCheckBox2", Tilt);
+  EnableRow("kDecimalSpinEdit29", Tilt && On("kCheckBox2"));
+  bool Second = On("CheckBox1");
+  for (const char* N : {"kDecimalSpinEdit16", "kDecimalSpinEdit40", "kDecimalSpinEdit34", "kDecimalSpinEdit35",
+                        "kDecimalSpinEdit36", "kDecimalSpinEdit37", "kDecimalSpinEdit38"})
+    EnableRow(N, Second);
+  EnableRow("ComboBox2", Second);
+  for (const char* G : {"gbStage2Engine", "gbStage2Start", "gbStage2EngineOff"})
+    if (auto* C = dynamic_cast<TControl*>(FindComponent(G))) {
+      C->Font()->SetColor(Second ? clBlack : TColor(0xA4A0A0));
+    }
+  EnableRow("kDecimalSpinEdit9", !Second);
+  EnableRow("ComboBox1", On("CheckBox2"));
+  EnableRow("kDecimalSpinEdit17", On("CheckBox2"));
+  EnableRow("ComboBox3", On("CheckBox4"));
+  EnableRow("kDecimalSpinEdit18", On("CheckBox4"));
+  for (const char* N : {"ComboBox4", "kDecimalSpinEdit19", "kDecimalSpinEdit20", "kDecimalSpinEdit21"})
+    EnableRow(N, On("CheckBox3"));
+  EnableRow("kDecimalSpinEdit23", On("CheckBox6"));
+  EnableRow("kDecimalSpinEdit30", false);
+  EnableRow("kDecimalSpinEdit43", false);
+  // Four pyro functions on three protection keys.
+  bool AllFour = On("CheckBox1") && On("CheckBox2") && On("CheckBox4") && On("CheckBox3");
+  for (const char* N : {"CheckBox1", "CheckBox2", "CheckBox4", "CheckBox3"}) MarkFont(Fields.Check(N), AllFour);
+  CheckKeyAssignments();
+  CheckDelayOrder();
+}
+
+void TForm12::MarkFont(TControl* C, bool Wrong) {
+  C->Font()->SetColor(Wrong ? clRed : clBlack);
+  C->Font()->SetStyle(Wrong ? TFontStyles{TFontStyle::fsBold} : TFontStyles{});
+}
+
+bool TForm12::Marked(const std::string& Control) {
+  auto* C = dynamic_cast<TControl*>(FindComponent(Control));
+  return C && C->Font()->Color() == clRed;
+}
+
+void TForm12::CheckKeyAssignments() {
+  int Count[3] = {0, 0, 0};
+  for (const char* N : kMorvinSelectors) {
+    skin::TkComboBox* K = Fields.Combo(N);
+    if (K->Enabled() && K->ItemIndex() >= 0 && K->ItemIndex() < 3) ++Count[K->ItemIndex()];
+  }
+  for (const char* N : kMorvinSelectors) {
+    skin::TkComboBox* K = Fields.Combo(N);
+    bool Shared = K->Enabled() && K->ItemIndex() >= 0 && K->ItemIndex() < 3 && Count[K->ItemIndex()] > 1;
+    K->Font()->SetColor(Shared ? clRed : clBlack);
+  }
+  if (Visible() && kButton1->CanFocus()) kButton1->SetFocus();
+}
+
+void TForm12::CheckDelayOrder() {
+  auto V = [this](const char* N) { return float(Fields.Value(N)->Value()); };
+  auto On = [this](const char* N) { return Fields.Check(N)->Checked(); };
+  const float Igniter = V("kDecimalSpinEdit15");
+  float T = 0;
+  if (On("CheckBox2")) T = MorvinRound2(V("kDecimalSpinEdit17") + Igniter);
+  if (On("CheckBox4")) {
+    MarkFont(Fields.Value("kDecimalSpinEdit18"), T >= V("kDecimalSpinEdit18"));
+    T = MorvinRound2(V("kDecimalSpinEdit18") + Igniter);
+  }
+  if (On("CheckBox3")) {
+    MarkFont(Fields.Value("kDecimalSpinEdit19"), T >= V("kDecimalSpinEdit19"));
+    float U = MorvinRound2(V("kDecimalSpinEdit19") + 0.1f);
+    MarkFont(Fields.Value("kDecimalSpinEdit20"), U >= V("kDecimalSpinEdit20"));
+  }
+}
+
+void TForm12::AccelerationClamp() {
+  skin::TkDecimalSpinEdit* E = Fields.Value("kDecimalSpinEdit12");
+  double X = 0;
+  // Text that is not a number is left to the field; nothing is clamped.
+  if (!TryStrToFloat(E->Text(), X)) return;
+  const TMorvinValue* L = MorvinValueOf("kDecimalSpinEdit12");
+  if (X < L->Min) E->SetValue(L->Min);
+  else if (X > L->Max) E->SetValue(L->Max);
+  AddMessage("Key up = " + FloatToStr(X));
+}
+
+bool TForm12::SaveFile() {
+  TSaveDialog Dialog(nullptr);
+  Dialog.Filter = "Настройки  *.cfg|*.cfg|Все файлы  *.*|*.*";
+  Dialog.DefaultExt = "cfg";
+  Dialog.InitialDir = GetCurrentDir();
+  if (!Prompts.RunDialog(Dialog)) return false;
+  controller::TSettingsValues Values = Fields.ReadAll();
+  for (const TMorvinValue& V : kMorvinValues) Values[V.Control] = double(Fields.Value(V.Control)->Value());
+  for (const char* N : {"CheckBox7", "kCheckBox3"}) Values[N] = Fields.Check(N)->Checked() ? 1 : 0;
+  try {
+    controller::SaveSettingsFile(Dialog.FileName, controller::RecordTypeMorvin, controller::MorvinCfgKeys(), Values);
+  } catch (const Exception& E) {
+    Prompts.Ask(E.Message(), Application->Title(), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  FileName = Dialog.FileName;
+  return true;
+}
+
+bool TForm12::LoadFile() {
+  TOpenDialog Dialog(nullptr);
+  Dialog.Filter = "Настройки  *.cfg|*.cfg|Все файлы  *.*|*.*";
+  Dialog.DefaultExt = "cfg";
+  Dialog.FileName = "Configutation";
+  Dialog.InitialDir = GetCurrentDir();
+  if (!Prompts.RunDialog(Dialog)) return false;
+  if (controller::ReadRecordType(Dialog.FileName) != controller::RecordTypeMorvin) {
+    Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  controller::TSettingsValues Values;
+  controller::LoadSettingsFile(Dialog.FileName, controller::RecordTypeMorvin, controller::MorvinCfgKeys(), Values);
+  // In the file's order: a switch runs the enable rules as a click does.
+  for (const controller::TCfgKey& K : controller::MorvinCfgKeys()) {
+    if (!K.Read) continue;
+    auto It = Values.find(K.Control);
+    if (It == Values.end()) continue;
+    if (Fields.Value(K.Control) || Fields.Check(K.Control) || Fields.Combo(K.Control))
+      Fields.ApplyOne(K.Control, It->second);
+  }
+  FileName = Dialog.FileName;
+  return true;
+}
+
+void TForm12::FormShow(TObject*) {
+  TRect Work = Screen->WorkAreaRect();
+  SetBounds(Work.Left + (Work.Width() - Width()) / 2, Work.Top + (Work.Height() - Height()) / 2, Width(), Height());
+  UpdateKeshEnableRules();
+}
+
+void TForm12::FormResize(TObject*) {
+  if (!ScrollBox1 || !kButton1) return;  // while the layout is read
+  if (Height() > 970) SetHeight(970);
+  kButton1->SetTop(Height() - 90);
+  ScrollBox1->SetHeight(Height() - 120);
+}
+
+void TForm12::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
+  TControlScrollBar* Bar = ScrollBox1->VertScrollBar();
+  Bar->SetPosition(Bar->Position() + (WheelDelta < 0 ? 15 : -15));
+  Handled = true;
+}
+
+void TForm12::BindLinkHooks(controller::TLinkHooks& Hooks) {
+  Hooks.MorvinLinkDown = [this] { ShowMorvinLinkDown(); };
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The Morvin settings window (TForm12): the Morvin's flight settings over USB. The settings
+// live in the window's controls only; a one-shot worker (TcfgKeshThread), started from the
+// "Устройство" menu, reads the two blocks into them or writes them from them, always through
+// the UI thread. The window marks protection keys that two enabled functions share and pyro
+// events that would fire before the one before has finished.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "classlib/forms.h"
+#include "classlib/menus.h"
+#include "classlib/threads.h"
+#include "controller/settings_coding.h"
+#include "controller/windows/link_window.h"
+#include "controller/windows/settings_window_kit.h"
+#include "skin/controls/button.h"
+#include "skin/controls/memo.h"
+#include "skin/controls/panel.h"
+
+class TForm12;
+
+class TcfgKeshThread : public TThread {
+public:
+  explicit TcfgKeshThread(TForm12* Form);
+
+protected:
+  void Execute() override;
+
+private:
+  TForm12* FForm;
+};
+
+class TForm12 : public TForm, public controller::TLinkWindow {
+public:
+  // the link's connect and disconnect notices reach the window through these
+  void BindLinkHooks(controller::TLinkHooks& Hooks) override;
+  explicit TForm12(TComponent* AOwner);
+  ~TForm12() override;
+
+  static std::atomic<int32_t> Operation;  // 1 read, 2 write
+  static std::atomic<bool> Busy;
+  std::string FileName;
+
+  ctlwin::TSettingsControls Fields;
+  ctlwin::TWindowPrompts Prompts;
+
+  skin::TkPanel* Panel1 = nullptr;
+  TScrollBox* ScrollBox1 = nullptr;
+  skin::TkMemo* Memo1 = nullptr;
+  skin::TkButton* kButton1 = nullptr;
+  TMenuItem *NSaveFile = nullptr, *NLoadFile = nullptr, *NExit = nullptr, *NReadDevice = nullptr,
+            *NWriteDevice = nullptr, *NShowSaved = nullptr;
+
+  // Starts a read (1) or a write (2) unless a worker runs.
+  void StartOperation(int32_t Op);
+  // The device layer's notice that a controller or the modem went away.
+  void ShowMorvinLinkDown();
+  void UpdateKeshEnableRules();
+  void CheckKeyAssignments();
+  void CheckDelayOrder();
+  bool SaveFile();
+  bool LoadFile();
+  void AddMessage(const std::string& Line);
+  // Whether a value control is marked (bold red).
+  bool Marked(const std::string& Control);
+
+private:
+  void BindRules();
+  void EnableRow(const std::string& Control, bool On);
+  void Enable(const std::string& Name, bool On);
+  void MarkFont(TControl* C, bool Wrong);
+  void AccelerationClamp();
+  void FormShow(TObject* Sender);
+  void FormResize(TObject* Sender);
+  void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
+};

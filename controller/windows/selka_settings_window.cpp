@@ -1,0 +1,613 @@
+#include "controller/windows/selka_settings_window.h"
+
+#include <cmath>
+#include <vector>
+
+#include "classlib/streaming.h"
+#include "common/text_helpers.h"
+#include "classlib/sysutils.h"
+#include "controller/link.h"
+#include "controller/printouts/printout_windows.h"
+#include "controller/range_check.h"
+#include "controller/settings_exchange.h"
+#include "controller/settings_files.h"
+#include "controller/ui_dispatch.h"
+#include "controller/windows/balloons.h"
+#include "controller/windows/warning_notice.h"
+#include "skin/controls/controls_registry.h"
+
+std::atomic<bool> TForm14::Busy{false};
+std::atomic<int32_t> TForm14::Operation{0};
+std::atomic<bool> TForm14::SelkaPresent{false};
+
+namespace {
+
+const char* const kSelkaCaption = "Настройки контроллера \"Селка\"";
+
+// The fields of the order rules.
+const char* const kSelkaE = "kDecimalSpinEdit5";    // engine burn-out imitation timer (kCheckBox6)
+const char* const kSelkaA = "kDecimalSpinEdit14";   // apogee imitation timer (kCheckBox1)
+const char* const kSelkaL = "kDecimalSpinEdit22";   // landing imitation timer
+const char* const kSelkaI = "kDecimalSpinEdit15";   // igniter burn time
+const char* const kSelkaD = "kDecimalSpinEdit18";   // drogue delay
+const char* const kSelkaB = "kDecimalSpinEdit19";   // main parachute barometer lock
+const char* const kSelkaED = "kDecimalSpinEdit16";  // emergency drogue delay
+const char* const kSelkaEM = "kDecimalSpinEdit17";  // emergency main delay
+
+constexpr double kSelkaTolerance = 0.01;
+// x at or below y, and x below y, with the tolerance of the range rule.
+bool SelkaAtOrBelow(double X, double Y) { return X - Y <= kSelkaTolerance; }
+bool SelkaBelow(double X, double Y) { return Y - X > kSelkaTolerance; }
+// The whole part, plus 1 when the fraction exceeds 0.05.
+double SelkaNextWhole(double X) {
+  double W = std::floor(X);
+  return X - W > 0.05 ? W + 1 : W;
+}
+std::string SelkaWholeText(double X) { return IntToStr(int32_t(std::nearbyint(X))); }
+
+const ctlwin::TDefaultBox kSelkaDefaultBoxes[] = {
+    {"CheckBox3", {{"kDecimalSpinEdit1", 5.0}, {"kDecimalSpinEdit2", 0.3}, {"kDecimalSpinEdit4", 3.0}},
+     {{"kCheckBox4", true}}, {}, {}},
+    {"CheckBox6",
+     {{"kDecimalSpinEdit12", 2.0}, {"kDecimalSpinEdit13", 0.3}, {"kDecimalSpinEdit14", 10}, {"kDecimalSpinEdit22", 100},
+      {"kDecimalSpinEdit5", 3.0}},
+     {{"kCheckBox1", false}, {"kCheckBox6", false}}, {"kDecimalSpinEdit5"}, {}},
+    {"kCheckBox13",
+     {{"kDecimalSpinEdit6", 30}, {"kDecimalSpinEdit23", 2}, {"kDecimalSpinEdit10", 0.3}, {"kDecimalSpinEdit16", 0.1}},
+     {}, {}, {"kDecimalSpinEdit17"}},
+    {"CheckBox1", {{"kDecimalSpinEdit11", 0.05}, {"kDecimalSpinEdit3", 0.3}, {"kDecimalSpinEdit9", 2.0}}, {}, {}, {}},
+    {"CheckBox2", {{"kDecimalSpinEdit8", 5}, {"kDecimalSpinEdit7", 0.5}}, {}, {}, {}},
+    {"kCheckBox7", {{"kDecimalSpinEdit18", 0.1}}, {}, {}, {}},
+    {"CheckBox7",
+     {{"kDecimalSpinEdit19", 3.0}, {"kDecimalSpinEdit31", 0.5}, {"kDecimalSpinEdit21", 200}, {"kDecimalSpinEdit20", 10}},
+     {{"kCheckBox3", true}, {"kCheckBox2", true}}, {}, {}},
+    {"CheckBox5", {{"kDecimalSpinEdit27", 5.0}, {"kDecimalSpinEdit33", 0.5}, {"kDecimalSpinEdit26", 5}}, {}, {}, {}},
+};
+
+}  // namespace
+
+// ---- the worker
+
+TcfgLumoThread::TcfgLumoThread(TForm14* Form) : TThread(true), FForm(Form) { FreeOnTerminate = true; }
+
+void TcfgLumoThread::Execute() {
+  controller::TSettingsCallbacks S;
+  S.Message = [this](const std::string& Line) { Synchronize([&] { FForm->AddMessage(Line); }); };
+  S.Status = [this](bool Ok, const std::string& Text) {
+    ctlwin::Balloons().SetStatusMessage(Ok, Text);
+    TransferMode = 0;
+    Synchronize([this] { ApplySelkaTransfer(); });
+  };
+  S.BlockRead = [this](int Block, const controller::TSettingsValues& V, const std::vector<std::string>& Bad) {
+    FValues = V;
+    FOutOfRange = Bad;
+    TransferMode = Block;
+    Synchronize([this] { ApplySelkaTransfer(); });
+  };
+  S.BlockValues = [this](int Block) {
+    TransferMode = Block + 2;
+    Synchronize([this] { ApplySelkaTransfer(); });
+    return FValues;
+  };
+  try {
+    if (TForm14::Operation == 1) controller::ReadSelkaSettings(S);
+    else if (TForm14::Operation == 2) controller::WriteSelkaSettings(S);
+  } catch (...) {
+    // A job that fails in an unforeseen way ends like one that got no reply.
+  }
+  Synchronize([this] { ApplySelkaTransfer(); });
+  TForm14::Busy = false;
+}
+
+void TcfgLumoThread::ApplySelkaTransfer() {
+  switch (TransferMode) {
+    case 0: ctlwin::Balloons().ShowRememberedStatus(FForm); break;
+    case 1:
+    case 2: FForm->Fields.Apply(controller::SelkaBlock(TransferMode), FValues, FOutOfRange); break;
+    case 3:
+    case 4: FValues = FForm->Fields.Read(controller::SelkaBlock(TransferMode - 2)); break;
+    default: break;
+  }
+  TransferMode = 100;
+}
+
+// ---- the window
+
+TForm14::TForm14(TComponent* AOwner) : TForm(AOwner) {
+  skin::RegisterSkinControls();
+  TLayoutBindings B;
+  B.Field("kGlassHints1", kGlassHints1)
+      .Field("Timer1", Timer1)
+      .Field("ScrollBox1", ScrollBox1)
+      .Field("pnlActive", pnlActive)
+      .Field("pnlPassive", pnlPassive)
+      .Field("pnlDescent", pnlDescent)
+      .Field("pnlLanding", pnlLanding)
+      .Field("GroupBox1", GroupBox1)
+      .Field("lblUsbState", lblUsbState)
+      .Field("btnWriteSett", btnWriteSett)
+      .Field("btnReadSett", btnReadSett)
+      .Field("Button4", Button4)
+      .Field("btnCreate", btnCreate)
+      .Field("btnOpen", btnOpen)
+      .Field("Button6", Button6)
+      .Field("Memo1", Memo1)
+      .Field("NCreate", NCreate)
+      .Field("NOpen", NOpen)
+      .Field("NSave", NSave)
+      .Field("NSaveAs", NSaveAs)
+      .Field("NCloseFile", NCloseFile)
+      .Field("NExit", NExit)
+      .Field("NPrint", NPrint);
+  LoadLayout("TForm14", B);
+  Fields.Bind(this, {&controller::SelkaBlock(1), &controller::SelkaBlock(2)});
+  BindRules();
+  ctlwin::Balloons().Bind(kGlassHints1, Timer1, Fields.Value(kSelkaL));
+  ctlwin::Balloons().LowerBoundText = [this](TControl* C) { return CrossFieldLowerBound(C); };
+  OnShow = [this](TObject* S) { FormShow(S); };
+  OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
+  OnClose = [this](TObject* S, TCloseAction& A) { FormClose(S, A); };
+  OnResize = [this](TObject* S) { FormResize(S); };
+  OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
+  // The barometric imitation box and the emergency switch are not among the defaults: they
+  // start ticked.
+  Fields.Check("kCheckBox4")->SetChecked(true);
+  Fields.Check("kCheckBox14")->SetChecked(true);
+  // The barometric imitation switch travels with the settings but is not shown.
+  Fields.Check("kCheckBox4")->SetVisible(false);
+  SetSelkaDefaults();
+  ctlwin::SettingsModified = false;
+}
+
+TForm14::~TForm14() {
+  while (Busy) CheckSynchronize(10);
+  ctlwin::RemoveFocusScrollOnClick(ScrollBox1);
+  if (ctlwin::Balloons().Hints() == kGlassHints1) {
+    ctlwin::Balloons().LowerBoundText = nullptr;
+    ctlwin::Balloons().Unbind();
+  }
+}
+
+double TForm14::V(const char* Control) const { return double(Fields.Value(Control)->Value()); }
+bool TForm14::On(const char* Box) const { return Fields.Check(Box)->Checked(); }
+
+void TForm14::BindRules() {
+  for (skin::TkDecimalSpinEdit* E : Fields.ValueControls()) {
+    E->OnChange = [](TObject*) { ctlwin::SettingsModified = true; };
+    E->OnKeyUp = [this, E](TObject*, WORD&, TShiftState) { ValueKeyUp(E); };
+    E->OnUpClick = [this, E](TObject*) { ValueUp(E); };
+    E->OnDownClick = [this, E](TObject*) { ValueDown(E); };
+  }
+  for (const char* N : {"kCheckBox5", "kCheckBox14"})
+    Fields.Check(N)->OnClick = [this](TObject*) {
+      ctlwin::SettingsModified = true;
+      ApplyEnablingRules();
+    };
+  for (const char* N : {"kCheckBox1", "kCheckBox6", "kCheckBox2"})
+    Fields.Check(N)->OnClick = [this](TObject*) {
+      ctlwin::SettingsModified = true;
+      ApplyEnablingRules();
+      CheckSelkaTimerOrder();
+    };
+  Fields.Check("kCheckBox3")->OnClick = [this](TObject*) { DrogueClick(); };
+  for (const ctlwin::TDefaultBox& D : kSelkaDefaultBoxes)
+    if (auto* Box = Fields.Check(D.Box)) Box->OnClick = [this, Box](TObject*) { DefaultBoxClick(Box); };
+  Fields.Value("kDecimalSpinEdit11")->OnClick = [this](TObject*) {
+    TPoint O = Fields.Value("kDecimalSpinEdit11")->ClientOrigin();
+    AddMessage(IntToStr(O.X) + "   " + IntToStr(O.Y));
+  };
+  btnReadSett->OnClick = [this](TObject* S) { btnReadSettClick(S); };
+  btnWriteSett->OnClick = [this](TObject* S) { btnWriteSettClick(S); };
+  Button4->OnClick = [this](TObject* S) { Button4Click(S); };
+  btnCreate->OnClick = [this](TObject* S) { btnCreateClick(S); };
+  btnOpen->OnClick = [this](TObject* S) { btnOpenClick(S); };
+  Button6->OnClick = [this](TObject*) { Close(); };
+  NCreate->OnClick = [this](TObject* S) { btnCreateClick(S); };
+  NOpen->OnClick = [this](TObject*) { LoadSelkaSettingsFile(); };
+  NSave->OnClick = [this](TObject*) { Save(); };
+  NSaveAs->OnClick = [this](TObject*) { SaveAs(); };
+  NCloseFile->OnClick = [this](TObject*) {
+    ctlwin::SettingsModified = false;
+    FileName.clear();
+    HideSelkaBlocks(true);
+    if (Visible() && btnCreate->CanFocus()) btnCreate->SetFocus();
+  };
+  NExit->OnClick = [this](TObject*) { Close(); };
+  NPrint->OnClick = [this](TObject*) { Print(); };
+}
+
+void TForm14::EnableControl(const std::string& Name, bool Enabled) {
+  if (auto* C = dynamic_cast<TControl*>(FindComponent(Name))) C->SetEnabled(Enabled);
+}
+
+void TForm14::EnableRow(const std::string& Control, bool Enabled) {
+  for (const std::string& N : {"lbl" + Control, Control, "unit" + Control}) EnableControl(N, Enabled);
+}
+
+void TForm14::ApplyEnablingRules() {
+  bool Baro = On("kCheckBox5"), Emergency = On("kCheckBox14"), Drogue = On("kCheckBox3"), Main = On("kCheckBox2");
+  for (const char* N : {"kDecimalSpinEdit1", "kDecimalSpinEdit2", "kDecimalSpinEdit4"}) EnableRow(N, Baro);
+  for (const char* N : {"kCheckBox4", "CheckBox3", "noteBaroStart"}) EnableControl(N, Baro);
+  for (const char* N : {"kDecimalSpinEdit6", "kDecimalSpinEdit10", "kDecimalSpinEdit23"}) EnableRow(N, Emergency);
+  EnableControl("kCheckBox13", Emergency);
+  EnableRow(kSelkaED, Emergency && Drogue);
+  EnableRow(kSelkaEM, Emergency && Main);
+  EnableRow(kSelkaA, On("kCheckBox1"));
+  EnableRow(kSelkaE, On("kCheckBox6"));
+  EnableRow(kSelkaD, Drogue);
+  EnableControl("noteDrogue", Drogue);
+  EnableControl("kCheckBox7", Drogue);
+  for (const char* N : {"kDecimalSpinEdit31", "kDecimalSpinEdit21", "kDecimalSpinEdit20"}) EnableRow(N, Main);
+  EnableControl("noteMain", Main);
+  EnableControl("CheckBox7", Main);
+  EnableRow(kSelkaB, Drogue && Main);
+}
+
+void TForm14::DrogueClick() {
+  ctlwin::SettingsModified = true;
+  skin::TkDecimalSpinEdit* EM = Fields.Value(kSelkaEM);
+  if (!On("kCheckBox3")) EM->SetValue(0.1);
+  else if (EM->Value() < 3) EM->SetValue(3.0);
+  ApplyEnablingRules();
+  CheckSelkaTimerOrder();
+}
+
+void TForm14::DefaultBoxClick(skin::TkCheckBox* Box) {
+  for (const ctlwin::TDefaultBox& D : kSelkaDefaultBoxes) {
+    if (Box->Name() != D.Box) continue;
+    ctlwin::ApplyDefaultBox(Fields, this, D, Box->Checked());
+    if (Box->Checked() && std::string(D.Box) == "kCheckBox13") {
+      skin::TkDecimalSpinEdit* EM = Fields.Value(kSelkaEM);
+      EM->SetReadOnly(false);
+      EM->SetValue(On("kCheckBox3") ? 3.0 : 0.1);
+      EM->SetColor(ctlwin::FieldWhite);
+      EM->SetReadOnly(true);
+    }
+  }
+}
+
+void TForm14::CheckSelkaTimerOrder() {
+  bool E = On("kCheckBox6"), A = On("kCheckBox1");
+  if (On("kCheckBox3") && On("kCheckBox2")) {
+    if (SelkaBelow(V(kSelkaEM), V(kSelkaED) + V(kSelkaI) + 0.1)) Fields.Value(kSelkaEM)->SetColor(ctlwin::FieldLightRed);
+    if (SelkaAtOrBelow(V(kSelkaB), V(kSelkaD) + V(kSelkaI))) Fields.Value(kSelkaB)->SetColor(ctlwin::FieldLightRed);
+  }
+  auto Order = [](skin::TkDecimalSpinEdit* C, bool Wrong) {
+    if (Wrong) C->SetColor(ctlwin::FieldOrderRed);
+    else if (C->Color() == ctlwin::FieldOrderRed) C->SetColor(ctlwin::FieldWhite);
+  };
+  skin::TkDecimalSpinEdit* AC = Fields.Value(kSelkaA);
+  skin::TkDecimalSpinEdit* LC = Fields.Value(kSelkaL);
+  if (E && A) {
+    Order(AC, SelkaAtOrBelow(V(kSelkaA), V(kSelkaE) + 3));
+    Order(LC, SelkaAtOrBelow(V(kSelkaL), V(kSelkaA) + 10));
+  } else if (E) {
+    Order(LC, SelkaAtOrBelow(V(kSelkaL), V(kSelkaE) + 10));
+  } else if (A) {
+    Order(AC, false);
+    Order(LC, SelkaAtOrBelow(V(kSelkaL), V(kSelkaA) + 10));
+  }
+}
+
+std::optional<std::string> TForm14::CrossFieldLowerBound(TControl* Control) {
+  auto* C = dynamic_cast<skin::TkDecimalSpinEdit*>(Control);
+  if (!C || C->Owner() != this) return std::nullopt;
+  bool E = On("kCheckBox6"), A = On("kCheckBox1"), Both = On("kCheckBox3") && On("kCheckBox2");
+  double Min = double(controller::ParseHintRange(C->Hint()).Min);
+  const std::string N = C->Name();
+  if (N == kSelkaEM && Both) return FormatFixedComma(1, V(kSelkaED) + V(kSelkaI) + 0.1);
+  if (N == kSelkaB && Both) return FormatFixedComma(1, V(kSelkaD) + V(kSelkaI) + 0.1);
+  if (N == kSelkaA && E) return SelkaWholeText(std::max(Min, SelkaNextWhole(V(kSelkaE) + 3.1)));
+  if (N == kSelkaL && (E || A)) return SelkaWholeText(std::max(Min, (A ? V(kSelkaA) : V(kSelkaE)) + 11));
+  return std::nullopt;
+}
+
+void TForm14::ValueKeyUp(skin::TkDecimalSpinEdit* C) {
+  bool E = On("kCheckBox6"), A = On("kCheckBox1");
+  const std::string N = C->Name();
+  auto CrossBalloon = [&](const std::string& From) {
+    C->SetColor(ctlwin::FieldLightRed);
+    TPoint O = C->ClientOrigin();
+    ctlwin::Balloons().ShowFieldHint(C, O.X - 120, O.Y + 20,
+                                     "Введено не допустимое значение\rДопустимый диапазон от " + From + " до " +
+                                         controller::ParseHintRange(C->Hint()).MaxText);
+  };
+  if (N == kSelkaL && (E || A)) {
+    double Base = (A ? V(kSelkaA) : V(kSelkaE)) + 11;
+    if (SelkaBelow(V(kSelkaL), Base)) {
+      CrossBalloon(SelkaWholeText(Base));
+      return;
+    }
+  }
+  if (N == kSelkaA && E && A && SelkaBelow(V(kSelkaA), V(kSelkaE) + 3.1)) {
+    CrossBalloon(SelkaWholeText(SelkaNextWhole(V(kSelkaE) + 3.1)));
+    return;
+  }
+  ctlwin::Balloons().CheckFieldRange(C);
+  CheckSelkaTimerOrder();
+}
+
+void TForm14::ValueDown(skin::TkDecimalSpinEdit* C) {
+  bool E = On("kCheckBox6"), A = On("kCheckBox1"), Both = On("kCheckBox3") && On("kCheckBox2");
+  const std::string N = C->Name();
+  if (N == kSelkaA && E && SelkaAtOrBelow(V(kSelkaA), V(kSelkaE) + 3)) return;
+  if (N == kSelkaL && (E || A) && SelkaAtOrBelow(V(kSelkaL), (A ? V(kSelkaA) : V(kSelkaE)) + 10)) return;
+  if (N == kSelkaEM && Both && SelkaAtOrBelow(V(kSelkaEM), V(kSelkaED) + V(kSelkaI))) return;
+  if (N == kSelkaB && Both && SelkaAtOrBelow(V(kSelkaB), V(kSelkaD) + V(kSelkaI))) return;
+  ctlwin::Balloons().StepFieldDown(C);
+  CheckSelkaTimerOrder();
+}
+
+void TForm14::ValueUp(skin::TkDecimalSpinEdit* C) {
+  ctlwin::Balloons().StepFieldUp(C);
+  bool E = On("kCheckBox6"), A = On("kCheckBox1");
+  if (E && A && SelkaAtOrBelow(V(kSelkaA), V(kSelkaE) + 3))
+    Fields.Value(kSelkaA)->SetValue(SelkaNextWhole(V(kSelkaE) + 3));
+  if (A && SelkaAtOrBelow(V(kSelkaL), V(kSelkaA) + 10)) Fields.Value(kSelkaL)->SetValue(V(kSelkaA) + 11);
+  CheckSelkaTimerOrder();
+}
+
+std::vector<TControl*> TForm14::Panels() const { return {pnlActive, pnlPassive, pnlDescent, pnlLanding}; }
+
+bool TForm14::BlocksVisible() const { return pnlLanding->Visible(); }
+
+void TForm14::ShowSelkaBlocks() {
+  ScrollBox1->SetColor(clBtnFace);
+  ScrollBox1->VertScrollBar()->SetVisible(true);
+  ctlwin::ShowPanelsInTurn(Panels(), true, true);
+}
+
+void TForm14::HideSelkaBlocks(bool Animated) {
+  std::vector<TControl*> P = Panels();
+  std::reverse(P.begin(), P.end());
+  ctlwin::ShowPanelsInTurn(P, false, Animated);
+  ScrollBox1->SetColor(clBtnShadow);
+  ScrollBox1->VertScrollBar()->SetVisible(false);
+}
+
+void TForm14::ShowSelkaConnected() {
+  SelkaPresent = true;
+  GroupBox1->Font()->SetColor(TColor(0x008000));
+  btnReadSett->SetEnabled(true);
+  btnWriteSett->SetEnabled(true);
+  lblUsbState->SetCaption("ПОДКЛЮЧЕН");
+  lblUsbState->Font()->SetColor(TColor(0x008000));
+}
+
+void TForm14::ShowSelkaDisconnected() {
+  SelkaPresent = false;
+  GroupBox1->Font()->SetColor(TColor(0x808080));
+  btnReadSett->SetEnabled(false);
+  btnWriteSett->SetEnabled(false);
+  lblUsbState->SetCaption("НЕ ПОДКЛЮЧЕН");
+  lblUsbState->Font()->SetColor(TColor(0xFF00FF));
+}
+
+void TForm14::EnableSelkaButtons(bool Flag) {
+  btnReadSett->SetEnabled(SelkaPresent);
+  btnWriteSett->SetEnabled(SelkaPresent);
+  Button4->SetEnabled(Flag);
+}
+
+void TForm14::AddMessage(const std::string& Line) { Memo1->Lines()->Add(Line); }
+
+void TForm14::FormatTimedLine(const std::string& Text) { AddMessage(ctlwin::TimedLine(Text)); }
+
+void TForm14::FocusMessages() {
+  if (Visible() && Memo1->CanFocus()) Memo1->SetFocus();
+}
+
+void TForm14::StartWorker(int32_t Op) {
+  bool Expected = false;
+  if (!Busy.compare_exchange_strong(Expected, true)) return;
+  Operation = Op;
+  auto* T = new TcfgLumoThread(this);
+  T->Start();
+}
+
+void TForm14::btnReadSettClick(TObject*) {
+  if (!BlocksVisible()) NewSelkaFile();
+  StartWorker(1);
+  FocusMessages();
+}
+
+void TForm14::btnWriteSettClick(TObject*) {
+  StartWorker(2);
+  FocusMessages();
+}
+
+void TForm14::Button4Click(TObject*) {
+  SetSelkaDefaults();
+  FormatTimedLine("Настройки сброшены по умолчанию!");
+  ctlwin::SettingsModified = false;
+  FocusMessages();
+}
+
+void TForm14::btnCreateClick(TObject*) {
+  if (BlocksVisible()) {
+    if (Prompts.Ask("Внимание! Будет создан файл\rс настройками по умолчанию.", "Внимание!",
+                    MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
+      return;
+  } else if (auto* Notice = ctlwin::FindWindowOfClass<TForm17>()) {
+    Prompts.ShowNotice(Notice);
+  }
+  NewSelkaFile();
+  SetSelkaDefaults();
+  ctlwin::SettingsModified = false;
+  EnableSelkaButtons(true);
+  FocusMessages();
+}
+
+void TForm14::btnOpenClick(TObject*) {
+  if (LoadSelkaSettingsFile()) EnableSelkaButtons(true);
+  FocusMessages();
+}
+
+void TForm14::ResetSelkaFieldColours() {
+  for (skin::TkDecimalSpinEdit* E : Fields.ValueControls()) E->SetColor(ctlwin::FieldWhite);
+}
+
+void TForm14::SetSelkaDefaults() {
+  // The barometric imitation box keeps its state; so do the emergency switch and its
+  // defaults box, which are no part of the record's defaults here.
+  bool Imitation = On("kCheckBox4"), Emergency = On("kCheckBox14");
+  for (const controller::TSettingsBlock* B : Fields.Blocks()) {
+    const controller::TSettingsBlock* One[] = {B};
+    controller::TSettingsValues D = controller::DefaultSettings(One);
+    D.erase("kCheckBox4");
+    D.erase("kCheckBox14");
+    // The main delay follows the drogue as it stands before the drogue box is set.
+    D.erase(kSelkaEM);
+    Fields.Apply(*B, D);
+  }
+  Fields.Value(kSelkaEM)->SetValue(3.0);
+  Fields.Check("kCheckBox4")->SetChecked(Imitation);
+  Fields.Check("kCheckBox14")->SetChecked(Emergency);
+  ResetSelkaFieldColours();
+  ApplyEnablingRules();
+}
+
+void TForm14::NewSelkaFile() {
+  if (ctlwin::SettingsModified &&
+      Prompts.Ask("Текущий файл с настройками не сохранен.\rВы уверены что хотите сознать новый файл?",
+                  Application->Title(), MB_YESNO | MB_ICONWARNING) != IDYES)
+    return;
+  SetSelkaDefaults();
+  FileName.clear();
+  SetCaption(std::string(kSelkaCaption) + " (Файл: *Новый)");
+  ShowSelkaBlocks();
+  FormatTimedLine("Создан файл настроек");
+  Button4->SetEnabled(true);
+  ctlwin::SettingsModified = false;
+}
+
+bool TForm14::LoadSelkaSettingsFile() {
+  TOpenDialog Dialog(nullptr);
+  Dialog.Filter = "Settings|*.cfg";
+  Dialog.DefaultExt = "cfg";
+  Dialog.InitialDir = GetCurrentDir();
+  if (!Prompts.RunDialog(Dialog)) return false;
+  const std::string Name = Dialog.FileName;
+  FormatTimedLine("Открыт файл настроек:" + ctlwin::FileNameOnly(Name));
+  if (controller::ReadRecordType(Name) != controller::RecordTypeSelka) {
+    Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  controller::TSettingsValues Values;
+  controller::LoadSettingsFile(Name, controller::RecordTypeSelka, controller::SelkaCfgKeys(), Values);
+  // Key by key in the file's order: a switch runs its handler, and the keys after it win over
+  // what that handler set.
+  for (const controller::TCfgKey& K : controller::SelkaCfgKeys()) {
+    auto It = Values.find(K.Control);
+    if (It != Values.end()) Fields.ApplyOne(K.Control, It->second);
+  }
+  for (skin::TkDecimalSpinEdit* E : Fields.ValueControls())
+    E->SetColor(ctlwin::Balloons().IsFieldInRange(E) ? ctlwin::FieldWhite : ctlwin::FieldLightRed);
+  FileName = Name;
+  SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  ShowSelkaBlocks();
+  Button4->SetEnabled(true);
+  return true;
+}
+
+bool TForm14::RunSaveDialog(std::string& Name) {
+  TSaveDialog Dialog(nullptr);
+  Dialog.Filter = "Settings|*.cfg";
+  Dialog.DefaultExt = "cfg";
+  Dialog.FileName = "Settings";
+  Dialog.InitialDir = GetCurrentDir();
+  if (!Prompts.RunDialog(Dialog)) return false;
+  if (FileExists(Dialog.FileName) &&
+      Prompts.Ask("Файл с таким именем уже существует\rПерезаписать файл?", Application->Title(),
+                  MB_YESNO | MB_ICONWARNING) != IDYES)
+    return false;
+  Name = Dialog.FileName;
+  return true;
+}
+
+bool TForm14::WriteFile(const std::string& Name) {
+  try {
+    controller::SaveSelkaSettingsFile(Name, Fields.ReadAll());
+  } catch (const Exception& E) {
+    Prompts.Ask(E.Message(), Application->Title(), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  FileName = Name;
+  SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  FormatTimedLine("Сохранен файл настроек " + ctlwin::FileNameOnly(Name));
+  return true;
+}
+
+bool TForm14::Save() {
+  std::string Name = FileName;
+  if (Name.empty() && !RunSaveDialog(Name)) return false;
+  if (!WriteFile(Name)) return false;
+  ctlwin::SettingsModified = false;
+  return true;
+}
+
+void TForm14::SaveAs() {
+  std::string Name;
+  if (RunSaveDialog(Name)) WriteFile(Name);
+}
+
+void TForm14::Print() {
+  if (auto* Printout = ctlwin::FindWindowOfClass<TForm15>()) Prompts.ShowPrintout(Printout, Fields.Display());
+}
+
+void TForm14::FormShow(TObject*) {
+  TRect Work = Screen->WorkAreaRect();
+  SetBounds(Work.Left + (Work.Width() - Width()) / 2, Work.Top + (Work.Height() - Height()) / 2, Width(), Height());
+  ScrollBox1->VertScrollBar()->SetPosition(0);
+  Timer1->SetInterval(5000);
+  ResetSelkaFieldColours();
+  HideSelkaBlocks(true);
+  Memo1->Lines()->Clear();
+  FileName.clear();
+  ctlwin::SettingsModified = false;
+  FocusMessages();
+  ctlwin::InstallFocusScrollOnClick(ScrollBox1);
+  SetCaption(kSelkaCaption);
+}
+
+void TForm14::FormCloseQuery(TObject*, bool& CanClose) {
+  if (!ctlwin::SettingsModified) return;
+  int Answer = Prompts.Ask("Настройки были изменены.\rСохранить настройки в файл?", "Внимание!",
+                           MB_YESNOCANCEL | MB_ICONINFORMATION);
+  if (Answer == IDCANCEL) {
+    CanClose = false;
+    return;
+  }
+  if (Answer == IDYES) {
+    // Changes that did not reach a file keep the window open.
+    CanClose = Save();
+    return;
+  }
+  ctlwin::SettingsModified = false;
+}
+
+void TForm14::FormClose(TObject*, TCloseAction&) {
+  ctlwin::Balloons().HideFieldHint();
+  HideSelkaBlocks(false);
+  ctlwin::RemoveFocusScrollOnClick(ScrollBox1);
+}
+
+void TForm14::FormResize(TObject*) {
+  if (!ScrollBox1 || !Memo1) return;  // while the layout is read
+  if (Width() != 895) SetWidth(895);
+  if (Height() < 500) SetHeight(500);
+  ScrollBox1->SetHeight(Height() - 70);
+  Memo1->SetHeight(Height() - 440);
+}
+
+void TForm14::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
+  TControlScrollBar* Bar = ScrollBox1->VertScrollBar();
+  Bar->SetPosition(Bar->Position() + (WheelDelta < 0 ? 15 : -15));
+  // A focused value control does not also step with the wheel.
+  Handled = true;
+}
+
+void TForm14::BindLinkHooks(controller::TLinkHooks& Hooks) {
+  Hooks.SelkaConnected = [this] { ShowSelkaConnected(); };
+  Hooks.SelkaDisconnected = [this] { ShowSelkaDisconnected(); };
+}

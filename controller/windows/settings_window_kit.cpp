@@ -1,0 +1,263 @@
+#include "controller/windows/settings_window_kit.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+
+#include "classlib/sysutils.h"
+#include "skin/controls/speed_button.h"
+#include "skin/core/animations.h"
+
+namespace ctlwin {
+
+bool SettingsModified = false;
+
+using controller::TFieldCoding;
+
+int FieldDecimals(TFieldCoding Coding) {
+  switch (Coding) {
+    case TFieldCoding::W10: return 1;
+    case TFieldCoding::W100:
+    case TFieldCoding::A512:
+    case TFieldCoding::D512:
+    case TFieldCoding::R512: return 2;
+    default: return 0;
+  }
+}
+
+namespace {
+
+// A bound as a range hint writes it, with a decimal comma: "3/99" for whole ranges, otherwise
+// every bound with at least one decimal ("0,5/20,0", "0,01/9,9").
+std::string KitHintNumber(double V, bool WholeRange) {
+  char Buf[32];
+  std::snprintf(Buf, sizeof Buf, "%g", V);
+  std::string S = Buf;
+  if (!WholeRange && S.find('.') == std::string::npos) S += ".0";
+  for (char& Ch : S)
+    if (Ch == '.') Ch = ',';
+  return S;
+}
+
+bool KitIsValueCoding(TFieldCoding C) {
+  return C != TFieldCoding::F && C != TFieldCoding::M && C != TFieldCoding::K;
+}
+
+}  // namespace
+
+std::string FieldRangeHint(const controller::TSettingsField& F) {
+  const bool Whole = F.Min == std::floor(F.Min) && F.Max == std::floor(F.Max);
+  if (F.Coding == TFieldCoding::D512) return "-" + KitHintNumber(F.Min, Whole) + "/-" + KitHintNumber(F.Max, Whole);
+  return KitHintNumber(F.Min, Whole) + "/" + KitHintNumber(F.Max, Whole);
+}
+
+void TSettingsControls::Bind(TComponent* Form, std::vector<const controller::TSettingsBlock*> Blocks,
+                             std::vector<std::string> BeaconButtons) {
+  FForm = Form;
+  FBlocks = std::move(Blocks);
+  FBeacon = std::move(BeaconButtons);
+  FValues.clear();
+  for (const controller::TSettingsBlock* B : FBlocks)
+    for (const controller::TSettingsField& F : B->Fields) {
+      if (F.Coding == TFieldCoding::M) {
+        for (const std::string& N : FBeacon)
+          if (!dynamic_cast<skin::TkRadioButton*>(Form->FindComponent(N)))
+            throw Exception("The settings window has no radio button " + N);
+        continue;
+      }
+      if (F.Coding == TFieldCoding::F) {
+        if (!Check(F.Control)) throw Exception(std::string("The settings window has no check box ") + F.Control);
+        continue;
+      }
+      if (F.Coding == TFieldCoding::K) {
+        if (!Combo(F.Control)) throw Exception(std::string("The settings window has no key selector ") + F.Control);
+        continue;
+      }
+      skin::TkDecimalSpinEdit* E = Value(F.Control);
+      if (!E) throw Exception(std::string("The settings window has no value control ") + F.Control);
+      // No limits and negatives allowed: writing a value never changes it.
+      E->MinValue = 0;
+      E->MaxValue = 0;
+      E->AllowNegative = true;
+      int Dec = FieldDecimals(F.Coding);
+      E->SetDecimalPlaces(Dec);
+      // Fields with whole bounds (timers of 3..99 s, angles of 10..70 degrees) step by whole units.
+      bool Whole = F.Min == std::floor(F.Min) && F.Max == std::floor(F.Max);
+      E->Increment = Dec == 0 || Whole ? 1 : Dec == 1 ? 0.1L : 0.01L;
+      E->SetHint(FieldRangeHint(F));
+      E->SetShowHint(true);
+      FValues.push_back(E);
+    }
+}
+
+skin::TkDecimalSpinEdit* TSettingsControls::Value(const std::string& Name) const {
+  return FForm ? dynamic_cast<skin::TkDecimalSpinEdit*>(FForm->FindComponent(Name)) : nullptr;
+}
+
+skin::TkCheckBox* TSettingsControls::Check(const std::string& Name) const {
+  return FForm ? dynamic_cast<skin::TkCheckBox*>(FForm->FindComponent(Name)) : nullptr;
+}
+
+skin::TkComboBox* TSettingsControls::Combo(const std::string& Name) const {
+  return FForm ? dynamic_cast<skin::TkComboBox*>(FForm->FindComponent(Name)) : nullptr;
+}
+
+int TSettingsControls::BeaconChoice() const {
+  for (size_t I = 0; I < FBeacon.size(); ++I)
+    if (auto* R = dynamic_cast<skin::TkRadioButton*>(FForm->FindComponent(FBeacon[I])); R && R->Checked())
+      return int(I);
+  return -1;
+}
+
+controller::TSettingsValues TSettingsControls::Read(const controller::TSettingsBlock& Block) const {
+  controller::TSettingsValues V;
+  for (const controller::TSettingsField& F : Block.Fields) {
+    if (F.Coding == TFieldCoding::M) {
+      int Choice = BeaconChoice();
+      V[F.Control] = Choice < 0 ? 2 : Choice;
+    } else if (F.Coding == TFieldCoding::F) {
+      V[F.Control] = Check(F.Control)->Checked() ? 1 : 0;
+    } else if (F.Coding == TFieldCoding::K) {
+      V[F.Control] = Combo(F.Control)->ItemIndex();
+    } else if (KitIsValueCoding(F.Coding)) {
+      V[F.Control] = double(Value(F.Control)->Value());
+    }
+  }
+  return V;
+}
+
+controller::TSettingsValues TSettingsControls::ReadAll() const {
+  controller::TSettingsValues All;
+  for (const controller::TSettingsBlock* B : FBlocks) All.merge(Read(*B));
+  return All;
+}
+
+void TSettingsControls::ApplyOne(const std::string& Control, double V) {
+  if (Control == controller::BeaconConditionControl) {
+    if (!controller::IsBeaconChoice(V) || size_t(V) >= FBeacon.size()) return;
+    if (auto* R = dynamic_cast<skin::TkRadioButton*>(FForm->FindComponent(FBeacon[size_t(V)]))) R->SetChecked(true);
+    return;
+  }
+  if (auto* C = Check(Control)) {
+    C->SetChecked(V != 0);
+    return;
+  }
+  if (auto* K = Combo(Control)) {
+    // The byte becomes the selector's item index; one that names no item selects nothing.
+    int Index = int(V);
+    K->SetItemIndex(Index >= 0 && Index < K->Items()->Count() ? Index : -1);
+    if (K->OnChange) K->OnChange(K);
+    return;
+  }
+  if (auto* E = Value(Control)) E->SetValue(V);
+}
+
+void TSettingsControls::Apply(const controller::TSettingsBlock& Block, const controller::TSettingsValues& Values,
+                              const std::vector<std::string>& OutOfRange) {
+  for (const controller::TSettingsField& F : Block.Fields) {
+    auto It = Values.find(F.Control);
+    if (It == Values.end()) continue;
+    if (F.Coding == TFieldCoding::F) {
+      Check(F.Control)->SetChecked(It->second == 1);
+    } else if (KitIsValueCoding(F.Coding)) {
+      skin::TkDecimalSpinEdit* E = Value(F.Control);
+      E->SetValue(It->second);
+      bool Bad = std::find(OutOfRange.begin(), OutOfRange.end(), F.Control) != OutOfRange.end();
+      E->SetColor(Bad ? TColor(0xB3B3FF) : TColor(0xFFFFFF));
+    } else if (F.Coding == TFieldCoding::M) {
+      ApplyOne(controller::BeaconConditionControl, It->second);
+    } else if (F.Coding == TFieldCoding::K) {
+      ApplyOne(F.Control, It->second);
+    }
+  }
+}
+
+controller::TSettingsDisplay TSettingsControls::Display() const {
+  controller::TSettingsDisplay D;
+  for (const controller::TSettingsBlock* B : FBlocks)
+    for (const controller::TSettingsField& F : B->Fields) {
+      if (F.Coding == TFieldCoding::F) D.Checks[F.Control] = Check(F.Control)->Checked();
+      else if (KitIsValueCoding(F.Coding)) D.Texts[F.Control] = Value(F.Control)->Text();
+    }
+  for (const std::string& N : FBeacon)
+    if (auto* R = dynamic_cast<skin::TkRadioButton*>(FForm->FindComponent(N))) D.Checks[N] = R->Checked();
+  return D;
+}
+
+namespace {
+void KitSetReadOnly(TComponent* C, bool On) {
+  if (auto* E = dynamic_cast<skin::TkDecimalSpinEdit*>(C)) E->SetReadOnly(On);
+  else if (auto* B = dynamic_cast<skin::TkCheckBox*>(C)) B->SetReadOnly(On);
+  else if (auto* R = dynamic_cast<skin::TkRadioButton*>(C)) R->SetReadOnly(On);
+}
+}  // namespace
+
+void ApplyDefaultBox(TSettingsControls& Fields, TComponent* Form, const TDefaultBox& D, bool Ticked) {
+  auto Lock = [&](bool L) {
+    for (auto& [N, V] : D.Values) KitSetReadOnly(Form->FindComponent(N), L);
+    for (auto& [N, V] : D.Switches) KitSetReadOnly(Form->FindComponent(N), L);
+    for (const char* N : D.Locked) KitSetReadOnly(Form->FindComponent(N), L);
+  };
+  // Unlocked first, so that the values and switches can be put in.
+  Lock(false);
+  if (Ticked) {
+    for (auto& [N, V] : D.Switches) Fields.Check(N)->SetChecked(V);
+    for (auto& [N, V] : D.Values) {
+      skin::TkDecimalSpinEdit* E = Fields.Value(N);
+      E->SetValue(V);
+      bool White = std::none_of(D.NotWhite.begin(), D.NotWhite.end(), [&](const char* W) { return std::string(W) == N; });
+      if (White) E->SetColor(TColor(0xFFFFFF));
+    }
+  }
+  Lock(Ticked);
+}
+
+namespace {
+TWinControl* KitFocusBox = nullptr;
+TMessageEvent KitEarlierHook;
+
+bool KitKeepsFocus(TControl* C) {
+  return dynamic_cast<skin::TkBaseSpinEdit*>(C) || dynamic_cast<skin::TkCheckBox*>(C) ||
+         dynamic_cast<TButton*>(C) || dynamic_cast<skin::TkSpeedButton*>(C);
+}
+}  // namespace
+
+void InstallFocusScrollOnClick(TWinControl* Box) {
+  if (KitFocusBox) RemoveFocusScrollOnClick(KitFocusBox);
+  KitFocusBox = Box;
+  KitEarlierHook = Application->OnMessage;
+  Application->OnMessage = [](MSG& M, bool& Handled) {
+    if (M.message == WM_LBUTTONDOWN && KitFocusBox) {
+      TControl* Under = FindDragTarget(TPoint(M.pt.x, M.pt.y), true);
+      if (!KitKeepsFocus(Under) && KitFocusBox->CanFocus()) KitFocusBox->SetFocus();
+    }
+    if (KitEarlierHook) KitEarlierHook(M, Handled);
+  };
+}
+
+void RemoveFocusScrollOnClick(TWinControl* Box) {
+  if (KitFocusBox != Box) return;
+  KitFocusBox = nullptr;
+  Application->OnMessage = KitEarlierHook;
+  KitEarlierHook = nullptr;
+}
+
+void ShowPanelsInTurn(const std::vector<TControl*>& Panels, bool Visible, bool Animated) {
+  for (size_t I = 0; I < Panels.size(); ++I) {
+    Panels[I]->SetVisible(Visible);
+    if (Animated && I + 1 < Panels.size()) {
+      Panels[I]->Update();
+      skin::AnimationSleep(50);
+      Application->ProcessMessages();
+    }
+  }
+}
+
+std::string FileNameOnly(const std::string& Path) {
+  size_t P = Path.find_last_of("/\\");
+  return P == std::string::npos ? Path : Path.substr(P + 1);
+}
+
+std::string TimedLine(const std::string& Text) { return FormatDateTime("hh:nn:ss", Now()) + ": " + Text; }
+
+}  // namespace ctlwin

@@ -1,0 +1,117 @@
+#pragma once
+// What the settings windows share: their value controls, check boxes and radio buttons bound
+// by name to the settings block tables (ranges, decimals and increments come from those
+// tables), the copy between controls and settings records, what a window shows for its
+// printout, the file dialogs and questions (replaceable, so that tests can answer them), and
+// the block panels shown one after the other.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "classlib/dialogs.h"
+#include "classlib/forms.h"
+#include "controller/printouts/printout_windows.h"
+#include "controller/printouts/settings_printout.h"
+#include "controller/settings_coding.h"
+#include "skin/controls/check_box.h"
+#include "skin/controls/combo_box.h"
+#include "skin/controls/radio_button.h"
+#include "skin/controls/spin_edit.h"
+
+namespace ctlwin {
+
+// Set by every change of a value control and by the enabling check boxes of the Tarvo, Selka
+// and first-stage windows; one flag for the three (UI thread only).
+extern bool SettingsModified;
+
+// Decimals a field's control shows: as many as the field carries to the controller.
+int FieldDecimals(controller::TFieldCoding Coding);
+// The hint that holds a field's permitted range ("0,5/20"); the deceleration fields, which
+// the user enters as a positive number below a minus sign, carry "-0,01/-0,99".
+std::string FieldRangeHint(const controller::TSettingsField& Field);
+
+class TSettingsControls {
+public:
+  // Finds every control of the blocks' fields on Form and gives the value controls their
+  // hint, decimals and increment. BeaconButtons names the radio buttons of the choices 0..3
+  // when a block holds the beacon condition. Raises Exception naming a missing control.
+  void Bind(TComponent* Form, std::vector<const controller::TSettingsBlock*> Blocks,
+            std::vector<std::string> BeaconButtons = {});
+
+  skin::TkDecimalSpinEdit* Value(const std::string& Name) const;
+  skin::TkCheckBox* Check(const std::string& Name) const;
+  skin::TkComboBox* Combo(const std::string& Name) const;
+  const std::vector<skin::TkDecimalSpinEdit*>& ValueControls() const { return FValues; }
+  const std::vector<const controller::TSettingsBlock*>& Blocks() const { return FBlocks; }
+
+  // The record of one block (or all of them) as the controls hold it. A value control gives
+  // its stored value, not its rounded text, so that a value read from a controller goes back
+  // unchanged. The beacon condition with no button ticked reads as 2.
+  controller::TSettingsValues Read(const controller::TSettingsBlock& Block) const;
+  controller::TSettingsValues ReadAll() const;
+  // Puts a decoded block into the controls in the block's order: check boxes through their
+  // checked state (their handlers run as for a click), value controls through their value,
+  // white or, when named in OutOfRange, light red. A beacon choice outside 0..3 is left.
+  void Apply(const controller::TSettingsBlock& Block, const controller::TSettingsValues& Values,
+             const std::vector<std::string>& OutOfRange = {});
+  // One control by name (value, check box or the beacon condition) as a file key sets it.
+  void ApplyOne(const std::string& Control, double V);
+  int BeaconChoice() const;
+  // What the window shows, for its printout.
+  controller::TSettingsDisplay Display() const;
+
+private:
+  TComponent* FForm = nullptr;
+  std::vector<const controller::TSettingsBlock*> FBlocks;
+  std::vector<skin::TkDecimalSpinEdit*> FValues;
+  std::vector<std::string> FBeacon;
+};
+
+// A "Настройки по умолчанию" box of a settings group: when it becomes ticked it puts the
+// group's defaults in (values and switches) and turns those fields white (except NotWhite);
+// while it is ticked the group's controls (those, and Locked) are read-only.
+struct TDefaultBox {
+  const char* Box;
+  std::vector<std::pair<const char*, double>> Values;
+  std::vector<std::pair<const char*, bool>> Switches;
+  std::vector<const char*> NotWhite;
+  std::vector<const char*> Locked;
+};
+void ApplyDefaultBox(TSettingsControls& Fields, TComponent* Form, const TDefaultBox& Box, bool Ticked);
+
+// File dialogs and questions of a settings window. The defaults run the real dialogs; tests
+// put answers in their place.
+struct TWindowPrompts {
+  std::function<bool(TOpenDialog& Dialog)> RunDialog = [](TOpenDialog& D) { return D.Execute(); };
+  std::function<int(const std::string& Text, const std::string& Caption, UINT Flags)> Ask =
+      [](const std::string& T, const std::string& C, UINT F) { return Application->MessageBox(T, C, F); };
+  std::function<void(TForm* Notice)> ShowNotice = [](TForm* N) { N->ShowModal(); };
+  std::function<void(TPrintoutWindow* Printout, const controller::TSettingsDisplay& Shown)> ShowPrintout =
+      [](TPrintoutWindow* P, const controller::TSettingsDisplay& D) { P->ShowPrintout(D); };
+};
+
+// While a settings window is shown: every left-button press anywhere in the program on
+// anything but a value control, a check box or a button moves the keyboard focus to Box (so
+// that a pending entry ends and the wheel scrolls the settings). One window at a time; the
+// application's earlier message handler keeps running.
+void InstallFocusScrollOnClick(TWinControl* Box);
+void RemoveFocusScrollOnClick(TWinControl* Box);
+
+// Shows (or hides) the panels in the given order; animated, each but the last is followed by
+// 50 ms and one pass of the message loop.
+void ShowPanelsInTurn(const std::vector<TControl*>& Panels, bool Visible, bool Animated);
+// "C:\dir\x.cfg" or "/dir/x.cfg" -> "x.cfg".
+std::string FileNameOnly(const std::string& Path);
+// "hh:mm:ss: " + Text, the file and defaults operations' message lines.
+std::string TimedLine(const std::string& Text);
+
+// The window of class T among the program's forms, or nullptr.
+template <class T>
+T* FindWindowOfClass() {
+  if (!Screen) return nullptr;
+  for (int I = 0; I < Screen->FormCount(); ++I)
+    if (auto* W = dynamic_cast<T*>(Screen->Forms(I))) return W;
+  return nullptr;
+}
+
+}  // namespace ctlwin

@@ -1,0 +1,556 @@
+#include "controller/windows/tarvo_settings_window.h"
+
+#include <map>
+#include <vector>
+
+#include "classlib/streaming.h"
+#include "controller/link.h"
+#include "controller/printouts/printout_windows.h"
+#include "controller/settings_exchange.h"
+#include "controller/settings_files.h"
+#include "controller/ui_dispatch.h"
+#include "controller/windows/balloons.h"
+#include "controller/windows/link_window.h"
+#include "controller/windows/warning_notice.h"
+#include "skin/controls/controls_registry.h"
+
+std::atomic<int32_t> TForm6::PendingOperation{0};
+std::atomic<int32_t> TForm6::CurrentOperation{0};
+std::atomic<bool> TForm6::Busy{false};
+
+namespace {
+
+const char* const kTarvoBeaconButtons[] = {"kRadioButton4", "kRadioButton1", "kRadioButton2", "kRadioButton3"};
+const char* const kTarvoCaption = "Настройки контроллера \"Тарво\"";
+
+// The enabling check boxes: the rows (value controls with their labels) and other controls
+// that follow each box.
+struct TTarvoEnabling {
+  const char* Box;
+  std::vector<const char*> Rows;
+  std::vector<const char*> Others;
+  bool SetsModified;
+};
+const TTarvoEnabling kTarvoEnabling[] = {
+    {"kCheckBox5", {"kDecimalSpinEdit9", "kDecimalSpinEdit10", "kDecimalSpinEdit11"},
+     {"kCheckBox4", "kCheckBox3", "noteBaroStart"}, true},
+    {"kCheckBox14", {"kDecimalSpinEdit1", "kDecimalSpinEdit16", "kDecimalSpinEdit15", "kDecimalSpinEdit23"},
+     {"kCheckBox13"}, true},
+    {"kCheckBox6", {"kDecimalSpinEdit18"}, {}, true},
+    {"kCheckBox7", {"kDecimalSpinEdit19"}, {}, true},
+    {"CheckBox2", {"kDecimalSpinEdit20", "kDecimalSpinEdit2"}, {"noteApogee"}, false},
+};
+
+// The default boxes of the groups.
+const ctlwin::TDefaultBox kTarvoDefaultBoxes[] = {
+    {"kCheckBox3", {{"kDecimalSpinEdit9", 5.0}, {"kDecimalSpinEdit10", 0.3}, {"kDecimalSpinEdit11", 3.0}},
+     {{"kCheckBox4", true}}, {}, {}},
+    {"CheckBox6",
+     {{"kDecimalSpinEdit13", 2.0}, {"kDecimalSpinEdit14", 0.3}, {"kDecimalSpinEdit18", 10}, {"kDecimalSpinEdit22", 100},
+      {"kDecimalSpinEdit19", 3.0}},
+     {{"kCheckBox6", false}, {"kCheckBox7", false}}, {"kDecimalSpinEdit19"}, {}},
+    {"kCheckBox13",
+     {{"kDecimalSpinEdit1", 60}, {"kDecimalSpinEdit16", 0.3}, {"kDecimalSpinEdit23", 0.1}, {"kDecimalSpinEdit15", 2}},
+     {}, {}, {}},
+    {"kCheckBox8", {{"kDecimalSpinEdit24", 0.05}, {"kDecimalSpinEdit25", 0.3}, {"kDecimalSpinEdit28", 2.0}}, {}, {}, {}},
+    {"kCheckBox9", {{"kDecimalSpinEdit8", 5}, {"kDecimalSpinEdit7", 0.5}, {"kDecimalSpinEdit2", 0.1}}, {}, {}, {}},
+    {"kCheckBox10", {{"kDecimalSpinEdit20", 1.5}}, {}, {}, {}},
+    {"kCheckBox1", {{"kDecimalSpinEdit27", 5.0}, {"kDecimalSpinEdit33", 0.5}, {"kDecimalSpinEdit26", 5}}, {}, {}, {}},
+    {"kCheckBox2",
+     {{"kDecimalSpinEdit12", 2}, {"kDecimalSpinEdit3", 60}, {"kDecimalSpinEdit4", 10}, {"kDecimalSpinEdit6", 120},
+      {"kDecimalSpinEdit5", 2}},
+     {},
+     {"kDecimalSpinEdit12", "kDecimalSpinEdit3", "kDecimalSpinEdit4", "kDecimalSpinEdit6", "kDecimalSpinEdit5"},
+     {"kRadioButton4", "kRadioButton1", "kRadioButton2", "kRadioButton3"}},
+};
+
+std::vector<const controller::TSettingsBlock*> TarvoBlocks() {
+  return {&controller::TarvoBlock(1), &controller::TarvoBlock(2), &controller::TarvoBlock(3)};
+}
+
+}  // namespace
+
+// ---- the worker
+
+TcfgThread::TcfgThread(TForm6* Form) : TThread(true), FForm(Form) { FreeOnTerminate = true; }
+
+void TcfgThread::Execute() {
+  TForm6::Busy = true;
+  TForm6::CurrentOperation = TForm6::PendingOperation.exchange(0);
+  controller::TSettingsCallbacks S;
+  S.Message = [this](const std::string& Line) { Synchronize([&] { FForm->AddMessage(Line); }); };
+  S.Status = [this](bool Ok, const std::string& Text) {
+    ctlwin::Balloons().SetStatusMessage(Ok, Text);
+    TransferMode = 0;
+    Synchronize([this] { ApplyTarvoTransfer(); });
+  };
+  S.BlockRead = [this](int Block, const controller::TSettingsValues& V, const std::vector<std::string>& Bad) {
+    FValues = V;
+    FOutOfRange = Bad;
+    TransferMode = Block == 3 ? 5 : Block;
+    Synchronize([this] { ApplyTarvoTransfer(); });
+  };
+  S.BlockValues = [this](int Block) {
+    TransferMode = Block == 3 ? 6 : Block + 2;
+    Synchronize([this] { ApplyTarvoTransfer(); });
+    return FValues;
+  };
+  controller::TPingCallbacks P;
+  P.Connected = [this] { Synchronize([this] { FForm->ShowControllerConnected(); }); };
+  P.Disconnected = [this] { Synchronize([this] { FForm->ShowControllerDisconnected(); }); };
+  auto Main = [this](const std::string& Line) {
+    Synchronize([&] { controller::CallIfSet(controller::WindowHost().ConnectionLine, Line); });
+  };
+  try {
+    controller::RunTarvoOperation(TForm6::CurrentOperation, S, P, Main);
+  } catch (...) {
+    // A job that fails in an unforeseen way ends like one that got no reply.
+  }
+  TransferMode = 100;
+  TForm6::Busy = false;
+}
+
+void TcfgThread::ApplyTarvoTransfer() {
+  switch (TransferMode) {
+    case 0: ctlwin::Balloons().ShowRememberedStatus(FForm); break;
+    case 1:
+    case 2:
+    case 5: FForm->Fields.Apply(controller::TarvoBlock(TransferMode == 5 ? 3 : TransferMode), FValues, FOutOfRange); break;
+    case 3:
+    case 4:
+    case 6: FValues = FForm->Fields.Read(controller::TarvoBlock(TransferMode == 6 ? 3 : TransferMode - 2)); break;
+    default: break;
+  }
+  TransferMode = 100;
+}
+
+// ---- the window
+
+TForm6::TForm6(TComponent* AOwner) : TForm(AOwner) {
+  skin::RegisterSkinControls();
+  TLayoutBindings B;
+  B.Field("ScrollBox1", ScrollBox1)
+      .Field("pnlBeacon", pnlBeacon)
+      .Field("pnlActive", pnlActive)
+      .Field("pnlPassive", pnlPassive)
+      .Field("pnlDescent", pnlDescent)
+      .Field("pnlLanding", pnlLanding)
+      .Field("lblLinkState", lblLinkState)
+      .Field("kButton1", kButton1)
+      .Field("btnReadSett", btnReadSett)
+      .Field("btnWriteSett", btnWriteSett)
+      .Field("Button4", Button4)
+      .Field("btnCreate", btnCreate)
+      .Field("btnOpen", btnOpen)
+      .Field("Button6", Button6)
+      .Field("Memo1", Memo1)
+      .Field("Timer1", Timer1)
+      .Field("NCreate", NCreate)
+      .Field("NOpen", NOpen)
+      .Field("NSave", NSave)
+      .Field("NSaveAs", NSaveAs)
+      .Field("NCloseFile", NCloseFile)
+      .Field("NExit", NExit)
+      .Field("NPrint", NPrint)
+      .Field("NHelp", NHelp);
+  LoadLayout("TForm6", B);
+  Fields.Bind(this, TarvoBlocks(), {std::begin(kTarvoBeaconButtons), std::end(kTarvoBeaconButtons)});
+  BindRules();
+  OnShow = [this](TObject* S) { FormShow(S); };
+  OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
+  OnClose = [this](TObject* S, TCloseAction& A) { FormClose(S, A); };
+  OnResize = [this](TObject* S) { FormResize(S); };
+  OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
+  SetTarvoDefaults();
+  ctlwin::SettingsModified = false;
+}
+
+TForm6::~TForm6() {
+  if (Timer1) Timer1->SetEnabled(false);
+  // A running job still reaches this window through the UI thread: let it end first.
+  while (Busy) CheckSynchronize(10);
+}
+
+void TForm6::BindRules() {
+  for (skin::TkDecimalSpinEdit* E : Fields.ValueControls()) {
+    E->OnChange = [](TObject*) { ctlwin::SettingsModified = true; };
+    E->OnKeyUp = [E](TObject*, WORD&, TShiftState) { ctlwin::Balloons().CheckFieldRange(E); };
+    E->OnUpClick = [E](TObject*) { ctlwin::Balloons().StepFieldUp(E); };
+    E->OnDownClick = [E](TObject*) { ctlwin::Balloons().StepFieldDown(E); };
+  }
+  for (const TTarvoEnabling& R : kTarvoEnabling)
+    if (auto* Box = Fields.Check(R.Box))
+      Box->OnClick = [this, Set = R.SetsModified](TObject*) {
+        if (Set) ctlwin::SettingsModified = true;
+        ApplyEnablingRules();
+      };
+  for (const char* N : kTarvoBeaconButtons)
+    if (auto* R = dynamic_cast<skin::TkRadioButton*>(FindComponent(N))) R->OnClick = [this](TObject*) { ApplyEnablingRules(); };
+  for (const ctlwin::TDefaultBox& D : kTarvoDefaultBoxes)
+    if (auto* Box = Fields.Check(D.Box)) Box->OnClick = [this, Box](TObject*) { DefaultBoxClick(Box); };
+  kButton1->OnClick = [this](TObject* S) { kButton1Click(S); };
+  btnReadSett->OnClick = [this](TObject* S) { btnReadSettClick(S); };
+  btnWriteSett->OnClick = [this](TObject* S) { btnWriteSettClick(S); };
+  Button4->OnClick = [this](TObject* S) { Button4Click(S); };
+  btnCreate->OnClick = [this](TObject* S) { btnCreateClick(S); };
+  btnOpen->OnClick = [this](TObject* S) { btnOpenClick(S); };
+  Button6->OnClick = [this](TObject*) { Close(); };
+  Timer1->SetOnTimer([this](TObject* S) { Timer1Timer(S); });
+  NCreate->OnClick = [this](TObject* S) { btnCreateClick(S); };
+  NOpen->OnClick = [this](TObject*) {
+    if (LoadTarvoSettingsFile()) FocusMessages();
+  };
+  NSave->OnClick = [this](TObject*) { Save(); };
+  NSaveAs->OnClick = [this](TObject*) { SaveAs(); };
+  NCloseFile->OnClick = [this](TObject*) { HideTarvoBlocks(true); };
+  NExit->OnClick = [this](TObject*) { Close(); };
+  NPrint->OnClick = [this](TObject*) { Print(); };
+}
+
+void TForm6::EnableRow(const std::string& Control, bool On) {
+  for (const std::string& N : {"lbl" + Control, Control, "unit" + Control})
+    if (auto* C = dynamic_cast<TControl*>(FindComponent(N))) C->SetEnabled(On);
+}
+
+void TForm6::ApplyEnablingRules() {
+  for (const TTarvoEnabling& R : kTarvoEnabling) {
+    bool On = Fields.Check(R.Box)->Checked();
+    for (const char* N : R.Rows) EnableRow(N, On);
+    for (const char* N : R.Others)
+      if (auto* C = dynamic_cast<TControl*>(FindComponent(N))) C->SetEnabled(On);
+  }
+  bool BeaconOn = Fields.BeaconChoice() != 0;
+  for (const char* N : {"kDecimalSpinEdit12", "kDecimalSpinEdit3", "kDecimalSpinEdit4", "kDecimalSpinEdit6",
+                        "kDecimalSpinEdit5"})
+    EnableRow(N, BeaconOn);
+  for (const char* N : {"noteBeaconTest", "noteBeaconMode"})
+    if (auto* C = dynamic_cast<TControl*>(FindComponent(N))) C->SetEnabled(BeaconOn);
+}
+
+void TForm6::DefaultBoxClick(skin::TkCheckBox* Box) {
+  for (const ctlwin::TDefaultBox& D : kTarvoDefaultBoxes) {
+    if (Box->Name() != D.Box) continue;
+    // The beacon's box also selects "Определен апогей" (before its buttons are locked).
+    if (Box->Checked() && std::string(D.Box) == "kCheckBox2") Fields.ApplyOne(controller::BeaconConditionControl, 2);
+    ctlwin::ApplyDefaultBox(Fields, this, D, Box->Checked());
+  }
+}
+
+std::vector<TControl*> TForm6::Panels() const { return {pnlBeacon, pnlActive, pnlPassive, pnlDescent, pnlLanding}; }
+
+bool TForm6::BlocksVisible() const { return pnlLanding->Visible(); }
+
+void TForm6::ShowTarvoBlocks(bool Animated) {
+  ScrollBox1->SetColor(clBtnFace);
+  ScrollBox1->VertScrollBar()->SetVisible(true);
+  ctlwin::ShowPanelsInTurn(Panels(), true, Animated);
+  EnableTarvoButtons(true);
+}
+
+void TForm6::HideTarvoBlocks(bool Animated) {
+  ctlwin::ShowPanelsInTurn(Panels(), false, Animated);
+  ScrollBox1->SetColor(clBtnShadow);
+  ScrollBox1->VertScrollBar()->SetVisible(false);
+}
+
+void TForm6::EnableTarvoButtons(bool Flag) {
+  bool Connected = controller::ControllerConnected.load();
+  btnReadSett->SetEnabled(Flag && Connected);
+  btnWriteSett->SetEnabled(Flag && Connected);
+  if (Flag) {
+    // The connect button has nothing to connect through without a modem.
+    kButton1->SetEnabled(LinkState != tlNoModem);
+    Button4->SetEnabled(true);
+  }
+}
+
+std::string TForm6::ModelCaption() const { return kTarvoCaption; }
+
+void TForm6::AddMessage(const std::string& Line) { Memo1->Lines()->Add(Line); }
+
+void TForm6::FocusMessages() {
+  if (Visible() && Memo1->CanFocus()) Memo1->SetFocus();
+}
+
+void TForm6::ShowLinkState(int32_t State) {
+  LinkState = State;
+  struct TLook {
+    const char* Text;
+    TColor Colour;
+    const char* Button;
+  };
+  static const TLook Looks[] = {
+      {"Не подключен USB модем", TColor(0xFF00FF), "Подключиться к контроллеру"},
+      {"Контроллер не подключен", TColor(0x0080FF), "Подключиться к контроллеру"},
+      {"Подключение к контроллеру", TColor(0xFF8000), "Остановить процесс подключения"},
+      {"Контроллер подключен", TColor(0x008000), "Отключиться от контроллера"},
+  };
+  const TLook& L = Looks[State];
+  lblLinkState->SetCaption(L.Text);
+  lblLinkState->Font()->SetColor(L.Colour);
+  kButton1->SetCaption(L.Button);
+  kButton1->SetEnabled(State != tlNoModem);
+}
+
+void TForm6::StartWorker() {
+  bool Expected = false;
+  if (!Busy.compare_exchange_strong(Expected, true)) return;
+  auto* T = new TcfgThread(this);
+  T->Start();
+}
+
+void TForm6::StartModemSetup() {
+  PendingOperation = controller::toModemSetup;
+  StartWorker();
+}
+
+void TForm6::ShowModemPresent() { ShowLinkState(tlModem); }
+
+void TForm6::ShowModemAbsent() {
+  ButtonsFlag = false;
+  ShowLinkState(tlNoModem);
+}
+
+void TForm6::ShowControllerConnected() {
+  ShowLinkState(tlConnected);
+  ButtonsFlag = true;
+  if (!btnWriteSett->Enabled()) EnableTarvoButtons(true);
+}
+
+void TForm6::ShowControllerDisconnected() {
+  btnReadSett->SetEnabled(false);
+  btnWriteSett->SetEnabled(false);
+  Timer1->SetEnabled(false);
+  ShowLinkState(tlModem);
+}
+
+void TForm6::Timer1Timer(TObject*) {
+  StartWorker();
+  Timer1->SetInterval(controller::ControllerConnected ? 300 : 100);
+}
+
+void TForm6::kButton1Click(TObject*) {
+  controller::CallIfSet(controller::WindowHost().LinkUsed);
+  switch (LinkState) {
+    case tlModem:
+      ShowLinkState(tlConnecting);
+      if (controller::DeviceKind == controller::dkModem) Timer1->SetEnabled(true);
+      break;
+    case tlConnecting:
+      Timer1->SetEnabled(false);
+      ShowLinkState(tlModem);
+      break;
+    case tlConnected:
+      Timer1->SetEnabled(false);
+      controller::ControllerConnected = false;
+      btnReadSett->SetEnabled(false);
+      btnWriteSett->SetEnabled(false);
+      ShowLinkState(tlModem);
+      break;
+    default: break;
+  }
+  FocusMessages();
+}
+
+void TForm6::btnReadSettClick(TObject*) {
+  if (!BlocksVisible()) ShowTarvoBlocks(true);
+  controller::CallIfSet(controller::WindowHost().LinkUsed);
+  PendingOperation = controller::toRead;
+  FocusMessages();
+}
+
+void TForm6::btnWriteSettClick(TObject*) {
+  controller::CallIfSet(controller::WindowHost().LinkUsed);
+  PendingOperation = controller::toWrite;
+  FocusMessages();
+}
+
+void TForm6::Button4Click(TObject*) {
+  SetTarvoDefaults();
+  ctlwin::SettingsModified = false;
+  FocusMessages();
+}
+
+void TForm6::btnCreateClick(TObject*) {
+  if (BlocksVisible()) {
+    if (Prompts.Ask("Внимание! Будет создан файл\rс настройками по умолчанию.", "Внимание!",
+                    MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
+      return;
+  } else if (auto* Notice = ctlwin::FindWindowOfClass<TForm17>()) {
+    Prompts.ShowNotice(Notice);
+  }
+  NewTarvoFile();
+  FocusMessages();
+}
+
+void TForm6::btnOpenClick(TObject*) {
+  if (LoadTarvoSettingsFile()) EnableTarvoButtons(true);
+  FocusMessages();
+}
+
+void TForm6::SetTarvoDefaults() {
+  for (const controller::TSettingsBlock* B : Fields.Blocks()) {
+    const controller::TSettingsBlock* One[] = {B};
+    Fields.Apply(*B, controller::DefaultSettings(One));
+  }
+  ApplyEnablingRules();
+}
+
+void TForm6::NewTarvoFile() {
+  if (ctlwin::SettingsModified &&
+      Prompts.Ask("Текущий файл с настройками не сохранен.\rВы уверены что хотите сознать новый файл?",
+                  Application->Title(), MB_YESNO | MB_ICONWARNING) != IDYES)
+    return;
+  SetTarvoDefaults();
+  FileName.clear();
+  SetCaption(ModelCaption() + " (Файл: *Новый)");
+  ShowTarvoBlocks(true);
+  ctlwin::SettingsModified = false;
+}
+
+bool TForm6::LoadTarvoSettingsFile() {
+  TOpenDialog Dialog(nullptr);
+  Dialog.Filter = "Settings|*.cfg";
+  Dialog.DefaultExt = "cfg";
+  Dialog.InitialDir = GetCurrentDir();
+  if (!Prompts.RunDialog(Dialog)) return false;
+  const std::string Name = Dialog.FileName;
+  if (controller::ReadRecordType(Name) != controller::RecordTypeTarvo) {
+    Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  controller::TSettingsValues V;
+  V[controller::BeaconConditionControl] = Fields.BeaconChoice();
+  controller::LoadSettingsFile(Name, controller::RecordTypeTarvo, controller::TarvoCfgKeys(), V);
+  // Key by key in the file's order: a switch runs its handler, and the keys after it win over
+  // what that handler set.
+  bool BeaconDone = false;
+  for (const controller::TCfgKey& K : controller::TarvoCfgKeys()) {
+    if (K.BeaconChoice >= 0) {
+      if (BeaconDone) continue;
+      BeaconDone = true;
+    }
+    auto It = V.find(K.Control);
+    if (It != V.end()) Fields.ApplyOne(K.Control, It->second);
+  }
+  for (skin::TkDecimalSpinEdit* E : Fields.ValueControls())
+    E->SetColor(ctlwin::Balloons().IsFieldInRange(E) ? ctlwin::FieldWhite : ctlwin::FieldLightRed);
+  ShowTarvoBlocks(true);
+  FileName = Name;
+  SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  return true;
+}
+
+void TForm6::SaveTarvoSettingsFile(const std::string& Name) {
+  controller::SaveTarvoSettingsFile(Name, Fields.ReadAll());
+}
+
+bool TForm6::RunSaveDialog(std::string& Name) {
+  TSaveDialog Dialog(nullptr);
+  Dialog.Filter = "Settings|*.cfg";
+  Dialog.DefaultExt = "cfg";
+  Dialog.FileName = "Settings";
+  Dialog.InitialDir = GetCurrentDir();
+  if (!Prompts.RunDialog(Dialog)) return false;
+  if (FileExists(Dialog.FileName) &&
+      Prompts.Ask("Файл с таким именем уже существует\rПерезаписать файл?", Application->Title(),
+                  MB_YESNO | MB_ICONWARNING) != IDYES)
+    return false;
+  Name = Dialog.FileName;
+  return true;
+}
+
+bool TForm6::Save() {
+  std::string Name = FileName;
+  if (Name.empty() && !RunSaveDialog(Name)) return false;
+  try {
+    SaveTarvoSettingsFile(Name);
+  } catch (const Exception& E) {
+    Prompts.Ask(E.Message(), Application->Title(), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  FileName = Name;
+  SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  ctlwin::SettingsModified = false;
+  return true;
+}
+
+void TForm6::SaveAs() {
+  std::string Name;
+  if (!RunSaveDialog(Name)) return;
+  try {
+    SaveTarvoSettingsFile(Name);
+  } catch (const Exception& E) {
+    Prompts.Ask(E.Message(), Application->Title(), MB_OK | MB_ICONERROR);
+    return;
+  }
+  FileName = Name;
+  SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+}
+
+void TForm6::Print() {
+  auto* Printout = ctlwin::FindWindowOfClass<TForm24>();
+  if (!Printout) return;
+  Prompts.ShowPrintout(Printout, Fields.Display());
+}
+
+void TForm6::FormShow(TObject*) {
+  TRect Work = Screen->WorkAreaRect();
+  SetBounds(Work.Left + (Work.Width() - Width()) / 2, Work.Top + (Work.Height() - Height()) / 2, Width(), Height());
+  ButtonsFlag = false;
+  btnReadSett->SetEnabled(false);
+  btnWriteSett->SetEnabled(false);
+  Button4->SetEnabled(false);
+  ScrollBox1->VertScrollBar()->SetPosition(0);
+  HideTarvoBlocks(false);
+  controller::PingCounter = 0;
+  controller::ControllerConnected = false;
+  if (LinkState == tlNoModem) ShowModemAbsent();
+  else ShowModemPresent();
+  kButton1->SetCaption("Подключиться к контроллеру");
+  SetCaption(ModelCaption());
+}
+
+void TForm6::FormCloseQuery(TObject*, bool& CanClose) {
+  if (!ctlwin::SettingsModified) return;
+  int Answer = Prompts.Ask("Настройки были изменены.\rСохранить настройки в файл?", "Внимание!",
+                           MB_YESNOCANCEL | MB_ICONINFORMATION);
+  if (Answer == IDCANCEL) {
+    CanClose = false;
+    return;
+  }
+  if (Answer == IDYES) {
+    // Changes that did not reach a file keep the window open.
+    CanClose = Save();
+    return;
+  }
+  ctlwin::SettingsModified = false;
+}
+
+void TForm6::FormClose(TObject*, TCloseAction&) {
+  ctlwin::SettingsModified = false;
+  HideTarvoBlocks(false);
+  Timer1->SetEnabled(false);
+}
+
+void TForm6::FormResize(TObject*) {
+  if (!ScrollBox1 || !Memo1) return;  // while the layout is read
+  if (Width() != 895) SetWidth(895);
+  if (Height() < 500) SetHeight(500);
+  ScrollBox1->SetHeight(Height() - 66);
+  Memo1->SetHeight(Height() - 434);
+}
+
+void TForm6::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
+  TControlScrollBar* Bar = ScrollBox1->VertScrollBar();
+  Bar->SetPosition(Bar->Position() + (WheelDelta < 0 ? 15 : -15));
+  Handled = true;
+}
+
+void TForm6::BindLinkHooks(controller::TLinkHooks& Hooks) {
+  Hooks.ModemArrived = [this] {
+    StartModemSetup();
+    ShowModemPresent();
+  };
+  Hooks.ModemGone = [this] { ShowModemAbsent(); };
+}

@@ -1,0 +1,261 @@
+// The Selka settings window against a simulated Selka on USB: reading and writing its two
+// blocks, the order rules between its timers and parachutes, files with the switches' side
+// effects, and the printout.
+#include <cstdio>
+
+#include "controller/printouts/printout_windows.h"
+#include "controller/settings_files.h"
+#include "controller/windows/selka_settings_window.h"
+#include "platform/core/codepage.h"
+#include "report/memo_view.h"
+#include "report/report.h"
+#include "windows_fixture.h"
+
+
+namespace {
+
+using controller::TSettingsValues;
+using controller::TSettingsBlock;
+using controller::SelkaBlock;
+using controller::EncodeBlock;
+using controller::DefaultSettings;
+using controller::SaveSelkaSettingsFile;
+using controller::SaveTarvoSettingsFile;
+using controller::TSettingsDisplay;
+
+class SelkaWindowTest : public WindowsTest {
+protected:
+  void SetUp() override {
+    WindowsTest::SetUp();
+    Window = new TForm14(nullptr);
+    Forms.push_back(Window);
+    HookPrompts(Window->Prompts);
+    Link->Hooks.SelkaConnected = [this] { Window->ShowSelkaConnected(); };
+    Link->Hooks.SelkaDisconnected = [this] { Window->ShowSelkaDisconnected(); };
+  }
+  void TearDown() override {
+    ServeUntil([] { return !TForm14::Busy; });
+    WindowsTest::TearDown();
+  }
+  std::shared_ptr<devsim::TSimController> SelkaWith(const TSettingsValues& Values) {
+    auto C = devsim::MakeController(1);
+    for (int B = 1; B <= 2; ++B) {
+      std::vector<uint8_t> Data(size_t(SelkaBlock(B).Size));
+      const TSettingsBlock* One[] = {&SelkaBlock(B)};
+      TSettingsValues V = DefaultSettings(One);
+      for (auto& [K, X] : Values) V[K] = X;
+      EncodeBlock(SelkaBlock(B), V, Data.data());
+      C->Blocks[B] = Data;
+    }
+    return C;
+  }
+  void Plug(std::shared_ptr<devsim::TSimController> C) {
+    Window->Show();
+    Selka = Bench->PlugSelka(C);
+    Settle();
+    ASSERT_TRUE(TForm14::SelkaPresent);
+  }
+  void Run(skin::TkButton* Button) {
+    Button->Click();
+    ASSERT_TRUE(ServeUntil([] { return !TForm14::Busy; }));
+  }
+  skin::TkDecimalSpinEdit* Field(const char* N) { return Window->Fields.Value(N); }
+  void Tick(const char* Box, bool On) { Window->Fields.Check(Box)->SetChecked(On); }
+  TForm14* Window = nullptr;
+  std::shared_ptr<devsim::TSimDevice> Selka;
+};
+
+const TSettingsValues kAwkwardSelka = {
+    {"kDecimalSpinEdit12", 1025.0 / 512 - 1},  // 1/512 g above 1 g
+    {"kDecimalSpinEdit11", -26.0 / 512},       // negative deceleration
+    {"kDecimalSpinEdit13", 0.37},
+    {"kDecimalSpinEdit17", 2.5},
+    {"kDecimalSpinEdit23", 9},
+    {"kCheckBox4", 0},
+    {"kCheckBox2", 1},
+};
+
+TEST_F(SelkaWindowTest, ReadingAndWritingBackUnchangedKeepsTheMemoryByteForByte) {
+  auto C = SelkaWith(kAwkwardSelka);
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  EXPECT_EQ(Window->lblUsbState->Caption(), "ПОДКЛЮЧЕН");
+  const auto Before = C->Blocks;
+  Run(Window->btnReadSett);
+  EXPECT_TRUE(Window->BlocksVisible()) << "a read on hidden panels makes a new file first";
+  TSettingsValues Shown = Window->Fields.ReadAll();
+  for (auto& [Name, V] : kAwkwardSelka) EXPECT_EQ(Shown[Name], V) << Name;
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Настройки успешно прочитаны!");
+  Run(Window->btnWriteSett);
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Настройки успешно записаны!");
+  EXPECT_EQ(C->Blocks, Before);
+  std::vector<std::string> L = LinesOf(Window->Memo1->Lines());
+  ASSERT_GE(L.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(L.end() - 6, L.end()),
+            (std::vector<std::string>{"ЧТЕНИЕ НАСТРОЕК!", "Блок 1 успешно прочитан!", "Блок 2 успешно прочитан!",
+                                      "Поток записи запущен", "Блок 1 успешно записан!", "Блок 2 успешно записан!"}));
+  // An edited value changes its own bytes only: the emergency main delay 3.0 s is 0x00 0x1E.
+  auto Expected = C->Blocks;
+  Field("kDecimalSpinEdit17")->SetValue(3.0);
+  Run(Window->btnWriteSett);
+  Expected[1][27] = 0x00;
+  Expected[1][28] = 0x1E;
+  EXPECT_EQ(C->Blocks, Expected);
+}
+
+TEST_F(SelkaWindowTest, UnpluggingInTheMiddleOfAWriteEndsItWithTheRedBalloon) {
+  auto C = SelkaWith({});
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  std::atomic<bool> Block2{false};
+  C->Ignore = [&](const uint8_t* R) {
+    if (R[4] == 2 && R[5] == 2) Block2 = true;
+    return R[4] == 2 && R[5] == 2;
+  };
+  Window->btnWriteSett->Click();
+  ASSERT_TRUE(ServeUntil([&] { return Block2.load(); }));
+  Bench->Unplug(Selka);
+  ASSERT_TRUE(ServeUntil([] { return !TForm14::Busy; }));
+  Settle();
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Ошибка записи настроек!");
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Template, "Red3");
+  EXPECT_EQ(Window->lblUsbState->Caption(), "НЕ ПОДКЛЮЧЕН");
+  EXPECT_FALSE(Window->btnReadSett->Enabled());
+  Selka = Bench->PlugSelka(C);
+  Settle();
+  EXPECT_TRUE(Window->btnReadSett->Enabled()) << "plugged in again, it is found";
+}
+
+TEST_F(SelkaWindowTest, TheTimerAndParachuteOrderRules) {
+  // Both imitation timers on, E = 3.0: the up arrow on A = 5 gives 6; typing 5 names 7.
+  Tick("kCheckBox6", true);
+  Tick("kCheckBox1", true);
+  Field("kDecimalSpinEdit5")->SetValue(3.0);
+  Field("kDecimalSpinEdit14")->SetValue(5);
+  Field("kDecimalSpinEdit14")->OnUpClick(Field("kDecimalSpinEdit14"));
+  EXPECT_EQ(Field("kDecimalSpinEdit14")->Value(), 6);
+  Window->Show();
+  Window->NCreate->OnClick(Window->NCreate);
+  Tick("kCheckBox6", true);
+  Tick("kCheckBox1", true);
+  Field("kDecimalSpinEdit5")->SetValue(3.0);
+  Type(Field("kDecimalSpinEdit14"), "5");
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Введено не допустимое значение\rДопустимый диапазон от 7 до 99");
+  EXPECT_EQ(Field("kDecimalSpinEdit14")->Color(), ctlwin::FieldLightRed);
+  // Only A on: the up arrow on L lifts it to A + 11 when it is too close.
+  Tick("kCheckBox6", false);
+  struct TUp {
+    double A, L, After;
+  };
+  for (const TUp& U : {TUp{10, 100, 101}, TUp{45, 50, 56}}) {
+    Field("kDecimalSpinEdit14")->SetValue(U.A);
+    Field("kDecimalSpinEdit22")->SetValue(U.L);
+    Field("kDecimalSpinEdit22")->OnUpClick(Field("kDecimalSpinEdit22"));
+    EXPECT_EQ(double(Field("kDecimalSpinEdit22")->Value()), U.After) << "A " << U.A << ", L " << U.L;
+  }
+  // Both parachutes, I = 1.5, D = 0.1: B = 1.6 is light red and does not step down.
+  Tick("kCheckBox3", true);
+  Tick("kCheckBox2", true);
+  Field("kDecimalSpinEdit15")->SetValue(1.5);
+  Field("kDecimalSpinEdit18")->SetValue(0.1);
+  Field("kDecimalSpinEdit19")->SetValue(1.6);
+  Field("kDecimalSpinEdit19")->SetColor(ctlwin::FieldWhite);
+  Window->CheckSelkaTimerOrder();
+  EXPECT_EQ(Field("kDecimalSpinEdit19")->Color(), ctlwin::FieldLightRed);
+  Field("kDecimalSpinEdit19")->OnDownClick(Field("kDecimalSpinEdit19"));
+  EXPECT_EQ(double(Field("kDecimalSpinEdit19")->Value()), 1.6);
+  // The drogue box moves the emergency main delay.
+  Field("kDecimalSpinEdit17")->SetValue(3.0);
+  Tick("kCheckBox3", false);
+  EXPECT_EQ(double(Field("kDecimalSpinEdit17")->Value()), 0.1);
+  Tick("kCheckBox3", true);
+  EXPECT_EQ(double(Field("kDecimalSpinEdit17")->Value()), 3.0);
+}
+
+TEST_F(SelkaWindowTest, OpeningAFileRunsTheSwitchesHandlersInTheFilesOrder) {
+  const std::string F = ScratchFile("selka_order.cfg");
+  TSettingsValues V = DefaultSettings(std::vector<const TSettingsBlock*>{&SelkaBlock(1), &SelkaBlock(2)});
+  V["kDecimalSpinEdit17"] = 2.5;  // written before the drogue switch ...
+  V["kCheckBox3"] = 0;            // ... whose handler then sets the main delay to 0.1
+  V["kDecimalSpinEdit22"] = 1500;  // out of range: loaded unchanged, shown red
+  SaveSelkaSettingsFile(F, V);
+  NextFile = F;
+  Window->Show();
+  Window->btnOpen->Click();
+  EXPECT_EQ(double(Field("kDecimalSpinEdit17")->Value()), 0.1);
+  EXPECT_FALSE(Window->Fields.Check("kCheckBox3")->Checked());
+  EXPECT_EQ(double(Field("kDecimalSpinEdit22")->Value()), 1500);
+  EXPECT_EQ(Field("kDecimalSpinEdit22")->Color(), ctlwin::FieldLightRed);
+  EXPECT_EQ(Window->Caption(), "Настройки контроллера \"Селка\" (Файл: selka_order.cfg)");
+  EXPECT_TRUE(Window->BlocksVisible());
+  // Saved and opened again, the values come back.
+  const TSettingsValues Shown = Window->Fields.ReadAll();
+  const std::string G = ScratchFile("selka_again.cfg");
+  std::remove(G.c_str());
+  NextFile = G;
+  Window->NSaveAs->OnClick(Window->NSaveAs);
+  Window->SetSelkaDefaults();
+  Window->btnOpen->Click();
+  EXPECT_EQ(Window->Fields.ReadAll(), Shown);
+  // A Tarvo file is refused after its line is written.
+  const std::string T = ScratchFile("tarvo_for_selka.cfg");
+  SaveTarvoSettingsFile(T, {});
+  NextFile = T;
+  Window->btnOpen->Click();
+  EXPECT_EQ(Asked.back(), "Не верный файл настроек!");
+  EXPECT_NE(LinesOf(Window->Memo1->Lines()).back().find("Открыт файл настроек:tarvo_for_selka.cfg"), std::string::npos);
+  EXPECT_EQ(Window->FileName, G);
+  EXPECT_EQ(Window->Fields.ReadAll(), Shown);
+}
+
+TEST_F(SelkaWindowTest, AClickOutsideTheFieldsMovesTheFocusToTheSettingsWhileTheWindowIsShown) {
+  bool EarlierHookRan = false;
+  Application->OnMessage = [&](MSG&, bool&) { EarlierHookRan = true; };
+  Window->Show();
+  Window->NCreate->OnClick(Window->NCreate);
+  Serve();
+  auto* Title = dynamic_cast<TControl*>(Window->FindComponent("lblkDecimalSpinEdit12"));
+  ASSERT_NE(Title, nullptr);
+  Window->Memo1->SetFocus();
+  Click(At(Title, 3, 3));
+  Serve();
+  EXPECT_EQ(Window->ActiveControl(), Window->ScrollBox1);
+  EXPECT_TRUE(EarlierHookRan) << "the application's own handler still runs";
+  // A click into a value field keeps the focus there.
+  skin::TkDecimalSpinEdit* Acc = Field("kDecimalSpinEdit12");
+  Click(At(Acc, 5, 5));
+  Serve();
+  EXPECT_EQ(Window->ActiveControl(), Acc);
+  Answer = IDNO;
+  Window->Close();
+  Serve();
+  EarlierHookRan = false;
+  MSG M;
+  M.message = WM_LBUTTONDOWN;
+  bool Handled = false;
+  ASSERT_TRUE(bool(Application->OnMessage));
+  Application->OnMessage(M, Handled);
+  EXPECT_TRUE(EarlierHookRan) << "closing gives the application its own handler back";
+  Application->OnMessage = nullptr;
+}
+
+TEST_F(SelkaWindowTest, ThePrintoutShowsWhatTheWindowShows) {
+  auto* Printout = new TForm15(nullptr);
+  Forms.push_back(Printout);
+  Tick("kCheckBox14", true);
+  Tick("kCheckBox3", false);
+  Field("kDecimalSpinEdit21") ->SetValue(250);
+  int Shown = 0;
+  Window->Prompts.ShowPrintout = [&](TPrintoutWindow* P, const TSettingsDisplay& D) {
+    ++Shown;
+    P->FillSettingsReport(D);
+  };
+  Window->NPrint->OnClick(Window->NPrint);
+  ASSERT_EQ(Shown, 1);
+  auto* Alt = dynamic_cast<TrptCustomMemoView*>(Printout->rptReport1->FindObject("parmpparalt"));
+  ASSERT_NE(Alt, nullptr);
+  EXPECT_EQ(Utf16ToUtf8(Alt->Text()).substr(0, 3), "250");
+  auto* Drogue = dynamic_cast<TrptCustomMemoView*>(Printout->rptReport1->FindObject("parVsTormPar"));
+  ASSERT_NE(Drogue, nullptr);
+  EXPECT_EQ(Drogue->Font()->Color(), clScrollBar) << "the emergency drogue delay does not apply without the drogue";
+}
+
+}  // namespace

@@ -1,0 +1,388 @@
+// The Tarvo settings window against a simulated Tarvo behind the radio modem: the controls
+// against the settings record, the link's ping rule in the running window, reading and
+// writing the three blocks, files and the printout.
+#include <cstdio>
+#include <fstream>
+
+#include "controller/printouts/printout_windows.h"
+#include "controller/settings_files.h"
+#include "platform/core/codepage.h"
+#include "report/memo_view.h"
+#include "report/report.h"
+#include "controller/windows/tarvo_settings_window.h"
+#include "controller/windows/warning_notice.h"
+#include "windows_fixture.h"
+
+
+namespace {
+
+using controller::TSettingsValues;
+using controller::TSettingsBlock;
+using controller::TarvoBlock;
+using controller::SelkaBlock;
+using controller::EncodeBlock;
+using controller::DecodeBlock;
+using controller::DefaultSettings;
+using controller::BeaconConditionControl;
+using controller::ControllerConnected;
+using controller::SaveSelkaSettingsFile;
+using controller::TSettingsDisplay;
+
+class TarvoWindowTest : public WindowsTest {
+protected:
+  void SetUp() override {
+    WindowsTest::SetUp();
+    Window = new TForm6(nullptr);
+    Forms.push_back(Window);
+    HookPrompts(Window->Prompts);
+    Link->Hooks.ModemArrived = [this] {
+      Window->StartModemSetup();
+      Window->ShowModemPresent();
+    };
+    Link->Hooks.ModemGone = [this] { Window->ShowModemAbsent(); };
+  }
+  void TearDown() override {
+    ServeUntil([] { return !TForm6::Busy; });
+    WindowsTest::TearDown();
+  }
+  // A Tarvo whose memory holds Values (the defaults where none is given).
+  std::shared_ptr<devsim::TSimController> TarvoWith(const TSettingsValues& Values) {
+    auto C = devsim::MakeController(4);
+    for (int B = 1; B <= 3; ++B) {
+      std::vector<uint8_t> Data(size_t(TarvoBlock(B).Size));
+      const TSettingsBlock* One[] = {&TarvoBlock(B)};
+      TSettingsValues V = DefaultSettings(One);
+      for (auto& [K, X] : Values) V[K] = X;
+      EncodeBlock(TarvoBlock(B), V, Data.data());
+      C->Blocks[B] = Data;
+    }
+    return C;
+  }
+  // Shows the window, plugs the modem and connects as the user does.
+  void Connect(std::shared_ptr<devsim::TSimController> Tarvo) {
+    Window->Show();
+    Modem = Bench->PlugModem(Tarvo);
+    Settle();
+    ASSERT_TRUE(ServeUntil([] { return !TForm6::Busy; }));
+    ASSERT_EQ(Window->LinkState, tlModem);
+    Window->kButton1->Click();
+    ASSERT_EQ(Window->LinkState, tlConnecting);
+    for (int Tick = 0; Tick < 20 && !ControllerConnected; ++Tick) Tick1();
+    ASSERT_TRUE(ControllerConnected);
+  }
+  // One tick of the window's timer and the job it starts.
+  void Tick1() {
+    AdvanceMessageClock(Window->Timer1->Interval());
+    Serve();
+    ServeUntil([] { return !TForm6::Busy; });
+  }
+  // Runs the operation the buttons left pending.
+  void RunPending() {
+    for (int Tick = 0; Tick < 5 && TForm6::PendingOperation != 0; ++Tick) Tick1();
+    Tick1();
+  }
+  std::vector<std::string> Lines() const { return LinesOf(Window->Memo1->Lines()); }
+  TForm6* Window = nullptr;
+  std::shared_ptr<devsim::TSimDevice> Modem;
+};
+
+TEST_F(TarvoWindowTest, ControlsGiveTheSettingsRecordAndTakeItBack) {
+  struct TCase {
+    const char* Control;
+    double Value;
+    const char* Shown;  // the control's text for the value
+  };
+  const TCase Cases[] = {
+      {"kDecimalSpinEdit13", 1537.0 / 512 - 1, "2,00"},  // a read-back A512 keeps its 1/512 g
+      {"kDecimalSpinEdit24", -26.0 / 512, "-0,05"},        // a negative deceleration keeps its sign
+      {"kDecimalSpinEdit14", 0.33, "0,33"},
+      {"kDecimalSpinEdit22", 123.4, "123,4"},
+      {"kDecimalSpinEdit15", 7, "7"},
+      {"kDecimalSpinEdit26", 4, "4"},
+      {"kCheckBox7", 1, nullptr},
+      {"CheckBox2", 0, nullptr},
+      {BeaconConditionControl, 3, nullptr},
+  };
+  for (const TCase& C : Cases) Window->Fields.ApplyOne(C.Control, C.Value);
+  TSettingsValues Record = Window->Fields.ReadAll();
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(Record[C.Control], C.Value) << C.Control;
+    if (C.Shown) {
+      EXPECT_EQ(Window->Fields.Value(C.Control)->Text(), C.Shown) << C.Control;
+    }
+  }
+  EXPECT_TRUE(dynamic_cast<skin::TkRadioButton*>(Window->FindComponent("kRadioButton3"))->Checked());
+  // Every field of the three blocks goes back to the same bytes.
+  for (int B = 1; B <= 3; ++B) {
+    std::vector<uint8_t> A(size_t(TarvoBlock(B).Size)), Again(A.size());
+    EncodeBlock(TarvoBlock(B), Record, A.data());
+    TSettingsValues Decoded;
+    DecodeBlock(TarvoBlock(B), A.data(), Decoded);
+    Window->Fields.Apply(TarvoBlock(B), Decoded);
+    EncodeBlock(TarvoBlock(B), Window->Fields.Read(TarvoBlock(B)), Again.data());
+    EXPECT_EQ(A, Again) << "block " << B;
+  }
+}
+
+TEST_F(TarvoWindowTest, HintsHoldTheRangesTheControllerTablesGive) {
+  const std::pair<const char*, const char*> Cases[] = {
+      {"kDecimalSpinEdit9", "0,5/20,0"},  // the altitude increase
+      {"kDecimalSpinEdit18", "3/99"},      // the apogee imitation timer
+      {"kDecimalSpinEdit13", "0,01/9,9"},  // the start acceleration
+      {"kDecimalSpinEdit24", "-0,01/-0,99"},  // the deceleration, entered below a minus sign
+  };
+  for (auto& [Control, Hint] : Cases) EXPECT_EQ(Window->Fields.Value(Control)->Hint(), Hint) << Control;
+}
+
+TEST_F(TarvoWindowTest, NoTickedBeaconButtonSendsTheApogeeChoice) {
+  for (const char* N : {"kRadioButton4", "kRadioButton1", "kRadioButton2", "kRadioButton3"})
+    dynamic_cast<skin::TkRadioButton*>(Window->FindComponent(N))->SetChecked(false);
+  EXPECT_EQ(Window->Fields.Read(TarvoBlock(3))[BeaconConditionControl], 2);
+}
+
+// Values a controller may hold that a spin edit rounding or a coding boundary could spoil.
+const TSettingsValues kAwkwardTarvo = {
+    {"kDecimalSpinEdit13", 1537.0 / 512 - 1},  // 1/512 g above 2 g, shown as 2,00
+    {"kDecimalSpinEdit24", -26.0 / 512},       // a negative deceleration, out of range
+    {"kDecimalSpinEdit14", 0.33},
+    {"kDecimalSpinEdit22", 123.4},
+    {"kDecimalSpinEdit15", 7},
+    {"kCheckBox7", 1},
+    {BeaconConditionControl, 3},
+};
+
+TEST_F(TarvoWindowTest, SevenPingsConnectAndTwoMissedOnesDisconnect) {
+  auto Tarvo = TarvoWith({});
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  int Pings = 0;
+  for (auto& R : Tarvo->Requests) Pings += R.size() > 5 && R[4] == 8;
+  EXPECT_EQ(Pings, 7);
+  EXPECT_EQ(MainLines, (std::vector<std::string>{"Адрес записан!", "Канал записан!"}));
+  EXPECT_EQ(Window->LinkState, tlConnected);
+  EXPECT_EQ(Window->lblLinkState->Caption(), "Контроллер подключен");
+  EXPECT_TRUE(Window->btnReadSett->Enabled());
+  Tick1();
+  EXPECT_EQ(Window->Timer1->Interval(), 300u) << "a connected controller is pinged less often";
+  Modem->TarvoPowered = false;
+  Tick1();
+  EXPECT_EQ(Window->LinkState, tlConnected) << "one missed ping is forgiven";
+  Tick1();
+  EXPECT_EQ(Window->LinkState, tlModem);
+  EXPECT_FALSE(Window->Timer1->Enabled());
+  EXPECT_FALSE(Window->btnReadSett->Enabled());
+}
+
+TEST_F(TarvoWindowTest, ReadingAndWritingBackUnchangedKeepsTheMemoryByteForByte) {
+  auto Tarvo = TarvoWith(kAwkwardTarvo);
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  const auto Before = Tarvo->Blocks;
+  Window->btnReadSett->Click();
+  EXPECT_TRUE(Window->BlocksVisible()) << "the read shows the panels first";
+  RunPending();
+  for (auto& [Name, V] : kAwkwardTarvo) EXPECT_EQ(Window->Fields.ReadAll()[Name], V) << Name;
+  EXPECT_EQ(Window->Fields.Value("kDecimalSpinEdit24")->Color(), ctlwin::FieldLightRed);
+  EXPECT_EQ(Window->Fields.Value("kDecimalSpinEdit13")->Color(), ctlwin::FieldWhite);
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Настройки успешно прочитаны!");
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Template, "Blue3");
+  Window->btnWriteSett->Click();
+  RunPending();
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Настройки успешно записаны!");
+  EXPECT_EQ(Tarvo->Blocks, Before);
+  std::vector<std::string> L = Lines();
+  EXPECT_EQ(L, (std::vector<std::string>{"ЧТЕНИЕ НАСТРОЕК!", "Блок 1 успешно прочитан!", "Поток записи запущен"}));
+}
+
+TEST_F(TarvoWindowTest, AnEditedValueChangesExactlyItsOwnBytes) {
+  auto Tarvo = TarvoWith(kAwkwardTarvo);
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  Window->btnReadSett->Click();
+  RunPending();
+  auto Expected = Tarvo->Blocks;
+  // The igniter burn time, typed, and the search beacon's power-saving packets, stepped.
+  skin::TkDecimalSpinEdit* Igniter = Window->Fields.Value("kDecimalSpinEdit20");
+  Type(Igniter, "2");
+  skin::TkDecimalSpinEdit* Packets = Window->Fields.Value("kDecimalSpinEdit5");
+  Packets->SetValue(3);
+  Packets->OnUpClick(Packets);
+  EXPECT_TRUE(ctlwin::SettingsModified);
+  Window->btnWriteSett->Click();
+  RunPending();
+  Expected[2][10] = 0x00;
+  Expected[2][11] = 0x14;  // 20 tenths of a second
+  Expected[3][8] = 4;
+  EXPECT_EQ(Tarvo->Blocks, Expected);
+}
+
+TEST_F(TarvoWindowTest, AValueOutOfRangeTurnsRedShowsItsBalloonAndIsWrittenAsEntered) {
+  auto Tarvo = TarvoWith({});
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  Window->btnReadSett->Click();
+  RunPending();
+  skin::TkDecimalSpinEdit* Acc = Window->Fields.Value("kDecimalSpinEdit13");
+  Type(Acc, "12");
+  EXPECT_EQ(Acc->Color(), ctlwin::FieldLightRed);
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Введено не допустимое значение\rДопустимый диапазон от 0,01 до 9,9");
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Template, "Red");
+  Window->btnWriteSett->Click();
+  RunPending();
+  // Settings are never refused: the controller gets what the field shows.
+  EXPECT_EQ(Tarvo->Blocks[1][0], 0x1A);
+  EXPECT_EQ(Tarvo->Blocks[1][1], 0x00);
+}
+
+TEST_F(TarvoWindowTest, ReadFaultsAreRetriedOrReported) {
+  struct TCase {
+    const char* Name;
+    std::function<void(devsim::TSimController&)> Fault;
+    std::vector<std::string> Lines;
+    std::string Balloon;
+    bool Copied;  // block 1 reached the controls
+  };
+  const TCase Cases[] = {
+      {"wrong block once", [](devsim::TSimController& C) { C.WrongBlockReplies = 1; },
+       {"ЧТЕНИЕ НАСТРОЕК!", "Не верный ответ! 1", "Блок 1 успешно прочитан!"}, "*Настройки успешно прочитаны!", true},
+      {"late twice", [](devsim::TSimController& C) { C.DropReplies = 2; },
+       {"ЧТЕНИЕ НАСТРОЕК!", "Блок 1 успешно прочитан!"}, "*Настройки успешно прочитаны!", true},
+      {"silent block 1", [](devsim::TSimController& C) { C.Ignore = [](const uint8_t* R) { return R[4] == 1; }; },
+       {"ЧТЕНИЕ НАСТРОЕК!", "Контроллер не отвечает! 1"}, "*Ошибка чтения настроек!", false},
+      {"silent block 3", [](devsim::TSimController& C) {
+         C.Ignore = [](const uint8_t* R) { return R[4] == 1 && R[5] == 3; };
+       },
+       {"ЧТЕНИЕ НАСТРОЕК!", "Блок 1 успешно прочитан!", "Устройство не отвечает! 2"}, "*Ошибка чтения настроек!", true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto Tarvo = TarvoWith({{"kDecimalSpinEdit14", 0.77}});
+    ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+    Window->Memo1->Lines()->Clear();
+    Window->Fields.ApplyOne("kDecimalSpinEdit14", 0.3);
+    C.Fault(*Tarvo);
+    Window->btnReadSett->Click();
+    RunPending();
+    EXPECT_EQ(Lines(), C.Lines);
+    EXPECT_EQ(ctlwin::Balloons().LastShown().Text, C.Balloon);
+    EXPECT_EQ(Window->Fields.ReadAll()["kDecimalSpinEdit14"], C.Copied ? 0.77 : 0.3);
+    Bench->Unplug(Modem);
+    Settle();
+    ServeUntil([] { return !TForm6::Busy; });
+    Answer = IDNO;
+    Window->Close();
+    Serve();
+    Answer = IDYES;
+  }
+}
+
+TEST_F(TarvoWindowTest, UnpluggingTheModemInTheMiddleOfAReadEndsItAndKeepsTheWindowWorking) {
+  auto Tarvo = TarvoWith({{"kDecimalSpinEdit14", 0.77}});
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  std::atomic<bool> Block2Asked{false};
+  Tarvo->Ignore = [&](const uint8_t* R) {
+    if (R[4] == 1 && R[5] == 2) Block2Asked = true;
+    return R[4] == 1 && R[5] == 2;
+  };
+  Window->btnReadSett->Click();
+  AdvanceMessageClock(Window->Timer1->Interval());
+  ASSERT_TRUE(ServeUntil([&] { return Block2Asked.load(); }));
+  Bench->Unplug(Modem);
+  ASSERT_TRUE(ServeUntil([] { return !TForm6::Busy; }));
+  Settle();
+  EXPECT_EQ(Window->LinkState, tlNoModem);
+  EXPECT_FALSE(Window->kButton1->Enabled());
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Ошибка чтения настроек!");
+  EXPECT_EQ(Window->Fields.ReadAll()["kDecimalSpinEdit14"], 0.77) << "block 1 stays";
+  // The modem plugged in again is found and set up.
+  MainLines.clear();
+  Modem = Bench->PlugModem(Tarvo);
+  Settle();
+  ASSERT_TRUE(ServeUntil([] { return !TForm6::Busy; }));
+  EXPECT_EQ(Window->LinkState, tlModem);
+}
+
+TEST_F(TarvoWindowTest, ASavedFileOpensAgainAndAnotherModelsFileChangesNothing) {
+  const std::string A = ScratchFile("tarvo_a.cfg");
+  std::remove(A.c_str());
+  Window->Fields.ApplyOne("kDecimalSpinEdit13", 2.5);
+  Window->Fields.ApplyOne("kDecimalSpinEdit9", 5.3);
+  Window->Fields.ApplyOne("kCheckBox5", 1);
+  Window->Fields.ApplyOne(BeaconConditionControl, 3);
+  NextFile = A;
+  Window->NSave->OnClick(Window->NSave);
+  EXPECT_EQ(Window->Caption(), "Настройки контроллера \"Тарво\" (Файл: tarvo_a.cfg)");
+  EXPECT_FALSE(ctlwin::SettingsModified);
+  const TSettingsValues Saved = Window->Fields.ReadAll();
+  // Change everything back to the defaults, then open the file.
+  Window->SetTarvoDefaults();
+  EXPECT_NE(Window->Fields.ReadAll(), Saved);
+  Window->btnOpen->Click();
+  EXPECT_EQ(Window->Fields.ReadAll(), Saved);
+  EXPECT_TRUE(Window->BlocksVisible());
+  EXPECT_TRUE(Window->Fields.Value("kDecimalSpinEdit9")->Enabled()) << "the barometer box ran its handler";
+  // A second Save writes the same file without asking.
+  const size_t DialogsBefore = Dialogs.size();
+  NextFile.clear();
+  Window->NSave->OnClick(Window->NSave);
+  EXPECT_EQ(Dialogs.size(), DialogsBefore);
+  EXPECT_EQ(Window->FileName, A);
+  // A Selka file is refused: nothing changes.
+  const std::string S = ScratchFile("selka.cfg");
+  SaveSelkaSettingsFile(S, DefaultSettings(std::vector<const TSettingsBlock*>{&SelkaBlock(1), &SelkaBlock(2)}));
+  NextFile = S;
+  Window->btnOpen->Click();
+  ASSERT_FALSE(Asked.empty());
+  EXPECT_EQ(Asked.back(), "Не верный файл настроек!");
+  EXPECT_EQ(Window->Fields.ReadAll(), Saved);
+  EXPECT_EQ(Window->FileName, A);
+  EXPECT_EQ(Window->Caption(), "Настройки контроллера \"Тарво\" (Файл: tarvo_a.cfg)");
+}
+
+TEST_F(TarvoWindowTest, AFileThatCannotBeWrittenKeepsTheWindowOpenWithItsChanges) {
+  Forms.push_back(new TForm17(nullptr));
+  Window->Show();
+  Window->NCreate->OnClick(Window->NCreate);
+  EXPECT_EQ(Notices, 1) << "the notice comes first when the panels are hidden";
+  Window->Fields.Value("kDecimalSpinEdit14")->SetValue(0.5);
+  ASSERT_TRUE(ctlwin::SettingsModified);
+  NextFile = ScratchFile("no-such-folder/x.cfg");
+  Answer = IDYES;
+  Window->Close();
+  Serve();
+  EXPECT_TRUE(Window->Visible());
+  EXPECT_TRUE(ctlwin::SettingsModified);
+  EXPECT_TRUE(Window->FileName.empty());
+  NextFile.clear();
+  Answer = IDNO;
+  Window->Close();
+  Serve();
+  EXPECT_FALSE(Window->Visible());
+}
+
+TEST_F(TarvoWindowTest, ThePrintoutShowsWhatTheWindowShows) {
+  auto* Printout = new TForm24(nullptr);
+  Forms.push_back(Printout);
+  Window->Fields.ApplyOne("kDecimalSpinEdit13", 12.5);  // out of range: printed as shown
+  Window->Fields.ApplyOne(BeaconConditionControl, 1);
+  Window->Fields.ApplyOne("kCheckBox5", 0);
+  int Shown = 0;
+  Window->Prompts.ShowPrintout = [&](TPrintoutWindow* P, const TSettingsDisplay& D) {
+    ++Shown;
+    EXPECT_EQ(P, Printout);
+    P->FillSettingsReport(D);
+  };
+  Window->NPrint->OnClick(Window->NPrint);
+  ASSERT_EQ(Shown, 1);
+  auto Text = [&](const char* Name) {
+    auto* M = dynamic_cast<TrptCustomMemoView*>(Printout->rptReport1->FindObject(Name));
+    if (!M) return std::string("<missing>");
+    std::string T = Utf16ToUtf8(M->Text());
+    while (!T.empty() && (T.back() == '\n' || T.back() == '\r')) T.pop_back();
+    return T;
+  };
+  EXPECT_EQ(Text("parOsAcc"), Window->Fields.Value("kDecimalSpinEdit13")->Text());
+  EXPECT_EQ(Text("parOsAcc"), "12,50");
+  EXPECT_EQ(Text("parLndTimeFix"), Window->Fields.Value("kDecimalSpinEdit26")->Text());
+  auto* Grey = dynamic_cast<TrptCustomMemoView*>(Printout->rptReport1->FindObject("parOsBarAlt"));
+  ASSERT_NE(Grey, nullptr);
+  EXPECT_EQ(Grey->Font()->Color(), clScrollBar) << "the barometric start is off";
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#pragma once
+// The controller windows on the headless screen, with the simulated devices on the virtual HID
+// bus, the link wired as the main window wires it, worker threads reaching the windows through
+// TThread::Synchronize, and the link's pauses on the tests' clock.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/embedded.h"
+#include "classlib/threads.h"
+#include "controller/hid_controller.h"
+#include "controller/link.h"
+#include "controller/ui_dispatch.h"
+#include "controller/windows/balloons.h"
+#include "controller/windows/link_window.h"
+#include "controller/windows/settings_window_kit.h"
+#include "platform/user/display_backend.h"
+#include "skin/core/animations.h"
+#include "support/devsim/devsim.h"
+#include "controller/link_fixture.h"
+#include "tests/classlib_visual/visual_fixture.h"
+
+class WindowsTest : public VisualTest {
+protected:
+  void SetUp() override {
+    VisualTest::SetUp();
+    SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
+      std::string_view Data = FindEmbeddedAsset("forms/" + Name + ".layout");
+      if (Data.empty()) return std::nullopt;
+      return std::string(Data);
+    });
+    skin::SetAnimationSleep([](int) {});
+    controller::SetUiDispatcher([](controller::TUiCall C) { TThread::Queue(C); },
+                                [](controller::TUiCall C) { TThread::Synchronize(nullptr, C); });
+    controller::SetLinkTimeScale(1.0);
+    Clock.Install();
+    controller::ControllerConnected = false;
+    controller::PingCounter = 0;
+    ctlwin::SettingsModified = false;
+    MainLines.clear();
+    controller::WindowHost().ConnectionLine = [this](const std::string& L) { MainLines.push_back(L); };
+    Bench = std::make_unique<devsim::TSimBench>();
+    Hid = std::make_unique<controller::THidDeviceController>();
+    Link = std::make_unique<controller::TDeviceLink>(*Hid);
+  }
+  void TearDown() override {
+    Settle();
+    Link.reset();
+    Hid.reset();
+    Settle();
+    Bench.reset();
+    controller::WindowHost() = {};
+    ctlwin::Balloons().Unbind();
+    VisualTest::TearDown();
+    controller::SetUiDispatcher(nullptr, nullptr);
+    skin::SetAnimationSleep(nullptr);
+    TTestClock::Uninstall();
+  }
+  // Runs what the UI thread has to do: synchronised and queued calls, messages.
+  static void Serve() {
+    CheckSynchronize(0);
+    Application->ProcessMessages();
+    PumpMessagesUntilIdle();
+  }
+  // Serves the UI thread until Done holds (or a generous bound of real time passes).
+  template <class F>
+  static bool ServeUntil(F Done) {
+    auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Done()) {
+      if (std::chrono::steady_clock::now() > Until) return false;
+      Serve();
+      CheckSynchronize(1);
+    }
+    Serve();
+    return true;
+  }
+  // Device changes, then the device-search timer, as the main window runs them.
+  void Settle() {
+    Serve();
+    if (Link) Link->tmrFindDeviceTimer();
+    Serve();
+  }
+  // Answers the window's dialogs and questions as the tests say.
+  void HookPrompts(ctlwin::TWindowPrompts& P) {
+    P.Ask = [this](const std::string& Text, const std::string&, UINT) {
+      Asked.push_back(Text);
+      return Answer;
+    };
+    P.RunDialog = [this](TOpenDialog& D) {
+      Dialogs.push_back(D.FileName);
+      if (NextFile.empty()) return false;
+      D.FileName = NextFile;
+      return true;
+    };
+    P.ShowNotice = [this](TForm*) { ++Notices; };
+  }
+  // Types a whole number into a value control as the user does (its text selected first).
+  void Type(skin::TkDecimalSpinEdit* E, const std::string& Digits) {
+    E->SetFocus();
+    E->SelectAll();
+    Serve();
+    for (char Ch : Digits) {
+      InjectKey(UINT(Ch), true, std::string(1, Ch));
+      InjectKey(UINT(Ch), false);
+      Serve();
+    }
+  }
+  static std::vector<std::string> LinesOf(TStrings* S) {
+    std::vector<std::string> L;
+    for (int I = 0; I < S->Count(); ++I) L.push_back(S->Strings(I));
+    return L;
+  }
+  // A scratch file name in the test's own folder.
+  static std::string ScratchFile(const std::string& Name) {
+    std::string Dir = ::testing::TempDir() + "ctlwin_" + std::to_string(getpid());
+    mkdir(Dir.c_str(), 0700);
+    return Dir + "/" + Name;
+  }
+  std::vector<std::string> Asked;
+  int Answer = IDYES;
+  std::string NextFile;              // what the next file dialog returns ("" cancels)
+  std::vector<std::string> Dialogs;  // the file names the dialogs were opened with
+  int Notices = 0;
+  TTestClock Clock;
+  std::unique_ptr<devsim::TSimBench> Bench;
+  std::unique_ptr<controller::THidDeviceController> Hid;
+  std::unique_ptr<controller::TDeviceLink> Link;
+  std::vector<std::string> MainLines;
+};
