@@ -49,6 +49,15 @@ std::atomic<THidDevice*> gClearingDevice{nullptr};
 // The newest send went to such a device: WaitReply takes the first matching report.
 bool gSentToClearingDevice = false;
 
+// Claims so far: a reply is awaited only from the device the request went to, under the
+// claim it was sent in. A wait that outlives its device (unplugged, or another device
+// claimed in between) would otherwise poll the next device and read its first report as a
+// sign that it clears its report, and the shown report kept from the old device would pass
+// the new device's stale replies as fresh.
+std::atomic<uint64_t> gClaims{0};
+// The claim the newest request was sent in (used under the exchange lock).
+uint64_t gSentClaim = 0;
+
 // Byte 3 of a reply to some request of the protocol (command echoes and the modem's set-up).
 bool IsCommandEcho(uint8_t B) {
   switch (B) {
@@ -216,6 +225,7 @@ void SetSendFailureHandler(std::function<void(const std::string&)> Handler) {
 }
 
 void SendRequest() {
+  gSentClaim = gClaims.load();  // before the device is read (see Claim)
   THidDevice* D = CurrentDevice.load();
   if (!D) return;
   RequestBuffer[0] = 0;
@@ -267,7 +277,10 @@ bool WaitReply(int Command, int TimeoutMs) {
     for (;;) {
       // A report equal to the one shown before the request is the old one still showing
       // (a device that clears its report shows no old one).
-      if (PollFeatureReply()) {
+      bool Polled = PollFeatureReply();
+      // Another device was claimed since the request: no reply to it will come.
+      if (gClaims.load() != gSentClaim) return false;
+      if (Polled) {
         if (ReplyBuffer[3] == uint8_t(Command) &&
             (gSentToClearingDevice || (gShownLength && std::memcmp(ReplyBuffer, gShown, gShownLength) != 0)))
           return true;
@@ -384,6 +397,7 @@ bool TDeviceLink::Usable(THidDevice& D, const std::string& Product) {
 
 void TDeviceLink::Claim(THidDevice& D, int Idx) {
   gClearingDevice = nullptr;  // what the link learnt of the device before does not carry over
+  ++gClaims;  // before the device becomes current: a wait that reads it sees the new claim
   CurrentDevice = &D;
   FHid.ClaimDeviceAt(Idx);
   D.SetInputBufferCount(128);

@@ -330,6 +330,33 @@ TEST_F(LinkTest, StaleReportsOfTheCautiousDeviceAreNeverTaken) {
   }
 }
 
+// A wait that outlives its device (a modem unplugged and another plugged in while a worker
+// still waits for a ping) ends without a reply, and the new modem's first report, which
+// answers nothing, does not make the link take it for a device that clears its report: its
+// stale pings are still refused.
+TEST_F(LinkTest, AWaitOutlivingItsDeviceEndsAndTeachesNothingOfTheNextOne) {
+  auto Ctl = devsim::MakeController(4);
+  auto First = Bench->PlugModem(Ctl);
+  Settle();
+  const TRequestFrame Ping = TRequestFrame::Controller(3, 8, 1);
+  ASSERT_TRUE(Transact(Ping, 8, 200));
+  Ctl->DropReplies = 1;
+  {
+    TExchangeLock L(ExchangeMutex());
+    std::memcpy(RequestBuffer + 1, Ping.Bytes + 1, Ping.Length - 1);
+    SendRequest();
+    Bench->Unplug(First);
+    Settle();
+    auto Second = Bench->PlugModem(Ctl);
+    Settle();
+    ASSERT_NE(CurrentDevice.load(), nullptr);
+    EXPECT_FALSE(WaitReply(8, 200)) << "the reply was asked of the unplugged modem";
+  }
+  ASSERT_TRUE(Transact(Ping, 8, 200));
+  Ctl->DropReplies = 1;
+  EXPECT_FALSE(Transact(Ping, 8, 200)) << "the new modem's old ping reply was taken";
+}
+
 // A device that clears its report when it takes a request shows no old reply: once the link
 // has seen it do so, the exchanges put nothing on the wire but their own requests, and a
 // request that gets no reply still gets none. (The cautious device, which keeps its old
