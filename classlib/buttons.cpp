@@ -89,45 +89,22 @@ void TBitBtn::DrawItem(const DRAWITEMSTRUCT& D) {
   std::string text = GetText();
   RECT calc{0, 0, 0, 0};
   DrawTextA(dc, text.c_str(), -1, &calc, DT_SINGLELINE | DT_CALCRECT);
-  int tw = calc.right, th = calc.bottom;
-  int gw = 0, gh = 0;
-  if (!FGlyph->Empty()) {
-    gw = FGlyph->Width() / std::max(1, FNumGlyphs);
-    gh = FGlyph->Height();
-  }
-  int spacing = (gw && tw) ? FSpacing : 0;
-  bool horiz = FLayout == TButtonLayout::blGlyphLeft || FLayout == TButtonLayout::blGlyphRight;
-  int totalW = horiz ? gw + spacing + tw : std::max(gw, tw);
-  int totalH = horiz ? std::max(gh, th) : gh + spacing + th;
-  int bw = r.right - r.left, bh = r.bottom - r.top;
-  int x0 = r.left + (FMargin >= 0 && horiz && FLayout == TButtonLayout::blGlyphLeft ? FMargin : (bw - totalW) / 2);
-  int y0 = r.top + (bh - totalH) / 2;
-  int gx = x0, gy = y0 + (totalH - gh) / 2, tx = x0 + gw + spacing, ty = y0 + (totalH - th) / 2;
-  if (FLayout == TButtonLayout::blGlyphRight) {
-    tx = x0;
-    gx = x0 + tw + spacing;
-  } else if (FLayout == TButtonLayout::blGlyphTop) {
-    gx = x0 + (totalW - gw) / 2;
-    gy = y0;
-    tx = x0 + (totalW - tw) / 2;
-    ty = y0 + gh + spacing;
-  } else if (FLayout == TButtonLayout::blGlyphBottom) {
-    tx = x0 + (totalW - tw) / 2;
-    ty = y0;
-    gx = x0 + (totalW - gw) / 2;
-    gy = y0 + th + spacing;
-  }
-  if (gw) {
+  TSize glyph{0, 0};
+  if (!FGlyph->Empty()) glyph = TSize{FGlyph->Width() / std::max(1, FNumGlyphs), FGlyph->Height()};
+  TRect inner(r.left + shift, r.top + shift, r.right + shift, r.bottom + shift);
+  TGlyphCaptionPlace place =
+      PlaceGlyphAndCaption(inner, glyph, TSize{calc.right, calc.bottom}, FLayout, FMargin, FSpacing);
+  if (glyph.cx) {
     int index = !enabled && FNumGlyphs > 1 ? 1 : down && FNumGlyphs > 2 ? 2 : 0;
     HDC src = FGlyph->Canvas()->Handle();
     // the bottom-left pixel's colour is transparent, as glyphs are drawn
-    COLORREF key = GetPixel(src, 0, gh - 1);
-    TransparentBlt(dc, gx + shift, gy + shift, gw, gh, src, index * gw, 0, gw, gh, key);
+    COLORREF key = GetPixel(src, 0, glyph.cy - 1);
+    TransparentBlt(dc, place.Glyph.Left, place.Glyph.Top, glyph.cx, glyph.cy, src, index * glyph.cx, 0, glyph.cx,
+                   glyph.cy, key);
   }
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-  RECT t{tx + shift, ty + shift, tx + tw + shift, ty + th + shift};
-  DrawTextA(dc, text.c_str(), -1, &t, DT_SINGLELINE | DT_NOCLIP);
+  DrawTextA(dc, text.c_str(), -1, place.Caption.AsRECT(), DT_SINGLELINE | DT_NOCLIP);
   if (focus) {
     RECT f = r;
     InflateRect(&f, -3, -3);

@@ -62,6 +62,9 @@ TDateTime EffectiveMax(TDateTime Max) { return TimePart(Max) == 0 ? Compose(Max,
 TDateTimePicker::TDateTimePicker(TComponent* AOwner) : TWinControl(AOwner) {
   RegisterCommonControls();
   SetBounds(0, 0, 186, 21);
+  // The native control tracks the mouse itself: its dropped calendar takes the capture on the
+  // press, and a capture taken here for the picker would dismiss the calendar at once.
+  FControlStyle.Exclude(csCaptureMouse);
   FTabStop = true;
   FDateTime = Now();
   FDateTime = Compose(DayPart(FDateTime), TimePart(FDateTime));  // whole milliseconds, as the control keeps

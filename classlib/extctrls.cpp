@@ -312,6 +312,31 @@ void TImage::Paint() {
 }
 
 // ---- speed buttons ----
+TGlyphCaptionPlace PlaceGlyphAndCaption(const TRect& Client, TSize Glyph, TSize Caption, TButtonLayout Layout,
+                                        int Margin, int Spacing) {
+  const bool across = Layout == TButtonLayout::blGlyphLeft || Layout == TButtonLayout::blGlyphRight;
+  const bool glyphFirst = Layout == TButtonLayout::blGlyphLeft || Layout == TButtonLayout::blGlyphTop;
+  const int gap = Glyph.cx > 0 && Caption.cx > 0 ? std::max(Spacing, 0) : 0;
+  // Lengths along the block's direction and across it.
+  const int gAlong = across ? Glyph.cx : Glyph.cy, cAlong = across ? Caption.cx : Caption.cy;
+  const int gAcross = across ? Glyph.cy : Glyph.cx, cAcross = across ? Caption.cy : Caption.cx;
+  const int start = across ? Client.Left : Client.Top, room = across ? Client.Width() : Client.Height();
+  const int crossStart = across ? Client.Top : Client.Left, crossRoom = across ? Client.Height() : Client.Width();
+  const int block = gAlong + gap + cAlong;
+  int first;  // where the block begins along its direction
+  if (Margin < 0) first = start + (room - block) / 2;
+  else if (glyphFirst) first = start + Margin;
+  else first = start + room - Margin - block;
+  const int gPos = glyphFirst ? first : first + cAlong + gap;
+  const int cPos = glyphFirst ? first + gAlong + gap : first;
+  const int gCross = crossStart + (crossRoom - gAcross) / 2, cCross = crossStart + (crossRoom - cAcross) / 2;
+  auto make = [&](int along, int alongLen, int cross, int crossLen) {
+    return across ? TRect(along, cross, along + alongLen, cross + crossLen)
+                  : TRect(cross, along, cross + crossLen, along + alongLen);
+  };
+  return TGlyphCaptionPlace{make(gPos, gAlong, gCross, gAcross), make(cPos, cAlong, cCross, cAcross)};
+}
+
 TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner) {
   FWidth = 23;
   FHeight = 22;
@@ -350,31 +375,22 @@ void TSpeedButton::Paint() {
     DeleteObject(b);
   }
   int off = pushed ? 1 : 0;
-  TRect text = r;
-  OffsetRect(text.AsRECT(), off, off);
-  int glyphW = 0, glyphH = 0;
-  if (!FGlyph->Empty()) {
-    glyphW = FGlyph->Width() / std::max(FNumGlyphs, 1);
-    glyphH = FGlyph->Height();
-  }
-  if (glyphW) {
-    int gx = text.Left + (text.Width() - glyphW) / 2;
-    int gy = text.Top + (text.Height() - glyphH) / 2;
-    if (!FText.empty()) {
-      TSize ts = c->TextExtent(FText);
-      int total = glyphW + FSpacing + ts.cx;
-      gx = text.Left + (FMargin >= 0 ? FMargin : (text.Width() - total) / 2);
-      text.Left = gx + glyphW + FSpacing;
-    }
+  TSize glyph{0, 0}, caption{0, 0};
+  if (!FGlyph->Empty()) glyph = TSize{FGlyph->Width() / std::max(FNumGlyphs, 1), FGlyph->Height()};
+  c->Font()->Assign(FFont.get());
+  if (!FText.empty()) caption = c->TextExtent(FText);
+  TRect inner = r;
+  OffsetRect(inner.AsRECT(), off, off);
+  TGlyphCaptionPlace place = PlaceGlyphAndCaption(inner, glyph, caption, FLayout, FMargin, FSpacing);
+  if (glyph.cx) {
     int index = (!enabled && FNumGlyphs > 1) ? 1 : (pushed && FNumGlyphs > 2) ? 2 : 0;
-    TRect src(index * glyphW, 0, (index + 1) * glyphW, glyphH);
-    c->CopyRect(TRect(gx, gy, gx + glyphW, gy + glyphH), FGlyph->Canvas(), src);
+    TRect src(index * glyph.cx, 0, (index + 1) * glyph.cx, glyph.cy);
+    c->CopyRect(place.Glyph, FGlyph->Canvas(), src);
   }
   if (!FText.empty()) {
     c->Brush()->SetStyle(bsClear);
-    c->Font()->Assign(FFont.get());
     if (!enabled) c->Font()->SetColor(clGrayText);
-    c->TextRectEx(text, FText, (glyphW ? DT_LEFT : DT_CENTER) | DT_VCENTER | DT_SINGLELINE);
+    c->TextRectEx(place.Caption, FText, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
   }
 }
 

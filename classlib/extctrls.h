@@ -16,6 +16,17 @@ enum class TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEll
 enum class TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 enum class TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
 
+// Where a button's glyph and caption go inside Client. The two form one block: side by side for
+// blGlyphLeft/blGlyphRight, stacked for blGlyphTop/blGlyphBottom, Spacing pixels apart when
+// both exist. Margin < 0 centres the block; otherwise the block starts Margin pixels from the
+// edge on the glyph's side. Across the block, glyph and caption are each centred. An empty
+// glyph or caption (zero width) gets an empty rectangle at its place.
+struct TGlyphCaptionPlace {
+  TRect Glyph, Caption;
+};
+TGlyphCaptionPlace PlaceGlyphAndCaption(const TRect& Client, TSize Glyph, TSize Caption, TButtonLayout Layout,
+                                        int Margin, int Spacing);
+
 // Draws a 3D frame inside Rect (shrinking it by Width on each side).
 void Frame3D(TCanvas* Canvas, TRect& Rect, TColor TopColor, TColor BottomColor, int Width);
 

@@ -194,7 +194,10 @@ struct FontFace;
 // A text run laid out by the layer, for a vector sink: glyph origins on the baseline in
 // device coordinates, the face and its size, the angle and the colour.
 struct TextRunOut {
-  void* FtFace = nullptr;  // FT_Face; null for the symbol stand-ins
+  void* FtFace = nullptr;  // FT_Face; null for the symbol stand-ins. Read-only outside the layer:
+                           // the layer resizes it for every glyph it rasterises.
+  std::string FontFile;    // the face's font file and index in it, for a renderer that needs a
+  int FaceIndex = 0;       // face of its own
   bool Embolden = false, Oblique = false;
   int Em = 0;              // pixels per em
   double Angle = 0;        // radians, counter-clockwise on the page

@@ -2288,14 +2288,18 @@ BOOL DrawFrameControl(HDC Dc, RECT* Rect, UINT Type, UINT State) {
     fb.Color = face;
     FillBox(dc, dc->Lx(e.left), dc->Ly(e.top), dc->Lx(e.right), dc->Ly(e.bottom), &fb);
     if (checked) {
-      // The tick: a short down-stroke and a long up-stroke, three pixels thick.
+      // The tick: a short down-stroke and a long up-stroke, three pixels thick, 7 x 7 pixels
+      // centred on the face and kept one pixel clear of the edge when the box is smaller.
       COLORREF c = third ? GdiGetSysColor(COLOR_3DSHADOW) : glyph;
       Brush tb;
       tb.Color = c;
-      int64_t x = dc->Lx(e.left) + 2, y = dc->Ly(e.top) + 4;
+      int64_t fl = dc->Lx(e.left), ft = dc->Ly(e.top), fr = dc->Lx(e.right), fbm = dc->Ly(e.bottom);
+      int64_t x = fl + (fr - fl - 7) / 2, y = ft + (fbm - ft - 7) / 2;
+      static constexpr int kTickTop[7] = {2, 3, 4, 3, 2, 1, 0};
       for (int i = 0; i < 7; ++i) {
-        int64_t yy = i < 3 ? y + i : y + 4 - i + 2;
-        FillBox(dc, x + i, yy, x + i + 1, yy + 3, &tb);
+        int64_t cl = std::max(x + i, fl + 1), cr = std::min(x + i + 1, fr - 1);
+        int64_t ct = std::max(y + kTickTop[i], ft + 1), cb = std::min(y + kTickTop[i] + 3, fbm - 1);
+        if (cl < cr && ct < cb) FillBox(dc, cl, ct, cr, cb, &tb);
       }
     }
     return TRUE;

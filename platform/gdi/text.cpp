@@ -83,6 +83,8 @@ int SymbolKind(char32_t c) {
 
 struct FaceEntry {
   FT_Face Face = nullptr;
+  std::string File;
+  int Index = 0;
   bool EmboldenNeeded = false;
   bool ObliqueNeeded = false;
   int WinAscent = 0, WinDescent = 0, UnitsPerEm = 2048;
@@ -116,6 +118,8 @@ FaceEntry* FindFace(const std::string& family, bool bold, bool italic) {
       if (file && Library() && FT_New_Face(Library(), reinterpret_cast<const char*>(file), index, &face) == 0) {
         e = new FaceEntry;
         e->Face = face;
+        e->File = reinterpret_cast<const char*>(file);
+        e->Index = index;
         e->EmboldenNeeded = bold && weight < FC_WEIGHT_DEMIBOLD;
         e->ObliqueNeeded = italic && slant == FC_SLANT_ROMAN;
         e->UnitsPerEm = face->units_per_EM ? face->units_per_EM : 2048;
@@ -484,6 +488,8 @@ bool VectorRun(DC* dc, Realised* r, UINT Options, const RECT* Rect, const std::u
   if (r->Symbol || !r->Fe) return false;
   TextRunOut run;
   run.FtFace = r->Fe->Face;
+  run.FontFile = r->Fe->File;
+  run.FaceIndex = r->Fe->Index;
   run.Embolden = r->Fe->EmboldenNeeded;
   run.Oblique = r->Fe->ObliqueNeeded;
   run.Em = r->Em;

@@ -1,6 +1,7 @@
 #include "platform/print/vector_page.h"
 
 #include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,9 @@
 using namespace gdi;
 
 namespace {
+
+// The slant of a synthetic italic, as the screen's glyphs get it (0x366A / 0x10000).
+constexpr double kSyntheticSlant = 0x366A / 65536.0;
 
 struct Rgb {
   double R, G, B;
@@ -365,11 +369,19 @@ bool TVectorPage::Image(DC* dc, int64_t l, int64_t t, int64_t r, int64_t b, cons
 
 bool TVectorPage::Text(DC* dc, const TextRunOut& run) {
   auto* face = static_cast<FT_Face>(run.FtFace);
-  cairo_font_face_t*& cf = FFaces[run.FtFace];
+  // Cairo gets a face of its own, opened from the same file: it keeps the size it last set on
+  // a face and would otherwise load glyphs at whatever size the drawing layer left behind.
+  // Emboldening is part of the face's options, so that a bold run never changes the face of a
+  // regular one; slanting is done by the font matrix.
+  std::string key = run.FontFile + '\n' + std::to_string(run.FaceIndex) + (run.Embolden ? "b" : "r");
+  cairo_font_face_t*& cf = FFaces[key];
   if (!cf) {
-    cf = cairo_ft_font_face_create_for_ft_face(face, 0);
-    unsigned flags = (run.Embolden ? CAIRO_FT_SYNTHESIZE_BOLD : 0) | (run.Oblique ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
-    if (flags) cairo_ft_font_face_set_synthesize(cf, flags);
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(run.FontFile.c_str()));
+    FcPatternAddInteger(pattern, FC_INDEX, run.FaceIndex);
+    FcPatternAddBool(pattern, FC_EMBOLDEN, run.Embolden ? FcTrue : FcFalse);
+    cf = cairo_ft_font_face_create_for_pattern(pattern);
+    FcPatternDestroy(pattern);
   }
   // Glyphs of the face at the layer's own positions; one cluster per character keeps the
   // text searchable and selectable.
@@ -390,6 +402,7 @@ bool TVectorPage::Text(DC* dc, const TextRunOut& run) {
   auto quads = run.Quads;
   int em = run.Em;
   double angle = run.Angle;
+  bool oblique = run.Oblique;
   Add(dc, [=](cairo_t* cr) {
     auto quadsOf = [&](bool after) {
       for (const auto& q : quads) {
@@ -416,8 +429,14 @@ bool TVectorPage::Text(DC* dc, const TextRunOut& run) {
     }
     cairo_set_font_face(cr, keep.get());
     cairo_matrix_t m;
-    cairo_matrix_init_scale(&m, em, em);
-    cairo_matrix_rotate(&m, -angle);
+    cairo_matrix_init_rotate(&m, -angle);
+    cairo_matrix_scale(&m, em, em);
+    if (oblique) {
+      // Tops lean to the right; font space runs downwards.
+      cairo_matrix_t slant;
+      cairo_matrix_init(&slant, 1, 0, -kSyntheticSlant, 1, 0, 0);
+      cairo_matrix_multiply(&m, &slant, &m);
+    }
     cairo_set_font_matrix(cr, &m);
     cairo_set_source_rgb(cr, colour.R, colour.G, colour.B);
     cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()), clusters.data(),

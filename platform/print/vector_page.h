@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/gdi_internal.h"
@@ -39,5 +40,5 @@ private:
   std::vector<Step> FSteps;
   HBITMAP FBitmap = nullptr;
   uint32_t* FBits = nullptr;
-  std::map<void*, cairo_font_face_t*> FFaces;
+  std::map<std::string, cairo_font_face_t*> FFaces;  // by font file, index and emboldening
 };

@@ -141,6 +141,49 @@ TEST_F(DateTimePickerTest, CalendarDropsAndKeepsEnterAndEscapeFromTheFormButtons
   EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:nn", p->DateTime()), "01.02.2026 10:00");
 }
 
+// The arrow drops the month calendar below the picker; a click on a day of it chooses that day.
+// (A capture taken by the class library on the press used to dismiss the calendar at once.)
+TEST_F(DateTimePickerTest, ArrowClickDropsTheCalendarAndADayClickChoosesIt) {
+  auto* p = Make();
+  p->SetDateTime(DT(2026, 3, 10, 9));
+  std::vector<std::string> events;
+  p->OnDropDown = [&](TObject*) { events.push_back("drop"); };
+  p->OnCloseUp = [&](TObject*) { events.push_back("close"); };
+  Click(At(p, p->Width() - 6, p->Height() / 2));
+  Pump();
+  ASSERT_TRUE(p->DroppedDown());
+  HWND cal = reinterpret_cast<HWND>(SendMessageA(p->Handle(), DTM_GETMONTHCAL, 0, 0));
+  ASSERT_NE(cal, nullptr);
+  EXPECT_TRUE(IsWindowVisible(cal));
+  RECT pr, cr;
+  GetWindowRect(p->Handle(), &pr);
+  GetWindowRect(cal, &cr);
+  EXPECT_GE(cr.top, pr.bottom - 1) << "below the picker";
+  EXPECT_GT(cr.bottom - cr.top, 100);
+  SYSTEMTIME sel{};
+  SendMessageA(cal, MCM_GETCURSEL, 0, LPARAM(&sel));
+  EXPECT_EQ(sel.wDay, 10);
+  // The 10th (a Tuesday) is the highlighted cell; the cell to its right is the 11th.
+  const uint32_t* px = nullptr;
+  int w = 0, h = 0;
+  ASSERT_TRUE(GetWindowSurface(cal, &px, &w, &h));
+  const uint32_t mark = Rgb(GetSysColor(COLOR_HIGHLIGHT));
+  int left = w, right = -1, top = h, bottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((px[size_t(y) * w + x] & 0xFFFFFF) == mark) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, left) << "no selected day shown";
+  EXPECT_LT(right - left, w / 5) << "one cell";
+  Click(POINT{cr.left + right + (right - left) / 2 + 1, cr.top + (top + bottom) / 2});
+  Pump();
+  EXPECT_FALSE(p->DroppedDown());
+  EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:nn", p->DateTime()), "11.03.2026 09:00");
+  EXPECT_EQ(events, (std::vector<std::string>{"drop", "close"}));
+}
+
 TEST_F(DateTimePickerTest, MinAndMaxDateBoundTheValue) {
   auto* p = Make();
   p->SetDateTime(DT(2026, 1, 15, 12));

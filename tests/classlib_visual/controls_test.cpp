@@ -1,4 +1,5 @@
 // Controls: message plumbing, alignment and anchors, painting, mouse, keyboard and focus.
+#include "classlib/buttons.h"
 #include "classlib/imglist.h"
 #include "classlib/stdctrls.h"
 #include "platform/user/icon.h"
@@ -137,6 +138,90 @@ TEST_F(VisualTest, SpeedButtonClicksOnlyWhenReleasedInside) {
   Pump();
   EXPECT_TRUE(b2->Down());
   EXPECT_FALSE(b->Down());
+}
+
+// A 16 x 10 glyph beside (or above, below) a 30 x 12 caption in a 100 x 60 button.
+TEST(GlyphCaptionLayout, PlacesTheBlockByLayoutMarginAndSpacing) {
+  const TRect client(0, 0, 100, 60);
+  struct Case {
+    TButtonLayout Layout;
+    int Margin, Spacing;
+    TSize Glyph, Caption;
+    TRect WantGlyph, WantCaption;
+  } cases[] = {
+      // centred: 16 + 4 + 30 = 50 across, 10 + 4 + 12 = 26 down
+      {TButtonLayout::blGlyphLeft, -1, 4, {16, 10}, {30, 12}, {25, 25, 41, 35}, {45, 24, 75, 36}},
+      {TButtonLayout::blGlyphRight, -1, 4, {16, 10}, {30, 12}, {59, 25, 75, 35}, {25, 24, 55, 36}},
+      {TButtonLayout::blGlyphTop, -1, 4, {16, 10}, {30, 12}, {42, 17, 58, 27}, {35, 31, 65, 43}},
+      {TButtonLayout::blGlyphBottom, -1, 4, {16, 10}, {30, 12}, {42, 33, 58, 43}, {35, 17, 65, 29}},
+      // a margin counts from the glyph's own edge
+      {TButtonLayout::blGlyphLeft, 3, 2, {16, 10}, {30, 12}, {3, 25, 19, 35}, {21, 24, 51, 36}},
+      {TButtonLayout::blGlyphRight, 3, 2, {16, 10}, {30, 12}, {81, 25, 97, 35}, {49, 24, 79, 36}},
+      {TButtonLayout::blGlyphTop, 5, 0, {16, 10}, {30, 12}, {42, 5, 58, 15}, {35, 15, 65, 27}},
+      {TButtonLayout::blGlyphBottom, 5, 0, {16, 10}, {30, 12}, {42, 45, 58, 55}, {35, 33, 65, 45}},
+      // without a caption, no spacing: the glyph alone is centred
+      {TButtonLayout::blGlyphTop, -1, 4, {16, 10}, {0, 0}, {42, 25, 58, 35}, {50, 35, 50, 35}},
+      // without a glyph, the caption alone is centred
+      {TButtonLayout::blGlyphLeft, -1, 4, {0, 0}, {30, 12}, {35, 30, 35, 30}, {35, 24, 65, 36}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.Layout) * 100 + c.Margin);
+    TGlyphCaptionPlace p = PlaceGlyphAndCaption(client, c.Glyph, c.Caption, c.Layout, c.Margin, c.Spacing);
+    EXPECT_EQ(p.Glyph, c.WantGlyph);
+    EXPECT_EQ(p.Caption, c.WantCaption);
+  }
+}
+
+// The speed button paints its glyph where its Layout says, at the same place as a bit button
+// of the same size, glyph, caption and layout.
+TEST_F(VisualTest, SpeedAndBitButtonsPlaceTheirGlyphAlike) {
+  TForm* f = NewForm();
+  auto glyph = std::make_unique<TBitmap>();
+  glyph->SetWidth(12);
+  glyph->SetHeight(8);
+  glyph->Canvas()->Brush()->SetColor(clRed);
+  glyph->Canvas()->FillRect(TRect(0, 0, 12, 8));
+  glyph->Canvas()->SetPixels(0, 7, clFuchsia);  // the bit button's transparent colour
+  auto* speed = new TSpeedButton(f);
+  speed->SetParent(f);
+  speed->SetBounds(10, 10, 90, 60);
+  auto* bit = new TBitBtn(f);
+  bit->SetParent(f);
+  bit->SetBounds(150, 10, 90, 60);
+  for (auto* b : {static_cast<TControl*>(speed), static_cast<TControl*>(bit)}) b->SetCaption("Пуск");
+  speed->SetGlyph(glyph.get());
+  bit->SetGlyph(glyph.get());
+  f->Show();
+  // The red pixels of a button, relative to its top left.
+  auto redBox = [&](TControl* b) {
+    TRect box(999, 999, -1, -1);
+    POINT o = ImagePoint(f, b->Left(), b->Top());
+    for (int y = 0; y < b->Height(); ++y)
+      for (int x = 0; x < b->Width(); ++x)
+        if (Pixel(f, o.x + x, o.y + y) == 0xFF0000) {
+          box.Left = std::min<LONG>(box.Left, x);
+          box.Top = std::min<LONG>(box.Top, y);
+          box.Right = std::max<LONG>(box.Right, x + 1);
+          box.Bottom = std::max<LONG>(box.Bottom, y + 1);
+        }
+    return box;
+  };
+  for (TButtonLayout layout : {TButtonLayout::blGlyphLeft, TButtonLayout::blGlyphRight, TButtonLayout::blGlyphTop,
+                               TButtonLayout::blGlyphBottom}) {
+    SCOPED_TRACE(int(layout));
+    speed->SetLayout(layout);
+    bit->SetLayout(layout);
+    Pump();
+    TRect s = redBox(speed), b = redBox(bit);
+    EXPECT_EQ(s.Right - s.Left, 12);
+    EXPECT_EQ(s, b);
+    // The glyph sits on the layout's side of the caption's centre.
+    const int cx = 45, cy = 30;
+    if (layout == TButtonLayout::blGlyphLeft) EXPECT_LT(s.Right, cx);
+    if (layout == TButtonLayout::blGlyphRight) EXPECT_GT(s.Left, cx);
+    if (layout == TButtonLayout::blGlyphTop) EXPECT_LT(s.Bottom, cy);
+    if (layout == TButtonLayout::blGlyphBottom) EXPECT_GT(s.Top, cy);
+  }
 }
 
 TEST_F(VisualTest, SplitterResizesTheControlItTouchesWithinLimits) {

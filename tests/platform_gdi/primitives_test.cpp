@@ -117,6 +117,48 @@ TEST(GdiEllipse, StaysInsideItsBoxAndTouchesEveryEdge) {
     for (int x = 3; x < 15; ++x) EXPECT_EQ(cv.At(x, y), cv.At(3 + 14 - x, y)) << x << "," << y;
 }
 
+// The check mark of a check box: the pixels a checked box adds to an unchecked one all lie
+// on the box's face, one pixel clear of its edge, with the mark centred on the face.
+TEST(GdiFrameControl, CheckMarkStaysCentredOnTheBoxFace) {
+  struct Case {
+    RECT Area;
+    UINT Look;
+    int Edge;  // width of the box's edge
+  } cases[] = {
+      {{0, 0, 13, 13}, 0, 2},
+      {{5, 3, 25, 23}, 0, 2},
+      {{2, 2, 15, 15}, DFCS_FLAT, 1},
+      {{1, 4, 18, 21}, DFCS_MONO, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Area.left) + "," + std::to_string(c.Area.top) + " look " + std::to_string(c.Look));
+    TestCanvas plain(30, 30), checked(30, 30);
+    RECT r = c.Area;
+    ASSERT_TRUE(DrawFrameControl(plain.Dc(), &r, DFC_BUTTON, DFCS_BUTTONCHECK | c.Look));
+    r = c.Area;
+    ASSERT_TRUE(DrawFrameControl(checked.Dc(), &r, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED | c.Look));
+    int boxLeft = c.Area.left + (c.Area.right - c.Area.left - 13) / 2;
+    int boxTop = c.Area.top + (c.Area.bottom - c.Area.top - 13) / 2;
+    RECT face{boxLeft + c.Edge, boxTop + c.Edge, boxLeft + 13 - c.Edge, boxTop + 13 - c.Edge};
+    int minX = 99, maxX = -1, minY = 99, maxY = -1;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 30; ++x) {
+        if (plain.At(x, y) == checked.At(x, y)) continue;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+      }
+    ASSERT_GE(maxX, 0) << "no mark";
+    EXPECT_GE(minX, face.left + 1);
+    EXPECT_LE(maxX, face.right - 2);
+    EXPECT_GE(minY, face.top + 1);
+    EXPECT_LE(maxY, face.bottom - 2);
+    EXPECT_LE(std::abs((minX - face.left) - (face.right - 1 - maxX)), 1) << "centred across";
+    EXPECT_LE(std::abs((minY - face.top) - (face.bottom - 1 - maxY)), 1) << "centred down";
+  }
+}
+
 TEST(GdiMixMode, XorShapesDrawnTwiceRestoreThePicture) {
   struct Shape {
     const char* name;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -218,6 +219,125 @@ TEST(PrintJob, MixModesOnThePageFallBackToAnImage) {
   EXPECT_LT(g.At(125, 50), 60);   // white inverted
   EXPECT_GT(g.At(175, 50), 200);  // untouched paper
   std::remove(pdf.c_str());
+}
+
+// Word boxes of a PDF page as a text extractor reports them, in points.
+struct WordBox {
+  double X0, Y0, X1, Y1;
+  std::string Text;
+};
+
+std::vector<WordBox> WordBoxes(const std::string& pdf, int page) {
+  std::string html = RunCommand("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                                pdf + "' -");
+  std::vector<WordBox> words;
+  for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    WordBox w{};
+    auto attr = [&](const char* name) {
+      size_t a = html.find(std::string(name) + "=\"", at);
+      return a == std::string::npos ? -1.0 : std::stod(html.substr(a + std::strlen(name) + 2));
+    };
+    w.X0 = attr("xMin");
+    w.Y0 = attr("yMin");
+    w.X1 = attr("xMax");
+    w.Y1 = attr("yMax");
+    size_t open = html.find('>', at), close = html.find("</word>", at);
+    if (open != std::string::npos && close != std::string::npos) w.Text = html.substr(open + 1, close - open - 1);
+    words.push_back(w);
+  }
+  return words;
+}
+
+// Draws text on a screen bitmap in a size not used before, as a preview repainting or the
+// report engine measuring between printed objects does.
+void PaintOnScreenBitmap() {
+  static int height = -12;
+  --height;
+  HDC mem = CreateCompatibleDC(nullptr);
+  BITMAPINFO bi;
+  bi.bmiHeader.biWidth = 400;
+  bi.bmiHeader.biHeight = -100;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ oldBmp = SelectObject(mem, ToObj(bmp));
+  LOGFONTA lf;
+  lf.lfHeight = height;
+  std::snprintf(lf.lfFaceName, LF_FACESIZE, "Arial");
+  HFONT font = CreateFontIndirectA(&lf);
+  HGDIOBJ oldFont = SelectObject(mem, ToObj(font));
+  const std::string text = "Экран 0123456789 WMQ";
+  TextOutA(mem, 0, 0, text.data(), int(text.size()));
+  SelectObject(mem, oldFont);
+  SelectObject(mem, oldBmp);
+  DeleteObject(font);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+}
+
+// Two pages of text, each line followed by screen painting in another size, as the report
+// engine measures and previews between printed objects. Each page brings glyphs the earlier
+// pages did not use.
+void PrintTwoPagesOfText(const std::string& pdf, const std::vector<std::string>& pageTexts) {
+  TPrintSetup setup;
+  setup.Dpi = 300;
+  HDC dc = CreatePrinterDC(setup);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA di;
+  di.lpszDocName = "Отчёт";
+  di.lpszOutput = pdf.c_str();
+  ASSERT_GT(StartDocA(dc, &di), 0);
+  int page = 0;
+  for (const auto& text : pageTexts) {
+    ASSERT_GT(StartPage(dc), 0);
+    SetBkMode(dc, TRANSPARENT);
+    // Each page starts in the size the page before ended in.
+    for (int i = page % 2; i >= 0 && i < 2; i += page % 2 ? -1 : 1) {
+      LOGFONTA lf;
+      lf.lfHeight = -50 - 75 * i;
+      lf.lfWeight = i == 1 ? FW_BOLD : FW_NORMAL;
+      std::snprintf(lf.lfFaceName, LF_FACESIZE, "Arial");
+      HFONT font = CreateFontIndirectA(&lf);
+      HGDIOBJ oldFont = SelectObject(dc, ToObj(font));
+      TextOutA(dc, 150, 150 + 300 * i, text.data(), int(text.size()));
+      SelectObject(dc, oldFont);
+      DeleteObject(font);
+      PaintOnScreenBitmap();
+    }
+    ASSERT_GT(EndPage(dc), 0);
+    ++page;
+  }
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+}
+
+// Every word the PDF holds must also be seen on the rendered page, on both pages of two
+// documents printed one after the other in one process.
+TEST(PrintJob, TextStaysVisibleOnEveryPageOfRepeatedPrints) {
+  const std::vector<std::string> texts[2] = {{"Апогей 999 м", "parEoAcc 12,5 g"},
+                                             {"parTpTimeout 3000 мс", "LndTimeFix QWZ 4678 жщыю"}};
+  for (int print = 0; print < 2; ++print) {
+    SCOPED_TRACE("print " + std::to_string(print + 1));
+    std::string pdf = TempPdf("repeat" + std::to_string(print));
+    PrintTwoPagesOfText(pdf, texts[print]);
+    for (int page = 1; page <= 2; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      std::vector<WordBox> words = WordBoxes(pdf, page);
+      EXPECT_GE(words.size(), 4u);
+      const int dpi = 144;
+      Gray g = RenderPage(pdf, page, dpi);
+      ASSERT_GT(g.W, 0);
+      for (const auto& w : words) {
+        int x0 = std::max(0, int(w.X0 * dpi / 72)), x1 = std::min(g.W - 1, int(w.X1 * dpi / 72));
+        int y0 = std::max(0, int(w.Y0 * dpi / 72)), y1 = std::min(g.H - 1, int(w.Y1 * dpi / 72));
+        int darkest = 255;
+        for (int y = y0; y <= y1; ++y)
+          for (int x = x0; x <= x1; ++x) darkest = std::min(darkest, g.At(x, y));
+        EXPECT_LT(darkest, 100) << "no ink for \"" << w.Text << "\"";
+      }
+    }
+    std::remove(pdf.c_str());
+  }
 }
 
 // Margins, information contexts and the paper list of the file printer.
