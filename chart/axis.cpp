@@ -564,9 +564,7 @@ void TChartAxis::LayOut(TRect& R, bool Reserve) {
   }
   TPlotCanvas* c = FChart->Canvas3D();
   const TRect whole = R;
-  if (IsDepthAxis) {
-    PosTitle = OtherSide ? R.Right : R.Left;
-  } else if (Title.Visible && !Title.Caption.empty()) {
+  if (Title.Visible && !Title.Caption.empty()) {
     int size = TitleSize;
     if (size == 0) {
       c->ApplyFont(Title.Font, Title.Angle);
@@ -574,8 +572,11 @@ void TChartAxis::LayOut(TRect& R, bool Reserve) {
                           (!Horizontal && (Title.Angle == 90 || Title.Angle == 270));
       size = across ? c->FontHeight() : c->MeasureTextWidth(Title.Caption);
     }
+    // A depth axis' title is written from the outer edge inwards (turned, halfway back): its
+    // strip is kept free of the labels too.
+    PosTitle = IsDepthAxis ? (OtherSide ? R.Right : R.Left) : PosTitle;
     ShrinkRect(R, size);
-    PosTitle = EdgeOf(R);
+    if (!IsDepthAxis) PosTitle = EdgeOf(R);
   } else {
     PosTitle = EdgeOf(R);
   }

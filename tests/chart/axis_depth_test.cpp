@@ -82,7 +82,7 @@ TEST_F(AxisDepthTest, DepthAxisRunsAlongTheFloorWithTheSeriesTitles) {
 
 TEST_F(AxisDepthTest, DepthAxisTakesItsRoomFromTheRight) {
   // Labels and ticks come off the right edge: a fixed label size, or the widest series title
-  // it shows ("Front", 5 characters).
+  // it shows ("Front", 5 characters of the recording surface's 6 pixels).
   TwoSeriesIn3D();
   TRecordingCanvas* rec = Record();
   DrawChartImage(*Chart, 400, 250);
@@ -90,12 +90,17 @@ TEST_F(AxisDepthTest, DepthAxisTakesItsRoomFromTheRight) {
   const int charWidth = rec->CharWidth;
   TChartAxis* d = Chart->DepthAxis();
   d->SetVisible(true);
+  // A title (turned along the axis, one line high) keeps its own strip beyond the labels.
   struct Case {
-    int LabelsSize, Room;
+    int LabelsSize;
+    const char* Title;
+    int Room;
   };
-  for (const Case& k : {Case{30, 30}, Case{0, 5 * charWidth}}) {
+  for (const Case& k : {Case{30, "", 30}, Case{0, "", 5 * charWidth}, Case{0, "Depth", 5 * charWidth + 10}}) {
     SCOPED_TRACE(k.LabelsSize);
+    SCOPED_TRACE(k.Title);
     d->LabelsSize = k.LabelsSize;
+    d->Title.Caption = k.Title;
     Record();
     DrawChartImage(*Chart, 400, 250);
     EXPECT_EQ(Chart->ChartRect.Right, without.Right - k.Room - d->TickSize());
