@@ -273,7 +273,7 @@ void TChartAxis::UpdatePixelRange(const TRect& R) {
   int origin, length;
   if (IsDepthAxis) {
     origin = 0;
-    length = 0;
+    length = FChart ? FChart->Width3D : 0;
   } else if (Horizontal) {
     origin = R.Left;
     length = R.Width();
@@ -444,6 +444,8 @@ std::string TChartAxis::FormatAxisLabel(double Value) {
 TAxisLabelStyle TChartAxis::ResolvedLabelStyle() {
   if (LabelStyle != talAuto) return LabelStyle;
   if (!FChart) return talNone;
+  // The series keep no depth values: a depth axis names the series standing at each depth.
+  if (IsDepthAxis) return talText;
   bool any = false;
   for (TChartSeries* s : FChart->SeriesList()) {
     if (!s->Active() || !s->UsesAxis(this)) continue;
@@ -470,13 +472,18 @@ int TChartAxis::WidestAxisLabel() {
   const TAxisLabelStyle style = ResolvedLabelStyle();
   if (style == talNone) return 0;
   c->ApplyFont(LabelsFont, FLabelsAngle);
-  if (style == talText || style == talMark) {
+  if (style == talMark) return FChart->WidestMarkText();
+  if (style == talText && IsDepthAxis) {
+    // the series titles it shows, so that they keep clear of the axis title
     int w = 0;
-    for (TChartSeries* s : FChart->SeriesList()) {
-      if (style == talMark && !(s->Active() && s->UsesAxis(this))) continue;
-      for (int32_t i = 0; i < s->PointCount(); ++i)
-        w = std::max(w, FChart->TextBlockWidth(style == talMark ? s->MarkText(i) : s->PointLabel(i)));
-    }
+    for (int i = 0; TChartSeries* s = FChart->LegendSeriesAt(i, true); ++i)
+      w = std::max(w, FChart->TextBlockWidth(s->SeriesTitleText()));
+    return w;
+  }
+  if (style == talText) {
+    int w = 0;
+    for (TChartSeries* s : FChart->SeriesList())
+      for (int32_t i = 0; i < s->PointCount(); ++i) w = std::max(w, FChart->TextBlockWidth(s->PointLabel(i)));
     return w;
   }
   const double step = AxisLabelStep();
@@ -565,8 +572,11 @@ void TChartAxis::LayOut(TRect& R, bool Reserve) {
                           (!Horizontal && (Title.Angle == 90 || Title.Angle == 270));
       size = across ? c->FontHeight() : c->MeasureTextWidth(Title.Caption);
     }
+    // A depth axis' title is written from the outer edge inwards (turned, halfway back): its
+    // strip is kept free of the labels too.
+    PosTitle = IsDepthAxis ? (OtherSide ? R.Right : R.Left) : PosTitle;
     ShrinkRect(R, size);
-    PosTitle = EdgeOf(R);
+    if (!IsDepthAxis) PosTitle = EdgeOf(R);
   } else {
     PosTitle = EdgeOf(R);
   }
@@ -667,7 +677,7 @@ void TChartAxis::PlaceLabelText(int X, int Y, std::string Text, int Angle, const
   // 5. The alignment, and the chance to move, change or drop the label.
   c->SetTextAlignment(align);
   c->SetBackgroundMode(TRANSPARENT);
-  int z = IZPos;
+  int z = IsDepthAxis ? FLabelZ : IZPos;
   if (OnDrawLabel) {
     bool draw = true;
     OnDrawLabel(this, X, Y, z, Text, draw);
@@ -712,7 +722,7 @@ void TChartAxis::PlaceLabelText(int X, int Y, std::string Text, int Angle, const
     if (Angle == 0) {
       Y += h;
       if (Exponent && LabelsExponent)
-        DrawExponentText(X, Y, align, piece, Font);
+        DrawExponentText(X, Y, z, align, piece, Font);
       else
         TextAt(X, Y, z, piece);
     } else {
@@ -732,7 +742,7 @@ void TChartAxis::PlaceLabelText(int X, int Y, std::string Text, int Angle, const
   c->SetTextAlignment(TA_LEFT | TA_TOP);
 }
 
-void TChartAxis::DrawExponentText(int X, int Y, UINT Align, const std::string& Text, const TFont& Font) {
+void TChartAxis::DrawExponentText(int X, int Y, int Z, UINT Align, const std::string& Text, const TFont& Font) {
   TPlotCanvas* c = FChart->Canvas3D();
   size_t e = std::string::npos;
   for (size_t i = 0; i < Text.size(); ++i)
@@ -741,7 +751,7 @@ void TChartAxis::DrawExponentText(int X, int Y, UINT Align, const std::string& T
       break;
     }
   if (e == std::string::npos) {
-    c->DrawTextAt(X, Y, Text);
+    TextAt(X, Y, Z, Text);
     return;
   }
   const std::string mantissa = Text.substr(0, e), exponent = Text.substr(e + 1);
@@ -752,17 +762,17 @@ void TChartAxis::DrawExponentText(int X, int Y, UINT Align, const std::string& T
   const int ey = Y - fh / 2 + 2;
   if ((Align & (TA_CENTER | TA_RIGHT)) == 0) {
     const int mw = c->MeasureTextWidth(mantissa);
-    c->DrawTextAt(X, Y, mantissa);
+    TextAt(X, Y, Z, mantissa);
     c->ApplyFont(small);
-    c->DrawTextAt(X + mw + 1, ey, exponent);
+    TextAt(X + mw + 1, ey, Z, exponent);
     c->ApplyFont(Font);
     return;
   }
   c->ApplyFont(small);
   const int w = c->MeasureTextWidth(exponent) + 1;
-  c->DrawTextAt((Align & TA_CENTER) == TA_CENTER ? X + w / 2 : X, ey, exponent);
+  TextAt((Align & TA_CENTER) == TA_CENTER ? X + w / 2 : X, ey, Z, exponent);
   c->ApplyFont(Font);
-  c->DrawTextAt(X - w, Y, mantissa);
+  TextAt(X - w, Y, Z, mantissa);
 }
 
 void TChartAxis::DrawLabelAt(double Value, int Pixel, const std::string& Text, const TFont* ItemFont) {
@@ -774,12 +784,24 @@ void TChartAxis::DrawLabelAt(double Value, int Pixel, const std::string& Text, c
     item->Text = Text;
     Items.List.push_back(std::move(item));
   }
+  const TFont& font = ItemFont ? *ItemFont : static_cast<const TFont&>(LabelsFont);
+  if (IsDepthAxis) {
+    // Beside the axis on the floor, at the label's own depth; seen straight on (or without
+    // turn) the text moves half a line back so that it sits on its tick.
+    TPlotCanvas* c = FChart->Canvas3D();
+    c->ApplyFont(font, FLabelsAngle);
+    FLabelZ = Pixel;
+    const TView3DOptions& v = FChart->View3DOptions;
+    if (v.Orthogonal() || v.Rotation() == 360) FLabelZ += c->FontHeight() / 2;
+    const int x = OtherSide ? PosLabels : PosLabels - c->MeasureTextWidth("W") / 2 - 2;
+    PlaceLabelText(x, IDepthPos, Text, FLabelsAngle, font, true);
+    return;
+  }
   int pos = PosLabels;
   if (LabelsAlternate) {
     if (!FAlternateRow) pos = OutwardMove(pos, FAlternateShift);
     FAlternateRow = !FAlternateRow;
   }
-  const TFont& font = ItemFont ? *ItemFont : static_cast<const TFont&>(LabelsFont);
   if (Horizontal)
     PlaceLabelText(Pixel, pos, Text, FLabelsAngle, font, true);
   else
@@ -857,6 +879,22 @@ void TChartAxis::DrawSeriesTexts(bool Marks) {
   }
 }
 
+// One label per depth order: the series furthest back at the far end.
+void TChartAxis::DrawSeriesTitles() {
+  if (FChart->NumActiveSeries() == 0) return;
+  const int first = int(std::trunc(IMinimum)), last = int(std::trunc(IMaximum));
+  for (int i = first; i <= last; ++i) {
+    const double value = IMaximum - i - 0.5;
+    const int p = AxisValueToPixel(value);
+    if (!TickOnLabelsOnly) Tick.push_back(p);
+    if (!Labels) continue;
+    TChartSeries* s = i >= 0 ? FChart->LegendSeriesAt(i, true) : nullptr;
+    std::string text = s ? s->SeriesTitleText() : std::string();
+    if (FChart->OnGetAxisLabel) FChart->OnGetAxisLabel(this, nullptr, i, text);
+    DrawLabelAt(value, p, text, nullptr);
+  }
+}
+
 bool TChartAxis::DrawCustomValues(const std::function<void(double)>& LabelAt) {
   double v = IMinimum;
   for (int32_t index = 0; index <= 2000; ++index) {
@@ -922,6 +960,10 @@ void TChartAxis::DrawLabels() {
       while (s > DateTimeStepTable[index] && index < DateTimeStepCount - 1) ++index;
   }
   if (!(s > 0 || (index >= 20 && index <= 26)) || IMaximum < IMinimum) return;
+  if (style == talText && IsDepthAxis) {
+    DrawSeriesTitles();
+    return;
+  }
   if (style == talMark || style == talText) {
     DrawSeriesTexts(style == talMark);
     return;
@@ -971,6 +1013,17 @@ void TChartAxis::DrawLabels() {
 
 void TChartAxis::DrawTitle() {
   if (!Title.Visible || Title.Caption.empty()) return;
+  if (IsDepthAxis) {
+    // turned into the depth, halfway back
+    TPlotCanvas* c = FChart->Canvas3D();
+    c->ApplyFont(Title.Font, Title.Angle);
+    c->SetBackgroundMode(TRANSPARENT);
+    if (FChart->View3D())
+      c->DrawRotatedText3D(PosTitle, IDepthPos, FChart->Width3D / 2, Title.Caption, Title.Angle);
+    else
+      c->DrawRotatedText(PosTitle, IDepthPos, Title.Caption, Title.Angle);
+    return;
+  }
   if (Horizontal)
     PlaceLabelText(ICenterPos, PosTitle, Title.Caption, Title.Angle, Title.Font, false, &Title.Bounds);
   else
@@ -997,6 +1050,13 @@ void TChartAxis::TextAt(int X, int Y, int Z, const std::string& Text) {
 // start at the axis line.
 void TChartAxis::DrawTick(int Pixel, int Offset, int Length, bool Outward) {
   const int dir = Outward ? 1 : -1;
+  if (IsDepthAxis) {
+    // in the floor's plane, at the tick's depth
+    const int sign = OtherSide ? 1 : -1;
+    const int x0 = PosAxis + sign * dir * Offset;
+    LineAt(x0, IDepthPos, x0 + sign * dir * Length, IDepthPos, Pixel);
+    return;
+  }
   if (Outward && !(Horizontal && OtherSide)) Offset += FChart->WallSizeAt(this);
   if (Horizontal) {
     const int sign = OtherSide ? -1 : 1;
@@ -1024,6 +1084,12 @@ void TChartAxis::DrawGridLine(int Pixel) {
     return;
   }
   const int depth = FChart->Width3D;
+  if (IsDepthAxis) {
+    // across the left wall and the floor at the line's depth
+    c->DrawLineAtZ(r.Left, r.Top, r.Left, r.Bottom, Pixel);
+    c->DrawLineAtZ(r.Left, r.Bottom, r.Right, r.Bottom, Pixel);
+    return;
+  }
   const int z = FChart->AxisBehind ? depth : 0;
   if (!(HideBackGrid && FChart->AxisBehind)) {
     if (Horizontal)
@@ -1040,12 +1106,30 @@ void TChartAxis::DrawGridLine(int Pixel) {
     c->DrawDepthLine3D(OtherSide ? r.Right : r.Left, Pixel, from, depth);
 }
 
+void TChartAxis::DrawGrid() {
+  if (!Grid.Visible()) return;
+  TPlotCanvas* c = FChart->Canvas3D();
+  c->SetBackgroundMode(TRANSPARENT);
+  c->ApplyBrushColor(clWhite, true);
+  c->ApplyPen(Grid, Grid.Color() == AutoColor ? TColor(0x808080) : Grid.Color());
+  const int every = std::max(1, GridDrawEvery);
+  if (GridCentered) {
+    for (size_t i = 1; i < Tick.size(); ++i)
+      if (i % size_t(every) == 0) DrawGridLine(RoundI((Tick[i] + Tick[i - 1]) / 2.0));
+  } else {
+    for (size_t i = 0; i < Tick.size(); i += size_t(every)) DrawGridLine(Tick[i]);
+  }
+}
+
 void TChartAxis::DrawLines() {
   TPlotCanvas* c = FChart->Canvas3D();
   c->SetBackgroundMode(TRANSPARENT);
   c->ApplyBrushColor(clWhite, true);
   if (Axis.Visible()) {
-    if (Axis.LineMode() == lmLine) {
+    if (IsDepthAxis) {
+      c->ApplyPen(Axis, Axis.Color());
+      if (FChart->View3D()) c->DrawDepthLine3D(PosAxis, IDepthPos, IStartPos, IEndPos);
+    } else if (Axis.LineMode() == lmLine) {
       c->ApplyPen(Axis, Axis.Color());
       if (!FChart->View3D()) {
         if (Horizontal)
@@ -1083,16 +1167,7 @@ void TChartAxis::DrawLines() {
     c->ApplyPen(Ticks, Ticks.Color());
     for (int p : Tick) DrawTick(p, 1, TickLength, true);
   }
-  if (Grid.Visible()) {
-    c->ApplyPen(Grid, Grid.Color() == AutoColor ? TColor(0x808080) : Grid.Color());
-    const int every = std::max(1, GridDrawEvery);
-    if (GridCentered) {
-      for (size_t i = 1; i < Tick.size(); ++i)
-        if (i % size_t(every) == 0) DrawGridLine(RoundI((Tick[i] + Tick[i - 1]) / 2.0));
-    } else {
-      for (size_t i = 0; i < Tick.size(); i += size_t(every)) DrawGridLine(Tick[i]);
-    }
-  }
+  DrawGrid();
   if (TicksInner.Visible() && TickInnerLength > 0) {
     c->ApplyPen(TicksInner, TicksInner.Color());
     for (int p : Tick) DrawTick(p, 1, TickInnerLength, false);
@@ -1153,6 +1228,7 @@ void TChartAxis::RenderAxis(bool ComputePosition) {
   IZPos = 0;
   if (FChart->View3D())
     IZPos = RoundI(FZPosition * 0.01 * (IsDepthAxis ? FChart->ChartHeight : FChart->Width3D));
+  IDepthPos = OtherSide ? FChart->ChartRect.Bottom - IZPos : FChart->ChartRect.Top + IZPos;
   if (ComputePosition) PosAxis = ShiftPosition(EdgeOf(FChart->ChartRect), FChart->ChartRect);
   DrawTitle();
   DrawLabels();
@@ -1165,8 +1241,18 @@ bool TChartAxis::HitTest(int X, int Y) const {
   const int b = OutwardMove(PosAxis, -3);
   const int lo = std::min(a, b), hi = std::max(a, b);
   const int s = std::min(IStartPos, IEndPos), e = std::max(IStartPos, IEndPos);
-  if (Horizontal) return X >= s && X <= e && Y >= lo && Y <= hi;
-  return Y >= s && Y <= e && X >= lo && X <= hi;
+  const TPlotCanvas* c = FChart->Canvas3D();
+  if (IsDepthAxis) {
+    // the band beside the axis on the floor, from the front to the back
+    if (!FChart->View3D()) return false;
+    const std::vector<TPoint> band = {c->Project(lo, IDepthPos, s), c->Project(hi, IDepthPos, s),
+                                      c->Project(hi, IDepthPos, e), c->Project(lo, IDepthPos, e)};
+    return PointInPolygon(TPoint(X, Y), band, 3);
+  }
+  const TRect r = Horizontal ? TRect(s, lo, e, hi) : TRect(lo, s, hi, e);
+  if (!FChart->View3D()) return X >= r.Left && X <= r.Right && Y >= r.Top && Y <= r.Bottom;
+  // in 3D the band as projected at the axis' side of the depth
+  return PointInPolygon(TPoint(X, Y), c->ProjectRectCorners(r, OtherSide ? FChart->Width3D : 0), 3);
 }
 
 void TChartAxis::Assign(TPersistent* Source) {

@@ -219,10 +219,16 @@ public:
   bool AxisVisibleNow = false;
   // Whether the axis shows date-time values (ShowsDateTime, refreshed by each pass).
   bool IDateTime = false;
-  // The depth position of the axis in pixels (0 in 2D).
+  // The depth position of the axis in pixels (0 in 2D); a depth axis' is a height in the chart
+  // rectangle.
   int IZPos = 0;
+  // Where a depth axis runs on the screen: the floor's row (its own side's edge moved by IZPos).
+  int IDepthPos = 0;
   // Set while an axis is drawn again over the series: no grid on the back wall then.
   bool HideBackGrid = false;
+  // Draws the grid lines alone, at the ticks of the last labels (after the series, over the
+  // floor and side walls).
+  void DrawGrid();
   // Pixels of the labels drawn last (where ticks and grid lines go).
   std::vector<int> Tick;
 
@@ -277,7 +283,8 @@ private:
   // on the point, through OnDrawLabel; Exponent allows the exponent form.
   void PlaceLabelText(int X, int Y, std::string Text, int Angle, const TFont& Font, bool Exponent,
                       TRect* Bounds = nullptr);
-  void DrawExponentText(int X, int Y, UINT Align, const std::string& Text, const TFont& Font);
+  void DrawExponentText(int X, int Y, int Z, UINT Align, const std::string& Text, const TFont& Font);
+  void DrawSeriesTitles();
   void DrawSeriesTexts(bool Marks);
   bool DrawCustomValues(const std::function<void(double)>& LabelAt);
   void DrawItems();
@@ -303,6 +310,8 @@ private:
   bool FAlternateRow = true;
   int FLabelArea = 0, FAlternateShift = 0;
   double FZPosition = 0;
+  // The depth a depth axis' label is written at.
+  int FLabelZ = 0;
 };
 
 // Step helpers shared by the label algorithms.

@@ -1,5 +1,7 @@
 #include "chart/axis_panel.h"
 
+#include "chart/marks.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,6 +49,9 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* AOwner) : TCustomPlotPanel(AOwner
   DepthAxis()->IsDepthAxis = DepthTopAxis()->IsDepthAxis = true;
   DepthAxis()->SetVisible(false);
   DepthTopAxis()->SetVisible(false);
+  // the depth axes run along the floor (depth) and the top of the left wall (depth top)
+  DepthAxis()->SetZPosition(0);
+  DepthTopAxis()->SetZPosition(0);
   AutoRepaint = true;
 }
 
@@ -142,7 +147,7 @@ TChartSeries* TCustomAxisPanel::FullestSeriesOnAxis(TChartAxis* A) const {
 
 double TCustomAxisPanel::SeriesBound(TChartAxis* A, bool Smallest) const {
   // Depth axes span the depth orders (one in 2D).
-  if (A->IsDepthAxis) return Smallest ? -0.5 : 0.5;
+  if (A->IsDepthAxis) return Smallest ? -0.5 : MaxZOrder + 0.5;
   const int perPage = Pages.MaxPointsPerPage();
   if (perPage >= 1) {
     // The axis that carries the X values shows the current page.
@@ -299,6 +304,19 @@ int TCustomAxisPanel::TextBlockWidth(const std::string& Text, int* Lines) {
   return w;
 }
 
+int TCustomAxisPanel::WidestMarkText() {
+  int w = 0;
+  for (TChartSeries* s : FSeries) {
+    if (!s->Active() || !s->Marks || !s->Marks->Visible) continue;
+    const auto& items = s->Marks->Items;
+    for (int32_t i = 0; i < s->PointCount(); ++i) {
+      if (i < int32_t(items.size()) && items[size_t(i)] && !items[size_t(i)]->Visible) continue;
+      w = std::max(w, s->Marks->MarkTextWidth(i));
+    }
+  }
+  return w;
+}
+
 void TCustomAxisPanel::UpdateAllPixelRanges() {
   for (TChartAxis* a : FAxes) a->UpdatePixelRange(ChartRect);
 }
@@ -399,7 +417,7 @@ void TCustomAxisPanel::DrawAllAxes() {
   // seen from the front's other side the walls draw the bottom axis
   const bool wallsDrawBottom = FacesViewer(0);
   for (TChartAxis* a : FAxes)
-    if (a->AxisVisibleNow && !a->IsDepthAxis && !(wallsDrawBottom && a == BottomAxis())) a->RenderAxis(true);
+    if (a->AxisVisibleNow && !(wallsDrawBottom && a == BottomAxis())) a->RenderAxis(true);
 }
 
 void TCustomAxisPanel::DrawAllSeries() {

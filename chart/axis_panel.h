@@ -183,6 +183,8 @@ public:
 
   // Measures a text block: widest line (lines split at character 13) and the line count.
   int TextBlockWidth(const std::string& Text, int* Lines = nullptr);
+  // The widest line of the mark texts of the active series' points whose mark is shown.
+  int WidestMarkText();
 
 protected:
   int FChart3DPercent = 15;

@@ -244,6 +244,16 @@ void TCustomChart::DrawFacingWalls() {
     if (View3DWalls && w.Visible() && !w.AutoHide) DrawSideWall(right, top, bottom);
     axisAgain(right ? RightAxis() : LeftAxis());
   }
+  if (FacesViewer(Width3D) && AxisVisible) {
+    // seen from behind: the top and bottom axes' grid lines along the floor and the ceiling
+    // again over the series
+    for (TChartAxis* a : {TopAxis(), BottomAxis()}) {
+      if (!a->AxisVisibleNow) continue;
+      a->HideBackGrid = true;
+      a->DrawGrid();
+      a->HideBackGrid = false;
+    }
+  }
   if (FacesViewer(Width3D) && View3DWalls && BackWall.Visible() && !BackWall.AutoHide) {
     TPlotCanvas* c = Canvas3D();
     c->ApplyPen(BackWall.Pen, BackWall.Pen.Color());

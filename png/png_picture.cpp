@@ -1,11 +1,154 @@
 #include "png/png_picture.h"
 
+#include "platform/user/user.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 TPngPicture::TPngPicture() = default;
-TPngPicture::~TPngPicture() = default;
+TPngPicture::~TPngPicture() {
+  FreePalette();
+  // the canvas' bitmap goes before the picture it writes into
+  if (FCanvasBitmap) FCanvasBitmap->Canvas()->OnChange = nullptr;
+  FCanvasBitmap.reset();
+}
+
+void TPngPicture::Changed() {
+  FreePalette();
+  RefillImageCanvas();
+  TGraphic::Changed();
+}
+
+void TPngPicture::FreePalette() {
+  if (FPalette) DeleteObject(ToObj(FPalette));
+  FPalette = nullptr;
+}
+
+void TPngPicture::WritePixel(int X, int Y, TColor Colour) {
+  FImage.WritePixel(X, Y, ColorToRGB(Colour));
+  if (FCanvasBitmap && X >= 0 && Y >= 0 && X < FCanvasBitmap->Width() && Y < FCanvasBitmap->Height()) {
+    // the canvas shows the pixel as the picture now holds it
+    const uint32_t c = FImage.ReadPixel(X, Y);
+    auto* row = static_cast<uint8_t*>(FCanvasBitmap->ScanLine(Y)) + size_t(X) * 4;
+    row[0] = uint8_t(c >> 16), row[1] = uint8_t(c >> 8), row[2] = uint8_t(c);
+    FCanvasPixels[size_t(Y) * size_t(FCanvasBitmap->Width()) + size_t(X)] = c;
+  }
+}
+
+HPALETTE TPngPicture::Palette() {
+  const TChunkIHDR& h = FImage.RequireHeader();
+  if (!h.UsesPalette) return nullptr;
+  if (!FPalette) {
+    LOGPALETTE lp;
+    lp.palNumEntries = WORD(std::clamp<uint32_t>(h.ColourCount, 1, 256));
+    for (uint32_t i = 0; i < lp.palNumEntries; ++i) {
+      const png::TRGBQuad& q = h.ColourTable[i];
+      lp.palPalEntry[i] = {q.rgbRed, q.rgbGreen, q.rgbBlue, 0};
+    }
+    FPalette = CreatePalette(&lp);
+  }
+  return FPalette;
+}
+
+void TPngPicture::SetPalette(HPALETTE Value) {
+  const TChunkIHDR& h = FImage.RequireHeader();
+  if (!h.UsesPalette || !Value) return;
+  PALETTEENTRY entries[256];
+  const UINT n = GetPaletteEntries(Value, 0, 256, entries);
+  if (n == 0) return;
+  std::vector<png::TRGBQuad> colours;
+  for (UINT i = 0; i < n; ++i) colours.push_back({entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0});
+  FImage.InstallPalette(colours, true);
+  Changed();
+}
+
+void TPngPicture::SaveToClipboardFormat(UINT& Format, HANDLE& Data, HPALETTE& APalette) {
+  FImage.RequireHeader();
+  TBitmap bmp;
+  AssignTo(&bmp);
+  Format = CF_BITMAP;
+  HPALETTE pal = bmp.Palette();  // the bitmap's own; the clipboard gets a copy
+  APalette = nullptr;
+  if (pal) {
+    LOGPALETTE lp;
+    lp.palNumEntries = WORD(GetPaletteEntries(pal, 0, 256, lp.palPalEntry));
+    if (lp.palNumEntries > 0) APalette = CreatePalette(&lp);
+  }
+  Data = bmp.ReleaseHandle();
+}
+
+void TPngPicture::LoadFromClipboardFormat(UINT Format, HANDLE Data, HPALETTE) {
+  if (Format != CF_BITMAP || !Data) throw EInvalidGraphic("Unsupported clipboard format");
+  // The clipboard keeps its bitmap: it is lent to a bitmap object only while it is copied.
+  TBitmap lent, copy;
+  lent.SetHandle(static_cast<HBITMAP>(Data));
+  try {
+    copy.Assign(&lent);
+  } catch (...) {
+    lent.ReleaseHandle();
+    throw;
+  }
+  lent.ReleaseHandle();
+  CopyFromBitmap(copy);
+  Changed();
+}
+
+TCanvas& TPngPicture::ImageCanvas() {
+  if (!FCanvasBitmap) {
+    FCanvasBitmap = std::make_unique<TBitmap>();
+    FCanvasBitmap->SetPixelFormat(TPixelFormat::pf32bit);
+    TCanvas* canvas = FCanvasBitmap->Canvas();
+    canvas->OnChange = [this, bitmapChanged = canvas->OnChange](TObject* Sender) {
+      if (bitmapChanged) bitmapChanged(Sender);
+      TakeImageCanvasPixels();
+    };
+    RefillImageCanvas();
+  }
+  return *FCanvasBitmap->Canvas();
+}
+
+void TPngPicture::RefillImageCanvas() {
+  if (!FCanvasBitmap) return;
+  FRefilling = true;
+  const bool has = FImage.HasHeaderChunk();
+  const int w = has ? Width() : 0, h = has ? Height() : 0;
+  FCanvasBitmap->SetSize(w, h);
+  FCanvasPixels.assign(size_t(w) * size_t(h), 0);
+  for (int y = 0; y < h; ++y) {
+    auto* row = static_cast<uint8_t*>(FCanvasBitmap->ScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = FImage.ReadPixel(x, y);
+      row[4 * x] = uint8_t(c >> 16), row[4 * x + 1] = uint8_t(c >> 8), row[4 * x + 2] = uint8_t(c);
+      row[4 * x + 3] = 0;
+      FCanvasPixels[size_t(y) * size_t(w) + size_t(x)] = c;
+    }
+  }
+  FRefilling = false;
+}
+
+void TPngPicture::TakeImageCanvasPixels() {
+  if (FRefilling || !FCanvasBitmap || !FImage.HasHeaderChunk()) return;
+  const int w = FCanvasBitmap->Width(), h = FCanvasBitmap->Height();
+  if (w != Width() || h != Height()) return;
+  GdiFlush();
+  bool any = false;
+  for (int y = 0; y < h; ++y) {
+    const auto* row = static_cast<const uint8_t*>(FCanvasBitmap->ScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = uint32_t(row[4 * x + 2]) | uint32_t(row[4 * x + 1]) << 8 | uint32_t(row[4 * x]) << 16;
+      uint32_t& was = FCanvasPixels[size_t(y) * size_t(w) + size_t(x)];
+      if (c == was) continue;
+      FImage.WritePixel(x, y, c);
+      was = c;
+      any = true;
+    }
+  }
+  if (any) {
+    FreePalette();
+    TGraphic::Changed();
+  }
+}
 
 void TPngPicture::LoadFromStream(TStream& Stream) {
   FImage.LoadFromStream(Stream);

@@ -10,6 +10,13 @@ using namespace user_detail;
 namespace {
 std::string g_clipboard;
 bool g_clipboardOpen = false;
+// The picture formats on the clipboard: the bitmap and its palette, owned here.
+HANDLE g_clipboardBitmap = nullptr, g_clipboardPalette = nullptr;
+
+void DropClipboardObject(HANDLE& Object) {
+  if (Object) DeleteObject(HGDIOBJ(Object));
+  Object = nullptr;
+}
 BOOL g_animation = TRUE;
 
 RECT ScreenRectNow() {
@@ -251,9 +258,26 @@ BOOL CloseClipboard() {
 BOOL EmptyClipboard() {
   if (!g_clipboardOpen) return FALSE;
   g_clipboard.clear();
+  DropClipboardObject(g_clipboardBitmap);
+  DropClipboardObject(g_clipboardPalette);
   return TRUE;
 }
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+  if (!g_clipboardOpen || !data) return nullptr;
+  HANDLE* slot = format == CF_BITMAP ? &g_clipboardBitmap : format == CF_PALETTE ? &g_clipboardPalette : nullptr;
+  if (!slot) return nullptr;
+  if (*slot != data) DropClipboardObject(*slot);
+  *slot = data;
+  return data;
+}
+HANDLE GetClipboardData(UINT format) {
+  if (format == CF_BITMAP) return g_clipboardBitmap;
+  if (format == CF_PALETTE) return g_clipboardPalette;
+  return nullptr;
+}
 BOOL IsClipboardFormatAvailable(UINT format) {
+  if (format == CF_BITMAP) return g_clipboardBitmap ? TRUE : FALSE;
+  if (format == CF_PALETTE) return g_clipboardPalette ? TRUE : FALSE;
   if (format != CF_TEXT && format != CF_UNICODETEXT) return FALSE;
   std::string t;
   return GetClipboardText(&t) && !t.empty();

@@ -619,7 +619,12 @@ BOOL OpenClipboard(HWND owner);
 BOOL CloseClipboard();
 BOOL EmptyClipboard();
 BOOL IsClipboardFormatAvailable(UINT format);
-constexpr UINT CF_TEXT = 1, CF_UNICODETEXT = 13;
+constexpr UINT CF_TEXT = 1, CF_BITMAP = 2, CF_PALETTE = 9, CF_UNICODETEXT = 13;
+// Picture formats (CF_BITMAP, CF_PALETTE) stay within the program. SetClipboardData needs the
+// clipboard open; the clipboard owns the GDI object from then on and deletes it when it is
+// emptied or the format is set again. GetClipboardData lends the object (null when absent).
+HANDLE SetClipboardData(UINT format, HANDLE data);
+HANDLE GetClipboardData(UINT format);
 // Text clipboard in UTF-8 (the whole program's text model); the display backend carries it
 // to the desktop.
 bool SetClipboardText(const std::string& text);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "png/libpng_ref.h"
 #include "classlib/controls.h"
@@ -221,6 +222,178 @@ TEST(PngPicture, LayoutPictureDataKeepsThePngClass) {
   EXPECT_EQ(back.Width(), 3);
   EXPECT_EQ(back.Height(), 2);
   EXPECT_THROW(SetPropValue(&back, "Data", Variant(std::string("xyz\0abc", 7))), EReadError);
+}
+
+}  // namespace
+
+namespace {
+
+// A 16 x 2 palette picture: colour i is RGB(i, 255 - i, i / 3), pixel (x, y) has index x * 16 + y.
+void LoadPalettePicture(TPngPicture& P) {
+  TBitmap pal(16, 2, pf8bit);
+  std::vector<COLORREF> colours(256);
+  for (int i = 0; i < 256; ++i) colours[size_t(i)] = RGB(i, 255 - i, i / 3);
+  pal.SetPaletteColors(colours);
+  for (int y = 0; y < 2; ++y) {
+    auto* row = static_cast<uint8_t*>(pal.ScanLine(y));
+    for (int x = 0; x < 16; ++x) row[x] = uint8_t(x * 16 + y);
+  }
+  P.Assign(&pal);
+}
+
+PALETTEENTRY PaletteEntryOf(HPALETTE Palette, UINT Index) {
+  PALETTEENTRY e{};
+  GetPaletteEntries(Palette, Index, 1, &e);
+  return e;
+}
+
+TEST(PngPicturePalette, HandleFollowsTheColourTable) {
+  TPngPicture empty;
+  EXPECT_THROW((void)empty.Palette(), EPNGHeaderNotPresent);
+  EXPECT_THROW(empty.SetPalette(nullptr), EPNGHeaderNotPresent);
+
+  TPngPicture rgb;
+  rgb.Assign(ScreenBitmap(4, 4).get());
+  EXPECT_EQ(rgb.Palette(), nullptr);
+
+  TPngPicture p;
+  LoadPalettePicture(p);
+  HPALETTE h = p.Palette();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(p.Palette(), h);  // kept until the picture changes
+  const PALETTEENTRY e = PaletteEntryOf(h, 49);
+  EXPECT_EQ(RGB(e.peRed, e.peGreen, e.peBlue), RGB(49, 206, 16));
+
+  // New colours: every index shows its new colour, the pixels keep their indices.
+  LOGPALETTE lp;
+  lp.palNumEntries = 256;
+  for (int i = 0; i < 256; ++i) lp.palPalEntry[i] = {BYTE(255 - i), BYTE(i), 7, 0};
+  HPALETTE mine = CreatePalette(&lp);
+  p.SetPalette(mine);
+  EXPECT_EQ(p.ReadPixel(3, 1), TColor(RGB(255 - 49, 49, 7)));
+  const PALETTEENTRY n = PaletteEntryOf(p.Palette(), 49);
+  EXPECT_EQ(RGB(n.peRed, n.peGreen, n.peBlue), RGB(255 - 49, 49, 7));
+  // the caller's palette stays usable
+  EXPECT_EQ(PaletteEntryOf(mine, 0).peRed, 255);
+  DeleteObject(ToObj(mine));
+}
+
+// Puts P on the platform's clipboard as its picture formats.
+void CopyPictureToClipboard(TPngPicture& P) {
+  UINT format = 0;
+  HANDLE data = nullptr;
+  HPALETTE palette = nullptr;
+  P.SaveToClipboardFormat(format, data, palette);
+  ASSERT_EQ(format, CF_BITMAP);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  EXPECT_EQ(SetClipboardData(format, data), data);
+  if (palette) SetClipboardData(CF_PALETTE, palette);
+  CloseClipboard();
+}
+
+TEST(PngPictureClipboard, PicturesGoThroughTheClipboardUnchanged) {
+  struct Case {
+    const char* Name;
+    std::function<void(TPngPicture&)> Make;
+    bool HasPalette;
+  };
+  const Case cases[] = {
+      {"rgb", [](TPngPicture& P) { P.Assign(ScreenBitmap(20, 10).get()); }, false},
+      {"palette", LoadPalettePicture, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TPngPicture p;
+    k.Make(p);
+    CopyPictureToClipboard(p);
+    ASSERT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    EXPECT_EQ(IsClipboardFormatAvailable(CF_PALETTE) != FALSE, k.HasPalette);
+    // Read twice: the clipboard lends its bitmap and keeps it.
+    for (int round = 0; round < 2; ++round) {
+      TPngPicture q;
+      q.LoadFromClipboardFormat(CF_BITMAP, GetClipboardData(CF_BITMAP), HPALETTE(GetClipboardData(CF_PALETTE)));
+      ASSERT_EQ(q.Width(), p.Width());
+      ASSERT_EQ(q.Height(), p.Height());
+      for (int y = 0; y < p.Height(); ++y)
+        for (int x = 0; x < p.Width(); ++x) ASSERT_EQ(q.ReadPixel(x, y), p.ReadPixel(x, y)) << x << "," << y;
+    }
+  }
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+  EXPECT_EQ(GetClipboardData(CF_BITMAP), nullptr);
+}
+
+TEST(PngPictureClipboard, BadClipboardDataIsRefusedAndLosesNothing) {
+  TPngPicture empty;
+  UINT format = 0;
+  HANDLE data = nullptr;
+  HPALETTE palette = nullptr;
+  EXPECT_THROW(empty.SaveToClipboardFormat(format, data, palette), EPNGHeaderNotPresent);
+  EXPECT_EQ(data, nullptr);
+
+  TPngPicture p;
+  p.Assign(ScreenBitmap(6, 3).get());
+  const TBytes before = SaveOf(p);
+  TBitmap other(2, 2, pf24bit);
+  struct Case {
+    const char* Name;
+    UINT Format;
+    HANDLE Data;
+  };
+  const Case cases[] = {
+      {"text format", CF_TEXT, other.Handle()},
+      {"no bitmap", CF_BITMAP, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    EXPECT_THROW(p.LoadFromClipboardFormat(k.Format, k.Data, nullptr), EInvalidGraphic);
+    EXPECT_EQ(SaveOf(p), before);
+  }
+  // the clipboard takes nothing while it is closed
+  EXPECT_EQ(SetClipboardData(CF_BITMAP, other.Handle()), nullptr);
+}
+
+TEST(PngPictureCanvas, DrawingOnTheCanvasDrawsIntoThePicture) {
+  // RGB: the drawn rectangle in its colour, the rest as it was, also in the saved file.
+  TPngPicture p;
+  p.Assign(ScreenBitmap(8, 6).get());
+  const TColor corner = p.ReadPixel(0, 0);
+  TCanvas& c = p.ImageCanvas();
+  c.Brush()->SetColor(clRed);
+  c.FillRect(Rect(2, 1, 5, 4));
+  EXPECT_EQ(p.ReadPixel(3, 2), clRed);
+  EXPECT_EQ(p.ReadPixel(0, 0), corner);
+  TPngPicture reloaded;
+  LoadInto(reloaded, SaveOf(p));
+  EXPECT_EQ(reloaded.ReadPixel(4, 3), clRed);
+  EXPECT_EQ(reloaded.ReadPixel(5, 3), p.ReadPixel(5, 3));
+
+  // Resized, the same canvas covers the new size.
+  p.SetWidth(12);
+  c.Brush()->SetColor(clBlue);
+  c.FillRect(Rect(10, 0, 12, 1));
+  EXPECT_EQ(p.ReadPixel(11, 0), clBlue);
+  EXPECT_EQ(p.ReadPixel(3, 2), clRed);
+
+  // Palette: the nearest colour of the palette; untouched pixels keep their exact colours.
+  TPngPicture q;
+  LoadPalettePicture(q);
+  const TColor kept = q.ReadPixel(0, 1);
+  TCanvas& qc = q.ImageCanvas();
+  qc.Brush()->SetColor(TColor(RGB(100, 154, 34)));  // nearest: entry 100 = RGB(100, 155, 33)
+  qc.FillRect(Rect(5, 0, 6, 1));
+  EXPECT_EQ(q.ReadPixel(5, 0), TColor(RGB(100, 155, 33)));
+  EXPECT_EQ(q.ReadPixel(0, 1), kept);
+
+  // Without a header there is nothing to draw into.
+  TPngPicture empty;
+  TCanvas& ec = empty.ImageCanvas();
+  ec.Brush()->SetColor(clRed);
+  ec.FillRect(Rect(0, 0, 4, 4));
+  EXPECT_TRUE(empty.Empty());
 }
 
 }  // namespace
