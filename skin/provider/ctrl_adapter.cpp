@@ -8,6 +8,7 @@
 #include "skin/core/suite_helpers.h"
 #include "skin/forms/combo_wnd.h"
 #include "skin/forms/edit_wnd.h"
+#include "skin/forms/list_wnd.h"
 #include "skin/forms/spin_wnd.h"
 #include "skin/provider/frame_adapter.h"
 #include "skin/provider/skin_provider.h"
@@ -27,7 +28,12 @@ std::array<TkcListAdapterFactory, ThirdPartyCount>& ListFactories() {
     };
     a[0] = edit;  // edits
     a[5] = edit;  // grids keep an edit-like frame and scroll bars
-    a[9] = edit;  // tree views likewise
+    a[7] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcListViewWnd>(W, D, M, S, true);
+    };
+    a[9] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcTreeViewWnd>(W, D, M, S, true);
+    };
     a[4] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcComboBoxWnd>(W, D, M, S, true);
     };
