@@ -9,6 +9,7 @@
 #include "skin/forms/combo_wnd.h"
 #include "skin/forms/edit_wnd.h"
 #include "skin/forms/list_wnd.h"
+#include "skin/forms/sb_wnd.h"
 #include "skin/forms/spin_wnd.h"
 #include "skin/provider/frame_adapter.h"
 #include "skin/provider/skin_provider.h"
@@ -36,6 +37,14 @@ std::array<TkcListAdapterFactory, ThirdPartyCount>& ListFactories() {
     };
     a[4] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcComboBoxWnd>(W, D, M, S, true);
+    };
+    a[20] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      auto* bar = D ? dynamic_cast<TScrollBar*>(D->HostControl) : nullptr;
+      if (!bar) return nullptr;
+      auto* a = NewAdapter<TkcSBWnd>(W, D, M, S, true);
+      a->ScrollBar = bar;
+      a->InitScrollInfo();
+      return a;
     };
     a[19] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcSpinWnd>(W, D, M, S, true);
