@@ -10,6 +10,7 @@
 #include "skin/forms/edit_wnd.h"
 #include "skin/forms/list_wnd.h"
 #include "skin/forms/sb_wnd.h"
+#include "skin/forms/scroll_box_wnd.h"
 #include "skin/forms/spin_wnd.h"
 #include "skin/provider/frame_adapter.h"
 #include "skin/provider/skin_provider.h"
@@ -37,6 +38,9 @@ std::array<TkcListAdapterFactory, ThirdPartyCount>& ListFactories() {
     };
     a[4] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcComboBoxWnd>(W, D, M, S, true);
+    };
+    a[18] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcScrollBoxWnd>(W, D, M, S, true);
     };
     a[20] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       auto* bar = D ? dynamic_cast<TScrollBar*>(D->HostControl) : nullptr;
