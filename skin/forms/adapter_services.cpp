@@ -1,5 +1,6 @@
 #include "skin/forms/adapter_services.h"
 
+#include "skin/forms/button_wnd.h"
 #include "skin/forms/edit_wnd.h"
 #include "skin/forms/list_wnd.h"
 #include "skin/forms/scroll_wnd.h"
@@ -67,6 +68,7 @@ void RegisterHeldAdapterServices() {
     return std::make_unique<TkcHeldAdapter>(a);
   };
   RegisterListDialogAdapters();
+  RegisterButtonDialogAdapters();
 }
 
 }  // namespace skin

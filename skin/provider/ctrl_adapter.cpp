@@ -6,6 +6,7 @@
 #include "classlib/forms.h"
 #include "skin/controls/label.h"
 #include "skin/core/suite_helpers.h"
+#include "skin/forms/button_wnd.h"
 #include "skin/forms/combo_wnd.h"
 #include "skin/forms/edit_wnd.h"
 #include "skin/forms/list_wnd.h"
@@ -38,6 +39,12 @@ std::array<TkcListAdapterFactory, ThirdPartyCount>& ListFactories() {
     };
     a[4] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcComboBoxWnd>(W, D, M, S, true);
+    };
+    a[1] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcBtnWnd>(W, D, M, S, true);
+    };
+    a[3] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcCheckBoxWnd>(W, D, M, S, true);
     };
     a[18] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcScrollBoxWnd>(W, D, M, S, true);

@@ -2,6 +2,7 @@
 // a class-library scroll bar, part states from the mouse, the disabled look, the scroll-info
 // limits and the native look back after detaching.
 #include "classlib/stdctrls.h"
+#include "platform/controls/controls.h"
 #include "platform/user/display_backend.h"
 #include "skin/forms/sb_wnd.h"
 #include "tests/skin_forms/forms_fixture.h"
