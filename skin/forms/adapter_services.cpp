@@ -5,6 +5,7 @@
 #include "skin/forms/list_wnd.h"
 #include "skin/forms/scroll_wnd.h"
 #include "skin/forms/spin_wnd.h"
+#include "skin/forms/static_wnd.h"
 
 namespace skin {
 
@@ -69,6 +70,7 @@ void RegisterHeldAdapterServices() {
   };
   RegisterListDialogAdapters();
   RegisterButtonDialogAdapters();
+  RegisterStaticDialogAdapters();
 }
 
 }  // namespace skin

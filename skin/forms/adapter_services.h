@@ -20,8 +20,8 @@ public:
 };
 
 // Fills RefreshEditWndAdapter, RefreshScrollWndAdapter, RefreshTreeViewWndAdapter and
-// CreateSpinAdapter of the skin services, and registers the list-view, tree-view, button and
-// check-box adapters for system dialogs.
+// CreateSpinAdapter of the skin services, and registers the list-view, tree-view, button,
+// check-box, static and edge adapters for system dialogs.
 void RegisterHeldAdapterServices();
 
 }  // namespace skin
