@@ -2,6 +2,7 @@
 
 #include "skin/forms/button_wnd.h"
 #include "skin/forms/edit_wnd.h"
+#include "skin/forms/group_box_wnd.h"
 #include "skin/forms/list_wnd.h"
 #include "skin/forms/scroll_wnd.h"
 #include "skin/forms/spin_wnd.h"
@@ -71,6 +72,7 @@ void RegisterHeldAdapterServices() {
   RegisterListDialogAdapters();
   RegisterButtonDialogAdapters();
   RegisterStaticDialogAdapters();
+  RegisterGroupBoxDialogAdapters();
 }
 
 }  // namespace skin

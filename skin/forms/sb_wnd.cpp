@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "classlib/forms.h"
+#include "platform/controls/controls.h"
 #include "skin/core/colors.h"
 #include "skin/core/skin_paint.h"
 #include "skin/core/skin_regions.h"
