@@ -398,6 +398,12 @@ void TkcSBWnd::SkinWndProc(TMessage& Message) {
         MouseMove(TPoint(p.x, p.y));
         break;
       }
+      case WM_MOUSEMOVE:
+        // The native bar holds the capture while its thumb is dragged, and a captured mouse
+        // brings no hit test: the drag follows the moves themselves.
+        if (SliderState == 2)
+          MouseMove(TPoint(int(int16_t(LOWORD(Message.LParam))), int(int16_t(HIWORD(Message.LParam)))));
+        break;
       case WM_LBUTTONDOWN:
       case WM_NCLBUTTONDOWN: {
         POINT p{int(int16_t(LOWORD(Message.LParam))), int(int16_t(HIWORD(Message.LParam)))};

@@ -157,7 +157,8 @@ TEST_F(StandAloneScrollBar, MouseStatesAndThumbDrag) {
   EXPECT_EQ(Adapter->PendingScrollCode, 5);
   EXPECT_EQ(Adapter->SliderState, 2);
   // Dragging outside the bar keeps moving the position until the button is released.
-  Adapter->MouseMove(TPoint(60, onThumb.Y + 30));
+  // A captured mouse brings moves without hit tests: the drag follows them as well.
+  SendMessageA(Bar->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, onThumb.Y + 30));
   const int moved = Bar->Position();
   EXPECT_GT(moved, 45);
   Adapter->MouseMove(TPoint(60, 400));
