@@ -7,6 +7,7 @@
 #include "skin/forms/scroll_wnd.h"
 #include "skin/forms/spin_wnd.h"
 #include "skin/forms/static_wnd.h"
+#include "skin/forms/track_wnd.h"
 
 namespace skin {
 
@@ -73,6 +74,7 @@ void RegisterHeldAdapterServices() {
   RegisterButtonDialogAdapters();
   RegisterStaticDialogAdapters();
   RegisterGroupBoxDialogAdapters();
+  RegisterTrackDialogAdapters();
 }
 
 }  // namespace skin
