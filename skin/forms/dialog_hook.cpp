@@ -9,6 +9,7 @@
 #include "skin/core/broadcasts.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
+#include "skin/forms/adapter_services.h"
 #include "skin/forms/combo_wnd.h"
 #include "skin/forms/edit_wnd.h"
 #include "skin/forms/skinable_menus.h"
@@ -455,6 +456,7 @@ void InstallFormSkinningServices() {
                           });
   RegisterEditDialogAdapters();
   RegisterComboDialogAdapters();
+  RegisterHeldAdapterServices();
   RegisterMenuServices();
   // A default manager that applied its skin before this layer was there has no hook yet.
   TkSkinManager* M = TkSkinManager::DefaultManager();

@@ -6,8 +6,12 @@
 #include "classlib/forms.h"
 #include "skin/controls/label.h"
 #include "skin/core/suite_helpers.h"
+#include "skin/forms/button_wnd.h"
 #include "skin/forms/combo_wnd.h"
 #include "skin/forms/edit_wnd.h"
+#include "skin/forms/list_wnd.h"
+#include "skin/forms/sb_wnd.h"
+#include "skin/forms/scroll_box_wnd.h"
 #include "skin/forms/spin_wnd.h"
 #include "skin/provider/frame_adapter.h"
 #include "skin/provider/skin_provider.h"
@@ -27,9 +31,31 @@ std::array<TkcListAdapterFactory, ThirdPartyCount>& ListFactories() {
     };
     a[0] = edit;  // edits
     a[5] = edit;  // grids keep an edit-like frame and scroll bars
-    a[9] = edit;  // tree views likewise
+    a[7] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcListViewWnd>(W, D, M, S, true);
+    };
+    a[9] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcTreeViewWnd>(W, D, M, S, true);
+    };
     a[4] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcComboBoxWnd>(W, D, M, S, true);
+    };
+    a[1] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcBtnWnd>(W, D, M, S, true);
+    };
+    a[3] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcCheckBoxWnd>(W, D, M, S, true);
+    };
+    a[18] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcScrollBoxWnd>(W, D, M, S, true);
+    };
+    a[20] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      auto* bar = D ? dynamic_cast<TScrollBar*>(D->HostControl) : nullptr;
+      if (!bar) return nullptr;
+      auto* a = NewAdapter<TkcSBWnd>(W, D, M, S, true);
+      a->ScrollBar = bar;
+      a->InitScrollInfo();
+      return a;
     };
     a[19] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcSpinWnd>(W, D, M, S, true);

@@ -1,0 +1,472 @@
+#include "skin/forms/button_wnd.h"
+
+#include <algorithm>
+
+#include "platform/controls/controls.h"
+#include "skin/core/animations.h"
+#include "skin/core/control_paint.h"
+#include "skin/core/dc_helpers.h"
+#include "skin/core/glyphs.h"
+#include "skin/core/skin_paint.h"
+#include "skin/core/suite_helpers.h"
+#include "skin/core/suite_message.h"
+#include "skin/forms/dialog_hook.h"
+
+namespace skin {
+
+namespace {
+
+constexpr uint32_t BtnFocusFrameColor = 0xFF00000F;  // the system's button face
+constexpr UINT BtnClassLibTextChanged = 0xB012;
+constexpr double BtnDisabledWeight = 0.4;
+constexpr LONG BtnExRtlReading = 0x2000;
+
+DWORD BtnStyleOf(HWND W) { return DWORD(GetWindowLongA(W, GWL_STYLE)); }
+
+void BtnRedrawLocked(HWND W, const std::function<void()>& Inner) {
+  SendMessageA(W, WM_SETREDRAW, FALSE, 0);
+  Inner();
+  SendMessageA(W, WM_SETREDRAW, TRUE, 0);
+}
+
+// The disabled look: 40 % of the picture over 60 % of the parent's background, or tinted toward
+// the background's colour when the parent is plain.
+void BtnApplyDisabled(TkBitmap32& Cache, const TkcCacheInfo& Parent, TPoint PosInParent) {
+  if (Parent.Ready && Parent.Bmp) {
+    const TRect src(PosInParent.X + Parent.X, PosInParent.Y + Parent.Y, PosInParent.X + Parent.X + Cache.Width(),
+                    PosInParent.Y + Parent.Y + Cache.Height());
+    BlendBitmapKeyed(Cache, 0, 0, *Parent.Bmp, src, BtnDisabledWeight, 0xFF00FF);
+  } else {
+    TintBitmap(Cache, Parent.FillColor, BtnDisabledWeight);
+  }
+}
+
+TkTextFont BtnFontOf(const TControl* Owner) {
+  TkTextFont f;
+  if (!Owner) return f;
+  const TFont* font = Owner->Font();
+  if (!font) return f;
+  f.Face = font->Name();
+  f.Height = font->Height();
+  f.Bold = font->Style().Contains(fsBold);
+  f.Underline = font->Style().Contains(fsUnderline);
+  return f;
+}
+
+}  // namespace
+
+// ---- push button ----
+
+void TkcBtnWnd::AfterConstruction() {
+  TkcMainWnd::AfterConstruction();
+  if (FSection.empty()) SkinData->SetSkinSection("BUTTON");
+}
+
+bool TkcBtnWnd::IsPushed() const { return SendMessageA(AdaptedWnd, BM_GETSTATE, 0, 0) & BST_PUSHED; }
+
+void TkcBtnWnd::RedrawButton() { RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }
+
+int TkcBtnWnd::ButtonState() {
+  if (IsPushed()) {
+    if (SkinData->GlowIndex >= 0 && SkinServices().FreeGlowEffect) SkinServices().FreeGlowEffect(SkinData->GlowIndex);
+    SkinData->GlowIndex = -1;
+    if (SkinServices().FreeAllGlowEffects) SkinServices().FreeAllGlowEffects();
+    return 2;
+  }
+  if (!IsWindowEnabled(AdaptedWnd)) return 0;
+  TkSkinManager* D = TkSkinManager::DefaultManager();
+  if (GetFocus() == AdaptedWnd || (D && D->HotWindow() == AdaptedWnd)) return 1;
+  const DWORD style = BtnStyleOf(AdaptedWnd);
+  if (SkinData->HostControl) return (style & 0xF) == BS_DEFPUSHBUTTON ? 1 : 0;
+  return (style & 1) ? 1 : 0;
+}
+
+TkTextFont TkcBtnWnd::CaptionFont() const { return BtnFontOf(SkinData->HostControl); }
+
+TSize TkcBtnWnd::CaptionSize() {
+  if (CachedText.empty()) return TSize(0, 0);
+  const TSize s = FontTextSize(CaptionFont(), CachedText);
+  return TSize(std::max(0, std::min(s.cx, WindowExtentX + 3)), std::max(0, s.cy));
+}
+
+TRect TkcBtnWnd::CaptionBounds() {
+  const TSize s = CaptionSize();
+  const int W = WindowExtentX, H = WindowExtentY;
+  const int x = (W - s.cx) / 2, y = (H - s.cy) / 2;
+  TRect r(x - 1, y, W - x + 2, H - y);
+  if (IsPushed()) r = TRect(r.Left + 1, r.Top + 1, r.Right + 1, r.Bottom + 1);
+  return r;
+}
+
+void TkcBtnWnd::DrawCaption() {
+  TkBitmap32& cache = *SkinData->CacheBitmap;
+  const TRect r = CaptionBounds();
+  const DWORD style = BtnStyleOf(AdaptedWnd);
+  unsigned flags = DT_CENTER | DT_EXPANDTABS | ((style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE);
+  if (GetWindowLongA(AdaptedWnd, GWL_EXSTYLE) & BtnExRtlReading) flags |= DT_RTLREADING;
+  DrawControlCaption(cache, CachedText, IsWindowEnabled(AdaptedWnd) != 0, r, flags, *SkinData, ButtonState() != 0, 0,
+                     CaptionFont());
+  TkSkinManager* M = SkinData->SkinManager();
+  const bool showFocus = M && M->IsSectionIndexValid(SkinData->SectionIndex) &&
+                         M->gd()[size_t(SkinData->SectionIndex)].ShowFocus;
+  if (IsWindowEnabled(AdaptedWnd) && (SendMessageA(AdaptedWnd, BM_GETSTATE, 0, 0) & BST_FOCUS) && !CachedText.empty() &&
+      showFocus)
+    DrawDottedFocusRect(cache, TRect(r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1), TColor(BtnFocusFrameColor),
+                        TColor(BtnFocusFrameColor));
+}
+
+void TkcBtnWnd::PrepareCache() {
+  GetWindowGeometry(this);
+  TkcCacheInfo parent;
+  GetWindowParentCacheInfo(AdaptedWnd, parent);
+  SkinData->PrepareCacheBitmap();
+  SkinData->CacheBitmap->SetSize(WindowExtentX, WindowExtentY);
+  TkBitmap32& cache = *SkinData->CacheBitmap;
+  const int state = ButtonState();
+  PaintSkinDataItem(*SkinData, parent, state, TRect(0, 0, WindowExtentX, WindowExtentY), PosInParent, cache, true);
+  DrawCaption();
+  if (!IsWindowEnabled(AdaptedWnd)) BtnApplyDisabled(cache, parent, PosInParent);
+  SkinData->BackgroundDirty = false;
+}
+
+void TkcBtnWnd::PaintSkinnedWindow(HDC DC) {
+  GetWindowGeometry(this);
+  PAINTSTRUCT ps{};
+  if (!DC) BeginPaint(AdaptedWnd, &ps);
+  if (!AnimationRunning || SkinData->PrintDevice) SkinData->PaintLocked = SkinData->IsUpdating();
+  if (!SkinData->PaintLocked && WindowExtentX > 0 && WindowExtentY > 0) {
+    HDC dc = DC ? DC : GetDC(AdaptedWnd);
+    if (dc) {
+      SkinData->BackgroundDirty = true;
+      PrepareCache();
+      BlitToDc(dc, 0, 0, SkinData->CacheBitmap->Width(), SkinData->CacheBitmap->Height(), *SkinData->CacheBitmap, 0, 0);
+      if (!DC) ReleaseDC(AdaptedWnd, dc);
+    }
+  }
+  if (!DC) EndPaint(AdaptedWnd, &ps);
+}
+
+void TkcBtnWnd::SkinWndProc(TMessage& Message) {
+  if (Detached || !SkinData || !SkinData->HasActiveSkin(false)) {
+    TkcMainWnd::SkinWndProc(Message);
+    return;
+  }
+  TkSkinManager* D = TkSkinManager::DefaultManager();
+  if (Message.Msg == SuiteMessage) {
+    switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+      case scParentUpdateDone:
+        if (SkinData->PaintLocked) {
+          SkinData->PaintLocked = false;
+          SkinData->PaintLocked = SkinData->IsUpdating();
+          if (!SkinData->PaintLocked)
+            RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+          return;
+        }
+        break;
+      case scMouseIn:
+        if (!SkinData->IsMouseOver && D && D->HotWindow() == AdaptedWnd) {
+          POINT p{};
+          RECT r{};
+          GetCursorPos(&p);
+          GetWindowRect(AdaptedWnd, &r);
+          if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom) return;
+          SkinData->IsMouseOver = true;
+          SkinData->BackgroundDirty = true;
+          SkinData->PaintLocked = false;
+          RedrawButton();
+          SkinData->UpdateGlow(false, AdaptedWnd);
+        }
+        break;
+      case scMouseOut:
+        if (SkinData->IsMouseOver) {
+          SkinData->RemoveGlow();
+          SkinData->IsMouseOver = false;
+          SkinData->PaintLocked = false;
+          SkinData->BackgroundDirty = true;
+          RedrawButton();
+        }
+        break;
+      default:
+        break;
+    }
+    TkcMainWnd::SkinWndProc(Message);
+    return;
+  }
+  const bool visible = IsWindowVisible(AdaptedWnd) != 0;
+  switch (Message.Msg) {
+    case WM_MOVE: {
+      TkSkinManager* M = SkinData->SkinManager();
+      if (M && M->IsSectionIndexValid(SkinData->SectionIndex)) {
+        const TkGeneralData& g = M->gd()[size_t(SkinData->SectionIndex)];
+        if (g.Transparency > 0 || (g.HotTransparency > 0 && SkinData->IsHotOrFocused())) {
+          SkinData->BackgroundDirty = true;
+          RedrawButton();
+        }
+      }
+      break;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (IsWindowEnabled(AdaptedWnd)) {
+        BtnRedrawLocked(AdaptedWnd, [&] { TkcMainWnd::SkinWndProc(Message); });
+        SkinData->HasFocus = Message.Msg == WM_SETFOCUS;
+        SkinData->BackgroundDirty = true;
+        RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+        return;
+      }
+      break;
+    case WM_ENABLE:
+    case WM_SETTEXT:
+      if (visible) {
+        BtnRedrawLocked(AdaptedWnd, [&] { TkcMainWnd::SkinWndProc(Message); });
+        SkinData->BackgroundDirty = true;
+        RedrawButton();
+        return;
+      }
+      break;
+    case BM_SETSTATE:
+      if (visible) {
+        BtnRedrawLocked(AdaptedWnd, [&] { Message.Result = CallPrevWndProc(Message); });
+        SkinData->BackgroundDirty = true;
+        RedrawButton();
+        return;
+      }
+      break;
+    case WM_PAINT:
+      if (!visible && !(SkinData->StateBits & 0x200) && !SkinData->PrintDevice) break;
+      if (!ColorsApplied) ApplySkinColors();
+      PaintSkinnedWindow(reinterpret_cast<HDC>(Message.WParam));
+      return;
+    case WM_PRINT:
+      PaintSkinnedWindow(reinterpret_cast<HDC>(Message.WParam));
+      return;
+    case WM_ERASEBKGND:
+    case WM_NCPAINT:
+    case WM_UPDATEUISTATE:
+      Message.Result = 1;
+      return;
+    case WM_MOUSEHOVER:
+      SendSuiteCommand(AdaptedWnd, scMouseIn, 0);
+      break;
+    case WM_MOUSELEAVE:
+      if (D && D->HotWindow() == AdaptedWnd) D->SetHotWindow(nullptr);
+      break;
+    default:
+      break;
+  }
+  TkcMainWnd::SkinWndProc(Message);
+  if (Message.Msg == WM_MOUSEMOVE && !Detached && D && IsWindowEnabled(AdaptedWnd)) {
+    POINT p{};
+    RECT r{};
+    GetCursorPos(&p);
+    GetWindowRect(AdaptedWnd, &r);
+    const bool inside = p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+    if (inside && D->HotWindow() != AdaptedWnd) D->SetHotWindow(AdaptedWnd);
+    else if (!inside && D->HotWindow() == AdaptedWnd) D->SetHotWindow(nullptr);
+  }
+}
+
+// ---- check box and radio button ----
+
+void TkcCheckBoxWnd::AfterConstruction() {
+  TkcMainWnd::AfterConstruction();
+  OwnerDrawn = (BtnStyleOf(AdaptedWnd) & 0xB) == 0xB;
+  if (FSection.empty()) SkinData->SetSkinSection("CHECKBOX");
+}
+
+int TkcCheckBoxWnd::CheckState() const {
+  const LRESULT s = SendMessageA(AdaptedWnd, BM_GETSTATE, 0, 0);
+  if (s & BST_INDETERMINATE) return 2;
+  return (s & BST_CHECKED) ? 1 : 0;
+}
+
+int TkcCheckBoxWnd::GlyphFrame() const {
+  const LRESULT s = SendMessageA(AdaptedWnd, BM_GETSTATE, 0, 0);
+  if (s & BST_PUSHED) return 2;
+  if (s & BST_FOCUS) return 1;
+  TkSkinManager* D = TkSkinManager::DefaultManager();
+  return D && D->HotWindow() == AdaptedWnd ? 1 : 0;
+}
+
+bool TkcCheckBoxWnd::IsRadio() const {
+  const DWORD s = BtnStyleOf(AdaptedWnd);
+  return ((s & 4) == 4 || (s & 9) == 9) && !((s & 3) == 3 || (s & 2) == 2 || (s & 5) == 5);
+}
+
+int TkcCheckBoxWnd::GlyphMask(int State) const {
+  TkSkinManager* M = SkinData->SkinManager();
+  if (!M) return -1;
+  static const char* boxes[3] = {"BOXUNCHECKED", "BOXCHECKED", "BOXGRAYED"};
+  static const char* radios[3] = {"RADIOUNCHECKED", "RADIOCHECKED", "BOXGRAYED"};
+  const int s = std::clamp(State, 0, 2);
+  return M->FindMaskInherited(M->ConstData.GlobalInfoIndex, GlobalInfo, IsRadio() ? radios[s] : boxes[s]);
+}
+
+TRect TkcCheckBoxWnd::GlyphRect(int Mask) const {
+  TkSkinManager* M = SkinData->SkinManager();
+  if (!M || !M->IsMaskIndexValid(Mask)) return TRect(0, 0, 16, 16);
+  const TkMaskData& m = M->ma()[size_t(Mask)];
+  int h, w;
+  if (m.OwnBitmap) {
+    h = m.OwnBitmap->Height() / 2;
+    w = m.OwnBitmap->Width() / 3;
+  } else {
+    h = m.SourceRect.Height() / (m.MaskRows + 1);
+    w = m.SourceRect.Width() / std::max<int>(m.FrameCount, 1);
+  }
+  const int top = (WindowExtentY - h) / 2;
+  if (BtnStyleOf(AdaptedWnd) & BS_LEFTTEXT) return TRect(WindowExtentX - w, top, WindowExtentX, top + h);
+  return TRect(0, top, w, top + h);
+}
+
+void TkcCheckBoxWnd::PrepareCache() {
+  SkinData->PrepareCacheBitmap();
+  if (OwnerDrawn) return;
+  const int W = WindowExtentX, H = WindowExtentY;
+  SkinData->CacheBitmap->SetSize(W, H);
+  TkBitmap32& cache = *SkinData->CacheBitmap;
+  TkcCacheInfo parent;
+  GetWindowParentCacheInfo(AdaptedWnd, parent);
+  const bool hot = SkinData->IsHotOrFocused();
+  PaintSkinDataItem(*SkinData, parent, hot ? 1 : 0, TRect(0, 0, W, H), PosInParent, cache, false);
+
+  const DWORD style = BtnStyleOf(AdaptedWnd);
+  const int checked = GlyphMask(1);
+  const TRect checkedRect = GlyphRect(checked);
+  if (!CachedText.empty()) {
+    const int gw = checkedRect.Width();
+    const int avail = W - gw - 2;
+    const bool multi = style & BS_MULTILINE;
+    const bool focus = SendMessageA(AdaptedWnd, BM_GETSTATE, 0, 0) & BST_FOCUS;
+    const TkTextFont font = BtnFontOf(SkinData->HostControl);
+    const TSize ts = FontTextSize(font, CachedText);
+    const int tw = std::min(ts.cx, std::max(avail, 0));
+    const int th = ts.cy;
+    const int top = std::max((H - th) / 2, 0);
+    const int bottom = H - top;
+    TRect r;
+    unsigned flags = 0;
+    if (!(style & BS_LEFTTEXT)) {
+      r = TRect(gw + 4, top, gw + 4 + tw, bottom);
+      r = multi ? TRect(r.Left - 1, r.Top - 1, r.Right - 1, r.Bottom - 1) : TRect(r.Left, r.Top - 1, r.Right, r.Bottom - 1);
+    } else if (GetWindowLongA(AdaptedWnd, GWL_EXSTYLE) & BtnExRtlReading) {
+      r = TRect(W - gw - 6 - tw, top, W - gw - 6, bottom);
+      flags = DT_RTLREADING | (multi ? 0 : DT_RIGHT);
+    } else {
+      r = TRect(2, top, tw + 2, bottom);
+    }
+    DrawControlCaption(cache, CachedText, IsWindowEnabled(AdaptedWnd) != 0, r,
+                       flags | (multi ? DT_WORDBREAK : DT_SINGLELINE) | DT_VCENTER, *SkinData, hot, 0, font);
+    if (focus)
+      DrawDottedFocusRect(cache, TRect(r.Left - 1, r.Top, r.Right + 1, r.Bottom), TColor(BtnFocusFrameColor),
+                          TColor(BtnFocusFrameColor));
+  }
+  const int mask = GlyphMask(CheckState());
+  TkSkinManager* M = SkinData->SkinManager();
+  if (cache.Width() >= 1 && M && M->IsMaskIndexValid(mask)) {
+    const TRect g = GlyphRect(mask);
+    DrawMaskGlyph(cache, g.Left, g.Top, M->ma()[size_t(mask)], GlyphFrame(), BuildCacheInfo(&cache, 0, 0), 1);
+  }
+  if (!IsWindowEnabled(AdaptedWnd)) BtnApplyDisabled(cache, parent, PosInParent);
+}
+
+void TkcCheckBoxWnd::PaintSkinnedWindow(HDC DC) {
+  GetWindowGeometry(this);
+  PAINTSTRUCT ps{};
+  if (!DC) BeginPaint(AdaptedWnd, &ps);
+  SkinData->PaintLocked = SkinData->IsUpdating();
+  if (!SkinData->PaintLocked && !OwnerDrawn && (IsWindowVisible(AdaptedWnd) || DC) && WindowExtentX > 0 &&
+      WindowExtentY > 0) {
+    HDC dc = DC ? DC : GetDC(AdaptedWnd);
+    if (dc) {
+      PrepareCache();
+      BlitToDc(dc, 0, 0, SkinData->CacheBitmap->Width(), SkinData->CacheBitmap->Height(), *SkinData->CacheBitmap, 0, 0);
+      if (!DC) ReleaseDC(AdaptedWnd, dc);
+    }
+  }
+  if (!DC) EndPaint(AdaptedWnd, &ps);
+}
+
+void TkcCheckBoxWnd::EraseOwnerDrawn(HDC DC) {
+  GetWindowGeometry(this);
+  TkcCacheInfo parent;
+  GetWindowParentCacheInfo(AdaptedWnd, parent);
+  HDC dc = DC ? DC : GetDC(AdaptedWnd);
+  if (!dc) return;
+  if (parent.Ready && parent.Bmp)
+    BlitToDc(dc, 0, 0, WindowExtentX, WindowExtentY, *parent.Bmp, PosInParent.X + parent.X, PosInParent.Y + parent.Y);
+  else
+    FillDcRect(dc, TRect(0, 0, WindowExtentX, WindowExtentY), parent.FillColor);
+  if (!DC) ReleaseDC(AdaptedWnd, dc);
+}
+
+void TkcCheckBoxWnd::SkinWndProc(TMessage& Message) {
+  if (Detached || !SkinData || !SkinData->HasActiveSkin(false)) {
+    TkcMainWnd::SkinWndProc(Message);
+    return;
+  }
+  if (Message.Msg == SuiteMessage) {
+    const uint16_t sub = SuiteSubCommand(uint32_t(Message.WParam));
+    if (sub == scMouseIn || sub == scMouseOut) {
+      SkinData->PaintLocked = false;
+      SendMessageA(AdaptedWnd, WM_PAINT, 0, 0);
+    }
+    TkcMainWnd::SkinWndProc(Message);
+    return;
+  }
+  switch (Message.Msg) {
+    case WM_ENABLE:
+    case BM_SETCHECK:
+    case BM_SETSTATE:
+    case BtnClassLibTextChanged:
+      if (IsWindowVisible(AdaptedWnd)) {
+        BtnRedrawLocked(AdaptedWnd, [&] { TkcMainWnd::SkinWndProc(Message); });
+        SendMessageA(AdaptedWnd, WM_PAINT, 0, 0);
+        return;
+      }
+      break;
+    case WM_PAINT:
+      PaintSkinnedWindow(reinterpret_cast<HDC>(Message.WParam));
+      return;
+    case WM_ERASEBKGND:
+      if (OwnerDrawn) EraseOwnerDrawn(reinterpret_cast<HDC>(Message.WParam));
+      Message.Result = 1;
+      return;
+    case WM_NCPAINT:
+      return;
+    default:
+      break;
+  }
+  TkcMainWnd::SkinWndProc(Message);
+  if (Detached) return;
+  switch (Message.Msg) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      SendMessageA(AdaptedWnd, WM_PAINT, 0, 0);
+      break;
+    case WM_NCHITTEST:
+      if (TkSkinManager* D = TkSkinManager::DefaultManager();
+          D && IsWindowEnabled(AdaptedWnd) && D->HotWindow() != AdaptedWnd)
+        D->SetHotWindow(AdaptedWnd);
+      break;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      if (LOWORD(Message.WParam) == VK_SPACE) SendMessageA(AdaptedWnd, WM_PAINT, 0, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void RegisterButtonDialogAdapters() {
+  SetDialogAdapterFactory(TkcDialogAdapterKind::Button,
+                          [](HWND W, TkSkinManager* M, const std::string& Section, bool Repaint) -> TkcMainWnd* {
+                            return NewAdapter<TkcBtnWnd>(W, nullptr, M, Section, Repaint);
+                          });
+  SetDialogAdapterFactory(TkcDialogAdapterKind::CheckBox,
+                          [](HWND W, TkSkinManager* M, const std::string& Section, bool Repaint) -> TkcMainWnd* {
+                            return NewAdapter<TkcCheckBoxWnd>(W, nullptr, M, Section, Repaint);
+                          });
+}
+
+}  // namespace skin

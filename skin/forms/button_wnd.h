@@ -1,0 +1,58 @@
+#pragma once
+// Push buttons, check boxes and radio buttons the skinning library does not own: the adapter
+// paints the whole window into its cache from the skin and copies it at once; the window keeps
+// its behaviour (clicks, keys, check state), read back through BM_GETSTATE and its style.
+#include "skin/core/skin_text.h"
+#include "skin/forms/main_wnd.h"
+
+namespace skin {
+
+class TkcBtnWnd : public TkcMainWnd {
+public:
+  using TkcMainWnd::TkcMainWnd;
+  ~TkcBtnWnd() override { Leave(); }
+  void AfterConstruction() override;
+  void SkinWndProc(TMessage& Message) override;
+
+  // 0 normal, 1 hot, focused or default, 2 pressed.
+  int ButtonState();
+  bool IsPushed() const;
+  void RedrawButton();
+  void PaintSkinnedWindow(HDC DC);
+  virtual void PrepareCache();
+  virtual void DrawCaption();
+  virtual TRect CaptionBounds();
+  TSize CaptionSize();
+
+protected:
+  TkTextFont CaptionFont() const;
+};
+
+class TkcCheckBoxWnd : public TkcMainWnd {
+public:
+  using TkcMainWnd::TkcMainWnd;
+  ~TkcCheckBoxWnd() override { Leave(); }
+  void AfterConstruction() override;
+  void SkinWndProc(TMessage& Message) override;
+  void PaintSkinnedWindow(HDC DC);
+  void PrepareCache();
+  // 0 unchecked, 1 checked, 2 indeterminate.
+  int CheckState() const;
+  // The glyph frame: 2 pressed, 1 focused or hot, 0 otherwise.
+  int GlyphFrame() const;
+  bool IsRadio() const;
+  // The glyph mask for a check state (-1 when the skin has none).
+  int GlyphMask(int State) const;
+  // The checked glyph's rectangle (16 x 16 at the origin when the skin has no glyph).
+  TRect GlyphRect(int Mask) const;
+
+  bool OwnerDrawn = false;
+
+private:
+  void EraseOwnerDrawn(HDC DC);
+};
+
+// Registers the button and check-box adapters for the children of system dialogs.
+void RegisterButtonDialogAdapters();
+
+}  // namespace skin
