@@ -8,7 +8,7 @@
 # Usage: misc_x11_path.sh <orvalin> <logtool> <makelog> <output folder>
 set -u
 program=$(realpath "$1"); logtool=$(realpath "$2"); makelog=$(realpath "$3"); out=$(realpath -m "$4")
-for tool in Xvfb xdotool import convert pdftotext; do
+for tool in Xvfb xdotool xwininfo import convert pdftotext; do
   if ! command -v "$tool" > /dev/null 2>&1; then
     echo "x11 path: missing $tool (deps/install.sh test.txt installs it)" >&2
     exit 1
