@@ -9,6 +9,7 @@
 #include "classlib/streaming.h"
 #include "classlib/threads.h"
 #include "controller/link.h"
+#include "controller/windows/balloons.h"
 #include "controller/windows/link_window.h"
 #include "common/text_helpers.h"
 #include "viewer/marker_windows.h"
@@ -261,25 +262,21 @@ void TForm1::FormResize(TObject*) {
   Repaint();
 }
 
-skin::TkGlassHints* TForm1::GlassHints() {
-  if (!FGlassHints) {
-    FGlassHints = new skin::TkGlassHints(this);
-    FGlassHints->MaxWidth = 300;
-  }
-  return FGlassHints;
-}
+skin::TkGlassHints* TForm1::GlassHints() const { return ctlwin::Balloons().Hints(); }
 
 void TForm1::SuspendBalloonHints() {
   FBalloonHintsOn = false;
-  GlassHints()->HideHint();
-  GlassHints()->SetActive(false);
+  if (skin::TkGlassHints* h = GlassHints()) {
+    h->HideHint();
+    h->SetActive(false);
+  }
   Timer1->SetInterval(500);
   Timer1->SetEnabled(true);
 }
 
 void TForm1::Timer1Timer(TObject*) {
   FBalloonHintsOn = true;
-  GlassHints()->SetActive(true);
+  if (skin::TkGlassHints* h = GlassHints()) h->SetActive(true);
   Timer1->SetEnabled(false);
 }
 
@@ -306,7 +303,7 @@ void TForm1::PlaceSummaryPanels() {
 void TForm1::Chart1Resize(TObject*) {
   SuspendBalloonHints();
   PlaceSummaryPanels();
-  GlassHints()->HideHint();
+  if (skin::TkGlassHints* h = GlassHints()) h->HideHint();
   DrawEventMarkers(*this, false);
 }
 
@@ -937,6 +934,7 @@ void TForm1::Chart1MouseMove(TObject*, TShiftState Shift, int X, int Y) {
 // window is the one the user works in; anything else hides it.
 void TForm1::ShowReadOutBalloon(int X, int Y) {
   skin::TkGlassHints* h = GlassHints();
+  if (!h) return;
   if (!ReadOutFound || !FBalloonHintsOn || !h->Active() || !HandleAllocated() || GetForegroundWindow() != Handle()) {
     h->HideHint();
     return;
@@ -946,7 +944,8 @@ void TForm1::ShowReadOutBalloon(int X, int Y) {
 }
 
 HWND TForm1::ReadOutBalloon() const {
-  skin::TkcPngHintWindow* w = FGlassHints ? FGlassHints->OwnHintWindow : nullptr;
+  skin::TkGlassHints* h = GlassHints();
+  skin::TkcPngHintWindow* w = h ? h->OwnHintWindow : nullptr;
   return w && w->HandleAllocated() && IsWindowVisible(w->Handle()) ? w->Handle() : nullptr;
 }
 

@@ -229,8 +229,6 @@ class TForm1 : public TForm {
   void AddMarkerRow(const std::string& Text, TColor Colour);
   // The origin option of the view options: the start marker is time 0 of the time axis.
   bool TimeOriginOn() const { return Settings.View.ZeroMarker; }
-  // Shows a balloon with Text at a screen point (the range-check balloon). Tests replace it.
-  std::function<void(TPoint At, const std::string& Text)> ShowFieldHint;
 
   // ---- the motor group ----
   void kButton5Click(TObject* Sender);
@@ -260,10 +258,9 @@ class TForm1 : public TForm {
   void SuspendBalloonHints();
   // The read-out balloon of the last mouse move over the chart (null while none was shown).
   HWND ReadOutBalloon() const;
-  // The program's balloon component (the Selka settings window's kGlassHints1, handed over by
-  // the program); until one is handed over the window uses one of its own.
-  skin::TkGlassHints* GlassHints();
-  void SetGlassHints(skin::TkGlassHints* Hints) { FGlassHints = Hints; }
+  // The program's balloon component, that of its one balloon service (ctlwin::Balloons(), bound
+  // to the Selka settings window's kGlassHints1); null while none is bound.
+  skin::TkGlassHints* GlassHints() const;
   void PlaceSummaryPanels();
   bool BalloonHintsOn() const { return FBalloonHintsOn; }
 
@@ -292,7 +289,6 @@ class TForm1 : public TForm {
   void MoveMarkerToCursor(TMarkerKind Kind, bool Dragging);
   void TypedMarkerTime(TMaskEdit* Edit, TMarkerKind Kind);
   void RestrictTypedChar(TMaskEdit* Edit, char32_t& Key);
-  skin::TkGlassHints* FGlassHints = nullptr;
   void ShowReadOutBalloon(int X, int Y);
   // Posted at show: the window activates itself once it is on the screen.
   static constexpr UINT kActivateSelf = WM_APP + 0x31;

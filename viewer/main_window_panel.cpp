@@ -7,6 +7,7 @@
 #include "classlib/streaming.h"
 #include "classlib/sysutils.h"
 #include "common/text_helpers.h"
+#include "controller/windows/balloons.h"
 #include "viewer/main_window.h"
 #include "viewer/marker_windows.h"
 
@@ -82,14 +83,6 @@ void TForm1::BindPanelControls(TLayoutBindings& b) {
       .On("kUpDown2ChangingEx", this, &TForm1::kUpDown2ChangingEx)
       .On("kButton5Click", this, &TForm1::kButton5Click)
       .On("MotorUnitClick", this, &TForm1::MotorUnitClick);
-  // the range balloon: in the red template, then back to the program's usual blue one
-  ShowFieldHint = [this](TPoint At, const std::string& Text) {
-    skin::TkGlassHints* h = GlassHints();
-    h->HideHint();
-    h->SetTemplateName("Red");
-    h->ShowHintAt(At, Text);
-    h->SetTemplateName("Blue");
-  };
 }
 
 // ---- choosing, placing and dragging markers ----
@@ -243,7 +236,7 @@ void TForm1::kUpDown2ChangingEx(TObject*, bool&, int, TUpDownDirection Direction
 
 // A digit above 5 typed at the tens of the seconds becomes 5.
 void TForm1::RestrictTypedChar(TMaskEdit* Edit, char32_t& Key) {
-  GlassHints()->HideHint();
+  if (skin::TkGlassHints* h = GlassHints()) h->HideHint();
   if (Key > U'5' && Edit->SelStart() == 3) Key = U'5';
 }
 
@@ -251,7 +244,7 @@ void TForm1::kMaskEdit1KeyPress(TObject*, char32_t& Key) {
   if (TimeOriginOn()) {
     // the start of the time axis is 00:00,00 by definition
     if (Key >= U' ') Key = U'0';
-    GlassHints()->HideHint();
+    if (skin::TkGlassHints* h = GlassHints()) h->HideHint();
     return;
   }
   RestrictTypedChar(kMaskEdit1, Key);
@@ -268,7 +261,7 @@ void TForm1::kMaskEdit2KeyPress(TObject*, char32_t& Key) {
   const double end = Chart1->BottomAxis()->Maximum();
   if (t > end) {
     const TPoint at = kMaskEdit2->ClientToScreen(TPoint(0, 0));
-    if (ShowFieldHint) ShowFieldHint(TPoint(at.X - 120, at.Y + 22), InvalidTimeText);
+    ctlwin::ShowFieldHint(kMaskEdit2, at.X - 120, at.Y + 22, InvalidTimeText);
     kMaskEdit2->SetText(FormatTimeText(RoundToInt(end)));
   }
 }
@@ -283,12 +276,14 @@ void TForm1::TypedMarkerTime(TMaskEdit* Edit, TMarkerKind Kind) {
   const double end = Chart1->BottomAxis()->Maximum();
   float& marker = Kind == mkStart ? StartMarkerTime : EndMarkerTime;
   if (t > end) {
-    GlassHints()->MaxWidth = 500;
+    // the long text goes in a wider balloon; the program's balloons are 300 wide otherwise
+    skin::TkGlassHints* h = GlassHints();
+    if (h) h->MaxWidth = 500;
     const TPoint at = Edit->ClientToScreen(TPoint(0, 0));
-    if (ShowFieldHint)
-      ShowFieldHint(TPoint(at.X - 120, at.Y + 22), std::string(InvalidTimeText) + "\rдопутимое значение от 00:00,00 до " +
-                                                         FormatTimeText(RoundToInt(end)));
-    GlassHints()->MaxWidth = 300;
+    ctlwin::ShowFieldHint(Edit, at.X - 120, at.Y + 22,
+                          std::string(InvalidTimeText) + "\rдопутимое значение от 00:00,00 до " +
+                              FormatTimeText(RoundToInt(end)));
+    if (h) h->MaxWidth = 300;
     Edit->SetText(FormatTimeText(RoundToInt(end)));
     marker = float(RoundToInt(end));
   } else {

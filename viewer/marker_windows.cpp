@@ -5,6 +5,7 @@
 
 #include "classlib/dialogs.h"
 #include "classlib/streaming.h"
+#include "controller/windows/balloons.h"
 #include "viewer/event_list.h"
 #include "viewer/main_window.h"
 
@@ -102,10 +103,6 @@ TMarkerWindow::TMarkerWindow(TComponent* AOwner, const std::string& LayoutName, 
   AskUser = [](const std::string& Text, const std::string& Caption, UINT Flags) {
     return Application->MessageBox(Text, Caption, Flags);
   };
-  ShowFieldHint = [this](TPoint At, const std::string& Text) {
-    if (Main && Main->ShowFieldHint) Main->ShowFieldHint(At, Text);
-  };
-  ShowInfoBalloonAt = ShowFieldHint;
   RegisterCommonControls();
   TLayoutBindings b;
   for (int32_t code = 1; code <= EventMarkerCodes; ++code) {
@@ -295,7 +292,7 @@ void TMarkerWindow::MarkerClick(TObject* Sender) {
         TMarkerBoxesSetting setting;
         box->SetChecked(locked);
       }
-      if (ShowInfoBalloonAt) ShowInfoBalloonAt(TPoint(corner.X - 120, corner.Y + 20), MarkersNeedLogText);
+      ctlwin::ShowInfoBalloonAt(corner.X - 120, corner.Y + 20, MarkersNeedLogText);
     }
     return;
   }
@@ -304,7 +301,7 @@ void TMarkerWindow::MarkerClick(TObject* Sender) {
     for (const TEventMarkerEntry& e : EventMarkerTable)
       if (e.Box && e.Box->Checked()) ++checked;
     if (checked > 10) {
-      if (ShowFieldHint) ShowFieldHint(TPoint(corner.X - 120, corner.Y + 22), TooManyMarkersText);
+      ctlwin::ShowFieldHint(box, corner.X - 120, corner.Y + 22, TooManyMarkersText);
       TMarkerBoxesSetting setting;
       box->SetChecked(false);
     }

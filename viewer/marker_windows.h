@@ -102,11 +102,9 @@ class TMarkerWindow : public TForm {
   void Button3Click(TObject* Sender);
   void Timer1Timer(TObject* Sender);
 
-  // Dialogs and balloons; tests replace them.
+  // Dialogs; tests replace them. (Balloons come from the program's service, ctlwin::Balloons().)
   std::function<bool(TColor& Colour)> ExecuteColorDialog;
   std::function<int(const std::string& Text, const std::string& Caption, UINT Flags)> AskUser;
-  std::function<void(TPoint At, const std::string& Text)> ShowFieldHint;
-  std::function<void(TPoint At, const std::string& Text)> ShowInfoBalloonAt;
 
  protected:
   void CreateParams(TCreateParams& Params) override;

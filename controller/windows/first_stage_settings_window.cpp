@@ -8,6 +8,7 @@
 #include "controller/windows/balloons.h"
 #include "controller/windows/warning_notice.h"
 #include "skin/controls/controls_registry.h"
+#include "skin/controls/dialogs_suite.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ void TForm18::btnCreateClick(TObject*) {
 }
 
 bool TForm18::Open() {
-  TOpenDialog Dialog(nullptr);
+  skin::TkOpenDialog Dialog(nullptr);
   Dialog.Filter = "Settings|*.cfg";
   Dialog.DefaultExt = "cfg";
   Dialog.InitialDir = GetCurrentDir();
@@ -287,7 +288,7 @@ bool TForm18::Open() {
 }
 
 bool TForm18::RunSaveDialog(std::string& Name) {
-  TSaveDialog Dialog(nullptr);
+  skin::TkSaveDialog Dialog(nullptr);
   Dialog.Filter = "Settings|*.cfg";
   Dialog.DefaultExt = "cfg";
   Dialog.FileName = "Settings";

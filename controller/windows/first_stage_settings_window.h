@@ -11,6 +11,7 @@
 #include "skin/controls/label.h"
 #include "skin/controls/memo.h"
 #include "skin/controls/panel.h"
+#include "skin/controls/scroll_box.h"
 
 class TForm18 : public TForm {
 public:
@@ -23,7 +24,7 @@ public:
   ctlwin::TSettingsControls Fields;
   ctlwin::TWindowPrompts Prompts;
 
-  TScrollBox* ScrollBox1 = nullptr;
+  skin::TkScrollBox* ScrollBox1 = nullptr;
   skin::TkPanel *Panel3 = nullptr, *pnlBlock1 = nullptr, *pnlBlock2 = nullptr, *pnlBlock3 = nullptr,
                 *pnlBlock4 = nullptr;
   skin::TkButton *btnCreate = nullptr, *btnOpen = nullptr, *Button6 = nullptr;

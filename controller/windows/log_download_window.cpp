@@ -4,6 +4,7 @@
 #include "classlib/streaming.h"
 #include "classlib/sysutils.h"
 #include "controller/link.h"
+#include "skin/controls/controls_registry.h"
 
 using controller::OnUiThread;
 
@@ -34,7 +35,8 @@ TForm5::TForm5(TComponent* AOwner) : TForm(AOwner) {
       .Field("Label1", Label1)
       .Field("Button2", Button2)
       .Field("tmrFindDevice", tmrFindDevice)
-      .Field("Timer1", Timer1);
+      .Field("Timer1", Timer1)
+      .Field("kPathDialog1", kPathDialog1);
   b.On("FormShow", this, &TForm5::FormShow)
       .On("FormClose", this, &TForm5::FormClose)
       .On("Button9Click", this, &TForm5::Button9Click)
@@ -46,9 +48,13 @@ TForm5::TForm5(TComponent* AOwner) : TForm(AOwner) {
       .On("tmrFindDeviceTimer", this, &TForm5::tmrFindDeviceTimer)
       .On("Timer1Timer", this, &TForm5::Timer1Timer);
   RegisterCommonControls();
+  skin::RegisterSkinControls();
   LoadLayout("TForm5", b);
-  ChooseFolder = [](std::string& Folder) {
-    return InputQuery("Выберите каталог для сохранения", "Каталог:", Folder);
+  ChooseFolder = [this](std::string& Folder) {
+    kPathDialog1->Path = Folder;
+    if (!kPathDialog1->Execute()) return false;
+    Folder = kPathDialog1->Path;
+    return true;
   };
   ConfirmErase = [] {
     return MessageDlg("Вы уверены что хотите стереть файлы?", mtConfirmation, mbYesNo) == mrYes;

@@ -18,8 +18,10 @@
 #include "skin/controls/button.h"
 #include "skin/controls/gauge.h"
 #include "skin/controls/label.h"
+#include "skin/controls/list_views.h"
 #include "skin/controls/memo.h"
 #include "skin/controls/panel.h"
+#include "skin/controls/path_dialog.h"
 
 class TForm5;
 
@@ -46,7 +48,7 @@ public:
 
   skin::TkPanel* panDevState = nullptr;
   skin::TkGauge* Gauge1 = nullptr;
-  TCustomListView* ListView1 = nullptr;
+  skin::TkListView* ListView1 = nullptr;  // list style, multiple selection
   skin::TkButton* Button9 = nullptr;  // "Обновить список файлов"
   skin::TkButton* Button6 = nullptr;  // "Загрузить файлы"
   skin::TkButton* Button1 = nullptr;  // "Стереть файлы"
@@ -57,6 +59,7 @@ public:
   skin::TkButton* Button2 = nullptr;  // "OK"
   TTimer* tmrFindDevice = nullptr;    // 300 ms: the modem's pings and the pending jobs
   TTimer* Timer1 = nullptr;           // 50 ms: shows the status panel
+  skin::TkPathDialog* kPathDialog1 = nullptr;  // the folder the logs are saved in
 
   void FormShow(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
@@ -76,8 +79,8 @@ public:
   void LogWindowLinkDown();
   void BindLinkHooks(controller::TLinkHooks& Hooks) override;
 
-  // The folder dialog (caption "Выберите каталог для сохранения"); Folder holds the start and
-  // the choice. Tests replace it.
+  // The folder dialog kPathDialog1 (caption "Выберите каталог для сохранения"); Folder holds
+  // the start and the choice. Tests replace it.
   std::function<bool(std::string& Folder)> ChooseFolder;
   // "Вы уверены что хотите стереть файлы?" answered Yes. Tests replace it.
   std::function<bool()> ConfirmErase;

@@ -11,6 +11,7 @@
 #include "skin/controls/combo_box.h"
 #include "skin/controls/controls_registry.h"
 #include "skin/controls/label.h"
+#include "skin/controls/dialogs_suite.h"
 
 std::atomic<int32_t> TForm12::Operation{0};
 std::atomic<bool> TForm12::Busy{false};
@@ -292,7 +293,7 @@ void TForm12::AccelerationClamp() {
 }
 
 bool TForm12::SaveFile() {
-  TSaveDialog Dialog(nullptr);
+  skin::TkSaveDialog Dialog(nullptr);
   Dialog.Filter = "Настройки  *.cfg|*.cfg|Все файлы  *.*|*.*";
   Dialog.DefaultExt = "cfg";
   Dialog.InitialDir = GetCurrentDir();
@@ -311,7 +312,7 @@ bool TForm12::SaveFile() {
 }
 
 bool TForm12::LoadFile() {
-  TOpenDialog Dialog(nullptr);
+  skin::TkOpenDialog Dialog(nullptr);
   Dialog.Filter = "Настройки  *.cfg|*.cfg|Все файлы  *.*|*.*";
   Dialog.DefaultExt = "cfg";
   Dialog.FileName = "Configutation";

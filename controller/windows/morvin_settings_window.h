@@ -17,6 +17,7 @@
 #include "skin/controls/button.h"
 #include "skin/controls/memo.h"
 #include "skin/controls/panel.h"
+#include "skin/controls/scroll_box.h"
 
 class TForm12;
 
@@ -46,7 +47,7 @@ public:
   ctlwin::TWindowPrompts Prompts;
 
   skin::TkPanel* Panel1 = nullptr;
-  TScrollBox* ScrollBox1 = nullptr;
+  skin::TkScrollBox* ScrollBox1 = nullptr;
   skin::TkMemo* Memo1 = nullptr;
   skin::TkButton* kButton1 = nullptr;
   TMenuItem *NSaveFile = nullptr, *NLoadFile = nullptr, *NExit = nullptr, *NReadDevice = nullptr,

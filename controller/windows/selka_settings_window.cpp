@@ -15,6 +15,7 @@
 #include "controller/windows/balloons.h"
 #include "controller/windows/warning_notice.h"
 #include "skin/controls/controls_registry.h"
+#include "skin/controls/dialogs_suite.h"
 
 std::atomic<bool> TForm14::Busy{false};
 std::atomic<int32_t> TForm14::Operation{0};
@@ -482,7 +483,7 @@ void TForm14::NewSelkaFile() {
 }
 
 bool TForm14::LoadSelkaSettingsFile() {
-  TOpenDialog Dialog(nullptr);
+  skin::TkOpenDialog Dialog(nullptr);
   Dialog.Filter = "Settings|*.cfg";
   Dialog.DefaultExt = "cfg";
   Dialog.InitialDir = GetCurrentDir();
@@ -511,7 +512,7 @@ bool TForm14::LoadSelkaSettingsFile() {
 }
 
 bool TForm14::RunSaveDialog(std::string& Name) {
-  TSaveDialog Dialog(nullptr);
+  skin::TkSaveDialog Dialog(nullptr);
   Dialog.Filter = "Settings|*.cfg";
   Dialog.DefaultExt = "cfg";
   Dialog.FileName = "Settings";

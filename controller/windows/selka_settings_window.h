@@ -22,6 +22,7 @@
 #include "skin/controls/label.h"
 #include "skin/controls/memo.h"
 #include "skin/controls/panel.h"
+#include "skin/controls/scroll_box.h"
 
 class TForm14;
 
@@ -59,7 +60,7 @@ public:
 
   skin::TkGlassHints* kGlassHints1 = nullptr;
   TTimer* Timer1 = nullptr;
-  TScrollBox* ScrollBox1 = nullptr;
+  skin::TkScrollBox* ScrollBox1 = nullptr;
   skin::TkPanel *pnlActive = nullptr, *pnlPassive = nullptr, *pnlDescent = nullptr, *pnlLanding = nullptr;
   skin::TkGroupBox* GroupBox1 = nullptr;
   skin::TkLabel* lblUsbState = nullptr;

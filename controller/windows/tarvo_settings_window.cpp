@@ -13,6 +13,7 @@
 #include "controller/windows/link_window.h"
 #include "controller/windows/warning_notice.h"
 #include "skin/controls/controls_registry.h"
+#include "skin/controls/dialogs_suite.h"
 
 std::atomic<int32_t> TForm6::PendingOperation{0};
 std::atomic<int32_t> TForm6::CurrentOperation{0};
@@ -409,7 +410,7 @@ void TForm6::NewTarvoFile() {
 }
 
 bool TForm6::LoadTarvoSettingsFile() {
-  TOpenDialog Dialog(nullptr);
+  skin::TkOpenDialog Dialog(nullptr);
   Dialog.Filter = "Settings|*.cfg";
   Dialog.DefaultExt = "cfg";
   Dialog.InitialDir = GetCurrentDir();
@@ -446,7 +447,7 @@ void TForm6::SaveTarvoSettingsFile(const std::string& Name) {
 }
 
 bool TForm6::RunSaveDialog(std::string& Name) {
-  TSaveDialog Dialog(nullptr);
+  skin::TkSaveDialog Dialog(nullptr);
   Dialog.Filter = "Settings|*.cfg";
   Dialog.DefaultExt = "cfg";
   Dialog.FileName = "Settings";

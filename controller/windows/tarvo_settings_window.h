@@ -19,6 +19,7 @@
 #include "skin/controls/label.h"
 #include "skin/controls/memo.h"
 #include "skin/controls/panel.h"
+#include "skin/controls/scroll_box.h"
 
 class TForm6;
 
@@ -61,7 +62,7 @@ public:
   ctlwin::TSettingsControls Fields;
   ctlwin::TWindowPrompts Prompts;
 
-  TScrollBox* ScrollBox1 = nullptr;
+  skin::TkScrollBox* ScrollBox1 = nullptr;
   skin::TkPanel *pnlBeacon = nullptr, *pnlActive = nullptr, *pnlPassive = nullptr, *pnlDescent = nullptr,
                 *pnlLanding = nullptr;
   skin::TkLabel* lblLinkState = nullptr;

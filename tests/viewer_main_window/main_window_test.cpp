@@ -6,6 +6,8 @@
 #include "classlib/inifiles.h"
 #include "classlib/streaming.h"
 #include "controller/link.h"
+#include "controller/windows/balloons.h"
+#include "controller/windows/selka_settings_window.h"
 #include "platform/display/headless.h"
 #include "skin/controls/controls_registry.h"
 #include "skin/core/skin_manager.h"
@@ -33,6 +35,7 @@ class MainWindowTest : public ::testing::Test {
     InitApplication();
     skin::RegisterSkinControls();  // the window's layout names skinned controls
     Application->CreateForm(Form);
+    new TForm14(Application);  // binds the program's balloons (its kGlassHints1), as in the program
     // a settings file of the test's own (none at first: every key's default)
     SettingsPath = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_settings.ini";
     std::remove(SettingsPath.c_str());
@@ -650,14 +653,16 @@ TEST_F(MarkerTest, UpDownStepsAndTheTimeBetweenTheMarkers) {
 }
 
 TEST_F(MarkerTest, ATypedTimeBeyondTheTimeAxisIsReplacedByItsEnd) {
-  std::string hint;
-  Form->ShowFieldHint = [&](TPoint, const std::string& Text) { hint = Text; };
+  const int shown = ctlwin::Balloons().LastShown().Count;
   const int end = int(std::nearbyint(C()->BottomAxis()->Maximum()));
   ASSERT_LT(end, 99 * 6000);
   Form->kMaskEdit2->SetText("99:00,00");
   WORD key = '0';
   Form->kMaskEdit2KeyUp(Form->kMaskEdit2, key, TShiftState{});
-  EXPECT_EQ(hint, "Введено не допустимое значение времени\rдопутимое значение от 00:00,00 до " + FormatTimeText(end));
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Count, shown + 1);
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Text,
+            "*Введено не допустимое значение времени\rдопутимое значение от 00:00,00 до " + FormatTimeText(end));
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Template, "Red");
   EXPECT_EQ(Form->kMaskEdit2->Text(), FormatTimeText(end));
   EXPECT_EQ(Form->EndMarkerTime, end);
   // the typed shape: one and a half times the left axis's ends
@@ -665,10 +670,9 @@ TEST_F(MarkerTest, ATypedTimeBeyondTheTimeAxisIsReplacedByItsEnd) {
   EXPECT_NEAR(Form->Series[1]->PointY(0), 1.5 * C()->LeftAxis()->Minimum(), 1e-3);
   EXPECT_NEAR(Form->Series[1]->PointY(1), 1.5 * C()->LeftAxis()->Maximum(), 1e-3);
   // a time inside the axis is taken as it stands
-  hint.clear();
   Form->kMaskEdit2->SetText("00:01,50");
   Form->kMaskEdit2KeyUp(Form->kMaskEdit2, key, TShiftState{});
-  EXPECT_TRUE(hint.empty());
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Count, shown + 1) << "no balloon for a time inside the axis";
   EXPECT_EQ(Form->EndMarkerTime, 150);
   EXPECT_EQ(Form->Label5->Caption(), "00:01,50");
   // a digit above 5 at the tens of the seconds becomes 5

@@ -18,6 +18,7 @@
 #include "viewer/display_settings_window.h"
 #include "viewer/main_window.h"
 #include "viewer/marker_windows.h"
+#include "controller/windows/balloons.h"
 
 namespace displaytest {
 
@@ -114,8 +115,6 @@ class DisplayWindowsTest : public ::testing::Test {
         Questions.push_back(Text);
         return Answer;
       };
-      w->ShowFieldHint = [this](TPoint, const std::string& Text) { Balloons.push_back(Text); };
-      w->ShowInfoBalloonAt = [this](TPoint, const std::string& Text) { Balloons.push_back(Text); };
     }
     Main->Show();
     Pump();
@@ -168,7 +167,15 @@ class DisplayWindowsTest : public ::testing::Test {
   std::optional<TColor> ColorAnswer;
   int ColorDialogs = 0;
   int Answer = IDYES;
-  std::vector<std::string> Warnings, Questions, Balloons;
+  std::vector<std::string> Warnings, Questions;
+  // The balloons the program's service showed since the last ForgetBalloons: the last one's
+  // text as many times as balloons came (the checks here expect one at most).
+  std::vector<std::string> Balloons() const {
+    const ctlwin::TBalloonService::TShown S = ctlwin::Balloons().LastShown();
+    return std::vector<std::string>(size_t(std::max(0, S.Count - FBalloonMark)), S.Text);
+  }
+  void ForgetBalloons() { FBalloonMark = ctlwin::Balloons().LastShown().Count; }
+  int FBalloonMark = ctlwin::Balloons().LastShown().Count;
 };
 
 }  // namespace displaytest

@@ -167,7 +167,7 @@ TEST_F(DisplayWindowsTest, MarkersCannotChangeWithoutALogOfTheirModel) {
   const bool before = box->Checked();
   Click(box);
   EXPECT_EQ(box->Checked(), before);
-  EXPECT_EQ(Balloons, std::vector<std::string>{"Для изминения настроек нужно открыть файл записи полета!"});
+  EXPECT_EQ(Balloons(), std::vector<std::string>{"Для изминения настроек нужно открыть файл записи полета!"});
   EXPECT_FALSE(SelkaMarkers->Button2->Enabled());
   SelkaMarkers->Close();
 
@@ -175,22 +175,22 @@ TEST_F(DisplayWindowsTest, MarkersCannotChangeWithoutALogOfTheirModel) {
   Load(SelkaLogId, std::vector<uint8_t>(10, 0));
   TarvoMarkers->Show();
   Pump();
-  Balloons.clear();
+  ForgetBalloons();
   skin::TkCheckBox* tarvo = TarvoMarkers->MarkerTexts[16];
   const bool tarvoBefore = tarvo->Checked();
   Click(tarvo);
   EXPECT_EQ(tarvo->Checked(), tarvoBefore);
-  EXPECT_EQ(Balloons.size(), 1u);
+  EXPECT_EQ(Balloons().size(), 1u);
   TarvoMarkers->Close();
 
   // with a Tarvo log it changes
   Load(TarvoLogId, std::vector<uint8_t>(10, 0));
   TarvoMarkers->Show();
   Pump();
-  Balloons.clear();
+  ForgetBalloons();
   Click(tarvo);
   EXPECT_NE(tarvo->Checked(), tarvoBefore);
-  EXPECT_TRUE(Balloons.empty());
+  EXPECT_TRUE(Balloons().empty());
   EXPECT_TRUE(TarvoMarkers->Button2->Enabled());
 }
 
@@ -200,10 +200,10 @@ TEST_F(DisplayWindowsTest, TheEleventhMarkerIsRefused) {
   Pump();
   for (int n = 1; n <= 21; ++n) SelkaMarkers->MarkerTexts[size_t(n)]->SetChecked(false);
   for (int n = 1; n <= 10; ++n) Click(SelkaMarkers->MarkerTexts[size_t(n)]);
-  EXPECT_TRUE(Balloons.empty());
+  EXPECT_TRUE(Balloons().empty());
   Click(SelkaMarkers->MarkerTexts[11]);
   EXPECT_FALSE(SelkaMarkers->MarkerTexts[11]->Checked());
-  EXPECT_EQ(Balloons, std::vector<std::string>{"Можно выбрать не больше 10 маркеров"});
+  EXPECT_EQ(Balloons(), std::vector<std::string>{"*Можно выбрать не больше 10 маркеров"});
 }
 
 TEST_F(DisplayWindowsTest, ButtonsApplyResetAndLeave) {

@@ -207,12 +207,13 @@ TEST_F(FilesTest, TheChartPrintsToAPdfWithItsAxisTexts) {
 }
 
 TEST_F(FilesTest, TheReadOutComesInTheBalloonOfTheProgram) {
-  // the program's balloons are the Selka settings window's component, with its templates
-  TForm* selka = new TForm(Application);
-  selka->LoadLayout("TForm14", TLayoutBindings());
-  auto* hints = dynamic_cast<skin::TkGlassHints*>(selka->FindComponent("kGlassHints1"));
+  // the program's balloons are the Selka settings window's component, with its templates,
+  // which the window hands to the program's balloon service
+  auto* selka = dynamic_cast<TForm14*>(Form->Windows["TForm14"]);
+  ASSERT_NE(selka, nullptr);
+  skin::TkGlassHints* hints = selka->kGlassHints1;
   ASSERT_NE(hints, nullptr);
-  Form->SetGlassHints(hints);
+  ASSERT_EQ(Form->GlassHints(), hints);
   OpenLog(TrackLog());
   AdvanceMessageClock(600);  // the hints come on half a second after a suspension
   Pump();

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "controller/windows/selka_settings_window.h"
 #include "assets/embedded.h"
 #include "classlib/streaming.h"
 #include "platform/display/headless.h"
@@ -57,6 +58,7 @@ class ViewerWindowsFixture : public ::testing::Test {
     Form->Windows["TForm13"] = F13 = new TForm13(Application, Form);
     Form->Windows["TForm19"] = F19 = new TForm19(Application, Form);
     Form->Windows["TForm20"] = F20 = new TForm20(Application, Form);
+    Form->Windows["TForm14"] = new TForm14(Application);  // the program's balloons
     Form->Show();
     Pump();
   }

@@ -21,7 +21,6 @@
 #include "platform/core/synch.h"
 #include "platform/display/display.h"
 #include "skin/controls/controls_registry.h"
-#include "skin/controls/glass_hints.h"
 #include "skin/core/skin_manager_component.h"
 #include "skin/forms/dialog_hook.h"
 #include "skin/provider/skin_provider.h"
@@ -137,10 +136,6 @@ int main(int, char**) {
     }
     Form1->Windows[name] = window;
   }
-  // the balloons of the whole program are the Selka settings window's
-  if (auto it = Form1->Windows.find("TForm14"); it != Form1->Windows.end())
-    if (auto* hints = dynamic_cast<skin::TkGlassHints*>(it->second->FindComponent("kGlassHints1")))
-      Form1->SetGlassHints(hints);
   Sleep(50);
   Application->Run();
   DoneApplication();
