@@ -1,4 +1,5 @@
 #include "report/xml_document.h"
+#include "platform/core/ascii_case.h"
 
 #include <algorithm>
 
@@ -18,12 +19,6 @@ bool IsEscaped(char C) { return C == '\n' || C == '\r' || C == '"' || C == '&' |
 size_t FindAttribute(const std::string& Text, const std::string& Name) {
   std::string Hay = AnsiUpperCase(" " + Text);
   return Hay.find(" " + AnsiUpperCase(Name) + "=\"");
-}
-
-std::string LowerAscii(std::string S) {
-  for (char& C : S)
-    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
-  return S;
 }
 
 }  // namespace
@@ -289,7 +284,7 @@ public:
                                     Item->Name + "> is closed");
     if (!AnsiSameText(FLastTag, "/" + Item->Name)) throw TrptInvalidXMLException(kInvalidFormat);
     std::string Marker = std::string(" ") + kUnloadMarker;
-    size_t M = LowerAscii(Item->Text).find(Marker);
+    size_t M = AsciiLowerCase(Item->Text).find(Marker);
     if (M != std::string::npos) {
       Item->Text.erase(M, Marker.size());
       if (!ReadAll) {

@@ -1,4 +1,5 @@
 #include "script/sc_xml.h"
+#include "platform/core/ascii_case.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,21 +8,6 @@
 #include "classlib/sysutils.h"
 
 namespace {
-
-char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? char(C - 32) : C; }
-
-bool SameTextAscii(const std::string& A, const std::string& B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I)
-    if (UpperAscii(A[I]) != UpperAscii(B[I])) return false;
-  return true;
-}
-
-std::string UpperStr(const std::string& S) {
-  std::string R(S);
-  for (char& C : R) C = UpperAscii(C);
-  return R;
-}
 
 [[noreturn]] void InvalidFormat() { throw Exception("Invalid file format"); }
 
@@ -113,7 +99,7 @@ public:
       if (ReadTree(Child.get())) break;
       Item->AddItem(Child.release());
     }
-    if (!FLastTag.empty() && !SameTextAscii(FLastTag, "/" + Item->Name)) InvalidFormat();
+    if (!FLastTag.empty() && !AsciiSameText(FLastTag, "/" + Item->Name)) InvalidFormat();
     return false;
   }
 
@@ -242,7 +228,7 @@ void TscXMLItem::Delete(int Index) { delete Items(Index); }
 
 int TscXMLItem::Find(const std::string& AName) const {
   for (size_t I = 0; I < FItems.size(); ++I)
-    if (SameTextAscii(FItems[I]->Name, AName)) return int(I);
+    if (AsciiSameText(FItems[I]->Name, AName)) return int(I);
   return -1;
 }
 
@@ -262,8 +248,8 @@ TscXMLItem* TscXMLItem::FindItem(const std::string& AName) {
 namespace {
 // Position of the attribute Name in Text (start of the name), or npos.
 size_t FindAttr(const std::string& Text, const std::string& Name) {
-  std::string Hay = " " + UpperStr(Text);
-  std::string Needle = " " + UpperStr(Name) + "=\"";
+  std::string Hay = " " + AsciiUpperCase(Text);
+  std::string Needle = " " + AsciiUpperCase(Name) + "=\"";
   size_t P = Hay.find(Needle);
   return P;  // index in Hay of the blank == index in Text of the name
 }
