@@ -1,15 +1,11 @@
 #include "chart/tagged_text.h"
+#include "platform/core/ascii_case.h"
 
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string Trim(const std::string& s) {
   size_t a = 0, b = s.size();
@@ -114,7 +110,7 @@ private:
   void ApplyFontTag(const std::string& Tag) {
     if (Tag.size() < 7) return;
     for (auto& [name, value] : Attributes(Tag.substr(6, Tag.size() - 7))) {
-      const std::string n = Upper(name);
+      const std::string n = AsciiUpperCase(name);
       if (n == "NAME" || n == "FAMILY") {
         FFont.SetName(value);
       } else if (n == "SIZE") {
@@ -124,7 +120,7 @@ private:
         FFont.SetColor(ParseTagColor(value));
       } else if (n == "WEIGHT") {
         TFontStyles st;
-        std::string words = Upper(value) + ",";
+        std::string words = AsciiUpperCase(value) + ",";
         size_t start = 0;
         for (size_t c = words.find(','); c != std::string::npos; start = c + 1, c = words.find(',', start)) {
           const std::string w = Trim(words.substr(start, c - start));
@@ -151,7 +147,7 @@ private:
       Token.erase(0, 2);
       if (Token.empty()) return;
     }
-    const std::string u = Upper(Token);
+    const std::string u = AsciiUpperCase(Token);
     const int h = FS.FontHeight();
     bool tag = true;
     if (u == "<BR>" || u == "<P>") {
@@ -220,7 +216,7 @@ private:
     int w = 0, h = 0;
     std::string src;
     for (auto& [name, value] : Attributes(body)) {
-      const std::string n = Upper(name);
+      const std::string n = AsciiUpperCase(name);
       if (n == "WIDTH") w = std::atoi(value.c_str());
       else if (n == "HEIGHT") h = std::atoi(value.c_str());
       else if (n == "SRC") src = value;
@@ -229,7 +225,7 @@ private:
     src = Trim(src);
     if (src.size() >= 2 && src.front() == '"' && src.back() == '"') src = src.substr(1, src.size() - 2);
     const size_t dot = src.rfind('.');
-    const std::string ext = dot == std::string::npos ? std::string() : Upper(src.substr(dot + 1));
+    const std::string ext = dot == std::string::npos ? std::string() : AsciiUpperCase(src.substr(dot + 1));
     std::unique_ptr<TGraphic> picture;
     if (TaggedGraphicFactory()) picture = TaggedGraphicFactory()(ext);
     if (picture) {
@@ -313,7 +309,7 @@ private:
 }  // namespace
 
 TColor ParseTagColor(const std::string& Value) {
-  const std::string v = Upper(Trim(Value));
+  const std::string v = AsciiUpperCase(Trim(Value));
   auto rgb = [](int r, int g, int b) { return TColor(r | (g << 8) | (b << 16)); };
   if (v == "BLACK") return rgb(0, 0, 0);
   if (v == "RED") return rgb(255, 0, 0);

@@ -1,4 +1,5 @@
 #include "classlib/graphics.h"
+#include "platform/core/ascii_case.h"
 
 #include <unistd.h>
 
@@ -60,10 +61,6 @@ const ColorName kColorNames[] = {
     {clMenuBar, "clMenuBar"}, {clNone, "clNone"}, {clDefault, "clDefault"},
 };
 
-std::string LowerStr(std::string s) {
-  for (char& c : s) c = char(std::tolower(uint8_t(c)));
-  return s;
-}
 }  // namespace
 
 bool ColorToIdent(TColor Color, std::string& Ident) {
@@ -76,9 +73,9 @@ bool ColorToIdent(TColor Color, std::string& Ident) {
 }
 
 bool IdentToColor(const std::string& Ident, TColor& Color) {
-  std::string l = LowerStr(Ident);
+  std::string l = AsciiLowerCase(Ident);
   for (const auto& c : kColorNames)
-    if (LowerStr(c.Name) == l) {
+    if (AsciiLowerCase(c.Name) == l) {
       Color = c.Value;
       return true;
     }
@@ -110,7 +107,7 @@ bool CharsetToIdent(int Charset, std::string& Ident) {
 
 bool IdentToCharset(const std::string& Ident, int& Charset) {
   for (const auto& [v, n] : kCharsetNames)
-    if (LowerStr(n) == LowerStr(Ident)) {
+    if (AsciiLowerCase(n) == AsciiLowerCase(Ident)) {
       Charset = v;
       return true;
     }
@@ -1618,19 +1615,19 @@ std::string ExtOf(const std::string& FileName) {
   size_t slash = FileName.find_last_of("/\\");
   size_t dot = FileName.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return LowerStr(FileName.substr(dot + 1));
+  return AsciiLowerCase(FileName.substr(dot + 1));
 }
 
 }  // namespace
 
 void TPicture::RegisterFileFormat(const std::string& Extension, const std::string& Description, TGraphicFactory Factory) {
-  std::string e = LowerStr(Extension);
+  std::string e = AsciiLowerCase(Extension);
   if (!e.empty() && e[0] == '.') e.erase(0, 1);
   Formats()[e] = TFileFormat{Description, std::move(Factory)};
 }
 
 void TPicture::UnregisterFileFormat(const std::string& Extension) {
-  std::string e = LowerStr(Extension);
+  std::string e = AsciiLowerCase(Extension);
   if (!e.empty() && e[0] == '.') e.erase(0, 1);
   Formats().erase(e);
 }
@@ -1644,7 +1641,7 @@ std::string TPicture::FileFormatOf(const TGraphic& G) {
 }
 
 std::unique_ptr<TGraphic> TPicture::CreateGraphicFor(const std::string& Extension) {
-  auto it = Formats().find(LowerStr(Extension));
+  auto it = Formats().find(AsciiLowerCase(Extension));
   return it == Formats().end() ? nullptr : it->second.Factory();
 }
 

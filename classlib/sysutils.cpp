@@ -1,4 +1,5 @@
 #include "classlib/sysutils.h"
+#include "platform/core/ascii_case.h"
 
 #include <locale.h>
 #include <fcntl.h>
@@ -1023,18 +1024,8 @@ std::string TrimRight(std::string_view S) {
   return std::string(S.substr(0, E));
 }
 
-std::string UpperCase(std::string_view S) {
-  std::string R(S);
-  for (char& C : R)
-    if (C >= 'a' && C <= 'z') C = char(C - 32);
-  return R;
-}
-std::string LowerCase(std::string_view S) {
-  std::string R(S);
-  for (char& C : R)
-    if (C >= 'A' && C <= 'Z') C = char(C + 32);
-  return R;
-}
+std::string UpperCase(std::string_view S) { return AsciiUpperCase(S); }
+std::string LowerCase(std::string_view S) { return AsciiLowerCase(S); }
 
 char32_t NextCodePoint(std::string_view S, size_t& I) {
   unsigned char C = (unsigned char)S[I];

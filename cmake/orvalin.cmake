@@ -10,10 +10,14 @@ function(orvalin_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
+set(ORVALIN_TEST_TIMEOUT 240 CACHE STRING "Seconds a GoogleTest suite may run under CTest")
+
 # orvalin_test(<name> SOURCES <files...> DEPS <targets...> [PROPERTIES <name value>...])
 # A GoogleTest executable whose suites are registered one by one with CTest (a suite's tests run
 # in one process; gtest_suites.cmake says why); PROPERTIES go to every one of them (RESOURCE_LOCK
-# for tests that share something, such as the X screen). One test runs by hand with
+# for tests that share something, such as the X screen; a TIMEOUT of its own for a suite slower than
+# the default). A suite gets ORVALIN_TEST_TIMEOUT seconds, far below CTest's 600, so that a hang
+# shows as one failed suite rather than a stalled run. One test runs by hand with
 # `<executable> --gtest_filter=Suite.Test`.
 function(orvalin_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
@@ -37,7 +41,8 @@ function(orvalin_test name)
     BYPRODUCTS ${_suites}
     VERBATIM)
   # CTest reads the suites when it runs; an executable that did not build shows as one failing test.
-  set(_props ENVIRONMENT "ORVALIN_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${ARG_PROPERTIES})
+  set(_props ENVIRONMENT "ORVALIN_DATA=${PROJECT_SOURCE_DIR}/tests/data" TIMEOUT ${ORVALIN_TEST_TIMEOUT}
+             ${ARG_PROPERTIES})
   set(_quoted "")
   foreach(_p IN LISTS _props)
     string(APPEND _quoted " [==[${_p}]==]")

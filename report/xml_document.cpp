@@ -1,7 +1,9 @@
 #include "report/xml_document.h"
+#include "platform/core/ascii_case.h"
 
 #include <algorithm>
 
+#include "classlib/xmltags.h"
 #include "platform/core/files.h"
 #include "report/utils.h"
 
@@ -12,38 +14,9 @@ const char* const kInvalidFormat = "Invalid file format";
 const char* const kHeader = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 const char* const kUnloadMarker = "ld=\"0\"";
 
-bool IsEscaped(char C) { return C == '\n' || C == '\r' || C == '"' || C == '&' || C == '<' || C == '>'; }
-
-// Position of attribute Name in " " + Text (the blank before it), or npos.
-size_t FindAttribute(const std::string& Text, const std::string& Name) {
-  std::string Hay = AnsiUpperCase(" " + Text);
-  return Hay.find(" " + AnsiUpperCase(Name) + "=\"");
-}
-
-std::string LowerAscii(std::string S) {
-  for (char& C : S)
-    if (C >= 'A' && C <= 'Z') C = char(C - 'A' + 'a');
-  return S;
-}
-
 }  // namespace
 
-std::string XmlEscape(const std::string& S) {
-  std::string Out;
-  Out.reserve(S.size());
-  for (size_t I = 0; I < S.size(); ++I) {
-    char C = S[I];
-    if (!IsEscaped(C)) {
-      Out += C;
-    } else if (C == '&' && S.compare(I + 1, 5, "quot;") == 0) {
-      Out += "&#34;";
-      I += 5;
-    } else {
-      Out += "&#" + std::to_string(int(uint8_t(C))) + ";";
-    }
-  }
-  return Out;
-}
+std::string XmlEscape(const std::string& S) { return XmlEscapeAttribute(S); }
 
 std::string XmlUnescape(const std::string& S) {
   std::string Out;
@@ -168,27 +141,11 @@ int TrptXMLItem::IndexOf(const TrptXMLItem* Item) const {
 }
 
 std::string TrptXMLItem::Prop(const std::string& AName) const {
-  size_t P = FindAttribute(Text, AName);
-  if (P == std::string::npos) return "";
-  // P indexes " " + Text, so the value starts at P + name + '="' - 1 in Text.
-  size_t Start = P + AName.size() + 2;
-  size_t End = Text.find('"', Start);
-  if (End == std::string::npos) End = Text.size();
-  return XmlUnescape(Text.substr(Start, End - Start));
+  return XmlUnescape(XmlAttributeRaw(Text, AName));
 }
 
 void TrptXMLItem::SetProp(const std::string& AName, const std::string& AValue) {
-  size_t At = FindAttribute(Text, AName);
-  if (At != std::string::npos) {
-    size_t Close = Text.find('"', At + AName.size() + 2);
-    size_t End = Close == std::string::npos ? Text.size() : Close + 1;
-    Text.erase(At, End - At);
-  } else {
-    At = Text.size();
-  }
-  std::string Attr = AName + "=\"" + XmlEscape(AValue) + "\"";
-  if (At > 0 && Text[At - 1] != ' ') Attr = " " + Attr;
-  Text.insert(At, Attr);
+  SetXmlAttributeRaw(Text, AName, XmlEscape(AValue));
 }
 
 // ---- reader
@@ -222,38 +179,13 @@ public:
 
   // The next tag's name and attribute text; both empty at the end of the data.
   void ReadTag(std::string& Name, std::string& Attributes) {
-    enum { Outside, InTag, InComment } State = Outside;
-    std::string Tag;
-    int Dashes = 0;
-    int C;
-    while ((C = Next()) >= 0) {
-      if (State == Outside) {
-        if (C == '<') State = InTag;
-      } else if (State == InTag) {
-        if (C == '>') break;
-        if (C == '<') throw TrptInvalidXMLException(kInvalidFormat);
-        Tag += char(C);
-        if (Tag.size() == 3 && Tag == "!--") {
-          Tag.clear();
-          State = InComment;
-          Dashes = 0;
-        }
-      } else {
-        if (C == '-' && Dashes < 2) ++Dashes;
-        else if (C == '>' && Dashes == 2) State = Outside;
-        else Dashes = 0;
-      }
+    switch (ReadXmlTag([this] { return Next(); }, Name, Attributes)) {
+      case TXmlTagRead::Tag:
+      case TXmlTagRead::EndOfData: return;
+      case TXmlTagRead::EndInsideTag:
+        throw TrptInvalidXMLException(std::string(kInvalidFormat) + ": the data ends inside a tag");
+      case TXmlTagRead::LessInsideTag: throw TrptInvalidXMLException(kInvalidFormat);
     }
-    if (C < 0) {
-      if (State == InTag) throw TrptInvalidXMLException(std::string(kInvalidFormat) + ": the data ends inside a tag");
-      Name.clear();
-      Attributes.clear();
-      return;
-    }
-    if (!Tag.empty() && Tag.back() == ' ') Tag.pop_back();
-    size_t Blank = Tag.find(' ');
-    Name = Tag.substr(0, Blank);
-    Attributes = Blank == std::string::npos ? std::string() : Tag.substr(Blank + 1);
   }
 
   // Reads one element into Item; true when an end tag or the end of the data came instead.
@@ -289,7 +221,7 @@ public:
                                     Item->Name + "> is closed");
     if (!AnsiSameText(FLastTag, "/" + Item->Name)) throw TrptInvalidXMLException(kInvalidFormat);
     std::string Marker = std::string(" ") + kUnloadMarker;
-    size_t M = LowerAscii(Item->Text).find(Marker);
+    size_t M = AsciiLowerCase(Item->Text).find(Marker);
     if (M != std::string::npos) {
       Item->Text.erase(M, Marker.size());
       if (!ReadAll) {

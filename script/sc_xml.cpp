@@ -1,27 +1,14 @@
 #include "script/sc_xml.h"
+#include "platform/core/ascii_case.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "classlib/streams.h"
 #include "classlib/sysutils.h"
+#include "classlib/xmltags.h"
 
 namespace {
-
-char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? char(C - 32) : C; }
-
-bool SameTextAscii(const std::string& A, const std::string& B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I)
-    if (UpperAscii(A[I]) != UpperAscii(B[I])) return false;
-  return true;
-}
-
-std::string UpperStr(const std::string& S) {
-  std::string R(S);
-  for (char& C : R) C = UpperAscii(C);
-  return R;
-}
 
 [[noreturn]] void InvalidFormat() { throw Exception("Invalid file format"); }
 
@@ -32,53 +19,14 @@ public:
 
   // Returns false at end of data outside a tag.
   bool ReadTag(std::string& TagName, std::string& Attributes) {
-    TagName.clear();
-    Attributes.clear();
-    for (;;) {
-      while (FPos < FData.size() && FData[FPos] != '<') ++FPos;
-      if (FPos >= FData.size()) return false;
-      ++FPos;
-      std::string Tag;
-      bool Comment = false;
-      for (;;) {
-        if (FPos >= FData.size()) InvalidFormat();
-        char C = FData[FPos++];
-        if (C == '>') break;
-        if (C == '<') InvalidFormat();
-        Tag += C;
-        if (Tag.size() == 3 && Tag == "!--") {
-          Comment = true;
-          break;
-        }
-      }
-      if (Comment) {
-        int Dashes = 0;
-        bool Closed = false;
-        while (FPos < FData.size()) {
-          char C = FData[FPos++];
-          if (C == '-') {
-            ++Dashes;
-            if (Dashes > 2) Dashes = 0;
-          } else if (C == '>' && Dashes == 2) {
-            Closed = true;
-            break;
-          } else {
-            Dashes = 0;
-          }
-        }
-        if (!Closed) return false;
-        continue;
-      }
-      if (!Tag.empty() && Tag.back() == ' ') Tag.pop_back();
-      size_t Blank = Tag.find(' ');
-      if (Blank == std::string::npos) {
-        TagName = Tag;
-      } else {
-        TagName = Tag.substr(0, Blank);
-        Attributes = Tag.substr(Blank + 1);
-      }
-      return true;
+    auto Next = [this]() -> int { return FPos < FData.size() ? uint8_t(FData[FPos++]) : -1; };
+    switch (ReadXmlTag(Next, TagName, Attributes)) {
+      case TXmlTagRead::Tag: return true;
+      case TXmlTagRead::EndOfData: return false;
+      case TXmlTagRead::EndInsideTag:
+      case TXmlTagRead::LessInsideTag: break;
     }
+    InvalidFormat();
   }
 
   void ReadHeader() {
@@ -113,7 +61,7 @@ public:
       if (ReadTree(Child.get())) break;
       Item->AddItem(Child.release());
     }
-    if (!FLastTag.empty() && !SameTextAscii(FLastTag, "/" + Item->Name)) InvalidFormat();
+    if (!FLastTag.empty() && !AsciiSameText(FLastTag, "/" + Item->Name)) InvalidFormat();
     return false;
   }
 
@@ -149,28 +97,7 @@ void WriteItem(std::string& Out, const TscXMLItem* Item, bool Indent, int Level)
 
 }  // namespace
 
-std::string ScXmlEscape(const std::string& S) {
-  std::string R;
-  R.reserve(S.size() + 8);
-  for (size_t I = 0; I < S.size(); ++I) {
-    char C = S[I];
-    if (C == '&' && S.compare(I, 6, "&quot;") == 0) {
-      R += "&#34;";
-      I += 5;
-      continue;
-    }
-    switch (C) {
-      case '\n': R += "&#10;"; break;
-      case '\r': R += "&#13;"; break;
-      case '"': R += "&#34;"; break;
-      case '&': R += "&#38;"; break;
-      case '<': R += "&#60;"; break;
-      case '>': R += "&#62;"; break;
-      default: R += C;
-    }
-  }
-  return R;
-}
+std::string ScXmlEscape(const std::string& S) { return XmlEscapeAttribute(S); }
 
 std::string ScXmlUnescape(const std::string& S) {
   if (S.find('&') == std::string::npos) return S;
@@ -242,7 +169,7 @@ void TscXMLItem::Delete(int Index) { delete Items(Index); }
 
 int TscXMLItem::Find(const std::string& AName) const {
   for (size_t I = 0; I < FItems.size(); ++I)
-    if (SameTextAscii(FItems[I]->Name, AName)) return int(I);
+    if (AsciiSameText(FItems[I]->Name, AName)) return int(I);
   return -1;
 }
 
@@ -259,40 +186,12 @@ TscXMLItem* TscXMLItem::FindItem(const std::string& AName) {
   return Item;
 }
 
-namespace {
-// Position of the attribute Name in Text (start of the name), or npos.
-size_t FindAttr(const std::string& Text, const std::string& Name) {
-  std::string Hay = " " + UpperStr(Text);
-  std::string Needle = " " + UpperStr(Name) + "=\"";
-  size_t P = Hay.find(Needle);
-  return P;  // index in Hay of the blank == index in Text of the name
-}
-}  // namespace
-
 std::string TscXMLItem::Prop(const std::string& AName) const {
-  size_t P = FindAttr(Text, AName);
-  if (P == std::string::npos) return std::string();
-  size_t Start = P + AName.size() + 2;
-  size_t End = Text.find('"', Start);
-  if (End == std::string::npos) End = Text.size();
-  return ScXmlUnescape(Text.substr(Start, End - Start));
+  return ScXmlUnescape(XmlAttributeRaw(Text, AName));
 }
 
 void TscXMLItem::SetProp(const std::string& AName, const std::string& Value) {
-  size_t P = FindAttr(Text, AName);
-  size_t Insert;
-  if (P != std::string::npos) {
-    size_t Start = P + AName.size() + 2;
-    size_t End = Text.find('"', Start);
-    End = End == std::string::npos ? Text.size() : End + 1;
-    Text.erase(P, End - P);
-    Insert = P;
-  } else {
-    Insert = Text.size();
-  }
-  std::string Attr = AName + "=\"" + ScXmlEscape(Value) + "\"";
-  if (Insert > 0 && Text[Insert - 1] != ' ') Attr = " " + Attr;
-  Text.insert(Insert, Attr);
+  SetXmlAttributeRaw(Text, AName, ScXmlEscape(Value));
 }
 
 TscXMLItem* TscXMLItem::Root() {

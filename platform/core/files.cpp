@@ -1,4 +1,5 @@
 #include "platform/core/files.h"
+#include "platform/core/ascii_case.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -98,8 +99,6 @@ void FillFindData(const TFindEntry& Entry, LPWIN32_FIND_DATAA Data) {
   std::memcpy(Data->cFileName, Entry.Name.c_str(), Entry.Name.size() + 1);
 }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 size_t CharLength(const std::string& Text, size_t Pos) {
   unsigned char c = static_cast<unsigned char>(Text[Pos]);
   size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
@@ -122,7 +121,7 @@ bool Matches(const std::string& Pattern, size_t P, const std::string& Name, size
       ++P;
       continue;
     }
-    if (FoldAscii(Pattern[P]) != FoldAscii(Name[N])) return false;
+    if (AsciiLower(Pattern[P]) != AsciiLower(Name[N])) return false;
     ++P;
     ++N;
   }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/core/ascii_case.h"
 #include "platform/core/codepage.h"
 #include "platform/gdi/gdi_internal.h"
 
@@ -42,16 +43,11 @@ FT_Library Library() {
   return lib;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(uint8_t(c)));
-  return s;
-}
-
 // The faces the program names, mapped onto installed families: Liberation keeps the metrics
 // of Arial, Times New Roman and Courier New; DejaVu Sans stands in for the user-interface
 // faces. Both carry Cyrillic.
 std::string FamilyFor(const std::string& face) {
-  std::string f = Lower(face);
+  std::string f = AsciiLowerCase(face);
   if (f == "arial" || f == "helvetica" || f == "arial cyr") return "Liberation Sans";
   if (f == "times new roman" || f == "times" || f == "times new roman cyr") return "Liberation Serif";
   if (f == "courier new" || f == "courier" || f == "courier new cyr" || f == "lucida console") return "Liberation Mono";
@@ -62,7 +58,7 @@ std::string FamilyFor(const std::string& face) {
 }
 
 bool IsSymbolFace(const char* face) {
-  std::string f = Lower(face);
+  std::string f = AsciiLowerCase(face);
   return f == "webdings" || f == "marlett";
 }
 

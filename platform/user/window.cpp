@@ -10,6 +10,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/core/ascii_case.h"
 #include "platform/core/errors.h"
 #include "platform/core/synch.h"
 #include "platform/user/user_internal.h"
@@ -30,10 +31,6 @@ struct TProcInstance {
 };
 std::unordered_set<const void*> g_instances;
 
-std::string Lower(std::string s) {
-  for (auto& c : s) c = char(tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 }  // namespace
 
 std::recursive_mutex& Lock() { return g_lock; }
@@ -95,9 +92,9 @@ TWndClass* FindClass(LPCSTR name) {
       if (c->Atom == a) return c.get();
     return nullptr;
   }
-  std::string n = Lower(name);
+  std::string n = AsciiLowerCase(name);
   for (auto& c : g_classes)
-    if (Lower(c->Name) == n) return c.get();
+    if (AsciiLowerCase(c->Name) == n) return c.get();
   return nullptr;
 }
 
@@ -701,7 +698,7 @@ bool NameMatches(TWnd* w, LPCSTR cls, LPCSTR name) {
   if (cls) {
     if (IS_INTRESOURCE(cls)) {
       if (w->Class->Atom != ATOM(reinterpret_cast<uintptr_t>(cls))) return false;
-    } else if (Lower(w->Class->Name) != Lower(cls)) {
+    } else if (AsciiLowerCase(w->Class->Name) != AsciiLowerCase(cls)) {
       return false;
     }
   }
@@ -866,7 +863,7 @@ int GetWindowTextLengthA(HWND hwnd) {
 BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
   TWnd* w = FromHandle(hwnd);
   if (!w || !name) return FALSE;
-  std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : Lower(name);
+  std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : AsciiLowerCase(name);
   for (auto& p : w->Props)
     if (p.first == key) {
       p.second = data;
@@ -878,7 +875,7 @@ BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
 HANDLE GetPropA(HWND hwnd, LPCSTR name) {
   TWnd* w = FromHandleAny(hwnd);
   if (!w || !name) return nullptr;
-  std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : Lower(name);
+  std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : AsciiLowerCase(name);
   for (auto& p : w->Props)
     if (p.first == key) return p.second;
   return nullptr;
@@ -886,7 +883,7 @@ HANDLE GetPropA(HWND hwnd, LPCSTR name) {
 HANDLE RemovePropA(HWND hwnd, LPCSTR name) {
   TWnd* w = FromHandleAny(hwnd);
   if (!w || !name) return nullptr;
-  std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : Lower(name);
+  std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : AsciiLowerCase(name);
   for (auto it = w->Props.begin(); it != w->Props.end(); ++it)
     if (it->first == key) {
       HANDLE d = it->second;

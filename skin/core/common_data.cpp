@@ -105,7 +105,7 @@ void TkCommonData::RemoveGlow() {
 
 void TkCommonData::SetSkinSection(const std::string& Value) {
   if (Value == FSkinSection) return;
-  FSkinSection = Value.empty() ? "UNKNOWN" : UpperCaseAscii(Value);
+  FSkinSection = Value.empty() ? "UNKNOWN" : AsciiUpperCase(Value);
   TkSkinManager* M = SkinManager();
   if (M && !M->gd().empty()) RefreshSkinIndexes();
   else SectionIndex = -1;

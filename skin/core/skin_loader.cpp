@@ -53,7 +53,7 @@ struct TLoad {
     std::string data;
     if (!(FromFile ? ReadFile(Name, data) : ReadImage(Name, data))) return nullptr;
     auto b = std::make_shared<TkBitmap32>();
-    const std::string up = UpperCaseAscii(Name);
+    const std::string up = AsciiUpperCase(Name);
     if (up.size() >= 4 && up.compare(up.size() - 4, 4, ".BMP") == 0) {
       if (!DecodeBmp(data, *b)) return nullptr;
       return b;
@@ -118,8 +118,8 @@ void AddFileMask(TLoad& L, const std::string& Section, const std::string& Key, c
   if (!Bmp || Bmp->Width() <= 0) return;
   TkMaskData m;
   m.OwnerManager = &L.M;
-  m.SectionName = UpperCaseAscii(Section);
-  m.KeyName = UpperCaseAscii(Key);
+  m.SectionName = AsciiUpperCase(Section);
+  m.KeyName = AsciiUpperCase(Key);
   m.OwnBitmap = Bmp;
   m.SourceRect = TRect(0, 0, Bmp->Width(), Bmp->Height());
   m.FrameCount = 3;
@@ -203,8 +203,8 @@ bool ParseImageValue(TLoad& L, const std::string& Section, const std::string& Ke
     return true;
   }
   if (V.find('#') != std::string::npos && V != "#") {
-    m.SectionName = UpperCaseAscii(Section);
-    m.KeyName = UpperCaseAscii(Key);
+    m.SectionName = AsciiUpperCase(Section);
+    m.KeyName = AsciiUpperCase(Key);
     const std::string rect = ExtractWord(2, V, " ()"), frames = ExtractWord(3, V, " ()");
     auto part = [](const std::string& S, int i) { return ExtractWord(i, S, ","); };
     m.SourceRect = TRect(StrToIntDef(part(rect, 1), 0), StrToIntDef(part(rect, 2), 0), StrToIntDef(part(rect, 3), 0),
@@ -221,7 +221,7 @@ bool ParseImageValue(TLoad& L, const std::string& Section, const std::string& Ke
     ComputeCornerKind(L.T, L.T.ma.back());
     return true;
   }
-  const std::string up = UpperCaseAscii(V);
+  const std::string up = AsciiUpperCase(V);
   if (up.find(".BMP") != std::string::npos) {
     AddFileMask(L, Section, Key, L.LoadBitmap(up, false));
     return true;
@@ -242,15 +242,15 @@ void LoadSkinImages(TLoad& L) {
   if (!L.M.CommonSections().empty()) {
     const TkIniSections cs = SplitIniSections(L.M.CommonSections());
     for (const auto& sec : cs) {
-      if (UpperCaseAscii(sec.Name) == GlobalInfo) continue;
+      if (AsciiUpperCase(sec.Name) == GlobalInfo) continue;
       for (const auto& line : sec.Lines) {
         const auto eq = line.find('=');
         if (eq == std::string::npos) continue;
         const std::string key = line.substr(0, eq), v = line.substr(eq + 1);
         if (v.find('#') != std::string::npos && v != "#" && !L.T.MasterBitmap.Empty()) {
           ParseImageValue(L, sec.Name, key, v);
-        } else if (UpperCaseAscii(v).find(".BMP") != std::string::npos && v[0] != '^' && v[0] != '!') {
-          AddFileMask(L, sec.Name, key, L.LoadBitmap(UpperCaseAscii(v), true));
+        } else if (AsciiUpperCase(v).find(".BMP") != std::string::npos && v[0] != '^' && v[0] != '!') {
+          AddFileMask(L, sec.Name, key, L.LoadBitmap(AsciiUpperCase(v), true));
         }
       }
     }
@@ -260,7 +260,7 @@ void LoadSkinImages(TLoad& L) {
 void LoadSkinTextures(TLoad& L) {
   for (const auto& s : L.Ini.ReadSections())
     for (const auto& k : L.Ini.ReadSection(s)) {
-      const std::string v = UpperCaseAscii(L.Ini.ReadString(s, k, "-"));
+      const std::string v = AsciiUpperCase(L.Ini.ReadString(s, k, "-"));
       if (v.find(".JPG") == std::string::npos && v.find(".JPEG") == std::string::npos) continue;
       std::string data;
       auto img = std::make_shared<TkBitmap32>();
@@ -272,11 +272,11 @@ void LoadSkinTextures(TLoad& L) {
         m.OwnBitmap = img;
         m.ImageKind = 1;
         m.FrameCount = 1;
-        m.SectionName = UpperCaseAscii(s);
-        m.KeyName = UpperCaseAscii(k);
+        m.SectionName = AsciiUpperCase(s);
+        m.KeyName = AsciiUpperCase(k);
         L.T.ma.push_back(m);
       } else {
-        L.T.pa.push_back({img, UpperCaseAscii(s), UpperCaseAscii(k)});
+        L.T.pa.push_back({img, AsciiUpperCase(s), AsciiUpperCase(k)});
       }
     }
 }
@@ -313,7 +313,7 @@ int32_t ReadIntegerInherited(const TkSkinIni& Ini, const std::string& Section, c
 }
 
 bool IsTrue(const std::string& V) {
-  const std::string u = UpperCaseAscii(V);
+  const std::string u = AsciiUpperCase(V);
   return u == "1" || u == "TRUE";
 }
 
@@ -446,10 +446,10 @@ void ReadSkinSections(TLoad& L) {
         continue;
       TkGeneralData g;
       g.SectionName = sec.Name;
-      g.ParentClass = UpperCaseAscii(ReadSectionString(cs, sec.Name, "-1", "PARENTCLASS"));
+      g.ParentClass = AsciiUpperCase(ReadSectionString(cs, sec.Name, "-1", "PARENTCLASS"));
       const TkGeneralData* parent = nullptr;
       for (const auto& p : gd)
-        if (UpperCaseAscii(p.SectionName) == g.ParentClass) parent = &p;
+        if (AsciiUpperCase(p.SectionName) == g.ParentClass) parent = &p;
       TkGeneralData base = parent ? *parent : TkGeneralData{};
       // Missing keys take the parent's record values: read the parent record through a tiny lookup.
       auto str = [&](const char* K, const char* D) {

@@ -224,7 +224,7 @@ void TkSkinManager::LoadFromSource(const std::string& OldName) {
 
 void TkSkinManager::SetSkinName(std::string Name) {
   const std::string oldName = FSkinName;
-  if (Name.size() > 4 && UpperCaseAscii(Name.substr(Name.size() - 4)) == ".KSZ") Name.resize(Name.size() - 4);
+  if (Name.size() > 4 && AsciiUpperCase(Name.substr(Name.size() - 4)) == ".KSZ") Name.resize(Name.size() - 4);
   FSkinName = std::move(Name);
   if (!FActive) return;
   if (OnBeforeChange) OnBeforeChange(this);
@@ -544,7 +544,7 @@ bool TkSkinManager::ManagerMainWindowHook(TMessage& M) {
 
 bool VersionSwitchGiven(const std::vector<std::string>& Args) {
   for (const auto& a : Args)
-    if (UpperCaseAscii(a) == "/KCVER") return true;
+    if (AsciiUpperCase(a) == "/KCVER") return true;
   return false;
 }
 

@@ -38,7 +38,7 @@ void TkcSkinConvertor::Clear() {
 const TkcImageItem* TkcSkinConvertor::FindImage(const std::string& Name) const {
   const size_t n = std::min<size_t>(size_t(std::max(0, ImageEntryCount)), UnpackedImages.size());
   for (size_t i = 0; i < n; ++i)
-    if (UpperCaseAscii(UnpackedImages[i].Name) == Name) return &UnpackedImages[i];
+    if (AsciiUpperCase(UnpackedImages[i].Name) == Name) return &UnpackedImages[i];
   return nullptr;
 }
 
@@ -64,7 +64,7 @@ void WriteInt32(std::string& D, uint32_t V) {
 }
 bool EndsWithBmp(const std::string& Name) {
   const auto dot = Name.rfind('.');
-  return dot != std::string::npos && UpperCaseAscii(Name.substr(dot)) == ".BMP";
+  return dot != std::string::npos && AsciiUpperCase(Name.substr(dot)) == ".BMP";
 }
 }  // namespace
 
@@ -120,7 +120,7 @@ void UnpackSkinStream(TkcSkinConvertor& C) {
       unpackedTotal += uint64_t(U);
       if (unpackedTotal > unpackedLimit) throw ESkinPackError(NotPackedSkinText);
       std::string data = InflateEntry(packed, pos, uint32_t(U));
-      if (UpperCaseAscii(name) == "OPTIONS.DAT") {
+      if (AsciiUpperCase(name) == "OPTIONS.DAT") {
         C.Options = std::move(data);
         C.HasOptions = true;
       } else {

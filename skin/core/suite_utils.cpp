@@ -1,4 +1,5 @@
 #include "skin/core/suite_utils.h"
+#include "platform/core/ascii_case.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,21 +23,14 @@ TkIniSections SplitIniSections(const std::vector<std::string>& Lines) {
   return S;
 }
 
-std::string UpperCaseAscii(std::string_view S) {
-  std::string r(S);
-  for (auto& c : r)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-  return r;
-}
-
 std::string ReadSectionString(const TkIniSections& Sections, const std::string& Section, const std::string& Default,
                               const std::string& Key) {
   for (const auto& s : Sections) {
     if (s.Name != Section) continue;
-    const std::string k = UpperCaseAscii(Key);
+    const std::string k = AsciiUpperCase(Key);
     for (const auto& L : s.Lines) {
       const auto eq = L.find('=');
-      if (eq != std::string::npos && UpperCaseAscii(std::string_view(L).substr(0, eq)) == k) return L.substr(eq + 1);
+      if (eq != std::string::npos && AsciiUpperCase(std::string_view(L).substr(0, eq)) == k) return L.substr(eq + 1);
     }
     return Default;
   }
@@ -52,7 +46,7 @@ int32_t ReadSectionInteger(const TkIniSections& Sections, const std::string& Sec
 
 int64_t HexTextToInt64(std::string_view Text) {
   if (Text.empty()) return 0;
-  std::string t = UpperCaseAscii(Text);
+  std::string t = AsciiUpperCase(Text);
   if (!t.empty() && t.back() == 'H') t.pop_back();
   uint64_t v = 0;
   for (char c : t) {
@@ -158,7 +152,7 @@ std::string GroupThousands(std::string_view Text, bool Group, char Sep, char Dec
   const size_t first = (!Text.empty() && (Text[0] == '+' || Text[0] == '-')) ? 1 : 0;
   size_t intEnd = Text.size();
   if (auto p = Text.find(Dec); p != std::string_view::npos) intEnd = p;
-  if (auto p = UpperCaseAscii(Text).find('E'); p != std::string::npos) intEnd = std::min(intEnd, p);
+  if (auto p = AsciiUpperCase(Text).find('E'); p != std::string::npos) intEnd = std::min(intEnd, p);
   std::string r(Text.substr(intEnd));
   int counter = 0;
   for (size_t i = intEnd; i > first; --i) {

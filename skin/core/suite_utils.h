@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "classlib/graphics.h"
+#include "platform/core/ascii_case.h"  // AsciiUpperCase for section, key and file names
 
 namespace skin {
 
@@ -48,6 +49,5 @@ std::string GroupThousands(std::string_view Text, bool Group, char ThousandSepar
 
 // Folders: empty stays empty, a final "\" becomes "/", otherwise "/" is appended when missing.
 std::string AddTrailingBackslash(std::string Path);
-std::string UpperCaseAscii(std::string_view S);
 
 }  // namespace skin

@@ -1,4 +1,5 @@
 #include "skin/forms/dialog_hook.h"
+#include "platform/core/ascii_case.h"
 
 #include <algorithm>
 #include <array>
@@ -29,11 +30,6 @@ TkcDialogFrameFactory GFrameFactory;
 TkcRuntimeProviderFactory GProviderFactory;
 TkcMenuWindowAdapterFactory GMenuFactory;
 std::function<TPoint()> GNextDialogPos;
-
-std::string LowerText(std::string S) {
-  for (char& c : S) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return S;
-}
 
 bool ApplicationGoing() {
   return !Application || Application->ComponentState().Contains(csDestroying);
@@ -98,7 +94,7 @@ TPoint NextDialogPos() { return GNextDialogPos ? GNextDialogPos() : TPoint(-1, -
 
 bool HasChildOfClass(HWND Wnd, const std::string& LowerName) {
   for (HWND c = GetTopWindow(Wnd); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    if (LowerText(GetWindowClassName(c)) == LowerName) return true;
+    if (AsciiLowerCase(GetWindowClassName(c)) == LowerName) return true;
     if (HasChildOfClass(c, LowerName)) return true;
   }
   return false;
@@ -390,7 +386,7 @@ bool TkcProvider::ChooseDialogAdapter(HWND Wnd) {
   if (QueryWindowFlag(Wnd, scIsSkinned)) return true;
   InDialogSetup = true;
   const DWORD style = DWORD(GetWindowLongA(Wnd, GWL_STYLE));
-  const TkcDialogAdapterChoice c = ChooseDialogAdapterKind(LowerText(GetWindowClassName(Wnd)), style,
+  const TkcDialogAdapterChoice c = ChooseDialogAdapterKind(AsciiLowerCase(GetWindowClassName(Wnd)), style,
                                                            DWORD(GetWindowLongA(Wnd, GWL_EXSTYLE)),
                                                            IsWindowVisible(Wnd) != 0);
   TkSkinManager* M = DialogAdapter && DialogAdapter->SkinData ? DialogAdapter->SkinData->SkinManager()

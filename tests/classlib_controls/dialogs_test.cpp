@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 #include "tests/classlib_visual/visual_fixture.h"
+#include "tests/test_watchdog.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST_F(DialogsTest, MessageDlgResultsByKeys) {
   };
   for (auto& c : cases) {
     Queue(c.Keys);
-    EXPECT_EQ(MessageDlg("Файл изменён. Сохранить?", c.Type, c.Buttons), c.Expect);
+    EXPECT_EQ(orvalin_test::Watched([&] { return MessageDlg("Файл изменён. Сохранить?", c.Type, c.Buttons); }), c.Expect);
   }
 }
 
@@ -55,7 +56,7 @@ TEST_F(DialogsTest, MessageDlgShowsTheTypeTitleAndRussianButtons) {
     return CallNextHookEx(nullptr, code, w, l);
   }, nullptr, GetCurrentUiThreadId());
   Queue({VK_ESCAPE});
-  MessageDlg("Вопрос", mtConfirmation, mbYesNoCancel);
+  orvalin_test::Watched([&] { return MessageDlg("Вопрос", mtConfirmation, mbYesNoCancel); });
   UnhookWindowsHookEx(hook);
   ASSERT_GE(texts.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 4),
@@ -123,7 +124,7 @@ TEST_F(FileDialogTest, OpenTakesATypedNameAndRefusesAMissingOne) {
   d.Filter = "Текст (*.txt)|*.txt|Все файлы|*.*";
   Type("a.txt");
   Queue({VK_RETURN});
-  ASSERT_TRUE(d.Execute());
+  ASSERT_TRUE(orvalin_test::Watched([&] { return d.Execute(); }));
   EXPECT_EQ(d.FileName, (Dir / "a.txt").string());
   EXPECT_EQ(d.FilterIndex, 1);
   // a missing file: the warning is acknowledged, then the dialog is cancelled
@@ -131,7 +132,7 @@ TEST_F(FileDialogTest, OpenTakesATypedNameAndRefusesAMissingOne) {
   d.FileName.clear();
   Type("нет.txt");
   Queue({VK_RETURN, VK_RETURN, VK_ESCAPE});
-  EXPECT_FALSE(d.Execute());
+  EXPECT_FALSE(orvalin_test::Watched([&] { return d.Execute(); }));
 }
 
 TEST_F(FileDialogTest, SaveAddsTheExtensionAsksBeforeOverwritingAndOpensFolders) {
@@ -142,7 +143,7 @@ TEST_F(FileDialogTest, SaveAddsTheExtensionAsksBeforeOverwritingAndOpensFolders)
   Type("b");
   Queue({VK_RETURN});
   AltKey("д");  // "Да" in the overwrite question
-  ASSERT_TRUE(d.Execute());
+  ASSERT_TRUE(orvalin_test::Watched([&] { return d.Execute(); }));
   EXPECT_EQ(d.FileName, (Dir / "b.log").string());
   // a folder name opens the folder; the next name is saved inside it
   d.FileName.clear();
@@ -150,7 +151,7 @@ TEST_F(FileDialogTest, SaveAddsTheExtensionAsksBeforeOverwritingAndOpensFolders)
   Queue({VK_RETURN});
   Type("запись");
   Queue({VK_RETURN});
-  ASSERT_TRUE(d.Execute());
+  ASSERT_TRUE(orvalin_test::Watched([&] { return d.Execute(); }));
   EXPECT_EQ(d.FileName, (Dir / "полёты" / "запись.log").string());
 }
 
@@ -163,7 +164,7 @@ TEST_F(DialogsTest, ColorDialogTakesASwatchOrTypedComponents) {
   d.Color = clRed;
   // the first basic swatch has the focus: Space picks it, Enter accepts
   Queue({VK_SPACE, VK_RETURN});
-  ASSERT_TRUE(d.Execute());
+  ASSERT_TRUE(orvalin_test::Watched([&] { return d.Execute(); }));
   EXPECT_EQ(d.Color, TColor(RGB(255, 128, 128)));
   // Tab to the red field (past the custom swatches), type the three components
   Queue({VK_TAB, VK_TAB});
@@ -182,11 +183,11 @@ TEST_F(DialogsTest, ColorDialogTakesASwatchOrTypedComponents) {
   InjectKey('Y', false);
   InjectKey(VK_MENU, false);
   Queue({VK_TAB, VK_RETURN});  // the focus left on the add button: Tab to OK first
-  ASSERT_TRUE(d.Execute());
+  ASSERT_TRUE(orvalin_test::Watched([&] { return d.Execute(); }));
   EXPECT_EQ(d.Color, TColor(RGB(12, 34, 56)));
   EXPECT_EQ(d.CustomColors()->Values("ColorA"), "38220C");  // blue first
   Queue({VK_ESCAPE});
-  EXPECT_FALSE(d.Execute());
+  EXPECT_FALSE(orvalin_test::Watched([&] { return d.Execute(); }));
   EXPECT_EQ(d.Color, TColor(RGB(12, 34, 56)));
 }
 
@@ -203,7 +204,7 @@ TEST_F(DialogsTest, FontDialogTakesSizeAndStylesWithinTheLimits) {
   InjectKey('4', true, "4");
   InjectKey('4', false);
   Queue({VK_TAB, VK_SPACE, VK_RETURN});
-  ASSERT_TRUE(d.Execute());
+  ASSERT_TRUE(orvalin_test::Watched([&] { return d.Execute(); }));
   EXPECT_EQ(d.Font()->Name(), "Arial");
   EXPECT_EQ(d.Font()->Size(), 14);
   EXPECT_TRUE(d.Font()->Style().Contains(fsBold));
@@ -212,11 +213,11 @@ TEST_F(DialogsTest, FontDialogTakesSizeAndStylesWithinTheLimits) {
   d.Options.Include(TFontDialogOption::fdLimitSize);
   d.MaxFontSize = 12;
   Queue({VK_RETURN});
-  ASSERT_TRUE(d.Execute());
+  ASSERT_TRUE(orvalin_test::Watched([&] { return d.Execute(); }));
   EXPECT_EQ(d.Font()->Size(), 12);
   // cancelled: the font stays
   Queue({VK_TAB, VK_SPACE, VK_ESCAPE});
-  EXPECT_FALSE(d.Execute());
+  EXPECT_FALSE(orvalin_test::Watched([&] { return d.Execute(); }));
   EXPECT_TRUE(d.Font()->Style().Contains(fsBold));
 }
 }  // namespace

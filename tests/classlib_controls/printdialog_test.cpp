@@ -7,6 +7,7 @@
 #include "classlib/dialogs.h"
 #include "classlib/printers.h"
 #include "tests/classlib_visual/visual_fixture.h"
+#include "tests/test_watchdog.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST_F(TPrintDialogTest, ExecuteSetsTheChosenPrinterCopiesAndRange) {
   Type("4");
   Alt("к");
   Keys({VK_RETURN});
-  ASSERT_TRUE(d.Execute());
+  ASSERT_TRUE(orvalin_test::Watched([&] { return d.Execute(); }));
   EXPECT_EQ(d.PrintRange, prPageNums);
   EXPECT_EQ(d.FromPage, 3);
   EXPECT_EQ(d.ToPage, 5);
@@ -83,13 +84,13 @@ TEST_F(TPrintDialogTest, ExecuteSetsTheChosenPrinterCopiesAndRange) {
   // a cancelled dialog changes neither the dialog nor the printer
   Alt("в");
   Keys({VK_ESCAPE});
-  EXPECT_FALSE(d.Execute());
+  EXPECT_FALSE(orvalin_test::Watched([&] { return d.Execute(); }));
   EXPECT_EQ(d.PrintRange, prPageNums);
   EXPECT_EQ(Printer()->PrinterIndex(), 1);
 
   // the next dialog starts from the current printer, the range and the copies: OK keeps them
   Keys({VK_RETURN});
-  ASSERT_TRUE(d.Execute());
+  ASSERT_TRUE(orvalin_test::Watched([&] { return d.Execute(); }));
   EXPECT_EQ(Printer()->PrinterIndex(), 1);
   EXPECT_EQ(d.Copies, 4);
   EXPECT_EQ(d.FromPage, 3);
@@ -124,7 +125,7 @@ TEST_F(TPrintDialogTest, OptionsDecideWhatMayBeChosen) {
     d.MaxPage = 4;
     Alt(c.Letter);
     Keys({VK_RETURN});
-    ASSERT_TRUE(d.Execute());
+    ASSERT_TRUE(orvalin_test::Watched([&] { return d.Execute(); }));
     EXPECT_EQ(d.PrintRange, c.Expect);
     EXPECT_EQ(d.PrintToFile, c.ToFile);
   }
@@ -133,7 +134,7 @@ TEST_F(TPrintDialogTest, OptionsDecideWhatMayBeChosen) {
   bad.Options = TPrintDialogOptions{TPrintDialogOption::poPageNums};
   bad.MinPage = 5;
   bad.MaxPage = 2;
-  EXPECT_FALSE(bad.Execute());
+  EXPECT_FALSE(orvalin_test::Watched([&] { return bad.Execute(); }));
 }
 
 TEST_F(TPrintDialogTest, ThePdfFilePrinterChosenPrintsToAFile) {
@@ -143,7 +144,7 @@ TEST_F(TPrintDialogTest, ThePdfFilePrinterChosenPrintsToAFile) {
   setenv("HOME", home.c_str(), 1);
   TPrintDialog d(nullptr);
   Keys({VK_END, VK_RETURN});  // the last printer: the PDF file printer
-  ASSERT_TRUE(d.Execute());
+  ASSERT_TRUE(orvalin_test::Watched([&] { return d.Execute(); }));
   EXPECT_EQ(Printer()->Printers()[size_t(Printer()->PrinterIndex())], PDF_FILE_PRINTER);
   Printer()->Title = "график";
   Printer()->BeginDoc();
@@ -186,11 +187,11 @@ namespace {
 TEST_F(TPrintDialogTest, PrinterSetupChoosesThePrinterOnly) {
   TPrinterSetupDialog d(nullptr);
   Keys({VK_DOWN, VK_RETURN});
-  ASSERT_TRUE(d.Execute());
+  ASSERT_TRUE(orvalin_test::Watched([&] { return d.Execute(); }));
   EXPECT_EQ(Printer()->PrinterIndex(), 1);
   // cancelled: the printer stays
   Keys({VK_UP, VK_ESCAPE});
-  EXPECT_FALSE(d.Execute());
+  EXPECT_FALSE(orvalin_test::Watched([&] { return d.Execute(); }));
   EXPECT_EQ(Printer()->PrinterIndex(), 1);
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include "classlib/stdctrls.h"
 #include "platform/controls/controls.h"
 #include "tests/classlib_visual/visual_fixture.h"
+#include "tests/test_watchdog.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ TEST_F(StdCtrlsTest, ButtonModalResultEndsShowModal) {
   dlg->SetActiveControl(ok);
   InjectKey(VK_SPACE, true);
   InjectKey(VK_SPACE, false);
-  EXPECT_EQ(dlg->ShowModal(), mrOk);
+  EXPECT_EQ(orvalin_test::Watched([&] { return dlg->ShowModal(); }), mrOk);
 }
 
 TEST_F(StdCtrlsTest, ClassesAreRegisteredForLayouts) {
@@ -266,7 +267,7 @@ TEST_F(StdCtrlsTest, BitBtnKindsAndGlyph) {
   InjectKey(VK_SPACE, true);
   InjectKey(VK_SPACE, false);
   dlg->SetActiveControl(ok);
-  EXPECT_EQ(dlg->ShowModal(), mrOk);
+  EXPECT_EQ(orvalin_test::Watched([&] { return dlg->ShowModal(); }), mrOk);
   // the glyph sits left of the caption, vertically centred
   dlg->Show();
   Pump();
@@ -310,9 +311,9 @@ TEST_F(StdCtrlsTest, DefaultAndCancelButtonsAnswerEnterAndEscape) {
   InjectKey(VK_RETURN, false);
   InjectKey(VK_ESCAPE, true);
   InjectKey(VK_ESCAPE, false);
-  EXPECT_EQ(dlg->ShowModal(), mrOk);
+  EXPECT_EQ(orvalin_test::Watched([&] { return dlg->ShowModal(); }), mrOk);
   dlg->SetActiveControl(edit);
-  EXPECT_EQ(dlg->ShowModal(), mrCancel);
+  EXPECT_EQ(orvalin_test::Watched([&] { return dlg->ShowModal(); }), mrCancel);
   EXPECT_EQ(cancels, 1);  // through the Cancel button, not the form's own Escape
 }
 

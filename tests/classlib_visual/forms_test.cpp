@@ -5,6 +5,7 @@
 #include "classlib/threads.h"
 #include "platform/user/icon.h"
 #include "tests/classlib_visual/visual_fixture.h"
+#include "tests/test_watchdog.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST_F(VisualTest, ShowModalDisablesTheOthersAndReturnsTheResult) {
   };
   Pump();
   InjectKey(VK_RETURN, true);  // arrives once the dialog has the focus
-  EXPECT_EQ(dlg->ShowModal(), mrOk);
+  EXPECT_EQ(orvalin_test::Watched([&] { return dlg->ShowModal(); }), mrOk);
   EXPECT_FALSE(ownerEnabledDuring);
   EXPECT_TRUE(IsWindowEnabled(owner->Handle()));
   EXPECT_FALSE(dlg->Visible());
@@ -163,12 +164,12 @@ TEST_F(VisualTest, ShowModalDisablesTheOthersAndReturnsTheResult) {
   dlg->OnCloseQuery = [&](TObject*, bool& Can) { Can = ++asked > 1; };
   InjectKey(VK_ESCAPE, true);
   InjectKey(VK_ESCAPE, true);
-  EXPECT_EQ(dlg->ShowModal(), mrCancel);
+  EXPECT_EQ(orvalin_test::Watched([&] { return dlg->ShowModal(); }), mrCancel);
   EXPECT_EQ(asked, 2);
   EXPECT_THROW(
       {
         dlg->Show();
-        dlg->ShowModal();
+        orvalin_test::Watched([&] { return dlg->ShowModal(); });
       },
       EInvalidOperation);
 }

@@ -17,6 +17,7 @@
 #include "controller/link.h"
 #include "controller/ui_dispatch.h"
 #include "support/devsim/devsim.h"
+#include "tests/test_watchdog.h"
 
 // The tests' clock, shared by the link and the simulated devices: the link's sleeps
 // advance it at once, so waits cost no real time and a device busy for a second is polled
@@ -146,11 +147,11 @@ protected:
       Result = Job();
       Done = true;
     });
-    while (!Done) {
+    orvalin_test::SpinUntil("a job on the worker thread", [&] { return Done.load(); }, [&] {
       controller::PumpUiQueue();
       if (Timer) Link->tmrFindDeviceTimer();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    });
     T.join();
     controller::PumpUiQueue();
     return Result;

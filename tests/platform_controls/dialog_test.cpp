@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "tests/platform_controls/fixture.h"
+#include "tests/test_watchdog.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST_F(ControlTest, DialogKeyboardNavigationAndDefaultButton) {
   }
   InjectKey(VK_RETURN, true);
   InjectKey(VK_RETURN, false);
-  INT_PTR r = DialogBoxIndirectParamA(nullptr, Form(), Parent, &Recording, 0);
+  INT_PTR r = orvalin_test::Watched([&] { return DialogBoxIndirectParamA(nullptr, Form(), Parent, &Recording, 0); });
   EXPECT_EQ(r, IDOK);
   // the checked radio button is the group's tab stop; Tab wraps round to the edit
   EXPECT_EQ(g_focusTrail, (std::vector<std::string>{"100", "101", "102", "1", "2", "100"}));
@@ -70,7 +71,7 @@ TEST_F(ControlTest, DialogKeyboardNavigationAndDefaultButton) {
 TEST_F(ControlTest, DialogEscapeCancelsAndMnemonicsClick) {
   InjectKey(VK_ESCAPE, true);
   InjectKey(VK_ESCAPE, false);
-  EXPECT_EQ(DialogBoxIndirectParamA(nullptr, Form(), Parent, &EndOnButtons, 0), IDCANCEL);
+  EXPECT_EQ(orvalin_test::Watched([&] { return DialogBoxIndirectParamA(nullptr, Form(), Parent, &EndOnButtons, 0); }), IDCANCEL);
   // Alt+Д checks the second radio button; then Escape
   InjectKey(VK_MENU, true);
   InjectKey('L', true, "д");
@@ -86,7 +87,7 @@ TEST_F(ControlTest, DialogEscapeCancelsAndMnemonicsClick) {
       return EndOnButtons(h, m, w, l);
     }
   };
-  DialogBoxIndirectParamA(nullptr, Form(), Parent, &P::Proc, LPARAM(&checked));
+  orvalin_test::Watched([&] { return DialogBoxIndirectParamA(nullptr, Form(), Parent, &P::Proc, LPARAM(&checked)); });
   EXPECT_EQ(checked, BST_CHECKED);
 }
 
@@ -109,7 +110,7 @@ TEST_F(ControlTest, MessageBoxAnswersByKeys) {
       InjectKey(k, true);
       InjectKey(k, false);
     }
-    EXPECT_EQ(MessageBoxA(Parent, "Сохранить изменения?", "Орвалин", c.Type), c.Expect) << c.Type;
+    EXPECT_EQ(orvalin_test::Watched([&] { return MessageBoxA(Parent, "Сохранить изменения?", "Орвалин", c.Type); }), c.Expect) << c.Type;
   }
 }
 
@@ -128,7 +129,7 @@ TEST_F(ControlTest, MessageBoxButtonCaptionsCanBeReplaced) {
   InjectKey('C', true, "с");
   InjectKey('C', false);
   InjectKey(VK_MENU, false);
-  EXPECT_EQ(MessageBoxA(Parent, "Текст", "Заголовок", MB_YESNO), IDYES);
+  EXPECT_EQ(orvalin_test::Watched([&] { return MessageBoxA(Parent, "Текст", "Заголовок", MB_YESNO); }), IDYES);
   UnhookWindowsHookEx(hook);
   SetMessageBoxButtonText(IDYES, "");
   EXPECT_EQ(GetMessageBoxButtonText(IDYES), "&Да");

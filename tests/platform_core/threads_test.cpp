@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_watchdog.h"
+
 namespace {
 
 // A worker that runs a list of steps, each through Synchronize, and records on which thread
@@ -151,7 +153,7 @@ TEST(TThreadLifecycle, TerminateStopsALoopAndMisuseRaises) {
   worker.Start();
   EXPECT_FALSE(worker.Suspended());
   EXPECT_THROW(worker.Start(), EThread);
-  while (worker.Rounds == 0) Sleep(1);
+  orvalin_test::SpinUntil("the worker's first round", [&] { return worker.Rounds > 0; }, [] { Sleep(1); });
   worker.Terminate();
   EXPECT_EQ(worker.WaitFor(), 0);
   EXPECT_TRUE(worker.Finished());

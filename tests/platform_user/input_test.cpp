@@ -1,8 +1,13 @@
 // Mouse and keyboard input, capture, the modal move and size loops, menus and scroll bars.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 #include "platform/controls/controls.h"  // MessageBoxA
 #include "tests/platform_user/window_log.h"
+#include "tests/test_watchdog.h"
 
 namespace {
 
@@ -283,30 +288,8 @@ TEST_F(WindowTest, ScrollInfoClampsAndShowsTheBarWhenThereIsSomethingToScroll) {
 
 namespace {
 
-// Timers come after input and painting, so a timer of no delay runs once the box has taken
-// every key queued for it: a box still open then would wait for ever. It is closed with a
-// failure instead, so that a broken box fails its case rather than hanging the run.
-bool g_boxLeftOpen = false;
-UINT_PTR g_dog = 0;
-void CloseStrayBox(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  g_dog = 0;
-  HWND box = FindWindowA("#32770", nullptr);
-  if (!box) box = GetActiveWindow();
-  if (!box) return;
-  g_boxLeftOpen = true;
-  DestroyWindow(box);  // the box's loop ends with its window
-}
-// A message box run with a watchdog: true when the box closed by itself.
-int WatchedMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
-  g_boxLeftOpen = false;
-  UINT_PTR dog = SetTimer(nullptr, 0, 0, CloseStrayBox);
-  int answer = MessageBoxA(owner, text, caption, type);
-  KillTimer(nullptr, dog);
-  EXPECT_FALSE(g_boxLeftOpen) << "the box stayed open: " << type;
-  return answer;
-}
-
+// The text is counted once the box is idle; the watchdog starts only then, for the key sent after.
+std::optional<orvalin_test::ModalWatchdog> g_countDog;
 int g_textPixels = -1;
 void CountBoxText(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
@@ -321,8 +304,7 @@ void CountBoxText(HWND, UINT, UINT_PTR id, DWORD) {
       for (int x = w / 4; x < w; ++x) g_textPixels += px[size_t(y) * size_t(w) + size_t(x)] == text;
   }
   InjectKey(VK_RETURN, true);
-  // the watchdog again, for the key just sent
-  g_dog = SetTimer(nullptr, 0, 0, CloseStrayBox);
+  g_countDog.emplace();
 }
 
 TEST_F(WindowTest, MessageBoxesAnswerWithTheButtonChosen) {
@@ -342,18 +324,52 @@ TEST_F(WindowTest, MessageBoxesAnswerWithTheButtonChosen) {
   for (auto& c : cases) {
     PumpMessagesUntilIdle();
     for (UINT k : c.Keys) InjectKey(k, true);
-    EXPECT_EQ(WatchedMessageBox(owner, "Вопрос?", "Заголовок", c.Type), c.Answer) << c.Type;
+    EXPECT_EQ(orvalin_test::Watched([&] { return MessageBoxA(owner, "Вопрос?", "Заголовок", c.Type); }), c.Answer)
+        << c.Type;
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr);
   }
   // the text is drawn in the window text colour; the count is taken once the box is idle
-  g_boxLeftOpen = false;
   UINT_PTR count = SetTimer(nullptr, 0, 0, CountBoxText);
   MessageBoxA(owner, "Настройки были изменены.", "Внимание!", MB_OK | MB_ICONINFORMATION);
   KillTimer(nullptr, count);
-  if (g_dog) KillTimer(nullptr, g_dog);
-  EXPECT_FALSE(g_boxLeftOpen);
+  ASSERT_TRUE(g_countDog.has_value());
+  EXPECT_EQ(g_countDog->Closed(), 0);
+  g_countDog.reset();
   EXPECT_GT(g_textPixels, 20);
+}
+
+// A modal window that its queued keys do not close must fail its case, not hang the run.
+TEST_F(WindowTest, AStrayModalWindowIsClosedAndFailsTheCase) {
+  HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 5, "Пункт");
+  struct Case {
+    const char* Name;
+    std::vector<UINT> Keys;  // too few to close the window
+    std::function<void()> Open;
+  } cases[] = {
+      {"message box", {}, [&] { MessageBoxA(owner, "Вопрос?", "Заголовок", MB_YESNO); }},
+      {"message box, a key short", {VK_RIGHT}, [&] { MessageBoxA(owner, "Вопрос?", "Заголовок", MB_YESNO); }},
+      {"popup menu", {VK_DOWN}, [&] { TrackPopupMenu(menu, TPM_RETURNCMD, 20, 20, 0, owner, nullptr); }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PumpMessagesUntilIdle();
+    for (UINT k : c.Keys) InjectKey(k, true);
+    int closed = 0;
+    EXPECT_NONFATAL_FAILURE(
+        {
+          orvalin_test::ModalWatchdog dog;
+          c.Open();
+          closed = dog.Closed();
+        },
+        "stayed open");
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+  }
+  DestroyMenu(menu);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/controls/controls.h"  // MessageBoxA
 #include "tests/platform_user/window_log.h"
+#include "tests/test_watchdog.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST_F(WindowTest, SubclassedPopupMenuPaintsItsOwnFrameAroundClientItems) {
     return true;
   };
   PostMessageA(top, WM_USER + 1, 0, 0);
-  EXPECT_EQ(TrackPopupMenu(pm, TPM_RETURNCMD, 50, 60, 0, top, nullptr), 8);
+  EXPECT_EQ(orvalin_test::Watched([&] { return TrackPopupMenu(pm, TPM_RETURNCMD, 50, 60, 0, top, nullptr); }), 8);
   UnhookWindowsHookEx(g_hook);
   g_spy = nullptr;
   ASSERT_NE(spy.Popup, nullptr);

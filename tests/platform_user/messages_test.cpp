@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "tests/platform_user/window_log.h"
+#include "tests/test_watchdog.h"
 
 namespace {
 
@@ -115,11 +116,11 @@ TEST_F(WindowTest, SendMessageFromAnotherThreadRunsOnTheOwnerAndWaits) {
     result = SendMessageA(h, WM_USER + 2, 21, 0);
     done = true;
   });
-  while (!done) {
+  orvalin_test::SpinUntil("the worker's send", [&] { return done.load(); }, [] {
     MSG m;
     if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     std::this_thread::yield();
-  }
+  });
   worker.join();
   EXPECT_EQ(result, 42);
   EXPECT_EQ(ranOn, ownerThread);
@@ -140,14 +141,14 @@ TEST_F(WindowTest, CrossThreadSendsDoNotDeadlockWhenBothSidesSend) {
     HWND w = CreateWindowExA(0, "LoggedWindow", "", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
     workerWnd = w;
     fromUi = SendMessageA(uiWnd, WM_USER + 3, 0, 0);  // blocks until the UI thread serves it
-    while (!stop) {
+    orvalin_test::SpinUntil("the UI thread's send", [&] { return stop.load(); }, [] {
       MSG m;
       if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
       std::this_thread::yield();
-    }
+    });
     DestroyWindow(w);
   });
-  while (!workerWnd) std::this_thread::yield();
+  orvalin_test::SpinUntil("the worker's window", [&] { return workerWnd.load() != nullptr; });
   // this send waits on the worker, which is itself waiting on us: we serve its call meanwhile
   LRESULT r = SendMessageA(workerWnd, WM_USER + 3, 0, 0);
   stop = true;

@@ -21,6 +21,7 @@
 #include "report/resources.h"
 #include "report/startup.h"
 #include "tests/classlib_visual/visual_fixture.h"
+#include "tests/test_watchdog.h"
 
 namespace {
 
@@ -614,7 +615,7 @@ TEST_F(ReportWindowsTest, DialogPageIsShownBeforePreparingAndRunsItsScript) {
       ++Shown;
       InjectKey(C.Key, true);
       InjectKey(C.Key, false);
-      Page->ShowModal();
+      orvalin_test::Watched([&] { return Page->ShowModal(); });
     };
     EXPECT_EQ(R.Prepare(), C.Prepared) << R.Errors.Text();
     EXPECT_EQ(Shown, 1);

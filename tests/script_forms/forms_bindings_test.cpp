@@ -7,6 +7,7 @@
 #include "classlib_visual/visual_fixture.h"
 #include "script/forms/forms_bindings.h"
 #include "script/script_host.h"
+#include "tests/test_watchdog.h"
 
 namespace {
 
@@ -308,7 +309,7 @@ TEST_F(ScriptDialogsTest, DialogsAnswerTheScript) {
       InjectKey(K, false);
     }
     TScriptHost Host;  // a program of its own: compiling into a used script keeps what ran before
-    EXPECT_EQ(Host.Run("PasScript", C.Script), C.Out) << C.Script;
+    EXPECT_EQ(orvalin_test::Watched([&] { return Host.Run("PasScript", C.Script); }), C.Out) << C.Script;
   }
   TScriptHost Host;
   EXPECT_EQ(Host.Run("PasScript", "begin try MessageDlg('x', 9, mbOK, 0); except Print(ExceptionMessage); end; end."),

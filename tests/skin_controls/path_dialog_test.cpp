@@ -1,5 +1,6 @@
 // The folder picker driven on the headless screen: the form is answered from a thread timer while
 // its modal loop runs.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -233,6 +234,18 @@ TEST_F(PathDialogTest, PathDialogReadsAndWritesItsPropertiesInLayouts) {
   const std::string text = WriteComponentText(f);
   EXPECT_NE(text.find("ShowRootBtns = True"), std::string::npos) << text;
   EXPECT_EQ(text.substr(text.find("kPathDialog2")).find("DialogOptions"), std::string::npos) << text;
+}
+
+// A dialog its steps leave open would wait for ever: it is closed and the case fails instead.
+TEST_F(PathDialogTest, ADialogLeftOpenAfterItsLastStepIsClosedAndFailsTheCase) {
+  bool result = true;
+  EXPECT_NONFATAL_FAILURE(
+      {
+        ctltest::DialogSteps steps(IsPathForm, {[](HWND) {}});
+        result = Dialog->Execute();
+      },
+      "stayed open after its last step");
+  EXPECT_FALSE(result);
 }
 
 }  // namespace

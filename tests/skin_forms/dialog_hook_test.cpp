@@ -7,6 +7,7 @@
 #include "skin/core/broadcasts.h"
 #include "skin/forms/dialog_hook.h"
 #include "tests/skin_forms/forms_fixture.h"
+#include "tests/test_watchdog.h"
 
 using namespace skin;
 
@@ -83,7 +84,7 @@ TEST_F(DialogHook, FormsAndMessageBoxesMadeAfterStartUpAreReached) {
 
     InjectKey(VK_RETURN, true);
     InjectKey(VK_RETURN, false);
-    EXPECT_EQ(MessageBoxA(f->Handle(), "Файл не является журналом полёта", "Орвалин", MB_OK), IDOK);
+    EXPECT_EQ(orvalin_test::Watched([&] { return MessageBoxA(f->Handle(), "Файл не является журналом полёта", "Орвалин", MB_OK); }), IDOK);
     ASSERT_EQ(Dialogs.size(), 1u) << "the message box got its frame adapter";
     EXPECT_FALSE(IsWindow(Dialogs[0]));
     f->Hide();

@@ -20,6 +20,7 @@
 
 #include "common/text_helpers.h"
 #include "tests/support/logwriter/log_writer.h"
+#include "tests/test_watchdog.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST_F(MainWindowTest, IdleWarningIsARealMessageBoxClosedWithOk) {
   controller::ControllerConnected = true;
   IdleConnectionTicks = 3600;
   InjectKey(VK_RETURN, true);  // waits in the queue for the message box
-  Form->TmrIdleConnectionTimer(nullptr);
+  orvalin_test::Watched([&] { Form->TmrIdleConnectionTimer(nullptr); });
   EXPECT_EQ(IdleConnectionTicks, 0);
   EXPECT_TRUE(IsWindowEnabled(Form->Handle()));
 }

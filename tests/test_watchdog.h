@@ -1,0 +1,119 @@
+#pragma once
+// Guards against tests that hang instead of failing.
+//
+// ModalWatchdog: a modal window (message box, dialog, modal form, popup menu) driven by keys queued
+// before it opens. Timers come after input and painting, so a timer of no delay runs once the modal
+// loop has taken every key queued for it: a window still open then would wait for ever. The watchdog
+// closes it instead and fails the case, naming the window.
+//
+// SpinUntil: a wait on another thread that would spin for ever when that thread deadlocks. It gives
+// up after a bound far below CTest's timeout and ends the process with a message that names the wait
+// (the other thread cannot be joined, so the case cannot go on).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/user/user.h"
+
+namespace orvalin_test {
+
+class ModalWatchdog {
+public:
+  ModalWatchdog() {
+    Current() = this;
+    FBefore = GetActiveWindow();
+    Arm();
+  }
+  ~ModalWatchdog() {
+    if (FTimer) KillTimer(nullptr, FTimer);
+    Current() = nullptr;
+  }
+  ModalWatchdog(const ModalWatchdog&) = delete;
+  ModalWatchdog& operator=(const ModalWatchdog&) = delete;
+
+  // How many stray windows it had to close.
+  int Closed() const { return FClosed; }
+
+private:
+  static ModalWatchdog*& Current() {
+    static ModalWatchdog* current = nullptr;
+    return current;
+  }
+  void Arm() { FTimer = SetTimer(nullptr, 0, 0, &ModalWatchdog::Fire); }
+
+  static std::string Describe(HWND h) {
+    char cls[64] = {}, text[128] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    GetWindowTextA(h, text, sizeof text);
+    return std::string(cls) + " \"" + text + "\"";
+  }
+  static HWND StrayWindow(HWND before) {
+    HWND active = GetActiveWindow();
+    if (active && active != before) return active;
+    return FindWindowA("#32770", nullptr);
+  }
+
+  static void Fire(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    ModalWatchdog* self = Current();
+    if (!self || self->FTimer != id) return;
+    self->FTimer = 0;
+    if (HWND menu = FindWindowA("#32768", nullptr); menu && IsWindowVisible(menu)) {
+      ++self->FClosed;
+      ADD_FAILURE() << "a popup menu stayed open once its keys were taken";
+      EndMenu();
+      self->Arm();
+      return;
+    }
+    HWND stray = StrayWindow(self->FBefore);
+    if (!stray) return;
+    ++self->FClosed;
+    if (self->FClosed > 3) {
+      // closing did not end the loop: better a failed run than a hung one
+      std::fprintf(stderr, "a modal window cannot be closed: %s\n", Describe(stray).c_str());
+      std::abort();
+    }
+    ADD_FAILURE() << "a modal window stayed open once its keys were taken: " << Describe(stray);
+    char cls[16] = {};
+    GetClassNameA(stray, cls, sizeof cls);
+    // a dialog box's loop ends with its window; a form's modal loop ends when it is closed
+    if (std::string(cls) == "#32770") DestroyWindow(stray);
+    else SendMessageA(stray, WM_CLOSE, 0, 0);
+    self->Arm();  // again, for a window that refused to close or a nested one
+  }
+
+  HWND FBefore = nullptr;
+  UINT_PTR FTimer = 0;
+  int FClosed = 0;
+};
+
+// Runs a modal call under a watchdog and returns what it returns.
+template <class F>
+auto Watched(F&& Call) -> decltype(Call()) {
+  ModalWatchdog dog;
+  return Call();
+}
+
+// Calls Step until Done holds; ends the process after Limit (a deadlock on another thread).
+template <class Pred, class StepFn>
+void SpinUntil(const char* What, Pred&& Done, StepFn&& Step,
+               std::chrono::seconds Limit = std::chrono::seconds(60)) {
+  const auto deadline = std::chrono::steady_clock::now() + Limit;
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::fprintf(stderr, "gave up waiting (%lld s): %s\n", static_cast<long long>(Limit.count()), What);
+      std::abort();
+    }
+    Step();
+  }
+}
+template <class Pred>
+void SpinUntil(const char* What, Pred&& Done, std::chrono::seconds Limit = std::chrono::seconds(60)) {
+  SpinUntil(What, Done, [] { std::this_thread::yield(); }, Limit);
+}
+
+}  // namespace orvalin_test
