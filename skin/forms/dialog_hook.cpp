@@ -10,6 +10,7 @@
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
 #include "skin/forms/combo_wnd.h"
+#include "skin/forms/dialog_frame.h"
 #include "skin/forms/edit_wnd.h"
 #include "skin/forms/skinable_menus.h"
 #include "skin/forms/spin_wnd.h"
@@ -298,6 +299,7 @@ bool TkcProvider::InitForDialog(HWND Wnd) {
   if (pos.X != -1 || pos.Y != -1)
     SetWindowPos(Wnd, nullptr, pos.X, pos.Y, 0, 0, SWP_NOSIZE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
   if (AttachChildAdapters(Wnd)) {
+    if (auto* frame = dynamic_cast<TkcDialogWnd*>(DialogAdapter)) frame->InitState();
     SendSuiteCommand(Wnd, scSkinLoaded, reinterpret_cast<LPARAM>(M));
     return true;
   }
@@ -403,6 +405,8 @@ bool TkcProvider::ChooseDialogAdapter(HWND Wnd) {
                                            DialogAdapter->SkinData->CacheBitmap->Width() > 0);
     a = factory(Wnd, M, c.Section, c.Repaint == TkcRepaint::AtOnce || cached);
   }
+  if (c.ClientPaintingOn)
+    if (auto* frame = dynamic_cast<TkcDialogWnd*>(DialogAdapter)) frame->SuppressClientPaint = false;
   if (a) {
     if (c.DialogMode) a->CreatedInDialog = true;
     ChildAdapters.push_back(a);
@@ -456,6 +460,7 @@ void InstallFormSkinningServices() {
   RegisterEditDialogAdapters();
   RegisterComboDialogAdapters();
   RegisterMenuServices();
+  if (!GFrameFactory) RegisterDialogFrame();
   // A default manager that applied its skin before this layer was there has no hook yet.
   TkSkinManager* M = TkSkinManager::DefaultManager();
   if (M && M->Active() && !M->DialogHookSet()) M->InstallDialogHook();
