@@ -1,6 +1,7 @@
 // The skinned frame of system dialogs: its rules as tables, and a real message box framed, titled,
 // hit-tested and closed through the skin's title button.
 #include <algorithm>
+#include <functional>
 
 #include "platform/controls/controls.h"
 #include "platform/user/display_backend.h"
@@ -260,3 +261,71 @@ TEST_F(DialogFrame, SystemMenuFollowsTheDialogsCaption) {
 }
 
 }  // namespace
+
+// The program's own skin on a message box and on the open dialog: each is framed by the skin,
+// hit-tested by its skinned caption and closed through the skin's close button.
+class ProgramSkinDialogs : public DialogFrame {
+protected:
+  void SetUp() override {
+    DialogFrame::SetUp();
+    M->InternalSkins.Items.clear();
+    M->InternalSkins.Add("Orvalin", skintest::ReadFile(skintest::SourceDir() + "/assets/skins/orvalin.ksz"));
+    std::string error;
+    M->OnShowError = [&error](const std::string& T) { error = T; };
+    M->SetSkinDirectory("/nonexistent-skin-dir");
+    M->SetSkinName("Orvalin");
+    M->OnShowError = nullptr;
+    ASSERT_EQ(error, "");
+    ASSERT_TRUE(M->Active());
+  }
+  // Looks at the open dialog, then closes it through the skin's close button.
+  std::function<void()> LookAndClose(const char* Shot, LRESULT& CaptionHit, bool& Framed, int& TitleSection) {
+    return [this, Shot, &CaptionHit, &Framed, &TitleSection] {
+      TkcDialogWnd* frame = FrameOfOpenDialog();
+      if (!frame) {
+        PostMessageA(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      Framed = true;
+      HWND box = frame->AdaptedWnd;
+      UpdateWindow(box);
+      TitleSection = frame->TitleSectionIndex;
+      RECT wr{};
+      GetWindowRect(box, &wr);
+      CaptionHit = SendMessageA(box, WM_NCHITTEST, 0,
+                                MAKELPARAM(wr.left + frame->FrameWidth() + 40, wr.top + frame->TitleBandHeight() / 2));
+      formstest::ShotWindow(box, Shot);
+      const TRect c = frame->CloseButtonState.Rect;
+      const LPARAM p = MAKELPARAM(wr.left + (c.Left + c.Right) / 2, wr.top + (c.Top + c.Bottom) / 2);
+      SendMessageA(box, WM_NCLBUTTONDOWN, HTCLOSE, p);
+      SendMessageA(box, WM_NCLBUTTONUP, HTCLOSE, p);
+      if (IsWindow(box) && IsWindowVisible(box)) PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    };
+  }
+};
+
+TEST_F(ProgramSkinDialogs, MessageBoxAndOpenDialogAreFramedAndClosedByTheSkin) {
+  for (bool openDialog : {false, true}) {
+    SCOPED_TRACE(openDialog ? "open dialog" : "message box");
+    LRESULT captionHit = 0;
+    bool framed = false;
+    int titleSection = -1;
+    formstest::Heard().OnLook = LookAndClose(openDialog ? "open_dialog_program_skin" : "message_box_program_skin", captionHit,
+                                             framed, titleSection);
+    PostMessageA(Helper, WM_USER + 50, 0, 0);
+    if (openDialog) {
+      char file[260] = {};
+      OPENFILENAMEA ofn;
+      ofn.hwndOwner = Helper;
+      ofn.lpstrFile = file;
+      ofn.nMaxFile = sizeof file;
+      EXPECT_FALSE(GetOpenFileNameA(&ofn)) << "closing through the frame cancels";
+    } else {
+      EXPECT_NE(MessageBoxA(Helper, "Файл не является журналом полёта", "Орвалин", MB_OK | MB_ICONWARNING), 0);
+    }
+    EXPECT_TRUE(framed);
+    EXPECT_EQ(captionHit, HTCAPTION);
+    EXPECT_EQ(titleSection, M->FindSectionIndex("DIALOGTITLE")) << "a modal frame takes the dialog title";
+    EXPECT_FALSE(FindWindowA("#32770", nullptr)) << "the dialog went through the skin's close button";
+  }
+}
