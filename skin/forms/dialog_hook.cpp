@@ -12,6 +12,7 @@
 #include "skin/forms/combo_wnd.h"
 #include "skin/forms/dialog_frame.h"
 #include "skin/forms/edit_wnd.h"
+#include "skin/forms/glow.h"
 #include "skin/forms/skinable_menus.h"
 #include "skin/forms/spin_wnd.h"
 
@@ -461,6 +462,7 @@ void InstallFormSkinningServices() {
   RegisterComboDialogAdapters();
   RegisterMenuServices();
   if (!GFrameFactory) RegisterDialogFrame();
+  RegisterGlowServices();
   // A default manager that applied its skin before this layer was there has no hook yet.
   TkSkinManager* M = TkSkinManager::DefaultManager();
   if (M && M->Active() && !M->DialogHookSet()) M->InstallDialogHook();
