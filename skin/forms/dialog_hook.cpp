@@ -12,7 +12,9 @@
 #include "skin/core/suite_message.h"
 #include "skin/forms/adapter_services.h"
 #include "skin/forms/combo_wnd.h"
+#include "skin/forms/dialog_frame.h"
 #include "skin/forms/edit_wnd.h"
+#include "skin/forms/glow.h"
 #include "skin/forms/skinable_menus.h"
 #include "skin/forms/spin_wnd.h"
 
@@ -295,6 +297,7 @@ bool TkcProvider::InitForDialog(HWND Wnd) {
   if (pos.X != -1 || pos.Y != -1)
     SetWindowPos(Wnd, nullptr, pos.X, pos.Y, 0, 0, SWP_NOSIZE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
   if (AttachChildAdapters(Wnd)) {
+    if (auto* frame = dynamic_cast<TkcDialogWnd*>(DialogAdapter)) frame->InitState();
     SendSuiteCommand(Wnd, scSkinLoaded, reinterpret_cast<LPARAM>(M));
     return true;
   }
@@ -400,6 +403,8 @@ bool TkcProvider::ChooseDialogAdapter(HWND Wnd) {
                                            DialogAdapter->SkinData->CacheBitmap->Width() > 0);
     a = factory(Wnd, M, c.Section, c.Repaint == TkcRepaint::AtOnce || cached);
   }
+  if (c.ClientPaintingOn)
+    if (auto* frame = dynamic_cast<TkcDialogWnd*>(DialogAdapter)) frame->SuppressClientPaint = false;
   if (a) {
     if (c.DialogMode) a->CreatedInDialog = true;
     ChildAdapters.push_back(a);
@@ -454,6 +459,8 @@ void InstallFormSkinningServices() {
   RegisterComboDialogAdapters();
   RegisterHeldAdapterServices();
   RegisterMenuServices();
+  if (!GFrameFactory) RegisterDialogFrame();
+  RegisterGlowServices();
   // A default manager that applied its skin before this layer was there has no hook yet.
   TkSkinManager* M = TkSkinManager::DefaultManager();
   if (M && M->Active() && !M->DialogHookSet()) M->InstallDialogHook();

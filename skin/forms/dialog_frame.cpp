@@ -1,0 +1,867 @@
+#include "skin/forms/dialog_frame.h"
+
+#include <algorithm>
+
+#include "platform/user/icon.h"
+#include "skin/core/broadcasts.h"
+#include "skin/core/control_paint.h"
+#include "skin/core/dc_helpers.h"
+#include "skin/core/skin_paint.h"
+#include "skin/core/skin_text.h"
+#include "skin/core/suite_helpers.h"
+#include "skin/core/suite_message.h"
+#include "skin/forms/dialog_hook.h"
+#include "skin/forms/dialog_sysmenu.h"
+#include "skin/forms/skinable_menus.h"
+
+namespace skin {
+
+bool SettingRegion = false;
+
+namespace {
+constexpr uint32_t DlgFrameModalStyle = 0x80;  // DS_MODALFRAME
+constexpr uint32_t DlgFrameRtlReading = 0x2000, DlgFrameLayoutRtl = 0x400000;
+constexpr WPARAM DlgFrameIconSmall = 0, DlgFrameIconBig = 1;
+constexpr UINT DlgFrameOwnRegionQuery = 0xBC4D;
+constexpr WPARAM DlgFrameOwnRegionMark = 0x41A2;
+constexpr UINT DlgFrameSetDefId = WM_USER + 1;  // DM_SETDEFID
+
+std::string DlgFrameWindowText(HWND Wnd) {
+  const int n = GetWindowTextLengthA(Wnd);
+  if (n <= 0) return {};
+  std::string s(size_t(n) + 1, '\0');
+  const int got = GetWindowTextA(Wnd, s.data(), n + 1);
+  s.resize(size_t(got < 0 ? 0 : got));
+  return s;
+}
+
+bool DlgFrameInside(const TRect& R, TPoint P) {
+  return R.Right > R.Left && P.X >= R.Left && P.X <= R.Right;
+}
+
+// Blends a premultiplied icon into the image at R (nearest neighbour to R's size).
+void DlgFrameBlendIcon(TkBitmap32& Img, HICON Icon, TRect R) {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (!Icon || !GetIconPixels(Icon, &w, &h, &px) || w <= 0 || h <= 0 || R.Width() <= 0 || R.Height() <= 0) return;
+  for (int y = 0; y < R.Height(); ++y) {
+    const int dy = R.Top + y;
+    if (dy < 0 || dy >= Img.Height()) continue;
+    for (int x = 0; x < R.Width(); ++x) {
+      const int dx = R.Left + x;
+      if (dx < 0 || dx >= Img.Width()) continue;
+      const uint32_t s = px[size_t(y * h / R.Height()) * size_t(w) + size_t(x * w / R.Width())];
+      const uint32_t a = s >> 24;
+      if (!a) continue;
+      uint32_t& d = Img.At(dx, dy);
+      auto ch = [&](int sh) { return std::min<uint32_t>(255, ((s >> sh) & 0xFF) + ((d >> sh) & 0xFF) * (255 - a) / 255); };
+      d = 0xFF000000u | (ch(16) << 16) | (ch(8) << 8) | ch(0);
+    }
+  }
+}
+}  // namespace
+
+// ---- pure rules ----
+
+uint8_t DialogBorderKindOf(uint32_t Style) {
+  if ((Style & WS_POPUP) && (Style & WS_CAPTION) != WS_CAPTION) return 2;
+  if (Style & WS_THICKFRAME) return 3;
+  if (Style & DlgFrameModalStyle) return 0;
+  return 3;
+}
+
+TkcDialogCaptionFlags DialogCaptionFlagsOf(uint32_t Style, uint32_t ExStyle, bool NoCloseClass, uint8_t BorderKind,
+                                           bool Zoomed, bool Iconic) {
+  TkcDialogCaptionFlags f;
+  f.HasSysMenu = (Style & WS_SYSMENU) != 0;
+  f.HasHelp = (ExStyle & WS_EX_CONTEXTHELP) != 0;
+  f.HasMax = (Style & WS_MAXIMIZEBOX) != 0;
+  f.HasMin = (Style & WS_MINIMIZEBOX) != 0;
+  f.CloseEnabled = f.HasSysMenu && !NoCloseClass;
+  f.MaxEnabled = f.HasMax && !Zoomed && (BorderKind == 1 || BorderKind == 3 || BorderKind == 5);
+  f.MinEnabled = f.HasMin && !Iconic;
+  f.RestoreEnabled = f.HasMax && (Iconic || Zoomed);
+  return f;
+}
+
+int DialogTitleHitCode(const TkcTitleHitInput& In) {
+  const TPoint P = In.P;
+  if (P.Y >= In.BandTop && P.Y <= In.BandBottom) {
+    if (P.X >= In.IconLeft && P.X <= In.IconRight) return HTSYSMENU;
+    if (DlgFrameInside(In.Close, P)) return In.Flags.CloseEnabled ? HTCLOSE : 0;
+    if (DlgFrameInside(In.Max, P)) return In.Flags.MaxEnabled || In.Flags.RestoreEnabled ? HTMAXBUTTON : HTCAPTION;
+    if (DlgFrameInside(In.Min, P)) return In.Iconic || In.Flags.MinEnabled ? HTMINBUTTON : HTCAPTION;
+    if (DlgFrameInside(In.Help, P)) return HTHELP;
+    return HTCAPTION;
+  }
+  if (In.Zoomed && (P.X < 2 || P.Y < 2 || P.X > In.Width - 4 || P.Y > In.Height - 4)) return HTTRANSPARENT;
+  return 0;
+}
+
+void SendToChildWindows(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  for (HWND c = GetTopWindow(Wnd); c; c = GetWindow(c, GW_HWNDNEXT)) SendMessageA(c, Msg, WParam, LParam);
+}
+
+void ExcludeChildRects(HDC DC, HWND Wnd, int DX, int DY) {
+  for (HWND c = GetTopWindow(Wnd); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    const DWORD style = DWORD(GetWindowLongA(c, GWL_STYLE));
+    if (!(style & WS_VISIBLE) || (style & 7) == 7) continue;
+    if ((style & WS_TABSTOP) && GetWindowClassName(c) == "Static") continue;
+    RECT r{};
+    GetWindowRect(c, &r);
+    POINT tl{r.left, r.top};
+    ScreenToClient(Wnd, &tl);
+    ExcludeClipRect(DC, tl.x + DX, tl.y + DY, tl.x + DX + (r.right - r.left), tl.y + DY + (r.bottom - r.top));
+  }
+}
+
+// ---- the adapter ----
+
+TkcDialogWnd::TkcDialogWnd(HWND Wnd, TkSkinManager* M, TkcProvider* Provider)
+    : TkcScrollWnd(Wnd, nullptr, M, "DIALOG", false), OwnerProvider(Provider) {
+  CloseButtonState.HitCode = HTCLOSE;
+  MaxButtonState.HitCode = HTMAXBUTTON;
+  MinButtonState.HitCode = HTMINBUTTON;
+}
+
+void TkcDialogWnd::AfterConstruction() {
+  TkcScrollWnd::AfterConstruction();
+  DialogSysMenu = std::make_unique<TkcSystemMenu>(nullptr);
+  DialogSysMenu->OwnerDialog = this;
+  DialogSysMenu->UpdateItems();
+  SkinData->SetUpdatingFlag(true);
+  TkSkinManager* D = TkSkinManager::DefaultManager();
+  if (D && D->SkinnedPopups()) SkinableMenusOf(D)->HookMenu(DialogSysMenu.get(), true);
+  ChooseButtonMasks();
+}
+
+TkcDialogWnd::~TkcDialogWnd() {
+  if (FStaticBrush) DeleteObject(FStaticBrush);
+  TitleBackground.reset();
+  DialogSysMenu.reset();
+  if (SkinServices().FreeAllGlowEffects) SkinServices().FreeAllGlowEffects();
+}
+
+TkcDialogCaptionFlags TkcDialogWnd::CaptionFlags() const {
+  const bool noClose = AdaptedWnd && (GetClassLongA(AdaptedWnd, GCL_STYLE) & CS_NOCLOSE);
+  return DialogCaptionFlagsOf(SavedStyle, SavedExStyle, noClose, BorderKind, AdaptedWnd && IsZoomed(AdaptedWnd),
+                              AdaptedWnd && IsIconic(AdaptedWnd));
+}
+
+void TkcDialogWnd::InitState() {
+  SavedStyle = uint32_t(GetWindowLongA(AdaptedWnd, GWL_STYLE));
+  SavedExStyle = uint32_t(GetWindowLongA(AdaptedWnd, GWL_EXSTYLE));
+  BorderKind = DialogBorderKindOf(SavedStyle);
+  CaptionIcon = reinterpret_cast<HICON>(SendMessageA(AdaptedWnd, WM_GETICON, DlgFrameIconSmall, 0));
+  if (!CaptionIcon) CaptionIcon = reinterpret_cast<HICON>(SendMessageA(AdaptedWnd, WM_GETICON, DlgFrameIconBig, 0));
+  ChooseButtonMasks();
+  // The frame draws the caption buttons itself.
+  SetWindowLongA(AdaptedWnd, GWL_STYLE, LONG(SavedStyle & ~uint32_t(WS_SYSMENU)));
+  if (DialogSysMenu) DialogSysMenu->UpdateItems();
+}
+
+void TkcDialogWnd::ChooseButtonMasks() {
+  TkSkinManager* M = SkinData->SkinManager();
+  if (!M) return;
+  const int gi = M->FindSectionIndex("GLOBALINFO");
+  if (gi < 0) return;
+  auto mask = [&](const char* Name) { return M->FindMaskInherited(gi, "GLOBALINFO", Name); };
+  CloseButtonState.HitCode = HTCLOSE;
+  MaxButtonState.HitCode = HTMAXBUTTON;
+  MinButtonState.HitCode = HTMINBUTTON;
+  TitleSectionIndex = -1;
+  auto bigSet = [&] {
+    const bool alone = !(SavedStyle & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX)) && M->IsMaskIndexValid(mask("BICLOSEALONE"));
+    CloseButtonState.ImageMaskIndex = alone ? mask("BICLOSEALONE") : mask("BICONCLOSE");
+    MinButtonState.ImageMaskIndex = mask("BICONMIN");
+    MaxButtonState.ImageMaskIndex = mask("BICONMAX");
+    HelpButtonState.ImageMaskIndex = mask("BICONHELP");
+    for (TitleButtonState* b : {&CloseButtonState, &MinButtonState, &MaxButtonState, &HelpButtonState}) b->BigImages = true;
+  };
+  if (BorderKind == 1 || BorderKind == 3) {
+    bigSet();
+  } else {
+    if (M->IsMaskIndexValid(mask("SICONCLOSE"))) {
+      CloseButtonState.ImageMaskIndex = mask("SICONCLOSE");
+      MinButtonState.ImageMaskIndex = mask("SICONMIN");
+      MaxButtonState.ImageMaskIndex = mask("SICONMAX");
+      HelpButtonState.ImageMaskIndex = M->IsMaskIndexValid(mask("SICONHELP")) ? mask("SICONHELP") : mask("BICONHELP");
+      for (TitleButtonState* b : {&CloseButtonState, &MinButtonState, &MaxButtonState, &HelpButtonState}) b->BigImages = false;
+    } else {
+      bigSet();
+    }
+    TitleSectionName = "DIALOGTITLE";
+    TitleSectionIndex = M->FindSectionIndex(TitleSectionName);
+  }
+  if (TitleSectionIndex < 0) {
+    TitleSectionName = "FORMTITLE";
+    TitleSectionIndex = M->FindSectionIndex(TitleSectionName);
+  }
+}
+
+// ---- measures ----
+
+int TkcDialogWnd::CaptionHeight(bool /*UseExTitle*/) const {
+  const DWORD style = DWORD(GetWindowLongA(AdaptedWnd, GWL_STYLE));
+  if ((style & WS_CAPTION) != WS_CAPTION && !IsIconic(AdaptedWnd)) return 0;
+  return GetSystemMetrics(BorderKind == 4 || BorderKind == 5 ? SM_CYSMCAPTION : SM_CYCAPTION);
+}
+
+int TkcDialogWnd::FrameWidth() const { return ClientOffsetX(); }
+
+int TkcDialogWnd::TitleBandHeight() const { return CaptionHeight(true) + FrameWidth(); }
+
+// The client area's place in the window, read from the window itself: the frame need not be as
+// wide at the top as at the sides.
+int TkcDialogWnd::ClientOffsetX() const {
+  RECT wr{};
+  GetWindowRect(AdaptedWnd, &wr);
+  POINT o{0, 0};
+  ClientToScreen(AdaptedWnd, &o);
+  return std::max(0, int(o.x - wr.left));
+}
+
+int TkcDialogWnd::ClientOffsetY() const {
+  RECT wr{};
+  GetWindowRect(AdaptedWnd, &wr);
+  POINT o{0, 0};
+  ClientToScreen(AdaptedWnd, &o);
+  return std::max(0, int(o.y - wr.top));
+}
+
+TRect TkcDialogWnd::GetIconRect() const {
+  TkSkinManager* M = SkinData->SkinManager();
+  const int left = FrameWidth() + (M ? M->SkinData().BILeft : 0);
+  const int top = (FrameWidth() + CaptionHeight(true) - GetSystemMetrics(SM_CYSMICON)) / 2;
+  return TRect(left, top, left + GetSystemMetrics(SM_CXSMICON), top + GetSystemMetrics(SM_CYSMICON));
+}
+
+int TkcDialogWnd::ButtonWidth(const TitleButtonState& B) const {
+  TkSkinManager* M = SkinData->SkinManager();
+  if (!M || !M->IsMaskIndexValid(B.ImageMaskIndex)) return 21;
+  const TkMaskData& m = M->ma()[size_t(B.ImageMaskIndex)];
+  if (!m.OwnBitmap) return MaskImageWidth(m);
+  return m.OwnBitmap->Width() / std::max<int>(1, m.FrameCount);
+}
+
+int TkcDialogWnd::ButtonHeight(int MaskIndex) const {
+  TkSkinManager* M = SkinData->SkinManager();
+  if (!M || !M->IsMaskIndexValid(MaskIndex)) return 21;
+  const TkMaskData& m = M->ma()[size_t(MaskIndex)];
+  if (!m.OwnBitmap) return MaskImageHeight(m);
+  return m.OwnBitmap->Height() / 2;
+}
+
+int TkcDialogWnd::ButtonsWidth() const {
+  if (!(SavedStyle & WS_SYSMENU)) return 0;
+  int w = ButtonWidth(CloseButtonState);
+  if (SavedStyle & WS_MAXIMIZEBOX) w += ButtonWidth(MaxButtonState);
+  if (SavedStyle & WS_MINIMIZEBOX) w += ButtonWidth(MinButtonState);
+  if (SavedExStyle & WS_EX_CONTEXTHELP) w += ButtonWidth(HelpButtonState);
+  return w;
+}
+
+TitleButtonState* TkcDialogWnd::ButtonByCode(int Code) {
+  switch (Code) {
+    case HTMINBUTTON: return &MinButtonState;
+    case HTMAXBUTTON: return &MaxButtonState;
+    case HTCLOSE: return &CloseButtonState;
+    case HTHELP: return &HelpButtonState;
+    default: return nullptr;
+  }
+}
+
+// ---- painting ----
+
+void TkcDialogWnd::PrepareCache() {
+  if (DialogState & 0x80) return;
+  TkSkinManager* M = SkinData->SkinManager();
+  if (!M) return;
+  GetWindowGeometry(AdaptedWnd, ParentHandle, DialogRect, ParentBounds, DialogWidth, DialogHeight, PosInParent);
+  const int W = DialogWidth, H = DialogHeight;
+  if (W <= 0 || H <= 0) return;
+  if (!SkinData->CacheBitmap) SkinData->CacheBitmap = std::make_unique<TkBitmap32>(W, H);
+  TkBitmap32& img = *SkinData->CacheBitmap;
+  if (img.Width() != W || img.Height() != H) {
+    img.SetSize(W, H);
+    SkinData->BackgroundDirty = true;
+  }
+  const int captionBottom = FrameWidth() + CaptionHeight(true);
+  TRect body(0, 0, W, H);
+  if (IsIconic(AdaptedWnd)) body.Bottom = captionBottom + 1;
+  if (SkinData->BackgroundDirty && SkinData->SectionIndex >= 0) {
+    RegionDirty = true;
+    const TkGeneralData& sec = M->gd()[size_t(SkinData->SectionIndex)];
+    const int state = std::min(IsActive ? 1 : 0, std::max(0, sec.States - 1));
+    PaintSkinDataItem(*SkinData, EmptyCacheInfo, state, body, TPoint(0, 0), img, false);
+    PaintTitle(img, captionBottom);
+    TitleBackground = std::make_unique<TkBitmap32>(W, std::max(1, std::min(H, captionBottom)));
+    CopyRect(*TitleBackground, 0, 0, img, TRect(0, 0, W, TitleBackground->Height()));
+    if (CaptionHeight(true) != 0) PaintTitleButtons(img);
+  }
+  SkinData->BackgroundDirty = false;
+}
+
+void TkcDialogWnd::PaintTitle(TkBitmap32& Img, int CaptionBottom) {
+  if (CaptionHeight(true) == 0) return;
+  TkSkinManager* M = SkinData->SkinManager();
+  const TkcCacheInfo self = BuildCacheInfo(&Img, 0, 0);
+  if (TitleSectionIndex >= 0 && TitleSectionIndex < int(M->gd().size())) {
+    const TkGeneralData& ts = M->gd()[size_t(TitleSectionIndex)];
+    const int state = std::min(IsActive ? 1 : 0, std::max(0, ts.States - 1));
+    PaintSectionItem(TitleSectionIndex, TitleSectionName, self, state, TRect(0, 0, Img.Width(), CaptionBottom), TPoint(0, 0),
+                     Img, M);
+  }
+  if (CaptionIcon) {
+    HICON icon = CaptionIcon;
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    if (!GetIconPixels(icon, &w, &h, &px)) icon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(uintptr_t(IDI_APPLICATION)));
+    DlgFrameBlendIcon(Img, icon, GetIconRect());
+  }
+  TkTextFont font;
+  font.Bold = true;
+  const int iconW = CaptionIcon ? GetSystemMetrics(SM_CXSMICON) : 0;
+  TRect tr(FrameWidth() + iconW + M->SkinData().BILeft + 4, 2, Img.Width() - ButtonsWidth() - 6, CaptionBottom);
+  if (tr.Width() <= 0 || tr.Height() <= 0 || CachedText.empty()) return;
+  const int th = std::min(tr.Height(), int(FontTextSize(font, CachedText).cy));
+  tr.Top += (tr.Height() - th) / 2;
+  tr.Bottom = tr.Top + th;
+  unsigned format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+  if (SavedExStyle & (DlgFrameRtlReading | DlgFrameLayoutRtl)) format |= DT_RTLREADING | DT_RIGHT;
+  int textSection = TitleSectionIndex;
+  CaptionSectionIndex = M->FindSectionIndex("CAPTION");
+  if (CaptionSectionIndex >= 0) {
+    const int tw = FontTextSize(font, CachedText).cx;
+    TRect cr = tr;
+    if (format & DT_RIGHT)
+      cr.Left = std::max(tr.Left, tr.Right - tw);
+    else
+      cr.Right = std::min(tr.Right, tr.Left + tw);
+    cr = TRect(cr.Left - 4, cr.Top - 2, cr.Right + 4, cr.Bottom + 2);
+    TkBitmap32 under(Img.Width(), Img.Height());
+    CopyRect(under, 0, 0, Img, TRect(0, 0, Img.Width(), Img.Height()));
+    PaintSectionItem(CaptionSectionIndex, "CAPTION", BuildCacheInfo(&under, 0, 0), IsActive ? 1 : 0, cr, TPoint(0, 0), Img, M);
+    textSection = CaptionSectionIndex;
+  }
+  DrawArgbText(Img, CachedText, false, tr, format, textSection, IsActive, M, clCaptionText, font);
+}
+
+void TkcDialogWnd::DrawButton(TkBitmap32& Img, TitleButtonState& B, bool Enabled) {
+  TkSkinManager* M = SkinData->SkinManager();
+  if (B.State < 0) B.State = 0;
+  if (!M->IsMaskIndexValid(B.ImageMaskIndex) || B.Rect.Width() <= 0) return;
+  const TkMaskData& m = M->ma()[size_t(B.ImageMaskIndex)];
+  const TkcCacheInfo bg = BuildCacheInfo(&Img, 0, 0);
+  const bool normal = IsActive && Enabled;
+  DrawMaskGlyph(Img, B.Rect.Left, B.Rect.Top, m, std::min<int>(B.State, m.FrameCount - 1), bg, normal ? 1 : 2);
+}
+
+void TkcDialogWnd::PaintTitleButtons(TkBitmap32& Img) {
+  if (!(SavedStyle & WS_SYSMENU)) return;
+  TkSkinManager* M = SkinData->SkinManager();
+  const auto& sd = M->SkinData();
+  const int gi = M->FindSectionIndex("GLOBALINFO");
+  const bool spaced = BorderKind == 1 || BorderKind == 3 ||
+                      (gi >= 0 && CloseButtonState.ImageMaskIndex == M->FindMaskInherited(gi, "GLOBALINFO", "BICONCLOSE"));
+  const int gap = spaced ? sd.BISpace : 0;
+  int x = Img.Width() - sd.BIRight - FrameWidth();
+  const TkcDialogCaptionFlags f = CaptionFlags();
+  const bool zoomed = IsZoomed(AdaptedWnd), iconic = IsIconic(AdaptedWnd);
+  auto place = [&](TitleButtonState& B, bool Help) {
+    B.Rect.Right = x;
+    B.Rect.Left = x - ButtonWidth(B);
+    x = B.Rect.Left - gap;
+    const int h = ButtonHeight(B.ImageMaskIndex);
+    B.Rect.Top = B.BigImages && !Help && sd.BIVertAlign == 1 ? 0 : (FrameWidth() + CaptionHeight(true) - h) / 2;
+    B.Rect.Bottom = B.Rect.Top + h;
+  };
+  for (TitleButtonState* b : {&CloseButtonState, &MaxButtonState, &MinButtonState, &HelpButtonState}) b->Rect = TRect();
+  if (M->IsMaskIndexValid(CloseButtonState.ImageMaskIndex)) {
+    place(CloseButtonState, false);
+    DrawButton(Img, CloseButtonState, f.CloseEnabled);
+  }
+  if (f.HasMax) {
+    const int own = MaxButtonState.ImageMaskIndex;
+    if (zoomed && gi >= 0) MaxButtonState.ImageMaskIndex = M->FindMaskInherited(gi, "GLOBALINFO", "BICONNORM");
+    place(MaxButtonState, false);
+    DrawButton(Img, MaxButtonState, f.RestoreEnabled || f.MaxEnabled);
+    MaxButtonState.ImageMaskIndex = own;
+  }
+  if (f.HasMin) {
+    const int own = MinButtonState.ImageMaskIndex;
+    if (iconic && gi >= 0) MinButtonState.ImageMaskIndex = M->FindMaskInherited(gi, "GLOBALINFO", "BICONNORM");
+    place(MinButtonState, false);
+    DrawButton(Img, MinButtonState, f.RestoreEnabled || f.MinEnabled);
+    MinButtonState.ImageMaskIndex = own;
+  }
+  if (f.HasHelp) {
+    place(HelpButtonState, true);
+    DrawButton(Img, HelpButtonState, true);
+  }
+}
+
+void TkcDialogWnd::BuildCornerRects() {
+  CornerRects.clear();
+  TkSkinManager* M = SkinData->SkinManager();
+  if (!M) return;
+  const int W = DialogWidth, H = DialogHeight;
+  if (M->IsMaskIndexValid(SkinData->BorderMaskIndex)) {
+    const TkMaskData& m = M->ma()[size_t(SkinData->BorderMaskIndex)];
+    AddMaskCornerRects(CornerRects, W, m, 0, false);
+    AddMaskCornerRects(CornerRects, W, m, H - m.MB, true);
+  }
+  if (TitleSectionIndex >= 0) {
+    const int tm = M->FindMaskInherited(TitleSectionIndex, TitleSectionName, "BORDERSMASK");
+    if (M->IsMaskIndexValid(tm)) AddMaskCornerRects(CornerRects, W, M->ma()[size_t(tm)], 0, false);
+  }
+}
+
+void TkcDialogWnd::UpdateRegion(bool Repaint) {
+  if (!IsIconic(AdaptedWnd) && BorderKind == 2) return;
+  if (SendMessageA(AdaptedWnd, DlgFrameOwnRegionQuery, DlgFrameOwnRegionMark, 0) == LRESULT(DlgFrameOwnRegionMark)) return;
+  SettingRegion = true;
+  HRGN rgn = CreateRectRgn(0, 0, DialogWidth, DialogHeight);
+  for (const TRect& r : CornerRects) {
+    HRGN cut = CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom);
+    CombineRgn(rgn, rgn, cut, RGN_DIFF);
+    DeleteObject(cut);
+  }
+  SetWindowRgn(AdaptedWnd, rgn, Repaint);
+}
+
+void TkcDialogWnd::CopyFrameToWindow() {
+  if (!SkinData->CacheBitmap) return;
+  const TkBitmap32& img = *SkinData->CacheBitmap;
+  HDC dc = GetWindowDC(AdaptedWnd);
+  if (!dc) return;
+  const int saved = SaveDC(dc);
+  const int band = std::min(img.Height(), ClientOffsetY()), side = FrameWidth();
+  const int W = img.Width(), H = img.Height();
+  BlitToDc(dc, 0, 0, W, band, img, 0, 0);
+  BlitToDc(dc, 0, band, side, H - band, img, 0, band);
+  BlitToDc(dc, W - side, band, side, H - band, img, W - side, band);
+  BlitToDc(dc, 0, H - side, W, side, img, 0, H - side);
+  RestoreDC(dc, saved);
+  ReleaseDC(AdaptedWnd, dc);
+}
+
+void TkcDialogWnd::PaintNonClient() {
+  if (OwnerProvider) OwnerProvider->AttachChildAdapters(AdaptedWnd);
+  GetWindowGeometry(AdaptedWnd, ParentHandle, DialogRect, ParentBounds, DialogWidth, DialogHeight, PosInParent);
+  if (!SettingRegion && RegionDirty && (BorderKind != 2 || (SavedStyle & WS_THICKFRAME))) {
+    BuildCornerRects();
+    RegionDirty = false;
+    UpdateRegion(true);
+  }
+  PrepareCache();
+  CopyFrameToWindow();
+  SkinData->SetUpdatingFlag(false);
+  SettingRegion = false;
+}
+
+void TkcDialogWnd::RepaintFrame() {
+  SkinData->BackgroundDirty = true;
+  InvalidateRect(AdaptedWnd, nullptr, FALSE);
+  RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+void TkcDialogWnd::EraseBackground(TMessage& Message) {
+  GetWindowGeometry(AdaptedWnd, ParentHandle, DialogRect, ParentBounds, DialogWidth, DialogHeight, PosInParent);
+  if (!ChildrenAttached) {
+    ChildrenAttached = true;
+    if (OwnerProvider) OwnerProvider->AttachChildAdapters(AdaptedWnd);
+  }
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  const bool own = !dc;
+  if (own) dc = GetDC(AdaptedWnd);
+  SkinData->SetUpdatingFlag(false);
+  const int saved = SaveDC(dc);
+  ExcludeChildRects(dc, AdaptedWnd, 0, 0);
+  if (SkinData->BackgroundDirty || !SkinData->CacheBitmap) PrepareCache();
+  if (SkinData->CacheBitmap) {
+    RECT cr{};
+    GetClientRect(AdaptedWnd, &cr);
+    BlitToDc(dc, 0, 0, cr.right, cr.bottom, *SkinData->CacheBitmap, ClientOffsetX(), ClientOffsetY());
+  }
+  RestoreDC(dc, saved);
+  if (own) ReleaseDC(AdaptedWnd, dc);
+  for (HWND c = GetTopWindow(AdaptedWnd); c; c = GetWindow(c, GW_HWNDNEXT)) SendSuiteCommand(c, scParentUpdateDone, 0);
+  Message.Result = 1;
+}
+
+// ---- title buttons ----
+
+int TkcDialogWnd::TitleHitTest(POINT Screen) {
+  GetWindowGeometry(AdaptedWnd, ParentHandle, DialogRect, ParentBounds, DialogWidth, DialogHeight, PosInParent);
+  TkcTitleHitInput in;
+  in.P = TPoint(Screen.x - DialogRect.Left, Screen.y - DialogRect.Top);
+  in.BandTop = (FrameWidth() + CaptionHeight(true) - ButtonHeight(CloseButtonState.ImageMaskIndex)) / 2;
+  in.BandBottom = in.BandTop + ButtonHeight(CloseButtonState.ImageMaskIndex);
+  in.IconLeft = FrameWidth();
+  in.IconRight = FrameWidth() + GetSystemMetrics(SM_CXSMICON);
+  in.Close = CloseButtonState.Rect;
+  in.Max = MaxButtonState.Rect;
+  in.Min = MinButtonState.Rect;
+  in.Help = HelpButtonState.Rect;
+  in.Flags = CaptionFlags();
+  in.Iconic = IsIconic(AdaptedWnd);
+  in.Zoomed = IsZoomed(AdaptedWnd);
+  in.Width = DialogWidth;
+  in.Height = DialogHeight;
+  if (CaptionHeight(true) == 0) in.BandTop = in.BandBottom = -100000;
+  const int code = DialogTitleHitCode(in);
+  if (code == HTTRANSPARENT) SetHotButton(0, true);
+  else if (code != 0 && code != HTCAPTION && code != HTSYSMENU) SetHotButton(code, true);
+  return code;
+}
+
+void TkcDialogWnd::SetHotButton(int Code, bool Repaint) {
+  if (Code == HotHitCode) return;
+  if (TitleButtonState* old = ButtonByCode(HotHitCode)) {
+    old->State = 0;
+    if (Repaint) RepaintTitleButton(HotHitCode);
+  }
+  HotHitCode = Code;
+  ButtonPressed = false;
+  if (TitleButtonState* b = ButtonByCode(Code)) {
+    b->State = 1;
+    if (Repaint) RepaintTitleButton(Code);
+  }
+}
+
+void TkcDialogWnd::PressButton(int Code) {
+  if (TitleButtonState* old = ButtonByCode(HotHitCode)) {
+    old->State = 0;
+    RepaintTitleButton(HotHitCode);
+  }
+  HotHitCode = Code;
+  const TkcDialogCaptionFlags f = CaptionFlags();
+  if (TitleButtonState* b = ButtonByCode(Code))
+    if (Code != HTMAXBUTTON || f.MaxEnabled || (IsZoomed(AdaptedWnd) && f.RestoreEnabled)) b->State = 2;
+  ButtonPressed = true;
+  RepaintTitleButton(Code);
+}
+
+void TkcDialogWnd::RepaintTitleButton(int Code) {
+  TitleButtonState* b = ButtonByCode(Code);
+  TkSkinManager* M = SkinData->SkinManager();
+  if (!b || !M || !SkinData->CacheBitmap || !TitleBackground || b->Rect.Width() <= 0) return;
+  if (b->Rect.Left <= GetIconRect().Right) return;
+  TkBitmap32& img = *SkinData->CacheBitmap;
+  const TRect r = b->Rect;
+  CopyRect(img, r.Left, r.Top, *TitleBackground,
+           TRect(r.Left, r.Top, std::min(r.Right, TitleBackground->Width()), std::min(r.Bottom, TitleBackground->Height())));
+  const TkcDialogCaptionFlags f = CaptionFlags();
+  const int gi = M->FindSectionIndex("GLOBALINFO");
+  const int own = b->ImageMaskIndex;
+  bool enabled = true;
+  if (Code == HTMAXBUTTON) {
+    if (IsZoomed(AdaptedWnd) && gi >= 0) b->ImageMaskIndex = M->FindMaskInherited(gi, "GLOBALINFO", "BICONNORM");
+    enabled = f.MaxEnabled || f.RestoreEnabled;
+  } else if (Code == HTMINBUTTON) {
+    if (IsIconic(AdaptedWnd) && gi >= 0) b->ImageMaskIndex = M->FindMaskInherited(gi, "GLOBALINFO", "BICONNORM");
+    enabled = f.MinEnabled || f.RestoreEnabled;
+  } else if (Code == HTCLOSE) {
+    enabled = f.CloseEnabled;
+  }
+  DrawButton(img, *b, enabled || b->State != 0);
+  b->ImageMaskIndex = own;
+  if (HDC dc = GetWindowDC(AdaptedWnd)) {
+    BlitToDc(dc, r.Left, r.Top, r.Width(), r.Height(), img, r.Left, r.Top);
+    ReleaseDC(AdaptedWnd, dc);
+  }
+  if (b->State != 1 && b->GlowIndex >= 0 && SkinServices().FreeGlowEffect) {
+    SkinServices().FreeGlowEffect(b->GlowIndex);
+    b->GlowIndex = -1;
+  }
+}
+
+void TkcDialogWnd::ShowSystemMenu(int X, int Y) {
+  if (!DialogSysMenu) return;
+  DialogSysMenu->UpdateItems();
+  DialogSysMenu->WindowHandle = AdaptedWnd;
+  DialogSysMenu->Popup(X, Y);
+}
+
+// ---- the mouse on the frame ----
+
+bool TkcDialogWnd::MouseOnFrame(TMessage& Message) {
+  const POINT screen{short(LOWORD(Message.LParam)), short(HIWORD(Message.LParam))};
+  switch (Message.Msg) {
+    case WM_NCLBUTTONDOWN: {
+      int code = int(Message.WParam);
+      if (code < HTLEFT || code > HTBOTTOMRIGHT) code = TitleHitTest(screen);
+      switch (code) {
+        case HTSYSMENU:
+          SetHotButton(0, true);
+          ShowSystemMenu(DialogRect.Left + FrameWidth(), DialogRect.Top + FrameWidth() + GetSystemMetrics(SM_CYSMICON));
+          return true;
+        case HTMINBUTTON:
+        case HTMAXBUTTON:
+        case HTCLOSE:
+        case HTHELP:
+          PressButton(code);
+          return true;
+        default:
+          if (IsIconic(AdaptedWnd)) {
+            SendMessageA(AdaptedWnd, WM_SYSCOMMAND, 0xF012, 0);
+            return true;
+          }
+          // The dialog's own procedure hears the skin's hit code, never one of the system's
+          // caption buttons, which the skinned frame does not show.
+          if (Message.WParam < HTLEFT || Message.WParam > HTBOTTOMRIGHT) Message.WParam = WPARAM(code < 0 ? HTNOWHERE : code);
+          return false;
+      }
+    }
+    case WM_NCLBUTTONUP:
+    case WM_LBUTTONUP: {
+      if (!ButtonPressed) {
+        SetHotButton(0, true);
+        return Message.Msg == WM_NCLBUTTONUP && HotHitCode == 0 ? false : false;
+      }
+      POINT p = screen;
+      if (Message.Msg == WM_LBUTTONUP) ClientToScreen(AdaptedWnd, &p);
+      const int pressed = HotHitCode;
+      const int code = TitleHitTest(p);
+      ButtonPressed = false;
+      if (code != pressed) {
+        SetHotButton(0, true);
+        return true;
+      }
+      const TkcDialogCaptionFlags f = CaptionFlags();
+      switch (code) {
+        case HTMINBUTTON:
+          SendMessageA(AdaptedWnd, WM_SYSCOMMAND, IsIconic(AdaptedWnd) ? SC_RESTORE : SC_MINIMIZE, 0);
+          break;
+        case HTMAXBUTTON:
+          if (!IsIconic(AdaptedWnd) || f.MaxEnabled)
+            SendMessageA(AdaptedWnd, WM_SYSCOMMAND, IsZoomed(AdaptedWnd) ? SC_RESTORE : SC_MAXIMIZE, 0);
+          if (DialogSysMenu) DialogSysMenu->UpdateItems();
+          break;
+        case HTCLOSE: {
+          SetHotButton(0, false);
+          SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+          break;
+        }
+        case HTHELP:
+          SetHotButton(0, true);
+          SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
+          if (DialogSysMenu) DialogSysMenu->UpdateItems();
+          break;
+        default:
+          break;
+      }
+      Message.Result = 0;
+      return true;
+    }
+    case WM_NCLBUTTONDBLCLK: {
+      const int code = int(Message.WParam);
+      const TkcDialogCaptionFlags f = CaptionFlags();
+      if (code == HTCAPTION && (f.MaxEnabled || f.RestoreEnabled)) {
+        SendMessageA(AdaptedWnd, WM_SYSCOMMAND,
+                     IsZoomed(AdaptedWnd) || IsIconic(AdaptedWnd) ? SC_RESTORE : SC_MAXIMIZE, 0);
+        if (DialogSysMenu) DialogSysMenu->UpdateItems();
+      } else if (code == HTSYSMENU) {
+        SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+      return true;
+    }
+    case WM_NCRBUTTONDOWN:
+      return Message.WParam == HTCAPTION || Message.WParam == HTSYSMENU;
+    case WM_NCRBUTTONUP:
+      if (Message.WParam == HTCAPTION || Message.WParam == HTSYSMENU) {
+        SetHotButton(0, true);
+        ShowSystemMenu(screen.x, screen.y);
+        return true;
+      }
+      return false;
+    case WM_MOUSELEAVE:
+    case WM_NCMOUSELEAVE:
+      SetHotButton(0, true);
+      return false;
+    default:
+      return false;
+  }
+}
+
+HBRUSH TkcDialogWnd::StaticBrush() {
+  TkSkinManager* M = SkinData->SkinManager();
+  const TColor c = M ? M->GlobalSectionColor() : clBtnFace;
+  if (!FStaticBrush || c != FStaticBrushColor) {
+    if (FStaticBrush) DeleteObject(FStaticBrush);
+    FStaticBrush = CreateSolidBrush(ColorToRGB(c));
+    FStaticBrushColor = c;
+  }
+  return FStaticBrush;
+}
+
+// ---- the window procedure ----
+
+void TkcDialogWnd::SkinWndProc(TMessage& Message) {
+  if (Detached || !(SkinData && SkinManager && SkinManager->Active())) {
+    TkcScrollWnd::SkinWndProc(Message);
+    return;
+  }
+  const bool visible = IsWindowVisible(AdaptedWnd) != 0;
+  if (Message.Msg == SuiteMessage) {
+    const bool forUs = reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinData->SkinManager();
+    switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+      case scSkinLoaded:
+        if (forUs) {
+          SkinData->RefreshSkinIndexes();
+          SkinData->BackgroundDirty = true;
+          RegionDirty = true;
+          TitleBackground.reset();
+          CaptionSectionIndex = SkinData->SkinManager()->FindSectionIndex("CAPTION");
+          ChooseButtonMasks();
+          SendToChildWindows(AdaptedWnd, Message.Msg, Message.WParam, Message.LParam);
+        }
+        return;
+      case scRepaintSkin:
+        SkinData->RefreshSkinIndexes();
+        SkinData->BackgroundDirty = true;
+        RegionDirty = true;
+        RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        return;
+      case scSetUpdating:
+        SkinData->SetUpdatingFlag(LOWORD(Message.WParam >> 16) == 1 || (Message.LParam & 0xFFFF) == 1);
+        if (SkinData->IsUpdating()) SkinData->BackgroundDirty = true;
+        break;
+      case scAskUpdating:
+        Message.Result = SkinData->PaintLocked ? 1 : 0;
+        return;
+      case scAskBgNotPlain: {
+        TkSkinManager* M = SkinData->SkinManager();
+        const int si = SkinData->SectionIndex;
+        const bool valid = M && si >= 0 && si < int(M->gd().size());
+        Message.Result = valid && M->gd()[size_t(si)].GradientPercent + M->gd()[size_t(si)].ImagePercent > 0 ? 1 : 0;
+        return;
+      }
+      case scAskBgColor:
+        Message.Result = LRESULT(SkinData->EffectiveBackColor(0, AdaptedWnd));
+        return;
+      case scRescanDialog:
+        if (OwnerProvider) OwnerProvider->AttachChildAdapters(AdaptedWnd);
+        break;
+      case scAskBgInfo:
+        if (auto* info = reinterpret_cast<TkcBackgroundInfo*>(Message.LParam)) {
+          if (SkinData->BackgroundDirty || !SkinData->CacheBitmap) PrepareCache();
+          const int ox = ClientOffsetX(), oy = ClientOffsetY();
+          if (info->PaintIntoDc) {
+            info->X += ox;
+            info->Y += oy;
+          }
+          SkinData->FillBackgroundInfo(*info, 0, AdaptedWnd);
+          if (info->Kind == 2 && !info->PaintIntoDc) {
+            info->X = ox;
+            info->Y = oy;
+          }
+        }
+        return;
+      case scAskClientOffset:
+        Message.Result = LRESULT(MAKELONG(ClientOffsetX(), ClientOffsetY()));
+        return;
+      default:
+        break;
+    }
+    TkcScrollWnd::SkinWndProc(Message);
+    return;
+  }
+
+  switch (Message.Msg) {
+    case WM_SIZE:
+      SkinData->BackgroundDirty = true;
+      RegionDirty = true;
+      Message.Result = CallPrevWndProc(Message);
+      if (visible) RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+      return;
+    case WM_ENABLE:
+    case WM_SETTEXT:
+      if (!visible) break;
+      Message.Result = CallPrevWndProc(Message);
+      if (Message.Msg == WM_SETTEXT) CachedText = DlgFrameWindowText(AdaptedWnd);
+      SkinData->BackgroundDirty = true;
+      SendMessageA(AdaptedWnd, WM_NCPAINT, 0, 0);
+      return;
+    case WM_PAINT:
+      if (SuppressClientPaint) {
+        PAINTSTRUCT ps;
+        BeginPaint(AdaptedWnd, &ps);
+        EndPaint(AdaptedWnd, &ps);
+        Message.Result = 0;
+        return;
+      }
+      Message.Result = CallPrevWndProc(Message);
+      return;
+    case WM_ERASEBKGND:
+      EraseBackground(Message);
+      return;
+    case WM_NCHITTEST: {
+      const POINT p{short(LOWORD(Message.LParam)), short(HIWORD(Message.LParam))};
+      const int code = TitleHitTest(p);
+      if (code == 0 || code == HTCAPTION) {
+        SetHotButton(0, true);
+        Message.Result = CallPrevWndProc(Message);
+        // The system frame lost its system-menu button: a caption point stays a caption point.
+        if (code == HTCAPTION && (Message.Result == HTCLIENT || Message.Result == HTNOWHERE)) Message.Result = HTCAPTION;
+      } else {
+        Message.Result = code;
+      }
+      return;
+    }
+    case WM_NCPAINT:
+      if (!visible) break;
+      CachedText = DlgFrameWindowText(AdaptedWnd);
+      PaintNonClient();
+      Message.Result = 1;
+      return;
+    case WM_NCACTIVATE:
+      if (!visible) break;
+      Message.Result = CallPrevWndProc(Message);
+      IsActive = Message.WParam != 0;
+      RepaintFrame();
+      return;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONUP:
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+    case WM_MOUSELEAVE:
+      if (MouseOnFrame(Message)) {
+        Message.WParam = 0;
+        return;
+      }
+      break;
+    case WM_MOUSEMOVE:
+      if (IsWindowEnabled(AdaptedWnd))
+        if (TkSkinManager* D = TkSkinManager::DefaultManager()) D->SetHotWindow(nullptr);
+      Message.Result = CallPrevWndProc(Message);
+      return;
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(Message.WParam);
+      TkSkinManager* M = SkinData->SkinManager();
+      if (dc && M) SetBkColor(dc, ColorToRGB(M->GlobalSectionColor()));
+      Message.Result = reinterpret_cast<LRESULT>(StaticBrush());
+      return;
+    }
+    case DlgFrameSetDefId:
+      TkcScrollWnd::SkinWndProc(Message);
+      if (OwnerProvider && !Detached) OwnerProvider->AttachChildAdapters(AdaptedWnd);
+      return;
+    default:
+      break;
+  }
+  TkcScrollWnd::SkinWndProc(Message);
+}
+
+// ---- the hook's frame factory ----
+
+void RegisterDialogFrame() {
+  SetDialogFrameFactory([](HWND Wnd, TkSkinManager* M, TkcProvider* Provider) -> TkcMainWnd* {
+    return NewAdapter<TkcDialogWnd>(Wnd, M, Provider);
+  });
+}
+
+}  // namespace skin

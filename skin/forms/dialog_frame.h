@@ -1,0 +1,128 @@
+#pragma once
+// The skinned frame of a system dialog ("#32770": message boxes, file, folder, colour and print
+// dialogs): caption band with icon, title and title buttons, the borders and the rounded corners
+// painted from the skin into one cache bitmap, the dialog's client background from the same
+// bitmap, and the frame's own hit test so that the dialog is moved and closed through it.
+#include <memory>
+#include <string>
+
+#include "skin/core/skin_regions.h"
+#include "skin/forms/scroll_wnd.h"
+
+namespace skin {
+
+class TkcProvider;
+class TkcSystemMenu;
+
+struct TitleButtonState {
+  int32_t State = -1;  // 0 normal, 1 hot, 2 pressed, -1 not in use
+  int32_t ImageMaskIndex = -1;
+  TRect Rect;
+  bool BigImages = true;
+  int32_t GlowIndex = -1;
+  int32_t HitCode = 0;
+};
+
+// The dialog's look by its styles: 0 dialog frame, 1 single, 2 popup without a full caption,
+// 3 sizeable, 4 tool window, 5 sizeable tool window.
+uint8_t DialogBorderKindOf(uint32_t Style);
+
+// What the caption flags of a dialog allow, from its saved styles and window state.
+struct TkcDialogCaptionFlags {
+  bool HasSysMenu = false, HasHelp = false, HasMax = false, HasMin = false;
+  bool CloseEnabled = false, MaxEnabled = false, MinEnabled = false, RestoreEnabled = false;
+};
+TkcDialogCaptionFlags DialogCaptionFlagsOf(uint32_t Style, uint32_t ExStyle, bool NoCloseClass, uint8_t BorderKind,
+                                           bool Zoomed, bool Iconic);
+
+// The hit code of a point in the title-button band, buttons numbered from the right in drawing
+// order. Rects are the buttons' places relative to the window; unused buttons have empty rects.
+struct TkcTitleHitInput {
+  TPoint P;               // relative to the window's top-left corner
+  int BandTop = 0, BandBottom = 0;  // the button band (bottom inclusive)
+  int IconLeft = 0, IconRight = 0;  // the system-menu area (inclusive)
+  TRect Close, Max, Min, Help;      // empty: not shown
+  TkcDialogCaptionFlags Flags;
+  bool Iconic = false, Zoomed = false;
+  int Width = 0, Height = 0;
+};
+int DialogTitleHitCode(const TkcTitleHitInput& In);
+
+class TkcDialogWnd : public TkcScrollWnd {
+public:
+  TkcDialogWnd(HWND Wnd, TkSkinManager* M, TkcProvider* Provider);
+  ~TkcDialogWnd() override;
+  void AfterConstruction() override;
+  void SkinWndProc(TMessage& Message) override;
+
+  void InitState();
+  void ChooseButtonMasks();
+  int CaptionHeight(bool UseExTitle) const;
+  int FrameWidth() const;  // the system frame's width around the client area
+  int TitleBandHeight() const;
+  int ClientOffsetX() const;
+  int ClientOffsetY() const;
+  TRect GetIconRect() const;
+  int ButtonWidth(const TitleButtonState& Button) const;
+  int ButtonHeight(int MaskIndex) const;
+  int ButtonsWidth() const;
+  TkcDialogCaptionFlags CaptionFlags() const;
+
+  void PrepareCache();
+  void PaintNonClient();
+  void UpdateRegion(bool Repaint);
+  int TitleHitTest(POINT Screen);
+  void SetHotButton(int Code, bool Repaint);
+  void PressButton(int Code);
+  void RepaintTitleButton(int Code);
+  void ShowSystemMenu(int X, int Y);
+  void RepaintFrame();
+  TitleButtonState* ButtonByCode(int Code);
+
+  TAOR CornerRects;
+  int32_t HotHitCode = 0;
+  bool ButtonPressed = false;
+  bool IsActive = true;
+  bool SuppressClientPaint = true;
+  int32_t CaptionSectionIndex = -1;
+  bool ChildrenAttached = false;
+  TitleButtonState MinButtonState, MaxButtonState, CloseButtonState, HelpButtonState;
+  TRect PrevClientRect;
+  HICON CaptionIcon = nullptr;
+  uint32_t DialogState = 0;
+  uint32_t SavedStyle = 0, SavedExStyle = 0;
+  bool RegionDirty = true;
+  TRect DialogRect;
+  int32_t DialogWidth = 0, DialogHeight = 0;
+  uint8_t BorderKind = 1;
+  std::unique_ptr<TkBitmap32> TitleBackground;
+  std::unique_ptr<TkcSystemMenu> DialogSysMenu;
+  TkcProvider* OwnerProvider = nullptr;
+  int32_t TitleSectionIndex = -1;
+  std::string TitleSectionName;
+
+private:
+  void PaintTitle(TkBitmap32& Img, int CaptionBottom);
+  void PaintTitleButtons(TkBitmap32& Img);
+  void DrawButton(TkBitmap32& Img, TitleButtonState& B, bool Enabled);
+  void BuildCornerRects();
+  void EraseBackground(TMessage& Message);
+  bool MouseOnFrame(TMessage& Message);
+  void CopyFrameToWindow();
+  HBRUSH StaticBrush();
+  HBRUSH FStaticBrush = nullptr;
+  TColor FStaticBrushColor = clNone;
+};
+
+// True from the moment a dialog frame sets its region until the next non-client paint ends.
+extern bool SettingRegion;
+
+// Sends the message to each direct child window of Wnd.
+void SendToChildWindows(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+// Excludes the visible children of Wnd (but group boxes and tab-stop statics) from DC's clip.
+void ExcludeChildRects(HDC DC, HWND Wnd, int DX, int DY);
+
+// The frame adapter factory of the dialog hook: the skinned frame.
+void RegisterDialogFrame();
+
+}  // namespace skin

@@ -1,0 +1,331 @@
+// The skinned frame of system dialogs: its rules as tables, and a real message box framed, titled,
+// hit-tested and closed through the skin's title button.
+#include <algorithm>
+#include <functional>
+
+#include "platform/controls/controls.h"
+#include "platform/user/display_backend.h"
+#include "skin/forms/dialog_frame.h"
+#include "skin/forms/dialog_hook.h"
+#include "skin/forms/dialog_sysmenu.h"
+#include "tests/skin_forms/forms_fixture.h"
+
+using namespace skin;
+
+namespace {
+
+TEST(DialogFrameRules, BorderKindFromStyles) {
+  const struct {
+    const char* Name;
+    uint32_t Style;
+    uint8_t Kind;
+  } cases[] = {
+      {"message box: modal frame", WS_POPUP | WS_CAPTION | WS_SYSMENU | 0x80, 0},
+      {"popup without a full caption", WS_POPUP | WS_BORDER | 0x80, 2},
+      {"sizeable wins over modal frame", WS_POPUP | WS_CAPTION | WS_THICKFRAME | 0x80, 3},
+      {"plain overlapped", WS_OVERLAPPED | WS_CAPTION, 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DialogBorderKindOf(c.Style), c.Kind) << c.Name;
+}
+
+TEST(DialogFrameRules, CaptionFlags) {
+  const uint32_t all = WS_SYSMENU | WS_MAXIMIZEBOX | WS_MINIMIZEBOX;
+  const struct {
+    const char* Name;
+    uint32_t Style;
+    bool NoClose;
+    uint8_t Kind;
+    bool Zoomed, Iconic;
+    bool Close, Max, Min, Restore;
+  } cases[] = {
+      {"message box", WS_SYSMENU, false, 0, false, false, true, false, false, false},
+      {"class without close", WS_SYSMENU, true, 0, false, false, false, false, false, false},
+      {"sizeable, normal", all, false, 3, false, false, true, true, true, false},
+      {"sizeable, zoomed", all, false, 3, true, false, true, false, true, true},
+      {"sizeable, iconic", all, false, 3, false, true, true, true, false, true},
+      {"modal frame cannot maximize", all, false, 0, false, false, true, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TkcDialogCaptionFlags f = DialogCaptionFlagsOf(c.Style, 0, c.NoClose, c.Kind, c.Zoomed, c.Iconic);
+    EXPECT_EQ(f.CloseEnabled, c.Close);
+    EXPECT_EQ(f.MaxEnabled, c.Max);
+    EXPECT_EQ(f.MinEnabled, c.Min);
+    EXPECT_EQ(f.RestoreEnabled, c.Restore);
+  }
+}
+
+TEST(DialogFrameRules, TitleHitCodes) {
+  // A 200 x 100 window; band rows 4..20; buttons from the right: close, max, min, help.
+  TkcTitleHitInput base;
+  base.BandTop = 4;
+  base.BandBottom = 20;
+  base.IconLeft = 3;
+  base.IconRight = 19;
+  base.Close = TRect(170, 4, 190, 20);
+  base.Max = TRect(148, 4, 168, 20);
+  base.Min = TRect(126, 4, 146, 20);
+  base.Help = TRect(104, 4, 124, 20);
+  base.Width = 200;
+  base.Height = 100;
+  base.Flags = DialogCaptionFlagsOf(WS_SYSMENU | WS_MAXIMIZEBOX | WS_MINIMIZEBOX, WS_EX_CONTEXTHELP, false, 3, false, false);
+  TkcDialogCaptionFlags noClose = base.Flags, noMax = base.Flags, noMin = base.Flags;
+  noClose.CloseEnabled = false;
+  noMax.MaxEnabled = noMax.RestoreEnabled = false;
+  noMin.MinEnabled = false;
+  const struct {
+    const char* Name;
+    TPoint P;
+    TkcDialogCaptionFlags Flags;
+    bool Zoomed, Iconic;
+    int Code;
+  } cases[] = {
+      {"icon area", TPoint(10, 10), base.Flags, false, false, HTSYSMENU},
+      {"close", TPoint(180, 10), base.Flags, false, false, HTCLOSE},
+      {"close, right edge inclusive", TPoint(190, 20), base.Flags, false, false, HTCLOSE},
+      {"close disabled", TPoint(180, 10), noClose, false, false, 0},
+      {"maximize", TPoint(150, 10), base.Flags, false, false, HTMAXBUTTON},
+      {"maximize not allowed is caption", TPoint(150, 10), noMax, false, false, HTCAPTION},
+      {"minimize", TPoint(130, 10), base.Flags, false, false, HTMINBUTTON},
+      {"minimize not allowed is caption", TPoint(130, 10), noMin, false, false, HTCAPTION},
+      {"minimize of an iconic dialog", TPoint(130, 10), noMin, false, true, HTMINBUTTON},
+      {"help", TPoint(110, 10), base.Flags, false, false, HTHELP},
+      {"between the buttons", TPoint(169, 10), base.Flags, false, false, HTCAPTION},
+      {"caption", TPoint(60, 10), base.Flags, false, false, HTCAPTION},
+      {"below the band", TPoint(60, 50), base.Flags, false, false, 0},
+      {"zoomed, left edge", TPoint(1, 50), base.Flags, true, false, HTTRANSPARENT},
+      {"zoomed, within 4 of the right", TPoint(197, 50), base.Flags, true, false, HTTRANSPARENT},
+      {"zoomed, inside", TPoint(100, 50), base.Flags, true, false, 0},
+  };
+  for (const auto& c : cases) {
+    TkcTitleHitInput in = base;
+    in.P = c.P;
+    in.Flags = c.Flags;
+    in.Zoomed = c.Zoomed;
+    in.Iconic = c.Iconic;
+    EXPECT_EQ(DialogTitleHitCode(in), c.Code) << c.Name;
+  }
+}
+
+class DialogFrame : public formstest::FormsTest {
+protected:
+  void SetUp() override {
+    SkinServices() = TkSkinServices();
+    FormsTest::SetUp();
+    SetDialogFrameFactory(nullptr);
+    // The master bitmap: title buttons (three frames of 14 x 14) in a colour of their own.
+    std::string opts = formstest::TestSkinOptions();
+    opts.insert(opts.find("COLOR=12632256\n") + 15, "SICONCLOSE=@0000@0000@0041@0013@3@0\n");
+    opts.replace(opts.find("[DIALOG]\n"), 9, "[DIALOG]\nHOTCOLOR=12632256\n");
+    opts += "[DIALOGTITLE]\nCOLOR=8404992\nHOTCOLOR=8404992\n";
+    ASSERT_EQ(skintest::LoadStoredSkin(*M, opts, {{"M.BMP", skintest::MakeBmp(60, 20, 0x2040E0)}}), "");
+    InstallFormSkinningServices();
+    Helper = formstest::NewRecordingWindow();
+    ShowWindow(Helper, SW_SHOW);
+  }
+  void TearDown() override {
+    formstest::Heard().OnLook = nullptr;
+    if (IsWindow(Helper)) DestroyWindow(Helper);
+    FormsTest::TearDown();
+    SetDialogFrameFactory(nullptr);
+    SkinServices() = TkSkinServices();
+  }
+  static TkcDialogWnd* FrameOfOpenDialog() {
+    for (TkcProvider* p : DialogProviders())
+      if (p && p->DialogAdapter && IsWindowVisible(p->DialogHandle)) return dynamic_cast<TkcDialogWnd*>(p->DialogAdapter);
+    return nullptr;
+  }
+  static uint32_t PixelAt(HWND W, int X, int Y) {
+    const uint32_t* px = nullptr;
+    int w = 0, h = 0;
+    if (!GetWindowSurface(W, &px, &w, &h) || X >= w || Y >= h) return 0xDEADBEEF;
+    return px[size_t(Y) * size_t(w) + size_t(X)] & 0xFFFFFF;
+  }
+  HWND Helper = nullptr;
+};
+
+TEST_F(DialogFrame, MessageBoxIsFramedByTheSkinAndClosedThroughItsCloseButton) {
+  TkcDialogWnd* frame = nullptr;
+  HWND box = nullptr;
+  LRESULT captionHit = 0, closeHit = 0, clientHit = 0;
+  uint32_t title = 0, closeFace = 0, body = 0;
+  bool sysMenuStyleGone = false;
+  std::string caption;
+  formstest::Heard().OnLook = [&] {
+    frame = FrameOfOpenDialog();
+    if (!frame) {
+      PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
+      return;
+    }
+    box = frame->AdaptedWnd;
+    UpdateWindow(box);
+    RECT wr{};
+    GetWindowRect(box, &wr);
+    caption = frame->CachedText;
+    sysMenuStyleGone = !(GetWindowLongA(box, GWL_STYLE) & WS_SYSMENU) && (frame->SavedStyle & WS_SYSMENU);
+    const TRect c = frame->CloseButtonState.Rect;
+    const int bandY = frame->FrameWidth() + frame->CaptionHeight(true) / 2;
+    auto at = [&](int X, int Y) { return MAKELPARAM(wr.left + X, wr.top + Y); };
+    captionHit = SendMessageA(box, WM_NCHITTEST, 0, at(frame->FrameWidth() + 40, bandY));
+    closeHit = SendMessageA(box, WM_NCHITTEST, 0, at((c.Left + c.Right) / 2, (c.Top + c.Bottom) / 2));
+    clientHit = SendMessageA(box, WM_NCHITTEST, 0, at((wr.right - wr.left) / 2, (wr.bottom - wr.top) - 8));
+    title = PixelAt(box, frame->FrameWidth() + 60, 3);
+    closeFace = PixelAt(box, (c.Left + c.Right) / 2, (c.Top + c.Bottom) / 2);
+    body = PixelAt(box, 2, (wr.bottom - wr.top) / 2);
+    formstest::ShotWindow(box, "message_box");
+    // press and release the skin's close button
+    const LPARAM p = at((c.Left + c.Right) / 2, (c.Top + c.Bottom) / 2);
+    SendMessageA(box, WM_NCLBUTTONDOWN, HTCLOSE, p);
+    SendMessageA(box, WM_NCLBUTTONUP, HTCLOSE, p);
+  };
+  PostMessageA(Helper, WM_USER + 50, 0, 0);
+  const int answer = MessageBoxA(Helper, "Файл не является журналом полёта", "Орвалин", MB_OK | MB_ICONWARNING);
+  ASSERT_NE(frame, nullptr) << "the message box got the skinned frame";
+  EXPECT_EQ(caption, "Орвалин");
+  EXPECT_TRUE(sysMenuStyleGone) << "the system draws no caption buttons of its own";
+  EXPECT_EQ(captionHit, HTCAPTION) << "the box is moved by its skinned caption";
+  EXPECT_EQ(closeHit, HTCLOSE);
+  EXPECT_EQ(clientHit, HTCLIENT);
+  EXPECT_EQ(title, 0x004080u) << "the DIALOGTITLE colour (8404992, blue-green-red) in the caption band";
+  EXPECT_EQ(closeFace, 0x2040E0u) << "the skin's close button";
+  EXPECT_EQ(body, 0xC0C0C0u) << "the DIALOG section on the frame";
+  EXPECT_NE(answer, 0) << "the box ended through its close button";
+  EXPECT_FALSE(IsWindow(box));
+  ReleaseDestroyedProviders();
+  EXPECT_EQ(std::count_if(DialogProviders().begin(), DialogProviders().end(), [](TkcProvider* p) { return p; }), 0);
+}
+
+TEST_F(DialogFrame, ReleaseAwayFromThePressedButtonDoesNotClose) {
+  bool stillOpen = false;
+  formstest::Heard().OnLook = [&] {
+    TkcDialogWnd* frame = FrameOfOpenDialog();
+    if (!frame) {
+      PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
+      return;
+    }
+    HWND box = frame->AdaptedWnd;
+    UpdateWindow(box);
+    RECT wr{};
+    GetWindowRect(box, &wr);
+    const TRect c = frame->CloseButtonState.Rect;
+    SendMessageA(box, WM_NCLBUTTONDOWN, HTCLOSE, MAKELPARAM(wr.left + (c.Left + c.Right) / 2, wr.top + c.Top + 2));
+    SendMessageA(box, WM_NCLBUTTONUP, HTCAPTION, MAKELPARAM(wr.left + 40, wr.top + c.Top + 2));
+    stillOpen = IsWindow(box) && IsWindowVisible(box) && frame->HotHitCode == 0;
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  };
+  PostMessageA(Helper, WM_USER + 50, 0, 0);
+  EXPECT_EQ(MessageBoxA(Helper, "Проба", "Орвалин", MB_OK), IDOK);
+  EXPECT_TRUE(stillOpen);
+}
+
+TEST_F(DialogFrame, SystemMenuFollowsTheDialogsCaption) {
+  struct Case {
+    const char* Name;
+    DWORD Style;
+    bool Restore, Size, SizeEnabled, Minimize, Maximize;
+  };
+  const Case cases[] = {
+      {"modal frame: move and close only", WS_POPUP | WS_CAPTION | WS_SYSMENU | 0x80, false, false, false, false, false},
+      {"sizeable: restore and size too", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+       true, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDialogTemplate t;
+    t.Caption = "Проба";
+    t.Style = c.Style | WS_VISIBLE;
+    t.Add("Button", "OK", IDOK, 0, 10, 10, 60, 24);
+    HWND d = CreateDialogIndirectParamA(nullptr, t, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, 0);
+    ASSERT_NE(d, nullptr);
+    auto* frame = dynamic_cast<TkcDialogWnd*>(GetWindowAdapter(d));
+    ASSERT_NE(frame, nullptr);
+    TkcSystemMenu& m = *frame->DialogSysMenu;
+    m.UpdateItems();
+    EXPECT_EQ(m.ItemRestore->Visible(), c.Restore);
+    EXPECT_FALSE(m.ItemRestore->Enabled()) << "neither zoomed nor iconic";
+    EXPECT_TRUE(m.ItemMove->Visible() && m.ItemMove->Enabled());
+    EXPECT_EQ(m.ItemSize->Visible(), c.Size);
+    EXPECT_EQ(m.ItemMinimize->Visible(), c.Minimize);
+    EXPECT_EQ(m.ItemMaximize->Visible(), c.Maximize);
+    EXPECT_TRUE(m.ItemClose->Visible() && m.ItemClose->Enabled());
+    EXPECT_EQ(m.ItemClose->Caption(), "Закрыть");
+    if (c.Maximize) {
+      m.ItemMaximize->Click();
+      EXPECT_TRUE(IsZoomed(d));
+      EXPECT_TRUE(m.ItemRestore->Enabled()) << "items updated after maximize";
+      EXPECT_FALSE(m.ItemMove->Enabled());
+    }
+    m.ItemClose->Click();
+    if (IsWindow(d)) DestroyWindow(d);
+  }
+}
+
+}  // namespace
+
+// The program's own skin on a message box and on the open dialog: each is framed by the skin,
+// hit-tested by its skinned caption and closed through the skin's close button.
+class ProgramSkinDialogs : public DialogFrame {
+protected:
+  void SetUp() override {
+    DialogFrame::SetUp();
+    M->InternalSkins.Items.clear();
+    M->InternalSkins.Add("Orvalin", skintest::ReadFile(skintest::SourceDir() + "/assets/skins/orvalin.ksz"));
+    std::string error;
+    M->OnShowError = [&error](const std::string& T) { error = T; };
+    M->SetSkinDirectory("/nonexistent-skin-dir");
+    M->SetSkinName("Orvalin");
+    M->OnShowError = nullptr;
+    ASSERT_EQ(error, "");
+    ASSERT_TRUE(M->Active());
+  }
+  // Looks at the open dialog, then closes it through the skin's close button.
+  std::function<void()> LookAndClose(const char* Shot, LRESULT& CaptionHit, bool& Framed, int& TitleSection) {
+    return [this, Shot, &CaptionHit, &Framed, &TitleSection] {
+      TkcDialogWnd* frame = FrameOfOpenDialog();
+      if (!frame) {
+        PostMessageA(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      Framed = true;
+      HWND box = frame->AdaptedWnd;
+      UpdateWindow(box);
+      TitleSection = frame->TitleSectionIndex;
+      RECT wr{};
+      GetWindowRect(box, &wr);
+      CaptionHit = SendMessageA(box, WM_NCHITTEST, 0,
+                                MAKELPARAM(wr.left + frame->FrameWidth() + 40, wr.top + frame->TitleBandHeight() / 2));
+      formstest::ShotWindow(box, Shot);
+      const TRect c = frame->CloseButtonState.Rect;
+      const LPARAM p = MAKELPARAM(wr.left + (c.Left + c.Right) / 2, wr.top + (c.Top + c.Bottom) / 2);
+      SendMessageA(box, WM_NCLBUTTONDOWN, HTCLOSE, p);
+      SendMessageA(box, WM_NCLBUTTONUP, HTCLOSE, p);
+      if (IsWindow(box) && IsWindowVisible(box)) PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    };
+  }
+};
+
+TEST_F(ProgramSkinDialogs, MessageBoxAndOpenDialogAreFramedAndClosedByTheSkin) {
+  for (bool openDialog : {false, true}) {
+    SCOPED_TRACE(openDialog ? "open dialog" : "message box");
+    LRESULT captionHit = 0;
+    bool framed = false;
+    int titleSection = -1;
+    formstest::Heard().OnLook = LookAndClose(openDialog ? "open_dialog_program_skin" : "message_box_program_skin", captionHit,
+                                             framed, titleSection);
+    PostMessageA(Helper, WM_USER + 50, 0, 0);
+    if (openDialog) {
+      char file[260] = {};
+      OPENFILENAMEA ofn;
+      ofn.hwndOwner = Helper;
+      ofn.lpstrFile = file;
+      ofn.nMaxFile = sizeof file;
+      EXPECT_FALSE(GetOpenFileNameA(&ofn)) << "closing through the frame cancels";
+    } else {
+      EXPECT_NE(MessageBoxA(Helper, "Файл не является журналом полёта", "Орвалин", MB_OK | MB_ICONWARNING), 0);
+    }
+    EXPECT_TRUE(framed);
+    EXPECT_EQ(captionHit, HTCAPTION);
+    EXPECT_EQ(titleSection, M->FindSectionIndex("DIALOGTITLE")) << "a modal frame takes the dialog title";
+    EXPECT_FALSE(FindWindowA("#32770", nullptr)) << "the dialog went through the skin's close button";
+  }
+}
