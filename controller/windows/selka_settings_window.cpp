@@ -572,19 +572,7 @@ void TForm14::FormShow(TObject*) {
 }
 
 void TForm14::FormCloseQuery(TObject*, bool& CanClose) {
-  if (!ctlwin::SettingsModified) return;
-  int Answer = Prompts.Ask("Настройки были изменены.\rСохранить настройки в файл?", "Внимание!",
-                           MB_YESNOCANCEL | MB_ICONINFORMATION);
-  if (Answer == IDCANCEL) {
-    CanClose = false;
-    return;
-  }
-  if (Answer == IDYES) {
-    // Changes that did not reach a file keep the window open.
-    CanClose = Save();
-    return;
-  }
-  ctlwin::SettingsModified = false;
+  CanClose = Prompts.MayCloseChangedSettings([this] { return Save(); });
 }
 
 void TForm14::FormClose(TObject*, TCloseAction&) {

@@ -260,4 +260,15 @@ std::string FileNameOnly(const std::string& Path) {
 
 std::string TimedLine(const std::string& Text) { return FormatDateTime("hh:nn:ss", Now()) + ": " + Text; }
 
+bool TWindowPrompts::MayCloseChangedSettings(const std::function<bool()>& Save) {
+  if (!SettingsModified) return true;
+  int Answer = Ask("Настройки были изменены.\rСохранить настройки в файл?", "Внимание!",
+                   MB_YESNOCANCEL | MB_ICONINFORMATION);
+  if (Answer == IDCANCEL) return false;
+  if (Answer == IDYES) return Save();
+  SettingsModified = false;
+  return true;
+}
+
 }  // namespace ctlwin
+

@@ -88,6 +88,9 @@ struct TWindowPrompts {
   std::function<void(TForm* Notice)> ShowNotice = [](TForm* N) { N->ShowModal(); };
   std::function<void(TPrintoutWindow* Printout, const controller::TSettingsDisplay& Shown)> ShowPrintout =
       [](TPrintoutWindow* P, const controller::TSettingsDisplay& D) { P->ShowPrintout(D); };
+  // Closing with changed settings: asks whether to save them (yes, no, cancel). False keeps the
+  // window open: cancelled, or the changes did not reach a file. "No" forgets the changes.
+  bool MayCloseChangedSettings(const std::function<bool()>& Save);
 };
 
 // While a settings window is shown: every left-button press anywhere in the program on
