@@ -2,6 +2,8 @@
 
 #include <X11/Xutil.h>
 
+#include <cstdio>
+
 #include "tests/platform_display/x11_private_server.h"
 
 struct TX11Probe::TImpl {
@@ -19,11 +21,11 @@ TX11Probe::~TX11Probe() {
   else unsetenv("DISPLAY");
 }
 
-bool TX11Probe::Start(std::string* Why) {
+bool TX11Probe::Start(std::string* Why, bool Compositor, const char* Geometry) {
   const char* was = getenv("DISPLAY");
   Impl->HadDisplay = was != nullptr;
   Impl->Saved = was ? was : "";
-  if (!Impl->Server.Start(true, "320x240x24", Why)) return false;
+  if (!Impl->Server.Start(Compositor, Geometry, Why)) return false;
   setenv("DISPLAY", Impl->Server.Name.c_str(), 1);
   Impl->Peer = XOpenDisplay(nullptr);
   if (!Impl->Peer) *Why = "the private X server cannot be opened";
@@ -37,4 +39,24 @@ uint32_t TX11Probe::RootPixel(int X, int Y) {
   const unsigned long px = XGetPixel(img, 0, 0);
   XDestroyImage(img);
   return uint32_t(px & 0xFFFFFF);
+}
+
+void TX11Probe::Save(const char* Name, int X, int Y, int W, int H) {
+  const char* dir = getenv("ORVALIN_SHOT_DIR");
+  if (!dir || W <= 0 || H <= 0) return;
+  XSync(Impl->Peer, False);
+  XImage* img = XGetImage(Impl->Peer, DefaultRootWindow(Impl->Peer), X, Y, unsigned(W), unsigned(H), AllPlanes, ZPixmap);
+  if (!img) return;
+  FILE* out = std::fopen((std::string(dir) + "/" + Name + ".ppm").c_str(), "wb");
+  if (out) {
+    std::fprintf(out, "P6\n%d %d\n255\n", W, H);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const unsigned long p = XGetPixel(img, x, y);
+        const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+        std::fwrite(rgb, 1, 3, out);
+      }
+    std::fclose(out);
+  }
+  XDestroyImage(img);
 }

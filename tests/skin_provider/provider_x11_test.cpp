@@ -17,7 +17,7 @@
 #include "skin/core/skin_manager_component.h"
 #include "skin/forms/dialog_hook.h"
 #include "skin/provider/skin_provider.h"
-#include "tests/skin_provider/provider_x11_screen.h"
+#include "tests/skin/x11_probe.h"
 #include "viewer/main_window.h"
 
 using namespace skin;
@@ -28,7 +28,7 @@ class ProviderX11 : public ::testing::Test {
 protected:
   void SetUp() override {
     std::string why;
-    if (!Screen.Start(&why)) FAIL() << why;
+    if (!Screen.Start(&why, false, "1280x1024x24")) FAIL() << why;
     Display = TX11Display::Open();
     ASSERT_TRUE(Display) << "the private X server cannot be opened";
     SetDisplayBackend(Display.get());
@@ -62,7 +62,7 @@ protected:
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     do {
       Display->Flush();
-      if (Screen.Pixel(X, Y) == Want) return true;
+      if (Screen.RootPixel(X, Y) == Want) return true;
       Application->ProcessMessages();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < until);
@@ -78,7 +78,7 @@ protected:
     const TColor c = TColor(5191204);
     return ((uint32_t(c) & 0xFF) << 16) | (uint32_t(c) & 0xFF00) | ((uint32_t(c) >> 16) & 0xFF);
   }
-  TProviderX11Screen Screen;
+  TX11Probe Screen;
   std::unique_ptr<TX11Display> Display;
 };
 
