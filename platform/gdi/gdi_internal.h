@@ -65,12 +65,33 @@ struct Surface {
   int NearestIndex(uint32_t rgb) const;
 };
 
+// Zero-filled pixel memory. Large blocks come straight from the system as fresh pages, which
+// are zero already: a picture that is painted over anyway is not cleared twice, and the pages
+// of one that is never painted are never touched.
+class ZeroedPixels {
+public:
+  ZeroedPixels() = default;
+  ZeroedPixels(const ZeroedPixels&) = delete;
+  ZeroedPixels& operator=(const ZeroedPixels&) = delete;
+  ~ZeroedPixels() { Release(); }
+  bool Allocate(size_t Bytes);  // false when the memory cannot be had; the old block is gone either way
+  uint8_t* data() { return FData; }
+  const uint8_t* data() const { return FData; }
+  size_t size() const { return FSize; }
+
+private:
+  void Release();
+  uint8_t* FData = nullptr;
+  size_t FSize = 0;
+  bool FMapped = false;
+};
+
 struct Bitmap : Object {
   Bitmap() : Object(Kind::Bitmap) {}
   int Width = 0, Height = 0, Bpp = 32, Stride = 0;
   bool BottomUp = false;  // memory order of a DIB section
   bool IsDib = false;
-  std::vector<uint8_t> Storage;
+  ZeroedPixels Storage;
   std::vector<RGBQUAD> Palette;
   SIZE Dimension;
   HDC SelectedIn = nullptr;
