@@ -183,6 +183,7 @@ void TChartValueList::AppendValues(const double* Values, int32_t Count) {
   if (i == Count) return;
   if (FCapacity < FCount + (Count - i)) Grow(FCount + (Count - i));
   std::memcpy(FValues + FCount, Values + i, size_t(Count - i) * sizeof(double));
+  const int32_t oldCount = FCount;
   if (!StatsStale) {
     if (FCount == 0) {
       FHighest = FLowest = Values[i++];
@@ -201,6 +202,9 @@ void TChartValueList::AppendValues(const double* Values, int32_t Count) {
     FSumStale = true;
   }
   FCount += Count - i;
+  // Block summaries that were current stay current while the appended values are still in the
+  // cache, so that the first drawing of a long list does not read all of it once more.
+  if (FSummaryBlocks == (oldCount >> SummaryShift)) UpdateSummaries();
 }
 
 void TChartValueList::InsertValueAt(int32_t Index, double Value) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/zeroed_pixels.h"
 
 namespace gdi {
 
@@ -63,27 +64,6 @@ struct Surface {
   uint32_t Get(int x, int y) const;          // 0x00RRGGBB
   void Put(int x, int y, uint32_t rgb) const;  // writes the nearest representable colour
   int NearestIndex(uint32_t rgb) const;
-};
-
-// Zero-filled pixel memory. Large blocks come straight from the system as fresh pages, which
-// are zero already: a picture that is painted over anyway is not cleared twice, and the pages
-// of one that is never painted are never touched.
-class ZeroedPixels {
-public:
-  ZeroedPixels() = default;
-  ZeroedPixels(const ZeroedPixels&) = delete;
-  ZeroedPixels& operator=(const ZeroedPixels&) = delete;
-  ~ZeroedPixels() { Release(); }
-  bool Allocate(size_t Bytes);  // false when the memory cannot be had; the old block is gone either way
-  uint8_t* data() { return FData; }
-  const uint8_t* data() const { return FData; }
-  size_t size() const { return FSize; }
-
-private:
-  void Release();
-  uint8_t* FData = nullptr;
-  size_t FSize = 0;
-  bool FMapped = false;
 };
 
 struct Bitmap : Object {
