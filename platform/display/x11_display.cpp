@@ -435,9 +435,16 @@ void TX11Display::WindowLayering(HWND Top) {
 }
 
 void TX11Display::TImpl::Restack() {
+  // Only shown windows are stacked: the order of hidden ones does not show, and each request
+  // below waits for the server's answer (a program makes dozens of hidden windows at start).
+  // Showing a window stacks the shown ones again.
   std::vector<::Window> xs;
-  for (::Window x : Stacking)
-    if (ByX.count(x)) xs.push_back(x);
+  for (::Window x : Stacking) {
+    auto h = ByX.find(x);
+    if (h == ByX.end()) continue;
+    auto w = Wins.find(h->second);
+    if (w != Wins.end() && w->second.Mapped) xs.push_back(x);
+  }
   // each window below the one before it; a window manager that framed a window gets the request
   // as the ICCCM asks (XReconfigureWMWindow), since such windows are not siblings of the others
   for (size_t i = 1; i < xs.size(); ++i) {
@@ -473,6 +480,7 @@ void TX11Display::WindowShown(HWND Top, bool Shown) {
                       unsigned(std::max<LONG>(1, r.bottom - r.top)));
     if (!it->second.XMapped) it->second.AwaitingMap = true;
     XMapWindow(I.Dpy, it->second.X);
+    it->second.Mapped = true;
     I.Restack();  // where the window system put it, not simply on top
   } else {
     XUnmapWindow(I.Dpy, it->second.X);
