@@ -31,4 +31,23 @@ private:
   bool FMapped = false;
 };
 
+// Allocator for containers of pixels: large arrays go through ZeroedPixels' fresh pages (2 MB
+// pages for screen-sized ones), small ones through the heap.
+void* AllocatePixelPages(size_t Bytes);  // throws std::bad_alloc
+void FreePixelPages(void* Block, size_t Bytes);
+
+template <class T>
+struct PixelPageAllocator {
+  using value_type = T;
+  PixelPageAllocator() = default;
+  template <class U>
+  PixelPageAllocator(const PixelPageAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocatePixelPages(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { FreePixelPages(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const PixelPageAllocator<U>&) const { return true; }
+  template <class U>
+  bool operator!=(const PixelPageAllocator<U>&) const { return false; }
+};
+
 }  // namespace gdi

@@ -300,7 +300,7 @@ void EnsureSurface(TWnd* top) {
   int w = std::max<LONG>(top->Rect.right - top->Rect.left, 1);
   int h = std::max<LONG>(top->Rect.bottom - top->Rect.top, 1);
   if (w == top->SurfW && h == top->SurfH && !top->Pixels.empty()) return;
-  std::vector<uint32_t> px(size_t(w) * size_t(h), 0xFFF0F0F0u);
+  std::vector<uint32_t, gdi::PixelPageAllocator<uint32_t>> px(size_t(w) * size_t(h), 0xFFF0F0F0u);
   // keep what was painted where it still fits, so a resize does not flash
   for (int y = 0; y < std::min(h, top->SurfH); ++y)
     memcpy(&px[size_t(y) * size_t(w)], &top->Pixels[size_t(y) * size_t(top->SurfW)],
