@@ -114,6 +114,12 @@ void TChartValueList::Reserve(int32_t n) {
 }
 
 void TChartValueList::ReserveArray(int32_t n) {
+  // A spare array kept from a much longer filling is handed back, so that the memory follows
+  // what the list holds now (a short log opened after a long one).
+  if (FCount == 0 && FValues && int64_t(FArrayCapacity) > 2 * int64_t(n)) {
+    FreeArray();
+    FCapacity = 0;
+  }
   Reserve(n);
   if (FIndexSequence && FCount == 0) Materialize(n);
 }
