@@ -114,6 +114,12 @@ void TChartValueList::Reserve(int32_t n) {
 }
 
 void TChartValueList::ReserveArray(int32_t n) {
+  // A spare array kept from a much longer filling is handed back, so that the memory follows
+  // what the list holds now (a short log opened after a long one).
+  if (FCount == 0 && FValues && int64_t(FArrayCapacity) > 2 * int64_t(n)) {
+    FreeArray();
+    FCapacity = 0;
+  }
   Reserve(n);
   if (FIndexSequence && FCount == 0) Materialize(n);
 }
@@ -183,6 +189,7 @@ void TChartValueList::AppendValues(const double* Values, int32_t Count) {
   if (i == Count) return;
   if (FCapacity < FCount + (Count - i)) Grow(FCount + (Count - i));
   std::memcpy(FValues + FCount, Values + i, size_t(Count - i) * sizeof(double));
+  const int32_t oldCount = FCount;
   if (!StatsStale) {
     if (FCount == 0) {
       FHighest = FLowest = Values[i++];
@@ -201,6 +208,9 @@ void TChartValueList::AppendValues(const double* Values, int32_t Count) {
     FSumStale = true;
   }
   FCount += Count - i;
+  // Block summaries that were current stay current while the appended values are still in the
+  // cache, so that the first drawing of a long list does not read all of it once more.
+  if (FSummaryBlocks == (oldCount >> SummaryShift)) UpdateSummaries();
 }
 
 void TChartValueList::InsertValueAt(int32_t Index, double Value) {

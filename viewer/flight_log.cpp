@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 #include <thread>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 
@@ -116,33 +117,40 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
   // for the store's records and the curves' arrays while this one decodes, a slice of each
   // block at a time in the order they fill.
   Store.Allocate();
-  std::thread prefault;
+  // Clearing is what the kernel spends most of an open on: two helpers take alternate slices
+  // when the machine has cores to spare.
+  std::vector<std::thread> prefault;
   if (minPoints >= 100000) {
     std::vector<std::pair<void*, size_t>> blocks;
     for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
       if (TChartSeries* s = Curves[size_t(i)]; s && LogSeriesInfo(i).SourceField >= 0)
         blocks.push_back(s->YValues()->ArrayBlock());
-    auto work = [this, n = int32_t(minPoints), blocks = std::move(blocks)] {
-      constexpr int32_t Slices = 16;
-      for (int32_t f = 0; f < Slices; ++f) {
-        const int32_t first = int32_t(int64_t(n) * f / Slices), last = int32_t(int64_t(n) * (f + 1) / Slices);
-        Store.Prefault(1 + first, last - first);
-        for (const auto& b : blocks) {
-          const size_t from = b.second * size_t(f) / Slices, to = b.second * size_t(f + 1) / Slices;
-          PrefaultBlock(static_cast<char*>(b.first) + from, to - from);
+    const int32_t helpers = std::thread::hardware_concurrency() >= 4 ? 2 : 1;
+    for (int32_t h = 0; h < helpers; ++h) {
+      auto work = [this, n = int32_t(minPoints), blocks, h, helpers] {
+        constexpr int32_t Slices = 16;
+        for (int32_t f = h; f < Slices; f += helpers) {
+          const int32_t first = int32_t(int64_t(n) * f / Slices), last = int32_t(int64_t(n) * (f + 1) / Slices);
+          Store.Prefault(1 + first, last - first);
+          for (const auto& b : blocks) {
+            const size_t from = b.second * size_t(f) / Slices, to = b.second * size_t(f + 1) / Slices;
+            PrefaultBlock(static_cast<char*>(b.first) + from, to - from);
+          }
         }
+      };
+      try {
+        prefault.emplace_back(std::move(work));
+      } catch (const std::system_error&) {
+        // Without another thread the memory simply faults in as it is written.
+        break;
       }
-    };
-    try {
-      prefault = std::thread(std::move(work));
-    } catch (const std::system_error&) {
-      // Without a second thread the memory simply faults in as it is written.
     }
   }
   struct TJoin {
-    std::thread& Thread;
+    std::vector<std::thread>& Threads;
     ~TJoin() {
-      if (Thread.joinable()) Thread.join();
+      for (std::thread& t : Threads)
+        if (t.joinable()) t.join();
     }
   } join{prefault};
 

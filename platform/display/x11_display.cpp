@@ -38,7 +38,8 @@ struct TX11Display::TImpl {
       NetWmMoveResize;
   struct TWin {
     ::Window X = 0;
-    XIC Ic = nullptr;
+    XIC Ic = nullptr;    // made when the window first has the keyboard
+    long EventMask = 0;  // the events asked for the X window
     GC Gc = nullptr;
     bool Popup = false;
     bool Mapped = false;
@@ -66,6 +67,10 @@ struct TX11Display::TImpl {
   int MoveResizeSupported = -1;            // the manager announces _NET_WM_MOVERESIZE; -1: read again
   ::Window Outline = 0;                    // the drag outline, made when first needed
 
+  bool ImOpened = false;
+  // Opening the input method reads the locale's compose tables, which costs a start-up dearly:
+  // it and a window's input context wait until the window first has the keyboard.
+  void EnsureIc(TWin& win);
   void CreateX(HWND Top, TWin& win);
   void DestroyX(TWin& win);
   void Restack();
@@ -176,11 +181,7 @@ std::unique_ptr<TX11Display> TX11Display::Open() {
   impl->Root = RootWindow(d, impl->Screen);
   impl->Vis = DefaultVisual(d, impl->Screen);
   impl->Depth = DefaultDepth(d, impl->Screen);
-  impl->Im = XOpenIM(d, nullptr, nullptr, nullptr);
-  if (!impl->Im) {
-    XSetLocaleModifiers("@im=none");
-    impl->Im = XOpenIM(d, nullptr, nullptr, nullptr);
-  }
+  // the input method is opened when a window first takes the keyboard (EnsureIc)
   int ev, err;
   impl->HasShape = XShapeQueryExtension(d, &ev, &err);
   int major = 0, minor = 0;
@@ -360,17 +361,33 @@ void TX11Display::TImpl::CreateX(HWND Top, TWin& win) {
   // a layered window with WS_EX_TRANSPARENT takes no input: the mouse reaches what lies beneath
   if (HasShape && (ex & WS_EX_LAYERED) && (ex & WS_EX_TRANSPARENT))
     XShapeCombineRectangles(Dpy, x, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-  if (Im) {
-    win.Ic = XCreateIC(Im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, x, XNFocusWindow, x,
-                       nullptr);
-    if (win.Ic) {
-      long filter = 0;
-      XGetICValues(win.Ic, XNFilterEvents, &filter, nullptr);
-      a.event_mask |= filter;
-      XChangeWindowAttributes(Dpy, x, CWEventMask, &a);
+  win.EventMask = a.event_mask;
+  ByX[x] = Top;
+}
+
+void TX11Display::TImpl::EnsureIc(TWin& win) {
+  if (win.Ic || !win.X) return;
+  if (!ImOpened) {
+    ImOpened = true;
+    Im = XOpenIM(Dpy, nullptr, nullptr, nullptr);
+    if (!Im) {
+      XSetLocaleModifiers("@im=none");
+      Im = XOpenIM(Dpy, nullptr, nullptr, nullptr);
     }
   }
-  ByX[x] = Top;
+  if (!Im) return;
+  win.Ic = XCreateIC(Im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, win.X, XNFocusWindow,
+                     win.X, nullptr);
+  if (!win.Ic) return;
+  long filter = 0;
+  XGetICValues(win.Ic, XNFilterEvents, &filter, nullptr);
+  if ((win.EventMask | filter) != win.EventMask) {
+    XSetWindowAttributes a;
+    memset(&a, 0, sizeof a);
+    a.event_mask = win.EventMask | filter;
+    XChangeWindowAttributes(Dpy, win.X, CWEventMask, &a);
+    win.EventMask = a.event_mask;
+  }
 }
 
 void TX11Display::TImpl::DestroyX(TWin& win) {
@@ -435,9 +452,16 @@ void TX11Display::WindowLayering(HWND Top) {
 }
 
 void TX11Display::TImpl::Restack() {
+  // Only shown windows are stacked: the order of hidden ones does not show, and each request
+  // below waits for the server's answer (a program makes dozens of hidden windows at start).
+  // Showing a window stacks the shown ones again.
   std::vector<::Window> xs;
-  for (::Window x : Stacking)
-    if (ByX.count(x)) xs.push_back(x);
+  for (::Window x : Stacking) {
+    auto h = ByX.find(x);
+    if (h == ByX.end()) continue;
+    auto w = Wins.find(h->second);
+    if (w != Wins.end() && w->second.Mapped) xs.push_back(x);
+  }
   // each window below the one before it; a window manager that framed a window gets the request
   // as the ICCCM asks (XReconfigureWMWindow), since such windows are not siblings of the others
   for (size_t i = 1; i < xs.size(); ++i) {
@@ -473,6 +497,7 @@ void TX11Display::WindowShown(HWND Top, bool Shown) {
                       unsigned(std::max<LONG>(1, r.bottom - r.top)));
     if (!it->second.XMapped) it->second.AwaitingMap = true;
     XMapWindow(I.Dpy, it->second.X);
+    it->second.Mapped = true;
     I.Restack();  // where the window system put it, not simply on top
   } else {
     XUnmapWindow(I.Dpy, it->second.X);
@@ -855,6 +880,7 @@ void TX11Display::ProcessEvents() {
         break;
       case FocusIn:
         if (h && e.xfocus.mode == NotifyNormal) {
+          I.EnsureIc(I.Wins[h]);
           if (I.Wins[h].Ic) XSetICFocus(I.Wins[h].Ic);
           InjectActivation(h, true);
         }
@@ -892,6 +918,7 @@ void TX11Display::ProcessEvents() {
           KeySym ks = 0;
           Status st = 0;
           int n = 0;
+          if (h) I.EnsureIc(I.Wins[h]);
           if (h && I.Wins[h].Ic)
             n = Xutf8LookupString(I.Wins[h].Ic, &e.xkey, buf, sizeof buf - 1, &ks, &st);
           else

@@ -1,5 +1,10 @@
 // Bitmaps and DIB sections of 1, 4, 8, 16, 24 and 32 bits, palettes and row conversion.
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #include "platform/gdi/gdi_internal.h"
 
@@ -148,9 +153,7 @@ Bitmap* NewBitmap(int w, int h, int bpp, bool dib, bool bottomUp) {
     delete b;
     return nullptr;
   }
-  try {
-    b->Storage.assign(size_t(b->Stride) * size_t(h), 0);
-  } catch (...) {
+  if (!b->Storage.Allocate(size_t(b->Stride) * size_t(h))) {
     delete b;
     return nullptr;
   }
@@ -169,6 +172,75 @@ void ReadPalette(const BITMAPINFO* Info, UINT Usage, int bpp, std::vector<RGBQUA
 }
 
 }  // namespace
+
+// Below this size the allocator's own zeroed blocks are cheaper than a mapping of their own.
+constexpr size_t MappedPixelsFrom = size_t(256) << 10;
+
+namespace {
+
+void* MapPixelPages(size_t Bytes) {
+  // Pictures of screen size are offered 2 MB pages on a 2 MB boundary: the first paint then
+  // takes a handful of page faults instead of thousands.
+  const size_t huge = size_t(2) << 20;
+  const bool large = Bytes >= huge;
+  const size_t extra = large ? huge : 0;
+  const size_t len = (Bytes + 4095) & ~size_t(4095);  // what munmap of Bytes gives back later
+  void* raw = mmap(nullptr, len + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  if (large) {
+    const uintptr_t aligned = (start + huge - 1) & ~(uintptr_t(huge) - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    const uintptr_t end = start + len + extra;
+    if (end > aligned + len) munmap(reinterpret_cast<void*>(aligned + len), end - (aligned + len));
+    start = aligned;
+    madvise(reinterpret_cast<void*>(start), len, MADV_HUGEPAGE);
+  }
+  return reinterpret_cast<void*>(start);
+}
+
+}  // namespace
+
+void* AllocatePixelPages(size_t Bytes) {
+  void* p = Bytes >= MappedPixelsFrom ? MapPixelPages(Bytes) : std::malloc(Bytes ? Bytes : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void FreePixelPages(void* Block, size_t Bytes) {
+  if (!Block) return;
+  if (Bytes >= MappedPixelsFrom)
+    munmap(Block, Bytes);
+  else
+    std::free(Block);
+}
+
+bool ZeroedPixels::Allocate(size_t Bytes) {
+  Release();
+  if (Bytes >= MappedPixelsFrom) {
+    FData = static_cast<uint8_t*>(MapPixelPages(Bytes));
+    if (!FData) return false;
+    FMapped = true;
+  } else {
+    FData = static_cast<uint8_t*>(std::calloc(Bytes ? Bytes : 1, 1));
+    if (!FData) return false;
+    FMapped = false;
+  }
+  FSize = Bytes;
+  return true;
+}
+
+void ZeroedPixels::Release() {
+  if (FData) {
+    if (FMapped)
+      munmap(FData, FSize);
+    else
+      std::free(FData);
+  }
+  FData = nullptr;
+  FSize = 0;
+  FMapped = false;
+}
 
 Surface SurfaceOver(const void* Bits, const BITMAPINFO* Info, int& w, int& h, std::vector<RGBQUAD>& pal) {
   Surface s;

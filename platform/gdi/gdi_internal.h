@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/zeroed_pixels.h"
 
 namespace gdi {
 
@@ -70,7 +71,7 @@ struct Bitmap : Object {
   int Width = 0, Height = 0, Bpp = 32, Stride = 0;
   bool BottomUp = false;  // memory order of a DIB section
   bool IsDib = false;
-  std::vector<uint8_t> Storage;
+  ZeroedPixels Storage;
   std::vector<RGBQUAD> Palette;
   SIZE Dimension;
   HDC SelectedIn = nullptr;

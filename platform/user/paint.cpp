@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/gdi/surface_dc.h"
+#include "platform/gdi/zeroed_pixels.h"
 #include "platform/user/user_internal.h"
 
 namespace user_detail {
@@ -20,7 +21,11 @@ std::unordered_map<HDC, TDCInfo> g_dcs;
 // The screen DC draws on (and reads) one composed picture of the screen, made again only when
 // something on the screen changed since it was last composed.
 struct TScreenImage {
-  std::vector<uint32_t> Pixels;
+  // fresh pages (screen-sized ones on 2 MB pages): a new picture is composed whole before anyone
+  // reads it, so clearing it first would only touch every page twice
+  gdi::ZeroedPixels Memory;
+  uint32_t* Pixels = nullptr;
+  size_t Count = 0;
   RECT Rect{0, 0, 0, 0};
   RECT Stale{0, 0, 0, 0};  // screen coordinates still to compose
   std::vector<HDC> OpenDCs;
@@ -40,18 +45,22 @@ void AddPendingWindows() {
 HDC OpenScreenDC() {
   RECT s = ScreenArea();
   int w = std::max<LONG>(s.right - s.left, 1), h = std::max<LONG>(s.bottom - s.top, 1);
-  bool resized = !EqualRect(&s, &g_screen.Rect) || g_screen.Pixels.size() != size_t(w) * size_t(h);
+  bool resized = !EqualRect(&s, &g_screen.Rect) || g_screen.Count != size_t(w) * size_t(h);
   if (resized) {
-    g_screen.Pixels.assign(size_t(w) * size_t(h), 0);
+    gdi::ZeroedPixels fresh;
+    if (!fresh.Allocate(size_t(w) * size_t(h) * 4)) return nullptr;  // the old picture stays
+    g_screen.Memory.Swap(fresh);
+    g_screen.Count = size_t(w) * size_t(h);
+    g_screen.Pixels = reinterpret_cast<uint32_t*>(g_screen.Memory.data());
     g_screen.Rect = s;
-    for (HDC dc : g_screen.OpenDCs) RetargetSurfaceDC(dc, g_screen.Pixels.data(), w, h, w * 4);
+    for (HDC dc : g_screen.OpenDCs) RetargetSurfaceDC(dc, g_screen.Pixels, w, h, w * 4);
   }
   if (resized) g_screen.Stale = s;
   AddPendingWindows();
   RECT area;
-  if (IntersectRect(&area, &g_screen.Stale, &s)) ComposeScreen(g_screen.Pixels.data(), s, area);
+  if (IntersectRect(&area, &g_screen.Stale, &s)) ComposeScreen(g_screen.Pixels, s, area);
   g_screen.Stale = RECT{0, 0, 0, 0};
-  HDC dc = CreateSurfaceDC(g_screen.Pixels.data(), w, h, w * 4);
+  HDC dc = CreateSurfaceDC(g_screen.Pixels, w, h, w * 4);
   if (!dc) return nullptr;
   SetSurfaceDCOrigin(dc, POINT{-s.left, -s.top});
   g_screen.OpenDCs.push_back(dc);
@@ -291,7 +300,7 @@ void EnsureSurface(TWnd* top) {
   int w = std::max<LONG>(top->Rect.right - top->Rect.left, 1);
   int h = std::max<LONG>(top->Rect.bottom - top->Rect.top, 1);
   if (w == top->SurfW && h == top->SurfH && !top->Pixels.empty()) return;
-  std::vector<uint32_t> px(size_t(w) * size_t(h), 0xFFF0F0F0u);
+  std::vector<uint32_t, gdi::PixelPageAllocator<uint32_t>> px(size_t(w) * size_t(h), 0xFFF0F0F0u);
   // keep what was painted where it still fits, so a resize does not flash
   for (int y = 0; y < std::min(h, top->SurfH); ++y)
     memcpy(&px[size_t(y) * size_t(w)], &top->Pixels[size_t(y) * size_t(top->SurfW)],

@@ -259,7 +259,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     ClearFocusIfInside(w);
     if (!(w = FromHandle(hwnd))) return FALSE;
   }
-  if (!w->Parent && (sized || !w->Pixels.size())) EnsureSurface(w);
+  // A surface follows the window's size once it exists; a hidden window that has none gets it
+  // when it is first shown or painted.
+  if (!w->Parent && (w->Pixels.empty() ? (w->Style & WS_VISIBLE) != 0 : sized)) EnsureSurface(w);
   bool clientChanged = (oldClient.right - oldClient.left) != (w->Client.right - w->Client.left) ||
                        (oldClient.bottom - oldClient.top) != (w->Client.bottom - w->Client.top) ||
                        oldClient.left != w->Client.left || oldClient.top != w->Client.top;

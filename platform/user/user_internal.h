@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gdi/zeroed_pixels.h"
 #include "platform/user/display_backend.h"
 #include "platform/user/user.h"
 
@@ -71,7 +72,8 @@ struct TWnd {
   HICON Icons[2] = {nullptr, nullptr};
   TScrollState Scroll[2];
   // top-level surface
-  std::vector<uint32_t> Pixels;
+  // on fresh pages: a main window's surface takes a few page faults rather than hundreds
+  std::vector<uint32_t, gdi::PixelPageAllocator<uint32_t>> Pixels;
   int SurfW = 0, SurfH = 0;
   RECT Dirty{0, 0, 0, 0};
   std::vector<HDC> OpenDCs;

@@ -477,7 +477,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   if (!FromHandle(h)) return nullptr;
   if (!parentW && GetDisplayBackend()) GetDisplayBackend()->WindowTitle(h, w->Text);
   RecalcClient(w);
-  if (!parentW) EnsureSurface(w);
+  // a top-level window gets its surface when it is first shown or painted: most windows of a
+  // program are made at start and never shown
+  if (!parentW && (w->Style & WS_VISIBLE)) EnsureSurface(w);
   if (Send(h, WM_CREATE, 0, LPARAM(&cs)) == -1) {
     if (FromHandle(h)) DestroyWindow(h);
     return nullptr;
@@ -634,7 +636,7 @@ HWND SetParent(HWND child, HWND newParent) {
     if (!wasTop && GetDisplayBackend()) GetDisplayBackend()->WindowCreated(child, true);
   }
   InsertInZOrder(w, HWND_TOP);
-  if (!np) EnsureSurface(w);
+  if (!np && vis) EnsureSurface(w);
   if (vis) ShowWindow(child, SW_SHOWNA);
   return old ? old : GetDesktopWindow();
 }

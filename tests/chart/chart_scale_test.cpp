@@ -303,6 +303,14 @@ TEST(ValueListBlocks, RangeExtremesFollowAppendsAndEdits) {
     s.AppendPointY(ref.back());
   }
   check();
+  // appends in blocks (as the log loader makes them), of sizes that end inside a summary block
+  for (int n : {512, 37, 64, 1, 300}) {
+    std::vector<double> block;
+    for (int i = 0; i < n; ++i) block.push_back(d(rng) * 5);
+    s.AppendPointsY(block.data(), n);
+    ref.insert(ref.end(), block.begin(), block.end());
+  }
+  check();
   s.YValues()->SetValue(700, 1000);  // an edit inside a summarised block
   ref[700] = 1000;
   s.DeletePoint(100);

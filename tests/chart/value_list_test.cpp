@@ -131,6 +131,32 @@ TEST(ValueList, RefillAfterEmptyingALargeList) {
   EXPECT_EQ(list.SumOfAbs(), 11 + 400000);
 }
 
+TEST(ValueList, ReservingAfterEmptyingFollowsTheNewSize) {
+  // A kept array serves a filling of about its size again; one much smaller gives it back.
+  struct TCase {
+    int32_t Reserved;
+    bool SameArray;
+  } cases[] = {{1000000, true}, {600000, true}, {100000, false}, {10, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Reserved);
+    TChartValueList list(nullptr, "Y");
+    list.Order = loNone;
+    list.ReserveArray(1000000);
+    std::vector<double> block(1000000, 3.0);
+    block[0] = 1;  // not an index sequence
+    list.AppendValues(block.data(), int32_t(block.size()));
+    const void* before = list.ArrayBlock().first;
+    list.EmptyValues();
+    list.ReserveArray(c.Reserved);
+    EXPECT_EQ(list.ArrayBlock().first == before, c.SameArray);
+    EXPECT_GE(list.ArrayBlock().second, size_t(c.Reserved) * sizeof(double));
+    if (!c.SameArray) EXPECT_LT(list.ArrayBlock().second, size_t(1000000) * sizeof(double));
+    const double refill[] = {7, 8};
+    list.AppendValues(refill, 2);
+    EXPECT_EQ(Values(list), (std::vector<double>{7, 8}));
+  }
+}
+
 TEST(ValueList, RotateAndExchange) {
   TChartValueList list(nullptr, "Y");
   list.Order = loNone;

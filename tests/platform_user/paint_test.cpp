@@ -65,6 +65,45 @@ TEST_F(WindowTest, InvalidationsCoalesceIntoOnePaintOfTheirUnion) {
   EXPECT_EQ(Log().Count(WM_PAINT), 0);
 }
 
+// A hidden window gets its surface late (when shown or first painted); whatever happened to it
+// while hidden, it shows at its size, painted whole.
+TEST_F(WindowTest, WindowMadeHiddenShowsAtItsSizePaintedWhole) {
+  struct TCase {
+    const char* Name;
+    bool DrawnWhileHidden;  // a DC was taken (and drawn into) before it was shown
+    bool ResizedWhileHidden;
+  } cases[] = {{"shown as made", false, false}, {"resized while hidden", false, true},
+               {"drawn while hidden, then resized", true, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    HWND h = Make(WS_POPUP, 10, 10, 120, 80);
+    TPainter p;
+    p.Colours[h] = RGB(0, 0, 255);
+    p.Install(Log());
+    if (c.DrawnWhileHidden) {
+      HDC dc = GetDC(h);
+      RECT r{0, 0, 120, 80};
+      HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
+      FillRect(dc, &r, b);
+      DeleteObject(b);
+      ReleaseDC(h, dc);
+    }
+    const int w = c.ResizedWhileHidden ? 300 : 120, hh = c.ResizedWhileHidden ? 200 : 80;
+    if (c.ResizedWhileHidden) SetWindowPos(h, nullptr, 0, 0, w, hh, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(h, SW_SHOWNA);
+    PumpMessagesUntilIdle();
+    const uint32_t* px = nullptr;
+    int sw = 0, sh = 0;
+    ASSERT_TRUE(GetWindowSurface(h, &px, &sw, &sh));
+    EXPECT_EQ(sw, w);
+    EXPECT_EQ(sh, hh);
+    for (POINT at : {POINT{0, 0}, POINT{w - 1, hh - 1}, POINT{w / 2, hh / 2}, POINT{5, hh - 3}})
+      EXPECT_EQ(Px(h, at.x, at.y), Rgb(0, 0, 255)) << at.x << "," << at.y;
+    Log().Handler = nullptr;
+    DestroyWindow(h);
+  }
+}
+
 TEST_F(WindowTest, SetRedrawOffSuppressesPaintingUntilTurnedBackOn) {
   HWND h = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   PumpMessagesUntilIdle();

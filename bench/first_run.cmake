@@ -1,0 +1,13 @@
+# Whole-process figures: one fresh process opens one log and paints its chart once, as a user
+# meets it (cold memory, nothing reused from an earlier run).
+if(TARGET viewer)
+  orvalin_bench(first_run_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/first_run_bench.cpp
+                DEPS viewer platform_display orvalin_assets logwriter)
+endif()
+
+# Start to the mapped main window of the real program (an X display is needed to run it).
+find_package(X11)
+if(TARGET orvalin AND X11_FOUND)
+  add_executable(start_to_window ${CMAKE_CURRENT_LIST_DIR}/start_to_window.cpp)
+  target_link_libraries(start_to_window PRIVATE X11::X11)
+endif()

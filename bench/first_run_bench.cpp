@@ -1,0 +1,105 @@
+// A fresh process that does one thing a user waits for, then ends; timed from outside as a whole
+// process (wall time and peak resident size), with its own phases on standard error:
+//   first_run_bench write LOG RECORDS   writes a flat Tarvo log of RECORDS full records
+//   first_run_bench open LOG [LOG ...]  opens LOG in the main window and paints its chart once
+//                                       at 1920x1080 (every curve of the display settings on);
+//                                       further logs are then opened in turn in the same window,
+//                                       each followed by what stays resident
+// "open" prints the time from the start of main to the loaded log, the first draw alone, and the
+// peak resident size at the end.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "assets/embedded.h"
+#include "bench/peak_memory.h"
+#include "classlib/forms.h"
+#include "classlib/streaming.h"
+#include "platform/display/headless.h"
+#include "skin/controls/controls_registry.h"
+#include "tests/support/logwriter/log_writer.h"
+#include "viewer/main_window.h"
+
+namespace {
+
+constexpr int FirstRunWidth = 1920, FirstRunHeight = 1080;
+
+double FirstRunResidentMb() {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;  // in kB
+  return 0;
+}
+
+double MsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+int OpenAndPaint(const std::string& Path, const std::vector<std::string>& More) {
+  const auto t0 = std::chrono::steady_clock::now();
+  UseHeadlessDisplay(FirstRunWidth + 400, FirstRunHeight + 200);
+  SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
+    std::string_view d = FindEmbeddedAsset("forms/" + Name + ".layout");
+    if (d.empty()) return std::nullopt;
+    return std::string(d);
+  });
+  InitApplication();
+  skin::RegisterSkinControls();
+  TForm1* form = nullptr;
+  Application->CreateForm(form);
+  // a settings file of its own, never the user's
+  char folder[] = "/tmp/first_run_bench-XXXXXX";
+  if (!::mkdtemp(folder)) return 1;
+  const std::string settings = std::string(folder) + "/settings.ini";
+  form->SettingsFile = settings;
+  for (TSeriesDisplay& d : form->Settings.Tarvo.Series) d.Checked = true;
+  bool failed = false;
+  form->ShowLoadError = [&](const std::string& Text) {
+    failed = true;
+    std::fprintf(stderr, "first_run_bench: %s\n", Text.c_str());
+  };
+  const double ready = MsSince(t0);
+  form->LoadLogFile(Path);
+  const double loaded = MsSince(t0);
+  form->Chart1->SetBounds(0, 0, FirstRunWidth, FirstRunHeight);
+  TBitmap bmp(FirstRunWidth, FirstRunHeight, pf32bit);
+  const auto d0 = std::chrono::steady_clock::now();
+  form->Chart1->DrawTo(bmp.Canvas()->Handle(), TRect(0, 0, FirstRunWidth, FirstRunHeight));
+  const double draw = MsSince(d0);
+  const double total = MsSince(t0);
+  std::fprintf(stderr, "window %.1f ms, loaded %.1f ms, first draw %.1f ms, painted %.1f ms, peak %.0f MB\n",
+               ready, loaded, draw, total, bench::PeakResidentMb());
+  // further logs opened one after another in the same window: what each leaves resident
+  for (const std::string& next : More) {
+    form->LoadLogFile(next);
+    form->Chart1->DrawTo(bmp.Canvas()->Handle(), TRect(0, 0, FirstRunWidth, FirstRunHeight));
+    std::fprintf(stderr, "then %s: resident %.0f MB\n", next.c_str(), FirstRunResidentMb());
+  }
+  ::unlink(settings.c_str());
+  ::rmdir(folder);
+  // the process ends here as a user's would close the program: what it frees on the way out is
+  // not part of the wait for the chart
+  std::fflush(stderr);
+  std::_Exit(failed ? 1 : 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "write") == 0) {
+    logwriter::WriteLongFlatLog(argv[2], logwriter::TarvoId, std::atoi(argv[3]));
+    return 0;
+  }
+  if (argc >= 3 && std::strcmp(argv[1], "open") == 0)
+    return OpenAndPaint(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+  std::fprintf(stderr, "usage: first_run_bench write LOG RECORDS | open LOG [LOG ...]\n");
+  return 2;
+}
