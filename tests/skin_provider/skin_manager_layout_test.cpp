@@ -2,7 +2,11 @@
 // there reach the manager, and the skin stored in the layout is the program's packed skin.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "classlib/streaming.h"
+#include "skin/core/skin_manager.h"
 #include "skin/core/skin_manager_component.h"
 #include "tests/classlib_visual/visual_fixture.h"
 #include "tests/skin/skin_test_util.h"
@@ -57,6 +61,11 @@ TEST_F(SkinManagerLayout, TheMainWindowsManagerCarriesTheProgramsSettingsAndSkin
 
 TEST_F(SkinManagerLayout, AStoredSkinThatDoesNotUnpackLeavesTheManagerWithoutASkin) {
   RegisterSkinManagerComponent();
+  // the suite's error box (installed by whichever test registered the skinned controls first)
+  // would wait for a user: the error is taken here instead
+  std::vector<std::string> errors;
+  auto saved = SkinServices().ShowErrorBox;
+  SkinServices().ShowErrorBox = [&](const std::string& Text) { errors.push_back(Text); };
   TForm* f = NewForm();
   std::string error;
   ReadComponentText(f,
@@ -68,4 +77,5 @@ TEST_F(SkinManagerLayout, AStoredSkinThatDoesNotUnpackLeavesTheManagerWithoutASk
   ASSERT_NE(c, nullptr);
   EXPECT_LT(c->Manager().FindSectionIndex("FORM"), 0);
   EXPECT_FALSE(c->Manager().LastLoadError.empty());
+  SkinServices().ShowErrorBox = saved;
 }
