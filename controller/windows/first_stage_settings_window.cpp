@@ -363,7 +363,5 @@ void TForm18::FormResize(TObject*) {
 }
 
 void TForm18::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
-  TControlScrollBar* Bar = ScrollBox1->VertScrollBar();
-  Bar->SetPosition(Bar->Position() + (WheelDelta < 0 ? 15 : -15));
-  Handled = true;
+  ctlwin::ScrollSettingsByWheel(ScrollBox1, WheelDelta, Handled);
 }

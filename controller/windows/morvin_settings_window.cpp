@@ -350,9 +350,7 @@ void TForm12::FormResize(TObject*) {
 }
 
 void TForm12::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
-  TControlScrollBar* Bar = ScrollBox1->VertScrollBar();
-  Bar->SetPosition(Bar->Position() + (WheelDelta < 0 ? 15 : -15));
-  Handled = true;
+  ctlwin::ScrollSettingsByWheel(ScrollBox1, WheelDelta, Handled);
 }
 
 void TForm12::BindLinkHooks(controller::TLinkHooks& Hooks) {

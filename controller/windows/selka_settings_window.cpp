@@ -590,10 +590,7 @@ void TForm14::FormResize(TObject*) {
 }
 
 void TForm14::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
-  TControlScrollBar* Bar = ScrollBox1->VertScrollBar();
-  Bar->SetPosition(Bar->Position() + (WheelDelta < 0 ? 15 : -15));
-  // A focused value control does not also step with the wheel.
-  Handled = true;
+  ctlwin::ScrollSettingsByWheel(ScrollBox1, WheelDelta, Handled);
 }
 
 void TForm14::BindLinkHooks(controller::TLinkHooks& Hooks) {

@@ -270,5 +270,11 @@ bool TWindowPrompts::MayCloseChangedSettings(const std::function<bool()>& Save) 
   return true;
 }
 
+void ScrollSettingsByWheel(TScrollingWinControl* Box, int WheelDelta, bool& Handled) {
+  TControlScrollBar* Bar = Box->VertScrollBar();
+  Bar->SetPosition(Bar->Position() + (WheelDelta < 0 ? 15 : -15));
+  Handled = true;
+}
+
 }  // namespace ctlwin
 

@@ -98,6 +98,9 @@ struct TWindowPrompts {
 // that a pending entry ends and the wheel scrolls the settings). One window at a time; the
 // application's earlier message handler keeps running.
 void InstallFocusScrollOnClick(TWinControl* Box);
+// A wheel step over a settings window scrolls its settings box by 15 pixels; the window takes the
+// step, so a focused value control does not also change with it.
+void ScrollSettingsByWheel(TScrollingWinControl* Box, int WheelDelta, bool& Handled);
 void RemoveFocusScrollOnClick(TWinControl* Box);
 
 // Shows (or hides) the panels in the given order; animated, each but the last is followed by

@@ -531,9 +531,7 @@ void TForm6::FormResize(TObject*) {
 }
 
 void TForm6::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
-  TControlScrollBar* Bar = ScrollBox1->VertScrollBar();
-  Bar->SetPosition(Bar->Position() + (WheelDelta < 0 ? 15 : -15));
-  Handled = true;
+  ctlwin::ScrollSettingsByWheel(ScrollBox1, WheelDelta, Handled);
 }
 
 void TForm6::BindLinkHooks(controller::TLinkHooks& Hooks) {
