@@ -287,20 +287,7 @@ bool TForm18::Open() {
   return true;
 }
 
-bool TForm18::RunSaveDialog(std::string& Name) {
-  skin::TkSaveDialog Dialog(nullptr);
-  Dialog.Filter = "Settings|*.cfg";
-  Dialog.DefaultExt = "cfg";
-  Dialog.FileName = "Settings";
-  Dialog.InitialDir = GetCurrentDir();
-  if (!Prompts.RunDialog(Dialog)) return false;
-  if (FileExists(Dialog.FileName) &&
-      Prompts.Ask("Файл с таким именем уже существует\rПерезаписать файл?", Application->Title(),
-                  MB_YESNO | MB_ICONWARNING) != IDYES)
-    return false;
-  Name = Dialog.FileName;
-  return true;
-}
+bool TForm18::RunSaveDialog(std::string& Name) { return Prompts.ChooseFileToSave(Name); }
 
 bool TForm18::WriteFile(const std::string& Name) {
   try {

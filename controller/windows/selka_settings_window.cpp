@@ -511,20 +511,7 @@ bool TForm14::LoadSelkaSettingsFile() {
   return true;
 }
 
-bool TForm14::RunSaveDialog(std::string& Name) {
-  skin::TkSaveDialog Dialog(nullptr);
-  Dialog.Filter = "Settings|*.cfg";
-  Dialog.DefaultExt = "cfg";
-  Dialog.FileName = "Settings";
-  Dialog.InitialDir = GetCurrentDir();
-  if (!Prompts.RunDialog(Dialog)) return false;
-  if (FileExists(Dialog.FileName) &&
-      Prompts.Ask("Файл с таким именем уже существует\rПерезаписать файл?", Application->Title(),
-                  MB_YESNO | MB_ICONWARNING) != IDYES)
-    return false;
-  Name = Dialog.FileName;
-  return true;
-}
+bool TForm14::RunSaveDialog(std::string& Name) { return Prompts.ChooseFileToSave(Name); }
 
 bool TForm14::WriteFile(const std::string& Name) {
   try {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "classlib/sysutils.h"
+#include "skin/controls/dialogs_suite.h"
 #include "skin/controls/speed_button.h"
 #include "skin/core/animations.h"
 
@@ -267,6 +268,21 @@ bool TWindowPrompts::MayCloseChangedSettings(const std::function<bool()>& Save) 
   if (Answer == IDCANCEL) return false;
   if (Answer == IDYES) return Save();
   SettingsModified = false;
+  return true;
+}
+
+bool TWindowPrompts::ChooseFileToSave(std::string& Name) {
+  skin::TkSaveDialog Dialog(nullptr);
+  Dialog.Filter = "Settings|*.cfg";
+  Dialog.DefaultExt = "cfg";
+  Dialog.FileName = "Settings";
+  Dialog.InitialDir = GetCurrentDir();
+  if (!RunDialog(Dialog)) return false;
+  if (FileExists(Dialog.FileName) &&
+      Ask("Файл с таким именем уже существует\rПерезаписать файл?", Application->Title(),
+                  MB_YESNO | MB_ICONWARNING) != IDYES)
+    return false;
+  Name = Dialog.FileName;
   return true;
 }
 

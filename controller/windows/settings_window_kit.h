@@ -91,6 +91,9 @@ struct TWindowPrompts {
   // Closing with changed settings: asks whether to save them (yes, no, cancel). False keeps the
   // window open: cancelled, or the changes did not reach a file. "No" forgets the changes.
   bool MayCloseChangedSettings(const std::function<bool()>& Save);
+  // The save dialog for a settings file ("Settings.cfg" in the current folder); an existing file
+  // is replaced only when the user says so. False: no file chosen.
+  bool ChooseFileToSave(std::string& Name);
 };
 
 // While a settings window is shown: every left-button press anywhere in the program on

@@ -446,20 +446,7 @@ void TForm6::SaveTarvoSettingsFile(const std::string& Name) {
   controller::SaveTarvoSettingsFile(Name, Fields.ReadAll());
 }
 
-bool TForm6::RunSaveDialog(std::string& Name) {
-  skin::TkSaveDialog Dialog(nullptr);
-  Dialog.Filter = "Settings|*.cfg";
-  Dialog.DefaultExt = "cfg";
-  Dialog.FileName = "Settings";
-  Dialog.InitialDir = GetCurrentDir();
-  if (!Prompts.RunDialog(Dialog)) return false;
-  if (FileExists(Dialog.FileName) &&
-      Prompts.Ask("Файл с таким именем уже существует\rПерезаписать файл?", Application->Title(),
-                  MB_YESNO | MB_ICONWARNING) != IDYES)
-    return false;
-  Name = Dialog.FileName;
-  return true;
-}
+bool TForm6::RunSaveDialog(std::string& Name) { return Prompts.ChooseFileToSave(Name); }
 
 bool TForm6::Save() {
   std::string Name = FileName;
