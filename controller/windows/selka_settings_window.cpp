@@ -425,13 +425,7 @@ void TForm14::Button4Click(TObject*) {
 }
 
 void TForm14::btnCreateClick(TObject*) {
-  if (BlocksVisible()) {
-    if (Prompts.Ask("Внимание! Будет создан файл\rс настройками по умолчанию.", "Внимание!",
-                    MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
-      return;
-  } else if (auto* Notice = ctlwin::FindWindowOfClass<TForm17>()) {
-    Prompts.ShowNotice(Notice);
-  }
+  if (!Prompts.ConfirmNewFile(BlocksVisible())) return;
   NewSelkaFile();
   SetSelkaDefaults();
   ctlwin::SettingsModified = false;

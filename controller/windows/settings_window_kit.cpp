@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "classlib/sysutils.h"
+#include "controller/windows/warning_notice.h"
 #include "skin/controls/dialogs_suite.h"
 #include "skin/controls/speed_button.h"
 #include "skin/core/animations.h"
@@ -283,6 +284,14 @@ bool TWindowPrompts::ChooseFileToSave(std::string& Name) {
                   MB_YESNO | MB_ICONWARNING) != IDYES)
     return false;
   Name = Dialog.FileName;
+  return true;
+}
+
+bool TWindowPrompts::ConfirmNewFile(bool SettingsShown) {
+  if (SettingsShown)
+    return Ask("Внимание! Будет создан файл\rс настройками по умолчанию.", "Внимание!",
+               MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
+  if (auto* Notice = FindWindowOfClass<TForm17>()) ShowNotice(Notice);
   return true;
 }
 

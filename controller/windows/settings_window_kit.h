@@ -94,6 +94,9 @@ struct TWindowPrompts {
   // The save dialog for a settings file ("Settings.cfg" in the current folder); an existing file
   // is replaced only when the user says so. False: no file chosen.
   bool ChooseFileToSave(std::string& Name);
+  // Before a new settings file: over shown settings the user confirms (false: cancelled);
+  // otherwise the warning notice is shown first.
+  bool ConfirmNewFile(bool SettingsShown);
 };
 
 // While a settings window is shown: every left-button press anywhere in the program on
