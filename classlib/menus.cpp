@@ -584,7 +584,14 @@ LRESULT PopupWindowProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }  // namespace
 
 void TPopupList::Add(TPopupMenu* Menu) { FMenus.push_back(Menu); }
-void TPopupList::Remove(TPopupMenu* Menu) { FMenus.erase(std::remove(FMenus.begin(), FMenus.end(), Menu), FMenus.end()); }
+void TPopupList::Remove(TPopupMenu* Menu) {
+  FMenus.erase(std::remove(FMenus.begin(), FMenus.end(), Menu), FMenus.end());
+  // The helper window lives as long as some popup menu does.
+  if (FMenus.empty() && FWindow) {
+    if (IsWindow(FWindow)) DestroyWindow(FWindow);
+    FWindow = nullptr;
+  }
+}
 HWND TPopupList::Window() {
   if (FWindow && IsWindow(FWindow)) return FWindow;
   WNDCLASSA wc;

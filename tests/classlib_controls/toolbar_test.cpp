@@ -139,8 +139,6 @@ TEST_F(ToolBarTest, DropDownArrowRunsTheMenuAndTheBodyClicks) {
   ClickAt(Bar, dd->Width() - 3, 5);
   EXPECT_EQ(clicks, 2);
   Bar->WindowProc = old;
-  // the menus' helper window would outlive the test and count as a leak
-  DestroyWindow(PopupList().Window());
 }
 
 TEST_F(ToolBarTest, CustomDrawEventsSeeStagesButtonsAndStates) {

@@ -39,7 +39,6 @@ protected:
   void TearDown() override {
     Heard().OnLook = nullptr;
     DestroyWindow(Helper);
-    DestroyWindow(PopupList().Window());  // the class library keeps its popup window for the process
     FormsTest::TearDown();
     SkinServices() = TkSkinServices();
     SetMenuWindowAdapterFactory(nullptr);
