@@ -7,6 +7,7 @@
 #include "skin/forms/scroll_wnd.h"
 #include "skin/forms/spin_wnd.h"
 #include "skin/forms/static_wnd.h"
+#include "skin/forms/tab_wnd.h"
 #include "skin/forms/track_wnd.h"
 
 namespace skin {
@@ -75,6 +76,7 @@ void RegisterHeldAdapterServices() {
   RegisterStaticDialogAdapters();
   RegisterGroupBoxDialogAdapters();
   RegisterTrackDialogAdapters();
+  RegisterTabDialogAdapters();
 }
 
 }  // namespace skin

@@ -13,6 +13,7 @@
 #include "skin/forms/sb_wnd.h"
 #include "skin/forms/scroll_box_wnd.h"
 #include "skin/forms/spin_wnd.h"
+#include "skin/forms/tab_wnd.h"
 #include "skin/provider/frame_adapter.h"
 #include "skin/provider/skin_provider.h"
 
@@ -56,6 +57,12 @@ std::array<TkcListAdapterFactory, ThirdPartyCount>& ListFactories() {
       a->ScrollBar = bar;
       a->InitScrollInfo();
       return a;
+    };
+    a[13] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcPageControlWnd>(W, D, M, S, true);
+    };
+    a[14] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcTabControlWnd>(W, D, M, S, true);
     };
     a[19] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcSpinWnd>(W, D, M, S, true);
