@@ -8,6 +8,7 @@
 #include "skin/forms/spin_wnd.h"
 #include "skin/forms/static_wnd.h"
 #include "skin/forms/tab_wnd.h"
+#include "skin/forms/toolbar_wnd.h"
 #include "skin/forms/track_wnd.h"
 
 namespace skin {
@@ -77,6 +78,7 @@ void RegisterHeldAdapterServices() {
   RegisterGroupBoxDialogAdapters();
   RegisterTrackDialogAdapters();
   RegisterTabDialogAdapters();
+  RegisterToolBarDialogAdapters();
 }
 
 }  // namespace skin
