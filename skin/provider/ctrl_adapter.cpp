@@ -4,6 +4,7 @@
 
 #include "classlib/extctrls.h"
 #include "classlib/forms.h"
+#include "skin/controls/glyph_paint.h"
 #include "skin/controls/label.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/forms/button_wnd.h"
@@ -13,7 +14,9 @@
 #include "skin/forms/sb_wnd.h"
 #include "skin/forms/scroll_box_wnd.h"
 #include "skin/forms/spin_wnd.h"
+#include "skin/forms/statusbar_wnd.h"
 #include "skin/forms/tab_wnd.h"
+#include "skin/forms/toolbar_cls_wnd.h"
 #include "skin/provider/frame_adapter.h"
 #include "skin/provider/skin_provider.h"
 
@@ -63,6 +66,16 @@ std::array<TkcListAdapterFactory, ThirdPartyCount>& ListFactories() {
     };
     a[14] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcTabControlWnd>(W, D, M, S, true);
+    };
+    a[15] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      auto* a = NewAdapter<TkcToolBarClsWnd>(W, D, M, S, true);
+      a->GlyphPainter = [](TToolBar* Bar, TToolButton* Button, TCustomDrawState State, TkBitmap32& Dest) {
+        PaintToolButtonGlyph(Bar, Button, State, Dest);
+      };
+      return a;
+    };
+    a[16] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcStatusBarWnd>(W, D, M, S, true);
     };
     a[19] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcSpinWnd>(W, D, M, S, true);
