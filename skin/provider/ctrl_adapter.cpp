@@ -10,6 +10,7 @@
 #include "skin/forms/button_wnd.h"
 #include "skin/forms/combo_wnd.h"
 #include "skin/forms/edit_wnd.h"
+#include "skin/forms/foreign_wnd.h"
 #include "skin/forms/list_wnd.h"
 #include "skin/forms/sb_wnd.h"
 #include "skin/forms/scroll_box_wnd.h"
@@ -34,7 +35,16 @@ std::array<TkcListAdapterFactory, ThirdPartyCount>& ListFactories() {
       return NewAdapter<TkcEditWnd>(W, D, M, S, true);
     };
     a[0] = edit;  // edits
-    a[5] = edit;  // grids keep an edit-like frame and scroll bars
+    a[5] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcGridWnd>(W, D, M, S, true);
+    };
+    a[11] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcGridEhWnd>(W, D, M, S, true);
+    };
+    a[10] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      auto* control = D ? dynamic_cast<TWinControl*>(D->HostControl) : nullptr;
+      return control && control->Handle() == W ? TkcWWComboBoxWnd::CreateForControl(control, D, M, S, true) : nullptr;
+    };
     a[7] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcListViewWnd>(W, D, M, S, true);
     };

@@ -1,0 +1,311 @@
+#include "skin/forms/foreign_wnd.h"
+
+#include <vector>
+
+#include "classlib/grids.h"
+#include "classlib/stdctrls.h"
+#include "platform/controls/controls.h"
+#include "skin/core/skin_bitmap.h"
+#include "skin/core/suite_helpers.h"
+#include "skin/core/suite_message.h"
+
+namespace skin {
+
+namespace {
+
+constexpr uint32_t ForeignNoColor = 0x1FFFFFFF;
+constexpr TColor ForeignBtnFace = TColor(0xFF00000F), ForeignWindowColor = TColor(0xFF000005);
+constexpr DWORD ForeignRtlReading = 0x2000;
+
+TkSkinManager* ForeignDefaultManager(TkSkinManager* Fallback) {
+  TkSkinManager* d = TkSkinManager::DefaultManager();
+  return d ? d : Fallback;
+}
+
+// A gradient end as stored: "no colour" is kept as the system button face so that putting it back
+// gives a visible colour.
+TColor ForeignGradientValue(TObject* Obj, const std::string& Prop) {
+  const uint32_t raw = uint32_t(SafeGetOrdProp(Obj, Prop));
+  return raw == ForeignNoColor ? ForeignBtnFace : GetControlColorProp(Obj, Prop);
+}
+
+}  // namespace
+
+// ---- grids ----
+
+void TkcGridWnd::VisitGridColors(TkcColorPass Pass) {
+  TObject* O = SkinData ? SkinData->HostControl : nullptr;
+  if (!O) return;
+  if (Pass == TkcColorPass::Restore && SkinData->HostControl->ComponentState().Contains(csDestroying)) return;
+  TkSkinManager* M = SkinData->SkinManager();
+  if (!M) return;
+  TkSkinManager* D = ForeignDefaultManager(M);
+  const TColor a = M->GlobalSectionColor();
+  const TColor hot = D->GlobalSectionHotColor(), editFont = D->EditFontColor();
+  const TColor border = M->SkinData().BorderColor;
+  const TColor storedGlobal =
+      M->IsSectionIndexValid(M->ConstData.GlobalInfoIndex) ? M->gd()[size_t(M->ConstData.GlobalInfoIndex)].Color : a;
+  const TColor sectionFont =
+      M->IsSectionIndexValid(SkinData->SectionIndex) ? M->gd()[size_t(SkinData->SectionIndex)].FontColor[0] : TColor(0);
+
+  // One property: saved into Field (Save), given the skin's value (Apply) or its saved one back.
+  auto item = [&](TObject* Obj, const std::string& Prop, TColor* Field, TColor Skin, bool Gradient = false,
+                  bool SaveIt = true) {
+    if (!Obj || !SafeHasProp(Obj, Prop)) return;
+    switch (Pass) {
+      case TkcColorPass::Save:
+        if (SaveIt) *Field = Gradient ? ForeignGradientValue(Obj, Prop) : GetControlColorProp(Obj, Prop);
+        break;
+      case TkcColorPass::Apply: SetControlColorProp(Obj, Prop, Skin); break;
+      case TkcColorPass::Restore: SetControlColorProp(Obj, Prop, *Field); break;
+    }
+  };
+
+  item(O, "FixedColor", &OrigFixedColor, a);
+  if (SafeHasProp(O, "TitleFont")) item(SafeGetObjectProp(O, "TitleFont"), "Color", &OrigTitleFontColor, M->GlobalSectionFontColor());
+  const bool look = SafeHasProp(O, "ControlLook");
+  TObject* CL = look ? SafeGetObjectProp(O, "ControlLook") : nullptr;
+  if (look) {
+    item(SafeGetObjectProp(O, "FixedFont"), "Color", &OrigTitleFontColor, M->GlobalSectionFontColor());
+    item(O, "GridFixedLineColor", &OrigGridFixedLineColor, border);
+    item(O, "GridLineColor", &OrigGridLineColor, BlendColors(hot, editFont, 0.7));
+  }
+  if (CL) {
+    item(CL, "FixedGradientFrom", &OrigFixedGradientFrom, BlendColors(a, hot, 0.5), true);
+    item(CL, "FixedGradientTo", &OrigFixedGradientTo, a, true);
+    item(CL, "FixedGradientMirrorFrom", &OrigFixedGradientMirrorFrom, BlendColors(a, 0x000000, 0.95), true);
+    item(CL, "FixedGradientMirrorTo", &OrigFixedGradientMirrorTo, BlendColors(a, 0xFFFFFF, 0.9), true);
+  }
+  if (look) {
+    item(O, "SelectionColor", &OrigSelectionColor, M->SelectionColor(true));
+    item(O, "SelectionTextColor", &OrigSelectionTextColor, M->SelectionFontColor(true));
+  }
+  if (TObject* style = SafeGetObjectProp(O, "GridStyle")) {
+    if (TObject* title = SafeGetObjectProp(style, "Title")) {
+      item(title, "StartColor", &OrigFixedGradientFrom, BlendColors(a, hot, 0.5));
+      item(title, "EndColor", &OrigFixedGradientTo, a);
+    }
+  }
+  if (TObject* lines = SafeGetObjectProp(O, "LineColors")) {
+    item(lines, "FixedColor", &OrigGridFixedLineColor, border);
+    item(lines, "DataColor", &OrigGridLineColor, BlendColors(hot, editFont, 0.8));
+    item(lines, "ShadowColor", &OrigGridLineColor, BlendColors(hot, editFont, 0.8), false, false);
+  }
+  item(O, "FooterColor", &OrigFooterColor, storedGlobal);
+  item(O, "FooterCellColor", &OrigFooterCellColor, storedGlobal);
+  item(O, "TitleColor", &OrigTitleColor, storedGlobal);
+  item(O, "IndicatorIconColor", &OrigIndicatorColor, sectionFont);
+}
+
+void TkcGridWnd::SaveOriginalColors() {
+  TkcEditWnd::SaveOriginalColors();
+  VisitGridColors(TkcColorPass::Save);
+}
+
+void TkcGridWnd::RestoreOriginalColors() {
+  TkcEditWnd::RestoreOriginalColors();
+  VisitGridColors(TkcColorPass::Restore);
+}
+
+void TkcGridWnd::ApplySkinColors() {
+  TkcEditWnd::ApplySkinColors();
+  VisitGridColors(TkcColorPass::Apply);
+}
+
+void TkcGridWnd::SkinWndProc(TMessage& Message) {
+  if (Detached || !SkinData || !SkinData->HasActiveSkin(false)) {
+    TkcEditWnd::SkinWndProc(Message);
+    return;
+  }
+  TObject* O = SkinData->HostControl;
+  switch (Message.Msg) {
+    case WM_ERASEBKGND:
+      SkinData->PaintLocked = SkinData->IsUpdating();
+      Message.Result = 1;
+      return;
+    case WM_VSCROLL:
+      if (O && SafeHasProp(O, "DataSource") && VertBar) {
+        const int code = LOWORD(Message.WParam);
+        if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) {
+          SCROLLINFO& si = VertBar->BarInfo;
+          si.cbSize = 28;
+          si.fMask = 0x17;
+          si.nPos = si.nTrackPos;
+          SetScrollInfo(AdaptedWnd, SB_VERT, &si, FALSE);
+        } else if (code == SB_ENDSCROLL && O->ClassName() != "TwwDBGrid") {
+          SendScrollMessage(AdaptedWnd, WM_VSCROLL, SB_THUMBPOSITION, VertBar->BarInfo.nTrackPos);
+        }
+      }
+      break;
+    case WM_PRINT: {
+      TkcEditWnd::SkinWndProc(Message);
+      HDC dc = reinterpret_cast<HDC>(Message.WParam);
+      if (Detached || !dc || !SkinData->CacheBitmap) return;
+      const TRect c = GetClientRectInWindow();
+      const int b = c.Left;
+      const int saved = SaveDC(dc);
+      POINT old{};
+      OffsetWindowOrgEx(dc, -b, -b, &old);
+      const int vw = (VertBar && VertBar->Displayed) ? ScrollBarMetric(VertBar.get(), 1, false) : 0;
+      const int hh = (HorzBar && HorzBar->Displayed) ? ScrollBarMetric(HorzBar.get(), 1, false) : 0;
+      IntersectClipRect(dc, 0, 0, SkinData->CacheBitmap->Width() - 2 * b - vw, SkinData->CacheBitmap->Height() - 2 * b - hh);
+      SendMessageA(AdaptedWnd, WM_PAINT, Message.WParam, Message.LParam);
+      RestoreDC(dc, saved);
+      return;
+    }
+    default:
+      break;
+  }
+  const UINT msg = Message.Msg;
+  const WPARAM wp = Message.WParam;
+  const LPARAM lp = Message.LParam;
+  TkcEditWnd::SkinWndProc(Message);
+  if (Detached) return;
+  if (msg == WM_PAINT) {
+    UpdateScrolls(true);
+  } else if (msg == WM_WINDOWPOSCHANGED && IsWindowVisible(AdaptedWnd)) {
+    SendMessageA(AdaptedWnd, WM_NCPAINT, 0, 0);
+  } else if (msg == SuiteMessage && SuiteSubCommand(uint32_t(wp)) == scSkinUnloaded &&
+             reinterpret_cast<TkSkinManager*>(lp) == SkinData->SkinManager()) {
+    // The grid builds its scroll bars again.
+    if (auto* grid = dynamic_cast<TCustomGrid*>(O)) {
+      const TScrollStyle s = grid->ScrollBars();
+      grid->SetScrollBars(TScrollStyle::ssNone);
+      grid->SetScrollBars(s);
+    }
+  }
+}
+
+// ---- the second grid family ----
+// Its themed-option branch belongs to systems before version 6; this one reports 6, so the
+// "dghFixed3D" option is left as the grid has it.
+
+void TkcGridEhWnd::SaveOriginalColors() {
+  TkcGridWnd::SaveOriginalColors();
+  TObject* O = SkinData ? SkinData->HostControl : nullptr;
+  if (!O) return;
+  auto rowColor = [O](const char* Prop) {
+    if (!SafeHasProp(O, Prop)) return TColor(clNone);
+    return uint32_t(SafeGetOrdProp(O, Prop)) == ForeignNoColor ? ForeignWindowColor : GetControlColorProp(O, Prop);
+  };
+  OrigEvenRowColor = rowColor("EvenRowColor");
+  OrigOddRowColor = rowColor("OddRowColor");
+  if (TObject* G = SafeGetObjectProp(O, "GridLineParams")) {
+    OrigBrightColor = GetControlColorProp(G, "BrightColor");
+    OrigDataHorzColor = GetControlColorProp(G, "DataHorzColor");
+    OrigDataVertColor = GetControlColorProp(G, "DataVertColor");
+    OrigDarkColor = GetControlColorProp(G, "DarkColor");
+  }
+  if (TObject* R = SafeGetObjectProp(O, "RowDetailPanel")) OrigRowDetailColor = GetControlColorProp(R, "Color");
+}
+
+void TkcGridEhWnd::RestoreOriginalColors() {
+  TkcGridWnd::RestoreOriginalColors();
+  TObject* O = SkinData ? SkinData->HostControl : nullptr;
+  if (!O) return;
+  SetControlColorProp(O, "EvenRowColor", OrigEvenRowColor);
+  SetControlColorProp(O, "OddRowColor", OrigOddRowColor);
+  if (TObject* G = SafeGetObjectProp(O, "GridLineParams")) {
+    SetControlColorProp(G, "BrightColor", OrigBrightColor);
+    SetControlColorProp(G, "DataHorzColor", OrigDataHorzColor);
+    SetControlColorProp(G, "DataVertColor", OrigDataVertColor);
+    SetControlColorProp(G, "DarkColor", OrigDarkColor);
+  }
+  if (TObject* R = SafeGetObjectProp(O, "RowDetailPanel")) SetControlColorProp(R, "Color", OrigRowDetailColor);
+}
+
+void TkcGridEhWnd::ApplySkinColors() {
+  TkcGridWnd::ApplySkinColors();
+  TObject* O = SkinData ? SkinData->HostControl : nullptr;
+  TkSkinManager* M = SkinData ? SkinData->SkinManager() : nullptr;
+  if (!O || !M) return;
+  const TColor a = M->GlobalSectionColor(), hot = M->GlobalSectionHotColor(), editFont = M->EditFontColor();
+  // Only a grid that alternates its row colours gets the skin's pair.
+  if (OrigEvenRowColor != OrigOddRowColor) {
+    SetControlColorProp(O, "EvenRowColor", BlendColors(editFont, hot, 0.1));
+    SetControlColorProp(O, "OddRowColor", hot);
+  }
+  if (TObject* G = SafeGetObjectProp(O, "GridLineParams")) {
+    SetControlColorProp(G, "BrightColor", BlendColors(0xFFFFFF, hot, 0.2));
+    SetControlColorProp(G, "DataHorzColor", BlendColors(editFont, hot, 0.2));
+    SetControlColorProp(G, "DataVertColor", BlendColors(editFont, hot, 0.2));
+    SetControlColorProp(G, "DarkColor", BlendColors(0x000000, a, 0.3));
+  }
+  if (TObject* R = SafeGetObjectProp(O, "RowDetailPanel")) SetControlColorProp(R, "Color", a);
+}
+
+void TkcGridEhWnd::SkinWndProc(TMessage& Message) {
+  const bool created = Message.Msg == WM_PARENTNOTIFY && LOWORD(Message.WParam) == WM_CREATE;
+  TkcGridWnd::SkinWndProc(Message);
+  if (created && !Detached && SkinData && SkinData->HostControl && SkinData->SkinManager() &&
+      (SkinData->SkinManager()->SkinningRules & TkSkinManager::srThirdParty))
+    RequestControlAdapters(SkinData->HostControl);
+}
+
+// ---- the combo-edit family ----
+
+TkcWWComboBoxWnd* TkcWWComboBoxWnd::CreateForControl(TWinControl* Control, TkCommonData* SkinData,
+                                                     TkSkinManager* SkinManager, const std::string& SkinSection,
+                                                     bool Repaint) {
+  if (!Control) return nullptr;
+  auto* a = NewAdapter<TkcWWComboBoxWnd>(Control->Handle(), SkinData, SkinManager, SkinSection, Repaint);
+  a->ListChild = nullptr;
+  a->ListChildSkinData = nullptr;
+  if (auto* combo = dynamic_cast<TCustomComboBox*>(Control))
+    a->ShowButton = combo->Style() == TComboBoxStyle::csDropDown || combo->Style() == TComboBoxStyle::csDropDownList;
+  else
+    a->ShowButton = true;
+  return a;
+}
+
+TkcWWComboBoxWnd::~TkcWWComboBoxWnd() {
+  Leave();
+  if (ListBoxAdapter) DetachAdapter(ListBoxAdapter->AdaptedWnd, true, false, ListBoxAdapter);
+  delete ListChildSkinData;
+  ListChildSkinData = nullptr;
+}
+
+void TkcWWComboBoxWnd::GetButtonRect(TRect& R) {
+  RECT w{};
+  GetWindowRect(AdaptedWnd, &w);
+  const int k = ShowButton ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+  R.Left = (GetWindowLongA(AdaptedWnd, GWL_EXSTYLE) & ForeignRtlReading) ? 2 : (w.right - w.left) - k - 2;
+  R.Top = 2;
+  R.Right = R.Left + k;
+  R.Bottom = (w.bottom - w.top) - 2;
+}
+
+void TkcWWComboBoxWnd::AdaptListChild() {
+  auto* owner = dynamic_cast<TWinControl*>(SkinData ? SkinData->HostControl : nullptr);
+  if (!owner) return;
+  for (int i = 0; i < owner->ControlCount(); ++i) {
+    auto* lb = dynamic_cast<TCustomListBox*>(owner->Controls(i));
+    if (!lb || !lb->HandleAllocated()) continue;
+    ListChild = lb;
+    if (ListBoxAdapter) DetachAdapter(ListBoxAdapter->AdaptedWnd, true, false, ListBoxAdapter);
+    delete ListChildSkinData;
+    ListChildSkinData = new TkCommonData(lb, nullptr, true);
+    ListChildSkinData->HostControl = lb;
+    ListChildSkinData->SetSkinSection("EDIT");
+    if (SkinData->SkinManager() && !SkinData->SkinManager()->IsDefault())
+      ListChildSkinData->SetSkinManager(SkinData->SkinManager());
+    RefreshEditWndAdapter(ListChildSkinData, ListBoxAdapter);
+    if (ListBoxAdapter && ListBoxAdapter->Detached) {
+      delete ListBoxAdapter;
+      ListBoxAdapter = nullptr;
+      RefreshEditWndAdapter(ListChildSkinData, ListBoxAdapter);
+    }
+  }
+}
+
+void TkcWWComboBoxWnd::SkinWndProc(TMessage& Message) {
+  if (Message.Msg == WM_CTLCOLORLISTBOX && !Detached) {
+    Message.Result = CallPrevWndProc(Message);
+    return;
+  }
+  const bool created = Message.Msg == WM_PARENTNOTIFY && LOWORD(Message.WParam) == WM_CREATE;
+  TkcComboBoxWnd::SkinWndProc(Message);
+  if (created && !Detached) AdaptListChild();
+}
+
+}  // namespace skin

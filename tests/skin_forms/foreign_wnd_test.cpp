@@ -1,0 +1,239 @@
+// Adapters of other component families, reached only through property names: small grid
+// classes here publish the colour properties those families have. The skin's colours go in and
+// the grid's own come back; missing properties are skipped; a gradient without colour comes back
+// as the button face; alternating rows take the skin's pair; the combo-edit button rectangle;
+// a data-aware grid's thumb position.
+#include <mutex>
+
+#include "classlib/forms.h"
+#include "classlib/typinfo.h"
+#include "platform/controls/controls.h"
+#include "skin/core/skin_bitmap.h"
+#include "skin/forms/foreign_wnd.h"
+#include "tests/skin_forms/forms_fixture.h"
+
+using namespace skin;
+
+namespace {
+
+class TTestLook : public TPersistent {
+public:
+  TColor FixedGradientFrom = 0x1FFFFFFF, FixedGradientTo = 0x00AA00, FixedGradientMirrorFrom = 0x000011,
+         FixedGradientMirrorTo = 0x000022;
+};
+
+// A plain grid: fixed colour, title font, footer, title and indicator colours only.
+class TTestGrid : public TWinControl {
+public:
+  explicit TTestGrid(TComponent* AOwner) : TWinControl(AOwner) { FTitleFont.SetColor(0x000077); }
+  TFont* TitleFont() const { return const_cast<TFont*>(&FTitleFont); }
+  void SetTitleFont(TFont* F) { FTitleFont.Assign(F); }
+  TColor FixedColor = 0x111111, FooterColor = 0x222222, FooterCellColor = 0x333333, TitleColor = 0x444444,
+         IndicatorIconColor = 0x555555;
+  std::vector<int> VScrollCodes;
+
+protected:
+  void WndProc(TMessage& Message) override {
+    if (Message.Msg == WM_VSCROLL) VScrollCodes.push_back(LOWORD(Message.WParam));
+    TWinControl::WndProc(Message);
+  }
+
+private:
+  TFont FTitleFont;
+};
+
+// A grid with a look object and the selection and line colours that go with it.
+class TTestLookGrid : public TTestGrid {
+public:
+  using TTestGrid::TTestGrid;
+  TTestLook* ControlLook() const { return const_cast<TTestLook*>(&FLook); }
+  void SetControlLook(TTestLook*) {}
+  TColor GridLineColor = 0x666666, GridFixedLineColor = 0x777777, SelectionColor = 0x888888,
+         SelectionTextColor = 0x999999;
+
+private:
+  TTestLook FLook;
+};
+
+// The second family: alternating rows.
+class TTestEhGrid : public TTestGrid {
+public:
+  using TTestGrid::TTestGrid;
+  TColor EvenRowColor = 0xFFFFFF, OddRowColor = 0xFFFFFF;
+};
+
+// A data-aware grid: it has a data source.
+class TTestDataGrid : public TTestGrid {
+public:
+  using TTestGrid::TTestGrid;
+  int DataSource = 0;
+};
+
+void RegisterForeignTestClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    DefineClass<TTestLook, TPersistent>("TTestLook")
+        .Field("FixedGradientFrom", &TTestLook::FixedGradientFrom)
+        .Field("FixedGradientTo", &TTestLook::FixedGradientTo)
+        .Field("FixedGradientMirrorFrom", &TTestLook::FixedGradientMirrorFrom)
+        .Field("FixedGradientMirrorTo", &TTestLook::FixedGradientMirrorTo);
+    DefineClass<TTestGrid, TWinControl>("TTestGrid")
+        .Field("FixedColor", &TTestGrid::FixedColor)
+        .ObjectProperty("TitleFont", &TTestGrid::TitleFont, &TTestGrid::SetTitleFont)
+        .Field("FooterColor", &TTestGrid::FooterColor)
+        .Field("FooterCellColor", &TTestGrid::FooterCellColor)
+        .Field("TitleColor", &TTestGrid::TitleColor)
+        .Field("IndicatorIconColor", &TTestGrid::IndicatorIconColor);
+    DefineClass<TTestLookGrid, TTestGrid>("TTestLookGrid")
+        .ObjectProperty("ControlLook", &TTestLookGrid::ControlLook, &TTestLookGrid::SetControlLook)
+        .Field("GridLineColor", &TTestLookGrid::GridLineColor)
+        .Field("GridFixedLineColor", &TTestLookGrid::GridFixedLineColor)
+        .Field("SelectionColor", &TTestLookGrid::SelectionColor)
+        .Field("SelectionTextColor", &TTestLookGrid::SelectionTextColor);
+    DefineClass<TTestEhGrid, TTestGrid>("TTestEhGrid")
+        .Field("EvenRowColor", &TTestEhGrid::EvenRowColor)
+        .Field("OddRowColor", &TTestEhGrid::OddRowColor);
+    DefineClass<TTestDataGrid, TTestGrid>("TTestDataGrid").Field("DataSource", &TTestDataGrid::DataSource);
+  });
+}
+
+class ForeignAdapters : public formstest::FormsTest {
+protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    RegisterForeignTestClasses();
+    Form = NewForm(300, 200);
+    Form->Show();
+    Pump();
+  }
+  template <class G>
+  G* NewGrid() {
+    auto* g = new G(Form);
+    g->SetParent(Form);
+    g->SetBounds(10, 10, 200, 120);
+    g->HandleNeeded();
+    Data = std::make_unique<TkCommonData>(g, nullptr, true);
+    Data->HostControl = g;
+    Data->SetSkinManager(M);
+    return g;
+  }
+  TForm* Form = nullptr;
+  std::unique_ptr<TkCommonData> Data;
+};
+
+TEST_F(ForeignAdapters, APlainGridTakesTheSkinColoursAndGetsItsOwnBack) {
+  auto* g = NewGrid<TTestGrid>();
+  auto* a = NewAdapter<TkcGridWnd>(g->Handle(), Data.get(), M, "EDIT", true);
+  a->ApplySkinColors();
+  const TColor skin = M->GlobalSectionColor();
+  EXPECT_EQ(g->FixedColor, skin);
+  EXPECT_EQ(g->TitleFont()->Color(), M->GlobalSectionFontColor());
+  EXPECT_EQ(g->FooterColor, 12632256) << "GLOBALINFO's COLOR as stored";
+  EXPECT_EQ(g->TitleColor, 12632256);
+  DetachAdapter(g->Handle(), true, false, a);
+  EXPECT_EQ(g->FixedColor, 0x111111);
+  EXPECT_EQ(g->TitleFont()->Color(), 0x000077);
+  EXPECT_EQ(g->FooterColor, 0x222222);
+  EXPECT_EQ(g->FooterCellColor, 0x333333);
+  EXPECT_EQ(g->TitleColor, 0x444444);
+  EXPECT_EQ(g->IndicatorIconColor, 0x555555);
+}
+
+TEST_F(ForeignAdapters, LookGridColoursAndAGradientWithoutColour) {
+  auto* g = NewGrid<TTestLookGrid>();
+  auto* a = NewAdapter<TkcGridWnd>(g->Handle(), Data.get(), M, "EDIT", true);
+  a->ApplySkinColors();
+  const TColor skin = M->GlobalSectionColor(), hot = M->GlobalSectionHotColor();
+  EXPECT_EQ(g->ControlLook()->FixedGradientTo, skin);
+  EXPECT_EQ(g->ControlLook()->FixedGradientFrom, BlendColors(skin, hot, 0.5));
+  EXPECT_EQ(g->SelectionColor, M->SelectionColor(true));
+  EXPECT_EQ(g->GridFixedLineColor, M->SkinData().BorderColor);
+  DetachAdapter(g->Handle(), true, false, a);
+  EXPECT_EQ(g->ControlLook()->FixedGradientFrom, TColor(0xFF00000F)) << "no colour comes back as the button face";
+  EXPECT_EQ(g->ControlLook()->FixedGradientTo, 0x00AA00);
+  EXPECT_EQ(g->GridLineColor, 0x666666);
+  EXPECT_EQ(g->SelectionTextColor, 0x999999);
+}
+
+TEST_F(ForeignAdapters, SecondFamilyRowsAlternateOnlyWhenTheyDid) {
+  struct Row {
+    const char* Name;
+    TColor Even, Odd;
+    bool Alternates;
+  };
+  const Row rows[] = {{"equal rows", 0xFFFFFF, 0xFFFFFF, false}, {"alternating rows", 0xFFFFFF, 0xEEEEEE, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    auto* g = NewGrid<TTestEhGrid>();
+    g->EvenRowColor = r.Even;
+    g->OddRowColor = r.Odd;
+    auto* a = NewAdapter<TkcGridEhWnd>(g->Handle(), Data.get(), M, "EDIT", true);
+    a->ApplySkinColors();
+    const TColor hot = M->GlobalSectionHotColor();
+    EXPECT_EQ(g->OddRowColor, r.Alternates ? hot : r.Odd);
+    EXPECT_EQ(g->EvenRowColor, r.Alternates ? BlendColors(M->EditFontColor(), hot, 0.1) : r.Even);
+    DetachAdapter(g->Handle(), true, false, a);
+    EXPECT_EQ(g->EvenRowColor, r.Even);
+    EXPECT_EQ(g->OddRowColor, r.Odd);
+  }
+}
+
+TEST_F(ForeignAdapters, DataAwareGridThumbPosition) {
+  auto* g = NewGrid<TTestDataGrid>();
+  SetWindowLongA(g->Handle(), GWL_STYLE, GetWindowLongA(g->Handle(), GWL_STYLE) | WS_VSCROLL);
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMax = 100;
+  si.nPage = 10;
+  SetScrollInfo(g->Handle(), SB_VERT, &si, TRUE);
+  auto* a = NewAdapter<TkcGridWnd>(g->Handle(), Data.get(), M, "EDIT", true);
+  ASSERT_NE(a->VertBar, nullptr);
+  a->VertBar->BarInfo.nTrackPos = 42;
+  SendMessageA(g->Handle(), WM_VSCROLL, SB_THUMBTRACK, 0);
+  SCROLLINFO now{};
+  now.cbSize = sizeof(now);
+  now.fMask = SIF_POS;
+  GetScrollInfo(g->Handle(), SB_VERT, &now);
+  EXPECT_EQ(now.nPos, 42) << "the track position is the position at once";
+  g->VScrollCodes.clear();
+  SendMessageA(g->Handle(), WM_VSCROLL, SB_ENDSCROLL, 0);
+  ASSERT_FALSE(g->VScrollCodes.empty());
+  EXPECT_NE(std::find(g->VScrollCodes.begin(), g->VScrollCodes.end(), SB_THUMBPOSITION), g->VScrollCodes.end());
+  DetachAdapter(g->Handle(), true, false, a);
+}
+
+TEST_F(ForeignAdapters, ComboEditButtonRectangle) {
+  auto* combo = new TComboBox(Form);
+  combo->SetParent(Form);
+  combo->SetBounds(10, 150, 150, 21);
+  combo->HandleNeeded();
+  TkCommonData data(combo, nullptr, true);
+  data.HostControl = combo;
+  data.SetSkinManager(M);
+  TkcWWComboBoxWnd* a = TkcWWComboBoxWnd::CreateForControl(combo, &data, M, "COMBOBOX", true);
+  ASSERT_NE(a, nullptr);
+  const int k = GetSystemMetrics(SM_CXVSCROLL);
+  struct Row {
+    const char* Name;
+    bool Show, Rtl;
+    TRect R;
+  };
+  const Row rows[] = {
+      {"button on the right", true, false, TRect(150 - k - 2, 2, 150 - 2, 19)},
+      {"right to left: on the left", true, true, TRect(2, 2, 2 + k, 19)},
+      {"no button", false, false, TRect(148, 2, 148, 19)},
+  };
+  const LONG ex = GetWindowLongA(combo->Handle(), GWL_EXSTYLE);
+  for (const Row& r : rows) {
+    a->ShowButton = r.Show;
+    SetWindowLongA(combo->Handle(), GWL_EXSTYLE, r.Rtl ? ex | 0x2000 : ex);
+    TRect b;
+    a->GetButtonRect(b);
+    EXPECT_EQ(b, r.R) << r.Name;
+  }
+  SetWindowLongA(combo->Handle(), GWL_EXSTYLE, ex);
+  DetachAdapter(combo->Handle(), true, false, a);
+}
+
+}  // namespace
