@@ -5,7 +5,11 @@
 #include "classlib/grids.h"
 #include "classlib/stdctrls.h"
 #include "platform/controls/controls.h"
+#include "classlib/typinfo.h"
+#include "skin/core/dc_helpers.h"
 #include "skin/core/skin_bitmap.h"
+#include "skin/core/skin_paint.h"
+#include "skin/core/skin_text.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
 
@@ -306,6 +310,228 @@ void TkcWWComboBoxWnd::SkinWndProc(TMessage& Message) {
   const bool created = Message.Msg == WM_PARENTNOTIFY && LOWORD(Message.WParam) == WM_CREATE;
   TkcComboBoxWnd::SkinWndProc(Message);
   if (created && !Detached) AdaptListChild();
+}
+
+}  // namespace skin
+
+namespace skin {
+
+// ---- the virtual tree ----
+
+namespace {
+
+constexpr TColor VTBtnText = TColor(0xFF000012);
+
+// A method property the object has and that holds no handler.
+bool VTEventFree(TObject* O, const char* Name) {
+  PPropInfo p = O ? GetPropInfo(O, Name) : nullptr;
+  return p && p->Kind == TTypeKind::tkMethod && p->HasMethod && !p->HasMethod(O);
+}
+
+bool VTHasEvent(TObject* O, const char* Name) {
+  PPropInfo p = O ? GetPropInfo(O, Name) : nullptr;
+  return p && p->Kind == TTypeKind::tkMethod;
+}
+
+}  // namespace
+
+TkcVirtualTreeViewWnd::~TkcVirtualTreeViewWnd() { Leave(); }
+
+void TkcVirtualTreeViewWnd::SaveOriginalColors() {
+  TkcEditWnd::SaveOriginalColors();
+  TObject* O = SkinData ? SkinData->HostControl : nullptr;
+  if (TObject* V = SafeGetObjectProp(O, "VETColors")) {
+    OrigCompressedTextColor = SafeGetOrdProp(V, "CompressedTextColor");
+    OrigFileTextColor = SafeGetOrdProp(V, "FileTextColor");
+    OrigFolderTextColor = SafeGetOrdProp(V, "FolderTextColor");
+  }
+  if (TObject* H = SafeGetObjectProp(O, "Header")) OrigHeaderOwnerDraw = SetPropHasElement(H, "Options", "hoOwnerDraw");
+}
+
+void TkcVirtualTreeViewWnd::ApplySkinColors() {
+  TkcEditWnd::ApplySkinColors();
+  TObject* O = SkinData ? SkinData->HostControl : nullptr;
+  TkSkinManager* M = SkinData ? SkinData->SkinManager() : nullptr;
+  if (!O || !M) return;
+  const TColor font =
+      M->IsSectionIndexValid(SkinData->SectionIndex) ? M->gd()[size_t(SkinData->SectionIndex)].FontColor[0] : TColor(0);
+  if (TObject* V = SafeGetObjectProp(O, "VETColors"))
+    for (const char* p : {"CompressedTextColor", "FileTextColor", "FolderTextColor"}) SafeSetOrdProp(V, p, int(font));
+  TObject* H = SafeGetObjectProp(O, "Header");
+  // Header skinning only for a tree that draws no header of its own.
+  if (VTEventFree(O, "OnAdvancedHeaderDraw")) {
+    SetMethodProp(O, "OnAdvancedHeaderDraw", std::any(TkcVTAdvancedHeaderPaintEvent(
+                                                 [this](TObject* S, TkcVTHeaderPaintInfo& I, uint32_t E) { PaintHeader(S, I, E); })));
+    OwnsHeaderDraw = true;
+    if (VTEventFree(O, "OnHeaderDrawQueryElements")) {
+      SetMethodProp(O, "OnHeaderDrawQueryElements",
+                    std::any(TkcVTHeaderPaintQueryElementsEvent([](TObject*, TkcVTHeaderPaintInfo&, uint32_t& E) {
+                      E = vtBackground | vtText | vtSortGlyph | vtPlainText;
+                    })));
+      OwnsQueryElements = true;
+    }
+    if (VTHasEvent(O, "OnHeaderDrawQueryElements") && H) ToggleSetPropElement(H, "Options", "hoOwnerDraw", true);
+  }
+  if (TObject* C = SafeGetObjectProp(O, "PaintInfoColumn")) {
+    SetControlColorProp(C, "Color", M->GlobalSectionColor());
+    SafeSetOrdProp(C, "Style", 1);
+    if (H) {
+      SetControlColorProp(H, "Color", M->GlobalSectionHotColor());
+      SetControlColorProp(SafeGetObjectProp(H, "Font"), "Color", M->GlobalSectionFontColor());
+    }
+  }
+  if (IsWindow(AdaptedWnd)) RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+}
+
+void TkcVirtualTreeViewWnd::RestoreOriginalColors() {
+  TkcEditWnd::RestoreOriginalColors();
+  TObject* O = SkinData ? SkinData->HostControl : nullptr;
+  if (!O) return;
+  if (TObject* V = SafeGetObjectProp(O, "VETColors")) {
+    SafeSetOrdProp(V, "CompressedTextColor", OrigCompressedTextColor);
+    SafeSetOrdProp(V, "FileTextColor", OrigFileTextColor);
+    SafeSetOrdProp(V, "FolderTextColor", OrigFolderTextColor);
+  }
+  if (OwnsHeaderDraw && VTHasEvent(O, "OnAdvancedHeaderDraw")) SetMethodProp(O, "OnAdvancedHeaderDraw", std::any());
+  if (OwnsQueryElements && VTHasEvent(O, "OnHeaderDrawQueryElements"))
+    SetMethodProp(O, "OnHeaderDrawQueryElements", std::any());
+  OwnsHeaderDraw = OwnsQueryElements = false;
+  TObject* H = SafeGetObjectProp(O, "Header");
+  if (H) ToggleSetPropElement(H, "Options", "hoOwnerDraw", OrigHeaderOwnerDraw);
+  if (TObject* C = SafeGetObjectProp(O, "PaintInfoColumn")) {
+    SafeSetOrdProp(O, "Themed", 1);
+    SetControlColorProp(C, "Color", ForeignBtnFace);
+    if (H) {
+      SetControlColorProp(H, "Color", ForeignBtnFace);
+      SetControlColorProp(SafeGetObjectProp(H, "Font"), "Color", VTBtnText);
+    }
+  }
+}
+
+void TkcVirtualTreeViewWnd::PaintHeader(TObject*, TkcVTHeaderPaintInfo& I, uint32_t Elements) {
+  if (InScrollMessage || !SkinData || !SkinData->HasActiveSkin(false) || !I.TargetCanvas) return;
+  TkSkinManager* M = SkinData->SkinManager();
+  HDC dc = I.TargetCanvas->Handle();
+  if (!M || !dc) return;
+  const TRect P = I.PaintRectangle;
+  if (!I.Column) {
+    if (SkinData->SectionIndex != -1 && M->IsSectionIndexValid(SkinData->SectionIndex)) {
+      HBRUSH b = CreateSolidBrush(ColorToRGB(M->gd()[size_t(SkinData->SectionIndex)].Color));
+      RECT r{P.Left, P.Top, P.Right, P.Bottom};
+      FillRect(dc, &r, b);
+      DeleteObject(b);
+    }
+    return;
+  }
+  std::string name = "COLHEADER";
+  int sec = M->FindSectionIndex(name);
+  if (!M->IsSectionIndexValid(sec)) {
+    name = "BUTTON";
+    sec = M->FindSectionIndex(name);
+  }
+  const int state = I.IsDownIndex ? 2 : I.IsHoverIndex ? 1 : 0;
+  if (P.Width() <= 0 || P.Height() <= 0) return;
+  TkBitmap32 b(P.Width(), P.Height());
+  if (Elements & vtBackground) {
+    TkcCacheInfo bg = SkinData->CacheBitmap ? BuildCacheInfo(SkinData->CacheBitmap.get(), 0, 0) : TkcCacheInfo{};
+    PaintSectionItem(sec, name, bg, state, TRect(0, 0, b.Width(), b.Height()), TPoint(P.Left, P.Top), b, M);
+    BlitToDc(dc, P.Left, P.Top, b.Width(), b.Height(), b, 0, 0);
+    return;
+  }
+  {
+    TkBitmapDc under(b);
+    if (under.Dc()) {
+      BitBlt(under.Dc(), 0, 0, b.Width(), b.Height(), dc, P.Left, P.Top, SRCCOPY);
+      under.StoreInto(b);
+    }
+  }
+  TObject* H = SafeGetObjectProp(SkinData->HostControl, "Header");
+  TkTextFont font;
+  if (auto* f = dynamic_cast<TFont*>(SafeGetObjectProp(H, "Font"))) {
+    font.Face = f->Name();
+    font.Height = f->Height();
+    font.Bold = f->Style().Contains(fsBold);
+  }
+  const TRect tr(I.TextRectangle.Left - P.Left, I.TextRectangle.Top - P.Top, I.TextRectangle.Right - P.Left,
+                 I.TextRectangle.Bottom - P.Top);
+  const std::string text = GetStrProp(I.Column, "Text");
+  if ((Elements & vtPlainText) && !(Elements & vtText) && !text.empty())
+    DrawArgbText(b, text, false, tr, 0, sec, state != 0, M, ColorToRGB(clBtnText), font);
+  if ((Elements & vtSortGlyph) && I.ShowSortGlyph) {
+    const bool down = SafeGetOrdProp(H, "SortDirection") != 0;
+    const char* glyphSection = down ? "SCROLLBTNBOTTOM" : "SCROLLBTNTOP";
+    const int g = M->FindMaskInherited(M->FindSectionIndex(glyphSection), glyphSection, "GLYPHMASK");
+    if (M->IsMaskIndexValid(g)) {
+      const TkMaskData& m = M->ma()[size_t(g)];
+      DrawMaskGlyph(b, I.SortGlyphPos.X - P.Left, (P.Height() - MaskImageHeight(m)) / 2, m, state,
+                    BuildCacheInfo(&b, 0, 0));
+    }
+  }
+  if ((Elements & vtText) && !text.empty()) {
+    const bool wrap = SetPropHasElement(I.Column, "Options", "coWrapCaption");
+    DrawArgbText(b, text, false, tr, wrap ? 0x8014 : 0x8024, sec, state != 0, M, ColorToRGB(clBtnText), font);
+  }
+  BlitToDc(dc, P.Left, P.Top, b.Width(), b.Height(), b, 0, 0);
+}
+
+void TkcVirtualTreeViewWnd::SkinWndProc(TMessage& Message) {
+  if (Detached || !SkinData || !SkinData->HasActiveSkin(false)) {
+    TkcEditWnd::SkinWndProc(Message);
+    return;
+  }
+  switch (Message.Msg) {
+    case WM_ERASEBKGND:
+      Message.Result = 1;
+      return;
+    case WM_NCPAINT: {
+      if (!IsWindowVisible(AdaptedWnd)) break;
+      GetWindowGeometry(this);
+      SkinData->PaintLocked = SkinData->IsUpdating();
+      if (SkinData->PaintLocked) return;
+      if (SkinData->BackgroundDirty) {
+        if (!ColorsApplied) ApplySkinColors();
+        PrepareEditCache(SkinData, AdaptedWnd, CreatedInDialog);
+      }
+      PaintBorderCorners(SkinData, 0, this);
+      HDC dc = GetWindowDC(AdaptedWnd);
+      if (!dc || !SkinData->CacheBitmap || SkinData->CacheBitmap->Empty()) {
+        if (dc) ReleaseDC(AdaptedWnd, dc);
+        return;
+      }
+      const int saved = SaveDC(dc);
+      {
+        TkBitmapDc src(*SkinData->CacheBitmap);
+        if (src.Dc())
+          CopyDcFrame(dc, 0, 0, WindowExtentX, WindowExtentY, src.Dc(), 0, 0, GetClientRectInWindow().Left);
+      }
+      LPARAM none = 0;
+      CallPrevWndProc(AdaptedWnd, WM_PRINT, reinterpret_cast<WPARAM>(dc), none);
+      PaintScrollBars(AdaptedWnd, dc);
+      RestoreDC(dc, saved);
+      ReleaseDC(AdaptedWnd, dc);
+      return;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+      TkcScrollBar* bar = Message.Msg == WM_HSCROLL ? HorzBar.get() : VertBar.get();
+      if (bar && LOWORD(Message.WParam) == SB_THUMBTRACK) {
+        SCROLLINFO& si = bar->BarInfo;
+        si.cbSize = 28;
+        si.fMask = 0x17;
+        si.nPos = si.nTrackPos;
+        SetScrollInfo(AdaptedWnd, Message.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT, &si, FALSE);
+      }
+      SendMessageA(AdaptedWnd, WM_SETREDRAW, FALSE, 0);
+      TkcEditWnd::SkinWndProc(Message);
+      if (Detached) return;
+      SendMessageA(AdaptedWnd, WM_SETREDRAW, TRUE, 0);
+      RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+      return;
+    }
+    default:
+      break;
+  }
+  TkcEditWnd::SkinWndProc(Message);
 }
 
 }  // namespace skin

@@ -47,6 +47,42 @@ public:
          OrigDataVertColor = clNone, OrigDarkColor = clNone, OrigRowDetailColor = clNone;
 };
 
+// What a virtual tree hands its header painter: where to paint, the column (nil right of the last
+// one), the paint and text rectangles, the column's hover and press state and its sort glyph.
+struct TkcVTHeaderPaintInfo {
+  TCanvas* TargetCanvas = nullptr;
+  TObject* Column = nullptr;
+  TRect PaintRectangle;
+  TRect TextRectangle;
+  bool IsHoverIndex = false, IsDownIndex = false, ShowSortGlyph = false;
+  TPoint SortGlyphPos;
+};
+// The elements of a header item: background 1, text 2 (wrapped or single line), sort glyph 8,
+// plain text 0x10.
+inline constexpr uint32_t vtBackground = 1, vtText = 2, vtSortGlyph = 8, vtPlainText = 0x10;
+// The tree's "OnAdvancedHeaderDraw" and "OnHeaderDrawQueryElements" events.
+using TkcVTAdvancedHeaderPaintEvent =
+    std::function<void(TObject* Sender, TkcVTHeaderPaintInfo& PaintInfo, uint32_t Elements)>;
+using TkcVTHeaderPaintQueryElementsEvent =
+    std::function<void(TObject* Sender, TkcVTHeaderPaintInfo& PaintInfo, uint32_t& Elements)>;
+
+class TkcVirtualTreeViewWnd : public TkcEditWnd {
+public:
+  using TkcEditWnd::TkcEditWnd;
+  ~TkcVirtualTreeViewWnd() override;
+  void SaveOriginalColors() override;
+  void RestoreOriginalColors() override;
+  void ApplySkinColors() override;
+  void SkinWndProc(TMessage& Message) override;
+  // The header painter the adapter puts into a tree that has none.
+  void PaintHeader(TObject* Sender, TkcVTHeaderPaintInfo& PaintInfo, uint32_t Elements);
+
+  int OrigCompressedTextColor = 0, OrigFileTextColor = 0, OrigFolderTextColor = 0;
+  bool OrigHeaderOwnerDraw = false;
+  // The tree's header events hold the adapter's handlers.
+  bool OwnsHeaderDraw = false, OwnsQueryElements = false;
+};
+
 class TkcWWComboBoxWnd : public TkcComboBoxWnd {
 public:
   using TkcComboBoxWnd::TkcComboBoxWnd;

@@ -41,6 +41,9 @@ std::array<TkcListAdapterFactory, ThirdPartyCount>& ListFactories() {
     a[11] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcGridEhWnd>(W, D, M, S, true);
     };
+    a[12] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcVirtualTreeViewWnd>(W, D, M, S, true);
+    };
     a[10] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       auto* control = D ? dynamic_cast<TWinControl*>(D->HostControl) : nullptr;
       return control && control->Handle() == W ? TkcWWComboBoxWnd::CreateForControl(control, D, M, S, true) : nullptr;

@@ -8,6 +8,7 @@
 #include "classlib/forms.h"
 #include "classlib/typinfo.h"
 #include "platform/controls/controls.h"
+#include "skin/core/dc_helpers.h"
 #include "skin/core/skin_bitmap.h"
 #include "skin/forms/foreign_wnd.h"
 #include "tests/skin_forms/forms_fixture.h"
@@ -69,6 +70,41 @@ public:
   int DataSource = 0;
 };
 
+enum class TTestHeaderOption { hoOwnerDraw, hoVisible };
+using TTestHeaderOptions = TSet<TTestHeaderOption>;
+
+class TTestVETColors : public TPersistent {
+public:
+  int CompressedTextColor = 0x0000AA, FileTextColor = 0x0000BB, FolderTextColor = 0x0000CC;
+};
+
+class TTestHeader : public TPersistent {
+public:
+  TTestHeaderOptions Options;
+  int SortDirection = 0;
+};
+
+class TTestColumn : public TPersistent {
+public:
+  std::string Text = "Имя";
+};
+
+// A virtual tree: its colour object, header and the two header events.
+class TTestVTree : public TWinControl {
+public:
+  using TWinControl::TWinControl;
+  TTestVETColors* VETColors() const { return const_cast<TTestVETColors*>(&FColors); }
+  void SetVETColors(TTestVETColors*) {}
+  TTestHeader* Header() const { return const_cast<TTestHeader*>(&FHeader); }
+  void SetHeader(TTestHeader*) {}
+  TkcVTAdvancedHeaderPaintEvent OnAdvancedHeaderDraw;
+  TkcVTHeaderPaintQueryElementsEvent OnHeaderDrawQueryElements;
+
+private:
+  TTestVETColors FColors;
+  TTestHeader FHeader;
+};
+
 void RegisterForeignTestClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -94,6 +130,20 @@ void RegisterForeignTestClasses() {
         .Field("EvenRowColor", &TTestEhGrid::EvenRowColor)
         .Field("OddRowColor", &TTestEhGrid::OddRowColor);
     DefineClass<TTestDataGrid, TTestGrid>("TTestDataGrid").Field("DataSource", &TTestDataGrid::DataSource);
+    RegisterEnum<TTestHeaderOption>("TTestHeaderOption", {"hoOwnerDraw", "hoVisible"});
+    DefineClass<TTestVETColors, TPersistent>("TTestVETColors")
+        .Field("CompressedTextColor", &TTestVETColors::CompressedTextColor)
+        .Field("FileTextColor", &TTestVETColors::FileTextColor)
+        .Field("FolderTextColor", &TTestVETColors::FolderTextColor);
+    DefineClass<TTestHeader, TPersistent>("TTestHeader")
+        .Field("Options", &TTestHeader::Options)
+        .Field("SortDirection", &TTestHeader::SortDirection);
+    DefineClass<TTestColumn, TPersistent>("TTestColumn").Field("Text", &TTestColumn::Text);
+    DefineClass<TTestVTree, TWinControl>("TTestVTree")
+        .ObjectProperty("VETColors", &TTestVTree::VETColors, &TTestVTree::SetVETColors)
+        .ObjectProperty("Header", &TTestVTree::Header, &TTestVTree::SetHeader)
+        .Event("OnAdvancedHeaderDraw", &TTestVTree::OnAdvancedHeaderDraw)
+        .Event("OnHeaderDrawQueryElements", &TTestVTree::OnHeaderDrawQueryElements);
   });
 }
 
@@ -201,6 +251,67 @@ TEST_F(ForeignAdapters, DataAwareGridThumbPosition) {
   ASSERT_FALSE(g->VScrollCodes.empty());
   EXPECT_NE(std::find(g->VScrollCodes.begin(), g->VScrollCodes.end(), SB_THUMBPOSITION), g->VScrollCodes.end());
   DetachAdapter(g->Handle(), true, false, a);
+}
+
+TEST_F(ForeignAdapters, VirtualTreeGetsTheHeaderPainterOnlyWithoutItsOwn) {
+  for (bool own : {false, true}) {
+    SCOPED_TRACE(own ? "the tree draws its header itself" : "a tree without a header painter");
+    auto* t = NewGrid<TTestVTree>();
+    bool ownCalled = false;
+    if (own) t->OnAdvancedHeaderDraw = [&](TObject*, TkcVTHeaderPaintInfo&, uint32_t) { ownCalled = true; };
+    auto* a = NewAdapter<TkcVirtualTreeViewWnd>(t->Handle(), Data.get(), M, "EDIT", true);
+    a->ApplySkinColors();
+    const TColor font = M->gd()[size_t(M->FindSectionIndex("EDIT"))].FontColor[0];
+    EXPECT_EQ(t->VETColors()->FileTextColor, font);
+    EXPECT_EQ(bool(t->OnHeaderDrawQueryElements), !own);
+    EXPECT_EQ(t->Header()->Options.Contains(TTestHeaderOption::hoOwnerDraw), !own);
+    if (!own) {
+      TkcVTHeaderPaintInfo info;
+      uint32_t elements = 0;
+      t->OnHeaderDrawQueryElements(t, info, elements);
+      EXPECT_EQ(elements, 0x1Bu);
+    }
+    TkcVTHeaderPaintInfo info;
+    t->OnAdvancedHeaderDraw(t, info, 1);
+    EXPECT_EQ(ownCalled, own);
+    DetachAdapter(t->Handle(), true, false, a);
+    EXPECT_EQ(bool(t->OnAdvancedHeaderDraw), own) << "only the adapter's own handler goes";
+    EXPECT_FALSE(bool(t->OnHeaderDrawQueryElements));
+    EXPECT_FALSE(t->Header()->Options.Contains(TTestHeaderOption::hoOwnerDraw));
+    EXPECT_EQ(t->VETColors()->FileTextColor, 0x0000BB);
+  }
+}
+
+TEST_F(ForeignAdapters, VirtualTreeHeaderBackgroundFromTheSkin) {
+  auto* t = NewGrid<TTestVTree>();
+  auto* a = NewAdapter<TkcVirtualTreeViewWnd>(t->Handle(), Data.get(), M, "EDIT", true);
+  a->ApplySkinColors();
+  TTestColumn column;
+  struct Row {
+    const char* Name;
+    TObject* Column;
+    uint32_t Pixel;
+  };
+  const Row rows[] = {
+      {"a column: BUTTON without COLHEADER", &column, 0xC0C0C0},
+      {"right of the last column: the tree's own section", nullptr, 0xFFFFFF},
+  };
+  for (const Row& r : rows) {
+    TkBitmap32 target(60, 20);
+    TkBitmapDc dc(target);
+    ASSERT_NE(dc.Dc(), nullptr);
+    TCanvas canvas;
+    canvas.SetHandle(dc.Dc());
+    TkcVTHeaderPaintInfo info;
+    info.TargetCanvas = &canvas;
+    info.Column = r.Column;
+    info.PaintRectangle = TRect(10, 0, 50, 20);
+    t->OnAdvancedHeaderDraw(t, info, vtBackground);
+    canvas.SetHandle(nullptr);
+    dc.StoreInto(target);
+    EXPECT_EQ(target.At(30, 10) & 0xFFFFFF, r.Pixel) << r.Name;
+  }
+  DetachAdapter(t->Handle(), true, false, a);
 }
 
 TEST_F(ForeignAdapters, ComboEditButtonRectangle) {
