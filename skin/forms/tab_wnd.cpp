@@ -224,7 +224,10 @@ std::string TkcTabControlWnd::PageSectionName() const {
   std::string s = SkinData->SkinSection();
   if (s != "PAGECONTROL") return s;
   static const char* const byPosition[4] = {"PAGECONTROL", "PAGECONTROLBOTTOM", "PAGECONTROLLEFT", "PAGECONTROLRIGHT"};
-  return byPosition[TabPosition()];
+  // A skin without the section of this side keeps the top one rather than an unpainted page.
+  TkSkinManager* M = SkinData->SkinManager();
+  const char* name = byPosition[TabPosition()];
+  return (M && M->FindSectionIndex(name) >= 0) ? name : s;
 }
 
 // A skin whose very first section is TABTOP still has skinned tabs: only a missing one means none.

@@ -147,6 +147,27 @@ TEST_F(TabAdapters, PageAreaAndTabsComeFromTheSkin) {
   EXPECT_EQ(Shown(m1.X, A->TabRect(1, false).Top + 4), 0x0000FFu);
 }
 
+// Tabs at the bottom take "PAGECONTROLBOTTOM"; a skin without it keeps "PAGECONTROL" rather than
+// leaving the page unpainted.
+TEST_F(TabAdapters, BottomTabsPageSection) {
+  for (bool withBottom : {false, true}) {
+    SCOPED_TRACE(withBottom ? "with PAGECONTROLBOTTOM" : "without PAGECONTROLBOTTOM");
+    if (withBottom)
+      ASSERT_EQ(skintest::LoadStoredSkin(*M, TabSkin() + "[PAGECONTROLBOTTOM]\nCOLOR=65535\n",
+                                         {{"M.BMP", skintest::MakeBmp(30, 10, 0x404040)}}),
+                "");
+    NewTab(230, 3);
+    SetWindowLongA(Tab, GWL_STYLE, GetWindowLongA(Tab, GWL_STYLE) | TCS_BOTTOM);
+    SetWindowPos(Tab, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    Attach();
+    EXPECT_EQ(A->PageSectionName(), withBottom ? "PAGECONTROLBOTTOM" : "PAGECONTROL");
+    EXPECT_EQ(Shown(100, 30), withBottom ? 0xFFFF00u : 0xFF0000u);
+    if (withBottom) formstest::ShotWindow(Parent, "tab_bottom");
+    DetachAdapter(Tab, true, false, A);
+    DestroyWindow(Tab);
+  }
+}
+
 TEST_F(TabAdapters, WithoutTabsTheWholeAreaIsCheckBox) {
   NewTab(200, 0);
   Attach();
@@ -238,3 +259,4 @@ TEST_F(PageControlAdapters, PagesGetAdaptersAndOwnerDrawnTabsTheirOwnDrawing) {
 }
 
 }  // namespace
+
