@@ -10,20 +10,11 @@
 #include "skin/core/skin_paint.h"
 #include "skin/core/skin_text.h"
 #include "skin/core/suite_helpers.h"
+#include "skin/forms/adapter_fonts.h"
 
 namespace skin {
 
 namespace {
-
-TkTextFont StatusTextFontOf(const TControl* Owner) {
-  TkTextFont f;
-  if (!Owner || !Owner->Font()) return f;
-  f.Face = Owner->Font()->Name();
-  f.Height = Owner->Font()->Height();
-  f.Bold = Owner->Font()->Style().Contains(fsBold);
-  f.Underline = Owner->Font()->Style().Contains(fsUnderline);
-  return f;
-}
 
 std::string StatusWindowText(HWND Wnd) {
   const int n = GetWindowTextLengthA(Wnd);
@@ -113,7 +104,7 @@ void TkcStatusBarWnd::PaintPanel(int Index, const TRect& R) {
     text = StatusBar->SimpleText();
   else if (panel)
     text = panel->Text();
-  const TkTextFont font = StatusTextFontOf(StatusBar);
+  const TkTextFont font = TextFontOfControl(StatusBar);
   text = CutTextToWidth(text, tr.Width(), [&font](const std::string& S) { return FontTextSize(font, S).cx; });
   if (text.empty()) return;
   const TAlignment align = panel ? panel->Alignment() : TAlignment::taLeftJustify;

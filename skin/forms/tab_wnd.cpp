@@ -11,6 +11,7 @@
 #include "skin/core/skin_text.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
+#include "skin/forms/adapter_fonts.h"
 #include "skin/forms/dialog_hook.h"
 
 namespace skin {
@@ -32,18 +33,6 @@ void AddPageAdapter(TkcPageWnd* A) {
   // Pages whose windows are gone no longer need their adapters.
   list.erase(std::remove_if(list.begin(), list.end(), [](const auto& P) { return P->Detached; }), list.end());
   list.emplace_back(A);
-}
-
-TkTextFont TabTextFontOf(HFONT Font) {
-  TkTextFont f;
-  LOGFONTA lf{};
-  if (Font && GetObjectA(ToObj(Font), sizeof(lf), &lf) > 0) {
-    if (lf.lfFaceName[0]) f.Face = lf.lfFaceName;
-    if (lf.lfHeight) f.Height = lf.lfHeight;
-    f.Bold = lf.lfWeight >= FW_BOLD;
-    f.Underline = lf.lfUnderline;
-  }
-  return f;
 }
 
 // Copies Src to (X, Y) of Dst leaving the pixels inside Exclude (Dst coordinates) untouched.
@@ -356,7 +345,7 @@ void TkcTabControlWnd::PaintTab(int Index, int State, TPoint Offset, TkBitmap32&
   int iw = 0, ih = 0;
   if (hasImage) ImageList_GetIconSize(images, &iw, &ih);
   const int p = TabPosition();
-  const TkTextFont tf = TabTextFontOf(font);
+  const TkTextFont tf = TextFontOfHandle(font);
   if (p == tpTop || p == tpBottom) {
     if (hasImage) {
       const int textW = FontTextSize(tf, caption).cx;

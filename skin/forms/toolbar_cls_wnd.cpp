@@ -12,20 +12,11 @@
 #include "skin/core/skin_text.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
+#include "skin/forms/adapter_fonts.h"
 
 namespace skin {
 
 namespace {
-
-TkTextFont ToolClsFontOf(const TControl* Owner) {
-  TkTextFont f;
-  if (!Owner || !Owner->Font()) return f;
-  f.Face = Owner->Font()->Name();
-  f.Height = Owner->Font()->Height();
-  f.Bold = Owner->Font()->Style().Contains(fsBold);
-  f.Underline = Owner->Font()->Style().Contains(fsUnderline);
-  return f;
-}
 
 }  // namespace
 
@@ -150,7 +141,7 @@ void TkcToolBarClsWnd::DrawButton(TToolBar* Sender, TToolButton* Button, TCustom
     PaintMaskNineSlice(item, TRect(0, 0, plainW, bh), BuildCacheInfo(&item, 0, 0), M->ma()[size_t(mask)], state, true);
 
   if (Sender->ShowCaptions() && !Button->Caption().empty()) {
-    const TkTextFont font = ToolClsFontOf(Sender);
+    const TkTextFont font = TextFontOfControl(Sender);
     TCustomImageList* images = Sender->Images();
     TRect tr;
     if (Sender->List()) {

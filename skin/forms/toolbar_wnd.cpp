@@ -9,6 +9,7 @@
 #include "skin/core/skin_text.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
+#include "skin/forms/adapter_fonts.h"
 #include "skin/forms/dialog_hook.h"
 #include "skin/forms/edit_wnd.h"
 
@@ -18,18 +19,6 @@ namespace {
 
 constexpr DWORD ToolBarClientEdge = 0x200;
 constexpr double ToolDisabledWeight = 0.4;
-
-TkTextFont ToolTextFontOf(HFONT Font) {
-  TkTextFont f;
-  LOGFONTA lf{};
-  if (Font && GetObjectA(ToObj(Font), sizeof(lf), &lf) > 0) {
-    if (lf.lfFaceName[0]) f.Face = lf.lfFaceName;
-    if (lf.lfHeight) f.Height = lf.lfHeight;
-    f.Bold = lf.lfWeight >= FW_BOLD;
-    f.Underline = lf.lfUnderline;
-  }
-  return f;
-}
 
 bool ToolCursorIn(const TRect& R) {
   POINT c{};
@@ -193,7 +182,7 @@ void TkcToolBarWnd::DrawToolButton(int Index, const TRect& R, TkBitmap32& Target
 
   const std::string caption = ReadToolButtonText(AdaptedWnd, tb.idCommand);
   if (!caption.empty()) {
-    const TkTextFont font = ToolTextFontOf(reinterpret_cast<HFONT>(SendMessageA(AdaptedWnd, WM_GETFONT, 0, 0)));
+    const TkTextFont font = TextFontOfHandle(reinterpret_cast<HFONT>(SendMessageA(AdaptedWnd, WM_GETFONT, 0, 0)));
     const TRect tr(p + 2, p + 2 + (ih ? ih + 2 : 0), t.Width() + p - 2, t.Height() + p - 2);
     const int own = SkinData->SectionIndex;
     const bool ownFont = M->IsSectionIndexValid(own) && M->gd()[size_t(own)].GiveOwnFont;
