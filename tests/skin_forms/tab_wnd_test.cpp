@@ -140,8 +140,11 @@ TEST_F(TabAdapters, PageAreaAndTabsComeFromTheSkin) {
   EXPECT_TRUE(text);
   formstest::ShotWindow(Parent, "tab_control");
 
-  // Selecting another tab moves the pressed face.
-  SendMessageA(Tab, TCM_SETCURSEL, 0, 0);
+  // A click on another tab goes through the adapter to the control, and the pressed face moves.
+  InjectMouseButton(POINT{10 + 10 + m0.X, 10 + 10 + m0.Y}, TInputButton::Left, true);
+  InjectMouseButton(POINT{10 + 10 + m0.X, 10 + 10 + m0.Y}, TInputButton::Left, false);
+  Pump();
+  EXPECT_EQ(SendMessageA(Tab, TCM_GETCURSEL, 0, 0), 0);
   Repaint();
   EXPECT_EQ(Shown(m0.X, A->TabRect(0, true).Top + 4), 0x00FF00u);
   EXPECT_EQ(Shown(m1.X, A->TabRect(1, false).Top + 4), 0x0000FFu);

@@ -150,6 +150,15 @@ TEST_F(ToolBarAdapters, HotButtonFollowsTheMouse) {
   Pump();
   Repaint();
   EXPECT_EQ(Shown(b0.left + 2, b0.bottom - 3), 0x0000FFu);
+  // A click goes through the adapter: the parent hears the button's command.
+  formstest::Heard().Clear();
+  InjectMouseButton(POINT{20 + b0.left + 3, 20 + b0.top + 3}, TInputButton::Left, true);
+  InjectMouseButton(POINT{20 + b0.left + 3, 20 + b0.top + 3}, TInputButton::Left, false);
+  Pump();
+  bool command = false;
+  for (size_t i = 0; i < formstest::Heard().Messages.size(); ++i)
+    command |= formstest::Heard().Messages[i] == WM_COMMAND && LOWORD(formstest::Heard().WParams[i]) == 101;
+  EXPECT_TRUE(command);
 }
 
 TEST_F(ToolBarAdapters, CaptionTextIsReadAtItsFullLength) {
