@@ -1,5 +1,6 @@
 #include "skin/forms/foreign_wnd.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "classlib/grids.h"
@@ -509,6 +510,35 @@ void TkcVirtualTreeViewWnd::SkinWndProc(TMessage& Message) {
       PaintScrollBars(AdaptedWnd, dc);
       RestoreDC(dc, saved);
       ReleaseDC(AdaptedWnd, dc);
+      return;
+    }
+    case WM_PRINT: {
+      HDC dc = reinterpret_cast<HDC>(Message.WParam);
+      SkinData->PaintLocked = false;
+      GetWindowGeometry(this);
+      if (SkinData->BackgroundDirty) {
+        if (!ColorsApplied) ApplySkinColors();
+        PrepareEditCache(SkinData, AdaptedWnd, false);
+      }
+      if (!dc || !SkinData->CacheBitmap || SkinData->CacheBitmap->Empty()) return;
+      const int b = GetClientRectInWindow().Left;
+      TObject* H = SafeGetObjectProp(SkinData->HostControl, "Header");
+      const int headerH = SetPropHasElement(H, "Options", "hoVisible") ? std::max(0, SafeGetOrdProp(H, "Height")) : 0;
+      int saved = SaveDC(dc);
+      OffsetViewportOrgEx(dc, b, b + headerH, nullptr);
+      LPARAM none = 0;
+      CallPrevWndProc(AdaptedWnd, WM_PRINTCLIENT, Message.WParam, none);
+      RestoreDC(dc, saved);
+      LPARAM lp = Message.LParam;
+      CallPrevWndProc(AdaptedWnd, WM_PRINT, Message.WParam, lp);
+      PaintBorderCorners(SkinData, 0, this);
+      saved = SaveDC(dc);
+      {
+        TkBitmapDc src(*SkinData->CacheBitmap);
+        if (src.Dc()) CopyDcFrame(dc, 0, 0, WindowExtentX, WindowExtentY, src.Dc(), 0, 0, b);
+      }
+      PaintScrollBars(AdaptedWnd, dc);
+      RestoreDC(dc, saved);
       return;
     }
     case WM_HSCROLL:

@@ -82,6 +82,7 @@ class TTestHeader : public TPersistent {
 public:
   TTestHeaderOptions Options;
   int SortDirection = 0;
+  int Height = 17;
 };
 
 class TTestColumn : public TPersistent {
@@ -99,6 +100,19 @@ public:
   void SetHeader(TTestHeader*) {}
   TkcVTAdvancedHeaderPaintEvent OnAdvancedHeaderDraw;
   TkcVTHeaderPaintQueryElementsEvent OnHeaderDrawQueryElements;
+
+protected:
+  // Its client area printed: a 4 x 4 red square at the client's origin.
+  void WndProc(TMessage& Message) override {
+    if (Message.Msg == WM_PRINTCLIENT) {
+      HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
+      RECT r{0, 0, 4, 4};
+      FillRect(reinterpret_cast<HDC>(Message.WParam), &r, b);
+      DeleteObject(b);
+      return;
+    }
+    TWinControl::WndProc(Message);
+  }
 
 private:
   TTestVETColors FColors;
@@ -137,7 +151,8 @@ void RegisterForeignTestClasses() {
         .Field("FolderTextColor", &TTestVETColors::FolderTextColor);
     DefineClass<TTestHeader, TPersistent>("TTestHeader")
         .Field("Options", &TTestHeader::Options)
-        .Field("SortDirection", &TTestHeader::SortDirection);
+        .Field("SortDirection", &TTestHeader::SortDirection)
+        .Field("Height", &TTestHeader::Height);
     DefineClass<TTestColumn, TPersistent>("TTestColumn").Field("Text", &TTestColumn::Text);
     DefineClass<TTestVTree, TWinControl>("TTestVTree")
         .ObjectProperty("VETColors", &TTestVTree::VETColors, &TTestVTree::SetVETColors)
@@ -312,6 +327,27 @@ TEST_F(ForeignAdapters, VirtualTreeHeaderBackgroundFromTheSkin) {
     EXPECT_EQ(target.At(30, 10) & 0xFFFFFF, r.Pixel) << r.Name;
   }
   DetachAdapter(t->Handle(), true, false, a);
+}
+
+// A printed tree puts its client below its border and a visible header.
+TEST_F(ForeignAdapters, VirtualTreePrintsItsClientBelowTheHeader) {
+  for (bool header : {false, true}) {
+    SCOPED_TRACE(header ? "visible header" : "no header");
+    auto* t = NewGrid<TTestVTree>();
+    if (header) t->Header()->Options.Include(TTestHeaderOption::hoVisible);
+    auto* a = NewAdapter<TkcVirtualTreeViewWnd>(t->Handle(), Data.get(), M, "EDIT", true);
+    TkBitmap32 target(200, 120);
+    {
+      TkBitmapDc dc(target);
+      ASSERT_NE(dc.Dc(), nullptr);
+      SendMessageA(t->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dc.Dc()), PRF_CLIENT | PRF_NONCLIENT);
+      dc.StoreInto(target);
+    }
+    const int b = a->GetClientRectInWindow().Left, top = b + (header ? 17 : 0);
+    EXPECT_EQ(target.At(b + 1, top + 1) & 0xFFFFFF, 0xFF0000u);
+    if (top > 0) EXPECT_NE(target.At(b + 1, top - 1) & 0xFFFFFF, 0xFF0000u);
+    DetachAdapter(t->Handle(), true, false, a);
+  }
 }
 
 TEST_F(ForeignAdapters, ComboEditButtonRectangle) {
