@@ -46,6 +46,8 @@ protected:
     ASSERT_TRUE(M->Active());
     RegisterControlClasses();
     Parent = formstest::NewRecordingWindow(nullptr, WS_POPUP | WS_VISIBLE, 420, 200);
+    InjectMouseMove(POINT{1000, 900});  // nothing hot
+    Pump();
   }
   void TearDown() override {
     DestroyWindow(Parent);
