@@ -7,6 +7,8 @@
 #include "skin/forms/scroll_wnd.h"
 #include "skin/forms/spin_wnd.h"
 #include "skin/forms/static_wnd.h"
+#include "skin/forms/tab_wnd.h"
+#include "skin/forms/toolbar_wnd.h"
 #include "skin/forms/track_wnd.h"
 
 namespace skin {
@@ -75,6 +77,8 @@ void RegisterHeldAdapterServices() {
   RegisterStaticDialogAdapters();
   RegisterGroupBoxDialogAdapters();
   RegisterTrackDialogAdapters();
+  RegisterTabDialogAdapters();
+  RegisterToolBarDialogAdapters();
 }
 
 }  // namespace skin

@@ -4,15 +4,20 @@
 
 #include "classlib/extctrls.h"
 #include "classlib/forms.h"
+#include "skin/controls/glyph_paint.h"
 #include "skin/controls/label.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/forms/button_wnd.h"
 #include "skin/forms/combo_wnd.h"
 #include "skin/forms/edit_wnd.h"
+#include "skin/forms/foreign_wnd.h"
 #include "skin/forms/list_wnd.h"
 #include "skin/forms/sb_wnd.h"
 #include "skin/forms/scroll_box_wnd.h"
 #include "skin/forms/spin_wnd.h"
+#include "skin/forms/statusbar_wnd.h"
+#include "skin/forms/tab_wnd.h"
+#include "skin/forms/toolbar_cls_wnd.h"
 #include "skin/provider/frame_adapter.h"
 #include "skin/provider/skin_provider.h"
 
@@ -30,7 +35,19 @@ std::array<TkcListAdapterFactory, ThirdPartyCount>& ListFactories() {
       return NewAdapter<TkcEditWnd>(W, D, M, S, true);
     };
     a[0] = edit;  // edits
-    a[5] = edit;  // grids keep an edit-like frame and scroll bars
+    a[5] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcGridWnd>(W, D, M, S, true);
+    };
+    a[11] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcGridEhWnd>(W, D, M, S, true);
+    };
+    a[12] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcVirtualTreeViewWnd>(W, D, M, S, true);
+    };
+    a[10] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      auto* control = D ? dynamic_cast<TWinControl*>(D->HostControl) : nullptr;
+      return control && control->Handle() == W ? TkcWWComboBoxWnd::CreateForControl(control, D, M, S, true) : nullptr;
+    };
     a[7] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcListViewWnd>(W, D, M, S, true);
     };
@@ -56,6 +73,22 @@ std::array<TkcListAdapterFactory, ThirdPartyCount>& ListFactories() {
       a->ScrollBar = bar;
       a->InitScrollInfo();
       return a;
+    };
+    a[13] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcPageControlWnd>(W, D, M, S, true);
+    };
+    a[14] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcTabControlWnd>(W, D, M, S, true);
+    };
+    a[15] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      auto* a = NewAdapter<TkcToolBarClsWnd>(W, D, M, S, true);
+      a->GlyphPainter = [](TToolBar* Bar, TToolButton* Button, TCustomDrawState State, TkBitmap32& Dest) {
+        PaintToolButtonGlyph(Bar, Button, State, Dest);
+      };
+      return a;
+    };
+    a[16] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcStatusBarWnd>(W, D, M, S, true);
     };
     a[19] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcSpinWnd>(W, D, M, S, true);

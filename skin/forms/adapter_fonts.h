@@ -1,0 +1,12 @@
+#pragma once
+// The font text is drawn with into skin bitmaps, taken from a control's font or a window's font
+// handle (the skin's default font when there is none).
+#include "classlib/controls.h"
+#include "skin/core/skin_text.h"
+
+namespace skin {
+
+TkTextFont TextFontOfControl(const TControl* Control);
+TkTextFont TextFontOfHandle(HFONT Font);
+
+}  // namespace skin
