@@ -6,6 +6,7 @@
 #include "classlib/forms.h"
 #include "skin/controls/label.h"
 #include "skin/core/suite_helpers.h"
+#include "skin/forms/bit_btn_wnd.h"
 #include "skin/forms/button_wnd.h"
 #include "skin/forms/combo_wnd.h"
 #include "skin/forms/edit_wnd.h"
@@ -42,6 +43,9 @@ std::array<TkcListAdapterFactory, ThirdPartyCount>& ListFactories() {
     };
     a[1] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcBtnWnd>(W, D, M, S, true);
+    };
+    a[2] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcBitBtnWnd>(W, D, M, S, true);
     };
     a[3] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcCheckBoxWnd>(W, D, M, S, true);
