@@ -10,7 +10,9 @@
 #include "skin/forms/button_wnd.h"
 #include "skin/forms/combo_wnd.h"
 #include "skin/forms/edit_wnd.h"
+#include "skin/forms/group_box_wnd.h"
 #include "skin/forms/list_wnd.h"
+#include "skin/forms/panel_wnd.h"
 #include "skin/forms/sb_wnd.h"
 #include "skin/forms/scroll_box_wnd.h"
 #include "skin/forms/spin_wnd.h"
@@ -32,6 +34,12 @@ std::array<TkcListAdapterFactory, ThirdPartyCount>& ListFactories() {
     };
     a[0] = edit;  // edits
     a[5] = edit;  // grids keep an edit-like frame and scroll bars
+    a[6] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcGroupBoxWnd>(W, D, M, S, true);
+    };
+    a[8] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcPanelWnd>(W, D, M, S, true);
+    };
     a[7] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcListViewWnd>(W, D, M, S, true);
     };
