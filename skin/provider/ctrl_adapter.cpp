@@ -15,6 +15,7 @@
 #include "skin/forms/panel_wnd.h"
 #include "skin/forms/sb_wnd.h"
 #include "skin/forms/scroll_box_wnd.h"
+#include "skin/forms/speed_button_handler.h"
 #include "skin/forms/spin_wnd.h"
 #include "skin/provider/frame_adapter.h"
 #include "skin/provider/skin_provider.h"
@@ -131,11 +132,34 @@ void TkcAdapterItem::ChooseWndAdapter(TWinControl* C) {
     WndAdapter = make(C->Handle(), SkinData.get(), M, SkinData->SkinSection());
 }
 
-TkcGraphItem::~TkcGraphItem() = default;
+TkcGraphItem::TkcGraphItem() {
+  SkinData = std::make_unique<TkCommonData>(this, nullptr, true);
+  SkinData->ControlKind = CtrlAdapterKindCode;
+}
+
+TkcGraphItem::~TkcGraphItem() {
+  // A control already gone at the end of the program is not touched again.
+  if (auto* h = dynamic_cast<TkcSpeedButtonHandler*>(Handler.get()); h && !Control) h->Ctrl = nullptr;
+  Handler.reset();
+}
 
 void TkcGraphItem::Attach() {
+  if (!Control || Control->Tag == -98) return;
   TkSkinManager* M = TkSkinManager::DefaultManager();
-  if (SpeedButtonFactory() && Control) Handler = SpeedButtonFactory()(Control, Section, M);
+  if (SpeedButtonFactory()) {
+    Handler = SpeedButtonFactory()(Control, Section, M);
+    return;
+  }
+  SkinData->HostControl = Control;
+  SkinData->HostObject = Control;
+  SkinData->SetSkinSection(Section);
+  Handler = std::make_unique<TkcSpeedButtonHandler>(Control, SkinData.get(), SkinData->SkinManager(),
+                                                    SkinData->SkinSection(), true);
+}
+
+bool TkcGraphItem::HandlerReleased() const {
+  auto* h = dynamic_cast<TkcSpeedButtonHandler*>(Handler.get());
+  return h && h->Released;
 }
 
 // ---- the adapter ----
@@ -229,7 +253,10 @@ void TkcCtrlAdapter::AttachSpeedButton(TControl* C) {
   TkcGraphItem* item = nullptr;
   for (auto& g : GraphicItems)
     if (g->Control == C) item = g.get();
-  if (item && item->Handler) return;
+  if (item && item->Handler) {
+    if (!item->HandlerReleased()) return;
+    item->Handler.reset();  // given back when the skin went: attach afresh
+  }
   const bool fresh = item == nullptr;
   if (fresh) {
     GraphicItems.push_back(std::make_unique<TkcGraphItem>());
