@@ -23,6 +23,19 @@ struct TkcSpeedButtonLink {
   TWndMethod Saved;
 };
 
+class TkcSpeedButtonWatch : public TComponent {
+public:
+  explicit TkcSpeedButtonWatch(TkcSpeedButtonHandler* H) : TComponent(nullptr), Handler(H) {}
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == Handler->Ctrl) {
+      Handler->Ctrl = nullptr;
+      if (Handler->FLink) Handler->FLink->Handler = nullptr;
+    }
+  }
+  TkcSpeedButtonHandler* Handler;
+};
+
 namespace {
 
 constexpr UINT SpeedMouseEnter = 0xB013, SpeedMouseLeave = 0xB014;
@@ -51,10 +64,13 @@ TkcSpeedButtonHandler::TkcSpeedButtonHandler(TControl* Control, TkCommonData* Da
   FLink->Handler = this;
   FLink->Saved = SavedControlProc;
   Ctrl->WindowProc = TkcSpeedButtonMethod{FLink};
+  FWatch = std::make_unique<TkcSpeedButtonWatch>(this);
+  Ctrl->FreeNotification(FWatch.get());
 }
 
 TkcSpeedButtonHandler::~TkcSpeedButtonHandler() {
   GiveBack();
+  if (Ctrl && FWatch) Ctrl->RemoveFreeNotification(FWatch.get());
   SkinManager = nullptr;
 }
 

@@ -13,11 +13,13 @@
 namespace skin {
 
 struct TkcSpeedButtonLink;
+class TkcSpeedButtonWatch;
 
 class TkcSpeedButtonHandler : public TObject {
 public:
   // SkinData is the caller's (it outlives the handler); SkinManager nil takes the skin data's;
-  // SkinSection is used when the skin data has none yet. Repaint is not used.
+  // SkinSection is used when the skin data has none yet. Repaint is not used. A button freed
+  // before its handler is let go (Ctrl becomes nil).
   TkcSpeedButtonHandler(TControl* Control, TkCommonData* SkinData, TkSkinManager* SkinManager,
                         const std::string& SkinSection, bool Repaint);
   ~TkcSpeedButtonHandler() override;
@@ -54,6 +56,9 @@ private:
   // otherwise the link stays as a pass-through for the later hook above it.
   void GiveBack();
   std::shared_ptr<TkcSpeedButtonLink> FLink;
+  // Learns when the button is freed first, so the handler never touches it afterwards.
+  std::unique_ptr<TkcSpeedButtonWatch> FWatch;
+  friend class TkcSpeedButtonWatch;
 };
 
 }  // namespace skin

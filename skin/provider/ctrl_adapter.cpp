@@ -137,11 +137,8 @@ TkcGraphItem::TkcGraphItem() {
   SkinData->ControlKind = CtrlAdapterKindCode;
 }
 
-TkcGraphItem::~TkcGraphItem() {
-  // A control already gone at the end of the program is not touched again.
-  if (auto* h = dynamic_cast<TkcSpeedButtonHandler*>(Handler.get()); h && !Control) h->Ctrl = nullptr;
-  Handler.reset();
-}
+// The handler learns by itself whether its button is gone already.
+TkcGraphItem::~TkcGraphItem() { Handler.reset(); }
 
 void TkcGraphItem::Attach() {
   if (!Control || Control->Tag == -98) return;

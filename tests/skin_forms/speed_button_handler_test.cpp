@@ -195,4 +195,14 @@ TEST_F(SpeedButtonHandler, LaterHookSurvivesTheHandler) {
   EXPECT_NE(At(3, 3), SpeedFace);
 }
 
+// A button freed before its handler: the handler lets it go instead of touching freed memory.
+TEST_F(SpeedButtonHandler, ButtonFreedFirst) {
+  Attach();
+  delete Btn;
+  Btn = nullptr;
+  EXPECT_EQ(Handler->Ctrl, nullptr);
+  Handler.reset();
+  Repaint();
+}
+
 }  // namespace
