@@ -33,7 +33,7 @@ TBitmap* NewGlyphStrip(TBitmap& B, int Size, std::initializer_list<TColor> Frame
   return &B;
 }
 
-struct TBox {
+struct TBitBtnBox {
   int L = 1 << 20, T = 1 << 20, R = -1, B = -1;
   bool Empty() const { return R < 0; }
   void Add(int X, int Y) { L = std::min(L, X), T = std::min(T, Y), R = std::max(R, X), B = std::max(B, Y); }
@@ -84,14 +84,14 @@ protected:
   }
   // The pixels of the button matching Pred, as one bounding box.
   template <class P>
-  TBox Find(P Pred) {
-    TBox box;
+  TBitBtnBox Find(P Pred) {
+    TBitBtnBox box;
     for (int y = 0; y < Btn->Height(); ++y)
       for (int x = 0; x < Btn->Width(); ++x)
         if (Pred(At(x, y))) box.Add(x, y);
     return box;
   }
-  TBox Glyph(uint32_t Colour) {
+  TBitBtnBox Glyph(uint32_t Colour) {
     // Alpha blending of an opaque pixel may land one step below the full channel.
     return Find([Colour](uint32_t p) {
       for (int s = 0; s < 24; s += 8)
@@ -99,7 +99,7 @@ protected:
       return true;
     });
   }
-  TBox Text() {
+  TBitBtnBox Text() {
     return Find([](uint32_t p) { return (p & 0xFF) < 0x40 && ((p >> 8) & 0xFF) < 0x40 && (p >> 16) < 0x40; });
   }
   TForm* Form = nullptr;
@@ -123,7 +123,7 @@ TEST_F(BitBtnAdapter, GlyphSitsBesideTheCaptionByLayout) {
   for (const auto& c : cases) {
     Btn->SetLayout(c.Layout);
     Repaint();
-    const TBox g = Glyph(0xFF0000), t = Text();
+    const TBitBtnBox g = Glyph(0xFF0000), t = Text();
     ASSERT_FALSE(g.Empty()) << c.What;
     ASSERT_FALSE(t.Empty()) << c.What;
     EXPECT_EQ(g.R - g.L + 1, 16) << c.What;
@@ -152,7 +152,7 @@ TEST_F(BitBtnAdapter, StripFrameFollowsStateAndPressedShifts) {
   ASSERT_EQ(Btn->NumGlyphs(), 4);
   edit->SetFocus();
   Attach();
-  const TBox up = Glyph(0xFF0000);
+  const TBitBtnBox up = Glyph(0xFF0000);
   ASSERT_FALSE(up.Empty()) << "frame 0 when normal";
   struct {
     std::function<void()> Act;
@@ -167,7 +167,7 @@ TEST_F(BitBtnAdapter, StripFrameFollowsStateAndPressedShifts) {
   for (const auto& c : cases) {
     c.Act();
     Pump();
-    const TBox g = Glyph(c.Frame);
+    const TBitBtnBox g = Glyph(c.Frame);
     ASSERT_FALSE(g.Empty()) << c.What;
     EXPECT_EQ(g.L, up.L + c.Shift) << c.What;
     EXPECT_EQ(g.T, up.T + c.Shift) << c.What;
@@ -186,7 +186,7 @@ TEST_F(BitBtnAdapter, SingleArgbGlyphBlendsThroughItsAlpha) {
   Btn->SetGlyph(&g);
   Btn->SetCaption("");
   Attach();
-  const TBox solid = Glyph(0xFF0000);
+  const TBitBtnBox solid = Glyph(0xFF0000);
   formstest::ShotWindow(Btn->Handle(), "bit_btn_argb");
   ASSERT_FALSE(solid.Empty());
   EXPECT_EQ(solid.R - solid.L + 1, 8) << "only the opaque half is pure red";

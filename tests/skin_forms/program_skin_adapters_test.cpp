@@ -18,7 +18,7 @@ using namespace skin;
 
 namespace {
 
-constexpr TColor ProgramBack = TColor(0xF6F4F3);  // #F3F4F6
+constexpr TColor ProgramSkinBack = TColor(0xF6F4F3);  // #F3F4F6
 
 class ProgramSkinAdapters : public formstest::FormsTest {
 protected:
@@ -32,7 +32,7 @@ protected:
     M->SetSkinName("Orvalin");
     ASSERT_EQ(error, "");
     Form = NewForm(320, 200);
-    Form->SetColor(ProgramBack);
+    Form->SetColor(ProgramSkinBack);
   }
   // The form's pixels over a control's rectangle against skinshot's picture of Section.
   void ExpectLikeSkinshot(TControl* C, const char* Section, int State) {
