@@ -88,6 +88,21 @@ TSize FontTextSize(const TkTextFont& Font, const std::string& Text) {
   return size;
 }
 
+TSize MeasureTextRect(const TkTextFont& Font, const std::string& Text, int Width, unsigned Format) {
+  TSize size{0, 0};
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return size;
+  HFONT font = MakeFont(Font);
+  HGDIOBJ old = SelectObject(dc, ToObj(font));
+  RECT r{0, 0, Width, 0};
+  DrawTextA(dc, Text.c_str(), -1, &r, Format | DT_CALCRECT);
+  size = TSize{std::max<LONG>(0, r.right - r.left), std::max<LONG>(0, r.bottom - r.top)};
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+  return size;
+}
+
 void DrawArgbTextColor(TkBitmap32& Bmp, const std::string& Text, TRect R, unsigned Format, TColor Color,
                        const TkTextFont& Font, const TRect* Clip) {
   const int w = R.Width(), h = R.Height();

@@ -21,6 +21,9 @@ std::string CutTextToWidth(const std::string& Text, int MaxWidth, const std::fun
 
 // The size of Text in Font ((0, 0) when it cannot be measured).
 TSize FontTextSize(const TkTextFont& Font, const std::string& Text);
+// The size DrawText's DT_CALCRECT gives Text in Font on the rectangle (0, 0, Width, 0) with
+// Format (each side at least 0); lines wrap at Width when Format has DT_WORDBREAK.
+TSize MeasureTextRect(const TkTextFont& Font, const std::string& Text, int Width, unsigned Format);
 
 // One pass of Text in Color over R (DrawText flags in Format); with Clip only pixels inside it.
 void DrawArgbTextColor(TkBitmap32& Bmp, const std::string& Text, TRect R, unsigned Format, TColor Color,

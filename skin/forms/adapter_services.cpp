@@ -3,8 +3,11 @@
 #include "skin/forms/button_wnd.h"
 #include "skin/forms/edit_wnd.h"
 #include "skin/forms/group_box_wnd.h"
+#include "skin/forms/icon_link_wnd.h"
 #include "skin/forms/list_wnd.h"
+#include "skin/forms/panel_wnd.h"
 #include "skin/forms/scroll_wnd.h"
+#include "skin/forms/sizer_wnd.h"
 #include "skin/forms/spin_wnd.h"
 #include "skin/forms/static_wnd.h"
 #include "skin/forms/tab_wnd.h"
@@ -79,6 +82,9 @@ void RegisterHeldAdapterServices() {
   RegisterTrackDialogAdapters();
   RegisterTabDialogAdapters();
   RegisterToolBarDialogAdapters();
+  RegisterIconLinkDialogAdapters();
+  RegisterPanelDialogAdapters();
+  RegisterSizerDialogAdapter();
 }
 
 }  // namespace skin

@@ -21,7 +21,8 @@ public:
 
 // Fills RefreshEditWndAdapter, RefreshScrollWndAdapter, RefreshTreeViewWndAdapter and
 // CreateSpinAdapter of the skin services, and registers the list-view, tree-view, button,
-// check-box, static, edge, group-box and track-bar adapters for system dialogs.
+// check-box, static, edge, icon, link, group-box, panel, nested-dialog, size-grip and
+// track-bar adapters for system dialogs.
 void RegisterHeldAdapterServices();
 
 }  // namespace skin

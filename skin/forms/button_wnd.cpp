@@ -41,10 +41,12 @@ void BtnApplyDisabled(TkBitmap32& Cache, const TkcCacheInfo& Parent, TPoint PosI
   }
 }
 
-TkTextFont BtnFontOf(const TControl* Owner) {
+}  // namespace
+
+TkTextFont ControlTextFont(const TControl* Control) {
   TkTextFont f;
-  if (!Owner) return f;
-  const TFont* font = Owner->Font();
+  if (!Control) return f;
+  const TFont* font = Control->Font();
   if (!font) return f;
   f.Face = font->Name();
   f.Height = font->Height();
@@ -52,8 +54,6 @@ TkTextFont BtnFontOf(const TControl* Owner) {
   f.Underline = font->Style().Contains(fsUnderline);
   return f;
 }
-
-}  // namespace
 
 // ---- push button ----
 
@@ -81,12 +81,20 @@ int TkcBtnWnd::ButtonState() {
   return (style & 1) ? 1 : 0;
 }
 
-TkTextFont TkcBtnWnd::CaptionFont() const { return BtnFontOf(SkinData->HostControl); }
+TkTextFont TkcBtnWnd::CaptionFont() const { return ControlTextFont(SkinData->HostControl); }
+
+int TkcBtnWnd::MaxCaptionWidth() {
+  if (CachedText.empty()) return 0;
+  const TSize g = GlyphSize();
+  if (g.cx == 0) return WindowExtentX + 1;
+  return std::max(0, WindowExtentX - int(g.cx));
+}
 
 TSize TkcBtnWnd::CaptionSize() {
   if (CachedText.empty()) return TSize(0, 0);
-  const TSize s = FontTextSize(CaptionFont(), CachedText);
-  return TSize(std::max(0, std::min(s.cx, WindowExtentX + 3)), std::max(0, s.cy));
+  unsigned flags = DT_NOPREFIX | DT_EXPANDTABS | DT_CENTER;
+  if (BtnStyleOf(AdaptedWnd) & BS_MULTILINE) flags |= DT_WORDBREAK;
+  return MeasureTextRect(CaptionFont(), CachedText, MaxCaptionWidth() + 2, flags);
 }
 
 TRect TkcBtnWnd::CaptionBounds() {
@@ -98,14 +106,19 @@ TRect TkcBtnWnd::CaptionBounds() {
   return r;
 }
 
+void TkcBtnWnd::DrawCaptionText(TRect R, unsigned Flags) {
+  DrawControlCaption(*SkinData->CacheBitmap, CachedText, IsWindowEnabled(AdaptedWnd) != 0, R, Flags, *SkinData,
+                     ButtonState() != 0, 0, CaptionFont());
+}
+
 void TkcBtnWnd::DrawCaption() {
   TkBitmap32& cache = *SkinData->CacheBitmap;
   const TRect r = CaptionBounds();
   const DWORD style = BtnStyleOf(AdaptedWnd);
-  unsigned flags = DT_CENTER | DT_EXPANDTABS | ((style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE);
+  unsigned flags = DT_CENTER | DT_EXPANDTABS;
+  if (style & BS_MULTILINE) flags |= DT_WORDBREAK;
   if (GetWindowLongA(AdaptedWnd, GWL_EXSTYLE) & BtnExRtlReading) flags |= DT_RTLREADING;
-  DrawControlCaption(cache, CachedText, IsWindowEnabled(AdaptedWnd) != 0, r, flags, *SkinData, ButtonState() != 0, 0,
-                     CaptionFont());
+  DrawCaptionText(r, flags);
   TkSkinManager* M = SkinData->SkinManager();
   const bool showFocus = M && M->IsSectionIndexValid(SkinData->SectionIndex) &&
                          M->gd()[size_t(SkinData->SectionIndex)].ShowFocus;
@@ -125,6 +138,7 @@ void TkcBtnWnd::PrepareCache() {
   const int state = ButtonState();
   PaintSkinDataItem(*SkinData, parent, state, TRect(0, 0, WindowExtentX, WindowExtentY), PosInParent, cache, true);
   DrawCaption();
+  DrawGlyph();
   if (!IsWindowEnabled(AdaptedWnd)) BtnApplyDisabled(cache, parent, PosInParent);
   SkinData->BackgroundDirty = false;
 }
@@ -338,9 +352,9 @@ void TkcCheckBoxWnd::PrepareCache() {
     const int avail = W - gw - 2;
     const bool multi = style & BS_MULTILINE;
     const bool focus = SendMessageA(AdaptedWnd, BM_GETSTATE, 0, 0) & BST_FOCUS;
-    const TkTextFont font = BtnFontOf(SkinData->HostControl);
-    const TSize ts = FontTextSize(font, CachedText);
-    const int tw = std::min(ts.cx, std::max(avail, 0));
+    const TkTextFont font = ControlTextFont(SkinData->HostControl);
+    const TSize ts = MeasureTextRect(font, CachedText, std::max(avail, 0), multi ? DT_WORDBREAK : DT_SINGLELINE);
+    const int tw = ts.cx;
     const int th = ts.cy;
     const int top = std::max((H - th) / 2, 0);
     const int bottom = H - top;

@@ -14,15 +14,26 @@ public:
   void AfterConstruction() override;
   void SkinWndProc(TMessage& Message) override;
 
+  // The caption and its focus frame, into the cache.
+  virtual void DrawCaption();
+  // The glyph, into the cache (a plain push button has none).
+  virtual void DrawGlyph() {}
+  virtual TSize GlyphSize() { return TSize(0, 0); }
+  virtual void DrawCaptionText(TRect R, unsigned Flags);
+  // Where the caption goes in the window.
+  virtual TRect CaptionBounds();
+  // The width the caption may take.
+  virtual int MaxCaptionWidth();
+  // The caption measured as it is drawn (wrapped at MaxCaptionWidth + 2 for a multi-line button).
+  virtual TSize CaptionSize();
+  // The whole button into the cache bitmap.
+  virtual void PrepareCache();
+
   // 0 normal, 1 hot, focused or default, 2 pressed.
   int ButtonState();
   bool IsPushed() const;
   void RedrawButton();
   void PaintSkinnedWindow(HDC DC);
-  virtual void PrepareCache();
-  virtual void DrawCaption();
-  virtual TRect CaptionBounds();
-  TSize CaptionSize();
 
 protected:
   TkTextFont CaptionFont() const;
@@ -51,6 +62,9 @@ public:
 private:
   void EraseOwnerDrawn(HDC DC);
 };
+
+// The text font of a class-library control (the skin's default font without one).
+TkTextFont ControlTextFont(const TControl* Control);
 
 // Registers the button and check-box adapters for the children of system dialogs.
 void RegisterButtonDialogAdapters();

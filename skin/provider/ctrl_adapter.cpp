@@ -7,13 +7,17 @@
 #include "skin/controls/glyph_paint.h"
 #include "skin/controls/label.h"
 #include "skin/core/suite_helpers.h"
+#include "skin/forms/bit_btn_wnd.h"
 #include "skin/forms/button_wnd.h"
 #include "skin/forms/combo_wnd.h"
 #include "skin/forms/edit_wnd.h"
 #include "skin/forms/foreign_wnd.h"
+#include "skin/forms/group_box_wnd.h"
 #include "skin/forms/list_wnd.h"
+#include "skin/forms/panel_wnd.h"
 #include "skin/forms/sb_wnd.h"
 #include "skin/forms/scroll_box_wnd.h"
+#include "skin/forms/speed_button_handler.h"
 #include "skin/forms/spin_wnd.h"
 #include "skin/forms/statusbar_wnd.h"
 #include "skin/forms/tab_wnd.h"
@@ -48,6 +52,12 @@ std::array<TkcListAdapterFactory, ThirdPartyCount>& ListFactories() {
       auto* control = D ? dynamic_cast<TWinControl*>(D->HostControl) : nullptr;
       return control && control->Handle() == W ? TkcWWComboBoxWnd::CreateForControl(control, D, M, S, true) : nullptr;
     };
+    a[6] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcGroupBoxWnd>(W, D, M, S, true);
+    };
+    a[8] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcPanelWnd>(W, D, M, S, true);
+    };
     a[7] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcListViewWnd>(W, D, M, S, true);
     };
@@ -59,6 +69,9 @@ std::array<TkcListAdapterFactory, ThirdPartyCount>& ListFactories() {
     };
     a[1] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcBtnWnd>(W, D, M, S, true);
+    };
+    a[2] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
+      return NewAdapter<TkcBitBtnWnd>(W, D, M, S, true);
     };
     a[3] = [](HWND W, TkCommonData* D, TkSkinManager* M, const std::string& S) -> TkcMainWnd* {
       return NewAdapter<TkcCheckBoxWnd>(W, D, M, S, true);
@@ -152,11 +165,31 @@ void TkcAdapterItem::ChooseWndAdapter(TWinControl* C) {
     WndAdapter = make(C->Handle(), SkinData.get(), M, SkinData->SkinSection());
 }
 
-TkcGraphItem::~TkcGraphItem() = default;
+TkcGraphItem::TkcGraphItem() {
+  SkinData = std::make_unique<TkCommonData>(this, nullptr, true);
+  SkinData->ControlKind = CtrlAdapterKindCode;
+}
+
+// The handler learns by itself whether its button is gone already.
+TkcGraphItem::~TkcGraphItem() { Handler.reset(); }
 
 void TkcGraphItem::Attach() {
+  if (!Control || Control->Tag == -98) return;
   TkSkinManager* M = TkSkinManager::DefaultManager();
-  if (SpeedButtonFactory() && Control) Handler = SpeedButtonFactory()(Control, Section, M);
+  if (SpeedButtonFactory()) {
+    Handler = SpeedButtonFactory()(Control, Section, M);
+    return;
+  }
+  SkinData->HostControl = Control;
+  SkinData->HostObject = Control;
+  SkinData->SetSkinSection(Section);
+  Handler = std::make_unique<TkcSpeedButtonHandler>(Control, SkinData.get(), SkinData->SkinManager(),
+                                                    SkinData->SkinSection(), true);
+}
+
+bool TkcGraphItem::HandlerReleased() const {
+  auto* h = dynamic_cast<TkcSpeedButtonHandler*>(Handler.get());
+  return h && h->Released;
 }
 
 // ---- the adapter ----
@@ -250,7 +283,10 @@ void TkcCtrlAdapter::AttachSpeedButton(TControl* C) {
   TkcGraphItem* item = nullptr;
   for (auto& g : GraphicItems)
     if (g->Control == C) item = g.get();
-  if (item && item->Handler) return;
+  if (item && item->Handler) {
+    if (!item->HandlerReleased()) return;
+    item->Handler.reset();  // given back when the skin went: attach afresh
+  }
   const bool fresh = item == nullptr;
   if (fresh) {
     GraphicItems.push_back(std::make_unique<TkcGraphItem>());

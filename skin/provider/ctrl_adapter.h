@@ -31,14 +31,20 @@ public:
   TkcMainWnd* WndAdapter = nullptr;  // owned
 };
 
-// One adapted speed button: its painter comes from the skinned controls (a seam).
+// One adapted speed button: its skin data and the handler that paints it (a
+// TkcSpeedButtonHandler unless a speed-button factory is set). The handler goes before the skin
+// data it paints with.
 class TkcGraphItem : public TPersistent {
 public:
+  TkcGraphItem();
   ~TkcGraphItem() override;
   void Attach();
+  // True when the handler gave the control back after its skin was unloaded.
+  bool HandlerReleased() const;
   TControl* Control = nullptr;
   TkcCtrlAdapter* Adapter = nullptr;
   std::string Section;
+  std::unique_ptr<TkCommonData> SkinData;
   std::unique_ptr<TObject> Handler;
 };
 
@@ -47,7 +53,8 @@ public:
 using TkcListAdapterFactory =
     std::function<TkcMainWnd*(HWND Wnd, TkCommonData* SkinData, TkSkinManager* M, const std::string& Section)>;
 void SetListAdapterFactory(int ListIndex, TkcListAdapterFactory Factory);
-// Makes the painter of a listed speed button (nil: the button is not adapted).
+// Makes the painter of a listed speed button in place of the speed-button handler (nil: the
+// button is not adapted).
 using TkcSpeedButtonHandlerFactory =
     std::function<std::unique_ptr<TObject>(TControl* Button, const std::string& Section, TkSkinManager* M)>;
 void SetSpeedButtonHandlerFactory(TkcSpeedButtonHandlerFactory Factory);

@@ -140,3 +140,26 @@ TEST_F(ButtonAdapters, OwnerDrawnButtonIsNeverPainted) {
 }
 
 }  // namespace
+
+namespace {
+
+// A multi-line caption taller than the check box starts at the top (moved up a pixel) instead of
+// being centred off both edges; a single line stays centred.
+TEST_F(ButtonAdapters, TallMultiLineCheckBoxCaptionStartsAtTheTop) {
+  MakeDialog({{"Очень длинная подпись флажка, которая не помещается в одну строку", BS_AUTOCHECKBOX | BS_MULTILINE},
+              {"Коротко", BS_AUTOCHECKBOX}});
+  HWND multi = GetDlgItem(Dialog, 10), single = GetDlgItem(Dialog, 11);
+  ASSERT_NE(dynamic_cast<TkcCheckBoxWnd*>(GetWindowAdapter(multi)), nullptr);
+  auto firstInkRow = [&](HWND W) {
+    for (int y = 0; y < 24; ++y)
+      for (int x = 20; x < 120; ++x)
+        if (const uint32_t p = At(W, x, y); (p >> 16) < 0x50 && ((p >> 8) & 0xFF) < 0x50 && (p & 0xFF) < 0x50) return y;
+    return -1;
+  };
+  EXPECT_GE(firstInkRow(multi), 0);
+  EXPECT_LE(firstInkRow(multi), 2) << "from the top";
+  EXPECT_GT(firstInkRow(single), 4) << "centred";
+  formstest::ShotWindow(Dialog, "dialog_check_multiline");
+}
+
+}  // namespace

@@ -1,6 +1,9 @@
 #include "tests/skin_forms/forms_fixture.h"
 
+#include <cstdlib>
+
 #include "skin/core/animations.h"
+#include "skin/core/skin_png.h"
 
 namespace formstest {
 
@@ -78,6 +81,31 @@ void FormsTest::TearDown() {
   delete M;
   M = nullptr;
   VisualTest::TearDown();
+}
+
+std::string ProgramSkinFile() { return skintest::SourceDir() + "/assets/skins/orvalin.ksz"; }
+
+std::string UseProgramSkin(skin::TkSkinManager* M) {
+  M->InternalSkins.Items.clear();
+  M->InternalSkins.Add("Orvalin", skintest::ReadFile(ProgramSkinFile()));
+  std::string error;
+  M->OnShowError = [&](const std::string& T) { error = T; };
+  M->SetSkinDirectory("/nonexistent-skin-dir");
+  M->SetSkinName("Orvalin");
+  M->OnShowError = nullptr;
+  return error;
+}
+
+skin::TkBitmap32 Skinshot(const std::string& Section, int State, int W, int H, const std::string& Back) {
+  skintest::TTempDir d;
+  const std::string out = d.Path() + "/shot.png";
+  const std::string cmd = skintest::ToolsDir() + "/skinshot/skinshot " + ProgramSkinFile() + " " + Section + " " +
+                          std::to_string(State) + " " + std::to_string(W) + " " + std::to_string(H) + " " + out +
+                          " --back '" + Back + "'";
+  if (std::system(cmd.c_str()) != 0) return skin::TkBitmap32();
+  skin::TPNGGraphic png;
+  png.LoadFromString(skintest::ReadFile(out));
+  return png.Bitmap;
 }
 
 }  // namespace formstest

@@ -55,6 +55,14 @@ inline std::string TestSkinOptions(bool PlainEdit = true) {
          "[CHECKBOX]\nCOLOR=12632256\n[BUTTON]\nCOLOR=12632256\n";
 }
 
+// The program's own skin (assets/skins/orvalin.ksz), as a file and loaded into a manager as its
+// only internal skin; an empty string when it loaded, else the manager's error.
+std::string ProgramSkinFile();
+std::string UseProgramSkin(skin::TkSkinManager* M);
+// tools/skinshot's picture of Section as a control of W x H in State over Back ("#RRGGBB");
+// an empty bitmap when skinshot failed.
+skin::TkBitmap32 Skinshot(const std::string& Section, int State, int W, int H, const std::string& Back);
+
 class FormsTest : public VisualTest {
 protected:
   void SetUp() override;

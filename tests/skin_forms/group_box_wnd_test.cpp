@@ -1,5 +1,7 @@
 // The group-box adapter in a system dialog: the frame from the section below a caption band that
 // shows the parent's background, the caption drawn in that band, the band height answered.
+#include "classlib/forms.h"
+#include "classlib/stdctrls.h"
 #include "platform/controls/controls.h"
 #include "platform/user/display_backend.h"
 #include "skin/core/suite_helpers.h"
@@ -60,6 +62,49 @@ TEST_F(GroupBoxAdapter, FrameBelowTheCaptionBand) {
     for (int y = 0; y < band; ++y) dark += At(g, x, y) < 0x404040u;
   EXPECT_GT(dark, 10) << "the caption in the band";
   formstest::ShotWindow(Dialog, "dialog_group_box");
+}
+
+}  // namespace
+
+namespace {
+
+// A class-library group box (the manager's group-box list): the same frame below the band, its
+// own caption in the band, and the children left to paint themselves.
+TEST_F(GroupBoxAdapter, ClassLibraryGroupBox) {
+  TForm* form = NewForm(300, 200);
+  auto* box = new TGroupBox(form);
+  box->SetParent(form);
+  box->SetBounds(10, 10, 200, 120);
+  box->SetCaption("Связь");
+  auto* child = new TButton(form);
+  child->SetParent(box);
+  child->SetBounds(20, 40, 60, 24);
+  form->Show();
+  Pump();
+  TkCommonData data(box);
+  data.HostControl = box;
+  data.HostObject = box;
+  data.OwnManager = M;
+  auto* a = NewAdapter<TkcGroupBoxWnd>(box->Handle(), &data, M, "", true);
+  EXPECT_EQ(data.SkinSection(), "GROUPBOX");
+  RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump();
+  const uint32_t* px = nullptr;
+  int w = 0, h = 0;
+  ASSERT_TRUE(GetWindowSurface(form->Handle(), &px, &w, &h));
+  auto at = [&](TControl* C, int X, int Y) {
+    RECT r{}, f{};
+    GetWindowRect(static_cast<TWinControl*>(C)->Handle(), &r);
+    GetWindowRect(form->Handle(), &f);
+    return px[size_t(r.top - f.top + Y) * size_t(w) + size_t(r.left - f.left + X)] & 0xFFFFFF;
+  };
+  const int band = int(SendSuiteCommand(box->Handle(), scAskBandHeight, 0));
+  EXPECT_EQ(at(box, 150, 100), 0x00FF00u) << "the section below the band";
+  EXPECT_NE(at(box, 150, 1), 0x00FF00u) << "the form's background in the band";
+  EXPECT_NE(at(child, 5, 5), 0x00FF00u) << "the child paints itself";
+  EXPECT_GT(band, 6);
+  formstest::ShotWindow(form->Handle(), "group_box_classlib");
+  delete a;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The adapters with the program's own skin, checked against what tools/skinshot paints for the
 // same section, state and size: the tab control's selected and unselected tabs, the system
 // toolbar's buttons and the status bar.
-#include <cstdlib>
 
 #include "classlib/comctrls.h"
 #include "classlib/forms.h"
@@ -17,32 +16,11 @@ using namespace skin;
 
 namespace {
 
-std::string ProgramSkinFile() { return skintest::SourceDir() + "/assets/skins/orvalin.ksz"; }
-
-// skinshot's picture of a section as a control of W x H in a state (its pixels 0xAARRGGBB).
-TkBitmap32 Skinshot(const std::string& Section, int State, int W, int H) {
-  skintest::TTempDir d;
-  const std::string out = d.Path() + "/shot.png";
-  const std::string cmd = skintest::ToolsDir() + "/skinshot/skinshot " + ProgramSkinFile() + " " + Section + " " +
-                          std::to_string(State) + " " + std::to_string(W) + " " + std::to_string(H) + " " + out +
-                          " --back '#F0F0F0'";
-  if (std::system(cmd.c_str()) != 0) return TkBitmap32();
-  TPNGGraphic png;
-  png.LoadFromString(skintest::ReadFile(out));
-  return png.Bitmap;
-}
-
 class ProgramSkinAdapters : public formstest::FormsTest {
 protected:
   void SetUp() override {
     FormsTest::SetUp();
-    M->InternalSkins.Items.clear();
-    M->InternalSkins.Add("Orvalin", skintest::ReadFile(ProgramSkinFile()));
-    std::string error;
-    M->OnShowError = [&](const std::string& T) { error = T; };
-    M->SetSkinDirectory("/nonexistent-skin-dir");
-    M->SetSkinName("Orvalin");
-    ASSERT_EQ(error, "");
+    ASSERT_EQ(formstest::UseProgramSkin(M), "");
     ASSERT_TRUE(M->Active());
     RegisterControlClasses();
     Parent = formstest::NewRecordingWindow(nullptr, WS_POPUP | WS_VISIBLE, 420, 200);
@@ -68,7 +46,7 @@ protected:
   // The face of R on screen against skinshot's picture of Section at R's size: the centre and
   // the middle of the top and bottom edges.
   void ExpectLikeSkinshot(HWND Wnd, const TRect& R, const std::string& Section, int State) {
-    const TkBitmap32 ref = Skinshot(Section, State, R.Width(), R.Height());
+    const TkBitmap32 ref = formstest::Skinshot(Section, State, R.Width(), R.Height(), "#F0F0F0");
     ASSERT_EQ(ref.Width(), R.Width()) << Section;
     const int mx = R.Width() / 2;
     for (int y : {0, R.Height() / 2, R.Height() - 1}) {
@@ -97,10 +75,10 @@ TEST_F(ProgramSkinAdapters, TabsLikeSkinshot) {
   TRect sel = a->TabRect(1, true), other = a->TabRect(0, false);
   sel.Right = sel.Left + 8;
   other.Right = other.Left + 8;
-  const TkBitmap32 refSel = Skinshot("TABTOP", 2, a->TabRect(1, true).Width(), a->TabRect(1, true).Height());
+  const TkBitmap32 refSel = formstest::Skinshot("TABTOP", 2, a->TabRect(1, true).Width(), a->TabRect(1, true).Height(), "#F0F0F0");
   ASSERT_FALSE(refSel.Empty());
   for (int y : {0, 6}) EXPECT_EQ(Shown(tab, sel.Left + 4, sel.Top + y), refSel.At(4, y) & 0xFFFFFF) << "selected, row " << y;
-  const TkBitmap32 refOther = Skinshot("TABTOP", 0, a->TabRect(0, false).Width(), a->TabRect(0, false).Height());
+  const TkBitmap32 refOther = formstest::Skinshot("TABTOP", 0, a->TabRect(0, false).Width(), a->TabRect(0, false).Height(), "#F0F0F0");
   for (int y : {0, 6}) EXPECT_EQ(Shown(tab, other.Left + 4, other.Top + y), refOther.At(4, y) & 0xFFFFFF) << "row " << y;
   formstest::ShotWindow(Parent, "program_skin_tabs");
   DetachAdapter(tab, true, false, a);
@@ -129,7 +107,7 @@ TEST_F(ProgramSkinAdapters, ToolBarAndStatusBarLikeSkinshot) {
   auto* sa = NewAdapter<TkcStatusBarWnd>(status, nullptr, M, "", true);
   RedrawWindow(status, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
   Pump();
-  const TkBitmap32 ref = Skinshot("STATUSBAR", 0, 300, 22);
+  const TkBitmap32 ref = formstest::Skinshot("STATUSBAR", 0, 300, 22, "#F0F0F0");
   ASSERT_FALSE(ref.Empty());
   EXPECT_EQ(Shown(status, 290, 11), ref.At(290, 11) & 0xFFFFFF);
   EXPECT_EQ(Shown(status, 290, 0), ref.At(290, 0) & 0xFFFFFF);

@@ -1,9 +1,15 @@
 // The child-control adapter: which of a skinned form's other controls get a skin, with which
 // window adapter and section, and the plain labels' colours.
+#include "classlib/buttons.h"
+#include "classlib/extctrls.h"
 #include "classlib/stdctrls.h"
 #include "skin/controls/label.h"
+#include "skin/core/suite_message.h"
+#include "skin/forms/bit_btn_wnd.h"
 #include "skin/forms/combo_wnd.h"
 #include "skin/forms/edit_wnd.h"
+#include "skin/forms/panel_wnd.h"
+#include "skin/forms/speed_button_handler.h"
 #include "skin/provider/ctrl_adapter.h"
 #include "skin/provider/frame_adapter.h"
 #include "tests/skin_provider/provider_fixture.h"
@@ -161,4 +167,42 @@ TEST_F(CtrlAdapterTest, FramesGetAFrameAdapterThatAnswersForThem) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Компонент TkFrameAdapter должен быть положен на соответствующий фрейм");
   }
+}
+
+// Listed speed buttons, glyph buttons and panels get their painters; a speed button whose handler
+// gave it back when the skin went is attached afresh on the next pass.
+TEST_F(CtrlAdapterTest, ListedSpeedButtonsGlyphButtonsAndPanels) {
+  M->ThirdPartyClassLists[17] = {"TSpeedButton"};
+  M->ThirdPartyClassLists[2] = {"TBitBtn"};
+  M->ThirdPartyClassLists[8] = {"TPanel"};
+  TForm* f = NewForm();
+  auto* sb = new TSpeedButton(f);
+  sb->SetParent(f);
+  sb->SetBounds(10, 10, 60, 24);
+  sb->SetFlat(true);
+  auto* bb = new TBitBtn(f);
+  bb->SetParent(f);
+  bb->SetBounds(10, 40, 80, 24);
+  auto* panel = new TPanel(f);
+  panel->SetParent(f);
+  panel->SetBounds(10, 70, 120, 60);
+  f->Show();
+  Pump();
+  TkSkinProvider* p = ProviderOf(f);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NE(dynamic_cast<TkcBitBtnWnd*>(ItemOf(p, bb) ? ItemOf(p, bb)->WndAdapter : nullptr), nullptr);
+  EXPECT_NE(dynamic_cast<TkcPanelWnd*>(ItemOf(p, panel) ? ItemOf(p, panel)->WndAdapter : nullptr), nullptr);
+  ASSERT_EQ(p->ControlAdapter->GraphicItems.size(), 1u);
+  TkcGraphItem* g = p->ControlAdapter->GraphicItems[0].get();
+  auto* h = dynamic_cast<TkcSpeedButtonHandler*>(g->Handler.get());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(g->SkinData->SkinSection(), "SPEEDBUTTON_SMALL") << "a flat button";
+  EXPECT_EQ(sb->Perform(SuiteMessage, SuiteWParam(scIsSkinned), 0), 1);
+  sb->Perform(SuiteMessage, SuiteWParam(scSkinUnloaded), reinterpret_cast<LPARAM>(g->SkinData->SkinManager()));
+  EXPECT_TRUE(h->Released);
+  EXPECT_EQ(sb->Perform(SuiteMessage, SuiteWParam(scIsSkinned), 0), 0);
+  p->ControlAdapter->AttachSpeedButton(sb);
+  EXPECT_NE(g->Handler.get(), nullptr);
+  EXPECT_FALSE(g->HandlerReleased());
+  EXPECT_EQ(sb->Perform(SuiteMessage, SuiteWParam(scIsSkinned), 0), 1);
 }
