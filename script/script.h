@@ -67,6 +67,8 @@ public:
   std::unique_ptr<TscStatement> MainBlock;
   std::string SyntaxType = "PasScript";
   bool StopRequested = false;
+  // Statements notified so far (NotifyRunLine), so that a loop can tell a pass that notified none.
+  uint64_t RunLineCount = 0;
   std::map<std::string, std::set<int>> CodeLines;
   std::vector<std::string> UnitFolders{std::string()};
 

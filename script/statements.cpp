@@ -22,6 +22,12 @@ bool TscStatement::Notify() {
   return !Program->StopRequested;
 }
 
+bool TscStatement::NotifySilentPass(uint64_t& Seen) {
+  const bool Go = Program->RunLineCount != Seen || Notify();
+  Seen = Program->RunLineCount;
+  return Go;
+}
+
 void TscAssignmentStmt::Optimize() {
   Target = Designator.get();
   TargetVar = nullptr;
@@ -99,9 +105,11 @@ void TscCaseStmt::Run() {
 }
 
 void TscRepeatStmt::Run() {
+  uint64_t Seen = Program->RunLineCount;
   if (!Notify()) return;
   TscScript* P = Program;
   for (;;) {
+    if (!NotifySilentPass(Seen)) break;
     RunList();
     if (P->BreakRequested || P->ExitRequested || P->StopRequested) break;
     P->ContinueRequested = false;
@@ -112,10 +120,12 @@ void TscRepeatStmt::Run() {
 }
 
 void TscWhileStmt::Run() {
+  uint64_t Seen = Program->RunLineCount;
   if (!Notify()) return;
   TscScript* P = Program;
   for (;;) {
     if (!Condition->Root->Eval().AsBoolean()) break;
+    if (!NotifySilentPass(Seen)) break;
     RunList();
     if (P->BreakRequested || P->ExitRequested || P->StopRequested) break;
     P->ContinueRequested = false;
@@ -126,12 +136,14 @@ void TscWhileStmt::Run() {
 void TscForStmt::Run() {
   int32_t B = BeginExpr->Root->Eval().AsInteger();
   int32_t E = EndExpr->Root->Eval().AsInteger();
+  uint64_t Seen = Program->RunLineCount;
   if (!Notify()) return;
   TscScript* P = Program;
   TscVariable* V = LoopVar;
   if (!Downward) {
     if (E >= B)
       for (int64_t I = B; I <= E; ++I) {
+        if (!NotifySilentPass(Seen)) break;
         V->Value = TscValue(int32_t(I));
         RunList();
         if (P->BreakRequested || P->ExitRequested || P->StopRequested) break;
@@ -140,6 +152,7 @@ void TscForStmt::Run() {
   } else {
     if (B >= E)
       for (int64_t I = B; I >= E; --I) {
+        if (!NotifySilentPass(Seen)) break;
         V->Value = TscValue(int32_t(I));
         RunList();
         if (P->BreakRequested || P->ExitRequested || P->StopRequested) break;
@@ -156,10 +169,12 @@ void TscVbForStmt::Run() {
   // A zero step would repeat the body forever; it is refused before the loop starts.
   if (Step.AsDouble() == 0.0) throw Exception("For loop step must not be zero");
   bool Negative = Step.AsDouble() < 0;
+  uint64_t Seen = Program->RunLineCount;
   if (!Notify()) return;
   TscScript* P = Program;
   TscValue Counter = B;
   while (Negative ? ScCompare(Counter, E) >= 0 : ScCompare(Counter, E) <= 0) {
+    if (!NotifySilentPass(Seen)) break;
     LoopVar->Value = Counter;
     RunList();
     if (P->BreakRequested || P->ExitRequested || P->StopRequested) break;
@@ -175,12 +190,14 @@ TscCppForStmt::TscCppForStmt(TscScript* P, std::string Pos, std::string Unit)
       SecondList(std::make_unique<TscStatement>(P, std::string(), UnitName)) {}
 
 void TscCppForStmt::Run() {
+  uint64_t Seen = Program->RunLineCount;
   if (!Notify()) return;
   TscScript* P = Program;
   FirstList->RunList();
   if (P->StopRequested) return;
   for (;;) {
     if (Condition && !Condition->Root->Eval().AsBoolean()) break;
+    if (!NotifySilentPass(Seen)) break;
     RunList();
     if (P->BreakRequested || P->ExitRequested || P->StopRequested) break;
     P->ContinueRequested = false;

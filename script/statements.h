@@ -1,6 +1,7 @@
 #pragma once
 // Statements: a compiled script is a tree of statement objects; running it walks the tree.
 // Loops and procedure bodies talk only through their program's run flags.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ public:
   void RunList();
   // Notifies the line and answers whether the statement may go on.
   bool Notify();
+  // Before each pass of a loop: when the previous pass notified nothing (an empty body, or only
+  // break, continue or with statements), the loop notifies its own line again, so that OnRunLine
+  // can still stop a loop such as "while true do ;". Seen is the program's RunLineCount when the
+  // previous pass began (before the loop's own notification for the first pass); it is moved on.
+  // Answers whether the loop may go on.
+  bool NotifySilentPass(uint64_t& Seen);
   void Add(std::unique_ptr<TscStatement> S) { Items.push_back(std::move(S)); }
   int Count() const { return int(Items.size()); }
 

@@ -207,7 +207,9 @@ void ApplyDefaultBox(TSettingsControls& Fields, TComponent* Form, const TDefault
     for (auto& [N, V] : D.Values) {
       skin::TkDecimalSpinEdit* E = Fields.Value(N);
       E->SetValue(V);
-      bool White = std::none_of(D.NotWhite.begin(), D.NotWhite.end(), [&](const char* W) { return std::string(W) == N; });
+      // A named copy: clang before 16 cannot capture a structured binding.
+      const std::string Name = N;
+      bool White = std::none_of(D.NotWhite.begin(), D.NotWhite.end(), [&](const char* W) { return Name == W; });
       if (White) E->SetColor(TColor(0xFFFFFF));
     }
   }

@@ -422,7 +422,7 @@ const std::vector<uint8_t>* CosmeticPattern(const Pen* pen);
 void ScanPolygon(const std::vector<std::vector<POINT>>& polys, int fillMode, int64_t yMin, int64_t yMax,
                  const std::function<void(int, int64_t, int64_t)>& span);
 
-// Paths (raster.cpp): figures recorded in surface coordinates while a path is open.
+// Paths (raster_paths.cpp): figures recorded in surface coordinates while a path is open.
 void PathMove(DC* dc, POINT p);
 void PathLine(DC* dc, POINT p);
 void PathClose(DC* dc);

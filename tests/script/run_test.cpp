@@ -1,6 +1,8 @@
 // Running programs of the four languages, the system library and run-time errors.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "script/sc_xml.h"
 #include "script_host.h"
 
@@ -340,6 +342,50 @@ TEST(ScriptRun, TerminateStopsARunningLoop) {
   H.S.Execute();
   EXPECT_EQ(H.Out, "");
   EXPECT_LE(Lines, 51);
+}
+
+// A loop whose passes notify nothing gave OnRunLine no chance: "while True do ;" in a user's
+// report script froze the program. Such a pass now notifies the loop's own line.
+TEST(ScriptRun, TerminateStopsALoopWhosePassesNotifyNothing) {
+  struct Case {
+    const char* Lang;
+    const char* Text;
+  };
+  const Case Cases[] = {
+      {"PasScript", "begin\n  while True do ;\n  Print('after');\nend."},
+      {"PasScript", "begin\n  while True do continue;\n  Print('after');\nend."},
+      {"PasScript", "begin\n  repeat until False;\n  Print('after');\nend."},
+      {"PasScript", "var i: Integer;\nbegin\n  for i := -2147483647 to 2147483647 do ;\n  Print('after');\nend."},
+      {"CppScript", "{\n  while (true) {}\n  Print(\"after\");\n}"},
+      {"BasScript", "Dim i\nFor i = 1 To 2000000000\nNext\nPrint(\"after\")\n"},
+      {"BasScript", "While True\nWend\nPrint(\"after\")\n"},
+      {"JsScript", "do {} while (1 > 0);\nPrint(\"after\");\n"},
+  };
+  for (const Case& C : Cases) {
+    TScriptHost H;
+    int Lines = 0;
+    H.S.OnRunLine = [&](TscScript*, const std::string&, const std::string&) {
+      if (++Lines == 50) H.S.Terminate();
+    };
+    ASSERT_TRUE(H.Compile(C.Lang, C.Text)) << C.Text << ": " << H.S.ErrorText;
+    H.S.Execute();
+    EXPECT_EQ(H.Out, "") << C.Text;
+    EXPECT_EQ(Lines, 50) << C.Text;
+  }
+}
+
+// Passes that notify lines of their own add nothing; a silent pass adds the loop's line before
+// the pass that follows it, never after the last one.
+TEST(ScriptRun, LoopsNotifyTheirLineOnlyBeforeAPassAfterASilentOne) {
+  TScriptHost H;
+  std::vector<std::string> Seen;
+  H.S.OnRunLine = [&](TscScript*, const std::string&, const std::string& Pos) { Seen.push_back(Pos); };
+  ASSERT_TRUE(H.Compile("PasScript",
+                        "var i, n: Integer;\nbegin\n  for i := 1 to 3 do n := n + 1;\n  for i := 1 to 3 do ;\nend."));
+  H.S.Execute();
+  ASSERT_EQ(Seen.size(), 7u);
+  for (size_t k = 1; k < 4; ++k) EXPECT_NE(Seen[k], Seen[0]) << k;
+  for (size_t k = 4; k < 7; ++k) EXPECT_EQ(Seen[k], Seen[4]) << k;
 }
 
 TEST(ScriptRun, StrayBreakDoesNotStopTheNextRun) {
