@@ -51,10 +51,15 @@ void RegisterCommonControls() {
         .Event("OnChangingEx", &TCustomUpDown::OnChangingEx, "TUDChangingEventEx")
         .Event("OnClick", &TCustomUpDown::OnClick, "TUDClickEvent");
     DefineClass<TUpDown, TCustomUpDown>("TUpDown");
+    RegisterImageList();  // the tab controls' and views' Images name it
+    RegisterEnum<TTabPosition>("TTabPosition", {"tpTop", "tpBottom", "tpLeft", "tpRight"});
     DefineClass<TCustomTabControl, TWinControl>("TCustomTabControl")
         .NoFactory()
+        .ObjectProperty("Images", &TCustomTabControl::Images, &TCustomTabControl::SetImages)
         .Property("MultiLine", &TCustomTabControl::MultiLine, &TCustomTabControl::SetMultiLine).Default(false)
         .Property("OwnerDraw", &TCustomTabControl::OwnerDraw, &TCustomTabControl::SetOwnerDraw).Default(false)
+        .Property("TabPosition", &TCustomTabControl::TabPosition, &TCustomTabControl::SetTabPosition)
+          .Default(TTabPosition::tpTop)
         .Event("OnChanging", &TCustomTabControl::OnChanging, "TTabChangingEvent")
         .Event("OnChange", &TCustomTabControl::OnChange)
         .Event("OnDrawTab", &TCustomTabControl::OnDrawTab, "TDrawTabEvent");
@@ -63,11 +68,11 @@ void RegisterCommonControls() {
         .Custom("Tabs", TTypeKind::tkString, [](TTabControl* T) { return Variant(T->Tabs()->Text()); },
                 [](TTabControl* T, const Variant& V) { T->Tabs()->SetText(V.AsString()); });
     DefineClass<TTabSheet, TWinControl>("TTabSheet")
+        .Property("ImageIndex", &TTabSheet::ImageIndex, &TTabSheet::SetImageIndex).Default(0)
         .ObjectProperty("PageControl", &TTabSheet::PageControl, &TTabSheet::SetPageControl)
         .Property("PageIndex", &TTabSheet::PageIndex, &TTabSheet::SetPageIndex)
         .Property("TabVisible", &TTabSheet::TabVisible, &TTabSheet::SetTabVisible).Default(true);
     RegisterEnum<TViewStyle>("TViewStyle", {"vsIcon", "vsSmallIcon", "vsList", "vsReport"});
-    RegisterImageList();
     DefineClass<TListColumn, TCollectionItem>("TListColumn")
         .Property("Alignment", &TListColumn::Alignment, &TListColumn::SetAlignment).Default(TAlignment::taLeftJustify)
         .Property("AutoSize", &TListColumn::AutoSize, &TListColumn::SetAutoSize).Default(false)

@@ -17,7 +17,10 @@ TCustomTabControl::TCustomTabControl(TComponent* AOwner) : TWinControl(AOwner) {
   FControlStyle = TControlStyle{csAcceptsControls, csDoubleClicks};
   FCanvas = std::make_unique<TCanvas>();
 }
-TCustomTabControl::~TCustomTabControl() { LeaveParent(this); }
+TCustomTabControl::~TCustomTabControl() {
+  if (FImages) FImages->RemoveFreeNotification(this);
+  LeaveParent(this);
+}
 
 void TCustomTabControl::CreateParams(TCreateParams& P) {
   TWinControl::CreateParams(P);
@@ -25,7 +28,41 @@ void TCustomTabControl::CreateParams(TCreateParams& P) {
   P.Style |= WS_CLIPCHILDREN;
   if (FMultiLine) P.Style |= TCS_MULTILINE;
   if (FOwnerDraw) P.Style |= TCS_OWNERDRAWFIXED;
+  switch (FTabPosition) {
+    case TTabPosition::tpTop: break;
+    case TTabPosition::tpBottom: P.Style |= TCS_BOTTOM; break;
+    case TTabPosition::tpLeft: P.Style |= TCS_VERTICAL; break;
+    case TTabPosition::tpRight: P.Style |= TCS_VERTICAL | TCS_RIGHT; break;
+  }
 }
+
+void TCustomTabControl::SetTabPosition(TTabPosition V) {
+  if (FTabPosition == V) return;
+  FTabPosition = V;
+  if (HandleAllocated()) RecreateWnd();
+  else Realign();
+}
+
+void TCustomTabControl::SetImages(TCustomImageList* V) {
+  if (FImages == V) return;
+  if (FImages) FImages->RemoveFreeNotification(this);
+  FImages = V;
+  // the window draws with the old source until it is told of the new one
+  auto Old = std::move(FImageSource);
+  FImageSource = V ? NewImageListSource(V) : nullptr;
+  if (V) V->FreeNotification(this);
+  if (HandleAllocated()) {
+    SendMessageA(FHandle, TCM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(FImageSource.get())));
+    SyncTabs();
+  }
+}
+
+void TCustomTabControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TWinControl::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == FImages) SetImages(nullptr);
+}
+
+int TCustomTabControl::GetImageIndex(int TabIndex) { return TabIndex; }
 
 void TCustomTabControl::SetMultiLine(bool V) {
   if (FMultiLine == V) return;
@@ -56,6 +93,7 @@ void TCustomTabControl::DrawTab(int TabIndex, const TRect& Rect, bool Active) {
 
 void TCustomTabControl::CreateWnd() {
   TWinControl::CreateWnd();
+  if (FImageSource) SendMessageA(FHandle, TCM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(FImageSource.get())));
   SyncTabs();
   if (FSavedIndex >= 0) SendMessageA(FHandle, TCM_SETCURSEL, WPARAM(FSavedIndex), 0);
   FSavedIndex = -1;
@@ -70,8 +108,9 @@ void TCustomTabControl::SyncTabs() {
   while (n > int(caps.size())) SendMessageA(FHandle, TCM_DELETEITEM, WPARAM(--n), 0);
   for (int i = 0; i < int(caps.size()); ++i) {
     TCITEMA it;
-    it.mask = TCIF_TEXT;
+    it.mask = TCIF_TEXT | TCIF_IMAGE;
     it.pszText = caps[size_t(i)].data();
+    it.iImage = FImages ? GetImageIndex(i) : -1;
     if (i < n) SendMessageA(FHandle, TCM_SETITEMA, WPARAM(i), LPARAM(&it));
     else SendMessageA(FHandle, TCM_INSERTITEMA, WPARAM(i), LPARAM(&it));
   }
@@ -98,7 +137,12 @@ TRect TCustomTabControl::DisplayRect() {
     SendMessageA(FHandle, TCM_ADJUSTRECT, FALSE, LPARAM(&r));
   } else {
     InflateRect(&r, -4, -4);
-    r.top += 22;
+    switch (FTabPosition) {  // one row of tabs on their side
+      case TTabPosition::tpTop: r.top += 22; break;
+      case TTabPosition::tpBottom: r.bottom -= 22; break;
+      case TTabPosition::tpLeft: r.left += 22; break;
+      case TTabPosition::tpRight: r.right -= 22; break;
+    }
   }
   return TRect(r.left, r.top, r.right, r.bottom);
 }
@@ -223,6 +267,12 @@ void TTabSheet::SetPageIndex(int V) {
   p.insert(p.begin() + V, this);
   FPageControl->PagesChanged();
 }
+void TTabSheet::SetImageIndex(int V) {
+  if (FImageIndex == V) return;
+  FImageIndex = V;
+  if (FPageControl) FPageControl->SyncTabs();
+}
+
 int TTabSheet::TabIndex() const {
   if (!FPageControl || !FTabVisible) return -1;
   int i = 0;
@@ -244,6 +294,12 @@ TPageControl::TPageControl(TComponent* AOwner) : TCustomTabControl(AOwner) {}
 TPageControl::~TPageControl() {
   for (TTabSheet* p : FPages) p->FPageControl = nullptr;
   FPages.clear();
+}
+
+int TPageControl::GetImageIndex(int TabIndex) {
+  for (TTabSheet* s : FPages)
+    if (s->TabIndex() == TabIndex) return s->FImageIndex;
+  return -1;
 }
 
 std::vector<std::string> TPageControl::TabCaptions() {

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "classlib/controls.h"
+#include "classlib/imglist.h"
 #include "classlib/stdctrls.h"
 #include "platform/controls/controls.h"
 
+// The side of the control the tabs lie on; left and right tabs stand in one column.
+enum class TTabPosition { tpTop, tpBottom, tpLeft, tpRight };
 using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
 class TCustomTabControl;
 // An owner-drawn tab: TabIndex counts the tabs shown; Rect is inside the tab's frame.
@@ -30,6 +33,11 @@ class TCustomTabControl : public TWinControl {
   bool OwnerDraw() const { return FOwnerDraw; }
   void SetOwnerDraw(bool V);
   int RowCount();
+  TTabPosition TabPosition() const { return FTabPosition; }
+  void SetTabPosition(TTabPosition V);
+  // The pictures shown on the tabs, beside the captions (GetImageIndex chooses each tab's).
+  TCustomImageList* Images() const { return FImages; }
+  void SetImages(TCustomImageList* V);
   TCanvas* Canvas() const { return FCanvas.get(); }
   TTabChangingEvent OnChanging;
   TNotifyEvent OnChange;
@@ -40,15 +48,21 @@ class TCustomTabControl : public TWinControl {
   void CreateWnd() override;
   void WndProc(TMessage& Message) override;
   void AdjustClientRect(TRect& Rect) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   virtual bool CanChange();
   virtual void Change();
   // The tab captions the window should show, in order.
   virtual std::vector<std::string> TabCaptions() = 0;
   // Paints one owner-drawn tab on Canvas: OnDrawTab, else the caption centred.
   virtual void DrawTab(int TabIndex, const TRect& Rect, bool Active);
+  // The image of the tab shown at TabIndex: the tab's own index unless a descendant knows better.
+  virtual int GetImageIndex(int TabIndex);
   void SyncTabs();
   int FSavedIndex = -1;
   bool FMultiLine = false, FOwnerDraw = false;
+  TTabPosition FTabPosition = TTabPosition::tpTop;
+  TCustomImageList* FImages = nullptr;
+  std::unique_ptr<TImageListSource> FImageSource;
   std::unique_ptr<TCanvas> FCanvas;
 };
 
@@ -78,12 +92,16 @@ class TTabSheet : public TWinControl {
   void SetPageIndex(int V);
   // Its tab's index among the visible tabs, or -1 when its tab is hidden.
   int TabIndex() const;
+  // The picture of its tab in the page control's Images.
+  int ImageIndex() const { return FImageIndex; }
+  void SetImageIndex(int V);
 
  protected:
   friend class TPageControl;
   void WndProc(TMessage& Message) override;
   TPageControl* FPageControl = nullptr;
   bool FTabVisible = true;
+  int FImageIndex = 0;
 };
 
 class TPageControl : public TCustomTabControl {
@@ -104,6 +122,7 @@ class TPageControl : public TCustomTabControl {
  protected:
   friend class TTabSheet;
   std::vector<std::string> TabCaptions() override;
+  int GetImageIndex(int TabIndex) override;
   void Change() override;
   void InsertPage(TTabSheet* Page);
   void RemovePage(TTabSheet* Page);
