@@ -137,7 +137,9 @@ struct NMUPDOWN {
 };
 
 // ---- tab control "SysTabControl32" ----
-constexpr DWORD TCS_BOTTOM = 0x2, TCS_MULTILINE = 0x200, TCS_OWNERDRAWFIXED = 0x2000, TCS_FOCUSNEVER = 0x8000,
+// TCS_VERTICAL puts the tabs in a column on the left, with TCS_RIGHT on the right (then TCS_RIGHT,
+// the same bit as TCS_BOTTOM, means right, not bottom); the captions of a column read upwards.
+constexpr DWORD TCS_BOTTOM = 0x2, TCS_RIGHT = 0x2, TCS_VERTICAL = 0x80, TCS_MULTILINE = 0x200, TCS_OWNERDRAWFIXED = 0x2000, TCS_FOCUSNEVER = 0x8000,
                 TCS_FIXEDWIDTH = 0x400, TCS_BUTTONS = 0x100, TCS_FLATBUTTONS = 0x8;
 // WM_DRAWITEM CtlType of an owner-drawn (TCS_OWNERDRAWFIXED) tab.
 constexpr UINT ODT_TAB = 101;

@@ -3,7 +3,10 @@
 // rows instead, stretched to the full width, and the row holding the selected tab moves next to
 // the frame. A change asks the parent first (TCN_SELCHANGING; a non-zero answer refuses it) and
 // reports itself after (TCN_SELCHANGE). TCS_OWNERDRAWFIXED tabs get their faces from the
-// parent (WM_DRAWITEM, ODT_TAB) inside the frame the control draws.
+// parent (WM_DRAWITEM, ODT_TAB) inside the frame the control draws. The tabs lie on top, on the
+// bottom (TCS_BOTTOM) or in a column on the left or right (TCS_VERTICAL, TCS_RIGHT; a column
+// wraps like TCS_MULTILINE and its captions read upwards); an image list (TCM_SETIMAGELIST) puts
+// each tab's image before its caption.
 #include <algorithm>
 #include <vector>
 
@@ -30,16 +33,47 @@ struct TTabState {
   HWND Scroller = nullptr;
   std::vector<RECT> Rects;  // of each tab as laid out last (empty when scrolled away)
   int Rows = 1;
+  HIMAGELIST Images = nullptr;
 };
 TStateMap<TTabState> g_tabState;
 
 constexpr int kScrollerId = 1;
 
+enum class TTabSide { Top, Bottom, Left, Right };
+TTabSide SideOf(HWND h) {
+  const DWORD st = StyleOf(h);
+  if (st & TCS_VERTICAL) return (st & TCS_RIGHT) ? TTabSide::Right : TTabSide::Left;
+  return (st & TCS_BOTTOM) ? TTabSide::Bottom : TTabSide::Top;
+}
+bool Vertical(HWND h) { return StyleOf(h) & TCS_VERTICAL; }
+
+SIZE ImageSize(TTabState* s) {
+  int w = 0, ht = 0;
+  if (!ImageList_GetIconSize(s->Images, &w, &ht)) return SIZE{0, 0};
+  return SIZE{w, ht};
+}
+bool HasImage(TTabState* s, const TTab& t) {
+  return s->Images && t.Image >= 0 && t.Image < ImageList_GetImageCount(s->Images);
+}
+constexpr int kImageGap = 6;  // between a tab's image and its caption
+
+// Turns a rectangle laid out as if the tabs were on top (x along the row, y away from the edge)
+// into the control's coordinates for the side the tabs are on.
+RECT FromTopLayout(TTabSide Side, const RECT& r, const RECT& client) {
+  switch (Side) {
+    case TTabSide::Top: return r;
+    case TTabSide::Bottom: return RECT{r.left, client.bottom - r.bottom, r.right, client.bottom - r.top};
+    case TTabSide::Left: return RECT{r.top, r.left, r.bottom, r.right};
+    case TTabSide::Right: return RECT{client.right - r.bottom, r.left, client.right - r.top, r.right};
+  }
+  return r;
+}
+
 int RowHeight(HWND h, TTabState* s) {
   if (s->FixedHeight) return s->FixedHeight;
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, ToObj(FontOf(h)));
-  int lh = LineHeight(dc);
+  int lh = std::max<int>(LineHeight(dc), ImageSize(s).cy);
   SelectObject(dc, old);
   ReleaseDC(h, dc);
   return lh + 2 * s->PadY + 2;
@@ -48,19 +82,33 @@ int RowHeight(HWND h, TTabState* s) {
 void Measure(HWND h, TTabState* s) {
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, ToObj(FontOf(h)));
+  const int imageWidth = ImageSize(s).cx;
   for (TTab& t : s->Tabs) {
-    int w = s->FixedWidth ? s->FixedWidth : TextWidth(dc, t.Text) + 2 * s->PadX;
+    int w = s->FixedWidth ? s->FixedWidth
+                          : TextWidth(dc, t.Text) + 2 * s->PadX + (HasImage(s, t) ? imageWidth + kImageGap : 0);
     t.Width = std::max(w, s->MinWidth);
   }
   SelectObject(dc, old);
   ReleaseDC(h, dc);
 }
 
-bool MultiLine(HWND h) { return StyleOf(h) & TCS_MULTILINE; }
+bool MultiLine(HWND h) { return (StyleOf(h) & TCS_MULTILINE) || Vertical(h); }
 
 // Places every tab (s->Rects, s->Rows) from the measured widths, the first tab shown, the
-// selection and the client width.
+// selection, the client size and the side the tabs are on.
+void LayoutAlong(HWND h, TTabState* s, const RECT& rc);
 void Layout(HWND h, TTabState* s) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  LayoutAlong(h, s, rc);
+  const TTabSide side = SideOf(h);
+  if (side == TTabSide::Top) return;
+  for (RECT& r : s->Rects)
+    if (r.right > r.left) r = FromTopLayout(side, r, rc);
+}
+
+// The layout as if the tabs were on top; a column of tabs runs along the client height.
+void LayoutAlong(HWND h, TTabState* s, const RECT& rc) {
   int rowH = RowHeight(h, s);
   size_t n = s->Tabs.size();
   s->Rects.assign(n, RECT{0, 0, 0, 0});
@@ -73,9 +121,7 @@ void Layout(HWND h, TTabState* s) {
     }
     return;
   }
-  RECT rc;
-  GetClientRect(h, &rc);
-  int avail = std::max(1, int(rc.right) - 4);
+  int avail = std::max(1, int(Vertical(h) ? rc.bottom : rc.right) - 4);
   std::vector<std::pair<size_t, size_t>> rows;  // [first, end) of each row
   size_t start = 0;
   int x = 0;
@@ -139,7 +185,8 @@ void UpdateScroller(HWND h, TTabState* s) {
   }
   int rowH = RowHeight(h, s);
   int sw = std::max(2 * GetSystemMetrics(SM_CXVSCROLL) - 4, 24);
-  MoveWindow(s->Scroller, rc.right - sw, 2, sw, std::min(rowH, 20), TRUE);
+  const int sh = std::min(rowH, 20);
+  MoveWindow(s->Scroller, rc.right - sw, SideOf(h) == TTabSide::Bottom ? rc.bottom - 2 - sh : 2, sw, sh, TRUE);
   SendMessageA(s->Scroller, UDM_SETRANGE32, 0, std::max<LPARAM>(0, LPARAM(s->Tabs.size()) - 1));
   SendMessageA(s->Scroller, UDM_SETPOS32, 0, s->First);
   ShowWindow(s->Scroller, SW_SHOWNA);
@@ -158,7 +205,7 @@ LRESULT Notify(HWND h, UINT code) {
 }
 
 void EnsureVisible(HWND h, TTabState* s, int i) {
-  if (i < 0) return;
+  if (i < 0 || MultiLine(h)) return;
   RECT rc;
   GetClientRect(h, &rc);
   int limit = rc.right - (s->Scroller && IsWindowVisible(s->Scroller) ? 40 : 2);
@@ -177,6 +224,71 @@ void UserSelect(HWND h, TTabState* s, int i) {
   Notify(h, TCN_SELCHANGE);
 }
 
+// The frame around the page: the client area less the tab rows on their side.
+RECT PageFrame(HWND h, TTabState* s, const RECT& rc) {
+  const int band = 2 + TabsHeight(h, s);
+  switch (SideOf(h)) {
+    case TTabSide::Top: return RECT{0, band, rc.right, rc.bottom};
+    case TTabSide::Bottom: return RECT{0, 0, rc.right, rc.bottom - band};
+    case TTabSide::Left: return RECT{band, 0, rc.right, rc.bottom};
+    case TTabSide::Right: return RECT{0, 0, rc.right - band, rc.bottom};
+  }
+  return rc;
+}
+
+// The selected tab stands 2 pixels out on its three open sides and 1 into the page frame.
+RECT RaisedTab(TTabSide Side, RECT r) {
+  InflateRect(&r, 2, 2);
+  switch (Side) {
+    case TTabSide::Top: r.bottom -= 1; break;
+    case TTabSide::Bottom: r.top += 1; break;
+    case TTabSide::Left: r.right -= 1; break;
+    case TTabSide::Right: r.left += 1; break;
+  }
+  return r;
+}
+
+// The edges of a tab on the sides away from the page.
+UINT OpenTabEdges(TTabSide Side) {
+  switch (Side) {
+    case TTabSide::Top: return BF_LEFT | BF_TOP | BF_RIGHT;
+    case TTabSide::Bottom: return BF_LEFT | BF_BOTTOM | BF_RIGHT;
+    case TTabSide::Left: return BF_LEFT | BF_TOP | BF_BOTTOM;
+    case TTabSide::Right: return BF_TOP | BF_RIGHT | BF_BOTTOM;
+  }
+  return BF_RECT;
+}
+
+// The image and the caption of tab i centred in r: in a row side by side, in a column the image
+// at the bottom and the caption above it reading upwards.
+void PaintTabFace(HWND h, HDC dc, TTabState* s, int i, const RECT& r) {
+  const TTab& t = s->Tabs[size_t(i)];
+  const bool image = HasImage(s, t);
+  const SIZE is = image ? ImageSize(s) : SIZE{0, 0};
+  const int textW = TextWidth(dc, t.Text), textH = LineHeight(dc);
+  const int along = textW + (image ? is.cx + kImageGap : 0);
+  SetTextColor(dc, GetSysColor(IsWindowEnabled(h) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  if (!Vertical(h)) {
+    const int x = r.left + (r.right - r.left - along) / 2;
+    if (image) ImageList_Draw(s->Images, t.Image, dc, x, (r.top + r.bottom - is.cy) / 2, ILD_NORMAL);
+    RECT tr{x + (image ? is.cx + kImageGap : 0), r.top, r.right, r.bottom};
+    if (!image) tr = r;
+    DrawTextA(dc, t.Text.c_str(), -1, &tr, (image ? DT_LEFT : DT_CENTER) | DT_VCENTER | DT_SINGLELINE);
+    return;
+  }
+  const int bottom = r.bottom - (r.bottom - r.top - along) / 2;
+  if (image) ImageList_Draw(s->Images, t.Image, dc, (r.left + r.right - is.cx) / 2, bottom - is.cy, ILD_NORMAL);
+  LOGFONTA lf{};
+  GetObjectA(ToObj(FontOf(h)), sizeof lf, &lf);
+  lf.lfEscapement = lf.lfOrientation = 900;
+  HFONT upright = CreateFontIndirectA(&lf);
+  HGDIOBJ old = SelectObject(dc, ToObj(upright));
+  const int textBottom = bottom - (image ? is.cy + kImageGap : 0);
+  TextOutA(dc, (r.left + r.right - textH) / 2, textBottom, t.Text.c_str(), int(t.Text.size()));
+  SelectObject(dc, old);
+  DeleteObject(ToObj(upright));
+}
+
 void Paint(HWND h, HDC dc, TTabState* s) {
   RECT rc;
   GetClientRect(h, &rc);
@@ -184,36 +296,39 @@ void Paint(HWND h, HDC dc, TTabState* s) {
   HBRUSH br = CtlColor(h, dc, WM_CTLCOLORSTATIC);
   FillRect(dc, &rc, br);
   Layout(h, s);
-  RECT frame{0, 2 + TabsHeight(h, s), rc.right, rc.bottom};
+  const TTabSide side = SideOf(h);
+  RECT frame = PageFrame(h, s, rc);
   DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT);
   SetBkMode(dc, TRANSPARENT);
-  int clipRight = rc.right - (s->Scroller && IsWindowVisible(s->Scroller) ? 44 : 0);
+  const bool scroller = s->Scroller && IsWindowVisible(s->Scroller);
+  int clipRight = rc.right - (scroller ? 44 : 0);
   for (int pass = 0; pass < 2; ++pass) {
     for (int i = 0; i < int(s->Tabs.size()); ++i) {
       bool sel = i == s->Cur;
       if ((pass == 1) != sel) continue;  // the selected tab last, over its neighbours
       RECT r = s->Rects[size_t(i)];
       if (r.right <= r.left || r.left >= clipRight) continue;
-      if (sel) {
-        r.left -= 2;
-        r.right += 2;
-        r.top -= 2;
-        r.bottom += 1;
-      }
+      if (sel) r = RaisedTab(side, r);
       FillRect(dc, &r, br);
       RECT e = r;
-      DrawEdge(dc, &e, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT | BF_SOFT);
-      RECT t = r;
-      t.top += sel ? 2 : 1;
+      DrawEdge(dc, &e, EDGE_RAISED, OpenTabEdges(side) | BF_SOFT);
+      RECT t = r;  // inside the outer edge, one pixel further in on a raised tab
+      const int in = sel ? 2 : 1;
+      switch (side) {
+        case TTabSide::Top: t.top += in; break;
+        case TTabSide::Bottom: t.bottom -= in; break;
+        case TTabSide::Left: t.left += in; break;
+        case TTabSide::Right: t.right -= in; break;
+      }
       if (StyleOf(h) & TCS_OWNERDRAWFIXED) {
         int saved = SaveDC(dc);
-        SendDrawItem(h, ODT_TAB, UINT(i), sel ? ODS_SELECTED : 0, dc, RECT{r.left + 2, t.top + 1, r.right - 2, r.bottom - 1},
-                     ULONG_PTR(s->Tabs[size_t(i)].Param));
+        RECT face = t;
+        InflateRect(&face, -2, -1);
+        SendDrawItem(h, ODT_TAB, UINT(i), sel ? ODS_SELECTED : 0, dc, face, ULONG_PTR(s->Tabs[size_t(i)].Param));
         RestoreDC(dc, saved);
         continue;
       }
-      SetTextColor(dc, GetSysColor(IsWindowEnabled(h) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-      DrawTextA(dc, s->Tabs[size_t(i)].Text.c_str(), -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      PaintTabFace(h, dc, s, i, t);
       if (sel && s->Focus) {
         RECT f = r;
         InflateRect(&f, -3, -3);
@@ -365,18 +480,13 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case TCM_ADJUSTRECT: {
       auto* r = reinterpret_cast<RECT*>(l);
       if (!r) return 0;
-      int top = 2 + TabsHeight(h, s) + 2, side = 4;
-      if (w) {  // display to window
-        r->left -= side;
-        r->right += side;
-        r->top -= top;
-        r->bottom += side;
-      } else {
-        r->left += side;
-        r->right -= side;
-        r->top += top;
-        r->bottom -= side;
-      }
+      // 4 on every side, and the tab rows on theirs
+      const int band = 2 + TabsHeight(h, s);
+      const int sign = w ? -1 : 1;  // display to window, or window to display
+      r->left += sign * (4 + (SideOf(h) == TTabSide::Left ? band : 0));
+      r->top += sign * (4 + (SideOf(h) == TTabSide::Top ? band : 0));
+      r->right -= sign * (4 + (SideOf(h) == TTabSide::Right ? band : 0));
+      r->bottom -= sign * (4 + (SideOf(h) == TTabSide::Bottom ? band : 0));
       return 0;
     }
     case TCM_SETITEMSIZE: {
@@ -397,6 +507,14 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       Relayout(h, s);
       return old;
     }
+    case TCM_SETIMAGELIST: {
+      HIMAGELIST old = s->Images;
+      s->Images = reinterpret_cast<HIMAGELIST>(l);
+      Relayout(h, s);
+      return LRESULT(old);
+    }
+    case TCM_GETIMAGELIST:
+      return LRESULT(s->Images);
     case TCM_GETROWCOUNT:
       Layout(h, s);
       return s->Rows;

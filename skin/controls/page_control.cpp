@@ -280,13 +280,46 @@ TRect TkPageControl::SkinTabRect(int TabIndex, bool Raised) {
 
 TRect TkPageControl::PageFrameRect() {
   TRect R(0, 0, Width(), Height());
-  if (VisibleTabCount() > 0) R.Top = DisplayRect().Top - 4;
+  if (VisibleTabCount() == 0) return R;
+  const TRect D = DisplayRect();
+  switch (TabPosition()) {
+    case TTabPosition::tpTop: R.Top = D.Top - 4; break;
+    case TTabPosition::tpBottom: R.Bottom = D.Bottom + 2; break;
+    case TTabPosition::tpLeft: R.Left = D.Left - 1; break;
+    case TTabPosition::tpRight: R.Right = D.Right + 1; break;
+  }
   return R;
 }
 
 TRect TkPageControl::TabBandRect() {
   if (VisibleTabCount() == 0) return TRect();
-  return TRect(0, 0, Width(), DisplayRect().Top - 4);
+  TRect R(0, 0, Width(), Height());
+  const TRect D = DisplayRect();
+  switch (TabPosition()) {
+    case TTabPosition::tpTop: R.Bottom = D.Top - 4; break;
+    case TTabPosition::tpBottom: R.Top = D.Bottom + 2; break;
+    case TTabPosition::tpLeft: R.Right = D.Left - 1; break;
+    case TTabPosition::tpRight: R.Left = D.Right + 1; break;
+  }
+  return R;
+}
+
+bool TkPageControl::CaptionsRotated() const {
+  return TabPosition() == TTabPosition::tpLeft || TabPosition() == TTabPosition::tpRight;
+}
+
+const char* TkPageControl::TabSection() const {
+  switch (TabPosition()) {
+    case TTabPosition::tpTop: break;
+    case TTabPosition::tpBottom: return "TABBOTTOM";
+    case TTabPosition::tpLeft: return "TABLEFT";
+    case TTabPosition::tpRight: return "TABRIGHT";
+  }
+  return "TABTOP";
+}
+
+bool TkPageControl::TabHasImage(TTabSheet* Sheet) const {
+  return Sheet && Images() && Sheet->ImageIndex() >= 0 && Sheet->ImageIndex() < Images()->Count();
 }
 
 int TkPageControl::TabAtPos(TPoint P) {
@@ -327,8 +360,9 @@ void TkPageControl::UpdateCloseButtonMetrics() {
 }
 
 void TkPageControl::SendTabPadding() {
-  // no image lists on these tabs: the image variants of the padding do not arise
-  const int pad = FShowCloseBtns ? FCloseButtonWidth / 2 + 7 + FTabPadding : 6 + FTabPadding;
+  // tabs with images are measured with the image and its gap, so they need less padding
+  const bool images = Images() != nullptr;
+  const int pad = FShowCloseBtns ? FCloseButtonWidth / 2 + (images ? 4 : 7) + FTabPadding : (images ? 4 : 6) + FTabPadding;
   FSentPadding = uint16_t(pad);
   if (HandleAllocated()) SendMessageA(Handle(), TCM_SETPADDING, 0, LPARAM(MAKELONG(uint16_t(pad), 3)));
 }
@@ -418,11 +452,60 @@ void TkPageControl::LayoutTabContent(TkTabSheet* Sheet, TabContentLayout& L, boo
   const int TW = ext.cx, TH = caption.empty() ? FontTextSize(TabFont(bold), "W").cy : ext.cy;
   L.TextWidth = TW;
   L.TextHeight = TH;
-  R.Bottom -= 2;
-  if (!IsButton) R = State == 2 ? OffsetTabRect(TRect(R.Left, R.Top + 2, R.Right, R.Bottom), -1, -2)
-                                : OffsetTabRect(TRect(R.Left, R.Top + 2, R.Right, R.Bottom), 0, 1);
-  L.TextRect = R;
+  const bool image = TabHasImage(Sheet);
+  const int IW = image ? Images()->Width() : 0, IH = image ? Images()->Height() : 0;
   const bool menu = IsButton && Sheet && Sheet->TabType() == TkcTabType::ttMenu;
+  const bool close = FShowCloseBtns && !IsButton && Sheet && Sheet->UseCloseBtn();
+  const bool focused = (HandleAllocated() && GetFocus() == Handle()) || FSkinData->HasFocus;
+  if (CaptionsRotated()) {
+    if (State == 2) R = OffsetTabRect(R, IsButton ? 1 : -1, IsButton ? 1 : -1);
+    L.TextRect = R;
+    if (menu) {
+      L.ArrowKind = 4;
+      L.ArrowRect = TRect((L.TextRect.Width() - 9) / 2 + L.TextRect.Left, R.Top + 8, 0, 0);
+      L.ArrowRect.Right = L.ArrowRect.Left + 9;
+      L.ArrowRect.Bottom = L.ArrowRect.Top + 9;
+      L.TextRect.Top = L.ArrowRect.Top + 11;
+      if (State == 2) L.ArrowRect = OffsetTabRect(L.ArrowRect, 0, -1);
+    }
+    if (close) {
+      L.CloseRect = TRect((R.Width() - FCloseButtonWidth) / 2 + R.Left, R.Top + 4, 0, 0);
+      L.CloseRect.Right = L.CloseRect.Left + FCloseButtonWidth;
+      L.CloseRect.Bottom = L.CloseRect.Top + FCloseButtonHeight;
+      L.TextRect.Top = L.CloseRect.Bottom + 2;
+      if (State == 2) {
+        R = OffsetTabRect(R, 0, -2);
+        L.CloseRect = OffsetTabRect(L.CloseRect, 2, 2);
+      }
+    }
+    if (image) {
+      L.ImageRect.Bottom = close ? R.Bottom - 3 : std::min<LONG>(R.Bottom - (R.Height() - (TW + IH + 6)) / 2, R.Bottom - 3);
+      L.ImageRect.Top = L.ImageRect.Bottom - IH;
+      L.ImageRect.Left = (R.Width() - IW) / 2 + R.Left + 1;
+      L.ImageRect.Right = L.ImageRect.Left + IW;
+      if (IsButton && State == 2) L.ImageRect = OffsetTabRect(L.ImageRect, 3, 0);
+      L.TextRect.Bottom = L.ImageRect.Top - 6;
+    } else {
+      L.TextRect.Bottom = close ? R.Bottom - 5 : R.Bottom - (R.Height() - TW) / 2;
+    }
+    L.TextRect.Top = std::max<LONG>(L.TextRect.Bottom - TW - 2, L.TextRect.Top + 3);
+    L.TextRect.Left = (L.TextRect.Width() - TH) / 2 + L.TextRect.Left;
+    L.TextRect.Right = L.TextRect.Left + TH + 2;
+    if (FShowFocus && HandleAllocated() && GetFocus() == Handle() && State == 2 && !caption.empty() && !IsButton)
+      L.FocusRect = TRect(L.TextRect.Left - 1, L.TextRect.Top - 3, L.TextRect.Right + 1 + 2, L.TextRect.Bottom + 3);
+    L.TextX = (L.TextRect.Width() - TH) / 2 + L.TextRect.Left;
+    L.TextY = L.TextRect.Bottom;
+    return;
+  }
+  const bool top = TabPosition() == TTabPosition::tpTop;
+  if (top) R.Bottom -= 2;
+  else R.Top += 2;
+  if (!IsButton) {
+    if (top) R = State == 2 ? OffsetTabRect(TRect(R.Left, R.Top + 2, R.Right, R.Bottom), -1, -2)
+                            : OffsetTabRect(TRect(R.Left, R.Top + 2, R.Right, R.Bottom), 0, 1);
+    else R = State == 2 ? OffsetTabRect(R, -1, -2) : OffsetTabRect(R, 0, -2);
+  }
+  L.TextRect = R;
   bool arrowBelow = false;
   if (menu) {
     L.ArrowKind = 8;
@@ -435,7 +518,6 @@ void TkPageControl::LayoutTabContent(TkTabSheet* Sheet, TabContentLayout& L, boo
       if (State == 2) L.ArrowRect = OffsetTabRect(L.ArrowRect, 1, 1);
     }
   }
-  const bool close = FShowCloseBtns && !IsButton && Sheet && Sheet->UseCloseBtn();
   if (close) {
     L.CloseRect.Left = R.Right - FCloseButtonWidth - 4;
     L.CloseRect.Top = (R.Height() - FCloseButtonHeight) / 2 + R.Top;
@@ -444,13 +526,23 @@ void TkPageControl::LayoutTabContent(TkTabSheet* Sheet, TabContentLayout& L, boo
     L.TextRect.Right = L.CloseRect.Left;
     if (State == 2) {
       R = OffsetTabRect(R, 3, 0);
-      L.CloseRect = OffsetTabRect(L.CloseRect, 1, 1);
+      L.CloseRect = OffsetTabRect(L.CloseRect, top ? 1 : 0, top ? 1 : 2);
     }
   }
   const bool hasArrow = L.ArrowRect.Width() > 0 || arrowBelow;
   const bool normalTab = Sheet && Sheet->TabType() == TkcTabType::ttTab;
-  if (close || hasArrow || (FShowCloseBtns && normalTab)) L.TextRect.Left = R.Left + 4;
-  else L.TextRect.Left = (R.Width() - TW) / 2 + R.Left;
+  if (image) {
+    L.ImageRect.Left = close ? R.Left + 3 : std::max<LONG>((L.TextRect.Width() - (TW + IW + 6)) / 2 + L.TextRect.Left, R.Left + 3);
+    L.ImageRect.Top = (R.Height() - IH) / 2 + R.Top;
+    L.ImageRect.Right = L.ImageRect.Left + IW;
+    L.ImageRect.Bottom = L.ImageRect.Top + IH;
+    L.TextRect.Left = L.ImageRect.Right + 6;
+    if (State == 2) L.ImageRect = OffsetTabRect(L.ImageRect, 1, 1);
+  } else if (close || hasArrow || (FShowCloseBtns && normalTab)) {
+    L.TextRect.Left = R.Left + 4;
+  } else {
+    L.TextRect.Left = (R.Width() - TW) / 2 + R.Left;
+  }
   L.TextRect.Right = std::min<LONG>(L.TextRect.Left + TW + 2, L.TextRect.Right - (hasArrow || close ? 0 : 3));
   L.TextRect.Top = (L.TextRect.Height() - TH) / 2 + L.TextRect.Top;
   L.TextRect.Bottom = L.TextRect.Top + TH;
@@ -461,7 +553,6 @@ void TkPageControl::LayoutTabContent(TkTabSheet* Sheet, TabContentLayout& L, boo
     L.ArrowRect.Bottom = L.ArrowRect.Top + 9;
     if (State == 2) L.ArrowRect = OffsetTabRect(L.ArrowRect, 1, 1);
   }
-  const bool focused = (HandleAllocated() && GetFocus() == Handle()) || FSkinData->HasFocus;
   if (FShowFocus && focused && State == 2 && !caption.empty() && !IsButton)
     L.FocusRect = TRect(L.TextRect.Left - 3, L.TextRect.Top, L.TextRect.Right + 3, L.TextRect.Bottom + 3);
   L.TextX = L.TextRect.Left;
@@ -565,7 +656,7 @@ int TkPageControl::StateOfPage(int I) const {
 void TkPageControl::PaintTab(int I, int State, TkBitmap32& Target, TPoint At) {
   if (I < 0 || I >= PageCount() || !Pages(I)->TabVisible()) return;
   TkSkinManager* m = FSkinData->SkinManager();
-  if (!m || m->FindSectionIndex("TABTOP") < 0) return;
+  if (!m || m->FindSectionIndex("TABTOP") < 0) return;  // a skin without tabs paints none
   TkTabSheet* sheet = Sheet(I);
   const bool button = IsButtonTab(I);
   TRect R = SkinTabRect(Pages(I)->TabIndex(), State == 2 && !button);
@@ -580,9 +671,10 @@ void TkPageControl::PaintTab(int I, int State, TkBitmap32& Target, TPoint At) {
       section = sheet && sheet->TabType() == TkcTabType::ttMenu ? "MENUITEM" : "SPEEDBUTTON";
       si = m->FindSectionIndex(section);
     }
-    R = TRect(R.Left + 3, R.Top + 1, R.Right - 3, R.Bottom - 1);
+    R = CaptionsRotated() ? TRect(R.Left + 1, R.Top + 3, R.Right - 1, R.Bottom - 3)
+                          : TRect(R.Left + 3, R.Top + 1, R.Right - 3, R.Bottom - 1);
   } else {
-    section = sheet && !sheet->TabSkin().empty() ? sheet->TabSkin() : "TABTOP";
+    section = sheet && !sheet->TabSkin().empty() ? sheet->TabSkin() : TabSection();
     si = m->FindSectionIndex(section);
   }
   TkBitmap32 B(R.Width(), R.Height());
@@ -602,16 +694,29 @@ void TkPageControl::PaintTab(int I, int State, TkBitmap32& Target, TPoint At) {
   TabContentLayout L;
   LayoutTabContent(sheet, L, button, State, TRect(0, 0, B.Width(), B.Height()));
   const std::string caption = Pages(I)->Caption();
-  UINT flags = DT_SINGLELINE | DT_VCENTER;
-  if (L.ArrowRect.Width() <= 0) flags |= DT_END_ELLIPSIS;
-  DrawArgbTextColor(B, caption, L.TextRect, flags, color, TabFont(bold));
-  if (L.FocusRect.Width() > 0) {
+  const bool rotated = CaptionsRotated();
+  if (L.ImageRect.Width() > 0 || L.FocusRect.Width() > 0 || rotated) {
     TkBitmapDc dc(B);
     if (dc.Dc()) {
-      RECT fr{L.FocusRect.Left, L.FocusRect.Top, L.FocusRect.Right, L.FocusRect.Bottom};
-      DrawFocusRect(dc.Dc(), &fr);
+      if (L.ImageRect.Width() > 0) {
+        TCanvas canvas;
+        canvas.SetHandle(dc.Dc());
+        Images()->Draw(&canvas, L.ImageRect.Left, L.ImageRect.Top, Pages(I)->ImageIndex(),
+                       Enabled() && Pages(I)->Enabled());
+        canvas.SetHandle(nullptr);
+      }
+      if (rotated) DrawRotatedTabCaption(dc.Dc(), caption, L, color, bold);
+      if (L.FocusRect.Width() > 0) {
+        RECT fr{L.FocusRect.Left, L.FocusRect.Top, L.FocusRect.Right, L.FocusRect.Bottom};
+        DrawFocusRect(dc.Dc(), &fr);
+      }
       dc.StoreInto(B);
     }
+  }
+  if (!rotated) {
+    UINT flags = DT_SINGLELINE | DT_VCENTER;
+    if (L.ArrowRect.Width() <= 0) flags |= DT_END_ELLIPSIS;
+    DrawArgbTextColor(B, caption, L.TextRect, flags, color, TabFont(bold));
   }
   if (L.CloseRect.Width() > 0) PaintCloseButton(B, L.CloseRect, (FHotCloseButton == I) + (FPressedCloseButton == I));
   if (L.ArrowRect.Width() > 0) DrawTinyArrow(B, color, L.ArrowRect, L.ArrowKind);
@@ -620,6 +725,26 @@ void TkPageControl::PaintTab(int I, int State, TkBitmap32& Target, TPoint At) {
       BlendBitmapKeyed(B, 0, 0, *FSkinData->CacheBitmap, R, 0.4, KeyPixel);
   }
   CopyRect(Target, At.X + R.Left, At.Y + R.Top, B, TRect(0, 0, B.Width(), B.Height()));
+}
+
+void TkPageControl::DrawRotatedTabCaption(HDC DC, const std::string& Caption, const TabContentLayout& L, TColor Color,
+                                          bool Bold) {
+  if (Caption.empty()) return;
+  LOGFONTA lf{};
+  GetObjectA(ToObj(Font()->Handle()), sizeof lf, &lf);
+  lf.lfEscapement = lf.lfOrientation = 900;  // reading upwards
+  lf.lfWeight = Bold || Font()->Style().Contains(TFontStyle::fsBold) ? 700 : 400;
+  if (std::string(lf.lfFaceName) == "MS Sans Serif") std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Arial");
+  HFONT f = CreateFontIndirectA(&lf);
+  HGDIOBJ old = SelectObject(DC, ToObj(f));
+  const TkTextFont tf = TabFont(Bold);
+  const std::string text =
+      CutTextToWidth(Caption, L.TextRect.Height(), [&tf](const std::string& T) { return int(FontTextSize(tf, T).cx); });
+  SetBkMode(DC, TRANSPARENT);
+  SetTextColor(DC, ColorToRGB(Color));
+  TextOutA(DC, L.TextX, L.TextY, text.c_str(), int(text.size()));
+  SelectObject(DC, old);
+  DeleteObject(ToObj(f));
 }
 
 void TkPageControl::PaintTabs() {
@@ -643,6 +768,20 @@ void TkPageControl::ComposeFace() {
   D.PrepareCacheBitmap();
   if (!D.CacheBitmap || D.CacheBitmap->Empty()) return;
   FPositionSection = D.SkinSection();
+  if (TabPosition() != TTabPosition::tpTop && D.SkinSection() == "PAGECONTROL") {
+    // the standard frame has a variant for each side the tabs may be on
+    const std::string variant = std::string("PAGECONTROL") + (TabPosition() == TTabPosition::tpBottom ? "BOTTOM"
+                                                              : TabPosition() == TTabPosition::tpLeft ? "LEFT"
+                                                                                                        : "RIGHT");
+    const int si = m->FindSectionIndex(variant);
+    if (si >= 0) {
+      D.SectionIndex = si;
+      D.BorderMaskIndex = m->FindMaskInherited(si, variant, "BORDERSMASK");
+      FPositionSection = variant;
+    }
+  } else {
+    D.RefreshSkinIndexes();
+  }
   const TRect frame = PageFrameRect();
   PaintSkinDataItem(D, bg, 0, frame, TPoint(Left() + frame.Left, Top() + frame.Top), *D.CacheBitmap, true);
   if (TTabSheet* a = TPageControl::ActivePage()) {
@@ -1057,6 +1196,14 @@ void TkPageControl::WndProc(TMessage& M) {
     case CN_NOTIFY:
       if (Notify(M)) return;
       break;
+    case TCM_SETIMAGELIST:
+      // the tabs are measured with their images now, and padded less
+      TPageControl::WndProc(M);
+      UpdateCloseButtonMetrics();
+      D->BackgroundDirty = true;
+      if (HandleAllocated() && !ControlLoading(this)) Perform(WM_SIZE, 0, 0);
+      UpdateUpDown();
+      return;
     case CM_HINTSHOW:
       if (auto* info = reinterpret_cast<THintInfo*>(M.LParam)) {
         const int I = TabAtPos(info->CursorPos);

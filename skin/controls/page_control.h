@@ -6,7 +6,9 @@
 // pages show that cache as their background. It decides which page may become active (button
 // tabs never do, OnPageChanging may refuse), tracks the hot tab and the close buttons, and hides
 // a page switch under a cover while the skin asks for the page-change animation. Without a skin
-// the class library's page control paints itself. Tabs lie on top.
+// the class library's page control paints itself. The tabs lie on any side (TabPosition: the
+// frame from the side's "PAGECONTROL" variant, the tabs from "TABTOP", "TABBOTTOM", "TABLEFT" or
+// "TABRIGHT", captions of left and right tabs reading upwards) and show the pages' images.
 #include <functional>
 #include <memory>
 #include <string>
@@ -129,6 +131,8 @@ public:
   int VisibleTabsPainted() const { return FVisibleTabsPainted; }
   // The horizontal tab padding last handed to the tab control.
   int SentTabPadding() const { return FSentPadding; }
+  // The frame section the last paint used (a side's variant of "PAGECONTROL" for other sides).
+  const std::string& PositionSection() const { return FPositionSection; }
 
   bool IsButtonTab(int PageIndex) const;
   bool CanActivatePage(TTabSheet* Sheet);
@@ -171,6 +175,12 @@ private:
   bool DialogKey(TMessage& M);
   bool Notify(TMessage& M);
   TkTextFont TabFont(bool Bold) const;
+  // Left and right tabs show their captions reading upwards.
+  bool CaptionsRotated() const;
+  // The skin section of a normal tab on the control's side.
+  const char* TabSection() const;
+  bool TabHasImage(TTabSheet* Sheet) const;
+  void DrawRotatedTabCaption(HDC DC, const std::string& Caption, const TabContentLayout& L, TColor Color, bool Bold);
 
   std::unique_ptr<TkCommonData> FSkinData;
   int FVisibleTabsPainted = 0;

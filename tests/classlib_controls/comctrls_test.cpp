@@ -384,6 +384,55 @@ TEST_F(ComCtrlsTest, TrackBarMovesByKeysAndClicksAndReportsChanges) {
 
 namespace {
 
+TEST_F(ComCtrlsTest, PageControlTabPositionAndImagesComeFromLayouts) {
+  const char* layout = R"(Form1 : TForm {
+  Icons : TImageList {
+  }
+  Pages : TPageControl {
+    Left = 10  Top = 10  Width = 300  Height = 200
+    TabPosition = tpLeft
+    Images = Icons
+    First : TTabSheet { Caption = "Один"  ImageIndex = 2 }
+    Second : TTabSheet { Caption = "Два" }
+  }
+})";
+  auto* f = NewForm();
+  ReadComponentText(f, layout, TLayoutBindings());
+  auto* pc = dynamic_cast<TPageControl*>(f->FindComponent("Pages"));
+  ASSERT_NE(pc, nullptr);
+  EXPECT_EQ(pc->TabPosition(), TTabPosition::tpLeft);
+  EXPECT_EQ(pc->Images(), f->FindComponent("Icons"));
+  ASSERT_EQ(pc->PageCount(), 2);
+  EXPECT_EQ(pc->Pages(0)->ImageIndex(), 2);
+  EXPECT_EQ(pc->Pages(1)->ImageIndex(), 0);
+  f->Show();
+  Pump();
+  EXPECT_TRUE(GetWindowLongA(pc->Handle(), GWL_STYLE) & TCS_VERTICAL);
+  const TRect page = pc->DisplayRect();
+  EXPECT_EQ(page.Top, 4);
+  EXPECT_GT(page.Left, 20) << "the page starts right of the column of tabs";
+  EXPECT_EQ(pc->Pages(0)->Left(), page.Left);
+  TCITEMA it{};
+  it.mask = TCIF_IMAGE;
+  SendMessageA(pc->Handle(), TCM_GETITEMA, 0, LPARAM(&it));
+  EXPECT_EQ(it.iImage, 2) << "the window draws the page's image";
+  EXPECT_NE(SendMessageA(pc->Handle(), TCM_GETIMAGELIST, 0, 0), 0);
+
+  const std::string text = WriteComponentText(f);
+  for (const char* s : {"TabPosition = tpLeft", "Images = Icons", "ImageIndex = 2"})
+    EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+  EXPECT_EQ(text.find("ImageIndex = 0"), std::string::npos) << "the default is not written";
+
+  // the position changes at run time, and a freed image list is let go of
+  pc->SetTabPosition(TTabPosition::tpBottom);
+  Pump();
+  EXPECT_EQ(pc->DisplayRect().Top, 4);
+  EXPECT_LT(pc->DisplayRect().Bottom, pc->ClientHeight() - 20);
+  delete f->FindComponent("Icons");
+  EXPECT_EQ(pc->Images(), nullptr);
+  EXPECT_EQ(SendMessageA(pc->Handle(), TCM_GETIMAGELIST, 0, 0), 0);
+}
+
 // Drags the header divider at x (header client coordinates) by dx.
 void DragHeader(HWND header, int x, int dx) {
   POINT a{x, 5}, b{x + dx, 5};

@@ -8,8 +8,8 @@ namespace {
 
 class TabTest : public ControlTest {
  protected:
-  HWND Tabs(DWORD style, int width, int count, int id = 40, int y = 10) {
-    HWND t = Child("SysTabControl32", "", style | WS_CLIPSIBLINGS, 10, y, width, 150, id);
+  HWND Tabs(DWORD style, int width, int count, int id = 40, int y = 10, int height = 150) {
+    HWND t = Child("SysTabControl32", "", style | WS_CLIPSIBLINGS, 10, y, width, height, id);
     for (int i = 0; i < count; ++i) {
       std::string text = "Вкладка " + std::to_string(i + 1);
       TCITEMA it{};
@@ -154,6 +154,94 @@ TEST_F(TabTest, OwnerDrawnTabsArePaintedByTheParent) {
     if (i == 1) InflateRect(&tab, 2, 2);
     EXPECT_TRUE(IntersectRect(&o, &seen[i].Rect, &tab) && EqualRect(&o, &seen[i].Rect)) << "inside its tab " << i;
   }
+}
+
+// Images in two plain colours, so a painted pixel tells which one is where.
+class TTabSquareImages : public TImageListSource {
+ public:
+  int ImageWidth() const override { return 16; }
+  int ImageHeight() const override { return 16; }
+  int ImageCount() const override { return 2; }
+  void DrawImage(HDC dc, int index, int x, int y, bool) const override {
+    HBRUSH b = CreateSolidBrush(index == 0 ? RGB(0, 160, 0) : RGB(200, 0, 200));
+    RECT r{x, y, x + 16, y + 16};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  }
+};
+
+TEST_F(TabTest, TabsLieOnTheirSideWithThePageBesideThem) {
+  enum Side { Top, Bottom, Left, Right };
+  struct Case {
+    DWORD Style;
+    Side On;
+  } cases[] = {{0, Top}, {TCS_BOTTOM, Bottom}, {TCS_VERTICAL, Left}, {TCS_VERTICAL | TCS_RIGHT, Right}};
+  int id = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.On));
+    HWND t = Tabs(c.Style, 300, 3, id++, 10, 300);  // room for a column of three
+    const RECT page = Display(t);
+    RECT client, back = page;
+    GetClientRect(t, &client);
+    SendMessageA(t, TCM_ADJUSTRECT, TRUE, LPARAM(&back));
+    EXPECT_TRUE(EqualRect(&back, &client)) << "the display rectangle round-trips";
+    for (int i = 0; i < 3; ++i) {
+      const RECT r = ItemRect(t, i);
+      ASSERT_TRUE(r.right > r.left && r.bottom > r.top) << i;
+      const bool beside[] = {r.bottom <= page.top, r.top >= page.bottom, r.right <= page.left, r.left >= page.right};
+      EXPECT_TRUE(beside[c.On]) << "tab " << i << " lies on its side of the page";
+      if (i > 0) {  // one after another along the side
+        const RECT p = ItemRect(t, i - 1);
+        EXPECT_EQ(c.On == Left || c.On == Right ? r.top : r.left, c.On == Left || c.On == Right ? p.bottom : p.right);
+      }
+      TCHITTESTINFO hi{};
+      hi.pt = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      EXPECT_EQ(SendMessageA(t, TCM_HITTEST, 0, LPARAM(&hi)), i);
+    }
+    const RECT r2 = ItemRect(t, 2);
+    Click(At(t, (r2.left + r2.right) / 2, (r2.top + r2.bottom) / 2));
+    EXPECT_EQ(SendMessageA(t, TCM_GETCURSEL, 0, 0), 2);
+    // a column of tabs is as wide as a row is high, and its tabs are as long as a row's are wide
+    if (c.On == Left) {
+      HWND row = Tabs(0, 300, 3, id++, 320, 60);
+      EXPECT_EQ(ItemRect(t, 0).right - ItemRect(t, 0).left, ItemRect(row, 0).bottom - ItemRect(row, 0).top);
+      EXPECT_EQ(ItemRect(t, 0).bottom - ItemRect(t, 0).top, ItemRect(row, 0).right - ItemRect(row, 0).left);
+      DestroyWindow(row);
+    }
+    DestroyWindow(t);
+  }
+}
+
+TEST_F(TabTest, ImagesWidenTheirTabsAndShowBeforeTheCaption) {
+  TTabSquareImages images;
+  HWND t = Tabs(0, 400, 2);
+  const RECT plain0 = ItemRect(t, 0), plain1 = ItemRect(t, 1);
+  TCITEMA it{};
+  it.mask = TCIF_IMAGE;
+  it.iImage = 0;
+  SendMessageA(t, TCM_SETITEMA, 0, LPARAM(&it));
+  it.iImage = 5;  // not in the list: no image
+  SendMessageA(t, TCM_SETITEMA, 1, LPARAM(&it));
+  EXPECT_EQ(SendMessageA(t, TCM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(&images))), 0);
+  EXPECT_EQ(SendMessageA(t, TCM_GETIMAGELIST, 0, 0), LRESULT(static_cast<HIMAGELIST>(&images)));
+  const RECT r0 = ItemRect(t, 0), r1 = ItemRect(t, 1);
+  EXPECT_EQ((r0.right - r0.left) - (plain0.right - plain0.left), 16 + 6);
+  EXPECT_EQ(r1.right - r1.left, plain1.right - plain1.left);
+  EXPECT_GE(r0.bottom - r0.top, 16 + 2 * 3) << "a row is as high as its images";
+  InvalidateRect(t, nullptr, TRUE);
+  PumpMessagesUntilIdle();
+  HDC dc = GetDC(t);
+  auto greenIn = [&](const RECT& r, int ToX) {
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < ToX; ++x)
+        if (GetPixel(dc, x, y) == RGB(0, 160, 0)) return true;
+    return false;
+  };
+  EXPECT_TRUE(greenIn(r0, (r0.left + r0.right) / 2)) << "the image, in the tab's first half";
+  EXPECT_FALSE(greenIn(r1, r1.right));
+  ReleaseDC(t, dc);
+  SendMessageA(t, TCM_SETIMAGELIST, 0, 0);
+  EXPECT_EQ(ItemRect(t, 0).right - ItemRect(t, 0).left, plain0.right - plain0.left);
 }
 
 }  // namespace

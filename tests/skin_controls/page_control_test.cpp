@@ -355,3 +355,96 @@ TEST_F(PageControlTest, TabPaddingFollowsCloseButtonsAndTabPadding) {
     EXPECT_EQ(pc->SentTabPadding(), c.Padding) << c.Close << " " << c.Extra;
   }
 }
+
+TEST_F(PageControlTest, TabsOnEverySideComeFromTheirSidesSections) {
+  LoadProgramSkin();
+  struct Case {
+    TTabPosition Position;
+    const char *Tab, *Frame;
+  } cases[] = {{TTabPosition::tpTop, "TABTOP", "PAGECONTROL"},
+               {TTabPosition::tpBottom, "TABBOTTOM", "PAGECONTROLBOTTOM"},
+               {TTabPosition::tpLeft, "TABLEFT", "PAGECONTROLLEFT"},
+               {TTabPosition::tpRight, "TABRIGHT", "PAGECONTROLRIGHT"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Tab);
+    TkPageControl* pc = NewPages({"Настройки", "Журнал"});
+    pc->SetTabPosition(c.Position);
+    Pump();
+    Shot(Form, (std::string("page_control_") + c.Tab).c_str());
+    EXPECT_EQ(pc->PositionSection(), c.Frame);
+    // the band of tabs and the page frame share the control, the band on the tabs' side
+    const TRect band = pc->TabBandRect(), frame = pc->PageFrameRect(), r1 = pc->SkinTabRect(1, false);
+    const int W = pc->Width(), H = pc->Height();
+    const TRect expectBand[] = {{0, 0, W, frame.Top}, {0, frame.Bottom, W, H}, {0, 0, frame.Left, H}, {frame.Right, 0, W, H}};
+    EXPECT_EQ(band, expectBand[int(c.Position)]);
+    EXPECT_TRUE(band.Width() > 0 && band.Height() > 0 && frame.Width() > 0 && frame.Height() > 0);
+    EXPECT_TRUE(r1.Left >= band.Left && r1.Right <= band.Right && r1.Top >= band.Top && r1.Bottom <= band.Bottom);
+    // the inactive tab is the skin tool's face of its side's section wherever its caption is not
+    TabContentLayout L;
+    pc->LayoutTabContent(pc->Sheet(1), L, false, 0, TRect(0, 0, r1.Width(), r1.Height()));
+    TRect text = L.TextRect;
+    text = TRect(text.Left - 2, text.Top - 2, text.Right + 2, text.Bottom + 2);
+    TkBitmap32 ref = buttonstest::SkinShot(c.Tab, 0, r1.Width(), r1.Height(), Rgb(ColorToRGB(Form->Color())));
+    ASSERT_FALSE(ref.Empty());
+    // (the raised active tab overlaps its neighbour by 2 pixels)
+    const TRect raised = pc->SkinTabRect(0, true);
+    int differ = 0, compared = 0, sideOnly = 0;
+    TkBitmap32 top = buttonstest::SkinShot("TABTOP", 0, r1.Width(), r1.Height(), Rgb(ColorToRGB(Form->Color())));
+    for (int y = 0; y < r1.Height(); ++y)
+      for (int x = 0; x < r1.Width(); ++x) {
+        if (x >= text.Left && x < text.Right && y >= text.Top && y < text.Bottom) continue;
+        const int px = r1.Left + x, py = r1.Top + y;
+        if (px >= raised.Left && px < raised.Right && py >= raised.Top && py < raised.Bottom) continue;
+        ++compared;
+        differ += PixelOf(pc, px, py) != (ref.At(x, y) & 0xFFFFFF);
+        sideOnly += (ref.At(x, y) & 0xFFFFFF) != (top.At(x, y) & 0xFFFFFF);
+      }
+    EXPECT_GT(compared, r1.Width() * r1.Height() / 8);
+    EXPECT_EQ(differ, 0);
+    if (c.Position != TTabPosition::tpTop) EXPECT_GT(sideOnly, 0) << "the side's face is not the top one";
+    // the caption is there: rotated on a side column, across the tab otherwise
+    const bool column = c.Position == TTabPosition::tpLeft || c.Position == TTabPosition::tpRight;
+    EXPECT_EQ(L.TextRect.Height() > L.TextRect.Width(), column);
+    Form->Hide();
+  }
+}
+
+TEST_F(PageControlTest, TabImagesShowBesideTheCaptionsAndNarrowThePadding) {
+  LoadProgramSkin();
+  TkPageControl* pc = NewPages({"Настройки", "Журнал"});
+  auto* images = new TImageList(Form);
+  const TColor colours[] = {TColor(0x00A000), TColor(0xC000C0)};
+  for (TColor col : colours) {
+    TBitmap b;
+    b.SetSize(16, 16);
+    b.Canvas()->Brush()->SetColor(col);
+    b.Canvas()->FillRect(TRect(0, 0, 16, 16));
+    images->Add(&b, nullptr);
+  }
+  const int plainWidth = pc->SkinTabRect(0, false).Width();
+  pc->SetImages(images);
+  pc->Pages(0)->SetImageIndex(1);
+  pc->Pages(1)->SetImageIndex(-1);
+  Pump();
+  Shot(Form, "page_control_images");
+  EXPECT_EQ(pc->SentTabPadding(), 4);
+  EXPECT_EQ(pc->SkinTabRect(0, false).Width(), plainWidth - 2 * (6 - 4) + 16 + 6) << "the image and its gap widen the tab";
+  for (TTabPosition p : {TTabPosition::tpTop, TTabPosition::tpLeft}) {
+    pc->SetTabPosition(p);
+    Pump();
+    SCOPED_TRACE(int(p));
+    // the active tab shows image 1 where its layout puts it; the other tab has none
+    TabContentLayout L;
+    const TRect r0 = pc->SkinTabRect(0, true);
+    pc->LayoutTabContent(pc->Sheet(0), L, false, 2, TRect(0, 0, r0.Width(), r0.Height()));
+    ASSERT_EQ(L.ImageRect.Width(), 16);
+    const TPoint mid((L.ImageRect.Left + L.ImageRect.Right) / 2, (L.ImageRect.Top + L.ImageRect.Bottom) / 2);
+    EXPECT_EQ(PixelOf(pc, r0.Left + mid.X, r0.Top + mid.Y), 0xC000C0u);
+    if (p == TTabPosition::tpTop) EXPECT_GE(L.TextRect.Left, L.ImageRect.Right + 6) << "the caption after the image";
+    else EXPECT_LE(L.TextRect.Bottom, L.ImageRect.Top) << "the caption above the image, reading upwards";
+    pc->LayoutTabContent(pc->Sheet(1), L, false, 0, TRect(0, 0, 60, 60));
+    EXPECT_EQ(L.ImageRect.Width(), 0);
+  }
+  pc->SetImages(nullptr);
+  EXPECT_EQ(pc->SentTabPadding(), 6);
+}
