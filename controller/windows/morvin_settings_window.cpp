@@ -139,9 +139,8 @@ TForm12::TForm12(TComponent* AOwner) : TForm(AOwner) {
   }
   for (const char* N : kMorvinTickedAtStart) Fields.Check(N)->SetChecked(true);
   Fields.Combo("ComboBox1")->SetItemIndex(0);
-  // The second acceleration threshold and the mortar launch group are not shown.
-  for (const char* N : {"lblkDecimalSpinEdit1", "kDecimalSpinEdit1", "unitkDecimalSpinEdit1", "NShowSaved"})
-    if (auto* C = dynamic_cast<TControl*>(FindComponent(N))) C->SetVisible(false);
+  // The mortar launch group, with the second acceleration threshold, is never shown.
+  if (auto* Mortar = dynamic_cast<TControl*>(FindComponent("gbMortar"))) Mortar->SetVisible(false);
   NShowSaved->SetVisible(false);
   Memo1->Lines()->Add("Отладка");
   BindRules();
