@@ -99,25 +99,8 @@ controller::TSettingsCallbacks QuietSettings(controller::TSettingsValues& Values
   return C;
 }
 
-// Three blocks, 10 ms between them.
-void BM_TarvoSettingsRead(benchmark::State& State) {
-  TLinkBench B(true, devsim::MakeController(4), State.range(0) != 0);
-  controller::TSettingsValues Values;
-  bool Failed = false;
-  double Total = 0;
-  B.StartCounting();
-  for (auto _ : State) {
-    auto T0 = std::chrono::steady_clock::now();
-    controller::ReadTarvoSettings(QuietSettings(Values, Failed));
-    Total += MsSince(T0);
-  }
-  if (Failed) State.SkipWithError("the read failed");
-  ReportFloor(State, 3 * LinkPollMs + 2 * 10, Total, B);
-}
-BENCHMARK(BM_TarvoSettingsRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-// Three blocks, each 100 ms after its data is taken, 50 ms between them.
-void BM_TarvoSettingsWrite(benchmark::State& State) {
+// The three Tarvo blocks read or written through the modem, each run timed.
+void RunTarvoSettings(benchmark::State& State, bool (*Job)(const controller::TSettingsCallbacks&), double FloorMs) {
   TLinkBench B(true, devsim::MakeController(4), State.range(0) != 0);
   std::vector<const controller::TSettingsBlock*> Blocks = {&controller::TarvoBlock(1), &controller::TarvoBlock(2),
                                                             &controller::TarvoBlock(3)};
@@ -127,11 +110,22 @@ void BM_TarvoSettingsWrite(benchmark::State& State) {
   B.StartCounting();
   for (auto _ : State) {
     auto T0 = std::chrono::steady_clock::now();
-    controller::WriteTarvoSettings(QuietSettings(Values, Failed));
+    Job(QuietSettings(Values, Failed));
     Total += MsSince(T0);
   }
-  if (Failed) State.SkipWithError("the write failed");
-  ReportFloor(State, 3 * (100 + LinkPollMs) + 2 * 50, Total, B);
+  if (Failed) State.SkipWithError("the exchange failed");
+  ReportFloor(State, FloorMs, Total, B);
+}
+
+// Three blocks, 10 ms between them.
+void BM_TarvoSettingsRead(benchmark::State& State) {
+  RunTarvoSettings(State, controller::ReadTarvoSettings, 3 * LinkPollMs + 2 * 10);
+}
+BENCHMARK(BM_TarvoSettingsRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Three blocks, each 100 ms after its data is taken, 50 ms between them.
+void BM_TarvoSettingsWrite(benchmark::State& State) {
+  RunTarvoSettings(State, controller::WriteTarvoSettings, 3 * (100 + LinkPollMs) + 2 * 50);
 }
 BENCHMARK(BM_TarvoSettingsWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 

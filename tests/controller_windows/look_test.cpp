@@ -101,9 +101,10 @@ TEST_F(WindowsLookTest, NoCaptionRunsUnderItsField) {
       if (!Field || Field->Parent() != Label->Parent() || !Label->Visible()) continue;
       ++Checked;
       bool SameRows = Label->Top() < Field->Top() + Field->Height() && Field->Top() < Label->Top() + Label->Height();
-      if (SameRows)
+      if (SameRows) {
         EXPECT_LE(Label->Left() + Label->Width(), Field->Left())
             << W->ClassName() << ": \"" << Label->Caption() << "\" runs under " << Field->Name();
+      }
     }
     EXPECT_GT(Checked, 10) << W->ClassName();
     W->Hide();
