@@ -21,6 +21,7 @@
 #include "classlib/streaming.h"
 #include "platform/display/headless.h"
 #include "skin/controls/controls_registry.h"
+#include "bench/main_window_setup.h"
 #include "tests/support/logwriter/log_writer.h"
 #include "viewer/main_window.h"
 
@@ -180,16 +181,7 @@ BENCHMARK(BM_FullRedrawEverySegment)->Unit(benchmark::kMillisecond)->UseRealTime
 void BM_OpenLogToFirstPaint(benchmark::State& state) {
   const std::string path = std::string("/tmp/orvalin_chart_bench_") + std::to_string(::getpid()) + ".log";
   logwriter::WriteLongFlatLog(path, logwriter::TarvoId, 1000000);
-  UseHeadlessDisplay(2400, 1400);
-  SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
-    std::string_view d = FindEmbeddedAsset("forms/" + Name + ".layout");
-    if (d.empty()) return std::nullopt;
-    return std::string(d);
-  });
-  InitApplication();
-  skin::RegisterSkinControls();  // the main window's layout names skinned controls
-  TForm1* form = nullptr;
-  Application->CreateForm(form);
+  TForm1* form = bench::MainWindowOnHeadlessScreen(2400, 1400);
   form->Chart1->SetBounds(0, 0, W, H);
   // every curve the Tarvo display-settings window offers is switched on
   for (TSeriesDisplay& d : form->Settings.Tarvo.Series) d.Checked = true;

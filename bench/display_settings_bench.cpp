@@ -13,6 +13,7 @@
 #include "classlib/streaming.h"
 #include "platform/display/headless.h"
 #include "skin/controls/controls_registry.h"
+#include "bench/main_window_setup.h"
 #include "tests/support/logwriter/log_writer.h"
 #include "viewer/display_settings_window.h"
 #include "viewer/main_window.h"
@@ -25,16 +26,7 @@ void BM_SwitchCurveAndRedraw(benchmark::State& state) {
   const std::string stem = std::string("/tmp/orvalin_display_bench_") + std::to_string(::getpid());
   const std::string path = stem + ".log", ini = stem + ".ini";
   logwriter::WriteLongFlatLog(path, logwriter::TarvoId, 1000000);
-  UseHeadlessDisplay(2400, 1400);
-  SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
-    std::string_view d = FindEmbeddedAsset("forms/" + Name + ".layout");
-    if (d.empty()) return std::nullopt;
-    return std::string(d);
-  });
-  InitApplication();
-  skin::RegisterSkinControls();
-  TForm1* form = nullptr;
-  Application->CreateForm(form);
+  TForm1* form = bench::MainWindowOnHeadlessScreen(2400, 1400);
   auto* window = new TFormGrpTarvo(Application);
   form->SettingsFile = ini;
   form->Chart1->SetBounds(0, 0, DisplayBenchW, DisplayBenchH);

@@ -24,6 +24,7 @@
 #include "classlib/streaming.h"
 #include "platform/display/headless.h"
 #include "skin/controls/controls_registry.h"
+#include "bench/main_window_setup.h"
 #include "tests/support/logwriter/log_writer.h"
 #include "viewer/main_window.h"
 
@@ -45,16 +46,7 @@ double MsSince(std::chrono::steady_clock::time_point t0) {
 
 int OpenAndPaint(const std::string& Path, const std::vector<std::string>& More) {
   const auto t0 = std::chrono::steady_clock::now();
-  UseHeadlessDisplay(FirstRunWidth + 400, FirstRunHeight + 200);
-  SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
-    std::string_view d = FindEmbeddedAsset("forms/" + Name + ".layout");
-    if (d.empty()) return std::nullopt;
-    return std::string(d);
-  });
-  InitApplication();
-  skin::RegisterSkinControls();
-  TForm1* form = nullptr;
-  Application->CreateForm(form);
+  TForm1* form = bench::MainWindowOnHeadlessScreen(FirstRunWidth + 400, FirstRunHeight + 200);
   // a settings file of its own, never the user's
   char folder[] = "/tmp/first_run_bench-XXXXXX";
   if (!::mkdtemp(folder)) return 1;

@@ -77,6 +77,9 @@ bool CheckSynchronize(int TimeoutMs) {
 struct TThread::TState {
   std::thread Worker;
   std::mutex JoinLock;  // two waiters must not both join
+  // Held by Start until Worker is stored: the thread runs nothing before, so a thread that
+  // ends at once (and frees itself) never meets a half-started object.
+  std::mutex StartGate;
 
   void Join() {
     std::lock_guard lock(JoinLock);
@@ -99,8 +102,15 @@ TThread::~TThread() {
 void TThread::Start() {
   if (FStarted) throw EThread("Cannot call Start on a running or finished thread");
   FStarted = true;
+  // The state outlives this object for the gate's sake: a FreeOnTerminate thread may delete
+  // the object as soon as the gate opens.
+  std::shared_ptr<TState> State = FState;
+  std::unique_lock<std::mutex> Gate(State->StartGate);
   try {
-    FState->Worker = std::thread([this] { Run(); });
+    State->Worker = std::thread([this, State] {
+      { std::lock_guard<std::mutex> Started(State->StartGate); }
+      Run();
+    });
   } catch (const std::system_error& error) {
     FStarted = false;
     throw EThread(std::string("Thread creation error: ") + error.what());

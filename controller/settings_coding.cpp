@@ -17,6 +17,17 @@ int FieldWidth(TFieldCoding Coding) {
   }
 }
 
+int FieldDecimals(TFieldCoding Coding) {
+  switch (Coding) {
+    case TFieldCoding::W10: return 1;
+    case TFieldCoding::W100:
+    case TFieldCoding::A512:
+    case TFieldCoding::D512:
+    case TFieldCoding::R512: return 2;
+    default: return 0;
+  }
+}
+
 int32_t SettingsSignExtend16(uint32_t Raw) {
   Raw &= 0xFFFF;
   return Raw > 32768 ? int32_t(Raw) - 65536 : int32_t(Raw);

@@ -18,6 +18,9 @@ enum class TFieldCoding { W1, W10, W100, A512, D512, R512, F, B, M, K };
 
 // 1 for the byte codings, 2 for the words.
 int FieldWidth(TFieldCoding Coding);
+// Decimals a field is shown with (in its control and in the printouts): as many as the coding
+// carries to the controller.
+int FieldDecimals(TFieldCoding Coding);
 
 // Raw values 0..32768 stay positive (32768 is +32768), 32769..65535 become negative.
 int32_t SettingsSignExtend16(uint32_t Raw);

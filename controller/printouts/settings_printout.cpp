@@ -26,18 +26,6 @@ bool TSettingsDisplay::Checked(const std::string& Control) const {
 
 namespace {
 
-// Decimals a value control shows: as many as its field carries to the controller.
-int DecimalsOf(TFieldCoding Coding) {
-  switch (Coding) {
-    case TFieldCoding::W10: return 1;
-    case TFieldCoding::W100:
-    case TFieldCoding::A512:
-    case TFieldCoding::D512:
-    case TFieldCoding::R512: return 2;
-    default: return 0;
-  }
-}
-
 std::string ShownValue(double V, int Decimals) {
   if (Decimals > 0) return FormatFixedComma(Decimals, V);
   char Buf[64];
@@ -54,7 +42,7 @@ TSettingsDisplay DisplayOf(std::span<const TSettingsBlock* const> Blocks, const 
       if (F.Coding == TFieldCoding::F)
         D.Checks[F.Control] = It->second == 1;
       else if (F.Coding != TFieldCoding::M && F.Coding != TFieldCoding::K)
-        D.Texts[F.Control] = ShownValue(It->second, DecimalsOf(F.Coding));
+        D.Texts[F.Control] = ShownValue(It->second, FieldDecimals(F.Coding));
     }
   return D;
 }

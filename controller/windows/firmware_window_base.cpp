@@ -34,7 +34,9 @@ TFirmwareWindowBase::TFirmwareWindowBase(TComponent* AOwner, controller::TFirmwa
   ShowNotice = [](const std::string& Text) { ShowMessage(Text); };
 }
 
-TFirmwareWindowBase::~TFirmwareWindowBase() {
+TFirmwareWindowBase::~TFirmwareWindowBase() { StopWorker(); }
+
+void TFirmwareWindowBase::StopWorker() {
   // a running job ends at its next look at the stop flag; its synchronised calls are served
   FUpdater.FirmwareStopFlag = true;
   if (TimerThread) TimerThread->SetEnabled(false);

@@ -79,6 +79,10 @@ protected:
   TFirmwareWindowBase(TComponent* AOwner, controller::TFirmwareWindow Window);
   void BindShared(TLayoutBindings& B);
   void SetPanel(uint32_t Colour, const std::string& Text);
+  // Stops the running job and waits for it. Each window calls it first thing in its own
+  // destructor: the job uses the whole window (its callbacks are virtual), so it must end
+  // before any part of the window is gone.
+  void StopWorker();
   void LeaveBootloader();
   virtual controller::TFirmwareCallbacks WorkerCallbacks();
 

@@ -257,12 +257,8 @@ void TForm18::btnCreateClick(TObject*) {
 }
 
 bool TForm18::Open() {
-  skin::TkOpenDialog Dialog(nullptr);
-  Dialog.Filter = "Settings|*.cfg";
-  Dialog.DefaultExt = "cfg";
-  Dialog.InitialDir = GetCurrentDir();
-  if (!Prompts.RunDialog(Dialog)) return false;
-  const std::string Name = Dialog.FileName;
+  std::string Name;
+  if (!Prompts.ChooseFileToOpen(Name)) return false;
   if (controller::ReadRecordType(Name) != controller::RecordTypeTarvo) {
     Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
     return false;
@@ -271,14 +267,8 @@ bool TForm18::Open() {
   controller::LoadSettingsFile(Name, controller::RecordTypeTarvo, controller::FirstStageCfgKeys(), Values);
   FileName = Name;
   SetCaption("Настройки контроллера полета первой ступени (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  // Key by key in the file's order: a switch runs its handler as a click does, and the keys
-  // after it win over what the handler set.
-  for (const controller::TCfgKey& K : controller::FirstStageCfgKeys()) {
-    auto It = Values.find(K.Control);
-    if (It != Values.end()) Fields.ApplyOne(K.Control, It->second);
-  }
-  for (skin::TkDecimalSpinEdit* E : Fields.ValueControls())
-    E->SetColor(ctlwin::Balloons().IsFieldInRange(E) ? ctlwin::FieldWhite : ctlwin::FieldLightRed);
+  Fields.ApplyFileValues(controller::FirstStageCfgKeys(), Values);
+  Fields.ColourByRange();
   // Opened from the start panel, the blocks are shown with the file's name.
   if (!BlocksVisible()) {
     Panel3->SetVisible(false);
@@ -290,12 +280,10 @@ bool TForm18::Open() {
 bool TForm18::RunSaveDialog(std::string& Name) { return Prompts.ChooseFileToSave(Name); }
 
 bool TForm18::WriteFile(const std::string& Name) {
-  try {
-    controller::SaveSettingsFile(Name, controller::RecordTypeTarvo, controller::FirstStageCfgKeys(), Fields.ReadAll());
-  } catch (const Exception& E) {
-    Prompts.Ask(E.Message(), Application->Title(), MB_OK | MB_ICONERROR);
+  if (!Prompts.Attempt([&] {
+        controller::SaveSettingsFile(Name, controller::RecordTypeTarvo, controller::FirstStageCfgKeys(), Fields.ReadAll());
+      }))
     return false;
-  }
   FileName = Name;
   SetCaption("Настройки контроллера полета (Файл: " + ctlwin::FileNameOnly(Name) + ")");
   return true;
@@ -315,8 +303,7 @@ void TForm18::SaveAs() {
 }
 
 void TForm18::FormShow(TObject*) {
-  TRect Work = Screen->WorkAreaRect();
-  SetBounds(Work.Left + (Work.Width() - Width()) / 2, Work.Top + (Work.Height() - Height()) / 2, Width(), Height());
+  ctlwin::CentreOnWorkArea(this);
   for (TControl* P : std::vector<TControl*>{pnlBlock4, pnlBlock3, pnlBlock2, pnlBlock1}) P->SetVisible(false);
   Panel3->SetVisible(true);
   if (btnCreate->CanFocus()) btnCreate->SetFocus();
@@ -343,9 +330,7 @@ void TForm18::FormCloseQuery(TObject*, bool& CanClose) {
 
 void TForm18::FormResize(TObject*) {
   if (!ScrollBox1 || !Memo1 || !Panel3) return;  // while the layout is read
-  if (Width() != 848) SetWidth(848);
-  ScrollBox1->SetHeight(Height() - 84);
-  Memo1->SetHeight(Height() - 300);
+  ctlwin::ResizeSettingsWindow(this, ScrollBox1, Memo1, {.Width = 848, .BoxMargin = 84, .MemoMargin = 300});
   Panel3->SetTop(Height() / 2 - Panel3->Height());
 }
 

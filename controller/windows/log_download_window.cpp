@@ -140,6 +140,9 @@ void TForm5::FormShow(TObject*) {
   TRect area = Screen->WorkAreaRect();
   SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
   HideLogStatus();
+  // The list shows the file names in columns of 180 pixels.
+  if (ListView1->ColumnCount() == 0) ListView1->AddColumn("", 180);
+  else ListView1->Columns(0)->SetWidth(180);
   Gauge1->SetProgress(0);
   ListView1->Items()->Clear();
   Memo1->Lines()->Clear();

@@ -90,25 +90,17 @@ float MorvinRound2(float X) { return float(std::nearbyint(double(X) * 100.0) / 1
 
 // ---- the worker
 
-TcfgKeshThread::TcfgKeshThread(TForm12* Form) : TThread(true), FForm(Form) { FreeOnTerminate = true; }
+// The Morvin's blocks go into the controls as they are: no status balloon, no range colours.
+TcfgKeshThread::TcfgKeshThread(TForm12* Form)
+    : TSettingsWorker(Form, Form->Fields, {&controller::MorvinBlock, {1, 2}, {3, 4}, false, false}) {}
 
 void TcfgKeshThread::Execute() {
-  controller::TSettingsCallbacks S;
-  S.Message = [this](const std::string& Line) { Synchronize([&] { FForm->AddMessage(Line); }); };
-  S.BlockRead = [this](int Block, const controller::TSettingsValues& V, const std::vector<std::string>&) {
-    Synchronize([&] { FForm->Fields.Apply(controller::MorvinBlock(Block), V); });
-  };
-  S.BlockValues = [this](int Block) {
-    controller::TSettingsValues V;
-    Synchronize([&] { V = FForm->Fields.Read(controller::MorvinBlock(Block)); });
-    return V;
-  };
-  try {
+  auto* Window = static_cast<TForm12*>(FForm);
+  controller::TSettingsCallbacks S = TransferCallbacks([Window](const std::string& Line) { Window->AddMessage(Line); });
+  RunJob([&] {
     if (TForm12::Operation == 1) controller::ReadKeshSettings(S);
     else if (TForm12::Operation == 2) controller::WriteKeshSettings(S);
-  } catch (...) {
-    // A job that fails in an unforeseen way ends like one that got no reply.
-  }
+  });
   TForm12::Busy = false;
 }
 
@@ -147,9 +139,8 @@ TForm12::TForm12(TComponent* AOwner) : TForm(AOwner) {
   }
   for (const char* N : kMorvinTickedAtStart) Fields.Check(N)->SetChecked(true);
   Fields.Combo("ComboBox1")->SetItemIndex(0);
-  // The second acceleration threshold and the mortar launch group are not shown.
-  for (const char* N : {"lblkDecimalSpinEdit1", "kDecimalSpinEdit1", "unitkDecimalSpinEdit1", "NShowSaved"})
-    if (auto* C = dynamic_cast<TControl*>(FindComponent(N))) C->SetVisible(false);
+  // The mortar launch group, with the second acceleration threshold, is never shown.
+  if (auto* Mortar = dynamic_cast<TControl*>(FindComponent("gbMortar"))) Mortar->SetVisible(false);
   NShowSaved->SetVisible(false);
   Memo1->Lines()->Add("Отладка");
   BindRules();
@@ -159,9 +150,7 @@ TForm12::TForm12(TComponent* AOwner) : TForm(AOwner) {
   UpdateKeshEnableRules();
 }
 
-TForm12::~TForm12() {
-  while (Busy) CheckSynchronize(10);
-}
+TForm12::~TForm12() { ctlwin::WaitForWorker(Busy); }
 
 void TForm12::BindRules() {
   for (const char* N : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7",
@@ -186,11 +175,9 @@ void TForm12::BindRules() {
 void TForm12::AddMessage(const std::string& Line) { Memo1->Lines()->Add(Line); }
 
 void TForm12::StartOperation(int32_t Op) {
-  bool Expected = false;
-  if (!Busy.compare_exchange_strong(Expected, true)) return;
+  if (!ctlwin::ClaimWorker(Busy)) return;
   Operation = Op;
-  auto* T = new TcfgKeshThread(this);
-  T->Start();
+  (new TcfgKeshThread(this))->Start();
 }
 
 void TForm12::ShowMorvinLinkDown() {
@@ -324,29 +311,20 @@ bool TForm12::LoadFile() {
   }
   controller::TSettingsValues Values;
   controller::LoadSettingsFile(Dialog.FileName, controller::RecordTypeMorvin, controller::MorvinCfgKeys(), Values);
-  // In the file's order: a switch runs the enable rules as a click does.
-  for (const controller::TCfgKey& K : controller::MorvinCfgKeys()) {
-    if (!K.Read) continue;
-    auto It = Values.find(K.Control);
-    if (It == Values.end()) continue;
-    if (Fields.Value(K.Control) || Fields.Check(K.Control) || Fields.Combo(K.Control))
-      Fields.ApplyOne(K.Control, It->second);
-  }
+  Fields.ApplyFileValues(controller::MorvinCfgKeys(), Values);
   FileName = Dialog.FileName;
   return true;
 }
 
 void TForm12::FormShow(TObject*) {
-  TRect Work = Screen->WorkAreaRect();
-  SetBounds(Work.Left + (Work.Width() - Width()) / 2, Work.Top + (Work.Height() - Height()) / 2, Width(), Height());
+  ctlwin::CentreOnWorkArea(this);
   UpdateKeshEnableRules();
 }
 
 void TForm12::FormResize(TObject*) {
   if (!ScrollBox1 || !kButton1) return;  // while the layout is read
-  if (Height() > 970) SetHeight(970);
+  ctlwin::ResizeSettingsWindow(this, ScrollBox1, nullptr, {.MaxHeight = 970, .BoxMargin = 120});
   kButton1->SetTop(Height() - 90);
-  ScrollBox1->SetHeight(Height() - 120);
 }
 
 void TForm12::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {

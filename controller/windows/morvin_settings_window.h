@@ -21,15 +21,12 @@
 
 class TForm12;
 
-class TcfgKeshThread : public TThread {
+class TcfgKeshThread : public ctlwin::TSettingsWorker {
 public:
   explicit TcfgKeshThread(TForm12* Form);
 
 protected:
   void Execute() override;
-
-private:
-  TForm12* FForm;
 };
 
 class TForm12 : public TForm, public controller::TLinkWindow {

@@ -14,6 +14,7 @@ public:
 class TForm11 : public TFirmwareWindowBase {
 public:
   explicit TForm11(TComponent* AOwner);
+  ~TForm11() override { StopWorker(); }
 
   skin::TkPageControl* PageControl1 = nullptr;  // the step pages, tabs hidden
   void Button1Click(TObject* Sender);  // hidden: the leave-the-bootloader question

@@ -69,47 +69,18 @@ const ctlwin::TDefaultBox kSelkaDefaultBoxes[] = {
 
 // ---- the worker
 
-TcfgLumoThread::TcfgLumoThread(TForm14* Form) : TThread(true), FForm(Form) { FreeOnTerminate = true; }
+TcfgLumoThread::TcfgLumoThread(TForm14* Form)
+    : TSettingsWorker(Form, Form->Fields, {&controller::SelkaBlock, {1, 2}, {3, 4}}) {}
 
 void TcfgLumoThread::Execute() {
-  controller::TSettingsCallbacks S;
-  S.Message = [this](const std::string& Line) { Synchronize([&] { FForm->AddMessage(Line); }); };
-  S.Status = [this](bool Ok, const std::string& Text) {
-    ctlwin::Balloons().SetStatusMessage(Ok, Text);
-    TransferMode = 0;
-    Synchronize([this] { ApplySelkaTransfer(); });
-  };
-  S.BlockRead = [this](int Block, const controller::TSettingsValues& V, const std::vector<std::string>& Bad) {
-    FValues = V;
-    FOutOfRange = Bad;
-    TransferMode = Block;
-    Synchronize([this] { ApplySelkaTransfer(); });
-  };
-  S.BlockValues = [this](int Block) {
-    TransferMode = Block + 2;
-    Synchronize([this] { ApplySelkaTransfer(); });
-    return FValues;
-  };
-  try {
+  auto* Window = static_cast<TForm14*>(FForm);
+  controller::TSettingsCallbacks S = TransferCallbacks([Window](const std::string& Line) { Window->AddMessage(Line); });
+  RunJob([&] {
     if (TForm14::Operation == 1) controller::ReadSelkaSettings(S);
     else if (TForm14::Operation == 2) controller::WriteSelkaSettings(S);
-  } catch (...) {
-    // A job that fails in an unforeseen way ends like one that got no reply.
-  }
+  });
   Synchronize([this] { ApplySelkaTransfer(); });
   TForm14::Busy = false;
-}
-
-void TcfgLumoThread::ApplySelkaTransfer() {
-  switch (TransferMode) {
-    case 0: ctlwin::Balloons().ShowRememberedStatus(FForm); break;
-    case 1:
-    case 2: FForm->Fields.Apply(controller::SelkaBlock(TransferMode), FValues, FOutOfRange); break;
-    case 3:
-    case 4: FValues = FForm->Fields.Read(controller::SelkaBlock(TransferMode - 2)); break;
-    default: break;
-  }
-  TransferMode = 100;
 }
 
 // ---- the window
@@ -161,7 +132,7 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner) {
 }
 
 TForm14::~TForm14() {
-  while (Busy) CheckSynchronize(10);
+  ctlwin::WaitForWorker(Busy);
   ctlwin::RemoveFocusScrollOnClick(ScrollBox1);
   if (ctlwin::Balloons().Hints() == kGlassHints1) {
     ctlwin::Balloons().LowerBoundText = nullptr;
@@ -399,11 +370,9 @@ void TForm14::FocusMessages() {
 }
 
 void TForm14::StartWorker(int32_t Op) {
-  bool Expected = false;
-  if (!Busy.compare_exchange_strong(Expected, true)) return;
+  if (!ctlwin::ClaimWorker(Busy)) return;
   Operation = Op;
-  auto* T = new TcfgLumoThread(this);
-  T->Start();
+  (new TcfgLumoThread(this))->Start();
 }
 
 void TForm14::btnReadSettClick(TObject*) {
@@ -477,12 +446,8 @@ void TForm14::NewSelkaFile() {
 }
 
 bool TForm14::LoadSelkaSettingsFile() {
-  skin::TkOpenDialog Dialog(nullptr);
-  Dialog.Filter = "Settings|*.cfg";
-  Dialog.DefaultExt = "cfg";
-  Dialog.InitialDir = GetCurrentDir();
-  if (!Prompts.RunDialog(Dialog)) return false;
-  const std::string Name = Dialog.FileName;
+  std::string Name;
+  if (!Prompts.ChooseFileToOpen(Name)) return false;
   FormatTimedLine("Открыт файл настроек:" + ctlwin::FileNameOnly(Name));
   if (controller::ReadRecordType(Name) != controller::RecordTypeSelka) {
     Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
@@ -490,14 +455,8 @@ bool TForm14::LoadSelkaSettingsFile() {
   }
   controller::TSettingsValues Values;
   controller::LoadSettingsFile(Name, controller::RecordTypeSelka, controller::SelkaCfgKeys(), Values);
-  // Key by key in the file's order: a switch runs its handler, and the keys after it win over
-  // what that handler set.
-  for (const controller::TCfgKey& K : controller::SelkaCfgKeys()) {
-    auto It = Values.find(K.Control);
-    if (It != Values.end()) Fields.ApplyOne(K.Control, It->second);
-  }
-  for (skin::TkDecimalSpinEdit* E : Fields.ValueControls())
-    E->SetColor(ctlwin::Balloons().IsFieldInRange(E) ? ctlwin::FieldWhite : ctlwin::FieldLightRed);
+  Fields.ApplyFileValues(controller::SelkaCfgKeys(), Values);
+  Fields.ColourByRange();
   FileName = Name;
   SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
   ShowSelkaBlocks();
@@ -508,12 +467,7 @@ bool TForm14::LoadSelkaSettingsFile() {
 bool TForm14::RunSaveDialog(std::string& Name) { return Prompts.ChooseFileToSave(Name); }
 
 bool TForm14::WriteFile(const std::string& Name) {
-  try {
-    controller::SaveSelkaSettingsFile(Name, Fields.ReadAll());
-  } catch (const Exception& E) {
-    Prompts.Ask(E.Message(), Application->Title(), MB_OK | MB_ICONERROR);
-    return false;
-  }
+  if (!Prompts.Attempt([&] { controller::SaveSelkaSettingsFile(Name, Fields.ReadAll()); })) return false;
   FileName = Name;
   SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
   FormatTimedLine("Сохранен файл настроек " + ctlwin::FileNameOnly(Name));
@@ -538,8 +492,7 @@ void TForm14::Print() {
 }
 
 void TForm14::FormShow(TObject*) {
-  TRect Work = Screen->WorkAreaRect();
-  SetBounds(Work.Left + (Work.Width() - Width()) / 2, Work.Top + (Work.Height() - Height()) / 2, Width(), Height());
+  ctlwin::CentreOnWorkArea(this);
   ScrollBox1->VertScrollBar()->SetPosition(0);
   Timer1->SetInterval(5000);
   ResetSelkaFieldColours();
@@ -564,10 +517,7 @@ void TForm14::FormClose(TObject*, TCloseAction&) {
 
 void TForm14::FormResize(TObject*) {
   if (!ScrollBox1 || !Memo1) return;  // while the layout is read
-  if (Width() != 895) SetWidth(895);
-  if (Height() < 500) SetHeight(500);
-  ScrollBox1->SetHeight(Height() - 70);
-  Memo1->SetHeight(Height() - 440);
+  ctlwin::ResizeSettingsWindow(this, ScrollBox1, Memo1, {.Width = 895, .MinHeight = 500, .BoxMargin = 70, .MemoMargin = 440});
 }
 
 void TForm14::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {

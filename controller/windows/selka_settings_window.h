@@ -26,21 +26,15 @@
 
 class TForm14;
 
-class TcfgLumoThread : public TThread {
+// Transfer modes: 0 the status balloon, 1 and 2 copy reply block 1 or 2 into the controls,
+// 3 and 4 take request block 1 or 2 from them; 100 nothing.
+class TcfgLumoThread : public ctlwin::TSettingsWorker {
 public:
   explicit TcfgLumoThread(TForm14* Form);
-  // 0 the status balloon, 1 and 2 copy reply block 1 or 2 into the controls, 3 and 4 take
-  // request block 1 or 2 from them; 100 nothing.
-  int32_t TransferMode = 100;
-  void ApplySelkaTransfer();
+  void ApplySelkaTransfer() { ApplyTransfer(); }
 
 protected:
   void Execute() override;
-
-private:
-  TForm14* FForm;
-  controller::TSettingsValues FValues;
-  std::vector<std::string> FOutOfRange;
 };
 
 class TForm14 : public TForm, public controller::TLinkWindow {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "classlib/sysutils.h"
+#include "controller/windows/balloons.h"
 #include "controller/windows/warning_notice.h"
 #include "skin/controls/dialogs_suite.h"
 #include "skin/controls/speed_button.h"
@@ -15,17 +16,6 @@ namespace ctlwin {
 bool SettingsModified = false;
 
 using controller::TFieldCoding;
-
-int FieldDecimals(TFieldCoding Coding) {
-  switch (Coding) {
-    case TFieldCoding::W10: return 1;
-    case TFieldCoding::W100:
-    case TFieldCoding::A512:
-    case TFieldCoding::D512:
-    case TFieldCoding::R512: return 2;
-    default: return 0;
-  }
-}
 
 namespace {
 
@@ -81,7 +71,7 @@ void TSettingsControls::Bind(TComponent* Form, std::vector<const controller::TSe
       E->MinValue = 0;
       E->MaxValue = 0;
       E->AllowNegative = true;
-      int Dec = FieldDecimals(F.Coding);
+      int Dec = controller::FieldDecimals(F.Coding);
       E->SetDecimalPlaces(Dec);
       // Fields with whole bounds (timers of 3..99 s, angles of 10..70 degrees) step by whole units.
       bool Whole = F.Min == std::floor(F.Min) && F.Max == std::floor(F.Max);
@@ -184,6 +174,25 @@ controller::TSettingsDisplay TSettingsControls::Display() const {
   for (const std::string& N : FBeacon)
     if (auto* R = dynamic_cast<skin::TkRadioButton*>(FForm->FindComponent(N))) D.Checks[N] = R->Checked();
   return D;
+}
+
+void TSettingsControls::ColourByRange() {
+  for (skin::TkDecimalSpinEdit* E : FValues)
+    E->SetColor(Balloons().IsFieldInRange(E) ? FieldWhite : FieldLightRed);
+}
+
+void TSettingsControls::ApplyFileValues(std::span<const controller::TCfgKey> Keys,
+                                        const controller::TSettingsValues& Values) {
+  bool BeaconDone = false;
+  for (const controller::TCfgKey& K : Keys) {
+    if (!K.Read) continue;
+    if (K.BeaconChoice >= 0) {
+      if (BeaconDone) continue;
+      BeaconDone = true;
+    }
+    auto It = Values.find(K.Control);
+    if (It != Values.end()) ApplyOne(K.Control, It->second);
+  }
 }
 
 namespace {
@@ -295,6 +304,102 @@ bool TWindowPrompts::ConfirmNewFile(bool SettingsShown) {
                MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
   if (auto* Notice = FindWindowOfClass<TForm17>()) ShowNotice(Notice);
   return true;
+}
+
+bool TWindowPrompts::ChooseFileToOpen(std::string& Name) {
+  skin::TkOpenDialog Dialog(nullptr);
+  Dialog.Filter = "Settings|*.cfg";
+  Dialog.DefaultExt = "cfg";
+  Dialog.InitialDir = GetCurrentDir();
+  if (!RunDialog(Dialog)) return false;
+  Name = Dialog.FileName;
+  return true;
+}
+
+bool TWindowPrompts::Attempt(const std::function<void()>& Write) {
+  try {
+    Write();
+  } catch (const Exception& E) {
+    Ask(E.Message(), Application->Title(), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  return true;
+}
+
+TSettingsWorker::TSettingsWorker(TForm* Form, TSettingsControls& Fields, TTransferModes Modes)
+    : TThread(true), FForm(Form), FFields(Fields), FModes(std::move(Modes)) {
+  FreeOnTerminate = true;
+}
+
+controller::TSettingsCallbacks TSettingsWorker::TransferCallbacks(std::function<void(const std::string&)> AddMessage) {
+  controller::TSettingsCallbacks S;
+  S.Message = [this, AddMessage = std::move(AddMessage)](const std::string& Line) {
+    Synchronize([&] { AddMessage(Line); });
+  };
+  if (FModes.ShowStatus)
+    S.Status = [this](bool Ok, const std::string& Text) {
+      Balloons().SetStatusMessage(Ok, Text);
+      TransferMode = 0;
+      Synchronize([this] { ApplyTransfer(); });
+    };
+  S.BlockRead = [this](int Block, const controller::TSettingsValues& V, const std::vector<std::string>& Bad) {
+    FValues = V;
+    FOutOfRange = FModes.FlagOutOfRange ? Bad : std::vector<std::string>{};
+    TransferMode = FModes.ReadModes.at(size_t(Block - 1));
+    Synchronize([this] { ApplyTransfer(); });
+  };
+  S.BlockValues = [this](int Block) {
+    TransferMode = FModes.WriteModes.at(size_t(Block - 1));
+    Synchronize([this] { ApplyTransfer(); });
+    return FValues;
+  };
+  return S;
+}
+
+void TSettingsWorker::ApplyTransfer() {
+  auto BlockOfMode = [this](const std::vector<int32_t>& Modes) {
+    auto It = std::find(Modes.begin(), Modes.end(), TransferMode);
+    return It == Modes.end() ? 0 : int(It - Modes.begin()) + 1;
+  };
+  if (TransferMode == 0) {
+    Balloons().ShowRememberedStatus(FForm);
+  } else if (int Read = BlockOfMode(FModes.ReadModes)) {
+    FFields.Apply(FModes.Block(Read), FValues, FOutOfRange);
+  } else if (int Write = BlockOfMode(FModes.WriteModes)) {
+    FValues = FFields.Read(FModes.Block(Write));
+  }
+  TransferMode = 100;
+}
+
+void TSettingsWorker::RunJob(const std::function<void()>& Job) {
+  try {
+    Job();
+  } catch (...) {
+    // A job that fails in an unforeseen way ends like one that got no reply.
+  }
+}
+
+bool ClaimWorker(std::atomic<bool>& Busy) {
+  bool Expected = false;
+  return Busy.compare_exchange_strong(Expected, true);
+}
+
+void WaitForWorker(const std::atomic<bool>& Busy) {
+  while (Busy) CheckSynchronize(10);
+}
+
+void ResizeSettingsWindow(TForm* Form, TControl* Box, TControl* Memo, const TSettingsWindowSize& Size) {
+  if (Size.Width && Form->Width() != Size.Width) Form->SetWidth(Size.Width);
+  if (Size.MinHeight && Form->Height() < Size.MinHeight) Form->SetHeight(Size.MinHeight);
+  if (Size.MaxHeight && Form->Height() > Size.MaxHeight) Form->SetHeight(Size.MaxHeight);
+  Box->SetHeight(Form->Height() - Size.BoxMargin);
+  if (Memo) Memo->SetHeight(Form->Height() - Size.MemoMargin);
+}
+
+void CentreOnWorkArea(TForm* Form) {
+  TRect Work = Screen->WorkAreaRect();
+  Form->SetBounds(Work.Left + (Work.Width() - Form->Width()) / 2, Work.Top + (Work.Height() - Form->Height()) / 2,
+                  Form->Width(), Form->Height());
 }
 
 void ScrollSettingsByWheel(TScrollingWinControl* Box, int WheelDelta, bool& Handled) {

@@ -4,12 +4,18 @@
 // tables), the copy between controls and settings records, what a window shows for its
 // printout, the file dialogs and questions (replaceable, so that tests can answer them), and
 // the block panels shown one after the other.
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "classlib/dialogs.h"
 #include "classlib/forms.h"
+#include "classlib/threads.h"
+#include "controller/settings_exchange.h"
+#include "controller/settings_files.h"
 #include "controller/printouts/printout_windows.h"
 #include "controller/printouts/settings_printout.h"
 #include "controller/settings_coding.h"
@@ -24,8 +30,6 @@ namespace ctlwin {
 // and first-stage windows; one flag for the three (UI thread only).
 extern bool SettingsModified;
 
-// Decimals a field's control shows: as many as the field carries to the controller.
-int FieldDecimals(controller::TFieldCoding Coding);
 // The hint that holds a field's permitted range ("0,5/20"); the deceleration fields, which
 // the user enters as a positive number below a minus sign, carry "-0,01/-0,99".
 std::string FieldRangeHint(const controller::TSettingsField& Field);
@@ -59,6 +63,14 @@ public:
   int BeaconChoice() const;
   // What the window shows, for its printout.
   controller::TSettingsDisplay Display() const;
+  // Every value control white when its value lies in its range, light red otherwise (after a
+  // file is read, whose values nobody has checked yet).
+  void ColourByRange();
+  // The values read from a settings file put into the controls key by key in the file's order:
+  // a switch runs its handler, and the keys after it win over what that handler set. Keys that
+  // are never read back and controls the window does not have are passed over; the beacon
+  // condition is set once, by its first switch.
+  void ApplyFileValues(std::span<const controller::TCfgKey> Keys, const controller::TSettingsValues& Values);
 
 private:
   TComponent* FForm = nullptr;
@@ -97,7 +109,63 @@ struct TWindowPrompts {
   // Before a new settings file: over shown settings the user confirms (false: cancelled);
   // otherwise the warning notice is shown first.
   bool ConfirmNewFile(bool SettingsShown);
+  // The open dialog for a settings file (*.cfg in the current folder). False: no file chosen.
+  bool ChooseFileToOpen(std::string& Name);
+  // Runs a file write; a failure is shown in an error box and gives false.
+  bool Attempt(const std::function<void()>& Write);
 };
+
+// The worker of a settings window: it runs one exchange job and carries the job's blocks
+// between the job and the window's controls on the UI thread, by transfer mode: 0 shows the
+// remembered status balloon, a read mode copies a decoded block into the controls, a write
+// mode takes a block from them, 100 does nothing.
+struct TTransferModes {
+  const controller::TSettingsBlock& (*Block)(int Number);
+  std::vector<int32_t> ReadModes;   // by block number, from block 1
+  std::vector<int32_t> WriteModes;
+  bool ShowStatus = true;       // the job's status reaches the status balloon
+  bool FlagOutOfRange = true;   // a value read outside its range turns its control light red
+};
+
+class TSettingsWorker : public TThread {
+public:
+  int32_t TransferMode = 100;
+  // On the UI thread: what TransferMode says; leaves the mode at 100.
+  void ApplyTransfer();
+
+protected:
+  TSettingsWorker(TForm* Form, TSettingsControls& Fields, TTransferModes Modes);
+  // The job's callbacks: message lines through AddMessage, blocks and the status through
+  // ApplyTransfer, each on the UI thread.
+  controller::TSettingsCallbacks TransferCallbacks(std::function<void(const std::string&)> AddMessage);
+  // Runs the job; one that fails in an unforeseen way ends like one that got no reply.
+  static void RunJob(const std::function<void()>& Job);
+  TForm* FForm;
+
+private:
+  TSettingsControls& FFields;
+  TTransferModes FModes;
+  controller::TSettingsValues FValues;
+  std::vector<std::string> FOutOfRange;
+};
+
+// Sets Busy when no worker of the window runs; false when one does (then nothing may start).
+bool ClaimWorker(std::atomic<bool>& Busy);
+// A window going away lets its running worker end first (it still reaches the window).
+void WaitForWorker(const std::atomic<bool>& Busy);
+
+// How a settings window keeps its size: a fixed width (0: free), a least and a largest height
+// (0: none), the settings box and the message list (when given) following the height.
+struct TSettingsWindowSize {
+  int Width = 0;
+  int MinHeight = 0;
+  int MaxHeight = 0;
+  int BoxMargin = 0;   // the settings box is this much lower than the window
+  int MemoMargin = 0;  // the message list is this much lower than the window
+};
+void ResizeSettingsWindow(TForm* Form, TControl* Box, TControl* Memo, const TSettingsWindowSize& Size);
+// Puts the window in the middle of the work area.
+void CentreOnWorkArea(TForm* Form);
 
 // While a settings window is shown: every left-button press anywhere in the program on
 // anything but a value control, a check box or a button moves the keyboard focus to Box (so

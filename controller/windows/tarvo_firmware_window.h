@@ -12,6 +12,7 @@ public:
 class TFormUpdFwTarvo : public TFirmwareWindowBase {
 public:
   explicit TFormUpdFwTarvo(TComponent* AOwner);
+  ~TFormUpdFwTarvo() override { StopWorker(); }
   void TarvoFirmwareLinkUp();
   void TarvoFirmwareLinkDown();
   void BindLinkHooks(controller::TLinkHooks& Hooks) override;

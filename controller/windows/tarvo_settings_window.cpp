@@ -73,56 +73,23 @@ std::vector<const controller::TSettingsBlock*> TarvoBlocks() {
 
 // ---- the worker
 
-TcfgThread::TcfgThread(TForm6* Form) : TThread(true), FForm(Form) { FreeOnTerminate = true; }
+TcfgThread::TcfgThread(TForm6* Form)
+    : TSettingsWorker(Form, Form->Fields, {&controller::TarvoBlock, {1, 2, 5}, {3, 4, 6}}) {}
 
 void TcfgThread::Execute() {
   TForm6::Busy = true;
   TForm6::CurrentOperation = TForm6::PendingOperation.exchange(0);
-  controller::TSettingsCallbacks S;
-  S.Message = [this](const std::string& Line) { Synchronize([&] { FForm->AddMessage(Line); }); };
-  S.Status = [this](bool Ok, const std::string& Text) {
-    ctlwin::Balloons().SetStatusMessage(Ok, Text);
-    TransferMode = 0;
-    Synchronize([this] { ApplyTarvoTransfer(); });
-  };
-  S.BlockRead = [this](int Block, const controller::TSettingsValues& V, const std::vector<std::string>& Bad) {
-    FValues = V;
-    FOutOfRange = Bad;
-    TransferMode = Block == 3 ? 5 : Block;
-    Synchronize([this] { ApplyTarvoTransfer(); });
-  };
-  S.BlockValues = [this](int Block) {
-    TransferMode = Block == 3 ? 6 : Block + 2;
-    Synchronize([this] { ApplyTarvoTransfer(); });
-    return FValues;
-  };
+  auto* Window = static_cast<TForm6*>(FForm);
+  controller::TSettingsCallbacks S = TransferCallbacks([Window](const std::string& Line) { Window->AddMessage(Line); });
   controller::TPingCallbacks P;
-  P.Connected = [this] { Synchronize([this] { FForm->ShowControllerConnected(); }); };
-  P.Disconnected = [this] { Synchronize([this] { FForm->ShowControllerDisconnected(); }); };
+  P.Connected = [this, Window] { Synchronize([Window] { Window->ShowControllerConnected(); }); };
+  P.Disconnected = [this, Window] { Synchronize([Window] { Window->ShowControllerDisconnected(); }); };
   auto Main = [this](const std::string& Line) {
     Synchronize([&] { controller::CallIfSet(controller::WindowHost().ConnectionLine, Line); });
   };
-  try {
-    controller::RunTarvoOperation(TForm6::CurrentOperation, S, P, Main);
-  } catch (...) {
-    // A job that fails in an unforeseen way ends like one that got no reply.
-  }
+  RunJob([&] { controller::RunTarvoOperation(TForm6::CurrentOperation, S, P, Main); });
   TransferMode = 100;
   TForm6::Busy = false;
-}
-
-void TcfgThread::ApplyTarvoTransfer() {
-  switch (TransferMode) {
-    case 0: ctlwin::Balloons().ShowRememberedStatus(FForm); break;
-    case 1:
-    case 2:
-    case 5: FForm->Fields.Apply(controller::TarvoBlock(TransferMode == 5 ? 3 : TransferMode), FValues, FOutOfRange); break;
-    case 3:
-    case 4:
-    case 6: FValues = FForm->Fields.Read(controller::TarvoBlock(TransferMode == 6 ? 3 : TransferMode - 2)); break;
-    default: break;
-  }
-  TransferMode = 100;
 }
 
 // ---- the window
@@ -168,8 +135,7 @@ TForm6::TForm6(TComponent* AOwner) : TForm(AOwner) {
 
 TForm6::~TForm6() {
   if (Timer1) Timer1->SetEnabled(false);
-  // A running job still reaches this window through the UI thread: let it end first.
-  while (Busy) CheckSynchronize(10);
+  ctlwin::WaitForWorker(Busy);
 }
 
 void TForm6::BindRules() {
@@ -294,10 +260,7 @@ void TForm6::ShowLinkState(int32_t State) {
 }
 
 void TForm6::StartWorker() {
-  bool Expected = false;
-  if (!Busy.compare_exchange_strong(Expected, true)) return;
-  auto* T = new TcfgThread(this);
-  T->Start();
+  if (ctlwin::ClaimWorker(Busy)) (new TcfgThread(this))->Start();
 }
 
 void TForm6::StartModemSetup() {
@@ -404,12 +367,8 @@ void TForm6::NewTarvoFile() {
 }
 
 bool TForm6::LoadTarvoSettingsFile() {
-  skin::TkOpenDialog Dialog(nullptr);
-  Dialog.Filter = "Settings|*.cfg";
-  Dialog.DefaultExt = "cfg";
-  Dialog.InitialDir = GetCurrentDir();
-  if (!Prompts.RunDialog(Dialog)) return false;
-  const std::string Name = Dialog.FileName;
+  std::string Name;
+  if (!Prompts.ChooseFileToOpen(Name)) return false;
   if (controller::ReadRecordType(Name) != controller::RecordTypeTarvo) {
     Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
     return false;
@@ -417,19 +376,8 @@ bool TForm6::LoadTarvoSettingsFile() {
   controller::TSettingsValues V;
   V[controller::BeaconConditionControl] = Fields.BeaconChoice();
   controller::LoadSettingsFile(Name, controller::RecordTypeTarvo, controller::TarvoCfgKeys(), V);
-  // Key by key in the file's order: a switch runs its handler, and the keys after it win over
-  // what that handler set.
-  bool BeaconDone = false;
-  for (const controller::TCfgKey& K : controller::TarvoCfgKeys()) {
-    if (K.BeaconChoice >= 0) {
-      if (BeaconDone) continue;
-      BeaconDone = true;
-    }
-    auto It = V.find(K.Control);
-    if (It != V.end()) Fields.ApplyOne(K.Control, It->second);
-  }
-  for (skin::TkDecimalSpinEdit* E : Fields.ValueControls())
-    E->SetColor(ctlwin::Balloons().IsFieldInRange(E) ? ctlwin::FieldWhite : ctlwin::FieldLightRed);
+  Fields.ApplyFileValues(controller::TarvoCfgKeys(), V);
+  Fields.ColourByRange();
   ShowTarvoBlocks(true);
   FileName = Name;
   SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
@@ -445,12 +393,7 @@ bool TForm6::RunSaveDialog(std::string& Name) { return Prompts.ChooseFileToSave(
 bool TForm6::Save() {
   std::string Name = FileName;
   if (Name.empty() && !RunSaveDialog(Name)) return false;
-  try {
-    SaveTarvoSettingsFile(Name);
-  } catch (const Exception& E) {
-    Prompts.Ask(E.Message(), Application->Title(), MB_OK | MB_ICONERROR);
-    return false;
-  }
+  if (!Prompts.Attempt([&] { SaveTarvoSettingsFile(Name); })) return false;
   FileName = Name;
   SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
   ctlwin::SettingsModified = false;
@@ -459,13 +402,7 @@ bool TForm6::Save() {
 
 void TForm6::SaveAs() {
   std::string Name;
-  if (!RunSaveDialog(Name)) return;
-  try {
-    SaveTarvoSettingsFile(Name);
-  } catch (const Exception& E) {
-    Prompts.Ask(E.Message(), Application->Title(), MB_OK | MB_ICONERROR);
-    return;
-  }
+  if (!RunSaveDialog(Name) || !Prompts.Attempt([&] { SaveTarvoSettingsFile(Name); })) return;
   FileName = Name;
   SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
 }
@@ -477,8 +414,7 @@ void TForm6::Print() {
 }
 
 void TForm6::FormShow(TObject*) {
-  TRect Work = Screen->WorkAreaRect();
-  SetBounds(Work.Left + (Work.Width() - Width()) / 2, Work.Top + (Work.Height() - Height()) / 2, Width(), Height());
+  ctlwin::CentreOnWorkArea(this);
   ButtonsFlag = false;
   btnReadSett->SetEnabled(false);
   btnWriteSett->SetEnabled(false);
@@ -505,10 +441,7 @@ void TForm6::FormClose(TObject*, TCloseAction&) {
 
 void TForm6::FormResize(TObject*) {
   if (!ScrollBox1 || !Memo1) return;  // while the layout is read
-  if (Width() != 895) SetWidth(895);
-  if (Height() < 500) SetHeight(500);
-  ScrollBox1->SetHeight(Height() - 66);
-  Memo1->SetHeight(Height() - 434);
+  ctlwin::ResizeSettingsWindow(this, ScrollBox1, Memo1, {.Width = 895, .MinHeight = 500, .BoxMargin = 66, .MemoMargin = 434});
 }
 
 void TForm6::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {

@@ -26,22 +26,16 @@ class TForm6;
 // Link states of the Tarvo window.
 enum TTarvoLinkState : int32_t { tlNoModem = 0, tlModem = 1, tlConnecting = 2, tlConnected = 3 };
 
-// One job of the Tarvo window: takes the pending operation and carries it out.
-class TcfgThread : public TThread {
+// One job of the Tarvo window: takes the pending operation and carries it out. Transfer
+// modes: 0 the status balloon, 1, 2, 5 copy reply block 1, 2, 3 into the controls, 3, 4, 6
+// take request block 1, 2, 3 from them; 100 nothing.
+class TcfgThread : public ctlwin::TSettingsWorker {
 public:
   explicit TcfgThread(TForm6* Form);
-  // What ApplyTarvoTransfer does: 0 the status balloon, 1, 2, 5 copy reply block 1, 2, 3 into
-  // the controls, 3, 4, 6 take request block 1, 2, 3 from them; 100 nothing.
-  int32_t TransferMode = 100;
-  void ApplyTarvoTransfer();
+  void ApplyTarvoTransfer() { ApplyTransfer(); }
 
 protected:
   void Execute() override;
-
-private:
-  TForm6* FForm;
-  controller::TSettingsValues FValues;
-  std::vector<std::string> FOutOfRange;
 };
 
 class TForm6 : public TForm, public controller::TLinkWindow {

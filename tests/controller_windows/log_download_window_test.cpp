@@ -248,4 +248,12 @@ TEST_F(LogWindowTest, UnplugDuringADownloadEndsItAndTheDeviceIsFoundAgain) {
   EXPECT_EQ(Items(f).size(), 1u);
 }
 
+// The list shows its file names in columns 180 pixels wide.
+TEST_F(LogWindowTest, TheListsColumnsAre180PixelsWide) {
+  TForm5* F = Open();
+  F->Show();
+  Pump();
+  EXPECT_EQ(int(SendMessageA(F->ListView1->Handle(), LVM_GETCOLUMNWIDTH, 0, 0)), 180);
+}
+
 }  // namespace

@@ -83,3 +83,33 @@ TEST_F(WindowsLookTest, SettingsWindowsHaveTheirCaptionsAndSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every "lbl<field>" caption of a settings window ends before its field begins: a caption that
+// runs under its field is cut by it.
+TEST_F(WindowsLookTest, NoCaptionRunsUnderItsField) {
+  std::vector<TForm*> Windows = {new TForm6(Application), new TForm14(Application), new TForm12(Application),
+                                 new TForm18(Application)};
+  for (TForm* W : Windows) {
+    W->Show();
+    int Checked = 0;
+    for (int I = 0; I < W->ComponentCount(); ++I) {
+      auto* Label = dynamic_cast<TControl*>(W->Components(I));
+      if (!Label || Label->Name().rfind("lbl", 0) != 0) continue;
+      auto* Field = dynamic_cast<TControl*>(W->FindComponent(Label->Name().substr(3)));
+      if (!Field || Field->Parent() != Label->Parent() || !Label->Visible()) continue;
+      ++Checked;
+      bool SameRows = Label->Top() < Field->Top() + Field->Height() && Field->Top() < Label->Top() + Label->Height();
+      if (SameRows) {
+        EXPECT_LE(Label->Left() + Label->Width(), Field->Left())
+            << W->ClassName() << ": \"" << Label->Caption() << "\" runs under " << Field->Name();
+      }
+    }
+    EXPECT_GT(Checked, 10) << W->ClassName();
+    W->Hide();
+  }
+  for (TForm* W : Windows) delete W;
+}
+
+}  // namespace

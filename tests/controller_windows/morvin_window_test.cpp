@@ -5,6 +5,7 @@
 #include "controller/settings_files.h"
 #include "controller/windows/morvin_settings_window.h"
 #include "skin/controls/combo_box.h"
+#include "skin/controls/edit.h"
 #include "windows_fixture.h"
 
 namespace {
@@ -131,6 +132,29 @@ TEST_F(MorvinWindowTest, TheFileKeepsWhatItReadsBack) {
   NextFile = T;
   EXPECT_FALSE(Window->LoadFile());
   EXPECT_EQ(Asked.back(), "Не верный файл настроек!");
+}
+
+// The mortar launch group and the second acceleration threshold are part of the window but
+// never shown; the groups below close up where the threshold stood.
+TEST_F(MorvinWindowTest, TheMortarLaunchGroupExistsButStaysHidden) {
+  Window->Show();
+  auto* Group = dynamic_cast<TControl*>(Window->FindComponent("gbMortar"));
+  ASSERT_NE(Group, nullptr);
+  EXPECT_EQ(Group->Caption(), "Минометный старт");
+  EXPECT_FALSE(Group->Visible());
+  int Edits = 0;
+  for (const char* N : {"Edit1", "Edit2", "Edit3", "Edit4", "lblkDecimalSpinEdit1", "kDecimalSpinEdit1",
+                        "unitkDecimalSpinEdit1"}) {
+    auto* C = dynamic_cast<TControl*>(Window->FindComponent(N));
+    ASSERT_NE(C, nullptr) << N;
+    EXPECT_EQ(C->Parent(), Group) << N;
+    Edits += std::string(N).rfind("Edit", 0) == 0 && dynamic_cast<skin::TkEdit*>(C) != nullptr;
+  }
+  EXPECT_EQ(Edits, 4);
+  // The emergency group ends below its last shown row.
+  auto* Emergency = dynamic_cast<TControl*>(Window->FindComponent("gbEmergency"));
+  auto* Last = Field("kDecimalSpinEdit2");
+  EXPECT_LE(Emergency->Height() - (Last->Top() + Last->Height()), 12);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // blocks, the order rules between its timers and parachutes, files with the switches' side
 // effects, and the printout.
 #include <cstdio>
+#include <functional>
 
 #include "controller/printouts/printout_windows.h"
 #include "controller/settings_files.h"
+#include "controller/windows/balloons.h"
 #include "controller/windows/selka_settings_window.h"
 #include "platform/core/codepage.h"
 #include "report/memo_view.h"
@@ -256,6 +258,38 @@ TEST_F(SelkaWindowTest, ThePrintoutShowsWhatTheWindowShows) {
   auto* Drogue = dynamic_cast<TrptCustomMemoView*>(Printout->rptReport1->FindObject("parVsTormPar"));
   ASSERT_NE(Drogue, nullptr);
   EXPECT_EQ(Drogue->Font()->Color(), clScrollBar) << "the emergency drogue delay does not apply without the drogue";
+}
+
+// The balloons' timer: 5000 ms whenever the window is shown, 2000 ms after a status or info
+// balloon; a field's balloon keeps the interval it finds, and the tick hides the balloon.
+TEST_F(SelkaWindowTest, TheBalloonTimerFollowsWhatWasShownLast) {
+  Window->Show();
+  EXPECT_EQ(Window->Timer1->Interval(), 5000u);
+  skin::TkDecimalSpinEdit* Field = Window->Fields.Value("kDecimalSpinEdit22");
+  struct TStep {
+    const char* What;
+    std::function<void()> Show;
+    uint32_t Interval;
+  };
+  const TStep Steps[] = {
+      {"field", [&] { ctlwin::Balloons().ShowFieldHint(Field, 10, 10, "x"); }, 5000},
+      {"status", [&] { ctlwin::Balloons().ShowStatusBalloon(true, Window, "x"); }, 2000},
+      {"field after status", [&] { ctlwin::Balloons().ShowFieldHint(Field, 10, 10, "x"); }, 2000},
+      {"shown again", [&] {
+         Window->Hide();
+         Window->Show();
+         ctlwin::Balloons().ShowFieldHint(Field, 10, 10, "x");
+       }, 5000},
+      {"info", [&] { ctlwin::Balloons().ShowInfoBalloonAt(10, 10, "x"); }, 2000},
+  };
+  for (const TStep& S : Steps) {
+    S.Show();
+    EXPECT_EQ(Window->Timer1->Interval(), S.Interval) << S.What;
+    EXPECT_TRUE(Window->Timer1->Enabled()) << S.What;
+    AdvanceMessageClock(S.Interval);
+    Serve();
+    EXPECT_FALSE(Window->Timer1->Enabled()) << S.What << ": the tick hides the balloon and stops";
+  }
 }
 
 }  // namespace

@@ -135,6 +135,29 @@ TEST(TThreadLifecycle, FreeOnTerminateAndOnTerminate) {
   EXPECT_EQ(sender, static_cast<TObject*>(worker));
 }
 
+// A thread with nothing to do may end and free itself before Start has returned; Start must
+// not touch the object after the thread could have freed it (the sanitizers see it if it does).
+TEST(TThreadLifecycle, ThreadsThatEndAtOnceFreeThemselvesSafely) {
+  static std::atomic<int> destroyed{0};
+  class TInstant : public TThread {
+  public:
+    ~TInstant() override { ++destroyed; }
+
+  protected:
+    void Execute() override {}
+  };
+  destroyed = 0;
+  constexpr int Count = 300;
+  for (int i = 0; i < Count; ++i) {
+    auto* worker = new TInstant;
+    worker->FreeOnTerminate = true;
+    worker->Start();
+  }
+  ULONGLONG deadline = GetTickCount64() + 10000;
+  while (destroyed < Count && GetTickCount64() < deadline) CheckSynchronize(5);
+  EXPECT_EQ(destroyed.load(), Count);
+}
+
 TEST(TThreadLifecycle, TerminateStopsALoopAndMisuseRaises) {
   class TLooper : public TThread {
   public:

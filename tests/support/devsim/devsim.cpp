@@ -8,8 +8,11 @@ namespace {
 
 constexpr uint8_t NoCommand = 0xFF;  // byte 3 of an invalidated reply
 
-std::mutex gClockLock;
+// The clock is called under the shared lock and replaced under the exclusive one, so that once
+// SetSimClock returns nobody runs the clock it replaced (a test's clock ends with the test).
+std::shared_mutex gClockLock;
 std::function<uint64_t()> gNow;
+std::atomic<uint64_t> gClockGeneration{0};
 const auto gEpoch = std::chrono::steady_clock::now();
 
 uint32_t SimCrc32(const std::vector<uint8_t>& Data, size_t Size) {
@@ -49,24 +52,32 @@ std::u16string ProductOf(TSimDevice::TRole Role) {
 }  // namespace
 
 void SetSimClock(std::function<uint64_t()> NowMs) {
-  std::lock_guard<std::mutex> G(gClockLock);
+  std::unique_lock<std::shared_mutex> G(gClockLock);
   gNow = std::move(NowMs);
+  ++gClockGeneration;
 }
 
 uint64_t SimNow() {
-  std::function<uint64_t()> F;
-  {
-    std::lock_guard<std::mutex> G(gClockLock);
-    F = gNow;
-  }
-  if (F) return F();
+  std::shared_lock<std::shared_mutex> G(gClockLock);
+  if (gNow) return gNow();
   return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gEpoch)
                       .count());
 }
 
+bool SimSleepUnless(uint64_t Ms, const std::atomic<bool>& Stop) {
+  // A wait measured on a clock that has since been replaced has no end on the new one.
+  const uint64_t Generation = gClockGeneration.load();
+  const uint64_t End = SimNow() + Ms;
+  while (SimNow() < End) {
+    if (Stop.load() || gClockGeneration.load() != Generation) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return !Stop.load();
+}
+
 void SimSleep(uint64_t Ms) {
-  uint64_t End = SimNow() + Ms;
-  while (SimNow() < End) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  static const std::atomic<bool> Never{false};
+  SimSleepUnless(Ms, Never);
 }
 
 TSimDevice::TSimDevice(TRole Role, std::shared_ptr<TSimController> Controller, USHORT ReportLength)
@@ -76,9 +87,17 @@ TSimDevice::TSimDevice(TRole Role, std::shared_ptr<TSimController> Controller, U
   FReply[3] = NoCommand;
 }
 
-TSimDevice::~TSimDevice() {
+TSimDevice::~TSimDevice() { StopReplies(); }
+
+void TSimDevice::StopReplies() {
+  FStopping = true;
+  std::vector<std::thread> Senders;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    Senders.swap(FSenders);
+  }
   // The last reference may be dropped by one of the senders itself.
-  for (auto& T : FSenders) {
+  for (auto& T : Senders) {
     if (T.get_id() == std::this_thread::get_id())
       T.detach();
     else
@@ -144,8 +163,9 @@ bool TSimDevice::OnWriteOutput(const uint8_t* Buffer, size_t Length) {
   auto Self = std::static_pointer_cast<TSimDevice>(shared_from_this());
   // The input report comes a little after the write, as a real device's does.
   std::lock_guard<std::mutex> G(FLock);
+  if (FStopping) return true;
   FSenders.emplace_back([Self, Reply, Delay, Erase, Polls]() mutable {
-    SimSleep(uint64_t(Delay));
+    if (!SimSleepUnless(uint64_t(Delay), Self->FStopping)) return;
     if (!Erase) {
       Self->PushInputReport(Reply);
       return;
@@ -153,7 +173,7 @@ bool TSimDevice::OnWriteOutput(const uint8_t* Buffer, size_t Length) {
     for (int i = 0; i <= Polls; ++i) {
       Reply[5] = i < Polls ? 0 : 1;
       Self->PushInputReport(Reply);
-      SimSleep(20);
+      if (!SimSleepUnless(20, Self->FStopping)) return;
     }
   });
   return true;
@@ -376,12 +396,22 @@ bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {
 TSimBench::TSimBench() { HidUseVirtualBackend(true); }
 
 TSimBench::~TSimBench() {
+  // Nothing of the simulation may run once the bench is gone: a test's clock, which the
+  // devices' reply threads and the re-plugs read, ends with the test.
+  FStopping = true;
   std::vector<std::thread> T;
   {
     std::lock_guard<std::mutex> G(FLock);
     T.swap(FThreads);
   }
   for (auto& X : T) X.join();
+  std::vector<std::shared_ptr<TVirtualHidDevice>> Devices;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    Devices = FDevices;
+  }
+  for (auto& D : Devices)
+    if (auto S = std::dynamic_pointer_cast<TSimDevice>(D)) S->StopReplies();
   VirtualHidReset();
 }
 
@@ -479,11 +509,11 @@ std::shared_ptr<TSimDevice> TSimBench::SelkaSide() const {
 void TSimBench::Restart(TSimDevice& Dev) {
   auto Self = std::static_pointer_cast<TSimDevice>(Dev.shared_from_this());
   std::lock_guard<std::mutex> G(FLock);
+  if (FStopping) return;
   FThreads.emplace_back([this, Self] {
-    SimSleep(120);
-    if (!Self->Plugged()) return;
+    if (!SimSleepUnless(120, FStopping) || !Self->Plugged()) return;
     VirtualHidUnplug(Self);
-    SimSleep(20);
+    if (!SimSleepUnless(20, FStopping)) return;
     if (Self->Role() == TSimDevice::Selka)
       PlugBootloader(Self->Controller());
     else

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,8 @@ void SetSimClock(std::function<uint64_t()> NowMs);
 uint64_t SimNow();
 // Waits until the simulation's clock has advanced by Ms.
 void SimSleep(uint64_t Ms);
+// The same, ending early (false) when Stop is set or the clock is replaced meanwhile.
+bool SimSleepUnless(uint64_t Ms, const std::atomic<bool>& Stop);
 
 // One log file in the controller's memory.
 struct TSimLogFile {
@@ -100,6 +103,10 @@ public:
   // Called after the restart command (254) or the leave-bootloader command (50/8).
   std::function<void(TSimDevice&)> OnRestart;
 
+  // Ends the replies still on their way (input reports a little after the write) and waits
+  // for their threads; later writes get none.
+  void StopReplies();
+
   bool OnGetFeature(uint8_t* Buffer, size_t Length) override;
   bool OnSetFeature(const uint8_t* Buffer, size_t Length) override;
   bool OnWriteOutput(const uint8_t* Buffer, size_t Length) override;
@@ -119,6 +126,7 @@ private:
   uint64_t FEraseStart = 0;
   int FErasePollsLeft = 0;
   std::vector<std::thread> FSenders;
+  std::atomic<bool> FStopping{false};
 };
 
 // A bench: the devices plugged into the virtual bus, and the re-plugs they cause.
@@ -141,6 +149,7 @@ private:
   mutable std::mutex FLock;
   std::vector<std::shared_ptr<TVirtualHidDevice>> FDevices;
   std::vector<std::thread> FThreads;
+  std::atomic<bool> FStopping{false};
 };
 
 // Fills a controller with plausible settings and Count log files of the given page counts.
