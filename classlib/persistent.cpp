@@ -166,6 +166,12 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
   // Copy: a handler may free components of this one.
   std::vector<TComponent*> Owned = FComponents;
-  for (TComponent* C : Owned)
-    if (std::find(FComponents.begin(), FComponents.end(), C) != FComponents.end()) C->Notification(AComponent, Operation);
+  for (size_t I = 0; I < Owned.size(); ++I) {
+    TComponent* C = Owned[I];
+    // Still owned? While no handler changed the list, C sits where it was: a form's every new
+    // component notifies all the others, and searching the list for each made that cubic.
+    const bool Owns = (I < FComponents.size() && FComponents[I] == C) ||
+                      std::find(FComponents.begin(), FComponents.end(), C) != FComponents.end();
+    if (Owns) C->Notification(AComponent, Operation);
+  }
 }

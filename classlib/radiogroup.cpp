@@ -47,12 +47,12 @@ void TCustomRadioGroup::UpdateButtons() {
 
 void TCustomRadioGroup::ArrangeButtons() {
   if (FButtons.empty()) return;
-  HDC dc = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);  // a measure only: no screen picture needed
   HGDIOBJ old = SelectObject(dc, ToObj(Font()->Handle()));
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
+  DeleteDC(dc);
   int cols = std::max(1, FColumns);
   int n = int(FButtons.size());
   int rows = (n + cols - 1) / cols;

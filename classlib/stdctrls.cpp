@@ -614,13 +614,14 @@ TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
 
 void TCustomGroupBox::AdjustClientRect(TRect& R) {
   TCustomControl::AdjustClientRect(R);
-  // measured on a screen DC: alignment may ask before the box has a window
-  HDC dc = GetDC(nullptr);
+  // measured on a memory DC: alignment may ask before the box has a window, and a screen DC would
+  // compose the whole screen picture for every box laid out
+  HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, ToObj(Font()->Handle()));
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
+  DeleteDC(dc);
   int h = tm.tmHeight;
   R.Top += h;
   R.Left += 2;

@@ -42,7 +42,9 @@ TrptReport::TrptReport(TComponent* AOwner)
   Script = std::make_unique<TscScript>();
   Script->ExtendedIdentifiers = true;
   RegisterReportScriptBindings();
-  Script->AddRTTI();
+  // the binding modules are entered when the report's script is first used: windows that hold a
+  // report are made at start-up and most never prepare one
+  Script->AddRTTIOnFirstUse();
   Timer.SetEnabled(false);
   Timer.SetInterval(50);
   Timer.SetOnTimer([this](TObject*) { TimerPrepare(); });

@@ -19,12 +19,12 @@ TColor BlendColors(TColor Color1, TColor Color2, int Alpha) {
 }
 
 int FontTextHeight(TFont* Font) {
-  HDC Dc = GetDC(nullptr);
+  HDC Dc = CreateCompatibleDC(nullptr);  // a measure only: no screen picture needed
   HFONT Old = SelectObject(Dc, Font->Handle());
   TEXTMETRICA Metrics{};
   GetTextMetricsA(Dc, &Metrics);
   SelectObject(Dc, Old);
-  ReleaseDC(nullptr, Dc);
+  DeleteDC(Dc);
   return Metrics.tmHeight;
 }
 

@@ -87,6 +87,7 @@ std::string TscScript::Text() const {
 void TscScript::SetText(const std::string& S) { Lines.SetText(S); }
 
 size_t TscScript::LowerBound(const std::string& Key) const {
+  RegisterPendingModules();
   auto It = std::lower_bound(FNames.begin(), FNames.end(), Key, [](const TEntry& E, const std::string& K) { return E.Key < K; });
   return size_t(It - FNames.begin());
 }
@@ -98,10 +99,12 @@ void TscScript::AddEntry(const std::string& Name, TscCustomVariable* Item) {
 }
 
 void TscScript::AddModule(std::unique_ptr<TscRTTIModule> Module) {
+  RegisterPendingModules();
   FNames.insert(FNames.begin(), TEntry{std::string(), nullptr, Module.release()});
 }
 
 void TscScript::Remove(TscCustomVariable* Item) {
+  RegisterPendingModules();
   for (size_t I = 0; I < FNames.size(); ++I)
     if (FNames[I].Item == Item) {
       FNames.erase(FNames.begin() + long(I));
@@ -205,6 +208,7 @@ void TscScript::Clear() {
 }
 
 void TscScript::ClearItems(uintptr_t Owner) {
+  RegisterPendingModules();
   for (size_t I = FNames.size(); I-- > 0;) {
     TEntry& E = FNames[I];
     if (E.Item && !E.Module && E.Item->RegisteredBy == Owner) {
@@ -225,8 +229,27 @@ void TscScript::AddRTTI() {
   ModulesRegistered = true;
 }
 
+void TscScript::AddRTTIOnFirstUse() {
+  if (ModulesRegistered) return;
+  // the factories as they stand now: a host that appends one later does not reach this script
+  FPendingModules = RTTIModuleList();
+  ModulesRegistered = true;
+}
+
+void TscScript::RegisterPendingModules() const {
+  if (FPendingModules.empty()) return;
+  std::vector<TscModuleFactory> factories;
+  factories.swap(FPendingModules);  // registering enters names, which comes back here
+  auto* self = const_cast<TscScript*>(this);
+  const uintptr_t owner = self->RegistrationOwner;
+  self->RegistrationOwner = RegisteredByModules;
+  for (auto& Factory : factories) self->AddModule(Factory(self));
+  self->RegistrationOwner = owner;
+}
+
 void TscScript::ReleaseModules() {
   if (!ModulesRegistered) return;
+  FPendingModules.clear();
   for (size_t I = 0; I < FNames.size();) {
     TEntry& E = FNames[I];
     if (E.Module || (E.Item && E.Item->RegisteredBy == RegisteredByModules)) {

@@ -81,8 +81,14 @@ public:
   void AddModule(std::unique_ptr<TscRTTIModule> Module);
   // Removes the first entry holding Item without freeing it.
   void Remove(TscCustomVariable* Item);
-  int EntryCount() const { return int(FNames.size()); }
-  TscCustomVariable* Entry(int Index) const { return FNames[size_t(Index)].Item; }
+  int EntryCount() const {
+    RegisterPendingModules();
+    return int(FNames.size());
+  }
+  TscCustomVariable* Entry(int Index) const {
+    RegisterPendingModules();
+    return FNames[size_t(Index)].Item;
+  }
   TscCustomVariable* FindLocal(const std::string& Name) const;
   TscCustomVariable* Find(const std::string& Name) const;
   TscClassVariable* FindClass(const std::string& Name) const;
@@ -95,6 +101,10 @@ public:
   void Clear();
   void ClearItems(uintptr_t Owner);
   void AddRTTI();
+  // The same registration, made when the name table is first used rather than now: a host that
+  // makes scripts which may never run (a report behind a window not yet opened) does not pay for
+  // the modules up front. The name table comes out exactly as AddRTTI at this point would make it.
+  void AddRTTIOnFirstUse();
   void ReleaseModules();
   void AssignVariable(const std::string& Name, const TscValue& Value);
   void NotifyRunLine(const std::string& UnitName, const std::string& Position);
@@ -127,5 +137,8 @@ private:
   };
   size_t LowerBound(const std::string& Key) const;
   void ClearRunState();
+  void RegisterPendingModules() const;
   std::vector<TEntry> FNames;
+  // The module factories AddRTTIOnFirstUse took, still to run; empty when none wait.
+  mutable std::vector<TscModuleFactory> FPendingModules;
 };

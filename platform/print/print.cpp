@@ -1,6 +1,7 @@
 #include "platform/print/print.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "platform/core/errors.h"
 #include "platform/gdi/gdi_internal.h"
@@ -19,6 +21,57 @@
 using namespace gdi;
 
 namespace {
+
+// CUPS is opened when the program first prints or asks for its printers. Linked in, it and the
+// thirty libraries it needs were loaded and relocated by every start of the program, before its
+// first window. Without CUPS the program has only its PDF file printer.
+struct TCupsEntryPoints {
+  decltype(&::cupsGetDests) cupsGetDests = nullptr;
+  decltype(&::cupsFreeDests) cupsFreeDests = nullptr;
+  decltype(&::cupsAddOption) cupsAddOption = nullptr;
+  decltype(&::cupsPrintFile) cupsPrintFile = nullptr;
+  decltype(&::cupsFreeOptions) cupsFreeOptions = nullptr;
+  decltype(&::cupsGetDest) cupsGetDest = nullptr;
+  decltype(&::cupsCopyDestInfo) cupsCopyDestInfo = nullptr;
+  decltype(&::cupsGetDestMediaCount) cupsGetDestMediaCount = nullptr;
+  decltype(&::cupsGetDestMediaByIndex) cupsGetDestMediaByIndex = nullptr;
+  decltype(&::cupsGetDestMediaDefault) cupsGetDestMediaDefault = nullptr;
+  decltype(&::cupsFindDestSupported) cupsFindDestSupported = nullptr;
+  decltype(&::ippGetCount) ippGetCount = nullptr;
+  decltype(&::ippGetString) ippGetString = nullptr;
+  decltype(&::cupsCheckDestSupported) cupsCheckDestSupported = nullptr;
+  decltype(&::cupsFreeDestInfo) cupsFreeDestInfo = nullptr;
+};
+
+const TCupsEntryPoints* CupsEntryPoints() {
+  static const TCupsEntryPoints* const loaded = []() -> const TCupsEntryPoints* {
+    void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    static TCupsEntryPoints e;
+    bool all = true;
+    auto take = [&](auto& Fn, const char* Name) {
+      Fn = reinterpret_cast<std::remove_reference_t<decltype(Fn)>>(dlsym(lib, Name));
+      all = all && Fn;
+    };
+    take(e.cupsGetDests, "cupsGetDests");
+    take(e.cupsFreeDests, "cupsFreeDests");
+    take(e.cupsAddOption, "cupsAddOption");
+    take(e.cupsPrintFile, "cupsPrintFile");
+    take(e.cupsFreeOptions, "cupsFreeOptions");
+    take(e.cupsGetDest, "cupsGetDest");
+    take(e.cupsCopyDestInfo, "cupsCopyDestInfo");
+    take(e.cupsGetDestMediaCount, "cupsGetDestMediaCount");
+    take(e.cupsGetDestMediaByIndex, "cupsGetDestMediaByIndex");
+    take(e.cupsGetDestMediaDefault, "cupsGetDestMediaDefault");
+    take(e.cupsFindDestSupported, "cupsFindDestSupported");
+    take(e.ippGetCount, "ippGetCount");
+    take(e.ippGetString, "ippGetString");
+    take(e.cupsCheckDestSupported, "cupsCheckDestSupported");
+    take(e.cupsFreeDestInfo, "cupsFreeDestInfo");
+    return all ? &e : nullptr;
+  }();
+  return loaded;
+}
 
 struct Job {
   TPrintSetup Setup;
@@ -126,9 +179,9 @@ std::vector<TPrinterInfo> GetPrinterList() {
   std::vector<TPrinterInfo> list;
   if (CupsOverride()) {
     list = *CupsOverride();
-  } else {
+  } else if (const TCupsEntryPoints* cups = CupsEntryPoints()) {
     cups_dest_t* dests = nullptr;
-    int n = cupsGetDests(&dests);
+    int n = cups->cupsGetDests(&dests);
     for (int i = 0; i < n; ++i) {
       if (dests[i].instance) continue;
       TPrinterInfo p;
@@ -136,7 +189,7 @@ std::vector<TPrinterInfo> GetPrinterList() {
       p.IsDefault = dests[i].is_default != 0;
       list.push_back(p);
     }
-    cupsFreeDests(n, dests);
+    cups->cupsFreeDests(n, dests);
   }
   TPrinterInfo file;
   file.Name = PDF_FILE_PRINTER;
@@ -319,18 +372,24 @@ int EndDoc(HDC Dc) {
   }
   j->Temp.clear();
   if (!j->Target.empty()) {
+    const TCupsEntryPoints* cups = CupsEntryPoints();
+    if (!cups) {
+      std::remove(j->Output.c_str());
+      SetLastError(ERROR_NOT_READY);
+      return SP_ERROR;
+    }
     const TPrintSetup& s = j->Setup;
     cups_option_t* options = nullptr;
-    int n = cupsAddOption("copies", std::to_string(std::max(1, s.Copies)).c_str(), 0, &options);
-    n = cupsAddOption("sides", s.Duplex == DMDUP_VERTICAL ? "two-sided-long-edge"
+    int n = cups->cupsAddOption("copies", std::to_string(std::max(1, s.Copies)).c_str(), 0, &options);
+    n = cups->cupsAddOption("sides", s.Duplex == DMDUP_VERTICAL ? "two-sided-long-edge"
                                : s.Duplex == DMDUP_HORIZONTAL ? "two-sided-short-edge" : "one-sided",
                       n, &options);
-    n = cupsAddOption("multiple-document-handling",
+    n = cups->cupsAddOption("multiple-document-handling",
                       s.Collate ? "separate-documents-collated-copies" : "separate-documents-uncollated-copies", n,
                       &options);
-    if (!s.Tray.empty()) n = cupsAddOption("media-source", s.Tray.c_str(), n, &options);
-    int id = cupsPrintFile(j->Target.c_str(), j->Output.c_str(), j->DocName.c_str(), n, options);
-    cupsFreeOptions(n, options);
+    if (!s.Tray.empty()) n = cups->cupsAddOption("media-source", s.Tray.c_str(), n, &options);
+    int id = cups->cupsPrintFile(j->Target.c_str(), j->Output.c_str(), j->DocName.c_str(), n, options);
+    cups->cupsFreeOptions(n, options);
     std::remove(j->Output.c_str());
     if (id == 0) {
       SetLastError(ERROR_NOT_READY);
@@ -375,10 +434,16 @@ bool PrintRawData(const std::string& Printer, const std::string& DocName, const 
     return false;
   }
   if (toFile) return true;
+  const TCupsEntryPoints* cups = CupsEntryPoints();
+  if (!cups) {
+    std::remove(path.c_str());
+    SetLastError(ERROR_NOT_READY);
+    return false;
+  }
   cups_option_t* options = nullptr;
-  int n = cupsAddOption("raw", "true", 0, &options);
-  int id = cupsPrintFile(printer.c_str(), path.c_str(), DocName.c_str(), n, options);
-  cupsFreeOptions(n, options);
+  int n = cups->cupsAddOption("raw", "true", 0, &options);
+  int id = cups->cupsPrintFile(printer.c_str(), path.c_str(), DocName.c_str(), n, options);
+  cups->cupsFreeOptions(n, options);
   std::remove(path.c_str());
   if (id == 0) {
     SetLastError(ERROR_NOT_READY);
@@ -433,16 +498,17 @@ void ApplyDevMode(const DEVMODEA& Mode, TPrintSetup& Setup) {
 TPrinterCaps GetPrinterCaps(const std::string& Printer) {
   TPrinterCaps caps;
   std::string name = Printer.empty() ? GetDefaultPrinterName() : Printer;
-  if (name != PDF_FILE_PRINTER && !CupsOverride()) {
+  const TCupsEntryPoints* cups = name != PDF_FILE_PRINTER && !CupsOverride() ? CupsEntryPoints() : nullptr;
+  if (cups) {
     cups_dest_t* dests = nullptr;
-    int n = cupsGetDests(&dests);
-    cups_dest_t* d = cupsGetDest(name.c_str(), nullptr, n, dests);
-    cups_dinfo_t* info = d ? cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d) : nullptr;
+    int n = cups->cupsGetDests(&dests);
+    cups_dest_t* d = cups->cupsGetDest(name.c_str(), nullptr, n, dests);
+    cups_dinfo_t* info = d ? cups->cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d) : nullptr;
     if (info) {
-      int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, d, info, 0);
+      int count = cups->cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, d, info, 0);
       for (int i = 0; i < count; ++i) {
         cups_size_t sz;
-        if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, d, info, i, 0, &sz)) continue;
+        if (!cups->cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, d, info, i, 0, &sz)) continue;
         TPaperInfo p;
         p.Name = sz.media;
         // CUPS gives hundredths of a millimetre.
@@ -456,17 +522,17 @@ TPrinterCaps GetPrinterCaps(const std::string& Printer) {
         caps.Papers.push_back(p);
       }
       cups_size_t def;
-      if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, 0, &def)) caps.DefaultPaper = def.media;
-      if (ipp_attribute_t* a = cupsFindDestSupported(CUPS_HTTP_DEFAULT, d, info, "media-source"))
-        for (int i = 0; i < ippGetCount(a); ++i) caps.Trays.push_back(ippGetString(a, i, nullptr));
-      if (ipp_attribute_t* a = cupsFindDestSupported(CUPS_HTTP_DEFAULT, d, info, "sides"))
-        for (int i = 0; i < ippGetCount(a); ++i)
-          caps.Duplex = caps.Duplex || std::strncmp(ippGetString(a, i, nullptr), "two-sided", 9) == 0;
-      caps.Collate = cupsCheckDestSupported(CUPS_HTTP_DEFAULT, d, info, "multiple-document-handling",
+      if (cups->cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, 0, &def)) caps.DefaultPaper = def.media;
+      if (ipp_attribute_t* a = cups->cupsFindDestSupported(CUPS_HTTP_DEFAULT, d, info, "media-source"))
+        for (int i = 0; i < cups->ippGetCount(a); ++i) caps.Trays.push_back(cups->ippGetString(a, i, nullptr));
+      if (ipp_attribute_t* a = cups->cupsFindDestSupported(CUPS_HTTP_DEFAULT, d, info, "sides"))
+        for (int i = 0; i < cups->ippGetCount(a); ++i)
+          caps.Duplex = caps.Duplex || std::strncmp(cups->ippGetString(a, i, nullptr), "two-sided", 9) == 0;
+      caps.Collate = cups->cupsCheckDestSupported(CUPS_HTTP_DEFAULT, d, info, "multiple-document-handling",
                                             "separate-documents-collated-copies") != 0;
-      cupsFreeDestInfo(info);
+      cups->cupsFreeDestInfo(info);
     }
-    cupsFreeDests(n, dests);
+    cups->cupsFreeDests(n, dests);
   }
   if (caps.Papers.empty()) {
     // The PDF file printer (or a destination that tells nothing): the standard sizes, no margins.

@@ -137,10 +137,18 @@ HRGN VisibleRegion(TWnd* w, bool windowArea, bool clipChildren, bool clipSibling
   return rgn;
 }
 
+// Where a DC of a window that has never been shown draws: nowhere (its visible region is empty), so
+// one pixel serves every such window instead of a surface of its full size.
+uint32_t g_unshownSurfacePixel = 0;
+
 HDC MakeDC(TWnd* w, bool windowArea, bool clipChildren, bool clipSiblings, HRGN extraTopCoords, bool exclude) {
   TWnd* top = TopLevelOf(w);
-  EnsureSurface(top);
-  HDC dc = CreateSurfaceDC(top->Pixels.data(), top->SurfW, top->SurfH, top->SurfW * 4);
+  // Forms made hidden at start-up measure text and lay out through DCs long before they are shown;
+  // their surfaces wait until they are (EnsureSurface retargets this DC should that happen first).
+  const bool unshown = top->Pixels.empty() && !(top->Style & WS_VISIBLE);
+  if (!unshown) EnsureSurface(top);
+  HDC dc = unshown ? CreateSurfaceDC(&g_unshownSurfacePixel, 1, 1, 4)
+                   : CreateSurfaceDC(top->Pixels.data(), top->SurfW, top->SurfH, top->SurfW * 4);
   if (!dc) return nullptr;
   SetSurfaceDCOrigin(dc, windowArea ? WindowOriginInTop(w) : ClientOriginInTop(w));
   HRGN vis = VisibleRegion(w, windowArea, clipChildren, clipSiblings);

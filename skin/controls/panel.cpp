@@ -57,12 +57,12 @@ private:
 
 // The height the caption takes in Width pixels (word-wrapped) in the control's font.
 int PanelTextHeight(TFont* Font, const std::string& Text, int Width, UINT Flags) {
-  HDC dc = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);  // a measure only: no screen picture needed
   HGDIOBJ old = SelectObject(dc, ToObj(Font->Handle()));
   RECT r{0, 0, std::max(Width, 0), 0};
   DrawTextA(dc, Text.c_str(), -1, &r, Flags | DT_CALCRECT);
   SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
+  DeleteDC(dc);
   return r.bottom - r.top;
 }
 

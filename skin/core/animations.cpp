@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/synch.h"
+#include "platform/gdi/surface_dc.h"
 #include "platform/user/user.h"
 #include "skin/core/skin_effects.h"
 #include "skin/core/skin_manager.h"
@@ -466,12 +467,16 @@ void ShowControlCover(TWinControl* Control) {
   if (!Control || !Control->HandleAllocated()) return;
   const TRect wr = WindowRectOf(Control->Handle());
   if (GCoverBitmap.Empty()) GCoverBitmap.SetSize(Control->Width(), Control->Height());
-  // The screen under the control, as it shows now.
-  PaintThroughDc(GCoverBitmap, [&](HDC Dc) {
+  // The screen under the control, as it shows now, copied straight into the cover's picture: a
+  // DIB in between cost two copies of fresh memory for every form a skin change covers.
+  if (!GCoverBitmap.Empty()) {
+    HDC into = CreateSurfaceDC(GCoverBitmap.Pixels().data(), GCoverBitmap.Width(), GCoverBitmap.Height(),
+                               GCoverBitmap.Width() * 4);
     HDC screen = GetDC(nullptr);
-    BitBlt(Dc, 0, 0, wr.Width(), wr.Height(), screen, wr.Left, wr.Top, SRCCOPY);
+    BitBlt(into, 0, 0, wr.Width(), wr.Height(), screen, wr.Left, wr.Top, SRCCOPY);
     ReleaseDC(nullptr, screen);
-  });
+    DeleteDC(into);
+  }
   SetWholeAlpha(GCoverBitmap, 255);
   if (!GCover) GCover = new TCover(Control);
   GCover->Picture = GCoverBitmap;

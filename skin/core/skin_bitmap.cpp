@@ -351,6 +351,24 @@ void MixBitmapsByWeight(TkBitmap32& Result, const TkBitmap32& A, const TkBitmap3
   if (A.Width() != B.Width() || A.Height() != B.Height()) return;
   if (Result.Width() != A.Width() || Result.Height() != A.Height()) Result.SetSize(A.Width(), A.Height());
   const bool map = WeightMap && WeightMap->Width() == A.Width() && WeightMap->Height() == A.Height();
+  if (!map && &Result != &A && &Result != &B) {
+    // One weight for every pixel (a cross-fade frame): the same sum per channel as below, on plain
+    // arrays the compiler can run several pixels at a time through.
+    const uint32_t* __restrict a = A.Pixels().data();
+    const uint32_t* __restrict b = B.Pixels().data();
+    uint32_t* __restrict r = Result.Pixels().data();
+    const int32_t w = int32_t(W);
+    const size_t n = A.Pixels().size();
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t v = r[i] & 0xFF000000u;
+      for (int k = 0; k < 24; k += 8) {
+        const int32_t d = int32_t((b[i] >> k) & 0xFF), src = int32_t((a[i] >> k) & 0xFF);
+        v |= ((uint32_t((src - d) * w + d * 256) >> 8) & 0xFF) << k;
+      }
+      r[i] = v;
+    }
+    return;
+  }
   for (size_t i = 0; i < A.Pixels().size(); ++i) {
     const uint32_t a = A.Pixels()[i], b = B.Pixels()[i];
     uint32_t v = Result.Pixels()[i] & 0xFF000000u;

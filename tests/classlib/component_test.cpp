@@ -217,3 +217,52 @@ TEST(Persistent, AssignCopiesKnownSourcesAndRejectsOthers) {
 }
 
 }  // namespace
+
+namespace {
+// A component whose handler frees another component when it hears of an insertion.
+class TFreeingProbe : public TComponent {
+public:
+  using TComponent::TComponent;
+  TComponent* Victim = nullptr;
+  std::vector<std::string>* Heard = nullptr;
+  std::string Tag;
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation != opInsert || AComponent == this) return;
+    if (Heard) Heard->push_back(Tag);
+    if (TComponent* V = Victim) {
+      Victim = nullptr;
+      delete V;
+    }
+  }
+};
+}  // namespace
+
+// A handler that frees a sibling during an insertion broadcast: the freed one hears nothing more,
+// every other sibling hears it exactly once, wherever the freed one stood.
+TEST(Component, SiblingFreedDuringABroadcastIsSkippedAndTheRestHearOnce) {
+  struct TCase {
+    int Freer, Victim;
+    std::vector<std::string> Heard;
+  } cases[] = {
+      {0, 2, {"0", "1", "3"}},       // a later sibling goes
+      {1, 3, {"0", "1", "2"}},       // the last one goes
+      {2, 0, {"0", "1", "2", "3"}},  // an earlier one, after it heard: the later ones shift down
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Freer * 10 + c.Victim);
+    std::vector<std::string> heard;
+    TComponent owner(nullptr);
+    std::vector<TFreeingProbe*> kids;
+    for (int i = 0; i < 4; ++i) {
+      kids.push_back(new TFreeingProbe(&owner));
+      kids.back()->Tag = std::to_string(i);
+      kids.back()->Heard = &heard;
+    }
+    kids[size_t(c.Freer)]->Victim = kids[size_t(c.Victim)];
+    heard.clear();
+    new TComponent(&owner);
+    EXPECT_EQ(heard, c.Heard);
+    EXPECT_EQ(owner.ComponentCount(), 4);
+  }
+}

@@ -1,6 +1,8 @@
 // Host classes, objects and functions registered with a script, and the registration rules.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "script/statements.h"
 #include "script_host.h"
 
@@ -409,4 +411,51 @@ TEST(ScriptHost, EventsBindScriptProcedures) {
   H.Out.clear();
   EXPECT_EQ(H.Run("PasScript", "begin Button.OnClick := '0'; end."), "");
   EXPECT_FALSE(bool(B.OnClick));
+}
+
+namespace {
+// The name table as a list of (name, registered-by-modules) pairs, in table order.
+std::vector<std::pair<std::string, bool>> NameTable(const TscScript& S) {
+  std::vector<std::pair<std::string, bool>> out;
+  for (int I = 0; I < S.EntryCount(); ++I)
+    if (TscCustomVariable* E = S.Entry(I)) out.emplace_back(E->Name, E->RegisteredBy == RegisteredByModules);
+  return out;
+}
+}  // namespace
+
+// Modules entered on first use give the table eager registration gives, whatever touches it first:
+// a host's own entry of a module's name must still shadow the module's, and a program must see both.
+TEST(ScriptHost, ModulesOnFirstUseMatchEagerRegistration) {
+  struct TCase {
+    const char* What;
+    std::function<void(TscScript&)> FirstUse;
+  };
+  const std::vector<TCase> cases = {
+      {"a host entry shadowing a module name",
+       [](TscScript& S) { S.AddVariable("IntToStr", "Variant", Variant(int32_t(7))); }},
+      {"a lookup", [](TscScript& S) { EXPECT_NE(S.Find("IntToStr"), nullptr); }},
+      {"clearing one owner's items", [](TscScript& S) { S.ClearItems(5); }},
+      {"a lookup through a child script",
+       [](TscScript& S) {
+         TscScript child;
+         child.ParentScript = &S;
+         EXPECT_NE(child.Find("IntToStr"), nullptr);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TscScript eager, lazy;
+    eager.AddRTTI();
+    lazy.AddRTTIOnFirstUse();
+    c.FirstUse(eager);
+    c.FirstUse(lazy);
+    EXPECT_EQ(NameTable(lazy), NameTable(eager));
+    EXPECT_FALSE(NameTable(lazy).empty());
+  }
+  // a script whose modules never ran is freed and cleared without them
+  TscScript unused;
+  unused.AddRTTIOnFirstUse();
+  unused.Clear();
+  unused.ReleaseModules();
+  EXPECT_EQ(unused.EntryCount(), 0);
 }

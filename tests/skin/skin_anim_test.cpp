@@ -6,6 +6,7 @@
 
 #include "skin/core/animations.h"
 #include "skin/core/broadcasts.h"
+#include "skin/core/skin_bitmap.h"
 #include "skin/core/suite_message.h"
 #include "skin/core/threaded_timer.h"
 #include "skin_test_util.h"
@@ -149,6 +150,38 @@ TEST(SkinAnimations, CoverCrossFadeEndsOnTheNewLook) {
   TkBitmap32 oldImg(2, 2, 0xFF000000u), newImg(2, 2, 0xFFFFFFFFu);
   PlayCoverCrossFade(o, oldImg, newImg, 36, nullptr);
   EXPECT_EQ(o.Alphas.size(), 5u);
+}
+
+// A cross-fade frame mixes with one weight for every pixel; the result must be what a weight map
+// of that weight gives, channel by channel, with the result's own alpha kept.
+TEST(SkinAnimations, CrossFadeMixEqualsTheWeightMapMix) {
+  const int w = 37, h = 5;  // not a multiple of any vector width
+  TkBitmap32 a(w, h), b(w, h);
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (uint32_t& p : a.Pixels()) p = next();
+  for (uint32_t& p : b.Pixels()) p = next();
+  a.At(0, 0) = 0x00FF00FFu;  // extremes in each channel, both ways
+  b.At(0, 0) = 0xFF00FF00u;
+  for (uint16_t weight : {0, 1, 12, 128, 223, 255}) {
+    SCOPED_TRACE(weight);
+    TkBitmap32 map(w, h, 0xFF000000u | uint32_t(weight) * 0x010101u);
+    TkBitmap32 plain(w, h, 0x7F123456u), mapped(w, h, 0x7F123456u);
+    MixBitmapsByWeight(plain, a, b, nullptr, weight);
+    MixBitmapsByWeight(mapped, a, b, &map, 0);
+    EXPECT_EQ(plain.Pixels(), mapped.Pixels());
+    EXPECT_EQ(plain.At(3, 3) >> 24, 0x7Fu);
+  }
+  // weight 0 gives the second picture
+  TkBitmap32 r(w, h);
+  MixBitmapsByWeight(r, a, b, nullptr, 0);
+  EXPECT_EQ(r.At(0, 0) & 0xFFFFFFu, b.At(0, 0) & 0xFFFFFFu);
+  // the result may be one of the pictures
+  TkBitmap32 inPlace = a, expect(w, h);
+  MixBitmapsByWeight(expect, a, b, nullptr, 100);
+  MixBitmapsByWeight(inPlace, inPlace, b, nullptr, 100);
+  for (size_t i = 0; i < expect.Pixels().size(); ++i)
+    EXPECT_EQ(inPlace.Pixels()[i] & 0xFFFFFFu, expect.Pixels()[i] & 0xFFFFFFu);
 }
 
 TEST_F(SkinTimer, HideTimerRaisesItsEventOnceEvenWhenDestroyedEarly) {

@@ -136,7 +136,10 @@ int main(int, char**) {
     }
     Form1->Windows[name] = window;
   }
-  Sleep(50);
+  // No pause before the message loop: what a pause would wait for here is ordered, not timed. The
+  // device controller queued its first enumeration when the main window made it, so that runs as the
+  // loop's first message with every window already made, and the device search timer enumerates
+  // again each second for a device that arrives while the arrival monitor is still starting.
   Application->Run();
   DoneApplication();
 #ifdef ORVALIN_DEVICE_SIMULATOR
