@@ -111,6 +111,11 @@ private:
   uint8_t FLastAlpha = 0;
 };
 
+// Shows Bmp (straight alpha) in Wnd through UpdateLayeredWindow with constant alpha Alpha,
+// making the window layered first; no bitmap shows a blank one of the window's size (with Alpha
+// 0 the window turns fully transparent). Pos moves the window; null keeps its place.
+bool UpdateLayeredFromBitmap(HWND Wnd, const TkBitmap32* Bmp, uint8_t Alpha, const POINT* Pos);
+
 // Paints Control and its visible child windows into Bmp at (X, Y) through WM_PRINT (skinned
 // windows are told the print DC with sub-command 38 around it). A hidden control without a
 // provider shows its parent's background in its place.
