@@ -558,6 +558,7 @@ void TkSkinProvider::PaintTitleButton(int Code) {
 void TkSkinProvider::ShowTitleButtonLook(int Code, int Alpha) {
   TitleButtonRec* b = ButtonByCode(Code);
   if (!b || !OwnerForm || !OwnerForm->HandleAllocated() || !SkinData->CacheBitmap) return;
+  if (ShowButtonFadeWindow(Code, *b, Alpha)) return;
   TkBitmap32& img = *SkinData->CacheBitmap;
   CopyRect(img, b->Rect.Left, b->Rect.Top, WorkBitmap,
            TRect(b->Rect.Left - WorkBitmapOrigin.X, b->Rect.Top - WorkBitmapOrigin.Y, b->Rect.Right - WorkBitmapOrigin.X,

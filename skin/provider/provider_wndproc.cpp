@@ -573,6 +573,7 @@ void TkSkinProvider::SetPressedButton(int Code) {
 void TkSkinProvider::FreeButtonAnimations() {
   for (TitleButtonRec* b : {&MinimizeBtn, &MaximizeBtn, &CloseBtn, &HelpBtn}) b->Fade.Reset();
   FreeExtraElementAnimations();
+  FreeButtonFadeWindows();
   if (FFadeTimer && FFadeTimerWnd && IsWindow(FFadeTimerWnd)) KillTimer(FFadeTimerWnd, FFadeTimer);
   FFadeTimer = 0;
 }

@@ -5,12 +5,14 @@
 // every form without one; the skin is then applied at the form's first non-client message.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "classlib/extctrls.h"
 #include "classlib/forms.h"
+#include "skin/core/animations.h"
 #include "skin/core/common_data.h"
 #include "skin/core/provider_link.h"
 #include "skin/core/skin_regions.h"
@@ -26,6 +28,15 @@ class TkTitleBar;
 class TkTitleButtons;
 class TkTitleButton;
 class TkcTitleBarItem;
+
+// The layered window a title button's fade shows in (only where layered windows are composed):
+// the face of FaceState over the button, with the fade's alpha; the form image keeps the normal
+// face meanwhile and takes the final one when the fade ends.
+struct TkcButtonFadeWindow {
+  std::unique_ptr<TkLayeredOverlay> Window;
+  int FaceState = 1;
+};
+
 
 enum class TkGripMode { gmNone, gmRightBottom };
 enum class TkResizeMode { rmStandard, rmBorder };
@@ -215,6 +226,12 @@ public:
   int ExtraTitleHitTest(TPoint P) const;
   void InitTitleBarItems();
   void FreeExtraElementAnimations();
+  // Shows a system button's fade frame in its layered window; false when the caller paints the
+  // look into the form image itself (no compositor, no fade running, or the fade-in's last frame).
+  bool ShowButtonFadeWindow(int Code, TitleButtonRec& B, int Alpha);
+  void FreeButtonFadeWindows();
+  // The layered window of a running fade and its alpha (tests look at it); null without one.
+  HWND ButtonFadeWindow(int Code, int* Alpha = nullptr) const;
   // The state of an extra element changed: hints, events and its repaint.
   void ExtraElementLeft(int Code, bool Repaint);
   void ExtraElementEntered(int Code, bool Repaint);
@@ -268,6 +285,8 @@ private:
   std::string FTitleSkin, FMenuLineSkin;
   bool FWindowProcTaken = false;
   std::unique_ptr<TkTitleButtons> FTitleButtons;
+  std::map<int, TkcButtonFadeWindow> FFadeWindows;
+  bool FInFadeWindow = false;
   UINT_PTR FFadeTimer = 0;
   HWND FFadeTimerWnd = nullptr;
 };

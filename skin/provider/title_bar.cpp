@@ -535,3 +535,53 @@ void TkSkinProvider::PaintExtraElement(int Code) {
 }
 
 }  // namespace skin
+
+namespace skin {
+
+// ---- system button fades in layered windows ----
+
+bool TkSkinProvider::ShowButtonFadeWindow(int Code, TitleButtonRec& B, int Alpha) {
+  if (FInFadeWindow) return false;  // painting the face under the window
+  auto it = FFadeWindows.find(Code);
+  const bool fadeDone = Alpha < 0 || (B.State != 0 && Alpha >= 255);
+  if (!LayeredWindowsAvailable() || fadeDone || !OwnerForm || !OwnerForm->HandleAllocated() || !SkinData->CacheBitmap) {
+    if (it != FFadeWindows.end()) FFadeWindows.erase(it);
+    return false;
+  }
+  TkSkinManager* M = SkinManager();
+  if (!M || !M->IsMaskIndexValid(B.ImageIndex) || B.Rect.Width() <= 0) return false;
+  TkcButtonFadeWindow& fw = FFadeWindows[Code];
+  if (B.State != 0) fw.FaceState = B.State;
+  // the form image keeps the normal face under the window
+  const int state = B.State;
+  B.State = 0;
+  FInFadeWindow = true;
+  ShowTitleButtonLook(Code, -1);
+  FInFadeWindow = false;
+  B.State = state;
+  const TkMaskData& mask = M->ma()[size_t(B.ImageIndex)];
+  TkBitmap32 face(B.Rect.Width(), B.Rect.Height());
+  CopyRect(face, 0, 0, WorkBitmap,
+           TRect(B.Rect.Left - WorkBitmapOrigin.X, B.Rect.Top - WorkBitmapOrigin.Y, B.Rect.Right - WorkBitmapOrigin.X,
+                 B.Rect.Bottom - WorkBitmapOrigin.Y));
+  TkcCacheInfo bg = BuildCacheInfo(&face, 0, 0);
+  DrawMaskGlyph(face, 0, 0, mask, std::min(fw.FaceState, mask.FrameCount - 1), bg, 1);
+  SetArgbRectAlpha(face, TRect(0, 0, face.Width(), face.Height()), 255, false);
+  if (!fw.Window) fw.Window = std::make_unique<TkLayeredOverlay>();
+  const TPoint o = FormScreenOrigin();
+  HWND prev = GetWindow(OwnerForm->Handle(), GW_HWNDPREV);
+  fw.Window->Place(TRect(o.X + B.Rect.Left, o.Y + B.Rect.Top, o.X + B.Rect.Right, o.Y + B.Rect.Bottom), prev);
+  fw.Window->Update(face, uint8_t(std::clamp(Alpha, 0, 255)));
+  return true;
+}
+
+void TkSkinProvider::FreeButtonFadeWindows() { FFadeWindows.clear(); }
+
+HWND TkSkinProvider::ButtonFadeWindow(int Code, int* Alpha) const {
+  auto it = FFadeWindows.find(Code);
+  if (it == FFadeWindows.end() || !it->second.Window) return nullptr;
+  if (Alpha) *Alpha = it->second.Window->LastAlpha();
+  return it->second.Window->Handle();
+}
+
+}  // namespace skin

@@ -4,7 +4,11 @@
 // 2000 + n), with the skin section each item takes and the painter the provider installs in it.
 #include <string>
 
+#include <map>
+#include <memory>
+
 #include "classlib/collection.h"
+#include "skin/core/animations.h"
 #include "skin/forms/title_items.h"
 #include "skin/provider/skin_provider.h"
 

@@ -237,3 +237,70 @@ TEST_F(TitleBarTest, TheCaptionGlowsWithItsSectionsGlowSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a compositor a title button's fade runs in a layered window of its own over the button,
+// the form keeping the normal face until the fade ends; without one the new look is painted at
+// once.
+TEST_F(TitleBarTest, TitleButtonFadesRunInALayeredWindowOnlyWithACompositor) {
+  for (bool composed : {true, false}) {
+    SCOPED_TRACE(composed ? "compositor" : "no compositor");
+    skin::SetLayeredWindowsAvailable(composed);
+    TForm* f = ShownForm(400, 240);
+    skin::TkSkinProvider* p = ProviderOf(f);
+    ASSERT_NE(p, nullptr);
+    const TRect br = p->CloseBtn.Rect;
+    auto look = [&] {
+      uint64_t sum = 0;
+      for (int y = br.Top; y < br.Bottom; ++y)
+        for (int x = br.Left; x < br.Right; ++x) sum = sum * 31 + WindowPixel(f, x, y);
+      return sum;
+    };
+    const uint64_t normal = look();
+    const POINT c = Mid(br);
+    Hover(f, c);
+    ASSERT_EQ(p->CloseBtn.State, 1);
+    int alpha = -1;
+    if (composed) {
+      AdvanceMessageClock(12);
+      Pump();
+      const HWND w = p->ButtonFadeWindow(HTCLOSE, &alpha);
+      ASSERT_NE(w, nullptr);
+      EXPECT_GT(alpha, 0);
+      EXPECT_LT(alpha, 255);
+      RECT wr, fr;
+      GetWindowRect(w, &wr);
+      GetWindowRect(f->Handle(), &fr);
+      EXPECT_EQ(wr.left - fr.left, br.Left);
+      EXPECT_EQ(wr.top - fr.top, br.Top);
+      EXPECT_EQ(wr.right - wr.left, br.Width());
+      EXPECT_EQ(look(), normal) << "the form keeps the normal face under the fade";
+      for (int i = 0; i < 12; ++i) {
+        AdvanceMessageClock(12);
+        Pump();
+      }
+    }
+    EXPECT_EQ(p->ButtonFadeWindow(HTCLOSE), nullptr) << "no window once the look is reached";
+    EXPECT_NE(look(), normal) << "the hot face is in the form";
+    // leaving: the hot face fades out over the normal one
+    Hover(f, POINT{150, c.y});
+    if (composed) {
+      AdvanceMessageClock(12);
+      Pump();
+      EXPECT_NE(p->ButtonFadeWindow(HTCLOSE, &alpha), nullptr);
+      EXPECT_EQ(look(), normal);
+      for (int i = 0; i < 14; ++i) {
+        AdvanceMessageClock(12);
+        Pump();
+      }
+    }
+    EXPECT_EQ(p->ButtonFadeWindow(HTCLOSE), nullptr);
+    EXPECT_EQ(look(), normal);
+    delete f;
+    Forms.clear();
+  }
+  skin::FollowDisplayLayeredWindows();
+}
+
+}  // namespace
