@@ -203,12 +203,12 @@ TRect WindowRectOf(HWND Wnd) {
   return TRect(r.left, r.top, r.right, r.bottom);
 }
 
-// The overlay's place in z-order: just above the real window, or topmost with it.
+}  // namespace
+
 HWND InsertAfterFor(HWND Real) {
   if (GetWindowLongA(Real, GWL_EXSTYLE) & WS_EX_TOPMOST) return HWND_TOPMOST;
   return GetWindow(Real, GW_HWNDPREV);
 }
-}  // namespace
 
 void SetAnimationSleep(TkSleep S) { SleepFn() = std::move(S); }
 void AnimationSleep(int Ms) {

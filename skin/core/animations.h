@@ -90,6 +90,8 @@ private:
 // The pause between animation passes (Sleep by default; tests replace it).
 void SetAnimationSleep(TkSleep Sleep);
 void AnimationSleep(int Ms);
+// An overlay's place in z-order over Real: just above it, or topmost with it.
+HWND InsertAfterFor(HWND Real);
 
 // A borderless layered window of the library's own (Tag -98, no activation, not in the task
 // bar) that shows frames through UpdateLayeredWindow. Placed over a window just above it in
