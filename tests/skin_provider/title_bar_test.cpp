@@ -304,3 +304,49 @@ TEST_F(TitleBarTest, TitleButtonFadesRunInALayeredWindowOnlyWithACompositor) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hot title-bar item fades its hot look in over the title in an overlay window of its own, 12 ms
+// a step, and out again when the mouse leaves; its hint shows while it is hot.
+TEST_F(TitleBarTest, AHotItemFadesInAnOverlayAndShowsItsHint) {
+  skin::SetLayeredWindowsAvailable(true);
+  TForm* f = NewForm(480, 220);
+  auto* bar = new TkTitleBar(f);
+  TkcTitleBarItem* it = AddItem(bar, TkcBtnStyle::bsButton, TkcItemAlign::tbaLeft, "Вид");
+  it->ShowHint = true;
+  it->Hint = "Другой вид";
+  f->Show();
+  Pump();
+  ASSERT_NE(ProviderOf(f), nullptr);
+  Hover(f, Mid(it->ItemRect));
+  ASSERT_EQ(it->GetItemState(), 1);
+  ASSERT_NE(it->HoverAnimation, nullptr);
+  ASSERT_NE(it->HoverAnimation->Overlay, nullptr);
+  EXPECT_EQ(it->HoverAnimation->LastAlpha, 25) << "the first of ten steps";
+  EXPECT_NE(it->ItemHintWindow, nullptr);
+  RECT o{}, w{};
+  GetWindowRect(it->HoverAnimation->Overlay->Handle(), &o);
+  GetWindowRect(f->Handle(), &w);
+  EXPECT_EQ(o.left - w.left, it->ItemRect.Left);
+  EXPECT_EQ(o.top - w.top, it->ItemRect.Top);
+  for (int i = 0; i < 12; ++i) {
+    AdvanceMessageClock(12);
+    Pump();
+  }
+  EXPECT_EQ(it->HoverAnimation->LastAlpha, 255);
+  EXPECT_EQ(it->HoverAnimation->TotalSteps, -1) << "the fade-in is complete";
+  Hover(f, POINT{f->Width() / 2, Mid(it->ItemRect).y});
+  EXPECT_EQ(it->GetItemState(), 0);
+  EXPECT_EQ(it->ItemHintWindow, nullptr);
+  for (int i = 0; i < 14; ++i) {
+    AdvanceMessageClock(12);
+    Pump();
+  }
+  ASSERT_NE(it->HoverAnimation, nullptr);
+  EXPECT_EQ(it->HoverAnimation->TargetState, -1) << "the fade-out ended";
+  EXPECT_EQ(it->HoverAnimation->Overlay, nullptr);
+  skin::FollowDisplayLayeredWindows();
+}
+
+}  // namespace
