@@ -204,12 +204,12 @@ TRect WindowRectOf(HWND Wnd) {
   return TRect(r.left, r.top, r.right, r.bottom);
 }
 
-// The overlay's place in z-order: just above the real window, or topmost with it.
+}  // namespace
+
 HWND InsertAfterFor(HWND Real) {
   if (GetWindowLongA(Real, GWL_EXSTYLE) & WS_EX_TOPMOST) return HWND_TOPMOST;
   return GetWindow(Real, GW_HWNDPREV);
 }
-}  // namespace
 
 void SetAnimationSleep(TkSleep S) { SleepFn() = std::move(S); }
 void AnimationSleep(int Ms) {
@@ -238,25 +238,40 @@ void TkLayeredOverlay::Place(const TRect& R, HWND Above) {
 
 void TkLayeredOverlay::Update(const TkBitmap32& Frame, uint8_t Alpha) {
   FLastAlpha = Alpha;
-  if (Frame.Empty()) return;
-  TkBitmap32 pre = Frame;
-  PremultiplyBitmap(pre);
+  if (!Frame.Empty()) UpdateLayeredFromBitmap(Handle(), &Frame, Alpha, &FPos);
+}
+
+bool UpdateLayeredFromBitmap(HWND Wnd, const TkBitmap32* Bmp, uint8_t Alpha, const POINT* Pos) {
+  if (!Wnd) return false;
+  TkBitmap32 pre;
+  if (Bmp) {
+    pre = *Bmp;
+    PremultiplyBitmap(pre);
+  } else {
+    RECT r{0, 0, 0, 0};
+    GetWindowRect(Wnd, &r);
+    pre.SetSize(std::max(1, int(r.right - r.left)), std::max(1, int(r.bottom - r.top)), 0);
+  }
+  const LONG ex = GetWindowLongA(Wnd, GWL_EXSTYLE);
+  if (!(ex & WS_EX_LAYERED)) SetWindowLongA(Wnd, GWL_EXSTYLE, ex | LONG(WS_EX_LAYERED));
   BITMAPINFO bi = TopDownInfo32(pre.Width(), pre.Height());
   void* bits = nullptr;
   HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!dib || !bits) return;
+  if (!dib || !bits) return false;
   std::memcpy(bits, pre.Pixels().data(), pre.Pixels().size() * 4);
   HDC dc = CreateCompatibleDC(nullptr);
   auto old = SelectObject(dc, dib);
   SIZE size{pre.Width(), pre.Height()};
   POINT src{0, 0};
+  POINT at = Pos ? *Pos : POINT{0, 0};
   BLENDFUNCTION bf;
   bf.SourceConstantAlpha = Alpha;
   bf.AlphaFormat = AC_SRC_ALPHA;
-  UpdateLayeredWindow(Handle(), nullptr, &FPos, &size, dc, &src, 0x1FFFFFFF, &bf, ULW_ALPHA);
+  const BOOL ok = UpdateLayeredWindow(Wnd, nullptr, Pos ? &at : nullptr, &size, dc, &src, 0x1FFFFFFF, &bf, ULW_ALPHA);
   SelectObject(dc, old);
   DeleteDC(dc);
   DeleteObject(dib);
+  return ok != 0;
 }
 
 void PlaceAfterSibling(TWinControl* Control, TWinControl* Sibling) {

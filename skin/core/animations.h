@@ -90,6 +90,8 @@ private:
 // The pause between animation passes (Sleep by default; tests replace it).
 void SetAnimationSleep(TkSleep Sleep);
 void AnimationSleep(int Ms);
+// An overlay's place in z-order over Real: just above it, or topmost with it.
+HWND InsertAfterFor(HWND Real);
 
 // A borderless layered window of the library's own (Tag -98, no activation, not in the task
 // bar) that shows frames through UpdateLayeredWindow. Placed over a window just above it in
@@ -110,6 +112,11 @@ private:
   POINT FPos{0, 0};
   uint8_t FLastAlpha = 0;
 };
+
+// Shows Bmp (straight alpha) in Wnd through UpdateLayeredWindow with constant alpha Alpha,
+// making the window layered first; no bitmap shows a blank one of the window's size (with Alpha
+// 0 the window turns fully transparent). Pos moves the window; null keeps its place.
+bool UpdateLayeredFromBitmap(HWND Wnd, const TkBitmap32* Bmp, uint8_t Alpha, const POINT* Pos);
 
 // Paints Control and its visible child windows into Bmp at (X, Y) through WM_PRINT (skinned
 // windows are told the print DC with sub-command 38 around it). A hidden control without a

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/user/icon.h"
+#include "skin/core/animations.h"
 #include "skin/core/broadcasts.h"
 #include "skin/core/control_paint.h"
 #include "skin/core/dc_helpers.h"
@@ -12,6 +13,7 @@
 #include "skin/core/suite_message.h"
 #include "skin/forms/dialog_hook.h"
 #include "skin/forms/dialog_sysmenu.h"
+#include "skin/forms/form_animation.h"
 #include "skin/forms/skinable_menus.h"
 
 namespace skin {
@@ -355,6 +357,21 @@ void TkcDialogWnd::DrawButton(TkBitmap32& Img, TitleButtonState& B, bool Enabled
   const TkcCacheInfo bg = BuildCacheInfo(&Img, 0, 0);
   const bool normal = IsActive && Enabled;
   DrawMaskGlyph(Img, B.Rect.Left, B.Rect.Top, m, std::min<int>(B.State, m.FrameCount - 1), bg, normal ? 1 : 2);
+}
+
+// Showing fades the dialog in and hiding lets its picture fade out, where layered windows are
+// composed and the manager's dialog animations have a time.
+void TkcDialogWnd::PlayDialogAnimationFor(const TMessage& Message) {
+  if (!SkinManager || !LayeredWindowsAvailable() || AnimationRunning) return;
+  const TkcAnimEffects& fx = SkinManager->AnimEffects;
+  if (Message.Msg == WM_SHOWWINDOW && Message.WParam && fx.DialogShow.Active && fx.DialogShow.Time > 0) {
+    CachedText = DlgFrameWindowText(AdaptedWnd);
+    PlayDialogShowAnimation(this, fx.DialogShow.Time, 255, fx.DialogShow.Mode);
+    return;
+  }
+  if (Message.Msg != WM_WINDOWPOSCHANGED || !fx.DialogHide.Active || fx.DialogHide.Time <= 0) return;
+  const auto* pos = reinterpret_cast<const WINDOWPOS*>(Message.LParam);
+  if (pos && (pos->flags & SWP_HIDEWINDOW)) PlayDialogHideAnimation(this);
 }
 
 void TkcDialogWnd::PaintTitleButtons(TkBitmap32& Img) {
@@ -770,6 +787,11 @@ void TkcDialogWnd::SkinWndProc(TMessage& Message) {
   }
 
   switch (Message.Msg) {
+    case WM_SHOWWINDOW:
+    case WM_WINDOWPOSCHANGED:
+      Message.Result = CallPrevWndProc(Message);
+      PlayDialogAnimationFor(Message);
+      return;
     case WM_SIZE:
       SkinData->BackgroundDirty = true;
       RegionDirty = true;

@@ -104,6 +104,7 @@ public:
 private:
   void PaintTitle(TkBitmap32& Img, int CaptionBottom);
   void PaintTitleButtons(TkBitmap32& Img);
+  void PlayDialogAnimationFor(const TMessage& Message);
   void DrawButton(TkBitmap32& Img, TitleButtonState& B, bool Enabled);
   void BuildCornerRects();
   void EraseBackground(TMessage& Message);

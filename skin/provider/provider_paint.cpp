@@ -11,6 +11,7 @@
 #include "skin/core/skin_text.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/provider/skin_provider.h"
+#include "skin/provider/title_bar.h"
 
 namespace skin {
 
@@ -31,8 +32,21 @@ int FrameWidthOfStyle(DWORD Style, DWORD ExStyle) {
   return 0;
 }
 
+// Mixes B over A with weight Alpha (0..255) into A.
+void MixBitmaps(TkBitmap32& A, const TkBitmap32& B, int Alpha) {
+  const int n = std::min(A.Width() * A.Height(), B.Width() * B.Height());
+  for (int i = 0; i < n; ++i) {
+    uint32_t& d = A.Pixels()[size_t(i)];
+    const uint32_t s = B.Pixels()[size_t(i)];
+    d = (MixChannel(d >> 24, s >> 24, uint32_t(Alpha)) << 24) | (MixChannel((d >> 16) & 0xFF, (s >> 16) & 0xFF, uint32_t(Alpha)) << 16) |
+        (MixChannel((d >> 8) & 0xFF, (s >> 8) & 0xFF, uint32_t(Alpha)) << 8) | MixChannel(d & 0xFF, s & 0xFF, uint32_t(Alpha));
+  }
+}
+
+}  // namespace
+
 // Blends premultiplied icon pixels into the image at R (nearest-neighbour to R's size).
-void BlendIconInto(TkBitmap32& Img, HICON Icon, TRect R) {
+void BlendIconIntoImage(TkBitmap32& Img, HICON Icon, TRect R) {
   int w = 0, h = 0;
   std::vector<uint32_t> px;
   if (!Icon || !GetIconPixels(Icon, &w, &h, &px) || w <= 0 || h <= 0 || R.Width() <= 0 || R.Height() <= 0) return;
@@ -53,19 +67,6 @@ void BlendIconInto(TkBitmap32& Img, HICON Icon, TRect R) {
     }
   }
 }
-
-// Mixes B over A with weight Alpha (0..255) into A.
-void MixBitmaps(TkBitmap32& A, const TkBitmap32& B, int Alpha) {
-  const int n = std::min(A.Width() * A.Height(), B.Width() * B.Height());
-  for (int i = 0; i < n; ++i) {
-    uint32_t& d = A.Pixels()[size_t(i)];
-    const uint32_t s = B.Pixels()[size_t(i)];
-    d = (MixChannel(d >> 24, s >> 24, uint32_t(Alpha)) << 24) | (MixChannel((d >> 16) & 0xFF, (s >> 16) & 0xFF, uint32_t(Alpha)) << 16) |
-        (MixChannel((d >> 8) & 0xFF, (s >> 8) & 0xFF, uint32_t(Alpha)) << 8) | MixChannel(d & 0xFF, s & 0xFF, uint32_t(Alpha));
-  }
-}
-
-}  // namespace
 
 static void PaintMenuLineInto(TkSkinProvider& P, TkBitmap32& Img);
 
@@ -283,6 +284,14 @@ void TkSkinProvider::LayoutTitle() {
   MaximizeBtn.Rect = row.Max;
   MinimizeBtn.Rect = row.Min;
   HelpBtn.Rect = row.Help;
+  {
+    // user buttons and title-bar items continue leftward from the system buttons
+    const int titleRight = g.Width - sd.BIRight - g.Border;
+    int x = titleRight;
+    for (const TRect& r : {row.Close, row.Max, row.Min, row.Help})
+      if (r.Width() > 0) x = std::min(x, int(r.Left) - sd.BISpace * (LargeTitleButtons ? 1 : 0));
+    ExtraTitleLeft = LayoutExtraTitleElements(x, titleRight, in.TitleTop);
+  }
   // the maximize button shows the restore image on a maximized form
   const int gi = M->FindSectionIndex(GlobalInfo);
   if (gi >= 0 && LargeTitleButtons) {
@@ -342,17 +351,19 @@ bool TkSkinProvider::PrepareFormImage() {
       HICON icon = nullptr;
       if (OwnerForm->Icon() && !OwnerForm->Icon()->Empty()) icon = OwnerForm->Icon()->Handle();
       else if (TIcon* app = AppSmallIcon()) icon = app->Handle();
-      if (icon) BlendIconInto(img, icon, IconRect);
+      if (icon) BlendIconIntoImage(img, icon, IconRect);
     }
     // caption text
     int left = g.Border + IconRect.Width() + M->SkinData().BILeft + 4;
     int right = std::min({CloseBtn.Rect.Left, MaximizeBtn.Rect.Left, MinimizeBtn.Rect.Left, HelpBtn.Rect.Left,
-                          W - g.Border}) - 6;
+                          W - g.Border, ExtraTitleLeft}) - 6;
+    int centerY = TitleCenterY;
+    const bool showCaption = TitleBarCaptionBand(left, right, centerY) ? TitleBar->ShowCaption() : true;
     TkTextFont font;
     font.Bold = true;
     const int th = 15;
-    TRect tr(left, TitleCenterY - th / 2, right, TitleCenterY - th / 2 + th);
-    if (tr.Width() > 0) {
+    TRect tr(left, centerY - th / 2, right, centerY - th / 2 + th);
+    if (tr.Width() > 0 && showCaption) {
       const std::string text = OwnerForm->Caption();
       if (FCaptionAlignment == TAlignment::taCenter) {
         const int tw = FontTextSize(font, text).cx;
@@ -362,6 +373,7 @@ bool TkSkinProvider::PrepareFormImage() {
         if (tr.Width() > tw + 4) tr.Left = tr.Right - tw - 4;
       }
       const int textSec = CaptionSectionIndex >= 0 ? CaptionSectionIndex : TitleSectionIndex;
+      PaintCaptionGlow(img, text, tr, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX, textSec, font);
       DrawArgbText(img, text, false, tr, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX, textSec, IsActive, M,
                    clCaptionText, font);
     }
@@ -374,7 +386,7 @@ bool TkSkinProvider::PrepareFormImage() {
   // the clean title background behind the buttons, then the buttons
   if (g.Caption > 0 && FDrawNonClientArea) {
     const int bandLeft = std::max(0, std::min({CloseBtn.Rect.Left, MaximizeBtn.Rect.Left, MinimizeBtn.Rect.Left,
-                                               HelpBtn.Rect.Left}) - 2);
+                                               HelpBtn.Rect.Left, ExtraElementsLeft()}) - 2);
     WorkBitmapOrigin = TPoint(bandLeft, 0);
     WorkBitmap.SetSize(W - bandLeft, std::min(H, g.Border + g.Caption + 2));
     CopyRect(WorkBitmap, 0, 0, img, TRect(bandLeft, 0, W, WorkBitmap.Height()));
@@ -414,6 +426,7 @@ void TkSkinProvider::PaintTitleButtons() {
   TkBitmap32& img = *SkinData->CacheBitmap;
   // the clean background first
   CopyRect(img, WorkBitmapOrigin.X, WorkBitmapOrigin.Y, WorkBitmap, TRect(0, 0, WorkBitmap.Width(), WorkBitmap.Height()));
+  PaintExtraTitleElements(img);
   if (!OwnerForm->BorderIcons().Contains(TBorderIcon::biSystemMenu)) return;
   const TkcSystemMenuRights r = SystemMenuRights();
   PaintButtonInto(img, CloseBtn, r.CloseEnabled, -1);
@@ -545,6 +558,7 @@ void TkSkinProvider::PaintTitleButton(int Code) {
 void TkSkinProvider::ShowTitleButtonLook(int Code, int Alpha) {
   TitleButtonRec* b = ButtonByCode(Code);
   if (!b || !OwnerForm || !OwnerForm->HandleAllocated() || !SkinData->CacheBitmap) return;
+  if (ShowButtonFadeWindow(Code, *b, Alpha)) return;
   TkBitmap32& img = *SkinData->CacheBitmap;
   CopyRect(img, b->Rect.Left, b->Rect.Top, WorkBitmap,
            TRect(b->Rect.Left - WorkBitmapOrigin.X, b->Rect.Top - WorkBitmapOrigin.Y, b->Rect.Right - WorkBitmapOrigin.X,

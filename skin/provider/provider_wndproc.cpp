@@ -198,7 +198,7 @@ void TkSkinProvider::Stage3(TMessage& Message) {
       if (!OwnerForm->Enabled()) return;
       if (TkSkinManager* M = SkinManager()) M->SetHotWindow(OwnerForm->Handle());
       const int code = NonClientHitTest(CursorOf(Message.LParam));
-      if (IsFrameButton(code)) {
+      if (IsFrameButton(code) || IsTitleElementCode(code)) {
         SetHotButton(code, true);
       } else {
         SetHotButton(0, true);
@@ -464,6 +464,7 @@ int TkSkinProvider::NonClientHitTest(TPoint Screen) {
     if (r.MinVisible && in(MinimizeBtn)) return minimized || r.MinEnabled ? HTMINBUTTON : HTCAPTION;
     if (icons.Contains(TBorderIcon::biHelp) && in(HelpBtn)) return HTHELP;
   }
+  if (const int extra = ExtraTitleHitTest(P)) return extra;
   const TkcFrameGeometry g = Geometry();
   TkcFrameHitInput h;
   h.Width = g.Width;
@@ -492,6 +493,11 @@ void TkSkinProvider::NcHitTest(TMessage& Message) {
     return;
   }
   const int code = NonClientHitTest(CursorOf(Message.LParam));
+  if (code == HTCLIENT && ExtraTitleHitTest(ScreenToFormImage(CursorOf(Message.LParam).X, CursorOf(Message.LParam).Y))) {
+    // a disabled user button or item, or a tab already down: neither caption nor button
+    Message.Result = HTCLIENT;
+    return;
+  }
   switch (code) {
     case HTNOWHERE: case HTCLIENT: case HTCAPTION: case HTMENU:
     case HTLEFT: case HTRIGHT: case HTTOP: case HTTOPLEFT: case HTTOPRIGHT: case HTBOTTOM: case HTBOTTOMLEFT:
@@ -519,6 +525,8 @@ void TkSkinProvider::SetHotButton(int Code, bool Repaint) {
     if (TitleButtonRec* b = ButtonByCode(old)) {
       b->State = 0;
       if (Repaint) PaintTitleButton(old);
+    } else {
+      ExtraElementLeft(old, Repaint);
     }
   }
   HotHitCode = Code;
@@ -526,6 +534,8 @@ void TkSkinProvider::SetHotButton(int Code, bool Repaint) {
     if (TitleButtonRec* b = ButtonByCode(Code)) {
       b->State = 1;
       if (Repaint) PaintTitleButton(Code);
+    } else {
+      ExtraElementEntered(Code, Repaint);
     }
   }
 }
@@ -535,9 +545,17 @@ void TkSkinProvider::SetPressedButton(int Code) {
     if (TitleButtonRec* b = ButtonByCode(HotHitCode)) {
       b->State = 0;
       PaintTitleButton(HotHitCode);
+    } else {
+      ExtraElementLeft(HotHitCode, true);
     }
   }
   HotHitCode = Code;
+  if (IsTitleElementCode(Code)) {
+    POINT c{0, 0};
+    GetCursorPos(&c);
+    PressExtraElement(Code, c.x, c.y);
+    return;
+  }
   TitleButtonRec* b = ButtonByCode(Code);
   if (!b) return;
   if (Code == HTMAXBUTTON) {
@@ -554,6 +572,8 @@ void TkSkinProvider::SetPressedButton(int Code) {
 
 void TkSkinProvider::FreeButtonAnimations() {
   for (TitleButtonRec* b : {&MinimizeBtn, &MaximizeBtn, &CloseBtn, &HelpBtn}) b->Fade.Reset();
+  FreeExtraElementAnimations();
+  FreeButtonFadeWindows();
   if (FFadeTimer && FFadeTimerWnd && IsWindow(FFadeTimerWnd)) KillTimer(FFadeTimerWnd, FFadeTimer);
   FFadeTimer = 0;
 }
@@ -621,7 +641,7 @@ void TkSkinProvider::NcLButtonDown(TMessage& Message) {
     PassOn(Message);
     return;
   }
-  if (IsFrameButton(H)) {
+  if (IsFrameButton(H) || IsTitleElementCode(H)) {
     SetPressedButton(H);
     // the release is seen wherever the mouse goes meanwhile
     if (TitleButtonPressed) SetCapture(OwnerForm->Handle());
@@ -660,6 +680,11 @@ void TkSkinProvider::NcLButtonUp(TMessage& Message) {
   const int pressedCode = HotHitCode;
   TitleButtonPressed = false;
   if (GetCapture() == OwnerForm->Handle()) ReleaseCapture();
+  if (pressed && IsTitleElementCode(pressedCode)) {
+    const TPoint at = CursorOf(Message.LParam);
+    ReleaseExtraElement(pressedCode, H, at.X, at.Y);
+    return;
+  }
   // a release runs the command of the button that was pressed, and only over it
   if (!pressed || !IsFrameButton(H) || H != pressedCode) {
     if (pressed) SetHotButton(0, true);
@@ -693,6 +718,11 @@ void TkSkinProvider::NcLButtonUp(TMessage& Message) {
 
 void TkSkinProvider::NcLButtonDblClk(TMessage& Message) {
   const int H = int(Message.WParam);
+  if (IsTitleElementCode(H) && FDrawNonClientArea) {
+    // the second press of a quick pair is a press like the first
+    NcLButtonDown(Message);
+    return;
+  }
   HWND h = OwnerForm->Handle();
   if (H == HTCAPTION) {
     const TkcSystemMenuRights r = SystemMenuRights();

@@ -1,6 +1,7 @@
 // The skin provider's life: construction from a layout or from the dialog hook, the window
 // procedure taken over and given back, property setters and applying the skin to the form.
 #include "skin/provider/skin_provider.h"
+#include "skin/provider/title_bar.h"
 
 #include "classlib/sysutils.h"
 #include "skin/core/broadcasts.h"
@@ -51,6 +52,8 @@ void TkSkinProvider::Construct(TComponent* AOwner) {
       }
     }
   }
+  FTitleButtons = std::make_unique<TkTitleButtons>(this);
+  AdoptFormTitleBar();
   SkinData = std::make_unique<TkCommonData>(nullptr, this);
   SkinData->SetSkinSection("FORM");
   SkinData->ControlKind = 224;
@@ -97,6 +100,9 @@ void TkSkinProvider::Loaded() {
 void TkSkinProvider::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation == TOperation::opRemove && AComponent == SkinnedSysMenu) SkinnedSysMenu = nullptr;
+  if (Operation == TOperation::opRemove && AComponent == TitleBar) TitleBar = nullptr;
+  if (Operation == TOperation::opInsert && !TitleBar)
+    if (auto* bar = dynamic_cast<TkTitleBar*>(AComponent)) SetTitleBar(bar);
   if (Operation == TOperation::opInsert && ControlAdapter)
     if (auto* w = dynamic_cast<TWinControl*>(AComponent); w && ControlAdapter->IsControlSkinnable(w))
       ControlAdapter->AttachControl(w);
@@ -160,6 +166,7 @@ void TkSkinProvider::PrepareForm() {
   TitleSectionIndex = M->FindSectionIndex(FTitleSkin.empty() ? "FORMTITLE" : FTitleSkin);
   CaptionSectionIndex = M->FindSectionIndex("CAPTION");
   InitTitleButtonMasks();
+  InitTitleBarItems();
   if (!SkinnedSysMenu) SkinnedSysMenu = new TkSystemMenu(this);
   if (!ControlAdapter) ControlAdapter = std::make_unique<TkcCtrlAdapter>(this);
   ControlAdapter->ScanControls(nullptr);
@@ -214,6 +221,7 @@ void TkSkinProvider::InitTitleButtonMasks() {
     HelpBtn.ImageIndex = mask("BICONHELP");
     MinimizeBtn.Large = MaximizeBtn.Large = CloseBtn.Large = HelpBtn.Large = true;
   }
+  UserButtonMaskIndex = mask("TITLEBUTTON");
 }
 
 TkcSystemMenuRights TkSkinProvider::SystemMenuRights() {

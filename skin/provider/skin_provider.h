@@ -5,21 +5,38 @@
 // every form without one; the skin is then applied at the form's first non-client message.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "classlib/extctrls.h"
 #include "classlib/forms.h"
+#include "skin/core/animations.h"
 #include "skin/core/common_data.h"
 #include "skin/core/provider_link.h"
 #include "skin/core/skin_regions.h"
+#include "skin/core/skin_text.h"
 #include "skin/provider/ctrl_adapter.h"
 #include "skin/provider/form_animations.h"
 #include "skin/provider/provider_geometry.h"
 #include "skin/provider/system_menu.h"
 
 namespace skin {
+
+class TkTitleBar;
+class TkTitleButtons;
+class TkTitleButton;
+class TkcTitleBarItem;
+
+// The layered window a title button's fade shows in (only where layered windows are composed):
+// the face of FaceState over the button, with the fade's alpha; the form image keeps the normal
+// face meanwhile and takes the final one when the fade ends.
+struct TkcButtonFadeWindow {
+  std::unique_ptr<TkLayeredOverlay> Window;
+  int FaceState = 1;
+};
+
 
 enum class TkGripMode { gmNone, gmRightBottom };
 enum class TkResizeMode { rmStandard, rmBorder };
@@ -188,6 +205,51 @@ public:
   void FreeButtonAnimations();
   void StepButtonFades();
 
+  // ---- user title buttons and title-bar items (title_bar.cpp) ----
+  // The designer's buttons left of the system buttons (codes 1000 + n).
+  TkTitleButtons* TitleButtons() const { return FTitleButtons.get(); }
+  // The form's title-bar items (codes 2000 + n); the last TkTitleBar among the form's components.
+  TkTitleBar* TitleBar = nullptr;
+  void SetTitleBar(TkTitleBar* Value);
+  void AdoptFormTitleBar();
+  int UserButtonMaskIndex = -1;
+  // The user button or title-bar item of a hit code, null for others.
+  TkTitleButton* UserButtonByCode(int Code) const;
+  TkcTitleBarItem* TitleItemByCode(int Code) const;
+  static bool IsTitleElementCode(int Code);
+  // Places the visible user buttons leftward from X and lays the title bar out; answers the x
+  // left of them (where the caption ends).
+  int LayoutExtraTitleElements(int X, int TitleRight, int TitleTop);
+  // User buttons and items into the form image.
+  void PaintExtraTitleElements(TkBitmap32& Img);
+  // The code of a user button or item at image point P; 0 for none.
+  int ExtraTitleHitTest(TPoint P) const;
+  void InitTitleBarItems();
+  void FreeExtraElementAnimations();
+  // Shows a system button's fade frame in its layered window; false when the caller paints the
+  // look into the form image itself (no compositor, no fade running, or the fade-in's last frame).
+  bool ShowButtonFadeWindow(int Code, TitleButtonRec& B, int Alpha);
+  void FreeButtonFadeWindows();
+  // The layered window of a running fade and its alpha (tests look at it); null without one.
+  HWND ButtonFadeWindow(int Code, int* Alpha = nullptr) const;
+  // The state of an extra element changed: hints, events and its repaint.
+  void ExtraElementLeft(int Code, bool Repaint);
+  void ExtraElementEntered(int Code, bool Repaint);
+  // A press on an extra element; false when no press is recorded (a tab already down).
+  bool PressExtraElement(int Code, int X, int Y);
+  void ReleaseExtraElement(int PressedCode, int Code, int X, int Y);
+  void PaintExtraElement(int Code);
+  // The x left of the system buttons, user buttons and items (from the last layout).
+  int ExtraTitleLeft = 0;
+  // The left edge of the leftmost visible user button or item; INT32_MAX without any.
+  int ExtraElementsLeft() const;
+  // The caption's glow from the text section's glow size and colour (hot ones on an active form).
+  void PaintCaptionGlow(TkBitmap32& Img, const std::string& Text, TRect R, unsigned Format, int Section,
+                        const TkTextFont& Font);
+  TkBitmap8 CaptionGlowActive, CaptionGlowInactive;
+  // The text rectangle's bounds and centre the title bar leaves for the caption.
+  bool TitleBarCaptionBand(int& Left, int& Right, int& CenterY) const;
+
   // ---- helpers of the window procedure ----
   void ShowSystemMenu(int X, int Y);
   void AdjustMinMaxInfo(TMessage& Message);
@@ -222,6 +284,9 @@ private:
   bool FAllowExtBorders = true;
   std::string FTitleSkin, FMenuLineSkin;
   bool FWindowProcTaken = false;
+  std::unique_ptr<TkTitleButtons> FTitleButtons;
+  std::map<int, TkcButtonFadeWindow> FFadeWindows;
+  bool FInFadeWindow = false;
   UINT_PTR FFadeTimer = 0;
   HWND FFadeTimerWnd = nullptr;
 };
