@@ -559,6 +559,24 @@ LRESULT DefMDIChildProcA(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return r;
     }
+    case WM_WINDOWPOSCHANGED: {
+      // a child shown later than it was made becomes the active one; a hidden one gives way
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+      TMdiClientState* s = MdiStateOf(client);
+      if (pos && s && (pos->flags & SWP_SHOWWINDOW) && s->Active != child) ActivateMdiChild(client, s, child);
+      else if (pos && s && (pos->flags & SWP_HIDEWINDOW)) {
+        if (s->Active == child) {
+          SendMessageA(child, WM_NCACTIVATE, FALSE, 0);
+          s->Active = nullptr;
+          if (HWND next = MdiSuccessor(client, s, child)) ActivateMdiChild(client, s, next);
+        }
+        if ((s = MdiStateOf(client))) {
+          UpdateMdiButtons(s);
+          RefreshMdiWindowMenu(client, s);
+        }
+      }
+      break;
+    }
     case WM_DESTROY: MdiChildGone(client, child); break;
     case WM_SETTEXT: {
       LRESULT r = DefWindowProcA(child, msg, wp, lp);
