@@ -6,6 +6,7 @@
 
 #include "classlib/forms.h"
 #include "classlib/menus.h"
+#include "platform/user/mdi.h"
 
 namespace {
 thread_local TWinControl* g_creating = nullptr;
@@ -739,8 +740,23 @@ void TWinControl::CreateWindowHandle(const TCreateParams& P) {
   HMENU id = nullptr;
   if (P.Style & WS_CHILD) id = MenuFromId(0x4000 + (nextId++ % 0x8000));
   g_creating = this;
-  HWND h = CreateWindowExA(P.ExStyle, P.WinClassName.c_str(), P.Caption.c_str(), P.Style & ~DWORD(WS_VISIBLE), P.X,
-                           P.Y, P.Width, P.Height, P.WndParent, id, nullptr, P.Param);
+  HWND h = nullptr;
+  if (P.ExStyle & WS_EX_MDICHILD) {
+    // a multiple-document child is made by its MDI client, which lists and activates it
+    MDICREATESTRUCTA mcs;
+    mcs.szClass = P.WinClassName.c_str();
+    mcs.szTitle = P.Caption.c_str();
+    mcs.x = P.X;
+    mcs.y = P.Y;
+    mcs.cx = P.Width;
+    mcs.cy = P.Height;
+    mcs.style = P.Style & ~DWORD(WS_VISIBLE);
+    mcs.lParam = reinterpret_cast<LPARAM>(P.Param);
+    h = reinterpret_cast<HWND>(SendMessageA(P.WndParent, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+  } else {
+    h = CreateWindowExA(P.ExStyle, P.WinClassName.c_str(), P.Caption.c_str(), P.Style & ~DWORD(WS_VISIBLE), P.X, P.Y,
+                        P.Width, P.Height, P.WndParent, id, nullptr, P.Param);
+  }
   g_creating = nullptr;
   if (h && !FHandle) FHandle = h;
 }
@@ -1296,9 +1312,12 @@ void TWinControl::WndProc(TMessage& M) {
       if (!FHandle) return;
       RECT r;
       GetWindowRect(FHandle, &r);
-      if (FParent) {
+      // a child window without a parent control (an MDI child form) is placed in its parent window
+      HWND parentWnd = FParent ? FParent->Handle()
+                               : ((GetWindowLongA(FHandle, GWL_STYLE) & WS_CHILD) ? ::GetParent(FHandle) : nullptr);
+      if (parentWnd) {
         POINT p{r.left, r.top};
-        ::ScreenToClient(FParent->Handle(), &p);
+        ::ScreenToClient(parentWnd, &p);
         OffsetRect(&r, p.x - r.left, p.y - r.top);
       }
       TRect nr(r.left, r.top, r.right, r.bottom);

@@ -1,4 +1,5 @@
 #include "classlib/forms.h"
+#include "platform/user/mdi.h"
 
 #include <algorithm>
 
@@ -346,10 +347,12 @@ void TCustomForm::CreateParams(TCreateParams& P) {
       Application->MainForm()->HandleAllocated())
     P.WndParent = Application->MainForm()->Handle();
   P.WinClassName = ClassName();
+  if (FFormStyle == TFormStyle::fsMDIChild) MDIParams(P);
 }
 
 void TCustomForm::CreateWnd() {
   TScrollingWinControl::CreateWnd();
+  if (FFormStyle == TFormStyle::fsMDIForm) CreateMDIClient();
   if (FMenu) {
     FMenu->WindowHandle = FHandle;
     ::SetMenu(FHandle, FMenu->Handle());
@@ -432,6 +435,10 @@ void TCustomForm::Show() {
 void TCustomForm::Hide() { SetVisible(false); }
 
 void TCustomForm::BringToFront() {
+  if (FHandle && FVisible && FFormStyle == TFormStyle::fsMDIChild) {
+    SendMessageA(GetParent(FHandle), WM_MDIACTIVATE, WPARAM(FHandle), 0);
+    return;
+  }
   if (FHandle && FVisible) {
     if (IsIconic(FHandle)) ShowWindow(FHandle, SW_RESTORE);
     SetActiveWindow(FHandle);
@@ -474,7 +481,10 @@ void TCustomForm::Close() {
     return;
   }
   if (!CloseQuery()) return;
+  // a multiple-document child closes to an icon unless its handler frees it
   TCloseAction action = TCloseAction::caHide;
+  if (FFormStyle == TFormStyle::fsMDIChild)
+    action = FBorderIcons.Contains(TBorderIcon::biMinimize) ? TCloseAction::caMinimize : TCloseAction::caNone;
   DoClose(action);
   if (action == TCloseAction::caNone) return;
   if (Application && Application->MainForm() == this) {
@@ -605,8 +615,12 @@ void TCustomForm::SetBorderIcons(TBorderIcons V) {
 }
 void TCustomForm::SetFormStyle(TFormStyle V) {
   if (FFormStyle == V) return;
+  bool mdi = V == TFormStyle::fsMDIForm || V == TFormStyle::fsMDIChild || FFormStyle == TFormStyle::fsMDIForm ||
+             FFormStyle == TFormStyle::fsMDIChild;
   FFormStyle = V;
-  if (FHandle)
+  // the window of a multiple-document form or child is of another kind: it is made anew
+  if (FHandle && mdi) RecreateWnd();
+  else if (FHandle)
     SetWindowPos(FHandle, V == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -668,6 +682,20 @@ void TCustomForm::WndProc(TMessage& M) {
     case CM_RELEASE:
       delete this;
       return;
+    case WM_MDIACTIVATE:
+      // an MDI child is active inside its frame, not on the desktop
+      if (FFormStyle == TFormStyle::fsMDIChild) {
+        bool active = reinterpret_cast<HWND>(M.LParam) == FHandle;
+        if (active != FActive) {
+          FActive = active;
+          if (active) Activate();
+          else Deactivate();
+        }
+      }
+      break;
+    case WM_NCDESTROY:
+      FClientHandle = nullptr;
+      break;
     case WM_ACTIVATE: {
       bool active = LOWORD(M.WParam) != WA_INACTIVE;
       FActive = active;

@@ -111,6 +111,7 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 using TModalResult = int;
 constexpr TModalResult mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL, mrAbort = IDABORT, mrRetry = IDRETRY,
                        mrIgnore = IDIGNORE, mrYes = IDYES, mrNo = IDNO, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
+enum class TTileMode { tbHorizontal, tbVertical };
 enum class TFormStateItem { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
 using TFormState = TSet<TFormStateItem>;
 
@@ -175,6 +176,24 @@ class TCustomForm : public TScrollingWinControl {
   TCloseQueryEvent OnCloseQuery;
   TKeyEvent OnShortCut;
 
+  // Multiple-document forms (forms_mdi.cpp): an fsMDIForm hosts the fsMDIChild forms in its MDI
+  // client window (ClientHandle), which fills what its aligned controls leave of the client area.
+  // An fsMDIChild form is made inside the main form's client; the main form must be fsMDIForm.
+  HWND ClientHandle() const { return FClientHandle; }
+  int MDIChildCount() const;
+  // the MDI children, front (active) first
+  TCustomForm* MDIChildren(int I) const;
+  TCustomForm* ActiveMDIChild() const;
+  TMenuItem* WindowMenu() const { return FWindowMenu; }
+  void SetWindowMenu(TMenuItem* V);
+  TTileMode TileMode = TTileMode::tbHorizontal;
+  void Cascade();
+  void Tile();
+  void Next();
+  void Previous();
+  void ArrangeIcons();
+  void DefaultHandler(TMessage& Message) override;
+
   // Reads the layout stored for this form's class (see classlib/streaming.h), binds the
   // components to Bindings' fields and handlers, then runs OnCreate.
   void LoadLayout(const std::string& LayoutName, const TLayoutBindings& Bindings);
@@ -197,6 +216,8 @@ class TCustomForm : public TScrollingWinControl {
   void UpdateShowing() override;
   void Loaded() override;
   void CenterOn(const TRect& Area);
+  void AlignControls(TControl* AControl, TRect& Rect) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   TWinControl* FActiveControl = nullptr;
   TWinControl* FFocusedControl = nullptr;
@@ -215,6 +236,11 @@ class TCustomForm : public TScrollingWinControl {
   bool FActive = false;
   bool FPlaced = false;
   std::unique_ptr<TControlCanvas> FCanvas;
+  HWND FClientHandle = nullptr;
+  TMenuItem* FWindowMenu = nullptr;
+  void CreateMDIClient();
+  void MDIParams(TCreateParams& Params);
+  std::vector<TCustomForm*> MDIChildList() const;
 };
 
 class TForm : public TCustomForm {

@@ -682,14 +682,15 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!dc) return 0;
       RECT c = w->Client;
       ExcludeClipRect(dc, c.left, c.top, c.right, c.bottom);
-      DrawDefaultFrame(w, dc, (w->Style & WS_CHILD) != 0 || w->NcActive);
+      // an MDI child's caption shows whether it is the active one; other children look active
+      DrawDefaultFrame(w, dc, ((w->Style & WS_CHILD) && !(w->ExStyle & WS_EX_MDICHILD)) || w->NcActive);
       ReleaseDC(hwnd, dc);
       return 0;
     }
     case WM_NCACTIVATE:
       // the new look is painted by WM_NCPAINT, so a window that paints its own frame owns it
       w->NcActive = wp != 0;
-      if (!(w->Style & WS_CHILD)) RedrawFrameNow(w);
+      if (!(w->Style & WS_CHILD) || (w->ExStyle & WS_EX_MDICHILD)) RedrawFrameNow(w);
       return TRUE;
     case WM_NCMOUSEMOVE: MenuBarHover(w, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, wp == HTMENU); return 0;
     case WM_NCMOUSELEAVE: MenuBarHover(w, POINT{0, 0}, false); return 0;

@@ -99,8 +99,23 @@ SIZE TextSize(HDC dc, const std::string& s) {
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
+// The system's pictures for items (a maximised MDI child's buttons in the menu line) are small
+// numbers in place of a bitmap.
+UINT SystemPictureButton(HBITMAP b) {
+  switch (reinterpret_cast<uintptr_t>(b)) {
+    case 2: return DFCS_CAPTIONRESTORE;
+    case 3: return DFCS_CAPTIONMIN;
+    case 5: return DFCS_CAPTIONCLOSE;
+  }
+  return UINT(-1);
+}
+
 SIZE MeasureItem(HWND owner, HDC dc, TItem& it, bool bar) {
   if (it.Type & MF_SEPARATOR) return SIZE{bar ? 0 : 10, bar ? 0 : 9};
+  if (SystemPictureButton(it.Bitmap) != UINT(-1)) {
+    int h = GetSystemMetrics(SM_CYMENU) - 1;
+    return SIZE{GetSystemMetrics(SM_CXMENUSIZE), h};
+  }
   if (it.Type & MF_OWNERDRAW) {
     MEASUREITEMSTRUCT mis;
     mis.CtlType = ODT_MENU;
@@ -140,6 +155,16 @@ int LayoutBar(HWND owner, HMENU h, int width, int left, int top) {
     }
     it.Rect = RECT{left + x, top + y, left + x + s.cx, top + y + row};
     x += s.cx;
+  }
+  // right-justified items, and those after them on their row, stand at the row's right end
+  for (size_t i = 0; i < m->Items.size(); ++i) {
+    if (!(m->Items[i].Type & MF_RIGHTJUSTIFY)) continue;
+    size_t end = i;
+    while (end + 1 < m->Items.size() && m->Items[end + 1].Rect.top == m->Items[i].Rect.top) ++end;
+    int shift = left + width - m->Items[end].Rect.right;
+    if (shift > 0)
+      for (size_t j = i; j <= end; ++j) OffsetRect(&m->Items[j].Rect, shift, 0);
+    i = end;
   }
   SelectObject(dc, old);
   DeleteObject(f);
@@ -277,6 +302,14 @@ void DrawItem(HWND owner, HDC dc, HMENU h, const TItem& it, bool bar, UINT state
     return;
   }
   RECT r = it.Rect;
+  if (UINT button = SystemPictureButton(it.Bitmap); button != UINT(-1)) {
+    FillRect(dc, &r, GetSysColorBrush(COLOR_MENU));
+    RECT b{r.left + 1, r.top + 2, r.right - 1, r.bottom - 2};
+    UINT look = (state & ODS_SELECTED) ? DFCS_PUSHED : 0;
+    if (state & ODS_GRAYED) look |= DFCS_INACTIVE;
+    DrawFrameControl(dc, &b, DFC_CAPTION, button | look);
+    return;
+  }
   if (it.Type & MF_SEPARATOR) {
     if (bar) return;
     RECT s{r.left + 1, (r.top + r.bottom) / 2 - 1, r.right - 1, (r.top + r.bottom) / 2 + 1};
@@ -991,6 +1024,7 @@ BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA* mii
   if (mii->fMask & MIIM_ID) mii->wID = it->Id;
   if (mii->fMask & MIIM_SUBMENU) mii->hSubMenu = it->Sub;
   if (mii->fMask & MIIM_DATA) mii->dwItemData = it->Data;
+  if (mii->fMask & MIIM_BITMAP) mii->hbmpItem = it->Bitmap;
   if (mii->fMask & (MIIM_TYPE | MIIM_STRING)) {
     if (mii->dwTypeData && mii->cch > 0) {
       size_t n = std::min<size_t>(it->Text.size(), mii->cch - 1);

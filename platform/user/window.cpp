@@ -13,6 +13,7 @@
 #include "platform/core/ascii_case.h"
 #include "platform/core/errors.h"
 #include "platform/core/synch.h"
+#include "platform/user/mdi.h"
 #include "platform/user/user_internal.h"
 
 namespace user_detail {
@@ -95,6 +96,12 @@ TWndClass* FindClass(LPCSTR name) {
   std::string n = AsciiLowerCase(name);
   for (auto& c : g_classes)
     if (AsciiLowerCase(c->Name) == n) return c.get();
+  // the system's MDI client class exists from its first use by name
+  static bool mdiClientAsked = false;
+  if (n == "mdiclient" && !mdiClientAsked) {
+    mdiClientAsked = true;
+    if (EnsureMdiClientClass()) return FindClass(name);
+  }
   return nullptr;
 }
 

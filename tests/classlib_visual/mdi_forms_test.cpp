@@ -1,0 +1,141 @@
+// Multiple-document forms: a small fsMDIForm main form with a panel and a window menu, and
+// fsMDIChild forms made inside its client.
+#include <algorithm>
+
+#include "platform/user/mdi.h"
+#include "tests/classlib_visual/visual_fixture.h"
+
+namespace {
+
+class MdiFormTest : public VisualTest {
+ protected:
+  void SetUp() override {
+    VisualTest::SetUp();
+    Main = new TForm(Application);
+    Application->SetMainForm(Main);
+    Main->SetBounds(50, 50, 640, 480);
+    Main->SetCaption("Главное");
+    Main->SetFormStyle(TFormStyle::fsMDIForm);
+    auto* menu = new TMainMenu(Main);
+    auto* file = new TMenuItem(menu);
+    file->SetCaption("&Файл");
+    menu->Items()->Add(file);
+    WindowItem = new TMenuItem(menu);
+    WindowItem->SetCaption("&Окно");
+    auto* tile = new TMenuItem(menu);
+    tile->SetCaption("&Мозаика");
+    WindowItem->Add(tile);
+    menu->Items()->Add(WindowItem);
+    Main->SetMenu(menu);
+    Main->SetWindowMenu(WindowItem);
+    Bar = new TPanel(Main);
+    Bar->SetParent(Main);
+    Bar->SetAlign(TAlign::alTop);
+    Bar->SetHeight(30);
+    Main->Show();
+    Pump();
+  }
+  TForm* Child(const char* Caption) {
+    auto* c = new TForm(Application);
+    c->SetFormStyle(TFormStyle::fsMDIChild);
+    c->SetCaption(Caption);
+    c->SetBounds(10, 10, 300, 200);
+    c->Show();
+    Pump();
+    return c;
+  }
+  TForm* Main = nullptr;
+  TMenuItem* WindowItem = nullptr;
+  TPanel* Bar = nullptr;
+};
+
+TEST_F(MdiFormTest, ChildrenLiveInTheClientBelowTheAlignedPanel) {
+  ASSERT_TRUE(Main->ClientHandle());
+  RECT client;
+  GetWindowRect(Main->ClientHandle(), &client);
+  MapWindowPoints(nullptr, Main->Handle(), reinterpret_cast<POINT*>(&client), 2);
+  EXPECT_EQ(client.top, 30);  // under the panel
+  EXPECT_EQ(client.right - client.left, Main->ClientWidth());
+  EXPECT_EQ(client.bottom, Main->ClientHeight());
+  TForm* a = Child("Первое");
+  TForm* b = Child("Второе");
+  EXPECT_EQ(GetParent(a->Handle()), Main->ClientHandle());
+  EXPECT_EQ(Main->MDIChildCount(), 2);
+  EXPECT_EQ(Main->ActiveMDIChild(), b);
+  EXPECT_EQ(Main->MDIChildren(0), b);  // front first
+  EXPECT_EQ(Main->MDIChildren(1), a);
+  EXPECT_THROW(Main->MDIChildren(2), EListError);
+  EXPECT_TRUE(b->Active());
+  EXPECT_FALSE(a->Active());
+  // the window menu lists the children
+  HMENU wm = WindowItem->Handle();
+  EXPECT_EQ(GetMenuItemCount(wm), 4);  // own item, separator, two children
+  // Next and Previous walk the children; OnActivate follows the active child
+  int activations = 0;
+  a->OnActivate = [&](TObject*) { ++activations; };
+  Main->Next();
+  EXPECT_EQ(Main->ActiveMDIChild(), a);
+  EXPECT_TRUE(a->Active());
+  EXPECT_FALSE(b->Active());
+  EXPECT_EQ(activations, 1);
+  Main->Previous();
+  EXPECT_EQ(Main->ActiveMDIChild(), b);
+  // Tile in the form's tile mode: horizontal gives rows
+  Main->TileMode = TTileMode::tbHorizontal;
+  Main->Tile();
+  EXPECT_EQ(a->Left(), b->Left());
+  EXPECT_NE(a->Top(), b->Top());
+  Main->TileMode = TTileMode::tbVertical;
+  Main->Tile();
+  EXPECT_EQ(a->Top(), b->Top());
+  EXPECT_NE(a->Left(), b->Left());
+  Main->Cascade();
+  a->OnActivate = nullptr;
+  EXPECT_EQ(std::min(a->Left(), b->Left()), 0);
+  EXPECT_GT(std::max(a->Left(), b->Left()), 0);
+}
+
+TEST_F(MdiFormTest, MaximisingAndClosingChildren) {
+  TForm* a = Child("Первое");
+  TForm* b = Child("Второе");
+  b->SetWindowState(TWindowState::wsMaximized);
+  Pump();
+  EXPECT_EQ(b->WindowState(), TWindowState::wsMaximized);
+  RECT area;
+  GetClientRect(Main->ClientHandle(), &area);
+  EXPECT_EQ(b->ClientWidth(), area.right);
+  EXPECT_EQ(b->ClientHeight(), area.bottom);
+  EXPECT_EQ(area.bottom, Main->ClientHeight() - 30 - 2 * GetSystemMetrics(SM_CXEDGE));
+  int items = GetMenuItemCount(Main->Menu()->Handle());
+  EXPECT_EQ(GetMenuItemID(Main->Menu()->Handle(), items - 1), UINT(SC_CLOSE));
+  // a menu command of the form still reaches its item; the child buttons reach the child
+  SendMessageA(Main->Handle(), WM_COMMAND, SC_RESTORE, 0);
+  Pump();
+  EXPECT_EQ(b->WindowState(), TWindowState::wsNormal);
+  // closing a child minimises it by default; a handler that frees it makes the next one active
+  a->Close();
+  Pump();
+  EXPECT_EQ(a->WindowState(), TWindowState::wsMinimized);
+  b->OnClose = [](TObject*, TCloseAction& Action) { Action = TCloseAction::caFree; };
+  b->Close();
+  Pump();
+  EXPECT_EQ(Main->MDIChildCount(), 1);
+  EXPECT_EQ(Main->ActiveMDIChild(), a);
+}
+
+TEST_F(MdiFormTest, AChildWithoutAnMdiMainFormIsRefused) {
+  Main->SetFormStyle(TFormStyle::fsNormal);
+  EXPECT_FALSE(Main->ClientHandle());
+  auto* c = new TForm(Application);
+  c->SetFormStyle(TFormStyle::fsMDIChild);
+  EXPECT_THROW(c->Show(), EInvalidOperation);
+  delete c;
+  // and the main form becomes an MDI form again with a client of its own
+  Main->SetFormStyle(TFormStyle::fsMDIForm);
+  Main->HandleNeeded();
+  EXPECT_TRUE(Main->ClientHandle());
+  TForm* a = Child("Снова");
+  EXPECT_EQ(Main->ActiveMDIChild(), a);
+}
+
+}  // namespace
