@@ -398,3 +398,26 @@ TEST_F(LinkTest, ADeviceThatClearsItsReportGetsOnlyTheSequencesOwnRequests) {
     EXPECT_FALSE(Transact(C.Sequence.back(), C.Command, 100));
   }
 }
+
+// A bench that goes while a Morvin's input reports are still on their way (an erase, whose
+// replies keep coming) ends them and waits for them, even on a frozen clock, so that nothing
+// of the simulation calls a test's clock once the test is over.
+TEST(SimulatorTeardownTest, NothingCallsTheClockOnceTheBenchIsGone) {
+  std::atomic<bool> BenchGone{false};
+  std::atomic<int> LateCalls{0};
+  devsim::SetSimClock([&] {
+    if (BenchGone) ++LateCalls;
+    return uint64_t(1000);  // frozen: a reply delay never passes
+  });
+  {
+    devsim::TSimBench Bench;
+    auto Morvin = Bench.PlugMorvin();
+    uint8_t Erase[65] = {0, 3, 4, 18, 7, 4};
+    ASSERT_TRUE(Morvin->OnWriteOutput(Erase, sizeof Erase));
+  }
+  BenchGone = true;
+  // a reply thread still running would call the clock within a fraction of a millisecond
+  for (int I = 0; I < 20000 && LateCalls == 0; ++I) std::this_thread::yield();
+  devsim::SetSimClock(nullptr);
+  EXPECT_EQ(LateCalls.load(), 0);
+}
