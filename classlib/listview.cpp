@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "classlib/comctrls.h"
+#include "classlib/imagelistslot.h"
 #include "classlib/imglist.h"
 #include "platform/controls/controls.h"
 
@@ -373,22 +374,14 @@ void TCustomListView::SetHideSelection(bool V) {
 
 void TCustomListView::SetLargeImages(TCustomImageList* V) {
   if (FLargeImages == V) return;
-  if (FLargeImages) FLargeImages->RemoveFreeNotification(this);
-  FLargeImages = V;
   // the window draws with the old source until it is told of the new one
-  auto Old = std::move(FLargeSource);
-  FLargeSource = V ? NewImageListSource(V) : nullptr;
-  if (V) V->FreeNotification(this);
+  auto Old = ExchangeImageList(this, FLargeImages, FLargeSource, V);
   ImagesChanged();
 }
 void TCustomListView::SetSmallImages(TCustomImageList* V) {
   if (FSmallImages == V) return;
-  if (FSmallImages) FSmallImages->RemoveFreeNotification(this);
-  FSmallImages = V;
   // the window draws with the old source until it is told of the new one
-  auto Old = std::move(FSmallSource);
-  FSmallSource = V ? NewImageListSource(V) : nullptr;
-  if (V) V->FreeNotification(this);
+  auto Old = ExchangeImageList(this, FSmallImages, FSmallSource, V);
   ImagesChanged();
 }
 void TCustomListView::ImagesChanged() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "classlib/imagelistslot.h"
 #include "classlib/comctrls.h"
 #include "classlib/imglist.h"
 #include "platform/controls/controls.h"
@@ -45,12 +46,8 @@ void TCustomTabControl::SetTabPosition(TTabPosition V) {
 
 void TCustomTabControl::SetImages(TCustomImageList* V) {
   if (FImages == V) return;
-  if (FImages) FImages->RemoveFreeNotification(this);
-  FImages = V;
   // the window draws with the old source until it is told of the new one
-  auto Old = std::move(FImageSource);
-  FImageSource = V ? NewImageListSource(V) : nullptr;
-  if (V) V->FreeNotification(this);
+  auto Old = ExchangeImageList(this, FImages, FImageSource, V);
   if (HandleAllocated()) {
     SendMessageA(FHandle, TCM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(FImageSource.get())));
     SyncTabs();

@@ -40,22 +40,22 @@ TStateMap<TTabState> g_tabState;
 constexpr int kScrollerId = 1;
 
 enum class TTabSide { Top, Bottom, Left, Right };
-TTabSide SideOf(HWND h) {
+TTabSide TabSideOf(HWND h) {
   const DWORD st = StyleOf(h);
   if (st & TCS_VERTICAL) return (st & TCS_RIGHT) ? TTabSide::Right : TTabSide::Left;
   return (st & TCS_BOTTOM) ? TTabSide::Bottom : TTabSide::Top;
 }
-bool Vertical(HWND h) { return StyleOf(h) & TCS_VERTICAL; }
+bool TabsVertical(HWND h) { return StyleOf(h) & TCS_VERTICAL; }
 
-SIZE ImageSize(TTabState* s) {
+SIZE TabImageSize(TTabState* s) {
   int w = 0, ht = 0;
   if (!ImageList_GetIconSize(s->Images, &w, &ht)) return SIZE{0, 0};
   return SIZE{w, ht};
 }
-bool HasImage(TTabState* s, const TTab& t) {
+bool TabHasImage(TTabState* s, const TTab& t) {
   return s->Images && t.Image >= 0 && t.Image < ImageList_GetImageCount(s->Images);
 }
-constexpr int kImageGap = 6;  // between a tab's image and its caption
+constexpr int kTabImageGap = 6;  // between a tab's image and its caption
 
 // Turns a rectangle laid out as if the tabs were on top (x along the row, y away from the edge)
 // into the control's coordinates for the side the tabs are on.
@@ -73,7 +73,7 @@ int RowHeight(HWND h, TTabState* s) {
   if (s->FixedHeight) return s->FixedHeight;
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, ToObj(FontOf(h)));
-  int lh = std::max<int>(LineHeight(dc), ImageSize(s).cy);
+  int lh = std::max<int>(LineHeight(dc), TabImageSize(s).cy);
   SelectObject(dc, old);
   ReleaseDC(h, dc);
   return lh + 2 * s->PadY + 2;
@@ -82,17 +82,17 @@ int RowHeight(HWND h, TTabState* s) {
 void Measure(HWND h, TTabState* s) {
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, ToObj(FontOf(h)));
-  const int imageWidth = ImageSize(s).cx;
+  const int imageWidth = TabImageSize(s).cx;
   for (TTab& t : s->Tabs) {
     int w = s->FixedWidth ? s->FixedWidth
-                          : TextWidth(dc, t.Text) + 2 * s->PadX + (HasImage(s, t) ? imageWidth + kImageGap : 0);
+                          : TextWidth(dc, t.Text) + 2 * s->PadX + (TabHasImage(s, t) ? imageWidth + kTabImageGap : 0);
     t.Width = std::max(w, s->MinWidth);
   }
   SelectObject(dc, old);
   ReleaseDC(h, dc);
 }
 
-bool MultiLine(HWND h) { return (StyleOf(h) & TCS_MULTILINE) || Vertical(h); }
+bool MultiLine(HWND h) { return (StyleOf(h) & TCS_MULTILINE) || TabsVertical(h); }
 
 // Places every tab (s->Rects, s->Rows) from the measured widths, the first tab shown, the
 // selection, the client size and the side the tabs are on.
@@ -101,7 +101,7 @@ void Layout(HWND h, TTabState* s) {
   RECT rc;
   GetClientRect(h, &rc);
   LayoutAlong(h, s, rc);
-  const TTabSide side = SideOf(h);
+  const TTabSide side = TabSideOf(h);
   if (side == TTabSide::Top) return;
   for (RECT& r : s->Rects)
     if (r.right > r.left) r = FromTopLayout(side, r, rc);
@@ -121,7 +121,7 @@ void LayoutAlong(HWND h, TTabState* s, const RECT& rc) {
     }
     return;
   }
-  int avail = std::max(1, int(Vertical(h) ? rc.bottom : rc.right) - 4);
+  int avail = std::max(1, int(TabsVertical(h) ? rc.bottom : rc.right) - 4);
   std::vector<std::pair<size_t, size_t>> rows;  // [first, end) of each row
   size_t start = 0;
   int x = 0;
@@ -186,7 +186,7 @@ void UpdateScroller(HWND h, TTabState* s) {
   int rowH = RowHeight(h, s);
   int sw = std::max(2 * GetSystemMetrics(SM_CXVSCROLL) - 4, 24);
   const int sh = std::min(rowH, 20);
-  MoveWindow(s->Scroller, rc.right - sw, SideOf(h) == TTabSide::Bottom ? rc.bottom - 2 - sh : 2, sw, sh, TRUE);
+  MoveWindow(s->Scroller, rc.right - sw, TabSideOf(h) == TTabSide::Bottom ? rc.bottom - 2 - sh : 2, sw, sh, TRUE);
   SendMessageA(s->Scroller, UDM_SETRANGE32, 0, std::max<LPARAM>(0, LPARAM(s->Tabs.size()) - 1));
   SendMessageA(s->Scroller, UDM_SETPOS32, 0, s->First);
   ShowWindow(s->Scroller, SW_SHOWNA);
@@ -225,9 +225,9 @@ void UserSelect(HWND h, TTabState* s, int i) {
 }
 
 // The frame around the page: the client area less the tab rows on their side.
-RECT PageFrame(HWND h, TTabState* s, const RECT& rc) {
+RECT TabPageFrame(HWND h, TTabState* s, const RECT& rc) {
   const int band = 2 + TabsHeight(h, s);
-  switch (SideOf(h)) {
+  switch (TabSideOf(h)) {
     case TTabSide::Top: return RECT{0, band, rc.right, rc.bottom};
     case TTabSide::Bottom: return RECT{0, 0, rc.right, rc.bottom - band};
     case TTabSide::Left: return RECT{band, 0, rc.right, rc.bottom};
@@ -263,15 +263,15 @@ UINT OpenTabEdges(TTabSide Side) {
 // at the bottom and the caption above it reading upwards.
 void PaintTabFace(HWND h, HDC dc, TTabState* s, int i, const RECT& r) {
   const TTab& t = s->Tabs[size_t(i)];
-  const bool image = HasImage(s, t);
-  const SIZE is = image ? ImageSize(s) : SIZE{0, 0};
+  const bool image = TabHasImage(s, t);
+  const SIZE is = image ? TabImageSize(s) : SIZE{0, 0};
   const int textW = TextWidth(dc, t.Text), textH = LineHeight(dc);
-  const int along = textW + (image ? is.cx + kImageGap : 0);
+  const int along = textW + (image ? is.cx + kTabImageGap : 0);
   SetTextColor(dc, GetSysColor(IsWindowEnabled(h) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-  if (!Vertical(h)) {
+  if (!TabsVertical(h)) {
     const int x = r.left + (r.right - r.left - along) / 2;
     if (image) ImageList_Draw(s->Images, t.Image, dc, x, (r.top + r.bottom - is.cy) / 2, ILD_NORMAL);
-    RECT tr{x + (image ? is.cx + kImageGap : 0), r.top, r.right, r.bottom};
+    RECT tr{x + (image ? is.cx + kTabImageGap : 0), r.top, r.right, r.bottom};
     if (!image) tr = r;
     DrawTextA(dc, t.Text.c_str(), -1, &tr, (image ? DT_LEFT : DT_CENTER) | DT_VCENTER | DT_SINGLELINE);
     return;
@@ -283,7 +283,7 @@ void PaintTabFace(HWND h, HDC dc, TTabState* s, int i, const RECT& r) {
   lf.lfEscapement = lf.lfOrientation = 900;
   HFONT upright = CreateFontIndirectA(&lf);
   HGDIOBJ old = SelectObject(dc, ToObj(upright));
-  const int textBottom = bottom - (image ? is.cy + kImageGap : 0);
+  const int textBottom = bottom - (image ? is.cy + kTabImageGap : 0);
   TextOutA(dc, (r.left + r.right - textH) / 2, textBottom, t.Text.c_str(), int(t.Text.size()));
   SelectObject(dc, old);
   DeleteObject(ToObj(upright));
@@ -296,8 +296,8 @@ void Paint(HWND h, HDC dc, TTabState* s) {
   HBRUSH br = CtlColor(h, dc, WM_CTLCOLORSTATIC);
   FillRect(dc, &rc, br);
   Layout(h, s);
-  const TTabSide side = SideOf(h);
-  RECT frame = PageFrame(h, s, rc);
+  const TTabSide side = TabSideOf(h);
+  RECT frame = TabPageFrame(h, s, rc);
   DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT);
   SetBkMode(dc, TRANSPARENT);
   const bool scroller = s->Scroller && IsWindowVisible(s->Scroller);
@@ -483,10 +483,10 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       // 4 on every side, and the tab rows on theirs
       const int band = 2 + TabsHeight(h, s);
       const int sign = w ? -1 : 1;  // display to window, or window to display
-      r->left += sign * (4 + (SideOf(h) == TTabSide::Left ? band : 0));
-      r->top += sign * (4 + (SideOf(h) == TTabSide::Top ? band : 0));
-      r->right -= sign * (4 + (SideOf(h) == TTabSide::Right ? band : 0));
-      r->bottom -= sign * (4 + (SideOf(h) == TTabSide::Bottom ? band : 0));
+      r->left += sign * (4 + (TabSideOf(h) == TTabSide::Left ? band : 0));
+      r->top += sign * (4 + (TabSideOf(h) == TTabSide::Top ? band : 0));
+      r->right -= sign * (4 + (TabSideOf(h) == TTabSide::Right ? band : 0));
+      r->bottom -= sign * (4 + (TabSideOf(h) == TTabSide::Bottom ? band : 0));
       return 0;
     }
     case TCM_SETITEMSIZE: {

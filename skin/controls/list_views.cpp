@@ -174,7 +174,7 @@ void TkCustomListView::SkinCustomDraw(const TRect& R, TCustomDrawStage Stage, bo
   if (Stage == TCustomDrawStage::cdPreErase) DefaultDraw = false;
 }
 
-void TkCustomListView::DrawSelectedItem(TListItem* Item, bool Focused) {
+void TkCustomListView::DrawSkinnedItem(TListItem* Item, bool Selected, bool Focused) {
   HDC dc = Canvas()->Handle();
   const int index = Item->Index();
   const TRect bounds = ListItemRect(Handle(), index, LVIR_BOUNDS);
@@ -201,11 +201,24 @@ void TkCustomListView::DrawSelectedItem(TListItem* Item, bool Focused) {
   UINT format = ListItemTextFormat | DT_END_ELLIPSIS;
   if (iconView) format = DT_NOPREFIX | DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_WORD_ELLIPSIS;
   if (report) label.Right = std::min<LONG>(label.Right, bounds.Left + ColumnsLeft(1));
-  if (!iconView) {
+  if (!iconView && Selected) {
     const int tw = FontTextSize(font, Item->Caption()).cx;
     label.Right = std::min<LONG>(label.Right, label.Left + tw + 5);
   }
   if (label.Width() <= 0 || label.Height() <= 0) return;
+  // a disabled list shows its texts half way between the font colour and the list's colour
+  const TColor textColor = Enabled() ? Font()->Color() : MixColorsEvenly(ColorToRGB(Font()->Color()), ColorToRGB(Color()));
+  if (!Selected) {
+    // the caption straight on the list's colour, one pixel in from the label's left
+    RECT t{label.Left + (iconView ? 0 : 2), label.Top, label.Right, label.Bottom};
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ColorToRGB(textColor));
+    HGDIOBJ old = SelectObject(dc, ToObj(Font()->Handle()));
+    DrawTextA(dc, Item->Caption().c_str(), -1, &t, format);
+    SelectObject(dc, old);
+    DrawSubItems(Item, bounds, textColor);
+    return;
+  }
   TkBitmap32 B(label.Width(), label.Height());
   PaintListSelectionFace(B, m, FSelectionSection, Focused);
   TRect t(0, 0, B.Width(), B.Height());
@@ -215,7 +228,12 @@ void TkCustomListView::DrawSelectedItem(TListItem* Item, bool Focused) {
   else
     DrawListSelectionText(B, Item->Caption(), t, format, m, FSelectionSection, Focused, font);
   BlitToDc(dc, label.Left, label.Top, B.Width(), B.Height(), B, 0, 0);
-  if (!report) return;
+  DrawSubItems(Item, bounds, textColor);
+}
+
+void TkCustomListView::DrawSubItems(TListItem* Item, const TRect& bounds, TColor TextColor) {
+  if (ViewStyle() != TViewStyle::vsReport) return;
+  HDC dc = Canvas()->Handle();
   // the other columns of the row keep the list's own look
   for (int c = 1; c < ColumnCount() && c - 1 < Item->SubItems()->Count(); ++c) {
     TRect cell(bounds.Left + ColumnsLeft(c), bounds.Top, bounds.Left + ColumnsLeft(c + 1), bounds.Bottom);
@@ -226,7 +244,7 @@ void TkCustomListView::DrawSelectedItem(TListItem* Item, bool Focused) {
     r.left += 6;
     r.right -= 3;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ColorToRGB(Enabled() ? Font()->Color() : clGrayText));
+    SetTextColor(dc, ColorToRGB(TextColor));
     const UINT f = TextFlagsForAlignment(this, Columns(c)->Alignment()) | DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE;
     DrawTextA(dc, Item->SubItems()->Strings(c - 1).c_str(), -1, &r, f);
   }
@@ -241,8 +259,7 @@ void TkCustomListView::SkinCustomDrawItem(TListItem* Item, TCustomDrawState Stat
   }
   if (Stage != TCustomDrawStage::cdPrePaint || !Item || !FSkinData->HasActiveSkin(false)) return;
   const bool focused = HandleAllocated() && GetFocus() == Handle();
-  if (!Item->Selected() || (HideSelection() && !focused)) return;
-  DrawSelectedItem(Item, focused);
+  DrawSkinnedItem(Item, Item->Selected() && (!HideSelection() || focused), focused);
   DefaultDraw = false;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// TkCustomListView / TkListView and TkTreeView: the skinned list and tree views. The standard
-// controls draw their items; the skin gives them the section's colours, a scroll-bar adapter of
-// form skinning, and custom-draw handlers that paint the selected items with the skin's
-// "SELECTION" section (or the manager's selection colours). The handlers are installed in place
+// TkCustomListView / TkListView and TkTreeView: the skinned list and tree views. The skin gives
+// them the section's colours, a scroll-bar adapter of form skinning, and custom-draw handlers:
+// the list view's paints every item itself (a disabled list's texts between the font colour and
+// the list's colour), the selected ones on the skin's "SELECTION" section (or the manager's
+// selection colours); the tree view's paints the selected node so. The handlers are installed in place
 // of the user's, which are kept and called instead of the skin's item painting, and put back
 // when the skin goes. The shell views derive from these two.
 #include <functional>
@@ -69,7 +70,10 @@ private:
   void AttachHeader(HWND Wnd);
   void ReleaseHeader();
   bool HeaderSkinned() const;
-  void DrawSelectedItem(TListItem* Item, bool Focused);
+  // Every item is painted here: its place in the list's colour, its image, and its caption, on
+  // the skin's selection face when it is selected.
+  void DrawSkinnedItem(TListItem* Item, bool Selected, bool Focused);
+  void DrawSubItems(TListItem* Item, const TRect& Bounds, TColor TextColor);
   std::unique_ptr<TkCommonData> FSkinData;
   std::unique_ptr<TkBoundLabel> FBoundLabel;
   std::unique_ptr<TkControlAdapter> FAdapter;

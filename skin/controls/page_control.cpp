@@ -779,8 +779,8 @@ void TkPageControl::ComposeFace() {
       D.BorderMaskIndex = m->FindMaskInherited(si, variant, "BORDERSMASK");
       FPositionSection = variant;
     }
-  } else {
-    D.RefreshSkinIndexes();
+  } else if (D.SectionIndex != m->FindSectionIndex(D.SkinSection())) {
+    D.RefreshSkinIndexes();  // back from a side's variant to the control's own section
   }
   const TRect frame = PageFrameRect();
   PaintSkinDataItem(D, bg, 0, frame, TPoint(Left() + frame.Left, Top() + frame.Top), *D.CacheBitmap, true);

@@ -1,6 +1,7 @@
 // The two controller test windows against simulated controllers: the polls of the page shown,
 // the commands of the buttons, the guards, the battery warnings and an unplug.
 #include <algorithm>
+#include <functional>
 
 #include "controller/windows/selka_test_window.h"
 #include "controller/windows/tarvo_test_window.h"
@@ -169,3 +170,59 @@ TEST_F(TestWindowsTest, TarvoConnectsAfterFourAnswersAndWarnsOfItsBatteryOnce) {
 }
 
 }  // namespace
+
+// The focus frame is drawn on the skinned raised tab; nothing of the standard look shows through,
+// however the focus comes to the page control.
+TEST_F(TestWindowsTest, FocusedPageControlKeepsItsSkinnedTab) {
+  auto* w = Open<TForm21>();
+  w->Show();
+  Pump();
+  skin::TkPageControl* pc = w->kPageControl1;
+  const TRect tab = pc->SkinTabRect(pc->ActivePage()->TabIndex(), true);
+  auto pixelAt = [&](int X, int Y) {
+    HDC dc = GetDC(pc->Handle());
+    const COLORREF c = GetPixel(dc, X, Y);
+    ReleaseDC(pc->Handle(), dc);
+    return c;
+  };
+  // the corners of the raised tab's inside, away from where a focus frame may go
+  const TPoint probes[] = {{tab.Left + 3, tab.Top + 3}, {tab.Right - 4, tab.Top + 3}, {tab.Left + 3, tab.Bottom - 4}};
+  w->kDecimalSpinEdit12->SetFocus();
+  Pump();
+  ASSERT_NE(GetFocus(), pc->Handle());
+  std::vector<COLORREF> before;
+  for (const TPoint& p : probes) before.push_back(pixelAt(p.X, p.Y));
+  Shot(w, "TForm21_unfocused");
+  struct Route {
+    const char* Name;
+    std::function<void()> Focus;
+  } routes[] = {
+      {"SetFocus", [&] { pc->SetFocus(); }},
+      {"click on the tab", [&] {
+         AdvanceMessageClock(1000);
+         const TPoint p = pc->ClientToScreen(TPoint((tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2));
+         InjectMouseMove(POINT{p.X, p.Y});
+         InjectMouseButton(POINT{p.X, p.Y}, TInputButton::Left, true);
+         InjectMouseButton(POINT{p.X, p.Y}, TInputButton::Left, false);
+       }},
+      {"Shift+Tab from the page", [&] {
+         w->kDecimalSpinEdit12->SetFocus();
+         Pump();
+         InjectKey(VK_SHIFT, true);
+         InjectKey(VK_TAB, true);
+         InjectKey(VK_TAB, false);
+         InjectKey(VK_SHIFT, false);
+       }},
+  };
+  for (const Route& r : routes) {
+    SCOPED_TRACE(r.Name);
+    w->kDecimalSpinEdit12->SetFocus();
+    Pump();
+    r.Focus();
+    Pump();
+    ASSERT_EQ(GetFocus(), pc->Handle());
+    Shot(w, "TForm21_page_focused");
+    for (size_t i = 0; i < std::size(probes); ++i)
+      EXPECT_EQ(pixelAt(probes[i].X, probes[i].Y), before[i]) << probes[i].X << "," << probes[i].Y;
+  }
+}

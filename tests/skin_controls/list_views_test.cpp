@@ -327,3 +327,27 @@ TEST_F(TreeViewTest, AUserHandlerThatDrawsItselfSuppressesTheSkin) {
   const uint32_t face = SelectionFace(1, r.Width(), r.Height(), 0, r.Height() / 2);
   for (int x = r.Left; x < r.Right; ++x) EXPECT_NE(PixelOf(tv2, x, r.Top + r.Height() / 2), face) << x;
 }
+
+TEST_F(ListViewTest, EveryItemIsPaintedByTheSkin) {
+  LoadProgramSkin();
+  TkListView* lv = NewList(TViewStyle::vsReport, {"flight_001.log", "flight_002.log"});
+  lv->Items()->Item(0)->SetSelected(true);
+  // a disabled list shows its unselected texts between the font colour and the list's colour,
+  // not in the standard grey of a disabled list
+  lv->SetEnabled(false);
+  Pump();
+  Shot(Form, "list_view_disabled");
+  const uint32_t mixed = Rgb(COLORREF(ColorToRGB(MixColorsEvenly(ColorToRGB(lv->Font()->Color()), ColorToRGB(lv->Color())))));
+  ASSERT_NE(mixed, Rgb(COLORREF(ColorToRGB(clGrayText))));
+  auto inkIn = [&](const TRect& R, uint32_t Colour) {
+    int n = 0;
+    for (int y = R.Top; y < R.Bottom; ++y)
+      for (int x = R.Left; x < R.Right; ++x) n += PixelOf(lv, x, y) == Colour;
+    return n;
+  };
+  const TRect row = lv->Items()->Item(1)->DisplayRect();
+  const TRect caption(row.Left, row.Top, row.Left + 120, row.Bottom), size(row.Left + 120, row.Top, row.Left + 200, row.Bottom);
+  EXPECT_GT(inkIn(caption, mixed), 0) << "the caption";
+  EXPECT_GT(inkIn(size, mixed), 0) << "the sub-item";
+  EXPECT_EQ(inkIn(row, Rgb(COLORREF(ColorToRGB(clGrayText)))), 0);
+}

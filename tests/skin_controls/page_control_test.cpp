@@ -445,6 +445,11 @@ TEST_F(PageControlTest, TabImagesShowBesideTheCaptionsAndNarrowThePadding) {
     pc->LayoutTabContent(pc->Sheet(1), L, false, 0, TRect(0, 0, 60, 60));
     EXPECT_EQ(L.ImageRect.Width(), 0);
   }
+  EXPECT_EQ(pc->PositionSection(), "PAGECONTROLLEFT");
+  pc->SetTabPosition(TTabPosition::tpTop);
+  Pump();
+  EXPECT_EQ(pc->PositionSection(), "PAGECONTROL") << "back on top, the control's own frame section";
+  EXPECT_EQ(pc->SkinData()->SectionIndex, Manager->FindSectionIndex("PAGECONTROL"));
   pc->SetImages(nullptr);
   EXPECT_EQ(pc->SentTabPadding(), 6);
 }
