@@ -1,6 +1,7 @@
 #include "skin/core/common_data.h"
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <mutex>
 
@@ -601,10 +602,16 @@ void BlitToDc(HDC DC, int X, int Y, int W, int H, const TkBitmap32& Bmp, int Src
   const int r = std::min(Bmp.Width(), SrcX + W), b = std::min(Bmp.Height(), SrcY + H);
   if (r <= l || b <= t) return;
   BITMAPINFO bi = TopDownInfo32(r - l, b - t);
-  std::vector<uint32_t> rows(size_t(r - l) * size_t(b - t));
-  for (int y = t; y < b; ++y)
-    std::copy(Bmp.ScanLine(y) + l, Bmp.ScanLine(y) + r, rows.begin() + std::ptrdiff_t(y - t) * (r - l));
-  SetDIBitsToDevice(DC, X + (l - SrcX), Y + (t - SrcY), DWORD(r - l), DWORD(b - t), 0, 0, 0, UINT(b - t), rows.data(),
+  if (l == 0 && r == Bmp.Width()) {
+    // whole rows lie one after another in the bitmap already: no copy to make (a popup or a
+    // frame repaint used to fill and copy a fresh buffer of its whole size first)
+    SetDIBitsToDevice(DC, X - SrcX, Y + (t - SrcY), DWORD(r), DWORD(b - t), 0, 0, 0, UINT(b - t), Bmp.ScanLine(t), &bi,
+                      DIB_RGB_COLORS);
+    return;
+  }
+  std::unique_ptr<uint32_t[]> rows(new uint32_t[size_t(r - l) * size_t(b - t)]);  // every element written below
+  for (int y = t; y < b; ++y) std::copy(Bmp.ScanLine(y) + l, Bmp.ScanLine(y) + r, rows.get() + std::ptrdiff_t(y - t) * (r - l));
+  SetDIBitsToDevice(DC, X + (l - SrcX), Y + (t - SrcY), DWORD(r - l), DWORD(b - t), 0, 0, 0, UINT(b - t), rows.get(),
                     &bi, DIB_RGB_COLORS);
 }
 
