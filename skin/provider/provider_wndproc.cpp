@@ -609,6 +609,7 @@ void TkSkinProvider::StepButtonFades() {
     }
     any = true;
   }
+  if (StepUserButtonFades()) any = true;
   if (!any && FFadeTimer) {
     KillTimer(FFadeTimerWnd, FFadeTimer);
     FFadeTimer = 0;

@@ -230,6 +230,8 @@ public:
   // look into the form image itself (no compositor, no fade running, or the fade-in's last frame).
   bool ShowButtonFadeWindow(int Code, TitleButtonRec& B, int Alpha);
   void FreeButtonFadeWindows();
+  // One timer step of the user buttons' fades; true while one still runs.
+  bool StepUserButtonFades();
   // The layered window of a running fade and its alpha (tests look at it); null without one.
   HWND ButtonFadeWindow(int Code, int* Alpha = nullptr) const;
   // The state of an extra element changed: hints, events and its repaint.
@@ -274,7 +276,10 @@ private:
   void PassOn(TMessage& Message) {
     if (SavedWindowProc) SavedWindowProc(Message);
   }
+public:
   void EnsureFadeTimer();
+
+private:
   void PaintButtonInto(TkBitmap32& Image, TitleButtonRec& B, bool Enabled, int Alpha);
 
   TAlignment FCaptionAlignment = TAlignment::taLeftJustify;

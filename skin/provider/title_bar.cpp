@@ -515,6 +515,13 @@ void TkSkinProvider::PaintExtraElement(int Code) {
   CopyRect(img, r.Left, r.Top, WorkBitmap,
            TRect(r.Left - WorkBitmapOrigin.X, r.Top - WorkBitmapOrigin.Y, r.Right - WorkBitmapOrigin.X,
                  r.Bottom - WorkBitmapOrigin.Y));
+  if (b && !FInFadeWindow && LayeredWindowsAvailable() && !OwnerForm->Parent() && ProviderState == 0) {
+    // a layered window per button shows the fade; the timer steps it with the system buttons'
+    const int alpha = b->Rec.Fade.Start(b->Rec.State, b->Rec.State == 2 ? 1 : 10, b->Rec.State != 0);
+    if (b->Rec.Fade.TimerOn()) EnsureFadeTimer();
+    if (alpha >= 0 && ShowButtonFadeWindow(Code, b->Rec, alpha)) return;
+    if (alpha < 0 && b->Rec.Fade.TimerOn()) return;  // the next tick shows it
+  }
   if (b) {
     TkSkinManager* M = SkinManager();
     if (M && M->IsMaskIndexValid(b->Rec.ImageIndex)) {
@@ -556,7 +563,9 @@ bool TkSkinProvider::ShowButtonFadeWindow(int Code, TitleButtonRec& B, int Alpha
   const int state = B.State;
   B.State = 0;
   FInFadeWindow = true;
-  ShowTitleButtonLook(Code, -1);
+  TkTitleButton* user = UserButtonByCode(Code);
+  if (user) PaintExtraElement(Code);
+  else ShowTitleButtonLook(Code, -1);
   FInFadeWindow = false;
   B.State = state;
   const TkMaskData& mask = M->ma()[size_t(B.ImageIndex)];
@@ -566,6 +575,7 @@ bool TkSkinProvider::ShowButtonFadeWindow(int Code, TitleButtonRec& B, int Alpha
                  B.Rect.Bottom - WorkBitmapOrigin.Y));
   TkcCacheInfo bg = BuildCacheInfo(&face, 0, 0);
   DrawMaskGlyph(face, 0, 0, mask, std::min(fw.FaceState, mask.FrameCount - 1), bg, 1);
+  if (user) DrawTitleGlyph(face, user->Glyph(), TRect(0, 0, face.Width(), face.Height()), fw.FaceState == 2 ? 1 : 0);
   SetArgbRectAlpha(face, TRect(0, 0, face.Width(), face.Height()), 255, false);
   if (!fw.Window) fw.Window = std::make_unique<TkLayeredOverlay>();
   const TPoint o = FormScreenOrigin();
@@ -576,6 +586,40 @@ bool TkSkinProvider::ShowButtonFadeWindow(int Code, TitleButtonRec& B, int Alpha
 }
 
 void TkSkinProvider::FreeButtonFadeWindows() { FFadeWindows.clear(); }
+
+bool TkSkinProvider::StepUserButtonFades() {
+  bool any = false;
+  if (!FTitleButtons) return false;
+  for (int i = 0; i < FTitleButtons->Count(); ++i) {
+    TkTitleButton* b = FTitleButtons->Items(i);
+    const int code = UserButtonCodeBase + i;
+    if (!b->Visible() || !b->Rec.Fade.TimerOn()) continue;
+    bool finished = false;
+    const int alpha = b->Rec.Fade.Tick(finished);
+    if (finished || (alpha >= 255 && b->Rec.State != 0)) {
+      // the look is reached: the form image takes it, the window goes
+      FFadeWindows.erase(code);
+      FInFadeWindow = true;
+      PaintExtraElement(code);
+      FInFadeWindow = false;
+      if (finished) continue;
+    } else if (alpha >= 0) {
+      ShowButtonFadeWindow(code, b->Rec, alpha);
+    }
+    if (alpha < 0 && b->Rec.State == 1) {
+      // fully hot: the fade only watches for the mouse leaving the button
+      POINT p;
+      GetCursorPos(&p);
+      if (!b->Rec.Rect.Contains(ScreenToFormImage(p.x, p.y))) {
+        SetHotButton(0, true);
+        any = any || b->Rec.Fade.TimerOn();
+        continue;
+      }
+    }
+    any = true;
+  }
+  return any;
+}
 
 HWND TkSkinProvider::ButtonFadeWindow(int Code, int* Alpha) const {
   auto it = FFadeWindows.find(Code);

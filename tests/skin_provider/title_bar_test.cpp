@@ -156,6 +156,7 @@ TEST_F(TitleBarTest, MouseDrivesItemsThroughTheFrame) {
 }
 
 TEST_F(TitleBarTest, UserButtonsStandLeftOfTheSystemButtons) {
+  skin::SetLayeredWindowsAvailable(false);
   TForm* f = ShownForm(480, 220);
   skin::TkSkinProvider* p = ProviderOf(f);
   ASSERT_NE(p, nullptr);
@@ -210,6 +211,26 @@ TEST_F(TitleBarTest, UserButtonsStandLeftOfTheSystemButtons) {
   Pump();
   EXPECT_EQ(log, (std::vector<std::string>{"down"}));
   EXPECT_EQ(first->Rec.State, 0);
+
+  // with a compositor the hot face fades in through a window of its own first
+  skin::SetLayeredWindowsAvailable(true);
+  InjectMouseMove(ScreenOf(f, f->Width() / 3, m1.y));
+  Pump();
+  for (int i = 0; i < 14; ++i) {
+    AdvanceMessageClock(12);
+    Pump();
+  }
+  InjectMouseMove(ScreenOf(f, m1.x, m1.y));
+  Pump();
+  EXPECT_NE(p->ButtonFadeWindow(1000), nullptr);
+  EXPECT_EQ(WindowPixel(f, m1.x - 8, m1.y - 8), normal) << "the form keeps the normal face meanwhile";
+  for (int i = 0; i < 12; ++i) {
+    AdvanceMessageClock(12);
+    Pump();
+  }
+  EXPECT_EQ(p->ButtonFadeWindow(1000), nullptr);
+  EXPECT_NE(WindowPixel(f, m1.x - 8, m1.y - 8), normal) << "the hot face is in the form at the end";
+  skin::FollowDisplayLayeredWindows();
 }
 
 TEST_F(TitleBarTest, TheCaptionGlowsWithItsSectionsGlowSize) {
