@@ -83,6 +83,7 @@ bool TkSkinProvider::Stage1(TMessage& Message) {
           }
       FreeButtonAnimations();
       SkinApplied = false;
+      UpdateMdiHelper(false);
       if (OwnerForm && !skin::Destroying(OwnerForm)) {
         if (OwnerForm->HandleAllocated() && HasSkinnedFrame()) SetWindowRgn(OwnerForm->Handle(), nullptr, TRUE);
         if (FUseGlobalColor && !SkinData->CustomColor) OwnerForm->SetColor(clBtnFace);
@@ -169,6 +170,7 @@ bool TkSkinProvider::Stage2(TMessage& Message) {
 // ---- stage 3: skin active ----
 
 void TkSkinProvider::Stage3(TMessage& Message) {
+  if (Message.Msg != SuiteMessage && MdiMessage(Message)) return;
   switch (Message.Msg) {
     case SuiteMessage: SuiteStage3(Message); return;
     case WM_NCHITTEST: NcHitTest(Message); return;
@@ -464,6 +466,7 @@ int TkSkinProvider::NonClientHitTest(TPoint Screen) {
     if (r.MinVisible && in(MinimizeBtn)) return minimized || r.MinEnabled ? HTMINBUTTON : HTCAPTION;
     if (icons.Contains(TBorderIcon::biHelp) && in(HelpBtn)) return HTHELP;
   }
+  if (const int mdi = MdiButtonHit(P)) return mdi;
   const TkcFrameGeometry g = Geometry();
   TkcFrameHitInput h;
   h.Width = g.Width;
