@@ -5,6 +5,7 @@
 #include "platform/core/synch.h"
 
 #include "skin/controls/fade.h"
+#include "platform/user/drag_outline.h"
 #include "skin/core/animations.h"
 #include "skin/core/broadcasts.h"
 #include "skin/core/suite_helpers.h"
@@ -650,6 +651,8 @@ void TkSkinProvider::NcLButtonDown(TMessage& Message) {
     EndBlendOnMoving();
     return;
   }
+  // rmBorder: the platform's move and size loop drags an outline and places the form at the end
+  SetWindowDragOutline(OwnerForm->Handle(), ResizeMode == TkResizeMode::rmBorder);
   PassOn(Message);
 }
 
