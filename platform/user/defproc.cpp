@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/user/icon.h"
+#include "platform/user/drag_outline.h"
 #include "platform/user/user_internal.h"
 
 namespace user_detail {
@@ -319,6 +320,21 @@ bool IsMouseMsg(UINT m) {
   return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
 }
 
+const char* const kDragOutlineProp = "OrvalinDragOutline";
+
+bool DragsWithOutline(HWND hwnd) {
+  BOOL full = TRUE;
+  SystemParametersInfoA(SPI_GETDRAGFULLWINDOWS, 0, &full, 0);
+  return !full || GetPropA(hwnd, kDragOutlineProp) != nullptr;
+}
+
+// The outline of R (parent client coordinates for a child window) above the whole desktop.
+void ShowOutlineOfDrag(HWND hwnd, RECT r) {
+  if (HWND parent = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr)
+    MapWindowPoints(parent, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  ShowDragOutline(r);
+}
+
 // The modal move or size loop: follows the mouse until the left button is released
 // (or Escape puts the window back).
 void MoveSizeLoop(HWND hwnd, UINT cmd, POINT start) {
@@ -328,6 +344,8 @@ void MoveSizeLoop(HWND hwnd, UINT cmd, POINT start) {
   bool moving = (cmd & 0xFFF0) == SC_MOVE;
   if (GetKeyState(VK_LBUTTON) >= 0) return;  // no button held: nothing to follow
   RECT orig = w->Rect;
+  const bool outline = DragsWithOutline(hwnd);
+  RECT last = orig;  // where the outline stands (parent coordinates for a child)
   Send(hwnd, WM_ENTERSIZEMOVE, 0, 0);
   SetCapture(hwnd);
   bool done = false;
@@ -362,22 +380,37 @@ void MoveSizeLoop(HWND hwnd, UINT cmd, POINT start) {
           if (code == 3 || code == 4 || code == 5) r.top = r.bottom - cy; else r.bottom = r.top + cy;
           Send(hwnd, WM_SIZING, WPARAM(code), LPARAM(&r));
         }
-        if (FromHandle(hwnd))
+        if (outline && !done) {
+          last = r;
+          ShowOutlineOfDrag(hwnd, r);
+        } else if (FromHandle(hwnd)) {
+          if (outline) HideDragOutline();
           SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                        SWP_NOZORDER | SWP_NOACTIVATE | (moving ? SWP_NOSIZE : 0));
+        }
       }
       continue;
     }
     if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
+      if (outline) HideDragOutline();
       SetWindowPos(hwnd, nullptr, orig.left, orig.top, orig.right - orig.left, orig.bottom - orig.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
       break;
     }
-    if (m.message == WM_KEYDOWN && m.wParam == VK_RETURN) break;
+    if (m.message == WM_KEYDOWN && m.wParam == VK_RETURN) {
+      // Enter keeps what the outline shows
+      if (outline && FromHandle(hwnd)) {
+        HideDragOutline();
+        SetWindowPos(hwnd, nullptr, last.left, last.top, last.right - last.left, last.bottom - last.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      break;
+    }
     TranslateMessage(&m);
     DispatchMessageA(&m);
     if (GetCapture() != hwnd) break;
   }
+  if (outline) HideDragOutline();
   if (GetCapture() == hwnd) ReleaseCapture();
   if (FromHandle(hwnd)) Send(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }
@@ -858,4 +891,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SHOWWINDOW: return 0;
   }
   return 0;
+}
+
+void SetWindowDragOutline(HWND hwnd, BOOL outline) {
+  if (!IsWindow(hwnd)) return;
+  if (outline) SetPropA(hwnd, kDragOutlineProp, reinterpret_cast<HANDLE>(uintptr_t(1)));
+  else RemovePropA(hwnd, kDragOutlineProp);
 }

@@ -329,6 +329,7 @@ bool TkSkinProvider::PrepareFormImage() {
   const TRect FR(0, 0, W, H);
   // the form section: background, corner images and the border mask
   PaintSkinDataItem(*SkinData, EmptyCacheInfo, state, FR, TPoint(OwnerForm->Left(), OwnerForm->Top()), img, false);
+  PaintMdiArea(img);
   const TkcFrameGeometry g = Geometry();
   TkcCacheInfo self = BuildCacheInfo(&img, 0, 0);
   if (g.Caption > 0 && FDrawNonClientArea) {
@@ -477,6 +478,7 @@ static void PaintMenuLineInto(TkSkinProvider& P, TkBitmap32& Img) {
     else
       DrawArgbText(Img, text, false, ir, DT_CENTER | DT_VCENTER | DT_SINGLELINE, textSec, hot, M, clMenuText, font);
   }
+  P.PaintMdiButtons(Img);
 }
 
 void TkSkinProvider::PaintNonClient(HDC Dc) {

@@ -5,6 +5,7 @@
 #include "platform/core/synch.h"
 
 #include "skin/controls/fade.h"
+#include "platform/user/drag_outline.h"
 #include "skin/core/animations.h"
 #include "skin/core/broadcasts.h"
 #include "skin/core/suite_helpers.h"
@@ -83,6 +84,7 @@ bool TkSkinProvider::Stage1(TMessage& Message) {
           }
       FreeButtonAnimations();
       SkinApplied = false;
+      UpdateMdiHelper(false);
       if (OwnerForm && !skin::Destroying(OwnerForm)) {
         if (OwnerForm->HandleAllocated() && HasSkinnedFrame()) SetWindowRgn(OwnerForm->Handle(), nullptr, TRUE);
         if (FUseGlobalColor && !SkinData->CustomColor) OwnerForm->SetColor(clBtnFace);
@@ -169,6 +171,7 @@ bool TkSkinProvider::Stage2(TMessage& Message) {
 // ---- stage 3: skin active ----
 
 void TkSkinProvider::Stage3(TMessage& Message) {
+  if (Message.Msg != SuiteMessage && MdiMessage(Message)) return;
   switch (Message.Msg) {
     case SuiteMessage: SuiteStage3(Message); return;
     case WM_NCHITTEST: NcHitTest(Message); return;
@@ -465,6 +468,7 @@ int TkSkinProvider::NonClientHitTest(TPoint Screen) {
     if (icons.Contains(TBorderIcon::biHelp) && in(HelpBtn)) return HTHELP;
   }
   if (const int extra = ExtraTitleHitTest(P)) return extra;
+  if (const int mdi = MdiButtonHit(P)) return mdi;
   const TkcFrameGeometry g = Geometry();
   TkcFrameHitInput h;
   h.Width = g.Width;
@@ -668,6 +672,8 @@ void TkSkinProvider::NcLButtonDown(TMessage& Message) {
     EndBlendOnMoving();
     return;
   }
+  // rmBorder: the platform's move and size loop drags an outline and places the form at the end
+  SetWindowDragOutline(OwnerForm->Handle(), ResizeMode == TkResizeMode::rmBorder);
   PassOn(Message);
 }
 

@@ -73,6 +73,9 @@ TkSkinProvider* TkSkinProvider::CreateRuntime(TCustomForm* AForm) {
 }
 
 TkSkinProvider::~TkSkinProvider() {
+  MdiSupport.reset();
+  if (MDIParentProvider() == this) MDIParentProvider() = nullptr;
+  if (ActiveMdiChildProvider() == this) ActiveMdiChildProvider() = nullptr;
   AnimTimer.reset();
   ControlAdapter.reset();
   if (FFadeTimer && FFadeTimerWnd && IsWindow(FFadeTimerWnd)) KillTimer(FFadeTimerWnd, FFadeTimer);
@@ -177,6 +180,7 @@ void TkSkinProvider::PrepareForm() {
   MenuLineDirty = true;
   RegionDirty = true;
   SkinApplied = true;
+  if (OwnerForm->FormStyle() == TFormStyle::fsMDIForm) UpdateMdiHelper(true);
 }
 
 void TkSkinProvider::InitAfterLoad() {

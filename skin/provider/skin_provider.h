@@ -17,6 +17,7 @@
 #include "skin/core/provider_link.h"
 #include "skin/core/skin_regions.h"
 #include "skin/core/skin_text.h"
+#include "skin/forms/mdi_wnd.h"
 #include "skin/provider/ctrl_adapter.h"
 #include "skin/provider/form_animations.h"
 #include "skin/provider/provider_geometry.h"
@@ -61,7 +62,7 @@ enum : uint32_t {
   psScrollAdapterUpdate = 0x20000,
 };
 
-class TkSkinProvider : public TComponent, public TkFormProviderLink {
+class TkSkinProvider : public TComponent, public TkFormProviderLink, public TkMDIProviderLink {
 public:
   // Placed on a form by its layout. A form that already has a provider that waits for its
   // deferred start loses it to this one; one that has a working provider makes this one inert.
@@ -251,6 +252,34 @@ public:
   TkBitmap8 CaptionGlowActive, CaptionGlowInactive;
   // The text rectangle's bounds and centre the title bar leaves for the caption.
   bool TitleBarCaptionBand(int& Left, int& Right, int& CenterY) const;
+  // ---- multiple-document forms (provider_mdi.cpp) ----
+  TkFormProviderLink* FormLink() override { return this; }
+  TkCommonData* FormSkinData() override { return SkinData.get(); }
+  TColor FormColor() override;
+  void RedrawNonClientNow() override;
+  void ResetMenuLine() override {
+    MenuLineCount = -1;
+    MenuLineDirty = true;
+  }
+  void UpdateSystemMenuItems() override;
+  // The MDI support object of an fsMDIForm form (its client's adapter); owned.
+  std::unique_ptr<TkMDIForm> MdiSupport;
+  // The maximised MDI child's buttons drawn in this (main) form's menu line: hit codes 103, 102, 101.
+  TitleButtonRec MdiButtonMin, MdiButtonRestore, MdiButtonClose;
+  void UpdateMdiHelper(bool Create);
+  bool ShowsMdiChildButtons();
+  // The MDI child buttons' code at a point of the form image, 0 elsewhere.
+  int MdiButtonHit(TPoint P);
+  void PaintMdiButtons(TkBitmap32& Img);
+  // The MDIAREA picture under the MDI client, in the form image.
+  void PaintMdiArea(TkBitmap32& Img);
+  void RepaintMdiMainForm(bool Now);
+  // The MDI bookkeeping of the window procedure; true when the message was handled.
+  bool MdiMessage(TMessage& Message);
+  // An MDI child's system command, with the main form's painting suspended around it.
+  void MdiChildSysCommand(TMessage& Message);
+  // A child hidden behind a maximised sibling paints neither frame nor client.
+  bool HiddenBehindMaximizedSibling();
 
   // ---- helpers of the window procedure ----
   void ShowSystemMenu(int X, int Y);
@@ -302,6 +331,11 @@ extern bool TitleButtonPressed;
 inline constexpr uint32_t EndSessionFadeWaitMs = 500;
 // The clock that bounds that wait (GetTickCount when empty); tests step their own.
 void SetEndSessionTickSource(std::function<uint32_t()> Ticks);
+
+// The provider of the MDI child whose buttons the main form shows, nil when none.
+TkSkinProvider*& ActiveMdiChildProvider();
+// The provider of the application's MDI parent form (MDIParentProvider as a provider).
+TkSkinProvider* MainMdiProvider();
 
 // Installs the run-time provider factory into the dialog hook, so that every form the hook sees
 // gets a provider. Safe to call more than once.

@@ -1,0 +1,304 @@
+// Multiple-document forms in the provider: the MDI support object of an fsMDIForm form, the
+// MDIAREA picture under its client, the maximised child's buttons in the main form's menu line,
+// and the MDI children's bookkeeping (activation, system commands, painting behind a maximised
+// sibling).
+#include <algorithm>
+
+#include "platform/user/mdi.h"
+#include "skin/core/skin_data.h"
+#include "skin/core/skin_paint.h"
+#include "skin/core/suite_message.h"
+#include "skin/core/suite_utils.h"
+#include "skin/forms/dialog_hook.h"
+#include "skin/provider/skin_provider.h"
+
+namespace skin {
+
+namespace {
+// The code of the MDI child button pressed in the main form's menu line (one press at a time).
+int MdiPressedButtonCode = 0;
+
+constexpr int kMdiCloseCode = 101, kMdiRestoreCode = 102, kMdiMinimizeCode = 103;
+
+bool IsMdiButtonCode(int Code) { return Code >= kMdiCloseCode && Code <= kMdiMinimizeCode; }
+
+TCustomForm* ActiveChildOf(TCustomForm* Main) {
+  return Main && Main->FormStyle() == TFormStyle::fsMDIForm ? Main->ActiveMDIChild() : nullptr;
+}
+
+bool ChildMaximized(TCustomForm* Child) {
+  return Child && Child->HandleAllocated() && IsZoomed(Child->Handle());
+}
+
+// Begins an update of a provider's skin data and ends it on every way out, so the main form's
+// painting is never left suspended by a child's system command.
+class TkMdiMainUpdateScope {
+public:
+  explicit TkMdiMainUpdateScope(TkCommonData* Data) : FData(Data) {
+    if (FData) FData->BeginSkinUpdate();
+  }
+  ~TkMdiMainUpdateScope() {
+    if (FData) FData->EndSkinUpdate(false);
+  }
+  TkMdiMainUpdateScope(const TkMdiMainUpdateScope&) = delete;
+  TkMdiMainUpdateScope& operator=(const TkMdiMainUpdateScope&) = delete;
+
+private:
+  TkCommonData* FData;
+};
+}  // namespace
+
+TkSkinProvider*& ActiveMdiChildProvider() {
+  static TkSkinProvider* provider = nullptr;
+  return provider;
+}
+
+TkSkinProvider* MainMdiProvider() { return dynamic_cast<TkSkinProvider*>(MDIParentProvider()); }
+
+TColor TkSkinProvider::FormColor() { return OwnerForm ? OwnerForm->Color() : clBtnFace; }
+
+void TkSkinProvider::RedrawNonClientNow() {
+  if (!OwnerForm || !OwnerForm->HandleAllocated() || !IsWindowVisible(OwnerForm->Handle()) || !FDrawNonClientArea ||
+      !SkinActive())
+    return;
+  // a maximised child's frame lies in the main form's menu line
+  if (OwnerForm->FormStyle() == TFormStyle::fsMDIChild && IsZoomed(OwnerForm->Handle())) {
+    if (TkSkinProvider* main = MainMdiProvider(); main && main != this) main->RedrawNonClientNow();
+    return;
+  }
+  RepaintNonClient();
+}
+
+void TkSkinProvider::UpdateSystemMenuItems() {
+  if (SkinnedSysMenu) SkinnedSysMenu->UpdateItems(false);
+}
+
+void TkSkinProvider::UpdateMdiHelper(bool Create) {
+  if (!Create) {
+    MdiSupport.reset();
+    return;
+  }
+  if (!OwnerForm || OwnerForm->FormStyle() != TFormStyle::fsMDIForm || ComponentState().Contains(csDesigning)) return;
+  // a support object whose client is no longer skinned is made anew
+  if (MdiSupport && OwnerForm->ClientHandle() &&
+      !SuiteFlag(SendMessageA(OwnerForm->ClientHandle(), SuiteMessage, SuiteWParam(scIsSkinned), 0)))
+    MdiSupport.reset();
+  if (MdiSupport) return;
+  // the client is made with the form's window; the support follows when both are there
+  if (!OwnerForm->HandleAllocated() || !OwnerForm->ClientHandle()) return;
+  MDIParentProvider() = this;
+  MdiSupport = std::make_unique<TkMDIForm>(this);
+  MdiSupport->ConnectToClient();
+}
+
+bool TkSkinProvider::ShowsMdiChildButtons() {
+  if (!OwnerForm || OwnerForm->FormStyle() != TFormStyle::fsMDIForm || !OwnerForm->Menu() || !OwnerForm->HandleAllocated())
+    return false;
+  TCustomForm* child = ActiveChildOf(OwnerForm);
+  return ChildMaximized(child) && child->BorderIcons().Contains(TBorderIcon::biSystemMenu);
+}
+
+namespace {
+// The masks and places of the three MDI child buttons at the right end of the menu line.
+void LayoutMdiChildButtons(TkSkinProvider& P) {
+  TkSkinManager* M = P.SkinManager();
+  const int gi = M ? M->FindSectionIndex(GlobalInfo) : -1;
+  auto mask = [&](const char* Name) { return gi >= 0 ? M->FindMaskInherited(gi, GlobalInfo, Name) : -1; };
+  P.MdiButtonClose.HitCode = kMdiCloseCode;
+  P.MdiButtonRestore.HitCode = kMdiRestoreCode;
+  P.MdiButtonMin.HitCode = kMdiMinimizeCode;
+  P.MdiButtonClose.ImageIndex = mask("SICONCLOSE");
+  P.MdiButtonMin.ImageIndex = mask("SICONMIN");
+  P.MdiButtonRestore.ImageIndex = mask("SICONNORM");
+  if (P.MdiButtonRestore.ImageIndex < 0) P.MdiButtonRestore.ImageIndex = mask("BICONNORM");
+  if (P.MdiButtonMin.ImageIndex < 0 || P.MdiButtonClose.ImageIndex < 0) {
+    P.MdiButtonMin.ImageIndex = P.MinimizeBtn.ImageIndex;
+    P.MdiButtonClose.ImageIndex = P.CloseBtn.ImageIndex;
+  }
+  int w = 16, h = 16;
+  if (M && M->IsMaskIndexValid(P.MdiButtonClose.ImageIndex)) {
+    const TkMaskData& m = M->ma()[size_t(P.MdiButtonClose.ImageIndex)];
+    w = std::max(1, MaskImageWidth(m));
+    h = std::max(1, MaskImageHeight(m));
+  }
+  const TkcFrameGeometry g = P.Geometry();
+  const int menuH = P.MenuHeight();
+  const int lines = std::max(1, P.GetMenuLineCount());
+  const int y = g.Border + g.Caption + (menuH - h) / 2 + (lines - 1) * menuH;
+  const int right = g.Width - g.Border;
+  P.MdiButtonMin.Rect = TRect(right - 3 * w - 3, y, right - 2 * w - 3, y + h);
+  P.MdiButtonRestore.Rect = TRect(right - 2 * w - 2, y, right - w - 2, y + h);
+  P.MdiButtonClose.Rect = TRect(right - w - 1, y, right - 1, y + h);
+}
+}  // namespace
+
+int TkSkinProvider::MdiButtonHit(TPoint P) {
+  if (!ShowsMdiChildButtons()) return 0;
+  LayoutMdiChildButtons(*this);
+  if (MdiButtonClose.Rect.Contains(P)) return kMdiCloseCode;
+  if (MdiButtonRestore.Rect.Contains(P)) return kMdiRestoreCode;
+  if (MdiButtonMin.Rect.Contains(P)) return kMdiMinimizeCode;
+  return 0;
+}
+
+void TkSkinProvider::PaintMdiButtons(TkBitmap32& Img) {
+  if (!ShowsMdiChildButtons()) return;
+  TkSkinManager* M = SkinManager();
+  LayoutMdiChildButtons(*this);
+  TkSkinProvider* child = ActiveMdiChildProvider();
+  TCustomForm* childForm = ActiveChildOf(OwnerForm);
+  if (child && child->OwnerForm != childForm) child = nullptr;
+  const TkcSystemMenuRights rights = child ? child->SystemMenuRights() : TkcSystemMenuRights{};
+  const bool allowMin = child ? rights.MinEnabled : childForm->BorderIcons().Contains(TBorderIcon::biMinimize);
+  const bool allowRestore = child ? rights.RestoreEnabled : true;
+  TkcCacheInfo bg = BuildCacheInfo(&Img, 0, 0);
+  auto draw = [&](TitleButtonRec& B, bool Enabled) {
+    if (!M->IsMaskIndexValid(B.ImageIndex)) return;
+    const TkMaskData& mask = M->ma()[size_t(B.ImageIndex)];
+    const bool dim = !Enabled && B.State == 0;
+    DrawMaskGlyph(Img, B.Rect.Left, B.Rect.Top, mask, std::min<int>(B.State, mask.FrameCount - 1), bg, dim ? 0 : 1);
+  };
+  if (allowMin) draw(MdiButtonMin, IsActive);
+  draw(MdiButtonRestore, IsActive && allowRestore);
+  draw(MdiButtonClose, IsActive);
+}
+
+void TkSkinProvider::PaintMdiArea(TkBitmap32& Img) {
+  if (!OwnerForm || OwnerForm->FormStyle() != TFormStyle::fsMDIForm || !OwnerForm->ClientHandle()) return;
+  TkSkinManager* M = SkinManager();
+  const int si = M ? M->FindSectionIndex("MDIAREA") : -1;
+  if (si < 0) return;
+  RECT c, f;
+  GetWindowRect(OwnerForm->ClientHandle(), &c);
+  GetWindowRect(OwnerForm->Handle(), &f);
+  const TRect area(c.left - f.left, c.top - f.top, c.right - f.left, c.bottom - f.top);
+  if (area.IsEmpty()) return;
+  TkcCacheInfo self = BuildCacheInfo(&Img, 0, 0);
+  PaintSectionItem(si, "MDIAREA", self, 0, area, TPoint(0, 0), Img, M);
+}
+
+void TkSkinProvider::RepaintMdiMainForm(bool Now) {
+  TkSkinProvider* main = MainMdiProvider();
+  if (!main || !main->OwnerForm || skin::Destroying(main->OwnerForm) || !main->OwnerForm->HandleAllocated()) return;
+  main->MarkBackgroundChanged();
+  main->ResetMenuLine();
+  if (Now) main->RepaintNonClient();
+  else SendMessageA(main->OwnerForm->Handle(), WM_NCPAINT, 0, 0);
+}
+
+bool TkSkinProvider::HiddenBehindMaximizedSibling() {
+  if (!OwnerForm || OwnerForm->FormStyle() != TFormStyle::fsMDIChild || !Application) return false;
+  TCustomForm* active = ActiveChildOf(Application->MainForm());
+  return active && active != OwnerForm && ChildMaximized(active);
+}
+
+void TkSkinProvider::MdiChildSysCommand(TMessage& Message) {
+  HWND h = OwnerForm->Handle();
+  const WPARAM cmd = Message.WParam & 0xFFF0;
+  TkSkinProvider* main = MainMdiProvider();
+  bool wasMaximized = IsZoomed(h) && cmd != SC_MAXIMIZE;
+  if (cmd == SC_RESTORE && IsIconic(h)) wasMaximized = true;
+  TkMdiMainUpdateScope update(wasMaximized && main && main != this ? main->SkinData.get() : nullptr);
+  switch (cmd) {
+    case SC_KEYMENU: return;
+    case SC_MAXIMIZE:
+      ActiveMdiChildProvider() = this;
+      PassOn(Message);
+      break;
+    case SC_RESTORE:
+      PassOn(Message);
+      if (IsWindow(h)) {
+        MarkBackgroundChanged();
+        RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+      }
+      break;
+    default: PassOn(Message); break;
+  }
+  if (IsWindow(h) && !skin::Destroying(OwnerForm)) {
+    UpdateSystemMenuItems();
+    if (cmd == SC_MINIMIZE) MarkBackgroundChanged();
+  }
+  if (main && main != this && main->MdiSupport) RepaintMdiMainForm(true);
+}
+
+bool TkSkinProvider::MdiMessage(TMessage& Message) {
+  if (!OwnerForm || !OwnerForm->HandleAllocated()) return false;
+  const TFormStyle style = OwnerForm->FormStyle();
+  if (style == TFormStyle::fsMDIChild) {
+    switch (Message.Msg) {
+      case WM_SYSCOMMAND: MdiChildSysCommand(Message); return true;
+      case WM_MDIACTIVATE: {
+        PassOn(Message);
+        if (reinterpret_cast<HWND>(Message.LParam) == OwnerForm->Handle()) ActiveMdiChildProvider() = this;
+        RepaintMdiMainForm(false);
+        return true;
+      }
+      case WM_SIZE:
+        PassOn(Message);
+        MarkBackgroundChanged();
+        // the main form's menu line shows or drops this child's buttons
+        RepaintMdiMainForm(true);
+        return true;
+      case WM_NCPAINT:
+      case WM_ERASEBKGND:
+        if (!HiddenBehindMaximizedSibling()) return false;
+        Message.Result = 1;
+        return true;
+      case WM_PAINT:
+        if (!HiddenBehindMaximizedSibling()) return false;
+        {
+          PAINTSTRUCT ps;
+          BeginPaint(OwnerForm->Handle(), &ps);
+          EndPaint(OwnerForm->Handle(), &ps);
+        }
+        return true;
+      default: return false;
+    }
+  }
+  if (style != TFormStyle::fsMDIForm) return false;
+  switch (Message.Msg) {
+    case WM_NCLBUTTONDOWN:
+      if (!IsMdiButtonCode(int(Message.WParam))) return false;
+      MdiPressedButtonCode = int(Message.WParam);
+      TitleButtonPressed = true;
+      SetCapture(OwnerForm->Handle());
+      return true;
+    case WM_NCLBUTTONUP:
+    case WM_LBUTTONUP: {
+      if (!MdiPressedButtonCode) return false;
+      const int pressed = MdiPressedButtonCode;
+      MdiPressedButtonCode = 0;
+      TitleButtonPressed = false;
+      if (GetCapture() == OwnerForm->Handle()) ReleaseCapture();
+      POINT cur;
+      GetCursorPos(&cur);
+      // only a release over the pressed button runs its command
+      if (MdiButtonHit(ScreenToFormImage(cur.x, cur.y)) != pressed) return true;
+      TCustomForm* child = ActiveChildOf(OwnerForm);
+      if (!child || !child->HandleAllocated()) return true;
+      const WPARAM cmd = pressed == kMdiCloseCode ? SC_CLOSE : pressed == kMdiRestoreCode ? SC_RESTORE : SC_MINIMIZE;
+      SendMessageA(child->Handle(), WM_SYSCOMMAND, cmd, 0);
+      MarkBackgroundChanged();
+      ResetMenuLine();
+      if (IsWindow(OwnerForm->Handle())) RepaintNonClient();
+      return true;
+    }
+    case WM_SHOWWINDOW:
+      PassOn(Message);
+      if (Message.WParam) {
+        UpdateMdiHelper(true);
+        if (MdiSupport) MdiSupport->ConnectToClient();
+      }
+      // children made before the skin came get their providers with the form
+      if (Message.WParam)
+        for (int i = 0; i < OwnerForm->MDIChildCount(); ++i) {
+          TCustomForm* c = OwnerForm->MDIChildren(i);
+          if (c->HandleAllocated() && !SuiteFlag(SendMessageA(c->Handle(), SuiteMessage, SuiteWParam(scIsSkinned), 0)))
+            AttachDialogProvider(c->Handle());
+        }
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace skin
