@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/controls.h"
 #include "skin/core/animations.h"
 #include "skin/core/dc_helpers.h"
 #include "skin/core/skin_effects.h"
