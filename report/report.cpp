@@ -104,7 +104,10 @@ void TrptReport::Notification(TComponent* AComponent, TOperation Operation) {
   TrptComponent::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
   if (auto* D = dynamic_cast<TrptDataSet*>(AComponent)) {
-    if (TrptDataSetItem* Item = DataSets.FindByDataSet(D)) delete Item;
+    if (TrptDataSetItem* Item = DataSets.FindByDataSet(D)) {
+      if (CurrentSerializer) CurrentSerializer->ForgetFixupsOf(Item);
+      delete Item;
+    }
     if (FDataSet == D) FDataSet = nullptr;
   }
   if (AComponent == FPreview) FPreview = nullptr;

@@ -301,6 +301,9 @@ void WriteCollectionData(TCollection* Collection, TWriter& Writer, TComponent* R
 }
 
 void ReadCollectionData(TCollection* Collection, TReader& Reader, TrptComponent* Report, TrptXMLSerializer* Serializer) {
+  // A collection read a second time frees the items of the first reading, references and all.
+  if (Serializer)
+    for (int i = 0; i < Collection->Count(); ++i) Serializer->ForgetFixupsOf(Collection->Items(i));
   if (Reader.NextValue() == TValueType::vaCollection) {
     Reader.ReadCollection(Collection);
     for (int i = 0; i < Collection->Count(); ++i) DecodeItemStrings(Collection->Items(i));

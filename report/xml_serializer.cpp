@@ -227,6 +227,10 @@ void TrptXMLSerializer::AddFixup(TObject* Obj, PPropInfo TargetProperty, const s
   FPendingFixups.push_back({Obj, TargetProperty, Value});
 }
 
+void TrptXMLSerializer::ForgetFixupsOf(const TObject* Obj) {
+  std::erase_if(FPendingFixups, [Obj](const TrptFixupItem& F) { return F.Obj == Obj; });
+}
+
 void TrptXMLSerializer::FixupReferences() {
   for (const TrptFixupItem& F : FPendingFixups) {
     try {
@@ -296,9 +300,14 @@ void TrptXMLSerializer::ApplyAttribute(TObject* Obj, const std::string& FullName
   switch (P->Kind) {
     case TTypeKind::tkEnumeration: {
       int32_t N;
-      if (TryStrToInt(Value, N)) P->Set(Obj, P->IsBoolean ? Variant(N != 0) : Variant(N));
-      else if (P->IsBoolean) P->Set(Obj, Variant(StrToBool(Value)));
-      else if (const TEnumInfo* E = P->EnumInfo(); E && E->ValueOf(Value) >= 0) P->Set(Obj, Variant(int32_t(E->ValueOf(Value))));
+      const TEnumInfo* E = P->IsBoolean ? nullptr : P->EnumInfo();
+      if (TryStrToInt(Value, N)) {
+        // An ordinal outside the enumeration would leave the object holding no value of its type.
+        if (E && (N < 0 || size_t(N) >= E->Names.size()))
+          throw EPropertyConvertError("Invalid property value " + Value + " for " + FullName);
+        P->Set(Obj, P->IsBoolean ? Variant(N != 0) : Variant(N));
+      } else if (P->IsBoolean) P->Set(Obj, Variant(StrToBool(Value)));
+      else if (E && E->ValueOf(Value) >= 0) P->Set(Obj, Variant(int32_t(E->ValueOf(Value))));
       else throw EPropertyConvertError("Invalid property value " + Value + " for " + FullName);
       break;
     }

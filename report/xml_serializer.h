@@ -50,6 +50,9 @@ public:
   void AddFixup(TObject* Obj, PPropInfo TargetProperty, const std::string& Value);
   void FixupReferences();
   void ClearFixups() { FPendingFixups.clear(); }
+  // Drops the pending references of an object about to be freed while reading goes on (a
+  // collection read a second time, a data set's item removed with its data set).
+  void ForgetFixupsOf(const TObject* Obj);
 
   TStringList Errors;  // sorted, duplicates dropped
   bool LegacyStrings = true;

@@ -1116,7 +1116,16 @@ int DrawTextExW(HDC Dc, LPWSTR Text, int Count, RECT* Rect, UINT Format, DRAWTEX
   return DrawTextCore(Dc, DecodeW(Text, Count), Rect, Format, Params);
 }
 
+// gcc defines __SANITIZE_ADDRESS__; clang 14 (the fuzz build's compiler) only answers __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define ORVALIN_GDI_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVALIN_GDI_ASAN 1
+#endif
+#endif
+
+#if defined(ORVALIN_GDI_ASAN)
 // fontconfig keeps a few blocks of its configuration unreachable at exit; that is the
 // library's own bookkeeping, not ours. Weak, so that a program or test with its own list wins
 // (and should then name libfontconfig.so too).

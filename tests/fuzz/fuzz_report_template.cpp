@@ -1,6 +1,6 @@
 // Fuzz target: a report template (XML) loaded and prepared. Its script runs with a bound on the
-// lines it may run and the preparation stops after a few hundred pages, so that a template which
-// only asks for much work is not taken for a hang.
+// lines it may run and the preparation stops after a few hundred pages or some thousands
+// of printed objects, so that a template which only asks for much work is not taken for a hang.
 #include <cstdint>
 #include <string>
 
@@ -26,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   };
   Report->OnProgress = [](TrptReport* R, TrptProgressType, int Progress) {
     if (Progress > 300) R->SetTerminated(true);
+  };
+  // Pages alone do not bound the work: bands without height over a data set without an end
+  // print forever on one page.
+  int Printed = 0;
+  TrptReport* R = Report.get();
+  Report->OnBeforePrint = [&Printed, R](TrptComponent*) {
+    if (++Printed == 5000) R->SetTerminated(true);
   };
   Report->Prepare();
   return 0;

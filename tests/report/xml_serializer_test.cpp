@@ -200,6 +200,45 @@ TEST_F(SerializerTest, BadElementsAndAttributesAreCollectedAndReadingGoesOn) {
   EXPECT_EQ(Page->Objects().size(), 2u);
 }
 
+// A number read for an enumeration must be one of its ordinals: a damaged prepared report
+// ("RangeEnd=\"8\"" of a three-value enumeration) left its object holding no value of the type.
+TEST_F(SerializerTest, EnumerationOrdinalsOutsideTheTypeAreRefused) {
+  struct Case {
+    const char* Value;
+    bool Accepted;
+    TTestAlign Expected;
+  };
+  const Case Cases[] = {
+      {"2", true, TTestAlign::taClient}, {"0", true, TTestAlign::taNone},  {"taClient", true, TTestAlign::taClient},
+      {"3", false, TTestAlign::taLeft},  {"-1", false, TTestAlign::taLeft}, {"8", false, TTestAlign::taLeft},
+  };
+  for (const Case& C : Cases) {
+    TrptReport Report;
+    Load(&Report, std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><TrptReport>"
+                              "<TrptTestView Name=\"Page1\"><TrptTestView Name=\"V\" Align=\"1\"/>"
+                              "<TrptTestView Name=\"V\" Align=\"") +
+                      C.Value + "\"/></TrptTestView></TrptReport>");
+    auto* V = dynamic_cast<TrptTestView*>(Report.FindObject("V"));
+    ASSERT_NE(V, nullptr) << C.Value;
+    EXPECT_EQ(V->Align, C.Expected) << C.Value;
+    const std::string Errors = Report.Errors.Text();
+    EXPECT_EQ(Errors.find(std::string("Invalid property value ") + C.Value) != std::string::npos, !C.Accepted)
+        << C.Value << ": " << Errors;
+  }
+}
+
+// A collection read twice (here the data sets, listed twice in PropData) frees the items of the
+// first reading; their references must not be resolved into the freed items afterwards.
+TEST_F(SerializerTest, ACollectionReadTwiceKeepsOnlyTheSecondReadingsReferences) {
+  const std::string Chunk = "08446174617365747301010C2200000020446174615365743D22526563732220446174615365744E616D653D2252656373220000";
+  TrptReport Report;
+  Load(&Report, "<?xml version=\"1.0\" encoding=\"utf-8\"?><TrptReport PropData=\"" + Chunk + Chunk +
+                    "\"><TrptReportPage Name=\"Page1\"><TrptUserDataSet Name=\"Recs\" UserName=\"Recs\"/>"
+                    "</TrptReportPage></TrptReport>");
+  ASSERT_EQ(Report.DataSets.Count(), 1);
+  EXPECT_EQ(Report.DataSets.Items(0)->DataSet(), Report.FindObject("Recs"));
+}
+
 TEST_F(SerializerTest, CutOffTemplatesAreRefused) {
   // The serializer raises; a report turns that into its error report (see the report tests).
   TrptTestView Root(nullptr);

@@ -27,7 +27,7 @@ void LoadProgramSkin(TkSkinManager& M) {
 
 TEST(ProgramSkin, CommittedFilesAreWhatTheGeneratorAndPackerMake) {
   skintest::TTempDir d;
-  ASSERT_EQ(std::system((skintest::ToolsDir() + "/skinpack/skingen " + d.Path()).c_str()), 0);
+  ASSERT_EQ(std::system((skintest::ToolsDir() + "/skingen/skingen " + d.Path()).c_str()), 0);
   for (const char* f : {"Options.dat", "MASTER.BMP"})
     EXPECT_TRUE(skintest::ReadFile(d.Path() + "/" + f) == skintest::ReadFile(Assets() + "/orvalin/" + f))
         << f << " is out of date: run skingen";

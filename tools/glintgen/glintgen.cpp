@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   const std::string png = MakePng();
-  std::string inc = "// The gauge's glint picture (60 x 20 RGBA PNG), drawn by assets/skins/generator/glintgen.cpp.\n";
+  std::string inc = "// The gauge's glint picture (60 x 20 RGBA PNG), drawn by tools/glintgen/glintgen.cpp.\n";
   for (size_t i = 0; i < png.size(); ++i) {
     char b[8];
     std::snprintf(b, sizeof b, "0x%02X,", unsigned(uint8_t(png[i])));
