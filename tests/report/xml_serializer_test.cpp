@@ -60,8 +60,14 @@ std::string Save(TrptComponent* Root, bool SaveDefaults = false) {
 }
 
 void Load(TrptComponent* Root, const std::string& Text) {
+  // Errors are read from the report's list; a message box would wait for a click once another
+  // test has made the application.
+  auto* Report = dynamic_cast<TrptReport*>(Root);
+  const TrptSilentMode Mode = Report ? Report->EngineOptions()->NewSilentMode : simSilent;
+  if (Report) Report->EngineOptions()->NewSilentMode = simSilent;
   TStringStream S(Text);
   Root->LoadFromStream(S);
+  if (Report) Report->EngineOptions()->NewSilentMode = Mode;
 }
 
 class SerializerTest : public ::testing::Test {
