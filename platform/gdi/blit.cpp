@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/raster_internal.h"
 
 namespace gdi {
 Surface SurfaceOver(const void* Bits, const BITMAPINFO* Info, int& w, int& h, std::vector<RGBQUAD>& pal);
@@ -15,16 +16,6 @@ void ScanPolygon(const std::vector<std::vector<POINT>>& polys, int fillMode, int
 using namespace gdi;
 
 namespace {
-
-DC* Ready(HDC h) {
-  DC* dc = gdi::GetDC(h);
-  if (!dc) {
-    Fail(kInvalidHandle);
-    return nullptr;
-  }
-  if (dc->ClipDirty) dc->Refresh();
-  return dc;
-}
 
 bool UsesSource(uint8_t rop) { return ((rop >> 2) & 0x33) != (rop & 0x33); }
 bool UsesPattern(uint8_t rop) { return ((rop >> 4) & 0x0F) != (rop & 0x0F); }
@@ -308,12 +299,12 @@ bool SourceRect(DC* src, int xs, int ys, int w, int h, int64_t& sl, int64_t& st,
 
 BOOL StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, int SrcWidth,
                 int SrcHeight, DWORD Rop) {
-  DC* dst = Ready(Dest);
+  DC* dst = Begin(Dest);
   if (!dst) return FALSE;
   uint8_t code = uint8_t(Rop >> 16);
   DC* src = nullptr;
   if (UsesSource(code)) {
-    src = Ready(Src);
+    src = Begin(Src);
     if (!src) return FALSE;
     if (src->Vector) NeedPixels(src);
     if (!src->Surf.Row0) {
@@ -348,11 +339,11 @@ BOOL MaskBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, i
     Fail(kInvalidParameter);
     return FALSE;
   }
-  DC* dst = Ready(Dest);
+  DC* dst = Begin(Dest);
   if (!dst) return FALSE;
   NeedPixels(dst);  // blends and masks read the page
   uint8_t fore = uint8_t(Rop >> 16), back = uint8_t(Rop >> 24);
-  DC* src = UsesSource(fore) || UsesSource(back) ? Ready(Src) : nullptr;
+  DC* src = UsesSource(fore) || UsesSource(back) ? Begin(Src) : nullptr;
   if ((UsesSource(fore) || UsesSource(back)) && !src) return FALSE;
   Surface ms = m->MakeSurface();
   Brush* brush = CurrentBrush(dst);
@@ -383,8 +374,8 @@ BOOL MaskBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, i
 
 BOOL TransparentBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, int SrcWidth,
                     int SrcHeight, UINT TransparentColor) {
-  DC* dst = Ready(Dest);
-  DC* src = Ready(Src);
+  DC* dst = Begin(Dest);
+  DC* src = Begin(Src);
   if (!dst || !src) return FALSE;
   NeedPixels(dst);  // blends and masks read the page
   if (Width < 0 || Height < 0 || SrcWidth < 0 || SrcHeight < 0 || !src->Surf.Row0) {
@@ -421,8 +412,8 @@ inline uint32_t Div255(uint32_t v) { return (v + 127) / 255; }
 
 BOOL AlphaBlend(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, int SrcWidth,
                 int SrcHeight, BLENDFUNCTION Blend) {
-  DC* dst = Ready(Dest);
-  DC* src = Ready(Src);
+  DC* dst = Begin(Dest);
+  DC* src = Begin(Src);
   if (!dst || !src) return FALSE;
   NeedPixels(dst);  // blends and masks read the page
   if (Width < 0 || Height < 0 || SrcWidth < 0 || SrcHeight < 0 || Blend.BlendOp != AC_SRC_OVER || !src->Surf.Row0) {
@@ -473,7 +464,7 @@ BOOL AlphaBlend(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc
 }
 
 BOOL GradientFill(HDC Dc, const TRIVERTEX* V, ULONG VertexCount, const void* Mesh, ULONG MeshCount, ULONG Mode) {
-  DC* dc = Ready(Dc);
+  DC* dc = Begin(Dc);
   if (!dc) return FALSE;
   NeedPixels(dc);  // blends and masks read the page
   if (!V || !Mesh || Mode > GRADIENT_FILL_TRIANGLE) {
@@ -561,7 +552,7 @@ BOOL GradientFill(HDC Dc, const TRIVERTEX* V, ULONG VertexCount, const void* Mes
 
 int StretchDIBits(HDC Dc, int XDest, int YDest, int DestWidth, int DestHeight, int XSrc, int YSrc, int SrcWidth,
                   int SrcHeight, const void* Bits, const BITMAPINFO* Info, UINT Usage, DWORD Rop) {
-  DC* dst = Ready(Dc);
+  DC* dst = Begin(Dc);
   if (!dst) return 0;
   if (!Bits || !ValidInfo(Info)) {
     Fail(kInvalidParameter);
