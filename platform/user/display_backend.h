@@ -98,6 +98,10 @@ void WakeUiThread(DWORD ThreadId);
 // Moves the clock of timers, hover and message times forward, as if that much time had passed:
 // a test steps through pauses without sleeping (time never goes back).
 void AdvanceMessageClock(uint32_t Ms);
+// Stops the real time from reaching that clock (true) or lets it run again (false): a test that
+// checks what has not happened yet one step before a deadline must not depend on how fast the
+// machine runs it. While stopped, only AdvanceMessageClock moves timers, hover and message times.
+void HoldMessageClock(bool Held);
 
 // ---- reading windows back ----
 // The pixels of a top-level window, frame included, as last painted (0x00RRGGBB per pixel).

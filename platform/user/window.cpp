@@ -41,11 +41,18 @@ DWORD CurrentThread() { return GetCurrentThreadId(); }
 
 namespace {
 std::atomic<uint64_t> g_clockAdvance{0};
+// while held, the real time read when the hold began (0: not held)
+std::atomic<uint64_t> g_clockHeldAt{0};
+
+uint64_t RealClockMs() {
+  using namespace std::chrono;
+  return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
 }  // namespace
 
 uint64_t NowMs() {
-  using namespace std::chrono;
-  return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()) + g_clockAdvance.load();
+  const uint64_t held = g_clockHeldAt.load();
+  return (held ? held : RealClockMs()) + g_clockAdvance.load();
 }
 
 DWORD TickMs() { return DWORD(NowMs()); }
@@ -197,6 +204,19 @@ LRESULT CallProc(TWnd* w, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace user_detail
 
 void AdvanceMessageClock(uint32_t Ms) { user_detail::g_clockAdvance += Ms; }
+
+void HoldMessageClock(bool Held) {
+  using namespace user_detail;
+  if (Held == (g_clockHeldAt.load() != 0)) return;
+  const uint64_t real = RealClockMs();
+  if (Held) {
+    g_clockHeldAt = real;
+  } else {
+    // the clock goes on from where it stood: what the hold kept out becomes part of the advance,
+    // so time never goes back
+    g_clockAdvance += g_clockHeldAt.exchange(0) - real;
+  }
+}
 
 using namespace user_detail;
 

@@ -47,8 +47,10 @@ class GlassHintsTest : public ::testing::Test {
     RegisterGlassHints();
     SetHintResourceProvider([](const std::string& Name) { return GlassTestFile("assets/hints/" + Name + ".png"); });
     SetAnimationSleep([this](int Ms) { Pauses.push_back(Ms); });
+    HoldMessageClock(true);
   }
   void TearDown() override {
+    HoldMessageClock(false);
     for (auto it = Forms.rbegin(); it != Forms.rend(); ++it) delete *it;
     Forms.clear();
     Hints.reset();
