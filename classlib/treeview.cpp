@@ -131,7 +131,7 @@ void TTreeNode::SetOverlayIndex(int V) {
 }
 TRect TTreeNode::DisplayRect(bool TextOnly) const {
   RECT r{};
-  std::memcpy(&r, &FItem, sizeof FItem);  // the item goes in the rectangle's first bytes
+  std::memcpy(static_cast<void*>(&r), &FItem, sizeof FItem);  // the item goes in the rectangle's first bytes
   if (!TreeSend(FOwner, TVM_GETITEMRECT, TextOnly, LPARAM(&r))) return TRect(0, 0, 0, 0);
   return TRect(r.left, r.top, r.right, r.bottom);
 }

@@ -570,7 +570,7 @@ int MetafileTextCallback(HDC, HANDLETABLE*, const ENHMETARECORD* Record, int, LP
                                        : Pos(AnsiUpperCase(S.Text), AnsiUpperCase(Text)) > 0;
     if (Match && !S.Text.empty() && S.RecordCounter > S.LastFoundRecord) {
       EMREXTTEXTOUTW T;
-      std::memcpy(&T, Record, sizeof T);
+      std::memcpy(static_cast<void*>(&T), Record, sizeof T);  // RecordString found it whole
       S.Found = true;
       S.FoundLeft = T.rclBounds.left;
       S.FoundTop = T.rclBounds.top;

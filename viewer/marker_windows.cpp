@@ -40,7 +40,7 @@ int32_t MarkerWindowModelNumber(TLogModel Model) { return int32_t(Model); }
 int32_t MarkerOfEventCode(TLogModel Model, int32_t Code) {
   if (Code < 1 || Code > EventMarkerCodes) return 0;
   const int32_t n = SelkaMarkerOfCode[size_t(Code - 1)];
-  if (Model == lmTarvo && (n >= 12 && n <= 15 || n == 19)) return 0;
+  if (Model == lmTarvo && ((n >= 12 && n <= 15) || n == 19)) return 0;
   return n;
 }
 

@@ -149,15 +149,11 @@ void Transfer(DC* dst, int64_t dl, int64_t dt, int64_t dw, int64_t dh, const Sou
     for (int64_t y = by0; y < by1; ++y) {
       int64_t iy = y - y0;
       int64_t sy;
-      int64_t syEnd = 0;
       if (oneToOne) sy = sy0 + iy;
       else {
         int64_t k = flipY ? adh - 1 - iy : iy;
         sy = sy0 + (2 * k + 1) * ash / (2 * adh);
-        if (mode == HALFTONE) {
-          sy = sy0 + k * ash / adh;
-          syEnd = sy0 + std::max<int64_t>((k + 1) * ash / adh, k * ash / adh + 1);
-        }
+        if (mode == HALFTONE) sy = sy0 + k * ash / adh;
       }
       if (needSrc && (sy < 0 || sy >= s2.S->Height)) continue;
       uint32_t* drow32 = D.Bpp == 32 ? reinterpret_cast<uint32_t*>(D.Row(int(y))) : nullptr;

@@ -83,7 +83,7 @@ struct TGroup {
   std::vector<TItem> Items;
   // The mark of a group that can be switched off: at its head, after the caption, with
   // "Включено" beside it.
-  std::string Switch;
+  std::string Switch = {};
 };
 
 using TColumn = std::vector<TGroup>;
