@@ -9,6 +9,7 @@
 #include "skin/controls/box_shared.h"
 #include "skin/controls/calc_form.h"
 #include "skin/controls/fade.h"
+#include "skin/core/colors.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_utils.h"
 
@@ -76,6 +77,10 @@ bool TkEditButton::PrepareCache() {
     throw;
   }
   DetachGlyph();
+  // a read-only edit's button opens nothing: it looks disabled (a disabled one already does)
+  TkcCacheInfo bg;
+  if (painted && Enabled() && FOwnerEdit->ReadOnly() && FSkinData->CacheBitmap && ParentBackgroundReady(this, bg))
+    ApplyDisabledKind(*FSkinData->CacheBitmap, DisabledKindBits(DisabledKind()), Color(), bg, TPoint(Left(), Top()));
   return painted;
 }
 

@@ -238,6 +238,27 @@ TEST_F(GlyphModeTest, SkinnedNumberEditShowsTheCalculatorGlyph) {
   const uint32_t hot = PixelOf(e, b->Left() + glyph.Left + 8, b->Top() + glyph.Top + 4);
   EXPECT_TRUE(NearColour(hot, strip->At(16 + 8, 4))) << std::hex << hot;
   Shot(f, "number_edit_glyph_hot");
+  // held down: the pressed frame
+  InjectMouseButton(At(b, 9, 8), TInputButton::Left, true);
+  Pump();
+  const uint32_t pressed = PixelOf(e, b->Left() + glyph.Left + 8, b->Top() + glyph.Top + 4);
+  EXPECT_TRUE(NearColour(pressed, strip->At(32 + 8, 4))) << std::hex << pressed;
+  Shot(f, "number_edit_glyph_pressed");
+  InjectMouseButton(At(b, 9, 8), TInputButton::Left, false);
+  if (e->Calculator()) e->ClosePopup();
+  InjectMouseMove(At(f, 250, 50));
+  other->SetFocus();
+  Pump();
+  // read only or disabled: the glyph is blended into the face
+  for (int look = 0; look < 2; ++look) {
+    if (look == 0) e->SetReadOnly(true);
+    else e->SetEnabled(false);
+    e->Invalidate();
+    Pump();
+    const uint32_t faded = PixelOf(e, b->Left() + glyph.Left + 8, b->Top() + glyph.Top + 4);
+    EXPECT_FALSE(NearColour(faded, want)) << look << " " << std::hex << faded;
+    Shot(f, look == 0 ? "number_edit_glyph_readonly" : "number_edit_glyph_disabled");
+  }
 }
 
 }  // namespace
