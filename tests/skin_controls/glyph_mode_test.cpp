@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "classlib/streaming.h"
+#include "skin/controls/calc_form.h"
 #include "skin/controls/num_edit.h"
 #include "tests/skin_controls/boxes_fixture.h"
 
@@ -245,10 +246,14 @@ TEST_F(GlyphModeTest, SkinnedNumberEditShowsTheCalculatorGlyph) {
   EXPECT_TRUE(NearColour(pressed, strip->At(32 + 8, 4))) << std::hex << pressed;
   Shot(f, "number_edit_glyph_pressed");
   InjectMouseButton(At(b, 9, 8), TInputButton::Left, false);
-  if (e->Calculator()) e->ClosePopup();
+  Pump();
+  ASSERT_NE(e->Calculator(), nullptr) << "the click opens the calculator";
+  EXPECT_TRUE(e->Calculator()->Visible());
+  e->ClosePopup();
   InjectMouseMove(At(f, 250, 50));
   other->SetFocus();
   Pump();
+  EXPECT_EQ(e->DisplayText(), e->FormatDisplay(42)) << "left the editing state";
   // read only or disabled: the glyph is blended into the face
   for (int look = 0; look < 2; ++look) {
     if (look == 0) e->SetReadOnly(true);
