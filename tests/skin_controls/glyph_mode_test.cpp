@@ -63,18 +63,26 @@ TEST_F(GlyphModeTest, MeasuresItsOwnListOnlyWhenItsImageIndexIsUsable) {
     EXPECT_EQ(e->EmbeddedButton()->Width(), c.ButtonW) << c.Name;
     EXPECT_EQ(e->EmbeddedButton()->NumGlyphs(), c.Frames) << c.Name;
   }
-  // a currency edit shows no button: no glyph width, and Alt+Down clicks nothing
+  // a currency edit shows no button: no glyph width, so Alt+Down opens nothing there (tested
+  // with the number edits); a number edit's glyph has a width, and Alt+Down opens its calculator
   auto* money = new TkCurrencyEdit(f);
   money->SetParent(f);
   EXPECT_EQ(money->GlyphMode()->GlyphWidth(), 0);
-  int clicks = 0;
-  money->OnButtonClick = [&](TObject*) { ++clicks; };
+  auto* number = new TkCustomNumEdit(f);
+  number->SetParent(f);
+  number->SetBounds(10, 200, 120, 21);
   f->Show();
-  money->SetFocus();
+  number->SetFocus();
   Pump();
-  SendMessageA(money->Handle(), WM_SYSKEYDOWN, VK_DOWN, 1 << 29);
+  InjectKey(VK_MENU, true);
+  InjectKey(VK_DOWN, true);
+  InjectKey(VK_DOWN, false);
+  InjectKey(VK_MENU, false);
   Pump();
-  EXPECT_EQ(clicks, 0);
+  ASSERT_NE(number->Calculator(), nullptr);
+  EXPECT_TRUE(number->Calculator()->Visible());
+  number->ClosePopup();
+  Pump();
 }
 
 TEST_F(GlyphModeTest, HotAndPressedImagesFallBackToTheNormalOne) {
