@@ -429,7 +429,9 @@ TkRadioGroup::~TkRadioGroup() {
 void TkRadioGroup::Loaded() {
   TkGroupBox::Loaded();
   UpdateButtons();
-  if (FItemIndex >= 0 && FItemIndex < ButtonCount()) {
+  // a stored index that names no item would report a choice no button shows
+  if (FItemIndex < -1 || FItemIndex >= ButtonCount()) FItemIndex = -1;
+  if (FItemIndex >= 0) {
     FUpdating = true;
     FButtons[size_t(FItemIndex)]->SetChecked(true);
     FUpdating = false;

@@ -183,6 +183,15 @@ TEST_F(RadioTest, GroupsAndButtonsTravelThroughLayouts) {
   EXPECT_TRUE(g2->Buttons(2)->Checked());
   EXPECT_FALSE(g2->Buttons(0)->Checked());
   EXPECT_FALSE(g2->Buttons(2)->ShowFocus());
+  // a stored index past the items names no choice: none is checked and ItemIndex says so
+  TForm* k = NewForm();
+  std::string bad = text;
+  bad.replace(bad.find("ItemIndex = 2"), 13, "ItemIndex = 7");
+  ReadComponentText(k, bad, none);
+  auto* g3 = dynamic_cast<TkRadioGroup*>(k->FindComponent("Group1"));
+  ASSERT_NE(g3, nullptr);
+  EXPECT_EQ(g3->ItemIndex(), -1);
+  for (int i = 0; i < g3->ButtonCount(); ++i) EXPECT_FALSE(g3->Buttons(i)->Checked()) << i;
   // written again, the components read say the same
   const std::string again = WriteComponentText(h);
   const size_t again1 = again.find("Group1 : TkRadioGroup");
