@@ -9,6 +9,7 @@
 #include "skin/controls/box_shared.h"
 #include "skin/controls/calc_form.h"
 #include "skin/controls/fade.h"
+#include "skin/core/colors.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_utils.h"
 
@@ -45,18 +46,78 @@ TkEditButton::TkEditButton(TkCustomComboEdit* AOwner) : TkSpeedButton(AOwner), F
   OnClick = [this](TObject*) { FOwnerEdit->ClickButton(); };
 }
 
+void TkEditButton::AttachGlyph() {
+  // nested painting (a cache built inside Paint) keeps the glyph of the outer call
+  if (FAttached++ > 0) return;
+  const TkGlyphMode* mode = FOwnerEdit->GlyphMode();
+  // fields, not setters: attaching must not invalidate the button it is painting
+  if (mode->OwnImagesUsable()) {
+    FImages = mode->Images();
+    FImageIndex = mode->ImageIndexForLook(ButtonState());
+    FNumGlyphs = 1;
+  } else {
+    FImages = DefaultEditGlyphs();
+    FImageIndex = FOwnerEdit->DefaultGlyphIndex;
+    FNumGlyphs = 3;
+  }
+}
+
+void TkEditButton::DetachGlyph() {
+  if (FAttached == 0 || --FAttached > 0) return;
+  FImages = nullptr;
+}
+
+bool TkEditButton::PrepareCache() {
+  AttachGlyph();
+  bool painted = false;
+  try {
+    painted = TkSpeedButton::PrepareCache();
+  } catch (...) {
+    DetachGlyph();
+    throw;
+  }
+  DetachGlyph();
+  // a read-only edit's button opens nothing: it looks disabled (a disabled one already does)
+  TkcCacheInfo bg;
+  if (painted && Enabled() && FOwnerEdit->ReadOnly() && FSkinData->CacheBitmap && ParentBackgroundReady(this, bg))
+    ApplyDisabledKind(*FSkinData->CacheBitmap, DisabledKindBits(DisabledKind()), Color(), bg, TPoint(Left(), Top()));
+  return painted;
+}
+
+void TkEditButton::Paint() {
+  AttachGlyph();
+  try {
+    TkSpeedButton::Paint();
+  } catch (...) {
+    DetachGlyph();
+    throw;
+  }
+  DetachGlyph();
+}
+
 // ---- TkCustomComboEdit ----
 
 TkCustomComboEdit::TkCustomComboEdit(TComponent* AOwner) : TkMaskEdit(AOwner) {
   RegisterNumEditControls();
   SkinData()->ControlKind = ComboEditKind;
   SetHeight(21);
+  FGlyphMode = std::make_unique<TkGlyphMode>(this);
   FButton = new TkEditButton(this);
   FButton->SetParent(this);
+  FGlyphMode->Button = FButton;
+  FGlyphMode->UpdateButton();
 }
 
 TkCustomComboEdit::~TkCustomComboEdit() {
   if (FButton) FButton->OnClick = nullptr;
+  // the list outlives us without telling us of its end
+  if (FGlyphMode->Images()) FGlyphMode->Images()->RemoveFreeNotification(this);
+  FGlyphMode->Button = nullptr;
+}
+
+void TkCustomComboEdit::Notification(TComponent* AComponent, TOperation Operation) {
+  TkMaskEdit::Notification(AComponent, Operation);
+  if (Operation == opRemove && FGlyphMode && AComponent == FGlyphMode->Images()) FGlyphMode->SetImages(nullptr);
 }
 
 void TkCustomComboEdit::Loaded() {
@@ -72,6 +133,8 @@ void TkCustomComboEdit::CreateParams(TCreateParams& Params) {
 
 void TkCustomComboEdit::CreateWnd() {
   TkMaskEdit::CreateWnd();
+  // the button was aligned to the bounds before the window's edge took its share
+  Realign();
   SendMessageA(Handle(), EM_SETREADONLY, WPARAM(FComboReadOnly || !FDirectInput), 0);
   AdjustEditRect();
 }
@@ -106,6 +169,7 @@ void TkCustomComboEdit::UpdateButton() {
   } else if (FButton->Visible()) {
     FButton->SetVisible(false);
   }
+  FGlyphMode->UpdateButton();
   AdjustEditRect();
 }
 
@@ -177,6 +241,34 @@ void TkCustomComboEdit::PaintText() {
                      DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER, d, IsHot(), Font()->Color(), TextFontOf(Font()));
 }
 
+void TkCustomComboEdit::PaintButtonFromCache(HDC DC) {
+  if (!FButton || !FButton->Visible() || FButton->Width() <= 0 || FButton->Height() <= 0 || !DC) return;
+  if (!SkinData()->HasActiveSkin(false)) return;
+  // the face under the button may have changed with the edit's look: always from a fresh cache
+  FButton->SkinData()->BackgroundDirty = true;
+  if (!FButton->PrepareCache()) return;
+  const TkBitmap32* cache = FButton->SkinData()->CacheBitmap.get();
+  if (!cache || cache->Empty()) return;
+  BlitToDc(DC, ButtonOffset() + FButton->Left(), ButtonOffset() + FButton->Top(), FButton->Width(), FButton->Height(),
+           *cache, 0, 0);
+}
+
+void TkCustomComboEdit::PaintToDC(HDC DC) {
+  TkMaskEdit::PaintToDC(DC);
+  if (!HandleAllocated() || (Focused() && DC == nullptr)) return;
+  HDC dc = DC ? DC : GetWindowDC(Handle());
+  PaintButtonFromCache(dc);
+  if (!DC) ReleaseDC(Handle(), dc);
+}
+
+void TkCustomComboEdit::PaintBorder(HDC DC) {
+  TkMaskEdit::PaintBorder(DC);
+  if (!HandleAllocated() || !IsHot() || SkinData()->IsUpdating()) return;
+  HDC dc = DC ? DC : GetWindowDC(Handle());
+  PaintButtonFromCache(dc);
+  if (!DC) ReleaseDC(Handle(), dc);
+}
+
 bool TkCustomComboEdit::IsHot() {
   if (TkMaskEdit::IsHot()) return true;
   return FButton && FButton->Visible() && FButton->SkinData()->IsHotOrFocused();
@@ -184,8 +276,8 @@ bool TkCustomComboEdit::IsHot() {
 
 void TkCustomComboEdit::KeyDown(WORD& Key, TShiftState Shift) {
   TkMaskEdit::KeyDown(Key, Shift);
-  // a field without a visible button has nothing to click (the currency edit)
-  if (Key && NumEditShortCut(Key, Shift) == ClickKey && ButtonWidth() > 0) {
+  // a field whose glyph has no width has nothing to click (the currency edit)
+  if (Key && NumEditShortCut(Key, Shift) == ClickKey && FGlyphMode->GlyphWidth() > 0) {
     ClickButton();
     Key = 0;
   }
@@ -270,6 +362,8 @@ TkCustomNumEdit::TkCustomNumEdit(TComponent* AOwner) : TkCustomComboEdit(AOwner)
   PopupWidth = 213;
   PopupHeight = 149;
   SetMaxLength(0);
+  // the button opens the calculator
+  DefaultGlyphIndex = degCalculator;
 }
 
 TkCustomNumEdit::~TkCustomNumEdit() {
@@ -573,13 +667,15 @@ void RegisterNumEditControls() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterMaskEditControls();
+    RegisterGlyphModeClass();
     DefineClass<TkCustomComboEdit, TkMaskEdit>("TkCustomComboEdit")
         .NoFactory()
+        .Event("OnButtonClick", &TkCustomComboEdit::OnButtonClick)
         .Property("ShowButton", &TkCustomComboEdit::ShowButton, &TkCustomComboEdit::SetShowButton).Default(true)
-        .Property("DirectInput", &TkCustomComboEdit::DirectInput, &TkCustomComboEdit::SetDirectInput).Default(true)
-        .Property("ReadOnly", &TkCustomComboEdit::ReadOnly, &TkCustomComboEdit::SetReadOnly).Default(false)
         .Field("ClickKey", &TkCustomComboEdit::ClickKey).Default(TShortCut(0x8028))
-        .Event("OnButtonClick", &TkCustomComboEdit::OnButtonClick);
+        .ObjectProperty("GlyphMode", &TkCustomComboEdit::GlyphMode, &TkCustomComboEdit::SetGlyphMode)
+        .Property("DirectInput", &TkCustomComboEdit::DirectInput, &TkCustomComboEdit::SetDirectInput).Default(true)
+        .Property("ReadOnly", &TkCustomComboEdit::ReadOnly, &TkCustomComboEdit::SetReadOnly).Default(false);
     DefineClass<TkCustomNumEdit, TkCustomComboEdit>("TkCustomNumEdit").NoFactory();
     DefineClass<TkCurrencyEdit, TkCustomNumEdit>("TkCurrencyEdit")
         .Property("Width", &TControl::Width, &TControl::SetWidth).Default(80)

@@ -4,9 +4,11 @@
 // the number edit on top of it keeps a value, shows it with a display format while not focused,
 // filters typed characters and opens the popup calculator; the currency edit is the published
 // number edit without a button.
+#include <memory>
 #include <string>
 
 #include "classlib/menus.h"
+#include "skin/controls/glyph_mode.h"
 #include "skin/controls/mask_edit.h"
 #include "skin/controls/speed_button.h"
 
@@ -15,13 +17,23 @@ namespace skin {
 class TkCustomComboEdit;
 class TkCalcForm;
 
+// The combo edit's button. Its glyph comes from the edit's GlyphMode: attached only while the
+// button paints (the edit's own images for the look, else the built-in strip DefaultGlyphIndex of
+// DefaultEditGlyphs) and detached again afterwards.
 class TkEditButton : public TkSpeedButton {
 public:
   explicit TkEditButton(TkCustomComboEdit* AOwner);
   TkCustomComboEdit* OwnerEdit() const { return FOwnerEdit; }
+  bool PrepareCache() override;
+  void AttachGlyph();
+  void DetachGlyph();
+
+protected:
+  void Paint() override;
 
 private:
   TkCustomComboEdit* FOwnerEdit;
+  int FAttached = 0;
 };
 
 class TkCustomComboEdit : public TkMaskEdit {
@@ -29,8 +41,13 @@ public:
   explicit TkCustomComboEdit(TComponent* AOwner);
   ~TkCustomComboEdit() override;
   void Loaded() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   TShortCut ClickKey = 0x8028;  // Alt+Down
+  // The built-in strip the button shows without images of its own (-1: none).
+  int DefaultGlyphIndex = -1;
+  TkGlyphMode* GlyphMode() const { return FGlyphMode.get(); }
+  void SetGlyphMode(TkGlyphMode* V) { FGlyphMode->Assign(V); }
   bool DirectInput() const { return FDirectInput; }
   void SetDirectInput(bool V);
   bool ReadOnly() const { return FComboReadOnly; }
@@ -55,6 +72,12 @@ public:
   void AdjustEditRect() override;
   void PaintText() override;
   bool IsHot() override;
+  // The skinned face, then the button from its own cache over it while the edit has no focus.
+  void PaintToDC(HDC DC) override;
+  // The frame, then the button from its cache while the edit is hot or focused.
+  void PaintBorder(HDC DC) override;
+  // Where the client area, and so the button's coordinates, starts in the window.
+  int ButtonOffset() { return (Width() - ClientWidth()) / 2; }
 
 protected:
   void CreateParams(TCreateParams& Params) override;
@@ -65,9 +88,12 @@ protected:
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void Change() override;
   int ButtonWidth() const;
+  // Copies the button's freshly painted cache into a window device context.
+  void PaintButtonFromCache(HDC DC);
   // The number edits keep their popup when the focus goes (the calculator takes it).
   virtual bool ClosesPopupOnKillFocus() const { return true; }
 
+  std::unique_ptr<TkGlyphMode> FGlyphMode;
   TkEditButton* FButton = nullptr;
   TWinControl* FPopupForm = nullptr;
 

@@ -358,9 +358,13 @@ TkGroupButton::~TkGroupButton() {
 
 bool TkGroupButton::CanModify() {
   FInQuery = true;
-  const auto& b = FGroup->FButtons;
-  const int index = int(std::find(b.begin(), b.end(), this) - b.begin());
-  const bool ok = FGroup->CanModify(index);
+  bool ok = false;
+  try {
+    ok = FGroup->CanModify(FGroup->IndexOfButton(this));
+  } catch (...) {
+    FInQuery = false;
+    throw;
+  }
   FInQuery = false;
   return ok;
 }
@@ -387,7 +391,13 @@ void TkGroupButton::WndProc(TMessage& M) {
 
 void TkGroupButton::KeyPress(char32_t& Key) {
   TkRadioButton::KeyPress(Key);
-  if ((Key == ' ' || Key == 8) && !CanModify()) Key = 0;
+  FGroup->KeyPress(Key);
+  if ((Key == ' ' || Key == 8) && !FGroup->CanModify(FGroup->IndexOfButton(this))) Key = 0;
+}
+
+void TkGroupButton::KeyDown(WORD& Key, TShiftState Shift) {
+  TkRadioButton::KeyDown(Key, Shift);
+  FGroup->KeyDown(Key, Shift);
 }
 
 // ---- the group ----
@@ -404,25 +414,24 @@ TRect RadioGroupButtonRect(int Index, int Count, int Columns, int GroupWidth, in
   return TRect(x, y, x + colWidth, y + rowHeight);
 }
 
-TkRadioGroup::TkRadioGroup(TComponent* AOwner) : TGroupBox(AOwner) {
+TkRadioGroup::TkRadioGroup(TComponent* AOwner) : TkGroupBox(AOwner) {
   RegisterRadioControls();
-  FSkinData = std::make_unique<TkCommonData>(this, nullptr, true);
-  FSkinData->ControlKind = 74;
+  FControlStyle = TControlStyle{csSetCaption, csDoubleClicks};
   FItems = std::make_unique<TStringList>();
   FItems->OnChange = [this](TObject*) { ItemsChanged(); };
-  FSkinData->SetupSkinState();
 }
 
 TkRadioGroup::~TkRadioGroup() {
-  FItems->OnChange = nullptr;
   SetButtonCount(0);
+  FItems->OnChange = nullptr;
 }
 
 void TkRadioGroup::Loaded() {
-  TGroupBox::Loaded();
-  FSkinData->SetupSkinState();
+  TkGroupBox::Loaded();
   UpdateButtons();
-  if (FItemIndex >= 0 && FItemIndex < ButtonCount()) {
+  // a stored index that names no item would report a choice no button shows
+  if (FItemIndex < -1 || FItemIndex >= ButtonCount()) FItemIndex = -1;
+  if (FItemIndex >= 0) {
     FUpdating = true;
     FButtons[size_t(FItemIndex)]->SetChecked(true);
     FUpdating = false;
@@ -434,10 +443,16 @@ void TkRadioGroup::SetItems(TStrings* V) {
 }
 
 void TkRadioGroup::ItemsChanged() {
-  if (ControlLoading(this)) return;
-  if (FItemIndex >= FItems->Count()) FItemIndex = FItems->Count() - 1;
-  UpdateButtons();
+  if (!ControlLoading(this)) {
+    if (FItemIndex >= FItems->Count()) FItemIndex = FItems->Count() - 1;
+    UpdateButtons();
+  }
   for (TkGroupButton* b : FButtons) b->Loaded();
+}
+
+int TkRadioGroup::IndexOfButton(const TkGroupButton* B) const {
+  const auto it = std::find(FButtons.begin(), FButtons.end(), B);
+  return it == FButtons.end() ? -1 : int(it - FButtons.begin());
 }
 
 void TkRadioGroup::SetItemIndex(int V) {
@@ -489,7 +504,7 @@ void TkRadioGroup::ArrangeButtons() {
   GetTextMetricsA(probe.Canvas()->Handle(), &tm);
   for (int i = 0; i < ButtonCount(); ++i) {
     TkGroupButton* b = FButtons[size_t(i)];
-    b->SkinData()->OwnManager = FSkinData->OwnManager;
+    b->SkinData()->OwnManager = SkinData()->OwnManager;
     b->SetShowFocus(ShowFocus);
     const TRect r = RadioGroupButtonRect(i, ButtonCount(), FColumns, Width(), Height(), tm.tmHeight);
     b->SetBounds(r.Left, r.Top, r.Width(), r.Height());
@@ -499,21 +514,17 @@ void TkRadioGroup::ArrangeButtons() {
 
 void TkRadioGroup::ButtonClick(TObject* Sender) {
   if (FUpdating) return;
-  const auto it = std::find(FButtons.begin(), FButtons.end(), Sender);
-  if (it == FButtons.end()) return;
-  FItemIndex = int(it - FButtons.begin());
+  const int index = IndexOfButton(dynamic_cast<TkGroupButton*>(Sender));
+  if (index < 0) return;
+  FItemIndex = index;
   Changed();
   Click();
 }
 
 void TkRadioGroup::WndProc(TMessage& M) {
-  if (M.Msg == SuiteMessage && SuiteSubCommand(uint32_t(M.WParam)) == scRepaintSkin && FromOwnManager(*FSkinData, M.LParam))
+  if (M.Msg == SuiteMessage && SuiteSubCommand(uint32_t(M.WParam)) == scRepaintSkin && FromOwnManager(*SkinData(), M.LParam))
     ArrangeButtons();
-  if (M.Msg == SuiteMessage && SuiteSubCommand(uint32_t(M.WParam)) == scIsSkinned) {
-    M.Result = 1;
-    return;
-  }
-  TGroupBox::WndProc(M);
+  TkGroupBox::WndProc(M);
   switch (M.Msg) {
     case CM_ENABLEDCHANGED:
       for (TkGroupButton* b : FButtons) {
@@ -548,15 +559,17 @@ void RegisterRadioControls() {
         .Default(TvaAlign::vaMiddle)
         .Event("OnValueChanged", &TkRadioButton::OnValueChanged)
         .Property("Checked", &TkRadioButton::Checked, &TkRadioButton::SetChecked).Default(false);
+    RegisterGroupBoxControls();
     RegisterStringsProperty<TkRadioGroup>("Items", &TkRadioGroup::Items);
-    DefineClass<TkRadioGroup, TGroupBox>("TkRadioGroup")
-        .Custom("Items", TTypeKind::tkString, [](TkRadioGroup* G) { return Variant(G->Items()->Text()); },
-                [](TkRadioGroup* G, const Variant& V) { G->Items()->SetText(V.AsString()); })
+    // ItemIndex comes before Items: while the layout is read it is only stored, and Loaded
+    // checks its button once the items have made them
+    DefineClass<TkRadioGroup, TkGroupBox>("TkRadioGroup")
         .Field("AnimatEvents", &TkRadioGroup::AnimatEvents).Default(DefaultAnimatEvents)
         .Property("Columns", &TkRadioGroup::Columns, &TkRadioGroup::SetColumns).Default(1)
         .Property("ItemIndex", &TkRadioGroup::ItemIndex, &TkRadioGroup::SetItemIndex).Default(-1)
         .Field("ShowFocus", &TkRadioGroup::ShowFocus).Default(true)
-        .ObjectProperty("SkinData", &TkRadioGroup::SkinData, nullptr)
+        .Custom("Items", TTypeKind::tkString, [](TkRadioGroup* G) { return Variant(G->Items()->Text()); },
+                [](TkRadioGroup* G, const Variant& V) { G->Items()->SetText(V.AsString()); })
         .Event("OnChanging", &TkRadioGroup::OnChanging, "TkcIndexChangingEvent");
   });
 }

@@ -9,6 +9,7 @@
 #include "classlib/stdctrls.h"
 #include "classlib/strings.h"
 #include "skin/controls/check_box.h"
+#include "skin/controls/group_box.h"
 
 namespace skin {
 
@@ -90,7 +91,9 @@ public:
 
 protected:
   void WndProc(TMessage& Message) override;
+  // The key reaches the group's own events after the button's.
   void KeyPress(char32_t& Key) override;
+  void KeyDown(WORD& Key, TShiftState Shift) override;
 
 private:
   TkRadioGroup* FGroup;
@@ -103,25 +106,30 @@ using TkcIndexChangingEvent = std::function<void(TObject* Sender, int NewIndex, 
 // FontHeight.
 TRect RadioGroupButtonRect(int Index, int Count, int Columns, int GroupWidth, int GroupHeight, int FontHeight);
 
-class TkRadioGroup : public TGroupBox {
+// The skinned group box holding one TkGroupButton per line of Items, laid out column by column;
+// ItemIndex follows the checked button, OnChanging may refuse a user's choice, and the buttons'
+// keys reach the group's own key events. The buttons are the group's own: never streamed.
+class TkRadioGroup : public TkGroupBox {
 public:
   explicit TkRadioGroup(TComponent* AOwner);
   ~TkRadioGroup() override;
   void Loaded() override;
 
-  TkCommonData* SkinData() const { return FSkinData.get(); }
   TkcIndexChangingEvent OnChanging;
   TStrings* Items() const { return FItems.get(); }
   void SetItems(TStrings* V);
   TkcAnimatEvents AnimatEvents = DefaultAnimatEvents;
   int ItemIndex() const { return FItemIndex; }
+  // Limited to -1 .. button count - 1; while the layout is read only stored.
   void SetItemIndex(int V);
   int Columns() const { return FColumns; }
+  // Limited to 1 .. 16.
   void SetColumns(int V);
   bool ShowFocus = true;
   int ButtonCount() const { return int(FButtons.size()); }
   TkGroupButton* Buttons(int I) const { return FButtons[size_t(I)]; }
 
+  // Whether the checked item may become NewIndex (OnChanging decides).
   virtual bool CanModify(int NewIndex);
   void ArrangeButtons();
 
@@ -134,7 +142,7 @@ private:
   void UpdateButtons();
   void ItemsChanged();
   void ButtonClick(TObject* Sender);
-  std::unique_ptr<TkCommonData> FSkinData;
+  int IndexOfButton(const TkGroupButton* B) const;
   std::unique_ptr<TStringList> FItems;
   int FItemIndex = -1;
   int FColumns = 1;

@@ -3,6 +3,7 @@
 #include "skin/controls/buttons_registry.h"
 
 #include "classlib/streaming.h"
+#include "skin/controls/group_box.h"
 #include "tests/skin_controls/buttons_fixture.h"
 
 using namespace skin;
@@ -32,6 +33,20 @@ protected:
     r->SetBounds(10, Y, 150, 20);
     r->SetCaption(Caption);
     return r;
+  }
+  // One pixel of a control's image as its form shows it (0x00RRGGBB).
+  static uint32_t GroupPixel(TControl* C, int X, int Y) {
+    TCustomForm* f = C->GetParentForm();
+    RECT wr;
+    GetWindowRect(f->Handle(), &wr);
+    const TPoint s = C->ClientToScreen(TPoint(X, Y));
+    return Pixel(f, s.X - wr.left, s.Y - wr.top);
+  }
+  static std::vector<uint32_t> GroupImage(TControl* C) {
+    std::vector<uint32_t> px;
+    for (int y = 0; y < C->Height(); ++y)
+      for (int x = 0; x < C->Width(); ++x) px.push_back(GroupPixel(C, x, y));
+    return px;
   }
 };
 
@@ -136,11 +151,23 @@ TEST_F(RadioTest, GroupsAndButtonsTravelThroughLayouts) {
   g->Items()->SetText("А\nБ\nВ");
   g->SetItemIndex(2);
   g->SetColumns(2);
+  g->SetCaptionLayout(TkGroupCaptionLayout::clTopCenter);
+  g->ShowFocus = false;
   TkRadioButton* r = AddRadio(f, 150, "Отдельно");
   r->SetName("Radio1");
   r->SetReadOnly(true);
   r->SetChecked(true);
   const std::string text = WriteComponentText(f);
+  // the group's properties in their published order; its buttons are not written
+  const size_t group = text.find("Group1 : TkRadioGroup");
+  ASSERT_NE(group, std::string::npos) << text;
+  size_t at = group;
+  for (const char* s : {"CaptionLayout = clTopCenter", "Columns = 2", "ItemIndex = 2", "ShowFocus = False", "Items.Strings = "}) {
+    const size_t p = text.find(s, at);
+    ASSERT_NE(p, std::string::npos) << s << "\n" << text;
+    at = p;
+  }
+  EXPECT_EQ(text.find("TkGroupButton"), std::string::npos) << text;
   TForm* h = NewForm();
   TLayoutBindings none;
   ReadComponentText(h, text, none);
@@ -150,10 +177,172 @@ TEST_F(RadioTest, GroupsAndButtonsTravelThroughLayouts) {
   EXPECT_EQ(g2->Items()->Count(), 3);
   EXPECT_EQ(g2->Columns(), 2);
   EXPECT_EQ(g2->ItemIndex(), 2);
+  EXPECT_EQ(g2->CaptionLayout(), TkGroupCaptionLayout::clTopCenter);
+  EXPECT_FALSE(g2->ShowFocus);
   ASSERT_EQ(g2->ButtonCount(), 3);
   EXPECT_TRUE(g2->Buttons(2)->Checked());
+  EXPECT_FALSE(g2->Buttons(0)->Checked());
+  EXPECT_FALSE(g2->Buttons(2)->ShowFocus());
+  // a stored index past the items names no choice: none is checked and ItemIndex says so
+  TForm* k = NewForm();
+  std::string bad = text;
+  bad.replace(bad.find("ItemIndex = 2"), 13, "ItemIndex = 7");
+  ReadComponentText(k, bad, none);
+  auto* g3 = dynamic_cast<TkRadioGroup*>(k->FindComponent("Group1"));
+  ASSERT_NE(g3, nullptr);
+  EXPECT_EQ(g3->ItemIndex(), -1);
+  for (int i = 0; i < g3->ButtonCount(); ++i) EXPECT_FALSE(g3->Buttons(i)->Checked()) << i;
+  // written again, the components read say the same
+  const std::string again = WriteComponentText(h);
+  const size_t again1 = again.find("Group1 : TkRadioGroup");
+  EXPECT_EQ(again.substr(again1, again.find("Radio1") - again1), text.substr(group, text.find("Radio1") - group));
   EXPECT_TRUE(r2->ReadOnly());
   EXPECT_TRUE(r2->Checked());
+}
+
+TkRadioGroup* AddGroup(TWinControl* P, int X, int Y, const char* Items) {
+  auto* g = new TkRadioGroup(P);
+  g->SetParent(P);
+  g->SetBounds(X, Y, 210, 100);
+  g->SetCaption("Режим");
+  g->Items()->SetText(Items);
+  return g;
+}
+
+// The group is a skinned group box: its frame and caption band are the group box's, the buttons
+// sit on that face, and they follow the mouse, the focus and the group's Enabled.
+TEST_F(RadioTest, GroupPaintsAsAGroupBoxWithButtonsInEveryState) {
+  TkSkinManager m;
+  ASSERT_EQ(buttonstest::LoadProgramSkin(m), "");
+  TForm* f = NewForm(460, 200);
+  TkRadioGroup* g = AddGroup(f, 10, 10, "Один\nДва\nТри");
+  g->SetItemIndex(0);
+  auto* box = new TkGroupBox(f);
+  box->SetParent(f);
+  box->SetBounds(240, 10, 210, 100);
+  box->SetCaption("Режим");
+  auto* sink = new TkRadioButton(f);
+  sink->SetParent(f);
+  sink->SetBounds(10, 150, 100, 20);
+  f->Show();
+  sink->SetFocus();
+  Pump();
+  Shot(f, "radio_group_normal");
+  // left of the buttons (x < 8) and below them the group looks exactly like the plain group box
+  int differ = 0;
+  for (int y = 0; y < g->Height(); ++y)
+    for (int x = 0; x < g->Width(); ++x)
+      if ((x < 8 || y >= g->Buttons(2)->Top() + g->Buttons(2)->Height()) && GroupPixel(g, x, y) != GroupPixel(box, x, y))
+        ++differ;
+  EXPECT_EQ(differ, 0);
+  const auto idle = GroupImage(g);
+  const auto idleButton = GroupImage(g->Buttons(1));
+
+  // a look change may fade: the clock runs it to its end
+  auto settle = [] {
+    for (int i = 0; i < 20; ++i) {
+      AdvanceMessageClock(20);
+      Pump();
+    }
+  };
+  InjectMouseMove(At(g->Buttons(1), 8, 8));
+  settle();
+  Shot(f, "radio_group_hot");
+  EXPECT_NE(GroupImage(g->Buttons(1)), idleButton) << "hot";
+  InjectMouseMove(At(f, 440, 150));
+  settle();
+  EXPECT_EQ(GroupImage(g), idle);
+
+  InjectMouseMove(At(g->Buttons(1), 8, 8));
+  InjectMouseButton(At(g->Buttons(1), 8, 8), TInputButton::Left, true);
+  Pump();
+  Shot(f, "radio_group_pressed");
+  InjectMouseButton(At(g->Buttons(1), 8, 8), TInputButton::Left, false);
+  InjectMouseMove(At(f, 440, 150));
+  Pump();
+  Shot(f, "radio_group_focused");
+  EXPECT_EQ(g->ItemIndex(), 1);
+  EXPECT_TRUE(g->Buttons(1)->Focused());
+
+  g->SetEnabled(false);
+  Pump();
+  Shot(f, "radio_group_disabled");
+  for (int i = 0; i < g->ButtonCount(); ++i) EXPECT_FALSE(g->Buttons(i)->Enabled()) << i;
+  g->SetEnabled(true);
+  EXPECT_TRUE(g->Buttons(2)->Enabled());
+}
+
+// Keys on a group button reach the group's own key events; with a skin, releasing the space key
+// checks the focused button without asking OnChanging, while the standard button asks first.
+TEST_F(RadioTest, SpaceOnAGroupButtonAndTheGroupsKeyEvents) {
+  struct Case {
+    bool Skinned;
+    bool Checked;
+  } cases[] = {{true, true}, {false, false}};
+  TkSkinManager m;
+  ASSERT_EQ(buttonstest::LoadProgramSkin(m), "");
+  for (const Case& c : cases) {
+    m.SetActive(c.Skinned);
+    TForm* f = NewForm(300, 160);
+    TkRadioGroup* g = AddGroup(f, 10, 10, "Один\nДва\nТри");
+    g->SetItemIndex(0);
+    f->Show();
+    Pump();
+    g->Buttons(2)->SetFocus();
+    Pump();
+    ASSERT_TRUE(g->Buttons(2)->Focused()) << c.Skinned;
+    int asked = 0;
+    std::vector<WORD> downs;
+    std::string typed;
+    g->OnChanging = [&](TObject*, int, bool& Allow) {
+      ++asked;
+      Allow = false;
+    };
+    g->OnKeyDown = [&](TObject*, WORD& Key, TShiftState) { downs.push_back(Key); };
+    g->OnKeyPress = [&](TObject*, char32_t& Key) { typed += char(Key); };
+    InjectKey('A', true, "a");
+    InjectKey('A', false);
+    Pump();
+    EXPECT_EQ(downs, std::vector<WORD>{'A'}) << c.Skinned;
+    EXPECT_EQ(typed, "a") << c.Skinned;
+    InjectKey(VK_SPACE, true, " ");
+    InjectKey(VK_SPACE, false);
+    Pump();
+    EXPECT_EQ(g->Buttons(2)->Checked(), c.Checked) << c.Skinned;
+    EXPECT_EQ(g->ItemIndex(), c.Checked ? 2 : 0) << c.Skinned;
+    EXPECT_GT(asked, 0) << "the typed blank asks: " << c.Skinned;
+    EXPECT_EQ(typed, "a ") << c.Skinned;
+    f->Hide();
+  }
+}
+
+TEST_F(RadioTest, ItemsRebuildTheButtonsAndKeepItemIndexInRange) {
+  TForm* f = NewForm(300, 160);
+  TkRadioGroup* g = AddGroup(f, 10, 10, "А\nБ\nВ\nГ\nД");
+  g->SetItemIndex(4);
+  struct Step {
+    const char* Items;
+    int Buttons, ItemIndex;
+    const char* LastCaption;
+  } steps[] = {
+      {"Один\nДва", 2, 1, "Два"},
+      {"Один\nДва\nТри", 3, 1, "Три"},
+      {"", 0, -1, nullptr},
+  };
+  for (const Step& s : steps) {
+    g->Items()->SetText(s.Items);
+    ASSERT_EQ(g->ButtonCount(), s.Buttons) << s.Items;
+    EXPECT_EQ(g->ItemIndex(), s.ItemIndex) << s.Items;
+    if (s.LastCaption) EXPECT_EQ(g->Buttons(s.Buttons - 1)->Caption(), s.LastCaption);
+  }
+  // an index past the buttons is limited; -1 checks none
+  g->Items()->SetText("Один\nДва");
+  g->SetItemIndex(7);
+  EXPECT_EQ(g->ItemIndex(), 1);
+  EXPECT_TRUE(g->Buttons(1)->Checked());
+  g->SetItemIndex(-1);
+  EXPECT_FALSE(g->Buttons(0)->Checked());
+  EXPECT_FALSE(g->Buttons(1)->Checked());
 }
 
 }  // namespace
