@@ -53,13 +53,17 @@ void RegisterCommonControls() {
     DefineClass<TUpDown, TCustomUpDown>("TUpDown");
     RegisterImageList();  // the tab controls' and views' Images name it
     RegisterEnum<TTabPosition>("TTabPosition", {"tpTop", "tpBottom", "tpLeft", "tpRight"});
+    RegisterEnum<TTabStyle>("TTabStyle", {"tsTabs", "tsButtons", "tsFlatButtons"});
     DefineClass<TCustomTabControl, TWinControl>("TCustomTabControl")
         .NoFactory()
         .ObjectProperty("Images", &TCustomTabControl::Images, &TCustomTabControl::SetImages)
         .Property("MultiLine", &TCustomTabControl::MultiLine, &TCustomTabControl::SetMultiLine).Default(false)
         .Property("OwnerDraw", &TCustomTabControl::OwnerDraw, &TCustomTabControl::SetOwnerDraw).Default(false)
+        .Property("Style", &TCustomTabControl::Style, &TCustomTabControl::SetStyle).Default(TTabStyle::tsTabs)
+        .Property("TabHeight", &TCustomTabControl::TabHeight, &TCustomTabControl::SetTabHeight).Default(0)
         .Property("TabPosition", &TCustomTabControl::TabPosition, &TCustomTabControl::SetTabPosition)
           .Default(TTabPosition::tpTop)
+        .Property("TabWidth", &TCustomTabControl::TabWidth, &TCustomTabControl::SetTabWidth).Default(0)
         .Event("OnChanging", &TCustomTabControl::OnChanging, "TTabChangingEvent")
         .Event("OnChange", &TCustomTabControl::OnChange)
         .Event("OnDrawTab", &TCustomTabControl::OnDrawTab, "TDrawTabEvent");
