@@ -85,10 +85,12 @@ void RegisterCommonControls() {
     DefineClass<TListColumns, TOwnedCollection>("TListColumns").NoFactory();
     DefineClass<TCustomListView, TWinControl>("TCustomListView")
         .NoFactory()
+        .Property("Checkboxes", &TCustomListView::Checkboxes, &TCustomListView::SetCheckboxes).Default(false)
         .Property("ColumnClick", &TCustomListView::ColumnClick, &TCustomListView::SetColumnClick).Default(true)
         .ObjectProperty("Columns", static_cast<TListColumns* (TCustomListView::*)() const>(&TCustomListView::Columns),
                         &TCustomListView::SetColumns)
         .Property("FullDrag", &TCustomListView::FullDrag, &TCustomListView::SetFullDrag).Default(false)
+        .Property("GridLines", &TCustomListView::GridLines, &TCustomListView::SetGridLines).Default(false)
         .Property("HideSelection", &TCustomListView::HideSelection, &TCustomListView::SetHideSelection).Default(true)
         .ObjectProperty("LargeImages", &TCustomListView::LargeImages, &TCustomListView::SetLargeImages)
         .Property("MultiSelect", &TCustomListView::MultiSelect, &TCustomListView::SetMultiSelect).Default(false)
@@ -96,6 +98,7 @@ void RegisterCommonControls() {
         .Property("ShowColumnHeaders", &TCustomListView::ShowColumnHeaders, &TCustomListView::SetShowColumnHeaders)
           .Default(true)
         .ObjectProperty("SmallImages", &TCustomListView::SmallImages, &TCustomListView::SetSmallImages)
+        .ObjectProperty("StateImages", &TCustomListView::StateImages, &TCustomListView::SetStateImages)
         .Property("ViewStyle", &TCustomListView::ViewStyle, &TCustomListView::SetViewStyle).Default(TViewStyle::vsIcon)
         .Event("OnColumnClick", &TCustomListView::OnColumnClick, "TLVColumnClickEvent")
         .Event("OnEdited", &TCustomListView::OnEdited, "TLVEditedEvent")
