@@ -123,8 +123,8 @@ int ListColumnWidth(HWND h, TLvState* s) {
   for (auto& it : s->Items) w = std::max(w, TextWidth(dc, it.Texts[0]) + 16);
   SelectObject(dc, old);
   ReleaseDC(h, dc);
-  int sw = SmallSize(h, s).cx;
-  return w + (sw ? sw + 2 : 0);
+  int sw = SmallSize(h, s).cx, st = StateSize(s).cx;
+  return w + (sw ? sw + 2 : 0) + (st ? st + 1 : 0);
 }
 
 int TotalColumnsWidth(TLvState* s) {

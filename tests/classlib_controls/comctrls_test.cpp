@@ -691,6 +691,7 @@ TEST_F(ComCtrlsTest, ListViewCheckBoxesKeepWhatTheItemsSayAndFollowClicks) {
   Pump();
   EXPECT_TRUE(lv->Items()->Item(0)->Checked());
   EXPECT_FALSE(changes.empty());
+  Shot(f, "list_view_checkboxes_standard");
   // what the items say outlives a new window, and a new window is no change
   changes.clear();
   lv->SetViewStyle(TViewStyle::vsList);

@@ -666,7 +666,9 @@ TEST_F(CheckListTest, CheckBoxesToggleByClickAndSpaceAndTellTheParent) {
     EXPECT_EQ(SendMessageA(lv, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), LRESULT(LVS_EX_CHECKBOXES));
     PumpMessagesUntilIdle();
     EXPECT_EQ(StateIndex(lv, 0), 1) << "every item starts unchecked";
-    EXPECT_GE(ItemRect(lv, 0, LVIR_LABEL).left - plainLabel.left, 16) << "the box stands before the label";
+    const RECT boxed = ItemRect(lv, 0, LVIR_LABEL);
+    EXPECT_GE(boxed.left - plainLabel.left, 16) << "the box stands before the label";
+    if (view == LVS_LIST) EXPECT_EQ(boxed.right - boxed.left, plainLabel.right - plainLabel.left) << "the columns widen for the box";
     EXPECT_EQ(InkInBox(lv, 1), 0);
     LVITEMA it;
     it.mask = LVIF_TEXT;
