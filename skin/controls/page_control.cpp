@@ -1310,7 +1310,9 @@ void TkPageControl::WndProc(TMessage& M) {
       if (M.Msg == TCM_INSERTITEMA) UpdateUpDown();
       break;
     case WM_LBUTTONDBLCLK:
-      if (FHotTab >= 0 && FHotTab < PageCount() && Sheet(FHotTab) && Sheet(FHotTab)->TabType() == TkcTabType::ttButton)
+      // a double-clicked button looks pressed; a real tab does not
+      if (FHotTab >= 0 && FHotTab < PageCount() && Sheet(FHotTab) &&
+          (Style() != TTabStyle::tsTabs || Sheet(FHotTab)->TabType() == TkcTabType::ttButton))
         RepaintTab(FHotTab, 2);
       break;
     default: break;
