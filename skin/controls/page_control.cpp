@@ -412,6 +412,8 @@ void TkPageControl::SetRotateCaptions(bool V) {
   if (FRotateCaptions == V) return;
   FRotateCaptions = V;
   if (ControlLoading(this) || (!Visible() && !BoxDesigning(this))) return;
+  // the standard tabs leave their faces to the control while captions are turned
+  if (HandleAllocated()) RecreateWnd();
   const bool redraw = HandleAllocated();
   if (redraw) Perform(WM_SETREDRAW, 0, 0);
   if (V) {
@@ -639,6 +641,39 @@ void DrawStdCloseButton(HDC DC, const TRect& R, int State) {
   DeleteObject(pen);
 }
 
+void TkPageControl::DrawStdTabCaption(HDC DC, TkTabSheet* Sheet, const TabContentLayout& L, TPoint At, TColor Color) {
+  SetTextColor(DC, ColorToRGB(Color));
+  SetBkMode(DC, TRANSPARENT);
+  if (CaptionsRotated()) {
+    POINT old{};
+    SetViewportOrgEx(DC, At.X, At.Y, &old);
+    DrawRotatedTabCaption(DC, Sheet->Caption(), L, Color, false);
+    SetViewportOrgEx(DC, old.x, old.y, nullptr);
+    return;
+  }
+  RECT t{At.X + L.TextRect.Left, At.Y + L.TextRect.Top, At.X + L.TextRect.Right, At.Y + L.TextRect.Bottom};
+  HFONT oldFont = SelectObject(DC, Font()->Handle());
+  DrawTextA(DC, Sheet->Caption().c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+  SelectObject(DC, oldFont);
+}
+
+void TkPageControl::CreateParams(TCreateParams& P) {
+  TPageControl::CreateParams(P);
+  if (FRotateCaptions) P.Style |= TCS_OWNERDRAWFIXED;
+}
+
+void TkPageControl::DrawTab(int TabIndex, const TRect& Rect, bool Active) {
+  TkTabSheet* sheet = Sheet(PageIndexOfTab(TabIndex));
+  if (OwnerDraw() || !FRotateCaptions || !sheet || Rect.Width() <= 0 || Rect.Height() <= 0) {
+    TPageControl::DrawTab(TabIndex, Rect, Active);
+    return;
+  }
+  TabContentLayout L;
+  LayoutTabContent(sheet, L, false, Active ? 2 : 0, TRect(0, 0, Rect.Width(), Rect.Height()));
+  DrawStdTabCaption(Canvas()->Handle(), sheet, L, TPoint(Rect.Left, Rect.Top),
+                    Enabled() && sheet->Enabled() ? Font()->Color() : clGrayText);
+}
+
 void TkPageControl::PaintStdTabOverlay() {
   // the standard tabs centre their captions along the tab: a tab with a close button gets its
   // caption beside it, and captions turned by RotateCaptions are drawn turned
@@ -647,12 +682,11 @@ void TkPageControl::PaintStdTabOverlay() {
   SelectObject(dc, Font()->Handle());
   SetBkMode(dc, TRANSPARENT);
   TTabSheet* active = TPageControl::ActivePage();
-  const bool rotated = CaptionsRotated();
   for (int i = 0; i < PageCount(); ++i) {
     TkTabSheet* sheet = Sheet(i);
     if (!sheet || !sheet->TabVisible() || IsButtonTab(i)) continue;
     const bool close = FShowCloseBtns && sheet->UseCloseBtn();
-    if (!close && !FRotateCaptions) continue;
+    if (!close) continue;
     const bool isActive = Pages(i) == active;
     const TRect tr = SkinTabRect(sheet->TabIndex(), false);
     if (tr.Width() <= 0) continue;
@@ -662,17 +696,7 @@ void TkPageControl::PaintStdTabOverlay() {
     HBRUSH face = CreateSolidBrush(ColorToRGB(isActive && Style() == TTabStyle::tsFlatButtons ? cl3DLight : Color()));
     FillRect(dc, &inner, face);
     DeleteObject(face);
-    const TColor color = Enabled() && sheet->Enabled() ? Font()->Color() : clGrayText;
-    SetTextColor(dc, ColorToRGB(color));
-    if (rotated) {
-      const POINT org = {tr.Left, tr.Top};
-      SetViewportOrgEx(dc, org.x, org.y, nullptr);
-      DrawRotatedTabCaption(dc, sheet->Caption(), L, color, false);
-      SetViewportOrgEx(dc, 0, 0, nullptr);
-    } else {
-      RECT t{tr.Left + L.TextRect.Left, tr.Top + L.TextRect.Top, tr.Left + L.TextRect.Right, tr.Top + L.TextRect.Bottom};
-      DrawTextA(dc, sheet->Caption().c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-    }
+    DrawStdTabCaption(dc, sheet, L, TPoint(tr.Left, tr.Top), Enabled() && sheet->Enabled() ? Font()->Color() : clGrayText);
     if (L.FocusRect.Width() > 0) {
       RECT f{tr.Left + L.FocusRect.Left, tr.Top + L.FocusRect.Top, tr.Left + L.FocusRect.Right,
              std::min<LONG>(tr.Bottom - 1, tr.Top + L.FocusRect.Bottom)};
@@ -1261,7 +1285,7 @@ void TkPageControl::WndProc(TMessage& M) {
   }
   if (!Skinned() || !CanPaintControl(this)) {
     TPageControl::WndProc(M);
-    if (M.Msg == WM_PAINT && NeedsStdTabOverlay() && !Skinned() && HandleAllocated()) PaintStdTabOverlay();
+    if (M.Msg == WM_PAINT && FShowCloseBtns && !Skinned() && HandleAllocated()) PaintStdTabOverlay();
     return;
   }
   switch (M.Msg) {

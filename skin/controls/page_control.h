@@ -158,6 +158,10 @@ public:
 
 protected:
   void CreateWnd() override;
+  // Without a skin, turned captions need the tabs drawn here: the standard tab control is told
+  // to leave their faces to the control (owner-drawn) while RotateCaptions is on.
+  void CreateParams(TCreateParams& Params) override;
+  void DrawTab(int TabIndex, const TRect& Rect, bool Active) override;
   void WndProc(TMessage& Message) override;
   virtual void PaintCloseButton(TkBitmap32& Bmp, const TRect& R, int State);
 
@@ -174,10 +178,11 @@ private:
   void PaintTabs();
   void PaintTab(int PageIndex, int State, TkBitmap32& Target, TPoint At);
   void RepaintTabBand(HDC DC);
-  // Without a skin the standard tabs are painted first; close buttons and captions the standard
-  // control does not lay out (beside a close button, or turned by RotateCaptions) go over them.
-  bool NeedsStdTabOverlay() const { return FShowCloseBtns || FRotateCaptions; }
+  // Without a skin the standard tabs are painted first; close buttons, with the captions beside
+  // them, go over them.
   void PaintStdTabOverlay();
+  // A caption in a tab of the standard look, laid out as the skinned tab's (R: the tab's face).
+  void DrawStdTabCaption(HDC DC, TkTabSheet* Sheet, const TabContentLayout& L, TPoint At, TColor Color);
   void RedrawAll();
   bool MouseMove(TMessage& M);
   void MouseLeave();

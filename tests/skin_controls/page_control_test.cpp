@@ -512,22 +512,34 @@ TEST_F(PageControlTest, RotateCaptionsStandsTabsAcrossTheirRowAndTurnsTheCaption
 }
 
 TEST_F(PageControlTest, RotatedCaptionsWithoutSkinAreDrawnTurned) {
-  TkPageControl* pc = NewPages({"Настройки", "Журнал"}, 420, 300);
-  pc->SetRotateCaptions(true);
-  Pump();
-  Shot(Form, "page_control_rotated_standard");
-  const TRect ink = InkBounds(pc, 1, [](int, int, uint32_t Px) { return Px == 0; });
-  ASSERT_GT(ink.Height(), 0);
-  EXPECT_GT(ink.Height(), 2 * ink.Width()) << "the caption reads upwards in its tall tab";
-  // no caption spills out of its narrow tab over the band beside the tabs
-  const TRect band = pc->TabBandRect(), r0 = pc->SkinTabRect(0, true), r1 = pc->SkinTabRect(1, false);
-  int spilled = 0;
-  for (int y = band.Top; y < band.Bottom; ++y)
-    for (int x = band.Left; x < band.Right; ++x)
-      if (!r0.Contains(TPoint(x, y)) && !r1.Contains(TPoint(x, y))) spilled += PixelOf(pc, x, y) == 0;
-  EXPECT_EQ(spilled, 0);
-  ClickAt(pc, TabCentre(pc, 1));
-  EXPECT_EQ(pc->ActivePageIndex(), 1);
+  for (TTabPosition p : {TTabPosition::tpTop, TTabPosition::tpLeft}) {
+    SCOPED_TRACE(int(p));
+    const bool side = p == TTabPosition::tpLeft;
+    TkPageControl* pc = NewPages({"Настройки", "Журнал"}, 420, 300);
+    pc->SetTabPosition(p);
+    pc->SetRotateCaptions(true);
+    Pump();
+    Shot(Form, ("page_control_rotated_standard_" + std::to_string(int(p))).c_str());
+    const TRect ink = InkBounds(pc, 1, [](int, int, uint32_t Px) { return Px == 0; });
+    ASSERT_GT(ink.Height(), 0);
+    if (side) EXPECT_GT(ink.Width(), 2 * ink.Height()) << "the caption lies flat in its wide tab";
+    else EXPECT_GT(ink.Height(), 2 * ink.Width()) << "the caption reads upwards in its tall tab";
+    // no caption spills out of its tab over the band beside the tabs, nor over the tab's edges
+    const TRect band = pc->TabBandRect(), r0 = pc->SkinTabRect(0, true), r1 = pc->SkinTabRect(1, false);
+    int overEdges = 0;
+    for (int y = r1.Top; y < r1.Bottom; ++y)
+      for (int x = r1.Left; x < r1.Right; ++x)
+        if (y < r1.Top + 2 || y >= r1.Bottom - 2 || x < r1.Left + 2 || x >= r1.Right - 2) overEdges += PixelOf(pc, x, y) == 0;
+    EXPECT_EQ(overEdges, 0);
+    int spilled = 0;
+    for (int y = band.Top; y < band.Bottom; ++y)
+      for (int x = band.Left; x < band.Right; ++x)
+        if (!r0.Contains(TPoint(x, y)) && !r1.Contains(TPoint(x, y))) spilled += PixelOf(pc, x, y) == 0;
+    EXPECT_EQ(spilled, 0);
+    ClickAt(pc, TabCentre(pc, 1));
+    EXPECT_EQ(pc->ActivePageIndex(), 1);
+    Form->Hide();
+  }
 }
 
 TEST_F(PageControlTest, ButtonStylesPaintTabsFromTheButtonSections) {
