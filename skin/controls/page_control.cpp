@@ -412,14 +412,15 @@ void TkPageControl::SetRotateCaptions(bool V) {
   if (FRotateCaptions == V) return;
   FRotateCaptions = V;
   if (ControlLoading(this) || (!Visible() && !BoxDesigning(this))) return;
+  // the first tab as it stands now, before a new window may lack one
+  TRect R = SkinTabRect(0, false);
+  if (PageCount() == 0 || R.Width() <= 0 || R.Height() <= 0) R = TRect(0, 0, 24, 24);
   // the standard tabs leave their faces to the control while captions are turned
   if (HandleAllocated()) RecreateWnd();
   const bool redraw = HandleAllocated();
   if (redraw) Perform(WM_SETREDRAW, 0, 0);
   if (V) {
     // tabs as thick as they were long, and long enough for a caption across them
-    TRect R = SkinTabRect(0, false);
-    if (PageCount() == 0 || R.Width() <= 0 || R.Height() <= 0) R = TRect(0, 0, 24, 24);
     SetTabWidth(SideTabs() ? R.Width() : R.Height());
     SetTabHeight(std::max<int>(R.Height(), 140));
   } else {

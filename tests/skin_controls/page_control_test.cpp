@@ -507,6 +507,13 @@ TEST_F(PageControlTest, RotateCaptionsStandsTabsAcrossTheirRowAndTurnsTheCaption
     EXPECT_EQ(pc->SkinTabRect(1, false), before);
     EXPECT_EQ(pc->TabWidth(), 0);
     EXPECT_EQ(pc->TabHeight(), 0);
+    // on a hidden form the tabs are measured before the window makes way for a new one
+    Form->Hide();
+    pc->SetRotateCaptions(true);
+    EXPECT_EQ(pc->TabWidth(), side ? before.Width() : before.Height());
+    Form->Show();
+    Pump();
+    EXPECT_EQ(side ? pc->SkinTabRect(1, false).Height() : pc->SkinTabRect(1, false).Width(), pc->TabWidth());
     Form->Hide();
   }
 }
