@@ -53,13 +53,17 @@ void RegisterCommonControls() {
     DefineClass<TUpDown, TCustomUpDown>("TUpDown");
     RegisterImageList();  // the tab controls' and views' Images name it
     RegisterEnum<TTabPosition>("TTabPosition", {"tpTop", "tpBottom", "tpLeft", "tpRight"});
+    RegisterEnum<TTabStyle>("TTabStyle", {"tsTabs", "tsButtons", "tsFlatButtons"});
     DefineClass<TCustomTabControl, TWinControl>("TCustomTabControl")
         .NoFactory()
         .ObjectProperty("Images", &TCustomTabControl::Images, &TCustomTabControl::SetImages)
         .Property("MultiLine", &TCustomTabControl::MultiLine, &TCustomTabControl::SetMultiLine).Default(false)
         .Property("OwnerDraw", &TCustomTabControl::OwnerDraw, &TCustomTabControl::SetOwnerDraw).Default(false)
+        .Property("Style", &TCustomTabControl::Style, &TCustomTabControl::SetStyle).Default(TTabStyle::tsTabs)
+        .Property("TabHeight", &TCustomTabControl::TabHeight, &TCustomTabControl::SetTabHeight).Default(0)
         .Property("TabPosition", &TCustomTabControl::TabPosition, &TCustomTabControl::SetTabPosition)
           .Default(TTabPosition::tpTop)
+        .Property("TabWidth", &TCustomTabControl::TabWidth, &TCustomTabControl::SetTabWidth).Default(0)
         .Event("OnChanging", &TCustomTabControl::OnChanging, "TTabChangingEvent")
         .Event("OnChange", &TCustomTabControl::OnChange)
         .Event("OnDrawTab", &TCustomTabControl::OnDrawTab, "TDrawTabEvent");
@@ -81,10 +85,12 @@ void RegisterCommonControls() {
     DefineClass<TListColumns, TOwnedCollection>("TListColumns").NoFactory();
     DefineClass<TCustomListView, TWinControl>("TCustomListView")
         .NoFactory()
+        .Property("Checkboxes", &TCustomListView::Checkboxes, &TCustomListView::SetCheckboxes).Default(false)
         .Property("ColumnClick", &TCustomListView::ColumnClick, &TCustomListView::SetColumnClick).Default(true)
         .ObjectProperty("Columns", static_cast<TListColumns* (TCustomListView::*)() const>(&TCustomListView::Columns),
                         &TCustomListView::SetColumns)
         .Property("FullDrag", &TCustomListView::FullDrag, &TCustomListView::SetFullDrag).Default(false)
+        .Property("GridLines", &TCustomListView::GridLines, &TCustomListView::SetGridLines).Default(false)
         .Property("HideSelection", &TCustomListView::HideSelection, &TCustomListView::SetHideSelection).Default(true)
         .ObjectProperty("LargeImages", &TCustomListView::LargeImages, &TCustomListView::SetLargeImages)
         .Property("MultiSelect", &TCustomListView::MultiSelect, &TCustomListView::SetMultiSelect).Default(false)
@@ -92,6 +98,7 @@ void RegisterCommonControls() {
         .Property("ShowColumnHeaders", &TCustomListView::ShowColumnHeaders, &TCustomListView::SetShowColumnHeaders)
           .Default(true)
         .ObjectProperty("SmallImages", &TCustomListView::SmallImages, &TCustomListView::SetSmallImages)
+        .ObjectProperty("StateImages", &TCustomListView::StateImages, &TCustomListView::SetStateImages)
         .Property("ViewStyle", &TCustomListView::ViewStyle, &TCustomListView::SetViewStyle).Default(TViewStyle::vsIcon)
         .Event("OnColumnClick", &TCustomListView::OnColumnClick, "TLVColumnClickEvent")
         .Event("OnEdited", &TCustomListView::OnEdited, "TLVEditedEvent")

@@ -29,6 +29,16 @@ void TListItem::SetImageIndex(int V) {
   TCustomListView* lv = ListView();
   if (lv->HandleAllocated()) lv->PushItem(Index());
 }
+void TListItem::SetStateIndex(int V) {
+  FStateIndex = V;
+  TCustomListView* lv = ListView();
+  if (lv->HandleAllocated()) lv->PushItem(Index());
+}
+void TListItem::SetChecked(bool V) {
+  FChecked = V;
+  TCustomListView* lv = ListView();
+  if (lv->HandleAllocated()) lv->PushItem(Index());
+}
 bool TListItem::Selected() const {
   TCustomListView* lv = ListView();
   return lv->HandleAllocated() && SendMessageA(lv->Handle(), LVM_GETITEMSTATE, WPARAM(Index()), LVIS_SELECTED);
@@ -168,6 +178,7 @@ TCustomListView::~TCustomListView() {
   LeaveParent(this);
   SetLargeImages(nullptr);
   SetSmallImages(nullptr);
+  SetStateImages(nullptr);
   FItems->FItems.clear();
 }
 
@@ -188,6 +199,7 @@ void TCustomListView::CreateWnd() {
   TWinControl::CreateWnd();
   HeaderStyleChanged();
   ImagesChanged();
+  ExtendedStyleChanged();
   PushColumns();
   PushAll();
   FSavedStates.clear();
@@ -302,9 +314,11 @@ void TCustomListView::PushAll() {
 void TCustomListView::PushItem(int Index) {
   TListItem* item = FItems->Item(Index);
   LVITEMA it;
-  it.mask = LVIF_TEXT | LVIF_IMAGE;
+  it.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_STATE;
   it.iItem = Index;
   it.iImage = item->FImageIndex;
+  it.state = StateImageOf(item);
+  it.stateMask = LVIS_STATEIMAGEMASK;
   it.pszText = const_cast<char*>(item->FCaption.c_str());
   SendMessageA(FHandle, LVM_SETITEMA, 0, LPARAM(&it));
   for (int k = 0; k < item->FSubItems->Count(); ++k) {
@@ -384,8 +398,35 @@ void TCustomListView::SetSmallImages(TCustomImageList* V) {
   auto Old = ExchangeImageList(this, FSmallImages, FSmallSource, V);
   ImagesChanged();
 }
+void TCustomListView::SetStateImages(TCustomImageList* V) {
+  if (FStateImages == V) return;
+  auto Old = ExchangeImageList(this, FStateImages, FStateSource, V);
+  ImagesChanged();
+}
+void TCustomListView::SetGridLines(bool V) {
+  if (FGridLines == V) return;
+  FGridLines = V;
+  ExtendedStyleChanged();
+}
+void TCustomListView::SetCheckboxes(bool V) {
+  if (FCheckboxes == V) return;
+  FCheckboxes = V;
+  ExtendedStyleChanged();
+  if (HandleAllocated())
+    for (int i = 0; i < FItems->Count(); ++i) PushItem(i);  // the boxes show the items' Checked
+}
+UINT TCustomListView::StateImageOf(const TListItem* Item) const {
+  if (FCheckboxes) return INDEXTOSTATEIMAGEMASK(Item->FChecked ? 2 : 1);
+  return Item->FStateIndex >= 0 && Item->FStateIndex < 15 ? INDEXTOSTATEIMAGEMASK(UINT(Item->FStateIndex) + 1) : 0;
+}
+void TCustomListView::ExtendedStyleChanged() {
+  if (!HandleAllocated()) return;
+  SendMessageA(FHandle, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES,
+               LPARAM((FGridLines ? LVS_EX_GRIDLINES : 0) | (FCheckboxes ? LVS_EX_CHECKBOXES : 0)));
+}
 void TCustomListView::ImagesChanged() {
   if (!HandleAllocated()) return;
+  SendMessageA(FHandle, LVM_SETIMAGELIST, LVSIL_STATE, LPARAM(static_cast<HIMAGELIST>(FStateSource.get())));
   SendMessageA(FHandle, LVM_SETIMAGELIST, LVSIL_NORMAL, LPARAM(static_cast<HIMAGELIST>(FLargeSource.get())));
   SendMessageA(FHandle, LVM_SETIMAGELIST, LVSIL_SMALL, LPARAM(static_cast<HIMAGELIST>(FSmallSource.get())));
 }
@@ -394,6 +435,7 @@ void TCustomListView::Notification(TComponent* AComponent, TOperation Operation)
   if (Operation != TOperation::opRemove) return;
   if (AComponent == FLargeImages) SetLargeImages(nullptr);
   if (AComponent == FSmallImages) SetSmallImages(nullptr);
+  if (AComponent == FStateImages) SetStateImages(nullptr);
 }
 
 TListItem* TCustomListView::Selected() const {
@@ -460,6 +502,10 @@ void TCustomListView::WndProc(TMessage& M) {
       auto* nm = reinterpret_cast<NMLISTVIEW*>(M.LParam);
       if (nm->iItem >= 0 && nm->iItem < FItems->Count()) {
         TListItem* item = FItems->Item(nm->iItem);
+        // a click on the check box changes what the item says
+        if (FCheckboxes && ((nm->uOldState ^ nm->uNewState) & LVIS_STATEIMAGEMASK))
+          item->FChecked = STATEIMAGEMASKTOINDEX(nm->uNewState) == 2;
+        if (FPushingAll) return;  // a new window taking the items' states is no change
         if (OnChange) OnChange(this, item, TItemChange::ctState);
         if (((nm->uOldState ^ nm->uNewState) & LVIS_SELECTED) && OnSelectItem)
           OnSelectItem(this, item, (nm->uNewState & LVIS_SELECTED) != 0);

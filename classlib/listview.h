@@ -27,6 +27,12 @@ class TListItem : public TPersistent {
   void SetFocused(bool V);
   int ImageIndex() const { return FImageIndex; }
   void SetImageIndex(int V);
+  // The picture from the list view's StateImages shown before the item (-1 none).
+  int StateIndex() const { return FStateIndex; }
+  void SetStateIndex(int V);
+  // The item's check box while the list view shows Checkboxes; a click on the box changes it too.
+  bool Checked() const { return FChecked; }
+  void SetChecked(bool V);
   void* Data = nullptr;
   TRect DisplayRect() const;
   TCustomListView* ListView() const;
@@ -40,6 +46,8 @@ class TListItem : public TPersistent {
   TListItems* FOwner;
   std::string FCaption;
   int FImageIndex = -1;
+  int FStateIndex = -1;
+  bool FChecked = false;
   std::unique_ptr<TStringList> FSubItems = std::make_unique<TStringList>();
 };
 
@@ -149,6 +157,14 @@ class TCustomListView : public TWinControl {
   void SetLargeImages(TCustomImageList* V);
   TCustomImageList* SmallImages() const { return FSmallImages; }
   void SetSmallImages(TCustomImageList* V);
+  TCustomImageList* StateImages() const { return FStateImages; }
+  void SetStateImages(TCustomImageList* V);
+  // Lines between the rows and columns of the report view.
+  bool GridLines() const { return FGridLines; }
+  void SetGridLines(bool V);
+  // A check box before every item (TListItem::Checked).
+  bool Checkboxes() const { return FCheckboxes; }
+  void SetCheckboxes(bool V);
   TListItem* Selected() const;
   void SetSelected(TListItem* Item);
   int SelCount() const;
@@ -183,18 +199,23 @@ class TCustomListView : public TWinControl {
   // Widths of auto-sized columns from their texts.
   void AutoSizeColumns();
   void ImagesChanged();
+  // Hands GridLines and Checkboxes to the window.
+  void ExtendedStyleChanged();
+  // The native state image of an item: its check box, or its StateIndex picture.
+  UINT StateImageOf(const TListItem* Item) const;
   std::unique_ptr<TListItems> FItems;
   std::unique_ptr<TListColumns> FColumns;
   std::vector<UINT> FSavedStates;  // item states kept while the window is recreated
   TViewStyle FViewStyle = TViewStyle::vsIcon;
   bool FMultiSelect = false, FHideSelection = true, FReadOnly = false, FShowColumnHeaders = true;
-  bool FColumnClick = true, FFullDrag = false;
+  bool FColumnClick = true, FFullDrag = false, FGridLines = false, FCheckboxes = false;
   void HeaderStyleChanged();
   int FPushingColumns = 0;  // the control itself is changing the native columns
   int FPushingAll = 0;      // every item is being handed to a new window
   TCustomImageList* FLargeImages = nullptr;
   TCustomImageList* FSmallImages = nullptr;
-  std::unique_ptr<TImageListSource> FLargeSource, FSmallSource;
+  TCustomImageList* FStateImages = nullptr;
+  std::unique_ptr<TImageListSource> FLargeSource, FSmallSource, FStateSource;
   std::unique_ptr<TCanvas> FCanvas;
 };
 

@@ -29,6 +29,12 @@ void TCustomTabControl::CreateParams(TCreateParams& P) {
   P.Style |= WS_CLIPCHILDREN;
   if (FMultiLine) P.Style |= TCS_MULTILINE;
   if (FOwnerDraw) P.Style |= TCS_OWNERDRAWFIXED;
+  if (FTabWidth > 0) P.Style |= TCS_FIXEDWIDTH;
+  switch (FStyle) {
+    case TTabStyle::tsTabs: break;
+    case TTabStyle::tsButtons: P.Style |= TCS_BUTTONS; break;
+    case TTabStyle::tsFlatButtons: P.Style |= TCS_BUTTONS | TCS_FLATBUTTONS; break;
+  }
   switch (FTabPosition) {
     case TTabPosition::tpTop: break;
     case TTabPosition::tpBottom: P.Style |= TCS_BOTTOM; break;
@@ -42,6 +48,35 @@ void TCustomTabControl::SetTabPosition(TTabPosition V) {
   FTabPosition = V;
   if (HandleAllocated()) RecreateWnd();
   else Realign();
+}
+
+void TCustomTabControl::SetStyle(TTabStyle V) {
+  if (FStyle == V) return;
+  FStyle = V;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomTabControl::SetTabWidth(int V) {
+  V = std::clamp(V, 0, 0xFFFF);
+  if (FTabWidth == V) return;
+  const bool fixedBefore = FTabWidth > 0;
+  FTabWidth = V;
+  // the window takes a width only while it has the fixed-width style
+  if (HandleAllocated() && fixedBefore != (V > 0)) RecreateWnd();
+  else SendTabSize();
+}
+
+void TCustomTabControl::SetTabHeight(int V) {
+  V = std::clamp(V, 0, 0xFFFF);
+  if (FTabHeight == V) return;
+  FTabHeight = V;
+  SendTabSize();
+}
+
+void TCustomTabControl::SendTabSize() {
+  if (!HandleAllocated()) return;
+  SendMessageA(FHandle, TCM_SETITEMSIZE, 0, LPARAM(MAKELONG(uint16_t(FTabWidth), uint16_t(FTabHeight))));
+  Realign();  // the page area follows the row height
 }
 
 void TCustomTabControl::SetImages(TCustomImageList* V) {
@@ -91,6 +126,7 @@ void TCustomTabControl::DrawTab(int TabIndex, const TRect& Rect, bool Active) {
 void TCustomTabControl::CreateWnd() {
   TWinControl::CreateWnd();
   if (FImageSource) SendMessageA(FHandle, TCM_SETIMAGELIST, 0, LPARAM(static_cast<HIMAGELIST>(FImageSource.get())));
+  if (FTabWidth || FTabHeight) SendTabSize();
   SyncTabs();
   if (FSavedIndex >= 0) SendMessageA(FHandle, TCM_SETCURSEL, WPARAM(FSavedIndex), 0);
   FSavedIndex = -1;

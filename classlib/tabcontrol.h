@@ -12,6 +12,8 @@
 
 // The side of the control the tabs lie on; left and right tabs stand in one column.
 enum class TTabPosition { tpTop, tpBottom, tpLeft, tpRight };
+// How the tabs look: tabs over a framed page, push buttons, or flat buttons.
+enum class TTabStyle { tsTabs, tsButtons, tsFlatButtons };
 using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
 class TCustomTabControl;
 // An owner-drawn tab: TabIndex counts the tabs shown; Rect is inside the tab's frame.
@@ -35,6 +37,14 @@ class TCustomTabControl : public TWinControl {
   int RowCount();
   TTabPosition TabPosition() const { return FTabPosition; }
   void SetTabPosition(TTabPosition V);
+  TTabStyle Style() const { return FStyle; }
+  void SetStyle(TTabStyle V);
+  // The size of every tab along its row (0: each from its caption) and the height of the rows
+  // (0: from the font); for tabs in a column the width runs down the column and the height across it.
+  int TabWidth() const { return FTabWidth; }
+  void SetTabWidth(int V);
+  int TabHeight() const { return FTabHeight; }
+  void SetTabHeight(int V);
   // The pictures shown on the tabs, beside the captions (GetImageIndex chooses each tab's).
   TCustomImageList* Images() const { return FImages; }
   void SetImages(TCustomImageList* V);
@@ -58,7 +68,11 @@ class TCustomTabControl : public TWinControl {
   // The image of the tab shown at TabIndex: the tab's own index unless a descendant knows better.
   virtual int GetImageIndex(int TabIndex);
   void SyncTabs();
+  // Hands TabWidth and TabHeight to the window.
+  void SendTabSize();
   int FSavedIndex = -1;
+  TTabStyle FStyle = TTabStyle::tsTabs;
+  int FTabWidth = 0, FTabHeight = 0;
   bool FMultiLine = false, FOwnerDraw = false;
   TTabPosition FTabPosition = TTabPosition::tpTop;
   TCustomImageList* FImages = nullptr;

@@ -749,7 +749,17 @@ constexpr UINT
   LVM_DELETECOLUMN = LVM_FIRST + 28, LVM_GETHEADER = LVM_FIRST + 31, LVM_GETTEXTCOLOR = LVM_FIRST + 35,
   LVM_SETTEXTCOLOR = LVM_FIRST + 36, LVM_GETTEXTBKCOLOR = LVM_FIRST + 37, LVM_SETTEXTBKCOLOR = LVM_FIRST + 38,
   LVM_GETORIGIN = LVM_FIRST + 41, LVM_SETVIEW = LVM_FIRST + 142, LVM_GETVIEW = LVM_FIRST + 143;
-constexpr UINT LVSIL_NORMAL = 0, LVSIL_SMALL = 1;
+constexpr UINT LVSIL_NORMAL = 0, LVSIL_SMALL = 1, LVSIL_STATE = 2;
+// Extended list-view styles (LVM_SETEXTENDEDLISTVIEWSTYLE: wParam the bits to change, 0 for all;
+// answers the old set). LVS_EX_CHECKBOXES gives every item a check box as its state image: state
+// image 1 unchecked, 2 checked (drawn by the control unless a LVSIL_STATE list is set); a click on
+// it or Space toggles it. LVS_EX_GRIDLINES rules the report view's rows and columns.
+constexpr DWORD LVS_EX_GRIDLINES = 0x1, LVS_EX_CHECKBOXES = 0x4;
+constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54, LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
+// An item's state image index (1-based, 0 none) lives in the top bits of its state.
+constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT Index) { return Index << 12; }
+constexpr UINT STATEIMAGEMASKTOINDEX(UINT State) { return (State & LVIS_STATEIMAGEMASK) >> 12; }
 // LVM_SETCOLUMNWIDTH widths that fit the column to its texts (and to its header text).
 constexpr int LVSCW_AUTOSIZE = -1, LVSCW_AUTOSIZE_USEHEADER = -2;
 constexpr UINT LVIR_SELECTBOUNDS = 3;

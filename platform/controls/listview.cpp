@@ -3,6 +3,8 @@
 // scroll sideways (list view); one row per item with sub-items in columns under a real header
 // child (report view). Items keep sub-items, images, states and an owner's value; selection is
 // single or multiple; painting goes through the custom-draw stages; labels are renamed in place.
+// Items may carry a state image before them (a LVSIL_STATE list, or with LVS_EX_CHECKBOXES the
+// control's own check box, toggled by a click on it or Space); LVS_EX_GRIDLINES rules the report.
 #include <algorithm>
 #include <vector>
 
@@ -36,7 +38,8 @@ struct TLvState {
   bool Focus = false;
   HWND Header = nullptr;
   bool Syncing = false;  // the list view itself is changing the header
-  HIMAGELIST Large = nullptr, Small = nullptr;
+  HIMAGELIST Large = nullptr, Small = nullptr, StateImages = nullptr;
+  DWORD ExStyle = 0;  // LVS_EX_*
   COLORREF Bk = CLR_NONE, Text = CLR_NONE, TextBk = CLR_NONE;  // CLR_NONE: the system colours
   int Editing = -1;       // item whose label is being edited
   int PendingEdit = -1;   // item a click on its selected label will rename after a pause
@@ -79,7 +82,17 @@ SIZE LargeSize(TLvState* s) {
   return SIZE{w, hh};
 }
 
-int RowHeight(HWND h, TLvState* s) { return std::max(FontLine(h) + 2, int(SmallSize(h, s).cy) + 2); }
+// The state image's place before each item: the state list's size, or the built-in check box's.
+constexpr int kCheckBoxCell = 16;
+SIZE StateSize(TLvState* s) {
+  int w = 0, hh = 0;
+  if (s->StateImages && ImageList_GetIconSize(s->StateImages, &w, &hh)) return SIZE{w, hh};
+  return (s->ExStyle & LVS_EX_CHECKBOXES) ? SIZE{kCheckBoxCell, kCheckBoxCell} : SIZE{0, 0};
+}
+
+int RowHeight(HWND h, TLvState* s) {
+  return std::max({FontLine(h) + 2, int(SmallSize(h, s).cy) + 2, int(StateSize(s).cy) + 2});
+}
 
 int HeaderHeight(HWND h, TLvState* s) {
   if (!s->Header || !Report(h) || !IsWindowVisible(s->Header)) return 0;
@@ -110,8 +123,8 @@ int ListColumnWidth(HWND h, TLvState* s) {
   for (auto& it : s->Items) w = std::max(w, TextWidth(dc, it.Texts[0]) + 16);
   SelectObject(dc, old);
   ReleaseDC(h, dc);
-  int sw = SmallSize(h, s).cx;
-  return w + (sw ? sw + 2 : 0);
+  int sw = SmallSize(h, s).cx, st = StateSize(s).cx;
+  return w + (sw ? sw + 2 : 0) + (st ? st + 1 : 0);
 }
 
 int TotalColumnsWidth(TLvState* s) {
@@ -145,6 +158,7 @@ POINT CellOrigin(HWND h, TLvState* s, int i) {
 
 struct TItemRects {
   RECT Bounds, Icon, Label, Select;
+  RECT State{};  // empty without state images
 };
 
 RECT Union(const RECT& a, const RECT& b) {
@@ -177,6 +191,8 @@ TItemRects Rects(HWND h, TLvState* s, int i) {
     r.Icon = RECT{cx - icon.cx / 2, y + 2, cx - icon.cx / 2 + icon.cx, y + 2 + icon.cy};
     r.Label = IconLabel(h, it.Texts[0], cx, r.Icon.bottom + 4, cell.cx);
     r.Select = Union(r.Icon, r.Label);
+    if (SIZE st = StateSize(s); st.cx > 0)  // beside the icon's lower left corner
+      r.State = RECT{r.Icon.left - st.cx - 1, r.Icon.bottom - st.cy, r.Icon.left - 1, r.Icon.bottom};
     r.Bounds = RECT{x, y, x + cell.cx, std::max(r.Label.bottom, y + int(cell.cy))};
     return r;
   }
@@ -200,6 +216,10 @@ TItemRects Rects(HWND h, TLvState* s, int i) {
     y = (i % rows) * rh;
   }
   int iconLeft = x + (sm.cx ? 2 : 0);
+  if (SIZE st = StateSize(s); st.cx > 0) {
+    r.State = RECT{x + 1, y + (rh - st.cy) / 2, x + 1 + st.cx, y + (rh - st.cy) / 2 + st.cy};
+    iconLeft = r.State.right + 1 + (sm.cx ? 2 : 0);
+  }
   r.Icon = RECT{iconLeft, y, iconLeft + sm.cx, y + rh};
   int labelLeft = r.Icon.right + (sm.cx ? 2 : 0);
   int labelRight = x + cw;
@@ -210,7 +230,7 @@ TItemRects Rects(HWND h, TLvState* s, int i) {
     int total = s->Columns.empty() ? int(ItemArea(h, s).right) : TotalColumnsWidth(s);
     r.Bounds = RECT{x, y, x + total, y + rh};
   } else {
-    r.Bounds = r.Select;
+    r.Bounds = IsRectEmpty(&r.State) ? r.Select : Union(r.State, r.Select);
   }
   return r;
 }
@@ -396,13 +416,14 @@ void UserSelect(HWND h, TLvState* s, int i, bool shift, bool ctrl) {
 }
 
 // The item at a point: the whole row in report view, the icon or label elsewhere.
-int HitTest(HWND h, TLvState* s, POINT p, bool* onLabel = nullptr) {
+int HitTest(HWND h, TLvState* s, POINT p, bool* onLabel = nullptr, bool* onState = nullptr) {
   if (Report(h) && p.y < ItemArea(h, s).top) return -1;
   for (int i = int(s->Items.size()) - 1; i >= 0; --i) {
     TItemRects r = Rects(h, s, i);
     RECT& hit = Report(h) ? r.Bounds : r.Select;
-    if (PtInRect(&hit, p)) {
+    if (PtInRect(&hit, p) || PtInRect(&r.State, p)) {
       if (onLabel) *onLabel = PtInRect(&r.Label, p) != 0;
+      if (onState) *onState = PtInRect(&r.State, p) != 0;
       return i;
     }
   }
@@ -423,6 +444,39 @@ UINT AlignOf(int fmt) {
   return DT_LEFT;
 }
 
+// The item's state image from the state list, or the built-in check box (1 unchecked, 2 checked).
+void PaintStateImage(HDC dc, TLvState* s, const TLvItem& it, const RECT& r) {
+  const UINT index = STATEIMAGEMASKTOINDEX(it.State);
+  if (!index || IsRectEmpty(&r)) return;
+  if (s->StateImages) {
+    ImageList_Draw(s->StateImages, int(index) - 1, dc, r.left, r.top, ILD_NORMAL);
+    return;
+  }
+  if (!(s->ExStyle & LVS_EX_CHECKBOXES) || index > 2) return;
+  RECT box{r.left + 1, r.top + 1, r.right - 2, r.bottom - 2};
+  DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (index == 2 ? DFCS_CHECKED : 0));
+}
+
+// Report-view rules: a line under every row down the item area and one at every column's right.
+void PaintGridLines(HWND h, HDC dc, TLvState* s) {
+  RECT area = ItemArea(h, s);
+  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
+  HGDIOBJ old = SelectObject(dc, ToObj(pen));
+  const int rh = RowHeight(h, s);
+  for (int y = area.top + rh - 1; y < area.bottom; y += rh) {
+    MoveToEx(dc, area.left, y, nullptr);
+    LineTo(dc, area.right, y);
+  }
+  int x = -s->XScroll;
+  for (const TLvColumn& c : s->Columns) {
+    x += c.Width;
+    MoveToEx(dc, x - 1, area.top, nullptr);
+    LineTo(dc, x - 1, area.bottom);
+  }
+  SelectObject(dc, old);
+  DeleteObject(ToObj(pen));
+}
+
 void PaintItem(HWND h, HDC dc, TLvState* s, int i, const TItemRects& r, const NMLVCUSTOMDRAW& cd, bool showSel) {
   TLvItem& it = s->Items[size_t(i)];
   bool sel = (it.State & LVIS_SELECTED) != 0;
@@ -434,6 +488,7 @@ void PaintItem(HWND h, HDC dc, TLvState* s, int i, const TItemRects& r, const NM
     FillRect(dc, &fill, b);
     DeleteObject(b);
   }
+  PaintStateImage(dc, s, it, r.State);
   HIMAGELIST images = view == LVS_ICON ? s->Large : s->Small;
   int iw = 0, ih = 0;
   if (it.Image >= 0 && ImageList_GetIconSize(images, &iw, &ih))
@@ -502,6 +557,7 @@ void Paint(HWND h, HDC dc, TLvState* s) {
         SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW);
       }
     }
+    if (Report(h) && (s->ExStyle & LVS_EX_GRIDLINES)) PaintGridLines(h, dc, s);
   }
   if (want & CDRF_NOTIFYPOSTPAINT) {
     cd.nmcd.dwDrawStage = CDDS_POSTPAINT;
@@ -722,6 +778,15 @@ void OnEditTimer(HWND h, TLvState* s) {
   if (i >= 0 && i < int(s->Items.size()) && (StyleOf(h) & LVS_EDITLABELS) && GetFocus() == h) BeginEdit(h, s, i);
 }
 
+// A check box turns between its two state images; the parent hears it as a state change.
+bool ToggleCheck(HWND h, TLvState* s, int i) {
+  if (!(s->ExStyle & LVS_EX_CHECKBOXES) || i < 0 || i >= int(s->Items.size())) return false;
+  const UINT index = STATEIMAGEMASKTOINDEX(s->Items[size_t(i)].State);
+  if (index != 1 && index != 2) return false;
+  SetState(h, s, i, INDEXTOSTATEIMAGEMASK(3 - index), LVIS_STATEIMAGEMASK);
+  return true;
+}
+
 void OnMouseDown(HWND h, TLvState* s, UINT msg, WPARAM w, LPARAM l) {
   CancelPendingEdit(h, s);
   bool hadFocus = GetFocus() == h;
@@ -729,8 +794,12 @@ void OnMouseDown(HWND h, TLvState* s, UINT msg, WPARAM w, LPARAM l) {
   s = g_listviewState.Get(h);
   if (!s) return;
   POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-  bool onLabel = false;
-  int i = HitTest(h, s, p, &onLabel);
+  bool onLabel = false, onState = false;
+  int i = HitTest(h, s, p, &onLabel, &onState);
+  if (onState && msg == WM_LBUTTONDOWN && ToggleCheck(h, s, i)) {
+    s = g_listviewState.Get(h);
+    if (!s) return;
+  }
   bool wasSelected = i >= 0 && (s->Items[size_t(i)].State & LVIS_SELECTED);
   bool keep = msg == WM_RBUTTONDOWN && wasSelected;
   bool mods = (w & (MK_SHIFT | MK_CONTROL)) != 0;
@@ -798,6 +867,7 @@ void OnKeyDown(HWND h, TLvState* s, WPARAM w) {
     case VK_PRIOR: to = f - (IconViews(h) ? per * 3 : rows); break;
     case VK_NEXT: to = f + (IconViews(h) ? per * 3 : rows); break;
     case VK_SPACE:
+      if (ToggleCheck(h, s, f)) return;
       UserSelect(h, s, f, false, GetKeyState(VK_CONTROL) < 0);
       return;
     case VK_F2:
@@ -827,6 +897,7 @@ LRESULT InsertItem(HWND h, TLvState* s, const LVITEMA* it) {
   if (it->mask & LVIF_PARAM) item.Param = it->lParam;
   if (it->mask & LVIF_STATE) item.State = it->state & it->stateMask;
   if (it->mask & LVIF_IMAGE) item.Image = it->iImage;
+  if ((s->ExStyle & LVS_EX_CHECKBOXES) && !STATEIMAGEMASKTOINDEX(item.State)) item.State |= INDEXTOSTATEIMAGEMASK(1);
   ItemsMoved(h, s, at, 1);
   s->Items.insert(s->Items.begin() + at, item);
   UpdateScroll(h, s);
@@ -984,8 +1055,28 @@ LRESULT SetImageList(HWND h, TLvState* s, WPARAM which, LPARAM l) {
     old = s->Small;
     s->Small = list;
     if (s->Header) SendMessageA(s->Header, HDM_SETIMAGELIST, 0, l);
+  } else if (which == LVSIL_STATE) {
+    old = s->StateImages;
+    s->StateImages = list;
   } else {
     return 0;
+  }
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return LRESULT(old);
+}
+
+// Turning check boxes on gives every item an unchecked box; turning them off takes the boxes away.
+LRESULT SetExtendedStyle(HWND h, TLvState* s, WPARAM mask, LPARAM l) {
+  const DWORD old = s->ExStyle, change = mask ? DWORD(mask) : ~DWORD(0);
+  s->ExStyle = (old & ~change) | (DWORD(l) & change);
+  if ((old ^ s->ExStyle) & LVS_EX_CHECKBOXES) {
+    const bool on = s->ExStyle & LVS_EX_CHECKBOXES;
+    for (TLvItem& it : s->Items) {
+      const UINT index = STATEIMAGEMASKTOINDEX(it.State);
+      if (on && !index) it.State |= INDEXTOSTATEIMAGEMASK(1);
+      if (!on && index <= 2) it.State &= ~LVIS_STATEIMAGEMASK;
+    }
   }
   UpdateScroll(h, s);
   InvalidateRect(h, nullptr, TRUE);
@@ -1150,7 +1241,10 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LVM_GETTEXTBKCOLOR: return s->TextBk != CLR_NONE ? s->TextBk : BkColour(s);
     case LVM_SETTEXTBKCOLOR: return SetColour(h, s->TextBk, l);
     case LVM_SETIMAGELIST: return SetImageList(h, s, w, l);
-    case LVM_GETIMAGELIST: return LRESULT(w == LVSIL_NORMAL ? s->Large : w == LVSIL_SMALL ? s->Small : nullptr);
+    case LVM_GETIMAGELIST:
+      return LRESULT(w == LVSIL_NORMAL ? s->Large : w == LVSIL_SMALL ? s->Small : w == LVSIL_STATE ? s->StateImages : nullptr);
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: return SetExtendedStyle(h, s, w, l);
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: return LRESULT(s->ExStyle);
     case LVM_GETHEADER: return GetHeader(h, s);
     case LVM_INSERTCOLUMNA: return InsertColumn(h, s, int(w), reinterpret_cast<const LVCOLUMNA*>(l));
     case LVM_SETCOLUMNA:

@@ -6,7 +6,10 @@
 // parent (WM_DRAWITEM, ODT_TAB) inside the frame the control draws. The tabs lie on top, on the
 // bottom (TCS_BOTTOM) or in a column on the left or right (TCS_VERTICAL, TCS_RIGHT; a column
 // wraps like TCS_MULTILINE and its captions read upwards); an image list (TCM_SETIMAGELIST) puts
-// each tab's image before its caption.
+// each tab's image before its caption. TCS_BUTTONS shows the tabs as push buttons apart from each
+// other (the selected one pushed in), TCS_FLATBUTTONS as flat buttons with etched separators
+// between them; neither draws a frame round the page. TCM_SETITEMSIZE fixes the row height, and
+// with TCS_FIXEDWIDTH the width of every tab.
 #include <algorithm>
 #include <vector>
 
@@ -46,6 +49,22 @@ TTabSide TabSideOf(HWND h) {
   return (st & TCS_BOTTOM) ? TTabSide::Bottom : TTabSide::Top;
 }
 bool TabsVertical(HWND h) { return StyleOf(h) & TCS_VERTICAL; }
+
+enum class TTabLook { Tabs, Buttons, FlatButtons };
+TTabLook TabLookOf(HWND h) {
+  const DWORD st = StyleOf(h);
+  if (st & TCS_BUTTONS) return (st & TCS_FLATBUTTONS) ? TTabLook::FlatButtons : TTabLook::Buttons;
+  return TTabLook::Tabs;
+}
+// Buttons stand apart; flat buttons leave room for the separator between them.
+int TabGap(HWND h) {
+  switch (TabLookOf(h)) {
+    case TTabLook::Tabs: break;
+    case TTabLook::Buttons: return 3;
+    case TTabLook::FlatButtons: return 10;
+  }
+  return 0;
+}
 
 SIZE TabImageSize(TTabState* s) {
   int w = 0, ht = 0;
@@ -114,14 +133,16 @@ void LayoutAlong(HWND h, TTabState* s, const RECT& rc) {
   s->Rects.assign(n, RECT{0, 0, 0, 0});
   s->Rows = 1;
   if (!MultiLine(h)) {
+    const int gap = TabGap(h);
     int x = 2;
     for (size_t i = size_t(std::max(0, s->First)); i < n; ++i) {
       s->Rects[i] = RECT{x, 2, x + s->Tabs[i].Width, 2 + rowH};
-      x += s->Tabs[i].Width;
+      x += s->Tabs[i].Width + gap;
     }
     return;
   }
   int avail = std::max(1, int(TabsVertical(h) ? rc.bottom : rc.right) - 4);
+  const int gap = TabGap(h);
   std::vector<std::pair<size_t, size_t>> rows;  // [first, end) of each row
   size_t start = 0;
   int x = 0;
@@ -131,7 +152,7 @@ void LayoutAlong(HWND h, TTabState* s, const RECT& rc) {
       start = i;
       x = 0;
     }
-    x += s->Tabs[i].Width;
+    x += s->Tabs[i].Width + gap;
   }
   if (n) rows.emplace_back(start, n);
   int count = std::max(1, int(rows.size()));
@@ -142,14 +163,14 @@ void LayoutAlong(HWND h, TTabState* s, const RECT& rc) {
   for (int r = 0; r < int(rows.size()); ++r) {
     auto [first, end] = rows[size_t(r)];
     int place = (r - selRow + count - 1) % count;  // rows turn round so the selected one is last
-    int used = 0;
+    int used = int(end - first - 1) * gap;
     for (size_t i = first; i < end; ++i) used += s->Tabs[i].Width;
     int extra = count > 1 ? std::max(0, avail - used) : 0;
     int left = 2, k = 0, tabs = int(end - first);
     for (size_t i = first; i < end; ++i, ++k) {
       int w = s->Tabs[i].Width + extra / tabs + (k < extra % tabs ? 1 : 0);
       s->Rects[i] = RECT{left, 2 + place * rowH, left + w, 2 + (place + 1) * rowH};
-      left += w;
+      left += w + gap;
     }
   }
 }
@@ -170,7 +191,7 @@ int TabsHeight(HWND h, TTabState* s) {
 void UpdateScroller(HWND h, TTabState* s) {
   RECT rc;
   GetClientRect(h, &rc);
-  int total = 4;
+  int total = 4 + std::max(0, int(s->Tabs.size()) - 1) * TabGap(h);
   for (auto& t : s->Tabs) total += t.Width;
   bool need = total > rc.right && !MultiLine(h);
   if (need && !s->Scroller) {
@@ -289,6 +310,32 @@ void PaintTabFace(HWND h, HDC dc, TTabState* s, int i, const RECT& r) {
   DeleteObject(ToObj(upright));
 }
 
+// A button tab: raised, or pushed in when selected; a flat one shows only its pushed state, with
+// an etched line in the gap before it.
+void PaintButtonTab(HWND h, HDC dc, TTabLook Look, bool Selected, const RECT& r, HBRUSH Face) {
+  RECT e = r;
+  if (Look == TTabLook::Buttons) {
+    FillRect(dc, &e, Face);
+    DrawEdge(dc, &e, Selected ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    return;
+  }
+  if (Selected) {
+    FillRect(dc, &e, GetSysColorBrush(COLOR_3DLIGHT));
+    DrawEdge(dc, &e, EDGE_SUNKEN, BF_RECT);
+  } else {
+    FillRect(dc, &e, Face);
+  }
+  if (TabsVertical(h)) {
+    if (r.top > 6) {
+      RECT sep{r.left, r.top - 6, r.right, r.top - 4};
+      DrawEdge(dc, &sep, EDGE_ETCHED, BF_TOP);
+    }
+  } else if (r.left > 6) {
+    RECT sep{r.left - 6, r.top, r.left - 4, r.bottom};
+    DrawEdge(dc, &sep, EDGE_ETCHED, BF_LEFT);
+  }
+}
+
 void Paint(HWND h, HDC dc, TTabState* s) {
   RECT rc;
   GetClientRect(h, &rc);
@@ -297,8 +344,11 @@ void Paint(HWND h, HDC dc, TTabState* s) {
   FillRect(dc, &rc, br);
   Layout(h, s);
   const TTabSide side = TabSideOf(h);
-  RECT frame = TabPageFrame(h, s, rc);
-  DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT);
+  const TTabLook look = TabLookOf(h);
+  if (look == TTabLook::Tabs) {
+    RECT frame = TabPageFrame(h, s, rc);
+    DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT);
+  }
   SetBkMode(dc, TRANSPARENT);
   const bool scroller = s->Scroller && IsWindowVisible(s->Scroller);
   int clipRight = rc.right - (scroller ? 44 : 0);
@@ -308,17 +358,23 @@ void Paint(HWND h, HDC dc, TTabState* s) {
       if ((pass == 1) != sel) continue;  // the selected tab last, over its neighbours
       RECT r = s->Rects[size_t(i)];
       if (r.right <= r.left || r.left >= clipRight) continue;
-      if (sel) r = RaisedTab(side, r);
-      FillRect(dc, &r, br);
-      RECT e = r;
-      DrawEdge(dc, &e, EDGE_RAISED, OpenTabEdges(side) | BF_SOFT);
-      RECT t = r;  // inside the outer edge, one pixel further in on a raised tab
-      const int in = sel ? 2 : 1;
-      switch (side) {
-        case TTabSide::Top: t.top += in; break;
-        case TTabSide::Bottom: t.bottom -= in; break;
-        case TTabSide::Left: t.left += in; break;
-        case TTabSide::Right: t.right -= in; break;
+      RECT t = r;
+      if (look == TTabLook::Tabs) {
+        if (sel) r = RaisedTab(side, r);
+        FillRect(dc, &r, br);
+        RECT e = r;
+        DrawEdge(dc, &e, EDGE_RAISED, OpenTabEdges(side) | BF_SOFT);
+        t = r;  // inside the outer edge, one pixel further in on a raised tab
+        const int in = sel ? 2 : 1;
+        switch (side) {
+          case TTabSide::Top: t.top += in; break;
+          case TTabSide::Bottom: t.bottom -= in; break;
+          case TTabSide::Left: t.left += in; break;
+          case TTabSide::Right: t.right -= in; break;
+        }
+      } else {
+        PaintButtonTab(h, dc, look, sel, r, br);
+        if (sel) OffsetRect(&t, 1, 1);  // a pushed button's face moves with it
       }
       if (StyleOf(h) & TCS_OWNERDRAWFIXED) {
         int saved = SaveDC(dc);
@@ -328,7 +384,10 @@ void Paint(HWND h, HDC dc, TTabState* s) {
         RestoreDC(dc, saved);
         continue;
       }
+      const int savedFace = SaveDC(dc);  // a caption longer than its tab stays inside it
+      IntersectClipRect(dc, t.left, t.top, t.right, t.bottom);
       PaintTabFace(h, dc, s, i, t);
+      RestoreDC(dc, savedFace);
       if (sel && s->Focus) {
         RECT f = r;
         InflateRect(&f, -3, -3);
@@ -343,7 +402,7 @@ int HitTest(HWND h, TTabState* s, POINT p) {
   Layout(h, s);
   for (int i = 0; i < int(s->Tabs.size()); ++i) {
     RECT r = s->Rects[size_t(i)];
-    if (i == s->Cur) InflateRect(&r, 2, 2);
+    if (i == s->Cur && TabLookOf(h) == TTabLook::Tabs) InflateRect(&r, 2, 2);
     if (PtInRect(&r, p)) return i;
   }
   return -1;

@@ -13,6 +13,7 @@
 #include "skin/controls/label.h"
 #include "skin/core/control_paint.h"
 #include "skin/core/dc_helpers.h"
+#include "skin/core/glyphs.h"
 #include "skin/core/skin_paint.h"
 #include "skin/core/skin_text.h"
 #include "skin/core/suite_helpers.h"
@@ -98,6 +99,7 @@ void TkCustomListView::RefreshAdapter() {
 void TkCustomListView::UpdateSkinIndexes() {
   TkSkinManager* m = FSkinData->SkinManager();
   FSelectionSection = m ? m->FindSectionIndex("SELECTION") : -1;
+  FGridLineColor = ColorToRGB(clBtnFace);
 }
 
 void TkCustomListView::CreateWnd() {
@@ -193,6 +195,7 @@ void TkCustomListView::DrawSkinnedItem(TListItem* Item, bool Selected, bool Focu
     FillRect(dc, &r, b);
     DeleteObject(b);
   }
+  DrawItemStateBox(Item, bounds, icon);
   if (TCustomImageList* images = CurrentImages(); images && Item->ImageIndex() >= 0) {
     const int x = icon.Left + (icon.Width() - images->Width()) / 2;
     const int y = icon.Top + (icon.Height() - images->Height()) / 2;
@@ -217,6 +220,7 @@ void TkCustomListView::DrawSkinnedItem(TListItem* Item, bool Selected, bool Focu
     DrawTextA(dc, Item->Caption().c_str(), -1, &t, format);
     SelectObject(dc, old);
     DrawSubItems(Item, bounds, textColor);
+    DrawRowGridLines(bounds);
     return;
   }
   TkBitmap32 B(label.Width(), label.Height());
@@ -229,6 +233,43 @@ void TkCustomListView::DrawSkinnedItem(TListItem* Item, bool Selected, bool Focu
     DrawListSelectionText(B, Item->Caption(), t, format, m, FSelectionSection, Focused, font);
   BlitToDc(dc, label.Left, label.Top, B.Width(), B.Height(), B, 0, 0);
   DrawSubItems(Item, bounds, textColor);
+  DrawRowGridLines(bounds);
+}
+
+void TkCustomListView::DrawItemStateBox(TListItem* Item, const TRect& Bounds, const TRect& Icon) {
+  const bool iconView = ViewStyle() == TViewStyle::vsIcon;
+  // report rows start at the row's left; in the other views the bounds begin at the state's place
+  const int left = Bounds.Left + (ViewStyle() == TViewStyle::vsReport ? 3 : 2);
+  TCustomImageList* states = StateImages();
+  if (!Checkboxes() && !iconView && states && Item->StateIndex() >= 0 && Item->StateIndex() < states->Count()) {
+    states->Draw(Canvas(), left, Bounds.Top + (Bounds.Height() - states->Height()) / 2, Item->StateIndex(), Enabled());
+    return;
+  }
+  TkSkinManager* m = FSkinData->SkinManager();
+  if (!Checkboxes() || !m) return;
+  const int w = SmallCheckBoxWidth(m), h = SmallCheckBoxHeight(m);
+  if (w <= 0 || h <= 0) return;
+  const TPoint at = iconView ? TPoint(Icon.Left - w - 1, Icon.Bottom - h) : TPoint(left, Bounds.Top + (Bounds.Height() - h) / 2);
+  TkBitmap32 B(w, h);
+  FillArgbRect(B, TRect(0, 0, w, h), ColorToRGB(Color()), 255);
+  DrawSmallCheckBox(TRect(0, 0, w, h), Item->Checked() ? 1 : 0, Enabled(), B, BuildCacheInfo(&B, 0, 0), m);
+  BlitToDc(Canvas()->Handle(), at.X, at.Y, w, h, B, 0, 0);
+}
+
+void TkCustomListView::DrawRowGridLines(const TRect& Bounds) {
+  if (!GridLines() || ViewStyle() != TViewStyle::vsReport || GetCapture()) return;
+  HDC dc = Canvas()->Handle();
+  HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(FGridLineColor));
+  HGDIOBJ old = SelectObject(dc, ToObj(pen));
+  MoveToEx(dc, Bounds.Left, Bounds.Bottom - 1, nullptr);
+  LineTo(dc, Bounds.Right, Bounds.Bottom - 1);
+  for (int c = 1; c <= ColumnCount(); ++c) {
+    const int x = Bounds.Left + ColumnsLeft(c) - 1;
+    MoveToEx(dc, x, Bounds.Top, nullptr);
+    LineTo(dc, x, Bounds.Bottom);
+  }
+  SelectObject(dc, old);
+  DeleteObject(ToObj(pen));
 }
 
 void TkCustomListView::DrawSubItems(TListItem* Item, const TRect& bounds, TColor TextColor) {

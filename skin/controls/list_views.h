@@ -74,6 +74,10 @@ private:
   // the skin's selection face when it is selected.
   void DrawSkinnedItem(TListItem* Item, bool Selected, bool Focused);
   void DrawSubItems(TListItem* Item, const TRect& Bounds, TColor TextColor);
+  // Before the item: its picture from StateImages, or the skin's small check box with Checkboxes.
+  void DrawItemStateBox(TListItem* Item, const TRect& Bounds, const TRect& Icon);
+  // With GridLines, the report row's line under it and one at every column's right.
+  void DrawRowGridLines(const TRect& Bounds);
   std::unique_ptr<TkCommonData> FSkinData;
   std::unique_ptr<TkBoundLabel> FBoundLabel;
   std::unique_ptr<TkControlAdapter> FAdapter;
@@ -85,6 +89,7 @@ private:
   TLVAdvancedCustomDrawItemEvent FSavedDrawItem;
   bool FHooked = false, FStillLoading = true, FViewStyleBusy = false, FHighlightHeaders = true;
   int FSelectionSection = -1;
+  TColor FGridLineColor = clBtnFace;
 };
 
 class TkListView : public TkCustomListView {

@@ -274,7 +274,9 @@ TRect TkPageControl::SkinTabRect(int TabIndex, bool Raised) {
   RECT r{};
   if (!SendMessageA(Handle(), TCM_GETITEMRECT, WPARAM(TabIndex), LPARAM(&r))) return TRect();
   TRect R(r.left, r.top, r.right, r.bottom);
-  if (Raised && R.Width() > 0 && R.Height() > 0) R = TRect(R.Left - 2, R.Top - 2, R.Right + 2, R.Bottom + 2);
+  // only a real tab stands out of the row when active; buttons stay where they are
+  if (Raised && Style() == TTabStyle::tsTabs && R.Width() > 0 && R.Height() > 0)
+    R = TRect(R.Left - 2, R.Top - 2, R.Right + 2, R.Bottom + 2);
   return R;
 }
 
@@ -304,11 +306,11 @@ TRect TkPageControl::TabBandRect() {
   return R;
 }
 
-bool TkPageControl::CaptionsRotated() const {
-  return TabPosition() == TTabPosition::tpLeft || TabPosition() == TTabPosition::tpRight;
-}
+bool TkPageControl::CaptionsRotated() const { return SideTabs() != FRotateCaptions; }
 
 const char* TkPageControl::TabSection() const {
+  if (Style() == TTabStyle::tsButtons) return "BUTTON";
+  if (Style() == TTabStyle::tsFlatButtons) return "TOOLBUTTON";
   switch (TabPosition()) {
     case TTabPosition::tpTop: break;
     case TTabPosition::tpBottom: return "TABBOTTOM";
@@ -406,6 +408,32 @@ void TkPageControl::SetActiveIsBold(bool V) {
   if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
+void TkPageControl::SetRotateCaptions(bool V) {
+  if (FRotateCaptions == V) return;
+  FRotateCaptions = V;
+  if (ControlLoading(this) || (!Visible() && !BoxDesigning(this))) return;
+  // the first tab as it stands now, before a new window may lack one
+  TRect R = SkinTabRect(0, false);
+  if (PageCount() == 0 || R.Width() <= 0 || R.Height() <= 0) R = TRect(0, 0, 24, 24);
+  // the standard tabs leave their faces to the control while captions are turned
+  if (HandleAllocated()) RecreateWnd();
+  const bool redraw = HandleAllocated();
+  if (redraw) Perform(WM_SETREDRAW, 0, 0);
+  if (V) {
+    // tabs as thick as they were long, and long enough for a caption across them
+    SetTabWidth(SideTabs() ? R.Width() : R.Height());
+    SetTabHeight(std::max<int>(R.Height(), 140));
+  } else {
+    SetTabHeight(0);
+    SetTabWidth(0);
+  }
+  FSkinData->BackgroundDirty = true;
+  if (redraw && HandleAllocated()) {
+    Perform(WM_SETREDRAW, 1, 0);
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+  }
+}
+
 void TkPageControl::SetShowUpDown(bool V) {
   if (FShowUpDown == V) return;
   FShowUpDown = V;
@@ -500,7 +528,9 @@ void TkPageControl::LayoutTabContent(TkTabSheet* Sheet, TabContentLayout& L, boo
   const bool top = TabPosition() == TTabPosition::tpTop;
   if (top) R.Bottom -= 2;
   else R.Top += 2;
-  if (!IsButton) {
+  if (!IsButton && Style() != TTabStyle::tsTabs) {
+    R = OffsetTabRect(R, 0, 1);
+  } else if (!IsButton) {
     if (top) R = State == 2 ? OffsetTabRect(TRect(R.Left, R.Top + 2, R.Right, R.Bottom), -1, -2)
                             : OffsetTabRect(TRect(R.Left, R.Top + 2, R.Right, R.Bottom), 0, 1);
     else R = State == 2 ? OffsetTabRect(R, -1, -2) : OffsetTabRect(R, 0, -2);
@@ -612,8 +642,42 @@ void DrawStdCloseButton(HDC DC, const TRect& R, int State) {
   DeleteObject(pen);
 }
 
-void TkPageControl::PaintStdCloseButtons() {
-  // the standard tabs centre their captions: tabs with a close button get theirs beside it
+void TkPageControl::DrawStdTabCaption(HDC DC, TkTabSheet* Sheet, const TabContentLayout& L, TPoint At, TColor Color) {
+  SetTextColor(DC, ColorToRGB(Color));
+  SetBkMode(DC, TRANSPARENT);
+  if (CaptionsRotated()) {
+    POINT old{};
+    SetViewportOrgEx(DC, At.X, At.Y, &old);
+    DrawRotatedTabCaption(DC, Sheet->Caption(), L, Color, false);
+    SetViewportOrgEx(DC, old.x, old.y, nullptr);
+    return;
+  }
+  RECT t{At.X + L.TextRect.Left, At.Y + L.TextRect.Top, At.X + L.TextRect.Right, At.Y + L.TextRect.Bottom};
+  HFONT oldFont = SelectObject(DC, Font()->Handle());
+  DrawTextA(DC, Sheet->Caption().c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+  SelectObject(DC, oldFont);
+}
+
+void TkPageControl::CreateParams(TCreateParams& P) {
+  TPageControl::CreateParams(P);
+  if (FRotateCaptions) P.Style |= TCS_OWNERDRAWFIXED;
+}
+
+void TkPageControl::DrawTab(int TabIndex, const TRect& Rect, bool Active) {
+  TkTabSheet* sheet = Sheet(PageIndexOfTab(TabIndex));
+  if (OwnerDraw() || !FRotateCaptions || !sheet || Rect.Width() <= 0 || Rect.Height() <= 0) {
+    TPageControl::DrawTab(TabIndex, Rect, Active);
+    return;
+  }
+  TabContentLayout L;
+  LayoutTabContent(sheet, L, false, Active ? 2 : 0, TRect(0, 0, Rect.Width(), Rect.Height()));
+  DrawStdTabCaption(Canvas()->Handle(), sheet, L, TPoint(Rect.Left, Rect.Top),
+                    Enabled() && sheet->Enabled() ? Font()->Color() : clGrayText);
+}
+
+void TkPageControl::PaintStdTabOverlay() {
+  // the standard tabs centre their captions along the tab: a tab with a close button gets its
+  // caption beside it, and captions turned by RotateCaptions are drawn turned
   HDC dc = GetDC(Handle());
   const int saved = SaveDC(dc);
   SelectObject(dc, Font()->Handle());
@@ -621,25 +685,26 @@ void TkPageControl::PaintStdCloseButtons() {
   TTabSheet* active = TPageControl::ActivePage();
   for (int i = 0; i < PageCount(); ++i) {
     TkTabSheet* sheet = Sheet(i);
-    if (!sheet || !sheet->TabVisible() || IsButtonTab(i) || !sheet->UseCloseBtn()) continue;
+    if (!sheet || !sheet->TabVisible() || IsButtonTab(i)) continue;
+    const bool close = FShowCloseBtns && sheet->UseCloseBtn();
+    if (!close) continue;
     const bool isActive = Pages(i) == active;
     const TRect tr = SkinTabRect(sheet->TabIndex(), false);
     if (tr.Width() <= 0) continue;
     TabContentLayout L;
     LayoutTabContent(sheet, L, false, isActive ? 2 : 0, TRect(0, 0, tr.Width(), tr.Height()));
     RECT inner{tr.Left + 2, tr.Top + 2, tr.Right - 2, tr.Bottom - 1};
-    HBRUSH face = CreateSolidBrush(ColorToRGB(Color()));
+    HBRUSH face = CreateSolidBrush(ColorToRGB(isActive && Style() == TTabStyle::tsFlatButtons ? cl3DLight : Color()));
     FillRect(dc, &inner, face);
     DeleteObject(face);
-    SetTextColor(dc, ColorToRGB(Enabled() && sheet->Enabled() ? Font()->Color() : clGrayText));
-    RECT t{tr.Left + L.TextRect.Left, tr.Top + L.TextRect.Top, tr.Left + L.TextRect.Right, tr.Top + L.TextRect.Bottom};
-    DrawTextA(dc, sheet->Caption().c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    DrawStdTabCaption(dc, sheet, L, TPoint(tr.Left, tr.Top), Enabled() && sheet->Enabled() ? Font()->Color() : clGrayText);
     if (L.FocusRect.Width() > 0) {
       RECT f{tr.Left + L.FocusRect.Left, tr.Top + L.FocusRect.Top, tr.Left + L.FocusRect.Right,
              std::min<LONG>(tr.Bottom - 1, tr.Top + L.FocusRect.Bottom)};
       DrawFocusRect(dc, &f);
     }
-    DrawStdCloseButton(dc, OffsetTabRect(L.CloseRect, tr.Left, tr.Top), (FHotCloseButton == i) + (FPressedCloseButton == i));
+    if (close)
+      DrawStdCloseButton(dc, OffsetTabRect(L.CloseRect, tr.Left, tr.Top), (FHotCloseButton == i) + (FPressedCloseButton == i));
   }
   RestoreDC(dc, saved);
   ReleaseDC(Handle(), dc);
@@ -671,8 +736,8 @@ void TkPageControl::PaintTab(int I, int State, TkBitmap32& Target, TPoint At) {
       section = sheet && sheet->TabType() == TkcTabType::ttMenu ? "MENUITEM" : "SPEEDBUTTON";
       si = m->FindSectionIndex(section);
     }
-    R = CaptionsRotated() ? TRect(R.Left + 1, R.Top + 3, R.Right - 1, R.Bottom - 3)
-                          : TRect(R.Left + 3, R.Top + 1, R.Right - 3, R.Bottom - 1);
+    R = SideTabs() ? TRect(R.Left + 1, R.Top + 3, R.Right - 1, R.Bottom - 3)
+                   : TRect(R.Left + 3, R.Top + 1, R.Right - 3, R.Bottom - 1);
   } else {
     section = sheet && !sheet->TabSkin().empty() ? sheet->TabSkin() : TabSection();
     si = m->FindSectionIndex(section);
@@ -1221,7 +1286,7 @@ void TkPageControl::WndProc(TMessage& M) {
   }
   if (!Skinned() || !CanPaintControl(this)) {
     TPageControl::WndProc(M);
-    if (M.Msg == WM_PAINT && FShowCloseBtns && !Skinned() && HandleAllocated()) PaintStdCloseButtons();
+    if (M.Msg == WM_PAINT && FShowCloseBtns && !Skinned() && HandleAllocated()) PaintStdTabOverlay();
     return;
   }
   switch (M.Msg) {
@@ -1270,7 +1335,9 @@ void TkPageControl::WndProc(TMessage& M) {
       if (M.Msg == TCM_INSERTITEMA) UpdateUpDown();
       break;
     case WM_LBUTTONDBLCLK:
-      if (FHotTab >= 0 && FHotTab < PageCount() && Sheet(FHotTab) && Sheet(FHotTab)->TabType() == TkcTabType::ttButton)
+      // a double-clicked button looks pressed; a real tab does not
+      if (FHotTab >= 0 && FHotTab < PageCount() && Sheet(FHotTab) &&
+          (Style() != TTabStyle::tsTabs || Sheet(FHotTab)->TabType() == TkcTabType::ttButton))
         RepaintTab(FHotTab, 2);
       break;
     default: break;
@@ -1301,6 +1368,7 @@ void RegisterPageControls() {
         .Property("CloseBtnSkin", &TkPageControl::CloseBtnSkin, &TkPageControl::SetCloseBtnSkin)
         .Property("ShowUpDown", &TkPageControl::ShowUpDown, &TkPageControl::SetShowUpDown).Default(true)
         .Property("ShowFocus", &TkPageControl::ShowFocus, &TkPageControl::SetShowFocus).Default(true)
+        .Property("RotateCaptions", &TkPageControl::RotateCaptions, &TkPageControl::SetRotateCaptions).Default(false)
         .Property("ActiveIsBold", &TkPageControl::ActiveIsBold, &TkPageControl::SetActiveIsBold).Default(false)
         .Property("TabPadding", &TkPageControl::TabPadding, &TkPageControl::SetTabPadding).Default(0)
         .Property("AccessibleDisabledPages", &TkPageControl::AccessibleDisabledPages,

@@ -8,7 +8,9 @@
 // a page switch under a cover while the skin asks for the page-change animation. Without a skin
 // the class library's page control paints itself. The tabs lie on any side (TabPosition: the
 // frame from the side's "PAGECONTROL" variant, the tabs from "TABTOP", "TABBOTTOM", "TABLEFT" or
-// "TABRIGHT", captions of left and right tabs reading upwards) and show the pages' images.
+// "TABRIGHT", captions of left and right tabs reading upwards unless RotateCaptions lays them
+// flat, which in turn stands the captions of top and bottom tabs upright) and show the pages'
+// images. Style tsButtons paints normal tabs from "BUTTON", tsFlatButtons from "TOOLBUTTON".
 #include <functional>
 #include <memory>
 #include <string>
@@ -116,6 +118,12 @@ public:
   void SetAccessibleDisabledPages(bool V) { FAccessibleDisabledPages = V; }
   bool ShowUpDown() const { return FShowUpDown; }
   void SetShowUpDown(bool V);
+  // Captions across the tabs' direction: on top or bottom tabs they read upwards in tall tabs, on
+  // left or right tabs they lie flat in wide ones. Setting it sizes the tabs to suit.
+  bool RotateCaptions() const { return FRotateCaptions; }
+  void SetRotateCaptions(bool V);
+  // Whether the captions are drawn rotated (side tabs, or RotateCaptions on top or bottom).
+  bool CaptionsRotated() const;
 
   TkcAnimatEvents AnimatEvents = DefaultAnimatEvents;
   TkcCloseBtnClick OnCloseBtnClick;
@@ -150,6 +158,10 @@ public:
 
 protected:
   void CreateWnd() override;
+  // Without a skin, turned captions need the tabs drawn here: the standard tab control is told
+  // to leave their faces to the control (owner-drawn) while RotateCaptions is on.
+  void CreateParams(TCreateParams& Params) override;
+  void DrawTab(int TabIndex, const TRect& Rect, bool Active) override;
   void WndProc(TMessage& Message) override;
   virtual void PaintCloseButton(TkBitmap32& Bmp, const TRect& R, int State);
 
@@ -166,7 +178,11 @@ private:
   void PaintTabs();
   void PaintTab(int PageIndex, int State, TkBitmap32& Target, TPoint At);
   void RepaintTabBand(HDC DC);
-  void PaintStdCloseButtons();
+  // Without a skin the standard tabs are painted first; close buttons, with the captions beside
+  // them, go over them.
+  void PaintStdTabOverlay();
+  // A caption in a tab of the standard look, laid out as the skinned tab's (R: the tab's face).
+  void DrawStdTabCaption(HDC DC, TkTabSheet* Sheet, const TabContentLayout& L, TPoint At, TColor Color);
   void RedrawAll();
   bool MouseMove(TMessage& M);
   void MouseLeave();
@@ -175,8 +191,7 @@ private:
   bool DialogKey(TMessage& M);
   bool Notify(TMessage& M);
   TkTextFont TabFont(bool Bold) const;
-  // Left and right tabs show their captions reading upwards.
-  bool CaptionsRotated() const;
+  bool SideTabs() const { return TabPosition() == TTabPosition::tpLeft || TabPosition() == TTabPosition::tpRight; }
   // The skin section of a normal tab on the control's side.
   const char* TabSection() const;
   bool TabHasImage(TTabSheet* Sheet) const;
@@ -188,6 +203,7 @@ private:
   bool FShowCloseBtns = false;
   std::string FCloseBtnSkin;
   bool FShowUpDown = true, FShowFocus = true, FActiveIsBold = false, FAccessibleDisabledPages = true;
+  bool FRotateCaptions = false;
   int FHotCloseButton = -1, FPressedCloseButton = -1;
   int FTabPadding = 0;
   std::unique_ptr<TkControlAdapter> FUpDownAdapter;

@@ -212,4 +212,43 @@ TEST_F(OwnerTabsTest, MultiLinePagesWrapTheirTabsAndThePagesSitBelowEveryRow) {
   EXPECT_TRUE(GetPropValue(Pages, "MultiLine").AsBoolean());
 }
 
+TEST_F(OwnerTabsTest, TabSizeAndStyleReachTheWindowAndThePagesFollow) {
+  Build(380, 2, false, false);
+  auto tabRect = [&](int I) {
+    RECT r{};
+    SendMessageA(Pages->Handle(), TCM_GETITEMRECT, WPARAM(I), LPARAM(&r));
+    return r;
+  };
+  const RECT autoRect = tabRect(0);
+  // a fixed width needs the window's fixed-width style; the height alone does not
+  Pages->SetTabHeight(40);
+  Pump();
+  EXPECT_EQ(tabRect(0).bottom - tabRect(0).top, 40);
+  EXPECT_EQ(tabRect(0).right - tabRect(0).left, autoRect.right - autoRect.left);
+  EXPECT_EQ(Sheets[0]->BoundsRect(), Pages->DisplayRect()) << "the page moves below the taller tabs";
+  Pages->SetTabWidth(90);
+  Pump();
+  EXPECT_TRUE(GetWindowLongA(Pages->Handle(), GWL_STYLE) & TCS_FIXEDWIDTH);
+  EXPECT_EQ(tabRect(1).right - tabRect(1).left, 90);
+  EXPECT_EQ(tabRect(1).bottom - tabRect(1).top, 40);
+  Pages->SetTabWidth(0);
+  Pages->SetTabHeight(0);
+  Pump();
+  EXPECT_FALSE(GetWindowLongA(Pages->Handle(), GWL_STYLE) & TCS_FIXEDWIDTH);
+  const RECT back = tabRect(0);
+  EXPECT_TRUE(EqualRect(&autoRect, &back));
+  struct Case {
+    TTabStyle Style;
+    DWORD Bits;
+  } cases[] = {{TTabStyle::tsButtons, TCS_BUTTONS}, {TTabStyle::tsFlatButtons, TCS_BUTTONS | TCS_FLATBUTTONS},
+               {TTabStyle::tsTabs, 0}};
+  for (const Case& c : cases) {
+    Pages->SetStyle(c.Style);
+    Pump();
+    EXPECT_EQ(GetWindowLongA(Pages->Handle(), GWL_STYLE) & (TCS_BUTTONS | TCS_FLATBUTTONS), c.Bits);
+    EXPECT_EQ(Pages->PageCount(), 2);
+    EXPECT_EQ(Sheets[0]->BoundsRect(), Pages->DisplayRect());
+  }
+}
+
 }  // namespace

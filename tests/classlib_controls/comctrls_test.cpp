@@ -654,4 +654,61 @@ TEST_F(ComCtrlsTest, ListViewCaptionEditsAskTheOwnerAndTakeWhatItLeaves) {
   EXPECT_FALSE(lv->IsEditing());
 }
 
+TEST_F(ComCtrlsTest, ListViewCheckBoxesKeepWhatTheItemsSayAndFollowClicks) {
+  const char* layout = R"(Form1 : TForm {
+  Files : TListView {
+    Left = 10
+    Top = 10
+    Width = 360
+    Height = 200
+    ViewStyle = vsReport
+    Checkboxes = True
+    GridLines = True
+    Columns = ( { Caption = "Файл" Width = 150 } )
+  }
+})";
+  auto* f = NewForm(420, 320);
+  ReadComponentText(f, layout, TLayoutBindings());
+  auto* lv = dynamic_cast<TListView*>(f->FindComponent("Files"));
+  ASSERT_NE(lv, nullptr);
+  EXPECT_TRUE(lv->Checkboxes());
+  EXPECT_TRUE(lv->GridLines());
+  for (const char* s : {"Полёт 1", "Полёт 2", "Полёт 3"}) lv->Items()->Add()->SetCaption(s);
+  lv->Items()->Item(2)->SetChecked(true);  // before the window exists
+  f->Show();
+  Pump();
+  const auto native = [&](int I) {
+    return STATEIMAGEMASKTOINDEX(UINT(SendMessageA(lv->Handle(), LVM_GETITEMSTATE, WPARAM(I), LVIS_STATEIMAGEMASK)));
+  };
+  EXPECT_EQ(SendMessageA(lv->Handle(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), LRESULT(LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES));
+  EXPECT_EQ(native(0), 1u);
+  EXPECT_EQ(native(2), 2u);
+  // a click on the box checks the item and says so
+  std::vector<TItemChange> changes;
+  lv->OnChange = [&](TObject*, TListItem*, TItemChange C) { changes.push_back(C); };
+  const TRect r = lv->Items()->Item(0)->DisplayRect();
+  Click(At(lv, r.Left + 8, (r.Top + r.Bottom) / 2));
+  Pump();
+  EXPECT_TRUE(lv->Items()->Item(0)->Checked());
+  EXPECT_FALSE(changes.empty());
+  Shot(f, "list_view_checkboxes_standard");
+  // what the items say outlives a new window, and a new window is no change
+  changes.clear();
+  lv->SetViewStyle(TViewStyle::vsList);
+  lv->SetHideSelection(false);  // recreates the window
+  Pump();
+  EXPECT_TRUE(changes.empty());
+  EXPECT_EQ(native(0), 2u);
+  EXPECT_EQ(native(1), 1u);
+  EXPECT_TRUE(lv->Items()->Item(2)->Checked());
+  // without boxes the items show their StateIndex pictures instead
+  lv->SetCheckboxes(false);
+  lv->Items()->Item(1)->SetStateIndex(0);
+  EXPECT_EQ(native(0), 0u);
+  EXPECT_EQ(native(1), 1u);
+  const std::string text = WriteComponentText(f);
+  EXPECT_EQ(text.find("Checkboxes"), std::string::npos) << text;
+  EXPECT_NE(text.find("GridLines = True"), std::string::npos) << text;
+}
+
 }  // namespace

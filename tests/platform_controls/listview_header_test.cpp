@@ -612,4 +612,120 @@ TEST_F(ListViewTest, DeletingTheEditedItemCancelsTheEdit) {
   EXPECT_EQ(ItemText(lv, 3), "flight_4.log");  // the item moved up, its name untouched
 }
 
+// Two 16 x 16 state pictures: green, then magenta.
+class TStatePictures : public TImageListSource {
+ public:
+  int ImageWidth() const override { return 16; }
+  int ImageHeight() const override { return 16; }
+  int ImageCount() const override { return 2; }
+  void DrawImage(HDC dc, int index, int x, int y, bool) const override {
+    HBRUSH b = CreateSolidBrush(index == 0 ? RGB(0, 160, 0) : RGB(200, 0, 200));
+    RECT r{x, y, x + 16, y + 16};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  }
+};
+
+class CheckListTest : public ListViewTest {
+ protected:
+  // The LVN_ITEMCHANGED notes the parent hears: item and new state image.
+  void RecordChanges() {
+    auto prev = Log().Handler;
+    Log().Handler = [this, prev](HWND h, UINT m, WPARAM w, LPARAM l, LRESULT* r) {
+      if (h == Parent && m == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == LVN_ITEMCHANGED) {
+        auto* nm = reinterpret_cast<NMLISTVIEW*>(l);
+        if ((nm->uOldState ^ nm->uNewState) & LVIS_STATEIMAGEMASK)
+          Changes.emplace_back(nm->iItem, int(STATEIMAGEMASKTOINDEX(nm->uNewState)));
+      }
+      return prev(h, m, w, l, r);
+    };
+  }
+  static int StateIndex(HWND lv, int i) { return int(STATEIMAGEMASKTOINDEX(UINT(SendMessageA(lv, LVM_GETITEMSTATE, WPARAM(i), LVIS_STATEIMAGEMASK)))); }
+  // Dark pixels inside the check box of item i (its place before the label, in the list's coordinates).
+  static int InkInBox(HWND lv, int i) {
+    const RECT b = ItemRect(lv, i, LVIR_BOUNDS), label = ItemRect(lv, i, LVIR_LABEL);
+    HDC dc = GetDC(lv);
+    int dark = 0;
+    for (int y = b.top + 4; y < b.bottom - 4; ++y)
+      for (int x = std::max<LONG>(b.left, 0) + 4; x < label.left - 5; ++x) dark += GetPixel(dc, x, y) == RGB(0, 0, 0);
+    ReleaseDC(lv, dc);
+    return dark;
+  }
+  std::vector<std::pair<int, int>> Changes;
+};
+
+TEST_F(CheckListTest, CheckBoxesToggleByClickAndSpaceAndTellTheParent) {
+  const auto plainHandler = Log().Handler;
+  for (DWORD view : {LVS_REPORT, LVS_LIST}) {
+    SCOPED_TRACE(view);
+    Log().Handler = plainHandler;
+    Changes.clear();
+    HWND lv = MakeList(view);
+    const RECT plainLabel = ItemRect(lv, 0, LVIR_LABEL);
+    EXPECT_EQ(SendMessageA(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES), 0);
+    EXPECT_EQ(SendMessageA(lv, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), LRESULT(LVS_EX_CHECKBOXES));
+    PumpMessagesUntilIdle();
+    EXPECT_EQ(StateIndex(lv, 0), 1) << "every item starts unchecked";
+    const RECT boxed = ItemRect(lv, 0, LVIR_LABEL);
+    EXPECT_GE(boxed.left - plainLabel.left, 16) << "the box stands before the label";
+    if (view == LVS_LIST) EXPECT_EQ(boxed.right - boxed.left, plainLabel.right - plainLabel.left) << "the columns widen for the box";
+    EXPECT_EQ(InkInBox(lv, 1), 0);
+    LVITEMA it;
+    it.mask = LVIF_TEXT;
+    it.iItem = 12;
+    it.pszText = const_cast<char*>("new.log");
+    SendMessageA(lv, LVM_INSERTITEMA, 0, LPARAM(&it));
+    EXPECT_EQ(StateIndex(lv, 12), 1) << "a new item gets its box too";
+    RecordChanges();
+    const RECT b = ItemRect(lv, 1, LVIR_BOUNDS), label = ItemRect(lv, 1, LVIR_LABEL);
+    const int boxX = (std::max<LONG>(b.left, 0) + label.left) / 2, midY = (b.top + b.bottom) / 2;
+    Click(At(lv, boxX, midY));
+    EXPECT_EQ(StateIndex(lv, 1), 2);
+    EXPECT_GT(InkInBox(lv, 1), 3) << "the tick shows";
+    Click(At(lv, label.left + 10, midY));  // the label chooses the item without checking it
+    EXPECT_EQ(StateIndex(lv, 1), 2);
+    Key(VK_SPACE);
+    EXPECT_EQ(StateIndex(lv, 1), 1);
+    EXPECT_EQ(Changes, (std::vector<std::pair<int, int>>{{1, 2}, {1, 1}}));
+    // without the style the boxes and their room go
+    SendMessageA(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, 0);
+    EXPECT_EQ(StateIndex(lv, 1), 0);
+    const RECT back = ItemRect(lv, 0, LVIR_LABEL);
+    EXPECT_TRUE(EqualRect(&back, &plainLabel));
+    DestroyWindow(lv);
+  }
+}
+
+TEST_F(CheckListTest, StatePicturesAndGridLinesDrawWhereTheyBelong) {
+  TStatePictures pictures;
+  HWND lv = MakeList(LVS_REPORT);
+  SendMessageA(lv, LVM_SETIMAGELIST, LVSIL_STATE, LPARAM(static_cast<HIMAGELIST>(&pictures)));
+  LVITEMA st;
+  st.state = INDEXTOSTATEIMAGEMASK(2);
+  st.stateMask = LVIS_STATEIMAGEMASK;
+  SendMessageA(lv, LVM_SETITEMSTATE, 2, LPARAM(&st));
+  InvalidateRect(lv, nullptr, TRUE);
+  PumpMessagesUntilIdle();
+  HDC dc = GetDC(lv);
+  const RECT r2 = ItemRect(lv, 2, LVIR_BOUNDS), r3 = ItemRect(lv, 3, LVIR_BOUNDS);
+  EXPECT_EQ(GetPixel(dc, r2.left + 8, (r2.top + r2.bottom) / 2), RGB(200, 0, 200)) << "the second picture";
+  EXPECT_EQ(GetPixel(dc, r3.left + 8, (r3.top + r3.bottom) / 2), GetSysColor(COLOR_WINDOW)) << "no picture";
+  // grid lines under the rows and at the columns' right edges, only when asked
+  const COLORREF grid = GetSysColor(COLOR_BTNFACE), window = GetSysColor(COLOR_WINDOW);
+  EXPECT_EQ(GetPixel(dc, 60, r3.bottom - 1), window);
+  SendMessageA(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES);
+  PumpMessagesUntilIdle();
+  EXPECT_EQ(GetPixel(dc, 60, r3.bottom - 1), grid);
+  EXPECT_EQ(GetPixel(dc, 119, (r3.top + r3.bottom) / 2), grid) << "the first column's right edge";
+  RECT client;
+  GetClientRect(lv, &client);
+  EXPECT_EQ(GetPixel(dc, 119, client.bottom - 3), grid) << "down the empty rows too";
+  // the list view has no columns to rule
+  SendMessageA(lv, LVM_SETVIEW, LV_VIEW_LIST, 0);
+  PumpMessagesUntilIdle();
+  const RECT l3 = ItemRect(lv, 3, LVIR_BOUNDS);
+  EXPECT_EQ(GetPixel(dc, l3.right + 20, l3.bottom - 1), window);
+  ReleaseDC(lv, dc);
+}
+
 }  // namespace

@@ -244,4 +244,64 @@ TEST_F(TabTest, ImagesWidenTheirTabsAndShowBeforeTheCaption) {
   EXPECT_EQ(ItemRect(t, 0).right - ItemRect(t, 0).left, plain0.right - plain0.left);
 }
 
+TEST_F(TabTest, ButtonStylesStandApartWithoutAPageFrame) {
+  struct Case {
+    DWORD Style;
+    int Gap;
+    bool Frame;
+  } cases[] = {{0, 0, true}, {TCS_BUTTONS, 3, false}, {TCS_BUTTONS | TCS_FLATBUTTONS, 10, false}};
+  int id = 60, y = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Style);
+    HWND t = Tabs(c.Style, 400, 3, id++, y, 110);
+    y += 120;
+    const RECT r0 = ItemRect(t, 0), r1 = ItemRect(t, 1);
+    EXPECT_EQ(r1.left - r0.right, c.Gap);
+    InvalidateRect(t, nullptr, TRUE);
+    PumpMessagesUntilIdle();
+    HDC dc = GetDC(t);
+    const RECT page = Display(t);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    // the page frame's left edge, halfway down the page
+    EXPECT_EQ(GetPixel(dc, 0, (page.top + page.bottom) / 2) != face, c.Frame);
+    if (c.Style & TCS_BUTTONS) {
+      // the selected button is pushed in (dark top-left), the others raised or flat
+      EXPECT_NE(GetPixel(dc, r0.left + 1, r0.top + 1), face);
+      EXPECT_NE(GetPixel(dc, r0.left, r0.top), GetSysColor(COLOR_BTNHIGHLIGHT));
+      const bool flat = c.Style & TCS_FLATBUTTONS;
+      EXPECT_EQ(GetPixel(dc, r1.left + 1, (r1.top + r1.bottom) / 2) == GetSysColor(COLOR_BTNHIGHLIGHT), !flat);
+      // a flat button has an etched line in the gap before it
+      EXPECT_EQ(GetPixel(dc, r1.left - 6, (r1.top + r1.bottom) / 2) != face, flat);
+    }
+    ReleaseDC(t, dc);
+    // a click on a button selects it, even where a raised tab would have reached
+    Click(At(t, r1.left + 2, r1.top + 2));
+    EXPECT_EQ(SendMessageA(t, TCM_GETCURSEL, 0, 0), 1);
+  }
+}
+
+TEST_F(TabTest, ItemSizeFixesTheRowHeightAndWithFixedWidthEveryWidth) {
+  for (DWORD style : {DWORD(0), TCS_FIXEDWIDTH, DWORD(TCS_VERTICAL | TCS_FIXEDWIDTH)}) {
+    SCOPED_TRACE(style);
+    HWND t = Tabs(style, 400, 2, 70 + int(style & 0xFF), 10, 300);
+    const RECT before = ItemRect(t, 0);
+    const bool vertical = style & TCS_VERTICAL;
+    const int along = vertical ? before.bottom - before.top : before.right - before.left;
+    SendMessageA(t, TCM_SETITEMSIZE, 0, MAKELPARAM(37, 120));
+    const RECT r0 = ItemRect(t, 0), r1 = ItemRect(t, 1);
+    const int width = vertical ? r0.bottom - r0.top : r0.right - r0.left;
+    const int height = vertical ? r0.right - r0.left : r0.bottom - r0.top;
+    EXPECT_EQ(height, 120) << "the row's thickness";
+    EXPECT_EQ(width, (style & TCS_FIXEDWIDTH) ? 37 : along);
+    if (style & TCS_FIXEDWIDTH) EXPECT_EQ(vertical ? r1.bottom - r1.top : r1.right - r1.left, 37);
+    RECT page = Display(t);
+    EXPECT_GE(vertical ? page.left : page.top, 120) << "the page starts past the taller row";
+    // back to automatic sizes
+    SendMessageA(t, TCM_SETITEMSIZE, 0, 0);
+    const RECT after = ItemRect(t, 0);
+    EXPECT_TRUE(EqualRect(&before, &after));
+    DestroyWindow(t);
+  }
+}
+
 }  // namespace

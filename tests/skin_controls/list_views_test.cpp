@@ -8,6 +8,7 @@
 #include "platform/controls/controls.h"
 #include "platform/user/display_backend.h"
 #include "skin/controls/list_views.h"
+#include "skin/core/glyphs.h"
 #include "skin/core/skin_paint.h"
 
 using namespace skin;
@@ -350,4 +351,75 @@ TEST_F(ListViewTest, EveryItemIsPaintedByTheSkin) {
   EXPECT_GT(inkIn(caption, mixed), 0) << "the caption";
   EXPECT_GT(inkIn(size, mixed), 0) << "the sub-item";
   EXPECT_EQ(inkIn(row, Rgb(COLORREF(ColorToRGB(clGrayText)))), 0);
+}
+
+TEST_F(ListViewTest, CheckBoxesStatePicturesAndGridLinesComeFromTheSkin) {
+  LoadProgramSkin();
+  const int w = SmallCheckBoxWidth(Manager.get()), h = SmallCheckBoxHeight(Manager.get());
+  ASSERT_GT(w, 0);
+  auto box = [&](TkListView* lv, int State) {
+    TkBitmap32 b(w, h);
+    FillArgbRect(b, TRect(0, 0, w, h), ColorToRGB(lv->Color()), 255);
+    DrawSmallCheckBox(TRect(0, 0, w, h), State, true, b, BuildCacheInfo(&b, 0, 0), Manager.get());
+    return b;
+  };
+  // the pixels of item I's box that differ from the skin's box for State
+  auto boxDiffers = [&](TkListView* lv, int I, int State, int Inset) {
+    const TRect r = lv->Items()->Item(I)->DisplayRect();
+    const TkBitmap32 ref = box(lv, State);
+    const int x0 = r.Left + Inset, y0 = r.Top + (r.Height() - h) / 2;
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) n += PixelOf(lv, x0 + x, y0 + y) != (ref.At(x, y) & 0xFFFFFF);
+    return n;
+  };
+  struct Case {
+    TViewStyle Style;
+    int Inset;  // from the item's bounds
+  } cases[] = {{TViewStyle::vsReport, 3}, {TViewStyle::vsList, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.Style));
+    TkListView* lv = NewList(c.Style, {"flight_001.log", "flight_002.log", "flight_003.log"});
+    lv->SetCheckboxes(true);
+    lv->Items()->Item(1)->SetChecked(true);
+    Pump();
+    Shot(Form, ("list_view_checkboxes_" + std::to_string(int(c.Style))).c_str());
+    ASSERT_NE(boxDiffers(lv, 0, 1, c.Inset), 0) << "checked and unchecked boxes differ";
+    EXPECT_EQ(boxDiffers(lv, 0, 0, c.Inset), 0) << "an unchecked item shows the skin's empty box";
+    EXPECT_EQ(boxDiffers(lv, 1, 1, c.Inset), 0) << "a checked one the skin's ticked box";
+    // a click on the box ticks it
+    const TRect r0 = lv->Items()->Item(0)->DisplayRect();
+    AdvanceMessageClock(1000);
+    Click(At(lv, r0.Left + c.Inset + w / 2, (r0.Top + r0.Bottom) / 2));
+    Pump();
+    EXPECT_TRUE(lv->Items()->Item(0)->Checked());
+    EXPECT_EQ(boxDiffers(lv, 0, 1, c.Inset), 0);
+    Form->Hide();
+  }
+  // grid lines in the report view, in the button-face colour
+  TkListView* lv = NewList(TViewStyle::vsReport, {"flight_001.log", "flight_002.log"});
+  const TRect r = lv->Items()->Item(0)->DisplayRect();
+  const uint32_t list = Rgb(ColorToRGB(lv->Color())), grid = Rgb(ColorToRGB(clBtnFace));
+  ASSERT_NE(list, grid);
+  EXPECT_EQ(PixelOf(lv, r.Left + 60, r.Bottom - 1), list);
+  lv->SetGridLines(true);
+  Pump();
+  Shot(Form, "list_view_grid_lines");
+  EXPECT_EQ(PixelOf(lv, r.Left + 60, r.Bottom - 1), grid) << "under the row";
+  EXPECT_EQ(PixelOf(lv, r.Left + 119, (r.Top + r.Bottom) / 2), grid) << "at the first column's right";
+  // without check boxes an item's StateIndex shows its picture
+  auto* states = new TImageList(Form);
+  for (TColor col : {TColor(0x00A000), TColor(0xC000C0)}) {
+    TBitmap b;
+    b.SetSize(16, 16);
+    b.Canvas()->Brush()->SetColor(col);
+    b.Canvas()->FillRect(TRect(0, 0, 16, 16));
+    states->Add(&b, nullptr);
+  }
+  lv->SetStateImages(states);
+  lv->Items()->Item(0)->SetStateIndex(1);
+  Pump();
+  EXPECT_EQ(PixelOf(lv, r.Left + 3 + 8, (r.Top + r.Bottom) / 2), 0xC000C0u);
+  const TRect r1 = lv->Items()->Item(1)->DisplayRect();
+  EXPECT_EQ(PixelOf(lv, r1.Left + 3 + 8, (r1.Top + r1.Bottom) / 2), list) << "no picture for the other item";
 }

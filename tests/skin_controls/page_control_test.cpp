@@ -49,6 +49,21 @@ protected:
     if (Ctrl) InjectKey(VK_CONTROL, false);
     Pump();
   }
+  // The bounds (in the tab's coordinates) of the pixels of page I's tab that Differs picks out.
+  template <class Pred>
+  static TRect InkBounds(TkPageControl* pc, int I, Pred Differs) {
+    const TRect r = pc->SkinTabRect(pc->Pages(I)->TabIndex(), false);
+    TRect ink(r.Width(), r.Height(), -1, -1);
+    for (int y = 2; y < r.Height() - 2; ++y)
+      for (int x = 2; x < r.Width() - 2; ++x)
+        if (Differs(x, y, PixelOf(pc, r.Left + x, r.Top + y))) {
+          ink.Left = std::min<LONG>(ink.Left, x);
+          ink.Top = std::min<LONG>(ink.Top, y);
+          ink.Right = std::max<LONG>(ink.Right, x + 1);
+          ink.Bottom = std::max<LONG>(ink.Bottom, y + 1);
+        }
+    return ink;
+  }
   TForm* Form = nullptr;
 };
 
@@ -282,6 +297,7 @@ TEST_F(PageControlTest, ReadsAndWritesItsPropertiesInLayouts) {
                     "  Pages : TkPageControl {\n"
                     "    Left = 8  Top = 8  Width = 300  Height = 200\n"
                     "    ShowCloseBtns = True  ActiveIsBold = True  TabPadding = 4\n"
+                    "    Style = tsFlatButtons  RotateCaptions = True  TabWidth = 30  TabHeight = 140\n"
                     "    SkinData.SkinSection = \"PAGECONTROL\"\n"
                     "    Sheet1 : TkTabSheet { Caption = \"Один\" }\n"
                     "    Sheet2 : TkTabSheet { Caption = \"Два\"  TabType = ttButton  UseCloseBtn = False\n"
@@ -295,12 +311,17 @@ TEST_F(PageControlTest, ReadsAndWritesItsPropertiesInLayouts) {
   EXPECT_TRUE(pc->ShowCloseBtns());
   EXPECT_TRUE(pc->ActiveIsBold());
   EXPECT_EQ(pc->TabPadding(), 4);
+  EXPECT_EQ(pc->Style(), TTabStyle::tsFlatButtons);
+  EXPECT_TRUE(pc->RotateCaptions());
+  EXPECT_EQ(pc->TabWidth(), 30);
+  EXPECT_EQ(pc->TabHeight(), 140);
   EXPECT_EQ(pc->Sheet(1)->TabType(), TkcTabType::ttButton);
   EXPECT_EQ(pc->Sheet(1)->TabSkin(), "SPEEDBUTTON");
   EXPECT_FALSE(pc->Sheet(1)->UseCloseBtn());
   EXPECT_EQ(pc->Sheet(1)->SkinData()->SkinSection(), "PANEL");
   const std::string text = WriteComponentText(f);
   for (const char* s : {"ShowCloseBtns = True", "TabType = ttButton", "UseCloseBtn = False", "TabPadding = 4",
+                        "Style = tsFlatButtons", "RotateCaptions = True", "TabWidth = 30", "TabHeight = 140",
                         "SkinData.SkinSection = \"PANEL\""})
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
 }
@@ -452,4 +473,113 @@ TEST_F(PageControlTest, TabImagesShowBesideTheCaptionsAndNarrowThePadding) {
   EXPECT_EQ(pc->SkinData()->SectionIndex, Manager->FindSectionIndex("PAGECONTROL"));
   pc->SetImages(nullptr);
   EXPECT_EQ(pc->SentTabPadding(), 6);
+}
+
+TEST_F(PageControlTest, RotateCaptionsStandsTabsAcrossTheirRowAndTurnsTheCaptions) {
+  LoadProgramSkin();
+  for (TTabPosition p : {TTabPosition::tpTop, TTabPosition::tpBottom, TTabPosition::tpLeft}) {
+    SCOPED_TRACE(int(p));
+    TkPageControl* pc = NewPages({"Настройки", "Журнал"}, 420, 300);
+    pc->SetTabPosition(p);
+    Pump();
+    const bool side = p == TTabPosition::tpLeft;
+    const TRect before = pc->SkinTabRect(1, false);
+    pc->SetRotateCaptions(true);
+    Pump();
+    Shot(Form, ("page_control_rotated_" + std::to_string(int(p))).c_str());
+    const TRect r = pc->SkinTabRect(1, false);
+    // as thick as the tab was, and 140 across the row
+    EXPECT_EQ(side ? r.Height() : r.Width(), side ? before.Width() : before.Height());
+    EXPECT_EQ(side ? r.Width() : r.Height(), std::max<int>(side ? before.Height() : before.Height(), 140));
+    EXPECT_EQ(pc->TabWidth(), side ? before.Width() : before.Height());
+    EXPECT_EQ(pc->CaptionsRotated(), !side);
+    // the caption over the skin's face of the tab runs along the tab's long side
+    TkBitmap32 ref = buttonstest::SkinShot(side ? "TABLEFT" : p == TTabPosition::tpTop ? "TABTOP" : "TABBOTTOM", 0,
+                                           r.Width(), r.Height(), Rgb(ColorToRGB(Form->Color())));
+    ASSERT_FALSE(ref.Empty());
+    const TRect ink = InkBounds(pc, 1, [&](int X, int Y, uint32_t Px) { return Px != (ref.At(X, Y) & 0xFFFFFF); });
+    ASSERT_GT(ink.Width(), 0) << "the caption is drawn";
+    if (side) EXPECT_GT(ink.Width(), 2 * ink.Height());
+    else EXPECT_GT(ink.Height(), 2 * ink.Width());
+    // turned off, the tabs size themselves from their captions again
+    pc->SetRotateCaptions(false);
+    Pump();
+    EXPECT_EQ(pc->SkinTabRect(1, false), before);
+    EXPECT_EQ(pc->TabWidth(), 0);
+    EXPECT_EQ(pc->TabHeight(), 0);
+    // on a hidden form the tabs are measured before the window makes way for a new one
+    Form->Hide();
+    pc->SetRotateCaptions(true);
+    EXPECT_EQ(pc->TabWidth(), side ? before.Width() : before.Height());
+    Form->Show();
+    Pump();
+    EXPECT_EQ(side ? pc->SkinTabRect(1, false).Height() : pc->SkinTabRect(1, false).Width(), pc->TabWidth());
+    Form->Hide();
+  }
+}
+
+TEST_F(PageControlTest, RotatedCaptionsWithoutSkinAreDrawnTurned) {
+  for (TTabPosition p : {TTabPosition::tpTop, TTabPosition::tpLeft}) {
+    SCOPED_TRACE(int(p));
+    const bool side = p == TTabPosition::tpLeft;
+    TkPageControl* pc = NewPages({"Настройки", "Журнал"}, 420, 300);
+    pc->SetTabPosition(p);
+    pc->SetRotateCaptions(true);
+    Pump();
+    Shot(Form, ("page_control_rotated_standard_" + std::to_string(int(p))).c_str());
+    const TRect ink = InkBounds(pc, 1, [](int, int, uint32_t Px) { return Px == 0; });
+    ASSERT_GT(ink.Height(), 0);
+    if (side) EXPECT_GT(ink.Width(), 2 * ink.Height()) << "the caption lies flat in its wide tab";
+    else EXPECT_GT(ink.Height(), 2 * ink.Width()) << "the caption reads upwards in its tall tab";
+    // no caption spills out of its tab over the band beside the tabs, nor over the tab's edges
+    const TRect band = pc->TabBandRect(), r0 = pc->SkinTabRect(0, true), r1 = pc->SkinTabRect(1, false);
+    int overEdges = 0;
+    for (int y = r1.Top; y < r1.Bottom; ++y)
+      for (int x = r1.Left; x < r1.Right; ++x)
+        if (y < r1.Top + 2 || y >= r1.Bottom - 2 || x < r1.Left + 2 || x >= r1.Right - 2) overEdges += PixelOf(pc, x, y) == 0;
+    EXPECT_EQ(overEdges, 0);
+    int spilled = 0;
+    for (int y = band.Top; y < band.Bottom; ++y)
+      for (int x = band.Left; x < band.Right; ++x)
+        if (!r0.Contains(TPoint(x, y)) && !r1.Contains(TPoint(x, y))) spilled += PixelOf(pc, x, y) == 0;
+    EXPECT_EQ(spilled, 0);
+    ClickAt(pc, TabCentre(pc, 1));
+    EXPECT_EQ(pc->ActivePageIndex(), 1);
+    Form->Hide();
+  }
+}
+
+TEST_F(PageControlTest, ButtonStylesPaintTabsFromTheButtonSections) {
+  LoadProgramSkin();
+  struct Case {
+    TTabStyle Style;
+    const char* Section;
+  } cases[] = {{TTabStyle::tsButtons, "BUTTON"}, {TTabStyle::tsFlatButtons, "TOOLBUTTON"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Section);
+    TkPageControl* pc = NewPages({"Настройки", "Журнал", "Связь"});
+    pc->SetStyle(c.Style);
+    Pump();
+    Shot(Form, (std::string("page_control_") + c.Section).c_str());
+    // the active button is not raised out of its row
+    EXPECT_EQ(pc->SkinTabRect(0, true), pc->SkinTabRect(0, false));
+    const TRect r1 = pc->SkinTabRect(1, false), r2 = pc->SkinTabRect(2, false);
+    EXPECT_GT(r2.Left, r1.Right) << "buttons stand apart";
+    // the inactive button is the skin tool's face of the section wherever its caption is not
+    TabContentLayout L;
+    pc->LayoutTabContent(pc->Sheet(1), L, false, 0, TRect(0, 0, r1.Width(), r1.Height()));
+    const TRect text(L.TextRect.Left - 2, L.TextRect.Top - 2, L.TextRect.Right + 2, L.TextRect.Bottom + 2);
+    TkBitmap32 ref = buttonstest::SkinShot(c.Section, 0, r1.Width(), r1.Height(), Rgb(ColorToRGB(Form->Color())));
+    ASSERT_FALSE(ref.Empty());
+    int differ = 0;
+    for (int y = 0; y < r1.Height(); ++y)
+      for (int x = 0; x < r1.Width(); ++x)
+        if (!(x >= text.Left && x < text.Right && y >= text.Top && y < text.Bottom))
+          differ += PixelOf(pc, r1.Left + x, r1.Top + y) != (ref.At(x, y) & 0xFFFFFF);
+    EXPECT_EQ(differ, 0);
+    // and a click on a button still changes the page
+    ClickAt(pc, TabCentre(pc, 2));
+    EXPECT_EQ(pc->ActivePageIndex(), 2);
+    Form->Hide();
+  }
 }
