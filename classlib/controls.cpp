@@ -1286,6 +1286,15 @@ bool TWinControl::DoKeyPress(char32_t& Key) {
   return Key == 0;
 }
 
+bool TWinControl::RouteMouseToNativeControl(TMessage& M) {
+  if (M.Msg < WM_MOUSEFIRST || M.Msg > WM_MBUTTONDBLCLK || M.Msg == WM_MOUSEWHEEL || !HandleAllocated()) return false;
+  DefaultHandler(M);
+  LRESULT Result = M.Result;
+  TWinControl::WndProc(M);
+  M.Result = Result;
+  return true;
+}
+
 void TWinControl::WndProc(TMessage& M) {
   switch (M.Msg) {
     case WM_PAINT:

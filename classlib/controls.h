@@ -462,6 +462,10 @@ class TWinControl : public TControl {
   virtual void AlignControls(TControl* AControl, TRect& Rect);
   virtual void AdjustClientRect(TRect& Rect);
   virtual void PaintWindow(HDC DC);
+  // For controls over a native control that tracks the mouse itself: a mouse message goes to the
+  // native control first, then through this class's own handling for the events, and the native
+  // control's result stands. True when Message was such a message and is done.
+  bool RouteMouseToNativeControl(TMessage& Message);
   void PaintHandler(TMessage& Message);
   void PaintControls(HDC DC, TControl* First);
   virtual void DoEnter();

@@ -208,13 +208,7 @@ void TDateTimePicker::Change() {
 
 void TDateTimePicker::WndProc(TMessage& M) {
   // the native control tracks the mouse itself (its calendar holds the capture)
-  if (M.Msg >= WM_MOUSEFIRST && M.Msg <= WM_MBUTTONDBLCLK && M.Msg != WM_MOUSEWHEEL && HandleAllocated()) {
-    DefaultHandler(M);
-    LRESULT R = M.Result;
-    TWinControl::WndProc(M);
-    M.Result = R;
-    return;
-  }
+  if (RouteMouseToNativeControl(M)) return;
   if (M.Msg == CN_NOTIFY) {
     auto* Nm = reinterpret_cast<NMHDR*>(M.LParam);
     switch (Nm->code) {

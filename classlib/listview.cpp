@@ -475,13 +475,7 @@ void TCustomListView::Arrange(TListArrangement Code) {
 }
 
 void TCustomListView::WndProc(TMessage& M) {
-  if (M.Msg >= WM_MOUSEFIRST && M.Msg <= WM_MBUTTONDBLCLK && M.Msg != WM_MOUSEWHEEL && HandleAllocated()) {
-    DefaultHandler(M);
-    LRESULT r = M.Result;
-    TWinControl::WndProc(M);
-    M.Result = r;
-    return;
-  }
+  if (RouteMouseToNativeControl(M)) return;
   if (M.Msg == WM_NOTIFY && HandleAllocated()) {
     // the header child's notifications: a width dragged there becomes the column's width
     auto* n = reinterpret_cast<NMHDR*>(M.LParam);

@@ -195,13 +195,7 @@ void TCustomTabControl::Change() {
 }
 
 void TCustomTabControl::WndProc(TMessage& M) {
-  if (M.Msg >= WM_MOUSEFIRST && M.Msg <= WM_MBUTTONDBLCLK && M.Msg != WM_MOUSEWHEEL && HandleAllocated()) {
-    DefaultHandler(M);
-    LRESULT r = M.Result;
-    TWinControl::WndProc(M);
-    M.Result = r;
-    return;
-  }
+  if (RouteMouseToNativeControl(M)) return;
   if (M.Msg == CN_DRAWITEM) {
     auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam);
     int saved = SaveDC(d->hDC);

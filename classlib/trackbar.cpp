@@ -71,13 +71,7 @@ void TTrackBar::SetFrequency(int V) {
   if (HandleAllocated()) SendMessageA(FHandle, TBM_SETTICFREQ, WPARAM(V), 0);
 }
 void TTrackBar::WndProc(TMessage& M) {
-  if (M.Msg >= WM_MOUSEFIRST && M.Msg <= WM_MBUTTONDBLCLK && M.Msg != WM_MOUSEWHEEL && HandleAllocated()) {
-    DefaultHandler(M);
-    LRESULT r = M.Result;
-    TWinControl::WndProc(M);
-    M.Result = r;
-    return;
-  }
+  if (RouteMouseToNativeControl(M)) return;
   if (M.Msg == CN_HSCROLL || M.Msg == CN_VSCROLL) {
     SetPosition(int(SendMessageA(FHandle, TBM_GETPOS, 0, 0)));
     return;

@@ -439,13 +439,7 @@ void TCustomTreeView::Edit(const TVITEMA& Item) {
 }
 
 void TCustomTreeView::WndProc(TMessage& M) {
-  if (M.Msg >= WM_MOUSEFIRST && M.Msg <= WM_MBUTTONDBLCLK && M.Msg != WM_MOUSEWHEEL && HandleAllocated()) {
-    DefaultHandler(M);
-    LRESULT r = M.Result;
-    TWinControl::WndProc(M);
-    M.Result = r;
-    return;
-  }
+  if (RouteMouseToNativeControl(M)) return;
   if (M.Msg == CM_COLORCHANGED || M.Msg == CM_FONTCHANGED) PushColours();
   if (M.Msg == CN_NOTIFY) {
     auto* hdr = reinterpret_cast<NMHDR*>(M.LParam);

@@ -66,13 +66,7 @@ bool TCustomUpDown::CanChange(int NewValue, TUpDownDirection Direction) {
 }
 
 void TCustomUpDown::WndProc(TMessage& M) {
-  if (M.Msg >= WM_MOUSEFIRST && M.Msg <= WM_MBUTTONDBLCLK && M.Msg != WM_MOUSEWHEEL && HandleAllocated()) {
-    DefaultHandler(M);
-    LRESULT r = M.Result;
-    TWinControl::WndProc(M);
-    M.Result = r;
-    return;
-  }
+  if (RouteMouseToNativeControl(M)) return;
   if (M.Msg == CN_NOTIFY) {
     auto* nm = reinterpret_cast<NMUPDOWN*>(M.LParam);
     if (nm->hdr.code == UDN_DELTAPOS) {

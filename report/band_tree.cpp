@@ -224,7 +224,9 @@ void TrptEngine::PrintBands(const std::vector<TrptBand*>& Bands) {
     B->SetCurrentColumn(1);
     ClearRepeatMemory(B);
     bool FirstRecord = true, Printed = false;
+    TrptStallCount Stalls = StallCountFor(DS);
     while (!DS->Eof()) {
+      TrptOutputMark Before = OutputMark();
       if (HasRecordsToPrint(B, B->PrintIfDetailEmpty)) {
         if (FirstRecord) {
           if (B->KeepHeader && B->Header && !AtFirstBand) {
@@ -264,6 +266,7 @@ void TrptEngine::PrintBands(const std::vector<TrptBand*>& Bands) {
         Printed = true;
       }
       if (!B->Group && B->KeepTogether) FinishKeep(B);
+      CheckProgress(Before, Stalls, "band " + B->Name());
       DS->Next();
       if (!((B->RowCount() == 0 || B->RowCount() >= B->RecordNo) &&
             !OwnerReport->Terminated()))

@@ -1,5 +1,6 @@
 #include "report/engine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "classlib/sysutils.h"
@@ -113,6 +114,14 @@ bool TrptEngine::Run() {
   return Result;
 }
 
+namespace {
+// Passes without progress allowed in a row whatever the data sets declare (a data set ended by
+// its events tells no count), and never more than the ceiling: each pass leaves objects on the
+// one page, so the ceiling keeps a run that cannot end from taking all memory first.
+constexpr int64_t kEngineStallFloor = 10000;
+constexpr int64_t kEngineStallCeiling = 1000000;
+}  // namespace
+
 bool TrptEngine::BeginRun() {
   ReservedFooterHeight = 0;
   PreparedPages->PrepareStore();
@@ -196,9 +205,12 @@ void TrptEngine::RunAllPagesOnce() {
 void TrptEngine::LoopReportDataSet() {
   FirstPageOfPass = true;
   if (TrptDataSet* DS = OwnerReport->DataSet()) {
+    TrptStallCount Stalls = StallCountFor(DS);
     DS->First();
     while (!DS->Eof() && !OwnerReport->Terminated()) {
+      TrptOutputMark Before = OutputMark();
       RunAllPagesOnce();
+      CheckProgress(Before, Stalls, "report");
       DS->Next();
     }
   } else {
@@ -214,9 +226,12 @@ void TrptEngine::RunPage(TrptReportPage* Page) {
   AtFirstBand = true;
   OwnerReport->DoNotifyEvent(Page, Page->OnBeforePrint);
   if (TrptDataSet* DS = Page->DataSet()) {
+    TrptStallCount Stalls = StallCountFor(DS);
     DS->First();
     while (!DS->Eof() && !OwnerReport->Terminated()) {
+      TrptOutputMark Before = OutputMark();
       PrintPageOnce(Page);
+      CheckProgress(Before, Stalls, "page " + Page->Name());
       DS->Next();
     }
   } else {
@@ -453,6 +468,25 @@ void TrptEngine::CheckPageRoom(long double Free) {
   if (!CurrentPage || CurrentPage->EndlessHeight || Free > 0) return;
   throw Exception("The page " + CurrentPage->Name() +
                   " has no room for its bands: its margins, headers and footers take its whole height");
+}
+
+TrptEngine::TrptOutputMark TrptEngine::OutputMark() {
+  return {PreparedPages->Count(), PreparedPages->OpenPageIndex, CurColumn, CurY};
+}
+
+TrptEngine::TrptStallCount TrptEngine::StallCountFor(TrptDataSet* DS) {
+  return {0, std::min(kEngineStallFloor + std::max<int64_t>(DS ? DS->RecordCount() : 0, 0), kEngineStallCeiling)};
+}
+
+void TrptEngine::CheckProgress(const TrptOutputMark& Before, TrptStallCount& Stalls, const std::string& What) {
+  if (!(OutputMark() == Before)) {
+    Stalls.Passes = 0;
+    return;
+  }
+  if (++Stalls.Passes <= Stalls.Limit) return;
+  throw Exception("The " + What + " printed " + IntToStr(int32_t(Stalls.Passes)) +
+                  " records in a row at one place, taking no room on the page and starting no new "
+                  "one: its output would never end");
 }
 
 void TrptEngine::NewPage() {

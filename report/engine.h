@@ -48,6 +48,27 @@ public:
   void NewPage() override;
   // Raises when Free, the room left on a page for bands, is none (and the page is not endless).
   void CheckPageRoom(long double Free);
+
+  // Where the output stands. A record loop whose pass leaves it unchanged (a band without
+  // height, a record that prints nothing) has made no progress on the page.
+  struct TrptOutputMark {
+    int Pages = 0, OpenPage = 0, Column = 0;
+    long double Y = 0;
+    bool operator==(const TrptOutputMark&) const = default;
+  };
+  TrptOutputMark OutputMark();
+  // The passes in a row of one record loop that made no progress, and how many its data allow.
+  struct TrptStallCount {
+    int64_t Passes = 0, Limit = 0;
+  };
+  // A data set that declares its records may print them all in place; one ended by its events
+  // tells no count and gets a fixed allowance.
+  static TrptStallCount StallCountFor(TrptDataSet* DS);
+  // Counts a pass of a record loop that ended where Before stood; a pass that moved on clears
+  // the count. Raises once more passes in a row made no progress than the loop's data allow: a
+  // data set that never ends over such bands would otherwise print for ever on one page. What
+  // names the loop ("band Master1") in the message.
+  void CheckProgress(const TrptOutputMark& Before, TrptStallCount& Stalls, const std::string& What);
   void ShowBand(TrptComponent* Band) override;
   void ShowBandOfClass(const std::string& BandClass) override;
   long double HeaderHeight() override;

@@ -12,6 +12,25 @@ namespace gdi {
 
 namespace {
 
+// Steps the pixels i in [ia, ib] of a line: m is the major coordinate of pixel ia, u its minor
+// one and r its error term; each step moves m by sm, and u by su when the error term wraps.
+template <bool XMajor, class Plot>
+void StepLineRun(int64_t m, int64_t u, int sm, int su, int64_t r, int64_t two_min, int64_t two_maj, int64_t ia,
+                 int64_t ib, Plot& plot) {
+  for (int64_t i = ia; i <= ib; ++i) {
+    if constexpr (XMajor)
+      plot(int(m), int(u), i);
+    else
+      plot(int(u), int(m), i);
+    m += sm;
+    r += two_min;
+    if (r >= two_maj) {
+      r -= two_maj;
+      u += su;
+    }
+  }
+}
+
 // Calls plot(x, y, i) for the pixels i in [0, n) of the line from (x0, y0) towards (x1, y1)
 // that fall inside box. The minor coordinate at step i is the exact rounding of the ideal line
 // (ties toward the start point), so clipping never moves a pixel.
@@ -26,89 +45,45 @@ void StepLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const pixman_box32
   int64_t m0 = xmajor ? x0 : y0, u0 = xmajor ? y0 : x0;
   int sm = (xmajor ? dx : dy) < 0 ? -1 : 1;
   int su = (xmajor ? dy : dx) < 0 ? -1 : 1;
-  int64_t mlo = xmajor ? box.x1 : box.y1, mhi = xmajor ? box.x2 : box.y2;
-  int64_t ulo = xmajor ? box.y1 : box.x1, uhi = xmajor ? box.y2 : box.x2;
   const int64_t bias = amaj - 1;  // ties round toward the start
   const int64_t two_maj = 2 * amaj, two_min = 2 * amin;
-  if (x0 >= box.x1 && x0 < box.x2 && y0 >= box.y1 && y0 < box.y2 && x1 >= box.x1 && x1 < box.x2 && y1 >= box.y1 &&
-      y1 < box.y2) {
-    // Wholly inside: plain stepping from the start, no clipping arithmetic.
-    int64_t r = bias;
-    if (xmajor) {
-      int64_t x = x0, y = y0;
-      for (int64_t i = 0; i < n; ++i) {
-        plot(int(x), int(y), i);
-        x += sm;
-        r += two_min;
-        if (r >= two_maj) {
-          r -= two_maj;
-          y += su;
-        }
-      }
+  // Wholly inside, the whole line is stepped from the start with no clipping arithmetic.
+  int64_t ia = 0, ib = n - 1, q = 0, r = bias;
+  if (!(x0 >= box.x1 && x0 < box.x2 && y0 >= box.y1 && y0 < box.y2 && x1 >= box.x1 && x1 < box.x2 &&
+        y1 >= box.y1 && y1 < box.y2)) {
+    int64_t mlo = xmajor ? box.x1 : box.y1, mhi = xmajor ? box.x2 : box.y2;
+    int64_t ulo = xmajor ? box.y1 : box.x1, uhi = xmajor ? box.y2 : box.x2;
+    if (sm > 0) {
+      ia = std::max(ia, mlo - m0);
+      ib = std::min(ib, mhi - 1 - m0);
     } else {
-      int64_t y = y0, x = x0;
-      for (int64_t i = 0; i < n; ++i) {
-        plot(int(x), int(y), i);
-        y += sm;
-        r += two_min;
-        if (r >= two_maj) {
-          r -= two_maj;
-          x += su;
-        }
-      }
+      ia = std::max(ia, m0 - mhi + 1);
+      ib = std::min(ib, m0 - mlo);
     }
-    return;
-  }
-  int64_t ia = 0, ib = n - 1;
-  if (sm > 0) {
-    ia = std::max(ia, mlo - m0);
-    ib = std::min(ib, mhi - 1 - m0);
-  } else {
-    ia = std::max(ia, m0 - mhi + 1);
-    ib = std::min(ib, m0 - mlo);
-  }
-  if (ia > ib) return;
-  int64_t qa, qb;
-  if (su > 0) {
-    qa = ulo - u0;
-    qb = uhi - 1 - u0;
-  } else {
-    qa = u0 - uhi + 1;
-    qb = u0 - ulo;
-  }
-  if (amin == 0) {
-    if (qa > 0 || qb < 0) return;
-  } else {
-    ia = std::max(ia, CeilDiv(2 * qa * amaj - bias, 2 * amin));
-    ib = std::min(ib, FloorDiv(2 * (qb + 1) * amaj - bias - 1, 2 * amin));
-  }
-  if (ia > ib) return;
-  int64_t num = 2 * ia * amin + bias;
-  int64_t q = FloorDiv(num, 2 * amaj);
-  int64_t r = num - q * 2 * amaj;
-  if (xmajor) {
-    int64_t x = x0 + sm * ia, y = y0 + su * q;
-    for (int64_t i = ia; i <= ib; ++i) {
-      plot(int(x), int(y), i);
-      x += sm;
-      r += two_min;
-      if (r >= two_maj) {
-        r -= two_maj;
-        y += su;
-      }
+    if (ia > ib) return;
+    int64_t qa, qb;
+    if (su > 0) {
+      qa = ulo - u0;
+      qb = uhi - 1 - u0;
+    } else {
+      qa = u0 - uhi + 1;
+      qb = u0 - ulo;
     }
-  } else {
-    int64_t y = y0 + sm * ia, x = x0 + su * q;
-    for (int64_t i = ia; i <= ib; ++i) {
-      plot(int(x), int(y), i);
-      y += sm;
-      r += two_min;
-      if (r >= two_maj) {
-        r -= two_maj;
-        x += su;
-      }
+    if (amin == 0) {
+      if (qa > 0 || qb < 0) return;
+    } else {
+      ia = std::max(ia, CeilDiv(2 * qa * amaj - bias, 2 * amin));
+      ib = std::min(ib, FloorDiv(2 * (qb + 1) * amaj - bias - 1, 2 * amin));
     }
+    if (ia > ib) return;
+    int64_t num = 2 * ia * amin + bias;
+    q = FloorDiv(num, 2 * amaj);
+    r = num - q * 2 * amaj;
   }
+  if (xmajor)
+    StepLineRun<true>(m0 + sm * ia, u0 + su * q, sm, su, r, two_min, two_maj, ia, ib, plot);
+  else
+    StepLineRun<false>(m0 + sm * ia, u0 + su * q, sm, su, r, two_min, two_maj, ia, ib, plot);
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Report->OnProgress = [](TrptReport* R, TrptProgressType, int Progress) {
     if (Progress > 300) R->SetTerminated(true);
   };
-  // Pages alone do not bound the work: bands without height over a data set without an end
-  // print forever on one page.
+  // Pages alone do not bound the work. The engine itself stops bands that print in place
+  // without end, but only after 10,000 such records (up to a million when a data set declares
+  // that many), far more than one input may take here.
   int Printed = 0;
   TrptReport* R = Report.get();
   Report->OnBeforePrint = [&Printed, R](TrptComponent*) {

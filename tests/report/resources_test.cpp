@@ -7,10 +7,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "classlib/forms.h"
 #include "classlib/imglist.h"
+#include "report/message_boxes.h"
 #include "report/utils.h"
 #include "script/languages.h"
 #include "test_files.h"
+#include "test_watchdog.h"
 
 namespace {
 
@@ -100,7 +103,12 @@ TEST(ResourcesTest, LanguageFilesAreListedByName) {
 TEST(ResourcesTest, HelpOpensNothingAndNamesTheTopic) {
   TrptResources R;
   EXPECT_FALSE(OpenHelpTopic(nullptr, "x"));
-  EXPECT_EQ(R.ShowHelp(nullptr), ModuleFolder() + R.HelpFile);
+  InitApplication();
+  TExpectedMessageBoxes Boxes;
+  const std::string Path = ModuleFolder() + R.HelpFile;
+  EXPECT_EQ(orvalin_test::Watched([&] { return R.ShowHelp(nullptr); }), Path);
+  ASSERT_EQ(Boxes.Seen().size(), 1u);
+  EXPECT_EQ(Boxes.Seen()[0].Text, "Help is not available: " + Path);
 }
 
 TEST(ResourcesTest, PreviewToolbarStripGivesTwentyFiveImagesOnce) {

@@ -5,13 +5,17 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "classlib/collection.h"
 #include "classlib/filer.h"
+#include "classlib/forms.h"
 #include "classlib/typinfo.h"
 #include "report/picture_utils.h"
 #include "report/report.h"
+#include "report/message_boxes.h"
 #include "report/xml_serializer.h"
+#include "test_watchdog.h"
 
 namespace {
 
@@ -149,7 +153,10 @@ TEST(BracketTest, ExtractBracketedFollowsNestingAndQuotes) {
   EXPECT_EQ(End, 7);
 }
 
+// The message-box mode shows a box only where the program has an application. Both states are
+// set up here, whatever earlier cases of the process left behind.
 TEST(ReportErrorTest, SilentModeDecides) {
+  TExpectedMessageBoxes Boxes;
   EXPECT_NO_THROW(ReportError(simSilent, "quiet"));
   try {
     ReportError(simReThrow, "loud");
@@ -157,8 +164,18 @@ TEST(ReportErrorTest, SilentModeDecides) {
   } catch (const Exception& E) {
     EXPECT_EQ(E.Message(), "loud");
   }
-  // Without an application there is no box to show; nothing is raised either.
-  EXPECT_NO_THROW(ReportError(simMessageBoxes, "box"));
+  {
+    // Without an application there is no box to show; nothing is raised either.
+    TApplication* Made = std::exchange(Application, nullptr);
+    EXPECT_NO_THROW(ReportError(simMessageBoxes, "box"));
+    Application = Made;
+  }
+  EXPECT_TRUE(Boxes.Seen().empty());
+  InitApplication();
+  orvalin_test::Watched([] { ReportError(simMessageBoxes, "box"); });
+  ASSERT_EQ(Boxes.Seen().size(), 1u);
+  EXPECT_EQ(Boxes.Seen()[0].Caption, "Error");
+  EXPECT_EQ(Boxes.Seen()[0].Text, "box");
 }
 
 TEST(ComponentPathTest, NamesInTheRootAndInTheReportsOwner) {

@@ -585,4 +585,83 @@ TEST_F(EngineTest, ReprintedGroupHeaderOpensTheNextPage) {
   EXPECT_EQ(TextsOf("Row").size(), 60u);
 }
 
+// Bands without height over a data set that never ends used to print on one page until memory ran
+// out. The run now stops with a message naming the band, and the same report prepares again once
+// its data set ends.
+TEST_F(EngineTest, BandsThatNeverAdvanceStopTheRunWithTheirName) {
+  const std::string Template = R"(<?xml version="1.0" encoding="utf-8"?>
+<TrptReport>
+  <TrptReportPage Name="Page1">
+    <TrptUserDataSet Name="Recs"/>
+    <TrptUserDataSet Name="Subs" RangeEnd="reCount" RangeEndCount="%SUBS%"/>
+    <TrptMasterData Name="Master1" Left="0" Top="40" Width="600" Height="0" DataSet="Recs"/>
+    <TrptDetailData Name="Detail1" Left="0" Top="80" Width="600" Height="%DETAIL%" DataSet="Subs"/>
+  </TrptReportPage>
+</TrptReport>)";
+  auto Load = [&](const std::string& Subs, const std::string& DetailHeight) {
+    std::string T = Template;
+    T.replace(T.find("%SUBS%"), 6, Subs);
+    T.replace(T.find("%DETAIL%"), 8, DetailHeight);
+    TStringStream In(T);
+    Report->LoadFromStream(In);
+    Report->EngineOptions()->NewSilentMode = simSilent;
+    Report->EngineOptions()->DestroyForms = false;
+    Report->ShowProgress = false;
+  };
+  struct TCase {
+    const char* Name;
+    const char* Subs;
+    const char* DetailHeight;
+    const char* Band;
+  } Cases[] = {
+      // Each master record prints one detail row of no height: neither band moves on.
+      {"master and detail without height", "1", "0", "Master1"},
+      // Endless masters whose details print nothing at all.
+      {"details without records", "0", "20", "Master1"},
+  };
+  for (const TCase& C : Cases) {
+    Load(C.Subs, C.DetailHeight);
+    EXPECT_FALSE(Report->Prepare()) << C.Name;
+    ASSERT_EQ(Report->Errors.Count(), 1) << C.Name;
+    EXPECT_EQ(Report->Errors.Strings(0).rfind(std::string("The band ") + C.Band + " printed 100", 0), 0u)
+        << C.Name << ": " << Report->Errors.Strings(0);
+    EXPECT_NE(Report->Errors.Strings(0).find("its output would never end"), std::string::npos) << C.Name;
+    EXPECT_LE(Pages()->Count(), 1) << C.Name;
+  }
+  // The report keeps working: once the master data set ends, the same template prepares.
+  Load("1", "0");
+  auto* Recs = static_cast<TrptDataSet*>(Report->FindObject("Recs"));
+  Recs->RangeEnd = reCount;
+  Recs->RangeEndCount = 5;
+  EXPECT_TRUE(Prepare());
+  EXPECT_EQ(Pages()->Count(), 1);
+}
+
+// An endless detail data set under a master that does take room is caught at the detail band.
+TEST_F(EngineTest, AnEndlessDetailWithoutHeightIsCaughtAtItsBand) {
+  Records("Points", 2);
+  auto* Endless = new TrptUserDataSet(Report->PageAt(0));
+  Endless->SetName("Endless");
+  auto* M = Band<TrptMasterData>("Master1", 10, 20);
+  M->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  Band<TrptDetailData>("Detail1", 40, 0)->SetDataSet(Endless);
+  EXPECT_FALSE(Report->Prepare());
+  EXPECT_EQ(Report->Errors.Text().rfind("The band Detail1 printed ", 0), 0u) << Report->Errors.Text();
+}
+
+// A long finite data set over a band without height (a band that only feeds a total) prints
+// whole: the bound grows with the records the data sets declare.
+TEST_F(EngineTest, ALongDataSetOverABandWithoutHeightPrintsWhole) {
+  constexpr int kRecords = 12000;  // beyond what a data set without a count may print in place
+  Records("Points", kRecords, [](int, const std::string& F) {
+    return F == "V" ? Variant(int32_t(1)) : Variant::MakeNull();
+  });
+  auto* D = Band<TrptMasterData>("Master1", 40, 0);
+  D->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Points")));
+  auto* F = Band<TrptFooter>("Footer1", 70, 20);
+  Memo(F, "Total", "[SUM(<Points.\"V\">)]");
+  ASSERT_TRUE(Prepare());
+  EXPECT_EQ(TextsOf("Total"), std::vector<std::string>{std::to_string(kRecords)});
+}
+
 }  // namespace
