@@ -642,9 +642,12 @@ void TCustomForm::SetWindowState(TWindowState V) {
 void TCustomForm::SetMenu(TMainMenu* V) {
   if (FMenu == V) return;
   if (FMenu) FMenu->WindowHandle = nullptr;
+  if (FMenu && FFormStyle == TFormStyle::fsMDIChild) MergeMenu(false);
   FMenu = V;
   if (V) V->FreeNotification(this);
-  if (FHandle) {
+  if (FHandle && FFormStyle == TFormStyle::fsMDIChild) {
+    if (FActive) MergeMenu(true);
+  } else if (FHandle) {
     if (V) V->WindowHandle = FHandle;
     ::SetMenu(FHandle, V ? V->Handle() : nullptr);
   }
@@ -686,6 +689,7 @@ void TCustomForm::WndProc(TMessage& M) {
       // an MDI child is active inside its frame, not on the desktop
       if (FFormStyle == TFormStyle::fsMDIChild) {
         bool active = reinterpret_cast<HWND>(M.LParam) == FHandle;
+        MergeMenu(active);
         if (active != FActive) {
           FActive = active;
           if (active) Activate();
@@ -695,6 +699,7 @@ void TCustomForm::WndProc(TMessage& M) {
       break;
     case WM_NCDESTROY:
       FClientHandle = nullptr;
+      if (FFormStyle == TFormStyle::fsMDIChild) MergeMenu(false);
       break;
     case WM_ACTIVATE: {
       bool active = LOWORD(M.WParam) != WA_INACTIVE;
