@@ -1,5 +1,4 @@
 #include "classlib/forms.h"
-#include "platform/user/mdi.h"
 
 #include <algorithm>
 
@@ -7,6 +6,7 @@
 #include "classlib/threads.h"
 #include "platform/controls/controls.h"  // MessageBoxA
 #include "platform/user/icon.h"
+#include "platform/user/mdi.h"
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -647,6 +647,13 @@ void TCustomForm::SetMenu(TMainMenu* V) {
   if (V) V->FreeNotification(this);
   if (FHandle && FFormStyle == TFormStyle::fsMDIChild) {
     if (FActive) MergeMenu(true);
+  } else if (FHandle && FFormStyle == TFormStyle::fsMDIForm && FClientHandle && V) {
+    // through the client, which moves a maximised child's buttons and keeps the window list
+    V->WindowHandle = FHandle;
+    SendMessageA(FClientHandle, WM_MDISETMENU, reinterpret_cast<WPARAM>(V->Handle()),
+                 reinterpret_cast<LPARAM>(FWindowMenu ? FWindowMenu->Handle() : nullptr));
+    DrawMenuBar(FHandle);
+    if (TCustomForm* child = ActiveMDIChild()) child->MergeMenu(true);
   } else if (FHandle) {
     if (V) V->WindowHandle = FHandle;
     ::SetMenu(FHandle, V ? V->Handle() : nullptr);

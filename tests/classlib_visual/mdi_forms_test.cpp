@@ -228,6 +228,28 @@ TEST_F(MdiFormTest, TheActiveChildsMenuMergesIntoTheMainMenuLineByGroupIndex) {
   plain->BringToFront();
   Pump();
   EXPECT_TRUE(IsMenu(WindowItem->Handle()));
+  // another main menu takes the maximised child's buttons and the active child's items along
+  auto* childMenu = new TMainMenu(plain);
+  auto* view = new TMenuItem(plain);
+  view->SetCaption("&Вид");
+  view->SetGroupIndex(2);
+  childMenu->Items()->Add(view);
+  plain->SetMenu(childMenu);
+  plain->SetWindowState(TWindowState::wsMaximized);
+  Pump();
+  auto* other = new TMainMenu(Main);
+  auto* help = new TMenuItem(Main);
+  help->SetCaption("&Справка");
+  help->SetGroupIndex(0);
+  other->Items()->Add(help);
+  Main->SetMenu(other);
+  Pump();
+  HMENU otherBar = other->Handle();
+  EXPECT_EQ(GetMenu(Main->Handle()), otherBar);
+  EXPECT_EQ(MdiLineTexts(otherBar), (std::vector<std::string>{"&Справка", "&Вид"}));
+  EXPECT_EQ(GetMenuItemID(otherBar, GetMenuItemCount(otherBar) - 1), UINT(SC_CLOSE));
+  EXPECT_EQ(MdiLineTexts(bar), (std::vector<std::string>{"&Файл", "&Окно"}));
+  EXPECT_NE(GetMenuItemID(bar, GetMenuItemCount(bar) - 1), UINT(SC_CLOSE));
 }
 
 }  // namespace
