@@ -396,5 +396,27 @@ TEST_F(ProviderMdiTest, APrintedMdiFormShowsItsChildrenAsTheScreenDoes) {
   Shot(Main, "mdi_two_children_maximized");
 }
 
+TEST_F(ProviderMdiTest, AChildsCutCornersShowTheAreaBehindIt) {
+  TForm* a = Child("Первый", 10, 10);
+  Child("Второй", 300, 120);
+  InvalidateRect(Main->ClientHandle(), nullptr, TRUE);
+  Pump();
+  const RECT ar = WindowRect(a), wr = WindowRect(Main);
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(a->Handle(), rgn), 0);
+  const POINT corners[] = {{0, 0}, {ar.right - ar.left - 1, 0}, {0, ar.bottom - ar.top - 1},
+                           {ar.right - ar.left - 1, ar.bottom - ar.top - 1}};
+  int cut = 0;
+  for (const POINT& q : corners) {
+    if (PtInRegion(rgn, q.x, q.y)) continue;
+    ++cut;
+    // the client paints there: the screen shows the MDI area of the form image
+    const int x = ar.left - wr.left + q.x, y = ar.top - wr.top + q.y;
+    EXPECT_EQ(WindowPixel(x, y), ImagePixel(x, y)) << q.x << "," << q.y;
+  }
+  DeleteObject(rgn);
+  EXPECT_GT(cut, 0) << "the skin cuts the child's corners";
+}
+
 }  // namespace
 }  // namespace providertest
