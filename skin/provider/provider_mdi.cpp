@@ -337,6 +337,19 @@ void ShowMdiIconsWindow(TkSkinProvider& P) {
 }
 }  // namespace
 
+void TkSkinProvider::MdiChildWindowGone(TMessage& Message) {
+  PassOn(Message);
+  // the main form's title and menu line lose what this child put there
+  TkSkinProvider* main = MainMdiProvider();
+  if (!main || main == this || !main->MdiSupport || !main->OwnerForm || skin::Destroying(main->OwnerForm) ||
+      !main->SkinActive())
+    return;
+  main->RepaintNonClient();
+  if (!ActiveChildOf(main->OwnerForm) && main->OwnerForm->ClientHandle())
+    RedrawWindow(main->OwnerForm->ClientHandle(), nullptr, nullptr,
+                 RDW_FRAME | RDW_UPDATENOW | RDW_ERASE | RDW_INTERNALPAINT | RDW_INVALIDATE);
+}
+
 bool TkSkinProvider::MdiMessage(TMessage& Message) {
   if (!OwnerForm || !OwnerForm->HandleAllocated()) return false;
   const TFormStyle style = OwnerForm->FormStyle();
@@ -349,6 +362,7 @@ bool TkSkinProvider::MdiMessage(TMessage& Message) {
         RepaintMdiMainForm(false);
         return true;
       }
+      case WM_NCDESTROY: MdiChildWindowGone(Message); return true;
       case WM_SETTEXT:
         if (!IsZoomed(OwnerForm->Handle())) return false;
         // a maximised child's caption is shown in the main form's title
@@ -384,6 +398,16 @@ bool TkSkinProvider::MdiMessage(TMessage& Message) {
   }
   if (style != TFormStyle::fsMDIForm) return false;
   switch (Message.Msg) {
+    case WM_NCPAINT: {
+      // the client changes the title by itself ("Frame – [Child]", and back when a maximised
+      // child goes whichever way): a title other than the one last painted rebuilds the image
+      const std::string title = OwnerForm->GetText();
+      if (title != MdiTitleSeen) {
+        MdiTitleSeen = title;
+        MarkBackgroundChanged();
+      }
+      return false;
+    }
     case WM_INITMENUPOPUP:
       if (TkSkinManager* M = SkinManager(); !M || !M->SkinnedPopups()) return false;
       BuildWindowMenu(Message);

@@ -278,10 +278,14 @@ public:
   bool MdiMessage(TMessage& Message);
   // An MDI child's system command, with the main form's painting suspended around it.
   void MdiChildSysCommand(TMessage& Message);
+  // WM_NCDESTROY of an MDI child: the main form's frame is painted without it.
+  void MdiChildWindowGone(TMessage& Message);
   // A child hidden behind a maximised sibling paints neither frame nor client.
   bool HiddenBehindMaximizedSibling();
   // The menu of a maximised MDI child is open (the icons window shows the menu line's right end).
   bool InMenuLoop = false;
+  // The main form's window text at its last frame painting.
+  std::string MdiTitleSeen;
   // WM_INITMENUPOPUP of an MDI main form: the window menu lists the visible children, the active
   // one checked (items owned by the provider, Tag = child index | 0x200).
   void BuildWindowMenu(TMessage& Message);

@@ -247,6 +247,14 @@ TEST_F(ProviderMdiTest, TheSkinnedFrameNamesTheMaximisedChildAndShowsItsMergedMe
   b->SetWindowState(TWindowState::wsNormal);
   Pump();
   EXPECT_EQ(caption(), restored);
+  // a maximised child that is freed takes its name out of the painted title
+  TForm* c = Child("Третий", 20, 20);
+  c->SetWindowState(TWindowState::wsMaximized);
+  Pump();
+  EXPECT_NE(caption(), restored);
+  delete c;
+  Pump();
+  EXPECT_EQ(caption(), restored);
   // another child without a menu takes the merged item out of the painted line; it comes back
   a->BringToFront();
   Pump();
