@@ -327,6 +327,10 @@ void ShowMdiIconsWindow(TkSkinProvider& P) {
     if (auto* p = dynamic_cast<TkSkinProvider*>(reinterpret_cast<TkFormProviderLink*>(answer)))
       p->CopyTitleCorner(w);
   };
+  // freed with the application before the menu loop ends, it leaves no stale reference
+  w->OnDestroy = [w](TObject*) {
+    if (MdiIconsWindow() == w) MdiIconsWindow() = nullptr;
+  };
   MdiIconsWindow() = w;
   RECT f;
   GetWindowRect(main, &f);
