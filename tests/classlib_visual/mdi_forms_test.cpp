@@ -209,6 +209,9 @@ TEST_F(MdiFormTest, TheActiveChildsMenuMergesIntoTheMainMenuLineByGroupIndex) {
   edit->Items(0)->OnClick = [&](TObject*) { ++clicks; };
   SendMessageA(Main->Handle(), WM_COMMAND, edit->Items(0)->Command(), 0);
   EXPECT_EQ(clicks, 1);
+  edit->Items(0)->SetShortCut(ShortCut('E', false, true, false));
+  EXPECT_TRUE(Main->IsShortCut('E', TShiftState{ssCtrl}));
+  EXPECT_EQ(clicks, 2);
   EXPECT_EQ(GetSubMenu(bar, 1), edit->Handle());
   // changing a merged item shows in the line; the window list and the child's buttons stay
   edit->SetCaption("&Изменить");
