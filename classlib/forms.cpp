@@ -1,5 +1,4 @@
 #include "classlib/forms.h"
-#include "platform/user/mdi.h"
 
 #include <algorithm>
 
@@ -7,6 +6,7 @@
 #include "classlib/threads.h"
 #include "platform/controls/controls.h"  // MessageBoxA
 #include "platform/user/icon.h"
+#include "platform/user/mdi.h"
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -642,9 +642,19 @@ void TCustomForm::SetWindowState(TWindowState V) {
 void TCustomForm::SetMenu(TMainMenu* V) {
   if (FMenu == V) return;
   if (FMenu) FMenu->WindowHandle = nullptr;
+  if (FMenu && FFormStyle == TFormStyle::fsMDIChild) MergeMenu(false);
   FMenu = V;
   if (V) V->FreeNotification(this);
-  if (FHandle) {
+  if (FHandle && FFormStyle == TFormStyle::fsMDIChild) {
+    if (FActive) MergeMenu(true);
+  } else if (FHandle && FFormStyle == TFormStyle::fsMDIForm && FClientHandle && V) {
+    // through the client, which moves a maximised child's buttons and keeps the window list
+    V->WindowHandle = FHandle;
+    SendMessageA(FClientHandle, WM_MDISETMENU, reinterpret_cast<WPARAM>(V->Handle()),
+                 reinterpret_cast<LPARAM>(FWindowMenu ? FWindowMenu->Handle() : nullptr));
+    DrawMenuBar(FHandle);
+    if (TCustomForm* child = ActiveMDIChild()) child->MergeMenu(true);
+  } else if (FHandle) {
     if (V) V->WindowHandle = FHandle;
     ::SetMenu(FHandle, V ? V->Handle() : nullptr);
   }
@@ -686,6 +696,7 @@ void TCustomForm::WndProc(TMessage& M) {
       // an MDI child is active inside its frame, not on the desktop
       if (FFormStyle == TFormStyle::fsMDIChild) {
         bool active = reinterpret_cast<HWND>(M.LParam) == FHandle;
+        MergeMenu(active);
         if (active != FActive) {
           FActive = active;
           if (active) Activate();
@@ -695,6 +706,7 @@ void TCustomForm::WndProc(TMessage& M) {
       break;
     case WM_NCDESTROY:
       FClientHandle = nullptr;
+      if (FFormStyle == TFormStyle::fsMDIChild) MergeMenu(false);
       break;
     case WM_ACTIVATE: {
       bool active = LOWORD(M.WParam) != WA_INACTIVE;

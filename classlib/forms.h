@@ -240,6 +240,9 @@ class TCustomForm : public TScrollingWinControl {
   TMenuItem* FWindowMenu = nullptr;
   void CreateMDIClient();
   void MDIParams(TCreateParams& Params);
+  // An active MDI child shows its menu's items in the main form's menu line (merged by
+  // GroupIndex); an inactive one takes them out again.
+  void MergeMenu(bool MergeState);
   std::vector<TCustomForm*> MDIChildList() const;
 };
 

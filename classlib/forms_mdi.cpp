@@ -56,9 +56,23 @@ void TCustomForm::DefaultHandler(TMessage& M) {
   TScrollingWinControl::DefaultHandler(M);
 }
 
+void TCustomForm::MergeMenu(bool MergeState) {
+  if (FFormStyle != TFormStyle::fsMDIChild || ComponentState().Contains(csDesigning)) return;
+  TCustomForm* main = Application ? Application->MainForm() : nullptr;
+  if (!main || main == this || !main->Menu()) return;
+  if (MergeState) main->Menu()->Merge(FMenu);
+  else if (FMenu) main->Menu()->Unmerge(FMenu);
+}
+
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
   TScrollingWinControl::Notification(AComponent, Operation);
   if (Operation == TOperation::opRemove && AComponent == FWindowMenu) SetWindowMenu(nullptr);
+  // a menu that goes has already left every menu line it was merged into
+  if (Operation == TOperation::opRemove && AComponent == FMenu) {
+    HMENU shown = FHandle ? GetMenu(FHandle) : nullptr;
+    if (shown && TMenuItem::FromHandle(shown) == FMenu->Items()) ::SetMenu(FHandle, nullptr);
+    FMenu = nullptr;
+  }
 }
 
 void TCustomForm::SetWindowMenu(TMenuItem* V) {

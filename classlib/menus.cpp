@@ -190,12 +190,25 @@ HMENU TMenuItem::Handle() {
   bool bar = FMenu && FMenu->IsMenuBar();
   FHandle = bar ? CreateMenu() : CreatePopupMenu();
   Handles()[FHandle] = this;
+  if (TMainMenu* line = MergedLine()) {
+    line->RebuildLine();
+    return FHandle;
+  }
   for (TMenuItem* c : FItems)
     if (c->FVisible) NativeInsert(c);
   return FHandle;
 }
 
+TMainMenu* TMenuItem::MergedLine() const {
+  auto* m = dynamic_cast<TMainMenu*>(FMenu);
+  return m && m->TakesPartInMerge() ? m : nullptr;
+}
+
 void TMenuItem::NativeInsert(TMenuItem* Child) {
+  if (TMainMenu* line = MergedLine()) {
+    line->LineHost()->RebuildLine();
+    return;
+  }
   if (!FHandle || !Child->FVisible) return;
   MENUITEMINFOA mii;
   std::string text;
@@ -203,10 +216,18 @@ void TMenuItem::NativeInsert(TMenuItem* Child) {
   InsertMenuItemA(FHandle, UINT(NativeIndex(Child)), TRUE, &mii);
 }
 void TMenuItem::NativeRemove(TMenuItem* Child, int pos) {
+  if (TMainMenu* line = MergedLine()) {
+    line->LineHost()->RebuildLine();
+    return;
+  }
   if (!FHandle || pos < 0) return;
   RemoveMenu(FHandle, UINT(pos), MF_BYPOSITION);
 }
 void TMenuItem::NativeUpdate(TMenuItem* Child) {
+  if (TMainMenu* line = MergedLine()) {
+    line->LineHost()->RebuildLine();
+    return;
+  }
   if (!FHandle || !Child->FVisible) return;
   MENUITEMINFOA mii;
   std::string text;
@@ -504,6 +525,9 @@ TMenuItem* TMenu::FindItem(UINT Value) const {
 }
 bool TMenu::DispatchCommand(UINT Command) {
   TMenuItem* i = FindItem(Command);
+  // the items merged into a menu line are chosen there
+  if (auto* line = dynamic_cast<TMainMenu*>(this); !i && line && line->Merged())
+    return line->Merged()->DispatchCommand(Command);
   if (!i) return false;
   i->Click();
   return true;
@@ -526,6 +550,8 @@ bool TMenu::IsShortCut(WORD Key, TShiftState Shift) {
     return nullptr;
   };
   TMenuItem* hit = find(FItems.get());
+  if (auto* line = dynamic_cast<TMainMenu*>(this); !hit && line && line->Merged())
+    return line->Merged()->IsShortCut(Key, Shift);
   if (!hit) return false;
   // the parents' OnClick runs first, as when the menu is opened by hand
   std::vector<TMenuItem*> chain;
@@ -699,4 +725,85 @@ bool MenuChar(WPARAM WParam, HMENU Menu, LRESULT* Result) {
     ++position;
   }
   return false;
+}
+
+// ---- TMainMenu: merged menu lines ----
+TMainMenu::~TMainMenu() {
+  // the line's native menu takes its submenus with it when it goes: the items of another menu
+  // leave it first, and this menu's items leave the line it is merged into
+  if (FMergedInto) FMergedInto->Unmerge(this);
+  if (FMerged) Unmerge(FMerged);
+}
+
+void TMainMenu::Merge(TMainMenu* Menu) {
+  if (Menu == this) return;
+  if (FMerged == Menu) return;
+  if (!Menu) {
+    Unmerge(FMerged);
+    return;
+  }
+  if (Menu->FMergedInto) Menu->FMergedInto->Unmerge(Menu);
+  if (FMerged) Unmerge(FMerged);
+  FMerged = Menu;
+  Menu->FMergedInto = this;
+  RebuildLine();
+}
+
+void TMainMenu::Unmerge(TMainMenu* Menu) {
+  if (!Menu || FMerged != Menu) return;
+  FMerged = nullptr;
+  Menu->FMergedInto = nullptr;
+  RebuildLine();
+  // the merged menu's own line (if it has one) shows its items again
+  if (Menu->Items()->FHandle) {
+    HMENU h = Menu->Items()->FHandle;
+    while (GetMenuItemCount(h) > 0) RemoveMenu(h, 0, MF_BYPOSITION);
+    for (TMenuItem* c : Menu->Items()->FItems)
+      if (c->FVisible) Menu->Items()->NativeInsert(c);
+  }
+}
+
+std::vector<TMenuItem*> TMainMenu::LineItems() const {
+  std::vector<TMenuItem*> own, merged, line;
+  for (TMenuItem* c : Items()->FItems)
+    if (c->FVisible) own.push_back(c);
+  if (FMerged)
+    for (TMenuItem* c : FMerged->Items()->FItems)
+      if (c->FVisible) merged.push_back(c);
+  auto replaced = [&](const TMenuItem* Item) {
+    return std::any_of(merged.begin(), merged.end(),
+                       [&](const TMenuItem* m) { return m->FGroupIndex == Item->FGroupIndex; });
+  };
+  size_t i = 0, j = 0;
+  while (i < own.size() || j < merged.size()) {
+    if (i < own.size() && replaced(own[i])) {
+      ++i;
+    } else if (j < merged.size() && (i >= own.size() || merged[j]->FGroupIndex < own[i]->FGroupIndex)) {
+      line.push_back(merged[j++]);
+    } else {
+      line.push_back(own[i++]);
+    }
+  }
+  return line;
+}
+
+void TMainMenu::RebuildLine() {
+  HMENU h = Items()->FHandle;
+  if (!h) return;
+  // the entries the window system put there itself (an MDI child's buttons) carry no item data
+  // and stay where they are
+  for (int i = GetMenuItemCount(h) - 1; i >= 0; --i) {
+    MENUITEMINFOA mii;
+    mii.fMask = MIIM_DATA;
+    if (GetMenuItemInfoA(h, UINT(i), TRUE, &mii) && mii.dwItemData) RemoveMenu(h, UINT(i), MF_BYPOSITION);
+  }
+  std::vector<TMenuItem*> line = LineItems();
+  for (size_t i = 0; i < line.size(); ++i) {
+    MENUITEMINFOA mii;
+    std::string text;
+    line[i]->FillInfo(mii, text);
+    InsertMenuItemA(h, UINT(i), TRUE, &mii);
+  }
+  if (WindowHandle && IsWindow(WindowHandle)) SendMessageA(WindowHandle, CM_MENUCHANGED, 0, 0);
+  MenuChanged();
 }

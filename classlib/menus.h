@@ -23,6 +23,7 @@ using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
 enum class TPopupAlignment { paLeft, paRight, paCenter };
 
 class TMenu;
+class TMainMenu;
 class TMenuItem;
 using TMenuMeasureItemEvent = std::function<void(TObject* Sender, TCanvas* ACanvas, int& Width, int& Height)>;
 using TMenuDrawItemEvent = std::function<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, bool Selected)>;
@@ -107,6 +108,9 @@ class TMenuItem : public TComponent {
 
  private:
   friend class TMenu;
+  friend class TMainMenu;
+  // The menu line this root item belongs to when it takes part in a merge; nil otherwise.
+  TMainMenu* MergedLine() const;
   bool IsMenuBarTitle() const;
   // Drawn by the class library: the menu asks for it, or there is a picture to show.
   bool IsOwnerDraw() const;
@@ -161,11 +165,30 @@ class TMenu : public TComponent {
   TCustomImageList* FImages = nullptr;
 };
 
+// A menu line. Another menu line can be merged into it (an MDI child's into its frame's): the
+// merged menu's top-level items take the place of this menu's items of the same GroupIndex, and
+// the others stand among this menu's items in ascending GroupIndex order.
 class TMainMenu : public TMenu {
  public:
   explicit TMainMenu(TComponent* AOwner) : TMenu(AOwner) {}
+  ~TMainMenu() override;
   bool IsMenuBar() const override { return true; }
   bool AutoMerge = false;
+  // Merge(nullptr) shows this menu's own items again, as Unmerge of the merged one does.
+  void Merge(TMainMenu* Menu);
+  void Unmerge(TMainMenu* Menu);
+  TMainMenu* Merged() const { return FMerged; }
+  // The visible top-level items the menu line shows, in their order there.
+  std::vector<TMenuItem*> LineItems() const;
+
+ private:
+  friend class TMenuItem;
+  // The menu line that shows these items: this one, or the one it is merged into.
+  TMainMenu* LineHost() { return FMergedInto ? FMergedInto : this; }
+  bool TakesPartInMerge() const { return FMerged || FMergedInto; }
+  void RebuildLine();
+  TMainMenu* FMerged = nullptr;
+  TMainMenu* FMergedInto = nullptr;
 };
 
 class TPopupMenu : public TMenu {

@@ -22,6 +22,7 @@ struct TMdiClientState {
   bool ListSeparator = false;  // the separator before the list is ours
   HMENU ButtonsMenu = nullptr; // the frame menu that carries the maximised child's buttons
   int CascadeSlot = 0;         // where the next child without a place of its own goes
+  std::string FrameTitle;      // the frame's own title, without the maximised child's
 };
 
 std::map<HWND, std::unique_ptr<TMdiClientState>>& MdiClientTable() {
@@ -49,6 +50,15 @@ std::vector<HWND> MdiStackOrder(HWND client, TMdiClientState* s) {
   return order;
 }
 
+constexpr const char* kMdiTitleJoin = " – [";
+
+// Entries of a menu that the client made itself carry no item data; the owner's carry theirs.
+bool MdiOwnEntry(HMENU menu, int pos) {
+  MENUITEMINFOA mii;
+  mii.fMask = MIIM_DATA;
+  return GetMenuItemInfoA(menu, UINT(pos), TRUE, &mii) && mii.dwItemData == 0;
+}
+
 bool MdiShown(HWND h) { return (GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 int MdiCascadeStep() { return GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME); }
@@ -74,6 +84,12 @@ bool IsMdiButtonItem(HMENU menu, int pos) {
          mii.hbmpItem == HBMMENU_MBAR_CLOSE;
 }
 
+bool MdiButtonsPresent(HMENU menu) {
+  for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i)
+    if (IsMdiButtonItem(menu, i)) return true;
+  return false;
+}
+
 void RemoveMdiButtons(TMdiClientState* s) {
   HMENU m = s->ButtonsMenu;
   s->ButtonsMenu = nullptr;
@@ -86,7 +102,8 @@ void RemoveMdiButtons(TMdiClientState* s) {
 void AddMdiButtons(TMdiClientState* s, HWND child) {
   HMENU m = s->Frame ? GetMenu(s->Frame) : nullptr;
   if (s->ButtonsMenu && s->ButtonsMenu != m) RemoveMdiButtons(s);
-  if (!m || s->ButtonsMenu == m) return;
+  // the owner may have rebuilt its menu line (a merged menu): the buttons come back then
+  if (!m || (s->ButtonsMenu == m && MdiButtonsPresent(m))) return;
   s->ButtonsMenu = m;
   LONG style = GetWindowLongA(child, GWL_STYLE);
   struct TMdiButton {
@@ -108,9 +125,25 @@ void AddMdiButtons(TMdiClientState* s, HWND child) {
   DrawMenuBar(s->Frame);
 }
 
+// The frame shows "Frame – [Child]" while a child is maximised, its own title otherwise.
+void UpdateMdiFrameTitle(TMdiClientState* s) {
+  if (!s->Frame || !IsWindow(s->Frame)) return;
+  std::string title = s->FrameTitle;
+  if (s->Active && IsWindow(s->Active) && IsZoomed(s->Active)) {
+    char child[256] = {0};
+    GetWindowTextA(s->Active, child, sizeof child);
+    title += std::string(kMdiTitleJoin) + child + "]";
+  }
+  char now[512] = {0};
+  GetWindowTextA(s->Frame, now, sizeof now);
+  // the frame's default procedure would take the joined text for the frame's own
+  if (title != now) DefWindowProcA(s->Frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
+}
+
 void UpdateMdiButtons(TMdiClientState* s) {
   if (s->Active && IsZoomed(s->Active)) AddMdiButtons(s, s->Active);
   else RemoveMdiButtons(s);
+  UpdateMdiFrameTitle(s);
 }
 
 // ---- the window menu's list of children ----
@@ -124,12 +157,16 @@ void RefreshMdiWindowMenu(HWND client, TMdiClientState* s) {
   for (int i = GetMenuItemCount(m) - 1; i >= 0; --i) {
     UINT id = GetMenuItemID(m, i);
     if (id >= s->IdFirstChild && id < s->IdFirstChild + UINT(std::max<size_t>(s->Listed.size(), 1)) &&
-        !(GetMenuState(m, UINT(i), MF_BYPOSITION) & MF_POPUP))
+        !(GetMenuState(m, UINT(i), MF_BYPOSITION) & MF_POPUP) && MdiOwnEntry(m, i))
       RemoveMenu(m, UINT(i), MF_BYPOSITION);
   }
-  int count = GetMenuItemCount(m);
-  if (s->ListSeparator && count > 0 && (GetMenuState(m, UINT(count - 1), MF_BYPOSITION) & MF_SEPARATOR))
-    RemoveMenu(m, UINT(count - 1), MF_BYPOSITION);
+  // only our own separator goes, the last one: the owner may have added entries after the list
+  if (s->ListSeparator)
+    for (int i = GetMenuItemCount(m) - 1; i >= 0; --i)
+      if ((GetMenuState(m, UINT(i), MF_BYPOSITION) & MF_SEPARATOR) && MdiOwnEntry(m, i)) {
+        RemoveMenu(m, UINT(i), MF_BYPOSITION);
+        break;
+      }
   s->ListSeparator = false;
   s->Listed.clear();
   PruneMdiChildren(client, s);
@@ -353,6 +390,11 @@ LRESULT MdiClientProc(HWND client, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CREATE: {
       auto st = std::make_unique<TMdiClientState>();
       st->Frame = GetParent(client);
+      if (st->Frame) {
+        char title[512] = {0};
+        GetWindowTextA(st->Frame, title, sizeof title);
+        st->FrameTitle = title;
+      }
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
       if (cs && cs->lpCreateParams) {
         auto* ccs = static_cast<CLIENTCREATESTRUCT*>(cs->lpCreateParams);
@@ -363,7 +405,12 @@ LRESULT MdiClientProc(HWND client, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_NCDESTROY:
-      if (s) RemoveMdiButtons(s);
+      if (s) {
+        RemoveMdiButtons(s);
+        // the frame keeps its own title when its client goes
+        if (s->Frame && IsWindow(s->Frame))
+          DefWindowProcA(s->Frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s->FrameTitle.c_str()));
+      }
       MdiClientTable().erase(client);
       return DefWindowProcA(client, msg, wp, lp);
   }
@@ -495,6 +542,10 @@ LRESULT DefFrameProcA(HWND frame, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
       case WM_SETFOCUS:
         SetFocus(client);
         return 0;
+      case WM_SETTEXT:
+        s->FrameTitle = lp ? reinterpret_cast<const char*>(lp) : "";
+        UpdateMdiFrameTitle(s);
+        return TRUE;
       case WM_NCACTIVATE:
         // the active child's caption follows the frame's
         if (s->Active && IsWindow(s->Active)) SendMessageA(s->Active, WM_NCACTIVATE, wp, 0);
@@ -580,7 +631,10 @@ LRESULT DefMDIChildProcA(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DESTROY: MdiChildGone(client, child); break;
     case WM_SETTEXT: {
       LRESULT r = DefWindowProcA(child, msg, wp, lp);
-      if (TMdiClientState* s = MdiStateOf(client)) RefreshMdiWindowMenu(client, s);
+      if (TMdiClientState* s = MdiStateOf(client)) {
+        RefreshMdiWindowMenu(client, s);
+        if (s->Active == child) UpdateMdiFrameTitle(s);
+      }
       return r;
     }
   }

@@ -114,6 +114,20 @@ void IntersectWindowRgn(HRGN rgn, TWnd* w) {
   DeleteObject(t);
 }
 
+// Takes away what window c covers: its rectangle, cut to its window region when it has one (the
+// corners a skinned MDI child leaves out are its parent's to paint).
+void SubtractWindowArea(HRGN rgn, TWnd* c) {
+  const RECT r = WindowRectInTop(c);
+  if (!c->WindowRgn) {
+    SubtractRect(rgn, r);
+    return;
+  }
+  HRGN t = CreateRectRgnIndirect(&r);
+  IntersectWindowRgn(t, c);
+  CombineRgn(rgn, rgn, t, RGN_DIFF);
+  DeleteObject(t);
+}
+
 // The part of a window (client or whole) its DC may touch, in top-level coordinates.
 HRGN VisibleRegion(TWnd* w, bool windowArea, bool clipChildren, bool clipSiblings) {
   RECT start = windowArea ? WindowRectInTop(w) : ClientRectInTop(w);
@@ -125,7 +139,7 @@ HRGN VisibleRegion(TWnd* w, bool windowArea, bool clipChildren, bool clipSibling
     if ((x->Style & WS_CLIPSIBLINGS) || (x == w && clipSiblings)) {
       for (TWnd* s : x->Parent->Children) {
         if (s == x) break;
-        if (!s->Dead && (s->Style & WS_VISIBLE)) SubtractRect(rgn, WindowRectInTop(s));
+        if (!s->Dead && (s->Style & WS_VISIBLE)) SubtractWindowArea(rgn, s);
       }
     }
   }
@@ -133,7 +147,7 @@ HRGN VisibleRegion(TWnd* w, bool windowArea, bool clipChildren, bool clipSibling
   ClipToRect(rgn, RECT{0, 0, top->SurfW, top->SurfH});
   if (clipChildren)
     for (TWnd* c : w->Children)
-      if (!c->Dead && (c->Style & WS_VISIBLE)) SubtractRect(rgn, WindowRectInTop(c));
+      if (!c->Dead && (c->Style & WS_VISIBLE)) SubtractWindowArea(rgn, c);
   return rgn;
 }
 

@@ -2,6 +2,7 @@
 #include "skin/forms/mdi_wnd.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/user/mdi.h"
 #include "skin/core/animations.h"
@@ -113,6 +114,25 @@ void TkcMDIWnd::PaintMaximizedChildBackgrounds() {
     info.Dc = dc;
     info.R = c->BoundsRect();
     SendMessageA(MDIParentForm->Handle(), SuiteMessage, SuiteWParam(scAskBgInfo), reinterpret_cast<LPARAM>(&info));
+  }
+}
+
+void TkcMDIWnd::PrintMDIChildren(HDC DC, LPARAM Flags) {
+  std::vector<HWND> children;
+  for (HWND h = GetWindow(AdaptedWnd, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) children.push_back(h);
+  RECT own;
+  GetWindowRect(AdaptedWnd, &own);
+  // the back one first, so the front one ends on top
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (!IsWindowVisible(*it)) continue;
+    RECT r;
+    GetWindowRect(*it, &r);
+    const int saved = SaveDC(DC);
+    OffsetViewportOrgEx(DC, r.left - own.left, r.top - own.top, nullptr);
+    IntersectClipRect(DC, 0, 0, r.right - r.left, r.bottom - r.top);
+    // a child's frame is part of it, whatever the form's own print left out
+    SendMessageA(*it, WM_PRINT, WPARAM(DC), Flags | PRF_NONCLIENT);
+    RestoreDC(DC, saved);
   }
 }
 
@@ -236,12 +256,15 @@ void TkcMDIWnd::SkinWndProc(TMessage& Message) {
     case WM_PRINT:
       if (active && Message.WParam) {
         Message.Result = 0;
-        if ((OwnerProvider && OwnerProvider->FormLink()->BorderWindow()) || ActiveChildMaximized()) return;
         HDC dc = reinterpret_cast<HDC>(Message.WParam);
-        const int saved = SaveDC(dc);
-        PaintMDIArea(dc, true);
-        PaintScrollBars(AdaptedWnd, dc);
-        RestoreDC(dc, saved);
+        if (!(OwnerProvider && OwnerProvider->FormLink()->BorderWindow()) && !ActiveChildMaximized()) {
+          const int saved = SaveDC(dc);
+          PaintMDIArea(dc, true);
+          PaintScrollBars(AdaptedWnd, dc);
+          RestoreDC(dc, saved);
+        }
+        // the children are part of the picture: the area alone would print an empty client
+        if (Message.LParam & PRF_CHILDREN) PrintMDIChildren(dc, Message.LParam);
         return;
       }
       break;

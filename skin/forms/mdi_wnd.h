@@ -58,6 +58,8 @@ public:
   void PaintMDIArea(HDC DC, bool Printing);
   void PaintMDIBorder(HDC DC);
   void PaintMaximizedChildBackgrounds();
+  // Prints the visible MDI children in their places, the back one first.
+  void PrintMDIChildren(HDC DC, LPARAM Flags);
 
 private:
   bool FormSkinActive() const;

@@ -10,6 +10,7 @@
 #include "skin/core/suite_message.h"
 #include "skin/core/suite_utils.h"
 #include "skin/forms/dialog_hook.h"
+#include "skin/forms/skinable_menus.h"
 #include "skin/provider/skin_provider.h"
 
 namespace skin {
@@ -47,6 +48,11 @@ private:
   TkCommonData* FData;
 };
 }  // namespace
+
+TForm*& MdiIconsWindow() {
+  static TForm* window = nullptr;
+  return window;
+}
 
 TkSkinProvider*& ActiveMdiChildProvider() {
   static TkSkinProvider* provider = nullptr;
@@ -221,6 +227,133 @@ void TkSkinProvider::MdiChildSysCommand(TMessage& Message) {
   if (main && main != this && main->MdiSupport) RepaintMdiMainForm(true);
 }
 
+// ---- the window menu's list of children ----
+
+namespace {
+// Tag bit of the window-list items the provider puts into the form's window menu.
+constexpr intptr_t kWindowListTag = 0x200;
+
+bool IsWindowListItem(const TMenuItem* Item) { return (Item->Tag & kWindowListTag) != 0; }
+
+// Entries the window system put into a menu itself (its list of children and their separator)
+// carry no item data; the class library's items carry theirs.
+bool IsSystemMadeEntry(HMENU Menu, int Pos) {
+  MENUITEMINFOA mii;
+  mii.fMask = MIIM_DATA;
+  return GetMenuItemInfoA(Menu, UINT(Pos), TRUE, &mii) && mii.dwItemData == 0;
+}
+}  // namespace
+
+void TkSkinProvider::BuildWindowMenu(TMessage& Message) {
+  if (HIWORD(Message.LParam) == 0) PopupMeasured = false;
+  TMenuItem* windowMenu = OwnerForm->WindowMenu();
+  if (windowMenu)
+    for (int i = windowMenu->Count() - 1; i >= 0; --i)
+      if (IsWindowListItem(windowMenu->Items(i))) delete windowMenu->Items(i);
+  const int children = OwnerForm->FormStyle() == TFormStyle::fsMDIForm ? OwnerForm->MDIChildCount() : 0;
+  // other popups keep the class library's preparation (their items' OnClick)
+  if (!windowMenu || children == 0 || reinterpret_cast<HMENU>(Message.WParam) != windowMenu->Handle()) {
+    PassOn(Message);
+    return;
+  }
+  HMENU popup = windowMenu->Handle();
+  for (int i = GetMenuItemCount(popup) - 1; i >= 0; --i)
+    if (IsSystemMadeEntry(popup, i)) RemoveMenu(popup, UINT(i), MF_BYPOSITION);
+  if (windowMenu->Count() == 0 || !windowMenu->Items(windowMenu->Count() - 1)->IsLine()) {
+    auto* line = new TMenuItem(this);
+    line->SetCaption("-");
+    line->Tag = kWindowListTag;
+    windowMenu->Add(line);
+  }
+  TCustomForm* active = OwnerForm->ActiveMDIChild();
+  TkSkinManager* M = SkinManager();
+  for (int i = 0; i < children; ++i) {
+    TCustomForm* child = OwnerForm->MDIChildren(i);
+    if (!child->Visible()) continue;
+    auto* item = new TMenuItem(this);
+    item->SetCaption(child->Caption());
+    item->Tag = i | kWindowListTag;
+    item->SetChecked(child == active);
+    item->OnClick = [this](TObject* Sender) { WindowMenuItemClick(Sender); };
+    if (M && M->SkinnedPopups()) SkinableMenusOf(M)->HookItem(item, true);
+    windowMenu->Add(item);
+  }
+  Message.Result = 0;
+}
+
+void TkSkinProvider::WindowMenuItemClick(TObject* Sender) {
+  auto* item = dynamic_cast<TMenuItem*>(Sender);
+  if (!item || !OwnerForm) return;
+  const int index = int(item->Tag & ~kWindowListTag);
+  if (index >= 0 && index < OwnerForm->MDIChildCount()) OwnerForm->MDIChildren(index)->BringToFront();
+}
+
+// ---- the icons window over the menu line's right end ----
+
+TRect TkSkinProvider::TitleCornerRect() {
+  const TkcFrameGeometry g = Geometry();
+  const int top = g.Border + g.Caption;
+  // no further down than the menu line: the client area below is not the image's to show
+  const int height = std::max(0, std::min(GetSystemMetrics(SM_CYMENU) + 3, g.ClientTop - top));
+  const int right = g.Width - g.Border;
+  return TRect(right - 60, top, right, top + height);
+}
+
+void TkSkinProvider::CopyTitleCorner(TCustomForm* Form) {
+  if (!Form || !PrepareFormImage() || !SkinData->CacheBitmap) return;
+  TkBitmap32& img = *SkinData->CacheBitmap;
+  if (MenuHeight() > 0) PaintMenuLine(img);
+  const TRect r = TitleCornerRect();
+  BlitToDc(Form->Canvas()->Handle(), 0, 0, r.Width(), r.Height(), img, r.Left, r.Top);
+}
+
+namespace {
+void FreeMdiIconsWindow() {
+  TForm* w = MdiIconsWindow();
+  MdiIconsWindow() = nullptr;
+  delete w;
+}
+
+void ShowMdiIconsWindow(TkSkinProvider& P) {
+  if (MdiIconsWindow()) return;
+  const HWND main = P.OwnerForm->Handle();
+  auto* w = new TForm(Application);
+  w->Tag = -98;  // never skinned itself
+  w->SetName("kcMDIIcons");
+  w->SetBorderStyle(TBorderStyle::bsNone);
+  // the provider is looked up when painting: the window never outlives its meaning
+  w->OnPaint = [main, w](TObject*) {
+    const LRESULT answer = IsWindow(main) ? SendMessageA(main, SuiteMessage, SuiteWParam(scFindProvider), 0) : 0;
+    if (auto* p = dynamic_cast<TkSkinProvider*>(reinterpret_cast<TkFormProviderLink*>(answer)))
+      p->CopyTitleCorner(w);
+  };
+  // freed with the application before the menu loop ends, it leaves no stale reference
+  w->OnDestroy = [w](TObject*) {
+    if (MdiIconsWindow() == w) MdiIconsWindow() = nullptr;
+  };
+  MdiIconsWindow() = w;
+  RECT f;
+  GetWindowRect(main, &f);
+  const TRect r = P.TitleCornerRect();
+  w->SetBounds(f.left + r.Left, f.top + r.Top, r.Width(), r.Height());
+  SetWindowPos(w->Handle(), HWND_TOP, f.left + r.Left, f.top + r.Top, r.Width(), r.Height(),
+               SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER);
+}
+}  // namespace
+
+void TkSkinProvider::MdiChildWindowGone(TMessage& Message) {
+  PassOn(Message);
+  // the main form's title and menu line lose what this child put there
+  TkSkinProvider* main = MainMdiProvider();
+  if (!main || main == this || !main->MdiSupport || !main->OwnerForm || skin::Destroying(main->OwnerForm) ||
+      !main->SkinActive())
+    return;
+  main->RepaintNonClient();
+  if (!ActiveChildOf(main->OwnerForm) && main->OwnerForm->ClientHandle())
+    RedrawWindow(main->OwnerForm->ClientHandle(), nullptr, nullptr,
+                 RDW_FRAME | RDW_UPDATENOW | RDW_ERASE | RDW_INTERNALPAINT | RDW_INVALIDATE);
+}
+
 bool TkSkinProvider::MdiMessage(TMessage& Message) {
   if (!OwnerForm || !OwnerForm->HandleAllocated()) return false;
   const TFormStyle style = OwnerForm->FormStyle();
@@ -233,6 +366,13 @@ bool TkSkinProvider::MdiMessage(TMessage& Message) {
         RepaintMdiMainForm(false);
         return true;
       }
+      case WM_NCDESTROY: MdiChildWindowGone(Message); return true;
+      case WM_SETTEXT:
+        if (!IsZoomed(OwnerForm->Handle())) return false;
+        // a maximised child's caption is shown in the main form's title
+        PassOn(Message);
+        RepaintMdiMainForm(true);
+        return true;
       case WM_SIZE:
         PassOn(Message);
         MarkBackgroundChanged();
@@ -243,6 +383,11 @@ bool TkSkinProvider::MdiMessage(TMessage& Message) {
       case WM_ERASEBKGND:
         if (!HiddenBehindMaximizedSibling()) return false;
         Message.Result = 1;
+        return true;
+      case WM_PRINT:
+        // a print shows what the screen shows: nothing of a child behind a maximised sibling
+        if (!HiddenBehindMaximizedSibling()) return false;
+        Message.Result = 0;
         return true;
       case WM_PAINT:
         if (!HiddenBehindMaximizedSibling()) return false;
@@ -257,6 +402,32 @@ bool TkSkinProvider::MdiMessage(TMessage& Message) {
   }
   if (style != TFormStyle::fsMDIForm) return false;
   switch (Message.Msg) {
+    case WM_NCPAINT: {
+      // the client changes the title by itself ("Frame – [Child]", and back when a maximised
+      // child goes whichever way): a title other than the one last painted rebuilds the image
+      const std::string title = OwnerForm->GetText();
+      if (title != MdiTitleSeen) {
+        MdiTitleSeen = title;
+        MarkBackgroundChanged();
+      }
+      return false;
+    }
+    case WM_INITMENUPOPUP:
+      if (TkSkinManager* M = SkinManager(); !M || !M->SkinnedPopups()) return false;
+      BuildWindowMenu(Message);
+      return true;
+    case WM_ENTERMENULOOP:
+      if (!InMenuLoop && ChildMaximized(ActiveChildOf(OwnerForm))) {
+        InMenuLoop = true;
+        ShowMdiIconsWindow(*this);
+      }
+      PassOn(Message);
+      return true;
+    case WM_EXITMENULOOP:
+      InMenuLoop = false;
+      FreeMdiIconsWindow();
+      PassOn(Message);
+      return true;
     case WM_NCLBUTTONDOWN:
       if (!IsMdiButtonCode(int(Message.WParam))) return false;
       MdiPressedButtonCode = int(Message.WParam);

@@ -365,7 +365,8 @@ bool TkSkinProvider::PrepareFormImage() {
     const int th = 15;
     TRect tr(left, centerY - th / 2, right, centerY - th / 2 + th);
     if (tr.Width() > 0 && showCaption) {
-      const std::string text = OwnerForm->Caption();
+      // the window's own text: an MDI frame names its maximised child there
+      const std::string text = OwnerForm->HandleAllocated() ? OwnerForm->GetText() : OwnerForm->Caption();
       if (FCaptionAlignment == TAlignment::taCenter) {
         const int tw = FontTextSize(font, text).cx;
         if (tr.Width() > tw) tr.Left += (tr.Width() - tw) / 2;
@@ -469,7 +470,16 @@ static void PaintMenuLineInto(TkSkinProvider& P, TkBitmap32& Img) {
     char buf[256] = {};
     GetMenuStringA(hm, UINT(i), buf, sizeof buf, MF_BYPOSITION);
     std::string text = buf;
-    if (text.empty() && F->Menu() && i < F->Menu()->Items()->Count()) text = F->Menu()->Items()->Items(i)->Caption();
+    if (text.empty()) {
+      // an owner-drawn item has no text of its own; the item it stands for has (a merged MDI
+      // child's item too, so the position in the form's own menu says nothing)
+      MENUITEMINFOA mii;
+      mii.fMask = MIIM_DATA | MIIM_ID;
+      if (GetMenuItemInfoA(hm, UINT(i), TRUE, &mii) && mii.dwItemData)
+        if (TMenuItem* item = TMenuItem::FromCommand(mii.wID);
+            item && reinterpret_cast<TMenuItem*>(mii.dwItemData) == item)
+          text = item->Caption();
+    }
     const bool hot = (st & MF_HILITE) != 0;
     if (hot && sel >= 0) PaintSectionItem(sel, "SELECTION", self, 1, ir, TPoint(0, 0), Img, M);
     const int textSec = hot && sel >= 0 ? sel : si;

@@ -278,8 +278,22 @@ public:
   bool MdiMessage(TMessage& Message);
   // An MDI child's system command, with the main form's painting suspended around it.
   void MdiChildSysCommand(TMessage& Message);
+  // WM_NCDESTROY of an MDI child: the main form's frame is painted without it.
+  void MdiChildWindowGone(TMessage& Message);
   // A child hidden behind a maximised sibling paints neither frame nor client.
   bool HiddenBehindMaximizedSibling();
+  // The menu of a maximised MDI child is open (the icons window shows the menu line's right end).
+  bool InMenuLoop = false;
+  // The main form's window text at its last frame painting.
+  std::string MdiTitleSeen;
+  // WM_INITMENUPOPUP of an MDI main form: the window menu lists the visible children, the active
+  // one checked (items owned by the provider, Tag = child index | 0x200).
+  void BuildWindowMenu(TMessage& Message);
+  void WindowMenuItemClick(TObject* Sender);
+  // The right end of the menu line, where the maximised child's buttons sit, in the form image.
+  TRect TitleCornerRect();
+  // Paints that part of the form image onto Form's canvas at (0, 0).
+  void CopyTitleCorner(TCustomForm* Form);
 
   // ---- helpers of the window procedure ----
   void ShowSystemMenu(int X, int Y);
@@ -327,6 +341,9 @@ private:
 
 // A title button was pressed with the left button and not yet released.
 extern bool TitleButtonPressed;
+// The hidden "kcMDIIcons" window that covers the menu line's right end while the menu of a
+// maximised MDI child is open; nil otherwise.
+TForm*& MdiIconsWindow();
 // The longest WM_QUERYENDSESSION waits for running fades to end (milliseconds).
 inline constexpr uint32_t EndSessionFadeWaitMs = 500;
 // The clock that bounds that wait (GetTickCount when empty); tests step their own.

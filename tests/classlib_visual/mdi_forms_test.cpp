@@ -1,6 +1,8 @@
 // Multiple-document forms: a small fsMDIForm main form with a panel and a window menu, and
 // fsMDIChild forms made inside its client.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/user/mdi.h"
 #include "tests/classlib_visual/visual_fixture.h"
@@ -136,6 +138,121 @@ TEST_F(MdiFormTest, AChildWithoutAnMdiMainFormIsRefused) {
   EXPECT_TRUE(Main->ClientHandle());
   TForm* a = Child("Снова");
   EXPECT_EQ(Main->ActiveMDIChild(), a);
+}
+
+// The menu line as the window system has it: the captions of the items that carry text.
+std::vector<std::string> MdiLineTexts(HMENU Bar) {
+  std::vector<std::string> out;
+  for (int i = 0; i < GetMenuItemCount(Bar); ++i) {
+    char t[128] = {0};
+    if (GetMenuStringA(Bar, UINT(i), t, sizeof t, MF_BYPOSITION) > 0) out.push_back(t);
+  }
+  return out;
+}
+
+TEST_F(MdiFormTest, TheActiveChildsMenuMergesIntoTheMainMenuLineByGroupIndex) {
+  Main->Menu()->Items()->Items(0)->SetGroupIndex(0);  // "&Файл"
+  WindowItem->SetGroupIndex(9);                        // "&Окно"
+  struct TItemSpec {
+    const char* Caption;
+    uint8_t Group;
+  };
+  auto childWithMenu = [&](const char* Caption, std::vector<TItemSpec> Items) {
+    auto* c = new TForm(Application);
+    c->SetFormStyle(TFormStyle::fsMDIChild);
+    c->SetCaption(Caption);
+    auto* menu = new TMainMenu(c);
+    for (const TItemSpec& i : Items) {
+      auto* item = new TMenuItem(c);
+      item->SetCaption(i.Caption);
+      item->SetGroupIndex(i.Group);
+      auto* sub = new TMenuItem(c);
+      sub->SetCaption(std::string(i.Caption) + " подпункт");
+      item->Add(sub);
+      menu->Items()->Add(item);
+    }
+    c->SetMenu(menu);
+    c->SetBounds(10, 10, 300, 200);
+    c->Show();
+    Pump();
+    return c;
+  };
+  struct {
+    const char* What;
+    std::vector<TItemSpec> Items;
+    std::vector<std::string> Line;
+  } cases[] = {
+      {"a group between", {{"&Правка", 1}}, {"&Файл", "&Правка", "&Окно"}},
+      {"the same group replaces", {{"&Документ", 0}, {"&Вид", 5}}, {"&Документ", "&Вид", "&Окно"}},
+      {"a group after all", {{"&Справка", 10}}, {"&Файл", "&Окно", "&Справка"}},
+      {"several in one group", {{"&В", 3}, {"&А", 9}, {"&Б", 9}}, {"&Файл", "&В", "&А", "&Б"}},
+  };
+  HMENU bar = Main->Menu()->Handle();
+  for (auto& c : cases) {
+    TForm* child = childWithMenu("Документ", c.Items);
+    EXPECT_EQ(MdiLineTexts(bar), c.Line) << c.What;
+    child->OnClose = [](TObject*, TCloseAction& Action) { Action = TCloseAction::caFree; };
+    child->Close();
+    Pump();
+    EXPECT_EQ(MdiLineTexts(bar), (std::vector<std::string>{"&Файл", "&Окно"})) << c.What;
+  }
+  // activation moves the merge: a child without a menu shows the main form's own line
+  TForm* withMenu = childWithMenu("С меню", {{"&Правка", 1}});
+  TForm* plain = Child("Без меню");
+  EXPECT_EQ(MdiLineTexts(bar), (std::vector<std::string>{"&Файл", "&Окно"}));
+  withMenu->BringToFront();
+  Pump();
+  ASSERT_EQ(MdiLineTexts(bar), (std::vector<std::string>{"&Файл", "&Правка", "&Окно"}));
+  // the merged items are chosen through the main form's window; their popups open from there
+  TMenuItem* edit = withMenu->Menu()->Items()->Items(0);
+  int clicks = 0;
+  edit->Items(0)->OnClick = [&](TObject*) { ++clicks; };
+  SendMessageA(Main->Handle(), WM_COMMAND, edit->Items(0)->Command(), 0);
+  EXPECT_EQ(clicks, 1);
+  edit->Items(0)->SetShortCut(ShortCut('E', false, true, false));
+  EXPECT_TRUE(Main->IsShortCut('E', TShiftState{ssCtrl}));
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(GetSubMenu(bar, 1), edit->Handle());
+  // changing a merged item shows in the line; the window list and the child's buttons stay
+  edit->SetCaption("&Изменить");
+  withMenu->SetWindowState(TWindowState::wsMaximized);
+  Pump();
+  EXPECT_EQ(MdiLineTexts(bar), (std::vector<std::string>{"&Файл", "&Изменить", "&Окно"}));
+  EXPECT_EQ(GetMenuItemID(bar, GetMenuItemCount(bar) - 1), UINT(SC_CLOSE));
+  EXPECT_EQ(GetMenuItemCount(WindowItem->Handle()), 4);  // own item, separator, two children
+  edit->SetVisible(false);
+  EXPECT_EQ(MdiLineTexts(bar), (std::vector<std::string>{"&Файл", "&Окно"}));
+  edit->SetVisible(true);
+  // the child's menu freed while merged leaves the main form's line whole
+  delete withMenu->Menu();
+  EXPECT_EQ(MdiLineTexts(bar), (std::vector<std::string>{"&Файл", "&Окно"}));
+  EXPECT_EQ(withMenu->Menu(), nullptr);
+  EXPECT_EQ(GetMenuItemID(bar, GetMenuItemCount(bar) - 1), UINT(SC_CLOSE));
+  plain->BringToFront();
+  Pump();
+  EXPECT_TRUE(IsMenu(WindowItem->Handle()));
+  // another main menu takes the maximised child's buttons and the active child's items along
+  auto* childMenu = new TMainMenu(plain);
+  auto* view = new TMenuItem(plain);
+  view->SetCaption("&Вид");
+  view->SetGroupIndex(2);
+  childMenu->Items()->Add(view);
+  plain->SetMenu(childMenu);
+  plain->SetWindowState(TWindowState::wsMaximized);
+  Pump();
+  auto* other = new TMainMenu(Main);
+  auto* help = new TMenuItem(Main);
+  help->SetCaption("&Справка");
+  help->SetGroupIndex(0);
+  other->Items()->Add(help);
+  Main->SetMenu(other);
+  Pump();
+  HMENU otherBar = other->Handle();
+  EXPECT_EQ(GetMenu(Main->Handle()), otherBar);
+  EXPECT_EQ(MdiLineTexts(otherBar), (std::vector<std::string>{"&Справка", "&Вид"}));
+  EXPECT_EQ(GetMenuItemID(otherBar, GetMenuItemCount(otherBar) - 1), UINT(SC_CLOSE));
+  EXPECT_EQ(MdiLineTexts(bar), (std::vector<std::string>{"&Файл", "&Окно"}));
+  EXPECT_NE(GetMenuItemID(bar, GetMenuItemCount(bar) - 1), UINT(SC_CLOSE));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "platform/user/mdi.h"
@@ -283,6 +284,71 @@ TEST_F(MdiTest, OnlyTheActiveChildsCaptionLooksActive) {
   PumpMessagesUntilIdle();
   EXPECT_EQ(caption(a), active);
   EXPECT_EQ(caption(b), inactive);
+}
+
+TEST_F(MdiTest, TheFrameTitleNamesTheMaximisedChild) {
+  auto title = [](HWND h) {
+    char t[256] = {0};
+    GetWindowTextA(h, t, sizeof t);
+    return std::string(t);
+  };
+  HWND a = Child("Первый"), b = Child("Второй");
+  EXPECT_EQ(title(Frame), "Рамка");
+  struct {
+    const char* What;
+    std::function<void()> Step;
+    const char* Title;
+  } steps[] = {
+      {"maximise", [&] { SendMessageA(b, WM_SYSCOMMAND, SC_MAXIMIZE, 0); }, "Рамка – [Второй]"},
+      {"the child renamed", [&] { SetWindowTextA(b, "Новый"); }, "Рамка – [Новый]"},
+      {"the frame renamed", [&] { SetWindowTextA(Frame, "Окно"); }, "Окно – [Новый]"},
+      {"another child takes over", [&] { SendMessageA(Client, WM_MDIACTIVATE, WPARAM(a), 0); }, "Окно – [Первый]"},
+      {"a child behind renamed", [&] { SetWindowTextA(b, "Сзади"); }, "Окно – [Первый]"},
+      {"restore", [&] { SendMessageA(a, WM_SYSCOMMAND, SC_RESTORE, 0); }, "Окно"},
+      {"maximised again", [&] { SendMessageA(Client, WM_MDIMAXIMIZE, WPARAM(a), 0); }, "Окно – [Первый]"},
+      {"the maximised child closed", [&] { SendMessageA(Client, WM_MDIDESTROY, WPARAM(a), 0); }, "Окно"},
+      {"the last child closed", [&] { SendMessageA(Client, WM_MDIDESTROY, WPARAM(b), 0); }, "Окно"},
+  };
+  for (auto& s : steps) {
+    s.Step();
+    PumpMessagesUntilIdle();
+    EXPECT_EQ(title(Frame), s.Title) << s.What;
+  }
+  // the client going leaves the frame its own title
+  HWND c = Child("Третий");
+  SendMessageA(c, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  EXPECT_EQ(title(Frame), "Окно – [Третий]");
+  DestroyWindow(Client);
+  EXPECT_EQ(title(Frame), "Окно");
+}
+
+TEST_F(MdiTest, AnOwnerRebuildingItsMenusKeepsItsItemsAndGetsTheButtonsBack) {
+  // items that carry data are the owner's: a separator of its own at the end is never taken
+  MENUITEMINFOA own;
+  own.fMask = MIIM_FTYPE | MIIM_DATA;
+  own.fType = MF_SEPARATOR;
+  own.dwItemData = 7;
+  HWND a = Child("Первый");
+  InsertMenuItemA(WindowMenu, 3, TRUE, &own);  // after the list: "Упорядочить", "-", "1 Первый", own "-"
+  SendMessageA(Client, WM_MDIDESTROY, WPARAM(a), 0);
+  ASSERT_EQ(MenuTexts(WindowMenu), (std::vector<std::string>{"&Упорядочить", "-"}));
+  MENUITEMINFOA left;
+  left.fMask = MIIM_DATA;
+  GetMenuItemInfoA(WindowMenu, 1, TRUE, &left);
+  EXPECT_EQ(left.dwItemData, 7u);
+  // the owner takes the menu line apart and builds it anew: the refresh brings the buttons back
+  HWND b = Child("Второй");
+  SendMessageA(b, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  PumpMessagesUntilIdle();
+  const int withButtons = GetMenuItemCount(Bar);
+  while (GetMenuItemCount(Bar) > 0) RemoveMenu(Bar, 0, MF_BYPOSITION);
+  AppendMenuA(Bar, MF_STRING, 101, "&Файл");
+  AppendMenuA(Bar, MF_POPUP, reinterpret_cast<UINT_PTR>(WindowMenu), "&Окно");
+  SendMessageA(Client, WM_MDIREFRESHMENU, 0, 0);
+  ASSERT_EQ(GetMenuItemCount(Bar), withButtons);
+  EXPECT_EQ(GetMenuItemID(Bar, withButtons - 1), UINT(SC_CLOSE));
+  SendMessageA(Client, WM_MDIREFRESHMENU, 0, 0);
+  EXPECT_EQ(GetMenuItemCount(Bar), withButtons);  // never twice
 }
 
 }  // namespace

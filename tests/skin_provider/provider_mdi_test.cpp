@@ -1,8 +1,16 @@
 // A skinned multiple-document form: the client adapter shows the form image's MDIAREA under the
 // client, the maximised child's buttons sit in the main form's menu line and act on the child,
-// cascading refreshes the frame, the client scrolls only when the thumb is let go, and a child's
-// system command never leaves the main form's painting suspended.
+// cascading refreshes the frame, the client scrolls only when the thumb is let go, a child's
+// system command never leaves the main form's painting suspended; the title names the maximised
+// child, the menu line shows a merged child menu, the window menu lists the children, the icons
+// window covers the menu line's end during a child's menu, and a print shows the children.
+#include <set>
+#include <string>
+#include <vector>
+
 #include "platform/user/mdi.h"
+#include "skin/core/dc_helpers.h"
+#include "skin/core/suite_helpers.h"
 #include "skin/forms/mdi_wnd.h"
 #include "skin/forms/scroll_wnd.h"
 #include "tests/skin_provider/provider_fixture.h"
@@ -184,6 +192,238 @@ TEST_F(ProviderMdiTest, CascadingRefreshesTheFrameAndTheThumbScrollsOnlyWhenLetG
   skin::ScrollTrackState().LastTrackPos = -1;
   EXPECT_EQ(a->Top(), topBefore + (6 - 0 - 3 + 1) * 8);
   Shot(Main, "mdi_two_children");
+}
+
+TEST_F(ProviderMdiTest, TheSkinnedFrameNamesTheMaximisedChildAndShowsItsMergedMenu) {
+  Main->Menu()->Items()->Items(1)->SetGroupIndex(9);  // "&Окно"
+  TForm* a = Child("Первый", 10, 10);
+  TForm* b = Child("Второй", 60, 50);
+  auto* menu = new TMainMenu(b);
+  auto* edit = new TMenuItem(b);
+  edit->SetCaption("&Правка");
+  edit->SetGroupIndex(1);
+  menu->Items()->Add(edit);
+  b->SetMenu(menu);
+  Pump();
+  skin::TkSkinProvider* p = ProviderOf(Main);
+  const skin::TkcFrameGeometry g = p->Geometry();
+  // the caption band, left of the title buttons, and the menu line as the window shows them
+  auto band = [&](int Top, int Bottom, int Right) {
+    std::vector<uint32_t> px;
+    for (int y = Top; y < Bottom; ++y)
+      for (int x = g.Border; x < Right; ++x) px.push_back(WindowPixel(x, y));
+    return px;
+  };
+  const int captionRight = p->MinimizeBtn.Rect.Left - 2;
+  auto caption = [&] { return band(g.Border, g.Border + g.Caption, captionRight); };
+  HMENU bar = Main->Menu()->Handle();
+  // the pixels where the menu tracking has the line's item 1: the child's "Правка" while merged
+  ASSERT_EQ(GetMenuItemCount(bar), 3);
+  RECT item, f = WindowRect(Main);
+  GetMenuItemRect(Main->Handle(), bar, 1, &item);
+  auto itemPixels = [&] {
+    std::vector<uint32_t> px;
+    for (int y = item.top - f.top; y < item.bottom - f.top; ++y)
+      for (int x = item.left - f.left; x < item.right - f.left; ++x) px.push_back(WindowPixel(x, y));
+    return px;
+  };
+  const std::vector<uint32_t> merged = itemPixels();
+  EXPECT_GT(std::set<uint32_t>(merged.begin(), merged.end()).size(), 1u) << "the merged item is painted";
+  const std::vector<uint32_t> restored = caption();
+  b->SetWindowState(TWindowState::wsMaximized);
+  Pump();
+  char title[256] = {0};
+  GetWindowTextA(Main->Handle(), title, sizeof title);
+  EXPECT_STREQ(title, "Документы – [Второй]");
+  EXPECT_EQ(Main->Caption(), "Документы");
+  EXPECT_NE(caption(), restored) << "the frame's caption names the child";
+  Shot(Main, "mdi_maximized_child_title");
+  // the name follows the maximised child's caption, and goes with the restore
+  const std::vector<uint32_t> named = caption();
+  b->SetCaption("Переименован");
+  Pump();
+  EXPECT_NE(caption(), named);
+  EXPECT_NE(caption(), restored);
+  b->SetWindowState(TWindowState::wsNormal);
+  Pump();
+  EXPECT_EQ(caption(), restored);
+  // a maximised child that is freed takes its name out of the painted title
+  TForm* c = Child("Третий", 20, 20);
+  c->SetWindowState(TWindowState::wsMaximized);
+  Pump();
+  EXPECT_NE(caption(), restored);
+  delete c;
+  Pump();
+  EXPECT_EQ(caption(), restored);
+  // another child without a menu takes the merged item out of the painted line; it comes back
+  a->BringToFront();
+  Pump();
+  ASSERT_EQ(GetMenuItemCount(bar), 2);
+  EXPECT_NE(itemPixels(), merged);
+  b->BringToFront();
+  Pump();
+  ASSERT_EQ(GetMenuItemCount(bar), 3);
+  EXPECT_EQ(itemPixels(), merged);
+}
+
+TEST_F(ProviderMdiTest, TheWindowMenuListsTheVisibleChildrenOnceAndChoosingOneActivatesIt) {
+  TMenuItem* file = Main->Menu()->Items()->Items(0);
+  TMenuItem* window = Main->Menu()->Items()->Items(1);
+  auto* arrange = new TMenuItem(Main);
+  arrange->SetCaption("&Упорядочить");
+  window->Add(arrange);
+  auto* open = new TMenuItem(Main);
+  open->SetCaption("&Открыть");
+  file->Add(open);
+  Main->SetWindowMenu(window);
+  TForm* a = Child("Первый", 10, 10);
+  TForm* hidden = Child("Скрытый", 30, 30);
+  TForm* b = Child("Второй", 60, 50);
+  hidden->Hide();
+  b->BringToFront();
+  Pump();
+  auto openPopup = [&](TMenuItem* Item) {
+    SendMessageA(Main->Handle(), WM_INITMENUPOPUP, WPARAM(Item->Handle()), MAKELPARAM(Item->MenuIndex(), 0));
+  };
+  auto listed = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < window->Count(); ++i)
+      out.push_back((window->Items(i)->Checked() ? "*" : "") + window->Items(i)->Caption());
+    return out;
+  };
+  for (int round = 0; round < 2; ++round) {
+    openPopup(window);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"&Упорядочить", "-", "*Второй", "Первый"})) << round;
+    // only the class library's items are left in the native popup: the system's list is gone
+    EXPECT_EQ(GetMenuItemCount(window->Handle()), window->Count()) << round;
+  }
+  // choosing an entry brings its child to the front; the next opening checks it
+  SendMessageA(Main->Handle(), WM_COMMAND, window->Items(3)->Command(), 0);
+  Pump();
+  EXPECT_EQ(Main->ActiveMDIChild(), a);
+  openPopup(window);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"&Упорядочить", "-", "*Первый", "Второй"}));
+  // another popup still reaches its items: its OnClick prepares it as ever
+  int prepared = 0;
+  file->OnClick = [&](TObject*) { ++prepared; };
+  openPopup(file);
+  EXPECT_EQ(prepared, 1);
+  // with no children left the list goes and the menu is the form's own again
+  for (TForm* f : {a, b, hidden}) {
+    f->OnClose = [](TObject*, TCloseAction& Action) { Action = TCloseAction::caFree; };
+    f->Close();
+  }
+  Pump();
+  openPopup(window);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"&Упорядочить"}));
+}
+
+TEST_F(ProviderMdiTest, TheIconsWindowCoversTheMenuLinesEndWhileAMaximisedChildsMenuIsOpen) {
+  Child("Первый", 10, 10);
+  TForm* b = Child("Второй", 60, 50);
+  skin::TkSkinProvider* p = ProviderOf(Main);
+  // without a maximised child a menu loop makes no window
+  SendMessageA(Main->Handle(), WM_ENTERMENULOOP, FALSE, 0);
+  EXPECT_EQ(skin::MdiIconsWindow(), nullptr);
+  SendMessageA(Main->Handle(), WM_EXITMENULOOP, FALSE, 0);
+  b->SetWindowState(TWindowState::wsMaximized);
+  Pump();
+  SendMessageA(Main->Handle(), WM_ENTERMENULOOP, FALSE, 0);
+  Pump();
+  TForm* icons = skin::MdiIconsWindow();
+  ASSERT_NE(icons, nullptr);
+  EXPECT_TRUE(p->InMenuLoop);
+  EXPECT_EQ(icons->Name(), "kcMDIIcons");
+  EXPECT_TRUE(IsWindowVisible(icons->Handle()));
+  EXPECT_NE(GetActiveWindow(), icons->Handle());
+  EXPECT_FALSE(skin::QueryWindowFlag(icons->Handle(), skin::scIsSkinned)) << "never skinned itself";
+  // a second loop message makes no second window
+  SendMessageA(Main->Handle(), WM_ENTERMENULOOP, FALSE, 0);
+  EXPECT_EQ(skin::MdiIconsWindow(), icons);
+  // it stands over the menu line's right end, where the child's buttons are, and shows the same pixels
+  RECT ir = WindowRect(icons), mr = WindowRect(Main);
+  const TRect close = p->MdiButtonClose.Rect;
+  EXPECT_LE(ir.left - mr.left, close.Left);
+  EXPECT_GE(ir.right - mr.left, close.Right);
+  EXPECT_LE(ir.top - mr.top, close.Top);
+  EXPECT_GE(ir.bottom - mr.top, close.Bottom);
+  const uint32_t* px = nullptr;
+  int w = 0, h = 0;
+  ASSERT_TRUE(GetWindowSurface(icons->Handle(), &px, &w, &h));
+  ASSERT_EQ(w, ir.right - ir.left);
+  int differing = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((px[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF) != WindowPixel(ir.left - mr.left + x, ir.top - mr.top + y))
+        ++differing;
+  EXPECT_EQ(differing, 0);
+  SendMessageA(Main->Handle(), WM_EXITMENULOOP, FALSE, 0);
+  Pump();
+  EXPECT_EQ(skin::MdiIconsWindow(), nullptr);
+  EXPECT_FALSE(p->InMenuLoop);
+}
+
+TEST_F(ProviderMdiTest, APrintedMdiFormShowsItsChildrenAsTheScreenDoes) {
+  TForm* a = Child("Первый", 10, 10);
+  TForm* b = Child("Второй", 300, 120);
+  auto print = [&](TCustomForm* F) {
+    const RECT r = WindowRect(F);
+    skin::TkBitmap32 shot(r.right - r.left, r.bottom - r.top, 0);
+    skin::TkBitmapDc dc(shot);
+    SendMessageA(F->Handle(), WM_PRINT, WPARAM(dc.Dc()), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+    dc.StoreInto(shot);
+    return shot;
+  };
+  const RECT wr = WindowRect(Main);
+  auto at = [&](TForm* Child, int X, int Y) {
+    const TPoint s = Child->ClientToScreen(TPoint(X, Y));
+    return POINT{s.X - wr.left, s.Y - wr.top};
+  };
+  const RECT c = ClientPlace();
+  struct {
+    const char* What;
+    POINT P;
+  } normal[] = {{"the back child's caption", at(a, 60, -8)},
+                {"the front child's caption", at(b, 60, -8)},
+                {"the MDI area", POINT{c.right - 20, c.bottom - 20}}};
+  // the children's pixels are not the area's: a print without them shows
+  ASSERT_NE(WindowPixel(normal[1].P.x, normal[1].P.y), WindowPixel(normal[2].P.x, normal[2].P.y));
+  skin::TkBitmap32 shot = print(Main);
+  for (auto& q : normal) EXPECT_EQ(shot.At(q.P.x, q.P.y) & 0xFFFFFFu, WindowPixel(q.P.x, q.P.y)) << q.What;
+  // a maximised child fills the client and is printed there; the one behind it is not printed
+  b->SetWindowState(TWindowState::wsMaximized);
+  Pump();
+  shot = print(Main);
+  const skin::TkBitmap32 alone = print(b);
+  const RECT br = WindowRect(b);
+  int differing = 0;
+  for (int y = c.top + 4; y < c.bottom - 4; y += 5)
+    for (int x = c.left + 4; x < c.right - 4; x += 5)
+      if ((shot.At(x, y) & 0xFFFFFFu) != (alone.At(x + wr.left - br.left, y + wr.top - br.top) & 0xFFFFFFu)) ++differing;
+  EXPECT_EQ(differing, 0);
+  Shot(Main, "mdi_two_children_maximized");
+}
+
+TEST_F(ProviderMdiTest, AChildsCutCornersShowTheAreaBehindIt) {
+  TForm* a = Child("Первый", 10, 10);
+  Child("Второй", 300, 120);
+  InvalidateRect(Main->ClientHandle(), nullptr, TRUE);
+  Pump();
+  const RECT ar = WindowRect(a), wr = WindowRect(Main);
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(a->Handle(), rgn), 0);
+  const POINT corners[] = {{0, 0}, {ar.right - ar.left - 1, 0}, {0, ar.bottom - ar.top - 1},
+                           {ar.right - ar.left - 1, ar.bottom - ar.top - 1}};
+  int cut = 0;
+  for (const POINT& q : corners) {
+    if (PtInRegion(rgn, q.x, q.y)) continue;
+    ++cut;
+    // the client paints there: the screen shows the MDI area of the form image
+    const int x = ar.left - wr.left + q.x, y = ar.top - wr.top + q.y;
+    EXPECT_EQ(WindowPixel(x, y), ImagePixel(x, y)) << q.x << "," << q.y;
+  }
+  DeleteObject(rgn);
+  EXPECT_GT(cut, 0) << "the skin cuts the child's corners";
 }
 
 }  // namespace
