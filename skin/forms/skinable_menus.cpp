@@ -303,8 +303,7 @@ void TkSkinableMenus::ApplyMenuBorder(HWND Wnd, const TkBitmap32& Bitmap) {
   }
   SetWindowRgn(Wnd, rgn, TRUE);
   if (HDC dc = GetWindowDC(Wnd)) {
-    const TkBitmapDc src(Bitmap);
-    if (src.Dc()) CopyDcFrame(dc, 0, 0, Bitmap.Width(), Bitmap.Height(), src.Dc(), 0, 0, PopupFrame);
+    BlitFrameToDc(dc, 0, 0, Bitmap.Width(), Bitmap.Height(), Bitmap, 0, 0, PopupFrame);
     ReleaseDC(Wnd, dc);
   }
   ApplyingBorder = false;
@@ -583,8 +582,7 @@ void TkcMnuWnd::SkinWndProc(TMessage& Message) {
       }
       if (src && src->Width() > 0) {
         if (HDC dc = GetWindowDC(AdaptedWnd)) {
-          const TkBitmapDc s(*src);
-          if (s.Dc()) CopyDcFrame(dc, 0, 0, src->Width(), src->Height(), s.Dc(), 0, 0, PopupFrame);
+          BlitFrameToDc(dc, 0, 0, src->Width(), src->Height(), *src, 0, 0, PopupFrame);
           ReleaseDC(AdaptedWnd, dc);
         }
       }
