@@ -10,6 +10,7 @@
 #include "skin/forms/dialog_frame.h"
 #include "skin/forms/dialog_hook.h"
 #include "skin/forms/dialog_sysmenu.h"
+#include "skin/forms/glow.h"
 #include "tests/skin_forms/forms_fixture.h"
 
 using namespace skin;
@@ -298,6 +299,92 @@ TEST_F(DialogFrame, TitleButtonFadesWhereLayeredWindowsAreComposed) {
     EXPECT_EQ(seen.HotAfter, hotFace) << "the hot look in the frame once the fade ended";
     EXPECT_FALSE(seen.WindowAfter) << "the fade window goes when the look is reached";
     EXPECT_EQ(seen.NormalAfter, normalFace) << "back to the normal look";
+  }
+  Display->Compositor = false;
+  FollowDisplayLayeredWindows();
+}
+
+// A skin with BICONCLOSEGLOW gets a glow window round the hot close button from the GLOBALINFO
+// mask named after the button's image; it goes when the button is no longer hot, and without a
+// compositor there is none.
+TEST_F(DialogFrame, HotCloseButtonGlowsWhereLayeredWindowsAreComposed) {
+  // The halo: an 18 x 18 picture with its own alpha, opaque green in the middle, half-transparent
+  // in its 6-pixel rim.
+  std::string rows;
+  for (int y = 0; y < 18; ++y) {
+    rows += '\0';
+    for (int x = 0; x < 18; ++x) {
+      const bool rim = x < 6 || y < 6 || x >= 12 || y >= 12;
+      rows += std::string{'\x20', '\xE0', '\x40', rim ? '\x80' : '\xFF'};
+    }
+  }
+  std::string opts = formstest::TestSkinOptions();
+  opts.insert(opts.find("COLOR=12632256\n") + 15,
+              "SICONCLOSE=@0000@0000@0041@0013@3@0\nBICONCLOSEGLOW=1\nBICONCLOSEGLOWMARGIN=2\n"
+              "SICONCLOSEGLOW0=!GLOW.PNG!1!0!0!6!6!6!6\n");
+  opts += "[DIALOGTITLE]\nCOLOR=8404992\nHOTCOLOR=8404992\n";
+  ASSERT_EQ(skintest::LoadStoredSkin(*M, opts,
+                                     {{"M.BMP", skintest::MakeBmp(60, 20, 0x2040E0)},
+                                      {"GLOW.PNG", skintest::MakePng(18, 18, 8, 6, rows)}},
+                                     "Glow"),
+            "");
+  for (const bool composed : {true, false}) {
+    SCOPED_TRACE(composed ? "composed" : "not composed");
+    Display->Compositor = composed;
+    SetLayeredWindowsAvailable(composed);
+    RECT button{}, glow{};
+    HWND glowWnd = nullptr;
+    LRESULT glowHit = 0;
+    bool aboveDialog = false;
+    int indexAfterLeaving = 0;
+    formstest::Heard().OnLook = [&] {
+      TkcDialogWnd* frame = FrameOfOpenDialog();
+      if (!frame) {
+        PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
+        return;
+      }
+      HWND box = frame->AdaptedWnd;
+      UpdateWindow(box);
+      RECT wr{};
+      GetWindowRect(box, &wr);
+      const TRect c = frame->CloseButtonState.Rect;
+      button = RECT{wr.left + c.Left, wr.top + c.Top, wr.left + c.Right, wr.top + c.Bottom};
+      InjectMouseMove(POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+      Pump();
+      for (int i = 0; i < 12; ++i) {
+        AdvanceMessageClock(12);
+        Pump();
+      }
+      const int index = frame->CloseButtonState.GlowIndex;
+      if (index >= 0 && index < int(GlowEffects().size()) && GlowEffects()[size_t(index)])
+        glowWnd = GlowEffects()[size_t(index)]->GlowWindow;
+      if (glowWnd) {
+        GetWindowRect(glowWnd, &glow);
+        glowHit = SendMessageA(glowWnd, WM_NCHITTEST, 0, MAKELPARAM(glow.left + 1, glow.top + 1));
+        aboveDialog = GetWindow(box, GW_HWNDPREV) == glowWnd;
+        formstest::ShotWindow(glowWnd, "dialog_close_glow");
+      }
+      InjectMouseMove(POINT{wr.left + 30, wr.bottom - 10});
+      Pump();
+      for (int i = 0; i < 12; ++i) {
+        AdvanceMessageClock(12);
+        Pump();
+      }
+      indexAfterLeaving = frame->CloseButtonState.GlowIndex;
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    };
+    PostMessageA(Helper, WM_USER + 50, 0, 0);
+    EXPECT_EQ(MessageBoxA(Helper, "Проба", "Орвалин", MB_OK), IDOK);
+    ASSERT_EQ(glowWnd != nullptr, composed) << "a glow window only where layered windows are composed";
+    EXPECT_EQ(indexAfterLeaving, -1) << "the glow goes with the hot state";
+    if (!composed) continue;
+    // The mask's margins (6) round the button, pulled in by BICONCLOSEGLOWMARGIN (2).
+    EXPECT_EQ(glow.left, button.left - 4);
+    EXPECT_EQ(glow.top, button.top - 4);
+    EXPECT_EQ(glow.right, button.right + 4);
+    EXPECT_EQ(glow.bottom, button.bottom + 4);
+    EXPECT_EQ(glowHit, HTTRANSPARENT) << "the glow never takes the mouse";
+    EXPECT_TRUE(aboveDialog) << "directly above the dialog, though nothing lay above it";
   }
   Display->Compositor = false;
   FollowDisplayLayeredWindows();
