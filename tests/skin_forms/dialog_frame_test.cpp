@@ -308,26 +308,7 @@ TEST_F(DialogFrame, TitleButtonFadesWhereLayeredWindowsAreComposed) {
 // mask named after the button's image; it goes when the button is no longer hot, and without a
 // compositor there is none.
 TEST_F(DialogFrame, HotCloseButtonGlowsWhereLayeredWindowsAreComposed) {
-  // The halo: an 18 x 18 picture with its own alpha, opaque green in the middle, half-transparent
-  // in its 6-pixel rim.
-  std::string rows;
-  for (int y = 0; y < 18; ++y) {
-    rows += '\0';
-    for (int x = 0; x < 18; ++x) {
-      const bool rim = x < 6 || y < 6 || x >= 12 || y >= 12;
-      rows += std::string{'\x20', '\xE0', '\x40', rim ? '\x80' : '\xFF'};
-    }
-  }
-  std::string opts = formstest::TestSkinOptions();
-  opts.insert(opts.find("COLOR=12632256\n") + 15,
-              "SICONCLOSE=@0000@0000@0041@0013@3@0\nBICONCLOSEGLOW=1\nBICONCLOSEGLOWMARGIN=2\n"
-              "SICONCLOSEGLOW0=!GLOW.PNG!1!0!0!6!6!6!6\n");
-  opts += "[DIALOGTITLE]\nCOLOR=8404992\nHOTCOLOR=8404992\n";
-  ASSERT_EQ(skintest::LoadStoredSkin(*M, opts,
-                                     {{"M.BMP", skintest::MakeBmp(60, 20, 0x2040E0)},
-                                      {"GLOW.PNG", skintest::MakePng(18, 18, 8, 6, rows)}},
-                                     "Glow"),
-            "");
+  ASSERT_EQ(formstest::LoadGlowSkin(M), "");
   for (const bool composed : {true, false}) {
     SCOPED_TRACE(composed ? "composed" : "not composed");
     Display->Compositor = composed;
