@@ -12,6 +12,7 @@
 #include "classlib/typinfo.h"
 #include "skin/core/animations.h"
 #include "skin/core/colors.h"
+#include "skin/core/dc_helpers.h"
 #include "skin/core/skin_border.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
@@ -597,22 +598,21 @@ void GetWindowParentCacheInfo(HWND Wnd, TkcCacheInfo& Info) {
 }
 
 void BlitToDc(HDC DC, int X, int Y, int W, int H, const TkBitmap32& Bmp, int SrcX, int SrcY) {
-  // Only the part that lies inside the bitmap is copied.
+  // Only the part that lies inside the bitmap is copied, straight from its rows: the transfer
+  // reads the part it is given out of the whole bitmap (a popup or a frame repaint used to fill
+  // and copy a fresh buffer of the part first).
   const int l = std::max(0, SrcX), t = std::max(0, SrcY);
   const int r = std::min(Bmp.Width(), SrcX + W), b = std::min(Bmp.Height(), SrcY + H);
   if (r <= l || b <= t) return;
-  BITMAPINFO bi = TopDownInfo32(r - l, b - t);
-  if (l == 0 && r == Bmp.Width()) {
-    // whole rows lie one after another in the bitmap already: no copy to make (a popup or a
-    // frame repaint used to fill and copy a fresh buffer of its whole size first)
-    SetDIBitsToDevice(DC, X - SrcX, Y + (t - SrcY), DWORD(r), DWORD(b - t), 0, 0, 0, UINT(b - t), Bmp.ScanLine(t), &bi,
-                      DIB_RGB_COLORS);
-    return;
-  }
-  std::unique_ptr<uint32_t[]> rows(new uint32_t[size_t(r - l) * size_t(b - t)]);  // every element written below
-  for (int y = t; y < b; ++y) std::copy(Bmp.ScanLine(y) + l, Bmp.ScanLine(y) + r, rows.get() + std::ptrdiff_t(y - t) * (r - l));
-  SetDIBitsToDevice(DC, X + (l - SrcX), Y + (t - SrcY), DWORD(r - l), DWORD(b - t), 0, 0, 0, UINT(b - t), rows.get(),
-                    &bi, DIB_RGB_COLORS);
+  BITMAPINFO bi = TopDownInfo32(Bmp.Width(), Bmp.Height());
+  SetDIBitsToDevice(DC, X + (l - SrcX), Y + (t - SrcY), DWORD(r - l), DWORD(b - t), l, t, 0, UINT(Bmp.Height()),
+                    Bmp.Pixels().data(), &bi, DIB_RGB_COLORS);
+}
+
+void BlitFrameToDc(HDC DC, int X, int Y, int Width, int Height, const TkBitmap32& Bmp, int SrcX, int SrcY,
+                   int BorderWidth) {
+  ForEachFrameBand(Width, Height, BorderWidth,
+                   [&](int dx, int dy, int w, int h) { BlitToDc(DC, X + dx, Y + dy, w, h, Bmp, SrcX + dx, SrcY + dy); });
 }
 
 namespace {

@@ -151,5 +151,9 @@ void CopyCacheExceptChildWindows(HWND Wnd, TkCommonData* SkinData, const TRect& 
 void PaintGraphicChildren(HDC DC, TWinControl* Control, bool OnlyWhenShown, TPoint Offset);
 // Copies a part of a skin bitmap onto a device context (the DC's clipping applies).
 void BlitToDc(HDC DC, int X, int Y, int W, int H, const TkBitmap32& Bmp, int SrcX, int SrcY);
+// Copies the frame BorderWidth wide of the Width x Height part of Bmp at (SrcX, SrcY) onto DC at
+// (X, Y), straight from the bitmap (no device context of the whole image is made for it).
+void BlitFrameToDc(HDC DC, int X, int Y, int Width, int Height, const TkBitmap32& Bmp, int SrcX, int SrcY,
+                   int BorderWidth);
 
 }  // namespace skin

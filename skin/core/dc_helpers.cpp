@@ -31,13 +31,9 @@ void FillDcFrame(HDC Dc, TRect R, int LeftW, int TopW, int RightW, int BottomW, 
 }
 
 void CopyDcFrame(HDC DstDc, int X, int Y, int Width, int Height, HDC SrcDc, int SrcX, int SrcY, int BW) {
-  auto blt = [&](int dx, int dy, int w, int h) {
-    if (w > 0 && h > 0) BitBlt(DstDc, X + dx, Y + dy, w, h, SrcDc, SrcX + dx, SrcY + dy, SRCCOPY);
-  };
-  blt(0, 0, BW, Height);
-  blt(BW, 0, Width - BW, BW);
-  blt(Width - BW, BW, BW, Height - BW);
-  blt(BW, Height - BW, Width - BW, BW);
+  ForEachFrameBand(Width, Height, BW, [&](int dx, int dy, int w, int h) {
+    BitBlt(DstDc, X + dx, Y + dy, w, h, SrcDc, SrcX + dx, SrcY + dy, SRCCOPY);
+  });
 }
 
 void ClipOutGraphicControls(HDC Dc, const TWinControl* Parent, int OffsetX, int OffsetY) {

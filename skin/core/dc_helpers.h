@@ -10,6 +10,16 @@ namespace skin {
 void FillDcRect(HDC Dc, TRect R, TColor Color);
 void FillDcFrame(HDC Dc, TRect R, int LeftW, int TopW, int RightW, int BottomW, TColor Color);
 void CopyDcFrame(HDC DstDc, int X, int Y, int Width, int Height, HDC SrcDc, int SrcX, int SrcY, int BorderWidth);
+// The four bands of a frame BorderWidth wide round a Width x Height image, as (x, y, w, h) from its
+// top-left: the left column whole, then the top, right and bottom bands between; empty bands skipped.
+template <class Fn>
+void ForEachFrameBand(int Width, int Height, int BorderWidth, Fn&& Band) {
+  const int bw = BorderWidth;
+  const int bands[4][4] = {{0, 0, bw, Height}, {bw, 0, Width - bw, bw}, {Width - bw, bw, bw, Height - bw},
+                           {bw, Height - bw, Width - bw, bw}};
+  for (const auto& b : bands)
+    if (b[2] > 0 && b[3] > 0) Band(b[0], b[1], b[2], b[3]);
+}
 // Takes the visible graphic (window-less) children of Parent, moved by the offset, out of Dc's
 // clip region; windowed and hidden children stay.
 void ClipOutGraphicControls(HDC Dc, const TWinControl* Parent, int OffsetX, int OffsetY);

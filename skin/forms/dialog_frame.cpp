@@ -141,6 +141,7 @@ TkcDialogWnd::~TkcDialogWnd() {
   if (FStaticBrush) DeleteObject(FStaticBrush);
   TitleBackground.reset();
   DialogSysMenu.reset();
+  FreeButtonAnimations();
   if (SkinServices().FreeAllGlowEffects) SkinServices().FreeAllGlowEffects();
 }
 
@@ -560,38 +561,137 @@ void TkcDialogWnd::PressButton(int Code) {
   RepaintTitleButton(Code);
 }
 
+namespace {
+constexpr UINT_PTR DialogFadeTimerId = 0x5B80;
+}  // namespace
+
+int TkcDialogWnd::ButtonImageIndex(int Code, const TitleButtonState& B, bool& Enabled) const {
+  TkSkinManager* M = SkinData->SkinManager();
+  const TkcDialogCaptionFlags f = CaptionFlags();
+  const int gi = M ? M->FindSectionIndex("GLOBALINFO") : -1;
+  Enabled = true;
+  if (Code == HTMAXBUTTON) {
+    Enabled = f.MaxEnabled || f.RestoreEnabled;
+    if (IsZoomed(AdaptedWnd) && gi >= 0) return M->FindMaskInherited(gi, "GLOBALINFO", "BICONNORM");
+  } else if (Code == HTMINBUTTON) {
+    Enabled = f.MinEnabled || f.RestoreEnabled;
+    if (IsIconic(AdaptedWnd) && gi >= 0) return M->FindMaskInherited(gi, "GLOBALINFO", "BICONNORM");
+  } else if (Code == HTCLOSE) {
+    Enabled = f.CloseEnabled;
+  }
+  return B.ImageMaskIndex;
+}
+
 void TkcDialogWnd::RepaintTitleButton(int Code) {
+  TitleButtonState* b = ButtonByCode(Code);
+  if (!b) return;
+  int alpha = -1;
+  if (SkinManager && SkinManager->Effects.AllowGlowing() && b->Rect.Width() > 0) {
+    alpha = b->Fade.Start(b->State, b->State == 2 ? 1 : 10, b->State != 0);
+    if (b->Fade.TimerOn() && !FFadeTimer) FFadeTimer = SetTimer(AdaptedWnd, DialogFadeTimerId, 12, nullptr);
+    if (alpha < 0 && b->Fade.TimerOn()) return;  // the next tick shows it
+  }
+  ShowTitleButtonLook(Code, alpha);
+}
+
+void TkcDialogWnd::ShowTitleButtonLook(int Code, int Alpha) {
   TitleButtonState* b = ButtonByCode(Code);
   TkSkinManager* M = SkinData->SkinManager();
   if (!b || !M || !SkinData->CacheBitmap || !TitleBackground || b->Rect.Width() <= 0) return;
   if (b->Rect.Left <= GetIconRect().Right) return;
+  if (ShowButtonFadeWindow(Code, Alpha)) return;
   TkBitmap32& img = *SkinData->CacheBitmap;
   const TRect r = b->Rect;
   CopyRect(img, r.Left, r.Top, *TitleBackground,
            TRect(r.Left, r.Top, std::min(r.Right, TitleBackground->Width()), std::min(r.Bottom, TitleBackground->Height())));
-  const TkcDialogCaptionFlags f = CaptionFlags();
-  const int gi = M->FindSectionIndex("GLOBALINFO");
   const int own = b->ImageMaskIndex;
   bool enabled = true;
-  if (Code == HTMAXBUTTON) {
-    if (IsZoomed(AdaptedWnd) && gi >= 0) b->ImageMaskIndex = M->FindMaskInherited(gi, "GLOBALINFO", "BICONNORM");
-    enabled = f.MaxEnabled || f.RestoreEnabled;
-  } else if (Code == HTMINBUTTON) {
-    if (IsIconic(AdaptedWnd) && gi >= 0) b->ImageMaskIndex = M->FindMaskInherited(gi, "GLOBALINFO", "BICONNORM");
-    enabled = f.MinEnabled || f.RestoreEnabled;
-  } else if (Code == HTCLOSE) {
-    enabled = f.CloseEnabled;
-  }
+  b->ImageMaskIndex = ButtonImageIndex(Code, *b, enabled);
+  const int image = b->ImageMaskIndex;
   DrawButton(img, *b, enabled || b->State != 0);
   b->ImageMaskIndex = own;
   if (HDC dc = GetWindowDC(AdaptedWnd)) {
     BlitToDc(dc, r.Left, r.Top, r.Width(), r.Height(), img, r.Left, r.Top);
     ReleaseDC(AdaptedWnd, dc);
   }
-  if (b->State != 1 && b->GlowIndex >= 0 && SkinServices().FreeGlowEffect) {
-    SkinServices().FreeGlowEffect(b->GlowIndex);
-    b->GlowIndex = -1;
+  UpdateButtonGlow(Code, *b, image);
+}
+
+// The skin asks for a glow round its hot close, maximize or minimize button with BICON*GLOW above
+// 0; the halo is the GLOBALINFO mask named after the button's image ("<image>GLOW0"), pulled in
+// by BICON*GLOWMARGIN. Glow windows need layered windows, so without a compositor there is none.
+void TkcDialogWnd::UpdateButtonGlow(int Code, TitleButtonState& B, int Image) {
+  TkSkinManager* M = SkinData->SkinManager();
+  const TkSkinData& sd = M->SkinData();
+  const int size = Code == HTCLOSE ? sd.CloseGlow : Code == HTMAXBUTTON ? sd.MaxGlow : Code == HTMINBUTTON ? sd.MinGlow : 0;
+  const int margin = Code == HTCLOSE       ? sd.CloseGlowMargin
+                     : Code == HTMAXBUTTON ? sd.MaxGlowMargin
+                     : Code == HTMINBUTTON ? sd.MinGlowMargin
+                                           : 0;
+  if (B.State == 1 && size > 0 && M->IsMaskIndexValid(Image) && M->Effects.AllowGlowing()) {
+    if (B.GlowIndex < 0 && SkinServices().CreateGlowEffect) {
+      RECT wr{};
+      GetWindowRect(AdaptedWnd, &wr);
+      const TRect r(wr.left + B.Rect.Left, wr.top + B.Rect.Top, wr.left + B.Rect.Right, wr.top + B.Rect.Bottom);
+      B.GlowIndex = SkinServices().CreateGlowEffect(r, TRect(0, 0, r.Width(), r.Height()), "GLOBALINFO", M, AdaptedWnd, 255,
+                                                    margin, M->ma()[size_t(Image)].KeyName + "GLOW");
+    }
+    return;
   }
+  if (B.GlowIndex >= 0 && SkinServices().FreeGlowEffect) {
+    SkinServices().FreeGlowEffect(B.GlowIndex);
+    B.GlowIndex = -1;
+  }
+}
+
+// The fade's frame in a layered window over the button; the frame keeps the normal look under it.
+bool TkcDialogWnd::ShowButtonFadeWindow(int Code, int Alpha) {
+  if (FInFadeWindow) return false;  // painting the look under the window
+  TitleButtonState* b = ButtonByCode(Code);
+  TkSkinManager* M = SkinData->SkinManager();
+  bool enabled = true;
+  const int image = b && M ? ButtonImageIndex(Code, *b, enabled) : -1;
+  if (!M || !M->IsMaskIndexValid(image)) return false;
+  TkcButtonFadeWindow* fw = FFadeWindows.FrameWindow(Code, b->State, Alpha);
+  if (!fw) return false;
+  const int state = b->State;
+  b->State = 0;
+  FInFadeWindow = true;
+  ShowTitleButtonLook(Code, -1);
+  FInFadeWindow = false;
+  b->State = state;
+  TkBitmap32 face = TitleButtonFace(*TitleBackground, b->Rect, M->ma()[size_t(image)], fw->FaceState);
+  RECT wr{};
+  GetWindowRect(AdaptedWnd, &wr);
+  const TRect screen(wr.left + b->Rect.Left, wr.top + b->Rect.Top, wr.left + b->Rect.Right, wr.top + b->Rect.Bottom);
+  TkcTitleFadeWindows::Show(*fw, face, screen, GetWindow(AdaptedWnd, GW_HWNDPREV), Alpha);
+  return true;
+}
+
+void TkcDialogWnd::StepButtonFades() {
+  bool any = false;
+  for (int code : {HTMINBUTTON, HTMAXBUTTON, HTCLOSE, HTHELP}) {
+    TitleButtonState* b = ButtonByCode(code);
+    const auto cursorOver = [&] {
+      POINT p;
+      GetCursorPos(&p);
+      RECT wr{};
+      GetWindowRect(AdaptedWnd, &wr);
+      return b->Rect.Contains(TPoint(p.x - wr.left, p.y - wr.top));
+    };
+    if (StepTitleFade(
+            b->Fade, b->State, cursorOver, [&](int Alpha) { ShowTitleButtonLook(code, Alpha); },
+            [&] { SetHotButton(0, true); }))
+      any = true;
+  }
+  if (!any) FreeButtonAnimations();
+}
+
+void TkcDialogWnd::FreeButtonAnimations() {
+  if (FFadeTimer && AdaptedWnd && IsWindow(AdaptedWnd)) KillTimer(AdaptedWnd, DialogFadeTimerId);
+  FFadeTimer = 0;
+  for (TitleButtonState* b : {&MinButtonState, &MaxButtonState, &CloseButtonState, &HelpButtonState}) b->Fade.Reset();
+  FFadeWindows.Clear();
 }
 
 void TkcDialogWnd::ShowSystemMenu(int X, int Y) {
@@ -657,6 +757,7 @@ bool TkcDialogWnd::MouseOnFrame(TMessage& Message) {
           if (DialogSysMenu) DialogSysMenu->UpdateItems();
           break;
         case HTCLOSE: {
+          FreeButtonAnimations();
           SetHotButton(0, false);
           SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
           break;
@@ -787,7 +888,15 @@ void TkcDialogWnd::SkinWndProc(TMessage& Message) {
   }
 
   switch (Message.Msg) {
+    case WM_TIMER:
+      if (Message.WParam != DialogFadeTimerId) break;
+      StepButtonFades();
+      return;
     case WM_SHOWWINDOW:
+      if (!Message.WParam) FreeButtonAnimations();
+      Message.Result = CallPrevWndProc(Message);
+      PlayDialogAnimationFor(Message);
+      return;
     case WM_WINDOWPOSCHANGED:
       Message.Result = CallPrevWndProc(Message);
       PlayDialogAnimationFor(Message);

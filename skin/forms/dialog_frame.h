@@ -8,6 +8,7 @@
 
 #include "skin/core/skin_regions.h"
 #include "skin/forms/scroll_wnd.h"
+#include "skin/forms/title_fade.h"
 
 namespace skin {
 
@@ -21,6 +22,7 @@ struct TitleButtonState {
   bool BigImages = true;
   int32_t GlowIndex = -1;
   int32_t HitCode = 0;
+  TkcTitleFade Fade;  // the running fade of the button's look (the forms' title buttons fade alike)
 };
 
 // The dialog's look by its styles: 0 dialog frame, 1 single, 2 popup without a full caption,
@@ -74,7 +76,16 @@ public:
   int TitleHitTest(POINT Screen);
   void SetHotButton(int Code, bool Repaint);
   void PressButton(int Code);
+  // A button's new state on the screen: faded in a layered window where the skin allows glowing
+  // (layered windows composed), else painted into the frame at once.
   void RepaintTitleButton(int Code);
+  // Puts one button's look on the window: its state, or with Alpha >= 0 its fade frame.
+  void ShowTitleButtonLook(int Code, int Alpha);
+  // One 12 ms step of the buttons' fades.
+  void StepButtonFades();
+  void FreeButtonAnimations();
+  // The layered window of a running fade and its alpha (tests look at it); null without one.
+  HWND ButtonFadeWindow(int Code, int* Alpha = nullptr) const { return FFadeWindows.WindowOf(Code, Alpha); }
   void ShowSystemMenu(int X, int Y);
   void RepaintFrame();
   TitleButtonState* ButtonByCode(int Code);
@@ -106,12 +117,20 @@ private:
   void PaintTitleButtons(TkBitmap32& Img);
   void PlayDialogAnimationFor(const TMessage& Message);
   void DrawButton(TkBitmap32& Img, TitleButtonState& B, bool Enabled);
+  // The image a button shows now (restore images of a zoomed or iconic dialog) and whether enabled.
+  int ButtonImageIndex(int Code, const TitleButtonState& B, bool& Enabled) const;
+  bool ShowButtonFadeWindow(int Code, int Alpha);
+  // The glow window round a hot close, maximize or minimize button; other states let it go.
+  void UpdateButtonGlow(int Code, TitleButtonState& B, int Image);
   void BuildCornerRects();
   void EraseBackground(TMessage& Message);
   bool MouseOnFrame(TMessage& Message);
   void CopyFrameToWindow();
   HBRUSH StaticBrush();
   HBRUSH FStaticBrush = nullptr;
+  TkcTitleFadeWindows FFadeWindows;
+  bool FInFadeWindow = false;
+  UINT_PTR FFadeTimer = 0;
   TColor FStaticBrushColor = clNone;
 };
 

@@ -244,42 +244,62 @@ MenuBorderInfo* TkSkinableMenus::GetMenuBorderInfo(TMenuItem* Item, int Width, H
   return nullptr;
 }
 
+std::shared_ptr<const TkBitmap32> TkSkinableMenus::PopupPicture(const TkcPictureKey& Key, TAOR* Corners,
+                                                                const std::function<void(TkBitmap32&, TAOR&)>& Paint) {
+  for (const TkcKeptPicture& p : FPictures)
+    if (p.Key == Key) {
+      if (Corners) *Corners = p.Corners;
+      return p.Bitmap;
+    }
+  // A handful of sizes covers the program's menus; the oldest goes first.
+  constexpr size_t KeptPictures = 8;
+  if (FPictures.size() >= KeptPictures) FPictures.erase(FPictures.begin());
+  auto bitmap = std::make_shared<TkBitmap32>(std::max(0, Key.Width), std::max(0, Key.Height));
+  TAOR corners;
+  Paint(*bitmap, corners);
+  if (Corners) *Corners = corners;
+  FPictures.push_back(TkcKeptPicture{Key, bitmap, std::move(corners)});
+  return bitmap;
+}
+
 MenuBorderInfo* TkSkinableMenus::BuildMenuBorder(TMenuItem* FirstItem, int Width, HWND Wnd, int Height) {
   auto info = std::make_unique<MenuBorderInfo>();
   info->FirstItem = FirstItem;
   info->Window = Wnd;
-  info->BorderBitmap = std::make_unique<TkBitmap32>(std::max(0, Width), std::max(0, Height));
-  TkBitmap32& B = *info->BorderBitmap;
   TkSkinManager* M = Owner;
   const int section = M ? M->FindSectionIndex("MAINMENU") : -1;
   if (M && M->IsSectionIndexValid(section) && Width > 0 && Height > 0) {
-    TkcCacheInfo none;
-    none.FillColor = TColor(0xFF00FF);
-    PaintSectionBackground(section, "MAINMENU", none, 0, TRect(0, 0, Width, Height), TPoint(0, 0), B, M);
-    const int sbw = SkinBorderWidth();
     const int icoWidth = Margin + MenuGlyphSize(FirstItem).cx + Spacing;
-    const std::string icoName = M->MenuSupport.IcoLineSkin().empty() ? "ICOLINE" : M->MenuSupport.IcoLineSkin();
-    const int ico = M->FindSectionIndex(icoName);
-    if (M->IsSectionIndexValid(ico) && Height - 2 * sbw > 0 && !(Wnd && (GetWindowLongA(Wnd, GWL_EXSTYLE) & 0x1000 /* right-aligned */))) {
-      TkBitmap32 strip(icoWidth, Height - 2 * sbw);
-      PaintSectionBackground(ico, icoName, BuildCacheInfo(&B, sbw, sbw), 0, TRect(0, 0, strip.Width(), strip.Height()),
-                             TPoint(0, 0), strip, M);
-      CopyRect(B, sbw, sbw, strip, TRect(0, 0, strip.Width(), strip.Height()));
-    }
-    const int mask = M->FindMaskInherited(section, "MAINMENU", "BORDERSMASK");
-    if (M->IsMaskIndexValid(mask)) {
-      TkcCacheInfo bg;
-      bg.FillColor = TColor(0xFF00FF);
-      bg.Ready = true;
-      PaintMaskNineSlice(B, TRect(0, 0, Width, Height), bg, M->ma()[size_t(mask)], 0, true);
-    }
-    CornerRects.clear();
-    if (M->IsMaskIndexValid(mask)) {
-      const TkMaskData& d = M->ma()[size_t(mask)];
-      AddMaskCornerRects(CornerRects, Width, d, 0, false);
-      AddMaskCornerRects(CornerRects, Width, d, Height - d.MB, true);
-    }
-    if (Wnd) ApplyMenuBorder(Wnd, B);
+    const bool rightAligned = Wnd && (GetWindowLongA(Wnd, GWL_EXSTYLE) & 0x1000 /* right-aligned */);
+    info->BorderBitmap = PopupPicture(
+        TkcPictureKey{pkBorder, Width, Height, icoWidth, rightAligned}, &CornerRects, [&](TkBitmap32& B, TAOR& Corners) {
+          TkcCacheInfo none;
+          none.FillColor = TColor(0xFF00FF);
+          PaintSectionBackground(section, "MAINMENU", none, 0, TRect(0, 0, Width, Height), TPoint(0, 0), B, M);
+          const int sbw = SkinBorderWidth();
+          const std::string icoName = M->MenuSupport.IcoLineSkin().empty() ? "ICOLINE" : M->MenuSupport.IcoLineSkin();
+          const int ico = M->FindSectionIndex(icoName);
+          if (M->IsSectionIndexValid(ico) && Height - 2 * sbw > 0 && !rightAligned) {
+            TkBitmap32 strip(icoWidth, Height - 2 * sbw);
+            PaintSectionBackground(ico, icoName, BuildCacheInfo(&B, sbw, sbw), 0, TRect(0, 0, strip.Width(), strip.Height()),
+                                   TPoint(0, 0), strip, M);
+            CopyRect(B, sbw, sbw, strip, TRect(0, 0, strip.Width(), strip.Height()));
+          }
+          const int mask = M->FindMaskInherited(section, "MAINMENU", "BORDERSMASK");
+          if (M->IsMaskIndexValid(mask)) {
+            TkcCacheInfo bg;
+            bg.FillColor = TColor(0xFF00FF);
+            bg.Ready = true;
+            PaintMaskNineSlice(B, TRect(0, 0, Width, Height), bg, M->ma()[size_t(mask)], 0, true);
+            const TkMaskData& d = M->ma()[size_t(mask)];
+            AddMaskCornerRects(Corners, Width, d, 0, false);
+            AddMaskCornerRects(Corners, Width, d, Height - d.MB, true);
+          }
+        });
+    if (Wnd) ApplyMenuBorder(Wnd, *info->BorderBitmap);
+  } else {
+    // Without MAINMENU the record still stands, its bitmap left unpainted.
+    info->BorderBitmap = std::make_shared<TkBitmap32>(std::max(0, Width), std::max(0, Height));
   }
   GMenuBorderInfos.push_back(std::move(info));
   return GMenuBorderInfos.back().get();
@@ -303,8 +323,7 @@ void TkSkinableMenus::ApplyMenuBorder(HWND Wnd, const TkBitmap32& Bitmap) {
   }
   SetWindowRgn(Wnd, rgn, TRUE);
   if (HDC dc = GetWindowDC(Wnd)) {
-    const TkBitmapDc src(Bitmap);
-    if (src.Dc()) CopyDcFrame(dc, 0, 0, Bitmap.Width(), Bitmap.Height(), src.Dc(), 0, 0, PopupFrame);
+    BlitFrameToDc(dc, 0, 0, Bitmap.Width(), Bitmap.Height(), Bitmap, 0, 0, PopupFrame);
     ReleaseDC(Wnd, dc);
   }
   ApplyingBorder = false;
@@ -475,14 +494,19 @@ TkcMnuWnd::TkcMnuWnd(HWND Handle, TkCommonData* Data, TkSkinManager* Manager, co
 
 void TkcMnuWnd::PrepareCache() {
   GetWindowGeometry(this);
-  if (!SkinData->BackgroundDirty) return;
-  SkinData->PrepareCacheBitmap();
-  SkinData->CacheBitmap->SetSize(WindowExtentX, WindowExtentY);
-  TkcCacheInfo none;
-  none.FillColor = TColor(0xFF00FF);
-  PaintSkinDataItem(*SkinData, none, 0, TRect(0, 0, WindowExtentX, WindowExtentY),
-                    TPoint(ScreenBounds.Left - ParentBounds.Left, ScreenBounds.Top - ParentBounds.Top), *SkinData->CacheBitmap,
-                    true);
+  if (Background && !SkinData->BackgroundDirty && Background->Width() == WindowExtentX &&
+      Background->Height() == WindowExtentY)
+    return;
+  TkSkinableMenus* menus = SkinableMenusOf(SkinManager);
+  if (!menus) return;
+  const TPoint origin(ScreenBounds.Left - ParentBounds.Left, ScreenBounds.Top - ParentBounds.Top);
+  Background = menus->PopupPicture(
+      TkSkinableMenus::TkcPictureKey{TkSkinableMenus::pkBackground, WindowExtentX, WindowExtentY, origin.X, origin.Y},
+      nullptr, [&](TkBitmap32& B, TAOR&) {
+        TkcCacheInfo none;
+        none.FillColor = TColor(0xFF00FF);
+        PaintSkinDataItem(*SkinData, none, 0, TRect(0, 0, WindowExtentX, WindowExtentY), origin, B, true);
+      });
   SkinData->BackgroundDirty = false;
 }
 
@@ -547,9 +571,9 @@ void TkcMnuWnd::SkinWndProc(TMessage& Message) {
       HDC dc = reinterpret_cast<HDC>(Message.WParam);
       const bool fetched = !dc;
       if (fetched) dc = GetDC(AdaptedWnd);
-      if (dc && SkinData->CacheBitmap)
-        BlitToDc(dc, 0, 0, SkinData->CacheBitmap->Width() - 2 * PopupFrame, SkinData->CacheBitmap->Height() - 2 * PopupFrame,
-                 *SkinData->CacheBitmap, PopupFrame, PopupFrame);
+      if (dc && Background)
+        BlitToDc(dc, 0, 0, Background->Width() - 2 * PopupFrame, Background->Height() - 2 * PopupFrame, *Background,
+                 PopupFrame, PopupFrame);
       if (fetched && dc) ReleaseDC(AdaptedWnd, dc);
       RegionApplied = 0;
       Message.Result = 1;
@@ -579,12 +603,11 @@ void TkcMnuWnd::SkinWndProc(TMessage& Message) {
         src = info->BorderBitmap.get();
       if (!src) {
         PrepareCache();
-        src = SkinData->CacheBitmap.get();
+        src = Background.get();
       }
       if (src && src->Width() > 0) {
         if (HDC dc = GetWindowDC(AdaptedWnd)) {
-          const TkBitmapDc s(*src);
-          if (s.Dc()) CopyDcFrame(dc, 0, 0, src->Width(), src->Height(), s.Dc(), 0, 0, PopupFrame);
+          BlitFrameToDc(dc, 0, 0, src->Width(), src->Height(), *src, 0, 0, PopupFrame);
           ReleaseDC(AdaptedWnd, dc);
         }
       }

@@ -2,6 +2,7 @@
 // Skinned menus: the popup items of the application's menus are owner-drawn from the skin
 // (MENUITEM over the popup's background with the ICOLINE column and the MAINMENU border), and
 // the popup windows ("#32768") get an adapter that paints their frame and background.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,7 +18,9 @@ enum class TkMenuItemType { smCaption, smDivider, smNormal, smTopLine };
 // The background and frame of one shown popup, built once and reused by all its items.
 struct MenuBorderInfo {
   TMenuItem* FirstItem = nullptr;
-  std::unique_ptr<TkBitmap32> BorderBitmap;
+  // Shared with the menus' picture cache: a popup of the same size opened again in the same skin
+  // reuses it.
+  std::shared_ptr<const TkBitmap32> BorderBitmap;
   HWND Window = nullptr;
   bool ExtraLineVisible = false;
 };
@@ -39,7 +42,23 @@ public:
       OnDrawItem;
 
   int SkinBorderWidth();
-  void ResetSkinBorderWidth() { FSkinBorderWidth = -1; }
+  // A new skin: the border width is measured again and the kept pictures are dropped.
+  void ResetSkinBorderWidth() {
+    FSkinBorderWidth = -1;
+    ClearMenuBorderCache();
+  }
+  void ClearMenuBorderCache() { FPictures.clear(); }
+
+  // What a popup picture depends on besides the skin: its kind, its size and two more numbers
+  // (the border's icon-column width and right alignment, the background's texture origin).
+  struct TkcPictureKey {
+    int Kind = 0, Width = 0, Height = 0, A = 0, B = 0;
+    bool operator==(const TkcPictureKey&) const = default;
+  };
+  enum : int { pkBorder = 0, pkBackground = 1 };
+  // The kept picture for Key, or a new one that Paint fills (Paint sets Corners for a border).
+  std::shared_ptr<const TkBitmap32> PopupPicture(const TkcPictureKey& Key, TAOR* Corners,
+                                                 const std::function<void(TkBitmap32&, TAOR&)>& Paint);
   void UpdateActive();
   void ApplyActive(bool Value);
   void HookAllMenus(bool Value);
@@ -62,6 +81,12 @@ private:
   void DrawCaptionItem(TMenuItem* Item, TCanvas* ACanvas, TRect ARect, const MenuBorderInfo& Info);
   int FSkinBorderWidth = -1;
   bool ApplyingBorder = false;
+  struct TkcKeptPicture {
+    TkcPictureKey Key;
+    std::shared_ptr<const TkBitmap32> Bitmap;
+    TAOR Corners;
+  };
+  std::vector<TkcKeptPicture> FPictures;  // newest last, a few at most
 };
 
 // The skinned menus of a manager, made on first use and freed with the manager.
@@ -79,8 +104,11 @@ public:
   TkcMnuWnd(HWND Handle, TkCommonData* SkinData, TkSkinManager* SkinManager, const std::string& SkinSection,
             bool Repaint);
   void SkinWndProc(TMessage& Message) override;
+  // The MAINMENU background of the window's size (kept by the skin's menus for the next popup of
+  // that size; the skin data's own cache bitmap is not used).
   void PrepareCache();
 
+  std::shared_ptr<const TkBitmap32> Background;
   bool IsDisplayed = false;
   int32_t RegionApplied = 0;
 };

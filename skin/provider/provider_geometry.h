@@ -8,6 +8,7 @@
 #include "classlib/controls.h"
 #include "classlib/forms.h"
 #include "classlib/graphics.h"
+#include "skin/forms/title_fade.h"
 
 namespace skin {
 
@@ -89,25 +90,5 @@ void MaximizedPlacement(const TRect& Area, int A, int E, POINT& MaxPosition, POI
 // when missing (true only then) and the alpha set; otherwise the window is hidden without a
 // redraw and loses WS_EX_LAYERED (false).
 bool SetWindowAlpha(HWND Wnd, bool Layered, uint8_t Alpha);
-
-// The fade of one title button between its looks (12 ms steps). Start mirrors a new or a
-// retargeted fade; each call answers the alpha of the frame it shows, -1 for none.
-class TkcTitleFade {
-public:
-  bool Running() const { return FExists; }
-  int TargetState() const { return FTarget; }
-  int AlphaStep() const { return FSteps > 0 ? 255 / FSteps : 0; }
-  // State 1 fades in over 10 steps, 2 in one step, 0 fades out over 10 steps.
-  int Start(int State, int Steps, bool FadeIn);
-  // One timer tick: the alpha shown, -1 when nothing changes; Finished tells the timer to stop.
-  int Tick(bool& Finished);
-  void Reset() { *this = TkcTitleFade(); }
-  bool TimerOn() const { return FTimer; }
-
-private:
-  int ChangeState(int State, bool FadeIn);
-  bool FExists = false, FFadingIn = false, FTimer = false;
-  int FStep = 0, FSteps = 0, FTarget = 0;
-};
 
 }  // namespace skin

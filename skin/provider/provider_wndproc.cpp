@@ -592,26 +592,15 @@ void TkSkinProvider::StepButtonFades() {
   bool any = false;
   for (int code : {HTMINBUTTON, HTMAXBUTTON, HTCLOSE, HTHELP}) {
     TitleButtonRec* b = ButtonByCode(code);
-    if (!b->Fade.TimerOn()) continue;
-    bool finished = false;
-    const int alpha = b->Fade.Tick(finished);
-    if (alpha >= 0) ShowTitleButtonLook(code, alpha);
-    if (finished) {
-      ShowTitleButtonLook(code, -1);
-      continue;
-    }
-    if (alpha < 0 && b->State == 1) {
-      // fully hot: the fade only watches for the mouse leaving the button
+    const auto cursorOver = [&] {
       POINT p;
       GetCursorPos(&p);
-      const TPoint ip = ScreenToFormImage(p.x, p.y);
-      if (!b->Rect.Contains(ip)) {
-        SetHotButton(0, true);
-        any = any || b->Fade.TimerOn();
-        continue;
-      }
-    }
-    any = true;
+      return b->Rect.Contains(ScreenToFormImage(p.x, p.y));
+    };
+    if (StepTitleFade(
+            b->Fade, b->State, cursorOver, [&](int Alpha) { ShowTitleButtonLook(code, Alpha); },
+            [&] { SetHotButton(0, true); }))
+      any = true;
   }
   if (StepUserButtonFades()) any = true;
   if (!any && FFadeTimer) {

@@ -33,10 +33,6 @@ class TkcTitleBarItem;
 // The layered window a title button's fade shows in (only where layered windows are composed):
 // the face of FaceState over the button, with the fade's alpha; the form image keeps the normal
 // face meanwhile and takes the final one when the fade ends.
-struct TkcButtonFadeWindow {
-  std::unique_ptr<TkLayeredOverlay> Window;
-  int FaceState = 1;
-};
 
 
 enum class TkGripMode { gmNone, gmRightBottom };
@@ -333,7 +329,7 @@ private:
   std::string FTitleSkin, FMenuLineSkin;
   bool FWindowProcTaken = false;
   std::unique_ptr<TkTitleButtons> FTitleButtons;
-  std::map<int, TkcButtonFadeWindow> FFadeWindows;
+  TkcTitleFadeWindows FFadeWindows;
   bool FInFadeWindow = false;
   UINT_PTR FFadeTimer = 0;
   HWND FFadeTimerWnd = nullptr;

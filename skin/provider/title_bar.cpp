@@ -549,16 +549,14 @@ namespace skin {
 
 bool TkSkinProvider::ShowButtonFadeWindow(int Code, TitleButtonRec& B, int Alpha) {
   if (FInFadeWindow) return false;  // painting the face under the window
-  auto it = FFadeWindows.find(Code);
-  const bool fadeDone = Alpha < 0 || (B.State != 0 && Alpha >= 255);
-  if (!LayeredWindowsAvailable() || fadeDone || !OwnerForm || !OwnerForm->HandleAllocated() || !SkinData->CacheBitmap) {
-    if (it != FFadeWindows.end()) FFadeWindows.erase(it);
+  if (!OwnerForm || !OwnerForm->HandleAllocated() || !SkinData->CacheBitmap) {
+    FFadeWindows.Drop(Code);
     return false;
   }
   TkSkinManager* M = SkinManager();
   if (!M || !M->IsMaskIndexValid(B.ImageIndex) || B.Rect.Width() <= 0) return false;
-  TkcButtonFadeWindow& fw = FFadeWindows[Code];
-  if (B.State != 0) fw.FaceState = B.State;
+  TkcButtonFadeWindow* fw = FFadeWindows.FrameWindow(Code, B.State, Alpha);
+  if (!fw) return false;
   // the form image keeps the normal face under the window
   const int state = B.State;
   B.State = 0;
@@ -568,24 +566,18 @@ bool TkSkinProvider::ShowButtonFadeWindow(int Code, TitleButtonRec& B, int Alpha
   else ShowTitleButtonLook(Code, -1);
   FInFadeWindow = false;
   B.State = state;
-  const TkMaskData& mask = M->ma()[size_t(B.ImageIndex)];
-  TkBitmap32 face(B.Rect.Width(), B.Rect.Height());
-  CopyRect(face, 0, 0, WorkBitmap,
-           TRect(B.Rect.Left - WorkBitmapOrigin.X, B.Rect.Top - WorkBitmapOrigin.Y, B.Rect.Right - WorkBitmapOrigin.X,
-                 B.Rect.Bottom - WorkBitmapOrigin.Y));
-  TkcCacheInfo bg = BuildCacheInfo(&face, 0, 0);
-  DrawMaskGlyph(face, 0, 0, mask, std::min(fw.FaceState, mask.FrameCount - 1), bg, 1);
-  if (user) DrawTitleGlyph(face, user->Glyph(), TRect(0, 0, face.Width(), face.Height()), fw.FaceState == 2 ? 1 : 0);
-  SetArgbRectAlpha(face, TRect(0, 0, face.Width(), face.Height()), 255, false);
-  if (!fw.Window) fw.Window = std::make_unique<TkLayeredOverlay>();
+  TkBitmap32 face = TitleButtonFace(WorkBitmap,
+                                    TRect(B.Rect.Left - WorkBitmapOrigin.X, B.Rect.Top - WorkBitmapOrigin.Y,
+                                          B.Rect.Right - WorkBitmapOrigin.X, B.Rect.Bottom - WorkBitmapOrigin.Y),
+                                    M->ma()[size_t(B.ImageIndex)], fw->FaceState);
+  if (user) DrawTitleGlyph(face, user->Glyph(), TRect(0, 0, face.Width(), face.Height()), fw->FaceState == 2 ? 1 : 0);
   const TPoint o = FormScreenOrigin();
-  HWND prev = GetWindow(OwnerForm->Handle(), GW_HWNDPREV);
-  fw.Window->Place(TRect(o.X + B.Rect.Left, o.Y + B.Rect.Top, o.X + B.Rect.Right, o.Y + B.Rect.Bottom), prev);
-  fw.Window->Update(face, uint8_t(std::clamp(Alpha, 0, 255)));
+  TkcTitleFadeWindows::Show(*fw, face, TRect(o.X + B.Rect.Left, o.Y + B.Rect.Top, o.X + B.Rect.Right, o.Y + B.Rect.Bottom),
+                            GetWindow(OwnerForm->Handle(), GW_HWNDPREV), Alpha);
   return true;
 }
 
-void TkSkinProvider::FreeButtonFadeWindows() { FFadeWindows.clear(); }
+void TkSkinProvider::FreeButtonFadeWindows() { FFadeWindows.Clear(); }
 
 bool TkSkinProvider::StepUserButtonFades() {
   bool any = false;
@@ -598,7 +590,7 @@ bool TkSkinProvider::StepUserButtonFades() {
     const int alpha = b->Rec.Fade.Tick(finished);
     if (finished || (alpha >= 255 && b->Rec.State != 0)) {
       // the look is reached: the form image takes it, the window goes
-      FFadeWindows.erase(code);
+      FFadeWindows.Drop(code);
       FInFadeWindow = true;
       PaintExtraElement(code);
       FInFadeWindow = false;
@@ -621,11 +613,6 @@ bool TkSkinProvider::StepUserButtonFades() {
   return any;
 }
 
-HWND TkSkinProvider::ButtonFadeWindow(int Code, int* Alpha) const {
-  auto it = FFadeWindows.find(Code);
-  if (it == FFadeWindows.end() || !it->second.Window) return nullptr;
-  if (Alpha) *Alpha = it->second.Window->LastAlpha();
-  return it->second.Window->Handle();
-}
+HWND TkSkinProvider::ButtonFadeWindow(int Code, int* Alpha) const { return FFadeWindows.WindowOf(Code, Alpha); }
 
 }  // namespace skin

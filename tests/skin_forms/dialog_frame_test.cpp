@@ -2,12 +2,15 @@
 // hit-tested and closed through the skin's title button.
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "platform/controls/controls.h"
 #include "platform/user/display_backend.h"
+#include "skin/core/skin_effects.h"
 #include "skin/forms/dialog_frame.h"
 #include "skin/forms/dialog_hook.h"
 #include "skin/forms/dialog_sysmenu.h"
+#include "skin/forms/glow.h"
 #include "tests/skin_forms/forms_fixture.h"
 
 using namespace skin;
@@ -216,6 +219,156 @@ TEST_F(DialogFrame, ReleaseAwayFromThePressedButtonDoesNotClose) {
   PostMessageA(Helper, WM_USER + 50, 0, 0);
   EXPECT_EQ(MessageBoxA(Helper, "Проба", "Орвалин", MB_OK), IDOK);
   EXPECT_TRUE(stillOpen);
+}
+
+// Hovering the close button fades its hot look in and out in a layered window over the button,
+// as a form's title buttons do, where layered windows are composed; elsewhere the new look is
+// painted into the frame at once.
+TEST_F(DialogFrame, TitleButtonFadesWhereLayeredWindowsAreComposed) {
+  // The close button's hot image (the second of its three) in a colour of its own.
+  std::vector<std::tuple<int, int, uint32_t>> hotFrame;
+  for (int y = 0; y <= 13; ++y)
+    for (int x = 14; x <= 27; ++x) hotFrame.emplace_back(x, y, 0xE04020u);
+  std::string opts = formstest::TestSkinOptions();
+  opts.insert(opts.find("COLOR=12632256\n") + 15, "SICONCLOSE=@0000@0000@0041@0013@3@0\n");
+  opts += "[DIALOGTITLE]\nCOLOR=8404992\nHOTCOLOR=8404992\n";
+  ASSERT_EQ(skintest::LoadStoredSkin(*M, opts, {{"M.BMP", skintest::MakeBmp(60, 20, 0x2040E0, hotFrame)}}, "Hot"), "");
+  constexpr uint32_t normalFace = 0x2040E0, hotFace = 0xE04020;
+  struct Seen {
+    bool Window = false;       // a fade window showed a frame
+    int FirstAlpha = -1;       // the alpha of the first frame
+    uint32_t UnderFirst = 0;   // the frame under the fade window at that moment
+    uint32_t HotAfter = 0;     // the frame once the fade ended
+    bool WindowAfter = true;   // a fade window still there after the fade
+    bool OutWindow = false;    // leaving faded out in a window
+    uint32_t NormalAfter = 0;  // the frame once leaving ended
+  };
+  for (const bool composed : {true, false}) {
+    SCOPED_TRACE(composed ? "composed" : "not composed");
+    Display->Compositor = composed;
+    SetLayeredWindowsAvailable(composed);
+    Seen seen;
+    formstest::Heard().OnLook = [&] {
+      TkcDialogWnd* frame = FrameOfOpenDialog();
+      if (!frame) {
+        PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
+        return;
+      }
+      HWND box = frame->AdaptedWnd;
+      UpdateWindow(box);
+      RECT wr{};
+      GetWindowRect(box, &wr);
+      const TRect c = frame->CloseButtonState.Rect;
+      const POINT mid{(c.Left + c.Right) / 2, (c.Top + c.Bottom) / 2};
+      InjectMouseMove(POINT{wr.left + mid.x, wr.top + mid.y});
+      Pump();
+      int alpha = -1;
+      seen.Window = frame->ButtonFadeWindow(HTCLOSE, &alpha) != nullptr;
+      seen.FirstAlpha = alpha;
+      seen.UnderFirst = PixelAt(box, mid.x, mid.y);
+      for (int i = 0; i < 12; ++i) {
+        AdvanceMessageClock(12);
+        Pump();
+      }
+      seen.HotAfter = PixelAt(box, mid.x, mid.y);
+      seen.WindowAfter = frame->ButtonFadeWindow(HTCLOSE) != nullptr;
+      InjectMouseMove(POINT{wr.left + 30, wr.bottom - 10});
+      Pump();
+      AdvanceMessageClock(12);
+      Pump();
+      seen.OutWindow = frame->ButtonFadeWindow(HTCLOSE) != nullptr;
+      for (int i = 0; i < 12; ++i) {
+        AdvanceMessageClock(12);
+        Pump();
+      }
+      seen.NormalAfter = PixelAt(box, mid.x, mid.y);
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    };
+    PostMessageA(Helper, WM_USER + 50, 0, 0);
+    EXPECT_EQ(MessageBoxA(Helper, "Проба", "Орвалин", MB_OK), IDOK);
+    EXPECT_EQ(seen.Window, composed) << "a fade window only where layered windows are composed";
+    if (composed) {
+      EXPECT_GT(seen.FirstAlpha, 0);
+      EXPECT_LT(seen.FirstAlpha, 255) << "the first frame is partly faded in";
+      EXPECT_EQ(seen.UnderFirst, normalFace) << "the frame keeps the normal look under the window";
+      EXPECT_TRUE(seen.OutWindow) << "leaving fades out in a window too";
+    } else {
+      EXPECT_EQ(seen.UnderFirst, hotFace) << "the hot look painted at once";
+      EXPECT_FALSE(seen.OutWindow);
+    }
+    EXPECT_EQ(seen.HotAfter, hotFace) << "the hot look in the frame once the fade ended";
+    EXPECT_FALSE(seen.WindowAfter) << "the fade window goes when the look is reached";
+    EXPECT_EQ(seen.NormalAfter, normalFace) << "back to the normal look";
+  }
+  Display->Compositor = false;
+  FollowDisplayLayeredWindows();
+}
+
+// A skin with BICONCLOSEGLOW gets a glow window round the hot close button from the GLOBALINFO
+// mask named after the button's image; it goes when the button is no longer hot, and without a
+// compositor there is none.
+TEST_F(DialogFrame, HotCloseButtonGlowsWhereLayeredWindowsAreComposed) {
+  ASSERT_EQ(formstest::LoadGlowSkin(M), "");
+  for (const bool composed : {true, false}) {
+    SCOPED_TRACE(composed ? "composed" : "not composed");
+    Display->Compositor = composed;
+    SetLayeredWindowsAvailable(composed);
+    RECT button{}, glow{};
+    HWND glowWnd = nullptr;
+    LRESULT glowHit = 0;
+    bool aboveDialog = false;
+    int indexAfterLeaving = 0;
+    formstest::Heard().OnLook = [&] {
+      TkcDialogWnd* frame = FrameOfOpenDialog();
+      if (!frame) {
+        PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
+        return;
+      }
+      HWND box = frame->AdaptedWnd;
+      UpdateWindow(box);
+      RECT wr{};
+      GetWindowRect(box, &wr);
+      const TRect c = frame->CloseButtonState.Rect;
+      button = RECT{wr.left + c.Left, wr.top + c.Top, wr.left + c.Right, wr.top + c.Bottom};
+      InjectMouseMove(POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+      Pump();
+      for (int i = 0; i < 12; ++i) {
+        AdvanceMessageClock(12);
+        Pump();
+      }
+      const int index = frame->CloseButtonState.GlowIndex;
+      if (index >= 0 && index < int(GlowEffects().size()) && GlowEffects()[size_t(index)])
+        glowWnd = GlowEffects()[size_t(index)]->GlowWindow;
+      if (glowWnd) {
+        GetWindowRect(glowWnd, &glow);
+        glowHit = SendMessageA(glowWnd, WM_NCHITTEST, 0, MAKELPARAM(glow.left + 1, glow.top + 1));
+        aboveDialog = GetWindow(box, GW_HWNDPREV) == glowWnd;
+        formstest::ShotWindow(glowWnd, "dialog_close_glow");
+      }
+      InjectMouseMove(POINT{wr.left + 30, wr.bottom - 10});
+      Pump();
+      for (int i = 0; i < 12; ++i) {
+        AdvanceMessageClock(12);
+        Pump();
+      }
+      indexAfterLeaving = frame->CloseButtonState.GlowIndex;
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    };
+    PostMessageA(Helper, WM_USER + 50, 0, 0);
+    EXPECT_EQ(MessageBoxA(Helper, "Проба", "Орвалин", MB_OK), IDOK);
+    ASSERT_EQ(glowWnd != nullptr, composed) << "a glow window only where layered windows are composed";
+    EXPECT_EQ(indexAfterLeaving, -1) << "the glow goes with the hot state";
+    if (!composed) continue;
+    // The mask's margins (6) round the button, pulled in by BICONCLOSEGLOWMARGIN (2).
+    EXPECT_EQ(glow.left, button.left - 4);
+    EXPECT_EQ(glow.top, button.top - 4);
+    EXPECT_EQ(glow.right, button.right + 4);
+    EXPECT_EQ(glow.bottom, button.bottom + 4);
+    EXPECT_EQ(glowHit, HTTRANSPARENT) << "the glow never takes the mouse";
+    EXPECT_TRUE(aboveDialog) << "directly above the dialog, though nothing lay above it";
+  }
+  Display->Compositor = false;
+  FollowDisplayLayeredWindows();
 }
 
 TEST_F(DialogFrame, SystemMenuFollowsTheDialogsCaption) {

@@ -83,6 +83,24 @@ void FormsTest::TearDown() {
   VisualTest::TearDown();
 }
 
+std::string LoadGlowSkin(skin::TkSkinManager* M) {
+  std::string rows;
+  for (int y = 0; y < 18; ++y) {
+    rows += '\0';
+    for (int x = 0; x < 18; ++x) {
+      const bool rim = x < 6 || y < 6 || x >= 12 || y >= 12;
+      rows += std::string{'\x20', '\xE0', '\x40', rim ? '\x80' : '\xFF'};
+    }
+  }
+  std::string opts = TestSkinOptions();
+  opts.insert(opts.find("COLOR=12632256\n") + 15,
+              "SICONCLOSE=@0000@0000@0041@0013@3@0\nBICONCLOSEGLOW=1\nBICONCLOSEGLOWMARGIN=2\n"
+              "SICONCLOSEGLOW0=!GLOW.PNG!1!0!0!6!6!6!6\n");
+  opts += "[DIALOGTITLE]\nCOLOR=8404992\nHOTCOLOR=8404992\n";
+  return skintest::LoadStoredSkin(
+      *M, opts, {{"M.BMP", skintest::MakeBmp(60, 20, 0x2040E0)}, {"GLOW.PNG", skintest::MakePng(18, 18, 8, 6, rows)}}, "Glow");
+}
+
 std::string ProgramSkinFile() { return skintest::SourceDir() + "/assets/skins/orvalin.ksz"; }
 
 std::string UseProgramSkin(skin::TkSkinManager* M) {

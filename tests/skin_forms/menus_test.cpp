@@ -158,3 +158,67 @@ TEST_F(SkinnedMenus, FormMenusAreHookedAtActivation) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TPopupImage {
+  std::vector<uint32_t> Pixels;
+  int Width = 0, Height = 0;
+  uint32_t At(int X, int Y) const { return Pixels[size_t(Y) * size_t(Width) + size_t(X)] & 0xFFFFFF; }
+};
+
+// Opens the popup, takes its whole window image once it is painted, and closes it with Escape.
+TPopupImage OpenedPopupImage(TPopupMenu* Menu, HWND Helper) {
+  TPopupImage image;
+  Heard().OnLook = [&] {
+    HWND popup = FindWindowA("#32768", nullptr);
+    if (!popup) return;
+    const uint32_t* px = nullptr;
+    if (image.Pixels.empty() && GetWindowSurface(popup, &px, &image.Width, &image.Height))
+      image.Pixels.assign(px, px + size_t(image.Width) * size_t(image.Height));
+    InjectKey(VK_ESCAPE, true);
+    InjectKey(VK_ESCAPE, false);
+  };
+  PostMessageA(Helper, WM_USER + 50, 0, 0);
+  Menu->Popup(200, 200);
+  PumpMessagesUntilIdle();
+  Heard().OnLook = nullptr;
+  return image;
+}
+
+// What a popup keeps between openings follows the skin: reopened it paints the same pixels, after
+// a change of skin it paints the new skin, and back in the first skin the first pixels again.
+TEST_F(SkinnedMenus, PopupPaintsTheSameAcrossReopeningAndSkinChanges) {
+  const std::string skinA =
+      "[GLOBALINFO]\nMASTERBITMAP=M.BMP\nCOLOR=12632256\nBORDERCOLOR=8421504\n"
+      "[MAINMENU]\nCOLOR=12632256\nBORDERSMASK=^0000^0000^0040^0010^0003^0003^0003^0003^1^0^0^0\n"
+      "[ICOLINE]\nCOLOR=65535\n[MENUITEM]\nCOLOR=16777215\nTRANSPARENCY=100\nHOTCOLOR=255\nHOTTRANSPARENCY=0\n";
+  // The same sections in other colours and a wider border.
+  const std::string skinB =
+      "[GLOBALINFO]\nMASTERBITMAP=M.BMP\nCOLOR=8421504\nBORDERCOLOR=0\n"
+      "[MAINMENU]\nCOLOR=8454016\nBORDERSMASK=^0000^0000^0040^0010^0004^0004^0004^0004^1^0^0^0\n"
+      "[ICOLINE]\nCOLOR=16711935\n[MENUITEM]\nCOLOR=16777215\nTRANSPARENCY=100\nHOTCOLOR=255\nHOTTRANSPARENCY=0\n";
+  SkinableMenusOf(M)->HookMenu(Menu, true);
+  F->Show();
+  Pump();
+  const TPopupImage first = OpenedPopupImage(Menu, Helper);
+  ASSERT_GT(first.Width, 40);
+  ASSERT_GT(first.Height, 20);
+  EXPECT_EQ(OpenedPopupImage(Menu, Helper).Pixels, first.Pixels) << "reopened in the same skin";
+
+  ASSERT_EQ(skintest::LoadStoredSkin(*M, skinB, {{"M.BMP", skintest::MakeBmp(40, 10, 0x00AA00)}}, "B"), "");
+  SkinableMenusOf(M)->HookMenu(Menu, true);
+  const TPopupImage other = OpenedPopupImage(Menu, Helper);
+  ASSERT_EQ(other.Width, first.Width);
+  ASSERT_EQ(other.Height, first.Height);
+  EXPECT_EQ(other.At(1, other.Height / 2), 0x00AA00u) << "the new skin's border";
+  EXPECT_EQ(other.At(3, other.Height / 2), 0x00AA00u) << "four pixels wide now";
+  EXPECT_EQ(other.At(4 + 5, 3 + 5), 0xFF00FFu) << "the new ICOLINE";
+  EXPECT_EQ(other.At(other.Width - 12, 3 + 5), 0x80FF80u) << "the new MAINMENU under a clear item";
+
+  ASSERT_EQ(skintest::LoadStoredSkin(*M, skinA, {{"M.BMP", skintest::MakeBmp(40, 10, 0x0000CC)}}, "A"), "");
+  SkinableMenusOf(M)->HookMenu(Menu, true);
+  EXPECT_EQ(OpenedPopupImage(Menu, Helper).Pixels, first.Pixels) << "back in the first skin";
+}
+
+}  // namespace
