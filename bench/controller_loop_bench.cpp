@@ -23,24 +23,20 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 
-#include "assets/embedded.h"
 #include "classlib/forms.h"
-#include "classlib/streaming.h"
 #include "classlib/threads.h"
 #include "controller/hid_controller.h"
 #include "controller/link.h"
 #include "controller/windows/link_window.h"
 #include "controller/windows/log_download_window.h"
 #include "controller/windows/tarvo_settings_window.h"
-#include "platform/display/headless.h"
 #include "platform/user/display_backend.h"
-#include "skin/controls/controls_registry.h"
 #include "skin/core/skin_manager.h"
 #include "support/devsim/devsim.h"
+#include "support/screen/program_screen.h"
 
 namespace {
 
@@ -103,18 +99,7 @@ struct TWindowsOnScreen {
   TWindowsOnScreen() {
     controller::SetLinkTimeScale(1.0);
     controller::SetLinkClock(nullptr, nullptr);
-    UseHeadlessDisplay(1280, 1024);
-    SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
-      std::string_view D = FindEmbeddedAsset("forms/" + Name + ".layout");
-      if (D.empty()) return std::nullopt;
-      return std::string(D);
-    });
-    InitApplication();
-    Skin = std::make_unique<skin::TkSkinManager>();
-    Skin->InternalSkins.Add("orvalin", std::string(FindEmbeddedAsset("skins/orvalin.ksz")));
-    Skin->SetSkinName("orvalin");
-    Skin->SetActive(true);
-    skin::RegisterSkinControls();
+    Skin = orvalin_support::StartProgramScreen(1280, 1024);
     Sim = std::make_unique<devsim::TSimBench>();
     controller::InstallUiDispatcher(nullptr);  // the loop below runs the queued calls
     controller::WindowHost().ConnectionLine = [](const std::string&) {};
