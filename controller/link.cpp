@@ -98,12 +98,13 @@ class TPollPacer {
 public:
   TPollPacer();
   void Wait();
-  // The time the latest poll was due (the start of the wait for the first poll).
+  // Notes the time the latest poll was due (the start of the wait for the first poll) as
+  // the newest reply's, for PauseAfterReply.
   void NoteReplyDue() const;
 
 private:
-  uint32_t FNextTick;
-  std::chrono::steady_clock::time_point FNext;
+  uint32_t FNextTick, FDueTick;
+  std::chrono::steady_clock::time_point FNext, FDue;
 };
 
 // The poll that was due last (both clocks).
@@ -129,23 +130,16 @@ void SleepRaw(uint32_t Ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
 }
 
-TPollPacer::TPollPacer() {
+TPollPacer::TPollPacer() : FDueTick(LinkTicks()), FDue(std::chrono::steady_clock::now()) {
   const auto Interval = std::chrono::milliseconds(PollIntervalMs);
-  if (gCustomClock) {
-    uint32_t Now = LinkTicks();
-    FNextTick = gGridValid && Now - gGridTick < uint32_t(PollIntervalMs) ? gGridTick : Now;
-    FNext = std::chrono::steady_clock::now();
-  } else {
-    auto Now = std::chrono::steady_clock::now();
-    FNext = gGridValid && Now - gGridPoint < Interval ? gGridPoint : Now;
-    FNextTick = LinkTicks();
-  }
+  FNextTick = gGridValid && FDueTick - gGridTick < uint32_t(PollIntervalMs) ? gGridTick : FDueTick;
+  FNext = gGridValid && FDue - gGridPoint < Interval ? gGridPoint : FDue;
 }
 
 void TPollPacer::NoteReplyDue() const {
   gReplyDueValid = true;
-  gReplyDueTick = FNextTick;
-  gReplyDue = FNext;
+  gReplyDueTick = FDueTick;
+  gReplyDue = FDue;
 }
 
 void TPollPacer::Wait() {
@@ -161,7 +155,7 @@ void TPollPacer::Wait() {
       SleepRaw(uint32_t(Left));
     else
       FNextTick = Now;
-    gGridTick = FNextTick;
+    gGridTick = FDueTick = FNextTick;
     return;
   }
   auto Now = std::chrono::steady_clock::now();
@@ -169,7 +163,7 @@ void TPollPacer::Wait() {
     FNext = Now;
   else
     std::this_thread::sleep_until(FNext);
-  gGridPoint = FNext;
+  gGridPoint = FDue = FNext;
 }
 
 bool FeatureKind(int Kind) { return Kind == dkSelka || Kind == dkBootloader || Kind == dkModem; }
@@ -375,7 +369,10 @@ bool WaitReply(int Command, int TimeoutMs) {
       // (a device that clears its report shows no old one).
       bool Polled = PollFeatureReply();
       // Another device was claimed since the request: no reply to it will come.
-      if (gClaims.load() != gSentClaim) return false;
+      if (gClaims.load() != gSentClaim) {
+        gReplyDueValid = false;
+        return false;
+      }
       if (Polled) {
         if (ReplyBuffer[3] == uint8_t(Command) &&
             (gSentToClearingDevice || (gShownLength && std::memcmp(ReplyBuffer, gShown, gShownLength) != 0))) {
