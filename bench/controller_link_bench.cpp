@@ -7,18 +7,17 @@
 // measured time lies above the floor (goal: at most 10 %).
 //
 // Argument 0: the cautious device, which keeps its last report readable until the new
-// reply is ready (the link then sends clearing requests of its own); argument 1: the device
-// that clears its report when it takes a request, which gets only the sequence's requests.
+// reply is ready; argument 1: the device that clears its report when it takes a request.
+// Both get only the sequence's own requests (counter requests); polls counts the feature
+// reports read.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "controller/hid_controller.h"
@@ -33,22 +32,6 @@ namespace {
 
 constexpr double LinkPollMs = 5;  // the pause between two polls of a feature report
 
-// The link on the wall clock, with the pauses it asks for summed: the time an operation
-// spends beyond them is the link's own.
-std::atomic<uint64_t> gAskedSleepMs{0};
-void CountLinkSleeps() {
-  static const auto Epoch = std::chrono::steady_clock::now();
-  controller::SetLinkClock(
-      [] {
-        return uint32_t(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Epoch).count());
-      },
-      [](uint32_t Ms) {
-        gAskedSleepMs += Ms;
-        std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
-      });
-}
-
 // A simulated device plugged in and claimed by the link, as the main window claims it.
 struct TLinkBench {
   devsim::TSimBench Sim;
@@ -57,8 +40,9 @@ struct TLinkBench {
   std::shared_ptr<devsim::TSimDevice> Device;
 
   TLinkBench(bool Modem, std::shared_ptr<devsim::TSimController> C, bool ClearsReply) {
+    // the link's own steady clock, as in the program
     controller::SetLinkTimeScale(1.0);
-    CountLinkSleeps();
+    controller::SetLinkClock(nullptr, nullptr);
     Device = Modem ? Sim.PlugModem(std::move(C)) : Sim.PlugSelka(std::move(C));
     Device->ClearsReply = ClearsReply;
     Device->ReplyDelayMs = 1;  // one USB frame
@@ -69,9 +53,8 @@ struct TLinkBench {
   // Counts from here on: what the set-up sent is not the operation's.
   void StartCounting() {
     Device->Controller()->Requests.clear();
-    gAskedSleepMs = 0;
+    Device->FeatureReads = 0;
   }
-  ~TLinkBench() { controller::SetLinkClock(nullptr, nullptr); }
 };
 
 double MsSince(std::chrono::steady_clock::time_point T0) {
@@ -81,7 +64,7 @@ double MsSince(std::chrono::steady_clock::time_point T0) {
 void ReportFloor(benchmark::State& State, double FloorMs, double TotalMs, const TLinkBench& B) {
   double Mean = TotalMs / double(State.iterations());
   // requests on the wire per operation (the sequence's own and any the link adds)
-  State.counters["asked_sleep_ms"] = double(gAskedSleepMs.load()) / double(State.iterations());
+  State.counters["polls"] = double(B.Device->FeatureReads.load()) / double(State.iterations());
   State.counters["requests"] = double(B.Device->Controller()->Requests.size()) / double(State.iterations());
   State.counters["floor_ms"] = FloorMs;
   State.counters["measured_ms"] = Mean;

@@ -49,6 +49,12 @@ std::atomic<THidDevice*> gClearingDevice{nullptr};
 // The newest send went to such a device: WaitReply takes the first matching report.
 bool gSentToClearingDevice = false;
 
+// The feature request sent last, and the claim it went out in (used under the exchange lock):
+// a request sent again (a retry, a poll) may get the very reply the device shows already.
+uint8_t gLastRequest[LinkBufferSize];
+uint32_t gLastRequestLength = 0;
+uint64_t gLastRequestClaim = 0;
+
 // Claims so far: a reply is awaited only from the device the request went to, under the
 // claim it was sent in. A wait that outlives its device (unplugged, or another device
 // claimed in between) would otherwise poll the next device and read its first report as a
@@ -80,6 +86,38 @@ const auto gEpoch = std::chrono::steady_clock::now();
 // Report lengths above the buffers' size are refused rather than overrunning them.
 bool LengthFits(uint32_t Length) { return Length > 0 && Length <= LinkBufferSize; }
 
+// Polls on a grid of PollIntervalMs that runs on from one wait to the next: a poll is due
+// one interval after the previous paced poll was due, of this wait or of the exchange before
+// it (a wait that starts more than an interval after that begins a grid of its own). So the
+// time a poll takes, the request between two waits and how late the system wakes the
+// thread are not added to every interval: replies are polled every PollIntervalMs, however
+// many exchanges follow each other. On the link's own steady clock the grid is kept to the
+// microsecond; on a clock given by SetLinkClock, to the millisecond tick. Used under the
+// exchange lock.
+class TPollPacer {
+public:
+  TPollPacer();
+  void Wait();
+  // Notes the time the latest poll was due (the start of the wait for the first poll) as
+  // the newest reply's, for PauseAfterReply.
+  void NoteReplyDue() const;
+
+private:
+  uint32_t FNextTick, FDueTick;
+  std::chrono::steady_clock::time_point FNext, FDue;
+};
+
+// The poll that was due last (both clocks).
+bool gGridValid = false;
+uint32_t gGridTick = 0;
+std::chrono::steady_clock::time_point gGridPoint;
+
+// When the newest reply was due to be polled, for PauseAfterReply; invalid after a wait
+// that got no reply. Used under the exchange lock.
+bool gReplyDueValid = false;
+uint32_t gReplyDueTick = 0;
+std::chrono::steady_clock::time_point gReplyDue;
+
 void SleepRaw(uint32_t Ms) {
   std::function<void(uint32_t)> S;
   if (gCustomClock) {
@@ -92,10 +130,47 @@ void SleepRaw(uint32_t Ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
 }
 
+TPollPacer::TPollPacer() : FDueTick(LinkTicks()), FDue(std::chrono::steady_clock::now()) {
+  const auto Interval = std::chrono::milliseconds(PollIntervalMs);
+  FNextTick = gGridValid && FDueTick - gGridTick < uint32_t(PollIntervalMs) ? gGridTick : FDueTick;
+  FNext = gGridValid && FDue - gGridPoint < Interval ? gGridPoint : FDue;
+}
+
+void TPollPacer::NoteReplyDue() const {
+  gReplyDueValid = true;
+  gReplyDueTick = FDueTick;
+  gReplyDue = FDue;
+}
+
+void TPollPacer::Wait() {
+  FNextTick += PollIntervalMs;
+  FNext += std::chrono::milliseconds(PollIntervalMs);
+  gGridValid = true;
+  // A poll that took longer than the interval is followed at once by the next one, and the
+  // grid starts again from there (no burst of polls to catch up).
+  if (gCustomClock) {
+    uint32_t Now = LinkTicks();
+    int32_t Left = int32_t(FNextTick - Now);
+    if (Left > 0)
+      SleepRaw(uint32_t(Left));
+    else
+      FNextTick = Now;
+    gGridTick = FDueTick = FNextTick;
+    return;
+  }
+  auto Now = std::chrono::steady_clock::now();
+  if (FNext <= Now)
+    FNext = Now;
+  else
+    std::this_thread::sleep_until(FNext);
+  gGridPoint = FDue = FNext;
+}
+
 bool FeatureKind(int Kind) { return Kind == dkSelka || Kind == dkBootloader || Kind == dkModem; }
 
-// The key a reply to Request carries: command echo (byte 3) and, for the bootloader's
-// command 50 whose replies all echo 50, the sub-command (byte 4). Sub -1: any.
+// The key a reply to Request carries: command echo (byte 3) and the sub-command or block
+// echo (byte 4) where the replies give one (all but the log commands, whose byte 4 the
+// protocol leaves open). Sub -1: any.
 struct TReplyKey {
   int Command = -1, Sub = -1;
   bool None() const { return Command < 0; }
@@ -105,12 +180,20 @@ TReplyKey ExpectedKey(const uint8_t* Request) {
   if (Request[1] == 2) return {Request[2], 1};  // modem set-up: answered as b2 / 1
   uint8_t Cmd = Request[4];
   if (Cmd == 254 || (Cmd == 50 && Request[5] == 8)) return {};  // no reply comes
-  if (Cmd == 50) return {50, Request[5]};
-  return {Cmd, -1};
+  if (Cmd == 7) return {7, -1};
+  if (Cmd == 13) return {13, 2};  // the calibration is answered as 13 / 2
+  return {Cmd, Request[5]};
 }
 
-bool Shows(const uint8_t* Report, TReplyKey K) {
-  return !K.None() && Report[3] == uint8_t(K.Command) && (K.Sub < 0 || Report[4] == uint8_t(K.Sub));
+// Whether a shown report could be taken for the fresh reply with key K. A report that
+// differs from the shown one is a reply (see SendRequest), so what matters is whether the
+// fresh reply may equal the shown report byte for byte: when the shown report carries the
+// same key (two pings, two acknowledgements, two polls of an unchanged status), or when
+// the request is the one sent before (a retry may get the reply it got before, a wrong
+// block say, once more).
+bool CouldPassFor(const uint8_t* Report, TReplyKey K, bool Repeated) {
+  if (K.None() || Report[3] != uint8_t(K.Command)) return false;
+  return Repeated || (K.Sub >= 0 && Report[4] == uint8_t(K.Sub));
 }
 
 bool ReadReport(THidDevice& D, uint32_t Length, uint8_t* Out) {
@@ -139,9 +222,9 @@ void ReportSendFailure(THidDevice* D) {
 
 // Makes the device show a report that cannot pass for the reply with key K (see
 // SendRequest). False when the clearing request could not be sent.
-bool ClearShownReport(THidDevice& D, uint32_t Length, int Kind, TReplyKey K) {
+bool ClearShownReport(THidDevice& D, uint32_t Length, int Kind, TReplyKey K, bool Repeated) {
   gShownLength = ReadReport(D, Length, gShown) ? Length : 0;
-  if (gShownLength && !Shows(gShown, K)) return true;
+  if (gShownLength && !CouldPassFor(gShown, K, Repeated)) return true;
   TRequestFrame Clear = ClearingRequest(Kind, uint8_t(K.Command), uint8_t(K.Sub < 0 ? 0 : K.Sub));
   uint8_t Buffer[LinkBufferSize] = {};
   std::memcpy(Buffer, Clear.Bytes, Clear.Length);
@@ -150,16 +233,17 @@ bool ClearShownReport(THidDevice& D, uint32_t Length, int Kind, TReplyKey K) {
   uint32_t BeforeLength = gShownLength;
   if (!D.SetFeatureReport(Buffer, Length)) return false;
   uint32_t Start = LinkTicks();
+  TPollPacer Pacer;
   uint8_t Seen[LinkBufferSize];
   for (;;) {
     if (ReadReport(D, Length, Seen)) {
       NoteReportAfterSend(D, Seen, Before, BeforeLength);
       std::memcpy(gShown, Seen, LinkBufferSize);
       gShownLength = Length;
-      if (!Shows(Seen, K)) return true;
+      if (!CouldPassFor(Seen, K, Repeated)) return true;
     }
     if (LinkTicks() - Start > ScaledMs(ClearTimeoutMs)) return true;  // stays unclear: no reply will count
-    SleepRaw(PollIntervalMs);
+    Pacer.Wait();
   }
 }
 }  // namespace
@@ -240,7 +324,12 @@ void SendRequest() {
     } else {
       TReplyKey K = ExpectedKey(RequestBuffer);
       gSentToClearingDevice = gClearingDevice.load() == D;
-      if (!K.None() && !gSentToClearingDevice) Ok = ClearShownReport(*D, Length, Kind, K);
+      bool Repeated = gLastRequestClaim == gSentClaim && gLastRequestLength == Length &&
+                      std::memcmp(gLastRequest, RequestBuffer, Length) == 0;
+      std::memcpy(gLastRequest, RequestBuffer, Length);
+      gLastRequestLength = Length;
+      gLastRequestClaim = gSentClaim;
+      if (!K.None() && !gSentToClearingDevice) Ok = ClearShownReport(*D, Length, Kind, K, Repeated);
       if (Ok) Ok = D->SetFeatureReport(RequestBuffer, Length);
     }
   } else if (Kind == dkMorvin) {
@@ -274,21 +363,30 @@ bool WaitReply(int Command, int TimeoutMs) {
   uint32_t Timeout = ScaledMs(TimeoutMs);
   uint32_t Start = LinkTicks();
   if (FeatureKind(Kind)) {
+    TPollPacer Pacer;
     for (;;) {
       // A report equal to the one shown before the request is the old one still showing
       // (a device that clears its report shows no old one).
       bool Polled = PollFeatureReply();
       // Another device was claimed since the request: no reply to it will come.
-      if (gClaims.load() != gSentClaim) return false;
+      if (gClaims.load() != gSentClaim) {
+        gReplyDueValid = false;
+        return false;
+      }
       if (Polled) {
         if (ReplyBuffer[3] == uint8_t(Command) &&
-            (gSentToClearingDevice || (gShownLength && std::memcmp(ReplyBuffer, gShown, gShownLength) != 0)))
+            (gSentToClearingDevice || (gShownLength && std::memcmp(ReplyBuffer, gShown, gShownLength) != 0))) {
+          Pacer.NoteReplyDue();
           return true;
+        }
         THidDevice* D = CurrentDevice.load();
         if (D && !gSentToClearingDevice) NoteReportAfterSend(*D, ReplyBuffer, gShown, gShownLength);
       }
-      if (LinkTicks() - Start > Timeout) return false;
-      SleepRaw(PollIntervalMs);
+      if (LinkTicks() - Start > Timeout) {
+        gReplyDueValid = false;
+        return false;
+      }
+      Pacer.Wait();
     }
   }
   if (Kind == dkMorvin) {
@@ -302,12 +400,50 @@ bool WaitReply(int Command, int TimeoutMs) {
         gInQueue.pop_front();
         std::memset(ReplyBuffer, 0, LinkBufferSize);
         std::memcpy(ReplyBuffer, R.data(), std::min<size_t>(R.size(), LinkBufferSize));
-        if (ReplyBuffer[2] == uint8_t(Command)) return true;
+        if (ReplyBuffer[2] == uint8_t(Command)) {
+          gReplyDueValid = true;  // due now: input reports are not polled
+          gReplyDueTick = LinkTicks();
+          gReplyDue = std::chrono::steady_clock::now();
+          return true;
+        }
       }
-      if (gInReady.wait_until(G, Deadline) == std::cv_status::timeout && gInQueue.empty()) return false;
+      if (gInReady.wait_until(G, Deadline) == std::cv_status::timeout && gInQueue.empty()) {
+        gReplyDueValid = false;
+        return false;
+      }
     }
   }
+  gReplyDueValid = false;
   return false;
+}
+
+void PauseAfterReply(int Ms) {
+  uint32_t S = ScaledMs(Ms);
+  if (!S) return;
+  uint32_t EndTick;
+  std::chrono::steady_clock::time_point End;
+  {
+    // the pause itself is made without the lock: other windows may exchange meanwhile
+    TExchangeLock L(ExchangeMutex());
+    if (!gReplyDueValid) {
+      gReplyDueValid = true;
+      gReplyDueTick = LinkTicks();
+      gReplyDue = std::chrono::steady_clock::now();
+    }
+    // The next pause of the sequence counts from the end of this one, and so do the polls
+    // of the next exchange.
+    gReplyDueTick += S;
+    gReplyDue += std::chrono::milliseconds(S);
+    EndTick = gGridTick = gReplyDueTick;
+    End = gGridPoint = gReplyDue;
+    gGridValid = true;
+  }
+  if (gCustomClock) {
+    int32_t Left = int32_t(EndTick - LinkTicks());
+    if (Left > 0) SleepRaw(uint32_t(Left));
+  } else {
+    std::this_thread::sleep_until(End);
+  }
 }
 
 bool SendOnly(const TRequestFrame& Request, bool Wait) {

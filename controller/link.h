@@ -52,6 +52,12 @@ double LinkTimeScale();
 uint32_t LinkTicks();
 // Sleeps Ms milliseconds times the scale.
 void LinkSleep(int Ms);
+// The pause a sequence makes between two of its exchanges: until Ms milliseconds times the
+// scale after the previous reply was due to be polled (the time it took to notice the reply
+// is part of the pause, not added to it), and after a wait that got no reply, Ms from now.
+// Two pauses in a row add up. For the pauses between the exchanges of one job (the reply
+// counted from is the job's own; the first pause of a job is a LinkSleep).
+void PauseAfterReply(int Ms);
 // Ms times the scale, at least 1 for a positive Ms.
 uint32_t ScaledMs(int Ms);
 // Replaces the steady clock and the sleeps of the link (tests run the link on a clock of
@@ -82,12 +88,18 @@ struct TRequestFrame {
 // Stale replies: a device may keep showing its previous feature report until the reply to
 // a new request is ready, and data blocks, file information and packet acknowledgements
 // do not say which request they answer. So before sending, the link reads the report the
-// device shows. When that report could pass for the reply to this request (same command,
-// and for the bootloader the same sub-command), the link first sends a clearing request
-// whose reply carries another key (see ClearingRequest) and waits until the device shows
-// it. The report seen last before the request is kept; WaitReply accepts only a report
-// that differs from it. Since the device shows either that report or the reply to the
-// newest request, a matching report that differs from it is the new reply.
+// device shows and keeps it; WaitReply accepts only a matching report that differs from
+// it. Since the device shows either that report or the reply to the newest request, a
+// matching report that differs from it is the new reply. The reply's own fields tell most
+// replies from the shown report: another command, another block or sub-command echo, other
+// data. Only when the fresh reply may equal the shown report byte for byte (the shown
+// report carries the same command and byte-4 echo, as two pings or two acknowledgements
+// do, or the request is the one sent before: a retry or a poll) does the link first send a
+// clearing request whose reply carries another key (see ClearingRequest) and wait until
+// the device shows it. Neighbouring log blocks of equal content are the one case left: the
+// first wait ends without a reply, and the caller's retry, a repeated request, is cleared.
+//
+// Replies are polled every PollIntervalMs, on a grid from the start of the wait.
 void SendRequest();
 // Waits for the reply to Command (see the exchange rules); false on time-out.
 bool WaitReply(int Command, int TimeoutMs);

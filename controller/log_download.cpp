@@ -91,11 +91,11 @@ bool TLogDownloader::ListLogFiles(const TLogCallbacks& C) {
     return true;
   }
   Files = std::min(Files, MaxLogFiles);
-  LinkSleep(50);
+  PauseAfterReply(50);
   CallIfSet(C.ClearList);
   LogFileTable.clear();
   for (int i = 0; i < Files; ++i) {
-    if (i > 0) LinkSleep(50);
+    if (i > 0) PauseAfterReply(50);
     TRequestFrame Info = Req(8, 7, 2);
     Info.Bytes[6] = uint8_t(i);
     Info.Length = 7;
@@ -124,7 +124,7 @@ bool TLogDownloader::ListLogFiles(const TLogCallbacks& C) {
     LogFileTable.push_back(E);
     CallIfSet(C.AddItem, E.Caption);
   }
-  LinkSleep(50);
+  PauseAfterReply(50);
   CallIfSet(C.HideStatus);
   return true;
 }

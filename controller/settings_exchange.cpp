@@ -32,14 +32,15 @@ TTry ReadTry(uint8_t B2, int Block, int DataAt, const TSettingsBlock& Layout,
 }
 
 // Writes one block; the request is built anew from the controls for every try. Bytes
-// after the block's data are zeroed so no stale bytes of an earlier request travel.
+// after the block's data are zeroed so no stale bytes of an earlier request travel. The
+// pause before the send counts from the previous reply once the job has exchanged.
 TTry WriteTry(int Block, const TSettingsBlock& Layout, int TimeoutMs, int PauseMs, int StatusAt,
-              const TSettingsCallbacks& C) {
+              bool JobsFirst, const TSettingsCallbacks& C) {
   TRequestFrame F(3, 42, 18, 2, uint8_t(Block));
   TSettingsValues V = C.BlockValues ? C.BlockValues(Block) : TSettingsValues{};
   EncodeBlock(Layout, V, F.Bytes + 6);
   F.Length = LinkBufferSize;
-  if (PauseMs) LinkSleep(PauseMs);
+  if (PauseMs) JobsFirst ? LinkSleep(PauseMs) : PauseAfterReply(PauseMs);
   uint8_t Reply[LinkBufferSize];
   if (!Transact(F, 2, TimeoutMs, Reply)) return tNoReply;
   return Reply[StatusAt] == Block ? tAccepted : tWrongBlock;
@@ -92,7 +93,7 @@ void ConfigureModemLink(const std::function<void(const std::string&)>& MainMessa
 bool ReadTarvoSettings(const TSettingsCallbacks& C) {
   Say(C, "ЧТЕНИЕ НАСТРОЕК!");
   for (int Block = 1; Block <= 3; ++Block) {
-    if (Block > 1) LinkSleep(10);
+    if (Block > 1) PauseAfterReply(10);
     bool Done = false;
     for (int Try = 1; Try <= 3 && !Done; ++Try) {
       TTry R = ReadTry(Block == 3 ? 10 : 42, Block, 5, TarvoBlock(Block), C);
@@ -117,10 +118,10 @@ bool ReadTarvoSettings(const TSettingsCallbacks& C) {
 bool WriteTarvoSettings(const TSettingsCallbacks& C) {
   Say(C, "Поток записи запущен");
   for (int Block = 1; Block <= 3; ++Block) {
-    if (Block > 1) LinkSleep(50);
+    if (Block > 1) PauseAfterReply(50);
     bool Done = false;
     for (int Try = 1; Try <= 3 && !Done; ++Try) {
-      TTry R = WriteTry(Block, TarvoBlock(Block), 500, 100, 4, C);
+      TTry R = WriteTry(Block, TarvoBlock(Block), 500, 100, 4, Block == 1 && Try == 1, C);
       if (R == tAccepted) Done = true;
       else if (R == tWrongBlock) {
         if (Block != 2) Say(C, "Не верный ответ!");
@@ -152,7 +153,7 @@ void RunTarvoOperation(int32_t Operation, const TSettingsCallbacks& Settings,
 bool ReadSelkaSettings(const TSettingsCallbacks& C) {
   Say(C, "ЧТЕНИЕ НАСТРОЕК!");
   for (int Block = 1; Block <= 2; ++Block) {
-    if (Block > 1) LinkSleep(10);
+    if (Block > 1) PauseAfterReply(10);
     bool Done = false;
     for (int Try = 1; Try <= 3 && !Done; ++Try) {
       TTry R = ReadTry(42, Block, 5, SelkaBlock(Block), C);
@@ -180,7 +181,7 @@ bool WriteSelkaSettings(const TSettingsCallbacks& C) {
   for (int Block = 1; Block <= 2; ++Block) {
     bool Done = false;
     for (int Try = 1; Try <= 3 && !Done; ++Try) {
-      TTry R = WriteTry(Block, SelkaBlock(Block), 200, 100, 4, C);
+      TTry R = WriteTry(Block, SelkaBlock(Block), 200, 100, 4, Block == 1 && Try == 1, C);
       if (R == tAccepted) {
         Done = true;
         Say(C, "Блок " + std::to_string(Block) + " успешно записан!");
@@ -226,7 +227,7 @@ bool WriteKeshSettings(const TSettingsCallbacks& C) {
     bool Done = false;
     for (int Try = 1; Try <= 3 && !Done; ++Try) {
       if (DeviceKind.load() != dkMorvin) return false;
-      TTry R = WriteTry(Block, MorvinBlock(Block), 200, 0, 3, C);
+      TTry R = WriteTry(Block, MorvinBlock(Block), 200, 0, 3, Block == 1 && Try == 1, C);
       if (R == tAccepted) {
         Done = true;
         Say(C, "Блок " + std::to_string(Block) + " успешно записан!");

@@ -256,12 +256,17 @@ void RemoveFocusScrollOnClick(TWinControl* Box) {
 }
 
 void ShowPanelsInTurn(const std::vector<TControl*>& Panels, bool Visible, bool Animated) {
+  // The 50 ms between two panels pass in steps with the pending messages run after each: a
+  // whole panel sequence takes a few hundred milliseconds, and the window keeps answering.
+  constexpr int KitPanelPauseMs = 50, KitPanelPauseSteps = 5;
   for (size_t I = 0; I < Panels.size(); ++I) {
     Panels[I]->SetVisible(Visible);
     if (Animated && I + 1 < Panels.size()) {
       Panels[I]->Update();
-      skin::AnimationSleep(50);
-      Application->ProcessMessages();
+      for (int Step = 0; Step < KitPanelPauseSteps; ++Step) {
+        skin::AnimationSleep(KitPanelPauseMs / KitPanelPauseSteps);
+        Application->ProcessMessages();
+      }
     }
   }
 }

@@ -178,7 +178,8 @@ void ScrollSettingsByWheel(TScrollingWinControl* Box, int WheelDelta, bool& Hand
 void RemoveFocusScrollOnClick(TWinControl* Box);
 
 // Shows (or hides) the panels in the given order; animated, each but the last is followed by
-// 50 ms and one pass of the message loop.
+// 50 ms, in five steps each followed by a pass of the message loop (the loop is never kept
+// waiting more than a step and a panel's paint).
 void ShowPanelsInTurn(const std::vector<TControl*>& Panels, bool Visible, bool Animated);
 // "C:\dir\x.cfg" or "/dir/x.cfg" -> "x.cfg".
 std::string FileNameOnly(const std::string& Path);

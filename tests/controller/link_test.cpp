@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "controller/settings_exchange.h"
 #include "platform/core/codepage.h"
 
 #include "link_fixture.h"
@@ -305,6 +306,9 @@ TEST_F(LinkTest, StaleReportsOfTheCautiousDeviceAreNeverTaken) {
       {"data block", TSimDevice::Selka, {3, 14, 18, 7, 3, 0, 0, 0, 0, 0}, {3, 14, 18, 7, 3, 0, 0, 0, 0, 50}, 7},
       {"file information after the summary", TSimDevice::Selka, {3, 7, 18, 7, 1}, {3, 8, 18, 7, 2, 9}, 7},
       {"settings block", TSimDevice::Selka, {3, 42, 18, 1, 1}, {3, 42, 18, 1, 1}, 1},
+      {"next settings block", TSimDevice::Selka, {3, 42, 18, 1, 1}, {3, 42, 18, 1, 2}, 1},
+      {"next block written", TSimDevice::Selka, {3, 42, 18, 2, 1}, {3, 42, 18, 2, 2}, 2},
+      {"status poll", TSimDevice::Selka, {3, 4, 18, 10, 1, 0}, {3, 4, 18, 10, 1, 0}, 10},
       {"firmware packet", TSimDevice::Bootloader, {3, 42, 18, 50, 3, 0, 0, 0}, {3, 42, 18, 50, 3, 0, 1, 1}, 50},
   };
   for (const TCase& C : Cases) {
@@ -397,6 +401,27 @@ TEST_F(LinkTest, ADeviceThatClearsItsReportGetsOnlyTheSequencesOwnRequests) {
     Ctl->DropReplies = 1;
     EXPECT_FALSE(Transact(C.Sequence.back(), C.Command, 100));
   }
+}
+
+// Replies are polled on a grid of 5 ms that runs on from one exchange to the next and from
+// the pauses between them, so a system that wakes the thread late does not add its lateness
+// to every exchange. The clock here oversleeps each sleep by 1 ms; the device answers within
+// 1 ms, so each exchange costs its one poll interval and a sequence its pauses besides.
+TEST_F(LinkTest, PollsKeepTheirIntervalWhenSleepsRunLate) {
+  Clock.Freeze();
+  SetLinkClock([this] { return uint32_t(Clock.Now()); }, [this](uint32_t Ms) { Clock.Sleep(Ms + 1); });
+  auto Ctl = devsim::MakeController(4);
+  auto Modem = Bench->PlugModem(Ctl);
+  Modem->ReplyDelayMs = 1;
+  Settle();
+  // 20 exchanges back to back, alternating between two blocks
+  uint64_t T0 = Clock.Now();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(Transact(TRequestFrame::Controller(42, 1, uint8_t(1 + i % 2)), 1, 200)) << i;
+  EXPECT_LE(Clock.Now() - T0, 20u * 5 + 1);
+  // three blocks with 10 ms between them: 3 x 5 + 2 x 10
+  T0 = Clock.Now();
+  ASSERT_TRUE(ReadTarvoSettings({}));
+  EXPECT_LE(Clock.Now() - T0, 35u + 1);
 }
 
 // A bench that goes while a Morvin's input reports are still on their way (an erase, whose

@@ -1,5 +1,6 @@
 // Listing, CRC-checked download, naming and erasing of flight logs against simulated
 // controllers.
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -130,6 +131,37 @@ TEST_F(LogDownloadTest, TarvoFilesThroughTheModemUseTheirOwnMarker) {
   EXPECT_TRUE(fs::exists(Dir / "LOG00002.log"));
   EXPECT_EQ(R.Items[0], "TLOG001.log (256)       ");
   EXPECT_EQ(R.Lines[1], "Начало загрузки файла: TTLOG001.log (256)       ");
+}
+
+// The listing and the download put nothing on the wire but their own requests, also to the
+// cautious device that keeps its last report readable: neighbouring file entries and data
+// blocks differ, and a reply that differs from the report shown before the request is new.
+TEST_F(LogDownloadTest, ListingAndDownloadSendOnlyTheirOwnRequests) {
+  for (bool Clears : {false, true}) {
+    SCOPED_TRACE(Clears ? "clearing device" : "cautious device");
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(1, {2, 1});
+    auto Selka = Bench->PlugSelka(Ctl);
+    Selka->ClearsReply = Clears;
+    Settle();
+    Ctl->Requests.clear();
+    TLogDownloader D;
+    TLogRecorder R;
+    ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+    ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles({true, true}, Dir.string(), R.Callbacks()); }));
+    EXPECT_EQ(ReadAll(Dir / "LOG00002.log"), Expected(*Ctl, 1));
+    // b2, sub-command, then file index or offset
+    std::vector<std::array<uint32_t, 3>> Want = {{7, 1, 0}, {8, 2, 0}, {8, 2, 1}};
+    for (uint32_t Off = 0; Off < 550; Off += 50) Want.push_back({14, 3, Off});
+    for (uint32_t Off = 0; Off < 300; Off += 50) Want.push_back({14, 3, 512 + Off});
+    std::vector<std::array<uint32_t, 3>> Sent;
+    for (const auto& Q : Ctl->Requests) {
+      uint32_t Off = uint32_t(Q[7]) << 24 | uint32_t(Q[8]) << 16 | uint32_t(Q[9]) << 8 | Q[10];
+      Sent.push_back({Q[2], Q[5], Q[5] == 3 ? Off : Q[5] == 2 ? Q[6] : 0u});
+    }
+    EXPECT_EQ(Sent, Want);
+  }
 }
 
 TEST_F(LogDownloadTest, CrcErrorsAreRetriedThenReported) {

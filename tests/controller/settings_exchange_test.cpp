@@ -1,5 +1,6 @@
 // Settings blocks of the three models read and written through simulated controllers,
 // the Tarvo ping rules and the modem set-up.
+#include <array>
 #include <chrono>
 #include <cstring>
 
@@ -112,20 +113,46 @@ TEST_F(SettingsExchangeTest, EveryBlockIsReadAndWrittenByteExact) {
   }
 }
 
-TEST_F(SettingsExchangeTest, TarvoReadRequestsUseTheirOwnSecondByte) {
-  auto Ctl = devsim::MakeController(4);
-  Bench->PlugModem(Ctl);
-  Settle();
-  TRecorder R;
-  ASSERT_TRUE(ReadTarvoSettings(R.Callbacks()));
-  // Requests to the controller only: the modem's own set-up clears stale reports.
-  std::erase_if(Ctl->Requests, [](const std::vector<uint8_t>& Q) { return Q[1] != 3; });
-  ASSERT_EQ(Ctl->Requests.size(), 3u);
-  const uint8_t B2[] = {42, 42, 10};
-  for (int b = 0; b < 3; ++b) {
-    EXPECT_EQ(Ctl->Requests[size_t(b)][2], B2[b]);
-    EXPECT_EQ(Ctl->Requests[size_t(b)][5], b + 1);
-  }
+// Reads and writes put nothing on the wire but their own requests, also to the cautious
+// device that keeps its last report readable until the new reply is ready: each reply
+// differs from the report shown before it by its command or block echo. A job run twice
+// starts from the report its first run left.
+TEST_F(SettingsExchangeTest, ReadsAndWritesSendOnlyTheirOwnRequests) {
+  struct TCase {
+    const char* Name;
+    int Model;
+    bool (*Job)(const TSettingsCallbacks&);
+    std::vector<std::array<uint8_t, 3>> Requests;  // b2, command, block of one run
+  };
+  const TCase Cases[] = {
+      {"tarvo read", 4, ReadTarvoSettings, {{42, 1, 1}, {42, 1, 2}, {10, 1, 3}}},
+      {"tarvo write", 4, WriteTarvoSettings, {{42, 2, 1}, {42, 2, 2}, {42, 2, 3}}},
+      {"selka read", 1, ReadSelkaSettings, {{42, 1, 1}, {42, 1, 2}}},
+      {"selka write", 1, WriteSelkaSettings, {{42, 2, 1}, {42, 2, 2}}},
+  };
+  for (bool Clears : {false, true})
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(std::string(C.Name) + (Clears ? ", clearing device" : ", cautious device"));
+      TearDown();
+      SetUp();
+      SetLinkTimeScale(0.1);
+      auto Ctl = devsim::MakeController(C.Model);
+      auto D = C.Model == 4 ? Bench->PlugModem(Ctl) : Bench->PlugSelka(Ctl);
+      D->ClearsReply = Clears;
+      Settle();
+      Ctl->Requests.clear();
+      TRecorder R;
+      std::vector<const TSettingsBlock*> Blocks = {&TarvoBlock(1), &TarvoBlock(2), &TarvoBlock(3)};
+      if (C.Model == 1) Blocks = {&SelkaBlock(1), &SelkaBlock(2)};
+      R.ToWrite = DefaultSettings(Blocks);
+      ASSERT_TRUE(C.Job(R.Callbacks()));
+      ASSERT_TRUE(C.Job(R.Callbacks()));
+      std::vector<std::array<uint8_t, 3>> Sent;
+      for (const auto& Q : Ctl->Requests) Sent.push_back({Q[2], Q[4], Q[5]});
+      std::vector<std::array<uint8_t, 3>> Expected = C.Requests;
+      Expected.insert(Expected.end(), C.Requests.begin(), C.Requests.end());
+      EXPECT_EQ(Sent, Expected);
+    }
 }
 
 TEST_F(SettingsExchangeTest, WrongBlocksAndSilenceAreRetriedThenReported) {

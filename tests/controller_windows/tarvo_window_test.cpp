@@ -172,6 +172,41 @@ TEST_F(TarvoWindowTest, SevenPingsConnectAndTwoMissedOnesDisconnect) {
   EXPECT_FALSE(Window->btnReadSett->Enabled());
 }
 
+// The read button shows the five panels one after another, 50 ms apart; the pause passes in
+// steps with the pending messages run after each, so a message (a click, a worker's call)
+// waits one step at most instead of the whole pause.
+TEST_F(TarvoWindowTest, ThePanelsAppearInTurnWhileTheWindowKeepsAnswering) {
+  constexpr UINT Probe = WM_APP + 0x2B7;
+  int Taken = 0;
+  std::vector<int> Steps, TakenAtStep;
+  Application->OnMessage = [&](MSG& M, bool& Handled) {
+    if (M.message != Probe) return;
+    ++Taken;
+    Handled = true;
+  };
+  Window->Show();
+  Serve();
+  ASSERT_FALSE(Window->BlocksVisible());
+  skin::SetAnimationSleep([&](int Ms) {
+    TakenAtStep.push_back(Taken);
+    Steps.push_back(Ms);
+    PostThreadMessageA(GetCurrentUiThreadId(), Probe, 0, 0);  // as if the user clicked now
+  });
+  Window->btnReadSett->Click();
+  skin::SetAnimationSleep([](int) {});
+  Application->OnMessage = nullptr;
+  EXPECT_TRUE(Window->BlocksVisible());
+  int Total = 0;
+  for (int Ms : Steps) {
+    Total += Ms;
+    EXPECT_LE(Ms, 10);
+  }
+  EXPECT_EQ(Total, 4 * 50);
+  // each step finds the message posted at the step before taken
+  for (size_t I = 0; I < TakenAtStep.size(); ++I) EXPECT_EQ(TakenAtStep[I], int(I)) << I;
+  TForm6::PendingOperation = 0;
+}
+
 TEST_F(TarvoWindowTest, ReadingAndWritingBackUnchangedKeepsTheMemoryByteForByte) {
   auto Tarvo = TarvoWith(kAwkwardTarvo);
   ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));

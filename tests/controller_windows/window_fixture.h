@@ -26,6 +26,7 @@
 #include "skin/core/skin_manager.h"
 #include "controller/link_fixture.h"  // the tests' clock
 #include "support/devsim/devsim.h"
+#include "support/screen/program_screen.h"
 
 class ControllerWindowTest : public ::testing::Test {
 protected:
@@ -34,18 +35,7 @@ protected:
     Clock.Install();
     controller::ControllerConnected = false;
     controller::PingCounter = 0;
-    UseHeadlessDisplay(1280, 1024);
-    SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
-      std::string_view d = FindEmbeddedAsset("forms/" + Name + ".layout");
-      if (d.empty()) return std::nullopt;
-      return std::string(d);
-    });
-    InitApplication();
-    Skin = std::make_unique<skin::TkSkinManager>();
-    Skin->InternalSkins.Add("orvalin", std::string(FindEmbeddedAsset("skins/orvalin.ksz")));
-    Skin->SetSkinName("orvalin");
-    Skin->SetActive(true);
-    skin::RegisterSkinControls();
+    Skin = orvalin_support::StartProgramScreen(1280, 1024);
     Bench = std::make_unique<devsim::TSimBench>();
     controller::InstallUiDispatcher(nullptr);  // the tests run the UI thread's queued calls in Pump
     Hid = std::make_unique<controller::THidDeviceController>();
