@@ -380,3 +380,25 @@ TEST_F(BorderWindowTest, AMouseMoveInTheShadowLetsTheNextClickThrough) {
   EXPECT_FALSE(ProviderOf(f)->BorderForm->HolePunched);
   EXPECT_EQ(WindowFromPoint(deep), b);
 }
+
+TEST_F(BorderWindowTest, ASkinChangeShowsTheOldLookInTheBorderWindowAndEndsWithTheNewOne) {
+  M->AnimEffects.SkinChanging.Active = true;
+  M->AnimEffects.SkinChanging.Time = 24;
+  SetAnimationSleep([](int) {});
+  TForm* f = ShownForm(400, 300);
+  TkSkinProvider* p = ProviderOf(f);
+  ASSERT_NE(p->BorderWindow(), nullptr);
+  M->SetSkinName("Orvalin");
+  Pump();
+  SetAnimationSleep(nullptr);
+  // the old look was captured for the border window when the change began
+  ASSERT_TRUE(p->CoverImage);
+  EXPECT_EQ(p->CoverImage->Width(), f->Width());
+  EXPECT_EQ(p->ProviderState & (fsCoverCaptured | fsFrozenForChange), 0u) << "every stage of the change ended";
+  EXPECT_FALSE(p->InAnimation);
+  HWND b = p->BorderWindow();
+  ASSERT_TRUE(b && IsWindowVisible(b)) << "the border window stays with the form";
+  uint32_t middle = 0;
+  ASSERT_TRUE(Display->ShownPixel(b, S.Left + 2, S.Top + 150, &middle));
+  EXPECT_EQ(middle >> 24, 255u) << "the form's new image in it";
+}
