@@ -1,5 +1,6 @@
 // The extended border window's geometry: where the owner sits in it, the hit codes it answers
 // for the owner, the shadow that lets clicks through, and its region.
+#include "skin/core/skin_effects.h"
 #include "skin/provider/border_window.h"
 #include "tests/skin_provider/provider_fixture.h"
 
@@ -182,6 +183,7 @@ class BorderWindowTest : public ProviderTest {
 protected:
   void SetUp() override {
     ProviderTest::SetUp();
+    FollowDisplayLayeredWindows();  // the display's compositor decides, whatever ran before
     Display->Compositor = true;
     M->SetExtendedBorders(true);
     ASSERT_TRUE(M->ExtendedBorders());
@@ -292,9 +294,11 @@ TEST_F(BorderWindowTest, BorderWindowsGoWithTheirFormsInAnyOrder) {
       delete f;
       Pump();
       EXPECT_FALSE(IsWindow(borders[size_t(k)])) << c.Case << ": form " << k;
-      for (size_t j = 0; j < forms.size(); ++j)
-        if (forms[j] && int(j) != k && IsWindow(forms[j]->Handle()) && ProviderOf(forms[j]))
+      for (size_t j = 0; j < forms.size(); ++j) {
+        if (forms[j] && int(j) != k && IsWindow(forms[j]->Handle()) && ProviderOf(forms[j])) {
           EXPECT_TRUE(IsWindowVisible(borders[j])) << c.Case << ": the others keep theirs";
+        }
+      }
       forms[size_t(k)] = nullptr;
     }
   }

@@ -14,6 +14,7 @@
 #include "platform/display/x11_display.h"
 #include "skin/controls/controls_registry.h"
 #include "skin/core/animations.h"
+#include "skin/core/skin_effects.h"
 #include "skin/core/skin_manager_component.h"
 #include "skin/forms/dialog_hook.h"
 #include "skin/provider/skin_provider.h"
@@ -139,6 +140,7 @@ protected:
     InitApplication();
     InstallFormSkinningServices();
     InstallSkinProvider();
+    FollowDisplayLayeredWindows();  // the running compositor decides, whatever ran before
   }
 };
 
