@@ -1,17 +1,25 @@
 // Skinned frames: activating, one resize step and one repaint of a main-window-sized skinned form
-// (1100 x 700 with a menu line), and a full skin change with 28 skinned windows open.
+// (1100 x 700 with a menu line), and a full skin change of the running program with its 28
+// windows made (the main one shown, as the program shows it), and with 28 plain forms all shown.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
+#include "assets/embedded.h"
 #include "classlib/forms.h"
 #include "classlib/menus.h"
+#include "classlib/streaming.h"
 #include "platform/display/headless.h"
+#include "skin/controls/controls_registry.h"
+#include "skin/core/skin_manager_component.h"
 #include "skin/core/suite_message.h"
 #include "skin/forms/dialog_hook.h"
 #include "skin/provider/skin_provider.h"
+#include "viewer/main/program_windows.h"
+#include "viewer/main_window.h"
 
 using namespace skin;
 
@@ -95,7 +103,64 @@ void BM_ProviderRepaintFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ProviderRepaintFrame)->Unit(benchmark::kMillisecond);
 
-void BM_SkinChangeWith28Windows(benchmark::State& state) {
+// The running program on the headless screen: the main window (its layout brings the skin
+// manager with the program's skin) and the other 27 windows, made as the program makes them.
+struct TProgramBenchScene {
+  explicit TProgramBenchScene(bool ShowAll) {
+    UseHeadlessDisplay(1920, 1080);
+    SetLayoutProvider([](const std::string& Name) -> std::optional<std::string> {
+      std::string_view d = FindEmbeddedAsset("forms/" + Name + ".layout");
+      if (d.empty()) return std::nullopt;
+      return std::string(d);
+    });
+    InitApplication();
+    InstallFormSkinningServices();
+    InstallSkinProvider();
+    RegisterSkinManagerComponent();
+    RegisterSkinControls();
+    Application->CreateForm(Main);
+    Main->SettingsFile = "/nonexistent-orvalin-bench/settings.ini";
+    CreateProgramWindows(Main);
+    Main->Show();
+    if (ShowAll)
+      for (auto& [name, w] : Main->Windows) w->Show();
+    Settle();
+    M = TkSkinManager::DefaultManager();
+  }
+  ~TProgramBenchScene() {
+    DoneApplication();
+    SetRuntimeProviderFactory(nullptr);
+    SetLayoutProvider(nullptr);
+  }
+  static void Settle() {
+    Application->ProcessMessages();
+    PumpMessagesUntilIdle();
+  }
+  TForm1* Main = nullptr;
+  TkSkinManager* M = nullptr;
+};
+
+void RunProgramSkinChange(benchmark::State& state, bool ShowAll) {
+  TProgramBenchScene scene(ShowAll);
+  if (!scene.M || !scene.M->Active()) {
+    state.SkipWithError("the main window brought no active skin manager");
+    return;
+  }
+  state.counters["windows"] = double(scene.Main->Windows.size() + 1);
+  const std::string name = scene.M->SkinName();
+  for (auto _ : state) {
+    scene.M->SetSkinName(name);
+    TProgramBenchScene::Settle();
+  }
+}
+
+// The goal's case: the program as it runs, the main window shown and the others made and hidden.
+void BM_SkinChangeWith28Windows(benchmark::State& state) { RunProgramSkinChange(state, false); }
+BENCHMARK(BM_SkinChangeWith28Windows)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// 28 plain skinned forms shown at once (the program's own windows cannot all be shown together: some
+// start work of their own when shown), each playing its change animation.
+void BM_SkinChangeWith28PlainFormsShown(benchmark::State& state) {
   TProviderBenchScene scene;
   for (int i = 0; i < 28; ++i) scene.MainSized()->SetBounds(20 + i * 10, 20 + i * 10, 600, 400);
   for (auto _ : state) {
@@ -104,6 +169,6 @@ void BM_SkinChangeWith28Windows(benchmark::State& state) {
     PumpMessagesUntilIdle();
   }
 }
-BENCHMARK(BM_SkinChangeWith28Windows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkinChangeWith28PlainFormsShown)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

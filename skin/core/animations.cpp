@@ -107,11 +107,17 @@ void PlayCoverCrossFade(TkAnimOverlay& Cover, const TkBitmap32& Old, const TkBit
                         const TkSleep& Sleep) {
   TkAnimationScope running;
   if (Old.Empty() || New.Empty() || Old.Width() != New.Width() || Old.Height() != New.Height()) return;
-  TkBitmap32 frame = New;
   const auto weights = CrossFadeWeights(Time);
+  // a cover that keeps its own picture takes every frame mixed straight into it
+  TkBitmap32* into = Cover.FrameBuffer(New.Width(), New.Height());
+  TkBitmap32 frame;
+  if (!into) {
+    frame = New;
+    into = &frame;
+  }
   for (size_t i = 0; i < weights.size(); ++i) {
-    MixBitmapsByWeight(frame, Old, New, nullptr, uint16_t(weights[i]));
-    Cover.Update(frame, 255);
+    MixBitmapsByWeight(*into, Old, New, nullptr, uint16_t(weights[i]));
+    Cover.Update(*into, 255);
     if (Sleep && i + 1 < weights.size()) Sleep(12);
   }
   Cover.Update(New, 255);
@@ -459,9 +465,14 @@ TkBitmap32 GCoverBitmap;
 // Frames of the cross-fade go into the cover's picture and onto the screen at once.
 class TCoverOverlay : public TkAnimOverlay {
 public:
+  TkBitmap32* FrameBuffer(int W, int H) override {
+    if (!GCover) return nullptr;
+    if (GCover->Picture.Width() != W || GCover->Picture.Height() != H) GCover->Picture.SetSize(W, H);
+    return &GCover->Picture;
+  }
   void Update(const TkBitmap32& Frame, uint8_t) override {
     if (!GCover) return;
-    GCover->Picture = Frame;
+    if (&Frame != &GCover->Picture) GCover->Picture = Frame;
     if (GCover->HandleAllocated()) {
       InvalidateRect(GCover->Handle(), nullptr, FALSE);
       UpdateWindow(GCover->Handle());

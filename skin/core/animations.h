@@ -33,6 +33,9 @@ public:
   virtual ~TkAnimOverlay() = default;
   // Shows Frame with the constant alpha (a layered window update).
   virtual void Update(const TkBitmap32& Frame, uint8_t Alpha) = 0;
+  // A W x H picture of the overlay's own that frames may be painted into before Update shows it
+  // (no copy per frame); null when the overlay keeps none.
+  virtual TkBitmap32* FrameBuffer(int /*W*/, int /*H*/) { return nullptr; }
 };
 
 // One pass of an animation: the constant alpha and, for atAero, where the snapshot is drawn.

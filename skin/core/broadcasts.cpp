@@ -182,11 +182,15 @@ void FinishSkinChangeAnimation(TkSkinManager* Manager, bool Animate) {
       continue;
     }
     if (Animate) {
+      // the change animation ends with the form repainted in its new look; a second repaint
+      // right after it would paint every control of the form once more for nothing
+      bool repainted = false;
       if (anim.Active) {
         if (p->DrawNonClientArea())
           PlayControlChangeAnimation(f, anim.Time, f->AlphaBlend() ? f->AlphaBlendValue() : 255, anim.Mode);
         else
           PlayControlChangeAnimation(f, 0, 255, TkcAnimType::atFading);
+        repainted = f->HandleAllocated() && f->Visible();
       }
       p->ProviderState &= ~uint32_t(fsCoverCaptured);
       if (p->BorderWindow() && f->WindowState() == TWindowState::wsMaximized &&
@@ -198,9 +202,11 @@ void FinishSkinChangeAnimation(TkSkinManager* Manager, bool Animate) {
         ShowWindow(h, SW_SHOWMAXIMIZED);
         SetWindowLongA(h, GWL_STYLE, GetWindowLongA(h, GWL_STYLE) | LONG(WS_VISIBLE));
         if (active) SetActiveWindow(active);
+        repainted = false;
       }
       p->InAnimation = false;
-      RedrawWindow(f->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+      if (!repainted)
+        RedrawWindow(f->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
     } else {
       p->ProviderState &= ~uint32_t(fsCoverCaptured);
       SendMessageA(f->Handle(), WM_SETREDRAW, 1, 0);

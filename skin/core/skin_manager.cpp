@@ -270,7 +270,10 @@ void TkSkinManager::SetSkinDirectory(std::string Dir) {
 void TkSkinManager::ReloadAndRefresh() {
   {
     TFlagGuard changing(SkinChanging);
+    const bool wasApplied = FTables.SkinData.Active;
     LoadFromSource(FSkinName);
+    // the fresh tables of the same skin are in use at once, as the old ones were
+    if (FActive && wasApplied) FTables.SkinData.Active = true;
   }
   if (!FBroadcastsHeld && !FLoading) BroadcastSkinRefresh(true);
 }

@@ -1,9 +1,15 @@
 #include "skin/provider/border_window.h"
 
+#include <algorithm>
+
 #include "skin/core/animations.h"
-#include "skin/core/skin_bitmap.h"
 #include "skin/core/dc_helpers.h"
+#include "skin/core/skin_bitmap.h"
+#include "skin/core/skin_effects.h"
+#include "skin/core/skin_paint.h"
+#include "skin/core/suite_helpers.h"
 #include "skin/provider/skin_provider.h"
+#include "skin/provider/title_bar.h"
 
 namespace skin {
 
@@ -11,6 +17,13 @@ namespace {
 
 bool InsideInclusive(TPoint P, int L, int T, int R, int B) { return P.X >= L && P.X <= R && P.Y >= T && P.Y <= B; }
 bool InRect(const TRect& R, TPoint P) { return R.Width() > 0 && R.Height() > 0 && R.Contains(P); }
+
+// The user button or title-bar item under P; null for none.
+const TkcBorderExtra* BorderExtraAt(const TkcBorderGeometry& G, TPoint P) {
+  for (const TkcBorderExtra& e : G.Extras)
+    if (InRect(e.Rect, P)) return &e;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -21,6 +34,10 @@ int BorderOwnerOffsetY(const TkcBorderGeometry& G, int OwnerCaption) {
 }
 
 int BorderButtonOrdinalAt(const TkcBorderGeometry& G, TPoint P) {
+  // the user buttons and the title-bar items are searched first and win over the close button
+  const int K = G.SystemMenu ? 1 + int(G.MaxVisible) + int(G.MinVisible) + int(G.Help) : 0;
+  for (size_t i = 0; i < G.Extras.size(); ++i)
+    if (InRect(G.Extras[i].Rect, P)) return K + 1 + int(i);
   if (!G.SystemMenu) return 0;
   int n = 1;
   if (InRect(G.Close, P)) return n;
@@ -39,7 +56,8 @@ int BorderHitTestAt(const TkcBorderGeometry& G, TPoint P) {
     const int K = G.SystemMenu ? 1 + int(G.MaxVisible) + int(G.MinVisible || G.Iconic) + int(G.Help) : 0;
     int code = -1;
     if (N > K) {
-      code = -1;
+      const TkcBorderExtra* e = BorderExtraAt(G, P);
+      code = e && e->Enabled ? e->Code : -1;
     } else if (N == 1) {
       code = G.CloseEnabled ? HTCLOSE : 0;
     } else if (N == 2) {
@@ -52,7 +70,7 @@ int BorderHitTestAt(const TkcBorderGeometry& G, TPoint P) {
     } else if (N == 4) {
       code = G.Help && G.MaxVisible ? HTHELP : -1;
     }
-    if (code != -1) return code;
+    if (code != -1 || N > K) return code;
   }
   const TRect& S = G.Shadow;
   const int A = G.Align, W = G.Width, H = G.Height, F = G.Frame;
@@ -98,13 +116,59 @@ HRGN CreateBorderRegion(const TkcBorderGeometry& G, int EBO, const TRect& Client
   return rgn;
 }
 
+int ShrinkingHoleEnd(int Start, int Client, int Last, int New, int Current, int Min) {
+  if (Last > 0 && Last < Client) return Start + Last;
+  if (New != 0 && New > Min) return Start + Client - (Current - New);
+  return Start + Client;
+}
+
+int StretchedHeightAfterMove(int NewY, int NewHeight, int Top, const TkcStretchBounds& Stored) {
+  if (NewY == Top) return NewHeight - (Stored.Top - Top);
+  return Stored.Height;
+}
+
+void ComposeBorderImage(TkBitmap32& Out, const TkBitmap32& Owner, const TkBitmap32& ShadowTemplate, TRect Shadow,
+                        const std::vector<TRect>& Cut) {
+  const int W = Owner.Width() + Shadow.Left + Shadow.Right, H = Owner.Height() + Shadow.Top + Shadow.Bottom;
+  Out.SetSize(std::max(0, W), std::max(0, H), 0);
+  if (Out.Empty()) return;
+  if (!ShadowTemplate.Empty()) {
+    // the template's edge bands carry the shadow; its middle lies under the owner
+    const TRect m(std::min(Shadow.Left, ShadowTemplate.Width() / 2), std::min(Shadow.Top, ShadowTemplate.Height() / 2),
+                  std::min(Shadow.Right, ShadowTemplate.Width() / 2), std::min(Shadow.Bottom, ShadowTemplate.Height() / 2));
+    CopyNineSliceBitmap(Out, ShadowTemplate, TRect(0, 0, W, H), TRect(0, 0, ShadowTemplate.Width(), ShadowTemplate.Height()),
+                        m, m, TRect(1, 1, 1, 1), 1, false);
+  }
+  for (int y = 0; y < Owner.Height(); ++y)
+    for (int x = 0; x < Owner.Width(); ++x) Out.At(Shadow.Left + x, Shadow.Top + y) = Owner.At(x, y) | 0xFF000000u;
+  // the owner's cut corners show the shadow, not the owner's background
+  for (const TRect& r : Cut)
+    for (int y = std::max(0, int(r.Top)); y < std::min(Owner.Height(), int(r.Bottom)); ++y)
+      for (int x = std::max(0, int(r.Left)); x < std::min(Owner.Width(), int(r.Right)); ++x)
+        Out.At(Shadow.Left + x, Shadow.Top + y) = 0;
+}
+
+uintptr_t BorderCursorFor(int HitCode) {
+  switch (HitCode) {
+    case HTCAPTION: case HTMENU: return IDC_ARROW;
+    case HTLEFT: case HTRIGHT: return IDC_SIZEWE;
+    case HTTOP: case HTBOTTOM: return IDC_SIZENS;
+    case HTTOPLEFT: case HTBOTTOMRIGHT: return IDC_SIZENWSE;
+    case HTTOPRIGHT: case HTBOTTOMLEFT: return IDC_SIZENESW;
+    default: return 0;
+  }
+}
+
 // ---- the window ----
 
-TkcBorderForm::TkcBorderForm(TkSkinProvider* Owner) : OwnerProvider(Owner) { CreateBorderWindow(); }
+TkcBorderForm::TkcBorderForm(TkSkinProvider* Owner) : OwnerProvider(Owner) {
+  if (Owner) SkinData = Owner->SkinData.get();
+  CreateBorderWindow();
+}
 
 TkcBorderForm::~TkcBorderForm() {
-  delete FrameForm;
-  FrameForm = nullptr;
+  if (OwnerProvider) OwnerProvider->FreeButtonAnimations();
+  FreeBorderWindow();
 }
 
 HWND TkcBorderForm::OwnerHandle() const {
@@ -113,86 +177,508 @@ HWND TkcBorderForm::OwnerHandle() const {
              : nullptr;
 }
 
-HWND TkcBorderForm::Handle() const { return FrameForm ? FrameForm->Handle() : nullptr; }
+uint32_t TkcBorderForm::OwnerFormState() const { return OwnerProvider ? OwnerProvider->ProviderState : 0; }
+
+TRect TkcBorderForm::ShadowSize() const {
+  TkSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
+  return m ? m->ShadowSize : TRect();
+}
+
+HWND TkcBorderForm::Handle() const { return FrameForm && FrameForm->HandleAllocated() ? FrameForm->Handle() : nullptr; }
 
 void TkcBorderForm::CreateBorderWindow() {
   if (FrameForm) return;
   FrameForm = new TForm(nullptr);
-  FrameForm->Tag = -98;  // never skinned itself
+  FrameForm->Tag = -98;  // the dialog hook and the adapters leave it alone
   FrameForm->SetBorderStyle(TBorderStyle::bsNone);
   HWND h = FrameForm->Handle();
   SetWindowLongA(h, GWL_EXSTYLE, LONG(0x08080080));  // no activation, layered, tool window
   if (HWND o = OwnerHandle()) SetWindowLongPtrA(h, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(o));
   SavedWndProc = FrameForm->WindowProc;
   FrameForm->WindowProc = [this](TMessage& M) { BorderWndProc(M); };
+  HolePunched = HolePunching = false;
 }
 
-void TkcBorderForm::UpdateExBorders(const TkBitmap32& Image, TPoint OwnerOffset, uint8_t Alpha) {
+void TkcBorderForm::FreeBorderWindow() {
+  if (!FrameForm) return;
+  TForm* f = FrameForm;
+  FrameForm = nullptr;
+  f->WindowProc = SavedWndProc;
+  delete f;
+}
+
+int TkcBorderForm::OwnerOffsetX() {
+  RefreshGeometry();
+  return BorderOwnerOffsetX(Geometry);
+}
+
+int TkcBorderForm::OwnerOffsetY() {
+  RefreshGeometry();
+  return BorderOwnerOffsetY(Geometry, OwnerProvider ? OwnerProvider->CaptionHeight(false) : 0);
+}
+
+void TkcBorderForm::RefreshGeometry() {
+  TkcBorderGeometry g;
+  TkSkinProvider* p = OwnerProvider;
   HWND o = OwnerHandle();
-  if (Busy || !o || Image.Empty() || AnimationRunning) return;
-  Busy = true;
-  CreateBorderWindow();
-  RECT r;
-  GetWindowRect(o, &r);
-  const TRect place(r.left - OwnerOffset.X, r.top - OwnerOffset.Y, r.left - OwnerOffset.X + Image.Width(),
-                    r.top - OwnerOffset.Y + Image.Height());
-  SetWindowPos(Handle(), o, place.Left, place.Top, place.Width(), place.Height(),
-               SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING | SWP_SHOWWINDOW);
-  TkBitmap32 pre = Image;
-  PremultiplyBitmap(pre);
-  TkBitmapDc src(pre);
-  if (src.Dc()) {
-    SIZE size{pre.Width(), pre.Height()};
-    POINT at{place.Left, place.Top}, from{0, 0};
-    BLENDFUNCTION bf{AC_SRC_OVER, 0, Alpha, AC_SRC_ALPHA};
-    UpdateLayeredWindow(Handle(), nullptr, &at, &size, src.Dc(), &from, 0, &bf, ULW_ALPHA);
+  g.Shadow = ShadowSize();
+  if (TkSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr) g.Align = m->SkinData().AlignOffset;
+  if (!p || !o) {
+    Geometry = g;
+    return;
   }
+  const TkcFrameGeometry fg = p->Geometry();
+  // The owner draws its own skinned frame; the border window carries the same image with the
+  // shadow around it, so the extended border is the owner's frame and the extended title its
+  // frame and caption.
+  g.Frame = fg.Border;
+  g.ExBorder = fg.Border;
+  const int caption = p->CaptionHeight(false);
+  g.ExTitle = fg.Border + caption;
+  g.Caption = caption ? fg.Border + caption : 0;
+  g.MenuHeight = p->GetMenuLineCount() * p->MenuHeight();
+  g.Width = fg.Width + g.Shadow.Left + g.Shadow.Right;
+  g.Height = fg.Height + g.Shadow.Top + g.Shadow.Bottom;
+  const DWORD style = DWORD(GetWindowLongA(o, GWL_STYLE));
+  g.Maximized = IsZoomed(o) != 0;
+  g.Iconic = IsIconic(o) != 0;
+  g.ThickFrame = (style & WS_THICKFRAME) != 0;
+  g.Enabled = IsWindowEnabled(o) != 0;
+  const TPoint d(g.Shadow.Left, g.Shadow.Top);
+  auto moved = [&](const TRect& R) {
+    return R.Width() > 0 ? TRect(R.Left + d.X, R.Top + d.Y, R.Right + d.X, R.Bottom + d.Y) : TRect();
+  };
+  g.IconRect = moved(p->IconRect);
+  const TBorderIcons icons = p->OwnerForm->BorderIcons();
+  g.SystemMenu = icons.Contains(TBorderIcon::biSystemMenu);
+  g.Help = icons.Contains(TBorderIcon::biHelp);
+  const TkcSystemMenuRights r = p->SystemMenuRights();
+  g.MaxVisible = r.MaxVisible;
+  g.MaxEnabled = r.MaxEnabled;
+  g.MinVisible = r.MinVisible;
+  g.MinEnabled = r.MinEnabled;
+  g.RestoreEnabled = r.RestoreEnabled;
+  g.CloseEnabled = r.CloseEnabled;
+  g.Close = moved(p->CloseBtn.Rect);
+  g.Max = moved(p->MaximizeBtn.Rect);
+  g.Min = moved(p->MinimizeBtn.Rect);
+  g.HelpRect = moved(p->HelpBtn.Rect);
+  if (TkTitleButtons* b = p->TitleButtons())
+    for (int i = 0; i < b->Count(); ++i)
+      if (const TkTitleButton* t = b->Items(i); t->Visible() && t->Rec.Rect.Width() > 0)
+        g.Extras.push_back({moved(t->Rec.Rect), UserButtonCodeBase + i, t->Enabled});
+  if (p->TitleBar)
+    for (int i = 0; i < p->TitleBar->Items()->Count(); ++i) {
+      const TkcTitleBarItem* it = p->TitleBar->Items()->Items(i);
+      if (!it->Visible() || it->Style() == TkcBtnStyle::bsSpacing || it->Style() == TkcBtnStyle::bsInfo) continue;
+      g.Extras.push_back({moved(it->ItemRect), TitleItemCodeBase + i,
+                          it->Enabled && !(it->Style() == TkcBtnStyle::bsTab && it->Down())});
+    }
+  if (p->GripVisible()) {
+    const TRect gr = p->GripRect();
+    if (gr.Width() > 0) {
+      g.GripShown = true;
+      g.Grip = TPoint(gr.Left + d.X, gr.Top + d.Y);
+    }
+  }
+  Geometry = g;
+}
+
+void TkcBorderForm::UpdateExBorders(bool Repaint, uint8_t Alpha) {
+  if ((Application && Application->Terminated()) || Busy || AnimationRunning) return;
+  HWND o = OwnerHandle();
+  RECT orc;
+  if (!o || !GetWindowRect(o, &orc) || !SkinData || SkinData->PrintDevice) return;
+  TkSkinProvider* p = OwnerProvider;
+  if ((SkinData->StateBits & sbInUpdate) || p->InAnimation || SkinData->IsUpdating() || !p->DrawNonClientArea()) return;
+  if (Destroying(p) || Destroying(p->OwnerForm)) return;
+  const uint32_t state = OwnerFormState();
+  if (!IsWindowVisible(o) && (state & ~uint32_t(psInNcActivate)) == 0) {
+    // the owner was hidden outside an animation: the next update makes the window again
+    FreeBorderWindow();
+    Image.SetSize(0, 0);
+    p->MarkBackgroundChanged();
+    return;
+  }
+  CreateBorderWindow();
+  Busy = true;
+  RefreshGeometry();
+  TkBitmap32 owner;
+  if (state & (fsMovingWithBlend | fsMinimizeAnim | fsCoverCaptured)) {
+    // the border window alone shows the whole window while an animation has it
+    p->PaintFormImage(owner);
+    Repaint = true;
+  } else {
+    if (SkinData->BackgroundDirty || !SkinData->CacheBitmap) Repaint = true;
+    if (Repaint || Image.Width() != Geometry.Width || Image.Height() != Geometry.Height) {
+      p->PrepareFormImage();
+      if (SkinData->CacheBitmap) owner = *SkinData->CacheBitmap;
+      Repaint = true;
+    }
+  }
+  if (Repaint) {
+    if (owner.Empty()) {
+      Busy = false;
+      return;
+    }
+    TkSkinManager* m = SkinData->SkinManager();
+    const TkBitmap32* shadow = m ? (p->IsActive ? &m->ActiveShadow : &m->InactiveShadow) : nullptr;
+    ComposeBorderImage(Image, owner, shadow ? *shadow : TkBitmap32(), Geometry.Shadow, p->CornerRects);
+  }
+  PlaceAndPush(false, Repaint, Alpha);
   Busy = false;
 }
 
-void TkcBorderForm::SetRegion(HRGN Region) {
-  if (Handle()) SetWindowRgn(Handle(), Region, FALSE);
-  else if (Region) DeleteObject(Region);
+void TkcBorderForm::ShowOwnerImage(const TkBitmap32& Owner, uint8_t Alpha) {
+  if (!OwnerProvider || Owner.Empty()) return;
+  CreateBorderWindow();
+  RefreshGeometry();
+  TkSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
+  const TkBitmap32* shadow = m ? (OwnerProvider->IsActive ? &m->ActiveShadow : &m->InactiveShadow) : nullptr;
+  ComposeBorderImage(Image, Owner, shadow ? *shadow : TkBitmap32(), Geometry.Shadow, OwnerProvider->CornerRects);
+  const bool busy = Busy;
+  Busy = true;
+  PlaceAndPush(true, true, Alpha);
+  Busy = busy;
+}
+
+void TkcBorderForm::PlaceAndPush(bool SizeChanged, bool Repaint, uint8_t Alpha) {
+  HWND o = OwnerHandle(), h = Handle();
+  if (!o || !h || Image.Empty()) return;
+  TkSkinProvider* p = OwnerProvider;
+  const uint32_t state = OwnerFormState();
+  HWND z = o;
+  const LONG oex = GetWindowLongA(o, GWL_EXSTYLE);
+  if (p->OwnerForm->FormStyle() == TFormStyle::fsStayOnTop) {
+    if (GetActiveWindow() == o) SetWindowPos(o, HWND_TOP, 0, 0, 0, 0, 0x613);
+    z = nullptr;
+  } else if (oex & WS_EX_TOPMOST) {
+    SetWindowPos(o, HWND_TOPMOST, 0, 0, 0, 0, 0x613);
+    z = HWND_TOPMOST;
+  }
+  RECT orc;
+  GetWindowRect(o, &orc);
+  const POINT at{orc.left - OwnerOffsetX(), orc.top - OwnerOffsetY()};
+  if (!z) z = IsIconic(o) || (state & psBorderFollows) ? GetWindow(o, GW_HWNDPREV) : o;
+  UINT flags = SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
+  if (state & psBorderFollows) flags |= SWP_NOZORDER;
+  RECT brc;
+  GetWindowRect(h, &brc);
+  SizeChanged = SizeChanged || Repaint || brc.right - brc.left != Image.Width() || brc.bottom - brc.top != Image.Height();
+  if (!SizeChanged) flags |= SWP_NOSIZE;
+  if (!Repaint) flags |= SWP_NOREDRAW;
+  if (LayeredWindowsAvailable() && SizeChanged && !HolePunching) {
+    const uint8_t alpha = p->OwnerForm->AlphaBlend() ? p->OwnerForm->AlphaBlendValue() : Alpha;
+    if (brc.right - brc.left != Image.Width() || brc.bottom - brc.top != Image.Height() || brc.left != at.x ||
+        brc.top != at.y)
+      FrameForm->SetBounds(at.x, at.y, Image.Width(), Image.Height());
+    if (state & fsMovingWithBlend) SetWindowRgn(h, CreateRegion(0, 0), FALSE);
+    UpdateLayeredFromBitmap(h, &Image, alpha, &at);
+    if ((state & (fsMovingWithBlend | fsMinimizeAnim | fsCoverCaptured)) != fsMovingWithBlend)
+      SetWindowRgn(h, CreateRegion(0, 0), FALSE);
+    if (IsWindowVisible(h)) {
+      SetWindowPos(h, z, 0, 0, 0, 0, flags | SWP_NOMOVE | SWP_NOSIZE);
+    } else {
+      // with alpha 0 the owner must not repaint because of the showing
+      const LONG ostyle = GetWindowLongA(o, GWL_STYLE);
+      if (Alpha == 0) SetWindowLongA(o, GWL_STYLE, ostyle & ~LONG(WS_VISIBLE));
+      SetWindowPos(h, z, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+      if (Alpha == 0) SetWindowLongA(o, GWL_STYLE, GetWindowLongA(o, GWL_STYLE) | (ostyle & LONG(WS_VISIBLE)));
+    }
+  } else {
+    SetWindowPos(h, z, at.x, at.y, 0, 0, flags | SWP_NOSIZE);
+  }
+}
+
+HRGN TkcBorderForm::CreateRegion(int NewWidth, int NewHeight) {
+  if (!FrameForm || !OwnerProvider) return nullptr;
+  TkSkinProvider* p = OwnerProvider;
+  RefreshGeometry();
+  const uint32_t state = OwnerFormState();
+  const bool animating = (state & (fsMovingWithBlend | fsMinimizeAnim | fsCoverCaptured | fsImageReady)) != 0;
+  TRect hole;
+  hole.Left = p->ClientOffsetX() + Geometry.Shadow.Left;
+  hole.Top = p->ClientOffsetY() + Geometry.Shadow.Top;
+  const TkcFrameGeometry fg = p->Geometry();
+  if (!(state & psBorderFollows) || p->OwnerForm->FormState().Contains(TFormStateItem::fsShowing)) {
+    hole.Right = hole.Left + fg.ClientWidth;
+    hole.Bottom = hole.Top + fg.ClientHeight;
+  } else {
+    const TSizeConstraints* c = p->OwnerForm->Constraints();
+    hole.Right = ShrinkingHoleEnd(hole.Left, fg.ClientWidth, p->LastClientBounds.Width(), NewWidth, fg.Width,
+                                  c ? c->MinWidth() : 0);
+    hole.Bottom = ShrinkingHoleEnd(hole.Top, fg.ClientHeight, p->LastClientBounds.Height(), NewHeight, fg.Height,
+                                   c ? c->MinHeight() : 0);
+  }
+  if (!(state & psInNcActivate)) hole.Top -= p->GetMenuLineCount() * p->MenuHeight();
+  return CreateBorderRegion(Geometry, 0, hole, animating);
+}
+
+void TkcBorderForm::RestoreRegion() {
+  if (!HolePunched) return;
+  HolePunched = false;
+  if (HWND h = Handle()) SetWindowRgn(h, CreateRegion(0, 0), TRUE);
+}
+
+TPoint TkcBorderForm::PointOf(const TMessage& Message) const {
+  const TPoint p(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
+  if (Message.Msg == WM_MOUSEMOVE || !FrameForm) return p;
+  RECT r{0, 0, 0, 0};
+  if (HWND h = Handle()) GetWindowRect(h, &r);
+  return TPoint(p.X - r.left, p.Y - r.top);
+}
+
+int TkcBorderForm::BorderHitTest(const TMessage& Message) {
+  if (!OwnerProvider || !FrameForm) return -1;
+  if (OwnerProvider->OnExtHitTest) {
+    TMessage m = Message;
+    m.Result = 0;
+    OwnerProvider->OnExtHitTest(m);
+    if (m.Result != 0) return int(m.Result);
+  }
+  RefreshGeometry();
+  return BorderHitTestAt(Geometry, PointOf(Message));
+}
+
+bool TkcBorderForm::InShadow(const TMessage& Message) {
+  RestoreRegion();
+  if ((Application && Application->Terminated()) || !SkinData || !FrameForm) return false;
+  TkSkinManager* m = SkinData->SkinManager();
+  if (!m || !m->Active()) return false;
+  RefreshGeometry();
+  if (!InBorderShadow(Geometry, PointOf(Message))) return false;
+  if (OwnerProvider) OwnerProvider->SetHotButton(-1, true);
+  return true;
+}
+
+bool TkcBorderForm::SetSizeCursor(TMessage& Message) {
+  POINT c;
+  GetCursorPos(&c);
+  TMessage hit;
+  hit.Msg = WM_NCHITTEST;
+  hit.WParam = 0;
+  hit.LParam = MAKELPARAM(WORD(c.x), WORD(c.y));
+  hit.Result = 0;
+  const int code = BorderHitTest(hit);
+  Message.LParam = MAKELPARAM(WORD(code), HIWORD(Message.LParam));
+  if (InShadow(hit)) return false;
+  const uintptr_t name = BorderCursorFor(code);
+  if (!name) return false;
+  HCURSOR cur = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(name));
+  if (!cur) return false;
+  SetCursor(cur);
+  Message.Result = 1;
+  return true;
+}
+
+void TkcBorderForm::DoubleClick(TMessage& Message) {
+  TkSkinProvider* p = OwnerProvider;
+  const int code = BorderHitTest(Message);
+  Message.WParam = WPARAM(code);
+  if (!p || !p->OwnerForm) return;
+  TCustomForm* f = p->OwnerForm;
+  HWND o = OwnerHandle();
+  if (!o) return;
+  const bool sizeable = f->BorderStyle() == TBorderStyle::bsSizeable;
+  const TRect area = GetSnapArea(o, f->FormStyle() == TFormStyle::fsStayOnTop);
+  switch (code) {
+    case HTSYSMENU: SendMessageA(o, WM_SYSCOMMAND, SC_CLOSE, 0); return;
+    case HTCAPTION: {
+      const TkcSystemMenuRights r = p->SystemMenuRights();
+      const bool frameless = f->BorderStyle() == TBorderStyle::bsNone && !(GetWindowLongA(o, GWL_STYLE) & WS_CHILD) &&
+                             f->FormStyle() != TFormStyle::fsMDIChild;
+      bool sent = false;
+      if ((f->BorderIcons().Contains(TBorderIcon::biSystemMenu) && (r.MaxEnabled || r.RestoreEnabled)) ||
+          (frameless && IsIconic(o))) {
+        SendMessageA(o, WM_SYSCOMMAND, IsZoomed(o) || IsIconic(o) ? SC_RESTORE : SC_MAXIMIZE, 0);
+        sent = true;
+      } else if (IsIconic(o)) {
+        SendMessageA(o, WM_SYSCOMMAND, SC_RESTORE, 0);
+        sent = true;
+      }
+      if (sent) p->UpdateSystemMenuItems();
+      Message.WParam = 0;
+      return;
+    }
+    case HTLEFT:
+    case HTRIGHT:
+      if (!sizeable) return;
+      if (p->ProviderState & psStretchedH) {
+        p->ProviderState &= ~uint32_t(psStretchedH);
+        f->SetBounds(p->StretchBounds.Left, f->Top(), p->StretchBounds.Width, f->Height());
+      } else {
+        p->StretchBounds.Left = f->Left();
+        p->StretchBounds.Width = f->Width();
+        f->SetBounds(area.Left, f->Top(), area.Width(), f->Height());
+        p->ProviderState |= psStretchedH;
+      }
+      return;
+    case HTTOP:
+    case HTBOTTOM:
+      if (!sizeable) return;
+      if (p->ProviderState & psStretchedV) {
+        p->ProviderState &= ~uint32_t(psStretchedV);
+        f->SetBounds(f->Left(), p->StretchBounds.Top, f->Width(), p->StretchBounds.Height);
+      } else {
+        p->StretchBounds.Top = f->Top();
+        p->StretchBounds.Height = f->Height();
+        f->SetBounds(f->Left(), area.Top, f->Width(), area.Height());
+        p->ProviderState |= psStretchedV;
+      }
+      return;
+    default:
+      if (code >= TitleItemCodeBase && code <= TitleItemCodeBase + 255 && p->TitleBar) {
+        if (TkcTitleBarItem* it = p->TitleItemByCode(code)) {
+          it->FreeHoverAnimation();
+          p->SetHotButton(code, true);
+          p->SetPressedButton(code);
+          it->FireClick();
+        }
+      }
+      return;
+  }
 }
 
 void TkcBorderForm::BorderWndProc(TMessage& Message) {
   auto pass = [&] {
     if (SavedWndProc) SavedWndProc(Message);
   };
-  RECT wr{0, 0, 0, 0};
-  if (Handle()) GetWindowRect(Handle(), &wr);
-  const TPoint p(GET_X_LPARAM(Message.LParam) - wr.left, GET_Y_LPARAM(Message.LParam) - wr.top);
   HWND o = OwnerHandle();
+  TkSkinProvider* p = OwnerProvider;
+  auto forward = [&](WPARAM W) {
+    if (o) Message.Result = SendMessageA(o, Message.Msg, W, Message.LParam);
+  };
   switch (Message.Msg) {
     case WM_ERASEBKGND:
     case WM_NCPAINT:
       return;
-    case WM_SHOWWINDOW:
-      return;  // the border window follows its owner, not the owner's hide
+    case WM_SHOWWINDOW: {
+      const bool mainForm = p && Application && Application->MainForm() == p->OwnerForm;
+      if (!mainForm) return;  // the border window follows its owner, not the owner's hide
+      if (LayeredWindowsAvailable() && !AnimationRunning && p->DrawNonClientArea() && Message.WParam == 0 &&
+          Message.LParam < 2) {
+        if (p->ProviderState & (fsMinimizeAnim | fsImageReady)) {
+          Message.Result = 0;
+          return;
+        }
+        TkSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
+        if (p->AllowAnimation() && m && m->AnimEffects.FormHide.Active && m->AnimEffects.FormHide.Time != 0 &&
+            m->LastWindowCommand != 2) {
+          p->ProviderState |= fsImageReady;
+          TkBitmap32 whole;
+          p->PaintFormImage(whole);
+          Busy = true;
+          const uint8_t a = p->OwnerForm->AlphaBlend() ? p->OwnerForm->AlphaBlendValue() : 255;
+          TkBitmap32 shown;
+          TkBitmap32* shadow = p->IsActive ? &m->ActiveShadow : &m->InactiveShadow;
+          ComposeBorderImage(shown, whole, *shadow, ShadowSize(), p->CornerRects);
+          UpdateLayeredFromBitmap(Handle(), &shown, a, nullptr);
+          SetWindowRgn(Handle(), CreateRegion(0, 0), FALSE);
+          SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, 0x65B);
+          return;
+        }
+      }
+      pass();
+      return;
+    }
+    case WM_SETCURSOR:
+      if (!SetSizeCursor(Message)) pass();
+      return;
     case WM_MOUSEACTIVATE:
       Message.Result = MA_NOACTIVATE;
-      if (o && IsWindowEnabled(o)) SetForegroundWindow(o);
+      if (o && p && p->OwnerForm->Enabled()) SetForegroundWindow(o);
+      return;
+    case WM_WINDOWPOSCHANGING:
+      if (p && (p->ProviderState & fsMovingWithBlend) && Message.LParam) {
+        auto& pos = *reinterpret_cast<WINDOWPOS*>(Message.LParam);
+        RefreshGeometry();
+        if (p->ScreenSnap && o && !IsZoomed(o) && (pos.x != 0 || pos.y != 0)) {
+          const TkcBorderGeometry& g = Geometry;
+          const TRect area = GetSnapArea(Handle(), p->OwnerForm->FormStyle() == TFormStyle::fsStayOnTop);
+          SnapCoordinate(pos.x, area.Right, p->SnapBuffer, g.Width - g.Shadow.Right + g.Align);
+          SnapCoordinate(pos.y, area.Bottom, p->SnapBuffer, g.Height - g.Shadow.Bottom + g.Align);
+          SnapCoordinate(pos.x, area.Left, p->SnapBuffer, g.Shadow.Left - g.Align);
+          SnapCoordinate(pos.y, area.Top, p->SnapBuffer, g.Shadow.Top - g.Align);
+        }
+        pass();
+        MoveLeft = FrameForm ? FrameForm->Left() : -1;
+        MoveTop = FrameForm ? FrameForm->Top() : -1;
+        return;
+      }
+      pass();
+      return;
+    case WM_WINDOWPOSCHANGED:
+      if (p) p->FreeButtonAnimations();
+      pass();
+      if (p && !Destroying(p) && p->OwnerForm && !Destroying(p->OwnerForm) &&
+          p->OwnerForm->FormStyle() == TFormStyle::fsStayOnTop && FrameForm && !Destroying(FrameForm) && o) {
+        const bool top = Application && Application->MainForm() == p->OwnerForm && GetActiveWindow() == o &&
+                         LayeredWindowsAvailable();
+        SetWindowPos(Handle(), top ? HWND_TOPMOST : o, 0, 0, 0, 0, 0x65B);
+      }
       return;
     case WM_NCHITTEST:
+      if (InShadow(Message)) {
+        pass();
+        return;
+      }
       pass();
-      if (!InBorderShadow(Geometry, p)) Message.Result = HTOBJECT;
+      Message.Result = HTOBJECT;
       return;
-    case WM_NCLBUTTONDOWN:
+    case WM_NCMOUSEMOVE: {
+      if (TkSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr) m->SetHotGraphicControl(nullptr);
+      const int code = BorderHitTest(Message);
+      Message.Result = code;
+      if (p) {
+        const bool element = code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE || code == HTHELP ||
+                             (code >= UserButtonCodeBase && code <= 2100);
+        p->SetHotButton(element ? code : -1, true);
+      }
+      return;
+    }
+    case WM_NCLBUTTONDOWN: {
+      if (InShadow(Message)) return;
+      Busy = false;
+      const int code = BorderHitTest(Message);
+      TkSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
+      if (code == HTCAPTION && p && m && m->AnimEffects.BlendOnMoving.Active && o && !IsZoomed(o) && !IsIconic(o) &&
+          (!LayeredWindowsAvailable() || (m->AnimEffects.BlendOnMoving.BlendValue != 255 && p->AllowBlendOnMoving))) {
+        p->StartBlendOnMoving();
+        return;
+      }
+      forward(code == HTSYSMENU ? WPARAM(HTSYSMENU) : WPARAM(-1));
+      return;
+    }
     case WM_NCLBUTTONUP:
     case WM_NCRBUTTONUP:
+      if (InShadow(Message)) return;
+      forward(WPARAM(-1));
+      return;
     case WM_NCRBUTTONDOWN:
-    case WM_NCMOUSEMOVE: {
-      if (InBorderShadow(Geometry, p)) return;
-      const int code = BorderHitTestAt(Geometry, p);
-      if (o) Message.Result = SendMessageA(o, Message.Msg, WPARAM(code == -1 ? HTNOWHERE : code), Message.LParam);
+      if (InShadow(Message)) return;
+      forward(WPARAM(BorderHitTest(Message)));
       return;
-    }
-    case WM_NCLBUTTONDBLCLK: {
-      const int code = BorderHitTestAt(Geometry, p);
-      if (o) SendMessageA(o, WM_NCLBUTTONDBLCLK, WPARAM(code), Message.LParam);
+    case WM_NCLBUTTONDBLCLK:
+      DoubleClick(Message);
       return;
-    }
     default:
+      if (Message.Msg >= WM_MOUSEMOVE && Message.Msg <= WM_MBUTTONDBLCLK) {
+        if (!InShadow(Message)) return;
+        if (TkSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr) m->SetHotGraphicControl(nullptr);
+        // one pixel cut out under the mouse: the next click there reaches the window beneath
+        HolePunching = true;
+        const TPoint at = PointOf(Message);
+        HRGN rgn = CreateRegion(0, 0);
+        if (!rgn) rgn = CreateRectRgn(0, 0, Geometry.Width, Geometry.Height);
+        HRGN dot = CreateRectRgn(at.X, at.Y, at.X + 1, at.Y + 1);
+        CombineRgn(rgn, rgn, dot, RGN_XOR);
+        DeleteObject(dot);
+        if (p && p->OwnerForm->FormState().Contains(TFormStateItem::fsModal)) DeleteObject(rgn);
+        else SetWindowRgn(Handle(), rgn, TRUE);
+        HolePunched = true;
+        HolePunching = false;
+        return;
+      }
       pass();
       return;
   }

@@ -5,6 +5,7 @@
 // transparent shadow fall through. It is for desktops with a compositor; the program keeps
 // ExtendedBorders off. The geometry is pure (the functions below); TkcBorderForm drives the window.
 #include <memory>
+#include <vector>
 
 #include "classlib/forms.h"
 #include "skin/core/common_data.h"
@@ -12,6 +13,13 @@
 namespace skin {
 
 class TkSkinProvider;
+
+// A user title button or title-bar item as the border window sees it (border-window coordinates).
+struct TkcBorderExtra {
+  TRect Rect;
+  int Code = 0;          // 1000 + n or 2000 + n
+  bool Enabled = true;   // a disabled element (or a tab already down) answers -1
+};
 
 // Everything the border window's geometry rests on, in border-window coordinates.
 struct TkcBorderGeometry {
@@ -24,10 +32,13 @@ struct TkcBorderGeometry {
   int MenuHeight = 0;
   bool Maximized = false, ThickFrame = true, Iconic = false, Enabled = true;
   TRect IconRect;
-  // the system menu's answers and the title buttons (empty rectangles: not placed)
+  // the system menu's answers and the title buttons (empty rectangles: not placed); SystemMenu is
+  // biSystemMenu of the owner
   bool SystemMenu = true, MaxVisible = true, MaxEnabled = true, MinVisible = true, MinEnabled = true;
   bool RestoreEnabled = false, CloseEnabled = true, Help = false;
   TRect Close, Max, Min, HelpRect;
+  // the visible user title buttons and title-bar items (spacers and info items left out)
+  std::vector<TkcBorderExtra> Extras;
   bool GripShown = false;
   TPoint Grip;
 };
@@ -46,27 +57,69 @@ TRect BorderMaximizedRect(const TkcBorderGeometry& G, int ExBorderOffset);
 // The border window's region: the whole window (or the maximized rectangle) less the part the
 // owner's visible client area covers. Nil when the whole window shows.
 HRGN CreateBorderRegion(const TkcBorderGeometry& G, int ExBorderOffset, const TRect& ClientHole, bool Animating);
+// The client hole while a shrinking resize is applied, along one axis: where the hole ends.
+// Start: the hole's start; Client: the current client extent; Last: the client extent before the
+// resize; New / Current: the window extent asked for and the current one; Min: the constraint.
+int ShrinkingHoleEnd(int Start, int Client, int Last, int New, int Current, int Min);
+// The image the border window shows: the shadow template stretched around the owner's image,
+// which sits at (Shadow.Left, Shadow.Top); Cut lists the owner's see-through corner runs.
+void ComposeBorderImage(TkBitmap32& Out, const TkBitmap32& Owner, const TkBitmap32& ShadowTemplate, TRect Shadow,
+                        const std::vector<TRect>& Cut);
+// The cursor a hit code asks for over the border window; nullptr for none.
+uintptr_t BorderCursorFor(int HitCode);
+
+// A form's stored bounds before a double click on a border stretched it over its snap area.
+struct TkcStretchBounds {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+// The height a vertically stretched form gets from the position change (NewY, NewHeight) that
+// ends the stretch: with its top unmoved, the top goes back to the stored top and the bottom stays
+// where the change puts it; a form whose top moves takes its stored height back.
+int StretchedHeightAfterMove(int NewY, int NewHeight, int Top, const TkcStretchBounds& Stored);
 
 class TkcBorderForm : public TPersistent {
 public:
   explicit TkcBorderForm(TkSkinProvider* Owner);
   ~TkcBorderForm() override;
-  // Places the border window behind the owner and shows the image with constant Alpha.
-  void UpdateExBorders(const TkBitmap32& Image, TPoint OwnerOffset, uint8_t Alpha);
-  void SetRegion(HRGN Region);
-  void BorderWndProc(TMessage& Message);
-  HWND Handle() const;
 
   TkSkinProvider* OwnerProvider = nullptr;
+  int MoveLeft = -1, MoveTop = -1;
+  bool HolePunching = false;
   TForm* FrameForm = nullptr;  // owned
   TWndMethod SavedWndProc;
   bool Busy = false;
-  // Filled by the owner before each update: what the hit test and the region rest on.
+  TkCommonData* SkinData = nullptr;  // the owner's
+  bool HolePunched = false;
+  // What the hit test and the region rest on, refreshed from the owner before each use.
   TkcBorderGeometry Geometry;
+  // The picture on the window: the shadow with the owner's image in it.
+  TkBitmap32 Image;
+
+  HWND OwnerHandle() const;
+  uint32_t OwnerFormState() const;
+  TRect ShadowSize() const;
+  int OwnerOffsetX();
+  int OwnerOffsetY();
+  void CreateBorderWindow();
+  void FreeBorderWindow();
+  HWND Handle() const;
+  // Places the window right behind the owner and pushes the owner's image with its shadow.
+  void UpdateExBorders(bool Repaint, uint8_t Alpha);
+  // Shows Owner (an image of the owner window, e.g. a snapshot) with the shadow, constant Alpha.
+  void ShowOwnerImage(const TkBitmap32& Owner, uint8_t Alpha);
+  HRGN CreateRegion(int NewWidth, int NewHeight);
+  void RestoreRegion();
+  // Hit code for the owner at the message's screen position.
+  int BorderHitTest(const TMessage& Message);
+  bool InShadow(const TMessage& Message);
+  bool SetSizeCursor(TMessage& Message);
+  void BorderWndProc(TMessage& Message);
+  void RefreshGeometry();
 
 private:
-  void CreateBorderWindow();
-  HWND OwnerHandle() const;
+  void PlaceAndPush(bool SizeChanged, bool Repaint, uint8_t Alpha);
+  void DoubleClick(TMessage& Message);
+  TPoint PointOf(const TMessage& Message) const;
 };
 
 }  // namespace skin

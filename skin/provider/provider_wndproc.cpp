@@ -45,6 +45,8 @@ LRESULT TkSkinProvider::CallWndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
 }
 
 void TkSkinProvider::ProviderWindowProc(TMessage& Message) {
+  // the owned border window goes before the form's window does
+  if (Message.Msg == WM_DESTROY) BorderForm.reset();
   if (Stage1(Message)) return;
   if (Stage2(Message)) return;
   Stage3(Message);
@@ -85,6 +87,7 @@ bool TkSkinProvider::Stage1(TMessage& Message) {
       FreeButtonAnimations();
       SkinApplied = false;
       UpdateMdiHelper(false);
+      UpdateBorderWindow(false);
       if (OwnerForm && !skin::Destroying(OwnerForm)) {
         if (OwnerForm->HandleAllocated() && HasSkinnedFrame()) SetWindowRgn(OwnerForm->Handle(), nullptr, TRUE);
         if (FUseGlobalColor && !SkinData->CustomColor) OwnerForm->SetColor(clBtnFace);
@@ -172,6 +175,14 @@ bool TkSkinProvider::Stage2(TMessage& Message) {
 
 void TkSkinProvider::Stage3(TMessage& Message) {
   if (Message.Msg != SuiteMessage && MdiMessage(Message)) return;
+  // the border window hands on non-client input with -1: the form asks it what lies there
+  bool fromBorder = false;
+  if (BorderForm && Message.WParam == WPARAM(-1) &&
+      (Message.Msg == WM_NCLBUTTONDOWN || Message.Msg == WM_NCLBUTTONUP || Message.Msg == WM_NCRBUTTONUP ||
+       Message.Msg == WM_NCLBUTTONDBLCLK || Message.Msg == WM_NCMOUSEMOVE)) {
+    Message.WParam = WPARAM(BorderForm->BorderHitTest(Message));
+    fromBorder = true;
+  }
   switch (Message.Msg) {
     case SuiteMessage: SuiteStage3(Message); return;
     case WM_NCHITTEST: NcHitTest(Message); return;
@@ -245,7 +256,7 @@ void TkSkinProvider::Stage3(TMessage& Message) {
         PassOn(Message);
         return;
       }
-      const int code = NonClientHitTest(CursorOf(Message.LParam));
+      const int code = fromBorder ? int(Message.WParam) : NonClientHitTest(CursorOf(Message.LParam));
       if (code == HTCAPTION || code == HTSYSMENU) {
         SetHotButton(0, true);
         TitleButtonPressed = false;
@@ -255,10 +266,23 @@ void TkSkinProvider::Stage3(TMessage& Message) {
     }
     case WM_GETMINMAXINFO: AdjustMinMaxInfo(Message); return;
     case WM_WINDOWPOSCHANGING:
-      if (Message.LParam && !OwnerForm->ComponentState().Contains(csLoading))
-        SnapWindowPos(*reinterpret_cast<WINDOWPOS*>(Message.LParam));
+      if (Message.LParam && !OwnerForm->ComponentState().Contains(csLoading) &&
+          SnapWindowPos(*reinterpret_cast<WINDOWPOS*>(Message.LParam))) {
+        Message.Result = 0;
+        return;
+      }
       PassOn(Message);
       return;
+    case WM_WINDOWPOSCHANGED: {
+      PassOn(Message);
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(Message.LParam);
+      // a form that is shown gets its border window; it follows every move, size and hide
+      if (pos && (pos->flags & SWP_SHOWWINDOW) && !BorderForm && SkinApplied && !DeferredInit)
+        UpdateBorderWindow(SkinManager()->ExtendedBorders());
+      else if (BorderForm && !InAnimation)
+        BorderForm->UpdateExBorders(false, 255);
+      return;
+    }
     case WM_SIZE: {
       PassOn(Message);
       MarkBackgroundChanged();
@@ -326,6 +350,9 @@ void TkSkinProvider::Stage3(TMessage& Message) {
       if (Message.WParam == 0) {
         if (SkinData->CacheBitmap && !skin::Destroying(OwnerForm)) SkinData->CacheBitmap->SetSize(0, 0);
         FreeButtonAnimations();
+        BorderForm.reset();
+      } else if (SkinApplied && OwnerForm->Showing()) {
+        UpdateBorderWindow(SkinManager()->ExtendedBorders());
       }
       return;
     case CM_ENABLEDCHANGED:
@@ -371,6 +398,7 @@ void TkSkinProvider::SuiteStage3(TMessage& Message) {
       }
       if (FUseGlobalColor && !SkinData->CustomColor) OwnerForm->SetColor(SkinManager()->GlobalSectionColor());
       SkinData->SetUpdatingFlag(false);
+      if (OwnerForm->Visible() && OwnerForm->HandleAllocated()) UpdateBorderWindow(SkinManager()->ExtendedBorders());
       return;
     case scFindProvider: Message.Result = ProviderAnswer(this); return;
     case scParentUpdateDone:
@@ -749,6 +777,8 @@ void TkSkinProvider::NcActivate(TMessage& Message) {
   PassOn(Message);
   ProviderState &= ~uint32_t(psInNcActivate);
   Message.Result = TRUE;
+  // the shadow follows the activation
+  if (BorderForm && !IsIconic(OwnerForm->Handle())) BorderForm->UpdateExBorders(true, 255);
 }
 
 void TkSkinProvider::SysCommand(TMessage& Message) {
@@ -862,16 +892,30 @@ void TkSkinProvider::AdjustMinMaxInfo(TMessage& Message) {
   PassOn(Message);
 }
 
-void TkSkinProvider::SnapWindowPos(WINDOWPOS& Pos) {
-  if (IsZoomed(OwnerForm->Handle()) || (Pos.flags & SWP_NOMOVE) || (Pos.x == 0 && Pos.y == 0)) return;
-  if (!ScreenSnap || !OwnerForm->Showing()) return;
-  const TRect R = GetSnapArea(OwnerForm->Handle(), OwnerForm->FormStyle() == TFormStyle::fsStayOnTop);
-  const int w = (Pos.flags & SWP_NOSIZE) ? OwnerForm->Width() : Pos.cx;
-  const int hgt = (Pos.flags & SWP_NOSIZE) ? OwnerForm->Height() : Pos.cy;
-  SnapCoordinate(Pos.x, R.Right, SnapBuffer, w);
-  SnapCoordinate(Pos.y, R.Bottom, SnapBuffer, hgt);
-  SnapCoordinate(Pos.x, R.Left, SnapBuffer, 0);
-  SnapCoordinate(Pos.y, R.Top, SnapBuffer, 0);
+bool TkSkinProvider::SnapWindowPos(WINDOWPOS& Pos) {
+  if (IsZoomed(OwnerForm->Handle()) || (Pos.flags & SWP_NOMOVE) || (Pos.x == 0 && Pos.y == 0)) return false;
+  if (ScreenSnap && OwnerForm->Showing()) {
+    const TRect R = GetSnapArea(OwnerForm->Handle(), OwnerForm->FormStyle() == TFormStyle::fsStayOnTop);
+    const int w = (Pos.flags & SWP_NOSIZE) ? OwnerForm->Width() : Pos.cx;
+    const int hgt = (Pos.flags & SWP_NOSIZE) ? OwnerForm->Height() : Pos.cy;
+    SnapCoordinate(Pos.x, R.Right, SnapBuffer, w);
+    SnapCoordinate(Pos.y, R.Bottom, SnapBuffer, hgt);
+    SnapCoordinate(Pos.x, R.Left, SnapBuffer, 0);
+    SnapCoordinate(Pos.y, R.Top, SnapBuffer, 0);
+  }
+  if (!(ProviderState & (psStretchedV | psStretchedH))) return false;
+  // the first position change after a border stretch ends it
+  if (ProviderState & psStretchedV) {
+    if (Pos.flags & SWP_NOSIZE) {
+      Pos.cx = OwnerForm->Width();
+      Pos.cy = OwnerForm->Height();
+      Pos.flags &= ~UINT(SWP_NOSIZE);
+    }
+    Pos.cy = StretchedHeightAfterMove(Pos.y, Pos.cy, OwnerForm->Top(), StretchBounds);
+    if (Pos.y == OwnerForm->Top()) Pos.y = StretchBounds.Top;
+  }
+  ProviderState &= ~uint32_t(psStretchedV | psStretchedH);
+  return true;
 }
 
 }  // namespace skin

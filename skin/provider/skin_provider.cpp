@@ -73,6 +73,7 @@ TkSkinProvider* TkSkinProvider::CreateRuntime(TCustomForm* AForm) {
 }
 
 TkSkinProvider::~TkSkinProvider() {
+  BorderForm.reset();
   MdiSupport.reset();
   if (MDIParentProvider() == this) MDIParentProvider() = nullptr;
   if (ActiveMdiChildProvider() == this) ActiveMdiChildProvider() = nullptr;
@@ -149,6 +150,7 @@ void TkSkinProvider::SetUseGlobalColor(bool Value) {
 void TkSkinProvider::SetDrawNonClientArea(bool Value) {
   if (FDrawNonClientArea == Value) return;
   FDrawNonClientArea = Value;
+  if (!Value) BorderForm.reset();
   if (ComponentState().Contains(csDesigning) || !OwnerForm || !OwnerForm->HandleAllocated()) return;
   if (Value) {
     MarkBackgroundChanged();
@@ -157,6 +159,7 @@ void TkSkinProvider::SetDrawNonClientArea(bool Value) {
     SetWindowRgn(OwnerForm->Handle(), nullptr, TRUE);
   }
   RedrawWindow(OwnerForm->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  if (Value && SkinActive() && OwnerForm->Showing()) UpdateBorderWindow(SkinManager()->ExtendedBorders());
 }
 
 // ---- skin application ----
@@ -181,6 +184,40 @@ void TkSkinProvider::PrepareForm() {
   RegionDirty = true;
   SkinApplied = true;
   if (OwnerForm->FormStyle() == TFormStyle::fsMDIForm) UpdateMdiHelper(true);
+  if (!OwnerForm->ComponentState().Contains(csLoading) && OwnerForm->Showing()) UpdateBorderWindow(M->ExtendedBorders());
+}
+
+void TkSkinProvider::SetAllowExtBorders(bool Value) {
+  if (FAllowExtBorders == Value) return;
+  FAllowExtBorders = Value;
+  if (OwnerForm && SkinActive() && OwnerForm->Showing()) UpdateBorderWindow(SkinManager()->ExtendedBorders());
+}
+
+bool TkSkinProvider::ExtBordersAllowed() {
+  return OwnerForm && !Inert && HasSkinnedFrame() && FDrawNonClientArea && !OwnerForm->Parent() &&
+         OwnerForm->FormStyle() != TFormStyle::fsMDIChild && FAllowExtBorders;
+}
+
+void TkSkinProvider::UpdateBorderWindow(bool Allowed) {
+  if (Allowed && ExtBordersAllowed() && !skin::Destroying(OwnerForm)) {
+    if (!BorderForm) BorderForm = std::make_unique<TkcBorderForm>(this);
+    MarkBackgroundChanged();
+    BorderForm->UpdateExBorders(true, 255);
+  } else {
+    BorderForm.reset();
+  }
+}
+
+void TkSkinProvider::ShowInBorderWindow(const TkBitmap32& Image, uint8_t Alpha) {
+  if (BorderForm) BorderForm->ShowOwnerImage(Image, Alpha);
+}
+
+void TkSkinProvider::SetBorderRegion() {
+  if (BorderForm && BorderForm->Handle()) SetWindowRgn(BorderForm->Handle(), BorderForm->CreateRegion(0, 0), TRUE);
+}
+
+void TkSkinProvider::UpdateExBorders(bool Repaint, uint8_t Alpha) {
+  if (BorderForm) BorderForm->UpdateExBorders(Repaint, Alpha);
 }
 
 void TkSkinProvider::InitAfterLoad() {

@@ -18,6 +18,7 @@
 #include "skin/core/skin_regions.h"
 #include "skin/core/skin_text.h"
 #include "skin/forms/mdi_wnd.h"
+#include "skin/provider/border_window.h"
 #include "skin/provider/ctrl_adapter.h"
 #include "skin/provider/form_animations.h"
 #include "skin/provider/provider_geometry.h"
@@ -94,7 +95,8 @@ public:
   bool GetUseGlobalColor() const { return FUseGlobalColor; }
   void SetUseGlobalColor(bool Value);
   bool GetAllowExtBorders() const { return FAllowExtBorders; }
-  void SetAllowExtBorders(bool Value) { FAllowExtBorders = Value; }
+  // Re-evaluates the border window of a shown, skinned form.
+  void SetAllowExtBorders(bool Value);
 
   // ---- TkFormProviderLink ----
   TCustomForm* Form() override { return OwnerForm; }
@@ -111,6 +113,22 @@ public:
   int ClientOffsetX() override;
   int ClientOffsetY() override;
   int MaximizedTitleHeight() override;
+  HWND BorderWindow() override { return BorderForm ? BorderForm->Handle() : nullptr; }
+  void ShowInBorderWindow(const TkBitmap32& Image, uint8_t Alpha) override;
+  void SetBorderRegion() override;
+  void UpdateExBorders(bool Repaint, uint8_t Alpha) override;
+
+  // ---- the extended border window (desktops with a compositor only) ----
+  // The layered window behind the form with its shadow; owned, nil without one.
+  std::unique_ptr<TkcBorderForm> BorderForm;
+  // Makes the border window when Allowed and the form may have one, else frees it.
+  void UpdateBorderWindow(bool Allowed);
+  // The form may have a border window: skinned frame, drawn by the provider, top-level, allowed.
+  bool ExtBordersAllowed();
+  // The bounds a double click on a border stretched away from (psStretchedH / psStretchedV).
+  TkcStretchBounds StretchBounds;
+  // Asked first by the border window's hit test; a non-zero Result is the answer.
+  std::function<void(TMessage&)> OnExtHitTest;
 
   // ---- state (read by tests and the other parts of the provider) ----
   std::unique_ptr<TkCommonData> SkinData;
@@ -294,7 +312,9 @@ public:
   // ---- helpers of the window procedure ----
   void ShowSystemMenu(int X, int Y);
   void AdjustMinMaxInfo(TMessage& Message);
-  void SnapWindowPos(WINDOWPOS& Pos);
+  // Snaps a position change to the screen edges and ends a border stretch; true when the
+  // changed record is final (the message is not passed on).
+  bool SnapWindowPos(WINDOWPOS& Pos);
 
 private:
   void Construct(TComponent* AOwner);

@@ -80,8 +80,10 @@ TEST(SkinDescription, VersionWarningAndColourChanges) {
   warning.clear();
   ASSERT_EQ(LoadStoredSkin(M, "[GLOBALINFO]\nVERSION=8\n[S]\nCOLOR=255\nFONTCOLOR=-1\n"), "");
   EXPECT_TRUE(warning.empty());
+  ASSERT_TRUE(M.SkinData().Active);
   M.SetHueOffset(120);
   EXPECT_EQ(Section(M, "S").Color, 0x00FF00);
+  EXPECT_TRUE(M.SkinData().Active) << "the reloaded skin stays the one in use";
   M.SetHueOffset(0);
   M.SetSaturation(101);  // 101 mod 101 = 0: nothing changes
   EXPECT_EQ(Section(M, "S").Color, 255);

@@ -1,5 +1,6 @@
 // The extended border window's geometry: where the owner sits in it, the hit codes it answers
 // for the owner, the shadow that lets clicks through, and its region.
+#include "skin/core/skin_effects.h"
 #include "skin/provider/border_window.h"
 #include "tests/skin_provider/provider_fixture.h"
 
@@ -58,8 +59,20 @@ TEST(BorderWindow, HitCodesAcrossTheWindow) {
       {"grip", 420, 320, HTBOTTOMRIGHT},
       {"client", 200, 200, -1},
       {"deep in the shadow", 2, 200, -1},
+      {"user button", 315, 20, 1000},
+      {"disabled user button", 295, 20, -1},
+      {"title-bar item over the close button", 420, 20, 2001},
   };
+  g.Extras = {{TRect(306, 14, 326, 34), 1000, true}, {TRect(286, 14, 306, 34), 1001, false},
+              {TRect(416, 14, 426, 34), 2001, true}};
   for (const auto& c : cases) EXPECT_EQ(BorderHitTestAt(g, TPoint(c.X, c.Y)), c.Code) << c.Where;
+  g.Extras.clear();
+  // without a system menu the title buttons are not there, the extra elements still are
+  TkcBorderGeometry nosys = SampleGeometry();
+  nosys.SystemMenu = false;
+  nosys.Extras = {{TRect(306, 14, 326, 34), 1000, true}};
+  EXPECT_EQ(BorderHitTestAt(nosys, TPoint(410, 20)), HTCAPTION);
+  EXPECT_EQ(BorderHitTestAt(nosys, TPoint(315, 20)), 1000);
 
   // the system menu's answers decide what the buttons are
   g.MaxEnabled = false;
@@ -115,32 +128,281 @@ TEST(BorderWindow, TheRegionLeavesTheClientAreaToTheOwner) {
   DeleteObject(r);
 }
 
+TEST(BorderWindow, AStretchEndsWithTheStoredHeightNotTheStoredBottom) {
+  // stored before the stretch: top 100, height 300 (bottom edge at y 400)
+  const TkcStretchBounds stored{50, 100, 400, 300};
+  const struct {
+    const char* Case;
+    int NewY, NewHeight, Top, Height;
+  } cases[] = {
+      // the form was stretched to 0..1000; its bottom edge is dragged to 900: top back at 100
+      {"bottom edge sized", 0, 900, 0, 800},
+      // the stretched form is dragged down by 40: it takes its own height back
+      {"moved", 40, 1000, 0, 300},
+      {"moved up", -20, 1000, 0, 300},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StretchedHeightAfterMove(c.NewY, c.NewHeight, c.Top, stored), c.Height) << c.Case;
+}
+
+TEST(BorderWindow, AShrinkingResizeKeepsTheHoleInsideTheNewClientArea) {
+  const struct {
+    const char* Case;
+    int Last, New, Min, End;
+  } cases[] = {
+      {"the client was smaller before", 300, 0, 0, 10 + 300},
+      {"the new width says how much goes", 0, 380, 0, 10 + 400 - (420 - 380)},
+      {"not below the constraint", 0, 380, 380, 10 + 400},
+      {"no new width", 0, 0, 0, 10 + 400},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShrinkingHoleEnd(10, 400, c.Last, c.New, 420, c.Min), c.End) << c.Case;
+}
+
+TEST(BorderWindow, TheImageIsTheOwnerInsideItsShadow) {
+  TkBitmap32 owner(6, 4, 0xFF102030u);
+  TkBitmap32 shadow(9, 9, 0);
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 9; ++x)
+      if (x < 3 || y < 3 || x > 5 || y > 5) shadow.At(x, y) = 0x40000000u;
+  owner.At(0, 0) = 0x00FF00FFu;  // a cut corner keeps whatever colour the owner had there
+  TkBitmap32 out;
+  ComposeBorderImage(out, owner, shadow, TRect(3, 3, 3, 3), {TRect(0, 0, 1, 1)});
+  ASSERT_EQ(out.Width(), 12);
+  ASSERT_EQ(out.Height(), 10);
+  EXPECT_EQ(out.At(1, 5), 0x40000000u) << "the shadow band";
+  EXPECT_EQ(out.At(11, 9), 0x40000000u) << "the shadow's far corner";
+  EXPECT_EQ(out.At(4, 4), 0xFF102030u) << "the owner, opaque";
+  EXPECT_EQ(out.At(8, 6), 0xFF102030u);
+  EXPECT_EQ(out.At(3, 3), 0u) << "the owner's cut corner is see-through";
+}
+
 using providertest::ProviderTest;
 
-TEST_F(ProviderTest, TheBorderWindowAnswersForItsOwner) {
+namespace {
+
+class BorderWindowTest : public ProviderTest {
+protected:
+  void SetUp() override {
+    ProviderTest::SetUp();
+    FollowDisplayLayeredWindows();  // the display's compositor decides, whatever ran before
+    Display->Compositor = true;
+    M->SetExtendedBorders(true);
+    ASSERT_TRUE(M->ExtendedBorders());
+    S = M->ShadowSize;
+    ASSERT_GT(S.Left, 0);
+  }
+  static HWND BorderOf(TCustomForm* F) {
+    TkSkinProvider* p = ProviderOf(F);
+    return p ? p->BorderWindow() : nullptr;
+  }
+  // A border-window point (border-window coordinates) as a screen lParam.
+  static LPARAM At(HWND B, int X, int Y) {
+    RECT r;
+    GetWindowRect(B, &r);
+    return MAKELPARAM(WORD(r.left + X), WORD(r.top + Y));
+  }
+  TRect S;
+};
+
+}  // namespace
+
+TEST_F(BorderWindowTest, AShownFormHasItsBorderWindowBehindItAndAroundIt) {
+  TForm* f = ShownForm(400, 300);
+  HWND b = BorderOf(f);
+  ASSERT_TRUE(b && IsWindowVisible(b));
+  EXPECT_TRUE(GetWindowLongA(b, GWL_EXSTYLE) & WS_EX_LAYERED);
+  EXPECT_EQ(reinterpret_cast<HWND>(GetWindowLongPtrA(b, GWL_HWNDPARENT)), f->Handle()) << "owned by the form";
+  EXPECT_EQ(GetWindow(f->Handle(), GW_HWNDNEXT), b) << "right behind the form";
+  auto placed = [&] {
+    const RECT fr = WindowRect(f);
+    RECT br;
+    GetWindowRect(b, &br);
+    return br.left == fr.left - S.Left && br.top == fr.top - S.Top && br.right == fr.right + S.Right &&
+           br.bottom == fr.bottom + S.Bottom;
+  };
+  EXPECT_TRUE(placed());
+  f->SetBounds(150, 120, 500, 360);
+  Pump();
+  EXPECT_TRUE(placed()) << "moved and sized with the form";
+  // the window shows a shadow that fades outward, and the form's own picture in the middle
+  uint32_t inner = 0, outer = 0, middle = 0;
+  const int midY = (S.Top + 360 + S.Top) / 2;
+  ASSERT_TRUE(Display->ShownPixel(b, S.Left - 2, midY, &inner));
+  ASSERT_TRUE(Display->ShownPixel(b, 0, midY, &outer));
+  ASSERT_TRUE(Display->ShownPixel(b, S.Left + 2, midY, &middle));
+  EXPECT_GT(inner >> 24, outer >> 24) << "the shadow is darkest next to the form";
+  EXPECT_GT(inner >> 24, 0u);
+  EXPECT_EQ(middle >> 24, 255u);
+  f->Hide();
+  Pump();
+  EXPECT_EQ(BorderOf(f), nullptr);
+  EXPECT_FALSE(IsWindow(b)) << "freed with the form's hide";
+  f->Show();
+  Pump();
+  ASSERT_NE(BorderOf(f), nullptr);
+  EXPECT_TRUE(IsWindowVisible(BorderOf(f)));
+  Shot(f, "border_window");
+}
+
+TEST_F(BorderWindowTest, WithoutACompositorTheFormKeepsItsOwnFrameOnly) {
+  Display->Compositor = false;
+  EXPECT_FALSE(M->ExtendedBorders());
+  TForm* f = ShownForm(400, 300);
+  EXPECT_EQ(BorderOf(f), nullptr);
+  EXPECT_EQ(HitAt(f, 200, 10), HTCAPTION) << "the form's own skinned frame answers";
+  // switched off in the manager: a form that had one loses it at the next skin refresh
   Display->Compositor = true;
+  TForm* g = ShownForm(300, 200);
+  ASSERT_NE(BorderOf(g), nullptr);
+  M->SetExtendedBorders(false);
+  Pump();
+  EXPECT_EQ(BorderOf(g), nullptr);
+}
+
+TEST_F(BorderWindowTest, BorderWindowsGoWithTheirFormsInAnyOrder) {
+  const struct {
+    const char* Case;
+    std::vector<int> Order;  // the forms freed, by index; -1 - i frees form i's provider first
+  } cases[] = {
+      {"in order of making", {0, 1, 2}},
+      {"last made first", {2, 1, 0}},
+      {"the middle one first", {1, 0, 2}},
+      {"a provider before its form", {-2, 0, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    std::vector<TForm*> forms;
+    std::vector<HWND> borders;
+    for (int i = 0; i < 3; ++i) {
+      TForm* f = NewForm(300, 200);
+      f->SetCaption("Проба");
+      f->Show();
+      Pump();
+      forms.push_back(f);
+      borders.push_back(BorderOf(f));
+      ASSERT_NE(borders.back(), nullptr) << c.Case;
+    }
+    for (int k : c.Order) {
+      if (k < 0) {
+        const int i = -1 - k;
+        delete ProviderOf(forms[size_t(i)]);
+        Pump();
+        EXPECT_FALSE(IsWindow(borders[size_t(i)])) << c.Case << ": the provider took its border window";
+        EXPECT_EQ(ProviderOf(forms[size_t(i)]), nullptr);
+        continue;
+      }
+      TForm* f = forms[size_t(k)];
+      Forms.erase(std::remove(Forms.begin(), Forms.end(), f), Forms.end());
+      delete f;
+      Pump();
+      EXPECT_FALSE(IsWindow(borders[size_t(k)])) << c.Case << ": form " << k;
+      for (size_t j = 0; j < forms.size(); ++j) {
+        if (forms[j] && int(j) != k && IsWindow(forms[j]->Handle()) && ProviderOf(forms[j])) {
+          EXPECT_TRUE(IsWindowVisible(borders[j])) << c.Case << ": the others keep theirs";
+        }
+      }
+      forms[size_t(k)] = nullptr;
+    }
+  }
+}
+
+TEST_F(BorderWindowTest, InputOnTheBorderWindowReachesTheForm) {
   TForm* f = ShownForm(400, 300);
   TkSkinProvider* p = ProviderOf(f);
-  ASSERT_NE(p, nullptr);
-  TkcBorderForm border(p);
-  border.Geometry = SampleGeometry();
-  TkBitmap32 image(440, 340, 0x80FF0000u);
-  border.UpdateExBorders(image, TPoint(20, 40), 255);
-  HWND b = border.Handle();
-  ASSERT_TRUE(b && IsWindowVisible(b));
-  RECT br, fr;
-  GetWindowRect(b, &br);
-  GetWindowRect(f->Handle(), &fr);
-  EXPECT_EQ(br.left, fr.left - 20);
-  EXPECT_EQ(br.top, fr.top - 40);
-  EXPECT_TRUE(GetWindowLongA(b, GWL_EXSTYLE) & WS_EX_LAYERED);
-  auto hit = [&](int X, int Y) {
-    return SendMessageA(b, WM_NCHITTEST, 0, MAKELPARAM(WORD(br.left + X), WORD(br.top + Y)));
+  HWND b = BorderOf(f);
+  ASSERT_TRUE(b);
+  // the title is the form's; deep in the shadow it is nobody's
+  const int titleY = S.Top + 8;
+  EXPECT_EQ(SendMessageA(b, WM_NCHITTEST, 0, At(b, S.Left + 200, titleY)), HTOBJECT);
+  EXPECT_NE(SendMessageA(b, WM_NCHITTEST, 0, At(b, 1, 150)), HTOBJECT);
+  // a press and release on the close button through the border window close the form
+  const TRect close = p->CloseBtn.Rect;
+  ASSERT_GT(close.Width(), 0);
+  const LPARAM onClose = At(b, S.Left + (close.Left + close.Right) / 2, S.Top + (close.Top + close.Bottom) / 2);
+  bool closed = false;
+  f->OnCloseQuery = [&](TObject*, bool& CanClose) {
+    closed = true;
+    CanClose = false;
   };
-  EXPECT_EQ(hit(200, 25), HTOBJECT) << "the title belongs to the form";
-  EXPECT_NE(hit(2, 200), HTOBJECT) << "the outer shadow does not";
-  // a double click on its title reaches the owner as one on the owner's caption
-  SendMessageA(b, WM_NCLBUTTONDBLCLK, HTOBJECT, MAKELPARAM(WORD(br.left + 200), WORD(br.top + 25)));
+  SendMessageA(b, WM_NCLBUTTONDOWN, HTOBJECT, onClose);
+  SendMessageA(b, WM_NCLBUTTONUP, HTOBJECT, onClose);
+  Pump();
+  EXPECT_TRUE(closed);
+  // a double click on the title maximizes, the next restores
+  SendMessageA(b, WM_NCLBUTTONDBLCLK, HTOBJECT, At(b, S.Left + 150, titleY));
   Pump();
   EXPECT_TRUE(IsZoomed(f->Handle()));
+  b = BorderOf(f);
+  ASSERT_TRUE(b);
+  SendMessageA(b, WM_NCLBUTTONDBLCLK, HTOBJECT, At(b, S.Left + 150, S.Top + 8));
+  Pump();
+  EXPECT_FALSE(IsZoomed(f->Handle()));
+}
+
+TEST_F(BorderWindowTest, ADoubleClickOnABorderStretchesAndTheNextOneRestores) {
+  TForm* f = ShownForm(400, 300);
+  f->SetBounds(100, 100, 400, 300);
+  Pump();
+  HWND b = BorderOf(f);
+  ASSERT_TRUE(b);
+  const TRect area = GetSnapArea(f->Handle(), false);
+  // the left border: one pixel inside the form's left edge
+  SendMessageA(b, WM_NCLBUTTONDBLCLK, HTOBJECT, At(b, S.Left + 1, S.Top + 150));
+  Pump();
+  EXPECT_EQ(f->Left(), area.Left);
+  EXPECT_EQ(f->Width(), area.Width());
+  EXPECT_EQ(f->Top(), 100);
+  b = BorderOf(f);
+  SendMessageA(b, WM_NCLBUTTONDBLCLK, HTOBJECT, At(b, S.Left + 1, S.Top + 150));
+  Pump();
+  EXPECT_EQ(f->Left(), 100);
+  EXPECT_EQ(f->Width(), 400) << "the old left and width come back exactly";
+  // stretched vertically, then dragged down: the form takes its own height back
+  b = BorderOf(f);
+  SendMessageA(b, WM_NCLBUTTONDBLCLK, HTOBJECT, At(b, S.Left + 200, S.Top + 299));
+  Pump();
+  EXPECT_EQ(f->Top(), area.Top);
+  EXPECT_EQ(f->Height(), area.Height());
+  SetWindowPos(f->Handle(), nullptr, f->Left(), area.Top + 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  EXPECT_EQ(f->Top(), area.Top + 40);
+  EXPECT_EQ(f->Height(), 300) << "a height, not the stored bottom edge's y";
+  EXPECT_FALSE(ProviderOf(f)->ProviderState & psStretchedV);
+}
+
+TEST_F(BorderWindowTest, AMouseMoveInTheShadowLetsTheNextClickThrough) {
+  TForm* f = ShownForm(400, 300);
+  HWND b = BorderOf(f);
+  ASSERT_TRUE(b);
+  RECT br;
+  GetWindowRect(b, &br);
+  const POINT deep{br.left + 1, br.top + 150};
+  EXPECT_EQ(WindowFromPoint(deep), b);
+  SendMessageA(b, WM_MOUSEMOVE, 0, MAKELPARAM(1, 150));
+  EXPECT_NE(WindowFromPoint(deep), b) << "a hole under the mouse";
+  EXPECT_TRUE(ProviderOf(f)->BorderForm->HolePunched);
+  // the next message over the form part gives the region back
+  SendMessageA(b, WM_NCHITTEST, 0, At(b, S.Left + 100, S.Top + 8));
+  EXPECT_FALSE(ProviderOf(f)->BorderForm->HolePunched);
+  EXPECT_EQ(WindowFromPoint(deep), b);
+}
+
+TEST_F(BorderWindowTest, ASkinChangeShowsTheOldLookInTheBorderWindowAndEndsWithTheNewOne) {
+  M->AnimEffects.SkinChanging.Active = true;
+  M->AnimEffects.SkinChanging.Time = 24;
+  SetAnimationSleep([](int) {});
+  TForm* f = ShownForm(400, 300);
+  TkSkinProvider* p = ProviderOf(f);
+  ASSERT_NE(p->BorderWindow(), nullptr);
+  M->SetSkinName("Orvalin");
+  Pump();
+  SetAnimationSleep(nullptr);
+  // the old look was captured for the border window when the change began
+  ASSERT_TRUE(p->CoverImage);
+  EXPECT_EQ(p->CoverImage->Width(), f->Width());
+  EXPECT_EQ(p->ProviderState & (fsCoverCaptured | fsFrozenForChange), 0u) << "every stage of the change ended";
+  EXPECT_FALSE(p->InAnimation);
+  HWND b = p->BorderWindow();
+  ASSERT_TRUE(b && IsWindowVisible(b)) << "the border window stays with the form";
+  uint32_t middle = 0;
+  ASSERT_TRUE(Display->ShownPixel(b, S.Left + 2, S.Top + 150, &middle));
+  EXPECT_EQ(middle >> 24, 255u) << "the form's new image in it";
 }

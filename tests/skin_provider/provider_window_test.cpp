@@ -444,3 +444,25 @@ TEST_F(ProviderTest, APrintedFormShowsItsSkinnedFrame) {
   for (POINT q : {POINT{200, B + C / 2}, POINT{2, 150}, POINT{200, 150}})
     EXPECT_EQ(shot.At(q.x, q.y) & 0xFFFFFFu, Pixel(f, q.x, q.y)) << q.x << "," << q.y;
 }
+
+TEST_F(ProviderTest, ASkinChangeRepaintsAShownFormOnce) {
+  M->AnimEffects.SkinChanging.Active = true;
+  M->AnimEffects.SkinChanging.Time = 24;
+  SetAnimationSleep([](int) {});
+  TForm* f = ShownForm(300, 200);
+  auto* panel = new TPanel(f);
+  panel->SetParent(f);
+  panel->SetBounds(10, 10, 100, 60);
+  Pump();
+  int paints = 0;
+  TWndMethod saved = panel->WindowProc;
+  panel->WindowProc = [&](TMessage& M) {
+    if (M.Msg == WM_PAINT) ++paints;
+    saved(M);
+  };
+  M->SetSkinName("Orvalin");
+  Pump();
+  panel->WindowProc = saved;
+  SetAnimationSleep(nullptr);
+  EXPECT_EQ(paints, 1) << "the change animation's repaint is the only one";
+}

@@ -14,6 +14,7 @@
 #include "platform/display/x11_display.h"
 #include "skin/controls/controls_registry.h"
 #include "skin/core/animations.h"
+#include "skin/core/skin_effects.h"
 #include "skin/core/skin_manager_component.h"
 #include "skin/forms/dialog_hook.h"
 #include "skin/provider/skin_provider.h"
@@ -123,4 +124,55 @@ TEST_F(ProviderX11, TheMainWindowAPrintoutWindowAndAMessageBoxAreFramedByTheSkin
   look.SetEnabled(true);
   MessageBoxA(main->Handle(), "Настройки успешно прочитаны!", "Орвалин", MB_OK | MB_ICONINFORMATION);
   EXPECT_TRUE(seen);
+}
+
+namespace {
+
+// The same screen with a compositing manager running, where the extended border window can be.
+class ProviderX11Composited : public ProviderX11 {
+protected:
+  void SetUp() override {
+    std::string why;
+    if (!Screen.Start(&why, true, "640x480x24")) FAIL() << why;
+    Display = TX11Display::Open();
+    ASSERT_TRUE(Display) << "the private X server cannot be opened";
+    SetDisplayBackend(Display.get());
+    InitApplication();
+    InstallFormSkinningServices();
+    InstallSkinProvider();
+    FollowDisplayLayeredWindows();  // the running compositor decides, whatever ran before
+  }
+};
+
+}  // namespace
+
+TEST_F(ProviderX11Composited, TheBorderWindowCastsTheShadowAroundTheForm) {
+  if (!Display->LayeredAvailable()) GTEST_SKIP() << "no compositing manager came up";
+  auto* m = new TkSkinManager();
+  m->InternalSkins.Add("Orvalin", std::string(FindEmbeddedAsset("skins/orvalin.ksz")));
+  m->SetSkinDirectory("/nonexistent-skin-dir");
+  m->SetSkinName("Orvalin");
+  ASSERT_TRUE(m->Active());
+  m->SetExtendedBorders(true);
+  ASSERT_TRUE(m->ExtendedBorders());
+  auto* f = new TForm(nullptr);
+  f->SetBounds(160, 120, 320, 220);
+  f->SetCaption("Тень");
+  f->Show();
+  Settle();
+  auto* p = dynamic_cast<TkSkinProvider*>(reinterpret_cast<TkFormProviderLink*>(
+      SendMessageA(f->Handle(), SuiteMessage, SuiteWParam(scFindProvider), 0)));
+  ASSERT_TRUE(p && p->BorderWindow());
+  RECT r;
+  GetWindowRect(f->Handle(), &r);
+  const uint32_t far = Screen.RootPixel(r.right + 40, (r.top + r.bottom) / 2);
+  const uint32_t near = Screen.RootPixel(r.right + 1, (r.top + r.bottom) / 2);
+  EXPECT_NE(near, far) << "no shadow beside the form";
+  EXPECT_TRUE(Shows((r.left + r.right) / 2, r.top + GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2,
+                    ActiveTitleRgb()))
+      << "the form's own skinned title over its border window";
+  Screen.Save("x11_border_window", r.left - 20, r.top - 20, r.right - r.left + 40, r.bottom - r.top + 40);
+  delete f;
+  Settle();
+  delete m;
 }
