@@ -11,6 +11,7 @@
 #include "classlib/graphics.h"
 #include "classlib/streaming.h"
 #include "classlib/sysutils.h"
+#include "skin/controls/shell_combo_box.h"
 #include "skin/controls/shell_notifier.h"
 #include "skin/controls/shell_tree_view.h"
 
@@ -25,6 +26,7 @@ TkcCustomShellListView::TkcCustomShellListView(TComponent* AOwner) : TkCustomLis
 }
 
 TkcCustomShellListView::~TkcCustomShellListView() {
+  SetShellComboBox(nullptr);
   delete FNotifier;
   FNotifier = nullptr;
   if (HandleAllocated()) Items()->Clear();
@@ -39,6 +41,33 @@ void TkcCustomShellListView::CreateWnd() {
 void TkcCustomShellListView::Notification(TComponent* AComponent, TOperation Operation) {
   TkCustomListView::Notification(AComponent, Operation);
   if (Operation == TOperation::opRemove && AComponent == FTree) FTree = nullptr;
+  if (Operation == TOperation::opRemove && AComponent == FCombo) FCombo = nullptr;
+}
+
+void TkcCustomShellListView::SetShellComboBox(TkcCustomShellComboBox* Value) {
+  if (Value == FCombo) return;
+  if (FCombo) {
+    FCombo->SetShellListView(nullptr);
+    FCombo->RemoveFreeNotification(this);
+  }
+  FCombo = Value;
+  if (!FCombo) return;
+  FCombo->FreeNotification(this);
+  FCombo->SetShellListView(this);
+  if (FRootFolder) FCombo->GoToItemId(ShellItemId(*FRootFolder));
+}
+
+void TkcCustomShellListView::FollowItemId(const std::string& Id) {
+  if (FBusy || (FRootFolder && ShellItemId(*FRootFolder) == Id)) return;
+  std::string text = Id;
+  auto folder = MakeRootShellFolder(FRootFolder ? ShellItemId(*FRootFolder) : std::string(), text);
+  ShowFolder(std::move(folder), text);
+}
+
+void TkcCustomShellListView::SyncLinkedControls() {
+  if (!FRootFolder) return;
+  if (FTree && !FRootFolder->IsVirtual()) FTree->GoToPath(FRootFolder->FullPath());
+  if (FCombo) FCombo->GoToItemId(ShellItemId(*FRootFolder));
 }
 
 void TkcCustomShellListView::SetShellTreeView(TkcCustomShellTreeView* Value) {
@@ -143,10 +172,17 @@ void TkcCustomShellListView::Populate() {
 }
 
 void TkcCustomShellListView::Reload() {
-  if (ComponentState().Contains(csLoading)) return;
-  if (ViewStyle() == TViewStyle::vsReport && HandleAllocated()) BuildColumns();
-  Populate();
-  if (FTree && FRootFolder && !FRootFolder->IsVirtual()) FTree->GoToPath(FRootFolder->FullPath());
+  if (FBusy || ComponentState().Contains(csLoading)) return;
+  FBusy = true;
+  try {
+    SyncLinkedControls();
+    if (ViewStyle() == TViewStyle::vsReport && HandleAllocated()) BuildColumns();
+    Populate();
+  } catch (...) {
+    FBusy = false;
+    throw;
+  }
+  FBusy = false;
 }
 
 bool TkcCustomShellListView::OpenRow(int Row) {

@@ -12,6 +12,7 @@
 namespace skin {
 
 class TkcCustomShellTreeView;
+class TkcCustomShellComboBox;
 class TkcShellChangeNotifier;
 
 class TkcCustomShellListView : public TkCustomListView {
@@ -33,6 +34,12 @@ public:
   void SetAutoRefresh(bool Value);
   TkcCustomShellTreeView* ShellTreeView() const { return FTree; }
   void SetShellTreeView(TkcCustomShellTreeView* Value);
+  // A linked combo box shows the folder shown here and brings the list to the folder chosen in it.
+  TkcCustomShellComboBox* ShellComboBox() const { return FCombo; }
+  void SetShellComboBox(TkcCustomShellComboBox* Value);
+  // Shows the item of Id (ShellItemId) unless busy or it is shown already.
+  void FollowItemId(const std::string& Id);
+  bool IsBusy() const { return FBusy; }
 
   TkcShellFolder* RootFolder() const { return FRootFolder.get(); }
   int FolderCount() const { return int(FFolders.size()); }
@@ -65,8 +72,12 @@ private:
   TkcShellObjectTypes FObjectTypes{TkcShellObjectType::otFolders, TkcShellObjectType::otNonFolders};
   std::unique_ptr<TkcShellFolder> FRootFolder;
   std::vector<std::unique_ptr<TkcShellFolder>> FFolders;
+  void SyncLinkedControls();
+
   TkcCustomShellTreeView* FTree = nullptr;
+  TkcCustomShellComboBox* FCombo = nullptr;
   TkcShellChangeNotifier* FNotifier = nullptr;
+  bool FBusy = false;
 };
 
 void RegisterShellListView();

@@ -6,6 +6,7 @@
 #include "classlib/sysutils.h"
 #include "skin/controls/control_frame.h"
 #include "skin/controls/label.h"
+#include "skin/controls/shell_combo_box.h"
 #include "skin/core/bound_label.h"
 #include "platform/controls/specialfolders.h"
 #include "skin/core/suite_helpers.h"
@@ -31,11 +32,35 @@ TkcCustomShellTreeView::TkcCustomShellTreeView(TComponent* AOwner) : TkTreeView(
 }
 
 TkcCustomShellTreeView::~TkcCustomShellTreeView() {
+  SetShellComboBox(nullptr);
   delete FNotifier;
   FNotifier = nullptr;
   // the nodes go with the window; their folders with them, before the root they point to
   if (HandleAllocated()) Items()->Clear();
   FBoundLabel.reset();
+}
+
+void TkcCustomShellTreeView::SetShellComboBox(TkcCustomShellComboBox* Value) {
+  if (Value == FCombo) return;
+  if (FCombo) {
+    FCombo->SetShellTreeView(nullptr);
+    FCombo->RemoveFreeNotification(this);
+  }
+  FCombo = Value;
+  if (!FCombo) return;
+  FCombo->FreeNotification(this);
+  FCombo->SetShellTreeView(this);
+  FCombo->SetRoot(FRoot);
+}
+
+void TkcCustomShellTreeView::Notification(TComponent* AComponent, TOperation Operation) {
+  TkTreeView::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == FCombo) FCombo = nullptr;
+}
+
+void TkcCustomShellTreeView::Change(TTreeNode* Node) {
+  TkTreeView::Change(Node);
+  if (FCombo && Node && FolderOf(Node)) FCombo->GoToItemId(ShellItemId(*FolderOf(Node)));
 }
 
 void TkcCustomShellTreeView::Loaded() {
@@ -58,6 +83,7 @@ void TkcCustomShellTreeView::SetRoot(const TkcRoot& Value) {
   FRootFolder = std::move(folder);
   FRoot = text;
   if (HandleAllocated()) FillTop();
+  if (FCombo) FCombo->SetRoot(FRoot);
   if (FNotifier) FNotifier->SetRoot(FRootFolder->IsVirtual() ? UserHomeFolder() : FRootFolder->FullPath());
 }
 

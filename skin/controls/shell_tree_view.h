@@ -14,6 +14,7 @@
 namespace skin {
 
 class TkBoundLabel;
+class TkcCustomShellComboBox;
 
 class TkcCustomShellTreeView : public TkTreeView {
 public:
@@ -37,6 +38,9 @@ public:
   // Reads the whole tree again, keeping the open folders and the selection where they still exist.
   void RefreshTree();
   TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
+  // A linked combo box takes the tree's root and follows the folder selected here.
+  TkcCustomShellComboBox* ShellComboBox() const { return FCombo; }
+  void SetShellComboBox(TkcCustomShellComboBox* Value);
 
   TkcShellFolder* RootFolder() const { return FRootFolder.get(); }
   // Expands the ancestors of the folder and selects it (the nearest ancestor shown when the
@@ -56,6 +60,8 @@ protected:
   bool CanExpand(TTreeNode* Node) override;
   void Delete(TTreeNode* Node) override;
   bool CanEdit(TTreeNode* Node) override;
+  void Change(TTreeNode* Node) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   void Edit(const TVITEMA& Item) override;
 
 private:
@@ -71,6 +77,7 @@ private:
   std::set<const TTreeNode*> FFilled;
   std::unique_ptr<TkBoundLabel> FBoundLabel;
   TkcShellChangeNotifier* FNotifier = nullptr;
+  TkcCustomShellComboBox* FCombo = nullptr;
 };
 
 class TkShellTreeView : public TkcCustomShellTreeView {
