@@ -1,13 +1,16 @@
 #pragma once
-// The content of one shell folder in a skinned list view: folders first, then files, with the
-// file-system columns in report view (name, size, type, modified). Double click or Enter opens a
-// folder in place, Backspace goes up; a linked shell tree follows the folder shown.
+// The content of one shell folder in a skinned list view: folders first, then files, with their
+// icons and the file-system columns in report view (name, size, type, modified). Double click or
+// Enter opens a folder in place and a file with the desktop's program, Backspace goes up, F5
+// reads the folder again; a right click offers the item's commands; a linked shell tree and
+// shell combo box follow the folder shown. The items are drawn by the list view itself.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "skin/controls/list_views.h"
 #include "skin/controls/shell_folder.h"
+#include "skin/controls/shell_verbs.h"
 
 namespace skin {
 
@@ -15,7 +18,7 @@ class TkcCustomShellTreeView;
 class TkcCustomShellComboBox;
 class TkcShellChangeNotifier;
 
-class TkcCustomShellListView : public TkCustomListView {
+class TkcCustomShellListView : public TkCustomListView, public IShellVerbSink {
 public:
   explicit TkcCustomShellListView(TComponent* AOwner);
   ~TkcCustomShellListView() override;
@@ -28,6 +31,8 @@ public:
   void SetObjectTypes(TkcShellObjectTypes Value);
   TkcShowExtension ShowExt = TkcShowExtension::seSystem;
   bool NavigateOnOpen = true;
+  // A right click on a selected item shows its context menu.
+  bool AutoContextMenus = true;
   bool SortItems = true;
   // The list follows changes of the folder shown.
   bool AutoRefresh() const { return FNotifier != nullptr; }
@@ -51,6 +56,13 @@ public:
   bool OpenRow(int Row);
   // Shows the parent folder; false at the file system's root or for a place that is no folder.
   bool GoUp();
+  // Reads the folder again and selects the row selected before when the list still has it.
+  void RefreshContent();
+  TkcShellFolder* SelectedShellFolder() const;
+  // Starts editing the selected row's name; the new name renames the item.
+  void BeginRename();
+  void BeforeShellVerb(const std::string& Verb, bool& Handled) override;
+  void AfterShellVerb(const std::string& Verb, bool Succeeded) override;
   // The first row from Start whose name begins with Text (letter case aside), wrapping to the top
   // when Wrap; -1 when none does.
   int FindPrefix(const std::string& Text, int Start, bool Wrap) const;
@@ -62,8 +74,13 @@ protected:
   void DblClick() override;
   void KeyDown(WORD& Key, TShiftState Shift) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  void DoContextPopup(TPoint MousePos, bool& Handled) override;
+  void WndProc(TMessage& Message) override;
+  // The list view draws the items (with their icons); the skin paints the rest.
+  void HookCustomDraw(bool Install) override { (void)Install; }
 
 private:
+  void EndRename(int Row, const std::string& Name);
   void Populate();
   void BuildColumns();
   void ShowFolder(std::unique_ptr<TkcShellFolder> Folder, const std::string& Text);
@@ -78,6 +95,7 @@ private:
   TkcCustomShellComboBox* FCombo = nullptr;
   TkcShellChangeNotifier* FNotifier = nullptr;
   bool FBusy = false;
+  std::string FSavedCurrentDir;
 };
 
 void RegisterShellListView();
