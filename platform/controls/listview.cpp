@@ -4,6 +4,7 @@
 // child (report view). Items keep sub-items, images, states and an owner's value; selection is
 // single or multiple; painting goes through the custom-draw stages; labels are renamed in place.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/controls/internal.h"
@@ -17,6 +18,7 @@ struct TLvItem {
   LPARAM Param = 0;
   int Image = -1;
   bool Placed = false;  // icon views: Pos was given by LVM_SETITEMPOSITION
+  bool Ask = false;     // owner data: texts and image are still to be asked of the parent
   POINT Pos{};          // icon views: the item's cell origin in view coordinates
 };
 struct TLvColumn {
@@ -48,6 +50,10 @@ constexpr UINT_PTR kListEditTimer = 0x4C56;
 DWORD View(HWND h) { return StyleOf(h) & LVS_TYPEMASK; }
 bool Report(HWND h) { return View(h) == LVS_REPORT; }
 bool IconViews(HWND h) { return View(h) == LVS_ICON || View(h) == LVS_SMALLICON; }
+
+// An owner-data item's texts (one per column) and image, asked of the parent once until the
+// owner says they changed. Answers the state again: the parent may have destroyed the window.
+TLvState* AskOwner(HWND h, TLvState* s, int i);
 
 int FontLine(HWND h) {
   HDC dc = GetDC(h);
@@ -104,6 +110,8 @@ int RowsPerColumn(HWND h, TLvState* s) {
 
 int ListColumnWidth(HWND h, TLvState* s) {
   if (s->ListWidth > 0) return s->ListWidth;
+  for (int i = 0; s && i < int(s->Items.size()); ++i) s = AskOwner(h, s, i);
+  if (!s) return 60;
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, ToObj(FontOf(h)));
   int w = 60;
@@ -167,6 +175,11 @@ RECT IconLabel(HWND h, const std::string& text, int cx, int top, int width) {
 
 TItemRects Rects(HWND h, TLvState* s, int i) {
   TItemRects r;
+  // the labels of the views other than the report are as wide as their texts
+  if (View(h) != LVS_REPORT && s->Items[size_t(i)].Ask) {
+    s = AskOwner(h, s, i);
+    if (!s || i >= int(s->Items.size())) return r;
+  }
   const TLvItem& it = s->Items[size_t(i)];
   DWORD view = View(h);
   if (view == LVS_ICON) {
@@ -485,6 +498,7 @@ void Paint(HWND h, HDC dc, TLvState* s) {
       TItemRects r = Rects(h, s, i);
       RECT b = Union(r.Bounds, r.Label);
       if (b.right <= area.left || b.bottom <= area.top || b.left >= area.right || b.top >= area.bottom) continue;
+      if (!(s = AskOwner(h, s, i)) || i >= int(s->Items.size())) break;
       TLvItem& it = s->Items[size_t(i)];
       bool sel = (it.State & LVIS_SELECTED) != 0;
       cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
@@ -570,6 +584,8 @@ void ColumnResized(HWND h, TLvState* s) {
 
 int AutoWidth(HWND h, TLvState* s, int c, bool withHeader = true) {
   int w = withHeader ? Measure(h, s->Columns[size_t(c)].Text) + 16 : 0;
+  for (int i = 0; s && i < int(s->Items.size()); ++i) s = AskOwner(h, s, i);
+  if (!s) return w;
   for (auto& it : s->Items)
     if (size_t(c) < it.Texts.size()) w = std::max(w, Measure(h, it.Texts[size_t(c)]) + 12);
   if (c == 0) {
@@ -621,6 +637,7 @@ HWND BeginEdit(HWND h, TLvState* s, int i) {
   if (!s || i < 0 || i >= int(s->Items.size())) return nullptr;
   if (GetFocus() != h) SetFocus(h);
   EnsureVisible(h, s, i);
+  if (!(s = AskOwner(h, s, i))) return nullptr;
   NMLVDISPINFOA di;
   di.item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
   di.item.iItem = i;
@@ -861,6 +878,7 @@ LRESULT DeleteAllItems(HWND h, TLvState* s) {
 // LVM_SETITEMA and LVM_GETITEMA.
 LRESULT ItemInfo(HWND h, TLvState* s, bool set, LVITEMA* it) {
   if (!it || it->iItem < 0 || it->iItem >= int(s->Items.size())) return FALSE;
+  if (!set && (!(s = AskOwner(h, s, it->iItem)) || it->iItem >= int(s->Items.size()))) return FALSE;
   TLvItem& item = s->Items[size_t(it->iItem)];
   size_t sub = size_t(std::max(0, it->iSubItem));
   if (set) {
@@ -1072,6 +1090,60 @@ LRESULT EditLabel(HWND h, TLvState* s, int i) {
   return LRESULT(BeginEdit(h, s, i));
 }
 
+TLvState* AskOwner(HWND h, TLvState* s, int i) {
+  if (!s || i < 0 || i >= int(s->Items.size()) || !s->Items[size_t(i)].Ask) return s;
+  // marked first: the parent may look at the item while it answers
+  s->Items[size_t(i)].Ask = false;
+  const size_t columns = std::max<size_t>(1, s->Columns.size());
+  std::vector<std::string> texts(columns);
+  int image = -1;
+  for (size_t c = 0; c < columns; ++c) {
+    char buffer[260] = "";
+    NMLVDISPINFOA di;
+    di.item.mask = LVIF_TEXT | (c == 0 ? LVIF_IMAGE : 0);
+    di.item.iItem = i;
+    di.item.iSubItem = int(c);
+    di.item.pszText = buffer;
+    di.item.cchTextMax = int(sizeof buffer);
+    di.item.iImage = -1;
+    SendNotify(h, &di.hdr, LVN_GETDISPINFOA);
+    s = g_listviewState.Get(h);
+    if (!s || i >= int(s->Items.size())) return s;
+    // the parent wrote into the buffer or pointed at a text of its own
+    if (di.item.pszText == buffer) texts[c].assign(buffer, strnlen(buffer, sizeof buffer));
+    else if (di.item.pszText && di.item.pszText != LPSTR_TEXTCALLBACKA) texts[c] = di.item.pszText;
+    if (c == 0) image = di.item.iImage;
+  }
+  s->Items[size_t(i)].Texts = std::move(texts);
+  s->Items[size_t(i)].Image = image;
+  return s;
+}
+
+// LVM_SETITEMCOUNT: an owner-data view has that many items, each asked for again; the states of
+// those that remain are kept. Other views only take it as a hint.
+LRESULT SetItemCount(HWND h, TLvState* s, int n) {
+  if (!(StyleOf(h) & LVS_OWNERDATA)) return TRUE;
+  n = std::max(0, n);
+  if (s->Editing >= n) EndEdit(h, s, false);
+  if (!(s = g_listviewState.Get(h))) return FALSE;
+  s->Items.resize(size_t(n));
+  for (TLvItem& it : s->Items) it.Ask = true;
+  if (s->Anchor >= n) s->Anchor = -1;
+  if (s->PendingEdit >= n) s->PendingEdit = -1;
+  s->Scroll = std::min(s->Scroll, std::max(0, n - 1));
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+// LVM_REDRAWITEMS: items First to Last are painted again, asked of an owner anew.
+LRESULT RedrawItems(HWND h, TLvState* s, int First, int Last) {
+  if (StyleOf(h) & LVS_OWNERDATA)
+    for (int i = std::max(0, First); i <= Last && i < int(s->Items.size()); ++i) s->Items[size_t(i)].Ask = true;
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
 }  // namespace
 
 LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -1138,7 +1210,8 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LVM_SETITEMPOSITION: return SetItemPosition(h, s, int(w), l);
     case LVM_ARRANGE: return Arrange(h, s);
     case LVM_ENSUREVISIBLE: EnsureVisible(h, s, int(w)); return TRUE;
-    case LVM_REDRAWITEMS: InvalidateRect(h, nullptr, TRUE); return TRUE;
+    case LVM_REDRAWITEMS: return RedrawItems(h, s, int(w), int(l));
+    case LVM_SETITEMCOUNT: return SetItemCount(h, s, int(w));
     case LVM_GETTOPINDEX: return TopIndex(h, s);
     case LVM_SCROLL: return ScrollBy(h, s, int(w), int(l));
     case LVM_GETVIEW: return View(h);

@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 
 TkcCustomShellListView::TkcCustomShellListView(TComponent* AOwner) : TkCustomListView(AOwner) {
   SetHideSelection(false);
+  SetOwnerData(true);
   SetSmallImages(ShellImages(false));
   SetLargeImages(ShellImages(true));
   std::string root = FRoot;
@@ -156,7 +157,7 @@ void TkcCustomShellListView::BuildColumns() {
 }
 
 void TkcCustomShellListView::Populate() {
-  if (HandleAllocated()) Items()->Clear();
+  Items()->SetCount(0);
   FFolders.clear();
   if (!FRootFolder) return;
   FFolders = FRootFolder->Children(FObjectTypes);  // folders first, then by name
@@ -165,17 +166,24 @@ void TkcCustomShellListView::Populate() {
     std::stable_sort(FFolders.begin(), FFolders.end(),
                      [](const auto& a, const auto& b) { return a->FullPath() < b->FullPath(); });
   }
-  if (!HandleAllocated()) return;
-  Items()->BeginUpdate();
-  for (size_t i = 0; i < FFolders.size(); ++i) {
-    TListItem* item = Items()->Add();
-    item->SetCaption(FFolders[i]->ItemName(ShowExt));
-    item->Data = FFolders[i].get();
-    item->SetImageIndex(ShellIconIndex(*FFolders[i], false));
-    if (ViewStyle() == TViewStyle::vsReport)
-      for (const std::string& s : DetailTexts(*FFolders[i])) item->SubItems()->Add(s);
+  // the rows are the folder list's: each is read from it when the view shows or asks for it
+  Items()->SetCount(int(FFolders.size()));
+}
+
+bool TkcCustomShellListView::OwnerDataFetch(TListItem* Item, TItemRequest) {
+  TkcShellFolder* f = FolderAt(Item->Index());
+  if (!f) return false;
+  Item->SetCaption(f->ItemName(ShowExt));
+  Item->SetImageIndex(ShellIconIndex(*f, false));
+  Item->Data = f;
+  if (ViewStyle() == TViewStyle::vsReport) {
+    const std::vector<std::string> details = DetailTexts(*f);
+    Item->SubItems()->BeginUpdate();
+    Item->SubItems()->Clear();
+    for (int c = 1; c < ColumnCount() && size_t(c - 1) < details.size(); ++c) Item->SubItems()->Add(details[size_t(c - 1)]);
+    Item->SubItems()->EndUpdate();
   }
-  Items()->EndUpdate();
+  return true;
 }
 
 void TkcCustomShellListView::Reload() {
@@ -279,7 +287,6 @@ void TkcCustomShellListView::EndRename(int Row, const std::string& Name) {
     ShowErrorMessage(E.Message());
     return;
   }
-  Items()->Item(Row)->SetCaption(f->ItemName(ShowExt));
   SendMessageA(Handle(), LVM_REDRAWITEMS, WPARAM(Row), LPARAM(Row));
 }
 

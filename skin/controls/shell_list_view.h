@@ -75,6 +75,8 @@ protected:
   void KeyDown(WORD& Key, TShiftState Shift) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void DoContextPopup(TPoint MousePos, bool& Handled) override;
+  // A row's name, icon, folder (Data) and, in report view, details from the folder list.
+  bool OwnerDataFetch(TListItem* Item, TItemRequest Request) override;
   void WndProc(TMessage& Message) override;
   // The list view draws the items (with their icons); the skin paints the rest.
   void HookCustomDraw(bool Install) override { (void)Install; }

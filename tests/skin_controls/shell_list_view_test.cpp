@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "classlib/streaming.h"
 #include "control_fixture.h"
@@ -172,6 +173,45 @@ TEST_F(ShellListTest, RowsShowTheirIconsAndTheContextMenuRenamesOrOpens) {
   };
   RightClickRow(l, 0, {});
   EXPECT_EQ(popups, 1);
+}
+
+// Counts the rows the view reads from its folder list.
+class TCountingShellList : public TkcCustomShellListView {
+public:
+  using TkcCustomShellListView::TkcCustomShellListView;
+  bool OwnerDataFetch(TListItem* Item, TItemRequest Request) override {
+    Read.insert(Item->Index());
+    return TkcCustomShellListView::OwnerDataFetch(Item, Request);
+  }
+  std::set<int> Read;
+};
+
+TEST_F(ShellListTest, RowsAreReadFromTheFolderListOnlyWhenShown) {
+  for (int i = 0; i < 300; ++i) std::ofstream(Dir / ("ф" + std::to_string(1000 + i) + ".log")) << i;
+  TForm* f = NewForm();
+  auto* l = Add<TCountingShellList>(f, 10, 10, 300, 200);
+  l->SetViewStyle(TViewStyle::vsReport);
+  l->SetRoot(Dir.string());
+  f->Show();
+  Pump();
+  ASSERT_TRUE(l->OwnerData());
+  EXPECT_EQ(l->Items()->Count(), 304);
+  EXPECT_FALSE(l->Read.empty());
+  EXPECT_LT(l->Read.size(), 30u) << "only the rows in sight";
+  EXPECT_EQ(*l->Read.begin(), 0);
+  // a row far down is read when it is asked for, with its details
+  l->Read.clear();
+  TListItem* last = l->Items()->Item(303);
+  EXPECT_EQ(last->Caption(), "ф1299.log");
+  EXPECT_EQ(last->SubItems()->Strings(0), "3");
+  EXPECT_EQ(last->ImageIndex(), int(TkcShellIcon::siFile));
+  EXPECT_EQ(l->Read, std::set<int>{303});
+  // scrolled to the end, the rows there are read and the first ones are not read again
+  l->Read.clear();
+  SendMessageA(l->Handle(), LVM_ENSUREVISIBLE, 303, FALSE);
+  Pump();
+  EXPECT_TRUE(l->Read.count(303));
+  EXPECT_FALSE(l->Read.count(0));
 }
 
 TEST_F(ShellListTest, F5ReadsTheFolderAgainAndKeepsTheSelectedRow) {
