@@ -38,10 +38,6 @@ TOwnerDrawState ComboDrawStates(UINT S) {
   return r;
 }
 
-bool ComboKeyIsFiltered(WPARAM Key) {
-  return (Key >= 0x20 && Key <= 0x28) || Key == 0x39 || (Key >= 0x41 && Key <= 0x5A) || Key == 0x73;
-}
-
 constexpr int ComboFrameWidth = 3;
 
 }  // namespace
@@ -112,13 +108,15 @@ TkCustomComboBox::~TkCustomComboBox() {
   FSkinData.reset();
 }
 
-void TkCustomComboBox::ForgetListWindow() {
-  if (ListBoxWindow && IsWindow(ListBoxWindow)) {
-    const LONG_PTR st = GetWindowLongPtrA(ListBoxWindow, GWL_STYLE);
-    SetWindowLongPtrA(ListBoxWindow, GWL_STYLE, (st & ~LONG_PTR(WS_THICKFRAME)) | WS_BORDER);
+void TkCustomComboBox::ForgetListWindow() { ForgetComboListWindow(ListBoxWindow, FListAdapter); }
+
+void ForgetComboListWindow(HWND& List, std::unique_ptr<TkControlAdapter>& Adapter) {
+  if (List && IsWindow(List)) {
+    const LONG_PTR st = GetWindowLongPtrA(List, GWL_STYLE);
+    SetWindowLongPtrA(List, GWL_STYLE, (st & ~LONG_PTR(WS_THICKFRAME)) | WS_BORDER);
   }
-  FListAdapter.reset();
-  ListBoxWindow = nullptr;
+  Adapter.reset();
+  List = nullptr;
 }
 
 void TkCustomComboBox::Loaded() {
@@ -211,8 +209,10 @@ void TkCustomComboBox::HookEditChild() {
   SetWindowLongPtrA(edit, GWLP_WNDPROC, LONG_PTR(&ComboEditChildProc));
 }
 
-bool TkCustomComboBox::ReadOnlyDiscards(const TMessage& M) const {
-  if (!FReadOnly) return false;
+bool TkCustomComboBox::ReadOnlyDiscards(const TMessage& M) const { return FReadOnly && ComboReadOnlyKey(M, true); }
+
+bool ComboReadOnlyKey(const TMessage& M, bool WithF4) {
+  const WPARAM key = M.WParam;
   switch (M.Msg) {
     case WM_CHAR: return true;
     case WM_KEYDOWN:
@@ -220,26 +220,38 @@ bool TkCustomComboBox::ReadOnlyDiscards(const TMessage& M) const {
     case WM_SYSCHAR:
     case CN_KEYDOWN:
     case CN_SYSKEYDOWN:
-    case CN_SYSCHAR: return ComboKeyIsFiltered(M.WParam);
+    case CN_SYSCHAR:
+      return (key >= 0x20 && key <= 0x28) || key == 0x39 || (key >= 0x41 && key <= 0x5A) || (WithF4 && key == VK_F4);
     default: return false;
   }
 }
 
 bool TkCustomComboBox::ComboSuiteCommand(TMessage& M) {
-  TkCommonData& d = *FSkinData;
+  if (SuiteSubCommand(uint32_t(M.WParam)) == scAskApplication) {
+    M.Result = reinterpret_cast<LRESULT>(Application);
+    return true;
+  }
+  return skin::ComboSuiteCommand(this, *FSkinData, FListAdapter.get(), M, [this] { Repaint(); },
+                                 [this] {
+                                   ForgetListWindow();
+                                   Invalidate();
+                                 });
+}
+
+bool ComboSuiteCommand(TWinControl* C, TkCommonData& d, TkControlAdapter* ListAdapter, TMessage& M,
+                       const std::function<void()>& Repaint, const std::function<void()>& Unskinned) {
   switch (SuiteSubCommand(uint32_t(M.WParam))) {
     case scSkinLoaded:
       if (!FromOwnManager(d, M.LParam)) return false;
       CommonControlMessage(M, &d);
-      if (FListAdapter) FListAdapter->HandleSuiteMessage(M);
+      if (ListAdapter) ListAdapter->HandleSuiteMessage(M);
       return true;
     case scSkinUnloaded:
       if (!FromOwnManager(d, M.LParam)) return false;
       CommonControlMessage(M, &d);
-      if (!d.CustomColor) SetColor(clWindow);
-      if (!d.CustomFont) Font()->SetColor(clWindowText);
-      ForgetListWindow();
-      Invalidate();
+      if (!d.CustomColor) C->SetColor(clWindow);
+      if (!d.CustomFont) C->Font()->SetColor(clWindowText);
+      Unskinned();
       return true;
     case scRepaintSkin:
       if (!FromOwnManager(d, M.LParam)) return false;
@@ -247,13 +259,12 @@ bool TkCustomComboBox::ComboSuiteCommand(TMessage& M) {
       Repaint();
       return true;
     case scParentUpdateDone:
-      if (!d.IsUpdating()) return false;
+      if (!d.IsUpdating() && !d.PaintLocked) return false;
       d.PaintLocked = false;
       Repaint();
       return true;
     case scIsSkinned: M.Result = 1; return true;
-    case scMouseOut: Perform(CM_MOUSELEAVE, 0, 0); return false;
-    case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
+    case scMouseOut: C->Perform(CM_MOUSELEAVE, 0, 0); return false;
     default: return false;
   }
 }

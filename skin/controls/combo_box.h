@@ -49,6 +49,18 @@ inline constexpr int ComboIndentPixels = 10;
 // list colour for a list item), the selection look, the image and the caption.
 TkBitmap32 ComposeComboItem(TkCommonData& Data, const TRect& Rect, const TkComboItemLook& Look);
 
+// The suite sub-commands both combo boxes answer alike: a new skin (passed on to the list
+// adapter), the skin gone (plain colours back, then Unskinned), a repaint, the parent's update
+// done, "skinned?" and the mouse gone. Repaint and Unskinned are the control's own; true when the
+// message is answered.
+bool ComboSuiteCommand(TWinControl* Control, TkCommonData& Data, TkControlAdapter* ListAdapter, TMessage& Message,
+                       const std::function<void()>& Repaint, const std::function<void()>& Unskinned);
+// Lets go of a combo box's drop-down list: its frame back to a plain border, its adapter freed.
+void ForgetComboListWindow(HWND& List, std::unique_ptr<TkControlAdapter>& Adapter);
+// A key or character message a read-only combo box swallows: characters, and the keys that would
+// change the choice (space to the arrows, 9, the letters, and F4 when WithF4).
+bool ComboReadOnlyKey(const TMessage& Message, bool WithF4);
+
 // The hot look of a combo box following CM_MOUSEENTER / CM_MOUSELEAVE: a leave onto the
 // control's own parts is none; Redraw repaints the face; Standard is the standard processing.
 void ComboMouseEnterLeave(TWinControl* Control, TkCommonData& Data, bool ListOpen, TMessage& Message,

@@ -28,10 +28,6 @@ std::unordered_map<HWND, std::pair<TkCustomComboBoxEx*, WNDPROC>>& ComboExParts(
 constexpr int ComboExBorder = 2;
 constexpr UINT ComboExOdsHotLight = 0x0040;
 
-bool ComboExReadOnlyKey(WPARAM Key) {
-  return (Key >= 0x20 && Key <= 0x28) || Key == 0x39 || (Key >= 0x41 && Key <= 0x5A);
-}
-
 }  // namespace
 
 LRESULT ComboExPartProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
@@ -64,14 +60,7 @@ TkCustomComboBoxEx::~TkCustomComboBoxEx() {
   FSkinData.reset();
 }
 
-void TkCustomComboBoxEx::ForgetListWindow() {
-  if (ListBoxWindow && IsWindow(ListBoxWindow)) {
-    const LONG_PTR st = GetWindowLongPtrA(ListBoxWindow, GWL_STYLE);
-    SetWindowLongPtrA(ListBoxWindow, GWL_STYLE, (st & ~LONG_PTR(WS_THICKFRAME)) | WS_BORDER);
-  }
-  FListAdapter.reset();
-  ListBoxWindow = nullptr;
-}
+void TkCustomComboBoxEx::ForgetListWindow() { ForgetComboListWindow(ListBoxWindow, FListAdapter); }
 
 void TkCustomComboBoxEx::SetDisabledKind(TkDisabledKind Value) {
   if (Value == FDisabledKind) return;
@@ -244,59 +233,31 @@ void TkCustomComboBoxEx::RedrawInner(bool Children) {
 
 bool TkCustomComboBoxEx::ReadOnlyDiscards(const TMessage& M) const {
   if (!FReadOnly) return false;
-  switch (M.Msg) {
-    case WM_CHAR: return true;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_SYSCHAR:
-    case CN_KEYDOWN:
-    case CN_SYSKEYDOWN:
-    case CN_SYSCHAR: return ComboExReadOnlyKey(M.WParam);
-    case WM_COMMAND:
-    case CN_COMMAND: {
-      const WORD code = HIWORD(M.WParam);
-      return code == CBN_SELCHANGE || code == CBN_EDITCHANGE || code == CBN_DROPDOWN;
-    }
-    default: return false;
+  if (M.Msg == WM_COMMAND || M.Msg == CN_COMMAND) {
+    const WORD code = HIWORD(M.WParam);
+    return code == CBN_SELCHANGE || code == CBN_EDITCHANGE || code == CBN_DROPDOWN;
   }
+  return ComboReadOnlyKey(M, false);
 }
 
 bool TkCustomComboBoxEx::ExSuiteCommand(TMessage& M) {
   TkCommonData& d = *FSkinData;
-  switch (SuiteSubCommand(uint32_t(M.WParam))) {
-    case scSkinLoaded:
-      if (!FromOwnManager(d, M.LParam)) return false;
-      CommonControlMessage(M, &d);
-      if (FListAdapter) FListAdapter->HandleSuiteMessage(M);
-      return true;
-    case scSkinUnloaded:
-      if (!FromOwnManager(d, M.LParam)) return false;
-      CommonControlMessage(M, &d);
-      if (!d.CustomColor) SetColor(clWindow);
-      if (!d.CustomFont) Font()->SetColor(clWindowText);
-      ForgetListWindow();
-      RedrawInner(true);
-      return true;
-    case scRepaintSkin:
-      if (!FromOwnManager(d, M.LParam)) return false;
-      CommonControlMessage(M, &d);
-      if (d.HasActiveSkin(false)) SetListColors();
-      d.BackgroundDirty = true;
-      if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_INVALIDATE);
-      return true;
-    case scParentUpdateDone:
-      if (!d.PaintLocked) return true;
-      d.PaintLocked = false;
-      RedrawInner(true);
-      return true;
-    case scIsSkinned: M.Result = 1; return true;
-    case scPaintAnimFrame:
-      d.BackgroundDirty = true;
-      RedrawInner(false);
-      return false;
-    case scMouseOut: Perform(CM_MOUSELEAVE, 0, 0); return false;
-    default: return false;
+  if (SuiteSubCommand(uint32_t(M.WParam)) == scPaintAnimFrame) {
+    d.BackgroundDirty = true;
+    RedrawInner(false);
+    return false;
   }
+  return ComboSuiteCommand(
+      this, d, FListAdapter.get(), M,
+      [this, &d] {
+        if (d.HasActiveSkin(false)) SetListColors();
+        d.BackgroundDirty = true;
+        if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_INVALIDATE);
+      },
+      [this] {
+        ForgetListWindow();
+        RedrawInner(true);
+      });
 }
 
 void TkCustomComboBoxEx::WndProc(TMessage& M) {
