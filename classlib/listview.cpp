@@ -188,6 +188,8 @@ bool TCustomListView::OwnerDataFetch(TListItem* Item, TItemRequest) {
   return true;
 }
 
+int TCustomListView::OwnerDataFind(TItemFind, const std::string&, int, bool) { return -1; }
+
 void TCustomListView::SetOwnerData(bool V) {
   if (V == FOwnerData) return;
   FItems->Clear();
@@ -512,6 +514,16 @@ void TCustomListView::WndProc(TMessage& M) {
         di->item.pszText[n] = 0;
       }
       if (di->item.mask & LVIF_IMAGE) di->item.iImage = item->FImageIndex;
+      return;
+    }
+    if (n->code == LVN_ODFINDITEMA) {
+      auto* nm = reinterpret_cast<NMLVFINDITEMA*>(M.LParam);
+      const UINT f = nm->lvfi.flags;
+      const TItemFind kind = (f & LVFI_PARAM)     ? TItemFind::ifData
+                             : (f & LVFI_PARTIAL) ? TItemFind::ifPartialString
+                             : (f & LVFI_STRING)  ? TItemFind::ifExactString
+                                                  : TItemFind::ifNearest;
+      M.Result = FOwnerData ? OwnerDataFind(kind, nm->lvfi.psz ? nm->lvfi.psz : "", nm->iStart, (f & LVFI_WRAP) != 0) : -1;
       return;
     }
     if (n->code == LVN_ITEMCHANGED) {

@@ -120,6 +120,7 @@ using TLVEditedEvent = std::function<void(TObject* Sender, TListItem* Item, std:
 using TLVOwnerDataEvent = std::function<void(TObject* Sender, TListItem* Item)>;
 enum class TItemRequestKind { irText, irImage, irParam, irState, irIndent };
 using TItemRequest = TSet<TItemRequestKind>;
+enum class TItemFind { ifData, ifPartialString, ifExactString, ifNearest };
 using TLVAdvancedCustomDrawEvent =
     std::function<void(TCustomListView* Sender, const TRect& ARect, TCustomDrawStage Stage, bool& DefaultDraw)>;
 using TLVAdvancedCustomDrawItemEvent = std::function<void(TCustomListView* Sender, TListItem* Item,
@@ -180,6 +181,9 @@ class TCustomListView : public TWinControl {
   TLVOwnerDataEvent OnData;
   // Fills Item (caption, sub-items, image, Data) from the owner; answers whether it did.
   virtual bool OwnerDataFetch(TListItem* Item, TItemRequest Request);
+  // The row an owner-data view's search (type-to-find, LVM_FINDITEM) finds from StartIndex,
+  // round to the top when Wrap; -1 when none. Without an answer of the owner: -1.
+  virtual int OwnerDataFind(TItemFind Find, const std::string& FindString, int StartIndex, bool Wrap);
 
  protected:
   friend class TListItem;

@@ -762,6 +762,25 @@ constexpr UINT LVN_BEGINLABELEDITA = UINT(-105), LVN_ENDLABELEDITA = UINT(-106),
 // (cchTextMax bytes) or points it at its own text, and iImage) when first needed, and again
 // after LVM_SETITEMCOUNT or LVM_REDRAWITEMS for the items concerned.
 constexpr UINT LVN_GETDISPINFOA = UINT(-150);
+// LVM_FINDITEMA (wParam: the item after which to look, -1 from the top): the first item whose
+// text is (LVFI_STRING) or starts with (plus LVFI_PARTIAL) psz, letter case aside, or whose
+// lParam is (LVFI_PARAM), going round to the top with LVFI_WRAP; -1 when none is. An owner-data
+// view asks its parent (LVN_ODFINDITEMA, looking from iStart; the parent answers the index).
+constexpr UINT LVM_FINDITEMA = LVM_FIRST + 13;
+constexpr UINT LVFI_PARAM = 0x1, LVFI_STRING = 0x2, LVFI_PARTIAL = 0x8, LVFI_WRAP = 0x20;
+struct LVFINDINFOA {
+  UINT flags = 0;
+  LPCSTR psz = nullptr;
+  LPARAM lParam = 0;
+  POINT pt{};
+  UINT vkDirection = 0;
+};
+constexpr UINT LVN_ODFINDITEMA = UINT(-152);
+struct NMLVFINDITEMA {
+  NMHDR hdr;
+  int iStart = 0;
+  LVFINDINFOA lvfi;
+};
 // LVN_BEGINLABELEDITA: non-zero refuses. LVN_ENDLABELEDITA: item.pszText is null when the edit
 // was cancelled; otherwise non-zero takes the text as the item's new label.
 struct NMLVDISPINFOA {

@@ -42,6 +42,7 @@ struct TLvState {
   COLORREF Bk = CLR_NONE, Text = CLR_NONE, TextBk = CLR_NONE;  // CLR_NONE: the system colours
   int Editing = -1;       // item whose label is being edited
   int PendingEdit = -1;   // item a click on its selected label will rename after a pause
+  TTypeToFind Typed;
 };
 TStateMap<TLvState> g_listviewState;
 
@@ -1144,6 +1145,45 @@ LRESULT RedrawItems(HWND h, TLvState* s, int First, int Last) {
   return TRUE;
 }
 
+// LVM_FINDITEMA.
+LRESULT FindItem(HWND h, TLvState* s, int after, const LVFINDINFOA* f) {
+  const int n = int(s->Items.size());
+  if (!f || n == 0) return -1;
+  const int from = std::clamp(after + 1, 0, n);
+  if (StyleOf(h) & LVS_OWNERDATA) {
+    NMLVFINDITEMA nm;
+    nm.iStart = from;
+    nm.lvfi = *f;
+    const LRESULT r = SendNotify(h, &nm.hdr, LVN_ODFINDITEMA);
+    return r >= 0 && r < n ? r : -1;
+  }
+  const std::string want = f->psz ? f->psz : "";
+  auto matches = [&](const TLvItem& it) {
+    if (f->flags & LVFI_PARAM) return it.Param == f->lParam;
+    if (!(f->flags & (LVFI_STRING | LVFI_PARTIAL))) return false;
+    return (f->flags & LVFI_PARTIAL) ? StartsWithNoCase(it.Texts[0], want) : CompareNoCase(it.Texts[0], want) == 0;
+  };
+  for (int i = from; i < n; ++i)
+    if (matches(s->Items[size_t(i)])) return i;
+  if (f->flags & LVFI_WRAP)
+    for (int i = 0; i < from; ++i)
+      if (matches(s->Items[size_t(i)])) return i;
+  return -1;
+}
+
+// Type-to-find over the items from the one after the focused one, round to the top.
+void OnChar(HWND h, TLvState* s, WPARAM w) {
+  if (w < 32 || w == 127 || s->Items.empty()) return;
+  const int row = FindTypedRow(s->Typed, EncodeUtf8(char32_t(w)), Focused(s), [&](const std::string& text, int from) {
+    LVFINDINFOA f;
+    f.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
+    f.psz = text.c_str();
+    TLvState* now = g_listviewState.Get(h);
+    return now ? int(FindItem(h, now, from - 1, &f)) : -1;
+  });
+  if ((s = g_listviewState.Get(h)) && row >= 0 && row < int(s->Items.size())) UserSelect(h, s, row, false, false);
+}
+
 }  // namespace
 
 LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -1186,6 +1226,8 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_HSCROLL:
     case WM_VSCROLL: OnScroll(h, s, msg, w); return 0;
     case WM_KEYDOWN: OnKeyDown(h, s, w); return 0;
+    case WM_CHAR: OnChar(h, s, w); return 0;
+    case LVM_FINDITEMA: return FindItem(h, s, int(w), reinterpret_cast<const LVFINDINFOA*>(l));
     case LVM_GETITEMCOUNT: return n;
     case LVM_INSERTITEMA: return InsertItem(h, s, reinterpret_cast<const LVITEMA*>(l));
     case LVM_DELETEITEM: return DeleteItem(h, s, int(w));

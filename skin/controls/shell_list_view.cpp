@@ -170,6 +170,11 @@ void TkcCustomShellListView::Populate() {
   Items()->SetCount(int(FFolders.size()));
 }
 
+int TkcCustomShellListView::OwnerDataFind(TItemFind Find, const std::string& FindString, int StartIndex, bool Wrap) {
+  if (Find != TItemFind::ifPartialString && Find != TItemFind::ifExactString) return -1;
+  return FindPrefix(FindString, StartIndex, Wrap);
+}
+
 bool TkcCustomShellListView::OwnerDataFetch(TListItem* Item, TItemRequest) {
   TkcShellFolder* f = FolderAt(Item->Index());
   if (!f) return false;

@@ -77,6 +77,8 @@ protected:
   void DoContextPopup(TPoint MousePos, bool& Handled) override;
   // A row's name, icon, folder (Data) and, in report view, details from the folder list.
   bool OwnerDataFetch(TListItem* Item, TItemRequest Request) override;
+  // Partial and exact searches both look for a name that starts with the text (FindPrefix).
+  int OwnerDataFind(TItemFind Find, const std::string& FindString, int StartIndex, bool Wrap) override;
   void WndProc(TMessage& Message) override;
   // The list view draws the items (with their icons); the skin paints the rest.
   void HookCustomDraw(bool Install) override { (void)Install; }

@@ -1,6 +1,8 @@
 // The owner-data list view: it keeps only its items' states and asks its parent for their texts
 // and images when it first needs them, and again once told they changed.
 #include <set>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "tests/platform_controls/fixture.h"
@@ -14,6 +16,12 @@ class OwnerDataTest : public ControlTest {
     Log().Handler = [this](HWND h, UINT m, WPARAM, LPARAM l, LRESULT* r) {
       if (h != Parent || m != WM_NOTIFY) return false;
       auto* n = reinterpret_cast<NMHDR*>(l);
+      if (n->code == LVN_ODFINDITEMA) {
+        auto* nm = reinterpret_cast<NMLVFINDITEMA*>(l);
+        Finds.push_back({nm->iStart, nm->lvfi.psz ? nm->lvfi.psz : ""});
+        *r = FindAnswer;
+        return true;
+      }
       if (n->code != LVN_GETDISPINFOA) return false;
       auto* di = reinterpret_cast<NMLVDISPINFOA*>(l);
       Asked.insert({di->item.iItem, di->item.iSubItem});
@@ -42,6 +50,8 @@ class OwnerDataTest : public ControlTest {
     return buf;
   }
   std::set<std::pair<int, int>> Asked;
+  std::vector<std::pair<int, std::string>> Finds;
+  LRESULT FindAnswer = -1;
   std::string Prefix = "строка ";
   std::string Own;
 };
@@ -88,6 +98,26 @@ TEST_F(OwnerDataTest, ItemsAreAskedForWhenShownAndAgainOnceChanged) {
   EXPECT_EQ(SendMessageA(lv, LVM_GETITEMSTATE, 5, LVIS_SELECTED), LRESULT(LVIS_SELECTED));
   EXPECT_EQ(Text(lv, 1), "новая 1");
   EXPECT_EQ(Text(lv, 900), "") << "past the end";
+}
+
+TEST_F(OwnerDataTest, SearchesAndTypedTextAreAnsweredByTheParent) {
+  HWND lv = Child("SysListView32", "", LVS_REPORT | LVS_OWNERDATA, 10, 10, 300, 200, 41);
+  SendMessageA(lv, LVM_SETITEMCOUNT, 50, 0);
+  LVFINDINFOA f;
+  f.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
+  f.psz = "стр";
+  FindAnswer = 7;
+  EXPECT_EQ(SendMessageA(lv, LVM_FINDITEMA, WPARAM(4), LPARAM(&f)), 7);
+  FindAnswer = 50;
+  EXPECT_EQ(SendMessageA(lv, LVM_FINDITEMA, WPARAM(-1), LPARAM(&f)), -1) << "an answer past the end is none";
+  EXPECT_EQ(Finds, (std::vector<std::pair<int, std::string>>{{5, "стр"}, {0, "стр"}}));
+  // a typed letter looks from the row after the focused one and chooses the row found
+  Finds.clear();
+  FindAnswer = 12;
+  SetFocus(lv);
+  SendMessageA(lv, WM_CHAR, 0x44F /* я */, 0);
+  EXPECT_EQ(Finds, (std::vector<std::pair<int, std::string>>{{0, "я"}}));
+  EXPECT_EQ(SendMessageA(lv, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), 12);
 }
 
 }  // namespace

@@ -101,6 +101,11 @@ TEST_F(ShellListTest, ListsFoldersFirstWithDetailsAndNavigates) {
     int Row;
   } finds[] = {{"п", 0, false, 1}, {"а", 1, false, 2}, {"а", 3, true, 0}, {"а", 3, false, -1}, {"zz", 0, true, -1}};
   for (const Case& c : finds) EXPECT_EQ(l->FindPrefix(c.Prefix, c.Start, c.Wrap), c.Row) << c.Prefix << " " << c.Start;
+  // a letter typed in the view chooses the next row whose name starts with it
+  l->SetFocus();
+  SendMessageA(l->Handle(), WM_CHAR, 0x431 /* б */, 0);
+  ASSERT_TRUE(l->Selected());
+  EXPECT_EQ(l->Selected()->Index(), 3);
 
   // Enter on a folder opens it in place and the tree follows; Backspace goes back up; a file stays
   l->SetFocus();
