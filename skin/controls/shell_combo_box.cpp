@@ -10,6 +10,18 @@
 
 namespace skin {
 
+namespace {
+
+// Busy for as long as the combo box drives its links or rebuilds, also when that raises.
+struct TShellComboBusy {
+  explicit TShellComboBusy(bool& Flag) : Flag(Flag), Was(Flag) { Flag = true; }
+  ~TShellComboBusy() { Flag = Was; }
+  bool& Flag;
+  bool Was;
+};
+
+}  // namespace
+
 TkcCustomShellComboBox::TkcCustomShellComboBox(TComponent* AOwner) : TkCustomComboBoxEx(AOwner) {
   RegisterShellComboBox();
   SetStyle(TComboBoxExStyle::csExDropDownList);
@@ -162,9 +174,10 @@ void TkcCustomShellComboBox::GoToItemId(const std::string& Id) {
   if (IsBusy()) return;
   const int chosen = HandleAllocated() ? ItemIndex() : -1;
   if (TkcShellFolder* f = chosen >= 0 ? FolderOfItem(chosen) : nullptr; f && ShellItemId(*f) == Id) return;
-  Busy = true;
-  ShowItemIdPath(Id);
-  Busy = false;
+  {
+    TShellComboBusy busy(Busy);
+    ShowItemIdPath(Id);
+  }
   if (OnChange) OnChange(this);
 }
 
@@ -177,16 +190,10 @@ void TkcCustomShellComboBox::SetRoot(const TkcRoot& Value) {
 
 void TkcCustomShellComboBox::ApplyRoot() {
   if (ComponentState().Contains(csLoading)) return;
-  Busy = true;
-  try {
-    BuildRootItem();
-  } catch (...) {
-    Busy = false;
-    throw;
-  }
+  TShellComboBusy busy(Busy);
+  BuildRootItem();
   if (FTree) FTree->SetRoot(FRoot);
   if (FList) FList->SetRoot(FRoot);
-  Busy = false;
 }
 
 void TkcCustomShellComboBox::ObjectTypesChanged(TkcShellObjectTypes Value) {
@@ -199,10 +206,9 @@ void TkcCustomShellComboBox::FollowChoice() {
   TkcShellFolder* f = FolderOfItem(ItemIndex());
   if (!f) return;
   const std::string id = ShellItemId(*f);
-  Busy = true;
+  TShellComboBusy busy(Busy);
   if (FTree && !f->IsVirtual()) FTree->GoToPath(id);
   if (FList) FList->FollowItemId(id);
-  Busy = false;
 }
 
 void TkcCustomShellComboBox::Change() {
@@ -214,9 +220,8 @@ void TkcCustomShellComboBox::Click() {
   if (HandleAllocated() && ItemIndex() >= 0 && !Busy) {
     if (TkcShellFolder* f = FolderOfItem(ItemIndex())) {
       const std::string id = ShellItemId(*f);  // a copy: the rebuild frees the folder
-      Busy = true;
+      TShellComboBusy busy(Busy);
       ShowItemIdPath(id);
-      Busy = false;
     }
   }
   TkCustomComboBoxEx::Click();

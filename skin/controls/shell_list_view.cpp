@@ -194,15 +194,13 @@ bool TkcCustomShellListView::OwnerDataFetch(TListItem* Item, TItemRequest) {
 void TkcCustomShellListView::Reload() {
   if (FBusy || ComponentState().Contains(csLoading)) return;
   FBusy = true;
-  try {
-    SyncLinkedControls();
-    if (ViewStyle() == TViewStyle::vsReport && HandleAllocated()) BuildColumns();
-    Populate();
-  } catch (...) {
-    FBusy = false;
-    throw;
-  }
-  FBusy = false;
+  struct TReloadDone {
+    bool& Busy;
+    ~TReloadDone() { Busy = false; }
+  } done{FBusy};
+  SyncLinkedControls();
+  if (ViewStyle() == TViewStyle::vsReport && HandleAllocated()) BuildColumns();
+  Populate();
 }
 
 bool TkcCustomShellListView::OpenRow(int Row) {
