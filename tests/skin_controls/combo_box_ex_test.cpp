@@ -189,6 +189,23 @@ TEST_F(ComboExTest, OpeningTheListKeepsTheDroppedStateUntilItCloses) {
   EXPECT_FALSE(c->DroppedState);
 }
 
+TEST_F(ComboExTest, FaceTurnsHotUnderTheMouseAndBackWhenItLeaves) {
+  ApplySkin();
+  TForm* f = NewForm();
+  auto* c = NewCombo(f, 10, 10);
+  f->Show();
+  Pump();
+  const auto idle = ControlImage(c);
+  InjectMouseMove(At(c, 40, 12));
+  Pump();
+  EXPECT_TRUE(c->SkinData()->IsMouseOver);
+  EXPECT_NE(ControlImage(c), idle);
+  InjectMouseMove(At(c, 40, 200));
+  Pump();
+  EXPECT_FALSE(c->SkinData()->IsMouseOver);
+  EXPECT_EQ(ControlImage(c), idle);
+}
+
 TEST_F(ComboExTest, PropertiesReadFromAndWrittenToALayout) {
   RegisterSkinControls();
   TForm* f = NewForm();
