@@ -238,6 +238,8 @@ void RegisterShellComboBox() {
         .Stored(false)
         .Property("ItemIndex", &TkcCustomShellComboBox::ItemIndex, &TkcCustomShellComboBox::SetItemIndex)
         .Stored(false)
+        .ObjectProperty("Images", &TkcCustomShellComboBox::Images, &TkcCustomShellComboBox::SetImages)
+        .Stored([](TkcCustomShellComboBox* C) { return C->Images() != ShellImages(false); })
         .Property("Root", &TkcCustomShellComboBox::Root, &TkcCustomShellComboBox::SetRoot)
         .Default(std::string("rfDesktop"))
         .Property("ObjectTypes", &TkcCustomShellComboBox::ObjectTypes, &TkcCustomShellComboBox::SetObjectTypes)

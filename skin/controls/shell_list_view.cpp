@@ -375,7 +375,12 @@ void RegisterShellListView() {
         .Property("ObjectTypes", &TkcCustomShellListView::ObjectTypes, &TkcCustomShellListView::SetObjectTypes)
         .Default(TkcShellObjectTypes{TkcShellObjectType::otFolders, TkcShellObjectType::otNonFolders})
         .Field("ShowExt", &TkcCustomShellListView::ShowExt)
-        .Default(TkcShowExtension::seSystem);
+        .Default(TkcShowExtension::seSystem)
+        // the shell icons are the process's, never a layout's
+        .ObjectProperty("SmallImages", &TkcCustomShellListView::SmallImages, &TkcCustomShellListView::SetSmallImages)
+        .Stored([](TkcCustomShellListView* L) { return L->SmallImages() != ShellImages(false); })
+        .ObjectProperty("LargeImages", &TkcCustomShellListView::LargeImages, &TkcCustomShellListView::SetLargeImages)
+        .Stored([](TkcCustomShellListView* L) { return L->LargeImages() != ShellImages(true); });
   });
 }
 

@@ -7,6 +7,7 @@
 #include "skin/controls/control_frame.h"
 #include "skin/controls/label.h"
 #include "skin/controls/shell_combo_box.h"
+#include "skin/controls/shell_icons.h"
 #include "skin/core/bound_label.h"
 #include "platform/controls/specialfolders.h"
 #include "skin/core/suite_helpers.h"
@@ -29,15 +30,24 @@ TkcCustomShellTreeView::TkcCustomShellTreeView(TComponent* AOwner) : TkTreeView(
   FBoundLabel = NewBoundLabel(this, SkinData());
   std::string root = FRoot;
   FRootFolder = MakeRootShellFolder(std::string(), root);
+  SetUseShellImages(true);
 }
 
 TkcCustomShellTreeView::~TkcCustomShellTreeView() {
   SetShellComboBox(nullptr);
+  if (Images() == ShellImages(false)) SetImages(nullptr);
   delete FNotifier;
   FNotifier = nullptr;
   // the nodes go with the window; their folders with them, before the root they point to
   if (HandleAllocated()) Items()->Clear();
   FBoundLabel.reset();
+}
+
+void TkcCustomShellTreeView::SetUseShellImages(bool Value) {
+  FUseShellImages = Value;
+  TkGlassImageList* shared = ShellImages(false);
+  if (Value && !Images()) SetImages(shared);
+  else if (!Value && Images() == shared) SetImages(nullptr);
 }
 
 void TkcCustomShellTreeView::SetShellComboBox(TkcCustomShellComboBox* Value) {
@@ -129,6 +139,8 @@ void TkcCustomShellTreeView::RebuildTree() {
 
 void TkcCustomShellTreeView::AddFolderNode(TTreeNode* Parent, std::unique_ptr<TkcShellFolder> Folder) {
   TTreeNode* n = Items()->AddChild(Parent, Folder->ItemName(ShowExt));
+  n->SetImageIndex(ShellIconIndex(*Folder, false));
+  n->SetSelectedIndex(ShellIconIndex(*Folder, true));
   n->SetHasChildren(Folder->HasChildFolders(FObjectTypes));
   n->Data = Folder.release();
 }
@@ -275,7 +287,10 @@ void RegisterShellControls() {
         .Default(TkcShellObjectTypes{TkcShellObjectType::otFolders})
         .Field("ShowExt", &TkcCustomShellTreeView::ShowExt)
         .Default(TkcShowExtension::seSystem)
-        .Field("UseShellImages", &TkcCustomShellTreeView::UseShellImages)
+        .Property("UseShellImages", &TkcCustomShellTreeView::UseShellImages, &TkcCustomShellTreeView::SetUseShellImages)
+        // the shell icons are the process's, never a layout's
+        .ObjectProperty("Images", &TkcCustomShellTreeView::Images, &TkcCustomShellTreeView::SetImages)
+        .Stored([](TkcCustomShellTreeView* T) { return T->Images() != ShellImages(false); })
         .Default(true)
         .Property("AutoRefresh", &TkcCustomShellTreeView::AutoRefresh, &TkcCustomShellTreeView::SetAutoRefresh)
         .Default(false)

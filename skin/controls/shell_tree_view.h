@@ -29,8 +29,10 @@ public:
   TkcShellObjectTypes ObjectTypes() const { return FObjectTypes; }
   void SetObjectTypes(TkcShellObjectTypes Value);
   TkcShowExtension ShowExt = TkcShowExtension::seSystem;
-  // Kept for layouts: the system offers no icons for folders here.
-  bool UseShellImages = true;
+  // The nodes show the shell icons (a folder open while selected) unless the tree has images
+  // of its own.
+  bool UseShellImages() const { return FUseShellImages; }
+  void SetUseShellImages(bool Value);
   // The tree follows changes of the folders below its root (a change notifier of its own): it is
   // read again with its open folders and its selection kept.
   bool AutoRefresh() const { return FNotifier != nullptr; }
@@ -78,6 +80,7 @@ private:
   std::unique_ptr<TkBoundLabel> FBoundLabel;
   TkcShellChangeNotifier* FNotifier = nullptr;
   TkcCustomShellComboBox* FCombo = nullptr;
+  bool FUseShellImages = true;
 };
 
 class TkShellTreeView : public TkcCustomShellTreeView {
