@@ -94,6 +94,7 @@ void RegisterCommonControls() {
         .Property("HideSelection", &TCustomListView::HideSelection, &TCustomListView::SetHideSelection).Default(true)
         .ObjectProperty("LargeImages", &TCustomListView::LargeImages, &TCustomListView::SetLargeImages)
         .Property("MultiSelect", &TCustomListView::MultiSelect, &TCustomListView::SetMultiSelect).Default(false)
+        .Property("OwnerData", &TCustomListView::OwnerData, &TCustomListView::SetOwnerData).Default(false)
         .Property("ReadOnly", &TCustomListView::ReadOnly, &TCustomListView::SetReadOnly).Default(false)
         .Property("ShowColumnHeaders", &TCustomListView::ShowColumnHeaders, &TCustomListView::SetShowColumnHeaders)
           .Default(true)

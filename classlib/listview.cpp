@@ -71,6 +71,17 @@ bool TListItem::EditCaption() {
 }
 
 TListItems::~TListItems() = default;
+TListItem* TListItems::Item(int I) const {
+  TListItem* item = FItems.at(size_t(I)).get();
+  if (FOwner->FOwnerData) FOwner->OwnerDataFetch(item, {TItemRequestKind::irText, TItemRequestKind::irImage});
+  return item;
+}
+void TListItems::SetCount(int N) {
+  N = std::max(0, N);
+  while (int(FItems.size()) > N) FItems.pop_back();
+  while (int(FItems.size()) < N) FItems.push_back(std::make_unique<TListItem>(this));
+  if (FOwner->HandleAllocated()) SendMessageA(FOwner->Handle(), LVM_SETITEMCOUNT, WPARAM(N), 0);
+}
 TListItem* TListItems::Add() { return Insert(Count()); }
 TListItem* TListItems::Insert(int Index) {
   Index = std::clamp(Index, 0, Count());
@@ -182,6 +193,21 @@ TCustomListView::~TCustomListView() {
   FItems->FItems.clear();
 }
 
+bool TCustomListView::OwnerDataFetch(TListItem* Item, TItemRequest) {
+  if (!OnData) return false;
+  OnData(this, Item);
+  return true;
+}
+
+int TCustomListView::OwnerDataFind(TItemFind, const std::string&, int, bool) { return -1; }
+
+void TCustomListView::SetOwnerData(bool V) {
+  if (V == FOwnerData) return;
+  FItems->Clear();
+  FOwnerData = V;
+  if (HandleAllocated()) RecreateWnd();
+}
+
 void TCustomListView::CreateParams(TCreateParams& P) {
   TWinControl::CreateParams(P);
   CreateSubClass(P, "SysListView32");
@@ -192,6 +218,7 @@ void TCustomListView::CreateParams(TCreateParams& P) {
   if (!FMultiSelect) P.Style |= LVS_SINGLESEL;
   if (!FHideSelection) P.Style |= LVS_SHOWSELALWAYS;
   if (!FReadOnly) P.Style |= LVS_EDITLABELS;
+  if (FOwnerData) P.Style |= LVS_OWNERDATA;
   P.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
@@ -295,6 +322,16 @@ void TCustomListView::AutoSizeColumns() {
 }
 
 void TCustomListView::PushAll() {
+  if (FOwnerData) {
+    SendMessageA(FHandle, LVM_SETITEMCOUNT, WPARAM(FItems->Count()), 0);
+    for (size_t i = 0; i < FSavedStates.size() && int(i) < FItems->Count(); ++i) {
+      LVITEMA it;
+      it.state = FSavedStates[i];
+      it.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+      SendMessageA(FHandle, LVM_SETITEMSTATE, WPARAM(i), LPARAM(&it));
+    }
+    return;
+  }
   ++FPushingAll;
   for (int i = 0; i < FItems->Count(); ++i) {
     LVITEMA it;
@@ -312,6 +349,8 @@ void TCustomListView::PushAll() {
 }
 
 void TCustomListView::PushItem(int Index) {
+  // the owner's items are asked for by the window, never handed to it
+  if (FOwnerData) return;
   TListItem* item = FItems->Item(Index);
   LVITEMA it;
   it.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_STATE;
@@ -492,6 +531,37 @@ void TCustomListView::WndProc(TMessage& M) {
   }
   if (M.Msg == CN_NOTIFY) {
     auto* n = reinterpret_cast<NMHDR*>(M.LParam);
+    if (n->code == LVN_GETDISPINFOA) {
+      auto* di = reinterpret_cast<NMLVDISPINFOA*>(M.LParam);
+      M.Result = 0;
+      if (!FOwnerData || di->item.iItem < 0 || di->item.iItem >= FItems->Count()) return;
+      TListItem* item = FItems->FItems[size_t(di->item.iItem)].get();
+      TItemRequest want;
+      if (di->item.mask & LVIF_TEXT) want.Include(TItemRequestKind::irText);
+      if (di->item.mask & LVIF_IMAGE) want.Include(TItemRequestKind::irImage);
+      if (!OwnerDataFetch(item, want)) return;
+      const int sub = di->item.iSubItem;
+      if ((di->item.mask & LVIF_TEXT) && di->item.pszText && di->item.cchTextMax > 0) {
+        const std::string text = sub == 0 ? item->FCaption
+                                 : sub - 1 < item->FSubItems->Count() ? item->FSubItems->Strings(sub - 1)
+                                                                      : std::string();
+        const size_t n = std::min(text.size(), size_t(di->item.cchTextMax - 1));
+        std::memcpy(di->item.pszText, text.data(), n);
+        di->item.pszText[n] = 0;
+      }
+      if (di->item.mask & LVIF_IMAGE) di->item.iImage = item->FImageIndex;
+      return;
+    }
+    if (n->code == LVN_ODFINDITEMA) {
+      auto* nm = reinterpret_cast<NMLVFINDITEMA*>(M.LParam);
+      const UINT f = nm->lvfi.flags;
+      const TItemFind kind = (f & LVFI_PARAM)     ? TItemFind::ifData
+                             : (f & LVFI_PARTIAL) ? TItemFind::ifPartialString
+                             : (f & LVFI_STRING)  ? TItemFind::ifExactString
+                                                  : TItemFind::ifNearest;
+      M.Result = FOwnerData ? OwnerDataFind(kind, nm->lvfi.psz ? nm->lvfi.psz : "", nm->iStart, (f & LVFI_WRAP) != 0) : -1;
+      return;
+    }
     if (n->code == LVN_ITEMCHANGED) {
       auto* nm = reinterpret_cast<NMLISTVIEW*>(M.LParam);
       if (nm->iItem >= 0 && nm->iItem < FItems->Count()) {

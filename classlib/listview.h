@@ -8,6 +8,7 @@
 #include "classlib/commonctl.h"
 #include "classlib/controls.h"
 #include "classlib/imglist.h"
+#include "classlib/sets.h"
 #include "classlib/stdctrls.h"
 #include "platform/controls/controls.h"
 
@@ -56,7 +57,10 @@ class TListItems : public TPersistent {
   explicit TListItems(TCustomListView* Owner) : FOwner(Owner) {}
   ~TListItems() override;
   int Count() const { return int(FItems.size()); }
-  TListItem* Item(int I) const { return FItems.at(size_t(I)).get(); }
+  // In an owner-data list view the item is filled by the owner (OwnerDataFetch) first.
+  TListItem* Item(int I) const;
+  // Owner data: the list view has N items, each asked of the owner when it is needed.
+  void SetCount(int N);
   TListItem* operator[](int I) const { return Item(I); }
   TListItem* Add();
   TListItem* Insert(int Index);
@@ -121,6 +125,10 @@ using TLVChangeEvent = std::function<void(TObject* Sender, TListItem* Item, TIte
 using TLVColumnClickEvent = std::function<void(TObject* Sender, TListColumn* Column)>;
 using TLVEditingEvent = std::function<void(TObject* Sender, TListItem* Item, bool& AllowEdit)>;
 using TLVEditedEvent = std::function<void(TObject* Sender, TListItem* Item, std::string& S)>;
+using TLVOwnerDataEvent = std::function<void(TObject* Sender, TListItem* Item)>;
+enum class TItemRequestKind { irText, irImage, irParam, irState, irIndent };
+using TItemRequest = TSet<TItemRequestKind>;
+enum class TItemFind { ifData, ifPartialString, ifExactString, ifNearest };
 using TLVAdvancedCustomDrawEvent =
     std::function<void(TCustomListView* Sender, const TRect& ARect, TCustomDrawStage Stage, bool& DefaultDraw)>;
 using TLVAdvancedCustomDrawItemEvent = std::function<void(TCustomListView* Sender, TListItem* Item,
@@ -153,6 +161,10 @@ class TCustomListView : public TWinControl {
   void SetReadOnly(bool V);
   bool HideSelection() const { return FHideSelection; }
   void SetHideSelection(bool V);
+  // The items live with the owner: Items()->SetCount gives their number, and each is filled by
+  // OwnerDataFetch (OnData) when the window shows it or the program reads it.
+  bool OwnerData() const { return FOwnerData; }
+  void SetOwnerData(bool V);
   TCustomImageList* LargeImages() const { return FLargeImages; }
   void SetLargeImages(TCustomImageList* V);
   TCustomImageList* SmallImages() const { return FSmallImages; }
@@ -182,6 +194,12 @@ class TCustomListView : public TWinControl {
   TLVEditedEvent OnEdited;
   TLVAdvancedCustomDrawEvent OnAdvancedCustomDraw;
   TLVAdvancedCustomDrawItemEvent OnAdvancedCustomDrawItem;
+  TLVOwnerDataEvent OnData;
+  // Fills Item (caption, sub-items, image, Data) from the owner; answers whether it did.
+  virtual bool OwnerDataFetch(TListItem* Item, TItemRequest Request);
+  // The row an owner-data view's search (type-to-find, LVM_FINDITEM) finds from StartIndex,
+  // round to the top when Wrap; -1 when none. Without an answer of the owner: -1.
+  virtual int OwnerDataFind(TItemFind Find, const std::string& FindString, int StartIndex, bool Wrap);
 
  protected:
   friend class TListItem;
@@ -208,7 +226,7 @@ class TCustomListView : public TWinControl {
   std::vector<UINT> FSavedStates;  // item states kept while the window is recreated
   TViewStyle FViewStyle = TViewStyle::vsIcon;
   bool FMultiSelect = false, FHideSelection = true, FReadOnly = false, FShowColumnHeaders = true;
-  bool FColumnClick = true, FFullDrag = false, FGridLines = false, FCheckboxes = false;
+  bool FColumnClick = true, FFullDrag = false, FGridLines = false, FCheckboxes = false, FOwnerData = false;
   void HeaderStyleChanged();
   int FPushingColumns = 0;  // the control itself is changing the native columns
   int FPushingAll = 0;      // every item is being handed to a new window

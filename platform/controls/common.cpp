@@ -184,6 +184,26 @@ bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
   return ls.compare(0, lp.size(), lp) == 0;
 }
 
+int FindTypedRow(TTypeToFind& State, const std::string& Ch, int Current,
+                 const std::function<int(const std::string& Text, int From)>& Look) {
+  const DWORD now = GetMessageTime();
+  if (now - State.Time > TypeToFindPause) State.Search.clear();
+  State.Time = now;
+  bool repeat = !State.Search.empty();
+  for (size_t i = 0; i < State.Search.size(); i = NextChar(State.Search, i))
+    if (State.Search.compare(i, Ch.size(), Ch) != 0) repeat = false;
+  const bool fresh = State.Search.empty();
+  State.Search += Ch;
+  // a longer text may still match the chosen row; a new or repeated one moves on from it
+  int hit = repeat ? Look(Ch, Current + 1) : Look(State.Search, fresh ? Current + 1 : std::max(Current, 0));
+  if (hit < 0 && !fresh && !repeat) {
+    // nothing goes on with the longer text: the character starts a new search
+    State.Search = Ch;
+    hit = Look(Ch, Current + 1);
+  }
+  return hit;
+}
+
 void DrawStockIcon(HDC dc, int x, int y, uintptr_t idi) {
   COLORREF fill = idi == IDI_HAND_ ? RGB(200, 30, 30) : idi == IDI_EXCLAMATION_ ? RGB(240, 190, 20) : RGB(40, 90, 200);
   HBRUSH b = CreateSolidBrush(fill);

@@ -180,7 +180,7 @@ constexpr UINT
   LVM_ENSUREVISIBLE = LVM_FIRST + 19, LVM_REDRAWITEMS = LVM_FIRST + 21, LVM_INSERTCOLUMNA = LVM_FIRST + 27,
   LVM_GETCOLUMNWIDTH = LVM_FIRST + 29, LVM_SETCOLUMNWIDTH = LVM_FIRST + 30, LVM_GETTOPINDEX = LVM_FIRST + 39,
   LVM_SETITEMSTATE = LVM_FIRST + 43, LVM_GETITEMSTATE = LVM_FIRST + 44, LVM_GETITEMTEXTA = LVM_FIRST + 45,
-  LVM_SETITEMTEXTA = LVM_FIRST + 46, LVM_GETSELECTEDCOUNT = LVM_FIRST + 50;
+  LVM_SETITEMTEXTA = LVM_FIRST + 46, LVM_SETITEMCOUNT = LVM_FIRST + 47, LVM_GETSELECTEDCOUNT = LVM_FIRST + 50;
 constexpr UINT LVIF_TEXT = 0x1, LVIF_IMAGE = 0x2, LVIF_PARAM = 0x4, LVIF_STATE = 0x8;
 constexpr UINT LVIS_FOCUSED = 0x1, LVIS_SELECTED = 0x2;
 constexpr UINT LVNI_ALL = 0x0, LVNI_FOCUSED = 0x1, LVNI_SELECTED = 0x2;
@@ -767,6 +767,30 @@ constexpr UINT LVA_DEFAULT = 0, LVA_ALIGNLEFT = 1, LVA_ALIGNTOP = 2;
 constexpr DWORD LV_VIEW_ICON = 0, LV_VIEW_DETAILS = 1, LV_VIEW_SMALLICON = 2, LV_VIEW_LIST = 3;
 constexpr int LVCFMT_LEFT = 0, LVCFMT_RIGHT = 1, LVCFMT_CENTER = 2, LVCFMT_JUSTIFYMASK = 3;
 constexpr UINT LVN_BEGINLABELEDITA = UINT(-105), LVN_ENDLABELEDITA = UINT(-106), LVN_COLUMNCLICK = UINT(-108);
+// LVS_OWNERDATA: the window keeps only the items' states; their texts and images are asked of
+// the parent (LVN_GETDISPINFOA: the item's iItem, iSubItem and mask; the parent fills pszText
+// (cchTextMax bytes) or points it at its own text, and iImage) when first needed, and again
+// after LVM_SETITEMCOUNT or LVM_REDRAWITEMS for the items concerned.
+constexpr UINT LVN_GETDISPINFOA = UINT(-150);
+// LVM_FINDITEMA (wParam: the item after which to look, -1 from the top): the first item whose
+// text is (LVFI_STRING) or starts with (plus LVFI_PARTIAL) psz, letter case aside, or whose
+// lParam is (LVFI_PARAM), going round to the top with LVFI_WRAP; -1 when none is. An owner-data
+// view asks its parent (LVN_ODFINDITEMA, looking from iStart; the parent answers the index).
+constexpr UINT LVM_FINDITEMA = LVM_FIRST + 13;
+constexpr UINT LVFI_PARAM = 0x1, LVFI_STRING = 0x2, LVFI_PARTIAL = 0x8, LVFI_WRAP = 0x20;
+struct LVFINDINFOA {
+  UINT flags = 0;
+  LPCSTR psz = nullptr;
+  LPARAM lParam = 0;
+  POINT pt{};
+  UINT vkDirection = 0;
+};
+constexpr UINT LVN_ODFINDITEMA = UINT(-152);
+struct NMLVFINDITEMA {
+  NMHDR hdr;
+  int iStart = 0;
+  LVFINDINFOA lvfi;
+};
 // LVN_BEGINLABELEDITA: non-zero refuses. LVN_ENDLABELEDITA: item.pszText is null when the edit
 // was cancelled; otherwise non-zero takes the text as the item's new label.
 struct NMLVDISPINFOA {

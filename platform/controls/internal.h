@@ -87,6 +87,19 @@ std::string MapCase(const std::string& s, bool upper);
 int CompareNoCase(const std::string& a, const std::string& b);
 bool StartsWithNoCase(const std::string& s, const std::string& prefix);
 
+// Type-to-find of the tree and list views: characters typed in quick succession (at most
+// TypeToFindPause ms apart, by message time) extend the text looked for; the same character
+// again steps through the items starting with it. Look (text, from) answers the first row from
+// `from` on, round to the top, whose text starts with it (letter case aside), or -1; Current is
+// the row chosen now (-1 none). Answers the row to choose, or -1.
+constexpr DWORD TypeToFindPause = 1000;
+struct TTypeToFind {
+  std::string Search;
+  DWORD Time = 0;
+};
+int FindTypedRow(TTypeToFind& State, const std::string& Ch, int Current,
+                 const std::function<int(const std::string& Text, int From)>& Look);
+
 // The standard icons of message boxes, painted as shapes (no icon resources exist).
 void DrawStockIcon(HDC dc, int x, int y, uintptr_t idi);
 constexpr uintptr_t IDI_HAND_ = 32513, IDI_QUESTION_ = 32514, IDI_EXCLAMATION_ = 32515, IDI_ASTERISK_ = 32516;

@@ -6,6 +6,7 @@
 // Items may carry a state image before them (a LVSIL_STATE list, or with LVS_EX_CHECKBOXES the
 // control's own check box, toggled by a click on it or Space); LVS_EX_GRIDLINES rules the report.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/controls/internal.h"
@@ -19,6 +20,7 @@ struct TLvItem {
   LPARAM Param = 0;
   int Image = -1;
   bool Placed = false;  // icon views: Pos was given by LVM_SETITEMPOSITION
+  bool Ask = false;     // owner data: texts and image are still to be asked of the parent
   POINT Pos{};          // icon views: the item's cell origin in view coordinates
 };
 struct TLvColumn {
@@ -43,6 +45,7 @@ struct TLvState {
   COLORREF Bk = CLR_NONE, Text = CLR_NONE, TextBk = CLR_NONE;  // CLR_NONE: the system colours
   int Editing = -1;       // item whose label is being edited
   int PendingEdit = -1;   // item a click on its selected label will rename after a pause
+  TTypeToFind Typed;
 };
 TStateMap<TLvState> g_listviewState;
 
@@ -51,6 +54,10 @@ constexpr UINT_PTR kListEditTimer = 0x4C56;
 DWORD View(HWND h) { return StyleOf(h) & LVS_TYPEMASK; }
 bool Report(HWND h) { return View(h) == LVS_REPORT; }
 bool IconViews(HWND h) { return View(h) == LVS_ICON || View(h) == LVS_SMALLICON; }
+
+// An owner-data item's texts (one per column) and image, asked of the parent once until the
+// owner says they changed. Answers the state again: the parent may have destroyed the window.
+TLvState* AskOwner(HWND h, TLvState* s, int i);
 
 int FontLine(HWND h) {
   HDC dc = GetDC(h);
@@ -117,6 +124,8 @@ int RowsPerColumn(HWND h, TLvState* s) {
 
 int ListColumnWidth(HWND h, TLvState* s) {
   if (s->ListWidth > 0) return s->ListWidth;
+  for (int i = 0; s && i < int(s->Items.size()); ++i) s = AskOwner(h, s, i);
+  if (!s) return 60;
   HDC dc = GetDC(h);
   HGDIOBJ old = SelectObject(dc, ToObj(FontOf(h)));
   int w = 60;
@@ -181,6 +190,11 @@ RECT IconLabel(HWND h, const std::string& text, int cx, int top, int width) {
 
 TItemRects Rects(HWND h, TLvState* s, int i) {
   TItemRects r;
+  // the labels of the views other than the report are as wide as their texts
+  if (View(h) != LVS_REPORT && s->Items[size_t(i)].Ask) {
+    s = AskOwner(h, s, i);
+    if (!s || i >= int(s->Items.size())) return r;
+  }
   const TLvItem& it = s->Items[size_t(i)];
   DWORD view = View(h);
   if (view == LVS_ICON) {
@@ -540,6 +554,7 @@ void Paint(HWND h, HDC dc, TLvState* s) {
       TItemRects r = Rects(h, s, i);
       RECT b = Union(r.Bounds, r.Label);
       if (b.right <= area.left || b.bottom <= area.top || b.left >= area.right || b.top >= area.bottom) continue;
+      if (!(s = AskOwner(h, s, i)) || i >= int(s->Items.size())) break;
       TLvItem& it = s->Items[size_t(i)];
       bool sel = (it.State & LVIS_SELECTED) != 0;
       cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
@@ -626,6 +641,8 @@ void ColumnResized(HWND h, TLvState* s) {
 
 int AutoWidth(HWND h, TLvState* s, int c, bool withHeader = true) {
   int w = withHeader ? Measure(h, s->Columns[size_t(c)].Text) + 16 : 0;
+  for (int i = 0; s && i < int(s->Items.size()); ++i) s = AskOwner(h, s, i);
+  if (!s) return w;
   for (auto& it : s->Items)
     if (size_t(c) < it.Texts.size()) w = std::max(w, Measure(h, it.Texts[size_t(c)]) + 12);
   if (c == 0) {
@@ -677,6 +694,7 @@ HWND BeginEdit(HWND h, TLvState* s, int i) {
   if (!s || i < 0 || i >= int(s->Items.size())) return nullptr;
   if (GetFocus() != h) SetFocus(h);
   EnsureVisible(h, s, i);
+  if (!(s = AskOwner(h, s, i))) return nullptr;
   NMLVDISPINFOA di;
   di.item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
   di.item.iItem = i;
@@ -932,6 +950,7 @@ LRESULT DeleteAllItems(HWND h, TLvState* s) {
 // LVM_SETITEMA and LVM_GETITEMA.
 LRESULT ItemInfo(HWND h, TLvState* s, bool set, LVITEMA* it) {
   if (!it || it->iItem < 0 || it->iItem >= int(s->Items.size())) return FALSE;
+  if (!set && (!(s = AskOwner(h, s, it->iItem)) || it->iItem >= int(s->Items.size()))) return FALSE;
   TLvItem& item = s->Items[size_t(it->iItem)];
   size_t sub = size_t(std::max(0, it->iSubItem));
   if (set) {
@@ -1163,6 +1182,99 @@ LRESULT EditLabel(HWND h, TLvState* s, int i) {
   return LRESULT(BeginEdit(h, s, i));
 }
 
+TLvState* AskOwner(HWND h, TLvState* s, int i) {
+  if (!s || i < 0 || i >= int(s->Items.size()) || !s->Items[size_t(i)].Ask) return s;
+  // marked first: the parent may look at the item while it answers
+  s->Items[size_t(i)].Ask = false;
+  const size_t columns = std::max<size_t>(1, s->Columns.size());
+  std::vector<std::string> texts(columns);
+  int image = -1;
+  for (size_t c = 0; c < columns; ++c) {
+    char buffer[260] = "";
+    NMLVDISPINFOA di;
+    di.item.mask = LVIF_TEXT | (c == 0 ? LVIF_IMAGE : 0);
+    di.item.iItem = i;
+    di.item.iSubItem = int(c);
+    di.item.pszText = buffer;
+    di.item.cchTextMax = int(sizeof buffer);
+    di.item.iImage = -1;
+    SendNotify(h, &di.hdr, LVN_GETDISPINFOA);
+    s = g_listviewState.Get(h);
+    if (!s || i >= int(s->Items.size())) return s;
+    // the parent wrote into the buffer or pointed at a text of its own
+    if (di.item.pszText == buffer) texts[c].assign(buffer, strnlen(buffer, sizeof buffer));
+    else if (di.item.pszText && di.item.pszText != LPSTR_TEXTCALLBACKA) texts[c] = di.item.pszText;
+    if (c == 0) image = di.item.iImage;
+  }
+  s->Items[size_t(i)].Texts = std::move(texts);
+  s->Items[size_t(i)].Image = image;
+  return s;
+}
+
+// LVM_SETITEMCOUNT: an owner-data view has that many items, each asked for again; the states of
+// those that remain are kept. Other views only take it as a hint.
+LRESULT SetItemCount(HWND h, TLvState* s, int n) {
+  if (!(StyleOf(h) & LVS_OWNERDATA)) return TRUE;
+  n = std::max(0, n);
+  if (s->Editing >= n) EndEdit(h, s, false);
+  if (!(s = g_listviewState.Get(h))) return FALSE;
+  s->Items.resize(size_t(n));
+  for (TLvItem& it : s->Items) it.Ask = true;
+  if (s->Anchor >= n) s->Anchor = -1;
+  if (s->PendingEdit >= n) s->PendingEdit = -1;
+  s->Scroll = std::min(s->Scroll, std::max(0, n - 1));
+  UpdateScroll(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+// LVM_REDRAWITEMS: items First to Last are painted again, asked of an owner anew.
+LRESULT RedrawItems(HWND h, TLvState* s, int First, int Last) {
+  if (StyleOf(h) & LVS_OWNERDATA)
+    for (int i = std::max(0, First); i <= Last && i < int(s->Items.size()); ++i) s->Items[size_t(i)].Ask = true;
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+// LVM_FINDITEMA.
+LRESULT FindItem(HWND h, TLvState* s, int after, const LVFINDINFOA* f) {
+  const int n = int(s->Items.size());
+  if (!f || n == 0) return -1;
+  const int from = std::clamp(after + 1, 0, n);
+  if (StyleOf(h) & LVS_OWNERDATA) {
+    NMLVFINDITEMA nm;
+    nm.iStart = from;
+    nm.lvfi = *f;
+    const LRESULT r = SendNotify(h, &nm.hdr, LVN_ODFINDITEMA);
+    return r >= 0 && r < n ? r : -1;
+  }
+  const std::string want = f->psz ? f->psz : "";
+  auto matches = [&](const TLvItem& it) {
+    if (f->flags & LVFI_PARAM) return it.Param == f->lParam;
+    if (!(f->flags & (LVFI_STRING | LVFI_PARTIAL))) return false;
+    return (f->flags & LVFI_PARTIAL) ? StartsWithNoCase(it.Texts[0], want) : CompareNoCase(it.Texts[0], want) == 0;
+  };
+  for (int i = from; i < n; ++i)
+    if (matches(s->Items[size_t(i)])) return i;
+  if (f->flags & LVFI_WRAP)
+    for (int i = 0; i < from; ++i)
+      if (matches(s->Items[size_t(i)])) return i;
+  return -1;
+}
+
+// Type-to-find over the items from the one after the focused one, round to the top.
+void OnChar(HWND h, TLvState* s, WPARAM w) {
+  if (w < 32 || w == 127 || s->Items.empty()) return;
+  const int row = FindTypedRow(s->Typed, EncodeUtf8(char32_t(w)), Focused(s), [&](const std::string& text, int from) {
+    LVFINDINFOA f;
+    f.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
+    f.psz = text.c_str();
+    TLvState* now = g_listviewState.Get(h);
+    return now ? int(FindItem(h, now, from - 1, &f)) : -1;
+  });
+  if ((s = g_listviewState.Get(h)) && row >= 0 && row < int(s->Items.size())) UserSelect(h, s, row, false, false);
+}
+
 }  // namespace
 
 LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -1205,6 +1317,8 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_HSCROLL:
     case WM_VSCROLL: OnScroll(h, s, msg, w); return 0;
     case WM_KEYDOWN: OnKeyDown(h, s, w); return 0;
+    case WM_CHAR: OnChar(h, s, w); return 0;
+    case LVM_FINDITEMA: return FindItem(h, s, int(w), reinterpret_cast<const LVFINDINFOA*>(l));
     case LVM_GETITEMCOUNT: return n;
     case LVM_INSERTITEMA: return InsertItem(h, s, reinterpret_cast<const LVITEMA*>(l));
     case LVM_DELETEITEM: return DeleteItem(h, s, int(w));
@@ -1229,7 +1343,8 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LVM_SETITEMPOSITION: return SetItemPosition(h, s, int(w), l);
     case LVM_ARRANGE: return Arrange(h, s);
     case LVM_ENSUREVISIBLE: EnsureVisible(h, s, int(w)); return TRUE;
-    case LVM_REDRAWITEMS: InvalidateRect(h, nullptr, TRUE); return TRUE;
+    case LVM_REDRAWITEMS: return RedrawItems(h, s, int(w), int(l));
+    case LVM_SETITEMCOUNT: return SetItemCount(h, s, int(w));
     case LVM_GETTOPINDEX: return TopIndex(h, s);
     case LVM_SCROLL: return ScrollBy(h, s, int(w), int(l));
     case LVM_GETVIEW: return View(h);

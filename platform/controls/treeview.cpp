@@ -28,7 +28,6 @@ struct TNode {
 };
 
 constexpr UINT_PTR kTreeEditTimer = 0x7E1;
-constexpr DWORD kSearchPause = 1000;  // ms between typed characters that still extend a search
 
 struct TTreeState {
   std::unordered_map<TNode*, std::unique_ptr<TNode>> All;
@@ -42,8 +41,7 @@ struct TTreeState {
   HIMAGELIST Images = nullptr;
   UINT LastKey = 0;  // the last WM_KEYDOWN, so a keypad '+' does not act twice
   COLORREF Bk = CLR_NONE, Text = CLR_NONE;
-  std::string Search;
-  DWORD SearchTime = 0;
+  TTypeToFind Typed;
 };
 TStateMap<TTreeState> g_treeviewState;
 
@@ -532,37 +530,19 @@ TNode* HitTest(HWND h, TTreeState* s, POINT p, UINT* flags) {
 
 // ---- keyboard ----
 
-// Type-to-find: characters typed in quick succession extend the text looked for; the same
-// character again steps through the items starting with it. The search runs over the
-// visible items from the one after the selection, round to the top.
+// Type-to-find over the visible items from the one after the selection, round to the top.
 void FindTyped(HWND h, TTreeState* s, const std::string& ch) {
-  DWORD now = GetMessageTime();
-  if (now - s->SearchTime > kSearchPause) s->Search.clear();
-  s->SearchTime = now;
-  bool repeat = !s->Search.empty();
-  for (size_t i = 0; i < s->Search.size(); i = NextChar(s->Search, i))
-    if (s->Search.compare(i, ch.size(), ch) != 0) repeat = false;
-  bool fresh = s->Search.empty();
-  s->Search += ch;
   auto rows = Rows(s);
   if (rows.empty()) return;
-  int start = s->Sel ? RowOf(s, s->Sel) : -1;
-  int n = int(rows.size());
-  auto look = [&](const std::string& text, int from) -> TNode* {
+  const int n = int(rows.size());
+  const int row = FindTypedRow(s->Typed, ch, s->Sel ? RowOf(s, s->Sel) : -1, [&](const std::string& text, int from) {
     for (int k = 0; k < n; ++k) {
-      TNode* c = rows[size_t(((from + k) % n + n) % n)];
-      if (StartsWithNoCase(TextOf(h, c), text)) return c;
+      const int r = ((from + k) % n + n) % n;
+      if (StartsWithNoCase(TextOf(h, rows[size_t(r)]), text)) return r;
     }
-    return nullptr;
-  };
-  // a longer text may still match the selection; a new or repeated one moves on from it
-  TNode* hit = repeat ? look(ch, start + 1) : look(s->Search, fresh ? start + 1 : std::max(start, 0));
-  if (!hit && !fresh && !repeat) {
-    // nothing goes on with the longer text: the character starts a new search
-    s->Search = ch;
-    hit = look(ch, start + 1);
-  }
-  if (hit) Select(h, s, hit, TVC_BYKEYBOARD);
+    return -1;
+  });
+  if (row >= 0) Select(h, s, rows[size_t(row)], TVC_BYKEYBOARD);
 }
 
 void KeyDown(HWND h, TTreeState* s, UINT vk) {

@@ -1,11 +1,13 @@
 #include "skin/controls/combo_box.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
 #include "classlib/forms.h"
 #include "classlib/typinfo.h"
 #include "platform/controls/controls.h"
+#include "skin/controls/glass_image_list.h"
 #include "skin/controls/label.h"
 #include "skin/core/animations.h"
 #include "skin/core/control_paint.h"
@@ -14,6 +16,7 @@
 #include "skin/core/glyphs.h"
 #include "skin/core/skin_border.h"
 #include "skin/core/skin_paint.h"
+#include "skin/core/skin_text.h"
 #include "skin/core/suite_helpers.h"
 
 namespace skin {
@@ -33,10 +36,6 @@ TOwnerDrawState ComboDrawStates(UINT S) {
   if (S & ODS_FOCUS) r.Include(TOwnerDrawStateItem::odFocused);
   if (S & 0x1000) r.Include(TOwnerDrawStateItem::odComboBoxEdit);
   return r;
-}
-
-bool ComboKeyIsFiltered(WPARAM Key) {
-  return (Key >= 0x20 && Key <= 0x28) || Key == 0x39 || (Key >= 0x41 && Key <= 0x5A) || Key == 0x73;
 }
 
 constexpr int ComboFrameWidth = 3;
@@ -109,13 +108,15 @@ TkCustomComboBox::~TkCustomComboBox() {
   FSkinData.reset();
 }
 
-void TkCustomComboBox::ForgetListWindow() {
-  if (ListBoxWindow && IsWindow(ListBoxWindow)) {
-    const LONG_PTR st = GetWindowLongPtrA(ListBoxWindow, GWL_STYLE);
-    SetWindowLongPtrA(ListBoxWindow, GWL_STYLE, (st & ~LONG_PTR(WS_THICKFRAME)) | WS_BORDER);
+void TkCustomComboBox::ForgetListWindow() { ForgetComboListWindow(ListBoxWindow, FListAdapter); }
+
+void ForgetComboListWindow(HWND& List, std::unique_ptr<TkControlAdapter>& Adapter) {
+  if (List && IsWindow(List)) {
+    const LONG_PTR st = GetWindowLongPtrA(List, GWL_STYLE);
+    SetWindowLongPtrA(List, GWL_STYLE, (st & ~LONG_PTR(WS_THICKFRAME)) | WS_BORDER);
   }
-  FListAdapter.reset();
-  ListBoxWindow = nullptr;
+  Adapter.reset();
+  List = nullptr;
 }
 
 void TkCustomComboBox::Loaded() {
@@ -151,9 +152,11 @@ TRect TkCustomComboBox::ButtonRect() const {
   return TRect(left, 2, left + w, Height() - 2);
 }
 
-int TkCustomComboBox::ArrowGlyphHeight() const {
-  TkSkinManager* M = FSkinData->SkinManager();
-  if (M && FSkinData->HasActiveSkin(false) && M->IsMaskIndexValid(M->ConstData.ComboGlyphMask))
+int TkCustomComboBox::ArrowGlyphHeight() const { return ComboButtonGlyphHeight(*FSkinData); }
+
+int ComboButtonGlyphHeight(TkCommonData& D) {
+  TkSkinManager* M = D.SkinManager();
+  if (M && D.HasActiveSkin(false) && M->IsMaskIndexValid(M->ConstData.ComboGlyphMask))
     return MaskImageHeight(M->ma()[size_t(M->ConstData.ComboGlyphMask)]);
   return 16;
 }
@@ -206,8 +209,10 @@ void TkCustomComboBox::HookEditChild() {
   SetWindowLongPtrA(edit, GWLP_WNDPROC, LONG_PTR(&ComboEditChildProc));
 }
 
-bool TkCustomComboBox::ReadOnlyDiscards(const TMessage& M) const {
-  if (!FReadOnly) return false;
+bool TkCustomComboBox::ReadOnlyDiscards(const TMessage& M) const { return FReadOnly && ComboReadOnlyKey(M, true); }
+
+bool ComboReadOnlyKey(const TMessage& M, bool WithF4) {
+  const WPARAM key = M.WParam;
   switch (M.Msg) {
     case WM_CHAR: return true;
     case WM_KEYDOWN:
@@ -215,26 +220,38 @@ bool TkCustomComboBox::ReadOnlyDiscards(const TMessage& M) const {
     case WM_SYSCHAR:
     case CN_KEYDOWN:
     case CN_SYSKEYDOWN:
-    case CN_SYSCHAR: return ComboKeyIsFiltered(M.WParam);
+    case CN_SYSCHAR:
+      return (key >= 0x20 && key <= 0x28) || key == 0x39 || (key >= 0x41 && key <= 0x5A) || (WithF4 && key == VK_F4);
     default: return false;
   }
 }
 
 bool TkCustomComboBox::ComboSuiteCommand(TMessage& M) {
-  TkCommonData& d = *FSkinData;
+  if (SuiteSubCommand(uint32_t(M.WParam)) == scAskApplication) {
+    M.Result = reinterpret_cast<LRESULT>(Application);
+    return true;
+  }
+  return skin::ComboSuiteCommand(this, *FSkinData, FListAdapter.get(), M, [this] { Repaint(); },
+                                 [this] {
+                                   ForgetListWindow();
+                                   Invalidate();
+                                 });
+}
+
+bool ComboSuiteCommand(TWinControl* C, TkCommonData& d, TkControlAdapter* ListAdapter, TMessage& M,
+                       const std::function<void()>& Repaint, const std::function<void()>& Unskinned) {
   switch (SuiteSubCommand(uint32_t(M.WParam))) {
     case scSkinLoaded:
       if (!FromOwnManager(d, M.LParam)) return false;
       CommonControlMessage(M, &d);
-      if (FListAdapter) FListAdapter->HandleSuiteMessage(M);
+      if (ListAdapter) ListAdapter->HandleSuiteMessage(M);
       return true;
     case scSkinUnloaded:
       if (!FromOwnManager(d, M.LParam)) return false;
       CommonControlMessage(M, &d);
-      if (!d.CustomColor) SetColor(clWindow);
-      if (!d.CustomFont) Font()->SetColor(clWindowText);
-      ForgetListWindow();
-      Invalidate();
+      if (!d.CustomColor) C->SetColor(clWindow);
+      if (!d.CustomFont) C->Font()->SetColor(clWindowText);
+      Unskinned();
       return true;
     case scRepaintSkin:
       if (!FromOwnManager(d, M.LParam)) return false;
@@ -242,13 +259,12 @@ bool TkCustomComboBox::ComboSuiteCommand(TMessage& M) {
       Repaint();
       return true;
     case scParentUpdateDone:
-      if (!d.IsUpdating()) return false;
+      if (!d.IsUpdating() && !d.PaintLocked) return false;
       d.PaintLocked = false;
       Repaint();
       return true;
     case scIsSkinned: M.Result = 1; return true;
-    case scMouseOut: Perform(CM_MOUSELEAVE, 0, 0); return false;
-    case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
+    case scMouseOut: C->Perform(CM_MOUSELEAVE, 0, 0); return false;
     default: return false;
   }
 }
@@ -297,37 +313,38 @@ void TkCustomComboBox::WndProc(TMessage& M) {
 }
 
 void TkCustomComboBox::MouseEnterLeave(TMessage& M) {
-  TkCommonData& d = *FSkinData;
   if (ComponentState().Contains(csDesigning)) {
     TCustomComboBox::WndProc(M);
     return;
   }
-  if (DroppedDown()) {
-    TCustomComboBox::WndProc(M);
+  ComboMouseEnterLeave(this, *FSkinData, DroppedDown(), M, [this] { Repaint(); },
+                       [this](TMessage& Msg) { TCustomComboBox::WndProc(Msg); });
+}
+
+void ComboMouseEnterLeave(TWinControl* C, TkCommonData& d, bool ListOpen, TMessage& M,
+                          const std::function<void()>& Redraw, const std::function<void(TMessage&)>& Standard) {
+  if (ListOpen) {
+    Standard(M);
     return;
   }
   const bool enter = M.Msg == CM_MOUSEENTER;
-  if (!enter && HandleAllocated()) {
+  if (!enter && C->HandleAllocated()) {
     POINT p;
     RECT r;
     GetCursorPos(&p);
-    GetWindowRect(Handle(), &r);
+    GetWindowRect(C->Handle(), &r);
     // Moving onto the combo's own edit or list is no leave.
     if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return;
   }
   if (enter && d.IsMouseOver) return;
-  if (enter && d.SkinManager() && HandleAllocated()) d.SkinManager()->SetHotWindow(Handle());
+  if (enter && d.SkinManager() && C->HandleAllocated()) d.SkinManager()->SetHotWindow(C->Handle());
   d.IsMouseOver = enter;
   d.BackgroundDirty = true;
-  Repaint();
-  TCustomComboBox::WndProc(M);
-  if (enter) {
-    d.RemoveGlow();
-    d.UpdateGlow(false, nullptr);
-  } else {
-    d.RemoveGlow();
-    if (SkinServices().FreeAllGlowEffects) SkinServices().FreeAllGlowEffects();
-  }
+  Redraw();
+  Standard(M);
+  d.RemoveGlow();
+  if (enter) d.UpdateGlow(false, nullptr);
+  else if (SkinServices().FreeAllGlowEffects) SkinServices().FreeAllGlowEffects();
 }
 
 void TkCustomComboBox::SkinnedWndProc(TMessage& M) {
@@ -492,22 +509,24 @@ bool TkCustomComboBox::PrepareCache() {
 
 void TkCustomComboBox::PaintButton() {
   TkCommonData& d = *FSkinData;
+  PaintComboButton(d, ButtonRect(), ListOpen ? 2 : d.IsHotOrFocused() ? 1 : 0, Height());
+}
+
+void PaintComboButton(TkCommonData& d, const TRect& b, int State, int ControlHeight) {
   TkSkinManager* M = d.SkinManager();
   if (!M || !d.CacheBitmap || d.CacheBitmap->Empty()) return;
   TkBitmap32& cache = *d.CacheBitmap;
-  const int state = ListOpen ? 2 : d.IsHotOrFocused() ? 1 : 0;
-  const TRect b = ButtonRect();
   if (b.Width() <= 0 || b.Height() <= 0) return;
   const int section = M->ConstData.ComboButtonIndex;
   if (M->IsSectionIndexValid(section)) {
     TkBitmap32 under = cache;
-    PaintSectionItem(section, "COMBOBTN", BuildCacheInfo(&under, 0, 0), state, b, TPoint(0, 0), cache, M,
+    PaintSectionItem(section, "COMBOBTN", BuildCacheInfo(&under, 0, 0), State, b, TPoint(0, 0), cache, M,
                      M->ConstData.ComboButtonTexture, M->ConstData.ComboButtonHotTexture);
   }
   if (M->IsMaskIndexValid(M->ConstData.ComboGlyphMask)) {
     const TkMaskData& m = M->ma()[size_t(M->ConstData.ComboGlyphMask)];
-    const int x = b.Left + (b.Width() - MaskImageWidth(m)) / 2, y = (Height() - ArrowGlyphHeight()) / 2;
-    DrawMaskGlyph(cache, x, y, m, state, BuildCacheInfo(&cache, 0, 0));
+    const int x = b.Left + (b.Width() - MaskImageWidth(m)) / 2, y = (ControlHeight - ComboButtonGlyphHeight(d)) / 2;
+    DrawMaskGlyph(cache, x, y, m, State, BuildCacheInfo(&cache, 0, 0));
   }
 }
 
@@ -517,65 +536,104 @@ void TkCustomComboBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState St
 }
 
 void TkCustomComboBox::DrawItemSkinned(int Index, const TRect& Rect, TOwnerDrawState State) {
-  TkCommonData& d = *FSkinData;
-  TkSkinManager* M = d.SkinManager();
-  const int w = Rect.Width(), h = Rect.Height();
-  if (!M || w <= 0 || h <= 0 || !Canvas()->Handle()) return;
-  const bool edit = State.Contains(TOwnerDrawStateItem::odComboBoxEdit);
-  const bool selected = State.Contains(TOwnerDrawStateItem::odSelected);
-  const bool valid = Index >= 0 && Index < Items()->Count();
-  const UINT flags = DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER;
-  TkBitmap32 item(w, h);
-  // The edit part lies over the face; a list item over a plain colour.
-  TkBitmap32 under(w, h);
-  if (edit && d.CacheBitmap && !d.CacheBitmap->Empty()) CopyRect(under, 0, 0, *d.CacheBitmap, Rect);
-  const int selection = M->FindSectionIndex("SELECTION");
-  TColor fontColor;
-  if (selected) {
-    const TColor c = M->SelectionColor(true);
-    if (selection < 0) FillArgbRect(item, TRect(0, 0, w, h), c, 255);
-    else {
-      item = under;
-      PaintSectionItem(selection, "SELECTION", BuildCacheInfo(&under, 0, 0), 1, TRect(0, 0, w, h), TPoint(0, 0), item,
-                       M);
-    }
-    fontColor = M->SelectionFontColor(true);
-  } else {
-    if (edit) item = under;
-    else FillArgbRect(item, TRect(0, 0, w, h), M->GlobalSectionHotColor(), 255);
-    fontColor = edit ? Font()->Color() : M->EditFontColor();
-  }
+  if (Rect.Width() <= 0 || Rect.Height() <= 0 || !Canvas()->Handle() || !FSkinData->SkinManager()) return;
+  TkComboItemLook look;
+  look.Font = Font();
+  look.Enabled = Enabled();
+  look.EditPart = State.Contains(TOwnerDrawStateItem::odComboBoxEdit);
+  look.Selected = State.Contains(TOwnerDrawStateItem::odSelected);
+  look.Focused = State.Contains(TOwnerDrawStateItem::odFocused);
+  look.ValidIndex = Index >= 0 && Index < Items()->Count();
+  if (look.ValidIndex) look.Text = Items()->Strings(Index);
   const bool ownerDraw = (Style() == TComboBoxStyle::csOwnerDrawFixed || Style() == TComboBoxStyle::csOwnerDrawVariable) &&
                          OnDrawItem;
   if (ownerDraw) {
-    if (valid) {
+    look.OwnerDraw = [&](TkBitmap32& item) {
+      if (!look.ValidIndex) return;
       TkBitmapDc tmp(item);
-      if (tmp.Dc()) {
-        HDC keep = Canvas()->Handle();
-        SetWindowOrgEx(tmp.Dc(), Rect.Left, Rect.Top, nullptr);
-        Canvas()->SetHandle(tmp.Dc());
-        Canvas()->Font()->Assign(Font());
-        OnDrawItem(this, Index, Rect, State);
-        Canvas()->SetHandle(keep);
-        tmp.StoreInto(item);
-      }
+      if (!tmp.Dc()) return;
+      HDC keep = Canvas()->Handle();
+      SetWindowOrgEx(tmp.Dc(), Rect.Left, Rect.Top, nullptr);
+      Canvas()->SetHandle(tmp.Dc());
+      Canvas()->Font()->Assign(Font());
+      OnDrawItem(this, Index, Rect, State);
+      Canvas()->SetHandle(keep);
+      tmp.StoreInto(item);
+    };
+  } else if (Style() == TComboBoxStyle::csDropDown && look.EditPart) {
+    look.ShowsTypedText = true;
+    look.TypedText = Text();
+  }
+  const TkBitmap32 item = ComposeComboItem(*FSkinData, Rect, look);
+  BlitToDc(Canvas()->Handle(), Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), item, 0, 0);
+}
+
+TkBitmap32 ComposeComboItem(TkCommonData& d, const TRect& Rect, const TkComboItemLook& L) {
+  TkSkinManager* M = d.SkinManager();
+  const int w = Rect.Width(), h = Rect.Height();
+  TkBitmap32 item(w, h);
+  if (!M || w <= 0 || h <= 0) return item;
+  const UINT flags = DT_NOPREFIX | DT_NOCLIP | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER;
+  const TkTextFont font = TextFontOf(L.Font);
+  // The edit part lies over the face; a list item over a plain colour.
+  TkBitmap32 under(w, h);
+  if (L.EditPart && d.CacheBitmap && !d.CacheBitmap->Empty()) CopyRect(under, 0, 0, *d.CacheBitmap, Rect);
+  const TColor fill = M->GlobalSectionHotColor();
+  if (L.EditPart) item = under;
+  else FillArgbRect(item, TRect(0, 0, w, h), fill, 255);
+  // An indented list item starts further right; what lies left of it keeps the list's colour.
+  int left = 0;
+  if (!L.EditPart && L.Indent > 0) left = std::min(w, L.Indent * ComboIndentPixels);
+  if (left >= w) return item;
+  const int imageW = L.Images ? L.Images->Width() : 0;
+  const int selection = M->FindSectionIndex("SELECTION");
+  const bool selectionLook = L.Selected && !(L.EditPart && L.EditSelectionPlain);
+  // Where the selection shows: the row, or only behind the caption.
+  TRect band(left, 0, w, h);
+  if (selectionLook && L.SelectionBehindText && !L.EditPart) {
+    const int textW = MeasureTextRect(font, L.Text, 0, flags).cx;
+    band.Left = std::min(w, left + 2 + (imageW ? imageW + 4 : 0));
+    band.Right = std::min(w, band.Left + textW + 8);
+  }
+  TColor fontColor;
+  if (selectionLook) {
+    if (selection < 0) {
+      FillArgbRect(item, band, M->SelectionColor(true), 255);
+    } else if (band.Width() > 0) {
+      TkBitmap32 back = item;
+      PaintSectionItem(selection, "SELECTION", BuildCacheInfo(&back, 0, 0), 1, band, TPoint(0, 0), item, M);
     }
-  } else if (Style() == TComboBoxStyle::csDropDown && edit) {
-    DrawArgbTextColor(item, Text(), TRect(2, 0, w - 2, h), flags, fontColor, TextFontOf(Font()));
-  } else if (valid) {
-    const std::string text = Items()->Strings(Index);
-    const TRect r(2, 0, w - 2, h);
-    if (selection >= 0 && selected) {
-      DrawSectionText(item, text, Enabled(), r, flags, selection, 1, M, fontColor, TextFontOf(Font()));
+    fontColor = M->SelectionFontColor(true);
+  } else {
+    fontColor = L.EditPart ? L.Font->Color() : M->EditFontColor();
+  }
+  if (L.OwnerDraw) {
+    L.OwnerDraw(item);
+    return item;
+  }
+  TRect r(left + 2, 0, w - 2, h);
+  if (L.Images) {
+    if (L.ImageIndex >= 0 && L.ImageIndex < L.Images->Count()) {
+      TSize size;
+      DrawImageListGlyph(L.Images, item, r.Left, (h - L.Images->Height()) / 2, L.ImageIndex, 0, clNone, 0, 1, false,
+                         size);
+    }
+    r.Left += imageW + 4;
+  }
+  if (L.ShowsTypedText) {
+    DrawArgbTextColor(item, L.TypedText, r, flags, fontColor, font);
+  } else if (L.ValidIndex) {
+    if (selection >= 0 && selectionLook) {
+      DrawSectionText(item, L.Text, L.Enabled, r, flags, selection, 1, M, fontColor, font);
     } else {
       // Unselected items keep the edit's or the list's font colour: the selection section's is
       // made for its own background and may vanish on the plain one (white on white).
-      DrawArgbTextColor(item, text, r, flags, TColor(ColorToRGB(fontColor)), TextFontOf(Font()));
-      if (selection < 0 && State.Contains(TOwnerDrawStateItem::odFocused))
+      DrawArgbTextColor(item, L.Text, r, flags, TColor(ColorToRGB(fontColor)), font);
+      if (selection < 0 && L.Focused)
         DrawDottedFocusRect(item, TRect(0, 0, w, h), clBlack, TColor(ColorToRGB(M->SelectionColor(true))));
     }
   }
-  BlitToDc(Canvas()->Handle(), Rect.Left, Rect.Top, w, h, item, 0, 0);
+  return item;
 }
 
 void TkCustomComboBox::DrawItemPlain(int Index, const TRect& Rect, TOwnerDrawState State) {

@@ -2,12 +2,69 @@
 // The skinned combo box: the standard combo box whose face (frame, the chosen item, the drop-down
 // button) is composed in a cache bitmap, whose items it always draws itself, and whose drop-down
 // list gets a list adapter of form skinning. ReadOnly keeps the user from changing the choice.
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "classlib/stdctrls.h"
 #include "skin/controls/control_frame.h"
 
+class TCustomImageList;
+
 namespace skin {
+
+// What the plain and the extended combo box share.
+
+// The height the drop-down glyph is centred by: the skin's combo glyph mask, else 16.
+int ComboButtonGlyphHeight(TkCommonData& Data);
+// The button into the control's cache: the skin's "COMBOBTN" section for State (0 normal, 1 hot,
+// 2 open) and the combo glyph centred in it over a control ControlHeight high.
+void PaintComboButton(TkCommonData& Data, const TRect& Button, int State, int ControlHeight);
+
+// One item of a skinned combo box, as the control hands it to ComposeComboItem.
+struct TkComboItemLook {
+  TFont* Font = nullptr;
+  bool Enabled = true;
+  bool EditPart = false;  // the face's item, drawn over the control's cache
+  bool Selected = false;
+  bool Focused = false;
+  bool ValidIndex = false;
+  std::string Text;
+  // The editable style's edit part shows TypedText in the edit's colour.
+  bool ShowsTypedText = false;
+  std::string TypedText;
+  // A selected list item shows the selection only behind its text (the editable extended combo).
+  bool SelectionBehindText = false;
+  // A selected edit part keeps the control's face (the editable extended combo).
+  bool EditSelectionPlain = false;
+  // List items move right by Indent levels of IndentPixels each (a negative indent is none).
+  int Indent = -1;
+  TCustomImageList* Images = nullptr;
+  int ImageIndex = -1;
+  // Draws the item's content itself over its background (the owner-drawn styles).
+  std::function<void(TkBitmap32& Item)> OwnerDraw;
+};
+inline constexpr int ComboIndentPixels = 10;
+// The item's picture, Rect's size: background (the cache at Rect for the edit part, the skin's
+// list colour for a list item), the selection look, the image and the caption.
+TkBitmap32 ComposeComboItem(TkCommonData& Data, const TRect& Rect, const TkComboItemLook& Look);
+
+// The suite sub-commands both combo boxes answer alike: a new skin (passed on to the list
+// adapter), the skin gone (plain colours back, then Unskinned), a repaint, the parent's update
+// done, "skinned?" and the mouse gone. Repaint and Unskinned are the control's own; true when the
+// message is answered.
+bool ComboSuiteCommand(TWinControl* Control, TkCommonData& Data, TkControlAdapter* ListAdapter, TMessage& Message,
+                       const std::function<void()>& Repaint, const std::function<void()>& Unskinned);
+// Lets go of a combo box's drop-down list: its frame back to a plain border, its adapter freed.
+void ForgetComboListWindow(HWND& List, std::unique_ptr<TkControlAdapter>& Adapter);
+// A key or character message a read-only combo box swallows: characters, and the keys that would
+// change the choice (space to the arrows, 9, the letters, and F4 when WithF4).
+bool ComboReadOnlyKey(const TMessage& Message, bool WithF4);
+
+// The hot look of a combo box following CM_MOUSEENTER / CM_MOUSELEAVE: a leave onto the
+// control's own parts is none; Redraw repaints the face; Standard is the standard processing.
+void ComboMouseEnterLeave(TWinControl* Control, TkCommonData& Data, bool ListOpen, TMessage& Message,
+                          const std::function<void()>& Redraw, const std::function<void(TMessage&)>& Standard);
 
 class TkCustomComboBox : public TCustomComboBox {
 public:

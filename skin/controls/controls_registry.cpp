@@ -2,8 +2,10 @@
 
 #include "skin/controls/buttons_registry.h"
 #include "skin/controls/combo_box.h"
+#include "skin/controls/combo_box_ex.h"
 #include "skin/controls/dialogs_suite.h"
 #include "skin/controls/path_dialog.h"
+#include "skin/controls/shell_combo_box.h"
 #include "skin/controls/shell_list_view.h"
 #include "skin/controls/shell_tree_view.h"
 #include "skin/controls/edit.h"
@@ -48,6 +50,8 @@ void RegisterSkinControls() {
   RegisterShellControls();
   RegisterPathDialog();
   RegisterShellListView();
+  RegisterComboBoxExSkinControls();
+  RegisterShellComboBox();
   RegisterDialogControls();
 }
 

@@ -98,6 +98,21 @@ std::string VirtualFolderName(TkcRootFolder Folder) {
   }
 }
 
+std::string ShellItemId(const TkcShellFolder& Folder) {
+  return Folder.IsVirtual() ? RootFolderName(Folder.VirtualKind()) : Folder.FullPath();
+}
+
+std::vector<std::string> ShellItemIdAncestors(const std::string& Id) {
+  if (Id.empty() || Id[0] != '/') return {Id};
+  std::vector<std::string> out{"/"};
+  for (size_t at = Id.find('/', 1); ; at = Id.find('/', at + 1)) {
+    const std::string prefix = Id.substr(0, at);
+    if (prefix.size() > 1 && prefix != out.back()) out.push_back(prefix);
+    if (at == std::string::npos) break;
+  }
+  return out;
+}
+
 std::string CanonicalFolderPath(const std::string& Path) {
   if (Path.empty()) return Path;
   std::error_code ec;

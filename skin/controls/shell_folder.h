@@ -77,6 +77,13 @@ std::unique_ptr<TkcShellFolder> MakeRootShellFolder(const std::string& OldText, 
 // The display name of a place that is no folder.
 std::string VirtualFolderName(TkcRootFolder Folder);
 
+// The identity of an item shared by the linked views: a folder's path, or the root name of a
+// place that is no folder ("rfDesktop").
+std::string ShellItemId(const TkcShellFolder& Folder);
+// The ids from the outermost ancestor down to Id itself ("/", "/a", "/a/b" for "/a/b"); a place
+// that is no folder has only itself.
+std::vector<std::string> ShellItemIdAncestors(const std::string& Id);
+
 // The canonical form paths are compared in (absolute, no trailing slash, links resolved where
 // the path exists).
 std::string CanonicalFolderPath(const std::string& Path);

@@ -1,6 +1,7 @@
 #include "skin/controls/shell_list_view.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -11,8 +12,12 @@
 #include "classlib/graphics.h"
 #include "classlib/streaming.h"
 #include "classlib/sysutils.h"
+#include "platform/controls/controls.h"
+#include "skin/controls/shell_combo_box.h"
+#include "skin/controls/shell_icons.h"
 #include "skin/controls/shell_notifier.h"
 #include "skin/controls/shell_tree_view.h"
+#include "skin/core/suite_helpers.h"
 
 namespace skin {
 
@@ -20,11 +25,15 @@ namespace fs = std::filesystem;
 
 TkcCustomShellListView::TkcCustomShellListView(TComponent* AOwner) : TkCustomListView(AOwner) {
   SetHideSelection(false);
+  SetOwnerData(true);
+  SetSmallImages(ShellImages(false));
+  SetLargeImages(ShellImages(true));
   std::string root = FRoot;
   FRootFolder = MakeRootShellFolder(std::string(), root);
 }
 
 TkcCustomShellListView::~TkcCustomShellListView() {
+  SetShellComboBox(nullptr);
   delete FNotifier;
   FNotifier = nullptr;
   if (HandleAllocated()) Items()->Clear();
@@ -39,6 +48,33 @@ void TkcCustomShellListView::CreateWnd() {
 void TkcCustomShellListView::Notification(TComponent* AComponent, TOperation Operation) {
   TkCustomListView::Notification(AComponent, Operation);
   if (Operation == TOperation::opRemove && AComponent == FTree) FTree = nullptr;
+  if (Operation == TOperation::opRemove && AComponent == FCombo) FCombo = nullptr;
+}
+
+void TkcCustomShellListView::SetShellComboBox(TkcCustomShellComboBox* Value) {
+  if (Value == FCombo) return;
+  if (FCombo) {
+    FCombo->SetShellListView(nullptr);
+    FCombo->RemoveFreeNotification(this);
+  }
+  FCombo = Value;
+  if (!FCombo) return;
+  FCombo->FreeNotification(this);
+  FCombo->SetShellListView(this);
+  if (FRootFolder) FCombo->GoToItemId(ShellItemId(*FRootFolder));
+}
+
+void TkcCustomShellListView::FollowItemId(const std::string& Id) {
+  if (FBusy || (FRootFolder && ShellItemId(*FRootFolder) == Id)) return;
+  std::string text = Id;
+  auto folder = MakeRootShellFolder(FRootFolder ? ShellItemId(*FRootFolder) : std::string(), text);
+  ShowFolder(std::move(folder), text);
+}
+
+void TkcCustomShellListView::SyncLinkedControls() {
+  if (!FRootFolder) return;
+  if (FTree && !FRootFolder->IsVirtual()) FTree->GoToPath(FRootFolder->FullPath());
+  if (FCombo) FCombo->GoToItemId(ShellItemId(*FRootFolder));
 }
 
 void TkcCustomShellListView::SetShellTreeView(TkcCustomShellTreeView* Value) {
@@ -121,7 +157,7 @@ void TkcCustomShellListView::BuildColumns() {
 }
 
 void TkcCustomShellListView::Populate() {
-  if (HandleAllocated()) Items()->Clear();
+  Items()->SetCount(0);
   FFolders.clear();
   if (!FRootFolder) return;
   FFolders = FRootFolder->Children(FObjectTypes);  // folders first, then by name
@@ -130,23 +166,41 @@ void TkcCustomShellListView::Populate() {
     std::stable_sort(FFolders.begin(), FFolders.end(),
                      [](const auto& a, const auto& b) { return a->FullPath() < b->FullPath(); });
   }
-  if (!HandleAllocated()) return;
-  Items()->BeginUpdate();
-  for (size_t i = 0; i < FFolders.size(); ++i) {
-    TListItem* item = Items()->Add();
-    item->SetCaption(FFolders[i]->ItemName(ShowExt));
-    item->Data = FFolders[i].get();
-    if (ViewStyle() == TViewStyle::vsReport)
-      for (const std::string& s : DetailTexts(*FFolders[i])) item->SubItems()->Add(s);
+  // the rows are the folder list's: each is read from it when the view shows or asks for it
+  Items()->SetCount(int(FFolders.size()));
+}
+
+int TkcCustomShellListView::OwnerDataFind(TItemFind Find, const std::string& FindString, int StartIndex, bool Wrap) {
+  if (Find != TItemFind::ifPartialString && Find != TItemFind::ifExactString) return -1;
+  return FindPrefix(FindString, StartIndex, Wrap);
+}
+
+bool TkcCustomShellListView::OwnerDataFetch(TListItem* Item, TItemRequest) {
+  TkcShellFolder* f = FolderAt(Item->Index());
+  if (!f) return false;
+  Item->SetCaption(f->ItemName(ShowExt));
+  Item->SetImageIndex(ShellIconIndex(*f, false));
+  Item->Data = f;
+  if (ViewStyle() == TViewStyle::vsReport) {
+    const std::vector<std::string> details = DetailTexts(*f);
+    Item->SubItems()->BeginUpdate();
+    Item->SubItems()->Clear();
+    for (int c = 1; c < ColumnCount() && size_t(c - 1) < details.size(); ++c) Item->SubItems()->Add(details[size_t(c - 1)]);
+    Item->SubItems()->EndUpdate();
   }
-  Items()->EndUpdate();
+  return true;
 }
 
 void TkcCustomShellListView::Reload() {
-  if (ComponentState().Contains(csLoading)) return;
+  if (FBusy || ComponentState().Contains(csLoading)) return;
+  FBusy = true;
+  struct TReloadDone {
+    bool& Busy;
+    ~TReloadDone() { Busy = false; }
+  } done{FBusy};
+  SyncLinkedControls();
   if (ViewStyle() == TViewStyle::vsReport && HandleAllocated()) BuildColumns();
   Populate();
-  if (FTree && FRootFolder && !FRootFolder->IsVirtual()) FTree->GoToPath(FRootFolder->FullPath());
 }
 
 bool TkcCustomShellListView::OpenRow(int Row) {
@@ -179,15 +233,128 @@ int TkcCustomShellListView::FindPrefix(const std::string& Text, int Start, bool 
 }
 
 void TkcCustomShellListView::DblClick() {
+  if (NavigateOnOpen && Selected() && !OpenRow(Selected()->Index()))
+    if (TkcShellFolder* f = SelectedShellFolder()) ShellRunDefault(*f);
   TkCustomListView::DblClick();
-  if (NavigateOnOpen && Selected()) OpenRow(Selected()->Index());
 }
 
 void TkcCustomShellListView::KeyDown(WORD& Key, TShiftState Shift) {
+  if (NavigateOnOpen && !IsEditing()) {
+    TkcShellFolder* f = SelectedShellFolder();
+    if (Key == VK_BACK) {
+      if (GoUp()) Key = 0;
+    } else if (Key == VK_RETURN && Shift.Contains(ssAlt)) {
+      // there is no properties window for a file here: the key is taken all the same
+      if (f) ShellInvokeVerb(*f, "properties");
+      Key = 0;
+    } else if (Key == VK_RETURN && f) {
+      if (!OpenRow(Selected()->Index())) ShellRunDefault(*f);
+      Key = 0;
+    } else if (Key == VK_F5) {
+      RefreshContent();
+      Key = 0;
+    }
+  }
   TkCustomListView::KeyDown(Key, Shift);
-  if (!NavigateOnOpen || IsEditing()) return;
-  if (Key == VK_RETURN && Selected() && OpenRow(Selected()->Index())) Key = 0;
-  else if (Key == VK_BACK && GoUp()) Key = 0;
+}
+
+TkcShellFolder* TkcCustomShellListView::SelectedShellFolder() const {
+  return HandleAllocated() && Selected() ? FolderAt(Selected()->Index()) : nullptr;
+}
+
+void TkcCustomShellListView::RefreshContent() {
+  const int row = HandleAllocated() && Selected() ? Selected()->Index() : -1;
+  if (HandleAllocated()) SetSelected(nullptr);
+  if (FRootFolder && !FRootFolder->IsVirtual() && !FRootFolder->ActsAsFolder()) {
+    // the folder shown is gone: its nearest existing ancestor takes its place
+    std::string path = FRootFolder->FullPath();
+    while (path.size() > 1 && !fs::is_directory(path)) path = fs::path(path).parent_path().string();
+    FRootFolder = std::make_unique<TkcShellFolder>(nullptr, path);
+    FRoot = path;
+  }
+  Reload();
+  if (row >= 0 && row < Items()->Count()) SetSelected(Items()->Item(row));
+}
+
+void TkcCustomShellListView::BeginRename() {
+  if (HandleAllocated() && Selected()) Selected()->EditCaption();
+}
+
+void TkcCustomShellListView::EndRename(int Row, const std::string& Name) {
+  TkcShellFolder* f = FolderAt(Row);
+  if (!f || Name.empty() || Name == f->ItemName(TkcShowExtension::seShow)) return;
+  try {
+    f->ChangeName(Name);
+  } catch (const Exception& E) {
+    // the item keeps its name and the row its text
+    ShowErrorMessage(E.Message());
+    return;
+  }
+  SendMessageA(Handle(), LVM_REDRAWITEMS, WPARAM(Row), LPARAM(Row));
+}
+
+void TkcCustomShellListView::WndProc(TMessage& M) {
+  if (M.Msg == CN_NOTIFY) {
+    auto* n = reinterpret_cast<NMHDR*>(M.LParam);
+    if (n && n->code == LVN_BEGINLABELEDITA) {
+      // only an item that may be renamed
+      auto* di = reinterpret_cast<NMLVDISPINFOA*>(M.LParam);
+      TkcShellFolder* f = FolderAt(di->item.iItem);
+      if (!f || !f->CanRename()) {
+        M.Result = TRUE;
+        return;
+      }
+    } else if (n && n->code == LVN_ENDLABELEDITA) {
+      auto* di = reinterpret_cast<NMLVDISPINFOA*>(M.LParam);
+      M.Result = FALSE;  // the caption is the item's name, set when the renaming succeeds
+      if (di->item.pszText) EndRename(di->item.iItem, di->item.pszText);
+      return;
+    }
+  }
+  TkCustomListView::WndProc(M);
+}
+
+void TkcCustomShellListView::DoContextPopup(TPoint MousePos, bool& Handled) {
+  TkcShellFolder* f = SelectedShellFolder();
+  if (!AutoContextMenus || !f) {
+    TkCustomListView::DoContextPopup(MousePos, Handled);
+    return;
+  }
+  if (MousePos.X == -1 && MousePos.Y == -1) {
+    // from the keyboard: at the selected row
+    RECT r{LVIR_LABEL, 0, 0, 0};
+    SendMessageA(Handle(), LVM_GETITEMRECT, WPARAM(Selected()->Index()), LPARAM(&r));
+    MousePos = ClientToScreen(TPoint(r.left, r.bottom));
+  }
+  Handled = true;
+  ShowShellContextMenu(this, f, MousePos.X, MousePos.Y);
+}
+
+void TkcCustomShellListView::BeforeShellVerb(const std::string& Verb, bool& Handled) {
+  if (Verb == "rename") {
+    BeginRename();
+    Handled = true;
+  } else if (Verb == "open") {
+    TkcShellFolder* f = SelectedShellFolder();
+    // a folder opens in place, as a double click opens it
+    if (f && NavigateOnOpen && OpenRow(Selected()->Index())) {
+      Handled = true;
+      return;
+    }
+    char buf[4096];
+    FSavedCurrentDir = getcwd(buf, sizeof buf) ? buf : "";
+    if (f && !f->IsVirtual() && chdir(fs::path(f->FullPath()).parent_path().c_str()) != 0) FSavedCurrentDir.clear();
+  }
+}
+
+void TkcCustomShellListView::AfterShellVerb(const std::string& Verb, bool Succeeded) {
+  if (Verb == "open" && !FSavedCurrentDir.empty()) {
+    if (chdir(FSavedCurrentDir.c_str()) != 0) {
+      // the old folder is gone; the program works on from where it is
+    }
+    FSavedCurrentDir.clear();
+  }
+  if (Succeeded && (Verb == "delete" || Verb == "paste")) RefreshContent();
 }
 
 void RegisterShellListView() {
@@ -197,16 +364,23 @@ void RegisterShellListView() {
     DefineClass<TkcCustomShellListView, TkCustomListView>("TkcCustomShellListView")
         .Property("Root", &TkcCustomShellListView::Root, &TkcCustomShellListView::SetRoot)
         .Default(std::string("rfDesktop"))
-        .Property("ObjectTypes", &TkcCustomShellListView::ObjectTypes, &TkcCustomShellListView::SetObjectTypes)
-        .Default(TkcShellObjectTypes{TkcShellObjectType::otFolders, TkcShellObjectType::otNonFolders})
-        .Field("ShowExt", &TkcCustomShellListView::ShowExt)
-        .Default(TkcShowExtension::seSystem)
+        .Field("AutoContextMenus", &TkcCustomShellListView::AutoContextMenus)
+        .Default(true)
+        .Property("AutoRefresh", &TkcCustomShellListView::AutoRefresh, &TkcCustomShellListView::SetAutoRefresh)
+        .Default(false)
         .Field("NavigateOnOpen", &TkcCustomShellListView::NavigateOnOpen)
         .Default(true)
         .Field("SortItems", &TkcCustomShellListView::SortItems)
         .Default(true)
-        .Property("AutoRefresh", &TkcCustomShellListView::AutoRefresh, &TkcCustomShellListView::SetAutoRefresh)
-        .Default(false);
+        .Property("ObjectTypes", &TkcCustomShellListView::ObjectTypes, &TkcCustomShellListView::SetObjectTypes)
+        .Default(TkcShellObjectTypes{TkcShellObjectType::otFolders, TkcShellObjectType::otNonFolders})
+        .Field("ShowExt", &TkcCustomShellListView::ShowExt)
+        .Default(TkcShowExtension::seSystem)
+        // the shell icons are the process's, never a layout's
+        .ObjectProperty("SmallImages", &TkcCustomShellListView::SmallImages, &TkcCustomShellListView::SetSmallImages)
+        .Stored([](TkcCustomShellListView* L) { return L->SmallImages() != ShellImages(false); })
+        .ObjectProperty("LargeImages", &TkcCustomShellListView::LargeImages, &TkcCustomShellListView::SetLargeImages)
+        .Stored([](TkcCustomShellListView* L) { return L->LargeImages() != ShellImages(true); });
   });
 }
 

@@ -6,6 +6,8 @@
 #include "classlib/sysutils.h"
 #include "skin/controls/control_frame.h"
 #include "skin/controls/label.h"
+#include "skin/controls/shell_combo_box.h"
+#include "skin/controls/shell_icons.h"
 #include "skin/core/bound_label.h"
 #include "platform/controls/specialfolders.h"
 #include "skin/core/suite_helpers.h"
@@ -28,14 +30,47 @@ TkcCustomShellTreeView::TkcCustomShellTreeView(TComponent* AOwner) : TkTreeView(
   FBoundLabel = NewBoundLabel(this, SkinData());
   std::string root = FRoot;
   FRootFolder = MakeRootShellFolder(std::string(), root);
+  SetUseShellImages(true);
 }
 
 TkcCustomShellTreeView::~TkcCustomShellTreeView() {
+  SetShellComboBox(nullptr);
+  if (Images() == ShellImages(false)) SetImages(nullptr);
   delete FNotifier;
   FNotifier = nullptr;
   // the nodes go with the window; their folders with them, before the root they point to
   if (HandleAllocated()) Items()->Clear();
   FBoundLabel.reset();
+}
+
+void TkcCustomShellTreeView::SetUseShellImages(bool Value) {
+  FUseShellImages = Value;
+  TkGlassImageList* shared = ShellImages(false);
+  if (Value && !Images()) SetImages(shared);
+  else if (!Value && Images() == shared) SetImages(nullptr);
+}
+
+void TkcCustomShellTreeView::SetShellComboBox(TkcCustomShellComboBox* Value) {
+  if (Value == FCombo) return;
+  if (FCombo) {
+    FCombo->SetShellTreeView(nullptr);
+    FCombo->RemoveFreeNotification(this);
+  }
+  FCombo = Value;
+  if (!FCombo) return;
+  FCombo->FreeNotification(this);
+  FCombo->SetShellTreeView(this);
+  FCombo->SetRoot(FRoot);
+}
+
+void TkcCustomShellTreeView::Notification(TComponent* AComponent, TOperation Operation) {
+  TkTreeView::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == FCombo) FCombo = nullptr;
+}
+
+void TkcCustomShellTreeView::Change(TTreeNode* Node) {
+  TkTreeView::Change(Node);
+  if (FCombo && Node && FolderOf(Node)) FCombo->GoToItemId(ShellItemId(*FolderOf(Node)));
 }
 
 void TkcCustomShellTreeView::Loaded() {
@@ -58,6 +93,7 @@ void TkcCustomShellTreeView::SetRoot(const TkcRoot& Value) {
   FRootFolder = std::move(folder);
   FRoot = text;
   if (HandleAllocated()) FillTop();
+  if (FCombo) FCombo->SetRoot(FRoot);
   if (FNotifier) FNotifier->SetRoot(FRootFolder->IsVirtual() ? UserHomeFolder() : FRootFolder->FullPath());
 }
 
@@ -103,6 +139,8 @@ void TkcCustomShellTreeView::RebuildTree() {
 
 void TkcCustomShellTreeView::AddFolderNode(TTreeNode* Parent, std::unique_ptr<TkcShellFolder> Folder) {
   TTreeNode* n = Items()->AddChild(Parent, Folder->ItemName(ShowExt));
+  n->SetImageIndex(ShellIconIndex(*Folder, false));
+  n->SetSelectedIndex(ShellIconIndex(*Folder, true));
   n->SetHasChildren(Folder->HasChildFolders(FObjectTypes));
   n->Data = Folder.release();
 }
@@ -249,7 +287,10 @@ void RegisterShellControls() {
         .Default(TkcShellObjectTypes{TkcShellObjectType::otFolders})
         .Field("ShowExt", &TkcCustomShellTreeView::ShowExt)
         .Default(TkcShowExtension::seSystem)
-        .Field("UseShellImages", &TkcCustomShellTreeView::UseShellImages)
+        .Property("UseShellImages", &TkcCustomShellTreeView::UseShellImages, &TkcCustomShellTreeView::SetUseShellImages)
+        // the shell icons are the process's, never a layout's
+        .ObjectProperty("Images", &TkcCustomShellTreeView::Images, &TkcCustomShellTreeView::SetImages)
+        .Stored([](TkcCustomShellTreeView* T) { return T->Images() != ShellImages(false); })
         .Default(true)
         .Property("AutoRefresh", &TkcCustomShellTreeView::AutoRefresh, &TkcCustomShellTreeView::SetAutoRefresh)
         .Default(false)

@@ -14,6 +14,7 @@
 namespace skin {
 
 class TkBoundLabel;
+class TkcCustomShellComboBox;
 
 class TkcCustomShellTreeView : public TkTreeView {
 public:
@@ -28,8 +29,10 @@ public:
   TkcShellObjectTypes ObjectTypes() const { return FObjectTypes; }
   void SetObjectTypes(TkcShellObjectTypes Value);
   TkcShowExtension ShowExt = TkcShowExtension::seSystem;
-  // Kept for layouts: the system offers no icons for folders here.
-  bool UseShellImages = true;
+  // The nodes show the shell icons (a folder open while selected) unless the tree has images
+  // of its own.
+  bool UseShellImages() const { return FUseShellImages; }
+  void SetUseShellImages(bool Value);
   // The tree follows changes of the folders below its root (a change notifier of its own): it is
   // read again with its open folders and its selection kept.
   bool AutoRefresh() const { return FNotifier != nullptr; }
@@ -37,6 +40,9 @@ public:
   // Reads the whole tree again, keeping the open folders and the selection where they still exist.
   void RefreshTree();
   TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
+  // A linked combo box takes the tree's root and follows the folder selected here.
+  TkcCustomShellComboBox* ShellComboBox() const { return FCombo; }
+  void SetShellComboBox(TkcCustomShellComboBox* Value);
 
   TkcShellFolder* RootFolder() const { return FRootFolder.get(); }
   // Expands the ancestors of the folder and selects it (the nearest ancestor shown when the
@@ -56,6 +62,8 @@ protected:
   bool CanExpand(TTreeNode* Node) override;
   void Delete(TTreeNode* Node) override;
   bool CanEdit(TTreeNode* Node) override;
+  void Change(TTreeNode* Node) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   void Edit(const TVITEMA& Item) override;
 
 private:
@@ -71,6 +79,8 @@ private:
   std::set<const TTreeNode*> FFilled;
   std::unique_ptr<TkBoundLabel> FBoundLabel;
   TkcShellChangeNotifier* FNotifier = nullptr;
+  TkcCustomShellComboBox* FCombo = nullptr;
+  bool FUseShellImages = true;
 };
 
 class TkShellTreeView : public TkcCustomShellTreeView {

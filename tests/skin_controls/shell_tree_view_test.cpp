@@ -10,6 +10,7 @@
 #include "control_fixture.h"
 #include "platform/controls/controls.h"
 #include "skin/controls/dialogs_suite.h"
+#include "skin/controls/shell_icons.h"
 #include "skin/controls/shell_tree_view.h"
 #include "skin/core/bound_label.h"
 #include "skin/core/skin_manager.h"
@@ -145,6 +146,21 @@ TEST_F(ShellTreeTest, TreeFillsOnDemandWithFoldersOnlyAndGoesToAPath) {
   t->RefreshNode(na);
   EXPECT_EQ(Texts(na->GetFirstChild()), (std::vector<std::string>{"a0", "a1"}));
   EXPECT_EQ(t->SelectedFolderPath(), (Dir / "a" / "a1").string());
+}
+
+TEST_F(ShellTreeTest, NodesShowTheShellIconsUnlessTheTreeHasNone) {
+  TkShellTreeView* t = NewTree({TkcShellObjectType::otFolders, TkcShellObjectType::otNonFolders});
+  EXPECT_EQ(t->Images(), ShellImages(false));
+  std::vector<std::pair<int, int>> icons;
+  for (TTreeNode* n = t->Items()->GetFirstNode(); n; n = n->GetNextSibling())
+    icons.emplace_back(n->ImageIndex(), n->SelectedIndex());
+  const int folder = int(TkcShellIcon::siFolder), open = int(TkcShellIcon::siFolderOpen), file = int(TkcShellIcon::siFile);
+  EXPECT_EQ(icons, (std::vector<std::pair<int, int>>{{folder, open}, {folder, open}, {file, file}}));
+  // the shared icons are never written to a layout
+  const std::string text = WriteComponentText(t->Owner());
+  EXPECT_EQ(text.find(" Images = "), std::string::npos) << text;
+  t->SetUseShellImages(false);
+  EXPECT_EQ(t->Images(), nullptr);
 }
 
 TEST_F(ShellTreeTest, RenamingANodeRenamesTheFolderOrKeepsBothWithAMessage) {

@@ -1,0 +1,74 @@
+#pragma once
+// The skinned extended combo box: items with images and indents. Its face (frame, the chosen
+// item, the drop-down button) is composed in the cache and shown by the inner combo window, its
+// items are drawn by the control, and its drop-down list gets a list adapter of form skinning.
+// ReadOnly keeps the user from changing the choice.
+#include <memory>
+
+#include "classlib/comboex.h"
+#include "skin/controls/control_frame.h"
+
+namespace skin {
+
+class TkCustomComboBoxEx : public TCustomComboBoxEx {
+public:
+  explicit TkCustomComboBoxEx(TComponent* AOwner);
+  ~TkCustomComboBoxEx() override;
+
+  TkDisabledKind DisabledKind() const { return FDisabledKind; }
+  void SetDisabledKind(TkDisabledKind Value);
+  TkCtrlSkinData* SkinData() const { return FSkinData.get(); }
+  TkBoundLabel* BoundLabel() const { return FBoundLabel.get(); }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value) { FReadOnly = Value; }
+  bool ShowButton() const { return FShowButton; }
+  void SetShowButton(bool Value);
+  // The list is open.
+  bool DroppedState = false;
+  // The combo window inside the control, and the drop-down list once it was first shown.
+  HWND ComboWindow() const { return FInnerCombo; }
+  HWND ListBoxWindow = nullptr;
+  TkControlAdapter* ListAdapter() const { return FListAdapter.get(); }
+
+  // The button's place in the control (empty in the simple style or without ShowButton).
+  TRect ButtonRect() const;
+  int ButtonGlyphHeight();
+  void PaintButton();
+  bool PrepareCache();
+  // The face into DC (0: a DC of the inner combo window).
+  void PaintToDC(HDC DC);
+  // WM_DRAWITEM with an active skin: the item drawn by DrawSkinItem; true when answered.
+  virtual bool DrawItemMessage(TMessage& Message);
+  // Item Index into DC at Rect (DC 0: into the cache); State holds ODS_ flags.
+  virtual bool DrawSkinItem(int Index, const TRect& Rect, HDC DC, UINT State);
+
+protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void WndProc(TMessage& Message) override;
+
+private:
+  friend LRESULT ComboExPartProc(HWND, UINT, WPARAM, LPARAM);
+  LRESULT ComboWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+  bool ReadOnlyDiscards(const TMessage& Message) const;
+  bool ExSuiteCommand(TMessage& Message);
+  void SkinnedWndProc(TMessage& Message);
+  void SetListColors();
+  void ForgetListWindow();
+  void HookPart(HWND Wnd);
+  void RedrawInner(bool Children);
+  bool FocusedNow();
+
+  TkDisabledKind FDisabledKind = DefaultDisabledKind;
+  std::unique_ptr<TkCtrlSkinData> FSkinData;
+  std::unique_ptr<TkBoundLabel> FBoundLabel;
+  std::unique_ptr<TkControlAdapter> FListAdapter;
+  bool FReadOnly = false;
+  bool FShowButton = true;
+  bool FFocusGuard = false;
+};
+
+void RegisterComboBoxExSkinControls();
+
+}  // namespace skin
