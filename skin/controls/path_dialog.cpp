@@ -14,6 +14,7 @@
 #include "skin/controls/controls_registry.h"
 #include "skin/controls/label.h"
 #include "skin/controls/scroll_box.h"
+#include "skin/controls/shell_icons.h"
 #include "skin/controls/shell_tree_view.h"
 #include "skin/controls/speed_button.h"
 #include "skin/core/bound_label.h"
@@ -97,6 +98,12 @@ void TPathDialogForm::AddRootButton(TkcRootFolder Folder) {
   b->SetFlat(true);
   b->SkinData()->SetSkinSection("TOOLBUTTON");
   b->SetCaption(VirtualFolderName(Folder));
+  // the place's own picture above its name, from the large shell icons every view shares
+  std::string name = RootFolderName(Folder);
+  if (std::unique_ptr<TkcShellFolder> place = MakeRootShellFolder(name, name)) {
+    b->SetImages(ShellImages(true));
+    b->SetImageIndex(ShellIconIndex(*place, false));
+  }
   b->Tag = int(Folder);
   // below the buttons already there, so that they keep the order they were added in
   b->SetTop(kScrollBox1->ControlCount() * 70);

@@ -12,6 +12,7 @@
 #include "dialog_steps.h"
 #include "platform/controls/controls.h"
 #include "skin/controls/button.h"
+#include "skin/controls/shell_icons.h"
 #include "skin/controls/path_dialog.h"
 #include "skin/controls/scroll_box.h"
 #include "skin/controls/shell_tree_view.h"
@@ -113,6 +114,7 @@ TEST_F(PathDialogTest, RootButtonsWidenTheFormAndReRootTheTree) {
   int width = 0, treeLeft = 0, okLeft = 0, createLeft = 0, buttons = 0, scrollWidth = 0;
   std::string rootAfter, firstAfter;
   std::vector<std::pair<int, std::string>> order;
+  std::vector<std::pair<std::string, int>> icons;
   ctltest::DialogSteps steps(IsPathForm, {[&](HWND) {
                                TPathDialogForm* f = Form();
                                width = f->Width();
@@ -125,6 +127,7 @@ TEST_F(PathDialogTest, RootButtonsWidenTheFormAndReRootTheTree) {
                                  if (auto* b = dynamic_cast<TkSpeedButton*>(f->kScrollBox1->Controls(i))) {
                                    ++buttons;
                                    order.emplace_back(b->Top(), b->Caption());
+                                   icons.emplace_back(b->Caption(), b->Images() == ShellImages(true) ? b->ImageIndex() : -1);
                                    if (b->Tag == int(TkcRootFolder::rfMyComputer)) computer = b;
                                  }
                                ASSERT_TRUE(computer);
@@ -148,6 +151,19 @@ TEST_F(PathDialogTest, RootButtonsWidenTheFormAndReRootTheTree) {
   ASSERT_EQ(order.size(), 4u);
   EXPECT_EQ(order[0].second, "Рабочий стол");
   EXPECT_EQ(order[1].second, "Компьютер");
+  // each button shows its place's large icon above the caption
+  std::sort(icons.begin(), icons.end());
+  ASSERT_EQ(icons.size(), 4u);
+  // the documents folder, or the home folder where the user has none
+  EXPECT_TRUE(icons[0].second == int(TkcShellIcon::siFolder) || icons[0].second == int(TkcShellIcon::siHome))
+      << icons[0].second;
+  icons[0].second = -2;
+  const std::vector<std::pair<std::string, int>> wantIcons = {
+      {"Документы", -2},
+      {"Компьютер", int(TkcShellIcon::siComputer)},
+      {"Рабочий стол", int(TkcShellIcon::siDesktop)},
+      {"Сеть", int(TkcShellIcon::siNetwork)}};
+  EXPECT_EQ(icons, wantIcons);
   EXPECT_EQ(order[2].second, "Документы");
   EXPECT_EQ(order[3].second, "Сеть");
   EXPECT_EQ(rootAfter, "rfMyComputer");
