@@ -75,7 +75,11 @@ void LeaveCheck(TWnd* target, bool nonClient, DWORD time, POINT pt) {
 
 void ResolveMouse(const TRawInput& e) {
   POINT pt = e.Pt;
-  g_cursor = pt;
+  {
+    // workers read the position when they post (GetCursorPos); the display thread alone writes it
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    g_cursor = pt;
+  }
   UINT base = WM_MOUSEMOVE;
   if (e.Kind == TRawInput::MouseButton) {
     UINT vk = e.Button == TInputButton::Left ? VK_LBUTTON : e.Button == TInputButton::Right ? VK_RBUTTON : VK_MBUTTON;
@@ -348,10 +352,12 @@ SHORT GetAsyncKeyState(int vk) { return (g_keys[vk & 0xFF] & 0x80) ? SHORT(0x800
 
 BOOL GetCursorPos(POINT* p) {
   if (!p) return FALSE;
+  std::lock_guard<std::recursive_mutex> g(Lock());
   *p = g_cursor;
   return TRUE;
 }
 BOOL SetCursorPos(int x, int y) {
+  std::lock_guard<std::recursive_mutex> g(Lock());
   g_cursor = POINT{x, y};
   return TRUE;
 }
