@@ -156,6 +156,7 @@ TEST_F(ShellNotifierTest, NothingIsToldAfterTheWatcherStopped) {
   };
   int i = 0;
   for (const Case& c : cases) {
+    ASSERT_TRUE(PumpMessagesWhile(&NotificationQueued, WaitBoundMs)) << "nothing left of the case before";
     auto* n = new TkcShellChangeNotifier(NewForm());
     n->SetWatchSubTree(false);
     n->SetRoot(Dir.string());
