@@ -11,9 +11,8 @@
 
 #include "classlib/persistent.h"
 #include "classlib/sets.h"
-#include "skin/controls/shell_folder.h"
-
 #include "platform/user/user.h"
+#include "skin/controls/shell_folder.h"
 
 namespace skin {
 
