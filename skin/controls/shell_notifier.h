@@ -1,18 +1,18 @@
 #pragma once
-// Folder change notification for the shell views. The kernel's change queue (inotify) is read on
-// the user-interface thread by a window timer every PollInterval milliseconds: the message loop
-// waits on no descriptors of its own, a timer needs nothing new from it, the handler runs where
-// the views live without a hand-off between threads, and tests step it with the message clock.
+// Folder change notification for the shell views. A watcher thread blocks on the kernel's change
+// queue (inotify) and a wake descriptor; what it reads is filtered, coalesced and handed to the
+// user-interface thread as one posted message to the notifier's own window, where the handler
+// runs. New settings stop the watcher (joined) and start a new one; a message posted by a watcher
+// that is gone is dropped, so no handler runs for a notifier that stopped or no longer exists.
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "classlib/persistent.h"
 #include "classlib/sets.h"
+#include "platform/user/user.h"
 #include "skin/controls/shell_folder.h"
-
-class TTimer;
 
 namespace skin {
 
@@ -21,12 +21,16 @@ enum class TkcNotifyFilter {
 };
 using TkcNotifyFilters = TSet<TkcNotifyFilter>;
 
+class TkcShellChangeThread;
+
+// What a watcher posts to its notifier's window (wParam: the watcher's generation).
+inline constexpr UINT ShellChangeMessage = WM_APP + 0x151;
+
 class TkcCustomShellChangeNotifier : public TComponent {
 public:
   explicit TkcCustomShellChangeNotifier(TComponent* AOwner);
   ~TkcCustomShellChangeNotifier() override;
 
-  static constexpr unsigned PollInterval = 100;
   // More folders than this are not watched below a root (a root of "/" would watch the whole disk).
   static constexpr size_t MaxWatchedFolders = 4096;
 
@@ -41,22 +45,22 @@ public:
   const std::function<void()>& OnChange() const { return FOnChange; }
   void SetOnChange(std::function<void()> Value);
   // Whether a folder is being watched now (false for a root that is no folder).
-  bool Watching() const { return FFd >= 0; }
-  // Reads what the kernel has queued and runs the handler once when anything matched.
-  void CheckChanges();
+  bool Watching() const { return FThread != nullptr; }
 
 private:
+  static LRESULT NotifierWndProc(HWND h, UINT m, WPARAM w, LPARAM l);
   void StartWatcher();
   void StopWatcher();
-  void AddWatch(const std::string& Path, int Depth);
+  void Delivered(WPARAM Generation);
 
   TkcNotifyFilters FFilters{TkcNotifyFilter::nfFileNameChange, TkcNotifyFilter::nfDirNameChange};
   bool FSubTree = true;
   TkcRoot FRoot = "C:\\";
   std::function<void()> FOnChange;
-  int FFd = -1;
-  std::map<int, std::string> FWatches;
-  TTimer* FTimer = nullptr;
+  std::unique_ptr<TkcShellChangeThread> FThread;
+  // Counts the watchers started; a message of an earlier one is stale.
+  WPARAM FGeneration = 0;
+  HWND FWindow = nullptr;
 };
 
 class TkcShellChangeNotifier : public TkcCustomShellChangeNotifier {
@@ -66,6 +70,9 @@ public:
 
 // The kernel's event mask for a set of filters.
 uint32_t NotifyFiltersToInotifyMask(TkcNotifyFilters Filters);
+// Whether a kernel event (its mask) concerns what the filters ask for: name changes of files or
+// of folders, attributes, writes.
+bool NotifyEventWanted(uint32_t EventMask, TkcNotifyFilters Filters);
 
 void RegisterShellNotifier();
 

@@ -127,8 +127,8 @@ TEST_F(ShellListTest, ListsFoldersFirstWithDetailsAndNavigates) {
   // a file made while the list follows its folder shows up
   l->SetAutoRefresh(true);
   std::ofstream(Dir / "в.log") << "x";
-  AdvanceMessageClock(TkcCustomShellChangeNotifier::PollInterval + 10);
-  Pump();
+  // the watcher's message arrives on its own; the wait ends when it did
+  EXPECT_TRUE(PumpMessagesWhile([&] { return Rows(l).size() < 5; }, 5000));
   EXPECT_EQ(Rows(l), (std::vector<std::string>{"архив", "Полёты", "А.csv", "б.log", "в.log"}));
   delete tree;
   EXPECT_EQ(l->ShellTreeView(), nullptr) << "a freed tree is forgotten";
