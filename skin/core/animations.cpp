@@ -57,12 +57,13 @@ void AnimationSleep(int Ms) {
 
 double AnimationClock() { return ClockFn()(); }
 
-void PaceAnimationFrames(size_t Frames, int Period, const TkSleep& Sleep, const std::function<void(size_t)>& Paint) {
+void PaceAnimationFrames(size_t Frames, int Period, const TkSleep& Sleep, const std::function<void(size_t)>& Paint,
+                         double Start) {
   if (!Sleep) {
     for (size_t k = 0; k < Frames; ++k) Paint(k);
     return;
   }
-  const double start = AnimationClock();
+  const double start = Start < 0 ? AnimationClock() : Start;
   const auto due = [&](size_t k) { return start + double(Period) * double(k); };
   for (size_t k = 0; k < Frames; ++k) {
     const bool last = k + 1 == Frames;
@@ -166,7 +167,7 @@ void PlayShowAnimation(TkAnimOverlay& Overlay, const TkBitmap32& Snapshot, int T
 }
 
 void PlayCoverCrossFade(TkAnimOverlay& Cover, const TkBitmap32& Old, const TkBitmap32& New, int Time,
-                        const TkSleep& Sleep) {
+                        const TkSleep& Sleep, double Start) {
   TkAnimationScope running;
   if (Old.Empty() || New.Empty() || Old.Width() != New.Width() || Old.Height() != New.Height()) return;
   const auto weights = CrossFadeWeights(Time);
@@ -180,7 +181,7 @@ void PlayCoverCrossFade(TkAnimOverlay& Cover, const TkBitmap32& Old, const TkBit
   PaceAnimationFrames(weights.size(), 12, Sleep, [&](size_t k) {
     MixBitmapsByWeight(*into, Old, New, nullptr, uint16_t(weights[k]));
     Cover.Update(*into, 255);
-  });
+  }, Start);
   Cover.Update(New, 255);
 }
 
@@ -595,12 +596,15 @@ void PlayControlChangeAnimation(TWinControl* Control, int Time, uint8_t Alpha, T
   }
   if (!GCover) ShowControlCover(Control);
   if (!GCover) return;
+  // The cover shows the old look, the cross-fade's first frame, from now: painting the new look
+  // takes the first frames' time instead of adding to the animation's.
+  const double start = AnimationClock();
   TkBitmap32 look(Control->Width(), Control->Height());
   PaintControlTree(look, Control, 0, 0, nullptr);
   SetWholeAlpha(look, 255);
   TCoverOverlay cover;
   if (GCoverBitmap.Width() == look.Width() && GCoverBitmap.Height() == look.Height())
-    PlayCoverCrossFade(cover, GCoverBitmap, look, Time, SleepFn());
+    PlayCoverCrossFade(cover, GCoverBitmap, look, Time, SleepFn(), start);
   else
     cover.Update(look, 255);
   AnimationRunning = false;

@@ -64,16 +64,19 @@ using TkAnimClock = std::function<double()>;
 // instead of adding to it; a frame whose successor is already due is skipped (the last is always
 // painted). Time is read from the animation clock (SetAnimationSleep). Without Sleep every frame
 // is painted at once.
-void PaceAnimationFrames(size_t Frames, int Period, const TkSleep& Sleep, const std::function<void(size_t)>& Paint);
+// Start is the clock's time of frame 0 when the animation began before this call (negative: now).
+void PaceAnimationFrames(size_t Frames, int Period, const TkSleep& Sleep, const std::function<void(size_t)>& Paint,
+                         double Start = -1);
 // Plays a show animation into Overlay, a pass every 12 ms and the full look 12 ms after the last
 // (paced by PaceAnimationFrames). Nothing without a snapshot; AnimationRunning is cleared on every
 // way out.
 void PlayShowAnimation(TkAnimOverlay& Overlay, const TkBitmap32& Snapshot, int Time, uint8_t Alpha, TkcAnimType Mode,
                        bool Dialog, const TkSleep& Sleep);
 // The change animation without layered windows: cross-fades Old into New on the cover, a frame
-// every 12 ms (paced by PaceAnimationFrames).
+// every 12 ms from Start (the clock's time when the cover began to show Old, which is frame 0;
+// negative: now), paced by PaceAnimationFrames.
 void PlayCoverCrossFade(TkAnimOverlay& Cover, const TkBitmap32& Old, const TkBitmap32& New, int Time,
-                        const TkSleep& Sleep);
+                        const TkSleep& Sleep, double Start = -1);
 
 // Runs a hide animation on the timer: one pass per tick; the after-animation callback is called
 // once, also when the timer is destroyed before the last pass.
