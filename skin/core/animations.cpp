@@ -1,6 +1,7 @@
 #include "skin/core/animations.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/core/synch.h"
@@ -18,7 +19,61 @@ namespace {
 TRect RoundRect(double l, double t, double r, double b) {
   return TRect(RoundEven(l), RoundEven(t), RoundEven(r), RoundEven(b));
 }
+
+double SteadyMilliseconds() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The pauses' own time, for a sleep given without a clock: it moves only by the pauses asked for.
+double GPausedTime = 0;
+
+TkSleep& SleepFn() {
+  static TkSleep f = [](int Ms) { Sleep(DWORD(Ms)); };
+  return f;
+}
+
+TkAnimClock& ClockFn() {
+  static TkAnimClock f = SteadyMilliseconds;
+  return f;
+}
 }  // namespace
+
+void SetAnimationSleep(TkSleep S, TkAnimClock Clock) {
+  if (S && !Clock) {
+    SleepFn() = [S = std::move(S)](int Ms) {
+      GPausedTime += Ms;
+      S(Ms);
+    };
+    ClockFn() = [] { return GPausedTime; };
+    return;
+  }
+  SleepFn() = std::move(S);
+  ClockFn() = Clock ? std::move(Clock) : TkAnimClock([] { return GPausedTime; });
+}
+
+void AnimationSleep(int Ms) {
+  if (SleepFn()) SleepFn()(Ms);
+}
+
+double AnimationClock() { return ClockFn()(); }
+
+void PaceAnimationFrames(size_t Frames, int Period, const TkSleep& Sleep, const std::function<void(size_t)>& Paint,
+                         double Start) {
+  if (!Sleep) {
+    for (size_t k = 0; k < Frames; ++k) Paint(k);
+    return;
+  }
+  const double start = Start < 0 ? AnimationClock() : Start;
+  const auto due = [&](size_t k) { return start + double(Period) * double(k); };
+  for (size_t k = 0; k < Frames; ++k) {
+    const bool last = k + 1 == Frames;
+    if (!last && AnimationClock() >= due(k + 1)) continue;  // late: the next frame shows instead
+    Paint(k);
+    if (last) break;
+    const double wait = due(k + 1) - AnimationClock();
+    if (wait > 0) Sleep(int(std::ceil(wait)));
+  }
+}
 
 std::vector<TkAnimPass> ShowAnimationPasses(int Time, uint8_t Alpha, TkcAnimType Mode, int W, int H, bool Dialog) {
   std::vector<TkAnimPass> passes;
@@ -93,18 +148,26 @@ void PlayShowAnimation(TkAnimOverlay& Overlay, const TkBitmap32& Snapshot, int T
   const auto passes = ShowAnimationPasses(Time, Alpha, Mode, Snapshot.Width(), Snapshot.Height(), Dialog);
   TkBitmap32 frame(Snapshot.Width(), Snapshot.Height());
   Overlay.Update(Snapshot, passes.empty() ? Alpha : 0);
-  bool first = true;
-  for (const auto& p : passes) {
-    if (p.Zoomed || first) ComposeAnimFrame(frame, Snapshot, p);
-    first = false;
-    Overlay.Update(frame, p.Alpha);
-    if (Sleep) Sleep(12);
+  if (passes.empty()) {
+    Overlay.Update(Snapshot, Alpha);
+    return;
   }
-  Overlay.Update(Snapshot, Alpha);
+  bool composed = false;
+  // the passes, then the full look one period after the last
+  PaceAnimationFrames(passes.size() + 1, 12, Sleep, [&](size_t k) {
+    if (k == passes.size()) {
+      Overlay.Update(Snapshot, Alpha);
+      return;
+    }
+    const TkAnimPass& p = passes[k];
+    if (p.Zoomed || !composed) ComposeAnimFrame(frame, Snapshot, p);
+    composed = true;
+    Overlay.Update(frame, p.Alpha);
+  });
 }
 
 void PlayCoverCrossFade(TkAnimOverlay& Cover, const TkBitmap32& Old, const TkBitmap32& New, int Time,
-                        const TkSleep& Sleep) {
+                        const TkSleep& Sleep, double Start) {
   TkAnimationScope running;
   if (Old.Empty() || New.Empty() || Old.Width() != New.Width() || Old.Height() != New.Height()) return;
   const auto weights = CrossFadeWeights(Time);
@@ -115,11 +178,10 @@ void PlayCoverCrossFade(TkAnimOverlay& Cover, const TkBitmap32& Old, const TkBit
     frame = New;
     into = &frame;
   }
-  for (size_t i = 0; i < weights.size(); ++i) {
-    MixBitmapsByWeight(*into, Old, New, nullptr, uint16_t(weights[i]));
+  PaceAnimationFrames(weights.size(), 12, Sleep, [&](size_t k) {
+    MixBitmapsByWeight(*into, Old, New, nullptr, uint16_t(weights[k]));
     Cover.Update(*into, 255);
-    if (Sleep && i + 1 < weights.size()) Sleep(12);
-  }
+  }, Start);
   Cover.Update(New, 255);
 }
 
@@ -176,10 +238,6 @@ void TkcHideTimer::Finish() {
 
 
 namespace {
-TkSleep& SleepFn() {
-  static TkSleep f = [](int Ms) { Sleep(DWORD(Ms)); };
-  return f;
-}
 
 // Runs Paint on a memory DC over a 32-bit DIB of Bmp's size and takes the pixels back.
 template <class TPaint>
@@ -217,10 +275,6 @@ HWND InsertAfterFor(HWND Real) {
   return GetWindow(Real, GW_HWNDPREV);
 }
 
-void SetAnimationSleep(TkSleep S) { SleepFn() = std::move(S); }
-void AnimationSleep(int Ms) {
-  if (SleepFn()) SleepFn()(Ms);
-}
 
 TkLayeredOverlay::TkLayeredOverlay() {
   FForm = new TForm(nullptr);
@@ -542,12 +596,15 @@ void PlayControlChangeAnimation(TWinControl* Control, int Time, uint8_t Alpha, T
   }
   if (!GCover) ShowControlCover(Control);
   if (!GCover) return;
+  // The cover shows the old look, the cross-fade's first frame, from now: painting the new look
+  // takes the first frames' time instead of adding to the animation's.
+  const double start = AnimationClock();
   TkBitmap32 look(Control->Width(), Control->Height());
   PaintControlTree(look, Control, 0, 0, nullptr);
   SetWholeAlpha(look, 255);
   TCoverOverlay cover;
   if (GCoverBitmap.Width() == look.Width() && GCoverBitmap.Height() == look.Height())
-    PlayCoverCrossFade(cover, GCoverBitmap, look, Time, SleepFn());
+    PlayCoverCrossFade(cover, GCoverBitmap, look, Time, SleepFn(), start);
   else
     cover.Update(look, 255);
   AnimationRunning = false;

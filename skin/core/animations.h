@@ -57,13 +57,26 @@ std::vector<int> CrossFadeWeights(int Time);
 void ComposeAnimFrame(TkBitmap32& Frame, const TkBitmap32& Snapshot, const TkAnimPass& Pass);
 
 using TkSleep = std::function<void(int Ms)>;
-// Plays a show animation into Overlay, blocking with Sleep(12) between passes. Nothing without
-// a snapshot; AnimationRunning is cleared on every way out.
+// Milliseconds from some fixed point.
+using TkAnimClock = std::function<double()>;
+// Paints Frames frames (Paint(k)) of an animation, frame k due Period × k ms after the first: after
+// a frame it sleeps only until the next one is due, so the painting overlaps the animation's time
+// instead of adding to it; a frame whose successor is already due is skipped (the last is always
+// painted). Time is read from the animation clock (SetAnimationSleep). Without Sleep every frame
+// is painted at once.
+// Start is the clock's time of frame 0 when the animation began before this call (negative: now).
+void PaceAnimationFrames(size_t Frames, int Period, const TkSleep& Sleep, const std::function<void(size_t)>& Paint,
+                         double Start = -1);
+// Plays a show animation into Overlay, a pass every 12 ms and the full look 12 ms after the last
+// (paced by PaceAnimationFrames). Nothing without a snapshot; AnimationRunning is cleared on every
+// way out.
 void PlayShowAnimation(TkAnimOverlay& Overlay, const TkBitmap32& Snapshot, int Time, uint8_t Alpha, TkcAnimType Mode,
                        bool Dialog, const TkSleep& Sleep);
-// The change animation without layered windows: cross-fades Old into New on the cover.
+// The change animation without layered windows: cross-fades Old into New on the cover, a frame
+// every 12 ms from Start (the clock's time when the cover began to show Old, which is frame 0;
+// negative: now), paced by PaceAnimationFrames.
 void PlayCoverCrossFade(TkAnimOverlay& Cover, const TkBitmap32& Old, const TkBitmap32& New, int Time,
-                        const TkSleep& Sleep);
+                        const TkSleep& Sleep, double Start = -1);
 
 // Runs a hide animation on the timer: one pass per tick; the after-animation callback is called
 // once, also when the timer is destroyed before the last pass.
@@ -90,9 +103,12 @@ private:
   std::function<void()> FAfter;
 };
 
-// The pause between animation passes (Sleep by default; tests replace it).
-void SetAnimationSleep(TkSleep Sleep);
+// The pause between animation passes and the clock that paces them (Sleep and the monotonic clock
+// by default; tests replace them). A sleep given without a clock gets one that moves only by the
+// pauses asked for, so painting takes no time on it; no sleep at all paints every frame at once.
+void SetAnimationSleep(TkSleep Sleep, TkAnimClock Clock = nullptr);
 void AnimationSleep(int Ms);
+double AnimationClock();
 // An overlay's place in z-order over Real: just above it, or topmost with it.
 HWND InsertAfterFor(HWND Real);
 

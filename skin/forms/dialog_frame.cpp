@@ -614,34 +614,7 @@ void TkcDialogWnd::ShowTitleButtonLook(int Code, int Alpha) {
     BlitToDc(dc, r.Left, r.Top, r.Width(), r.Height(), img, r.Left, r.Top);
     ReleaseDC(AdaptedWnd, dc);
   }
-  UpdateButtonGlow(Code, *b, image);
-}
-
-// The skin asks for a glow round its hot close, maximize or minimize button with BICON*GLOW above
-// 0; the halo is the GLOBALINFO mask named after the button's image ("<image>GLOW0"), pulled in
-// by BICON*GLOWMARGIN. Glow windows need layered windows, so without a compositor there is none.
-void TkcDialogWnd::UpdateButtonGlow(int Code, TitleButtonState& B, int Image) {
-  TkSkinManager* M = SkinData->SkinManager();
-  const TkSkinData& sd = M->SkinData();
-  const int size = Code == HTCLOSE ? sd.CloseGlow : Code == HTMAXBUTTON ? sd.MaxGlow : Code == HTMINBUTTON ? sd.MinGlow : 0;
-  const int margin = Code == HTCLOSE       ? sd.CloseGlowMargin
-                     : Code == HTMAXBUTTON ? sd.MaxGlowMargin
-                     : Code == HTMINBUTTON ? sd.MinGlowMargin
-                                           : 0;
-  if (B.State == 1 && size > 0 && M->IsMaskIndexValid(Image) && M->Effects.AllowGlowing()) {
-    if (B.GlowIndex < 0 && SkinServices().CreateGlowEffect) {
-      RECT wr{};
-      GetWindowRect(AdaptedWnd, &wr);
-      const TRect r(wr.left + B.Rect.Left, wr.top + B.Rect.Top, wr.left + B.Rect.Right, wr.top + B.Rect.Bottom);
-      B.GlowIndex = SkinServices().CreateGlowEffect(r, TRect(0, 0, r.Width(), r.Height()), "GLOBALINFO", M, AdaptedWnd, 255,
-                                                    margin, M->ma()[size_t(Image)].KeyName + "GLOW");
-    }
-    return;
-  }
-  if (B.GlowIndex >= 0 && SkinServices().FreeGlowEffect) {
-    SkinServices().FreeGlowEffect(B.GlowIndex);
-    B.GlowIndex = -1;
-  }
+  UpdateTitleButtonGlow(M, AdaptedWnd, Code, b->State, b->Rect, image, true, b->GlowIndex);
 }
 
 // The fade's frame in a layered window over the button; the frame keeps the normal look under it.

@@ -120,8 +120,6 @@ private:
   // The image a button shows now (restore images of a zoomed or iconic dialog) and whether enabled.
   int ButtonImageIndex(int Code, const TitleButtonState& B, bool& Enabled) const;
   bool ShowButtonFadeWindow(int Code, int Alpha);
-  // The glow window round a hot close, maximize or minimize button; other states let it go.
-  void UpdateButtonGlow(int Code, TitleButtonState& B, int Image);
   void BuildCornerRects();
   void EraseBackground(TMessage& Message);
   bool MouseOnFrame(TMessage& Message);

@@ -122,4 +122,31 @@ bool StepTitleFade(TkcTitleFade& Fade, int State, const std::function<bool()>& C
   return true;
 }
 
+void UpdateTitleButtonGlow(TkSkinManager* M, HWND Wnd, int Code, int State, const TRect& Rect, int Image, bool Shown,
+                           int32_t& GlowIndex) {
+  if (!M) return FreeTitleButtonGlow(GlowIndex);
+  const TkSkinData& sd = M->SkinData();
+  const int size = Code == HTCLOSE ? sd.CloseGlow : Code == HTMAXBUTTON ? sd.MaxGlow : Code == HTMINBUTTON ? sd.MinGlow : 0;
+  const int margin = Code == HTCLOSE       ? sd.CloseGlowMargin
+                     : Code == HTMAXBUTTON ? sd.MaxGlowMargin
+                     : Code == HTMINBUTTON ? sd.MinGlowMargin
+                                           : 0;
+  if (State == 1 && size > 0 && Shown && M->IsMaskIndexValid(Image) && M->Effects.AllowGlowing()) {
+    if (GlowIndex < 0 && SkinServices().CreateGlowEffect) {
+      RECT wr{};
+      GetWindowRect(Wnd, &wr);
+      const TRect r(wr.left + Rect.Left, wr.top + Rect.Top, wr.left + Rect.Right, wr.top + Rect.Bottom);
+      GlowIndex = SkinServices().CreateGlowEffect(r, TRect(0, 0, r.Width(), r.Height()), "GLOBALINFO", M, Wnd, 255, margin,
+                                                  M->ma()[size_t(Image)].KeyName + "GLOW");
+    }
+    return;
+  }
+  FreeTitleButtonGlow(GlowIndex);
+}
+
+void FreeTitleButtonGlow(int32_t& GlowIndex) {
+  if (GlowIndex >= 0 && SkinServices().FreeGlowEffect) SkinServices().FreeGlowEffect(GlowIndex);
+  GlowIndex = -1;
+}
+
 }  // namespace skin

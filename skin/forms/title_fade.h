@@ -68,4 +68,14 @@ TkBitmap32 TitleButtonFace(const TkBitmap32& Background, const TRect& Piece, con
 bool StepTitleFade(TkcTitleFade& Fade, int State, const std::function<bool()>& CursorOver,
                    const std::function<void(int)>& Show, const std::function<void()>& Leave);
 
+// The glow window round a hot close, maximize or minimize button (hit codes 20, 9, 8) of the
+// window Wnd: shown while State is 1, the skin's BICON*GLOW of the button is above 0, glowing is
+// allowed (a compositor) and Shown holds; the halo is the GLOBALINFO mask named after the button's
+// Image ("<image>GLOW0"), pulled in by BICON*GLOWMARGIN round the button's Rect (window
+// coordinates). Any other state lets GlowIndex's glow go.
+void UpdateTitleButtonGlow(TkSkinManager* M, HWND Wnd, int Code, int State, const TRect& Rect, int Image, bool Shown,
+                           int32_t& GlowIndex);
+// Lets the glow go (GlowIndex -1 after).
+void FreeTitleButtonGlow(int32_t& GlowIndex);
+
 }  // namespace skin

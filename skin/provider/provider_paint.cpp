@@ -579,10 +579,14 @@ void TkSkinProvider::ShowTitleButtonLook(int Code, int Alpha) {
   const bool enabled = Code == HTCLOSE ? r.CloseEnabled : Code == HTMAXBUTTON ? (r.MaxEnabled || r.RestoreEnabled)
                        : Code == HTMINBUTTON ? r.MinEnabled : true;
   PaintButtonInto(img, *b, enabled, Alpha);
-  HDC dc = GetWindowDC(OwnerForm->Handle());
-  if (!dc) return;
-  BlitToDc(dc, b->Rect.Left, b->Rect.Top, b->Rect.Width(), b->Rect.Height(), img, b->Rect.Left, b->Rect.Top);
-  ReleaseDC(OwnerForm->Handle(), dc);
+  if (HDC dc = GetWindowDC(OwnerForm->Handle())) {
+    BlitToDc(dc, b->Rect.Left, b->Rect.Top, b->Rect.Width(), b->Rect.Height(), img, b->Rect.Left, b->Rect.Top);
+    ReleaseDC(OwnerForm->Handle(), dc);
+  }
+  // an inner form or an MDI child shows no glow: its halo would lie over its parent's other windows
+  const bool shown = !OwnerForm->Parent() && OwnerForm->FormStyle() != TFormStyle::fsMDIChild;
+  UpdateTitleButtonGlow(SkinManager(), BorderForm ? BorderForm->Handle() : OwnerForm->Handle(), Code, b->State, b->Rect,
+                        b->ImageIndex, shown, b->GlowIndex);
 }
 
 }  // namespace skin

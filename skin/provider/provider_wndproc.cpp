@@ -603,7 +603,10 @@ void TkSkinProvider::SetPressedButton(int Code) {
 }
 
 void TkSkinProvider::FreeButtonAnimations() {
-  for (TitleButtonRec* b : {&MinimizeBtn, &MaximizeBtn, &CloseBtn, &HelpBtn}) b->Fade.Reset();
+  for (TitleButtonRec* b : {&MinimizeBtn, &MaximizeBtn, &CloseBtn, &HelpBtn}) {
+    b->Fade.Reset();
+    FreeTitleButtonGlow(b->GlowIndex);
+  }
   FreeExtraElementAnimations();
   FreeButtonFadeWindows();
   if (FFadeTimer && FFadeTimerWnd && IsWindow(FFadeTimerWnd)) KillTimer(FFadeTimerWnd, FFadeTimer);

@@ -152,6 +152,61 @@ TEST(SkinAnimations, CoverCrossFadeEndsOnTheNewLook) {
   EXPECT_EQ(o.Alphas.size(), 5u);
 }
 
+// The change animations keep their time whatever painting costs: a frame is due every 12 ms from
+// the first, the pause after it is only what is left until the next, and a frame whose successor
+// is already due is skipped. Time runs on the animation clock: a pause moves it by what was asked,
+// painting a frame by its cost.
+TEST(SkinAnimations, FramesAreDueEveryPeriodSoPaintingOverlapsThePauses) {
+  double now = 1000;
+  std::vector<int> sleeps;
+  SetAnimationSleep([&](int Ms) { sleeps.push_back(Ms); now += Ms; }, [&] { return now; });
+  struct TCostlyOverlay : TkAnimOverlay {
+    double* Now = nullptr;
+    double Cost = 0;
+    std::vector<double> PaintedAt;
+    void Update(const TkBitmap32&, uint8_t) override {
+      PaintedAt.push_back(*Now);
+      *Now += Cost;
+    }
+  };
+  const struct {
+    const char* Name;
+    bool Show;  // the show animation (9 passes + the full look), else the cross-fade (11 frames)
+    double Cost;
+    size_t Painted;     // frames painted by the pacing (not counting the show's first and the fade's last look)
+    int SleptMs;        // the pauses asked for, summed
+    double LastDueAt;   // when the last paced frame is painted, from the first
+    double StartedAgo = -1;  // the cross-fade began this long ago (the new look was painted meanwhile)
+  } cases[] = {
+      {"cross-fade, painting free", false, 0, 11, 120, 120},
+      {"cross-fade, 5 ms a frame", false, 5, 11, 120 - 10 * 5, 120},
+      {"cross-fade, 12 ms a frame: no pause left", false, 12, 11, 0, 120},
+      {"cross-fade, 30 ms a frame: late frames skipped", false, 30, 5, 0, 120},
+      {"show, 4 ms a frame", true, 4, 10, 108 - 9 * 4, 108},
+      {"cross-fade begun 20 ms ago: its first frame was the old look", false, 0, 10, 100, 100, 20},
+  };
+  TkBitmap32 oldImg(2, 2, 0xFF000000u), newImg(2, 2, 0xFFFFFFFFu);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    sleeps.clear();
+    TCostlyOverlay o;
+    o.Now = &now;
+    o.Cost = c.Cost;
+    const TkSleep pause = [](int Ms) { AnimationSleep(Ms); };
+    if (c.Show) PlayShowAnimation(o, newImg, 100, 255, TkcAnimType::atFading, false, pause);
+    else PlayCoverCrossFade(o, oldImg, newImg, 120, pause, c.StartedAgo < 0 ? -1 : now - c.StartedAgo);
+    // the show's snapshot at alpha 0 comes before the paced frames, the fade's new look after them
+    ASSERT_GE(o.PaintedAt.size(), 2u);
+    std::vector<double> paced(o.PaintedAt.begin() + (c.Show ? 1 : 0), o.PaintedAt.end() - (c.Show ? 0 : 1));
+    EXPECT_EQ(paced.size(), c.Painted);
+    int slept = 0;
+    for (int ms : sleeps) slept += ms;
+    EXPECT_EQ(slept, c.SleptMs);
+    EXPECT_EQ(paced.back() - paced.front(), c.LastDueAt) << "the animation lasts its configured time";
+  }
+  SetAnimationSleep(nullptr);
+}
+
 // A cross-fade frame mixes with one weight for every pixel; the result must be what a weight map
 // of that weight gives, channel by channel, with the result's own alpha kept.
 TEST(SkinAnimations, CrossFadeMixEqualsTheWeightMapMix) {

@@ -96,7 +96,7 @@ std::string LoadGlowSkin(skin::TkSkinManager* M) {
   opts.insert(opts.find("COLOR=12632256\n") + 15,
               "SICONCLOSE=@0000@0000@0041@0013@3@0\nBICONCLOSEGLOW=1\nBICONCLOSEGLOWMARGIN=2\n"
               "SICONCLOSEGLOW0=!GLOW.PNG!1!0!0!6!6!6!6\n");
-  opts += "[DIALOGTITLE]\nCOLOR=8404992\nHOTCOLOR=8404992\n";
+  opts += "[DIALOGTITLE]\nCOLOR=8404992\nHOTCOLOR=8404992\n[FORM]\nCOLOR=12632256\n[FORMTITLE]\nCOLOR=8404992\n";
   return skintest::LoadStoredSkin(
       *M, opts, {{"M.BMP", skintest::MakeBmp(60, 20, 0x2040E0)}, {"GLOW.PNG", skintest::MakePng(18, 18, 8, 6, rows)}}, "Glow");
 }

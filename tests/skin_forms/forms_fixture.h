@@ -60,7 +60,8 @@ inline std::string TestSkinOptions(bool PlainEdit = true) {
 std::string ProgramSkinFile();
 // The test skin with a dialog close button (SICONCLOSE, 14 x 14 frames) that glows when hot:
 // BICONCLOSEGLOW 1, margin 2, and "SICONCLOSEGLOW0", an 18 x 18 halo with 6-pixel slices, opaque
-// green (0x20E040) in its middle and half-transparent in its rim. Empty when it loaded.
+// green (0x20E040) in its middle and half-transparent in its rim; plain FORM and FORMTITLE
+// sections frame forms with it (a tool window takes the small close button). Empty when it loaded.
 std::string LoadGlowSkin(skin::TkSkinManager* M);
 std::string UseProgramSkin(skin::TkSkinManager* M);
 // tools/skinshot's picture of Section as a control of W x H in State over Back ("#RRGGBB");
