@@ -663,7 +663,10 @@ void TkcDialogWnd::StepButtonFades() {
 void TkcDialogWnd::FreeButtonAnimations() {
   if (FFadeTimer && AdaptedWnd && IsWindow(AdaptedWnd)) KillTimer(AdaptedWnd, DialogFadeTimerId);
   FFadeTimer = 0;
-  for (TitleButtonState* b : {&MinButtonState, &MaxButtonState, &CloseButtonState, &HelpButtonState}) b->Fade.Reset();
+  for (TitleButtonState* b : {&MinButtonState, &MaxButtonState, &CloseButtonState, &HelpButtonState}) {
+    b->Fade.Reset();
+    FreeTitleButtonGlow(b->GlowIndex);
+  }
   FFadeWindows.Clear();
 }
 
