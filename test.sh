@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a test build and runs every test through CTest. The default build has AddressSanitizer and
 # UndefinedBehaviorSanitizer; ORVALIN_BUILD=release builds and tests the Release build users run.
-# The default run then builds the controller tests with ThreadSanitizer (build/tsan) and runs them.
+# The default run then builds the controller and window tests with ThreadSanitizer (build/tsan) and runs them.
 # With ORVALIN_TIMES=<file>, the seconds each phase took are appended to that file.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -30,13 +30,18 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # the X11 tests run on an X server of their own
 tools/with-xvfb.sh ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@"
 phase test
-# The link's worker threads, the devices' read threads and the simulated devices under the thread
-# sanitizer: a build of its own holding only the controller tests (the sanitizer cannot be combined
-# with the address sanitizer above), with the sanitizer build's run only.
+# The link's worker threads, the devices' read threads, the simulated devices and the windows those
+# threads report to (the main window's device search, the controller windows) under the thread
+# sanitizer: a build of its own holding only those tests (the sanitizer cannot be combined with the
+# address sanitizer above), with the sanitizer build's run only.
 if [[ "${ORVALIN_BUILD:-test}" != release && $# -eq 0 ]]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIN_TSAN=ON -DORVALIN_BENCH=OFF \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" > /dev/null
-  cmake --build build/tsan -j "$jobs" --target controller_tests
-  TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}" build/tsan/tests/controller/controller_tests
+  tsan_tests=(controller/controller_tests controller_windows/controller_windows_test
+              viewer_main_window/viewer_main_window_test)
+  cmake --build build/tsan -j "$jobs" --target "${tsan_tests[@]##*/}"
+  for t in "${tsan_tests[@]}"; do
+    TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}" tools/with-xvfb.sh "build/tsan/tests/$t"
+  done
   phase tsan
 fi
