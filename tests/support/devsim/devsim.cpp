@@ -509,7 +509,7 @@ std::shared_ptr<TSimDevice> TSimBench::SelkaSide() const {
 void TSimBench::Restart(TSimDevice& Dev) {
   auto Self = std::static_pointer_cast<TSimDevice>(Dev.shared_from_this());
   std::lock_guard<std::mutex> G(FLock);
-  if (FStopping) return;
+  if (FStopping || Dev.Restarting.exchange(true)) return;
   FThreads.emplace_back([this, Self] {
     if (!SimSleepUnless(120, FStopping) || !Self->Plugged()) return;
     VirtualHidUnplug(Self);

@@ -102,6 +102,9 @@ public:
   std::atomic<int> AddressSetups{0}, ChannelSetups{0};
   // Called after the restart command (254) or the leave-bootloader command (50/8).
   std::function<void(TSimDevice&)> OnRestart;
+  // Set by the first restart: a controller that is already restarting takes no second one
+  // (two restart commands in a row must not bring two devices back).
+  std::atomic<bool> Restarting{false};
 
   // Ends the replies still on their way (input reports a little after the write) and waits
   // for their threads; later writes get none.
