@@ -143,6 +143,54 @@ TEST_F(ProviderMdiTest, TheMaximisedChildsButtonsInTheMenuLineActOnTheChild) {
   EXPECT_EQ(Main->ActiveMDIChild(), a);
 }
 
+TEST_F(ProviderMdiTest, TheNextChildTakesTheClosedMaximisedChildsPlaceInTitleAndMenuLine) {
+  TForm* children[] = {Child("Первый", 10, 10), Child("Второй", 60, 50), Child("Третий", 110, 90)};
+  for (TForm* c : children) c->OnClose = [](TObject*, TCloseAction& Action) { Action = TCloseAction::caFree; };
+  skin::TkSkinProvider* p = ProviderOf(Main);
+  const skin::TkcFrameGeometry g = p->Geometry();
+  auto caption = [&] {
+    std::vector<uint32_t> px;
+    for (int y = g.Border; y < g.Border + g.Caption; ++y)
+      for (int x = g.Border; x < p->MinimizeBtn.Rect.Left - 2; ++x) px.push_back(WindowPixel(x, y));
+    return px;
+  };
+  auto title = [&] {
+    char t[256] = {0};
+    GetWindowTextA(Main->Handle(), t, sizeof t);
+    return std::string(t);
+  };
+  const std::vector<uint32_t> plain = caption();
+  children[2]->SetWindowState(TWindowState::wsMaximized);
+  Pump();
+  const std::vector<uint32_t> third = caption();
+  // closed from its button in the menu line, the maximised child hands its state to the next one
+  ClickWindowPoint(Main, Center(p->MdiButtonClose.Rect));
+  Pump();
+  ASSERT_EQ(Main->MDIChildCount(), 2);
+  ASSERT_EQ(Main->ActiveMDIChild(), children[1]);
+  EXPECT_TRUE(IsZoomed(children[1]->Handle()));
+  EXPECT_EQ(title(), "Документы – [Второй]");
+  const std::vector<uint32_t> second = caption();
+  EXPECT_NE(second, plain);
+  EXPECT_NE(second, third) << "the painted title names the new maximised child";
+  ASSERT_TRUE(p->ShowsMdiChildButtons());
+  const TRect close = p->MdiButtonClose.Rect, min = p->MdiButtonMin.Rect;
+  EXPECT_NE(WindowPixel(Center(close).x, Center(close).y), WindowPixel(min.Left - 6, Center(min).y));
+  EXPECT_EQ(HitAt(Main, Center(close).x, Center(close).y), 101);
+  // closed through its system command too; the last one leaves the plain title and no buttons
+  children[1]->Close();
+  Pump();
+  ASSERT_EQ(Main->ActiveMDIChild(), children[0]);
+  EXPECT_TRUE(IsZoomed(children[0]->Handle()));
+  EXPECT_EQ(title(), "Документы – [Первый]");
+  children[0]->Close();
+  Pump();
+  EXPECT_EQ(Main->MDIChildCount(), 0);
+  EXPECT_EQ(title(), "Документы");
+  EXPECT_FALSE(p->ShowsMdiChildButtons());
+  EXPECT_EQ(caption(), plain);
+}
+
 TEST_F(ProviderMdiTest, AChildsSystemCommandsLeaveTheMainFormsPaintingOn) {
   Child("Первый", 10, 10);
   TForm* b = Child("Второй", 60, 50);
@@ -247,12 +295,18 @@ TEST_F(ProviderMdiTest, TheSkinnedFrameNamesTheMaximisedChildAndShowsItsMergedMe
   b->SetWindowState(TWindowState::wsNormal);
   Pump();
   EXPECT_EQ(caption(), restored);
-  // a maximised child that is freed takes its name out of the painted title
+  // a maximised child that is freed takes its name out of the painted title: the next child
+  // comes up maximised in its place, and its restore brings the plain title back
   TForm* c = Child("Третий", 20, 20);
   c->SetWindowState(TWindowState::wsMaximized);
   Pump();
-  EXPECT_NE(caption(), restored);
+  const std::vector<uint32_t> third = caption();
+  EXPECT_NE(third, restored);
   delete c;
+  Pump();
+  EXPECT_NE(caption(), third);
+  ASSERT_TRUE(IsZoomed(b->Handle()));
+  b->SetWindowState(TWindowState::wsNormal);
   Pump();
   EXPECT_EQ(caption(), restored);
   // another child without a menu takes the merged item out of the painted line; it comes back
