@@ -191,6 +191,34 @@ TEST_F(ProviderMdiTest, TheNextChildTakesTheClosedMaximisedChildsPlaceInTitleAnd
   EXPECT_EQ(caption(), plain);
 }
 
+TEST_F(ProviderMdiTest, AChildPrintsTheClientBackgroundTheScreenShowsActiveOrNot) {
+  TForm* a = Child("Первый", 10, 10);
+  TForm* b = Child("Второй", 300, 120);
+  auto compare = [&](TForm* F, const char* What) {
+    const RECT fr = WindowRect(F), wr = WindowRect(Main);
+    skin::TkBitmap32 shot(fr.right - fr.left, fr.bottom - fr.top, 0);
+    skin::TkBitmapDc dc(shot);
+    SendMessageA(F->Handle(), WM_PRINT, WPARAM(dc.Dc()), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+    dc.StoreInto(shot);
+    skin::TkBitmap32 image;
+    ProviderOf(F)->PaintFormImage(image);
+    // down the client, where a background that changes with the row would show
+    for (int y = 4; y < F->ClientHeight(); y += 16) {
+      const TPoint s = F->ClientToScreen(TPoint(40, y));
+      const uint32_t screen = WindowPixel(s.X - wr.left, s.Y - wr.top);
+      EXPECT_EQ(shot.At(s.X - fr.left, s.Y - fr.top) & 0xFFFFFFu, screen) << What << " printed, row " << y;
+      EXPECT_EQ(image.At(s.X - fr.left, s.Y - fr.top) & 0xFFFFFFu, screen) << What << " form image, row " << y;
+    }
+  };
+  // the first child was painted active and is inactive now; activation changes it back
+  compare(a, "inactive");
+  compare(b, "active");
+  a->BringToFront();
+  Pump();
+  compare(a, "active again");
+  compare(b, "inactive");
+}
+
 TEST_F(ProviderMdiTest, AChildsSystemCommandsLeaveTheMainFormsPaintingOn) {
   Child("Первый", 10, 10);
   TForm* b = Child("Второй", 60, 50);
@@ -482,3 +510,4 @@ TEST_F(ProviderMdiTest, AChildsCutCornersShowTheAreaBehindIt) {
 
 }  // namespace
 }  // namespace providertest
+
