@@ -143,6 +143,64 @@ TEST_F(ProviderMdiTest, TheMaximisedChildsButtonsInTheMenuLineActOnTheChild) {
   EXPECT_EQ(Main->ActiveMDIChild(), a);
 }
 
+TEST_F(ProviderMdiTest, TheMaximisedChildsButtonsLightUpUnderTheMouseAndShowThePress) {
+  Child("Первый", 10, 10);
+  TForm* b = Child("Второй", 60, 50);
+  b->SetWindowState(TWindowState::wsMaximized);
+  Pump();
+  skin::TkSkinProvider* p = ProviderOf(Main);
+  ASSERT_TRUE(p->ShowsMdiChildButtons());
+  // each button reads on the light menu line: its plate differs from the line beside it
+  const TRect min = p->MdiButtonMin.Rect;
+  const uint32_t line = WindowPixel(min.Left - 6, Center(min).y);
+  auto look = [&](const TRect& R) {
+    std::vector<uint32_t> px;
+    for (int y = R.Top; y < R.Bottom; ++y)
+      for (int x = R.Left; x < R.Right; ++x) px.push_back(WindowPixel(x, y));
+    return px;
+  };
+  auto differing = [&](const TRect& R) {
+    int n = 0;
+    for (uint32_t c : look(R)) n += c != line;
+    return n;
+  };
+  for (const TRect& r : {p->MdiButtonMin.Rect, p->MdiButtonRestore.Rect, p->MdiButtonClose.Rect})
+    EXPECT_GT(differing(r), r.Width() * r.Height() / 2);
+  Shot(Main, "mdi_menu_line_buttons_normal");
+  const TRect close = p->MdiButtonClose.Rect, restore = p->MdiButtonRestore.Rect;
+  const std::vector<uint32_t> normal = look(close), restoreNormal = look(restore);
+  const POINT over = ScreenOf(Main, Center(close).x, Center(close).y);
+  InjectMouseMove(over);
+  Pump();
+  EXPECT_EQ(p->MdiButtonClose.State, 1);
+  const std::vector<uint32_t> hot = look(close);
+  EXPECT_NE(hot, normal) << "the hot button shows on the screen";
+  EXPECT_EQ(look(restore), restoreNormal) << "only the button under the mouse lights up";
+  Shot(Main, "mdi_menu_line_buttons_hot");
+  InjectMouseButton(over, TInputButton::Left, true);
+  Pump();
+  EXPECT_EQ(p->MdiButtonClose.State, 2);
+  const std::vector<uint32_t> pressed = look(close);
+  EXPECT_NE(pressed, hot);
+  EXPECT_NE(pressed, normal);
+  Shot(Main, "mdi_menu_line_buttons_pressed");
+  // held and moved off the button, it comes up; back over it, it is pressed again
+  const POINT away{over.x - 200, over.y + 100};
+  InjectMouseMove(away);
+  Pump();
+  EXPECT_EQ(look(close), normal);
+  InjectMouseMove(over);
+  Pump();
+  EXPECT_EQ(look(close), pressed);
+  // released away from it: no command, and every button is back to normal
+  InjectMouseMove(away);
+  InjectMouseButton(away, TInputButton::Left, false);
+  Pump();
+  EXPECT_TRUE(IsZoomed(b->Handle()));
+  EXPECT_EQ(look(close), normal);
+  EXPECT_EQ(p->MdiButtonClose.State, 0);
+}
+
 TEST_F(ProviderMdiTest, TheNextChildTakesTheClosedMaximisedChildsPlaceInTitleAndMenuLine) {
   TForm* children[] = {Child("Первый", 10, 10), Child("Второй", 60, 50), Child("Третий", 110, 90)};
   for (TForm* c : children) c->OnClose = [](TObject*, TCloseAction& Action) { Action = TCloseAction::caFree; };
