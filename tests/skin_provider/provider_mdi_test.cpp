@@ -177,6 +177,15 @@ TEST_F(ProviderMdiTest, TheMaximisedChildsButtonsLightUpUnderTheMouseAndShowTheP
   EXPECT_NE(hot, normal) << "the hot button shows on the screen";
   EXPECT_EQ(look(restore), restoreNormal) << "only the button under the mouse lights up";
   Shot(Main, "mdi_menu_line_buttons_hot");
+  // the mouse gone into the document, the button is plain again; back over it, hot again
+  const RECT c = ClientPlace();
+  InjectMouseMove(ScreenOf(Main, (c.left + c.right) / 2, (c.top + c.bottom) / 2));
+  Pump();
+  EXPECT_EQ(p->MdiButtonClose.State, 0);
+  EXPECT_EQ(look(close), normal);
+  InjectMouseMove(over);
+  Pump();
+  EXPECT_EQ(look(close), hot);
   InjectMouseButton(over, TInputButton::Left, true);
   Pump();
   EXPECT_EQ(p->MdiButtonClose.State, 2);
