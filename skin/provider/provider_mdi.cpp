@@ -480,7 +480,16 @@ bool TkSkinProvider::MdiMessage(TMessage& Message) {
     case CM_MOUSELEAVE:
       if (!MdiPressedButtonCode) ShowMdiButtonLooks(*this, 0, 0);
       return false;
+    case WM_CAPTURECHANGED:
+      // the press ends when another window takes the mouse: no button is left looking pressed
+      if (MdiPressedButtonCode && reinterpret_cast<HWND>(Message.LParam) != OwnerForm->Handle()) {
+        MdiPressedButtonCode = 0;
+        TitleButtonPressed = false;
+        ShowMdiButtonLooks(*this, 0, 0);
+      }
+      return false;
     case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:  // the second press of a quick pair is a press like the first
       if (!IsMdiButtonCode(int(Message.WParam))) return false;
       MdiPressedButtonCode = int(Message.WParam);
       TitleButtonPressed = true;

@@ -208,6 +208,19 @@ TEST_F(ProviderMdiTest, TheMaximisedChildsButtonsLightUpUnderTheMouseAndShowTheP
   EXPECT_TRUE(IsZoomed(b->Handle()));
   EXPECT_EQ(look(close), normal);
   EXPECT_EQ(p->MdiButtonClose.State, 0);
+  // a press cut short by another window taking the mouse leaves nothing pressed (a quick second
+  // press, as this one is, presses the button as the first did)
+  InjectMouseMove(over);
+  InjectMouseButton(over, TInputButton::Left, true);
+  Pump();
+  ASSERT_EQ(p->MdiButtonClose.State, 2);
+  SetCapture(b->Handle());
+  ReleaseCapture();
+  Pump();
+  EXPECT_EQ(p->MdiButtonClose.State, 0);
+  InjectMouseButton(over, TInputButton::Left, false);
+  Pump();
+  EXPECT_TRUE(IsZoomed(b->Handle())) << "a release after the press was cut short runs nothing";
 }
 
 TEST_F(ProviderMdiTest, TheNextChildTakesTheClosedMaximisedChildsPlaceInTitleAndMenuLine) {
