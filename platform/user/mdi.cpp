@@ -185,7 +185,9 @@ void RefreshMdiWindowMenu(HWND client, TMdiClientState* s) {
 }
 
 // ---- activation ----
-void ActivateMdiChild(HWND client, TMdiClientState* s, HWND child) {
+// A child that takes over from a maximised one comes up maximised; so does one that follows a
+// maximised child which has gone (`FollowsMaximized`), as a desktop user expects.
+void ActivateMdiChild(HWND client, TMdiClientState* s, HWND child, bool FollowsMaximized = false) {
   PruneMdiChildren(client, s);
   if (child && std::find(s->Children.begin(), s->Children.end(), child) == s->Children.end()) return;
   HWND old = s->Active;
@@ -193,7 +195,7 @@ void ActivateMdiChild(HWND client, TMdiClientState* s, HWND child) {
     if (child) SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return;
   }
-  bool keepMaximized = old && IsZoomed(old);
+  bool keepMaximized = FollowsMaximized || (old && IsZoomed(old));
   s->Active = child;
   if (old) {
     SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
@@ -232,9 +234,11 @@ void MdiChildGone(HWND client, HWND child) {
   if (it == s->Children.end()) return;
   s->Children.erase(it);
   if (s->Active == child) {
+    // the client hears of the child's end before the child is hidden: it still shows its state
+    const bool wasMaximized = IsWindow(child) && IsZoomed(child);
     s->Active = nullptr;
     HWND next = MdiSuccessor(client, s, child);
-    if (next) ActivateMdiChild(client, s, next);
+    if (next) ActivateMdiChild(client, s, next, wasMaximized);
   }
   UpdateMdiButtons(s);
   RefreshMdiWindowMenu(client, s);

@@ -138,6 +138,43 @@ void LayoutMdiChildButtons(TkSkinProvider& P) {
 }
 }  // namespace
 
+namespace {
+// Gives the three MDI child buttons their looks (1 hot, 2 pressed, 0 otherwise) and puts the
+// buttons whose look changed on the window: the menu line is painted again under them.
+void ShowMdiButtonLooks(TkSkinProvider& P, int HotCode, int PressedCode) {
+  TitleButtonRec* buttons[] = {&P.MdiButtonClose, &P.MdiButtonRestore, &P.MdiButtonMin};
+  const int codes[] = {kMdiCloseCode, kMdiRestoreCode, kMdiMinimizeCode};
+  TRect changed;
+  bool any = false;
+  const bool shown = P.ShowsMdiChildButtons();
+  if (shown) LayoutMdiChildButtons(P);
+  for (size_t i = 0; i < 3; ++i) {
+    const int state = codes[i] == PressedCode ? 2 : (codes[i] == HotCode && !PressedCode ? 1 : 0);
+    if (buttons[i]->State == state) continue;
+    buttons[i]->State = state;
+    const TRect& r = buttons[i]->Rect;
+    changed = any ? TRect(std::min(changed.Left, r.Left), std::min(changed.Top, r.Top), std::max(changed.Right, r.Right),
+                          std::max(changed.Bottom, r.Bottom))
+                  : r;
+    any = true;
+  }
+  if (!any || !shown || changed.IsEmpty() || !P.PrepareFormImage() || !P.SkinData->CacheBitmap) return;
+  TkBitmap32& img = *P.SkinData->CacheBitmap;
+  P.PaintMenuLine(img);
+  const HWND h = P.OwnerForm->Handle();
+  if (HDC dc = GetWindowDC(h)) {
+    BlitToDc(dc, changed.Left, changed.Top, changed.Width(), changed.Height(), img, changed.Left, changed.Top);
+    ReleaseDC(h, dc);
+  }
+}
+
+int MdiButtonAtCursor(TkSkinProvider& P) {
+  POINT cur;
+  GetCursorPos(&cur);
+  return P.MdiButtonHit(P.ScreenToFormImage(cur.x, cur.y));
+}
+}  // namespace
+
 int TkSkinProvider::MdiButtonHit(TPoint P) {
   if (!ShowsMdiChildButtons()) return 0;
   LayoutMdiChildButtons(*this);
@@ -428,11 +465,36 @@ bool TkSkinProvider::MdiMessage(TMessage& Message) {
       FreeMdiIconsWindow();
       PassOn(Message);
       return true;
+    case WM_NCMOUSEMOVE:
+      // the button under the mouse lights up; the frame's own hot tracking goes on as ever
+      if (!MdiPressedButtonCode)
+        ShowMdiButtonLooks(*this, MdiButtonHit(ScreenToFormImage(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam))), 0);
+      return false;
+    case WM_MOUSEMOVE:
+      // a pressed button looks pressed only while the mouse is over it, as a push button does
+      if (MdiPressedButtonCode && GetCapture() == OwnerForm->Handle())
+        ShowMdiButtonLooks(*this, 0, MdiButtonAtCursor(*this) == MdiPressedButtonCode ? MdiPressedButtonCode : 0);
+      return false;
+    case WM_NCMOUSELEAVE:
+    case WM_MOUSELEAVE:
+    case CM_MOUSELEAVE:
+      if (!MdiPressedButtonCode) ShowMdiButtonLooks(*this, 0, 0);
+      return false;
+    case WM_CAPTURECHANGED:
+      // the press ends when another window takes the mouse: no button is left looking pressed
+      if (MdiPressedButtonCode && reinterpret_cast<HWND>(Message.LParam) != OwnerForm->Handle()) {
+        MdiPressedButtonCode = 0;
+        TitleButtonPressed = false;
+        ShowMdiButtonLooks(*this, 0, 0);
+      }
+      return false;
     case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:  // the second press of a quick pair is a press like the first
       if (!IsMdiButtonCode(int(Message.WParam))) return false;
       MdiPressedButtonCode = int(Message.WParam);
       TitleButtonPressed = true;
       SetCapture(OwnerForm->Handle());
+      ShowMdiButtonLooks(*this, 0, MdiPressedButtonCode);
       return true;
     case WM_NCLBUTTONUP:
     case WM_LBUTTONUP: {
@@ -441,10 +503,11 @@ bool TkSkinProvider::MdiMessage(TMessage& Message) {
       MdiPressedButtonCode = 0;
       TitleButtonPressed = false;
       if (GetCapture() == OwnerForm->Handle()) ReleaseCapture();
-      POINT cur;
-      GetCursorPos(&cur);
+      const int under = MdiButtonAtCursor(*this);
+      ShowMdiButtonLooks(*this, under, 0);
       // only a release over the pressed button runs its command
-      if (MdiButtonHit(ScreenToFormImage(cur.x, cur.y)) != pressed) return true;
+      if (under != pressed) return true;
+      ShowMdiButtonLooks(*this, 0, 0);
       TCustomForm* child = ActiveChildOf(OwnerForm);
       if (!child || !child->HandleAllocated()) return true;
       const WPARAM cmd = pressed == kMdiCloseCode ? SC_CLOSE : pressed == kMdiRestoreCode ? SC_RESTORE : SC_MINIMIZE;

@@ -191,6 +191,47 @@ TEST_F(MdiTest, AMaximisedChildFillsTheClientAndPutsItsButtonsInTheFramesMenuLin
   EXPECT_EQ(GetMenuItemCount(Bar), items);
 }
 
+TEST_F(MdiTest, TheChildAfterAClosedMaximisedOneComesUpMaximised) {
+  auto title = [this] {
+    char t[256] = {0};
+    GetWindowTextA(Frame, t, sizeof t);
+    return std::string(t);
+  };
+  const int items = GetMenuItemCount(Bar);
+  HWND a = Child("А");
+  HWND fixed = Child("Без развёртывания", WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME);
+  HWND b = Child("Б"), c = Child("В");
+  SetWindowLongA(fixed, GWL_STYLE, GetWindowLongA(fixed, GWL_STYLE) & ~LONG(WS_MAXIMIZEBOX));
+  SendMessageA(c, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  PumpMessagesUntilIdle();
+  struct {
+    const char* What;
+    HWND Close;
+    HWND Next;
+    bool Maximized;
+    const char* Title;
+  } steps[] = {
+      // the front one left takes over, maximised: title and buttons follow it
+      {"the maximised child closed", c, b, true, "Рамка – [Б]"},
+      // a child that cannot be maximised comes up as it is, and the buttons go
+      {"the next maximised child closed", b, fixed, false, "Рамка"},
+      // a restored child closed hands on a restored state
+      {"a restored child closed", fixed, a, false, "Рамка"},
+      {"the last child closed", a, nullptr, false, "Рамка"},
+  };
+  for (auto& st : steps) {
+    SendMessageA(st.Close, WM_SYSCOMMAND, SC_CLOSE, 0);
+    PumpMessagesUntilIdle();
+    BOOL maximized = FALSE;
+    EXPECT_FALSE(IsWindow(st.Close)) << st.What;
+    EXPECT_EQ(Active(&maximized), st.Next) << st.What;
+    EXPECT_EQ(bool(maximized), st.Maximized) << st.What;
+    if (st.Next) EXPECT_EQ(bool(IsZoomed(st.Next)), st.Maximized) << st.What;
+    EXPECT_EQ(title(), st.Title) << st.What;
+    EXPECT_EQ(GetMenuItemCount(Bar), items + (st.Maximized ? 3 : 0)) << st.What;
+  }
+}
+
 TEST_F(MdiTest, TilingSharesTheClientWithoutOverlapAndCascadingStepsByCaption) {
   RECT area;
   GetClientRect(Client, &area);
@@ -306,7 +347,8 @@ TEST_F(MdiTest, TheFrameTitleNamesTheMaximisedChild) {
       {"a child behind renamed", [&] { SetWindowTextA(b, "Сзади"); }, "Окно – [Первый]"},
       {"restore", [&] { SendMessageA(a, WM_SYSCOMMAND, SC_RESTORE, 0); }, "Окно"},
       {"maximised again", [&] { SendMessageA(Client, WM_MDIMAXIMIZE, WPARAM(a), 0); }, "Окно – [Первый]"},
-      {"the maximised child closed", [&] { SendMessageA(Client, WM_MDIDESTROY, WPARAM(a), 0); }, "Окно"},
+      {"the maximised child closed: the next one takes its place", [&] { SendMessageA(Client, WM_MDIDESTROY, WPARAM(a), 0); },
+       "Окно – [Сзади]"},
       {"the last child closed", [&] { SendMessageA(Client, WM_MDIDESTROY, WPARAM(b), 0); }, "Окно"},
   };
   for (auto& s : steps) {

@@ -106,6 +106,38 @@ TEST(ProgramSkin, EveryTextColourHasContrastOfAtLeast4_5) {
   EXPECT_GE(ContrastRatio(M.GlobalSectionFontColor(), M.GlobalSectionHotColor()), 4.5);
 }
 
+// The small title buttons are also the buttons of a maximised document window in the light menu
+// line and the close buttons of tabs: every state must read on the dark title and on light lines.
+TEST(ProgramSkin, SmallTitleButtonsStandOutOnTheTitleAndOnTheMenuLine) {
+  TkSkinManager M;
+  LoadProgramSkin(M);
+  const auto& title = M.gd()[size_t(M.FindSectionIndex("FORMTITLE"))];
+  const auto& line = M.gd()[size_t(M.FindSectionIndex("MENULINE"))];
+  const struct {
+    const char* What;
+    TColor Back;
+  } backs[] = {{"active title", title.HotColor}, {"inactive title", title.Color}, {"menu line", line.Color}};
+  const int gi = M.FindSectionIndex(GlobalInfo);
+  for (const char* key : {"SICONMIN", "SICONNORM", "SICONCLOSE", "SICONMAX", "SICONHELP"}) {
+    const int mi = M.FindMaskInherited(gi, GlobalInfo, key);
+    ASSERT_TRUE(M.IsMaskIndexValid(mi)) << key;
+    const TkMaskData& mask = M.ma()[size_t(mi)];
+    ASSERT_EQ(mask.FrameCount, 3) << key << ": normal, hot and pressed";
+    const int w = MaskImageWidth(mask), h = MaskImageHeight(mask);
+    for (const auto& b : backs)
+      for (int state = 0; state < 3; ++state) {
+        TkBitmap32 img(w, h);
+        FillArgbRect(img, TRect(0, 0, w, h), b.Back, 255);
+        DrawMaskGlyph(img, 0, 0, mask, state, BuildCacheInfo(&img, 0, 0), 1);
+        double best = 1;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) best = std::max(best, ContrastRatio(b.Back, PixelToColor(img.At(x, y))));
+        // 3:1, what a control's parts need against what lies next to them
+        EXPECT_GE(best, 3.0) << key << " state " << state << " on the " << b.What;
+      }
+  }
+}
+
 // skinshot paints single sections as a control over its parent: checked at corners, edges, centre.
 TEST(ProgramSkin, SkinshotGoldenPixels) {
   skintest::TTempDir d;

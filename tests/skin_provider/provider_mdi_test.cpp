@@ -143,6 +143,162 @@ TEST_F(ProviderMdiTest, TheMaximisedChildsButtonsInTheMenuLineActOnTheChild) {
   EXPECT_EQ(Main->ActiveMDIChild(), a);
 }
 
+TEST_F(ProviderMdiTest, TheMaximisedChildsButtonsLightUpUnderTheMouseAndShowThePress) {
+  Child("Первый", 10, 10);
+  TForm* b = Child("Второй", 60, 50);
+  b->SetWindowState(TWindowState::wsMaximized);
+  Pump();
+  skin::TkSkinProvider* p = ProviderOf(Main);
+  ASSERT_TRUE(p->ShowsMdiChildButtons());
+  // each button reads on the light menu line: its plate differs from the line beside it
+  const TRect min = p->MdiButtonMin.Rect;
+  const uint32_t line = WindowPixel(min.Left - 6, Center(min).y);
+  auto look = [&](const TRect& R) {
+    std::vector<uint32_t> px;
+    for (int y = R.Top; y < R.Bottom; ++y)
+      for (int x = R.Left; x < R.Right; ++x) px.push_back(WindowPixel(x, y));
+    return px;
+  };
+  auto differing = [&](const TRect& R) {
+    int n = 0;
+    for (uint32_t c : look(R)) n += c != line;
+    return n;
+  };
+  for (const TRect& r : {p->MdiButtonMin.Rect, p->MdiButtonRestore.Rect, p->MdiButtonClose.Rect})
+    EXPECT_GT(differing(r), r.Width() * r.Height() / 2);
+  Shot(Main, "mdi_menu_line_buttons_normal");
+  const TRect close = p->MdiButtonClose.Rect, restore = p->MdiButtonRestore.Rect;
+  const std::vector<uint32_t> normal = look(close), restoreNormal = look(restore);
+  const POINT over = ScreenOf(Main, Center(close).x, Center(close).y);
+  InjectMouseMove(over);
+  Pump();
+  EXPECT_EQ(p->MdiButtonClose.State, 1);
+  const std::vector<uint32_t> hot = look(close);
+  EXPECT_NE(hot, normal) << "the hot button shows on the screen";
+  EXPECT_EQ(look(restore), restoreNormal) << "only the button under the mouse lights up";
+  Shot(Main, "mdi_menu_line_buttons_hot");
+  // the mouse gone into the document, the button is plain again; back over it, hot again
+  const RECT c = ClientPlace();
+  InjectMouseMove(ScreenOf(Main, (c.left + c.right) / 2, (c.top + c.bottom) / 2));
+  Pump();
+  EXPECT_EQ(p->MdiButtonClose.State, 0);
+  EXPECT_EQ(look(close), normal);
+  InjectMouseMove(over);
+  Pump();
+  EXPECT_EQ(look(close), hot);
+  InjectMouseButton(over, TInputButton::Left, true);
+  Pump();
+  EXPECT_EQ(p->MdiButtonClose.State, 2);
+  const std::vector<uint32_t> pressed = look(close);
+  EXPECT_NE(pressed, hot);
+  EXPECT_NE(pressed, normal);
+  Shot(Main, "mdi_menu_line_buttons_pressed");
+  // held and moved off the button, it comes up; back over it, it is pressed again
+  const POINT away{over.x - 200, over.y + 100};
+  InjectMouseMove(away);
+  Pump();
+  EXPECT_EQ(look(close), normal);
+  InjectMouseMove(over);
+  Pump();
+  EXPECT_EQ(look(close), pressed);
+  // released away from it: no command, and every button is back to normal
+  InjectMouseMove(away);
+  InjectMouseButton(away, TInputButton::Left, false);
+  Pump();
+  EXPECT_TRUE(IsZoomed(b->Handle()));
+  EXPECT_EQ(look(close), normal);
+  EXPECT_EQ(p->MdiButtonClose.State, 0);
+  // a press cut short by another window taking the mouse leaves nothing pressed (a quick second
+  // press, as this one is, presses the button as the first did)
+  InjectMouseMove(over);
+  InjectMouseButton(over, TInputButton::Left, true);
+  Pump();
+  ASSERT_EQ(p->MdiButtonClose.State, 2);
+  SetCapture(b->Handle());
+  ReleaseCapture();
+  Pump();
+  EXPECT_EQ(p->MdiButtonClose.State, 0);
+  InjectMouseButton(over, TInputButton::Left, false);
+  Pump();
+  EXPECT_TRUE(IsZoomed(b->Handle())) << "a release after the press was cut short runs nothing";
+}
+
+TEST_F(ProviderMdiTest, TheNextChildTakesTheClosedMaximisedChildsPlaceInTitleAndMenuLine) {
+  TForm* children[] = {Child("Первый", 10, 10), Child("Второй", 60, 50), Child("Третий", 110, 90)};
+  for (TForm* c : children) c->OnClose = [](TObject*, TCloseAction& Action) { Action = TCloseAction::caFree; };
+  skin::TkSkinProvider* p = ProviderOf(Main);
+  const skin::TkcFrameGeometry g = p->Geometry();
+  auto caption = [&] {
+    std::vector<uint32_t> px;
+    for (int y = g.Border; y < g.Border + g.Caption; ++y)
+      for (int x = g.Border; x < p->MinimizeBtn.Rect.Left - 2; ++x) px.push_back(WindowPixel(x, y));
+    return px;
+  };
+  auto title = [&] {
+    char t[256] = {0};
+    GetWindowTextA(Main->Handle(), t, sizeof t);
+    return std::string(t);
+  };
+  const std::vector<uint32_t> plain = caption();
+  children[2]->SetWindowState(TWindowState::wsMaximized);
+  Pump();
+  const std::vector<uint32_t> third = caption();
+  // closed from its button in the menu line, the maximised child hands its state to the next one
+  ClickWindowPoint(Main, Center(p->MdiButtonClose.Rect));
+  Pump();
+  ASSERT_EQ(Main->MDIChildCount(), 2);
+  ASSERT_EQ(Main->ActiveMDIChild(), children[1]);
+  EXPECT_TRUE(IsZoomed(children[1]->Handle()));
+  EXPECT_EQ(title(), "Документы – [Второй]");
+  const std::vector<uint32_t> second = caption();
+  EXPECT_NE(second, plain);
+  EXPECT_NE(second, third) << "the painted title names the new maximised child";
+  ASSERT_TRUE(p->ShowsMdiChildButtons());
+  const TRect close = p->MdiButtonClose.Rect, min = p->MdiButtonMin.Rect;
+  EXPECT_NE(WindowPixel(Center(close).x, Center(close).y), WindowPixel(min.Left - 6, Center(min).y));
+  EXPECT_EQ(HitAt(Main, Center(close).x, Center(close).y), 101);
+  // closed through its system command too; the last one leaves the plain title and no buttons
+  children[1]->Close();
+  Pump();
+  ASSERT_EQ(Main->ActiveMDIChild(), children[0]);
+  EXPECT_TRUE(IsZoomed(children[0]->Handle()));
+  EXPECT_EQ(title(), "Документы – [Первый]");
+  children[0]->Close();
+  Pump();
+  EXPECT_EQ(Main->MDIChildCount(), 0);
+  EXPECT_EQ(title(), "Документы");
+  EXPECT_FALSE(p->ShowsMdiChildButtons());
+  EXPECT_EQ(caption(), plain);
+}
+
+TEST_F(ProviderMdiTest, AChildPrintsTheClientBackgroundTheScreenShowsActiveOrNot) {
+  TForm* a = Child("Первый", 10, 10);
+  TForm* b = Child("Второй", 300, 120);
+  auto compare = [&](TForm* F, const char* What) {
+    const RECT fr = WindowRect(F), wr = WindowRect(Main);
+    skin::TkBitmap32 shot(fr.right - fr.left, fr.bottom - fr.top, 0);
+    skin::TkBitmapDc dc(shot);
+    SendMessageA(F->Handle(), WM_PRINT, WPARAM(dc.Dc()), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+    dc.StoreInto(shot);
+    skin::TkBitmap32 image;
+    ProviderOf(F)->PaintFormImage(image);
+    // down the client, where a background that changes with the row would show
+    for (int y = 4; y < F->ClientHeight(); y += 16) {
+      const TPoint s = F->ClientToScreen(TPoint(40, y));
+      const uint32_t screen = WindowPixel(s.X - wr.left, s.Y - wr.top);
+      EXPECT_EQ(shot.At(s.X - fr.left, s.Y - fr.top) & 0xFFFFFFu, screen) << What << " printed, row " << y;
+      EXPECT_EQ(image.At(s.X - fr.left, s.Y - fr.top) & 0xFFFFFFu, screen) << What << " form image, row " << y;
+    }
+  };
+  // the first child was painted active and is inactive now; activation changes it back
+  compare(a, "inactive");
+  compare(b, "active");
+  a->BringToFront();
+  Pump();
+  compare(a, "active again");
+  compare(b, "inactive");
+}
+
 TEST_F(ProviderMdiTest, AChildsSystemCommandsLeaveTheMainFormsPaintingOn) {
   Child("Первый", 10, 10);
   TForm* b = Child("Второй", 60, 50);
@@ -247,12 +403,18 @@ TEST_F(ProviderMdiTest, TheSkinnedFrameNamesTheMaximisedChildAndShowsItsMergedMe
   b->SetWindowState(TWindowState::wsNormal);
   Pump();
   EXPECT_EQ(caption(), restored);
-  // a maximised child that is freed takes its name out of the painted title
+  // a maximised child that is freed takes its name out of the painted title: the next child
+  // comes up maximised in its place, and its restore brings the plain title back
   TForm* c = Child("Третий", 20, 20);
   c->SetWindowState(TWindowState::wsMaximized);
   Pump();
-  EXPECT_NE(caption(), restored);
+  const std::vector<uint32_t> third = caption();
+  EXPECT_NE(third, restored);
   delete c;
+  Pump();
+  EXPECT_NE(caption(), third);
+  ASSERT_TRUE(IsZoomed(b->Handle()));
+  b->SetWindowState(TWindowState::wsNormal);
   Pump();
   EXPECT_EQ(caption(), restored);
   // another child without a menu takes the merged item out of the painted line; it comes back
@@ -428,3 +590,4 @@ TEST_F(ProviderMdiTest, AChildsCutCornersShowTheAreaBehindIt) {
 
 }  // namespace
 }  // namespace providertest
+

@@ -110,7 +110,8 @@ TEST_F(ProviderTest, SuiteAnswersTheControlsRelyOn) {
   EXPECT_EQ(LOWORD(off), org.x - wr.left);
   EXPECT_EQ(HIWORD(off), org.y - wr.top);
 
-  // active, the program's form is a plain colour; inactive, a gradient taken from the form image
+  // the program's form is a plain colour, active or not; a form that paints itself gives its
+  // controls the form image as their background
   TkcBackgroundInfo plain;
   SendMessageA(h, SuiteMessage, SuiteWParam(scAskBgInfo), reinterpret_cast<LPARAM>(&plain));
   EXPECT_EQ(plain.Kind, 1);
@@ -118,6 +119,11 @@ TEST_F(ProviderTest, SuiteAnswersTheControlsRelyOn) {
   TForm* other = ShownForm(200, 150);
   ASSERT_NE(GetActiveWindow(), h);
   EXPECT_FALSE(p->IsActive);
+  SendMessageA(h, SuiteMessage, SuiteWParam(scAskBgInfo), reinterpret_cast<LPARAM>(&plain));
+  EXPECT_EQ(plain.Kind, 1);
+  EXPECT_EQ(plain.Color, TColor(16184563));
+  f->OnPaint = [](TObject*) {};
+  SendMessageA(h, SuiteMessage, SuiteWParam(scPlainBgState), 1);
   TkcBackgroundInfo info;
   SendMessageA(h, SuiteMessage, SuiteWParam(scAskBgInfo), reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(info.Kind, 2);

@@ -247,8 +247,7 @@ void DrawTitleButtons() {
                         : (f == 1 ? Mix(Title, White, 0.18) : Mix(Title, White, 0.30));
     Box(x, y, w, h, 3, c, c, c);
   };
-  auto glyph = [](const std::string& kind, int cx, int cy, int s) {
-    const RGB c = White;
+  auto glyph = [](const std::string& kind, int cx, int cy, int s, RGB c) {
     if (kind == "CLOSE") {
       ThickLine(cx - s, cy - s, cx + s, cy + s, c);
       ThickLine(cx - s, cy + s, cx + s, cy - s, c);
@@ -282,14 +281,30 @@ void DrawTitleButtons() {
     const char* Kind;
     int W, H, S;
   } buttons[] = {{"BICONCLOSE", "CLOSE", 34, 24, 4}, {"BICLOSEALONE", "CLOSE", 34, 24, 4}, {"BICONMAX", "MAX", 34, 24, 4},
-                 {"BICONNORM", "NORM", 34, 24, 4},   {"BICONMIN", "MIN", 34, 24, 4},       {"BICONHELP", "HELP", 34, 24, 4},
-                 {"SICONCLOSE", "CLOSE", 24, 18, 3}, {"SICONMAX", "MAX", 24, 18, 3},       {"SICONNORM", "NORM", 24, 18, 3},
-                 {"SICONMIN", "MIN", 24, 18, 3},     {"SICONHELP", "HELP", 24, 18, 3}};
+                 {"BICONNORM", "NORM", 34, 24, 4},   {"BICONMIN", "MIN", 34, 24, 4},       {"BICONHELP", "HELP", 34, 24, 4}};
   for (const auto& b : buttons)
     Region("GLOBALINFO", b.Key, 3, b.W, b.H, [&](int f, int x, int y) {
       Fill(x, y, b.W, b.H, Magenta);
       plate(x, y, b.W, b.H, f, std::string(b.Kind) == "CLOSE");
-      glyph(b.Kind, x + b.W / 2, y + b.H / 2, b.S);
+      glyph(b.Kind, x + b.W / 2, y + b.H / 2, b.S, White);
+    });
+  // The small set also stands on light faces: the buttons of a maximised document window at the
+  // end of the menu line, a tab's close button. Each is a small push button of its own, like the
+  // combo and spin buttons, so it reads on the dark title and on the light lines alike.
+  const struct {
+    const char* Key;
+    const char* Kind;
+  } small[] = {{"SICONCLOSE", "CLOSE"}, {"SICONMAX", "MAX"}, {"SICONNORM", "NORM"}, {"SICONMIN", "MIN"}, {"SICONHELP", "HELP"}};
+  constexpr int SmallW = 24, SmallH = 18;
+  for (const auto& b : small)
+    Region("GLOBALINFO", b.Key, 3, SmallW, SmallH, [&](int f, int x, int y) {
+      const bool close = std::string(b.Kind) == "CLOSE";
+      const RGB closePlate = f == 1 ? CloseHot : Mix(CloseHot, RGB{0, 0, 0}, 0.2);
+      const RGB line = f == 0 ? Line : (close ? closePlate : (f == 1 ? Accent : AccentDark));
+      const RGB top = f == 0 ? Face : (close ? closePlate : StateFace(f));
+      const RGB bottom = f == 0 ? FaceLow : (close ? closePlate : StateFace(f));
+      Box(x + 1, y + 1, SmallW - 2, SmallH - 2, 3, line, top, bottom);
+      glyph(b.Kind, x + SmallW / 2, y + SmallH / 2, 3, f != 0 && close ? White : Text);
     });
   // User title buttons share the plain plate.
   Region("GLOBALINFO", "TITLEBUTTON", 3, 28, 24, [&](int f, int x, int y) { plate(x, y, 28, 24, f, false); });
@@ -523,11 +538,8 @@ std::vector<TSection> Sections() {
   s.push_back(sec("PROGRESSH", Accent, White, Accent, White, 1));
   s.push_back(sec("PROGRESSV", Accent, White, Accent, White, 1));
   s.push_back(sec("HINT", HintBack, Text, HintBack, Text, 1));
-  // Forms and dialog backgrounds get a faint vertical gradient.
-  for (auto& x : s)
-    if (x.Name == "FORM" || x.Name == "DIALOG")
-      x.Keys.push_back({"GRADIENTDATA", Colour(Face) + ";" + Colour(Window) + ";100;0;0"}),
-          x.Keys.push_back({"GRADIENTPERCENT", "100"});
+  // Forms and dialogs keep one plain background whether active or not: activation repaints only
+  // the frame, so a client painted in one state must still be right in the other.
   return s;
 }
 
