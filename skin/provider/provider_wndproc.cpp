@@ -271,6 +271,7 @@ void TkSkinProvider::Stage3(TMessage& Message) {
         Message.Result = 0;
         return;
       }
+      if (Message.LParam) ShrinkBorderAhead(*reinterpret_cast<const WINDOWPOS*>(Message.LParam));
       PassOn(Message);
       return;
     case WM_WINDOWPOSCHANGED: {
@@ -954,6 +955,23 @@ bool TkSkinProvider::StartRestoreAnimation() {
   t->PrepareSteps();
   t->SetEnabled(true);
   return true;
+}
+
+void TkSkinProvider::ShrinkBorderAhead(const WINDOWPOS& Pos) {
+  TkSkinManager* M = SkinManager();
+  if (!M || !LayeredWindowsAvailable() || !FDrawNonClientArea || SuppressAnimation) return;
+  if (!BorderForm || !BorderForm->Handle() || (ProviderState & fsMinimizeAnim)) return;
+  if (Pos.cx == 0 || Pos.cy == 0 || !(Pos.flags & SWP_NOACTIVATE) || (Pos.flags & (SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW)))
+    return;
+  // Smaller than the window is now, in either direction. (Measured against the old client size,
+  // as the window size was once compared, a shrink by less than the frame went unnoticed.)
+  if (Pos.cx >= OwnerForm->Width() && Pos.cy >= OwnerForm->Height()) return;
+  const HWND b = BorderForm->Handle();
+  ProviderState |= psBorderFollows;
+  SetWindowRgn(b, BorderForm->CreateRegion(Pos.cx, Pos.cy), TRUE);
+  SetWindowPos(OwnerForm->Handle(), b, 0, 0, 0, 0,
+               SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+  ProviderState &= ~uint32_t(psBorderFollows);
 }
 
 void TkSkinProvider::StartBlendOnMoving() {

@@ -315,6 +315,10 @@ public:
   // Snaps a position change to the screen edges and ends a border stretch; true when the
   // changed record is final (the message is not passed on).
   bool SnapWindowPos(WINDOWPOS& Pos);
+  // A resize that makes the form smaller: the border window's client hole takes the new size
+  // before the form shrinks, and the form goes behind it meanwhile, so the strip the form gives
+  // up never shows through the hole.
+  void ShrinkBorderAhead(const WINDOWPOS& Pos);
 
 private:
   void Construct(TComponent* AOwner);

@@ -406,3 +406,62 @@ TEST_F(BorderWindowTest, ASkinChangeShowsTheOldLookInTheBorderWindowAndEndsWithT
   ASSERT_TRUE(Display->ShownPixel(b, S.Left + 2, S.Top + 150, &middle));
   EXPECT_EQ(middle >> 24, 255u) << "the form's new image in it";
 }
+
+TEST_F(BorderWindowTest, AShrinkingResizeCoversTheGivenUpStripBeforeTheFormShrinks) {
+  TForm* f = ShownForm(400, 300);
+  f->SetBounds(100, 100, 400, 300);
+  Pump();
+  TkSkinProvider* p = ProviderOf(f);
+  HWND b = BorderOf(f);
+  ASSERT_TRUE(b);
+  const int cx = S.Left + p->ClientOffsetX(), cy = S.Top + p->ClientOffsetY();
+  const int oldRight = cx + f->ClientWidth(), oldBottom = cy + f->ClientHeight();
+  // what the border window looks like when the form's own handling of the change runs
+  bool seen = false, behind = false, follows = true;
+  HRGN during = CreateRectRgn(0, 0, 0, 0);
+  const TWndMethod saved = p->SavedWindowProc;
+  p->SavedWindowProc = [&](TMessage& M) {
+    if (M.Msg == WM_WINDOWPOSCHANGING && !seen) {
+      seen = GetWindowRgn(b, during) != ERROR;
+      behind = GetWindow(b, GW_HWNDNEXT) == f->Handle();
+      follows = (p->ProviderState & psBorderFollows) != 0;
+    }
+    saved(M);
+  };
+  // the move and size loop's own flags: a drag of the bottom-right corner by (-60, -40)
+  SetWindowPos(f->Handle(), nullptr, 100, 100, 340, 260, SWP_NOZORDER | SWP_NOACTIVATE);
+  p->SavedWindowProc = saved;
+  Pump();
+  ASSERT_TRUE(seen) << "the border window had a region of its own";
+  EXPECT_TRUE(behind) << "the form went behind its border window while it shrank";
+  EXPECT_FALSE(follows) << "the follow mark lasts only for the placement";
+  const struct {
+    const char* Where;
+    int X, Y;
+    bool Covered;
+  } cases[] = {
+      {"the strip given up on the right", oldRight - 30, cy + 50, true},
+      {"the strip given up at the bottom", cx + 50, oldBottom - 20, true},
+      {"the client area that stays", oldRight - 70, oldBottom - 50, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bool(PtInRegion(during, c.X, c.Y)), c.Covered) << c.Where;
+  DeleteObject(during);
+  // afterwards the border window is behind the form again, with the hole of the new client area
+  ASSERT_EQ(f->Width(), 340);
+  b = BorderOf(f);
+  EXPECT_EQ(GetWindow(f->Handle(), GW_HWNDNEXT), b);
+  HRGN after = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(b, after), ERROR);
+  EXPECT_FALSE(PtInRegion(after, cx + f->ClientWidth() - 1, cy + 10));
+  EXPECT_TRUE(PtInRegion(after, cx + f->ClientWidth() + 1, cy + 10)) << "the new frame";
+  DeleteObject(after);
+  // a form that grows keeps the plain order: no covering step
+  seen = false;
+  p->SavedWindowProc = [&](TMessage& M) {
+    if (M.Msg == WM_WINDOWPOSCHANGING) seen = GetWindow(b, GW_HWNDNEXT) == f->Handle();
+    saved(M);
+  };
+  SetWindowPos(f->Handle(), nullptr, 100, 100, 420, 320, SWP_NOZORDER | SWP_NOACTIVATE);
+  p->SavedWindowProc = saved;
+  EXPECT_FALSE(seen);
+}
