@@ -271,12 +271,29 @@ void TkSkinProvider::Stage3(TMessage& Message) {
         Message.Result = 0;
         return;
       }
-      if (Message.LParam) ShrinkBorderAhead(*reinterpret_cast<const WINDOWPOS*>(Message.LParam));
+      if (const auto* pos = reinterpret_cast<const WINDOWPOS*>(Message.LParam)) {
+        if (pos->flags & SWP_HIDEWINDOW) PrepareHideAnimation();
+        else ShrinkBorderAhead(*pos);
+      }
       PassOn(Message);
       return;
     case WM_WINDOWPOSCHANGED: {
-      PassOn(Message);
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(Message.LParam);
+      if (pos && (pos->flags & SWP_SHOWWINDOW) && (ProviderState & fsImageReady) && !HiddenByHook) {
+        // shown again while its hide still fades: the fade ends here and the form is itself again
+        if (BorderForm && BorderForm->Busy && SharedHideTimer().Running()) SharedHideTimer().Stop();
+        ProviderState &= ~uint32_t(fsImageReady);
+        if (BorderForm) BorderForm->Busy = false;
+      }
+      PassOn(Message);
+      if (pos && (pos->flags & SWP_HIDEWINDOW) && (ProviderState & fsImageReady) && HideAnimationWanted()) {
+        RunHideAnimation();
+        return;
+      }
+      if (pos && (pos->flags & SWP_SHOWWINDOW) && ShowAnimationWanted()) {
+        RunShowAnimation();
+        return;
+      }
       // a form that is shown gets its border window; it follows every move, size and hide
       if (pos && (pos->flags & SWP_SHOWWINDOW) && !BorderForm && SkinApplied && !DeferredInit)
         UpdateBorderWindow(SkinManager()->ExtendedBorders());
@@ -351,7 +368,9 @@ void TkSkinProvider::Stage3(TMessage& Message) {
       if (Message.WParam == 0) {
         if (SkinData->CacheBitmap && !skin::Destroying(OwnerForm)) SkinData->CacheBitmap->SetSize(0, 0);
         FreeButtonAnimations();
-        BorderForm.reset();
+        // the hide animation that follows takes the border window and lets it go at its end
+        if (!HideAnimationWanted() && !(BorderForm && BorderForm->Busy && (ProviderState & fsImageReady)))
+          BorderForm.reset();
       } else if (SkinApplied && OwnerForm->Showing()) {
         UpdateBorderWindow(SkinManager()->ExtendedBorders());
       }
@@ -955,6 +974,60 @@ bool TkSkinProvider::StartRestoreAnimation() {
   t->PrepareSteps();
   t->SetEnabled(true);
   return true;
+}
+
+namespace {
+// What the show and hide animations of a top-level skinned form both ask.
+bool FormAnimationMayRun(TkSkinProvider& P, const TkcFormAnimation& Effect) {
+  TkSkinManager* M = P.SkinManager();
+  TCustomForm* f = P.OwnerForm;
+  return M && M->Active() && LayeredWindowsAvailable() && P.DrawNonClientArea() && P.AllowAnimation() &&
+         Effect.Active && Effect.Time / 12 > 0 && !P.SuppressAnimation && !AnimationRunning && f &&
+         f->HandleAllocated() && !f->Parent() && f->FormStyle() != TFormStyle::fsMDIChild && !IsIconic(f->Handle()) &&
+         !(Application && Application->Terminated()) && !skin::Destroying(f);
+}
+}  // namespace
+
+bool TkSkinProvider::ShowAnimationWanted() const {
+  auto& self = const_cast<TkSkinProvider&>(*this);
+  TkSkinManager* M = self.SkinManager();
+  return M && SkinApplied && !DeferredInit && !InAnimation && FormAnimationMayRun(self, M->AnimEffects.FormShow);
+}
+
+bool TkSkinProvider::HideAnimationWanted() const {
+  auto& self = const_cast<TkSkinProvider&>(*this);
+  TkSkinManager* M = self.SkinManager();
+  // a form hidden because the application is being minimized goes with it, not on its own
+  return M && SkinApplied && M->LastWindowCommand != 2 && FormAnimationMayRun(self, M->AnimEffects.FormHide);
+}
+
+void TkSkinProvider::PrepareHideAnimation() {
+  if ((ProviderState & fsImageReady) || !IsWindowVisible(OwnerForm->Handle()) || !HideAnimationWanted()) return;
+  if (!SkinData->CacheBitmap) SkinData->CacheBitmap = std::make_unique<TkBitmap32>();
+  PaintFormImage(*SkinData->CacheBitmap);
+  if (SkinData->CacheBitmap->Empty()) return;
+  // the cache holds the whole form now and is left alone until the form shows again
+  ProviderState |= fsImageReady;
+  SkinData->BackgroundDirty = false;
+  // the border window shows the whole form from now, so nothing flickers when the form goes
+  TkBitmap32 shown;
+  if (BorderForm) BorderForm->TakeForAnimation(*SkinData->CacheBitmap, shown, false, FormAlpha());
+}
+
+void TkSkinProvider::RunHideAnimation() {
+  SuppressAnimation = true;
+  PlayFormHideAnimation(this);
+  SuppressAnimation = false;
+}
+
+void TkSkinProvider::RunShowAnimation() {
+  TkSkinManager* M = SkinManager();
+  // a border window for the form is there before the animation takes it over
+  if (!BorderForm && M->ExtendedBorders() && ExtBordersAllowed()) BorderForm = std::make_unique<TkcBorderForm>(this);
+  const auto& show = M->AnimEffects.FormShow;
+  InAnimation = true;
+  PlayFormShowAnimation(this, show.Time, FormAlpha(), show.Mode);
+  InAnimation = false;
 }
 
 void TkSkinProvider::ShrinkBorderAhead(const WINDOWPOS& Pos) {

@@ -220,6 +220,32 @@ void TkSkinProvider::UpdateExBorders(bool Repaint, uint8_t Alpha) {
   if (BorderForm) BorderForm->UpdateExBorders(Repaint, Alpha);
 }
 
+HWND TkSkinProvider::TakeBorderWindow(const TkBitmap32& FormImage, TkBitmap32& Snapshot, bool AboveForm) {
+  if (!BorderForm) return nullptr;
+  return BorderForm->TakeForAnimation(FormImage, Snapshot, AboveForm, AboveForm ? 0 : FormAlpha());
+}
+
+void TkSkinProvider::ReleaseBorderWindow(bool Showing) {
+  if (!BorderForm) return;
+  BorderForm->Busy = false;
+  const bool shown = OwnerForm && OwnerForm->HandleAllocated() && IsWindowVisible(OwnerForm->Handle());
+  if (!Showing && !shown) {
+    // the hide is over: the shadow goes with the form
+    BorderForm.reset();
+    MarkBackgroundChanged();
+    return;
+  }
+  MarkBackgroundChanged();
+  BorderForm->UpdateExBorders(true, 255);
+}
+
+void TkSkinProvider::AfterAnimation(bool Showing) {
+  if (!Showing && !HiddenByHook) {
+    ProviderState &= ~uint32_t(fsImageReady);
+    ReleaseBorderWindow(false);
+  }
+}
+
 void TkSkinProvider::InitAfterLoad() {
   PrepareForm();
   if (OwnerForm && OwnerForm->HandleAllocated() && IsWindowVisible(OwnerForm->Handle()))

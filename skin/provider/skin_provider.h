@@ -117,6 +117,21 @@ public:
   void ShowInBorderWindow(const TkBitmap32& Image, uint8_t Alpha) override;
   void SetBorderRegion() override;
   void UpdateExBorders(bool Repaint, uint8_t Alpha) override;
+  HWND TakeBorderWindow(const TkBitmap32& FormImage, TkBitmap32& Snapshot, bool AboveForm) override;
+  void ReleaseBorderWindow(bool Showing) override;
+  void AfterAnimation(bool Showing) override;
+
+  // ---- show and hide animations (layered windows only) ----
+  // The alpha the form shows with: its AlphaBlendValue when it blends, else opaque.
+  uint8_t FormAlpha() const { return OwnerForm && OwnerForm->AlphaBlend() ? OwnerForm->AlphaBlendValue() : 255; }
+  bool ShowAnimationWanted() const;
+  bool HideAnimationWanted() const;
+  // Right before the form hides: its whole picture is taken, and a border window shows it so
+  // that the shadow and the form go together.
+  void PrepareHideAnimation();
+  // Right after the form was shown or hidden: the animation of the manager's FormShow or FormHide.
+  void RunShowAnimation();
+  void RunHideAnimation();
 
   // ---- the extended border window (desktops with a compositor only) ----
   // The layered window behind the form with its shadow; owned, nil without one.

@@ -1,5 +1,10 @@
 // The extended border window's geometry: where the owner sits in it, the hit codes it answers
 // for the owner, the shadow that lets clicks through, and its region.
+#include <cstdio>
+#include <cstdlib>
+
+#include "skin/core/animations.h"
+#include "skin/core/dc_helpers.h"
 #include "skin/core/skin_effects.h"
 #include "skin/provider/border_window.h"
 #include "tests/skin_provider/provider_fixture.h"
@@ -193,6 +198,50 @@ protected:
   static HWND BorderOf(TCustomForm* F) {
     TkSkinProvider* p = ProviderOf(F);
     return p ? p->BorderWindow() : nullptr;
+  }
+  // The screen as the display composes it over R (screen coordinates); with ORVALIN_SHOT_DIR set
+  // it also goes to <dir>/<Name>.ppm for looking at, over a light backdrop instead of the black
+  // desktop so that the shadow shows (Border: the border window whose alpha lets it through).
+  TkBitmap32 ScreenShot(const RECT& R, const std::string& Name, HWND Border = nullptr, HWND Form = nullptr) const {
+    TkBitmap32 shot(R.right - R.left, R.bottom - R.top, 0);
+    {
+      TkBitmapDc dc(shot);
+      HDC screen = GetDC(nullptr);
+      BitBlt(dc.Dc(), 0, 0, shot.Width(), shot.Height(), screen, R.left, R.top, SRCCOPY);
+      ReleaseDC(nullptr, screen);
+      dc.StoreInto(shot);
+    }
+    if (const char* dir = std::getenv("ORVALIN_SHOT_DIR"))
+      if (FILE* out = std::fopen((std::string(dir) + "/" + Name + ".ppm").c_str(), "wb")) {
+        std::fprintf(out, "P6\n%d %d\n255\n", shot.Width(), shot.Height());
+        RECT br{0, 0, 0, 0}, fr{0, 0, 0, 0};
+        if (Border && IsWindowVisible(Border)) GetWindowRect(Border, &br);
+        if (Form && IsWindowVisible(Form)) GetWindowRect(Form, &fr);
+        for (int y = 0; y < shot.Height(); ++y)
+          for (int x = 0; x < shot.Width(); ++x) {
+            const POINT at{R.left + x, R.top + y};
+            uint32_t a = PtInRect(&fr, at) ? 255 : 0, px = 0;
+            if (!a && PtInRect(&br, at) && Display->ShownPixel(Border, at.x - br.left, at.y - br.top, &px)) a = px >> 24;
+            uint32_t c = shot.At(x, y);
+            for (int sh = 0; sh < 24; sh += 8)
+              c += uint32_t(0xE0 * (255 - a) / 255) << sh;
+            const unsigned char rgb[3] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+            std::fwrite(rgb, 1, 3, out);
+          }
+        std::fclose(out);
+      }
+    return shot;
+  }
+  // The area of a border window and a margin around it.
+  static RECT AroundBorder(HWND B) {
+    RECT r;
+    GetWindowRect(B, &r);
+    InflateRect(&r, 20, 20);
+    return r;
+  }
+  uint8_t ShownAlpha(HWND B, int X, int Y) const {
+    uint32_t px = 0;
+    return Display->ShownPixel(B, X, Y, &px) ? uint8_t(px >> 24) : 0;
   }
   // A border-window point (border-window coordinates) as a screen lParam.
   static LPARAM At(HWND B, int X, int Y) {
@@ -464,4 +513,111 @@ TEST_F(BorderWindowTest, AShrinkingResizeCoversTheGivenUpStripBeforeTheFormShrin
   SetWindowPos(f->Handle(), nullptr, 100, 100, 420, 320, SWP_NOZORDER | SWP_NOACTIVATE);
   p->SavedWindowProc = saved;
   EXPECT_FALSE(seen);
+}
+
+TEST_F(BorderWindowTest, AHiddenFormFadesOutWithItsShadowAndTheBorderWindowGoesAtTheEnd) {
+  M->AnimEffects.FormHide.Active = true;
+  M->AnimEffects.FormHide.Time = 120;
+  TForm* f = ShownForm(400, 300);
+  TkSkinProvider* p = ProviderOf(f);
+  HWND b = BorderOf(f);
+  ASSERT_TRUE(b);
+  const RECT around = AroundBorder(b);
+  const TkBitmap32 before = ScreenShot(around, "hide_0_shown", b, f->Handle());
+  const POINT mid{S.Left + 200, S.Top + 150};  // the form's client area, in the border window
+  f->Hide();
+  EXPECT_FALSE(IsWindowVisible(f->Handle()));
+  ASSERT_TRUE(IsWindow(b) && IsWindowVisible(b)) << "the shadow does not vanish with the form";
+  // the border window carries the whole form now, client area included
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(b, rgn), ERROR) << "no client hole while it fades";
+  DeleteObject(rgn);
+  const TkBitmap32 first = ScreenShot(around, "hide_1_start", b, f->Handle());
+  const int cx = 20 + mid.x, cy = 20 + mid.y;
+  auto near = [](uint32_t A, uint32_t B) {
+    for (int sh = 0; sh < 24; sh += 8)
+      if (std::abs(int((A >> sh) & 0xFF) - int((B >> sh) & 0xFF)) > 40) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(first.At(cx, cy), before.At(cx, cy))) << "the screen still shows the form where it was";
+  uint8_t last = ShownAlpha(b, mid.x, mid.y);
+  EXPECT_GT(last, 128) << "it starts as the form looked";
+  int steps = 0;
+  for (; steps < 40 && IsWindow(b); ++steps) {
+    AdvanceMessageClock(12);
+    Pump();
+    if (!IsWindow(b)) break;
+    const uint8_t a = ShownAlpha(b, mid.x, mid.y);
+    EXPECT_LE(a, last) << "step " << steps;
+    last = a;
+    if (steps == 4) ScreenShot(around, "hide_2_middle", b, f->Handle());
+  }
+  EXPECT_GE(steps, 5) << "it faded over several ticks";
+  EXPECT_FALSE(IsWindow(b)) << "and went at the end";
+  EXPECT_EQ(BorderOf(f), nullptr);
+  EXPECT_EQ(p->ProviderState & fsImageReady, 0u);
+  const TkBitmap32 after = ScreenShot(around, "hide_3_gone");
+  EXPECT_NE(after.At(cx, cy), before.At(cx, cy)) << "the form's place shows the desktop again";
+
+  // shown again while the fade runs: the form gets its ordinary border window back, and the
+  // end of the cut-short fade does not take it away
+  f->Show();
+  Pump();
+  f->Hide();
+  AdvanceMessageClock(12);
+  Pump();
+  f->Show();
+  Pump();
+  for (int i = 0; i < 20; ++i) {
+    AdvanceMessageClock(12);
+    Pump();
+  }
+  b = BorderOf(f);
+  ASSERT_TRUE(b && IsWindowVisible(b));
+  EXPECT_FALSE(p->BorderForm->Busy);
+  EXPECT_EQ(GetWindow(f->Handle(), GW_HWNDNEXT), b);
+  EXPECT_EQ(ShownAlpha(b, S.Left - 1, mid.y) > 0, true) << "the shadow is there";
+}
+
+TEST_F(BorderWindowTest, AShownFormFadesInWithItsShadowInTheBorderWindow) {
+  M->AnimEffects.FormShow.Active = true;
+  M->AnimEffects.FormShow.Time = 60;
+  TForm* f = NewForm(400, 300);
+  f->SetCaption("Проба");
+  f->SetBounds(120, 100, 400, 300);
+  struct TFrame {
+    bool FormOnScreen, BorderAbove;
+    uint8_t Alpha;
+  };
+  std::vector<TFrame> frames;
+  const POINT mid{S.Left + 200, S.Top + 150};
+  SetAnimationSleep([&](int) {
+    TkSkinProvider* p = ProviderOf(f);
+    HWND b = p ? p->BorderWindow() : nullptr;
+    if (!b) return;
+    frames.push_back({IsWindowVisible(f->Handle()) != 0, GetWindow(b, GW_HWNDNEXT) == f->Handle(),
+                      ShownAlpha(b, mid.x, mid.y)});
+    if (frames.size() == 2) ScreenShot(AroundBorder(b), "show_1_early", b, f->Handle());
+  });
+  f->Show();
+  SetAnimationSleep(nullptr);
+  Pump();
+  ASSERT_GE(frames.size(), 3u);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_FALSE(frames[i].FormOnScreen) << "frame " << i << ": the form waits under its picture";
+    EXPECT_TRUE(frames[i].BorderAbove) << "frame " << i;
+    if (i) EXPECT_GE(frames[i].Alpha, frames[i - 1].Alpha) << "frame " << i;
+  }
+  EXPECT_LT(frames.front().Alpha, frames.back().Alpha) << "it fades in";
+  TkSkinProvider* p = ProviderOf(f);
+  HWND b = BorderOf(f);
+  ASSERT_TRUE(b && IsWindowVisible(b));
+  EXPECT_TRUE(IsWindowVisible(f->Handle()));
+  EXPECT_FALSE(p->BorderForm->Busy);
+  EXPECT_EQ(GetWindow(f->Handle(), GW_HWNDNEXT), b) << "afterwards the border window is behind the form";
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(b, rgn), ERROR);
+  EXPECT_FALSE(PtInRegion(rgn, mid.x, mid.y)) << "with the form's client area left to the form";
+  DeleteObject(rgn);
+  ScreenShot(AroundBorder(b), "show_2_done", b, f->Handle());
 }
