@@ -624,8 +624,11 @@ void TkcBorderForm::BorderWndProc(TMessage& Message) {
           SnapCoordinate(pos.y, area.Top, p->SnapBuffer, g.Shadow.Top - g.Align);
         }
         pass();
-        MoveLeft = FrameForm ? FrameForm->Left() : -1;
-        MoveTop = FrameForm ? FrameForm->Top() : -1;
+        // where the window goes (its Left and Top still tell where it was)
+        if (!(pos.flags & SWP_NOMOVE)) {
+          MoveLeft = pos.x;
+          MoveTop = pos.y;
+        }
         return;
       }
       pass();
@@ -666,7 +669,7 @@ void TkcBorderForm::BorderWndProc(TMessage& Message) {
       TkSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
       if (code == HTCAPTION && p && m && m->AnimEffects.BlendOnMoving.Active && o && !IsZoomed(o) && !IsIconic(o) &&
           (!LayeredWindowsAvailable() || (m->AnimEffects.BlendOnMoving.BlendValue != 255 && p->AllowBlendOnMoving))) {
-        p->StartBlendOnMoving();
+        p->MoveWithBlend(Message);
         return;
       }
       forward(code == HTSYSMENU ? WPARAM(HTSYSMENU) : WPARAM(-1));

@@ -707,9 +707,7 @@ void TkSkinProvider::NcLButtonDown(TMessage& Message) {
       M->AnimEffects.BlendOnMoving.BlendValue != 255 && OwnerForm->FormStyle() != TFormStyle::fsMDIChild) {
     if (!IsActive) MarkBackgroundChanged();
     IsActive = true;
-    StartBlendOnMoving();
-    PassOn(Message);  // the move loop runs here, the fade ticking inside it
-    EndBlendOnMoving();
+    MoveWithBlend(Message);
     return;
   }
   // rmBorder: the platform's move and size loop drags an outline and places the form at the end
@@ -921,10 +919,15 @@ bool TkSkinProvider::SnapWindowPos(WINDOWPOS& Pos) {
     const TRect R = GetSnapArea(OwnerForm->Handle(), OwnerForm->FormStyle() == TFormStyle::fsStayOnTop);
     const int w = (Pos.flags & SWP_NOSIZE) ? OwnerForm->Width() : Pos.cx;
     const int hgt = (Pos.flags & SWP_NOSIZE) ? OwnerForm->Height() : Pos.cy;
-    SnapCoordinate(Pos.x, R.Right, SnapBuffer, w);
-    SnapCoordinate(Pos.y, R.Bottom, SnapBuffer, hgt);
-    SnapCoordinate(Pos.x, R.Left, SnapBuffer, 0);
-    SnapCoordinate(Pos.y, R.Top, SnapBuffer, 0);
+    // With a border window the form counts as reaching ALIGNOFFSET into its shadow, as the
+    // border window's own snap has it, so a form placed where its dragged border window snapped
+    // stays there.
+    TkSkinManager* M = SkinManager();
+    const int d = BorderForm && M ? M->SkinData().AlignOffset : 0;
+    SnapCoordinate(Pos.x, R.Right, SnapBuffer, w + d);
+    SnapCoordinate(Pos.y, R.Bottom, SnapBuffer, hgt + d);
+    SnapCoordinate(Pos.x, R.Left, SnapBuffer, -d);
+    SnapCoordinate(Pos.y, R.Top, SnapBuffer, -d);
   }
   if (!(ProviderState & (psStretchedV | psStretchedH))) return false;
   // the first position change after a border stretch ends it
@@ -1047,6 +1050,16 @@ void TkSkinProvider::ShrinkBorderAhead(const WINDOWPOS& Pos) {
   ProviderState &= ~uint32_t(psBorderFollows);
 }
 
+void TkSkinProvider::MoveWithBlend(TMessage& Message) {
+  StartBlendOnMoving();
+  const HWND b = BorderWindow();
+  if (b && (ProviderState & fsMovingWithBlend))
+    SendMessageA(b, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, Message.LParam);
+  else
+    PassOn(Message);  // the move loop runs here, the fade ticking inside it
+  EndBlendOnMoving();
+}
+
 void TkSkinProvider::StartBlendOnMoving() {
   TkSkinManager* M = SkinManager();
   if (!M || !OwnerForm || !OwnerForm->HandleAllocated() || (ProviderState & fsMovingWithBlend)) return;
@@ -1056,9 +1069,17 @@ void TkSkinProvider::StartBlendOnMoving() {
   t->ShownAlpha = OwnerForm->AlphaBlend() ? OwnerForm->AlphaBlendValue() : 255;
   t->AlphaStep = MoveAlphaStep(t->TargetAlpha, M->AnimEffects.BlendOnMoving.Time);
   t->FormWnd = OwnerForm->Handle();
+  PrepareFormImage();  // the cache as the form looks now, held while it moves
+  ProviderState |= fsMovingWithBlend;
+  if (BorderForm && BorderForm->Handle()) {
+    // the form hides into its border window, which shows the whole form from now on
+    BorderForm->MoveLeft = BorderForm->MoveTop = -1;
+    MarkBackgroundChanged();
+    BorderForm->UpdateExBorders(true, t->ShownAlpha);
+    SetWindowAlpha(OwnerForm->Handle(), true, 0);
+  }
   t->SetEnabled(true);
   AnimTimer = std::move(t);
-  ProviderState |= fsMovingWithBlend;
 }
 
 void TkSkinProvider::EndBlendOnMoving() {
@@ -1067,11 +1088,20 @@ void TkSkinProvider::EndBlendOnMoving() {
   ProviderState &= ~uint32_t(fsMovingWithBlend);
   if (!OwnerForm || !OwnerForm->HandleAllocated()) return;
   HWND h = OwnerForm->Handle();
+  // the form comes out where its border window was dragged to
+  if (BorderForm && BorderForm->MoveLeft != -1)
+    SetWindowPos(h, nullptr, BorderForm->MoveLeft + BorderForm->OwnerOffsetX(),
+                 BorderForm->MoveTop + BorderForm->OwnerOffsetY(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   if (OwnerForm->AlphaBlend())
     SetWindowAlpha(h, true, OwnerForm->AlphaBlendValue());
   else
     SetWindowLongA(h, GWL_EXSTYLE, GetWindowLongA(h, GWL_EXSTYLE) & ~LONG(WS_EX_LAYERED));
   RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+  if (BorderForm) {
+    BorderForm->MoveLeft = BorderForm->MoveTop = -1;
+    MarkBackgroundChanged();
+    BorderForm->UpdateExBorders(true, 255);
+  }
 }
 
 }  // namespace skin

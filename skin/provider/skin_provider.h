@@ -330,6 +330,9 @@ public:
   // Snaps a position change to the screen edges and ends a border stretch; true when the
   // changed record is final (the message is not passed on).
   bool SnapWindowPos(WINDOWPOS& Pos);
+  // A drag by the title that fades the form: with a border window the form hides into it and the
+  // drag moves the border window, the form following at the release; else the form itself fades.
+  void MoveWithBlend(TMessage& Message);
   // A resize that makes the form smaller: the border window's client hole takes the new size
   // before the form shrinks, and the form goes behind it meanwhile, so the strip the form gives
   // up never shows through the hole.

@@ -195,6 +195,10 @@ protected:
     S = M->ShadowSize;
     ASSERT_GT(S.Left, 0);
   }
+  void TearDown() override {
+    HoldMessageClock(false);
+    ProviderTest::TearDown();
+  }
   static HWND BorderOf(TCustomForm* F) {
     TkSkinProvider* p = ProviderOf(F);
     return p ? p->BorderWindow() : nullptr;
@@ -518,6 +522,7 @@ TEST_F(BorderWindowTest, AShrinkingResizeCoversTheGivenUpStripBeforeTheFormShrin
 TEST_F(BorderWindowTest, AHiddenFormFadesOutWithItsShadowAndTheBorderWindowGoesAtTheEnd) {
   M->AnimEffects.FormHide.Active = true;
   M->AnimEffects.FormHide.Time = 120;
+  HoldMessageClock(true);  // the fade steps with the test's ticks alone
   TForm* f = ShownForm(400, 300);
   TkSkinProvider* p = ProviderOf(f);
   HWND b = BorderOf(f);
@@ -620,4 +625,87 @@ TEST_F(BorderWindowTest, AShownFormFadesInWithItsShadowInTheBorderWindow) {
   EXPECT_FALSE(PtInRegion(rgn, mid.x, mid.y)) << "with the form's client area left to the form";
   DeleteObject(rgn);
   ScreenShot(AroundBorder(b), "show_2_done", b, f->Handle());
+}
+
+TEST_F(BorderWindowTest, ABlendedDragMovesTheFormInsideItsBorderWindowAndSnapsTheVisibleEdge) {
+  M->AnimEffects.BlendOnMoving.Active = true;
+  M->AnimEffects.BlendOnMoving.BlendValue = 128;
+  M->AnimEffects.BlendOnMoving.Time = 12;  // the whole fade in one tick
+  HoldMessageClock(true);                   // ticks come from the test alone
+  const int A = 3;  // the form is taken to reach 3 pixels into its shadow
+  M->SkinData().AlignOffset = A;
+  TForm* f = ShownForm(400, 300);
+  TkSkinProvider* p = ProviderOf(f);
+  p->ScreenSnap = true;
+  p->SnapBuffer = 10;
+  const TRect area = GetSnapArea(f->Handle(), false);
+  const struct {
+    const char* Case;
+    int ToLeft, ToTop;   // where the drag alone would put the form
+    int Left, Top;       // where it ends
+  } cases[] = {
+      {"near the top-left corner: the visible edges touch it", area.Left + A + 4, area.Top + A + 6, area.Left + A,
+       area.Top + A},
+      {"in the open: no snap", 250, 180, 250, 180},
+      {"near the bottom-right corner", area.Right - 400 - A - 5, area.Bottom - 300 - A + 7, area.Right - 400 - A,
+       area.Bottom - 300 - A},
+  };
+  for (const auto& c : cases) {
+    f->SetBounds(300, 200, 400, 300);
+    AdvanceMessageClock(2000);  // the presses of two cases make no double click
+    Pump();
+    HWND b = BorderOf(f);
+    ASSERT_TRUE(b) << c.Case;
+    // what the screen has while the border window is dragged
+    bool formOff = true, whole = true;
+    uint8_t firstAlpha = 0, lastAlpha = 0;
+    int moves = 0;
+    bool ticking = false, inLoop = false;
+    TForm* frame = p->BorderForm->FrameForm;
+    const TWndMethod saved = frame->WindowProc;
+    frame->WindowProc = [&](TMessage& Msg) {
+      saved(Msg);
+      // the drag's own loop runs on the border window
+      if (Msg.Msg == WM_ENTERSIZEMOVE || Msg.Msg == WM_EXITSIZEMOVE) inLoop = Msg.Msg == WM_ENTERSIZEMOVE;
+      if (Msg.Msg != WM_WINDOWPOSCHANGED || !inLoop) return;
+      formOff = formOff && (GetWindowLongA(f->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+      HRGN r = CreateRectRgn(0, 0, 0, 0);
+      whole = whole && GetWindowRgn(b, r) == ERROR;
+      DeleteObject(r);
+      lastAlpha = ShownAlpha(b, S.Left + 200, S.Top + 150);
+      if (moves++ == 0) firstAlpha = lastAlpha;
+      // the fade's tick between two mouse moves (the moves are queued ahead of any timer message)
+      if (p->AnimTimer && !ticking) {
+        ticking = true;
+        p->AnimTimer->HandleTick();
+        ticking = false;
+      }
+    };
+    Drag(f, POINT{200, 10}, c.ToLeft - 300, c.ToTop - 200);
+    if (p->BorderForm && p->BorderForm->FrameForm == frame) frame->WindowProc = saved;
+    EXPECT_GE(moves, 2) << c.Case << ": the drag moved the border window";
+    EXPECT_TRUE(formOff) << c.Case << ": the form is off the screen, inside its border window";
+    EXPECT_TRUE(whole) << c.Case << ": the border window shows the whole form meanwhile";
+    EXPECT_GT(firstAlpha, 200) << c.Case;
+    EXPECT_LE(lastAlpha, 130) << c.Case << ": and fades";
+    EXPECT_EQ(f->Left(), c.Left) << c.Case;
+    EXPECT_EQ(f->Top(), c.Top) << c.Case;
+    // afterwards: the form is itself again and its border window around it, shadow outside
+    EXPECT_FALSE(p->ProviderState & fsMovingWithBlend) << c.Case;
+    EXPECT_FALSE(GetWindowLongA(f->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED) << c.Case;
+    b = BorderOf(f);
+    ASSERT_TRUE(b) << c.Case;
+    const RECT fr = WindowRect(f);
+    RECT br;
+    GetWindowRect(b, &br);
+    EXPECT_EQ(br.left, fr.left - S.Left) << c.Case;
+    EXPECT_EQ(br.top, fr.top - S.Top) << c.Case;
+    HRGN r = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(b, r), ERROR) << c.Case << ": the client hole is back";
+    EXPECT_FALSE(PtInRegion(r, S.Left + 200, S.Top + 150)) << c.Case;
+    DeleteObject(r);
+    EXPECT_EQ(ShownAlpha(b, 2, 2) < 255, true) << c.Case << ": the shadow is see-through again";
+    EXPECT_EQ(ShownAlpha(b, S.Left + 1, S.Top + 150), 255) << c.Case << ": at full strength";
+  }
+  ScreenShot(AroundBorder(BorderOf(f)), "blend_move_snapped", BorderOf(f), f->Handle());
 }
