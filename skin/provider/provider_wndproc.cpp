@@ -1039,8 +1039,8 @@ void TkSkinProvider::ShrinkBorderAhead(const WINDOWPOS& Pos) {
   if (!BorderForm || !BorderForm->Handle() || (ProviderState & fsMinimizeAnim)) return;
   if (Pos.cx == 0 || Pos.cy == 0 || !(Pos.flags & SWP_NOACTIVATE) || (Pos.flags & (SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW)))
     return;
-  // Smaller than the window is now, in either direction. (Measured against the old client size,
-  // as the window size was once compared, a shrink by less than the frame went unnoticed.)
+  // Smaller than the window is now, in either direction (held against the client size instead,
+  // a window shrinking by less than its frame would go unnoticed).
   if (Pos.cx >= OwnerForm->Width() && Pos.cy >= OwnerForm->Height()) return;
   const HWND b = BorderForm->Handle();
   ProviderState |= psBorderFollows;
