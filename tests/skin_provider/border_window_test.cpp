@@ -582,6 +582,21 @@ TEST_F(BorderWindowTest, AHiddenFormFadesOutWithItsShadowAndTheBorderWindowGoesA
   EXPECT_FALSE(p->BorderForm->Busy);
   EXPECT_EQ(GetWindow(f->Handle(), GW_HWNDNEXT), b);
   EXPECT_EQ(ShownAlpha(b, S.Left - 1, mid.y) > 0, true) << "the shadow is there";
+
+  // freed while it fades: the fade ends with the border window, and nothing is left behind
+  f->Hide();
+  AdvanceMessageClock(12);
+  Pump();
+  b = BorderOf(f);
+  ASSERT_TRUE(b && IsWindow(b));
+  Forms.erase(std::remove(Forms.begin(), Forms.end(), f), Forms.end());
+  delete f;
+  for (int i = 0; i < 20; ++i) {
+    AdvanceMessageClock(12);
+    Pump();
+  }
+  EXPECT_FALSE(IsWindow(b));
+  EXPECT_FALSE(SharedHideTimer().Running());
 }
 
 TEST_F(BorderWindowTest, AShownFormFadesInWithItsShadowInTheBorderWindow) {
