@@ -294,11 +294,19 @@ void TkSkinProvider::Stage3(TMessage& Message) {
         RunShowAnimation();
         return;
       }
-      // a form that is shown gets its border window; it follows every move, size and hide
-      if (pos && (pos->flags & SWP_SHOWWINDOW) && !BorderForm && SkinApplied && !DeferredInit)
+      // a form that is shown gets its border window; it follows every move, size and hide, goes
+      // while the form is minimized and comes back with it
+      const bool iconic = IsIconic(OwnerForm->Handle()) != 0;
+      if (BorderForm && iconic && !(ProviderState & fsImageReady)) {
+        BorderForm.reset();
+        BorderAwayIconic = true;
+      } else if (pos && ((pos->flags & SWP_SHOWWINDOW) || (BorderAwayIconic && !iconic)) && !BorderForm &&
+                 SkinApplied && !DeferredInit) {
+        BorderAwayIconic = false;
         UpdateBorderWindow(SkinManager()->ExtendedBorders());
-      else if (BorderForm && !InAnimation)
+      } else if (BorderForm && !InAnimation) {
         BorderForm->UpdateExBorders(false, 255);
+      }
       return;
     }
     case WM_SIZE: {

@@ -194,8 +194,11 @@ void TkSkinProvider::SetAllowExtBorders(bool Value) {
 }
 
 bool TkSkinProvider::ExtBordersAllowed() {
+  // a minimized form shows nothing on the desktop, so it has no shadow either (owned windows do
+  // not go with their owner here)
   return OwnerForm && !Inert && HasSkinnedFrame() && FDrawNonClientArea && !OwnerForm->Parent() &&
-         OwnerForm->FormStyle() != TFormStyle::fsMDIChild && FAllowExtBorders;
+         OwnerForm->FormStyle() != TFormStyle::fsMDIChild && FAllowExtBorders &&
+         !(OwnerForm->HandleAllocated() && IsIconic(OwnerForm->Handle()));
 }
 
 void TkSkinProvider::UpdateBorderWindow(bool Allowed) {

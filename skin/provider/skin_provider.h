@@ -136,6 +136,8 @@ public:
   // ---- the extended border window (desktops with a compositor only) ----
   // The layered window behind the form with its shadow; owned, nil without one.
   std::unique_ptr<TkcBorderForm> BorderForm;
+  // The border window went when the form was minimized: the restore brings it back.
+  bool BorderAwayIconic = false;
   // Makes the border window when Allowed and the form may have one, else frees it.
   void UpdateBorderWindow(bool Allowed);
   // The form may have a border window: skinned frame, drawn by the provider, top-level, allowed.

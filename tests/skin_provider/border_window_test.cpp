@@ -724,3 +724,37 @@ TEST_F(BorderWindowTest, ABlendedDragMovesTheFormInsideItsBorderWindowAndSnapsTh
   }
   ScreenShot(AroundBorder(BorderOf(f)), "blend_move_snapped", BorderOf(f), f->Handle());
 }
+
+TEST_F(BorderWindowTest, AMinimizedFormTakesItsShadowAlongAndGetsItBackOnRestore) {
+  const struct {
+    const char* Case;
+    bool ByDesktop;  // the task bar's request rather than the form's own command
+  } cases[] = {{"the form's minimize command", false}, {"the desktop's minimize", true}};
+  for (const auto& c : cases) {
+    TForm* f = ShownForm(400, 300);
+    HWND b = BorderOf(f);
+    ASSERT_TRUE(b) << c.Case;
+    if (c.ByDesktop) Display->DesktopMinimize(f->Handle());
+    else SendMessageA(f->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Pump();
+    ASSERT_TRUE(IsIconic(f->Handle())) << c.Case;
+    EXPECT_FALSE(IsWindow(b) && IsWindowVisible(b)) << c.Case << ": no shadow where the form was";
+    EXPECT_EQ(BorderOf(f), nullptr) << c.Case;
+    // a skin refresh meanwhile makes none either
+    SendMessageA(f->Handle(), SuiteMessage, SuiteWParam(scRepaintSkin), reinterpret_cast<LPARAM>(M));
+    Pump();
+    EXPECT_EQ(BorderOf(f), nullptr) << c.Case;
+    if (c.ByDesktop) Display->DesktopRestore(f->Handle());
+    else SendMessageA(f->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    Pump();
+    ASSERT_FALSE(IsIconic(f->Handle())) << c.Case;
+    b = BorderOf(f);
+    ASSERT_TRUE(b && IsWindowVisible(b)) << c.Case << ": back with the form";
+    EXPECT_EQ(GetWindow(f->Handle(), GW_HWNDNEXT), b) << c.Case;
+    const RECT fr = WindowRect(f);
+    RECT br;
+    GetWindowRect(b, &br);
+    EXPECT_EQ(br.left, fr.left - S.Left) << c.Case;
+    EXPECT_EQ(br.top, fr.top - S.Top) << c.Case;
+  }
+}
