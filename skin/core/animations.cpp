@@ -296,6 +296,10 @@ void TkLayeredOverlay::Place(const TRect& R, HWND Above) {
   ShowWindow(Handle(), SW_SHOWNOACTIVATE);
 }
 
+void TkWindowOverlay::Update(const TkBitmap32& Frame, uint8_t Alpha) {
+  if (!Frame.Empty() && FWnd && IsWindow(FWnd)) UpdateLayeredFromBitmap(FWnd, &Frame, Alpha, nullptr);
+}
+
 void TkLayeredOverlay::Update(const TkBitmap32& Frame, uint8_t Alpha) {
   FLastAlpha = Alpha;
   if (!Frame.Empty()) UpdateLayeredFromBitmap(Handle(), &Frame, Alpha, &FPos);
@@ -414,6 +418,24 @@ void PlayFormShowAnimation(TkFormProviderLink* Provider, int Time, uint8_t Alpha
   TkBitmap32 snapshot(cache->Width(), cache->Height());
   PaintControlTree(snapshot, form, 0, 0, Provider);
   SetWholeAlpha(snapshot, 255);
+  // The form itself stays off the screen until the animation has shown its picture.
+  SendMessageA(form->Handle(), WM_SETREDRAW, 0, 0);
+  // A form with a border window appears with its shadow: the border window, over the form for
+  // the time, carries the whole picture and fades in with it.
+  TkBitmap32 framed;
+  if (HWND border = Provider->TakeBorderWindow(snapshot, framed, true)) {
+    TkWindowOverlay overlay(border);
+    PlayShowAnimation(overlay, framed, Time, Alpha, Mode, false, SleepFn());
+    Provider->InAnimation = false;
+    if (form->AlphaBlend()) form->SetAlphaBlendValue(Alpha);
+    SendMessageA(form->Handle(), WM_SETREDRAW, 1, 0);
+    AnimationRunning = false;
+    Provider->ReleaseBorderWindow(true);
+    RedrawWindow(form->Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW | RDW_FRAME);
+    Provider->AfterAnimation(true);
+    return;
+  }
   TkLayeredOverlay overlay;
   overlay.Place(TRect(wr.Left, wr.Top, wr.Left + snapshot.Width(), wr.Top + snapshot.Height()),
                 InsertAfterFor(form->Handle()));
@@ -455,20 +477,28 @@ void PlayFormHideAnimation(TkFormProviderLink* Provider) {
   const uint8_t endAlpha = form->AlphaBlend() ? form->AlphaBlendValue() : 255;
   TkAnimationScope running;
   if (!(Provider->ProviderState & fsImageReady)) Provider->PrepareCache();
+  const auto& hide = m ? m->AnimEffects.FormHide : TkcAnimEffects().FormHide;
+  // A form with a border window fades out with its shadow, in the border window, which goes at
+  // the end (the provider hears of it through AfterAnimation).
+  TkBitmap32 whole = *cache;
+  SetWholeAlpha(whole, 255);
+  TkBitmap32 framed;
+  if (HWND border = Provider->TakeBorderWindow(whole, framed, false)) {
+    SetWindowLongA(form->Handle(), GWL_STYLE, GetWindowLongA(form->Handle(), GWL_STYLE) & ~LONG(WS_VISIBLE));
+    StartHideAnimation(std::make_unique<TkWindowOverlay>(border), std::move(framed), hide.Time, form->Handle(),
+                       hide.Mode, endAlpha);
+    return;
+  }
   auto overlay = std::make_unique<TkLayeredOverlay>();
   const TRect wr = WindowRectOf(form->Handle());
   overlay->Place(TRect(wr.Left, wr.Top, wr.Left + cache->Width(), wr.Top + cache->Height()),
                  InsertAfterFor(form->Handle()));
-  TkBitmap32 snapshot = *cache;
-  SetWholeAlpha(snapshot, 255);
   // The real form goes invisible at once; the overlay fades in its place.
   SetWindowLongA(form->Handle(), GWL_EXSTYLE, GetWindowLongA(form->Handle(), GWL_EXSTYLE) | LONG(WS_EX_LAYERED));
   SetLayeredWindowAttributes(form->Handle(), 0, 1, LWA_ALPHA);
-  const auto& hide = m ? m->AnimEffects.FormHide : TkcAnimEffects().FormHide;
-  StartHideAnimation(std::move(overlay), std::move(snapshot), hide.Time, form->Handle(), hide.Mode, 255);
+  StartHideAnimation(std::move(overlay), std::move(whole), hide.Time, form->Handle(), hide.Mode, 255);
   SetWindowLongA(form->Handle(), GWL_STYLE, GetWindowLongA(form->Handle(), GWL_STYLE) & ~LONG(WS_VISIBLE));
   SetWindowLongA(form->Handle(), GWL_EXSTYLE, GetWindowLongA(form->Handle(), GWL_EXSTYLE) & ~LONG(WS_EX_LAYERED));
-  (void)endAlpha;
 }
 
 namespace {

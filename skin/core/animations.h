@@ -132,6 +132,18 @@ private:
   uint8_t FLastAlpha = 0;
 };
 
+// Frames shown in a layered window that someone else owns and places (a form's border window);
+// nothing once that window is gone.
+class TkWindowOverlay : public TkAnimOverlay {
+public:
+  explicit TkWindowOverlay(HWND Wnd) : FWnd(Wnd) {}
+  void Update(const TkBitmap32& Frame, uint8_t Alpha) override;
+  HWND Handle() const { return FWnd; }
+
+private:
+  HWND FWnd;
+};
+
 // Shows Bmp (straight alpha) in Wnd through UpdateLayeredWindow with constant alpha Alpha,
 // making the window layered first; no bitmap shows a blank one of the window's size (with Alpha
 // 0 the window turns fully transparent). Pos moves the window; null keeps its place.

@@ -51,6 +51,15 @@ public:
   virtual int ClientOffsetY() { return 0; }
   // Called after a show or hide animation of the form ended.
   virtual void AfterAnimation(bool /*Showing*/) {}
+  // Gives the border window to a show or hide animation: Snapshot becomes FormImage inside the
+  // form's shadow, and the window, placed around the form (above it with AboveForm), shows it and
+  // is left to the animation until ReleaseBorderWindow. Nil without a border window.
+  virtual HWND TakeBorderWindow(const TkBitmap32& /*FormImage*/, TkBitmap32& /*Snapshot*/, bool /*AboveForm*/) {
+    return nullptr;
+  }
+  // The animation is over: a shown form gets its border window back behind it, a hidden one
+  // loses it.
+  virtual void ReleaseBorderWindow(bool /*Showing*/) {}
 
   uint32_t ProviderState = 0;
   bool InAnimation = false;

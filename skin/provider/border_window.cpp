@@ -321,21 +321,44 @@ void TkcBorderForm::UpdateExBorders(bool Repaint, uint8_t Alpha) {
       Busy = false;
       return;
     }
-    TkSkinManager* m = SkinData->SkinManager();
-    const TkBitmap32* shadow = m ? (p->IsActive ? &m->ActiveShadow : &m->InactiveShadow) : nullptr;
-    ComposeBorderImage(Image, owner, shadow ? *shadow : TkBitmap32(), Geometry.Shadow, p->CornerRects);
+    ComposeWithShadow(Image, owner);
   }
   PlaceAndPush(false, Repaint, Alpha);
   Busy = false;
+}
+
+void TkcBorderForm::ComposeWithShadow(TkBitmap32& Out, const TkBitmap32& Owner) {
+  TkSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
+  const TkBitmap32* shadow = m && OwnerProvider ? (OwnerProvider->IsActive ? &m->ActiveShadow : &m->InactiveShadow) : nullptr;
+  ComposeBorderImage(Out, Owner, shadow ? *shadow : TkBitmap32(), Geometry.Shadow,
+                     OwnerProvider ? OwnerProvider->CornerRects : std::vector<TRect>());
+}
+
+HWND TkcBorderForm::TakeForAnimation(const TkBitmap32& Owner, TkBitmap32& Snapshot, bool AboveOwner, uint8_t Alpha) {
+  HWND o = OwnerHandle();
+  if (!OwnerProvider || !o || Owner.Empty()) return nullptr;
+  CreateBorderWindow();
+  HWND h = Handle();
+  if (!h) return nullptr;
+  Busy = true;
+  RefreshGeometry();
+  ComposeWithShadow(Snapshot, Owner);
+  RECT orc;
+  GetWindowRect(o, &orc);
+  const POINT at{orc.left - OwnerOffsetX(), orc.top - OwnerOffsetY()};
+  FrameForm->SetBounds(at.x, at.y, Snapshot.Width(), Snapshot.Height());
+  SetWindowRgn(h, nullptr, FALSE);  // the whole picture shows, client area included
+  UpdateLayeredFromBitmap(h, &Snapshot, Alpha, &at);
+  SetWindowPos(h, AboveOwner ? InsertAfterFor(o) : o, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING | SWP_SHOWWINDOW);
+  return h;
 }
 
 void TkcBorderForm::ShowOwnerImage(const TkBitmap32& Owner, uint8_t Alpha) {
   if (!OwnerProvider || Owner.Empty()) return;
   CreateBorderWindow();
   RefreshGeometry();
-  TkSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
-  const TkBitmap32* shadow = m ? (OwnerProvider->IsActive ? &m->ActiveShadow : &m->InactiveShadow) : nullptr;
-  ComposeBorderImage(Image, Owner, shadow ? *shadow : TkBitmap32(), Geometry.Shadow, OwnerProvider->CornerRects);
+  ComposeWithShadow(Image, Owner);
   const bool busy = Busy;
   Busy = true;
   PlaceAndPush(true, true, Alpha);
@@ -569,9 +592,9 @@ void TkcBorderForm::BorderWndProc(TMessage& Message) {
           p->PaintFormImage(whole);
           Busy = true;
           const uint8_t a = p->OwnerForm->AlphaBlend() ? p->OwnerForm->AlphaBlendValue() : 255;
+          RefreshGeometry();
           TkBitmap32 shown;
-          TkBitmap32* shadow = p->IsActive ? &m->ActiveShadow : &m->InactiveShadow;
-          ComposeBorderImage(shown, whole, *shadow, ShadowSize(), p->CornerRects);
+          ComposeWithShadow(shown, whole);
           UpdateLayeredFromBitmap(Handle(), &shown, a, nullptr);
           SetWindowRgn(Handle(), CreateRegion(0, 0), FALSE);
           SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, 0x65B);
@@ -601,8 +624,11 @@ void TkcBorderForm::BorderWndProc(TMessage& Message) {
           SnapCoordinate(pos.y, area.Top, p->SnapBuffer, g.Shadow.Top - g.Align);
         }
         pass();
-        MoveLeft = FrameForm ? FrameForm->Left() : -1;
-        MoveTop = FrameForm ? FrameForm->Top() : -1;
+        // where the window goes (its Left and Top still tell where it was)
+        if (!(pos.flags & SWP_NOMOVE)) {
+          MoveLeft = pos.x;
+          MoveTop = pos.y;
+        }
         return;
       }
       pass();
@@ -643,7 +669,7 @@ void TkcBorderForm::BorderWndProc(TMessage& Message) {
       TkSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
       if (code == HTCAPTION && p && m && m->AnimEffects.BlendOnMoving.Active && o && !IsZoomed(o) && !IsIconic(o) &&
           (!LayeredWindowsAvailable() || (m->AnimEffects.BlendOnMoving.BlendValue != 255 && p->AllowBlendOnMoving))) {
-        p->StartBlendOnMoving();
+        p->MoveWithBlend(Message);
         return;
       }
       forward(code == HTSYSMENU ? WPARAM(HTSYSMENU) : WPARAM(-1));

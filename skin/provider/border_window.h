@@ -107,6 +107,10 @@ public:
   void UpdateExBorders(bool Repaint, uint8_t Alpha);
   // Shows Owner (an image of the owner window, e.g. a snapshot) with the shadow, constant Alpha.
   void ShowOwnerImage(const TkBitmap32& Owner, uint8_t Alpha);
+  // Hands the window to a show or hide animation: Snapshot becomes Owner inside the shadow, and
+  // the window, around the owner without a region (above it with AboveOwner), shows it at Alpha
+  // and stays Busy until the animation gives it back. Nil without an owner window.
+  HWND TakeForAnimation(const TkBitmap32& Owner, TkBitmap32& Snapshot, bool AboveOwner, uint8_t Alpha);
   HRGN CreateRegion(int NewWidth, int NewHeight);
   void RestoreRegion();
   // Hit code for the owner at the message's screen position.
@@ -118,6 +122,8 @@ public:
 
 private:
   void PlaceAndPush(bool SizeChanged, bool Repaint, uint8_t Alpha);
+  // Owner inside the skin's shadow for the owner's present activity.
+  void ComposeWithShadow(TkBitmap32& Out, const TkBitmap32& Owner);
   void DoubleClick(TMessage& Message);
   TPoint PointOf(const TMessage& Message) const;
 };

@@ -27,7 +27,12 @@ TkcMoveTimer::TkcMoveTimer(TkSkinProvider* Owner) : Provider(Owner) {
 
 void TkcMoveTimer::HandleTick() {
   if (!Enabled() || !FormWnd || !IsWindow(FormWnd) || !LayeredWindowsAvailable()) return;
-  SetWindowAlpha(FormWnd, true, ShownAlpha);
+  // a form that has a border window is dragged inside it: the border window's picture fades
+  TkcBorderForm* border = Provider ? Provider->BorderForm.get() : nullptr;
+  if (border && border->Handle() && !border->Image.Empty())
+    UpdateLayeredFromBitmap(border->Handle(), &border->Image, ShownAlpha, nullptr);
+  else
+    SetWindowAlpha(FormWnd, true, ShownAlpha);
   if (TargetAlpha < ShownAlpha) ShownAlpha = uint8_t(std::max(0, int(ShownAlpha) - int(AlphaStep)));
 }
 

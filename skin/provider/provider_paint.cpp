@@ -526,7 +526,9 @@ void TkSkinProvider::RepaintNonClient() {
 }
 
 void TkSkinProvider::PaintFormImage(TkBitmap32& Bmp) {
-  if (!PrepareFormImage() || !SkinData->CacheBitmap) return;
+  // while a blended move or a hide holds the cache, the picture is made from it as it stands
+  if (!PrepareFormImage() && !(ProviderState & (fsMovingWithBlend | fsImageReady))) return;
+  if (!SkinData->CacheBitmap || SkinData->CacheBitmap->Empty()) return;
   Bmp = *SkinData->CacheBitmap;
   if (!OwnerForm || !OwnerForm->HandleAllocated()) return;
   const TkcFrameGeometry g = Geometry();

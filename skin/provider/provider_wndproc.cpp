@@ -271,16 +271,42 @@ void TkSkinProvider::Stage3(TMessage& Message) {
         Message.Result = 0;
         return;
       }
+      if (const auto* pos = reinterpret_cast<const WINDOWPOS*>(Message.LParam)) {
+        if (pos->flags & SWP_HIDEWINDOW) PrepareHideAnimation();
+        else ShrinkBorderAhead(*pos);
+      }
       PassOn(Message);
       return;
     case WM_WINDOWPOSCHANGED: {
-      PassOn(Message);
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(Message.LParam);
-      // a form that is shown gets its border window; it follows every move, size and hide
-      if (pos && (pos->flags & SWP_SHOWWINDOW) && !BorderForm && SkinApplied && !DeferredInit)
+      if (pos && (pos->flags & SWP_SHOWWINDOW) && (ProviderState & fsImageReady) && !HiddenByHook) {
+        // shown again while its hide still fades: the fade ends here and the form is itself again
+        if (BorderForm && BorderForm->Busy && SharedHideTimer().Running()) SharedHideTimer().Stop();
+        ProviderState &= ~uint32_t(fsImageReady);
+        if (BorderForm) BorderForm->Busy = false;
+      }
+      PassOn(Message);
+      if (pos && (pos->flags & SWP_HIDEWINDOW) && (ProviderState & fsImageReady) && HideAnimationWanted()) {
+        RunHideAnimation();
+        return;
+      }
+      if (pos && (pos->flags & SWP_SHOWWINDOW) && ShowAnimationWanted()) {
+        RunShowAnimation();
+        return;
+      }
+      // a form that is shown gets its border window; it follows every move, size and hide, goes
+      // while the form is minimized and comes back with it
+      const bool iconic = IsIconic(OwnerForm->Handle()) != 0;
+      if (BorderForm && iconic && !(ProviderState & fsImageReady)) {
+        BorderForm.reset();
+        BorderAwayIconic = true;
+      } else if (pos && ((pos->flags & SWP_SHOWWINDOW) || (BorderAwayIconic && !iconic)) && !BorderForm &&
+                 SkinApplied && !DeferredInit) {
+        BorderAwayIconic = false;
         UpdateBorderWindow(SkinManager()->ExtendedBorders());
-      else if (BorderForm && !InAnimation)
+      } else if (BorderForm && !InAnimation) {
         BorderForm->UpdateExBorders(false, 255);
+      }
       return;
     }
     case WM_SIZE: {
@@ -350,7 +376,9 @@ void TkSkinProvider::Stage3(TMessage& Message) {
       if (Message.WParam == 0) {
         if (SkinData->CacheBitmap && !skin::Destroying(OwnerForm)) SkinData->CacheBitmap->SetSize(0, 0);
         FreeButtonAnimations();
-        BorderForm.reset();
+        // the hide animation that follows takes the border window and lets it go at its end
+        if (!HideAnimationWanted() && !(BorderForm && BorderForm->Busy && (ProviderState & fsImageReady)))
+          BorderForm.reset();
       } else if (SkinApplied && OwnerForm->Showing()) {
         UpdateBorderWindow(SkinManager()->ExtendedBorders());
       }
@@ -687,9 +715,7 @@ void TkSkinProvider::NcLButtonDown(TMessage& Message) {
       M->AnimEffects.BlendOnMoving.BlendValue != 255 && OwnerForm->FormStyle() != TFormStyle::fsMDIChild) {
     if (!IsActive) MarkBackgroundChanged();
     IsActive = true;
-    StartBlendOnMoving();
-    PassOn(Message);  // the move loop runs here, the fade ticking inside it
-    EndBlendOnMoving();
+    MoveWithBlend(Message);
     return;
   }
   // rmBorder: the platform's move and size loop drags an outline and places the form at the end
@@ -901,10 +927,15 @@ bool TkSkinProvider::SnapWindowPos(WINDOWPOS& Pos) {
     const TRect R = GetSnapArea(OwnerForm->Handle(), OwnerForm->FormStyle() == TFormStyle::fsStayOnTop);
     const int w = (Pos.flags & SWP_NOSIZE) ? OwnerForm->Width() : Pos.cx;
     const int hgt = (Pos.flags & SWP_NOSIZE) ? OwnerForm->Height() : Pos.cy;
-    SnapCoordinate(Pos.x, R.Right, SnapBuffer, w);
-    SnapCoordinate(Pos.y, R.Bottom, SnapBuffer, hgt);
-    SnapCoordinate(Pos.x, R.Left, SnapBuffer, 0);
-    SnapCoordinate(Pos.y, R.Top, SnapBuffer, 0);
+    // With a border window the form counts as reaching ALIGNOFFSET into its shadow, as the
+    // border window's own snap has it, so a form placed where its dragged border window snapped
+    // stays there.
+    TkSkinManager* M = SkinManager();
+    const int d = BorderForm && M ? M->SkinData().AlignOffset : 0;
+    SnapCoordinate(Pos.x, R.Right, SnapBuffer, w + d);
+    SnapCoordinate(Pos.y, R.Bottom, SnapBuffer, hgt + d);
+    SnapCoordinate(Pos.x, R.Left, SnapBuffer, -d);
+    SnapCoordinate(Pos.y, R.Top, SnapBuffer, -d);
   }
   if (!(ProviderState & (psStretchedV | psStretchedH))) return false;
   // the first position change after a border stretch ends it
@@ -956,6 +987,87 @@ bool TkSkinProvider::StartRestoreAnimation() {
   return true;
 }
 
+namespace {
+// What the show and hide animations of a top-level skinned form both ask.
+bool FormAnimationMayRun(TkSkinProvider& P, const TkcFormAnimation& Effect) {
+  TkSkinManager* M = P.SkinManager();
+  TCustomForm* f = P.OwnerForm;
+  return M && M->Active() && LayeredWindowsAvailable() && P.DrawNonClientArea() && P.AllowAnimation() &&
+         Effect.Active && Effect.Time / 12 > 0 && !P.SuppressAnimation && !AnimationRunning && f &&
+         f->HandleAllocated() && !f->Parent() && f->FormStyle() != TFormStyle::fsMDIChild && !IsIconic(f->Handle()) &&
+         !(Application && Application->Terminated()) && !skin::Destroying(f);
+}
+}  // namespace
+
+bool TkSkinProvider::ShowAnimationWanted() const {
+  auto& self = const_cast<TkSkinProvider&>(*this);
+  TkSkinManager* M = self.SkinManager();
+  return M && SkinApplied && !DeferredInit && !InAnimation && FormAnimationMayRun(self, M->AnimEffects.FormShow);
+}
+
+bool TkSkinProvider::HideAnimationWanted() const {
+  auto& self = const_cast<TkSkinProvider&>(*this);
+  TkSkinManager* M = self.SkinManager();
+  // a form hidden because the application is being minimized goes with it, not on its own
+  return M && SkinApplied && M->LastWindowCommand != 2 && FormAnimationMayRun(self, M->AnimEffects.FormHide);
+}
+
+void TkSkinProvider::PrepareHideAnimation() {
+  if ((ProviderState & fsImageReady) || !IsWindowVisible(OwnerForm->Handle()) || !HideAnimationWanted()) return;
+  if (!SkinData->CacheBitmap) SkinData->CacheBitmap = std::make_unique<TkBitmap32>();
+  PaintFormImage(*SkinData->CacheBitmap);
+  if (SkinData->CacheBitmap->Empty()) return;
+  // the cache holds the whole form now and is left alone until the form shows again
+  ProviderState |= fsImageReady;
+  SkinData->BackgroundDirty = false;
+  // the border window shows the whole form from now, so nothing flickers when the form goes
+  TkBitmap32 shown;
+  if (BorderForm) BorderForm->TakeForAnimation(*SkinData->CacheBitmap, shown, false, FormAlpha());
+}
+
+void TkSkinProvider::RunHideAnimation() {
+  SuppressAnimation = true;
+  PlayFormHideAnimation(this);
+  SuppressAnimation = false;
+}
+
+void TkSkinProvider::RunShowAnimation() {
+  TkSkinManager* M = SkinManager();
+  // a border window for the form is there before the animation takes it over
+  if (!BorderForm && M->ExtendedBorders() && ExtBordersAllowed()) BorderForm = std::make_unique<TkcBorderForm>(this);
+  const auto& show = M->AnimEffects.FormShow;
+  InAnimation = true;
+  PlayFormShowAnimation(this, show.Time, FormAlpha(), show.Mode);
+  InAnimation = false;
+}
+
+void TkSkinProvider::ShrinkBorderAhead(const WINDOWPOS& Pos) {
+  TkSkinManager* M = SkinManager();
+  if (!M || !LayeredWindowsAvailable() || !FDrawNonClientArea || SuppressAnimation) return;
+  if (!BorderForm || !BorderForm->Handle() || (ProviderState & fsMinimizeAnim)) return;
+  if (Pos.cx == 0 || Pos.cy == 0 || !(Pos.flags & SWP_NOACTIVATE) || (Pos.flags & (SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW)))
+    return;
+  // Smaller than the window is now, in either direction (held against the client size instead,
+  // a window shrinking by less than its frame would go unnoticed).
+  if (Pos.cx >= OwnerForm->Width() && Pos.cy >= OwnerForm->Height()) return;
+  const HWND b = BorderForm->Handle();
+  ProviderState |= psBorderFollows;
+  SetWindowRgn(b, BorderForm->CreateRegion(Pos.cx, Pos.cy), TRUE);
+  SetWindowPos(OwnerForm->Handle(), b, 0, 0, 0, 0,
+               SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+  ProviderState &= ~uint32_t(psBorderFollows);
+}
+
+void TkSkinProvider::MoveWithBlend(TMessage& Message) {
+  StartBlendOnMoving();
+  const HWND b = BorderWindow();
+  if (b && (ProviderState & fsMovingWithBlend))
+    SendMessageA(b, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, Message.LParam);
+  else
+    PassOn(Message);  // the move loop runs here, the fade ticking inside it
+  EndBlendOnMoving();
+}
+
 void TkSkinProvider::StartBlendOnMoving() {
   TkSkinManager* M = SkinManager();
   if (!M || !OwnerForm || !OwnerForm->HandleAllocated() || (ProviderState & fsMovingWithBlend)) return;
@@ -965,9 +1077,17 @@ void TkSkinProvider::StartBlendOnMoving() {
   t->ShownAlpha = OwnerForm->AlphaBlend() ? OwnerForm->AlphaBlendValue() : 255;
   t->AlphaStep = MoveAlphaStep(t->TargetAlpha, M->AnimEffects.BlendOnMoving.Time);
   t->FormWnd = OwnerForm->Handle();
+  PrepareFormImage();  // the cache as the form looks now, held while it moves
+  ProviderState |= fsMovingWithBlend;
+  if (BorderForm && BorderForm->Handle()) {
+    // the form hides into its border window, which shows the whole form from now on
+    BorderForm->MoveLeft = BorderForm->MoveTop = -1;
+    MarkBackgroundChanged();
+    BorderForm->UpdateExBorders(true, t->ShownAlpha);
+    SetWindowAlpha(OwnerForm->Handle(), true, 0);
+  }
   t->SetEnabled(true);
   AnimTimer = std::move(t);
-  ProviderState |= fsMovingWithBlend;
 }
 
 void TkSkinProvider::EndBlendOnMoving() {
@@ -976,11 +1096,20 @@ void TkSkinProvider::EndBlendOnMoving() {
   ProviderState &= ~uint32_t(fsMovingWithBlend);
   if (!OwnerForm || !OwnerForm->HandleAllocated()) return;
   HWND h = OwnerForm->Handle();
+  // the form comes out where its border window was dragged to
+  if (BorderForm && BorderForm->MoveLeft != -1)
+    SetWindowPos(h, nullptr, BorderForm->MoveLeft + BorderForm->OwnerOffsetX(),
+                 BorderForm->MoveTop + BorderForm->OwnerOffsetY(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   if (OwnerForm->AlphaBlend())
     SetWindowAlpha(h, true, OwnerForm->AlphaBlendValue());
   else
     SetWindowLongA(h, GWL_EXSTYLE, GetWindowLongA(h, GWL_EXSTYLE) & ~LONG(WS_EX_LAYERED));
   RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+  if (BorderForm) {
+    BorderForm->MoveLeft = BorderForm->MoveTop = -1;
+    MarkBackgroundChanged();
+    BorderForm->UpdateExBorders(true, 255);
+  }
 }
 
 }  // namespace skin

@@ -194,8 +194,11 @@ void TkSkinProvider::SetAllowExtBorders(bool Value) {
 }
 
 bool TkSkinProvider::ExtBordersAllowed() {
+  // a minimized form shows nothing on the desktop, so it has no shadow either (owned windows do
+  // not go with their owner here)
   return OwnerForm && !Inert && HasSkinnedFrame() && FDrawNonClientArea && !OwnerForm->Parent() &&
-         OwnerForm->FormStyle() != TFormStyle::fsMDIChild && FAllowExtBorders;
+         OwnerForm->FormStyle() != TFormStyle::fsMDIChild && FAllowExtBorders &&
+         !(OwnerForm->HandleAllocated() && IsIconic(OwnerForm->Handle()));
 }
 
 void TkSkinProvider::UpdateBorderWindow(bool Allowed) {
@@ -218,6 +221,32 @@ void TkSkinProvider::SetBorderRegion() {
 
 void TkSkinProvider::UpdateExBorders(bool Repaint, uint8_t Alpha) {
   if (BorderForm) BorderForm->UpdateExBorders(Repaint, Alpha);
+}
+
+HWND TkSkinProvider::TakeBorderWindow(const TkBitmap32& FormImage, TkBitmap32& Snapshot, bool AboveForm) {
+  if (!BorderForm) return nullptr;
+  return BorderForm->TakeForAnimation(FormImage, Snapshot, AboveForm, AboveForm ? 0 : FormAlpha());
+}
+
+void TkSkinProvider::ReleaseBorderWindow(bool Showing) {
+  if (!BorderForm) return;
+  BorderForm->Busy = false;
+  const bool shown = OwnerForm && OwnerForm->HandleAllocated() && IsWindowVisible(OwnerForm->Handle());
+  if (!Showing && !shown) {
+    // the hide is over: the shadow goes with the form
+    BorderForm.reset();
+    MarkBackgroundChanged();
+    return;
+  }
+  MarkBackgroundChanged();
+  BorderForm->UpdateExBorders(true, 255);
+}
+
+void TkSkinProvider::AfterAnimation(bool Showing) {
+  if (!Showing && !HiddenByHook) {
+    ProviderState &= ~uint32_t(fsImageReady);
+    ReleaseBorderWindow(false);
+  }
 }
 
 void TkSkinProvider::InitAfterLoad() {

@@ -117,10 +117,27 @@ public:
   void ShowInBorderWindow(const TkBitmap32& Image, uint8_t Alpha) override;
   void SetBorderRegion() override;
   void UpdateExBorders(bool Repaint, uint8_t Alpha) override;
+  HWND TakeBorderWindow(const TkBitmap32& FormImage, TkBitmap32& Snapshot, bool AboveForm) override;
+  void ReleaseBorderWindow(bool Showing) override;
+  void AfterAnimation(bool Showing) override;
+
+  // ---- show and hide animations (layered windows only) ----
+  // The alpha the form shows with: its AlphaBlendValue when it blends, else opaque.
+  uint8_t FormAlpha() const { return OwnerForm && OwnerForm->AlphaBlend() ? OwnerForm->AlphaBlendValue() : 255; }
+  bool ShowAnimationWanted() const;
+  bool HideAnimationWanted() const;
+  // Right before the form hides: its whole picture is taken, and a border window shows it so
+  // that the shadow and the form go together.
+  void PrepareHideAnimation();
+  // Right after the form was shown or hidden: the animation of the manager's FormShow or FormHide.
+  void RunShowAnimation();
+  void RunHideAnimation();
 
   // ---- the extended border window (desktops with a compositor only) ----
   // The layered window behind the form with its shadow; owned, nil without one.
   std::unique_ptr<TkcBorderForm> BorderForm;
+  // The border window went when the form was minimized: the restore brings it back.
+  bool BorderAwayIconic = false;
   // Makes the border window when Allowed and the form may have one, else frees it.
   void UpdateBorderWindow(bool Allowed);
   // The form may have a border window: skinned frame, drawn by the provider, top-level, allowed.
@@ -315,6 +332,13 @@ public:
   // Snaps a position change to the screen edges and ends a border stretch; true when the
   // changed record is final (the message is not passed on).
   bool SnapWindowPos(WINDOWPOS& Pos);
+  // A drag by the title that fades the form: with a border window the form hides into it and the
+  // drag moves the border window, the form following at the release; else the form itself fades.
+  void MoveWithBlend(TMessage& Message);
+  // A resize that makes the form smaller: the border window's client hole takes the new size
+  // before the form shrinks, and the form goes behind it meanwhile, so the strip the form gives
+  // up never shows through the hole.
+  void ShrinkBorderAhead(const WINDOWPOS& Pos);
 
 private:
   void Construct(TComponent* AOwner);

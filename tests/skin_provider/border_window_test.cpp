@@ -1,5 +1,10 @@
 // The extended border window's geometry: where the owner sits in it, the hit codes it answers
 // for the owner, the shadow that lets clicks through, and its region.
+#include <cstdio>
+#include <cstdlib>
+
+#include "skin/core/animations.h"
+#include "skin/core/dc_helpers.h"
 #include "skin/core/skin_effects.h"
 #include "skin/provider/border_window.h"
 #include "tests/skin_provider/provider_fixture.h"
@@ -190,9 +195,57 @@ protected:
     S = M->ShadowSize;
     ASSERT_GT(S.Left, 0);
   }
+  void TearDown() override {
+    HoldMessageClock(false);
+    ProviderTest::TearDown();
+  }
   static HWND BorderOf(TCustomForm* F) {
     TkSkinProvider* p = ProviderOf(F);
     return p ? p->BorderWindow() : nullptr;
+  }
+  // The screen as the display composes it over R (screen coordinates); with ORVALIN_SHOT_DIR set
+  // it also goes to <dir>/<Name>.ppm for looking at, over a light backdrop instead of the black
+  // desktop so that the shadow shows (Border: the border window whose alpha lets it through).
+  TkBitmap32 ScreenShot(const RECT& R, const std::string& Name, HWND Border = nullptr, HWND Form = nullptr) const {
+    TkBitmap32 shot(R.right - R.left, R.bottom - R.top, 0);
+    {
+      TkBitmapDc dc(shot);
+      HDC screen = GetDC(nullptr);
+      BitBlt(dc.Dc(), 0, 0, shot.Width(), shot.Height(), screen, R.left, R.top, SRCCOPY);
+      ReleaseDC(nullptr, screen);
+      dc.StoreInto(shot);
+    }
+    if (const char* dir = std::getenv("ORVALIN_SHOT_DIR"))
+      if (FILE* out = std::fopen((std::string(dir) + "/" + Name + ".ppm").c_str(), "wb")) {
+        std::fprintf(out, "P6\n%d %d\n255\n", shot.Width(), shot.Height());
+        RECT br{0, 0, 0, 0}, fr{0, 0, 0, 0};
+        if (Border && IsWindowVisible(Border)) GetWindowRect(Border, &br);
+        if (Form && IsWindowVisible(Form)) GetWindowRect(Form, &fr);
+        for (int y = 0; y < shot.Height(); ++y)
+          for (int x = 0; x < shot.Width(); ++x) {
+            const POINT at{R.left + x, R.top + y};
+            uint32_t a = PtInRect(&fr, at) ? 255 : 0, px = 0;
+            if (!a && PtInRect(&br, at) && Display->ShownPixel(Border, at.x - br.left, at.y - br.top, &px)) a = px >> 24;
+            uint32_t c = shot.At(x, y);
+            for (int sh = 0; sh < 24; sh += 8)
+              c += uint32_t(0xE0 * (255 - a) / 255) << sh;
+            const unsigned char rgb[3] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+            std::fwrite(rgb, 1, 3, out);
+          }
+        std::fclose(out);
+      }
+    return shot;
+  }
+  // The area of a border window and a margin around it.
+  static RECT AroundBorder(HWND B) {
+    RECT r;
+    GetWindowRect(B, &r);
+    InflateRect(&r, 20, 20);
+    return r;
+  }
+  uint8_t ShownAlpha(HWND B, int X, int Y) const {
+    uint32_t px = 0;
+    return Display->ShownPixel(B, X, Y, &px) ? uint8_t(px >> 24) : 0;
   }
   // A border-window point (border-window coordinates) as a screen lParam.
   static LPARAM At(HWND B, int X, int Y) {
@@ -405,4 +458,303 @@ TEST_F(BorderWindowTest, ASkinChangeShowsTheOldLookInTheBorderWindowAndEndsWithT
   uint32_t middle = 0;
   ASSERT_TRUE(Display->ShownPixel(b, S.Left + 2, S.Top + 150, &middle));
   EXPECT_EQ(middle >> 24, 255u) << "the form's new image in it";
+}
+
+TEST_F(BorderWindowTest, AShrinkingResizeCoversTheGivenUpStripBeforeTheFormShrinks) {
+  TForm* f = ShownForm(400, 300);
+  f->SetBounds(100, 100, 400, 300);
+  Pump();
+  TkSkinProvider* p = ProviderOf(f);
+  HWND b = BorderOf(f);
+  ASSERT_TRUE(b);
+  const int cx = S.Left + p->ClientOffsetX(), cy = S.Top + p->ClientOffsetY();
+  const int oldRight = cx + f->ClientWidth(), oldBottom = cy + f->ClientHeight();
+  // what the border window looks like when the form's own handling of the change runs
+  bool seen = false, behind = false, follows = true;
+  HRGN during = CreateRectRgn(0, 0, 0, 0);
+  const TWndMethod saved = p->SavedWindowProc;
+  p->SavedWindowProc = [&](TMessage& M) {
+    if (M.Msg == WM_WINDOWPOSCHANGING && !seen) {
+      seen = GetWindowRgn(b, during) != ERROR;
+      behind = GetWindow(b, GW_HWNDNEXT) == f->Handle();
+      follows = (p->ProviderState & psBorderFollows) != 0;
+    }
+    saved(M);
+  };
+  // the move and size loop's own flags: a drag of the bottom-right corner by (-60, -40)
+  SetWindowPos(f->Handle(), nullptr, 100, 100, 340, 260, SWP_NOZORDER | SWP_NOACTIVATE);
+  p->SavedWindowProc = saved;
+  Pump();
+  ASSERT_TRUE(seen) << "the border window had a region of its own";
+  EXPECT_TRUE(behind) << "the form went behind its border window while it shrank";
+  EXPECT_FALSE(follows) << "the follow mark lasts only for the placement";
+  const struct {
+    const char* Where;
+    int X, Y;
+    bool Covered;
+  } cases[] = {
+      {"the strip given up on the right", oldRight - 30, cy + 50, true},
+      {"the strip given up at the bottom", cx + 50, oldBottom - 20, true},
+      {"the client area that stays", oldRight - 70, oldBottom - 50, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bool(PtInRegion(during, c.X, c.Y)), c.Covered) << c.Where;
+  DeleteObject(during);
+  // afterwards the border window is behind the form again, with the hole of the new client area
+  ASSERT_EQ(f->Width(), 340);
+  b = BorderOf(f);
+  EXPECT_EQ(GetWindow(f->Handle(), GW_HWNDNEXT), b);
+  HRGN after = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(b, after), ERROR);
+  EXPECT_FALSE(PtInRegion(after, cx + f->ClientWidth() - 1, cy + 10));
+  EXPECT_TRUE(PtInRegion(after, cx + f->ClientWidth() + 1, cy + 10)) << "the new frame";
+  DeleteObject(after);
+  // a form that grows keeps the plain order: no covering step
+  seen = false;
+  p->SavedWindowProc = [&](TMessage& M) {
+    if (M.Msg == WM_WINDOWPOSCHANGING) seen = GetWindow(b, GW_HWNDNEXT) == f->Handle();
+    saved(M);
+  };
+  SetWindowPos(f->Handle(), nullptr, 100, 100, 420, 320, SWP_NOZORDER | SWP_NOACTIVATE);
+  p->SavedWindowProc = saved;
+  EXPECT_FALSE(seen);
+}
+
+TEST_F(BorderWindowTest, AHiddenFormFadesOutWithItsShadowAndTheBorderWindowGoesAtTheEnd) {
+  M->AnimEffects.FormHide.Active = true;
+  M->AnimEffects.FormHide.Time = 120;
+  HoldMessageClock(true);  // the fade steps with the test's ticks alone
+  TForm* f = ShownForm(400, 300);
+  TkSkinProvider* p = ProviderOf(f);
+  HWND b = BorderOf(f);
+  ASSERT_TRUE(b);
+  const RECT around = AroundBorder(b);
+  const TkBitmap32 before = ScreenShot(around, "hide_0_shown", b, f->Handle());
+  const POINT mid{S.Left + 200, S.Top + 150};  // the form's client area, in the border window
+  f->Hide();
+  EXPECT_FALSE(IsWindowVisible(f->Handle()));
+  ASSERT_TRUE(IsWindow(b) && IsWindowVisible(b)) << "the shadow does not vanish with the form";
+  // the border window carries the whole form now, client area included
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(b, rgn), ERROR) << "no client hole while it fades";
+  DeleteObject(rgn);
+  const TkBitmap32 first = ScreenShot(around, "hide_1_start", b, f->Handle());
+  const int cx = 20 + mid.x, cy = 20 + mid.y;
+  auto near = [](uint32_t A, uint32_t B) {
+    for (int sh = 0; sh < 24; sh += 8)
+      if (std::abs(int((A >> sh) & 0xFF) - int((B >> sh) & 0xFF)) > 40) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(first.At(cx, cy), before.At(cx, cy))) << "the screen still shows the form where it was";
+  uint8_t last = ShownAlpha(b, mid.x, mid.y);
+  EXPECT_GT(last, 128) << "it starts as the form looked";
+  int steps = 0;
+  for (; steps < 40 && IsWindow(b); ++steps) {
+    AdvanceMessageClock(12);
+    Pump();
+    if (!IsWindow(b)) break;
+    const uint8_t a = ShownAlpha(b, mid.x, mid.y);
+    EXPECT_LE(a, last) << "step " << steps;
+    last = a;
+    if (steps == 4) ScreenShot(around, "hide_2_middle", b, f->Handle());
+  }
+  EXPECT_GE(steps, 5) << "it faded over several ticks";
+  EXPECT_FALSE(IsWindow(b)) << "and went at the end";
+  EXPECT_EQ(BorderOf(f), nullptr);
+  EXPECT_EQ(p->ProviderState & fsImageReady, 0u);
+  const TkBitmap32 after = ScreenShot(around, "hide_3_gone");
+  EXPECT_NE(after.At(cx, cy), before.At(cx, cy)) << "the form's place shows the desktop again";
+
+  // shown again while the fade runs: the form gets its ordinary border window back, and the
+  // end of the cut-short fade does not take it away
+  f->Show();
+  Pump();
+  f->Hide();
+  AdvanceMessageClock(12);
+  Pump();
+  f->Show();
+  Pump();
+  for (int i = 0; i < 20; ++i) {
+    AdvanceMessageClock(12);
+    Pump();
+  }
+  b = BorderOf(f);
+  ASSERT_TRUE(b && IsWindowVisible(b));
+  EXPECT_FALSE(p->BorderForm->Busy);
+  EXPECT_EQ(GetWindow(f->Handle(), GW_HWNDNEXT), b);
+  EXPECT_EQ(ShownAlpha(b, S.Left - 1, mid.y) > 0, true) << "the shadow is there";
+
+  // freed while it fades: the fade ends with the border window, and nothing is left behind
+  f->Hide();
+  AdvanceMessageClock(12);
+  Pump();
+  b = BorderOf(f);
+  ASSERT_TRUE(b && IsWindow(b));
+  Forms.erase(std::remove(Forms.begin(), Forms.end(), f), Forms.end());
+  delete f;
+  for (int i = 0; i < 20; ++i) {
+    AdvanceMessageClock(12);
+    Pump();
+  }
+  EXPECT_FALSE(IsWindow(b));
+  EXPECT_FALSE(SharedHideTimer().Running());
+}
+
+TEST_F(BorderWindowTest, AShownFormFadesInWithItsShadowInTheBorderWindow) {
+  M->AnimEffects.FormShow.Active = true;
+  M->AnimEffects.FormShow.Time = 60;
+  TForm* f = NewForm(400, 300);
+  f->SetCaption("Проба");
+  f->SetBounds(120, 100, 400, 300);
+  struct TFrame {
+    bool FormOnScreen, BorderAbove;
+    uint8_t Alpha;
+  };
+  std::vector<TFrame> frames;
+  const POINT mid{S.Left + 200, S.Top + 150};
+  SetAnimationSleep([&](int) {
+    TkSkinProvider* p = ProviderOf(f);
+    HWND b = p ? p->BorderWindow() : nullptr;
+    if (!b) return;
+    frames.push_back({IsWindowVisible(f->Handle()) != 0, GetWindow(b, GW_HWNDNEXT) == f->Handle(),
+                      ShownAlpha(b, mid.x, mid.y)});
+    if (frames.size() == 2) ScreenShot(AroundBorder(b), "show_1_early", b, f->Handle());
+  });
+  f->Show();
+  SetAnimationSleep(nullptr);
+  Pump();
+  ASSERT_GE(frames.size(), 3u);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_FALSE(frames[i].FormOnScreen) << "frame " << i << ": the form waits under its picture";
+    EXPECT_TRUE(frames[i].BorderAbove) << "frame " << i;
+    if (i) EXPECT_GE(frames[i].Alpha, frames[i - 1].Alpha) << "frame " << i;
+  }
+  EXPECT_LT(frames.front().Alpha, frames.back().Alpha) << "it fades in";
+  TkSkinProvider* p = ProviderOf(f);
+  HWND b = BorderOf(f);
+  ASSERT_TRUE(b && IsWindowVisible(b));
+  EXPECT_TRUE(IsWindowVisible(f->Handle()));
+  EXPECT_FALSE(p->BorderForm->Busy);
+  EXPECT_EQ(GetWindow(f->Handle(), GW_HWNDNEXT), b) << "afterwards the border window is behind the form";
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(b, rgn), ERROR);
+  EXPECT_FALSE(PtInRegion(rgn, mid.x, mid.y)) << "with the form's client area left to the form";
+  DeleteObject(rgn);
+  ScreenShot(AroundBorder(b), "show_2_done", b, f->Handle());
+}
+
+TEST_F(BorderWindowTest, ABlendedDragMovesTheFormInsideItsBorderWindowAndSnapsTheVisibleEdge) {
+  M->AnimEffects.BlendOnMoving.Active = true;
+  M->AnimEffects.BlendOnMoving.BlendValue = 128;
+  M->AnimEffects.BlendOnMoving.Time = 12;  // the whole fade in one tick
+  HoldMessageClock(true);                   // ticks come from the test alone
+  const int A = 3;  // the form is taken to reach 3 pixels into its shadow
+  M->SkinData().AlignOffset = A;
+  TForm* f = ShownForm(400, 300);
+  TkSkinProvider* p = ProviderOf(f);
+  p->ScreenSnap = true;
+  p->SnapBuffer = 10;
+  const TRect area = GetSnapArea(f->Handle(), false);
+  const struct {
+    const char* Case;
+    int ToLeft, ToTop;   // where the drag alone would put the form
+    int Left, Top;       // where it ends
+  } cases[] = {
+      {"near the top-left corner: the visible edges touch it", area.Left + A + 4, area.Top + A + 6, area.Left + A,
+       area.Top + A},
+      {"in the open: no snap", 250, 180, 250, 180},
+      {"near the bottom-right corner", area.Right - 400 - A - 5, area.Bottom - 300 - A + 7, area.Right - 400 - A,
+       area.Bottom - 300 - A},
+  };
+  for (const auto& c : cases) {
+    f->SetBounds(300, 200, 400, 300);
+    AdvanceMessageClock(2000);  // the presses of two cases make no double click
+    Pump();
+    HWND b = BorderOf(f);
+    ASSERT_TRUE(b) << c.Case;
+    // what the screen has while the border window is dragged
+    bool formOff = true, whole = true;
+    uint8_t firstAlpha = 0, lastAlpha = 0;
+    int moves = 0;
+    bool ticking = false, inLoop = false;
+    TForm* frame = p->BorderForm->FrameForm;
+    const TWndMethod saved = frame->WindowProc;
+    frame->WindowProc = [&](TMessage& Msg) {
+      saved(Msg);
+      // the drag's own loop runs on the border window
+      if (Msg.Msg == WM_ENTERSIZEMOVE || Msg.Msg == WM_EXITSIZEMOVE) inLoop = Msg.Msg == WM_ENTERSIZEMOVE;
+      if (Msg.Msg != WM_WINDOWPOSCHANGED || !inLoop) return;
+      formOff = formOff && (GetWindowLongA(f->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+      HRGN r = CreateRectRgn(0, 0, 0, 0);
+      whole = whole && GetWindowRgn(b, r) == ERROR;
+      DeleteObject(r);
+      lastAlpha = ShownAlpha(b, S.Left + 200, S.Top + 150);
+      if (moves++ == 0) firstAlpha = lastAlpha;
+      // the fade's tick between two mouse moves (the moves are queued ahead of any timer message)
+      if (p->AnimTimer && !ticking) {
+        ticking = true;
+        p->AnimTimer->HandleTick();
+        ticking = false;
+      }
+    };
+    Drag(f, POINT{200, 10}, c.ToLeft - 300, c.ToTop - 200);
+    if (p->BorderForm && p->BorderForm->FrameForm == frame) frame->WindowProc = saved;
+    EXPECT_GE(moves, 2) << c.Case << ": the drag moved the border window";
+    EXPECT_TRUE(formOff) << c.Case << ": the form is off the screen, inside its border window";
+    EXPECT_TRUE(whole) << c.Case << ": the border window shows the whole form meanwhile";
+    EXPECT_GT(firstAlpha, 200) << c.Case;
+    EXPECT_LE(lastAlpha, 130) << c.Case << ": and fades";
+    EXPECT_EQ(f->Left(), c.Left) << c.Case;
+    EXPECT_EQ(f->Top(), c.Top) << c.Case;
+    // afterwards: the form is itself again and its border window around it, shadow outside
+    EXPECT_FALSE(p->ProviderState & fsMovingWithBlend) << c.Case;
+    EXPECT_FALSE(GetWindowLongA(f->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED) << c.Case;
+    b = BorderOf(f);
+    ASSERT_TRUE(b) << c.Case;
+    const RECT fr = WindowRect(f);
+    RECT br;
+    GetWindowRect(b, &br);
+    EXPECT_EQ(br.left, fr.left - S.Left) << c.Case;
+    EXPECT_EQ(br.top, fr.top - S.Top) << c.Case;
+    HRGN r = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(b, r), ERROR) << c.Case << ": the client hole is back";
+    EXPECT_FALSE(PtInRegion(r, S.Left + 200, S.Top + 150)) << c.Case;
+    DeleteObject(r);
+    EXPECT_EQ(ShownAlpha(b, 2, 2) < 255, true) << c.Case << ": the shadow is see-through again";
+    EXPECT_EQ(ShownAlpha(b, S.Left + 1, S.Top + 150), 255) << c.Case << ": at full strength";
+  }
+  ScreenShot(AroundBorder(BorderOf(f)), "blend_move_snapped", BorderOf(f), f->Handle());
+}
+
+TEST_F(BorderWindowTest, AMinimizedFormTakesItsShadowAlongAndGetsItBackOnRestore) {
+  const struct {
+    const char* Case;
+    bool ByDesktop;  // the task bar's request rather than the form's own command
+  } cases[] = {{"the form's minimize command", false}, {"the desktop's minimize", true}};
+  for (const auto& c : cases) {
+    TForm* f = ShownForm(400, 300);
+    HWND b = BorderOf(f);
+    ASSERT_TRUE(b) << c.Case;
+    if (c.ByDesktop) Display->DesktopMinimize(f->Handle());
+    else SendMessageA(f->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Pump();
+    ASSERT_TRUE(IsIconic(f->Handle())) << c.Case;
+    EXPECT_FALSE(IsWindow(b) && IsWindowVisible(b)) << c.Case << ": no shadow where the form was";
+    EXPECT_EQ(BorderOf(f), nullptr) << c.Case;
+    // a skin refresh meanwhile makes none either
+    SendMessageA(f->Handle(), SuiteMessage, SuiteWParam(scRepaintSkin), reinterpret_cast<LPARAM>(M));
+    Pump();
+    EXPECT_EQ(BorderOf(f), nullptr) << c.Case;
+    if (c.ByDesktop) Display->DesktopRestore(f->Handle());
+    else SendMessageA(f->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    Pump();
+    ASSERT_FALSE(IsIconic(f->Handle())) << c.Case;
+    b = BorderOf(f);
+    ASSERT_TRUE(b && IsWindowVisible(b)) << c.Case << ": back with the form";
+    EXPECT_EQ(GetWindow(f->Handle(), GW_HWNDNEXT), b) << c.Case;
+    const RECT fr = WindowRect(f);
+    RECT br;
+    GetWindowRect(b, &br);
+    EXPECT_EQ(br.left, fr.left - S.Left) << c.Case;
+    EXPECT_EQ(br.top, fr.top - S.Top) << c.Case;
+  }
 }
