@@ -299,6 +299,11 @@ void DrawSubmenuArrow(HDC dc, const RECT& r, COLORREF c) {
 void DrawItem(HWND owner, HDC dc, HMENU h, const TItem& it, bool bar, UINT state) {
   if (it.Type & MF_OWNERDRAW) {
     DrawOwnerItem(owner, dc, h, it, state);
+    // the system adds the arrow of a sub-menu after the owner's painting, as for its own items
+    if (!bar && it.Sub) {
+      const int colour = (state & ODS_GRAYED) ? COLOR_GRAYTEXT : (state & ODS_SELECTED) ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT;
+      DrawSubmenuArrow(dc, it.Rect, GetSysColor(colour));
+    }
     return;
   }
   RECT r = it.Rect;

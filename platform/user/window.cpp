@@ -164,7 +164,13 @@ void InsertInList(TWnd* w, HWND after) {
   auto& list = w->Parent ? w->Parent->Children : g_topLevels;
   list.erase(std::remove(list.begin(), list.end(), w), list.end());
   bool top = !w->Parent;
-  auto isTopmost = [](TWnd* x) { return (x->ExStyle & WS_EX_TOPMOST) != 0; };
+  // A window owned by a topmost one shares its band: a message box over a stay-on-top form goes
+  // above that form, not under every topmost window (where it would hide behind its own owner).
+  auto isTopmost = [](TWnd* x) {
+    for (int depth = 0; x && depth < 64; x = x->Owner, ++depth)
+      if (x->ExStyle & WS_EX_TOPMOST) return true;
+    return false;
+  };
   if (after == HWND_BOTTOM) {
     list.push_back(w);
     return;

@@ -54,7 +54,11 @@ bool TkcIconWnd::DrawContent() {
     if (!icon) return false;
     TkBitmapDc dc(cache);
     if (!dc.Dc()) return false;
-    DrawIconEx(dc.Dc(), 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    // A message box's standard icon is no icon object but a picture the static paints itself.
+    if (!DrawIconEx(dc.Dc(), 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL)) {
+      LPARAM flags = PRF_CLIENT;
+      CallPrevWndProc(AdaptedWnd, WM_PRINTCLIENT, WPARAM(dc.Dc()), flags);
+    }
     dc.StoreInto(cache);
     return true;
   }

@@ -2,6 +2,7 @@
 
 #include "skin/core/dc_helpers.h"
 #include "skin/core/skin_text.h"
+#include "skin/forms/adapter_fonts.h"
 #include "skin/forms/dialog_hook.h"
 #include "skin/forms/edit_wnd.h"
 
@@ -28,8 +29,11 @@ bool TkcStaticWnd::DrawContent() {
   unsigned flags = DT_WORDBREAK | DT_EXPANDTABS | DT_NOCLIP;
   if (style & StaticNoPrefix) flags |= DT_NOPREFIX;
   if (ex & StaticExRight) flags |= DT_RIGHT;
+  // The dialog sized the static for its own font (a message box measures its text so): another
+  // font would wrap the text differently and cut its last lines off.
+  const TkTextFont font = TextFontOfHandle(reinterpret_cast<HFONT>(SendMessageA(AdaptedWnd, WM_GETFONT, 0, 0)));
   DrawControlCaption(*SkinData->CacheBitmap, CachedText, IsWindowEnabled(AdaptedWnd) != 0,
-                     TRect(0, 0, WindowExtentX, WindowExtentY), flags, *SkinData, false);
+                     TRect(0, 0, WindowExtentX, WindowExtentY), flags, *SkinData, false, 0, font);
   return true;
 }
 

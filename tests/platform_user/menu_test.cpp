@@ -407,3 +407,53 @@ TEST_F(WindowTest, AWindowThatOwnsNcPaintGetsNoDefaultFramePixels) {
 }
 
 }  // namespace
+
+// An owner-drawn item that opens a sub-menu gets the system's arrow at its right end after the
+// owner painted it (a skinned menu paints the item, not the arrow); other items get nothing.
+TEST_F(WindowTest, OwnerDrawnSubMenuItemsGetTheArrow) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300);
+  HMENU pm = CreatePopupMenu(), sub = CreatePopupMenu();
+  AppendMenuA(sub, MF_STRING, 9, "Внутри");
+  AppendMenuA(pm, MF_OWNERDRAW | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), nullptr);
+  AppendMenuA(pm, MF_OWNERDRAW, 8, nullptr);
+  constexpr COLORREF face = RGB(0, 200, 0);
+  int arrowInk[2] = {-1, -1};
+  Log().Handler = [&](HWND h, UINT m, WPARAM, LPARAM l, LRESULT* r) {
+    if (m == WM_MEASUREITEM) {
+      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+      mis->itemWidth = 80;
+      mis->itemHeight = 20;
+      *r = TRUE;
+      return true;
+    }
+    if (m == WM_DRAWITEM) {
+      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+      HBRUSH b = CreateSolidBrush(face);
+      FillRect(dis->hDC, &dis->rcItem, b);
+      DeleteObject(b);
+      *r = TRUE;
+      return true;
+    }
+    if (m != WM_USER + 1 || h != top) return false;
+    HWND popup = FindWindowA("#32768", nullptr);
+    RECT wr{};
+    GetWindowRect(popup, &wr);
+    int w = 0, ht = 0;
+    std::vector<uint32_t> px = Image(popup, &w, &ht);
+    for (int i = 0; i < 2; ++i) {
+      RECT ir{};
+      GetMenuItemRect(top, pm, UINT(i), &ir);
+      arrowInk[i] = 0;
+      for (int y = ir.top; y < ir.bottom; ++y)
+        for (int x = ir.right - 16; x < ir.right; ++x)
+          arrowInk[i] += (px[size_t(y - wr.top) * size_t(w) + size_t(x - wr.left)] & 0xFFFFFF) != 0x00C800u;
+    }
+    EndMenu();
+    return true;
+  };
+  PostMessageA(top, WM_USER + 1, 0, 0);
+  orvalin_test::Watched([&] { return TrackPopupMenu(pm, TPM_RETURNCMD, 50, 60, 0, top, nullptr); });
+  EXPECT_GT(arrowInk[0], 8) << "the sub-menu item shows its arrow";
+  EXPECT_EQ(arrowInk[1], 0) << "a plain item keeps the owner's pixels";
+  DestroyMenu(pm);
+}

@@ -433,3 +433,26 @@ TEST_F(WindowTest, WindowLongsPropertiesAndTree) {
 }
 
 }  // namespace
+
+// A window owned by a stay-on-top window (a message box over such a form) opens above its owner
+// and keeps in front of the ordinary windows, like the topmost windows do.
+TEST_F(WindowTest, WindowsOwnedByATopmostWindowShareItsBand) {
+  HWND plain = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+  HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 300, 200, nullptr, WS_EX_TOPMOST);
+  HWND otherTopmost = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 20, 300, 200, nullptr, WS_EX_TOPMOST);
+  HWND box = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 60, 60, 120, 80, owner);
+  ASSERT_EQ(GetWindow(box, GW_OWNER), owner);
+  auto order = [&] {
+    std::vector<HWND> out;
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+      if (h == plain || h == owner || h == otherTopmost || h == box) out.push_back(h);
+    return out;
+  };
+  EXPECT_EQ(order(), (std::vector<HWND>{box, otherTopmost, owner, plain})) << "the new box opens at the very front";
+  EXPECT_EQ(WindowFromPoint(POINT{100, 65}), box) << "clicks reach the box, not its owner";
+  SetWindowPos(plain, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(order(), (std::vector<HWND>{box, otherTopmost, owner, plain})) << "an ordinary window stays behind the band";
+  SetWindowPos(otherTopmost, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(order(), (std::vector<HWND>{box, otherTopmost, owner, plain})) << "the box comes back to the front of the band";
+}

@@ -482,3 +482,43 @@ TEST_F(ProgramSkinDialogs, MessageBoxAndOpenDialogAreFramedAndClosedByTheSkin) {
     EXPECT_FALSE(FindWindowA("#32770", nullptr)) << "the dialog went through the skin's close button";
   }
 }
+
+// A message box sizes its text for the dialog's font and shows its standard icon: the skinned
+// statics must paint with that font (else the last line falls outside the box) and paint the icon.
+TEST_F(ProgramSkinDialogs, MessageBoxShowsItsWholeTextAndItsIcon) {
+  bool looked = false;
+  int rightmostInkLowerHalf = -1, iconInk = 0;
+  RECT textR{}, iconR{};
+  formstest::Heard().OnLook = [&] {
+    TkcDialogWnd* frame = FrameOfOpenDialog();
+    HWND box = frame ? frame->AdaptedWnd : FindWindowA("#32770", nullptr);
+    if (!frame) {
+      PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
+    looked = true;
+    UpdateWindow(box);
+    RECT wr{};
+    GetWindowRect(box, &wr);
+    GetWindowRect(GetDlgItem(box, IDC_MSGBOX_TEXT), &textR);
+    GetWindowRect(GetDlgItem(box, IDC_MSGBOX_ICON), &iconR);
+    const uint32_t back = PixelAt(box, textR.left - wr.left - 1, textR.top - wr.top);
+    // The second line ("... в файл?") ends near the static's right edge when it was not wrapped.
+    for (int y = (textR.top + textR.bottom) / 2; y < textR.bottom; ++y)
+      for (int x = textR.left; x < textR.right; ++x) {
+        const uint32_t p = PixelAt(box, x - wr.left, y - wr.top);
+        if (((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 3 * 96) rightmostInkLowerHalf = std::max(rightmostInkLowerHalf, x);
+      }
+    for (int y = iconR.top; y < iconR.bottom; ++y)
+      for (int x = iconR.left; x < iconR.right; ++x) iconInk += PixelAt(box, x - wr.left, y - wr.top) != back;
+    formstest::ShotWindow(box, "message_box_two_lines");
+    PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+  };
+  PostMessageA(Helper, WM_USER + 50, 0, 0);
+  EXPECT_EQ(MessageBoxA(Helper, "Настройки были изменены.\rСохранить настройки в файл?", "Внимание!",
+                        MB_YESNOCANCEL | MB_ICONINFORMATION),
+            IDCANCEL);
+  ASSERT_TRUE(looked);
+  EXPECT_GT(rightmostInkLowerHalf, textR.right - 16) << "the second line is painted whole, as the box measured it";
+  EXPECT_GT(iconInk, 200) << "the information icon is painted";
+}

@@ -1,11 +1,14 @@
 // The provider's extra title elements on a skinned form: title-bar items and user title buttons
 // placed in the caption, painted from the skin, hit as codes 2000 + n and 1000 + n, and driven by
-// the mouse through the display backend; the caption's glow.
+// the mouse through the display backend; the caption's glow; the program's captions whole in
+// their title bars.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "assets/embedded.h"
 #include "skin/core/skin_png.h"
+#include "skin/core/skin_text.h"
 #include "skin/provider/title_bar.h"
 #include "tests/skin_provider/provider_fixture.h"
 
@@ -368,6 +371,73 @@ TEST_F(TitleBarTest, AHotItemFadesInAnOverlayAndShowsItsHint) {
   EXPECT_EQ(it->HoverAnimation->TargetState, -1) << "the fade-out ended";
   EXPECT_EQ(it->HoverAnimation->Overlay, nullptr);
   skin::FollowDisplayLayeredWindows();
+}
+
+// Every window of the program shows its whole caption in the skinned title bar: the layouts'
+// widths leave the caption room between the icon and the title buttons.
+using ProgramTitles = providertest::ProviderTest;
+
+// The window's own properties from its layout (the lines of the top object before its first
+// component): caption, width, border style and icons.
+struct TTitleOfLayout {
+  std::string Caption;
+  int Width = 0;
+  TBorderStyle Style = TBorderStyle::bsSizeable;
+  bool OnlyClose = false;
+};
+
+TTitleOfLayout TitleOfLayout(std::string_view Text) {
+  TTitleOfLayout t;
+  size_t s = 0;
+  while (s < Text.size()) {
+    size_t e = Text.find('\n', s);
+    if (e == std::string_view::npos) e = Text.size();
+    const std::string line(Text.substr(s, e - s));
+    s = e + 1;
+    if (line.rfind("  ", 0) != 0 || line.rfind("   ", 0) == 0) continue;  // the top object's own lines
+    if (line.find(" : ") != std::string::npos) break;                        // its first component
+    if (size_t c = line.find("Caption = \""); c != std::string::npos) {
+      for (size_t i = c + 11; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;
+        t.Caption += line[i];
+      }
+    }
+    if (size_t w = line.find("Width = "); w != std::string::npos) t.Width = std::stoi(line.substr(w + 8));
+    if (line.find("bsDialog") != std::string::npos) t.Style = TBorderStyle::bsDialog;
+    if (line.find("bsSingle") != std::string::npos) t.Style = TBorderStyle::bsSingle;
+    if (line.find("BorderIcons = [biSystemMenu]") != std::string::npos) t.OnlyClose = true;
+  }
+  return t;
+}
+
+TEST_F(ProgramTitles, EveryCaptionFitsItsTitleBar) {
+  int checked = 0;
+  for (const TEmbeddedAsset& A : EmbeddedAssets()) {
+    const std::string path(A.Path);
+    if (path.rfind("forms/", 0) != 0 || path.size() < 13 || path.substr(path.size() - 7) != ".layout") continue;
+    SCOPED_TRACE(path);
+    const TTitleOfLayout t = TitleOfLayout(A.Data);
+    ASSERT_GT(t.Width, 0);
+    TForm* f = NewForm(t.Width, 200);
+    f->SetBorderStyle(t.Style);
+    if (t.OnlyClose) f->SetBorderIcons(TBorderIcons{TBorderIcon::biSystemMenu});
+    f->SetCaption(t.Caption);
+    f->Show();
+    Pump();
+    skin::TkSkinProvider* p = ProviderOf(f);
+    ASSERT_NE(p, nullptr);
+    int right = f->Width();
+    for (const auto* b : {&p->MinimizeBtn, &p->MaximizeBtn, &p->CloseBtn, &p->HelpBtn})
+      if (!b->Rect.IsEmpty()) right = std::min(right, int(b->Rect.Left));
+    skin::TkTextFont title;
+    title.Bold = true;
+    const int room = right - 6 - (p->IconRect.Right + 4);
+    EXPECT_LE(skin::FontTextSize(title, t.Caption).cx, room) << "\"" << t.Caption << "\" is cut in a window " << t.Width
+                                                             << " wide";
+    f->Hide();
+    ++checked;
+  }
+  EXPECT_EQ(checked, 28);
 }
 
 }  // namespace

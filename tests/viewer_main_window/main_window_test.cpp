@@ -12,6 +12,7 @@
 #include "skin/controls/controls_registry.h"
 #include "skin/core/skin_manager.h"
 #include "skin/core/suite_helpers.h"
+#include "skin/forms/dialog_hook.h"
 #include "viewer/main_window.h"
 
 #include <cstdio>
@@ -1263,3 +1264,42 @@ TEST_F(MainChartTest, AVeryShortLogsTimeAxisNamesEachLabelOnce) {
 }
 
 }  // namespace
+
+// Maximising the window hides the right panel's scroll bar (the panel fits), restoring brings it
+// back: the window lays its children out itself and never scrolls, so it takes no scroll bars of
+// its own that would cut the panel's bar off and leave old pixels where it stood.
+TEST_F(MainWindowTest, UnderTheProgramSkinTheRightPanelsBarComesBackAfterMaximiseAndRestore) {
+  skin::InstallFormSkinningServices();
+  skin::TkSkinManager Manager;
+  Manager.InternalSkins.Add("orvalin", std::string(FindEmbeddedAsset("skins/orvalin.ksz")));
+  Manager.SetSkinDirectory("/nonexistent-skin-dir");
+  Manager.SetSkinName("orvalin");
+  Manager.SetActive(true);
+  ASSERT_TRUE(Manager.Active());
+  Pump();
+  // the box's right-hand strip, where its vertical bar stands
+  auto strip = [&] {
+    std::vector<uint32_t> px;
+    RECT box{}, frame{};
+    GetWindowRect(Form->kScrollBox1->Handle(), &box);
+    GetWindowRect(Form->Handle(), &frame);
+    for (int y = box.top + 2; y < box.bottom - 2; y += 7)
+      for (int x = box.right - 16; x < box.right - 1; x += 3) {
+        uint32_t p = 0;
+        Display->ShownPixel(Form->Handle(), x - frame.left, y - frame.top, &p);
+        px.push_back(p & 0xFFFFFF);
+      }
+    return px;
+  };
+  ASSERT_TRUE(Form->kScrollBox1->VertScrollBar()->IsScrollBarVisible());
+  const std::vector<uint32_t> before = strip();
+  SendMessageA(Form->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  Pump();
+  ASSERT_FALSE(Form->kScrollBox1->VertScrollBar()->IsScrollBarVisible()) << "the panel fits the maximised window";
+  SendMessageA(Form->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  Pump();
+  EXPECT_FALSE(GetWindowLongA(Form->Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) << "the window has no scroll bars";
+  ASSERT_TRUE(Form->kScrollBox1->VertScrollBar()->IsScrollBarVisible());
+  EXPECT_EQ(strip(), before);
+  skin::SkinServices() = skin::TkSkinServices();
+}
