@@ -106,9 +106,15 @@ TEST_F(EngineTest, PagesBreakWithHeadersFootersAndTwoPassTotals) {
   ASSERT_EQ(int(Feet.size()), Expected);
   for (int I = 0; I < Expected; ++I) EXPECT_EQ(Feet[size_t(I)], std::to_string(I + 1) + " / " + std::to_string(Expected));
   for (const TPrintedText& T : Printed()) {
-    if (T.Name == "PageFoot") EXPECT_NEAR(double(T.Top), double(kPrintable - 25), 1e-6);
-    if (T.Name == "Row") EXPECT_LE(double(T.Top + 40), double(kPrintable - 25) + 1e-6);
-    if (T.Name == "PageHead") EXPECT_NEAR(double(T.Top), 0, 1e-6);
+    if (T.Name == "PageFoot") {
+      EXPECT_NEAR(double(T.Top), double(kPrintable - 25), 1e-6);
+    }
+    if (T.Name == "Row") {
+      EXPECT_LE(double(T.Top + 40), double(kPrintable - 25) + 1e-6);
+    }
+    if (T.Name == "PageHead") {
+      EXPECT_NEAR(double(T.Top), 0, 1e-6);
+    }
   }
   EXPECT_EQ(TextsOf("PageHead").back(), "Head " + std::to_string(Expected));
 }
@@ -307,7 +313,9 @@ TEST_F(EngineTest, KeepTogetherMovesAMasterWithItsDetailsToTheNextPage) {
   for (auto& [Master, Set] : PagesOfMaster) EXPECT_EQ(Set.size(), 1u) << Master;
   EXPECT_EQ(*PagesOfMaster["m4"].begin(), 1);
   for (const TPrintedText& T : Printed())
-    if (T.Name == "MasterRow" && T.Text == "m4") EXPECT_NEAR(double(T.Top), 0, 1e-6);
+    if (T.Name == "MasterRow" && T.Text == "m4") {
+      EXPECT_NEAR(double(T.Top), 0, 1e-6);
+    }
 }
 
 TEST_F(EngineTest, MultiColumnRowsShareTheirTop) {
@@ -369,7 +377,9 @@ TEST_F(EngineTest, SubreportsPrintTheirPagesInPlace) {
   // The second master row starts below the longest subreport: 3 rows of 25 after the 30 px row
   // would end at 75 from the subreport's top.
   for (const TPrintedText& T : Printed())
-    if (T.Text == "m2") EXPECT_NEAR(double(T.Top), 75, 1e-6);
+    if (T.Text == "m2") {
+      EXPECT_NEAR(double(T.Top), 75, 1e-6);
+    }
 }
 
 TEST_F(EngineTest, VerticalBandsMakeCrossTableCellsOverContinuationPages) {

@@ -413,8 +413,6 @@ TEST_F(DialogFrame, SystemMenuFollowsTheDialogsCaption) {
   }
 }
 
-}  // namespace
-
 // The program's own skin on a message box and on the open dialog: each is framed by the skin,
 // hit-tested by its skinned caption and closed through the skin's close button.
 class ProgramSkinDialogs : public DialogFrame {
@@ -482,3 +480,5 @@ TEST_F(ProgramSkinDialogs, MessageBoxAndOpenDialogAreFramedAndClosedByTheSkin) {
     EXPECT_FALSE(FindWindowA("#32770", nullptr)) << "the dialog went through the skin's close button";
   }
 }
+
+}  // namespace

@@ -29,8 +29,6 @@ TkcBorderGeometry SampleGeometry() {
   return g;
 }
 
-}  // namespace
-
 TEST(BorderWindow, TheOwnerSitsInsideTheShadowAndTheExtendedBorders) {
   const TkcBorderGeometry g = SampleGeometry();
   EXPECT_EQ(BorderOwnerOffsetX(g), 10 + 4 - 4);
@@ -177,8 +175,6 @@ TEST(BorderWindow, TheImageIsTheOwnerInsideItsShadow) {
 
 using providertest::ProviderTest;
 
-namespace {
-
 class BorderWindowTest : public ProviderTest {
 protected:
   void SetUp() override {
@@ -202,8 +198,6 @@ protected:
   }
   TRect S;
 };
-
-}  // namespace
 
 TEST_F(BorderWindowTest, AShownFormHasItsBorderWindowBehindItAndAroundIt) {
   TForm* f = ShownForm(400, 300);
@@ -406,3 +400,5 @@ TEST_F(BorderWindowTest, ASkinChangeShowsTheOldLookInTheBorderWindowAndEndsWithT
   ASSERT_TRUE(Display->ShownPixel(b, S.Left + 2, S.Top + 150, &middle));
   EXPECT_EQ(middle >> 24, 255u) << "the form's new image in it";
 }
+
+}  // namespace

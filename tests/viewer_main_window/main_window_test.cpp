@@ -424,8 +424,6 @@ TEST_F(MainChartTest, ReadOutShowsTheValueUnderTheCursor) {
   EXPECT_EQ(label, "01:00,25");
 }
 
-}  // namespace
-
 // ---- the right panel: markers and the motor group ----
 
 class MarkerTest : public MainChartTest {
@@ -910,8 +908,6 @@ TEST_F(MotorTest, ALogWithoutABurnEndIsReportedNotDividedByZero) {
   EXPECT_EQ(Form->MotorResultLabels[TForm1::mrMeanThrust].Value->Caption(), "");
   EXPECT_EQ(Form->StartMarkerTime, 95);
 }
-
-namespace {
 
 // ---- what a user meets: the wheel, the focus, menus, bad files ----
 
