@@ -170,6 +170,11 @@ void TrptEngine::PrepareBand(TrptBand* Band) {
   if (Band->Stretched && !dynamic_cast<TrptNullBand*>(Band)) Band->SetHeight(Bottom);
   OwnerReport->ActiveObjectName = Band->Name();
   OwnerReport->DoNotifyEvent(Band, Band->OnAfterCalcHeight);
+  // A height that is no number (set by a script, say) would put every later band at no place: the
+  // fit checks all answer no, the page never ends and no pass seems to stand still.
+  if (!std::isfinite(Band->Height()))
+    throw Exception("The band " + Band->Name() + " has no valid height (" +
+                    (std::isnan(Band->Height()) ? "not a number" : "infinite") + "): it cannot be placed on the page");
   for (TrptComponent* C : BandObjects(Band))
     if (auto* S = dynamic_cast<TrptStretcheable*>(C); S && S->StretchMode == smMaxHeight)
       S->SetHeight(Bottom - S->Top());

@@ -161,16 +161,9 @@ void TrptEngine::BuildBandTree(TStrings& Errors, bool Vertical) {
 
 bool TrptEngine::HasRecordsToPrint(TrptReportPage* Page, bool PrintIfEmpty) {
   if (PrintIfEmpty) return true;
-  if (Page->SubBands.empty()) return false;
   for (TrptBand* B : Page->SubBands) {
     auto* D = static_cast<TrptDataBand*>(B);
-    if (!D->DataSet()) continue;
-    OwnerReport->DoNotifyEvent(D, D->OnMasterDetail);
-    D->DataSet()->First();
-    while (!D->DataSet()->Eof()) {
-      if (HasRecordsToPrint(D, D->PrintIfDetailEmpty)) return true;
-      D->DataSet()->Next();
-    }
+    if (D->DataSet() && FindRecordToPrint(D)) return true;
   }
   return false;
 }
@@ -180,18 +173,26 @@ bool TrptEngine::HasRecordsToPrint(TrptBand* Band, bool PrintIfEmpty) {
   bool Result = false;
   for (TrptBand* B : Band->LinkedBands) {
     auto* D = static_cast<TrptDataBand*>(B);
-    if (!D->DataSet()) continue;
-    OwnerReport->DoNotifyEvent(D, D->OnMasterDetail);
-    D->DataSet()->First();
-    while (!D->DataSet()->Eof()) {
-      if (HasRecordsToPrint(D, D->PrintIfDetailEmpty)) {
-        Result = true;
-        break;
-      }
-      D->DataSet()->Next();
-    }
+    // Every listed band is searched, also after one has a record: each cursor ends where its
+    // search stopped.
+    if (D->DataSet() && FindRecordToPrint(D)) Result = true;
   }
   return Result;
+}
+
+bool TrptEngine::FindRecordToPrint(TrptDataBand* Band) {
+  TrptDataSet* DS = Band->DataSet();
+  OwnerReport->DoNotifyEvent(Band, Band->OnMasterDetail);
+  DS->First();
+  TrptStallCount Passed = StallCountFor(DS);
+  while (!DS->Eof()) {
+    if (HasRecordsToPrint(Band, Band->PrintIfDetailEmpty)) return true;
+    if (++Passed.Passes > Passed.Limit)
+      throw Exception("The band " + Band->Name() + " passed over " + IntToStr(int32_t(Passed.Passes)) +
+                      " records in a row without one to print: its search for a record to print would never end");
+    DS->Next();
+  }
+  return false;
 }
 
 void TrptEngine::ClearRepeatMemory(TrptBand* Band) {

@@ -470,6 +470,11 @@ void TrptEngine::CheckPageRoom(long double Free) {
                   " has no room for its bands: its margins, headers and footers take its whole height");
 }
 
+bool TrptEngine::TrptOutputMark::operator==(const TrptOutputMark& O) const {
+  return Pages == O.Pages && OpenPage == O.OpenPage && Column == O.Column &&
+         (Y == O.Y || (std::isnan(Y) && std::isnan(O.Y)));
+}
+
 TrptEngine::TrptOutputMark TrptEngine::OutputMark() {
   return {PreparedPages->Count(), PreparedPages->OpenPageIndex, CurColumn, CurY};
 }

@@ -50,11 +50,12 @@ public:
   void CheckPageRoom(long double Free);
 
   // Where the output stands. A record loop whose pass leaves it unchanged (a band without
-  // height, a record that prints nothing) has made no progress on the page.
+  // height, a record that prints nothing) has made no progress on the page. A position that is no
+  // number (after a band of such a height) stays where it is too: it never moves on.
   struct TrptOutputMark {
     int Pages = 0, OpenPage = 0, Column = 0;
     long double Y = 0;
-    bool operator==(const TrptOutputMark&) const = default;
+    bool operator==(const TrptOutputMark& O) const;
   };
   TrptOutputMark OutputMark();
   // The passes in a row of one record loop that made no progress, and how many its data allow.
@@ -111,6 +112,10 @@ public:
   void PrintBands(const std::vector<TrptBand*>& Bands);
   bool HasRecordsToPrint(TrptReportPage* Page, bool PrintIfEmpty);
   bool HasRecordsToPrint(TrptBand* Band, bool PrintIfEmpty);
+  // Steps the data set of Band from its first record to the first one whose details print
+  // (true), or to its end (false). Raises when more records in a row print nothing than the data
+  // set allows (StallCountFor): a data set that never ends would otherwise be searched for ever.
+  bool FindRecordToPrint(TrptDataBand* Band);
   void ClearRepeatMemory(TrptBand* Band);
   void NotifyRecordShown(TrptBand* Band);
   void OpenGroups(TrptDataBand* Data, TrptBand* First, bool FirstRecord, int From);

@@ -28,10 +28,12 @@ for f in "${folders[@]}"; do [[ -d $f ]] && existing+=("$f"); done
   find "${existing[@]}" -type f \( -name '*.h' -o -name '*.cpp' \) -printf 'S\t%p\n' | sort -u
   grep -rnH --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${existing[@]}" |
     sed -E 's/^([^:]*):([0-9]+):[^"]*"([^"]*)".*/I\t\1\t\2\t\3/' | sort -u
-} | awk -F'\t' '
-  $1 == "F" { rank[$2] = ++n; next }
+} | awk -F'\t' -v GEN='assets/*/generator' '
+  $1 == "F" { rank[$2] = ++n; rank[GEN] = n; next }
   $1 == "S" { present[$2] = 1; next }
   function folder_of(path,   best, f) {
+    # a generator kept beside the assets it draws is a tool: it stands with the top layer
+    if (path ~ /^assets\/(.*\/)?generator\//) return GEN
     best = ""
     for (f in rank) if (index(path, f "/") == 1 && length(f) > length(best)) best = f
     return best
@@ -47,7 +49,7 @@ for f in "${folders[@]}"; do [[ -d $f ]] && existing+=("$f"); done
       own = folder_of(ifile[k]); target = folder_of(inc[k])
       if (own == "" || target == "" || rank[target] <= rank[own]) continue
       # assets/ is data, not a layer: every folder may read a file of it that includes nothing
-      # of the project (embedded.h); its generators are tools and stay out of reach
+      # of the project (embedded.h); its generators are tools and stay out of reach (folder_of)
       if (target == "assets" && !(inc[k] in uses_project)) continue
       printf "%s:%d includes \"%s\", but %s/ sits above %s/ (ORVALIN_FOLDERS in CMakeLists.txt lists the layers, lowest first).\n", ifile[k], iline[k], inc[k], target, own
       printf "  fix: move what it needs from %s down into %s/ or a folder below it, or have %s/ hand it in (a callback or an interface declared in %s/).\n", inc[k], own, target, own

@@ -54,6 +54,8 @@ int LineHeight(HDC dc);
 
 template <class T>
 T* TStateMap<T>::Enter(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT* result, bool answerFont) {
+  // Every way out leaves an answer, so a caller's answer is never read unset.
+  *result = 0;
   if (msg == WM_NCCREATE) return Make(h);
   if (msg == WM_NCDESTROY) {
     Drop(h);

@@ -164,7 +164,9 @@ TEST(SeriesLinks, DependantsFollowAddsDeletesAndClearsByTheirTriggers) {
     }
     source.DeletePoint(0);
     EXPECT_EQ(copy.PointCount(), c.AfterDelete) << c.Name;
-    if (c.AfterDelete == 2 && c.AfterAdd == 3) EXPECT_EQ(copy.PointX(0), 1) << c.Name;
+    if (c.AfterDelete == 2 && c.AfterAdd == 3) {
+      EXPECT_EQ(copy.PointX(0), 1) << c.Name;
+    }
     source.ClearPoints();
     EXPECT_EQ(copy.PointCount(), c.AfterClear) << c.Name;
   }
@@ -493,7 +495,9 @@ TEST(SeriesMarks, DamagedItemsFailWithTheReadersMessage) {
       s.Marks->ReadItems(in);
       ADD_FAILURE() << c.Name << ": read";
     } catch (const Exception& e) {
-      if (c.Message) EXPECT_EQ(e.Message(), c.Message) << c.Name;
+      if (c.Message) {
+        EXPECT_EQ(e.Message(), c.Message) << c.Name;
+      }
     }
   }
 }

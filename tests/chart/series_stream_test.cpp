@@ -175,7 +175,7 @@ TEST(SeriesData, PointsRoundTripThroughTheFormLayout) {
   stored->AddNullPointXY(2, 0, "пусто");
   stored->AddPointXY(4, 7.125, "", clGreen);
   auto moved = std::make_unique<TSeriesMarkPosition>();  // a mark the user dragged
-  *moved = {{10, -20}, {30, 40}, {-5, 6}, true, true, 77, 18};
+  *moved = {{10, -20}, {30, 40}, {-5, 6}, true, true, 77, 18, {}, false};
   stored->Marks->Positions.resize(2);
   stored->Marks->Positions[1] = std::move(moved);
   auto* filled = new TLineSeries(&form);  // points added by code stay out of the form

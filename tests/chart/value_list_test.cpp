@@ -150,7 +150,9 @@ TEST(ValueList, ReservingAfterEmptyingFollowsTheNewSize) {
     list.ReserveArray(c.Reserved);
     EXPECT_EQ(list.ArrayBlock().first == before, c.SameArray);
     EXPECT_GE(list.ArrayBlock().second, size_t(c.Reserved) * sizeof(double));
-    if (!c.SameArray) EXPECT_LT(list.ArrayBlock().second, size_t(1000000) * sizeof(double));
+    if (!c.SameArray) {
+      EXPECT_LT(list.ArrayBlock().second, size_t(1000000) * sizeof(double));
+    }
     const double refill[] = {7, 8};
     list.AppendValues(refill, 2);
     EXPECT_EQ(Values(list), (std::vector<double>{7, 8}));

@@ -419,7 +419,9 @@ TEST_F(StdCtrlsTest, TheDefaultLookFollowsTheFocusAndEnterGoesWithIt) {
     EXPECT_EQ(kind(bit), DWORD(BS_OWNERDRAW)) << "the bitmap button stays owner-drawn";
     clicks.clear();
     Key(VK_RETURN);
-    if (c.Enter) EXPECT_EQ(clicks, std::vector<std::string>{c.Enter}) << c.Focus->ClassName();
+    if (c.Enter) {
+      EXPECT_EQ(clicks, std::vector<std::string>{c.Enter}) << c.Focus->ClassName();
+    }
   }
   // a bitmap button made the default later keeps painting itself
   bit->SetDefault(true);

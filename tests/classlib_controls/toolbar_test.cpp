@@ -202,7 +202,7 @@ TEST_F(ToolBarTest, OnlyADividerDrawsALineOnAPlainBar) {
 // the first one.
 TEST_F(ToolBarTest, HiddenButtonsAndAControlInAGapAgreeWithTheNativeBar) {
   Bar->SetFlat(true);
-  TToolButton* first = AddButton(tbsButton);
+  AddButton(tbsButton);  // the first button, shown
   TToolButton* hiddenBefore = AddButton(tbsButton);
   TToolButton* gap = AddButton(tbsSeparator);
   TToolButton* hiddenAfter = AddButton(tbsButton);
@@ -222,7 +222,9 @@ TEST_F(ToolBarTest, HiddenButtonsAndAControlInAGapAgreeWithTheNativeBar) {
       RECT r{};
       bool shown = SendMessageA(Bar->Handle(), TB_GETITEMRECT, WPARAM(i), LPARAM(&r)) != 0;
       EXPECT_EQ(shown, b->Visible()) << When << ", button " << i;
-      if (shown) EXPECT_EQ(TRect(r.left, r.top, r.right, r.bottom), b->BoundsRect()) << When << ", button " << i;
+      if (shown) {
+        EXPECT_EQ(TRect(r.left, r.top, r.right, r.bottom), b->BoundsRect()) << When << ", button " << i;
+      }
     }
   };
   agree("two hidden");

@@ -217,10 +217,18 @@ TEST_F(VisualTest, SpeedAndBitButtonsPlaceTheirGlyphAlike) {
     EXPECT_EQ(s, b);
     // The glyph sits on the layout's side of the caption's centre.
     const int cx = 45, cy = 30;
-    if (layout == TButtonLayout::blGlyphLeft) EXPECT_LT(s.Right, cx);
-    if (layout == TButtonLayout::blGlyphRight) EXPECT_GT(s.Left, cx);
-    if (layout == TButtonLayout::blGlyphTop) EXPECT_LT(s.Bottom, cy);
-    if (layout == TButtonLayout::blGlyphBottom) EXPECT_GT(s.Top, cy);
+    if (layout == TButtonLayout::blGlyphLeft) {
+      EXPECT_LT(s.Right, cx);
+    }
+    if (layout == TButtonLayout::blGlyphRight) {
+      EXPECT_GT(s.Left, cx);
+    }
+    if (layout == TButtonLayout::blGlyphTop) {
+      EXPECT_LT(s.Bottom, cy);
+    }
+    if (layout == TButtonLayout::blGlyphBottom) {
+      EXPECT_GT(s.Top, cy);
+    }
   }
 }
 

@@ -21,7 +21,6 @@ protected:
   devsim::TSimBench Bench;
   std::unique_ptr<THidDeviceController> Hid = std::make_unique<THidDeviceController>();
 };
-}  // namespace
 
 TEST_F(HidControllerTest, FirstChangeFiresOnceEvenWithoutDevices) {
   int Changes = 0;
@@ -128,3 +127,5 @@ TEST_F(HidControllerTest, ReadSleepTimeLimits) {
   Hid->Device(0)->SetReadSleepTime(10);
   EXPECT_EQ(Hid->Device(0)->ReadSleepTime(), 10u);
 }
+
+}  // namespace

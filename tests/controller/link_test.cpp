@@ -269,9 +269,10 @@ TEST_F(LinkTest, DevicesWhoseReportsDoNotFitAreRefusedOnce) {
     for (int Tick = 0; Tick < 3; ++Tick) Settle();
     std::string Name = Utf16ToUtf8(D->Product()) + " " + std::to_string(C.Length);
     EXPECT_EQ(CurrentDevice.load() != nullptr, C.Claimed) << Name;
-    if (!C.Claimed)  // said once, not at every tick of the device search
+    if (!C.Claimed) {  // said once, not at every tick of the device search
       EXPECT_EQ(Messages, std::vector<std::string>{"Устройство не поддерживается: " + Utf16ToUtf8(D->Product())})
           << Name;
+    }
     VirtualHidUnplug(D);
   }
 }

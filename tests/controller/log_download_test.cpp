@@ -65,7 +65,6 @@ protected:
   }
   fs::path Dir;
 };
-}  // namespace
 
 TEST_F(LogDownloadTest, ListsAndDownloadsSeveralFilesByteExact) {
   // Against the cautious device (its last report stays readable until a reply is ready)
@@ -358,3 +357,5 @@ TEST_F(LogDownloadTest, MorvinRepliesAreReadOneByteEarlier) {
   ASSERT_TRUE(Worker([&] { return D.EraseLogFiles(R.Callbacks()); }));
   EXPECT_EQ(R.Lines.back(), "Файлы записи полета очищены!");
 }
+
+}  // namespace

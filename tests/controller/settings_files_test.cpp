@@ -35,7 +35,6 @@ TSettingsValues Defaults(const TSettingsBlock& (*Block)(int), int Count) {
   for (int i = 1; i <= Count; ++i) B.push_back(&Block(i));
   return DefaultSettings(B);
 }
-}  // namespace
 
 TEST_F(SettingsFilesTest, TarvoFileFrameFactorsAndRoundTrip) {
   TSettingsValues V = Defaults(TarvoBlock, 3);
@@ -154,3 +153,5 @@ TEST_F(SettingsFilesTest, SavingOverAnotherFileLeavesNoForeignKeys) {
 TEST_F(SettingsFilesTest, UnwritableFileRaisesTheIniError) {
   EXPECT_THROW(SaveTarvoSettingsFile((Dir / "missing" / "t.cfg").string(), {}), EIniFileException);
 }
+
+}  // namespace

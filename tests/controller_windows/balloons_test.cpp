@@ -106,7 +106,9 @@ TEST_F(BalloonsTest, HoverHintsShowOnlyTheRangesOfValueFields) {
     TFrame* Frame = nullptr;
     ctlwin::Balloons().FormatValueHint(Text, Can, Info, Frame);
     EXPECT_EQ(Can, C.Shown != nullptr);
-    if (C.Shown) EXPECT_EQ(Text, C.Shown);
+    if (C.Shown) {
+      EXPECT_EQ(Text, C.Shown);
+    }
   }
 }
 

@@ -71,7 +71,9 @@ protected:
     EXPECT_EQ(got.PanelColour, L.PanelColour) << Step;
     EXPECT_EQ(got.Buttons, L.Buttons) << Step;
     EXPECT_EQ(got.StatusShown, L.StatusShown) << Step;
-    if (L.StatusShown) EXPECT_EQ(got.Status, L.Status) << Step;
+    if (L.StatusShown) {
+      EXPECT_EQ(got.Status, L.Status) << Step;
+    }
   }
 };
 

@@ -169,8 +169,6 @@ TEST_F(TestWindowsTest, TarvoConnectsAfterFourAnswersAndWarnsOfItsBatteryOnce) {
   EXPECT_FALSE(w->kButton1->Enabled());
 }
 
-}  // namespace
-
 // The focus frame is drawn on the skinned raised tab; nothing of the standard look shows through,
 // however the focus comes to the page control.
 TEST_F(TestWindowsTest, FocusedPageControlKeepsItsSkinnedTab) {
@@ -226,3 +224,5 @@ TEST_F(TestWindowsTest, FocusedPageControlKeepsItsSkinnedTab) {
       EXPECT_EQ(pixelAt(probes[i].X, probes[i].Y), before[i]) << probes[i].X << "," << probes[i].Y;
   }
 }
+
+}  // namespace

@@ -307,14 +307,18 @@ TEST_F(FolderDialogTest, UnreadableOrVanishedFoldersShowNoChildren) {
     for (HTREEITEM c = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(top))); c;
          c = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(c)))) {
       SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(c));
-      if (ItemText(tree, c) == "Beta") EXPECT_TRUE(Children(tree, c).empty());
+      if (ItemText(tree, c) == "Beta") {
+        EXPECT_TRUE(Children(tree, c).empty());
+      }
       if (ItemText(tree, c) == "locked") lockedKids = Children(tree, c);
     }
   };
   Keys({VK_ESCAPE});
   EXPECT_EQ(Browse(), "");
   EXPECT_EQ(kids, (std::vector<std::string>{"alpha", "Beta", "locked"}));
-  if (enforced) EXPECT_TRUE(lockedKids.empty());
+  if (enforced) {
+    EXPECT_TRUE(lockedKids.empty());
+  }
   ILFree(root);
 }
 

@@ -668,7 +668,9 @@ TEST_F(CheckListTest, CheckBoxesToggleByClickAndSpaceAndTellTheParent) {
     EXPECT_EQ(StateIndex(lv, 0), 1) << "every item starts unchecked";
     const RECT boxed = ItemRect(lv, 0, LVIR_LABEL);
     EXPECT_GE(boxed.left - plainLabel.left, 16) << "the box stands before the label";
-    if (view == LVS_LIST) EXPECT_EQ(boxed.right - boxed.left, plainLabel.right - plainLabel.left) << "the columns widen for the box";
+    if (view == LVS_LIST) {
+      EXPECT_EQ(boxed.right - boxed.left, plainLabel.right - plainLabel.left) << "the columns widen for the box";
+    }
     EXPECT_EQ(InkInBox(lv, 1), 0);
     LVITEMA it;
     it.mask = LVIF_TEXT;

@@ -293,7 +293,9 @@ TEST_F(TabTest, ItemSizeFixesTheRowHeightAndWithFixedWidthEveryWidth) {
     const int height = vertical ? r0.right - r0.left : r0.bottom - r0.top;
     EXPECT_EQ(height, 120) << "the row's thickness";
     EXPECT_EQ(width, (style & TCS_FIXEDWIDTH) ? 37 : along);
-    if (style & TCS_FIXEDWIDTH) EXPECT_EQ(vertical ? r1.bottom - r1.top : r1.right - r1.left, 37);
+    if (style & TCS_FIXEDWIDTH) {
+      EXPECT_EQ(vertical ? r1.bottom - r1.top : r1.right - r1.left, 37);
+    }
     RECT page = Display(t);
     EXPECT_GE(vertical ? page.left : page.top, 120) << "the page starts past the taller row";
     // back to automatic sizes

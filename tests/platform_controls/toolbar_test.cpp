@@ -144,7 +144,9 @@ TEST_F(ToolbarTest, ClickSendsNmClickThenCommandOnlyWhenReleasedOverTheButton) {
     InjectMouseMove(Centre(c.press));
     InjectMouseButton(Centre(c.press), TInputButton::Left, true);
     PumpMessagesUntilIdle();
-    if (c.press != 1) EXPECT_TRUE(State(11 + c.press) & TBSTATE_PRESSED) << c.press;
+    if (c.press != 1) {
+      EXPECT_TRUE(State(11 + c.press) & TBSTATE_PRESSED) << c.press;
+    }
     InjectMouseMove(Centre(c.release));
     PumpMessagesUntilIdle();
     InjectMouseButton(Centre(c.release), TInputButton::Left, false);
@@ -433,7 +435,9 @@ TEST_F(ToolbarTest, OnlyFlatToolbarsTrackTheHotButton) {
     InjectMouseMove(At(Parent, 300, 300));  // leaving the toolbar
     PumpMessagesUntilIdle();
     EXPECT_EQ(SendMessageA(Bar, TB_GETHOTITEM, 0, 0), -1);
-    if (flat) EXPECT_EQ(Only("hot").size(), 4u);
+    if (flat) {
+      EXPECT_EQ(Only("hot").size(), 4u);
+    }
     DestroyWindow(Bar);
     Heard.clear();
   }

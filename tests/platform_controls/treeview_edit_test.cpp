@@ -246,7 +246,7 @@ class TreeTest : public ControlTest {
   }
   RECT LabelRect(HTREEITEM item) {
     RECT r{};
-    std::memcpy(&r, &item, sizeof item);
+    std::memcpy(static_cast<void*>(&r), &item, sizeof item);  // the item goes in, its rectangle comes out
     if (!SendMessageA(Tree, TVM_GETITEMRECT, TRUE, LPARAM(&r))) return RECT{-1, -1, -1, -1};
     return r;
   }

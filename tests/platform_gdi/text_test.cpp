@@ -51,7 +51,9 @@ TEST(GdiText, ExtentsGrowWithLengthAndHeightIsTheCell) {
       SIZE sz;
       ASSERT_TRUE(GetTextExtentPoint32A(cv.Dc(), s, -1, &sz));
       EXPECT_EQ(sz.cy, tm.tmHeight) << face;
-      if (*s) EXPECT_GT(sz.cx, last) << face << " " << s;
+      if (*s) {
+        EXPECT_GT(sz.cx, last) << face << " " << s;
+      }
       last = sz.cx;
     }
     SIZE one, extra;

@@ -18,7 +18,6 @@ std::vector<uint8_t> Descriptor(uint8_t In, uint8_t Out, uint8_t Feature, bool W
   D.push_back(0xC0);
   return D;
 }
-}  // namespace
 
 TEST(HidDescriptor, ReportLengthsCountTheIdByte) {
   struct TCase { std::vector<uint8_t> D; bool Ok; USHORT In, Out, Feature; bool Ids; };
@@ -49,7 +48,6 @@ TEST(HidDescriptor, ReportLengthsCountTheIdByte) {
   EXPECT_EQ(Caps.Usage, 1);
 }
 
-namespace {
 struct TEcho : TVirtualHidDevice {
   TEcho() : TVirtualHidDevice(u"Echo", 0x1209, 0x0001, 9, 9, 9) {}
   std::vector<uint8_t> Last;
@@ -75,7 +73,6 @@ protected:
     HidSetChangeListener(nullptr);
   }
 };
-}  // namespace
 
 TEST_F(VirtualHid, ListOpenExchangeAndUnplug) {
   int Changes = 0;
@@ -140,3 +137,5 @@ TEST_F(VirtualHid, ReadWaitsEndsOnCancelAndIdentifyOnlyHandlesCannotTalk) {
   Cancel.join();
   HidCloseDevice(H);
 }
+
+}  // namespace

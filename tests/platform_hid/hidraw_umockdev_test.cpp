@@ -38,7 +38,6 @@ protected:
   UMockdevTestbed* Bed = nullptr;
   char* Raw = nullptr;
 };
-}  // namespace
 
 TEST_F(HidrawUmockdev, ListsNamesAndMeasuresTheDevice) {
   auto List = HidListInterfaces();
@@ -75,3 +74,5 @@ TEST_F(HidrawUmockdev, RemovedDeviceIsNoLongerListed) {
   EXPECT_TRUE(HidListInterfaces().empty());
   EXPECT_EQ(HidOpenDevice("/dev/hidraw0", false), nullptr);
 }
+
+}  // namespace

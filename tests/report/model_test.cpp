@@ -271,8 +271,9 @@ TEST_F(ModelTest, StartupInstallsCursorsClassesAndHooks) {
   EXPECT_NE(LegacyEvents(), nullptr);
   for (const char* Name : {"TrptReport", "TrptUserDataSet", "TrptStyleItem", "TrptVariables"})
     EXPECT_NE(GetClass(Name), nullptr) << Name;
-  if (Screen)
+  if (Screen) {
     for (TCursor C : {crHand, crZoom, crFormat}) EXPECT_NE(Screen->Cursors(C), nullptr) << C;
+  }
 }
 
 }  // namespace

@@ -99,8 +99,12 @@ TEST_F(PreviewWindowTest, ZoomBoxAndPageBox) {
     }
     Pump();
     EXPECT_EQ(P->ZoomMode(), C.Mode) << C.Text;
-    if (C.Zoom > 0) EXPECT_NEAR(double(P->Zoom()), C.Zoom, 1e-9) << C.Text;
-    if (C.Shown) EXPECT_EQ(F->ZoomCB->Text(), C.Shown) << C.Text;
+    if (C.Zoom > 0) {
+      EXPECT_NEAR(double(P->Zoom()), C.Zoom, 1e-9) << C.Text;
+    }
+    if (C.Shown) {
+      EXPECT_EQ(F->ZoomCB->Text(), C.Shown) << C.Text;
+    }
   }
   P->SetZoom(1);
   F->ZoomPlusB->Click();

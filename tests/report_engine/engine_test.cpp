@@ -106,9 +106,15 @@ TEST_F(EngineTest, PagesBreakWithHeadersFootersAndTwoPassTotals) {
   ASSERT_EQ(int(Feet.size()), Expected);
   for (int I = 0; I < Expected; ++I) EXPECT_EQ(Feet[size_t(I)], std::to_string(I + 1) + " / " + std::to_string(Expected));
   for (const TPrintedText& T : Printed()) {
-    if (T.Name == "PageFoot") EXPECT_NEAR(double(T.Top), double(kPrintable - 25), 1e-6);
-    if (T.Name == "Row") EXPECT_LE(double(T.Top + 40), double(kPrintable - 25) + 1e-6);
-    if (T.Name == "PageHead") EXPECT_NEAR(double(T.Top), 0, 1e-6);
+    if (T.Name == "PageFoot") {
+      EXPECT_NEAR(double(T.Top), double(kPrintable - 25), 1e-6);
+    }
+    if (T.Name == "Row") {
+      EXPECT_LE(double(T.Top + 40), double(kPrintable - 25) + 1e-6);
+    }
+    if (T.Name == "PageHead") {
+      EXPECT_NEAR(double(T.Top), 0, 1e-6);
+    }
   }
   EXPECT_EQ(TextsOf("PageHead").back(), "Head " + std::to_string(Expected));
 }
@@ -307,7 +313,9 @@ TEST_F(EngineTest, KeepTogetherMovesAMasterWithItsDetailsToTheNextPage) {
   for (auto& [Master, Set] : PagesOfMaster) EXPECT_EQ(Set.size(), 1u) << Master;
   EXPECT_EQ(*PagesOfMaster["m4"].begin(), 1);
   for (const TPrintedText& T : Printed())
-    if (T.Name == "MasterRow" && T.Text == "m4") EXPECT_NEAR(double(T.Top), 0, 1e-6);
+    if (T.Name == "MasterRow" && T.Text == "m4") {
+      EXPECT_NEAR(double(T.Top), 0, 1e-6);
+    }
 }
 
 TEST_F(EngineTest, MultiColumnRowsShareTheirTop) {
@@ -369,7 +377,9 @@ TEST_F(EngineTest, SubreportsPrintTheirPagesInPlace) {
   // The second master row starts below the longest subreport: 3 rows of 25 after the 30 px row
   // would end at 75 from the subreport's top.
   for (const TPrintedText& T : Printed())
-    if (T.Text == "m2") EXPECT_NEAR(double(T.Top), 75, 1e-6);
+    if (T.Text == "m2") {
+      EXPECT_NEAR(double(T.Top), 75, 1e-6);
+    }
 }
 
 TEST_F(EngineTest, VerticalBandsMakeCrossTableCellsOverContinuationPages) {
@@ -647,6 +657,94 @@ TEST_F(EngineTest, AnEndlessDetailWithoutHeightIsCaughtAtItsBand) {
   Band<TrptDetailData>("Detail1", 40, 0)->SetDataSet(Endless);
   EXPECT_FALSE(Report->Prepare());
   EXPECT_EQ(Report->Errors.Text().rfind("The band Detail1 printed ", 0), 0u) << Report->Errors.Text();
+}
+
+// Asking whether a band has a record to print walks its details' data sets. A data set that never
+// ends and whose records never print was walked for ever; the search now stops with the band's
+// name, both for the page's own question (print if empty off) and below a printing master.
+TEST_F(EngineTest, AnEndlessSearchForARecordToPrintStopsWithTheBandsName) {
+  const std::string Template = R"(<?xml version="1.0" encoding="utf-8"?>
+<TrptReport>
+  <TrptReportPage Name="Page1">
+    <TrptUserDataSet Name="One" RangeEnd="reCount" RangeEndCount="1"/>
+    <TrptUserDataSet Name="Endless"/>
+    <TrptUserDataSet Name="None" RangeEnd="reCount" RangeEndCount="0"/>
+    <TrptMasterData Name="Master1" Left="0" Top="40" Width="600" Height="20" DataSet="%MASTER%"/>
+    <TrptDetailData Name="Detail1" Left="0" Top="80" Width="600" Height="20" DataSet="%DETAIL%"/>
+    <TrptSubdetailData Name="Sub1" Left="0" Top="120" Width="600" Height="20" DataSet="None"/>
+  </TrptReportPage>
+</TrptReport>)";
+  struct TCase {
+    const char* Name;
+    const char* Master;
+    const char* Detail;
+    bool PrintIfEmpty;
+    const char* Band;
+  } Cases[] = {
+      // The page asks before it prints: every endless master record has a detail without records.
+      {"the page's question", "Endless", "None", false, "Master1"},
+      // The one master record asks its endless details, each of which has no sub-details.
+      {"a master's question", "One", "Endless", true, "Detail1"},
+  };
+  for (const TCase& C : Cases) {
+    std::string T = Template;
+    T.replace(T.find("%MASTER%"), 8, C.Master);
+    T.replace(T.find("%DETAIL%"), 8, C.Detail);
+    TStringStream In(T);
+    Report->LoadFromStream(In);
+    Report->EngineOptions()->NewSilentMode = simSilent;
+    Report->EngineOptions()->DestroyForms = false;
+    Report->EngineOptions()->PrintIfEmpty = C.PrintIfEmpty;
+    Report->ShowProgress = false;
+    EXPECT_FALSE(Report->Prepare()) << C.Name;
+    ASSERT_EQ(Report->Errors.Count(), 1) << C.Name << ": " << Report->Errors.Text();
+    EXPECT_EQ(Report->Errors.Strings(0).rfind(std::string("The band ") + C.Band + " passed over 100", 0), 0u)
+        << C.Name << ": " << Report->Errors.Strings(0);
+    EXPECT_LE(Pages()->Count(), 1) << C.Name;
+  }
+}
+
+// A band that a script gives a height that is no number used to take every later pass for
+// progress (no position equals NaN), so an endless data set printed until memory ran out; the
+// band is now refused at once with its name.
+TEST_F(EngineTest, ABandWhoseHeightIsNoNumberStopsTheRun) {
+  struct TCase {
+    const char* Height;  // what the script sets
+    bool Endless;
+    const char* Says;
+  } Cases[] = {
+      {"Sin(Exp(1000))", true, "not a number"},
+      {"Exp(1000)", false, "infinite"},
+  };
+  for (const TCase& C : Cases) {
+    SetUp();  // a report of its own: its script is compiled once
+    TrptUserDataSet* Data = nullptr;
+    if (C.Endless) {
+      Data = new TrptUserDataSet(Report->PageAt(0));
+      Data->SetName("Endless");
+    } else {
+      Data = Records("Points", 3);
+    }
+    auto* M = Band<TrptMasterData>("Master1", 40, 20);
+    M->SetDataSet(Data);
+    M->OnBeforePrint = "MasterBefore";
+    Memo(M, "Row", "[Line]");
+    Report->ScriptText()->SetText(std::string("procedure MasterBefore(Sender: TObject);\r\nbegin\r\n  Master1.Height := ") +
+                                  C.Height + ";\r\nend;\r\n\r\nbegin\r\nend.");
+    EXPECT_FALSE(Report->Prepare()) << C.Height;
+    ASSERT_EQ(Report->Errors.Count(), 1) << C.Height << ": " << Report->Errors.Text();
+    EXPECT_EQ(Report->Errors.Strings(0).rfind(std::string("The band Master1 has no valid height (") + C.Says, 0), 0u)
+        << C.Height << ": " << Report->Errors.Strings(0);
+    EXPECT_LE(Pages()->Count(), 1) << C.Height;
+  }
+  // The guard against passes that stand still sees a position that is no number as standing still.
+  auto* E = dynamic_cast<TrptEngine*>(Report->Engine.get());
+  ASSERT_NE(E, nullptr);
+  E->CurY = std::nanl("");
+  const TrptEngine::TrptOutputMark At = E->OutputMark();
+  TrptEngine::TrptStallCount Stalls{0, 3};
+  for (int I = 0; I < 3; ++I) E->CheckProgress(At, Stalls, "band Master1");
+  EXPECT_THROW(E->CheckProgress(At, Stalls, "band Master1"), Exception);
 }
 
 // A long finite data set over a band without height (a band that only feeds a total) prints

@@ -53,7 +53,9 @@ TEST(HtmlTagsTest, RecognisedAndUnrecognisedTags) {
     EXPECT_EQ(Last.FontColor, C.Color);
     EXPECT_EQ(Last.Lowered == 1, C.Lowered);
     EXPECT_EQ(Last.Reduced, C.Reduced);
-    if (C.Reduced) EXPECT_EQ(Last.PointSize, 7);  // round(10 / 1.5)
+    if (C.Reduced) {
+      EXPECT_EQ(Last.PointSize, 7);  // round(10 / 1.5)
+    }
     EXPECT_EQ(Last.FontStyle.Contains(fsStrikeOut), C.Strike);
   }
 }

@@ -77,9 +77,11 @@ TEST_F(ViewTest, FrameSidesBackgroundAndShadow) {
     V.Frame()->DropShadow = K.Shadow;
     V.Color = K.Fill;
     V.RenderTo(P.C(), 1, 1, 0, 0);
-    int X1 = V.X1, Y1 = V.Y1;
+    int X1 = V.X1;
     EXPECT_EQ(P.Ink(20, 50), K.LeftInk);
-    if (!K.Shadow) EXPECT_EQ(P.Ink(X1, 50), K.RightInk);  // the shadow covers the right edge
+    if (!K.Shadow) {
+      EXPECT_EQ(P.Ink(X1, 50), K.RightInk);  // the shadow covers the right edge
+    }
     EXPECT_EQ(P.Ink(60, 20), K.TopInk);
     EXPECT_EQ(P.Ink(X1 + 2, 50), K.ShadowInk);
     EXPECT_EQ(P.At(60, 50) == clRed, K.FillInk);

@@ -431,7 +431,9 @@ TEST_F(PreviewSearchTest, EachTextRecordIsSearchedOnItsOwn) {
     Find(C.Text, C.CaseSensitive, C.FromTop);
     EXPECT_EQ(FoundPage(), C.Expected) << C.Text;
     EXPECT_EQ(SaidNotFound(), C.Expected == 0) << C.Text;
-    if (!C.Expected) EXPECT_EQ(Main()->LastFoundPage, 3) << C.Text;  // F3 keeps saying so until a new Find
+    if (!C.Expected) {
+      EXPECT_EQ(Main()->LastFoundPage, 3) << C.Text;  // F3 keeps saying so until a new Find
+    }
   }
 }
 

@@ -46,7 +46,6 @@ protected:
   std::vector<std::string> SpinSections;
   HWND SpinWindow = nullptr;
 };
-}  // namespace
 
 TEST_F(AdapterSeamsTest, ControlsTakeTheirAdaptersWhileSkinned) {
   LoadProgramSkin();
@@ -96,3 +95,5 @@ TEST_F(AdapterSeamsTest, TheTabScrollerGetsItsAdapterOrGoes) {
   EXPECT_EQ(Live, 0);
   EXPECT_FALSE(IsWindow(SpinWindow)) << "without ShowUpDown the scroller is destroyed";
 }
+
+}  // namespace

@@ -31,7 +31,6 @@ protected:
   TFormatSettings Saved;
   TForm* Form = nullptr;
 };
-}  // namespace
 
 TEST_F(NumEditTest, CalculatorKeySequences) {
   struct Case {
@@ -279,3 +278,5 @@ TEST_F(NumEditTest, CurrencyEditReadsAndWritesItsPropertiesInLayouts) {
   for (const char* s : {"DisplayFormat = \"0\"", "DecimalPlaces = 0", "MaxValue = 255", "Value = 128"})
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
 }
+
+}  // namespace

@@ -50,7 +50,6 @@ protected:
   }
   TForm* Form = nullptr;
 };
-}  // namespace
 
 TEST_F(ListViewTest, SelectedItemsShowTheSkinsSelection) {
   LoadProgramSkin();
@@ -256,7 +255,6 @@ TEST_F(ListViewTest, ReadsAndWritesItsPropertiesInLayouts) {
 
 // ---- tree view ----
 
-namespace {
 class TreeViewTest : public ListViewTest {
 protected:
   TkTreeView* NewTree() {
@@ -285,7 +283,6 @@ protected:
   }
   TEdit* Edit = nullptr;
 };
-}  // namespace
 
 TEST_F(TreeViewTest, SelectedNodeShowsTheSkinsSelectionWhileFocused) {
   LoadProgramSkin();
@@ -423,3 +420,5 @@ TEST_F(ListViewTest, CheckBoxesStatePicturesAndGridLinesComeFromTheSkin) {
   const TRect r1 = lv->Items()->Item(1)->DisplayRect();
   EXPECT_EQ(PixelOf(lv, r1.Left + 3 + 8, (r1.Top + r1.Bottom) / 2), list) << "no picture for the other item";
 }
+
+}  // namespace

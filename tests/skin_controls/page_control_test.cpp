@@ -67,8 +67,6 @@ protected:
   TForm* Form = nullptr;
 };
 
-}  // namespace
-
 TEST_F(PageControlTest, NearestTabPageAndTabIndexSkipButtonTabs) {
   TkPageControl* pc = NewPages({"A", "B", "C", "D"});
   pc->Sheet(1)->SetTabType(TkcTabType::ttButton);
@@ -422,7 +420,9 @@ TEST_F(PageControlTest, TabsOnEverySideComeFromTheirSidesSections) {
       }
     EXPECT_GT(compared, r1.Width() * r1.Height() / 8);
     EXPECT_EQ(differ, 0);
-    if (c.Position != TTabPosition::tpTop) EXPECT_GT(sideOnly, 0) << "the side's face is not the top one";
+    if (c.Position != TTabPosition::tpTop) {
+      EXPECT_GT(sideOnly, 0) << "the side's face is not the top one";
+    }
     // the caption is there: rotated on a side column, across the tab otherwise
     const bool column = c.Position == TTabPosition::tpLeft || c.Position == TTabPosition::tpRight;
     EXPECT_EQ(L.TextRect.Height() > L.TextRect.Width(), column);
@@ -583,3 +583,5 @@ TEST_F(PageControlTest, ButtonStylesPaintTabsFromTheButtonSections) {
     Form->Hide();
   }
 }
+
+}  // namespace

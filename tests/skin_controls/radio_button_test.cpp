@@ -333,7 +333,9 @@ TEST_F(RadioTest, ItemsRebuildTheButtonsAndKeepItemIndexInRange) {
     g->Items()->SetText(s.Items);
     ASSERT_EQ(g->ButtonCount(), s.Buttons) << s.Items;
     EXPECT_EQ(g->ItemIndex(), s.ItemIndex) << s.Items;
-    if (s.LastCaption) EXPECT_EQ(g->Buttons(s.Buttons - 1)->Caption(), s.LastCaption);
+    if (s.LastCaption) {
+      EXPECT_EQ(g->Buttons(s.Buttons - 1)->Caption(), s.LastCaption);
+    }
   }
   // an index past the buttons is limited; -1 checks none
   g->Items()->SetText("Один\nДва");

@@ -32,7 +32,6 @@ protected:
   TForm* Form = nullptr;
   TEdit* Edit = nullptr;
 };
-}  // namespace
 
 TEST_F(ScrollBoxTest, WheelScrollsByIncrementWhenTheFocusedControlIgnoresIt) {
   TkScrollBox* box = NewTallBox();
@@ -143,3 +142,5 @@ TEST_F(ScrollBoxTest, WithoutABarAdapterTheStandardBarsStayInsideTheSkinnedFrame
                    Manager.get());
   EXPECT_EQ(PixelOf(box, 40, -F), ref.At(40 + F, 0) & 0xFFFFFF) << "the skinned frame";
 }
+
+}  // namespace

@@ -70,7 +70,6 @@ protected:
   TkPageControl* Pages = nullptr;
   TkCustomNumEdit* Number = nullptr;
 };
-}  // namespace
 
 TEST_F(ViewsDemoTest, SkinnedAndStandardLooks) {
   for (bool skinned : {true, false}) {
@@ -94,3 +93,5 @@ TEST_F(ViewsDemoTest, SkinnedAndStandardLooks) {
     if (skinned) Manager->SetActive(false);
   }
 }
+
+}  // namespace

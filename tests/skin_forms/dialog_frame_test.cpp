@@ -413,8 +413,6 @@ TEST_F(DialogFrame, SystemMenuFollowsTheDialogsCaption) {
   }
 }
 
-}  // namespace
-
 // The program's own skin on a message box and on the open dialog: each is framed by the skin,
 // hit-tested by its skinned caption and closed through the skin's close button.
 class ProgramSkinDialogs : public DialogFrame {
@@ -522,3 +520,4 @@ TEST_F(ProgramSkinDialogs, MessageBoxShowsItsWholeTextAndItsIcon) {
   EXPECT_GT(rightmostInkLowerHalf, textR.right - 16) << "the second line is painted whole, as the box measured it";
   EXPECT_GT(iconInk, 200) << "the information icon is painted";
 }
+}  // namespace

@@ -345,7 +345,9 @@ TEST_F(ForeignAdapters, VirtualTreePrintsItsClientBelowTheHeader) {
     }
     const int b = a->GetClientRectInWindow().Left, top = b + (header ? 17 : 0);
     EXPECT_EQ(target.At(b + 1, top + 1) & 0xFFFFFF, 0xFF0000u);
-    if (top > 0) EXPECT_NE(target.At(b + 1, top - 1) & 0xFFFFFF, 0xFF0000u);
+    if (top > 0) {
+      EXPECT_NE(target.At(b + 1, top - 1) & 0xFFFFFF, 0xFF0000u);
+    }
     DetachAdapter(t->Handle(), true, false, a);
   }
 }

@@ -57,7 +57,7 @@ protected:
     const uint32_t* px = nullptr;
     int w = 0, h = 0;
     if (!GetWindowSurface(Form->Handle(), &px, &w, &h)) return 0xDEADBEEF;
-    RECT c{}, f{};
+    RECT f{};
     GetWindowRect(Form->Handle(), &f);
     POINT o{0, 0};
     ClientToScreen(Form->Handle(), &o);

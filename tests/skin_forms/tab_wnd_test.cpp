@@ -155,10 +155,11 @@ TEST_F(TabAdapters, PageAreaAndTabsComeFromTheSkin) {
 TEST_F(TabAdapters, BottomTabsPageSection) {
   for (bool withBottom : {false, true}) {
     SCOPED_TRACE(withBottom ? "with PAGECONTROLBOTTOM" : "without PAGECONTROLBOTTOM");
-    if (withBottom)
+    if (withBottom) {
       ASSERT_EQ(skintest::LoadStoredSkin(*M, TabSkin() + "[PAGECONTROLBOTTOM]\nCOLOR=65535\n",
                                          {{"M.BMP", skintest::MakeBmp(30, 10, 0x404040)}}),
                 "");
+    }
     NewTab(230, 3);
     SetWindowLongA(Tab, GWL_STYLE, GetWindowLongA(Tab, GWL_STYLE) | TCS_BOTTOM);
     SetWindowPos(Tab, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);

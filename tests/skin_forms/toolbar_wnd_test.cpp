@@ -35,7 +35,9 @@ TEST(ToolButtonCaption, SplitKeepsLineOneWithinTheButton) {
     EXPECT_EQ(SplitToolButtonCaption(r.Caption, r.Max, width, l1, l2), r.Split) << r.Caption;
     EXPECT_EQ(l1, r.Line1) << r.Caption;
     EXPECT_EQ(l2, r.Line2) << r.Caption;
-    if (r.Split) EXPECT_LE(width(l1), r.Max) << r.Caption;
+    if (r.Split) {
+      EXPECT_LE(width(l1), r.Max) << r.Caption;
+    }
   }
 }
 

@@ -34,8 +34,6 @@ TkcBorderGeometry SampleGeometry() {
   return g;
 }
 
-}  // namespace
-
 TEST(BorderWindow, TheOwnerSitsInsideTheShadowAndTheExtendedBorders) {
   const TkcBorderGeometry g = SampleGeometry();
   EXPECT_EQ(BorderOwnerOffsetX(g), 10 + 4 - 4);
@@ -182,8 +180,6 @@ TEST(BorderWindow, TheImageIsTheOwnerInsideItsShadow) {
 
 using providertest::ProviderTest;
 
-namespace {
-
 class BorderWindowTest : public ProviderTest {
 protected:
   void SetUp() override {
@@ -255,8 +251,6 @@ protected:
   }
   TRect S;
 };
-
-}  // namespace
 
 TEST_F(BorderWindowTest, AShownFormHasItsBorderWindowBehindItAndAroundIt) {
   TForm* f = ShownForm(400, 300);
@@ -626,7 +620,9 @@ TEST_F(BorderWindowTest, AShownFormFadesInWithItsShadowInTheBorderWindow) {
   for (size_t i = 0; i < frames.size(); ++i) {
     EXPECT_FALSE(frames[i].FormOnScreen) << "frame " << i << ": the form waits under its picture";
     EXPECT_TRUE(frames[i].BorderAbove) << "frame " << i;
-    if (i) EXPECT_GE(frames[i].Alpha, frames[i - 1].Alpha) << "frame " << i;
+    if (i) {
+      EXPECT_GE(frames[i].Alpha, frames[i - 1].Alpha) << "frame " << i;
+    }
   }
   EXPECT_LT(frames.front().Alpha, frames.back().Alpha) << "it fades in";
   TkSkinProvider* p = ProviderOf(f);
@@ -758,3 +754,4 @@ TEST_F(BorderWindowTest, AMinimizedFormTakesItsShadowAlongAndGetsItBackOnRestore
     EXPECT_EQ(br.top, fr.top - S.Top) << c.Case;
   }
 }
+}  // namespace

@@ -39,8 +39,6 @@ protected:
   }
 };
 
-}  // namespace
-
 TEST_F(CtrlAdapterTest, ListedControlsGetTheAdapterOfTheirFirstList) {
   M->ThirdPartyClassLists[0] = {"TEdit"};
   M->ThirdPartyClassLists[4] = {"TEdit"};  // also listed later: the lower index wins
@@ -206,3 +204,5 @@ TEST_F(CtrlAdapterTest, ListedSpeedButtonsGlyphButtonsAndPanels) {
   EXPECT_FALSE(g->HandlerReleased());
   EXPECT_EQ(sb->Perform(SuiteMessage, SuiteWParam(scIsSkinned), 0), 1);
 }
+
+}  // namespace

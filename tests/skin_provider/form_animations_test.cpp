@@ -85,8 +85,6 @@ protected:
   }
 };
 
-}  // namespace
-
 TEST_F(MinimizeAnimation, TheImageFliesDownFadingAndComesBack) {
   TForm* f = ShownForm(400, 300);
   TkSkinProvider* p = ProviderOf(f);
@@ -151,3 +149,5 @@ TEST_F(MinimizeAnimation, TheMainFormAndAnInactiveEffectMinimizeWithoutIt) {
   EXPECT_TRUE(IsIconic(f->Handle()));
   EXPECT_EQ(p->AnimTimer, nullptr);
 }
+
+}  // namespace

@@ -83,8 +83,6 @@ protected:
   std::unique_ptr<TX11Display> Display;
 };
 
-}  // namespace
-
 TEST_F(ProviderX11, TheMainWindowAPrintoutWindowAndAMessageBoxAreFramedByTheSkin) {
   TForm1* main = nullptr;
   Application->CreateForm(main);
@@ -126,8 +124,6 @@ TEST_F(ProviderX11, TheMainWindowAPrintoutWindowAndAMessageBoxAreFramedByTheSkin
   EXPECT_TRUE(seen);
 }
 
-namespace {
-
 // The same screen with a compositing manager running, where the extended border window can be.
 class ProviderX11Composited : public ProviderX11 {
 protected:
@@ -143,8 +139,6 @@ protected:
     FollowDisplayLayeredWindows();  // the running compositor decides, whatever ran before
   }
 };
-
-}  // namespace
 
 TEST_F(ProviderX11Composited, TheBorderWindowCastsTheShadowAroundTheForm) {
   if (!Display->LayeredAvailable()) GTEST_SKIP() << "no compositing manager came up";
@@ -176,3 +170,5 @@ TEST_F(ProviderX11Composited, TheBorderWindowCastsTheShadowAroundTheForm) {
   Settle();
   delete m;
 }
+
+}  // namespace

@@ -27,8 +27,6 @@ std::string ManagerLayout() {
 
 class SkinManagerLayout : public VisualTest {};
 
-}  // namespace
-
 TEST_F(SkinManagerLayout, TheMainWindowsManagerCarriesTheProgramsSettingsAndSkin) {
   RegisterSkinManagerComponent();
   const std::string layout = ManagerLayout();
@@ -79,3 +77,5 @@ TEST_F(SkinManagerLayout, AStoredSkinThatDoesNotUnpackLeavesTheManagerWithoutASk
   EXPECT_FALSE(c->Manager().LastLoadError.empty());
   SkinServices().ShowErrorBox = saved;
 }
+
+}  // namespace

@@ -62,7 +62,9 @@ TEST_F(ProviderTest, HotCloseButtonOfAFormGlowsWhereLayeredWindowsAreComposed) {
     }
     EXPECT_EQ(p->CloseBtn.State, 0);
     EXPECT_EQ(p->CloseBtn.GlowIndex, -1) << "the glow goes with the hot state";
-    if (composed) EXPECT_FALSE(IsWindow(glowWnd) && IsWindowVisible(glowWnd));
+    if (composed) {
+      EXPECT_FALSE(IsWindow(glowWnd) && IsWindowVisible(glowWnd));
+    }
     delete f;
     Forms.clear();
   }

@@ -45,6 +45,14 @@ printf '#include "assets/gen.cpp"\n' >> mid/b.h
 expect "a generator under assets" 1 'mid/b.h:3 includes "assets/gen.cpp"'
 
 make_tree
+printf 'set(ORVALIN_FOLDERS\n  low assets\n  mid top)\n' > CMakeLists.txt
+mkdir -p assets/art/generator && mv assets/gen.cpp assets/art/generator/gen.cpp
+printf '#include "assets/art/generator/gen.cpp"\n' >> top/c.cpp
+expect "a generator under assets stands with the top layer" 0 ""
+printf '#include "assets/art/generator/gen.cpp"\n' >> mid/b.h
+expect "a generator under assets below the top" 1 'mid/b.h:3 includes "assets/art/generator/gen.cpp"'
+
+make_tree
 printf '#pragma once\n' > low/new_thing.h
 expect "header missing from its README" 1 'fix: add a line to low/README.md: - `new_thing.h`'
 

@@ -360,7 +360,9 @@ TEST(SettingsPath, BesideTheProgramWhenItsFolderTakesFilesElseInTheUsersConfigur
     }
     const std::string home = std::string(k.Name) == "no configuration folder known" ? "" : config;
     EXPECT_EQ(ChooseSettingsPath(k.Program, home), k.Expected) << k.Name;
-    if (!k.Holds.empty()) EXPECT_EQ(ReadWholeSettingsFile(k.Expected), k.Holds) << k.Name;
+    if (!k.Holds.empty()) {
+      EXPECT_EQ(ReadWholeSettingsFile(k.Expected), k.Holds) << k.Name;
+    }
   }
   // the settings an installation ships carry over the first time, and are then the user's own
   const std::string shipped = base + "shipped/";

@@ -425,8 +425,6 @@ TEST_F(MainChartTest, ReadOutShowsTheValueUnderTheCursor) {
   EXPECT_EQ(label, "01:00,25");
 }
 
-}  // namespace
-
 // ---- the right panel: markers and the motor group ----
 
 class MarkerTest : public MainChartTest {
@@ -912,8 +910,6 @@ TEST_F(MotorTest, ALogWithoutABurnEndIsReportedNotDividedByZero) {
   EXPECT_EQ(Form->StartMarkerTime, 95);
 }
 
-namespace {
-
 // ---- what a user meets: the wheel, the focus, menus, bad files ----
 
 TEST_F(MainChartTest, TheWheelWorksOverTheChartAndThePanelWhateverHasTheFocus) {
@@ -1263,8 +1259,6 @@ TEST_F(MainChartTest, AVeryShortLogsTimeAxisNamesEachLabelOnce) {
   }
 }
 
-}  // namespace
-
 // Maximising the window hides the right panel's scroll bar (the panel fits), restoring brings it
 // back: the window lays its children out itself and never scrolls, so it takes no scroll bars of
 // its own that would cut the panel's bar off and leave old pixels where it stood.
@@ -1303,3 +1297,5 @@ TEST_F(MainWindowTest, UnderTheProgramSkinTheRightPanelsBarComesBackAfterMaximis
   EXPECT_EQ(strip(), before);
   skin::SkinServices() = skin::TkSkinServices();
 }
+
+}  // namespace

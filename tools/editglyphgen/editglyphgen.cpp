@@ -18,6 +18,7 @@
 
 #include "classlib/streams.h"
 #include "png/png_image.h"
+#include "tools/common/write_output.h"
 
 namespace {
 
@@ -213,13 +214,6 @@ std::string StripPng(const TGlyphPicture& P) {
   return out.DataString();
 }
 
-bool WriteGlyphFile(const std::string& Path, const std::string& Data) {
-  FILE* f = std::fopen(Path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(Data.data(), 1, Data.size(), f) == Data.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -233,10 +227,7 @@ int main(int argc, char** argv) {
       "// tools/editglyphgen/editglyphgen.cpp.\n";
   for (const TGlyphPicture& p : GlyphPictures) {
     const std::string png = StripPng(p);
-    if (!WriteGlyphFile(dir + "/edit_glyphs/" + p.Name + ".png", png)) {
-      std::fprintf(stderr, "editglyphgen: cannot write %s/edit_glyphs/%s.png\n", dir.c_str(), p.Name);
-      return 1;
-    }
+    if (!tools::WriteOutputFile("editglyphgen", dir + "/edit_glyphs/" + p.Name + ".png", png)) return 1;
     inc += std::string("constexpr unsigned char EditGlyphPng") + p.Name + "[] = {\n";
     for (size_t i = 0; i < png.size(); ++i) {
       char b[8];
@@ -246,9 +237,6 @@ int main(int argc, char** argv) {
     }
     inc += "};\n";
   }
-  if (!WriteGlyphFile(dir + "/edit_glyphs_png.inc", inc)) {
-    std::fprintf(stderr, "editglyphgen: cannot write into %s\n", dir.c_str());
-    return 1;
-  }
+  if (!tools::WriteOutputFile("editglyphgen", dir + "/edit_glyphs_png.inc", inc)) return 1;
   return 0;
 }

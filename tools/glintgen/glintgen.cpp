@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/write_output.h"
+
 namespace {
 
 constexpr int GlintWidth = 60, GlintHeight = 20;
@@ -58,13 +60,6 @@ std::string MakePng() {
   return png;
 }
 
-bool WriteText(const std::string& Path, const std::string& Data) {
-  FILE* f = std::fopen(Path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(Data.data(), 1, Data.size(), f) == Data.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,9 +76,8 @@ int main(int argc, char** argv) {
     inc += b;
     inc += (i % 16 == 15 || i + 1 == png.size()) ? "\n" : " ";
   }
-  if (!WriteText(dir + "/gauge_glint.png", png) || !WriteText(dir + "/gauge_glint_png.inc", inc)) {
-    std::fprintf(stderr, "glintgen: cannot write into %s\n", dir.c_str());
+  if (!tools::WriteOutputFile("glintgen", dir + "/gauge_glint.png", png) ||
+      !tools::WriteOutputFile("glintgen", dir + "/gauge_glint_png.inc", inc))
     return 1;
-  }
   return 0;
 }

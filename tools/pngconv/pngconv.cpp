@@ -10,6 +10,7 @@
 
 #include "classlib/streams.h"
 #include "png/png_picture.h"
+#include "tools/common/write_output.h"
 
 namespace {
 
@@ -20,27 +21,6 @@ std::vector<uint8_t> ReadAll(const std::string& Name) {
   std::vector<uint8_t> data(static_cast<size_t>(size));
   if (size > 0) f.ReadBuffer(data.data(), int32_t(size));
   return data;
-}
-
-// Writes beside the target and renames it into place, so a failed run leaves no half-written file.
-void WriteAll(const std::string& Name, const std::vector<uint8_t>& Data) {
-  std::string temp = Name + ".pngconv-tmp";
-  try {
-    TFileStream f(temp, fmCreate);
-    size_t done = 0;
-    while (done < Data.size()) {
-      int32_t n = int32_t(std::min<size_t>(Data.size() - done, 1 << 30));
-      f.WriteBuffer(Data.data() + done, n);
-      done += size_t(n);
-    }
-  } catch (...) {
-    std::remove(temp.c_str());
-    throw;
-  }
-  if (std::rename(temp.c_str(), Name.c_str()) != 0) {
-    std::remove(temp.c_str());
-    throw EFCreateError("Cannot create file \"" + Name + "\"");
-  }
 }
 
 void PutLE32(std::vector<uint8_t>& B, uint32_t V) {
@@ -57,8 +37,8 @@ int Decode(const std::string& In, const std::string& Out) {
   PutLE32(out, uint32_t(pic.Height()));
   std::vector<uint8_t> px = pic.Image().ToRGBA();
   out.insert(out.end(), px.begin(), px.end());
-  WriteAll(Out, out);
-  return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(out.data()), out.size());
+  return tools::WriteOutputFile("pngconv", Out, bytes) ? 0 : 1;
 }
 
 int Encode(const std::string& In, const std::string& Out) {

@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "tools/common/write_output.h"
 
 namespace {
 
@@ -188,13 +191,6 @@ std::vector<uint8_t> Gzip(const std::vector<uint8_t>& Data) {
   return Out;
 }
 
-bool Write(const std::string& Path, const std::vector<uint8_t>& Bytes) {
-  std::FILE* F = std::fopen(Path.c_str(), "wb");
-  if (!F) return false;
-  bool Ok = std::fwrite(Bytes.data(), 1, Bytes.size(), F) == Bytes.size();
-  return std::fclose(F) == 0 && Ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,11 +211,8 @@ int main(int argc, char** argv) {
                {"PortraitImg.bmp", Portrait.Bmp()},
                {"LandscapeImg.bmp", Landscape.Bmp()}};
   for (const auto& F : Files) {
-    std::string Out = Dir + "/" + F.Name;
-    if (!Write(Out, F.Bytes)) {
-      std::fprintf(stderr, "cannot write %s\n", Out.c_str());
-      return 1;
-    }
+    const std::string_view Bytes(reinterpret_cast<const char*>(F.Bytes.data()), F.Bytes.size());
+    if (!tools::WriteOutputFile("reportart", Dir + "/" + F.Name, Bytes)) return 1;
   }
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "report/report.h"
 #include "report/shapes.h"
 #include "report/startup.h"
+#include "tools/common/write_output.h"
 
 namespace {
 
@@ -419,7 +420,7 @@ private:
   TrptReportPage* FPage;
 };
 
-void WriteTemplate(const std::vector<TSection>& Sections, const std::filesystem::path& Out) {
+bool WriteTemplate(const std::vector<TSection>& Sections, const std::filesystem::path& Out) {
   TrptReport Report;
   // A template that changes only when the page does.
   Report.ReportOptions()->CreateDate = Report.ReportOptions()->LastChange = 0;
@@ -430,12 +431,8 @@ void WriteTemplate(const std::vector<TSection>& Sections, const std::filesystem:
   TBuilder(Page).Build(Sections);
   TMemoryStream Stream;
   Report.SaveToStream(Stream);
-  std::filesystem::path Side = Out;
-  Side += ".part";
-  FILE* F = std::fopen(Side.c_str(), "wb");
-  if (!F || std::fwrite(Stream.Memory(), 1, size_t(Stream.Size()), F) != size_t(Stream.Size()) || std::fclose(F) != 0)
-    throw std::runtime_error("cannot write " + Side.string());
-  std::filesystem::rename(Side, Out);
+  const std::string_view Bytes(reinterpret_cast<const char*>(Stream.Memory()), size_t(Stream.Size()));
+  return tools::WriteOutputFile("reporttemplates", Out.string(), Bytes);
 }
 
 }  // namespace
@@ -451,8 +448,8 @@ int main(int argc, char** argv) {
     // where they were written (the reader takes either separator).
     FormatSettings.DecimalSeparator = '.';
     const std::filesystem::path Dir = argv[1];
-    WriteTemplate(TarvoPage(), Dir / "TForm24.xml");
-    WriteTemplate(SelkaPage(), Dir / "TForm15.xml");
+    if (!WriteTemplate(TarvoPage(), Dir / "TForm24.xml") || !WriteTemplate(SelkaPage(), Dir / "TForm15.xml"))
+      return 1;
   } catch (const std::exception& E) {
     std::fprintf(stderr, "reporttemplates: %s\n", E.what());
     return 1;

@@ -12,6 +12,7 @@
 
 #include "classlib/streams.h"
 #include "png/png_image.h"
+#include "tools/common/write_output.h"
 
 namespace {
 
@@ -146,13 +147,6 @@ std::string PngBytes(int W, int H, const std::vector<uint8_t>& Rgba) {
   return std::string(reinterpret_cast<const char*>(s.Memory()), size_t(s.Size()));
 }
 
-bool WriteBytes(const std::string& Path, const std::string& Data) {
-  FILE* f = std::fopen(Path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(Data.data(), 1, Data.size(), f) == Data.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 void AppendArray(std::string& Out, const std::string& Name, const std::string& Png) {
   Out += "static const unsigned char " + Name + "[] = {";
   for (size_t i = 0; i < Png.size(); ++i) {
@@ -189,14 +183,8 @@ int main(int argc, char** argv) {
     }
     inc += table + "\n};\n";
     const std::string file = dir + "/shell_icons_" + std::to_string(size) + ".png";
-    if (!WriteBytes(file, PngBytes(size * count, size, strip))) {
-      std::fprintf(stderr, "shelliconsgen: cannot write %s\n", file.c_str());
-      return 1;
-    }
+    if (!tools::WriteOutputFile("shelliconsgen", file, PngBytes(size * count, size, strip))) return 1;
   }
-  if (!WriteBytes(dir + "/shell_icons_png.inc", inc)) {
-    std::fprintf(stderr, "shelliconsgen: cannot write %s/shell_icons_png.inc\n", dir.c_str());
-    return 1;
-  }
+  if (!tools::WriteOutputFile("shelliconsgen", dir + "/shell_icons_png.inc", inc)) return 1;
   return 0;
 }

@@ -3,7 +3,6 @@
 // folder with skinpack. Output is deterministic, so the committed files can be checked against it.
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "skin/core/skin_bitmap.h"
 #include "skin/core/skin_images.h"
+#include "tools/common/write_output.h"
 
 using skin::TkBitmap32;
 
@@ -581,7 +581,8 @@ int main(int argc, char** argv) {
     for (const auto& [k, v] : s.Keys) text += k + "=" + v + "\r\n";
     text += "\r\n";
   }
-  std::ofstream(out + "Options.dat", std::ios::binary) << text;
-  std::ofstream(out + "MASTER.BMP", std::ios::binary) << skin::EncodeBmp24(used);
+  if (!tools::WriteOutputFile("skingen", out + "Options.dat", text) ||
+      !tools::WriteOutputFile("skingen", out + "MASTER.BMP", skin::EncodeBmp24(used)))
+    return 1;
   return 0;
 }

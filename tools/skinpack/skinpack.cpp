@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "skin/core/skin_pack.h"
+#include "tools/common/write_output.h"
 
 namespace fs = std::filesystem;
 
@@ -32,22 +33,7 @@ int Pack(const fs::path& Dir, const fs::path& Out) {
   std::sort(names.begin(), names.end());
   for (const auto& n : names) entries.push_back({n, ReadAll(Dir / n)});
   const std::string packed = skin::PackSkinEntries(entries);
-  // Written beside the target and renamed, so a failure never leaves half a file.
-  const fs::path tmp = Out.string() + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary);
-    f << packed;
-    if (!f) {
-      std::fprintf(stderr, "skinpack: cannot write %s\n", tmp.c_str());
-      return 1;
-    }
-  }
-  fs::rename(tmp, Out, ec);
-  if (ec) {
-    std::fprintf(stderr, "skinpack: cannot write %s\n", Out.c_str());
-    return 1;
-  }
-  return 0;
+  return tools::WriteOutputFile("skinpack", Out.string(), packed) ? 0 : 1;
 }
 
 int List(const fs::path& File) {

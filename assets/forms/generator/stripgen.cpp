@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "classlib/graphics.h"
 #include "classlib/streams.h"
 #include "png/png_picture.h"
+#include "tools/common/write_output.h"
 
 namespace {
 
@@ -88,9 +90,10 @@ std::string ImageLine(const std::string& Indent, const std::string& Png) {
   return Indent + "Image1 : TImage { Left = 8 Top = @TOP@ Width = 825 Height = 37 Picture.Data = #" + hex + "# }";
 }
 
-bool RewriteLayout(const std::string& Path, const std::string& Png) {
+// The layout's text with its Image1 line drawn anew; nothing when it cannot be read or has no such line.
+std::optional<std::string> WithStrip(const std::string& Path, const std::string& Png) {
   std::ifstream in(Path);
-  if (!in) return false;
+  if (!in) return std::nullopt;
   std::stringstream out;
   std::string line;
   bool found = false;
@@ -109,15 +112,8 @@ bool RewriteLayout(const std::string& Path, const std::string& Png) {
       out << line << "\n";
     }
   }
-  in.close();
-  if (!found) return false;
-  const std::string tmp = Path + ".tmp";
-  {
-    std::ofstream o(tmp, std::ios::binary);
-    o << out.str();
-    if (!o) return false;
-  }
-  return std::rename(tmp.c_str(), Path.c_str()) == 0;
+  if (!found) return std::nullopt;
+  return out.str();
 }
 
 }  // namespace
@@ -130,10 +126,12 @@ int main(int argc, char** argv) {
   const std::string png = DrawStrip();
   for (const char* name : {"TForm2", "TFormGrpTarvo", "TFormGrpSelka"}) {
     const std::string path = std::string(argv[1]) + "/forms/" + name + ".layout";
-    if (!RewriteLayout(path, png)) {
-      std::cerr << "stripgen: cannot rewrite " << path << "\n";
+    const std::optional<std::string> text = WithStrip(path, png);
+    if (!text) {
+      std::cerr << "stripgen: cannot read " << path << ", or it has no Image1 picture\n";
       return 1;
     }
+    if (!tools::WriteOutputFile("stripgen", path, *text)) return 1;
   }
   return 0;
 }

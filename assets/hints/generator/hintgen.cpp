@@ -8,8 +8,10 @@
 #include <string>
 
 #include "assets/hints/generator/hint_art.h"
+#include "classlib/streams.h"
 #include "png/png_image.h"
 #include "skin/controls/glass_hints.h"
+#include "tools/common/write_output.h"
 
 namespace {
 
@@ -18,16 +20,6 @@ std::string ReadWhole(const std::string& Path) {
   std::ostringstream S;
   S << In.rdbuf();
   return S.str();
-}
-
-bool WriteWhole(const std::string& Path, const std::string& Data) {
-  const std::string Tmp = Path + ".tmp";
-  {
-    std::ofstream Out(Tmp, std::ios::binary | std::ios::trunc);
-    Out << Data;
-    if (!Out) return false;
-  }
-  return std::rename(Tmp.c_str(), Path.c_str()) == 0;
 }
 
 std::string Hex(const std::string& Bytes, const std::string& Indent) {
@@ -108,23 +100,17 @@ int main(int Argc, char** Argv) {
       const uint32_t P = Kchint.At(x, y);
       Rgba.insert(Rgba.end(), {uint8_t(P >> 16), uint8_t(P >> 8), uint8_t(P), uint8_t(P >> 24)});
     }
-  try {
-    TPngImage Png;
-    Png.CopyFromRGBA(uint32_t(Kchint.Width()), uint32_t(Kchint.Height()), Rgba.data());
-    Png.SaveToFile(Dir + "/hints/KCHINT.png");
-  } catch (const std::exception& E) {
-    std::cerr << "hintgen: " << Dir << "/hints/KCHINT.png: " << E.what() << "\n";
-    return 1;
-  }
+  TPngImage Png;
+  Png.CopyFromRGBA(uint32_t(Kchint.Width()), uint32_t(Kchint.Height()), Rgba.data());
+  TStringStream PngBytes;
+  Png.SaveToStream(PngBytes);
+  if (!tools::WriteOutputFile("hintgen", Dir + "/hints/KCHINT.png", PngBytes.DataString())) return 1;
   const std::string LayoutPath = Dir + "/forms/TForm14.layout";
   const std::string Layout = ReadWhole(LayoutPath);
   if (Layout.empty()) {
     std::cerr << "hintgen: cannot read " << LayoutPath << "\n";
     return 1;
   }
-  if (!WriteWhole(LayoutPath, WithTemplates(Layout))) {
-    std::cerr << "hintgen: cannot write " << LayoutPath << "\n";
-    return 1;
-  }
+  if (!tools::WriteOutputFile("hintgen", LayoutPath, WithTemplates(Layout))) return 1;
   return 0;
 }
