@@ -226,7 +226,9 @@ TEST_F(MdiTest, TheChildAfterAClosedMaximisedOneComesUpMaximised) {
     EXPECT_FALSE(IsWindow(st.Close)) << st.What;
     EXPECT_EQ(Active(&maximized), st.Next) << st.What;
     EXPECT_EQ(bool(maximized), st.Maximized) << st.What;
-    if (st.Next) EXPECT_EQ(bool(IsZoomed(st.Next)), st.Maximized) << st.What;
+    if (st.Next) {
+      EXPECT_EQ(bool(IsZoomed(st.Next)), st.Maximized) << st.What;
+    }
     EXPECT_EQ(title(), st.Title) << st.What;
     EXPECT_EQ(GetMenuItemCount(Bar), items + (st.Maximized ? 3 : 0)) << st.What;
   }
