@@ -34,6 +34,7 @@ constexpr RGB Line{184, 190, 200};        // frames
 constexpr RGB LineSoft{209, 213, 219};
 constexpr RGB Face{255, 255, 255};
 constexpr RGB FaceLow{240, 242, 245};
+constexpr RGB Sunken{236, 238, 241};      // lowered panels: a shade below the window face
 constexpr RGB Title{36, 54, 79};          // active title
 constexpr RGB TitleInactive{91, 107, 128};
 constexpr RGB CloseHot{196, 43, 28};
@@ -357,7 +358,7 @@ void DrawScrollBars() {
 
 void DrawContainers() {
   BorderMask("GROUPBOX", "BORDERSMASK", 1, 16, 16, 4, 0, [](int, int x, int y) { Box(x, y, 16, 16, 3, LineSoft, Window, Window); });
-  BorderMask("PANEL_LOW", "BORDERSMASK", 1, 12, 12, 2, 0, [](int, int x, int y) { Box(x, y, 12, 12, 1, LineSoft, Face, Face); });
+  BorderMask("PANEL_LOW", "BORDERSMASK", 1, 12, 12, 2, 0, [](int, int x, int y) { Box(x, y, 12, 12, 1, LineSoft, Sunken, Sunken); });
   BorderMask("STATUSBAR", "BORDERSMASK", 1, 8, 8, 1, 5, [](int, int x, int y) {
     Fill(x, y, 8, 8, Track);
     Fill(x, y, 8, 1, LineSoft);
@@ -517,7 +518,7 @@ std::vector<TSection> Sections() {
   s.push_back(sec("TOOLBUTTON", Window, Text, AccentSoft, Text));
   s.push_back(sec("WEBBUTTON", Window, AccentDark, Window, AccentDark, 2));
   s.push_back(sec("PANEL", Window, Text, Window, Text, 1));
-  s.push_back(sec("PANEL_LOW", Face, Text, Face, Text, 1));
+  s.push_back(sec("PANEL_LOW", Sunken, Text, Sunken, Text, 1));
   s.push_back(sec("BAR", Window, Text, Window, Text, 1));
   s.push_back(sec("BARTITLE", Track, Text, Track, Text, 1));
   s.push_back(sec("TOOLBAR", Window, Text, Window, Text, 1));
