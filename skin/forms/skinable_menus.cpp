@@ -90,6 +90,11 @@ TSize MeasureMenuText(TCanvas* C, const std::string& Text, int Width) {
   return TSize{r.right - r.left, r.bottom - r.top};
 }
 
+void CopyFromBorder(HDC DC, int X, int Y, int W, int H, const TkBitmap32& B, int SX, int SY) {
+  if (W > 0 && H > 0) BlitToDc(DC, X, Y, W, H, B, SX, SY);
+}
+}  // namespace
+
 TkTextFont MenuTextFont(bool Bold) {
   TkTextFont f;
   if (Screen && Screen->MenuFont()) {
@@ -99,11 +104,6 @@ TkTextFont MenuTextFont(bool Bold) {
   f.Bold = Bold;
   return f;
 }
-
-void CopyFromBorder(HDC DC, int X, int Y, int W, int H, const TkBitmap32& B, int SX, int SY) {
-  if (W > 0 && H > 0) BlitToDc(DC, X, Y, W, H, B, SX, SY);
-}
-}  // namespace
 
 TkOpenDropDownButton& OpenDropDownButton() {
   static TkOpenDropDownButton b;

@@ -9,6 +9,7 @@
 #include "classlib/extctrls.h"
 #include "classlib/menus.h"
 #include "skin/core/skin_regions.h"
+#include "skin/core/skin_text.h"
 #include "skin/forms/scroll_wnd.h"
 
 namespace skin {
@@ -88,6 +89,10 @@ private:
   };
   std::vector<TkcKeptPicture> FPictures;  // newest last, a few at most
 };
+
+// The font menu items are written in, the menu line's and the popups' alike: the system's menu
+// font, the one the window's menu tracking measures the items with; bold for a default item.
+TkTextFont MenuTextFont(bool Bold);
 
 // The skinned menus of a manager, made on first use and freed with the manager.
 TkSkinableMenus* SkinableMenusOf(TkSkinManager* M);

@@ -10,6 +10,7 @@
 #include "skin/core/skin_paint.h"
 #include "skin/core/skin_text.h"
 #include "skin/core/suite_helpers.h"
+#include "skin/forms/skinable_menus.h"
 #include "skin/provider/skin_provider.h"
 #include "skin/provider/title_bar.h"
 
@@ -460,7 +461,6 @@ static void PaintMenuLineInto(TkSkinProvider& P, TkBitmap32& Img) {
   (void)lines;
   const TPoint origin = P.FormScreenOrigin();
   const int sel = M->FindSectionIndex("SELECTION");
-  TkTextFont font;
   const int n = GetMenuItemCount(hm);
   for (int i = 0; i < n; ++i) {
     RECT r;
@@ -481,6 +481,7 @@ static void PaintMenuLineInto(TkSkinProvider& P, TkBitmap32& Img) {
           text = item->Caption();
     }
     const bool hot = (st & MF_HILITE) != 0;
+    const TkTextFont font = MenuTextFont((st & MF_DEFAULT) != 0);
     if (hot && sel >= 0) PaintSectionItem(sel, "SELECTION", self, 1, ir, TPoint(0, 0), Img, M);
     const int textSec = hot && sel >= 0 ? sel : si;
     if (st & (MF_GRAYED | MF_DISABLED))

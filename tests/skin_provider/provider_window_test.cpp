@@ -2,6 +2,7 @@
 // answers the controls rely on, the hit codes of the skinned frame, and moving, sizing,
 // maximizing, restoring and closing the form through its frame with the mouse.
 #include <algorithm>
+#include <vector>
 
 #include "classlib/sysutils.h"
 #include "skin/controls/fade.h"
@@ -381,37 +382,59 @@ TEST_F(ProviderTest, TheFormRegionCutsTheSkinCorners) {
 }
 
 TEST_F(ProviderTest, MenuLineItemsArePaintedWhereTheMenuTrackingFindsThem) {
-  TForm* f = NewForm(500, 300);
-  auto* menu = new TMainMenu(f);
-  for (const char* caption : {"Файл", "Контроллер", "Помощь"}) {
-    auto* item = new TMenuItem(menu);
-    item->SetCaption(caption);
-    menu->Items()->Add(item);
+  // the captions are written in the font the tracking measured them with: each stays inside its
+  // rectangle with the padding round it, also where long captions wrap the line
+  const struct {
+    const char* Name;
+    int Width;
+    std::vector<const char*> Captions;
+  } cases[] = {
+      {"provider_menu_line", 500, {"Файл", "Контроллер", "Помощь"}},
+      {"provider_menu_line_wrapped",
+       520,
+       {"Открыть файл", "Подключиться к контроллеру", "Перейти на основную программу", "Обновить прошивку",
+        "Восстановить прошивку"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TForm* f = NewForm(c.Width, 300);
+    auto* menu = new TMainMenu(f);
+    for (const char* caption : c.Captions) {
+      auto* item = new TMenuItem(menu);
+      item->SetCaption(caption);
+      menu->Items()->Add(item);
+    }
+    f->SetMenu(menu);
+    f->Show();
+    Pump();
+    ASSERT_NE(ProviderOf(f), nullptr);
+    HMENU hm = GetMenu(f->Handle());
+    const RECT wr = WindowRect(f);
+    RECT r{};
+    for (int i = 0; i < int(c.Captions.size()); ++i) {
+      ASSERT_TRUE(GetMenuItemRect(f->Handle(), hm, UINT(i), &r));
+      OffsetRect(&r, -wr.left, -wr.top);
+      const uint32_t background = Pixel(f, r.left + 1, r.top + 1);
+      int ink = 0, left = r.right, right = r.left - 1;
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+          if (Pixel(f, x, y) != background) {
+            ++ink;
+            left = std::min(left, x);
+            right = std::max(right, x);
+          }
+      EXPECT_GT(ink, 10) << "item " << i << " has its caption inside its tracking rectangle";
+      EXPECT_GE(left - r.left, 4) << "item " << i << " is not cut on the left";
+      EXPECT_GE(r.right - 1 - right, 4) << "item " << i << " is not cut on the right";
+    }
+    // nothing is painted on the line after the last item
+    const uint32_t background = Pixel(f, r.left + 1, r.top + 1);
+    int stray = 0;
+    for (int y = r.top + 2; y < r.bottom - 2; ++y)
+      for (int x = r.right + 2; x < c.Width - 20; ++x) stray += Pixel(f, x, y) != background;
+    EXPECT_EQ(stray, 0);
+    Shot(f, c.Name);
   }
-  f->SetMenu(menu);
-  f->Show();
-  Pump();
-  ASSERT_NE(ProviderOf(f), nullptr);
-  HMENU hm = GetMenu(f->Handle());
-  const RECT wr = WindowRect(f);
-  const uint32_t background = Pixel(f, 480, GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CYCAPTION) + 9);
-  int lastRight = 0;
-  for (int i = 0; i < 3; ++i) {
-    RECT r;
-    ASSERT_TRUE(GetMenuItemRect(f->Handle(), hm, UINT(i), &r));
-    int ink = 0;
-    for (int y = r.top - wr.top; y < r.bottom - wr.top; ++y)
-      for (int x = r.left - wr.left; x < r.right - wr.left; ++x) ink += Pixel(f, x, y) != background;
-    EXPECT_GT(ink, 10) << "item " << i << " has its caption inside its tracking rectangle";
-    lastRight = r.right - wr.left;
-  }
-  // nothing is painted on the line after the last item
-  int stray = 0;
-  for (int y = GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CYCAPTION) + 2;
-       y < GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CYCAPTION) + 14; ++y)
-    for (int x = lastRight + 2; x < 480; ++x) stray += Pixel(f, x, y) != background;
-  EXPECT_EQ(stray, 0);
-  Shot(f, "provider_menu_line");
 }
 
 TEST_F(ProviderTest, SessionEndWaitsForStuckFadesOnlyABoundedTime) {
