@@ -156,6 +156,8 @@ TEST(ProgramSkin, SkinshotGoldenPixels) {
       {"EDIT 0 100 24", 100, 24, {{0, 0, 0xFFF3F4F6}, {50, 0, 0xFFB8BEC8}, {50, 23, 0xFFB8BEC8}}, 50, 12, 0xFFFFFFFF},
       // Selected top tab: open toward the page below.
       {"TABTOP 2 90 26", 90, 26, {{0, 0, 0xFFF3F4F6}, {45, 0, 0xFFB8BEC8}, {45, 25, 0xFFFFFFFF}}, 45, 13, 0xFFFFFFFF},
+      // Lowered panel (scroll boxes too): a soft edge round a face a shade below the window's.
+      {"PANEL_LOW 0 120 40", 120, 40, {{0, 0, 0xFFF3F4F6}, {60, 0, 0xFFD1D5DB}, {0, 20, 0xFFD1D5DB}}, 60, 20, 0xFFECEEF1},
   };
   for (const auto& c : cases) {
     const std::string out = d.Path() + "/shot.png";
