@@ -125,10 +125,16 @@ bool TrptReport::PrepareScript() {
   ExpressionCache->Clear();
   ExpressionCache->ScriptLanguage = ScriptLanguage;
   if (Engine) Engine->RecordListeners.clear();
-  // The report's own registrations are known by its address.
-  Script->ClearItems(reinterpret_cast<uintptr_t>(this));
-  Script->RegistrationOwner = reinterpret_cast<uintptr_t>(this);
+  // Everything a preparation enters into the script is known by the report's address: its
+  // objects and functions, and what the template's script declares (procedures, variables,
+  // constants) when it compiles. So clearing the report's items at the start of the next
+  // preparation leaves none of them behind, and the template compiles into a table that does
+  // not hold its own procedures yet, whether or not the template objects were reloaded.
+  const uintptr_t Owner = reinterpret_cast<uintptr_t>(this);
+  Script->ClearItems(Owner);
+  Script->RegistrationOwner = Owner;
   Script->IsMainProgram = true;
+  bool Compiled = false;
   try {
     for (TrptComponent* C : AllObjects()) {
       C->DesignerMode = false;
@@ -158,16 +164,17 @@ bool TrptReport::PrepareScript() {
                                   "(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant",
                               Macro);
     Script->AddMethodParams("macrofunction COUNT(Band: Variant = 0; Flags: Integer = 0): Variant", Macro);
+    ValueVariable = Script->Find("Value");
+    SelfVariable = Script->Find("Self");
+    Script->Lines.Assign(FScriptText.get());
+    Script->SyntaxType = ScriptLanguage;
+    Compiled = Script->Compile();
   } catch (...) {
     Script->RegistrationOwner = 0;
     throw;
   }
   Script->RegistrationOwner = 0;
-  ValueVariable = Script->Find("Value");
-  SelfVariable = Script->Find("Self");
-  Script->Lines.Assign(FScriptText.get());
-  Script->SyntaxType = ScriptLanguage;
-  if (!Script->Compile()) {
+  if (!Compiled) {
     Errors.Add(Format(ReportResources()->Lookup("clScrError"), {Script->ErrorPosition, Script->ErrorText}));
     return false;
   }

@@ -209,14 +209,25 @@ void TscScript::Clear() {
 
 void TscScript::ClearItems(uintptr_t Owner) {
   RegisterPendingModules();
+  std::vector<TscCustomVariable*> Items;
   for (size_t I = FNames.size(); I-- > 0;) {
     TEntry& E = FNames[I];
     if (E.Item && !E.Module && E.Item->RegisteredBy == Owner) {
-      TscCustomVariable* Item = E.Item;
+      Items.push_back(E.Item);
       FNames.erase(FNames.begin() + long(I));
-      delete Item;
     }
   }
+  // The event adapters of this table bound to one of those procedures are freed first: the
+  // control an adapter was bound to then fires a handler that does nothing instead of running a
+  // freed procedure.
+  for (size_t I = FNames.size(); I-- > 0;) {
+    auto* Adapter = dynamic_cast<TscCustomEvent*>(FNames[I].Item);
+    if (Adapter && std::find(Items.begin(), Items.end(), Adapter->Proc) != Items.end()) {
+      FNames.erase(FNames.begin() + long(I));
+      delete Adapter;
+    }
+  }
+  for (TscCustomVariable* Item : Items) delete Item;
   MainBlock->Items.clear();
   CodeLines.clear();
 }

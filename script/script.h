@@ -99,6 +99,8 @@ public:
   TscValue CallFunctionVarParams(const std::string& Name, TscValue& Params);
   void Terminate();
   void Clear();
+  // Frees the items registered while RegistrationOwner was Owner (with the event adapters bound
+  // to procedures among them) and empties the compiled main block.
   void ClearItems(uintptr_t Owner);
   void AddRTTI();
   // The same registration, made when the name table is first used rather than now: a host that

@@ -1,6 +1,7 @@
 #include "report_engine/engine_fixture.h"
 
 #include "report/outline.h"
+#include "script/script.h"
 
 namespace {
 
@@ -31,6 +32,71 @@ TEST_F(EngineTest, ScriptsDriveTheEngineAndTheOutline) {
   O->GetItem(0, Text, PageNo, Top);
   EXPECT_EQ(Text, "Раздел");
   EXPECT_EQ(PageNo, 0);
+}
+
+// One report prepared again and again, its template objects kept (DestroyForms off) or read back
+// (on): each preparation compiles the template's script anew, so its procedures are not taken
+// for redeclared, its variables start from their initial values, and the pages come out the same.
+TEST_F(EngineTest, APreparedReportPreparesAgainWithTheSameResult) {
+  for (bool DestroyForms : {false, true}) {
+    SCOPED_TRACE(DestroyForms ? "template read back" : "template kept");
+    SetUp();
+    Report->EngineOptions()->DestroyForms = DestroyForms;
+    auto* M = Band<TrptMasterData>("Master1", 40, 20);
+    M->SetDataSet(Records("Points", 3));
+    M->OnBeforePrint = "MasterBefore";
+    Memo(M, "Row", "[Seen] [Line]");
+    Report->ScriptText()->SetText(
+        "const Step = 10;\r\nvar Seen: Integer;\r\n\r\n"
+        "procedure MasterBefore(Sender: TObject);\r\nbegin\r\n  Seen := Seen + Step;\r\nend;\r\n\r\n"
+        "begin\r\nend.");
+    int Entries = -1;
+    for (int Run = 1; Run <= 3; ++Run) {
+      SCOPED_TRACE("preparation " + std::to_string(Run));
+      ASSERT_TRUE(Prepare());
+      EXPECT_EQ(TextsOf("Row"), (std::vector<std::string>{"10 1", "20 2", "30 3"}));
+      // Nothing of an earlier preparation is left behind in the script.
+      if (Entries >= 0) {
+        EXPECT_EQ(Report->Script->EntryCount(), Entries);
+      }
+      Entries = Report->Script->EntryCount();
+    }
+  }
+}
+
+// A script that does declare a name twice is refused every time, with the name, and the message
+// of the second preparation is that of the first.
+TEST_F(EngineTest, AScriptThatRedeclaresANameIsRefusedAtEveryPreparation) {
+  struct TCase {
+    const char* What;
+    const char* Script;
+    const char* Name;
+  } Cases[] = {
+      {"two procedures of one name",
+       "procedure Twice;\r\nbegin\r\nend;\r\n\r\nprocedure twice;\r\nbegin\r\nend;\r\n\r\nbegin\r\nend.",
+       "twice"},
+      {"a variable named like a report object", "var Row: Integer;\r\n\r\nbegin\r\nend.", "Row"},
+  };
+  for (bool DestroyForms : {false, true})
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(std::string(C.What) + (DestroyForms ? ", template read back" : ", template kept"));
+      SetUp();
+      Report->EngineOptions()->DestroyForms = DestroyForms;
+      Memo(Page, "Row", "text");
+      Report->ScriptText()->SetText(C.Script);
+      std::string First;
+      for (int Run = 1; Run <= 2; ++Run) {
+        EXPECT_FALSE(Report->Prepare());
+        ASSERT_EQ(Report->Errors.Count(), 1) << Report->Errors.Text();
+        const std::string Error = Report->Errors.Strings(0);
+        EXPECT_NE(Error.find(std::string("Identifier redeclared: '") + C.Name + "'"), std::string::npos) << Error;
+        if (Run == 1) {
+          First = Error;
+        } else {
+          EXPECT_EQ(Error, First);
+        }
+      }
+    }
 }
 
 }  // namespace

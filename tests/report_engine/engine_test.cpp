@@ -717,7 +717,7 @@ TEST_F(EngineTest, ABandWhoseHeightIsNoNumberStopsTheRun) {
       {"Exp(1000)", false, "infinite"},
   };
   for (const TCase& C : Cases) {
-    SetUp();  // a report of its own: its script is compiled once
+    SetUp();  // a report of its own for each case
     TrptUserDataSet* Data = nullptr;
     if (C.Endless) {
       Data = new TrptUserDataSet(Report->PageAt(0));

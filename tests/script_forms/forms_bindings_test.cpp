@@ -167,6 +167,30 @@ TEST_F(ScriptFormsTest, CloseQueryKeepsTheFormOpenAndModalResultEndsShowModal) {
             "4\n");
 }
 
+// A host that compiles its program again clears what it registered, the program's procedures
+// included; a control still bound to one of them then does nothing until the new program binds
+// it again.
+TEST_F(ScriptFormsTest, ClearingAnOwnersItemsUnbindsTheEventsOfItsProcedures) {
+  const std::string Program =
+      "procedure Clicked(Sender: TObject);\nbegin Print('click ' + TControl(Sender).Name); end;\n"
+      "begin Button1.OnClick := 'Clicked'; end.";
+  constexpr uintptr_t Owner = 5;
+  for (int Round = 1; Round <= 2; ++Round) {
+    SCOPED_TRACE("round " + std::to_string(Round));
+    Host->S.ClearItems(Owner);
+    Host->S.RegistrationOwner = Owner;
+    ASSERT_EQ(Run(Program), "");
+    Host->S.RegistrationOwner = 0;
+    ASSERT_TRUE(bool(Button->OnClick));
+    Button->OnClick(Button);
+    EXPECT_EQ(Host->Out, "click Button1\n");
+  }
+  Host->S.ClearItems(Owner);
+  Host->Out.clear();
+  Button->OnClick(Button);
+  EXPECT_EQ(Host->Out, "");
+}
+
 TEST_F(ScriptFormsTest, HandlerThatRefiresItsEventIsNotReentered) {
   ASSERT_EQ(Run("var n: Integer;\n"
                 "procedure Resized(Sender: TObject);\n"

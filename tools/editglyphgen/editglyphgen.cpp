@@ -18,6 +18,7 @@
 
 #include "classlib/streams.h"
 #include "png/png_image.h"
+#include "tools/common/c_array.h"
 #include "tools/common/write_output.h"
 
 namespace {
@@ -228,14 +229,7 @@ int main(int argc, char** argv) {
   for (const TGlyphPicture& p : GlyphPictures) {
     const std::string png = StripPng(p);
     if (!tools::WriteOutputFile("editglyphgen", dir + "/edit_glyphs/" + p.Name + ".png", png)) return 1;
-    inc += std::string("constexpr unsigned char EditGlyphPng") + p.Name + "[] = {\n";
-    for (size_t i = 0; i < png.size(); ++i) {
-      char b[8];
-      std::snprintf(b, sizeof b, "0x%02X,", unsigned(uint8_t(png[i])));
-      inc += b;
-      inc += (i % 16 == 15 || i + 1 == png.size()) ? "\n" : " ";
-    }
-    inc += "};\n";
+    inc += tools::CArray(std::string("constexpr unsigned char EditGlyphPng") + p.Name + "[]", png);
   }
   if (!tools::WriteOutputFile("editglyphgen", dir + "/edit_glyphs_png.inc", inc)) return 1;
   return 0;

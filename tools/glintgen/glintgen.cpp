@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/c_array.h"
 #include "tools/common/write_output.h"
 
 namespace {
@@ -69,13 +70,9 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   const std::string png = MakePng();
-  std::string inc = "// The gauge's glint picture (60 x 20 RGBA PNG), drawn by tools/glintgen/glintgen.cpp.\n";
-  for (size_t i = 0; i < png.size(); ++i) {
-    char b[8];
-    std::snprintf(b, sizeof b, "0x%02X,", unsigned(uint8_t(png[i])));
-    inc += b;
-    inc += (i % 16 == 15 || i + 1 == png.size()) ? "\n" : " ";
-  }
+  const std::string inc =
+      "// The gauge's glint picture (60 x 20 RGBA PNG), drawn by tools/glintgen/glintgen.cpp.\n" +
+      tools::CArrayRows(png);
   if (!tools::WriteOutputFile("glintgen", dir + "/gauge_glint.png", png) ||
       !tools::WriteOutputFile("glintgen", dir + "/gauge_glint_png.inc", inc))
     return 1;

@@ -12,6 +12,7 @@
 
 #include "classlib/streams.h"
 #include "png/png_image.h"
+#include "tools/common/c_array.h"
 #include "tools/common/write_output.h"
 
 namespace {
@@ -147,16 +148,6 @@ std::string PngBytes(int W, int H, const std::vector<uint8_t>& Rgba) {
   return std::string(reinterpret_cast<const char*>(s.Memory()), size_t(s.Size()));
 }
 
-void AppendArray(std::string& Out, const std::string& Name, const std::string& Png) {
-  Out += "static const unsigned char " + Name + "[] = {";
-  for (size_t i = 0; i < Png.size(); ++i) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%s0x%02X,", i % 16 ? "" : "\n", unsigned(uint8_t(Png[i])));
-    Out += b;
-  }
-  Out += "\n};\n";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,7 +169,7 @@ int main(int argc, char** argv) {
         std::copy_n(&c.Rgba[size_t(y * size * 4)], size * 4, &strip[size_t((y * size * count + i * size) * 4)]);
       const std::string name = "kShellIcon" + std::to_string(size) + "_" + std::to_string(i);
       inc += "// " + std::string(kShellIconNames[i]) + ", " + std::to_string(size) + " px\n";
-      AppendArray(inc, name, PngBytes(size, size, c.Rgba));
+      inc += tools::CArray("static const unsigned char " + name + "[]", PngBytes(size, size, c.Rgba));
       table += "\n    {" + name + ", sizeof " + name + "},";
     }
     inc += table + "\n};\n";
