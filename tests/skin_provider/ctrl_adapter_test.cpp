@@ -22,7 +22,8 @@ namespace {
 class CtrlAdapterTest : public ProviderTest {
 protected:
   void TearDown() override {
-    if (SavedScrollFactory) SetListAdapterFactory(18, std::move(SavedScrollFactory));  // the built-in one back
+    // the built-in scroll-control adapter back for the tests that follow
+    if (SavedScrollFactory) SetListAdapterFactory(18, std::move(SavedScrollFactory));
     ProviderTest::TearDown();
   }
   TkcListAdapterFactory SavedScrollFactory;
@@ -83,10 +84,11 @@ TEST_F(CtrlAdapterTest, TheFormsEventMayRefuseAControlOrChooseItsSection) {
 TEST_F(CtrlAdapterTest, AListedScrollBoxWithoutASectionTakesTheLowPanel) {
   M->ThirdPartyClassLists[18] = {"TScrollBox"};
   std::string made;
-  SavedScrollFactory = SetListAdapterFactory(18, [&](HWND W, TkCommonData* D, TkSkinManager* Mgr, const std::string& S) -> TkcMainWnd* {
-    made = S;
-    return NewAdapter<TkcEditWnd>(W, D, Mgr, S, true);
-  });
+  SavedScrollFactory =
+      SetListAdapterFactory(18, [&](HWND W, TkCommonData* D, TkSkinManager* Mgr, const std::string& S) -> TkcMainWnd* {
+        made = S;
+        return NewAdapter<TkcEditWnd>(W, D, Mgr, S, true);
+      });
   TForm* f = NewForm();
   auto* box = new TScrollBox(f);
   box->SetParent(f);
