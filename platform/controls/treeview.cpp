@@ -900,6 +900,11 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
     case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(w), s); return 0;
+    case WM_SETREDRAW:
+      // a batch of item changes ends (the tree's own answer: a hidden tree filled meanwhile stays
+      // hidden, which the default procedure's visibility bit would not keep)
+      if (w) InvalidateRect(h, nullptr, TRUE);
+      return 0;
     case WM_SIZE: SetTop(h, s, s->Top); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:

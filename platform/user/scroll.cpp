@@ -121,6 +121,8 @@ void TrackScrollBar(TWnd* w, int bar, POINT screen) {
   int startCoord = g.Vertical ? screen.y : screen.x;
   int startOff = g.Vertical ? g.Thumb.top - g.TrackStart - g.Bar.top : g.Thumb.left - g.TrackStart - g.Bar.left;
   int trackPos = w->Scroll[bar].Pos;
+  w->Scroll[bar].TrackPos = trackPos;
+  w->Scroll[bar].Tracking = thumb;
   for (;;) {
     MSG m;
     if (!GetMessageA(&m, nullptr, 0, 0)) {
@@ -151,7 +153,10 @@ void TrackScrollBar(TWnd* w, int bar, POINT screen) {
   if (GetCapture() == hwnd) ReleaseCapture();
   if (!FromHandle(hwnd)) return;
   if (thumb) Send(hwnd, msg, MAKEWPARAM(SB_THUMBPOSITION, WORD(trackPos)), 0);
-  if (FromHandle(hwnd)) Send(hwnd, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+  if (TWnd* still = FromHandle(hwnd)) {
+    still->Scroll[bar].Tracking = false;
+    Send(hwnd, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+  }
 }
 
 }  // namespace user_detail
@@ -194,7 +199,7 @@ BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si) {
   }
   if (si->fMask & SIF_PAGE) si->nPage = s.Page;
   if (si->fMask & SIF_POS) si->nPos = s.Pos;
-  if (si->fMask & SIF_TRACKPOS) si->nTrackPos = s.TrackPos;
+  if (si->fMask & SIF_TRACKPOS) si->nTrackPos = s.Tracking ? s.TrackPos : s.Pos;
   return TRUE;
 }
 

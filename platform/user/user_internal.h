@@ -34,7 +34,11 @@ struct TWndClass {
 struct TScrollState {
   int Min = 0, Max = 100;
   UINT Page = 0;
-  int Pos = 0, TrackPos = 0;
+  int Pos = 0;
+  // While the bar's own thumb is dragged (Tracking), TrackPos is where the drag put it; otherwise
+  // the track position a window asks for is Pos.
+  int TrackPos = 0;
+  bool Tracking = false;
   bool Disabled = false;
 };
 

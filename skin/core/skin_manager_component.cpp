@@ -66,7 +66,9 @@ void RegisterSkinManagerComponent() {
         .ObjectProperty("BlendOnMoving", [](TkcAnimEffectsProps* P) { return &P->BlendOnMoving; }, nullptr);
     DefineClass<TkcThirdPartyProps, TPersistent>("ThirdPartyList")
         .NoFactory()
-        .Property("ThirdButtons", &TkcThirdPartyProps::ThirdButtons, &TkcThirdPartyProps::SetThirdButtons);
+        .Property("ThirdButtons", &TkcThirdPartyProps::ThirdButtons, &TkcThirdPartyProps::SetThirdButtons)
+        .Property("ThirdScrollControl", &TkcThirdPartyProps::ThirdScrollControl,
+                  &TkcThirdPartyProps::SetThirdScrollControl);
     DefineClass<TkcStoredSkinItem, TCollectionItem>("TkStoredSkin")
         .Property("Name", &TkcStoredSkinItem::Name, &TkcStoredSkinItem::SetName);
     DefineClass<TkSkinManagerComponent, TComponent>("TkSkinManager")

@@ -30,12 +30,15 @@ public:
   TkcFormAnimationProps FormShow, FormHide, Minimizing, BlendOnMoving;
 };
 
-// The foreign control classes the manager skins, by category ("ThirdParty.ThirdButtons").
+// The foreign control classes the manager skins, by category ("ThirdParty.ThirdButtons"; the
+// scrolling controls that take the skinned scroll bars in "ThirdParty.ThirdScrollControl").
 class TkcThirdPartyProps : public TPersistent {
 public:
   explicit TkcThirdPartyProps(ThirdPartyList& L) : FList(L) {}
   std::string ThirdButtons() const { return FList.Get(1); }
   void SetThirdButtons(const std::string& V) { FList.Set(1, V); }
+  std::string ThirdScrollControl() const { return FList.Get(18); }
+  void SetThirdScrollControl(const std::string& V) { FList.Set(18, V); }
 
 private:
   ThirdPartyList& FList;

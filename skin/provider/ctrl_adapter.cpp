@@ -1,6 +1,7 @@
 #include "skin/provider/ctrl_adapter.h"
 
 #include <array>
+#include <utility>
 
 #include "classlib/extctrls.h"
 #include "classlib/forms.h"
@@ -126,8 +127,10 @@ bool AlreadySkinned(TControl* C) {
 
 }  // namespace
 
-void SetListAdapterFactory(int ListIndex, TkcListAdapterFactory Factory) {
-  if (ListIndex >= 0 && ListIndex < ThirdPartyCount) ListFactories()[size_t(ListIndex)] = std::move(Factory);
+TkcListAdapterFactory SetListAdapterFactory(int ListIndex, TkcListAdapterFactory Factory) {
+  if (ListIndex < 0 || ListIndex >= ThirdPartyCount) return nullptr;
+  std::swap(ListFactories()[size_t(ListIndex)], Factory);
+  return Factory;
 }
 void SetSpeedButtonHandlerFactory(TkcSpeedButtonHandlerFactory Factory) { SpeedButtonFactory() = std::move(Factory); }
 

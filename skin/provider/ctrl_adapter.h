@@ -52,7 +52,8 @@ public:
 // kind of adapter does not exist.
 using TkcListAdapterFactory =
     std::function<TkcMainWnd*(HWND Wnd, TkCommonData* SkinData, TkSkinManager* M, const std::string& Section)>;
-void SetListAdapterFactory(int ListIndex, TkcListAdapterFactory Factory);
+// Puts Factory in place of list ListIndex's and returns the one it replaced.
+TkcListAdapterFactory SetListAdapterFactory(int ListIndex, TkcListAdapterFactory Factory);
 // Makes the painter of a listed speed button in place of the speed-button handler (nil: the
 // button is not adapted).
 using TkcSpeedButtonHandlerFactory =

@@ -709,6 +709,20 @@ TEST_F(TreeTest, CallbackItemsAskTheParent) {
 }
 
 // A right click tells the parent; unanswered, it asks for a context menu; the selection stays.
+// Items added to a hidden tree between redraw off and on (a class-library tree's update) leave
+// it hidden; a shown tree keeps showing.
+TEST_F(TreeTest, RedrawOnAfterABatchLeavesTheTreesVisibilityAlone) {
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    ShowWindow(Tree, shown ? SW_SHOW : SW_HIDE);
+    SendMessageA(Tree, WM_SETREDRAW, FALSE, 0);
+    Add(nullptr, "Epsilon");
+    SendMessageA(Tree, WM_SETREDRAW, TRUE, 0);
+    PumpMessagesUntilIdle();
+    EXPECT_EQ(IsWindowVisible(Tree) != FALSE, shown);
+  }
+}
+
 TEST_F(TreeTest, RightClickNotifiesAndAsksForAMenu) {
   SelectItem(Beta);
   RECT g = LabelRect(Gamma);

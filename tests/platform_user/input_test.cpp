@@ -265,6 +265,9 @@ TEST_F(WindowTest, ScrollInfoClampsAndShowsTheBarWhenThereIsSomethingToScroll) {
   GetScrollInfo(h, SB_VERT, &got);
   EXPECT_EQ(got.nPos, 900);
   EXPECT_EQ(got.nPage, 100u);
+  // no thumb is dragged: the track position is the position (a skinned bar that drives the window
+  // sets the position and sends SB_THUMBTRACK, and the window reads the track position back)
+  EXPECT_EQ(got.nTrackPos, 900);
   si.nMax = 50;  // everything fits: the bar goes away
   SetScrollInfo(h, SB_VERT, &si, TRUE);
   EXPECT_FALSE(GetWindowLongA(h, GWL_STYLE) & WS_VSCROLL);

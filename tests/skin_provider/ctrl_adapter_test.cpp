@@ -22,9 +22,11 @@ namespace {
 class CtrlAdapterTest : public ProviderTest {
 protected:
   void TearDown() override {
-    SetListAdapterFactory(18, nullptr);
+    // the built-in scroll-control adapter back for the tests that follow
+    if (SavedScrollFactory) SetListAdapterFactory(18, std::move(SavedScrollFactory));
     ProviderTest::TearDown();
   }
+  TkcListAdapterFactory SavedScrollFactory;
   TEdit* NewEdit(TForm* F, int Top, intptr_t Tag = 0) {
     auto* e = new TEdit(F);
     e->SetParent(F);
@@ -82,10 +84,11 @@ TEST_F(CtrlAdapterTest, TheFormsEventMayRefuseAControlOrChooseItsSection) {
 TEST_F(CtrlAdapterTest, AListedScrollBoxWithoutASectionTakesTheLowPanel) {
   M->ThirdPartyClassLists[18] = {"TScrollBox"};
   std::string made;
-  SetListAdapterFactory(18, [&](HWND W, TkCommonData* D, TkSkinManager* Mgr, const std::string& S) -> TkcMainWnd* {
-    made = S;
-    return NewAdapter<TkcEditWnd>(W, D, Mgr, S, true);
-  });
+  SavedScrollFactory =
+      SetListAdapterFactory(18, [&](HWND W, TkCommonData* D, TkSkinManager* Mgr, const std::string& S) -> TkcMainWnd* {
+        made = S;
+        return NewAdapter<TkcEditWnd>(W, D, Mgr, S, true);
+      });
   TForm* f = NewForm();
   auto* box = new TScrollBox(f);
   box->SetParent(f);

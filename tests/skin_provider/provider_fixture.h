@@ -12,6 +12,17 @@
 
 namespace providertest {
 
+// The skin manager's block of the main window's layout, as a layout of its own: read into a form,
+// it makes the manager with the program's settings and skin.
+inline std::string ProgramManagerLayout() {
+  const std::string text = skintest::ReadFile(skintest::SourceDir() + "/assets/forms/TForm1.layout");
+  const size_t from = text.find("  SkinManager1 : TkSkinManager {");
+  if (from == std::string::npos) return "";
+  const size_t to = text.find("\n  }\n", from);
+  if (to == std::string::npos) return "";
+  return "Form1 : TForm {\n" + text.substr(from, to + 5 - from) + "}\n";
+}
+
 class ProviderTest : public VisualTest {
 protected:
   void SetUp() override {

@@ -16,6 +16,7 @@
 #include "skin/core/animations.h"
 #include "skin/core/skin_effects.h"
 #include "skin/core/skin_manager_component.h"
+#include "skin/core/suite_message.h"
 #include "skin/forms/dialog_hook.h"
 #include "skin/provider/skin_provider.h"
 #include "tests/skin/x11_probe.h"

@@ -8,28 +8,17 @@
 #include "classlib/streaming.h"
 #include "skin/core/skin_manager.h"
 #include "skin/core/skin_manager_component.h"
-#include "tests/classlib_visual/visual_fixture.h"
-#include "tests/skin/skin_test_util.h"
+#include "provider_fixture.h"
 
 using namespace skin;
 
 namespace {
 
-// The manager's block of the main window's layout, as a layout of its own.
-std::string ManagerLayout() {
-  const std::string text = skintest::ReadFile(skintest::SourceDir() + "/assets/forms/TForm1.layout");
-  const size_t from = text.find("  SkinManager1 : TkSkinManager {");
-  if (from == std::string::npos) return "";
-  const size_t to = text.find("\n  }\n", from);
-  if (to == std::string::npos) return "";
-  return "Form1 : TForm {\n" + text.substr(from, to + 5 - from) + "}\n";
-}
-
 class SkinManagerLayout : public VisualTest {};
 
 TEST_F(SkinManagerLayout, TheMainWindowsManagerCarriesTheProgramsSettingsAndSkin) {
   RegisterSkinManagerComponent();
-  const std::string layout = ManagerLayout();
+  const std::string layout = providertest::ProgramManagerLayout();
   ASSERT_FALSE(layout.empty()) << "TForm1.layout holds the skin manager";
   TForm* f = NewForm();
   ReadComponentText(f, layout, TLayoutBindings());

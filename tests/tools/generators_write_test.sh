@@ -67,11 +67,13 @@ expect_kept reporttemplates "$o/TForm24.xml" "$bin/reporttemplates/reporttemplat
 fresh && echo old >"$o/Options.dat"
 expect_kept skingen "$o/Options.dat" "$bin/skingen/skingen" "$o"
 
-# The two layout rewriters start from the committed layouts.
+# The two layout rewriters start from the committed layouts (the strip's controls with the
+# program's skin).
 fresh hints forms && cp "$src/assets/forms/TForm14.layout" "$o/forms/"
 expect_kept hintgen "$o/forms/TForm14.layout" "$bin/hintgen/hintgen" "$o"
 
-fresh forms && cp "$src"/assets/forms/{TForm2,TFormGrpTarvo,TFormGrpSelka}.layout "$o/forms/"
+fresh forms skins && cp "$src"/assets/forms/{TForm2,TFormGrpTarvo,TFormGrpSelka}.layout "$o/forms/" &&
+  cp "$src/assets/skins/orvalin.ksz" "$o/skins/"
 expect_kept stripgen "$o/forms/TForm2.layout" "$bin/stripgen/stripgen" "$o"
 
 fresh skin && cp "$src"/assets/skins/orvalin/* "$o/skin/" && echo old >"$o/packed.ksz"

@@ -1,18 +1,30 @@
 // stripgen: draws the picture strip (825 x 37) at the bottom of the three display-settings
 // windows, which explains a curve's three controls: the colour square, the check box and the
-// smoothing number. The strip is stored in the windows' layouts as their image's picture:
+// smoothing number. The controls in the strip are the windows' own skinned controls under the
+// program's skin (<assets>/skins/orvalin.ksz), painted on a headless screen and copied in, so the
+// strip shows them as the windows do. The strip is stored in the windows' layouts as their
+// image's picture:
 //   stripgen <assets folder>
 // rewrites the Image1 line of TForm2, TFormGrpTarvo and TFormGrpSelka in <assets>/forms.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
+#include "classlib/forms.h"
 #include "classlib/graphics.h"
 #include "classlib/streams.h"
+#include "platform/display/headless.h"
 #include "png/png_picture.h"
+#include "skin/controls/check_box.h"
+#include "skin/controls/combo_box.h"
+#include "skin/controls/panel.h"
+#include "skin/core/skin_manager.h"
 #include "tools/common/write_output.h"
 
 namespace {
@@ -28,46 +40,75 @@ void DrawArrow(TCanvas& C, int FromX, int ToX, int Y) {
   C.LineTo(ToX + d, Y + 5);
 }
 
-std::string DrawStrip() {
+template <class T>
+T* Place(TWinControl* Parent, int X, int Y, int W, int H) {
+  auto* c = new T(Parent);
+  c->SetParent(Parent);
+  c->SetBounds(X, Y, W, H);
+  return c;
+}
+
+// A curve's row as the windows show it (colour square, check box with its caption, smoothing
+// number), made of the skinned controls on a borderless form of the strip's size and colour;
+// the form's image is the strip's background.
+void PaintSkinnedRow(TBitmap& Strip, TColor Back) {
+  const auto owned = std::make_unique<TForm>(nullptr);
+  TForm& form = *owned;
+  form.SetBorderStyle(TBorderStyle::bsNone);
+  form.SetBounds(0, 0, StripWidth, StripHeight);
+  form.SetColor(Back);
+  auto* colour = Place<skin::TkPanel>(&form, 330, 11, 16, 16);
+  colour->SetBevelOuter(TBevelCut::bvLowered);
+  colour->SetCaption("");
+  colour->SkinData()->SetSkinSection("UNKNOWN");
+  colour->SetColor(TColor(0x0000FF));
+  auto* shown = Place<skin::TkCheckBox>(&form, 352, 10, 72, 18);
+  shown->SetCaption("Ось Z");
+  shown->SetChecked(true);
+  shown->SetTabStop(false);  // no focus frame in the picture
+  auto* depth = Place<skin::TkComboBox>(&form, 432, 8, 52, 21);
+  depth->SetTabStop(false);
+  depth->SetStyle(TComboBoxStyle::csDropDownList);
+  for (const char* item : {"-", "2", "3", "4", "8", "16", "32", "64", "128"}) depth->Items()->Add(item);
+  depth->SetItemIndex(5);
+  form.Show();
+  for (int i = 0; i < 3; ++i) {
+    Application->ProcessMessages();
+    PumpMessagesUntilIdle();
+  }
+  const uint32_t* px = nullptr;
+  int w = 0, h = 0;
+  if (!GetWindowSurface(form.Handle(), &px, &w, &h) || w < StripWidth || h < StripHeight)
+    throw std::runtime_error("the controls' image cannot be read");
+  for (int y = 0; y < StripHeight; ++y) {
+    auto* row = static_cast<uint8_t*>(Strip.ScanLine(y));
+    for (int x = 0; x < StripWidth; ++x) {
+      const uint32_t p = px[size_t(y) * size_t(w) + size_t(x)];
+      row[3 * x] = uint8_t(p);
+      row[3 * x + 1] = uint8_t(p >> 8);
+      row[3 * x + 2] = uint8_t(p >> 16);
+    }
+  }
+  form.Hide();
+}
+
+std::string DrawStrip(const skin::TkSkinManager& Skin) {
   TBitmap bmp(StripWidth, StripHeight, pf24bit);
+  PaintSkinnedRow(bmp, Skin.GlobalSectionColor());
   TCanvas& c = *bmp.Canvas();
-  c.Brush()->SetColor(TColor(0xF0F0F0));
-  c.FillRect(TRect(0, 0, StripWidth, StripHeight));
   c.Pen()->SetColor(TColor(0xA0A0A0));
   c.Brush()->SetStyle(bsClear);
   c.Rectangle(0, 0, StripWidth, StripHeight);
   c.Font()->SetName("Tahoma");
   c.Font()->SetHeight(-11);
-  c.Font()->SetColor(clBlack);
-  c.Brush()->SetStyle(bsSolid);
-  // a curve's row as the windows show it: colour square, check box and caption, smoothing
-  c.Pen()->SetColor(TColor(0x808080));
-  c.Brush()->SetColor(TColor(0x0000FF));
-  c.Rectangle(330, 11, 346, 27);
-  c.Brush()->SetColor(clWhite);
-  c.Rectangle(352, 11, 365, 24);
-  c.Pen()->SetColor(clBlack);
-  c.Pen()->SetWidth(2);
-  c.MoveTo(354, 17);
-  c.LineTo(357, 21);
-  c.LineTo(363, 13);
-  c.Pen()->SetWidth(1);
-  c.Brush()->SetStyle(bsClear);
-  c.TextOut(370, 11, "Ось Z");
-  c.Brush()->SetStyle(bsSolid);
-  c.Brush()->SetColor(clWhite);
-  c.Pen()->SetColor(TColor(0x808080));
-  c.Rectangle(440, 8, 480, 29);
-  c.Brush()->SetStyle(bsClear);
-  c.TextOut(448, 11, "16");
-  // what each of them does
+  // what each control does
   c.Pen()->SetColor(TColor(0x404040));
   c.Font()->SetColor(TColor(0x404040));
   DrawArrow(c, 322, 300, 19);
   const std::string colourText = "квадрат - цвет графика", clickText = "(щелчок по квадрату - выбор цвета)";
   c.TextOut(294 - c.TextWidth(colourText), 4, colourText);
   c.TextOut(294 - c.TextWidth(clickText), 20, clickText);
-  DrawArrow(c, 488, 508, 19);
+  DrawArrow(c, 490, 508, 19);
   c.TextOut(514, 4, "флажок - график показан на экране");
   c.TextOut(514, 20, "число - глубина сглаживания (\"-\" без сглаживания)");
   TPngPicture png;
@@ -123,7 +164,35 @@ int main(int argc, char** argv) {
     std::cerr << "usage: stripgen <assets folder>\n";
     return 2;
   }
-  const std::string png = DrawStrip();
+  // the skin the program carries (its skin manager's stored skin is the same file)
+  const std::string skinPath = std::string(argv[1]) + "/skins/orvalin.ksz";
+  std::ifstream skinFile(skinPath, std::ios::binary);
+  const std::string skinBytes((std::istreambuf_iterator<char>(skinFile)), std::istreambuf_iterator<char>());
+  UseHeadlessDisplay(1024, 256);
+  InitApplication();
+  std::string png;
+  {
+    skin::TkSkinManager skin;
+    std::string error;
+    skin.OnShowError = [&](const std::string& Text) { error = Text; };
+    skin.OnShowWarning = [](const std::string&) {};
+    skin.InternalSkins.Add("orvalin", skinBytes);
+    skin.SetSkinDirectory("/nonexistent-skin-dir");
+    skin.SetSkinName("orvalin");
+    if (skinBytes.empty() || !error.empty() || !skin.Active()) {
+      std::cerr << "stripgen: cannot load the skin " << skinPath << (error.empty() ? "" : ": ") << error << "\n";
+      DoneApplication();
+      return 1;
+    }
+    try {
+      png = DrawStrip(skin);
+    } catch (const std::exception& e) {
+      std::cerr << "stripgen: " << e.what() << "\n";
+      DoneApplication();
+      return 1;
+    }
+  }
+  DoneApplication();
   for (const char* name : {"TForm2", "TFormGrpTarvo", "TFormGrpSelka"}) {
     const std::string path = std::string(argv[1]) + "/forms/" + name + ".layout";
     const std::optional<std::string> text = WithStrip(path, png);
