@@ -159,10 +159,7 @@ void TForm12::BindRules() {
   for (const char* N : kMorvinSelectors) Fields.Combo(N)->OnChange = [this](TObject*) { CheckKeyAssignments(); };
   for (const char* N : {"kDecimalSpinEdit15", "kDecimalSpinEdit17", "kDecimalSpinEdit18", "kDecimalSpinEdit19",
                         "kDecimalSpinEdit20"})
-    Fields.Value(N)->OnChange = [this](TObject*) {
-      ctlwin::SettingsModified = true;
-      CheckDelayOrder();
-    };
+    Fields.Value(N)->OnChange = [this](TObject*) { CheckDelayOrder(); };
   Fields.Value("kDecimalSpinEdit12")->OnKeyUp = [this](TObject*, WORD&, TShiftState) { AccelerationClamp(); };
   NReadDevice->OnClick = [this](TObject*) { StartOperation(1); };
   NWriteDevice->OnClick = [this](TObject*) { StartOperation(2); };

@@ -13,8 +13,6 @@
 
 namespace ctlwin {
 
-bool SettingsModified = false;
-
 using controller::TFieldCoding;
 
 namespace {
@@ -278,13 +276,13 @@ std::string FileNameOnly(const std::string& Path) {
 
 std::string TimedLine(const std::string& Text) { return FormatDateTime("hh:nn:ss", Now()) + ": " + Text; }
 
-bool TWindowPrompts::MayCloseChangedSettings(const std::function<bool()>& Save) {
-  if (!SettingsModified) return true;
+bool TWindowPrompts::MayCloseChangedSettings(bool& Modified, const std::function<bool()>& Save) {
+  if (!Modified) return true;
   int Answer = Ask("Настройки были изменены.\rСохранить настройки в файл?", "Внимание!",
                    MB_YESNOCANCEL | MB_ICONINFORMATION);
   if (Answer == IDCANCEL) return false;
   if (Answer == IDYES) return Save();
-  SettingsModified = false;
+  Modified = false;
   return true;
 }
 
@@ -345,7 +343,11 @@ controller::TSettingsCallbacks TSettingsWorker::TransferCallbacks(std::function<
     S.Status = [this](bool Ok, const std::string& Text) {
       Balloons().SetStatusMessage(Ok, Text);
       TransferMode = 0;
-      Synchronize([this] { ApplyTransfer(); });
+      Synchronize([this, Ok] {
+        // Every block went through: the window holds what the controller holds.
+        if (Ok) FFields.Modified = false;
+        ApplyTransfer();
+      });
     };
   S.BlockRead = [this](int Block, const controller::TSettingsValues& V, const std::vector<std::string>& Bad) {
     FValues = V;
@@ -369,7 +371,10 @@ void TSettingsWorker::ApplyTransfer() {
   if (TransferMode == 0) {
     Balloons().ShowRememberedStatus(FForm);
   } else if (int Read = BlockOfMode(FModes.ReadModes)) {
+    // The controls' handlers run as the block goes in; the copy is no edit of the user.
+    const bool Modified = FFields.Modified;
     FFields.Apply(FModes.Block(Read), FValues, FOutOfRange);
+    FFields.Modified = Modified;
   } else if (int Write = BlockOfMode(FModes.WriteModes)) {
     FValues = FFields.Read(FModes.Block(Write));
   }
