@@ -192,8 +192,7 @@ void TForm18::ApplyEnablingRules() {
 
 void TForm18::Mark(const char* Control, bool Wrong) {
   skin::TkDecimalSpinEdit* E = Fields.Value(Control);
-  E->Font()->SetColor(Wrong ? clRed : clBlack);
-  E->Font()->SetStyle(Wrong ? TFontStyles{TFontStyle::fsBold} : TFontStyles{});
+  ctlwin::MarkText(E, Wrong);
   if (Wrong) E->Repaint();
 }
 

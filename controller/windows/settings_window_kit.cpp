@@ -76,6 +76,8 @@ void TSettingsControls::Bind(TComponent* Form, std::vector<const controller::TSe
       E->Increment = Dec == 0 || Whole ? 1 : Dec == 1 ? 0.1L : 0.01L;
       E->SetHint(FieldRangeHint(F));
       E->SetShowHint(true);
+      // The field keeps its own colour under the skin: white, or light red out of its range.
+      E->SkinData()->SetCustomColor(true);
       FValues.push_back(E);
     }
 }
@@ -191,6 +193,21 @@ void TSettingsControls::ApplyFileValues(std::span<const controller::TCfgKey> Key
     auto It = Values.find(K.Control);
     if (It != Values.end()) ApplyOne(K.Control, It->second);
   }
+}
+
+namespace {
+skin::TkCommonData* KitSkinData(TControl* C) {
+  if (auto* E = dynamic_cast<skin::TkEdit*>(C)) return E->SkinData();
+  if (auto* B = dynamic_cast<skin::TkCheckBox*>(C)) return B->SkinData();
+  if (auto* K = dynamic_cast<skin::TkComboBox*>(C)) return K->SkinData();
+  return nullptr;
+}
+}  // namespace
+
+void MarkText(TControl* C, bool Wrong, bool Bold) {
+  C->Font()->SetColor(Wrong ? clRed : clBlack);
+  C->Font()->SetStyle(Wrong && Bold ? TFontStyles{TFontStyle::fsBold} : TFontStyles{});
+  if (skin::TkCommonData* D = KitSkinData(C)) D->SetCustomFont(Wrong);
 }
 
 namespace {

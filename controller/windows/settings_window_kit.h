@@ -81,6 +81,11 @@ private:
   std::vector<std::string> FBeacon;
 };
 
+// Marks a control's text (a rule the setting breaks) in red, bold unless Bold is false, or gives
+// it back its usual text. While marked the control keeps its own font colour, which the skin
+// would paint over otherwise.
+void MarkText(TControl* C, bool Wrong, bool Bold = true);
+
 // A "Настройки по умолчанию" box of a settings group: when it becomes ticked it puts the
 // group's defaults in (values and switches) and turns those fields white (except NotWhite);
 // while it is ticked the group's controls (those, and Locked) are read-only.
