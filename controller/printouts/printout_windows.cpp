@@ -78,9 +78,12 @@ TForm15::TForm15(TComponent* AOwner) : TPrintoutWindow(AOwner, "TForm15") {
       .On("FormMouseWheel", this, &TForm15::FormMouseWheel)
       .On("Button1Click", static_cast<TPrintoutWindow*>(this), &TPrintoutWindow::Button1Click);
   LoadLayout("TForm15", B);
+  OnShow = [this](TObject* Sender) { FormShow(Sender); };
   Button1->SetTop(Height() - 105);
   PlacePreview(0, 0, ClientWidth(), Height() - 105);
 }
+
+void TForm15::FormShow(TObject*) { PlacePreview(0, 0, ClientWidth(), Height() - 105); }
 
 void TForm15::FillSelkaSettingsReport(const controller::TSettingsDisplay& Window) {
   controller::FillSelkaSettingsReport(*rptReport1, Window, [this](const std::string& T) { return MeasureText(T); });

@@ -65,5 +65,8 @@ public:
   void FillSelkaSettingsReport(const controller::TSettingsDisplay& Window);
 
   void FormResize(TObject* Sender);
+  // The preview takes the client width the window has once it is shown (before its window exists
+  // the client is taken as the whole window, frame included).
+  void FormShow(TObject* Sender);
   void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
 };

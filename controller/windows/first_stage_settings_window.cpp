@@ -103,8 +103,7 @@ TForm18::TForm18(TComponent* AOwner) : TForm(AOwner) {
   BindRules();
   Fields.Apply(kFirstStageBlock, controller::DefaultSettings(std::vector<const controller::TSettingsBlock*>{&kFirstStageBlock}));
   ApplyEnablingRules();
-  ctlwin::SettingsModified = false;
-  Changed = false;
+  Fields.Modified = false;
   OnShow = [this](TObject* S) { FormShow(S); };
   OnClose = [this](TObject*, TCloseAction&) { ctlwin::RemoveFocusScrollOnClick(ScrollBox1); };
   OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
@@ -116,24 +115,19 @@ TForm18::~TForm18() { ctlwin::RemoveFocusScrollOnClick(ScrollBox1); }
 
 void TForm18::BindRules() {
   for (skin::TkDecimalSpinEdit* E : Fields.ValueControls()) {
-    E->OnChange = [](TObject*) { ctlwin::SettingsModified = true; };
+    E->OnChange = [this](TObject*) { Fields.Modified = true; };
     E->OnKeyUp = [E](TObject*, WORD&, TShiftState) { ctlwin::Balloons().CheckFieldRange(E); };
     E->OnUpClick = [E](TObject*) { ctlwin::Balloons().StepFieldUp(E); };
     E->OnDownClick = [E](TObject*) { ctlwin::Balloons().StepFieldDown(E); };
   }
-  for (const char* N : {"kCheckBox5", "kCheckBox14", "CheckBox2", "kCheckBox10"})
+  for (const char* N : {"kCheckBox5", "kCheckBox14", "CheckBox2", "kCheckBox10", "kCheckBox4"})
     Fields.Check(N)->OnClick = [this](TObject*) {
-      ctlwin::SettingsModified = true;
+      Fields.Modified = true;
       ApplyEnablingRules();
     };
-  Fields.Check("kCheckBox4")->OnClick = [this](TObject*) {
-    ctlwin::SettingsModified = true;
-    Changed = true;
-    ApplyEnablingRules();
-  };
   for (const char* N : {"kCheckBox6", "kCheckBox7"})
     Fields.Check(N)->OnClick = [this](TObject*) {
-      ctlwin::SettingsModified = true;
+      Fields.Modified = true;
       ApplyEnablingRules();
       CheckStage1Timers();
     };
@@ -198,8 +192,7 @@ void TForm18::ApplyEnablingRules() {
 
 void TForm18::Mark(const char* Control, bool Wrong) {
   skin::TkDecimalSpinEdit* E = Fields.Value(Control);
-  E->Font()->SetColor(Wrong ? clRed : clBlack);
-  E->Font()->SetStyle(Wrong ? TFontStyles{TFontStyle::fsBold} : TFontStyles{});
+  ctlwin::MarkText(E, Wrong);
   if (Wrong) E->Repaint();
 }
 
@@ -269,6 +262,7 @@ bool TForm18::Open() {
   SetCaption("Настройки контроллера полета первой ступени (Файл: " + ctlwin::FileNameOnly(Name) + ")");
   Fields.ApplyFileValues(controller::FirstStageCfgKeys(), Values);
   Fields.ColourByRange();
+  Fields.Modified = false;
   // Opened from the start panel, the blocks are shown with the file's name.
   if (!BlocksVisible()) {
     Panel3->SetVisible(false);
@@ -286,15 +280,14 @@ bool TForm18::WriteFile(const std::string& Name) {
     return false;
   FileName = Name;
   SetCaption("Настройки контроллера полета (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  Fields.Modified = false;
   return true;
 }
 
 bool TForm18::Save() {
   std::string Name = FileName;
   if (Name.empty() && !RunSaveDialog(Name)) return false;
-  if (!WriteFile(Name)) return false;
-  Changed = false;
-  return true;
+  return WriteFile(Name);
 }
 
 void TForm18::SaveAs() {
@@ -307,12 +300,12 @@ void TForm18::FormShow(TObject*) {
   for (TControl* P : std::vector<TControl*>{pnlBlock4, pnlBlock3, pnlBlock2, pnlBlock1}) P->SetVisible(false);
   Panel3->SetVisible(true);
   if (btnCreate->CanFocus()) btnCreate->SetFocus();
-  Changed = false;
+  Fields.Modified = false;
   ctlwin::InstallFocusScrollOnClick(ScrollBox1);
 }
 
 void TForm18::FormCloseQuery(TObject*, bool& CanClose) {
-  if (Changed) {
+  if (Fields.Modified) {
     int Answer = Prompts.Ask("Настройки были изменены.\rСохранить настройки в файл?", "Внимание!",
                              MB_YESNO | MB_ICONINFORMATION);
     // Changes that did not reach a file keep the window open.
@@ -320,12 +313,9 @@ void TForm18::FormCloseQuery(TObject*, bool& CanClose) {
       CanClose = false;
       return;
     }
-    if (Answer != IDYES) {
-      ctlwin::SettingsModified = false;
-      HideBlocks();
-    }
+    if (Answer != IDYES) HideBlocks();
   }
-  Changed = false;
+  Fields.Modified = false;
 }
 
 void TForm18::FormResize(TObject*) {

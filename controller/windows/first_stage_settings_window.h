@@ -19,8 +19,6 @@ public:
   ~TForm18() override;
 
   std::string FileName;  // the current settings file, empty when none
-  // The window's own changed mark (read by its close query); SettingsModified is shared.
-  bool Changed = false;
   ctlwin::TSettingsControls Fields;
   ctlwin::TWindowPrompts Prompts;
 

@@ -159,10 +159,7 @@ void TForm12::BindRules() {
   for (const char* N : kMorvinSelectors) Fields.Combo(N)->OnChange = [this](TObject*) { CheckKeyAssignments(); };
   for (const char* N : {"kDecimalSpinEdit15", "kDecimalSpinEdit17", "kDecimalSpinEdit18", "kDecimalSpinEdit19",
                         "kDecimalSpinEdit20"})
-    Fields.Value(N)->OnChange = [this](TObject*) {
-      ctlwin::SettingsModified = true;
-      CheckDelayOrder();
-    };
+    Fields.Value(N)->OnChange = [this](TObject*) { CheckDelayOrder(); };
   Fields.Value("kDecimalSpinEdit12")->OnKeyUp = [this](TObject*, WORD&, TShiftState) { AccelerationClamp(); };
   NReadDevice->OnClick = [this](TObject*) { StartOperation(1); };
   NWriteDevice->OnClick = [this](TObject*) { StartOperation(2); };
@@ -227,10 +224,7 @@ void TForm12::UpdateKeshEnableRules() {
   CheckDelayOrder();
 }
 
-void TForm12::MarkFont(TControl* C, bool Wrong) {
-  C->Font()->SetColor(Wrong ? clRed : clBlack);
-  C->Font()->SetStyle(Wrong ? TFontStyles{TFontStyle::fsBold} : TFontStyles{});
-}
+void TForm12::MarkFont(TControl* C, bool Wrong) { ctlwin::MarkText(C, Wrong); }
 
 bool TForm12::Marked(const std::string& Control) {
   auto* C = dynamic_cast<TControl*>(FindComponent(Control));
@@ -246,7 +240,7 @@ void TForm12::CheckKeyAssignments() {
   for (const char* N : kMorvinSelectors) {
     skin::TkComboBox* K = Fields.Combo(N);
     bool Shared = K->Enabled() && K->ItemIndex() >= 0 && K->ItemIndex() < 3 && Count[K->ItemIndex()] > 1;
-    K->Font()->SetColor(Shared ? clRed : clBlack);
+    ctlwin::MarkText(K, Shared, false);
   }
   if (Visible() && kButton1->CanFocus()) kButton1->SetFocus();
 }

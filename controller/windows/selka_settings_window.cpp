@@ -128,7 +128,7 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner) {
   // The barometric imitation switch travels with the settings but is not shown.
   Fields.Check("kCheckBox4")->SetVisible(false);
   SetSelkaDefaults();
-  ctlwin::SettingsModified = false;
+  Fields.Modified = false;
 }
 
 TForm14::~TForm14() {
@@ -145,19 +145,19 @@ bool TForm14::On(const char* Box) const { return Fields.Check(Box)->Checked(); }
 
 void TForm14::BindRules() {
   for (skin::TkDecimalSpinEdit* E : Fields.ValueControls()) {
-    E->OnChange = [](TObject*) { ctlwin::SettingsModified = true; };
+    E->OnChange = [this](TObject*) { Fields.Modified = true; };
     E->OnKeyUp = [this, E](TObject*, WORD&, TShiftState) { ValueKeyUp(E); };
     E->OnUpClick = [this, E](TObject*) { ValueUp(E); };
     E->OnDownClick = [this, E](TObject*) { ValueDown(E); };
   }
   for (const char* N : {"kCheckBox5", "kCheckBox14"})
     Fields.Check(N)->OnClick = [this](TObject*) {
-      ctlwin::SettingsModified = true;
+      Fields.Modified = true;
       ApplyEnablingRules();
     };
   for (const char* N : {"kCheckBox1", "kCheckBox6", "kCheckBox2"})
     Fields.Check(N)->OnClick = [this](TObject*) {
-      ctlwin::SettingsModified = true;
+      Fields.Modified = true;
       ApplyEnablingRules();
       CheckSelkaTimerOrder();
     };
@@ -179,7 +179,7 @@ void TForm14::BindRules() {
   NSave->OnClick = [this](TObject*) { Save(); };
   NSaveAs->OnClick = [this](TObject*) { SaveAs(); };
   NCloseFile->OnClick = [this](TObject*) {
-    ctlwin::SettingsModified = false;
+    Fields.Modified = false;
     FileName.clear();
     HideSelkaBlocks(true);
     if (Visible() && btnCreate->CanFocus()) btnCreate->SetFocus();
@@ -216,7 +216,7 @@ void TForm14::ApplyEnablingRules() {
 }
 
 void TForm14::DrogueClick() {
-  ctlwin::SettingsModified = true;
+  Fields.Modified = true;
   skin::TkDecimalSpinEdit* EM = Fields.Value(kSelkaEM);
   if (!On("kCheckBox3")) EM->SetValue(0.1);
   else if (EM->Value() < 3) EM->SetValue(3.0);
@@ -389,7 +389,7 @@ void TForm14::btnWriteSettClick(TObject*) {
 void TForm14::Button4Click(TObject*) {
   SetSelkaDefaults();
   FormatTimedLine("Настройки сброшены по умолчанию!");
-  ctlwin::SettingsModified = false;
+  Fields.Modified = false;
   FocusMessages();
 }
 
@@ -397,7 +397,7 @@ void TForm14::btnCreateClick(TObject*) {
   if (!Prompts.ConfirmNewFile(BlocksVisible())) return;
   NewSelkaFile();
   SetSelkaDefaults();
-  ctlwin::SettingsModified = false;
+  Fields.Modified = false;
   EnableSelkaButtons(true);
   FocusMessages();
 }
@@ -432,7 +432,7 @@ void TForm14::SetSelkaDefaults() {
 }
 
 void TForm14::NewSelkaFile() {
-  if (ctlwin::SettingsModified &&
+  if (Fields.Modified &&
       Prompts.Ask("Текущий файл с настройками не сохранен.\rВы уверены что хотите сознать новый файл?",
                   Application->Title(), MB_YESNO | MB_ICONWARNING) != IDYES)
     return;
@@ -442,7 +442,7 @@ void TForm14::NewSelkaFile() {
   ShowSelkaBlocks();
   FormatTimedLine("Создан файл настроек");
   Button4->SetEnabled(true);
-  ctlwin::SettingsModified = false;
+  Fields.Modified = false;
 }
 
 bool TForm14::LoadSelkaSettingsFile() {
@@ -457,6 +457,7 @@ bool TForm14::LoadSelkaSettingsFile() {
   controller::LoadSettingsFile(Name, controller::RecordTypeSelka, controller::SelkaCfgKeys(), Values);
   Fields.ApplyFileValues(controller::SelkaCfgKeys(), Values);
   Fields.ColourByRange();
+  Fields.Modified = false;
   FileName = Name;
   SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
   ShowSelkaBlocks();
@@ -471,15 +472,14 @@ bool TForm14::WriteFile(const std::string& Name) {
   FileName = Name;
   SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
   FormatTimedLine("Сохранен файл настроек " + ctlwin::FileNameOnly(Name));
+  Fields.Modified = false;
   return true;
 }
 
 bool TForm14::Save() {
   std::string Name = FileName;
   if (Name.empty() && !RunSaveDialog(Name)) return false;
-  if (!WriteFile(Name)) return false;
-  ctlwin::SettingsModified = false;
-  return true;
+  return WriteFile(Name);
 }
 
 void TForm14::SaveAs() {
@@ -499,14 +499,14 @@ void TForm14::FormShow(TObject*) {
   HideSelkaBlocks(true);
   Memo1->Lines()->Clear();
   FileName.clear();
-  ctlwin::SettingsModified = false;
+  Fields.Modified = false;
   FocusMessages();
   ctlwin::InstallFocusScrollOnClick(ScrollBox1);
   SetCaption(kSelkaCaption);
 }
 
 void TForm14::FormCloseQuery(TObject*, bool& CanClose) {
-  CanClose = Prompts.MayCloseChangedSettings([this] { return Save(); });
+  CanClose = Prompts.MayCloseChangedSettings(Fields.Modified, [this] { return Save(); });
 }
 
 void TForm14::FormClose(TObject*, TCloseAction&) {

@@ -13,8 +13,6 @@
 
 namespace ctlwin {
 
-bool SettingsModified = false;
-
 using controller::TFieldCoding;
 
 namespace {
@@ -78,6 +76,8 @@ void TSettingsControls::Bind(TComponent* Form, std::vector<const controller::TSe
       E->Increment = Dec == 0 || Whole ? 1 : Dec == 1 ? 0.1L : 0.01L;
       E->SetHint(FieldRangeHint(F));
       E->SetShowHint(true);
+      // The field keeps its own colour under the skin: white, or light red out of its range.
+      E->SkinData()->SetCustomColor(true);
       FValues.push_back(E);
     }
 }
@@ -196,6 +196,21 @@ void TSettingsControls::ApplyFileValues(std::span<const controller::TCfgKey> Key
 }
 
 namespace {
+skin::TkCommonData* KitSkinData(TControl* C) {
+  if (auto* E = dynamic_cast<skin::TkEdit*>(C)) return E->SkinData();
+  if (auto* B = dynamic_cast<skin::TkCheckBox*>(C)) return B->SkinData();
+  if (auto* K = dynamic_cast<skin::TkComboBox*>(C)) return K->SkinData();
+  return nullptr;
+}
+}  // namespace
+
+void MarkText(TControl* C, bool Wrong, bool Bold) {
+  C->Font()->SetColor(Wrong ? clRed : clBlack);
+  C->Font()->SetStyle(Wrong && Bold ? TFontStyles{TFontStyle::fsBold} : TFontStyles{});
+  if (skin::TkCommonData* D = KitSkinData(C)) D->SetCustomFont(Wrong);
+}
+
+namespace {
 void KitSetReadOnly(TComponent* C, bool On) {
   if (auto* E = dynamic_cast<skin::TkDecimalSpinEdit*>(C)) E->SetReadOnly(On);
   else if (auto* B = dynamic_cast<skin::TkCheckBox*>(C)) B->SetReadOnly(On);
@@ -278,13 +293,13 @@ std::string FileNameOnly(const std::string& Path) {
 
 std::string TimedLine(const std::string& Text) { return FormatDateTime("hh:nn:ss", Now()) + ": " + Text; }
 
-bool TWindowPrompts::MayCloseChangedSettings(const std::function<bool()>& Save) {
-  if (!SettingsModified) return true;
+bool TWindowPrompts::MayCloseChangedSettings(bool& Modified, const std::function<bool()>& Save) {
+  if (!Modified) return true;
   int Answer = Ask("Настройки были изменены.\rСохранить настройки в файл?", "Внимание!",
                    MB_YESNOCANCEL | MB_ICONINFORMATION);
   if (Answer == IDCANCEL) return false;
   if (Answer == IDYES) return Save();
-  SettingsModified = false;
+  Modified = false;
   return true;
 }
 
@@ -345,7 +360,11 @@ controller::TSettingsCallbacks TSettingsWorker::TransferCallbacks(std::function<
     S.Status = [this](bool Ok, const std::string& Text) {
       Balloons().SetStatusMessage(Ok, Text);
       TransferMode = 0;
-      Synchronize([this] { ApplyTransfer(); });
+      Synchronize([this, Ok] {
+        // Every block went through: the window holds what the controller holds.
+        if (Ok) FFields.Modified = false;
+        ApplyTransfer();
+      });
     };
   S.BlockRead = [this](int Block, const controller::TSettingsValues& V, const std::vector<std::string>& Bad) {
     FValues = V;
@@ -369,7 +388,10 @@ void TSettingsWorker::ApplyTransfer() {
   if (TransferMode == 0) {
     Balloons().ShowRememberedStatus(FForm);
   } else if (int Read = BlockOfMode(FModes.ReadModes)) {
+    // The controls' handlers run as the block goes in; the copy is no edit of the user.
+    const bool Modified = FFields.Modified;
     FFields.Apply(FModes.Block(Read), FValues, FOutOfRange);
+    FFields.Modified = Modified;
   } else if (int Write = BlockOfMode(FModes.WriteModes)) {
     FValues = FFields.Read(FModes.Block(Write));
   }

@@ -26,10 +26,6 @@
 
 namespace ctlwin {
 
-// Set by every change of a value control and by the enabling check boxes of the Tarvo, Selka
-// and first-stage windows; one flag for the three (UI thread only).
-extern bool SettingsModified;
-
 // The hint that holds a field's permitted range ("0,5/20"); the deceleration fields, which
 // the user enters as a positive number below a minus sign, carry "-0,01/-0,99".
 std::string FieldRangeHint(const controller::TSettingsField& Field);
@@ -72,12 +68,23 @@ public:
   // condition is set once, by its first switch.
   void ApplyFileValues(std::span<const controller::TCfgKey> Keys, const controller::TSettingsValues& Values);
 
+  // The window's changed mark (UI thread only): set by the user's edits, the value controls'
+  // changes and the switches' clicks. Settings the program puts in (a block read from the
+  // controller, an opened file) are no edits: a read or write that went through, an opened or
+  // saved file, leave the window without changes.
+  bool Modified = false;
+
 private:
   TComponent* FForm = nullptr;
   std::vector<const controller::TSettingsBlock*> FBlocks;
   std::vector<skin::TkDecimalSpinEdit*> FValues;
   std::vector<std::string> FBeacon;
 };
+
+// Marks a control's text (a rule the setting breaks) in red, bold unless Bold is false, or gives
+// it back its usual text. While marked the control keeps its own font colour, which the skin
+// would paint over otherwise.
+void MarkText(TControl* C, bool Wrong, bool Bold = true);
 
 // A "Настройки по умолчанию" box of a settings group: when it becomes ticked it puts the
 // group's defaults in (values and switches) and turns those fields white (except NotWhite);
@@ -102,7 +109,7 @@ struct TWindowPrompts {
       [](TPrintoutWindow* P, const controller::TSettingsDisplay& D) { P->ShowPrintout(D); };
   // Closing with changed settings: asks whether to save them (yes, no, cancel). False keeps the
   // window open: cancelled, or the changes did not reach a file. "No" forgets the changes.
-  bool MayCloseChangedSettings(const std::function<bool()>& Save);
+  bool MayCloseChangedSettings(bool& Modified, const std::function<bool()>& Save);
   // The save dialog for a settings file ("Settings.cfg" in the current folder); an existing file
   // is replaced only when the user says so. False: no file chosen.
   bool ChooseFileToSave(std::string& Name);

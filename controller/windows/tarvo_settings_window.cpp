@@ -130,7 +130,7 @@ TForm6::TForm6(TComponent* AOwner) : TForm(AOwner) {
   OnResize = [this](TObject* S) { FormResize(S); };
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
   SetTarvoDefaults();
-  ctlwin::SettingsModified = false;
+  Fields.Modified = false;
 }
 
 TForm6::~TForm6() {
@@ -140,7 +140,7 @@ TForm6::~TForm6() {
 
 void TForm6::BindRules() {
   for (skin::TkDecimalSpinEdit* E : Fields.ValueControls()) {
-    E->OnChange = [](TObject*) { ctlwin::SettingsModified = true; };
+    E->OnChange = [this](TObject*) { Fields.Modified = true; };
     E->OnKeyUp = [E](TObject*, WORD&, TShiftState) { ctlwin::Balloons().CheckFieldRange(E); };
     E->OnUpClick = [E](TObject*) { ctlwin::Balloons().StepFieldUp(E); };
     E->OnDownClick = [E](TObject*) { ctlwin::Balloons().StepFieldDown(E); };
@@ -148,7 +148,7 @@ void TForm6::BindRules() {
   for (const TTarvoEnabling& R : kTarvoEnabling)
     if (auto* Box = Fields.Check(R.Box))
       Box->OnClick = [this, Set = R.SetsModified](TObject*) {
-        if (Set) ctlwin::SettingsModified = true;
+        if (Set) Fields.Modified = true;
         ApplyEnablingRules();
       };
   for (const char* N : kTarvoBeaconButtons)
@@ -331,7 +331,7 @@ void TForm6::btnWriteSettClick(TObject*) {
 
 void TForm6::Button4Click(TObject*) {
   SetTarvoDefaults();
-  ctlwin::SettingsModified = false;
+  Fields.Modified = false;
   FocusMessages();
 }
 
@@ -355,7 +355,7 @@ void TForm6::SetTarvoDefaults() {
 }
 
 void TForm6::NewTarvoFile() {
-  if (ctlwin::SettingsModified &&
+  if (Fields.Modified &&
       Prompts.Ask("Текущий файл с настройками не сохранен.\rВы уверены что хотите сознать новый файл?",
                   Application->Title(), MB_YESNO | MB_ICONWARNING) != IDYES)
     return;
@@ -363,7 +363,7 @@ void TForm6::NewTarvoFile() {
   FileName.clear();
   SetCaption(ModelCaption() + " (Файл: *Новый)");
   ShowTarvoBlocks(true);
-  ctlwin::SettingsModified = false;
+  Fields.Modified = false;
 }
 
 bool TForm6::LoadTarvoSettingsFile() {
@@ -378,6 +378,7 @@ bool TForm6::LoadTarvoSettingsFile() {
   controller::LoadSettingsFile(Name, controller::RecordTypeTarvo, controller::TarvoCfgKeys(), V);
   Fields.ApplyFileValues(controller::TarvoCfgKeys(), V);
   Fields.ColourByRange();
+  Fields.Modified = false;
   ShowTarvoBlocks(true);
   FileName = Name;
   SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
@@ -390,21 +391,23 @@ void TForm6::SaveTarvoSettingsFile(const std::string& Name) {
 
 bool TForm6::RunSaveDialog(std::string& Name) { return Prompts.ChooseFileToSave(Name); }
 
-bool TForm6::Save() {
-  std::string Name = FileName;
-  if (Name.empty() && !RunSaveDialog(Name)) return false;
+bool TForm6::WriteFile(const std::string& Name) {
   if (!Prompts.Attempt([&] { SaveTarvoSettingsFile(Name); })) return false;
   FileName = Name;
   SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  ctlwin::SettingsModified = false;
+  Fields.Modified = false;
   return true;
+}
+
+bool TForm6::Save() {
+  std::string Name = FileName;
+  if (Name.empty() && !RunSaveDialog(Name)) return false;
+  return WriteFile(Name);
 }
 
 void TForm6::SaveAs() {
   std::string Name;
-  if (!RunSaveDialog(Name) || !Prompts.Attempt([&] { SaveTarvoSettingsFile(Name); })) return;
-  FileName = Name;
-  SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  if (RunSaveDialog(Name)) WriteFile(Name);
 }
 
 void TForm6::Print() {
@@ -430,11 +433,11 @@ void TForm6::FormShow(TObject*) {
 }
 
 void TForm6::FormCloseQuery(TObject*, bool& CanClose) {
-  CanClose = Prompts.MayCloseChangedSettings([this] { return Save(); });
+  CanClose = Prompts.MayCloseChangedSettings(Fields.Modified, [this] { return Save(); });
 }
 
 void TForm6::FormClose(TObject*, TCloseAction&) {
-  ctlwin::SettingsModified = false;
+  Fields.Modified = false;
   HideTarvoBlocks(false);
   Timer1->SetEnabled(false);
 }

@@ -114,6 +114,8 @@ private:
   void DefaultBoxClick(skin::TkCheckBox* Box);
   void ShowLinkState(int32_t State);
   bool RunSaveDialog(std::string& Name);
+  // Writes the file, which becomes the current one; false when it could not be written.
+  bool WriteFile(const std::string& Name);
   void FocusMessages();
   std::vector<TControl*> Panels() const;
 };

@@ -73,6 +73,18 @@ TEST_F(PrintoutWindowTest, ResizingPlacesThePrintButton) {
   Shot(Selka, "TForm15");
 }
 
+// Shown, the Selka preview ends at the window's right edge inside the frame: its scroll bar is
+// whole, not cut by the frame.
+TEST_F(PrintoutWindowTest, TheSelkaPreviewFillsTheClientWidthOnceShown) {
+  auto* Selka = Make<TForm15>();
+  Selka->Show();
+  Pump();
+  EXPECT_EQ(Selka->rptPreview1->Left(), 0);
+  EXPECT_EQ(Selka->rptPreview1->Width(), Selka->ClientWidth());
+  EXPECT_LT(Selka->ClientWidth(), Selka->Width()) << "the frame takes its part";
+  EXPECT_EQ(Selka->rptPreview1->Height(), Selka->Height() - 105);
+}
+
 // "Печать" prepares the filled template anew and prints it: here on the PDF file printer.
 TEST_F(PrintoutWindowTest, ThePrintButtonPrintsTheFilledPrintout) {
   const std::string Pdf = (std::filesystem::temp_directory_path() / ("orvalin_printout_button_" +

@@ -1,4 +1,5 @@
 // The first-stage settings window: a file-only editor with its timer check and its own keys.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -126,6 +127,55 @@ TEST_F(FirstStageWindowTest, AFileKeepsTheSettingsAndOtherTypesAreRefused) {
   EXPECT_EQ(Asked.back(), "Не верный файл настроек!");
   EXPECT_EQ(Window->FileName, F);
   EXPECT_EQ(Window->Caption(), "Настройки контроллера полета первой ступени (Файл: first_stage.cfg)");
+}
+
+// Closing asks about changes only after the user's own edits: an opened file is none (its
+// switches' handlers run as it goes in), and a save that went through leaves none.
+TEST_F(FirstStageWindowTest, ClosingAsksAboutChangesOnlyAfterTheUsersEdits) {
+  const std::string Opened = ScratchFile("first_stage_opened.cfg"), Saved = ScratchFile("first_stage_saved.cfg");
+  TSettingsValues Other = {{"kCheckBox4", 0}, {"kCheckBox5", 1}, {"kDecimalSpinEdit13", 3.5}};
+  controller::SaveSettingsFile(Opened, controller::RecordTypeTarvo, controller::FirstStageCfgKeys(), Other);
+  auto Create = [&] { Window->btnCreate->Click(); };
+  auto Open = [&] {
+    NextFile = Opened;
+    Window->btnOpen->Click();
+    NextFile = Saved;
+  };
+  auto TypeValue = [&] { Type(Field("kDecimalSpinEdit13"), "3"); };
+  auto TickImitation = [&] {
+    Window->Fields.Check("kCheckBox5")->SetChecked(true);
+    Window->Fields.Check("kCheckBox4")->SetChecked(!Window->Fields.Check("kCheckBox4")->Checked());
+  };
+  auto Save = [&] { Window->NSave->OnClick(Window->NSave); };
+  auto SaveAs = [&] { Window->NSaveAs->OnClick(Window->NSaveAs); };
+  struct TCase {
+    const char* Name;
+    std::vector<std::function<void()>> Steps;
+    bool Asks;
+  };
+  const TCase Cases[] = {
+      {"opened file", {Open}, false},
+      {"value typed", {Create, TypeValue}, true},
+      {"switch ticked", {Create, TickImitation}, true},
+      {"value typed, then saved", {Create, TypeValue, Save}, false},
+      {"value typed, then saved as", {Open, TypeValue, SaveAs}, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::remove(Saved.c_str());
+    NextFile = Saved;
+    Window->Show();
+    Serve();
+    for (auto& Step : C.Steps) Step();
+    Asked.clear();
+    Answer = IDNO;
+    Window->Close();
+    Serve();
+    Answer = IDYES;
+    EXPECT_EQ(std::count(Asked.begin(), Asked.end(), "Настройки были изменены.\rСохранить настройки в файл?"),
+              C.Asks ? 1 : 0);
+    EXPECT_FALSE(Window->Visible());
+  }
 }
 
 }  // namespace

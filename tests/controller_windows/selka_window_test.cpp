@@ -1,6 +1,7 @@
 // The Selka settings window against a simulated Selka on USB: reading and writing its two
 // blocks, the order rules between its timers and parachutes, files with the switches' side
 // effects, and the printout.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -102,6 +103,62 @@ TEST_F(SelkaWindowTest, ReadingAndWritingBackUnchangedKeepsTheMemoryByteForByte)
   Expected[1][27] = 0x00;
   Expected[1][28] = 0x1E;
   EXPECT_EQ(C->Blocks, Expected);
+}
+
+// Closing asks about changes only after the user's own edits: settings read from the
+// controller (the switches' handlers run as they go in) or opened from a file are none, and a
+// write or a save that went through leaves none.
+TEST_F(SelkaWindowTest, ClosingAsksAboutChangesOnlyAfterTheUsersEdits) {
+  const std::string Opened = ScratchFile("selka_opened.cfg"), Saved = ScratchFile("selka_saved.cfg");
+  SaveSelkaSettingsFile(Opened, kAwkwardSelka);
+  std::shared_ptr<devsim::TSimController> C;
+  auto Read = [&] { Run(Window->btnReadSett); };
+  auto Write = [&] { Run(Window->btnWriteSett); };
+  auto TypeIgniter = [&] { Type(Field("kDecimalSpinEdit15"), "2"); };
+  auto TickDrogue = [&] { Tick("kCheckBox3", !Window->Fields.Check("kCheckBox3")->Checked()); };
+  auto Save = [&] { Window->NSave->OnClick(Window->NSave); };
+  auto SaveAs = [&] { Window->NSaveAs->OnClick(Window->NSaveAs); };
+  auto Open = [&] {
+    NextFile = Opened;
+    Window->btnOpen->Click();
+    NextFile = Saved;
+  };
+  auto SilentBlock2 = [&] { C->Ignore = [](const uint8_t* R) { return R[5] == 2; }; };
+  struct TCase {
+    const char* Name;
+    std::vector<std::function<void()>> Steps;
+    bool Asks;
+  };
+  const TCase Cases[] = {
+      {"read", {Read}, false},
+      {"read that ends after block 1", {SilentBlock2, Read}, false},
+      {"opened file", {Open}, false},
+      {"value typed after a read", {Read, TypeIgniter}, true},
+      {"switch ticked after a read", {Read, TickDrogue}, true},
+      {"value typed, then read again", {Read, TypeIgniter, Read}, false},
+      {"value typed, then written", {Read, TypeIgniter, Write}, false},
+      {"value typed, then a write that fails", {Read, TypeIgniter, SilentBlock2, Write}, true},
+      {"value typed, then saved", {Read, TypeIgniter, Save}, false},
+      {"value typed, then saved as", {Open, TypeIgniter, SaveAs}, false},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::remove(Saved.c_str());
+    NextFile = Saved;
+    C = SelkaWith(kAwkwardSelka);
+    ASSERT_NO_FATAL_FAILURE(Plug(C));
+    for (auto& Step : Case.Steps) Step();
+    Asked.clear();
+    Answer = IDNO;
+    Window->Close();
+    Serve();
+    Answer = IDYES;
+    EXPECT_EQ(std::count(Asked.begin(), Asked.end(), "Настройки были изменены.\rСохранить настройки в файл?"),
+              Case.Asks ? 1 : 0);
+    EXPECT_FALSE(Window->Visible());
+    Bench->Unplug(Selka);
+    Settle();
+  }
 }
 
 TEST_F(SelkaWindowTest, UnpluggingInTheMiddleOfAWriteEndsItWithTheRedBalloon) {

@@ -1,6 +1,7 @@
 // The Tarvo settings window against a simulated Tarvo behind the radio modem: the controls
 // against the settings record, the link's ping rule in the running window, reading and
 // writing the three blocks, files and the printout.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -239,7 +240,7 @@ TEST_F(TarvoWindowTest, AnEditedValueChangesExactlyItsOwnBytes) {
   skin::TkDecimalSpinEdit* Packets = Window->Fields.Value("kDecimalSpinEdit5");
   Packets->SetValue(3);
   Packets->OnUpClick(Packets);
-  EXPECT_TRUE(ctlwin::SettingsModified);
+  EXPECT_TRUE(Window->Fields.Modified);
   Window->btnWriteSett->Click();
   RunPending();
   Expected[2][10] = 0x00;
@@ -343,7 +344,7 @@ TEST_F(TarvoWindowTest, ASavedFileOpensAgainAndAnotherModelsFileChangesNothing) 
   NextFile = A;
   Window->NSave->OnClick(Window->NSave);
   EXPECT_EQ(Window->Caption(), "Настройки контроллера \"Тарво\" (Файл: tarvo_a.cfg)");
-  EXPECT_FALSE(ctlwin::SettingsModified);
+  EXPECT_FALSE(Window->Fields.Modified);
   const TSettingsValues Saved = Window->Fields.ReadAll();
   // Change everything back to the defaults, then open the file.
   Window->SetTarvoDefaults();
@@ -370,19 +371,81 @@ TEST_F(TarvoWindowTest, ASavedFileOpensAgainAndAnotherModelsFileChangesNothing) 
   EXPECT_EQ(Window->Caption(), "Настройки контроллера \"Тарво\" (Файл: tarvo_a.cfg)");
 }
 
+// Closing asks about changes only after the user's own edits: settings read from the
+// controller or opened from a file are none, and a write or a save that went through leaves none.
+TEST_F(TarvoWindowTest, ClosingAsksAboutChangesOnlyAfterTheUsersEdits) {
+  const std::string Opened = ScratchFile("tarvo_opened.cfg"), Saved = ScratchFile("tarvo_saved.cfg");
+  controller::SaveTarvoSettingsFile(Opened, kAwkwardTarvo);
+  std::shared_ptr<devsim::TSimController> Tarvo;
+  auto Read = [&] {
+    Window->btnReadSett->Click();
+    RunPending();
+  };
+  auto Write = [&] {
+    Window->btnWriteSett->Click();
+    RunPending();
+  };
+  auto Type20 = [&] { Type(Window->Fields.Value("kDecimalSpinEdit20"), "2"); };
+  auto TickBaro = [&] { Window->Fields.Check("kCheckBox5")->SetChecked(!Window->Fields.Check("kCheckBox5")->Checked()); };
+  auto Save = [&] { Window->NSave->OnClick(Window->NSave); };
+  auto SaveAs = [&] { Window->NSaveAs->OnClick(Window->NSaveAs); };
+  auto Open = [&] {
+    NextFile = Opened;
+    Window->btnOpen->Click();
+    NextFile = Saved;
+  };
+  auto SilentBlock3 = [&] { Tarvo->Ignore = [](const uint8_t* R) { return R[5] == 3; }; };
+  struct TCase {
+    const char* Name;
+    std::vector<std::function<void()>> Steps;
+    bool Asks;
+  };
+  const TCase Cases[] = {
+      {"read", {Read}, false},
+      {"read that ends after block 1", {SilentBlock3, Read}, false},
+      {"opened file", {Open}, false},
+      {"value typed after a read", {Read, Type20}, true},
+      {"switch ticked after a read", {Read, TickBaro}, true},
+      {"value typed, then read again", {Read, Type20, Read}, false},
+      {"value typed, then written", {Read, Type20, Write}, false},
+      {"value typed, then a write that fails", {Read, Type20, SilentBlock3, Write}, true},
+      {"value typed, then saved", {Read, Type20, Save}, false},
+      {"value typed, then saved as", {Open, Type20, SaveAs}, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::remove(Saved.c_str());
+    NextFile = Saved;
+    Tarvo = TarvoWith(kAwkwardTarvo);
+    ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+    for (auto& Step : C.Steps) Step();
+    Asked.clear();
+    Answer = IDNO;
+    Window->Close();
+    Serve();
+    Answer = IDYES;
+    EXPECT_EQ(std::count(Asked.begin(), Asked.end(), "Настройки были изменены.\rСохранить настройки в файл?"),
+              C.Asks ? 1 : 0);
+    EXPECT_FALSE(Window->Visible());
+    Bench->Unplug(Modem);
+    Settle();
+    ServeUntil([] { return !TForm6::Busy; });
+  }
+}
+
 TEST_F(TarvoWindowTest, AFileThatCannotBeWrittenKeepsTheWindowOpenWithItsChanges) {
   Forms.push_back(new TForm17(nullptr));
   Window->Show();
   Window->NCreate->OnClick(Window->NCreate);
   EXPECT_EQ(Notices, 1) << "the notice comes first when the panels are hidden";
   Window->Fields.Value("kDecimalSpinEdit14")->SetValue(0.5);
-  ASSERT_TRUE(ctlwin::SettingsModified);
+  ASSERT_TRUE(Window->Fields.Modified);
   NextFile = ScratchFile("no-such-folder/x.cfg");
   Answer = IDYES;
   Window->Close();
   Serve();
   EXPECT_TRUE(Window->Visible());
-  EXPECT_TRUE(ctlwin::SettingsModified);
+  EXPECT_TRUE(Window->Fields.Modified);
   EXPECT_TRUE(Window->FileName.empty());
   NextFile.clear();
   Answer = IDNO;

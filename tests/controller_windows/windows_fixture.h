@@ -44,7 +44,6 @@ protected:
     Clock.Install();
     controller::ControllerConnected = false;
     controller::PingCounter = 0;
-    ctlwin::SettingsModified = false;
     MainLines.clear();
     controller::WindowHost().ConnectionLine = [this](const std::string& L) { MainLines.push_back(L); };
     Bench = std::make_unique<devsim::TSimBench>();
