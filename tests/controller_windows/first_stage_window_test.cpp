@@ -148,34 +148,15 @@ TEST_F(FirstStageWindowTest, ClosingAsksAboutChangesOnlyAfterTheUsersEdits) {
   };
   auto Save = [&] { Window->NSave->OnClick(Window->NSave); };
   auto SaveAs = [&] { Window->NSaveAs->OnClick(Window->NSaveAs); };
-  struct TCase {
-    const char* Name;
-    std::vector<std::function<void()>> Steps;
-    bool Asks;
-  };
-  const TCase Cases[] = {
-      {"opened file", {Open}, false},
-      {"value typed", {Create, TypeValue}, true},
-      {"switch ticked", {Create, TickImitation}, true},
-      {"value typed, then saved", {Create, TypeValue, Save}, false},
-      {"value typed, then saved as", {Open, TypeValue, SaveAs}, false},
-  };
-  for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    std::remove(Saved.c_str());
-    NextFile = Saved;
-    Window->Show();
-    Serve();
-    for (auto& Step : C.Steps) Step();
-    Asked.clear();
-    Answer = IDNO;
-    Window->Close();
-    Serve();
-    Answer = IDYES;
-    EXPECT_EQ(std::count(Asked.begin(), Asked.end(), "Настройки были изменены.\rСохранить настройки в файл?"),
-              C.Asks ? 1 : 0);
-    EXPECT_FALSE(Window->Visible());
-  }
+  ExpectCloseAsksOnlyAfterEdits(
+      Window, {nullptr, nullptr, nullptr, Create, Open, TypeValue, TickImitation, Save, SaveAs},
+      [&] {
+        std::remove(Saved.c_str());
+        NextFile = Saved;
+        Window->Show();
+        Serve();
+      },
+      [] {});
 }
 
 }  // namespace

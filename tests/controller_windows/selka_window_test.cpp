@@ -124,41 +124,18 @@ TEST_F(SelkaWindowTest, ClosingAsksAboutChangesOnlyAfterTheUsersEdits) {
     NextFile = Saved;
   };
   auto SilentBlock2 = [&] { C->Ignore = [](const uint8_t* R) { return R[5] == 2; }; };
-  struct TCase {
-    const char* Name;
-    std::vector<std::function<void()>> Steps;
-    bool Asks;
-  };
-  const TCase Cases[] = {
-      {"read", {Read}, false},
-      {"read that ends after block 1", {SilentBlock2, Read}, false},
-      {"opened file", {Open}, false},
-      {"value typed after a read", {Read, TypeIgniter}, true},
-      {"switch ticked after a read", {Read, TickDrogue}, true},
-      {"value typed, then read again", {Read, TypeIgniter, Read}, false},
-      {"value typed, then written", {Read, TypeIgniter, Write}, false},
-      {"value typed, then a write that fails", {Read, TypeIgniter, SilentBlock2, Write}, true},
-      {"value typed, then saved", {Read, TypeIgniter, Save}, false},
-      {"value typed, then saved as", {Open, TypeIgniter, SaveAs}, false},
-  };
-  for (const TCase& Case : Cases) {
-    SCOPED_TRACE(Case.Name);
-    std::remove(Saved.c_str());
-    NextFile = Saved;
-    C = SelkaWith(kAwkwardSelka);
-    ASSERT_NO_FATAL_FAILURE(Plug(C));
-    for (auto& Step : Case.Steps) Step();
-    Asked.clear();
-    Answer = IDNO;
-    Window->Close();
-    Serve();
-    Answer = IDYES;
-    EXPECT_EQ(std::count(Asked.begin(), Asked.end(), "Настройки были изменены.\rСохранить настройки в файл?"),
-              Case.Asks ? 1 : 0);
-    EXPECT_FALSE(Window->Visible());
-    Bench->Unplug(Selka);
-    Settle();
-  }
+  ExpectCloseAsksOnlyAfterEdits(
+      Window, {Read, Write, SilentBlock2, nullptr, Open, TypeIgniter, TickDrogue, Save, SaveAs},
+      [&] {
+        std::remove(Saved.c_str());
+        NextFile = Saved;
+        C = SelkaWith(kAwkwardSelka);
+        ASSERT_NO_FATAL_FAILURE(Plug(C));
+      },
+      [&] {
+        Bench->Unplug(Selka);
+        Settle();
+      });
 }
 
 TEST_F(SelkaWindowTest, UnpluggingInTheMiddleOfAWriteEndsItWithTheRedBalloon) {

@@ -395,42 +395,19 @@ TEST_F(TarvoWindowTest, ClosingAsksAboutChangesOnlyAfterTheUsersEdits) {
     NextFile = Saved;
   };
   auto SilentBlock3 = [&] { Tarvo->Ignore = [](const uint8_t* R) { return R[5] == 3; }; };
-  struct TCase {
-    const char* Name;
-    std::vector<std::function<void()>> Steps;
-    bool Asks;
-  };
-  const TCase Cases[] = {
-      {"read", {Read}, false},
-      {"read that ends after block 1", {SilentBlock3, Read}, false},
-      {"opened file", {Open}, false},
-      {"value typed after a read", {Read, Type20}, true},
-      {"switch ticked after a read", {Read, TickBaro}, true},
-      {"value typed, then read again", {Read, Type20, Read}, false},
-      {"value typed, then written", {Read, Type20, Write}, false},
-      {"value typed, then a write that fails", {Read, Type20, SilentBlock3, Write}, true},
-      {"value typed, then saved", {Read, Type20, Save}, false},
-      {"value typed, then saved as", {Open, Type20, SaveAs}, false},
-  };
-  for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    std::remove(Saved.c_str());
-    NextFile = Saved;
-    Tarvo = TarvoWith(kAwkwardTarvo);
-    ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
-    for (auto& Step : C.Steps) Step();
-    Asked.clear();
-    Answer = IDNO;
-    Window->Close();
-    Serve();
-    Answer = IDYES;
-    EXPECT_EQ(std::count(Asked.begin(), Asked.end(), "Настройки были изменены.\rСохранить настройки в файл?"),
-              C.Asks ? 1 : 0);
-    EXPECT_FALSE(Window->Visible());
-    Bench->Unplug(Modem);
-    Settle();
-    ServeUntil([] { return !TForm6::Busy; });
-  }
+  ExpectCloseAsksOnlyAfterEdits(
+      Window, {Read, Write, SilentBlock3, nullptr, Open, Type20, TickBaro, Save, SaveAs},
+      [&] {
+        std::remove(Saved.c_str());
+        NextFile = Saved;
+        Tarvo = TarvoWith(kAwkwardTarvo);
+        ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+      },
+      [&] {
+        Bench->Unplug(Modem);
+        Settle();
+        ServeUntil([] { return !TForm6::Busy; });
+      });
 }
 
 TEST_F(TarvoWindowTest, AFileThatCannotBeWrittenKeepsTheWindowOpenWithItsChanges) {

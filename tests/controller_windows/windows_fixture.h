@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +102,52 @@ protected:
       return true;
     };
     P.ShowNotice = [this](TForm*) { ++Notices; };
+  }
+  // What a settings window offers for its close question's cases; a window without a
+  // controller has no Read, Write or Fail (its cases start from Create instead).
+  struct TChangeMarkSteps {
+    std::function<void()> Read, Write, Fail, Create, Open, Type, Tick, Save, SaveAs;
+  };
+  // Closing asks about changes only after the user's own edits: settings read from the
+  // controller (the switches' handlers run as they go in) or opened from a file are none, and a
+  // write or a save that went through leaves none. Begin and End surround each case.
+  void ExpectCloseAsksOnlyAfterEdits(TForm* Window, const TChangeMarkSteps& S, const std::function<void()>& Begin,
+                                     const std::function<void()>& End) {
+    const auto Start = S.Read ? S.Read : S.Create;
+    struct TCase {
+      const char* Name;
+      std::vector<std::function<void()>> Steps;
+      bool Asks;
+    };
+    std::vector<TCase> Cases = {
+        {"opened file", {S.Open}, false},
+        {"value typed", {Start, S.Type}, true},
+        {"switch ticked", {Start, S.Tick}, true},
+        {"value typed, then saved", {Start, S.Type, S.Save}, false},
+        {"value typed, then saved as", {S.Open, S.Type, S.SaveAs}, false},
+    };
+    if (S.Read) {
+      Cases.push_back({"read", {S.Read}, false});
+      Cases.push_back({"read that stops after block 1", {S.Fail, S.Read}, false});
+      Cases.push_back({"value typed, then read again", {Start, S.Type, S.Read}, false});
+      Cases.push_back({"value typed, then written", {Start, S.Type, S.Write}, false});
+      Cases.push_back({"value typed, then a write that fails", {Start, S.Type, S.Fail, S.Write}, true});
+    }
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(C.Name);
+      Begin();
+      if (HasFatalFailure()) return;
+      for (auto& Step : C.Steps) Step();
+      Asked.clear();
+      Answer = IDNO;
+      Window->Close();
+      Serve();
+      Answer = IDYES;
+      EXPECT_EQ(std::count(Asked.begin(), Asked.end(), "Настройки были изменены.\rСохранить настройки в файл?"),
+                C.Asks ? 1 : 0);
+      EXPECT_FALSE(Window->Visible());
+      End();
+    }
   }
   // Types a whole number into a value control as the user does (its text selected first).
   void Type(skin::TkDecimalSpinEdit* E, const std::string& Digits) {
