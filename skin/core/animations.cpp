@@ -474,7 +474,7 @@ void PlayFormHideAnimation(TkFormProviderLink* Provider) {
   if (!cache || cache->Empty()) return;
   TkSkinManager* m = Provider->SkinManager();
   TCustomForm* form = Provider->Form();
-  const uint8_t endAlpha = form->AlphaBlend() ? form->AlphaBlendValue() : 255;
+  const uint8_t endAlpha = FormShownAlpha(form);
   TkAnimationScope running;
   if (!(Provider->ProviderState & fsImageReady)) Provider->PrepareCache();
   const auto& hide = m ? m->AnimEffects.FormHide : TkcAnimEffects().FormHide;

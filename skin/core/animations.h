@@ -156,6 +156,9 @@ void PaintControlTree(TkBitmap32& Bmp, TWinControl* Control, int X, int Y, TkFor
 // Control's place in its parent's child order becomes the one right after Sibling.
 void PlaceAfterSibling(TWinControl* Control, TWinControl* Sibling);
 
+// The alpha Form shows with: its AlphaBlendValue when it blends, else opaque.
+inline uint8_t FormShownAlpha(TCustomForm* Form) { return Form && Form->AlphaBlend() ? Form->AlphaBlendValue() : 255; }
+
 // Shows the provider's form with a fade (and zoom for atAero) in an overlay above it.
 void PlayFormShowAnimation(TkFormProviderLink* Provider, int Time, uint8_t Alpha, TkcAnimType Mode);
 // Starts fading Overlay (showing Snapshot) out on the shared hide timer; the provider of Wnd hears

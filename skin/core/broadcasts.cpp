@@ -157,7 +157,7 @@ void FreezeFormsForSkinChange(TkSkinManager* Manager) {
     p->InAnimation = true;
     p->ProviderState |= fsFrozenForChange;
     if (p->BorderWindow() && p->CoverImage) {
-      p->ShowInBorderWindow(*p->CoverImage, f->AlphaBlend() ? f->AlphaBlendValue() : 255);
+      p->ShowInBorderWindow(*p->CoverImage, FormShownAlpha(f));
       p->SetBorderRegion();
     }
     SendMessageA(f->Handle(), WM_SETREDRAW, 0, 0);
@@ -187,7 +187,7 @@ void FinishSkinChangeAnimation(TkSkinManager* Manager, bool Animate) {
       bool repainted = false;
       if (anim.Active) {
         if (p->DrawNonClientArea())
-          PlayControlChangeAnimation(f, anim.Time, f->AlphaBlend() ? f->AlphaBlendValue() : 255, anim.Mode);
+          PlayControlChangeAnimation(f, anim.Time, FormShownAlpha(f), anim.Mode);
         else
           PlayControlChangeAnimation(f, 0, 255, TkcAnimType::atFading);
         repainted = f->HandleAllocated() && f->Visible();

@@ -591,7 +591,7 @@ void TkcBorderForm::BorderWndProc(TMessage& Message) {
           TkBitmap32 whole;
           p->PaintFormImage(whole);
           Busy = true;
-          const uint8_t a = p->OwnerForm->AlphaBlend() ? p->OwnerForm->AlphaBlendValue() : 255;
+          const uint8_t a = p->FormAlpha();
           RefreshGeometry();
           TkBitmap32 shown;
           ComposeWithShadow(shown, whole);

@@ -49,7 +49,7 @@ void TkcMinTimer::PrepareSteps() {
   SetInterval(15);
   TCustomForm* f = Provider ? Provider->OwnerForm : nullptr;
   if (!f || !f->HandleAllocated()) return;
-  FullAlpha = f->AlphaBlend() ? f->AlphaBlendValue() : 255;
+  FullAlpha = Provider->FormAlpha();
   TkSkinManager* M = Provider->SkinManager();
   RunSteps = std::max(1, (M ? int(M->AnimEffects.Minimizing.Time) : 0) / 15);
   RestoreAlpha = FullAlpha;

@@ -999,17 +999,15 @@ bool FormAnimationMayRun(TkSkinProvider& P, const TkcFormAnimation& Effect) {
 }
 }  // namespace
 
-bool TkSkinProvider::ShowAnimationWanted() const {
-  auto& self = const_cast<TkSkinProvider&>(*this);
-  TkSkinManager* M = self.SkinManager();
-  return M && SkinApplied && !DeferredInit && !InAnimation && FormAnimationMayRun(self, M->AnimEffects.FormShow);
+bool TkSkinProvider::ShowAnimationWanted() {
+  TkSkinManager* M = SkinManager();
+  return M && SkinApplied && !DeferredInit && !InAnimation && FormAnimationMayRun(*this, M->AnimEffects.FormShow);
 }
 
-bool TkSkinProvider::HideAnimationWanted() const {
-  auto& self = const_cast<TkSkinProvider&>(*this);
-  TkSkinManager* M = self.SkinManager();
+bool TkSkinProvider::HideAnimationWanted() {
+  TkSkinManager* M = SkinManager();
   // a form hidden because the application is being minimized goes with it, not on its own
-  return M && SkinApplied && M->LastWindowCommand != 2 && FormAnimationMayRun(self, M->AnimEffects.FormHide);
+  return M && SkinApplied && M->LastWindowCommand != 2 && FormAnimationMayRun(*this, M->AnimEffects.FormHide);
 }
 
 void TkSkinProvider::PrepareHideAnimation() {
@@ -1074,7 +1072,7 @@ void TkSkinProvider::StartBlendOnMoving() {
   AnimTimer.reset();
   auto t = std::make_unique<TkcMoveTimer>(this);
   t->TargetAlpha = AllowBlendOnMoving ? M->AnimEffects.BlendOnMoving.BlendValue : 255;
-  t->ShownAlpha = OwnerForm->AlphaBlend() ? OwnerForm->AlphaBlendValue() : 255;
+  t->ShownAlpha = FormAlpha();
   t->AlphaStep = MoveAlphaStep(t->TargetAlpha, M->AnimEffects.BlendOnMoving.Time);
   t->FormWnd = OwnerForm->Handle();
   PrepareFormImage();  // the cache as the form looks now, held while it moves

@@ -123,9 +123,9 @@ public:
 
   // ---- show and hide animations (layered windows only) ----
   // The alpha the form shows with: its AlphaBlendValue when it blends, else opaque.
-  uint8_t FormAlpha() const { return OwnerForm && OwnerForm->AlphaBlend() ? OwnerForm->AlphaBlendValue() : 255; }
-  bool ShowAnimationWanted() const;
-  bool HideAnimationWanted() const;
+  uint8_t FormAlpha() const { return FormShownAlpha(OwnerForm); }
+  bool ShowAnimationWanted();
+  bool HideAnimationWanted();
   // Right before the form hides: its whole picture is taken, and a border window shows it so
   // that the shadow and the form go together.
   void PrepareHideAnimation();
