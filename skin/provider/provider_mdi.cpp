@@ -144,21 +144,18 @@ namespace {
 void ShowMdiButtonLooks(TkSkinProvider& P, int HotCode, int PressedCode) {
   TitleButtonRec* buttons[] = {&P.MdiButtonClose, &P.MdiButtonRestore, &P.MdiButtonMin};
   const int codes[] = {kMdiCloseCode, kMdiRestoreCode, kMdiMinimizeCode};
-  TRect changed;
-  bool any = false;
+  RECT united{};
   const bool shown = P.ShowsMdiChildButtons();
   if (shown) LayoutMdiChildButtons(P);
   for (size_t i = 0; i < 3; ++i) {
     const int state = codes[i] == PressedCode ? 2 : (codes[i] == HotCode && !PressedCode ? 1 : 0);
     if (buttons[i]->State == state) continue;
     buttons[i]->State = state;
-    const TRect& r = buttons[i]->Rect;
-    changed = any ? TRect(std::min(changed.Left, r.Left), std::min(changed.Top, r.Top), std::max(changed.Right, r.Right),
-                          std::max(changed.Bottom, r.Bottom))
-                  : r;
-    any = true;
+    const RECT r = buttons[i]->Rect;
+    UnionRect(&united, &united, &r);
   }
-  if (!any || !shown || changed.IsEmpty() || !P.PrepareFormImage() || !P.SkinData->CacheBitmap) return;
+  const TRect changed(united);
+  if (!shown || changed.IsEmpty() || !P.PrepareFormImage() || !P.SkinData->CacheBitmap) return;
   TkBitmap32& img = *P.SkinData->CacheBitmap;
   P.PaintMenuLine(img);
   const HWND h = P.OwnerForm->Handle();
