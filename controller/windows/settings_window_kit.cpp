@@ -146,6 +146,7 @@ void TSettingsControls::ApplyOne(const std::string& Control, double V) {
 
 void TSettingsControls::Apply(const controller::TSettingsBlock& Block, const controller::TSettingsValues& Values,
                               const std::vector<std::string>& OutOfRange) {
+  const TProgramValues Keep(Modified);
   for (const controller::TSettingsField& F : Block.Fields) {
     auto It = Values.find(F.Control);
     if (It == Values.end()) continue;
@@ -183,6 +184,7 @@ void TSettingsControls::ColourByRange() {
 
 void TSettingsControls::ApplyFileValues(std::span<const controller::TCfgKey> Keys,
                                         const controller::TSettingsValues& Values) {
+  const TProgramValues Keep(Modified);
   bool BeaconDone = false;
   for (const controller::TCfgKey& K : Keys) {
     if (!K.Read) continue;
@@ -388,10 +390,7 @@ void TSettingsWorker::ApplyTransfer() {
   if (TransferMode == 0) {
     Balloons().ShowRememberedStatus(FForm);
   } else if (int Read = BlockOfMode(FModes.ReadModes)) {
-    // The controls' handlers run as the block goes in; the copy is no edit of the user.
-    const bool Modified = FFields.Modified;
     FFields.Apply(FModes.Block(Read), FValues, FOutOfRange);
-    FFields.Modified = Modified;
   } else if (int Write = BlockOfMode(FModes.WriteModes)) {
     FValues = FFields.Read(FModes.Block(Write));
   }

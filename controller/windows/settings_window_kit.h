@@ -51,7 +51,8 @@ public:
   controller::TSettingsValues ReadAll() const;
   // Puts a decoded block into the controls in the block's order: check boxes through their
   // checked state (their handlers run as for a click), value controls through their value,
-  // white or, when named in OutOfRange, light red. A beacon choice outside 0..3 is left.
+  // white or, when named in OutOfRange, light red. A beacon choice outside 0..3 is left. The
+  // changed mark stays as it was (so does ApplyFileValues'): these are no edits of the user.
   void Apply(const controller::TSettingsBlock& Block, const controller::TSettingsValues& Values,
              const std::vector<std::string>& OutOfRange = {});
   // One control by name (value, check box or the beacon condition) as a file key sets it.
@@ -75,6 +76,15 @@ public:
   bool Modified = false;
 
 private:
+  // Values the program puts in (Apply, ApplyFileValues) run the controls' handlers, which mark
+  // edits; the mark is given back as it was when they are in.
+  struct TProgramValues {
+    explicit TProgramValues(bool& Mark) : Mark(Mark), Was(Mark) {}
+    ~TProgramValues() { Mark = Was; }
+    bool& Mark;
+    const bool Was;
+  };
+
   TComponent* FForm = nullptr;
   std::vector<const controller::TSettingsBlock*> FBlocks;
   std::vector<skin::TkDecimalSpinEdit*> FValues;
