@@ -1,5 +1,6 @@
 #include "controller/link.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -36,6 +37,24 @@ std::mutex gInLock;
 std::condition_variable gInReady;
 std::deque<std::vector<uint8_t>> gInQueue;
 constexpr size_t MaxQueuedReplies = 32;
+
+// Kind-2 requests whose replies may still come (used under the exchange lock). Input reports
+// come in the order of the requests, and a reply that comes after its wait gave up stands in
+// the queue in front of the reply to the next request: taken for it, every later reply would
+// answer the request before. So a request whose wait ended without its reply stays owed for
+// a while (LateReplyMs from the end of that wait); the reports that come meanwhile are taken
+// as the owed replies, and the next other request goes out only once none is owed. A request
+// sent again (a retry) need not wait: a late reply to the same request is as good an answer.
+struct TOwedReply {
+  std::vector<uint8_t> Request;
+  std::chrono::steady_clock::time_point Until;
+};
+std::deque<TOwedReply> gOwed;
+uint64_t gOwedClaim = 0;  // the claim the owed requests went out in
+// The newest kind-2 request, while its reply has not been taken.
+bool gInFlight = false;
+std::vector<uint8_t> gInFlightRequest;
+constexpr int LateReplyMs = 500;
 
 // The feature report the device showed last before the newest request (see SendRequest).
 // Used under the exchange lock.
@@ -164,6 +183,43 @@ void TPollPacer::Wait() {
   else
     std::this_thread::sleep_until(FNext);
   gGridPoint = FDue = FNext;
+}
+
+// Takes the reports queued so far, and those that come while a request differing from NewRequest
+// is owed, as the owed replies; then none is queued. Under the exchange lock.
+void SettleOwedReplies(const std::vector<uint8_t>& NewRequest) {
+  auto Now = std::chrono::steady_clock::now();
+  if (gOwedClaim != gSentClaim) gOwed.clear();  // another device's requests owe nothing here
+  gOwedClaim = gSentClaim;
+  if (gInFlight) gOwed.push_back({gInFlightRequest, Now + std::chrono::milliseconds(ScaledMs(LateReplyMs))});
+  gInFlight = false;
+  std::unique_lock<std::mutex> G(gInLock);
+  auto TakeQueued = [] {
+    for (; !gInQueue.empty(); gInQueue.pop_front())
+      if (!gOwed.empty() && gInQueue.front().size() > 2 && gInQueue.front()[2] == gOwed.front().Request[4])
+        gOwed.pop_front();
+  };
+  TakeQueued();
+  for (;;) {
+    Now = std::chrono::steady_clock::now();
+    while (!gOwed.empty() && gOwed.front().Until <= Now) gOwed.pop_front();
+    bool OtherOwed = std::any_of(gOwed.begin(), gOwed.end(),
+                                 [&](const TOwedReply& O) { return O.Request != NewRequest; });
+    if (!OtherOwed) return;
+    gInReady.wait_until(G, gOwed.back().Until);
+    TakeQueued();
+  }
+}
+
+// The reply to the newest request was taken. When requests sent before it are owed (all the
+// same request, see SettleOwedReplies), the report taken may have been the reply to one of
+// them: as many replies as before may still come.
+void TakeReplyInFlight() {
+  if (!gInFlight) return;
+  gInFlight = false;
+  if (gOwed.empty()) return;
+  gOwed.pop_front();
+  gOwed.push_back({gInFlightRequest, std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(LateReplyMs))});
 }
 
 bool FeatureKind(int Kind) { return Kind == dkSelka || Kind == dkBootloader || Kind == dkModem; }
@@ -333,14 +389,18 @@ void SendRequest() {
       if (Ok) Ok = D->SetFeatureReport(RequestBuffer, Length);
     }
   } else if (Kind == dkMorvin) {
-    {
-      std::lock_guard<std::mutex> G(gInLock);
-      gInQueue.clear();  // only replies to this request count
-    }
+    uint32_t Length = Caps.OutputReportByteLength;
     uint32_t Written = 0;
-    Ok = LengthFits(Caps.OutputReportByteLength)
-             ? D->WriteOutputReport(RequestBuffer, Caps.OutputReportByteLength, &Written)
-             : (SetLastError(ERROR_INVALID_PARAMETER), false);
+    if (LengthFits(Length)) {
+      std::vector<uint8_t> Request(RequestBuffer, RequestBuffer + Length);
+      SettleOwedReplies(Request);
+      gInFlightRequest = std::move(Request);
+      gInFlight = true;
+      Ok = D->WriteOutputReport(RequestBuffer, Length, &Written);
+    } else {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      Ok = false;
+    }
   } else {
     return;
   }
@@ -401,6 +461,7 @@ bool WaitReply(int Command, int TimeoutMs) {
         std::memset(ReplyBuffer, 0, LinkBufferSize);
         std::memcpy(ReplyBuffer, R.data(), std::min<size_t>(R.size(), LinkBufferSize));
         if (ReplyBuffer[2] == uint8_t(Command)) {
+          TakeReplyInFlight();
           gReplyDueValid = true;  // due now: input reports are not polled
           gReplyDueTick = LinkTicks();
           gReplyDue = std::chrono::steady_clock::now();

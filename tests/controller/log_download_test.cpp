@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "controller/log_download.h"
 #include "link_fixture.h"
@@ -356,6 +357,100 @@ TEST_F(LogDownloadTest, MorvinRepliesAreReadOneByteEarlier) {
   EXPECT_EQ(ReadAll(Dir / "LOG00002.log"), Expected(*Ctl, 1));
   ASSERT_TRUE(Worker([&] { return D.EraseLogFiles(R.Callbacks()); }));
   EXPECT_EQ(R.Lines.back(), "Файлы записи полета очищены!");
+}
+
+uint32_t OffsetOf(const uint8_t* Q) {
+  return uint32_t(Q[7]) << 24 | uint32_t(Q[8]) << 16 | uint32_t(Q[9]) << 8 | Q[10];
+}
+bool IsBlockRequest(const uint8_t* Q) { return Q[1] == 3 && Q[4] == 7 && Q[5] == 3; }
+
+// A download from each model over its own path (the Selka on USB, a Tarvo through the modem,
+// the Morvin's input reports) with the faults real hardware shows. Either the file holds the
+// controller's bytes and the window says the download is over, or the window says what failed,
+// no file stands under the log's name and what is kept is a true beginning of the log.
+TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrSaysWhatFailed) {
+  enum TFault { fNone, fLate, fLateTwice, fDropped, fBadCrc, fSilent, fUnplug, fStall };
+  struct TCase {
+    const char* Name;
+    TFault Fault;
+    bool Ok;
+  };
+  const TCase Cases[] = {
+      {"no fault", fNone, true},
+      {"a reply 150 ms late", fLate, true},
+      {"two late replies, the second queued behind the first", fLateTwice, true},
+      {"a reply lost (the device shows the one before)", fDropped, true},
+      {"a bad CRC", fBadCrc, true},
+      {"no reply from the fifth block on", fSilent, false},
+      {"unplugged in the middle", fUnplug, false},
+      {"a stall of 350 ms", fStall, true},
+  };
+  const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
+  for (auto [ModelName, Model] : Models) {
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(std::string(ModelName) + ": " + C.Name);
+      TearDown();
+      SetUp();
+      auto Ctl = devsim::MakeController(Model, {2});
+      // Neighbouring blocks of equal content in the middle: a stale one would pass.
+      std::fill(Ctl->Logs[0].Bytes.begin() + 300, Ctl->Logs[0].Bytes.begin() + 450, uint8_t(0xFF));
+      std::shared_ptr<devsim::TSimDevice> Dev = Model == 1 ? Bench->PlugSelka(Ctl)
+                                                : Model == 4 ? Bench->PlugModem(Ctl)
+                                                             : Bench->PlugMorvin(Ctl);
+      Settle();
+      TLogDownloader D;
+      TLogRecorder R;
+      ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+      std::map<uint32_t, int> Seen;  // block requests per offset
+      uint64_t StallEnd = 0;
+      std::thread Unplugger;
+      Ctl->OnRequest = [&](const uint8_t* Q) {
+        if (!IsBlockRequest(Q)) return;
+        int N = ++Seen[OffsetOf(Q)];
+        if (C.Fault == fUnplug && OffsetOf(Q) == 250 && N == 1)
+          Unplugger = std::thread([&] { Bench->Unplug(Dev); });
+        if (C.Fault == fStall && OffsetOf(Q) == 200 && N == 1) StallEnd = devsim::SimNow() + 350;
+      };
+      Ctl->LateBy = [&](const uint8_t* Q) {
+        if (!IsBlockRequest(Q)) return 0;
+        uint32_t Off = OffsetOf(Q);
+        bool First = Seen[Off] == 1;
+        if ((C.Fault == fLate && Off == 100 && First) || (C.Fault == fLateTwice && (Off == 100 || Off == 150) && First))
+          return 150;
+        uint64_t Now = devsim::SimNow();
+        return StallEnd > Now ? int(StallEnd - Now) : 0;
+      };
+      Ctl->Ignore = [&](const uint8_t* Q) {
+        if (!IsBlockRequest(Q)) return false;
+        uint32_t Off = OffsetOf(Q);
+        return (C.Fault == fDropped && Off == 150 && Seen[Off] == 1) || (C.Fault == fSilent && Off >= 200);
+      };
+      if (C.Fault == fBadCrc) Ctl->BadCrcOffsets = {150};
+      bool Ok = Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }, true);
+      if (Unplugger.joinable()) Unplugger.join();
+      Ctl->OnRequest = nullptr;
+      Ctl->LateBy = nullptr;
+      Ctl->Ignore = nullptr;
+      EXPECT_EQ(Ok, C.Ok);
+      const std::string Name = LogFileShortName(1, Model == 4);
+      const std::string Kept = Name.substr(0, Name.size() - 4) + ".incomplete.log";
+      auto Full = Expected(*Ctl, 0);
+      bool Finished = std::find(R.Statuses.begin(), R.Statuses.end(),
+                                std::make_pair(true, std::string("Загрузка файлов закончена!"))) != R.Statuses.end();
+      if (C.Ok) {
+        EXPECT_EQ(ReadAll(Dir / Name), Full);
+        EXPECT_TRUE(Finished);
+        EXPECT_FALSE(fs::exists(Dir / Kept));
+      } else {
+        EXPECT_FALSE(Finished);
+        EXPECT_FALSE(fs::exists(Dir / Name));
+        EXPECT_NE(std::find(R.Lines.begin(), R.Lines.end(), "Ошибка загрузки файла"), R.Lines.end());
+        auto Part = ReadAll(Dir / Kept);
+        EXPECT_LT(Part.size(), Full.size());
+        EXPECT_TRUE(std::equal(Part.begin(), Part.end(), Full.begin()));
+      }
+    }
+  }
 }
 
 }  // namespace

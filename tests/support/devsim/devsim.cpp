@@ -105,6 +105,10 @@ void TSimDevice::StopReplies() {
   }
 }
 
+uint64_t TSimDevice::LateBy(const uint8_t* Request) const {
+  return FController->LateBy ? uint64_t(std::max(0, FController->LateBy(Request))) : 0;
+}
+
 bool TSimDevice::OnGetFeature(uint8_t* Buffer, size_t Length) {
   std::lock_guard<std::mutex> G(FLock);
   ++FeatureReads;
@@ -142,7 +146,7 @@ bool TSimDevice::OnSetFeature(const uint8_t* Buffer, size_t Length) {
   FHasPending = Has;
   if (Has) {
     FPending = Reply;
-    FReadyAt = SimNow() + uint64_t(std::max(0, ReplyDelayMs.load()));
+    FReadyAt = SimNow() + uint64_t(std::max(0, ReplyDelayMs.load())) + LateBy(Buffer);
     FPendingErase = Buffer[1] == 3 && Buffer[4] == 7 && Buffer[5] == 4;
   }
   return true;
@@ -158,14 +162,18 @@ bool TSimDevice::OnWriteOutput(const uint8_t* Buffer, size_t Length) {
   }
   if (!Has) return true;
   bool Erase = Buffer[4] == 7 && Buffer[5] == 4;
-  int Delay = std::max(3, ReplyDelayMs.load());
   int Polls = FController->ErasePolls;
   auto Self = std::static_pointer_cast<TSimDevice>(shared_from_this());
-  // The input report comes a little after the write, as a real device's does.
+  // The input report comes a little after the write, as a real device's does, and never
+  // before the report of an earlier request.
   std::lock_guard<std::mutex> G(FLock);
   if (FStopping) return true;
+  uint64_t Now = SimNow();
+  uint64_t At = std::max(Now + uint64_t(std::max(3, ReplyDelayMs.load())) + LateBy(Buffer), FLastInputAt + 1);
+  FLastInputAt = Erase ? At + uint64_t(Polls) * 20 : At;
+  uint64_t Delay = At - Now;
   FSenders.emplace_back([Self, Reply, Delay, Erase, Polls]() mutable {
-    if (!SimSleepUnless(uint64_t(Delay), Self->FStopping)) return;
+    if (!SimSleepUnless(Delay, Self->FStopping)) return;
     if (!Erase) {
       Self->PushInputReport(Reply);
       return;

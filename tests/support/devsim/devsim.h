@@ -72,6 +72,9 @@ struct TSimController {
   int BadCrcRepeats = 1;                // how many times each offset is served bad
   std::map<uint32_t, int> BadCrcServed;
   int WrongBlockReplies = 0;            // next N settings replies carry the wrong block
+  // Milliseconds by which the reply to a request comes later than the device's usual delay
+  // (0: on time). A Morvin's input reports still come in the order of the requests.
+  std::function<int(const uint8_t* Request)> LateBy;
   std::function<void(const uint8_t* Request)> OnRequest;  // sees every request
 
   std::vector<std::vector<uint8_t>> Requests;  // every request as received (bytes 0..)
@@ -117,6 +120,7 @@ public:
 private:
   // Builds the reply in feature layout (byte 3 the command echo); false for no reply.
   bool Answer(const uint8_t* Req, std::vector<uint8_t>& Reply);
+  uint64_t LateBy(const uint8_t* Request) const;
   bool AnswerController(const uint8_t* Req, std::vector<uint8_t>& Reply);
   TRole FRole;
   std::shared_ptr<TSimController> FController;
@@ -129,6 +133,7 @@ private:
   uint64_t FEraseStart = 0;
   int FErasePollsLeft = 0;
   std::vector<std::thread> FSenders;
+  uint64_t FLastInputAt = 0;  // when the newest input report is due (they keep their order)
   std::atomic<bool> FStopping{false};
 };
 
