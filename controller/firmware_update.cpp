@@ -70,6 +70,8 @@ bool TFirmwareUpdater::AcceptsImage(const TFirmwareImage& Image, int Kind) const
 
 void TFirmwareUpdater::BootStatusPoll(const TFirmwareCallbacks& C) {
   if (DeviceKind.load() != dkModem) return;
+  TLinkJob Job(false);  // another window's job holds the link: no poll this time
+  if (!Job.Held()) return;
   bool Tarvo = FWindow == TFirmwareWindow::Tarvo;
   uint8_t Reply[LinkBufferSize];
   if (!Boot(TBootReq(10, 0), 100, Reply)) {
@@ -97,6 +99,7 @@ void TFirmwareUpdater::BootStatusPoll(const TFirmwareCallbacks& C) {
 }
 
 void TFirmwareUpdater::ConnectToBootloader(const TFirmwareCallbacks& C) {
+  TLinkJob Job;
   bool Tarvo = FWindow == TFirmwareWindow::Tarvo;
   CallIfSet(C.Panel, kLogBlue, "Подключение к контроллеру");
   if (!Tarvo && DeviceKind.load() == dkSelka) {
@@ -132,6 +135,7 @@ void TFirmwareUpdater::ConnectToBootloader(const TFirmwareCallbacks& C) {
 }
 
 bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFirmwareCallbacks& C) {
+  TLinkJob Job;
   auto Fail = [&] {
     CallIfSet(C.Status, "Ошибка обновления прошивки");
     CallIfSet(C.Progress, 0);
@@ -272,6 +276,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFir
 }
 
 void TFirmwareUpdater::RestoreFirmware(const TFirmwareCallbacks& C) {
+  TLinkJob Job;
   uint8_t Reply[LinkBufferSize];
   CallIfSet(C.Message, "--- СТАРТ ВОСТАНОВЛЕНИЯ ПРОШИВКИ! ---");
   CallIfSet(C.Message, "> Запрос статуса!");

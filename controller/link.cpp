@@ -326,6 +326,18 @@ std::recursive_mutex& ExchangeMutex() {
   return M;
 }
 
+std::recursive_mutex& LinkJobMutex() {
+  static std::recursive_mutex M;
+  return M;
+}
+
+TLinkJob::TLinkJob(bool Wait) : FLock(LinkJobMutex(), std::defer_lock) {
+  if (Wait)
+    FLock.lock();
+  else
+    (void)FLock.try_lock();
+}
+
 void SetLinkTimeScale(double Scale) { gScale = Scale > 0 ? Scale : 1.0; }
 double LinkTimeScale() { return gScale; }
 
@@ -508,6 +520,8 @@ void PauseAfterReply(int Ms) {
 }
 
 bool SendOnly(const TRequestFrame& Request, bool Wait) {
+  TLinkJob Job(Wait);
+  if (!Job.Held()) return false;
   std::unique_lock<std::recursive_mutex> L(ExchangeMutex(), std::defer_lock);
   if (Wait)
     L.lock();
@@ -519,6 +533,7 @@ bool SendOnly(const TRequestFrame& Request, bool Wait) {
 }
 
 bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs, uint8_t* Reply) {
+  TLinkJob Job;
   TExchangeLock L(ExchangeMutex());
   if (Length > LinkBufferSize) Length = LinkBufferSize;
   if (Length > 1) std::memcpy(RequestBuffer + 1, Request + 1, Length - 1);

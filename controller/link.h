@@ -43,7 +43,38 @@ extern std::atomic<int32_t> PingCounter;
 // Held for one whole exchange (request, wait, reading of the reply). Recursive, so a
 // job may hold it across several exchanges that must not be interleaved.
 std::recursive_mutex& ExchangeMutex();
-using TExchangeLock = std::lock_guard<std::recursive_mutex>;
+
+// One tool window exchanging at a time: a job (the whole sequence a window's worker runs: a
+// settings read or write, a listing, a download, an update, one poll) holds the link from its
+// start to its end, so no other window's requests come between its own, whichever window
+// starts one and whenever (a listing started by a re-claim waits for a settings write to end).
+// Every job of the link core holds one; Transact and SendOnly hold one for their exchange.
+// Recursive: a job may call jobs. Jobs that only poll (pings, status and test polls) do not
+// wait for another window's job: they are skipped while one runs.
+std::recursive_mutex& LinkJobMutex();
+class TLinkJob {
+public:
+  // Wait false: takes the link only when no other job holds it (see Held).
+  explicit TLinkJob(bool Wait = true);
+  bool Held() const { return FLock.owns_lock(); }
+
+private:
+  std::unique_lock<std::recursive_mutex> FLock;
+};
+
+// Holds the exchange lock (ExchangeMutex) inside a job of its own: the link's locks are always
+// taken in that order.
+class TExchangeLock {
+public:
+  explicit TExchangeLock(std::recursive_mutex& Exchange) : FExchange(Exchange) { FExchange.lock(); }
+  ~TExchangeLock() { FExchange.unlock(); }
+  TExchangeLock(const TExchangeLock&) = delete;
+  TExchangeLock& operator=(const TExchangeLock&) = delete;
+
+private:
+  TLinkJob FJob;
+  std::recursive_mutex& FExchange;
+};
 
 // Time of the link. Waits and pauses are multiplied by the scale (1 in the program; tests
 // shrink it to stay fast). Ticks are milliseconds of a steady clock, unscaled.

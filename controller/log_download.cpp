@@ -42,6 +42,8 @@ std::string LogFileShortName(int Number, bool Tlog) {
 }
 
 bool TLogDownloader::PollLogController(const TLogCallbacks& C) {
+  TLinkJob Job(false);  // another window's job holds the link: no ping this time
+  if (!Job.Held()) return false;
   bool Answered = Transact(Req(4, 8, 1), 8, 200);
   if (Answered) {
     if (PingCounter > 2) {
@@ -65,6 +67,7 @@ bool TLogDownloader::PollLogController(const TLogCallbacks& C) {
 }
 
 bool TLogDownloader::ListLogFiles(const TLogCallbacks& C) {
+  TLinkJob Job;
   CallIfSet(C.ShowStatus, false, "Загрузка списка файлов");
   int S = Shift();
   uint8_t Reply[LinkBufferSize];
@@ -131,6 +134,7 @@ bool TLogDownloader::ListLogFiles(const TLogCallbacks& C) {
 
 bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const std::string& Folder,
                                       const TLogCallbacks& C) {
+  TLinkJob Job;
   CallIfSet(C.Progress, 0);
   int64_t Total = 0;
   for (size_t i = 0; i < LogFileTable.size(); ++i)
@@ -234,9 +238,11 @@ bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const s
 }
 
 bool TLogDownloader::EraseLogFiles(const TLogCallbacks& C) {
+  TLinkJob Job;
   // The erase request is sent once and its reply polled until it reports done, at the
   // protocol's poll interval. The exchange lock is held for each poll only: the progress
-  // goes to the UI thread, which may itself be waiting for the lock.
+  // goes to the UI thread, which may itself be trying the lock (the job lock, held
+  // throughout, the UI thread only ever tries).
   TRequestFrame Erase = Req(4, 7, 4);
   {
     TExchangeLock L(ExchangeMutex());

@@ -49,6 +49,8 @@ TTry WriteTry(int Block, const TSettingsBlock& Layout, int TimeoutMs, int PauseM
 }  // namespace
 
 bool PingTarvo(const TPingCallbacks& C) {
+  TLinkJob Job(false);  // another window's job holds the link: no ping this time
+  if (!Job.Held()) return false;
   TRequestFrame F(3, 3, 18, 8, 1);
   uint8_t Reply[LinkBufferSize];
   bool Ok = Transact(F, 8, 50, Reply) && Reply[4] == 1;
@@ -71,6 +73,7 @@ bool PingTarvo(const TPingCallbacks& C) {
 }
 
 void ConfigureModemLink(const std::function<void(const std::string&)>& MainMessage) {
+  TLinkJob Job;
   LinkSleep(100);
   // Bytes 4 and 5 keep whatever the previous request left there.
   const uint8_t Address[4] = {0, 2, 1, 18};
@@ -91,6 +94,7 @@ void ConfigureModemLink(const std::function<void(const std::string&)>& MainMessa
 }
 
 bool ReadTarvoSettings(const TSettingsCallbacks& C) {
+  TLinkJob Job;
   Say(C, "ЧТЕНИЕ НАСТРОЕК!");
   for (int Block = 1; Block <= 3; ++Block) {
     if (Block > 1) PauseAfterReply(10);
@@ -116,6 +120,7 @@ bool ReadTarvoSettings(const TSettingsCallbacks& C) {
 }
 
 bool WriteTarvoSettings(const TSettingsCallbacks& C) {
+  TLinkJob Job;
   Say(C, "Поток записи запущен");
   for (int Block = 1; Block <= 3; ++Block) {
     if (Block > 1) PauseAfterReply(50);
@@ -151,6 +156,7 @@ void RunTarvoOperation(int32_t Operation, const TSettingsCallbacks& Settings,
 }
 
 bool ReadSelkaSettings(const TSettingsCallbacks& C) {
+  TLinkJob Job;
   Say(C, "ЧТЕНИЕ НАСТРОЕК!");
   for (int Block = 1; Block <= 2; ++Block) {
     if (Block > 1) PauseAfterReply(10);
@@ -177,6 +183,7 @@ bool ReadSelkaSettings(const TSettingsCallbacks& C) {
 }
 
 bool WriteSelkaSettings(const TSettingsCallbacks& C) {
+  TLinkJob Job;
   Say(C, "Поток записи запущен");
   for (int Block = 1; Block <= 2; ++Block) {
     bool Done = false;
@@ -204,6 +211,7 @@ bool WriteSelkaSettings(const TSettingsCallbacks& C) {
 // in byte 3 and the data from byte 4. Another kind of device would be read at the wrong
 // positions, so the exchange talks only to a current Morvin.
 bool ReadKeshSettings(const TSettingsCallbacks& C) {
+  TLinkJob Job;
   for (int Block = 1; Block <= 2; ++Block) {
     bool Done = false;
     for (int Try = 1; Try <= 3 && !Done; ++Try) {
@@ -222,6 +230,7 @@ bool ReadKeshSettings(const TSettingsCallbacks& C) {
 }
 
 bool WriteKeshSettings(const TSettingsCallbacks& C) {
+  TLinkJob Job;
   Say(C, "Поток записи запущен");
   for (int Block = 1; Block <= 2; ++Block) {
     bool Done = false;

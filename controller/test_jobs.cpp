@@ -99,6 +99,9 @@ int TTestJobs::BatteryWarning(int Code) {
 
 void TTestJobs::RunWorker(int Page, bool LogWindowShowing, const TTestCallbacks& C) {
   int Cmd = TestCommandPending.exchange(tcPoll);
+  // A command the user gave waits for another window's job to end; a poll is skipped meanwhile.
+  TLinkJob Job(Cmd != tcPoll);
+  if (!Job.Held()) return;
   switch (Cmd) {
     case tcPoll:
       if (Page == 0 && !LogWindowShowing) TestStatusJob(C);

@@ -290,11 +290,14 @@ TEST_F(FirmwareUpdateTest, UiThreadSendsWhileAWorkerReportsProgress) {
   // A deadlock would keep the job from ending; fail instead of hanging the run.
   ASSERT_EQ(Job.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_TRUE(Job.get());
+  // One window exchanges at a time: the click's request answers "busy" and goes nowhere
+  // while the erase, another window's job, holds the link.
   ASSERT_FALSE(Sent.empty());
-  EXPECT_TRUE(std::all_of(Sent.begin(), Sent.end(), [](bool B) { return B; }));
+  EXPECT_TRUE(std::none_of(Sent.begin(), Sent.end(), [](bool B) { return B; }));
   int Leaves = 0;
   for (auto& Q : Ctl->Requests) Leaves += Q[4] == 50 && Q[5] == 8;
-  EXPECT_EQ(Leaves, int(Sent.size()));
+  EXPECT_EQ(Leaves, 0);
+  EXPECT_TRUE(U.LeaveBootloader());  // once the job is over, the click's request goes out
   Ui.Run([] { controller::PumpUiQueue(); });
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "controller/log_download.h"
 #include "controller/settings_exchange.h"
 #include "link_fixture.h"
 
@@ -111,6 +112,70 @@ TEST_F(SettingsExchangeTest, EveryBlockIsReadAndWrittenByteExact) {
       EXPECT_EQ(R.Statuses[0], std::make_pair(true, std::string("Настройки успешно прочитаны!")));
     }
   }
+}
+
+// One window exchanges at a time, whatever starts another: the Selka is claimed anew in the
+// middle of a settings write (pulled out and plugged in again between its blocks), and the log
+// window lists the files, as it does at every claim. The listing waits until the write is over,
+// and the controller holds exactly the values written.
+TEST_F(SettingsExchangeTest, AListingStartedByAReclaimWaitsForTheWriteToEnd) {
+  auto Ctl = devsim::MakeController(1, {1, 1});
+  auto Selka = Bench->PlugSelka(Ctl);
+  Settle();
+  TLogDownloader Logs;
+  std::thread Lister;
+  std::atomic<bool> Listed{false}, Written{false}, BeforeBlock2{false}, Reclaimed{false};
+  Link->Hooks.LogLinkUp = [&] {
+    Lister = std::thread([&] {
+      Logs.ListLogFiles({});
+      Listed = true;
+    });
+  };
+  TRecorder W;
+  for (int b = 1; b <= 2; ++b) {
+    auto S = Sample(SelkaBlock(b));
+    W.ToWrite.insert(S.begin(), S.end());
+  }
+  TSettingsCallbacks C = W.Callbacks();
+  C.BlockValues = [&](int Block) {
+    if (Block == 2) {
+      BeforeBlock2 = true;
+      orvalin_test::SpinUntil("the re-claim", [&] { return Reclaimed.load(); },
+                              [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    }
+    return W.ToWrite;
+  };
+  Ctl->Requests.clear();
+  std::thread Writer([&] {
+    WriteSelkaSettings(C);
+    Written = true;
+  });
+  auto Serve = [] {
+    controller::PumpUiQueue();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  orvalin_test::SpinUntil("block 1 written", [&] { return BeforeBlock2.load(); }, Serve);
+  Bench->Unplug(Selka);
+  Settle();
+  Selka = Bench->PlugSelka(Ctl);
+  Settle();
+  ASSERT_TRUE(Lister.joinable()) << "the claim starts a listing";
+  Reclaimed = true;
+  orvalin_test::SpinUntil("the write and the listing", [&] { return Written && Listed; }, Serve);
+  Writer.join();
+  Lister.join();
+  EXPECT_EQ(W.Statuses.back(), std::make_pair(true, std::string("Настройки успешно записаны!")));
+  for (int b = 1; b <= 2; ++b) {
+    std::vector<uint8_t> Expected(size_t(SelkaBlock(b).Size));
+    EncodeBlock(SelkaBlock(b), W.ToWrite, Expected.data());
+    EXPECT_EQ(Ctl->Blocks[b], Expected) << "block " << b;
+  }
+  EXPECT_EQ(Logs.LogFileTable.size(), 2u);
+  // the write's requests, then the listing's: none between them
+  std::string Order;
+  for (auto& R : Ctl->Requests)
+    if (R[4] == 2 || R[4] == 7) Order += R[4] == 2 ? 'W' : 'L';
+  EXPECT_EQ(Order, "WWLLL");
 }
 
 // Reads and writes put nothing on the wire but their own requests, also to the cautious
