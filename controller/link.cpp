@@ -73,6 +73,10 @@ bool gSentToClearingDevice = false;
 uint8_t gLastRequest[LinkBufferSize];
 uint32_t gLastRequestLength = 0;
 uint64_t gLastRequestClaim = 0;
+// Whether a wait took a reply since the newest feature request, and how many times in a row
+// that request was sent before without its wait taking one.
+bool gLastWaitTook = false;
+int gSilentRepeats = 0;
 
 // Claims so far: a reply is awaited only from the device the request went to, under the
 // claim it was sent in. A wait that outlives its device (unplugged, or another device
@@ -241,15 +245,25 @@ TReplyKey ExpectedKey(const uint8_t* Request) {
   return {Cmd, Request[5]};
 }
 
-// Whether a shown report could be taken for the fresh reply with key K. A report that
-// differs from the shown one is a reply (see SendRequest), so what matters is whether the
-// fresh reply may equal the shown report byte for byte: when the shown report carries the
-// same key (two pings, two acknowledgements, two polls of an unchanged status), or when
-// the request is the one sent before (a retry may get the reply it got before, a wrong
-// block say, once more).
-bool CouldPassFor(const uint8_t* Report, TReplyKey K, bool Repeated) {
+bool Matches(const uint8_t* Report, TReplyKey K) {
+  return !K.None() && Report[3] == uint8_t(K.Command) && (K.Sub < 0 || Report[4] == uint8_t(K.Sub));
+}
+
+// Whether the fresh reply with key K may equal the shown report byte for byte, so that the
+// wait could not tell the two apart. A report that differs from the shown one is a reply (see
+// SendRequest), so only a shown report with the same key matters: two pings, two
+// acknowledgements, two polls of an unchanged status. Log replies carry data that tells
+// neighbours apart and no key beyond the command; only neighbouring blocks of equal content
+// cannot be told, and they show as a wait that gets no reply: the request is sent again, and
+// only when that gets none either (SilentRepeats 2 on) is the shown report cleared first; a
+// block sent again after a bad one needs no clearing, since the good reply differs from the bad
+// one (and the same bad reply again counts as a failed try all the same). A request with a
+// key sent again after a reply the caller refused (another block) may get the same wrong reply
+// once more, which the caller must see as such.
+bool MayPassFor(const uint8_t* Report, TReplyKey K, int SilentRepeats, bool AfterReply) {
   if (K.None() || Report[3] != uint8_t(K.Command)) return false;
-  return Repeated || (K.Sub >= 0 && Report[4] == uint8_t(K.Sub));
+  if (K.Sub < 0) return SilentRepeats >= 2;
+  return Report[4] == uint8_t(K.Sub) || AfterReply;
 }
 
 bool ReadReport(THidDevice& D, uint32_t Length, uint8_t* Out) {
@@ -276,12 +290,23 @@ void ReportSendFailure(THidDevice* D) {
   });
 }
 
-// Makes the device show a report that cannot pass for the reply with key K (see
-// SendRequest). False when the clearing request could not be sent.
-bool ClearShownReport(THidDevice& D, uint32_t Length, int Kind, TReplyKey K, bool Repeated) {
-  gShownLength = ReadReport(D, Length, gShown) ? Length : 0;
-  if (gShownLength && !CouldPassFor(gShown, K, Repeated)) return true;
-  TRequestFrame Clear = ClearingRequest(Kind, uint8_t(K.Command), uint8_t(K.Sub < 0 ? 0 : K.Sub));
+// Makes the device show a report that cannot pass for the reply with key K to Request (see
+// SendRequest). SilentRepeats: how many times in a row the same request was sent before and
+// got no reply in its wait; AfterReply: the same request was sent before and its wait took a
+// reply (which the caller refused). False when the clearing request could not be sent.
+bool ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Request, TReplyKey K, int SilentRepeats,
+                      bool AfterReply) {
+  uint8_t Now[LinkBufferSize];
+  bool Read = ReadReport(D, Length, Now);
+  // The reply to the same request sent before, come after its wait gave up (the report shown
+  // before that request is gone): it answers this request as well, and the wait may take it.
+  if (Read && SilentRepeats > 0 && gShownLength == Length && std::memcmp(Now, gShown, Length) != 0 &&
+      Matches(Now, K))
+    return true;
+  if (Read) std::memcpy(gShown, Now, LinkBufferSize);
+  gShownLength = Read ? Length : 0;
+  if (gShownLength && !MayPassFor(gShown, K, SilentRepeats, AfterReply)) return true;
+  TRequestFrame Clear = ClearingRequest(Request);
   uint8_t Buffer[LinkBufferSize] = {};
   std::memcpy(Buffer, Clear.Bytes, Clear.Length);
   uint8_t Before[LinkBufferSize];
@@ -296,7 +321,7 @@ bool ClearShownReport(THidDevice& D, uint32_t Length, int Kind, TReplyKey K, boo
       NoteReportAfterSend(D, Seen, Before, BeforeLength);
       std::memcpy(gShown, Seen, LinkBufferSize);
       gShownLength = Length;
-      if (!CouldPassFor(Seen, K, Repeated)) return true;
+      if (!MayPassFor(Seen, K, SilentRepeats, AfterReply)) return true;
     }
     if (LinkTicks() - Start > ScaledMs(ClearTimeoutMs)) return true;  // stays unclear: no reply will count
     Pacer.Wait();
@@ -312,13 +337,15 @@ TRequestFrame::TRequestFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd
   Bytes[5] = Sub;
 }
 
-TRequestFrame ClearingRequest(int Kind, uint8_t Command, uint8_t Sub) {
-  if (Kind == dkModem)  // the modem answers its set-up itself: address 1/1, channel 2/1
-    return Command == 1 ? TRequestFrame(2, 2, 25, 0, 0) : TRequestFrame(2, 1, 18, 0, 0);
-  if (Kind == dkBootloader)  // status 50/0, or the restore state 50/10 when 50/0 is to come
-    return TRequestFrame::Controller(10, 50, Command == 50 && Sub == 0 ? 10 : 0);
-  // The controller on USB: a ping, or the log summary when a ping is to come.
-  return Command == 8 ? TRequestFrame::Controller(7, 7, 1) : TRequestFrame::Controller(4, 8, 1);
+TRequestFrame ClearingRequest(const uint8_t* Request) {
+  // The modem's own set-up is cleared by its other set-up (the modem answers both itself).
+  if (Request[1] == 2) return Request[2] == 1 ? TRequestFrame(2, 2, 25, 0, 0) : TRequestFrame(2, 1, 18, 0, 0);
+  // A bootloader (on USB, or a Tarvo's through the modem): its status, or the installation
+  // state when the status is to come; both only read.
+  if (Request[4] == 50) return TRequestFrame::Controller(10, 50, Request[5] == 0 ? 9 : 0);
+  // A controller (on USB, or a Tarvo through the modem): a ping, or the reading of settings
+  // block 3 (the shortest) when a ping is to come; both only read.
+  return Request[4] == 8 ? TRequestFrame::Controller(10, 1, 3) : TRequestFrame::Controller(4, 8, 1);
 }
 
 std::recursive_mutex& ExchangeMutex() {
@@ -394,10 +421,13 @@ void SendRequest() {
       gSentToClearingDevice = gClearingDevice.load() == D;
       bool Repeated = gLastRequestClaim == gSentClaim && gLastRequestLength == Length &&
                       std::memcmp(gLastRequest, RequestBuffer, Length) == 0;
+      gSilentRepeats = Repeated && !gLastWaitTook ? gSilentRepeats + 1 : 0;
+      bool AfterReply = Repeated && gLastWaitTook;
+      gLastWaitTook = false;
       std::memcpy(gLastRequest, RequestBuffer, Length);
       gLastRequestLength = Length;
       gLastRequestClaim = gSentClaim;
-      if (!K.None() && !gSentToClearingDevice) Ok = ClearShownReport(*D, Length, Kind, K, Repeated);
+      if (!K.None() && !gSentToClearingDevice) Ok = ClearShownReport(*D, Length, RequestBuffer, K, gSilentRepeats, AfterReply);
       if (Ok) Ok = D->SetFeatureReport(RequestBuffer, Length);
     }
   } else if (Kind == dkMorvin) {
@@ -449,6 +479,7 @@ bool WaitReply(int Command, int TimeoutMs) {
         if (ReplyBuffer[3] == uint8_t(Command) &&
             (gSentToClearingDevice || (gShownLength && std::memcmp(ReplyBuffer, gShown, gShownLength) != 0))) {
           Pacer.NoteReplyDue();
+          gLastWaitTook = true;
           return true;
         }
         THidDevice* D = CurrentDevice.load();

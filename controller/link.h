@@ -124,11 +124,13 @@ struct TRequestFrame {
 // matching report that differs from it is the new reply. The reply's own fields tell most
 // replies from the shown report: another command, another block or sub-command echo, other
 // data. Only when the fresh reply may equal the shown report byte for byte (the shown
-// report carries the same command and byte-4 echo, as two pings or two acknowledgements
-// do, or the request is the one sent before: a retry or a poll) does the link first send a
-// clearing request whose reply carries another key (see ClearingRequest) and wait until
-// the device shows it. Neighbouring log blocks of equal content are the one case left: the
-// first wait ends without a reply, and the caller's retry, a repeated request, is cleared.
+// report carries the same command and byte-4 echo, as two pings, two polls or two
+// acknowledgements do) does the link first send a clearing request that only reads and whose
+// reply carries another key (see ClearingRequest), and wait until the device shows it. A
+// request sent again after its wait got nothing takes a reply that came late meanwhile as its
+// own. Neighbouring log blocks of equal content cannot be told apart: the wait ends without
+// a reply, the caller sends the block again, and when that gets none either the next try is
+// cleared. The controller README lists every clearing request with its reason.
 //
 // Replies are polled every PollIntervalMs, on a grid from the start of the wait.
 void SendRequest();
@@ -155,10 +157,11 @@ inline bool Transact(const TRequestFrame& Request, int Command, int TimeoutMs,
 // what the UI thread uses, since workers may wait for the UI thread while they exchange.
 bool SendOnly(const TRequestFrame& Request, bool Wait = true);
 
-// The request that clears a shown report whose key is (Command, Sub) on a device of Kind:
-// its reply carries another key. For the radio modem the modem itself answers (address or
-// channel set-up), so the clearing works whatever the controller behind it does.
-TRequestFrame ClearingRequest(int Kind, uint8_t Command, uint8_t Sub);
+// The request that clears a shown report that could pass for the reply to Request (bytes 0..):
+// its reply carries another key, and it changes nothing on the device (a ping, a settings
+// block read, a bootloader's status or installation state; for the modem's own set-up, its
+// other set-up).
+TRequestFrame ClearingRequest(const uint8_t* Request);
 
 // The UI part of a failed send: the line for the connection list and the re-enumeration.
 // Queued to the UI thread (the worker may hold the exchange lock, and the UI thread may

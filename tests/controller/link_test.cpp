@@ -1,4 +1,5 @@
 // Device kinds, the current device and the request/reply exchange against simulated devices.
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -446,4 +447,61 @@ TEST(SimulatorTeardownTest, NothingCallsTheClockOnceTheBenchIsGone) {
   for (int I = 0; I < 20000 && LateCalls == 0; ++I) std::this_thread::yield();
   devsim::SetSimClock(nullptr);
   EXPECT_EQ(LateCalls.load(), 0);
+}
+
+// The cautious device keeps its last report until the new reply is ready, so a reply that may
+// equal it byte for byte (a ping after a ping, a poll after the same poll, an acknowledgement
+// after another) is told from it only after a clearing request. Those are the only requests
+// beyond a sequence's own, and each of them only reads: no modem set-up (which a modem may keep
+// in flash), no restore state.
+TEST_F(LinkTest, TheCautiousDeviceGetsOnlyReadingClearingRequests) {
+  using F = TRequestFrame;
+  auto Packet = [](uint8_t Block) {
+    F P = F::Controller(42, 50, 3);
+    P.Bytes[7] = Block;
+    P.Length = 41;
+    return P;
+  };
+  struct TCase {
+    const char* Name;
+    TSimDevice::TRole Role;
+    std::vector<F> Sequence;
+    std::vector<std::array<uint8_t, 3>> Extras;  // b2, command, sub-command, in order
+  };
+  const TCase Cases[] = {
+      {"Tarvo pings", TSimDevice::Modem, std::vector<F>(4, F::Controller(3, 8, 1)),
+       {{10, 1, 3}, {10, 1, 3}, {10, 1, 3}}},
+      {"Selka status polls", TSimDevice::Selka, std::vector<F>(3, F::Controller(4, 10, 1)), {{4, 8, 1}, {4, 8, 1}}},
+      {"settings blocks", TSimDevice::Selka, {F::Controller(42, 1, 1), F::Controller(42, 1, 2), F::Controller(42, 2, 1)}, {}},
+      {"firmware update", TSimDevice::Bootloader,
+       {F::Controller(10, 50, 0), F::Controller(42, 50, 0), F::Controller(42, 50, 2), Packet(0), Packet(1), Packet(2)},
+       {{10, 50, 9}, {10, 50, 0}, {10, 50, 0}}},
+      {"firmware update through the modem", TSimDevice::Modem,
+       {F::Controller(10, 50, 0), F::Controller(42, 50, 0), F::Controller(42, 50, 2), Packet(0), Packet(1)},
+       {{10, 50, 9}, {10, 50, 0}}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(C.Role == TSimDevice::Modem ? 4 : 1);
+    auto D = C.Role == TSimDevice::Modem      ? Bench->PlugModem(Ctl)
+             : C.Role == TSimDevice::Bootloader ? Bench->PlugBootloader(Ctl)
+                                                 : Bench->PlugSelka(Ctl);
+    Settle();
+    Ctl->Requests.clear();
+    for (const F& R : C.Sequence) EXPECT_TRUE(Transact(R, R.Bytes[4], 200));
+    // what went out beyond the sequence's own requests, in order
+    std::vector<std::array<uint8_t, 3>> Extras;
+    size_t Next = 0;
+    for (const auto& Q : Ctl->Requests) {
+      if (Next < C.Sequence.size() && std::equal(Q.begin() + 1, Q.begin() + 6, C.Sequence[Next].Bytes + 1))
+        ++Next;
+      else
+        Extras.push_back({Q[2], Q[4], Q[5]});
+    }
+    EXPECT_EQ(Next, C.Sequence.size());
+    EXPECT_EQ(Extras, C.Extras);
+    EXPECT_EQ(D->AddressSetups + D->ChannelSetups, 0);
+  }
 }

@@ -387,6 +387,7 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrSaysWhatFailed) {
   };
   const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
   for (auto [ModelName, Model] : Models) {
+    size_t PlainExtras = 0;  // requests beyond the blocks' own in a download without faults
     for (const TCase& C : Cases) {
       SCOPED_TRACE(std::string(ModelName) + ": " + C.Name);
       TearDown();
@@ -426,12 +427,22 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrSaysWhatFailed) {
         return (C.Fault == fDropped && Off == 150 && Seen[Off] == 1) || (C.Fault == fSilent && Off >= 200);
       };
       if (C.Fault == fBadCrc) Ctl->BadCrcOffsets = {150};
+      Ctl->Requests.clear();
       bool Ok = Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }, true);
       if (Unplugger.joinable()) Unplugger.join();
       Ctl->OnRequest = nullptr;
       Ctl->LateBy = nullptr;
       Ctl->Ignore = nullptr;
       EXPECT_EQ(Ok, C.Ok);
+      // Beyond the blocks' own requests only reading ones (the cautious device's equal
+      // neighbouring blocks are told apart by a ping, as is a block that twice got no reply,
+      // in the stall), and a single retry adds none.
+      std::vector<std::vector<uint8_t>> Extras;
+      for (const auto& Q : Ctl->Requests)
+        if (!IsBlockRequest(Q.data())) Extras.push_back(Q);
+      for (const auto& Q : Extras) EXPECT_TRUE(Q[1] == 3 && Q[4] == 8 && Q[5] == 1) << int(Q[4]) << "/" << int(Q[5]);
+      if (C.Fault == fNone) PlainExtras = Extras.size();
+      if (C.Ok && C.Fault != fStall) EXPECT_EQ(Extras.size(), PlainExtras);
       const std::string Name = LogFileShortName(1, Model == 4);
       const std::string Kept = Name.substr(0, Name.size() - 4) + ".incomplete.log";
       auto Full = Expected(*Ctl, 0);

@@ -275,7 +275,13 @@ TEST_F(TarvoWindowTest, ReadFaultsAreRetriedOrReported) {
     bool Copied;  // block 1 reached the controls
   };
   const TCase Cases[] = {
-      {"wrong block once", [](devsim::TSimController& C) { C.WrongBlockReplies = 1; },
+      {"wrong block once",
+       [](devsim::TSimController& C) {
+         // the first read of block 1 is answered for another block (the pings go on meanwhile)
+         C.OnRequest = [&C, Once = true](const uint8_t* R) mutable {
+           if (R[4] == 1 && R[5] == 1 && Once) C.WrongBlockReplies = 1, Once = false;
+         };
+       },
        {"ЧТЕНИЕ НАСТРОЕК!", "Не верный ответ! 1", "Блок 1 успешно прочитан!"}, "*Настройки успешно прочитаны!", true},
       {"late twice", [](devsim::TSimController& C) { C.DropReplies = 2; },
        {"ЧТЕНИЕ НАСТРОЕК!", "Блок 1 успешно прочитан!"}, "*Настройки успешно прочитаны!", true},
