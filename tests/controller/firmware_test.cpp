@@ -1,5 +1,6 @@
 // Intel HEX firmware files and the firmware update through simulated bootloaders.
 #include <future>
+#include <map>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -443,5 +444,74 @@ TEST_F(FirmwareUpdateTest, RestoreThroughTheUsbBootloader) {
                            "--- СТАРТ ВОСТАНОВЛЕНИЯ ПРОШИВКИ! ---", "> Запрос статуса!",
                            "Статус успешно получен!", "> Команда на востановление прошивки!",
                            Ok ? "Прошивка успешно востановлена!" : "Ошибка востановления прошивки!"}));
+  }
+}
+
+// An update of each model over its own path (the bootloader on USB, a Tarvo's bootloader through
+// the modem) with the faults real hardware shows. Either the controller holds exactly the image
+// and the update says it is done, or the window says it failed and nothing is installed.
+TEST_F(FirmwareUpdateTest, EveryModelInstallsExactlyOrSaysWhatFailed) {
+  enum TFault { fNone, fLate, fStale, fBadCrc, fSilent, fUnplug, fStall };
+  struct TCase {
+    const char* Name;
+    TFault Fault;
+    bool Ok;
+  };
+  const TCase Cases[] = {
+      {"no fault", fNone, true},
+      {"a packet's answer 600 ms late", fLate, true},
+      {"a packet's answer lost, the one before still shown", fStale, true},
+      {"a packet corrupted (the checksum differs)", fBadCrc, false},
+      {"no reply at all", fSilent, false},
+      {"unplugged in the middle", fUnplug, false},
+      {"a stall of 700 ms", fStall, true},
+  };
+  auto IsPacket = [](const uint8_t* Q, int Block) { return Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == Block; };
+  for (bool Tarvo : {false, true}) {
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(std::string(Tarvo ? "Tarvo: " : "Selka: ") + C.Name);
+      TearDown();
+      SetUp();
+      auto Ctl = devsim::MakeController(Tarvo ? 4 : 1);
+      auto Dev = Tarvo ? Bench->PlugModem(Ctl) : Bench->PlugBootloader(Ctl);
+      Settle();
+      std::map<int, int> Sent;  // sends per packet
+      uint64_t StallEnd = 0;
+      std::thread Unplugger;
+      Ctl->OnRequest = [&](const uint8_t* Q) {
+        if (Q[4] != 50) return;
+        if (Q[5] == 3) ++Sent[Q[7]];
+        if (C.Fault == fBadCrc && Q[5] == 4) Ctl->Image[40] ^= 1;  // what arrived differs from what was sent
+        if (C.Fault == fUnplug && IsPacket(Q, 3)) Unplugger = std::thread([&] { Bench->Unplug(Dev); });
+        if (C.Fault == fStall && IsPacket(Q, 2) && Sent[2] == 1) StallEnd = devsim::SimNow() + 700;
+      };
+      Ctl->LateBy = [&](const uint8_t* Q) {
+        if (C.Fault == fLate && IsPacket(Q, 1) && Sent[1] == 1) return 600;
+        uint64_t Now = devsim::SimNow();
+        return StallEnd > Now ? int(StallEnd - Now) : 0;
+      };
+      Ctl->Ignore = [&](const uint8_t* Q) {
+        return (C.Fault == fStale && IsPacket(Q, 2) && Sent[2] == 1) || C.Fault == fSilent;
+      };
+      TFirmwareUpdater U(Tarvo ? TFirmwareWindow::Tarvo : TFirmwareWindow::Selka);
+      TFwRecorder R;
+      auto Image = MakeImage(5 * 32 - 7, Tarvo ? FirmwareIdModem : FirmwareIdUsbBootloader);
+      ASSERT_TRUE(U.AcceptsImage(Image, DeviceKind.load()));
+      bool Ok = Worker([&] { return U.RunFirmwareUpdate(Image, R.Callbacks()); });
+      if (Unplugger.joinable()) Unplugger.join();
+      Ctl->OnRequest = nullptr;
+      Ctl->LateBy = nullptr;
+      Ctl->Ignore = nullptr;
+      EXPECT_EQ(Ok, C.Ok);
+      EXPECT_EQ(U.UpdateFinished, C.Ok);
+      EXPECT_EQ(R.Count("Обновление успешно закончено"), C.Ok ? 1 : 0);
+      if (C.Ok) {
+        EXPECT_EQ(Ctl->Installed, std::vector<uint8_t>(Image.Image.begin(), Image.Image.begin() + Image.Size));
+      } else {
+        EXPECT_TRUE(Ctl->Installed.empty());
+        ASSERT_FALSE(R.Statuses.empty());
+        EXPECT_EQ(R.Statuses.back(), "Ошибка обновления прошивки");
+      }
+    }
   }
 }
