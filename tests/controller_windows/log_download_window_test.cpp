@@ -2,6 +2,7 @@
 // erase, the modem's pings, and the faults of a download (missing reply, bad CRC, unplug).
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "controller/windows/log_download_window.h"
 #include "window_fixture.h"
@@ -173,17 +174,20 @@ TEST_F(LogWindowTest, DownloadFaults) {
     int DropAtBlock;      // the request for this block gets no reply (-1: none)
     int BadCrcRepeats;    // block 2 served with a bad CRC this many times
     bool Ok;
+    bool Morvin = false;   // the Morvin, answering in input reports
+    int LateFrom = -1;     // the first request for this block and the next is answered 150 ms late
   } cases[] = {
       {"missing reply", 3, 0, true},
       {"bad CRC once", -1, 1, true},
       {"bad CRC five times", -1, 5, true},
       {"bad CRC six times", -1, 6, false},
+      {"Morvin: late replies, the second queued behind the first", -1, 0, true, true, 2},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     fs::remove_all(Dir);
     fs::create_directories(Dir);
-    auto ctl = devsim::MakeController(1, {4});
+    auto ctl = devsim::MakeController(c.Morvin ? 2 : 1, {4});
     if (c.BadCrcRepeats) {
       ctl->BadCrcOffsets = {100};
       ctl->BadCrcRepeats = c.BadCrcRepeats;
@@ -193,7 +197,15 @@ TEST_F(LogWindowTest, DownloadFaults) {
       ctl->Ignore = [&dropped, c](const uint8_t* Q) {
         return Q[4] == 7 && Q[5] == 3 && Q[10] == uint8_t(c.DropAtBlock * 50) && dropped++ == 0;
       };
-    auto dev = Bench->PlugSelka(ctl);
+    std::map<uint32_t, int> asked;
+    if (c.LateFrom >= 0)
+      ctl->LateBy = [&asked, c](const uint8_t* Q) {
+        if (Q[4] != 7 || Q[5] != 3) return 0;
+        uint32_t Offset = uint32_t(Q[7]) << 24 | uint32_t(Q[8]) << 16 | uint32_t(Q[9]) << 8 | Q[10];
+        int Block = int(Offset / 50);
+        return ++asked[Offset] == 1 && (Block == c.LateFrom || Block == c.LateFrom + 1) ? 150 : 0;
+      };
+    auto dev = c.Morvin ? Bench->PlugMorvin(ctl) : Bench->PlugSelka(ctl);
     TForm5* f = Open();
     FindDevice();
     f->Show();
