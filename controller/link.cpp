@@ -42,8 +42,9 @@ constexpr size_t MaxQueuedReplies = 32;
 // come in the order of the requests, and a reply that comes after its wait gave up stands in
 // the queue in front of the reply to the next request: taken for it, every later reply would
 // answer the request before. So a request whose wait ended without its reply stays owed for
-// a while (LateReplyMs from the end of that wait); the reports that come meanwhile are taken
-// as the owed replies, and the next other request goes out only once none is owed. A request
+// a while (LateReplyMs from when the next request is to go out); the reports that come
+// meanwhile are taken as the owed replies, and the next other request goes out only once none
+// is owed. A request
 // sent again (a retry) need not wait: a late reply to the same request is as good an answer.
 struct TOwedReply {
   std::vector<uint8_t> Request;
@@ -564,8 +565,7 @@ bool SendOnly(const TRequestFrame& Request, bool Wait) {
 }
 
 bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs, uint8_t* Reply) {
-  TLinkJob Job;
-  TExchangeLock L(ExchangeMutex());
+  TExchangeLock L(ExchangeMutex());  // inside a job of its own
   if (Length > LinkBufferSize) Length = LinkBufferSize;
   if (Length > 1) std::memcpy(RequestBuffer + 1, Request + 1, Length - 1);
   SendRequest();
