@@ -99,7 +99,7 @@ void TFirmwareUpdater::BootStatusPoll(const TFirmwareCallbacks& C) {
 }
 
 void TFirmwareUpdater::ConnectToBootloader(const TFirmwareCallbacks& C) {
-  TLinkJob Job;
+  TLinkJob Job(true, false);  // the Selka restarts into its bootloader in the middle of it
   bool Tarvo = FWindow == TFirmwareWindow::Tarvo;
   CallIfSet(C.Panel, kLogBlue, "Подключение к контроллеру");
   if (!Tarvo && DeviceKind.load() == dkSelka) {

@@ -359,11 +359,26 @@ std::recursive_mutex& LinkJobMutex() {
   return M;
 }
 
-TLinkJob::TLinkJob(bool Wait) : FLock(LinkJobMutex(), std::defer_lock) {
+namespace {
+// The job the thread runs (the outermost one counts): its depth, and the device kind it talks to
+// (0: none yet, -1: it follows the current device).
+thread_local int tJobDepth = 0;
+thread_local int tJobKind = 0;
+// The newest request was not sent: it belongs to a job that talks to another kind of device.
+bool gSendRefused = false;  // used under the exchange lock
+}  // namespace
+
+TLinkJob::TLinkJob(bool Wait, bool StayOnKind) : FLock(LinkJobMutex(), std::defer_lock) {
   if (Wait)
     FLock.lock();
   else
     (void)FLock.try_lock();
+  if (!FLock.owns_lock()) return;
+  if (tJobDepth++ == 0) tJobKind = StayOnKind ? 0 : -1;
+}
+
+TLinkJob::~TLinkJob() {
+  if (FLock.owns_lock()) --tJobDepth;
 }
 
 void SetLinkTimeScale(double Scale) { gScale = Scale > 0 ? Scale : 1.0; }
@@ -406,11 +421,19 @@ void SetSendFailureHandler(std::function<void(const std::string&)> Handler) {
 
 void SendRequest() {
   gSentClaim = gClaims.load();  // before the device is read (see Claim)
+  gSendRefused = false;
   THidDevice* D = CurrentDevice.load();
   if (!D) return;
+  int Kind = DeviceKind.load();
+  if (tJobDepth > 0 && tJobKind >= 0 && Kind != dkNone) {
+    if (tJobKind == 0) tJobKind = Kind;
+    if (Kind != tJobKind) {
+      gSendRefused = true;
+      return;
+    }
+  }
   RequestBuffer[0] = 0;
   HIDP_CAPS Caps = D->ReadCapabilities();
-  int Kind = DeviceKind.load();
   bool Ok = true;
   if (FeatureKind(Kind)) {
     uint32_t Length = Caps.FeatureReportByteLength;
@@ -462,6 +485,10 @@ bool PollFeatureReply() {
 }
 
 bool WaitReply(int Command, int TimeoutMs) {
+  if (gSendRefused) {
+    gReplyDueValid = false;
+    return false;
+  }
   int Kind = DeviceKind.load();
   uint32_t Timeout = ScaledMs(TimeoutMs);
   uint32_t Start = LinkTicks();

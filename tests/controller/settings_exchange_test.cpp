@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 #include "controller/log_download.h"
 #include "controller/settings_exchange.h"
@@ -114,6 +115,40 @@ TEST_F(SettingsExchangeTest, EveryBlockIsReadAndWrittenByteExact) {
   }
 }
 
+// Writes sample values to a Selka on a worker thread; between the two blocks, with the write
+// held, this thread (the program's UI thread) runs Between. Whether the write went through.
+bool WriteSelkaInterruptedBy(TRecorder& W, const std::function<void()>& Between) {
+  for (int b = 1; b <= 2; ++b) {
+    auto S = Sample(SelkaBlock(b));
+    W.ToWrite.insert(S.begin(), S.end());
+  }
+  std::atomic<bool> Written{false}, BeforeBlock2{false}, Resumed{false};
+  bool Ok = false;
+  TSettingsCallbacks C = W.Callbacks();
+  C.BlockValues = [&](int Block) {
+    if (Block == 2) {
+      BeforeBlock2 = true;
+      orvalin_test::SpinUntil("the write resumed", [&] { return Resumed.load(); },
+                              [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    }
+    return W.ToWrite;
+  };
+  std::thread Writer([&] {
+    Ok = WriteSelkaSettings(C);
+    Written = true;
+  });
+  auto Serve = [] {
+    controller::PumpUiQueue();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  orvalin_test::SpinUntil("block 1 written", [&] { return BeforeBlock2.load(); }, Serve);
+  Between();
+  Resumed = true;
+  orvalin_test::SpinUntil("the write", [&] { return Written.load(); }, Serve);
+  Writer.join();
+  return Ok;
+}
+
 // One window exchanges at a time, whatever starts another: the Selka is claimed anew in the
 // middle of a settings write (pulled out and plugged in again between its blocks), and the log
 // window lists the files, as it does at every claim. The listing waits until the write is over,
@@ -124,45 +159,23 @@ TEST_F(SettingsExchangeTest, AListingStartedByAReclaimWaitsForTheWriteToEnd) {
   Settle();
   TLogDownloader Logs;
   std::thread Lister;
-  std::atomic<bool> Listed{false}, Written{false}, BeforeBlock2{false}, Reclaimed{false};
+  std::atomic<bool> Listed{false};
   Link->Hooks.LogLinkUp = [&] {
     Lister = std::thread([&] {
       Logs.ListLogFiles({});
       Listed = true;
     });
   };
-  TRecorder W;
-  for (int b = 1; b <= 2; ++b) {
-    auto S = Sample(SelkaBlock(b));
-    W.ToWrite.insert(S.begin(), S.end());
-  }
-  TSettingsCallbacks C = W.Callbacks();
-  C.BlockValues = [&](int Block) {
-    if (Block == 2) {
-      BeforeBlock2 = true;
-      orvalin_test::SpinUntil("the re-claim", [&] { return Reclaimed.load(); },
-                              [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
-    }
-    return W.ToWrite;
-  };
   Ctl->Requests.clear();
-  std::thread Writer([&] {
-    WriteSelkaSettings(C);
-    Written = true;
-  });
-  auto Serve = [] {
-    controller::PumpUiQueue();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  };
-  orvalin_test::SpinUntil("block 1 written", [&] { return BeforeBlock2.load(); }, Serve);
-  Bench->Unplug(Selka);
-  Settle();
-  Selka = Bench->PlugSelka(Ctl);
-  Settle();
+  TRecorder W;
+  EXPECT_TRUE(WriteSelkaInterruptedBy(W, [&] {
+    Bench->Unplug(Selka);
+    Settle();
+    Selka = Bench->PlugSelka(Ctl);
+    Settle();
+  }));
   ASSERT_TRUE(Lister.joinable()) << "the claim starts a listing";
-  Reclaimed = true;
-  orvalin_test::SpinUntil("the write and the listing", [&] { return Written && Listed; }, Serve);
-  Writer.join();
+  orvalin_test::SpinUntil("the listing", [&] { return Listed.load(); }, [] { controller::PumpUiQueue(); });
   Lister.join();
   EXPECT_EQ(W.Statuses.back(), std::make_pair(true, std::string("Настройки успешно записаны!")));
   for (int b = 1; b <= 2; ++b) {
@@ -176,6 +189,28 @@ TEST_F(SettingsExchangeTest, AListingStartedByAReclaimWaitsForTheWriteToEnd) {
   for (auto& R : Ctl->Requests)
     if (R[4] == 2 || R[4] == 7) Order += R[4] == 2 ? 'W' : 'L';
   EXPECT_EQ(Order, "WWLLL");
+}
+
+// The Selka is pulled out in the middle of its settings write and the radio modem plugged in,
+// which becomes the current device: the rest of the write is not sent to the Tarvo behind it,
+// and the write ends as failed.
+TEST_F(SettingsExchangeTest, AWriteNeverGoesOnToAnotherKindOfDevice) {
+  SetLinkTimeScale(0.1);
+  auto Selka = Bench->PlugSelka(devsim::MakeController(1));
+  Settle();
+  auto Tarvo = devsim::MakeController(4);
+  const auto TarvoBlocks = Tarvo->Blocks;
+  TRecorder W;
+  EXPECT_FALSE(WriteSelkaInterruptedBy(W, [&] {
+    Bench->Unplug(Selka);
+    Settle();
+    Bench->PlugModem(Tarvo);
+    Settle();
+    ASSERT_EQ(DeviceKind.load(), dkModem);
+  }));
+  EXPECT_EQ(W.Statuses.back(), std::make_pair(false, std::string("Ошибка записи настроек!")));
+  EXPECT_EQ(Tarvo->Blocks, TarvoBlocks);
+  for (auto& R : Tarvo->Requests) EXPECT_NE(R[4], 2) << "a settings block reached the Tarvo";
 }
 
 // Reads and writes put nothing on the wire but their own requests, also to the cautious
