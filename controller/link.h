@@ -52,7 +52,7 @@ std::recursive_mutex& ExchangeMutex();
 // Recursive: a job may call jobs. Jobs that only poll (pings, status and test polls) do not
 // wait for another window's job: they are skipped while one runs.
 // A job talks to one kind of device: once its first request went out, a request of the job
-// finds another kind current (the radio modem took over in the middle of a Selka settings
+// that finds another kind current (the radio modem claimed in the middle of a Selka settings
 // write, say) is not sent and gets no reply, so that no block meant for one controller reaches
 // another. The connection to the bootloader, which restarts the Selka into it, is the one job
 // that follows the device (StayOnKind false).
