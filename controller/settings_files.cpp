@@ -220,9 +220,10 @@ int32_t ReadRecordType(const std::string& FileName) {
 
 void SaveSettingsFile(const std::string& FileName, int32_t RecordType, std::span<const TCfgKey> Keys,
                       const TSettingsValues& Values) {
+  // Over an existing file: the keys this model does not write stay in it (a Tarvo file saved
+  // over a Selka file keeps the Selka's own keys). The whole new text then replaces the file
+  // in one step, so a failed write leaves the old file as it was.
   TMemIniFile Ini(FileName);
-  TStringList Empty;
-  Ini.SetStrings(Empty);  // start from an empty file, whatever had this name
   Ini.WriteInteger("RecordType", "RecordType", RecordType);
   for (const TCfgKey& K : Keys) {
     if (!K.Written) continue;

@@ -38,9 +38,10 @@ std::span<const TCfgKey> FirstStageCfgKeys();
 // The value of [RecordType] RecordType, 0 when missing.
 int32_t ReadRecordType(const std::string& FileName);
 
-// Writes RecordType and the keys in order. The file is written from scratch (keys of
-// whatever file had this name before do not survive) and replaced in one step. Raises
-// EIniFileException "Unable to write to <file>" when it cannot be written.
+// Writes RecordType and the keys in order into whatever file has this name: keys of that file
+// that these keys do not name stay in it. The file is replaced in one step (written whole
+// beside it, then renamed over it). Raises EIniFileException "Unable to write to <file>" when
+// it cannot be written; the old file is then left as it was.
 void SaveSettingsFile(const std::string& FileName, int32_t RecordType, std::span<const TCfgKey> Keys,
                       const TSettingsValues& Values);
 // False, with Values untouched, when the file's RecordType is not the expected one.
