@@ -109,6 +109,7 @@ TForm18::TForm18(TComponent* AOwner) : TForm(AOwner) {
   OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
   OnResize = [this](TObject* S) { FormResize(S); };
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
+  ctlwin::RouteWheelToWindow(this);
 }
 
 TForm18::~TForm18() { ctlwin::RemoveFocusScrollOnClick(ScrollBox1); }

@@ -147,6 +147,7 @@ TForm12::TForm12(TComponent* AOwner) : TForm(AOwner) {
   OnShow = [this](TObject* S) { FormShow(S); };
   OnResize = [this](TObject* S) { FormResize(S); };
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
+  ctlwin::RouteWheelToWindow(this);
   UpdateKeshEnableRules();
 }
 

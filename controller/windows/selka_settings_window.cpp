@@ -121,6 +121,7 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner) {
   OnClose = [this](TObject* S, TCloseAction& A) { FormClose(S, A); };
   OnResize = [this](TObject* S) { FormResize(S); };
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
+  ctlwin::RouteWheelToWindow(this);
   // The barometric imitation box and the emergency switch are not among the defaults: they
   // start ticked.
   Fields.Check("kCheckBox4")->SetChecked(true);

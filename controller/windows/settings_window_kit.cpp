@@ -434,5 +434,18 @@ void ScrollSettingsByWheel(TScrollingWinControl* Box, int WheelDelta, bool& Hand
   Handled = true;
 }
 
+void RouteWheelToWindow(TForm* Form) {
+  // The wheel reaches the focused control first: a value control would step its value, a key
+  // selector change its key, the message list scroll. Each of them hands the step to the
+  // window's own wheel handler instead, which scrolls the settings.
+  for (int I = 0; I < Form->ComponentCount(); ++I) {
+    auto* C = dynamic_cast<TControl*>(Form->Components(I));
+    if (!C || C->OnMouseWheel) continue;
+    C->OnMouseWheel = [Form](TObject*, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled) {
+      if (Form->OnMouseWheel) Form->OnMouseWheel(Form, Shift, WheelDelta, MousePos, Handled);
+    };
+  }
+}
+
 }  // namespace ctlwin
 

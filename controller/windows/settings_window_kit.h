@@ -192,6 +192,9 @@ void InstallFocusScrollOnClick(TWinControl* Box);
 // A wheel step over a settings window scrolls its settings box by 15 pixels; the window takes the
 // step, so a focused value control does not also change with it.
 void ScrollSettingsByWheel(TScrollingWinControl* Box, int WheelDelta, bool& Handled);
+// Every control of the window hands a wheel step to the window's wheel handler (OnMouseWheel),
+// whichever has the focus: the wheel scrolls the settings and never changes a value.
+void RouteWheelToWindow(TForm* Form);
 void RemoveFocusScrollOnClick(TWinControl* Box);
 
 // Shows (or hides) the panels in the given order; animated, each but the last is followed by

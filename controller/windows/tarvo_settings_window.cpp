@@ -129,6 +129,7 @@ TForm6::TForm6(TComponent* AOwner) : TForm(AOwner) {
   OnClose = [this](TObject* S, TCloseAction& A) { FormClose(S, A); };
   OnResize = [this](TObject* S) { FormResize(S); };
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
+  ctlwin::RouteWheelToWindow(this);
   SetTarvoDefaults();
   Fields.Modified = false;
 }

@@ -144,19 +144,22 @@ protected:
       Serve();
       Answer = IDYES;
       EXPECT_EQ(std::count(Asked.begin(), Asked.end(), "Настройки были изменены.\rСохранить настройки в файл?"),
-                C.Asks ? 1 : 0);
+                C.Asks ? 1 : 0)
+          << ::testing::PrintToString(Asked);
       EXPECT_FALSE(Window->Visible());
       End();
     }
   }
-  // Types a whole number into a value control as the user does (its text selected first).
-  void Type(skin::TkDecimalSpinEdit* E, const std::string& Digits) {
+  // Types a number ("12", "0,99", "-0,3") into a value control as the user does (its text
+  // selected first).
+  void Type(skin::TkDecimalSpinEdit* E, const std::string& Text) {
     E->SetFocus();
     E->SelectAll();
     Serve();
-    for (char Ch : Digits) {
-      InjectKey(UINT(Ch), true, std::string(1, Ch));
-      InjectKey(UINT(Ch), false);
+    for (char Ch : Text) {
+      const UINT Vk = Ch == ',' ? 0xBC : Ch == '-' ? VK_SUBTRACT : UINT(Ch);  // the comma key, the minus key
+      InjectKey(Vk, true, std::string(1, Ch));
+      InjectKey(Vk, false);
       Serve();
     }
   }
