@@ -286,12 +286,14 @@ bool TForm18::WriteFile(const std::string& Name) {
 }
 
 bool TForm18::Save() {
+  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
   std::string Name = FileName;
   if (Name.empty() && !RunSaveDialog(Name)) return false;
   return WriteFile(Name);
 }
 
 void TForm18::SaveAs() {
+  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return;
   std::string Name;
   if (RunSaveDialog(Name)) WriteFile(Name);
 }

@@ -383,7 +383,8 @@ void TForm14::btnReadSettClick(TObject*) {
 }
 
 void TForm14::btnWriteSettClick(TObject*) {
-  StartWorker(2);
+  // A value the window shows as invalid never reaches the controller.
+  if (Fields.AllValid(Prompts, ctlwin::WriteRefusedText)) StartWorker(2);
   FocusMessages();
 }
 
@@ -478,12 +479,14 @@ bool TForm14::WriteFile(const std::string& Name) {
 }
 
 bool TForm14::Save() {
+  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
   std::string Name = FileName;
   if (Name.empty() && !RunSaveDialog(Name)) return false;
   return WriteFile(Name);
 }
 
 void TForm14::SaveAs() {
+  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return;
   std::string Name;
   if (RunSaveDialog(Name)) WriteFile(Name);
 }

@@ -3,6 +3,7 @@
 // effects, and the printout.
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 
 #include "controller/printouts/printout_windows.h"
@@ -70,7 +71,7 @@ protected:
 
 const TSettingsValues kAwkwardSelka = {
     {"kDecimalSpinEdit12", 1025.0 / 512 - 1},  // 1/512 g above 1 g
-    {"kDecimalSpinEdit11", -26.0 / 512},       // negative deceleration
+    {"kDecimalSpinEdit11", 27.0 / 512},        // 1/512 g above 0,05, shown as 0,05
     {"kDecimalSpinEdit13", 0.37},
     {"kDecimalSpinEdit17", 2.5},
     {"kDecimalSpinEdit23", 9},
@@ -110,7 +111,9 @@ TEST_F(SelkaWindowTest, ReadingAndWritingBackUnchangedKeepsTheMemoryByteForByte)
 // write or a save that went through leaves none.
 TEST_F(SelkaWindowTest, ClosingAsksAboutChangesOnlyAfterTheUsersEdits) {
   const std::string Opened = ScratchFile("selka_opened.cfg"), Saved = ScratchFile("selka_saved.cfg");
-  SaveSelkaSettingsFile(Opened, kAwkwardSelka);
+  TSettingsValues Awkward = DefaultSettings(std::vector<const TSettingsBlock*>{&SelkaBlock(1), &SelkaBlock(2)});
+  for (auto& [Name, V] : kAwkwardSelka) Awkward[Name] = V;
+  SaveSelkaSettingsFile(Opened, Awkward);
   std::shared_ptr<devsim::TSimController> C;
   auto Read = [&] { Run(Window->btnReadSett); };
   auto Write = [&] { Run(Window->btnWriteSett); };
@@ -222,11 +225,16 @@ TEST_F(SelkaWindowTest, OpeningAFileRunsTheSwitchesHandlersInTheFilesOrder) {
   EXPECT_EQ(Field("kDecimalSpinEdit22")->Color(), ctlwin::FieldLightRed);
   EXPECT_EQ(Window->Caption(), "Настройки контроллера \"Селка\" (Файл: selka_order.cfg)");
   EXPECT_TRUE(Window->BlocksVisible());
-  // Saved and opened again, the values come back.
-  const TSettingsValues Shown = Window->Fields.ReadAll();
+  // Not saved while the red value stands; mended, saved and opened again, the values come back.
   const std::string G = ScratchFile("selka_again.cfg");
   std::remove(G.c_str());
   NextFile = G;
+  Window->NSaveAs->OnClick(Window->NSaveAs);
+  EXPECT_EQ(Asked.back(), "Файл настроек не сохранен!\rНедопустимое значение: «Таймер имитации конца спуска "
+                          "ракеты» (Определение старта ракеты)\rДопустимый диапазон от 50 до 999");
+  EXPECT_FALSE(std::ifstream(G).good());
+  Type(Field("kDecimalSpinEdit22"), "150");
+  const TSettingsValues Shown = Window->Fields.ReadAll();
   Window->NSaveAs->OnClick(Window->NSaveAs);
   Window->SetSelkaDefaults();
   Window->btnOpen->Click();
