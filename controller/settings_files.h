@@ -25,12 +25,15 @@ struct TCfgKey {
   bool WholeOnRead = false;  // read back rounded to whole units
   bool Read = true;          // false: written, never read back
   bool Written = true;       // false: read, never written
+  // A key the program's older files lack (a value no window shows): when missing or not a
+  // number, the control keeps what it holds instead of taking Default.
+  bool KeepWhenMissing = false;
 };
 
 std::span<const TCfgKey> TarvoCfgKeys();
 std::span<const TCfgKey> SelkaCfgKeys();
-// The Morvin's file: RecordTypeMorvin, section ParamsKesh. Some keys are only written, one is
-// only read; protection-key selectors are stored as their item index (factor 1).
+// The Morvin's file: RecordTypeMorvin, section ParamsKesh. Some keys are only written;
+// protection-key selectors are stored as their item index (factor 1).
 std::span<const TCfgKey> MorvinCfgKeys();
 // The first-stage controller's file: RecordTypeTarvo, section ParamsLumo, its own keys.
 std::span<const TCfgKey> FirstStageCfgKeys();

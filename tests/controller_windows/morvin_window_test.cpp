@@ -177,6 +177,51 @@ TEST_F(MorvinWindowTest, SharedKeysAndFourPyroFunctionsAreMarked) {
   EXPECT_TRUE(Field("kDecimalSpinEdit9")->Enabled()) << "without a second stage the barometer lock applies";
 }
 
+// Read from a controller, saved, opened again over other values and written: the controller
+// gets back every byte it held, the hidden second acceleration threshold too. A file of the
+// kind written before the threshold had its key leaves the threshold as the window holds it.
+TEST_F(MorvinWindowTest, ASavedFileOpenedAndWrittenGivesTheControllerBackWhatItHeld) {
+  auto C = MorvinWith({{"kDecimalSpinEdit1", 3.0},
+                       {"kDecimalSpinEdit12", 1537.0 / 512 - 1},
+                       {"kDecimalSpinEdit13", 0.37},
+                       {"kDecimalSpinEdit5", 45},
+                       {"kDecimalSpinEdit6", 0.7},
+                       {"kDecimalSpinEdit21", 350},
+                       {"kDecimalSpinEdit27", 7.5},
+                       {"CheckBox6", 1},
+                       {"ComboBox3", 2}});
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  Run(1);
+  const auto Held = C->Blocks;
+  const std::string F = ScratchFile("morvin_round_trip.cfg");
+  std::remove(F.c_str());
+  NextFile = F;
+  ASSERT_TRUE(Window->SaveFile());
+  auto PutOtherValues = [&] {
+    for (int B = 1; B <= 2; ++B) {
+      const controller::TSettingsBlock* One[] = {&MorvinBlock(B)};
+      Window->Fields.Apply(MorvinBlock(B), controller::DefaultSettings(One));
+    }
+    Window->Fields.ApplyOne("kDecimalSpinEdit1", 0.5);
+  };
+  PutOtherValues();
+  ASSERT_TRUE(Window->LoadFile());
+  Run(2);
+  EXPECT_EQ(C->Blocks, Held);
+  // Without the threshold's key the file leaves it alone (no 0.01 g from a missing key).
+  std::string Text;
+  {
+    std::ifstream In(F, std::ios::binary);
+    for (std::string Line; std::getline(In, Line);)
+      if (Line.rfind("parVnShSAcc=", 0) != 0) Text += Line + "\n";
+  }
+  std::ofstream(F, std::ios::binary) << Text;
+  PutOtherValues();
+  ASSERT_TRUE(Window->LoadFile());
+  EXPECT_EQ(double(Field("kDecimalSpinEdit1")->Value()), 0.5);
+  EXPECT_EQ(double(Field("kDecimalSpinEdit5")->Value()), 45);
+}
+
 TEST_F(MorvinWindowTest, TheFileKeepsWhatItReadsBack) {
   Field("kDecimalSpinEdit5")->SetValue(45);
   Field("kDecimalSpinEdit21")->SetValue(200);
