@@ -78,6 +78,31 @@ TEST_F(MorvinWindowTest, ReadingAndWritingBackUnchangedKeepsTheMemoryByteForByte
   EXPECT_EQ(Window->Panel1->Caption(), "Контроллер не подключен");
 }
 
+// What the user types reaches the Morvin as its coding's bytes: the acceleration with its offset,
+// the deceleration coded from 512 down, tenths and hundredths, a key selector's index; -0,30 in
+// the deceleration is refused (it went out as 02 9A).
+TEST_F(MorvinWindowTest, TypedValuesReachTheControllerAsTheirCodingsBytes) {
+  const TFieldBytes Cases[] = {
+      {"kDecimalSpinEdit12", "9,99", 1, 0, {0x15, 0xFB}},  // 9.99 * 512 + 512 = 5626.88
+      {"kDecimalSpinEdit12", "1", 1, 0, {0x04, 0x00}},
+      {"kDecimalSpinEdit13", "1", 1, 2, {0x00, 0x64}},     // hundredths
+      {"kDecimalSpinEdit11", "0,99", 1, 15, {0x00, 0x05}},  // 512 - 506.88
+      {"kDecimalSpinEdit11", "0,01", 1, 15, {0x01, 0xFB}},  // 512 - 5.12
+      {"kDecimalSpinEdit11", "-0,3", 1, 15, {}},
+      {"kDecimalSpinEdit21", "999", 2, 19, {0x27, 0x06}},  // tenths of a metre
+      {"kDecimalSpinEdit21", "50", 2, 19, {0x01, 0xF4}},
+  };
+  auto C = MorvinWith({});
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  Run(1);
+  ExpectFieldBytes(Window->Fields, *C, Cases, [&] { Run(2); });
+  auto Expected = C->Blocks;
+  Window->Fields.Combo("ComboBox3")->SetItemIndex(2);
+  Run(2);
+  Expected[2][13] = 2;
+  EXPECT_EQ(C->Blocks, Expected);
+}
+
 // Values the controller holds outside the fields' limits are read as they are, shown red, and
 // keep the write from sending anything until they are mended.
 TEST_F(MorvinWindowTest, ValuesReadOutOfRangeAreShownRedAndStopAWrite) {

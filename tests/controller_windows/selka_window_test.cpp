@@ -106,6 +106,45 @@ TEST_F(SelkaWindowTest, ReadingAndWritingBackUnchangedKeepsTheMemoryByteForByte)
   EXPECT_EQ(C->Blocks, Expected);
 }
 
+// What the user types reaches the Selka as its coding's bytes, at both ends of the ranges; a
+// negative deceleration is refused (it went out as FF 00).
+TEST_F(SelkaWindowTest, TypedValuesReachTheControllerAsTheirCodingsBytes) {
+  const TFieldBytes Cases[] = {
+      {"kDecimalSpinEdit12", "9,9", 1, 0, {0x15, 0xCD}},   // start acceleration, 5580.8
+      {"kDecimalSpinEdit12", "0,5", 1, 0, {0x03, 0x00}},   // 768
+      {"kDecimalSpinEdit13", "2", 1, 2, {0x00, 0xC8}},     // detection time in hundredths
+      {"kDecimalSpinEdit6", "70", 1, 21, {0x02, 0xBC}},    // tilt in tenths of a degree
+      {"kDecimalSpinEdit23", "10", 1, 29, {0x0A}},         // switch-off delay, one byte
+      {"kDecimalSpinEdit11", "0,99", 1, 30, {0x01, 0xFB}},  // deceleration, 506.88
+      {"kDecimalSpinEdit11", "0,01", 1, 30, {0x00, 0x05}},
+      {"kDecimalSpinEdit11", "-0,5", 1, 30, {}},
+      {"kDecimalSpinEdit15", "5", 2, 0, {0x00, 0x32}},     // igniter burn time in tenths
+      {"kDecimalSpinEdit15", "0,5", 2, 0, {0x00, 0x05}},
+      {"kDecimalSpinEdit26", "9", 2, 18, {0x00, 0x09}},    // landing detection time in whole seconds
+  };
+  auto C = SelkaWith({});
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  Run(Window->btnReadSett);
+  ExpectFieldBytes(Window->Fields, *C, Cases, [&] { Run(Window->btnWriteSett); });
+}
+
+// Read from the Selka, saved, opened over the defaults and written: the Selka gets back what it
+// held.
+TEST_F(SelkaWindowTest, ASavedFileOpenedAndWrittenGivesTheControllerBackWhatItHeld) {
+  auto C = SelkaWith(kAwkwardSelka);
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  Run(Window->btnReadSett);
+  const auto Held = C->Blocks;
+  const std::string F = ScratchFile("selka_round_trip.cfg");
+  std::remove(F.c_str());
+  NextFile = F;
+  Window->NSaveAs->OnClick(Window->NSaveAs);
+  Window->SetSelkaDefaults();
+  Window->btnOpen->Click();
+  Run(Window->btnWriteSett);
+  EXPECT_EQ(C->Blocks, Held);
+}
+
 // Closing asks about changes only after the user's own edits: settings read from the
 // controller (the switches' handlers run as they go in) or opened from a file are none, and a
 // write or a save that went through leaves none.

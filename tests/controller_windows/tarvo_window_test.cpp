@@ -250,15 +250,10 @@ TEST_F(TarvoWindowTest, AnEditedValueChangesExactlyItsOwnBytes) {
 }
 
 // What the user types reaches the controller as its coding's bytes: values at both ends of
-// their ranges, codings with an offset (A512), a sign (D512), a scale and single bytes.
+// their ranges, codings with an offset (A512), a sign (D512), a scale and single bytes; a
+// negative deceleration is refused.
 TEST_F(TarvoWindowTest, TypedValuesReachTheControllerAsTheirCodingsBytes) {
-  struct TCase {
-    const char* Control;
-    const char* Typed;
-    int Block, Offset;  // where the field's bytes stand in the block's data
-    std::vector<uint8_t> Bytes;
-  };
-  const TCase Cases[] = {
+  const TFieldBytes Cases[] = {
       {"kDecimalSpinEdit13", "9,9", 1, 0, {0x15, 0xCD}},   // start acceleration, 9.9 * 512 + 512 = 5580.8
       {"kDecimalSpinEdit13", "0,01", 1, 0, {0x02, 0x05}},  // 517.12
       {"kDecimalSpinEdit14", "2", 1, 2, {0x00, 0xC8}},     // detection time in hundredths
@@ -269,6 +264,7 @@ TEST_F(TarvoWindowTest, TypedValuesReachTheControllerAsTheirCodingsBytes) {
       {"kDecimalSpinEdit15", "1", 1, 27, {0x01}},
       {"kDecimalSpinEdit24", "0,99", 2, 0, {0x01, 0xFB}},  // deceleration, 506.88
       {"kDecimalSpinEdit24", "0,01", 2, 0, {0x00, 0x05}},
+      {"kDecimalSpinEdit24", "-0,3", 2, 0, {}},            // would go out as FF 66
       {"kDecimalSpinEdit26", "9", 2, 19, {0x00, 0x09}},    // landing detection time in whole seconds
       {"kDecimalSpinEdit3", "360", 3, 3, {0x01, 0x68}},    // beacon active time in minutes
       {"kDecimalSpinEdit5", "1", 3, 8, {0x01}},            // power-saving packets per second
@@ -277,17 +273,10 @@ TEST_F(TarvoWindowTest, TypedValuesReachTheControllerAsTheirCodingsBytes) {
   ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
   Window->btnReadSett->Click();
   RunPending();
-  for (const TCase& C : Cases) {
-    SCOPED_TRACE(std::string(C.Control) + " " + C.Typed);
-    auto Expected = Tarvo->Blocks;
-    Type(Window->Fields.Value(C.Control), C.Typed);
-    EXPECT_EQ(Window->Fields.Value(C.Control)->Color(), ctlwin::FieldWhite);
+  ExpectFieldBytes(Window->Fields, *Tarvo, Cases, [&] {
     Window->btnWriteSett->Click();
     RunPending();
-    EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Настройки успешно записаны!");
-    std::copy(C.Bytes.begin(), C.Bytes.end(), Expected[C.Block].begin() + C.Offset);
-    EXPECT_EQ(Tarvo->Blocks, Expected);
-  }
+  });
   // The switches and the beacon's choice, clicked.
   auto Expected = Tarvo->Blocks;
   Window->Fields.Check("kCheckBox4")->SetChecked(true);

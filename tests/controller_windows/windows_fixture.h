@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,6 +162,42 @@ protected:
       InjectKey(Vk, true, std::string(1, Ch));
       InjectKey(Vk, false);
       Serve();
+    }
+  }
+  // A value typed into a field and the bytes a write then leaves in the controller's block
+  // data; no bytes: the write is refused and sends nothing.
+  struct TFieldBytes {
+    const char* Control;
+    const char* Typed;
+    int Block, Offset;
+    std::vector<uint8_t> Bytes;
+  };
+  // Types each value as the user does, writes with Write, and compares the controller's blocks:
+  // exactly the field's bytes change, or (refused) nothing does and the field is named; a
+  // refused value is then typed back as it was.
+  void ExpectFieldBytes(ctlwin::TSettingsControls& Fields, devsim::TSimController& Device,
+                        std::span<const TFieldBytes> Cases, const std::function<void()>& Write) {
+    for (const TFieldBytes& C : Cases) {
+      SCOPED_TRACE(std::string(C.Control) + " " + C.Typed);
+      skin::TkDecimalSpinEdit* E = Fields.Value(C.Control);
+      const std::string Before = E->Text();
+      auto Expected = Device.Blocks;
+      Type(E, C.Typed);
+      Asked.clear();
+      Write();
+      if (C.Bytes.empty()) {
+        EXPECT_EQ(E->Color(), ctlwin::FieldLightRed);
+        ASSERT_EQ(Asked.size(), 1u);
+        EXPECT_EQ(Asked[0].rfind(std::string(ctlwin::WriteRefusedText) + "\rНедопустимое значение: «", 0), 0u)
+            << Asked[0];
+        EXPECT_EQ(Device.Blocks, Expected);
+        Type(E, Before);
+        continue;
+      }
+      EXPECT_EQ(E->Color(), ctlwin::FieldWhite);
+      EXPECT_TRUE(Asked.empty());
+      std::copy(C.Bytes.begin(), C.Bytes.end(), Expected[C.Block].begin() + C.Offset);
+      EXPECT_EQ(Device.Blocks, Expected);
     }
   }
   static std::vector<std::string> LinesOf(TStrings* S) {
