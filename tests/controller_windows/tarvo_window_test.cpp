@@ -467,6 +467,33 @@ TEST_F(TarvoWindowTest, ASavedFileOpensAgainAndAnotherModelsFileChangesNothing) 
   EXPECT_EQ(Window->Caption(), "Настройки контроллера \"Тарво\" (Файл: tarvo_a.cfg)");
 }
 
+// Read from the Tarvo, saved, opened over the defaults and written: the Tarvo gets back what it
+// held (the file keeps the timers in whole seconds; these hold whole seconds).
+TEST_F(TarvoWindowTest, ASavedFileOpenedAndWrittenGivesTheControllerBackWhatItHeld) {
+  auto Tarvo = TarvoWith({{"kDecimalSpinEdit13", 1537.0 / 512 - 1},
+                          {"kDecimalSpinEdit24", 27.0 / 512},
+                          {"kDecimalSpinEdit14", 0.33},
+                          {"kDecimalSpinEdit22", 123},
+                          {"kDecimalSpinEdit9", 5.3},
+                          {"kDecimalSpinEdit15", 7},
+                          {"kCheckBox7", 1},
+                          {BeaconConditionControl, 3}});
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  Window->btnReadSett->Click();
+  RunPending();
+  const auto Held = Tarvo->Blocks;
+  const std::string F = ScratchFile("tarvo_round_trip.cfg");
+  std::remove(F.c_str());
+  NextFile = F;
+  Window->NSaveAs->OnClick(Window->NSaveAs);
+  Window->SetTarvoDefaults();
+  Window->btnOpen->Click();
+  Window->btnWriteSett->Click();
+  RunPending();
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Настройки успешно записаны!");
+  EXPECT_EQ(Tarvo->Blocks, Held);
+}
+
 // Closing asks about changes only after the user's own edits: settings read from the
 // controller or opened from a file are none, and a write or a save that went through leaves none.
 TEST_F(TarvoWindowTest, ClosingAsksAboutChangesOnlyAfterTheUsersEdits) {
