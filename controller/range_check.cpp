@@ -49,10 +49,11 @@ std::string ShownBound(const std::string& Text) {
   return Text;
 }
 
-std::string RangeBalloonText(const TMinMax& Range) {
-  return "Введено не допустимое значение\rДопустимый диапазон от " + ShownBound(Range.MinText) + " до " +
-         ShownBound(Range.MaxText);
+std::string RangeText(const TMinMax& Range) {
+  return "Допустимый диапазон от " + ShownBound(Range.MinText) + " до " + ShownBound(Range.MaxText);
 }
+
+std::string RangeBalloonText(const TMinMax& Range) { return "Введено не допустимое значение\r" + RangeText(Range); }
 
 std::optional<double> StepValueUp(double Value, double Increment, const std::string& Hint) {
   TMinMax R = ParseHintRange(Hint);

@@ -28,7 +28,9 @@ bool IsFieldInRange(double Value, const std::string& Hint);
 // A bound's text as the balloons and hover hints name it: as written, without a minus sign
 // (the check takes the bounds by their absolute values).
 std::string ShownBound(const std::string& Text);
-// The balloon text for a value out of range (CR between the two lines), bounds as ShownBound.
+// "Допустимый диапазон от <min> до <max>", bounds as ShownBound.
+std::string RangeText(const TMinMax& Range);
+// The balloon text for a value out of range: "Введено не допустимое значение", CR, RangeText.
 std::string RangeBalloonText(const TMinMax& Range);
 
 // The arrow buttons. Nothing (nullopt) when the hint holds no valid range; otherwise the

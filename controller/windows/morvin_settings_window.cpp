@@ -171,9 +171,7 @@ void TForm12::BindRules() {
   // from the controller or a file; a value typed out of range shows its balloon as well.
   for (skin::TkDecimalSpinEdit* E : Fields.ValueControls()) {
     E->OnChange = [this, E, Then = E->OnChange](TObject* S) {
-      const controller::TMinMax R = Fields.RangeOf(E);
-      const bool In = controller::CheckRange(double(E->Value()), R) == controller::TRangeState::InRange;
-      E->SetColor(In ? ctlwin::FieldWhite : ctlwin::FieldLightRed);
+      E->SetColor(Fields.OutOfRange(E) ? ctlwin::FieldLightRed : ctlwin::FieldWhite);
       if (Then) Then(S);
     };
     if (!E->OnKeyUp)

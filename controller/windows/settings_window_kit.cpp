@@ -189,12 +189,15 @@ controller::TMinMax TSettingsControls::RangeOf(const skin::TkDecimalSpinEdit* E)
   return It == FRanges.end() ? controller::TMinMax{} : It->second;
 }
 
+bool TSettingsControls::OutOfRange(skin::TkDecimalSpinEdit* E) const {
+  const controller::TMinMax R = RangeOf(E);
+  return R.Valid && controller::CheckRange(double(E->Value()), R) != controller::TRangeState::InRange;
+}
+
 skin::TkDecimalSpinEdit* TSettingsControls::FirstInvalid() const {
   for (skin::TkDecimalSpinEdit* E : FValues) {
     if (std::find(Unchecked.begin(), Unchecked.end(), E->Name()) != Unchecked.end()) continue;
-    const controller::TMinMax R = RangeOf(E);
-    const bool Out = R.Valid && controller::CheckRange(double(E->Value()), R) != controller::TRangeState::InRange;
-    if (Out || E->Color() == FieldLightRed || E->Color() == FieldOrderRed) return E;
+    if (OutOfRange(E) || E->Color() == FieldLightRed || E->Color() == FieldOrderRed) return E;
   }
   return nullptr;
 }
@@ -203,9 +206,7 @@ bool TSettingsControls::AllValid(TWindowPrompts& Prompts, const std::string& Ref
   skin::TkDecimalSpinEdit* E = FirstInvalid();
   if (!E) return true;
   std::string Text = Refusal + "\rНедопустимое значение: " + FieldTitle(E);
-  const controller::TMinMax R = RangeOf(E);
-  if (R.Valid && controller::CheckRange(double(E->Value()), R) != controller::TRangeState::InRange)
-    Text += "\rДопустимый диапазон от " + controller::ShownBound(R.MinText) + " до " + controller::ShownBound(R.MaxText);
+  if (OutOfRange(E)) Text += "\r" + controller::RangeText(RangeOf(E));
   Prompts.Ask(Text, "Внимание!", MB_OK | MB_ICONWARNING);
   if (E->CanFocus()) E->SetFocus();
   return false;

@@ -70,6 +70,8 @@ public:
   // The permitted range of a value control of the blocks (its field's bounds, by their
   // absolute values); not Valid for other controls.
   controller::TMinMax RangeOf(const skin::TkDecimalSpinEdit* E) const;
+  // The control's value lies outside its permitted range (beyond the 0.01 tolerance).
+  bool OutOfRange(skin::TkDecimalSpinEdit* E) const;
   // The first value control, in the blocks' order, whose value the window marks invalid: out
   // of its permitted range, or coloured light red by one of the window's rules. Controls named
   // in Unchecked (values the window never shows) are passed over. nullptr when all are valid.
