@@ -128,6 +128,34 @@ TEST_F(SelkaWindowTest, TypedValuesReachTheControllerAsTheirCodingsBytes) {
   ExpectFieldBytes(Window->Fields, *C, Cases, [&] { Run(Window->btnWriteSett); });
 }
 
+// A value inside its range that a rule of the window marks red (the apogee timer too close to
+// the burn-out timer) stops a write as well, until it is mended.
+TEST_F(SelkaWindowTest, AValueTheTimerOrderMarksStopsAWrite) {
+  auto C = SelkaWith({});
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  Run(Window->btnReadSett);
+  Tick("kCheckBox6", true);
+  Tick("kCheckBox1", true);
+  Type(Field("kDecimalSpinEdit5"), "3");
+  Type(Field("kDecimalSpinEdit14"), "5");
+  EXPECT_NE(Field("kDecimalSpinEdit14")->Color(), ctlwin::FieldWhite);
+  const auto Held = C->Blocks;
+  const size_t Requests = C->Requests.size();
+  Asked.clear();
+  Run(Window->btnWriteSett);
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0].rfind("Настройки не записаны в контроллер!\rНедопустимое значение: «", 0), 0u) << Asked[0];
+  EXPECT_EQ(Asked[0].find("Допустимый диапазон"), std::string::npos) << "5 s lies in its range";
+  EXPECT_EQ(C->Requests.size(), Requests);
+  EXPECT_EQ(C->Blocks, Held);
+  Type(Field("kDecimalSpinEdit14"), "7");
+  EXPECT_EQ(Field("kDecimalSpinEdit14")->Color(), ctlwin::FieldWhite);
+  Run(Window->btnWriteSett);
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Настройки успешно записаны!");
+  EXPECT_EQ(C->Blocks[1][5], 0x00);
+  EXPECT_EQ(C->Blocks[1][6], 0x46);  // 7 s in tenths
+}
+
 // Read from the Selka, saved, opened over the defaults and written: the Selka gets back what it
 // held.
 TEST_F(SelkaWindowTest, ASavedFileOpenedAndWrittenGivesTheControllerBackWhatItHeld) {
