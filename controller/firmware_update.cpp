@@ -77,8 +77,11 @@ void TFirmwareUpdater::BootStatusPoll(const TFirmwareCallbacks& C) {
   if (!Boot(TBootReq(10, 0), 100, Reply)) {
     if (FirmwareAnswerCounter > 0) {
       --FirmwareAnswerCounter;
-    } else if (ControllerConnected) {
+    } else if (ControllerConnected || FShowsConnected) {
+      // The connected flag is shared with the other link windows: this window's own panel
+      // and version label follow its own polls, whichever window changed the flag first.
       ControllerConnected = false;
+      FShowsConnected = false;
       CallIfSet(C.Panel, Tarvo ? kLogOrange : kLogYellow,
            Tarvo ? "Контроллер не подключен" : "Устройство не подключено");
       CallIfSet(C.VersionLabel, "---");
@@ -89,9 +92,10 @@ void TFirmwareUpdater::BootStatusPoll(const TFirmwareCallbacks& C) {
   CallIfSet(C.BootloaderAnswered);
   if (FirmwareAnswerCounter < 3) {
     ++FirmwareAnswerCounter;
-  } else if (!ControllerConnected) {
+  } else if (!ControllerConnected || !FShowsConnected) {
     FirmwareAnswerCounter = 5;
     ControllerConnected = true;
+    FShowsConnected = true;
     CallIfSet(C.Panel, kLogGreen, Tarvo ? "Контроллер подключен" : "Устройство подключено");
     CallIfSet(C.VersionLabel, "v" + std::to_string(Reply[9]) + "." + std::to_string(Reply[10]));
     CallIfSet(C.ThirdChannelOff);

@@ -68,6 +68,9 @@ public:
 private:
   std::string NoAnswer(int Step) const;
   TFirmwareWindow FWindow;
+  // The window's panel and version label show the controller connected (the status poll's
+  // own state; ControllerConnected is shared with the other link windows).
+  bool FShowsConnected = false;
 };
 
 }  // namespace controller

@@ -707,8 +707,11 @@ bool TDeviceLink::HIDEnumerate(THidDevice& HidDev, int Idx) {
     }
     Claim(HidDev, Idx);
   }
-  if (P == ProductSelka || P == ProductBootloader) {
+  if (P == ProductSelka) {
     CallIfSet(Hooks.SelkaFirmwarePanel, kLogOrange, "Контроллер не в режиме загрузчика");
+  } else if (P == ProductBootloader) {
+    // The controller is there in its bootloader, not yet connected by the firmware window.
+    CallIfSet(Hooks.SelkaFirmwarePanel, kLogOrange, "Контроллер в режиме загрузчика");
   } else {
     CallIfSet(Hooks.SelkaFirmwarePanel, kLogFuchsia, "Контроллер не подключен к USB");
     CallIfSet(Hooks.SelkaFirmwareVersionLabel, "---");

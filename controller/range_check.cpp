@@ -41,9 +41,19 @@ bool IsFieldInRange(double Value, const std::string& Hint) {
   return R.Valid && CheckRange(Value, R) == TRangeState::InRange;
 }
 
-std::string RangeBalloonText(const TMinMax& Range) {
-  return "Введено не допустимое значение\rДопустимый диапазон от " + Range.MinText + " до " + Range.MaxText;
+std::string ShownBound(const std::string& Text) {
+  // A hint's bounds are taken by their absolute values ("-0,01/-0,99": the deceleration is
+  // typed as a positive number beside a minus sign), so the texts name them so too.
+  size_t First = Text.find_first_not_of(' ');
+  if (First != std::string::npos && Text[First] == '-') return Text.substr(0, First) + Text.substr(First + 1);
+  return Text;
 }
+
+std::string RangeText(const TMinMax& Range) {
+  return "Допустимый диапазон от " + ShownBound(Range.MinText) + " до " + ShownBound(Range.MaxText);
+}
+
+std::string RangeBalloonText(const TMinMax& Range) { return "Введено не допустимое значение\r" + RangeText(Range); }
 
 std::optional<double> StepValueUp(double Value, double Increment, const std::string& Hint) {
   TMinMax R = ParseHintRange(Hint);
@@ -74,7 +84,7 @@ std::optional<std::string> FormatValueHint(const std::string& Hint, bool IsValue
   }
   TMinMax R = ParseHintRange(Hint);
   if (!R.Valid) return std::nullopt;
-  return "Допустимое значение от " + (From ? *From : R.MinText) + " до " + R.MaxText;
+  return "Допустимое значение от " + (From ? *From : ShownBound(R.MinText)) + " до " + ShownBound(R.MaxText);
 }
 
 }  // namespace controller

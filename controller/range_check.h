@@ -25,7 +25,12 @@ TRangeState CheckRange(double Value, const TMinMax& Range);
 // False for a hint without a valid range.
 bool IsFieldInRange(double Value, const std::string& Hint);
 
-// The balloon text for a value out of range (CR between the two lines).
+// A bound's text as the balloons and hover hints name it: as written, without a minus sign
+// (the check takes the bounds by their absolute values).
+std::string ShownBound(const std::string& Text);
+// "Допустимый диапазон от <min> до <max>", bounds as ShownBound.
+std::string RangeText(const TMinMax& Range);
+// The balloon text for a value out of range: "Введено не допустимое значение", CR, RangeText.
 std::string RangeBalloonText(const TMinMax& Range);
 
 // The arrow buttons. Nothing (nullopt) when the hint holds no valid range; otherwise the
@@ -36,6 +41,7 @@ std::optional<double> StepValueDown(double Value, double Increment, const std::s
 // The hover hint of a control: nothing for an empty hint, for controls that are not value
 // controls, or for a hint without a valid range; a hint starting with "*" is shown without
 // its stars. From replaces the lower bound's text where a window has a cross-field bound.
+// The bounds are named as ShownBound gives them.
 std::optional<std::string> FormatValueHint(const std::string& Hint, bool IsValueControl,
                                            const std::string* From = nullptr);
 

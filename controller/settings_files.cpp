@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "classlib/inifiles.h"
+#include "classlib/sysutils.h"
 
 namespace controller {
 namespace {
@@ -169,7 +170,10 @@ const TCfgKey kMorvin[] = {
     {K, "parShSBaroMaxFlt", "kDecimalSpinEdit30", 1, 100, -1, false, false},
     {K, "parVnShSOnOff", "CheckBox7", 0, 1, -1, false, false},
     {K, "parVnShSAngel", "kDecimalSpinEdit5", 1000, 10000},
-    {K, "parVnShSAcc", "kDecimalSpinEdit1", 1000, 10, -1, false, true, false},
+    // The hidden second acceleration threshold goes to the file like every other block value,
+    // so that a file round trip gives the controller back what it held; files without the key
+    // leave it as it is.
+    {K, "parVnShSAcc", "kDecimalSpinEdit1", 1000, 10, -1, false, true, true, true},
     {K, "parVnShSAngelTime", "kDecimalSpinEdit10", 1000, 100},
     {K, "parVnShSTimeParashut", "kDecimalSpinEdit2", 1000, 100},
     {K, "parPasAcc", "kDecimalSpinEdit11", 1000, 10},
@@ -220,9 +224,10 @@ int32_t ReadRecordType(const std::string& FileName) {
 
 void SaveSettingsFile(const std::string& FileName, int32_t RecordType, std::span<const TCfgKey> Keys,
                       const TSettingsValues& Values) {
+  // Over an existing file: the keys this model does not write stay in it (a Tarvo file saved
+  // over a Selka file keeps the Selka's own keys). The whole new text then replaces the file
+  // in one step, so a failed write leaves the old file as it was.
   TMemIniFile Ini(FileName);
-  TStringList Empty;
-  Ini.SetStrings(Empty);  // start from an empty file, whatever had this name
   Ini.WriteInteger("RecordType", "RecordType", RecordType);
   for (const TCfgKey& K : Keys) {
     if (!K.Written) continue;
@@ -248,7 +253,12 @@ bool LoadSettingsFile(const std::string& FileName, int32_t RecordType, std::span
   if (Ini.ReadInteger("RecordType", "RecordType", 0) != RecordType) return false;
   for (const TCfgKey& K : Keys) {
     if (!K.Read) continue;
-    int32_t Stored = Ini.ReadInteger(K.Section, K.Key, K.Default);
+    int32_t Stored;
+    if (K.KeepWhenMissing) {
+      if (!TryStrToInt(Trim(Ini.ReadString(K.Section, K.Key, "")), Stored)) continue;
+    } else {
+      Stored = Ini.ReadInteger(K.Section, K.Key, K.Default);
+    }
     if (K.BeaconChoice >= 0) {
       if (Stored != 0) Values[K.Control] = K.BeaconChoice;
     } else if (K.Factor == 0) {

@@ -25,12 +25,15 @@ struct TCfgKey {
   bool WholeOnRead = false;  // read back rounded to whole units
   bool Read = true;          // false: written, never read back
   bool Written = true;       // false: read, never written
+  // A key the program's older files lack (a value no window shows): when missing or not a
+  // number, the control keeps what it holds instead of taking Default.
+  bool KeepWhenMissing = false;
 };
 
 std::span<const TCfgKey> TarvoCfgKeys();
 std::span<const TCfgKey> SelkaCfgKeys();
-// The Morvin's file: RecordTypeMorvin, section ParamsKesh. Some keys are only written, one is
-// only read; protection-key selectors are stored as their item index (factor 1).
+// The Morvin's file: RecordTypeMorvin, section ParamsKesh. Some keys are only written;
+// protection-key selectors are stored as their item index (factor 1).
 std::span<const TCfgKey> MorvinCfgKeys();
 // The first-stage controller's file: RecordTypeTarvo, section ParamsLumo, its own keys.
 std::span<const TCfgKey> FirstStageCfgKeys();
@@ -38,9 +41,10 @@ std::span<const TCfgKey> FirstStageCfgKeys();
 // The value of [RecordType] RecordType, 0 when missing.
 int32_t ReadRecordType(const std::string& FileName);
 
-// Writes RecordType and the keys in order. The file is written from scratch (keys of
-// whatever file had this name before do not survive) and replaced in one step. Raises
-// EIniFileException "Unable to write to <file>" when it cannot be written.
+// Writes RecordType and the keys in order into whatever file has this name: keys of that file
+// that these keys do not name stay in it. The file is replaced in one step (written whole
+// beside it, then renamed over it). Raises EIniFileException "Unable to write to <file>" when
+// it cannot be written; the old file is then left as it was.
 void SaveSettingsFile(const std::string& FileName, int32_t RecordType, std::span<const TCfgKey> Keys,
                       const TSettingsValues& Values);
 // False, with Values untouched, when the file's RecordType is not the expected one.

@@ -32,7 +32,9 @@ const std::map<std::string, std::string>& MenuWindows() {
       {"MSelkaFirmware", "TForm11"}, {"MMorvinSettings", "TForm12"}, {"MErrors", "TForm3"},
       {"MEvents", "TForm8"},         {"MGraphTarvo", "TFormGrpTarvo"}, {"MGraphSelka", "TFormGrpSelka"},
       {"MGraphMorvin", "TForm2"},    {"MLineWidths", "TForm9"},    {"MViewOptions", "TForm19"},
-      {"MAbout", "TForm13"}};
+      {"MAbout", "TForm13"},
+      // hidden items: the first-stage settings and the system settings are not offered
+      {"MSelkaFirstStage", "TForm18"}, {"MSystemSettings", "TForm10"}};
   return m;
 }
 // The kinds whose group has a checked series in a display-settings window (the twins' windows

@@ -62,7 +62,10 @@ void TBalloonService::ColourByRange(skin::TkDecimalSpinEdit* C) {
 }
 
 void TBalloonService::CheckFieldRange(skin::TkDecimalSpinEdit* C) {
-  controller::TMinMax R = controller::ParseHintRange(C->Hint());
+  CheckFieldRange(C, controller::ParseHintRange(C->Hint()));
+}
+
+void TBalloonService::CheckFieldRange(skin::TkDecimalSpinEdit* C, const controller::TMinMax& R) {
   if (!R.Valid) return;
   if (controller::CheckRange(double(C->Value()), R) == controller::TRangeState::InRange) {
     C->SetColor(FieldWhite);

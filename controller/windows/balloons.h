@@ -11,6 +11,7 @@
 
 #include "classlib/forms.h"
 #include "classlib/timers.h"
+#include "controller/range_check.h"
 #include "skin/controls/glass_hints.h"
 #include "skin/controls/spin_edit.h"
 
@@ -38,8 +39,10 @@ public:
   // fields); nothing keeps the hint's own lower bound.
   std::function<std::optional<std::string>(TControl* Control)> LowerBoundText;
 
-  // Key release of a value control: colour it and show or hide the out-of-range balloon.
+  // Key release of a value control: colour it and show or hide the out-of-range balloon. The
+  // range is the control's hint, or Range where the window gives it (hints that are no range).
   void CheckFieldRange(skin::TkDecimalSpinEdit* Control);
+  void CheckFieldRange(skin::TkDecimalSpinEdit* Control, const controller::TMinMax& Range);
   // The arrow buttons: one increment, the value may go one increment beyond its range.
   void StepFieldUp(skin::TkDecimalSpinEdit* Control);
   void StepFieldDown(skin::TkDecimalSpinEdit* Control);

@@ -109,6 +109,7 @@ TForm18::TForm18(TComponent* AOwner) : TForm(AOwner) {
   OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
   OnResize = [this](TObject* S) { FormResize(S); };
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
+  ctlwin::RouteWheelToWindow(this);
 }
 
 TForm18::~TForm18() { ctlwin::RemoveFocusScrollOnClick(ScrollBox1); }
@@ -285,12 +286,14 @@ bool TForm18::WriteFile(const std::string& Name) {
 }
 
 bool TForm18::Save() {
+  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
   std::string Name = FileName;
   if (Name.empty() && !RunSaveDialog(Name)) return false;
   return WriteFile(Name);
 }
 
 void TForm18::SaveAs() {
+  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return;
   std::string Name;
   if (RunSaveDialog(Name)) WriteFile(Name);
 }

@@ -8,6 +8,7 @@
 #include "controller/link.h"
 #include "controller/settings_exchange.h"
 #include "controller/settings_files.h"
+#include "controller/windows/balloons.h"
 #include "skin/controls/combo_box.h"
 #include "skin/controls/controls_registry.h"
 #include "skin/controls/label.h"
@@ -90,9 +91,10 @@ float MorvinRound2(float X) { return float(std::nearbyint(double(X) * 100.0) / 1
 
 // ---- the worker
 
-// The Morvin's blocks go into the controls as they are: no status balloon, no range colours.
+// The Morvin's blocks go into the controls as they are, values out of range shown red; no status
+// balloon.
 TcfgKeshThread::TcfgKeshThread(TForm12* Form)
-    : TSettingsWorker(Form, Form->Fields, {&controller::MorvinBlock, {1, 2}, {3, 4}, false, false}) {}
+    : TSettingsWorker(Form, Form->Fields, {&controller::MorvinBlock, {1, 2}, {3, 4}, false, true}) {}
 
 void TcfgKeshThread::Execute() {
   auto* Window = static_cast<TForm12*>(FForm);
@@ -126,6 +128,9 @@ TForm12::TForm12(TComponent* AOwner) : TForm(AOwner) {
     K->SetItemIndex(0);
   }
   Fields.Bind(this, {&controller::MorvinBlock(1), &controller::MorvinBlock(2)});
+  // The hidden second acceleration threshold goes back to the controller as it came; nobody
+  // can see or change it, so it never stops a write.
+  Fields.Unchecked = {"kDecimalSpinEdit1"};
   for (const TMorvinValue& V : kMorvinValues) {
     auto* E = Fields.Value(V.Control);
     E->MinValue = 0;
@@ -147,6 +152,7 @@ TForm12::TForm12(TComponent* AOwner) : TForm(AOwner) {
   OnShow = [this](TObject* S) { FormShow(S); };
   OnResize = [this](TObject* S) { FormResize(S); };
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
+  ctlwin::RouteWheelToWindow(this);
   UpdateKeshEnableRules();
 }
 
@@ -161,6 +167,16 @@ void TForm12::BindRules() {
                         "kDecimalSpinEdit20"})
     Fields.Value(N)->OnChange = [this](TObject*) { CheckDelayOrder(); };
   Fields.Value("kDecimalSpinEdit12")->OnKeyUp = [this](TObject*, WORD&, TShiftState) { AccelerationClamp(); };
+  // Every value of the two blocks shows whether it lies in its permitted range, also one read
+  // from the controller or a file; a value typed out of range shows its balloon as well.
+  for (skin::TkDecimalSpinEdit* E : Fields.ValueControls()) {
+    E->OnChange = [this, E, Then = E->OnChange](TObject* S) {
+      E->SetColor(Fields.OutOfRange(E) ? ctlwin::FieldLightRed : ctlwin::FieldWhite);
+      if (Then) Then(S);
+    };
+    if (!E->OnKeyUp)
+      E->OnKeyUp = [this, E](TObject*, WORD&, TShiftState) { ctlwin::Balloons().CheckFieldRange(E, Fields.RangeOf(E)); };
+  }
   NReadDevice->OnClick = [this](TObject*) { StartOperation(1); };
   NWriteDevice->OnClick = [this](TObject*) { StartOperation(2); };
   NSaveFile->OnClick = [this](TObject*) { SaveFile(); };
@@ -172,6 +188,8 @@ void TForm12::BindRules() {
 void TForm12::AddMessage(const std::string& Line) { Memo1->Lines()->Add(Line); }
 
 void TForm12::StartOperation(int32_t Op) {
+  // A value the window shows as invalid never reaches the controller.
+  if (Op == 2 && !Busy && !Fields.AllValid(Prompts, ctlwin::WriteRefusedText)) return;
   if (!ctlwin::ClaimWorker(Busy)) return;
   Operation = Op;
   (new TcfgKeshThread(this))->Start();
@@ -274,6 +292,7 @@ void TForm12::AccelerationClamp() {
 }
 
 bool TForm12::SaveFile() {
+  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
   skin::TkSaveDialog Dialog(nullptr);
   Dialog.Filter = "Настройки  *.cfg|*.cfg|Все файлы  *.*|*.*";
   Dialog.DefaultExt = "cfg";

@@ -121,6 +121,7 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner) {
   OnClose = [this](TObject* S, TCloseAction& A) { FormClose(S, A); };
   OnResize = [this](TObject* S) { FormResize(S); };
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
+  ctlwin::RouteWheelToWindow(this);
   // The barometric imitation box and the emergency switch are not among the defaults: they
   // start ticked.
   Fields.Check("kCheckBox4")->SetChecked(true);
@@ -382,7 +383,8 @@ void TForm14::btnReadSettClick(TObject*) {
 }
 
 void TForm14::btnWriteSettClick(TObject*) {
-  StartWorker(2);
+  // A value the window shows as invalid never reaches the controller.
+  if (Fields.AllValid(Prompts, ctlwin::WriteRefusedText)) StartWorker(2);
   FocusMessages();
 }
 
@@ -477,12 +479,14 @@ bool TForm14::WriteFile(const std::string& Name) {
 }
 
 bool TForm14::Save() {
+  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
   std::string Name = FileName;
   if (Name.empty() && !RunSaveDialog(Name)) return false;
   return WriteFile(Name);
 }
 
 void TForm14::SaveAs() {
+  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return;
   std::string Name;
   if (RunSaveDialog(Name)) WriteFile(Name);
 }

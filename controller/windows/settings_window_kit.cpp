@@ -47,6 +47,7 @@ void TSettingsControls::Bind(TComponent* Form, std::vector<const controller::TSe
   FBlocks = std::move(Blocks);
   FBeacon = std::move(BeaconButtons);
   FValues.clear();
+  FRanges.clear();
   for (const controller::TSettingsBlock* B : FBlocks)
     for (const controller::TSettingsField& F : B->Fields) {
       if (F.Coding == TFieldCoding::M) {
@@ -79,6 +80,7 @@ void TSettingsControls::Bind(TComponent* Form, std::vector<const controller::TSe
       // The field keeps its own colour under the skin: white, or light red out of its range.
       E->SkinData()->SetCustomColor(true);
       FValues.push_back(E);
+      FRanges[E] = controller::ParseHintRange(FieldRangeHint(F));
     }
 }
 
@@ -180,6 +182,49 @@ controller::TSettingsDisplay TSettingsControls::Display() const {
 void TSettingsControls::ColourByRange() {
   for (skin::TkDecimalSpinEdit* E : FValues)
     E->SetColor(Balloons().IsFieldInRange(E) ? FieldWhite : FieldLightRed);
+}
+
+controller::TMinMax TSettingsControls::RangeOf(const skin::TkDecimalSpinEdit* E) const {
+  auto It = FRanges.find(E);
+  return It == FRanges.end() ? controller::TMinMax{} : It->second;
+}
+
+bool TSettingsControls::OutOfRange(skin::TkDecimalSpinEdit* E) const {
+  const controller::TMinMax R = RangeOf(E);
+  return R.Valid && controller::CheckRange(double(E->Value()), R) != controller::TRangeState::InRange;
+}
+
+skin::TkDecimalSpinEdit* TSettingsControls::FirstInvalid() const {
+  for (skin::TkDecimalSpinEdit* E : FValues) {
+    if (std::find(Unchecked.begin(), Unchecked.end(), E->Name()) != Unchecked.end()) continue;
+    if (OutOfRange(E) || E->Color() == FieldLightRed || E->Color() == FieldOrderRed) return E;
+  }
+  return nullptr;
+}
+
+bool TSettingsControls::AllValid(TWindowPrompts& Prompts, const std::string& Refusal) const {
+  skin::TkDecimalSpinEdit* E = FirstInvalid();
+  if (!E) return true;
+  std::string Text = Refusal + "\rНедопустимое значение: " + FieldTitle(E);
+  if (OutOfRange(E)) Text += "\r" + controller::RangeText(RangeOf(E));
+  Prompts.Ask(Text, "Внимание!", MB_OK | MB_ICONWARNING);
+  if (E->CanFocus()) E->SetFocus();
+  return false;
+}
+
+std::string FieldTitle(TControl* Field) {
+  std::string Title;
+  if (auto* L = dynamic_cast<TControl*>(Field->Owner() ? Field->Owner()->FindComponent("lbl" + Field->Name()) : nullptr))
+    Title = L->Caption();
+  while (!Title.empty() && (Title.back() == ' ' || Title.back() == ':' || Title.back() == '*')) Title.pop_back();
+  std::string Group;
+  for (TWinControl* P = Field->Parent(); P && !dynamic_cast<TCustomForm*>(P); P = P->Parent())
+    if (!P->Caption().empty()) {
+      Group = P->Caption();
+      break;
+    }
+  if (Title.empty()) return Group.empty() ? Field->Name() : "«" + Group + "»";
+  return "«" + Title + "»" + (Group.empty() ? "" : " (" + Group + ")");
 }
 
 void TSettingsControls::ApplyFileValues(std::span<const controller::TCfgKey> Keys,
@@ -432,6 +477,19 @@ void ScrollSettingsByWheel(TScrollingWinControl* Box, int WheelDelta, bool& Hand
   TControlScrollBar* Bar = Box->VertScrollBar();
   Bar->SetPosition(Bar->Position() + (WheelDelta < 0 ? 15 : -15));
   Handled = true;
+}
+
+void RouteWheelToWindow(TForm* Form) {
+  // The wheel reaches the focused control first: a value control would step its value, a key
+  // selector change its key, the message list scroll. Each of them hands the step to the
+  // window's own wheel handler instead, which scrolls the settings.
+  for (int I = 0; I < Form->ComponentCount(); ++I) {
+    auto* C = dynamic_cast<TControl*>(Form->Components(I));
+    if (!C || C->OnMouseWheel) continue;
+    C->OnMouseWheel = [Form](TObject*, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled) {
+      if (Form->OnMouseWheel) Form->OnMouseWheel(Form, Shift, WheelDelta, MousePos, Handled);
+    };
+  }
 }
 
 }  // namespace ctlwin

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "controller/settings_files.h"
 #include "controller/printouts/printout_windows.h"
 #include "controller/printouts/settings_printout.h"
+#include "controller/range_check.h"
 #include "controller/settings_coding.h"
 #include "skin/controls/check_box.h"
 #include "skin/controls/combo_box.h"
@@ -29,6 +31,8 @@ namespace ctlwin {
 // The hint that holds a field's permitted range ("0,5/20"); the deceleration fields, which
 // the user enters as a positive number below a minus sign, carry "-0,01/-0,99".
 std::string FieldRangeHint(const controller::TSettingsField& Field);
+
+struct TWindowPrompts;
 
 class TSettingsControls {
 public:
@@ -63,6 +67,20 @@ public:
   // Every value control white when its value lies in its range, light red otherwise (after a
   // file is read, whose values nobody has checked yet).
   void ColourByRange();
+  // The permitted range of a value control of the blocks (its field's bounds, by their
+  // absolute values); not Valid for other controls.
+  controller::TMinMax RangeOf(const skin::TkDecimalSpinEdit* E) const;
+  // The control's value lies outside its permitted range (beyond the 0.01 tolerance).
+  bool OutOfRange(skin::TkDecimalSpinEdit* E) const;
+  // The first value control, in the blocks' order, whose value the window marks invalid: out
+  // of its permitted range, or coloured light red by one of the window's rules. Controls named
+  // in Unchecked (values the window never shows) are passed over. nullptr when all are valid.
+  skin::TkDecimalSpinEdit* FirstInvalid() const;
+  std::vector<std::string> Unchecked;
+  // Before a write to the controller or a save to a file: with a field the window marks
+  // invalid, says which (Refusal is the first line, e.g. "Настройки не записаны в контроллер!"),
+  // puts the focus on it and gives false; nothing may be sent or written then.
+  bool AllValid(TWindowPrompts& Prompts, const std::string& Refusal) const;
   // The values read from a settings file put into the controls key by key in the file's order:
   // a switch runs its handler, and the keys after it win over what that handler set. Keys that
   // are never read back and controls the window does not have are passed over; the beacon
@@ -87,9 +105,17 @@ private:
 
   TComponent* FForm = nullptr;
   std::vector<const controller::TSettingsBlock*> FBlocks;
+  std::map<const skin::TkDecimalSpinEdit*, controller::TMinMax> FRanges;
   std::vector<skin::TkDecimalSpinEdit*> FValues;
   std::vector<std::string> FBeacon;
 };
+
+// The name a user knows a value control by: its caption label ("lbl" + its name) without the
+// closing colon and footnote stars, and the caption of the group it stands in.
+std::string FieldTitle(TControl* Field);
+// The texts of a write or a save refused because of an invalid field.
+inline constexpr const char* WriteRefusedText = "Настройки не записаны в контроллер!";
+inline constexpr const char* SaveRefusedText = "Файл настроек не сохранен!";
 
 // Marks a control's text (a rule the setting breaks) in red, bold unless Bold is false, or gives
 // it back its usual text. While marked the control keeps its own font colour, which the skin
@@ -192,6 +218,9 @@ void InstallFocusScrollOnClick(TWinControl* Box);
 // A wheel step over a settings window scrolls its settings box by 15 pixels; the window takes the
 // step, so a focused value control does not also change with it.
 void ScrollSettingsByWheel(TScrollingWinControl* Box, int WheelDelta, bool& Handled);
+// Every control of the window hands a wheel step to the window's wheel handler (OnMouseWheel),
+// whichever has the focus: the wheel scrolls the settings and never changes a value.
+void RouteWheelToWindow(TForm* Form);
 void RemoveFocusScrollOnClick(TWinControl* Box);
 
 // Shows (or hides) the panels in the given order; animated, each but the last is followed by

@@ -129,6 +129,7 @@ TForm6::TForm6(TComponent* AOwner) : TForm(AOwner) {
   OnClose = [this](TObject* S, TCloseAction& A) { FormClose(S, A); };
   OnResize = [this](TObject* S) { FormResize(S); };
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
+  ctlwin::RouteWheelToWindow(this);
   SetTarvoDefaults();
   Fields.Modified = false;
 }
@@ -325,6 +326,8 @@ void TForm6::btnReadSettClick(TObject*) {
 
 void TForm6::btnWriteSettClick(TObject*) {
   controller::CallIfSet(controller::WindowHost().LinkUsed);
+  // A value the window shows as invalid never reaches the controller.
+  if (!Fields.AllValid(Prompts, ctlwin::WriteRefusedText)) return;
   PendingOperation = controller::toWrite;
   FocusMessages();
 }
@@ -400,12 +403,14 @@ bool TForm6::WriteFile(const std::string& Name) {
 }
 
 bool TForm6::Save() {
+  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
   std::string Name = FileName;
   if (Name.empty() && !RunSaveDialog(Name)) return false;
   return WriteFile(Name);
 }
 
 void TForm6::SaveAs() {
+  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return;
   std::string Name;
   if (RunSaveDialog(Name)) WriteFile(Name);
 }

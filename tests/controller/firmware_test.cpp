@@ -372,7 +372,7 @@ TEST_F(FirmwareUpdateTest, ConnectGivesUpAfterTwentySecondsOrWhenStopped) {
 
 TEST_F(FirmwareUpdateTest, TarvoThroughTheModemConnectsOnTheFourthStatusAndRestores) {
   auto Ctl = devsim::MakeController(4);
-  Bench->PlugModem(Ctl);
+  auto Modem = Bench->PlugModem(Ctl);
   Settle();
   TFirmwareUpdater U(TFirmwareWindow::Tarvo);
   TFwRecorder R;
@@ -381,6 +381,16 @@ TEST_F(FirmwareUpdateTest, TarvoThroughTheModemConnectsOnTheFourthStatusAndResto
   U.BootStatusPoll(R.Callbacks());
   EXPECT_TRUE(ControllerConnected);
   EXPECT_EQ(R.Versions, std::vector<std::string>{"v1.2"});
+  // Another window set the shared connected flag first (the settings window's pings): the
+  // firmware window still shows the version its own polls got, and "---" when they stop.
+  TFirmwareUpdater Second(TFirmwareWindow::Tarvo);
+  TFwRecorder R2;
+  for (int i = 0; i < 4; ++i) Second.BootStatusPoll(R2.Callbacks());
+  EXPECT_EQ(R2.Versions, std::vector<std::string>{"v1.2"});
+  Modem->TarvoPowered = false;
+  for (int i = 0; i < 6; ++i) Second.BootStatusPoll(R2.Callbacks());
+  EXPECT_EQ(R2.Versions, (std::vector<std::string>{"v1.2", "---"}));
+  Modem->TarvoPowered = true;
   EXPECT_TRUE(U.AcceptsImage(MakeImage(10, FirmwareIdModem), dkModem));
   EXPECT_FALSE(U.AcceptsImage(MakeImage(10, FirmwareIdUsbBootloader), dkModem));
   Worker([&] { U.RestoreFirmware(R.Callbacks()); return 0; });

@@ -35,8 +35,11 @@ TEST(RangeCheck, ToleranceAndBalloon) {
                          {"0,5/20,0", 0.48, false}, {"-0,01/-0,99", 0.05, true}, {"-0,01/-0,99", -0.05, false},
                          {"x/1", 0.5, false}};
   for (const auto& C : Cases) EXPECT_EQ(IsFieldInRange(C.V, C.Hint), C.In) << C.Hint << " " << C.V;
+  // The deceleration's hint: the range checked is 0.01..0.99, and the texts say so (a balloon
+  // "от -0,01 до -0,99" would refuse -0,3 while seeming to offer it).
   EXPECT_EQ(RangeBalloonText(ParseHintRange("-0,01/-0,99")),
-            "Введено не допустимое значение\rДопустимый диапазон от -0,01 до -0,99");
+            "Введено не допустимое значение\rДопустимый диапазон от 0,01 до 0,99");
+  EXPECT_EQ(FormatValueHint("-0,01/-0,99", true), "Допустимое значение от 0,01 до 0,99");
 }
 
 TEST(RangeCheck, ArrowsMayGoOneStepBeyondThenStop) {

@@ -140,14 +140,30 @@ TEST_F(SettingsFilesTest, OtherModelsAreRefusedFirstStageIsATarvoFile) {
   EXPECT_DOUBLE_EQ(V["kDecimalSpinEdit13"], 3.0);
 }
 
-TEST_F(SettingsFilesTest, SavingOverAnotherFileLeavesNoForeignKeys) {
-  SaveSelkaSettingsFile(File("x.cfg"), {});
-  SaveTarvoSettingsFile(File("x.cfg"), {});
+// A save over another model's file keeps the keys it does not write itself, and replaces
+// the file in one step: a second name for the old file still shows the old text whole.
+TEST_F(SettingsFilesTest, SavingOverAnotherFileKeepsItsForeignKeysAndReplacesItWhole) {
+  TSettingsValues Selka = Defaults(SelkaBlock, 2);
+  Selka["kDecimalSpinEdit17"] = 4.5;  // the emergency main parachute delay, a Selka-only key
+  SaveSelkaSettingsFile(File("x.cfg"), Selka);
+  const std::string Old = Text(File("x.cfg"));
+  fs::create_hard_link(File("x.cfg"), File("old.cfg"));
+  TSettingsValues Tarvo = Defaults(TarvoBlock, 3);
+  Tarvo["kDecimalSpinEdit13"] = 3.25;
+  SaveTarvoSettingsFile(File("x.cfg"), Tarvo);
   std::string T = Text(File("x.cfg"));
   EXPECT_NE(T.find("RecordType=14"), std::string::npos);
-  EXPECT_EQ(T.find("parVnStTimeoutMainPar"), std::string::npos);
-  EXPECT_EQ(T.find("parSpuskVtorOnOff"), std::string::npos);
+  EXPECT_EQ(T.find("RecordType=13"), std::string::npos);
+  EXPECT_NE(T.find("parVnStTimeoutMainPar=4500"), std::string::npos);
+  EXPECT_NE(T.find("parSpuskVtorOnOff="), std::string::npos);
+  EXPECT_NE(T.find("parShSAcc=3250"), std::string::npos);
+  EXPECT_NE(T.find("[Beacon]"), std::string::npos);
   EXPECT_EQ(ReadRecordType(File("x.cfg")), RecordTypeTarvo);
+  TSettingsValues Back;
+  ASSERT_TRUE(LoadTarvoSettingsFile(File("x.cfg"), Back));
+  EXPECT_DOUBLE_EQ(Back["kDecimalSpinEdit13"], 3.25);
+  EXPECT_EQ(Text(File("old.cfg")), Old) << "the old file was rewritten in place";
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2) << "a temporary file stayed";
 }
 
 TEST_F(SettingsFilesTest, UnwritableFileRaisesTheIniError) {

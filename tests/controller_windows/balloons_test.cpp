@@ -22,7 +22,7 @@ TEST_F(BalloonsTest, KeyReleaseColoursTheFieldAndNamesTheRange) {
       {"0,5/20,0", 20.005, false, nullptr},
       {"0,5/20,0", 20.02, true, "*Введено не допустимое значение\rДопустимый диапазон от 0,5 до 20,0"},
       {"-0,01/-0,99", 0.05, false, nullptr},
-      {"-0,01/-0,99", -0.05, true, "*Введено не допустимое значение\rДопустимый диапазон от -0,01 до -0,99"},
+      {"-0,01/-0,99", -0.05, true, "*Введено не допустимое значение\rДопустимый диапазон от 0,01 до 0,99"},
       {"20", 500, false, nullptr},  // no range: the colour stays
   };
   for (const TCase& C : Cases) {

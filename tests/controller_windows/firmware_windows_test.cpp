@@ -138,6 +138,8 @@ TEST_F(FirmwareWindowTest, RefusesAMissingOrForeignFile) {
   Bench->PlugBootloader(devsim::MakeController(1));
   auto* w = Open<TForm11>();
   FindDevice();
+  // found on its own, the bootloader is named as what it is
+  EXPECT_EQ(w->panDevState3->Caption(), "Контроллер в режиме загрузчика");
   w->N8Click(w);
   OpenFile(w, WriteHex(controller::FirmwareIdModem, 100));
   w->N8Click(w);

@@ -94,11 +94,20 @@ TEST_F(FirstStageWindowTest, AFileKeepsTheSettingsAndOtherTypesAreRefused) {
   Window->btnCreate->Click();
   Field("kDecimalSpinEdit19")->SetValue(3.0);
   Field("kDecimalSpinEdit13")->SetValue(2.5);
-  Field("kDecimalSpinEdit26")->SetValue(8);  // out of range: kept
   Window->Fields.Check("kCheckBox5")->SetChecked(true);
   const std::string F = ScratchFile("first_stage.cfg");
   std::remove(F.c_str());
   NextFile = F;
+  // A value out of its range keeps the file from being written, before any dialog.
+  Type(Field("kDecimalSpinEdit26"), "8");
+  EXPECT_EQ(Field("kDecimalSpinEdit26")->Color(), ctlwin::FieldLightRed);
+  Window->NSave->OnClick(Window->NSave);
+  ASSERT_FALSE(Asked.empty());
+  EXPECT_EQ(Asked.back(), "Файл настроек не сохранен!\rНедопустимое значение: «Время определения приземления» "
+                          "(Определение приземления по барометру)\rДопустимый диапазон от 2 до 5");
+  EXPECT_TRUE(Dialogs.empty());
+  EXPECT_FALSE(std::ifstream(F).good());
+  Type(Field("kDecimalSpinEdit26"), "4");
   Window->NSave->OnClick(Window->NSave);
   EXPECT_EQ(Window->Caption(), "Настройки контроллера полета (Файл: first_stage.cfg)");
   std::ifstream In(F);
@@ -114,7 +123,7 @@ TEST_F(FirstStageWindowTest, AFileKeepsTheSettingsAndOtherTypesAreRefused) {
   Window->Fields.Check("kCheckBox5")->SetChecked(false);
   Window->NOpen->OnClick(Window->NOpen);
   for (auto& [Name, V] : Window->Fields.ReadAll()) EXPECT_EQ(V, Saved.at(Name)) << Name;
-  EXPECT_EQ(Field("kDecimalSpinEdit26")->Color(), ctlwin::FieldLightRed);
+  EXPECT_EQ(Field("kDecimalSpinEdit26")->Color(), ctlwin::FieldWhite);
   EXPECT_EQ(Window->Caption(), "Настройки контроллера полета первой ступени (Файл: first_stage.cfg)");
   // A Morvin file (type 12) changes nothing.
   const std::string M = ScratchFile("morvin.cfg");

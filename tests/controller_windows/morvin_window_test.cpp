@@ -1,8 +1,10 @@
 // The Morvin settings window against a simulated Morvin: the two blocks read and written back
 // unchanged, the key and delay marks, and its settings file.
 #include <cstdio>
+#include <fstream>
 
 #include "controller/settings_files.h"
+#include "controller/windows/balloons.h"
 #include "controller/windows/morvin_settings_window.h"
 #include "skin/controls/combo_box.h"
 #include "skin/controls/edit.h"
@@ -32,31 +34,38 @@ protected:
   }
   skin::TkDecimalSpinEdit* Field(const char* N) { return Window->Fields.Value(N); }
   void Tick(const char* N, bool On) { Window->Fields.Check(N)->SetChecked(On); }
+  // A Morvin whose two blocks hold Values (the defaults where none is given).
+  static std::shared_ptr<devsim::TSimController> MorvinWith(const TSettingsValues& Values) {
+    auto C = devsim::MakeController(2);
+    for (int B = 1; B <= 2; ++B) {
+      std::vector<uint8_t> Data(size_t(MorvinBlock(B).Size));
+      const controller::TSettingsBlock* One[] = {&MorvinBlock(B)};
+      TSettingsValues V = controller::DefaultSettings(One);
+      for (auto& [K, X] : Values) V[K] = X;
+      controller::EncodeBlock(MorvinBlock(B), V, Data.data());
+      C->Blocks[B] = Data;
+    }
+    return C;
+  }
+  void Plug(std::shared_ptr<devsim::TSimController> C) {
+    Window->Show();
+    Device = Bench->PlugMorvin(C);
+    Settle();
+    ASSERT_EQ(controller::DeviceKind.load(), controller::dkMorvin);
+  }
   TForm12* Window = nullptr;
+  std::shared_ptr<devsim::TSimDevice> Device;
 };
 
 TEST_F(MorvinWindowTest, ReadingAndWritingBackUnchangedKeepsTheMemoryByteForByte) {
-  auto C = devsim::MakeController(2);
-  for (int B = 1; B <= 2; ++B) {
-    std::vector<uint8_t> Data(size_t(MorvinBlock(B).Size));
-    const controller::TSettingsBlock* One[] = {&MorvinBlock(B)};
-    TSettingsValues V = controller::DefaultSettings(One);
-    V["ComboBox1"] = 1;
-    V["ComboBox4"] = 2;
-    V["kDecimalSpinEdit21"] = 1234.5;  // far above the field's limits
-    controller::EncodeBlock(MorvinBlock(B), V, Data.data());
-    C->Blocks[B] = Data;
-  }
-  C->Blocks[1][15] = 0xFF;  // deceleration raw 65485: 1.0996 g, above its 0.99 g
+  auto C = MorvinWith({{"ComboBox1", 1}, {"ComboBox4", 2}, {"kDecimalSpinEdit21", 234.5}});
+  C->Blocks[1][15] = 0x01;  // deceleration raw 461: 0.0996 g, shown as 0,10
   C->Blocks[1][16] = 0xCD;
   const auto Before = C->Blocks;
-  Window->Show();
-  auto Device = Bench->PlugMorvin(C);
-  Settle();
-  ASSERT_EQ(controller::DeviceKind.load(), controller::dkMorvin);
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
   Run(1);
-  EXPECT_NEAR(double(Field("kDecimalSpinEdit11")->Value()), 563.0 / 512, 1e-9) << "kept as the controller holds it";
-  EXPECT_EQ(double(Field("kDecimalSpinEdit21")->Value()), 1234.5);
+  EXPECT_NEAR(double(Field("kDecimalSpinEdit11")->Value()), 51.0 / 512, 1e-9) << "kept as the controller holds it";
+  EXPECT_EQ(double(Field("kDecimalSpinEdit21")->Value()), 234.5);
   EXPECT_EQ(Window->Fields.Combo("ComboBox1")->ItemIndex(), 1);
   Run(2);
   EXPECT_EQ(C->Blocks, Before);
@@ -67,6 +76,89 @@ TEST_F(MorvinWindowTest, ReadingAndWritingBackUnchangedKeepsTheMemoryByteForByte
   Bench->Unplug(Device);
   Settle();
   EXPECT_EQ(Window->Panel1->Caption(), "Контроллер не подключен");
+}
+
+// What the user types reaches the Morvin as its coding's bytes: the acceleration with its offset,
+// the deceleration coded from 512 down, tenths and hundredths, a key selector's index; -0,30 in
+// the deceleration is refused (it went out as 02 9A).
+TEST_F(MorvinWindowTest, TypedValuesReachTheControllerAsTheirCodingsBytes) {
+  const TFieldBytes Cases[] = {
+      {"kDecimalSpinEdit12", "9,99", 1, 0, {0x15, 0xFB}},  // 9.99 * 512 + 512 = 5626.88
+      {"kDecimalSpinEdit12", "1", 1, 0, {0x04, 0x00}},
+      {"kDecimalSpinEdit13", "1", 1, 2, {0x00, 0x64}},     // hundredths
+      {"kDecimalSpinEdit11", "0,99", 1, 15, {0x00, 0x05}},  // 512 - 506.88
+      {"kDecimalSpinEdit11", "0,01", 1, 15, {0x01, 0xFB}},  // 512 - 5.12
+      {"kDecimalSpinEdit11", "-0,3", 1, 15, {}},
+      {"kDecimalSpinEdit21", "999", 2, 19, {0x27, 0x06}},  // tenths of a metre
+      {"kDecimalSpinEdit21", "50", 2, 19, {0x01, 0xF4}},
+  };
+  auto C = MorvinWith({});
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  Run(1);
+  ExpectFieldBytes(Window->Fields, *C, Cases, [&] { Run(2); });
+  auto Expected = C->Blocks;
+  Window->Fields.Combo("ComboBox3")->SetItemIndex(2);
+  Run(2);
+  Expected[2][13] = 2;
+  EXPECT_EQ(C->Blocks, Expected);
+}
+
+// Values the controller holds outside the fields' limits are read as they are, shown red, and
+// keep the write from sending anything until they are mended.
+TEST_F(MorvinWindowTest, ValuesReadOutOfRangeAreShownRedAndStopAWrite) {
+  auto C = MorvinWith({{"kDecimalSpinEdit21", 1234.5}});
+  C->Blocks[1][15] = 0xFF;  // deceleration raw 65485: 1.0996 g, above its 0.99 g
+  C->Blocks[1][16] = 0xCD;
+  const auto Before = C->Blocks;
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  Run(1);
+  EXPECT_NEAR(double(Field("kDecimalSpinEdit11")->Value()), 563.0 / 512, 1e-9);
+  EXPECT_EQ(double(Field("kDecimalSpinEdit21")->Value()), 1234.5);
+  EXPECT_EQ(Field("kDecimalSpinEdit11")->Color(), ctlwin::FieldLightRed);
+  EXPECT_EQ(Field("kDecimalSpinEdit21")->Color(), ctlwin::FieldLightRed);
+  EXPECT_EQ(Field("kDecimalSpinEdit12")->Color(), ctlwin::FieldWhite);
+  const size_t Requests = C->Requests.size();
+  Run(2);
+  EXPECT_EQ(C->Requests.size(), Requests) << "nothing is sent";
+  ASSERT_FALSE(Asked.empty());
+  EXPECT_EQ(Asked.back(), "Настройки не записаны в контроллер!\rНедопустимое значение: «Ускорение торможения» "
+                          "(Определение окончания работы двигателя)\rДопустимый диапазон от 0,01 до 0,99");
+  Type(Field("kDecimalSpinEdit11"), "0,5");
+  Run(2);
+  EXPECT_EQ(Asked.back().rfind("Настройки не записаны в контроллер!\rНедопустимое значение: «Высота", 0), 0u)
+      << Asked.back();
+  Type(Field("kDecimalSpinEdit21"), "300");
+  Run(2);
+  EXPECT_NE(C->Blocks, Before);
+  EXPECT_EQ(LinesOf(Window->Memo1->Lines()).back(), "Выход с потока записи");
+}
+
+// A typed value outside the field's limits is marked as the other windows mark it: red, with
+// the balloon naming the range (-0,30 in a 0,01..0,99 field is no deceleration).
+TEST_F(MorvinWindowTest, ATypedValueOutOfRangeIsMarkedWithItsBalloon) {
+  Window->Show();
+  struct TCase {
+    const char* Control;
+    const char* Typed;
+    bool Red;
+    const char* Range;
+  };
+  const TCase Cases[] = {
+      {"kDecimalSpinEdit11", "-0,3", true, "от 0,01 до 0,99"},
+      {"kDecimalSpinEdit11", "0,3", false, nullptr},
+      {"kDecimalSpinEdit21", "1000", true, "от 50 до 999"},
+      {"kDecimalSpinEdit21", "999", false, nullptr},
+      {"kDecimalSpinEdit13", "0,09", true, "от 0,1 до 1,0"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Control) + " " + C.Typed);
+    Type(Field(C.Control), C.Typed);
+    EXPECT_EQ(Field(C.Control)->Color(), C.Red ? ctlwin::FieldLightRed : ctlwin::FieldWhite);
+    if (C.Red) {
+      EXPECT_EQ(ctlwin::Balloons().LastShown().Text,
+                std::string("*Введено не допустимое значение\rДопустимый диапазон ") + C.Range);
+    }
+  }
 }
 
 TEST_F(MorvinWindowTest, PyroEventsTooCloseTogetherAreMarked) {
@@ -108,6 +200,51 @@ TEST_F(MorvinWindowTest, SharedKeysAndFourPyroFunctionsAreMarked) {
   EXPECT_FALSE(Window->Marked("ComboBox1"));
   EXPECT_FALSE(Window->Marked("CheckBox3"));
   EXPECT_TRUE(Field("kDecimalSpinEdit9")->Enabled()) << "without a second stage the barometer lock applies";
+}
+
+// Read from a controller, saved, opened again over other values and written: the controller
+// gets back every byte it held, the hidden second acceleration threshold too. A file of the
+// kind written before the threshold had its key leaves the threshold as the window holds it.
+TEST_F(MorvinWindowTest, ASavedFileOpenedAndWrittenGivesTheControllerBackWhatItHeld) {
+  auto C = MorvinWith({{"kDecimalSpinEdit1", 3.0},
+                       {"kDecimalSpinEdit12", 1537.0 / 512 - 1},
+                       {"kDecimalSpinEdit13", 0.37},
+                       {"kDecimalSpinEdit5", 45},
+                       {"kDecimalSpinEdit6", 0.7},
+                       {"kDecimalSpinEdit21", 350},
+                       {"kDecimalSpinEdit27", 7.5},
+                       {"CheckBox6", 1},
+                       {"ComboBox3", 2}});
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  Run(1);
+  const auto Held = C->Blocks;
+  const std::string F = ScratchFile("morvin_round_trip.cfg");
+  std::remove(F.c_str());
+  NextFile = F;
+  ASSERT_TRUE(Window->SaveFile());
+  auto PutOtherValues = [&] {
+    for (int B = 1; B <= 2; ++B) {
+      const controller::TSettingsBlock* One[] = {&MorvinBlock(B)};
+      Window->Fields.Apply(MorvinBlock(B), controller::DefaultSettings(One));
+    }
+    Window->Fields.ApplyOne("kDecimalSpinEdit1", 0.5);
+  };
+  PutOtherValues();
+  ASSERT_TRUE(Window->LoadFile());
+  Run(2);
+  EXPECT_EQ(C->Blocks, Held);
+  // Without the threshold's key the file leaves it alone (no 0.01 g from a missing key).
+  std::string Text;
+  {
+    std::ifstream In(F, std::ios::binary);
+    for (std::string Line; std::getline(In, Line);)
+      if (Line.rfind("parVnShSAcc=", 0) != 0) Text += Line + "\n";
+  }
+  std::ofstream(F, std::ios::binary) << Text;
+  PutOtherValues();
+  ASSERT_TRUE(Window->LoadFile());
+  EXPECT_EQ(double(Field("kDecimalSpinEdit1")->Value()), 0.5);
+  EXPECT_EQ(double(Field("kDecimalSpinEdit5")->Value()), 45);
 }
 
 TEST_F(MorvinWindowTest, TheFileKeepsWhatItReadsBack) {

@@ -3,6 +3,7 @@
 // effects, and the printout.
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 
 #include "controller/printouts/printout_windows.h"
@@ -70,7 +71,7 @@ protected:
 
 const TSettingsValues kAwkwardSelka = {
     {"kDecimalSpinEdit12", 1025.0 / 512 - 1},  // 1/512 g above 1 g
-    {"kDecimalSpinEdit11", -26.0 / 512},       // negative deceleration
+    {"kDecimalSpinEdit11", 27.0 / 512},        // 1/512 g above 0,05, shown as 0,05
     {"kDecimalSpinEdit13", 0.37},
     {"kDecimalSpinEdit17", 2.5},
     {"kDecimalSpinEdit23", 9},
@@ -105,12 +106,81 @@ TEST_F(SelkaWindowTest, ReadingAndWritingBackUnchangedKeepsTheMemoryByteForByte)
   EXPECT_EQ(C->Blocks, Expected);
 }
 
+// What the user types reaches the Selka as its coding's bytes, at both ends of the ranges; a
+// negative deceleration is refused (it went out as FF 00).
+TEST_F(SelkaWindowTest, TypedValuesReachTheControllerAsTheirCodingsBytes) {
+  const TFieldBytes Cases[] = {
+      {"kDecimalSpinEdit12", "9,9", 1, 0, {0x15, 0xCD}},   // start acceleration, 5580.8
+      {"kDecimalSpinEdit12", "0,5", 1, 0, {0x03, 0x00}},   // 768
+      {"kDecimalSpinEdit13", "2", 1, 2, {0x00, 0xC8}},     // detection time in hundredths
+      {"kDecimalSpinEdit6", "70", 1, 21, {0x02, 0xBC}},    // tilt in tenths of a degree
+      {"kDecimalSpinEdit23", "10", 1, 29, {0x0A}},         // switch-off delay, one byte
+      {"kDecimalSpinEdit11", "0,99", 1, 30, {0x01, 0xFB}},  // deceleration, 506.88
+      {"kDecimalSpinEdit11", "0,01", 1, 30, {0x00, 0x05}},
+      {"kDecimalSpinEdit11", "-0,5", 1, 30, {}},
+      {"kDecimalSpinEdit15", "5", 2, 0, {0x00, 0x32}},     // igniter burn time in tenths
+      {"kDecimalSpinEdit15", "0,5", 2, 0, {0x00, 0x05}},
+      {"kDecimalSpinEdit26", "9", 2, 18, {0x00, 0x09}},    // landing detection time in whole seconds
+  };
+  auto C = SelkaWith({});
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  Run(Window->btnReadSett);
+  ExpectFieldBytes(Window->Fields, *C, Cases, [&] { Run(Window->btnWriteSett); });
+}
+
+// A value inside its range that a rule of the window marks red (the apogee timer too close to
+// the burn-out timer) stops a write as well, until it is mended.
+TEST_F(SelkaWindowTest, AValueTheTimerOrderMarksStopsAWrite) {
+  auto C = SelkaWith({});
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  Run(Window->btnReadSett);
+  Tick("kCheckBox6", true);
+  Tick("kCheckBox1", true);
+  Type(Field("kDecimalSpinEdit5"), "3");
+  Type(Field("kDecimalSpinEdit14"), "5");
+  EXPECT_NE(Field("kDecimalSpinEdit14")->Color(), ctlwin::FieldWhite);
+  const auto Held = C->Blocks;
+  const size_t Requests = C->Requests.size();
+  Asked.clear();
+  Run(Window->btnWriteSett);
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0].rfind("Настройки не записаны в контроллер!\rНедопустимое значение: «", 0), 0u) << Asked[0];
+  EXPECT_EQ(Asked[0].find("Допустимый диапазон"), std::string::npos) << "5 s lies in its range";
+  EXPECT_EQ(C->Requests.size(), Requests);
+  EXPECT_EQ(C->Blocks, Held);
+  Type(Field("kDecimalSpinEdit14"), "7");
+  EXPECT_EQ(Field("kDecimalSpinEdit14")->Color(), ctlwin::FieldWhite);
+  Run(Window->btnWriteSett);
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Настройки успешно записаны!");
+  EXPECT_EQ(C->Blocks[1][5], 0x00);
+  EXPECT_EQ(C->Blocks[1][6], 0x46);  // 7 s in tenths
+}
+
+// Read from the Selka, saved, opened over the defaults and written: the Selka gets back what it
+// held.
+TEST_F(SelkaWindowTest, ASavedFileOpenedAndWrittenGivesTheControllerBackWhatItHeld) {
+  auto C = SelkaWith(kAwkwardSelka);
+  ASSERT_NO_FATAL_FAILURE(Plug(C));
+  Run(Window->btnReadSett);
+  const auto Held = C->Blocks;
+  const std::string F = ScratchFile("selka_round_trip.cfg");
+  std::remove(F.c_str());
+  NextFile = F;
+  Window->NSaveAs->OnClick(Window->NSaveAs);
+  Window->SetSelkaDefaults();
+  Window->btnOpen->Click();
+  Run(Window->btnWriteSett);
+  EXPECT_EQ(C->Blocks, Held);
+}
+
 // Closing asks about changes only after the user's own edits: settings read from the
 // controller (the switches' handlers run as they go in) or opened from a file are none, and a
 // write or a save that went through leaves none.
 TEST_F(SelkaWindowTest, ClosingAsksAboutChangesOnlyAfterTheUsersEdits) {
   const std::string Opened = ScratchFile("selka_opened.cfg"), Saved = ScratchFile("selka_saved.cfg");
-  SaveSelkaSettingsFile(Opened, kAwkwardSelka);
+  TSettingsValues Awkward = DefaultSettings(std::vector<const TSettingsBlock*>{&SelkaBlock(1), &SelkaBlock(2)});
+  for (auto& [Name, V] : kAwkwardSelka) Awkward[Name] = V;
+  SaveSelkaSettingsFile(Opened, Awkward);
   std::shared_ptr<devsim::TSimController> C;
   auto Read = [&] { Run(Window->btnReadSett); };
   auto Write = [&] { Run(Window->btnWriteSett); };
@@ -222,11 +292,16 @@ TEST_F(SelkaWindowTest, OpeningAFileRunsTheSwitchesHandlersInTheFilesOrder) {
   EXPECT_EQ(Field("kDecimalSpinEdit22")->Color(), ctlwin::FieldLightRed);
   EXPECT_EQ(Window->Caption(), "Настройки контроллера \"Селка\" (Файл: selka_order.cfg)");
   EXPECT_TRUE(Window->BlocksVisible());
-  // Saved and opened again, the values come back.
-  const TSettingsValues Shown = Window->Fields.ReadAll();
+  // Not saved while the red value stands; mended, saved and opened again, the values come back.
   const std::string G = ScratchFile("selka_again.cfg");
   std::remove(G.c_str());
   NextFile = G;
+  Window->NSaveAs->OnClick(Window->NSaveAs);
+  EXPECT_EQ(Asked.back(), "Файл настроек не сохранен!\rНедопустимое значение: «Таймер имитации конца спуска "
+                          "ракеты» (Определение старта ракеты)\rДопустимый диапазон от 50 до 999");
+  EXPECT_FALSE(std::ifstream(G).good());
+  Type(Field("kDecimalSpinEdit22"), "150");
+  const TSettingsValues Shown = Window->Fields.ReadAll();
   Window->NSaveAs->OnClick(Window->NSaveAs);
   Window->SetSelkaDefaults();
   Window->btnOpen->Click();

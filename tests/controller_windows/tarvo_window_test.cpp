@@ -144,7 +144,7 @@ TEST_F(TarvoWindowTest, NoTickedBeaconButtonSendsTheApogeeChoice) {
 // Values a controller may hold that a spin edit rounding or a coding boundary could spoil.
 const TSettingsValues kAwkwardTarvo = {
     {"kDecimalSpinEdit13", 1537.0 / 512 - 1},  // 1/512 g above 2 g, shown as 2,00
-    {"kDecimalSpinEdit24", -26.0 / 512},       // a negative deceleration, out of range
+    {"kDecimalSpinEdit24", 27.0 / 512},        // 1/512 g above 0,05, shown as 0,05
     {"kDecimalSpinEdit14", 0.33},
     {"kDecimalSpinEdit22", 123.4},
     {"kDecimalSpinEdit15", 7},
@@ -216,7 +216,7 @@ TEST_F(TarvoWindowTest, ReadingAndWritingBackUnchangedKeepsTheMemoryByteForByte)
   EXPECT_TRUE(Window->BlocksVisible()) << "the read shows the panels first";
   RunPending();
   for (auto& [Name, V] : kAwkwardTarvo) EXPECT_EQ(Window->Fields.ReadAll()[Name], V) << Name;
-  EXPECT_EQ(Window->Fields.Value("kDecimalSpinEdit24")->Color(), ctlwin::FieldLightRed);
+  EXPECT_EQ(Window->Fields.Value("kDecimalSpinEdit24")->Color(), ctlwin::FieldWhite);
   EXPECT_EQ(Window->Fields.Value("kDecimalSpinEdit13")->Color(), ctlwin::FieldWhite);
   EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Настройки успешно прочитаны!");
   EXPECT_EQ(ctlwin::Balloons().LastShown().Template, "Blue3");
@@ -249,21 +249,117 @@ TEST_F(TarvoWindowTest, AnEditedValueChangesExactlyItsOwnBytes) {
   EXPECT_EQ(Tarvo->Blocks, Expected);
 }
 
-TEST_F(TarvoWindowTest, AValueOutOfRangeTurnsRedShowsItsBalloonAndIsWrittenAsEntered) {
+// What the user types reaches the controller as its coding's bytes: values at both ends of
+// their ranges, codings with an offset (A512), a sign (D512), a scale and single bytes; a
+// negative deceleration is refused.
+TEST_F(TarvoWindowTest, TypedValuesReachTheControllerAsTheirCodingsBytes) {
+  const TFieldBytes Cases[] = {
+      {"kDecimalSpinEdit13", "9,9", 1, 0, {0x15, 0xCD}},   // start acceleration, 9.9 * 512 + 512 = 5580.8
+      {"kDecimalSpinEdit13", "0,01", 1, 0, {0x02, 0x05}},  // 517.12
+      {"kDecimalSpinEdit14", "2", 1, 2, {0x00, 0xC8}},     // detection time in hundredths
+      {"kDecimalSpinEdit14", "0,1", 1, 2, {0x00, 0x0A}},
+      {"kDecimalSpinEdit22", "999", 1, 7, {0x27, 0x06}},   // landing imitation timer in tenths
+      {"kDecimalSpinEdit1", "70", 1, 21, {0x02, 0xBC}},    // tilt in tenths of a degree
+      {"kDecimalSpinEdit15", "10", 1, 27, {0x0A}},         // switch-off delay, one byte
+      {"kDecimalSpinEdit15", "1", 1, 27, {0x01}},
+      {"kDecimalSpinEdit24", "0,99", 2, 0, {0x01, 0xFB}},  // deceleration, 506.88
+      {"kDecimalSpinEdit24", "0,01", 2, 0, {0x00, 0x05}},
+      {"kDecimalSpinEdit24", "-0,3", 2, 0, {}},            // would go out as FF 66
+      {"kDecimalSpinEdit26", "9", 2, 19, {0x00, 0x09}},    // landing detection time in whole seconds
+      {"kDecimalSpinEdit3", "360", 3, 3, {0x01, 0x68}},    // beacon active time in minutes
+      {"kDecimalSpinEdit5", "1", 3, 8, {0x01}},            // power-saving packets per second
+  };
   auto Tarvo = TarvoWith({});
   ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
   Window->btnReadSett->Click();
   RunPending();
-  skin::TkDecimalSpinEdit* Acc = Window->Fields.Value("kDecimalSpinEdit13");
-  Type(Acc, "12");
-  EXPECT_EQ(Acc->Color(), ctlwin::FieldLightRed);
-  EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Введено не допустимое значение\rДопустимый диапазон от 0,01 до 9,9");
-  EXPECT_EQ(ctlwin::Balloons().LastShown().Template, "Red");
+  ExpectFieldBytes(Window->Fields, *Tarvo, Cases, [&] {
+    Window->btnWriteSett->Click();
+    RunPending();
+  });
+  // The switches and the beacon's choice, clicked.
+  auto Expected = Tarvo->Blocks;
+  Window->Fields.Check("kCheckBox4")->SetChecked(true);
+  dynamic_cast<skin::TkRadioButton*>(Window->FindComponent("kRadioButton3"))->SetChecked(true);
   Window->btnWriteSett->Click();
   RunPending();
-  // Settings are never refused: the controller gets what the field shows.
-  EXPECT_EQ(Tarvo->Blocks[1][0], 0x1A);
-  EXPECT_EQ(Tarvo->Blocks[1][1], 0x00);
+  Expected[1][17] = 1;
+  Expected[3][0] = 3;
+  EXPECT_EQ(Tarvo->Blocks, Expected);
+}
+
+// A field the window shows red keeps the settings from the controller and from a file: the
+// user is told which field and nothing is sent or written, until the value is mended.
+TEST_F(TarvoWindowTest, AValueTheWindowMarksInvalidIsNeitherWrittenNorSaved) {
+  struct TCase {
+    const char* Control;
+    const char* Typed;
+    const char* Balloon;
+    const char* Named;
+    const char* Mended;
+  };
+  const TCase Cases[] = {
+      {"kDecimalSpinEdit13", "12", "от 0,01 до 9,9",
+       "«Ускорение» (Определение старта ракеты)\rДопустимый диапазон от 0,01 до 9,9", "2"},
+      {"kDecimalSpinEdit24", "-0,3", "от 0,01 до 0,99",
+       "«Ускорение торможения» (Определение окончания работы двигателя)\rДопустимый диапазон от 0,01 до 0,99",
+       "0,05"},
+  };
+  auto Tarvo = TarvoWith({});
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  Window->btnReadSett->Click();
+  RunPending();
+  const std::string File = ScratchFile("tarvo_refused.cfg");
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Control);
+    skin::TkDecimalSpinEdit* E = Window->Fields.Value(C.Control);
+    Type(E, C.Typed);
+    EXPECT_EQ(E->Color(), ctlwin::FieldLightRed);
+    EXPECT_EQ(ctlwin::Balloons().LastShown().Text,
+              std::string("*Введено не допустимое значение\rДопустимый диапазон ") + C.Balloon);
+    const auto Blocks = Tarvo->Blocks;
+    const size_t Requests = Tarvo->Requests.size();
+    Window->btnWriteSett->Click();
+    EXPECT_EQ(TForm6::PendingOperation, 0);
+    ASSERT_FALSE(Asked.empty());
+    EXPECT_EQ(Asked.back(), std::string("Настройки не записаны в контроллер!\rНедопустимое значение: ") + C.Named);
+    EXPECT_EQ(Window->ActiveControl(), E) << "the field named takes the focus";
+    Tick1();
+    size_t Writes = 0;
+    for (size_t I = Requests; I < Tarvo->Requests.size(); ++I) Writes += Tarvo->Requests[I][4] == 2;
+    EXPECT_EQ(Writes, 0u);
+    EXPECT_EQ(Tarvo->Blocks, Blocks);
+    // Nor is it saved to a file.
+    std::remove(File.c_str());
+    NextFile = File;
+    Window->NSaveAs->OnClick(Window->NSaveAs);
+    EXPECT_EQ(Asked.back(), std::string("Файл настроек не сохранен!\rНедопустимое значение: ") + C.Named);
+    EXPECT_FALSE(std::ifstream(File).good());
+    // Mended, it goes through.
+    Type(E, C.Mended);
+    EXPECT_EQ(E->Color(), ctlwin::FieldWhite);
+    Window->btnWriteSett->Click();
+    RunPending();
+    EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Настройки успешно записаны!");
+  }
+}
+
+// A value read from the controller outside its range shows red as it comes and is not written
+// back unnoticed.
+TEST_F(TarvoWindowTest, AValueReadOutOfRangeIsShownRedAndStopsAWrite) {
+  auto Tarvo = TarvoWith({{"kDecimalSpinEdit24", -26.0 / 512}});
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  Window->btnReadSett->Click();
+  RunPending();
+  EXPECT_EQ(double(Window->Fields.Value("kDecimalSpinEdit24")->Value()), -26.0 / 512);
+  EXPECT_EQ(Window->Fields.Value("kDecimalSpinEdit24")->Color(), ctlwin::FieldLightRed);
+  const size_t Requests = Tarvo->Requests.size();
+  Window->btnWriteSett->Click();
+  Tick1();
+  for (size_t I = Requests; I < Tarvo->Requests.size(); ++I) EXPECT_NE(Tarvo->Requests[I][4], 2);
+  EXPECT_EQ(Asked.back(),
+            "Настройки не записаны в контроллер!\rНедопустимое значение: «Ускорение торможения» (Определение "
+            "окончания работы двигателя)\rДопустимый диапазон от 0,01 до 0,99");
 }
 
 TEST_F(TarvoWindowTest, ReadFaultsAreRetriedOrReported) {
@@ -375,6 +471,33 @@ TEST_F(TarvoWindowTest, ASavedFileOpensAgainAndAnotherModelsFileChangesNothing) 
   EXPECT_EQ(Window->Fields.ReadAll(), Saved);
   EXPECT_EQ(Window->FileName, A);
   EXPECT_EQ(Window->Caption(), "Настройки контроллера \"Тарво\" (Файл: tarvo_a.cfg)");
+}
+
+// Read from the Tarvo, saved, opened over the defaults and written: the Tarvo gets back what it
+// held (the file keeps the timers in whole seconds; these hold whole seconds).
+TEST_F(TarvoWindowTest, ASavedFileOpenedAndWrittenGivesTheControllerBackWhatItHeld) {
+  auto Tarvo = TarvoWith({{"kDecimalSpinEdit13", 1537.0 / 512 - 1},
+                          {"kDecimalSpinEdit24", 27.0 / 512},
+                          {"kDecimalSpinEdit14", 0.33},
+                          {"kDecimalSpinEdit22", 123},
+                          {"kDecimalSpinEdit9", 5.3},
+                          {"kDecimalSpinEdit15", 7},
+                          {"kCheckBox7", 1},
+                          {BeaconConditionControl, 3}});
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  Window->btnReadSett->Click();
+  RunPending();
+  const auto Held = Tarvo->Blocks;
+  const std::string F = ScratchFile("tarvo_round_trip.cfg");
+  std::remove(F.c_str());
+  NextFile = F;
+  Window->NSaveAs->OnClick(Window->NSaveAs);
+  Window->SetTarvoDefaults();
+  Window->btnOpen->Click();
+  Window->btnWriteSett->Click();
+  RunPending();
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Настройки успешно записаны!");
+  EXPECT_EQ(Tarvo->Blocks, Held);
 }
 
 // Closing asks about changes only after the user's own edits: settings read from the

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,20 +145,59 @@ protected:
       Serve();
       Answer = IDYES;
       EXPECT_EQ(std::count(Asked.begin(), Asked.end(), "Настройки были изменены.\rСохранить настройки в файл?"),
-                C.Asks ? 1 : 0);
+                C.Asks ? 1 : 0)
+          << ::testing::PrintToString(Asked);
       EXPECT_FALSE(Window->Visible());
       End();
     }
   }
-  // Types a whole number into a value control as the user does (its text selected first).
-  void Type(skin::TkDecimalSpinEdit* E, const std::string& Digits) {
+  // Types a number ("12", "0,99", "-0,3") into a value control as the user does (its text
+  // selected first).
+  void Type(skin::TkDecimalSpinEdit* E, const std::string& Text) {
     E->SetFocus();
     E->SelectAll();
     Serve();
-    for (char Ch : Digits) {
-      InjectKey(UINT(Ch), true, std::string(1, Ch));
-      InjectKey(UINT(Ch), false);
+    for (char Ch : Text) {
+      const UINT Vk = Ch == ',' ? 0xBC : Ch == '-' ? VK_SUBTRACT : UINT(Ch);  // the comma key, the minus key
+      InjectKey(Vk, true, std::string(1, Ch));
+      InjectKey(Vk, false);
       Serve();
+    }
+  }
+  // A value typed into a field and the bytes a write then leaves in the controller's block
+  // data; no bytes: the write is refused and sends nothing.
+  struct TFieldBytes {
+    const char* Control;
+    const char* Typed;
+    int Block, Offset;
+    std::vector<uint8_t> Bytes;
+  };
+  // Types each value as the user does, writes with Write, and compares the controller's blocks:
+  // exactly the field's bytes change, or (refused) nothing does and the field is named; a
+  // refused value is then typed back as it was.
+  void ExpectFieldBytes(ctlwin::TSettingsControls& Fields, devsim::TSimController& Device,
+                        std::span<const TFieldBytes> Cases, const std::function<void()>& Write) {
+    for (const TFieldBytes& C : Cases) {
+      SCOPED_TRACE(std::string(C.Control) + " " + C.Typed);
+      skin::TkDecimalSpinEdit* E = Fields.Value(C.Control);
+      const std::string Before = E->Text();
+      auto Expected = Device.Blocks;
+      Type(E, C.Typed);
+      Asked.clear();
+      Write();
+      if (C.Bytes.empty()) {
+        EXPECT_EQ(E->Color(), ctlwin::FieldLightRed);
+        ASSERT_EQ(Asked.size(), 1u);
+        EXPECT_EQ(Asked[0].rfind(std::string(ctlwin::WriteRefusedText) + "\rНедопустимое значение: «", 0), 0u)
+            << Asked[0];
+        EXPECT_EQ(Device.Blocks, Expected);
+        Type(E, Before);
+        continue;
+      }
+      EXPECT_EQ(E->Color(), ctlwin::FieldWhite);
+      EXPECT_TRUE(Asked.empty());
+      std::copy(C.Bytes.begin(), C.Bytes.end(), Expected[C.Block].begin() + C.Offset);
+      EXPECT_EQ(Device.Blocks, Expected);
     }
   }
   static std::vector<std::string> LinesOf(TStrings* S) {

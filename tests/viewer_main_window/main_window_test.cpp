@@ -7,6 +7,7 @@
 #include "classlib/streaming.h"
 #include "controller/link.h"
 #include "controller/windows/balloons.h"
+#include "controller/windows/first_stage_settings_window.h"
 #include "controller/windows/selka_settings_window.h"
 #include "platform/display/headless.h"
 #include "skin/controls/controls_registry.h"
@@ -14,6 +15,7 @@
 #include "skin/core/suite_helpers.h"
 #include "skin/forms/dialog_hook.h"
 #include "viewer/main_window.h"
+#include "viewer/system_settings_window.h"
 
 #include <cstdio>
 #include <fstream>
@@ -70,6 +72,23 @@ TEST_F(MainWindowTest, ShowsAtTheStandardSizeAndKeepsTheSmallestSize) {
   Form->SetBounds(Form->Left(), Form->Top(), 300, 200);
   EXPECT_EQ(Form->Width(), 800);
   EXPECT_EQ(Form->Height(), 500);
+}
+
+// The first-stage settings and the system settings open from menu items of their own that are
+// hidden: the menu offers neither window.
+TEST_F(MainWindowTest, TheFirstStageAndSystemSettingsItemsAreHidden) {
+  Form->Windows["TForm18"] = new TForm18(Application);
+  Form->Windows["TForm10"] = new TForm10(Application, Form);
+  for (auto [Item, Window] : {std::pair<const char*, const char*>{"MSelkaFirstStage", "TForm18"},
+                              {"MSystemSettings", "TForm10"}}) {
+    SCOPED_TRACE(Item);
+    auto* I = dynamic_cast<TMenuItem*>(Form->FindComponent(Item));
+    ASSERT_NE(I, nullptr);
+    EXPECT_FALSE(I->Visible());
+    I->Click();
+    EXPECT_TRUE(Form->Windows[Window]->Visible());
+    Form->Windows[Window]->Close();
+  }
 }
 
 TEST_F(MainWindowTest, MaximiseFirstCentresTheStandardSizeSoRestoreComesBackToIt) {
