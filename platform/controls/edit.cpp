@@ -391,8 +391,7 @@ void KeyDown(HWND h, TEditState* s, UINT vk) {
     case VK_DELETE:
       if (ReadOnly(h)) break;
       if (shift) {
-        Copy(h, s);
-        Clear(h, s);
+        SendMessageA(h, WM_CUT, 0, 0);
       } else if (a != b) {
         Clear(h, s);
       } else if (s->Caret < s->Text.size()) {
@@ -403,7 +402,7 @@ void KeyDown(HWND h, TEditState* s, UINT vk) {
       break;
     case VK_INSERT:
       if (ctrl) Copy(h, s);
-      else if (shift) Paste(h, s);
+      else if (shift) SendMessageA(h, WM_PASTE, 0, 0);
       break;
   }
 }
@@ -412,8 +411,10 @@ void Char(HWND h, TEditState* s, char32_t c) {
   switch (c) {
     case 1: SetSel(h, s, 0, s->Text.size()); return;
     case 3: Copy(h, s); return;
-    case 22: Paste(h, s); return;
-    case 24: Copy(h, s); Clear(h, s); return;
+    // The keyboard's paste and cut go through the messages, so a window that takes over the
+    // edit's procedure sees every paste and cut, whichever way the user gave it.
+    case 22: SendMessageA(h, WM_PASTE, 0, 0); return;
+    case 24: SendMessageA(h, WM_CUT, 0, 0); return;
     case 26: Undo(h, s); return;
     case 8: {
       if (ReadOnly(h)) return;

@@ -36,6 +36,15 @@ int SpinSignPos(const std::string& S) {
   return -1;
 }
 
+// A whole number as the field holds it: an optional sign and decimal digits within 32 bits.
+bool WholeNumberText(const std::string& S, int32_t& V) {
+  const size_t digits = !S.empty() && (S[0] == '-' || S[0] == '+') ? 1 : 0;
+  if (S.size() == digits) return false;
+  for (size_t i = digits; i < S.size(); ++i)
+    if (S[i] < '0' || S[i] > '9') return false;
+  return TryStrToInt(S, V);
+}
+
 }  // namespace
 
 // ---- the arrow pair ----
@@ -324,9 +333,27 @@ bool TkBaseSpinEdit::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint Mous
   return true;
 }
 
+std::string TkBaseSpinEdit::TextWithSelectionReplaced(const std::string& Insert) {
+  const std::string t = Text();
+  DWORD from = 0, to = 0;
+  if (HandleAllocated()) SendMessageA(Handle(), EM_GETSEL, WPARAM(&from), LPARAM(&to));
+  from = std::min<DWORD>(from, DWORD(t.size()));
+  to = std::clamp<DWORD>(to, from, DWORD(t.size()));
+  return t.substr(0, from) + Insert + t.substr(to);
+}
+
 void TkBaseSpinEdit::WndProc(TMessage& M) {
   if ((M.Msg == WM_PASTE || M.Msg == WM_CUT) && (!EditorEnabled || ReadOnly())) return;
-  const std::string before = M.Msg == WM_PASTE ? Text() : std::string();
+  if (M.Msg == WM_PASTE) {
+    // Checked before it happens: a refused paste changes nothing, neither the text, the value
+    // nor the typing, and raises no change.
+    std::string clip;
+    if (OpenClipboard(Handle())) {
+      GetClipboardText(&clip);
+      CloseClipboard();
+    }
+    if (!clip.empty() && !AcceptsText(TextWithSelectionReplaced(clip))) return;
+  }
   TkEdit::WndProc(M);
   if (!FButton) return;
   switch (M.Msg) {
@@ -357,7 +384,6 @@ void TkBaseSpinEdit::WndProc(TMessage& M) {
     case WM_SETFOCUS:
       if (AutoSelect) SelectAll();
       break;
-    case WM_PASTE: AfterPaste(before); break;
     case CM_ENABLEDCHANGED:
       FButton->SetEnabled(Enabled());
       if (SkinData()->HasActiveSkin(true)) {
@@ -386,7 +412,9 @@ TkSpinEdit::TkSpinEdit(TComponent* AOwner) : TkBaseSpinEdit(AOwner) {}
 
 int32_t TkSpinEdit::Value() {
   const std::string t = Text();
-  if (t.empty()) return 0;
+  // An empty field and a lone minus are on the way to a number; both show no value and read 0,
+  // the value leaving the field gives them.
+  if (t.empty() || t == "-") return 0;
   int32_t v = 0;
   return TryStrToInt(t, v) ? v : MinValue;
 }
@@ -399,9 +427,22 @@ int32_t TkSpinEdit::CheckValue(int32_t X) const {
   return r;
 }
 
-void TkSpinEdit::SetValue(int32_t X) {
+std::string TkSpinEdit::ValueText(int32_t X) const {
   if (X < 0 && !AllowNegative) X = std::max<int32_t>(0, MinValue);
-  if (!ControlLoading(this)) SetTextValue(IntToStr(CheckValue(X)));
+  return IntToStr(CheckValue(X));
+}
+
+void TkSpinEdit::SetValue(int32_t X) {
+  // Also while a layout is read: the text is the value, and the layout stores no other text
+  // (its limits come before the value).
+  SetTextValue(ValueText(X));
+}
+
+bool TkSpinEdit::AcceptsText(const std::string& T) const {
+  int32_t v = 0;
+  if (!WholeNumberText(T, v)) return false;
+  // A minus goes in only where the keys let it in.
+  return T[0] != '-' || (AllowNegative && MinValue <= 0);
 }
 
 bool TkSpinEdit::AcceptsChar(char32_t& Key) {
@@ -417,10 +458,20 @@ bool TkSpinEdit::AcceptsChar(char32_t& Key) {
     }
     const std::string t = Text();
     const bool has = t.find('-') != std::string::npos;
-    if ((has && SelStart() == 0 && SelLength() >= SpinLength(t) - 1) || (!has && SelStart() == 0))
-      return MinValue <= 0;
+    if ((has && SelStart() == 0 && SelLength() >= SpinLength(t) - 1) || (!has && SelStart() == 0)) {
+      if (MinValue <= 0) return true;
+      // Refused where no negative value can be held: beeped and kept out of the text.
+      Key = 0;
+      return false;
+    }
   }
-  const bool ok = EditorEnabled ? ((Key >= '0' && Key <= '9') || Key < 32) : Key < 32;
+  const bool digit = Key >= '0' && Key <= '9';
+  bool ok = EditorEnabled ? (digit || Key < 32) : Key < 32;
+  // A digit must leave a whole number the field can hold: none before the sign, none past 32 bits.
+  if (ok && digit) {
+    int32_t v = 0;
+    ok = WholeNumberText(TextWithSelectionReplaced(std::string(1, char(Key))), v);
+  }
   if (!ok) Key = 0;
   return ok;
 }
@@ -453,22 +504,13 @@ void TkSpinEdit::WheelStep(int Steps) {
   SetValue(int32_t(std::clamp<int64_t>(int64_t(Value()) + int64_t(Steps) * Increment, INT32_MIN, INT32_MAX)));
 }
 
-void TkSpinEdit::AfterPaste(const std::string& TextBefore) {
-  int32_t v = 0;
-  if (TryStrToInt(Text(), v)) return;
-  int32_t old = 0;
-  if (TextBefore.empty()) old = 0;
-  else if (!TryStrToInt(TextBefore, old)) old = MinValue;
-  SetTextValue(IntToStr(old));
-}
-
 void TkSpinEdit::WndProc(TMessage& M) {
   TkBaseSpinEdit::WndProc(M);
   if (M.Msg == CM_EXIT) {
-    const std::string t = Text();
-    if (t == "-0" || t == "-") SetTextValue("0");
-    const int32_t v = Value();
-    if (CheckValue(v) != v) SetValue(v);
+    // Left, the field shows its value within the limits in its plain form ("-" and "-0" become
+    // "0", a number past a limit the limit).
+    const std::string shown = ValueText(Value());
+    if (Text() != shown) SetTextValue(shown);
   }
 }
 
@@ -493,42 +535,61 @@ long double TkDecimalSpinEdit::LimitForStore(long double X) const {
 }
 
 std::string TkDecimalSpinEdit::FormatValue(long double X) const {
+  // A half goes to the even neighbour, as the settings windows round a value when they scale it
+  // to the controller's units: the text shows the number that is sent for the value.
+  const long double scale = std::pow(10.0L, std::clamp(FDecimalPlaces, 0, 18));
+  const long double scaled = X * scale;
+  if (std::isfinite(scaled) && std::fabs(scaled) < 1e18L && scaled - std::floor(scaled) == 0.5L)
+    X = std::nearbyint(scaled) / scale;
   return FloatToStrF(X, ffFixed, 18, FDecimalPlaces);
 }
 
-bool TkDecimalSpinEdit::ParseText(const std::string& Text, long double& Out) const {
-  return TryStrToFloat(Text, Out, FormatSettings);
+long double TkDecimalSpinEdit::ShownNumber(long double X) const {
+  long double v = 0;
+  if (!ParseText(FormatValue(X), v)) return X;  // no number to show (infinite): kept as it is
+  return v == 0 ? 0 : v;                        // "0,0" is zero without a sign
 }
 
-long double TkDecimalSpinEdit::Value() {
-  if (!ParsingText) return FValue;
-  long double v = 0;
-  return ParseText(Text(), v) ? v : 0;
+bool TkDecimalSpinEdit::ParseText(const std::string& Text, long double& Out) const {
+  if (UseSystemDecSeparator) return TryStrToFloat(Text, Out, FormatSettings);
+  // Either separator may be typed; both stand for the decimal point.
+  std::string t = Text;
+  for (char& c : t)
+    if (c == ',' || c == '.') c = FormatSettings.DecimalSeparator;
+  return TryStrToFloat(t, Out, FormatSettings);
 }
+
+bool TkDecimalSpinEdit::AcceptsText(const std::string& Text) const {
+  long double v = 0;
+  return ParseText(Text, v) && (AllowNegative || v >= 0);
+}
+
+long double TkDecimalSpinEdit::Value() { return FValue; }
 
 void TkDecimalSpinEdit::SetValue(long double X) {
+  // Kept as written: a value read from the controller goes back to it unchanged.
   FValue = LimitForStore(X);
   WritingText = true;
   struct TReset {
     bool& Flag;
     ~TReset() { Flag = false; }
   } reset{WritingText};
-  if (ParsingText) return;
-  SetTextValue(FormatValue(CheckValue(FValue)));
+  ParsingText = false;
+  SetTextValue(FormatValue(FValue));
   if (!ControlLoading(this) && OnChange) OnChange(this);
 }
 
 void TkDecimalSpinEdit::RewriteText() {
-  if (ParsingText) return;
   WritingText = true;
-  SetTextValue(FormatValue(CheckValue(FValue)));
+  ParsingText = false;
+  SetTextValue(FormatValue(FValue));
   WritingText = false;
 }
 
 void TkDecimalSpinEdit::SetDecimalPlaces(int V) {
   if (FDecimalPlaces == V) return;
   FDecimalPlaces = V;
-  SetValue(CheckValue(Value()));
+  SetValue(FValue);
 }
 
 bool TkDecimalSpinEdit::AcceptsChar(char32_t& Key) {
@@ -558,6 +619,9 @@ bool TkDecimalSpinEdit::AcceptsChar(char32_t& Key) {
     const bool wholeSelected = SelLength() >= SpinLength(t);
     if (!((SelStart() == 0 && !SpinHasSign(t)) || wholeSelected)) answer = false;
   }
+  // A digit before the sign would make text that is no number while it shows digits.
+  if (answer && Key >= '0' && Key <= '9' && SpinSignPos(TextWithSelectionReplaced(std::string(1, char(Key)))) > 0)
+    answer = false;
   if (answer && !EditorEnabled && Key >= 32) answer = false;
   if (!answer) Key = 0;
   return answer;
@@ -591,41 +655,21 @@ void TkDecimalSpinEdit::StepDown(TObject*) {
 
 void TkDecimalSpinEdit::WheelStep(int Steps) { SetValue(Value() + Steps * Increment); }
 
-void TkDecimalSpinEdit::AfterPaste(const std::string& TextBefore) {
-  long double v = 0;
-  if (ParseText(Text(), v)) return;
-  long double old = 0;
-  if (!ParseText(TextBefore, old)) old = FValue;
-  WritingText = true;
-  SetTextValue(FloatToStr(old));
-  WritingText = false;
-}
-
 void TkDecimalSpinEdit::WndProc(TMessage& M) {
   TkBaseSpinEdit::WndProc(M);
   if (M.Msg == CM_CHANGED && !ControlLoading(this) && !WritingText) {
-    // The user typed: the value follows the text, which stays as typed. Text that does not make
-    // a number yet ("+", a lone separator) waits for more typing: nothing is stored and Value
-    // reads 0 meanwhile.
+    // The user typed: the value is the number the text makes as it stands, 0 while it makes none
+    // yet ("", "-", "+", a lone separator). Limits and decimals wait until the field is left.
     ParsingText = true;
-    const std::string t = Text();
     long double v = 0;
-    if (t.empty() || t == "-") {
-      SetValue(0);
-      ParsingText = false;
-    } else if (ParseText(t, v)) {
-      SetValue(v);
-      ParsingText = false;
-    }
-  } else if (M.Msg == CM_EXIT) {
+    FValue = ParseText(Text(), v) && v != 0 ? v : 0;
+  } else if (M.Msg == CM_EXIT && !ControlLoading(this)) {
+    // Leaving ends the typing: the limits and the decimals apply to text and value together, so
+    // the value is the number then shown (written with OnChange when that changed it).
     if (ParsingText) {
-      // Left with text that never made a number ("+", a lone separator): the field shows the
-      // value it holds again rather than turning a setting into 0.
-      ParsingText = false;
-      SetValue(FValue);
+      const long double shown = ShownNumber(LimitForStore(FValue));
+      if (shown != FValue) SetValue(shown);
     }
-    const long double v = Value();
-    if (CheckValue(v) != v) SetValue(v);
     RewriteText();
   }
 }

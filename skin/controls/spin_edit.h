@@ -84,8 +84,11 @@ protected:
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
   // The wheel's step: WheelDelta div 120 increments.
   virtual void WheelStep(int Steps) = 0;
-  // A paste or cut went through: each kind checks what came of it.
-  virtual void AfterPaste(const std::string& TextBefore) = 0;
+  // Whether the field may show Text as the user's entry: a paste that would make any other text
+  // is refused whole, so the field never shows a number it does not hold.
+  virtual bool AcceptsText(const std::string& Text) const = 0;
+  // The text as it would be with the selection replaced by Insert.
+  std::string TextWithSelectionReplaced(const std::string& Insert);
   int FrameInset() const;
 
   TkSpinButton* FButton = nullptr;
@@ -93,6 +96,9 @@ protected:
   bool FShowSpinButtons = true;
 };
 
+// The value of a TkSpinEdit is its text: the keys and a paste only let in text that is a whole
+// number the field can hold (or on the way to one: empty, a lone minus, both reading 0), and
+// leaving the field shows the value within its limits in its plain form.
 class TkSpinEdit : public TkBaseSpinEdit {
 public:
   explicit TkSpinEdit(TComponent* AOwner);
@@ -107,9 +113,21 @@ public:
 protected:
   void WndProc(TMessage& Message) override;
   void WheelStep(int Steps) override;
-  void AfterPaste(const std::string& TextBefore) override;
+  bool AcceptsText(const std::string& Text) const override;
+
+private:
+  // The text a written value shows: the sign rule, then the limits.
+  std::string ValueText(int32_t X) const;
 };
 
+// What a TkDecimalSpinEdit shows is what it holds and what is sent for it. A value the program
+// writes (read from the controller or a file) is limited and kept as written, so that it goes back
+// unchanged; the text shows it rounded to DecimalPlaces with halves to the even neighbour, the
+// rounding the settings windows use when they scale a value to the controller's units, and a
+// negative that rounds to zero shows as 0. While the user types, the value is the number the text
+// makes as typed (0 while it makes none: empty, a lone sign or separator); leaving the field applies
+// the limits and the decimals to text and value together, the value becoming the number shown.
+// A program write ends the typing: the text then shows the written value.
 class TkDecimalSpinEdit : public TkBaseSpinEdit {
 public:
   explicit TkDecimalSpinEdit(TComponent* AOwner);
@@ -120,24 +138,29 @@ public:
   int DecimalPlaces() const { return FDecimalPlaces; }
   virtual void SetDecimalPlaces(int V);
   bool UseSystemDecSeparator = true;
+  // WritingText: the control writes its own text (the edit's change is not typing).
+  // ParsingText: the text is the user's typing, not yet left.
   bool WritingText = false, ParsingText = false;
   // The text a value shows: fixed point with DecimalPlaces decimals and the system separator.
   std::string FormatValue(long double X) const;
+  // The text shows the stored value again; the typing ends.
   void RewriteText();
   bool AcceptsChar(char32_t& Key) override;
   void StepUp(TObject* Sender) override;
   void StepDown(TObject* Sender) override;
-  // The stored value (what the field shows once the user has left it).
+  // The stored value (what the layout stores).
   long double StoredValue() const { return FValue; }
 
 protected:
   void WndProc(TMessage& Message) override;
   void WheelStep(int Steps) override;
-  void AfterPaste(const std::string& TextBefore) override;
+  bool AcceptsText(const std::string& Text) const override;
 
 private:
-  // Steps 1, 2 and the limit the text shows: what is stored.
+  // The sign rule and the limits: what a written value may become.
   long double LimitForStore(long double X) const;
+  // The number the text of X stands for: X rounded as the field shows it.
+  long double ShownNumber(long double X) const;
   bool ParseText(const std::string& Text, long double& Out) const;
   long double FValue = 0;
   int FDecimalPlaces = 2;

@@ -110,6 +110,55 @@ TEST_F(ControlTest, EditSelectionClipboardAndUndo) {
   EXPECT_EQ(Notes(5).back(), EN_MAXTEXT);
 }
 
+namespace {
+WNDPROC g_editProc = nullptr;
+std::vector<UINT> g_editClipboardMessages;
+bool g_refusePaste = false;
+LRESULT WatchedEdit(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PASTE || m == WM_CUT) {
+    g_editClipboardMessages.push_back(m);
+    if (m == WM_PASTE && g_refusePaste) return 0;
+  }
+  return CallWindowProcA(g_editProc, h, m, w, l);
+}
+}  // namespace
+
+// The keyboard's paste and cut arrive as the messages, so a window that took over the edit's
+// procedure can check or refuse every paste, however the user gave it.
+TEST_F(ControlTest, KeyboardPasteAndCutGoThroughTheirMessages) {
+  HWND e = Child("EDIT", "", WS_BORDER, 10, 10, 200, 22, 5);
+  g_editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(e, GWLP_WNDPROC, LONG_PTR(&WatchedEdit)));
+  SetFocus(e);
+  struct Case {
+    UINT Mod, Vk, Msg;
+    const char* Text;  // after the keys, from "ab" with "b" selected and "x" on the clipboard
+  } cases[] = {
+      {VK_CONTROL, 'V', WM_PASTE, "ax"},
+      {VK_SHIFT, VK_INSERT, WM_PASTE, "ax"},
+      {VK_CONTROL, 'X', WM_CUT, "a"},
+      {VK_SHIFT, VK_DELETE, WM_CUT, "a"},
+  };
+  for (const Case& c : cases) {
+    SetWindowTextA(e, "x");
+    SendMessageA(e, EM_SETSEL, 0, -1);
+    SendMessageA(e, WM_COPY, 0, 0);
+    SetWindowTextA(e, "ab");
+    SendMessageA(e, EM_SETSEL, 1, 2);
+    g_editClipboardMessages.clear();
+    Chord(c.Mod, c.Vk);
+    EXPECT_EQ(g_editClipboardMessages, std::vector<UINT>{c.Msg}) << c.Vk;
+    EXPECT_EQ(Text(e), c.Text) << c.Vk;
+  }
+  // Refused by the window, the paste changes nothing.
+  g_refusePaste = true;
+  SetWindowTextA(e, "ab");
+  SendMessageA(e, EM_SETSEL, 1, 2);
+  Chord(VK_CONTROL, 'V');
+  g_refusePaste = false;
+  EXPECT_EQ(Text(e), "ab");
+  SetWindowLongPtrA(e, GWLP_WNDPROC, LONG_PTR(g_editProc));
+}
+
 TEST_F(ControlTest, EditStylesShapeTheInput) {
   struct Case {
     DWORD Style;

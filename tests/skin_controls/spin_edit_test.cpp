@@ -1,5 +1,7 @@
 #include "skin/controls/spin_edit.h"
 
+#include <cmath>
+
 #include "classlib/streaming.h"
 #include "platform/user/display_backend.h"
 #include "tests/skin_controls/buttons_fixture.h"
@@ -26,6 +28,14 @@ protected:
     e->SetBounds(10, Y, 100, 22);
     return e;
   }
+  // A whole-number field with its limits and sign rule.
+  TkSpinEdit* AddIntSpin(TForm* F, int32_t Min, int32_t Max, bool AllowNegative) {
+    auto* e = AddSpin<TkSpinEdit>(F);
+    e->MinValue = Min;
+    e->MaxValue = Max;
+    e->AllowNegative = AllowNegative;
+    return e;
+  }
   // Types Text into the focused control as the keyboard would.
   static void Type(const std::string& Text) {
     for (char c : Text) {
@@ -33,6 +43,24 @@ protected:
       InjectKey(vk, true, std::string(1, c));
       InjectKey(vk, false);
     }
+    Pump();
+  }
+  // The number a text stands for, read as the field reads it.
+  static long double Number(const std::string& Text) {
+    long double v = -1;
+    EXPECT_TRUE(TryStrToFloat(Text, v, FormatSettings)) << Text;
+    return v;
+  }
+  // A value as the settings windows scale it to the controller's units: read as a double, times
+  // ten per decimal, rounded half to even.
+  static long double Sent(long double V, int Places) {
+    return std::nearbyint((long double)(double(V)) * std::pow(10.0L, Places));
+  }
+  // Empties the focused field as the user does: all selected, then Backspace.
+  static void Clear(TCustomEdit* E) {
+    E->SelectAll();
+    InjectKey(VK_BACK, true, "\b");
+    InjectKey(VK_BACK, false);
     Pump();
   }
   char SavedSeparator = '.';
@@ -57,7 +85,17 @@ TEST_F(SpinEditTest, DecimalValueWritesLimitStoreAndShow) {
       {"one-sided lower limit", 1, 0.1L, 0, true, 0.05L, 0.1L, "0,1"},
       {"one-sided upper limit", 1, 0, 5, true, 7, 5, "5,0"},
       {"no limits", 2, 0, 0, true, -7.25L, -7.25L, "-7,25"},
-      {"rounded for showing only", 1, 0, 0, true, 0.26L, 0.26L, "0,3"},
+      // Kept as written (a controller's value goes back unchanged); the text shows what is sent
+      // for it: halves to the even neighbour, as the windows scale values.
+      {"rounded", 1, 0, 0, true, 0.26L, 0.26L, "0,3"},
+      {"half to even, down", 1, 0, 0, true, 0.25L, 0.25L, "0,2"},
+      {"half to even, up", 1, 0, 0, true, 0.75L, 0.75L, "0,8"},
+      {"negative half", 1, 0, 0, true, -0.25L, -0.25L, "-0,2"},
+      {"a decimal half just below it in binary", 1, 0, 0, true, 0.35, 0.35, "0,3"},
+      {"a 1/512 step on a half", 2, 0, 0, true, 0.125L, 0.125L, "0,12"},
+      {"a 1/512 step kept", 2, 0, 0, true, 1537.0L / 512 - 1, 1537.0L / 512 - 1, "2,00"},
+      {"negative rounding to zero", 1, 0, 0, true, -0.04L, -0.04L, "0,0"},
+      {"whole field", 0, 0, 0, true, 2.5L, 2.5L, "2"},
   };
   TForm* f = NewForm();
   for (const Case& c : cases) {
@@ -69,10 +107,10 @@ TEST_F(SpinEditTest, DecimalValueWritesLimitStoreAndShow) {
     int changes = 0;
     e->OnChange = [&](TObject*) { ++changes; };
     e->SetValue(c.X);
-    EXPECT_NEAR(double(e->Value()), double(c.Stored), 1e-12) << c.Name;
     EXPECT_EQ(e->Text(), c.Shown) << c.Name;
+    EXPECT_NEAR(double(e->Value()), double(c.Stored), 1e-15) << c.Name;
+    EXPECT_EQ(Sent(double(e->Value()), c.Places), Sent(Number(c.Shown), c.Places)) << c.Name;
     EXPECT_EQ(changes, 1) << c.Name;
-    delete e;
   }
 }
 
@@ -93,10 +131,7 @@ TEST_F(SpinEditTest, IntegerValueRules) {
   };
   TForm* f = NewForm();
   for (const Case& c : cases) {
-    auto* e = AddSpin<TkSpinEdit>(f);
-    e->MinValue = c.Min;
-    e->MaxValue = c.Max;
-    e->AllowNegative = c.AllowNegative;
+    auto* e = AddIntSpin(f, c.Min, c.Max, c.AllowNegative);
     e->SetValue(c.X);
     EXPECT_EQ(e->Text(), c.Shown) << c.Name;
     delete e;
@@ -109,51 +144,88 @@ TEST_F(SpinEditTest, IntegerValueRules) {
   EXPECT_EQ(e->Value(), 0);
 }
 
-TEST_F(SpinEditTest, TypingFollowsTheTextAndNeverRaises) {
+TEST_F(SpinEditTest, TypedTextIsTheValueUntilLeftThenBothTakeLimitsAndDecimals) {
+  struct Case {
+    const char* Name;
+    int Places;
+    long double Min, Max;
+    const char* Keys;
+    long double Typed;  // Value while the text stands as typed
+    const char* Left;   // the text once the field is left
+    long double Value;  // and the value then
+  } cases[] = {
+      {"number", 2, 0, 0, "1,5", 1.5L, "1,50", 1.5L},
+      {"lone plus", 2, 0, 0, "+", 0, "0,00", 0},
+      {"lone separator", 2, 0, 0, ",", 0, "0,00", 0},
+      {"lone minus", 2, 0, 0, "-", 0, "0,00", 0},
+      {"sign then number", 2, 0, 0, "+2", 2, "2,00", 2},
+      {"more decimals than shown", 2, 0, 0, "0,256", 0.256L, "0,26", 0.26L},
+      {"typed half", 1, 0, 0, "0,25", 0.25L, "0,2", 0.2L},
+      {"negative rounding to zero", 2, 0, 0, "-0,004", -0.004L, "0,00", 0},
+      {"past the upper limit", 1, 0.1L, 9.9L, "12", 12, "9,9", 9.9L},
+      {"below a one-sided lower limit", 2, 0.1L, 0, "0,05", 0.05L, "0,10", 0.1L},
+  };
   TForm* f = NewForm();
   auto* e = AddSpin<TkDecimalSpinEdit>(f);
   auto* other = AddSpin<TkDecimalSpinEdit>(f, 50);
-  e->SetDecimalPlaces(2);
   f->Show();
   Pump();
-  e->SetFocus();
-  e->SelectAll();
   int changes = 0;
   e->OnChange = [&](TObject*) { ++changes; };
-  Type("1,5");
-  EXPECT_EQ(e->Text(), "1,5");
-  EXPECT_NEAR(double(e->Value()), 1.5, 1e-12);
-  EXPECT_EQ(changes, 3);  // the edit's own change, once per letter
+  for (const Case& c : cases) {
+    e->MinValue = c.Min;
+    e->MaxValue = c.Max;
+    e->SetDecimalPlaces(c.Places);
+    e->SetValue(7);
+    e->SetFocus();
+    Pump();
+    Clear(e);
+    changes = 0;
+    // A text that is no number yet never raises: the field waits for more typing.
+    EXPECT_NO_THROW(Type(c.Keys)) << c.Name;
+    EXPECT_EQ(e->Text(), c.Keys) << c.Name;
+    EXPECT_TRUE(e->ParsingText) << c.Name;
+    EXPECT_NEAR(double(e->Value()), double(c.Typed), 1e-15) << c.Name;
+    EXPECT_EQ(changes, int(std::string(c.Keys).size())) << c.Name;  // the edit's own change, once a letter
+    other->SetFocus();
+    Pump();
+    EXPECT_FALSE(e->ParsingText) << c.Name;
+    EXPECT_EQ(e->Text(), c.Left) << c.Name;
+    EXPECT_EQ(e->Value(), Number(c.Left)) << c.Name;
+    EXPECT_NEAR(double(e->Value()), double(c.Value), 1e-15) << c.Name;
+    EXPECT_FALSE(std::signbit(e->Value())) << c.Name;
+  }
+}
 
-  // A lone sign, or the other separator, is no number yet: the field waits for more typing.
-  e->SelectAll();
-  EXPECT_NO_THROW(Type("+"));
-  EXPECT_EQ(e->Text(), "+");
-  EXPECT_TRUE(e->ParsingText);
-  EXPECT_EQ(double(e->Value()), 0.0);
-  EXPECT_NEAR(double(e->StoredValue()), 1.5, 1e-12);  // nothing stored from it
-  Type("2");
-  EXPECT_FALSE(e->ParsingText);
-  EXPECT_NEAR(double(e->Value()), 2.0, 1e-12);
-
-  // Leaving the field shows the stored value in its format.
-  e->MinValue = 3;
-  other->SetFocus();
+TEST_F(SpinEditTest, AProgramWriteEndsTheTyping) {
+  TForm* f = NewForm();
+  auto* e = AddSpin<TkDecimalSpinEdit>(f);
+  auto* other = AddSpin<TkDecimalSpinEdit>(f, 50);
+  f->Show();
   Pump();
-  EXPECT_EQ(e->Text(), "3,00");
-  EXPECT_NEAR(double(e->Value()), 3.0, 1e-12);
-
-  // Left while the text is still no number: the value it holds comes back, not 0.
+  for (const char* keys : {"+", ",", "-", "1,2", ""}) {
+    e->SetValue(3);
+    e->SetFocus();
+    Pump();
+    Clear(e);
+    Type(keys);
+    ASSERT_TRUE(e->ParsingText) << keys;
+    // What a window writes (a block read from the controller, a default) is shown at once.
+    e->SetValue(5);
+    EXPECT_FALSE(e->ParsingText) << keys;
+    EXPECT_EQ(e->Text(), "5,00") << keys;
+    EXPECT_EQ(double(e->Value()), 5.0) << keys;
+    other->SetFocus();
+    Pump();
+    EXPECT_EQ(e->Text(), "5,00") << keys;
+    EXPECT_EQ(double(e->Value()), 5.0) << keys;
+  }
+  // Typing goes on from the written text.
   e->SetFocus();
   Pump();
   e->SelectAll();
-  Type("+");
-  EXPECT_TRUE(e->ParsingText);
-  other->SetFocus();
-  Pump();
-  EXPECT_FALSE(e->ParsingText);
-  EXPECT_EQ(e->Text(), "3,00");
-  EXPECT_NEAR(double(e->Value()), 3.0, 1e-12);
+  Type("4");
+  EXPECT_EQ(double(e->Value()), 4.0);
 }
 
 TEST_F(SpinEditTest, RefusedCharactersBeepAndInsertNothing) {
@@ -313,43 +385,210 @@ TEST_F(SpinEditTest, ReadOnlyBeepsOnStepsAndIgnoresTheWheelAndPaste) {
   InjectMouseWheel(VisualTest::At(e, 20, 10), 120);
   Pump();
   EXPECT_EQ(e->Text(), "4");
-
-  // A paste that makes no number gives the old value back.
-  e->SetReadOnly(false);
-  auto* d = AddSpin<TkDecimalSpinEdit>(f, 50);
-  d->SetDecimalPlaces(1);
-  d->SetValue(2.5L);
   auto* source = new TEdit(f);
   source->SetParent(f);
-  source->SetTextValue("x");
-  source->SelectAll();
-  source->CopyToClipboard();
-  for (TkBaseSpinEdit* x : std::initializer_list<TkBaseSpinEdit*>{e, d}) {
-    x->SelectAll();
-    x->PasteFromClipboard();
-  }
-  EXPECT_EQ(e->Text(), "4");
-  EXPECT_EQ(d->Text(), "2,5");
-  // A paste that makes a number goes in.
   source->SetTextValue("17");
   source->SelectAll();
   source->CopyToClipboard();
   e->SelectAll();
   e->PasteFromClipboard();
-  EXPECT_EQ(e->Value(), 17);
+  EXPECT_EQ(e->Text(), "4");
 }
 
-TEST_F(SpinEditTest, LeavingAnIntegerFieldThatShowsAMinusMakesItZero) {
+TEST_F(SpinEditTest, StepsStartFromTheValueAndShowWhatIsSent) {
+  enum TAction { UpKey, DownKey, UpArrow, DownArrow, WheelUp, WheelDown2 };
+  struct Case {
+    const char* Name;
+    int Places;
+    long double Increment, Min, Max;
+    const char* Typed;  // nullptr: the field shows a written 1,00
+    TAction Action;
+    const char* Shown;
+    long double Value;
+  } cases[] = {
+      {"arrow from a written value", 2, 0.1L, 0, 0, nullptr, UpArrow, "1,10", 1.1L},
+      {"key from more decimals than shown", 1, 0.1L, 0, 0, "0,26", UpKey, "0,4", 0.36L},
+      {"arrow from a lone plus", 2, 1, 0, 0, "+", UpArrow, "1,00", 1},
+      {"key down from a lone minus", 2, 1, 0, 0, "-", DownKey, "-1,00", -1},
+      {"arrow down past zero", 1, 0.1L, 0, 0, "0,04", DownArrow, "-0,1", -0.06L},
+      {"wheel to a half", 1, 1, 0, 0, "1,25", WheelUp, "2,2", 2.25L},
+      {"wheel past the upper limit", 1, 1, 0.1L, 9.9L, "9,5", WheelUp, "9,9", 9.9L},
+      {"key from typed text past the limit", 1, 1, 0.1L, 9.9L, "12", DownKey, "9,9", 9.9L},
+      {"two wheel notches down", 2, 0.01L, 0, 0, nullptr, WheelDown2, "0,98", 0.98L},
+  };
+  for (const Case& c : cases) {
+    TForm* f = NewForm();
+    auto* e = AddSpin<TkDecimalSpinEdit>(f);
+    e->SetDecimalPlaces(c.Places);
+    e->Increment = c.Increment;
+    e->MinValue = c.Min;
+    e->MaxValue = c.Max;
+    e->SetValue(1);
+    f->Show();
+    Pump();
+    e->SetFocus();
+    Pump();
+    if (c.Typed) {
+      Clear(e);
+      Type(c.Typed);
+    }
+    int changes = 0;
+    e->OnChange = [&](TObject*) { ++changes; };
+    TkTimerSpeedButton* arrow = c.Action == UpArrow ? e->Button()->IncrementButton() : e->Button()->DecrementButton();
+    switch (c.Action) {
+      case UpKey:
+      case DownKey:
+        InjectKey(c.Action == UpKey ? VK_UP : VK_DOWN, true);
+        InjectKey(c.Action == UpKey ? VK_UP : VK_DOWN, false);
+        break;
+      case UpArrow:
+      case DownArrow: Click(VisualTest::At(arrow, arrow->Width() / 2, arrow->Height() / 2)); break;
+      case WheelUp: InjectMouseWheel(VisualTest::At(e, 20, 10), 120); break;
+      case WheelDown2: InjectMouseWheel(VisualTest::At(e, 20, 10), -240); break;
+    }
+    Pump();
+    EXPECT_EQ(e->Text(), c.Shown) << c.Name;
+    EXPECT_NEAR(double(e->Value()), double(c.Value), 1e-15) << c.Name;
+    EXPECT_EQ(Sent(e->Value(), c.Places), Sent(Number(c.Shown), c.Places)) << c.Name;
+    EXPECT_FALSE(e->ParsingText) << c.Name;
+    EXPECT_EQ(changes, 1) << c.Name;
+  }
+}
+
+TEST_F(SpinEditTest, APasteGoesInWholeOrNotAtAll) {
+  struct Case {
+    const char* Name;
+    bool Decimal;
+    bool AllowNegative;
+    int32_t Min;
+    const char* Typed;  // typed before the paste (nullptr: the field shows a written 1,50 or 4)
+    bool WholeSelected;
+    const char* Clip;
+    const char* Shown;
+    long double Value;
+    bool Typing;  // the field is in its typing state afterwards
+  } cases[] = {
+      {"decimal, no number", true, true, 0, nullptr, true, "x", "1,50", 1.5L, false},
+      {"decimal, no number at the end", true, true, 0, nullptr, false, "x", "1,50", 1.5L, false},
+      {"decimal, second separator", true, true, 0, nullptr, false, ",5", "1,50", 1.5L, false},
+      {"decimal, refused while typing", true, true, 0, "1,2", false, "x", "1,2", 1.2L, true},
+      {"decimal, negative refused", true, false, 0, nullptr, true, "-3", "1,50", 1.5L, false},
+      {"decimal, number", true, true, 0, nullptr, true, "2,257", "2,257", 2.257L, true},
+      {"decimal, digits at the end", true, true, 0, "1,2", false, "5", "1,25", 1.25L, true},
+      {"integer, no number", false, true, 0, nullptr, true, "x", "4", 4, false},
+      {"integer, decimals", false, true, 0, nullptr, true, "1,5", "4", 4, false},
+      {"integer, past 32 bits", false, true, 0, nullptr, true, "99999999999", "4", 4, false},
+      {"integer, negative below a positive lower limit", false, true, 1, nullptr, true, "-5", "4", 4, false},
+      {"integer, number", false, true, 0, nullptr, true, "17", "17", 17, false},
+      {"integer, negative", false, true, 0, nullptr, true, "-17", "-17", -17, false},
+  };
   TForm* f = NewForm();
-  auto* e = AddSpin<TkSpinEdit>(f);
+  auto* source = new TEdit(f);
+  source->SetParent(f);
+  source->SetBounds(10, 100, 100, 22);
+  f->Show();
+  Pump();
+  for (const Case& c : cases) {
+    source->SetTextValue(c.Clip);
+    source->SelectAll();
+    source->CopyToClipboard();
+    TkBaseSpinEdit* e = nullptr;
+    TkDecimalSpinEdit* d = nullptr;
+    if (c.Decimal) {
+      e = d = AddSpin<TkDecimalSpinEdit>(f);
+      d->SetValue(1.5L);
+    } else {
+      auto* i = AddIntSpin(f, c.Min, 0, c.AllowNegative);
+      i->SetValue(4);
+      e = i;
+    }
+    e->AllowNegative = c.AllowNegative;
+    int changes = 0;
+    e->OnChange = [&](TObject*) { ++changes; };
+    e->SetFocus();
+    Pump();
+    if (c.Typed) {
+      Clear(e);
+      Type(c.Typed);
+    }
+    if (c.WholeSelected) e->SelectAll();
+    else e->SetSelStart(Length(e->Text()));
+    const int before = changes;
+    const bool refused = e->Text() == c.Shown;
+    // As the user pastes: Ctrl+V.
+    InjectKey(VK_CONTROL, true);
+    InjectKey('V', true, "\x16");
+    InjectKey('V', false);
+    InjectKey(VK_CONTROL, false);
+    Pump();
+    EXPECT_EQ(e->Text(), c.Shown) << c.Name;
+    if (d) {
+      EXPECT_NEAR(double(d->Value()), double(c.Value), 1e-15) << c.Name;
+      EXPECT_EQ(d->ParsingText, c.Typing) << c.Name;
+    } else {
+      EXPECT_EQ(static_cast<TkSpinEdit*>(e)->Value(), int32_t(c.Value)) << c.Name;
+    }
+    // A refused paste raises no change; one that goes in raises the edit's own.
+    EXPECT_EQ(changes - before, refused ? 0 : 1) << c.Name;
+    delete e;
+  }
+  // The context menu's paste (the message itself) follows the same rule.
+  auto* d = AddSpin<TkDecimalSpinEdit>(f);
+  d->SetDecimalPlaces(1);
+  d->SetValue(2.5L);
+  source->SetTextValue("x");
+  source->SelectAll();
+  source->CopyToClipboard();
+  d->SelectAll();
+  d->PasteFromClipboard();
+  EXPECT_EQ(d->Text(), "2,5");
+  EXPECT_FALSE(d->ParsingText);
+}
+
+TEST_F(SpinEditTest, IntegerKeysLeaveOnlyANumberTheFieldCanHold) {
+  struct Case {
+    const char* Name;
+    int32_t Min, Max;
+    bool AllowNegative;
+    const char* Text;
+    int Caret;
+    const char* Keys;
+    const char* Shown;
+    int32_t Value;
+    int Beeps;
+    const char* Left;  // the text once the field is left
+  } cases[] = {
+      {"minus, lower limit 0", 0, 0, true, "", 0, "-5", "-5", -5, 0, "-5"},
+      {"minus, positive lower limit", 1, 3, true, "2", 0, "-", "2", 2, 1, "2"},
+      {"minus, negatives refused", 0, 0, false, "2", 0, "-", "2", 2, 1, "2"},
+      {"lone minus", 0, 0, true, "", 0, "-", "-", 0, 0, "0"},
+      {"minus zero", 0, 0, true, "", 0, "-0", "-0", 0, 0, "0"},
+      {"digit before the sign", 0, 0, true, "-3", 0, "5", "-3", -3, 1, "-3"},
+      {"past 32 bits", 0, 0, true, "214748364", 9, "8", "214748364", 214748364, 1, "214748364"},
+      {"at 32 bits", 0, 0, true, "214748364", 9, "7", "2147483647", 2147483647, 0, "2147483647"},
+      {"past the upper limit", 1, 100, true, "", 0, "250", "250", 250, 0, "100"},
+      {"letter", 0, 0, true, "12", 2, "a", "12", 12, 1, "12"},
+  };
+  TForm* f = NewForm();
   auto* other = AddSpin<TkSpinEdit>(f, 50);
   f->Show();
   Pump();
-  e->SetFocus();
-  e->SetTextValue("-");
-  other->SetFocus();
-  Pump();
-  EXPECT_EQ(e->Text(), "0");
+  for (const Case& c : cases) {
+    auto* e = AddIntSpin(f, c.Min, c.Max, c.AllowNegative);
+    e->SetTextValue(c.Text);
+    e->SetFocus();
+    Pump();
+    e->SetSelStart(c.Caret);
+    const int beeps = Display->Beeps;
+    Type(c.Keys);
+    EXPECT_EQ(e->Text(), c.Shown) << c.Name;
+    EXPECT_EQ(e->Value(), c.Value) << c.Name;
+    EXPECT_EQ(Display->Beeps - beeps, c.Beeps) << c.Name;
+    other->SetFocus();
+    Pump();
+    EXPECT_EQ(e->Text(), c.Left) << c.Name;
+    delete e;
+  }
 }
 
 TEST_F(SpinEditTest, LayoutsStoreTheValuesInOrderWithoutFiringOnChange) {
@@ -386,6 +625,17 @@ TEST_F(SpinEditTest, LayoutsStoreTheValuesInOrderWithoutFiringOnChange) {
   EXPECT_EQ(back->SkinData()->SkinSection(), "EDIT");
   back->SetValue(4);
   EXPECT_EQ(changes, 1);
+
+  // A whole-number field's text is its value: the layout's value is shown, within the limits
+  // read before it.
+  TForm* h = NewForm();
+  ReadComponentText(h, "F : TForm {\n S1 : TkSpinEdit { MaxValue = 10 MinValue = 1 Value = 20 }\n S2 : TkSpinEdit { Value = 3 }\n}\n", b);
+  auto* s1 = dynamic_cast<TkSpinEdit*>(h->FindComponent("S1"));
+  auto* s2 = dynamic_cast<TkSpinEdit*>(h->FindComponent("S2"));
+  ASSERT_TRUE(s1 && s2);
+  EXPECT_EQ(s1->Text(), "10");
+  EXPECT_EQ(s1->Value(), 10);
+  EXPECT_EQ(s2->Text(), "3");
 }
 
 TEST_F(SpinEditTest, SkinnedFieldShowsItsArrows) {
