@@ -1,0 +1,73 @@
+#pragma once
+// The points of one log curve, made on demand from what the filler keeps per record: the
+// curve's smoothed value after each record (one float). The one point of a single-point record,
+// the two of the half-rate altitude and the ten of a ten-point record follow from those values
+// exactly as the filler would have computed them point by point, so a curve of a million
+// ten-point records keeps about four million bytes instead of eighty.
+#include <cstdint>
+#include <vector>
+
+#include "chart/value_list.h"
+
+// One smoothing step of state S toward X with factor K (0: no smoothing).
+inline float SmoothStep(float S, double X, int32_t K) {
+  return K == 0 ? float(X) : float((double(K) * S + X) / (K + 1));
+}
+
+class TLogCurveValues : public TChartValueSource {
+public:
+  // Divisor: from the state unit to the chart unit (straight and single points). Factor: the
+  // curve's smoothing factor (the steps of a ten-point record of the integrated curves).
+  TLogCurveValues(double Divisor, int32_t Factor);
+
+  // One point: S in the chart unit.
+  void AddSingle(float S);
+  // Two points of the half-rate altitude: halfway between Mid and S, then S.
+  void AddPair(float Mid, float S);
+  // Ten points from Prev toward Next in straight tenths (Prev, then nine more; Next is the
+  // first point of what follows).
+  void AddLine10(float Prev, float Next);
+  // Ten points: the states of ten smoothing steps from Prev toward Target. Returns the last.
+  float AddSmooth10(float Prev, double Target);
+
+  int32_t Count() const override { return FCount; }
+  double Value(int32_t i) const override;
+  void RangeExtremes(int32_t First, int32_t Last, double& Lo, double& Hi) const override;
+
+  // Bytes held (for the memory figures).
+  size_t MemoryBytes() const;
+
+private:
+  enum TKind : uint8_t { kSingle, kPair, kLine10, kSmooth10 };
+  // A stretch of records of one kind. Its states start at FirstState: for kSingle one per
+  // point; for the others the state before the stretch, then one per record. A kSmooth10
+  // stretch keeps each record's target from FirstTarget on.
+  struct TPiece {
+    int32_t FirstPoint;
+    int32_t FirstState;
+    int32_t FirstTarget;
+    TKind Kind;
+  };
+  static int32_t PointsPerUnit(TKind Kind) { return Kind == kSingle ? 1 : Kind == kPair ? 2 : 10; }
+  // Starts a piece of Kind unless the last one is of that kind and ends in state Prev.
+  void Continue(TKind Kind, const float* Prev);
+  void AddUnit(int32_t Points, double Lo, double Hi);
+  size_t PieceOf(int32_t Point) const;
+  int32_t PieceEnd(size_t P) const {
+    return P + 1 < FPieces.size() ? FPieces[P + 1].FirstPoint : FCount;
+  }
+  // Point M of unit U (a record's points) of piece P.
+  double UnitValue(const TPiece& P, int32_t U, int32_t M) const;
+  // Extremes of points M0..M1 of unit U.
+  void UnitExtremes(const TPiece& P, int32_t U, int32_t M0, int32_t M1, double& Lo, double& Hi) const;
+
+  double FDivisor;
+  int32_t FFactor;
+  int32_t FCount = 0;
+  std::vector<TPiece> FPieces;
+  std::vector<float> FStates;
+  std::vector<double> FTargets;
+  // Smallest and largest point of each block of states (a state before a piece adds none).
+  int32_t FBlockShift;
+  std::vector<std::pair<double, double>> FBlocks;
+};
