@@ -66,6 +66,7 @@ void TChartFiller::BindCurves(const TLogCurves& Curves, const TSmoothingFactors&
     TChartSeries* s = Curves[size_t(c.Series)];
     if (!s) return;
     auto values = std::make_unique<TLogCurveValues>(c.ChartDivisor, Factors[size_t(c.Series)]);
+    if (FBatching) values->Reserve(FReserve);
     FValues[size_t(c.Series)] = values.get();
     s->SetYSource(std::move(values));
   };

@@ -28,7 +28,11 @@ public:
   // While a batch is open the curves take in their new points at its end (the loader fills
   // its curves inside update blocks, where nothing watches single points); outside a batch
   // after every record.
-  void BeginBatch() { FBatching = true; }
+  // Records: about how many records the batch brings (the curves make room for them at once).
+  void BeginBatch(int32_t Records) {
+    FBatching = true;
+    FReserve = Records;
+  }
   void EndBatch(const TLogCurves& Curves);
 
   // Last smoothed value of each curve (source unit for 4, 5, 6, 18, 19, chart unit otherwise).
@@ -50,6 +54,7 @@ private:
   void TakeInPoints(const TLogCurves& Curves);
 
   bool FBatching = false;
+  int32_t FReserve = 0;
   std::array<TLogCurveValues*, 27> FValues{};
 };
 

@@ -102,7 +102,9 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
   const int64_t minPoints = std::min<int64_t>(int64_t(pages > 0 ? pages - 1 : 0) * 5, TSampleStore::Capacity);
   for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
     if (TChartSeries* s = Curves[size_t(i)]) s->BeginUpdate();
-  Filler.BeginBatch();
+  // A page holds at most 25 records.
+  Filler.BeginBatch(int32_t(std::min<int64_t>(int64_t(pages > 0 ? pages - 1 : 0) * LogShortRecordsPerPage,
+                                              TSampleStore::Capacity)));
   // However the walk ends, the waiting points reach the curves and their update blocks close.
   struct TFinish {
     TChartFiller& Filler;

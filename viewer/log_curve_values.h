@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "chart/large_block.h"
 #include "chart/value_list.h"
 
 // One smoothing step of state S toward X with factor K (0: no smoothing).
@@ -20,6 +21,9 @@ public:
   // curve's smoothing factor (the steps of a ten-point record of the integrated curves).
   TLogCurveValues(double Divisor, int32_t Factor);
 
+  // About how many records the log brings: a curve whose values keep changing makes room for
+  // them all at once.
+  void Reserve(int32_t Records) { FReserve = Records; }
   // One point: S in the chart unit.
   void AddSingle(float S);
   // Two points of the half-rate altitude: halfway between Mid and S, then S.
@@ -38,10 +42,11 @@ public:
   size_t MemoryBytes() const;
 
 private:
-  enum TKind : uint8_t { kSingle, kPair, kLine10, kSmooth10 };
+  enum TKind : uint8_t { kSingle, kPair, kLine10, kSmooth10, kConst };
   // A stretch of records of one kind. Its states start at FirstState: for kSingle one per
-  // point; for the others the state before the stretch, then one per record. A kSmooth10
-  // stretch keeps each record's target from FirstTarget on.
+  // point; for kConst one for all its points (records whose points all read the same); for
+  // the others the state before the stretch, then one per record. A kSmooth10 stretch keeps
+  // each record's target from FirstTarget on.
   struct TPiece {
     int32_t FirstPoint;
     int32_t FirstState;
@@ -49,9 +54,14 @@ private:
     TKind Kind;
   };
   static int32_t PointsPerUnit(TKind Kind) { return Kind == kSingle ? 1 : Kind == kPair ? 2 : 10; }
+  static bool SameBits(float A, float B);
+  void PushState(float S);
   // Starts a piece of Kind unless the last one is of that kind and ends in state Prev.
   void Continue(TKind Kind, const float* Prev);
-  void AddUnit(int32_t Points, double Lo, double Hi);
+  // A record of Points points that all read C when Flat: true when a run of such records
+  // took it.
+  bool AddFlat(bool Flat, float C, int32_t Points);
+  void AddUnit(int32_t Points, float Lo, float Hi);
   size_t PieceOf(int32_t Point) const;
   int32_t PieceEnd(size_t P) const {
     return P + 1 < FPieces.size() ? FPieces[P + 1].FirstPoint : FCount;
@@ -60,14 +70,21 @@ private:
   double UnitValue(const TPiece& P, int32_t U, int32_t M) const;
   // Extremes of points M0..M1 of unit U.
   void UnitExtremes(const TPiece& P, int32_t U, int32_t M0, int32_t M1, double& Lo, double& Hi) const;
+  void BlockExtremes(const TPiece& P, int32_t U, int32_t B, double& Lo, double& Hi) const;
 
   double FDivisor;
   int32_t FFactor;
   int32_t FCount = 0;
+  static constexpr size_t ReserveFrom = 65536;
+  int32_t FReserve = 0;
+  bool FLastFlat = false;
+  float FLastFlatValue = 0;
   std::vector<TPiece> FPieces;
-  std::vector<float> FStates;
-  std::vector<double> FTargets;
-  // Smallest and largest point of each block of states (a state before a piece adds none).
+  // Huge pages: a long log's states fault in a few at a time.
+  std::vector<float, TLargeBlockAllocator<float>> FStates;
+  std::vector<double, TLargeBlockAllocator<double>> FTargets;
+  // Per block of states, the smallest and largest value each state leaves for it (see
+  // BlockExtremes; a state before a piece leaves none).
   int32_t FBlockShift;
-  std::vector<std::pair<double, double>> FBlocks;
+  std::vector<std::pair<float, float>> FBlocks;
 };

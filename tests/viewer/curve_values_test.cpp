@@ -19,15 +19,16 @@
 namespace {
 
 // Records of every kind in turn, each kind in runs long enough to fill several blocks of
-// states and short ones that leave blocks part-filled; a run may start from a state other
-// than the last one (a curve's altitude midpoint, a state the other kind moved).
+// states and short ones that leave blocks part-filled, with runs of records whose points all
+// read the same; a run may start from a state other than the last one (a curve's altitude
+// midpoint, a state the other kind moved).
 void FillMixed(TLogCurveValues& V, std::mt19937& Rng) {
   std::uniform_real_distribution<float> value(-50, 50);
   float s = value(Rng);
   for (int run = 0; run < 60; ++run) {
     const int kind = run % 4, length = run % 3 == 0 ? 1 + run % 5 : 20 + (run * 37) % 90;
     for (int r = 0; r < length; ++r) {
-      const float next = r % 17 == 0 ? s : s + value(Rng) / 10;  // some flat records
+      const float next = r % 17 < 4 ? s : s + value(Rng) / 10;  // runs of flat records
       switch (kind) {
         case 0: V.AddSingle(next); break;
         case 1: V.AddPair(s, next); break;
