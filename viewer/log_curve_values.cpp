@@ -42,6 +42,7 @@ bool TLogCurveValues::AddFlat(bool Flat, float C, int32_t Points) {
   const bool run = Flat && FLastFlat && SameBits(C, FLastFlatValue);
   FLastFlat = Flat;
   FLastFlatValue = C;
+  FInFlatRun = run;
   if (!run) return false;
   // The second record in a row whose points all read C: one state for the run however long.
   if (FPieces.back().Kind != kConst) {
@@ -75,7 +76,7 @@ void TLogCurveValues::AddPair(float Mid, float S) {
   AddUnit(2, S, S);
 }
 
-void TLogCurveValues::AddLine10(float Prev, float Next) {
+void TLogCurveValues::AddLine10Record(float Prev, float Next) {
   // (A state of -0 is left out: its tenths read +0.)
   if (AddFlat(SameBits(Prev, Next) && !(Prev == 0 && std::signbit(Prev)), Prev, 10)) return;
   Continue(kLine10, &Prev);

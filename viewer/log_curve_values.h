@@ -4,6 +4,7 @@
 // the two of the half-rate altitude and the ten of a ten-point record follow from those values
 // exactly as the filler would have computed them point by point, so a curve of a million
 // ten-point records keeps about four million bytes instead of eighty.
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -30,7 +31,16 @@ public:
   void AddPair(float Mid, float S);
   // Ten points from Prev toward Next in straight tenths (Prev, then nine more; Next is the
   // first point of what follows).
-  void AddLine10(float Prev, float Next);
+  void AddLine10(float Prev, float Next) {
+    // The common case of a long flat stretch, without a call.
+    if (FInFlatRun && std::bit_cast<uint32_t>(Prev) == std::bit_cast<uint32_t>(Next) &&
+        std::bit_cast<uint32_t>(Prev) == std::bit_cast<uint32_t>(FLastFlatValue) &&
+        std::bit_cast<uint32_t>(Prev) != 0x80000000u) {  // -0 (see AddLine10Record)
+      FCount += 10;
+      return;
+    }
+    AddLine10Record(Prev, Next);
+  }
   // Ten points: the states of ten smoothing steps from Prev toward Target. Returns the last.
   float AddSmooth10(float Prev, double Target);
 
@@ -55,6 +65,7 @@ private:
   };
   static int32_t PointsPerUnit(TKind Kind) { return Kind == kSingle ? 1 : Kind == kPair ? 2 : 10; }
   static bool SameBits(float A, float B);
+  void AddLine10Record(float Prev, float Next);
   void PushState(float S);
   // Starts a piece of Kind unless the last one is of that kind and ends in state Prev.
   void Continue(TKind Kind, const float* Prev);
@@ -78,6 +89,8 @@ private:
   static constexpr size_t ReserveFrom = 65536;
   int32_t FReserve = 0;
   bool FLastFlat = false;
+  // The last piece is a run of flat records reading FLastFlatValue.
+  bool FInFlatRun = false;
   float FLastFlatValue = 0;
   std::vector<TPiece> FPieces;
   // Huge pages: a long log's states fault in a few at a time.
