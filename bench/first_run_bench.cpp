@@ -1,6 +1,9 @@
 // A fresh process that does one thing a user waits for, then ends; timed from outside as a whole
 // process (wall time and peak resident size), with its own phases on standard error:
 //   first_run_bench write LOG RECORDS   writes a flat Tarvo log of RECORDS full records
+//   first_run_bench write-flight LOG RECORDS [FAST]
+//                                       writes a Tarvo log as a flight leaves it: FAST (270)
+//                                       full 100 Hz records, then 10 Hz short records
 //   first_run_bench open LOG [LOG ...]  opens LOG in the main window and paints its chart once
 //                                       at 1920x1080 (every curve of the display settings on);
 //                                       further logs are then opened in turn in the same window,
@@ -47,11 +50,6 @@ double MsSince(std::chrono::steady_clock::time_point t0) {
 int OpenAndPaint(const std::string& Path, const std::vector<std::string>& More) {
   const auto t0 = std::chrono::steady_clock::now();
   TForm1* form = bench::MainWindowOnHeadlessScreen(FirstRunWidth + 400, FirstRunHeight + 200);
-  // a settings file of its own, never the user's
-  char folder[] = "/tmp/first_run_bench-XXXXXX";
-  if (!::mkdtemp(folder)) return 1;
-  const std::string settings = std::string(folder) + "/settings.ini";
-  form->SettingsFile = settings;
   for (TSeriesDisplay& d : form->Settings.Tarvo.Series) d.Checked = true;
   bool failed = false;
   form->ShowLoadError = [&](const std::string& Text) {
@@ -75,8 +73,7 @@ int OpenAndPaint(const std::string& Path, const std::vector<std::string>& More) 
     form->Chart1->DrawTo(bmp.Canvas()->Handle(), TRect(0, 0, FirstRunWidth, FirstRunHeight));
     std::fprintf(stderr, "then %s: resident %.0f MB\n", next.c_str(), FirstRunResidentMb());
   }
-  ::unlink(settings.c_str());
-  ::rmdir(folder);
+  bench::RemovePrivateSettings();
   // the process ends here as a user's would close the program: what it frees on the way out is
   // not part of the wait for the chart
   std::fflush(stderr);
@@ -90,8 +87,12 @@ int main(int argc, char** argv) {
     logwriter::WriteLongFlatLog(argv[2], logwriter::TarvoId, std::atoi(argv[3]));
     return 0;
   }
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "write-flight") == 0) {
+    logwriter::WriteLongSlowLog(argv[2], logwriter::TarvoId, std::atoi(argv[3]), argc == 5 ? std::atoi(argv[4]) : 270);
+    return 0;
+  }
   if (argc >= 3 && std::strcmp(argv[1], "open") == 0)
     return OpenAndPaint(argv[2], std::vector<std::string>(argv + 3, argv + argc));
-  std::fprintf(stderr, "usage: first_run_bench write LOG RECORDS | open LOG [LOG ...]\n");
+  std::fprintf(stderr, "usage: first_run_bench write LOG RECORDS | write-flight LOG RECORDS [FAST] | open LOG [LOG ...]\n");
   return 2;
 }

@@ -10,3 +10,17 @@ void FreeLargeBlock(void* Block, size_t Bytes);
 // Makes Bytes at Block resident and writable ahead of use (zeroing happens now, on the
 // calling thread). Older systems ignore the request.
 void PrefaultBlock(void* Block, size_t Bytes);
+
+// An allocator for standard containers whose arrays grow large: their memory comes from
+// AllocateLargeBlock (huge pages for big arrays).
+template <class T>
+struct TLargeBlockAllocator {
+  using value_type = T;
+  TLargeBlockAllocator() = default;
+  template <class U>
+  TLargeBlockAllocator(const TLargeBlockAllocator<U>&) {}
+  T* allocate(size_t N) { return static_cast<T*>(AllocateLargeBlock(N * sizeof(T))); }
+  void deallocate(T* P, size_t N) { FreeLargeBlock(P, N * sizeof(T)); }
+  template <class U>
+  bool operator==(const TLargeBlockAllocator<U>&) const { return true; }
+};

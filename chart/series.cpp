@@ -224,6 +224,21 @@ void TChartSeries::ReservePoints(int32_t n) {
   for (int32_t k = 1; k < FAllValueLists.Count(); ++k) FAllValueLists.ValueListAt(k)->ReserveArray(n);
 }
 
+void TChartSeries::SetYSource(std::unique_ptr<TChartValueSource> Source) {
+  FYValues->SetSource(std::move(Source));
+  FXValues->SetIndexCount(FYValues->Count());
+}
+
+void TChartSeries::YSourceChanged() {
+  const int32_t before = PointCount();
+  FYValues->SourceChanged();
+  FXValues->SetIndexCount(FYValues->Count());
+  if (UpdateDepth == 0 && PointCount() != before) {
+    NotifyDependents(neRefresh, 0);
+    if (Active()) Repaint();
+  }
+}
+
 void TChartSeries::EndUpdate() {
   if (UpdateDepth <= 0) return;
   if (--UpdateDepth == 0) {

@@ -124,6 +124,10 @@ public:
   // Makes room for n points in every value list at once; the lists other than X take their
   // arrays now.
   void ReservePoints(int32_t n);
+  // Binds the Y values of an empty series to Source, which the series owns from then on (X
+  // stays the point's index); YSourceChanged takes in the points the source has added since.
+  void SetYSource(std::unique_ptr<TChartValueSource> Source);
+  void YSourceChanged();
 
   void BeginUpdate() { ++UpdateDepth; }
   void EndUpdate();

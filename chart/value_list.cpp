@@ -85,6 +85,7 @@ int32_t TChartValueList::AddValue(double Value) {
 }
 
 void TChartValueList::EmptyValues() {
+  FSource.reset();
   FCount = 0;
   FCapacity = 0;
   // A large array is kept for the next filling (a reloaded log fills the same sizes
@@ -99,6 +100,7 @@ void TChartValueList::EmptyValues() {
 }
 
 void TChartValueList::Grow(int32_t Needed) {
+  if (FSource) DetachSource();
   if (Needed <= FCapacity) return;
   int64_t cap = FCapacity == 0 ? ValueListGrowStep : int64_t(FCapacity) * 2;
   if (cap < Needed) cap = Needed;
@@ -108,12 +110,14 @@ void TChartValueList::Grow(int32_t Needed) {
 }
 
 void TChartValueList::Reserve(int32_t n) {
+  if (FSource) DetachSource();
   if (n <= FCapacity) return;
   if (!FIndexSequence && FArrayCapacity < n) ReplaceArray(n);
   FCapacity = n;
 }
 
 void TChartValueList::ReserveArray(int32_t n) {
+  if (FSource) DetachSource();
   // A spare array kept from a much longer filling is handed back, so that the memory follows
   // what the list holds now (a short log opened after a long one).
   if (FCount == 0 && FValues && int64_t(FArrayCapacity) > 2 * int64_t(n)) {
@@ -126,6 +130,7 @@ void TChartValueList::ReserveArray(int32_t n) {
 
 // Gives the list a real array holding 0 .. Count - 1, with room for Needed values.
 void TChartValueList::Materialize(int32_t Needed) {
+  if (FSource) DetachSource();
   if (!FIndexSequence) {
     Grow(Needed);
     return;
@@ -144,6 +149,7 @@ void TChartValueList::Materialize(int32_t Needed) {
 }
 
 int32_t TChartValueList::InsertPendingValue() {
+  if (FSource) DetachSource();
   const double v = PendingValue;
   const int32_t n = FCount;
   int32_t index = n;
@@ -183,6 +189,7 @@ int32_t TChartValueList::InsertPendingValue() {
 }
 
 void TChartValueList::AppendValues(const double* Values, int32_t Count) {
+  if (FSource) DetachSource();
   int32_t i = 0;
   // Values that continue an index sequence keep it.
   while (i < Count && FIndexSequence) AppendValue(Values[i++]);
@@ -214,6 +221,7 @@ void TChartValueList::AppendValues(const double* Values, int32_t Count) {
 }
 
 void TChartValueList::InsertValueAt(int32_t Index, double Value) {
+  if (FSource) DetachSource();
   const int32_t n = FCount;
   if (FIndexSequence && Index == n && Value == double(n)) {
     if (FCapacity < n + 1) Grow(n + 1);
@@ -234,6 +242,7 @@ void TChartValueList::InsertValueAt(int32_t Index, double Value) {
 }
 
 void TChartValueList::SetValue(int32_t i, double v) {
+  if (FSource) DetachSource();
   if (FIndexSequence) {
     if (v == double(i)) return;
     Materialize(FCount);
@@ -244,6 +253,7 @@ void TChartValueList::SetValue(int32_t i, double v) {
 }
 
 void TChartValueList::DeleteValue(int32_t Index) {
+  if (FSource) DetachSource();
   if (!(FIndexSequence && Index == FCount - 1)) {
     Materialize(FCount);
     std::memmove(&FValues[Index], &FValues[Index + 1], size_t(FCount - Index - 1) * sizeof(double));
@@ -255,6 +265,7 @@ void TChartValueList::DeleteValue(int32_t Index) {
 
 void TChartValueList::DeleteRange(int32_t Start, int32_t Quantity) {
   if (Quantity <= 0) return;
+  if (FSource) DetachSource();
   if (!(FIndexSequence && Start + Quantity == FCount)) {
     Materialize(FCount);
     std::memmove(&FValues[Start], &FValues[Start + Quantity],
@@ -276,6 +287,12 @@ void TChartValueList::RotateLeft() {
 void TChartValueList::RecomputeStatistics() {
   if (FCount <= 0) {
     FHighest = FLowest = FSumOfAbs = 0;
+  } else if (FSource) {
+    // The source knows its extremes; the sum waits until it is asked for.
+    FSource->RangeExtremes(0, FCount - 1, FLowest, FHighest);
+    StatsStale = false;
+    FSumStale = true;
+    return;
   } else if (FIndexSequence) {
     FLowest = 0;
     FHighest = double(FCount - 1);
@@ -307,9 +324,8 @@ double TChartValueList::Lowest() {
 }
 
 double TChartValueList::SumOfAbs() {
-  if (StatsStale) {
-    RecomputeStatistics();
-  } else if (FSumStale) {
+  if (StatsStale) RecomputeStatistics();
+  if (FSumStale) {
     FSumOfAbs = 0;
     for (int32_t i = 0; i < FCount; ++i) FSumOfAbs += std::fabs(Value(i));
     FSumStale = false;
@@ -328,6 +344,7 @@ void TChartValueList::ExchangeValues(int32_t A, int32_t B) {
 }
 
 void TChartValueList::Renumber() {
+  FSource.reset();
   FIndexSequence = true;
   FreeArray();
   StatsStale = true;
@@ -417,6 +434,10 @@ void TChartValueList::UpdateSummaries() {
 }
 
 void TChartValueList::RangeExtremes(int32_t First, int32_t Last, double& Lo, double& Hi) {
+  if (FSource) {
+    FSource->RangeExtremes(First, Last, Lo, Hi);
+    return;
+  }
   if (FIndexSequence) {
     Lo = double(First);
     Hi = double(Last);
@@ -456,4 +477,38 @@ void TChartValueList::RangeExtremes(int32_t First, int32_t Last, double& Lo, dou
   }
   Lo = lo;
   Hi = hi;
+}
+
+void TChartValueList::SetIndexCount(int32_t N) {
+  if (!FIndexSequence || FSource) {
+    for (int32_t i = FCount; i < N; ++i) AppendValue(double(i));
+    return;
+  }
+  if (FCapacity < N) FCapacity = N;
+  FCount = N;
+  StatsStale = true;
+}
+
+void TChartValueList::SetSource(std::unique_ptr<TChartValueSource> Source) {
+  EmptyValues();
+  FreeArray();
+  FIndexSequence = false;
+  FSource = std::move(Source);
+  SourceChanged();
+}
+
+void TChartValueList::SourceChanged() {
+  if (!FSource) return;
+  FCount = FSource->Count();
+  StatsStale = true;
+}
+
+void TChartValueList::DetachSource() {
+  std::unique_ptr<TChartValueSource> source = std::move(FSource);
+  const int32_t n = FCount;
+  FCapacity = std::max(n, ValueListGrowStep);
+  FValues = static_cast<double*>(AllocateLargeBlock(size_t(FCapacity) * sizeof(double)));
+  FArrayCapacity = FCapacity;
+  for (int32_t i = 0; i < n; ++i) FValues[i] = source->Value(i);
+  FSummaryBlocks = 0;
 }

@@ -16,6 +16,20 @@ class TChartSeries;
 
 enum TChartListOrder { loNone, loAscending, loDescending };
 
+// Values made on demand by another object instead of held in an array (a long curve whose
+// points follow from far fewer stored numbers). A list bound to a source reads every value,
+// and the extremes of any range, from it.
+class TChartValueSource {
+public:
+  virtual ~TChartValueSource() = default;
+  // Number of values the source holds now.
+  virtual int32_t Count() const = 0;
+  // Value i, 0 <= i < Count.
+  virtual double Value(int32_t i) const = 0;
+  // Smallest and largest of the values First..Last (inclusive, 0 <= First <= Last < Count).
+  virtual void RangeExtremes(int32_t First, int32_t Last, double& Lo, double& Hi) const = 0;
+};
+
 // The first block of values a list allocates; later growth doubles the block so
 // that appending millions of points stays linear.
 inline constexpr int32_t ValueListGrowStep = 1000;
@@ -71,7 +85,11 @@ public:
 
   int32_t Count() const { return FCount; }
   // Value i, 0 <= i < Count (not checked).
-  double Value(int32_t i) const { return FIndexSequence ? double(i) : FValues[i]; }
+  double Value(int32_t i) const {
+    if (FSource) [[unlikely]]
+      return FSource->Value(i);
+    return FIndexSequence ? double(i) : FValues[i];
+  }
   double operator[](int32_t i) const { return Value(i); }
   void SetValue(int32_t i, double v);
   double FirstValue() const { return Value(0); }
@@ -97,6 +115,16 @@ public:
   std::pair<void*, size_t> ArrayBlock() const { return {FValues, size_t(FArrayCapacity) * sizeof(double)}; }
   // True while every value equals its index (0, 1, 2 ...): such a list keeps no array.
   bool IsIndexSequence() const { return FIndexSequence; }
+  // An index sequence of N values at once (the X list of a series whose values come from a
+  // source); a list holding other values appends the indexes one by one.
+  void SetIndexCount(int32_t N);
+
+  // Binds an empty list to Source (owned from now on): its values are the source's, and
+  // SourceChanged takes in what the source has added since. Emptying the list lets the source
+  // go; any other change copies the values into an array of the list's own first.
+  void SetSource(std::unique_ptr<TChartValueSource> Source);
+  TChartValueSource* Source() const { return FSource.get(); }
+  void SourceChanged();
 
   // Smallest and largest of the values First..Last (inclusive, 0 <= First <= Last < Count).
   // Summaries of blocks of 64 values, brought up to date when read, make a long range cost a
@@ -106,7 +134,7 @@ public:
   // call that will read it (the reads of a column's ends skip the blocks in between, which the
   // hardware does not foresee).
   void PrefetchAround(int32_t i) const {
-    if (FIndexSequence || i < 0 || i >= FCount) return;
+    if (FIndexSequence || !FValues || i < 0 || i >= FCount) return;
     const char* p = reinterpret_cast<const char*>(FValues + ((size_t(i) >> SummaryShift) << SummaryShift));
     for (int k = 0; k < int(sizeof(double)) << SummaryShift; k += 64) {
 #if defined(__x86_64__)
@@ -123,7 +151,7 @@ public:
     int32_t lo = 0, hi = FCount;
     while (lo < hi) {
       const int32_t m = lo + (hi - lo) / 2;
-      if (FValues[m] < v) lo = m + 1; else hi = m;
+      if (Value(m) < v) lo = m + 1; else hi = m;
     }
     return lo;
   }
@@ -141,6 +169,8 @@ public:
 
 private:
   void RecomputeStatistics();
+  // A list bound to a source takes the source's values into an array of its own.
+  void DetachSource();
   void Grow(int32_t Needed);
   void Materialize(int32_t Needed);
   // Keeps the cached extremes fresh for a value appended at the end (the same result a
@@ -181,6 +211,7 @@ private:
   void UpdateSummaries();
   std::vector<std::pair<double, double>> FSummary;
   int32_t FSummaryBlocks = 0;
+  std::unique_ptr<TChartValueSource> FSource;
 };
 
 // Shows an error message box (no caption, error icon, modal to the program's windows); tests

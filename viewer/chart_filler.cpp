@@ -37,11 +37,7 @@ inline int32_t RoundEven(double v) {
 #endif
 }
 
-inline float Smooth(float s, double x, int32_t k) {
-  return k == 0 ? float(x) : float((double(k) * s + x) / (k + 1));
-}
-
-// Field in the state unit and state in the chart unit; most divisors are 1.
+// Field in the state unit; most divisors are 1.
 inline double Scale(double v, double divisor) { return divisor == 1 ? v : v / divisor; }
 
 // Limits a Z acceleration (mg) to a jump of L from the state; the limited value replaces the field.
@@ -64,15 +60,27 @@ inline void LimitAltitude(float s, int32_t L, int32_t& Field) {
 
 }  // namespace
 
-void TChartFiller::Flush(const TLogCurves& Curves, int32_t Series) {
-  int32_t& n = FBuffered[size_t(Series)];
-  if (TChartSeries* s = Curves[size_t(Series)]) s->AppendPointsY(FBuffer[size_t(Series)].data(), n);
-  n = 0;
+void TChartFiller::BindCurves(const TLogCurves& Curves, const TSmoothingFactors& Factors) {
+  FValues.fill(nullptr);
+  auto bind = [&](const TCurveDef& c) {
+    TChartSeries* s = Curves[size_t(c.Series)];
+    if (!s) return;
+    auto values = std::make_unique<TLogCurveValues>(c.ChartDivisor, Factors[size_t(c.Series)]);
+    if (FBatching) values->Reserve(FReserve);
+    FValues[size_t(c.Series)] = values.get();
+    s->SetYSource(std::move(values));
+  };
+  for (const TCurveDef& c : PlainCurves) bind(c);
+  for (const TCurveDef* c : {&AltCurve, &AccAltCurve, &AccSpeedCurve}) bind(*c);
+}
+
+void TChartFiller::TakeInPoints(const TLogCurves& Curves) {
+  for (int32_t i = 0; i < int32_t(FValues.size()); ++i)
+    if (Values(Curves, i)) Curves[size_t(i)]->YSourceChanged();
 }
 
 void TChartFiller::EndBatch(const TLogCurves& Curves) {
-  for (int32_t i = 0; i < int32_t(FBuffered.size()); ++i)
-    if (FBuffered[size_t(i)] > 0) Flush(Curves, i);
+  TakeInPoints(Curves);
   FBatching = false;
 }
 
@@ -129,59 +137,59 @@ void TChartFiller::AppendSampleToSeries(bool TenPoint, int32_t Mode, int32_t Sam
     FilterState[26] = float(Rec.DerivedSpeed / 1000.0);
   }
   WriteSampleRecord(Rec, Mode, St);
+  if (SampleIndex == 1) BindCurves(Curves, k);
 
   const bool accAltOn = !In.Events789Seen;
   const bool accSpeedOn = !In.Events789Seen && !In.Descending;
-
+  // The curves' own points come from the states each record leaves (TLogCurveValues).
   if (!TenPoint) {
     for (const TCurveDef& c : PlainCurves) {
       float& s = FilterState[size_t(c.Series)];
       if (c.Series == lsAccZ && ds.Acc100HzLimitOn) LimitAccel(s, Acc100Limit, St[sfAccZ]);
-      s = Smooth(s, Scale(St[size_t(c.Field)], c.StateDivisor), k[size_t(c.Series)]);
-      Append(Curves, c.Series, Scale(s, c.ChartDivisor));
+      s = SmoothStep(s, Scale(St[size_t(c.Field)], c.StateDivisor), k[size_t(c.Series)]);
+      if (TLogCurveValues* v = Values(Curves, c.Series)) v->AddSingle(s);
     }
     if (AltitudeToggle) {
       float& s = FilterState[lsAltBaro];
       if (ds.AltLimitOn) LimitAltitude(s, AltLimit, St[sfAltBaro]);
-      s = Smooth(s, St[sfAltBaro] / 10.0, k[lsAltBaro]);
-      Append(Curves, lsAltBaro, (double(AltMidpointMemory) + s) / 2);
-      Append(Curves, lsAltBaro, s);
+      s = SmoothStep(s, St[sfAltBaro] / 10.0, k[lsAltBaro]);
+      if (TLogCurveValues* v = Values(Curves, lsAltBaro)) v->AddPair(AltMidpointMemory, s);
       AltMidpointMemory = s;
     }
     AltitudeToggle = !AltitudeToggle;
     for (const TCurveDef* c : {&AccAltCurve, &AccSpeedCurve}) {
       if (c == &AccAltCurve ? !accAltOn : !accSpeedOn) continue;
       float& s = FilterState[size_t(c->Series)];
-      s = Smooth(s, St[size_t(c->Field)] / c->StateDivisor, k[size_t(c->Series)]);
-      Append(Curves, c->Series, s);
+      s = SmoothStep(s, St[size_t(c->Field)] / c->StateDivisor, k[size_t(c->Series)]);
+      if (TLogCurveValues* v = Values(Curves, c->Series)) v->AddSingle(s);
     }
-    return;
-  }
-
-  auto interpolate = [&](const TCurveDef& c, float prev, float next) {
-    for (int32_t i = 0; i < 10; ++i)
-      Append(Curves, c.Series, Scale(double(prev) + (double(next) - prev) * i / 10, c.ChartDivisor));
-  };
-  for (const TCurveDef& c : PlainCurves) {
-    float& s = FilterState[size_t(c.Series)];
-    const float prev = s;
-    if (c.Series == lsAccZ && ds.Acc10HzLimitOn) LimitAccel(s, Acc10Limit, St[sfAccZ]);
-    s = Smooth(s, Scale(St[size_t(c.Field)], c.StateDivisor), k[size_t(c.Series)]);
-    interpolate(c, prev, s);
-  }
-  {
-    float& s = FilterState[lsAltBaro];
-    const float prev = s;
-    s = Smooth(s, St[sfAltBaro] / 10.0, k[lsAltBaro]);
-    interpolate(AltCurve, prev, s);
-  }
-  for (const TCurveDef* c : {&AccAltCurve, &AccSpeedCurve}) {
-    if (c == &AccAltCurve ? !accAltOn : !accSpeedOn) continue;
-    float& s = FilterState[size_t(c->Series)];
-    const double x = St[size_t(c->Field)] / c->StateDivisor;
-    for (int32_t i = 0; i < 10; ++i) {
-      s = Smooth(s, x, k[size_t(c->Series)]);
-      Append(Curves, c->Series, s);
+  } else {
+    const auto line = [&](const TCurveDef& c, float prev, float next) {
+      if (TLogCurveValues* v = Values(Curves, c.Series)) v->AddLine10(prev, next);
+    };
+    for (const TCurveDef& c : PlainCurves) {
+      float& s = FilterState[size_t(c.Series)];
+      const float prev = s;
+      if (c.Series == lsAccZ && ds.Acc10HzLimitOn) LimitAccel(s, Acc10Limit, St[sfAccZ]);
+      s = SmoothStep(s, Scale(St[size_t(c.Field)], c.StateDivisor), k[size_t(c.Series)]);
+      line(c, prev, s);
+    }
+    {
+      float& s = FilterState[lsAltBaro];
+      const float prev = s;
+      s = SmoothStep(s, St[sfAltBaro] / 10.0, k[lsAltBaro]);
+      line(AltCurve, prev, s);
+    }
+    // The integrated curves take a whole smoothing step at each of the ten points.
+    for (const TCurveDef* c : {&AccAltCurve, &AccSpeedCurve}) {
+      if (c == &AccAltCurve ? !accAltOn : !accSpeedOn) continue;
+      float& s = FilterState[size_t(c->Series)];
+      const double x = St[size_t(c->Field)] / c->StateDivisor;
+      if (TLogCurveValues* v = Values(Curves, c->Series))
+        s = v->AddSmooth10(s, x);
+      else
+        for (int32_t i = 0; i < 10; ++i) s = SmoothStep(s, x, k[size_t(c->Series)]);
     }
   }
+  if (!FBatching) TakeInPoints(Curves);
 }

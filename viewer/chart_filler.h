@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "viewer/display_settings.h"
+#include "viewer/log_curve_values.h"
 #include "viewer/log_series.h"
 #include "viewer/sample_store.h"
 
@@ -24,12 +25,13 @@ public:
   void AppendSampleToSeries(bool TenPoint, int32_t Mode, int32_t SampleIndex, const TDecodedRecord& Rec,
                             TSampleRecord& Stored, const TInput& In, const TLogCurves& Curves);
 
-  // While a batch is open, points wait in short per-curve buffers and reach the series in
-  // blocks (the loader fills its curves inside update blocks, where nothing watches single
-  // points); EndBatch hands over the rest.
-  void BeginBatch() {
-    FBuffered.fill(0);
+  // While a batch is open the curves take in their new points at its end (the loader fills
+  // its curves inside update blocks, where nothing watches single points); outside a batch
+  // after every record.
+  // Records: about how many records the batch brings (the curves make room for them at once).
+  void BeginBatch(int32_t Records) {
     FBatching = true;
+    FReserve = Records;
   }
   void EndBatch(const TLogCurves& Curves);
 
@@ -42,21 +44,18 @@ public:
   int32_t Acc10Limit = 0;  // mg
 
 private:
-  static constexpr int32_t BatchSize = 512;
-  void Append(const TLogCurves& Curves, int32_t Series, double Value) {
-    if (!FBatching) {
-      if (TChartSeries* s = Curves[size_t(Series)]) s->AppendPointY(Value);
-      return;
-    }
-    int32_t& n = FBuffered[size_t(Series)];
-    FBuffer[size_t(Series)][size_t(n++)] = Value;
-    if (n == BatchSize) Flush(Curves, Series);
+  // The points of curve Series, while the series is still bound to the values this log began.
+  TLogCurveValues* Values(const TLogCurves& Curves, int32_t Series) const {
+    TChartSeries* s = Curves[size_t(Series)];
+    TLogCurveValues* v = FValues[size_t(Series)];
+    return s && v && s->YValues()->Source() == v ? v : nullptr;
   }
-  void Flush(const TLogCurves& Curves, int32_t Series);
+  void BindCurves(const TLogCurves& Curves, const TSmoothingFactors& Factors);
+  void TakeInPoints(const TLogCurves& Curves);
 
   bool FBatching = false;
-  std::array<int32_t, 27> FBuffered{};
-  std::array<std::array<double, BatchSize>, 27> FBuffer;
+  int32_t FReserve = 0;
+  std::array<TLogCurveValues*, 27> FValues{};
 };
 
 // The store record of a decoded record; fields never written by these formats are left as they are.

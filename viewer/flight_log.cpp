@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "chart/large_block.h"
 #include "classlib/streams.h"
 #include "common/file_helpers.h"
 
@@ -45,7 +44,34 @@ bool HoldsFlightLogData(TStream& File, size_t Pages) {
   return found;
 }
 
+// About how many records the data pages hold, from the kinds of up to 64 pages spread over the
+// file (a full page holds 5, a short one 25), at most the store's capacity. Leaves the stream
+// where it found it.
+int32_t EstimateRecords(TStream& File, size_t Pages) {
+  if (Pages < 2) return 0;
+  const int64_t start = File.Position();
+  const size_t samples = std::min<size_t>(64, Pages - 1);
+  size_t perPage = 0, seen = 0;
+  for (size_t k = 0; k < samples; ++k) {
+    const size_t page = 1 + (Pages - 1) * k / samples;
+    uint8_t type = 0;
+    File.SetPosition(int64_t(page) * LogPageSize);
+    if (File.Read(&type, 1) != 1) break;
+    ++seen;
+    perPage += type == LogPageFull ? LogFullRecordsPerPage : type == LogPageShort ? LogShortRecordsPerPage : 0;
+  }
+  File.SetPosition(start);
+  if (seen == 0) return 0;
+  return int32_t(std::min<int64_t>(int64_t((Pages - 1) * perPage / seen), TSampleStore::Capacity));
+}
+
 }  // namespace
+
+int32_t TPointEventCodes::operator[](size_t Point) const {
+  const auto it = std::lower_bound(FEntries.begin(), FEntries.end(), Point,
+                                   [](const TEntry& e, size_t p) { return size_t(e.Point) < p; });
+  return it != FEntries.end() && size_t(it->Point) == Point ? it->Code : 0;
+}
 
 std::string LogIdentifierText(uint32_t Identifier) {
   char text[16];
@@ -93,16 +119,12 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
   if (fileSize % LogPageSize != 0)
     result.Problems.push_back("Размер файла лога не кратен 256 байтам: неполная последняя страница не прочитана.");
 
-  // Every data page makes at least five points: size the growing lists for that at once
-  // (more points only make them grow).
-  const int64_t minPoints = std::min<int64_t>(int64_t(pages > 0 ? pages - 1 : 0) * 5, TSampleStore::Capacity);
-  PointEventCodes.reserve(size_t(minPoints));
+  // The records the log brings, about: the store is made resident for them ahead of the
+  // decoder, and the curves whose values keep changing make room for them.
+  const int32_t records = EstimateRecords(*file, pages);
   for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
-    if (TChartSeries* s = Curves[size_t(i)]) {
-      if (LogSeriesInfo(i).SourceField >= 0) s->ReservePoints(int32_t(minPoints + 1));
-      s->BeginUpdate();
-    }
-  Filler.BeginBatch();
+    if (TChartSeries* s = Curves[size_t(i)]) s->BeginUpdate();
+  Filler.BeginBatch(records);
   // However the walk ends, the waiting points reach the curves and their update blocks close.
   struct TFinish {
     TChartFiller& Filler;
@@ -114,28 +136,19 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
     }
   };
   // Fresh memory is zeroed by the system as it is first touched: let another core do that
-  // for the store's records and the curves' arrays while this one decodes, a slice of each
-  // block at a time in the order they fill.
+  // for the store's records while this one decodes, a slice at a time in the order they fill.
   Store.Allocate();
   // Clearing is what the kernel spends most of an open on: two helpers take alternate slices
   // when the machine has cores to spare.
   std::vector<std::thread> prefault;
-  if (minPoints >= 100000) {
-    std::vector<std::pair<void*, size_t>> blocks;
-    for (int32_t i = lsAccX; i <= lsAccSpeed; ++i)
-      if (TChartSeries* s = Curves[size_t(i)]; s && LogSeriesInfo(i).SourceField >= 0)
-        blocks.push_back(s->YValues()->ArrayBlock());
+  if (records >= 100000) {
     const int32_t helpers = std::thread::hardware_concurrency() >= 4 ? 2 : 1;
     for (int32_t h = 0; h < helpers; ++h) {
-      auto work = [this, n = int32_t(minPoints), blocks, h, helpers] {
+      auto work = [this, n = records, h, helpers] {
         constexpr int32_t Slices = 16;
         for (int32_t f = h; f < Slices; f += helpers) {
           const int32_t first = int32_t(int64_t(n) * f / Slices), last = int32_t(int64_t(n) * (f + 1) / Slices);
           Store.Prefault(1 + first, last - first);
-          for (const auto& b : blocks) {
-            const size_t from = b.second * size_t(f) / Slices, to = b.second * size_t(f + 1) / Slices;
-            PrefaultBlock(static_cast<char*>(b.first) + from, to - from);
-          }
         }
       };
       try {
@@ -204,6 +217,11 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
   if (skipped > 0)
     result.Problems.push_back("Пропущено страниц неизвестного типа: " + std::to_string(skipped) + ".");
 
+  // The records of an earlier, longer log (or beyond an estimate too high) are never read
+  // again: once the helpers are done, their memory goes back.
+  for (std::thread& t : prefault)
+    if (t.joinable()) t.join();
+  Store.ReleaseFrom(SampleIndex);
   ConnectionLines.push_back("=================================");
   LogLoaded = true;
   return result;
@@ -239,7 +257,7 @@ bool TFlightLog::DecodePage(const uint8_t* Page, const TLogCurves& Curves, TLogL
       if (FirstSlowPoint == -1) FirstSlowPoint = LogPointCount;
       LogPointCount += 10;
       PointEventCodes.push_back(code);
-      PointEventCodes.insert(PointEventCodes.end(), 9, 0);
+      PointEventCodes.AppendZeros(9);
     }
     if (full && code >= 1 && code <= 50) Events.AddEventRow(LogPointCount, code);
     ++SampleIndex;

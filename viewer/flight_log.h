@@ -14,6 +14,36 @@
 #include "viewer/log_series.h"
 #include "viewer/sample_store.h"
 
+// The event code of the record behind each chart point (0 for the nine added points of a
+// ten-point record, and for most records): kept as the points whose code is not 0.
+class TPointEventCodes {
+public:
+  struct TEntry {
+    int32_t Point;
+    int32_t Code;
+  };
+  // Number of points.
+  size_t size() const { return FSize; }
+  // The code of Point (0 <= Point < size()).
+  int32_t operator[](size_t Point) const;
+  void clear() {
+    FSize = 0;
+    FEntries.clear();
+  }
+  // The next point's code; Zeros further points of code 0.
+  void push_back(int32_t Code) {
+    if (Code != 0) FEntries.push_back(TEntry{int32_t(FSize), Code});
+    ++FSize;
+  }
+  void AppendZeros(size_t Zeros) { FSize += Zeros; }
+  // The points whose code is not 0, in point order.
+  const std::vector<TEntry>& Entries() const { return FEntries; }
+
+private:
+  size_t FSize = 0;
+  std::vector<TEntry> FEntries;
+};
+
 struct TLogLoadResult {
   // The file could be read (even when it held no data); false leaves everything as it was.
   bool Loaded = false;
@@ -44,9 +74,7 @@ public:
   int32_t SampleIndex = 0;
   // Time of the next chart point in hundredths, the number of points per curve so far.
   int32_t LogPointCount = 0;
-  // The event code of the record behind each chart point (0 for the nine added points of
-  // a ten-point record).
-  std::vector<int32_t> PointEventCodes;
+  TPointEventCodes PointEventCodes;
   int32_t ZeroAccelPoint = 0;   // first single-point time with Z <= 0 mg, 0 none
   int32_t FirstSlowPoint = -1;  // time of the first ten-point record, -1 none
   bool Events789Seen = false;

@@ -72,11 +72,13 @@ void DrawEventMarkers(TForm1& Main, bool Legend) {
   Main.MarkerListCount = 0;
   if (!Main.FlightLog.LogLoaded) return;
   const double lo = Main.Chart1->LeftAxis()->Minimum(), hi = Main.Chart1->LeftAxis()->Maximum();
-  const std::vector<int32_t>& codes = Main.FlightLog.PointEventCodes;
+  const TPointEventCodes& codes = Main.FlightLog.PointEventCodes;
   const size_t points = std::min(codes.size(), size_t(std::max(0, Main.FlightLog.LogPointCount)));
   size_t placed = 0;
-  for (size_t x = 0; x < points && placed < EventMarkerSeries.size(); ++x) {
-    const int32_t code = codes[x];
+  for (const TPointEventCodes::TEntry& entry : codes.Entries()) {
+    const size_t x = size_t(entry.Point);
+    const int32_t code = entry.Code;
+    if (x >= points || placed >= EventMarkerSeries.size()) break;
     if (code < 1 || code > EventMarkerCodes) continue;
     const TEventMarkerEntry& e = EventMarkerTable[size_t(code - 1)];
     if (!e.Box || !e.Box->Checked()) continue;

@@ -2,8 +2,7 @@
 
 #include <sys/mman.h>
 
-#include <sys/mman.h>
-
+#include <algorithm>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,6 +31,14 @@ void TSampleStore::Prefault(int32_t First, int32_t Count) {
   const uintptr_t end = reinterpret_cast<uintptr_t>(FRecords.get() + First + Count);
   // Older kernels refuse the request; the records then fault in as they are written.
   ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
+void TSampleStore::ReleaseFrom(int32_t First) {
+  if (!FRecords || First > Capacity) return;
+  const uintptr_t page = 4096;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(FRecords.get() + std::max(First, 0)) + page - 1) & ~(page - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(FRecords.get()) + StoreBytes;
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), (end - begin) & ~(page - 1), MADV_DONTNEED);
 }
 
 TSampleRecord* TSampleStore::Records() {

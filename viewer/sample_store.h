@@ -62,7 +62,7 @@ using TSampleRecord = std::array<int32_t, SampleFieldCount>;
 enum TRecordMode { rmFullSingle = 0, rmFullTen = 1, rmShortSingle = 2, rmShortTen = 3 };
 
 // The decoded records of the loaded log, indexed from 1. Allocated once, on first use;
-// records beyond the current log keep whatever an earlier log left there.
+// nothing reads the records beyond the current log, whose memory the loader gives back.
 class TSampleStore {
 public:
   static constexpr int32_t Capacity = 1000001;
@@ -75,6 +75,9 @@ public:
   void Prefault(int32_t First, int32_t Count);
   // Allocates the store now rather than at its first use.
   void Allocate() { Records(); }
+  // Hands the memory of the records from First on back to the system (they read as zeros
+  // afterwards): after a long log, a shorter one keeps only what it uses.
+  void ReleaseFrom(int32_t First);
 
 private:
   TSampleRecord* Records();

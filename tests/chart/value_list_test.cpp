@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -156,6 +158,68 @@ TEST(ValueList, ReservingAfterEmptyingFollowsTheNewSize) {
     const double refill[] = {7, 8};
     list.AppendValues(refill, 2);
     EXPECT_EQ(Values(list), (std::vector<double>{7, 8}));
+  }
+}
+
+// Values i * 7 mod 11 - 5, made when read.
+class TModuloSource : public TChartValueSource {
+public:
+  int32_t N = 0;
+  mutable int32_t Reads = 0;
+  int32_t Count() const override { return N; }
+  double Value(int32_t i) const override {
+    ++Reads;
+    return double(i * 7 % 11 - 5);
+  }
+  void RangeExtremes(int32_t First, int32_t Last, double& Lo, double& Hi) const override {
+    Lo = Hi = Value(First);
+    for (int32_t i = First + 1; i <= Last; ++i) {
+      Lo = std::min(Lo, Value(i));
+      Hi = std::max(Hi, Value(i));
+    }
+  }
+};
+
+TEST(ValueList, ValuesFromASourceUntilTheListIsChanged) {
+  // Each change of a bound list keeps the source's values and then makes the change.
+  struct Case {
+    const char* Change;
+    void (*Apply)(TChartValueList&);
+    std::vector<double> Expected;
+  } cases[] = {
+      {"append", [](TChartValueList& l) { l.AppendValue(9); }, {-5, 2, -2, 5, 1, 9}},
+      {"set", [](TChartValueList& l) { l.SetValue(1, 0); }, {-5, 0, -2, 5, 1}},
+      {"delete", [](TChartValueList& l) { l.DeleteValue(0); }, {2, -2, 5, 1}},
+      {"insert", [](TChartValueList& l) { l.InsertValueAt(2, 7); }, {-5, 2, 7, -2, 5, 1}},
+      {"exchange", [](TChartValueList& l) { l.ExchangeValues(0, 4); }, {1, 2, -2, 5, -5}},
+      {"empty", [](TChartValueList& l) { l.EmptyValues(); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Change);
+    TChartValueList list(nullptr, "Y");
+    auto source = std::make_unique<TModuloSource>();
+    TModuloSource* src = source.get();
+    src->N = 3;
+    list.SetSource(std::move(source));
+    EXPECT_EQ(Values(list), (std::vector<double>{-5, 2, -2}));
+    src->N = 5;  // the source grows; the list sees it once told
+    EXPECT_EQ(list.Count(), 3);
+    list.SourceChanged();
+    EXPECT_EQ(list.Lowest(), -5);
+    EXPECT_EQ(list.Highest(), 5);
+    EXPECT_EQ(list.SumOfAbs(), 15);
+    double lo, hi;
+    list.RangeExtremes(1, 2, lo, hi);
+    EXPECT_EQ(lo, -2);
+    EXPECT_EQ(hi, 2);
+    EXPECT_FALSE(list.IsIndexSequence());
+    c.Apply(list);
+    EXPECT_EQ(list.Source(), nullptr);
+    EXPECT_EQ(Values(list), c.Expected);
+    if (!c.Expected.empty()) {
+      EXPECT_EQ(list.Lowest(), *std::min_element(c.Expected.begin(), c.Expected.end()));
+      EXPECT_EQ(list.Highest(), *std::max_element(c.Expected.begin(), c.Expected.end()));
+    }
   }
 }
 

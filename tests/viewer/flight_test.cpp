@@ -25,9 +25,10 @@ TEST(GeneratedFlight, EventsCurvesAndMotorFigures) {
   EXPECT_EQ(rows[2], "0 : 02,51  Определено окончание работы двигателя по ускорению(3)");
 
   // The launch is integrated; the derived curves end with the drogue parachute (event 7).
-  const auto seven = std::find(log.PointEventCodes.begin(), log.PointEventCodes.end(), 7);
-  ASSERT_NE(seven, log.PointEventCodes.end());
-  const int32_t sevenPoint = int32_t(seven - log.PointEventCodes.begin());
+  const auto& events = log.PointEventCodes.Entries();
+  const auto seven = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.Code == 7; });
+  ASSERT_NE(seven, events.end());
+  const int32_t sevenPoint = seven->Point;
   EXPECT_EQ(l->Series[25].PointCount(), sevenPoint + 1);
   EXPECT_EQ(l->Series[26].PointCount(), sevenPoint + 1);
   EXPECT_EQ(l->Series[4].PointCount(), log.LogPointCount);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/viewer/log_fixture.h"
+#include "viewer/log_curve_values.h"
 
 using namespace logwriter;
 
@@ -175,24 +176,34 @@ TEST(LogLoader, MissingFileChangesNothing) {
 }
 
 TEST(LogLoader, MoreRecordsThanTheStoreHoldsStopsAtTheLimit) {
-  // 40,001 pages of 25 short records: 1,000,025 records.
-  std::vector<uint8_t> bytes(256, 0);
-  bytes[6] = 0xAA; bytes[7] = 0x55; bytes[8] = 0x11; bytes[9] = 0x12;
-  std::vector<uint8_t> page(256, 0);
-  page[0] = 2;
-  page[1] = 1;
-  for (int p = 0; p < 40001; ++p) bytes.insert(bytes.end(), page.begin(), page.end());
-  TLoadedLog l;
-  const std::string path = TestFilePath("huge.log");
-  WriteBytes(path, bytes);
-  TLogCurves none{};
-  none[4] = &l.Series[4];
-  const TLogLoadResult r = l.Log.LoadFile(path, none);
-  std::remove(path.c_str());
-  EXPECT_EQ(l.Log.RecordCount(), TSampleStore::Capacity);
-  EXPECT_EQ(l.Series[4].PointCount(), TSampleStore::Capacity);
-  ASSERT_EQ(r.Problems.size(), 1u);
-  EXPECT_NE(r.Problems[0].find("1000001"), std::string::npos);
+  // 40,001 pages of 25 short records: 1,000,025 records, of 100 Hz and of 10 Hz (ten points each).
+  for (const uint8_t rate : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "rate flag " << int(rate));
+    std::vector<uint8_t> bytes(256, 0);
+    bytes[6] = 0xAA; bytes[7] = 0x55; bytes[8] = 0x11; bytes[9] = 0x12;
+    std::vector<uint8_t> page(256, 0);
+    page[0] = 2;
+    page[1] = rate;
+    for (int p = 0; p < 40001; ++p) bytes.insert(bytes.end(), page.begin(), page.end());
+    TLoadedLog l;
+    const std::string path = TestFilePath("huge.log");
+    WriteBytes(path, bytes);
+    TLogCurves none{};
+    none[4] = &l.Series[4];
+    const TLogLoadResult r = l.Log.LoadFile(path, none);
+    std::remove(path.c_str());
+    EXPECT_EQ(l.Log.RecordCount(), TSampleStore::Capacity);
+    const int32_t points = rate == 1 ? TSampleStore::Capacity : 10 * TSampleStore::Capacity;
+    EXPECT_EQ(l.Log.LogPointCount, points);
+    EXPECT_EQ(l.Log.PointEventCodes.size(), size_t(points));
+    EXPECT_EQ(l.Series[4].PointCount(), points);
+    // the curve keeps one value per record whatever the number of points it shows
+    const auto* values = dynamic_cast<const TLogCurveValues*>(l.Series[4].YValues()->Source());
+    ASSERT_NE(values, nullptr);
+    EXPECT_LT(values->MemoryBytes(), size_t(TSampleStore::Capacity) * 6);
+    ASSERT_EQ(r.Problems.size(), 1u);
+    EXPECT_NE(r.Problems[0].find("1000001"), std::string::npos);
+  }
 }
 
 TEST(LogLoader, ModelHookRunsBeforeTheFirstDataPage) {

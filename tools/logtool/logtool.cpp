@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
   }
   const std::string mode = argv[1];
   auto log = std::make_unique<TFlightLog>();
-  auto series = std::make_unique<TLogSeriesSet>();
-  const TLogLoadResult result = log->LoadFile(argv[2], series->Curves());
+  // The exports and the event list read the sample store: no chart curve is filled.
+  const TLogLoadResult result = log->LoadFile(argv[2], TLogCurves{});
   for (const std::string& problem : result.Problems) std::cerr << problem << "\n";
   if (!result.Loaded) return 1;
   if (mode == "--csv") {

@@ -1,5 +1,6 @@
 #include "tests/support/logwriter/log_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -230,7 +231,9 @@ TLogWriter MakeFlightLog(uint32_t Identifier) {
   return w;
 }
 
-void WriteLongFlatLog(const std::string& Path, uint32_t Identifier, int32_t Records) {
+namespace {
+
+FILE* StartLongLog(const std::string& Path, uint32_t Identifier) {
   FILE* f = std::fopen(Path.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot create " + Path);
   std::array<uint8_t, 256> header{};
@@ -240,6 +243,63 @@ void WriteLongFlatLog(const std::string& Path, uint32_t Identifier, int32_t Reco
   header[9] = uint8_t(Identifier);
   WriteSettingsCopy(Identifier, header);
   std::fwrite(header.data(), 1, 256, f);
+  return f;
+}
+
+void WritePage(FILE* f, const std::array<uint8_t, 256>& Page, const std::string& Path) {
+  if (std::fwrite(Page.data(), 1, 256, f) != 256) {
+    std::fclose(f);
+    throw std::runtime_error("cannot write " + Path);
+  }
+}
+
+}  // namespace
+
+void WriteLongSlowLog(const std::string& Path, uint32_t Identifier, int32_t Records, int32_t FastRecords) {
+  FILE* f = StartLongLog(Path, Identifier);
+  std::array<uint8_t, 256> page{};
+  int32_t r = 0;
+  // boost and coast: 5 g, then falling off towards apogee
+  for (; r < FastRecords && r < Records;) {
+    page.fill(0);
+    page[0] = 1;
+    page[1] = 1;
+    for (int n = 0; n < 5; ++n, ++r) {
+      TFullSample s;
+      s.AccZ = r < 150 ? 5000 : 1000 - r;
+      s.AccHighG = s.AccZ;
+      s.AccX = (r * 37) % 400 - 200;
+      s.RateZ = r % 90;
+      s.Roll = (r * 11) % 3600;
+      s.AltDm = r * r / 4;
+      s.Event = r == 5 ? 1 : r == FastRecords - 5 ? 3 : 0;
+      EncodeFullRecord(s, page.data() + 6 + 50 * n);
+    }
+    WritePage(f, page, Path);
+  }
+  // descent under the parachute, landing, then the ground: 10 Hz short records
+  const int32_t apogeeDm = FastRecords * FastRecords / 4;
+  for (int32_t k = 0; r < Records; ++k) {
+    page.fill(0);
+    page[0] = 2;
+    page[1] = 0;
+    for (int n = 0; n < 25; ++n, ++r) {
+      TShortSample s;
+      const int32_t t = k * 25 + n;
+      s.AltDm = std::max<int32_t>(0, apogeeDm - t * 5) + (t % 7) - 3;
+      s.VoltMv = 8000 - t / 1000 + (t % 13);
+      s.Gps = uint8_t((t / 5000) % 2);
+      s.Event = t == 2000 ? 8 : t == 50000 ? 10 : 0;
+      uint8_t* out = page.data() + 6 + 10 * n;
+      EncodeShortRecord(s, out);
+    }
+    WritePage(f, page, Path);
+  }
+  std::fclose(f);
+}
+
+void WriteLongFlatLog(const std::string& Path, uint32_t Identifier, int32_t Records) {
+  FILE* f = StartLongLog(Path, Identifier);
   std::array<uint8_t, 256> page{};
   for (int32_t r = 0; r < Records;) {
     page.fill(0);
@@ -257,10 +317,7 @@ void WriteLongFlatLog(const std::string& Path, uint32_t Identifier, int32_t Reco
       s.Gps = (r / 5000) % 2;
       EncodeFullRecord(s, page.data() + 6 + 50 * n);
     }
-    if (std::fwrite(page.data(), 1, 256, f) != 256) {
-      std::fclose(f);
-      throw std::runtime_error("cannot write " + Path);
-    }
+    WritePage(f, page, Path);
   }
   std::fclose(f);
 }

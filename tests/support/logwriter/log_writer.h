@@ -86,4 +86,10 @@ TLogWriter MakeFlightLog(uint32_t Identifier);
 // Records full 100 Hz records of a slowly varying flight, for size and speed measurements.
 void WriteLongFlatLog(const std::string& Path, uint32_t Identifier, int32_t Records);
 
+// A flight as the controllers write it, for size and speed measurements: FastRecords full
+// 100 Hz records of the boost and coast, then 10 Hz short records (ten chart points each) of
+// the descent and of the time on the ground after landing, Records in all. With FastRecords 0
+// the log holds 10 Hz records only.
+void WriteLongSlowLog(const std::string& Path, uint32_t Identifier, int32_t Records, int32_t FastRecords);
+
 }  // namespace logwriter
