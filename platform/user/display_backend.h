@@ -83,6 +83,12 @@ void InjectMouseButton(POINT Screen, TInputButton Button, bool Down);
 void InjectMouseWheel(POINT Screen, int Delta);
 // A key press or release; Text is the UTF-8 text the key produced (empty: derived from the key).
 void InjectKey(UINT Vk, bool Down, const std::string& Text = std::string());
+// What the desktop says is held down now (THeld bits). Keys and buttons pressed or released while
+// another client had the keyboard or the pointer (a window manager's Alt+Tab, Alt+Space) never
+// reach the program; the key state follows this report instead, quietly, without key messages.
+// It queues like the input around it.
+enum THeld : UINT { HeldShift = 1, HeldControl = 2, HeldAlt = 4, HeldLeft = 8, HeldRight = 16, HeldMiddle = 32 };
+void InjectHeldKeys(UINT Held);
 // The desktop moved/resized a top-level window, asked it to close, or covered and re-exposed it.
 void InjectDesktopPlacement(HWND Top, const RECT& Screen);
 void InjectCloseRequest(HWND Top);
