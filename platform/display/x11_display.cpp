@@ -413,6 +413,16 @@ void TX11Display::WindowCreated(HWND Top, bool Popup) {
   WindowTitle(Top, title);
 }
 
+void TX11Display::WindowOwner(HWND Top, HWND Owner) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end() || it->second.Popup) return;
+  auto ow = I.Wins.find(Owner);
+  if (ow != I.Wins.end()) XSetTransientForHint(I.Dpy, it->second.X, ow->second.X);
+  else XDeleteProperty(I.Dpy, it->second.X, XA_WM_TRANSIENT_FOR);
+  XFlush(I.Dpy);
+}
+
 void TX11Display::WindowDestroyed(HWND Top) {
   auto& I = *Impl_;
   auto it = I.Wins.find(Top);

@@ -31,6 +31,8 @@ class TDisplayBackend {
   virtual void WindowPlaced(HWND Top, const RECT& Screen) {}
   virtual void WindowTitle(HWND Top, const std::string& Title) {}
   virtual void WindowActivated(HWND Top) {}
+  // A top-level window got another owner (GWL_HWNDPARENT): the desktop keeps it above that one.
+  virtual void WindowOwner(HWND Top, HWND Owner) {}
   // The program minimised, restored or maximised a top-level window: the backend tells the
   // window manager (iconify, _NET_WM_STATE), unless the request came from it in the first place.
   virtual void WindowIconified(HWND Top, bool Iconic) {}

@@ -382,6 +382,24 @@ TEST_F(X11Test, AKeyReleasedInAnotherClientIsNotHeldOn) {
   EXPECT_EQ(g_log, want);
 }
 
+// A window given another owner (a modal window opened from a stay-on-top one) tells the window
+// manager, which keeps it above that owner.
+TEST_F(X11Test, ANewOwnerIsTheWindowManagersTransientFor) {
+  HWND owner = Make("Владелец", WS_OVERLAPPEDWINDOW | WS_VISIBLE, WS_EX_TOPMOST, 40, 40, 200, 150);
+  HWND dialog = Make("Диалог", WS_OVERLAPPEDWINDOW, 0, 80, 80, 150, 100);
+  Settle(150);
+  ::Window xo = FindByTitle("Владелец"), xd = FindByTitle("Диалог"), got = 0;
+  ASSERT_NE(xd, 0u);
+  EXPECT_FALSE(XGetTransientForHint(Peer, xd, &got));
+  SetWindowLongPtrA(dialog, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  Settle(100);
+  ASSERT_TRUE(XGetTransientForHint(Peer, xd, &got));
+  EXPECT_EQ(got, xo);
+  SetWindowLongPtrA(dialog, GWLP_HWNDPARENT, 0);
+  Settle(100);
+  EXPECT_FALSE(XGetTransientForHint(Peer, xd, &got));
+}
+
 // The X stacking order follows the window system's z-order, so an overlay placed below or
 // above a window by SetWindowPos is seen there.
 TEST_F(X11Test, TheStackingOrderFollowsTheZOrder) {
