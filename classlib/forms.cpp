@@ -529,6 +529,23 @@ int TCustomForm::ShowModal() {
   ReleaseCapture();
   FFormState.Include(TFormStateItem::fsModal);
   HWND activeBefore = GetActiveWindow();
+  // While it runs, the modal window belongs to the window it was opened from, so that it stays
+  // above that one on the screen and under the mouse, a stay-on-top window included.
+  HandleNeeded();
+  HWND ownerBefore = FHandle ? GetWindow(FHandle, GW_OWNER) : nullptr;
+  bool reowned = false;
+  if (FHandle && activeBefore && activeBefore != ownerBefore && IsWindowVisible(activeBefore)) {
+    bool ownedByUs = false;
+    for (HWND o = activeBefore; o && !ownedByUs; o = GetWindow(o, GW_OWNER)) ownedByUs = o == FHandle;
+    if (!ownedByUs) {
+      SetWindowLongPtrA(FHandle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(activeBefore));
+      reowned = true;
+    }
+  }
+  auto ownerBack = [&] {
+    if (reowned && FHandle && IsWindow(FHandle))
+      SetWindowLongPtrA(FHandle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(IsWindow(ownerBefore) ? ownerBefore : nullptr));
+  };
   const std::vector<HWND> disabled = DisableTaskWindows();
   FModalResult = mrNone;
   try {
@@ -547,11 +564,13 @@ int TCustomForm::ShowModal() {
     } while (FModalResult == mrNone);
   } catch (...) {
     EnableTaskWindows(disabled);
+    ownerBack();
     FFormState.Exclude(TFormStateItem::fsModal);
     throw;
   }
   EnableTaskWindows(disabled);
   Hide();
+  ownerBack();
   if (activeBefore && IsWindow(activeBefore)) SetActiveWindow(activeBefore);
   FFormState.Exclude(TFormStateItem::fsModal);
   return FModalResult;

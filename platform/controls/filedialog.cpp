@@ -202,6 +202,14 @@ INT_PTR FileProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (!r) return FALSE;
       int id = LOWORD(w), code = HIWORD(w);
       if (id == IDOK && code == BN_CLICKED) {
+        // Enter on a folder chosen in the list opens it, as a double click does
+        HWND list = GetDlgItem(h, IDC_FD_LIST);
+        int i = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
+        if (i >= 0 && i < int(r->Entries.size()) && r->Entries[size_t(i)].first &&
+            (GetFocus() == list || WindowText(GetDlgItem(h, IDC_FD_NAME)).empty())) {
+          OpenFolder(h, r, r->Folder / r->Entries[size_t(i)].second);
+          return TRUE;
+        }
         if (Accept(h, r)) EndDialog(h, IDOK);
         return TRUE;
       }

@@ -413,6 +413,16 @@ void TX11Display::WindowCreated(HWND Top, bool Popup) {
   WindowTitle(Top, title);
 }
 
+void TX11Display::WindowOwner(HWND Top, HWND Owner) {
+  auto& I = *Impl_;
+  auto it = I.Wins.find(Top);
+  if (it == I.Wins.end() || it->second.Popup) return;
+  auto ow = I.Wins.find(Owner);
+  if (ow != I.Wins.end()) XSetTransientForHint(I.Dpy, it->second.X, ow->second.X);
+  else XDeleteProperty(I.Dpy, it->second.X, XA_WM_TRANSIENT_FOR);
+  XFlush(I.Dpy);
+}
+
 void TX11Display::WindowDestroyed(HWND Top) {
   auto& I = *Impl_;
   auto it = I.Wins.find(Top);
@@ -522,7 +532,22 @@ void TX11Display::WindowTitle(HWND Top, const std::string& Title) {
   if (it == I.Wins.end()) return;
   XChangeProperty(I.Dpy, it->second.X, I.NetWmName, I.Utf8String, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(Title.data()), int(Title.size()));
-  XStoreName(I.Dpy, it->second.X, Title.c_str());
+  // WM_NAME and WM_ICON_NAME for the tools that read no _NET_WM_NAME: STRING holds Latin-1 only,
+  // so a title beyond it travels as COMPOUND_TEXT (what Xutf8SetWMProperties writes)
+  std::string text = Title;
+  char* list[1] = {text.data()};
+  XTextProperty prop{};
+  int bad = Xutf8TextListToTextProperty(I.Dpy, list, 1, XStdICCTextStyle, &prop);
+  if (bad < 0) {  // not UTF-8 (never from the program): what is plain ASCII of it
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    bad = XStringListToTextProperty(list, 1, &prop) ? Success : -1;
+  }
+  if (bad >= 0 && prop.value) {
+    XSetWMName(I.Dpy, it->second.X, &prop);
+    XSetWMIconName(I.Dpy, it->second.X, &prop);
+  }
+  if (prop.value) XFree(prop.value);
 }
 
 void TX11Display::WindowIcon(HWND Top, int Width, int Height, const uint32_t* Argb) {
@@ -817,6 +842,15 @@ void TX11Display::Present(HWND Top, const uint32_t* Pixels, int Width, int Heigh
 int TX11Display::EventFd() { return ConnectionNumber(Impl_->Dpy); }
 void TX11Display::Flush() { XFlush(Impl_->Dpy); }
 
+namespace {
+// The keys and buttons an X event's state says are held (Alt is Mod1 by convention).
+UINT HeldFromState(unsigned State) {
+  return ((State & ShiftMask) ? HeldShift : 0u) | ((State & ControlMask) ? HeldControl : 0u) |
+         ((State & Mod1Mask) ? HeldAlt : 0u) | ((State & Button1Mask) ? HeldLeft : 0u) |
+         ((State & Button3Mask) ? HeldRight : 0u) | ((State & Button2Mask) ? HeldMiddle : 0u);
+}
+}  // namespace
+
 void TX11Display::ProcessEvents() {
   auto& I = *Impl_;
   // Placements from the server wait until the events at hand are read: a manager that maximises
@@ -879,6 +913,14 @@ void TX11Display::ProcessEvents() {
         if (h && Atom(e.xclient.data.l[0]) == I.WmDeleteWindow) InjectCloseRequest(h);
         break;
       case FocusIn:
+        if (h) {
+          // keys released while another client had the keyboard (the window manager's Alt+Tab)
+          // never came here: the server says what is held now
+          ::Window root, child;
+          int rx, ry, wx, wy;
+          unsigned mask = 0;
+          if (XQueryPointer(I.Dpy, I.Root, &root, &child, &rx, &ry, &wx, &wy, &mask)) InjectHeldKeys(HeldFromState(mask));
+        }
         if (h && e.xfocus.mode == NotifyNormal) {
           I.EnsureIc(I.Wins[h]);
           if (I.Wins[h].Ic) XSetICFocus(I.Wins[h].Ic);
@@ -896,6 +938,7 @@ void TX11Display::ProcessEvents() {
         break;
       case ButtonPress:
       case ButtonRelease: {
+        InjectHeldKeys(HeldFromState(e.xbutton.state));  // as it was just before this event
         POINT p{e.xbutton.x_root, e.xbutton.y_root};
         bool down = e.type == ButtonPress;
         switch (e.xbutton.button) {
@@ -909,6 +952,7 @@ void TX11Display::ProcessEvents() {
       }
       case KeyPress:
       case KeyRelease: {
+        InjectHeldKeys(HeldFromState(e.xkey.state));
         // the key's identity comes from the first (Latin) group, so shortcuts work in any layout
         KeySym base = XkbKeycodeToKeysym(I.Dpy, KeyCode(e.xkey.keycode), 0, 0);
         UINT vk = KeysymToVk(base);

@@ -21,6 +21,7 @@ class TX11Display : public TDisplayBackend {
   RECT WorkArea() override;
   std::vector<TMonitorDesc> Monitors() override;
   void WindowCreated(HWND Top, bool Popup) override;
+  void WindowOwner(HWND Top, HWND Owner) override;
   void WindowDestroyed(HWND Top) override;
   void WindowShown(HWND Top, bool Shown) override;
   void WindowPlaced(HWND Top, const RECT& Screen) override;

@@ -303,6 +303,11 @@ int DefaultHitTest(TWnd* w, POINT screen) {
 
 namespace {
 bool g_altAlone = false;  // Alt went down and no other key came since
+}  // namespace
+
+void ForgetAltAlone() { g_altAlone = false; }
+
+namespace {
 
 void ClampTrack(TWnd* w, int* cx, int* cy) {
   MINMAXINFO mmi;
@@ -558,7 +563,7 @@ LRESULT DefSysCommand(HWND hwnd, WPARAM wp, LPARAM lp) {
     case SC_CLOSE: Send(hwnd, WM_CLOSE, 0, 0); return 0;
     case SC_KEYMENU:
     case SC_MOUSEMENU:
-      if (w->Style & WS_SYSMENU) TrackSystemMenu(w);
+      if (w->Style & WS_SYSMENU) TrackSystemMenu(w, (wp & 0xFFF0) == SC_KEYMENU);
       return 0;
     case SC_CONTEXTHELP: return 0;
   }

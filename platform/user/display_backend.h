@@ -31,6 +31,8 @@ class TDisplayBackend {
   virtual void WindowPlaced(HWND Top, const RECT& Screen) {}
   virtual void WindowTitle(HWND Top, const std::string& Title) {}
   virtual void WindowActivated(HWND Top) {}
+  // A top-level window got another owner (GWL_HWNDPARENT): the desktop keeps it above that one.
+  virtual void WindowOwner(HWND Top, HWND Owner) {}
   // The program minimised, restored or maximised a top-level window: the backend tells the
   // window manager (iconify, _NET_WM_STATE), unless the request came from it in the first place.
   virtual void WindowIconified(HWND Top, bool Iconic) {}
@@ -83,6 +85,12 @@ void InjectMouseButton(POINT Screen, TInputButton Button, bool Down);
 void InjectMouseWheel(POINT Screen, int Delta);
 // A key press or release; Text is the UTF-8 text the key produced (empty: derived from the key).
 void InjectKey(UINT Vk, bool Down, const std::string& Text = std::string());
+// What the desktop says is held down now (THeld bits). Keys and buttons pressed or released while
+// another client had the keyboard or the pointer (a window manager's Alt+Tab, Alt+Space) never
+// reach the program; the key state follows this report instead, quietly, without key messages.
+// It queues like the input around it.
+enum THeld : UINT { HeldShift = 1, HeldControl = 2, HeldAlt = 4, HeldLeft = 8, HeldRight = 16, HeldMiddle = 32 };
+void InjectHeldKeys(UINT Held);
 // The desktop moved/resized a top-level window, asked it to close, or covered and re-exposed it.
 void InjectDesktopPlacement(HWND Top, const RECT& Screen);
 void InjectCloseRequest(HWND Top);

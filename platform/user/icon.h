@@ -46,3 +46,6 @@ HICON CreateIconFromPixels(int Width, int Height, const uint32_t* PremultipliedB
 // False for a handle that is not an icon made here (stock cursors included).
 bool GetIconPixels(HICON Icon, int* Width, int* Height, std::vector<uint32_t>* Pixels, POINT* HotSpot = nullptr,
                    bool* IsIcon = nullptr);
+// The program's own icon (the picture of LoadIconA(IDI_APPLICATION), 32 pixels) drawn at any size,
+// premultiplied BGRA top-down; the desktop entry's icons are drawn from it too.
+std::vector<uint32_t> ApplicationIconPixels(int Size);

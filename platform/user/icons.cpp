@@ -73,25 +73,34 @@ std::vector<uint32_t> Scale(const TIconObject& I, int W, int H) {
   return out;
 }
 
-// The program's icon: a blue window with a white title bar and a small rocket-red mark, drawn
-// here so that IDI_APPLICATION is a picture like any other icon.
 TIconObject* MakeApplicationIcon() {
   auto* o = new TIconObject;
   o->Width = o->Height = 32;
   o->Shared = true;
-  o->Pixels.assign(32 * 32, 0);
-  auto put = [o](int x, int y, uint32_t bgr) { o->Pixels[size_t(y) * 32 + size_t(x)] = 0xFF000000u | bgr; };
-  for (int y = 3; y < 29; ++y)
-    for (int x = 2; x < 30; ++x) {
-      bool edge = x == 2 || x == 29 || y == 3 || y == 28;
-      put(x, y, edge ? 0x202020 : y < 9 ? 0xB05A1E : 0xFFFFFF);
-    }
-  for (int y = 14; y < 24; ++y)
-    for (int x = 13; x < 19; ++x) put(x, y, 0x2020D0);
+  o->Pixels = ApplicationIconPixels(32);
   return o;
 }
 
 }  // namespace
+
+// The program's icon: a blue window with a white title bar and a small rocket-red mark, drawn
+// here so that IDI_APPLICATION is a picture like any other icon (pixels 0xAARRGGBB). It is laid
+// out on a 32-unit grid; the frame stays one pixel in 32 wide, and never thinner than a pixel.
+std::vector<uint32_t> ApplicationIconPixels(int Size) {
+  if (Size <= 0) return {};
+  std::vector<uint32_t> px(size_t(Size) * size_t(Size), 0);
+  auto at = [Size](int Units) { return Units * Size / 32; };
+  const int edge = std::max(1, Size / 32);
+  const int l = at(2), t = at(3), r = at(30), b = at(29);
+  for (int y = t; y < b; ++y)
+    for (int x = l; x < r; ++x) {
+      bool frame = x < l + edge || x >= r - edge || y < t + edge || y >= b - edge;
+      px[size_t(y) * size_t(Size) + size_t(x)] = 0xFF000000u | (frame ? 0x202020 : y < at(9) ? 0x1E5AB0 : 0xFFFFFF);
+    }
+  for (int y = at(14); y < at(24); ++y)
+    for (int x = at(13); x < at(19); ++x) px[size_t(y) * size_t(Size) + size_t(x)] = 0xFFD02020u;
+  return px;
+}
 
 HICON CreateIconFromPixels(int Width, int Height, const uint32_t* Pixels, bool IsIcon, POINT HotSpot) {
   if (Width <= 0 || Height <= 0 || !Pixels || int64_t(Width) * Height > (int64_t(1) << 24)) {

@@ -213,6 +213,31 @@ void ResolveKey(const TRawInput& e) {
   DWORD priv = (e.Down && !e.Text.empty()) ? StoreKeyText(e.Text) : 0;
   Cook(target, msg, WPARAM(vk), lp, e.Time, g_cursor, priv);
 }
+// The desktop's word on what is held: a key or button the program still believes down whose
+// release went to another client comes up, and one held while the program had no input goes down.
+// A left or right key stands for its side-less one; one without a side known becomes the left.
+void ResolveHeld(const TRawInput& e) {
+  struct TPair {
+    UINT Bit, Vk, Left, Right;
+  } pairs[] = {{HeldShift, VK_SHIFT, VK_LSHIFT, VK_RSHIFT},
+               {HeldControl, VK_CONTROL, VK_LCONTROL, VK_RCONTROL},
+               {HeldAlt, VK_MENU, VK_LMENU, VK_RMENU},
+               {HeldLeft, VK_LBUTTON, 0, 0},
+               {HeldRight, VK_RBUTTON, 0, 0},
+               {HeldMiddle, VK_MBUTTON, 0, 0}};
+  for (const TPair& p : pairs) {
+    bool held = (e.Vk & p.Bit) != 0;
+    if (held == ((g_keys[p.Vk] & 0x80) != 0)) continue;
+    if (p.Vk == VK_MENU) ForgetAltAlone();
+    if (held) {
+      g_keys[p.Vk] |= 0x80;
+      if (p.Left && !(g_keys[p.Left] & 0x80) && !(g_keys[p.Right] & 0x80)) g_keys[p.Left] |= 0x80;
+    } else {
+      g_keys[p.Vk] &= ~0x80;
+      if (p.Left) g_keys[p.Left] &= ~0x80, g_keys[p.Right] &= ~0x80;
+    }
+  }
+}
 }  // namespace
 
 void SetKeyDown(UINT vk, bool down) {
@@ -245,6 +270,7 @@ bool NextInputMessage(TThreadQueue* q, HWND filter, UINT mn, UINT mx, bool remov
       g_raw.pop_front();
     }
     if (e.Kind == TRawInput::Key) ResolveKey(e);
+    else if (e.Kind == TRawInput::Held) ResolveHeld(e);
     else ResolveMouse(e);
   }
   if (g_hoverTrack && g_hoverDue && NowMs() >= g_hoverDue) {
@@ -302,6 +328,12 @@ void InjectKey(UINT vk, bool down, const std::string& text) {
   e.Vk = vk;
   e.Down = down;
   e.Text = text;
+  e.Time = TickMs();
+  PushRaw(e);
+}
+void InjectHeldKeys(UINT held) {
+  TRawInput e{TRawInput::Held, POINT{0, 0}, TInputButton::Left, false, 0, 0, {}, 0};
+  e.Vk = held;
   e.Time = TickMs();
   PushRaw(e);
 }

@@ -533,7 +533,19 @@ void Select(TTracker& t, size_t level, int index) {
   UpdateWindow(l2.Wnd);
 }
 
-void OpenSelectedSub(TTracker& t, size_t level) {
+int Step(HMENU h, int from, int dir);
+
+// A menu opened from the keyboard shows its first (or, going up, its last) item selected, as
+// desktop menus do; one opened by the mouse waits for the pointer.
+void SelectEnd(TTracker& t, int dir) {
+  if (t.Levels.empty()) return;
+  TLevel& l = t.Levels.back();
+  TMenu* m = M(l.Menu);
+  if (!m) return;
+  Select(t, t.Levels.size() - 1, Step(l.Menu, dir > 0 ? -1 : int(m->Items.size()), dir));
+}
+
+void OpenSelectedSub(TTracker& t, size_t level, bool selectFirst = false) {
   TLevel& l = t.Levels[level];
   if (l.Sel < 0) return;
   HMENU menu = l.Menu;
@@ -541,10 +553,14 @@ void OpenSelectedSub(TTracker& t, size_t level) {
   if (!it.Sub || (it.State & (MF_GRAYED | MF_DISABLED))) return;
   RECT ir;
   if (!ItemScreenRect(menu, it, nullptr, &ir)) return;
+  size_t before = t.Levels.size();
   OpenPopup(t, it.Sub, POINT{ir.right, ir.top - kPopupFrame}, l.Sel, &ir, false);
+  if (selectFirst && t.Levels.size() > before) SelectEnd(t, 1);
 }
 
-void SelectBar(TTracker& t, int index, bool open) {
+// dir: 0 opens the title's menu with nothing selected (the mouse), 1 or -1 with its first or last
+// item selected (the keyboard).
+void SelectBar(TTracker& t, int index, bool open, int dir = 0) {
   TMenu* bm = M(t.Bar);
   if (!bm) return;
   CloseLevelsFrom(t, 0);
@@ -563,6 +579,7 @@ void SelectBar(TTracker& t, int index, bool open) {
       RECT ir;
       if (!ItemScreenRect(t.Bar, it, t.Owner, &ir)) return;
       OpenPopup(t, it.Sub, POINT{ir.left, ir.bottom}, index, nullptr, false);
+      if (dir && !t.Levels.empty()) SelectEnd(t, dir);
     }
   }
 }
@@ -585,17 +602,20 @@ int BarItemAt(HWND owner, HMENU bar, POINT screen) {
 
 bool Selectable(const TItem& it) { return !(it.Type & MF_SEPARATOR) && !(it.State & (MF_GRAYED | MF_DISABLED)); }
 
+// The next item from `from` in direction dir (going round) that the keyboard can reach: not a
+// separator, not disabled (a greyed item shows no selection, so selecting it would show nothing).
+// `from` may be -1 or the item count to start before the first or after the last item. Returns
+// `from` when no other item can be reached, -1 when none can.
 int Step(HMENU h, int from, int dir) {
   TMenu* m = M(h);
   if (!m || m->Items.empty()) return -1;
   int n = int(m->Items.size());
   int i = from;
   for (int k = 0; k < n; ++k) {
-    i = (i + dir + n) % n;
-    if (i < 0) i = n - 1;
-    if (!(m->Items[size_t(i)].Type & MF_SEPARATOR)) return i;
+    i = ((i + dir) % n + n) % n;
+    if (Selectable(m->Items[size_t(i)])) return i;
   }
-  return from;
+  return from >= 0 && from < n ? from : -1;
 }
 
 // ---- mnemonics ----
@@ -672,7 +692,7 @@ void HandleMenuChar(TTracker& t, char32_t ch, UINT* result, bool* done) {
   t.Keyboard = true;
   if (!inPopup) {
     const TItem it = M(menu)->Items[size_t(index)];
-    SelectBar(t, index, action == MNC_EXECUTE);
+    SelectBar(t, index, action == MNC_EXECUTE, 1);
     if (action == MNC_EXECUTE && !it.Sub && Selectable(it)) {
       *result = it.Id;
       *done = true;
@@ -684,7 +704,7 @@ void HandleMenuChar(TTracker& t, char32_t ch, UINT* result, bool* done) {
   if (action != MNC_EXECUTE) return;
   const TItem it = M(menu)->Items[size_t(index)];
   if (it.Sub) {
-    OpenSelectedSub(t, level);
+    OpenSelectedSub(t, level, true);
   } else if (Selectable(it)) {
     *result = it.Id;
     *done = true;
@@ -776,45 +796,49 @@ UINT RunTracker(TTracker& t, bool buttonHeld) {
       }
       UINT vk = UINT(m.wParam);
       size_t deep = t.Levels.size();
+      TLevel* l = deep ? &t.Levels[deep - 1] : nullptr;
+      const TItem* sel = l && l->Sel >= 0 ? &M(l->Menu)->Items[size_t(l->Sel)] : nullptr;
+      const TItem* title = !l && t.Bar && t.BarSel >= 0 ? &M(t.Bar)->Items[size_t(t.BarSel)] : nullptr;
+      auto enabledSub = [](const TItem* it) { return it && it->Sub && !(it->State & (MF_GRAYED | MF_DISABLED)); };
       switch (vk) {
-        case VK_ESCAPE:
+        case VK_ESCAPE:  // one level at a time; from the menu bar's menu back to its title
           if (deep > 1 || (deep == 1 && t.Bar)) CloseLevelsFrom(t, deep - 1);
           else done = true;
           break;
         case VK_MENU: case VK_F10: done = true; break;
-        case VK_DOWN: case VK_UP:
-          if (deep) {
-            TLevel& l = t.Levels[deep - 1];
-            Select(t, deep - 1, Step(l.Menu, l.Sel < 0 && vk == VK_DOWN ? -1 : l.Sel, vk == VK_DOWN ? 1 : -1));
-          } else if (t.Bar && t.BarSel >= 0) {
-            SelectBar(t, t.BarSel, true);
-          }
+        case VK_DOWN: case VK_UP: {
+          int dir = vk == VK_DOWN ? 1 : -1;
+          if (l) Select(t, deep - 1, Step(l->Menu, l->Sel < 0 ? (dir > 0 ? -1 : GetMenuItemCount(l->Menu)) : l->Sel, dir));
+          else if (title) SelectBar(t, t.BarSel, true, dir);
           break;
+        }
+        case VK_HOME: case VK_END: {
+          int dir = vk == VK_HOME ? 1 : -1;
+          if (l) SelectEnd(t, dir);
+          else if (t.Bar) SelectBar(t, Step(t.Bar, dir > 0 ? -1 : GetMenuItemCount(t.Bar), dir), false);
+          break;
+        }
         case VK_RIGHT:
-          if (deep && t.Levels[deep - 1].Sel >= 0 && M(t.Levels[deep - 1].Menu)->Items[size_t(t.Levels[deep - 1].Sel)].Sub)
-            OpenSelectedSub(t, deep - 1);
-          else if (t.Bar)
-            SelectBar(t, Step(t.Bar, t.BarSel, 1), true);
+          // into the selected item's submenu; otherwise on to the next title of the menu bar,
+          // opened when a menu was open
+          if (enabledSub(sel)) OpenSelectedSub(t, deep - 1, true);
+          else if (t.Bar) SelectBar(t, Step(t.Bar, t.BarSel, 1), deep > 0, 1);
           break;
         case VK_LEFT:
           if (deep > 1) CloseLevelsFrom(t, deep - 1);
-          else if (t.Bar) SelectBar(t, Step(t.Bar, t.BarSel, -1), true);
+          else if (t.Bar) SelectBar(t, Step(t.Bar, t.BarSel, -1), deep > 0, 1);
           break;
         case VK_RETURN:
-          if (deep && t.Levels[deep - 1].Sel >= 0) {
-            const TItem& it = M(t.Levels[deep - 1].Menu)->Items[size_t(t.Levels[deep - 1].Sel)];
-            if (it.Sub) OpenSelectedSub(t, deep - 1);
-            else if (Selectable(it)) {
-              result = it.Id;
-              done = true;
-            }
-          } else if (t.Bar && t.BarSel >= 0) {
-            const TItem& it = M(t.Bar)->Items[size_t(t.BarSel)];
-            if (it.Sub) SelectBar(t, t.BarSel, true);
-            else if (Selectable(it)) {
-              result = it.Id;
-              done = true;
-            }
+          if (enabledSub(sel)) {
+            OpenSelectedSub(t, deep - 1, true);
+          } else if (sel && Selectable(*sel)) {
+            result = sel->Id;
+            done = true;
+          } else if (enabledSub(title)) {
+            SelectBar(t, t.BarSel, true, 1);
+          } else if (title && Selectable(*title)) {
+            result = title->Id;
+            done = true;
           }
           break;
         default:
@@ -934,7 +958,7 @@ void MenuBarHover(TWnd* w, POINT screen, bool inside) {
   RedrawFrameNow(w);
 }
 
-void TrackSystemMenu(TWnd* w) {
+void TrackSystemMenu(TWnd* w, bool keyboard) {
   HWND owner = w->Handle;
   HMENU sys = GetSystemMenu(owner, FALSE);
   if (!sys) return;
@@ -948,7 +972,9 @@ void TrackSystemMenu(TWnd* w) {
   TTracker t;
   t.Owner = owner;
   t.SysMenu = true;
+  t.Keyboard = keyboard;
   OpenPopup(t, sys, POINT{wr.left + fm.Border, wr.top + fm.Border + fm.Caption}, 0, nullptr, true);
+  if (keyboard) SelectEnd(t, 1);
   UINT cmd = RunTracker(t, GetKeyState(VK_LBUTTON) < 0);
   if (cmd && FromHandle(owner)) PostMessageA(owner, WM_SYSCOMMAND, cmd, 0);
 }

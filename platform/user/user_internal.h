@@ -121,7 +121,7 @@ struct THook {
 };
 
 struct TRawInput {
-  enum Kind { MouseMove, MouseButton, Wheel, Key } Kind;
+  enum Kind { MouseMove, MouseButton, Wheel, Key, Held } Kind;
   POINT Pt;
   TInputButton Button = TInputButton::Left;
   bool Down = false;
@@ -236,9 +236,12 @@ HWND CaptureWindow();
 LRESULT MenuBarHitAndTrack(TWnd* w, POINT screen);
 int MenuBarHeight(TWnd* w, int width);
 void DrawMenuBarInto(TWnd* w, HDC dc, const RECT& barRect);
-void TrackSystemMenu(TWnd* w);
+void TrackSystemMenu(TWnd* w, bool keyboard);
 // Alt or F10 (mnemonic 0) makes the first title hot; Alt+letter opens the title with that mnemonic.
 bool HandleMenuKey(TWnd* w, UINT vk, char32_t mnemonic = 0);
+// An Alt press whose sequence went partly to another client (a window manager's Alt+Tab) is no
+// bare Alt: its release must not enter the menu bar.
+void ForgetAltAlone();
 // The mouse over the menu bar outside the menu loop: the title under it is hot.
 void MenuBarHover(TWnd* w, POINT screen, bool inside);
 

@@ -832,9 +832,14 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     case GWL_HINSTANCE: w->Instance = reinterpret_cast<HINSTANCE>(value); return old;
     case GWL_ID: w->Id = UINT_PTR(value); return old;
     case GWL_USERDATA: w->UserData = value; return old;
-    case GWL_HWNDPARENT:
-      if (!w->Parent) w->Owner = value ? TopLevelOf(FromHandle(reinterpret_cast<HWND>(value))) : nullptr;
+    case GWL_HWNDPARENT: {
+      if (w->Parent) return old;
+      TWnd* owner = value ? FromHandle(reinterpret_cast<HWND>(value)) : nullptr;
+      w->Owner = owner ? TopLevelOf(owner) : nullptr;
+      if (w->Owner == w) w->Owner = nullptr;  // a window never owns itself
+      if (TDisplayBackend* b = GetDisplayBackend()) b->WindowOwner(hwnd, w->Owner ? w->Owner->Handle : nullptr);
       return old;
+    }
     case GWL_STYLE:
     case GWL_EXSTYLE: {
       STYLESTRUCT ss{DWORD(old), DWORD(value)};

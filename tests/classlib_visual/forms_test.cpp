@@ -174,6 +174,36 @@ TEST_F(VisualTest, ShowModalDisablesTheOthersAndReturnsTheResult) {
       EInvalidOperation);
 }
 
+// A modal window opened from a stay-on-top window stays above it while it runs, for the mouse as
+// on the screen: the click on it reaches it instead of the disabled window beneath.
+TEST_F(VisualTest, AModalWindowOpenedFromAStayOnTopWindowTakesTheMouse) {
+  TForm* main = NewForm(600, 500);
+  main->Show();
+  TForm* onTop = NewForm(400, 300);
+  onTop->SetFormStyle(TFormStyle::fsStayOnTop);
+  onTop->Show();
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), onTop->Handle());
+  TForm* dlg = NewForm(200, 100);
+  dlg->SetBounds(150, 150, 200, 100);
+  dlg->HandleNeeded();
+  const POINT inDialog = At(dlg, 20, 20);
+  HWND under = nullptr;
+  dlg->OnClick = [&](TObject*) {
+    under = WindowFromPoint(inDialog);
+    dlg->SetModalResult(mrOk);
+  };
+  ASSERT_EQ(WindowFromPoint(inDialog), onTop->Handle());  // the dialog will stand over it
+  Click(inDialog);
+  InjectKey(VK_ESCAPE, true);  // ends the dialog when the click went astray
+  InjectKey(VK_ESCAPE, false);
+  EXPECT_EQ(orvalin_test::Watched([&] { return dlg->ShowModal(); }), mrOk);
+  EXPECT_EQ(under, dlg->Handle());
+  // once closed it belongs where it belonged before
+  EXPECT_NE(GetWindow(dlg->Handle(), GW_OWNER), onTop->Handle());
+  EXPECT_EQ(GetActiveWindow(), onTop->Handle());
+}
+
 TEST_F(VisualTest, MainMenuCommandsAndOpeningHandlersReachTheItems) {
   TForm* f = NewForm(500, 300);
   auto* menu = new TMainMenu(f);

@@ -134,6 +134,21 @@ TEST_F(FirmwareWindowTest, SelkaIsRestartedIntoItsBootloaderUpdatedAndBroughtBac
   EXPECT_EQ(Questions, 1);  // asked once per update
 }
 
+// The five commands of the menu line stand on one row, whatever the window does.
+TEST_F(FirmwareWindowTest, TheMenuLineIsOneRow) {
+  TFirmwareWindowBase* windows[] = {Open<TForm11>(), Open<TFormUpdFwTarvo>()};
+  for (TFirmwareWindowBase* w : windows) {
+    w->Show();
+    HMENU bar = GetMenu(w->Handle());
+    ASSERT_EQ(GetMenuItemCount(bar), 5) << w->Name();
+    RECT first, last;
+    ASSERT_TRUE(GetMenuItemRect(w->Handle(), bar, 0, &first));
+    ASSERT_TRUE(GetMenuItemRect(w->Handle(), bar, 4, &last));
+    EXPECT_EQ(last.top, first.top) << w->Name();
+    w->Hide();
+  }
+}
+
 TEST_F(FirmwareWindowTest, RefusesAMissingOrForeignFile) {
   Bench->PlugBootloader(devsim::MakeController(1));
   auto* w = Open<TForm11>();

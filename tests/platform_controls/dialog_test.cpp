@@ -253,19 +253,26 @@ void TypeText(const std::string& s) {
   }
 }
 
+// An open dialog's request over File, starting in Dir, owned by Owner.
+OPENFILENAMEA OpenRequest(HWND Owner, char (&File)[512], const std::filesystem::path& Dir, const char* Filter) {
+  OPENFILENAMEA o;
+  o.hwndOwner = Owner;
+  o.lpstrFile = File;
+  o.nMaxFile = sizeof File;
+  o.lpstrFilter = Filter;
+  o.nFilterIndex = 1;
+  o.lpstrInitialDir = Dir.c_str();
+  return o;
+}
+
 TEST_F(ControlTest, FileDialogListsTheInitialFolderThroughTheChosenFilter) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("orvalin-fd-" + std::to_string(getpid()));
   fs::create_directories(dir / "логи");
   for (const char* f : {"полёт1.LOG", "полёт2.log", "отчёт.txt", "ё.bin"}) std::ofstream(dir / f) << "x";
   char file[512] = "";
-  OPENFILENAMEA o;
-  o.hwndOwner = Parent;
-  o.lpstrFile = file;
-  o.nMaxFile = sizeof file;
-  o.lpstrFilter = "Журналы (*.log)\0*.log\0Текст и данные\0*.txt; *.bin\0Все файлы\0*.*\0";
-  o.nFilterIndex = 1;
-  o.lpstrInitialDir = dir.c_str();
+  OPENFILENAMEA o =
+      OpenRequest(Parent, file, dir, "Журналы (*.log)\0*.log\0Текст и данные\0*.txt; *.bin\0Все файлы\0*.*\0");
   std::vector<std::vector<std::string>> seen;
   std::string folder;
   g_step = 0;
@@ -315,13 +322,7 @@ TEST_F(ControlTest, FileDialogOpensAFullPathTypedIntoTheFocusedNameBox) {
   fs::path target = dir / "полёты" / "полёт 7.log";
   std::ofstream(target) << "x";
   char file[512] = "";
-  OPENFILENAMEA o;
-  o.hwndOwner = Parent;
-  o.lpstrFile = file;
-  o.nMaxFile = sizeof file;
-  o.lpstrFilter = "Журналы (*.log)\0*.log\0";
-  o.nFilterIndex = 1;
-  o.lpstrInitialDir = dir.c_str();
+  OPENFILENAMEA o = OpenRequest(Parent, file, dir, "Журналы (*.log)\0*.log\0");
   bool nameFocused = false;
   g_step = 0;
   g_steps = {
@@ -337,6 +338,42 @@ TEST_F(ControlTest, FileDialogOpensAFullPathTypedIntoTheFocusedNameBox) {
   EXPECT_TRUE(nameFocused);
   EXPECT_TRUE(ok);
   EXPECT_EQ(std::string(file), target.string());
+  fs::remove_all(dir);
+}
+
+// A folder chosen in the list from the keyboard opens with Enter, as with a double click.
+TEST_F(ControlTest, FileDialogEnterOpensTheFolderSelectedInTheList) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("orvalin-fe-" + std::to_string(getpid()));
+  fs::create_directories(dir / "полёты");
+  std::ofstream(dir / "полёты" / "полёт 8.log") << "x";
+  char file[512] = "";
+  OPENFILENAMEA o = OpenRequest(Parent, file, dir, "Журналы (*.log)\0*.log\0");
+  std::vector<std::vector<std::string>> seen;
+  g_step = 0;
+  g_steps = {
+      [&](HWND d) {
+        SetFocus(GetDlgItem(d, IDC_FD_LIST));
+        for (UINT k : {UINT(VK_DOWN), UINT(VK_RETURN)}) {
+          InjectKey(k, true);
+          InjectKey(k, false);
+        }
+      },
+      [&](HWND d) {
+        seen.push_back(Listed(d));
+        // the file chosen in the opened folder, then Enter again
+        for (UINT k : {UINT(VK_DOWN), UINT(VK_RETURN)}) {
+          InjectKey(k, true);
+          InjectKey(k, false);
+        }
+      },
+  };
+  SetTimer(nullptr, 0, 20, RunStep);
+  BOOL ok = GetOpenFileNameA(&o);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], (std::vector<std::string>{"полёт 8.log"}));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(std::string(file), (fs::weakly_canonical(dir) / "полёты" / "полёт 8.log").string());
   fs::remove_all(dir);
 }
 

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <poll.h>
@@ -110,19 +111,27 @@ class X11Test : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
+  // WM_NAME read as the X conventions have it (STRING is Latin-1, COMPOUND_TEXT anything), as UTF-8.
+  std::string WmName(::Window W, Atom* Encoding = nullptr) {
+    XTextProperty prop{};
+    if (!XGetWMName(Peer, W, &prop) || !prop.value) return {};
+    if (Encoding) *Encoding = prop.encoding;
+    char** list = nullptr;
+    int count = 0;
+    std::string name;
+    if (Xutf8TextPropertyToTextList(Peer, &prop, &list, &count) >= Success && count > 0) name = list[0];
+    if (list) XFreeStringList(list);
+    XFree(prop.value);
+    return name;
+  }
   // The X window that shows a top-level window: the one whose name is Title.
   ::Window FindByTitle(const char* Title) {
     ::Window root = DefaultRootWindow(Peer), parent, *kids = nullptr;
     unsigned n = 0;
     ::Window found = 0;
     if (XQueryTree(Peer, root, &root, &parent, &kids, &n)) {
-      for (unsigned i = 0; i < n && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(Peer, kids[i], &name) && name) {
-          if (strcmp(name, Title) == 0) found = kids[i];
-          XFree(name);
-        }
-      }
+      for (unsigned i = 0; i < n && !found; ++i)
+        if (WmName(kids[i]) == Title) found = kids[i];
       if (kids) XFree(kids);
     }
     return found;
@@ -265,6 +274,16 @@ TEST_F(X11Test, WindowsAppearWithTheirPixelsTitleAndNoDecorations) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(data), n), "Окно X11");
   XFree(data);
   data = nullptr;
+  // WM_NAME for the tools that read only it: Cyrillic cannot be a Latin-1 STRING; a Latin title
+  // can, and stays one
+  Atom encoding = 0;
+  EXPECT_EQ(WmName(xw, &encoding), "Окно X11");
+  EXPECT_EQ(encoding, XInternAtom(Peer, "COMPOUND_TEXT", False));
+  SetWindowTextA(h, "Fenêtre");
+  Settle(150);
+  EXPECT_EQ(WmName(xw, &encoding), "Fenêtre");
+  EXPECT_EQ(encoding, XA_STRING);
+  SetWindowTextA(h, "Окно X11");
   XGetWindowProperty(Peer, xw, XInternAtom(Peer, "_MOTIF_WM_HINTS", False), 0, 5, False, AnyPropertyType, &type, &format,
                      &n, &after, &data);
   ASSERT_NE(data, nullptr);
@@ -328,6 +347,57 @@ TEST_F(X11Test, XInputBecomesWindowMessages) {
   Settle();
   std::vector<std::pair<UINT, WPARAM>> want = {{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}};
   EXPECT_EQ(g_log, want);
+}
+
+// Alt pressed in the program and released while another client held the keyboard (a window
+// manager's Alt+Tab or Alt+Space): the program follows the server, so typing goes on as text
+// and the bare Alt's release never opens the menu bar.
+TEST_F(X11Test, AKeyReleasedInAnotherClientIsNotHeldOn) {
+  int ev, err, major, minor;
+  if (!XTestQueryExtension(Peer, &ev, &err, &major, &minor)) GTEST_SKIP() << "the X server has no XTEST";
+  HWND h = Make("Клавиатура", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 60, 60, 200, 150);
+  Settle();
+  ::Window xw = FindByTitle("Клавиатура");
+  ASSERT_NE(xw, 0u);
+  XSetInputFocus(Peer, xw, RevertToParent, CurrentTime);
+  Settle(150);
+  SetFocus(h);
+  const KeyCode alt = XKeysymToKeycode(Peer, XK_Alt_L), a = XKeysymToKeycode(Peer, XK_a);
+  XTestFakeKeyEvent(Peer, alt, True, CurrentTime);
+  XSync(Peer, False);
+  ASSERT_TRUE(WaitFor([&] { PumpMessagesUntilIdle(); return GetKeyState(VK_MENU) < 0; }, 3));
+  // the manager takes the keyboard, the release goes there, and it gives the keyboard back
+  ASSERT_EQ(XGrabKeyboard(Peer, DefaultRootWindow(Peer), False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+  XTestFakeKeyEvent(Peer, alt, False, CurrentTime);
+  XUngrabKeyboard(Peer, CurrentTime);
+  XSync(Peer, False);
+  Settle(200);
+  EXPECT_GE(GetKeyState(VK_MENU), 0);
+  g_log.clear();
+  XTestFakeKeyEvent(Peer, a, True, CurrentTime);
+  XTestFakeKeyEvent(Peer, a, False, CurrentTime);
+  XSync(Peer, False);
+  Settle();
+  std::vector<std::pair<UINT, WPARAM>> want = {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}};
+  EXPECT_EQ(g_log, want);
+}
+
+// A window given another owner (a modal window opened from a stay-on-top one) tells the window
+// manager, which keeps it above that owner.
+TEST_F(X11Test, ANewOwnerIsTheWindowManagersTransientFor) {
+  HWND owner = Make("Владелец", WS_OVERLAPPEDWINDOW | WS_VISIBLE, WS_EX_TOPMOST, 40, 40, 200, 150);
+  HWND dialog = Make("Диалог", WS_OVERLAPPEDWINDOW, 0, 80, 80, 150, 100);
+  Settle(150);
+  ::Window xo = FindByTitle("Владелец"), xd = FindByTitle("Диалог"), got = 0;
+  ASSERT_NE(xd, 0u);
+  EXPECT_FALSE(XGetTransientForHint(Peer, xd, &got));
+  SetWindowLongPtrA(dialog, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  Settle(100);
+  ASSERT_TRUE(XGetTransientForHint(Peer, xd, &got));
+  EXPECT_EQ(got, xo);
+  SetWindowLongPtrA(dialog, GWLP_HWNDPARENT, 0);
+  Settle(100);
+  EXPECT_FALSE(XGetTransientForHint(Peer, xd, &got));
 }
 
 // The X stacking order follows the window system's z-order, so an overlay placed below or

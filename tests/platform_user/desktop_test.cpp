@@ -313,8 +313,8 @@ TEST_F(DesktopTest, AltSpaceOpensTheSystemMenuAndItsMoveSteersByKeys) {
   InjectKey(VK_LMENU, true);
   Key(VK_SPACE);
   InjectKey(VK_LMENU, false);
-  Key(VK_DOWN);  // the greyed "Восстановить" of a window that is not maximised
-  Key(VK_DOWN);  // "Переместить"
+  // opened from the keyboard, the menu selects its first item the keyboard can reach: "Переместить",
+  // past the greyed "Восстановить" of a window that is not maximised
   Key(VK_RETURN);
   Key(VK_RIGHT);
   Key(VK_RETURN);

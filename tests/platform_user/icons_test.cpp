@@ -153,6 +153,27 @@ TEST(Icons, CopiesScaleAndTheApplicationIconIsAPicture) {
   DestroyIcon(same);
 }
 
+// The program's icon at the sizes the desktop entry installs: the same picture, the one the
+// windows carry at 32 pixels.
+TEST(Icons, TheApplicationIconIsDrawnAtAnySize) {
+  HICON app = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(uintptr_t(IDI_APPLICATION)));
+  std::vector<uint32_t> windows;
+  ASSERT_TRUE(GetIconPixels(app, nullptr, nullptr, &windows));
+  EXPECT_EQ(ApplicationIconPixels(32), windows);
+  for (int size : {16, 32, 48, 256}) {
+    SCOPED_TRACE(size);
+    std::vector<uint32_t> px = ApplicationIconPixels(size);
+    ASSERT_EQ(px.size(), size_t(size) * size_t(size));
+    auto at = [&](int x32, int y32) { return px[size_t(y32 * size / 32) * size_t(size) + size_t(x32 * size / 32)]; };
+    EXPECT_EQ(at(0, 0), 0u);              // see-through corner
+    EXPECT_EQ(at(2, 3), 0xFF202020u);     // the frame
+    EXPECT_EQ(at(16, 6), 0xFF1E5AB0u);    // the blue title bar
+    EXPECT_EQ(at(8, 20), 0xFFFFFFFFu);    // the white window
+    EXPECT_EQ(at(15, 18), 0xFFD02020u);   // the red mark
+  }
+  EXPECT_TRUE(ApplicationIconPixels(0).empty());
+}
+
 TEST(Icons, WhatIsNoIconIsRefused) {
   HCURSOR arrow = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(uintptr_t(IDC_ARROW)));
   EXPECT_FALSE(GetIconPixels(arrow, nullptr, nullptr, nullptr));

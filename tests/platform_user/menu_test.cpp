@@ -244,6 +244,85 @@ TEST_F(WindowTest, TypedLettersChooseItemsByMnemonicOrAskTheOwner) {
   DestroyMenu(pm);
 }
 
+// ---- the keyboard model of the menu bar and the system menu ----
+// Each row is what a user types and the command it reaches (0: none). A menu opened from the
+// keyboard selects its first item the keyboard can reach; separators and greyed items are passed
+// over; Escape goes back one level at a time.
+TEST_F(WindowTest, KeysReachMenuItemsAsOnADesktop) {
+  HMENU bar = CreateMenu(), file = CreatePopupMenu(), exportMenu = CreatePopupMenu(), view = CreatePopupMenu();
+  AppendMenuA(exportMenu, MF_STRING, 111, "Формат *.&CSV");
+  AppendMenuA(exportMenu, MF_STRING, 112, "Формат *.&KML");
+  AppendMenuA(file, MF_STRING, 101, "&Открыть");
+  AppendMenuA(file, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(exportMenu), "&Експорт");
+  AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(file, MF_STRING | MF_GRAYED, 103, "&Печать");
+  AppendMenuA(file, MF_STRING, 104, "В&ыход");
+  AppendMenuA(view, MF_STRING, 201, "&Графики");
+  AppendMenuA(view, MF_STRING, 202, "&Маркеры");
+  AppendMenuA(bar, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&Файл");
+  AppendMenuA(bar, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&Вид");
+  AppendMenuA(bar, MF_STRING, 300, "О &программе");
+  std::vector<WPARAM> commands;
+  Log().Handler = [&](HWND, UINT m, WPARAM w, LPARAM, LRESULT* r) {
+    if (m == WM_COMMAND) commands.push_back(LOWORD(w));
+    if (m == WM_SYSCOMMAND && (w & 0xFFF0) != SC_KEYMENU) commands.push_back(w & 0xFFF0);
+    else return false;
+    *r = 0;
+    return true;
+  };
+  HWND top = CreateWindowExA(0, "LoggedWindow", "Меню", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, bar,
+                             nullptr, nullptr);
+  Created.push_back(top);
+  SetActiveWindow(top);
+  SetFocus(top);
+  PumpMessagesUntilIdle();
+  constexpr UINT AltSpace = 0x10000, F = 0x20000, E = 0x20001;  // keys with a character of their own
+  struct {
+    const char* What;
+    std::vector<UINT> Keys;
+    WPARAM Reached;
+  } cases[] = {
+      {"Alt, Down opens the first title with its first item", {VK_MENU, VK_DOWN, VK_RETURN}, 101},
+      {"F10 does the same", {VK_F10, VK_DOWN, VK_RETURN}, 101},
+      {"Right into a submenu selects its first item", {VK_MENU, VK_DOWN, VK_DOWN, VK_RIGHT, VK_RETURN}, 111},
+      {"Return into a submenu too", {VK_MENU, VK_DOWN, VK_DOWN, VK_RETURN, VK_DOWN, VK_RETURN}, 112},
+      {"Down passes the separator and the greyed item", {VK_F10, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, 104},
+      {"Down goes round", {VK_F10, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, 101},
+      {"End, then Up past the greyed item", {VK_F10, VK_DOWN, VK_END, VK_UP, VK_RETURN, VK_RETURN}, 111},
+      {"Home", {VK_F10, VK_DOWN, VK_END, VK_HOME, VK_RETURN}, 101},
+      {"Up on a title opens its menu at the last item", {VK_F10, VK_UP, VK_RETURN}, 104},
+      {"Right on a hot title moves without opening", {VK_MENU, VK_RIGHT, VK_DOWN, VK_RETURN}, 201},
+      {"Right in an open menu opens the next title's", {VK_MENU, VK_DOWN, VK_RIGHT, VK_RETURN}, 201},
+      {"Left goes round to a title without a menu", {VK_MENU, VK_DOWN, VK_LEFT, VK_RETURN}, 300},
+      {"Left leaves a submenu only", {VK_MENU, VK_DOWN, VK_DOWN, VK_RIGHT, VK_LEFT, VK_UP, VK_RETURN}, 101},
+      {"Escape leaves a submenu only", {VK_MENU, VK_DOWN, VK_DOWN, VK_RIGHT, VK_ESCAPE, VK_UP, VK_RETURN}, 101},
+      {"Escape closes the menu, its title stays hot", {VK_MENU, VK_DOWN, VK_ESCAPE, VK_RIGHT, VK_DOWN, VK_RETURN}, 201},
+      {"a second Escape leaves the menu bar", {VK_MENU, VK_DOWN, VK_ESCAPE, VK_ESCAPE, VK_RETURN}, 0},
+      {"Alt leaves the menus at once", {VK_MENU, VK_DOWN, VK_DOWN, VK_RIGHT, VK_MENU, VK_RETURN}, 0},
+      {"mnemonics open a title and a submenu", {VK_F10, F, E, VK_RETURN}, 111},
+      {"the system menu from Alt+Space selects past greyed Restore", {AltSpace, VK_RETURN}, SC_MOVE},
+      {"and Up from there goes round to Close", {AltSpace, VK_UP, VK_RETURN}, SC_CLOSE},
+  };
+  for (auto& c : cases) {
+    commands.clear();
+    for (UINT k : c.Keys) {
+      if (k == AltSpace) {
+        InjectKey(VK_LMENU, true);
+        Key(VK_SPACE, " ");
+        InjectKey(VK_LMENU, false);
+      } else if (k == F || k == E) {
+        Key(k == F ? 'A' : 'T', k == F ? "ф" : "е");
+      } else {
+        Key(k);
+      }
+    }
+    PumpMessagesUntilIdle();
+    for (int i = 0; i < 3; ++i) Key(VK_ESCAPE);  // ends a menu a failing case left open
+    PumpMessagesUntilIdle();
+    EXPECT_EQ(commands, c.Reached ? std::vector<WPARAM>{c.Reached} : std::vector<WPARAM>{}) << c.What;
+  }
+}
+
 // ---- owner-draw states ----
 TEST_F(WindowTest, OwnerDrawnItemsGetHotLightNoAccelAndDefaultStates) {
   HMENU bar = CreateMenu();

@@ -42,12 +42,15 @@ fresh() {  # fresh <folders...>: an empty $work/out with these folders in it
   for d in "$@"; do mkdir -p "$work/out/$d"; done
 }
 
-for tool in glintgen editglyphgen shelliconsgen reportart reporttemplates skingen hintgen stripgen skinpack pngconv; do
+for tool in icongen glintgen editglyphgen shelliconsgen reportart reporttemplates skingen hintgen stripgen skinpack pngconv; do
   [[ -x $bin/$tool/$tool ]] || { fail "$tool" "$bin/$tool/$tool is not built"; }
 done
 ((failures == 0)) || exit 1
 
 o="$work/out"
+fresh && echo old >"$o/orvalin-512.png"
+expect_kept icongen "$o/orvalin-512.png" "$bin/icongen/icongen" "$o" 512
+
 fresh && echo old >"$o/gauge_glint.png"
 expect_kept glintgen "$o/gauge_glint.png" "$bin/glintgen/glintgen" "$o"
 

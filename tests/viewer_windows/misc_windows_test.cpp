@@ -119,6 +119,15 @@ TEST_F(WindowsTest, OwnTaskbarButtonsAndTheAboutBoxStyle) {
   F13->Show();
   F13->Button1->Click();
   EXPECT_FALSE(F13->Visible());
+  // Escape and Enter close it as they close any dialog
+  for (UINT key : {VK_ESCAPE, VK_RETURN}) {
+    F13->Show();
+    Pump();
+    InjectKey(key, true);
+    InjectKey(key, false);
+    Pump();
+    EXPECT_FALSE(F13->Visible()) << key;
+  }
 }
 
 TEST_F(WindowsTest, MenuEntriesShowTheirWindows) {
