@@ -21,6 +21,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -33,6 +34,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" __attribute__((weak)) size_t LLVMFuzzerCustomMutator(uint8_t* Data, size_t Size, size_t MaxSize,
+                                                               unsigned int Seed);
 
 namespace {
 
@@ -89,6 +92,25 @@ void FuzzDriverRun(const std::string& Input) {
   FuzzDriverCurrent = nullptr;
 }
 
+// A target's own mutator (one that knows its format's fields), on every other mutation, after
+// the byte edits; it may grow the input by up to 4 KB.
+// (Whether a weak function is there; the compiler knows it is when the target is in the same unit.)
+template <class F>
+bool FuzzDriverDefined(F* Function) {
+  return Function != nullptr;
+}
+
+void FuzzDriverCustomMutation(std::string& Input, std::mt19937& Rng) {
+  if (!FuzzDriverDefined(&LLVMFuzzerCustomMutator) || Rng() % 2) return;
+  const size_t MaxSize = Input.size() + 4096;
+  std::string Buffer = Input;
+  Buffer.resize(MaxSize);
+  const size_t Size = LLVMFuzzerCustomMutator(reinterpret_cast<uint8_t*>(Buffer.data()), Input.size(), MaxSize,
+                                              unsigned(Rng()));
+  Buffer.resize(std::min(Size, MaxSize));
+  Input = std::move(Buffer);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,6 +162,7 @@ int main(int argc, char** argv) {
         }
       }
     }
+    FuzzDriverCustomMutation(d, rng);
     FuzzDriverRun(d);
   }
   std::printf("%zu corpus files and %ld mutations ran\n", corpus.size(), mutations);

@@ -6,6 +6,7 @@
 
 #include "classlib/forms.h"
 #include "classlib/streaming.h"
+#include "fuzz/fuzz_report_mutators.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/display/headless.h"
 #include "platform/user/display_backend.h"
@@ -32,4 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   delete Form;
   PumpMessagesUntilIdle();
   return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* Data, size_t Size, size_t MaxSize, unsigned int Seed) {
+  return FuzzReportMutate(Data, Size, MaxSize, Seed, TFuzzFieldSyntax::LayoutProperties);
 }

@@ -6,6 +6,7 @@
 
 #include "classlib/strings.h"
 #include "classlib/sysutils.h"
+#include "fuzz/fuzz_report_mutators.h"
 #include "fuzz/fuzz_support.h"
 #include "report/utils.h"
 
@@ -25,4 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (size_t(List.Count()) > Pieces * size_t(std::max(Pages, 1)))
     FuzzFail(std::to_string(List.Count()) + " pages listed from " + std::to_string(Pieces) + " pieces");
   return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* Data, size_t Size, size_t MaxSize, unsigned int Seed) {
+  return FuzzReportMutate(Data, Size, MaxSize, Seed, TFuzzFieldSyntax::PlainNumbers);
 }

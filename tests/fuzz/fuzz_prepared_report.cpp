@@ -5,10 +5,12 @@
 
 #include "classlib/graphics.h"
 #include "classlib/streams.h"
+#include "fuzz/fuzz_report_mutators.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_report_setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   std::unique_ptr<TrptReport> Report = FuzzNewReport();
   try {
     TStringStream In(std::string(reinterpret_cast<const char*>(Data), Size));
@@ -28,4 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
   }
   return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* Data, size_t Size, size_t MaxSize, unsigned int Seed) {
+  return FuzzReportMutate(Data, Size, MaxSize, Seed, TFuzzFieldSyntax::XmlAttributes);
 }
