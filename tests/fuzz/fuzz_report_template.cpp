@@ -11,7 +11,9 @@
 #include "script/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  FuzzBudget Budget(Size);
+  // Every record prints the template's objects again: each kilobyte may take half a second (a
+  // text of a few kilobytes of expressions printed for eight records takes two under the sanitizers).
+  FuzzBudget Budget(Size, {.SecondsPerKB = 0.5});
   std::unique_ptr<TrptReport> Report = FuzzNewReport();
   try {
     TStringStream In(std::string(reinterpret_cast<const char*>(Data), Size));
