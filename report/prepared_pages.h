@@ -14,9 +14,8 @@
 #include "report/picture_cache.h"
 #include "report/xml_document.h"
 
-class TrptXMLSerializer;
-
 class TrptReportPage;
+class TrptXMLSerializer;
 class TrptExportFilter;
 class TStringList;
 
