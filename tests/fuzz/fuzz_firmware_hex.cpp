@@ -7,6 +7,7 @@
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   static const std::string Path = FuzzInputFile(".hex");
   FuzzWriteFile(Path, Data, Size);
   controller::TFirmwareImage Image;

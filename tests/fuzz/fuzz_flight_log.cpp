@@ -8,6 +8,7 @@
 #include "viewer/log_series.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   static const std::string Path = FuzzInputFile(".log");
   FuzzWriteFile(Path, Data, Size);
   TFlightLog Log;

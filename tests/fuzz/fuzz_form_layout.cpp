@@ -11,6 +11,7 @@
 #include "platform/user/display_backend.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   static const bool Screen = [] {
     UseHeadlessDisplay(1024, 768);
     InitApplication();

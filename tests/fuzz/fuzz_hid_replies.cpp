@@ -67,6 +67,7 @@ bool FuzzHidWorker(controller::TDeviceLink& Link, F Job) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   static const bool Installed = [] {
     HidUseVirtualBackend(true);
     controller::SetLinkClock([] { return uint32_t(FuzzHidClock.load()); },

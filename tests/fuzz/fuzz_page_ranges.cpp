@@ -10,6 +10,7 @@
 #include "report/utils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   if (Size == 0) return 0;
   const int Pages = Data[0];
   const std::string Text(reinterpret_cast<const char*>(Data + 1), Size - 1);

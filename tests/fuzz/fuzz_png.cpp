@@ -9,6 +9,7 @@
 #include "png/png_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   TPngImage Image;
   try {
     TStringStream In(std::string(reinterpret_cast<const char*>(Data), Size));

@@ -9,6 +9,7 @@
 #include "script/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   static const bool SystemLibraryOnly = [] {
     RTTIModuleList().resize(1);
     ScShowMessageHandler() = [](const std::string&) {};

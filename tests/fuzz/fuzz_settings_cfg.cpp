@@ -27,6 +27,7 @@ void FuzzCfgRoundTrip(const std::string& Path, int32_t RecordType, std::span<con
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   static const std::string Path = FuzzInputFile(".cfg");
   FuzzWriteFile(Path, Data, Size);
   controller::ReadRecordType(Path);

@@ -7,6 +7,7 @@
 #include "viewer/settings_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   static const std::string Path = FuzzInputFile(".ini");
   FuzzWriteFile(Path, Data, Size);
   TSettingsIni Ini(Path);

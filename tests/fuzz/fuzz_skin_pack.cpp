@@ -2,9 +2,11 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "skin/core/skin_pack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   skin::TkcSkinConvertor c;
   c.PackedStream.assign(reinterpret_cast<const char*>(Data), Size);
   try {
