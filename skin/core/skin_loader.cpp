@@ -405,7 +405,9 @@ void ReadSectionRecord(TkGeneralData& g, FStr Str, FInt Int) {
   g.FadingIterations = Int("FADINGITERATIONS", 5);
   g.TextGlowColor = ColorToRGB(Int("GCOL", 0xFFFFFF));
   g.TextGlowSize = uint8_t(Int("GSIZE", 0));
-  g.States = Int("STATES", 3);
+  // A section has its normal state and up to MaxSectionStates in all; a count outside that (0,
+  // negative, or one no mask can have frames for) is brought to the nearest it can mean.
+  g.States = std::clamp<int32_t>(Int("STATES", 3), 1, MaxSectionStates);
   if (g.States >= 2) {
     g.HotColor = Int("HOTCOLOR", 0xFFFFFF);
     g.HotTransparency = Int("HOTTRANSPARENCY", 0);
