@@ -10,6 +10,8 @@
 #include "platform/display/headless.h"
 #include "platform/user/display_backend.h"
 
+FUZZ_FIELD_MUTATOR(FuzzMutateTextNumbers)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FuzzBudget Budget(Size);
   static const bool Screen = [] {

@@ -4,9 +4,12 @@
 #include <string>
 
 #include "classlib/streams.h"
+#include "fuzz/fuzz_mutators.h"
 #include "fuzz/fuzz_support.h"
 #include "png/png_chunks.h"
 #include "png/png_image.h"
+
+FUZZ_FIELD_MUTATOR(fuzz_png::Mutate)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FuzzBudget Budget(Size);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 inline std::string FuzzInputFile(const char* Extension) {
   return "fuzz-input-" + std::to_string(::getpid()) + Extension;
@@ -156,3 +159,120 @@ class FuzzBudget {
   int64_t FAllowedBytes = 0;
   long FStartKb = -1;
 };
+
+// --- mutations that know a format's numbers ---
+//
+// Byte mutations rarely turn a count, a length or a coordinate into the value that breaks a reader:
+// 0, ±1, a type's limits, ±1e308, NaN, Inf, a huge count. A target names its format's numeric fields
+// through one of the mutators below; LLVMFuzzerCustomMutator then makes half of the mutations byte
+// mutations (libFuzzer's, or the driver's) and half writes of such values into those fields:
+//
+//     FUZZ_FIELD_MUTATOR(FuzzMutateTextNumbers)     // numbers written as text (scripts, INI files ...)
+//     FUZZ_FIELD_MUTATOR(FuzzMutateBinaryIntegers)  // binary integers, at any offset and width
+//     FUZZ_FIELD_MUTATOR(MyFormatMutator)           // bool MyFormatMutator(std::string&, FuzzRandom&)
+//
+// A field mutator changes Data in place and returns false when Data has no field it knows.
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* Data, size_t Size, size_t MaxSize);
+
+class FuzzRandom {
+ public:
+  explicit FuzzRandom(uint32_t Seed) : FState(uint64_t(Seed) * 0x9E3779B97F4A7C15ull + 1) {}
+  uint32_t Next() {
+    FState ^= FState << 13;
+    FState ^= FState >> 7;
+    FState ^= FState << 17;
+    return uint32_t(FState >> 11);
+  }
+  size_t Below(size_t N) { return N == 0 ? 0 : size_t(Next()) % N; }
+  template <class T, size_t N>
+  const T& Pick(const T (&Items)[N]) {
+    return Items[Below(N)];
+  }
+
+ private:
+  uint64_t FState;
+};
+
+// An integer for a field of Bytes bytes (1, 2, 4 or 8): zero, ±1, the signed and unsigned limits of
+// that width and of the narrower ones, or their neighbours.
+inline uint64_t FuzzBoundaryInteger(FuzzRandom& R, unsigned Bytes) {
+  const unsigned Bits = 8 * (Bytes == 0 || Bytes > 8 ? 8 : Bytes);
+  const unsigned Width = 8u << R.Below(4);  // the limits of 8, 16, 32 or 64 bits
+  const unsigned W = Width < Bits ? Width : Bits;
+  const uint64_t Max = W == 64 ? ~uint64_t(0) : (uint64_t(1) << W) - 1;
+  const uint64_t SignedMax = Max >> 1;
+  const uint64_t Values[] = {0, 1, 2, Max, Max - 1, SignedMax, SignedMax + 1, SignedMax - 1, Max >> 4, 10, 100, 1000};
+  const int64_t Delta = int64_t(R.Below(3)) - 1;
+  uint64_t V = R.Pick(Values) + (R.Below(4) == 0 ? uint64_t(Delta) : 0);
+  if (Bits < 64) V &= (uint64_t(1) << Bits) - 1;
+  return V;
+}
+
+inline void FuzzPutInteger(std::string& Data, size_t Offset, unsigned Bytes, uint64_t Value, bool BigEndian) {
+  for (unsigned I = 0; I < Bytes && Offset + I < Data.size(); ++I)
+    Data[Offset + I] = char(Value >> (8 * (BigEndian ? Bytes - 1 - I : I)));
+}
+
+// Numbers as a text reader meets them: integer and real limits, overflows, NaN, Inf, exponents.
+inline const char* FuzzBoundaryNumberText(FuzzRandom& R) {
+  static const char* const Texts[] = {
+      "0", "-0", "1", "-1", "2", "255", "256", "-129", "32767", "-32768", "65535", "65536", "2147483647",
+      "-2147483648", "2147483648", "-2147483649", "4294967295", "4294967296", "9223372036854775807",
+      "-9223372036854775808", "18446744073709551616", "99999999999999999999999", "1e308", "-1e308", "1.7976931348623157e308",
+      "1e309", "-1e309", "4.9e-324", "1e-320", "NaN", "nan", "Inf", "-Inf", "INF", "1.5", "-0.5", "0x7FFFFFFF",
+      "$FFFFFFFF", "1E+2147483647"};
+  return R.Pick(Texts);
+}
+
+// Replaces one number of a text (a run of digits, with its sign, point and exponent) by a boundary
+// value; a text without numbers gets one at a random place.
+inline bool FuzzMutateTextNumbers(std::string& Data, FuzzRandom& R) {
+  std::vector<std::pair<size_t, size_t>> Numbers;
+  for (size_t I = 0; I < Data.size();) {
+    if (!std::isdigit(static_cast<unsigned char>(Data[I]))) {
+      ++I;
+      continue;
+    }
+    size_t Start = I, End = I;
+    if (Start > 0 && (Data[Start - 1] == '-' || Data[Start - 1] == '+')) --Start;
+    while (End < Data.size() && (std::isdigit(static_cast<unsigned char>(Data[End])) || Data[End] == '.' ||
+                                 ((Data[End] == 'e' || Data[End] == 'E') && End + 1 < Data.size() &&
+                                  (std::isdigit(static_cast<unsigned char>(Data[End + 1])) || Data[End + 1] == '-'))))
+      End += (Data[End] == 'e' || Data[End] == 'E') ? 2 : 1;
+    Numbers.emplace_back(Start, End - Start);
+    I = End;
+  }
+  const std::string Value = FuzzBoundaryNumberText(R);
+  if (Numbers.empty()) {
+    Data.insert(R.Below(Data.size() + 1), Value);
+  } else {
+    const auto& [At, Length] = Numbers[R.Below(Numbers.size())];
+    Data.replace(At, Length, Value);
+  }
+  return true;
+}
+
+// Writes a boundary integer of 1, 2, 4 or 8 bytes, in either byte order, at a random offset: for
+// binary formats whose fields are not told apart.
+inline bool FuzzMutateBinaryIntegers(std::string& Data, FuzzRandom& R) {
+  if (Data.empty()) return false;
+  const unsigned Bytes = 1u << R.Below(4);
+  FuzzPutInteger(Data, R.Below(Data.size()), Bytes, FuzzBoundaryInteger(R, Bytes), R.Below(2) == 0);
+  return true;
+}
+
+template <class FieldMutator>
+size_t FuzzMutateWith(uint8_t* Data, size_t Size, size_t MaxSize, unsigned Seed, FieldMutator&& Mutate) {
+  FuzzRandom R(Seed);
+  if (R.Below(2) == 0) return LLVMFuzzerMutate(Data, Size, MaxSize);
+  std::string D(reinterpret_cast<const char*>(Data), Size);
+  if (!Mutate(D, R) || D.size() > MaxSize) return LLVMFuzzerMutate(Data, Size, MaxSize);
+  std::memcpy(Data, D.data(), D.size());
+  return D.size();
+}
+
+#define FUZZ_FIELD_MUTATOR(Mutator)                                                                             \
+  extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* Data, size_t Size, size_t MaxSize, unsigned int Seed) { \
+    return FuzzMutateWith(Data, Size, MaxSize, Seed, Mutator);                                                  \
+  }
