@@ -150,9 +150,9 @@ TscValue TscOperatorNode::Eval() {
   switch (Code) {
     case opPlus:
       if (StrCat && L.IsString()) {
-        std::string Right = R.AsString();
-        ScCheckTextSize(L.RawString().size() + Right.size());
-        return TscValue(L.RawString() + Right);
+        std::string Tail = R.AsString();
+        ScCheckTextSize(L.RawString().size() + Tail.size());
+        return TscValue(L.RawString() + Tail);
       }
       if (L.Type() == varDouble && R.Type() == varDouble) return TscValue(L.RawDouble() + R.RawDouble());
       if (FastNum(L) && FastNum(R)) {
