@@ -164,13 +164,15 @@ int main(int argc, char** argv) {
   for (const auto& c : corpus) FuzzDriverRun(c);
   const long mutations = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 1000;
   FuzzDriverCorpus = &corpus;
+  // Read through a variable: the target may or may not define it (the declaration above is weak).
+  size_t (*volatile customMutator)(uint8_t*, size_t, size_t, unsigned int) = LLVMFuzzerCustomMutator;
   for (long i = 0; i < mutations; ++i) {
     std::string d = corpus[FuzzDriverRng() % corpus.size()];
-    if (LLVMFuzzerCustomMutator) {
+    if (customMutator) {
       // The target's own mutator (which may call LLVMFuzzerMutate below), with room to grow.
       const size_t size = d.size();
       d.resize(size + 65536);
-      d.resize(LLVMFuzzerCustomMutator(reinterpret_cast<uint8_t*>(d.data()), size, d.size(), FuzzDriverRng()));
+      d.resize(customMutator(reinterpret_cast<uint8_t*>(d.data()), size, d.size(), FuzzDriverRng()));
     } else {
       FuzzDriverMutateBytes(d);
     }

@@ -113,10 +113,11 @@ inline bool Mutate(std::string& D, FuzzRandom& R) {
       else FuzzPutInteger(D, C[0].Pos + 8 + 6 + Field, 1, FuzzBoundaryInteger(R, 1), true);
       break;
     }
-    case 2: {  // a compressed text that inflates to a length around the readers' bounds, or far past them
-      static const size_t Lengths[] = {0, 1, 65536, 7999999, 8000000, 8000001, size_t(1) << 24};
-      std::string Text = std::string("Comment") + '\0' + '\0' + fuzz_zlib::PackedRun(R.Pick(Lengths));
-      D.insert(Any.Pos, MakeChunk("zTXt", Text));
+    case 2: {  // compressed texts that inflate to lengths around the readers' bounds, or far past them
+      static const size_t Lengths[] = {0, 1, 65536, 3999999, 4000000, 7999999, 8000000, 8000001, size_t(1) << 24};
+      static const size_t Counts[] = {1, 1, 2, 3};
+      for (size_t I = R.Pick(Counts); I > 0; --I)
+        D.insert(Any.Pos, MakeChunk("zTXt", std::string("Comment") + '\0' + '\0' + fuzz_zlib::PackedRun(R.Pick(Lengths))));
       break;
     }
     case 3: {  // the filter type of one row of the image data
