@@ -13,10 +13,11 @@ using TscValue = Variant;
 // A host class as scripts see it: the class library's reflection record.
 using TscClassRef = TClassInfo;
 
-// The largest text a script may make and the most elements of one of its arrays (of 16 bytes each):
-// a script that asks for more stops with EOutOfMemory, a run-time error, before the memory is taken.
-inline constexpr size_t ScMaxTextBytes = size_t(64) << 20;
-inline constexpr uint64_t ScMaxArrayCount = uint64_t(ScMaxTextBytes) / sizeof(Variant);
+// The largest text a script may make (16 MB) and the most elements of one of its arrays (4 Mi, of 16
+// bytes each): a script that asks for more stops with EOutOfMemory, a run-time error, before the
+// memory is taken.
+inline constexpr size_t ScMaxTextBytes = size_t(16) << 20;
+inline constexpr uint64_t ScMaxArrayCount = uint64_t(1) << 22;
 // Raises EOutOfMemory when a text of Bytes bytes would pass ScMaxTextBytes.
 void ScCheckTextSize(size_t Bytes);
 

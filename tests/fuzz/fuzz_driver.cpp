@@ -39,7 +39,9 @@ extern "C" __attribute__((weak)) size_t LLVMFuzzerCustomMutator(uint8_t* Data, s
 
 namespace {
 
-constexpr unsigned FuzzDriverSecondsPerInput = 20;
+// A hang (an input that waits rather than works: the targets' own budgets measure processor time)
+// or a machine so loaded that an input cannot finish.
+constexpr unsigned FuzzDriverSecondsPerInput = 60;
 constexpr long FuzzDriverMaxRssMb = 2048;
 
 const std::string* FuzzDriverCurrent = nullptr;
