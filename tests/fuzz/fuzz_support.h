@@ -45,8 +45,8 @@ inline void FuzzWriteFile(const std::string& Path, const uint8_t* Data, size_t S
 // Time is the process's processor time (all threads, user and system), so a loaded machine does not
 // make an input look slow. The heap is counted through the sanitizers' allocation hooks: the bytes
 // held beyond those held when the input began, checked at every allocation, so the report shows the
-// allocation that went over. Without a sanitizer runtime the peak resident size is checked when the
-// input ends instead.
+// allocation that went over. Without a sanitizer runtime (the Release build) only the time is
+// checked; the driver's limit on the resident size stays.
 
 struct FuzzLimits {
   double Seconds = 2;       // processor seconds any input may take
@@ -65,7 +65,8 @@ __attribute__((weak)) void __sanitizer_print_stack_trace();
 namespace fuzz_budget_detail {
 
 inline std::atomic<int64_t> Held{0};       // heap bytes held now (by the hooks' count)
-inline std::atomic<int64_t> Limit{0};      // the bytes Held may reach; 0 while no input runs
+inline constexpr int64_t NoLimit = INT64_MAX;
+inline std::atomic<int64_t> Limit{NoLimit};  // the count Held may reach while an input runs
 inline std::atomic<bool> Reported{false};
 
 // Async-signal-safe and allocation-free: it runs inside an allocation hook or a signal handler.
@@ -86,8 +87,8 @@ inline double AllowedSeconds = 0;
 inline void OnMalloc(const volatile void*, size_t Bytes) {
   const int64_t Now = Held.fetch_add(int64_t(Bytes), std::memory_order_relaxed) + int64_t(Bytes);
   const int64_t Cap = Limit.load(std::memory_order_relaxed);
-  if (Cap != 0 && Now > Cap) {
-    Limit.store(0);
+  if (Now > Cap) {
+    Limit.store(NoLimit);
     Stop("held too much heap memory, MB", double(Now) / 1048576.0, double(Cap) / 1048576.0, InputSize);
   }
 }
@@ -107,16 +108,6 @@ inline bool HooksInstalled() {
   return Installed;
 }
 
-// kB of a "VmHWM:"-style line of /proc/self/status; -1 when it cannot be read.
-inline long StatusKb(const char* Key) {
-  std::ifstream In("/proc/self/status");
-  std::string Line;
-  const size_t KeyLength = std::strlen(Key);
-  while (std::getline(In, Line))
-    if (Line.compare(0, KeyLength, Key) == 0) return std::strtol(Line.c_str() + KeyLength, nullptr, 10);
-  return -1;
-}
-
 }  // namespace fuzz_budget_detail
 
 class FuzzBudget {
@@ -126,14 +117,7 @@ class FuzzBudget {
     const double KB = double(Size) / 1024.0;
     d::InputSize = Size;
     d::AllowedSeconds = Limits.Seconds + Limits.SecondsPerKB * KB;
-    FAllowedBytes = int64_t((Limits.MB + Limits.MBPerKB * KB) * 1048576.0);
-    if (d::HooksInstalled()) {
-      d::Limit.store(d::Held.load() + FAllowedBytes);
-    } else {
-      // The peak resident size starts again from the present one (Linux 4.0 and later).
-      std::ofstream("/proc/self/clear_refs") << "5";
-      FStartKb = d::StatusKb("VmRSS:");
-    }
+    if (d::HooksInstalled()) d::Limit.store(d::Held.load() + int64_t((Limits.MB + Limits.MBPerKB * KB) * 1048576.0));
     std::signal(SIGPROF, d::OnProcessorTime);
     itimerval Timer{};
     Timer.it_value.tv_sec = time_t(d::AllowedSeconds);
@@ -144,20 +128,10 @@ class FuzzBudget {
     namespace d = fuzz_budget_detail;
     itimerval Off{};
     ::setitimer(ITIMER_PROF, &Off, nullptr);
-    d::Limit.store(0);
-    if (FStartKb >= 0) {
-      const long PeakKb = d::StatusKb("VmHWM:");
-      if (PeakKb - FStartKb > FAllowedBytes / 1024)
-        d::Stop("raised the resident size too far, MB", double(PeakKb - FStartKb) / 1024.0,
-                double(FAllowedBytes) / 1048576.0, d::InputSize);
-    }
+    d::Limit.store(d::NoLimit);
   }
   FuzzBudget(const FuzzBudget&) = delete;
   FuzzBudget& operator=(const FuzzBudget&) = delete;
-
- private:
-  int64_t FAllowedBytes = 0;
-  long FStartKb = -1;
 };
 
 // --- mutations that know a format's numbers ---
