@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "controller/firmware_image.h"
+#include "fuzz/fuzz_mutators.h"
 #include "fuzz/fuzz_support.h"
+
+FUZZ_FIELD_MUTATOR(fuzz_intel_hex::Mutate)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FuzzBudget Budget(Size);

@@ -11,6 +11,8 @@
 #include "platform/display/headless.h"
 #include "platform/user/display_backend.h"
 
+FUZZ_FIELD_MUTATOR(FuzzMutateLayoutFields)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FuzzBudget Budget(Size);
   static const bool Screen = [] {
@@ -33,8 +35,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   delete Form;
   PumpMessagesUntilIdle();
   return 0;
-}
-
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* Data, size_t Size, size_t MaxSize, unsigned int Seed) {
-  return FuzzReportMutate(Data, Size, MaxSize, Seed, TFuzzFieldSyntax::LayoutProperties);
 }

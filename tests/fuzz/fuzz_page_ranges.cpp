@@ -10,6 +10,8 @@
 #include "fuzz/fuzz_support.h"
 #include "report/utils.h"
 
+FUZZ_FIELD_MUTATOR(FuzzMutatePageRanges)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FuzzBudget Budget(Size);
   if (Size == 0) return 0;
@@ -26,8 +28,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (size_t(List.Count()) > Pieces * size_t(std::max(Pages, 1)))
     FuzzFail(std::to_string(List.Count()) + " pages listed from " + std::to_string(Pieces) + " pieces");
   return 0;
-}
-
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* Data, size_t Size, size_t MaxSize, unsigned int Seed) {
-  return FuzzReportMutate(Data, Size, MaxSize, Seed, TFuzzFieldSyntax::PlainNumbers);
 }

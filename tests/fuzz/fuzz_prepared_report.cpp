@@ -9,6 +9,8 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_report_setup.h"
 
+FUZZ_FIELD_MUTATOR(FuzzMutateReportXml)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FuzzBudget Budget(Size);
   std::unique_ptr<TrptReport> Report = FuzzNewReport();
@@ -30,8 +32,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
   }
   return 0;
-}
-
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* Data, size_t Size, size_t MaxSize, unsigned int Seed) {
-  return FuzzReportMutate(Data, Size, MaxSize, Seed, TFuzzFieldSyntax::XmlAttributes);
 }

@@ -1,20 +1,17 @@
 #pragma once
-// Mutations that know where the report formats keep their numbers and texts. Byte mutations
-// seldom turn "18" into "1e308" or "2147483647", so values at the edges of what a number may
-// mean (the type's limits, ±1e308, values no number can stand for, counts and lengths far
-// beyond the input's size) are written into the fields themselves, beside libFuzzer's own
-// mutations. Each report target installs them as its LLVMFuzzerCustomMutator; the CTest driver
-// calls that as well.
+// Field mutators of the report formats, for FUZZ_FIELD_MUTATOR (fuzz_support.h). They know where
+// templates, prepared reports, form layouts and page ranges keep their numbers and texts, and
+// write into them the values at the edges of what a number may mean (the boundary numbers of
+// fuzz_support.h, and the report engine's own edges: the largest length it takes and the first it
+// refuses, the most columns and one more, a comma for the decimal point), or make a text field
+// far longer than its neighbours.
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
-// libFuzzer's own mutation of the bytes; absent in the driver build, which mutates bytes itself.
-extern "C" __attribute__((weak)) size_t LLVMFuzzerMutate(uint8_t* Data, size_t Size, size_t MaxSize);
+#include "fuzz/fuzz_support.h"
 
 // Where a format keeps its numbers and texts.
 enum class TFuzzFieldSyntax {
@@ -23,17 +20,10 @@ enum class TFuzzFieldSyntax {
   PlainNumbers,      // every run of digits (page ranges)
 };
 
-// Edge values of the numbers the report formats hold: integers at the limits of 8, 16, 32 and
-// 64 bits, reals at the limits of double and beyond long double's, texts that are no number, the
-// largest lengths and column counts the engine takes and the first it refuses.
-inline const std::vector<std::string>& FuzzEdgeNumbers() {
-  static const std::vector<std::string> Values = {
-      "0", "1", "-1", "255", "256", "32767", "-32768", "65535", "65536", "2147483647", "-2147483648",
-      "2147483648", "4294967295", "4294967296", "9223372036854775807", "-9223372036854775808",
-      "18446744073709551616", "1e308", "-1e308", "1.7976931348623157e308", "1e4000", "-1e4000", "4.9e-324",
-      "1e-4000", "NaN", "Inf", "-Inf", "0,0001", "1000000", "-1000000", "1000000,0001", "1000", "1001",
-      "99999999999999999999999999999"};
-  return Values;
+inline const char* FuzzReportEdgeNumber(FuzzRandom& R) {
+  static const char* const Edges[] = {"1000000", "-1000000", "1000000,0001", "999999,9999", "1000",
+                                      "1001",    "0,0001",   "-0,0001",      "2958466",     "-693594"};
+  return R.Below(2) ? R.Pick(Edges) : FuzzBoundaryNumberText(R);
 }
 
 // The spans (start, length) of the number fields of Text, and separately of its text fields.
@@ -42,7 +32,6 @@ struct TFuzzFields {
 };
 
 inline bool FuzzIsNumberText(const std::string& S) {
-  if (S.empty()) return false;
   bool Digit = false;
   for (char C : S) {
     if (C >= '0' && C <= '9') Digit = true;
@@ -92,50 +81,42 @@ inline TFuzzFields FuzzFindFields(const std::string& Text, TFuzzFieldSyntax Synt
   return F;
 }
 
-// One field mutation of Text: an edge number into a number field, or a text field made longer by
-// up to what MaxSize allows (one character repeated, or the text itself repeated). False when Text has no
-// field of the kind picked.
-inline bool FuzzMutateField(std::string& Text, size_t MaxSize, TFuzzFieldSyntax Syntax, std::mt19937& Rng) {
-  const TFuzzFields F = FuzzFindFields(Text, Syntax);
-  const bool WantText = !F.Texts.empty() && (F.Numbers.empty() || Rng() % 4 == 0);
-  if (WantText) {
-    const auto [Start, Length] = F.Texts[Rng() % F.Texts.size()];
-    if (Text.size() >= MaxSize) return false;
-    const size_t Room = 1 + Rng() % (MaxSize - Text.size());
-    std::string Long;
-    if (Length > 0 && Rng() % 2) {
-      const std::string Own = Text.substr(Start, Length);
-      while (Long.size() + Own.size() <= Room) Long += Own;
-    } else {
-      Long.assign(Room, "xW <1"[Rng() % 5]);
+// One to three field mutations of Text: an edge number into a number field, or a text field made
+// longer by up to 16 KB (one character repeated, or the text itself). False when Text has no field.
+inline bool FuzzMutateReportFields(std::string& Text, FuzzRandom& R, TFuzzFieldSyntax Syntax) {
+  bool Changed = false;
+  for (size_t Round = 1 + R.Below(3); Round > 0; --Round) {
+    const TFuzzFields F = FuzzFindFields(Text, Syntax);
+    if (!F.Texts.empty() && (F.Numbers.empty() || R.Below(4) == 0)) {
+      const auto [Start, Length] = F.Texts[R.Below(F.Texts.size())];
+      const size_t Room = 1 + R.Below(16384);
+      std::string Long;
+      if (Length > 0 && R.Below(2)) {
+        const std::string Own = Text.substr(Start, Length);
+        while (Long.size() + Own.size() <= Room) Long += Own;
+      } else {
+        Long.assign(Room, "xW <1"[R.Below(5)]);
+      }
+      Text.insert(Start, Long);
+      Changed = true;
+    } else if (!F.Numbers.empty()) {
+      const auto [Start, Length] = F.Numbers[R.Below(F.Numbers.size())];
+      std::string Value = FuzzReportEdgeNumber(R);
+      // Page ranges hold whole numbers without signs: the digits of the value only.
+      if (Syntax == TFuzzFieldSyntax::PlainNumbers) std::erase_if(Value, [](char C) { return C < '0' || C > '9'; });
+      Text.replace(Start, Length, Value.empty() ? "0" : Value);
+      Changed = true;
     }
-    Text.insert(Start, Long);
-    return true;
   }
-  if (F.Numbers.empty()) return false;
-  const auto [Start, Length] = F.Numbers[Rng() % F.Numbers.size()];
-  const std::vector<std::string>& Edges = FuzzEdgeNumbers();
-  std::string Value = Edges[Rng() % Edges.size()];
-  if (Syntax == TFuzzFieldSyntax::PlainNumbers) {
-    // Page ranges hold whole numbers only: the integer edges, and the signs kept out.
-    while (!Value.empty() && (Value[0] == '-' || Value.find_first_not_of("0123456789") != std::string::npos))
-      Value = Edges[Rng() % Edges.size()];
-  }
-  if (Text.size() - Length + Value.size() > MaxSize) return false;
-  Text.replace(Start, Length, Value);
-  return true;
+  return Changed;
 }
 
-// The custom mutator of a report target: every other call libFuzzer's byte mutation (when there
-// is one), the others one to three field mutations, falling back on the bytes when the input has
-// no field left to change.
-inline size_t FuzzReportMutate(uint8_t* Data, size_t Size, size_t MaxSize, unsigned Seed, TFuzzFieldSyntax Syntax) {
-  std::mt19937 Rng(Seed);
-  if (LLVMFuzzerMutate && Rng() % 2) return LLVMFuzzerMutate(Data, Size, MaxSize);
-  std::string Text(reinterpret_cast<const char*>(Data), Size);
-  bool Changed = false;
-  for (int I = 1 + int(Rng() % 3); I > 0; --I) Changed = FuzzMutateField(Text, MaxSize, Syntax, Rng) || Changed;
-  if (!Changed) return LLVMFuzzerMutate ? LLVMFuzzerMutate(Data, Size, MaxSize) : Size;
-  std::memcpy(Data, Text.data(), Text.size());
-  return Text.size();
+inline bool FuzzMutateReportXml(std::string& Data, FuzzRandom& R) {
+  return FuzzMutateReportFields(Data, R, TFuzzFieldSyntax::XmlAttributes);
+}
+inline bool FuzzMutateLayoutFields(std::string& Data, FuzzRandom& R) {
+  return FuzzMutateReportFields(Data, R, TFuzzFieldSyntax::LayoutProperties);
+}
+inline bool FuzzMutatePageRanges(std::string& Data, FuzzRandom& R) {
+  return FuzzMutateReportFields(Data, R, TFuzzFieldSyntax::PlainNumbers);
 }

@@ -10,6 +10,8 @@
 #include "fuzz/fuzz_report_setup.h"
 #include "script/script.h"
 
+FUZZ_FIELD_MUTATOR(FuzzMutateReportXml)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // Every record prints the template's objects again: each kilobyte may take half a second (a
   // text of a few kilobytes of expressions printed for eight records takes two under the sanitizers).
@@ -41,8 +43,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   };
   Report->Prepare();
   return 0;
-}
-
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* Data, size_t Size, size_t MaxSize, unsigned int Seed) {
-  return FuzzReportMutate(Data, Size, MaxSize, Seed, TFuzzFieldSyntax::XmlAttributes);
 }

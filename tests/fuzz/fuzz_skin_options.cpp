@@ -7,6 +7,8 @@
 #include "skin/core/skin_manager.h"
 #include "skin/core/skin_paint.h"
 
+FUZZ_FIELD_MUTATOR(FuzzMutateTextNumbers)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   FuzzBudget Budget(Size);
   static const std::string master = skin::EncodeBmp24(skin::TkBitmap32(64, 64, 0xFFFF00FFu));

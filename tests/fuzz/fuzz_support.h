@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 inline std::string FuzzInputFile(const char* Extension) {
   return "fuzz-input-" + std::to_string(::getpid()) + Extension;
@@ -42,8 +45,8 @@ inline void FuzzWriteFile(const std::string& Path, const uint8_t* Data, size_t S
 // Time is the process's processor time (all threads, user and system), so a loaded machine does not
 // make an input look slow. The heap is counted through the sanitizers' allocation hooks: the bytes
 // held beyond those held when the input began, checked at every allocation, so the report shows the
-// allocation that went over. Without a sanitizer runtime the peak resident size is checked when the
-// input ends instead.
+// allocation that went over. Without a sanitizer runtime (the Release build) only the time is
+// checked; the driver's limit on the resident size stays.
 
 struct FuzzLimits {
   double Seconds = 2;       // processor seconds any input may take
@@ -62,7 +65,8 @@ __attribute__((weak)) void __sanitizer_print_stack_trace();
 namespace fuzz_budget_detail {
 
 inline std::atomic<int64_t> Held{0};       // heap bytes held now (by the hooks' count)
-inline std::atomic<int64_t> Limit{0};      // the bytes Held may reach; 0 while no input runs
+inline constexpr int64_t NoLimit = INT64_MAX;
+inline std::atomic<int64_t> Limit{NoLimit};  // the count Held may reach while an input runs
 inline std::atomic<bool> Reported{false};
 
 // Async-signal-safe and allocation-free: it runs inside an allocation hook or a signal handler.
@@ -83,8 +87,8 @@ inline double AllowedSeconds = 0;
 inline void OnMalloc(const volatile void*, size_t Bytes) {
   const int64_t Now = Held.fetch_add(int64_t(Bytes), std::memory_order_relaxed) + int64_t(Bytes);
   const int64_t Cap = Limit.load(std::memory_order_relaxed);
-  if (Cap != 0 && Now > Cap) {
-    Limit.store(0);
+  if (Now > Cap) {
+    Limit.store(NoLimit);
     Stop("held too much heap memory, MB", double(Now) / 1048576.0, double(Cap) / 1048576.0, InputSize);
   }
 }
@@ -104,16 +108,6 @@ inline bool HooksInstalled() {
   return Installed;
 }
 
-// kB of a "VmHWM:"-style line of /proc/self/status; -1 when it cannot be read.
-inline long StatusKb(const char* Key) {
-  std::ifstream In("/proc/self/status");
-  std::string Line;
-  const size_t KeyLength = std::strlen(Key);
-  while (std::getline(In, Line))
-    if (Line.compare(0, KeyLength, Key) == 0) return std::strtol(Line.c_str() + KeyLength, nullptr, 10);
-  return -1;
-}
-
 }  // namespace fuzz_budget_detail
 
 class FuzzBudget {
@@ -123,14 +117,7 @@ class FuzzBudget {
     const double KB = double(Size) / 1024.0;
     d::InputSize = Size;
     d::AllowedSeconds = Limits.Seconds + Limits.SecondsPerKB * KB;
-    FAllowedBytes = int64_t((Limits.MB + Limits.MBPerKB * KB) * 1048576.0);
-    if (d::HooksInstalled()) {
-      d::Limit.store(d::Held.load() + FAllowedBytes);
-    } else {
-      // The peak resident size starts again from the present one (Linux 4.0 and later).
-      std::ofstream("/proc/self/clear_refs") << "5";
-      FStartKb = d::StatusKb("VmRSS:");
-    }
+    if (d::HooksInstalled()) d::Limit.store(d::Held.load() + int64_t((Limits.MB + Limits.MBPerKB * KB) * 1048576.0));
     std::signal(SIGPROF, d::OnProcessorTime);
     itimerval Timer{};
     Timer.it_value.tv_sec = time_t(d::AllowedSeconds);
@@ -141,18 +128,125 @@ class FuzzBudget {
     namespace d = fuzz_budget_detail;
     itimerval Off{};
     ::setitimer(ITIMER_PROF, &Off, nullptr);
-    d::Limit.store(0);
-    if (FStartKb >= 0) {
-      const long PeakKb = d::StatusKb("VmHWM:");
-      if (PeakKb - FStartKb > FAllowedBytes / 1024)
-        d::Stop("raised the resident size too far, MB", double(PeakKb - FStartKb) / 1024.0,
-                double(FAllowedBytes) / 1048576.0, d::InputSize);
-    }
+    d::Limit.store(d::NoLimit);
   }
   FuzzBudget(const FuzzBudget&) = delete;
   FuzzBudget& operator=(const FuzzBudget&) = delete;
+};
+
+// --- mutations that know a format's numbers ---
+//
+// Byte mutations rarely turn a count, a length or a coordinate into the value that breaks a reader:
+// 0, ±1, a type's limits, ±1e308, NaN, Inf, a huge count. A target names its format's numeric fields
+// through one of the mutators below; LLVMFuzzerCustomMutator then makes half of the mutations byte
+// mutations (libFuzzer's, or the driver's) and half writes of such values into those fields:
+//
+//     FUZZ_FIELD_MUTATOR(FuzzMutateTextNumbers)     // numbers written as text (scripts, INI files ...)
+//     FUZZ_FIELD_MUTATOR(FuzzMutateBinaryIntegers)  // binary integers, at any offset and width
+//     FUZZ_FIELD_MUTATOR(MyFormatMutator)           // bool MyFormatMutator(std::string&, FuzzRandom&)
+//
+// A field mutator changes Data in place and returns false when Data has no field it knows.
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* Data, size_t Size, size_t MaxSize);
+
+class FuzzRandom {
+ public:
+  explicit FuzzRandom(uint32_t Seed) : FState(uint64_t(Seed) * 0x9E3779B97F4A7C15ull + 1) {}
+  uint32_t Next() {
+    FState ^= FState << 13;
+    FState ^= FState >> 7;
+    FState ^= FState << 17;
+    return uint32_t(FState >> 11);
+  }
+  size_t Below(size_t N) { return N == 0 ? 0 : size_t(Next()) % N; }
+  template <class T, size_t N>
+  const T& Pick(const T (&Items)[N]) {
+    return Items[Below(N)];
+  }
 
  private:
-  int64_t FAllowedBytes = 0;
-  long FStartKb = -1;
+  uint64_t FState;
 };
+
+// An integer for a field of Bytes bytes (1, 2, 4 or 8): zero, ±1, the signed and unsigned limits of
+// that width and of the narrower ones, or their neighbours.
+inline uint64_t FuzzBoundaryInteger(FuzzRandom& R, unsigned Bytes) {
+  const unsigned Bits = 8 * (Bytes == 0 || Bytes > 8 ? 8 : Bytes);
+  const unsigned Width = 8u << R.Below(4);  // the limits of 8, 16, 32 or 64 bits
+  const unsigned W = Width < Bits ? Width : Bits;
+  const uint64_t Max = W == 64 ? ~uint64_t(0) : (uint64_t(1) << W) - 1;
+  const uint64_t SignedMax = Max >> 1;
+  const uint64_t Values[] = {0, 1, 2, Max, Max - 1, SignedMax, SignedMax + 1, SignedMax - 1, Max >> 4, 10, 100, 1000};
+  const int64_t Delta = int64_t(R.Below(3)) - 1;
+  uint64_t V = R.Pick(Values) + (R.Below(4) == 0 ? uint64_t(Delta) : 0);
+  if (Bits < 64) V &= (uint64_t(1) << Bits) - 1;
+  return V;
+}
+
+inline void FuzzPutInteger(std::string& Data, size_t Offset, unsigned Bytes, uint64_t Value, bool BigEndian) {
+  for (unsigned I = 0; I < Bytes && Offset + I < Data.size(); ++I)
+    Data[Offset + I] = char(Value >> (8 * (BigEndian ? Bytes - 1 - I : I)));
+}
+
+// Numbers as a text reader meets them: integer and real limits, overflows, NaN, Inf, exponents.
+inline const char* FuzzBoundaryNumberText(FuzzRandom& R) {
+  static const char* const Texts[] = {
+      "0", "-0", "1", "-1", "2", "255", "256", "-129", "32767", "-32768", "65535", "65536", "2147483647",
+      "-2147483648", "2147483648", "-2147483649", "4294967295", "4294967296", "9223372036854775807",
+      "-9223372036854775808", "18446744073709551616", "99999999999999999999999", "1e308", "-1e308", "1.7976931348623157e308",
+      "1e309", "-1e309", "4.9e-324", "1e-320", "NaN", "nan", "Inf", "-Inf", "INF", "1.5", "-0.5", "0x7FFFFFFF",
+      "$FFFFFFFF", "1E+2147483647"};
+  return R.Pick(Texts);
+}
+
+// Replaces one number of a text (a run of digits, with its sign, point and exponent) by a boundary
+// value; a text without numbers gets one at a random place.
+inline bool FuzzMutateTextNumbers(std::string& Data, FuzzRandom& R) {
+  std::vector<std::pair<size_t, size_t>> Numbers;
+  for (size_t I = 0; I < Data.size();) {
+    if (!std::isdigit(static_cast<unsigned char>(Data[I]))) {
+      ++I;
+      continue;
+    }
+    size_t Start = I, End = I;
+    if (Start > 0 && (Data[Start - 1] == '-' || Data[Start - 1] == '+')) --Start;
+    while (End < Data.size() && (std::isdigit(static_cast<unsigned char>(Data[End])) || Data[End] == '.' ||
+                                 ((Data[End] == 'e' || Data[End] == 'E') && End + 1 < Data.size() &&
+                                  (std::isdigit(static_cast<unsigned char>(Data[End + 1])) || Data[End + 1] == '-'))))
+      End += (Data[End] == 'e' || Data[End] == 'E') ? 2 : 1;
+    Numbers.emplace_back(Start, End - Start);
+    I = End;
+  }
+  const std::string Value = FuzzBoundaryNumberText(R);
+  if (Numbers.empty()) {
+    Data.insert(R.Below(Data.size() + 1), Value);
+  } else {
+    const auto& [At, Length] = Numbers[R.Below(Numbers.size())];
+    Data.replace(At, Length, Value);
+  }
+  return true;
+}
+
+// Writes a boundary integer of 1, 2, 4 or 8 bytes, in either byte order, at a random offset: for
+// binary formats whose fields are not told apart.
+inline bool FuzzMutateBinaryIntegers(std::string& Data, FuzzRandom& R) {
+  if (Data.empty()) return false;
+  const unsigned Bytes = 1u << R.Below(4);
+  FuzzPutInteger(Data, R.Below(Data.size()), Bytes, FuzzBoundaryInteger(R, Bytes), R.Below(2) == 0);
+  return true;
+}
+
+template <class FieldMutator>
+size_t FuzzMutateWith(uint8_t* Data, size_t Size, size_t MaxSize, unsigned Seed, FieldMutator&& Mutate) {
+  FuzzRandom R(Seed);
+  if (R.Below(2) == 0) return LLVMFuzzerMutate(Data, Size, MaxSize);
+  std::string D(reinterpret_cast<const char*>(Data), Size);
+  if (!Mutate(D, R) || D.size() > MaxSize) return LLVMFuzzerMutate(Data, Size, MaxSize);
+  std::memcpy(Data, D.data(), D.size());
+  return D.size();
+}
+
+#define FUZZ_FIELD_MUTATOR(Mutator)                                                                             \
+  extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* Data, size_t Size, size_t MaxSize, unsigned int Seed) { \
+    return FuzzMutateWith(Data, Size, MaxSize, Seed, Mutator);                                                  \
+  }
