@@ -519,25 +519,34 @@ size_t FlatIndex(const TArrBlock* A, std::initializer_list<int> Indices) {
   for (int I : Indices) {
     auto [Lo, Hi] = A->Bounds[K++];
     if (I < Lo || I > Hi) IndexError();
-    Flat = Flat * size_t(Hi - Lo + 1) + size_t(I - Lo);
+    Flat = Flat * size_t(int64_t(Hi) - Lo + 1) + size_t(int64_t(I) - Lo);
   }
   return Flat;
 }
 }  // namespace
 
-Variant VarArrayCreate(const std::vector<int>& Bounds, TVarType ElementType) {
+uint64_t VarArrayBoundsCount(const std::vector<int>& Bounds) {
   if (Bounds.empty() || Bounds.size() % 2) throw EVariantError("Invalid variant array bounds");
-  auto* A = new TArrBlock();
-  A->ElementType = ElementType == varUString || ElementType == varOleStr ? varString : ElementType;
-  size_t Count = 1;
+  // Lengths are counted in 64 bits (one dimension may span every integer) and the product stops
+  // growing once it passes the largest array, so no number of dimensions can wrap it round.
+  uint64_t Count = 1;
   for (size_t I = 0; I < Bounds.size(); I += 2) {
-    if (Bounds[I + 1] < Bounds[I] - 1) { delete A; throw EVariantError("Invalid variant array bounds"); }
-    A->Bounds.emplace_back(Bounds[I], Bounds[I + 1]);
-    Count *= size_t(int64_t(Bounds[I + 1]) - Bounds[I] + 1);
+    const int64_t Low = Bounds[I], High = Bounds[I + 1];
+    if (High < Low - 1) throw EVariantError("Invalid variant array bounds");
+    const uint64_t Length = uint64_t(High - Low + 1);
+    Count = Length != 0 && Count > VarArrayMaxCount / Length ? VarArrayMaxCount + 1 : Count * Length;
   }
-  if (Count > (size_t(1) << 28)) { delete A; throw EOutOfMemory("Out of memory"); }
+  return Count;
+}
+
+Variant VarArrayCreate(const std::vector<int>& Bounds, TVarType ElementType) {
+  const uint64_t Count = VarArrayBoundsCount(Bounds);
+  if (Count > VarArrayMaxCount) throw EVariantError("Error creating variant or safe array");
+  auto A = std::make_unique<TArrBlock>();
+  A->ElementType = ElementType == varUString || ElementType == varOleStr ? varString : ElementType;
+  for (size_t I = 0; I < Bounds.size(); I += 2) A->Bounds.emplace_back(Bounds[I], Bounds[I + 1]);
   A->Items.assign(Count, DefaultElement(A->ElementType));
-  return VariantAccess::MakeArray(A);
+  return VariantAccess::MakeArray(A.release());
 }
 
 Variant VarArrayCreate(std::initializer_list<int> Bounds, TVarType ElementType) {

@@ -259,7 +259,12 @@ std::string VarTypeAsText(TVarType Type);
 Variant VarFromDateTime(double DateTime);
 
 // Variant arrays. Bounds are (low, high) pairs, one per dimension; elements start Unassigned
-// (or zero of ElementType). Indices out of bounds raise EVariantError "Variant or safe array index out of bounds".
+// (or zero of ElementType). Indices out of bounds raise EVariantError "Variant or safe array index out of bounds";
+// an array of more than VarArrayMaxCount elements is not created (EVariantError "Error creating variant or safe array").
+inline constexpr uint64_t VarArrayMaxCount = uint64_t(1) << 28;
+// The number of elements the bounds give (above VarArrayMaxCount: VarArrayMaxCount + 1); bounds that are not
+// pairs or pairs whose high bound is below the low bound less one raise EVariantError.
+uint64_t VarArrayBoundsCount(const std::vector<int>& Bounds);
 Variant VarArrayCreate(std::initializer_list<int> Bounds, TVarType ElementType = varVariant);
 Variant VarArrayCreate(const std::vector<int>& Bounds, TVarType ElementType = varVariant);
 Variant VarArrayOf(std::initializer_list<Variant> Values);

@@ -159,7 +159,8 @@ std::unique_ptr<TChunk> NewChunkForType(TPngImage* Owner, const TChunkType& Type
 
 // --- text buffers ---
 
-bool InflateTextBuffer(const uint8_t* Input, size_t InputSize, std::string& Output, std::string& ErrorText) {
+bool InflateTextBuffer(const uint8_t* Input, size_t InputSize, std::string& Output, std::string& ErrorText,
+                       size_t Limit) {
   Output.clear();
   z_stream z{};
   if (inflateInit(&z) != Z_OK) {
@@ -178,7 +179,14 @@ bool InflateTextBuffer(const uint8_t* Input, size_t InputSize, std::string& Outp
       inflateEnd(&z);
       return false;
     }
-    Output.append(reinterpret_cast<char*>(window), sizeof window - z.avail_out);
+    const size_t produced = sizeof window - z.avail_out;
+    if (produced > Limit - Output.size()) {
+      ErrorText = TextInflateLimitText;
+      inflateEnd(&z);
+      Output.clear();
+      return false;
+    }
+    Output.append(reinterpret_cast<char*>(window), produced);
     if (r == Z_STREAM_END) break;
     if (z.avail_in == 0 && z.avail_out != 0) {  // the stream ends before the compressed text does
       ErrorText = ZlibErrorText(Z_BUF_ERROR);
@@ -289,7 +297,7 @@ bool ValidDepthForType(uint8_t ColourType, uint8_t BitDepth) {
 
 bool TChunkIHDR::ReadBody(TStream& Stream, const TChunkType& Type, uint32_t Size) {
   if (!TChunk::ReadBody(Stream, Type, Size)) return false;
-  if (ChunkDataSize() < 13) RaisePngError<EPngInvalidIHDR>(EPngInvalidIHDRText);
+  if (ChunkDataSize() != 13) RaisePngError<EPngInvalidIHDR>(EPngInvalidIHDRText);
   const uint8_t* d = ChunkData.data();
   Width = GetBE32(d);
   Height = GetBE32(d + 4);
@@ -299,8 +307,11 @@ bool TChunkIHDR::ReadBody(TStream& Stream, const TChunkType& Type, uint32_t Size
   FilterMethod = d[11];
   InterlaceMethod = d[12];
   if (Width > 65535 || Height > 65535) RaisePngError<EPNGSizeExceeds>(EPNGSizeExceedsText);
+  // An image has at least one pixel; a header without one is damaged.
+  if (Width == 0 || Height == 0) RaisePngError<EPngInvalidIHDR>(EPngInvalidIHDRText);
   if (CompressionMethod != 0) RaisePngError<EPNGUnknownCompression>(EPNGUnknownCompressionText);
   if (InterlaceMethod > 1) RaisePngError<EPNGUnknownInterlace>(EPNGUnknownInterlaceText);
+  if (FilterMethod != 0) RaisePngError<EPNGUnknownFilter>(EPNGUnknownFilterText);
   // Combinations the standard does not define have no storage layout and no row decoder.
   if (!ValidDepthForType(ColourType, BitDepth)) RaisePngError<EPngInvalidIHDR>(EPngInvalidIHDRText);
   FOwner->InterlaceMode = InterlaceMethod;
@@ -412,6 +423,12 @@ void TChunkIHDR::AssignChunk(const TChunk& Source) {
 bool TChunkPLTE::ReadBody(TStream& Stream, const TChunkType& Type, uint32_t Size) {
   if (!TChunk::ReadBody(Stream, Type, Size)) return false;
   if (Size % 3 != 0 || Size / 3 > 256) RaisePngError<EPNGInvalidPalette>(EPNGInvalidPaletteText);
+  // A palette belongs to colour images only, once, and a palette image's holds no more entries than
+  // its pixels can name.
+  const TChunkIHDR& h = HeaderChunk();
+  if (h.ColourType == 0 || h.ColourType == 4 || FOwner->ChunkList.FindChunk<TChunkPLTE>() != this ||
+      (h.ColourType == 3 && Size / 3 > (1u << h.BitDepth)))
+    RaisePngError<EPNGInvalidPalette>(EPNGInvalidPaletteText);
   PaletteCount = Size / 3;
   std::vector<png::TRGBQuad> pal(PaletteCount);
   const uint8_t* g = FOwner->GammaLookup;
@@ -458,6 +475,16 @@ uint32_t TChunkPLTE::PaletteEntry(uint32_t Index) const {
 bool TChunktRNS::ReadBody(TStream& Stream, const TChunkType& Type, uint32_t Size) {
   if (!TChunk::ReadBody(Stream, Type, Size)) return false;
   if (Size > 256) RaisePngError<EPNGInvalidPalette>(EPNGInvalidPaletteText);
+  // Transparency comes once, after the palette it completes, and fits the colour type: one grey
+  // sample, one RGB sample, or no more alphas than palette entries; images with alpha have none.
+  const TChunkIHDR& h = HeaderChunk();
+  const TChunkPLTE* palette = FOwner->ChunkList.FindChunk<TChunkPLTE>();
+  const bool fits = h.ColourType == 0   ? Size == 2
+                    : h.ColourType == 2 ? Size == 6
+                    : h.ColourType == 3 ? palette && Size <= palette->PaletteCount
+                                        : false;
+  if (!fits || FOwner->ChunkList.FindChunk<TChunktRNS>() != this)
+    RaisePngError<EPNGInvalidPalette>(EPNGInvalidPaletteText);
   AlphaValues.fill(255);
   if (Size > 0) std::memcpy(AlphaValues.data(), ChunkData.data(), Size);
   switch (HeaderChunk().ColourType) {
@@ -702,8 +729,12 @@ bool TChunkzTXt::ReadBody(TStream& Stream, const TChunkType& Type, uint32_t Size
   if (!nul || nul + 1 >= d + Size) return true;  // no compression method byte
   Keyword.assign(reinterpret_cast<const char*>(d), size_t(nul - d));
   if (nul[1] != 0) return true;
+  // The texts of one picture inflate to a bounded size together, so a few bytes cannot ask for
+  // gigabytes; a text past the bound stays compressed, as it came, like one that does not inflate.
   std::string text, error;
-  if (InflateTextBuffer(nul + 2, size_t(d + Size - (nul + 2)), text, error)) {
+  if (InflateTextBuffer(nul + 2, size_t(d + Size - (nul + 2)), text, error,
+                        TextInflateLimit - FOwner->InflatedTextBytes)) {
+    FOwner->InflatedTextBytes += text.size();
     Text = std::move(text);
     Decoded = true;
   }

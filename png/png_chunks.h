@@ -297,8 +297,14 @@ inline uint8_t PaethPick(int A, int B, int C) {
   return uint8_t(C);
 }
 
-// Whole-buffer zlib helpers of the compressed text chunk.
-bool InflateTextBuffer(const uint8_t* Input, size_t InputSize, std::string& Output, std::string& ErrorText);
+// Whole-buffer zlib helpers of the compressed text chunk. Inflating stops with an error when the
+// text would pass Limit bytes.
+bool InflateTextBuffer(const uint8_t* Input, size_t InputSize, std::string& Output, std::string& ErrorText,
+                       size_t Limit);
+// The bytes the compressed texts of one picture may inflate to, all together (libpng's bound of an
+// ancillary chunk).
+inline constexpr size_t TextInflateLimit = 8000000;
+inline constexpr const char* TextInflateLimitText = "text too long";
 bool DeflateTextBuffer(const uint8_t* Input, size_t InputSize, int Level, std::string& ErrorText, std::string& Output);
 
 }  // namespace png

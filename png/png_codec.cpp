@@ -81,11 +81,13 @@ void UnfilterWith(uint8_t Filter, uint8_t* Row, const uint8_t* Prev, size_t N) {
     case rfUp: UnUp(Row, Prev, N); break;
     case rfAverage: UnAverage<S>(Row, Prev, N); break;
     case rfPaeth: UnPaeth<S>(Row, Prev, N); break;
-    default: break;  // None, and unknown filter bytes leave the row as inflated
+    default: break;  // None
   }
 }
 
 void UnfilterRow(uint8_t Filter, uint8_t* Row, const uint8_t* Prev, size_t N, unsigned Stride) {
+  // Five filter types exist; a row naming another cannot be decoded, so the image is damaged.
+  if (Filter > rfPaeth) RaisePngError<EPNGUnknownFilter>(EPNGUnknownFilterText);
   switch (Stride) {
     case 1: UnfilterWith<1>(Filter, Row, Prev, N); break;
     case 2: UnfilterWith<2>(Filter, Row, Prev, N); break;
@@ -578,6 +580,9 @@ private:
 bool TChunkIDAT::ReadBody(TStream& Stream, const TChunkType& Type, uint32_t Size) {
   TChunkIHDR& h = HeaderChunk();
   TPngImage& img = *FOwner;
+  // The pixels of a palette image are indices into a palette that must have come before them.
+  if (h.ColourType == 3 && !img.ChunkList.FindChunk<TChunkPLTE>())
+    RaisePngError<EPNGInvalidPalette>(EPNGInvalidPaletteText);
   // A gamma chunk may have come between the header and the image data.
   if (h.UsesPalette && (h.ColourType == 0 || h.ColourType == 4)) h.PaletteToDibColours(h.GreyPalette(h.BitsPerPixel));
   uint32_t rowBytes = 0, stride = 0;

@@ -17,6 +17,7 @@ ORVALIN_PNG_EXCEPTION(EPngInvalidIHDR);
 ORVALIN_PNG_EXCEPTION(EPNGSizeExceeds);
 ORVALIN_PNG_EXCEPTION(EPNGUnknownCompression);
 ORVALIN_PNG_EXCEPTION(EPNGUnknownInterlace);
+ORVALIN_PNG_EXCEPTION(EPNGUnknownFilter);
 ORVALIN_PNG_EXCEPTION(EPNGInvalidPalette);
 ORVALIN_PNG_EXCEPTION(EPNGMissingMultipleIDAT);
 ORVALIN_PNG_EXCEPTION(EPNGZLIBError);
@@ -51,6 +52,8 @@ inline constexpr const char* EPNGUnknownCompressionText =
     "decoded.";
 inline constexpr const char* EPNGUnknownInterlaceText =
     "This \"Portable Network Graphics\" image uses an unknown interlace scheme which could not be decoded.";
+inline constexpr const char* EPNGUnknownFilterText =
+    "This \"Portable Network Graphics\" image uses an unknown filter which could not be decoded.";
 inline constexpr const char* EPNGInvalidPaletteText =
     "The \"Portable Network Graphics\" image contains an invalid palette.";
 inline constexpr const char* EPNGMissingMultipleIDATText =

@@ -27,6 +27,7 @@ bool TPngImage::GammaIsIdentity() const {
 void TPngImage::ResetImage() {
   ResetGammaTables();
   ChunkList.Clear();
+  InflatedTextBytes = 0;
 }
 
 // --- header access ---
@@ -91,6 +92,10 @@ void TPngImage::LoadFromStream(TStream& Stream) {
     uint32_t length = GetBE32(head);
     type = TChunkType(reinterpret_cast<const char*>(head + 4));
     if (n == 1 && !(type == TChunkType("IHDR"))) RaisePngError<EPNGIHDRNotFirst>(EPNGIHDRNotFirstText);
+    // One header; the palette and the transparency describe the image data, so they come before it.
+    if (n > 1 && type == TChunkType("IHDR")) RaisePngError<EPngInvalidIHDR>(EPngInvalidIHDRText);
+    if (hasIdat && (type == TChunkType("PLTE") || type == TChunkType("tRNS")))
+      RaisePngError<EPNGInvalidPalette>(EPNGInvalidPaletteText);
     // Lengths of 2^31 and more are not valid in a PNG stream; they cannot fit what is left of it either.
     if (length > 0x7FFFFFFFu) RaisePngError<EPngUnexpectedEnd>(EPngUnexpectedEndText);
     if (type == TChunkType("cHRM") || (type == TChunkType("IDAT") && hasIdat)) {

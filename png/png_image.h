@@ -96,6 +96,8 @@ public:
   uint8_t DeflateLevel = 7;
   uint8_t InterlaceMode = 0;
   TPNGList ChunkList;
+  // Bytes the compressed text chunks read since the last reset inflated to (bounded by TextInflateLimit).
+  size_t InflatedTextBytes = 0;
 
 private:
   uint32_t FIdatDataLimit = 65535;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "classlib/system.h"
+#include "classlib/typinfo.h"
 #include "report/dataset.h"
 #include "report/dmp.h"
 #include "report/printer.h"
@@ -89,6 +90,9 @@ void TrptReportPage::SetOrientation(TPrinterOrientation Value) {
 }
 
 void TrptReportPage::SetColumns(int32_t Value) {
+  if (Value > MaxPageColumns)
+    throw EPropertyConvertError("Invalid property value " + std::to_string(Value) + " for Columns (a page has at most " +
+                                std::to_string(MaxPageColumns) + ")");
   FColumns = Value;
   FColumnPositions->Clear();
   if (Value > 0) {

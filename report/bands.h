@@ -27,6 +27,10 @@ public:
 
 // TrptDuplexMode (dmNone ...) comes with the print options.
 
+// The most columns a page takes. Each has its position text in the page's ColumnPositions, made
+// when the count is set; 1000 columns on an A4 page are a fifth of a millimetre wide each.
+constexpr int32_t MaxPageColumns = 1000;
+
 class TrptReportPage : public TrptPage {
 public:
   explicit TrptReportPage(TComponent* AOwner);
@@ -47,6 +51,7 @@ public:
   long double PaperHeight() const { return FPaperHeight; }
   int32_t PaperSize() const { return FPaperSize; }
   int32_t Columns() const { return FColumns; }
+  // More than MaxPageColumns raises EPropertyConvertError and leaves the columns as they were.
   void SetColumns(int32_t Value);
   int32_t PageCount() const { return FPageCount; }
   void SetPageCount(int32_t Value) {

@@ -233,7 +233,27 @@ long double TrptDrawText::WidestLine() {
 
 void TrptDrawText::AppendLine(const std::u16string& S) { FLines.push_back(S); }
 
-void TrptDrawText::LayOutLines(const TWideStrings& Source) {
+bool TrptDrawText::Turned() const {
+  return (FRotation >= 90 && FRotation < 180) || (FRotation >= 270 && FRotation < 360) ||
+         (FRotation <= -90 && FRotation > -180) || (FRotation <= -270 && FRotation > -360);
+}
+
+size_t TrptDrawText::PaintableChars() const {
+  const long double Across = Turned() ? FUnscaledRect.Height() : FUnscaledRect.Width();
+  const long double PerLine = std::max<long double>((Across + std::fabs(FParagraphGap)) * MeasureScale, 0) + 2;
+  const long double Chars = PaintableLines() * PerLine;
+  return Chars < 1e15L ? size_t(Chars) : size_t(1e15L);
+}
+
+size_t TrptDrawText::PaintableLines() const {
+  const long double Depth = Turned() ? FUnscaledRect.Width() : FUnscaledRect.Height();
+  const long double Step = LineStep();
+  // A step of no height stacks every line at the top: then the depth in pixels bounds them instead.
+  const long double Lines = std::max<long double>(Step > 0 ? (Depth + 1) / Step : Depth + 1, 0) + 2;
+  return Lines < 1e9L ? size_t(Lines) : size_t(1e9L);
+}
+
+void TrptDrawText::LayOutLines(const TWideStrings& Source, bool ForPainting) {
   FSourceText.clear();
   FLines.clear();
   FFlags.clear();
@@ -242,11 +262,13 @@ void TrptDrawText::LayOutLines(const TWideStrings& Source) {
   TFont* F = FMeasure->Canvas()->Font();
   FTags.ResetTags(F->Color(), FontSize, F->Style());
   TFontStyles Saved = F->Style();
-  bool Turned = (FRotation >= 90 && FRotation < 180) || (FRotation >= 270 && FRotation < 360) ||
-                (FRotation <= -90 && FRotation > -180) || (FRotation <= -270 && FRotation > -360);
-  long double W = Turned ? FUnscaledRect.Height() : FUnscaledRect.Width();
-  for (int I = 0; I < Source.Count(); ++I) {
+  long double W = Turned() ? FUnscaledRect.Height() : FUnscaledRect.Width();
+  size_t Budget = ForPainting ? PaintableChars() : SIZE_MAX;
+  const size_t LineCap = ForPainting ? PaintableLines() : SIZE_MAX;
+  for (int I = 0; I < Source.Count() && Budget > 0 && FLines.size() < LineCap; ++I) {
     std::u16string Line = Source.Strings(I);
+    if (Line.size() > Budget) Line.resize(Budget);
+    Budget -= std::min(Budget, Line.size() + 1);
     if (Line.empty()) Line = u" ";
     FSourceText += Line;
     FSourceText += u"\r\n";

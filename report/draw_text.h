@@ -41,7 +41,18 @@ public:
   void ApplySpacing(long double ALineSpacing, long double ACharSpacing, long double AParagraphGap);
   void ApplyBounds(const TRect& AUnscaledRect, const TRect& ADeviceRect, long double AScaleX, long double AScaleY,
                    long double APrinterScale);
-  void LayOutLines(const TWideStrings& Source);
+  // Breaks Source into output lines for the rectangle of ApplyBounds. For painting, only the part
+  // of the text the rectangle can show is laid out (PaintableChars), so a text costs what its
+  // rectangle shows, however long it is.
+  void LayOutLines(const TWideStrings& Source, bool ForPainting = false);
+  // The output lines the rectangle can show: its depth over the line step, and two more for the
+  // line it cuts and the one that decides the last break.
+  size_t PaintableLines() const;
+  // The characters (a line break counting one) that can reach those lines: every character
+  // advances at least one measuring pixel, so an output line holds at most its width in those
+  // pixels. The lines laid out from that much of a text are the lines laid out from all of it, as
+  // far as the rectangle shows them (top-aligned).
+  size_t PaintableChars() const;
   void MarkParagraphContinuation(bool FirstContinues, bool LastContinues);
 
   long double LineStep() const;
@@ -64,6 +75,8 @@ public:
   int32_t FontSize = 10;
 
 private:
+  // Whether the rotation turns lines to run up or down the rectangle.
+  bool Turned() const;
   void WrapLine(std::u16string S, int32_t Full, int32_t CharSp, int32_t First);
   void AppendLine(const std::u16string& S);
   // Advances of Line (tags of line TagLine) on Canvas into Out; with Cumulative each entry holds

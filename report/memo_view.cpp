@@ -153,7 +153,7 @@ void TrptCustomMemoView::ApplyFontOptionsSpacing(TrptDrawText& D) {
 }
 
 void TrptCustomMemoView::PrepareDrawText(TCanvas* ACanvas, long double AScaleX, long double AScaleY,
-                                         long double AOffsetX, long double AOffsetY) {
+                                         long double AOffsetX, long double AOffsetY, bool ForPainting) {
   TrptDrawText& D = Engine();
   ApplyFontOptionsSpacing(D);
   if (AutoWidth && !DesignerMode) {
@@ -174,7 +174,7 @@ void TrptCustomMemoView::PrepareDrawText(TCanvas* ACanvas, long double AScaleX, 
   CalcDrawRect(ACanvas, 1, 1, 0, 0);
   if (!PrintingNow) PrinterScale = 1;
   D.ApplyBounds(TextArea, Device, AScaleX, AScaleY, PrinterScale);
-  D.LayOutLines(*FMemo);
+  D.LayOutLines(*FMemo, ForPainting);
   D.MarkParagraphContinuation(FirstParaBreak, LastParaBreak);
 }
 
@@ -186,7 +186,7 @@ void TrptCustomMemoView::RenderTo(TCanvas* ACanvas, long double AScaleX, long do
     FMemo->SetText(U16("[" + DataSetName() + ".\"" + DataField + "\"]"));
   TColorRestore KeepColor(Color);
   TDrawTextSection Lock;
-  PrepareDrawText(ACanvas, AScaleX, AScaleY, AOffsetX, AOffsetY);
+  PrepareDrawText(ACanvas, AScaleX, AScaleY, AOffsetX, AOffsetY, true);
   TrptStretcheable::RenderTo(ACanvas, AScaleX, AScaleY, AOffsetX, AOffsetY);
   TrptDrawText& D = Engine();
   if (Underlines && FRotation == 0) {

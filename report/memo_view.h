@@ -117,8 +117,9 @@ public:
 protected:
   bool WidthFollowsText() const override { return AutoWidth; }
   TrptDrawText& Engine() const;
+  // ForPainting lays out only what the text area shows (TrptDrawText::LayOutLines).
   void PrepareDrawText(TCanvas* Canvas, long double ScaleX, long double ScaleY, long double OffsetX,
-                       long double OffsetY);
+                       long double OffsetY, bool ForPainting = false);
   void ApplyFontOptionsSpacing(TrptDrawText& D);
   void ExpandExpressions();
 

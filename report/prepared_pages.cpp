@@ -70,6 +70,7 @@ void TrptPreviewPages::ClearPageCache() { FPageCache.clear(); }
 void TrptPreviewPages::Clear() {
   ClearPageCache();
   FSourcePages.clear();
+  FFirstReadError.clear();
   FDocument.Clear();
   FDocument.Root()->Name = "preparedreport";
   Outline = std::make_unique<TrptOutline>(this, FDocument.Root(), [this] { return OpenPageIndex; });
@@ -268,6 +269,11 @@ void TrptPreviewPages::BuildObjects(TrptXMLItem* Element, TrptComponent* Parent)
     }
     if (Built) BuildObjects(E, Built);
   }
+  NoteReadErrors(S);
+}
+
+void TrptPreviewPages::NoteReadErrors(const TrptXMLSerializer& S) {
+  if (FFirstReadError.empty() && S.Errors.Count() > 0) FFirstReadError = S.Errors.Strings(0);
 }
 
 TrptComponent* TrptPreviewPages::GetPage(int Index) {
@@ -285,6 +291,7 @@ TrptComponent* TrptPreviewPages::GetPage(int Index) {
     TrptXMLSerializer S(nullptr);
     Page.reset(dynamic_cast<TrptComponent*>(FindClass(E->Name)->CreateInstance(nullptr)));
     S.ReadRootComponent(Page.get(), E);
+    NoteReadErrors(S);
   } else {
     int Source = StrToIntDef(E->Name.substr(4, 5), -1);
     if (Source < 0 || Source >= int(FSourcePages.size()))
@@ -546,6 +553,7 @@ void TrptPreviewPages::ReadSections() {
       if (!Page) throw Exception("Not a report page: " + SP->Items(K)->Name);
       TrptXMLSerializer S(nullptr);
       S.ReadRootComponent(Page.get(), SP->Items(K));
+      NoteReadErrors(S);
       TrptXMLSerializer T(nullptr);
       VisitTree(Page.get(), [&](TrptComponent* O) {
         std::string Source = "Page" + IntToStr(K) + "." + O->Name();
@@ -579,6 +587,7 @@ void TrptPreviewPages::LoadFromStream(TStream& Stream, bool OnDemand) {
           Probe.GetPage(I);
           Probe.ClearPageCache();
         }
+        if (!Probe.FFirstReadError.empty()) throw Exception(Probe.FFirstReadError);
       } catch (const std::exception& E) {
         throw Exception(std::string("The prepared report is damaged: ") + E.what());
       }

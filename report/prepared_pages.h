@@ -15,6 +15,7 @@
 #include "report/xml_document.h"
 
 class TrptReportPage;
+class TrptXMLSerializer;
 class TrptExportFilter;
 class TStringList;
 
@@ -115,6 +116,11 @@ private:
   void RegisterCopy(TrptComponent* Template, TrptComponent* Copy, int SourceIndex);
   TrptComponent* SourceOfElement(const TrptXMLItem* E) const;
   void ReadSections();
+
+  // The first value a serializer refused while the document was read or a page built (a number
+  // beyond a page's scale, say); opening a file checks it, so such a file is refused whole.
+  void NoteReadErrors(const TrptXMLSerializer& S);
+  std::string FFirstReadError;
 
   TrptXMLDocument FDocument;
   std::vector<std::unique_ptr<TrptReportPage>> FSourcePages;

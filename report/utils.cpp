@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -169,6 +170,15 @@ long double TextToFloat(const std::string& Text) {
   long double V = 0;
   if (!TryStrToFloat(T, V, FormatSettings))
     throw EConvertError(Format("'%s' is not a valid floating point value", {Text}));
+  return V;
+}
+
+long double ReportRealFromText(const std::string& Text, const std::string& Name, bool Length) {
+  // Days from 1899-12-30 to 0001-01-01 and to the day after 9999-12-31.
+  constexpr long double FirstDate = -693593, EndOfLastDate = 2958466;
+  const long double V = TextToFloat(Text);
+  const bool Valid = Length ? std::fabs(V) <= MaxReportExtent : V >= FirstDate && V < EndOfLastDate;
+  if (!Valid) throw EPropertyConvertError("Invalid property value " + Text + " for " + Name);
   return V;
 }
 

@@ -56,6 +56,16 @@ std::string ComponentPath(TComponent* Root, TComponent* Ref);
 void SplitByChar(const std::string& Text, TStrings& List, char Delimiter);
 // "," and "." both stand for the decimal separator, blanks are ignored; EConvertError otherwise.
 long double TextToFloat(const std::string& Text);
+// The largest length a report file may give: a position, size, gap, spacing or frame width in
+// report units, or a paper size or margin in millimetres. 1,000,000 is the room the engine gives an
+// endless page (about 264 m); beyond it a length means nothing on paper, and the layout's and the
+// drawing's arithmetic would lose the page's scale (a band split over pages, rounding to pixels).
+constexpr long double MaxReportExtent = 1000000;
+// A real of a report file for the property Name, read with TextToFloat: a length (Length) lies
+// within +-MaxReportExtent, any other real (the dates of the report's options) between 0001-01-01
+// and the end of 9999-12-31. Anything else raises EPropertyConvertError
+// "Invalid property value <Text> for <Name>".
+long double ReportRealFromText(const std::string& Text, const std::string& Name, bool Length);
 // A whole number as an integer ("12"), anything else with two decimals ("2.50").
 std::string FloatToText(long double Value);
 // "1,3,5-12" to 1, 3, 5, 6, ... 12 as decimal texts; "5-" runs to PageCount. Ranges are clipped to

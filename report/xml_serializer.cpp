@@ -256,10 +256,10 @@ void TrptXMLSerializer::ApplyAttribute(TObject* Obj, const std::string& FullName
   auto* C = dynamic_cast<TrptComponent*>(Obj);
   if (C && Name.size() == 1) {
     switch (Name[0]) {
-      case 'l': C->SetLeft(TextToFloat(Value)); return;
-      case 't': C->SetTop(TextToFloat(Value)); return;
-      case 'w': C->SetWidth(TextToFloat(Value)); return;
-      case 'h': C->SetHeight(TextToFloat(Value)); return;
+      case 'l': C->SetLeft(ReportRealFromText(Value, FullName, true)); return;
+      case 't': C->SetTop(ReportRealFromText(Value, FullName, true)); return;
+      case 'w': C->SetWidth(ReportRealFromText(Value, FullName, true)); return;
+      case 'h': C->SetHeight(ReportRealFromText(Value, FullName, true)); return;
       case 'u': case 'x':
         // Text of text objects; inside the program every text is UTF-8 either way.
         if (TWideStrings* Lines = C->TextLines()) Lines->SetText(Utf8ToUtf16(XmlUnescape(Value)));
@@ -312,7 +312,8 @@ void TrptXMLSerializer::ApplyAttribute(TObject* Obj, const std::string& FullName
       break;
     }
     case TTypeKind::tkFloat:
-      P->Set(Obj, Variant(TextToFloat(Value)));
+      // The engine's reals of extended precision are its lengths; its doubles are dates.
+      P->Set(Obj, Variant(ReportRealFromText(Value, FullName, P->TypeName == "Extended")));
       break;
     case TTypeKind::tkString:
       // Text inside the program is UTF-8 already; it is stored as it stands.

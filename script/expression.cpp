@@ -149,7 +149,11 @@ TscValue TscOperatorNode::Eval() {
   TscValue R = Right ? Right->Eval() : Variant::MakeNull();
   switch (Code) {
     case opPlus:
-      if (StrCat && L.IsString()) return TscValue(L.RawString() + R.AsString());
+      if (StrCat && L.IsString()) {
+        std::string Tail = R.AsString();
+        ScCheckTextSize(L.RawString().size() + Tail.size());
+        return TscValue(L.RawString() + Tail);
+      }
       if (L.Type() == varDouble && R.Type() == varDouble) return TscValue(L.RawDouble() + R.RawDouble());
       if (FastNum(L) && FastNum(R)) {
         if (L.Type() == varInteger && R.Type() == varInteger) {

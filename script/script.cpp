@@ -1,6 +1,7 @@
 #include "script/script.h"
 
 #include <algorithm>
+#include <new>
 
 #include "classlib/persistent.h"
 #include "classlib/sysutils.h"
@@ -154,7 +155,12 @@ void TscScript::Execute() {
   } catch (...) {
     ClearRunState();
     BreakRequested = ContinueRequested = false;
-    throw;
+    // Memory the machine could not give to a script's values ends the script, not the program.
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory("Out of memory");
+    }
   }
   ClearRunState();
   BreakRequested = ContinueRequested = false;

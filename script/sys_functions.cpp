@@ -272,6 +272,7 @@ TscValue TscSysFunctions::Str(const std::string& N, TscMethodHelper* M) {
     int64_t Len = int64_t(Utf8Length(S));
     if (P < 1) P = 1;
     if (P > Len + 1) P = Len + 1;
+    ScCheckTextSize(S.size() + Sub.size());
     S.insert(Utf8Offset(S, size_t(P - 1)), Sub);
     M->SetParamValue(1, TscValue(S));
     return TscValue(int32_t(0));
@@ -329,8 +330,12 @@ TscValue TscSysFunctions::Str(const std::string& N, TscMethodHelper* M) {
     } else {
       std::string T = S.AsString();
       size_t Len = Utf8Length(T);
-      if (size_t(L) <= Len) T = T.substr(0, Utf8Offset(T, size_t(L)));
-      else T.append(size_t(L) - Len, ' ');
+      if (size_t(L) <= Len) {
+        T = T.substr(0, Utf8Offset(T, size_t(L)));
+      } else {
+        ScCheckTextSize(T.size() + (size_t(L) - Len));
+        T.append(size_t(L) - Len, ' ');
+      }
       M->SetParamValue(0, TscValue(T));
     }
     return TscValue(int32_t(0));
@@ -406,7 +411,8 @@ TscValue TscSysFunctions::Other(const std::string& N, TscMethodHelper* M) {
     TscValue B = Arg(M, 0);
     if (!B.IsArray()) throw EVariantError("Invalid variant array bounds");
     std::vector<int> Bounds;
-    for (int I = VarArrayLowBound(B, 1); I <= VarArrayHighBound(B, 1); ++I) Bounds.push_back(B.GetElement({I}).AsInteger());
+    for (int64_t I = VarArrayLowBound(B, 1); I <= VarArrayHighBound(B, 1); ++I)
+      Bounds.push_back(B.GetElement({int(I)}).AsInteger());
     if (Bounds.empty() || Bounds.size() % 2) throw EVariantError("Invalid variant array bounds");
     // The element type: elements start as its empty value and keep it.
     int32_t Typ = M->ParamCount() > 1 ? Arg(M, 1).AsInteger() : varVariant;
@@ -415,7 +421,7 @@ TscValue TscSysFunctions::Other(const std::string& N, TscMethodHelper* M) {
                                     varLongWord, varInt64,   varString,   varUString};
     if (std::find(std::begin(Known), std::end(Known), Typ) == std::end(Known))
       throw EVariantError("Invalid variant type");
-    return VarArrayCreate(Bounds, TVarType(Typ));
+    return ScArrayOfBounds(Bounds, TVarType(Typ));
   }
   if (N == "VARTYPE") return TscValue(int32_t(Arg(M, 0).Type() & 0xFFFF));
   return TscValue(int32_t(0));

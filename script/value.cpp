@@ -4,13 +4,31 @@
 
 #include "classlib/sysutils.h"
 
+namespace {
+
+[[noreturn]] void ScOutOfMemory(const char* What, uint64_t Limit, const char* Unit) {
+  throw EOutOfMemory("Out of memory: a script may make no " + std::string(What) + " of more than " +
+                     std::to_string(Limit) + " " + Unit);
+}
+
+}  // namespace
+
+Variant ScArrayOfBounds(const std::vector<int>& Bounds, TVarType ElementType) {
+  if (VarArrayBoundsCount(Bounds) > ScMaxArrayCount) ScOutOfMemory("array", ScMaxArrayCount, "elements");
+  return VarArrayCreate(Bounds, ElementType);
+}
+
+void ScCheckTextSize(size_t Bytes) {
+  if (Bytes > ScMaxTextBytes) ScOutOfMemory("text", ScMaxTextBytes, "bytes");
+}
+
 Variant ScArrayCreate(const std::vector<int32_t>& Low, const std::vector<int32_t>& High) {
   std::vector<int> Bounds;
   for (size_t D = 0; D < Low.size(); ++D) {
     Bounds.push_back(Low[D]);
     Bounds.push_back(High[D]);
   }
-  return VarArrayCreate(Bounds);
+  return ScArrayOfBounds(Bounds);
 }
 
 Variant ScArrayGet(const Variant& A, const int32_t* I, size_t Count) {
@@ -34,8 +52,8 @@ void ScArrayPut(Variant& A, const int32_t* I, size_t Count, const Variant& V) {
 void ScArrayRedim(Variant& A, int32_t NewHigh) {
   if (!A.IsArray() || VarArrayDimCount(A) != 1) throw EVariantError("Invalid variant array bounds");
   int32_t Lo = VarArrayLowBound(A, 1), Hi = VarArrayHighBound(A, 1);
-  if (NewHigh < Lo - 1) NewHigh = Lo - 1;
-  Variant R = VarArrayCreate({Lo, NewHigh});
+  if (NewHigh < Lo) NewHigh = Lo - 1;  // empty (Lo cannot be the lowest integer here)
+  Variant R = ScArrayOfBounds({Lo, NewHigh});
   for (int32_t I = Lo; I <= std::min(Hi, NewHigh); ++I) R.PutElement({I}, A.GetElement({I}));
   A = R;
 }
@@ -52,7 +70,12 @@ TObject* ScObject(const Variant& V) {
   return V.AsObject();
 }
 
-Variant ScAdd(const Variant& L, const Variant& R) { return L + R; }
+Variant ScAdd(const Variant& L, const Variant& R) {
+  if (L.IsString() && R.IsString()) ScCheckTextSize(L.RawString().size() + R.RawString().size());
+  Variant Sum = L + R;
+  if (Sum.IsString()) ScCheckTextSize(Sum.RawString().size());
+  return Sum;
+}
 Variant ScSub(const Variant& L, const Variant& R) { return L - R; }
 Variant ScMul(const Variant& L, const Variant& R) { return L * R; }
 Variant ScDivFloat(const Variant& L, const Variant& R) { return L / R; }

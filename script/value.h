@@ -13,6 +13,16 @@ using TscValue = Variant;
 // A host class as scripts see it: the class library's reflection record.
 using TscClassRef = TClassInfo;
 
+// The largest text a script may make (16 MB) and the most elements of one of its arrays (4 Mi, of 16
+// bytes each): a script that asks for more stops with EOutOfMemory, a run-time error, before the
+// memory is taken.
+inline constexpr size_t ScMaxTextBytes = size_t(16) << 20;
+inline constexpr uint64_t ScMaxArrayCount = uint64_t(1) << 22;
+// Raises EOutOfMemory when a text of Bytes bytes would pass ScMaxTextBytes.
+void ScCheckTextSize(size_t Bytes);
+
+// VarArrayCreate within ScMaxArrayCount.
+Variant ScArrayOfBounds(const std::vector<int>& Bounds, TVarType ElementType = varVariant);
 // A variant array with the given (low, high) bounds per dimension; elements Unassigned.
 Variant ScArrayCreate(const std::vector<int32_t>& Low, const std::vector<int32_t>& High);
 Variant ScArrayGet(const Variant& A, const int32_t* Index, size_t Count);

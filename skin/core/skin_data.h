@@ -44,6 +44,10 @@ struct TkGenState {
   int32_t Transparency = 0;
 };
 
+// The most states a section can have: a state stands for one frame of a border mask, and states
+// beyond a mask's frames paint its last frame.
+inline constexpr int32_t MaxSectionStates = 16;
+
 struct TkGeneralData {
   std::string ParentClass;
   std::string SectionName;

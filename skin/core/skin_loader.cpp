@@ -207,8 +207,9 @@ bool ParseImageValue(TLoad& L, const std::string& Section, const std::string& Ke
     m.KeyName = AsciiUpperCase(Key);
     const std::string rect = ExtractWord(2, V, " ()"), frames = ExtractWord(3, V, " ()");
     auto part = [](const std::string& S, int i) { return ExtractWord(i, S, ","); };
-    m.SourceRect = TRect(StrToIntDef(part(rect, 1), 0), StrToIntDef(part(rect, 2), 0), StrToIntDef(part(rect, 3), 0),
-                         StrToIntDef(part(rect, 4), 0));
+    // Coordinates take the range of the fixed form's four characters, so the painters' sums stay small.
+    auto coordinate = [&](int i) { return std::clamp(StrToIntDef(part(rect, i), 0), -999, 9999); };
+    m.SourceRect = TRect(coordinate(1), coordinate(2), coordinate(3), coordinate(4));
     const int f = StrToIntDef(part(frames, 1), 0), r = StrToIntDef(part(frames, 2), -1);
     m.FrameCount = int16_t(f < 1 ? 1 : f);
     m.MaskRows = int16_t(r < 0 ? 0 : r);
@@ -405,7 +406,9 @@ void ReadSectionRecord(TkGeneralData& g, FStr Str, FInt Int) {
   g.FadingIterations = Int("FADINGITERATIONS", 5);
   g.TextGlowColor = ColorToRGB(Int("GCOL", 0xFFFFFF));
   g.TextGlowSize = uint8_t(Int("GSIZE", 0));
-  g.States = Int("STATES", 3);
+  // A section has its normal state and up to MaxSectionStates in all; a count outside that (0,
+  // negative, or one no mask can have frames for) is brought to the nearest it can mean.
+  g.States = std::clamp<int32_t>(Int("STATES", 3), 1, MaxSectionStates);
   if (g.States >= 2) {
     g.HotColor = Int("HOTCOLOR", 0xFFFFFF);
     g.HotTransparency = Int("HOTTRANSPARENCY", 0);
@@ -423,6 +426,10 @@ void ReadSectionRecord(TkGeneralData& g, FStr Str, FInt Int) {
     g.HotFontColor = {0, 0, 0, 0, 0};
     g.HotTextGlowColor = 0;
   }
+  // Percentages mean 0 to 100; the painters add and scale them.
+  for (int32_t* Percent : {&g.Transparency, &g.GradientPercent, &g.ImagePercent, &g.HotTransparency,
+                           &g.HotGradientPercent, &g.HotImagePercent})
+    *Percent = std::clamp(*Percent, 0, 100);
   FillStates(g);
 }
 

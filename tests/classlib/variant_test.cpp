@@ -1,6 +1,8 @@
 // Variant arithmetic, comparison and conversion rules, and variant arrays.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "classlib/variant.h"
 
 namespace {
@@ -201,6 +203,46 @@ TEST(Variant, Arrays) {
   EXPECT_EQ(L[0][1].AsString(), "a");
   EXPECT_THROW(VarArrayCreate({3, 1}), EVariantError);
   EXPECT_THROW(VarArrayLowBound(Variant(1), 1), EVariantError);
+}
+
+// Bounds at the ends of the integer range, and products of dimensions that would wrap a 64-bit
+// count, are counted exactly; arrays past VarArrayMaxCount elements are refused before any memory
+// is taken.
+TEST(Variant, ArrayBoundsAtTheIntegerLimits) {
+  constexpr int Min = std::numeric_limits<int>::min(), Max = std::numeric_limits<int>::max();
+  const uint64_t Refused = VarArrayMaxCount + 1;
+  struct {
+    std::vector<int> Bounds;
+    uint64_t Count;  // Refused: VarArrayCreate raises
+  } cases[] = {
+      {{Min, Max}, Refused},
+      {{Min, Min}, 1},
+      {{Max, Max}, 1},
+      {{Min + 1, Min}, 0},
+      {{Min, Max, 0, -1}, 0},
+      {{0, int(VarArrayMaxCount)}, Refused},
+      {{0, 1 << 14, 0, (1 << 14) - 1}, Refused},
+      {{0, (1 << 14) - 1, 0, (1 << 14) - 1}, VarArrayMaxCount},
+      {{0, 65535, 0, 65535, 0, 65535, 0, 65535}, Refused},  // 2^64 elements
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VarArrayBoundsCount(c.Bounds), c.Count) << c.Bounds[0] << ".." << c.Bounds[1];
+    if (c.Count == Refused) {
+      EXPECT_THROW(VarArrayCreate(c.Bounds), EVariantError);
+    } else if (c.Count <= 1) {
+      Variant A = VarArrayCreate(c.Bounds, varInteger);
+      // The first index of each dimension, read without any overflow in the flat index.
+      const int First = c.Bounds[0];
+      if (c.Bounds.size() == 2 && c.Count == 1) {
+        A.PutElement({First}, Variant(7));
+        EXPECT_EQ(A.GetElement({First}).AsInteger(), 7);
+      } else if (c.Bounds.size() == 4) {
+        EXPECT_THROW(A.GetElement({First, 0}), EVariantError);
+      } else {
+        EXPECT_THROW(A.GetElement({First}), EVariantError);
+      }
+    }
+  }
 }
 
 }  // namespace

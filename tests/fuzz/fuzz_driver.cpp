@@ -1,5 +1,6 @@
 // Runs a fuzz target without libFuzzer: every file of a corpus folder, then a bounded number of
-// mutations of them (bit flips, byte changes, inserts, cuts, splices) from a fixed seed, so the
+// mutations of them (bit flips, byte changes, inserts, cuts, splices, and the target's own mutator
+// of its format's numbers when it has one) from a fixed seed, so the
 // sanitizer build checks the target within CI time. Long sessions use the libFuzzer build (see
 // the README of tests/fuzz).
 //
@@ -33,10 +34,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" __attribute__((weak)) size_t LLVMFuzzerCustomMutator(uint8_t* Data, size_t Size, size_t MaxSize,
+                                                                unsigned int Seed);
 
 namespace {
 
-constexpr unsigned FuzzDriverSecondsPerInput = 20;
+// A hang (an input that waits rather than works: the targets' own budgets measure processor time)
+// or a machine so loaded that an input cannot finish.
+constexpr unsigned FuzzDriverSecondsPerInput = 60;
 constexpr long FuzzDriverMaxRssMb = 2048;
 
 const std::string* FuzzDriverCurrent = nullptr;
@@ -89,7 +94,45 @@ void FuzzDriverRun(const std::string& Input) {
   FuzzDriverCurrent = nullptr;
 }
 
+std::mt19937 FuzzDriverRng(12345);
+const std::vector<std::string>* FuzzDriverCorpus = nullptr;
+
+// A few bit flips, byte changes, inserts, cuts and splices with other corpus files.
+void FuzzDriverMutateBytes(std::string& d) {
+  auto& rng = FuzzDriverRng;
+  const auto& corpus = *FuzzDriverCorpus;
+  const int edits = 1 + int(rng() % 8);
+  for (int e = 0; e < edits; ++e) {
+    const size_t pos = d.empty() ? 0 : rng() % d.size();
+    switch (rng() % 6) {
+      case 0: if (!d.empty()) d[pos] = char(d[pos] ^ (1 << (rng() % 8))); break;
+      case 1: if (!d.empty()) d[pos] = char(rng()); break;
+      case 2: d.insert(d.begin() + long(pos), char(rng())); break;
+      case 3: if (!d.empty()) d.erase(pos, 1 + rng() % 16); break;
+      case 4: d.resize(pos); break;
+      default: {
+        const std::string& o = corpus[rng() % corpus.size()];
+        if (!o.empty()) d.insert(pos, o.substr(rng() % o.size(), 1 + rng() % 64));
+      }
+    }
+  }
+}
+
 }  // namespace
+
+// The sanitizers end the process through abort, so the handler above writes the input that did it
+// (the environment's options still come on top of these).
+extern "C" const char* __ubsan_default_options() { return "abort_on_error=1"; }
+extern "C" const char* __asan_default_options() { return "abort_on_error=1"; }
+
+// What libFuzzer offers a target's custom mutator: the byte mutations.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* Data, size_t Size, size_t MaxSize) {
+  std::string d(reinterpret_cast<const char*>(Data), Size);
+  FuzzDriverMutateBytes(d);
+  if (d.size() > MaxSize) d.resize(MaxSize);
+  std::memcpy(Data, d.data(), d.size());
+  return d.size();
+}
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -122,23 +165,18 @@ int main(int argc, char** argv) {
   if (corpus.empty()) corpus.emplace_back();
   for (const auto& c : corpus) FuzzDriverRun(c);
   const long mutations = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 1000;
-  std::mt19937 rng(12345);
+  FuzzDriverCorpus = &corpus;
+  // Read through a variable: the target may or may not define it (the declaration above is weak).
+  size_t (*volatile customMutator)(uint8_t*, size_t, size_t, unsigned int) = LLVMFuzzerCustomMutator;
   for (long i = 0; i < mutations; ++i) {
-    std::string d = corpus[rng() % corpus.size()];
-    const int edits = 1 + int(rng() % 8);
-    for (int e = 0; e < edits; ++e) {
-      const size_t pos = d.empty() ? 0 : rng() % d.size();
-      switch (rng() % 6) {
-        case 0: if (!d.empty()) d[pos] = char(d[pos] ^ (1 << (rng() % 8))); break;
-        case 1: if (!d.empty()) d[pos] = char(rng()); break;
-        case 2: d.insert(d.begin() + long(pos), char(rng())); break;
-        case 3: if (!d.empty()) d.erase(pos, 1 + rng() % 16); break;
-        case 4: d.resize(pos); break;
-        default: {
-          const std::string& o = corpus[rng() % corpus.size()];
-          if (!o.empty()) d.insert(pos, o.substr(rng() % o.size(), 1 + rng() % 64));
-        }
-      }
+    std::string d = corpus[FuzzDriverRng() % corpus.size()];
+    if (customMutator) {
+      // The target's own mutator (which may call LLVMFuzzerMutate below), with room to grow.
+      const size_t size = d.size();
+      d.resize(size + 65536);
+      d.resize(customMutator(reinterpret_cast<uint8_t*>(d.data()), size, d.size(), FuzzDriverRng()));
+    } else {
+      FuzzDriverMutateBytes(d);
     }
     FuzzDriverRun(d);
   }

@@ -4,9 +4,13 @@
 #include <vector>
 
 #include "controller/firmware_image.h"
+#include "fuzz/fuzz_mutators.h"
 #include "fuzz/fuzz_support.h"
 
+FUZZ_FIELD_MUTATOR(fuzz_intel_hex::Mutate)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   static const std::string Path = FuzzInputFile(".hex");
   FuzzWriteFile(Path, Data, Size);
   controller::TFirmwareImage Image;

@@ -7,7 +7,10 @@
 #include "viewer/flight_log.h"
 #include "viewer/log_series.h"
 
+FUZZ_FIELD_MUTATOR(FuzzMutateBinaryIntegers)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   static const std::string Path = FuzzInputFile(".log");
   FuzzWriteFile(Path, Data, Size);
   TFlightLog Log;

@@ -6,11 +6,15 @@
 
 #include "classlib/forms.h"
 #include "classlib/streaming.h"
+#include "fuzz/fuzz_report_mutators.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/display/headless.h"
 #include "platform/user/display_backend.h"
 
+FUZZ_FIELD_MUTATOR(FuzzMutateLayoutFields)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   static const bool Screen = [] {
     UseHeadlessDisplay(1024, 768);
     InitApplication();

@@ -66,7 +66,10 @@ bool FuzzHidWorker(controller::TDeviceLink& Link, F Job) {
 
 }  // namespace
 
+FUZZ_FIELD_MUTATOR(FuzzMutateBinaryIntegers)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   static const bool Installed = [] {
     HidUseVirtualBackend(true);
     controller::SetLinkClock([] { return uint32_t(FuzzHidClock.load()); },

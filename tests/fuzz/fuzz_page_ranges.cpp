@@ -6,10 +6,14 @@
 
 #include "classlib/strings.h"
 #include "classlib/sysutils.h"
+#include "fuzz/fuzz_report_mutators.h"
 #include "fuzz/fuzz_support.h"
 #include "report/utils.h"
 
+FUZZ_FIELD_MUTATOR(FuzzMutatePageRanges)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   if (Size == 0) return 0;
   const int Pages = Data[0];
   const std::string Text(reinterpret_cast<const char*>(Data + 1), Size - 1);

@@ -4,11 +4,16 @@
 #include <string>
 
 #include "classlib/streams.h"
+#include "fuzz/fuzz_mutators.h"
 #include "fuzz/fuzz_support.h"
 #include "png/png_chunks.h"
 #include "png/png_image.h"
 
+FUZZ_FIELD_MUTATOR(fuzz_png::Mutate)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  // The pixels live in mapped memory outside the heap; on the heap are the chunks, rows and texts.
+  FuzzBudget Budget(Size, {.MB = 24, .MBPerKB = 0.5});
   TPngImage Image;
   try {
     TStringStream In(std::string(reinterpret_cast<const char*>(Data), Size));

@@ -5,10 +5,14 @@
 
 #include "classlib/graphics.h"
 #include "classlib/streams.h"
+#include "fuzz/fuzz_report_mutators.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_report_setup.h"
 
+FUZZ_FIELD_MUTATOR(FuzzMutateReportXml)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   std::unique_ptr<TrptReport> Report = FuzzNewReport();
   try {
     TStringStream In(std::string(reinterpret_cast<const char*>(Data), Size));

@@ -5,11 +5,17 @@
 #include <string>
 
 #include "classlib/streams.h"
+#include "fuzz/fuzz_report_mutators.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_report_setup.h"
 #include "script/script.h"
 
+FUZZ_FIELD_MUTATOR(FuzzMutateReportXml)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  // Every record prints the template's objects again: each kilobyte may take half a second (a
+  // text of a few kilobytes of expressions printed for eight records takes two under the sanitizers).
+  FuzzBudget Budget(Size, {.SecondsPerKB = 0.5});
   std::unique_ptr<TrptReport> Report = FuzzNewReport();
   try {
     TStringStream In(std::string(reinterpret_cast<const char*>(Data), Size));

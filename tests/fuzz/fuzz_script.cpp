@@ -8,7 +8,10 @@
 #include "fuzz/fuzz_support.h"
 #include "script/script.h"
 
+FUZZ_FIELD_MUTATOR(FuzzMutateTextNumbers)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   static const bool SystemLibraryOnly = [] {
     RTTIModuleList().resize(1);
     ScShowMessageHandler() = [](const std::string&) {};

@@ -26,7 +26,10 @@ void FuzzCfgRoundTrip(const std::string& Path, int32_t RecordType, std::span<con
 
 }  // namespace
 
+FUZZ_FIELD_MUTATOR(FuzzMutateTextNumbers)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   static const std::string Path = FuzzInputFile(".cfg");
   FuzzWriteFile(Path, Data, Size);
   controller::ReadRecordType(Path);

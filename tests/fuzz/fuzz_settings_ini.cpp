@@ -6,7 +6,10 @@
 #include "fuzz/fuzz_support.h"
 #include "viewer/settings_file.h"
 
+FUZZ_FIELD_MUTATOR(FuzzMutateTextNumbers)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   static const std::string Path = FuzzInputFile(".ini");
   FuzzWriteFile(Path, Data, Size);
   TSettingsIni Ini(Path);

@@ -2,11 +2,15 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "skin/core/skin_images.h"
 #include "skin/core/skin_manager.h"
 #include "skin/core/skin_paint.h"
 
+FUZZ_FIELD_MUTATOR(FuzzMutateTextNumbers)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  FuzzBudget Budget(Size);
   static const std::string master = skin::EncodeBmp24(skin::TkBitmap32(64, 64, 0xFFFF00FFu));
   skin::TkSkinManager M;
   M.OnShowError = [](const std::string&) {};

@@ -164,13 +164,6 @@ TEST(PngDecode, TwoBitGreyKeepsItsLevels) {
   }
 }
 
-TEST(PngDecode, UnknownFilterByteLeavesTheRowAsInflated) {
-  TPngImage img;
-  LoadBytes(img, PngFile({Ihdr(2, 1, 8, 0), Chunk("IDAT", Zlib({7, 10, 20})), Chunk("IEND", {})}));
-  EXPECT_EQ(img.DibRow(0)[0], 10);
-  EXPECT_EQ(img.DibRow(0)[1], 20);
-}
-
 // The pictures stored with window layouts: 825 x 37 RGBA, gamma 45455, physical size, one IDAT chunk; the
 // same image cut into IDAT chunks of one byte each decodes identically.
 TEST(PngDecode, LayoutPictureAndOneByteIdatChunks) {

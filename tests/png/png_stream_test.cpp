@@ -133,6 +133,47 @@ const TMalformed MalformedCases[] = {
     {"compressed stream ends early", EarlyStreamEnd, Is<EPNGZLIBError>(), "stream end (1)"},
     {"preset dictionary", WithDictionary, Is<EPNGZLIBError>(), "need dictionary (2)"},
     {"bad checksum of the compressed stream", BadAdler, Is<EPNGZLIBError>(), "data error (-3)"},
+    // Rules of the PNG format that a damaged file breaks, each from its smallest file.
+    {"width 0", [] { return PngFile({Ihdr(0, 1, 8, 2), Idat2x2(), Chunk("IEND", {})}); }, Is<EPngInvalidIHDR>()},
+    {"height 0", [] { return PngFile({Ihdr(1, 0, 8, 2), Idat2x2(), Chunk("IEND", {})}); }, Is<EPngInvalidIHDR>()},
+    {"14-byte header", [] { TBytes d = ListChunks(PngFile({Ihdr(2, 2, 8, 2)}))[0].Data; d.push_back(0);
+       return PngFile({Chunk("IHDR", d), Idat2x2(), Chunk("IEND", {})}); },
+     Is<EPngInvalidIHDR>()},
+    {"filter method 1", [] { TBytes d = ListChunks(PngFile({Ihdr(2, 2, 8, 2)}))[0].Data; d[11] = 1;
+       return PngFile({Chunk("IHDR", d), Idat2x2(), Chunk("IEND", {})}); },
+     Is<EPNGUnknownFilter>()},
+    {"filter type 5", [] { return PngFile({Ihdr(1, 1, 8, 0), Chunk("IDAT", Zlib({5, 0})), Chunk("IEND", {})}); },
+     Is<EPNGUnknownFilter>()},
+    {"filter type 9 in an interlaced row", [] { return PngFile({Ihdr(1, 1, 8, 0, 1), Chunk("IDAT", Zlib({9, 0})), Chunk("IEND", {})}); },
+     Is<EPNGUnknownFilter>()},
+    {"second header", [] { return PngFile({Ihdr(2, 2, 8, 2), Ihdr(2, 2, 8, 2), Idat2x2(), Chunk("IEND", {})}); },
+     Is<EPngInvalidIHDR>()},
+    {"palette image without palette", [] { return PngFile({Ihdr(1, 1, 8, 3), Chunk("IDAT", Zlib({0, 0})), Chunk("IEND", {})}); },
+     Is<EPNGInvalidPalette>()},
+    {"palette after the image data", [] { return PngFile({Ihdr(2, 2, 8, 2), Idat2x2(), Chunk("PLTE", {1, 2, 3}), Chunk("IEND", {})}); },
+     Is<EPNGInvalidPalette>()},
+    {"two palettes", [] { return PngFile({Ihdr(1, 1, 8, 3), Chunk("PLTE", {1, 2, 3}), Chunk("PLTE", {1, 2, 3}), Chunk("IDAT", Zlib({0, 0}))}); },
+     Is<EPNGInvalidPalette>()},
+    {"palette in a grey image", [] { return PngFile({Ihdr(1, 1, 8, 0), Chunk("PLTE", {1, 2, 3}), Chunk("IDAT", Zlib({0, 0}))}); },
+     Is<EPNGInvalidPalette>()},
+    {"palette in a grey image with alpha", [] { return PngFile({Ihdr(1, 1, 8, 4), Chunk("PLTE", {1, 2, 3}), Chunk("IDAT", Zlib({0, 0, 0}))}); },
+     Is<EPNGInvalidPalette>()},
+    {"3 palette entries at bit depth 1", [] { return PngFile({Ihdr(1, 1, 1, 3), Chunk("PLTE", TBytes(9, 1)), Chunk("IDAT", Zlib({0, 0}))}); },
+     Is<EPNGInvalidPalette>()},
+    {"transparency after the image data", [] { return PngFile({Ihdr(2, 2, 8, 2), Idat2x2(), Chunk("tRNS", TBytes(6, 0)), Chunk("IEND", {})}); },
+     Is<EPNGInvalidPalette>()},
+    {"transparency in an image with alpha", [] { return PngFile({Ihdr(1, 1, 8, 6), Chunk("tRNS", TBytes(6, 0)), Chunk("IDAT", Zlib({0, 0, 0, 0, 0}))}); },
+     Is<EPNGInvalidPalette>()},
+    {"grey transparency of 1 byte", [] { return PngFile({Ihdr(1, 1, 8, 0), Chunk("tRNS", {0}), Chunk("IDAT", Zlib({0, 0}))}); },
+     Is<EPNGInvalidPalette>()},
+    {"RGB transparency of 5 bytes", [] { return PngFile({Ihdr(2, 2, 8, 2), Chunk("tRNS", TBytes(5, 0)), Idat2x2()}); },
+     Is<EPNGInvalidPalette>()},
+    {"transparency before the palette", [] { return PngFile({Ihdr(1, 1, 8, 3), Chunk("tRNS", {0}), Chunk("PLTE", {1, 2, 3}), Chunk("IDAT", Zlib({0, 0}))}); },
+     Is<EPNGInvalidPalette>()},
+    {"more alphas than palette entries", [] { return PngFile({Ihdr(1, 1, 8, 3), Chunk("PLTE", {1, 2, 3}), Chunk("tRNS", {0, 0}), Chunk("IDAT", Zlib({0, 0}))}); },
+     Is<EPNGInvalidPalette>()},
+    {"two transparency chunks", [] { return PngFile({Ihdr(2, 2, 8, 2), Chunk("tRNS", TBytes(6, 0)), Chunk("tRNS", TBytes(6, 0)), Idat2x2()}); },
+     Is<EPNGInvalidPalette>()},
     // The largest size announced, with a few bytes of image data: refused without touching the storage.
     {"huge image, little data", [] { return PngFile({Ihdr(65535, 65535, 8, 6), Chunk("IDAT", Zlib(TBytes(100, 0))), Chunk("IEND", {})}); },
      Is<EPNGZLIBError>(), "stream end (1)"},
@@ -182,6 +223,48 @@ TEST(PngStream, LimitsAndPaletteSizesThatAreAccepted) {
   LoadBytes(img, PngFile({Ihdr(1, 1, 8, 3), Chunk("PLTE", {}), Chunk("IDAT", Zlib({0, 0})), Chunk("IEND", {})}));
   EXPECT_EQ(img.ChunkList.FindChunk<TChunkPLTE>()->PaletteCount, 0u);
   EXPECT_THROW(img.ChunkList.FindChunk<TChunkPLTE>()->PaletteEntry(0), EPngError);
+  // The largest of what the rules above refuse: 2 entries at bit depth 1 with an alpha each, filter type 4,
+  // the grey and RGB key samples, a suggested palette of an RGB image.
+  const std::vector<TBytes> accepted = {
+      PngFile({Ihdr(1, 1, 1, 3), Chunk("PLTE", TBytes(6, 1)), Chunk("tRNS", {0, 0}), Chunk("IDAT", Zlib({4, 0})), Chunk("IEND", {})}),
+      PngFile({Ihdr(1, 1, 8, 0), Chunk("tRNS", {0, 7}), Chunk("IDAT", Zlib({0, 7})), Chunk("IEND", {})}),
+      PngFile({Ihdr(2, 2, 8, 2), Chunk("PLTE", {1, 2, 3}), Chunk("tRNS", TBytes(6, 0)), Idat2x2(), Chunk("IEND", {})}),
+  };
+  for (const TBytes& f : accepted) {
+    EXPECT_NO_THROW(LoadBytes(img, f));
+    pngref::TDecoded ref;
+    std::string error;
+    EXPECT_TRUE(pngref::Decode(f, ref, error)) << error;
+  }
+}
+
+// The compressed texts of one picture inflate to TextInflateLimit bytes together: the text that reaches
+// the bound is read, the next byte is not; a text past the bound stays compressed and is written back
+// as it came.
+TEST(PngStream, CompressedTextsInflateWithinABound) {
+  auto ztxt = [](size_t Length) {
+    TBytes d = {'k', 0, 0}, z = Zlib(TBytes(Length, 'x'), 9);
+    d.insert(d.end(), z.begin(), z.end());
+    return Chunk("zTXt", d);
+  };
+  const size_t half = png::TextInflateLimit / 2, limit = png::TextInflateLimit;
+  struct {
+    size_t First, Second;
+    bool FirstRead, SecondRead;
+  } cases[] = {{half, half, true, true}, {half, half + 1, true, false}, {limit, 1, true, false}, {limit + 1, 1, false, true}};
+  for (const auto& c : cases) {
+    TBytes file = PngFile({Ihdr(2, 2, 8, 2), ztxt(c.First), ztxt(c.Second), Idat2x2(), Chunk("IEND", {})});
+    TPngImage img;
+    LoadBytes(img, file);
+    auto* z1 = dynamic_cast<TChunkzTXt*>(img.ChunkList.ChunkAt(1));
+    auto* z2 = dynamic_cast<TChunkzTXt*>(img.ChunkList.ChunkAt(2));
+    ASSERT_TRUE(z1 && z2);
+    EXPECT_EQ(z1->Text.size(), c.FirstRead ? c.First : 0u) << c.First << " + " << c.Second;
+    EXPECT_EQ(z2->Text.size(), c.SecondRead ? c.Second : 0u) << c.First << " + " << c.Second;
+    const auto saved = ListChunks(SaveBytes(img)), original = ListChunks(file);
+    if (!c.FirstRead) EXPECT_EQ(saved[1].Data, original[1].Data);
+    if (!c.SecondRead) EXPECT_EQ(saved[2].Data, original[2].Data);
+  }
 }
 
 TEST(PngStream, Crc) {

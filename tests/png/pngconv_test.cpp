@@ -103,6 +103,16 @@ TEST_F(PngConv, RefusesWhatItCannotRead) {
   EXPECT_EQ(Run("encode '" + Path("empty.rgba") + "' '" + Path("out.png") + "'", &err), 1);
   EXPECT_FALSE(fs::exists(Path("out.png")));
 
+  // Files that break the format's rules: width 0, a palette image without a palette, filter type 9.
+  for (const TBytes& bad : {PngFile({Ihdr(0, 1, 8, 2), Chunk("IDAT", Zlib({0})), Chunk("IEND", {})}),
+                            PngFile({Ihdr(1, 1, 8, 3), Chunk("IDAT", Zlib({0, 0})), Chunk("IEND", {})}),
+                            PngFile({Ihdr(1, 1, 8, 0), Chunk("IDAT", Zlib({9, 0})), Chunk("IEND", {})})}) {
+    Write("bad.png", bad);
+    EXPECT_EQ(Run("decode '" + Path("bad.png") + "' '" + Path("out.rgba") + "'", &err), 1);
+    EXPECT_NE(err.find("Portable Network Graphics"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(Path("out.rgba")));
+  }
+
   EXPECT_EQ(Run("decode '" + Path("missing.png") + "' '" + Path("out.rgba") + "'", &err), 1);
   EXPECT_NE(Run("convert a b"), 0);
 }

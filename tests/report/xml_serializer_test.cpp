@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "report/report.h"
+#include "report/utils.h"
 
 namespace {
 
@@ -230,6 +231,53 @@ TEST_F(SerializerTest, EnumerationOrdinalsOutsideTheTypeAreRefused) {
     const std::string Errors = Report.Errors.Text();
     EXPECT_EQ(Errors.find(std::string("Invalid property value ") + C.Value) != std::string::npos, !C.Accepted)
         << C.Value << ": " << Errors;
+  }
+}
+
+// Reals of a file are lengths within a page's scale (or dates): 1e308 in one coordinate made the
+// drawing's rounding fail on every repaint and a band split over pages without end.
+TEST_F(SerializerTest, RealsBeyondWhatTheFormatMeansAreRefused) {
+  struct Case {
+    const char* Attribute;
+    const char* Value;
+    bool Accepted;
+  };
+  const Case Cases[] = {
+      {"Height", "1000000", true},         {"Height", "-1000000", true},     {"Height", "1000000,0001", false},
+      {"Height", "-1000000.0001", false},  {"Height", "1e308", false},       {"Height", "-1e308", false},
+      {"Height", "1e4000", false},         {"h", "999999,5", true},          {"h", "1e308", false},
+      {"l", "-1e308", false},              {"w", "1.7976931348623157e308", false},
+  };
+  for (const Case& C : Cases) {
+    TrptReport Report;
+    Load(&Report, std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><TrptReport>"
+                              "<TrptTestView Name=\"Page1\"><TrptTestView Name=\"V\" Left=\"5\" Width=\"5\" Height=\"5\" ") +
+                      C.Attribute + "=\"" + C.Value + "\"/></TrptTestView></TrptReport>");
+    auto* V = dynamic_cast<TrptTestView*>(Report.FindObject("V"));
+    ASSERT_NE(V, nullptr) << C.Value;
+    const long double Read = C.Attribute[0] == 'l' ? V->Left() : C.Attribute[0] == 'w' ? V->Width() : V->Height();
+    const std::string Errors = Report.Errors.Text();
+    if (C.Accepted) {
+      EXPECT_EQ(double(Read), double(TextToFloat(C.Value))) << C.Attribute << "=" << C.Value;
+      EXPECT_EQ(Errors, "") << C.Attribute << "=" << C.Value;
+    } else {
+      EXPECT_EQ(double(Read), 5.0) << C.Attribute << "=" << C.Value;
+      EXPECT_NE(Errors.find(std::string("Invalid property value ") + C.Value + " for " + C.Attribute),
+                std::string::npos)
+          << C.Attribute << "=" << C.Value << ": " << Errors;
+    }
+  }
+  // Reals that are no lengths are the report's dates: from 0001-01-01 to the end of 9999-12-31.
+  const struct {
+    const char* Value;
+    bool Accepted;
+  } Dates[] = {{"2958465,99", true}, {"2958466", false}, {"-693593", true}, {"-693593,5", false}, {"1e308", false}};
+  for (const auto& D : Dates) {
+    TrptReport Report;
+    Load(&Report, std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><TrptReport ReportOptions.CreateDate=\"") +
+                      D.Value + "\"/>");
+    EXPECT_EQ(Report.Errors.Count() == 0, D.Accepted) << D.Value << ": " << Report.Errors.Text();
+    if (D.Accepted) EXPECT_EQ(Report.ReportOptions()->CreateDate, double(TextToFloat(D.Value))) << D.Value;
   }
 }
 

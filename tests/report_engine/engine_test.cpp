@@ -463,6 +463,109 @@ TEST_F(EngineTest, PreparedReportSavesAndLoadsBack) {
   }
 }
 
+// One coordinate of 1e308 in a prepared report opened, and then drawing its page failed on every
+// repaint. A number beyond a page's scale now refuses the file when it is opened; the largest
+// accepted one opens and draws.
+TEST_F(EngineTest, PreparedReportNumbersBeyondAPagesScaleRefuseTheFile) {
+  auto* T = Band<TrptReportTitle>("Title1", 0, 30);
+  Memo(T, "Head", "заголовок");
+  ASSERT_TRUE(Prepare());
+  TStringStream S;
+  Pages()->SaveToStream(S);
+  const std::string Text = S.DataString();
+  // The attribute put into the first element of the pages (the title band) or of its memo, or
+  // into the source page's element.
+  auto With = [&Text](const std::string& Element, const std::string& Attribute) {
+    std::string T = Text;
+    size_t At = Element == "page" ? T.find("<TrptReportPage ") : T.find("<" + Element, T.find("<previewpages>"));
+    At = T.find(' ', At);
+    return T.insert(At, " " + Attribute);
+  };
+  const std::string Band = Text.substr(Text.find('<', Text.find("<page0>") + 1) + 1, 2);
+  const std::string MemoAlias = Text.substr(Text.find('<', Text.find("<" + Band) + 1) + 1, 2);
+  ASSERT_EQ(MemoAlias[0], 'm') << Text;
+  struct TCase {
+    std::string Element, Attribute;
+    bool Opens;
+  } Cases[] = {
+      {MemoAlias, "l=\"1e308\"", false},        {MemoAlias, "t=\"-1e308\"", false},
+      {MemoAlias, "w=\"1e308\"", false},        {MemoAlias, "h=\"1e308\"", false},
+      {MemoAlias, "GapX=\"1e308\"", false},     {MemoAlias, "CharSpacing=\"-1e308\"", false},
+      {MemoAlias, "Frame.Width=\"1e308\"", false}, {Band, "t=\"1e308\"", false},
+      {"page", "LeftMargin=\"1e308\"", false},  {MemoAlias, "l=\"1000000,5\"", false},
+      {MemoAlias, "l=\"1000000\"", true},       {MemoAlias, "CharSpacing=\"-1000000\"", true},
+      {Band, "t=\"-1000000\"", true},            {"page", "LeftMargin=\"1000000\"", true},
+  };
+  TBitmap Bitmap;
+  Bitmap.SetSize(60, 80);
+  for (const TCase& C : Cases) {
+    TrptReport Other;
+    auto* Loaded = static_cast<TrptPreviewPages*>(Other.PreviewPages.get());
+    TStringStream In(With(C.Element, C.Attribute));
+    try {
+      Loaded->LoadFromStream(In, false);
+      EXPECT_TRUE(C.Opens) << C.Attribute << " opened";
+      ASSERT_EQ(Loaded->Count(), 1) << C.Attribute;
+      for (long double Scale : {0.05L, 1.0L, 6.25L})
+        EXPECT_NO_THROW(Loaded->RenderPage(0, Bitmap.Canvas(), Scale, Scale, 0, 0)) << C.Attribute;
+    } catch (const Exception& E) {
+      EXPECT_FALSE(C.Opens) << C.Attribute << ": " << E.Message();
+      const std::string Value = C.Attribute.substr(C.Attribute.find('"') + 1, C.Attribute.rfind('"') - C.Attribute.find('"') - 1);
+      EXPECT_EQ(E.Message().rfind("The prepared report is damaged: Invalid property value " + Value, 0), 0u)
+          << C.Attribute << ": " << E.Message();
+      EXPECT_EQ(Loaded->Count(), 0) << C.Attribute;
+    }
+  }
+}
+
+// Templates: a title band and its memo both 1e308 high never finished preparing (the split over
+// pages lost the page's scale), and a page of 2147483647 columns hung a one-page report. Such
+// values are refused with their name, the report prepares as if they were absent, and the largest
+// accepted ones prepare too.
+TEST_F(EngineTest, TemplateNumbersBeyondAPagesScaleAreRefusedByName) {
+  const std::string Template = R"(<?xml version="1.0" encoding="utf-8"?>
+<TrptReport>
+  <TrptReportPage Name="Page1" PaperWidth="210" PaperHeight="%PAPER%" LeftMargin="10" TopMargin="10" Columns="%COLUMNS%">
+    <TrptReportTitle Name="Title1" Left="0" Top="0" Width="600" Height="%HEIGHT%">
+      <TrptMemoView Name="Head" Left="0" Top="0" Width="200" Height="%HEIGHT%" Text="x"/>
+    </TrptReportTitle>
+  </TrptReportPage>
+</TrptReport>)";
+  struct TCase {
+    const char* Paper;
+    const char* Columns;
+    const char* Height;
+    const char* Refused;  // the start of the error line, or nothing
+  } Cases[] = {
+      {"80", "1", "1e308", "Invalid property value 1e308 for Height"},
+      {"80", "1", "-1e308", "Invalid property value -1e308 for Height"},
+      {"80", "2147483647", "18", "Invalid property value 2147483647 for Columns"},
+      {"80", "1001", "18", "Invalid property value 1001 for Columns"},
+      {"80", "1000", "18", nullptr},
+      // A band and memo of the largest height on a page that holds them: one page.
+      {"270000", "1", "1000000", nullptr},
+  };
+  for (const TCase& C : Cases) {
+    std::string T = Template;
+    for (auto [Key, Value] : {std::pair{"%PAPER%", C.Paper}, {"%COLUMNS%", C.Columns}, {"%HEIGHT%", C.Height},
+                              {"%HEIGHT%", C.Height}})
+      T.replace(T.find(Key), std::string(Key).size(), Value);
+    TStringStream In(T);
+    Report->LoadFromStream(In);
+    const std::string Errors = Report->Errors.Text();
+    if (C.Refused) {
+      EXPECT_EQ(Errors.rfind(C.Refused, 0), 0u) << C.Height << " " << C.Columns << ": " << Errors;
+    } else {
+      EXPECT_EQ(Errors, "") << C.Height << " " << C.Columns;
+    }
+    Report->EngineOptions()->NewSilentMode = simSilent;
+    Report->EngineOptions()->DestroyForms = false;
+    Report->ShowProgress = false;
+    EXPECT_TRUE(Report->Prepare()) << C.Height << " " << C.Columns << ": " << Report->Errors.Text();
+    EXPECT_EQ(Pages()->Count(), 1) << C.Height << " " << C.Columns;
+  }
+}
+
 TEST_F(EngineTest, TitleOnceHeaderEveryPageAndNewPagePerRecord) {
   Records("Points", 3);
   auto* T = Band<TrptReportTitle>("Title1", 0, 30);

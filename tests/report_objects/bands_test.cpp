@@ -48,6 +48,15 @@ TEST_F(BandsTest, ColumnsDivideThePrintableWidth) {
   EXPECT_EQ(P.ColumnPositions()->Text(), "0\r\n60\r\n120\r\n");
   P.SetPageCount(0);
   EXPECT_EQ(P.PageCount(), 1);
+  // Every column has its position text: a count of 2147483647 made a one-page report hang.
+  P.SetColumns(MaxPageColumns);
+  EXPECT_EQ(P.ColumnPositions()->Count(), MaxPageColumns);
+  P.SetColumns(3);
+  for (int32_t Refused : {MaxPageColumns + 1, INT32_MAX}) {
+    EXPECT_THROW(P.SetColumns(Refused), EPropertyConvertError) << Refused;
+    EXPECT_EQ(P.Columns(), 3) << Refused;
+    EXPECT_EQ(P.ColumnPositions()->Count(), 3) << Refused;
+  }
 }
 
 TEST_F(BandsTest, BandsTakeTheirWidthFromThePage) {

@@ -183,4 +183,25 @@ TEST_F(DrawTextTest, JustifiedLinesReachTheRightEdgeAndRightAlignedTextEndsThere
   EXPECT_NEAR(Paint(TrptHAlign::haBlock, Two), 279, 3);
 }
 
+// Painting lays out only what the rectangle shows: a memo of two million characters took 20 s
+// to draw. The lines it shows are the lines of the whole text, by wrapping and by hard breaks.
+TEST_F(DrawTextTest, PaintingLaysOutOnlyWhatTheRectangleShows) {
+  std::u16string Words, Breaks, Unbroken(20000, u'ж');
+  for (int I = 0; Words.size() < 20000; ++I) Words += u"слово" + std::u16string(size_t(I % 7), u'x') + u" ";
+  for (int I = 0; Breaks.size() < 20000; ++I) Breaks += u"строка\r\n";
+  for (const std::u16string* Text : {&Words, &Breaks, &Unbroken}) {
+    Layout(*Text, 150, 40);
+    const std::vector<std::u16string> Whole = D.OutputLines();
+    D.LayOutLines(Lines, true);
+    const std::vector<std::u16string>& Painted = D.OutputLines();
+    size_t Chars = 0;
+    for (const std::u16string& L : Painted) Chars += L.size();
+    EXPECT_LE(Chars, D.PaintableChars());
+    EXPECT_LT(D.PaintableChars(), Text->size() / 4);
+    // Lines of 18 units in 40: the rectangle shows three of them, the third cut.
+    ASSERT_GE(Painted.size(), 3u);
+    for (size_t I = 0; I < 3; ++I) EXPECT_EQ(Painted[I], Whole[I]) << I;
+  }
+}
+
 }  // namespace

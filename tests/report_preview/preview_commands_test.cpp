@@ -108,6 +108,17 @@ TEST_F(PreviewCommandsTest, ABadPreparedReportFailsWithTheControlUnlocked) {
   EXPECT_FALSE(Main()->Locked);
   EXPECT_FALSE(Preview->MessagePanel()->Visible());
   EXPECT_LE(Preview->PageNo(), 1);
+  // One coordinate beyond a page's scale: the file used to open and then fail on every repaint.
+  std::string Far = Text;
+  Far.insert(Far.find(' ', Far.find("<m", Far.find("<previewpages>"))), " l=\"1e308\"");
+  std::ofstream(Dir / "far.vpr", std::ios::binary) << Far;
+  try {
+    Preview->LoadFromFile((Dir / "far.vpr").string());
+    ADD_FAILURE() << "a memo at 1e308 opened";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "The prepared report is damaged: Invalid property value 1e308 for l");
+  }
+  EXPECT_FALSE(Preview->Locked());
   // A missing file loads nothing and raises nothing.
   EXPECT_NO_THROW(Preview->LoadFromFile((Dir / "missing.vpr").string()));
   EXPECT_FALSE(Preview->Locked());

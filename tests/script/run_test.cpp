@@ -579,3 +579,37 @@ TEST(ScriptRun, TextLeftAfterTheProgramIsACompileError) {
     EXPECT_EQ(H.Run(C.Lang, C.Text), C.Out) << C.Lang << ": " << C.Text;
   }
 }
+
+// A script's texts and arrays are bounded: asking for more stops the script with a run-time error
+// (a declared array, with a compile error) before the memory is taken; the largest of each is made.
+TEST(ScriptRun, TextsAndArraysPastTheBoundAreAnErrorNotAnAbort) {
+  const std::string Text = "Out of memory: a script may make no text of more than 16777216 bytes";
+  const std::string Array = "Out of memory: a script may make no array of more than 4194304 elements";
+  struct TCase {
+    const char* Lang;
+    std::string Body;
+    std::string Result;  // the output, or the error's message
+  } Cases[] = {
+      {"PasScript", "var s: String; i: Integer;\nbegin s := 'ab'; for i := 1 to 40 do s := s + s; end.", Text},
+      {"CppScript", "{ string s; SetLength(s, 8388609); s += s; }", Text},
+      {"PasScript", "var s: String;\nbegin SetLength(s, 16777217); end.", Text},
+      {"PasScript", "var s: String;\nbegin SetLength(s, 16777216); Print(Length(s)); Insert('x', s, 1); end.",
+       "16777216\n" + Text},
+      {"PasScript", "var a: array[-2147483648..2147483647] of Integer;\nbegin end.", "error 1:37: " + Array},
+      {"PasScript", "var a: array[1..4194304] of Integer;\nbegin Print(Length(a)); SetLength(a, 4194306); end.",
+       "4194304\n" + Array},
+      {"PasScript", "var v: Variant;\nbegin v := VarArrayCreate([2147483647, 2147483647, -2147483648, 2147483647], 3); end.",
+       Array},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Body);
+    TScriptHost H;
+    std::string Got;
+    try {
+      Got = H.Run(C.Lang, C.Body);
+    } catch (const Exception& E) {
+      Got = H.Out + E.Message();
+    }
+    EXPECT_EQ(Got, C.Result);
+  }
+}

@@ -1,9 +1,15 @@
 // The skin description, image values, look-ups and the manager's loading rules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
 #include "classlib/typinfo.h"
 #include "skin/core/broadcasts.h"
 #include "skin/core/skin_manager.h"
+#include "skin/core/skin_paint.h"
+#include "skin/core/skin_png.h"
 #include "skin_test_util.h"
 
 using namespace skin;
@@ -45,6 +51,47 @@ TEST(SkinDescription, InheritanceDefaultsAndStates) {
   // A circle of parents ends as "not found": defaults, and the load finishes.
   EXPECT_EQ(Section(M, "A").Color, 0xFFFFFF);
   EXPECT_EQ(M.FindMaskInherited(M.FindSectionIndex("A"), "A", "BORDERSMASK"), -1);
+}
+
+// Numbers of a section outside what they can mean are brought into their range: a count of states
+// within 1..MaxSectionStates, percentages, a free-form source rectangle; every state of such a section paints.
+TEST(SkinDescription, NumbersOutsideTheirRangeAreBroughtIntoIt) {
+  // -1 is the description's "not given": the default of 3.
+  const std::pair<const char*, int> cases[] = {{"-2147483648", 1}, {"-1", 3}, {"0", 1},  {"1", 1},
+                                               {"16", 16},          {"17", 16}, {"2147483647", 16}};
+  for (const auto& [text, states] : cases) {
+    TkSkinManager M;
+    ASSERT_EQ(LoadStoredSkin(M, std::string("[GLOBALINFO]\nVERSION=8\n[X]\nCOLOR=255\nSTATES=") + text + "\n"), "") << text;
+    EXPECT_EQ(Section(M, "X").States, states) << text;
+    TkBitmap32 parent(20, 10, 0xFF808080u), b(20, 10);
+    for (int s : {0, 1, states - 1, states, std::numeric_limits<int>::max()})
+      PaintSectionItem(M.FindSectionIndex("X"), "X", BuildCacheInfo(&parent, 0, 0), s, TRect(0, 0, 20, 10), TPoint(0, 0),
+                       b, &M);
+  }
+  // Percentages come within 0..100, the free form's source rectangle within the fixed form's range.
+  TkSkinManager M;
+  ASSERT_EQ(LoadStoredSkin(M, "[GLOBALINFO]\nVERSION=8\n[P]\nTRANSPARENCY=2147483647\nIMAGEPERCENT=-5\n"
+                              "GRADIENTDATA=255;0;100;0;0\nGRADIENTPERCENT=101\nHOTTRANSPARENCY=-2147483648\n"
+                              "FREE=#X (2147483647,2,-2147483648,40) (3,1,2,5)\n"),
+            "");
+  const auto& p = Section(M, "P");
+  EXPECT_EQ(std::vector<int>({p.Transparency, p.ImagePercent, p.GradientPercent, p.HotTransparency}),
+            std::vector<int>({100, 0, 100, 0}));
+  const int mask = M.FindMaskInherited(M.FindSectionIndex("P"), "P", "FREE");
+  ASSERT_GE(mask, 0);
+  EXPECT_EQ(M.ma()[size_t(mask)].SourceRect, TRect(9999, 2, -999, 40));
+  TkBitmap32 parent(20, 10, 0xFF808080u), b(20, 10);
+  PaintSectionItem(M.FindSectionIndex("P"), "P", BuildCacheInfo(&parent, 0, 0), 1, TRect(0, 0, 20, 10), TPoint(0, 0), b, &M);
+
+  // skinshot's sheet of such a skin: one tile per state, at most MaxSectionStates in a row.
+  skintest::TTempDir d;
+  std::filesystem::create_directories(d.Path() + "/MANY");
+  std::ofstream(d.Path() + "/MANY/Options.dat") << "[GLOBALINFO]\nVERSION=8\n[X]\nSTATES=2147483647\n";
+  const std::string sheet = d.Path() + "/sheet.png";
+  ASSERT_EQ(std::system((skintest::ToolsDir() + "/skinshot/skinshot " + d.Path() + "/MANY --sheet " + sheet).c_str()), 0);
+  TPNGGraphic png;
+  png.LoadFromString(skintest::ReadFile(sheet));
+  EXPECT_LT(png.Bitmap.Width(), 170 + MaxSectionStates * 130 + 20);
 }
 
 TEST(SkinDescription, StrictKeysStopTheLoadAndKeepThePreviousSkin) {
