@@ -531,6 +531,20 @@ int TCustomForm::ShowModal() {
   HWND activeBefore = GetActiveWindow();
   const std::vector<HWND> disabled = DisableTaskWindows();
   FModalResult = mrNone;
+  // Opened from a window that stays on top, the modal window belongs to it while it is shown: it
+  // opens above that window instead of behind it, where its clicks would reach the disabled one.
+  HWND lentOwner = nullptr;
+  if (activeBefore && FormStyle() != TFormStyle::fsStayOnTop &&
+      (GetWindowLongA(activeBefore, GWL_EXSTYLE) & WS_EX_TOPMOST)) {
+    HandleNeeded();
+    if (FHandle != activeBefore && !GetWindow(FHandle, GW_OWNER)) {
+      lentOwner = activeBefore;
+      SetWindowLongPtrA(FHandle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(lentOwner));
+    }
+  }
+  auto returnOwner = [&] {
+    if (lentOwner && FHandle) SetWindowLongPtrA(FHandle, GWLP_HWNDPARENT, 0);
+  };
   try {
     Show();
     if (FHandle) EnableWindow(FHandle, TRUE);
@@ -547,11 +561,13 @@ int TCustomForm::ShowModal() {
     } while (FModalResult == mrNone);
   } catch (...) {
     EnableTaskWindows(disabled);
+    returnOwner();
     FFormState.Exclude(TFormStateItem::fsModal);
     throw;
   }
   EnableTaskWindows(disabled);
   Hide();
+  returnOwner();
   if (activeBefore && IsWindow(activeBefore)) SetActiveWindow(activeBefore);
   FFormState.Exclude(TFormStateItem::fsModal);
   return FModalResult;

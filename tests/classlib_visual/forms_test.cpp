@@ -174,6 +174,23 @@ TEST_F(VisualTest, ShowModalDisablesTheOthersAndReturnsTheResult) {
       EInvalidOperation);
 }
 
+// A modal window opened from a stay-on-top form lies above it: a click on the modal window
+// reaches it, not the disabled form beneath; closed, it no longer belongs to that form.
+TEST_F(VisualTest, AModalWindowOpensAboveTheStayOnTopFormItCameFrom) {
+  TForm* onTop = NewForm(600, 500);
+  onTop->SetFormStyle(TFormStyle::fsStayOnTop);
+  onTop->Show();
+  Pump();
+  TForm* dlg = NewForm(300, 200);  // lies inside the other's rectangle
+  auto* button = new TButton(dlg);
+  button->SetParent(dlg);
+  button->SetBounds(20, 20, 100, 30);
+  button->OnClick = [&](TObject*) { dlg->SetModalResult(mrOk); };
+  dlg->OnShow = [&](TObject*) { Click(At(button, 10, 10)); };
+  EXPECT_EQ(orvalin_test::Watched([&] { return dlg->ShowModal(); }), mrOk);
+  EXPECT_EQ(GetWindow(dlg->Handle(), GW_OWNER), nullptr);
+}
+
 TEST_F(VisualTest, MainMenuCommandsAndOpeningHandlersReachTheItems) {
   TForm* f = NewForm(500, 300);
   auto* menu = new TMainMenu(f);
