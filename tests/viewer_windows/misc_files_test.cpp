@@ -10,6 +10,8 @@
 #include "classlib/printers.h"
 #include "misc_fixture.h"
 #include "png/png_picture.h"
+#include "platform/controls/controls.h"
+#include "tests/skin_controls/dialog_steps.h"
 
 namespace {
 
@@ -175,6 +177,42 @@ TEST_F(FilesTest, ScreenshotsArePictureFilesOfWhatTheWindowShows) {
   Answer.clear();
   Form->N19Click(nullptr);
   EXPECT_FALSE(std::ifstream(Base + "shot.png").good());
+}
+
+// Through the save dialog itself: a name typed without an extension takes that of the chosen
+// type, a typed one is kept, and the chosen type decides what the file holds.
+TEST_F(FilesTest, AScreenshotTakesTheExtensionOfItsTypeWhenNoneIsTyped) {
+  OpenLog(TrackLog());
+  Form->RunFileDialog = [](TOpenDialog& D) { return D.Execute(); };
+  struct Case {
+    int Type;  // 1 PNG, 2 Jpeg
+    const char* Typed;
+    const char* Written;
+    bool Jpeg;
+  } cases[] = {{1, "shot", "shot.png", false},
+               {2, "shot", "shot.jpeg", true},
+               {2, "shot.png", "shot.png", true},
+               {1, "shot.jpeg", "shot.jpeg", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Typed + std::string(" as type ") + std::to_string(c.Type));
+    for (const char* n : {"shot", "shot.png", "shot.jpeg"}) std::remove((Base + n).c_str());
+    ctltest::DialogSteps steps([](HWND W) { return GetDlgItem(W, IDC_FD_TYPES) != nullptr; },
+                               {[&](HWND D) {
+                                 SendDlgItemMessageA(D, IDC_FD_TYPES, CB_SETCURSEL, WPARAM(c.Type - 1), 0);
+                                 SendMessageA(D, WM_COMMAND, MAKEWPARAM(IDC_FD_TYPES, CBN_SELCHANGE),
+                                              LPARAM(GetDlgItem(D, IDC_FD_TYPES)));
+                                 SetDlgItemTextA(D, IDC_FD_NAME, (Base + c.Typed).c_str());
+                                 PostMessageA(D, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(D, IDOK)));
+                               }});
+    Form->MainMenu1->Items()->Find("   Графики   ")->Find("Снимок экрана (screenshot)")->Find("Окно полностью")->Click();
+    EXPECT_TRUE(steps.AllRan());
+    const std::string data = FileText(Base + c.Written);
+    ASSERT_GT(data.size(), 8u);
+    EXPECT_EQ(uint8_t(data[0]) == 0xFF && uint8_t(data[1]) == 0xD8, c.Jpeg);
+    EXPECT_EQ(data.substr(1, 3) == "PNG", !c.Jpeg);
+    EXPECT_FALSE(std::ifstream(Base + "shot").good()) << "no file without an extension";
+  }
+  for (const char* n : {"shot.png", "shot.jpeg"}) std::remove((Base + n).c_str());
 }
 
 TEST_F(FilesTest, TheChartPrintsToAPdfWithItsAxisTexts) {
