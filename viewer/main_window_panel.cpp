@@ -164,6 +164,7 @@ void TForm1::btn3Click(TObject*) {
   StartMarkerTime = EndMarkerTime = TimeOrigin = 0;
   kMaskEdit1->SetText(FormatTimeText(0));
   kMaskEdit2->SetText(FormatTimeText(0));
+  Label5->SetCaption(FormatTimeText(0));
   for (int i : {0, 1}) {
     Series[size_t(i)]->ClearPoints();
     Series[size_t(i)]->SetActive(false);
@@ -314,6 +315,7 @@ void TForm1::ClearMarkerList() {
     PanMarkerTexts[n]->SetVisible(false);
   }
   Panel4->SetHeight(20);
+  PlaceSummaryPanels();
 }
 
 void TForm1::AddMarkerRow(const std::string& Text, TColor Colour) {
@@ -329,6 +331,16 @@ void TForm1::AddMarkerRow(const std::string& Text, TColor Colour) {
   }
   Panel4->SetHeight(16 * int(n) + 35);
   MarkerListCount = int(n) + 1;
+  PlaceSummaryPanels();  // the summary stays below the grown list
+}
+
+void TForm1::ShowMarkerRows(const std::vector<std::pair<std::string, TColor>>& Rows) {
+  bool same = int(Rows.size()) == MarkerListCount;
+  for (size_t n = 0; same && n < Rows.size(); ++n)
+    same = MarkerTexts[n]->Caption() == Rows[n].first && MarkerColors[n]->Color() == Rows[n].second;
+  if (same) return;
+  ClearMarkerList();
+  for (const auto& [text, colour] : Rows) AddMarkerRow(text, colour);
 }
 
 // ---- captions and ticks after the chart is drawn ----
@@ -428,7 +440,16 @@ void TForm1::kButton5Click(TObject*) {
   SumFuelMass.Value->SetCaption(kEdit1->Text());
   for (const TResultLabel& l : {SumRocketMass, SumFuelMass}) l.Unit->SetLeft(l.Value->Left() + l.Value->Width() + 4);
   ShowMotorResults();
-  PlaceSummaryPanels();
+  RefreshSummaryVisibility();
+}
+
+void TForm1::ClearMotorResults() {
+  MotorResult = {};
+  for (skin::TkLabel* l : {SumLaunchNo, SumLaunchDate}) l->SetCaption("");
+  for (const TResultLabel& l : {SumRocketMass, SumFuelMass}) l.Value->SetCaption("");
+  for (auto* labels : {&MotorResultLabels, &SummaryResultLabels})
+    for (const TResultLabel& l : *labels) l.Value->SetCaption("");
+  RefreshSummaryVisibility();
 }
 
 void TForm1::MotorUnitClick(TObject*) { ShowMotorResults(); }
