@@ -1,6 +1,7 @@
 // The main menu's file entries: the GPS track and the CSV table equal the log tool's output,
 // screenshots are PNG or JPEG pictures of what the window shows, the chart prints to a PDF
 // that holds its axis texts; and the value read-out comes in the program's balloon.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -242,6 +243,41 @@ TEST_F(FilesTest, TheChartPrintsToAPdfWithItsAxisTexts) {
   Form->Chart1GetAxisLabel(Form->Chart1->BottomAxis(), nullptr, 0, label = "0");
   EXPECT_NE(text.find(label), std::string::npos) << text;
   EXPECT_NE(text.find("00:0"), std::string::npos) << text;
+}
+
+// The PDF file printer asks where the chart goes (a PDF save dialog proposing the chart's name)
+// and says where it wrote it; a cancelled question prints nothing and says nothing.
+TEST_F(FilesTest, PrintingToThePdfFilePrinterAsksForTheFileAndSaysWhereItWent) {
+  OpenLog(TrackLog());
+  Printer()->OutputFile.clear();
+  Form->RunPrintDialog = [](TPrintDialog&) {
+    const std::vector<std::string>& names = Printer()->Printers();
+    Printer()->SetPrinterIndex(int(std::find(names.begin(), names.end(), PDF_FILE_PRINTER) - names.begin()));
+    return true;
+  };
+  std::vector<std::string> told;
+  Form->ShowFileWritten = [&](const std::string& Text) { told.push_back(Text); };
+  const std::string pdf = Base + "chart.pdf";
+  std::vector<std::string> questions;  // the filter and default extension of each dialog
+  Form->RunFileDialog = [&](TOpenDialog& D) {
+    questions.push_back(D.Filter + " " + D.DefaultExt);
+    if (Answer.empty()) return false;
+    D.FileName = Answer;
+    return true;
+  };
+  for (const bool answered : {false, true}) {
+    SCOPED_TRACE(answered ? "answered" : "cancelled");
+    std::remove(pdf.c_str());
+    questions.clear();
+    Answer = answered ? pdf : "";
+    Form->MainMenu1->Items()->Find("   Файл   ")->Find("Печать")->Click();
+    EXPECT_EQ(questions, std::vector<std::string>{"PDF (*.pdf)|*.pdf pdf"});
+    EXPECT_EQ(std::ifstream(pdf).good(), answered);
+    EXPECT_EQ(told.size(), answered ? 1u : 0u);
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(Form->Chart1->Color(), clBtnFace);
+  }
+  EXPECT_NE(told.back().find(pdf), std::string::npos) << told.back();
 }
 
 TEST_F(FilesTest, TheReadOutComesInTheBalloonOfTheProgram) {
