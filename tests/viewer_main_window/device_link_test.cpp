@@ -19,6 +19,7 @@
 #include "platform/user/display_backend.h"
 #include "skin/controls/controls_registry.h"
 #include "support/devsim/devsim.h"
+#include "tests/controller/link_fixture.h"  // the tests' clock
 #include "viewer/main_window.h"
 
 namespace {
@@ -128,6 +129,11 @@ TEST_F(MainWindowLinkTest, ALogDownloadedFromTheSimulatedControllerOpensInTheVie
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(::testing::TempDir()) / (std::to_string(::getpid()) + "_downloads");
   fs::create_directories(dir);
+  struct TClockScope {  // the link's waits cost no real time
+    TTestClock Clock;
+    TClockScope() { Clock.Install(); }
+    ~TClockScope() { TTestClock::Uninstall(); }
+  } clock;
   Bench->PlugSelka(devsim::MakeControllerWithFlights(1, 2));
   auto* logs = new TForm5(Application);
   Form->Windows["TForm5"] = logs;
