@@ -2,6 +2,7 @@
 // list, the captions and ticks drawn after the chart, and the motor group.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "classlib/streaming.h"
@@ -353,6 +354,8 @@ void TForm1::Chart1AfterDraw(TObject*) {
   const int captionY = Settings.View.ViewListListGraphics ? legendHeight + 6 : 3;
   TFont font;
   font.SetColor(clBlack);
+  // A caption that would run into the one drawn before it goes a line lower.
+  int takenRight = INT32_MIN;
   auto caption = [&](TLineSeries* s, const char* Text, bool Zero) {
     if (s->LargestX() <= 0 || s->PointCount() < 1) return;
     const int x = s->PointScreenX(0);
@@ -365,7 +368,9 @@ void TForm1::Chart1AfterDraw(TObject*) {
     c->SetBackgroundMode(OPAQUE);
     c->SetBackgroundColor(TColor(0xFFFFFE));
     c->ApplyBrushColor(TColor(0xFFFFFE));
-    c->DrawTextAt(x + 2, captionY, Text);
+    const int y = x + 2 < takenRight + 4 ? captionY + c->FontHeight() + 2 : captionY;
+    c->DrawTextAt(x + 2, y, Text);
+    takenRight = x + 2 + c->MeasureTextWidth(Text);
     c->ApplyBrushColor(clBtnFace);
     c->SetBackgroundColor(clBtnFace);
     if (Zero) c->DrawTextAt(x - 10, Chart1->BottomAxis()->PosAxis - 16, "0");
@@ -426,6 +431,8 @@ void TForm1::kButton5Click(TObject*) {
     Series[1]->SetActive(true);
     EndMarkerTime = float(r.BurnEnd);
     DrawTimeMarker(mkEnd, EndMarkerTime, tlTyped);
+    // the time between the markers reads the burn, as the two edits do
+    Label5->SetCaption(FormatTimeText(r.BurnEnd - r.BurnStart));
   }
   if (!r.Ok) {
     if (WarningDialog) WarningDialog(r.Message);

@@ -893,6 +893,8 @@ TEST_F(MotorTest, AnotherLogEmptiesTheResultsOfTheLastOne) {
   ASSERT_TRUE(Form->Panel3->Visible());
   const std::string burn = Form->MotorResultLabels[TForm1::mrBurnTime].Value->Caption();
   ASSERT_NE(burn, "");
+  EXPECT_EQ(Form->Label5->Caption(), FormatTimeText(Form->MotorResult.BurnEnd - Form->MotorResult.BurnStart))
+      << "the time between the burn's markers";
   // the end marker typed in: the time between the markers follows
   Form->kMaskEdit2->SetText("00:04,00");
   WORD key = 0;
