@@ -531,19 +531,26 @@ int TCustomForm::ShowModal() {
   HWND activeBefore = GetActiveWindow();
   const std::vector<HWND> disabled = DisableTaskWindows();
   FModalResult = mrNone;
-  // Opened from a window that stays on top, the modal window belongs to it while it is shown: it
-  // opens above that window instead of behind it, where its clicks would reach the disabled one.
-  HWND lentOwner = nullptr;
-  if (activeBefore && FormStyle() != TFormStyle::fsStayOnTop &&
-      (GetWindowLongA(activeBefore, GWL_EXSTYLE) & WS_EX_TOPMOST)) {
+  // Opened from a window that stays on top (or belongs to one that does), the modal window belongs
+  // to it while it is shown: it opens above that window instead of behind it, where its clicks
+  // would reach the disabled one.
+  bool lent = false;
+  HWND ownerBefore = nullptr;
+  bool onTop = false;  // the window, or one that owns it, stays on top
+  for (HWND w = activeBefore; w && !onTop; w = GetWindow(w, GW_OWNER))
+    onTop = (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  if (onTop && FormStyle() != TFormStyle::fsStayOnTop) {
     HandleNeeded();
-    if (FHandle != activeBefore && !GetWindow(FHandle, GW_OWNER)) {
-      lentOwner = activeBefore;
-      SetWindowLongPtrA(FHandle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(lentOwner));
+    ownerBefore = GetWindow(FHandle, GW_OWNER);
+    bool ownsActive = false;  // lending would make a circle of owners
+    for (HWND w = activeBefore; w && !ownsActive; w = GetWindow(w, GW_OWNER)) ownsActive = w == FHandle;
+    if (!ownsActive && ownerBefore != activeBefore) {
+      lent = true;
+      SetWindowLongPtrA(FHandle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(activeBefore));
     }
   }
   auto returnOwner = [&] {
-    if (lentOwner && FHandle) SetWindowLongPtrA(FHandle, GWLP_HWNDPARENT, 0);
+    if (lent && FHandle) SetWindowLongPtrA(FHandle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(ownerBefore));
   };
   try {
     Show();

@@ -181,14 +181,29 @@ TEST_F(VisualTest, AModalWindowOpensAboveTheStayOnTopFormItCameFrom) {
   onTop->SetFormStyle(TFormStyle::fsStayOnTop);
   onTop->Show();
   Pump();
+  TForm* main = NewForm(100, 100);
   TForm* dlg = NewForm(300, 200);  // lies inside the other's rectangle
+  // owned, as the program's windows are, by another window
+  SetWindowLongPtrA(dlg->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(main->Handle()));
   auto* button = new TButton(dlg);
   button->SetParent(dlg);
   button->SetBounds(20, 20, 100, 30);
-  button->OnClick = [&](TObject*) { dlg->SetModalResult(mrOk); };
+  // and a modal window opened from that one lies above it in turn
+  TForm* inner = NewForm(200, 150);
+  auto* innerButton = new TButton(inner);
+  innerButton->SetParent(inner);
+  innerButton->SetBounds(20, 20, 100, 30);
+  innerButton->OnClick = [&](TObject*) { inner->SetModalResult(mrOk); };
+  inner->OnShow = [&](TObject*) { Click(At(innerButton, 10, 10)); };
+  int innerResult = 0;
+  button->OnClick = [&](TObject*) {
+    innerResult = inner->ShowModal();
+    dlg->SetModalResult(mrOk);
+  };
   dlg->OnShow = [&](TObject*) { Click(At(button, 10, 10)); };
   EXPECT_EQ(orvalin_test::Watched([&] { return dlg->ShowModal(); }), mrOk);
-  EXPECT_EQ(GetWindow(dlg->Handle(), GW_OWNER), nullptr);
+  EXPECT_EQ(innerResult, mrOk);
+  EXPECT_EQ(GetWindow(dlg->Handle(), GW_OWNER), main->Handle());
 }
 
 TEST_F(VisualTest, MainMenuCommandsAndOpeningHandlersReachTheItems) {
