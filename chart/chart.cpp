@@ -812,7 +812,8 @@ void TCustomChart::PrintChart() {
     PrintOnCanvas(printer->Canvas()->Handle(), r);
     printer->EndDoc();
   } catch (const Exception&) {
-    printer->Abort();
+    // (a job that never started, its file not chosen, has nothing to abort)
+    if (printer->Printing()) printer->Abort();
     if (printer->Printing()) printer->EndDoc();
     AutoRepaint = oldAuto;
     Invalidate();

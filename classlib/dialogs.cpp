@@ -12,12 +12,24 @@
 
 namespace {
 
+bool StaysOnTop(HWND W) {  // the window, or one that owns it
+  for (; W; W = GetWindow(W, GW_OWNER))
+    if (GetWindowLongA(W, GWL_EXSTYLE) & WS_EX_TOPMOST) return true;
+  return false;
+}
+
 HWND OwnerWindow() {
-  HWND active = GetActiveWindow();
-  if (active) return active;
-  if (Application && Application->MainForm() && Application->MainForm()->HandleAllocated())
-    return Application->MainForm()->Handle();
-  return nullptr;
+  HWND owner = GetActiveWindow();
+  if (!owner && Application && Application->MainForm() && Application->MainForm()->HandleAllocated())
+    owner = Application->MainForm()->Handle();
+  if (!owner || StaysOnTop(owner)) return owner;
+  // A dialog opens above the program's windows that stay on top: opened from another window
+  // (a progress window made meanwhile), it belongs to the uppermost of them instead.
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (IsWindowVisible(w) && (GetWindowLongA(w, GWL_STYLE) & WS_CAPTION) == WS_CAPTION && StaysOnTop(w) &&
+        GetWindowThreadProcessId(w, nullptr) == GetCurrentUiThreadId())
+      return w;
+  return owner;
 }
 
 std::string AppTitle() {

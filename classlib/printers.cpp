@@ -1,5 +1,6 @@
 #include "classlib/printers.h"
 
+#include "classlib/sysutils.h"
 #include "platform/core/errors.h"
 
 TPrinter::TPrinter() = default;
@@ -143,7 +144,11 @@ void TPrinter::BeginDoc() {
   DOCINFOA di;
   di.lpszDocName = Title.c_str();
   di.lpszOutput = OutputFile.empty() ? nullptr : OutputFile.c_str();
-  if (StartDocA(FDC, &di) <= 0) throw EPrinter("Printing could not be started");
+  if (StartDocA(FDC, &di) <= 0) {
+    // the user cancelled choosing the file of a print-to-file printer: nothing to report
+    if (GetLastError() == ERROR_CANCELLED) throw EAbort("Printing cancelled");
+    throw EPrinter("Printing could not be started");
+  }
   FPrinting = true;
   FAborted = false;
   FPageNumber = 1;

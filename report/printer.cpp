@@ -288,9 +288,12 @@ void TrptPrinter::BeginDoc() {
   Info.lpszDocName = DocName.c_str();
   Info.lpszOutput = FileName.empty() ? nullptr : FileName.c_str();
   if (!FDC || StartDocA(FDC, &Info) == SP_ERROR) {
-    std::string Reason = SysErrorMessage(GetLastError());
+    const DWORD Code = GetLastError();
+    std::string Reason = SysErrorMessage(Code);
     Printing = false;
     RecreateContext();
+    // the user cancelled choosing the file of a print-to-file printer: nothing to report
+    if (FDC && Code == ERROR_CANCELLED) throw EAbort("Printing cancelled");
     throw EPrinter("Cannot print to \"" + Name + "\": " + Reason);
   }
 }

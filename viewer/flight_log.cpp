@@ -14,6 +14,9 @@
 
 namespace {
 
+// A downloaded log is written in blocks of this many bytes (the last one padded).
+constexpr int64_t LogDownloadBlockSize = 50;
+
 // Reads up to Count whole pages; returns how many pages arrived.
 size_t ReadPages(TStream& File, uint8_t* Buffer, size_t Count) {
   size_t got = 0;
@@ -116,8 +119,12 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
     if (Curves[size_t(i)]) Curves[size_t(i)]->ClearPoints();
   SampleIndex = 1;
 
-  if (fileSize % LogPageSize != 0)
-    result.Problems.push_back("Размер файла лога не кратен 256 байтам: неполная последняя страница не прочитана.");
+  // A download writes whole 50-byte blocks, so a log's last page may be followed by fewer
+  // stray bytes than a block; any other partial page means the file was cut short.
+  const int64_t stray = fileSize % LogPageSize;
+  if (stray != 0 && (stray >= LogDownloadBlockSize || fileSize % LogDownloadBlockSize != 0))
+    result.Warn("Файл лога обрезан: его размер не кратен 256 байтам, неполная последняя страница "
+                              "не прочитана; показана прочитанная часть лога.");
 
   // The records the log brings, about: the store is made resident for them ahead of the
   // decoder, and the curves whose values keep changing make room for them.
@@ -179,7 +186,7 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
         inBuffer = ReadPages(*file, FReadBuffer.data(), std::min<size_t>(ReadBlockPages, pages - p));
         used = 0;
         if (inBuffer == 0) {
-          result.Problems.push_back("Файл лога прочитан не полностью: " + std::to_string(p) + " страниц из " +
+          result.Warn("Файл лога прочитан не полностью: " + std::to_string(p) + " страниц из " +
                                     std::to_string(pages) + ".");
           break;
         }
@@ -198,7 +205,7 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
         else if (Identifier == LogIdMorvin)
           model = lmMorvin;
         if (model == lmNone) {
-          result.Problems.push_back("Неизвестный идентификатор лога " + LogIdentifierText(Identifier) +
+          result.Warn("Неизвестный идентификатор лога " + LogIdentifierText(Identifier) +
                                     ": лог прочитан с текущими настройками отображения.");
         } else {
           if (OnModelIdentified) OnModelIdentified(model);
@@ -236,7 +243,7 @@ bool TFlightLog::DecodePage(const uint8_t* Page, const TLogCurves& Curves, TLogL
     if (SampleIndex > TSampleStore::Capacity) {
       Result.Truncated = "Лог длиннее, чем помещается в память программы (" +
                          std::to_string(TSampleStore::Capacity) + " записей): остальные записи не загружены.";
-      Result.Problems.push_back(Result.Truncated);
+      Result.Warn(Result.Truncated);
       return false;
     }
     const uint8_t* rec = Page + LogRecordOffset + n * size;

@@ -49,6 +49,13 @@ struct TLogLoadResult {
   bool Loaded = false;
   // Clear messages about anything the file got wrong; loading went on where it could.
   std::vector<std::string> Problems;
+  // Those of them the user is told after a load: the log was cut short or not read to its end,
+  // or its model is unknown (pages of other types are skipped as the format allows).
+  std::vector<std::string> Warnings;
+  void Warn(const std::string& Text) {
+    Problems.push_back(Text);
+    Warnings.push_back(Text);
+  }
   // Set when the log holds more records than the store: the message saying that the ones
   // beyond it were not loaded (also among Problems).
   std::string Truncated;

@@ -12,6 +12,7 @@
 #include "controller/windows/balloons.h"
 #include "controller/windows/link_window.h"
 #include "common/text_helpers.h"
+#include "platform/print/print.h"
 #include "viewer/marker_windows.h"
 #include "viewer/event_list_window.h"
 #include "viewer/view_options_window.h"
@@ -115,6 +116,10 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   RunFileDialog = [](TOpenDialog& Dialog) { return Dialog.Execute(); };
   RunPrintDialog = [](TPrintDialog& Dialog) { return Dialog.Execute(); };
   ShowFileError = [this](const std::string& Text) { Application->MessageBox(Text, "Ошибка", MB_OK | MB_ICONERROR); };
+  ShowFileWritten = [](const std::string& Text) {
+    Application->MessageBox(Text, "Печать в файл", MB_OK | MB_ICONINFORMATION);
+  };
+  InstallPrintToFilePrompts();
   OpenLogDialog = [this](std::string& FileName) {
     kOpenDialog1->InitialDir = ".";
     kOpenDialog1->FileName = FileName;
@@ -148,6 +153,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
 }
 
 TForm1::~TForm1() {
+  SetPrintToFilePrompts({});
   StopDeviceLink();
   controller::WindowHost() = {};
   // the other windows' workers may still end after this window: their calls keep going to
@@ -201,7 +207,7 @@ void TForm1::FormShow(TObject*) {
   ApplyLineWidths();
   UpdateDataRange();
   Chart1->Legend.SetVisible(Settings.View.ViewListListGraphics);
-  Panel3->SetVisible(Settings.View.ViewWndResult);
+  RefreshSummaryVisibility();
   RefreshMarkerListVisibility();
   if (auto* options = dynamic_cast<TForm19*>(WindowNamed("TForm19"))) options->ShowOptions(Settings.View);
   // Until a log is loaded the chart shows no axes, legend or walls.
@@ -223,6 +229,11 @@ void TForm1::FormShow(TObject*) {
   // Without a window manager nothing activates the window once it shows: it takes the
   // activation itself, so its balloons and keys work before a first click.
   if (HandleAllocated()) PostMessageA(Handle(), kActivateSelf, 0, 0);
+}
+
+void TForm1::RefreshSummaryVisibility() {
+  Panel3->SetVisible(Settings.View.ViewWndResult && MotorResult.Ok);
+  PlaceSummaryPanels();
 }
 
 void TForm1::RefreshMarkerListVisibility() {
@@ -604,30 +615,32 @@ void TForm1::ShowSlotAxes() {
 }
 
 void TForm1::N30Click(TObject*) {
-  for (skin::TkCheckBox* box : MarkerBoxes()) box->SetChecked(false);
-  StartMarkerTime = EndMarkerTime = 0;
-  LevelMarker1 = LevelMarker2 = 0;
-  for (int i = 0; i < 4; ++i) Series[size_t(i)]->ClearPoints();
-  ClearMarkerList();
   std::string name = FLastLogFile;
   const bool chosen = OpenLogDialog && OpenLogDialog(name);
   // the dialog had the activation: it comes back here, with or without a window manager
   if (HandleAllocated() && IsWindowVisible(Handle())) SetForegroundWindow(Handle());
   if (!chosen) return;
-  LoadLogFile(name);
+  LoadLogFile(name, true);
 }
 
-void TForm1::LoadLogFile(const std::string& Path) {
+void TForm1::LoadLogFile(const std::string& Path, bool FromMenu) {
   FLastLogFile = Path;
   Application->ProcessMessages();
   Chart1->AutoRepaint = false;
   // The loader clears series 0..29 itself; a file it cannot read, or one that holds no log
-  // data, leaves them and the whole chart as they were.
+  // data, leaves them and the whole chart (markers, their list and legend) as they were.
   const TLogLoadResult r = FlightLog.LoadFile(Path, Curves());
   if (!r.Loaded) {
     Chart1->AutoRepaint = true;
     if (ShowLoadError) ShowLoadError(r.Problems.empty() ? std::string() : r.Problems.front());
     return;
+  }
+  if (FromMenu) {
+    // a log opened from the menu starts without the time and level markers of the last one
+    for (skin::TkCheckBox* box : MarkerBoxes()) box->SetChecked(false);
+    StartMarkerTime = EndMarkerTime = 0;
+    LevelMarker1 = LevelMarker2 = 0;
+    for (int i = 0; i < 4; ++i) Series[size_t(i)]->ClearPoints();
   }
   for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->Grid.SetVisible(false);
   Chart1->LeftAxis()->Grid.SetVisible(true);
@@ -653,12 +666,18 @@ void TForm1::LoadLogFile(const std::string& Path) {
   if (!DisplaySettingsChanged) {
     btn3Click(btn3);
     Button5Click(Button5);
+    // the motor results belong to the log they were computed on
+    ClearMotorResults();
   }
   DisplaySettingsChanged = false;
   DrawEventMarkers(*this, true);
   Chart1->Invalidate();
-  // The chart shows what fitted; the user learns that the rest of the flight is missing.
-  if (!r.Truncated.empty() && ShowLoadWarning) ShowLoadWarning(r.Truncated);
+  // The chart shows what could be read; the user learns what the file got wrong.
+  if (!r.Warnings.empty() && ShowLoadWarning) {
+    std::string text;
+    for (const std::string& warning : r.Warnings) text += (text.empty() ? "" : "\n") + warning;
+    ShowLoadWarning(text);
+  }
 }
 
 void TForm1::UpdateDataRange() {

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "chart/chart.h"
 #include "chart/line_series.h"
@@ -154,11 +156,17 @@ class TForm1 : public TForm {
   std::function<bool(TPrintDialog& Dialog)> RunPrintDialog;
   // Tells that an export or a screenshot could not be written. Tests replace it.
   std::function<void(const std::string& Text)> ShowFileError;
+  // Tells where a document printed to a file went. Tests replace it.
+  std::function<void(const std::string& Text)> ShowFileWritten;
+  // Printing to the PDF file printer (the chart, the settings printouts) asks for the file
+  // through RunFileDialog and tells where it was written through ShowFileWritten.
+  void InstallPrintToFilePrompts();
 
   // The chart: opening a log, fitting the axes, navigation and the read-out.
   void N30Click(TObject* Sender);
-  // Loads a log file into the chart the way "Открыть файл" does after its dialog.
-  void LoadLogFile(const std::string& Path);
+  // Loads a log file into the chart the way "Открыть файл" does after its dialog (FromMenu:
+  // the time and level markers are removed too, once the file turned out to be a log).
+  void LoadLogFile(const std::string& Path, bool FromMenu = false);
   // The file of the last load ("" before any): a reload after changed display settings reads it again.
   const std::string& LastLogFile() const { return FLastLogFile; }
   void UpdateDataRange();
@@ -227,6 +235,9 @@ class TForm1 : public TForm {
   void RefreshMarkerTimes();
   void ClearMarkerList();
   void AddMarkerRow(const std::string& Text, TColor Colour);
+  // Makes the marker list and its legend show Rows (text, colour), writing them anew only when
+  // they differ from what they show.
+  void ShowMarkerRows(const std::vector<std::pair<std::string, TColor>>& Rows);
   // The origin option of the view options: the start marker is time 0 of the time axis.
   bool TimeOriginOn() const { return Settings.View.ZeroMarker; }
 
@@ -234,6 +245,8 @@ class TForm1 : public TForm {
   void kButton5Click(TObject* Sender);
   void MotorUnitClick(TObject* Sender);
   void ShowMotorResults();
+  // Empties the results in the motor group and the summary (another log was loaded).
+  void ClearMotorResults();
   TMotorResult MotorResult;
   // Runs the open dialog; false when cancelled. Tests replace it.
   std::function<bool(std::string& FileName)> OpenLogDialog;
@@ -254,6 +267,8 @@ class TForm1 : public TForm {
   void ApplyLineWidths();
   // The marker list is shown only while its view options are on and a log is loaded.
   void RefreshMarkerListVisibility();
+  // The flight summary is shown while its view option is on and it holds a calculation's results.
+  void RefreshSummaryVisibility();
 
   void SuspendBalloonHints();
   // The read-out balloon of the last mouse move over the chart (null while none was shown).

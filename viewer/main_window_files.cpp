@@ -1,10 +1,12 @@
 // The main window's menu entries that write files: the GPS track and the CSV table of the
 // loaded log, the screenshots of the chart and of the window, and printing the chart.
+#include <filesystem>
 #include <memory>
 
 #include "classlib/graphics.h"
 #include "classlib/jpeg.h"
 #include "platform/core/synch.h"
+#include "platform/print/print.h"
 #include "png/png_picture.h"
 #include "viewer/log_exports.h"
 #include "viewer/main_window.h"
@@ -89,8 +91,31 @@ void TForm1::N31Click(TObject*) {
   Sleep(50);
   try {
     Chart1->PrintChart();
+  } catch (const EAbort&) {
+    // the file of the print-to-file printer was not chosen
   } catch (const Exception& e) {
     if (ShowFileError) ShowFileError(e.Message());
   }
   Chart1->SetColor(clBtnFace);
+}
+
+void TForm1::InstallPrintToFilePrompts() {
+  TPrintToFilePrompts prompts;
+  prompts.AskPath = [this](const std::string&, std::string& Path) {
+    TSaveDialog dialog(nullptr);
+    dialog.Title = "Сохранить документ в файл";
+    dialog.Filter = "PDF (*.pdf)|*.pdf";
+    dialog.DefaultExt = "pdf";
+    dialog.Options.Include(TOpenOption::ofOverwritePrompt);
+    const std::filesystem::path proposed(Path);
+    dialog.InitialDir = proposed.parent_path().string();
+    dialog.FileName = proposed.filename().string();
+    if (!RunFileDialog || !RunFileDialog(dialog)) return false;
+    Path = dialog.FileName;
+    return true;
+  };
+  prompts.Written = [this](const std::string& Path) {
+    if (ShowFileWritten) ShowFileWritten("Документ сохранен в файл\n" + Path);
+  };
+  SetPrintToFilePrompts(std::move(prompts));
 }

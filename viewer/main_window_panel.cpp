@@ -2,6 +2,7 @@
 // list, the captions and ticks drawn after the chart, and the motor group.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "classlib/streaming.h"
@@ -164,6 +165,7 @@ void TForm1::btn3Click(TObject*) {
   StartMarkerTime = EndMarkerTime = TimeOrigin = 0;
   kMaskEdit1->SetText(FormatTimeText(0));
   kMaskEdit2->SetText(FormatTimeText(0));
+  Label5->SetCaption(FormatTimeText(0));
   for (int i : {0, 1}) {
     Series[size_t(i)]->ClearPoints();
     Series[size_t(i)]->SetActive(false);
@@ -314,6 +316,7 @@ void TForm1::ClearMarkerList() {
     PanMarkerTexts[n]->SetVisible(false);
   }
   Panel4->SetHeight(20);
+  PlaceSummaryPanels();
 }
 
 void TForm1::AddMarkerRow(const std::string& Text, TColor Colour) {
@@ -329,6 +332,16 @@ void TForm1::AddMarkerRow(const std::string& Text, TColor Colour) {
   }
   Panel4->SetHeight(16 * int(n) + 35);
   MarkerListCount = int(n) + 1;
+  PlaceSummaryPanels();  // the summary stays below the grown list
+}
+
+void TForm1::ShowMarkerRows(const std::vector<std::pair<std::string, TColor>>& Rows) {
+  bool same = int(Rows.size()) == MarkerListCount;
+  for (size_t n = 0; same && n < Rows.size(); ++n)
+    same = MarkerTexts[n]->Caption() == Rows[n].first && MarkerColors[n]->Color() == Rows[n].second;
+  if (same) return;
+  ClearMarkerList();
+  for (const auto& [text, colour] : Rows) AddMarkerRow(text, colour);
 }
 
 // ---- captions and ticks after the chart is drawn ----
@@ -341,6 +354,8 @@ void TForm1::Chart1AfterDraw(TObject*) {
   const int captionY = Settings.View.ViewListListGraphics ? legendHeight + 6 : 3;
   TFont font;
   font.SetColor(clBlack);
+  // A caption that would run into the one drawn before it goes a line lower.
+  int takenRight = INT32_MIN;
   auto caption = [&](TLineSeries* s, const char* Text, bool Zero) {
     if (s->LargestX() <= 0 || s->PointCount() < 1) return;
     const int x = s->PointScreenX(0);
@@ -353,7 +368,9 @@ void TForm1::Chart1AfterDraw(TObject*) {
     c->SetBackgroundMode(OPAQUE);
     c->SetBackgroundColor(TColor(0xFFFFFE));
     c->ApplyBrushColor(TColor(0xFFFFFE));
-    c->DrawTextAt(x + 2, captionY, Text);
+    const int y = x + 2 < takenRight + 4 ? captionY + c->FontHeight() + 2 : captionY;
+    c->DrawTextAt(x + 2, y, Text);
+    takenRight = x + 2 + c->MeasureTextWidth(Text);
     c->ApplyBrushColor(clBtnFace);
     c->SetBackgroundColor(clBtnFace);
     if (Zero) c->DrawTextAt(x - 10, Chart1->BottomAxis()->PosAxis - 16, "0");
@@ -414,6 +431,8 @@ void TForm1::kButton5Click(TObject*) {
     Series[1]->SetActive(true);
     EndMarkerTime = float(r.BurnEnd);
     DrawTimeMarker(mkEnd, EndMarkerTime, tlTyped);
+    // the time between the markers reads the burn, as the two edits do
+    Label5->SetCaption(FormatTimeText(r.BurnEnd - r.BurnStart));
   }
   if (!r.Ok) {
     if (WarningDialog) WarningDialog(r.Message);
@@ -428,7 +447,16 @@ void TForm1::kButton5Click(TObject*) {
   SumFuelMass.Value->SetCaption(kEdit1->Text());
   for (const TResultLabel& l : {SumRocketMass, SumFuelMass}) l.Unit->SetLeft(l.Value->Left() + l.Value->Width() + 4);
   ShowMotorResults();
-  PlaceSummaryPanels();
+  RefreshSummaryVisibility();
+}
+
+void TForm1::ClearMotorResults() {
+  MotorResult = {};
+  for (skin::TkLabel* l : {SumLaunchNo, SumLaunchDate}) l->SetCaption("");
+  for (const TResultLabel& l : {SumRocketMass, SumFuelMass}) l.Value->SetCaption("");
+  for (auto* labels : {&MotorResultLabels, &SummaryResultLabels})
+    for (const TResultLabel& l : *labels) l.Value->SetCaption("");
+  RefreshSummaryVisibility();
 }
 
 void TForm1::MotorUnitClick(TObject*) { ShowMotorResults(); }

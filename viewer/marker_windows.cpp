@@ -69,8 +69,14 @@ void UncheckAllMarkers() {
 
 void DrawEventMarkers(TForm1& Main, bool Legend) {
   for (int32_t s : EventMarkerSeries) Main.Series[size_t(s)]->ClearPoints();
-  Main.MarkerListCount = 0;
-  if (!Main.FlightLog.LogLoaded) return;
+  // The list in the right panel and the legend on the chart name exactly the lines drawn: a
+  // redraw that draws other lines (another log, another marker window's choice) writes them
+  // anew, with or without Legend.
+  std::vector<std::pair<std::string, TColor>> rows;
+  if (!Main.FlightLog.LogLoaded) {
+    Main.ShowMarkerRows(rows);
+    return;
+  }
   const double lo = Main.Chart1->LeftAxis()->Minimum(), hi = Main.Chart1->LeftAxis()->Maximum();
   const TPointEventCodes& codes = Main.FlightLog.PointEventCodes;
   const size_t points = std::min(codes.size(), size_t(std::max(0, Main.FlightLog.LogPointCount)));
@@ -88,8 +94,10 @@ void DrawEventMarkers(TForm1& Main, bool Legend) {
     series->ClearPoints();
     series->AddPointXY(double(x), lo, std::string(), colour);
     series->AddPointXY(double(x), hi, std::string(), colour);
-    if (Legend && Main.Settings.View.ViewMarker) Main.AddMarkerRow(" " + EventText(code), colour);
+    if (Main.Settings.View.ViewMarker) rows.emplace_back(" " + EventText(code), colour);
   }
+  if (Legend) Main.ClearMarkerList();
+  Main.ShowMarkerRows(rows);
 }
 
 TMarkerWindow::TMarkerWindow(TComponent* AOwner, const std::string& LayoutName, TLogModel Model)

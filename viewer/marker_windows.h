@@ -54,8 +54,9 @@ void UncheckAllMarkers();
 // The chart series that draw event markers, in the order they are used.
 inline constexpr std::array<int32_t, 10> EventMarkerSeries = {27, 28, 29, 30, 32, 33, 34, 35, 36, 37};
 // Clears the ten marker series and draws a line at each of the first ten samples whose
-// event code has a checked marker, across the left axis's range; with Legend (and the view
-// option on) each line also gets a row in the main window's marker list.
+// event code has a checked marker, across the left axis's range. The main window's marker list
+// and legend (while the view option is on) then name those lines, a row each: Legend writes
+// them anew, otherwise they are written only when the lines changed.
 void DrawEventMarkers(TForm1& Main, bool Legend);
 
 class TMarkerWindow : public TForm {

@@ -60,8 +60,7 @@ void TForm19::kCheckBox1Click(TObject*) {
 void TForm19::kCheckBox2Click(TObject*) {
   if (FShowing || !Main) return;
   Main->Settings.View.ViewWndResult = kCheckBox2->Checked();
-  Main->Panel3->SetVisible(kCheckBox2->Checked());
-  Main->PlaceSummaryPanels();
+  Main->RefreshSummaryVisibility();
 }
 
 void TForm19::kCheckBox3Click(TObject*) {

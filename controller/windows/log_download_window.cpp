@@ -227,6 +227,8 @@ void TForm5::HideLogStatus() {
   Panel1->SetVisible(false);
   Button1->SetEnabled(true);
   Button9->SetEnabled(true);
+  // the files still chosen can be downloaded again without choosing them anew
+  Button6->SetEnabled(ListView1->SelCount() > 0);
 }
 
 void TForm5::LogWindowLinkUp() {

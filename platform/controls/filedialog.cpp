@@ -132,6 +132,18 @@ void OpenFolder(HWND dlg, TFileRun* r, const fs::path& p) {
   Fill(dlg, r);
 }
 
+// The extension a saved name without one gets: that of the chosen file type when the type names
+// one ("*.jpeg"), else the dialog's default extension.
+std::string SaveExtension(HWND dlg, TFileRun* r) {
+  int i = int(SendDlgItemMessageA(dlg, IDC_FD_TYPES, CB_GETCURSEL, 0, 0));
+  if (i >= 0 && i < int(r->Filters.size()) && !r->Filters[size_t(i)].Patterns.empty()) {
+    const std::string& first = r->Filters[size_t(i)].Patterns.front();
+    if (first.rfind("*.", 0) == 0 && first.size() > 2 && first.find_first_of("*?", 2) == std::string::npos)
+      return first.substr(2);
+  }
+  return r->Ofn->lpstrDefExt;
+}
+
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
 // The name field's text taken as the user's answer; true when the dialog may close.
@@ -153,7 +165,7 @@ bool Accept(HWND dlg, TFileRun* r) {
     return false;
   }
   OPENFILENAMEA* o = r->Ofn;
-  if (r->Save && !p.has_extension() && o->lpstrDefExt && *o->lpstrDefExt) p += std::string(".") + o->lpstrDefExt;
+  if (r->Save && !p.has_extension() && o->lpstrDefExt && *o->lpstrDefExt) p += "." + SaveExtension(dlg, r);
   if (!r->Save && !fs::exists(p, ec) && !p.has_extension() && o->lpstrDefExt && *o->lpstrDefExt) {
     fs::path withExt = p;
     withExt += std::string(".") + o->lpstrDefExt;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 
 #include "platform/core/errors.h"
@@ -83,6 +84,7 @@ struct Job {
   std::string DocName, Output, LastOutput, Target, Temp;
   cairo_surface_t* Pdf = nullptr;
   int Pages = 0;
+  bool Asked = false;  // the file was asked for: it is told once written
 };
 
 Job* JobOf(HDC h, DC** out = nullptr) {
@@ -119,6 +121,16 @@ void FreeJob(DC* dc) {
   DropPdf(j);
   delete j;
   dc->PrintJob = nullptr;
+}
+
+std::mutex g_promptsLock;
+TPrintToFilePrompts& PromptsSlot() {
+  static TPrintToFilePrompts prompts;
+  return prompts;
+}
+TPrintToFilePrompts FilePrompts() {
+  std::lock_guard<std::mutex> g(g_promptsLock);
+  return PromptsSlot();
 }
 
 std::string Sanitize(const std::string& name) {
@@ -163,6 +175,11 @@ void Measure(Job* j, DC* dc) {
 double PointsOf(const Job& j, int px) { return px * 72.0 / j.Setup.Dpi; }
 
 }  // namespace
+
+void SetPrintToFilePrompts(TPrintToFilePrompts Prompts) {
+  std::lock_guard<std::mutex> g(g_promptsLock);
+  PromptsSlot() = std::move(Prompts);
+}
 
 namespace {
 std::unique_ptr<std::vector<TPrinterInfo>>& CupsOverride() {
@@ -279,11 +296,20 @@ int StartDocA(HDC Dc, const DOCINFOA* Info) {
   if (printer == PDF_FILE_PRINTER) printer.clear();
   j->Target = j->Output.empty() && !printer.empty() ? printer : "";
   std::string path = j->Output;
+  j->Asked = false;
   if (!j->Target.empty()) {
     path = "/tmp/orvalin-print-" + std::to_string(::getpid()) + ".pdf";
   } else if (path.empty()) {
     const char* home = std::getenv("HOME");
     path = std::string(home && *home ? home : ".") + "/" + Sanitize(j->DocName) + ".pdf";
+    const TPrintToFilePrompts prompts = FilePrompts();
+    if (prompts.AskPath) {
+      if (!prompts.AskPath(j->DocName, path) || path.empty()) {
+        SetLastError(ERROR_CANCELLED);
+        return SP_ERROR;
+      }
+      j->Asked = true;
+    }
   }
   j->Output = path;
   // The document is written beside its place and renamed when complete.
@@ -399,6 +425,10 @@ int EndDoc(HDC Dc) {
     return id;
   }
   j->LastOutput = j->Output;
+  if (j->Asked) {
+    const TPrintToFilePrompts prompts = FilePrompts();
+    if (prompts.Written) prompts.Written(j->Output);
+  }
   return 1;
 }
 

@@ -3,6 +3,7 @@
 // resolution and plays it into a PDF document (cairo: text with embedded fonts, lines and
 // fills as vectors), which goes to the chosen CUPS printer, or to a file when a file was asked
 // for or no printer is chosen.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,17 @@ struct TPrinterInfo {
 // The printer that writes each document as a PDF file: to DOCINFO's output file, else to
 // $HOME/<document>.pdf. It is always offered, so that printing works without CUPS.
 inline constexpr const char* PDF_FILE_PRINTER = "Файл PDF";
+
+// What the PDF file printer asks and tells, as a desktop's print-to-file printer does: AskPath
+// runs when a document is started without a file named for it (Path comes in as
+// $HOME/<document>.pdf and goes out as the file to write; false cancels the document, which then
+// fails with ERROR_CANCELLED); Written runs when such a document has been written. Unset, the
+// document goes to $HOME/<document>.pdf without a word.
+struct TPrintToFilePrompts {
+  std::function<bool(const std::string& DocName, std::string& Path)> AskPath;
+  std::function<void(const std::string& Path)> Written;
+};
+void SetPrintToFilePrompts(TPrintToFilePrompts Prompts);
 
 // CUPS destinations, then the PDF file printer (the default when CUPS has no default).
 std::vector<TPrinterInfo> GetPrinterList();

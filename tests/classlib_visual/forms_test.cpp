@@ -204,6 +204,38 @@ TEST_F(VisualTest, AModalWindowOpenedFromAStayOnTopWindowTakesTheMouse) {
   EXPECT_EQ(GetActiveWindow(), onTop->Handle());
 }
 
+// A modal window opened from a stay-on-top form lies above it: a click on the modal window
+// reaches it, not the disabled form beneath; closed, it no longer belongs to that form.
+TEST_F(VisualTest, AModalWindowOpensAboveTheStayOnTopFormItCameFrom) {
+  TForm* onTop = NewForm(600, 500);
+  onTop->SetFormStyle(TFormStyle::fsStayOnTop);
+  onTop->Show();
+  Pump();
+  TForm* main = NewForm(100, 100);
+  TForm* dlg = NewForm(300, 200);  // lies inside the other's rectangle
+  // owned, as the program's windows are, by another window
+  SetWindowLongPtrA(dlg->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(main->Handle()));
+  auto* button = new TButton(dlg);
+  button->SetParent(dlg);
+  button->SetBounds(20, 20, 100, 30);
+  // and a modal window opened from that one lies above it in turn
+  TForm* inner = NewForm(200, 150);
+  auto* innerButton = new TButton(inner);
+  innerButton->SetParent(inner);
+  innerButton->SetBounds(20, 20, 100, 30);
+  innerButton->OnClick = [&](TObject*) { inner->SetModalResult(mrOk); };
+  inner->OnShow = [&](TObject*) { Click(At(innerButton, 10, 10)); };
+  int innerResult = 0;
+  button->OnClick = [&](TObject*) {
+    innerResult = inner->ShowModal();
+    dlg->SetModalResult(mrOk);
+  };
+  dlg->OnShow = [&](TObject*) { Click(At(button, 10, 10)); };
+  EXPECT_EQ(orvalin_test::Watched([&] { return dlg->ShowModal(); }), mrOk);
+  EXPECT_EQ(innerResult, mrOk);
+  EXPECT_EQ(GetWindow(dlg->Handle(), GW_OWNER), main->Handle());
+}
+
 TEST_F(VisualTest, MainMenuCommandsAndOpeningHandlersReachTheItems) {
   TForm* f = NewForm(500, 300);
   auto* menu = new TMainMenu(f);

@@ -107,6 +107,68 @@ TEST_F(PrintoutWindowTest, ThePrintButtonPrintsTheFilledPrintout) {
   std::filesystem::remove(Pdf);
 }
 
+// As the user meets them: a printout opened (modally) from a settings window that stays on top
+// lies above it, so a mouse click on "Печать" prints (here to a PDF file) and a click on the
+// caption's close box closes the printout.
+TEST_F(PrintoutWindowTest, PrintAndTheCloseBoxAnswerTheMouseOverAStayOnTopSettingsWindow) {
+  const std::string Pdf = (std::filesystem::temp_directory_path() / ("orvalin_printout_mouse_" +
+                                                                     std::to_string(getpid()) + ".pdf")).string();
+  auto* settings = new TForm(nullptr);  // the settings window the printout is opened from
+  Forms.push_back(settings);
+  settings->SetFormStyle(TFormStyle::fsStayOnTop);
+  settings->SetBounds(0, 0, 1280, 1000);
+  settings->Show();
+  Pump();
+  auto closeBox = [](HWND W) {
+    RECT r;
+    GetWindowRect(W, &r);
+    for (int y = r.top; y < r.top + 40; ++y)
+      for (int x = r.right - 1; x > r.right - 80; --x)
+        if (SendMessageA(W, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) return POINT{x, y};
+    return POINT{-1, -1};
+  };
+  for (TPrintoutWindow* W : std::initializer_list<TPrintoutWindow*>{Make<TForm24>(), Make<TForm15>()}) {
+    SCOPED_TRACE(W->ClassName());
+    std::filesystem::remove(Pdf);
+    W->rptReport1->ShowProgress = false;
+    W->rptReport1->EngineOptions()->NewSilentMode = simSilent;
+    TrptPrintOptions* O = W->rptReport1->PrintOptions();
+    O->Printer = PDF_FILE_PRINTER;
+    O->OutputFile = Pdf;
+    O->ShowDialog = false;
+    enum { Preparing, Printing, Closing } step = Preparing;
+    bool printed = false;
+    int steps = 0;
+    Application->OnIdle = [&](TObject*) {
+      if (++steps > 400) W->SetModalResult(mrAbort);  // stuck: the case fails below
+      if (step == Preparing && W->rptReport1->PreviewPages->Count() == 1) {
+        Click(At(W->Button1, W->Button1->Width() / 2, W->Button1->Height() / 2));
+        step = Printing;
+      } else if (step == Printing && std::filesystem::exists(Pdf)) {
+        printed = true;
+        const POINT box = closeBox(W->Handle());
+        EXPECT_GE(box.x, 0) << "the caption has a close box";
+        Click(box);
+        step = Closing;
+      }
+      if (W->ModalResult() != mrNone) PostMessageA(W->Handle(), WM_NULL, 0, 0);
+      AdvanceMessageClock(50);
+    };
+    controller::TSettingsDisplay D;
+    D.Texts["kDecimalSpinEdit27"] = "17,5";
+    W->ShowPrintout(D);
+    const int result = W->ModalResult();
+    Application->OnIdle = nullptr;
+    EXPECT_TRUE(printed);
+    EXPECT_EQ(result, mrCancel) << "closed by its close box";
+    EXPECT_FALSE(W->Visible());
+    if (printed)
+      EXPECT_NE(testsupport::RunCommand("pdftotext -layout '" + Pdf + "' -").find("Допустимый разброс по высоте: 17,5 м"),
+                std::string::npos);
+  }
+  std::filesystem::remove(Pdf);
+}
+
 // The print menu item's order: the report is asked to be shown, filled, and the window shown
 // modally; the report is prepared from the filled template while the window's loop runs.
 TEST_F(PrintoutWindowTest, ShowPrintoutPreparesTheFilledReportWhileTheWindowIsShown) {

@@ -116,6 +116,7 @@ TEST_F(LogWindowTest, SelkaLogsAreListedDownloadedAndErased) {
   EXPECT_EQ(f->ProgressBar1->Position(), 0);
   Shot(f, "TForm5_downloaded");
   f->Button2->Click();
+  EXPECT_TRUE(f->Button6->Enabled()) << "the chosen files stay chosen";
 
   f->Button1->Click();
   Settle(f);

@@ -3,6 +3,7 @@
 // again is found, and closing the window frees the device.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,10 +14,12 @@
 #include "classlib/threads.h"
 #include "controller/link.h"
 #include "controller/windows/link_window.h"
+#include "controller/windows/log_download_window.h"
 #include "platform/display/headless.h"
 #include "platform/user/display_backend.h"
 #include "skin/controls/controls_registry.h"
 #include "support/devsim/devsim.h"
+#include "tests/controller/link_fixture.h"  // the tests' clock
 #include "viewer/main_window.h"
 
 namespace {
@@ -118,6 +121,54 @@ TEST_F(MainWindowLinkTest, ClosingTheWindowFreesTheDevice) {
   // the timer no longer searches
   Tick();
   EXPECT_EQ(controller::CurrentDevice.load(), nullptr);
+}
+
+// The simulated controllers hold flight logs of their model: one downloaded through the log
+// window opens in the viewer as that model's log, with its records and events, without a word.
+TEST_F(MainWindowLinkTest, ALogDownloadedFromTheSimulatedControllerOpensInTheViewer) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / (std::to_string(::getpid()) + "_downloads");
+  fs::create_directories(dir);
+  struct TClockScope {  // the link's waits cost no real time
+    TTestClock Clock;
+    TClockScope() { Clock.Install(); }
+    ~TClockScope() { TTestClock::Uninstall(); }
+  } clock;
+  Bench->PlugSelka(devsim::MakeControllerWithFlights(1, 2));
+  auto* logs = new TForm5(Application);
+  Form->Windows["TForm5"] = logs;
+  Form->BindLinkWindows();
+  logs->ChooseFolder = [&](std::string& Folder) {
+    Folder = dir.string();
+    return true;
+  };
+  auto settle = [logs] {
+    do {
+      CheckSynchronize(1);
+      controller::RunDeferredUiCalls();
+      Pump();
+    } while (logs->WorkerRunning());
+    AdvanceMessageClock(50);
+    Pump();
+  };
+  Tick();  // the device search finds the Selka
+  logs->Show();
+  settle();
+  ASSERT_EQ(logs->ListView1->Items()->Count(), 2);
+  logs->ListView1->Items()->Item(0)->SetSelected(true);
+  logs->Button6->Click();
+  settle();
+  logs->Close();
+  ASSERT_TRUE(fs::exists(dir / "LOG00001.log"));
+
+  std::vector<std::string> said;
+  Form->ShowLoadError = Form->ShowLoadWarning = [&](const std::string& Text) { said.push_back(Text); };
+  Form->LoadLogFile((dir / "LOG00001.log").string());
+  EXPECT_TRUE(said.empty()) << said.front();
+  EXPECT_EQ(LogModel, 2);
+  EXPECT_GT(Form->FlightLog.RecordCount(), 400);
+  EXPECT_GE(Form->FlightLog.Events.Rows().size(), 5u);
+  fs::remove_all(dir);
 }
 
 }  // namespace

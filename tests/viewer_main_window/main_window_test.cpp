@@ -281,8 +281,13 @@ TEST_F(MainChartTest, OpeningALogShowsItsCurvesInTheirColours) {
 TEST_F(MainChartTest, TheSummaryPanelsStandBesideThePlotNotOverIt) {
   Form->Settings.View.ViewMarker = true;
   Form->Settings.View.ViewListMarker = true;
-  Form->Panel3->SetVisible(true);
+  Form->Settings.View.ViewWndResult = true;
   Open();
+  // the summary shows once a calculation filled it
+  Form->edt1->SetText("1,000");
+  Form->kEdit1->SetText("0,100");
+  Form->kButton5->Click();
+  ASSERT_TRUE(Form->Panel3->Visible());
   ASSERT_TRUE(Form->Panel4->Visible());
   Form->Chart1->Repaint();
   Form->Repaint();
@@ -896,6 +901,40 @@ TEST_F(MotorTest, ComputesTheBurnPlacesTheMarkersAndShowsTheResultsTwice) {
   EXPECT_EQ(res[TForm1::mrBurnTime].Value->Caption(), "1,05");
 }
 
+// The results belong to the log they were computed on: opening another log empties them in
+// both places and hides the summary, and the time between the markers reads zero with them;
+// reading the same log again with other display settings keeps them.
+TEST_F(MotorTest, AnotherLogEmptiesTheResultsOfTheLastOne) {
+  Form->Settings.View.ViewWndResult = true;
+  Form->LoadLogFile(Path);
+  Compute("1,000", "0,100");
+  ASSERT_TRUE(Warnings.empty());
+  ASSERT_TRUE(Form->Panel3->Visible());
+  const std::string burn = Form->MotorResultLabels[TForm1::mrBurnTime].Value->Caption();
+  ASSERT_NE(burn, "");
+  EXPECT_EQ(Form->Label5->Caption(), FormatTimeText(Form->MotorResult.BurnEnd - Form->MotorResult.BurnStart))
+      << "the time between the burn's markers";
+  // the end marker typed in: the time between the markers follows
+  Form->kMaskEdit2->SetText("00:04,00");
+  WORD key = 0;
+  Form->kMaskEdit2KeyUp(Form->kMaskEdit2, key, TShiftState{});
+  EXPECT_NE(Form->Label5->Caption(), "00:00,00");
+  Form->DisplaySettingsChanged = true;
+  Form->LoadLogFile(Path);
+  EXPECT_EQ(Form->SummaryResultLabels[TForm1::mrBurnTime].Value->Caption(), burn) << "the same log read again";
+  Form->OpenLogDialog = [this](std::string& Name) {
+    Name = Path;
+    return true;
+  };
+  Form->MOpen->Click();
+  for (const auto* labels : {&Form->MotorResultLabels, &Form->SummaryResultLabels})
+    for (const TForm1::TResultLabel& l : *labels) EXPECT_EQ(l.Value->Caption(), "") << l.Value->Name();
+  EXPECT_EQ(Form->SumLaunchDate->Caption(), "");
+  EXPECT_FALSE(Form->Panel3->Visible());
+  EXPECT_EQ(Form->Label5->Caption(), "00:00,00");
+  EXPECT_EQ(Form->kMaskEdit1->Text(), "00:00,00");
+}
+
 TEST_F(MotorTest, TheResultsDoNotDependOnTheOneGCompensation) {
   Form->Settings.Tarvo.Acc100On = false;
   std::vector<std::string> shown[2];
@@ -1142,6 +1181,40 @@ TEST_F(MainChartTest, ALogLongerThanTheStoreIsShownInPartWithAWarning) {
   logwriter::MakeFlightLog(logwriter::TarvoId).SaveToFile(Path);
   Open();
   EXPECT_TRUE(warnings.empty());
+}
+
+// A damaged log is shown as far as it could be read, and the user is told what was wrong; a
+// whole log, and one with the few stray bytes a download leaves, say nothing.
+TEST_F(MainChartTest, ADamagedLogIsShownWithAWordOnWhatWasWrong) {
+  const std::vector<uint8_t> whole = logwriter::MakeFlightLog(logwriter::TarvoId, false).Bytes(1);
+  logwriter::TLogWriter unknown(0x12345678);
+  for (int i = 0; i < 20; ++i) unknown.AddFull(logwriter::Rate100Hz, logwriter::TFullSample{});
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+    const char* Said;  // a part of the warning; null: none
+  } cases[] = {
+      {"whole", whole, nullptr},
+      {"download rounding", [&] { auto b = whole; b.resize((b.size() + 49) / 50 * 50, 0xFF); return b; }(), nullptr},
+      {"cut short", std::vector<uint8_t>(whole.begin(), whole.end() - 300), "показана прочитанная часть"},
+      {"unknown identifier", unknown.Bytes(1), "Неизвестный идентификатор лога 12345678"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(c.Bytes.data()), std::streamsize(c.Bytes.size()));
+    std::vector<std::string> warnings, errors;
+    Form->ShowLoadWarning = [&](const std::string& Text) { warnings.push_back(Text); };
+    Form->ShowLoadError = [&](const std::string& Text) { errors.push_back(Text); };
+    Open();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_GT(Form->Series[lsAccZ]->PointCount(), 10) << "what could be read is shown";
+    if (!c.Said) {
+      EXPECT_TRUE(warnings.empty()) << warnings.front();
+    } else {
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_NE(warnings[0].find(c.Said), std::string::npos) << warnings[0];
+    }
+  }
 }
 
 TEST_F(MainWindowTest, ExitClosesTheProgramAndTheSizeIsSavedUnlessMaximised) {

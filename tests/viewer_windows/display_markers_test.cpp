@@ -160,6 +160,68 @@ TEST_F(DisplayWindowsTest, CheckedMarkersAreDrawnAtTheirEventsUpToTen) {
   EXPECT_EQ(Main->Series[27]->PointY(1), 0.75);
 }
 
+// The marker list, the legend on the chart and the marker lines agree after every load from
+// the menu: another log redraws all three, a file that is no log leaves all three (and the
+// curves) as they were.
+TEST_F(DisplayWindowsTest, TheMarkerListLegendAndLinesAgreeAfterALoadAndAFailedOne) {
+  auto open = [&](const std::string& Path) {
+    Main->OpenLogDialog = [Path](std::string& Name) {
+      Name = Path;
+      return true;
+    };
+    Main->MOpen->Click();
+    Pump();
+  };
+  struct TShown {
+    std::vector<std::string> List, Legend;
+    int Lines = 0;
+  };
+  auto shown = [&] {
+    TShown v;
+    for (size_t n = 0; n < 10; ++n) {
+      if (Main->MarkerTexts[n]->Visible()) v.List.push_back(Main->MarkerTexts[n]->Caption());
+      if (Main->PanMarkerTexts[n]->Visible()) v.Legend.push_back(Main->PanMarkerTexts[n]->Caption());
+    }
+    for (int32_t s : EventMarkerSeries) v.Lines += Main->Series[size_t(s)]->PointCount() > 0;
+    return v;
+  };
+  Logs.push_back(WriteLog("first.log", MakeLog(TarvoLogId, {0, 0, 7, 0, 0, 1, 0, 0})));
+  open(Logs.back());
+  TarvoMarkers->Show();
+  Pump();
+  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 20, 21}) TarvoMarkers->MarkerTexts[size_t(n)]->SetChecked(false);
+  Click(TarvoMarkers->MarkerTexts[1]);  // event 1
+  Click(TarvoMarkers->MarkerTexts[9]);  // event 7
+  TarvoMarkers->Button2->Click();
+  TarvoMarkers->Close();
+  Pump();
+  const TShown first = shown();
+  EXPECT_EQ(first.Lines, 2);
+  EXPECT_EQ(first.List.size(), 2u);
+  EXPECT_EQ(first.Legend, first.List);
+
+  // (this log's settings copy has the drogue parachute off: loading unchecks its marker)
+  Logs.push_back(WriteLog("second.log", MakeLog(TarvoLogId, {0, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0})));
+  open(Logs.back());
+  const TShown second = shown();
+  EXPECT_EQ(second.Lines, 2);
+  EXPECT_EQ(second.List.size(), 2u);
+  EXPECT_EQ(second.Legend, second.List);
+
+  Logs.push_back(TempPath("notes.log"));
+  std::ofstream(Logs.back()) << "no flight here\n";
+  int errors = 0;
+  Main->ShowLoadError = [&](const std::string&) { ++errors; };
+  const int points = Main->Series[lsAccZ]->PointCount();
+  open(Logs.back());
+  EXPECT_EQ(errors, 1);
+  const TShown after = shown();
+  EXPECT_EQ(after.Lines, second.Lines);
+  EXPECT_EQ(after.List, second.List);
+  EXPECT_EQ(after.Legend, second.Legend);
+  EXPECT_EQ(Main->Series[lsAccZ]->PointCount(), points);
+}
+
 TEST_F(DisplayWindowsTest, MarkersCannotChangeWithoutALogOfTheirModel) {
   SelkaMarkers->Show();
   Pump();

@@ -3,6 +3,7 @@
 #include "tests/viewer_windows/display_fixture.h"
 
 #include "png/png_picture.h"
+#include "tests/support/logwriter/log_writer.h"
 
 namespace displaytest {
 namespace {
@@ -182,6 +183,42 @@ TEST_F(DisplayWindowsTest, OkWithAChangeReloadsTheLogInTheNewColour) {
   EXPECT_EQ(Main->Series[lsAccZ]->PointCount(), points);  // the same log, read again
   EXPECT_FALSE(Main->DisplaySettingsChanged);             // the reload took the change
   EXPECT_NE(ReadIni().find("clAccZ=1193046"), std::string::npos);
+}
+
+// The flight summary and the marker legend stand on the chart one below the other: after each
+// change of the display settings (the curve's box ticked or cleared and OK, the log read
+// again) neither covers the other.
+TEST_F(DisplayWindowsTest, TheChartPanelsNeverOverlapAfterADisplaySettingsChange) {
+  Main->Settings.View.ViewMarker = Main->Settings.View.ViewListMarker = Main->Settings.View.ViewWndResult = true;
+  Logs.push_back(TempPath("selka_flight.log"));
+  logwriter::MakeFlightLog(logwriter::SelkaId).SaveToFile(Logs.back());
+  Main->LoadLogFile(Logs.back());
+  Pump();
+  SelkaMarkers->Show();
+  Pump();
+  for (int n : {1, 6, 8, 9, 12, 16}) SelkaMarkers->MarkerTexts[size_t(n)]->SetChecked(true);  // the flight's events
+  SelkaMarkers->Button2->Click();
+  SelkaMarkers->Close();
+  Main->edt1->SetText("1,000");
+  Main->kEdit1->SetText("0,100");
+  Main->kButton5->Click();
+  Pump();
+  ASSERT_TRUE(Main->Panel3->Visible());
+  ASSERT_TRUE(Main->Panel4->Visible());
+  auto box = dynamic_cast<skin::TkCheckBox*>(Selka->FindComponent("kCheckBox10"));  // "Ось X"
+  ASSERT_NE(box, nullptr);
+  for (const char* step : {"ticked", "cleared"}) {
+    SCOPED_TRACE(step);
+    Selka->Show();
+    Pump();
+    Click(box);
+    Selka->kButton1->Click();
+    Pump();
+    const TRect legend = Main->Panel4->BoundsRect(), summary = Main->Panel3->BoundsRect();
+    EXPECT_GT(Main->MarkerListCount, 1);
+    EXPECT_GE(summary.Top, legend.Bottom) << "the summary below the legend";
+    EXPECT_EQ(summary.Right, legend.Right);
+  }
 }
 
 TEST_F(DisplayWindowsTest, TwinFilterSwitchActsFromTheNextLoadWithoutAReload) {

@@ -1,6 +1,7 @@
 // The main menu's file entries: the GPS track and the CSV table equal the log tool's output,
 // screenshots are PNG or JPEG pictures of what the window shows, the chart prints to a PDF
 // that holds its axis texts; and the value read-out comes in the program's balloon.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,8 @@
 #include "classlib/printers.h"
 #include "misc_fixture.h"
 #include "png/png_picture.h"
+#include "platform/controls/controls.h"
+#include "tests/skin_controls/dialog_steps.h"
 
 namespace {
 
@@ -177,6 +180,42 @@ TEST_F(FilesTest, ScreenshotsArePictureFilesOfWhatTheWindowShows) {
   EXPECT_FALSE(std::ifstream(Base + "shot.png").good());
 }
 
+// Through the save dialog itself: a name typed without an extension takes that of the chosen
+// type, a typed one is kept, and the chosen type decides what the file holds.
+TEST_F(FilesTest, AScreenshotTakesTheExtensionOfItsTypeWhenNoneIsTyped) {
+  OpenLog(TrackLog());
+  Form->RunFileDialog = [](TOpenDialog& D) { return D.Execute(); };
+  struct Case {
+    int Type;  // 1 PNG, 2 Jpeg
+    const char* Typed;
+    const char* Written;
+    bool Jpeg;
+  } cases[] = {{1, "shot", "shot.png", false},
+               {2, "shot", "shot.jpeg", true},
+               {2, "shot.png", "shot.png", true},
+               {1, "shot.jpeg", "shot.jpeg", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Typed + std::string(" as type ") + std::to_string(c.Type));
+    for (const char* n : {"shot", "shot.png", "shot.jpeg"}) std::remove((Base + n).c_str());
+    ctltest::DialogSteps steps([](HWND W) { return GetDlgItem(W, IDC_FD_TYPES) != nullptr; },
+                               {[&](HWND D) {
+                                 SendDlgItemMessageA(D, IDC_FD_TYPES, CB_SETCURSEL, WPARAM(c.Type - 1), 0);
+                                 SendMessageA(D, WM_COMMAND, MAKEWPARAM(IDC_FD_TYPES, CBN_SELCHANGE),
+                                              LPARAM(GetDlgItem(D, IDC_FD_TYPES)));
+                                 SetDlgItemTextA(D, IDC_FD_NAME, (Base + c.Typed).c_str());
+                                 PostMessageA(D, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(D, IDOK)));
+                               }});
+    Form->MainMenu1->Items()->Find("   Графики   ")->Find("Снимок экрана (screenshot)")->Find("Окно полностью")->Click();
+    EXPECT_TRUE(steps.AllRan());
+    const std::string data = FileText(Base + c.Written);
+    ASSERT_GT(data.size(), 8u);
+    EXPECT_EQ(uint8_t(data[0]) == 0xFF && uint8_t(data[1]) == 0xD8, c.Jpeg);
+    EXPECT_EQ(data.substr(1, 3) == "PNG", !c.Jpeg);
+    EXPECT_FALSE(std::ifstream(Base + "shot").good()) << "no file without an extension";
+  }
+  for (const char* n : {"shot.png", "shot.jpeg"}) std::remove((Base + n).c_str());
+}
+
 TEST_F(FilesTest, TheChartPrintsToAPdfWithItsAxisTexts) {
   OpenLog(TrackLog());
   const std::string pdf = Base + "chart.pdf";
@@ -204,6 +243,41 @@ TEST_F(FilesTest, TheChartPrintsToAPdfWithItsAxisTexts) {
   Form->Chart1GetAxisLabel(Form->Chart1->BottomAxis(), nullptr, 0, label = "0");
   EXPECT_NE(text.find(label), std::string::npos) << text;
   EXPECT_NE(text.find("00:0"), std::string::npos) << text;
+}
+
+// The PDF file printer asks where the chart goes (a PDF save dialog proposing the chart's name)
+// and says where it wrote it; a cancelled question prints nothing and says nothing.
+TEST_F(FilesTest, PrintingToThePdfFilePrinterAsksForTheFileAndSaysWhereItWent) {
+  OpenLog(TrackLog());
+  Printer()->OutputFile.clear();
+  Form->RunPrintDialog = [](TPrintDialog&) {
+    const std::vector<std::string>& names = Printer()->Printers();
+    Printer()->SetPrinterIndex(int(std::find(names.begin(), names.end(), PDF_FILE_PRINTER) - names.begin()));
+    return true;
+  };
+  std::vector<std::string> told;
+  Form->ShowFileWritten = [&](const std::string& Text) { told.push_back(Text); };
+  const std::string pdf = Base + "chart.pdf";
+  std::vector<std::string> questions;  // the filter and default extension of each dialog
+  Form->RunFileDialog = [&](TOpenDialog& D) {
+    questions.push_back(D.Filter + " " + D.DefaultExt);
+    if (Answer.empty()) return false;
+    D.FileName = Answer;
+    return true;
+  };
+  for (const bool answered : {false, true}) {
+    SCOPED_TRACE(answered ? "answered" : "cancelled");
+    std::remove(pdf.c_str());
+    questions.clear();
+    Answer = answered ? pdf : "";
+    Form->MainMenu1->Items()->Find("   Файл   ")->Find("Печать")->Click();
+    EXPECT_EQ(questions, std::vector<std::string>{"PDF (*.pdf)|*.pdf pdf"});
+    EXPECT_EQ(std::ifstream(pdf).good(), answered);
+    EXPECT_EQ(told.size(), answered ? 1u : 0u);
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(Form->Chart1->Color(), clBtnFace);
+  }
+  EXPECT_NE(told.back().find(pdf), std::string::npos) << told.back();
 }
 
 TEST_F(FilesTest, TheReadOutComesInTheBalloonOfTheProgram) {

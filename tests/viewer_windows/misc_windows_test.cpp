@@ -232,12 +232,13 @@ TEST_F(WindowsTest, ViewOptionBoxesChangeTheChartAndSurviveARestart) {
     bool Checked;
     bool Markers, Summary, List, ListBoxEnabled, Legend;
   };
+  // (the summary option on shows the summary only once a calculation filled it: not here)
   const Step steps[] = {
       {F19->kCheckBox1, false, false, false, false, false, true},
       {F19->kCheckBox1, true, true, false, true, true, true},
-      {F19->kCheckBox2, true, true, true, true, true, true},
-      {F19->kCheckBox3, false, true, true, false, true, true},
-      {F19->kCheckBox4, false, true, true, false, true, false},
+      {F19->kCheckBox2, true, true, false, true, true, true},
+      {F19->kCheckBox3, false, true, false, false, true, true},
+      {F19->kCheckBox4, false, true, false, false, true, false},
   };
   for (const Step& s : steps) {
     s.Box->SetChecked(s.Checked);
@@ -269,7 +270,7 @@ TEST_F(WindowsTest, ViewOptionBoxesChangeTheChartAndSurviveARestart) {
   Restart();
   EXPECT_FALSE(eventMarkersActive());
   EXPECT_FALSE(F19->kCheckBox3->Enabled());
-  EXPECT_TRUE(Form->Panel3->Visible());
+  EXPECT_FALSE(Form->Panel3->Visible()) << "no empty summary at start";
   EXPECT_TRUE(F19->kCheckBox2->Checked());
   EXPECT_FALSE(F19->kCheckBox3->Checked());
   EXPECT_FALSE(F19->kCheckBox4->Checked());

@@ -2,8 +2,9 @@
 # The real program on an X server (Xvfb), driven by synthetic mouse clicks and keys (xdotool):
 # for a Tarvo, a Selka and a Morvin log it opens the log through the open dialog, opens the
 # event list, writes the GPS track and the CSV table through the save dialogs (they must equal
-# the log tool's output), photographs the chart as PNG and prints it (no printer: a PDF whose
-# text holds the time axis labels); then it closes the program with the window's close box and
+# the log tool's output), photographs the chart as PNG and prints it (no printer: the PDF file
+# printer asks for a file, says where it wrote it, and its text holds the time axis labels);
+# then it closes the program with the window's close box and
 # finds the size in settings.ini. Screenshots of each step stay in the output folder.
 # Usage: misc_x11_path.sh <orvalin> <logtool> <makelog> <output folder>
 set -u
@@ -110,16 +111,20 @@ run_inner() {
     else
       fail "$model: no screenshot"
     fi
-    # printed: the PDF file printer writes into the home folder
+    # printed: the PDF file printer asks for the file (the name typed without its extension)
+    # and says where it wrote it
     rm -f "$work"/*.pdf
     menu_file; click 165 283
     wait_window '"Печать"' || fail "$model: no print dialog"
     xdotool key Return
-    pdf_written() { ls "$work"/*.pdf > /dev/null 2>&1 && wait_file "$(ls "$work"/*.pdf | head -1)"; }
-    wait_until 200 pdf_written || fail "$model: no PDF file"
-    wait_gone '"Печать"'
-    pdf=$(ls "$work"/*.pdf 2>/dev/null | head -1)
-    if [ -n "$pdf" ] && pdftotext "$pdf" - 2>/dev/null | grep -q "00:0"; then :; else fail "$model: no PDF with the time axis"; fi
+    type_name "$work/$model-chart" '"Сохранить документ в файл"'
+    pdf="$work/$model-chart.pdf"
+    wait_file "$pdf" || fail "$model: no PDF file"
+    wait_window '"Печать в файл"' || fail "$model: not told where the PDF went"
+    shot "$model-4-printed"
+    xdotool key Return
+    wait_gone '"Печать в файл"' || fail "$model: the message stays open"
+    if pdftotext "$pdf" - 2>/dev/null | grep -q "00:0"; then :; else fail "$model: no PDF with the time axis"; fi
   done
   shot "4-before-close"
   # the window's close box at its top right corner

@@ -26,10 +26,11 @@ bool StartSimulatedDevices() {
   std::stringstream names(list);
   std::string name;
   while (std::getline(names, name, ',')) {
-    // each controller with two logs in its memory, so that the log window has something to list
-    if (name == "tarvo") bench->PlugModem(devsim::MakeController(4, {4, 2}));
-    else if (name == "selka") bench->PlugSelka(devsim::MakeController(1, {4, 2}));
-    else if (name == "morvin") bench->PlugMorvin(devsim::MakeController(2, {4, 2}));
+    // each controller with two flight logs of its model in its memory: the log window lists
+    // them, and a downloaded one opens in the viewer
+    if (name == "tarvo") bench->PlugModem(devsim::MakeControllerWithFlights(4, 2));
+    else if (name == "selka") bench->PlugSelka(devsim::MakeControllerWithFlights(1, 2));
+    else if (name == "morvin") bench->PlugMorvin(devsim::MakeControllerWithFlights(2, 2));
     else if (name == "bootloader") bench->PlugBootloader();
   }
   return true;

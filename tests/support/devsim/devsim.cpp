@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/logwriter/log_writer.h"
+
 namespace devsim {
 namespace {
 
@@ -445,6 +447,20 @@ std::shared_ptr<TSimController> MakeController(int Model, std::vector<int> LogPa
     ++N;
   }
   C->LogTail.assign(256, 0xEE);
+  return C;
+}
+
+std::shared_ptr<TSimController> MakeControllerWithFlights(int Model, int Flights) {
+  auto C = MakeController(Model);
+  const uint32_t Id = Model == 1 ? logwriter::SelkaId : Model == 2 ? logwriter::MorvinId : logwriter::TarvoId;
+  for (int N = 1; N <= Flights; ++N) {
+    TSimLogFile F;
+    F.Number = N;
+    F.Tlog = Model == 4;
+    // the viewer never reads a log's last whole page: the flight ends on the page before it
+    F.Bytes = logwriter::MakeFlightLog(Id, false).Bytes(1);
+    C->Logs.push_back(std::move(F));
+  }
   return C;
 }
 

@@ -162,5 +162,9 @@ private:
 
 // Fills a controller with plausible settings and Count log files of the given page counts.
 std::shared_ptr<TSimController> MakeController(int Model, std::vector<int> LogPages = {});
+// A controller of the model (1 Selka, 2 Morvin, 4 Tarvo) with plausible settings whose memory
+// holds Flights flight logs of that model as the viewer reads them (header with the model's
+// identifier, a whole flight, a last page the viewer does not read).
+std::shared_ptr<TSimController> MakeControllerWithFlights(int Model, int Flights);
 
 }  // namespace devsim

@@ -173,7 +173,7 @@ void WriteSettingsCopy(uint32_t Identifier, std::array<uint8_t, 256>& H) {
   w100(68, 5);
 }
 
-TLogWriter MakeFlightLog(uint32_t Identifier) {
+TLogWriter MakeFlightLog(uint32_t Identifier, bool SkippedPage) {
   TLogWriter w(Identifier);
   WriteSettingsCopy(Identifier, w.Header());
   double v = 0, h = 0;  // m/s, m
@@ -211,7 +211,7 @@ TLogWriter MakeFlightLog(uint32_t Identifier) {
   }
   w.AddFull(Rate100Hz, full(0, 7, 0));
   w.Flush();
-  w.AddOtherPage(0x00);
+  if (SkippedPage) w.AddOtherPage(0x00);
   // Descent under the main parachute at 6 m/s, ten-point full records.
   for (int i = 0; i < 100 && h > 20; ++i) {
     h -= 0.6;

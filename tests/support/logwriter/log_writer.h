@@ -80,8 +80,9 @@ void WriteSettingsCopy(uint32_t Identifier, std::array<uint8_t, 256>& Header);
 
 // A realistic flight: 1 s on the pad (1 g), 1.5 s boost at 5 g with event 1 and a GPS
 // outage, coast to apogee (events 3, 5, 7), ten-point full records under the main
-// parachute (event 8), ten-point short records to the landing (event 10), one skipped page.
-TLogWriter MakeFlightLog(uint32_t Identifier);
+// parachute (event 8), ten-point short records to the landing (event 10), and (unless
+// SkippedPage is false) one page of a type the viewer skips, after the apogee.
+TLogWriter MakeFlightLog(uint32_t Identifier, bool SkippedPage = true);
 
 // Records full 100 Hz records of a slowly varying flight, for size and speed measurements.
 void WriteLongFlatLog(const std::string& Path, uint32_t Identifier, int32_t Records);
