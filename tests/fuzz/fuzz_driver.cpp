@@ -74,6 +74,16 @@ extern "C" void FuzzDriverOnTimeout(int) {
   ::_exit(3);
 }
 
+long FuzzDriverRuns = 0;
+
+// A long run stopped from outside (timeout(1)) says how far it got.
+extern "C" void FuzzDriverOnTerm(int) {
+  char Line[64];
+  const int N = std::snprintf(Line, sizeof Line, "fuzz driver: stopped after %ld inputs\n", FuzzDriverRuns);
+  if (N > 0) (void)!::write(2, Line, size_t(N));
+  ::_exit(0);
+}
+
 extern "C" void FuzzDriverOnCrash(int Signal) {
   FuzzDriverDumpCurrent("fuzz driver: an input crashed the target");
   ::signal(Signal, SIG_DFL);
@@ -92,6 +102,7 @@ void FuzzDriverRun(const std::string& Input) {
     ::_exit(4);
   }
   FuzzDriverCurrent = nullptr;
+  ++FuzzDriverRuns;
 }
 
 std::mt19937 FuzzDriverRng(12345);
@@ -143,6 +154,7 @@ int main(int argc, char** argv) {
   const std::string program = std::filesystem::path(argv[0]).filename().string();
   std::snprintf(FuzzDriverDumpPath, sizeof FuzzDriverDumpPath, "%s-failing-input", program.c_str());
   ::signal(SIGALRM, FuzzDriverOnTimeout);
+  ::signal(SIGTERM, FuzzDriverOnTerm);
   // The sanitizers report a fault and then abort; their own handlers of the other signals stay.
   ::signal(SIGABRT, FuzzDriverOnCrash);
 #ifndef ORVALIN_FUZZ_DRIVER_ASAN

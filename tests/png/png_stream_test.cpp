@@ -262,8 +262,12 @@ TEST(PngStream, CompressedTextsInflateWithinABound) {
     EXPECT_EQ(z1->Text.size(), c.FirstRead ? c.First : 0u) << c.First << " + " << c.Second;
     EXPECT_EQ(z2->Text.size(), c.SecondRead ? c.Second : 0u) << c.First << " + " << c.Second;
     const auto saved = ListChunks(SaveBytes(img)), original = ListChunks(file);
-    if (!c.FirstRead) EXPECT_EQ(saved[1].Data, original[1].Data);
-    if (!c.SecondRead) EXPECT_EQ(saved[2].Data, original[2].Data);
+    if (!c.FirstRead) {
+      EXPECT_EQ(saved[1].Data, original[1].Data);
+    }
+    if (!c.SecondRead) {
+      EXPECT_EQ(saved[2].Data, original[2].Data);
+    }
   }
 }
 
