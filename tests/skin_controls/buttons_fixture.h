@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "classlib/streams.h"
 #include "skin/core/skin_manager.h"
@@ -92,7 +95,9 @@ inline std::string LoadProgramSkin(skin::TkSkinManager& M) {
 // tool from the program's skin; empty (with a failure) when the tool is missing.
 inline skin::TkBitmap32 SkinShot(const std::string& Section, int State, int W, int H, uint32_t Back) {
   const std::string tool = std::string(ORVALIN_BINARY_DIR) + "/tools/skinshot/skinshot";
-  const std::string out = ::testing::TempDir() + "skinshot_" + Section + std::to_string(State) + ".png";
+  // the suites run side by side and each asks for its own sizes: the file is this process's own
+  const std::string out = ::testing::TempDir() + "skinshot_" + std::to_string(::getpid()) + "_" + Section +
+                          std::to_string(State) + ".png";
   char back[16];
   std::snprintf(back, sizeof back, "#%06X", unsigned(Back & 0xFFFFFF));
   const std::string cmd = tool + " " + ORVALIN_SOURCE_DIR + "/assets/skins/orvalin.ksz " + Section + " " +
@@ -105,6 +110,8 @@ inline skin::TkBitmap32 SkinShot(const std::string& Section, int State, int W, i
   std::ifstream in(out, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
+  in.close();
+  std::remove(out.c_str());
   skin::TPNGGraphic png;
   png.LoadFromString(ss.str());
   return png.Bitmap;
