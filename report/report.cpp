@@ -242,6 +242,9 @@ void TrptReport::SetProgressMessage(const std::string& Text, bool IsHint) {
 // ---- prepare, show, print
 
 bool TrptReport::Prepare(bool ClearLastReport) {
+  // A preparation takes the place of the one the show step left to its timer: that one, still
+  // due, would run again over the finished pages, or inside this one as it lets messages through.
+  Timer.SetEnabled(false);
   if (ClearLastReport && PreviewPages) PreviewPages->Clear();
   FPrintOptions->DuplexOverride = dmNone;
   Errors.Clear();
@@ -328,10 +331,7 @@ void TrptReport::ShowReport(bool ClearLastReport) {
   ShowPrepared();
 }
 
-void TrptReport::TimerPrepare() {
-  Timer.SetEnabled(false);
-  Prepare(false);
-}
+void TrptReport::TimerPrepare() { Prepare(false); }
 
 void TrptReport::ShowPrepared() {
   PreviewWindow = nullptr;

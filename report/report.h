@@ -68,7 +68,8 @@ public:
   int PageCount() const { return int(Objects().size()); }
   TrptComponent* PageAt(int Index) const { return Objects()[size_t(Index)]; }
 
-  // Builds the prepared pages: snapshot of the template, script, engine, reload.
+  // Builds the prepared pages: snapshot of the template, script, engine, reload. A preparation
+  // pending on the show step's timer is dropped: this one takes its place.
   bool Prepare(bool ClearLastReport = true);
   // Arms the 50 ms timer that prepares the report and shows what is prepared now.
   void ShowReport(bool ClearLastReport = true);

@@ -143,6 +143,9 @@ void TkcCustomShellTreeView::AddFolderNode(TTreeNode* Parent, std::unique_ptr<Tk
   n->SetSelectedIndex(ShellIconIndex(*Folder, true));
   n->SetHasChildren(Folder->HasChildFolders(FObjectTypes));
   n->Data = Folder.release();
+  bool canAdd = true;
+  if (OnAddFolder) OnAddFolder(this, FolderOf(n), canAdd);
+  if (!canAdd) n->Delete();  // the folder goes with its node
 }
 
 void TkcCustomShellTreeView::FillTop() {
@@ -161,7 +164,7 @@ void TkcCustomShellTreeView::FillNode(TTreeNode* Node) {
   Node->DeleteChildren();
   auto children = folder->Children(FObjectTypes);
   for (auto& f : children) AddFolderNode(Node, std::move(f));
-  Node->SetHasChildren(!children.empty());
+  Node->SetHasChildren(Node->Count() > 0);
   Items()->EndUpdate();
 }
 
@@ -294,7 +297,8 @@ void RegisterShellControls() {
         .Default(true)
         .Property("AutoRefresh", &TkcCustomShellTreeView::AutoRefresh, &TkcCustomShellTreeView::SetAutoRefresh)
         .Default(false)
-        .ObjectProperty("BoundLabel", &TkcCustomShellTreeView::BoundLabel, nullptr);
+        .ObjectProperty("BoundLabel", &TkcCustomShellTreeView::BoundLabel, nullptr)
+        .Event("OnAddFolder", &TkcCustomShellTreeView::OnAddFolder, "TkcAddFolderEvent");
     DefineClass<TkShellTreeView, TkcCustomShellTreeView>("TkShellTreeView");
   });
 }

@@ -2,6 +2,7 @@
 // A skinned tree of shell folders (shell_folder.h) that fills on demand: a node's children are
 // read when it is first expanded. Each node's Data is its TkcShellFolder, owned by the tree. A node's label
 // can be edited to rename its folder.
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,6 +16,8 @@ namespace skin {
 
 class TkBoundLabel;
 class TkcCustomShellComboBox;
+
+using TkcAddFolderEvent = std::function<void(TObject* Sender, TkcShellFolder* AFolder, bool& CanAdd)>;
 
 class TkcCustomShellTreeView : public TkTreeView {
 public:
@@ -43,6 +46,8 @@ public:
   // A linked combo box takes the tree's root and follows the folder selected here.
   TkcCustomShellComboBox* ShellComboBox() const { return FCombo; }
   void SetShellComboBox(TkcCustomShellComboBox* Value);
+  // Asked for each folder as its node is added: CanAdd set to false leaves no node for it.
+  TkcAddFolderEvent OnAddFolder;
 
   TkcShellFolder* RootFolder() const { return FRootFolder.get(); }
   // Expands the ancestors of the folder and selects it (the nearest ancestor shown when the

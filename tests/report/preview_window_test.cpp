@@ -205,6 +205,29 @@ TEST_F(PreviewWindowTest, CommandsWaitForThePreparation) {
   EXPECT_EQ(Report->PreviewWindow, nullptr);
 }
 
+// The show step prepares the report from a timer; a report prepared before that timer is due
+// (the printout windows' print button, a caller that prepares at once) is not prepared again by
+// it: the preview keeps its pages and the page it was turned to.
+TEST_F(PreviewWindowTest, APreparationBeforeTheShowStepsTimerTakesItsPlace) {
+  for (const bool PreparedAtOnce : {false, true}) {
+    SCOPED_TRACE(PreparedAtOnce ? "prepared at once" : "prepared by the timer");
+    Report->ShowReport();
+    auto* F = dynamic_cast<TrptPreviewForm*>(Report->PreviewWindow);
+    ASSERT_NE(F, nullptr);
+    if (PreparedAtOnce) {
+      ASSERT_TRUE(Report->Prepare(true));
+      Pump();
+      F->Preview()->SetPageNo(2);
+    }
+    AdvanceMessageClock(1000);
+    Pump();
+    EXPECT_EQ(F->Preview()->PageCount(), 3);
+    EXPECT_EQ(F->Preview()->PageNo(), PreparedAtOnce ? 2 : 1);
+    delete F;
+    Pump();
+  }
+}
+
 // The find dialog's text is searched from the current page on; printing goes to the file.
 TEST_F(PreviewWindowTest, FindsTextAndPrintsToAFile) {
   TrptPreviewForm* F = Open();

@@ -148,6 +148,29 @@ TEST_F(ShellTreeTest, TreeFillsOnDemandWithFoldersOnlyAndGoesToAPath) {
   EXPECT_EQ(t->SelectedFolderPath(), (Dir / "a" / "a1").string());
 }
 
+// OnAddFolder sees each folder as its node is added and may leave it out; a node whose only
+// child was left out has nothing to open.
+TEST_F(ShellTreeTest, AddFolderLeavesOutTheFoldersItRefuses) {
+  TForm* f = NewForm();
+  auto* t = Add<TkShellTreeView>(f, 8, 8, 300, 250);
+  std::vector<std::string> Seen;
+  t->OnAddFolder = [&](TObject* Sender, TkcShellFolder* Folder, bool& CanAdd) {
+    EXPECT_EQ(Sender, t);
+    Seen.push_back(Folder->FullPath());
+    const std::string Name = fs::path(Folder->FullPath()).filename().string();
+    CanAdd = Name != "b" && Name != "a1";
+  };
+  t->SetRoot(Dir.string());
+  f->Show();
+  Pump();
+  EXPECT_EQ(Texts(t->Items()->GetFirstNode()), std::vector<std::string>{"a"});
+  TTreeNode* a = t->Items()->GetFirstNode();
+  a->Expand(false);
+  EXPECT_EQ(a->Count(), 0);
+  EXPECT_FALSE(a->HasChildren());
+  EXPECT_EQ(Seen, (std::vector<std::string>{(Dir / "a").string(), (Dir / "b").string(), (Dir / "a" / "a1").string()}));
+}
+
 TEST_F(ShellTreeTest, NodesShowTheShellIconsUnlessTheTreeHasNone) {
   TkShellTreeView* t = NewTree({TkcShellObjectType::otFolders, TkcShellObjectType::otNonFolders});
   EXPECT_EQ(t->Images(), ShellImages(false));
@@ -199,15 +222,19 @@ TEST_F(ShellTreeTest, RenamingANodeRenamesTheFolderOrKeepsBothWithAMessage) {
 
 TEST_F(ShellTreeTest, ShellTreeReadsAndWritesItsPropertiesInLayouts) {
   TForm* f = NewForm();
+  int asked = 0;
+  TLayoutBindings b;
+  b.Handler("TreeAddFolder", TkcAddFolderEvent([&](TObject*, TkcShellFolder*, bool&) { ++asked; }));
   ReadComponentText(f,
                     "Form1 : TForm {\n"
                     "  Tree1 : TkShellTreeView {\n"
                     "    Root = \"" + Dir.string() + "\"  ObjectTypes = [otFolders, otHidden]  ShowExt = seHide\n"
                     "    AutoRefresh = True  ShowRoot = False  BoundLabel.Active = True  BoundLabel.Caption = \"Папка\"\n"
+                    "    OnAddFolder = @TreeAddFolder\n"
                     "  }\n"
                     "  Tree2 : TkShellTreeView { }\n"
                     "}\n",
-                    TLayoutBindings());
+                    b);
   auto* t = dynamic_cast<TkShellTreeView*>(f->FindComponent("Tree1"));
   auto* t2 = dynamic_cast<TkShellTreeView*>(f->FindComponent("Tree2"));
   ASSERT_TRUE(t && t2);
@@ -217,7 +244,11 @@ TEST_F(ShellTreeTest, ShellTreeReadsAndWritesItsPropertiesInLayouts) {
   EXPECT_EQ(t->BoundLabel()->Caption(), "Папка");
   EXPECT_EQ(t2->Root(), "rfDesktop");
   const std::string text = WriteComponentText(f);
-  for (const std::string& want : {"Root = \"" + Dir.string() + "\"", std::string("otHidden"), std::string("ShowExt = seHide")})
+  f->Show();
+  Pump();
+  EXPECT_EQ(asked, 3) << "the handler named in the layout is asked for .hidden, a and b";
+  for (const std::string& want : {"Root = \"" + Dir.string() + "\"", std::string("otHidden"), std::string("ShowExt = seHide"),
+                                  std::string("OnAddFolder = @TreeAddFolder")})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   const std::string second = text.substr(text.find("Tree2"));
   EXPECT_EQ(second.find("Root"), std::string::npos) << second;

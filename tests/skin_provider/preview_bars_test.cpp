@@ -41,8 +41,12 @@ protected:
     ASSERT_NE(C, nullptr);
     ASSERT_EQ(TkSkinManager::DefaultManager(), &C->Manager());
     ASSERT_TRUE(C->Manager().Active());
+    // Timers (the report's preparation, the bars' hover and repeat) run on the test's steps
+    // alone: a click is a click however slowly the machine runs the test.
+    HoldMessageClock(true);
   }
   void TearDown() override {
+    HoldMessageClock(false);
     Report.reset();
     for (auto it = Forms.rbegin(); it != Forms.rend(); ++it) delete *it;
     Forms.clear();
