@@ -27,7 +27,7 @@ bool TLogCurveValues::SameBits(float A, float B) { return std::memcmp(&A, &B, si
 
 void TLogCurveValues::PushState(float S) {
   // Arrays that grow long take the room a whole log needs at once instead of doubling.
-  if (FStates.size() == ReserveFrom && FReserve > ReserveFrom) FStates.reserve(size_t(FReserve) + 64);
+  if (FStates.size() == ReserveFrom && FReserve > 0 && size_t(FReserve) > ReserveFrom) FStates.reserve(size_t(FReserve) + 64);
   FStates.push_back(S);
   if (FBlocks.size() <= ((FStates.size() - 1) >> FBlockShift)) FBlocks.emplace_back(NoLowF, -NoLowF);
 }

@@ -442,7 +442,9 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrSaysWhatFailed) {
         if (!IsBlockRequest(Q.data())) Extras.push_back(Q);
       for (const auto& Q : Extras) EXPECT_TRUE(Q[1] == 3 && Q[4] == 8 && Q[5] == 1) << int(Q[4]) << "/" << int(Q[5]);
       if (C.Fault == fNone) PlainExtras = Extras.size();
-      if (C.Ok && C.Fault != fStall) EXPECT_EQ(Extras.size(), PlainExtras);
+      if (C.Ok && C.Fault != fStall) {
+        EXPECT_EQ(Extras.size(), PlainExtras);
+      }
       const std::string Name = LogFileShortName(1, Model == 4);
       const std::string Kept = Name.substr(0, Name.size() - 4) + ".incomplete.log";
       auto Full = Expected(*Ctl, 0);

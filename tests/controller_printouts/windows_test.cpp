@@ -162,9 +162,10 @@ TEST_F(PrintoutWindowTest, PrintAndTheCloseBoxAnswerTheMouseOverAStayOnTopSettin
     EXPECT_TRUE(printed);
     EXPECT_EQ(result, mrCancel) << "closed by its close box";
     EXPECT_FALSE(W->Visible());
-    if (printed)
+    if (printed) {
       EXPECT_NE(testsupport::RunCommand("pdftotext -layout '" + Pdf + "' -").find("Допустимый разброс по высоте: 17,5 м"),
                 std::string::npos);
+    }
   }
   std::filesystem::remove(Pdf);
 }

@@ -96,7 +96,9 @@ TEST_F(SettingsWindowsTest, TheWheelScrollsTheSettingsWhicheverControlHasTheFocu
       InjectMouseWheel(At(Box, 40, 40), -WHEEL_DELTA);
       Serve();
       EXPECT_EQ(Box->VertScrollBar()->Position(), 45);
-      if (Key) EXPECT_EQ(Key->ItemIndex(), Index);
+      if (Key) {
+        EXPECT_EQ(Key->ItemIndex(), Index);
+      }
     }
     W->Hide();
   }

@@ -277,7 +277,9 @@ TEST_F(SerializerTest, RealsBeyondWhatTheFormatMeansAreRefused) {
     Load(&Report, std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><TrptReport ReportOptions.CreateDate=\"") +
                       D.Value + "\"/>");
     EXPECT_EQ(Report.Errors.Count() == 0, D.Accepted) << D.Value << ": " << Report.Errors.Text();
-    if (D.Accepted) EXPECT_EQ(Report.ReportOptions()->CreateDate, double(TextToFloat(D.Value))) << D.Value;
+    if (D.Accepted) {
+      EXPECT_EQ(Report.ReportOptions()->CreateDate, double(TextToFloat(D.Value))) << D.Value;
+    }
   }
 }
 
