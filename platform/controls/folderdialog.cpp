@@ -1,5 +1,5 @@
-// The folder browser: a tree of folders (the home folder and the user's special folders, then
-// "/"; children read when a folder is first expanded, hidden ones left out), an optional path
+// The folder browser: a tree of folders (the places: the home folder, the user's special folders,
+// "/" and the mounted volumes; children read when a folder is first expanded, hidden ones left out), an optional path
 // field, "Создать папку", OK and Cancel. Items handed out are allocated paths.
 #include "platform/controls/folderdialog.h"
 
@@ -341,10 +341,7 @@ INT_PTR BrowseProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         Load(tree, r, top);
         SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(top));
       } else {
-        std::string home = UserHomeFolder();
-        if (home != "/") Insert(tree, r, nullptr, home, DisplayName(home));
-        for (auto& p : UserSpecialFolders(home)) Insert(tree, r, nullptr, p, DisplayName(p));
-        Insert(tree, r, nullptr, "/", "/");
+        for (const TPlace& p : UserPlaces()) Insert(tree, r, nullptr, p.Path, DisplayName(p.Path));
       }
       SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(Child(tree, nullptr, TVGN_ROOT)));
       r->Initializing = false;

@@ -897,6 +897,8 @@ void OnKeyDown(HWND h, TLvState* s, WPARAM w) {
     SetXScroll(h, s, s->XScroll + (w == VK_LEFT ? -16 : 16));
     return;
   }
+  // with no item focused yet, the first key that moves starts at the first item
+  if (Focused(s) < 0 && w != VK_END) to = 0;
   to = std::clamp(to, 0, n - 1);
   bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   if (ctrl && !shift) {

@@ -231,14 +231,21 @@ void RunStep(HWND, UINT, UINT_PTR id, DWORD) {
   if (g_step >= g_steps.size()) KillTimer(nullptr, id);
 }
 
+// The names the file list shows, in its order; a folder (drawn with the folder picture, the
+// list's first image) in brackets.
 std::vector<std::string> Listed(HWND dlg) {
   std::vector<std::string> out;
   HWND list = GetDlgItem(dlg, IDC_FD_LIST);
-  int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+  int n = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
     char buf[256] = {};
-    SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(buf));
-    out.push_back(buf);
+    LVITEMA it;
+    it.mask = LVIF_TEXT | LVIF_IMAGE;
+    it.iItem = i;
+    it.pszText = buf;
+    it.cchTextMax = sizeof buf;
+    SendMessageA(list, LVM_GETITEMA, 0, LPARAM(&it));
+    out.push_back(it.iImage == 0 ? "[" + std::string(buf) + "]" : std::string(buf));
   }
   return out;
 }

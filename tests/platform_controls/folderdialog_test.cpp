@@ -8,11 +8,20 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/controls/specialfolders.h"
 #include "tests/platform_controls/fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The mounted volumes of this machine the places end with.
+std::vector<std::string> Volumes() {
+  std::vector<std::string> out;
+  for (const TPlace& p : UserPlaces())
+    if (p.Kind == TPlaceKind::Volume) out.push_back(p.Path);
+  return out;
+}
 
 struct TCall {
   UINT Msg;
@@ -156,8 +165,11 @@ TEST_F(FolderDialogTest, KeysWalkIntoTheTreeAndTheCallbackFollows) {
   Keys({VK_RIGHT, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN});
   EXPECT_EQ(Browse(), P("alpha/inner"));
   EXPECT_STREQ(Name, "inner");
-  // the home folder, the special folders that exist (not home itself, not a missing one), "/"
-  EXPECT_EQ(top, (std::vector<std::string>{Root.filename().string(), "Beta", "/"}));
+  // the home folder, the special folders that exist (not home itself, not a missing one), "/",
+  // then the machine's mounted volumes
+  std::vector<std::string> want{Root.filename().string(), "Beta", "/"};
+  for (const std::string& v : Volumes()) want.push_back(fs::path(v).filename().string());
+  EXPECT_EQ(top, want);
   ASSERT_FALSE(g_calls.empty());
   EXPECT_EQ(g_calls[0].Msg, BFFM_INITIALIZED);
   EXPECT_EQ(Selections(), (std::vector<std::string>{Root.string(), P("alpha"), P("alpha/inner")}));
@@ -181,7 +193,7 @@ TEST_F(FolderDialogTest, HiddenFoldersAndFilesAreLeftOutAndChildrenComeOnExpand)
   Keys({VK_ESCAPE});
   EXPECT_EQ(Browse(), "");
   EXPECT_TRUE(before.empty());
-  EXPECT_EQ(countBefore, 3u);
+  EXPECT_EQ(countBefore, 3u + Volumes().size());
   EXPECT_EQ(after, (std::vector<std::string>{"alpha", "Beta"}));  // case-blind order, no ".hidden", no file
 }
 
@@ -344,6 +356,62 @@ TEST(FolderItems, PathsRoundTripAndBadItemsFail) {
   EXPECT_STREQ(buf, "");
   CoTaskMemFree(longItem);
   fs::remove_all(deep);
+}
+
+}  // namespace
+
+namespace {
+
+// The places the file and folder dialogs share: the mount table gives the volumes, the user's
+// folder list the desktop and the special folders.
+TEST(PlacesTest, MountedVolumesAreTheUsersDisksAndMountsNotTheSystems) {
+  fs::path table = fs::temp_directory_path() / ("orvalin_mounts_" + std::to_string(::getpid()));
+  std::ofstream(table) << "proc /proc proc rw 0 0\n"
+                          "/dev/sda2 / ext4 rw 0 0\n"
+                          "/dev/sda1 /boot/efi vfat rw 0 0\n"
+                          "/dev/sda3 /home ext4 rw 0 0\n"
+                          "/dev/sdb1 /media/user/ФЛЕШКА\\040USB vfat rw 0 0\n"
+                          "/dev/loop3 /snap/core/1 squashfs ro 0 0\n"
+                          "/dev/loop4 /media/user/image iso9660 ro 0 0\n"
+                          "/dev/sdc1 /data ext4 rw 0 0\n"
+                          "server:/share /mnt/nas nfs rw 0 0\n"
+                          "tmpfs /run/user/1000 tmpfs rw 0 0\n"
+                          "gvfsd-fuse /run/user/1000/gvfs fuse.gvfsd-fuse rw 0 0\n"
+                          "/dev/sdb1 /media/user/ФЛЕШКА\\040USB vfat rw 0 0\n"
+                          "broken-line\n"
+                          "/dev/sdd1 relative ext4 rw 0 0\n";
+  EXPECT_EQ(MountedVolumes(table.string()),
+            (std::vector<std::string>{"/media/user/ФЛЕШКА USB", "/media/user/image", "/data", "/mnt/nas"}));
+  EXPECT_TRUE(MountedVolumes((table / "missing").string()).empty());
+  fs::remove(table);
+}
+
+TEST(PlacesTest, HomeDesktopUserFoldersRootThenVolumesEachOnce) {
+  fs::path home = fs::temp_directory_path() / ("orvalin_places_" + std::to_string(::getpid()));
+  fs::create_directories(home / "Стол");
+  fs::create_directories(home / "Документы");
+  fs::create_directories(home / ".config");
+  fs::create_directories(home / "usb");
+  std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Документы\"\n"
+                                                        "XDG_DESKTOP_DIR=\"$HOME/Стол\"\n"
+                                                        "XDG_MUSIC_DIR=\"$HOME/missing\"\n";
+  fs::path table = home / "mounts";
+  std::ofstream(table) << "/dev/sdb1 " << (home / "usb").string() << " vfat rw 0 0\n"
+                       << "/dev/sdc1 /nowhere-at-all ext4 rw 0 0\n";
+  const char* oldHome = std::getenv("HOME");
+  const char* oldCfg = std::getenv("XDG_CONFIG_HOME");
+  std::string savedHome = oldHome ? oldHome : "", savedCfg = oldCfg ? oldCfg : "";
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+  std::vector<std::string> seen;
+  for (const TPlace& p : UserPlaces(table.string())) seen.push_back(p.Name + " " + p.Path);
+  savedHome.empty() ? unsetenv("HOME") : setenv("HOME", savedHome.c_str(), 1);
+  savedCfg.empty() ? unsetenv("XDG_CONFIG_HOME") : setenv("XDG_CONFIG_HOME", savedCfg.c_str(), 1);
+  std::string h = fs::weakly_canonical(home).string();
+  // the desktop before the other folders whatever the list's order; a volume that is not there is left out
+  EXPECT_EQ(seen, (std::vector<std::string>{"Домашняя папка " + h, "Рабочий стол " + h + "/Стол",
+                                            "Документы " + h + "/Документы", "Файловая система /", "usb " + h + "/usb"}));
+  fs::remove_all(home);
 }
 
 }  // namespace

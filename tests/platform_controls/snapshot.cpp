@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     o.lpstrFile = name;
     o.nMaxFile = sizeof name;
     o.lpstrFilter = "Таблицы (*.csv)\0*.csv\0Все файлы (*.*)\0*.*\0";
-    o.lpstrInitialDir = "/work/main";
+    o.lpstrInitialDir = ".";  // the folder it is started in
     GetSaveFileNameA(&o);
     return 0;
   }
