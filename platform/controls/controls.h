@@ -503,10 +503,8 @@ struct OPENFILENAMEA {
 BOOL GetOpenFileNameA(OPENFILENAMEA* ofn);
 BOOL GetSaveFileNameA(OPENFILENAMEA* ofn);
 // Ids of the file dialog's parts.
-// IDC_FD_LIST and IDC_FD_PLACES are report-view "SysListView32" windows (the list's columns:
-// name, size, modified); IDC_FD_HIDDEN is the check box that shows hidden files.
 constexpr int IDC_FD_FOLDER = 0x470, IDC_FD_LIST = 0x460, IDC_FD_NAME = 0x480, IDC_FD_TYPES = 0x470 + 1,
-              IDC_FD_UP = 0x490, IDC_FD_PLACES = 0x4A0, IDC_FD_HIDDEN = 0x4B0;
+              IDC_FD_UP = 0x490;
 
 // ---- colour dialog ----
 constexpr DWORD CC_RGBINIT = 0x1, CC_FULLOPEN = 0x2, CC_PREVENTFULLOPEN = 0x4, CC_SHOWHELP = 0x8,

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/controls/filedialog.h"
 #include "platform/controls/internal.h"
 #include "platform/controls/specialfolders.h"
 
@@ -456,13 +457,10 @@ LRESULT KeysProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       SetHidden(dlg, r, !r->ShowHidden);
       return 0;
     }
-    // the Backspace taken above types nothing into the list's search
-    if (msg == WM_CHAR && w == '\b' && list) return 0;
+    // the Backspace and Ctrl+H taken above type nothing
+    if (msg == WM_CHAR && w == '\b' && (list || GetKeyState(VK_CONTROL) < 0)) return 0;
   }
-  if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrA(h, GWLP_WNDPROC, LONG_PTR(old));
-    RemovePropA(h, "filedlg.keys");
-  }
+  if (msg == WM_NCDESTROY) RemovePropA(h, "filedlg.keys");
   return CallWindowProcA(old, h, msg, w, l);
 }
 
@@ -508,8 +506,9 @@ INT_PTR OnNotify(HWND h, TFileRun* r, NMHDR* nm) {
   if (nm->idFrom == UINT_PTR(IDC_FD_PLACES)) {
     auto* lv = reinterpret_cast<NMLISTVIEW*>(nm);
     if (nm->code == LVN_ITEMCHANGED && !r->Following && (lv->uNewState & LVIS_SELECTED) &&
-        !(lv->uOldState & LVIS_SELECTED) && lv->iItem >= 0 && size_t(lv->iItem) < r->Places.size())
-      OpenFolder(h, r, r->Places[size_t(lv->iItem)].Path);
+        !(lv->uOldState & LVIS_SELECTED) && lv->iItem >= 0 && size_t(lv->iItem) < r->Places.size() &&
+        !OpenFolder(h, r, r->Places[size_t(lv->iItem)].Path))
+      FollowPlaces(h, r);  // a place that cannot be read leaves the folder shown, and its mark
     return FALSE;
   }
   if (nm->idFrom != UINT_PTR(IDC_FD_LIST)) return FALSE;
@@ -527,7 +526,8 @@ INT_PTR OnNotify(HWND h, TFileRun* r, NMHDR* nm) {
   } else if (nm->code == LVN_ITEMCHANGED && (lv->uNewState & LVIS_SELECTED) && !(lv->uOldState & LVIS_SELECTED)) {
     if (const TEntry* e = EntryAt(h, r, lv->iItem); e && !e->Folder) SetDlgItemTextA(h, IDC_FD_NAME, e->Name.c_str());
   } else if (nm->code == NM_DBLCLK) {
-    const TEntry* e = EntryAt(h, r, lv->iItem);
+    // the list's click notifications carry no row: the click has chosen it
+    const TEntry* e = SelectedEntry(h, r);
     if (!e) return FALSE;
     if (e->Folder) {
       OpenFolder(h, r, r->Folder / e->Name);
