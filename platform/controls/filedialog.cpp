@@ -621,7 +621,7 @@ TDialogTemplate FileTemplate(const OPENFILENAMEA* o, bool save, const std::strin
   t.Caption = o->lpstrTitle && *o->lpstrTitle ? o->lpstrTitle : save ? "Сохранить как" : "Открыть";
   t.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
   t.Width = 640;
-  t.Height = 430;
+  t.Height = 418;
   // the order is the Tab order: places, list, name, type, hidden files, the buttons
   t.Add("STATIC", "Папка:", -1, SS_LEFT, 12, 14, 60, 16);
   t.Add("EDIT", "", IDC_FD_FOLDER, ES_READONLY | ES_AUTOHSCROLL, 76, 10, 444, 22, WS_EX_CLIENTEDGE);

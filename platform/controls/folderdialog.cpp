@@ -1,6 +1,7 @@
 // The folder browser: a tree of folders (the places: the home folder, the user's special folders,
-// "/" and the mounted volumes; children read when a folder is first expanded, hidden ones left out), an optional path
-// field, "Создать папку", OK and Cancel. Items handed out are allocated paths.
+// "/" and the mounted volumes; children read when a folder is first expanded, hidden ones left
+// out), an optional path field, "Создать папку", OK and Cancel. Items handed out are allocated
+// paths.
 #include "platform/controls/folderdialog.h"
 
 #include <algorithm>
