@@ -86,7 +86,7 @@ private:
   double FDivisor;
   int32_t FFactor;
   int32_t FCount = 0;
-  static constexpr size_t ReserveFrom = 65536;
+  static constexpr size_t ReserveFrom = 4096;
   int32_t FReserve = 0;
   bool FLastFlat = false;
   // The last piece is a run of flat records reading FLastFlatValue.
@@ -98,6 +98,8 @@ private:
   std::vector<double, TLargeBlockAllocator<double>> FTargets;
   // Per block of states, the smallest and largest value each state leaves for it (see
   // BlockExtremes; a state before a piece leaves none).
-  int32_t FBlockShift;
-  std::vector<std::pair<float, float>> FBlocks;
+  // Blocks of eight states: a range's ends, worked out record by record (ten smoothing steps
+  // each for a smoothed curve), then cover at most seven records a side.
+  static constexpr int32_t BlockShift = 3;
+  std::vector<std::pair<float, float>, TLargeBlockAllocator<std::pair<float, float>>> FBlocks;
 };
