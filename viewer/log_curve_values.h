@@ -81,6 +81,7 @@ private:
   double UnitValue(const TPiece& P, int32_t U, int32_t M) const;
   // Extremes of points M0..M1 of unit U.
   void UnitExtremes(const TPiece& P, int32_t U, int32_t M0, int32_t M1, double& Lo, double& Hi) const;
+  // B is 1 << BlockShift (a block of FBlocks) or 1 << CoarseShift (one of FCoarse).
   void BlockExtremes(const TPiece& P, int32_t U, int32_t B, double& Lo, double& Hi) const;
 
   double FDivisor;
@@ -101,5 +102,9 @@ private:
   // Blocks of eight states: a range's ends, worked out record by record (ten smoothing steps
   // each for a smoothed curve), then cover at most seven records a side.
   static constexpr int32_t BlockShift = 3;
-  std::vector<std::pair<float, float>, TLargeBlockAllocator<std::pair<float, float>>> FBlocks;
+  using TBlocks = std::vector<std::pair<float, float>, TLargeBlockAllocator<std::pair<float, float>>>;
+  TBlocks FBlocks;
+  // The same per 64 states, for the middle of long ranges (a pixel column of a long log).
+  static constexpr int32_t CoarseShift = 6;
+  TBlocks FCoarse;
 };
