@@ -11,6 +11,7 @@
 // "open" prints the time from the start of main to the loaded log, the first draw alone, and the
 // peak resident size at the end.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -47,6 +48,14 @@ double MsSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// processor time of the whole process so far (every thread, user and system), in ms: on a loaded
+// machine the wall figures follow the load, this one much less
+double CpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 int OpenAndPaint(const std::string& Path, const std::vector<std::string>& More) {
   const auto t0 = std::chrono::steady_clock::now();
   TForm1* form = bench::MainWindowOnHeadlessScreen(FirstRunWidth + 400, FirstRunHeight + 200);
@@ -61,12 +70,21 @@ int OpenAndPaint(const std::string& Path, const std::vector<std::string>& More) 
   const double loaded = MsSince(t0);
   form->Chart1->SetBounds(0, 0, FirstRunWidth, FirstRunHeight);
   TBitmap bmp(FirstRunWidth, FirstRunHeight, pf32bit);
+  const double cpuLoaded = CpuMs();
+  rusage ru0{};
+  ::getrusage(RUSAGE_SELF, &ru0);
   const auto d0 = std::chrono::steady_clock::now();
   form->Chart1->DrawTo(bmp.Canvas()->Handle(), TRect(0, 0, FirstRunWidth, FirstRunHeight));
   const double draw = MsSince(d0);
+  const double cpuDraw = CpuMs() - cpuLoaded;
+  rusage ru1{};
+  ::getrusage(RUSAGE_SELF, &ru1);
   const double total = MsSince(t0);
-  std::fprintf(stderr, "window %.1f ms, loaded %.1f ms, first draw %.1f ms, painted %.1f ms, peak %.0f MB\n",
-               ready, loaded, draw, total, bench::PeakResidentMb());
+  std::fprintf(stderr,
+               "window %.1f ms, loaded %.1f ms, first draw %.1f ms, painted %.1f ms, peak %.0f MB; "
+               "CPU: to loaded %.1f ms, first draw %.1f ms (%ld page faults)\n",
+               ready, loaded, draw, total, bench::PeakResidentMb(), cpuLoaded, cpuDraw,
+               ru1.ru_minflt - ru0.ru_minflt);
   // further logs opened one after another in the same window: what each leaves resident
   for (const std::string& next : More) {
     form->LoadLogFile(next);

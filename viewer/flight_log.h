@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/large_block.h"
 #include "viewer/accel_integrator.h"
 #include "viewer/chart_filler.h"
 #include "viewer/display_settings.h"
@@ -105,7 +106,8 @@ private:
 
   std::array<uint8_t, LogPageSize> FHeaderPage{};
   static constexpr size_t ReadBlockPages = 4096;  // 1 MB
-  std::vector<uint8_t> FReadBuffer;
+  // A few huge pages rather than a fault for each 4 KB page on the first load.
+  std::vector<uint8_t, TLargeBlockAllocator<uint8_t>> FReadBuffer;
 };
 
 // Identifier as 8 upper-case hex digits.

@@ -19,17 +19,24 @@ inline void Fold(T V, T& Lo, T& Hi) {
 }  // namespace
 
 TLogCurveValues::TLogCurveValues(double Divisor, int32_t Factor)
-    : FDivisor(Divisor), FFactor(Factor),
-      // Smoothing steps are worked out again for the ends of a range: smaller blocks leave fewer.
-      FBlockShift(Factor > 0 ? 3 : 5) {}
+    : FDivisor(Divisor), FFactor(Factor) {}
 
 bool TLogCurveValues::SameBits(float A, float B) { return std::memcmp(&A, &B, sizeof(float)) == 0; }
 
 void TLogCurveValues::PushState(float S) {
-  // Arrays that grow long take the room a whole log needs at once instead of doubling.
-  if (FStates.size() == ReserveFrom && FReserve > 0 && size_t(FReserve) > ReserveFrom) FStates.reserve(size_t(FReserve) + 64);
+  // Arrays that grow long take the room a whole log needs at once instead of doubling: each
+  // doubling would copy and fault in fresh small pages, the whole log's room is a few huge ones.
+  if (FStates.size() == ReserveFrom && FReserve > 0 && size_t(FReserve) > ReserveFrom) {
+    const size_t states = size_t(FReserve) + 64;
+    FStates.reserve(states);
+    FBlocks.reserve((states >> BlockShift) + 1);
+    FCoarse.reserve((states >> CoarseShift) + 1);
+    // a curve of smoothed ten-point records keeps a target for about every state
+    if (FTargets.size() * 2 >= FStates.size()) FTargets.reserve(states);
+  }
   FStates.push_back(S);
-  if (FBlocks.size() <= ((FStates.size() - 1) >> FBlockShift)) FBlocks.emplace_back(NoLowF, -NoLowF);
+  if (FBlocks.size() <= ((FStates.size() - 1) >> BlockShift)) FBlocks.emplace_back(NoLowF, -NoLowF);
+  if (FCoarse.size() <= ((FStates.size() - 1) >> CoarseShift)) FCoarse.emplace_back(NoLowF, -NoLowF);
 }
 
 void TLogCurveValues::Continue(TKind Kind, const float* Prev) {
@@ -55,9 +62,12 @@ bool TLogCurveValues::AddFlat(bool Flat, float C, int32_t Points) {
 
 // The state just pushed makes Points points; Lo and Hi are the values its block keeps for it.
 void TLogCurveValues::AddUnit(int32_t Points, float Lo, float Hi) {
-  std::pair<float, float>& b = FBlocks[(FStates.size() - 1) >> FBlockShift];
+  std::pair<float, float>& b = FBlocks[(FStates.size() - 1) >> BlockShift];
   Fold(Lo, b.first, b.second);
   Fold(Hi, b.first, b.second);
+  std::pair<float, float>& c = FCoarse[(FStates.size() - 1) >> CoarseShift];
+  Fold(Lo, c.first, c.second);
+  Fold(Hi, c.first, c.second);
   FCount += Points;
 }
 
@@ -169,9 +179,13 @@ void TLogCurveValues::RangeExtremes(int32_t First, int32_t Last, double& Lo, dou
       // Whole records between: the blocks of states that lie inside, record by record around them.
       const int32_t stateOfUnit = p.FirstState + (p.Kind == kSingle ? 0 : 1);
       const int32_t t0 = stateOfUnit + u0 + 1, t1 = stateOfUnit + u1 - 1;  // states of whole units
-      const int32_t b = 1 << FBlockShift;
+      const int32_t b = 1 << BlockShift;
       int32_t t = t0;
       for (; t <= t1 && (t & (b - 1)) != 0; ++t) UnitExtremes(p, t - stateOfUnit, 0, per - 1, lo, hi);
+      // fine blocks up to a coarse boundary, coarse blocks, fine blocks again
+      const int32_t cb = 1 << CoarseShift;
+      for (; t + b - 1 <= t1 && (t & (cb - 1)) != 0; t += b) BlockExtremes(p, t - stateOfUnit, b, lo, hi);
+      for (; t + cb - 1 <= t1; t += cb) BlockExtremes(p, t - stateOfUnit, cb, lo, hi);
       for (; t + b - 1 <= t1; t += b) BlockExtremes(p, t - stateOfUnit, b, lo, hi);
       for (; t <= t1; ++t) UnitExtremes(p, t - stateOfUnit, 0, per - 1, lo, hi);
     }
@@ -187,7 +201,8 @@ void TLogCurveValues::RangeExtremes(int32_t First, int32_t Last, double& Lo, dou
 // or a straight record lies between two of those, except the first record's midpoint and the
 // last record's end, which are worked out here.
 void TLogCurveValues::BlockExtremes(const TPiece& P, int32_t U, int32_t B, double& Lo, double& Hi) const {
-  const auto& s = FBlocks[size_t((P.FirstState + (P.Kind == kSingle ? 0 : 1) + U) >> FBlockShift)];
+  const size_t state = size_t(P.FirstState + (P.Kind == kSingle ? 0 : 1) + U);
+  const auto& s = B == 1 << BlockShift ? FBlocks[state >> BlockShift] : FCoarse[state >> CoarseShift];
   const double divisor = P.Kind == kSingle || P.Kind == kLine10 ? FDivisor : 1;
   Fold(double(s.first) / divisor, Lo, Hi);
   Fold(double(s.second) / divisor, Lo, Hi);
@@ -197,5 +212,5 @@ void TLogCurveValues::BlockExtremes(const TPiece& P, int32_t U, int32_t B, doubl
 
 size_t TLogCurveValues::MemoryBytes() const {
   return FPieces.capacity() * sizeof(TPiece) + FStates.capacity() * sizeof(float) +
-         FTargets.capacity() * sizeof(double) + FBlocks.capacity() * sizeof(FBlocks[0]);
+         FTargets.capacity() * sizeof(double) + (FBlocks.capacity() + FCoarse.capacity()) * sizeof(FBlocks[0]);
 }

@@ -81,12 +81,13 @@ private:
   double UnitValue(const TPiece& P, int32_t U, int32_t M) const;
   // Extremes of points M0..M1 of unit U.
   void UnitExtremes(const TPiece& P, int32_t U, int32_t M0, int32_t M1, double& Lo, double& Hi) const;
+  // B is 1 << BlockShift (a block of FBlocks) or 1 << CoarseShift (one of FCoarse).
   void BlockExtremes(const TPiece& P, int32_t U, int32_t B, double& Lo, double& Hi) const;
 
   double FDivisor;
   int32_t FFactor;
   int32_t FCount = 0;
-  static constexpr size_t ReserveFrom = 65536;
+  static constexpr size_t ReserveFrom = 4096;
   int32_t FReserve = 0;
   bool FLastFlat = false;
   // The last piece is a run of flat records reading FLastFlatValue.
@@ -98,6 +99,12 @@ private:
   std::vector<double, TLargeBlockAllocator<double>> FTargets;
   // Per block of states, the smallest and largest value each state leaves for it (see
   // BlockExtremes; a state before a piece leaves none).
-  int32_t FBlockShift;
-  std::vector<std::pair<float, float>> FBlocks;
+  // Blocks of eight states: a range's ends, worked out record by record (ten smoothing steps
+  // each for a smoothed curve), then cover at most seven records a side.
+  static constexpr int32_t BlockShift = 3;
+  using TBlocks = std::vector<std::pair<float, float>, TLargeBlockAllocator<std::pair<float, float>>>;
+  TBlocks FBlocks;
+  // The same per 64 states, for the middle of long ranges (a pixel column of a long log).
+  static constexpr int32_t CoarseShift = 6;
+  TBlocks FCoarse;
 };

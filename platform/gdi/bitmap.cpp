@@ -178,18 +178,26 @@ constexpr size_t MappedPixelsFrom = size_t(256) << 10;
 
 namespace {
 
+constexpr size_t HugePage = size_t(2) << 20;
+
+// What a mapping of Bytes takes, the same when it is made and when it is given back. Pictures of
+// screen size are mapped in whole 2 MB pages: a 1920x1080 picture (7.9 MB) would otherwise end in
+// almost 2 MB of small pages, hundreds of page faults at its first paint.
+size_t MappedLength(size_t Bytes) {
+  return Bytes >= HugePage ? (Bytes + HugePage - 1) & ~(HugePage - 1) : (Bytes + 4095) & ~size_t(4095);
+}
+
 void* MapPixelPages(size_t Bytes) {
   // Pictures of screen size are offered 2 MB pages on a 2 MB boundary: the first paint then
   // takes a handful of page faults instead of thousands.
-  const size_t huge = size_t(2) << 20;
-  const bool large = Bytes >= huge;
-  const size_t extra = large ? huge : 0;
-  const size_t len = (Bytes + 4095) & ~size_t(4095);  // what munmap of Bytes gives back later
+  const bool large = Bytes >= HugePage;
+  const size_t extra = large ? HugePage : 0;
+  const size_t len = MappedLength(Bytes);
   void* raw = mmap(nullptr, len + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   uintptr_t start = reinterpret_cast<uintptr_t>(raw);
   if (large) {
-    const uintptr_t aligned = (start + huge - 1) & ~(uintptr_t(huge) - 1);
+    const uintptr_t aligned = (start + HugePage - 1) & ~(uintptr_t(HugePage) - 1);
     if (aligned > start) munmap(raw, aligned - start);
     const uintptr_t end = start + len + extra;
     if (end > aligned + len) munmap(reinterpret_cast<void*>(aligned + len), end - (aligned + len));
@@ -210,7 +218,7 @@ void* AllocatePixelPages(size_t Bytes) {
 void FreePixelPages(void* Block, size_t Bytes) {
   if (!Block) return;
   if (Bytes >= MappedPixelsFrom)
-    munmap(Block, Bytes);
+    munmap(Block, MappedLength(Bytes));
   else
     std::free(Block);
 }
@@ -233,7 +241,7 @@ bool ZeroedPixels::Allocate(size_t Bytes) {
 void ZeroedPixels::Release() {
   if (FData) {
     if (FMapped)
-      munmap(FData, FSize);
+      munmap(FData, MappedLength(FSize));
     else
       std::free(FData);
   }

@@ -31,8 +31,8 @@ private:
   bool FMapped = false;
 };
 
-// Allocator for containers of pixels: large arrays go through ZeroedPixels' fresh pages (2 MB
-// pages for screen-sized ones), small ones through the heap.
+// Allocator for containers of pixels: large arrays go through ZeroedPixels' fresh pages (whole
+// 2 MB pages for screen-sized ones, their last one included), small ones through the heap.
 void* AllocatePixelPages(size_t Bytes);  // throws std::bad_alloc
 void FreePixelPages(void* Block, size_t Bytes);
 

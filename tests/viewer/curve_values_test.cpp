@@ -42,31 +42,42 @@ void FillMixed(TLogCurveValues& V, std::mt19937& Rng) {
 }
 
 TEST(LogCurveValues, ExtremesOfAnyRangeAreThoseOfItsPoints) {
-  for (const int factor : {0, 3}) {
-    for (const double divisor : {1.0, 1000.0}) {
-      SCOPED_TRACE(testing::Message() << "factor " << factor << " divisor " << divisor);
-      std::mt19937 rng(11);
-      TLogCurveValues v(divisor, factor);
-      FillMixed(v, rng);
-      const int32_t n = v.Count();
-      ASSERT_GT(n, 5000);
-      std::vector<double> points(static_cast<size_t>(n));
-      for (int32_t i = 0; i < n; ++i) points[size_t(i)] = v.Value(i);
-      std::uniform_int_distribution<int32_t> at(0, n - 1), shortLength(0, 40);
-      for (int k = 0; k < 4000; ++k) {
-        int32_t a = at(rng), b = k % 10 == 0 ? at(rng) : std::min(n - 1, a + shortLength(rng));
-        if (a > b) std::swap(a, b);
-        double lo, hi;
-        v.RangeExtremes(a, b, lo, hi);
-        const auto [mn, mx] = std::minmax_element(points.begin() + a, points.begin() + b + 1);
-        ASSERT_EQ(lo, *mn) << a << ".." << b;
-        ASSERT_EQ(hi, *mx) << a << ".." << b;
-      }
-      double lo, hi;
-      v.RangeExtremes(0, n - 1, lo, hi);
-      EXPECT_EQ(lo, *std::min_element(points.begin(), points.end()));
-      EXPECT_EQ(hi, *std::max_element(points.begin(), points.end()));
+  struct TCase {
+    int Factor;
+    double Divisor;
+    // told of a long log: the arrays take the whole room once they pass a few thousand
+    // states (the records are then added twice over to get there)
+    bool Reserved;
+  };
+  for (const TCase c : {TCase{0, 1.0, false}, TCase{0, 1000.0, false}, TCase{3, 1.0, false},
+                        TCase{3, 1000.0, false}, TCase{0, 1000.0, true}, TCase{3, 1.0, true}}) {
+    SCOPED_TRACE(testing::Message() << "factor " << c.Factor << " divisor " << c.Divisor << " reserved " << c.Reserved);
+    std::mt19937 rng(11);
+    TLogCurveValues v(c.Divisor, c.Factor);
+    if (c.Reserved) v.Reserve(200000);
+    FillMixed(v, rng);
+    if (c.Reserved) FillMixed(v, rng);
+    const int32_t n = v.Count();
+    ASSERT_GT(n, 5000);
+    if (c.Reserved) {
+      ASSERT_GE(v.MemoryBytes(), 200000 * sizeof(float));
     }
+    std::vector<double> points(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) points[size_t(i)] = v.Value(i);
+    std::uniform_int_distribution<int32_t> at(0, n - 1), shortLength(0, 40);
+    for (int k = 0; k < 4000; ++k) {
+      int32_t a = at(rng), b = k % 10 == 0 ? at(rng) : std::min(n - 1, a + shortLength(rng));
+      if (a > b) std::swap(a, b);
+      double lo, hi;
+      v.RangeExtremes(a, b, lo, hi);
+      const auto [mn, mx] = std::minmax_element(points.begin() + a, points.begin() + b + 1);
+      ASSERT_EQ(lo, *mn) << a << ".." << b;
+      ASSERT_EQ(hi, *mx) << a << ".." << b;
+    }
+    double lo, hi;
+    v.RangeExtremes(0, n - 1, lo, hi);
+    EXPECT_EQ(lo, *std::min_element(points.begin(), points.end()));
+    EXPECT_EQ(hi, *std::max_element(points.begin(), points.end()));
   }
 }
 
