@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -38,14 +39,26 @@ FT_Library Library() {
   static FT_Library lib = [] {
     FT_Library l = nullptr;
     if (FT_Init_FreeType(&l) != 0) return FT_Library(nullptr);
+    // The fonts' own instructions in both directions, as the system we stand in for hints them:
+    // stems land on whole pixels, so small interface text is dark and sharp. The newer
+    // interpreter hints heights only, which leaves Liberation Sans grey at 11 pixels.
+    FT_UInt classic = 35;
+    FT_Property_Set(l, "truetype", "interpreter-version", &classic);
     return l;
   }();
   return lib;
 }
 
+// Turned text is drawn from the unhinted outline; level text fully hinted.
+FT_Int32 GlyphLoadFlags(bool Rotated) {
+  return Rotated ? (FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) : (FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_BITMAP);
+}
+
 // The faces the program names, mapped onto installed families: Liberation keeps the metrics
-// of Arial, Times New Roman and Courier New; DejaVu Sans stands in for the user-interface
-// faces. Both carry Cyrillic.
+// of Arial, Times New Roman and Courier New. Liberation Sans also stands in for the
+// user-interface faces (Tahoma, MS Sans Serif): the windows were laid out for their narrow
+// widths, and DejaVu Sans, the other Cyrillic sans installed everywhere, runs about 8% wider
+// in Latin and 15% in bold Cyrillic, which wraps hints and clips captions.
 std::string FamilyFor(const std::string& face) {
   std::string f = AsciiLowerCase(face);
   if (f == "arial" || f == "helvetica" || f == "arial cyr") return "Liberation Sans";
@@ -53,7 +66,7 @@ std::string FamilyFor(const std::string& face) {
   if (f == "courier new" || f == "courier" || f == "courier new cyr" || f == "lucida console") return "Liberation Mono";
   if (f.empty() || f == "tahoma" || f == "ms sans serif" || f == "microsoft sans serif" || f == "ms shell dlg" ||
       f == "ms shell dlg 2" || f == "segoe ui" || f == "verdana" || f == "system" || f == "default")
-    return "DejaVu Sans";
+    return "Liberation Sans";
   return face;
 }
 
@@ -218,7 +231,7 @@ const Realised::Contours& Realised::Outline(char32_t c) {
     FT_Set_Pixel_Sizes(f, 0, FT_UInt(std::max(1, Em)));
     FT_UInt gi = FT_Get_Char_Index(f, FT_ULong(c));
     const bool rotated = Angle != 0;
-    FT_Int32 flags = rotated ? (FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) : (FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP);
+    FT_Int32 flags = GlyphLoadFlags(rotated);
     if (FT_Load_Glyph(f, gi, flags) == 0 && f->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
       FT_Outline& o = f->glyph->outline;
       if (Fe->EmboldenNeeded) FT_Outline_Embolden(&o, std::max<FT_Pos>(32, Em * 2));
@@ -261,7 +274,7 @@ const Glyph& Realised::Get(char32_t c) {
   m.yx = FT_Fixed(std::lround(std::sin(Angle) * 65536));
   m.yy = m.xx;
   // Unrotated text keeps hinted integer advances, as the system it stands in for does.
-  FT_Int32 flags = rotated ? (FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) : (FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP);
+  FT_Int32 flags = GlyphLoadFlags(rotated);
   if (FT_Load_Glyph(f, gi, flags) != 0) return Glyphs.emplace(uint32_t(c), std::move(g)).first->second;
   FT_GlyphSlot slot = f->glyph;
   double adv = double(slot->advance.x) / 64.0;

@@ -527,7 +527,10 @@ TEST_F(PageControlTest, RotatedCaptionsWithoutSkinAreDrawnTurned) {
     pc->SetRotateCaptions(true);
     Pump();
     Shot(Form, ("page_control_rotated_standard_" + std::to_string(int(p))).c_str());
-    const TRect ink = InkBounds(pc, 1, [](int, int, uint32_t Px) { return Px == 0; });
+    // turned text is drawn unhinted, so its strokes are grey rather than black: ink is any dark pixel
+    const TRect ink = InkBounds(pc, 1, [](int, int, uint32_t Px) {
+      return ((Px >> 16) & 0xFF) < 0x70 && ((Px >> 8) & 0xFF) < 0x70 && (Px & 0xFF) < 0x70;
+    });
     ASSERT_GT(ink.Height(), 0);
     if (side) EXPECT_GT(ink.Width(), 2 * ink.Height()) << "the caption lies flat in its wide tab";
     else EXPECT_GT(ink.Height(), 2 * ink.Width()) << "the caption reads upwards in its tall tab";

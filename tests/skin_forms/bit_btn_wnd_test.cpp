@@ -134,10 +134,11 @@ TEST_F(BitBtnAdapter, GlyphSitsBesideTheCaptionByLayout) {
       case TButtonLayout::blGlyphTop: EXPECT_LT(g.B, t.T) << c.What; break;
       case TButtonLayout::blGlyphBottom: EXPECT_GT(g.T, t.B) << c.What; break;
     }
-    // The pair is centred: the space left and right (or above and below) differs by a pixel or two.
+    // The pair is centred: the space left and right (or above and below) differs by a few pixels,
+    // since the text's cell is wider than its dark ink by the letters' side bearings.
     const int l = std::min(g.L, t.L), r = Btn->Width() - 1 - std::max(g.R, t.R);
     const int top = std::min(g.T, t.T), bottom = Btn->Height() - 1 - std::max(g.B, t.B);
-    EXPECT_LE(std::abs(l - r), 3) << c.What;
+    EXPECT_LE(std::abs(l - r), 4) << c.What;
     EXPECT_LE(std::abs(top - bottom), 8) << c.What << ": the text's cell is taller than its ink";
   }
   formstest::ShotWindow(Btn->Handle(), "bit_btn_bottom");

@@ -103,7 +103,7 @@ run_inner() {
     "$logtool" --csv "$log" > "$work/$model.tool.csv" 2>/dev/null
     cmp -s "$work/$model.csv" "$work/$model.tool.csv" || fail "$model: CSV differs from the log tool's"
     # the chart photographed
-    menu_graphs; open_menu 385 305 hover; click 730 305; type_name "$work/$model-chart.png" '"Сохранить как"'
+    menu_graphs; open_menu 385 305 hover; click 650 305; type_name "$work/$model-chart.png" '"Сохранить как"'
     if wait_file "$work/$model-chart.png"; then
       cp "$work/$model-chart.png" "$out/$model-3-screenshot.png"
       size=$(convert "$work/$model-chart.png" -format "%w %h" info: 2>/dev/null)
