@@ -73,7 +73,8 @@ run_inner() {
   HOME="$work" XDG_RUNTIME_DIR="$work" ASAN_OPTIONS=detect_leaks=0 ./orvalin > "$work/log.txt" 2>&1 &
   pid=$!
   # the window is up once it is shown and its pixels are on the screen
-  timeout 20 xdotool search --sync --onlyvisible --class Orvalin > /dev/null 2>&1 || fail "the main window did not show"
+  # a sanitizer build starting on a busy two-core machine can take half a minute
+  timeout 90 xdotool search --sync --onlyvisible --class Orvalin > /dev/null 2>&1 || fail "the main window did not show"
   program_painted() {
     import -window root "$work/probe.png" 2>/dev/null &&
       [ "$(convert "$work/probe.png" -format "%[pixel:p{200,165}]" info:)" != "srgb(0,0,0)" ]
