@@ -295,6 +295,7 @@ void TForm1::Timer1Timer(TObject*) {
 
 void TForm1::PlaceSummaryPanels() {
   if (!Chart1 || !Panel3 || !Panel4) return;
+  FitMarkerRows();
   for (TPanel* p : {Panel3, Panel4}) p->SetLeft(Chart1->Width() - p->Width() - 12);
   int top = FLegendHeight + Chart1->Top() + 2;
   if (Panel3->Visible() && Panel4->Visible()) {
@@ -306,10 +307,11 @@ void TForm1::PlaceSummaryPanels() {
     Panel4->SetTop(top);
   }
   // The panels stand on the chart at its right edge: while one shows, the plot keeps clear of
-  // that strip (its right margin), so no curve runs under a panel.
+  // that strip (its right margin), so no curve runs under a panel. A printed chart has no
+  // panels on it.
   int room = kChartMarginRight;
   for (TPanel* p : {Panel3, Panel4})
-    if (p->Visible()) room = std::max(room, p->Width() + 12 + kChartMarginRight);
+    if (p->Visible() && !FPrintingChart) room = std::max(room, p->Width() + 12 + kChartMarginRight);
   Chart1->SetMarginRight(room);
 }
 
@@ -848,8 +850,9 @@ void TForm1::Chart1GetAxisLabel(TChartAxis* Sender, TChartSeries*, int32_t, std:
 }
 
 void TForm1::Chart1GetLegendPos(TObject*, int, int&, int&, int&) {
-  // The summary panels stand below the legend; they move only when its height changed.
-  if (FLegendHeight == Chart1->Legend.BoundsHeight()) return;
+  // The summary panels stand below the legend; they move only when its height changed. A
+  // printed page lays its legend out at the page's size: the panels on the screen stay put.
+  if (FPrintingChart || FLegendHeight == Chart1->Legend.BoundsHeight()) return;
   FLegendHeight = Chart1->Legend.BoundsHeight();
   PlaceSummaryPanels();
 }

@@ -102,6 +102,8 @@ class TForm1 : public TForm {
   // The ten rows of the event-marker list: in the right panel and in the legend panel Panel4.
   std::array<skin::TkPanel*, 10> MarkerColors{}, PanMarkerColors{};
   std::array<skin::TkLabel*, 10> MarkerTexts{}, PanMarkerTexts{};
+  // The names the rows stand for; a label shows its name cut with "…" where its panel has no room.
+  std::array<std::string, 10> MarkerRowTexts{};
   // A value label with its unit label, which follows the value.
   struct TResultLabel {
     skin::TkLabel* Value = nullptr;
@@ -296,6 +298,9 @@ class TForm1 : public TForm {
   // The four marker curves' boxes, in marker order.
   std::array<skin::TkCheckBox*, 4> MarkerBoxes() const { return {chk1, chk2, CheckBox1, CheckBox2}; }
   void MarkerBoxClick(TMarkerKind Kind);
+  // The marker list's legend on the chart sized to its names (at most half the chart's width)
+  // and every row's label showing its name whole, or cut visibly where its panel has no room.
+  void FitMarkerRows();
   // Time marker lines: the placing shape spans the left axis and half again, the typed one 1.5 times its ends.
   enum TTimeLineShape { tlPlacing, tlExact, tlTyped };
   void DrawTimeMarker(TMarkerKind Kind, float T, TTimeLineShape Shape);
@@ -311,6 +316,8 @@ class TForm1 : public TForm {
   static constexpr UINT kRunLinkCalls = WM_APP + 0x32;
   void ShowSlotAxes();
   bool FBalloonHintsOn = false;
+  // Set while "Печать" prints the chart: the plot then keeps no strip for the summary panels.
+  bool FPrintingChart = false;
   std::string FLastLogFile;
   int FLegendHeight = 0;
 };
