@@ -184,6 +184,23 @@ void TForm1::StopDeviceLink() {
   exchange.unlock();
 }
 
+std::pair<double, double> TForm1::LeftAxisRange() const {
+  return {Chart1->LeftAxis()->Minimum(), Chart1->LeftAxis()->Maximum()};
+}
+
+void TForm1::RepaintChart() { Chart1->Invalidate(); }
+
+void TForm1::ApplySelkaMarkerChoice() {
+  if (auto* selka = dynamic_cast<TMarkerWindow*>(WindowNamed("TForm4"))) selka->ApplyMarkerChoice();
+}
+
+void TForm1::ShowSeriesNames(bool Show) { Chart1->Legend.SetVisible(Show); }
+
+void TForm1::ApplyTimeOrigin() {
+  TimeOrigin = TimeOriginOn() ? StartMarkerTime : 0;
+  Chart1->Invalidate();
+}
+
 TCustomForm* TForm1::WindowNamed(const std::string& Name) {
   auto it = Windows.find(Name);
   return it == Windows.end() ? nullptr : it->second;

@@ -42,6 +42,7 @@
 #include "viewer/flight_log.h"
 #include "viewer/motor_calc.h"
 #include "viewer/settings_file.h"
+#include "viewer/viewer_host.h"
 
 class TLayoutBindings;
 
@@ -51,9 +52,21 @@ extern int32_t LogModel;
 // Seconds the controller link has been idle; the Tarvo settings and test windows reset it.
 extern std::atomic<int32_t> IdleConnectionTicks;
 
-class TForm1 : public TForm {
+class TForm1 : public TForm, public TViewerHost {
  public:
   explicit TForm1(TComponent* AOwner);
+
+  // what the other windows reach of this one (TViewerHost)
+  TProgramSettings& ProgramSettings() override { return Settings; }
+  const std::string& SettingsPath() const override { return SettingsFile; }
+  const TFlightLog& LoadedLog() const override { return FlightLog; }
+  TLineSeries* ChartSeries(int32_t Index) const override { return Series[size_t(Index)]; }
+  std::pair<double, double> LeftAxisRange() const override;
+  void RepaintChart() override;
+  const TAxisSlots& ValueAxisSlots() const override { return AxisSlots; }
+  void ApplySelkaMarkerChoice() override;
+  void ShowSeriesNames(bool Show) override;
+  void ApplyTimeOrigin() override;
 
   // components from the layout
   TChart* Chart1 = nullptr;
@@ -234,12 +247,12 @@ class TForm1 : public TForm {
   void kUpDown1ChangingEx(TObject* Sender, bool& AllowChange, int NewValue, TUpDownDirection Direction);
   void kUpDown2ChangingEx(TObject* Sender, bool& AllowChange, int NewValue, TUpDownDirection Direction);
   void RedrawMarkerLines();
-  void RefreshMarkerTimes();
-  void ClearMarkerList();
+  void RefreshMarkerTimes() override;
+  void ClearMarkerList() override;
   void AddMarkerRow(const std::string& Text, TColor Colour);
   // Makes the marker list and its legend show Rows (text, colour), writing them anew only when
   // they differ from what they show.
-  void ShowMarkerRows(const std::vector<std::pair<std::string, TColor>>& Rows);
+  void ShowMarkerRows(const std::vector<std::pair<std::string, TColor>>& Rows) override;
   // The origin option of the view options: the start marker is time 0 of the time axis.
   bool TimeOriginOn() const { return Settings.View.ZeroMarker; }
 
@@ -266,11 +279,11 @@ class TForm1 : public TForm {
   // and the loader's display settings and smoothing factors.
   void ApplyModelSettings(TLogModel Model);
   // The pen widths of the markers, event markers and curves from the line-width settings.
-  void ApplyLineWidths();
+  void ApplyLineWidths() override;
   // The marker list is shown only while its view options are on and a log is loaded.
-  void RefreshMarkerListVisibility();
+  void RefreshMarkerListVisibility() override;
   // The flight summary is shown while its view option is on and it holds a calculation's results.
-  void RefreshSummaryVisibility();
+  void RefreshSummaryVisibility() override;
 
   void SuspendBalloonHints();
   // The read-out balloon of the last mouse move over the chart (null while none was shown).
@@ -278,7 +291,7 @@ class TForm1 : public TForm {
   // The program's balloon component, that of its one balloon service (ctlwin::Balloons(), bound
   // to the Selka settings window's kGlassHints1); null while none is bound.
   skin::TkGlassHints* GlassHints() const;
-  void PlaceSummaryPanels();
+  void PlaceSummaryPanels() override;
   bool BalloonHintsOn() const { return FBalloonHintsOn; }
 
   // Windows the menu opens, by class name ("TForm6"); the program fills it as it creates them.
