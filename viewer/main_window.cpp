@@ -196,6 +196,39 @@ void TForm1::ApplySelkaMarkerChoice() {
 
 void TForm1::ShowSeriesNames(bool Show) { Chart1->Legend.SetVisible(Show); }
 
+void TForm1::FitChartToData() {
+  UpdateDataRange();
+  Chart1->UndoZoom();
+}
+
+void TForm1::NoteWindowSize() {
+  Settings.FormWidth = Width();
+  Settings.FormHeight = Height();
+}
+
+void TForm1::LayoutSlotAxesOnChart() {
+  const TSlotAxesLayout layout = AxisSlots.LayoutSlotAxes();
+  Chart1->SetMarginLeft(layout.MarginLeft);
+  for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->PositionPercent = layout.PositionPercent[size_t(k)];
+  if (!layout.AnyInUse) {
+    Chart1->LeftAxis()->SetVisible(false);
+    for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->SetVisible(false);
+    Chart1->BottomAxis()->SetVisible(false);
+    Chart1->Legend.SetVisible(false);
+    Chart1->View3DWalls = false;
+    return;
+  }
+  // until the chart holds a flight, showing an axis would show an empty frame
+  if (!(Series[lsAccZ]->LargestX() > 0)) return;
+  for (int k = 0; k < AxisSlotCount; ++k) {
+    if (!AxisSlots.Slots[size_t(k)].InUse) continue;
+    SlotAxis(k)->SetVisible(true);
+    Chart1->BottomAxis()->SetVisible(true);
+    Chart1->Legend.SetVisible(true);
+    Chart1->View3DWalls = true;
+  }
+}
+
 void TForm1::ApplyTimeOrigin() {
   TimeOrigin = TimeOriginOn() ? StartMarkerTime : 0;
   Chart1->Invalidate();

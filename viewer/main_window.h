@@ -63,7 +63,13 @@ class TForm1 : public TForm, public TViewerHost {
   TLineSeries* ChartSeries(int32_t Index) const override { return Series[size_t(Index)]; }
   std::pair<double, double> LeftAxisRange() const override;
   void RepaintChart() override;
-  const TAxisSlots& ValueAxisSlots() const override { return AxisSlots; }
+  TAxisSlots& ValueAxisSlots() override { return AxisSlots; }
+  void LayoutSlotAxesOnChart() override;
+  void FitChartToData() override;
+  void NoteDisplaySettingsChanged() override { DisplaySettingsChanged = true; }
+  bool DisplaySettingsChangedSinceLoad() const override { return DisplaySettingsChanged; }
+  void ReloadLog() override { LoadLogFile(std::string(FLastLogFile)); }
+  void NoteWindowSize() override;
   void ApplySelkaMarkerChoice() override;
   void ShowSeriesNames(bool Show) override;
   void ApplyTimeOrigin() override;
@@ -183,9 +189,9 @@ class TForm1 : public TForm, public TViewerHost {
   // the time and level markers are removed too, once the file turned out to be a log).
   void LoadLogFile(const std::string& Path, bool FromMenu = false);
   // The file of the last load ("" before any): a reload after changed display settings reads it again.
-  const std::string& LastLogFile() const { return FLastLogFile; }
+  const std::string& LastLogFile() const override { return FLastLogFile; }
   void UpdateDataRange();
-  void FitSlotAxes();
+  void FitSlotAxes() override;
   void SetAxisRange(TChartAxis* Axis, double Max, double Min);
   void ZoomValueAxes(float Factor);
   void ReadCurveAtCursor(int Curve, int X, int Y);

@@ -1,6 +1,6 @@
 #pragma once
-// TViewerHost: what the viewer's other windows (the event-marker windows, the view options, the
-// line widths, the axis list, the event and outage lists) need of the main window, and all they
+// TViewerHost: what the viewer's other windows (the display-settings and event-marker windows,
+// the view options, the line widths, the axis list, the event and outage lists) need of the main window, and all they
 // may reach of it. The main window is the one host; the windows never see its controls, so a
 // change inside it stays inside it, and the windows' files need not include its header.
 #include <cstdint>
@@ -31,8 +31,16 @@ class TViewerHost {
   virtual TLineSeries* ChartSeries(int32_t Index) const = 0;
   virtual std::pair<double, double> LeftAxisRange() const = 0;
   virtual void RepaintChart() = 0;
-  // The value-axis slots in use, for showing them.
-  virtual const TAxisSlots& ValueAxisSlots() const = 0;
+  // The value-axis slots: derived, checked, loaded and saved by the display-settings windows.
+  virtual TAxisSlots& ValueAxisSlots() = 0;
+  // The chart side of the slots after a curve was switched: the custom axes placed, and every
+  // axis, the time axis, the legend and the walls hidden when no slot is used, or shown for the
+  // used slots once the chart holds data.
+  virtual void LayoutSlotAxesOnChart() = 0;
+  // The value axes fitted to their slots' curves.
+  virtual void FitSlotAxes() = 0;
+  // The data range taken from the curves shown and the zoom undone to it.
+  virtual void FitChartToData() = 0;
 
   // The event-marker list in the right panel and its legend on the chart: emptied, or made to
   // show Rows (text, colour), written anew only when they differ from what they show.
@@ -52,4 +60,13 @@ class TViewerHost {
   virtual void RefreshMarkerTimes() = 0;
   // The line widths in the settings record put on the chart's pens.
   virtual void ApplyLineWidths() = 0;
+
+  // A display setting changed since the last load: the next load of the same file is a reload
+  // that keeps the markers. The file of the last load ("" before any), read again by ReloadLog.
+  virtual void NoteDisplaySettingsChanged() = 0;
+  virtual bool DisplaySettingsChangedSinceLoad() const = 0;
+  virtual const std::string& LastLogFile() const = 0;
+  virtual void ReloadLog() = 0;
+  // The main window's size into the settings record, for a save of all settings.
+  virtual void NoteWindowSize() = 0;
 };
