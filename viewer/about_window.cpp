@@ -2,7 +2,7 @@
 
 #include "classlib/streaming.h"
 
-TForm13::TForm13(TComponent* AOwner, TForm1* MainWindow) : TViewerWindow(AOwner, MainWindow) {
+TForm13::TForm13(TComponent* AOwner, TViewerHost* MainWindow) : TViewerWindow(AOwner, MainWindow) {
   TLayoutBindings b;
   b.Field("Label1", Label1).Field("Button1", Button1).Field("Button2", Button2);
   b.On("FormShow", this, &TForm13::FormShow).On("Button1Click", this, &TForm13::Button1Click);

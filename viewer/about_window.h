@@ -6,7 +6,7 @@
 
 class TForm13 : public TViewerWindow {
  public:
-  explicit TForm13(TComponent* AOwner, TForm1* MainWindow = nullptr);
+  explicit TForm13(TComponent* AOwner, TViewerHost* MainWindow = nullptr);
 
   skin::TkLabel* Label1 = nullptr;    // "Версия: 1.1"
   skin::TkButton* Button1 = nullptr;  // "OK"

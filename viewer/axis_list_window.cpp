@@ -1,9 +1,9 @@
 #include "viewer/axis_list_window.h"
 
 #include "classlib/streaming.h"
-#include "viewer/main_window.h"
+#include "chart/line_series.h"
 
-TForm20::TForm20(TComponent* AOwner, TForm1* MainWindow) : TViewerWindow(AOwner, MainWindow) {
+TForm20::TForm20(TComponent* AOwner, TViewerHost* MainWindow) : TViewerWindow(AOwner, MainWindow) {
   TLayoutBindings b;
   b.Field("Label1", Label1).Field("Label2", Label2).Field("Memo1", Memo1).Field("Timer1", Timer1);
   b.On("FormShow", this, &TForm20::FormShow).On("Timer1Timer", this, &TForm20::Timer1Timer);
@@ -16,14 +16,14 @@ void TForm20::Timer1Timer(TObject*) {
   if (!Main) return;
   auto flag = [](bool b) { return b ? std::string("True, ") : std::string("False, "); };
   std::string slots = "Axis[i].Active  ";
-  for (const TAxisSlot& s : Main->AxisSlots.Slots) slots += flag(s.InUse) + std::to_string(s.Kind) + " ,";
+  for (const TAxisSlot& s : Main->ValueAxisSlots().Slots) slots += flag(s.InUse) + std::to_string(s.Kind) + " ,";
   Label1->SetCaption(slots);
   std::string used = "axisActive[i]";
-  for (uint8_t f : Main->AxisSlots.AxisInUseFlags) used += flag(f != 0);
+  for (uint8_t f : Main->ValueAxisSlots().AxisInUseFlags) used += flag(f != 0);
   Label2->SetCaption(used);
   TStrings* lines = Memo1->Lines();
   for (int s = 4; s <= 26; ++s) {
-    const std::string line = std::to_string(s) + (Main->Series[size_t(s)]->Active() ? " - True" : " - False");
+    const std::string line = std::to_string(s) + (Main->ChartSeries(s)->Active() ? " - True" : " - False");
     while (lines->Count() <= s - 4) lines->Add("");
     if (lines->Strings(s - 4) != line) lines->SetStrings(s - 4, line);
   }

@@ -8,7 +8,7 @@
 
 class TForm20 : public TViewerWindow {
  public:
-  explicit TForm20(TComponent* AOwner, TForm1* MainWindow = nullptr);
+  explicit TForm20(TComponent* AOwner, TViewerHost* MainWindow = nullptr);
 
   skin::TkLabel* Label1 = nullptr;
   skin::TkLabel* Label2 = nullptr;

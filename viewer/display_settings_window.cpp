@@ -2,10 +2,11 @@
 
 #include <cmath>
 
+#include "chart/line_series.h"
 #include "classlib/dialogs.h"
 #include "classlib/streaming.h"
 #include "png/png_picture.h"
-#include "viewer/main_window.h"
+#include "viewer/log_series.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ int DisplayItemIndex(int Index, int Count) { return Index >= 0 && Index < Count 
 
 TDisplaySettingsWindow::TDisplaySettingsWindow(TComponent* AOwner, const std::string& LayoutName, TLogModel Model)
     : TForm(AOwner), FModel(Model) {
-  Main = dynamic_cast<TForm1*>(Application ? Application->MainForm() : nullptr);
+  Main = dynamic_cast<TViewerHost*>(Application ? Application->MainForm() : nullptr);
   ExecuteColorDialog = [this](TColor& Colour) {
     if (!kColorDialog1) return false;
     kColorDialog1->Color = Colour;
@@ -104,7 +105,8 @@ void TDisplaySettingsWindow::CreateParams(TCreateParams& Params) {
 TModelSettings& TDisplaySettingsWindow::ModelSettings() {
   static TModelSettings detached;  // only while no main window is bound
   if (!Main) return detached;
-  return FModel == lmTarvo ? Main->Settings.Tarvo : (FModel == lmSelka ? Main->Settings.Selka : Main->Settings.Morvin);
+  TProgramSettings& s = Main->ProgramSettings();
+  return FModel == lmTarvo ? s.Tarvo : (FModel == lmSelka ? s.Selka : s.Morvin);
 }
 
 bool TDisplaySettingsWindow::TakesChanges() const { return FFilling == 0 && Visible(); }
@@ -177,14 +179,13 @@ void TDisplaySettingsWindow::ControlsToSettings() {
 void TDisplaySettingsWindow::SaveOwnSettings() {
   if (!Main) return;
   ControlsToSettings();
-  TSettingsIni ini(Main->SettingsFile);
+  TSettingsIni ini(Main->SettingsPath());
   WriteSettingsQuietly([&] {
     if (FModel == lmMorvin) {
-      Main->Settings.FormWidth = Main->Width();
-      Main->Settings.FormHeight = Main->Height();
-      SaveAllSettings(ini, Main->Settings);
+      Main->NoteWindowSize();
+      SaveAllSettings(ini, Main->ProgramSettings());
     } else {
-      SaveDisplaySettingsTwin(ini, int32_t(FModel), Main->Settings);
+      SaveDisplaySettingsTwin(ini, int32_t(FModel), Main->ProgramSettings());
     }
   });
 }
@@ -226,7 +227,7 @@ void TDisplaySettingsWindow::ApplySeriesFromWindow() {
   const TModelSettings& m = ModelSettings();
   for (int32_t i = 0; i < SettingsSeriesCount; ++i) {
     const TSettingsSeriesKey& key = SettingsSeriesKey(i);
-    TLineSeries* series = Main->Series[size_t(key.Series)];
+    TLineSeries* series = Main->ChartSeries(key.Series);
     if (Twin() && !key.Twin) {
       // no such curve in a twin's log; the power voltage is left as it is
       if (key.Series != lsPowerVoltage) {
@@ -243,8 +244,7 @@ void TDisplaySettingsWindow::ApplySeriesFromWindow() {
 void TDisplaySettingsWindow::ApplyChartSettings() {
   if (!Main) return;
   ApplySeriesFromWindow();
-  Main->UpdateDataRange();
-  Main->Chart1->UndoZoom();
+  Main->FitChartToData();
   Close();
   std::array<bool, AxisKindCount> shown{};
   const TModelSettings& m = ModelSettings();
@@ -253,15 +253,14 @@ void TDisplaySettingsWindow::ApplyChartSettings() {
     const int32_t kind = DisplayKindOfSeries(SettingsSeriesKey(i).Series);
     if (kind >= 0 && m.Series[size_t(i)].Checked) shown[size_t(kind)] = true;
   }
-  Main->AxisSlots.DeriveAxisSlots(shown, Twin());
-  TSettingsIni ini(Main->SettingsFile);
+  Main->ValueAxisSlots().DeriveAxisSlots(shown, Twin());
+  TSettingsIni ini(Main->SettingsPath());
   WriteSettingsQuietly([&] {
     if (FModel == lmMorvin) {
-      Main->Settings.FormWidth = Main->Width();
-      Main->Settings.FormHeight = Main->Height();
-      SaveAllSettings(ini, Main->Settings);
+      Main->NoteWindowSize();
+      SaveAllSettings(ini, Main->ProgramSettings());
     }
-    Main->AxisSlots.SaveAxisSlots(ini, AxisSectionOfModel(int32_t(FModel)));
+    Main->ValueAxisSlots().SaveAxisSlots(ini, AxisSectionOfModel(int32_t(FModel)));
   });
 }
 
@@ -271,7 +270,7 @@ void TDisplaySettingsWindow::kButton1Click(TObject*) {
     return;
   }
   ControlsToSettings();
-  const bool reload = Main->FlightLog.LogLoaded && Main->DisplaySettingsChanged && !Main->LastLogFile().empty();
+  const bool reload = Main->LoadedLog().LogLoaded && Main->DisplaySettingsChangedSinceLoad() && !Main->LastLogFile().empty();
   if (!reload) {
     if (Twin()) SaveOwnSettings();
     Close();
@@ -280,12 +279,12 @@ void TDisplaySettingsWindow::kButton1Click(TObject*) {
   ApplyChartSettings();
   if (Twin()) {
     SaveOwnSettings();
-    TSettingsIni ini(Main->SettingsFile);
-    Main->AxisSlots.LoadAxisSlots(ini, AxisSectionOfModel(int32_t(FModel)));
+    TSettingsIni ini(Main->SettingsPath());
+    Main->ValueAxisSlots().LoadAxisSlots(ini, AxisSectionOfModel(int32_t(FModel)));
   }
   Main->FitSlotAxes();
   // the loader sees the changed flag: the current file comes again, the markers stay
-  Main->LoadLogFile(Main->LastLogFile());
+  Main->ReloadLog();
 }
 
 void TDisplaySettingsWindow::ColorPanelClick(TObject* Sender) {
@@ -293,7 +292,7 @@ void TDisplaySettingsWindow::ColorPanelClick(TObject* Sender) {
   if (!panel) return;
   TColor colour = panel->Color();
   if (ExecuteColorDialog && ExecuteColorDialog(colour)) panel->SetColor(colour);
-  if (Main) Main->DisplaySettingsChanged = true;
+  if (Main) Main->NoteDisplaySettingsChanged();
   ControlsToSettings();
 }
 
@@ -301,7 +300,7 @@ void TDisplaySettingsWindow::SeriesBoxClick(TObject* Sender) {
   if (FFilling || !Main) return;
   const int key = KeyOfControl(Sender);
   if (key < 0) return;
-  Main->DisplaySettingsChanged = true;
+  Main->NoteDisplaySettingsChanged();
   const int32_t kind = DisplayKindOfSeries(SettingsSeriesKey(key).Series);
   bool shown = false;
   auto pushGroup = [&] {
@@ -309,14 +308,14 @@ void TDisplaySettingsWindow::SeriesBoxClick(TObject* Sender) {
     for (int32_t i = 0; i < SettingsSeriesCount; ++i) {
       skin::TkCheckBox* box = SeriesBoxes[size_t(i)];
       if (!box || DisplayKindOfSeries(SettingsSeriesKey(i).Series) != kind) continue;
-      TLineSeries* series = Main->Series[size_t(SettingsSeriesKey(i).Series)];
+      TLineSeries* series = Main->ChartSeries(SettingsSeriesKey(i).Series);
       series->SetActive(box->Checked());
       series->SetSeriesColor(ColorPanels[size_t(i)]->Color());
       shown = shown || box->Checked();
     }
   };
   pushGroup();
-  if (!Main->AxisSlots.CheckAxis(kind, shown)) {
+  if (!Main->ValueAxisSlots().CheckAxis(kind, shown)) {
     if (ShowWarning) ShowWarning(AllAxesTakenText);
     ++FFilling;
     SeriesBoxes[size_t(key)]->SetChecked(false);
@@ -324,14 +323,14 @@ void TDisplaySettingsWindow::SeriesBoxClick(TObject* Sender) {
     pushGroup();
   }
   ControlsToSettings();
-  LayoutSlotAxesOnChart(*Main);
-  Main->Chart1->Invalidate();
+  Main->LayoutSlotAxesOnChart();
+  Main->RepaintChart();
 }
 
 void TDisplaySettingsWindow::SmoothingChange(TObject*) {
   if (!TakesChanges()) return;
   ControlsToSettings();
-  if (Main) Main->DisplaySettingsChanged = true;
+  if (Main) Main->NoteDisplaySettingsChanged();
   SaveOwnSettings();
 }
 
@@ -349,14 +348,14 @@ void TDisplaySettingsWindow::FilterSwitchClick(TObject*) {
   if (FModel != lmMorvin || !TakesChanges()) return;
   UpdateFilterControls();
   SaveOwnSettings();
-  if (Main) Main->DisplaySettingsChanged = true;
+  if (Main) Main->NoteDisplaySettingsChanged();
 }
 
 void TDisplaySettingsWindow::LimitSwitchClick(TObject*) {
   if (FFilling) return;
   ControlsToSettings();
   if (FModel == lmMorvin) return;
-  if (Main) Main->DisplaySettingsChanged = true;
+  if (Main) Main->NoteDisplaySettingsChanged();
   EnableLimitEdits();
 }
 
@@ -366,7 +365,7 @@ void TDisplaySettingsWindow::SpinEditChange(TObject* Sender) {
   // the Tarvo window counts only the altitude and high-g limits as a change
   if (FModel == lmTarvo && Sender != SpinEdit1 && Sender != SpinEdit2) return;
   if (FModel == lmMorvin && !TakesChanges()) return;
-  if (Main) Main->DisplaySettingsChanged = true;
+  if (Main) Main->NoteDisplaySettingsChanged();
 }
 
 void TDisplaySettingsWindow::SpinEditExit(TObject*) {
@@ -382,41 +381,17 @@ void TDisplaySettingsWindow::OtherSettingClick(TObject*) {
   if (FModel != lmMorvin || !TakesChanges()) return;
   UpdateFilterControls();
   SaveOwnSettings();
-  if (Main) Main->DisplaySettingsChanged = true;
+  if (Main) Main->NoteDisplaySettingsChanged();
 }
 
 void TDisplaySettingsWindow::OtherSettingChange(TObject*) {
   if (FFilling) return;
   ControlsToSettings();
   if (FModel != lmMorvin || !TakesChanges()) return;
-  if (Main) Main->DisplaySettingsChanged = true;
+  if (Main) Main->NoteDisplaySettingsChanged();
   SaveOwnSettings();
 }
 
 TForm2::TForm2(TComponent* AOwner) : TDisplaySettingsWindow(AOwner, "TForm2", lmMorvin) {}
 TFormGrpTarvo::TFormGrpTarvo(TComponent* AOwner) : TDisplaySettingsWindow(AOwner, "TFormGrpTarvo", lmTarvo) {}
 TFormGrpSelka::TFormGrpSelka(TComponent* AOwner) : TDisplaySettingsWindow(AOwner, "TFormGrpSelka", lmSelka) {}
-
-void LayoutSlotAxesOnChart(TForm1& Main) {
-  const TSlotAxesLayout layout = Main.AxisSlots.LayoutSlotAxes();
-  TChart* chart = Main.Chart1;
-  chart->SetMarginLeft(layout.MarginLeft);
-  for (int k = 0; k < 4; ++k) chart->CustomAxes.AxisAt(k)->PositionPercent = layout.PositionPercent[size_t(k)];
-  if (!layout.AnyInUse) {
-    chart->LeftAxis()->SetVisible(false);
-    for (int k = 0; k < 4; ++k) chart->CustomAxes.AxisAt(k)->SetVisible(false);
-    chart->BottomAxis()->SetVisible(false);
-    chart->Legend.SetVisible(false);
-    chart->View3DWalls = false;
-    return;
-  }
-  // until the chart holds a flight, showing an axis would show an empty frame
-  if (!(Main.Series[lsAccZ]->LargestX() > 0)) return;
-  for (int k = 0; k < AxisSlotCount; ++k) {
-    if (!Main.AxisSlots.Slots[size_t(k)].InUse) continue;
-    Main.SlotAxis(k)->SetVisible(true);
-    chart->BottomAxis()->SetVisible(true);
-    chart->Legend.SetVisible(true);
-    chart->View3DWalls = true;
-  }
-}

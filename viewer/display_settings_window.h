@@ -17,8 +17,8 @@
 #include "skin/controls/spin_edit.h"
 #include "viewer/sample_store.h"
 #include "viewer/settings_file.h"
+#include "viewer/viewer_host.h"
 
-class TForm1;
 class TLayoutBindings;
 
 class TDisplaySettingsWindow : public TForm {
@@ -29,8 +29,9 @@ class TDisplaySettingsWindow : public TForm {
   TLogModel Model() const { return FModel; }
   // The Tarvo and Selka windows: no GPS, second voltage or servo curves.
   bool Twin() const { return FModel != lmMorvin; }
-  // The main window whose chart and settings the window changes; tests may set it.
-  TForm1* Main = nullptr;
+  // The main window whose chart and settings the window changes, reached only through what it
+  // offers the windows; tests may set it.
+  TViewerHost* Main = nullptr;
   TModelSettings& ModelSettings();
 
   // The series controls by settings key (SettingsSeriesKey order); null where the window has none.
@@ -119,8 +120,3 @@ class TFormGrpSelka : public TDisplaySettingsWindow {
  public:
   explicit TFormGrpSelka(TComponent* AOwner);
 };
-
-// The chart side of the axis slots after a curve was switched: the custom axes placed, and
-// every axis, the time axis, the legend and the walls hidden when no slot is used, or shown
-// for the used slots once the chart holds data.
-void LayoutSlotAxesOnChart(TForm1& Main);

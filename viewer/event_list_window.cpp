@@ -1,9 +1,8 @@
 #include "viewer/event_list_window.h"
 
 #include "classlib/streaming.h"
-#include "viewer/main_window.h"
 
-TForm8::TForm8(TComponent* AOwner, TForm1* MainWindow) : TViewerWindow(AOwner, MainWindow) {
+TForm8::TForm8(TComponent* AOwner, TViewerHost* MainWindow) : TViewerWindow(AOwner, MainWindow) {
   RegisterGridControls();
   TLayoutBindings b;
   b.Field("StringGrid1", StringGrid1).Field("Button1", Button1);
@@ -25,7 +24,7 @@ void TForm8::FormCreate(TObject*) {
     StringGrid1->SetColWidths(c, widths[c]);
     StringGrid1->SetCells(c, 0, TEventList::Headers[c]);
   }
-  if (Main) ShowEvents(Main->FlightLog.Events);
+  if (Main) ShowEvents(Main->LoadedLog().Events);
 }
 
 void TForm8::FormShow(TObject*) {

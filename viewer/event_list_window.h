@@ -8,7 +8,7 @@
 
 class TForm8 : public TViewerWindow {
  public:
-  explicit TForm8(TComponent* AOwner, TForm1* MainWindow = nullptr);
+  explicit TForm8(TComponent* AOwner, TViewerHost* MainWindow = nullptr);
 
   TStringGrid* StringGrid1 = nullptr;
   skin::TkButton* Button1 = nullptr;  // "Закрыть"

@@ -2,9 +2,8 @@
 
 #include "classlib/streaming.h"
 #include "viewer/gps_outages.h"
-#include "viewer/main_window.h"
 
-TForm3::TForm3(TComponent* AOwner, TForm1* MainWindow) : TViewerWindow(AOwner, MainWindow) {
+TForm3::TForm3(TComponent* AOwner, TViewerHost* MainWindow) : TViewerWindow(AOwner, MainWindow) {
   TLayoutBindings b;
   b.Field("kMemo1", kMemo1).Field("Button1", Button1).Field("Button2", Button2).Field("kComboBox1", kComboBox1);
   b.On("FormShow", this, &TForm3::FormShow)
@@ -22,7 +21,7 @@ void TForm3::FormShow(TObject*) { CentreOnWorkArea(*this); }
 
 void TForm3::Button2Click(TObject*) {
   if (!Main) return;
-  for (const std::string& line : ListGpsOutages(Main->FlightLog)) kMemo1->Lines()->Add(line);
+  for (const std::string& line : ListGpsOutages(Main->LoadedLog())) kMemo1->Lines()->Add(line);
 }
 
 void TForm3::Button1Click(TObject*) { Close(); }

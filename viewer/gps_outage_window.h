@@ -7,7 +7,7 @@
 
 class TForm3 : public TViewerWindow {
  public:
-  explicit TForm3(TComponent* AOwner, TForm1* MainWindow = nullptr);
+  explicit TForm3(TComponent* AOwner, TViewerHost* MainWindow = nullptr);
 
   skin::TkMemo* kMemo1 = nullptr;
   skin::TkButton* Button1 = nullptr;  // "Закрыть"

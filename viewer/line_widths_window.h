@@ -7,7 +7,7 @@
 
 class TForm9 : public TViewerWindow {
  public:
-  explicit TForm9(TComponent* AOwner, TForm1* MainWindow = nullptr);
+  explicit TForm9(TComponent* AOwner, TViewerHost* MainWindow = nullptr);
 
   skin::TkSpinEdit* kSpinEdit1 = nullptr;  // time and level markers
   skin::TkSpinEdit* kSpinEdit2 = nullptr;  // event markers

@@ -184,6 +184,56 @@ void TForm1::StopDeviceLink() {
   exchange.unlock();
 }
 
+std::pair<double, double> TForm1::LeftAxisRange() const {
+  return {Chart1->LeftAxis()->Minimum(), Chart1->LeftAxis()->Maximum()};
+}
+
+void TForm1::RepaintChart() { Chart1->Invalidate(); }
+
+void TForm1::ApplySelkaMarkerChoice() {
+  if (auto* selka = dynamic_cast<TMarkerWindow*>(WindowNamed("TForm4"))) selka->ApplyMarkerChoice();
+}
+
+void TForm1::ShowSeriesNames(bool Show) { Chart1->Legend.SetVisible(Show); }
+
+void TForm1::FitChartToData() {
+  UpdateDataRange();
+  Chart1->UndoZoom();
+}
+
+void TForm1::NoteWindowSize() {
+  Settings.FormWidth = Width();
+  Settings.FormHeight = Height();
+}
+
+void TForm1::LayoutSlotAxesOnChart() {
+  const TSlotAxesLayout layout = AxisSlots.LayoutSlotAxes();
+  Chart1->SetMarginLeft(layout.MarginLeft);
+  for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->PositionPercent = layout.PositionPercent[size_t(k)];
+  if (!layout.AnyInUse) {
+    Chart1->LeftAxis()->SetVisible(false);
+    for (int k = 0; k < 4; ++k) Chart1->CustomAxes.AxisAt(k)->SetVisible(false);
+    Chart1->BottomAxis()->SetVisible(false);
+    Chart1->Legend.SetVisible(false);
+    Chart1->View3DWalls = false;
+    return;
+  }
+  // until the chart holds a flight, showing an axis would show an empty frame
+  if (!(Series[lsAccZ]->LargestX() > 0)) return;
+  for (int k = 0; k < AxisSlotCount; ++k) {
+    if (!AxisSlots.Slots[size_t(k)].InUse) continue;
+    SlotAxis(k)->SetVisible(true);
+    Chart1->BottomAxis()->SetVisible(true);
+    Chart1->Legend.SetVisible(true);
+    Chart1->View3DWalls = true;
+  }
+}
+
+void TForm1::ApplyTimeOrigin() {
+  TimeOrigin = TimeOriginOn() ? StartMarkerTime : 0;
+  Chart1->Invalidate();
+}
+
 TCustomForm* TForm1::WindowNamed(const std::string& Name) {
   auto it = Windows.find(Name);
   return it == Windows.end() ? nullptr : it->second;
@@ -295,6 +345,7 @@ void TForm1::Timer1Timer(TObject*) {
 
 void TForm1::PlaceSummaryPanels() {
   if (!Chart1 || !Panel3 || !Panel4) return;
+  FitMarkerRows();
   for (TPanel* p : {Panel3, Panel4}) p->SetLeft(Chart1->Width() - p->Width() - 12);
   int top = FLegendHeight + Chart1->Top() + 2;
   if (Panel3->Visible() && Panel4->Visible()) {
@@ -306,10 +357,11 @@ void TForm1::PlaceSummaryPanels() {
     Panel4->SetTop(top);
   }
   // The panels stand on the chart at its right edge: while one shows, the plot keeps clear of
-  // that strip (its right margin), so no curve runs under a panel.
+  // that strip (its right margin), so no curve runs under a panel. A printed chart has no
+  // panels on it.
   int room = kChartMarginRight;
   for (TPanel* p : {Panel3, Panel4})
-    if (p->Visible()) room = std::max(room, p->Width() + 12 + kChartMarginRight);
+    if (p->Visible() && !FPrintingChart) room = std::max(room, p->Width() + 12 + kChartMarginRight);
   Chart1->SetMarginRight(room);
 }
 
@@ -848,8 +900,9 @@ void TForm1::Chart1GetAxisLabel(TChartAxis* Sender, TChartSeries*, int32_t, std:
 }
 
 void TForm1::Chart1GetLegendPos(TObject*, int, int&, int&, int&) {
-  // The summary panels stand below the legend; they move only when its height changed.
-  if (FLegendHeight == Chart1->Legend.BoundsHeight()) return;
+  // The summary panels stand below the legend; they move only when its height changed. A
+  // printed page lays its legend out at the page's size: the panels on the screen stay put.
+  if (FPrintingChart || FLegendHeight == Chart1->Legend.BoundsHeight()) return;
   FLegendHeight = Chart1->Legend.BoundsHeight();
   PlaceSummaryPanels();
 }

@@ -42,6 +42,7 @@
 #include "viewer/flight_log.h"
 #include "viewer/motor_calc.h"
 #include "viewer/settings_file.h"
+#include "viewer/viewer_host.h"
 
 class TLayoutBindings;
 
@@ -51,9 +52,27 @@ extern int32_t LogModel;
 // Seconds the controller link has been idle; the Tarvo settings and test windows reset it.
 extern std::atomic<int32_t> IdleConnectionTicks;
 
-class TForm1 : public TForm {
+class TForm1 : public TForm, public TViewerHost {
  public:
   explicit TForm1(TComponent* AOwner);
+
+  // what the other windows reach of this one (TViewerHost)
+  TProgramSettings& ProgramSettings() override { return Settings; }
+  const std::string& SettingsPath() const override { return SettingsFile; }
+  const TFlightLog& LoadedLog() const override { return FlightLog; }
+  TLineSeries* ChartSeries(int32_t Index) const override { return Series[size_t(Index)]; }
+  std::pair<double, double> LeftAxisRange() const override;
+  void RepaintChart() override;
+  TAxisSlots& ValueAxisSlots() override { return AxisSlots; }
+  void LayoutSlotAxesOnChart() override;
+  void FitChartToData() override;
+  void NoteDisplaySettingsChanged() override { DisplaySettingsChanged = true; }
+  bool DisplaySettingsChangedSinceLoad() const override { return DisplaySettingsChanged; }
+  void ReloadLog() override { LoadLogFile(std::string(FLastLogFile)); }
+  void NoteWindowSize() override;
+  void ApplySelkaMarkerChoice() override;
+  void ShowSeriesNames(bool Show) override;
+  void ApplyTimeOrigin() override;
 
   // components from the layout
   TChart* Chart1 = nullptr;
@@ -102,6 +121,8 @@ class TForm1 : public TForm {
   // The ten rows of the event-marker list: in the right panel and in the legend panel Panel4.
   std::array<skin::TkPanel*, 10> MarkerColors{}, PanMarkerColors{};
   std::array<skin::TkLabel*, 10> MarkerTexts{}, PanMarkerTexts{};
+  // The names the rows stand for; a label shows its name cut with "…" where its panel has no room.
+  std::array<std::string, 10> MarkerRowTexts{};
   // A value label with its unit label, which follows the value.
   struct TResultLabel {
     skin::TkLabel* Value = nullptr;
@@ -168,9 +189,9 @@ class TForm1 : public TForm {
   // the time and level markers are removed too, once the file turned out to be a log).
   void LoadLogFile(const std::string& Path, bool FromMenu = false);
   // The file of the last load ("" before any): a reload after changed display settings reads it again.
-  const std::string& LastLogFile() const { return FLastLogFile; }
+  const std::string& LastLogFile() const override { return FLastLogFile; }
   void UpdateDataRange();
-  void FitSlotAxes();
+  void FitSlotAxes() override;
   void SetAxisRange(TChartAxis* Axis, double Max, double Min);
   void ZoomValueAxes(float Factor);
   void ReadCurveAtCursor(int Curve, int X, int Y);
@@ -232,12 +253,12 @@ class TForm1 : public TForm {
   void kUpDown1ChangingEx(TObject* Sender, bool& AllowChange, int NewValue, TUpDownDirection Direction);
   void kUpDown2ChangingEx(TObject* Sender, bool& AllowChange, int NewValue, TUpDownDirection Direction);
   void RedrawMarkerLines();
-  void RefreshMarkerTimes();
-  void ClearMarkerList();
+  void RefreshMarkerTimes() override;
+  void ClearMarkerList() override;
   void AddMarkerRow(const std::string& Text, TColor Colour);
   // Makes the marker list and its legend show Rows (text, colour), writing them anew only when
   // they differ from what they show.
-  void ShowMarkerRows(const std::vector<std::pair<std::string, TColor>>& Rows);
+  void ShowMarkerRows(const std::vector<std::pair<std::string, TColor>>& Rows) override;
   // The origin option of the view options: the start marker is time 0 of the time axis.
   bool TimeOriginOn() const { return Settings.View.ZeroMarker; }
 
@@ -264,11 +285,11 @@ class TForm1 : public TForm {
   // and the loader's display settings and smoothing factors.
   void ApplyModelSettings(TLogModel Model);
   // The pen widths of the markers, event markers and curves from the line-width settings.
-  void ApplyLineWidths();
+  void ApplyLineWidths() override;
   // The marker list is shown only while its view options are on and a log is loaded.
-  void RefreshMarkerListVisibility();
+  void RefreshMarkerListVisibility() override;
   // The flight summary is shown while its view option is on and it holds a calculation's results.
-  void RefreshSummaryVisibility();
+  void RefreshSummaryVisibility() override;
 
   void SuspendBalloonHints();
   // The read-out balloon of the last mouse move over the chart (null while none was shown).
@@ -276,7 +297,7 @@ class TForm1 : public TForm {
   // The program's balloon component, that of its one balloon service (ctlwin::Balloons(), bound
   // to the Selka settings window's kGlassHints1); null while none is bound.
   skin::TkGlassHints* GlassHints() const;
-  void PlaceSummaryPanels();
+  void PlaceSummaryPanels() override;
   bool BalloonHintsOn() const { return FBalloonHintsOn; }
 
   // Windows the menu opens, by class name ("TForm6"); the program fills it as it creates them.
@@ -296,6 +317,9 @@ class TForm1 : public TForm {
   // The four marker curves' boxes, in marker order.
   std::array<skin::TkCheckBox*, 4> MarkerBoxes() const { return {chk1, chk2, CheckBox1, CheckBox2}; }
   void MarkerBoxClick(TMarkerKind Kind);
+  // The marker list's legend on the chart sized to its names (at most half the chart's width)
+  // and every row's label showing its name whole, or cut visibly where its panel has no room.
+  void FitMarkerRows();
   // Time marker lines: the placing shape spans the left axis and half again, the typed one 1.5 times its ends.
   enum TTimeLineShape { tlPlacing, tlExact, tlTyped };
   void DrawTimeMarker(TMarkerKind Kind, float T, TTimeLineShape Shape);
@@ -311,6 +335,8 @@ class TForm1 : public TForm {
   static constexpr UINT kRunLinkCalls = WM_APP + 0x32;
   void ShowSlotAxes();
   bool FBalloonHintsOn = false;
+  // Set while "Печать" prints the chart: the plot then keeps no strip for the summary panels.
+  bool FPrintingChart = false;
   std::string FLastLogFile;
   int FLegendHeight = 0;
 };

@@ -309,6 +309,7 @@ void TForm1::kMaskEdit2KeyUp(TObject*, WORD&, TShiftState) { TypedMarkerTime(kMa
 
 void TForm1::ClearMarkerList() {
   MarkerListCount = 0;
+  MarkerRowTexts = {};
   for (size_t n = 0; n < 10; ++n) {
     MarkerColors[n]->SetVisible(false);
     MarkerTexts[n]->SetVisible(false);
@@ -326,22 +327,67 @@ void TForm1::AddMarkerRow(const std::string& Text, TColor Colour) {
     p->SetColor(Colour);
     p->SetVisible(true);
   }
+  MarkerRowTexts[n] = Text;
   for (skin::TkLabel* l : {MarkerTexts[n], PanMarkerTexts[n]}) {
     l->SetCaption(Text);
     l->SetVisible(true);
   }
   Panel4->SetHeight(16 * int(n) + 35);
   MarkerListCount = int(n) + 1;
-  PlaceSummaryPanels();  // the summary stays below the grown list
+  PlaceSummaryPanels();  // the list fits its names, the summary stays below the grown list
 }
 
 void TForm1::ShowMarkerRows(const std::vector<std::pair<std::string, TColor>>& Rows) {
   bool same = int(Rows.size()) == MarkerListCount;
   for (size_t n = 0; same && n < Rows.size(); ++n)
-    same = MarkerTexts[n]->Caption() == Rows[n].first && MarkerColors[n]->Color() == Rows[n].second;
+    same = MarkerRowTexts[n] == Rows[n].first && MarkerColors[n]->Color() == Rows[n].second;
   if (same) return;
   ClearMarkerList();
   for (const auto& [text, colour] : Rows) AddMarkerRow(text, colour);
+}
+
+namespace {
+// Shows Text in Label (which sizes itself to its caption) within Room pixels: whole when it
+// fits, otherwise as long a beginning as fits followed by "…", so that a cut name shows it is cut.
+void ShowWithin(skin::TkLabel* Label, const std::string& Text, int Room) {
+  Label->SetCaption(Text);
+  if (Label->Width() <= Room || Text.empty()) return;
+  // the code points' starts: a name is cut only between whole characters
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < Text.size(); ++i)
+    if ((uint8_t(Text[i]) & 0xC0) != 0x80) starts.push_back(i);
+  auto cut = [&](size_t Chars) { return TrimRight(Text.substr(0, starts[Chars])) + "…"; };
+  size_t lo = 0, hi = starts.size() - 1;  // cut(lo) fits or is the shortest there is
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    Label->SetCaption(cut(mid));
+    if (Label->Width() <= Room)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  Label->SetCaption(cut(lo));
+}
+}  // namespace
+
+void TForm1::FitMarkerRows() {
+  // The legend on the chart grows to its longest name, up to half the chart's width, so the
+  // plot keeps the larger part; the list in the right panel keeps its group's width.
+  constexpr int kLegendGap = 8, kLegendMinWidth = 230;
+  int want = kLegendMinWidth;
+  for (int n = 0; n < MarkerListCount; ++n) {
+    PanMarkerTexts[size_t(n)]->SetCaption(MarkerRowTexts[size_t(n)]);
+    want = std::max(want, PanMarkerTexts[size_t(n)]->Left() + PanMarkerTexts[size_t(n)]->Width() + kLegendGap);
+  }
+  const int width = std::min(want, std::max(kLegendMinWidth, Chart1->Width() / 2));
+  if (Panel4->Width() != width) Panel4->SetWidth(width);
+  if (Panel6) Panel6->SetLeft(width - Panel6->Width() - 2);
+  for (int n = 0; n < MarkerListCount; ++n) {
+    skin::TkLabel* legend = PanMarkerTexts[size_t(n)];
+    ShowWithin(legend, MarkerRowTexts[size_t(n)], Panel4->ClientWidth() - legend->Left() - kLegendGap);
+    skin::TkLabel* list = MarkerTexts[size_t(n)];
+    if (list->Parent()) ShowWithin(list, MarkerRowTexts[size_t(n)], list->Parent()->ClientWidth() - list->Left() - 4);
+  }
 }
 
 // ---- captions and ticks after the chart is drawn ----

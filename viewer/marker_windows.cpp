@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "chart/line_series.h"
 #include "classlib/dialogs.h"
 #include "classlib/streaming.h"
 #include "controller/windows/balloons.h"
 #include "viewer/event_list.h"
-#include "viewer/main_window.h"
 
 std::array<TEventMarkerEntry, EventMarkerCodes> EventMarkerTable{};
 std::array<uint8_t, EventMarkerCodes> MarkerLockStates{};
@@ -67,19 +67,20 @@ void UncheckAllMarkers() {
     if (e.Box) e.Box->SetChecked(false);
 }
 
-void DrawEventMarkers(TForm1& Main, bool Legend) {
-  for (int32_t s : EventMarkerSeries) Main.Series[size_t(s)]->ClearPoints();
+void DrawEventMarkers(TViewerHost& Main, bool Legend) {
+  for (int32_t s : EventMarkerSeries) Main.ChartSeries(s)->ClearPoints();
   // The list in the right panel and the legend on the chart name exactly the lines drawn: a
   // redraw that draws other lines (another log, another marker window's choice) writes them
   // anew, with or without Legend.
   std::vector<std::pair<std::string, TColor>> rows;
-  if (!Main.FlightLog.LogLoaded) {
+  const TFlightLog& log = Main.LoadedLog();
+  if (!log.LogLoaded) {
     Main.ShowMarkerRows(rows);
     return;
   }
-  const double lo = Main.Chart1->LeftAxis()->Minimum(), hi = Main.Chart1->LeftAxis()->Maximum();
-  const TPointEventCodes& codes = Main.FlightLog.PointEventCodes;
-  const size_t points = std::min(codes.size(), size_t(std::max(0, Main.FlightLog.LogPointCount)));
+  const auto [lo, hi] = Main.LeftAxisRange();
+  const TPointEventCodes& codes = log.PointEventCodes;
+  const size_t points = std::min(codes.size(), size_t(std::max(0, log.LogPointCount)));
   size_t placed = 0;
   for (const TPointEventCodes::TEntry& entry : codes.Entries()) {
     const size_t x = size_t(entry.Point);
@@ -88,13 +89,13 @@ void DrawEventMarkers(TForm1& Main, bool Legend) {
     if (code < 1 || code > EventMarkerCodes) continue;
     const TEventMarkerEntry& e = EventMarkerTable[size_t(code - 1)];
     if (!e.Box || !e.Box->Checked()) continue;
-    TLineSeries* series = Main.Series[size_t(EventMarkerSeries[placed++])];
+    TLineSeries* series = Main.ChartSeries(EventMarkerSeries[placed++]);
     const TColor colour = e.Panel ? e.Panel->Color() : clBlack;
     series->SetSeriesColor(colour);
     series->ClearPoints();
     series->AddPointXY(double(x), lo, std::string(), colour);
     series->AddPointXY(double(x), hi, std::string(), colour);
-    if (Main.Settings.View.ViewMarker) rows.emplace_back(" " + EventText(code), colour);
+    if (Main.ProgramSettings().View.ViewMarker) rows.emplace_back(" " + EventText(code), colour);
   }
   if (Legend) Main.ClearMarkerList();
   Main.ShowMarkerRows(rows);
@@ -102,7 +103,7 @@ void DrawEventMarkers(TForm1& Main, bool Legend) {
 
 TMarkerWindow::TMarkerWindow(TComponent* AOwner, const std::string& LayoutName, TLogModel Model)
     : TForm(AOwner), FModel(Model) {
-  Main = dynamic_cast<TForm1*>(Application ? Application->MainForm() : nullptr);
+  Main = dynamic_cast<TViewerHost*>(Application ? Application->MainForm() : nullptr);
   ExecuteColorDialog = [this](TColor& Colour) {
     if (!ColorDialog1) return false;
     ColorDialog1->Color = Colour;
@@ -184,10 +185,10 @@ void TMarkerWindow::LoadMarkerSettings() {
     // a marker the section does not keep shows its standard colour
     if (ColorPanels[size_t(n)]) ColorPanels[size_t(n)]->SetColor(DefaultMarkerColor(n));
     const TMarkerChoice* choice = nullptr;
-    if (FModel == lmSelka && n <= 20) choice = &Main->Settings.SelkaMarkers[size_t(n - 1)];
+    if (FModel == lmSelka && n <= 20) choice = &Main->ProgramSettings().SelkaMarkers[size_t(n - 1)];
     if (FModel == lmTarvo &&
         std::find(TarvoMarkerNumbers.begin(), TarvoMarkerNumbers.end(), n) != TarvoMarkerNumbers.end())
-      choice = &Main->Settings.TarvoMarkers[size_t(n)];
+      choice = &Main->ProgramSettings().TarvoMarkers[size_t(n)];
     if (!choice) continue;
     if (MarkerTexts[size_t(n)]) MarkerTexts[size_t(n)]->SetChecked(choice->Selected);
     if (ColorPanels[size_t(n)]) ColorPanels[size_t(n)]->SetColor(choice->Color);
@@ -198,20 +199,20 @@ void TMarkerWindow::SaveMarkerSettings() {
   if (!Main) return;
   for (int n = 1; n <= EventMarkerCodes; ++n) {
     TMarkerChoice* choice = nullptr;
-    if (FModel == lmSelka && n <= 20) choice = &Main->Settings.SelkaMarkers[size_t(n - 1)];
+    if (FModel == lmSelka && n <= 20) choice = &Main->ProgramSettings().SelkaMarkers[size_t(n - 1)];
     if (FModel == lmTarvo &&
         std::find(TarvoMarkerNumbers.begin(), TarvoMarkerNumbers.end(), n) != TarvoMarkerNumbers.end())
-      choice = &Main->Settings.TarvoMarkers[size_t(n)];
+      choice = &Main->ProgramSettings().TarvoMarkers[size_t(n)];
     if (!choice) continue;
     if (MarkerTexts[size_t(n)]) choice->Selected = MarkerTexts[size_t(n)]->Checked();
     if (ColorPanels[size_t(n)]) choice->Color = ColorPanels[size_t(n)]->Color();
   }
-  TSettingsIni ini(Main->SettingsFile);
+  TSettingsIni ini(Main->SettingsPath());
   WriteSettingsQuietly([&] {
     if (FModel == lmSelka)
-      WriteSelkaMarkers(ini, Main->Settings);
+      WriteSelkaMarkers(ini, Main->ProgramSettings());
     else
-      WriteTarvoMarkers(ini, Main->Settings);
+      WriteTarvoMarkers(ini, Main->ProgramSettings());
   });
 }
 
@@ -259,7 +260,7 @@ void TMarkerWindow::FormShow(TObject*) {
   MarkerWindowReady = true;
   // both windows leave through "Выйти" with its restore: each takes the snapshot of its own markers
   SnapshotMarkerSelection();
-  if (!Main || !Main->FlightLog.LogLoaded) Timer1->SetEnabled(true);
+  if (!Main || !Main->LoadedLog().LogLoaded) Timer1->SetEnabled(true);
 }
 
 void TMarkerWindow::FormClose(TObject*, TCloseAction&) {
@@ -291,7 +292,7 @@ void TMarkerWindow::MarkerClick(TObject* Sender) {
   MarkerSelectionChanged = true;
   if (!MarkerWindowReady) return;
   const TPoint corner = box->ClientToScreen(TPoint(0, 0));
-  const bool ownLog = Main && Main->FlightLog.LogLoaded && Main->FlightLog.LogModel == FModel;
+  const bool ownLog = Main && Main->LoadedLog().LogLoaded && Main->LoadedLog().LogModel == FModel;
   if (!ownLog) {
     int32_t code = 0;
     for (int32_t c = 1; c <= EventMarkerCodes && !code; ++c)
@@ -335,17 +336,19 @@ void TMarkerWindow::ApplyAndRedraw() {
   if (!Main) return;
   Main->ClearMarkerList();
   DrawEventMarkers(*Main, true);
-  Main->Chart1->Invalidate();
+  Main->RepaintChart();
 }
 
-void TMarkerWindow::Button2Click(TObject*) {
+void TMarkerWindow::Button2Click(TObject*) { ApplyMarkerChoice(); }
+
+void TMarkerWindow::ApplyMarkerChoice() {
   MarkerSelectionChanged = false;
   SaveMarkerSettings();
   if (Main) Main->ClearMarkerList();
   SnapshotMarkerSelection();
   if (Main) {
     DrawEventMarkers(*Main, true);
-    Main->Chart1->Invalidate();
+    Main->RepaintChart();
   }
   Button2->SetEnabled(false);
 }
@@ -357,8 +360,8 @@ void TMarkerWindow::Button3Click(TObject*) {
   MarkerSelectionChanged = false;
   UncheckAllMarkers();
   if (!Main) return;
-  for (int32_t s : EventMarkerSeries) Main->Series[size_t(s)]->ClearPoints();
-  Main->Chart1->Invalidate();
+  for (int32_t s : EventMarkerSeries) Main->ChartSeries(s)->ClearPoints();
+  Main->RepaintChart();
 }
 
 void TMarkerWindow::Button1Click(TObject*) {

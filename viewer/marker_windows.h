@@ -21,8 +21,7 @@
 #include "skin/controls/scroll_box.h"
 #include "viewer/log_settings_view.h"
 #include "viewer/sample_store.h"
-
-class TForm1;
+#include "viewer/viewer_host.h"
 
 inline constexpr int32_t EventMarkerCodes = 21;
 inline constexpr const char* TooManyMarkersText = "Можно выбрать не больше 10 маркеров";
@@ -57,14 +56,15 @@ inline constexpr std::array<int32_t, 10> EventMarkerSeries = {27, 28, 29, 30, 32
 // event code has a checked marker, across the left axis's range. The main window's marker list
 // and legend (while the view option is on) then name those lines, a row each: Legend writes
 // them anew, otherwise they are written only when the lines changed.
-void DrawEventMarkers(TForm1& Main, bool Legend);
+void DrawEventMarkers(TViewerHost& Main, bool Legend);
 
 class TMarkerWindow : public TForm {
  public:
   TMarkerWindow(TComponent* AOwner, const std::string& LayoutName, TLogModel Model);
   ~TMarkerWindow() override;
   TLogModel Model() const { return FModel; }
-  TForm1* Main = nullptr;
+  // The main window, reached only through what it offers the windows.
+  TViewerHost* Main = nullptr;
 
   // Marker n (1..21) at index n; null where the window has none.
   std::array<skin::TkCheckBox*, 22> MarkerTexts{};
@@ -83,6 +83,9 @@ class TMarkerWindow : public TForm {
   skin::TkLabel* ViewLabel(const std::string& Name) const;
 
   void BindMarkerControls();
+  // "Применить": the choice saved, snapshot as the selection last applied, and drawn on the
+  // chart with the marker list; the button disabled until the next change.
+  void ApplyMarkerChoice();
   // The window's marker section from / into the main window's settings record and settings.ini.
   void LoadMarkerSettings();
   void SaveMarkerSettings();

@@ -2,7 +2,7 @@
 
 #include "classlib/streaming.h"
 
-TForm10::TForm10(TComponent* AOwner, TForm1* MainWindow) : TViewerWindow(AOwner, MainWindow) {
+TForm10::TForm10(TComponent* AOwner, TViewerHost* MainWindow) : TViewerWindow(AOwner, MainWindow) {
   TLayoutBindings b;
   for (size_t i = 0; i < Edits.size(); ++i) b.Field("kEdit" + std::to_string(i + 1), Edits[i]);
   b.Field("Button1", Button1);

@@ -14,7 +14,7 @@
 
 class TForm10 : public TViewerWindow {
  public:
-  explicit TForm10(TComponent* AOwner, TForm1* MainWindow = nullptr);
+  explicit TForm10(TComponent* AOwner, TViewerHost* MainWindow = nullptr);
 
   // Threshold, lower threshold and period of the long-term and the short-term group, for the
   // processor part (0..5) and the power part (6..11).

@@ -1,9 +1,10 @@
 #include "viewer/view_options_window.h"
 
+#include "chart/line_series.h"
 #include "classlib/streaming.h"
-#include "viewer/main_window.h"
+#include "viewer/log_series.h"
 
-TForm19::TForm19(TComponent* AOwner, TForm1* MainWindow) : TViewerWindow(AOwner, MainWindow) {
+TForm19::TForm19(TComponent* AOwner, TViewerHost* MainWindow) : TViewerWindow(AOwner, MainWindow) {
   TLayoutBindings b;
   b.Field("kCheckBox1", kCheckBox1)
       .Field("kCheckBox2", kCheckBox2)
@@ -33,7 +34,7 @@ void TForm19::ShowOptions(const TViewOptions& View) {
   // the event markers' series follow their option from the start
   if (Main)
     for (int i = 0; i < LogSeriesCount; ++i)
-      if (LogSeriesInfo(i).Role == srEventMarker) Main->Series[size_t(i)]->SetActive(View.ViewMarker);
+      if (LogSeriesInfo(i).Role == srEventMarker) Main->ChartSeries(i)->SetActive(View.ViewMarker);
 }
 
 void TForm19::FormShow(TObject*) { CentreOnWorkArea(*this); }
@@ -41,25 +42,24 @@ void TForm19::FormShow(TObject*) { CentreOnWorkArea(*this); }
 void TForm19::RefreshMarkerListVisibility() {
   kCheckBox3->SetEnabled(kCheckBox1->Checked());
   if (!Main) return;
-  Main->Settings.View.ViewMarker = kCheckBox1->Checked();
-  Main->Settings.View.ViewListMarker = kCheckBox3->Checked();
+  Main->ProgramSettings().View.ViewMarker = kCheckBox1->Checked();
+  Main->ProgramSettings().View.ViewListMarker = kCheckBox3->Checked();
   Main->RefreshMarkerListVisibility();
 }
 
 void TForm19::kCheckBox1Click(TObject*) {
   if (FShowing || !Main) return;
   for (int i = 0; i < LogSeriesCount; ++i)
-    if (LogSeriesInfo(i).Role == srEventMarker) Main->Series[size_t(i)]->SetActive(kCheckBox1->Checked());
+    if (LogSeriesInfo(i).Role == srEventMarker) Main->ChartSeries(i)->SetActive(kCheckBox1->Checked());
   RefreshMarkerListVisibility();
   Main->PlaceSummaryPanels();
-  // the Selka marker window's "Применить" saves its markers and draws them again with the list
-  if (auto it = Main->Windows.find("TForm4"); it != Main->Windows.end())
-    if (auto* apply = dynamic_cast<TButton*>(it->second->FindComponent("Button2"))) apply->Click();
+  // the Selka marker window's choice is saved and drawn again with the list
+  Main->ApplySelkaMarkerChoice();
 }
 
 void TForm19::kCheckBox2Click(TObject*) {
   if (FShowing || !Main) return;
-  Main->Settings.View.ViewWndResult = kCheckBox2->Checked();
+  Main->ProgramSettings().View.ViewWndResult = kCheckBox2->Checked();
   Main->RefreshSummaryVisibility();
 }
 
@@ -71,21 +71,20 @@ void TForm19::kCheckBox3Click(TObject*) {
 
 void TForm19::kCheckBox4Click(TObject*) {
   if (FShowing || !Main) return;
-  Main->Settings.View.ViewListListGraphics = kCheckBox4->Checked();
-  Main->Chart1->Legend.SetVisible(kCheckBox4->Checked());
+  Main->ProgramSettings().View.ViewListListGraphics = kCheckBox4->Checked();
+  Main->ShowSeriesNames(kCheckBox4->Checked());
 }
 
 void TForm19::CheckBox1Click(TObject*) {
   if (FShowing || !Main) return;
-  Main->Settings.View.ZeroMarker = CheckBox1->Checked();
-  Main->TimeOrigin = CheckBox1->Checked() ? Main->StartMarkerTime : 0;
-  Main->Chart1->Invalidate();
+  Main->ProgramSettings().View.ZeroMarker = CheckBox1->Checked();
+  Main->ApplyTimeOrigin();
 }
 
 void TForm19::kButton1Click(TObject*) {
   if (Main) {
-    TSettingsIni ini(Main->SettingsFile);
-    WriteSettingsQuietly([&] { WriteViewOptions(ini, Main->Settings.View); });
+    TSettingsIni ini(Main->SettingsPath());
+    WriteSettingsQuietly([&] { WriteViewOptions(ini, Main->ProgramSettings().View); });
     Main->RefreshMarkerTimes();
   }
   Close();

@@ -9,7 +9,7 @@
 
 class TForm19 : public TViewerWindow {
  public:
-  explicit TForm19(TComponent* AOwner, TForm1* MainWindow = nullptr);
+  explicit TForm19(TComponent* AOwner, TViewerHost* MainWindow = nullptr);
 
   skin::TkCheckBox* kCheckBox1 = nullptr;  // event markers on the chart
   skin::TkCheckBox* kCheckBox2 = nullptr;  // the motor summary panel

@@ -400,14 +400,16 @@ TSettingsWorker::TSettingsWorker(TForm* Form, TSettingsControls& Fields, TTransf
 
 controller::TSettingsCallbacks TSettingsWorker::TransferCallbacks(std::function<void(const std::string&)> AddMessage) {
   controller::TSettingsCallbacks S;
-  S.Message = [this, AddMessage = std::move(AddMessage)](const std::string& Line) {
+  S.Message = [this, AddMessage](const std::string& Line) {
     Synchronize([&] { AddMessage(Line); });
   };
   if (FModes.ShowStatus)
-    S.Status = [this](bool Ok, const std::string& Text) {
+    S.Status = [this, AddMessage](bool Ok, const std::string& Text) {
       Balloons().SetStatusMessage(Ok, Text);
       TransferMode = 0;
-      Synchronize([this, Ok] {
+      Synchronize([&] {
+        // The balloon goes after two seconds; the message list keeps how the exchange ended.
+        AddMessage(Text);
         // Every block went through: the window holds what the controller holds.
         if (Ok) FFields.Modified = false;
         ApplyTransfer();

@@ -93,10 +93,12 @@ TEST_F(SelkaWindowTest, ReadingAndWritingBackUnchangedKeepsTheMemoryByteForByte)
   EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Настройки успешно записаны!");
   EXPECT_EQ(C->Blocks, Before);
   std::vector<std::string> L = LinesOf(Window->Memo1->Lines());
-  ASSERT_GE(L.size(), 6u);
-  EXPECT_EQ(std::vector<std::string>(L.end() - 6, L.end()),
+  // the message list keeps how each exchange ended after its balloon is gone
+  ASSERT_GE(L.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(L.end() - 8, L.end()),
             (std::vector<std::string>{"ЧТЕНИЕ НАСТРОЕК!", "Блок 1 успешно прочитан!", "Блок 2 успешно прочитан!",
-                                      "Поток записи запущен", "Блок 1 успешно записан!", "Блок 2 успешно записан!"}));
+                                      "Настройки успешно прочитаны!", "Поток записи запущен", "Блок 1 успешно записан!",
+                                      "Блок 2 успешно записан!", "Настройки успешно записаны!"}));
   // An edited value changes its own bytes only: the emergency main delay 3.0 s is 0x00 0x1E.
   auto Expected = C->Blocks;
   Field("kDecimalSpinEdit17")->SetValue(3.0);

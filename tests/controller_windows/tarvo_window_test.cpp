@@ -225,7 +225,9 @@ TEST_F(TarvoWindowTest, ReadingAndWritingBackUnchangedKeepsTheMemoryByteForByte)
   EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Настройки успешно записаны!");
   EXPECT_EQ(Tarvo->Blocks, Before);
   std::vector<std::string> L = Lines();
-  EXPECT_EQ(L, (std::vector<std::string>{"ЧТЕНИЕ НАСТРОЕК!", "Блок 1 успешно прочитан!", "Поток записи запущен"}));
+  // the message list keeps how each exchange ended after its balloon is gone
+  EXPECT_EQ(L, (std::vector<std::string>{"ЧТЕНИЕ НАСТРОЕК!", "Блок 1 успешно прочитан!", "Настройки успешно прочитаны!",
+                                         "Поток записи запущен", "Настройки успешно записаны!"}));
 }
 
 TEST_F(TarvoWindowTest, AnEditedValueChangesExactlyItsOwnBytes) {
@@ -378,15 +380,17 @@ TEST_F(TarvoWindowTest, ReadFaultsAreRetriedOrReported) {
            if (R[4] == 1 && R[5] == 1 && Once) C.WrongBlockReplies = 1, Once = false;
          };
        },
-       {"ЧТЕНИЕ НАСТРОЕК!", "Не верный ответ! 1", "Блок 1 успешно прочитан!"}, "*Настройки успешно прочитаны!", true},
+       {"ЧТЕНИЕ НАСТРОЕК!", "Не верный ответ! 1", "Блок 1 успешно прочитан!", "Настройки успешно прочитаны!"},
+       "*Настройки успешно прочитаны!", true},
       {"late twice", [](devsim::TSimController& C) { C.DropReplies = 2; },
-       {"ЧТЕНИЕ НАСТРОЕК!", "Блок 1 успешно прочитан!"}, "*Настройки успешно прочитаны!", true},
+       {"ЧТЕНИЕ НАСТРОЕК!", "Блок 1 успешно прочитан!", "Настройки успешно прочитаны!"}, "*Настройки успешно прочитаны!", true},
       {"silent block 1", [](devsim::TSimController& C) { C.Ignore = [](const uint8_t* R) { return R[4] == 1; }; },
-       {"ЧТЕНИЕ НАСТРОЕК!", "Контроллер не отвечает! 1"}, "*Ошибка чтения настроек!", false},
+       {"ЧТЕНИЕ НАСТРОЕК!", "Контроллер не отвечает! 1", "Ошибка чтения настроек!"}, "*Ошибка чтения настроек!", false},
       {"silent block 3", [](devsim::TSimController& C) {
          C.Ignore = [](const uint8_t* R) { return R[4] == 1 && R[5] == 3; };
        },
-       {"ЧТЕНИЕ НАСТРОЕК!", "Блок 1 успешно прочитан!", "Устройство не отвечает! 2"}, "*Ошибка чтения настроек!", true},
+       {"ЧТЕНИЕ НАСТРОЕК!", "Блок 1 успешно прочитан!", "Устройство не отвечает! 2", "Ошибка чтения настроек!"},
+       "*Ошибка чтения настроек!", true},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

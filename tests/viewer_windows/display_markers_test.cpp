@@ -1,6 +1,7 @@
 // The event-marker windows: their layouts, the log's settings view, the marker choice rules,
 // the buttons, and the markers drawn on the chart.
 #include "tests/viewer_windows/display_fixture.h"
+#include "viewer/event_list.h"
 
 namespace displaytest {
 namespace {
@@ -220,6 +221,60 @@ TEST_F(DisplayWindowsTest, TheMarkerListLegendAndLinesAgreeAfterALoadAndAFailedO
   EXPECT_EQ(after.List, second.List);
   EXPECT_EQ(after.Legend, second.Legend);
   EXPECT_EQ(Main->Series[lsAccZ]->PointCount(), points);
+}
+
+// Long event names close together: each row's label stays inside its panel and shows its name
+// whole, or a beginning of it ending in "…" where the panel has no room; the legend on the chart
+// grows to its names up to half the chart, so on a wide chart every name is whole there.
+TEST_F(DisplayWindowsTest, MarkerNamesShowWholeOrVisiblyCut) {
+  const auto header = HeaderWithSwitches(true);
+  std::vector<uint8_t> events(40, 0);
+  const std::vector<uint8_t> codes = {4, 1, 20, 21, 3};  // the longest names and a short one
+  for (size_t i = 0; i < codes.size(); ++i) events[3 + 2 * i] = codes[i];
+  Load(TarvoLogId, events, &header);
+  TarvoMarkers->Show();
+  Pump();
+  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 20, 21}) TarvoMarkers->MarkerTexts[size_t(n)]->SetChecked(false);
+  for (int n : {5, 1, 20, 21, 6}) Click(TarvoMarkers->MarkerTexts[size_t(n)]);
+  TarvoMarkers->Button2->Click();
+  TarvoMarkers->Close();
+  Pump();
+  ASSERT_EQ(Main->MarkerListCount, int(codes.size()));
+
+  auto check = [&](bool WideChart) {
+    SCOPED_TRACE(WideChart ? "right panel hidden" : "right panel shown");
+    EXPECT_LE(Main->Panel4->Width(), std::max(230, Main->Chart1->Width() / 2));
+    EXPECT_LE(Main->Panel6->Left() + Main->Panel6->Width(), Main->Panel4->ClientWidth());
+    for (size_t n = 0; n < codes.size(); ++n) {
+      const std::string name = " " + EventText(codes[n]);
+      EXPECT_EQ(Main->MarkerRowTexts[n], name);
+      for (skin::TkLabel* l : {Main->MarkerTexts[n], Main->PanMarkerTexts[n]}) {
+        SCOPED_TRACE(l->Name());
+        EXPECT_LE(l->Left() + l->Width(), l->Parent()->ClientWidth());
+        const std::string shown = l->Caption();
+        const std::string ellipsis = "…";
+        if (shown != name) {
+          ASSERT_GT(shown.size(), ellipsis.size());
+          EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+          EXPECT_EQ(name.rfind(shown.substr(0, shown.size() - ellipsis.size()), 0), 0u) << shown;
+        }
+      }
+      if (WideChart) {
+        EXPECT_EQ(Main->PanMarkerTexts[n]->Caption(), name);
+      }
+    }
+  };
+  check(false);
+  // the longest name does not fit the right panel's group: it is cut there
+  EXPECT_NE(Main->MarkerTexts[0]->Caption(), " " + EventText(4));
+  Main->SpeedButton1Click(nullptr);
+  Pump();
+  check(true);
+  // back to the narrower chart, and the list emptied: the legend shrinks to its first width
+  Main->SpeedButton1Click(nullptr);
+  Main->ClearMarkerList();
+  Pump();
+  EXPECT_EQ(Main->Panel4->Width(), 230);
 }
 
 TEST_F(DisplayWindowsTest, MarkersCannotChangeWithoutALogOfTheirModel) {

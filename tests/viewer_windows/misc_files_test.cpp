@@ -245,6 +245,43 @@ TEST_F(FilesTest, TheChartPrintsToAPdfWithItsAxisTexts) {
   EXPECT_NE(text.find("00:0"), std::string::npos) << text;
 }
 
+// The marker list standing on the chart keeps the plot clear of its strip on the screen; on
+// paper, where the panel is not drawn, the plot runs to the page's right margin (it filled about
+// 60% of an A4 sheet's width when the printout kept the strip), and the window keeps its strip.
+TEST_F(FilesTest, ThePrintedPlotTakesThePageWidthTheScreenKeepsForThePanels) {
+  OpenLog(TrackLog());
+  F19->Show();
+  F19->kCheckBox3->SetChecked(true);  // "the marker list on the chart"
+  F19->kButton1->Click();
+  Pump();
+  ASSERT_TRUE(Form->Panel4->Visible());
+  const int screenMargin = Form->Chart1->MarginRight();
+  ASSERT_GT(screenMargin, Form->Panel4->Width());
+  const std::string pdf = Base + "wide.pdf";
+  std::remove(pdf.c_str());
+  Printer()->OutputFile = pdf;
+  Form->RunPrintDialog = [](TPrintDialog&) { return true; };
+  Form->N31Click(nullptr);
+  Printer()->OutputFile.clear();
+  EXPECT_EQ(Form->Chart1->MarginRight(), screenMargin);
+  // the page in grey at 20 dpi: the rightmost column holding the plot's dark frame and grid
+  const std::string page = CommandOutput("pdftoppm -gray -r 20 -singlefile '" + pdf + "' 2>/dev/null");
+  std::istringstream in(page);
+  std::string magic;
+  int w = 0, h = 0, maxv = 0;
+  in >> magic >> w >> h >> maxv;
+  in.get();
+  ASSERT_EQ(magic, "P5");
+  const size_t start = size_t(in.tellg());
+  ASSERT_GE(page.size(), start + size_t(w) * size_t(h));
+  int right = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (uint8_t(page[start + size_t(y) * size_t(w) + size_t(x)]) < 128) right = std::max(right, x);
+  EXPECT_GT(right, w * 85 / 100) << "the plot ends at column " << right << " of " << w;
+  std::remove(pdf.c_str());
+}
+
 // The PDF file printer asks where the chart goes (a PDF save dialog proposing the chart's name)
 // and says where it wrote it; a cancelled question prints nothing and says nothing.
 TEST_F(FilesTest, PrintingToThePdfFilePrinterAsksForTheFileAndSaysWhereItWent) {
