@@ -110,6 +110,13 @@ TForm18::TForm18(TComponent* AOwner) : TForm(AOwner) {
   OnResize = [this](TObject* S) { FormResize(S); };
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
   ctlwin::RouteWheelToWindow(this);
+  Files.Write = [this](const std::string& Name) {
+    controller::SaveSettingsFile(Name, controller::RecordTypeTarvo, controller::FirstStageCfgKeys(), Fields.ReadAll());
+  };
+  // a saved file is named under the window's shorter caption
+  Files.Written = [this](const std::string& Name) {
+    SetCaption("Настройки контроллера полета (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  };
 }
 
 TForm18::~TForm18() { ctlwin::RemoveFocusScrollOnClick(ScrollBox1); }
@@ -272,31 +279,9 @@ bool TForm18::Open() {
   return true;
 }
 
-bool TForm18::RunSaveDialog(std::string& Name) { return Prompts.ChooseFileToSave(Name); }
+bool TForm18::Save() { return Files.Save(); }
 
-bool TForm18::WriteFile(const std::string& Name) {
-  if (!Prompts.Attempt([&] {
-        controller::SaveSettingsFile(Name, controller::RecordTypeTarvo, controller::FirstStageCfgKeys(), Fields.ReadAll());
-      }))
-    return false;
-  FileName = Name;
-  SetCaption("Настройки контроллера полета (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  Fields.Modified = false;
-  return true;
-}
-
-bool TForm18::Save() {
-  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
-  std::string Name = FileName;
-  if (Name.empty() && !RunSaveDialog(Name)) return false;
-  return WriteFile(Name);
-}
-
-void TForm18::SaveAs() {
-  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return;
-  std::string Name;
-  if (RunSaveDialog(Name)) WriteFile(Name);
-}
+void TForm18::SaveAs() { Files.SaveAs(); }
 
 void TForm18::FormShow(TObject*) {
   ctlwin::CentreOnWorkArea(this);

@@ -158,28 +158,43 @@ struct TWindowPrompts {
   bool Attempt(const std::function<void()>& Write);
 };
 
-// The worker of a settings window: it runs one exchange job and carries the job's blocks
-// between the job and the window's controls on the UI thread, by transfer mode: 0 shows the
-// remembered status balloon, a read mode copies a decoded block into the controls, a write
-// mode takes a block from them, 100 does nothing.
-struct TTransferModes {
+// Save and Save As of a settings window that keeps a current file: Save writes the current file
+// (or asks for one when there is none), Save As always asks. Either refuses while a field shows an
+// invalid value and leaves everything as it was when the write fails. A file that went through
+// becomes the current one and leaves the window without changes.
+class TSettingsFileCommands {
+public:
+  TSettingsFileCommands(TSettingsControls& Fields, TWindowPrompts& Prompts, std::string& FileName)
+      : FFields(Fields), FPrompts(Prompts), FFileName(FileName) {}
+  // Puts the window's settings into the file (raises Exception on failure).
+  std::function<void(const std::string& Name)> Write;
+  // After a write that went through: what the window shows of its new file (caption, message).
+  std::function<void(const std::string& Name)> Written;
+  bool Save();  // true when the file was written
+  bool SaveAs();
+
+private:
+  bool WriteFile(const std::string& Name);
+  TSettingsControls& FFields;
+  TWindowPrompts& FPrompts;
+  std::string& FFileName;
+};
+
+// The worker of a settings window: it runs one exchange job and carries the job's blocks, by
+// their numbers, between the job and the window's controls on the UI thread: a block read goes
+// into the controls, a block to write is taken from them, and the job's status shows in the
+// status balloon.
+struct TWorkerBlocks {
   const controller::TSettingsBlock& (*Block)(int Number);
-  std::vector<int32_t> ReadModes;   // by block number, from block 1
-  std::vector<int32_t> WriteModes;
   bool ShowStatus = true;       // the job's status reaches the status balloon
   bool FlagOutOfRange = true;   // a value read outside its range turns its control light red
 };
 
 class TSettingsWorker : public TThread {
-public:
-  int32_t TransferMode = 100;
-  // On the UI thread: what TransferMode says; leaves the mode at 100.
-  void ApplyTransfer();
-
 protected:
-  TSettingsWorker(TForm* Form, TSettingsControls& Fields, TTransferModes Modes);
-  // The job's callbacks: message lines through AddMessage, blocks and the status through
-  // ApplyTransfer, each on the UI thread.
+  TSettingsWorker(TForm* Form, TSettingsControls& Fields, TWorkerBlocks Blocks);
+  // The job's callbacks: message lines through AddMessage; blocks and the status reach the
+  // window on the UI thread.
   controller::TSettingsCallbacks TransferCallbacks(std::function<void(const std::string&)> AddMessage);
   // Runs the job; one that fails in an unforeseen way ends like one that got no reply.
   static void RunJob(const std::function<void()>& Job);
@@ -187,7 +202,8 @@ protected:
 
 private:
   TSettingsControls& FFields;
-  TTransferModes FModes;
+  TWorkerBlocks FBlocks;
+  // Handed between the worker and the UI thread; each hand-over is one synchronised call.
   controller::TSettingsValues FValues;
   std::vector<std::string> FOutOfRange;
 };
@@ -239,6 +255,12 @@ T* FindWindowOfClass() {
   for (int I = 0; I < Screen->FormCount(); ++I)
     if (auto* W = dynamic_cast<T*>(Screen->Forms(I))) return W;
   return nullptr;
+}
+
+// The window's printout (a window of class T) filled with what the settings window shows.
+template <class T>
+void PrintSettings(TWindowPrompts& Prompts, const TSettingsControls& Fields) {
+  if (auto* Printout = FindWindowOfClass<T>()) Prompts.ShowPrintout(Printout, Fields.Display());
 }
 
 }  // namespace ctlwin
