@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/hints/generator/hint_art.h"
+#include "tools/hintgen/hint_art.h"
 #include "classlib/extctrls.h"
 #include "classlib/forms.h"
 #include "classlib/streaming.h"
