@@ -113,6 +113,14 @@ TForm18::TForm18(TComponent* AOwner) : TForm(AOwner) {
   Files.Write = [this](const std::string& Name) {
     controller::SaveSettingsFile(Name, controller::RecordTypeTarvo, controller::FirstStageCfgKeys(), Fields.ReadAll());
   };
+  Files.Opened = [this](const std::string& Name) {
+    SetCaption("Настройки контроллера полета первой ступени (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+    // opened from the start panel, the blocks are shown with the file's name
+    if (!BlocksVisible()) {
+      Panel3->SetVisible(false);
+      ctlwin::ShowPanelsInTurn({pnlBlock1, pnlBlock2, pnlBlock3, pnlBlock4}, true, true);
+    }
+  };
   // a saved file is named under the window's shorter caption
   Files.Written = [this](const std::string& Name) {
     SetCaption("Настройки контроллера полета (Файл: " + ctlwin::FileNameOnly(Name) + ")");
@@ -257,27 +265,8 @@ void TForm18::btnCreateClick(TObject*) {
   ShowBlocks();
 }
 
-bool TForm18::Open() {
-  std::string Name;
-  if (!Prompts.ChooseFileToOpen(Name)) return false;
-  if (controller::ReadRecordType(Name) != controller::RecordTypeTarvo) {
-    Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
-    return false;
-  }
-  controller::TSettingsValues Values;
-  controller::LoadSettingsFile(Name, controller::RecordTypeTarvo, controller::FirstStageCfgKeys(), Values);
-  FileName = Name;
-  SetCaption("Настройки контроллера полета первой ступени (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  Fields.ApplyFileValues(controller::FirstStageCfgKeys(), Values);
-  Fields.ColourByRange();
-  Fields.Modified = false;
-  // Opened from the start panel, the blocks are shown with the file's name.
-  if (!BlocksVisible()) {
-    Panel3->SetVisible(false);
-    ctlwin::ShowPanelsInTurn({pnlBlock1, pnlBlock2, pnlBlock3, pnlBlock4}, true, true);
-  }
-  return true;
-}
+// A first-stage file is a Tarvo settings file with the first stage's keys.
+bool TForm18::Open() { return Files.Open(controller::RecordTypeTarvo, controller::FirstStageCfgKeys()); }
 
 bool TForm18::Save() { return Files.Save(); }
 

@@ -122,6 +122,13 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner) {
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
   ctlwin::RouteWheelToWindow(this);
   Files.Write = [this](const std::string& Name) { controller::SaveSelkaSettingsFile(Name, Fields.ReadAll()); };
+  // the file is noted as chosen, before its kind is checked
+  Files.Chosen = [this](const std::string& Name) { FormatTimedLine("Открыт файл настроек:" + ctlwin::FileNameOnly(Name)); };
+  Files.Opened = [this](const std::string& Name) {
+    SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+    ShowSelkaBlocks();
+    Button4->SetEnabled(true);
+  };
   Files.Written = [this](const std::string& Name) {
     SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
     FormatTimedLine("Сохранен файл настроек " + ctlwin::FileNameOnly(Name));
@@ -444,10 +451,7 @@ void TForm14::SetSelkaDefaults() {
 }
 
 void TForm14::NewSelkaFile() {
-  if (Fields.Modified &&
-      Prompts.Ask("Текущий файл с настройками не сохранен.\rВы уверены что хотите сознать новый файл?",
-                  Application->Title(), MB_YESNO | MB_ICONWARNING) != IDYES)
-    return;
+  if (!Prompts.MayDropUnsavedFile(Fields.Modified)) return;
   SetSelkaDefaults();
   FileName.clear();
   SetCaption(std::string(kSelkaCaption) + " (Файл: *Новый)");
@@ -457,25 +461,7 @@ void TForm14::NewSelkaFile() {
   Fields.Modified = false;
 }
 
-bool TForm14::LoadSelkaSettingsFile() {
-  std::string Name;
-  if (!Prompts.ChooseFileToOpen(Name)) return false;
-  FormatTimedLine("Открыт файл настроек:" + ctlwin::FileNameOnly(Name));
-  if (controller::ReadRecordType(Name) != controller::RecordTypeSelka) {
-    Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
-    return false;
-  }
-  controller::TSettingsValues Values;
-  controller::LoadSettingsFile(Name, controller::RecordTypeSelka, controller::SelkaCfgKeys(), Values);
-  Fields.ApplyFileValues(controller::SelkaCfgKeys(), Values);
-  Fields.ColourByRange();
-  Fields.Modified = false;
-  FileName = Name;
-  SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  ShowSelkaBlocks();
-  Button4->SetEnabled(true);
-  return true;
-}
+bool TForm14::LoadSelkaSettingsFile() { return Files.Open(controller::RecordTypeSelka, controller::SelkaCfgKeys()); }
 
 bool TForm14::Save() { return Files.Save(); }
 

@@ -373,6 +373,11 @@ bool TWindowPrompts::ConfirmNewFile(bool SettingsShown) {
   return true;
 }
 
+bool TWindowPrompts::MayDropUnsavedFile(bool Modified) {
+  return !Modified || Ask("Текущий файл с настройками не сохранен.\rВы уверены что хотите сознать новый файл?",
+                          Application->Title(), MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
 bool TWindowPrompts::ChooseFileToOpen(std::string& Name) {
   skin::TkOpenDialog Dialog(nullptr);
   Dialog.Filter = "Settings|*.cfg";
@@ -390,6 +395,25 @@ bool TWindowPrompts::Attempt(const std::function<void()>& Write) {
     Ask(E.Message(), Application->Title(), MB_OK | MB_ICONERROR);
     return false;
   }
+  return true;
+}
+
+bool TSettingsFileCommands::Open(int32_t RecordType, std::span<const controller::TCfgKey> Keys,
+                                 controller::TSettingsValues Values) {
+  std::string Name;
+  if (!FPrompts.ChooseFileToOpen(Name)) return false;
+  if (Chosen) Chosen(Name);
+  if (controller::ReadRecordType(Name) != RecordType) {
+    FPrompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  controller::LoadSettingsFile(Name, RecordType, Keys, Values);
+  FFields.ApplyFileValues(Keys, Values);
+  // nobody has checked a file's values yet
+  FFields.ColourByRange();
+  FFields.Modified = false;
+  FFileName = Name;
+  if (Opened) Opened(Name);
   return true;
 }
 

@@ -152,20 +152,30 @@ struct TWindowPrompts {
   // Before a new settings file: over shown settings the user confirms (false: cancelled);
   // otherwise the warning notice is shown first.
   bool ConfirmNewFile(bool SettingsShown);
+  // Changes not saved yet are given up only when the user says so (false: keep them).
+  bool MayDropUnsavedFile(bool Modified);
   // The open dialog for a settings file (*.cfg in the current folder). False: no file chosen.
   bool ChooseFileToOpen(std::string& Name);
   // Runs a file write; a failure is shown in an error box and gives false.
   bool Attempt(const std::function<void()>& Write);
 };
 
-// Save and Save As of a settings window that keeps a current file: Save writes the current file
-// (or asks for one when there is none), Save As always asks. Either refuses while a field shows an
-// invalid value and leaves everything as it was when the write fails. A file that went through
-// becomes the current one and leaves the window without changes.
+// Open, Save and Save As of a settings window that keeps a current file. Open takes a file of the
+// window's model only (another is refused with "Не верный файл настроек!"), puts its values in key
+// by key and marks those out of range. Save writes the current file (or asks for one when there is
+// none), Save As always asks; either refuses while a field shows an invalid value and leaves
+// everything as it was when the write fails. A file opened or written becomes the current one and
+// leaves the window without changes.
 class TSettingsFileCommands {
 public:
   TSettingsFileCommands(TSettingsControls& Fields, TWindowPrompts& Prompts, std::string& FileName)
       : FFields(Fields), FPrompts(Prompts), FFileName(FileName) {}
+  // Values holds what a file without a key leaves as it is (the beacon choice the window shows).
+  bool Open(int32_t RecordType, std::span<const controller::TCfgKey> Keys, controller::TSettingsValues Values = {});
+  // A file chosen to open, before it is read (the Selka window notes it in its message list).
+  std::function<void(const std::string& Name)> Chosen;
+  // After a file was opened: what the window shows of it (caption, the blocks).
+  std::function<void(const std::string& Name)> Opened;
   // Puts the window's settings into the file (raises Exception on failure).
   std::function<void(const std::string& Name)> Write;
   // After a write that went through: what the window shows of its new file (caption, message).

@@ -132,6 +132,10 @@ TForm6::TForm6(TComponent* AOwner) : TForm(AOwner) {
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
   ctlwin::RouteWheelToWindow(this);
   Files.Write = [this](const std::string& Name) { SaveTarvoSettingsFile(Name); };
+  Files.Opened = [this](const std::string& Name) {
+    ShowTarvoBlocks(true);
+    SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  };
   Files.Written = [this](const std::string& Name) {
     SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
   };
@@ -372,10 +376,7 @@ void TForm6::SetTarvoDefaults() {
 }
 
 void TForm6::NewTarvoFile() {
-  if (Fields.Modified &&
-      Prompts.Ask("Текущий файл с настройками не сохранен.\rВы уверены что хотите сознать новый файл?",
-                  Application->Title(), MB_YESNO | MB_ICONWARNING) != IDYES)
-    return;
+  if (!Prompts.MayDropUnsavedFile(Fields.Modified)) return;
   SetTarvoDefaults();
   FileName.clear();
   SetCaption(ModelCaption() + " (Файл: *Новый)");
@@ -385,22 +386,8 @@ void TForm6::NewTarvoFile() {
 
 // The beacon condition is handed in as the window shows it: a file without that key keeps it.
 bool TForm6::LoadTarvoSettingsFile() {
-  std::string Name;
-  if (!Prompts.ChooseFileToOpen(Name)) return false;
-  if (controller::ReadRecordType(Name) != controller::RecordTypeTarvo) {
-    Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
-    return false;
-  }
-  controller::TSettingsValues V;
-  V[controller::BeaconConditionControl] = Fields.BeaconChoice();
-  controller::LoadSettingsFile(Name, controller::RecordTypeTarvo, controller::TarvoCfgKeys(), V);
-  Fields.ApplyFileValues(controller::TarvoCfgKeys(), V);
-  Fields.ColourByRange();
-  Fields.Modified = false;
-  ShowTarvoBlocks(true);
-  FileName = Name;
-  SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  return true;
+  return Files.Open(controller::RecordTypeTarvo, controller::TarvoCfgKeys(),
+                    {{controller::BeaconConditionControl, double(Fields.BeaconChoice())}});
 }
 
 void TForm6::SaveTarvoSettingsFile(const std::string& Name) {
