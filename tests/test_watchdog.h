@@ -48,7 +48,8 @@ private:
     static ModalWatchdog* current = nullptr;
     return current;
   }
-  void Arm() { FTimer = SetTimer(nullptr, 0, FGrace, &ModalWatchdog::Fire); }
+  // once the grace is over, what follows is closed at once
+  void Arm() { FTimer = SetTimer(nullptr, 0, FFired ? 0 : FGrace, &ModalWatchdog::Fire); }
 
   static std::string Describe(HWND h) {
     char cls[64] = {}, text[128] = {};
@@ -67,10 +68,11 @@ private:
     ModalWatchdog* self = Current();
     if (!self || self->FTimer != id) return;
     self->FTimer = 0;
-    self->FGrace = 0;  // once the grace is over, what follows is closed at once
+    self->FFired = true;
+    const char* const Until = self->FGrace ? "after its grace" : "once its keys were taken";
     if (HWND menu = FindWindowA("#32768", nullptr); menu && IsWindowVisible(menu)) {
       ++self->FClosed;
-      ADD_FAILURE() << "a popup menu stayed open once its keys were taken";
+      ADD_FAILURE() << "a popup menu stayed open " << Until;
       EndMenu();
       self->Arm();
       return;
@@ -83,7 +85,7 @@ private:
       std::fprintf(stderr, "a modal window cannot be closed: %s\n", Describe(stray).c_str());
       std::abort();
     }
-    ADD_FAILURE() << "a modal window stayed open once its keys were taken: " << Describe(stray);
+    ADD_FAILURE() << "a modal window stayed open " << Until << ": " << Describe(stray);
     char cls[16] = {};
     GetClassNameA(stray, cls, sizeof cls);
     // a dialog box's loop ends with its window; a form's modal loop ends when it is closed
@@ -94,6 +96,7 @@ private:
 
   HWND FBefore = nullptr;
   UINT FGrace = 0;
+  bool FFired = false;
   UINT_PTR FTimer = 0;
   int FClosed = 0;
 };
