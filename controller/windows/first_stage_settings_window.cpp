@@ -110,21 +110,6 @@ TForm18::TForm18(TComponent* AOwner) : TForm(AOwner) {
   OnResize = [this](TObject* S) { FormResize(S); };
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
   ctlwin::RouteWheelToWindow(this);
-  Files.Write = [this](const std::string& Name) {
-    controller::SaveSettingsFile(Name, controller::RecordTypeTarvo, controller::FirstStageCfgKeys(), Fields.ReadAll());
-  };
-  Files.Opened = [this](const std::string& Name) {
-    SetCaption("Настройки контроллера полета первой ступени (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-    // opened from the start panel, the blocks are shown with the file's name
-    if (!BlocksVisible()) {
-      Panel3->SetVisible(false);
-      ctlwin::ShowPanelsInTurn({pnlBlock1, pnlBlock2, pnlBlock3, pnlBlock4}, true, true);
-    }
-  };
-  // a saved file is named under the window's shorter caption
-  Files.Written = [this](const std::string& Name) {
-    SetCaption("Настройки контроллера полета (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  };
 }
 
 TForm18::~TForm18() { ctlwin::RemoveFocusScrollOnClick(ScrollBox1); }
@@ -270,12 +255,53 @@ void TForm18::btnCreateClick(TObject*) {
   ShowBlocks();
 }
 
-// A first-stage file is a Tarvo settings file with the first stage's keys.
-bool TForm18::Open() { return Files.Open(controller::RecordTypeTarvo, controller::FirstStageCfgKeys()); }
+bool TForm18::Open() {
+  std::string Name;
+  if (!Prompts.ChooseFileToOpen(Name)) return false;
+  if (controller::ReadRecordType(Name) != controller::RecordTypeTarvo) {
+    Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  controller::TSettingsValues Values;
+  controller::LoadSettingsFile(Name, controller::RecordTypeTarvo, controller::FirstStageCfgKeys(), Values);
+  FileName = Name;
+  SetCaption("Настройки контроллера полета первой ступени (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  Fields.ApplyFileValues(controller::FirstStageCfgKeys(), Values);
+  Fields.ColourByRange();
+  Fields.Modified = false;
+  // Opened from the start panel, the blocks are shown with the file's name.
+  if (!BlocksVisible()) {
+    Panel3->SetVisible(false);
+    ctlwin::ShowPanelsInTurn({pnlBlock1, pnlBlock2, pnlBlock3, pnlBlock4}, true, true);
+  }
+  return true;
+}
 
-bool TForm18::Save() { return Files.Save(); }
+bool TForm18::RunSaveDialog(std::string& Name) { return Prompts.ChooseFileToSave(Name); }
 
-void TForm18::SaveAs() { Files.SaveAs(); }
+bool TForm18::WriteFile(const std::string& Name) {
+  if (!Prompts.Attempt([&] {
+        controller::SaveSettingsFile(Name, controller::RecordTypeTarvo, controller::FirstStageCfgKeys(), Fields.ReadAll());
+      }))
+    return false;
+  FileName = Name;
+  SetCaption("Настройки контроллера полета (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  Fields.Modified = false;
+  return true;
+}
+
+bool TForm18::Save() {
+  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
+  std::string Name = FileName;
+  if (Name.empty() && !RunSaveDialog(Name)) return false;
+  return WriteFile(Name);
+}
+
+void TForm18::SaveAs() {
+  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return;
+  std::string Name;
+  if (RunSaveDialog(Name)) WriteFile(Name);
+}
 
 void TForm18::FormShow(TObject*) {
   ctlwin::CentreOnWorkArea(this);

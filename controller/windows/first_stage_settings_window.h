@@ -21,7 +21,6 @@ public:
   std::string FileName;  // the current settings file, empty when none
   ctlwin::TSettingsControls Fields;
   ctlwin::TWindowPrompts Prompts;
-  ctlwin::TSettingsFileCommands Files{Fields, Prompts, FileName};
 
   skin::TkScrollBox* ScrollBox1 = nullptr;
   skin::TkPanel *Panel3 = nullptr, *pnlBlock1 = nullptr, *pnlBlock2 = nullptr, *pnlBlock3 = nullptr,
@@ -49,5 +48,7 @@ private:
   void BindRules();
   void EnableRow(const std::string& Control, bool On);
   void ApplyEnablingRules();
+  bool RunSaveDialog(std::string& Name);
+  bool WriteFile(const std::string& Name);
   void Mark(const char* Control, bool Wrong);
 };

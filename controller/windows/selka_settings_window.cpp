@@ -70,7 +70,7 @@ const ctlwin::TDefaultBox kSelkaDefaultBoxes[] = {
 // ---- the worker
 
 TcfgLumoThread::TcfgLumoThread(TForm14* Form)
-    : TSettingsWorker(Form, Form->Fields, {&controller::SelkaBlock}) {}
+    : TSettingsWorker(Form, Form->Fields, {&controller::SelkaBlock, {1, 2}, {3, 4}}) {}
 
 void TcfgLumoThread::Execute() {
   auto* Window = static_cast<TForm14*>(FForm);
@@ -79,6 +79,7 @@ void TcfgLumoThread::Execute() {
     if (TForm14::Operation == 1) controller::ReadSelkaSettings(S);
     else if (TForm14::Operation == 2) controller::WriteSelkaSettings(S);
   });
+  Synchronize([this] { ApplySelkaTransfer(); });
   TForm14::Busy = false;
 }
 
@@ -121,18 +122,6 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner) {
   OnResize = [this](TObject* S) { FormResize(S); };
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
   ctlwin::RouteWheelToWindow(this);
-  Files.Write = [this](const std::string& Name) { controller::SaveSelkaSettingsFile(Name, Fields.ReadAll()); };
-  // the file is noted as chosen, before its kind is checked
-  Files.Chosen = [this](const std::string& Name) { FormatTimedLine("Открыт файл настроек:" + ctlwin::FileNameOnly(Name)); };
-  Files.Opened = [this](const std::string& Name) {
-    SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-    ShowSelkaBlocks();
-    Button4->SetEnabled(true);
-  };
-  Files.Written = [this](const std::string& Name) {
-    SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-    FormatTimedLine("Сохранен файл настроек " + ctlwin::FileNameOnly(Name));
-  };
   // The barometric imitation box and the emergency switch are not among the defaults: they
   // start ticked.
   Fields.Check("kCheckBox4")->SetChecked(true);
@@ -311,9 +300,6 @@ void TForm14::ValueKeyUp(skin::TkDecimalSpinEdit* C) {
   CheckSelkaTimerOrder();
 }
 
-// Stepping down stops where a timer would come before the one it must follow (the apogee timer 3 s
-// after burn-out, landing 10 s after apogee, each main parachute delay after its drogue delay and
-// the igniter's burn).
 void TForm14::ValueDown(skin::TkDecimalSpinEdit* C) {
   bool E = On("kCheckBox6"), A = On("kCheckBox1"), Both = On("kCheckBox3") && On("kCheckBox2");
   const std::string N = C->Name();
@@ -325,7 +311,6 @@ void TForm14::ValueDown(skin::TkDecimalSpinEdit* C) {
   CheckSelkaTimerOrder();
 }
 
-// Stepping up pushes the timers that must follow along, so the order always holds.
 void TForm14::ValueUp(skin::TkDecimalSpinEdit* C) {
   ctlwin::Balloons().StepFieldUp(C);
   bool E = On("kCheckBox6"), A = On("kCheckBox1");
@@ -385,8 +370,6 @@ void TForm14::FocusMessages() {
   if (Visible() && Memo1->CanFocus()) Memo1->SetFocus();
 }
 
-// The operation is set only once the worker is claimed: a press while a job runs is dropped
-// rather than changing the running job.
 void TForm14::StartWorker(int32_t Op) {
   if (!ctlwin::ClaimWorker(Busy)) return;
   Operation = Op;
@@ -451,7 +434,10 @@ void TForm14::SetSelkaDefaults() {
 }
 
 void TForm14::NewSelkaFile() {
-  if (!Prompts.MayDropUnsavedFile(Fields.Modified)) return;
+  if (Fields.Modified &&
+      Prompts.Ask("Текущий файл с настройками не сохранен.\rВы уверены что хотите сознать новый файл?",
+                  Application->Title(), MB_YESNO | MB_ICONWARNING) != IDYES)
+    return;
   SetSelkaDefaults();
   FileName.clear();
   SetCaption(std::string(kSelkaCaption) + " (Файл: *Новый)");
@@ -461,16 +447,54 @@ void TForm14::NewSelkaFile() {
   Fields.Modified = false;
 }
 
-bool TForm14::LoadSelkaSettingsFile() { return Files.Open(controller::RecordTypeSelka, controller::SelkaCfgKeys()); }
+bool TForm14::LoadSelkaSettingsFile() {
+  std::string Name;
+  if (!Prompts.ChooseFileToOpen(Name)) return false;
+  FormatTimedLine("Открыт файл настроек:" + ctlwin::FileNameOnly(Name));
+  if (controller::ReadRecordType(Name) != controller::RecordTypeSelka) {
+    Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  controller::TSettingsValues Values;
+  controller::LoadSettingsFile(Name, controller::RecordTypeSelka, controller::SelkaCfgKeys(), Values);
+  Fields.ApplyFileValues(controller::SelkaCfgKeys(), Values);
+  Fields.ColourByRange();
+  Fields.Modified = false;
+  FileName = Name;
+  SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  ShowSelkaBlocks();
+  Button4->SetEnabled(true);
+  return true;
+}
 
-bool TForm14::Save() { return Files.Save(); }
+bool TForm14::RunSaveDialog(std::string& Name) { return Prompts.ChooseFileToSave(Name); }
 
-void TForm14::SaveAs() { Files.SaveAs(); }
+bool TForm14::WriteFile(const std::string& Name) {
+  if (!Prompts.Attempt([&] { controller::SaveSelkaSettingsFile(Name, Fields.ReadAll()); })) return false;
+  FileName = Name;
+  SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  FormatTimedLine("Сохранен файл настроек " + ctlwin::FileNameOnly(Name));
+  Fields.Modified = false;
+  return true;
+}
 
-void TForm14::Print() { ctlwin::PrintSettings<TForm15>(Prompts, Fields); }
+bool TForm14::Save() {
+  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
+  std::string Name = FileName;
+  if (Name.empty() && !RunSaveDialog(Name)) return false;
+  return WriteFile(Name);
+}
 
-// Every showing starts with no file and the blocks hidden; the balloon timer gets its 5 s again
-// (a field hint may have changed it).
+void TForm14::SaveAs() {
+  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return;
+  std::string Name;
+  if (RunSaveDialog(Name)) WriteFile(Name);
+}
+
+void TForm14::Print() {
+  if (auto* Printout = ctlwin::FindWindowOfClass<TForm15>()) Prompts.ShowPrintout(Printout, Fields.Display());
+}
+
 void TForm14::FormShow(TObject*) {
   ctlwin::CentreOnWorkArea(this);
   ScrollBox1->VertScrollBar()->SetPosition(0);

@@ -3,7 +3,7 @@
 // rules between its timers and its two parachutes. It also carries the program's balloon
 // component and timer, which it hands to the balloon service when it is made. Reads and
 // writes run in a one-shot worker (TcfgLumoThread) started by the buttons; everything the
-// worker does to the window runs on the UI thread.
+// worker does to the window runs on the UI thread (ApplySelkaTransfer).
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -26,10 +26,12 @@
 
 class TForm14;
 
-// One read or write of the Selka's two blocks; they reach the controls on the UI thread.
+// Transfer modes: 0 the status balloon, 1 and 2 copy reply block 1 or 2 into the controls,
+// 3 and 4 take request block 1 or 2 from them; 100 nothing.
 class TcfgLumoThread : public ctlwin::TSettingsWorker {
 public:
   explicit TcfgLumoThread(TForm14* Form);
+  void ApplySelkaTransfer() { ApplyTransfer(); }
 
 protected:
   void Execute() override;
@@ -49,7 +51,6 @@ public:
 
   ctlwin::TSettingsControls Fields;
   ctlwin::TWindowPrompts Prompts;
-  ctlwin::TSettingsFileCommands Files{Fields, Prompts, FileName};
 
   skin::TkGlassHints* kGlassHints1 = nullptr;
   TTimer* Timer1 = nullptr;
@@ -108,6 +109,8 @@ private:
   void DrogueClick();
   void DefaultBoxClick(skin::TkCheckBox* Box);
   void StartWorker(int32_t Op);
+  bool RunSaveDialog(std::string& Name);
+  bool WriteFile(const std::string& Name);
   void FocusMessages();
   double V(const char* Control) const;
   bool On(const char* Box) const;

@@ -373,11 +373,6 @@ bool TWindowPrompts::ConfirmNewFile(bool SettingsShown) {
   return true;
 }
 
-bool TWindowPrompts::MayDropUnsavedFile(bool Modified) {
-  return !Modified || Ask("Текущий файл с настройками не сохранен.\rВы уверены что хотите сознать новый файл?",
-                          Application->Title(), MB_YESNO | MB_ICONWARNING) == IDYES;
-}
-
 bool TWindowPrompts::ChooseFileToOpen(std::string& Name) {
   skin::TkOpenDialog Dialog(nullptr);
   Dialog.Filter = "Settings|*.cfg";
@@ -398,48 +393,8 @@ bool TWindowPrompts::Attempt(const std::function<void()>& Write) {
   return true;
 }
 
-bool TSettingsFileCommands::Open(int32_t RecordType, std::span<const controller::TCfgKey> Keys,
-                                 controller::TSettingsValues Values) {
-  std::string Name;
-  if (!FPrompts.ChooseFileToOpen(Name)) return false;
-  if (Chosen) Chosen(Name);
-  if (controller::ReadRecordType(Name) != RecordType) {
-    FPrompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
-    return false;
-  }
-  controller::LoadSettingsFile(Name, RecordType, Keys, Values);
-  FFields.ApplyFileValues(Keys, Values);
-  // nobody has checked a file's values yet
-  FFields.ColourByRange();
-  FFields.Modified = false;
-  FFileName = Name;
-  if (Opened) Opened(Name);
-  return true;
-}
-
-bool TSettingsFileCommands::Save() {
-  if (!FFields.AllValid(FPrompts, SaveRefusedText)) return false;
-  std::string Name = FFileName;
-  if (Name.empty() && !FPrompts.ChooseFileToSave(Name)) return false;
-  return WriteFile(Name);
-}
-
-bool TSettingsFileCommands::SaveAs() {
-  if (!FFields.AllValid(FPrompts, SaveRefusedText)) return false;
-  std::string Name;
-  return FPrompts.ChooseFileToSave(Name) && WriteFile(Name);
-}
-
-bool TSettingsFileCommands::WriteFile(const std::string& Name) {
-  if (!FPrompts.Attempt([&] { Write(Name); })) return false;
-  FFileName = Name;
-  if (Written) Written(Name);
-  FFields.Modified = false;
-  return true;
-}
-
-TSettingsWorker::TSettingsWorker(TForm* Form, TSettingsControls& Fields, TWorkerBlocks Blocks)
-    : TThread(true), FForm(Form), FFields(Fields), FBlocks(Blocks) {
+TSettingsWorker::TSettingsWorker(TForm* Form, TSettingsControls& Fields, TTransferModes Modes)
+    : TThread(true), FForm(Form), FFields(Fields), FModes(std::move(Modes)) {
   FreeOnTerminate = true;
 }
 
@@ -448,25 +403,43 @@ controller::TSettingsCallbacks TSettingsWorker::TransferCallbacks(std::function<
   S.Message = [this, AddMessage = std::move(AddMessage)](const std::string& Line) {
     Synchronize([&] { AddMessage(Line); });
   };
-  if (FBlocks.ShowStatus)
+  if (FModes.ShowStatus)
     S.Status = [this](bool Ok, const std::string& Text) {
       Balloons().SetStatusMessage(Ok, Text);
+      TransferMode = 0;
       Synchronize([this, Ok] {
         // Every block went through: the window holds what the controller holds.
         if (Ok) FFields.Modified = false;
-        Balloons().ShowRememberedStatus(FForm);
+        ApplyTransfer();
       });
     };
   S.BlockRead = [this](int Block, const controller::TSettingsValues& V, const std::vector<std::string>& Bad) {
     FValues = V;
-    FOutOfRange = FBlocks.FlagOutOfRange ? Bad : std::vector<std::string>{};
-    Synchronize([this, Block] { FFields.Apply(FBlocks.Block(Block), FValues, FOutOfRange); });
+    FOutOfRange = FModes.FlagOutOfRange ? Bad : std::vector<std::string>{};
+    TransferMode = FModes.ReadModes.at(size_t(Block - 1));
+    Synchronize([this] { ApplyTransfer(); });
   };
   S.BlockValues = [this](int Block) {
-    Synchronize([this, Block] { FValues = FFields.Read(FBlocks.Block(Block)); });
+    TransferMode = FModes.WriteModes.at(size_t(Block - 1));
+    Synchronize([this] { ApplyTransfer(); });
     return FValues;
   };
   return S;
+}
+
+void TSettingsWorker::ApplyTransfer() {
+  auto BlockOfMode = [this](const std::vector<int32_t>& Modes) {
+    auto It = std::find(Modes.begin(), Modes.end(), TransferMode);
+    return It == Modes.end() ? 0 : int(It - Modes.begin()) + 1;
+  };
+  if (TransferMode == 0) {
+    Balloons().ShowRememberedStatus(FForm);
+  } else if (int Read = BlockOfMode(FModes.ReadModes)) {
+    FFields.Apply(FModes.Block(Read), FValues, FOutOfRange);
+  } else if (int Write = BlockOfMode(FModes.WriteModes)) {
+    FValues = FFields.Read(FModes.Block(Write));
+  }
+  TransferMode = 100;
 }
 
 void TSettingsWorker::RunJob(const std::function<void()>& Job) {

@@ -152,59 +152,34 @@ struct TWindowPrompts {
   // Before a new settings file: over shown settings the user confirms (false: cancelled);
   // otherwise the warning notice is shown first.
   bool ConfirmNewFile(bool SettingsShown);
-  // Changes not saved yet are given up only when the user says so (false: keep them).
-  bool MayDropUnsavedFile(bool Modified);
   // The open dialog for a settings file (*.cfg in the current folder). False: no file chosen.
   bool ChooseFileToOpen(std::string& Name);
   // Runs a file write; a failure is shown in an error box and gives false.
   bool Attempt(const std::function<void()>& Write);
 };
 
-// Open, Save and Save As of a settings window that keeps a current file. Open takes a file of the
-// window's model only (another is refused with "Не верный файл настроек!"), puts its values in key
-// by key and marks those out of range. Save writes the current file (or asks for one when there is
-// none), Save As always asks; either refuses while a field shows an invalid value and leaves
-// everything as it was when the write fails. A file opened or written becomes the current one and
-// leaves the window without changes.
-class TSettingsFileCommands {
-public:
-  TSettingsFileCommands(TSettingsControls& Fields, TWindowPrompts& Prompts, std::string& FileName)
-      : FFields(Fields), FPrompts(Prompts), FFileName(FileName) {}
-  // Values holds what a file without a key leaves as it is (the beacon choice the window shows).
-  bool Open(int32_t RecordType, std::span<const controller::TCfgKey> Keys, controller::TSettingsValues Values = {});
-  // A file chosen to open, before it is read (the Selka window notes it in its message list).
-  std::function<void(const std::string& Name)> Chosen;
-  // After a file was opened: what the window shows of it (caption, the blocks).
-  std::function<void(const std::string& Name)> Opened;
-  // Puts the window's settings into the file (raises Exception on failure).
-  std::function<void(const std::string& Name)> Write;
-  // After a write that went through: what the window shows of its new file (caption, message).
-  std::function<void(const std::string& Name)> Written;
-  bool Save();  // true when the file was written
-  bool SaveAs();
-
-private:
-  bool WriteFile(const std::string& Name);
-  TSettingsControls& FFields;
-  TWindowPrompts& FPrompts;
-  std::string& FFileName;
-};
-
-// The worker of a settings window: it runs one exchange job and carries the job's blocks, by
-// their numbers, between the job and the window's controls on the UI thread: a block read goes
-// into the controls, a block to write is taken from them, and the job's status shows in the
-// status balloon.
-struct TWorkerBlocks {
+// The worker of a settings window: it runs one exchange job and carries the job's blocks
+// between the job and the window's controls on the UI thread, by transfer mode: 0 shows the
+// remembered status balloon, a read mode copies a decoded block into the controls, a write
+// mode takes a block from them, 100 does nothing.
+struct TTransferModes {
   const controller::TSettingsBlock& (*Block)(int Number);
+  std::vector<int32_t> ReadModes;   // by block number, from block 1
+  std::vector<int32_t> WriteModes;
   bool ShowStatus = true;       // the job's status reaches the status balloon
   bool FlagOutOfRange = true;   // a value read outside its range turns its control light red
 };
 
 class TSettingsWorker : public TThread {
+public:
+  int32_t TransferMode = 100;
+  // On the UI thread: what TransferMode says; leaves the mode at 100.
+  void ApplyTransfer();
+
 protected:
-  TSettingsWorker(TForm* Form, TSettingsControls& Fields, TWorkerBlocks Blocks);
-  // The job's callbacks: message lines through AddMessage; blocks and the status reach the
-  // window on the UI thread.
+  TSettingsWorker(TForm* Form, TSettingsControls& Fields, TTransferModes Modes);
+  // The job's callbacks: message lines through AddMessage, blocks and the status through
+  // ApplyTransfer, each on the UI thread.
   controller::TSettingsCallbacks TransferCallbacks(std::function<void(const std::string&)> AddMessage);
   // Runs the job; one that fails in an unforeseen way ends like one that got no reply.
   static void RunJob(const std::function<void()>& Job);
@@ -212,8 +187,7 @@ protected:
 
 private:
   TSettingsControls& FFields;
-  TWorkerBlocks FBlocks;
-  // Handed between the worker and the UI thread; each hand-over is one synchronised call.
+  TTransferModes FModes;
   controller::TSettingsValues FValues;
   std::vector<std::string> FOutOfRange;
 };
@@ -265,12 +239,6 @@ T* FindWindowOfClass() {
   for (int I = 0; I < Screen->FormCount(); ++I)
     if (auto* W = dynamic_cast<T*>(Screen->Forms(I))) return W;
   return nullptr;
-}
-
-// The window's printout (a window of class T) filled with what the settings window shows.
-template <class T>
-void PrintSettings(TWindowPrompts& Prompts, const TSettingsControls& Fields) {
-  if (auto* Printout = FindWindowOfClass<T>()) Prompts.ShowPrintout(Printout, Fields.Display());
 }
 
 }  // namespace ctlwin

@@ -74,10 +74,8 @@ std::vector<const controller::TSettingsBlock*> TarvoBlocks() {
 // ---- the worker
 
 TcfgThread::TcfgThread(TForm6* Form)
-    : TSettingsWorker(Form, Form->Fields, {&controller::TarvoBlock}) {}
+    : TSettingsWorker(Form, Form->Fields, {&controller::TarvoBlock, {1, 2, 5}, {3, 4, 6}}) {}
 
-// The operation is taken when the worker starts, so a button pressed while it runs leaves the
-// next operation pending for the next worker instead of changing this one.
 void TcfgThread::Execute() {
   TForm6::Busy = true;
   TForm6::CurrentOperation = TForm6::PendingOperation.exchange(0);
@@ -90,6 +88,7 @@ void TcfgThread::Execute() {
     Synchronize([&] { controller::CallIfSet(controller::WindowHost().ConnectionLine, Line); });
   };
   RunJob([&] { controller::RunTarvoOperation(TForm6::CurrentOperation, S, P, Main); });
+  TransferMode = 100;
   TForm6::Busy = false;
 }
 
@@ -131,14 +130,6 @@ TForm6::TForm6(TComponent* AOwner) : TForm(AOwner) {
   OnResize = [this](TObject* S) { FormResize(S); };
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
   ctlwin::RouteWheelToWindow(this);
-  Files.Write = [this](const std::string& Name) { SaveTarvoSettingsFile(Name); };
-  Files.Opened = [this](const std::string& Name) {
-    ShowTarvoBlocks(true);
-    SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  };
-  Files.Written = [this](const std::string& Name) {
-    SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  };
   SetTarvoDefaults();
   Fields.Modified = false;
 }
@@ -269,8 +260,6 @@ void TForm6::ShowLinkState(int32_t State) {
   kButton1->SetEnabled(State != tlNoModem);
 }
 
-// A read, a write or the modem set-up starts at once; while a ping's worker still runs, the
-// operation stays pending and the link timer's next tick starts it.
 void TForm6::StartWorker() {
   if (ctlwin::ClaimWorker(Busy)) (new TcfgThread(this))->Start();
 }
@@ -300,15 +289,11 @@ void TForm6::ShowControllerDisconnected() {
   ShowLinkState(tlModem);
 }
 
-// The timer keeps the radio link alive: each tick starts a worker, which runs what is pending or
-// else a ping. A connected controller is pinged less often, so a read or write waits less.
 void TForm6::Timer1Timer(TObject*) {
   StartWorker();
   Timer1->SetInterval(controller::ControllerConnected ? 300 : 100);
 }
 
-// One button walks the link states: connect (the timer's pings connect), stop connecting, or
-// disconnect. The press counts as use of the link: the main window's idle warning starts again.
 void TForm6::kButton1Click(TObject*) {
   controller::CallIfSet(controller::WindowHost().LinkUsed);
   switch (LinkState) {
@@ -332,12 +317,10 @@ void TForm6::kButton1Click(TObject*) {
   FocusMessages();
 }
 
-// The panels are shown before the read starts, so the blocks land in visible controls.
 void TForm6::btnReadSettClick(TObject*) {
   if (!BlocksVisible()) ShowTarvoBlocks(true);
   controller::CallIfSet(controller::WindowHost().LinkUsed);
   PendingOperation = controller::toRead;
-  StartWorker();
   FocusMessages();
 }
 
@@ -346,7 +329,6 @@ void TForm6::btnWriteSettClick(TObject*) {
   // A value the window shows as invalid never reaches the controller.
   if (!Fields.AllValid(Prompts, ctlwin::WriteRefusedText)) return;
   PendingOperation = controller::toWrite;
-  StartWorker();
   FocusMessages();
 }
 
@@ -376,7 +358,10 @@ void TForm6::SetTarvoDefaults() {
 }
 
 void TForm6::NewTarvoFile() {
-  if (!Prompts.MayDropUnsavedFile(Fields.Modified)) return;
+  if (Fields.Modified &&
+      Prompts.Ask("Текущий файл с настройками не сохранен.\rВы уверены что хотите сознать новый файл?",
+                  Application->Title(), MB_YESNO | MB_ICONWARNING) != IDYES)
+    return;
   SetTarvoDefaults();
   FileName.clear();
   SetCaption(ModelCaption() + " (Файл: *Новый)");
@@ -384,24 +369,58 @@ void TForm6::NewTarvoFile() {
   Fields.Modified = false;
 }
 
-// The beacon condition is handed in as the window shows it: a file without that key keeps it.
 bool TForm6::LoadTarvoSettingsFile() {
-  return Files.Open(controller::RecordTypeTarvo, controller::TarvoCfgKeys(),
-                    {{controller::BeaconConditionControl, double(Fields.BeaconChoice())}});
+  std::string Name;
+  if (!Prompts.ChooseFileToOpen(Name)) return false;
+  if (controller::ReadRecordType(Name) != controller::RecordTypeTarvo) {
+    Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  controller::TSettingsValues V;
+  V[controller::BeaconConditionControl] = Fields.BeaconChoice();
+  controller::LoadSettingsFile(Name, controller::RecordTypeTarvo, controller::TarvoCfgKeys(), V);
+  Fields.ApplyFileValues(controller::TarvoCfgKeys(), V);
+  Fields.ColourByRange();
+  Fields.Modified = false;
+  ShowTarvoBlocks(true);
+  FileName = Name;
+  SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  return true;
 }
 
 void TForm6::SaveTarvoSettingsFile(const std::string& Name) {
   controller::SaveTarvoSettingsFile(Name, Fields.ReadAll());
 }
 
-bool TForm6::Save() { return Files.Save(); }
+bool TForm6::RunSaveDialog(std::string& Name) { return Prompts.ChooseFileToSave(Name); }
 
-void TForm6::SaveAs() { Files.SaveAs(); }
+bool TForm6::WriteFile(const std::string& Name) {
+  if (!Prompts.Attempt([&] { SaveTarvoSettingsFile(Name); })) return false;
+  FileName = Name;
+  SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  Fields.Modified = false;
+  return true;
+}
 
-void TForm6::Print() { ctlwin::PrintSettings<TForm24>(Prompts, Fields); }
+bool TForm6::Save() {
+  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
+  std::string Name = FileName;
+  if (Name.empty() && !RunSaveDialog(Name)) return false;
+  return WriteFile(Name);
+}
 
-// Every showing starts unconnected: the ping count starts again, so the controller has to answer
-// seven pings in a row before reads and writes are offered.
+void TForm6::SaveAs() {
+  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return;
+  std::string Name;
+  if (RunSaveDialog(Name)) WriteFile(Name);
+}
+
+void TForm6::Print() {
+  auto* Printout = ctlwin::FindWindowOfClass<TForm24>();
+  if (!Printout) return;
+  Prompts.ShowPrintout(Printout, Fields.Display());
+}
+
 void TForm6::FormShow(TObject*) {
   ctlwin::CentreOnWorkArea(this);
   ButtonsFlag = false;

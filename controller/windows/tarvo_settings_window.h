@@ -3,7 +3,7 @@
 // the USB modem. The window never talks to the device itself: it records a pending
 // operation, and a one-shot worker (TcfgThread), started by the window's timer while a link
 // is wanted, pings the controller, reads or writes its three settings blocks, or sets the
-// modem up; everything it does to the window runs on the UI thread.
+// modem up; everything it does to the window runs on the UI thread (ApplyTarvoTransfer).
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -26,11 +26,13 @@ class TForm6;
 // Link states of the Tarvo window.
 enum TTarvoLinkState : int32_t { tlNoModem = 0, tlModem = 1, tlConnecting = 2, tlConnected = 3 };
 
-// One job of the Tarvo window: takes the pending operation and carries it out; the blocks it
-// reads and writes (1, 2 and 3) reach the controls on the UI thread.
+// One job of the Tarvo window: takes the pending operation and carries it out. Transfer
+// modes: 0 the status balloon, 1, 2, 5 copy reply block 1, 2, 3 into the controls, 3, 4, 6
+// take request block 1, 2, 3 from them; 100 nothing.
 class TcfgThread : public ctlwin::TSettingsWorker {
 public:
   explicit TcfgThread(TForm6* Form);
+  void ApplyTarvoTransfer() { ApplyTransfer(); }
 
 protected:
   void Execute() override;
@@ -53,7 +55,6 @@ public:
 
   ctlwin::TSettingsControls Fields;
   ctlwin::TWindowPrompts Prompts;
-  ctlwin::TSettingsFileCommands Files{Fields, Prompts, FileName};
 
   skin::TkScrollBox* ScrollBox1 = nullptr;
   skin::TkPanel *pnlBeacon = nullptr, *pnlActive = nullptr, *pnlPassive = nullptr, *pnlDescent = nullptr,
@@ -112,6 +113,9 @@ private:
   void ApplyEnablingRules();
   void DefaultBoxClick(skin::TkCheckBox* Box);
   void ShowLinkState(int32_t State);
+  bool RunSaveDialog(std::string& Name);
+  // Writes the file, which becomes the current one; false when it could not be written.
+  bool WriteFile(const std::string& Name);
   void FocusMessages();
   std::vector<TControl*> Panels() const;
 };

@@ -228,28 +228,6 @@ TEST_F(TarvoWindowTest, ReadingAndWritingBackUnchangedKeepsTheMemoryByteForByte)
   EXPECT_EQ(L, (std::vector<std::string>{"ЧТЕНИЕ НАСТРОЕК!", "Блок 1 успешно прочитан!", "Поток записи запущен"}));
 }
 
-// The read and write buttons start their job at once: with the link timer's clock stopped, the
-// blocks still travel (the timer only takes an operation left pending behind a running ping).
-TEST_F(TarvoWindowTest, ReadAndWriteStartWithoutWaitingForTheLinkTimer) {
-  auto Tarvo = TarvoWith(kAwkwardTarvo);
-  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
-  HoldMessageClock(true);
-  auto RequestsOf = [&](uint8_t Command) {
-    return std::count_if(Tarvo->Requests.begin(), Tarvo->Requests.end(),
-                         [&](const std::vector<uint8_t>& R) { return R.size() > 4 && R[4] == Command; });
-  };
-  const auto Reads = RequestsOf(1), Writes = RequestsOf(2);
-  Window->btnReadSett->Click();
-  ASSERT_TRUE(ServeUntil([] { return !TForm6::Busy; }));
-  EXPECT_EQ(RequestsOf(1) - Reads, 3);
-  for (auto& [Name, V] : kAwkwardTarvo) EXPECT_EQ(Window->Fields.ReadAll()[Name], V) << Name;
-  Window->btnWriteSett->Click();
-  ASSERT_TRUE(ServeUntil([] { return !TForm6::Busy; }));
-  EXPECT_EQ(RequestsOf(2) - Writes, 3);
-  EXPECT_EQ(TForm6::PendingOperation, 0);
-  HoldMessageClock(false);
-}
-
 TEST_F(TarvoWindowTest, AnEditedValueChangesExactlyItsOwnBytes) {
   auto Tarvo = TarvoWith(kAwkwardTarvo);
   ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
