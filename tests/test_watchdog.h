@@ -4,7 +4,10 @@
 // ModalWatchdog: a modal window (message box, dialog, modal form, popup menu) driven by keys queued
 // before it opens. Timers come after input and painting, so a timer of no delay runs once the modal
 // loop has taken every key queued for it: a window still open then would wait for ever. The watchdog
-// closes it instead and fails the case, naming the window.
+// closes it instead and fails the case, naming the window. A modal window driven by its own
+// timers or by messages posted to it (steps that look at it from inside its loop, pump and step
+// the clock) is given a grace instead (WatchedSteps): the watchdog closes what is still open once
+// the grace has passed, well before CTest's timeout would end the whole suite.
 //
 // SpinUntil: a wait on another thread that would spin for ever when that thread deadlocks. It gives
 // up after a bound far below CTest's timeout and ends the process with a message that names the wait
@@ -23,9 +26,11 @@ namespace orvalin_test {
 
 class ModalWatchdog {
 public:
-  ModalWatchdog() {
+  // Grace 0: the window must be closed once its queued keys are taken.
+  explicit ModalWatchdog(std::chrono::milliseconds Grace = std::chrono::milliseconds(0)) {
     Current() = this;
     FBefore = GetActiveWindow();
+    FGrace = UINT(Grace.count());
     Arm();
   }
   ~ModalWatchdog() {
@@ -43,7 +48,8 @@ private:
     static ModalWatchdog* current = nullptr;
     return current;
   }
-  void Arm() { FTimer = SetTimer(nullptr, 0, 0, &ModalWatchdog::Fire); }
+  // once the grace is over, what follows is closed at once
+  void Arm() { FTimer = SetTimer(nullptr, 0, FFired ? 0 : FGrace, &ModalWatchdog::Fire); }
 
   static std::string Describe(HWND h) {
     char cls[64] = {}, text[128] = {};
@@ -62,9 +68,11 @@ private:
     ModalWatchdog* self = Current();
     if (!self || self->FTimer != id) return;
     self->FTimer = 0;
+    self->FFired = true;
+    const char* const Until = self->FGrace ? "after its grace" : "once its keys were taken";
     if (HWND menu = FindWindowA("#32768", nullptr); menu && IsWindowVisible(menu)) {
       ++self->FClosed;
-      ADD_FAILURE() << "a popup menu stayed open once its keys were taken";
+      ADD_FAILURE() << "a popup menu stayed open " << Until;
       EndMenu();
       self->Arm();
       return;
@@ -77,7 +85,7 @@ private:
       std::fprintf(stderr, "a modal window cannot be closed: %s\n", Describe(stray).c_str());
       std::abort();
     }
-    ADD_FAILURE() << "a modal window stayed open once its keys were taken: " << Describe(stray);
+    ADD_FAILURE() << "a modal window stayed open " << Until << ": " << Describe(stray);
     char cls[16] = {};
     GetClassNameA(stray, cls, sizeof cls);
     // a dialog box's loop ends with its window; a form's modal loop ends when it is closed
@@ -87,6 +95,8 @@ private:
   }
 
   HWND FBefore = nullptr;
+  UINT FGrace = 0;
+  bool FFired = false;
   UINT_PTR FTimer = 0;
   int FClosed = 0;
 };
@@ -95,6 +105,14 @@ private:
 template <class F>
 auto Watched(F&& Call) -> decltype(Call()) {
   ModalWatchdog dog;
+  return Call();
+}
+
+// Runs a modal call whose window is driven by timers or posted steps rather than queued keys: what
+// is still open after the grace (on the message clock) is closed and fails the case.
+template <class F>
+auto WatchedSteps(F&& Call, std::chrono::milliseconds Grace = std::chrono::seconds(30)) -> decltype(Call()) {
+  ModalWatchdog dog(Grace);
   return Call();
 }
 

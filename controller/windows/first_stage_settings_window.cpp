@@ -191,12 +191,17 @@ void TForm18::ApplyEnablingRules() {
   EnableRow("kDecimalSpinEdit19", On("kCheckBox7"));
 }
 
+// A marked field is repainted at once: the mark is its text, which the control otherwise paints
+// only on its next change.
 void TForm18::Mark(const char* Control, bool Wrong) {
   skin::TkDecimalSpinEdit* E = Fields.Value(Control);
   ctlwin::MarkText(E, Wrong);
   if (Wrong) E->Repaint();
 }
 
+// The imitation timers must leave room for what follows: apogee at least 5 s after burn-out, the
+// end of descent at least 15 s after whichever of them is on. The mode line in the list says
+// which of the four combinations of the two switches was checked.
 void TForm18::CheckStage1Timers() {
   auto V = [this](const char* N) { return double(Fields.Value(N)->Value()); };
   bool Apogee = Fields.Check("kCheckBox6")->Checked(), Burnout = Fields.Check("kCheckBox7")->Checked();

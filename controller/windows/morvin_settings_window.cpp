@@ -187,6 +187,8 @@ void TForm12::BindRules() {
 
 void TForm12::AddMessage(const std::string& Line) { Memo1->Lines()->Add(Line); }
 
+// The write's check runs only when no worker is busy: a press during a job is dropped anyway, and
+// it must not put a refusal over the running job.
 void TForm12::StartOperation(int32_t Op) {
   // A value the window shows as invalid never reaches the controller.
   if (Op == 2 && !Busy && !Fields.AllValid(Prompts, ctlwin::WriteRefusedText)) return;
@@ -249,6 +251,8 @@ bool TForm12::Marked(const std::string& Control) {
   return C && C->Font()->Color() == clRed;
 }
 
+// Two enabled functions on one protection key would fire together: their selectors are marked.
+// A disabled function, or a selector without one of the three keys, shares nothing.
 void TForm12::CheckKeyAssignments() {
   int Count[3] = {0, 0, 0};
   for (const char* N : kMorvinSelectors) {
@@ -263,6 +267,9 @@ void TForm12::CheckKeyAssignments() {
   if (Visible() && kButton1->CanFocus()) kButton1->SetFocus();
 }
 
+// Each pyro event must come after the one before it has burnt out (its delay plus the igniter's
+// burn time): a delay that does not is marked. Sums are rounded to hundredths, the fields'
+// precision, so that a float sum compares as the values shown.
 void TForm12::CheckDelayOrder() {
   auto V = [this](const char* N) { return float(Fields.Value(N)->Value()); };
   auto On = [this](const char* N) { return Fields.Check(N)->Checked(); };
@@ -311,6 +318,7 @@ bool TForm12::SaveFile() {
   return true;
 }
 
+// The Morvin keeps no current file: every save asks for a name, so an open only fills the controls.
 bool TForm12::LoadFile() {
   skin::TkOpenDialog Dialog(nullptr);
   Dialog.Filter = "Настройки  *.cfg|*.cfg|Все файлы  *.*|*.*";

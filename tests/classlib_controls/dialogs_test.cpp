@@ -70,13 +70,13 @@ TEST_F(DialogsTest, InputQueryTakesTypedCyrillicOrKeepsTheValue) {
   InjectKey('A', true, "о");
   InjectKey('A', false);
   Queue({VK_RETURN});
-  EXPECT_TRUE(InputQuery("Имя", "Введите имя:", v));
+  EXPECT_TRUE(orvalin_test::Watched([&] { return InputQuery("Имя", "Введите имя:", v); }));
   EXPECT_EQ(v, "но");  // the old text was selected and replaced
   Queue({VK_ESCAPE});
-  EXPECT_FALSE(InputQuery("Имя", "Введите имя:", v));
+  EXPECT_FALSE(orvalin_test::Watched([&] { return InputQuery("Имя", "Введите имя:", v); }));
   EXPECT_EQ(v, "но");
   Queue({VK_ESCAPE});
-  EXPECT_EQ(InputBox("Имя", "Введите имя:", "по умолчанию"), "по умолчанию");
+  EXPECT_EQ(orvalin_test::Watched([] { return InputBox("Имя", "Введите имя:", "по умолчанию"); }), "по умолчанию");
 }
 
 }  // namespace

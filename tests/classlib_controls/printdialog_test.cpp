@@ -7,6 +7,7 @@
 #include "classlib/dialogs.h"
 #include "classlib/printers.h"
 #include "tests/classlib_visual/visual_fixture.h"
+#include "tests/support/ui/keys.h"
 #include "tests/test_watchdog.h"
 
 namespace {
@@ -29,24 +30,10 @@ class TPrintDialogTest : public VisualTest {
     OverrideCupsDestinations(nullptr);
     VisualTest::TearDown();
   }
-  static void Keys(std::initializer_list<UINT> keys) {
-    for (UINT k : keys) {
-      InjectKey(k, true);
-      InjectKey(k, false);
-    }
-  }
-  static void Type(const std::string& s) {
-    for (char c : s) {
-      InjectKey('0', true, std::string(1, c));
-      InjectKey('0', false);
-    }
-  }
-  static void Alt(const char* letter) {
-    InjectKey(VK_MENU, true);
-    InjectKey('A', true, letter);
-    InjectKey('A', false);
-    InjectKey(VK_MENU, false);
-  }
+  static void Keys(std::initializer_list<UINT> keys) { orvalin_test::Keys(keys); }
+  // the numbers of the print dialog's fields, on the 0 key
+  static void Type(const std::string& s) { orvalin_test::Type(s, '0'); }
+  static void Alt(const char* letter) { orvalin_test::Alt(letter); }
   TPrinter* Old = nullptr;
 };
 

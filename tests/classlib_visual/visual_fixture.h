@@ -13,6 +13,7 @@
 #include "classlib/streaming.h"
 #include "classlib/timers.h"
 #include "platform/display/headless.h"
+#include "tests/support/ui/pixels.h"
 
 class VisualTest : public ::testing::Test {
  protected:
@@ -48,11 +49,7 @@ class VisualTest : public ::testing::Test {
   }
   // One pixel of the form's window image (0x00RRGGBB), read in place: tests read many.
   static uint32_t Pixel(TCustomForm* F, int X, int Y) {
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    if (!GetWindowSurface(GetAncestor(F->Handle(), GA_ROOT), &px, &w, &h)) return 0xDEADBEEF;
-    if (X < 0 || Y < 0 || X >= w || Y >= h) return 0xDEADBEEF;
-    return px[size_t(Y) * size_t(w) + size_t(X)] & 0x00FFFFFFu;
+    return orvalin_test::WindowPixel(GetAncestor(F->Handle(), GA_ROOT), X, Y);
   }
   // A client point of F as a position in its window image.
   static POINT ImagePoint(TCustomForm* F, int X, int Y) {
@@ -63,22 +60,11 @@ class VisualTest : public ::testing::Test {
   }
   // With ORVALIN_SHOT_DIR set, the image of F's window goes to <dir>/<Name>.ppm for looking at.
   static void Shot(TCustomForm* F, const char* Name) {
-    const char* Dir = std::getenv("ORVALIN_SHOT_DIR");
-    if (!Dir) return;
+    if (orvalin_test::ShotPath(Name).empty()) return;
     Pump();
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    if (!GetWindowSurface(GetAncestor(F->Handle(), GA_ROOT), &px, &w, &h)) return;
-    FILE* Out = std::fopen((std::string(Dir) + "/" + Name + ".ppm").c_str(), "wb");
-    if (!Out) return;
-    std::fprintf(Out, "P6\n%d %d\n255\n", w, h);
-    for (int i = 0; i < w * h; ++i) {
-      const unsigned char rgb[3] = {uint8_t(px[i] >> 16), uint8_t(px[i] >> 8), uint8_t(px[i])};
-      std::fwrite(rgb, 1, 3, Out);
-    }
-    std::fclose(Out);
+    orvalin_test::ShotWindow(F->Handle(), Name);
   }
-  static uint32_t Rgb(COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); }
+  static uint32_t Rgb(COLORREF c) { return orvalin_test::RgbOf(c); }
   THeadlessDisplay* Display = nullptr;
   std::vector<TForm*> Forms;
 };

@@ -106,18 +106,33 @@ private:
   std::deque<controller::TUiCall> FQueue;
 };
 
-class LinkFixture : public ::testing::Test {
+// The simulated devices and the link over them as the main window wires it, with the link's
+// pauses on the tests' clock: what the link fixture and the controller windows' fixtures share.
+// The fixture that holds it tears the pieces down in the order its own wiring needs.
+class TSimulatedLink {
 protected:
-  void SetUp() override {
+  // No controller connected yet; the devices' bench, the HID component and the link.
+  void StartLink() {
     controller::SetLinkTimeScale(1.0);
     Clock.Install();
     controller::ControllerConnected = false;
     controller::PingCounter = 0;
-    Messages.clear();
-    FirmwareMessages.clear();
     Bench = std::make_unique<devsim::TSimBench>();
     Hid = std::make_unique<controller::THidDeviceController>();
     Link = std::make_unique<controller::TDeviceLink>(*Hid);
+  }
+  TTestClock Clock;
+  std::unique_ptr<devsim::TSimBench> Bench;
+  std::unique_ptr<controller::THidDeviceController> Hid;
+  std::unique_ptr<controller::TDeviceLink> Link;
+};
+
+class LinkFixture : public ::testing::Test, public TSimulatedLink {
+protected:
+  void SetUp() override {
+    Messages.clear();
+    FirmwareMessages.clear();
+    StartLink();
     Link->Hooks.ConnectionMessage = [this](const std::string& S) { Messages.push_back(S); };
     Link->Hooks.SelkaFirmwareMessage = [this](const std::string& S) { FirmwareMessages.push_back(S); };
   }
@@ -156,9 +171,5 @@ protected:
     controller::PumpUiQueue();
     return Result;
   }
-  TTestClock Clock;
-  std::unique_ptr<devsim::TSimBench> Bench;
-  std::unique_ptr<controller::THidDeviceController> Hid;
-  std::unique_ptr<controller::TDeviceLink> Link;
   std::vector<std::string> Messages, FirmwareMessages;
 };

@@ -7,6 +7,7 @@
 #include "controller/windows/selka_firmware_window.h"
 #include "controller/windows/tarvo_firmware_window.h"
 #include "window_fixture.h"
+#include "tests/test_watchdog.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -66,12 +67,12 @@ protected:
   // restart re-plugs the controller under another name).
   void Job(TFirmwareWindowBase* W) {
     Tick(500);
-    while (W->FirmwareWorkerBusy) {
+    orvalin_test::SpinUntil("the firmware job to end", [&] { return !W->FirmwareWorkerBusy; }, [&] {
       CheckSynchronize(1);
       controller::RunDeferredUiCalls();
       Link->tmrFindDeviceTimer();
       Clock.Sleep(5);  // the re-plug's pauses run on the test clock
-    }
+    });
     Pump();
   }
   // Waits, serving the UI thread and searching, until the device of Kind is current.

@@ -27,19 +27,15 @@
 #include "controller/link_fixture.h"  // the tests' clock
 #include "support/devsim/devsim.h"
 #include "support/screen/program_screen.h"
+#include "tests/support/ui/pixels.h"
+#include "tests/test_watchdog.h"
 
-class ControllerWindowTest : public ::testing::Test {
+class ControllerWindowTest : public ::testing::Test, public TSimulatedLink {
 protected:
   void SetUp() override {
-    controller::SetLinkTimeScale(1.0);
-    Clock.Install();
-    controller::ControllerConnected = false;
-    controller::PingCounter = 0;
     Skin = orvalin_support::StartProgramScreen(1280, 1024);
-    Bench = std::make_unique<devsim::TSimBench>();
     controller::InstallUiDispatcher(nullptr);  // the tests run the UI thread's queued calls in Pump
-    Hid = std::make_unique<controller::THidDeviceController>();
-    Link = std::make_unique<controller::TDeviceLink>(*Hid);
+    StartLink();
     Link->Hooks.ConnectionMessage = [this](const std::string& S) { ConnectionLines.push_back(S); };
     Dir = std::filesystem::temp_directory_path() / ("orvalin_windows_" + std::to_string(getpid()));
     std::filesystem::remove_all(Dir);
@@ -75,10 +71,10 @@ protected:
   // Serves the UI thread until Busy turns false (a window's worker has ended).
   template <class F>
   static void WaitWhile(F Busy) {
-    while (Busy()) {
+    orvalin_test::SpinUntil("a window's worker to end", [&] { return !Busy(); }, [] {
       CheckSynchronize(1);
       controller::RunDeferredUiCalls();
-    }
+    });
     Pump();
   }
   // Steps the message clock (timers fire), one timer period at a time.
@@ -92,27 +88,12 @@ protected:
   }
   // With ORVALIN_SHOT_DIR set, the window's image goes to <dir>/<Name>.ppm for looking at.
   static void Shot(TCustomForm* F, const char* Name) {
-    const char* D = std::getenv("ORVALIN_SHOT_DIR");
-    if (!D) return;
+    if (orvalin_test::ShotPath(Name).empty()) return;
     Pump();
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    if (!GetWindowSurface(GetAncestor(F->Handle(), GA_ROOT), &px, &w, &h)) return;
-    FILE* Out = std::fopen((std::string(D) + "/" + Name + ".ppm").c_str(), "wb");
-    if (!Out) return;
-    std::fprintf(Out, "P6\n%d %d\n255\n", w, h);
-    for (int i = 0; i < w * h; ++i) {
-      const unsigned char rgb[3] = {uint8_t(px[i] >> 16), uint8_t(px[i] >> 8), uint8_t(px[i])};
-      std::fwrite(rgb, 1, 3, Out);
-    }
-    std::fclose(Out);
+    orvalin_test::ShotWindow(F->Handle(), Name);
   }
 
-  TTestClock Clock;
   std::unique_ptr<skin::TkSkinManager> Skin;
-  std::unique_ptr<devsim::TSimBench> Bench;
-  std::unique_ptr<controller::THidDeviceController> Hid;
-  std::unique_ptr<controller::TDeviceLink> Link;
   std::vector<std::string> ConnectionLines;
   std::filesystem::path Dir;
 };

@@ -31,7 +31,7 @@
 #include "controller/link_fixture.h"
 #include "tests/classlib_visual/visual_fixture.h"
 
-class WindowsTest : public VisualTest {
+class WindowsTest : public VisualTest, public TSimulatedLink {
 protected:
   void SetUp() override {
     VisualTest::SetUp();
@@ -43,15 +43,9 @@ protected:
     skin::SetAnimationSleep([](int) {});
     controller::SetUiDispatcher([](controller::TUiCall C) { TThread::Queue(C); },
                                 [](controller::TUiCall C) { TThread::Synchronize(nullptr, C); });
-    controller::SetLinkTimeScale(1.0);
-    Clock.Install();
-    controller::ControllerConnected = false;
-    controller::PingCounter = 0;
     MainLines.clear();
     controller::WindowHost().ConnectionLine = [this](const std::string& L) { MainLines.push_back(L); };
-    Bench = std::make_unique<devsim::TSimBench>();
-    Hid = std::make_unique<controller::THidDeviceController>();
-    Link = std::make_unique<controller::TDeviceLink>(*Hid);
+    StartLink();
   }
   void TearDown() override {
     Settle();
@@ -216,9 +210,5 @@ protected:
   std::string NextFile;              // what the next file dialog returns ("" cancels)
   std::vector<std::string> Dialogs;  // the file names the dialogs were opened with
   int Notices = 0;
-  TTestClock Clock;
-  std::unique_ptr<devsim::TSimBench> Bench;
-  std::unique_ptr<controller::THidDeviceController> Hid;
-  std::unique_ptr<controller::TDeviceLink> Link;
   std::vector<std::string> MainLines;
 };

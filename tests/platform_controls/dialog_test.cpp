@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "tests/platform_controls/fixture.h"
+#include "tests/support/ui/keys.h"
 #include "tests/test_watchdog.h"
 
 namespace {
@@ -250,15 +251,7 @@ std::vector<std::string> Listed(HWND dlg) {
   return out;
 }
 
-void TypeText(const std::string& s) {
-  for (size_t i = 0; i < s.size();) {
-    size_t n = i + 1;
-    while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
-    InjectKey('A', true, s.substr(i, n - i));
-    InjectKey('A', false);
-    i = n;
-  }
-}
+void TypeText(const std::string& s) { orvalin_test::Type(s); }
 
 // An open dialog's request over File, starting in Dir, owned by Owner.
 OPENFILENAMEA OpenRequest(HWND Owner, char (&File)[512], const std::filesystem::path& Dir, const char* Filter) {
@@ -308,7 +301,7 @@ TEST_F(ControlTest, FileDialogListsTheInitialFolderThroughTheChosenFilter) {
       },
   };
   SetTimer(nullptr, 0, 20, RunStep);
-  BOOL ok = GetOpenFileNameA(&o);
+  BOOL ok = orvalin_test::WatchedSteps([&] { return GetOpenFileNameA(&o); });
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(folder, fs::weakly_canonical(dir).string());
   EXPECT_EQ(seen[0], (std::vector<std::string>{"[логи]", "полёт1.LOG", "полёт2.log"}));
@@ -341,7 +334,7 @@ TEST_F(ControlTest, FileDialogOpensAFullPathTypedIntoTheFocusedNameBox) {
       },
   };
   SetTimer(nullptr, 0, 20, RunStep);
-  BOOL ok = GetOpenFileNameA(&o);
+  BOOL ok = orvalin_test::WatchedSteps([&] { return GetOpenFileNameA(&o); });
   EXPECT_TRUE(nameFocused);
   EXPECT_TRUE(ok);
   EXPECT_EQ(std::string(file), target.string());
@@ -376,7 +369,7 @@ TEST_F(ControlTest, FileDialogEnterOpensTheFolderSelectedInTheList) {
       },
   };
   SetTimer(nullptr, 0, 20, RunStep);
-  BOOL ok = GetOpenFileNameA(&o);
+  BOOL ok = orvalin_test::WatchedSteps([&] { return GetOpenFileNameA(&o); });
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0], (std::vector<std::string>{"полёт 8.log"}));
   EXPECT_TRUE(ok);

@@ -10,6 +10,8 @@
 
 #include "platform/controls/specialfolders.h"
 #include "tests/platform_controls/fixture.h"
+#include "tests/support/ui/keys.h"
+#include "tests/test_watchdog.h"
 
 namespace {
 
@@ -108,30 +110,12 @@ class FolderDialogTest : public ControlTest {
     Saved.emplace_back(k, old ? old : "");
     setenv(k, v.c_str(), 1);
   }
-  static void Keys(std::initializer_list<UINT> keys) {
-    for (UINT k : keys) {
-      InjectKey(k, true);
-      InjectKey(k, false);
-    }
-  }
-  static void Type(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-      size_t n = i + 1;
-      while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
-      InjectKey('A', true, s.substr(i, n - i));
-      InjectKey('A', false);
-      i = n;
-    }
-  }
-  static void Alt(const char* letter) {
-    InjectKey(VK_MENU, true);
-    InjectKey('A', true, letter);
-    InjectKey('A', false);
-    InjectKey(VK_MENU, false);
-  }
+  static void Keys(std::initializer_list<UINT> keys) { orvalin_test::Keys(keys); }
+  static void Type(const std::string& s) { orvalin_test::Type(s); }
+  static void Alt(const char* letter) { orvalin_test::Alt(letter); }
   // Runs the dialog; "" when cancelled.
   std::string Browse() {
-    LPITEMIDLIST item = SHBrowseForFolderA(&Info);
+    LPITEMIDLIST item = orvalin_test::Watched([&] { return SHBrowseForFolderA(&Info); });
     if (!item) return "";
     char buf[MAX_PATH];
     EXPECT_TRUE(SHGetPathFromIDListA(item, buf));

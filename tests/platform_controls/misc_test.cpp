@@ -3,10 +3,11 @@
 #include <cstdint>
 
 #include "tests/platform_controls/fixture.h"
+#include "tests/support/ui/pixels.h"
 
 namespace {
 
-uint32_t Rgb(COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); }
+uint32_t Rgb(COLORREF c) { return orvalin_test::RgbOf(c); }
 
 class PaintedTest : public ControlTest {
  protected:

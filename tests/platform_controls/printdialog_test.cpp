@@ -12,6 +12,8 @@
 #include "platform/controls/printdialog.h"
 #include "platform/print/print.h"
 #include "tests/platform_controls/fixture.h"
+#include "tests/support/ui/keys.h"
+#include "tests/test_watchdog.h"
 
 namespace {
 
@@ -47,24 +49,10 @@ class PrintDialogTest : public ControlTest {
     OverrideCupsDestinations(nullptr);
     ControlTest::TearDown();
   }
-  static void Keys(std::initializer_list<UINT> keys) {
-    for (UINT k : keys) {
-      InjectKey(k, true);
-      InjectKey(k, false);
-    }
-  }
-  static void Type(const std::string& s) {
-    for (char c : s) {
-      InjectKey('0', true, std::string(1, c));
-      InjectKey('0', false);
-    }
-  }
-  static void Alt(const char* letter) {
-    InjectKey(VK_MENU, true);
-    InjectKey('A', true, letter);
-    InjectKey('A', false);
-    InjectKey(VK_MENU, false);
-  }
+  static void Keys(std::initializer_list<UINT> keys) { orvalin_test::Keys(keys); }
+  // the numbers of the print dialog's fields, on the 0 key
+  static void Type(const std::string& s) { orvalin_test::Type(s, '0'); }
+  static void Alt(const char* letter) { orvalin_test::Alt(letter); }
   PRINTDLGA Pages(WORD min, WORD max) {
     PRINTDLGA pd;
     pd.hwndOwner = Parent;
@@ -127,7 +115,7 @@ TEST_F(PrintDialogTest, AnswersRangeCopiesAndCollation) {
     PRINTDLGA pd = Pages(1, 9);
     pd.Flags = c.Flags;
     c.Input();
-    ASSERT_TRUE(PrintDlgA(&pd));
+    ASSERT_TRUE(orvalin_test::Watched([&] { return PrintDlgA(&pd); }));
     EXPECT_EQ(CommDlgExtendedError(), 0u);
     EXPECT_EQ(pd.Flags & (PD_SELECTION | PD_PAGENUMS), c.Range);
     if (c.Range == PD_PAGENUMS) {
@@ -170,7 +158,7 @@ TEST_F(PrintDialogTest, BadInputIsRefusedAndTheDialogStaysOpen) {
     }
     // OK is refused: the message is acknowledged, then the still open dialog is cancelled
     Keys({VK_RETURN, VK_RETURN, VK_ESCAPE});
-    EXPECT_FALSE(PrintDlgA(&pd));
+    EXPECT_FALSE(orvalin_test::Watched([&] { return PrintDlgA(&pd); }));
     EXPECT_EQ(CommDlgExtendedError(), 0u);
     EXPECT_EQ(Messages(), (std::vector<std::string>{std::string("Печать: ") + c.Message}));
     EXPECT_EQ(pd.Flags, 0u);  // a cancelled dialog changes nothing
@@ -185,7 +173,7 @@ TEST_F(PrintDialogTest, BadInputIsRefusedAndTheDialogStaysOpen) {
   Keys({VK_RETURN, VK_RETURN});
   Type("5");
   Keys({VK_RETURN});
-  ASSERT_TRUE(PrintDlgA(&pd));
+  ASSERT_TRUE(orvalin_test::Watched([&] { return PrintDlgA(&pd); }));
   EXPECT_EQ(pd.Flags & PD_PAGENUMS, PD_PAGENUMS);
   EXPECT_EQ(pd.nFromPage, 5);
   EXPECT_EQ(pd.nToPage, 5);
@@ -213,30 +201,30 @@ TEST_F(PrintDialogTest, UnusableStructuresFailWithoutADialog) {
     SCOPED_TRACE(c.Name);
     PRINTDLGA pd = good;
     c.Spoil(pd);
-    EXPECT_FALSE(PrintDlgA(&pd));
+    EXPECT_FALSE(orvalin_test::Watched([&] { return PrintDlgA(&pd); }));
     EXPECT_EQ(CommDlgExtendedError(), c.Error);
   }
-  EXPECT_FALSE(PrintDlgA(nullptr));
+  EXPECT_FALSE(orvalin_test::Watched([] { return PrintDlgA(nullptr); }));
   EXPECT_EQ(CommDlgExtendedError(), CDERR_INITIALIZATION);
   EXPECT_TRUE(g_shown.empty());
   // the other common dialogs report through the same code, not leaving an older one standing
   for (auto run : {+[] { return GetOpenFileNameA(nullptr); }, +[] { return ChooseColorA(nullptr); }}) {
     PRINTDLGA bad = good;
     bad.lStructSize = 12;
-    PrintDlgA(&bad);
-    EXPECT_FALSE(run());
+    orvalin_test::Watched([&] { return PrintDlgA(&bad); });
+    EXPECT_FALSE(orvalin_test::Watched(run));
     EXPECT_EQ(CommDlgExtendedError(), CDERR_INITIALIZATION);
   }
   // the next good call clears the error
   Keys({VK_ESCAPE});
-  EXPECT_FALSE(PrintDlgA(&good));
+  EXPECT_FALSE(orvalin_test::Watched([&] { return PrintDlgA(&good); }));
   EXPECT_EQ(CommDlgExtendedError(), 0u);
   // equal limits leave no page range to choose: PD_PAGENUMS is not checked against them
   PRINTDLGA one = Pages(1, 1);
   one.Flags = PD_PAGENUMS | PD_NOSELECTION;
   Alt("с");  // disabled: does nothing
   Keys({VK_RETURN});
-  ASSERT_TRUE(PrintDlgA(&one));
+  ASSERT_TRUE(orvalin_test::Watched([&] { return PrintDlgA(&one); }));
   EXPECT_EQ(one.Flags & (PD_PAGENUMS | PD_SELECTION), PD_ALLPAGES);
 }
 
@@ -258,7 +246,7 @@ TEST_F(PrintDialogTest, ChosenPrinterAndDeviceCopiesComeBackWithAPrinterDC) {
   Keys({VK_DOWN});
   Alt("к");
   Keys({VK_RETURN});
-  ASSERT_TRUE(PrintDlgA(&pd));
+  ASSERT_TRUE(orvalin_test::Watched([&] { return PrintDlgA(&pd); }));
   EXPECT_STREQ(pd.szPrinterName, PDF_FILE_PRINTER);
   EXPECT_EQ(pd.dmCopies, 2);  // the printer makes the copies ...
   EXPECT_TRUE(pd.dmCollate);
@@ -285,7 +273,7 @@ TEST_F(PrintDialogTest, ChosenPrinterAndDeviceCopiesComeBackWithAPrinterDC) {
   named.Flags = PD_RETURNDC;
   Alt("ф");
   Keys({VK_RETURN});
-  ASSERT_TRUE(PrintDlgA(&named));
+  ASSERT_TRUE(orvalin_test::Watched([&] { return PrintDlgA(&named); }));
   EXPECT_STREQ(named.szPrinterName, "Лазерный");
   EXPECT_EQ(named.Flags & PD_PRINTTOFILE, PD_PRINTTOFILE);
   ASSERT_NE(named.hDC, nullptr);

@@ -9,6 +9,7 @@
 #include "platform/controls/controls.h"
 #include "platform/display/headless.h"
 #include "platform/user/display_backend.h"
+#include "tests/support/ui/ppm.h"
 
 namespace {
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
@@ -27,17 +28,7 @@ void CaptureAndClose(HWND, UINT, UINT_PTR id, DWORD) {
 bool Dump(HWND w, const char* path) {
   std::vector<uint32_t> px;
   int width = 0, height = 0;
-  if (!ReadWindowImage(w, &px, &width, &height)) return false;
-  FILE* f = fopen(path, "wb");
-  if (!f) return false;
-  fprintf(f, "P6\n%d %d\n255\n", width, height);
-  for (uint32_t p : px) {
-    unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                            static_cast<unsigned char>(p)};
-    fwrite(rgb, 1, 3, f);
-  }
-  fclose(f);
-  return true;
+  return ReadWindowImage(w, &px, &width, &height) && orvalin_test::WritePpm(path, px.data(), width, height);
 }
 
 int main(int argc, char** argv) {
@@ -134,22 +125,7 @@ int main(int argc, char** argv) {
   SendMessageA(e, EM_SETSEL, 0, 6);
   if (argc > 2) SendMessageA(cb, CB_SHOWDROPDOWN, TRUE, 0);
   PumpMessagesUntilIdle();
-  auto dump = [](HWND w, const char* path) {
-    std::vector<uint32_t> px;
-    int width = 0, height = 0;
-    if (!ReadWindowImage(w, &px, &width, &height)) return false;
-    FILE* f = fopen(path, "wb");
-    if (!f) return false;
-    fprintf(f, "P6\n%d %d\n255\n", width, height);
-    for (uint32_t p : px) {
-      unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                              static_cast<unsigned char>(p)};
-      fwrite(rgb, 1, 3, f);
-    }
-    fclose(f);
-    return true;
-  };
-  bool ok = dump(top, argv[1]);
+  bool ok = Dump(top, argv[1]);
   DestroyWindow(top);
   PumpMessagesUntilIdle();
   return ok ? 0 : 1;

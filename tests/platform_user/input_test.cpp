@@ -234,12 +234,12 @@ TEST_F(WindowTest, PopupMenuReturnsTheCommandOrZeroWhenCancelled) {
   InjectKey(VK_DOWN, true);
   InjectKey(VK_DOWN, true);
   InjectKey(VK_RETURN, true);
-  EXPECT_EQ(TrackPopupMenu(pm, TPM_RETURNCMD, 50, 50, 0, top, nullptr), 8);
+  EXPECT_EQ(orvalin_test::Watched([&] { return TrackPopupMenu(pm, TPM_RETURNCMD, 50, 50, 0, top, nullptr); }), 8);
   InjectKey(VK_ESCAPE, true);
-  EXPECT_EQ(TrackPopupMenu(pm, TPM_RETURNCMD, 50, 50, 0, top, nullptr), 0);
+  EXPECT_EQ(orvalin_test::Watched([&] { return TrackPopupMenu(pm, TPM_RETURNCMD, 50, 50, 0, top, nullptr); }), 0);
   // a click outside cancels too
   InjectMouseButton(POINT{390, 290}, TInputButton::Left, true);
-  EXPECT_EQ(TrackPopupMenu(pm, TPM_RETURNCMD, 50, 50, 0, top, nullptr), 0);
+  EXPECT_EQ(orvalin_test::Watched([&] { return TrackPopupMenu(pm, TPM_RETURNCMD, 50, 50, 0, top, nullptr); }), 0);
   InjectMouseButton(POINT{390, 290}, TInputButton::Left, false);
   PumpMessagesUntilIdle();
   DestroyMenu(pm);
@@ -373,6 +373,41 @@ TEST_F(WindowTest, AStrayModalWindowIsClosedAndFailsTheCase) {
     EXPECT_TRUE(IsWindowEnabled(owner));
   }
   DestroyMenu(menu);
+}
+
+// A modal window driven by its own steps is given a grace on the message clock: the watchdog
+// leaves it open while the clock is short of the grace and closes it once the clock passes it.
+int g_graceTicks = 0;
+bool g_openAtGrace = false;
+void StepTheClock(HWND, UINT, UINT_PTR id, DWORD) {
+  ++g_graceTicks;
+  if (g_graceTicks == 1) AdvanceMessageClock(900);
+  if (g_graceTicks == 2) {
+    g_openAtGrace = FindWindowA("#32770", nullptr) != nullptr;
+    AdvanceMessageClock(200);
+    KillTimer(nullptr, id);
+  }
+}
+
+TEST_F(WindowTest, AWatchdogWithAGraceClosesTheWindowOnlyOnceTheGraceHasPassed) {
+  HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300);
+  PumpMessagesUntilIdle();
+  g_graceTicks = 0;
+  g_openAtGrace = false;
+  SetTimer(nullptr, 0, 0, StepTheClock);
+  int closed = 0;
+  EXPECT_NONFATAL_FAILURE(
+      {
+        orvalin_test::ModalWatchdog dog(std::chrono::milliseconds(1000));
+        MessageBoxA(owner, "Вопрос?", "Заголовок", MB_YESNO);
+        closed = dog.Closed();
+      },
+      "stayed open");
+  EXPECT_EQ(g_graceTicks, 2);
+  EXPECT_TRUE(g_openAtGrace) << "900 ms into a grace of 1000 the window was left alone";
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr);
+  EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/controls/controls.h"  // MessageBoxA
 #include "tests/platform_user/window_log.h"
+#include "tests/support/ui/keys.h"
 #include "tests/test_watchdog.h"
 
 namespace {
@@ -61,10 +62,7 @@ void MenuClick(POINT p) {
   InjectMouseButton(p, TInputButton::Left, true);
   InjectMouseButton(p, TInputButton::Left, false);
 }
-void Key(UINT vk, const char* text = "") {
-  InjectKey(vk, true, text);
-  InjectKey(vk, false);
-}
+void Key(UINT vk, const char* text = "") { orvalin_test::Key(vk, text); }
 POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 // ---- the CBT hook sees the system classes by atom ----
@@ -93,8 +91,11 @@ TEST_F(WindowTest, CbtHookSeesMenusAndDialogsByTheirClassAtoms) {
     std::function<void()> Create;
     uintptr_t Expect;
   } cases[] = {
-      {"popup menu", [&] { Key(VK_ESCAPE); TrackPopupMenu(pm, TPM_RETURNCMD, 50, 50, 0, top, nullptr); }, MENU_CLASS_ATOM},
-      {"message box", [&] { MessageBoxA(top, "Текст", "Заголовок", MB_OK); }, DIALOG_CLASS_ATOM},
+      {"popup menu", [&] {
+         Key(VK_ESCAPE);
+         orvalin_test::Watched([&] { return TrackPopupMenu(pm, TPM_RETURNCMD, 50, 50, 0, top, nullptr); });
+       }, MENU_CLASS_ATOM},
+      {"message box", [&] { orvalin_test::Watched([&] { return MessageBoxA(top, "Текст", "Заголовок", MB_OK); }); }, DIALOG_CLASS_ATOM},
       {"dialog by name", [&] { Created.push_back(CreateWindowExA(0, "#32770", "", WS_POPUP, 0, 0, 9, 9, nullptr, nullptr, nullptr, nullptr)); },
        DIALOG_CLASS_ATOM},
       {"dialog by atom", [&] { Created.push_back(CreateWindowExA(0, MAKEINTATOM(DIALOG_CLASS_ATOM), "", WS_POPUP, 0, 0, 9, 9, nullptr, nullptr, nullptr, nullptr)); },
@@ -233,7 +234,8 @@ TEST_F(WindowTest, TypedLettersChooseItemsByMnemonicOrAskTheOwner) {
     InjectKey(c.Vk, true, c.Typed);
     for (UINT k : c.Then) Key(k);
     Key(VK_ESCAPE);  // ends a menu still open
-    EXPECT_EQ(TrackPopupMenu(pm, TPM_RETURNCMD, 50, 50, 0, top, nullptr), c.Expect) << c.Typed;
+    EXPECT_EQ(orvalin_test::Watched([&] { return TrackPopupMenu(pm, TPM_RETURNCMD, 50, 50, 0, top, nullptr); }), c.Expect)
+        << c.Typed;
     PumpMessagesUntilIdle();
     if (c.Answer) {
       ASSERT_EQ(asked.size(), 1u) << c.Typed;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tests/platform_display/x11_private_server.h"
+#include "tests/support/ui/ppm.h"
 
 struct TX11Probe::TImpl {
   x11test::TPrivateServer Server;
@@ -47,16 +48,6 @@ void TX11Probe::Save(const char* Name, int X, int Y, int W, int H) {
   XSync(Impl->Peer, False);
   XImage* img = XGetImage(Impl->Peer, DefaultRootWindow(Impl->Peer), X, Y, unsigned(W), unsigned(H), AllPlanes, ZPixmap);
   if (!img) return;
-  FILE* out = std::fopen((std::string(dir) + "/" + Name + ".ppm").c_str(), "wb");
-  if (out) {
-    std::fprintf(out, "P6\n%d %d\n255\n", W, H);
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        const unsigned long p = XGetPixel(img, x, y);
-        const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-        std::fwrite(rgb, 1, 3, out);
-      }
-    std::fclose(out);
-  }
+  orvalin_test::WritePpmOf(orvalin_test::ShotPath(Name), W, H, [&](int x, int y) { return XGetPixel(img, x, y); });
   XDestroyImage(img);
 }

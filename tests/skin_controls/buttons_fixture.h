@@ -19,6 +19,7 @@
 #include "png/png_image.h"
 #include "skin/core/skin_bitmap.h"
 #include "tests/classlib_visual/visual_fixture.h"
+#include "tests/support/ui/ppm.h"
 
 namespace buttonstest {
 
@@ -119,14 +120,7 @@ inline skin::TkBitmap32 SkinShot(const std::string& Section, int State, int W, i
 
 // Writes a skin bitmap as a PPM into $ORVALIN_SHOT_DIR for looking at.
 inline void ShotBitmap(const skin::TkBitmap32& B, const std::string& Name) {
-  const char* Dir = std::getenv("ORVALIN_SHOT_DIR");
-  if (!Dir) return;
-  std::ofstream out(std::string(Dir) + "/" + Name + ".ppm", std::ios::binary);
-  out << "P6\n" << B.Width() << " " << B.Height() << "\n255\n";
-  for (uint32_t p : B.Pixels()) {
-    const char rgb[3] = {char(p >> 16), char(p >> 8), char(p)};
-    out.write(rgb, 3);
-  }
+  orvalin_test::WritePpm(orvalin_test::ShotPath(Name), B.Pixels().data(), B.Width(), B.Height());
 }
 
 }  // namespace buttonstest

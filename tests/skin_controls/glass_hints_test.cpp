@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/hints/generator/hint_art.h"
+#include "tools/hintgen/hint_art.h"
 #include "classlib/extctrls.h"
 #include "classlib/forms.h"
 #include "classlib/streaming.h"
@@ -22,6 +22,7 @@
 #include "skin/core/animations.h"
 #include "skin/core/skin_manager.h"
 #include "skin/core/skin_png.h"
+#include "tests/support/ui/ppm.h"
 
 namespace {
 
@@ -251,16 +252,7 @@ std::vector<uint32_t> BalloonOverWhite(THeadlessDisplay* D, HWND W, int Wd, int 
       auto ch = [&](int S) { return std::min<uint32_t>(255, ((P >> S) & 0xFF) + Ia); };
       Over[size_t(y) * size_t(Wd) + size_t(x)] = (ch(16) << 16) | (ch(8) << 8) | ch(0);
     }
-  if (const char* Dir = std::getenv("ORVALIN_SHOT_DIR")) {
-    if (FILE* Out = std::fopen((std::string(Dir) + "/" + Name + ".ppm").c_str(), "wb")) {
-      std::fprintf(Out, "P6\n%d %d\n255\n", Wd, Ht);
-      for (uint32_t P : Over) {
-        const unsigned char Rgb[3] = {uint8_t(P >> 16), uint8_t(P >> 8), uint8_t(P)};
-        std::fwrite(Rgb, 1, 3, Out);
-      }
-      std::fclose(Out);
-    }
-  }
+  orvalin_test::WritePpm(orvalin_test::ShotPath(Name), Over.data(), Wd, Ht);
   return Over;
 }
 
@@ -350,18 +342,9 @@ TEST_F(GlassHintsTest, WithoutACompositorTheBalloonIsShaped) {
   }
   EXPECT_GT(Rows, Ht / 2);
   // for looking at: the window's picture inside its region, white outside
-  if (const char* Dir = std::getenv("ORVALIN_SHOT_DIR")) {
-    if (FILE* Out = std::fopen((std::string(Dir) + "/hint_shaped.ppm").c_str(), "wb")) {
-      std::fprintf(Out, "P6\n%d %d\n255\n", Iw, Ih);
-      for (int y = 0; y < Ih; ++y)
-        for (int x = 0; x < Iw; ++x) {
-          const uint32_t P = PtInRegion(Rgn, x, y) ? Px[size_t(y) * size_t(Iw) + size_t(x)] : 0xFFFFFFu;
-          const unsigned char Rgb[3] = {uint8_t(P >> 16), uint8_t(P >> 8), uint8_t(P)};
-          std::fwrite(Rgb, 1, 3, Out);
-        }
-      std::fclose(Out);
-    }
-  }
+  orvalin_test::WritePpmOf(orvalin_test::ShotPath("hint_shaped"), Iw, Ih, [&](int x, int y) {
+    return PtInRegion(Rgn, x, y) ? Px[size_t(y) * size_t(Iw) + size_t(x)] : 0xFFFFFFu;
+  });
   // the pale yellow body
   const uint32_t Mid = Px[size_t(6) * size_t(Iw) + size_t(Wd / 2)] & 0xFFFFFF;
   EXPECT_GT(Mid >> 16, 0xF0u);

@@ -12,6 +12,8 @@
 #include "skin/forms/dialog_sysmenu.h"
 #include "skin/forms/glow.h"
 #include "tests/skin_forms/forms_fixture.h"
+#include "tests/support/ui/pixels.h"
+#include "tests/test_watchdog.h"
 
 using namespace skin;
 
@@ -138,12 +140,7 @@ protected:
       if (p && p->DialogAdapter && IsWindowVisible(p->DialogHandle)) return dynamic_cast<TkcDialogWnd*>(p->DialogAdapter);
     return nullptr;
   }
-  static uint32_t PixelAt(HWND W, int X, int Y) {
-    const uint32_t* px = nullptr;
-    int w = 0, h = 0;
-    if (!GetWindowSurface(W, &px, &w, &h) || X >= w || Y >= h) return 0xDEADBEEF;
-    return px[size_t(Y) * size_t(w) + size_t(X)] & 0xFFFFFF;
-  }
+  static uint32_t PixelAt(HWND W, int X, int Y) { return orvalin_test::WindowPixel(W, X, Y); }
   HWND Helper = nullptr;
 };
 
@@ -182,7 +179,8 @@ TEST_F(DialogFrame, MessageBoxIsFramedByTheSkinAndClosedThroughItsCloseButton) {
     SendMessageA(box, WM_NCLBUTTONUP, HTCLOSE, p);
   };
   PostMessageA(Helper, WM_USER + 50, 0, 0);
-  const int answer = MessageBoxA(Helper, "Файл не является журналом полёта", "Орвалин", MB_OK | MB_ICONWARNING);
+  const int answer =
+      orvalin_test::WatchedSteps([&] { return MessageBoxA(Helper, "Файл не является журналом полёта", "Орвалин", MB_OK | MB_ICONWARNING); });
   ASSERT_NE(frame, nullptr) << "the message box got the skinned frame";
   EXPECT_EQ(caption, "Орвалин");
   EXPECT_TRUE(sysMenuStyleGone) << "the system draws no caption buttons of its own";
@@ -217,7 +215,7 @@ TEST_F(DialogFrame, ReleaseAwayFromThePressedButtonDoesNotClose) {
     PostMessageA(box, WM_COMMAND, IDOK, 0);
   };
   PostMessageA(Helper, WM_USER + 50, 0, 0);
-  EXPECT_EQ(MessageBoxA(Helper, "Проба", "Орвалин", MB_OK), IDOK);
+  EXPECT_EQ(orvalin_test::WatchedSteps([&] { return MessageBoxA(Helper, "Проба", "Орвалин", MB_OK); }), IDOK);
   EXPECT_TRUE(stillOpen);
 }
 
@@ -285,7 +283,7 @@ TEST_F(DialogFrame, TitleButtonFadesWhereLayeredWindowsAreComposed) {
       PostMessageA(box, WM_COMMAND, IDOK, 0);
     };
     PostMessageA(Helper, WM_USER + 50, 0, 0);
-    EXPECT_EQ(MessageBoxA(Helper, "Проба", "Орвалин", MB_OK), IDOK);
+    EXPECT_EQ(orvalin_test::WatchedSteps([&] { return MessageBoxA(Helper, "Проба", "Орвалин", MB_OK); }), IDOK);
     EXPECT_EQ(seen.Window, composed) << "a fade window only where layered windows are composed";
     if (composed) {
       EXPECT_GT(seen.FirstAlpha, 0);
@@ -355,7 +353,7 @@ TEST_F(DialogFrame, HotCloseButtonGlowsWhereLayeredWindowsAreComposed) {
       PostMessageA(box, WM_COMMAND, IDOK, 0);
     };
     PostMessageA(Helper, WM_USER + 50, 0, 0);
-    EXPECT_EQ(MessageBoxA(Helper, "Проба", "Орвалин", MB_OK), IDOK);
+    EXPECT_EQ(orvalin_test::WatchedSteps([&] { return MessageBoxA(Helper, "Проба", "Орвалин", MB_OK); }), IDOK);
     ASSERT_EQ(glowWnd != nullptr, composed) << "a glow window only where layered windows are composed";
     EXPECT_EQ(indexAfterLeaving, -1) << "the glow goes with the hot state";
     if (!composed) continue;
@@ -470,9 +468,12 @@ TEST_F(ProgramSkinDialogs, MessageBoxAndOpenDialogAreFramedAndClosedByTheSkin) {
       ofn.hwndOwner = Helper;
       ofn.lpstrFile = file;
       ofn.nMaxFile = sizeof file;
-      EXPECT_FALSE(GetOpenFileNameA(&ofn)) << "closing through the frame cancels";
+      EXPECT_FALSE(orvalin_test::WatchedSteps([&] { return GetOpenFileNameA(&ofn); })) << "closing through the frame cancels";
     } else {
-      EXPECT_NE(MessageBoxA(Helper, "Файл не является журналом полёта", "Орвалин", MB_OK | MB_ICONWARNING), 0);
+      EXPECT_NE(orvalin_test::WatchedSteps([&] {
+        return MessageBoxA(Helper, "Файл не является журналом полёта", "Орвалин", MB_OK | MB_ICONWARNING);
+      }),
+                0);
     }
     EXPECT_TRUE(framed);
     EXPECT_EQ(captionHit, HTCAPTION);
@@ -513,8 +514,10 @@ TEST_F(ProgramSkinDialogs, MessageBoxShowsItsWholeTextAndItsIcon) {
     PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
   };
   PostMessageA(Helper, WM_USER + 50, 0, 0);
-  EXPECT_EQ(MessageBoxA(Helper, "Настройки были изменены.\rСохранить настройки в файл?", "Внимание!",
-                        MB_YESNOCANCEL | MB_ICONINFORMATION),
+  EXPECT_EQ(orvalin_test::WatchedSteps([&] {
+              return MessageBoxA(Helper, "Настройки были изменены.\rСохранить настройки в файл?", "Внимание!",
+                                 MB_YESNOCANCEL | MB_ICONINFORMATION);
+            }),
             IDCANCEL);
   ASSERT_TRUE(looked);
   EXPECT_GT(rightmostInkLowerHalf, textR.right - 16) << "the second line is painted whole, as the box measured it";

@@ -15,6 +15,8 @@
 #include "skin/forms/dialog_hook.h"
 #include "skin/forms/form_animation.h"
 #include "tests/skin_forms/forms_fixture.h"
+#include "tests/support/ui/ppm.h"
+#include "tests/test_watchdog.h"
 
 namespace {
 
@@ -158,7 +160,7 @@ TEST_F(DialogShowAnimation, TheMessageBoxFadesInOnlyWithACompositor) {
       ++frames;
       GetWindowRect(f.Found.back(), &overlay);
       if (HWND box = FindWindowA("#32770", nullptr); box && IsWindowVisible(box)) dialogHiddenMeanwhile = false;
-      if (const char* dir = std::getenv("ORVALIN_SHOT_DIR")) {
+      if (const std::string path = orvalin_test::ShotPath("message_box_show_" + std::to_string(frames)); !path.empty()) {
         // what the screen shows there: the desktop under the fading picture
         TkBitmap32 shot(overlay.right - overlay.left, overlay.bottom - overlay.top);
         {
@@ -168,15 +170,7 @@ TEST_F(DialogShowAnimation, TheMessageBoxFadesInOnlyWithACompositor) {
           ReleaseDC(nullptr, screen);
           dc.StoreInto(shot);
         }
-        const std::string name = std::string(dir) + "/message_box_show_" + std::to_string(frames) + ".ppm";
-        if (FILE* out = std::fopen(name.c_str(), "wb")) {
-          std::fprintf(out, "P6\n%d %d\n255\n", shot.Width(), shot.Height());
-          for (uint32_t p : shot.Pixels()) {
-            const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-            std::fwrite(rgb, 1, 3, out);
-          }
-          std::fclose(out);
-        }
+        orvalin_test::WritePpm(path, shot.Pixels().data(), shot.Width(), shot.Height());
       }
     });
     RECT box{};
@@ -191,7 +185,7 @@ TEST_F(DialogShowAnimation, TheMessageBoxFadesInOnlyWithACompositor) {
       PostMessageA(d, WM_COMMAND, IDOK, 0);
     };
     PostMessageA(Helper, WM_USER + 50, 0, 0);
-    MessageBoxA(Helper, "Файл не является журналом полёта", "Орвалин", MB_OK);
+    orvalin_test::WatchedSteps([&] { return MessageBoxA(Helper, "Файл не является журналом полёта", "Орвалин", MB_OK); });
     if (composed) {
       EXPECT_GE(frames, 2) << "several frames of the fade";
       EXPECT_TRUE(dialogHiddenMeanwhile) << "the overlay stands in for the dialog while it fades in";

@@ -4,6 +4,7 @@
 
 #include "skin/core/animations.h"
 #include "skin/core/skin_png.h"
+#include "tests/support/ui/pixels.h"
 
 namespace formstest {
 
@@ -53,21 +54,7 @@ bool TSubclass::Remove(HWND Wnd) {
   return true;
 }
 
-void ShotWindow(HWND W, const char* Name) {
-  const char* Dir = std::getenv("ORVALIN_SHOT_DIR");
-  if (!Dir) return;
-  const uint32_t* px = nullptr;
-  int w = 0, h = 0;
-  if (!GetWindowSurface(GetAncestor(W, GA_ROOT), &px, &w, &h)) return;
-  FILE* Out = std::fopen((std::string(Dir) + "/" + Name + ".ppm").c_str(), "wb");
-  if (!Out) return;
-  std::fprintf(Out, "P6\n%d %d\n255\n", w, h);
-  for (int i = 0; i < w * h; ++i) {
-    const unsigned char rgb[3] = {uint8_t(px[i] >> 16), uint8_t(px[i] >> 8), uint8_t(px[i])};
-    std::fwrite(rgb, 1, 3, Out);
-  }
-  std::fclose(Out);
-}
+void ShotWindow(HWND W, const char* Name) { orvalin_test::ShotWindow(W, Name); }
 
 void FormsTest::SetUp() {
   VisualTest::SetUp();

@@ -15,6 +15,7 @@
 #include "skin/forms/glow.h"
 #include "tests/skin/x11_probe.h"
 #include "tests/skin_forms/forms_fixture.h"
+#include "tests/test_watchdog.h"
 
 using namespace skin;
 
@@ -113,7 +114,7 @@ TEST_F(GlowX11, HotCloseButtonGlowsOverTheDialog) {
     PostMessageA(box, WM_COMMAND, IDOK, 0);
   };
   PostMessageA(helper, WM_USER + 50, 0, 0);
-  EXPECT_EQ(MessageBoxA(helper, "Проба", "Орвалин", MB_OK), IDOK);
+  EXPECT_EQ(orvalin_test::WatchedSteps([&] { return MessageBoxA(helper, "Проба", "Орвалин", MB_OK); }), IDOK);
   EXPECT_GT(glow.right - glow.left, 0) << "the hot close button got a glow window";
   EXPECT_TRUE(glowShown) << "the screen blends the halo round the button";
   EXPECT_TRUE(titleBack) << "and shows the title again once the button is no longer hot";

@@ -8,6 +8,7 @@
 #include "skin/core/skin_effects.h"
 #include "skin/provider/border_window.h"
 #include "tests/skin_provider/provider_fixture.h"
+#include "tests/support/ui/ppm.h"
 
 using namespace skin;
 
@@ -211,25 +212,20 @@ protected:
       ReleaseDC(nullptr, screen);
       dc.StoreInto(shot);
     }
-    if (const char* dir = std::getenv("ORVALIN_SHOT_DIR"))
-      if (FILE* out = std::fopen((std::string(dir) + "/" + Name + ".ppm").c_str(), "wb")) {
-        std::fprintf(out, "P6\n%d %d\n255\n", shot.Width(), shot.Height());
-        RECT br{0, 0, 0, 0}, fr{0, 0, 0, 0};
-        if (Border && IsWindowVisible(Border)) GetWindowRect(Border, &br);
-        if (Form && IsWindowVisible(Form)) GetWindowRect(Form, &fr);
-        for (int y = 0; y < shot.Height(); ++y)
-          for (int x = 0; x < shot.Width(); ++x) {
-            const POINT at{R.left + x, R.top + y};
-            uint32_t a = PtInRect(&fr, at) ? 255 : 0, px = 0;
-            if (!a && PtInRect(&br, at) && Display->ShownPixel(Border, at.x - br.left, at.y - br.top, &px)) a = px >> 24;
-            uint32_t c = shot.At(x, y);
-            for (int sh = 0; sh < 24; sh += 8)
-              c += uint32_t(0xE0 * (255 - a) / 255) << sh;
-            const unsigned char rgb[3] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
-            std::fwrite(rgb, 1, 3, out);
-          }
-        std::fclose(out);
-      }
+    if (const std::string path = orvalin_test::ShotPath(Name); !path.empty()) {
+      RECT br{0, 0, 0, 0}, fr{0, 0, 0, 0};
+      if (Border && IsWindowVisible(Border)) GetWindowRect(Border, &br);
+      if (Form && IsWindowVisible(Form)) GetWindowRect(Form, &fr);
+      orvalin_test::WritePpmOf(path, shot.Width(), shot.Height(), [&](int x, int y) {
+        const POINT at{R.left + x, R.top + y};
+        uint32_t a = PtInRect(&fr, at) ? 255 : 0, px = 0;
+        if (!a && PtInRect(&br, at) && Display->ShownPixel(Border, at.x - br.left, at.y - br.top, &px)) a = px >> 24;
+        uint32_t c = shot.At(x, y);
+        for (int sh = 0; sh < 24; sh += 8)
+          c += uint32_t(0xE0 * (255 - a) / 255) << sh;
+        return c;
+      });
+    }
     return shot;
   }
   // The area of a border window and a margin around it.

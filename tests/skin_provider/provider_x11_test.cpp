@@ -20,6 +20,7 @@
 #include "skin/forms/dialog_hook.h"
 #include "skin/provider/skin_provider.h"
 #include "tests/skin/x11_probe.h"
+#include "tests/test_watchdog.h"
 #include "viewer/main_window.h"
 
 using namespace skin;
@@ -121,7 +122,8 @@ TEST_F(ProviderX11, TheMainWindowAPrintoutWindowAndAMessageBoxAreFramedByTheSkin
     PostMessageA(box, WM_COMMAND, IDOK, 0);
   });
   look.SetEnabled(true);
-  MessageBoxA(main->Handle(), "Настройки успешно прочитаны!", "Орвалин", MB_OK | MB_ICONINFORMATION);
+  orvalin_test::WatchedSteps(
+      [&] { return MessageBoxA(main->Handle(), "Настройки успешно прочитаны!", "Орвалин", MB_OK | MB_ICONINFORMATION); });
   EXPECT_TRUE(seen);
 }
 

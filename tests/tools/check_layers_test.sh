@@ -47,10 +47,30 @@ expect "a generator under assets" 1 'mid/b.h:3 includes "assets/gen.cpp"'
 make_tree
 printf 'set(ORVALIN_FOLDERS\n  low assets\n  mid top)\n' > CMakeLists.txt
 mkdir -p assets/art/generator && mv assets/gen.cpp assets/art/generator/gen.cpp
-printf '#include "assets/art/generator/gen.cpp"\n' >> top/c.cpp
-expect "a generator under assets stands with the top layer" 0 ""
-printf '#include "assets/art/generator/gen.cpp"\n' >> mid/b.h
-expect "a generator under assets below the top" 1 'mid/b.h:3 includes "assets/art/generator/gen.cpp"'
+expect "a generator kept under assets is no tool of the top layer" 1 'assets/art/generator/gen.cpp:1 includes "top/c.h", but top/ sits above assets/'
+
+make_tree
+printf '#include "mid/b.h"\n' >> mid/b_detail.h
+expect "two headers of a folder include each other" 1 'mid/: b.h, b_detail.h include each other in a loop:'
+expect "the loop names the includes that close it" 1 'mid/b_detail.h:2 includes "mid/b.h"'
+ORVALIN_KNOWN_LOOPS=mid expect "a known loop is reported without failing" 0 'include each other in a loop (known, not failing the check yet)'
+
+make_tree
+printf '#pragma once\n#include "mid/b.h"\n' > mid/e.h
+printf '#include "mid/e.h"\n' > mid/b.cpp
+printf '# mid\n- `b.h`, `b_detail.h`, `e.h`\n' > mid/README.md
+expect "sources that use each other are no loop of files" 0 ""
+expect_units() {  # the same with --units: listed, never failing
+  local out status
+  out=$("$check" --units "$work/t" 2>&1)
+  status=$?
+  if [[ $status != 0 || $out != *"$1"* ]]; then
+    echo "FAIL --units: status $status, output:"
+    echo "$out"
+    failures=$((failures + 1))
+  fi
+}
+expect_units 'mid/: b, e include each other in a loop:'
 
 make_tree
 printf '#pragma once\n' > low/new_thing.h

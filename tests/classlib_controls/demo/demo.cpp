@@ -22,6 +22,7 @@
 #include "classlib/toolbar.h"
 #include "platform/controls/folderdialog.h"
 #include "platform/display/display.h"
+#include "tests/support/ui/ppm.h"
 
 namespace {
 
@@ -37,16 +38,7 @@ bool WriteImage(HWND Top, const char* Path) {
   std::vector<uint32_t> px;
   int w = 0, h = 0;
   if (!ReadWindowImage(Top, &px, &w, &h)) return false;
-  FILE* f = fopen(Path, "wb");
-  if (!f) return false;
-  fprintf(f, "P6\n%d %d\n255\n", w, h);
-  for (uint32_t p : px) {
-    unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                            static_cast<unsigned char>(p)};
-    fwrite(rgb, 1, 3, f);
-  }
-  fclose(f);
-  return true;
+  return orvalin_test::WritePpm(Path, px.data(), w, h);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "assets/hints/generator/hint_art.h"
+#include "tools/hintgen/hint_art.h"
 #include "classlib/streams.h"
 #include "png/png_image.h"
 #include "skin/controls/glass_hints.h"

@@ -1,0 +1,39 @@
+#pragma once
+// Pixels of windows as the headless screen last painted them (0x00RRGGBB), and a window's
+// picture written for looking at.
+#include <cstdint>
+#include <string>
+
+#include "platform/user/display_backend.h"
+#include "platform/user/user.h"
+#include "tests/support/ui/ppm.h"
+
+namespace orvalin_test {
+
+// What the pixel readers give for a point outside the picture (or a window without one).
+inline constexpr uint32_t kNoPixel = 0xDEADBEEF;
+
+// A COLORREF (0x00BBGGRR) as a picture's pixel (0x00RRGGBB).
+inline uint32_t RgbOf(COLORREF C) { return uint32_t(GetRValue(C)) << 16 | uint32_t(GetGValue(C)) << 8 | GetBValue(C); }
+
+// One pixel of a top-level window's picture, frame included, at X, Y of that picture; read in
+// place, as tests read many.
+inline uint32_t WindowPixel(HWND Top, int X, int Y) {
+  const uint32_t* Px = nullptr;
+  int W = 0, H = 0;
+  if (!GetWindowSurface(Top, &Px, &W, &H)) return kNoPixel;
+  if (X < 0 || Y < 0 || X >= W || Y >= H) return kNoPixel;
+  return Px[size_t(Y) * size_t(W) + size_t(X)] & 0x00FFFFFFu;
+}
+
+// With ORVALIN_SHOT_DIR set, the picture of the top-level window of Window goes to
+// <dir>/<Name>.ppm.
+inline void ShotWindow(HWND Window, const std::string& Name) {
+  const std::string Path = ShotPath(Name);
+  if (Path.empty()) return;
+  const uint32_t* Px = nullptr;
+  int W = 0, H = 0;
+  if (GetWindowSurface(GetAncestor(Window, GA_ROOT), &Px, &W, &H)) WritePpm(Path, Px, W, H);
+}
+
+}  // namespace orvalin_test
