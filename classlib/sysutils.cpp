@@ -1446,3 +1446,35 @@ void RaiseLastOSError(uint32_t LastError) {
 }
 
 void RaiseLastOSError() { RaiseLastOSError(GetLastError()); }
+
+namespace {
+std::vector<std::string>& CommandLineParams() {
+  static std::vector<std::string> params = [] {
+    std::vector<std::string> out;
+    std::string text;
+    if (FILE* f = std::fopen("/proc/self/cmdline", "rb")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+      std::fclose(f);
+    }
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find('\0', at);
+      out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    return out;
+  }();
+  return params;
+}
+}  // namespace
+
+int ParamCount() { return std::max(0, int(CommandLineParams().size()) - 1); }
+
+std::string ParamStr(int Index) {
+  const auto& p = CommandLineParams();
+  return Index >= 0 && size_t(Index) < p.size() ? p[size_t(Index)] : std::string();
+}
+
+void SetCommandLineParams(std::vector<std::string> Params) { CommandLineParams() = std::move(Params); }

@@ -295,6 +295,12 @@ void WriteFileAtomically(const std::string& FileName, std::string_view Bytes);
 // The temporary name WriteFileAtomically uses.
 std::string AtomicTempName(const std::string& FileName);
 
+// The program's command line: ParamStr(0) is the program, 1 .. ParamCount its arguments, "" past
+// them. Read from the process at the first call; SetCommandLineParams replaces them (index 0 on).
+int ParamCount();
+std::string ParamStr(int Index);
+void SetCommandLineParams(std::vector<std::string> Params);
+
 // Raises EAbort (the silent exception).
 [[noreturn]] void Abort();
 // Raises EOSError "System Error.  Code: %d.\n%s" for the thread's last error (or the given code).

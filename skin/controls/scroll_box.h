@@ -38,11 +38,13 @@ public:
 
   virtual void RefreshCacheBitmap();
   virtual void PaintSkinned(HDC DC);
+  // With AutoMouseWheel: the focused control first, else the box itself scrolls. Public, because
+  // a skinned form hands it the wheels nothing under the mouse took.
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
 
 protected:
   void WndProc(TMessage& Message) override;
   void PaintWindow(HDC DC) override;
-  bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
 
 private:
   bool SuiteCommand(TMessage& M);

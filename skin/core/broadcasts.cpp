@@ -235,6 +235,10 @@ intptr_t ApplyEditorPreview(TkSkinManager& Manager, uintptr_t WParam, const void
   return 1;
 }
 
+HWND PreviewWindowHandle = nullptr;
+bool PreviewMode = false;
+bool ApplyingPreview = false;
+
 void ApplyEditorPreview(TkSkinManager& Manager, TMessage& Message) {
   const auto* cd = reinterpret_cast<const COPYDATASTRUCT*>(Message.LParam);
   Message.Result = Message.Msg == WM_COPYDATA && cd ? ApplyEditorPreview(Manager, Message.WParam, cd->lpData, cd->cbData)

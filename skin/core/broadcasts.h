@@ -53,4 +53,11 @@ intptr_t ApplyEditorPreview(TkSkinManager& Manager, uintptr_t WParam, const void
 // The same for the WM_COPYDATA message a form provider receives; Message.Result is set.
 void ApplyEditorPreview(TkSkinManager& Manager, TMessage& Message);
 
+// The skin editor's link, one per process: the form under live preview (0: none); the program
+// was started for the editor ("/kcpreview") and has not announced a form yet; a skin received
+// from the editor is being applied.
+extern HWND PreviewWindowHandle;
+extern bool PreviewMode;
+extern bool ApplyingPreview;
+
 }  // namespace skin

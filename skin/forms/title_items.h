@@ -38,6 +38,11 @@ public:
   bool UseSysGlowing() const { return GetUseSys(2); }
   bool UseSysSize() const { return GetUseSys(3); }
   bool UseSysStyle() const { return GetUseSys(4); }
+  void SetUseSysColor(bool V) { SetUseSys(0, V); }
+  void SetUseSysFontName(bool V) { SetUseSys(1, V); }
+  void SetUseSysGlowing(bool V) { SetUseSys(2, V); }
+  void SetUseSysSize(bool V) { SetUseSys(3, V); }
+  void SetUseSysStyle(bool V) { SetUseSys(4, V); }
   int GlowSize() const { return FGlowSize; }
   void SetGlowSize(int Value);
   TColor GlowColor() const { return FGlowColor; }
@@ -137,6 +142,7 @@ public:
   const std::string& SkinSection() const { return FSkinSection; }
   void SetSkinSection(const std::string& V);
   TPopupMenu* DropdownMenu = nullptr;
+  void SetDropdownMenu(TPopupMenu* V) { DropdownMenu = V; }
   bool ShowHint = false;
   std::unique_ptr<TkcFontData> FontData;
   TMouseEvent OnMouseUp, OnMouseDown;

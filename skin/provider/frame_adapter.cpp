@@ -6,6 +6,7 @@
 #include "skin/core/skin_effects.h"
 #include "skin/core/suite_helpers.h"
 #include "skin/core/suite_message.h"
+#include "skin/core/skin_manager.h"
 
 namespace skin {
 
@@ -28,6 +29,8 @@ TkFrameAdapter::TkFrameAdapter(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TkFrameAdapter::~TkFrameAdapter() {
+  // the scroll adapter chained itself onto the frame after this adapter did
+  ScrollAdapter.reset();
   if (AdaptedFrame && SavedWndProc) AdaptedFrame->WindowProc = SavedWndProc;
   AdaptedFrame = nullptr;
 }
@@ -53,51 +56,149 @@ void TkFrameAdapter::PaintToDC(HDC Dc) {
   CopyCacheExceptChildren(AdaptedFrame, SkinData.get(), r, r, Dc, false, 0, 0);
 }
 
-void TkFrameAdapter::FrameWndProc(TMessage& Message) {
-  auto pass = [&] {
-    if (SavedWndProc) SavedWndProc(Message);
-  };
+void TkFrameAdapter::RefreshScrollAdapter() {
+  TkcScrollWnd* a = ScrollAdapter.release();
+  RefreshScrollWndAdapter(SkinData.get(), a);
+  ScrollAdapter.reset(a);
+}
+
+// The suite message; true when it was answered here.
+bool TkFrameAdapter::SuiteCommand(TMessage& Message) {
   TkSkinManager* M = SkinData->SkinManager();
-  if (Message.Msg == SuiteMessage) {
-    const uint16_t sub = SuiteSubCommand(uint32_t(Message.WParam));
-    const bool ours = reinterpret_cast<TkSkinManager*>(Message.LParam) == M;
-    switch (sub) {
-      case scSkinLoaded:
-      case scSkinUnloaded:
-      case scRepaintSkin:
-        if (!ours) break;
+  const uint16_t sub = SuiteSubCommand(uint32_t(Message.WParam));
+  const bool ours = reinterpret_cast<TkSkinManager*>(Message.LParam) == M;
+  HWND h = AdaptedFrame->HandleAllocated() ? AdaptedFrame->Handle() : nullptr;
+  constexpr UINT redraw = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;
+  switch (sub) {
+    case scSkinLoaded:
+      if (!ours) return false;
+      BroadcastToChildControls(AdaptedFrame, Message.Msg, Message.WParam, Message.LParam);
+      HandleControlSuiteCommand(Message, SkinData.get());
+      SkinData->RefreshSkinIndexes();
+      if (h) RedrawWindow(h, nullptr, nullptr, redraw);
+      return true;
+    case scSkinUnloaded:
+      if (!ours) return false;
+      ScrollAdapter.reset();
+      HandleControlSuiteCommand(Message, SkinData.get());
+      BroadcastToChildControls(AdaptedFrame, Message.Msg, Message.WParam, Message.LParam);
+      if (h) {
+        SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RedrawWindow(h, nullptr, nullptr, redraw);
+      }
+      return true;
+    case scRepaintSkin:
+      if (!ours) return false;
+      HandleControlSuiteCommand(Message, SkinData.get());
+      SkinData->RefreshSkinIndexes();
+      if (M) {
         BroadcastToChildControls(AdaptedFrame, Message.Msg, Message.WParam, Message.LParam);
-        HandleControlSuiteCommand(Message, SkinData.get());
-        SkinData->RefreshSkinIndexes();
-        if (AdaptedFrame->HandleAllocated())
-          RedrawWindow(AdaptedFrame->Handle(), nullptr, nullptr,
-                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        return;
-      case scIsSkinned: Message.Result = 1; return;
-      case scAskApplication: Message.Result = reinterpret_cast<LRESULT>(Application); return;
-      default: break;
+        if (h) RedrawWindow(h, nullptr, nullptr, redraw);
+        RefreshScrollAdapter();
+      }
+      return true;
+    case scIsSkinned: Message.Result = 1; return true;
+    case scAskApplication: Message.Result = reinterpret_cast<LRESULT>(Application); return true;
+    case scScrollBefore:
+    case scScrollAfter: {
+      // children whose background moves with the scroll are drawn once, after it
+      const bool notPlain = SkinData->NeedsCachedPaint() || SkinData->DependsOnParentBackground();
+      if (notPlain && h) {
+        SendMessageA(h, WM_SETREDRAW, sub == scScrollAfter ? 1 : 0, 0);
+        if (sub == scScrollAfter) RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      }
+      PassOn(Message);
+      return true;
     }
-    if (SkinData->HasActiveSkin(true) && HandleControlSuiteCommand(Message, SkinData.get())) return;
-    pass();
-    return;
+    default: return false;
   }
-  if (!SkinData->HasActiveSkin(true) || skin::Destroying(this) || skin::Destroying(AdaptedFrame)) {
-    pass();
-    return;
-  }
+}
+
+// The messages a skinned frame handles; true when handled here.
+bool TkFrameAdapter::SkinnedMessage(TMessage& Message) {
+  TkSkinManager* M = SkinData->SkinManager();
+  HWND h = AdaptedFrame->HandleAllocated() ? AdaptedFrame->Handle() : nullptr;
+  const bool thirdParty = M && (M->SkinningRules & TkSkinManager::srThirdParty);
   switch (Message.Msg) {
     case WM_ERASEBKGND:
       if (!AnimationRunning) PaintToDC(reinterpret_cast<HDC>(Message.WParam));
       Message.Result = 1;
-      return;
+      return true;
     case WM_NCPAINT:
       Message.Result = 0;
-      return;
-    default:
-      if (CommonControlMessage(Message, SkinData.get())) return;
-      pass();
-      return;
+      return true;
+    case WM_MOVE:
+    case WM_SIZE:
+      SkinData->BackgroundDirty =
+          SkinData->BackgroundDirty || Message.Msg == WM_SIZE || SkinData->DependsOnParentBackground();
+      if (SkinData->BackgroundDirty) BroadcastToChildControls(AdaptedFrame, SuiteMessage, SuiteWParam(scMarkBgChanged), 1);
+      if (Message.Msg == WM_SIZE && h) InvalidateRect(h, nullptr, TRUE);
+      PassOn(Message);
+      return true;
+    case WM_PARENTNOTIFY: {
+      const WORD event = LOWORD(Message.WParam);
+      if ((event != WM_CREATE && event != WM_DESTROY) || ComponentState().Contains(csLoading) ||
+          AdaptedFrame->ControlState().Contains(csCreating))
+        return false;
+      // a child made later gets its adapter like the first ones
+      if (event == WM_CREATE && thirdParty) RequestControlAdapters(AdaptedFrame);
+      PassOn(Message);
+      if (ScrollAdapter) ScrollAdapter->UpdateScrolls(false);
+      return true;
+    }
+    case WM_PRINT: {
+      HDC dc = reinterpret_cast<HDC>(Message.WParam);
+      SkinData->SetUpdatingFlag(false);
+      if (dc && CanPaintControl(AdaptedFrame)) {
+        PaintToDC(dc);
+        if (ScrollAdapter && h) ScrollAdapter->PaintScrollBars(h, dc);
+      }
+      return true;
+    }
+    case CM_VISIBLECHANGED:
+      SkinData->BackgroundDirty = true;
+      SkinData->UpdatePlainBackgroundState(false);
+      PassOn(Message);
+      if (h) SendSuiteCommand(h, scRepaintSkin, reinterpret_cast<LPARAM>(M));
+      return true;
+    case CM_MOUSEENTER:
+      PassOn(Message);
+      // a speed button the mouse left through the frame's own area shows no hot look any more
+      for (int i = 0; i < AdaptedFrame->ControlCount(); ++i) {
+        auto* b = dynamic_cast<TGraphicControl*>(AdaptedFrame->Controls(i));
+        if (!b || b == reinterpret_cast<TObject*>(Message.LParam)) continue;
+        auto* d = reinterpret_cast<TkCommonData*>(b->Perform(SuiteMessage, SuiteWParam(scAskSkinData), 0));
+        if (d && d->IsMouseOver) b->Perform(CM_MOUSELEAVE, 0, 0);
+      }
+      if (M && h) M->SetHotWindow(h);
+      return true;
+    case CM_SHOWINGCHANGED:
+      SkinData->UpdatePlainBackgroundState(false);
+      PassOn(Message);
+      RefreshScrollAdapter();
+      if (thirdParty) RequestControlAdapters(AdaptedFrame);
+      return true;
+    default: return false;
   }
+}
+
+void TkFrameAdapter::FrameWndProc(TMessage& Message) {
+  if (ComponentState().Contains(csDesigning)) {
+    PassOn(Message);
+    return;
+  }
+  if (Message.Msg == SuiteMessage && SuiteCommand(Message)) return;
+  if (!SkinData->HasActiveSkin(true) || skin::Destroying(this) || skin::Destroying(AdaptedFrame)) {
+    PassOn(Message);
+    return;
+  }
+  if (Message.Msg == SuiteMessage) {
+    if (!HandleControlSuiteCommand(Message, SkinData.get())) PassOn(Message);
+    return;
+  }
+  if (SkinnedMessage(Message)) return;
+  if (CommonControlMessage(Message, SkinData.get())) return;
+  PassOn(Message);
 }
 
 }  // namespace skin

@@ -6,6 +6,7 @@
 
 #include "classlib/forms.h"
 #include "skin/core/common_data.h"
+#include "skin/forms/scroll_wnd.h"
 
 namespace skin {
 
@@ -23,6 +24,16 @@ public:
   std::unique_ptr<TkCommonData> SkinData;
   TCustomFrame* AdaptedFrame = nullptr;
   TWndMethod SavedWndProc;
+  // Skins the frame's own scroll bars while the skin is active; nil otherwise.
+  std::unique_ptr<TkcScrollWnd> ScrollAdapter;
+
+private:
+  bool SuiteCommand(TMessage& Message);
+  bool SkinnedMessage(TMessage& Message);
+  void RefreshScrollAdapter();
+  void PassOn(TMessage& Message) {
+    if (SavedWndProc) SavedWndProc(Message);
+  }
 };
 
 }  // namespace skin

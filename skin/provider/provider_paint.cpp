@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "platform/user/icon.h"
+#include "skin/controls/control_frame.h"
+#include "skin/controls/glass_image_list.h"
 #include "skin/core/broadcasts.h"
 #include "skin/core/control_paint.h"
 #include "skin/core/dc_helpers.h"
@@ -166,10 +168,60 @@ TPoint TkSkinProvider::ScreenToFormImage(int X, int Y) {
 }
 
 bool TkSkinProvider::IconVisible() {
-  if (!OwnerForm || !FShowAppIcon) return false;
+  if (!OwnerForm || !FShowAppIcon || !FTitleIcon->Visible()) return false;
   const TBorderStyle bs = OwnerForm->BorderStyle();
   return (bs == TBorderStyle::bsSingle || bs == TBorderStyle::bsSizeable) &&
          OwnerForm->BorderIcons().Contains(TBorderIcon::biSystemMenu);
+}
+
+int TkSkinProvider::TitleIconWidth() {
+  if (!IconVisible()) return 0;
+  return FTitleIcon->Width != 0 ? FTitleIcon->Width : TitleIconSizeFor(Geometry().Caption);
+}
+
+int TkSkinProvider::TitleIconHeight() {
+  if (!IconVisible()) return 0;
+  return FTitleIcon->Height != 0 ? FTitleIcon->Height : TitleIconSizeFor(Geometry().Caption);
+}
+
+void TkSkinProvider::PaintTitleIcon(TkBitmap32& Img) {
+  if (!IconVisible() || IconRect.Width() <= 0 || IconRect.Height() <= 0) return;
+  TBitmap* glyph = FTitleIcon->Glyph();
+  if (glyph->Empty()) {
+    HICON icon = nullptr;
+    if (OwnerForm->Icon() && !OwnerForm->Icon()->Empty()) icon = OwnerForm->Icon()->Handle();
+    else if (TIcon* app = AppSmallIcon()) icon = app->Handle();
+    if (icon) BlendIconIntoImage(Img, icon, IconRect);
+    return;
+  }
+  TkBitmap32 src = BitmapToArgb(glyph);
+  if (glyph->PixelFormat() == TPixelFormat::pf32bit) {
+    // a picture with its own alpha goes in at its own size
+    AlphaBlendRect(TRect(IconRect.Left, IconRect.Top, IconRect.Left + src.Width(), IconRect.Top + src.Height()),
+                   TRect(0, 0, src.Width(), src.Height()), Img, &src, BuildCacheInfo(&Img, 0, 0), true);
+    return;
+  }
+  // others are stretched to the icon's size, magenta showing the title through
+  const int w = IconRect.Width(), h = IconRect.Height();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t px = src.At(x * src.Width() / w, y * src.Height() / h) & 0xFFFFFF;
+      if (px != 0xFF00FF && Img.Contains(IconRect.Left + x, IconRect.Top + y))
+        Img.At(IconRect.Left + x, IconRect.Top + y) = px | 0xFF000000u;
+    }
+}
+
+void TkSkinProvider::PaintAddedTitle(TkBitmap32& Img, TRect R, unsigned Format) {
+  TkSkinManager* M = SkinManager();
+  TColor color = FAddedTitle->Font()->Color();
+  if (M && TitleSectionIndex >= 0) {
+    const TkGeneralData& ts = M->gd()[size_t(TitleSectionIndex)];
+    if (color == clNone || color == clWindowText) color = IsActive ? ts.HotFontColor[0] : ts.FontColor[0];
+    else if (!IsActive) color = MixColorsEvenly(ts.FontColor[0], ColorToRGB(color));
+  } else if (color == clNone) {
+    color = clCaptionText;
+  }
+  DrawArgbTextColor(Img, FAddedTitle->Text(), R, Format, ColorToRGB(color), TextFontOf(FAddedTitle->Font()));
 }
 
 int TkSkinProvider::GripMaskIndex() const {
@@ -252,8 +304,8 @@ void TkSkinProvider::LayoutTitle() {
   const auto& sd = M->SkinData();
   IconRect = TRect(g.Border + sd.BILeft, 0, g.Border + sd.BILeft, 0);
   if (IconVisible()) {
-    const int s = TitleIconSizeFor(caption);
-    IconRect = TRect(IconRect.Left, TitleCenterY - s / 2, IconRect.Left + s, TitleCenterY - s / 2 + s);
+    const int w = TitleIconWidth(), h = TitleIconHeight();
+    IconRect = TRect(IconRect.Left, TitleCenterY - h / 2, IconRect.Left + w, TitleCenterY - h / 2 + h);
   }
   auto widthOf = [&](const TitleButtonRec& B) {
     if (!M->IsMaskIndexValid(B.ImageIndex)) return 21;
@@ -348,37 +400,41 @@ bool TkSkinProvider::PrepareFormImage() {
                        MaskImageWidth(M->ma()[size_t(tb)]);
       PaintMaskNineSlice(img, TRect(std::max(0, left), 0, W, g.Border + g.Caption), self, M->ma()[size_t(tb)], state, false);
     }
-    // icon
-    if (IconVisible()) {
-      HICON icon = nullptr;
-      if (OwnerForm->Icon() && !OwnerForm->Icon()->Empty()) icon = OwnerForm->Icon()->Handle();
-      else if (TIcon* app = AppSmallIcon()) icon = app->Handle();
-      if (icon) BlendIconIntoImage(img, icon, IconRect);
-    }
+    PaintTitleIcon(img);
     // caption text
     int left = g.Border + IconRect.Width() + M->SkinData().BILeft + 4;
     int right = std::min({CloseBtn.Rect.Left, MaximizeBtn.Rect.Left, MinimizeBtn.Rect.Left, HelpBtn.Rect.Left,
                           W - g.Border, ExtraTitleLeft}) - 6;
     int centerY = TitleCenterY;
-    const bool showCaption = TitleBarCaptionBand(left, right, centerY) ? TitleBar->ShowCaption() : true;
+    const bool showCaption =
+        TitleBarCaptionBand(left, right, centerY) ? TitleBar->ShowCaption() : FAddedTitle->ShowMainCaption();
     TkTextFont font;
     font.Bold = true;
     const int th = 15;
     TRect tr(left, centerY - th / 2, right, centerY - th / 2 + th);
-    if (tr.Width() > 0 && showCaption) {
+    const std::string& added = FAddedTitle->Text();
+    const int aw = added.empty() ? 0 : FontTextSize(TextFontOf(FAddedTitle->Font()), added).cx;
+    const unsigned fmt = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
+    if (tr.Width() > 0) {
       // the window's own text: an MDI frame names its maximised child there
-      const std::string text = OwnerForm->HandleAllocated() ? OwnerForm->GetText() : OwnerForm->Caption();
+      const std::string text = !showCaption               ? std::string()
+                               : OwnerForm->HandleAllocated() ? OwnerForm->GetText()
+                                                              : OwnerForm->Caption();
+      const int tw = text.empty() ? 0 : FontTextSize(font, text).cx;
+      const int extra = aw > 0 ? aw + 4 : 0;
       if (FCaptionAlignment == TAlignment::taCenter) {
-        const int tw = FontTextSize(font, text).cx;
-        if (tr.Width() > tw) tr.Left += (tr.Width() - tw) / 2;
+        if (tr.Width() > tw + extra) tr.Left += (tr.Width() - tw - extra) / 2;
       } else if (FCaptionAlignment == TAlignment::taRightJustify) {
-        const int tw = FontTextSize(font, text).cx;
-        if (tr.Width() > tw + 4) tr.Left = tr.Right - tw - 4;
+        if (tr.Width() > tw + extra + 4) tr.Left = tr.Right - tw - extra - 4;
       }
-      const int textSec = CaptionSectionIndex >= 0 ? CaptionSectionIndex : TitleSectionIndex;
-      PaintCaptionGlow(img, text, tr, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX, textSec, font);
-      DrawArgbText(img, text, false, tr, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX, textSec, IsActive, M,
-                   clCaptionText, font);
+      if (!text.empty()) {
+        const int textSec = CaptionSectionIndex >= 0 ? CaptionSectionIndex : TitleSectionIndex;
+        PaintCaptionGlow(img, text, tr, fmt, textSec, font);
+        DrawArgbText(img, text, false, tr, fmt, textSec, IsActive, M, clCaptionText, font);
+        // the added title follows the caption as far as the caption reaches
+        tr.Left = std::min<int>(tr.Right, tr.Left + tw + 4);
+      }
+      if (aw > 0) PaintAddedTitle(img, TRect(tr.Left, tr.Top, std::min<int>(tr.Right, tr.Left + aw + 4), tr.Bottom), fmt);
     }
   }
   // the grip
@@ -504,6 +560,8 @@ void TkSkinProvider::PaintNonClient(HDC Dc) {
   ExcludeClipRect(Dc, g.ClientLeft, g.ClientTop, g.ClientLeft + g.ClientWidth, g.ClientTop + g.ClientHeight);
   BlitToDc(Dc, 0, 0, img.Width(), img.Height(), img, 0, 0);
   RestoreDC(Dc, s);
+  // the form's own scroll bars lie inside the frame, where the image has only the background
+  if (FormScrollAdapter) FormScrollAdapter->PaintScrollBars(OwnerForm->Handle(), Dc);
 }
 
 void TkSkinProvider::PaintClientDC(HDC Dc) {

@@ -67,6 +67,7 @@ bool TkSkinProvider::Stage1(TMessage& Message) {
         BroadcastToChildControls(OwnerForm, Message.Msg, Message.WParam, Message.LParam);
         return true;
       }
+      FreeScrollAdapter();
       HandleControlSuiteCommand(Message, SkinData.get());
       MenuLineCount = TitleSectionIndex = CaptionSectionIndex = -1;
       BroadcastToChildControls(OwnerForm, Message.Msg, Message.WParam, Message.LParam);
@@ -168,6 +169,7 @@ bool TkSkinProvider::Stage2(TMessage& Message) {
     }
   }
   PassOn(Message);
+  if (Message.Msg == CM_MOUSEWHEEL) RouteMouseWheel(Message);
   return true;
 }
 
@@ -396,8 +398,44 @@ void TkSkinProvider::Stage3(TMessage& Message) {
       PassOn(Message);
       return;
     default:
+      if (FormLifeMessage(Message)) return;
       PassOn(Message);
       return;
+  }
+}
+
+// The messages of the form's life that stage 3 hands on to their own handlers.
+bool TkSkinProvider::FormLifeMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case CM_MOUSEWHEEL:
+      PassOn(Message);
+      RouteMouseWheel(Message);
+      return true;
+    case CM_SHOWINGCHANGED:
+      PassOn(Message);
+      if (OwnerForm->Showing()) {
+        AnnounceIfPreviewed();
+        UpdateScrollAdapter();
+      }
+      return true;
+    case WM_ACTIVATE:
+      PassOn(Message);
+      if (!FormScrollAdapter && FDrawNonClientArea && OwnerForm->Showing()) UpdateScrollAdapter();
+      return true;
+    case WM_PARENTNOTIFY:
+      PassOn(Message);
+      // a child came or went: the scroll range may have changed with it
+      if ((LOWORD(Message.WParam) == WM_CREATE || LOWORD(Message.WParam) == WM_DESTROY) && FormScrollAdapter &&
+          FDrawNonClientArea)
+        FormScrollAdapter->UpdateScrolls(true);
+      return true;
+    case CM_FLOAT:
+      PassOn(Message);
+      FreeScrollAdapter();
+      SendSuiteCommand(OwnerForm->Handle(), scRepaintSkin, reinterpret_cast<LPARAM>(SkinManager()));
+      return true;
+    default:
+      return EditorPreviewMessage(Message);
   }
 }
 
@@ -416,6 +454,7 @@ void TkSkinProvider::SuiteStage3(TMessage& Message) {
       if (sender != SkinManager()) return;
       if (!ControlAdapter) ControlAdapter = std::make_unique<TkcCtrlAdapter>(this);
       ControlAdapter->ScanControls(nullptr);
+      if (FDrawNonClientArea && DrawClientArea) UpdateScrollAdapter();
       MenuLineCount = -1;
       RegionDirty = HasSkinnedFrame();
       if (OwnerForm->Visible() && OwnerForm->HandleAllocated()) {
@@ -455,6 +494,12 @@ void TkSkinProvider::SuiteStage3(TMessage& Message) {
       return;
     case scTitleItemsChanged:
       if (Message.LParam == 1) RepaintNonClient();
+      return;
+    case scScrollBefore:
+    case scScrollAfter: ScrollBracket(Message); return;
+    case scSetUrgent:
+      CommonControlMessage(Message, SkinData.get());
+      if (SkinData->UrgentRepaint) PrepareFormImage();
       return;
     default:
       return;  // the form's controls never hear the provider's commands

@@ -40,6 +40,8 @@ TkSkinProvider::TkSkinProvider(TComponent* AOwner) : TComponent(AOwner) {
 void TkSkinProvider::Construct(TComponent* AOwner) {
   auto* form = dynamic_cast<TCustomForm*>(AOwner);
   if (!form) throw EAbort("TkSkinProvider component may be used with forms only!");
+  if (!ComponentState().Contains(csDesigning)) ReadPreviewCommandLine();
+  else PreviewMode = false;
   OwnerForm = form;
   if (!ComponentState().Contains(csDesigning)) {
     if (TkSkinProvider* other = ProviderOfForm(form); other && other != this) {
@@ -79,6 +81,8 @@ TkSkinProvider::~TkSkinProvider() {
   if (ActiveMdiChildProvider() == this) ActiveMdiChildProvider() = nullptr;
   AnimTimer.reset();
   ControlAdapter.reset();
+  // the scroll adapter chained itself onto the form's WindowProc after the provider did
+  FormScrollAdapter.reset();
   if (FFadeTimer && FFadeTimerWnd && IsWindow(FFadeTimerWnd)) KillTimer(FFadeTimerWnd, FFadeTimer);
   FreeButtonAnimations();
   if (OwnerForm && FWindowProcTaken) {
@@ -157,9 +161,13 @@ void TkSkinProvider::SetDrawNonClientArea(bool Value) {
     RegionDirty = true;
   } else {
     SetWindowRgn(OwnerForm->Handle(), nullptr, TRUE);
+    FreeScrollAdapter();
   }
   RedrawWindow(OwnerForm->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
-  if (Value && SkinActive() && OwnerForm->Showing()) UpdateBorderWindow(SkinManager()->ExtendedBorders());
+  if (Value && SkinActive() && OwnerForm->Showing()) {
+    UpdateBorderWindow(SkinManager()->ExtendedBorders());
+    UpdateScrollAdapter();
+  }
 }
 
 // ---- skin application ----
@@ -247,10 +255,61 @@ void TkSkinProvider::AfterAnimation(bool Showing) {
     ProviderState &= ~uint32_t(fsImageReady);
     ReleaseBorderWindow(false);
   }
+  if (OnAfterAnimation) OnAfterAnimation(Showing ? TkcAnimEvent::aeShowing : TkcAnimEvent::aeHiding);
+}
+
+void TkSkinProvider::GetShadowSize(TRect& R) const {
+  R = BorderForm ? BorderForm->ShadowSize() : TRect();
+}
+
+// ---- the title's option objects ----
+
+void TkTitleIcon::SetGlyph(TBitmap* Value) {
+  if (Value) FGlyph->Assign(Value);
+  else FGlyph = std::make_unique<TBitmap>();
+}
+
+void TkTitleIcon::SetVisible(bool Value) {
+  if (FVisible == Value) return;
+  FVisible = Value;
+  if (FProvider && !FProvider->ComponentState().Contains(csLoading) && !FProvider->ComponentState().Contains(csDesigning))
+    FProvider->RedrawNonClientNow();
+}
+
+TkcAddedTitle::TkcAddedTitle(TkSkinProvider* AOwner) : FOwner(AOwner), FFont(std::make_unique<TFont>()) {
+  FFont->SetColor(clNone);
+}
+
+void TkcAddedTitle::SetShowMainCaption(bool Value) {
+  if (FShowMainCaption == Value) return;
+  FShowMainCaption = Value;
+  Changed();
+}
+
+void TkcAddedTitle::SetText(const std::string& Value) {
+  if (FText == Value) return;
+  FText = Value;
+  Changed();
+}
+
+void TkcAddedTitle::SetFont(TFont* Value) {
+  if (Value) FFont->Assign(Value);
+  Changed();
+}
+
+void TkcAddedTitle::Changed() {
+  if (!FOwner || FOwner->ComponentState().Contains(csLoading)) return;
+  FOwner->MarkBackgroundChanged();
+  FOwner->RedrawNonClientNow();
 }
 
 void TkSkinProvider::InitAfterLoad() {
   PrepareForm();
+  // a provider the hook made starts once its form shows: what showing brings is done now
+  if (OwnerForm && OwnerForm->Showing()) {
+    AnnounceIfPreviewed();
+    UpdateScrollAdapter();
+  }
   if (OwnerForm && OwnerForm->HandleAllocated() && IsWindowVisible(OwnerForm->Handle()))
     RedrawWindow(OwnerForm->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
@@ -316,6 +375,7 @@ TkcSystemMenuRights TkSkinProvider::SystemMenuRights() {
 // ---- the factory the dialog hook calls ----
 
 void InstallSkinProvider() {
+  RegisterSkinProviderComponents();
   SetRuntimeProviderFactory([](TCustomForm* Form) -> TComponent* {
     if (!Form) return nullptr;
     auto* p = TkSkinProvider::CreateRuntime(Form);

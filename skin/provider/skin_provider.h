@@ -18,6 +18,7 @@
 #include "skin/core/skin_regions.h"
 #include "skin/core/skin_text.h"
 #include "skin/forms/mdi_wnd.h"
+#include "skin/forms/scroll_wnd.h"
 #include "skin/provider/border_window.h"
 #include "skin/provider/ctrl_adapter.h"
 #include "skin/provider/form_animations.h"
@@ -38,6 +39,53 @@ class TkcTitleBarItem;
 
 enum class TkGripMode { gmNone, gmRightBottom };
 enum class TkResizeMode { rmStandard, rmBorder };
+
+// What an animation that has just ended showed: the form appearing, going, or a skin change.
+enum class TkcAnimEvent { aeShowing, aeHiding, aeSkinChanging };
+using TkcAfterAnimation = std::function<void(TkcAnimEvent AnimType)>;
+
+class TkSkinProvider;
+
+// The title icon: a picture of its own instead of the form's icon, its size (0: from the caption
+// height) and whether it shows at all.
+class TkTitleIcon : public TPersistent {
+public:
+  explicit TkTitleIcon(TkSkinProvider* AProvider) : FProvider(AProvider) {}
+  TBitmap* Glyph() const { return FGlyph.get(); }
+  void SetGlyph(TBitmap* Value);
+  // Only stored: the next frame painting takes them.
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool Visible() const { return FVisible; }
+  // Repaints the frame at once (not while the provider is being read or designed).
+  void SetVisible(bool Value);
+
+private:
+  TkSkinProvider* FProvider;
+  std::unique_ptr<TBitmap> FGlyph = std::make_unique<TBitmap>();
+  bool FVisible = true;
+};
+
+// A text shown in the title after the form's caption (or in its place), in a font of its own.
+class TkcAddedTitle : public TPersistent {
+public:
+  explicit TkcAddedTitle(TkSkinProvider* AOwner);
+  bool ShowMainCaption() const { return FShowMainCaption; }
+  void SetShowMainCaption(bool Value);
+  const std::string& Text() const { return FText; }
+  void SetText(const std::string& Value);
+  // A colour of clNone or clWindowText follows the title's own font colours.
+  TFont* Font() const { return FFont.get(); }
+  void SetFont(TFont* Value);
+  // Repaints the owner's frame unless the owner is being read.
+  void Changed();
+
+private:
+  TkSkinProvider* FOwner;
+  bool FShowMainCaption = true;
+  std::string FText;
+  std::unique_ptr<TFont> FFont;
+};
 
 // The state of one title button.
 struct TitleButtonRec {
@@ -95,6 +143,12 @@ public:
   bool GetUseGlobalColor() const { return FUseGlobalColor; }
   void SetUseGlobalColor(bool Value);
   bool GetAllowExtBorders() const { return FAllowExtBorders; }
+  TkTitleIcon* TitleIcon() const { return FTitleIcon.get(); }
+  TkcAddedTitle* AddedTitle() const { return FAddedTitle.get(); }
+  // Told when a show or hide animation of the form has ended.
+  TkcAfterAnimation OnAfterAnimation;
+  // The form's shadow sizes (left, top, right, bottom) while it has a border window, else empty.
+  void GetShadowSize(TRect& R) const;
   // Re-evaluates the border window of a shown, skinned form.
   void SetAllowExtBorders(bool Value);
 
@@ -208,6 +262,14 @@ public:
   TPoint FormScreenOrigin();
   TPoint ScreenToFormImage(int X, int Y);
   bool IconVisible();
+  // The title icon's size: TitleIcon's Width and Height where set, else from the caption height;
+  // 0 when no icon shows.
+  int TitleIconWidth();
+  int TitleIconHeight();
+  // TitleIcon's Glyph (or the form's, the application's icon) into the form image at IconRect.
+  void PaintTitleIcon(TkBitmap32& Img);
+  // The added title's text after the caption ending at Left (or, without the caption, from Left).
+  void PaintAddedTitle(TkBitmap32& Img, TRect R, unsigned Format);
   TRect GripRect();
   int GripMaskIndex() const;
   void BuildCornerRects();
@@ -326,6 +388,25 @@ public:
   // Paints that part of the form image onto Form's canvas at (0, 0).
   void CopyTitleCorner(TCustomForm* Form);
 
+  // ---- the form's own scroll bars and the wheel (provider_scroll.cpp) ----
+  // Skins the scroll bars of an AutoScroll form while the skin is active; owned, nil otherwise.
+  std::unique_ptr<TkcScrollWnd> FormScrollAdapter;
+  // Makes, keeps or frees FormScrollAdapter as the skin and the form's AutoScroll ask.
+  void UpdateScrollAdapter();
+  void FreeScrollAdapter();
+  // A CM_MOUSEWHEEL nothing took goes to the TkScrollBox under the cursor (when it wants wheels).
+  void RouteMouseWheel(TMessage& Message);
+  // Sub-commands 51 and 52 around a scroll: the form stops and resumes drawing while its
+  // children's background moves under them.
+  void ScrollBracket(TMessage& Message);
+
+  // ---- the skin editor's live preview (provider_preview.cpp) ----
+  // WM_COPYDATA from the editor, its $A400 requests and a recreated window; false for others.
+  bool EditorPreviewMessage(TMessage& Message);
+  // A form shown while the program waits to announce one: the main form (or the first form when
+  // there is none yet) is announced to the editor.
+  void AnnounceIfPreviewed();
+
   // ---- helpers of the window procedure ----
   void ShowSystemMenu(int X, int Y);
   void AdjustMinMaxInfo(TMessage& Message);
@@ -345,6 +426,7 @@ private:
   bool Stage1(TMessage& Message);
   bool Stage2(TMessage& Message);
   void Stage3(TMessage& Message);
+  bool FormLifeMessage(TMessage& Message);
   void SuiteStage3(TMessage& Message);
   void AnswerBackground(TMessage& Message);
   void NcLButtonDown(TMessage& Message);
@@ -373,6 +455,8 @@ private:
   std::string FTitleSkin, FMenuLineSkin;
   bool FWindowProcTaken = false;
   std::unique_ptr<TkTitleButtons> FTitleButtons;
+  std::unique_ptr<TkTitleIcon> FTitleIcon = std::make_unique<TkTitleIcon>(this);
+  std::unique_ptr<TkcAddedTitle> FAddedTitle = std::make_unique<TkcAddedTitle>(this);
   TkcTitleFadeWindows FFadeWindows;
   bool FInFadeWindow = false;
   UINT_PTR FFadeTimer = 0;
@@ -394,8 +478,23 @@ TkSkinProvider*& ActiveMdiChildProvider();
 // The provider of the application's MDI parent form (MDIParentProvider as a provider).
 TkSkinProvider* MainMdiProvider();
 
+// The skin editor's message: WParam 1 closes the form, 3 announces a form (LParam its window) to
+// the editor, 4 asks whether a form is there (answer 1).
+inline constexpr UINT SkinEditorMessage = 0xA400;
+// The title of the skin editor's window, which the announcement looks for.
+inline constexpr const char* DefaultSkinEditorTitle = "Редактор скинов";
+void SetSkinEditorTitle(const std::string& Title);
+// PreviewMode from the command line: its first parameter is exactly "/kcpreview".
+void ReadPreviewCommandLine();
+// Tells the skin editor which window shows its preview: only while PreviewMode is set and no
+// window was announced, and only for the main form's window (or any while there is no main form).
+// Asks the editor up to 101 times until it answers 1; stops when there is no editor window.
+void AnnouncePreviewWindow(HWND Wnd);
+
 // Installs the run-time provider factory into the dialog hook, so that every form the hook sees
-// gets a provider. Safe to call more than once.
+// gets a provider, and makes the provider's components known to layouts. Safe to call more than once.
 void InstallSkinProvider();
+// Makes TkSkinProvider, TkTitleBar and TkFrameAdapter known to layouts (provider_registry.cpp).
+void RegisterSkinProviderComponents();
 
 }  // namespace skin

@@ -19,6 +19,7 @@ class TkcSysSubMenu : public TPersistent {
 public:
   std::string Caption;              // shown only when not empty
   TPopupMenu* PopupMenu = nullptr;  // not owned; its items are copied
+  void SetPopupMenu(TPopupMenu* V) { PopupMenu = V; }
   TkcMenuItemPos Position = TkcMenuItemPos::ipBeforeClose;
 };
 
