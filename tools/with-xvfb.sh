@@ -2,6 +2,7 @@
 # Runs a command with DISPLAY set to an Xvfb started for it (never the desktop the developer works
 # on), and stops that Xvfb afterwards; the command's exit status is the script's.
 #   tools/with-xvfb.sh ctest --test-dir build/test
+#   ORVALIN_XVFB_WM=openbox tools/with-xvfb.sh <test>   (the same under a window manager)
 set -euo pipefail
 if ! command -v Xvfb > /dev/null; then
   echo "with-xvfb.sh: Xvfb is not installed (deps/test.txt lists it)" >&2
@@ -23,4 +24,20 @@ if [[ ! -s "$display_file" ]]; then
 fi
 export DISPLAY=":$(head -n1 "$display_file")"
 unset XAUTHORITY
+# With ORVALIN_XVFB_WM=openbox the screen has a window manager, as a desktop does: the command
+# starts once the manager has announced itself on the root window.
+if [[ -n "${ORVALIN_XVFB_WM:-}" ]]; then
+  "$ORVALIN_XVFB_WM" > /dev/null 2>&1 &
+  wm_pid=$!
+  trap 'kill "$wm_pid" 2>/dev/null || true; kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -f "$display_file"' EXIT
+  for _ in $(seq 400); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    kill -0 "$wm_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+    echo "with-xvfb.sh: the window manager $ORVALIN_XVFB_WM did not start" >&2
+    exit 1
+  fi
+fi
 "$@"

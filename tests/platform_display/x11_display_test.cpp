@@ -382,6 +382,49 @@ TEST_F(X11Test, AKeyReleasedInAnotherClientIsNotHeldOn) {
   EXPECT_EQ(g_log, want);
 }
 
+// Under a real window manager (this test runs again with openbox on its screen): Alt+Tab goes to
+// the manager, which grabs the keyboard and takes Alt's release; typing afterwards must reach the
+// window as plain keys, not as Alt held on.
+TEST_F(X11Test, UnderAWindowManagerTypingFollowsAltTab) {
+  Atom check = XInternAtom(Peer, "_NET_SUPPORTING_WM_CHECK", True);
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (check == None || XGetWindowProperty(Peer, DefaultRootWindow(Peer), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &items, &left, &data) != Success || items == 0)
+    GTEST_SKIP() << "no window manager on this screen";
+  XFree(data);
+  int ev, err, major, minor;
+  if (!XTestQueryExtension(Peer, &ev, &err, &major, &minor)) GTEST_SKIP() << "the X server has no XTEST";
+  HWND h = Make("Клавиатура под менеджером", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 60, 60, 200, 150);
+  SetFocus(h);
+  // the manager maps the window into its frame and gives it the focus
+  ASSERT_TRUE(WaitFor([&] {
+    PumpMessagesUntilIdle();
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(Peer, &focus, &revert);
+    return focus != None && focus != PointerRoot && GetFocus() == h;
+  }, 5));
+  const KeyCode alt = XKeysymToKeycode(Peer, XK_Alt_L), tab = XKeysymToKeycode(Peer, XK_Tab),
+                a = XKeysymToKeycode(Peer, XK_a);
+  // each key once the manager has taken the one before, as a hand is slower than the manager
+  for (auto [key, down] : {std::pair{alt, True}, {tab, True}, {tab, False}, {alt, False}}) {
+    XTestFakeKeyEvent(Peer, key, down, CurrentTime);
+    XSync(Peer, False);
+    Settle(150);
+  }
+  g_log.clear();
+  XTestFakeKeyEvent(Peer, a, True, CurrentTime);
+  XTestFakeKeyEvent(Peer, a, False, CurrentTime);
+  XSync(Peer, False);
+  std::vector<std::pair<UINT, WPARAM>> want = {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}};
+  EXPECT_TRUE(WaitFor([&] { PumpMessagesUntilIdle(); return g_log.size() >= want.size(); }, 5));
+  EXPECT_EQ(g_log, want);
+  EXPECT_GE(GetKeyState(VK_MENU), 0);
+}
+
 // A window given another owner (a modal window opened from a stay-on-top one) tells the window
 // manager, which keeps it above that owner.
 TEST_F(X11Test, ANewOwnerIsTheWindowManagersTransientFor) {
