@@ -230,20 +230,17 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
   SetBarVisible(hwnd, bar, show != 0);
   return TRUE;
 }
-BOOL InitializeFlatSB(HWND hwnd) {
+namespace {
+BOOL SetFlatBars(HWND hwnd, bool flat) {
   TWnd* w = FromHandle(hwnd);
   if (!w) return FALSE;
-  w->FlatScrollBars = true;
+  w->FlatScrollBars = flat;
   RedrawBars(hwnd);
   return TRUE;
 }
-BOOL UninitializeFlatSB(HWND hwnd) {
-  TWnd* w = FromHandle(hwnd);
-  if (!w) return FALSE;
-  w->FlatScrollBars = false;
-  RedrawBars(hwnd);
-  return TRUE;
-}
+}  // namespace
+BOOL InitializeFlatSB(HWND hwnd) { return SetFlatBars(hwnd, true); }
+BOOL UninitializeFlatSB(HWND hwnd) { return SetFlatBars(hwnd, false); }
 BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
   TWnd* w = FromHandle(hwnd);
   if (!w) return FALSE;
