@@ -113,7 +113,7 @@ UINT SystemPictureButton(HBITMAP b) {
 }
 
 SIZE MeasureItem(HWND owner, HDC dc, TItem& it, bool bar) {
-  if (it.Type & MF_SEPARATOR) return SIZE{bar ? 0 : 10, bar ? 0 : 9};
+  if ((it.Type & MF_SEPARATOR) && (bar || !(it.Type & MF_OWNERDRAW))) return SIZE{bar ? 0 : 10, bar ? 0 : 9};
   if (SystemPictureButton(it.Bitmap) != UINT(-1)) {
     int h = GetSystemMetrics(SM_CYMENU) - 1;
     return SIZE{GetSystemMetrics(SM_CXMENUSIZE), h};

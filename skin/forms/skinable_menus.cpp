@@ -378,29 +378,29 @@ MenuBorderInfo* TkSkinableMenus::BuildMenuBorder(TMenuItem* FirstItem, int Width
     const bool rightAligned = Wnd && (GetWindowLongA(Wnd, GWL_EXSTYLE) & 0x1000 /* right-aligned */);
     const int E = ExtraLineWidthOf(*info);
     const auto paint = [&](TkBitmap32& B, TAOR& Corners) {
-          TkcCacheInfo none;
-          none.FillColor = TColor(0xFF00FF);
-          PaintSectionBackground(section, "MAINMENU", none, 0, TRect(0, 0, Width, Height), TPoint(0, 0), B, M);
-          const int sbw = SkinBorderWidth();
-          const std::string icoName = M->MenuSupport.IcoLineSkin().empty() ? "ICOLINE" : M->MenuSupport.IcoLineSkin();
-          const int ico = M->FindSectionIndex(icoName);
-          if (M->IsSectionIndexValid(ico) && Height - 2 * sbw > 0 && !rightAligned) {
-            TkBitmap32 strip(icoWidth, Height - 2 * sbw);
-            PaintSectionBackground(ico, icoName, BuildCacheInfo(&B, E + sbw, sbw), 0, TRect(0, 0, strip.Width(), strip.Height()),
-                                   TPoint(0, 0), strip, M);
-            CopyRect(B, E + sbw, sbw, strip, TRect(0, 0, strip.Width(), strip.Height()));
-          }
-          const int mask = M->FindMaskInherited(section, "MAINMENU", "BORDERSMASK");
-          if (M->IsMaskIndexValid(mask)) {
-            TkcCacheInfo bg;
-            bg.FillColor = TColor(0xFF00FF);
-            bg.Ready = true;
-            PaintMaskNineSlice(B, TRect(0, 0, Width, Height), bg, M->ma()[size_t(mask)], 0, true);
-            const TkMaskData& d = M->ma()[size_t(mask)];
-            AddMaskCornerRects(Corners, Width, d, 0, false);
-            AddMaskCornerRects(Corners, Width, d, Height - d.MB, true);
-          }
-          if (E > 0) PaintExtraLine(B, FirstItem);
+      TkcCacheInfo none;
+      none.FillColor = TColor(0xFF00FF);
+      PaintSectionBackground(section, "MAINMENU", none, 0, TRect(0, 0, Width, Height), TPoint(0, 0), B, M);
+      const int sbw = SkinBorderWidth();
+      const std::string icoName = M->MenuSupport.IcoLineSkin().empty() ? "ICOLINE" : M->MenuSupport.IcoLineSkin();
+      const int ico = M->FindSectionIndex(icoName);
+      if (M->IsSectionIndexValid(ico) && Height - 2 * sbw > 0 && !rightAligned) {
+        TkBitmap32 strip(icoWidth, Height - 2 * sbw);
+        PaintSectionBackground(ico, icoName, BuildCacheInfo(&B, E + sbw, sbw), 0, TRect(0, 0, strip.Width(), strip.Height()),
+                               TPoint(0, 0), strip, M);
+        CopyRect(B, E + sbw, sbw, strip, TRect(0, 0, strip.Width(), strip.Height()));
+      }
+      const int mask = M->FindMaskInherited(section, "MAINMENU", "BORDERSMASK");
+      if (M->IsMaskIndexValid(mask)) {
+        TkcCacheInfo bg;
+        bg.FillColor = TColor(0xFF00FF);
+        bg.Ready = true;
+        PaintMaskNineSlice(B, TRect(0, 0, Width, Height), bg, M->ma()[size_t(mask)], 0, true);
+        const TkMaskData& d = M->ma()[size_t(mask)];
+        AddMaskCornerRects(Corners, Width, d, 0, false);
+        AddMaskCornerRects(Corners, Width, d, Height - d.MB, true);
+      }
+      if (E > 0) PaintExtraLine(B, FirstItem);
     };
     if (E > 0) {
       // the extra line is the application's to say per popup: not kept for the next one

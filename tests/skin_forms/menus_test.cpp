@@ -281,7 +281,10 @@ TEST_F(SkinnedMenus, TheExtraLineShowsLeftOfTheFirstColumn) {
     ASSERT_GT(image.Width, 60);
     EXPECT_EQ(asked, c.Handler && !c.SkinSelect ? open : nullptr) << "asked about the popup's first item";
     EXPECT_EQ(image.At(3 + 1, image.Height / 2) == strip, c.Shown) << "the strip";
-    EXPECT_EQ(image.At(3 + (c.Shown ? 20 : 0) + 6, 3 + 5), icoLine) << "the icon column right of it";
+    // the icon column right of it runs down unbroken: the skin draws the divider too
+    int gaps = 0;
+    for (int y = 3; y < image.Height - 3; ++y) gaps += image.At(3 + (c.Shown ? 20 : 0) + 6, y) != icoLine;
+    EXPECT_EQ(gaps, 0) << "the icon column right of it";
     int caption = 0;
     for (int y = 3; y < image.Height - 3; ++y)
       for (int x = 3; x < 3 + 20; ++x) caption += image.At(x, y) != strip && image.At(x, y) != icoLine;
