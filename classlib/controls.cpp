@@ -388,6 +388,30 @@ void TControl::SetParent(TWinControl* AParent) {
 
 TCustomForm* TControl::GetParentForm() const { return ::GetParentForm(const_cast<TControl*>(this)); }
 
+bool TControl::ManualDock(TWinControl* NewDockSite) {
+  if (!NewDockSite || !NewDockSite->DockSite() || NewDockSite == this) return false;
+  TDragDockObject source(this);
+  const TPoint at = FParent ? FParent->ClientToScreen(TPoint(FLeft, FTop)) : TPoint(FLeft, FTop);
+  source.DockRect = TRect(at.X, at.Y, at.X + FWidth, at.Y + FHeight);
+  TCMDockClient m;
+  m.DockSource = &source;
+  m.MousePos = TPoint(at.X + FWidth / 2, at.Y + FHeight / 2);
+  NewDockSite->Perform(CM_DOCKCLIENT, 0, LPARAM(&m));
+  return true;
+}
+
+void TControl::Dock(TWinControl* NewDockSite, const TRect& ARect) {
+  if (!NewDockSite) return;
+  NewDockSite->DoAddDockClient(this, ARect);
+  FHostDockSite = NewDockSite;
+}
+
+void TWinControl::DoAddDockClient(TControl* Client, const TRect& ARect) {
+  Client->SetParent(this);
+  const TPoint p = ScreenToClient(ARect.TopLeft());
+  Client->SetBounds(p.X, p.Y, ARect.Width(), ARect.Height());
+}
+
 TComponent* TControl::GetParentComponent() const { return FParent; }
 void TControl::SetParentComponent(TComponent* Value) {
   if (auto* w = dynamic_cast<TWinControl*>(Value)) SetParent(w);
@@ -1297,6 +1321,11 @@ bool TWinControl::RouteMouseToNativeControl(TMessage& M) {
 
 void TWinControl::WndProc(TMessage& M) {
   switch (M.Msg) {
+    case CM_DOCKCLIENT:
+      if (auto* m = reinterpret_cast<TCMDockClient*>(M.LParam); m && m->DockSource && FDockSite)
+        m->DockSource->Control->Dock(this, m->DockSource->DockRect);
+      M.Result = 0;
+      return;
     case WM_PAINT:
       PaintHandler(M);
       return;

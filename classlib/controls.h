@@ -204,6 +204,20 @@ class TCanvasPaint {
   TControlCanvas& FCanvas;
 };
 
+// What is being docked: the control and the rectangle (screen) it is to take.
+class TDragDockObject {
+ public:
+  explicit TDragDockObject(TControl* AControl) : Control(AControl) {}
+  TControl* Control;
+  TRect DockRect;
+};
+
+// CM_DOCKCLIENT's LParam: the control being docked and where it was dropped (screen).
+struct TCMDockClient {
+  TDragDockObject* DockSource = nullptr;
+  TPoint MousePos;
+};
+
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* AOwner);
@@ -219,6 +233,12 @@ class TControl : public TComponent {
   TWinControl* Parent() const { return FParent; }
   virtual void SetParent(TWinControl* AParent);
   TCustomForm* GetParentForm() const;
+  // Docking without a drag: the control is offered to NewDockSite (a window control with
+  // DockSite set) as CM_DOCKCLIENT; false when the site takes no dock clients.
+  bool ManualDock(TWinControl* NewDockSite);
+  // Puts the control on NewDockSite (DoAddDockClient) and remembers it as its host.
+  void Dock(TWinControl* NewDockSite, const TRect& ARect);
+  TWinControl* HostDockSite() const { return FHostDockSite; }
   int Left() const { return FLeft; }
   int Top() const { return FTop; }
   int Width() const { return FWidth; }
@@ -347,6 +367,7 @@ class TControl : public TComponent {
   void CMMouseWheel(TMessage& M);
 
   TWinControl* FParent = nullptr;
+  TWinControl* FHostDockSite = nullptr;
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   TAlign FAlign = alNone;
   TAnchors FAnchors{akLeft, akTop};
@@ -406,6 +427,12 @@ class TWinControl : public TControl {
   TControl* FindChildControl(const std::string& ControlName);
   void Broadcast(TMessage& Message) override;
   void NotifyControls(UINT Msg);
+  // Other controls may be docked here (TControl::ManualDock).
+  bool DockSite() const { return FDockSite; }
+  void SetDockSite(bool V) { FDockSite = V; }
+  // A docked client joins the site: by default it becomes a child placed at ARect (client
+  // coordinates of the site).
+  virtual void DoAddDockClient(TControl* Client, const TRect& ARect);
 
   bool Showing() const { return FShowing; }
   bool Focused() const;
@@ -492,6 +519,7 @@ class TWinControl : public TControl {
   WNDPROC FObjectInstance = nullptr;
   WNDPROC FDefWndProc = nullptr;
   std::vector<TControl*> FControls;     // all children, z-order back to front
+  bool FDockSite = false;
   std::vector<TWinControl*> FTabList;   // windowed children in tab order
   bool FShowing = false;
   bool FTabStop = false;

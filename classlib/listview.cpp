@@ -454,14 +454,32 @@ void TCustomListView::SetCheckboxes(bool V) {
   if (HandleAllocated())
     for (int i = 0; i < FItems->Count(); ++i) PushItem(i);  // the boxes show the items' Checked
 }
+void TCustomListView::SetRowSelect(bool V) {
+  if (FRowSelect == V) return;
+  FRowSelect = V;
+  ExtendedStyleChanged();
+}
+void TCustomListView::SetHotTrack(bool V) {
+  if (FHotTrack == V) return;
+  FHotTrack = V;
+  ExtendedStyleChanged();
+}
+void TCustomListView::SetFlatScrollBars(bool V) {
+  if (FFlatScrollBars == V) return;
+  FFlatScrollBars = V;
+  ExtendedStyleChanged();
+}
 UINT TCustomListView::StateImageOf(const TListItem* Item) const {
   if (FCheckboxes) return INDEXTOSTATEIMAGEMASK(Item->FChecked ? 2 : 1);
   return Item->FStateIndex >= 0 && Item->FStateIndex < 15 ? INDEXTOSTATEIMAGEMASK(UINT(Item->FStateIndex) + 1) : 0;
 }
 void TCustomListView::ExtendedStyleChanged() {
   if (!HandleAllocated()) return;
-  SendMessageA(FHandle, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES,
-               LPARAM((FGridLines ? LVS_EX_GRIDLINES : 0) | (FCheckboxes ? LVS_EX_CHECKBOXES : 0)));
+  const DWORD mask = LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_TRACKSELECT | LVS_EX_FLATSB;
+  SendMessageA(FHandle, LVM_SETEXTENDEDLISTVIEWSTYLE, mask,
+               LPARAM((FGridLines ? LVS_EX_GRIDLINES : 0) | (FCheckboxes ? LVS_EX_CHECKBOXES : 0) |
+                      (FRowSelect ? LVS_EX_FULLROWSELECT : 0) | (FHotTrack ? LVS_EX_TRACKSELECT : 0) |
+                      (FFlatScrollBars ? LVS_EX_FLATSB : 0)));
 }
 void TCustomListView::ImagesChanged() {
   if (!HandleAllocated()) return;

@@ -177,6 +177,15 @@ class TCustomListView : public TWinControl {
   // A check box before every item (TListItem::Checked).
   bool Checkboxes() const { return FCheckboxes; }
   void SetCheckboxes(bool V);
+  // A selected report row is highlighted across all its columns.
+  bool RowSelect() const { return FRowSelect; }
+  void SetRowSelect(bool V);
+  // The item under the mouse is hot and becomes the selection when the mouse rests on it.
+  bool HotTrack() const { return FHotTrack; }
+  void SetHotTrack(bool V);
+  // The window's scroll bars are drawn flat.
+  bool FlatScrollBars() const { return FFlatScrollBars; }
+  void SetFlatScrollBars(bool V);
   TListItem* Selected() const;
   void SetSelected(TListItem* Item);
   int SelCount() const;
@@ -217,7 +226,7 @@ class TCustomListView : public TWinControl {
   // Widths of auto-sized columns from their texts.
   void AutoSizeColumns();
   void ImagesChanged();
-  // Hands GridLines and Checkboxes to the window.
+  // Hands GridLines, Checkboxes, RowSelect, HotTrack and FlatScrollBars to the window.
   void ExtendedStyleChanged();
   // The native state image of an item: its check box, or its StateIndex picture.
   UINT StateImageOf(const TListItem* Item) const;
@@ -227,6 +236,7 @@ class TCustomListView : public TWinControl {
   TViewStyle FViewStyle = TViewStyle::vsIcon;
   bool FMultiSelect = false, FHideSelection = true, FReadOnly = false, FShowColumnHeaders = true;
   bool FColumnClick = true, FFullDrag = false, FGridLines = false, FCheckboxes = false, FOwnerData = false;
+  bool FRowSelect = false, FHotTrack = false, FFlatScrollBars = false;
   void HeaderStyleChanged();
   int FPushingColumns = 0;  // the control itself is changing the native columns
   int FPushingAll = 0;      // every item is being handed to a new window

@@ -362,9 +362,10 @@ TCustomImageList* TMenuItem::GetImageList() const {
 }
 bool TMenuItem::IsMenuBarTitle() const { return FParent && FParent->FMenu && FParent->FMenu->IsMenuBar(); }
 bool TMenuItem::IsOwnerDraw() const {
-  if (IsLine()) return false;
+  // an owner-drawn menu draws its separators too
   TMenu* menu = GetParentMenu();
   if (menu && menu->OwnerDraw()) return true;
+  if (IsLine()) return false;
   if (FBitmap && !FBitmap->Empty()) return true;
   // a popup with images draws all its items, so that the captions line up
   return GetImageList() && (!IsMenuBarTitle() || ImageIndex >= 0);

@@ -588,6 +588,11 @@ inline BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy) {
   return TRUE;
 }
 inline int ImageList_GetImageCount(HIMAGELIST list) { return list ? list->ImageCount() : 0; }
+// Frees a list a control made for its caller (a drag image); never one the caller handed in.
+inline BOOL ImageList_Destroy(HIMAGELIST list) {
+  delete list;
+  return list != nullptr;
+}
 inline BOOL ImageList_Draw(HIMAGELIST list, int i, HDC dc, int x, int y, UINT /*style*/) {
   if (!list || i < 0 || i >= list->ImageCount()) return FALSE;
   list->DrawImage(dc, i, x, y, true);
@@ -754,8 +759,19 @@ constexpr UINT LVSIL_NORMAL = 0, LVSIL_SMALL = 1, LVSIL_STATE = 2;
 // answers the old set). LVS_EX_CHECKBOXES gives every item a check box as its state image: state
 // image 1 unchecked, 2 checked (drawn by the control unless a LVSIL_STATE list is set); a click on
 // it or Space toggles it. LVS_EX_GRIDLINES rules the report view's rows and columns.
-constexpr DWORD LVS_EX_GRIDLINES = 0x1, LVS_EX_CHECKBOXES = 0x4;
-constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54, LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
+// LVS_EX_FULLROWSELECT: a selected report row is highlighted across every column (without it
+// only the first column's label). The item under the mouse is hot (LVM_GETHOTITEM, CDIS_HOT in
+// custom draw); LVS_EX_TRACKSELECT draws it in the hot-track colour and makes it the selection
+// once the mouse has rested on it for the hover time. LVS_EX_FLATSB: the window's scroll bars are drawn flat.
+constexpr DWORD LVS_EX_GRIDLINES = 0x1, LVS_EX_CHECKBOXES = 0x4, LVS_EX_TRACKSELECT = 0x8,
+                LVS_EX_FULLROWSELECT = 0x20, LVS_EX_FLATSB = 0x100;
+constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54, LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55,
+               LVM_SETHOTITEM = LVM_FIRST + 60, LVM_GETHOTITEM = LVM_FIRST + 61;
+// LVM_CREATEDRAGIMAGE (wParam the item, lParam a POINT* that receives the image's upper-left
+// corner in client coordinates): a one-image list holding the item's bounds as the control
+// paints them (through WM_PRINTCLIENT, so a subclass's look is in it); the caller frees it with
+// ImageList_Destroy. Null for an item that is not there.
+constexpr UINT LVM_CREATEDRAGIMAGE = LVM_FIRST + 33;
 // An item's state image index (1-based, 0 none) lives in the top bits of its state.
 constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
 constexpr UINT INDEXTOSTATEIMAGEMASK(UINT Index) { return Index << 12; }

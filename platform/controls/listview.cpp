@@ -45,11 +45,13 @@ struct TLvState {
   COLORREF Bk = CLR_NONE, Text = CLR_NONE, TextBk = CLR_NONE;  // CLR_NONE: the system colours
   int Editing = -1;       // item whose label is being edited
   int PendingEdit = -1;   // item a click on its selected label will rename after a pause
+  int Hot = -1;           // the item under the mouse (drawn hot with LVS_EX_TRACKSELECT)
   TTypeToFind Typed;
 };
 TStateMap<TLvState> g_listviewState;
 
 constexpr UINT_PTR kListEditTimer = 0x4C56;
+constexpr UINT_PTR kTrackSelectTimer = 0x4C57;
 
 DWORD View(HWND h) { return StyleOf(h) & LVS_TYPEMASK; }
 bool Report(HWND h) { return View(h) == LVS_REPORT; }
@@ -496,7 +498,9 @@ void PaintItem(HWND h, HDC dc, TLvState* s, int i, const TItemRects& r, const NM
   bool sel = (it.State & LVIS_SELECTED) != 0;
   DWORD view = View(h);
   bool editing = s->Editing == i;
-  RECT fill = view == LVS_REPORT ? RECT{r.Label.left, r.Bounds.top, r.Bounds.right, r.Bounds.bottom} : r.Label;
+  // a report row is highlighted across its columns only with LVS_EX_FULLROWSELECT
+  const bool fullRow = view == LVS_REPORT && (s->ExStyle & LVS_EX_FULLROWSELECT);
+  RECT fill = fullRow ? RECT{r.Label.left, r.Bounds.top, r.Bounds.right, r.Bounds.bottom} : r.Label;
   if (((sel && showSel) || cd.clrTextBk != BkColour(s)) && !editing) {
     HBRUSH b = CreateSolidBrush(cd.clrTextBk);
     FillRect(dc, &fill, b);
@@ -519,6 +523,7 @@ void PaintItem(HWND h, HDC dc, TLvState* s, int i, const TItemRects& r, const NM
     for (size_t c = 0; c < s->Columns.size(); ++c) {
       RECT cell{x + 2, r.Bounds.top, x + s->Columns[c].Width - 2, r.Bounds.bottom};
       if (c == 0) cell.left = r.Label.left + 2;
+      if (c == 1 && !fullRow && sel && showSel) SetTextColor(dc, s->Text != CLR_NONE ? s->Text : GetSysColor(COLOR_WINDOWTEXT));
       if (c < it.Texts.size() && cell.right > cell.left)
         DrawLabel(dc, it.Texts[c], cell, DT_SINGLELINE | DT_VCENTER | AlignOf(s->Columns[c].Fmt));
       x += s->Columns[c].Width;
@@ -560,9 +565,13 @@ void Paint(HWND h, HDC dc, TLvState* s) {
       cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
       cd.nmcd.rc = r.Bounds;
       cd.nmcd.dwItemSpec = DWORD_PTR(i);
-      cd.nmcd.uItemState = (sel ? CDIS_SELECTED : 0) | ((it.State & LVIS_FOCUSED) && s->Focus ? CDIS_FOCUS : 0);
+      cd.nmcd.uItemState = (sel ? CDIS_SELECTED : 0) | ((it.State & LVIS_FOCUSED) && s->Focus ? CDIS_FOCUS : 0) |
+                           (i == s->Hot ? CDIS_HOT : 0);
       cd.nmcd.lItemlParam = it.Param;
-      cd.clrText = sel && showSel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : s->Text != CLR_NONE ? s->Text : GetSysColor(COLOR_WINDOWTEXT);
+      cd.clrText = sel && showSel ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                   : i == s->Hot && (s->ExStyle & LVS_EX_TRACKSELECT) ? GetSysColor(COLOR_HOTLIGHT)
+                   : s->Text != CLR_NONE ? s->Text
+                                         : GetSysColor(COLOR_WINDOWTEXT);
       cd.clrTextBk = sel && showSel ? GetSysColor(COLOR_HIGHLIGHT) : s->TextBk != CLR_NONE ? s->TextBk : BkColour(s);
       LRESULT itemWant = (want & CDRF_NOTIFYITEMDRAW) ? SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW) : CDRF_DODEFAULT;
       if (i >= int(s->Items.size())) break;
@@ -753,6 +762,90 @@ void ItemsMoved(HWND h, TLvState* s, int at, int delta) {
   CancelPendingEdit(h, s);
   if (s->Editing >= 0 && (s->Editing >= at || delta < 0)) EndEdit(h, s, false);
   if (s->Anchor >= at) s->Anchor = std::max(-1, s->Anchor + delta);
+  s->Hot = -1;
+}
+
+// ---- hot tracking (LVS_EX_TRACKSELECT) ----
+
+void SetHot(HWND h, TLvState* s, int i) {
+  if (i == s->Hot) return;
+  for (int k : {s->Hot, i})
+    if (k >= 0 && k < int(s->Items.size())) {
+      RECT r = ItemRect(h, s, k);
+      InvalidateRect(h, &r, TRUE);
+    }
+  s->Hot = i;
+  KillTimer(h, kTrackSelectTimer);
+  if (i < 0 || !(s->ExStyle & LVS_EX_TRACKSELECT)) return;
+  UINT hover = 0;
+  SystemParametersInfoA(SPI_GETMOUSEHOVERTIME, 0, &hover, 0);
+  SetTimer(h, kTrackSelectTimer, hover ? hover : 400, nullptr);
+}
+
+// The hot item follows the mouse (custom draw hears it as CDIS_HOT, as in the themed look).
+void OnMouseMove(HWND h, TLvState* s, LPARAM l) {
+  if (GetCapture()) return;
+  TRACKMOUSEEVENT t;
+  t.dwFlags = TME_LEAVE;
+  t.hwndTrack = h;
+  TrackMouseEvent(&t);
+  SetHot(h, s, HitTest(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}));
+}
+
+// The mouse rested on the hot item: it becomes the selection.
+void OnTrackSelectTimer(HWND h, TLvState* s) {
+  KillTimer(h, kTrackSelectTimer);
+  const int i = s->Hot;
+  if (i < 0 || i >= int(s->Items.size()) || (s->Items[size_t(i)].State & LVIS_SELECTED)) return;
+  UserSelect(h, s, i, false, false);
+}
+
+// ---- drag images ----
+
+// The one image of a drag: a copy of the item as the control painted it.
+class TDragImage : public TImageListSource {
+ public:
+  TDragImage(HBITMAP Bitmap, int W, int H) : FBitmap(Bitmap), FWidth(W), FHeight(H) {}
+  ~TDragImage() override { DeleteObject(ToObj(FBitmap)); }
+  int ImageWidth() const override { return FWidth; }
+  int ImageHeight() const override { return FHeight; }
+  int ImageCount() const override { return 1; }
+  void DrawImage(HDC dc, int index, int x, int y, bool) const override {
+    if (index != 0) return;
+    HDC src = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(src, ToObj(FBitmap));
+    BitBlt(dc, x, y, FWidth, FHeight, src, 0, 0, SRCCOPY);
+    SelectObject(src, old);
+    DeleteDC(src);
+  }
+
+ private:
+  HBITMAP FBitmap;
+  int FWidth, FHeight;
+};
+
+LRESULT CreateDragImage(HWND h, TLvState* s, int i, POINT* upperLeft) {
+  if (i < 0 || i >= int(s->Items.size())) return 0;
+  const RECT b = ItemRect(h, s, i);
+  RECT rc;
+  GetClientRect(h, &rc);
+  const int w = b.right - b.left, ht = b.bottom - b.top;
+  if (w <= 0 || ht <= 0 || rc.right <= 0 || rc.bottom <= 0) return 0;
+  // the whole client painted as it shows, then the item's piece of it
+  HDC screen = GetDC(h);
+  HDC all = CreateCompatibleDC(screen), piece = CreateCompatibleDC(screen);
+  HBITMAP allBmp = CreateCompatibleBitmap(screen, rc.right, rc.bottom), pieceBmp = CreateCompatibleBitmap(screen, w, ht);
+  ReleaseDC(h, screen);
+  HGDIOBJ oldAll = SelectObject(all, ToObj(allBmp)), oldPiece = SelectObject(piece, ToObj(pieceBmp));
+  SendMessageA(h, WM_PRINTCLIENT, WPARAM(all), PRF_CLIENT | PRF_ERASEBKGND);
+  BitBlt(piece, 0, 0, w, ht, all, b.left, b.top, SRCCOPY);
+  SelectObject(all, oldAll);
+  SelectObject(piece, oldPiece);
+  DeleteDC(all);
+  DeleteDC(piece);
+  DeleteObject(ToObj(allBmp));
+  if (upperLeft) *upperLeft = POINT{b.left, b.top};
+  return LRESULT(static_cast<HIMAGELIST>(new TDragImage(pieceBmp, w, ht)));
 }
 
 // ---- message handlers ----
@@ -1091,6 +1184,11 @@ LRESULT SetImageList(HWND h, TLvState* s, WPARAM which, LPARAM l) {
 LRESULT SetExtendedStyle(HWND h, TLvState* s, WPARAM mask, LPARAM l) {
   const DWORD old = s->ExStyle, change = mask ? DWORD(mask) : ~DWORD(0);
   s->ExStyle = (old & ~change) | (DWORD(l) & change);
+  if ((old ^ s->ExStyle) & LVS_EX_FLATSB) {
+    if (s->ExStyle & LVS_EX_FLATSB) InitializeFlatSB(h);
+    else UninitializeFlatSB(h);
+  }
+  if ((old ^ s->ExStyle) & LVS_EX_TRACKSELECT) SetHot(h, s, -1);
   if ((old ^ s->ExStyle) & LVS_EX_CHECKBOXES) {
     const bool on = s->ExStyle & LVS_EX_CHECKBOXES;
     for (TLvItem& it : s->Items) {
@@ -1309,9 +1407,15 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       InvalidateRect(h, nullptr, TRUE);
       return 0;
     case WM_TIMER:
+      if (w == kTrackSelectTimer) {
+        OnTrackSelectTimer(h, s);
+        return 0;
+      }
       if (w != kListEditTimer) break;
       OnEditTimer(h, s);
       return 0;
+    case WM_MOUSEMOVE: OnMouseMove(h, s, l); return 0;
+    case WM_MOUSELEAVE: SetHot(h, s, -1); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: OnMouseDown(h, s, msg, w, l); return 0;
@@ -1374,6 +1478,13 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return p ? HitTest(h, s, *p) : -1;
     }
     case LVM_EDITLABELA: return EditLabel(h, s, int(w));
+    case LVM_GETHOTITEM: return s->Hot;
+    case LVM_SETHOTITEM: {
+      const int old = s->Hot;
+      SetHot(h, s, int(w) >= 0 && int(w) < n ? int(w) : -1);
+      return old;
+    }
+    case LVM_CREATEDRAGIMAGE: return CreateDragImage(h, s, int(w), reinterpret_cast<POINT*>(l));
     case LVM_GETEDITCONTROL: return LRESULT(LabelEditOf(h));
   }
   return DefWindowProcA(h, msg, w, l);

@@ -6,7 +6,9 @@
 // that a subclass of the window (a skin) can take over any of the three layers. The menu bar is
 // part of its window's frame and is only ever painted by WM_NCPAINT.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/user/user_internal.h"
 
@@ -111,7 +113,7 @@ UINT SystemPictureButton(HBITMAP b) {
 }
 
 SIZE MeasureItem(HWND owner, HDC dc, TItem& it, bool bar) {
-  if (it.Type & MF_SEPARATOR) return SIZE{bar ? 0 : 10, bar ? 0 : 9};
+  if ((it.Type & MF_SEPARATOR) && (bar || !(it.Type & MF_OWNERDRAW))) return SIZE{bar ? 0 : 10, bar ? 0 : 9};
   if (SystemPictureButton(it.Bitmap) != UINT(-1)) {
     int h = GetSystemMetrics(SM_CYMENU) - 1;
     return SIZE{GetSystemMetrics(SM_CXMENUSIZE), h};
@@ -172,6 +174,8 @@ int LayoutBar(HWND owner, HMENU h, int width, int left, int top) {
   return y + row + 1;
 }
 
+constexpr int kColumnGap = 4;
+
 // lays the items out in client coordinates; returns the size of the client area
 SIZE LayoutPopup(HWND owner, HMENU h) {
   TMenu* m = M(h);
@@ -184,7 +188,7 @@ SIZE LayoutPopup(HWND owner, HMENU h) {
   SelectObject(dc, old);
   DeleteObject(f);
   DeleteDC(dc);
-  // columns start at MF_MENUBREAK / MF_MENUBARBREAK
+  // columns start at MF_MENUBREAK / MF_MENUBARBREAK, kColumnGap pixels right of the one before
   int x = 0, y = 0, colW = 0, maxH = 0;
   size_t colStart = 0;
   auto closeColumn = [&](size_t end) {
@@ -194,7 +198,7 @@ SIZE LayoutPopup(HWND owner, HMENU h) {
     TItem& it = m->Items[i];
     if (i > 0 && (it.Type & (MF_MENUBREAK | MF_MENUBARBREAK))) {
       closeColumn(i);
-      x += colW;
+      x += colW + kColumnGap;
       colW = 0;
       y = 0;
       colStart = i;
@@ -374,7 +378,16 @@ void DrawPopupItems(HWND hwnd, HDC dc) {
   if (!m) return;
   HFONT f = MenuFont();
   HGDIOBJ old = SelectObject(dc, ToObj(f));
-  for (auto& it : m->Items) DrawItem(d->Owner, dc, d->Menu, it, false, ItemState(it, false, true, false, d->Owner, true));
+  for (auto& it : m->Items) {
+    DrawItem(d->Owner, dc, d->Menu, it, false, ItemState(it, false, true, false, d->Owner, true));
+    // a bar break draws an etched line down the gap before its column
+    if ((it.Type & MF_MENUBARBREAK) && !(it.Type & MF_OWNERDRAW)) {
+      RECT cr, line;
+      GetClientRect(hwnd, &cr);
+      line = RECT{it.Rect.left - kColumnGap / 2 - 1, cr.top, it.Rect.left - kColumnGap / 2 + 1, cr.bottom};
+      DrawEdge(dc, &line, EDGE_ETCHED, BF_LEFT);
+    }
+  }
   SelectObject(dc, old);
   DeleteObject(f);
 }
@@ -534,6 +547,36 @@ void Select(TTracker& t, size_t level, int index) {
 }
 
 int Step(HMENU h, int from, int dir);
+
+bool Selectable(const TItem& it);
+
+// In a menu of several columns: the reachable item of the column beside item `from` (dir 1 the
+// next, -1 the one before) that lies nearest its row; -1 when there is no such column.
+int ColumnStep(HMENU h, int from, int dir) {
+  TMenu* m = M(h);
+  if (!m || from < 0 || from >= int(m->Items.size())) return -1;
+  const RECT at = m->Items[size_t(from)].Rect;
+  const int mid = (at.top + at.bottom) / 2;
+  // the columns' left edges in order; the target column is the one beside ours
+  std::vector<LONG> lefts;
+  for (const TItem& it : m->Items)
+    if (std::find(lefts.begin(), lefts.end(), it.Rect.left) == lefts.end()) lefts.push_back(it.Rect.left);
+  std::sort(lefts.begin(), lefts.end());
+  const auto ours = std::find(lefts.begin(), lefts.end(), at.left);
+  const ptrdiff_t col = (ours - lefts.begin()) + dir;
+  if (col < 0 || col >= ptrdiff_t(lefts.size())) return -1;
+  int best = -1, bestDistance = 0;
+  for (size_t i = 0; i < m->Items.size(); ++i) {
+    const TItem& it = m->Items[i];
+    if (it.Rect.left != lefts[size_t(col)] || !Selectable(it)) continue;
+    const int distance = std::abs(int(it.Rect.top + it.Rect.bottom) / 2 - mid);
+    if (best < 0 || distance < bestDistance) {
+      best = int(i);
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
 
 // A menu opened from the keyboard shows its first (or, going up, its last) item selected, as
 // desktop menus do; one opened by the mouse waits for the pointer.
@@ -818,16 +861,22 @@ UINT RunTracker(TTracker& t, bool buttonHeld) {
           else if (t.Bar) SelectBar(t, Step(t.Bar, dir > 0 ? -1 : GetMenuItemCount(t.Bar), dir), false);
           break;
         }
-        case VK_RIGHT:
-          // into the selected item's submenu; otherwise on to the next title of the menu bar,
-          // opened when a menu was open
+        case VK_RIGHT: {
+          // into the selected item's submenu; else to the next column of a menu of several;
+          // otherwise on to the next title of the menu bar, opened when a menu was open
+          const int beside = l ? ColumnStep(l->Menu, l->Sel, 1) : -1;
           if (enabledSub(sel)) OpenSelectedSub(t, deep - 1, true);
+          else if (beside >= 0) Select(t, deep - 1, beside);
           else if (t.Bar) SelectBar(t, Step(t.Bar, t.BarSel, 1), deep > 0, 1);
           break;
-        case VK_LEFT:
-          if (deep > 1) CloseLevelsFrom(t, deep - 1);
+        }
+        case VK_LEFT: {
+          const int beside = l ? ColumnStep(l->Menu, l->Sel, -1) : -1;
+          if (beside >= 0) Select(t, deep - 1, beside);
+          else if (deep > 1) CloseLevelsFrom(t, deep - 1);
           else if (t.Bar) SelectBar(t, Step(t.Bar, t.BarSel, -1), deep > 0, 1);
           break;
+        }
         case VK_RETURN:
           if (enabledSub(sel)) {
             OpenSelectedSub(t, deep - 1, true);

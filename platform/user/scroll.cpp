@@ -83,12 +83,12 @@ void DrawScrollBars(TWnd* w, HDC dc) {
     FillRect(dc, &g.Bar, track);
     bool disabled = w->Scroll[bar].Disabled || g.ThumbLen == 0;
     RECT a1 = g.Arrow1, a2 = g.Arrow2;
-    UINT st = disabled ? DFCS_INACTIVE : 0;
+    UINT st = (disabled ? DFCS_INACTIVE : 0) | (w->FlatScrollBars ? DFCS_FLAT : 0);
     DrawFrameControl(dc, &a1, DFC_SCROLL, (g.Vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | st);
     DrawFrameControl(dc, &a2, DFC_SCROLL, (g.Vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | st);
     if (!disabled && !IsRectEmpty(&g.Thumb)) {
       RECT t = g.Thumb;
-      DrawEdge(dc, &t, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+      DrawEdge(dc, &t, EDGE_RAISED, BF_RECT | BF_MIDDLE | (w->FlatScrollBars ? BF_FLAT : 0));
     }
   }
   TFrameMetrics m = FrameOf(w);
@@ -230,6 +230,17 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
   SetBarVisible(hwnd, bar, show != 0);
   return TRUE;
 }
+namespace {
+BOOL SetFlatBars(HWND hwnd, bool flat) {
+  TWnd* w = FromHandle(hwnd);
+  if (!w) return FALSE;
+  w->FlatScrollBars = flat;
+  RedrawBars(hwnd);
+  return TRUE;
+}
+}  // namespace
+BOOL InitializeFlatSB(HWND hwnd) { return SetFlatBars(hwnd, true); }
+BOOL UninitializeFlatSB(HWND hwnd) { return SetFlatBars(hwnd, false); }
 BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
   TWnd* w = FromHandle(hwnd);
   if (!w) return FALSE;

@@ -575,6 +575,9 @@ BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 constexpr UINT ESB_ENABLE_BOTH = 0, ESB_DISABLE_LTUP = 1, ESB_DISABLE_RTDN = 2, ESB_DISABLE_BOTH = 3;
 BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
+// Flat scroll bars: the window's bars are drawn without raised edges until UninitializeFlatSB.
+BOOL InitializeFlatSB(HWND hwnd);
+BOOL UninitializeFlatSB(HWND hwnd);
 
 // ---- menus ----
 HMENU CreateMenu();

@@ -75,6 +75,7 @@ struct TWnd {
   HFONT Font = nullptr;
   HICON Icons[2] = {nullptr, nullptr};
   TScrollState Scroll[2];
+  bool FlatScrollBars = false;  // InitializeFlatSB: the bars are drawn flat
   // top-level surface
   // on fresh pages: a main window's surface takes a few page faults rather than hundreds
   std::vector<uint32_t, gdi::PixelPageAllocator<uint32_t>> Pixels;

@@ -189,12 +189,41 @@ void TkCalcForm::CreateWnd() {
   SetClassLongA(Handle(), GCL_STYLE, GetClassLongA(Handle(), GCL_STYLE) | CalcDropShadow);
 }
 
+void TkCalcForm::BuildCornerList() {
+  FCornerRects.clear();
+  TkSkinManager* m = OwnerEdit && OwnerEdit->SkinData() ? OwnerEdit->SkinData()->SkinManager() : nullptr;
+  if (!m || !m->Active() || !MainPanel) return;
+  const int mask = MainPanel->SkinData()->BorderMaskIndex;
+  if (!m->IsMaskIndexValid(mask)) return;
+  const TkMaskData& md = m->ma()[size_t(mask)];
+  AddMaskCornerRects(FCornerRects, Width(), md, 0, false);
+  AddMaskCornerRects(FCornerRects, Width(), md, Height() - md.MB, true);
+}
+
+void TkCalcForm::MakeWindowRegion() {
+  HRGN rgn = CreateRectRgn(0, 0, Width(), Height());
+  for (const TRect& r : FCornerRects) {
+    HRGN cut = CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom);
+    CombineRgn(rgn, rgn, cut, RGN_DIFF);
+    DeleteObject(cut);
+  }
+  // the window owns the region from here on
+  SetWindowRgn(Handle(), rgn, FALSE);
+}
+
 void TkCalcForm::WndProc(TMessage& M) {
   if (M.Msg == WM_ERASEBKGND) {
     TkSkinManager* m = TkSkinManager::DefaultManager();
     if (m && m->Active()) {
       M.Result = 1;
       return;
+    }
+  }
+  if (M.Msg == WM_NCPAINT && HandleAllocated() && OwnerEdit && OwnerEdit->SkinData()) {
+    TkSkinManager* m = OwnerEdit->SkinData()->SkinManager();
+    if (m && m->Active()) {
+      BuildCornerList();
+      MakeWindowRegion();
     }
   }
   TForm::WndProc(M);

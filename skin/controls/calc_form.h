@@ -3,7 +3,8 @@
 // precedence (each operator completes the pending one), one memory register, a one-line display.
 // Every button and typed character goes through ProcessKey; "=" or Enter hands the result to the
 // owner edit and closes the form. The form is borderless and looks skinned through its own
-// panels and speed buttons.
+// panels and speed buttons; its window is cut to the transparent corners of the main panel's
+// border mask, so the skin's rounded corners show what lies under the popup.
 #include <functional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "classlib/menus.h"
 #include "skin/controls/panel.h"
 #include "skin/controls/speed_button.h"
+#include "skin/core/skin_regions.h"
 
 namespace skin {
 
@@ -43,6 +45,10 @@ public:
   void MemoryPlus();
   void MemoryRecall();
 
+  // The transparent corner runs of the main panel's border mask for the form's size (empty
+  // without an active skin of the owner edit or without a mask).
+  const TAOR& CornerRects() const { return FCornerRects; }
+
   TkPanel* MainPanel = nullptr;
   TkDragBar* DragBar = nullptr;
   TkPanel* CalculatorPanel = nullptr;
@@ -58,6 +64,8 @@ protected:
   void WndProc(TMessage& Message) override;
 
 private:
+  void BuildCornerList();
+  void MakeWindowRegion();
   int DigitLimit() const { return DisplayDigits > 2 ? DisplayDigits : 2; }
   void StartEntry();
   void ClearCalculator();
@@ -69,6 +77,7 @@ private:
   void BuildControls();
   std::string FReadoutText = "0";
   std::vector<TkSpeedButton*> FButtons;
+  TAOR FCornerRects;
 };
 
 }  // namespace skin

@@ -176,7 +176,48 @@ void TkCustomListView::SkinCustomDraw(const TRect& R, TCustomDrawStage Stage, bo
   if (Stage == TCustomDrawStage::cdPreErase) DefaultDraw = false;
 }
 
-void TkCustomListView::DrawSkinnedItem(TListItem* Item, bool Selected, bool Focused) {
+bool TkCustomListView::TrackHotItem(TListItem* Item) {
+  if (GetCapture()) return false;
+  const int index = Item->Index();
+  const TRect bounds = ListItemRect(Handle(), index, LVIR_BOUNDS);
+  POINT p{};
+  GetCursorPos(&p);
+  ::ScreenToClient(Handle(), &p);
+  RECT client{}, clip{};
+  GetClientRect(Handle(), &client);
+  GetClipBox(Canvas()->Handle(), &clip);
+  const RECT b{bounds.Left, bounds.Top, bounds.Right, bounds.Bottom};
+  RECT visible{};
+  if (!PtInRect(&client, p) || !PtInRect(&b, p) || !IntersectRect(&visible, &b, &clip) || !PtInRect(&visible, p))
+    return false;
+  if (FHotItemIndex >= 0 && FHotItemIndex != index && FHotItemIndex < Items()->Count()) {
+    const TRect old = ListItemRect(Handle(), FHotItemIndex, LVIR_BOUNDS);
+    RECT r{old.Left, old.Top, old.Right, old.Bottom};
+    InvalidateRect(Handle(), &r, FALSE);
+  }
+  FHotItemIndex = index;
+  return true;
+}
+
+void TkCustomListView::BlendWithBackground(TkBitmap32& Face, TPoint At) {
+  const TkBitmap32* cache = FSkinData->CacheBitmap.get();
+  if (!cache || cache->Empty()) return;
+  // the cache holds the whole control: the client starts inside the border
+  POINT o{0, 0};
+  ::ClientToScreen(Handle(), &o);
+  RECT w{};
+  GetWindowRect(Handle(), &w);
+  const int x = At.X + (o.x - w.left), y = At.Y + (o.y - w.top);
+  BlendBitmapKeyed(Face, 0, 0, *cache, TRect(x, y, x + Face.Width() - 1, y + Face.Height() - 1), 0.5, 0xFF00FF);
+}
+
+TColor TkCustomListView::FaceTextColor(bool Selected, bool Focused) const {
+  TkSkinManager* m = FSkinData->SkinManager();
+  if (FSkinData->CustomFont || !Selected) return Font()->Color();
+  return m ? m->SelectionFontColor(Focused) : clHighlightText;
+}
+
+void TkCustomListView::DrawSkinnedItem(TListItem* Item, bool Selected, bool Hot, bool Focused) {
   HDC dc = Canvas()->Handle();
   const int index = Item->Index();
   const TRect bounds = ListItemRect(Handle(), index, LVIR_BOUNDS);
@@ -204,14 +245,14 @@ void TkCustomListView::DrawSkinnedItem(TListItem* Item, bool Selected, bool Focu
   UINT format = ListItemTextFormat | DT_END_ELLIPSIS;
   if (iconView) format = DT_NOPREFIX | DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_WORD_ELLIPSIS;
   if (report) label.Right = std::min<LONG>(label.Right, bounds.Left + ColumnsLeft(1));
-  if (!iconView && Selected) {
+  if (!iconView && (Selected || Hot)) {
     const int tw = FontTextSize(font, Item->Caption()).cx;
     label.Right = std::min<LONG>(label.Right, label.Left + tw + 5);
   }
   if (label.Width() <= 0 || label.Height() <= 0) return;
   // a disabled list shows its texts half way between the font colour and the list's colour
   const TColor textColor = Enabled() ? Font()->Color() : MixColorsEvenly(ColorToRGB(Font()->Color()), ColorToRGB(Color()));
-  if (!Selected) {
+  if (!Selected && !Hot) {
     // the caption straight on the list's colour, one pixel in from the label's left
     RECT t{label.Left + (iconView ? 0 : 2), label.Top, label.Right, label.Bottom};
     SetBkMode(dc, TRANSPARENT);
@@ -219,21 +260,77 @@ void TkCustomListView::DrawSkinnedItem(TListItem* Item, bool Selected, bool Focu
     HGDIOBJ old = SelectObject(dc, ToObj(Font()->Handle()));
     DrawTextA(dc, Item->Caption().c_str(), -1, &t, format);
     SelectObject(dc, old);
-    DrawSubItems(Item, bounds, textColor);
+    DrawSubItems(dc, Item, bounds, textColor, true);
     DrawRowGridLines(bounds);
     return;
   }
   TkBitmap32 B(label.Width(), label.Height());
   PaintListSelectionFace(B, m, FSelectionSection, Focused);
+  if (Hot) BlendWithBackground(B, label.TopLeft());
   TRect t(0, 0, B.Width(), B.Height());
   if (!iconView) t = TRect(2, 0, B.Width() - 1, B.Height());
-  if (FSkinData->CustomFont)
-    DrawArgbTextColor(B, Item->Caption(), t, format, Font()->Color(), font);
+  if (FSkinData->CustomFont || (Hot && !(m && m->IsSectionIndexValid(FSelectionSection))))
+    DrawArgbTextColor(B, Item->Caption(), t, format, FaceTextColor(Selected, Focused), font);
   else
-    DrawListSelectionText(B, Item->Caption(), t, format, m, FSelectionSection, Focused, font);
+    DrawListSelectionText(B, Item->Caption(), t, format, m, FSelectionSection, Focused && !Hot, font);
   BlitToDc(dc, label.Left, label.Top, B.Width(), B.Height(), B, 0, 0);
-  DrawSubItems(Item, bounds, textColor);
+  DrawSubItems(dc, Item, bounds, textColor, true);
   DrawRowGridLines(bounds);
+}
+
+void TkCustomListView::DrawSkinnedRow(TListItem* Item, bool Selected, bool Hot, bool Focused) {
+  const int index = Item->Index();
+  const TRect row = ListItemRect(Handle(), index, LVIR_BOUNDS);
+  if (row.Width() <= 0 || row.Height() <= 0) return;
+  const TRect icon = ListItemRect(Handle(), index, LVIR_ICON);
+  TkSkinManager* m = FSkinData->SkinManager();
+  const TkTextFont font = TextFontOf(Font());
+  TkBitmap32 B(row.Width(), row.Height());
+  PaintListSelectionFace(B, m, FSelectionSection, Focused);
+  if (Hot) BlendWithBackground(B, row.TopLeft());
+  // at the row's left + 3: the state picture or the skin's small check box, then the image
+  const int left = 3;
+  TCustomImageList* states = StateImages();
+  const bool statePicture =
+      !Checkboxes() && states && Item->StateIndex() >= 0 && Item->StateIndex() < states->Count();
+  if (Checkboxes() && m) {
+    const int w = SmallCheckBoxWidth(m), h = SmallCheckBoxHeight(m);
+    const int y = (B.Height() - h) / 2;
+    if (w > 0 && h > 0)
+      DrawSmallCheckBox(TRect(left, y, left + w, y + h), Item->Checked() ? 1 : 0, Enabled(), B, BuildCacheInfo(&B, 0, 0), m);
+  }
+  TColor textColor = FaceTextColor(Selected, Focused);
+  if (!Enabled()) textColor = MixColorsEvenly(ColorToRGB(textColor), ColorToRGB(Color()));
+  {
+    TkBitmapDc bdc(B);
+    if (HDC dc = bdc.Dc()) {
+      SetViewportOrgEx(dc, -row.Left, -row.Top, nullptr);
+      TCanvas c;
+      c.SetHandle(dc);
+      if (statePicture)
+        states->Draw(&c, row.Left + left, row.Top + (row.Height() - states->Height()) / 2, Item->StateIndex(), Enabled());
+      if (TCustomImageList* images = SmallImages(); images && Item->ImageIndex() >= 0)
+        images->Draw(&c, icon.Left + (icon.Width() - images->Width()) / 2, icon.Top + (icon.Height() - images->Height()) / 2,
+                     Item->ImageIndex(), Enabled());
+      c.SetHandle(nullptr);
+      DrawSubItems(dc, Item, row, textColor, false);
+      SetViewportOrgEx(dc, 0, 0, nullptr);
+      bdc.StoreInto(B);
+    }
+  }
+  // the caption from the icon to the first column's right (the row's right when that column sizes
+  // itself, two pixels short of it while a divider is dragged)
+  int right = ColumnsLeft(1);
+  if (ColumnCount() > 0 && Columns(0)->AutoSize()) right = row.Width();
+  else if (FHeaderWnd && GetCapture() == FHeaderWnd) right -= 2;
+  const TRect t(icon.Right + 1 - row.Left, 0, right, B.Height());
+  const UINT format = ListItemTextFormat | DT_END_ELLIPSIS;
+  if (FSkinData->CustomFont || !(m && m->IsSectionIndexValid(FSelectionSection)) || !Enabled())
+    DrawArgbTextColor(B, Item->Caption(), t, format, textColor, font);
+  else
+    DrawListSelectionText(B, Item->Caption(), t, format, m, FSelectionSection, Focused && !Hot, font);
+  BlitToDc(Canvas()->Handle(), row.Left, row.Top, B.Width(), B.Height(), B, 0, 0);
+  DrawRowGridLines(row);
 }
 
 void TkCustomListView::DrawItemStateBox(TListItem* Item, const TRect& Bounds, const TRect& Icon) {
@@ -272,22 +369,25 @@ void TkCustomListView::DrawRowGridLines(const TRect& Bounds) {
   DeleteObject(ToObj(pen));
 }
 
-void TkCustomListView::DrawSubItems(TListItem* Item, const TRect& bounds, TColor TextColor) {
+void TkCustomListView::DrawSubItems(HDC DC, TListItem* Item, const TRect& bounds, TColor TextColor, bool Fill) {
   if (ViewStyle() != TViewStyle::vsReport) return;
-  HDC dc = Canvas()->Handle();
-  // the other columns of the row keep the list's own look
+  // the other columns of the row keep the list's own look (or lie on the row's face)
   for (int c = 1; c < ColumnCount() && c - 1 < Item->SubItems()->Count(); ++c) {
     TRect cell(bounds.Left + ColumnsLeft(c), bounds.Top, bounds.Left + ColumnsLeft(c + 1), bounds.Bottom);
-    HBRUSH b = CreateSolidBrush(ColorToRGB(Color()));
     RECT r{cell.Left, cell.Top, cell.Right, cell.Bottom};
-    FillRect(dc, &r, b);
-    DeleteObject(b);
+    if (Fill) {
+      HBRUSH b = CreateSolidBrush(ColorToRGB(Color()));
+      FillRect(DC, &r, b);
+      DeleteObject(b);
+    }
     r.left += 6;
     r.right -= 3;
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ColorToRGB(TextColor));
+    SetBkMode(DC, TRANSPARENT);
+    SetTextColor(DC, ColorToRGB(TextColor));
+    HGDIOBJ old = SelectObject(DC, ToObj(Font()->Handle()));
     const UINT f = TextFlagsForAlignment(this, Columns(c)->Alignment()) | DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE;
-    DrawTextA(dc, Item->SubItems()->Strings(c - 1).c_str(), -1, &r, f);
+    DrawTextA(DC, Item->SubItems()->Strings(c - 1).c_str(), -1, &r, f);
+    SelectObject(DC, old);
   }
 }
 
@@ -300,7 +400,12 @@ void TkCustomListView::SkinCustomDrawItem(TListItem* Item, TCustomDrawState Stat
   }
   if (Stage != TCustomDrawStage::cdPrePaint || !Item || !FSkinData->HasActiveSkin(false)) return;
   const bool focused = HandleAllocated() && GetFocus() == Handle();
-  DrawSkinnedItem(Item, Item->Selected() && (!HideSelection() || focused), focused);
+  const bool selected = Item->Selected() && (!HideSelection() || focused);
+  const bool hot = !selected && TrackHotItem(Item);
+  if (RowSelect() && ViewStyle() == TViewStyle::vsReport && (selected || hot))
+    DrawSkinnedRow(Item, selected, hot, focused);
+  else
+    DrawSkinnedItem(Item, selected, hot, focused);
   DefaultDraw = false;
 }
 
@@ -591,6 +696,7 @@ void TkCustomListView::WndProc(TMessage& M) {
         if (!D->CustomColor) SetColor(clWindow);
         if (!D->CustomFont) Font()->SetColor(clWindowText);
         HookCustomDraw(false);
+        if (HandleAllocated() && FlatScrollBars()) InitializeFlatSB(Handle());
         if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
         return;
       case scRepaintSkin:
@@ -599,6 +705,7 @@ void TkCustomListView::WndProc(TMessage& M) {
         CommonControlMessage(M, D);
         if (D->HasActiveSkin(false) && !FStillLoading) {
           ApplySectionColors();
+          if (HandleAllocated()) UninitializeFlatSB(Handle());
           RefreshAdapter();
           UpdateSkinIndexes();
           D->BackgroundDirty = true;
@@ -679,9 +786,23 @@ void TkCustomListView::WndProc(TMessage& M) {
       if (!D->PaintLocked && FAdapter) FAdapter->UpdateScrolls(true);
       break;
     case CM_SHOWINGCHANGED:
+      UninitializeFlatSB(Handle());
       RefreshAdapter();
       UpdateSkinIndexes();
       break;
+    case WM_MOUSEMOVE:
+    case WM_MOUSELEAVE:
+    case CM_MOUSELEAVE: {
+      // the hot item is drawn again as it is once the mouse is over another one or gone
+      if (FHotItemIndex < 0 || FHotItemIndex >= Items()->Count()) break;
+      POINT p{GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam)};
+      if (M.Msg == WM_MOUSEMOVE && SendMessageA(Handle(), LVM_HITTEST, 0, LPARAM(&p)) == FHotItemIndex) break;
+      const TRect r = ListItemRect(Handle(), FHotItemIndex, LVIR_BOUNDS);
+      RECT b{r.Left, r.Top, r.Right, r.Bottom};
+      InvalidateRect(Handle(), &b, FALSE);
+      FHotItemIndex = -1;
+      break;
+    }
     default: break;
   }
 }

@@ -30,6 +30,8 @@ public:
   void SetHighlightHeaders(bool V) { FHighlightHeaders = V; }
   void SetViewStyle(TViewStyle V);
   int SelectionSection() const { return FSelectionSection; }
+  // The item drawn hot (the mouse is over it; -1 none).
+  int HotItemIndex() const { return FHotItemIndex; }
   // The sum of the widths of the first N columns.
   int ColumnsLeft(int N) const;
   TNotifyEvent OnMouseEnter, OnMouseLeave;
@@ -71,9 +73,17 @@ private:
   void ReleaseHeader();
   bool HeaderSkinned() const;
   // Every item is painted here: its place in the list's colour, its image, and its caption, on
-  // the skin's selection face when it is selected.
-  void DrawSkinnedItem(TListItem* Item, bool Selected, bool Focused);
-  void DrawSubItems(TListItem* Item, const TRect& Bounds, TColor TextColor);
+  // the skin's selection face when it is selected, on half of it when it is hot.
+  void DrawSkinnedItem(TListItem* Item, bool Selected, bool Hot, bool Focused);
+  // A selected or hot report row with RowSelect: the whole row composed on the selection face.
+  void DrawSkinnedRow(TListItem* Item, bool Selected, bool Hot, bool Focused);
+  // The unselected item under the mouse becomes the hot one (the one before is repainted).
+  bool TrackHotItem(TListItem* Item);
+  // A hot item's face: half of it, half the control's background at the client point At.
+  void BlendWithBackground(TkBitmap32& Face, TPoint At);
+  // The caption's colour on the selection face when the skin has no "SELECTION" text.
+  TColor FaceTextColor(bool Selected, bool Focused) const;
+  void DrawSubItems(HDC DC, TListItem* Item, const TRect& Bounds, TColor TextColor, bool Fill);
   // Before the item: its picture from StateImages, or the skin's small check box with Checkboxes.
   void DrawItemStateBox(TListItem* Item, const TRect& Bounds, const TRect& Icon);
   // With GridLines, the report row's line under it and one at every column's right.
@@ -89,6 +99,7 @@ private:
   TLVAdvancedCustomDrawItemEvent FSavedDrawItem;
   bool FHooked = false, FStillLoading = true, FViewStyleBusy = false, FHighlightHeaders = true;
   int FSelectionSection = -1;
+  int FHotItemIndex = -1;
   TColor FGridLineColor = clBtnFace;
 };
 

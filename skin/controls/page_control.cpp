@@ -1182,6 +1182,38 @@ bool TkPageControl::Notify(TMessage& M) {
   return false;
 }
 
+void TkPageControl::DockClient(TMessage& M) {
+  M.Result = 0;
+  auto* m = reinterpret_cast<TCMDockClient*>(M.LParam);
+  if (!m || !m->DockSource || !m->DockSource->Control) return;
+  TControl* client = m->DockSource->Control;
+  for (int i = 0; i < PageCount(); ++i)
+    if (client->Parent() == Pages(i)) {
+      Pages(i)->SetPageIndex(PageCount() - 1);
+      return;
+    }
+  auto sheet = std::make_unique<TkTabSheet>(this);
+  if (auto* form = dynamic_cast<TCustomForm*>(client)) sheet->SetCaption(form->Caption());
+  sheet->SetPageControl(this);
+  FNewDockSheet = sheet.get();
+  try {
+    client->Dock(this, m->DockSource->DockRect);
+  } catch (...) {
+    FNewDockSheet = nullptr;
+    throw;  // the page goes with the unique pointer
+  }
+  FNewDockSheet = nullptr;
+  TkTabSheet* page = sheet.release();
+  page->SetTabVisible(client->Visible());
+  if (client->Visible()) SetActivePage(page);
+  client->SetAlign(alClient);
+}
+
+void TkPageControl::DoAddDockClient(TControl* Client, const TRect& ARect) {
+  if (FNewDockSheet) Client->SetParent(FNewDockSheet);
+  else TPageControl::DoAddDockClient(Client, ARect);
+}
+
 void TkPageControl::WndProc(TMessage& M) {
   TkCommonData* D = FSkinData.get();
   if (!D) {
@@ -1261,6 +1293,9 @@ void TkPageControl::WndProc(TMessage& M) {
     case CN_NOTIFY:
       if (Notify(M)) return;
       break;
+    case CM_DOCKCLIENT:
+      DockClient(M);
+      return;
     case TCM_SETIMAGELIST:
       // the tabs are measured with their images now, and padded less
       TPageControl::WndProc(M);

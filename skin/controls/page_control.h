@@ -155,6 +155,9 @@ public:
   void RepaintTab(int PageIndex, int State, HDC DC = nullptr);
   // Closes page I as its close button does (OnCloseBtnClick may keep or hide it).
   void ClosePage(int I);
+  // A dock site (DockSite): a control docked here gets a page of its own (a form's caption on the
+  // tab), filling it; one docked again from its page moves that page to the end.
+  void DoAddDockClient(TControl* Client, const TRect& ARect) override;
 
 protected:
   void CreateWnd() override;
@@ -190,6 +193,7 @@ private:
   bool KeyDown(TMessage& M);
   bool DialogKey(TMessage& M);
   bool Notify(TMessage& M);
+  void DockClient(TMessage& M);
   TkTextFont TabFont(bool Bold) const;
   bool SideTabs() const { return TabPosition() == TTabPosition::tpLeft || TabPosition() == TTabPosition::tpRight; }
   // The skin section of a normal tab on the control's side.
@@ -211,6 +215,7 @@ private:
   int FHotTab = -1, FDroppedDownTab = -1;
   int FCloseButtonIndex = -1, FCloseButtonWidth = 15, FCloseButtonHeight = 15;
   int FSentPadding = -1;
+  TkTabSheet* FNewDockSheet = nullptr;  // the page a control being docked goes to
 };
 
 // The close button of the standard look: a red square with a white cross (state 1 hot, 2 pressed).

@@ -93,7 +93,104 @@ TSize MeasureMenuText(TCanvas* C, const std::string& Text, int Width) {
 void CopyFromBorder(HDC DC, int X, int Y, int W, int H, const TkBitmap32& B, int SX, int SY) {
   if (W > 0 && H > 0) BlitToDc(DC, X, Y, W, H, B, SX, SY);
 }
+
+TCustomForm* OwnerFormOf(TComponent* C) {
+  for (TComponent* o = C ? C->Owner() : nullptr; o; o = o->Owner())
+    if (auto* f = dynamic_cast<TCustomForm*>(o)) return f;
+  return nullptr;
+}
+
+// An item lies in its popup's first column when neither it nor an item before it breaks.
+bool InFirstColumn(TMenuItem* Item) {
+  TMenuItem* parent = Item->Parent();
+  const int index = parent ? parent->IndexOf(Item) : 0;
+  for (int i = 0; parent && i <= index; ++i)
+    if (parent->Items(i)->Break() != TMenuBreak::mbNone) return false;
+  return !parent ? Item->Break() == TMenuBreak::mbNone : true;
+}
+
+// What the last asked popup's extra line shows.
+struct TkcExtraLine {
+  std::string Section, Caption;
+  std::unique_ptr<TBitmap> Glyph;
+  bool EventBusy = false;
+};
+TkcExtraLine& ExtraLine() {
+  static TkcExtraLine e;
+  return e;
+}
 }  // namespace
+
+bool TkSkinableMenus::AskExtraLine(TMenuItem* FirstItem, bool UseBusyFlag) {
+  TkcExtraLine& e = ExtraLine();
+  if (!FirstItem || (UseBusyFlag && e.EventBusy) || FirstItem->ComponentState().Contains(csDesigning)) return false;
+  if (FirstItem->Name() == "SkinSelectItem") return false;
+  if (UseBusyFlag) e.EventBusy = true;
+  e.Section = "EXTRALINE";
+  e.Glyph.reset();
+  e.Caption = "Use OnGetExtraLineData event";
+  bool visible = true;
+  if (Owner && Owner->OnGetMenuExtraLineData) {
+    TBitmap* glyph = nullptr;
+    Owner->OnGetMenuExtraLineData(FirstItem, e.Section, e.Caption, glyph, visible);
+    e.Glyph.reset(glyph);
+  }
+  e.Caption.erase(std::remove(e.Caption.begin(), e.Caption.end(), '&'), e.Caption.end());
+  if (!visible) e.Glyph.reset();
+  if (UseBusyFlag) e.EventBusy = false;
+  return visible;
+}
+
+int TkSkinableMenus::ExtraLineWidthOf(const MenuBorderInfo& Info) const {
+  return Owner && Owner->MenuSupport.UseExtraLine() && Info.ExtraLineVisible ? Owner->MenuSupport.ExtraLineWidth() : 0;
+}
+
+void TkSkinableMenus::PaintExtraLine(TkBitmap32& B, TMenuItem* FirstItem) {
+  TkSkinManager* M = Owner;
+  TkcExtraLine& e = ExtraLine();
+  const int section = M->FindSectionIndex(e.Section);
+  const int sbw = SkinBorderWidth();
+  const int w = M->MenuSupport.ExtraLineWidth(), h = B.Height() - 2 * sbw;
+  if (!M->IsSectionIndexValid(section) || w <= 0 || h <= 0) return;
+  TkBitmap32 strip(w, h);
+  PaintSectionBackground(section, e.Section, BuildCacheInfo(&B, sbw, sbw), 0, TRect(0, 0, w, h), TPoint(0, 0), strip, M);
+  int reserve = 12;
+  TkBitmapDc dc(strip);
+  if (dc.Dc()) {
+    if (e.Glyph && !e.Glyph->Empty()) {
+      TCanvas c;
+      c.SetHandle(dc.Dc());
+      c.Draw((w - e.Glyph->Width()) / 2, h - 12 - e.Glyph->Height(), e.Glyph.get());
+      c.SetHandle(nullptr);
+      reserve = e.Glyph->Height() + 20;
+    }
+    if (!e.Caption.empty()) {
+      // the caption runs from the bottom up, in the extra-line font and the section's text colour
+      const TFont* f = M->MenuSupport.ExtraLineFont();
+      LOGFONTA lf{};
+      lf.lfHeight = f->Height();
+      lf.lfWeight = f->Style().Contains(fsBold) ? 700 : 400;
+      lf.lfItalic = f->Style().Contains(fsItalic);
+      lf.lfUnderline = f->Style().Contains(fsUnderline);
+      lf.lfStrikeOut = f->Style().Contains(fsStrikeOut);
+      lf.lfCharSet = f->Charset();
+      if (TCustomForm* form = FirstItem ? OwnerFormOf(FirstItem) : nullptr) lf.lfCharSet = form->Font()->Charset();
+      lf.lfEscapement = lf.lfOrientation = 900;
+      std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", f->Name().c_str());
+      HFONT font = CreateFontIndirectA(&lf);
+      HGDIOBJ old = SelectObject(dc.Dc(), ToObj(font));
+      TEXTMETRICA tm{};
+      GetTextMetricsA(dc.Dc(), &tm);
+      SetBkMode(dc.Dc(), TRANSPARENT);
+      SetTextColor(dc.Dc(), ColorToRGB(M->gd()[size_t(section)].FontColor[0]));
+      TextOutA(dc.Dc(), (w - tm.tmHeight) / 2, h - reserve, e.Caption.c_str(), int(e.Caption.size()));
+      SelectObject(dc.Dc(), old);
+      DeleteObject(ToObj(font));
+    }
+    dc.StoreInto(strip);
+  }
+  CopyRect(B, sbw, sbw, strip, TRect(0, 0, w, h));
+}
 
 TkTextFont MenuTextFont(bool Bold) {
   TkTextFont f;
@@ -224,8 +321,15 @@ void TkSkinableMenus::MeasurePopupItem(TMenuItem* Item, TCanvas* ACanvas, int& W
     TkcMenuItemData data{ACanvas->Font()};
     Owner->OnGetPopupItemData(Item, TOwnerDrawState(), data);
   }
+  // the extra line's visibility: the popup's record once it is shown, asked now before that
+  TMenuItem* first = Item->Parent() && Item->Parent()->Count() > 0 ? Item->Parent()->Items(0) : Item;
+  const MenuBorderInfo* info = GetMenuBorderInfo(Item, 0, nullptr, 0);
+  const bool lineVisible = info ? info->ExtraLineVisible : AskExtraLine(first, true);
   const TSize t = MeasureMenuText(ACanvas, MenuItemText(Item, k), k == TkMenuItemType::smNormal ? 800 : 1);
   Width = 2 * MenuGlyphSize(Item).cx + t.cx + 3 * Margin + Spacing;
+  MenuBorderInfo asked;
+  asked.ExtraLineVisible = lineVisible;
+  if (InFirstColumn(Item)) Width += ExtraLineWidthOf(asked);
   Height = ItemHeight(Item, ACanvas);
 }
 
@@ -266,36 +370,47 @@ MenuBorderInfo* TkSkinableMenus::BuildMenuBorder(TMenuItem* FirstItem, int Width
   auto info = std::make_unique<MenuBorderInfo>();
   info->FirstItem = FirstItem;
   info->Window = Wnd;
+  info->ExtraLineVisible = AskExtraLine(FirstItem, false);
   TkSkinManager* M = Owner;
   const int section = M ? M->FindSectionIndex("MAINMENU") : -1;
   if (M && M->IsSectionIndexValid(section) && Width > 0 && Height > 0) {
     const int icoWidth = Margin + MenuGlyphSize(FirstItem).cx + Spacing;
     const bool rightAligned = Wnd && (GetWindowLongA(Wnd, GWL_EXSTYLE) & 0x1000 /* right-aligned */);
-    info->BorderBitmap = PopupPicture(
-        TkcPictureKey{pkBorder, Width, Height, icoWidth, rightAligned}, &CornerRects, [&](TkBitmap32& B, TAOR& Corners) {
-          TkcCacheInfo none;
-          none.FillColor = TColor(0xFF00FF);
-          PaintSectionBackground(section, "MAINMENU", none, 0, TRect(0, 0, Width, Height), TPoint(0, 0), B, M);
-          const int sbw = SkinBorderWidth();
-          const std::string icoName = M->MenuSupport.IcoLineSkin().empty() ? "ICOLINE" : M->MenuSupport.IcoLineSkin();
-          const int ico = M->FindSectionIndex(icoName);
-          if (M->IsSectionIndexValid(ico) && Height - 2 * sbw > 0 && !rightAligned) {
-            TkBitmap32 strip(icoWidth, Height - 2 * sbw);
-            PaintSectionBackground(ico, icoName, BuildCacheInfo(&B, sbw, sbw), 0, TRect(0, 0, strip.Width(), strip.Height()),
-                                   TPoint(0, 0), strip, M);
-            CopyRect(B, sbw, sbw, strip, TRect(0, 0, strip.Width(), strip.Height()));
-          }
-          const int mask = M->FindMaskInherited(section, "MAINMENU", "BORDERSMASK");
-          if (M->IsMaskIndexValid(mask)) {
-            TkcCacheInfo bg;
-            bg.FillColor = TColor(0xFF00FF);
-            bg.Ready = true;
-            PaintMaskNineSlice(B, TRect(0, 0, Width, Height), bg, M->ma()[size_t(mask)], 0, true);
-            const TkMaskData& d = M->ma()[size_t(mask)];
-            AddMaskCornerRects(Corners, Width, d, 0, false);
-            AddMaskCornerRects(Corners, Width, d, Height - d.MB, true);
-          }
-        });
+    const int E = ExtraLineWidthOf(*info);
+    const auto paint = [&](TkBitmap32& B, TAOR& Corners) {
+      TkcCacheInfo none;
+      none.FillColor = TColor(0xFF00FF);
+      PaintSectionBackground(section, "MAINMENU", none, 0, TRect(0, 0, Width, Height), TPoint(0, 0), B, M);
+      const int sbw = SkinBorderWidth();
+      const std::string icoName = M->MenuSupport.IcoLineSkin().empty() ? "ICOLINE" : M->MenuSupport.IcoLineSkin();
+      const int ico = M->FindSectionIndex(icoName);
+      if (M->IsSectionIndexValid(ico) && Height - 2 * sbw > 0 && !rightAligned) {
+        TkBitmap32 strip(icoWidth, Height - 2 * sbw);
+        PaintSectionBackground(ico, icoName, BuildCacheInfo(&B, E + sbw, sbw), 0, TRect(0, 0, strip.Width(), strip.Height()),
+                               TPoint(0, 0), strip, M);
+        CopyRect(B, E + sbw, sbw, strip, TRect(0, 0, strip.Width(), strip.Height()));
+      }
+      const int mask = M->FindMaskInherited(section, "MAINMENU", "BORDERSMASK");
+      if (M->IsMaskIndexValid(mask)) {
+        TkcCacheInfo bg;
+        bg.FillColor = TColor(0xFF00FF);
+        bg.Ready = true;
+        PaintMaskNineSlice(B, TRect(0, 0, Width, Height), bg, M->ma()[size_t(mask)], 0, true);
+        const TkMaskData& d = M->ma()[size_t(mask)];
+        AddMaskCornerRects(Corners, Width, d, 0, false);
+        AddMaskCornerRects(Corners, Width, d, Height - d.MB, true);
+      }
+      if (E > 0) PaintExtraLine(B, FirstItem);
+    };
+    if (E > 0) {
+      // the extra line is the application's to say per popup: not kept for the next one
+      auto bitmap = std::make_shared<TkBitmap32>(Width, Height);
+      CornerRects.clear();
+      paint(*bitmap, CornerRects);
+      info->BorderBitmap = bitmap;
+    } else {
+      info->BorderBitmap = PopupPicture(TkcPictureKey{pkBorder, Width, Height, icoWidth, rightAligned}, &CornerRects, paint);
+    }
     if (Wnd) ApplyMenuBorder(Wnd, *info->BorderBitmap);
   } else {
     // Without MAINMENU the record still stands, its bitmap left unpainted.
@@ -331,10 +446,11 @@ void TkSkinableMenus::ApplyMenuBorder(HWND Wnd, const TkBitmap32& Bitmap) {
 
 // ---- painting ----
 
-void TkSkinableMenus::DrawDivider(TMenuItem*, TCanvas* ACanvas, TRect R, const MenuBorderInfo& Info) {
+void TkSkinableMenus::DrawDivider(TMenuItem* Item, TCanvas* ACanvas, TRect R, const MenuBorderInfo& Info) {
   HDC dc = ACanvas->Handle();
   CopyFromBorder(dc, R.Left, R.Top, R.Width(), R.Height(), *Info.BorderBitmap, R.Left + PopupFrame, R.Top + PopupFrame);
-  const int left = std::max(R.Left + Margin + Spacing, MenuGlyphSize(Info.FirstItem).cx + Margin + Spacing + 2);
+  const int E = InFirstColumn(Item) ? ExtraLineWidthOf(Info) : 0;
+  const int left = std::max(R.Left + E + Margin + Spacing, E + MenuGlyphSize(Info.FirstItem).cx + Margin + Spacing + 2);
   TColor c = Owner ? Owner->SkinData().BorderColor : clBtnShadow;
   if (c == TColor(0xFF00FF)) c = clBtnShadow;
   RECT line{left, R.Top, R.Right - 2 * Margin - Spacing, R.Top + 1};
@@ -353,15 +469,17 @@ void TkSkinableMenus::DrawCaptionItem(TMenuItem* Item, TCanvas* ACanvas, TRect R
   }
   TkBitmap32 bmp(std::max(0, R.Width()), std::max(0, R.Height()));
   CopyRect(bmp, 0, 0, *Info.BorderBitmap, TRect(R.Left + PopupFrame, R.Top + PopupFrame, R.Right + PopupFrame, R.Bottom + PopupFrame));
-  if (M->IsSectionIndexValid(sec) && bmp.Width() > 2 && bmp.Height() > 2) {
-    TkBitmap32 band(bmp.Width() - 2, bmp.Height() - 2);
-    PaintSectionBackground(sec, name, BuildCacheInfo(&bmp, 1, 1), 0, TRect(0, 0, band.Width(), band.Height()), TPoint(0, 0), band, M);
-    CopyRect(bmp, 1, 1, band, TRect(0, 0, band.Width(), band.Height()));
+  // the band starts right of the extra line
+  const int E = InFirstColumn(Item) ? ExtraLineWidthOf(Info) : 0;
+  if (M->IsSectionIndexValid(sec) && bmp.Width() > E + 2 && bmp.Height() > 2) {
+    TkBitmap32 band(bmp.Width() - E - 2, bmp.Height() - 2);
+    PaintSectionBackground(sec, name, BuildCacheInfo(&bmp, E + 1, 1), 0, TRect(0, 0, band.Width(), band.Height()), TPoint(0, 0), band, M);
+    CopyRect(bmp, E + 1, 1, band, TRect(0, 0, band.Width(), band.Height()));
   }
   std::string text = Item->Caption().substr(1, Item->Caption().size() - 2);
   const size_t dash = text.find('-');
   if (dash != std::string::npos) text = text.substr(0, dash);
-  DrawSectionText(bmp, text, true, TRect(0, Margin + 2, bmp.Width(), bmp.Height() - Margin - 2),
+  DrawSectionText(bmp, text, true, TRect(E, Margin + 2, bmp.Width(), bmp.Height() - Margin - 2),
                   DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_HIDEPREFIX, sec, 0, M, 0, MenuTextFont(true));
   BlitToDc(ACanvas->Handle(), R.Left, R.Top, bmp.Width(), bmp.Height(), bmp, 0, 0);
 }
@@ -387,6 +505,8 @@ void TkSkinableMenus::PaintPopupItem(TMenuItem* Item, TCanvas* ACanvas, TRect AR
   const TkMenuItemType kind = KindOf(Item);
   if (info && info->BorderBitmap && info->BorderBitmap->Width() > 0) {
     const TkBitmap32& B = *info->BorderBitmap;
+    // the extra line's width left of the items of the first column
+    const int E = InFirstColumn(Item) ? ExtraLineWidthOf(*info) : 0;
     if (wnd) {
       if (HDC w = GetWindowDC(wnd)) {
         int firstVisible = -1, lastVisible = -1;
@@ -399,7 +519,7 @@ void TkSkinableMenus::PaintPopupItem(TMenuItem* Item, TCanvas* ACanvas, TRect AR
         const int left = std::max(SkinBorderWidth(), BorderWidth);
         if (idx == firstVisible) {
           CopyFromBorder(w, 0, 0, B.Width(), BorderWidth, B, 0, 0);
-          CopyFromBorder(w, 0, 0, left, B.Height(), B, 0, 0);
+          CopyFromBorder(w, 0, 0, E + left, B.Height(), B, 0, 0);
         }
         if (idx == lastVisible) CopyFromBorder(w, 0, B.Height() - BorderWidth, B.Width(), BorderWidth, B, 0, B.Height() - BorderWidth);
         CopyFromBorder(w, B.Width() - BorderWidth, BorderWidth + ARect.Top, BorderWidth, ARect.Height(), B,
@@ -415,20 +535,24 @@ void TkSkinableMenus::PaintPopupItem(TMenuItem* Item, TCanvas* ACanvas, TRect AR
       DrawCaptionItem(Item, ACanvas, ARect, *info);
       return;
     }
-    // Gaps no item covers: below the last item.
-    if (parent && parent->IndexOf(Item) == parent->Count() - 1 && ARect.Bottom < B.Height() - 6)
+    // Gaps no item covers: below the last item of a column, and the band between two columns.
+    const int index = parent ? parent->IndexOf(Item) : 0;
+    const bool columnEnds = parent && index + 1 < parent->Count() && parent->Items(index + 1)->Break() != TMenuBreak::mbNone;
+    if ((columnEnds || (parent && index == parent->Count() - 1)) && ARect.Bottom < B.Height() - 6)
       CopyFromBorder(canvasDc, ARect.Left, ARect.Bottom, ARect.Width(), B.Height() - ARect.Bottom - 6, B,
                      ARect.Left + PopupFrame, ARect.Bottom + PopupFrame);
-    TkBitmap32 item(std::max(0, ARect.Width()), std::max(0, ARect.Height()));
+    if (Item->Break() != TMenuBreak::mbNone)
+      CopyFromBorder(canvasDc, ARect.Left - 4, ARect.Top, 4, B.Height() - 6, B, ARect.Left - 4 + PopupFrame, ARect.Top + PopupFrame);
+    TkBitmap32 item(std::max(0, ARect.Width() - E), std::max(0, ARect.Height()));
     const bool enabled = Item->Enabled();
     const bool hot = enabled && (State.Contains(TOwnerDrawStateItem::odSelected) || State.Contains(TOwnerDrawStateItem::odHotLight));
     const int itemSec = M->FindSectionIndex(ItemSection);
-    CopyRect(item, 0, 0, B, TRect(ARect.Left + PopupFrame, ARect.Top + PopupFrame, ARect.Right + PopupFrame, ARect.Bottom + PopupFrame));
+    CopyRect(item, 0, 0, B, TRect(ARect.Left + E + PopupFrame, ARect.Top + PopupFrame, ARect.Right + PopupFrame, ARect.Bottom + PopupFrame));
     if (M->IsSectionIndexValid(itemSec) && item.Width() > 0 && item.Height() > 0) {
       TkCommonData d(nullptr);
       d.OwnManager = M->IsDefault() ? nullptr : M;
       d.SetSkinSection(ItemSection);
-      PaintSkinDataItem(d, BuildCacheInfo(const_cast<TkBitmap32*>(&B), ARect.Left + PopupFrame, ARect.Top + PopupFrame),
+      PaintSkinDataItem(d, BuildCacheInfo(const_cast<TkBitmap32*>(&B), ARect.Left + E + PopupFrame, ARect.Top + PopupFrame),
                         hot && State.Contains(TOwnerDrawStateItem::odSelected) ? 1 : 0, TRect(0, 0, item.Width(), item.Height()),
                         TPoint(0, 0), item, true);
     }
@@ -479,10 +603,11 @@ void TkSkinableMenus::PaintPopupItem(TMenuItem* Item, TCanvas* ACanvas, TRect AR
       idc.StoreInto(item);
     }
     if (!enabled)
-      BlendBitmapKeyed(item, 0, 0, B, TRect(ARect.Left + BorderWidth, ARect.Top + BorderWidth, ARect.Right + BorderWidth - 1,
+      BlendBitmapKeyed(item, 0, 0, B, TRect(ARect.Left + E + BorderWidth, ARect.Top + BorderWidth, ARect.Right + BorderWidth - 1,
                                              ARect.Bottom + BorderWidth - 1),
                        0.4, KeyPixel);
-    BlitToDc(canvasDc, ARect.Left, ARect.Top, item.Width(), item.Height(), item, 0, 0);
+    BlitToDc(canvasDc, ARect.Left + E, ARect.Top, item.Width(), item.Height(), item, 0, 0);
+    if (index == 0 && E > 0) CopyFromBorder(canvasDc, 0, 0, E, B.Height(), B, PopupFrame, PopupFrame);
   }
   if (Item->OnDrawItem) Item->OnDrawItem(Item, ACanvas, ARect, State.Contains(TOwnerDrawStateItem::odSelected));
 }

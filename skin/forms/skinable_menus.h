@@ -75,8 +75,17 @@ public:
   void ApplyMenuBorder(HWND Wnd, const TkBitmap32& Bitmap);
   int ItemHeight(TMenuItem* Item, TCanvas* ACanvas);
   static bool IsCaptionItem(TMenuItem* Item);
+  // The extra line's width for a popup's record: MenuSupport's ExtraLineWidth while the menus use
+  // an extra line and the popup shows it, else 0.
+  int ExtraLineWidthOf(const MenuBorderInfo& Info) const;
 
 private:
+  // Asks OnGetMenuExtraLineData about the popup of FirstItem (section, caption, glyph); answers
+  // whether its extra line shows. With UseBusyFlag a question asked from inside the handler is
+  // not passed on (the line then counts as hidden).
+  bool AskExtraLine(TMenuItem* FirstItem, bool UseBusyFlag);
+  // The strip left of the first column, painted into the border bitmap B.
+  void PaintExtraLine(TkBitmap32& B, TMenuItem* FirstItem);
   MenuBorderInfo* BuildMenuBorder(TMenuItem* FirstItem, int Width, HWND Wnd, int Height);
   void DrawDivider(TMenuItem* Item, TCanvas* ACanvas, TRect ARect, const MenuBorderInfo& Info);
   void DrawCaptionItem(TMenuItem* Item, TCanvas* ACanvas, TRect ARect, const MenuBorderInfo& Info);

@@ -261,6 +261,9 @@ TEST_F(WindowTest, KeysReachMenuItemsAsOnADesktop) {
   AppendMenuA(file, MF_STRING, 104, "В&ыход");
   AppendMenuA(view, MF_STRING, 201, "&Графики");
   AppendMenuA(view, MF_STRING, 202, "&Маркеры");
+  // a second column
+  AppendMenuA(view, MF_STRING | MF_MENUBARBREAK, 203, "&Таблица");
+  AppendMenuA(view, MF_STRING, 204, "&Сетка");
   AppendMenuA(bar, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&Файл");
   AppendMenuA(bar, MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&Вид");
   AppendMenuA(bar, MF_STRING, 300, "О &программе");
@@ -296,6 +299,10 @@ TEST_F(WindowTest, KeysReachMenuItemsAsOnADesktop) {
       {"Right on a hot title moves without opening", {VK_MENU, VK_RIGHT, VK_DOWN, VK_RETURN}, 201},
       {"Right in an open menu opens the next title's", {VK_MENU, VK_DOWN, VK_RIGHT, VK_RETURN}, 201},
       {"Left goes round to a title without a menu", {VK_MENU, VK_DOWN, VK_LEFT, VK_RETURN}, 300},
+      {"Right moves to the next column, on the same row", {VK_MENU, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RIGHT, VK_RETURN}, 204},
+      {"Left moves back a column", {VK_MENU, VK_RIGHT, VK_DOWN, VK_RIGHT, VK_LEFT, VK_RETURN}, 201},
+      {"Right in the last column goes on to the next title", {VK_MENU, VK_RIGHT, VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RETURN}, 300},
+      {"Down runs through the columns in order", {VK_MENU, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, 203},
       {"Left leaves a submenu only", {VK_MENU, VK_DOWN, VK_DOWN, VK_RIGHT, VK_LEFT, VK_UP, VK_RETURN}, 101},
       {"Escape leaves a submenu only", {VK_MENU, VK_DOWN, VK_DOWN, VK_RIGHT, VK_ESCAPE, VK_UP, VK_RETURN}, 101},
       {"Escape closes the menu, its title stays hot", {VK_MENU, VK_DOWN, VK_ESCAPE, VK_RIGHT, VK_DOWN, VK_RETURN}, 201},

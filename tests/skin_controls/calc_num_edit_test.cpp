@@ -7,6 +7,7 @@
 #include "platform/user/display_backend.h"
 #include "skin/controls/calc_form.h"
 #include "skin/controls/num_edit.h"
+#include "skin/core/skin_regions.h"
 
 using namespace skin;
 
@@ -258,6 +259,69 @@ TEST_F(NumEditTest, TheButtonOpensTheCalculatorThatHandsBackItsResult) {
   Pump();
   EXPECT_FALSE(calc->Visible()) << "Escape on \"0\" closes it";
   EXPECT_EQ(double(e->Value()), 42);
+}
+
+TEST_F(NumEditTest, TheSkinnedCalculatorIsCutToTheSkinsRoundedCorners) {
+  LoadProgramSkin();
+  Form = NewForm(300, 260);
+  Form->SetColor(TColor(0x00C000));
+  auto* e = new TkCustomNumEdit(Form);
+  e->SetParent(Form);
+  e->SetBounds(20, 20, 150, 21);
+  Form->Show();
+  Pump();
+  e->ClickButton();
+  Pump();
+  TkCalcForm* calc = e->Calculator();
+  ASSERT_NE(calc, nullptr);
+  ASSERT_TRUE(calc->Visible());
+  EXPECT_TRUE(calc->CornerRects().empty()) << "the program's panels are square";
+  // a section whose border mask has rounded (transparent) corners, for the panel
+  std::string rounded;
+  for (size_t i = 0; i < Manager->gd().size() && rounded.empty(); ++i) {
+    const int m = Manager->gd()[i].FrameMaskIndex;
+    if (!Manager->IsMaskIndexValid(m)) continue;
+    TAOR runs;
+    AddMaskCornerRects(runs, 200, Manager->ma()[size_t(m)], 0, false);
+    if (!runs.empty()) rounded = Manager->gd()[i].SectionName;
+  }
+  ASSERT_FALSE(rounded.empty());
+  calc->ProcessKey(27);
+  Pump();
+  calc->MainPanel->SkinData()->SetSkinSection(rounded);
+  e->ClickButton();
+  Pump();
+  ASSERT_TRUE(calc->Visible());
+  Shot(calc, "calculator_corners");
+  const int mask = calc->MainPanel->SkinData()->BorderMaskIndex;
+  ASSERT_TRUE(Manager->IsMaskIndexValid(mask)) << "the panel's border mask";
+  // the runs of the mask's corners, placed for the form: exactly what the window lacks
+  TAOR want;
+  const TkMaskData& md = Manager->ma()[size_t(mask)];
+  AddMaskCornerRects(want, calc->Width(), md, 0, false);
+  AddMaskCornerRects(want, calc->Width(), md, calc->Height() - md.MB, true);
+  ASSERT_FALSE(want.empty());
+  ASSERT_EQ(calc->CornerRects().size(), want.size());
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(calc->Handle(), rgn), 0);
+  int cut = 0;
+  for (const TRect& r : want)
+    for (int x = r.Left; x < r.Right; ++x) {
+      EXPECT_FALSE(PtInRegion(rgn, x, r.Top)) << x << "," << r.Top;
+      ++cut;
+    }
+  EXPECT_GT(cut, 0);
+  EXPECT_TRUE(PtInRegion(rgn, calc->Width() / 2, 0)) << "the edge between the corners stays";
+  EXPECT_TRUE(PtInRegion(rgn, calc->Width() / 2, calc->Height() / 2));
+  DeleteObject(rgn);
+  // the mouse at a cut corner is over what lies under the popup
+  RECT wr{};
+  GetWindowRect(calc->Handle(), &wr);
+  const TRect corner = want.front();
+  EXPECT_NE(GetAncestor(WindowFromPoint(POINT{wr.left + corner.Left, wr.top + corner.Top}), GA_ROOT), calc->Handle());
+  EXPECT_EQ(GetAncestor(WindowFromPoint(POINT{wr.left + calc->Width() / 2, wr.top + 1}), GA_ROOT), calc->Handle());
+  calc->ProcessKey(27);
+  Pump();
 }
 
 TEST_F(NumEditTest, CurrencyEditReadsAndWritesItsPropertiesInLayouts) {

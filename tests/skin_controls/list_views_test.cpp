@@ -8,6 +8,7 @@
 #include "platform/controls/controls.h"
 #include "platform/user/display_backend.h"
 #include "skin/controls/list_views.h"
+#include "skin/core/dc_helpers.h"
 #include "skin/core/glyphs.h"
 #include "skin/core/skin_paint.h"
 
@@ -236,6 +237,7 @@ TEST_F(ListViewTest, ReadsAndWritesItsPropertiesInLayouts) {
                     "Form1 : TForm {\n"
                     "  Files : TkListView { Left = 4  Top = 4  Width = 200  Height = 120  ViewStyle = vsList\n"
                     "    MultiSelect = True  ReadOnly = True  HideSelection = False  HighlightHeaders = False\n"
+                    "    RowSelect = True  HotTrack = True  FlatScrollBars = True\n"
                     "    SkinData.SkinSection = \"EDIT\" }\n"
                     "  Tree : TkTreeView { Left = 4  Top = 130  Width = 200  Height = 100  SkinData.SkinSection = \"BAR\" }\n"
                     "}\n",
@@ -247,10 +249,153 @@ TEST_F(ListViewTest, ReadsAndWritesItsPropertiesInLayouts) {
   EXPECT_EQ(lv->ViewStyle(), TViewStyle::vsList);
   EXPECT_TRUE(lv->MultiSelect());
   EXPECT_FALSE(lv->HighlightHeaders());
+  EXPECT_TRUE(lv->RowSelect());
+  EXPECT_TRUE(lv->HotTrack());
+  EXPECT_TRUE(lv->FlatScrollBars());
   EXPECT_EQ(tv->SkinData()->SkinSection(), "BAR");
   const std::string text = WriteComponentText(f);
-  for (const char* s : {"ViewStyle = vsList", "MultiSelect = True", "HighlightHeaders = False", "SkinData.SkinSection = \"BAR\""})
+  for (const char* s : {"ViewStyle = vsList", "MultiSelect = True", "HighlightHeaders = False", "SkinData.SkinSection = \"BAR\"",
+                        "RowSelect = True", "HotTrack = True", "FlatScrollBars = True"})
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+}
+
+TEST_F(ListViewTest, RowSelectPutsTheWholeReportRowOnTheSelectionFace) {
+  LoadProgramSkin();
+  struct Case {
+    bool RowSelect;
+    bool SubItemOnFace;
+  } cases[] = {{false, false}, {true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.RowSelect);
+    TkListView* lv = NewList(TViewStyle::vsReport, {"flight_001.log", "flight_002.log"});
+    lv->SetRowSelect(c.RowSelect);
+    lv->Items()->Item(0)->SetSelected(true);
+    Pump();
+    Shot(Form, c.RowSelect ? "list_view_row_select" : "list_view_no_row_select");
+    const TRect row = lv->Items()->Item(0)->DisplayRect();
+    const int y = (row.Top + row.Bottom) / 2;
+    // the size column's right part, where its text does not reach
+    const int x = row.Left + 190;
+    const uint32_t face = SelectionFace(0, row.Width(), row.Height(), x - row.Left, y - row.Top);
+    ASSERT_NE(face, Rgb(ColorToRGB(lv->Color())));
+    EXPECT_EQ(PixelOf(lv, x, y) == face, c.SubItemOnFace);
+    // on the face the sub-item's text takes the selection's text colour, not the list's
+    const uint32_t text = Rgb(COLORREF(ColorToRGB(lv->Font()->Color())));
+    ASSERT_NE(text, Rgb(COLORREF(ColorToRGB(Manager->SelectionFontColor(false)))));
+    int ink = 0;
+    for (int yy = row.Top; yy < row.Bottom; ++yy)
+      for (int xx = row.Left + 120; xx < row.Left + 200; ++xx) ink += PixelOf(lv, xx, yy) == text;
+    EXPECT_EQ(ink == 0, c.RowSelect);
+    // the unselected row keeps the list's colour across
+    EXPECT_EQ(PixelOf(lv, x, (lv->Items()->Item(1)->DisplayRect().Top + lv->Items()->Item(1)->DisplayRect().Bottom) / 2),
+              Rgb(ColorToRGB(lv->Color())));
+    Form->Hide();
+  }
+}
+
+TEST_F(ListViewTest, TheItemUnderTheMouseIsHotAndHotTrackSelectsItAfterAPause) {
+  LoadProgramSkin();
+  TkListView* lv = NewList(TViewStyle::vsReport, {"flight_001.log", "flight_002.log", "flight_003.log"});
+  lv->SetRowSelect(true);
+  Pump();
+  const uint32_t list = Rgb(ColorToRGB(lv->Color()));
+  auto mid = [&](int I) { const TRect r = lv->Items()->Item(I)->DisplayRect(); return (r.Top + r.Bottom) / 2; };
+  const TRect row = lv->Items()->Item(1)->DisplayRect();
+  const int x = row.Left + 190;
+  // half the selection face, half the list's background
+  const uint32_t face = SelectionFace(0, row.Width(), row.Height(), x - row.Left, mid(1) - row.Top);
+  auto half = [&](uint32_t P) {
+    for (int sh : {0, 8, 16}) {
+      const int want = (int((face >> sh) & 0xFF) + int((list >> sh) & 0xFF)) / 2;
+      if (std::abs(int((P >> sh) & 0xFF) - want) > 2) return false;
+    }
+    return true;
+  };
+  InjectMouseMove(At(lv, x, mid(1)));
+  Pump();
+  Shot(Form, "list_view_hot_row");
+  EXPECT_EQ(lv->HotItemIndex(), 1);
+  EXPECT_TRUE(half(PixelOf(lv, x, mid(1)))) << std::hex << PixelOf(lv, x, mid(1));
+  EXPECT_EQ(PixelOf(lv, x, mid(0)), list);
+  // another item takes it over; leaving the list gives it up
+  InjectMouseMove(At(lv, x, mid(2)));
+  Pump();
+  EXPECT_EQ(lv->HotItemIndex(), 2);
+  EXPECT_EQ(PixelOf(lv, x, mid(1)), list);
+  EXPECT_TRUE(half(PixelOf(lv, x, mid(2))));
+  InjectMouseMove(At(Form, 350, 250));
+  Pump();
+  EXPECT_EQ(lv->HotItemIndex(), -1);
+  EXPECT_EQ(PixelOf(lv, x, mid(2)), list);
+  // resting on an item selects it only with HotTrack
+  for (bool track : {false, true}) {
+    SCOPED_TRACE(track);
+    lv->SetHotTrack(track);
+    InjectMouseMove(At(lv, x, mid(track ? 0 : 2)));
+    Pump();
+    AdvanceMessageClock(1000);
+    Pump();
+    EXPECT_EQ(lv->Selected() != nullptr, track);
+  }
+  EXPECT_EQ(lv->Selected(), lv->Items()->Item(0));
+}
+
+TEST_F(ListViewTest, ADragImageShowsTheItemAsTheListPaintsIt) {
+  LoadProgramSkin();
+  TkListView* lv = NewList(TViewStyle::vsList, {"flight_001.log", "flight_002.log"});
+  lv->Items()->Item(1)->SetSelected(true);
+  Pump();
+  const TRect r = lv->Items()->Item(1)->DisplayRect();
+  POINT at{-1, -1};
+  auto* image = reinterpret_cast<HIMAGELIST>(SendMessageA(lv->Handle(), LVM_CREATEDRAGIMAGE, 1, LPARAM(&at)));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(at.x, r.Left);
+  EXPECT_EQ(at.y, r.Top);
+  int w = 0, h = 0;
+  ASSERT_TRUE(ImageList_GetIconSize(image, &w, &h));
+  EXPECT_EQ(ImageList_GetImageCount(image), 1);
+  ASSERT_EQ(w, r.Width());
+  ASSERT_EQ(h, r.Height());
+  TkBitmap32 b(w, h);
+  {
+    TkBitmapDc dc(b);
+    ImageList_Draw(image, 0, dc.Dc(), 0, 0, ILD_NORMAL);
+    dc.StoreInto(b);
+  }
+  ImageList_Destroy(image);
+  int differ = 0, face = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      differ += (b.At(x, y) & 0xFFFFFF) != PixelOf(lv, r.Left + x, r.Top + y);
+      face += (b.At(x, y) & 0xFFFFFF) != Rgb(ColorToRGB(lv->Color()));
+    }
+  EXPECT_EQ(differ, 0) << "the skinned selection, as on the screen";
+  EXPECT_GT(face, w);
+  EXPECT_EQ(SendMessageA(lv->Handle(), LVM_CREATEDRAGIMAGE, 7, LPARAM(&at)), 0) << "no item, no image";
+}
+
+TEST_F(ListViewTest, FlatScrollBarsLoseTheirRaisedEdges) {
+  // the standard bars of a list without skin: the raised edges' light pixels go with flat bars
+  auto lightInBar = [&](bool Flat) {
+    std::vector<const char*> names(40, "flight.log");
+    TkListView* lv = NewList(TViewStyle::vsReport, {});
+    for (const char* n : names) lv->Items()->Add()->SetCaption(n);
+    lv->SetFlatScrollBars(Flat);
+    Pump();
+    EXPECT_EQ((SendMessageA(lv->Handle(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FLATSB) != 0, Flat);
+    RECT cr{};
+    GetClientRect(lv->Handle(), &cr);
+    int n = 0;
+    // the vertical bar lies right of the client area
+    for (int y = 0; y < cr.bottom; ++y)
+      for (int x = cr.right; x < cr.right + GetSystemMetrics(SM_CXVSCROLL); ++x)
+        n += PixelOf(lv, x, y) == Rgb(ColorToRGB(clBtnHighlight));
+    Form->Hide();
+    return n;
+  };
+  const int raised = lightInBar(false), flat = lightInBar(true);
+  EXPECT_GT(raised, 10);
+  EXPECT_LT(flat, raised / 2);
 }
 
 // ---- tree view ----

@@ -3,6 +3,7 @@
 // tool's tab; the cover of a page switch; the standard look without a skin; layouts.
 #include "boxes_fixture.h"
 #include "buttons_fixture.h"
+#include "classlib/extctrls.h"
 #include "classlib/streaming.h"
 #include "platform/controls/controls.h"
 #include "platform/user/display_backend.h"
@@ -66,6 +67,43 @@ protected:
   }
   TForm* Form = nullptr;
 };
+
+TEST_F(PageControlTest, ControlsDockedHereGetAPageOfTheirOwn) {
+  LoadProgramSkin();
+  TkPageControl* pc = NewPages({"Общие"});
+  auto* log = new TPanel(Form);
+  log->SetParent(Form);
+  log->SetBounds(0, 0, 80, 40);
+  EXPECT_FALSE(log->ManualDock(pc)) << "not a dock site yet";
+  EXPECT_EQ(log->Parent(), Form);
+  pc->SetDockSite(true);
+  ASSERT_TRUE(log->ManualDock(pc));
+  Pump();
+  ASSERT_EQ(pc->PageCount(), 2);
+  TTabSheet* page = pc->Pages(1);
+  EXPECT_EQ(log->Parent(), page);
+  EXPECT_EQ(log->HostDockSite(), pc);
+  EXPECT_EQ(log->Align(), TAlign::alClient);
+  EXPECT_EQ(log->Width(), page->ClientWidth()) << "it fills its page";
+  EXPECT_EQ(pc->ActivePage(), page) << "a visible client's page becomes the active one";
+  // a form keeps its caption on the tab; a hidden one's page has no tab and stays in the back
+  auto* chart = new TForm(Form);
+  chart->SetCaption("График");
+  chart->SetVisible(false);
+  ASSERT_TRUE(chart->ManualDock(pc));
+  Pump();
+  ASSERT_EQ(pc->PageCount(), 3);
+  EXPECT_EQ(pc->Pages(2)->Caption(), "График");
+  EXPECT_FALSE(pc->Pages(2)->TabVisible());
+  EXPECT_EQ(pc->ActivePage(), page);
+  Shot(Form, "page_control_docked");
+  // docked again from its page, the control's page moves to the end
+  ASSERT_TRUE(log->ManualDock(pc));
+  Pump();
+  EXPECT_EQ(pc->PageCount(), 3);
+  EXPECT_EQ(pc->Pages(2), page);
+  EXPECT_EQ(log->Parent(), page);
+}
 
 TEST_F(PageControlTest, NearestTabPageAndTabIndexSkipButtonTabs) {
   TkPageControl* pc = NewPages({"A", "B", "C", "D"});

@@ -167,15 +167,18 @@ struct TPopupImage {
   uint32_t At(int X, int Y) const { return Pixels[size_t(Y) * size_t(Width) + size_t(X)] & 0xFFFFFF; }
 };
 
-// Opens the popup, takes its whole window image once it is painted, and closes it with Escape.
-TPopupImage OpenedPopupImage(TPopupMenu* Menu, HWND Helper) {
+// Opens the popup, takes its whole window image once it is painted (and a shot of it when named),
+// and closes it with Escape.
+TPopupImage OpenedPopupImage(TPopupMenu* Menu, HWND Helper, const char* Shot = nullptr) {
   TPopupImage image;
   Heard().OnLook = [&] {
     HWND popup = FindWindowA("#32768", nullptr);
     if (!popup) return;
     const uint32_t* px = nullptr;
-    if (image.Pixels.empty() && GetWindowSurface(popup, &px, &image.Width, &image.Height))
+    if (image.Pixels.empty() && GetWindowSurface(popup, &px, &image.Width, &image.Height)) {
       image.Pixels.assign(px, px + size_t(image.Width) * size_t(image.Height));
+      if (Shot) formstest::ShotWindow(popup, Shot);
+    }
     InjectKey(VK_ESCAPE, true);
     InjectKey(VK_ESCAPE, false);
   };
@@ -219,6 +222,74 @@ TEST_F(SkinnedMenus, PopupPaintsTheSameAcrossReopeningAndSkinChanges) {
   ASSERT_EQ(skintest::LoadStoredSkin(*M, skinA, {{"M.BMP", skintest::MakeBmp(40, 10, 0x0000CC)}}, "A"), "");
   SkinableMenusOf(M)->HookMenu(Menu, true);
   EXPECT_EQ(OpenedPopupImage(Menu, Helper).Pixels, first.Pixels) << "back in the first skin";
+}
+
+
+// The extra line: a strip left of a popup's first column, as wide as MenuSupport says, with its
+// caption written from the bottom up; the first column's items are wider by it, later columns not.
+TEST_F(SkinnedMenus, TheExtraLineShowsLeftOfTheFirstColumn) {
+  ASSERT_EQ(skintest::LoadStoredSkin(
+                *M,
+                "[GLOBALINFO]\nMASTERBITMAP=M.BMP\nCOLOR=12632256\nBORDERCOLOR=8421504\n"
+                "[MAINMENU]\nCOLOR=12632256\nBORDERSMASK=^0000^0000^0040^0010^0003^0003^0003^0003^1^0^0^0\n"
+                "[ICOLINE]\nCOLOR=65535\n[MENUITEM]\nCOLOR=16777215\nTRANSPARENCY=100\nHOTCOLOR=255\nHOTTRANSPARENCY=0\n"
+                "[EXTRALINE]\nCOLOR=32768\n",
+                {{"M.BMP", skintest::MakeBmp(40, 10, 0x0000CC)}}, "X"),
+            "");
+  auto* help = new TMenuItem(Menu);
+  help->SetCaption("Справка");
+  help->SetBreak(TMenuBreak::mbBreak);
+  Menu->Items()->Add(help);
+  TkSkinableMenus* menus = SkinableMenusOf(M);
+  menus->HookMenu(Menu, true);
+  F->Show();
+  Pump();
+  TBitmap bmp(10, 10);
+  auto width = [&](TMenuItem* I) {
+    int w = 0, h = 0;
+    menus->MeasurePopupItem(I, bmp.Canvas(), w, h);
+    return w;
+  };
+  TMenuItem* open = Menu->Items()->Items(0);
+  const int plainOpen = width(open), plainHelp = width(help);
+  M->MenuSupport.SetUseExtraLine(true);
+  M->MenuSupport.SetExtraLineWidth(20);
+  constexpr uint32_t strip = 0x008000, icoLine = 0xFFFF00;
+  struct Case {
+    const char* What;
+    bool Handler, Hide, SkinSelect, Shown;
+  } cases[] = {
+      {"without a handler the line shows its default caption", false, false, false, true},
+      {"a handler may hide it", true, true, false, false},
+      {"a handler that leaves it shows it", true, false, false, true},
+      {"never for the skin selection menu", true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TMenuItem* asked = nullptr;
+    M->OnGetMenuExtraLineData = nullptr;
+    if (c.Handler)
+      M->OnGetMenuExtraLineData = [&](TMenuItem* First, std::string&, std::string& Caption, TBitmap*&, bool& Visible) {
+        asked = First;
+        Caption = "&Орвалин";
+        Visible = !c.Hide;
+      };
+    open->SetName(c.SkinSelect ? "SkinSelectItem" : "");
+    EXPECT_EQ(width(open), plainOpen + (c.Shown ? 20 : 0)) << "the first column";
+    EXPECT_EQ(width(help), plainHelp) << "a later column";
+    const TPopupImage image = OpenedPopupImage(Menu, Helper, c.Shown ? "popup_extra_line" : nullptr);
+    ASSERT_GT(image.Width, 60);
+    EXPECT_EQ(asked, c.Handler && !c.SkinSelect ? open : nullptr) << "asked about the popup's first item";
+    EXPECT_EQ(image.At(3 + 1, image.Height / 2) == strip, c.Shown) << "the strip";
+    // the icon column right of it runs down unbroken: the skin draws the divider too
+    int gaps = 0;
+    for (int y = 3; y < image.Height - 3; ++y) gaps += image.At(3 + (c.Shown ? 20 : 0) + 6, y) != icoLine;
+    EXPECT_EQ(gaps, 0) << "the icon column right of it";
+    int caption = 0;
+    for (int y = 3; y < image.Height - 3; ++y)
+      for (int x = 3; x < 3 + 20; ++x) caption += image.At(x, y) != strip && image.At(x, y) != icoLine;
+    if (c.Shown) EXPECT_GT(caption, 20) << "the caption written up the strip";
+  }
 }
 
 }  // namespace
