@@ -99,9 +99,137 @@ TSize BoxMaskSize(const TkSkinManager& M, int Mask) {
   return TSize{MaskImageWidth(md), MaskImageHeight(md)};
 }
 
+// ---- the input both boxes share ----
+
+template <class TBase>
+bool TkBoxButton<TBase>::SkinnedInput(TMessage& M) {
+  if (!this->Enabled() || (!TakesInputAtDesignTime() && this->ComponentState().Contains(csDesigning))) return false;
+  switch (M.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (!ReadOnly()) Arm(M, false);
+      return true;
+    case WM_LBUTTONUP:
+      if (!ReadOnly() || ReportsLockedRelease()) Release(M, false);
+      return true;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      if (M.WParam != VK_SPACE) return false;
+      if (ReadOnly()) return true;
+      if (M.Msg == WM_KEYDOWN) Arm(M, true);
+      else Release(M, true);
+      return true;
+    default: return false;
+  }
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::Arm(TMessage& M, bool ByKey) {
+  FPressed = true;
+  if (ByKey) {
+    TakeFocus();
+    this->Repaint();
+    WORD key = WORD(M.WParam);
+    if (this->OnKeyDown) this->OnKeyDown(this, key, KeyDataToShiftState(M.LParam));
+    return;
+  }
+  RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseDown, AnimatEvents), 1);
+  TakeFocus();
+  if (M.Msg == WM_LBUTTONDBLCLK) {
+    if (this->OnDblClick) this->OnDblClick(this);
+  } else if (this->OnMouseDown) {
+    this->OnMouseDown(this, TMouseButton::mbLeft, KeysToShiftState(WORD(M.WParam)), int(short(LOWORD(M.LParam))),
+                      int(short(HIWORD(M.LParam))));
+  }
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::Release(TMessage& M, bool ByKey) {
+  const bool armed = FPressed && !ReadOnly();
+  FPressed = false;
+  PressCompleted(armed, ByKey);
+  if (ByKey) {
+    WORD key = WORD(M.WParam);
+    if (this->OnKeyUp) this->OnKeyUp(this, key, KeyDataToShiftState(M.LParam));
+  } else if (this->OnMouseUp) {
+    this->OnMouseUp(this, TMouseButton::mbLeft, KeysToShiftState(WORD(M.WParam)), int(short(LOWORD(M.LParam))),
+                    int(short(HIWORD(M.LParam))));
+  }
+  // A fade begun before a handler resized the box would go on painting frames of the old size.
+  if (FFadeTimer && FSkinData->CacheBitmap && FSkinData->CacheBitmap->Width() != this->Width()) {
+    StopFade();
+    this->Repaint();
+  }
+}
+
+template <class TBase>
+bool TkBoxButton<TBase>::StandardInputSwallowed(TMessage& M) {
+  switch (M.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_KEYDOWN: FPressed = true; return false;
+    case WM_LBUTTONUP:
+    case WM_KEYUP: FPressed = false; return false;
+    case BM_SETCHECK:
+    case BM_SETSTATE: return FPressed && ReadOnly() && !this->ControlState().Contains(csCreating);
+    case WM_LBUTTONDBLCLK: return ReadOnly();
+    case CN_COMMAND: return ReadOnly() && HIWORD(M.WParam) == BN_CLICKED;
+    case CM_FONTCHANGED:
+    case CM_TEXTCHANGED: AdjustSize(); return false;
+    default: return false;
+  }
+}
+
+template <class TBase>
+bool TkBoxButton<TBase>::HoverFocusMessage(TMessage& M) {
+  return BoxHoverFocusMessage(M, this, *FSkinData, FFadeTimer, AnimatEvents, FPressed,
+                              [this](TMessage& Msg) { TBase::WndProc(Msg); });
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::ShowingChanged(TMessage& M) {
+  TBase::WndProc(M);
+  CommonControlMessage(M, FSkinData.get());
+  if (this->Visible()) AdjustSize();
+}
+
+template <class TBase>
+bool TkBoxButton<TBase>::SkinnedBoxMessage(TMessage& M) {
+  switch (M.Msg) {
+    case SuiteMessage:
+      if (SuiteSubCommand(uint32_t(M.WParam)) == scParentUpdateDone &&
+          (FSkinData->IsUpdating() || FSkinData->PartlyHidden)) {
+        FSkinData->PaintLocked = false;
+        this->Repaint();
+      }
+      return false;
+    case WM_PRINT:
+      FSkinData->PaintLocked = false;
+      WMPaint(M);
+      return false;
+    case WM_ERASEBKGND: M.Result = 1; return true;
+    case WM_ENABLE:
+    case WM_NCPAINT:
+    case WM_UPDATEUISTATE: return true;
+    case CM_ENABLEDCHANGED:
+      TBase::WndProc(M);
+      this->Repaint();
+      return true;
+    case CM_FONTCHANGED:
+    case CM_TEXTCHANGED:
+      AdjustSize();
+      FSkinData->BackgroundDirty = true;
+      this->Repaint();
+      return true;
+    default: return SkinnedInput(M);
+  }
+}
+
+template class TkBoxButton<TCustomCheckBox>;
+template class TkBoxButton<TRadioButton>;
+
 // ---- the check box ----
 
-TkCheckBox::TkCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner) {
+TkCheckBox::TkCheckBox(TComponent* AOwner) : TkBoxButton<TCustomCheckBox>(AOwner) {
   RegisterCheckBoxControls();
   FSkinData = std::make_unique<TkCommonData>(this, nullptr, false);
   FSkinData->ControlKind = 32;
@@ -253,11 +381,6 @@ TRect TkCheckBox::BoxRect() {
   return BoxRectFor(L, TSize{MaskImageWidth(md), MaskImageHeight(md)});
 }
 
-int TkCheckBox::GlyphFrame() const {
-  if (FPressed) return 2;
-  return HotLook() ? 1 : 0;
-}
-
 void TkCheckBox::PaintGlyph(TkBitmap32& Cache) {
   if (Cache.Width() <= 0) return;
   const TRect box = BoxRect();
@@ -391,69 +514,12 @@ bool TkCheckBox::CanAutoSize(int& NewWidth, int& NewHeight) {
       [this](int& W, int& H) { return TCustomCheckBox::CanAutoSize(W, H); }, NewWidth, NewHeight);
 }
 
-void TkCheckBox::AdjustSize() {
-  BoxAdjustSize(this, FAutoSize, [this](int& W, int& H) { return CanAutoSize(W, H); });
+void TkCheckBox::PressCompleted(bool Armed, bool) {
+  if (Armed) UserToggle();
 }
 
-void TkCheckBox::TakeFocus() { BoxTakeFocus(this, FClicksDisabled); }
-
-bool TkCheckBox::SkinnedInput(TMessage& M) {
-  if (!Enabled()) return false;
-  const int x = int(short(LOWORD(M.LParam))), y = int(short(HIWORD(M.LParam)));
-  switch (M.Msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (ReadOnly()) return true;
-      FPressed = true;
-      RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseDown, AnimatEvents), 1);
-      TakeFocus();
-      if (M.Msg == WM_LBUTTONDBLCLK) {
-        if (OnDblClick) OnDblClick(this);
-      } else if (OnMouseDown) {
-        OnMouseDown(this, TMouseButton::mbLeft, KeysToShiftState(WORD(M.WParam)), x, y);
-      }
-      return true;
-    case WM_LBUTTONUP:
-      if (ReadOnly()) return true;
-      if (FPressed) {
-        FPressed = false;
-        UserToggle();
-      }
-      if (OnMouseUp) OnMouseUp(this, TMouseButton::mbLeft, KeysToShiftState(WORD(M.WParam)), x, y);
-      if (FFadeTimer && FSkinData->CacheBitmap && FSkinData->CacheBitmap->Width() != Width()) {
-        StopFade();
-        Repaint();
-      }
-      return true;
-    case WM_KEYDOWN:
-      if (M.WParam != VK_SPACE) return false;
-      if (ReadOnly()) return true;
-      FPressed = true;
-      TakeFocus();
-      Repaint();
-      if (OnKeyDown) {
-        WORD key = WORD(M.WParam);
-        OnKeyDown(this, key, KeyDataToShiftState(M.LParam));
-      }
-      return true;
-    case WM_KEYUP:
-      if (M.WParam != VK_SPACE) return false;
-      if (ReadOnly()) return true;
-      if (FPressed) {
-        FPressed = false;
-        UserToggle();
-      }
-      if (OnKeyUp) {
-        WORD key = WORD(M.WParam);
-        OnKeyUp(this, key, KeyDataToShiftState(M.LParam));
-      }
-      if (FFadeTimer && FSkinData->CacheBitmap && FSkinData->CacheBitmap->Width() != Width()) {
-        StopFade();
-        Repaint();
-      }
-      return true;
-    default: return false;
-  }
+void TkCheckBox::AdjustSize() {
+  BoxAdjustSize(this, FAutoSize, [this](int& W, int& H) { return CanAutoSize(W, H); });
 }
 
 bool BoxSuiteCommand(TMessage& M, TWinControl* Control, TkCommonData& Data, TkFadeTimer*& Fade,
@@ -535,89 +601,37 @@ void TkCheckBox::WndProc(TMessage& M) {
                        [this] { return PrepareCache(); }}))
     return;
   if (M.Msg == CM_SHOWINGCHANGED) {
-    // The section is known once the box shows on a parent: that is when its size can follow.
-    TCustomCheckBox::WndProc(M);
-    CommonControlMessage(M, FSkinData.get());
-    if (Visible()) AdjustSize();
+    ShowingChanged(M);
     return;
   }
   const bool skinned = FSkinData->HasActiveSkin(true);
-  if (skinned) {
-    if (BoxHoverFocusMessage(M, this, *FSkinData, FFadeTimer, AnimatEvents, FPressed,
-                             [this](TMessage& Msg) { TCustomCheckBox::WndProc(Msg); }))
-      return;
-  }
+  if (skinned && HoverFocusMessage(M)) return;
   if (!CanPaintControl(this)) {
     TCustomCheckBox::WndProc(M);
     return;
   }
-  if (!skinned) {
-    // The standard box: ReadOnly keeps the window from entering its pushed state or clicking.
-    switch (M.Msg) {
-      case WM_LBUTTONDOWN:
-      case WM_KEYDOWN: FPressed = true; break;
-      case WM_LBUTTONUP:
-      case WM_KEYUP: FPressed = false; break;
-      case BM_SETCHECK:
-      case BM_SETSTATE:
-        if (FPressed && ReadOnly() && !ControlState().Contains(csCreating)) return;
-        break;
-      case WM_LBUTTONDBLCLK:
-        if (ReadOnly()) return;
-        break;
-      case CN_COMMAND:
-        if (ReadOnly() && HIWORD(M.WParam) == BN_CLICKED) return;
-        break;
-      case CM_FONTCHANGED:
-      case CM_TEXTCHANGED: AdjustSize(); break;
-      default: break;
-    }
-    if (CommonControlMessage(M, FSkinData.get())) return;
-    TCustomCheckBox::WndProc(M);
-    return;
-  }
+  // The standard box: ReadOnly keeps the window from entering its pushed state or clicking.
+  if (!skinned && StandardInputSwallowed(M)) return;
   if (CommonControlMessage(M, FSkinData.get())) return;
+  if (!skinned || !SkinnedMessage(M)) TCustomCheckBox::WndProc(M);
+}
+
+bool TkCheckBox::SkinnedMessage(TMessage& M) {
   switch (M.Msg) {
-    case SuiteMessage:
-      if (SuiteSubCommand(uint32_t(M.WParam)) == scParentUpdateDone &&
-          (FSkinData->IsUpdating() || FSkinData->PartlyHidden)) {
-        FSkinData->PaintLocked = false;
-        Repaint();
-      }
-      break;
-    case WM_PAINT: WMPaint(M); return;
-    case WM_PRINT:
-      FSkinData->PaintLocked = false;
-      WMPaint(M);
-      break;
-    case WM_ERASEBKGND: M.Result = 1; return;
-    case WM_ENABLE:
-    case WM_NCPAINT: return;
-    case BM_SETCHECK:
-      StopFade();
-      FState = M.WParam == 0 ? cbUnchecked : M.WParam == 1 ? cbChecked : cbGrayed;
-      Repaint();
-      return;
-    case WM_UPDATEUISTATE: return;
-    case CM_ENABLEDCHANGED:
-      TCustomCheckBox::WndProc(M);
-      Repaint();
-      return;
-    case CM_FONTCHANGED:
-    case CM_TEXTCHANGED:
-      AdjustSize();
-      FSkinData->BackgroundDirty = true;
-      Repaint();
-      return;
+    case WM_PAINT: WMPaint(M); return true;
+    case BM_SETCHECK: SetCheckMessage(M); return true;
     case CM_CHANGED:
       if (ComponentState().Contains(csDesigning)) FSkinData->RedrawOwner(false);
       else RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseUp, AnimatEvents), 1);
-      break;
-    default:
-      if (SkinnedInput(M)) return;
-      break;
+      return false;
+    default: return SkinnedBoxMessage(M);
   }
-  TCustomCheckBox::WndProc(M);
+}
+
+void TkCheckBox::SetCheckMessage(TMessage& M) {
+  StopFade();
+  FState = M.WParam == 0 ? cbUnchecked : M.WParam == 1 ? cbChecked : cbGrayed;
+  Repaint();
 }
 
 void RegisterCheckBoxControls() {

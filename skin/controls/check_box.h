@@ -71,16 +71,69 @@ int BoxMaskIndex(const TkCommonData& Data, const char* Name);
 // The frame size of a mask.
 TSize BoxMaskSize(const TkSkinManager& M, int Mask);
 
-class TkCheckBox : public TCustomCheckBox {
+// The input both box buttons share once skinned, held once here and specialised by the check box
+// and the radio button: a left press or Space arms the box (its pressed look), the release completes
+// the click, and ReadOnly locks both out; without a skin the standard window is kept from pressing
+// or clicking a read-only box. A box says only what a completed press does (PressCompleted) and
+// whether a locked release is still reported (ReportsLockedRelease). TBase is the class library's
+// check box or radio button.
+template <class TBase>
+class TkBoxButton : public TBase {
+public:
+  explicit TkBoxButton(TComponent* AOwner) : TBase(AOwner) {}
+  TkCommonData* SkinData() const { return FSkinData.get(); }
+  TkcAnimatEvents AnimatEvents = DefaultAnimatEvents;
+  virtual bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool V) { FReadOnly = V; }
+  bool Pressed() const { return FPressed; }
+  virtual void AdjustSize() = 0;
+
+protected:
+  // What the release of a press does; Armed: the press was the box's own and the box is not locked.
+  virtual void PressCompleted(bool Armed, bool ByKey) = 0;
+  // Whether a read-only box still reports the mouse release (OnMouseUp).
+  virtual bool ReportsLockedRelease() const { return false; }
+  // Whether the box takes skinned input at design time.
+  virtual bool TakesInputAtDesignTime() const { return true; }
+  // The skinned mouse and Space input; true when the message is answered.
+  bool SkinnedInput(TMessage& M);
+  // Without a skin: the press flag follows the standard window, whose press and click a read-only
+  // box swallows, and a font or caption change sizes the box. True when the message is swallowed.
+  bool StandardInputSwallowed(TMessage& M);
+  // The hover and focus messages (BoxHoverFocusMessage) with the class library's procedure behind.
+  bool HoverFocusMessage(TMessage& M);
+  // The section is known once the box shows on a parent: that is when its size can follow.
+  void ShowingChanged(TMessage& M);
+  // The skinned messages both boxes answer alike, input included; true when answered.
+  bool SkinnedBoxMessage(TMessage& M);
+  virtual void WMPaint(TMessage& M) = 0;
+  void TakeFocus() { BoxTakeFocus(this, this->FClicksDisabled); }
+  bool HotLook() const { return FSkinData->IsHotOrFocused() && !ReadOnly(); }
+  int GlyphFrame() const { return FPressed ? 2 : HotLook() ? 1 : 0; }
+  void StopFade() { StopFadeTimer(FFadeTimer, FSkinData.get()); }
+
+  std::unique_ptr<TkCommonData> FSkinData;
+  TkFadeTimer* FFadeTimer = nullptr;
+  bool FPressed = false;
+  bool FReadOnly = false;
+
+private:
+  // The arming press: the mouse (a double click too) or Space.
+  void Arm(TMessage& M, bool ByKey);
+  // The release that ends a press.
+  void Release(TMessage& M, bool ByKey);
+};
+extern template class TkBoxButton<TCustomCheckBox>;
+extern template class TkBoxButton<TRadioButton>;
+
+class TkCheckBox : public TkBoxButton<TCustomCheckBox> {
 public:
   explicit TkCheckBox(TComponent* AOwner);
   ~TkCheckBox() override;
   void Loaded() override;
 
-  TkCommonData* SkinData() const { return FSkinData.get(); }
   int Margin() const { return FMargin; }
   void SetMargin(int V);
-  TkcAnimatEvents AnimatEvents = DefaultAnimatEvents;
   TkDisabledKind DisabledKind() const { return FDisabledKind; }
   void SetDisabledKind(TkDisabledKind V);
   TBitmap* GlyphChecked() const { return FGlyphChecked.get(); }
@@ -93,8 +146,6 @@ public:
   void SetImgUnchecked(int V);
   TCustomImageList* Images() const { return FImages; }
   void SetImages(TCustomImageList* V);
-  virtual bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool V) { FReadOnly = V; }
   bool ShowFocus() const { return FShowFocus; }
   void SetShowFocus(bool V);
   int TextIndent() const { return FTextIndent; }
@@ -113,11 +164,10 @@ public:
   TRect BoxRect();
   TSize GlyphSize();
   bool PrepareCache();
-  void AdjustSize();
+  void AdjustSize() override;
   bool CanAutoSize(int& NewWidth, int& NewHeight) override;
   TAlignment ControlsAlignment() const { return Alignment(); }
   TkFadeTimer* FadeTimer() const { return FFadeTimer; }
-  bool Pressed() const { return FPressed; }
 
 protected:
   void WndProc(TMessage& Message) override;
@@ -125,31 +175,25 @@ protected:
   virtual const char* MaskName(TCheckBoxState S) const;
   virtual TCheckBoxState ShownState() const { return State(); }
   virtual void UserToggle() { Toggle(); }
+  void PressCompleted(bool Armed, bool ByKey) override;
   int MaskIndex(TCheckBoxState S) const;
-  int GlyphFrame() const;
   void PaintGlyph(TkBitmap32& Cache);
   void PaintCaption(TkBitmap32& Cache);
   void PaintToDC(HDC DC);
-  void WMPaint(TMessage& M);
-  bool SkinnedInput(TMessage& M);
-  void TakeFocus();
+  void WMPaint(TMessage& M) override;
+  bool SkinnedMessage(TMessage& M);
+  // The standard window's check state (0, 1, else grayed) taken over without reaching the window.
+  void SetCheckMessage(TMessage& M);
   bool ImageListSource() const;
   TBitmap* CurrentBitmap() const;
-  bool HotLook() const { return FSkinData->IsHotOrFocused() && !ReadOnly(); }
-  void StopFade() { StopFadeTimer(FFadeTimer, FSkinData.get()); }
-
-  std::unique_ptr<TkCommonData> FSkinData;
   TkDisabledKind FDisabledKind = DefaultDisabledKind;
   std::unique_ptr<TBitmap> FGlyphUnChecked, FGlyphChecked;
   int FTextIndent = 0;
-  bool FPressed = false;
   bool FShowFocus = true;
   int FMargin = 2;
-  TkFadeTimer* FFadeTimer = nullptr;
   TCustomImageList* FImages = nullptr;
   int FImgChecked = 0, FImgUnchecked = 0;
   TvaAlign FVerticalAlign = TvaAlign::vaMiddle;
-  bool FReadOnly = false;
   bool FWordWrap = false;
   bool FAutoSize = true;
 };

@@ -13,16 +13,14 @@
 
 namespace skin {
 
-class TkRadioButton : public TRadioButton {
+class TkRadioButton : public TkBoxButton<TRadioButton> {
 public:
   explicit TkRadioButton(TComponent* AOwner);
   ~TkRadioButton() override;
   void Loaded() override;
 
-  TkCommonData* SkinData() const { return FSkinData.get(); }
   int Margin() const { return FMargin; }
   void SetMargin(int V);
-  TkcAnimatEvents AnimatEvents = DefaultAnimatEvents;
   TkDisabledKind DisabledKind() const { return FDisabledKind; }
   void SetDisabledKind(TkDisabledKind V);
   TBitmap* GlyphChecked() const { return FGlyphChecked.get(); }
@@ -30,8 +28,7 @@ public:
   TBitmap* GlyphUnChecked() const { return FGlyphUnChecked.get(); }
   void SetGlyphUnChecked(TBitmap* V);
   virtual bool IsReadOnly() const { return FReadOnly; }
-  bool ReadOnly() const { return IsReadOnly(); }
-  void SetReadOnly(bool V) { FReadOnly = V; }
+  bool ReadOnly() const override { return IsReadOnly(); }
   bool ShowFocus() const { return FShowFocus; }
   void SetShowFocus(bool V);
   int TextIndent() const { return FTextIndent; }
@@ -52,31 +49,26 @@ public:
 
   TRect GlyphRect();
   bool PrepareCache();
-  void AdjustSize();
+  void AdjustSize() override;
   bool CanAutoSize(int& NewWidth, int& NewHeight) override;
-  bool Pressed() const { return FPressed; }
 
 protected:
   void WndProc(TMessage& Message) override;
   TkBoxLayout BoxLayout() const;
   TBitmap* CurrentBitmap() const;
-  int GlyphFrame() const;
-  bool HotLook() const { return FSkinData->IsHotOrFocused() && !IsReadOnly(); }
-  void WMPaint(TMessage& M);
-  bool SkinnedInput(TMessage& M);
-  void TakeFocus();
-  void StopFade() { StopFadeTimer(FFadeTimer, FSkinData.get()); }
-
-  std::unique_ptr<TkCommonData> FSkinData;
+  void WMPaint(TMessage& M) override;
+  bool SkinnedMessage(TMessage& M);
+  void SetCheckMessage(TMessage& M);
+  // A click checks the button when CanModify allows; Space checks it without asking.
+  void PressCompleted(bool Armed, bool ByKey) override;
+  bool ReportsLockedRelease() const override { return true; }
+  bool TakesInputAtDesignTime() const override { return false; }
   TkDisabledKind FDisabledKind = DefaultDisabledKind;
   std::unique_ptr<TBitmap> FGlyphUnChecked, FGlyphChecked;
   int FTextIndent = 0;
   bool FShowFocus = true;
   int FMargin = 2;
-  TkFadeTimer* FFadeTimer = nullptr;
   TvaAlign FVerticalAlign = TvaAlign::vaMiddle;
-  bool FPressed = false;
-  bool FReadOnly = false;
   bool FWordWrap = false;
   bool FAutoSize = true;
 };
