@@ -224,6 +224,89 @@ bool TkBoxButton<TBase>::SkinnedBoxMessage(TMessage& M) {
   }
 }
 
+template <class TBase>
+void TkBoxButton<TBase>::SetMargin(int V) {
+  if (FMargin == V) return;
+  FMargin = V;
+  AdjustSize();
+  this->Invalidate();
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::SetTextIndent(int V) {
+  if (FTextIndent == V) return;
+  FTextIndent = V;
+  AdjustSize();
+  this->Invalidate();
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::SetWordWrap(bool V) {
+  if (FWordWrap == V) return;
+  FWordWrap = V;
+  AdjustSize();
+  this->Invalidate();
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::SetVerticalAlign(TvaAlign V) {
+  if (FVerticalAlign == V) return;
+  FVerticalAlign = V;
+  FSkinData->BackgroundDirty = true;
+  this->Repaint();
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::SetAutoSize(bool V) {
+  FAutoSize = V;
+  AdjustSize();
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::SetDisabledKind(TkDisabledKind V) {
+  if (FDisabledKind == V) return;
+  FDisabledKind = V;
+  FSkinData->RedrawOwner(false);
+}
+
+template <class TBase>
+TkBoxLayout TkBoxButton<TBase>::BoxLayout() const {
+  TkBoxLayout L;
+  L.Width = this->Width();
+  L.Height = this->Height();
+  L.Margin = FMargin;
+  L.TextIndent = FTextIndent;
+  L.BoxLeft = this->Alignment() == TAlignment::taRightJustify;
+  L.VerticalAlign = FVerticalAlign;
+  L.WordWrap = FWordWrap;
+  return L;
+}
+
+template <class TBase>
+bool TkBoxButton<TBase>::PrepareCache() {
+  FSkinData->PrepareCacheBitmap();
+  TkcCacheInfo bg;
+  if (!ParentBackgroundReady(this, bg)) {
+    FSkinData->PaintLocked = true;
+    return false;
+  }
+  TkBitmap32& cache = *FSkinData->CacheBitmap;
+  PaintSkinDataItem(*FSkinData, bg, HotLook() ? 1 : 0, TRect(0, 0, cache.Width(), this->Height()),
+                    TPoint(this->Left(), this->Top()), cache, true);
+  PaintContent(cache);
+  if (!this->Enabled()) ApplyFrameDisabledLook(this, *FSkinData, FDisabledKind, bg);
+  FSkinData->BackgroundDirty = false;
+  return true;
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::PaintToDC(HDC DC) {
+  if (FSkinData->IsUpdating() || (FFadeTimer && FFadeTimer->Enabled())) return;
+  if (!PrepareCache()) return;
+  FillControlCorners(*FSkinData, 0, AllCorners);
+  BlitToDc(DC, 0, 0, this->Width(), this->Height(), *FSkinData->CacheBitmap, 0, 0);
+}
+
 template class TkBoxButton<TCustomCheckBox>;
 template class TkBoxButton<TRadioButton>;
 
@@ -256,26 +339,6 @@ void TkCheckBox::SetChecked(bool V) {
   TCustomCheckBox::SetChecked(V);
   if (FSkinData->BackgroundDirty) Repaint();
   if (differs && OnValueChanged) OnValueChanged(this);
-}
-
-void TkCheckBox::SetMargin(int V) {
-  if (FMargin == V) return;
-  FMargin = V;
-  AdjustSize();
-  Invalidate();
-}
-
-void TkCheckBox::SetTextIndent(int V) {
-  if (FTextIndent == V) return;
-  FTextIndent = V;
-  AdjustSize();
-  Invalidate();
-}
-
-void TkCheckBox::SetDisabledKind(TkDisabledKind V) {
-  if (FDisabledKind == V) return;
-  FDisabledKind = V;
-  FSkinData->RedrawOwner(false);
 }
 
 void TkCheckBox::SetGlyphChecked(TBitmap* V) {
@@ -321,25 +384,6 @@ void TkCheckBox::SetShowFocus(bool V) {
   Invalidate();
 }
 
-void TkCheckBox::SetWordWrap(bool V) {
-  if (FWordWrap == V) return;
-  FWordWrap = V;
-  AdjustSize();
-  Invalidate();
-}
-
-void TkCheckBox::SetVerticalAlign(TvaAlign V) {
-  if (FVerticalAlign == V) return;
-  FVerticalAlign = V;
-  FSkinData->BackgroundDirty = true;
-  Repaint();
-}
-
-void TkCheckBox::SetAutoSize(bool V) {
-  FAutoSize = V;
-  AdjustSize();
-}
-
 const char* TkCheckBox::MaskName(TCheckBoxState S) const {
   switch (S) {
     case cbChecked: return "BOXCHECKED";
@@ -367,12 +411,7 @@ TSize TkCheckBox::GlyphSize() {
 }
 
 TRect TkCheckBox::BoxRect() {
-  TkBoxLayout L;
-  L.Width = Width();
-  L.Height = Height();
-  L.Margin = FMargin;
-  L.BoxLeft = ControlsAlignment() == TAlignment::taRightJustify;
-  L.VerticalAlign = FVerticalAlign;
+  const TkBoxLayout L = BoxLayout();
   if (ImageListSource() || !FGlyphChecked->Empty()) return BoxRectFor(L, GlyphSize());
   const int mask = MaskIndex(cbChecked);
   const TkSkinManager* m = FSkinData->SkinManager();
@@ -417,49 +456,18 @@ void TkCheckBox::PaintGlyph(TkBitmap32& Cache) {
   const TkSkinManager* m = FSkinData->SkinManager();
   if (!m || !m->IsMaskIndexValid(mask)) return;
   const TkMaskData& md = m->ma()[size_t(mask)];
-  TkBoxLayout L;
-  L.Width = Width();
-  L.Height = Height();
-  L.Margin = FMargin;
-  L.BoxLeft = ControlsAlignment() == TAlignment::taRightJustify;
-  L.VerticalAlign = FVerticalAlign;
+  const TkBoxLayout L = BoxLayout();
   const TRect r = BoxRectFor(L, TSize{MaskImageWidth(md), MaskImageHeight(md)});
   DrawMaskGlyph(Cache, r.Left, r.Top, md, GlyphFrame(), BuildCacheInfo(&Cache, 0, 0), 1);
 }
 
 void TkCheckBox::PaintCaption(TkBitmap32& Cache) {
-  TkBoxLayout L;
-  L.Width = Width();
-  L.Height = Height();
-  L.Margin = FMargin;
-  L.TextIndent = FTextIndent;
-  L.BoxLeft = ControlsAlignment() == TAlignment::taRightJustify;
-  L.WordWrap = FWordWrap;
-  PaintBoxCaption(Cache, this, Caption(), *FSkinData, L, BoxRect(), HotLook(), Focused() && FShowFocus);
+  PaintBoxCaption(Cache, this, Caption(), *FSkinData, BoxLayout(), BoxRect(), HotLook(), Focused() && FShowFocus);
 }
 
-bool TkCheckBox::PrepareCache() {
-  FSkinData->PrepareCacheBitmap();
-  TkcCacheInfo bg;
-  if (!ParentBackgroundReady(this, bg)) {
-    FSkinData->PaintLocked = true;
-    return false;
-  }
-  TkBitmap32& cache = *FSkinData->CacheBitmap;
-  PaintSkinDataItem(*FSkinData, bg, HotLook() ? 1 : 0, TRect(0, 0, cache.Width(), Height()), TPoint(Left(), Top()),
-                    cache, true);
-  PaintCaption(cache);
-  PaintGlyph(cache);
-  if (!Enabled()) ApplyFrameDisabledLook(this, *FSkinData, FDisabledKind, bg);
-  FSkinData->BackgroundDirty = false;
-  return true;
-}
-
-void TkCheckBox::PaintToDC(HDC DC) {
-  if (FSkinData->IsUpdating() || (FFadeTimer && FFadeTimer->Enabled())) return;
-  if (!PrepareCache()) return;
-  FillControlCorners(*FSkinData, 0, AllCorners);
-  BlitToDc(DC, 0, 0, Width(), Height(), *FSkinData->CacheBitmap, 0, 0);
+void TkCheckBox::PaintContent(TkBitmap32& Cache) {
+  PaintCaption(Cache);
+  PaintGlyph(Cache);
 }
 
 void TkCheckBox::WMPaint(TMessage& M) {

@@ -87,6 +87,24 @@ public:
   void SetReadOnly(bool V) { FReadOnly = V; }
   bool Pressed() const { return FPressed; }
   virtual void AdjustSize() = 0;
+  // The properties both boxes lay out and paint alike.
+  int Margin() const { return FMargin; }
+  void SetMargin(int V);
+  int TextIndent() const { return FTextIndent; }
+  void SetTextIndent(int V);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool V);
+  TvaAlign VerticalAlign() const { return FVerticalAlign; }
+  void SetVerticalAlign(TvaAlign V);
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool V);
+  TkDisabledKind DisabledKind() const { return FDisabledKind; }
+  void SetDisabledKind(TkDisabledKind V);
+  bool ShowFocus() const { return FShowFocus; }
+  TNotifyEvent OnValueChanged;
+  // The face into the cache: the section, the caption and box (PaintContent), the disabled look;
+  // false while the parent's background is not ready.
+  bool PrepareCache();
 
 protected:
   // What the release of a press does; Armed: the press was the box's own and the box is not locked.
@@ -107,6 +125,11 @@ protected:
   // The skinned messages both boxes answer alike, input included; true when answered.
   bool SkinnedBoxMessage(TMessage& M);
   virtual void WMPaint(TMessage& M) = 0;
+  virtual void PaintContent(TkBitmap32& Cache) = 0;
+  // The box and caption layout of the control's size and properties.
+  TkBoxLayout BoxLayout() const;
+  // The cache onto DC, unless a fade paints its own frames.
+  void PaintToDC(HDC DC);
   void TakeFocus() { BoxTakeFocus(this, this->FClicksDisabled); }
   bool HotLook() const { return FSkinData->IsHotOrFocused() && !ReadOnly(); }
   int GlyphFrame() const { return FPressed ? 2 : HotLook() ? 1 : 0; }
@@ -116,6 +139,13 @@ protected:
   TkFadeTimer* FFadeTimer = nullptr;
   bool FPressed = false;
   bool FReadOnly = false;
+  int FMargin = 2;
+  int FTextIndent = 0;
+  bool FWordWrap = false;
+  TvaAlign FVerticalAlign = TvaAlign::vaMiddle;
+  bool FAutoSize = true;
+  TkDisabledKind FDisabledKind = DefaultDisabledKind;
+  bool FShowFocus = true;
 
 private:
   // The arming press: the mouse (a double click too) or Space.
@@ -132,10 +162,6 @@ public:
   ~TkCheckBox() override;
   void Loaded() override;
 
-  int Margin() const { return FMargin; }
-  void SetMargin(int V);
-  TkDisabledKind DisabledKind() const { return FDisabledKind; }
-  void SetDisabledKind(TkDisabledKind V);
   TBitmap* GlyphChecked() const { return FGlyphChecked.get(); }
   void SetGlyphChecked(TBitmap* V);
   TBitmap* GlyphUnChecked() const { return FGlyphUnChecked.get(); }
@@ -146,24 +172,13 @@ public:
   void SetImgUnchecked(int V);
   TCustomImageList* Images() const { return FImages; }
   void SetImages(TCustomImageList* V);
-  bool ShowFocus() const { return FShowFocus; }
   void SetShowFocus(bool V);
-  int TextIndent() const { return FTextIndent; }
-  void SetTextIndent(int V);
-  bool WordWrap() const { return FWordWrap; }
-  void SetWordWrap(bool V);
-  TvaAlign VerticalAlign() const { return FVerticalAlign; }
-  void SetVerticalAlign(TvaAlign V);
-  bool AutoSize() const { return FAutoSize; }
-  void SetAutoSize(bool V);
-  TNotifyEvent OnValueChanged;
   // Fires OnClick through the class library, then OnValueChanged when the value changed.
   void SetChecked(bool V);
   bool Checked() const { return TCustomCheckBox::Checked(); }
 
   TRect BoxRect();
   TSize GlyphSize();
-  bool PrepareCache();
   void AdjustSize() override;
   bool CanAutoSize(int& NewWidth, int& NewHeight) override;
   TAlignment ControlsAlignment() const { return Alignment(); }
@@ -179,23 +194,16 @@ protected:
   int MaskIndex(TCheckBoxState S) const;
   void PaintGlyph(TkBitmap32& Cache);
   void PaintCaption(TkBitmap32& Cache);
-  void PaintToDC(HDC DC);
+  void PaintContent(TkBitmap32& Cache) override;
   void WMPaint(TMessage& M) override;
   bool SkinnedMessage(TMessage& M);
   // The standard window's check state (0, 1, else grayed) taken over without reaching the window.
   void SetCheckMessage(TMessage& M);
   bool ImageListSource() const;
   TBitmap* CurrentBitmap() const;
-  TkDisabledKind FDisabledKind = DefaultDisabledKind;
   std::unique_ptr<TBitmap> FGlyphUnChecked, FGlyphChecked;
-  int FTextIndent = 0;
-  bool FShowFocus = true;
-  int FMargin = 2;
   TCustomImageList* FImages = nullptr;
   int FImgChecked = 0, FImgUnchecked = 0;
-  TvaAlign FVerticalAlign = TvaAlign::vaMiddle;
-  bool FWordWrap = false;
-  bool FAutoSize = true;
 };
 
 void RegisterCheckBoxControls();

@@ -54,23 +54,11 @@ void TkRadioButton::SetChecked(bool V) {
     }
 }
 
-#define RADIO_SETTER(Name, Field, Type)  \
-  void TkRadioButton::Name(Type V) {     \
-    if (Field == V) return;              \
-    Field = V;                           \
-    AdjustSize();                        \
-    Invalidate();                        \
-  }
-RADIO_SETTER(SetMargin, FMargin, int)
-RADIO_SETTER(SetTextIndent, FTextIndent, int)
-RADIO_SETTER(SetShowFocus, FShowFocus, bool)
-RADIO_SETTER(SetWordWrap, FWordWrap, bool)
-#undef RADIO_SETTER
-
-void TkRadioButton::SetDisabledKind(TkDisabledKind V) {
-  if (FDisabledKind == V) return;
-  FDisabledKind = V;
-  FSkinData->RedrawOwner(false);
+void TkRadioButton::SetShowFocus(bool V) {
+  if (FShowFocus == V) return;
+  FShowFocus = V;
+  AdjustSize();
+  Invalidate();
 }
 
 void TkRadioButton::SetGlyphChecked(TBitmap* V) {
@@ -85,30 +73,6 @@ void TkRadioButton::SetGlyphUnChecked(TBitmap* V) {
   else FGlyphUnChecked->SetSize(0, 0);
   AdjustSize();
   if (!Checked()) FSkinData->RedrawOwner(false);
-}
-
-void TkRadioButton::SetVerticalAlign(TvaAlign V) {
-  if (FVerticalAlign == V) return;
-  FVerticalAlign = V;
-  FSkinData->BackgroundDirty = true;
-  Repaint();
-}
-
-void TkRadioButton::SetAutoSize(bool V) {
-  FAutoSize = V;
-  AdjustSize();
-}
-
-TkBoxLayout TkRadioButton::BoxLayout() const {
-  TkBoxLayout L;
-  L.Width = Width();
-  L.Height = Height();
-  L.Margin = FMargin;
-  L.TextIndent = FTextIndent;
-  L.BoxLeft = Alignment() == TAlignment::taRightJustify;
-  L.VerticalAlign = FVerticalAlign;
-  L.WordWrap = FWordWrap;
-  return L;
 }
 
 TBitmap* TkRadioButton::CurrentBitmap() const {
@@ -129,29 +93,17 @@ TRect TkRadioButton::GlyphRect() {
   return BoxRectFor(L, g);
 }
 
-bool TkRadioButton::PrepareCache() {
-  FSkinData->PrepareCacheBitmap();
-  TkcCacheInfo bg;
-  if (!ParentBackgroundReady(this, bg)) {
-    FSkinData->PaintLocked = true;
-    return false;
-  }
-  TkBitmap32& cache = *FSkinData->CacheBitmap;
-  PaintSkinDataItem(*FSkinData, bg, HotLook() ? 1 : 0, TRect(0, 0, cache.Width(), Height()), TPoint(Left(), Top()),
-                    cache, true);
+void TkRadioButton::PaintContent(TkBitmap32& Cache) {
   const TRect box = GlyphRect();
-  PaintBoxCaption(cache, this, Caption(), *FSkinData, BoxLayout(), box, HotLook(), Focused() && FShowFocus);
+  PaintBoxCaption(Cache, this, Caption(), *FSkinData, BoxLayout(), box, HotLook(), Focused() && FShowFocus);
   if (TBitmap* b = CurrentBitmap()) {
-    PaintBoxBitmap(cache, b, box, GlyphFrame());
-  } else {
-    const int mask = BoxMaskIndex(*FSkinData, Checked() ? "RADIOCHECKED" : "RADIOUNCHECKED");
-    const TkSkinManager* m = FSkinData->SkinManager();
-    if (m && m->IsMaskIndexValid(mask) && cache.Width() > 0)
-      DrawMaskGlyph(cache, box.Left, box.Top, m->ma()[size_t(mask)], GlyphFrame(), BuildCacheInfo(&cache, 0, 0), 1);
+    PaintBoxBitmap(Cache, b, box, GlyphFrame());
+    return;
   }
-  if (!Enabled()) ApplyFrameDisabledLook(this, *FSkinData, FDisabledKind, bg);
-  FSkinData->BackgroundDirty = false;
-  return true;
+  const int mask = BoxMaskIndex(*FSkinData, Checked() ? "RADIOCHECKED" : "RADIOUNCHECKED");
+  const TkSkinManager* m = FSkinData->SkinManager();
+  if (m && m->IsMaskIndexValid(mask) && Cache.Width() > 0)
+    DrawMaskGlyph(Cache, box.Left, box.Top, m->ma()[size_t(mask)], GlyphFrame(), BuildCacheInfo(&Cache, 0, 0), 1);
 }
 
 void TkRadioButton::WMPaint(TMessage& M) {
@@ -159,12 +111,10 @@ void TkRadioButton::WMPaint(TMessage& M) {
   const bool given = M.WParam != 0;
   HDC dc = given ? HDC(M.WParam) : BeginPaint(Handle(), &ps);
   const int saved = SaveDC(dc);
-  if (FSkinData->IsUpdating()) {
+  if (FSkinData->IsUpdating())
     FSkinData->PaintLocked = true;
-  } else if (!(FFadeTimer && FFadeTimer->Enabled()) && PrepareCache()) {
-    FillControlCorners(*FSkinData, 0, AllCorners);
-    BlitToDc(dc, 0, 0, Width(), Height(), *FSkinData->CacheBitmap, 0, 0);
-  }
+  else
+    PaintToDC(dc);
   RestoreDC(dc, saved);
   if (!given) EndPaint(Handle(), &ps);
 }

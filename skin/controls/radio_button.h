@@ -19,27 +19,13 @@ public:
   ~TkRadioButton() override;
   void Loaded() override;
 
-  int Margin() const { return FMargin; }
-  void SetMargin(int V);
-  TkDisabledKind DisabledKind() const { return FDisabledKind; }
-  void SetDisabledKind(TkDisabledKind V);
   TBitmap* GlyphChecked() const { return FGlyphChecked.get(); }
   void SetGlyphChecked(TBitmap* V);
   TBitmap* GlyphUnChecked() const { return FGlyphUnChecked.get(); }
   void SetGlyphUnChecked(TBitmap* V);
   virtual bool IsReadOnly() const { return FReadOnly; }
   bool ReadOnly() const override { return IsReadOnly(); }
-  bool ShowFocus() const { return FShowFocus; }
   void SetShowFocus(bool V);
-  int TextIndent() const { return FTextIndent; }
-  void SetTextIndent(int V);
-  bool WordWrap() const { return FWordWrap; }
-  void SetWordWrap(bool V);
-  TvaAlign VerticalAlign() const { return FVerticalAlign; }
-  void SetVerticalAlign(TvaAlign V);
-  bool AutoSize() const { return FAutoSize; }
-  void SetAutoSize(bool V);
-  TNotifyEvent OnValueChanged;
   // The class library's accessor (siblings turned off), then OnValueChanged for every button
   // whose value it changed.
   void SetChecked(bool V);
@@ -48,29 +34,21 @@ public:
   virtual bool CanModify() { return true; }
 
   TRect GlyphRect();
-  bool PrepareCache();
   void AdjustSize() override;
   bool CanAutoSize(int& NewWidth, int& NewHeight) override;
 
 protected:
   void WndProc(TMessage& Message) override;
-  TkBoxLayout BoxLayout() const;
   TBitmap* CurrentBitmap() const;
   void WMPaint(TMessage& M) override;
+  void PaintContent(TkBitmap32& Cache) override;
   bool SkinnedMessage(TMessage& M);
   void SetCheckMessage(TMessage& M);
   // A click checks the button when CanModify allows; Space checks it without asking.
   void PressCompleted(bool Armed, bool ByKey) override;
   bool ReportsLockedRelease() const override { return true; }
   bool TakesInputAtDesignTime() const override { return false; }
-  TkDisabledKind FDisabledKind = DefaultDisabledKind;
   std::unique_ptr<TBitmap> FGlyphUnChecked, FGlyphChecked;
-  int FTextIndent = 0;
-  bool FShowFocus = true;
-  int FMargin = 2;
-  TvaAlign FVerticalAlign = TvaAlign::vaMiddle;
-  bool FWordWrap = false;
-  bool FAutoSize = true;
 };
 
 class TkRadioGroup;
