@@ -307,6 +307,32 @@ void TkBoxButton<TBase>::PaintToDC(HDC DC) {
   BlitToDc(DC, 0, 0, this->Width(), this->Height(), *FSkinData->CacheBitmap, 0, 0);
 }
 
+template <class TBase>
+void TkBoxButton<TBase>::WMPaint(TMessage& M) {
+  const bool given = PaintsIntoMessageDc(M);
+  PAINTSTRUCT ps{};
+  HDC dc = given ? HDC(M.WParam) : BeginPaint(this->Handle(), &ps);
+  const int saved = SaveDC(dc);
+  if (FSkinData->IsUpdating())
+    FSkinData->PaintLocked = true;
+  else
+    PaintToDC(dc);
+  RestoreDC(dc, saved);
+  if (!given) EndPaint(this->Handle(), &ps);
+}
+
+template <class TBase>
+bool TkBoxButton<TBase>::CanAutoSize(int& NewWidth, int& NewHeight) {
+  return BoxCanAutoSize(
+      this, *FSkinData, FAutoSize, FMargin, FTextIndent, [this] { return GlyphBox(); },
+      [this](int& W, int& H) { return TBase::CanAutoSize(W, H); }, NewWidth, NewHeight);
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::AdjustSize() {
+  BoxAdjustSize(this, FAutoSize, [this](int& W, int& H) { return CanAutoSize(W, H); });
+}
+
 template class TkBoxButton<TCustomCheckBox>;
 template class TkBoxButton<TRadioButton>;
 
@@ -470,18 +496,8 @@ void TkCheckBox::PaintContent(TkBitmap32& Cache) {
   PaintGlyph(Cache);
 }
 
-void TkCheckBox::WMPaint(TMessage& M) {
-  const bool printing = M.WParam && (FSkinData->StateBits & 0x200);
-  PAINTSTRUCT ps{};
-  HDC dc = printing ? HDC(M.WParam) : BeginPaint(Handle(), &ps);
-  const int saved = SaveDC(dc);
-  if (FSkinData->IsUpdating())
-    FSkinData->PaintLocked = true;
-  else
-    PaintToDC(dc);
-  RestoreDC(dc, saved);
-  if (!printing) EndPaint(Handle(), &ps);
-}
+// Printing into PrintContext hands its DC over in wParam.
+bool TkCheckBox::PaintsIntoMessageDc(const TMessage& M) const { return M.WParam && (FSkinData->StateBits & 0x200); }
 
 bool BoxCanAutoSize(TControl* Control, TkCommonData& Data, bool AutoSize, int Margin, int TextIndent,
                     const std::function<TRect()>& Box, const std::function<bool(int&, int&)>& Standard,
@@ -516,19 +532,10 @@ void BoxTakeFocus(TWinControl* Control, bool& ClicksDisabled) {
   ClicksDisabled = saved;
 }
 
-bool TkCheckBox::CanAutoSize(int& NewWidth, int& NewHeight) {
-  return BoxCanAutoSize(
-      this, *FSkinData, FAutoSize, FMargin, FTextIndent, [this] { return BoxRect(); },
-      [this](int& W, int& H) { return TCustomCheckBox::CanAutoSize(W, H); }, NewWidth, NewHeight);
-}
-
 void TkCheckBox::PressCompleted(bool Armed, bool) {
   if (Armed) UserToggle();
 }
 
-void TkCheckBox::AdjustSize() {
-  BoxAdjustSize(this, FAutoSize, [this](int& W, int& H) { return CanAutoSize(W, H); });
-}
 
 bool BoxSuiteCommand(TMessage& M, TWinControl* Control, TkCommonData& Data, TkFadeTimer*& Fade,
                      const TkBoxSuiteSteps& Steps) {

@@ -86,7 +86,9 @@ public:
   virtual bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool V) { FReadOnly = V; }
   bool Pressed() const { return FPressed; }
-  virtual void AdjustSize() = 0;
+  // Gives the box the size CanAutoSize answers (BoxAdjustSize).
+  void AdjustSize();
+  bool CanAutoSize(int& NewWidth, int& NewHeight) override;
   // The properties both boxes lay out and paint alike.
   int Margin() const { return FMargin; }
   void SetMargin(int V);
@@ -124,7 +126,11 @@ protected:
   void ShowingChanged(TMessage& M);
   // The skinned messages both boxes answer alike, input included; true when answered.
   bool SkinnedBoxMessage(TMessage& M);
-  virtual void WMPaint(TMessage& M) = 0;
+  void WMPaint(TMessage& M);
+  // Whether WM_PAINT paints into the DC its wParam hands over (else between BeginPaint and EndPaint).
+  virtual bool PaintsIntoMessageDc(const TMessage& M) const { return M.WParam != 0; }
+  // Where the box stands: its size decides the control's under AutoSize.
+  virtual TRect GlyphBox() = 0;
   virtual void PaintContent(TkBitmap32& Cache) = 0;
   // The box and caption layout of the control's size and properties.
   TkBoxLayout BoxLayout() const;
@@ -179,8 +185,6 @@ public:
 
   TRect BoxRect();
   TSize GlyphSize();
-  void AdjustSize() override;
-  bool CanAutoSize(int& NewWidth, int& NewHeight) override;
   TAlignment ControlsAlignment() const { return Alignment(); }
   TkFadeTimer* FadeTimer() const { return FFadeTimer; }
 
@@ -195,7 +199,8 @@ protected:
   void PaintGlyph(TkBitmap32& Cache);
   void PaintCaption(TkBitmap32& Cache);
   void PaintContent(TkBitmap32& Cache) override;
-  void WMPaint(TMessage& M) override;
+  bool PaintsIntoMessageDc(const TMessage& M) const override;
+  TRect GlyphBox() override { return BoxRect(); }
   bool SkinnedMessage(TMessage& M);
   // The standard window's check state (0, 1, else grayed) taken over without reaching the window.
   void SetCheckMessage(TMessage& M);

@@ -106,29 +106,6 @@ void TkRadioButton::PaintContent(TkBitmap32& Cache) {
     DrawMaskGlyph(Cache, box.Left, box.Top, m->ma()[size_t(mask)], GlyphFrame(), BuildCacheInfo(&Cache, 0, 0), 1);
 }
 
-void TkRadioButton::WMPaint(TMessage& M) {
-  PAINTSTRUCT ps{};
-  const bool given = M.WParam != 0;
-  HDC dc = given ? HDC(M.WParam) : BeginPaint(Handle(), &ps);
-  const int saved = SaveDC(dc);
-  if (FSkinData->IsUpdating())
-    FSkinData->PaintLocked = true;
-  else
-    PaintToDC(dc);
-  RestoreDC(dc, saved);
-  if (!given) EndPaint(Handle(), &ps);
-}
-
-bool TkRadioButton::CanAutoSize(int& NewWidth, int& NewHeight) {
-  return BoxCanAutoSize(
-      this, *FSkinData, FAutoSize, FMargin, FTextIndent, [this] { return GlyphRect(); },
-      [this](int& W, int& H) { return TRadioButton::CanAutoSize(W, H); }, NewWidth, NewHeight);
-}
-
-void TkRadioButton::AdjustSize() {
-  BoxAdjustSize(this, FAutoSize, [this](int& W, int& H) { return CanAutoSize(W, H); });
-}
-
 void TkRadioButton::PressCompleted(bool Armed, bool ByKey) {
   if (Armed && (ByKey || CanModify())) SetChecked(true);
   Repaint();

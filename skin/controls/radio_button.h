@@ -34,13 +34,11 @@ public:
   virtual bool CanModify() { return true; }
 
   TRect GlyphRect();
-  void AdjustSize() override;
-  bool CanAutoSize(int& NewWidth, int& NewHeight) override;
 
 protected:
   void WndProc(TMessage& Message) override;
   TBitmap* CurrentBitmap() const;
-  void WMPaint(TMessage& M) override;
+  TRect GlyphBox() override { return GlyphRect(); }
   void PaintContent(TkBitmap32& Cache) override;
   bool SkinnedMessage(TMessage& M);
   void SetCheckMessage(TMessage& M);
