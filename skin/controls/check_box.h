@@ -71,12 +71,13 @@ int BoxMaskIndex(const TkCommonData& Data, const char* Name);
 // The frame size of a mask.
 TSize BoxMaskSize(const TkSkinManager& M, int Mask);
 
-// The input both box buttons share once skinned, held once here and specialised by the check box
-// and the radio button: a left press or Space arms the box (its pressed look), the release completes
-// the click, and ReadOnly locks both out; without a skin the standard window is kept from pressing
-// or clicking a read-only box. A box says only what a completed press does (PressCompleted) and
-// whether a locked release is still reported (ReportsLockedRelease). TBase is the class library's
-// check box or radio button.
+// What the check box and the radio button share, held once here: the input once skinned (a left
+// press or Space arms the box with its pressed look, the release completes the click, ReadOnly
+// locks both out; without a skin the standard window is kept from pressing or clicking a read-only
+// box), the layout properties and sizing, and the cached face. A box says what a completed press
+// does (PressCompleted), whether a locked release is still reported (ReportsLockedRelease), where
+// its glyph stands (GlyphBox) and paints its caption and glyph (PaintContent). TBase is the class
+// library's check box or radio button.
 template <class TBase>
 class TkBoxButton : public TBase {
 public:
