@@ -225,30 +225,6 @@ bool TkBoxButton<TBase>::SkinnedBoxMessage(TMessage& M) {
 }
 
 template <class TBase>
-void TkBoxButton<TBase>::SetMargin(int V) {
-  if (FMargin == V) return;
-  FMargin = V;
-  AdjustSize();
-  this->Invalidate();
-}
-
-template <class TBase>
-void TkBoxButton<TBase>::SetTextIndent(int V) {
-  if (FTextIndent == V) return;
-  FTextIndent = V;
-  AdjustSize();
-  this->Invalidate();
-}
-
-template <class TBase>
-void TkBoxButton<TBase>::SetWordWrap(bool V) {
-  if (FWordWrap == V) return;
-  FWordWrap = V;
-  AdjustSize();
-  this->Invalidate();
-}
-
-template <class TBase>
 void TkBoxButton<TBase>::SetVerticalAlign(TvaAlign V) {
   if (FVerticalAlign == V) return;
   FVerticalAlign = V;

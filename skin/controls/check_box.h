@@ -92,11 +92,11 @@ public:
   bool CanAutoSize(int& NewWidth, int& NewHeight) override;
   // The properties both boxes lay out and paint alike.
   int Margin() const { return FMargin; }
-  void SetMargin(int V);
+  void SetMargin(int V) { SetSizingField(FMargin, V); }
   int TextIndent() const { return FTextIndent; }
-  void SetTextIndent(int V);
+  void SetTextIndent(int V) { SetSizingField(FTextIndent, V); }
   bool WordWrap() const { return FWordWrap; }
-  void SetWordWrap(bool V);
+  void SetWordWrap(bool V) { SetSizingField(FWordWrap, V); }
   TvaAlign VerticalAlign() const { return FVerticalAlign; }
   void SetVerticalAlign(TvaAlign V);
   bool AutoSize() const { return FAutoSize; }
@@ -137,6 +137,14 @@ protected:
   TkBoxLayout BoxLayout() const;
   // The cache onto DC, unless a fade paints its own frames.
   void PaintToDC(HDC DC);
+  // Stores a property the box's size follows, then sizes and repaints the box.
+  template <class T>
+  void SetSizingField(T& Field, T V) {
+    if (Field == V) return;
+    Field = V;
+    AdjustSize();
+    this->Invalidate();
+  }
   void TakeFocus() { BoxTakeFocus(this, this->FClicksDisabled); }
   bool HotLook() const { return FSkinData->IsHotOrFocused() && !ReadOnly(); }
   int GlyphFrame() const { return FPressed ? 2 : HotLook() ? 1 : 0; }

@@ -54,12 +54,7 @@ void TkRadioButton::SetChecked(bool V) {
     }
 }
 
-void TkRadioButton::SetShowFocus(bool V) {
-  if (FShowFocus == V) return;
-  FShowFocus = V;
-  AdjustSize();
-  Invalidate();
-}
+void TkRadioButton::SetShowFocus(bool V) { SetSizingField(FShowFocus, V); }
 
 void TkRadioButton::SetGlyphChecked(TBitmap* V) {
   if (V) FGlyphChecked->Assign(V);
