@@ -186,10 +186,17 @@ bool TkBoxButton<TBase>::HoverFocusMessage(TMessage& M) {
 }
 
 template <class TBase>
-void TkBoxButton<TBase>::ShowingChanged(TMessage& M) {
+bool TkBoxButton<TBase>::OpeningMessage(TMessage& M) {
+  if (M.Msg == SuiteMessage &&
+      BoxSuiteCommand(M, this, *FSkinData, FFadeTimer,
+                      {[this] { return StandardCheckState(); }, [this] { AdjustSize(); },
+                       [this] { return PrepareCache(); }}))
+    return true;
+  if (M.Msg != CM_SHOWINGCHANGED) return false;
   TBase::WndProc(M);
   CommonControlMessage(M, FSkinData.get());
   if (this->Visible()) AdjustSize();
+  return true;
 }
 
 template <class TBase>
@@ -585,16 +592,7 @@ bool BoxHoverFocusMessage(TMessage& M, TWinControl* Control, TkCommonData& Data,
 }
 
 void TkCheckBox::WndProc(TMessage& M) {
-  if (M.Msg == SuiteMessage &&
-      BoxSuiteCommand(M, this, *FSkinData, FFadeTimer,
-                      {[this] { return WPARAM(State()); },
-                       [this] { AdjustSize(); },
-                       [this] { return PrepareCache(); }}))
-    return;
-  if (M.Msg == CM_SHOWINGCHANGED) {
-    ShowingChanged(M);
-    return;
-  }
+  if (OpeningMessage(M)) return;
   const bool skinned = FSkinData->HasActiveSkin(true);
   if (skinned && HoverFocusMessage(M)) return;
   if (!CanPaintControl(this)) {

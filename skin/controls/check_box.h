@@ -123,8 +123,12 @@ protected:
   bool StandardInputSwallowed(TMessage& M);
   // The hover and focus messages (BoxHoverFocusMessage) with the class library's procedure behind.
   bool HoverFocusMessage(TMessage& M);
-  // The section is known once the box shows on a parent: that is when its size can follow.
-  void ShowingChanged(TMessage& M);
+  // What both boxes answer before anything else: the suite sub-commands of BoxSuiteCommand and the
+  // showing change (the section is known once the box shows on a parent: that is when its size can
+  // follow). True when the message is answered.
+  bool OpeningMessage(TMessage& M);
+  // The check state the standard window gets back when the skin is removed.
+  virtual WPARAM StandardCheckState() const = 0;
   // The skinned messages both boxes answer alike, input included; true when answered.
   bool SkinnedBoxMessage(TMessage& M);
   void WMPaint(TMessage& M);
@@ -204,6 +208,7 @@ protected:
   virtual TCheckBoxState ShownState() const { return State(); }
   virtual void UserToggle() { Toggle(); }
   void PressCompleted(bool Armed, bool ByKey) override;
+  WPARAM StandardCheckState() const override { return WPARAM(State()); }
   int MaskIndex(TCheckBoxState S) const;
   void PaintGlyph(TkBitmap32& Cache);
   void PaintCaption(TkBitmap32& Cache);

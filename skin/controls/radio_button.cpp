@@ -106,17 +106,10 @@ void TkRadioButton::PressCompleted(bool Armed, bool ByKey) {
   Repaint();
 }
 
+WPARAM TkRadioButton::StandardCheckState() const { return Checked() ? BST_CHECKED : BST_UNCHECKED; }
+
 void TkRadioButton::WndProc(TMessage& M) {
-  if (M.Msg == SuiteMessage &&
-      BoxSuiteCommand(M, this, *FSkinData, FFadeTimer,
-                      {[this] { return WPARAM(Checked() ? BST_CHECKED : BST_UNCHECKED); },
-                       [this] { AdjustSize(); },
-                       [this] { return PrepareCache(); }}))
-    return;
-  if (M.Msg == CM_SHOWINGCHANGED) {
-    ShowingChanged(M);
-    return;
-  }
+  if (OpeningMessage(M)) return;
   const bool skinned = FSkinData->HasActiveSkin(true);
   if (skinned && !ComponentState().Contains(csDesigning) && HoverFocusMessage(M)) return;
   if (!CanPaintControl(this)) {

@@ -45,6 +45,7 @@ protected:
   // A click checks the button when CanModify allows; Space checks it without asking.
   void PressCompleted(bool Armed, bool ByKey) override;
   bool ReportsLockedRelease() const override { return true; }
+  WPARAM StandardCheckState() const override;
   bool TakesInputAtDesignTime() const override { return false; }
   std::unique_ptr<TBitmap> FGlyphUnChecked, FGlyphChecked;
 };
