@@ -609,188 +609,221 @@ void TkButton::DefaultPath(TMessage& M) {
   }
 }
 
+// The window procedure dispatches to one handler per message. A handler answers true when the
+// message is answered; otherwise it goes on along the default path (DefaultPath).
 void TkButton::WndProc(TMessage& M) {
   if (M.Msg == WM_KILLFOCUS && ComponentState().Contains(csDestroying)) return;
-  if (M.Msg == SuiteMessage) {
-    const uint16_t sub = SuiteSubCommand(uint32_t(M.WParam));
-    const bool ours = reinterpret_cast<TkSkinManager*>(M.LParam) == FSkinData->SkinManager();
-    switch (sub) {
-      case scSkinLoaded:
-        if (!ours) break;
-        FRegionChanged = true;
-        StopFade();
-        CommonControlMessage(M, FSkinData.get());
-        return;
-      case scSkinUnloaded:
-        if (!ours || ComponentState().Contains(csDestroying)) break;
-        StopFade();
-        CommonControlMessage(M, FSkinData.get());
+  if (M.Msg == SuiteMessage && SuiteCommand(M)) return;
+  if (!CanPaintControl(this) || !FSkinData->HasActiveSkin(true)) {
+    UnskinnedMessage(M);
+    return;
+  }
+  if (!SkinnedMessage(M)) DefaultPath(M);
+}
+
+bool TkButton::SkinnedMessage(TMessage& M) {
+  switch (M.Msg) {
+    case SuiteMessage: return SkinnedSuiteCommand(M);
+    case WM_PAINT: return WMPaint(M);
+    case WM_PRINT: return WMPrint(M);
+    case WM_ERASEBKGND: return WMEraseBkgnd(M);
+    case WM_ENABLE: return true;
+    case WM_UPDATEUISTATE: return WMUpdateUIState(M);
+    case CN_DRAWITEM: M.Result = 1; return true;
+    case CN_MEASUREITEM: M.Result = MAKELONG(Width(), Height()); return true;
+    case WM_MOVE: WMMove(); return false;
+    case WM_SIZE: WMSize(); return false;
+    case WM_WINDOWPOSCHANGING: FRegionChanged = true; return false;
+    case WM_WINDOWPOSCHANGED: WMWindowPosChanged(); return false;
+    case WM_SETFOCUS:
+    case CM_ENTER: return FocusEntered(M);
+    case WM_KILLFOCUS:
+    case CM_EXIT: return FocusLeft(M);
+    case CM_DIALOGCHAR: CMDialogChar(M); return false;
+    case CM_TEXTCHANGED: CMTextChanged(); return true;
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE: MouseEnterLeave(M.Msg == CM_MOUSEENTER); return false;
+    case CM_UIACTIVATE: FSkinData->PaintLocked = false; return false;
+    default: return false;
+  }
+}
+
+// The suite sub-commands answered with or without a skin; true when the message ends here.
+bool TkButton::SuiteCommand(TMessage& M) {
+  const bool ours = reinterpret_cast<TkSkinManager*>(M.LParam) == FSkinData->SkinManager();
+  switch (SuiteSubCommand(uint32_t(M.WParam))) {
+    case scSkinLoaded:
+      if (!ours) return false;
+      FRegionChanged = true;
+      StopFade();
+      CommonControlMessage(M, FSkinData.get());
+      return true;
+    case scSkinUnloaded:
+      if (!ours || ComponentState().Contains(csDestroying)) return false;
+      StopFade();
+      CommonControlMessage(M, FSkinData.get());
+      Repaint();
+      return true;
+    case scRepaintSkin:
+      if (!ours) return false;
+      StopFade();
+      CommonControlMessage(M, FSkinData.get());
+      FRegionChanged = true;
+      if (!FSkinData->PrintDevice) Repaint();
+      return true;
+    case scIsSkinned: M.Result = 1; return true;
+    case scAskApplication: M.Result = LRESULT(Application); return true;
+    case scFadeDone: StopFade(); return true;
+    case scPrepareCache: PrepareCache(); return false;
+    default: return false;
+  }
+}
+
+// Without a skin the standard button paints (owner-drawn) and the hover events still fire.
+void TkButton::UnskinnedMessage(TMessage& M) {
+  if (!ComponentState().Contains(csDestroying)) {
+    switch (M.Msg) {
+      case CM_MOUSEENTER:
+      case CM_MOUSELEAVE: {
+        const bool enter = M.Msg == CM_MOUSEENTER;
+        FSkinData->IsMouseOver = enter;
         Repaint();
+        if (Enabled() && (enter ? OnMouseEnter : OnMouseLeave)) (enter ? OnMouseEnter : OnMouseLeave)(this);
+        break;
+      }
+      case CN_DRAWITEM:
+        if (auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam)) DrawStandard(di->hDC, di->itemState);
+        M.Result = 1;
         return;
-      case scRepaintSkin:
-        if (!ours) break;
-        StopFade();
-        CommonControlMessage(M, FSkinData.get());
-        FRegionChanged = true;
-        if (!FSkinData->PrintDevice) Repaint();
-        return;
-      case scIsSkinned: M.Result = 1; return;
-      case scAskApplication: M.Result = LRESULT(Application); return;
-      case scFadeDone: StopFade(); return;
-      case scPrepareCache: PrepareCache(); break;
+      case CN_MEASUREITEM: M.Result = MAKELONG(Width(), Height()); return;
       default: break;
     }
   }
-  if (!CanPaintControl(this) || !FSkinData->HasActiveSkin(true)) {
-    if (!ComponentState().Contains(csDestroying)) {
-      if (M.Msg == CM_MOUSEENTER) {
-        FSkinData->IsMouseOver = true;
-        Repaint();
-        if (Enabled() && OnMouseEnter) OnMouseEnter(this);
-      } else if (M.Msg == CM_MOUSELEAVE) {
-        FSkinData->IsMouseOver = false;
-        Repaint();
-        if (Enabled() && OnMouseLeave) OnMouseLeave(this);
-      } else if (M.Msg == CN_DRAWITEM) {
-        auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam);
-        if (di) DrawStandard(di->hDC, di->itemState);
-        M.Result = 1;
-        return;
-      } else if (M.Msg == CN_MEASUREITEM) {
-        M.Result = MAKELONG(Width(), Height());
-        return;
-      }
-    }
+  TButton::WndProc(M);
+}
+
+bool TkButton::SkinnedSuiteCommand(TMessage& M) {
+  const uint16_t sub = SuiteSubCommand(uint32_t(M.WParam));
+  if (sub == scParentUpdateDone && FSkinData->IsUpdating()) {
+    FSkinData->PaintLocked = false;
+    Repaint();
+    return true;
+  }
+  if (sub == scSetUrgent) {
+    if (FSkinData->UrgentRepaint) PrepareCache();
+    CommonControlMessage(M, FSkinData.get());
+    return true;
+  }
+  return false;
+}
+
+bool TkButton::WMPaint(TMessage& M) {
+  if (!Visible()) return false;
+  if (Parent()) PaintToDC(HDC(M.WParam));
+  return true;
+}
+
+bool TkButton::WMPrint(TMessage& M) {
+  FRegionChanged = true;
+  FSkinData->PaintLocked = false;
+  PaintToDC(HDC(M.WParam));
+  return true;
+}
+
+bool TkButton::WMEraseBkgnd(TMessage& M) {
+  if (!Visible()) return false;
+  if (M.WParam && FSkinData->CacheBitmap && !FSkinData->BackgroundDirty && !FFadeTimer)
+    BlitToDc(HDC(M.WParam), 0, 0, Width(), Height(), *FSkinData->CacheBitmap, 0, 0);
+  M.Result = 0;
+  return true;
+}
+
+bool TkButton::WMUpdateUIState(TMessage& M) {
+  if (!Visible()) return false;
+  M.Result = 1;
+  return true;
+}
+
+// A see-through face shows what lies behind it: moved, it is composed again.
+void TkButton::WMMove() {
+  const TkGeneralData* s = FadeSection(FSkinData.get());
+  if (s && (s->Transparency > 0 || (s->HotTransparency > 0 && FSkinData->IsHotOrFocused()))) {
+    FSkinData->BackgroundDirty = true;
+    Repaint();
+  }
+}
+
+void TkButton::WMSize() {
+  FRegionChanged = true;
+  FSkinData->RemoveGlow();
+}
+
+void TkButton::WMWindowPosChanged() {
+  FRegionChanged = true;
+  FSkinData->BackgroundDirty = true;
+}
+
+// The class library's focus change runs with redrawing off, so the button repaints once, in its
+// focused look (or the fade paints its next frame).
+bool TkButton::FocusEntered(TMessage& M) {
+  if (!Visible() || ComponentState().Contains(csDesigning)) return false;
+  if (!Enabled() || ComponentState().Contains(csDestroying) || ButtonFocusBusy) {
     TButton::WndProc(M);
-    return;
+    return true;
   }
-  const bool runTime = !ComponentState().Contains(csDesigning);
-  switch (M.Msg) {
-    case SuiteMessage: {
-      const uint16_t sub = SuiteSubCommand(uint32_t(M.WParam));
-      if (sub == scParentUpdateDone && FSkinData->IsUpdating()) {
-        FSkinData->PaintLocked = false;
-        Repaint();
-        return;
-      }
-      if (sub == scSetUrgent) {
-        if (FSkinData->UrgentRepaint) PrepareCache();
-        CommonControlMessage(M, FSkinData.get());
-        return;
-      }
-      break;
-    }
-    case WM_PAINT:
-      if (!Visible()) break;
-      if (!Parent()) return;
-      PaintToDC(HDC(M.WParam));
-      return;
-    case WM_PRINT:
-      FRegionChanged = true;
-      FSkinData->PaintLocked = false;
-      PaintToDC(HDC(M.WParam));
-      return;
-    case WM_ERASEBKGND:
-      if (!Visible()) break;
-      if (M.WParam && FSkinData->CacheBitmap && !FSkinData->BackgroundDirty && !FFadeTimer)
-        BlitToDc(HDC(M.WParam), 0, 0, Width(), Height(), *FSkinData->CacheBitmap, 0, 0);
-      M.Result = 0;
-      return;
-    case WM_ENABLE: return;
-    case WM_UPDATEUISTATE:
-      if (!Visible()) break;
-      M.Result = 1;
-      return;
-    case CN_DRAWITEM:
-      M.Result = 1;
-      return;
-    case CN_MEASUREITEM:
-      M.Result = MAKELONG(Width(), Height());
-      return;
-    case WM_MOVE: {
-      const TkGeneralData* s = FadeSection(FSkinData.get());
-      if (s && (s->Transparency > 0 || (s->HotTransparency > 0 && FSkinData->IsHotOrFocused()))) {
-        FSkinData->BackgroundDirty = true;
-        Repaint();
-      }
-      break;
-    }
-    case WM_SIZE:
-      FRegionChanged = true;
-      FSkinData->RemoveGlow();
-      break;
-    case WM_WINDOWPOSCHANGING: FRegionChanged = true; break;
-    case WM_WINDOWPOSCHANGED:
-      FRegionChanged = true;
-      FSkinData->BackgroundDirty = true;
-      break;
-    case WM_SETFOCUS:
-    case CM_ENTER:
-      if (!Visible() || !runTime) break;
-      if (Enabled() && !ComponentState().Contains(csDestroying) && !ButtonFocusBusy) {
-        ButtonFocusBusy = true;
-        SendMessageA(Handle(), WM_SETREDRAW, 0, 0);
-        TButton::WndProc(M);
-        SendMessageA(Handle(), WM_SETREDRAW, 1, 0);
-        ButtonFocusBusy = false;
-        if (M.Msg == WM_SETFOCUS) FSkinData->HasFocus = true;
-        FSkinData->BackgroundDirty = true;
-        if (FFadeTimer && FFadeTimer->Enabled())
-          FFadeTimer->PaintFadeFrame();
-        else
-          FSkinData->RedrawOwner(false);
-        return;
-      }
-      TButton::WndProc(M);
-      return;
-    case WM_KILLFOCUS:
-    case CM_EXIT:
-      if (!Visible() || !runTime) break;
-      if (Enabled() && !ComponentState().Contains(csDestroying)) {
-        StopFade();
-        SendMessageA(Handle(), WM_SETREDRAW, 0, 0);
-        TButton::WndProc(M);
-        SendMessageA(Handle(), WM_SETREDRAW, 1, 0);
-        FSkinData->HasFocus = false;
-        FRegionChanged = true;
-        FSkinData->RedrawOwner(false);
-        FSkinData->RemoveGlow();
-        return;
-      }
-      TButton::WndProc(M);
-      return;
-    case CM_DIALOGCHAR:
-      if (M.WParam == VK_SPACE && Enabled() && Focused()) {
-        StopFade();
-        FRegionChanged = true;
-        FSkinData->BackgroundDirty = true;
-        FSkinData->RemoveGlow();
-        Repaint();
-      }
-      break;
-    case CM_TEXTCHANGED:
-      if (!ComponentState().Contains(csDestroying)) FSkinData->RedrawOwner(false);
-      return;
-    case CM_MOUSEENTER:
-      if (Enabled() && runTime && !FSkinData->IsMouseOver) {
-        if (OnMouseEnter) OnMouseEnter(this);
-        FSkinData->IsMouseOver = true;
-        FSkinData->BackgroundDirty = false;
-        RepaintWithFade(FFadeTimer, FSkinData.get(), false, AnimEventAllowed(aeMouseEnter, AnimatEvents), 1);
-      }
-      break;
-    case CM_MOUSELEAVE:
-      if (Enabled() && runTime) {
-        if (OnMouseLeave) OnMouseLeave(this);
-        FSkinData->IsMouseOver = false;
-        FSkinData->BackgroundDirty = false;
-        RepaintWithFade(FFadeTimer, FSkinData.get(), false, AnimEventAllowed(aeMouseLeave, AnimatEvents), 1);
-      }
-      break;
-    case CM_UIACTIVATE: FSkinData->PaintLocked = false; break;
-    default: break;
+  ButtonFocusBusy = true;
+  SendMessageA(Handle(), WM_SETREDRAW, 0, 0);
+  TButton::WndProc(M);
+  SendMessageA(Handle(), WM_SETREDRAW, 1, 0);
+  ButtonFocusBusy = false;
+  if (M.Msg == WM_SETFOCUS) FSkinData->HasFocus = true;
+  FSkinData->BackgroundDirty = true;
+  if (FFadeTimer && FFadeTimer->Enabled())
+    FFadeTimer->PaintFadeFrame();
+  else
+    FSkinData->RedrawOwner(false);
+  return true;
+}
+
+bool TkButton::FocusLeft(TMessage& M) {
+  if (!Visible() || ComponentState().Contains(csDesigning)) return false;
+  if (!Enabled() || ComponentState().Contains(csDestroying)) {
+    TButton::WndProc(M);
+    return true;
   }
-  DefaultPath(M);
+  StopFade();
+  SendMessageA(Handle(), WM_SETREDRAW, 0, 0);
+  TButton::WndProc(M);
+  SendMessageA(Handle(), WM_SETREDRAW, 1, 0);
+  FSkinData->HasFocus = false;
+  FRegionChanged = true;
+  FSkinData->RedrawOwner(false);
+  FSkinData->RemoveGlow();
+  return true;
+}
+
+// Space on the focused button: its pressed look at once, without a fade.
+void TkButton::CMDialogChar(TMessage& M) {
+  if (M.WParam != VK_SPACE || !Enabled() || !Focused()) return;
+  StopFade();
+  FRegionChanged = true;
+  FSkinData->BackgroundDirty = true;
+  FSkinData->RemoveGlow();
+  Repaint();
+}
+
+void TkButton::CMTextChanged() {
+  if (!ComponentState().Contains(csDestroying)) FSkinData->RedrawOwner(false);
+}
+
+void TkButton::MouseEnterLeave(bool Enter) {
+  if (!Enabled() || ComponentState().Contains(csDesigning)) return;
+  if (Enter && FSkinData->IsMouseOver) return;
+  if (const TNotifyEvent& event = Enter ? OnMouseEnter : OnMouseLeave) event(this);
+  FSkinData->IsMouseOver = Enter;
+  FSkinData->BackgroundDirty = false;
+  RepaintWithFade(FFadeTimer, FSkinData.get(), false, AnimEventAllowed(Enter ? aeMouseEnter : aeMouseLeave, AnimatEvents),
+                  1);
 }
 
 // ---- the bitmap button ----

@@ -138,6 +138,23 @@ protected:
   bool HasDropDownPart() const { return FStyle == TButtonStyle::bsSplitButton; }
   void DefaultPath(TMessage& Message);
   void StopFade() { StopFadeTimer(FFadeTimer, FSkinData.get()); }
+  // The window procedure's handlers (true: the message is answered).
+  bool SuiteCommand(TMessage& M);
+  void UnskinnedMessage(TMessage& M);
+  bool SkinnedMessage(TMessage& M);
+  bool SkinnedSuiteCommand(TMessage& M);
+  bool WMPaint(TMessage& M);
+  bool WMPrint(TMessage& M);
+  bool WMEraseBkgnd(TMessage& M);
+  bool WMUpdateUIState(TMessage& M);
+  void WMMove();
+  void WMSize();
+  void WMWindowPosChanged();
+  bool FocusEntered(TMessage& M);
+  bool FocusLeft(TMessage& M);
+  void CMDialogChar(TMessage& M);
+  void CMTextChanged();
+  void MouseEnterLeave(bool Enter);
 
   std::unique_ptr<TkCtrlSkinData> FSkinData;
   bool FMousePressed = false;

@@ -99,9 +99,229 @@ TSize BoxMaskSize(const TkSkinManager& M, int Mask) {
   return TSize{MaskImageWidth(md), MaskImageHeight(md)};
 }
 
+// ---- the input both boxes share ----
+
+template <class TBase>
+bool TkBoxButton<TBase>::SkinnedInput(TMessage& M) {
+  if (!this->Enabled() || (!TakesInputAtDesignTime() && this->ComponentState().Contains(csDesigning))) return false;
+  switch (M.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (!ReadOnly()) Arm(M, false);
+      return true;
+    case WM_LBUTTONUP:
+      if (!ReadOnly() || ReportsLockedRelease()) Release(M, false);
+      return true;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      if (M.WParam != VK_SPACE) return false;
+      if (ReadOnly()) return true;
+      if (M.Msg == WM_KEYDOWN) Arm(M, true);
+      else Release(M, true);
+      return true;
+    default: return false;
+  }
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::Arm(TMessage& M, bool ByKey) {
+  FPressed = true;
+  if (ByKey) {
+    TakeFocus();
+    this->Repaint();
+    WORD key = WORD(M.WParam);
+    if (this->OnKeyDown) this->OnKeyDown(this, key, KeyDataToShiftState(M.LParam));
+    return;
+  }
+  RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseDown, AnimatEvents), 1);
+  TakeFocus();
+  if (M.Msg == WM_LBUTTONDBLCLK) {
+    if (this->OnDblClick) this->OnDblClick(this);
+  } else if (this->OnMouseDown) {
+    this->OnMouseDown(this, TMouseButton::mbLeft, KeysToShiftState(WORD(M.WParam)), int(short(LOWORD(M.LParam))),
+                      int(short(HIWORD(M.LParam))));
+  }
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::Release(TMessage& M, bool ByKey) {
+  const bool armed = FPressed && !ReadOnly();
+  FPressed = false;
+  PressCompleted(armed, ByKey);
+  if (ByKey) {
+    WORD key = WORD(M.WParam);
+    if (this->OnKeyUp) this->OnKeyUp(this, key, KeyDataToShiftState(M.LParam));
+  } else if (this->OnMouseUp) {
+    this->OnMouseUp(this, TMouseButton::mbLeft, KeysToShiftState(WORD(M.WParam)), int(short(LOWORD(M.LParam))),
+                    int(short(HIWORD(M.LParam))));
+  }
+  // A fade begun before a handler resized the box would go on painting frames of the old size.
+  if (FFadeTimer && FSkinData->CacheBitmap && FSkinData->CacheBitmap->Width() != this->Width()) {
+    StopFade();
+    this->Repaint();
+  }
+}
+
+template <class TBase>
+bool TkBoxButton<TBase>::StandardInputSwallowed(TMessage& M) {
+  switch (M.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_KEYDOWN: FPressed = true; return false;
+    case WM_LBUTTONUP:
+    case WM_KEYUP: FPressed = false; return false;
+    case BM_SETCHECK:
+    case BM_SETSTATE: return FPressed && ReadOnly() && !this->ControlState().Contains(csCreating);
+    case WM_LBUTTONDBLCLK: return ReadOnly();
+    case CN_COMMAND: return ReadOnly() && HIWORD(M.WParam) == BN_CLICKED;
+    case CM_FONTCHANGED:
+    case CM_TEXTCHANGED: AdjustSize(); return false;
+    default: return false;
+  }
+}
+
+template <class TBase>
+bool TkBoxButton<TBase>::HoverFocusMessage(TMessage& M) {
+  return BoxHoverFocusMessage(M, this, *FSkinData, FFadeTimer, AnimatEvents, FPressed,
+                              [this](TMessage& Msg) { TBase::WndProc(Msg); });
+}
+
+template <class TBase>
+bool TkBoxButton<TBase>::OpeningMessage(TMessage& M) {
+  if (M.Msg == SuiteMessage &&
+      BoxSuiteCommand(M, this, *FSkinData, FFadeTimer,
+                      {[this] { return StandardCheckState(); }, [this] { AdjustSize(); },
+                       [this] { return PrepareCache(); }}))
+    return true;
+  if (M.Msg != CM_SHOWINGCHANGED) return false;
+  TBase::WndProc(M);
+  CommonControlMessage(M, FSkinData.get());
+  if (this->Visible()) AdjustSize();
+  return true;
+}
+
+template <class TBase>
+bool TkBoxButton<TBase>::SkinnedBoxMessage(TMessage& M) {
+  switch (M.Msg) {
+    case SuiteMessage:
+      if (SuiteSubCommand(uint32_t(M.WParam)) == scParentUpdateDone &&
+          (FSkinData->IsUpdating() || FSkinData->PartlyHidden)) {
+        FSkinData->PaintLocked = false;
+        this->Repaint();
+      }
+      return false;
+    case WM_PRINT:
+      FSkinData->PaintLocked = false;
+      WMPaint(M);
+      return false;
+    case WM_ERASEBKGND: M.Result = 1; return true;
+    case WM_ENABLE:
+    case WM_NCPAINT:
+    case WM_UPDATEUISTATE: return true;
+    case CM_ENABLEDCHANGED:
+      TBase::WndProc(M);
+      this->Repaint();
+      return true;
+    case CM_FONTCHANGED:
+    case CM_TEXTCHANGED:
+      AdjustSize();
+      FSkinData->BackgroundDirty = true;
+      this->Repaint();
+      return true;
+    default: return SkinnedInput(M);
+  }
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::SetVerticalAlign(TvaAlign V) {
+  if (FVerticalAlign == V) return;
+  FVerticalAlign = V;
+  FSkinData->BackgroundDirty = true;
+  this->Repaint();
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::SetAutoSize(bool V) {
+  FAutoSize = V;
+  AdjustSize();
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::SetDisabledKind(TkDisabledKind V) {
+  if (FDisabledKind == V) return;
+  FDisabledKind = V;
+  FSkinData->RedrawOwner(false);
+}
+
+template <class TBase>
+TkBoxLayout TkBoxButton<TBase>::BoxLayout() const {
+  TkBoxLayout L;
+  L.Width = this->Width();
+  L.Height = this->Height();
+  L.Margin = FMargin;
+  L.TextIndent = FTextIndent;
+  L.BoxLeft = this->Alignment() == TAlignment::taRightJustify;
+  L.VerticalAlign = FVerticalAlign;
+  L.WordWrap = FWordWrap;
+  return L;
+}
+
+template <class TBase>
+bool TkBoxButton<TBase>::PrepareCache() {
+  FSkinData->PrepareCacheBitmap();
+  TkcCacheInfo bg;
+  if (!ParentBackgroundReady(this, bg)) {
+    FSkinData->PaintLocked = true;
+    return false;
+  }
+  TkBitmap32& cache = *FSkinData->CacheBitmap;
+  PaintSkinDataItem(*FSkinData, bg, HotLook() ? 1 : 0, TRect(0, 0, cache.Width(), this->Height()),
+                    TPoint(this->Left(), this->Top()), cache, true);
+  PaintContent(cache);
+  if (!this->Enabled()) ApplyFrameDisabledLook(this, *FSkinData, FDisabledKind, bg);
+  FSkinData->BackgroundDirty = false;
+  return true;
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::PaintToDC(HDC DC) {
+  if (FSkinData->IsUpdating() || (FFadeTimer && FFadeTimer->Enabled())) return;
+  if (!PrepareCache()) return;
+  FillControlCorners(*FSkinData, 0, AllCorners);
+  BlitToDc(DC, 0, 0, this->Width(), this->Height(), *FSkinData->CacheBitmap, 0, 0);
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::WMPaint(TMessage& M) {
+  const bool given = PaintsIntoMessageDc(M);
+  PAINTSTRUCT ps{};
+  HDC dc = given ? HDC(M.WParam) : BeginPaint(this->Handle(), &ps);
+  const int saved = SaveDC(dc);
+  if (FSkinData->IsUpdating())
+    FSkinData->PaintLocked = true;
+  else
+    PaintToDC(dc);
+  RestoreDC(dc, saved);
+  if (!given) EndPaint(this->Handle(), &ps);
+}
+
+template <class TBase>
+bool TkBoxButton<TBase>::CanAutoSize(int& NewWidth, int& NewHeight) {
+  return BoxCanAutoSize(
+      this, *FSkinData, FAutoSize, FMargin, FTextIndent, [this] { return GlyphBox(); },
+      [this](int& W, int& H) { return TBase::CanAutoSize(W, H); }, NewWidth, NewHeight);
+}
+
+template <class TBase>
+void TkBoxButton<TBase>::AdjustSize() {
+  BoxAdjustSize(this, FAutoSize, [this](int& W, int& H) { return CanAutoSize(W, H); });
+}
+
+template class TkBoxButton<TCustomCheckBox>;
+template class TkBoxButton<TRadioButton>;
+
 // ---- the check box ----
 
-TkCheckBox::TkCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner) {
+TkCheckBox::TkCheckBox(TComponent* AOwner) : TkBoxButton<TCustomCheckBox>(AOwner) {
   RegisterCheckBoxControls();
   FSkinData = std::make_unique<TkCommonData>(this, nullptr, false);
   FSkinData->ControlKind = 32;
@@ -128,26 +348,6 @@ void TkCheckBox::SetChecked(bool V) {
   TCustomCheckBox::SetChecked(V);
   if (FSkinData->BackgroundDirty) Repaint();
   if (differs && OnValueChanged) OnValueChanged(this);
-}
-
-void TkCheckBox::SetMargin(int V) {
-  if (FMargin == V) return;
-  FMargin = V;
-  AdjustSize();
-  Invalidate();
-}
-
-void TkCheckBox::SetTextIndent(int V) {
-  if (FTextIndent == V) return;
-  FTextIndent = V;
-  AdjustSize();
-  Invalidate();
-}
-
-void TkCheckBox::SetDisabledKind(TkDisabledKind V) {
-  if (FDisabledKind == V) return;
-  FDisabledKind = V;
-  FSkinData->RedrawOwner(false);
 }
 
 void TkCheckBox::SetGlyphChecked(TBitmap* V) {
@@ -193,25 +393,6 @@ void TkCheckBox::SetShowFocus(bool V) {
   Invalidate();
 }
 
-void TkCheckBox::SetWordWrap(bool V) {
-  if (FWordWrap == V) return;
-  FWordWrap = V;
-  AdjustSize();
-  Invalidate();
-}
-
-void TkCheckBox::SetVerticalAlign(TvaAlign V) {
-  if (FVerticalAlign == V) return;
-  FVerticalAlign = V;
-  FSkinData->BackgroundDirty = true;
-  Repaint();
-}
-
-void TkCheckBox::SetAutoSize(bool V) {
-  FAutoSize = V;
-  AdjustSize();
-}
-
 const char* TkCheckBox::MaskName(TCheckBoxState S) const {
   switch (S) {
     case cbChecked: return "BOXCHECKED";
@@ -239,23 +420,13 @@ TSize TkCheckBox::GlyphSize() {
 }
 
 TRect TkCheckBox::BoxRect() {
-  TkBoxLayout L;
-  L.Width = Width();
-  L.Height = Height();
-  L.Margin = FMargin;
-  L.BoxLeft = ControlsAlignment() == TAlignment::taRightJustify;
-  L.VerticalAlign = FVerticalAlign;
+  const TkBoxLayout L = BoxLayout();
   if (ImageListSource() || !FGlyphChecked->Empty()) return BoxRectFor(L, GlyphSize());
   const int mask = MaskIndex(cbChecked);
   const TkSkinManager* m = FSkinData->SkinManager();
   if (!m || !m->IsMaskIndexValid(mask)) return TRect(0, 0, 16, 16);
   const TkMaskData& md = m->ma()[size_t(mask)];
   return BoxRectFor(L, TSize{MaskImageWidth(md), MaskImageHeight(md)});
-}
-
-int TkCheckBox::GlyphFrame() const {
-  if (FPressed) return 2;
-  return HotLook() ? 1 : 0;
 }
 
 void TkCheckBox::PaintGlyph(TkBitmap32& Cache) {
@@ -294,63 +465,22 @@ void TkCheckBox::PaintGlyph(TkBitmap32& Cache) {
   const TkSkinManager* m = FSkinData->SkinManager();
   if (!m || !m->IsMaskIndexValid(mask)) return;
   const TkMaskData& md = m->ma()[size_t(mask)];
-  TkBoxLayout L;
-  L.Width = Width();
-  L.Height = Height();
-  L.Margin = FMargin;
-  L.BoxLeft = ControlsAlignment() == TAlignment::taRightJustify;
-  L.VerticalAlign = FVerticalAlign;
+  const TkBoxLayout L = BoxLayout();
   const TRect r = BoxRectFor(L, TSize{MaskImageWidth(md), MaskImageHeight(md)});
   DrawMaskGlyph(Cache, r.Left, r.Top, md, GlyphFrame(), BuildCacheInfo(&Cache, 0, 0), 1);
 }
 
 void TkCheckBox::PaintCaption(TkBitmap32& Cache) {
-  TkBoxLayout L;
-  L.Width = Width();
-  L.Height = Height();
-  L.Margin = FMargin;
-  L.TextIndent = FTextIndent;
-  L.BoxLeft = ControlsAlignment() == TAlignment::taRightJustify;
-  L.WordWrap = FWordWrap;
-  PaintBoxCaption(Cache, this, Caption(), *FSkinData, L, BoxRect(), HotLook(), Focused() && FShowFocus);
+  PaintBoxCaption(Cache, this, Caption(), *FSkinData, BoxLayout(), BoxRect(), HotLook(), Focused() && FShowFocus);
 }
 
-bool TkCheckBox::PrepareCache() {
-  FSkinData->PrepareCacheBitmap();
-  TkcCacheInfo bg;
-  if (!ParentBackgroundReady(this, bg)) {
-    FSkinData->PaintLocked = true;
-    return false;
-  }
-  TkBitmap32& cache = *FSkinData->CacheBitmap;
-  PaintSkinDataItem(*FSkinData, bg, HotLook() ? 1 : 0, TRect(0, 0, cache.Width(), Height()), TPoint(Left(), Top()),
-                    cache, true);
-  PaintCaption(cache);
-  PaintGlyph(cache);
-  if (!Enabled()) ApplyFrameDisabledLook(this, *FSkinData, FDisabledKind, bg);
-  FSkinData->BackgroundDirty = false;
-  return true;
+void TkCheckBox::PaintContent(TkBitmap32& Cache) {
+  PaintCaption(Cache);
+  PaintGlyph(Cache);
 }
 
-void TkCheckBox::PaintToDC(HDC DC) {
-  if (FSkinData->IsUpdating() || (FFadeTimer && FFadeTimer->Enabled())) return;
-  if (!PrepareCache()) return;
-  FillControlCorners(*FSkinData, 0, AllCorners);
-  BlitToDc(DC, 0, 0, Width(), Height(), *FSkinData->CacheBitmap, 0, 0);
-}
-
-void TkCheckBox::WMPaint(TMessage& M) {
-  const bool printing = M.WParam && (FSkinData->StateBits & 0x200);
-  PAINTSTRUCT ps{};
-  HDC dc = printing ? HDC(M.WParam) : BeginPaint(Handle(), &ps);
-  const int saved = SaveDC(dc);
-  if (FSkinData->IsUpdating())
-    FSkinData->PaintLocked = true;
-  else
-    PaintToDC(dc);
-  RestoreDC(dc, saved);
-  if (!printing) EndPaint(Handle(), &ps);
-}
+// Printing into PrintContext hands its DC over in wParam.
+bool TkCheckBox::PaintsIntoMessageDc(const TMessage& M) const { return M.WParam && (FSkinData->StateBits & 0x200); }
 
 bool BoxCanAutoSize(TControl* Control, TkCommonData& Data, bool AutoSize, int Margin, int TextIndent,
                     const std::function<TRect()>& Box, const std::function<bool(int&, int&)>& Standard,
@@ -385,76 +515,10 @@ void BoxTakeFocus(TWinControl* Control, bool& ClicksDisabled) {
   ClicksDisabled = saved;
 }
 
-bool TkCheckBox::CanAutoSize(int& NewWidth, int& NewHeight) {
-  return BoxCanAutoSize(
-      this, *FSkinData, FAutoSize, FMargin, FTextIndent, [this] { return BoxRect(); },
-      [this](int& W, int& H) { return TCustomCheckBox::CanAutoSize(W, H); }, NewWidth, NewHeight);
+void TkCheckBox::PressCompleted(bool Armed, bool) {
+  if (Armed) UserToggle();
 }
 
-void TkCheckBox::AdjustSize() {
-  BoxAdjustSize(this, FAutoSize, [this](int& W, int& H) { return CanAutoSize(W, H); });
-}
-
-void TkCheckBox::TakeFocus() { BoxTakeFocus(this, FClicksDisabled); }
-
-bool TkCheckBox::SkinnedInput(TMessage& M) {
-  if (!Enabled()) return false;
-  const int x = int(short(LOWORD(M.LParam))), y = int(short(HIWORD(M.LParam)));
-  switch (M.Msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (ReadOnly()) return true;
-      FPressed = true;
-      RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseDown, AnimatEvents), 1);
-      TakeFocus();
-      if (M.Msg == WM_LBUTTONDBLCLK) {
-        if (OnDblClick) OnDblClick(this);
-      } else if (OnMouseDown) {
-        OnMouseDown(this, TMouseButton::mbLeft, KeysToShiftState(WORD(M.WParam)), x, y);
-      }
-      return true;
-    case WM_LBUTTONUP:
-      if (ReadOnly()) return true;
-      if (FPressed) {
-        FPressed = false;
-        UserToggle();
-      }
-      if (OnMouseUp) OnMouseUp(this, TMouseButton::mbLeft, KeysToShiftState(WORD(M.WParam)), x, y);
-      if (FFadeTimer && FSkinData->CacheBitmap && FSkinData->CacheBitmap->Width() != Width()) {
-        StopFade();
-        Repaint();
-      }
-      return true;
-    case WM_KEYDOWN:
-      if (M.WParam != VK_SPACE) return false;
-      if (ReadOnly()) return true;
-      FPressed = true;
-      TakeFocus();
-      Repaint();
-      if (OnKeyDown) {
-        WORD key = WORD(M.WParam);
-        OnKeyDown(this, key, KeyDataToShiftState(M.LParam));
-      }
-      return true;
-    case WM_KEYUP:
-      if (M.WParam != VK_SPACE) return false;
-      if (ReadOnly()) return true;
-      if (FPressed) {
-        FPressed = false;
-        UserToggle();
-      }
-      if (OnKeyUp) {
-        WORD key = WORD(M.WParam);
-        OnKeyUp(this, key, KeyDataToShiftState(M.LParam));
-      }
-      if (FFadeTimer && FSkinData->CacheBitmap && FSkinData->CacheBitmap->Width() != Width()) {
-        StopFade();
-        Repaint();
-      }
-      return true;
-    default: return false;
-  }
-}
 
 bool BoxSuiteCommand(TMessage& M, TWinControl* Control, TkCommonData& Data, TkFadeTimer*& Fade,
                      const TkBoxSuiteSteps& Steps) {
@@ -528,96 +592,35 @@ bool BoxHoverFocusMessage(TMessage& M, TWinControl* Control, TkCommonData& Data,
 }
 
 void TkCheckBox::WndProc(TMessage& M) {
-  if (M.Msg == SuiteMessage &&
-      BoxSuiteCommand(M, this, *FSkinData, FFadeTimer,
-                      {[this] { return WPARAM(State()); },
-                       [this] { AdjustSize(); },
-                       [this] { return PrepareCache(); }}))
-    return;
-  if (M.Msg == CM_SHOWINGCHANGED) {
-    // The section is known once the box shows on a parent: that is when its size can follow.
-    TCustomCheckBox::WndProc(M);
-    CommonControlMessage(M, FSkinData.get());
-    if (Visible()) AdjustSize();
-    return;
-  }
+  if (OpeningMessage(M)) return;
   const bool skinned = FSkinData->HasActiveSkin(true);
-  if (skinned) {
-    if (BoxHoverFocusMessage(M, this, *FSkinData, FFadeTimer, AnimatEvents, FPressed,
-                             [this](TMessage& Msg) { TCustomCheckBox::WndProc(Msg); }))
-      return;
-  }
+  if (skinned && HoverFocusMessage(M)) return;
   if (!CanPaintControl(this)) {
     TCustomCheckBox::WndProc(M);
     return;
   }
-  if (!skinned) {
-    // The standard box: ReadOnly keeps the window from entering its pushed state or clicking.
-    switch (M.Msg) {
-      case WM_LBUTTONDOWN:
-      case WM_KEYDOWN: FPressed = true; break;
-      case WM_LBUTTONUP:
-      case WM_KEYUP: FPressed = false; break;
-      case BM_SETCHECK:
-      case BM_SETSTATE:
-        if (FPressed && ReadOnly() && !ControlState().Contains(csCreating)) return;
-        break;
-      case WM_LBUTTONDBLCLK:
-        if (ReadOnly()) return;
-        break;
-      case CN_COMMAND:
-        if (ReadOnly() && HIWORD(M.WParam) == BN_CLICKED) return;
-        break;
-      case CM_FONTCHANGED:
-      case CM_TEXTCHANGED: AdjustSize(); break;
-      default: break;
-    }
-    if (CommonControlMessage(M, FSkinData.get())) return;
-    TCustomCheckBox::WndProc(M);
-    return;
-  }
+  // The standard box: ReadOnly keeps the window from entering its pushed state or clicking.
+  if (!skinned && StandardInputSwallowed(M)) return;
   if (CommonControlMessage(M, FSkinData.get())) return;
+  if (!skinned || !SkinnedMessage(M)) TCustomCheckBox::WndProc(M);
+}
+
+bool TkCheckBox::SkinnedMessage(TMessage& M) {
   switch (M.Msg) {
-    case SuiteMessage:
-      if (SuiteSubCommand(uint32_t(M.WParam)) == scParentUpdateDone &&
-          (FSkinData->IsUpdating() || FSkinData->PartlyHidden)) {
-        FSkinData->PaintLocked = false;
-        Repaint();
-      }
-      break;
-    case WM_PAINT: WMPaint(M); return;
-    case WM_PRINT:
-      FSkinData->PaintLocked = false;
-      WMPaint(M);
-      break;
-    case WM_ERASEBKGND: M.Result = 1; return;
-    case WM_ENABLE:
-    case WM_NCPAINT: return;
-    case BM_SETCHECK:
-      StopFade();
-      FState = M.WParam == 0 ? cbUnchecked : M.WParam == 1 ? cbChecked : cbGrayed;
-      Repaint();
-      return;
-    case WM_UPDATEUISTATE: return;
-    case CM_ENABLEDCHANGED:
-      TCustomCheckBox::WndProc(M);
-      Repaint();
-      return;
-    case CM_FONTCHANGED:
-    case CM_TEXTCHANGED:
-      AdjustSize();
-      FSkinData->BackgroundDirty = true;
-      Repaint();
-      return;
+    case WM_PAINT: WMPaint(M); return true;
+    case BM_SETCHECK: SetCheckMessage(M); return true;
     case CM_CHANGED:
       if (ComponentState().Contains(csDesigning)) FSkinData->RedrawOwner(false);
       else RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseUp, AnimatEvents), 1);
-      break;
-    default:
-      if (SkinnedInput(M)) return;
-      break;
+      return false;
+    default: return SkinnedBoxMessage(M);
   }
-  TCustomCheckBox::WndProc(M);
+}
+
+void TkCheckBox::SetCheckMessage(TMessage& M) {
+  StopFade();
+  FState = M.WParam == 0 ? cbUnchecked : M.WParam == 1 ? cbChecked : cbGrayed;
+  Repaint();
 }
 
 void RegisterCheckBoxControls() {

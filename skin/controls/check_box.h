@@ -71,18 +71,116 @@ int BoxMaskIndex(const TkCommonData& Data, const char* Name);
 // The frame size of a mask.
 TSize BoxMaskSize(const TkSkinManager& M, int Mask);
 
-class TkCheckBox : public TCustomCheckBox {
+// What the check box and the radio button share, held once here: the input once skinned (a left
+// press or Space arms the box with its pressed look, the release completes the click, ReadOnly
+// locks both out; without a skin the standard window is kept from pressing or clicking a read-only
+// box), the layout properties and sizing, and the cached face. A box says what a completed press
+// does (PressCompleted), whether a locked release is still reported (ReportsLockedRelease), where
+// its glyph stands (GlyphBox) and paints its caption and glyph (PaintContent). TBase is the class
+// library's check box or radio button.
+template <class TBase>
+class TkBoxButton : public TBase {
+public:
+  explicit TkBoxButton(TComponent* AOwner) : TBase(AOwner) {}
+  TkCommonData* SkinData() const { return FSkinData.get(); }
+  TkcAnimatEvents AnimatEvents = DefaultAnimatEvents;
+  virtual bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool V) { FReadOnly = V; }
+  bool Pressed() const { return FPressed; }
+  // Gives the box the size CanAutoSize answers (BoxAdjustSize).
+  void AdjustSize();
+  bool CanAutoSize(int& NewWidth, int& NewHeight) override;
+  // The properties both boxes lay out and paint alike.
+  int Margin() const { return FMargin; }
+  void SetMargin(int V) { SetSizingField(FMargin, V); }
+  int TextIndent() const { return FTextIndent; }
+  void SetTextIndent(int V) { SetSizingField(FTextIndent, V); }
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool V) { SetSizingField(FWordWrap, V); }
+  TvaAlign VerticalAlign() const { return FVerticalAlign; }
+  void SetVerticalAlign(TvaAlign V);
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool V);
+  TkDisabledKind DisabledKind() const { return FDisabledKind; }
+  void SetDisabledKind(TkDisabledKind V);
+  bool ShowFocus() const { return FShowFocus; }
+  TNotifyEvent OnValueChanged;
+  // The face into the cache: the section, the caption and box (PaintContent), the disabled look;
+  // false while the parent's background is not ready.
+  bool PrepareCache();
+
+protected:
+  // What the release of a press does; Armed: the press was the box's own and the box is not locked.
+  virtual void PressCompleted(bool Armed, bool ByKey) = 0;
+  // Whether a read-only box still reports the mouse release (OnMouseUp).
+  virtual bool ReportsLockedRelease() const { return false; }
+  // Whether the box takes skinned input at design time.
+  virtual bool TakesInputAtDesignTime() const { return true; }
+  // The skinned mouse and Space input; true when the message is answered.
+  bool SkinnedInput(TMessage& M);
+  // Without a skin: the press flag follows the standard window, whose press and click a read-only
+  // box swallows, and a font or caption change sizes the box. True when the message is swallowed.
+  bool StandardInputSwallowed(TMessage& M);
+  // The hover and focus messages (BoxHoverFocusMessage) with the class library's procedure behind.
+  bool HoverFocusMessage(TMessage& M);
+  // What both boxes answer before anything else: the suite sub-commands of BoxSuiteCommand and the
+  // showing change (the section is known once the box shows on a parent: that is when its size can
+  // follow). True when the message is answered.
+  bool OpeningMessage(TMessage& M);
+  // The check state the standard window gets back when the skin is removed.
+  virtual WPARAM StandardCheckState() const = 0;
+  // The skinned messages both boxes answer alike, input included; true when answered.
+  bool SkinnedBoxMessage(TMessage& M);
+  void WMPaint(TMessage& M);
+  // Whether WM_PAINT paints into the DC its wParam hands over (else between BeginPaint and EndPaint).
+  virtual bool PaintsIntoMessageDc(const TMessage& M) const { return M.WParam != 0; }
+  // Where the box stands: its size decides the control's under AutoSize.
+  virtual TRect GlyphBox() = 0;
+  virtual void PaintContent(TkBitmap32& Cache) = 0;
+  // The box and caption layout of the control's size and properties.
+  TkBoxLayout BoxLayout() const;
+  // The cache onto DC, unless a fade paints its own frames.
+  void PaintToDC(HDC DC);
+  // Stores a property the box's size follows, then sizes and repaints the box.
+  template <class T>
+  void SetSizingField(T& Field, T V) {
+    if (Field == V) return;
+    Field = V;
+    AdjustSize();
+    this->Invalidate();
+  }
+  void TakeFocus() { BoxTakeFocus(this, this->FClicksDisabled); }
+  bool HotLook() const { return FSkinData->IsHotOrFocused() && !ReadOnly(); }
+  int GlyphFrame() const { return FPressed ? 2 : HotLook() ? 1 : 0; }
+  void StopFade() { StopFadeTimer(FFadeTimer, FSkinData.get()); }
+
+  std::unique_ptr<TkCommonData> FSkinData;
+  TkFadeTimer* FFadeTimer = nullptr;
+  bool FPressed = false;
+  bool FReadOnly = false;
+  int FMargin = 2;
+  int FTextIndent = 0;
+  bool FWordWrap = false;
+  TvaAlign FVerticalAlign = TvaAlign::vaMiddle;
+  bool FAutoSize = true;
+  TkDisabledKind FDisabledKind = DefaultDisabledKind;
+  bool FShowFocus = true;
+
+private:
+  // The arming press: the mouse (a double click too) or Space.
+  void Arm(TMessage& M, bool ByKey);
+  // The release that ends a press.
+  void Release(TMessage& M, bool ByKey);
+};
+extern template class TkBoxButton<TCustomCheckBox>;
+extern template class TkBoxButton<TRadioButton>;
+
+class TkCheckBox : public TkBoxButton<TCustomCheckBox> {
 public:
   explicit TkCheckBox(TComponent* AOwner);
   ~TkCheckBox() override;
   void Loaded() override;
 
-  TkCommonData* SkinData() const { return FSkinData.get(); }
-  int Margin() const { return FMargin; }
-  void SetMargin(int V);
-  TkcAnimatEvents AnimatEvents = DefaultAnimatEvents;
-  TkDisabledKind DisabledKind() const { return FDisabledKind; }
-  void SetDisabledKind(TkDisabledKind V);
   TBitmap* GlyphChecked() const { return FGlyphChecked.get(); }
   void SetGlyphChecked(TBitmap* V);
   TBitmap* GlyphUnChecked() const { return FGlyphUnChecked.get(); }
@@ -93,31 +191,15 @@ public:
   void SetImgUnchecked(int V);
   TCustomImageList* Images() const { return FImages; }
   void SetImages(TCustomImageList* V);
-  virtual bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool V) { FReadOnly = V; }
-  bool ShowFocus() const { return FShowFocus; }
   void SetShowFocus(bool V);
-  int TextIndent() const { return FTextIndent; }
-  void SetTextIndent(int V);
-  bool WordWrap() const { return FWordWrap; }
-  void SetWordWrap(bool V);
-  TvaAlign VerticalAlign() const { return FVerticalAlign; }
-  void SetVerticalAlign(TvaAlign V);
-  bool AutoSize() const { return FAutoSize; }
-  void SetAutoSize(bool V);
-  TNotifyEvent OnValueChanged;
   // Fires OnClick through the class library, then OnValueChanged when the value changed.
   void SetChecked(bool V);
   bool Checked() const { return TCustomCheckBox::Checked(); }
 
   TRect BoxRect();
   TSize GlyphSize();
-  bool PrepareCache();
-  void AdjustSize();
-  bool CanAutoSize(int& NewWidth, int& NewHeight) override;
   TAlignment ControlsAlignment() const { return Alignment(); }
   TkFadeTimer* FadeTimer() const { return FFadeTimer; }
-  bool Pressed() const { return FPressed; }
 
 protected:
   void WndProc(TMessage& Message) override;
@@ -125,33 +207,22 @@ protected:
   virtual const char* MaskName(TCheckBoxState S) const;
   virtual TCheckBoxState ShownState() const { return State(); }
   virtual void UserToggle() { Toggle(); }
+  void PressCompleted(bool Armed, bool ByKey) override;
+  WPARAM StandardCheckState() const override { return WPARAM(State()); }
   int MaskIndex(TCheckBoxState S) const;
-  int GlyphFrame() const;
   void PaintGlyph(TkBitmap32& Cache);
   void PaintCaption(TkBitmap32& Cache);
-  void PaintToDC(HDC DC);
-  void WMPaint(TMessage& M);
-  bool SkinnedInput(TMessage& M);
-  void TakeFocus();
+  void PaintContent(TkBitmap32& Cache) override;
+  bool PaintsIntoMessageDc(const TMessage& M) const override;
+  TRect GlyphBox() override { return BoxRect(); }
+  bool SkinnedMessage(TMessage& M);
+  // The standard window's check state (0, 1, else grayed) taken over without reaching the window.
+  void SetCheckMessage(TMessage& M);
   bool ImageListSource() const;
   TBitmap* CurrentBitmap() const;
-  bool HotLook() const { return FSkinData->IsHotOrFocused() && !ReadOnly(); }
-  void StopFade() { StopFadeTimer(FFadeTimer, FSkinData.get()); }
-
-  std::unique_ptr<TkCommonData> FSkinData;
-  TkDisabledKind FDisabledKind = DefaultDisabledKind;
   std::unique_ptr<TBitmap> FGlyphUnChecked, FGlyphChecked;
-  int FTextIndent = 0;
-  bool FPressed = false;
-  bool FShowFocus = true;
-  int FMargin = 2;
-  TkFadeTimer* FFadeTimer = nullptr;
   TCustomImageList* FImages = nullptr;
   int FImgChecked = 0, FImgUnchecked = 0;
-  TvaAlign FVerticalAlign = TvaAlign::vaMiddle;
-  bool FReadOnly = false;
-  bool FWordWrap = false;
-  bool FAutoSize = true;
 };
 
 void RegisterCheckBoxControls();

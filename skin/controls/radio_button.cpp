@@ -19,7 +19,7 @@ namespace skin {
 
 // ---- the radio button ----
 
-TkRadioButton::TkRadioButton(TComponent* AOwner) : TRadioButton(AOwner) {
+TkRadioButton::TkRadioButton(TComponent* AOwner) : TkBoxButton<TRadioButton>(AOwner) {
   RegisterRadioControls();
   FSkinData = std::make_unique<TkCommonData>(this, nullptr, false);
   FSkinData->ControlKind = 33;
@@ -54,24 +54,7 @@ void TkRadioButton::SetChecked(bool V) {
     }
 }
 
-#define RADIO_SETTER(Name, Field, Type)  \
-  void TkRadioButton::Name(Type V) {     \
-    if (Field == V) return;              \
-    Field = V;                           \
-    AdjustSize();                        \
-    Invalidate();                        \
-  }
-RADIO_SETTER(SetMargin, FMargin, int)
-RADIO_SETTER(SetTextIndent, FTextIndent, int)
-RADIO_SETTER(SetShowFocus, FShowFocus, bool)
-RADIO_SETTER(SetWordWrap, FWordWrap, bool)
-#undef RADIO_SETTER
-
-void TkRadioButton::SetDisabledKind(TkDisabledKind V) {
-  if (FDisabledKind == V) return;
-  FDisabledKind = V;
-  FSkinData->RedrawOwner(false);
-}
+void TkRadioButton::SetShowFocus(bool V) { SetSizingField(FShowFocus, V); }
 
 void TkRadioButton::SetGlyphChecked(TBitmap* V) {
   if (V) FGlyphChecked->Assign(V);
@@ -85,30 +68,6 @@ void TkRadioButton::SetGlyphUnChecked(TBitmap* V) {
   else FGlyphUnChecked->SetSize(0, 0);
   AdjustSize();
   if (!Checked()) FSkinData->RedrawOwner(false);
-}
-
-void TkRadioButton::SetVerticalAlign(TvaAlign V) {
-  if (FVerticalAlign == V) return;
-  FVerticalAlign = V;
-  FSkinData->BackgroundDirty = true;
-  Repaint();
-}
-
-void TkRadioButton::SetAutoSize(bool V) {
-  FAutoSize = V;
-  AdjustSize();
-}
-
-TkBoxLayout TkRadioButton::BoxLayout() const {
-  TkBoxLayout L;
-  L.Width = Width();
-  L.Height = Height();
-  L.Margin = FMargin;
-  L.TextIndent = FTextIndent;
-  L.BoxLeft = Alignment() == TAlignment::taRightJustify;
-  L.VerticalAlign = FVerticalAlign;
-  L.WordWrap = FWordWrap;
-  return L;
 }
 
 TBitmap* TkRadioButton::CurrentBitmap() const {
@@ -129,209 +88,59 @@ TRect TkRadioButton::GlyphRect() {
   return BoxRectFor(L, g);
 }
 
-int TkRadioButton::GlyphFrame() const {
-  if (FPressed) return 2;
-  return HotLook() ? 1 : 0;
-}
-
-bool TkRadioButton::PrepareCache() {
-  FSkinData->PrepareCacheBitmap();
-  TkcCacheInfo bg;
-  if (!ParentBackgroundReady(this, bg)) {
-    FSkinData->PaintLocked = true;
-    return false;
-  }
-  TkBitmap32& cache = *FSkinData->CacheBitmap;
-  PaintSkinDataItem(*FSkinData, bg, HotLook() ? 1 : 0, TRect(0, 0, cache.Width(), Height()), TPoint(Left(), Top()),
-                    cache, true);
+void TkRadioButton::PaintContent(TkBitmap32& Cache) {
   const TRect box = GlyphRect();
-  PaintBoxCaption(cache, this, Caption(), *FSkinData, BoxLayout(), box, HotLook(), Focused() && FShowFocus);
+  PaintBoxCaption(Cache, this, Caption(), *FSkinData, BoxLayout(), box, HotLook(), Focused() && FShowFocus);
   if (TBitmap* b = CurrentBitmap()) {
-    PaintBoxBitmap(cache, b, box, GlyphFrame());
-  } else {
-    const int mask = BoxMaskIndex(*FSkinData, Checked() ? "RADIOCHECKED" : "RADIOUNCHECKED");
-    const TkSkinManager* m = FSkinData->SkinManager();
-    if (m && m->IsMaskIndexValid(mask) && cache.Width() > 0)
-      DrawMaskGlyph(cache, box.Left, box.Top, m->ma()[size_t(mask)], GlyphFrame(), BuildCacheInfo(&cache, 0, 0), 1);
+    PaintBoxBitmap(Cache, b, box, GlyphFrame());
+    return;
   }
-  if (!Enabled()) ApplyFrameDisabledLook(this, *FSkinData, FDisabledKind, bg);
-  FSkinData->BackgroundDirty = false;
-  return true;
+  const int mask = BoxMaskIndex(*FSkinData, Checked() ? "RADIOCHECKED" : "RADIOUNCHECKED");
+  const TkSkinManager* m = FSkinData->SkinManager();
+  if (m && m->IsMaskIndexValid(mask) && Cache.Width() > 0)
+    DrawMaskGlyph(Cache, box.Left, box.Top, m->ma()[size_t(mask)], GlyphFrame(), BuildCacheInfo(&Cache, 0, 0), 1);
 }
 
-void TkRadioButton::WMPaint(TMessage& M) {
-  PAINTSTRUCT ps{};
-  const bool given = M.WParam != 0;
-  HDC dc = given ? HDC(M.WParam) : BeginPaint(Handle(), &ps);
-  const int saved = SaveDC(dc);
-  if (FSkinData->IsUpdating()) {
-    FSkinData->PaintLocked = true;
-  } else if (!(FFadeTimer && FFadeTimer->Enabled()) && PrepareCache()) {
-    FillControlCorners(*FSkinData, 0, AllCorners);
-    BlitToDc(dc, 0, 0, Width(), Height(), *FSkinData->CacheBitmap, 0, 0);
-  }
-  RestoreDC(dc, saved);
-  if (!given) EndPaint(Handle(), &ps);
+void TkRadioButton::PressCompleted(bool Armed, bool ByKey) {
+  if (Armed && (ByKey || CanModify())) SetChecked(true);
+  Repaint();
 }
 
-bool TkRadioButton::CanAutoSize(int& NewWidth, int& NewHeight) {
-  return BoxCanAutoSize(
-      this, *FSkinData, FAutoSize, FMargin, FTextIndent, [this] { return GlyphRect(); },
-      [this](int& W, int& H) { return TRadioButton::CanAutoSize(W, H); }, NewWidth, NewHeight);
-}
-
-void TkRadioButton::AdjustSize() {
-  BoxAdjustSize(this, FAutoSize, [this](int& W, int& H) { return CanAutoSize(W, H); });
-}
-
-void TkRadioButton::TakeFocus() { BoxTakeFocus(this, FClicksDisabled); }
-
-bool TkRadioButton::SkinnedInput(TMessage& M) {
-  if (!Enabled() || ComponentState().Contains(csDesigning)) return false;
-  const int x = int(short(LOWORD(M.LParam))), y = int(short(HIWORD(M.LParam)));
-  switch (M.Msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (IsReadOnly()) return true;
-      FPressed = true;
-      RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseDown, AnimatEvents), 1);
-      TakeFocus();
-      if (M.Msg == WM_LBUTTONDBLCLK) {
-        if (OnDblClick) OnDblClick(this);
-      } else if (OnMouseDown) {
-        OnMouseDown(this, TMouseButton::mbLeft, KeysToShiftState(WORD(M.WParam)), x, y);
-      }
-      return true;
-    case WM_LBUTTONUP:
-      if (!IsReadOnly() && FPressed && CanModify()) SetChecked(true);
-      FPressed = false;
-      Repaint();
-      if (OnMouseUp) OnMouseUp(this, TMouseButton::mbLeft, KeysToShiftState(WORD(M.WParam)), x, y);
-      return true;
-    case WM_KEYDOWN:
-      if (M.WParam != VK_SPACE) return false;
-      if (IsReadOnly()) return true;
-      FPressed = true;
-      TakeFocus();
-      Repaint();
-      if (OnKeyDown) {
-        WORD key = WORD(M.WParam);
-        OnKeyDown(this, key, KeyDataToShiftState(M.LParam));
-      }
-      return true;
-    case WM_KEYUP:
-      if (M.WParam != VK_SPACE) return false;
-      if (IsReadOnly()) return true;
-      if (FPressed) {
-        FPressed = false;
-        SetChecked(true);
-      }
-      Repaint();
-      if (OnKeyUp) {
-        WORD key = WORD(M.WParam);
-        OnKeyUp(this, key, KeyDataToShiftState(M.LParam));
-      }
-      return true;
-    default: return false;
-  }
-}
+WPARAM TkRadioButton::StandardCheckState() const { return Checked() ? BST_CHECKED : BST_UNCHECKED; }
 
 void TkRadioButton::WndProc(TMessage& M) {
-  if (M.Msg == SuiteMessage &&
-      BoxSuiteCommand(M, this, *FSkinData, FFadeTimer,
-                      {[this] { return WPARAM(Checked() ? BST_CHECKED : BST_UNCHECKED); },
-                       [this] { AdjustSize(); },
-                       [this] { return PrepareCache(); }}))
-    return;
-  if (M.Msg == CM_SHOWINGCHANGED) {
-    TRadioButton::WndProc(M);
-    CommonControlMessage(M, FSkinData.get());
-    if (Visible()) AdjustSize();
-    return;
-  }
+  if (OpeningMessage(M)) return;
   const bool skinned = FSkinData->HasActiveSkin(true);
-  const bool runTime = !ComponentState().Contains(csDesigning);
-  if (skinned && runTime) {
-    if (BoxHoverFocusMessage(M, this, *FSkinData, FFadeTimer, AnimatEvents, FPressed,
-                             [this](TMessage& Msg) { TRadioButton::WndProc(Msg); }))
-      return;
-  }
+  if (skinned && !ComponentState().Contains(csDesigning) && HoverFocusMessage(M)) return;
   if (!CanPaintControl(this)) {
     TRadioButton::WndProc(M);
     return;
   }
   if (CommonControlMessage(M, FSkinData.get())) return;
-  if (!skinned) {
-    switch (M.Msg) {
-      case WM_LBUTTONDOWN:
-      case WM_KEYDOWN: FPressed = true; break;
-      case WM_LBUTTONUP:
-      case WM_KEYUP: FPressed = false; break;
-      case WM_LBUTTONDBLCLK:
-        if (IsReadOnly()) return;
-        break;
-      case BM_SETCHECK:
-      case BM_SETSTATE:
-        if (FPressed && IsReadOnly() && !ControlState().Contains(csCreating)) return;
-        break;
-      case CN_COMMAND:
-        if (IsReadOnly() && HIWORD(M.WParam) == BN_CLICKED) return;
-        break;
-      case CM_FONTCHANGED:
-      case CM_TEXTCHANGED: AdjustSize(); break;
-      default: break;
-    }
-    TRadioButton::WndProc(M);
-    return;
-  }
+  if (skinned ? !SkinnedMessage(M) : !StandardInputSwallowed(M)) TRadioButton::WndProc(M);
+}
+
+bool TkRadioButton::SkinnedMessage(TMessage& M) {
   switch (M.Msg) {
-    case SuiteMessage:
-      if (SuiteSubCommand(uint32_t(M.WParam)) == scParentUpdateDone &&
-          (FSkinData->IsUpdating() || FSkinData->PartlyHidden)) {
-        FSkinData->PaintLocked = false;
-        Repaint();
-      }
-      break;
-    case WM_ENABLE:
-    case WM_NCPAINT:
-    case BM_SETSTATE: return;
-    case WM_PAINT:
-      WMPaint(M);
-      if (!runTime) break;
-      return;
-    case WM_ERASEBKGND: M.Result = 1; return;
-    case WM_PRINT:
-      FSkinData->PaintLocked = false;
-      WMPaint(M);
-      break;
-    case BM_SETCHECK:
-      TRadioButton::WndProc(M);
-      FSkinData->BackgroundDirty = true;
-      if (FFadeTimer && FFadeTimer->CurrentStep < FFadeTimer->StepCount) {
-        StopFade();
-        Repaint();
-      }
-      if (M.WParam == 0 && Checked()) FChecked = false;
-      if (M.WParam == 1 && !Checked()) FChecked = true;
-      if (!runTime) FSkinData->RedrawOwner(false);
-      else RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseUp, AnimatEvents), 1);
-      return;
-    case WM_UPDATEUISTATE: return;
-    case CM_ENABLEDCHANGED:
-      TRadioButton::WndProc(M);
-      Repaint();
-      return;
-    case CM_FONTCHANGED:
-    case CM_TEXTCHANGED:
-      AdjustSize();
-      FSkinData->BackgroundDirty = true;
-      Repaint();
-      return;
-    default:
-      if (SkinnedInput(M)) return;
-      break;
+    case BM_SETSTATE: return true;
+    case WM_PAINT: WMPaint(M); return !ComponentState().Contains(csDesigning);
+    case BM_SETCHECK: SetCheckMessage(M); return true;
+    default: return SkinnedBoxMessage(M);
   }
+}
+
+// The class library's answer, then the look follows the new state.
+void TkRadioButton::SetCheckMessage(TMessage& M) {
   TRadioButton::WndProc(M);
+  FSkinData->BackgroundDirty = true;
+  if (FFadeTimer && FFadeTimer->CurrentStep < FFadeTimer->StepCount) {
+    StopFade();
+    Repaint();
+  }
+  if (M.WParam == 0 && Checked()) FChecked = false;
+  if (M.WParam == 1 && !Checked()) FChecked = true;
+  if (ComponentState().Contains(csDesigning)) FSkinData->RedrawOwner(false);
+  else RepaintWithFade(FFadeTimer, FSkinData.get(), true, AnimEventAllowed(aeMouseUp, AnimatEvents), 1);
 }
 
 // ---- the group's buttons ----

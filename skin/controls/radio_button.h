@@ -13,36 +13,19 @@
 
 namespace skin {
 
-class TkRadioButton : public TRadioButton {
+class TkRadioButton : public TkBoxButton<TRadioButton> {
 public:
   explicit TkRadioButton(TComponent* AOwner);
   ~TkRadioButton() override;
   void Loaded() override;
 
-  TkCommonData* SkinData() const { return FSkinData.get(); }
-  int Margin() const { return FMargin; }
-  void SetMargin(int V);
-  TkcAnimatEvents AnimatEvents = DefaultAnimatEvents;
-  TkDisabledKind DisabledKind() const { return FDisabledKind; }
-  void SetDisabledKind(TkDisabledKind V);
   TBitmap* GlyphChecked() const { return FGlyphChecked.get(); }
   void SetGlyphChecked(TBitmap* V);
   TBitmap* GlyphUnChecked() const { return FGlyphUnChecked.get(); }
   void SetGlyphUnChecked(TBitmap* V);
   virtual bool IsReadOnly() const { return FReadOnly; }
-  bool ReadOnly() const { return IsReadOnly(); }
-  void SetReadOnly(bool V) { FReadOnly = V; }
-  bool ShowFocus() const { return FShowFocus; }
+  bool ReadOnly() const override { return IsReadOnly(); }
   void SetShowFocus(bool V);
-  int TextIndent() const { return FTextIndent; }
-  void SetTextIndent(int V);
-  bool WordWrap() const { return FWordWrap; }
-  void SetWordWrap(bool V);
-  TvaAlign VerticalAlign() const { return FVerticalAlign; }
-  void SetVerticalAlign(TvaAlign V);
-  bool AutoSize() const { return FAutoSize; }
-  void SetAutoSize(bool V);
-  TNotifyEvent OnValueChanged;
   // The class library's accessor (siblings turned off), then OnValueChanged for every button
   // whose value it changed.
   void SetChecked(bool V);
@@ -51,34 +34,20 @@ public:
   virtual bool CanModify() { return true; }
 
   TRect GlyphRect();
-  bool PrepareCache();
-  void AdjustSize();
-  bool CanAutoSize(int& NewWidth, int& NewHeight) override;
-  bool Pressed() const { return FPressed; }
 
 protected:
   void WndProc(TMessage& Message) override;
-  TkBoxLayout BoxLayout() const;
   TBitmap* CurrentBitmap() const;
-  int GlyphFrame() const;
-  bool HotLook() const { return FSkinData->IsHotOrFocused() && !IsReadOnly(); }
-  void WMPaint(TMessage& M);
-  bool SkinnedInput(TMessage& M);
-  void TakeFocus();
-  void StopFade() { StopFadeTimer(FFadeTimer, FSkinData.get()); }
-
-  std::unique_ptr<TkCommonData> FSkinData;
-  TkDisabledKind FDisabledKind = DefaultDisabledKind;
+  TRect GlyphBox() override { return GlyphRect(); }
+  void PaintContent(TkBitmap32& Cache) override;
+  bool SkinnedMessage(TMessage& M);
+  void SetCheckMessage(TMessage& M);
+  // A click checks the button when CanModify allows; Space checks it without asking.
+  void PressCompleted(bool Armed, bool ByKey) override;
+  bool ReportsLockedRelease() const override { return true; }
+  WPARAM StandardCheckState() const override;
+  bool TakesInputAtDesignTime() const override { return false; }
   std::unique_ptr<TBitmap> FGlyphUnChecked, FGlyphChecked;
-  int FTextIndent = 0;
-  bool FShowFocus = true;
-  int FMargin = 2;
-  TkFadeTimer* FFadeTimer = nullptr;
-  TvaAlign FVerticalAlign = TvaAlign::vaMiddle;
-  bool FPressed = false;
-  bool FReadOnly = false;
-  bool FWordWrap = false;
-  bool FAutoSize = true;
 };
 
 class TkRadioGroup;

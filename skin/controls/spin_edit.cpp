@@ -248,11 +248,26 @@ void TkBaseSpinEdit::SetShowSpinButtons(bool V) {
 
 int TkBaseSpinEdit::ButtonWidth() const { return FButton ? FButton->Width() : 0; }
 
-int TkBaseSpinEdit::FrameInset() const { return FrameWidth(); }
+TkSpinLayout TkBaseSpinEdit::SpinLayout() {
+  TkSpinLayout L;
+  const int bw = ButtonWidth();
+  // The pair stands in the client's right edge, as high as the client: a bordered field's client
+  // is 4 pixels narrower and lower than the field.
+  L.Arrows = TRect(Width() - bw - 4, 0, Width() - 4, std::max(0, Height() - 4));
+  // Typing stops 3 pixels short of the pair, or of the right edge while the pair is hidden.
+  L.EditRect = TRect(0, 0, Width() - bw * (FButton && FButton->Visible() ? 1 : 0) - 3, ClientHeight() + 1);
+  // The face draws the text one pixel inside the text inset, up to the pair.
+  const int i = TextInset();
+  L.Text = TRect(i + 1, i + 1, Width() - i - bw, Height() - i);
+  L.Frame = FrameWidth();
+  L.ChildShift = (BorderStyle() != TBorderStyle::bsNone ? 1 : 0) * ((Ctl3D() ? 1 : 0) + 2) - 1;
+  return L;
+}
 
 void TkBaseSpinEdit::UpdateEditRect() {
   if (!HandleAllocated() || !FButton) return;
-  RECT r{0, 0, Width() - ButtonWidth() * (FButton->Visible() ? 1 : 0) - 3, ClientHeight() + 1};
+  const TRect e = SpinLayout().EditRect;
+  RECT r{e.Left, e.Top, e.Right, e.Bottom};
   SendMessageA(Handle(), EM_SETRECTNP, 0, LPARAM(&r));
 }
 
@@ -261,7 +276,7 @@ bool TkBaseSpinEdit::PrepareCache() {
   TkcCacheInfo bg;
   if (!ParentBackgroundReady(this, bg)) return false;
   PaintFrameFace(this, d, bg, FaceState(d), BorderStyle() == TBorderStyle::bsSingle);
-  const int f = FrameWidth();
+  const int f = SpinLayout().Frame;
   if (d.CustomColor && d.CacheBitmap)
     FillArgbRect(*d.CacheBitmap, TRect(f, f, Width() - f, Height() - f), TColor(ColorToRGB(Color())), 255);
   PaintText();
@@ -278,8 +293,7 @@ void TkBaseSpinEdit::PaintText() {
   std::string text = Text();
   if (text.empty()) return;
   if (PasswordChar()) text = MaskedText(text, PasswordChar());
-  const int i = TextInset();
-  const TRect r(i + 1, i + 1, Width() - i - ButtonWidth(), Height() - i);
+  const TRect r = SpinLayout().Text;
   UINT flags = DT_NOPREFIX | DT_SINGLELINE;
   if (FAlignment == TAlignment::taRightJustify) flags |= DT_RIGHT;
   if (FAlignment == TAlignment::taCenter) flags |= DT_CENTER;
@@ -288,7 +302,7 @@ void TkBaseSpinEdit::PaintText() {
 }
 
 void TkBaseSpinEdit::ExcludeChildControls(HDC DC) {
-  const int shift = (BorderStyle() != TBorderStyle::bsNone ? 1 : 0) * ((Ctl3D() ? 1 : 0) + 2) - 1;
+  const int shift = SpinLayout().ChildShift;
   for (int i = 0; i < ControlCount(); ++i) {
     TControl* c = Controls(i);
     if (c == FButton || !c->Visible()) continue;
@@ -326,10 +340,32 @@ void TkBaseSpinEdit::KeyDown(WORD& Key, TShiftState Shift) {
   if (Key != 0) UpdateEditRect();
 }
 
+void TkBaseSpinEdit::StepUp(TObject*) { ArrowStep(1); }
+void TkBaseSpinEdit::StepDown(TObject*) { ArrowStep(-1); }
+
+void TkBaseSpinEdit::ArrowStep(int Direction) {
+  if (ReadOnly()) {
+    MessageBeep(0);
+    return;
+  }
+  // The settings windows step their fields themselves (with their own ranges).
+  if (const TNotifyEvent& own = Direction > 0 ? OnUpClick : OnDownClick) {
+    own(this);
+    return;
+  }
+  StepBy(Direction);
+}
+
 bool TkBaseSpinEdit::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
   if (TkEdit::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
   if (ReadOnly()) return false;
-  WheelStep(WheelDelta / 120);
+  // A fine wheel turns in parts of a notch: they add up to whole steps; a turn the other way
+  // starts afresh. The wheel steps the value itself, past OnUpClick and OnDownClick.
+  if ((FWheelRemainder > 0) != (WheelDelta > 0)) FWheelRemainder = 0;
+  FWheelRemainder += WheelDelta;
+  const int steps = FWheelRemainder / 120;
+  FWheelRemainder -= steps * 120;
+  if (steps != 0) StepBy(steps);
   return true;
 }
 
@@ -344,65 +380,76 @@ std::string TkBaseSpinEdit::TextWithSelectionReplaced(const std::string& Insert)
 
 void TkBaseSpinEdit::WndProc(TMessage& M) {
   if ((M.Msg == WM_PASTE || M.Msg == WM_CUT) && (!EditorEnabled || ReadOnly())) return;
-  if (M.Msg == WM_PASTE) {
-    // Checked before it happens: a refused paste changes nothing, neither the text, the value
-    // nor the typing, and raises no change.
-    std::string clip;
-    if (OpenClipboard(Handle())) {
-      GetClipboardText(&clip);
-      CloseClipboard();
-    }
-    if (!clip.empty() && !AcceptsText(TextWithSelectionReplaced(clip))) return;
-  }
+  if (M.Msg == WM_PASTE && PasteRefused()) return;
   TkEdit::WndProc(M);
   if (!FButton) return;
   switch (M.Msg) {
-    case SuiteMessage: {
-      const uint16_t sub = SuiteSubCommand(uint32_t(M.WParam));
-      if ((sub == scSkinLoaded || sub == scSkinUnloaded || sub == scRepaintSkin) && FromOwnManager(*SkinData(), M.LParam)) {
-        for (TkTimerSpeedButton* b : {FButton->IncrementButton(), FButton->DecrementButton()}) {
-          b->Perform(SuiteMessage, M.WParam, M.LParam);
-          if (sub == scSkinLoaded) b->SetEnabled(true);
-          else b->Invalidate();
-        }
-        FButton->ClearGlyphs();
-        UpdateEditRect();
-      } else if (sub == scParentUpdateDone) {
-        FButton->Repaint();
-      } else if (sub == scAskBgColor && SkinData()->HasActiveSkin(false)) {
-        M.Result = SkinData()->EffectiveBackColor(0);
-      } else if (sub == scAskBgInfo && M.LParam) {
-        SkinData()->FillBackgroundInfo(*reinterpret_cast<TkcBackgroundInfo*>(M.LParam), 0);
-      }
-      break;
-    }
-    case WM_SIZE:
-      FButton->SetBounds(Width() - FButton->Width() - 4, 0, FButton->Width(), std::max(0, Height() - 4));
-      UpdateEditRect();
-      break;
+    case SuiteMessage: SuiteCommand(M); break;
+    case WM_SIZE: PlaceArrows(); break;
     case CM_FONTCHANGED: UpdateEditRect(); break;
-    case WM_SETFOCUS:
-      if (AutoSelect) SelectAll();
-      break;
-    case CM_ENABLEDCHANGED:
-      FButton->SetEnabled(Enabled());
-      if (SkinData()->HasActiveSkin(true)) {
-        FButton->SetVisible(Enabled() && FShowSpinButtons);
-      } else {
-        FButton->IncrementButton()->SetEnabled(Enabled());
-        FButton->DecrementButton()->SetEnabled(Enabled());
-      }
-      break;
+    case WM_SETFOCUS: if (AutoSelect) SelectAll(); break;
+    case CM_ENABLEDCHANGED: EnabledChanged(); break;
     case CM_MOUSEENTER:
-    case CM_MOUSELEAVE:
-      for (TkTimerSpeedButton* b : {FButton->IncrementButton(), FButton->DecrementButton()}) {
-        b->SkinData()->IsMouseOver = false;
-        b->SkinData()->BackgroundDirty = true;
-        b->Perform(SuiteMessage, SuiteWParam(scFadeDone), 0);
-        b->Redraw();
-      }
-      break;
+    case CM_MOUSELEAVE: ArrowsLeaveHot(); break;
     default: break;
+  }
+}
+
+// Checked before it happens: a refused paste changes nothing, neither the text, the value nor
+// the typing, and raises no change.
+bool TkBaseSpinEdit::PasteRefused() {
+  std::string clip;
+  if (OpenClipboard(Handle())) {
+    GetClipboardText(&clip);
+    CloseClipboard();
+  }
+  return !clip.empty() && !AcceptsText(TextWithSelectionReplaced(clip));
+}
+
+// The arrows follow the field's skin, and the field answers for the background they stand on.
+void TkBaseSpinEdit::SuiteCommand(TMessage& M) {
+  const uint16_t sub = SuiteSubCommand(uint32_t(M.WParam));
+  if ((sub == scSkinLoaded || sub == scSkinUnloaded || sub == scRepaintSkin) && FromOwnManager(*SkinData(), M.LParam)) {
+    for (TkTimerSpeedButton* b : {FButton->IncrementButton(), FButton->DecrementButton()}) {
+      b->Perform(SuiteMessage, M.WParam, M.LParam);
+      if (sub == scSkinLoaded) b->SetEnabled(true);
+      else b->Invalidate();
+    }
+    FButton->ClearGlyphs();
+    UpdateEditRect();
+  } else if (sub == scParentUpdateDone) {
+    FButton->Repaint();
+  } else if (sub == scAskBgColor && SkinData()->HasActiveSkin(false)) {
+    M.Result = SkinData()->EffectiveBackColor(0);
+  } else if (sub == scAskBgInfo && M.LParam) {
+    SkinData()->FillBackgroundInfo(*reinterpret_cast<TkcBackgroundInfo*>(M.LParam), 0);
+  }
+}
+
+void TkBaseSpinEdit::PlaceArrows() {
+  const TRect a = SpinLayout().Arrows;
+  FButton->SetBounds(a.Left, a.Top, a.Width(), a.Height());
+  UpdateEditRect();
+}
+
+// A disabled skinned field hides its arrows (its face shows them); the standard one greys them.
+void TkBaseSpinEdit::EnabledChanged() {
+  FButton->SetEnabled(Enabled());
+  if (SkinData()->HasActiveSkin(true)) {
+    FButton->SetVisible(Enabled() && FShowSpinButtons);
+  } else {
+    FButton->IncrementButton()->SetEnabled(Enabled());
+    FButton->DecrementButton()->SetEnabled(Enabled());
+  }
+}
+
+// The mouse entering or leaving the field ends the arrows' hot look.
+void TkBaseSpinEdit::ArrowsLeaveHot() {
+  for (TkTimerSpeedButton* b : {FButton->IncrementButton(), FButton->DecrementButton()}) {
+    b->SkinData()->IsMouseOver = false;
+    b->SkinData()->BackgroundDirty = true;
+    b->Perform(SuiteMessage, SuiteWParam(scFadeDone), 0);
+    b->Redraw();
   }
 }
 
@@ -476,31 +523,7 @@ bool TkSpinEdit::AcceptsChar(char32_t& Key) {
   return ok;
 }
 
-void TkSpinEdit::StepUp(TObject*) {
-  if (ReadOnly()) {
-    MessageBeep(0);
-    return;
-  }
-  if (OnUpClick) {
-    OnUpClick(this);
-    return;
-  }
-  SetValue(int32_t(std::clamp<int64_t>(int64_t(Value()) + Increment, INT32_MIN, INT32_MAX)));
-}
-
-void TkSpinEdit::StepDown(TObject*) {
-  if (ReadOnly()) {
-    MessageBeep(0);
-    return;
-  }
-  if (OnDownClick) {
-    OnDownClick(this);
-    return;
-  }
-  SetValue(int32_t(std::clamp<int64_t>(int64_t(Value()) - Increment, INT32_MIN, INT32_MAX)));
-}
-
-void TkSpinEdit::WheelStep(int Steps) {
+void TkSpinEdit::StepBy(int Steps) {
   SetValue(int32_t(std::clamp<int64_t>(int64_t(Value()) + int64_t(Steps) * Increment, INT32_MIN, INT32_MAX)));
 }
 
@@ -566,24 +589,25 @@ bool TkDecimalSpinEdit::AcceptsText(const std::string& Text) const {
 
 long double TkDecimalSpinEdit::Value() { return FValue; }
 
-void TkDecimalSpinEdit::SetValue(long double X) {
+void TkDecimalSpinEdit::SetValue(long double X, bool Notify) {
   // Kept as written: a value read from the controller goes back to it unchanged.
   FValue = LimitForStore(X);
-  WritingText = true;
+  // A text the OnChange handler writes is no typing either.
+  FWritingText = true;
   struct TReset {
     bool& Flag;
     ~TReset() { Flag = false; }
-  } reset{WritingText};
-  ParsingText = false;
-  SetTextValue(FormatValue(FValue));
-  if (!ControlLoading(this) && OnChange) OnChange(this);
+  } reset{FWritingText};
+  ShowValue();
+  if (Notify && !ControlLoading(this) && OnChange) OnChange(this);
 }
 
-void TkDecimalSpinEdit::RewriteText() {
-  WritingText = true;
-  ParsingText = false;
+void TkDecimalSpinEdit::ShowValue() {
+  const bool writing = FWritingText;
+  FWritingText = true;
+  FTyping = false;
   SetTextValue(FormatValue(FValue));
-  WritingText = false;
+  FWritingText = writing;
 }
 
 void TkDecimalSpinEdit::SetDecimalPlaces(int V) {
@@ -627,50 +651,27 @@ bool TkDecimalSpinEdit::AcceptsChar(char32_t& Key) {
   return answer;
 }
 
-void TkDecimalSpinEdit::StepUp(TObject*) {
-  if (ReadOnly()) {
-    MessageBeep(0);
-    return;
-  }
-  const double v = double(Value());
-  if (OnUpClick) {
-    OnUpClick(this);
-    return;
-  }
-  SetValue((long double)(v) + Increment);
+void TkDecimalSpinEdit::StepBy(int Steps) {
+  // A step starts from the value read as a double, as the settings windows read it.
+  SetValue((long double)(double(Value())) + Steps * Increment);
 }
-
-void TkDecimalSpinEdit::StepDown(TObject*) {
-  if (ReadOnly()) {
-    MessageBeep(0);
-    return;
-  }
-  const double v = double(Value());
-  if (OnDownClick) {
-    OnDownClick(this);
-    return;
-  }
-  SetValue((long double)(v) - Increment);
-}
-
-void TkDecimalSpinEdit::WheelStep(int Steps) { SetValue(Value() + Steps * Increment); }
 
 void TkDecimalSpinEdit::WndProc(TMessage& M) {
   TkBaseSpinEdit::WndProc(M);
-  if (M.Msg == CM_CHANGED && !ControlLoading(this) && !WritingText) {
+  if (M.Msg == CM_CHANGED && !ControlLoading(this) && !FWritingText) {
     // The user typed: the value is the number the text makes as it stands, 0 while it makes none
     // yet ("", "-", "+", a lone separator). Limits and decimals wait until the field is left.
-    ParsingText = true;
+    FTyping = true;
     long double v = 0;
     FValue = ParseText(Text(), v) && v != 0 ? v : 0;
   } else if (M.Msg == CM_EXIT && !ControlLoading(this)) {
     // Leaving ends the typing: the limits and the decimals apply to text and value together, so
     // the value is the number then shown (written with OnChange when that changed it).
-    if (ParsingText) {
+    if (FTyping) {
       const long double shown = ShownNumber(LimitForStore(FValue));
       if (shown != FValue) SetValue(shown);
     }
-    RewriteText();
+    ShowValue();
   }
 }
 

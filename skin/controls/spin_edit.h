@@ -47,6 +47,16 @@ private:
   TkBaseSpinEdit* FEdit = nullptr;
 };
 
+// Where a spin edit's parts lie, from one place for the sizing of the arrow pair, the edit's
+// formatting rectangle, the painted text and the clipping of children.
+struct TkSpinLayout {
+  TRect Arrows;    // the arrow pair in the field's client
+  TRect EditRect;  // the edit window's formatting rectangle
+  TRect Text;      // the text of the skinned face, in window coordinates
+  int Frame = 0;   // the face's frame: the arrow pair's client position plus this is its place in the face
+  int ChildShift = 0;  // a child's client position plus this is its place on the clipped device context
+};
+
 class TkBaseSpinEdit : public TkEdit {
 public:
   explicit TkBaseSpinEdit(TComponent* AOwner);
@@ -66,10 +76,13 @@ public:
 
   // Whether a typed character may go in; Key becomes 0 when it is swallowed.
   virtual bool AcceptsChar(char32_t& Key) = 0;
-  virtual void StepUp(TObject* Sender) = 0;
-  virtual void StepDown(TObject* Sender) = 0;
+  // The arrows and the arrow keys: a read-only field beeps, an assigned OnUpClick / OnDownClick
+  // runs instead of the step, otherwise the value steps by one increment.
+  virtual void StepUp(TObject* Sender);
+  virtual void StepDown(TObject* Sender);
   void UpdateEditRect();
   int ButtonWidth() const;
+  TkSpinLayout SpinLayout();
 
   bool PrepareCache() override;
   void PaintText() override;
@@ -82,18 +95,29 @@ protected:
   void KeyPress(char32_t& Key) override;
   void KeyDown(WORD& Key, TShiftState Shift) override;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
-  // The wheel's step: WheelDelta div 120 increments.
-  virtual void WheelStep(int Steps) = 0;
+  // The one step of the value that the arrows, the arrow keys and the wheel all go through:
+  // Steps increments up (down when negative), through the value's write.
+  virtual void StepBy(int Steps) = 0;
   // Whether the field may show Text as the user's entry: a paste that would make any other text
   // is refused whole, so the field never shows a number it does not hold.
   virtual bool AcceptsText(const std::string& Text) const = 0;
   // The text as it would be with the selection replaced by Insert.
   std::string TextWithSelectionReplaced(const std::string& Insert);
-  int FrameInset() const;
 
   TkSpinButton* FButton = nullptr;
   TAlignment FAlignment = TAlignment::taLeftJustify;
   bool FShowSpinButtons = true;
+
+private:
+  void ArrowStep(int Direction);
+  // The window procedure's handlers.
+  bool PasteRefused();
+  void SuiteCommand(TMessage& M);
+  void PlaceArrows();
+  void EnabledChanged();
+  void ArrowsLeaveHot();
+  // What the wheel turned short of a whole notch (120), kept for its next turn the same way.
+  int FWheelRemainder = 0;
 };
 
 // The value of a TkSpinEdit is its text: the keys and a paste only let in text that is a whole
@@ -107,12 +131,10 @@ public:
   void SetValue(int32_t V);
   int32_t CheckValue(int32_t X) const;
   bool AcceptsChar(char32_t& Key) override;
-  void StepUp(TObject* Sender) override;
-  void StepDown(TObject* Sender) override;
 
 protected:
   void WndProc(TMessage& Message) override;
-  void WheelStep(int Steps) override;
+  void StepBy(int Steps) override;
   bool AcceptsText(const std::string& Text) const override;
 
 private:
@@ -133,30 +155,30 @@ public:
   explicit TkDecimalSpinEdit(TComponent* AOwner);
   long double MinValue = 0, MaxValue = 0, Increment = 1;
   long double Value();
-  void SetValue(long double X);
+  void SetValue(long double X) { SetValue(X, true); }
+  // Every write of the value: X limited and stored, the text showing it (the typing ends), then
+  // OnChange when Notify (never while the layout is read).
+  void SetValue(long double X, bool Notify);
   long double CheckValue(long double X) const;
   int DecimalPlaces() const { return FDecimalPlaces; }
   virtual void SetDecimalPlaces(int V);
   bool UseSystemDecSeparator = true;
-  // WritingText: the control writes its own text (the edit's change is not typing).
-  // ParsingText: the text is the user's typing, not yet left.
-  bool WritingText = false, ParsingText = false;
+  // Whether the text is the user's typing, not yet left.
+  bool Typing() const { return FTyping; }
   // The text a value shows: fixed point with DecimalPlaces decimals and the system separator.
   std::string FormatValue(long double X) const;
-  // The text shows the stored value again; the typing ends.
-  void RewriteText();
   bool AcceptsChar(char32_t& Key) override;
-  void StepUp(TObject* Sender) override;
-  void StepDown(TObject* Sender) override;
   // The stored value (what the layout stores).
   long double StoredValue() const { return FValue; }
 
 protected:
   void WndProc(TMessage& Message) override;
-  void WheelStep(int Steps) override;
+  void StepBy(int Steps) override;
   bool AcceptsText(const std::string& Text) const override;
 
 private:
+  // The text shows the stored value again; the typing ends.
+  void ShowValue();
   // The sign rule and the limits: what a written value may become.
   long double LimitForStore(long double X) const;
   // The number the text of X stands for: X rounded as the field shows it.
@@ -164,6 +186,9 @@ private:
   bool ParseText(const std::string& Text, long double& Out) const;
   long double FValue = 0;
   int FDecimalPlaces = 2;
+  // The control writes its own text: the edit's change is no typing.
+  bool FWritingText = false;
+  bool FTyping = false;
 };
 
 void RegisterSpinEditControls();

@@ -17,8 +17,8 @@
 namespace skin {
 
 namespace {
-constexpr UINT CmEnabledChangedMsg = 0xB00C, CmFontChangedMsg = 0xB00E, CmControlListChangeMsg = 0xB02C;
-constexpr UINT CnKeyDownMsg = 0xBD00, CnKeyUpMsg = 0xBD01;
+
+// The extended style of a window whose vertical scroll bar stands on the left.
 constexpr DWORD EditExLeftScrollBar = 0x4000;
 
 bool EditClipIsEmpty(HDC DC) {
@@ -115,7 +115,7 @@ void TkcBaseWnd::SkinWndProc(TMessage& Message) {
       if (!InScrollMessage) UpdateScrolls(true);
       break;
     case WM_ENABLE:
-    case CmEnabledChangedMsg:
+    case CM_ENABLEDCHANGED:
       if (IsWindowVisible(AdaptedWnd)) SendMessageA(AdaptedWnd, WM_NCPAINT, 0, 0);
       break;
     default:
@@ -247,169 +247,187 @@ void TkcEditWnd::PaintFrame(HDC DC) {
   RestoreDC(DC, saved);
 }
 
+// Before the chain: one handler per message; true when the message ended there.
 bool TkcEditWnd::BeforeChain(TMessage& Message) {
-  if (Message.Msg == SuiteMessage) {
-    switch (SuiteSubCommand(uint32_t(Message.WParam))) {
-      case scRepaintSkin:
-        if (reinterpret_cast<TkSkinManager*>(Message.LParam) != SkinManager) return false;
-        TkcBaseWnd::SkinWndProc(Message);
-        ApplySkinColors();
-        return true;
-      case scParentUpdateDone:
-        if (SkinData->PaintLocked) {
-          SkinData->PaintLocked = false;
-          SkinData->PaintLocked = SkinData->IsUpdating();
-          if (!SkinData->PaintLocked)
-            RedrawWindow(AdaptedWnd, nullptr, nullptr,
-                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-        }
-        return false;
-      case scIsSkinned:
-        Message.Result = 1;
-        return true;
-      case scPrepareCache:
-        GetWindowGeometry(this);
-        PrepareEditCache(SkinData, AdaptedWnd, CreatedInDialog);
-        PaintBorderCorners(SkinData, 0, this);
-        return true;
-      case scAskSectionIndex:
-        if (Message.LParam) reinterpret_cast<TkcSectionInfo*>(Message.LParam)->Index = SkinData->SectionIndex;
-        return true;
-      case scAskBgInfo: {
-        Message.Result = CallPrevWndProc(Message);
-        auto* info = reinterpret_cast<TkcBackgroundInfo*>(Message.LParam);
-        if (info && info->Kind == 0) {
-          if (SkinData->GetCustomColor()) {
-            info->Kind = 1;
-            info->Color = SkinData->HostControl ? SkinData->HostControl->Color() : SkinColor;
-          } else {
-            SkinData->FillBackgroundInfo(*info, 0, AdaptedWnd);
-          }
-        }
-        return true;
-      }
-      case scScrollBefore:
-      case scScrollAfter:
-        if (GetWindowLongA(AdaptedWnd, GWL_EXSTYLE) & EditExLeftScrollBar) {
-          const bool before = SuiteSubCommand(uint32_t(Message.WParam)) == scScrollBefore;
-          SendMessageA(AdaptedWnd, WM_SETREDRAW, before ? 0 : 1, 0);
-          if (!before) InvalidateRect(AdaptedWnd, nullptr, TRUE);
-          return true;
-        }
-        TkcBaseWnd::SkinWndProc(Message);
-        return true;
-      case scAskApplication:
-        Message.Result = reinterpret_cast<LRESULT>(Application);
-        return true;
-      default:
-        return false;
-    }
-  }
   switch (Message.Msg) {
+    case SuiteMessage: return SuiteCommand(Message);
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
+    case WM_KILLFOCUS: return FocusChanged(Message);
+    case WM_SETREDRAW: RedrawSwitched(Message); return false;
+    case WM_PAINT: return WMPaint(Message);
+    case WM_ERASEBKGND: return WMEraseBkgnd(Message);
+    case WM_NCPAINT: return WMNCPaint();
+    case WM_PRINT: return WMPrint(Message);
+    case CM_ENABLEDCHANGED:
+    case CM_FONTCHANGED: LookChanged(); return false;
+    default: return false;
+  }
+}
+
+bool TkcEditWnd::SuiteCommand(TMessage& Message) {
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scRepaintSkin:
+      if (reinterpret_cast<TkSkinManager*>(Message.LParam) != SkinManager) return false;
       TkcBaseWnd::SkinWndProc(Message);
-      auto* owner = dynamic_cast<TWinControl*>(SkinData ? SkinData->HostControl : nullptr);
-      if (HasStateImages(SkinData) && owner && owner->CanFocus() && owner->TabStop()) {
-        SkinData->BackgroundDirty = true;
-        SkinData->HasFocus = Message.Msg == WM_SETFOCUS;
-        SendMessageA(owner->Handle(), WM_NCPAINT, 0, 0);
-      }
+      ApplySkinColors();
       return true;
-    }
-    case WM_SETREDRAW:
-      if (Message.WParam == 1 && ChildrenChanged) {
-        RequestControlAdapters(SkinData->HostControl);
-        ChildrenChanged = false;
+    case scParentUpdateDone:
+      if (SkinData->PaintLocked) {
+        SkinData->PaintLocked = false;
+        SkinData->PaintLocked = SkinData->IsUpdating();
+        if (!SkinData->PaintLocked)
+          RedrawWindow(AdaptedWnd, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
       }
       return false;
-    case WM_PAINT: {
-      if (!IsWindowVisible(AdaptedWnd) || OwnStyleChange) return false;
-      HDC dc = reinterpret_cast<HDC>(Message.WParam);
-      if (dc && dc != SkinData->PrintDevice && EditClipIsEmpty(dc)) return true;
-      SkinData->PaintLocked = SkinData->IsUpdating();
-      if (DisabledSingleLine() && SkinData->CacheBitmap) {
-        PAINTSTRUCT ps;
-        HDC pdc = BeginPaint(AdaptedWnd, &ps);
-        const TRect& c = GetClientRectInWindow();
-        BlitToDc(pdc, -c.Left, -c.Top, SkinData->CacheBitmap->Width(), SkinData->CacheBitmap->Height(),
-                 *SkinData->CacheBitmap, 0, 0);
-        EndPaint(AdaptedWnd, &ps);
-        return true;
-      }
-      if (SkinData->PaintLocked || (AnimationRunning && !SkinData->PrintDevice)) {
-        PAINTSTRUCT ps;
-        BeginPaint(AdaptedWnd, &ps);
-        EndPaint(AdaptedWnd, &ps);
-        return true;
-      }
-      if (dc) PaintScrollBars(AdaptedWnd, dc);
-      if (!ColorsApplied) ApplySkinColors();
-      return false;
-    }
-    case WM_ERASEBKGND: {
-      if (!IsWindowVisible(AdaptedWnd) || OwnStyleChange) return false;
-      HDC dc = reinterpret_cast<HDC>(Message.WParam);
-      if (dc && dc != SkinData->PrintDevice && EditClipIsEmpty(dc)) return true;
-      SkinData->PaintLocked = SkinData->IsUpdating();
-      if (SkinData->PaintLocked) return true;
-      if (!ColorsApplied) ApplySkinColors();
-      if (DisabledSingleLine()) {
-        Message.Result = 1;
-        return true;
-      }
-      if (AnimationRunning && dc != SkinData->PrintDevice) {
-        Message.Result = 1;
-        return true;
-      }
-      return false;
-    }
-    case WM_NCPAINT: {
-      if (!IsWindowVisible(AdaptedWnd) || OwnStyleChange) return false;
-      if (AnimationRunning) return true;
+    case scIsSkinned:
+      Message.Result = 1;
+      return true;
+    case scPrepareCache:
       GetWindowGeometry(this);
-      SkinData->PaintLocked = SkinData->IsUpdating();
-      if (SkinData->PaintLocked) return true;
-      HDC dc = GetWindowDC(AdaptedWnd);
-      if (dc) {
-        const int saved = SaveDC(dc);
-        if (dc == SkinData->PrintDevice || !EditClipIsEmpty(dc)) PaintFrame(dc);
-        RestoreDC(dc, saved);
-        ReleaseDC(AdaptedWnd, dc);
-      }
+      PrepareEditCache(SkinData, AdaptedWnd, CreatedInDialog);
+      PaintBorderCorners(SkinData, 0, this);
       return true;
-    }
-    case WM_PRINT: {
-      Message.Result = CallPrevWndProc(Message);
-      if (Message.Result == 2) return true;
-      HDC dc = reinterpret_cast<HDC>(Message.WParam);
-      GetWindowGeometry(this);
-      SkinData->PaintLocked = false;
-      SkinData->BackgroundDirty = true;
-      if (!ColorsApplied) ApplySkinColors();
-      if (dc) {
-        PrepareEditCache(SkinData, AdaptedWnd, CreatedInDialog);
-        PaintBorderCorners(SkinData, 0, this);
-        PaintFrame(dc);
-        const int saved = SaveDC(dc);
-        const TRect& c = GetClientRectInWindow();
-        POINT org{};
-        GetWindowOrgEx(dc, &org);
-        SetWindowOrgEx(dc, org.x - c.Left, org.y - c.Top, nullptr);
-        SendMessageA(AdaptedWnd, WM_ERASEBKGND, Message.WParam, 0);
-        SendMessageA(AdaptedWnd, WM_PRINTCLIENT, Message.WParam, PRF_CLIENT | PRF_OWNED);
-        RestoreDC(dc, saved);
-      }
+    case scAskSectionIndex:
+      if (Message.LParam) reinterpret_cast<TkcSectionInfo*>(Message.LParam)->Index = SkinData->SectionIndex;
       return true;
-    }
-    case CmEnabledChangedMsg:
-    case CmFontChangedMsg:
-      SkinData->BackgroundDirty = true;
-      if (!SkinData->IsUpdating()) RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-      return false;
+    case scAskBgInfo: AskBackgroundInfo(Message); return true;
+    case scScrollBefore:
+    case scScrollAfter: ScrollBracket(Message); return true;
+    case scAskApplication:
+      Message.Result = reinterpret_cast<LRESULT>(Application);
+      return true;
     default:
       return false;
   }
+}
+
+// The window's own answer first; a background it leaves open is the custom colour or the skin's.
+void TkcEditWnd::AskBackgroundInfo(TMessage& Message) {
+  Message.Result = CallPrevWndProc(Message);
+  auto* info = reinterpret_cast<TkcBackgroundInfo*>(Message.LParam);
+  if (!info || info->Kind != 0) return;
+  if (SkinData->GetCustomColor()) {
+    info->Kind = 1;
+    info->Color = SkinData->HostControl ? SkinData->HostControl->Color() : SkinColor;
+  } else {
+    SkinData->FillBackgroundInfo(*info, 0, AdaptedWnd);
+  }
+}
+
+// With its scroll bar on the left the edit stays still while a scroll box scrolls it, and
+// repaints once after.
+void TkcEditWnd::ScrollBracket(TMessage& Message) {
+  if (!(GetWindowLongA(AdaptedWnd, GWL_EXSTYLE) & EditExLeftScrollBar)) {
+    TkcBaseWnd::SkinWndProc(Message);
+    return;
+  }
+  const bool before = SuiteSubCommand(uint32_t(Message.WParam)) == scScrollBefore;
+  SendMessageA(AdaptedWnd, WM_SETREDRAW, before ? 0 : 1, 0);
+  if (!before) InvalidateRect(AdaptedWnd, nullptr, TRUE);
+}
+
+// A list with state images draws its focus in the frame of its host control.
+bool TkcEditWnd::FocusChanged(TMessage& Message) {
+  TkcBaseWnd::SkinWndProc(Message);
+  auto* owner = dynamic_cast<TWinControl*>(SkinData ? SkinData->HostControl : nullptr);
+  if (HasStateImages(SkinData) && owner && owner->CanFocus() && owner->TabStop()) {
+    SkinData->BackgroundDirty = true;
+    SkinData->HasFocus = Message.Msg == WM_SETFOCUS;
+    SendMessageA(owner->Handle(), WM_NCPAINT, 0, 0);
+  }
+  return true;
+}
+
+// Children added while redrawing was off get their adapters once it is on again.
+void TkcEditWnd::RedrawSwitched(TMessage& Message) {
+  if (Message.WParam != 1 || !ChildrenChanged) return;
+  RequestControlAdapters(SkinData->HostControl);
+  ChildrenChanged = false;
+}
+
+bool TkcEditWnd::WMPaint(TMessage& Message) {
+  if (!IsWindowVisible(AdaptedWnd) || OwnStyleChange) return false;
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  if (dc && dc != SkinData->PrintDevice && EditClipIsEmpty(dc)) return true;
+  SkinData->PaintLocked = SkinData->IsUpdating();
+  if (DisabledSingleLine() && SkinData->CacheBitmap) {
+    PAINTSTRUCT ps;
+    HDC pdc = BeginPaint(AdaptedWnd, &ps);
+    const TRect& c = GetClientRectInWindow();
+    BlitToDc(pdc, -c.Left, -c.Top, SkinData->CacheBitmap->Width(), SkinData->CacheBitmap->Height(),
+             *SkinData->CacheBitmap, 0, 0);
+    EndPaint(AdaptedWnd, &ps);
+    return true;
+  }
+  if (SkinData->PaintLocked || (AnimationRunning && !SkinData->PrintDevice)) {
+    PAINTSTRUCT ps;
+    BeginPaint(AdaptedWnd, &ps);
+    EndPaint(AdaptedWnd, &ps);
+    return true;
+  }
+  if (dc) PaintScrollBars(AdaptedWnd, dc);
+  if (!ColorsApplied) ApplySkinColors();
+  return false;
+}
+
+bool TkcEditWnd::WMEraseBkgnd(TMessage& Message) {
+  if (!IsWindowVisible(AdaptedWnd) || OwnStyleChange) return false;
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  if (dc && dc != SkinData->PrintDevice && EditClipIsEmpty(dc)) return true;
+  SkinData->PaintLocked = SkinData->IsUpdating();
+  if (SkinData->PaintLocked) return true;
+  if (!ColorsApplied) ApplySkinColors();
+  if (DisabledSingleLine() || (AnimationRunning && dc != SkinData->PrintDevice)) {
+    Message.Result = 1;
+    return true;
+  }
+  return false;
+}
+
+bool TkcEditWnd::WMNCPaint() {
+  if (!IsWindowVisible(AdaptedWnd) || OwnStyleChange) return false;
+  if (AnimationRunning) return true;
+  GetWindowGeometry(this);
+  SkinData->PaintLocked = SkinData->IsUpdating();
+  if (SkinData->PaintLocked) return true;
+  HDC dc = GetWindowDC(AdaptedWnd);
+  if (dc) {
+    const int saved = SaveDC(dc);
+    if (dc == SkinData->PrintDevice || !EditClipIsEmpty(dc)) PaintFrame(dc);
+    RestoreDC(dc, saved);
+    ReleaseDC(AdaptedWnd, dc);
+  }
+  return true;
+}
+
+// The frame from the cache, then the client through its own erase and print at the client's place.
+bool TkcEditWnd::WMPrint(TMessage& Message) {
+  Message.Result = CallPrevWndProc(Message);
+  if (Message.Result == 2) return true;
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  GetWindowGeometry(this);
+  SkinData->PaintLocked = false;
+  SkinData->BackgroundDirty = true;
+  if (!ColorsApplied) ApplySkinColors();
+  if (!dc) return true;
+  PrepareEditCache(SkinData, AdaptedWnd, CreatedInDialog);
+  PaintBorderCorners(SkinData, 0, this);
+  PaintFrame(dc);
+  const int saved = SaveDC(dc);
+  const TRect& c = GetClientRectInWindow();
+  POINT org{};
+  GetWindowOrgEx(dc, &org);
+  SetWindowOrgEx(dc, org.x - c.Left, org.y - c.Top, nullptr);
+  SendMessageA(AdaptedWnd, WM_ERASEBKGND, Message.WParam, 0);
+  SendMessageA(AdaptedWnd, WM_PRINTCLIENT, Message.WParam, PRF_CLIENT | PRF_OWNED);
+  RestoreDC(dc, saved);
+  return true;
+}
+
+void TkcEditWnd::LookChanged() {
+  SkinData->BackgroundDirty = true;
+  if (!SkinData->IsUpdating()) RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
 void TkcEditWnd::AfterChain(TMessage& Message) {
@@ -421,8 +439,8 @@ void TkcEditWnd::AfterChain(TMessage& Message) {
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_LBUTTONDOWN:
-    case CnKeyDownMsg:
-    case CnKeyUpMsg:
+    case CN_KEYDOWN:
+    case CN_KEYUP:
       if (!InScrollMessage) UpdateScrolls(true);
       break;
     case EM_REPLACESEL:
@@ -442,7 +460,7 @@ void TkcEditWnd::AfterChain(TMessage& Message) {
       if (LOWORD(Message.WParam) == WM_CREATE && SkinManager && (SkinManager->SkinningRules & TkSkinManager::srThirdParty))
         ChildrenChanged = true;
       break;
-    case CmControlListChangeMsg:
+    case CM_CONTROLLISTCHANGE:
       ChildrenChanged = true;
       break;
     default:

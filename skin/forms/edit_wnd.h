@@ -39,6 +39,17 @@ public:
 protected:
   bool BeforeChain(TMessage& Message);  // true when the message ended there
   void AfterChain(TMessage& Message);
+  // BeforeChain's handlers (true: the message ended there).
+  bool SuiteCommand(TMessage& Message);
+  void AskBackgroundInfo(TMessage& Message);
+  void ScrollBracket(TMessage& Message);
+  bool FocusChanged(TMessage& Message);
+  void RedrawSwitched(TMessage& Message);
+  bool WMPaint(TMessage& Message);
+  bool WMEraseBkgnd(TMessage& Message);
+  bool WMNCPaint();
+  bool WMPrint(TMessage& Message);
+  void LookChanged();
   void PaintFrame(HDC DC);
   bool DisabledSingleLine() const;
 };

@@ -118,13 +118,7 @@ void TkcLinkWnd::SkinWndProc(TMessage& Message) {
       SkinData->BackgroundDirty = true;
       RedrawWindow(AdaptedWnd, nullptr, nullptr, LinkRedrawFlags);
       return;
-    case WM_PAINT: {
-      // The link is painted from WM_ERASEBKGND, which BeginPaint sends.
-      PAINTSTRUCT ps{};
-      BeginPaint(AdaptedWnd, &ps);
-      EndPaint(AdaptedWnd, &ps);
-      return;
-    }
+    case WM_PAINT: PaintThroughErase(); return;  // the link is painted in WM_ERASEBKGND
     case WM_ERASEBKGND:
       if (!IsWindowVisible(AdaptedWnd)) break;
       PaintSkinnedWindow(Message);

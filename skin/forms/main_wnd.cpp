@@ -250,6 +250,13 @@ LRESULT TkcMainWnd::CallPrevWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM& L
 
 // ---- the base window procedure ----
 
+void TkcMainWnd::PaintThroughErase() {
+  InvalidateRect(AdaptedWnd, nullptr, TRUE);
+  PAINTSTRUCT ps{};
+  BeginPaint(AdaptedWnd, &ps);
+  EndPaint(AdaptedWnd, &ps);
+}
+
 void TkcMainWnd::DestroyMessage(TMessage& Message, const std::function<void()>& Detach) {
   if (Chained()) {
     Message.Result = CallPrevWndProc(Message);

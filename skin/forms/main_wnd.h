@@ -93,6 +93,9 @@ protected:
   // window when not chained), then, when the chain let the window go, Detach unhooks the adapter
   // through the detach of its own kind.
   void DestroyMessage(TMessage& Message, const std::function<void()>& Detach);
+  // Answers WM_PAINT for an adapter that paints in WM_ERASEBKGND: the whole client is invalidated
+  // with erasing, and BeginPaint sends the erase that paints it; EndPaint validates the window.
+  void PaintThroughErase();
 
   bool FRepaint = false;
   std::string FSection;

@@ -180,13 +180,7 @@ void TkcPanelWnd::SkinWndProc(TMessage& Message) {
       InvalidateRect(AdaptedWnd, nullptr, TRUE);
       UpdateWindow(AdaptedWnd);
       return;
-    case WM_PAINT: {
-      InvalidateRect(AdaptedWnd, nullptr, TRUE);
-      PAINTSTRUCT ps{};
-      BeginPaint(AdaptedWnd, &ps);
-      EndPaint(AdaptedWnd, &ps);
-      return;
-    }
+    case WM_PAINT: PaintThroughErase(); return;
     case WM_ERASEBKGND:
       PaintBackground(reinterpret_cast<HDC>(Message.WParam));
       Message.Result = 1;

@@ -122,13 +122,7 @@ void TkcScrollBoxWnd::SkinWndProc(TMessage& Message) {
           return;
         }
         break;
-      case WM_PAINT: {
-        InvalidateRect(AdaptedWnd, nullptr, TRUE);
-        PAINTSTRUCT ps{};
-        BeginPaint(AdaptedWnd, &ps);
-        EndPaint(AdaptedWnd, &ps);
-        return;
-      }
+      case WM_PAINT: PaintThroughErase(); return;
       case WM_ERASEBKGND:
         PaintClient(reinterpret_cast<HDC>(Message.WParam));
         Message.Result = 1;

@@ -128,13 +128,7 @@ void TkcStatusBarWnd::SkinWndProc(TMessage& Message) {
     return;
   }
   switch (Message.Msg) {
-    case WM_PAINT: {
-      InvalidateRect(AdaptedWnd, nullptr, TRUE);
-      PAINTSTRUCT ps{};
-      BeginPaint(AdaptedWnd, &ps);
-      EndPaint(AdaptedWnd, &ps);
-      return;
-    }
+    case WM_PAINT: PaintThroughErase(); return;
     case WM_ERASEBKGND:
     case WM_PRINT:
       CopyCacheTo(reinterpret_cast<HDC>(Message.WParam));

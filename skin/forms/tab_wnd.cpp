@@ -514,13 +514,7 @@ void TkcTabControlWnd::SkinWndProc(TMessage& Message) {
     return;
   }
   switch (Message.Msg) {
-    case WM_PAINT: {
-      InvalidateRect(AdaptedWnd, nullptr, TRUE);
-      PAINTSTRUCT ps{};
-      BeginPaint(AdaptedWnd, &ps);
-      EndPaint(AdaptedWnd, &ps);
-      return;
-    }
+    case WM_PAINT: PaintThroughErase(); return;
     case WM_ERASEBKGND:
       if (!IsWindowVisible(AdaptedWnd)) break;
       if (!AnimationRunning) PaintTabControl(reinterpret_cast<HDC>(Message.WParam), false);

@@ -192,16 +192,28 @@ TEST_F(CheckBoxTest, LooksOnScreen) {
   InjectMouseMove(At(hot, 30, 8));
   Pump();
   Shot(f, "check_boxes");
-  // Checked and unchecked boxes differ inside the box; the caption stays where it is.
+  ASSERT_TRUE(hot->SkinData()->IsMouseOver);
+  ASSERT_TRUE(focus->Focused());
+  // Each state has a box of its own: the pixels inside the box differ from those of the box it
+  // is told apart from.
   const TRect box = normal->BoxRect();
-  int differ = 0;
-  for (int y = box.Top; y < box.Bottom; ++y)
-    for (int x = box.Left; x < box.Right; ++x) {
-      POINT a = ImagePoint(f, normal->Left() + x, normal->Top() + y), b = ImagePoint(f, checked->Left() + x, checked->Top() + y);
-      differ += Pixel(f, a.x, a.y) != Pixel(f, b.x, b.y);
-    }
-  EXPECT_GT(differ, 5);
-  EXPECT_TRUE(hot->SkinData()->IsMouseOver);
+  auto differing = [&](TkCheckBox* A, TkCheckBox* B) {
+    int n = 0;
+    for (int y = box.Top; y < box.Bottom; ++y)
+      for (int x = box.Left; x < box.Right; ++x) {
+        POINT a = ImagePoint(f, A->Left() + x, A->Top() + y), b = ImagePoint(f, B->Left() + x, B->Top() + y);
+        n += Pixel(f, a.x, a.y) != Pixel(f, b.x, b.y);
+      }
+    return n;
+  };
+  struct Case {
+    const char* Name;
+    TkCheckBox *A, *B;
+  } cases[] = {
+      {"checked", checked, normal},     {"grayed", grayed, normal},       {"grayed, not checked", grayed, checked},
+      {"disabled", off, checked},       {"focused", focus, normal},       {"under the mouse", hot, normal},
+  };
+  for (const Case& c : cases) EXPECT_GT(differing(c.A, c.B), 5) << c.Name;
 }
 
 TEST_F(CheckBoxTest, PropertiesTravelThroughLayouts) {

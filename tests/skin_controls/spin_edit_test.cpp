@@ -1,9 +1,11 @@
 #include "skin/controls/spin_edit.h"
 
 #include <cmath>
+#include <vector>
 
 #include "classlib/streaming.h"
 #include "platform/user/display_backend.h"
+#include "skin/controls/fade.h"
 #include "tests/skin_controls/buttons_fixture.h"
 
 using namespace skin;
@@ -184,12 +186,12 @@ TEST_F(SpinEditTest, TypedTextIsTheValueUntilLeftThenBothTakeLimitsAndDecimals) 
     // A text that is no number yet never raises: the field waits for more typing.
     EXPECT_NO_THROW(Type(c.Keys)) << c.Name;
     EXPECT_EQ(e->Text(), c.Keys) << c.Name;
-    EXPECT_TRUE(e->ParsingText) << c.Name;
+    EXPECT_TRUE(e->Typing()) << c.Name;
     EXPECT_NEAR(double(e->Value()), double(c.Typed), 1e-15) << c.Name;
     EXPECT_EQ(changes, int(std::string(c.Keys).size())) << c.Name;  // the edit's own change, once a letter
     other->SetFocus();
     Pump();
-    EXPECT_FALSE(e->ParsingText) << c.Name;
+    EXPECT_FALSE(e->Typing()) << c.Name;
     EXPECT_EQ(e->Text(), c.Left) << c.Name;
     EXPECT_EQ(e->Value(), Number(c.Left)) << c.Name;
     EXPECT_NEAR(double(e->Value()), double(c.Value), 1e-15) << c.Name;
@@ -209,10 +211,10 @@ TEST_F(SpinEditTest, AProgramWriteEndsTheTyping) {
     Pump();
     Clear(e);
     Type(keys);
-    ASSERT_TRUE(e->ParsingText) << keys;
+    ASSERT_TRUE(e->Typing()) << keys;
     // What a window writes (a block read from the controller, a default) is shown at once.
     e->SetValue(5);
-    EXPECT_FALSE(e->ParsingText) << keys;
+    EXPECT_FALSE(e->Typing()) << keys;
     EXPECT_EQ(e->Text(), "5,00") << keys;
     EXPECT_EQ(double(e->Value()), 5.0) << keys;
     other->SetFocus();
@@ -261,9 +263,7 @@ TEST_F(SpinEditTest, RefusedCharactersBeepAndInsertNothing) {
     d->SetDecimalPlaces(c.Places);
     d->EditorEnabled = c.Editor;
     d->AllowNegative = c.AllowNegative;
-    d->WritingText = true;
     d->SetTextValue(c.Text);
-    d->WritingText = false;
     d->SetSelStart(c.Caret);
     d->SetSelLength(0);
     char32_t key = c.Key;
@@ -337,6 +337,34 @@ TEST_F(SpinEditTest, ArrowsKeysAndWheelStep) {
   InjectMouseWheel(VisualTest::At(e, 20, 10), 120);
   Pump();
   EXPECT_EQ(e->Text(), "0,2");
+}
+
+TEST_F(SpinEditTest, TheWheelAddsUpPartsOfANotch) {
+  struct Case {
+    const char* Name;
+    std::vector<int> Deltas;
+    const char* Shown;
+  } cases[] = {
+      {"two halves make a step", {60, 60}, "1"},
+      {"short of a notch", {119}, "0"},
+      {"a remainder carried into the next turn", {200, 40}, "2"},
+      {"a turn the other way starts afresh", {100, -100, 100}, "0"},
+      {"down in parts", {-90, -90, -60}, "-2"},
+  };
+  for (const Case& c : cases) {
+    TForm* f = NewForm();
+    auto* e = AddIntSpin(f, 0, 0, true);
+    e->SetValue(0);
+    f->Show();
+    Pump();
+    e->SetFocus();
+    Pump();
+    for (int d : c.Deltas) {
+      InjectMouseWheel(VisualTest::At(e, 20, 10), d);
+      Pump();
+    }
+    EXPECT_EQ(e->Text(), c.Shown) << c.Name;
+  }
 }
 
 TEST_F(SpinEditTest, HoldingAnArrowRepeatsAfter400ThenEvery100Ms) {
@@ -450,7 +478,7 @@ TEST_F(SpinEditTest, StepsStartFromTheValueAndShowWhatIsSent) {
     EXPECT_EQ(e->Text(), c.Shown) << c.Name;
     EXPECT_NEAR(double(e->Value()), double(c.Value), 1e-15) << c.Name;
     EXPECT_EQ(Sent(e->Value(), c.Places), Sent(Number(c.Shown), c.Places)) << c.Name;
-    EXPECT_FALSE(e->ParsingText) << c.Name;
+    EXPECT_FALSE(e->Typing()) << c.Name;
     EXPECT_EQ(changes, 1) << c.Name;
   }
 }
@@ -524,7 +552,7 @@ TEST_F(SpinEditTest, APasteGoesInWholeOrNotAtAll) {
     EXPECT_EQ(e->Text(), c.Shown) << c.Name;
     if (d) {
       EXPECT_NEAR(double(d->Value()), double(c.Value), 1e-15) << c.Name;
-      EXPECT_EQ(d->ParsingText, c.Typing) << c.Name;
+      EXPECT_EQ(d->Typing(), c.Typing) << c.Name;
     } else {
       EXPECT_EQ(static_cast<TkSpinEdit*>(e)->Value(), int32_t(c.Value)) << c.Name;
     }
@@ -542,7 +570,7 @@ TEST_F(SpinEditTest, APasteGoesInWholeOrNotAtAll) {
   d->SelectAll();
   d->PasteFromClipboard();
   EXPECT_EQ(d->Text(), "2,5");
-  EXPECT_FALSE(d->ParsingText);
+  EXPECT_FALSE(d->Typing());
 }
 
 TEST_F(SpinEditTest, IntegerKeysLeaveOnlyANumberTheFieldCanHold) {
@@ -653,10 +681,29 @@ TEST_F(SpinEditTest, SkinnedFieldShowsItsArrows) {
   f->Show();
   Pump();
   Shot(f, "spin_edits");
-  // The arrows are drawn: the arrow colour appears inside the upper arrow button.
-  TkTimerSpeedButton* up = d->Button()->IncrementButton();
-  EXPECT_GT(up->Width(), 0);
-  EXPECT_GT(up->Height(), 0);
+  // The arrows are drawn in the field's text colour: a triangle with its point one pixel below
+  // the arrow's box and its base of 7 pixels three rows further, upwards in the upper button and
+  // downwards in the lower one, nothing of that colour just beyond the point.
+  const TkGeneralData* section = FadeSection(d->SkinData());
+  ASSERT_TRUE(section);
+  const uint32_t arrow = Rgb(ColorToRGB(section->FontColor[0]));
+  RECT wr;
+  GetWindowRect(f->Handle(), &wr);
+  struct Case {
+    TkTimerSpeedButton* Button;
+    int PointRow, BaseRow, Beyond;  // rows below the arrow's box
+  } cases[] = {{d->Button()->IncrementButton(), 1, 4, 0}, {d->Button()->DecrementButton(), 4, 1, 5}};
+  for (const Case& c : cases) {
+    TkTimerSpeedButton* b = c.Button;
+    auto pixel = [&](int X, int Y) {
+      const TPoint p = b->ClientToScreen(TPoint(X, Y));
+      return Pixel(f, p.X - wr.left, p.Y - wr.top);
+    };
+    const int x = (b->Width() - 9) / 2, y = (b->Height() - 5) / 2;
+    EXPECT_EQ(pixel(x + 4, y + c.PointRow), arrow) << b->PointsUp;
+    for (int px = x + 1; px <= x + 7; ++px) EXPECT_EQ(pixel(px, y + c.BaseRow), arrow) << b->PointsUp << " " << px;
+    EXPECT_NE(pixel(x + 4, y + c.Beyond), arrow) << b->PointsUp;
+  }
 }
 
 }  // namespace
