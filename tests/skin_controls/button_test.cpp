@@ -223,11 +223,14 @@ TEST_F(PushButtonTest, QuickClickStillShowsThePressedLook) {
   Pump();
   AdvanceMessageClock(100);
   Pump();
+  // the release comes before the fade's next step, however slowly the machine runs the test
+  HoldMessageClock(true);
   InjectMouseButton(p, TInputButton::Left, true);
   Pump();
-  ASSERT_TRUE(b->FadeTimer());  // the fade into the pressed look runs
+  EXPECT_TRUE(b->FadeTimer());  // the fade into the pressed look runs
   InjectMouseButton(p, TInputButton::Left, false);
   Pump();
+  HoldMessageClock(false);
   EXPECT_EQ(Pauses, std::vector<int>{30});
 }
 
