@@ -191,69 +191,79 @@ bool Accept(HWND dlg, TFileRun* r) {
   return true;
 }
 
+INT_PTR FileInit(HWND h, TFileRun* r) {
+  SetPropA(h, "filedlg", r);
+  HWND types = GetDlgItem(h, IDC_FD_TYPES);
+  for (auto& f : r->Filters) SendMessageA(types, CB_ADDSTRING, 0, LPARAM(f.Title.c_str()));
+  int idx = int(r->Ofn->nFilterIndex) - 1;
+  SendMessageA(types, CB_SETCURSEL, WPARAM(std::clamp(idx, 0, std::max(0, int(r->Filters.size()) - 1))), 0);
+  Fill(h, r);
+  HWND name = GetDlgItem(h, IDC_FD_NAME);
+  SetFocus(name);
+  SendMessageA(name, EM_SETSEL, 0, -1);
+  return FALSE;
+}
+
+void FileOk(HWND h, TFileRun* r) {
+  // Enter on a folder chosen in the list opens it, as a double click does
+  HWND list = GetDlgItem(h, IDC_FD_LIST);
+  int i = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
+  if (i >= 0 && i < int(r->Entries.size()) && r->Entries[size_t(i)].first &&
+      (GetFocus() == list || WindowText(GetDlgItem(h, IDC_FD_NAME)).empty())) {
+    OpenFolder(h, r, r->Folder / r->Entries[size_t(i)].second);
+    return;
+  }
+  if (Accept(h, r)) EndDialog(h, IDOK);
+}
+
+// A click in the list names the file; a double click opens a folder or takes the file.
+void FileListNote(HWND h, TFileRun* r, int code) {
+  int i = int(SendDlgItemMessageA(h, IDC_FD_LIST, LB_GETCURSEL, 0, 0));
+  if (i < 0 || i >= int(r->Entries.size())) return;
+  auto& e = r->Entries[size_t(i)];
+  if (code == LBN_SELCHANGE) {
+    if (!e.first) SetDlgItemTextA(h, IDC_FD_NAME, e.second.c_str());
+  } else if (e.first) {
+    OpenFolder(h, r, r->Folder / e.second);
+  } else {
+    SetDlgItemTextA(h, IDC_FD_NAME, e.second.c_str());
+    if (Accept(h, r)) EndDialog(h, IDOK);
+  }
+}
+
+INT_PTR FileCommand(HWND h, TFileRun* r, WPARAM w) {
+  if (!r) return FALSE;
+  int id = LOWORD(w), code = HIWORD(w);
+  if (id == IDOK && code == BN_CLICKED) {
+    FileOk(h, r);
+    return TRUE;
+  }
+  if (id == IDCANCEL && code == BN_CLICKED) {
+    EndDialog(h, IDCANCEL);
+    return TRUE;
+  }
+  if (id == IDC_FD_UP && code == BN_CLICKED) {
+    if (r->Folder.has_parent_path() && r->Folder.parent_path() != r->Folder) OpenFolder(h, r, r->Folder.parent_path());
+    return TRUE;
+  }
+  if (id == IDC_FD_TYPES && code == CBN_SELCHANGE) {
+    r->Override.clear();
+    Fill(h, r);
+    return TRUE;
+  }
+  if (id == IDC_FD_LIST && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
+    FileListNote(h, r, code);
+    return TRUE;
+  }
+  return FALSE;
+}
+
 INT_PTR FileProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   auto* r = reinterpret_cast<TFileRun*>(GetPropA(h, "filedlg"));
   switch (msg) {
-    case WM_INITDIALOG: {
-      r = reinterpret_cast<TFileRun*>(l);
-      SetPropA(h, "filedlg", r);
-      HWND types = GetDlgItem(h, IDC_FD_TYPES);
-      for (auto& f : r->Filters) SendMessageA(types, CB_ADDSTRING, 0, LPARAM(f.Title.c_str()));
-      int idx = int(r->Ofn->nFilterIndex) - 1;
-      SendMessageA(types, CB_SETCURSEL, WPARAM(std::clamp(idx, 0, std::max(0, int(r->Filters.size()) - 1))), 0);
-      Fill(h, r);
-      HWND name = GetDlgItem(h, IDC_FD_NAME);
-      SetFocus(name);
-      SendMessageA(name, EM_SETSEL, 0, -1);
-      return FALSE;
-    }
-    case WM_NCDESTROY:
-      RemovePropA(h, "filedlg");
-      return FALSE;
-    case WM_COMMAND: {
-      if (!r) return FALSE;
-      int id = LOWORD(w), code = HIWORD(w);
-      if (id == IDOK && code == BN_CLICKED) {
-        // Enter on a folder chosen in the list opens it, as a double click does
-        HWND list = GetDlgItem(h, IDC_FD_LIST);
-        int i = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
-        if (i >= 0 && i < int(r->Entries.size()) && r->Entries[size_t(i)].first &&
-            (GetFocus() == list || WindowText(GetDlgItem(h, IDC_FD_NAME)).empty())) {
-          OpenFolder(h, r, r->Folder / r->Entries[size_t(i)].second);
-          return TRUE;
-        }
-        if (Accept(h, r)) EndDialog(h, IDOK);
-        return TRUE;
-      }
-      if (id == IDCANCEL && code == BN_CLICKED) {
-        EndDialog(h, IDCANCEL);
-        return TRUE;
-      }
-      if (id == IDC_FD_UP && code == BN_CLICKED) {
-        if (r->Folder.has_parent_path() && r->Folder.parent_path() != r->Folder) OpenFolder(h, r, r->Folder.parent_path());
-        return TRUE;
-      }
-      if (id == IDC_FD_TYPES && code == CBN_SELCHANGE) {
-        r->Override.clear();
-        Fill(h, r);
-        return TRUE;
-      }
-      if (id == IDC_FD_LIST && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
-        int i = int(SendDlgItemMessageA(h, IDC_FD_LIST, LB_GETCURSEL, 0, 0));
-        if (i < 0 || i >= int(r->Entries.size())) return TRUE;
-        auto& e = r->Entries[size_t(i)];
-        if (code == LBN_SELCHANGE) {
-          if (!e.first) SetDlgItemTextA(h, IDC_FD_NAME, e.second.c_str());
-        } else if (e.first) {
-          OpenFolder(h, r, r->Folder / e.second);
-        } else {
-          SetDlgItemTextA(h, IDC_FD_NAME, e.second.c_str());
-          if (Accept(h, r)) EndDialog(h, IDOK);
-        }
-        return TRUE;
-      }
-      return FALSE;
-    }
+    case WM_INITDIALOG: return FileInit(h, reinterpret_cast<TFileRun*>(l));
+    case WM_NCDESTROY: RemovePropA(h, "filedlg"); return FALSE;
+    case WM_COMMAND: return FileCommand(h, r, w);
   }
   return FALSE;
 }
