@@ -948,7 +948,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFONT: w->Font = reinterpret_cast<HFONT>(wp); return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(w->Font);
     case WM_SETICON: return DefSetIcon(w, wp, lp);
-    case WM_GETICON: return reinterpret_cast<LRESULT>(w->Icons[wp ? 1 : 0]);
+    case WM_GETICON: return reinterpret_cast<LRESULT>(w->Icons[wp ? ICON_BIG : ICON_SMALL]);
     case WM_PAINT: return DefPaint(hwnd);
     case WM_ERASEBKGND: return DefEraseBkgnd(w, hwnd, wp);
     case WM_PRINT: return DefPrint(hwnd, reinterpret_cast<HDC>(wp), lp);
