@@ -319,64 +319,62 @@ void TControl::WndProc(TMessage& M) {
     case WM_LBUTTONUP: WMMouseButton(M, mbLeft, false, false); return;
     case WM_RBUTTONDOWN: WMMouseButton(M, mbRight, true, false); return;
     case WM_RBUTTONDBLCLK: WMMouseButton(M, mbRight, true, true); return;
-    case WM_RBUTTONUP: {
-      WMMouseButton(M, mbRight, false, false);
-      if (!dynamic_cast<TWinControl*>(this)) {
-        // window-less controls get their context menu here
-        TPoint p = ClientToScreen(TPoint(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam)));
-        bool handled = false;
-        DoContextPopup(p, handled);
-      }
-      return;
-    }
+    case WM_RBUTTONUP: WMRButtonUp(M); return;
     case WM_MBUTTONDOWN: WMMouseButton(M, mbMiddle, true, false); return;
     case WM_MBUTTONDBLCLK: WMMouseButton(M, mbMiddle, true, true); return;
     case WM_MBUTTONUP: WMMouseButton(M, mbMiddle, false, false); return;
     case WM_MOUSEMOVE: WMMouseMove(M); return;
     case CM_MOUSEWHEEL: CMMouseWheel(M); return;
-    case CM_MOUSEENTER:
-      FMouseInside = true;
-      if (OnMouseEnter) OnMouseEnter(this);
-      return;
-    case CM_MOUSELEAVE:
-      FMouseInside = false;
-      if (OnMouseLeave) OnMouseLeave(this);
-      return;
-    case WM_CANCELMODE:
-      if (MouseCapture()) SetMouseCapture(false);
-      FControlState.Exclude(csClicked);
-      FControlState.Exclude(csLButtonDown);
-      break;
-    case CM_ENABLEDCHANGED:
-    case CM_TEXTCHANGED:
-    case CM_COLORCHANGED:
-      Invalidate();
-      return;
-    case CM_FONTCHANGED:
-      Invalidate();
-      return;
-    case CM_PARENTFONTCHANGED:
-      if (FParentFont && FParent) {
-        FFont->Assign(FParent->Font());
-        FParentFont = true;
-      }
-      return;
-    case CM_PARENTCOLORCHANGED:
-      if (FParentColor && FParent) {
-        FColor = FParent->Color();
-        Invalidate();
-      }
-      return;
-    case CM_PARENTSHOWHINTCHANGED:
-      if (FParentShowHint && FParent) FShowHint = FParent->ShowHint();
-      return;
-    case CM_VISIBLECHANGED:
-      return;
-    case CM_HITTEST:
-      M.Result = HitTest(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam)) ? HTCLIENT : HTNOWHERE;
-      return;
+    case CM_MOUSEENTER: CMMouseEnterLeave(true); return;
+    case CM_MOUSELEAVE: CMMouseEnterLeave(false); return;
+    case WM_CANCELMODE: WMCancelMode(); break;  // and on to the default handling
+    case CM_ENABLEDCHANGED: Invalidate(); return;
+    case CM_TEXTCHANGED: Invalidate(); return;
+    case CM_COLORCHANGED: Invalidate(); return;
+    case CM_FONTCHANGED: Invalidate(); return;
+    case CM_PARENTFONTCHANGED: CMParentFontChanged(); return;
+    case CM_PARENTCOLORCHANGED: CMParentColorChanged(); return;
+    case CM_PARENTSHOWHINTCHANGED: if (FParentShowHint && FParent) FShowHint = FParent->ShowHint(); return;
+    case CM_VISIBLECHANGED: return;
+    case CM_HITTEST: M.Result = HitTest(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam)) ? HTCLIENT : HTNOWHERE; return;
   }
   DefaultHandler(M);
+}
+
+void TControl::WMRButtonUp(TMessage& M) {
+  WMMouseButton(M, mbRight, false, false);
+  if (!dynamic_cast<TWinControl*>(this)) {
+    // window-less controls get their context menu here
+    TPoint p = ClientToScreen(TPoint(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam)));
+    bool handled = false;
+    DoContextPopup(p, handled);
+  }
+}
+
+void TControl::CMMouseEnterLeave(bool Inside) {
+  FMouseInside = Inside;
+  if (Inside && OnMouseEnter) OnMouseEnter(this);
+  if (!Inside && OnMouseLeave) OnMouseLeave(this);
+}
+
+void TControl::WMCancelMode() {
+  if (MouseCapture()) SetMouseCapture(false);
+  FControlState.Exclude(csClicked);
+  FControlState.Exclude(csLButtonDown);
+}
+
+void TControl::CMParentFontChanged() {
+  if (FParentFont && FParent) {
+    FFont->Assign(FParent->Font());
+    FParentFont = true;
+  }
+}
+
+void TControl::CMParentColorChanged() {
+  if (FParentColor && FParent) {
+    FColor = FParent->Color();
+    Invalidate();
+  }
 }
 
 void TControl::SetParent(TWinControl* AParent) {
@@ -1321,273 +1319,270 @@ bool TWinControl::RouteMouseToNativeControl(TMessage& M) {
 
 void TWinControl::WndProc(TMessage& M) {
   switch (M.Msg) {
-    case CM_DOCKCLIENT:
-      if (auto* m = reinterpret_cast<TCMDockClient*>(M.LParam); m && m->DockSource && FDockSite)
-        m->DockSource->Control->Dock(this, m->DockSource->DockRect);
-      M.Result = 0;
-      return;
-    case WM_PAINT:
-      PaintHandler(M);
-      return;
-    case WM_PRINTCLIENT: {
-      TMessage p{WM_PAINT, M.WParam, 0, 0};
-      PaintHandler(p);
-      return;
-    }
-    case WM_ERASEBKGND: {
-      if (FControlStyle.Contains(csOpaque)) {
-        M.Result = 1;
-        return;
-      }
-      RECT r;
-      ::GetClientRect(FHandle, &r);
-      FillColor(reinterpret_cast<HDC>(M.WParam), r, FColor);
-      M.Result = 1;
-      return;
-    }
-    case WM_WINDOWPOSCHANGED: {
-      DefaultHandler(M);
-      if (!FHandle) return;
-      RECT r;
-      GetWindowRect(FHandle, &r);
-      // a child window without a parent control (an MDI child form) is placed in its parent window
-      HWND parentWnd = FParent ? FParent->Handle()
-                               : ((GetWindowLongA(FHandle, GWL_STYLE) & WS_CHILD) ? ::GetParent(FHandle) : nullptr);
-      if (parentWnd) {
-        POINT p{r.left, r.top};
-        ::ScreenToClient(parentWnd, &p);
-        OffsetRect(&r, p.x - r.left, p.y - r.top);
-      }
-      TRect nr(r.left, r.top, r.right, r.bottom);
-      if (nr != BoundsRect()) {
-        bool sized = nr.Width() != FWidth || nr.Height() != FHeight;
-        FLeft = nr.Left;
-        FTop = nr.Top;
-        FWidth = nr.Width();
-        FHeight = nr.Height();
-        if (sized) {
-          Realign();
-          Resize();
-        }
-      } else if (!(FClientCache == ClientRect())) {
-        Realign();
-      }
-      return;
-    }
-    case WM_SETFOCUS:
-      if (TCustomForm* f = ::GetParentForm(this)) f->SetFocusedControl(this);
-      DefaultHandler(M);
-      return;
-    case WM_KILLFOCUS:
-      DefaultHandler(M);
-      return;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: {
-      WORD key = WORD(M.WParam);
-      if (DoKeyDown(key, KeyDataToShiftState(M.LParam))) return;
-      if (M.Msg == WM_KEYDOWN && key == VK_TAB && !WantsKey(VK_TAB) && !(GetKeyState(VK_CONTROL) < 0)) {
-        if (TCustomForm* f = ::GetParentForm(this)) {
-          f->SelectNext(this, GetKeyState(VK_SHIFT) >= 0, true);
-          return;
-        }
-      }
-      if (M.Msg == WM_KEYDOWN && !WantsKey(key)) {
-        if (TCustomForm* f = ::GetParentForm(this); f && f->Perform(CM_DIALOGKEY, key, M.LParam)) return;
-      }
-      DefaultHandler(M);
-      return;
-    }
-    case WM_KEYUP:
-    case WM_SYSKEYUP: {
-      WORD key = WORD(M.WParam);
-      if (DoKeyUp(key, KeyDataToShiftState(M.LParam))) return;
-      DefaultHandler(M);
-      return;
-    }
-    case WM_CHAR: {
-      char32_t ch = char32_t(M.WParam);
-      if (DoKeyPress(ch)) return;
-      M.WParam = WPARAM(ch);
-      DefaultHandler(M);
-      return;
-    }
-    case WM_MOUSEWHEEL: {
-      // the control under the mouse, window-less ones first, gets the first say
-      TPoint pos(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam));
-      TControl* target = ControlAtPos(ScreenToClient(pos), false);
-      if (target && target->Perform(CM_MOUSEWHEEL, M.WParam, M.LParam)) return;
-      if (Perform(CM_MOUSEWHEEL, M.WParam, M.LParam)) return;
-      DefaultHandler(M);
-      return;
-    }
+    case CM_DOCKCLIENT: CMDockClient(M); return;
+    case WM_PAINT: PaintHandler(M); return;
+    case WM_PRINTCLIENT: WMPrintClient(M); return;
+    case WM_ERASEBKGND: WMEraseBkgnd(M); return;
+    case WM_WINDOWPOSCHANGED: WMWindowPosChanged(M); return;
+    case WM_SETFOCUS: WMSetFocus(M); return;
+    case WM_KILLFOCUS: DefaultHandler(M); return;
+    case WM_KEYDOWN: WMKeyDown(M); return;
+    case WM_SYSKEYDOWN: WMKeyDown(M); return;
+    case WM_KEYUP: WMKeyUp(M); return;
+    case WM_SYSKEYUP: WMKeyUp(M); return;
+    case WM_CHAR: WMChar(M); return;
+    case WM_MOUSEWHEEL: WMMouseWheel(M); return;
     case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK: case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK: case WM_MOUSEMOVE: {
-      // window-less children under the mouse (or holding it) take the message
-      TControl* target = g_captureControl;
-      if (target && target->Parent() != this) target = nullptr;
-      if (!target && !(g_captureControl)) {
-        TPoint p(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam));
-        TControl* c = ControlAtPos(p, false);
-        if (c && !dynamic_cast<TWinControl*>(c)) target = c;
-      }
-      if (target) {
-        int x = GET_X_LPARAM(M.LParam) - target->Left(), y = GET_Y_LPARAM(M.LParam) - target->Top();
-        TMessage tm{M.Msg, M.WParam, MAKELPARAM(WORD(x), WORD(y)), 0};
-        target->WindowProc(tm);
-        if (M.Msg == WM_LBUTTONUP && g_captureControl == target) g_captureControl = nullptr;
-        return;
-      }
-      if (!IsEnabledChain()) return;
-      TControl::WndProc(M);
-      return;
-    }
-    case CM_FOCUSCHANGED:  // every control below hears where the focus went
-      Broadcast(M);
-      return;
-    case WM_CONTEXTMENU: {
-      TPoint p(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam));
-      bool handled = false;
-      TControl* target = this;
-      if (!(p.X == -1 && p.Y == -1)) {
-        TControl* c = ControlAtPos(ScreenToClient(p), false);
-        if (c && !dynamic_cast<TWinControl*>(c)) target = c;
-      }
-      target->DoContextPopup(p, handled);
-      if (handled) return;
-      DefaultHandler(M);
-      return;
-    }
-    case WM_SETCURSOR: {
-      if (LOWORD(M.LParam) == HTCLIENT && reinterpret_cast<HWND>(M.WParam) == FHandle) {
-        TCursor cur = Screen ? Screen->Cursor() : crDefault;
-        if (cur == crDefault) {
-          POINT p;
-          GetCursorPos(&p);
-          TControl* c = ControlAtPos(ScreenToClient(TPoint(p.x, p.y)), false);
-          cur = c ? c->Cursor() : FCursor;
-          if (cur == crDefault) cur = FCursor;
-        }
-        if (cur != crDefault) {
-          ::SetCursor(CursorHandle(cur));
-          M.Result = TRUE;
-          return;
-        }
-      }
-      DefaultHandler(M);
-      return;
-    }
-    case WM_COMMAND:
-      if (M.LParam) {
-        if (TWinControl* c = FindControl(reinterpret_cast<HWND>(M.LParam))) {
-          M.Result = c->Perform(CN_COMMAND, M.WParam, M.LParam);
-          return;
-        }
-      } else if (HIWORD(M.WParam) == 0) {
-        if (TCustomForm* f = dynamic_cast<TCustomForm*>(this); f && f->DispatchMenuCommand(LOWORD(M.WParam))) return;
-        if (PopupList().DispatchCommand(LOWORD(M.WParam))) return;
-      }
-      DefaultHandler(M);
-      return;
-    case WM_NOTIFY: {
-      auto* n = reinterpret_cast<NMHDR*>(M.LParam);
-      if (n) {
-        if (TWinControl* c = FindControl(n->hwndFrom)) {
-          M.Result = c->Perform(CN_NOTIFY, M.WParam, M.LParam);
-          return;
-        }
-      }
-      DefaultHandler(M);
-      return;
-    }
-    case WM_DRAWITEM: {
-      auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam);
-      if (d && d->CtlType == ODT_MENU) {
-        if (MenuDrawItem(d)) {
-          M.Result = TRUE;
-          return;
-        }
-      } else if (d) {
-        if (TWinControl* c = FindControl(d->hwndItem)) {
-          M.Result = c->Perform(CN_DRAWITEM, M.WParam, M.LParam);
-          return;
-        }
-      }
-      DefaultHandler(M);
-      return;
-    }
-    case WM_MEASUREITEM: {
-      auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(M.LParam);
-      if (mi && mi->CtlType == ODT_MENU && MenuMeasureItem(mi)) {
-        M.Result = TRUE;
-        return;
-      }
-      if (mi && mi->CtlType != ODT_MENU && mi->CtlID) {  // an owner-drawn list or combo box asks
-        for (TControl* c : FControls) {
-          auto* w = dynamic_cast<TWinControl*>(c);
-          if (w && w->FHandle && UINT(GetDlgCtrlID(w->FHandle)) == mi->CtlID) {
-            M.Result = w->Perform(CN_MEASUREITEM, M.WParam, M.LParam);
-            return;
-          }
-        }
-      }
-      DefaultHandler(M);
-      return;
-    }
-    case WM_INITMENUPOPUP:
-      if (MenuInitPopup(reinterpret_cast<HMENU>(M.WParam))) return;
-      DefaultHandler(M);
-      return;
-    case WM_MENUCHAR:
-      if (MenuChar(M.WParam, reinterpret_cast<HMENU>(M.LParam), &M.Result)) return;
-      DefaultHandler(M);
-      return;
-    case WM_CTLCOLORSTATIC: case WM_CTLCOLOREDIT: case WM_CTLCOLORBTN: case WM_CTLCOLORLISTBOX: {
-      if (TWinControl* c = FindControl(reinterpret_cast<HWND>(M.LParam))) {
-        M.Result = c->Perform(CN_BASE + M.Msg, M.WParam, M.LParam);
-        return;
-      }
-      DefaultHandler(M);
-      return;
-    }
-    case WM_HSCROLL: case WM_VSCROLL:
-      if (M.LParam) {
-        if (TWinControl* c = FindControl(reinterpret_cast<HWND>(M.LParam))) {
-          M.Result = c->Perform(CN_BASE + M.Msg, M.WParam, M.LParam);
-          return;
-        }
-      }
-      DefaultHandler(M);
-      return;
-    case CM_ENABLEDCHANGED:
-      if (FHandle) EnableWindow(FHandle, FEnabled);
-      Invalidate();
-      return;
-    case CM_SHOWINGCHANGED:
-      if (FHandle) ShowWindow(FHandle, FShowing ? SW_SHOWNOACTIVATE : SW_HIDE);
-      return;
-    case CM_VISIBLECHANGED:
-      return;
-    case CM_COLORCHANGED:
-      Invalidate();
-      NotifyControls(CM_PARENTCOLORCHANGED);
-      return;
-    case CM_TEXTCHANGED:
-      Invalidate();
-      return;
-    case CM_FONTCHANGED:
-      Invalidate();
-      return;
-    case CM_SHOWHINTCHANGED:
-      NotifyControls(CM_PARENTSHOWHINTCHANGED);
-      return;
-    case CM_ENTER:
-      DoEnter();
-      return;
-    case CM_EXIT:
-      DoExit();
-      return;
+    case WM_RBUTTONDBLCLK: case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK:
+    case WM_MOUSEMOVE: WMMouse(M); return;
+    case CM_FOCUSCHANGED: Broadcast(M); return;  // every control below hears where the focus went
+    case WM_CONTEXTMENU: WMContextMenu(M); return;
+    case WM_SETCURSOR: WMSetCursor(M); return;
+    case WM_COMMAND: WMCommand(M); return;
+    case WM_NOTIFY: WMNotify(M); return;
+    case WM_DRAWITEM: WMDrawItem(M); return;
+    case WM_MEASUREITEM: WMMeasureItem(M); return;
+    case WM_INITMENUPOPUP: if (!MenuInitPopup(reinterpret_cast<HMENU>(M.WParam))) DefaultHandler(M); return;
+    case WM_MENUCHAR: if (!MenuChar(M.WParam, reinterpret_cast<HMENU>(M.LParam), &M.Result)) DefaultHandler(M); return;
+    case WM_CTLCOLORSTATIC: case WM_CTLCOLOREDIT: case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX: ReflectToChild(M); return;
+    case WM_HSCROLL: case WM_VSCROLL: ReflectToChild(M); return;
+    case CM_ENABLEDCHANGED: CMEnabledChanged(M); return;
+    case CM_SHOWINGCHANGED: if (FHandle) ShowWindow(FHandle, FShowing ? SW_SHOWNOACTIVATE : SW_HIDE); return;
+    case CM_VISIBLECHANGED: return;
+    case CM_COLORCHANGED: CMColorChanged(M); return;
+    case CM_TEXTCHANGED: Invalidate(); return;
+    case CM_FONTCHANGED: Invalidate(); return;
+    case CM_SHOWHINTCHANGED: NotifyControls(CM_PARENTSHOWHINTCHANGED); return;
+    case CM_ENTER: DoEnter(); return;
+    case CM_EXIT: DoExit(); return;
   }
   TControl::WndProc(M);
+}
+
+// A control dropped here as a dock client docks itself, when this control is a dock site.
+void TWinControl::CMDockClient(TMessage& M) {
+  if (auto* m = reinterpret_cast<TCMDockClient*>(M.LParam); m && m->DockSource && FDockSite)
+    m->DockSource->Control->Dock(this, m->DockSource->DockRect);
+  M.Result = 0;
+}
+
+void TWinControl::WMPrintClient(TMessage& M) {
+  TMessage p{WM_PAINT, M.WParam, 0, 0};
+  PaintHandler(p);
+}
+
+void TWinControl::WMEraseBkgnd(TMessage& M) {
+  M.Result = 1;
+  if (FControlStyle.Contains(csOpaque)) return;
+  RECT r;
+  ::GetClientRect(FHandle, &r);
+  FillColor(reinterpret_cast<HDC>(M.WParam), r, FColor);
+}
+
+void TWinControl::WMWindowPosChanged(TMessage& M) {
+  DefaultHandler(M);
+  if (!FHandle) return;
+  RECT r;
+  GetWindowRect(FHandle, &r);
+  // a child window without a parent control (an MDI child form) is placed in its parent window
+  HWND parentWnd = FParent ? FParent->Handle()
+                           : ((GetWindowLongA(FHandle, GWL_STYLE) & WS_CHILD) ? ::GetParent(FHandle) : nullptr);
+  if (parentWnd) {
+    POINT p{r.left, r.top};
+    ::ScreenToClient(parentWnd, &p);
+    OffsetRect(&r, p.x - r.left, p.y - r.top);
+  }
+  TRect nr(r.left, r.top, r.right, r.bottom);
+  if (nr != BoundsRect()) {
+    bool sized = nr.Width() != FWidth || nr.Height() != FHeight;
+    FLeft = nr.Left;
+    FTop = nr.Top;
+    FWidth = nr.Width();
+    FHeight = nr.Height();
+    if (sized) {
+      Realign();
+      Resize();
+    }
+  } else if (!(FClientCache == ClientRect())) {
+    Realign();
+  }
+}
+
+void TWinControl::WMSetFocus(TMessage& M) {
+  if (TCustomForm* f = ::GetParentForm(this)) f->SetFocusedControl(this);
+  DefaultHandler(M);
+}
+
+// WM_KEYDOWN and WM_SYSKEYDOWN: the control's own handling, then Tab moving the focus, then the
+// form's dialog keys (Enter, Escape, arrows the control does not want).
+void TWinControl::WMKeyDown(TMessage& M) {
+  WORD key = WORD(M.WParam);
+  if (DoKeyDown(key, KeyDataToShiftState(M.LParam))) return;
+  if (M.Msg == WM_KEYDOWN && key == VK_TAB && !WantsKey(VK_TAB) && !(GetKeyState(VK_CONTROL) < 0)) {
+    if (TCustomForm* f = ::GetParentForm(this)) {
+      f->SelectNext(this, GetKeyState(VK_SHIFT) >= 0, true);
+      return;
+    }
+  }
+  if (M.Msg == WM_KEYDOWN && !WantsKey(key)) {
+    if (TCustomForm* f = ::GetParentForm(this); f && f->Perform(CM_DIALOGKEY, key, M.LParam)) return;
+  }
+  DefaultHandler(M);
+}
+
+void TWinControl::WMKeyUp(TMessage& M) {
+  WORD key = WORD(M.WParam);
+  if (DoKeyUp(key, KeyDataToShiftState(M.LParam))) return;
+  DefaultHandler(M);
+}
+
+void TWinControl::WMChar(TMessage& M) {
+  char32_t ch = char32_t(M.WParam);
+  if (DoKeyPress(ch)) return;
+  M.WParam = WPARAM(ch);
+  DefaultHandler(M);
+}
+
+void TWinControl::WMMouseWheel(TMessage& M) {
+  // the control under the mouse, window-less ones first, gets the first say
+  TPoint pos(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam));
+  TControl* target = ControlAtPos(ScreenToClient(pos), false);
+  if (target && target->Perform(CM_MOUSEWHEEL, M.WParam, M.LParam)) return;
+  if (Perform(CM_MOUSEWHEEL, M.WParam, M.LParam)) return;
+  DefaultHandler(M);
+}
+
+// The button and move messages.
+void TWinControl::WMMouse(TMessage& M) {
+  // window-less children under the mouse (or holding it) take the message
+  TControl* target = g_captureControl;
+  if (target && target->Parent() != this) target = nullptr;
+  if (!target && !(g_captureControl)) {
+    TPoint p(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam));
+    TControl* c = ControlAtPos(p, false);
+    if (c && !dynamic_cast<TWinControl*>(c)) target = c;
+  }
+  if (target) {
+    int x = GET_X_LPARAM(M.LParam) - target->Left(), y = GET_Y_LPARAM(M.LParam) - target->Top();
+    TMessage tm{M.Msg, M.WParam, MAKELPARAM(WORD(x), WORD(y)), 0};
+    target->WindowProc(tm);
+    if (M.Msg == WM_LBUTTONUP && g_captureControl == target) g_captureControl = nullptr;
+    return;
+  }
+  if (!IsEnabledChain()) return;
+  TControl::WndProc(M);
+}
+
+void TWinControl::WMContextMenu(TMessage& M) {
+  TPoint p(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam));
+  bool handled = false;
+  TControl* target = this;
+  if (!(p.X == -1 && p.Y == -1)) {
+    TControl* c = ControlAtPos(ScreenToClient(p), false);
+    if (c && !dynamic_cast<TWinControl*>(c)) target = c;
+  }
+  target->DoContextPopup(p, handled);
+  if (handled) return;
+  DefaultHandler(M);
+}
+
+void TWinControl::WMSetCursor(TMessage& M) {
+  if (LOWORD(M.LParam) == HTCLIENT && reinterpret_cast<HWND>(M.WParam) == FHandle) {
+    TCursor cur = Screen ? Screen->Cursor() : crDefault;
+    if (cur == crDefault) {
+      POINT p;
+      GetCursorPos(&p);
+      TControl* c = ControlAtPos(ScreenToClient(TPoint(p.x, p.y)), false);
+      cur = c ? c->Cursor() : FCursor;
+      if (cur == crDefault) cur = FCursor;
+    }
+    if (cur != crDefault) {
+      ::SetCursor(CursorHandle(cur));
+      M.Result = TRUE;
+      return;
+    }
+  }
+  DefaultHandler(M);
+}
+
+// A control's command goes back to the control (CN_COMMAND); a menu's to the form's menu, then to
+// the pop-up menus.
+void TWinControl::WMCommand(TMessage& M) {
+  if (M.LParam) {
+    if (TWinControl* c = FindControl(reinterpret_cast<HWND>(M.LParam))) {
+      M.Result = c->Perform(CN_COMMAND, M.WParam, M.LParam);
+      return;
+    }
+  } else if (HIWORD(M.WParam) == 0) {
+    if (TCustomForm* f = dynamic_cast<TCustomForm*>(this); f && f->DispatchMenuCommand(LOWORD(M.WParam))) return;
+    if (PopupList().DispatchCommand(LOWORD(M.WParam))) return;
+  }
+  DefaultHandler(M);
+}
+
+void TWinControl::WMNotify(TMessage& M) {
+  if (auto* n = reinterpret_cast<NMHDR*>(M.LParam)) {
+    if (TWinControl* c = FindControl(n->hwndFrom)) {
+      M.Result = c->Perform(CN_NOTIFY, M.WParam, M.LParam);
+      return;
+    }
+  }
+  DefaultHandler(M);
+}
+
+void TWinControl::WMDrawItem(TMessage& M) {
+  auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(M.LParam);
+  if (d && d->CtlType == ODT_MENU) {
+    if (MenuDrawItem(d)) {
+      M.Result = TRUE;
+      return;
+    }
+  } else if (d) {
+    if (TWinControl* c = FindControl(d->hwndItem)) {
+      M.Result = c->Perform(CN_DRAWITEM, M.WParam, M.LParam);
+      return;
+    }
+  }
+  DefaultHandler(M);
+}
+
+void TWinControl::WMMeasureItem(TMessage& M) {
+  auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(M.LParam);
+  if (mi && mi->CtlType == ODT_MENU && MenuMeasureItem(mi)) {
+    M.Result = TRUE;
+    return;
+  }
+  if (mi && mi->CtlType != ODT_MENU && mi->CtlID) {  // an owner-drawn list or combo box asks
+    for (TControl* c : FControls) {
+      auto* w = dynamic_cast<TWinControl*>(c);
+      if (w && w->FHandle && UINT(GetDlgCtrlID(w->FHandle)) == mi->CtlID) {
+        M.Result = w->Perform(CN_MEASUREITEM, M.WParam, M.LParam);
+        return;
+      }
+    }
+  }
+  DefaultHandler(M);
+}
+
+// WM_CTLCOLOR... and the scroll bars' WM_HSCROLL/WM_VSCROLL go back to the control they came from
+// (CN_BASE + the message).
+void TWinControl::ReflectToChild(TMessage& M) {
+  if (TWinControl* c = FindControl(reinterpret_cast<HWND>(M.LParam))) {
+    M.Result = c->Perform(CN_BASE + M.Msg, M.WParam, M.LParam);
+    return;
+  }
+  DefaultHandler(M);
+}
+
+void TWinControl::CMEnabledChanged(TMessage&) {
+  if (FHandle) EnableWindow(FHandle, FEnabled);
+  Invalidate();
+}
+
+void TWinControl::CMColorChanged(TMessage&) {
+  Invalidate();
+  NotifyControls(CM_PARENTCOLORCHANGED);
 }
 
 // ---- TGraphicControl ----

@@ -365,6 +365,11 @@ class TControl : public TComponent {
   void WMMouseButton(TMessage& M, TMouseButton B, bool Down, bool Dbl);
   void WMMouseMove(TMessage& M);
   void CMMouseWheel(TMessage& M);
+  void WMRButtonUp(TMessage& M);
+  void WMCancelMode();
+  void CMMouseEnterLeave(bool Inside);
+  void CMParentFontChanged();
+  void CMParentColorChanged();
 
   TWinControl* FParent = nullptr;
   TWinControl* FHostDockSite = nullptr;
@@ -527,6 +532,28 @@ class TWinControl : public TControl {
   int FAlignLevel = 0;
   bool FRealigning = false;
   TRect FClientCache;
+
+ private:
+  // WndProc's handlers, one per message (or family of messages).
+  void CMDockClient(TMessage& Message);
+  void WMPrintClient(TMessage& Message);
+  void WMEraseBkgnd(TMessage& Message);
+  void WMWindowPosChanged(TMessage& Message);
+  void WMSetFocus(TMessage& Message);
+  void WMKeyDown(TMessage& Message);
+  void WMKeyUp(TMessage& Message);
+  void WMChar(TMessage& Message);
+  void WMMouseWheel(TMessage& Message);
+  void WMMouse(TMessage& Message);
+  void WMContextMenu(TMessage& Message);
+  void WMSetCursor(TMessage& Message);
+  void WMCommand(TMessage& Message);
+  void WMNotify(TMessage& Message);
+  void WMDrawItem(TMessage& Message);
+  void WMMeasureItem(TMessage& Message);
+  void ReflectToChild(TMessage& Message);
+  void CMEnabledChanged(TMessage& Message);
+  void CMColorChanged(TMessage& Message);
 };
 
 // A window-less control painted on its parent's surface.

@@ -705,80 +705,84 @@ bool TCustomForm::IsShortCut(WORD Key, TShiftState Shift) {
 
 void TCustomForm::WndProc(TMessage& M) {
   switch (M.Msg) {
-    case WM_CLOSE:
-      Close();
-      return;
-    case CM_RELEASE:
-      delete this;
-      return;
-    case WM_MDIACTIVATE:
-      // an MDI child is active inside its frame, not on the desktop
-      if (FFormStyle == TFormStyle::fsMDIChild) {
-        bool active = reinterpret_cast<HWND>(M.LParam) == FHandle;
-        MergeMenu(active);
-        if (active != FActive) {
-          FActive = active;
-          if (active) Activate();
-          else Deactivate();
-        }
-      }
-      break;
-    case WM_NCDESTROY:
-      FClientHandle = nullptr;
-      if (FFormStyle == TFormStyle::fsMDIChild) MergeMenu(false);
-      break;
-    case WM_ACTIVATE: {
-      bool active = LOWORD(M.WParam) != WA_INACTIVE;
-      FActive = active;
-      if (active) {
-        Activate();
-        // focus goes back where it was
-        if (FActiveControl && FActiveControl->HandleAllocated() && FActiveControl->CanFocus()) {
-          ::SetFocus(FActiveControl->Handle());
-          return;
-        }
-      } else {
-        Deactivate();
-      }
-      TScrollingWinControl::WndProc(M);
-      return;
-    }
-    case WM_SETFOCUS:
-      if (FActiveControl && FActiveControl != this && FActiveControl->HandleAllocated() && FActiveControl->CanFocus()) {
-        ::SetFocus(FActiveControl->Handle());
-        return;
-      }
-      break;
-    case WM_NCCREATE:
-      break;
-    case CM_SHOWINGCHANGED:
-      return;  // UpdateShowing shows and hides the window itself
-    case WM_SHOWWINDOW:
-      // the window manager or a minimise can hide us without the class library asking
-      TScrollingWinControl::WndProc(M);
-      return;
-    case CM_DIALOGKEY:
-      // Enter and Escape go to the Default and Cancel buttons first
-      if (M.WParam == VK_RETURN || M.WParam == VK_ESCAPE) {
-        Broadcast(M);
-        if (M.Result) return;
-      }
-      if (M.WParam == VK_ESCAPE && Modal()) {
-        FModalResult = mrCancel;
-        M.Result = 1;
-        return;
-      }
-      break;
-    case WM_SYSCOMMAND:
-      // minimising the main form, and restoring it from there, is the whole program's business
-      if (Application && Application->MainForm() == this &&
-          ((M.WParam & 0xFFF0) == SC_MINIMIZE || ((M.WParam & 0xFFF0) == SC_RESTORE && IsIconic(FHandle)))) {
-        M.Result = SendMessageA(Application->Handle(), WM_SYSCOMMAND, M.WParam, M.LParam);
-        return;
-      }
-      break;
+    case WM_CLOSE: Close(); return;
+    case CM_RELEASE: delete this; return;
+    case WM_MDIACTIVATE: WMMDIActivate(M); break;  // and on to the default handling
+    case WM_NCDESTROY: WMNcDestroy(); break;
+    case WM_ACTIVATE: WMActivate(M); return;
+    case WM_SETFOCUS: if (FocusActiveControl()) return; break;
+    case WM_NCCREATE: break;
+    case CM_SHOWINGCHANGED: return;  // UpdateShowing shows and hides the window itself
+    case WM_SHOWWINDOW: break;  // the window manager or a minimise can hide us without the class library asking
+    case CM_DIALOGKEY: if (CMDialogKey(M)) return; break;
+    case WM_SYSCOMMAND: if (WMSysCommandToApplication(M)) return; break;
   }
   TScrollingWinControl::WndProc(M);
+}
+
+// An MDI child is active inside its frame, not on the desktop.
+void TCustomForm::WMMDIActivate(TMessage& M) {
+  if (FFormStyle != TFormStyle::fsMDIChild) return;
+  bool active = reinterpret_cast<HWND>(M.LParam) == FHandle;
+  MergeMenu(active);
+  if (active != FActive) {
+    FActive = active;
+    if (active) Activate();
+    else Deactivate();
+  }
+}
+
+void TCustomForm::WMNcDestroy() {
+  FClientHandle = nullptr;
+  if (FFormStyle == TFormStyle::fsMDIChild) MergeMenu(false);
+}
+
+void TCustomForm::WMActivate(TMessage& M) {
+  bool active = LOWORD(M.WParam) != WA_INACTIVE;
+  FActive = active;
+  if (active) {
+    Activate();
+    // focus goes back where it was
+    if (FActiveControl && FActiveControl->HandleAllocated() && FActiveControl->CanFocus()) {
+      ::SetFocus(FActiveControl->Handle());
+      return;
+    }
+  } else {
+    Deactivate();
+  }
+  TScrollingWinControl::WndProc(M);
+}
+
+// The form's focus goes on to its active control; false when it has none that can take it.
+bool TCustomForm::FocusActiveControl() {
+  if (!FActiveControl || FActiveControl == this || !FActiveControl->HandleAllocated() || !FActiveControl->CanFocus())
+    return false;
+  ::SetFocus(FActiveControl->Handle());
+  return true;
+}
+
+// Enter and Escape go to the Default and Cancel buttons first; Escape then closes a modal form.
+bool TCustomForm::CMDialogKey(TMessage& M) {
+  if (M.WParam == VK_RETURN || M.WParam == VK_ESCAPE) {
+    Broadcast(M);
+    if (M.Result) return true;
+  }
+  if (M.WParam == VK_ESCAPE && Modal()) {
+    FModalResult = mrCancel;
+    M.Result = 1;
+    return true;
+  }
+  return false;
+}
+
+// Minimising the main form, and restoring it from there, is the whole program's business.
+bool TCustomForm::WMSysCommandToApplication(TMessage& M) {
+  if (Application && Application->MainForm() == this &&
+      ((M.WParam & 0xFFF0) == SC_MINIMIZE || ((M.WParam & 0xFFF0) == SC_RESTORE && IsIconic(FHandle)))) {
+    M.Result = SendMessageA(Application->Handle(), WM_SYSCOMMAND, M.WParam, M.LParam);
+    return true;
+  }
+  return false;
 }
 
 // ---- hint window ----

@@ -244,6 +244,15 @@ class TCustomForm : public TScrollingWinControl {
   // GroupIndex); an inactive one takes them out again.
   void MergeMenu(bool MergeState);
   std::vector<TCustomForm*> MDIChildList() const;
+
+ private:
+  // WndProc's handlers; those answering bool say whether the message is done.
+  void WMMDIActivate(TMessage& Message);
+  void WMNcDestroy();
+  void WMActivate(TMessage& Message);
+  bool FocusActiveControl();
+  bool CMDialogKey(TMessage& Message);
+  bool WMSysCommandToApplication(TMessage& Message);
 };
 
 class TForm : public TCustomForm {

@@ -533,114 +533,131 @@ void TCustomListView::Arrange(TListArrangement Code) {
 
 void TCustomListView::WndProc(TMessage& M) {
   if (RouteMouseToNativeControl(M)) return;
-  if (M.Msg == WM_NOTIFY && HandleAllocated()) {
-    // the header child's notifications: a width dragged there becomes the column's width
-    auto* n = reinterpret_cast<NMHDR*>(M.LParam);
-    bool fromHeader = n && int(n->code) <= int(HDN_ITEMCHANGINGA) && int(n->code) > int(HDN_ITEMCHANGINGA) - 100 &&
-                      GetParent(n->hwndFrom) == FHandle;
-    if (fromHeader) {
-      TWinControl::WndProc(M);
-      auto* nm = reinterpret_cast<NMHEADERA*>(M.LParam);
-      if (n->code == HDN_ITEMCHANGEDA && !FPushingColumns && nm->pitem && (nm->pitem->mask & HDI_WIDTH) &&
-          nm->iItem >= 0 && nm->iItem < FColumns->Count())
-        FColumns->Items(nm->iItem)->FWidth = std::max(0, nm->pitem->cxy);
-      return;
-    }
-  }
-  if (M.Msg == CN_NOTIFY) {
-    auto* n = reinterpret_cast<NMHDR*>(M.LParam);
-    if (n->code == LVN_GETDISPINFOA) {
-      auto* di = reinterpret_cast<NMLVDISPINFOA*>(M.LParam);
-      M.Result = 0;
-      if (!FOwnerData || di->item.iItem < 0 || di->item.iItem >= FItems->Count()) return;
-      TListItem* item = FItems->FItems[size_t(di->item.iItem)].get();
-      TItemRequest want;
-      if (di->item.mask & LVIF_TEXT) want.Include(TItemRequestKind::irText);
-      if (di->item.mask & LVIF_IMAGE) want.Include(TItemRequestKind::irImage);
-      if (!OwnerDataFetch(item, want)) return;
-      const int sub = di->item.iSubItem;
-      if ((di->item.mask & LVIF_TEXT) && di->item.pszText && di->item.cchTextMax > 0) {
-        const std::string text = sub == 0 ? item->FCaption
-                                 : sub - 1 < item->FSubItems->Count() ? item->FSubItems->Strings(sub - 1)
-                                                                      : std::string();
-        const size_t n = std::min(text.size(), size_t(di->item.cchTextMax - 1));
-        std::memcpy(di->item.pszText, text.data(), n);
-        di->item.pszText[n] = 0;
-      }
-      if (di->item.mask & LVIF_IMAGE) di->item.iImage = item->FImageIndex;
-      return;
-    }
-    if (n->code == LVN_ODFINDITEMA) {
-      auto* nm = reinterpret_cast<NMLVFINDITEMA*>(M.LParam);
-      const UINT f = nm->lvfi.flags;
-      const TItemFind kind = (f & LVFI_PARAM)     ? TItemFind::ifData
-                             : (f & LVFI_PARTIAL) ? TItemFind::ifPartialString
-                             : (f & LVFI_STRING)  ? TItemFind::ifExactString
-                                                  : TItemFind::ifNearest;
-      M.Result = FOwnerData ? OwnerDataFind(kind, nm->lvfi.psz ? nm->lvfi.psz : "", nm->iStart, (f & LVFI_WRAP) != 0) : -1;
-      return;
-    }
-    if (n->code == LVN_ITEMCHANGED) {
-      auto* nm = reinterpret_cast<NMLISTVIEW*>(M.LParam);
-      if (nm->iItem >= 0 && nm->iItem < FItems->Count()) {
-        TListItem* item = FItems->Item(nm->iItem);
-        // a click on the check box changes what the item says
-        if (FCheckboxes && ((nm->uOldState ^ nm->uNewState) & LVIS_STATEIMAGEMASK))
-          item->FChecked = STATEIMAGEMASKTOINDEX(nm->uNewState) == 2;
-        if (FPushingAll) return;  // a new window taking the items' states is no change
-        if (OnChange) OnChange(this, item, TItemChange::ctState);
-        if (((nm->uOldState ^ nm->uNewState) & LVIS_SELECTED) && OnSelectItem)
-          OnSelectItem(this, item, (nm->uNewState & LVIS_SELECTED) != 0);
-      }
-      return;
-    }
-    if (n->code == LVN_COLUMNCLICK) {
-      int c = reinterpret_cast<NMLISTVIEW*>(M.LParam)->iSubItem;
-      if (c >= 0 && c < FColumns->Count() && OnColumnClick) OnColumnClick(this, FColumns->Items(c));
-      return;
-    }
-    if (n->code == LVN_BEGINLABELEDITA) {
-      auto* di = reinterpret_cast<NMLVDISPINFOA*>(M.LParam);
-      bool allow = !FReadOnly && di->item.iItem >= 0 && di->item.iItem < FItems->Count();
-      if (allow && OnEditing) OnEditing(this, FItems->Item(di->item.iItem), allow);
-      M.Result = allow ? FALSE : TRUE;
-      return;
-    }
-    if (n->code == LVN_ENDLABELEDITA) {
-      auto* di = reinterpret_cast<NMLVDISPINFOA*>(M.LParam);
-      M.Result = FALSE;  // the caption is set here, from what OnEdited leaves
-      if (!di->item.pszText || di->item.iItem < 0 || di->item.iItem >= FItems->Count()) return;
-      TListItem* item = FItems->Item(di->item.iItem);
-      std::string s = di->item.pszText;
-      if (OnEdited) OnEdited(this, item, s);
-      // the handler may have deleted the item
-      if (di->item.iItem < FItems->Count() && FItems->Item(di->item.iItem) == item) item->SetCaption(s);
-      return;
-    }
-    if (n->code == NM_CUSTOMDRAW) {
-      auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(M.LParam);
-      M.Result = CDRF_DODEFAULT;
-      bool def = true;
-      DWORD stage = cd->nmcd.dwDrawStage;
-      TRect r(cd->nmcd.rc.left, cd->nmcd.rc.top, cd->nmcd.rc.right, cd->nmcd.rc.bottom);
-      FCanvas->SetHandle(cd->nmcd.hdc);
-      if (stage == CDDS_PREPAINT || stage == CDDS_POSTPAINT) {
-        if (OnAdvancedCustomDraw)
-          OnAdvancedCustomDraw(this, r, stage == CDDS_PREPAINT ? TCustomDrawStage::cdPrePaint : TCustomDrawStage::cdPostPaint, def);
-        if (stage == CDDS_PREPAINT) M.Result = (def ? 0 : CDRF_SKIPDEFAULT) | (OnAdvancedCustomDrawItem ? CDRF_NOTIFYITEMDRAW : 0);
-      } else if ((stage == CDDS_ITEMPREPAINT || stage == CDDS_ITEMPOSTPAINT) && OnAdvancedCustomDrawItem) {
-        int i = int(cd->nmcd.dwItemSpec);
-        TCustomDrawState st;
-        if (cd->nmcd.uItemState & CDIS_SELECTED) st.Include(TCustomDrawStateItem::cdsSelected);
-        if (cd->nmcd.uItemState & CDIS_FOCUS) st.Include(TCustomDrawStateItem::cdsFocused);
-        if (i >= 0 && i < FItems->Count())
-          OnAdvancedCustomDrawItem(this, FItems->Item(i), st,
-                                   stage == CDDS_ITEMPREPAINT ? TCustomDrawStage::cdPrePaint : TCustomDrawStage::cdPostPaint, def);
-        if (stage == CDDS_ITEMPREPAINT) M.Result = def ? CDRF_DODEFAULT : CDRF_SKIPDEFAULT;
-      }
-      FCanvas->SetHandle(nullptr);
-      return;
-    }
+  switch (M.Msg) {
+    case WM_NOTIFY: if (WMNotifyFromHeader(M)) return; break;
+    case CN_NOTIFY: if (CNNotify(M)) return; break;
   }
   TWinControl::WndProc(M);
+}
+
+// The header child's notifications: a width dragged there becomes the column's width. False for
+// the notifications of other children.
+bool TCustomListView::WMNotifyFromHeader(TMessage& M) {
+  if (!HandleAllocated()) return false;
+  auto* n = reinterpret_cast<NMHDR*>(M.LParam);
+  bool fromHeader = n && int(n->code) <= int(HDN_ITEMCHANGINGA) && int(n->code) > int(HDN_ITEMCHANGINGA) - 100 &&
+                    GetParent(n->hwndFrom) == FHandle;
+  if (!fromHeader) return false;
+  TWinControl::WndProc(M);
+  auto* nm = reinterpret_cast<NMHEADERA*>(M.LParam);
+  if (n->code == HDN_ITEMCHANGEDA && !FPushingColumns && nm->pitem && (nm->pitem->mask & HDI_WIDTH) &&
+      nm->iItem >= 0 && nm->iItem < FColumns->Count())
+    FColumns->Items(nm->iItem)->FWidth = std::max(0, nm->pitem->cxy);
+  return true;
+}
+
+// The window's own notifications; false for those the control leaves to the default handling.
+bool TCustomListView::CNNotify(TMessage& M) {
+  switch (reinterpret_cast<NMHDR*>(M.LParam)->code) {
+    case LVN_GETDISPINFOA: LVNGetDispInfo(M); return true;
+    case LVN_ODFINDITEMA: LVNOwnerDataFind(M); return true;
+    case LVN_ITEMCHANGED: LVNItemChanged(M); return true;
+    case LVN_COLUMNCLICK: LVNColumnClick(M); return true;
+    case LVN_BEGINLABELEDITA: LVNBeginLabelEdit(M); return true;
+    case LVN_ENDLABELEDITA: LVNEndLabelEdit(M); return true;
+    case NM_CUSTOMDRAW: NMCustomDraw(M); return true;
+  }
+  return false;
+}
+
+// An owner-data view asks for an item's text or image.
+void TCustomListView::LVNGetDispInfo(TMessage& M) {
+  auto* di = reinterpret_cast<NMLVDISPINFOA*>(M.LParam);
+  M.Result = 0;
+  if (!FOwnerData || di->item.iItem < 0 || di->item.iItem >= FItems->Count()) return;
+  TListItem* item = FItems->FItems[size_t(di->item.iItem)].get();
+  TItemRequest want;
+  if (di->item.mask & LVIF_TEXT) want.Include(TItemRequestKind::irText);
+  if (di->item.mask & LVIF_IMAGE) want.Include(TItemRequestKind::irImage);
+  if (!OwnerDataFetch(item, want)) return;
+  const int sub = di->item.iSubItem;
+  if ((di->item.mask & LVIF_TEXT) && di->item.pszText && di->item.cchTextMax > 0) {
+    const std::string text = sub == 0 ? item->FCaption
+                             : sub - 1 < item->FSubItems->Count() ? item->FSubItems->Strings(sub - 1)
+                                                                  : std::string();
+    const size_t n = std::min(text.size(), size_t(di->item.cchTextMax - 1));
+    std::memcpy(di->item.pszText, text.data(), n);
+    di->item.pszText[n] = 0;
+  }
+  if (di->item.mask & LVIF_IMAGE) di->item.iImage = item->FImageIndex;
+}
+
+void TCustomListView::LVNOwnerDataFind(TMessage& M) {
+  auto* nm = reinterpret_cast<NMLVFINDITEMA*>(M.LParam);
+  const UINT f = nm->lvfi.flags;
+  const TItemFind kind = (f & LVFI_PARAM)     ? TItemFind::ifData
+                         : (f & LVFI_PARTIAL) ? TItemFind::ifPartialString
+                         : (f & LVFI_STRING)  ? TItemFind::ifExactString
+                                              : TItemFind::ifNearest;
+  M.Result = FOwnerData ? OwnerDataFind(kind, nm->lvfi.psz ? nm->lvfi.psz : "", nm->iStart, (f & LVFI_WRAP) != 0) : -1;
+}
+
+void TCustomListView::LVNItemChanged(TMessage& M) {
+  auto* nm = reinterpret_cast<NMLISTVIEW*>(M.LParam);
+  if (nm->iItem < 0 || nm->iItem >= FItems->Count()) return;
+  TListItem* item = FItems->Item(nm->iItem);
+  // a click on the check box changes what the item says
+  if (FCheckboxes && ((nm->uOldState ^ nm->uNewState) & LVIS_STATEIMAGEMASK))
+    item->FChecked = STATEIMAGEMASKTOINDEX(nm->uNewState) == 2;
+  if (FPushingAll) return;  // a new window taking the items' states is no change
+  if (OnChange) OnChange(this, item, TItemChange::ctState);
+  if (((nm->uOldState ^ nm->uNewState) & LVIS_SELECTED) && OnSelectItem)
+    OnSelectItem(this, item, (nm->uNewState & LVIS_SELECTED) != 0);
+}
+
+void TCustomListView::LVNColumnClick(TMessage& M) {
+  int c = reinterpret_cast<NMLISTVIEW*>(M.LParam)->iSubItem;
+  if (c >= 0 && c < FColumns->Count() && OnColumnClick) OnColumnClick(this, FColumns->Items(c));
+}
+
+void TCustomListView::LVNBeginLabelEdit(TMessage& M) {
+  auto* di = reinterpret_cast<NMLVDISPINFOA*>(M.LParam);
+  bool allow = !FReadOnly && di->item.iItem >= 0 && di->item.iItem < FItems->Count();
+  if (allow && OnEditing) OnEditing(this, FItems->Item(di->item.iItem), allow);
+  M.Result = allow ? FALSE : TRUE;
+}
+
+void TCustomListView::LVNEndLabelEdit(TMessage& M) {
+  auto* di = reinterpret_cast<NMLVDISPINFOA*>(M.LParam);
+  M.Result = FALSE;  // the caption is set here, from what OnEdited leaves
+  if (!di->item.pszText || di->item.iItem < 0 || di->item.iItem >= FItems->Count()) return;
+  TListItem* item = FItems->Item(di->item.iItem);
+  std::string s = di->item.pszText;
+  if (OnEdited) OnEdited(this, item, s);
+  // the handler may have deleted the item
+  if (di->item.iItem < FItems->Count() && FItems->Item(di->item.iItem) == item) item->SetCaption(s);
+}
+
+void TCustomListView::NMCustomDraw(TMessage& M) {
+  auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(M.LParam);
+  M.Result = CDRF_DODEFAULT;
+  bool def = true;
+  DWORD stage = cd->nmcd.dwDrawStage;
+  TRect r(cd->nmcd.rc.left, cd->nmcd.rc.top, cd->nmcd.rc.right, cd->nmcd.rc.bottom);
+  FCanvas->SetHandle(cd->nmcd.hdc);
+  if (stage == CDDS_PREPAINT || stage == CDDS_POSTPAINT) {
+    if (OnAdvancedCustomDraw)
+      OnAdvancedCustomDraw(this, r, stage == CDDS_PREPAINT ? TCustomDrawStage::cdPrePaint : TCustomDrawStage::cdPostPaint, def);
+    if (stage == CDDS_PREPAINT) M.Result = (def ? 0 : CDRF_SKIPDEFAULT) | (OnAdvancedCustomDrawItem ? CDRF_NOTIFYITEMDRAW : 0);
+  } else if ((stage == CDDS_ITEMPREPAINT || stage == CDDS_ITEMPOSTPAINT) && OnAdvancedCustomDrawItem) {
+    int i = int(cd->nmcd.dwItemSpec);
+    TCustomDrawState st;
+    if (cd->nmcd.uItemState & CDIS_SELECTED) st.Include(TCustomDrawStateItem::cdsSelected);
+    if (cd->nmcd.uItemState & CDIS_FOCUS) st.Include(TCustomDrawStateItem::cdsFocused);
+    if (i >= 0 && i < FItems->Count())
+      OnAdvancedCustomDrawItem(this, FItems->Item(i), st,
+                               stage == CDDS_ITEMPREPAINT ? TCustomDrawStage::cdPrePaint : TCustomDrawStage::cdPostPaint, def);
+    if (stage == CDDS_ITEMPREPAINT) M.Result = def ? CDRF_DODEFAULT : CDRF_SKIPDEFAULT;
+  }
+  FCanvas->SetHandle(nullptr);
 }

@@ -245,6 +245,18 @@ class TCustomListView : public TWinControl {
   TCustomImageList* FStateImages = nullptr;
   std::unique_ptr<TImageListSource> FLargeSource, FSmallSource, FStateSource;
   std::unique_ptr<TCanvas> FCanvas;
+
+ private:
+  // WndProc's handlers: the header's notes, and the window's own notes one per code.
+  bool WMNotifyFromHeader(TMessage& Message);
+  bool CNNotify(TMessage& Message);
+  void LVNGetDispInfo(TMessage& Message);
+  void LVNOwnerDataFind(TMessage& Message);
+  void LVNItemChanged(TMessage& Message);
+  void LVNColumnClick(TMessage& Message);
+  void LVNBeginLabelEdit(TMessage& Message);
+  void LVNEndLabelEdit(TMessage& Message);
+  void NMCustomDraw(TMessage& Message);
 };
 
 class TListView : public TCustomListView {

@@ -272,84 +272,104 @@ void TCustomMaskEdit::TypeChar(char32_t Ch) {
   Show(next >= 0 ? next : int(FCells.size()));
 }
 
+namespace {
+// The control characters WM_CHAR brings for keys typed with Ctrl, and Backspace.
+enum TControlChar : char32_t {
+  ccSelectAll = 1,   // Ctrl+A
+  ccCopy = 3,        // Ctrl+C
+  ccBackspace = 8,
+  ccPaste = 22,      // Ctrl+V
+  ccCut = 24,        // Ctrl+X
+  ccUndo = 26,       // Ctrl+Z
+  ccFirstPrintable = 0x20,
+};
+}  // namespace
+
 void TCustomMaskEdit::WndProc(TMessage& M) {
   if (IsMasked() && HandleAllocated() && !ReadOnly()) {
     switch (M.Msg) {
-      case WM_CHAR: {
-        char32_t ch = char32_t(M.WParam);
-        if (DoKeyPress(ch)) return;
-        if (ch == 8) {
-          int from, to;
-          CaretCells(&from, &to);
-          if (from != to) {
-            BlankRange(from, to);
-            Show(from);
-          } else {
-            int prev = from > 0 ? NextEditable(from - 1, -1) : -1;
-            if (prev >= 0) {
-              FCells[size_t(prev)].Ch = 0;
-              Show(prev);
-            }
-          }
-          return;
-        }
-        if (ch == 3 || ch == 1 || ch == 26) break;  // copy, select all and undo go to the edit
-        if (ch == 22) {
-          Perform(WM_PASTE);
-          return;
-        }
-        if (ch == 24) {
-          Perform(WM_CUT);
-          return;
-        }
-        if (ch < 0x20) return;
-        TypeChar(ch);
-        return;
-      }
-      case WM_KEYDOWN: {
-        WORD key = WORD(M.WParam);
-        if (key == VK_DELETE) {
-          if (DoKeyDown(key, KeyDataToShiftState(M.LParam))) return;
-          int from, to;
-          CaretCells(&from, &to);
-          if (from == to) to = from + 1;
-          BlankRange(from, to);
-          Show(from);
-          return;
-        }
-        if ((key == VK_LEFT || key == VK_RIGHT) && GetKeyState(VK_SHIFT) >= 0) {
-          if (DoKeyDown(key, KeyDataToShiftState(M.LParam))) return;
-          int from, to;
-          CaretCells(&from, &to);
-          int target = key == VK_LEFT ? (from > 0 ? NextEditable(from - 1, -1) : -1)
-                                      : NextEditable(std::min(to + 1, int(FCells.size())), 1);
-          if (key == VK_RIGHT && target < 0) target = int(FCells.size());
-          if (target >= 0) Show(target);
-          return;
-        }
-        break;
-      }
-      case WM_PASTE: {
-        std::string clip;
-        if (OpenClipboard(FHandle)) {
-          GetClipboardText(&clip);
-          CloseClipboard();
-        }
-        for (char32_t c : Decode(clip)) TypeChar(c);
-        return;
-      }
-      case WM_CUT:
-      case WM_CLEAR: {
-        int from, to;
-        CaretCells(&from, &to);
-        if (M.Msg == WM_CUT) CopyToClipboard();
-        BlankRange(from, to);
-        Show(from);
-        return;
-      }
+      case WM_CHAR: if (MaskedChar(M)) return; break;
+      case WM_KEYDOWN: if (MaskedKeyDown(M)) return; break;
+      case WM_PASTE: MaskedPaste(); return;
+      case WM_CUT: MaskedBlank(true); return;
+      case WM_CLEAR: MaskedBlank(false); return;
     }
   }
   TCustomEdit::WndProc(M);
+}
+
+// A typed character goes into the mask's cells; false for the keys the edit itself handles.
+bool TCustomMaskEdit::MaskedChar(TMessage& M) {
+  char32_t ch = char32_t(M.WParam);
+  if (DoKeyPress(ch)) return true;
+  switch (ch) {
+    case ccBackspace: MaskedBackspace(); return true;
+    case ccCopy: case ccSelectAll: case ccUndo: return false;  // these go to the edit
+    case ccPaste: Perform(WM_PASTE); return true;
+    case ccCut: Perform(WM_CUT); return true;
+  }
+  if (ch < ccFirstPrintable) return true;
+  TypeChar(ch);
+  return true;
+}
+
+// Backspace blanks the selected cells, or the editable cell before the caret.
+void TCustomMaskEdit::MaskedBackspace() {
+  int from, to;
+  CaretCells(&from, &to);
+  if (from != to) {
+    BlankRange(from, to);
+    Show(from);
+    return;
+  }
+  int prev = from > 0 ? NextEditable(from - 1, -1) : -1;
+  if (prev >= 0) {
+    FCells[size_t(prev)].Ch = 0;
+    Show(prev);
+  }
+}
+
+// Delete blanks cells; the arrows step over the literals. False for the other keys.
+bool TCustomMaskEdit::MaskedKeyDown(TMessage& M) {
+  WORD key = WORD(M.WParam);
+  if (key == VK_DELETE) {
+    if (DoKeyDown(key, KeyDataToShiftState(M.LParam))) return true;
+    int from, to;
+    CaretCells(&from, &to);
+    if (from == to) to = from + 1;
+    BlankRange(from, to);
+    Show(from);
+    return true;
+  }
+  if ((key == VK_LEFT || key == VK_RIGHT) && GetKeyState(VK_SHIFT) >= 0) {
+    if (DoKeyDown(key, KeyDataToShiftState(M.LParam))) return true;
+    int from, to;
+    CaretCells(&from, &to);
+    int target = key == VK_LEFT ? (from > 0 ? NextEditable(from - 1, -1) : -1)
+                                : NextEditable(std::min(to + 1, int(FCells.size())), 1);
+    if (key == VK_RIGHT && target < 0) target = int(FCells.size());
+    if (target >= 0) Show(target);
+    return true;
+  }
+  return false;
+}
+
+void TCustomMaskEdit::MaskedPaste() {
+  std::string clip;
+  if (OpenClipboard(FHandle)) {
+    GetClipboardText(&clip);
+    CloseClipboard();
+  }
+  for (char32_t c : Decode(clip)) TypeChar(c);
+}
+
+// WM_CUT (Copy set) and WM_CLEAR: the selected cells become blanks.
+void TCustomMaskEdit::MaskedBlank(bool Copy) {
+  int from, to;
+  CaretCells(&from, &to);
+  if (Copy) CopyToClipboard();
+  BlankRange(from, to);
+  Show(from);
 }
 
 void TCustomMaskEdit::ValidateEdit() {

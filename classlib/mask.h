@@ -50,6 +50,14 @@ class TCustomMaskEdit : public TCustomEdit {
   std::vector<TCell> FCells;
   bool FSaveLiterals = true;
   char32_t FBlank = U'_';
+
+ private:
+  // WndProc's handlers while a mask is in force.
+  bool MaskedChar(TMessage& Message);
+  void MaskedBackspace();
+  bool MaskedKeyDown(TMessage& Message);
+  void MaskedPaste();
+  void MaskedBlank(bool Copy);
 };
 
 class TMaskEdit : public TCustomMaskEdit {

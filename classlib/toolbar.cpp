@@ -441,76 +441,77 @@ void TToolBar::DropDownNotify(TMessage& M) {
 
 void TToolBar::WndProc(TMessage& M) {
   switch (M.Msg) {
-    case CN_COMMAND: {
-      int i = LOWORD(M.WParam);
-      M.Result = 0;
-      if (i >= 0 && i < int(FButtons.size())) {
-        SyncDownStates();
-        FButtons[size_t(i)]->Click();
-      }
-      return;
-    }
-    case CN_NOTIFY: {
-      auto* n = reinterpret_cast<NMHDR*>(M.LParam);
-      if (n->code == NM_CUSTOMDRAW) {
-        CustomDrawNotify(M);
-        return;
-      }
-      if (n->code == TBN_DROPDOWN) {
-        DropDownNotify(M);
-        return;
-      }
-      break;
-    }
-    case CM_CONTROLLISTCHANGE: {
-      auto* c = reinterpret_cast<TControl*>(M.WParam);
-      if (M.LParam) {
-        if (auto* b = dynamic_cast<TToolButton*>(c)) {
-          b->FToolBar = this;
-          FButtons.push_back(b);
-          RebuildButtons();
-        }
-      } else {
-        auto it = std::find_if(FButtons.begin(), FButtons.end(), [c](TToolButton* b) { return static_cast<TControl*>(b) == c; });
-        if (it != FButtons.end()) {
-          (*it)->FToolBar = nullptr;
-          FButtons.erase(it);
-          RebuildButtons();
-        }
-      }
-      break;
-    }
-    case WM_NCCALCSIZE: {
-      TWinControl::WndProc(M);
-      auto* r = reinterpret_cast<RECT*>(M.LParam);
-      int e = (FEdgeInner != TEdgeStyle::esNone) + (FEdgeOuter != TEdgeStyle::esNone);
-      if (FEdgeBorders.Contains(ebLeft)) r->left += e;
-      if (FEdgeBorders.Contains(ebTop)) r->top += e;
-      if (FEdgeBorders.Contains(ebRight)) r->right -= e;
-      if (FEdgeBorders.Contains(ebBottom)) r->bottom -= e;
-      r->right = std::max(r->right, r->left);
-      r->bottom = std::max(r->bottom, r->top);
-      return;
-    }
-    case WM_NCPAINT:
-      TWinControl::WndProc(M);
-      PaintEdges();
-      return;
-    case WM_SETFONT:
-    case CM_FONTCHANGED:
-      TWinControl::WndProc(M);
-      UpdateButtonBounds();
-      return;
+    case CN_COMMAND: CNCommand(M); return;
+    case CN_NOTIFY: if (CNNotify(M)) return; break;
+    case CM_CONTROLLISTCHANGE: CMControlListChange(M); break;  // and on to the default handling
+    case WM_NCCALCSIZE: WMNcCalcSize(M); return;
+    case WM_NCPAINT: TWinControl::WndProc(M); PaintEdges(); return;
+    case WM_SETFONT: TWinControl::WndProc(M); UpdateButtonBounds(); return;
+    case CM_FONTCHANGED: TWinControl::WndProc(M); UpdateButtonBounds(); return;
   }
-  // the native bar takes the mouse itself (the buttons are drawn by it, not by the children)
-  if (M.Msg >= WM_MOUSEFIRST && M.Msg <= WM_MBUTTONDBLCLK && M.Msg != WM_MOUSEWHEEL && HandleAllocated()) {
-    DefaultHandler(M);
-    LRESULT r = M.Result;
-    if (IsEnabledChain()) TControl::WndProc(M);
-    M.Result = r;
+  if (RouteMouseToNativeBar(M)) return;
+  TWinControl::WndProc(M);
+}
+
+// A native button's click: the command id is the button's index.
+void TToolBar::CNCommand(TMessage& M) {
+  int i = LOWORD(M.WParam);
+  M.Result = 0;
+  if (i >= 0 && i < int(FButtons.size())) {
+    SyncDownStates();
+    FButtons[size_t(i)]->Click();
+  }
+}
+
+bool TToolBar::CNNotify(TMessage& M) {
+  switch (reinterpret_cast<NMHDR*>(M.LParam)->code) {
+    case NM_CUSTOMDRAW: CustomDrawNotify(M); return true;
+    case TBN_DROPDOWN: DropDownNotify(M); return true;
+  }
+  return false;
+}
+
+// A tool button put on the bar (LParam set) or taken off it.
+void TToolBar::CMControlListChange(TMessage& M) {
+  auto* c = reinterpret_cast<TControl*>(M.WParam);
+  if (M.LParam) {
+    if (auto* b = dynamic_cast<TToolButton*>(c)) {
+      b->FToolBar = this;
+      FButtons.push_back(b);
+      RebuildButtons();
+    }
     return;
   }
+  auto it = std::find_if(FButtons.begin(), FButtons.end(), [c](TToolButton* b) { return static_cast<TControl*>(b) == c; });
+  if (it != FButtons.end()) {
+    (*it)->FToolBar = nullptr;
+    FButtons.erase(it);
+    RebuildButtons();
+  }
+}
+
+// The edges take their width from the client area.
+void TToolBar::WMNcCalcSize(TMessage& M) {
   TWinControl::WndProc(M);
+  auto* r = reinterpret_cast<RECT*>(M.LParam);
+  int e = (FEdgeInner != TEdgeStyle::esNone) + (FEdgeOuter != TEdgeStyle::esNone);
+  if (FEdgeBorders.Contains(ebLeft)) r->left += e;
+  if (FEdgeBorders.Contains(ebTop)) r->top += e;
+  if (FEdgeBorders.Contains(ebRight)) r->right -= e;
+  if (FEdgeBorders.Contains(ebBottom)) r->bottom -= e;
+  r->right = std::max(r->right, r->left);
+  r->bottom = std::max(r->bottom, r->top);
+}
+
+// The native bar takes the mouse itself (the buttons are drawn by it, not by the children); the
+// control's own mouse events follow and the bar's result stands. False for other messages.
+bool TToolBar::RouteMouseToNativeBar(TMessage& M) {
+  if (M.Msg < WM_MOUSEFIRST || M.Msg > WM_MBUTTONDBLCLK || M.Msg == WM_MOUSEWHEEL || !HandleAllocated()) return false;
+  DefaultHandler(M);
+  LRESULT r = M.Result;
+  if (IsEnabledChain()) TControl::WndProc(M);
+  M.Result = r;
+  return true;
 }
 
 void RegisterToolBarControls() {

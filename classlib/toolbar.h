@@ -152,6 +152,14 @@ class TToolBar : public TWinControl {
   TEdgeStyle FEdgeInner = TEdgeStyle::esRaised, FEdgeOuter = TEdgeStyle::esLowered;
   bool FPlacing = false;  // moving the buttons to their native rectangles
   std::unique_ptr<TCanvas> FCanvas;
+
+ private:
+  // WndProc's handlers; those answering bool say whether the message is done.
+  void CNCommand(TMessage& Message);
+  bool CNNotify(TMessage& Message);
+  void CMControlListChange(TMessage& Message);
+  void WMNcCalcSize(TMessage& Message);
+  bool RouteMouseToNativeBar(TMessage& Message);
 };
 
 // Makes TToolBar and TToolButton known to layouts (RegisterCommonControls calls it).

@@ -440,94 +440,112 @@ void TCustomTreeView::Edit(const TVITEMA& Item) {
 
 void TCustomTreeView::WndProc(TMessage& M) {
   if (RouteMouseToNativeControl(M)) return;
-  if (M.Msg == CM_COLORCHANGED || M.Msg == CM_FONTCHANGED) PushColours();
-  if (M.Msg == CN_NOTIFY) {
-    auto* hdr = reinterpret_cast<NMHDR*>(M.LParam);
-    switch (hdr->code) {
-      case TVN_SELCHANGINGA:
-      case TVN_SELCHANGEDA:
-      case TVN_ITEMEXPANDINGA:
-      case TVN_ITEMEXPANDEDA: {
-        auto* nm = reinterpret_cast<NMTREEVIEWA*>(M.LParam);
-        TTreeNode* node = FItems->NodeOf(nm->itemNew.hItem);
-        if (FDestroying) return;
-        if (hdr->code == TVN_SELCHANGINGA) M.Result = CanChange(node) ? 0 : 1;
-        else if (hdr->code == TVN_SELCHANGEDA) Change(node);
-        else if (hdr->code == TVN_ITEMEXPANDINGA)
-          M.Result = (nm->action == TVE_EXPAND ? CanExpand(node) : CanCollapse(node)) ? 0 : 1;
-        else if (nm->action == TVE_EXPAND && OnExpanded) OnExpanded(this, node);
-        else if (nm->action == TVE_COLLAPSE && OnCollapsed) OnCollapsed(this, node);
-        return;
-      }
-      case TVN_DELETEITEMA: {
-        TTreeNode* node = FItems->NodeOf(reinterpret_cast<NMTREEVIEWA*>(M.LParam)->itemOld.hItem);
-        if (node && !FDestroying) Delete(node);
-        return;
-      }
-      case TVN_GETDISPINFOA: {
-        auto* di = reinterpret_cast<NMTVDISPINFOA*>(M.LParam);
-        TTreeNode* node = FItems->NodeOf(di->item.hItem);
-        if (!node || FDestroying) return;
-        if (di->item.mask & TVIF_IMAGE) {
-          GetImageIndex(node);
-          di->item.iImage = node->FImageIndex;
-        }
-        if (di->item.mask & TVIF_SELECTEDIMAGE) {
-          GetSelectedIndex(node);
-          di->item.iSelectedImage = node->FSelectedIndex;
-        }
-        return;
-      }
-      case TVN_BEGINLABELEDITA: {
-        auto* di = reinterpret_cast<NMTVDISPINFOA*>(M.LParam);
-        M.Result = CanEdit(FItems->NodeOf(di->item.hItem)) ? 0 : 1;
-        return;
-      }
-      case TVN_ENDLABELEDITA:
-        // the node takes the text itself (Edit): the window keeps nothing on its own
-        M.Result = 0;
-        if (!FDestroying) Edit(reinterpret_cast<NMTVDISPINFOA*>(M.LParam)->item);
-        return;
-      case NM_RCLICK:
-        if (RightClickSelect) {
-          POINT p;
-          GetCursorPos(&p);
-          ::ScreenToClient(FHandle, &p);
-          if (TTreeNode* node = GetNodeAt(p.x, p.y)) node->SetSelected(true);
-        }
-        M.Result = 0;  // the context menu follows
-        return;
-      case NM_CUSTOMDRAW: {
-        auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(M.LParam);
-        M.Result = CDRF_DODEFAULT;
-        DWORD stage = cd->nmcd.dwDrawStage;
-        bool def = true;
-        TRect r(cd->nmcd.rc.left, cd->nmcd.rc.top, cd->nmcd.rc.right, cd->nmcd.rc.bottom);
-        FCanvas->SetHandle(cd->nmcd.hdc);
-        FCanvas->Font()->Assign(Font());
-        if (stage == CDDS_PREPAINT || stage == CDDS_POSTPAINT) {
-          if (OnAdvancedCustomDraw)
-            OnAdvancedCustomDraw(this, r, stage == CDDS_PREPAINT ? TCustomDrawStage::cdPrePaint : TCustomDrawStage::cdPostPaint,
-                                 def);
-          if (stage == CDDS_PREPAINT)
-            M.Result = (def ? CDRF_DODEFAULT : CDRF_SKIPDEFAULT) | (OnAdvancedCustomDrawItem ? CDRF_NOTIFYITEMDRAW : 0);
-        } else if ((stage == CDDS_ITEMPREPAINT || stage == CDDS_ITEMPOSTPAINT) && OnAdvancedCustomDrawItem) {
-          TTreeNode* node = FItems->NodeOf(reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec));
-          TCustomDrawState st;
-          if (cd->nmcd.uItemState & CDIS_SELECTED) st.Include(TCustomDrawStateItem::cdsSelected);
-          if (cd->nmcd.uItemState & CDIS_FOCUS) st.Include(TCustomDrawStateItem::cdsFocused);
-          bool images = true;
-          if (node)
-            OnAdvancedCustomDrawItem(this, node, st,
-                                     stage == CDDS_ITEMPREPAINT ? TCustomDrawStage::cdPrePaint : TCustomDrawStage::cdPostPaint,
-                                     images, def);
-          // the post-paint stage is always asked for: a handler may paint over the item
-          if (stage == CDDS_ITEMPREPAINT) M.Result = (def ? CDRF_DODEFAULT : CDRF_SKIPDEFAULT) | CDRF_NOTIFYPOSTPAINT;
-        }
-        FCanvas->SetHandle(nullptr);
-        return;
-      }
-    }
+  switch (M.Msg) {
+    case CM_COLORCHANGED: PushColours(); break;  // and on to the default handling
+    case CM_FONTCHANGED: PushColours(); break;
+    case CN_NOTIFY: if (CNNotify(M)) return; break;
   }
   TWinControl::WndProc(M);
+}
+
+namespace {
+NMTVDISPINFOA* DispInfoOf(TMessage& M) { return reinterpret_cast<NMTVDISPINFOA*>(M.LParam); }
+}  // namespace
+
+// The window's own notifications; false for those the control leaves to the default handling.
+bool TCustomTreeView::CNNotify(TMessage& M) {
+  switch (reinterpret_cast<NMHDR*>(M.LParam)->code) {
+    case TVN_SELCHANGINGA: case TVN_SELCHANGEDA: case TVN_ITEMEXPANDINGA:
+    case TVN_ITEMEXPANDEDA: TVNSelectOrExpand(M); return true;
+    case TVN_DELETEITEMA: TVNDeleteItem(M); return true;
+    case TVN_GETDISPINFOA: TVNGetDispInfo(M); return true;
+    case TVN_BEGINLABELEDITA: TVNBeginLabelEdit(M); return true;
+    case TVN_ENDLABELEDITA: TVNEndLabelEdit(M); return true;
+    case NM_RCLICK: NMRClick(M); return true;
+    case NM_CUSTOMDRAW: NMCustomDraw(M); return true;
+  }
+  return false;
+}
+
+// A selection about to change or changed, a node about to expand or collapse or done.
+void TCustomTreeView::TVNSelectOrExpand(TMessage& M) {
+  auto* nm = reinterpret_cast<NMTREEVIEWA*>(M.LParam);
+  const UINT code = nm->hdr.code;
+  TTreeNode* node = FItems->NodeOf(nm->itemNew.hItem);
+  if (FDestroying) return;
+  if (code == TVN_SELCHANGINGA) M.Result = CanChange(node) ? 0 : 1;
+  else if (code == TVN_SELCHANGEDA) Change(node);
+  else if (code == TVN_ITEMEXPANDINGA)
+    M.Result = (nm->action == TVE_EXPAND ? CanExpand(node) : CanCollapse(node)) ? 0 : 1;
+  else if (nm->action == TVE_EXPAND && OnExpanded) OnExpanded(this, node);
+  else if (nm->action == TVE_COLLAPSE && OnCollapsed) OnCollapsed(this, node);
+}
+
+void TCustomTreeView::TVNDeleteItem(TMessage& M) {
+  TTreeNode* node = FItems->NodeOf(reinterpret_cast<NMTREEVIEWA*>(M.LParam)->itemOld.hItem);
+  if (node && !FDestroying) Delete(node);
+}
+
+void TCustomTreeView::TVNGetDispInfo(TMessage& M) {
+  auto* di = DispInfoOf(M);
+  TTreeNode* node = FItems->NodeOf(di->item.hItem);
+  if (!node || FDestroying) return;
+  if (di->item.mask & TVIF_IMAGE) {
+    GetImageIndex(node);
+    di->item.iImage = node->FImageIndex;
+  }
+  if (di->item.mask & TVIF_SELECTEDIMAGE) {
+    GetSelectedIndex(node);
+    di->item.iSelectedImage = node->FSelectedIndex;
+  }
+}
+
+void TCustomTreeView::TVNBeginLabelEdit(TMessage& M) {
+  M.Result = CanEdit(FItems->NodeOf(DispInfoOf(M)->item.hItem)) ? 0 : 1;
+}
+
+void TCustomTreeView::TVNEndLabelEdit(TMessage& M) {
+  // the node takes the text itself (Edit): the window keeps nothing on its own
+  M.Result = 0;
+  if (!FDestroying) Edit(DispInfoOf(M)->item);
+}
+
+void TCustomTreeView::NMRClick(TMessage& M) {
+  if (RightClickSelect) {
+    POINT p;
+    GetCursorPos(&p);
+    ::ScreenToClient(FHandle, &p);
+    if (TTreeNode* node = GetNodeAt(p.x, p.y)) node->SetSelected(true);
+  }
+  M.Result = 0;  // the context menu follows
+}
+
+void TCustomTreeView::NMCustomDraw(TMessage& M) {
+  auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(M.LParam);
+  M.Result = CDRF_DODEFAULT;
+  DWORD stage = cd->nmcd.dwDrawStage;
+  bool def = true;
+  TRect r(cd->nmcd.rc.left, cd->nmcd.rc.top, cd->nmcd.rc.right, cd->nmcd.rc.bottom);
+  FCanvas->SetHandle(cd->nmcd.hdc);
+  FCanvas->Font()->Assign(Font());
+  if (stage == CDDS_PREPAINT || stage == CDDS_POSTPAINT) {
+    if (OnAdvancedCustomDraw)
+      OnAdvancedCustomDraw(this, r, stage == CDDS_PREPAINT ? TCustomDrawStage::cdPrePaint : TCustomDrawStage::cdPostPaint,
+                           def);
+    if (stage == CDDS_PREPAINT)
+      M.Result = (def ? CDRF_DODEFAULT : CDRF_SKIPDEFAULT) | (OnAdvancedCustomDrawItem ? CDRF_NOTIFYITEMDRAW : 0);
+  } else if ((stage == CDDS_ITEMPREPAINT || stage == CDDS_ITEMPOSTPAINT) && OnAdvancedCustomDrawItem) {
+    TTreeNode* node = FItems->NodeOf(reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec));
+    TCustomDrawState st;
+    if (cd->nmcd.uItemState & CDIS_SELECTED) st.Include(TCustomDrawStateItem::cdsSelected);
+    if (cd->nmcd.uItemState & CDIS_FOCUS) st.Include(TCustomDrawStateItem::cdsFocused);
+    bool images = true;
+    if (node)
+      OnAdvancedCustomDrawItem(this, node, st,
+                               stage == CDDS_ITEMPREPAINT ? TCustomDrawStage::cdPrePaint : TCustomDrawStage::cdPostPaint,
+                               images, def);
+    // the post-paint stage is always asked for: a handler may paint over the item
+    if (stage == CDDS_ITEMPREPAINT) M.Result = (def ? CDRF_DODEFAULT : CDRF_SKIPDEFAULT) | CDRF_NOTIFYPOSTPAINT;
+  }
+  FCanvas->SetHandle(nullptr);
 }

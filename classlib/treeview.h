@@ -198,6 +198,17 @@ class TCustomTreeView : public TWinControl {
   TCustomImageList* FImages = nullptr;
   std::unique_ptr<TImageListSource> FImageSource;
   std::unique_ptr<TCanvas> FCanvas;
+
+ private:
+  // WndProc's handlers for the window's own notes, one per code.
+  bool CNNotify(TMessage& Message);
+  void TVNSelectOrExpand(TMessage& Message);
+  void TVNDeleteItem(TMessage& Message);
+  void TVNGetDispInfo(TMessage& Message);
+  void TVNBeginLabelEdit(TMessage& Message);
+  void TVNEndLabelEdit(TMessage& Message);
+  void NMRClick(TMessage& Message);
+  void NMCustomDraw(TMessage& Message);
 };
 
 class TTreeView : public TCustomTreeView {

@@ -156,6 +156,131 @@ void Paint(HWND h, HDC dc, TButtonState* s) {
   SelectObject(dc, oldFont);
 }
 
+// The message handlers; k is the button's kind (BS_PUSHBUTTON, BS_CHECKBOX, ...).
+
+LRESULT ButtonGetDlgCode(DWORD k) {
+  if (k == BS_GROUPBOX) return DLGC_STATIC;
+  if (IsRadio(k)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
+  if (k == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+  if (k == BS_OWNERDRAW) return DLGC_BUTTON;  // never made the default by the dialog manager
+  if (IsPush(k)) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+  return DLGC_BUTTON;
+}
+
+LRESULT ButtonLButtonDown(HWND h, TButtonState* s, DWORD k, bool doubleClick) {
+  if (k == BS_GROUPBOX) return 0;
+  if (doubleClick && (IsRadio(k) || k == BS_OWNERDRAW)) Notify(h, BN_DOUBLECLICKED);
+  SetCapture(h);
+  if (GetFocus() != h) SetFocus(h);
+  s->Tracking = true;
+  SetPushed(h, s, true);
+  return 0;
+}
+
+LRESULT ButtonMouseMove(HWND h, TButtonState* s, LPARAM l) {
+  if (s->Tracking && GetCapture() == h) {
+    RECT rc;
+    GetClientRect(h, &rc);
+    SetPushed(h, s, PtInRect(&rc, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}));
+  }
+  return 0;
+}
+
+LRESULT ButtonLButtonUp(HWND h, TButtonState* s) {
+  if (s->Tracking) {
+    bool fire = s->Pushed;
+    s->Tracking = false;
+    SetPushed(h, s, false);
+    if (GetCapture() == h) ReleaseCapture();
+    if (fire) Clicked(h, s);
+  }
+  return 0;
+}
+
+LRESULT ButtonCaptureChanged(HWND h, TButtonState* s, LPARAM l) {
+  if (s->Tracking && reinterpret_cast<HWND>(l) != h) {
+    s->Tracking = false;
+    SetPushed(h, s, false);
+  }
+  return 0;
+}
+
+// Space pushes the button and its release clicks it; false for the keys the button leaves alone.
+bool ButtonSpaceDown(HWND h, TButtonState* s, DWORD k, WPARAM w) {
+  if (w != VK_SPACE || k == BS_GROUPBOX) return false;
+  s->SpaceDown = true;
+  SetPushed(h, s, true);
+  return true;
+}
+
+bool ButtonSpaceUp(HWND h, TButtonState* s, WPARAM w) {
+  if (w != VK_SPACE || !s->SpaceDown) return false;
+  s->SpaceDown = false;
+  SetPushed(h, s, false);
+  Clicked(h, s);
+  return true;
+}
+
+LRESULT ButtonSetFocus(HWND h, TButtonState* s) {
+  s->Focus = true;
+  InvalidateRect(h, nullptr, TRUE);
+  Notify(h, BN_SETFOCUS);
+  return 0;
+}
+
+LRESULT ButtonKillFocus(HWND h, TButtonState* s) {
+  s->Focus = false;
+  s->SpaceDown = false;
+  if (s->Tracking && GetCapture() == h) ReleaseCapture();
+  s->Tracking = false;
+  s->Pushed = false;
+  InvalidateRect(h, nullptr, TRUE);
+  Notify(h, BN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT ButtonSetText(HWND h, WPARAM w, LPARAM l) {
+  LRESULT r = DefWindowProcA(h, WM_SETTEXT, w, l);
+  InvalidateRect(h, nullptr, TRUE);
+  return r;
+}
+
+LRESULT ButtonSetCheck(HWND h, TButtonState* s, DWORD k, WPARAM w) {
+  UINT v = UINT(w);
+  if (v > BST_INDETERMINATE) v = BST_CHECKED;
+  if (v == BST_INDETERMINATE && k != BS_3STATE && k != BS_AUTO3STATE) v = BST_CHECKED;
+  if (IsPush(k) && !(StyleOf(h) & BS_PUSHLIKE)) return 0;
+  if (s->Check != v) {
+    s->Check = v;
+    InvalidateRect(h, nullptr, TRUE);
+  }
+  // a checked radio button is the one Tab stops at
+  if (IsRadio(k)) {
+    DWORD st = StyleOf(h);
+    SetWindowLongA(h, GWL_STYLE, LONG(v == BST_CHECKED ? (st | WS_TABSTOP) : (st & ~DWORD(WS_TABSTOP))));
+  }
+  return 0;
+}
+
+LRESULT ButtonSetStyle(HWND h, WPARAM w, LPARAM l) {
+  DWORD st = StyleOf(h);
+  SetWindowLongA(h, GWL_STYLE, LONG((st & ~BS_TYPEMASK) | (DWORD(w) & BS_TYPEMASK)));
+  if (LOWORD(l)) InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT ButtonClick(HWND h, TButtonState* s, DWORD k) {
+  if (IsWindowEnabled(h) && k != BS_GROUPBOX) Clicked(h, s);
+  return 0;
+}
+
+LRESULT ButtonSetImage(HWND h, TButtonState* s, LPARAM l) {
+  HANDLE old = s->Image;
+  s->Image = reinterpret_cast<HANDLE>(l);
+  InvalidateRect(h, nullptr, TRUE);
+  return LRESULT(old);
+}
+
 }  // namespace
 
 LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -164,134 +289,31 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (!s) return answer;
   DWORD k = ButtonKind(h);
   switch (msg) {
-    case WM_NCHITTEST:
-      if (k == BS_GROUPBOX) return HTTRANSPARENT;
-      break;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
-      return 0;
-    case WM_PRINTCLIENT:
-      Paint(h, reinterpret_cast<HDC>(w), s);
-      return 0;
-    case WM_GETDLGCODE:
-      if (k == BS_GROUPBOX) return DLGC_STATIC;
-      if (IsRadio(k)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
-      if (k == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-      if (k == BS_OWNERDRAW) return DLGC_BUTTON;  // never made the default by the dialog manager
-      if (IsPush(k)) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
-      return DLGC_BUTTON;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (k == BS_GROUPBOX) return 0;
-      if (msg == WM_LBUTTONDBLCLK && (IsRadio(k) || k == BS_OWNERDRAW)) Notify(h, BN_DOUBLECLICKED);
-      SetCapture(h);
-      if (GetFocus() != h) SetFocus(h);
-      s->Tracking = true;
-      SetPushed(h, s, true);
-      return 0;
-    case WM_MOUSEMOVE:
-      if (s->Tracking && GetCapture() == h) {
-        RECT rc;
-        GetClientRect(h, &rc);
-        SetPushed(h, s, PtInRect(&rc, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}));
-      }
-      return 0;
-    case WM_LBUTTONUP:
-      if (s->Tracking) {
-        bool fire = s->Pushed;
-        s->Tracking = false;
-        SetPushed(h, s, false);
-        if (GetCapture() == h) ReleaseCapture();
-        if (fire) Clicked(h, s);
-      }
-      return 0;
-    case WM_CAPTURECHANGED:
-      if (s->Tracking && reinterpret_cast<HWND>(l) != h) {
-        s->Tracking = false;
-        SetPushed(h, s, false);
-      }
-      return 0;
-    case WM_KEYDOWN:
-      if (w == VK_SPACE && k != BS_GROUPBOX) {
-        s->SpaceDown = true;
-        SetPushed(h, s, true);
-        return 0;
-      }
-      break;
-    case WM_KEYUP:
-      if (w == VK_SPACE && s->SpaceDown) {
-        s->SpaceDown = false;
-        SetPushed(h, s, false);
-        Clicked(h, s);
-        return 0;
-      }
-      break;
-    case WM_CHAR:
-      return 0;
-    case WM_SETFOCUS:
-      s->Focus = true;
-      InvalidateRect(h, nullptr, TRUE);
-      Notify(h, BN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      s->Focus = false;
-      s->SpaceDown = false;
-      if (s->Tracking && GetCapture() == h) ReleaseCapture();
-      s->Tracking = false;
-      s->Pushed = false;
-      InvalidateRect(h, nullptr, TRUE);
-      Notify(h, BN_KILLFOCUS);
-      return 0;
-    case WM_ENABLE:
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProcA(h, msg, w, l);
-      InvalidateRect(h, nullptr, TRUE);
-      return r;
-    }
-    case BM_GETCHECK:
-      return s->Check;
-    case BM_SETCHECK: {
-      UINT v = UINT(w);
-      if (v > BST_INDETERMINATE) v = BST_CHECKED;
-      if (v == BST_INDETERMINATE && k != BS_3STATE && k != BS_AUTO3STATE) v = BST_CHECKED;
-      if (IsPush(k) && !(StyleOf(h) & BS_PUSHLIKE)) return 0;
-      if (s->Check != v) {
-        s->Check = v;
-        InvalidateRect(h, nullptr, TRUE);
-      }
-      // a checked radio button is the one Tab stops at
-      if (IsRadio(k)) {
-        DWORD st = StyleOf(h);
-        SetWindowLongA(h, GWL_STYLE, LONG(v == BST_CHECKED ? (st | WS_TABSTOP) : (st & ~DWORD(WS_TABSTOP))));
-      }
-      return 0;
-    }
-    case BM_GETSTATE:
-      return s->Check | (s->Pushed ? BST_PUSHED : 0) | (s->Focus ? BST_FOCUS : 0);
-    case BM_SETSTATE:
-      SetPushed(h, s, w != 0);
-      return 0;
-    case BM_SETSTYLE: {
-      DWORD st = StyleOf(h);
-      SetWindowLongA(h, GWL_STYLE, LONG((st & ~BS_TYPEMASK) | (DWORD(w) & BS_TYPEMASK)));
-      if (LOWORD(l)) InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    }
-    case BM_CLICK:
-      if (IsWindowEnabled(h) && k != BS_GROUPBOX) Clicked(h, s);
-      return 0;
-    case BM_SETIMAGE: {
-      HANDLE old = s->Image;
-      s->Image = reinterpret_cast<HANDLE>(l);
-      InvalidateRect(h, nullptr, TRUE);
-      return LRESULT(old);
-    }
-    case BM_GETIMAGE:
-      return LRESULT(s->Image);
+    case WM_NCHITTEST: if (k == BS_GROUPBOX) return HTTRANSPARENT; break;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
+    case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(w), s); return 0;
+    case WM_GETDLGCODE: return ButtonGetDlgCode(k);
+    case WM_LBUTTONDOWN: return ButtonLButtonDown(h, s, k, false);
+    case WM_LBUTTONDBLCLK: return ButtonLButtonDown(h, s, k, true);
+    case WM_MOUSEMOVE: return ButtonMouseMove(h, s, l);
+    case WM_LBUTTONUP: return ButtonLButtonUp(h, s);
+    case WM_CAPTURECHANGED: return ButtonCaptureChanged(h, s, l);
+    case WM_KEYDOWN: if (ButtonSpaceDown(h, s, k, w)) return 0; break;
+    case WM_KEYUP: if (ButtonSpaceUp(h, s, w)) return 0; break;
+    case WM_CHAR: return 0;
+    case WM_SETFOCUS: return ButtonSetFocus(h, s);
+    case WM_KILLFOCUS: return ButtonKillFocus(h, s);
+    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
+    case WM_SETTEXT: return ButtonSetText(h, w, l);
+    case BM_GETCHECK: return s->Check;
+    case BM_SETCHECK: return ButtonSetCheck(h, s, k, w);
+    case BM_GETSTATE: return s->Check | (s->Pushed ? BST_PUSHED : 0) | (s->Focus ? BST_FOCUS : 0);
+    case BM_SETSTATE: SetPushed(h, s, w != 0); return 0;
+    case BM_SETSTYLE: return ButtonSetStyle(h, w, l);
+    case BM_CLICK: return ButtonClick(h, s, k);
+    case BM_SETIMAGE: return ButtonSetImage(h, s, l);
+    case BM_GETIMAGE: return LRESULT(s->Image);
   }
   return DefWindowProcA(h, msg, w, l);
 }

@@ -53,70 +53,74 @@ int FieldValue(HWND dlg, int id) {
   return std::clamp(v, 0, 255);
 }
 
+INT_PTR ColorInit(HWND h, TColorRun* r) {
+  SetPropA(h, "colordlg", r);
+  for (int id : {IDC_CC_RED, IDC_CC_GREEN, IDC_CC_BLUE}) SendDlgItemMessageA(h, id, EM_LIMITTEXT, 3, 0);
+  ShowCurrent(h, r);
+  return TRUE;
+}
+
+// A swatch or the preview: its colour in a sunken frame; the current colour's swatch is framed black.
+INT_PTR ColorDrawItem(TColorRun* r, const DRAWITEMSTRUCT* d) {
+  if (!r) return FALSE;
+  int id = int(d->CtlID);
+  COLORREF c = SwatchColor(r, id);
+  RECT rc = d->rcItem;
+  FillRect(d->hDC, &rc, GetSysColorBrush(COLOR_BTNFACE));
+  RECT e = rc;
+  if (id != IDC_CC_PREVIEW) InflateRect(&e, -1, -1);
+  DrawEdge(d->hDC, &e, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  HBRUSH b = CreateSolidBrush(c);
+  FillRect(d->hDC, &e, b);
+  DeleteObject(b);
+  if (id != IDC_CC_PREVIEW && c == r->Current) FrameRect(d->hDC, &rc, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  if (d->itemState & ODS_FOCUS) {
+    RECT f = rc;
+    DrawFocusRect(d->hDC, &f);
+  }
+  return TRUE;
+}
+
+INT_PTR ColorCommand(HWND h, TColorRun* r, WPARAM w) {
+  if (!r) return FALSE;
+  int id = LOWORD(w), code = HIWORD(w);
+  if ((id >= IDC_CC_BASIC && id < IDC_CC_BASIC + 48) || (id >= IDC_CC_CUSTOM && id < IDC_CC_CUSTOM + 16)) {
+    if (code == BN_CLICKED) {
+      r->Current = SwatchColor(r, id);
+      ShowCurrent(h, r);
+    } else if (code == BN_DOUBLECLICKED) {
+      r->Current = SwatchColor(r, id);
+      EndDialog(h, IDOK);
+    }
+    return TRUE;
+  }
+  if ((id == IDC_CC_RED || id == IDC_CC_GREEN || id == IDC_CC_BLUE) && code == EN_CHANGE && !r->Updating) {
+    r->Current = RGB(FieldValue(h, IDC_CC_RED), FieldValue(h, IDC_CC_GREEN), FieldValue(h, IDC_CC_BLUE));
+    InvalidateRect(GetDlgItem(h, IDC_CC_PREVIEW), nullptr, TRUE);
+    return TRUE;
+  }
+  if (id == IDC_CC_ADD && code == BN_CLICKED) {
+    r->Custom[r->NextCustom] = r->Current;
+    InvalidateRect(GetDlgItem(h, IDC_CC_CUSTOM + r->NextCustom), nullptr, TRUE);
+    r->NextCustom = (r->NextCustom + 1) % 16;
+    return TRUE;
+  }
+  if ((id == IDOK || id == IDCANCEL) && code == BN_CLICKED) {
+    if (id == IDOK)
+      r->Current = RGB(FieldValue(h, IDC_CC_RED), FieldValue(h, IDC_CC_GREEN), FieldValue(h, IDC_CC_BLUE));
+    EndDialog(h, id);
+    return TRUE;
+  }
+  return FALSE;
+}
+
 INT_PTR ColorProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   auto* r = reinterpret_cast<TColorRun*>(GetPropA(h, "colordlg"));
   switch (msg) {
-    case WM_INITDIALOG:
-      r = reinterpret_cast<TColorRun*>(l);
-      SetPropA(h, "colordlg", r);
-      for (int id : {IDC_CC_RED, IDC_CC_GREEN, IDC_CC_BLUE}) SendDlgItemMessageA(h, id, EM_LIMITTEXT, 3, 0);
-      ShowCurrent(h, r);
-      return TRUE;
-    case WM_NCDESTROY:
-      RemovePropA(h, "colordlg");
-      return FALSE;
-    case WM_DRAWITEM: {
-      if (!r) return FALSE;
-      auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(l);
-      int id = int(d->CtlID);
-      COLORREF c = SwatchColor(r, id);
-      RECT rc = d->rcItem;
-      FillRect(d->hDC, &rc, GetSysColorBrush(COLOR_BTNFACE));
-      RECT e = rc;
-      if (id != IDC_CC_PREVIEW) InflateRect(&e, -1, -1);
-      DrawEdge(d->hDC, &e, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-      HBRUSH b = CreateSolidBrush(c);
-      FillRect(d->hDC, &e, b);
-      DeleteObject(b);
-      if (id != IDC_CC_PREVIEW && c == r->Current) FrameRect(d->hDC, &rc, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-      if (d->itemState & ODS_FOCUS) {
-        RECT f = rc;
-        DrawFocusRect(d->hDC, &f);
-      }
-      return TRUE;
-    }
-    case WM_COMMAND: {
-      if (!r) return FALSE;
-      int id = LOWORD(w), code = HIWORD(w);
-      if ((id >= IDC_CC_BASIC && id < IDC_CC_BASIC + 48) || (id >= IDC_CC_CUSTOM && id < IDC_CC_CUSTOM + 16)) {
-        if (code == BN_CLICKED) {
-          r->Current = SwatchColor(r, id);
-          ShowCurrent(h, r);
-        } else if (code == BN_DOUBLECLICKED) {
-          r->Current = SwatchColor(r, id);
-          EndDialog(h, IDOK);
-        }
-        return TRUE;
-      }
-      if ((id == IDC_CC_RED || id == IDC_CC_GREEN || id == IDC_CC_BLUE) && code == EN_CHANGE && !r->Updating) {
-        r->Current = RGB(FieldValue(h, IDC_CC_RED), FieldValue(h, IDC_CC_GREEN), FieldValue(h, IDC_CC_BLUE));
-        InvalidateRect(GetDlgItem(h, IDC_CC_PREVIEW), nullptr, TRUE);
-        return TRUE;
-      }
-      if (id == IDC_CC_ADD && code == BN_CLICKED) {
-        r->Custom[r->NextCustom] = r->Current;
-        InvalidateRect(GetDlgItem(h, IDC_CC_CUSTOM + r->NextCustom), nullptr, TRUE);
-        r->NextCustom = (r->NextCustom + 1) % 16;
-        return TRUE;
-      }
-      if ((id == IDOK || id == IDCANCEL) && code == BN_CLICKED) {
-        if (id == IDOK)
-          r->Current = RGB(FieldValue(h, IDC_CC_RED), FieldValue(h, IDC_CC_GREEN), FieldValue(h, IDC_CC_BLUE));
-        EndDialog(h, id);
-        return TRUE;
-      }
-      return FALSE;
-    }
+    case WM_INITDIALOG: return ColorInit(h, reinterpret_cast<TColorRun*>(l));
+    case WM_NCDESTROY: RemovePropA(h, "colordlg"); return FALSE;
+    case WM_DRAWITEM: return ColorDrawItem(r, reinterpret_cast<const DRAWITEMSTRUCT*>(l));
+    case WM_COMMAND: return ColorCommand(h, r, w);
   }
   return FALSE;
 }

@@ -433,58 +433,75 @@ BOOL GetComboBoxInfoImpl(HWND combo, COMBOBOXINFO* info) {
   return TRUE;
 }
 
+namespace {
+LRESULT ComboNcCreate(HWND h, WPARAM w, LPARAM l) {
+  // a scroll bar asked for belongs to the list, not to the box
+  DWORD st = StyleOf(h);
+  if (st & (WS_VSCROLL | WS_HSCROLL)) SetWindowLongA(h, GWL_STYLE, LONG(st & ~DWORD(WS_VSCROLL | WS_HSCROLL)));
+  return DefWindowProcA(h, WM_NCCREATE, w, l);
+}
+
+void ComboFontToParts(TComboState* s, WPARAM w, LPARAM l) {
+  if (s->Edit) SendMessageA(s->Edit, WM_SETFONT, w, l);
+  if (s->List) SendMessageA(s->List, WM_SETFONT, w, l);
+}
+
+void ComboDestroy(TComboState* s) {
+  if (s->List && IsWindow(s->List)) DestroyWindow(s->List);
+  s->List = nullptr;
+}
+
+void ComboEnable(HWND h, TComboState* s, WPARAM w) {
+  if (s->Edit) EnableWindow(s->Edit, BOOL(w));
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+// A closed box steps its selection with the wheel; a dropped list scrolls itself.
+void ComboWheel(HWND h, TComboState* s, WPARAM w) {
+  if (!s->Dropped) StepSelection(h, s, s->Sel - GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA);
+}
+
+LRESULT ComboDroppedRect(HWND h, TComboState* s, RECT* out) {
+  if (out) GetWindowRect(s->Dropped ? s->List : h, out);
+  return TRUE;
+}
+
+LRESULT ComboSetMinVisible(TComboState* s, int count) {
+  if (count <= 0) return FALSE;
+  s->MinVisible = count;
+  return TRUE;
+}
+}  // namespace
+
 LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
   TComboState* s = g_comboboxState.Enter(h, msg, w, l, &answer, false);
   if (!s) return answer;
-  if (msg == WM_NCCREATE) {
-    // a scroll bar asked for belongs to the list, not to the box
-    DWORD st = StyleOf(h);
-    if (st & (WS_VSCROLL | WS_HSCROLL)) SetWindowLongA(h, GWL_STYLE, LONG(st & ~DWORD(WS_VSCROLL | WS_HSCROLL)));
-    return DefWindowProcA(h, msg, w, l);
-  }
+  if (msg == WM_NCCREATE) return ComboNcCreate(h, w, l);
   if (HandleFont(h, msg, w, l, &answer)) {
-    if (msg == WM_SETFONT) {
-      if (s->Edit) SendMessageA(s->Edit, WM_SETFONT, w, l);
-      if (s->List) SendMessageA(s->List, WM_SETFONT, w, l);
-    }
+    if (msg == WM_SETFONT) ComboFontToParts(s, w, l);
     return answer;
   }
   switch (msg) {
     case WM_CREATE: OnCreate(h, s); return 0;
-    case WM_DESTROY:
-      if (s->List && IsWindow(s->List)) DestroyWindow(s->List);
-      s->List = nullptr;
-      return 0;
-    case WM_SIZE:
-      Layout(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
+    case WM_DESTROY: ComboDestroy(s); return 0;
+    case WM_SIZE: Layout(h, s); InvalidateRect(h, nullptr, TRUE); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
     case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(w), s); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->Dropped ? DLGC_WANTALLKEYS : 0);
-    case WM_ENABLE:
-      if (s->Edit) EnableWindow(s->Edit, BOOL(w));
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
+    case WM_ENABLE: ComboEnable(h, s, w); return 0;
     case WM_SETFOCUS: OnSetFocus(h, s); return 0;
     case WM_KILLFOCUS: OnKillFocus(h, s); return 0;
     case WM_COMMAND: OnCommand(h, s, w, l); return 0;
     case CBP_LISTDONE: OnListDone(h, s, w != 0); return 0;
-    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDOWN: OnLeftDown(h, s, l); return 0;
     case WM_LBUTTONDBLCLK: OnLeftDown(h, s, l); return 0;
-    case WM_MOUSEWHEEL:
-      if (!s->Dropped) StepSelection(h, s, s->Sel - GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA);
-      return 0;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      if (ComboKey(h, s, UINT(w))) return 0;
-      break;
+    case WM_MOUSEWHEEL: ComboWheel(h, s, w); return 0;
+    case WM_KEYDOWN: if (ComboKey(h, s, UINT(w))) return 0; break;
+    case WM_SYSKEYDOWN: if (ComboKey(h, s, UINT(w))) return 0; break;
     case WM_CHAR: OnChar(h, s, w); return 0;
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC: return OnCtlColor(h, msg, w, l);
+    case WM_CTLCOLORLISTBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORSTATIC: return OnCtlColor(h, msg, w, l);
     case WM_SETTEXT: return OnSetText(h, s, reinterpret_cast<const char*>(l));
     case WM_GETTEXT: return OnGetText(s, w, l);
     case WM_GETTEXTLENGTH: return OnGetTextLength(s);
@@ -502,20 +519,12 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case CB_SELECTSTRING: return SelectString(h, s, w, l);
     case CB_SETCURSEL: return SetCurSel(h, s, int(w));
     case CB_GETCURSEL: return s->Sel;
-    case CB_SHOWDROPDOWN:
-      if (w) DropDown(h, s);
-      else CloseUp(h, s, false);
-      return TRUE;
+    case CB_SHOWDROPDOWN: if (w) DropDown(h, s); else CloseUp(h, s, false); return TRUE;
     case CB_GETDROPPEDSTATE: return s->Dropped;
-    case CB_GETDROPPEDCONTROLRECT:
-      if (l) GetWindowRect(s->Dropped ? s->List : h, reinterpret_cast<RECT*>(l));
-      return TRUE;
+    case CB_GETDROPPEDCONTROLRECT: return ComboDroppedRect(h, s, reinterpret_cast<RECT*>(l));
     case CB_SETITEMHEIGHT: return SetItemHeight(h, s, w, l);
     case CB_GETITEMHEIGHT: return int(w) == -1 ? s->FieldHeight - 6 : Forward(s, LB_GETITEMHEIGHT, w, 0);
-    case CB_SETMINVISIBLE:
-      if (int(w) <= 0) return FALSE;
-      s->MinVisible = int(w);
-      return TRUE;
+    case CB_SETMINVISIBLE: return ComboSetMinVisible(s, int(w));
     case CB_GETMINVISIBLE: return s->MinVisible;
     case CB_LIMITTEXT: return s->Edit ? SendMessageA(s->Edit, EM_LIMITTEXT, w, 0) : CB_ERR;
     case CB_GETEDITSEL: return s->Edit ? SendMessageA(s->Edit, EM_GETSEL, w, l) : CB_ERR;

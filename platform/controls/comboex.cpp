@@ -510,6 +510,27 @@ LRESULT EditMessage(TComboExState* s, UINT msg, WPARAM w, LPARAM l) {
   return TRUE;
 }
 
+void OnPrintClient(TComboExState* s, WPARAM w, LPARAM l) {
+  // the picture is the combo's: drawn here unless the caller prints the children anyway
+  if (!(l & PRF_CHILDREN))
+    SendMessageA(s->Combo, WM_PRINT, w, PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+}
+
+void OnEnable(TComboExState* s, WPARAM w) {
+  EnableWindow(s->Combo, BOOL(w));
+  if (s->Edit) EnableWindow(s->Edit, BOOL(w));
+}
+
+void OnMeasureItem(HWND h, TComboExState* s, MEASUREITEMSTRUCT* mi) {
+  if (mi) mi->itemHeight = UINT(ItemHeight(h, s));
+}
+
+// The combo's colours are the parent's, asked as if this control were asking.
+LRESULT ColourFromParent(HWND h, UINT msg, WPARAM w) {
+  HWND parent = GetParent(h);
+  return parent ? SendMessageA(parent, msg, w, LPARAM(h)) : 0;
+}
+
 }  // namespace
 
 LRESULT ComboExProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -522,73 +543,40 @@ LRESULT ComboExProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_GETFONT: return OnFont(h, s, msg, w, l);
     case WM_SIZE: OnSize(h, s); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT:
-      // the combo covers the whole window
-      PaintWith(h, w, [](HDC) {});
-      return 0;
-    case WM_PRINTCLIENT:
-      // the picture is the combo's: drawn here unless the caller prints the children anyway
-      if (!(l & PRF_CHILDREN))
-        SendMessageA(s->Combo, WM_PRINT, w, PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
-      return 0;
-    case WM_ENABLE:
-      EnableWindow(s->Combo, BOOL(w));
-      if (s->Edit) EnableWindow(s->Edit, BOOL(w));
-      return 0;
+    case WM_PAINT: PaintWith(h, w, [](HDC) {}); return 0;  // the combo covers the whole window
+    case WM_PRINTCLIENT: OnPrintClient(s, w, l); return 0;
+    case WM_ENABLE: OnEnable(s, w); return 0;
     case WM_SETFOCUS: SetFocus(s->Edit ? s->Edit : s->Combo); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_MEASUREITEM: {
-      auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
-      if (mi) mi->itemHeight = UINT(ItemHeight(h, s));
-      return TRUE;
-    }
-    case WM_DRAWITEM:
-      if (auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(l)) DrawItem(h, s, di);
-      return TRUE;
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC: {
-      HWND parent = GetParent(h);
-      return parent ? SendMessageA(parent, msg, w, LPARAM(h)) : 0;
-    }
+    case WM_MEASUREITEM: OnMeasureItem(h, s, reinterpret_cast<MEASUREITEMSTRUCT*>(l)); return TRUE;
+    case WM_DRAWITEM: if (auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(l)) DrawItem(h, s, di); return TRUE;
+    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC: return ColourFromParent(h, msg, w);
     case WM_COMMAND: OnCommand(h, s, w, l); return 0;
     case WM_SETTEXT: return OnSetText(s, reinterpret_cast<const char*>(l));
     case WM_GETTEXT: return SendMessageA(s->Edit ? s->Edit : s->Combo, WM_GETTEXT, w, l);
     case WM_GETTEXTLENGTH: return SendMessageA(s->Edit ? s->Edit : s->Combo, WM_GETTEXTLENGTH, 0, 0);
     case CBEM_INSERTITEMA: return InsertItem(h, s, reinterpret_cast<const COMBOBOXEXITEMA*>(l));
     case CBEM_SETITEMA: return SetItem(s, reinterpret_cast<const COMBOBOXEXITEMA*>(l));
-    case CBEM_GETITEMA: {
-      auto* it = reinterpret_cast<COMBOBOXEXITEMA*>(l);
-      return it && GetItem(s, it) ? TRUE : FALSE;
-    }
+    case CBEM_GETITEMA: return l && GetItem(s, reinterpret_cast<COMBOBOXEXITEMA*>(l)) ? TRUE : FALSE;
     case CBEM_DELETEITEM: return DeleteItem(h, s, int(w));
     case CB_RESETCONTENT: ResetContent(h, s); return 0;
     case CBEM_SETIMAGELIST: return SetImageList(h, s, l);
     case CBEM_GETIMAGELIST: return LRESULT(s->Images);
     case CBEM_GETCOMBOCONTROL: return LRESULT(s->Combo);
     case CBEM_GETEDITCONTROL: return GetEditControl(h, s);
-    case CBEM_SETEXSTYLE:
-    case CBEM_SETEXTENDEDSTYLE: return SetExStyle(s, msg == CBEM_SETEXSTYLE, w, l);
+    case CBEM_SETEXSTYLE: return SetExStyle(s, true, w, l);
+    case CBEM_SETEXTENDEDSTYLE: return SetExStyle(s, false, w, l);
     case CBEM_GETEXSTYLE: return LRESULT(s->ExStyle);
     case CBEM_HASEDITCHANGED: return s->EditChanged;
     case CB_GETLBTEXT: return GetLbText(s, int(w), reinterpret_cast<char*>(l));
     case CB_GETLBTEXTLEN: return Valid(s, int(w)) ? LRESULT(s->Items[size_t(w)].Text.size()) : CB_ERR;
     case CB_GETITEMDATA: return Valid(s, int(w)) ? s->Items[size_t(w)].Data : CB_ERR;
-    case CB_SETITEMDATA:
-      if (!Valid(s, int(w))) return CB_ERR;
-      s->Items[size_t(w)].Data = l;
-      return TRUE;
+    case CB_SETITEMDATA: if (!Valid(s, int(w))) return CB_ERR; s->Items[size_t(w)].Data = l; return TRUE;
     case CB_ADDSTRING: return AddString(h, s, -1, l);
     case CB_INSERTSTRING: return AddString(h, s, INT_PTR(int(w)), l);
-    case CB_SETCURSEL:
-    case CB_SELECTSTRING: return Select(s, msg, w, l);
-    case CB_GETEDITSEL:
-    case CB_SETEDITSEL:
-    case CB_LIMITTEXT: return EditMessage(s, msg, w, l);
+    case CB_SETCURSEL: case CB_SELECTSTRING: return Select(s, msg, w, l);
+    case CB_GETEDITSEL: case CB_SETEDITSEL: case CB_LIMITTEXT: return EditMessage(s, msg, w, l);
   }
   if (IsComboMessage(msg)) return SendMessageA(s->Combo, msg, w, l);
   return DefWindowProcA(h, msg, w, l);

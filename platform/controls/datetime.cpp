@@ -893,6 +893,72 @@ void PaintCal(HWND h, HDC dc, TCalState* c) {
   SelectObject(dc, of);
 }
 
+// ---- the month calendar's message handlers ----
+
+LRESULT CalNcCreate(HWND h, TCalState* c, WPARAM w, LPARAM l) {
+  if (auto* cs = reinterpret_cast<CREATESTRUCTA*>(l); cs && (cs->style & WS_POPUP))
+    c->Picker = reinterpret_cast<HWND>(cs->lpCreateParams);
+  c->Sel = Now();
+  ShowMonthOf(c, c->Sel);
+  return DefWindowProcA(h, WM_NCCREATE, w, l);
+}
+
+LRESULT CalCaptureChanged(HWND h, TCalState* c, LPARAM l) {
+  // another window took the mouse: a dropped calendar is dismissed
+  if (IsDropped(h) && reinterpret_cast<HWND>(l) != h) SendMessageA(Target(h, c), DTP_CALDONE, FALSE, 0);
+  return 0;
+}
+
+LRESULT CalGetCurSel(TCalState* c, LPARAM l) {
+  if (!l) return FALSE;
+  *reinterpret_cast<SYSTEMTIME*>(l) = c->Sel;
+  return TRUE;
+}
+
+LRESULT CalSetCurSel(HWND h, TCalState* c, LPARAM l) {
+  const auto* t = reinterpret_cast<const SYSTEMTIME*>(l);
+  if (!t) return FALSE;
+  SYSTEMTIME v = *t;
+  v.wHour = v.wMinute = v.wSecond = v.wMilliseconds = 0;
+  if (!Valid(v) || !c->Range.DayAllowed(DayOf(v))) return FALSE;
+  Normalize(v);
+  c->Sel = v;
+  ShowMonthOf(c, v);
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT CalSetRange(HWND h, TCalState* c, WPARAM w, LPARAM l) {
+  if (!c->Range.Set(w, l)) return FALSE;
+  int64_t day = DayOf(c->Sel);
+  if (c->Range.Flags & GDTR_MIN) day = std::max(day, DayOf(c->Range.Min));
+  if (c->Range.Flags & GDTR_MAX) day = std::min(day, DayOf(c->Range.Max));
+  SelectDay(h, c, day, false);
+  return TRUE;
+}
+
+LRESULT CalGetMinReqRect(HWND h, LPARAM l) {
+  auto* out = reinterpret_cast<RECT*>(l);
+  if (!out) return FALSE;
+  TCalGeometry g = CalGeometry(h);
+  *out = RECT{0, 0, g.Width, g.Height};
+  return TRUE;
+}
+
+LRESULT CalSetToday(HWND h, TCalState* c, LPARAM l) {
+  const auto* t = reinterpret_cast<const SYSTEMTIME*>(l);
+  c->TodaySet = t && Valid(*t);
+  if (c->TodaySet) c->Today = *t, Normalize(c->Today);
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT CalGetToday(TCalState* c, LPARAM l) {
+  if (!l) return FALSE;
+  *reinterpret_cast<SYSTEMTIME*>(l) = TodayOf(c);
+  return TRUE;
+}
+
 }  // namespace
 
 LRESULT MonthCalProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -900,185 +966,144 @@ LRESULT MonthCalProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   TCalState* c = g_cal.Enter(h, msg, w, l, &r);
   if (!c) return r;
   switch (msg) {
-    case WM_NCCREATE:
-      if (auto* cs = reinterpret_cast<CREATESTRUCTA*>(l); cs && (cs->style & WS_POPUP))
-        c->Picker = reinterpret_cast<HWND>(cs->lpCreateParams);
-      c->Sel = Now();
-      ShowMonthOf(c, c->Sel);
-      return DefWindowProcA(h, msg, w, l);
+    case WM_NCCREATE: return CalNcCreate(h, c, w, l);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT:
-      PaintWith(h, w, [&](HDC dc) { PaintCal(h, dc, c); });
-      return 0;
-    case WM_PRINTCLIENT:
-      PaintCal(h, reinterpret_cast<HDC>(w), c);
-      return 0;
+    case WM_PAINT: PaintWith(h, w, [&](HDC dc) { PaintCal(h, dc, c); }); return 0;
+    case WM_PRINTCLIENT: PaintCal(h, reinterpret_cast<HDC>(w), c); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
-    case WM_MOUSEACTIVATE:
-      if (StyleOf(h) & WS_POPUP) return MA_NOACTIVATE;  // the picker keeps the focus
-      break;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      CalClick(h, c, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-      return 0;
-    case WM_CAPTURECHANGED:
-      // another window took the mouse: a dropped calendar is dismissed
-      if (IsDropped(h) && reinterpret_cast<HWND>(l) != h) SendMessageA(Target(h, c), DTP_CALDONE, FALSE, 0);
-      return 0;
-    case WM_KEYDOWN:
-      CalKey(h, c, UINT(w));
-      return 0;
-    case WM_MOUSEWHEEL:
-      StepMonths(h, c, GET_WHEEL_DELTA_WPARAM(w) > 0 ? -1 : 1);
-      return 0;
-    case MCM_GETCURSEL:
-      if (!l) return FALSE;
-      *reinterpret_cast<SYSTEMTIME*>(l) = c->Sel;
-      return TRUE;
-    case MCM_SETCURSEL: {
-      const auto* t = reinterpret_cast<const SYSTEMTIME*>(l);
-      if (!t) return FALSE;
-      SYSTEMTIME v = *t;
-      v.wHour = v.wMinute = v.wSecond = v.wMilliseconds = 0;
-      if (!Valid(v) || !c->Range.DayAllowed(DayOf(v))) return FALSE;
-      Normalize(v);
-      c->Sel = v;
-      ShowMonthOf(c, v);
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    }
+    case WM_MOUSEACTIVATE: if (StyleOf(h) & WS_POPUP) return MA_NOACTIVATE; break;  // the picker keeps the focus
+    case WM_LBUTTONDOWN: CalClick(h, c, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}); return 0;
+    case WM_LBUTTONDBLCLK: CalClick(h, c, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}); return 0;
+    case WM_CAPTURECHANGED: return CalCaptureChanged(h, c, l);
+    case WM_KEYDOWN: CalKey(h, c, UINT(w)); return 0;
+    case WM_MOUSEWHEEL: StepMonths(h, c, GET_WHEEL_DELTA_WPARAM(w) > 0 ? -1 : 1); return 0;
+    case MCM_GETCURSEL: return CalGetCurSel(c, l);
+    case MCM_SETCURSEL: return CalSetCurSel(h, c, l);
     case MCM_GETRANGE: return c->Range.Get(l);
-    case MCM_SETRANGE: {
-      if (!c->Range.Set(w, l)) return FALSE;
-      int64_t day = DayOf(c->Sel);
-      if (c->Range.Flags & GDTR_MIN) day = std::max(day, DayOf(c->Range.Min));
-      if (c->Range.Flags & GDTR_MAX) day = std::min(day, DayOf(c->Range.Max));
-      SelectDay(h, c, day, false);
-      return TRUE;
-    }
-    case MCM_GETMINREQRECT: {
-      auto* out = reinterpret_cast<RECT*>(l);
-      if (!out) return FALSE;
-      TCalGeometry g = CalGeometry(h);
-      *out = RECT{0, 0, g.Width, g.Height};
-      return TRUE;
-    }
-    case MCM_SETTODAY: {
-      const auto* t = reinterpret_cast<const SYSTEMTIME*>(l);
-      c->TodaySet = t && Valid(*t);
-      if (c->TodaySet) c->Today = *t, Normalize(c->Today);
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    }
-    case MCM_GETTODAY:
-      if (!l) return FALSE;
-      *reinterpret_cast<SYSTEMTIME*>(l) = TodayOf(c);
-      return TRUE;
+    case MCM_SETRANGE: return CalSetRange(h, c, w, l);
+    case MCM_GETMINREQRECT: return CalGetMinReqRect(h, l);
+    case MCM_SETTODAY: return CalSetToday(h, c, l);
+    case MCM_GETTODAY: return CalGetToday(c, l);
   }
   return DefWindowProcA(h, msg, w, l);
 }
+
+namespace {
+// ---- the date and time picker's message handlers ----
+
+LRESULT PickerDestroy(TPickerState* s) {
+  if (s->Calendar && IsWindow(s->Calendar)) DestroyWindow(s->Calendar);
+  s->Calendar = nullptr;
+  s->Dropped = false;
+  return 0;
+}
+
+LRESULT PickerStyleChanged(HWND h, TPickerState* s) {
+  if (s->Format.empty()) Reformat(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT PickerEnable(HWND h, TPickerState* s, WPARAM w) {
+  if (!w) CloseUp(h, s, false);
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT PickerSetFocus(HWND h, TPickerState* s) {
+  s->Focus = true;
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT PickerKillFocus(HWND h, TPickerState* s) {
+  CloseUp(h, s, false);
+  FlushTyped(h, s);
+  s->Focus = false;
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT PickerChar(HWND h, TPickerState* s, WPARAM w) {
+  if (s->Dropped) return 0;
+  if (w >= '0' && w <= '9') TypeDigit(h, s, int(w - '0'));
+  else if (w == ' ' && (StyleOf(h) & DTS_SHOWNONE)) ToggleCheck(h, s);
+  else if (s->Cur >= 0 && s->Fields[size_t(s->Cur)].Kind == TFieldKind::AmPm && s->Checked) {
+    char ch = char(w | 0x20);
+    if (ch == 'a' || ch == 'p') UserSet(h, s, WithValue(TFieldKind::AmPm, s->Time, ch == 'p'), false);
+  }
+  return 0;
+}
+
+LRESULT PickerGetSystemTime(TPickerState* s, LPARAM l) {
+  if (!l) return GDT_ERROR;
+  if (!s->Checked) return GDT_NONE;
+  *reinterpret_cast<SYSTEMTIME*>(l) = s->Time;
+  return GDT_VALID;
+}
+
+LRESULT PickerSetSystemTime(HWND h, TPickerState* s, WPARAM w, LPARAM l) {
+  // from code: no notification
+  if (LRESULT(w) == GDT_NONE) {
+    if (!(StyleOf(h) & DTS_SHOWNONE)) return FALSE;
+    s->Checked = false;
+  } else {
+    const auto* t = reinterpret_cast<const SYSTEMTIME*>(l);
+    if (LRESULT(w) != GDT_VALID || !t || !Valid(*t)) return FALSE;
+    s->Time = s->Range.Clamp(*t);
+    s->Checked = true;
+  }
+  s->Typed.clear();
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT PickerSetRange(HWND h, TPickerState* s, WPARAM w, LPARAM l) {
+  if (!s->Range.Set(w, l)) return FALSE;
+  s->Time = s->Range.Clamp(s->Time);
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT PickerSetFormat(HWND h, TPickerState* s, LPARAM l) {
+  s->Format = l ? reinterpret_cast<const char*>(l) : "";
+  Reformat(h, s);
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+}  // namespace
 
 LRESULT DateTimeProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT r;
   TPickerState* s = g_picker.Enter(h, msg, w, l, &r);
   if (!s) return r;
   switch (msg) {
-    case WM_NCCREATE:
-      s->Time = Now();
-      return DefWindowProcA(h, msg, w, l);
-    case WM_CREATE:
-      RegisterControlClasses();
-      Reformat(h, s);
-      return 0;
-    case WM_DESTROY:
-      if (s->Calendar && IsWindow(s->Calendar)) DestroyWindow(s->Calendar);
-      s->Calendar = nullptr;
-      s->Dropped = false;
-      return 0;
-    case WM_STYLECHANGED:
-      if (s->Format.empty()) Reformat(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
+    case WM_NCCREATE: s->Time = Now(); return DefWindowProcA(h, msg, w, l);
+    case WM_CREATE: RegisterControlClasses(); Reformat(h, s); return 0;
+    case WM_DESTROY: return PickerDestroy(s);
+    case WM_STYLECHANGED: return PickerStyleChanged(h, s);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT:
-      PaintWith(h, w, [&](HDC dc) { PaintPicker(h, dc, s); });
-      return 0;
-    case WM_PRINTCLIENT:
-      PaintPicker(h, reinterpret_cast<HDC>(w), s);
-      return 0;
-    case WM_ENABLE:
-      if (!w) CloseUp(h, s, false);
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
+    case WM_PAINT: PaintWith(h, w, [&](HDC dc) { PaintPicker(h, dc, s); }); return 0;
+    case WM_PRINTCLIENT: PaintPicker(h, reinterpret_cast<HDC>(w), s); return 0;
+    case WM_ENABLE: return PickerEnable(h, s, w);
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->Dropped ? DLGC_WANTALLKEYS : 0);
-    case WM_SETFOCUS:
-      s->Focus = true;
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case WM_KILLFOCUS:
-      CloseUp(h, s, false);
-      FlushTyped(h, s);
-      s->Focus = false;
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      PickerClick(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-      return 0;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      if (PickerKey(h, s, UINT(w))) return 0;
-      break;
-    case WM_CHAR:
-      if (s->Dropped) return 0;
-      if (w >= '0' && w <= '9') TypeDigit(h, s, int(w - '0'));
-      else if (w == ' ' && (StyleOf(h) & DTS_SHOWNONE)) ToggleCheck(h, s);
-      else if (s->Cur >= 0 && s->Fields[size_t(s->Cur)].Kind == TFieldKind::AmPm && s->Checked) {
-        char ch = char(w | 0x20);
-        if (ch == 'a' || ch == 'p') UserSet(h, s, WithValue(TFieldKind::AmPm, s->Time, ch == 'p'), false);
-      }
-      return 0;
-    case DTP_CALDONE:
-      CloseUp(h, s, w != 0);
-      return 0;
-    case WM_NOTIFY: {
-      // the dropped calendar reports its choice through DTP_CALDONE; its other notes stay here
-      return 0;
-    }
+    case WM_SETFOCUS: return PickerSetFocus(h, s);
+    case WM_KILLFOCUS: return PickerKillFocus(h, s);
+    case WM_LBUTTONDOWN: PickerClick(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}); return 0;
+    case WM_LBUTTONDBLCLK: PickerClick(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}); return 0;
+    case WM_KEYDOWN: if (PickerKey(h, s, UINT(w))) return 0; break;
+    case WM_SYSKEYDOWN: if (PickerKey(h, s, UINT(w))) return 0; break;
+    case WM_CHAR: return PickerChar(h, s, w);
+    case DTP_CALDONE: CloseUp(h, s, w != 0); return 0;
+    case WM_NOTIFY: return 0;  // the dropped calendar reports its choice through DTP_CALDONE
     case WM_GETTEXT: return CopyOut(PickerText(s), w, l);
     case WM_GETTEXTLENGTH: return LRESULT(PickerText(s).size());
     case WM_SETTEXT: return FALSE;
-    case DTM_GETSYSTEMTIME:
-      if (!l) return GDT_ERROR;
-      if (!s->Checked) return GDT_NONE;
-      *reinterpret_cast<SYSTEMTIME*>(l) = s->Time;
-      return GDT_VALID;
-    case DTM_SETSYSTEMTIME: {
-      // from code: no notification
-      if (LRESULT(w) == GDT_NONE) {
-        if (!(StyleOf(h) & DTS_SHOWNONE)) return FALSE;
-        s->Checked = false;
-      } else {
-        const auto* t = reinterpret_cast<const SYSTEMTIME*>(l);
-        if (LRESULT(w) != GDT_VALID || !t || !Valid(*t)) return FALSE;
-        s->Time = s->Range.Clamp(*t);
-        s->Checked = true;
-      }
-      s->Typed.clear();
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    }
+    case DTM_GETSYSTEMTIME: return PickerGetSystemTime(s, l);
+    case DTM_SETSYSTEMTIME: return PickerSetSystemTime(h, s, w, l);
     case DTM_GETRANGE: return s->Range.Get(l);
-    case DTM_SETRANGE:
-      if (!s->Range.Set(w, l)) return FALSE;
-      s->Time = s->Range.Clamp(s->Time);
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    case DTM_SETFORMATA:
-      s->Format = l ? reinterpret_cast<const char*>(l) : "";
-      Reformat(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
+    case DTM_SETRANGE: return PickerSetRange(h, s, w, l);
+    case DTM_SETFORMATA: return PickerSetFormat(h, s, l);
     case DTM_GETMONTHCAL: return s->Dropped ? LRESULT(s->Calendar) : 0;
   }
   return DefWindowProcA(h, msg, w, l);

@@ -689,6 +689,18 @@ LRESULT CharFromPos(HWND h, TEditState* s, LPARAM l) {
   return LRESULT(MAKELONG(WORD(p), WORD(LineOf(Lines(s->Text), p))));
 }
 
+void OnMouseMove(HWND h, TEditState* s, LPARAM l) {
+  if (s->Selecting && GetCapture() == h)
+    MoveCaret(h, s, PosFromPoint(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}), true);
+}
+
+LRESULT EditWheel(HWND h, WPARAM w, LPARAM l) {
+  // a single-line edit has nothing to scroll: the step goes on to the parent
+  if (!Multi(h)) return DefWindowProcA(h, WM_MOUSEWHEEL, w, l);
+  SendMessageA(h, EM_LINESCROLL, 0, -GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * 3);
+  return 0;
+}
+
 }  // namespace
 
 LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -700,52 +712,35 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     return answer;
   }
   switch (msg) {
-    case WM_NCCREATE:
-      OnNcCreate(s, reinterpret_cast<const CREATESTRUCTA*>(l));
-      return DefWindowProcA(h, msg, w, l);
+    case WM_NCCREATE: OnNcCreate(s, reinterpret_cast<const CREATESTRUCTA*>(l)); return DefWindowProcA(h, msg, w, l);
     case WM_CREATE: SetText(h, s, s->Text); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
     case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(w), s); return 0;
-    case WM_SIZE:
-      UpdateScrollBars(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
+    case WM_SIZE: UpdateScrollBars(h, s); InvalidateRect(h, nullptr, TRUE); return 0;
     case WM_GETDLGCODE: return DialogCode(h);
     case WM_SETTEXT: return OnSetText(h, s, reinterpret_cast<const char*>(l));
     case WM_GETTEXT: return CopyOut(s->Text, w, l);
     case WM_GETTEXTLENGTH: return LRESULT(s->Text.size());
     case WM_SETFOCUS: OnSetFocus(h, s); return 0;
     case WM_KILLFOCUS: OnKillFocus(h, s); return 0;
-    case WM_ENABLE:
+    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
     case WM_STYLECHANGED: InvalidateRect(h, nullptr, TRUE); return 0;
     case WM_LBUTTONDOWN: OnLeftDown(h, s, w, l); return 0;
-    case WM_MOUSEMOVE:
-      if (s->Selecting && GetCapture() == h)
-        MoveCaret(h, s, PosFromPoint(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}), true);
-      return 0;
+    case WM_MOUSEMOVE: OnMouseMove(h, s, l); return 0;
     case WM_LBUTTONUP: OnLeftUp(h, s); return 0;
     case WM_CAPTURECHANGED: s->Selecting = false; return 0;
     case WM_LBUTTONDBLCLK: OnDoubleClick(h, s, l); return 0;
-    case WM_MOUSEWHEEL:
-      // a single-line edit has nothing to scroll: the step goes on to the parent
-      if (!Multi(h)) return DefWindowProcA(h, msg, w, l);
-      SendMessageA(h, EM_LINESCROLL, 0, -GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * 3);
-      return 0;
+    case WM_MOUSEWHEEL: return EditWheel(h, w, l);
     case WM_VSCROLL: OnVScroll(h, s, w); return 0;
     case WM_KEYDOWN: KeyDown(h, s, UINT(w)); return 0;
     case WM_CHAR: Char(h, s, char32_t(w)); return 0;
-    case WM_CUT:
-      Copy(h, s);
-      Clear(h, s);
-      return 0;
+    case WM_CUT: Copy(h, s); Clear(h, s); return 0;
     case WM_COPY: Copy(h, s); return 0;
     case WM_PASTE: Paste(h, s); return 0;
     case WM_CLEAR: Clear(h, s); return 0;
-    case WM_UNDO:
-    case EM_UNDO:
-      Undo(h, s);
-      return s->CanUndo;
+    case WM_UNDO: Undo(h, s); return s->CanUndo;
+    case EM_UNDO: Undo(h, s); return s->CanUndo;
     case EM_CANUNDO: return s->CanUndo;
     case EM_EMPTYUNDOBUFFER: s->CanUndo = false; return 0;
     case EM_GETSEL: return GetSelection(s, w, l);
@@ -761,26 +756,16 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case EM_GETMODIFY: return s->Modified;
     case EM_SETMODIFY: s->Modified = w != 0; return 0;
     case EM_SETREADONLY: return SetReadOnly(h, w != 0);
-    case EM_SETPASSWORDCHAR:
-      s->Password = char32_t(w);
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
+    case EM_SETPASSWORDCHAR: s->Password = char32_t(w); InvalidateRect(h, nullptr, TRUE); return 0;
     case EM_GETPASSWORDCHAR: return LRESULT(s->Password);
-    case EM_GETRECT:
-      if (l) *reinterpret_cast<RECT*>(l) = FormatRect(h, s);
-      return 0;
-    case EM_SETRECT:
-    case EM_SETRECTNP: SetFormatRect(h, s, reinterpret_cast<const RECT*>(l), msg == EM_SETRECT); return 0;
+    case EM_GETRECT: if (l) *reinterpret_cast<RECT*>(l) = FormatRect(h, s); return 0;
+    case EM_SETRECT: SetFormatRect(h, s, reinterpret_cast<const RECT*>(l), true); return 0;
+    case EM_SETRECTNP: SetFormatRect(h, s, reinterpret_cast<const RECT*>(l), false); return 0;
     case EM_SETMARGINS: SetMargins(h, s, w, l); return 0;
-    case EM_SCROLLCARET:
-      ScrollToCaret(h, s);
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
+    case EM_SCROLLCARET: ScrollToCaret(h, s); InvalidateRect(h, nullptr, TRUE); return TRUE;
     case EM_GETFIRSTVISIBLELINE: return Multi(h) ? s->TopLine : 0;
     case EM_LINESCROLL: return LineScroll(h, s, int(w), int(l));
-    case EM_SCROLL:
-      SendMessageA(h, WM_VSCROLL, MAKEWPARAM(WORD(w), 0), 0);
-      return TRUE;
+    case EM_SCROLL: SendMessageA(h, WM_VSCROLL, MAKEWPARAM(WORD(w), 0), 0); return TRUE;
     case EM_POSFROMCHAR: return PosFromChar(h, s, w);
     case EM_CHARFROMPOS: return CharFromPos(h, s, l);
   }

@@ -329,72 +329,81 @@ bool Accept(HWND dlg, TBrowseRun* r) {
   return true;
 }
 
+INT_PTR BrowseInit(HWND h, TBrowseRun* r) {
+  SetPropA(h, "browsedlg", r);
+  HWND tree = Tree(h);
+  r->Initializing = true;
+  if (const char* root = ItemPath(r->Bi->pidlRoot)) {
+    HTREEITEM top = Insert(tree, r, nullptr, root, DisplayName(root));
+    Load(tree, r, top);
+    SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(top));
+  } else {
+    for (const TPlace& p : UserPlaces()) Insert(tree, r, nullptr, p.Path, DisplayName(p.Path));
+  }
+  SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(Child(tree, nullptr, TVGN_ROOT)));
+  r->Initializing = false;
+  r->SelChangeSent = false;
+  Callback(h, r, BFFM_INITIALIZED, 0);
+  // the first selection is reported unless the callback already moved it
+  if (!r->SelChangeSent) SelectionChanged(h, r);
+  SetFocus(tree);
+  return FALSE;
+}
+
+// BFFM_SETSELECTIONA: a path (w set) or an item list.
+INT_PTR BrowseSetSelection(HWND h, TBrowseRun* r, WPARAM w, LPARAM l) {
+  if (!r) return FALSE;
+  const char* p = w ? reinterpret_cast<const char*>(l) : ItemPath(reinterpret_cast<LPCITEMIDLIST>(l));
+  return p && SelectPath(h, r, p);
+}
+
+INT_PTR BrowseSetStatus(HWND h, LPARAM l) {
+  if (HWND s = GetDlgItem(h, IDC_BFF_STATUS)) SetWindowTextA(s, l ? reinterpret_cast<LPCSTR>(l) : "");
+  return TRUE;
+}
+
+// The folder tree's notes: expanding loads the subfolders, a new selection is reported, a label
+// edit renames the folder.
+INT_PTR BrowseNotify(HWND h, TBrowseRun* r, LPARAM l) {
+  if (!r) return FALSE;
+  auto* nm = reinterpret_cast<NMHDR*>(l);
+  if (nm->idFrom != UINT_PTR(IDC_BFF_TREE)) return FALSE;
+  auto* tv = reinterpret_cast<NMTREEVIEWA*>(l);
+  if (nm->code == TVN_ITEMEXPANDINGA && tv->action == TVE_EXPAND) Load(nm->hwndFrom, r, tv->itemNew.hItem);
+  else if (nm->code == TVN_SELCHANGEDA && !r->Initializing) SelectionChanged(h, r);
+  else if (nm->code == TVN_ENDLABELEDITA) Rename(h, r, reinterpret_cast<NMTVDISPINFOA*>(l));
+  return FALSE;
+}
+
+INT_PTR BrowseCommand(HWND h, TBrowseRun* r, WPARAM w) {
+  if (!r) return FALSE;
+  int id = LOWORD(w), code = HIWORD(w);
+  if (code != BN_CLICKED) return FALSE;
+  if (id == IDOK) {
+    if (IsWindowEnabled(GetDlgItem(h, IDOK)) && Accept(h, r)) EndDialog(h, IDOK);
+    return TRUE;
+  }
+  if (id == IDCANCEL) {
+    EndDialog(h, IDCANCEL);
+    return TRUE;
+  }
+  if (id == IDC_BFF_NEWFOLDER) {
+    NewFolder(h, r);
+    return TRUE;
+  }
+  return FALSE;
+}
+
 INT_PTR BrowseProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   auto* r = reinterpret_cast<TBrowseRun*>(GetPropA(h, "browsedlg"));
   switch (msg) {
-    case WM_INITDIALOG: {
-      r = reinterpret_cast<TBrowseRun*>(l);
-      SetPropA(h, "browsedlg", r);
-      HWND tree = Tree(h);
-      r->Initializing = true;
-      if (const char* root = ItemPath(r->Bi->pidlRoot)) {
-        HTREEITEM top = Insert(tree, r, nullptr, root, DisplayName(root));
-        Load(tree, r, top);
-        SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(top));
-      } else {
-        for (const TPlace& p : UserPlaces()) Insert(tree, r, nullptr, p.Path, DisplayName(p.Path));
-      }
-      SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(Child(tree, nullptr, TVGN_ROOT)));
-      r->Initializing = false;
-      r->SelChangeSent = false;
-      Callback(h, r, BFFM_INITIALIZED, 0);
-      // the first selection is reported unless the callback already moved it
-      if (!r->SelChangeSent) SelectionChanged(h, r);
-      SetFocus(tree);
-      return FALSE;
-    }
-    case WM_NCDESTROY:
-      RemovePropA(h, "browsedlg");
-      return FALSE;
-    case BFFM_SETSELECTIONA: {
-      if (!r) return FALSE;
-      const char* p = w ? reinterpret_cast<const char*>(l) : ItemPath(reinterpret_cast<LPCITEMIDLIST>(l));
-      return p && SelectPath(h, r, p);
-    }
-    case BFFM_ENABLEOK:
-      EnableWindow(GetDlgItem(h, IDOK), l != 0);
-      return TRUE;
-    case BFFM_SETSTATUSTEXTA:
-      if (HWND s = GetDlgItem(h, IDC_BFF_STATUS)) SetWindowTextA(s, l ? reinterpret_cast<LPCSTR>(l) : "");
-      return TRUE;
-    case WM_NOTIFY: {
-      if (!r) return FALSE;
-      auto* nm = reinterpret_cast<NMHDR*>(l);
-      if (nm->idFrom != UINT_PTR(IDC_BFF_TREE)) return FALSE;
-      auto* tv = reinterpret_cast<NMTREEVIEWA*>(l);
-      if (nm->code == TVN_ITEMEXPANDINGA && tv->action == TVE_EXPAND) Load(nm->hwndFrom, r, tv->itemNew.hItem);
-      else if (nm->code == TVN_SELCHANGEDA && !r->Initializing) SelectionChanged(h, r);
-      else if (nm->code == TVN_ENDLABELEDITA) Rename(h, r, reinterpret_cast<NMTVDISPINFOA*>(l));
-      return FALSE;
-    }
-    case WM_COMMAND: {
-      if (!r) return FALSE;
-      int id = LOWORD(w), code = HIWORD(w);
-      if (code != BN_CLICKED) return FALSE;
-      if (id == IDOK) {
-        if (IsWindowEnabled(GetDlgItem(h, IDOK)) && Accept(h, r)) EndDialog(h, IDOK);
-        return TRUE;
-      }
-      if (id == IDCANCEL) {
-        EndDialog(h, IDCANCEL);
-        return TRUE;
-      }
-      if (id == IDC_BFF_NEWFOLDER) {
-        NewFolder(h, r);
-        return TRUE;
-      }
-      return FALSE;
-    }
+    case WM_INITDIALOG: return BrowseInit(h, reinterpret_cast<TBrowseRun*>(l));
+    case WM_NCDESTROY: RemovePropA(h, "browsedlg"); return FALSE;
+    case BFFM_SETSELECTIONA: return BrowseSetSelection(h, r, w, l);
+    case BFFM_ENABLEOK: EnableWindow(GetDlgItem(h, IDOK), l != 0); return TRUE;
+    case BFFM_SETSTATUSTEXTA: return BrowseSetStatus(h, l);
+    case WM_NOTIFY: return BrowseNotify(h, r, l);
+    case WM_COMMAND: return BrowseCommand(h, r, w);
   }
   return FALSE;
 }

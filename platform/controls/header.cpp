@@ -462,6 +462,31 @@ LRESULT SetOrderArray(HWND h, THdState* s, int count, const int* in) {
   return TRUE;
 }
 
+LRESULT GetItem(THdState* s, int i, HDITEMA* it) {
+  if (!it) return FALSE;
+  ReadItem(s, i, it);
+  return TRUE;
+}
+
+LRESULT HitTestInfo(HWND h, THdState* s, HDHITTESTINFO* hi) {
+  if (!hi) return -1;
+  *hi = HitTest(h, s, hi->pt);
+  return hi->iItem;
+}
+
+LRESULT GetItemRect(HWND h, THdState* s, int i, RECT* out) {
+  if (!out) return FALSE;
+  *out = ItemRect(h, s, i);
+  return TRUE;
+}
+
+// The display order of all count sections; count must be the number of sections.
+LRESULT GetOrderArray(THdState* s, int count, int* out) {
+  if (!out || count != int(s->Items.size())) return FALSE;
+  std::copy(s->Order.begin(), s->Order.end(), out);
+  return TRUE;
+}
+
 }  // namespace
 
 LRESULT HeaderProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -474,53 +499,26 @@ LRESULT HeaderProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
     case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(w), s); return 0;
-    case WM_SETCURSOR:
-      if (OnSetCursor(h, s)) return TRUE;
-      break;
-    case WM_LBUTTONDOWN:
+    case WM_SETCURSOR: if (OnSetCursor(h, s)) return TRUE; break;
+    case WM_LBUTTONDOWN: OnLeftDown(h, s, msg, l); return 0;
     case WM_LBUTTONDBLCLK: OnLeftDown(h, s, msg, l); return 0;
     case WM_MOUSEMOVE: OnMouseMove(h, s, l); return 0;
     case WM_LBUTTONUP: OnLeftUp(h, s); return 0;
     case WM_CAPTURECHANGED: OnCaptureChanged(h, s, reinterpret_cast<HWND>(l)); return 0;
-    case WM_KEYDOWN:
-      if (w == VK_ESCAPE && s->Track >= 0) EndTrack(h, s, false);
-      return 0;
+    case WM_KEYDOWN: if (w == VK_ESCAPE && s->Track >= 0) EndTrack(h, s, false); return 0;  // Escape drops a drag
     case WM_MOUSELEAVE: OnMouseLeave(h, s); return 0;
     case HDM_GETITEMCOUNT: return n;
     case HDM_INSERTITEMA: return InsertItem(h, s, int(w), reinterpret_cast<const HDITEMA*>(l));
     case HDM_DELETEITEM: return DeleteItem(h, s, int(w));
-    case HDM_GETITEMA: {
-      auto* it = reinterpret_cast<HDITEMA*>(l);
-      if (!it || !index) return FALSE;
-      ReadItem(s, int(w), it);
-      return TRUE;
-    }
-    case HDM_SETITEMA: {
-      auto* it = reinterpret_cast<const HDITEMA*>(l);
-      return it && index ? ChangeItem(h, s, int(w), *it, true) : FALSE;
-    }
+    case HDM_GETITEMA: return index ? GetItem(s, int(w), reinterpret_cast<HDITEMA*>(l)) : FALSE;
+    case HDM_SETITEMA: return index && l ? ChangeItem(h, s, int(w), *reinterpret_cast<const HDITEMA*>(l), true) : FALSE;
     case HDM_LAYOUT: return Layout(h, s, reinterpret_cast<HDLAYOUT*>(l));
-    case HDM_HITTEST: {
-      auto* hi = reinterpret_cast<HDHITTESTINFO*>(l);
-      if (!hi) return -1;
-      *hi = HitTest(h, s, hi->pt);
-      return hi->iItem;
-    }
-    case HDM_GETITEMRECT: {
-      auto* r = reinterpret_cast<RECT*>(l);
-      if (!r || !index) return FALSE;
-      *r = ItemRect(h, s, int(w));
-      return TRUE;
-    }
+    case HDM_HITTEST: return HitTestInfo(h, s, reinterpret_cast<HDHITTESTINFO*>(l));
+    case HDM_GETITEMRECT: return index ? GetItemRect(h, s, int(w), reinterpret_cast<RECT*>(l)) : FALSE;
     case HDM_SETIMAGELIST: return SetImageList(h, s, l);
     case HDM_GETIMAGELIST: return LRESULT(s->Images);
     case HDM_ORDERTOINDEX: return index ? s->Order[w] : int(w);
-    case HDM_GETORDERARRAY: {
-      auto* out = reinterpret_cast<int*>(l);
-      if (!out || int(w) != n) return FALSE;
-      std::copy(s->Order.begin(), s->Order.end(), out);
-      return TRUE;
-    }
+    case HDM_GETORDERARRAY: return GetOrderArray(s, int(w), reinterpret_cast<int*>(l));
     case HDM_SETORDERARRAY: return SetOrderArray(h, s, int(w), reinterpret_cast<const int*>(l));
   }
   return DefWindowProcA(h, msg, w, l);

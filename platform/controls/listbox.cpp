@@ -520,6 +520,39 @@ LRESULT ItemFromPoint(HWND h, TListState* s, LPARAM l) {
   return LRESULT(MAKELONG(WORD(std::max(i, 0)), WORD(InClient(h, p) ? 0 : 1)));
 }
 
+void OnSize(HWND h, TListState* s) {
+  SetTop(h, s, s->Top);  // a taller list may show more from the top
+  UpdateScroll(h, s);
+}
+
+// In a combo box's list a double click is a click; elsewhere the parent may hear of it.
+void OnDoubleClick(HWND h, TListState* s, WPARAM w, LPARAM l) {
+  if (s->InCombo) OnLeftDown(h, s, w, l);
+  else if (Style(h) & LBS_NOTIFY) Notify(h, LBN_DBLCLK);
+}
+
+// Item i's text length; a list without strings holds only the items' data.
+LRESULT TextLength(HWND h, TListState* s, int i) {
+  return HasStrings(h) ? LRESULT(s->Items[size_t(i)].Text.size()) : LRESULT(sizeof(LPARAM));
+}
+
+LRESULT SelCount(const TListState* s) {
+  return std::count_if(s->Items.begin(), s->Items.end(), [](const TItem& it) { return it.Sel; });
+}
+
+LRESULT GetItemRect(HWND h, TListState* s, int i, RECT* out) {
+  if (!out) return LB_ERR;
+  *out = ItemRect(h, s, i);
+  return 1;
+}
+
+LRESULT SetTopIndex(HWND h, TListState* s, int i) {
+  const int n = int(s->Items.size());
+  if (i < 0 || (n && i >= n)) return LB_ERR;
+  SetTop(h, s, i);
+  return 0;
+}
+
 }  // namespace
 
 LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -533,30 +566,20 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   int n = int(s->Items.size());
   bool index = int(w) >= 0 && int(w) < n;  // wParam names an item
   switch (msg) {
-    case WM_NCCREATE:
-      OnNcCreate(h, s, reinterpret_cast<const CREATESTRUCTA*>(l));
-      return DefWindowProcA(h, msg, w, l);
+    case WM_NCCREATE: OnNcCreate(h, s, reinterpret_cast<const CREATESTRUCTA*>(l)); return DefWindowProcA(h, msg, w, l);
     case WM_CREATE: OnCreate(h, s); return 0;
-    case WM_MOUSEACTIVATE:
-      if (s->InCombo) return MA_NOACTIVATE;  // the combo box keeps the focus while its list is open
-      break;
+    case WM_MOUSEACTIVATE: if (s->InCombo) return MA_NOACTIVATE; break;  // the combo box keeps the focus
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
     case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(w), s); return 0;
-    case WM_SIZE:
-      SetTop(h, s, s->Top);  // a taller list may show more from the top
-      UpdateScroll(h, s);
-      return 0;
+    case WM_SIZE: OnSize(h, s); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS: OnFocus(h, s, msg == WM_SETFOCUS); return 0;
+    case WM_SETFOCUS: OnFocus(h, s, true); return 0;
+    case WM_KILLFOCUS: OnFocus(h, s, false); return 0;
     case WM_LBUTTONDOWN: OnLeftDown(h, s, w, l); return 0;
     case WM_MOUSEMOVE: OnMouseMove(h, s, l); return 0;
     case WM_LBUTTONUP: OnLeftUp(h, s, l); return 0;
-    case WM_LBUTTONDBLCLK:
-      if (s->InCombo) OnLeftDown(h, s, w, l);
-      else if (Style(h) & LBS_NOTIFY) Notify(h, LBN_DBLCLK);
-      return 0;
+    case WM_LBUTTONDBLCLK: OnDoubleClick(h, s, w, l); return 0;
     case WM_MOUSEWHEEL: SetTop(h, s, s->Top - GET_WHEEL_DELTA_WPARAM(w) / WHEEL_DELTA * 3); return 0;
     case WM_VSCROLL: OnVScroll(h, s, w); return 0;
     case WM_KEYDOWN: OnKeyDown(h, s, w); return 0;
@@ -567,38 +590,24 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LB_RESETCONTENT: return ResetContent(h, s);
     case LB_GETCOUNT: return n;
     case LB_GETTEXT: return GetText(h, s, int(w), l);
-    case LB_GETTEXTLEN:
-      if (!index) return LB_ERR;
-      return HasStrings(h) ? LRESULT(s->Items[w].Text.size()) : LRESULT(sizeof(LPARAM));
+    case LB_GETTEXTLEN: return index ? TextLength(h, s, int(w)) : LB_ERR;
     case LB_GETITEMDATA: return index ? s->Items[w].Data : LB_ERR;
-    case LB_SETITEMDATA:
-      if (!index) return LB_ERR;
-      s->Items[w].Data = l;
-      return TRUE;
+    case LB_SETITEMDATA: if (!index) return LB_ERR; s->Items[w].Data = l; return TRUE;
     case LB_SETCURSEL: return SetCurSel(h, s, w);
     case LB_GETCURSEL: return s->Cur;
     case LB_SETSEL: return SetSel(h, s, w != 0, int(l));
     case LB_GETSEL: return index ? (IsSelected(h, s, int(w)) ? 1 : 0) : LB_ERR;
-    case LB_GETSELCOUNT:
-      if (!MultiSel(h)) return LB_ERR;
-      return std::count_if(s->Items.begin(), s->Items.end(), [](const TItem& it) { return it.Sel; });
+    case LB_GETSELCOUNT: return MultiSel(h) ? SelCount(s) : LB_ERR;
     case LB_GETSELITEMS: return GetSelItems(h, s, int(w), reinterpret_cast<int*>(l));
     case LB_SETCARETINDEX: return SetCaretIndex(h, s, int(w));
     case LB_GETCARETINDEX: return s->Cur;
     case LB_GETTOPINDEX: return s->Top;
-    case LB_SETTOPINDEX:
-      if (int(w) < 0 || (n && int(w) >= n)) return LB_ERR;
-      SetTop(h, s, int(w));
-      return 0;
-    case LB_GETITEMRECT:
-      if (!index || !l) return LB_ERR;
-      *reinterpret_cast<RECT*>(l) = ItemRect(h, s, int(w));
-      return 1;
+    case LB_SETTOPINDEX: return SetTopIndex(h, s, int(w));
+    case LB_GETITEMRECT: return index ? GetItemRect(h, s, int(w), reinterpret_cast<RECT*>(l)) : LB_ERR;
     case LB_SETITEMHEIGHT: return SetItemHeight(h, s, int(w), l);
     case LB_GETITEMHEIGHT: return GetItemHeight(h, s, int(w));
-    case LB_FINDSTRING:
-    case LB_FINDSTRINGEXACT:
-      return Find(s, int(w), l ? reinterpret_cast<const char*>(l) : "", msg == LB_FINDSTRINGEXACT);
+    case LB_FINDSTRING: return Find(s, int(w), l ? reinterpret_cast<const char*>(l) : "", false);
+    case LB_FINDSTRINGEXACT: return Find(s, int(w), l ? reinterpret_cast<const char*>(l) : "", true);
     case LB_SELECTSTRING: return SelectString(h, s, int(w), l);
     case LB_ITEMFROMPOINT: return ItemFromPoint(h, s, l);
   }

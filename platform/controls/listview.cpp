@@ -1362,6 +1362,44 @@ LRESULT FindItem(HWND h, TLvState* s, int after, const LVFINDINFOA* f) {
   return -1;
 }
 
+// The header's notes; the list's other children have nothing to say here.
+LRESULT OnNotify(HWND h, TLvState* s, NMHDR* nm) {
+  return nm && s->Header && nm->hwndFrom == s->Header ? HeaderNotify(h, s, nm) : 0;
+}
+
+void OnParentNotify(TLvState* s, WPARAM w, LPARAM l) {
+  if (LOWORD(w) == WM_DESTROY && reinterpret_cast<HWND>(l) == s->Header) s->Header = nullptr;
+}
+
+void OnFocus(HWND h, TLvState* s, bool focused) {
+  s->Focus = focused;
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+// The list's own timers: the hot item's selection after a pause, and the label edit's start.
+bool OnTimer(HWND h, TLvState* s, WPARAM id) {
+  if (id == kTrackSelectTimer) OnTrackSelectTimer(h, s);
+  else if (id == kListEditTimer) OnEditTimer(h, s);
+  else return false;
+  return true;
+}
+
+// LVM_SETITEMTEXTA / LVM_GETITEMTEXTA: the text of item i's subitem it->iSubItem.
+LRESULT ItemText(HWND h, TLvState* s, bool set, int i, LVITEMA* it) {
+  if (!it || i < 0 || i >= int(s->Items.size())) return 0;
+  it->iItem = i;
+  it->mask = LVIF_TEXT;
+  return ItemInfo(h, s, set, it);
+}
+
+LRESULT SelectedCount(const TLvState* s) {
+  return std::count_if(s->Items.begin(), s->Items.end(), [](const TLvItem& it) { return it.State & LVIS_SELECTED; });
+}
+
+HIMAGELIST ImageListOf(const TLvState* s, WPARAM which) {
+  return which == LVSIL_NORMAL ? s->Large : which == LVSIL_SMALL ? s->Small : which == LVSIL_STATE ? s->StateImages : nullptr;
+}
+
 // Type-to-find over the items from the one after the focused one, round to the top.
 void OnChar(HWND h, TLvState* s, WPARAM w) {
   if (w < 32 || w == 127 || s->Items.empty()) return;
@@ -1385,42 +1423,25 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case WM_SETFONT: return OnSetFont(h, s, w, l);
     case WM_GETFONT: return OnGetFont(h);
-    case WM_CREATE:
-      if (Report(h)) EnsureHeader(h, s);
-      return 0;
+    case WM_CREATE: if (Report(h)) EnsureHeader(h, s); return 0;
     case WM_STYLECHANGED: OnStyleChanged(h, s, w); return 0;
-    case WM_NOTIFY: {
-      auto* nm = reinterpret_cast<NMHDR*>(l);
-      return nm && s->Header && nm->hwndFrom == s->Header ? HeaderNotify(h, s, nm) : 0;
-    }
-    case WM_PARENTNOTIFY:
-      if (LOWORD(w) == WM_DESTROY && reinterpret_cast<HWND>(l) == s->Header) s->Header = nullptr;
-      return 0;
+    case WM_NOTIFY: return OnNotify(h, s, reinterpret_cast<NMHDR*>(l));
+    case WM_PARENTNOTIFY: OnParentNotify(s, w, l); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
     case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(w), s); return 0;
     case WM_SIZE: OnSize(h, s); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      s->Focus = msg == WM_SETFOCUS;
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case WM_TIMER:
-      if (w == kTrackSelectTimer) {
-        OnTrackSelectTimer(h, s);
-        return 0;
-      }
-      if (w != kListEditTimer) break;
-      OnEditTimer(h, s);
-      return 0;
+    case WM_SETFOCUS: OnFocus(h, s, true); return 0;
+    case WM_KILLFOCUS: OnFocus(h, s, false); return 0;
+    case WM_TIMER: return OnTimer(h, s, w) ? 0 : DefWindowProcA(h, msg, w, l);
     case WM_MOUSEMOVE: OnMouseMove(h, s, l); return 0;
     case WM_MOUSELEAVE: SetHot(h, s, -1); return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONDOWN: OnMouseDown(h, s, msg, w, l); return 0;
+    case WM_LBUTTONDBLCLK: OnMouseDown(h, s, msg, w, l); return 0;
     case WM_RBUTTONDOWN: OnMouseDown(h, s, msg, w, l); return 0;
     case WM_MOUSEWHEEL: OnWheel(h, s, w); return 0;
-    case WM_HSCROLL:
+    case WM_HSCROLL: OnScroll(h, s, msg, w); return 0;
     case WM_VSCROLL: OnScroll(h, s, msg, w); return 0;
     case WM_KEYDOWN: OnKeyDown(h, s, w); return 0;
     case WM_CHAR: OnChar(h, s, w); return 0;
@@ -1429,21 +1450,14 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LVM_INSERTITEMA: return InsertItem(h, s, reinterpret_cast<const LVITEMA*>(l));
     case LVM_DELETEITEM: return DeleteItem(h, s, int(w));
     case LVM_DELETEALLITEMS: return DeleteAllItems(h, s);
-    case LVM_SETITEMA:
-    case LVM_GETITEMA: return ItemInfo(h, s, msg == LVM_SETITEMA, reinterpret_cast<LVITEMA*>(l));
-    case LVM_SETITEMTEXTA:
-    case LVM_GETITEMTEXTA: {
-      auto* it = reinterpret_cast<LVITEMA*>(l);
-      if (!it || int(w) < 0 || int(w) >= n) return 0;
-      it->iItem = int(w);
-      it->mask = LVIF_TEXT;
-      return ItemInfo(h, s, msg == LVM_SETITEMTEXTA, it);
-    }
+    case LVM_SETITEMA: return ItemInfo(h, s, true, reinterpret_cast<LVITEMA*>(l));
+    case LVM_GETITEMA: return ItemInfo(h, s, false, reinterpret_cast<LVITEMA*>(l));
+    case LVM_SETITEMTEXTA: return ItemText(h, s, true, int(w), reinterpret_cast<LVITEMA*>(l));
+    case LVM_GETITEMTEXTA: return ItemText(h, s, false, int(w), reinterpret_cast<LVITEMA*>(l));
     case LVM_SETITEMSTATE: return SetItemState(h, s, int(w), reinterpret_cast<const LVITEMA*>(l));
     case LVM_GETITEMSTATE: return int(w) < 0 || int(w) >= n ? 0 : s->Items[w].State & UINT(l);
     case LVM_GETNEXTITEM: return NextItem(s, int(w), UINT(LOWORD(l)));
-    case LVM_GETSELECTEDCOUNT:
-      return std::count_if(s->Items.begin(), s->Items.end(), [](const TLvItem& it) { return it.State & LVIS_SELECTED; });
+    case LVM_GETSELECTEDCOUNT: return SelectedCount(s);
     case LVM_GETITEMRECT: return GetItemRect(h, s, int(w), reinterpret_cast<RECT*>(l));
     case LVM_GETITEMPOSITION: return GetItemPosition(h, s, int(w), reinterpret_cast<POINT*>(l));
     case LVM_SETITEMPOSITION: return SetItemPosition(h, s, int(w), l);
@@ -1462,21 +1476,17 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LVM_GETTEXTBKCOLOR: return s->TextBk != CLR_NONE ? s->TextBk : BkColour(s);
     case LVM_SETTEXTBKCOLOR: return SetColour(h, s->TextBk, l);
     case LVM_SETIMAGELIST: return SetImageList(h, s, w, l);
-    case LVM_GETIMAGELIST:
-      return LRESULT(w == LVSIL_NORMAL ? s->Large : w == LVSIL_SMALL ? s->Small : w == LVSIL_STATE ? s->StateImages : nullptr);
+    case LVM_GETIMAGELIST: return LRESULT(ImageListOf(s, w));
     case LVM_SETEXTENDEDLISTVIEWSTYLE: return SetExtendedStyle(h, s, w, l);
     case LVM_GETEXTENDEDLISTVIEWSTYLE: return LRESULT(s->ExStyle);
     case LVM_GETHEADER: return GetHeader(h, s);
     case LVM_INSERTCOLUMNA: return InsertColumn(h, s, int(w), reinterpret_cast<const LVCOLUMNA*>(l));
-    case LVM_SETCOLUMNA:
-    case LVM_GETCOLUMNA: return ColumnInfo(h, s, msg == LVM_SETCOLUMNA, int(w), reinterpret_cast<LVCOLUMNA*>(l));
+    case LVM_SETCOLUMNA: return ColumnInfo(h, s, true, int(w), reinterpret_cast<LVCOLUMNA*>(l));
+    case LVM_GETCOLUMNA: return ColumnInfo(h, s, false, int(w), reinterpret_cast<LVCOLUMNA*>(l));
     case LVM_DELETECOLUMN: return DeleteColumn(h, s, w);
     case LVM_SETCOLUMNWIDTH: return SetColumnWidth(h, s, w, l);
     case LVM_GETCOLUMNWIDTH: return GetColumnWidth(h, s, int(w));
-    case LVM_HITTEST: {
-      auto* p = reinterpret_cast<POINT*>(l);
-      return p ? HitTest(h, s, *p) : -1;
-    }
+    case LVM_HITTEST: return l ? HitTest(h, s, *reinterpret_cast<POINT*>(l)) : -1;
     case LVM_EDITLABELA: return EditLabel(h, s, int(w));
     case LVM_GETHOTITEM: return s->Hot;
     case LVM_SETHOTITEM: {

@@ -178,6 +178,148 @@ void PaintUpDown(HWND h, HDC dc, TUpDownState* s) {
   DrawFrameControl(dc, &b, DFC_SCROLL, (horz ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN) | (s->Pressed == (horz ? 1 : -1) ? DFCS_PUSHED : 0));
 }
 
+// The scroll bar's message handlers.
+
+LRESULT OnScrollLButtonDown(HWND h, TScrollState* s, LPARAM l) {
+  POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+  TScrollPart part = PartAt(h, s, p);
+  if (part == kNowhere) return 0;
+  if (part == kThumb) {
+    RECT a1, a2, th;
+    int track, trackLen;
+    ScrollGeometry(h, s, &a1, &a2, &th, &track, &trackLen);
+    s->Dragging = 1;
+    s->DragOffset = ScrollVert(h) ? p.y - th.top : p.x - th.left;
+    SetCapture(h);
+    return 0;
+  }
+  // an arrow or the track: one step now, more while it is held (SB_ENDSCROLL at the release)
+  s->Held = part;
+  s->Repeating = false;
+  SetCapture(h);
+  SetTimer(h, kScrollRepeat, 400, nullptr);
+  ScrollNotify(h, CodeOf(part));
+  return 0;
+}
+
+LRESULT OnScrollRepeat(HWND h, TScrollState* s) {
+  if (!s->Held || GetCapture() != h) {
+    KillTimer(h, kScrollRepeat);
+    return 0;
+  }
+  if (!s->Repeating) {
+    s->Repeating = true;
+    SetTimer(h, kScrollRepeat, 60, nullptr);
+  }
+  POINT p;
+  GetCursorPos(&p);
+  ScreenToClient(h, &p);
+  if (PartAt(h, s, p) == s->Held) ScrollNotify(h, CodeOf(s->Held));  // paging stops at the thumb
+  return 0;
+}
+
+LRESULT OnScrollMouseMove(HWND h, TScrollState* s, LPARAM l) {
+  if (s->Dragging && GetCapture() == h) {
+    RECT a1, a2, th;
+    int track, trackLen;
+    ScrollGeometry(h, s, &a1, &a2, &th, &track, &trackLen);
+    int tl = ScrollVert(h) ? th.bottom - th.top : th.right - th.left;
+    int at = (ScrollVert(h) ? GET_Y_LPARAM(l) : GET_X_LPARAM(l)) - s->DragOffset - track;
+    int span = std::max(1, trackLen - tl);
+    int range = s->Max - s->Min - int(s->Page ? s->Page - 1 : 0);
+    ScrollNotify(h, SB_THUMBTRACK, ClampPos(s, s->Min + int(int64_t(at) * range / span)));
+  }
+  return 0;
+}
+
+LRESULT OnScrollLButtonUp(HWND h, TScrollState* s) {
+  if (s->Held) {
+    s->Held = 0;
+    KillTimer(h, kScrollRepeat);
+    ReleaseCapture();
+    ScrollNotify(h, SB_ENDSCROLL);
+  }
+  if (s->Dragging) {
+    s->Dragging = 0;
+    ReleaseCapture();
+    ScrollNotify(h, SB_THUMBPOSITION, s->Pos);
+    ScrollNotify(h, SB_ENDSCROLL);
+  }
+  return 0;
+}
+
+LRESULT OnScrollCaptureChanged(HWND h, TScrollState* s) {
+  if (s->Held) {  // taken away while held: the scrolling ends
+    s->Held = 0;
+    KillTimer(h, kScrollRepeat);
+    ScrollNotify(h, SB_ENDSCROLL);
+  }
+  return 0;
+}
+
+LRESULT OnScrollSetPos(HWND h, TScrollState* s, WPARAM w, LPARAM l) {
+  int old = s->Pos;
+  s->Pos = ClampPos(s, int(w));
+  if (l) InvalidateRect(h, nullptr, TRUE);
+  return old;
+}
+
+LRESULT OnScrollSetRange(HWND h, TScrollState* s, WPARAM w, LPARAM l) {
+  s->Min = int(w);
+  s->Max = int(l);
+  s->Pos = ClampPos(s, s->Pos);
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT OnScrollGetRange(TScrollState* s, WPARAM w, LPARAM l) {
+  if (w) *reinterpret_cast<int*>(w) = s->Min;
+  if (l) *reinterpret_cast<int*>(l) = s->Max;
+  return 0;
+}
+
+LRESULT OnScrollSetInfo(HWND h, TScrollState* s, WPARAM w, LPARAM l) {
+  auto* si = reinterpret_cast<const SCROLLINFO*>(l);
+  if (!si) return s->Pos;
+  if (si->fMask & SIF_RANGE) {
+    s->Min = si->nMin;
+    s->Max = si->nMax;
+  }
+  if (si->fMask & SIF_PAGE) s->Page = si->nPage;
+  if (si->fMask & SIF_POS) s->Pos = si->nPos;
+  s->Pos = ClampPos(s, s->Pos);
+  if (w) InvalidateRect(h, nullptr, TRUE);
+  return s->Pos;
+}
+
+LRESULT OnScrollGetInfo(TScrollState* s, LPARAM l) {
+  auto* si = reinterpret_cast<SCROLLINFO*>(l);
+  if (!si) return FALSE;
+  si->nMin = s->Min;
+  si->nMax = s->Max;
+  si->nPage = s->Page;
+  si->nPos = si->nTrackPos = s->Pos;
+  return TRUE;
+}
+
+LRESULT OnScrollKeyDown(HWND h, WPARAM w) {
+  // a focused scroll bar takes the keys and asks its parent like a click would
+  int code = -1;
+  switch (w) {
+    case VK_LEFT: case VK_UP: code = SB_LINEUP; break;
+    case VK_RIGHT: case VK_DOWN: code = SB_LINEDOWN; break;
+    case VK_PRIOR: code = SB_PAGEUP; break;
+    case VK_NEXT: code = SB_PAGEDOWN; break;
+    case VK_HOME: code = SB_TOP; break;
+    case VK_END: code = SB_BOTTOM; break;
+  }
+  if (code >= 0) {
+    ScrollNotify(h, code);
+    ScrollNotify(h, SB_ENDSCROLL);
+  }
+  return 0;
+}
+
 }  // namespace
 
 LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -186,364 +328,285 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (!s) return answer;
   switch (msg) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT:
-      PaintWith(h, w, [&](HDC dc) { PaintScrollBar(h, dc, s); });
-      return 0;
-    case WM_PRINTCLIENT:
-      PaintScrollBar(h, reinterpret_cast<HDC>(w), s);
-      return 0;
-    case WM_LBUTTONDOWN: {
-      POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      TScrollPart part = PartAt(h, s, p);
-      if (part == kNowhere) return 0;
-      if (part == kThumb) {
-        RECT a1, a2, th;
-        int track, trackLen;
-        ScrollGeometry(h, s, &a1, &a2, &th, &track, &trackLen);
-        s->Dragging = 1;
-        s->DragOffset = ScrollVert(h) ? p.y - th.top : p.x - th.left;
-        SetCapture(h);
-        return 0;
-      }
-      // an arrow or the track: one step now, more while it is held (SB_ENDSCROLL at the release)
-      s->Held = part;
-      s->Repeating = false;
-      SetCapture(h);
-      SetTimer(h, kScrollRepeat, 400, nullptr);
-      ScrollNotify(h, CodeOf(part));
-      return 0;
-    }
-    case WM_TIMER: {
-      if (w != kScrollRepeat) break;
-      if (!s->Held || GetCapture() != h) {
-        KillTimer(h, kScrollRepeat);
-        return 0;
-      }
-      if (!s->Repeating) {
-        s->Repeating = true;
-        SetTimer(h, kScrollRepeat, 60, nullptr);
-      }
-      POINT p;
-      GetCursorPos(&p);
-      ScreenToClient(h, &p);
-      if (PartAt(h, s, p) == s->Held) ScrollNotify(h, CodeOf(s->Held));  // paging stops at the thumb
-      return 0;
-    }
-    case WM_MOUSEMOVE:
-      if (s->Dragging && GetCapture() == h) {
-        RECT a1, a2, th;
-        int track, trackLen;
-        ScrollGeometry(h, s, &a1, &a2, &th, &track, &trackLen);
-        int tl = ScrollVert(h) ? th.bottom - th.top : th.right - th.left;
-        int at = (ScrollVert(h) ? GET_Y_LPARAM(l) : GET_X_LPARAM(l)) - s->DragOffset - track;
-        int span = std::max(1, trackLen - tl);
-        int range = s->Max - s->Min - int(s->Page ? s->Page - 1 : 0);
-        ScrollNotify(h, SB_THUMBTRACK, ClampPos(s, s->Min + int(int64_t(at) * range / span)));
-      }
-      return 0;
-    case WM_LBUTTONUP:
-      if (s->Held) {
-        s->Held = 0;
-        KillTimer(h, kScrollRepeat);
-        ReleaseCapture();
-        ScrollNotify(h, SB_ENDSCROLL);
-      }
-      if (s->Dragging) {
-        s->Dragging = 0;
-        ReleaseCapture();
-        ScrollNotify(h, SB_THUMBPOSITION, s->Pos);
-        ScrollNotify(h, SB_ENDSCROLL);
-      }
-      return 0;
-    case WM_CAPTURECHANGED:
-      if (s->Held) {  // taken away while held: the scrolling ends
-        s->Held = 0;
-        KillTimer(h, kScrollRepeat);
-        ScrollNotify(h, SB_ENDSCROLL);
-      }
-      return 0;
-    case SBM_SETPOS: {
-      int old = s->Pos;
-      s->Pos = ClampPos(s, int(w));
-      if (l) InvalidateRect(h, nullptr, TRUE);
-      return old;
-    }
+    case WM_PAINT: PaintWith(h, w, [&](HDC dc) { PaintScrollBar(h, dc, s); }); return 0;
+    case WM_PRINTCLIENT: PaintScrollBar(h, reinterpret_cast<HDC>(w), s); return 0;
+    case WM_LBUTTONDOWN: return OnScrollLButtonDown(h, s, l);
+    case WM_TIMER: if (w == kScrollRepeat) return OnScrollRepeat(h, s); break;
+    case WM_MOUSEMOVE: return OnScrollMouseMove(h, s, l);
+    case WM_LBUTTONUP: return OnScrollLButtonUp(h, s);
+    case WM_CAPTURECHANGED: return OnScrollCaptureChanged(h, s);
+    case SBM_SETPOS: return OnScrollSetPos(h, s, w, l);
     case SBM_GETPOS: return s->Pos;
-    case SBM_SETRANGE:
-      s->Min = int(w);
-      s->Max = int(l);
-      s->Pos = ClampPos(s, s->Pos);
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case SBM_GETRANGE:
-      if (w) *reinterpret_cast<int*>(w) = s->Min;
-      if (l) *reinterpret_cast<int*>(l) = s->Max;
-      return 0;
-    case SBM_SETSCROLLINFO: {
-      auto* si = reinterpret_cast<const SCROLLINFO*>(l);
-      if (!si) return s->Pos;
-      if (si->fMask & SIF_RANGE) {
-        s->Min = si->nMin;
-        s->Max = si->nMax;
-      }
-      if (si->fMask & SIF_PAGE) s->Page = si->nPage;
-      if (si->fMask & SIF_POS) s->Pos = si->nPos;
-      s->Pos = ClampPos(s, s->Pos);
-      if (w) InvalidateRect(h, nullptr, TRUE);
-      return s->Pos;
-    }
-    case SBM_GETSCROLLINFO: {
-      auto* si = reinterpret_cast<SCROLLINFO*>(l);
-      if (!si) return FALSE;
-      si->nMin = s->Min;
-      si->nMax = s->Max;
-      si->nPage = s->Page;
-      si->nPos = si->nTrackPos = s->Pos;
-      return TRUE;
-    }
-    case WM_ENABLE:
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS;
-    case WM_KEYDOWN: {
-      // a focused scroll bar takes the keys and asks its parent like a click would
-      int code = -1;
-      switch (w) {
-        case VK_LEFT: case VK_UP: code = SB_LINEUP; break;
-        case VK_RIGHT: case VK_DOWN: code = SB_LINEDOWN; break;
-        case VK_PRIOR: code = SB_PAGEUP; break;
-        case VK_NEXT: code = SB_PAGEDOWN; break;
-        case VK_HOME: code = SB_TOP; break;
-        case VK_END: code = SB_BOTTOM; break;
-      }
-      if (code >= 0) {
-        ScrollNotify(h, code);
-        ScrollNotify(h, SB_ENDSCROLL);
-      }
-      return 0;
-    }
-    case WM_LBUTTONDBLCLK:
-      return ScrollBarProc(h, WM_LBUTTONDOWN, w, l);
+    case SBM_SETRANGE: return OnScrollSetRange(h, s, w, l);
+    case SBM_GETRANGE: return OnScrollGetRange(s, w, l);
+    case SBM_SETSCROLLINFO: return OnScrollSetInfo(h, s, w, l);
+    case SBM_GETSCROLLINFO: return OnScrollGetInfo(s, l);
+    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_KEYDOWN: return OnScrollKeyDown(h, w);
+    case WM_LBUTTONDBLCLK: return ScrollBarProc(h, WM_LBUTTONDOWN, w, l);
   }
   return DefWindowProcA(h, msg, w, l);
 }
+
+namespace {
+// The progress bar's message handlers.
+
+// Moves the bar to p (kept in the range) and answers the old position.
+LRESULT ProgressSetPos(HWND h, TProgressState* s, int p) {
+  int old = s->Pos;
+  s->Pos = std::clamp(p, s->Min, std::max(s->Min, s->Max));
+  if (old != s->Pos) InvalidateRect(h, nullptr, TRUE);
+  return old;
+}
+
+LRESULT ProgressSetRange(HWND h, TProgressState* s, int lo, int hi) {
+  LRESULT old = MAKELONG(WORD(s->Min), WORD(s->Max));
+  s->Min = lo;
+  s->Max = hi;
+  ProgressSetPos(h, s, s->Pos);
+  InvalidateRect(h, nullptr, TRUE);
+  return old;
+}
+
+LRESULT ProgressSetStep(TProgressState* s, WPARAM w) {
+  int old = s->Step;
+  s->Step = int(w);
+  return old;
+}
+
+LRESULT ProgressStepIt(HWND h, TProgressState* s) {
+  int p = s->Pos + s->Step;
+  if (p > s->Max) p = s->Min + (p - s->Max);  // wraps round
+  return ProgressSetPos(h, s, p);
+}
+
+LRESULT ProgressSetBarColor(HWND h, TProgressState* s, LPARAM l) {
+  COLORREF old = s->Bar;
+  s->Bar = COLORREF(l);
+  InvalidateRect(h, nullptr, TRUE);
+  return LRESULT(old);
+}
+
+LRESULT ProgressSetMarquee(HWND h, TProgressState* s, WPARAM w, LPARAM l) {
+  if (w && IsMarquee(h)) {
+    if (!s->Running) s->Offset = 0;
+    s->Running = true;
+    SetTimer(h, kMarqueeTimer, l > 0 ? UINT(l) : kMarqueeDefaultMs, nullptr);
+  } else if (!w && s->Running) {
+    s->Running = false;
+    KillTimer(h, kMarqueeTimer);
+    InvalidateRect(h, nullptr, TRUE);
+  }
+  return TRUE;
+}
+
+LRESULT ProgressMarqueeTick(HWND h, TProgressState* s) {
+  if (!s->Running || !IsMarquee(h)) {  // the style was taken away while it ran
+    s->Running = false;
+    KillTimer(h, kMarqueeTimer);
+    InvalidateRect(h, nullptr, TRUE);
+    return 0;
+  }
+  RECT rc;
+  GetClientRect(h, &rc);
+  int len = std::max(0, (StyleOf(h) & PBS_VERTICAL ? rc.bottom : rc.right) - 4);
+  s->Offset += std::max(2, len / 50);
+  if (s->Offset - MarqueeBlock(len) >= len) s->Offset = 0;  // gone out: enter again
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+void ProgressDestroy(HWND h, TProgressState* s) {
+  if (s->Running) KillTimer(h, kMarqueeTimer);
+  s->Running = false;
+}
+}  // namespace
 
 LRESULT ProgressProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
   TProgressState* s = g_progress.Enter(h, msg, w, l, &answer);
   if (!s) return answer;
-  auto setPos = [&](int p) {
-    int old = s->Pos;
-    s->Pos = std::clamp(p, s->Min, std::max(s->Min, s->Max));
-    if (old != s->Pos) InvalidateRect(h, nullptr, TRUE);
-    return old;
-  };
   switch (msg) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT:
-      PaintWith(h, w, [&](HDC dc) { PaintProgress(h, dc, s); });
-      return 0;
-    case WM_PRINTCLIENT:
-      PaintProgress(h, reinterpret_cast<HDC>(w), s);
-      return 0;
-    case PBM_SETRANGE: {
-      LRESULT old = MAKELONG(WORD(s->Min), WORD(s->Max));
-      s->Min = LOWORD(l);
-      s->Max = HIWORD(l);
-      setPos(s->Pos);
-      InvalidateRect(h, nullptr, TRUE);
-      return old;
-    }
-    case PBM_SETRANGE32: {
-      LRESULT old = MAKELONG(WORD(s->Min), WORD(s->Max));
-      s->Min = int(w);
-      s->Max = int(l);
-      setPos(s->Pos);
-      InvalidateRect(h, nullptr, TRUE);
-      return old;
-    }
+    case WM_PAINT: PaintWith(h, w, [&](HDC dc) { PaintProgress(h, dc, s); }); return 0;
+    case WM_PRINTCLIENT: PaintProgress(h, reinterpret_cast<HDC>(w), s); return 0;
+    case PBM_SETRANGE: return ProgressSetRange(h, s, LOWORD(l), HIWORD(l));
+    case PBM_SETRANGE32: return ProgressSetRange(h, s, int(w), int(l));
     case PBM_GETRANGE: return w ? s->Min : s->Max;
-    case PBM_SETPOS: return setPos(int(w));
+    case PBM_SETPOS: return ProgressSetPos(h, s, int(w));
     case PBM_GETPOS: return s->Pos;
-    case PBM_DELTAPOS: return setPos(s->Pos + int(w));
-    case PBM_SETSTEP: {
-      int old = s->Step;
-      s->Step = int(w);
-      return old;
-    }
-    case PBM_STEPIT: {
-      int p = s->Pos + s->Step;
-      if (p > s->Max) p = s->Min + (p - s->Max);  // wraps round
-      return setPos(p);
-    }
-    case PBM_SETBARCOLOR: {
-      COLORREF old = s->Bar;
-      s->Bar = COLORREF(l);
-      InvalidateRect(h, nullptr, TRUE);
-      return LRESULT(old);
-    }
-    case PBM_SETMARQUEE:
-      if (w && IsMarquee(h)) {
-        if (!s->Running) s->Offset = 0;
-        s->Running = true;
-        SetTimer(h, kMarqueeTimer, l > 0 ? UINT(l) : kMarqueeDefaultMs, nullptr);
-      } else if (!w && s->Running) {
-        s->Running = false;
-        KillTimer(h, kMarqueeTimer);
-        InvalidateRect(h, nullptr, TRUE);
-      }
-      return TRUE;
-    case WM_TIMER:
-      if (w != kMarqueeTimer) break;
-      if (!s->Running || !IsMarquee(h)) {  // the style was taken away while it ran
-        s->Running = false;
-        KillTimer(h, kMarqueeTimer);
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
-      }
-      {
-        RECT rc;
-        GetClientRect(h, &rc);
-        int len = std::max(0, (StyleOf(h) & PBS_VERTICAL ? rc.bottom : rc.right) - 4);
-        s->Offset += std::max(2, len / 50);
-        if (s->Offset - MarqueeBlock(len) >= len) s->Offset = 0;  // gone out: enter again
-        InvalidateRect(h, nullptr, TRUE);
-      }
-      return 0;
-    case WM_DESTROY:
-      if (s->Running) KillTimer(h, kMarqueeTimer);
-      s->Running = false;
-      break;
+    case PBM_DELTAPOS: return ProgressSetPos(h, s, s->Pos + int(w));
+    case PBM_SETSTEP: return ProgressSetStep(s, w);
+    case PBM_STEPIT: return ProgressStepIt(h, s);
+    case PBM_SETBARCOLOR: return ProgressSetBarColor(h, s, l);
+    case PBM_SETMARQUEE: return ProgressSetMarquee(h, s, w, l);
+    case WM_TIMER: if (w == kMarqueeTimer) return ProgressMarqueeTick(h, s); break;
+    case WM_DESTROY: ProgressDestroy(h, s); break;
   }
   return DefWindowProcA(h, msg, w, l);
 }
+
+namespace {
+// The up-down control's message handlers.
+
+// +1 or -1: the arrow at p (on the control), 0 off it.
+int UpDownArrowAt(HWND h, POINT p) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  if (!PtInRect(&rc, p)) return 0;
+  return (StyleOf(h) & UDS_HORZ) ? (p.x < rc.right / 2 ? -1 : 1) : (p.y < rc.bottom / 2 ? 1 : -1);
+}
+
+void UpDownTellParent(HWND h, TUpDownState* s, WORD code) {
+  SendMessageA(GetParent(h), (StyleOf(h) & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, WORD(s->Pos)),
+               LPARAM(h));
+}
+
+// One step of delta: the parent may refuse it (UDN_DELTAPOS) or change the delta.
+void UpDownStep(HWND h, TUpDownState* s, int delta) {
+  ReadBuddy(h, s);
+  NMUPDOWN nm;
+  nm.hdr.hwndFrom = h;
+  nm.hdr.idFrom = UINT_PTR(IdOf(h));
+  nm.hdr.code = UDN_DELTAPOS;
+  nm.iPos = s->Pos;
+  nm.iDelta = delta;
+  if (SendMessageA(GetParent(h), WM_NOTIFY, WPARAM(nm.hdr.idFrom), LPARAM(&nm))) return;  // refused
+  int lo = std::min(s->Min, s->Max), hi = std::max(s->Min, s->Max);
+  int dir = s->Min <= s->Max ? 1 : -1;
+  int p = s->Pos + nm.iDelta * dir;
+  if (StyleOf(h) & UDS_WRAP) {
+    if (p > hi) p = lo;
+    if (p < lo) p = hi;
+  }
+  p = std::clamp(p, lo, hi);
+  if (p != s->Pos) {
+    s->Pos = p;
+    SyncBuddy(h, s);
+  }
+  UpDownTellParent(h, s, SB_THUMBPOSITION);
+}
+
+LRESULT UpDownLButtonDown(HWND h, TUpDownState* s, LPARAM l) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  int x = GET_X_LPARAM(l), y = GET_Y_LPARAM(l);
+  int delta = (StyleOf(h) & UDS_HORZ) ? (x < rc.right / 2 ? -1 : 1) : (y < rc.bottom / 2 ? 1 : -1);
+  s->Pressed = delta;
+  InvalidateRect(h, nullptr, TRUE);
+  SetCapture(h);
+  s->Repeating = false;
+  SetTimer(h, kRepeatTimer, kRepeatFirstMs, nullptr);
+  UpDownStep(h, s, delta);
+  return 0;
+}
+
+LRESULT UpDownRepeat(HWND h, TUpDownState* s) {
+  if (!s->Pressed || GetCapture() != h) {
+    KillTimer(h, kRepeatTimer);
+    return 0;
+  }
+  if (!s->Repeating) {
+    s->Repeating = true;
+    SetTimer(h, kRepeatTimer, kRepeatNextMs, nullptr);
+  }
+  // only while the mouse is still over the arrow that was pressed
+  POINT p;
+  GetCursorPos(&p);
+  ScreenToClient(h, &p);
+  if (UpDownArrowAt(h, p) == s->Pressed) UpDownStep(h, s, s->Pressed);
+  return 0;
+}
+
+LRESULT UpDownLButtonUp(HWND h, TUpDownState* s) {
+  KillTimer(h, kRepeatTimer);
+  if (s->Pressed) {
+    s->Pressed = 0;
+    ReleaseCapture();
+    InvalidateRect(h, nullptr, TRUE);
+    UpDownTellParent(h, s, SB_ENDSCROLL);
+  }
+  return 0;
+}
+
+LRESULT UpDownCaptureChanged(HWND h, TUpDownState* s) {
+  if (s->Pressed) {  // taken away while held: the arrow comes up and stops repeating
+    s->Pressed = 0;
+    KillTimer(h, kRepeatTimer);
+    InvalidateRect(h, nullptr, TRUE);
+  }
+  return 0;
+}
+
+LRESULT UpDownKeyDown(HWND h, TUpDownState* s, WPARAM w) {
+  if (StyleOf(h) & UDS_ARROWKEYS) {
+    if (w == VK_UP || w == VK_RIGHT) UpDownStep(h, s, 1);
+    if (w == VK_DOWN || w == VK_LEFT) UpDownStep(h, s, -1);
+  }
+  return 0;
+}
+
+LRESULT UpDownSetRange(TUpDownState* s, int lo, int hi) {
+  s->Min = lo;
+  s->Max = hi;
+  return 0;
+}
+
+LRESULT UpDownGetRange32(TUpDownState* s, WPARAM w, LPARAM l) {
+  if (w) *reinterpret_cast<int*>(w) = s->Min;
+  if (l) *reinterpret_cast<int*>(l) = s->Max;
+  return 0;
+}
+
+LRESULT UpDownSetPos(HWND h, TUpDownState* s, int p) {
+  int old = s->Pos;
+  s->Pos = std::clamp(p, std::min(s->Min, s->Max), std::max(s->Min, s->Max));
+  SyncBuddy(h, s);
+  return old;
+}
+
+LRESULT UpDownGetPos(HWND h, TUpDownState* s) {
+  ReadBuddy(h, s);
+  return LRESULT(WORD(s->Pos));
+}
+
+LRESULT UpDownGetPos32(HWND h, TUpDownState* s, LPARAM l) {
+  ReadBuddy(h, s);
+  if (l) *reinterpret_cast<BOOL*>(l) = FALSE;
+  return s->Pos;
+}
+
+LRESULT UpDownSetBuddy(HWND h, TUpDownState* s, WPARAM w) {
+  HWND old = s->Buddy;
+  s->Buddy = reinterpret_cast<HWND>(w);
+  SyncBuddy(h, s);
+  return LRESULT(old);
+}
+}  // namespace
 
 LRESULT UpDownProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
   TUpDownState* s = g_updown.Enter(h, msg, w, l, &answer);
   if (!s) return answer;
-  bool horz = StyleOf(h) & UDS_HORZ;
-  auto step = [&](int delta) {
-    ReadBuddy(h, s);
-    NMUPDOWN nm;
-    nm.hdr.hwndFrom = h;
-    nm.hdr.idFrom = UINT_PTR(IdOf(h));
-    nm.hdr.code = UDN_DELTAPOS;
-    nm.iPos = s->Pos;
-    nm.iDelta = delta;
-    if (SendMessageA(GetParent(h), WM_NOTIFY, WPARAM(nm.hdr.idFrom), LPARAM(&nm))) return;  // refused
-    int lo = std::min(s->Min, s->Max), hi = std::max(s->Min, s->Max);
-    int dir = s->Min <= s->Max ? 1 : -1;
-    int p = s->Pos + nm.iDelta * dir;
-    if (StyleOf(h) & UDS_WRAP) {
-      if (p > hi) p = lo;
-      if (p < lo) p = hi;
-    }
-    p = std::clamp(p, lo, hi);
-    if (p != s->Pos) {
-      s->Pos = p;
-      SyncBuddy(h, s);
-    }
-    SendMessageA(GetParent(h), horz ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, WORD(s->Pos)), LPARAM(h));
-  };
   switch (msg) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT:
-      PaintWith(h, w, [&](HDC dc) { PaintUpDown(h, dc, s); });
-      return 0;
-    case WM_PRINTCLIENT:
-      PaintUpDown(h, reinterpret_cast<HDC>(w), s);
-      return 0;
-    case WM_LBUTTONDOWN: {
-      RECT rc;
-      GetClientRect(h, &rc);
-      int x = GET_X_LPARAM(l), y = GET_Y_LPARAM(l);
-      int delta = horz ? (x < rc.right / 2 ? -1 : 1) : (y < rc.bottom / 2 ? 1 : -1);
-      s->Pressed = delta;
-      InvalidateRect(h, nullptr, TRUE);
-      SetCapture(h);
-      s->Repeating = false;
-      SetTimer(h, kRepeatTimer, kRepeatFirstMs, nullptr);
-      step(delta);
-      return 0;
-    }
-    case WM_TIMER: {
-      if (w != kRepeatTimer) break;
-      if (!s->Pressed || GetCapture() != h) {
-        KillTimer(h, kRepeatTimer);
-        return 0;
-      }
-      if (!s->Repeating) {
-        s->Repeating = true;
-        SetTimer(h, kRepeatTimer, kRepeatNextMs, nullptr);
-      }
-      // only while the mouse is still over the arrow that was pressed
-      POINT p;
-      GetCursorPos(&p);
-      ScreenToClient(h, &p);
-      RECT rc;
-      GetClientRect(h, &rc);
-      int over = !PtInRect(&rc, p) ? 0 : horz ? (p.x < rc.right / 2 ? -1 : 1) : (p.y < rc.bottom / 2 ? 1 : -1);
-      if (over == s->Pressed) step(s->Pressed);
-      return 0;
-    }
-    case WM_LBUTTONUP:
-      KillTimer(h, kRepeatTimer);
-      if (s->Pressed) {
-        s->Pressed = 0;
-        ReleaseCapture();
-        InvalidateRect(h, nullptr, TRUE);
-        SendMessageA(GetParent(h), horz ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, WORD(s->Pos)), LPARAM(h));
-      }
-      return 0;
-    case WM_CAPTURECHANGED:
-      if (s->Pressed) {  // taken away while held: the arrow comes up and stops repeating
-        s->Pressed = 0;
-        KillTimer(h, kRepeatTimer);
-        InvalidateRect(h, nullptr, TRUE);
-      }
-      return 0;
-    case WM_KEYDOWN:
-      if (StyleOf(h) & UDS_ARROWKEYS) {
-        if (w == VK_UP || w == VK_RIGHT) step(1);
-        if (w == VK_DOWN || w == VK_LEFT) step(-1);
-      }
-      return 0;
-    case UDM_SETRANGE:
-      s->Max = SHORT(LOWORD(l));
-      s->Min = SHORT(HIWORD(l));
-      return 0;
-    case UDM_SETRANGE32:
-      s->Min = int(w);
-      s->Max = int(l);
-      return 0;
+    case WM_PAINT: PaintWith(h, w, [&](HDC dc) { PaintUpDown(h, dc, s); }); return 0;
+    case WM_PRINTCLIENT: PaintUpDown(h, reinterpret_cast<HDC>(w), s); return 0;
+    case WM_LBUTTONDOWN: return UpDownLButtonDown(h, s, l);
+    case WM_TIMER: if (w == kRepeatTimer) return UpDownRepeat(h, s); break;
+    case WM_LBUTTONUP: return UpDownLButtonUp(h, s);
+    case WM_CAPTURECHANGED: return UpDownCaptureChanged(h, s);
+    case WM_KEYDOWN: return UpDownKeyDown(h, s, w);
+    case UDM_SETRANGE: return UpDownSetRange(s, SHORT(HIWORD(l)), SHORT(LOWORD(l)));  // the maximum in the low word
+    case UDM_SETRANGE32: return UpDownSetRange(s, int(w), int(l));
     case UDM_GETRANGE: return LRESULT(MAKELONG(WORD(s->Max), WORD(s->Min)));
-    case UDM_GETRANGE32:
-      if (w) *reinterpret_cast<int*>(w) = s->Min;
-      if (l) *reinterpret_cast<int*>(l) = s->Max;
-      return 0;
-    case UDM_SETPOS:
-    case UDM_SETPOS32: {
-      int old = s->Pos;
-      int p = msg == UDM_SETPOS ? SHORT(LOWORD(l)) : int(l);
-      s->Pos = std::clamp(p, std::min(s->Min, s->Max), std::max(s->Min, s->Max));
-      SyncBuddy(h, s);
-      return old;
-    }
-    case UDM_GETPOS:
-      ReadBuddy(h, s);
-      return LRESULT(WORD(s->Pos));
-    case UDM_GETPOS32:
-      ReadBuddy(h, s);
-      if (l) *reinterpret_cast<BOOL*>(l) = FALSE;
-      return s->Pos;
-    case UDM_SETBUDDY: {
-      HWND old = s->Buddy;
-      s->Buddy = reinterpret_cast<HWND>(w);
-      SyncBuddy(h, s);
-      return LRESULT(old);
-    }
+    case UDM_GETRANGE32: return UpDownGetRange32(s, w, l);
+    case UDM_SETPOS: return UpDownSetPos(h, s, SHORT(LOWORD(l)));
+    case UDM_SETPOS32: return UpDownSetPos(h, s, int(l));
+    case UDM_GETPOS: return UpDownGetPos(h, s);
+    case UDM_GETPOS32: return UpDownGetPos32(h, s, l);
+    case UDM_SETBUDDY: return UpDownSetBuddy(h, s, w);
     case UDM_GETBUDDY: return LRESULT(s->Buddy);
   }
   return DefWindowProcA(h, msg, w, l);

@@ -90,65 +90,66 @@ bool Accept(HWND dlg, TPrintRun* r) {
   return true;
 }
 
+INT_PTR PrintInit(HWND h, TPrintRun* r) {
+  SetPropA(h, "printdlg", r);
+  const PRINTDLGA* pd = r->Pd;
+  r->Filling = true;
+  HWND combo = GetDlgItem(h, IDC_PD_PRINTER);
+  for (auto& p : r->Printers) SendMessageA(combo, CB_ADDSTRING, 0, LPARAM(p.Name.c_str()));
+  SendMessageA(combo, CB_SETCURSEL, WPARAM(r->Initial), 0);
+  bool pages = PagesAllowed(pd);
+  EnableWindow(GetDlgItem(h, IDC_PD_SELECTION), !(pd->Flags & PD_NOSELECTION));
+  for (int id : {IDC_PD_PAGES, IDC_PD_FROM, IDC_PD_TO}) EnableWindow(GetDlgItem(h, id), pages);
+  int radio = IDC_PD_ALL;
+  if ((pd->Flags & PD_PAGENUMS) && pages) radio = IDC_PD_PAGES;
+  else if ((pd->Flags & PD_SELECTION) && !(pd->Flags & PD_NOSELECTION)) radio = IDC_PD_SELECTION;
+  CheckRadioButton(h, IDC_PD_ALL, IDC_PD_PAGES, radio);
+  if (pages) {
+    if (pd->nFromPage >= pd->nMinPage && pd->nFromPage <= pd->nMaxPage)
+      SetDlgItemTextA(h, IDC_PD_FROM, std::to_string(pd->nFromPage).c_str());
+    if (pd->nToPage >= pd->nMinPage && pd->nToPage <= pd->nMaxPage)
+      SetDlgItemTextA(h, IDC_PD_TO, std::to_string(pd->nToPage).c_str());
+  }
+  bool devmode = pd->Flags & PD_USEDEVMODECOPIESANDCOLLATE;
+  int copies = std::clamp(int(devmode ? pd->dmCopies : pd->nCopies), 1, kMaxCopies);
+  SendDlgItemMessageA(h, IDC_PD_COPIES, EM_LIMITTEXT, 4, 0);
+  HWND spin = GetDlgItem(h, IDC_PD_COPIES_SPIN);
+  SendMessageA(spin, UDM_SETRANGE32, 1, kMaxCopies);
+  SendMessageA(spin, UDM_SETBUDDY, WPARAM(GetDlgItem(h, IDC_PD_COPIES)), 0);
+  SendMessageA(spin, UDM_SETPOS32, 0, copies);
+  SetDlgItemTextA(h, IDC_PD_COPIES, std::to_string(copies).c_str());
+  CheckDlgButton(h, IDC_PD_COLLATE, (devmode ? pd->dmCollate : (pd->Flags & PD_COLLATE)) ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(h, IDC_PD_TOFILE, (pd->Flags & PD_PRINTTOFILE) ? BST_CHECKED : BST_UNCHECKED);
+  if (pd->Flags & PD_DISABLEPRINTTOFILE) EnableWindow(GetDlgItem(h, IDC_PD_TOFILE), FALSE);
+  r->Filling = false;
+  return TRUE;
+}
+
+INT_PTR PrintCommand(HWND h, TPrintRun* r, WPARAM w) {
+  if (!r) return FALSE;
+  int id = LOWORD(w), code = HIWORD(w);
+  if ((id == IDC_PD_FROM || id == IDC_PD_TO) && code == EN_CHANGE && !r->Filling) {
+    // typing a page number means printing those pages
+    CheckRadioButton(h, IDC_PD_ALL, IDC_PD_PAGES, IDC_PD_PAGES);
+    return TRUE;
+  }
+  if (id == IDOK && code == BN_CLICKED) {
+    if (Accept(h, r)) EndDialog(h, IDOK);
+    return TRUE;
+  }
+  if (id == IDCANCEL && code == BN_CLICKED) {
+    EndDialog(h, IDCANCEL);
+    return TRUE;
+  }
+  return FALSE;
+}
+
 INT_PTR PrintProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   auto* r = reinterpret_cast<TPrintRun*>(GetPropA(h, "printdlg"));
   switch (msg) {
-    case WM_INITDIALOG: {
-      r = reinterpret_cast<TPrintRun*>(l);
-      SetPropA(h, "printdlg", r);
-      const PRINTDLGA* pd = r->Pd;
-      r->Filling = true;
-      HWND combo = GetDlgItem(h, IDC_PD_PRINTER);
-      for (auto& p : r->Printers) SendMessageA(combo, CB_ADDSTRING, 0, LPARAM(p.Name.c_str()));
-      SendMessageA(combo, CB_SETCURSEL, WPARAM(r->Initial), 0);
-      bool pages = PagesAllowed(pd);
-      EnableWindow(GetDlgItem(h, IDC_PD_SELECTION), !(pd->Flags & PD_NOSELECTION));
-      for (int id : {IDC_PD_PAGES, IDC_PD_FROM, IDC_PD_TO}) EnableWindow(GetDlgItem(h, id), pages);
-      int radio = IDC_PD_ALL;
-      if ((pd->Flags & PD_PAGENUMS) && pages) radio = IDC_PD_PAGES;
-      else if ((pd->Flags & PD_SELECTION) && !(pd->Flags & PD_NOSELECTION)) radio = IDC_PD_SELECTION;
-      CheckRadioButton(h, IDC_PD_ALL, IDC_PD_PAGES, radio);
-      if (pages) {
-        if (pd->nFromPage >= pd->nMinPage && pd->nFromPage <= pd->nMaxPage)
-          SetDlgItemTextA(h, IDC_PD_FROM, std::to_string(pd->nFromPage).c_str());
-        if (pd->nToPage >= pd->nMinPage && pd->nToPage <= pd->nMaxPage)
-          SetDlgItemTextA(h, IDC_PD_TO, std::to_string(pd->nToPage).c_str());
-      }
-      bool devmode = pd->Flags & PD_USEDEVMODECOPIESANDCOLLATE;
-      int copies = std::clamp(int(devmode ? pd->dmCopies : pd->nCopies), 1, kMaxCopies);
-      SendDlgItemMessageA(h, IDC_PD_COPIES, EM_LIMITTEXT, 4, 0);
-      HWND spin = GetDlgItem(h, IDC_PD_COPIES_SPIN);
-      SendMessageA(spin, UDM_SETRANGE32, 1, kMaxCopies);
-      SendMessageA(spin, UDM_SETBUDDY, WPARAM(GetDlgItem(h, IDC_PD_COPIES)), 0);
-      SendMessageA(spin, UDM_SETPOS32, 0, copies);
-      SetDlgItemTextA(h, IDC_PD_COPIES, std::to_string(copies).c_str());
-      CheckDlgButton(h, IDC_PD_COLLATE, (devmode ? pd->dmCollate : (pd->Flags & PD_COLLATE)) ? BST_CHECKED : BST_UNCHECKED);
-      CheckDlgButton(h, IDC_PD_TOFILE, (pd->Flags & PD_PRINTTOFILE) ? BST_CHECKED : BST_UNCHECKED);
-      if (pd->Flags & PD_DISABLEPRINTTOFILE) EnableWindow(GetDlgItem(h, IDC_PD_TOFILE), FALSE);
-      r->Filling = false;
-      return TRUE;
-    }
-    case WM_NCDESTROY:
-      RemovePropA(h, "printdlg");
-      return FALSE;
-    case WM_COMMAND: {
-      if (!r) return FALSE;
-      int id = LOWORD(w), code = HIWORD(w);
-      if ((id == IDC_PD_FROM || id == IDC_PD_TO) && code == EN_CHANGE && !r->Filling) {
-        // typing a page number means printing those pages
-        CheckRadioButton(h, IDC_PD_ALL, IDC_PD_PAGES, IDC_PD_PAGES);
-        return TRUE;
-      }
-      if (id == IDOK && code == BN_CLICKED) {
-        if (Accept(h, r)) EndDialog(h, IDOK);
-        return TRUE;
-      }
-      if (id == IDCANCEL && code == BN_CLICKED) {
-        EndDialog(h, IDCANCEL);
-        return TRUE;
-      }
-      return FALSE;
-    }
+    case WM_INITDIALOG: return PrintInit(h, reinterpret_cast<TPrintRun*>(l));
+    case WM_NCDESTROY: RemovePropA(h, "printdlg"); return FALSE;
+    case WM_COMMAND: return PrintCommand(h, r, w);
   }
   return FALSE;
 }

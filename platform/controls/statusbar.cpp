@@ -98,103 +98,117 @@ void Paint(HWND h, HDC dc, TStatusState* s) {
   SelectObject(dc, oldFont);
 }
 
+// ---- the message handlers ----
+
+// Part i, or the simple part (SB_SIMPLEID, or part 0 while the bar is simple when simpleZero is
+// set); null when there is no such part.
+TPart* PartOf(TStatusState* s, int i, bool simpleZero) {
+  if (i == int(SB_SIMPLEID) || (s->Simple && i == 0 && simpleZero)) return &s->SimplePart;
+  if (i < 0 || i >= int(s->Parts.size())) return nullptr;
+  return &s->Parts[size_t(i)];
+}
+
+LRESULT OnNcCreate(HWND h, TStatusState* s, WPARAM w, LPARAM l) {
+  auto* cs = reinterpret_cast<CREATESTRUCTA*>(l);
+  if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) s->Parts[0].Text = cs->lpszName;
+  return DefWindowProcA(h, WM_NCCREATE, w, l);
+}
+
+// The grip sizes the window the bar sits in, not the bar; false when the click is not the grip's.
+bool StatusGripDown(HWND h, WPARAM w, LPARAM l) {
+  if (w != HTBOTTOMRIGHT || !GripSizes(h)) return false;
+  SendMessageA(GetAncestor(h, GA_ROOT), WM_SYSCOMMAND, SC_SIZE + 8, l);
+  return true;
+}
+
+bool InStatusGrip(HWND h, LPARAM l) {
+  if (!GripSizes(h)) return false;
+  POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+  ScreenToClient(h, &p);
+  RECT rc;
+  GetClientRect(h, &rc);
+  return p.x >= rc.right - rc.bottom && p.y >= 0;
+}
+
+LRESULT OnSetText(HWND h, TStatusState* s, LPARAM l) {
+  s->Parts[0].Text = l ? reinterpret_cast<const char*>(l) : "";
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT OnSetPartText(HWND h, TStatusState* s, WPARAM w, LPARAM l) {
+  TPart* p = PartOf(s, LOBYTE(w), false);
+  if (!p) return FALSE;
+  p->Flags = UINT(w) & 0xFF00;
+  if (p->Flags & SBT_OWNERDRAW) p->Data = l;
+  else p->Text = l ? reinterpret_cast<const char*>(l) : "";
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+// SB_GETTEXTA (with a buffer to fill) and SB_GETTEXTLENGTHA (without).
+LRESULT OnGetPartText(TStatusState* s, WPARAM w, char* buffer) {
+  TPart* p = PartOf(s, int(w), true);
+  if (!p) return 0;
+  if (buffer) memcpy(buffer, p->Text.c_str(), p->Text.size() + 1);
+  return LRESULT(MAKELONG(WORD(p->Text.size()), WORD(p->Flags)));
+}
+
+LRESULT OnSetParts(HWND h, TStatusState* s, WPARAM w, LPARAM l) {
+  int count = std::clamp(int(w), 1, 256);
+  const int* rights = reinterpret_cast<const int*>(l);
+  if (!rights) return FALSE;
+  s->Parts.resize(size_t(count));
+  for (int i = 0; i < count; ++i) s->Parts[size_t(i)].Right = rights[i];
+  InvalidateRect(h, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT OnGetParts(TStatusState* s, WPARAM w, LPARAM l) {
+  int* out = reinterpret_cast<int*>(l);
+  for (int i = 0; out && i < int(w) && i < int(s->Parts.size()); ++i) out[i] = s->Parts[size_t(i)].Right;
+  return LRESULT(s->Parts.size());
+}
+
+LRESULT OnGetRect(HWND h, TStatusState* s, WPARAM w, LPARAM l) {
+  if (!l) return FALSE;
+  int i = int(w);
+  if (!s->Simple && (i < 0 || i >= int(s->Parts.size()))) return FALSE;
+  *reinterpret_cast<RECT*>(l) = PartRect(h, s, s->Simple ? 0 : i);
+  return TRUE;
+}
+
+LRESULT OnSimple(HWND h, TStatusState* s, WPARAM w) {
+  s->Simple = w != 0;
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
 }  // namespace
 
 LRESULT StatusProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
   TStatusState* s = g_statusbarState.Enter(h, msg, w, l, &answer);
   if (!s) return answer;
-  if (msg == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<CREATESTRUCTA*>(l);
-    if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) s->Parts[0].Text = cs->lpszName;
-    return DefWindowProcA(h, msg, w, l);
-  }
-  auto part = [&](int i) -> TPart* {
-    if (i == int(SB_SIMPLEID) || (s->Simple && i == 0 && msg != SB_SETTEXTA)) return &s->SimplePart;
-    if (i < 0 || i >= int(s->Parts.size())) return nullptr;
-    return &s->Parts[size_t(i)];
-  };
   switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
-      return 0;
-    case WM_PRINTCLIENT:
-      Paint(h, reinterpret_cast<HDC>(w), s);
-      return 0;
-    case WM_NCLBUTTONDOWN:
-      // the grip sizes the window the bar sits in, not the bar
-      if (w == HTBOTTOMRIGHT && GripSizes(h)) {
-        SendMessageA(GetAncestor(h, GA_ROOT), WM_SYSCOMMAND, SC_SIZE + 8, l);
-        return 0;
-      }
-      break;
-    case WM_NCHITTEST: {
-      if (!GripSizes(h)) break;
-      POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      ScreenToClient(h, &p);
-      RECT rc;
-      GetClientRect(h, &rc);
-      if (p.x >= rc.right - rc.bottom && p.y >= 0) return HTBOTTOMRIGHT;
-      break;
-    }
-    case WM_SETTEXT:
-      s->Parts[0].Text = l ? reinterpret_cast<const char*>(l) : "";
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    case WM_GETTEXT:
-      return CopyOut(s->Parts[0].Text, w, l);
-    case WM_GETTEXTLENGTH:
-      return LRESULT(s->Parts[0].Text.size());
-    case SB_SETTEXTA: {
-      int i = LOBYTE(w);
-      TPart* p = i == int(SB_SIMPLEID) ? &s->SimplePart : part(i);
-      if (!p) return FALSE;
-      p->Flags = UINT(w) & 0xFF00;
-      if (p->Flags & SBT_OWNERDRAW) p->Data = l;
-      else p->Text = l ? reinterpret_cast<const char*>(l) : "";
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    }
-    case SB_GETTEXTA:
-    case SB_GETTEXTLENGTHA: {
-      TPart* p = part(int(w));
-      if (!p) return 0;
-      if (msg == SB_GETTEXTA && l) {
-        memcpy(reinterpret_cast<char*>(l), p->Text.c_str(), p->Text.size() + 1);
-      }
-      return LRESULT(MAKELONG(WORD(p->Text.size()), WORD(p->Flags)));
-    }
-    case SB_SETPARTS: {
-      int count = std::clamp(int(w), 1, 256);
-      const int* rights = reinterpret_cast<const int*>(l);
-      if (!rights) return FALSE;
-      s->Parts.resize(size_t(count));
-      for (int i = 0; i < count; ++i) s->Parts[size_t(i)].Right = rights[i];
-      InvalidateRect(h, nullptr, TRUE);
-      return TRUE;
-    }
-    case SB_GETPARTS: {
-      int* out = reinterpret_cast<int*>(l);
-      for (int i = 0; out && i < int(w) && i < int(s->Parts.size()); ++i) out[i] = s->Parts[size_t(i)].Right;
-      return LRESULT(s->Parts.size());
-    }
-    case SB_GETRECT: {
-      if (!l) return FALSE;
-      int i = int(w);
-      if (!s->Simple && (i < 0 || i >= int(s->Parts.size()))) return FALSE;
-      *reinterpret_cast<RECT*>(l) = PartRect(h, s, s->Simple ? 0 : i);
-      return TRUE;
-    }
-    case SB_SIMPLE:
-      s->Simple = w != 0;
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case SB_ISSIMPLE:
-      return s->Simple;
-    case SB_SETMINHEIGHT:
-      return 0;
+    case WM_NCCREATE: return OnNcCreate(h, s, w, l);
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
+    case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(w), s); return 0;
+    case WM_NCLBUTTONDOWN: if (StatusGripDown(h, w, l)) return 0; break;
+    case WM_NCHITTEST: if (InStatusGrip(h, l)) return HTBOTTOMRIGHT; break;
+    case WM_SETTEXT: return OnSetText(h, s, l);
+    case WM_GETTEXT: return CopyOut(s->Parts[0].Text, w, l);
+    case WM_GETTEXTLENGTH: return LRESULT(s->Parts[0].Text.size());
+    case SB_SETTEXTA: return OnSetPartText(h, s, w, l);
+    case SB_GETTEXTA: return OnGetPartText(s, w, reinterpret_cast<char*>(l));
+    case SB_GETTEXTLENGTHA: return OnGetPartText(s, w, nullptr);
+    case SB_SETPARTS: return OnSetParts(h, s, w, l);
+    case SB_GETPARTS: return OnGetParts(s, w, l);
+    case SB_GETRECT: return OnGetRect(h, s, w, l);
+    case SB_SIMPLE: return OnSimple(h, s, w);
+    case SB_ISSIMPLE: return s->Simple;
+    case SB_SETMINHEIGHT: return 0;
   }
   return DefWindowProcA(h, msg, w, l);
 }

@@ -408,6 +408,166 @@ int HitTest(HWND h, TTabState* s, POINT p) {
   return -1;
 }
 
+// The message handlers: each takes the control, its state and the message's parameters and returns
+// the message's result.
+
+LRESULT TabFocus(HWND h, TTabState* s, bool focused) {
+  s->Focus = focused;
+  InvalidateRect(h, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT TabLButtonDown(HWND h, TTabState* s, LPARAM l) {
+  int i = HitTest(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+  if (i >= 0) {
+    if (!(StyleOf(h) & TCS_FOCUSNEVER) && GetFocus() != h) SetFocus(h);
+    UserSelect(h, s, i);
+  }
+  return 0;
+}
+
+LRESULT TabKeyDown(HWND h, TTabState* s, WPARAM w) {
+  if (w == VK_LEFT) UserSelect(h, s, s->Cur - 1);
+  else if (w == VK_RIGHT) UserSelect(h, s, s->Cur + 1);
+  else if (w == VK_HOME) UserSelect(h, s, 0);
+  else if (w == VK_END) UserSelect(h, s, int(s->Tabs.size()) - 1);
+  return 0;
+}
+
+LRESULT TabHScroll(HWND h, TTabState* s, WPARAM w, LPARAM l) {
+  if (reinterpret_cast<HWND>(l) == s->Scroller && LOWORD(w) == SB_THUMBPOSITION) {
+    s->First = std::clamp(int(SHORT(HIWORD(w))), 0, std::max(0, int(s->Tabs.size()) - 1));
+    InvalidateRect(h, nullptr, TRUE);
+  }
+  return 0;
+}
+
+LRESULT TabInsertItem(HWND h, TTabState* s, WPARAM w, LPARAM l) {
+  auto* it = reinterpret_cast<const TCITEMA*>(l);
+  if (!it) return -1;
+  int at = std::clamp(int(w), 0, int(s->Tabs.size()));
+  TTab t;
+  if ((it->mask & TCIF_TEXT) && it->pszText) t.Text = it->pszText;
+  if (it->mask & TCIF_IMAGE) t.Image = it->iImage;
+  if (it->mask & TCIF_PARAM) t.Param = it->lParam;
+  s->Tabs.insert(s->Tabs.begin() + at, t);
+  if (s->Cur >= at) ++s->Cur;
+  if (s->Cur < 0) s->Cur = 0;  // the first tab is selected when it arrives
+  Relayout(h, s);
+  return at;
+}
+
+bool IsTab(const TTabState* s, WPARAM w) { return int(w) >= 0 && int(w) < int(s->Tabs.size()); }
+
+LRESULT TabSetItem(HWND h, TTabState* s, WPARAM w, LPARAM l) {
+  auto* it = reinterpret_cast<const TCITEMA*>(l);
+  if (!it || !IsTab(s, w)) return FALSE;
+  TTab& t = s->Tabs[w];
+  if ((it->mask & TCIF_TEXT) && it->pszText) t.Text = it->pszText;
+  if (it->mask & TCIF_IMAGE) t.Image = it->iImage;
+  if (it->mask & TCIF_PARAM) t.Param = it->lParam;
+  Relayout(h, s);
+  return TRUE;
+}
+
+LRESULT TabGetItem(TTabState* s, WPARAM w, LPARAM l) {
+  auto* it = reinterpret_cast<TCITEMA*>(l);
+  if (!it || !IsTab(s, w)) return FALSE;
+  const TTab& t = s->Tabs[w];
+  if ((it->mask & TCIF_TEXT) && it->pszText && it->cchTextMax > 0) CopyOut(t.Text, WPARAM(it->cchTextMax), LPARAM(it->pszText));
+  if (it->mask & TCIF_IMAGE) it->iImage = t.Image;
+  if (it->mask & TCIF_PARAM) it->lParam = t.Param;
+  return TRUE;
+}
+
+LRESULT TabDeleteItem(HWND h, TTabState* s, WPARAM w) {
+  if (!IsTab(s, w)) return FALSE;
+  int i = int(w);
+  s->Tabs.erase(s->Tabs.begin() + i);
+  if (s->Cur == i) s->Cur = -1;
+  else if (s->Cur > i) --s->Cur;
+  Relayout(h, s);
+  return TRUE;
+}
+
+LRESULT TabDeleteAllItems(HWND h, TTabState* s) {
+  s->Tabs.clear();
+  s->Cur = -1;
+  s->First = 0;
+  Relayout(h, s);
+  return TRUE;
+}
+
+LRESULT TabGetItemRect(HWND h, TTabState* s, WPARAM w, LPARAM l) {
+  if (!IsTab(s, w) || !l) return FALSE;
+  *reinterpret_cast<RECT*>(l) = TabRect(h, s, int(w));
+  return TRUE;
+}
+
+LRESULT TabSetCurSel(HWND h, TTabState* s, WPARAM w) {
+  int old = s->Cur;
+  if (!IsTab(s, w)) return -1;
+  s->Cur = int(w);
+  EnsureVisible(h, s, s->Cur);
+  InvalidateRect(h, nullptr, TRUE);
+  return old;
+}
+
+LRESULT TabHitTest(HWND h, TTabState* s, LPARAM l) {
+  auto* hi = reinterpret_cast<TCHITTESTINFO*>(l);
+  if (!hi) return -1;
+  int i = HitTest(h, s, hi->pt);
+  hi->flags = i >= 0 ? TCHT_ONITEMLABEL : TCHT_NOWHERE;
+  return i;
+}
+
+LRESULT TabAdjustRect(HWND h, TTabState* s, WPARAM w, LPARAM l) {
+  auto* r = reinterpret_cast<RECT*>(l);
+  if (!r) return 0;
+  // 4 on every side, and the tab rows on theirs
+  const int band = 2 + TabsHeight(h, s);
+  const int sign = w ? -1 : 1;  // display to window, or window to display
+  r->left += sign * (4 + (TabSideOf(h) == TTabSide::Left ? band : 0));
+  r->top += sign * (4 + (TabSideOf(h) == TTabSide::Top ? band : 0));
+  r->right -= sign * (4 + (TabSideOf(h) == TTabSide::Right ? band : 0));
+  r->bottom -= sign * (4 + (TabSideOf(h) == TTabSide::Bottom ? band : 0));
+  return 0;
+}
+
+LRESULT TabSetItemSize(HWND h, TTabState* s, LPARAM l) {
+  LRESULT old = MAKELONG(WORD(s->FixedWidth), WORD(s->FixedHeight));
+  if (StyleOf(h) & TCS_FIXEDWIDTH) s->FixedWidth = LOWORD(l);
+  s->FixedHeight = HIWORD(l);
+  Relayout(h, s);
+  return old;
+}
+
+LRESULT TabSetPadding(HWND h, TTabState* s, LPARAM l) {
+  s->PadX = LOWORD(l);
+  s->PadY = HIWORD(l);
+  Relayout(h, s);
+  return 0;
+}
+
+LRESULT TabSetMinTabWidth(HWND h, TTabState* s, LPARAM l) {
+  int old = s->MinWidth;
+  s->MinWidth = std::max(0, int(l));
+  Relayout(h, s);
+  return old;
+}
+
+LRESULT TabSetImageList(HWND h, TTabState* s, LPARAM l) {
+  HIMAGELIST old = s->Images;
+  s->Images = reinterpret_cast<HIMAGELIST>(l);
+  Relayout(h, s);
+  return LRESULT(old);
+}
+
+LRESULT TabGetRowCount(HWND h, TTabState* s) {
+  Layout(h, s);
+  return s->Rows;
+}
+
 }  // namespace
 
 LRESULT TabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -418,165 +578,38 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     if (msg == WM_SETFONT) Relayout(h, s);
     return answer;
   }
-  int n = int(s->Tabs.size());
   switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
-      return 0;
-    case WM_PRINTCLIENT:
-      Paint(h, reinterpret_cast<HDC>(w), s);
-      return 0;
-    case WM_SIZE:
-      UpdateScroller(h, s);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      s->Focus = msg == WM_SETFOCUS;
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {  // a quick second click on another tab is a click too
-      int i = HitTest(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-      if (i >= 0) {
-        if (!(StyleOf(h) & TCS_FOCUSNEVER) && GetFocus() != h) SetFocus(h);
-        UserSelect(h, s, i);
-      }
-      return 0;
-    }
-    case WM_KEYDOWN:
-      if (w == VK_LEFT) UserSelect(h, s, s->Cur - 1);
-      else if (w == VK_RIGHT) UserSelect(h, s, s->Cur + 1);
-      else if (w == VK_HOME) UserSelect(h, s, 0);
-      else if (w == VK_END) UserSelect(h, s, n - 1);
-      return 0;
-    case WM_HSCROLL:
-      if (reinterpret_cast<HWND>(l) == s->Scroller && LOWORD(w) == SB_THUMBPOSITION) {
-        s->First = std::clamp(int(SHORT(HIWORD(w))), 0, std::max(0, n - 1));
-        InvalidateRect(h, nullptr, TRUE);
-      }
-      return 0;
-    case WM_NOTIFY:
-      return 0;  // the scroller's UDN_DELTAPOS: always allowed
-    case TCM_GETITEMCOUNT:
-      return n;
-    case TCM_INSERTITEMA: {
-      auto* it = reinterpret_cast<const TCITEMA*>(l);
-      if (!it) return -1;
-      int at = std::clamp(int(w), 0, n);
-      TTab t;
-      if ((it->mask & TCIF_TEXT) && it->pszText) t.Text = it->pszText;
-      if (it->mask & TCIF_IMAGE) t.Image = it->iImage;
-      if (it->mask & TCIF_PARAM) t.Param = it->lParam;
-      s->Tabs.insert(s->Tabs.begin() + at, t);
-      if (s->Cur >= at) ++s->Cur;
-      if (s->Cur < 0) s->Cur = 0;  // the first tab is selected when it arrives
-      Relayout(h, s);
-      return at;
-    }
-    case TCM_SETITEMA:
-    case TCM_GETITEMA: {
-      auto* it = reinterpret_cast<TCITEMA*>(l);
-      if (!it || int(w) < 0 || int(w) >= n) return FALSE;
-      TTab& t = s->Tabs[w];
-      if (msg == TCM_SETITEMA) {
-        if ((it->mask & TCIF_TEXT) && it->pszText) t.Text = it->pszText;
-        if (it->mask & TCIF_IMAGE) t.Image = it->iImage;
-        if (it->mask & TCIF_PARAM) t.Param = it->lParam;
-        Relayout(h, s);
-      } else {
-        if ((it->mask & TCIF_TEXT) && it->pszText && it->cchTextMax > 0) CopyOut(t.Text, WPARAM(it->cchTextMax), LPARAM(it->pszText));
-        if (it->mask & TCIF_IMAGE) it->iImage = t.Image;
-        if (it->mask & TCIF_PARAM) it->lParam = t.Param;
-      }
-      return TRUE;
-    }
-    case TCM_DELETEITEM: {
-      int i = int(w);
-      if (i < 0 || i >= n) return FALSE;
-      s->Tabs.erase(s->Tabs.begin() + i);
-      if (s->Cur == i) s->Cur = -1;
-      else if (s->Cur > i) --s->Cur;
-      Relayout(h, s);
-      return TRUE;
-    }
-    case TCM_DELETEALLITEMS:
-      s->Tabs.clear();
-      s->Cur = -1;
-      s->First = 0;
-      Relayout(h, s);
-      return TRUE;
-    case TCM_GETITEMRECT: {
-      if (int(w) < 0 || int(w) >= n || !l) return FALSE;
-      *reinterpret_cast<RECT*>(l) = TabRect(h, s, int(w));
-      return TRUE;
-    }
-    case TCM_GETCURSEL:
-      return s->Cur;
-    case TCM_SETCURSEL: {
-      int old = s->Cur;
-      if (int(w) < 0 || int(w) >= n) return -1;
-      s->Cur = int(w);
-      EnsureVisible(h, s, s->Cur);
-      InvalidateRect(h, nullptr, TRUE);
-      return old;
-    }
-    case TCM_GETCURFOCUS:
-      return s->Cur;
-    case TCM_SETCURFOCUS:
-      UserSelect(h, s, int(w));
-      return 0;
-    case TCM_HITTEST: {
-      auto* hi = reinterpret_cast<TCHITTESTINFO*>(l);
-      if (!hi) return -1;
-      int i = HitTest(h, s, hi->pt);
-      hi->flags = i >= 0 ? TCHT_ONITEMLABEL : TCHT_NOWHERE;
-      return i;
-    }
-    case TCM_ADJUSTRECT: {
-      auto* r = reinterpret_cast<RECT*>(l);
-      if (!r) return 0;
-      // 4 on every side, and the tab rows on theirs
-      const int band = 2 + TabsHeight(h, s);
-      const int sign = w ? -1 : 1;  // display to window, or window to display
-      r->left += sign * (4 + (TabSideOf(h) == TTabSide::Left ? band : 0));
-      r->top += sign * (4 + (TabSideOf(h) == TTabSide::Top ? band : 0));
-      r->right -= sign * (4 + (TabSideOf(h) == TTabSide::Right ? band : 0));
-      r->bottom -= sign * (4 + (TabSideOf(h) == TTabSide::Bottom ? band : 0));
-      return 0;
-    }
-    case TCM_SETITEMSIZE: {
-      LRESULT old = MAKELONG(WORD(s->FixedWidth), WORD(s->FixedHeight));
-      if (StyleOf(h) & TCS_FIXEDWIDTH) s->FixedWidth = LOWORD(l);
-      s->FixedHeight = HIWORD(l);
-      Relayout(h, s);
-      return old;
-    }
-    case TCM_SETPADDING:
-      s->PadX = LOWORD(l);
-      s->PadY = HIWORD(l);
-      Relayout(h, s);
-      return 0;
-    case TCM_SETMINTABWIDTH: {
-      int old = s->MinWidth;
-      s->MinWidth = std::max(0, int(l));
-      Relayout(h, s);
-      return old;
-    }
-    case TCM_SETIMAGELIST: {
-      HIMAGELIST old = s->Images;
-      s->Images = reinterpret_cast<HIMAGELIST>(l);
-      Relayout(h, s);
-      return LRESULT(old);
-    }
-    case TCM_GETIMAGELIST:
-      return LRESULT(s->Images);
-    case TCM_GETROWCOUNT:
-      Layout(h, s);
-      return s->Rows;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
+    case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(w), s); return 0;
+    case WM_SIZE: UpdateScroller(h, s); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_SETFOCUS: return TabFocus(h, s, true);
+    case WM_KILLFOCUS: return TabFocus(h, s, false);
+    case WM_LBUTTONDOWN: return TabLButtonDown(h, s, l);
+    case WM_LBUTTONDBLCLK: return TabLButtonDown(h, s, l);  // a quick second click on another tab is a click too
+    case WM_KEYDOWN: return TabKeyDown(h, s, w);
+    case WM_HSCROLL: return TabHScroll(h, s, w, l);
+    case WM_NOTIFY: return 0;  // the scroller's UDN_DELTAPOS: always allowed
+    case TCM_GETITEMCOUNT: return LRESULT(s->Tabs.size());
+    case TCM_INSERTITEMA: return TabInsertItem(h, s, w, l);
+    case TCM_SETITEMA: return TabSetItem(h, s, w, l);
+    case TCM_GETITEMA: return TabGetItem(s, w, l);
+    case TCM_DELETEITEM: return TabDeleteItem(h, s, w);
+    case TCM_DELETEALLITEMS: return TabDeleteAllItems(h, s);
+    case TCM_GETITEMRECT: return TabGetItemRect(h, s, w, l);
+    case TCM_GETCURSEL: return s->Cur;
+    case TCM_SETCURSEL: return TabSetCurSel(h, s, w);
+    case TCM_GETCURFOCUS: return s->Cur;
+    case TCM_SETCURFOCUS: UserSelect(h, s, int(w)); return 0;
+    case TCM_HITTEST: return TabHitTest(h, s, l);
+    case TCM_ADJUSTRECT: return TabAdjustRect(h, s, w, l);
+    case TCM_SETITEMSIZE: return TabSetItemSize(h, s, l);
+    case TCM_SETPADDING: return TabSetPadding(h, s, l);
+    case TCM_SETMINTABWIDTH: return TabSetMinTabWidth(h, s, l);
+    case TCM_SETIMAGELIST: return TabSetImageList(h, s, l);
+    case TCM_GETIMAGELIST: return LRESULT(s->Images);
+    case TCM_GETROWCOUNT: return TabGetRowCount(h, s);
   }
   return DefWindowProcA(h, msg, w, l);
 }

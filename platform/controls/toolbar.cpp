@@ -630,66 +630,95 @@ LRESULT SetState(HWND h, TTbState* s, int i, BYTE want) {
   return TRUE;
 }
 
+LRESULT OnSetFont(HWND h, TTbState* s, WPARAM w, LPARAM l) {
+  LRESULT answer;
+  HandleFont(h, WM_SETFONT, w, l, &answer);
+  s->Dirty = true;
+  if (LOWORD(l)) InvalidateRect(h, nullptr, TRUE);
+  return answer;
+}
+
+void OnMouseLeave(HWND h, TTbState* s) {
+  s->Leaving = false;
+  if (s->Pressed < 0) SetHot(h, s, -1, HICF_MOUSE);
+}
+
+LRESULT SetBitmapSize(HWND h, TTbState* s, LPARAM l) {
+  s->BmpW = std::max(0, int(LOWORD(l)));
+  s->BmpH = std::max(0, int(HIWORD(l)));
+  Changed(h, s);
+  return TRUE;
+}
+
+LRESULT SetButtonSize(HWND h, TTbState* s, LPARAM l) {
+  s->SetW = LOWORD(l);
+  s->SetH = HIWORD(l);
+  Changed(h, s);
+  return TRUE;
+}
+
+LRESULT GetButtonSize(HWND h, TTbState* s) {
+  Layout(h, s);
+  return LRESULT(MAKELONG(WORD(s->BtnW), WORD(s->BtnH)));
+}
+
+const TBBUTTON* ButtonsOf(LPARAM l) { return reinterpret_cast<const TBBUTTON*>(l); }
+
+// The button with command id w, -1 when there is none.
+int ByCommand(TTbState* s, WPARAM w) { return IndexOfCommand(s, int(w)); }
+
+// TB_ENABLEBUTTON and the like: sets or clears the state bit msg stands for on button i.
+LRESULT ChangeStateBit(HWND h, TTbState* s, int i, UINT msg, bool on) {
+  if (i < 0) return FALSE;
+  SetStateBits(h, s, i, StateBitOf(msg), on);
+  return TRUE;
+}
+
+// TB_ISBUTTONENABLED and the like.
+LRESULT HasStateBit(const TTbState* s, int i, UINT msg) {
+  return i < 0 ? 0 : s->Buttons[size_t(i)].B.fsState & StateBitOf(msg);
+}
+
+LRESULT GetState(const TTbState* s, int i) { return i < 0 ? -1 : s->Buttons[size_t(i)].B.fsState; }
+
 }  // namespace
 
 LRESULT ToolbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   LRESULT answer;
   TTbState* s = g_toolbarState.Enter(h, msg, w, l, &answer, false);
   if (!s) return answer;
-  auto byCommand = [&](WPARAM id) { return IndexOfCommand(s, int(id)); };
   switch (msg) {
-    case WM_SETFONT:
-    case WM_GETFONT: {
-      HandleFont(h, msg, w, l, &answer);
-      if (msg == WM_SETFONT) {
-        s->Dirty = true;
-        if (LOWORD(l)) InvalidateRect(h, nullptr, TRUE);
-      }
-      return answer;
-    }
+    case WM_SETFONT: return OnSetFont(h, s, w, l);
+    case WM_GETFONT: HandleFont(h, msg, w, l, &answer); return answer;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT:
+    case WM_PAINT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
     case WM_PRINTCLIENT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
     case WM_STYLECHANGED: Changed(h, s); return 0;
-    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDOWN: OnLeftDown(h, s, l); return 0;
     case WM_LBUTTONDBLCLK: OnLeftDown(h, s, l); return 0;
     case WM_MOUSEMOVE: OnMouseMove(h, s, l); return 0;
-    case WM_MOUSELEAVE:
-      s->Leaving = false;
-      if (s->Pressed < 0) SetHot(h, s, -1, HICF_MOUSE);
-      return 0;
+    case WM_MOUSELEAVE: OnMouseLeave(h, s); return 0;
     case WM_LBUTTONUP: OnLeftUp(h, s, l); return 0;
     case WM_CAPTURECHANGED: OnCaptureChanged(h, s, reinterpret_cast<HWND>(l)); return 0;
     case TB_BUTTONSTRUCTSIZE: s->StructSize = UINT(w); return 0;
-    case TB_ADDBUTTONSA: return AddButtons(h, s, w, reinterpret_cast<const TBBUTTON*>(l));
-    case TB_INSERTBUTTONA:
-      return Insert(h, s, int(w) < 0 ? int(s->Buttons.size()) : int(w), reinterpret_cast<const TBBUTTON*>(l));
+    case TB_ADDBUTTONSA: return AddButtons(h, s, w, ButtonsOf(l));
+    case TB_INSERTBUTTONA: return Insert(h, s, int(w) < 0 ? int(s->Buttons.size()) : int(w), ButtonsOf(l));
     case TB_DELETEBUTTON: return DeleteButton(h, s, int(w));
     case TB_BUTTONCOUNT: return LRESULT(s->Buttons.size());
     case TB_GETBUTTON: return GetButton(s, int(w), reinterpret_cast<TBBUTTON*>(l));
-    case TB_COMMANDTOINDEX: return byCommand(w);
-    case TB_GETBUTTONINFOA:
-    case TB_SETBUTTONINFOA: return ButtonInfo(h, s, msg == TB_GETBUTTONINFOA, w, reinterpret_cast<TBBUTTONINFOA*>(l));
-    case TB_GETBUTTONTEXTA: return GetButtonText(s, byCommand(w), reinterpret_cast<char*>(l));
+    case TB_COMMANDTOINDEX: return ByCommand(s, w);
+    case TB_GETBUTTONINFOA: return ButtonInfo(h, s, true, w, reinterpret_cast<TBBUTTONINFOA*>(l));
+    case TB_SETBUTTONINFOA: return ButtonInfo(h, s, false, w, reinterpret_cast<TBBUTTONINFOA*>(l));
+    case TB_GETBUTTONTEXTA: return GetButtonText(s, ByCommand(s, w), reinterpret_cast<char*>(l));
     case TB_ADDSTRINGA: return AddStrings(s, w, l);
     case TB_SETIMAGELIST: return SetImageList(h, s, l);
     case TB_GETIMAGELIST: return LRESULT(s->Images);
-    case TB_SETBITMAPSIZE:
-      s->BmpW = std::max(0, int(LOWORD(l)));
-      s->BmpH = std::max(0, int(HIWORD(l)));
-      Changed(h, s);
-      return TRUE;
-    case TB_SETBUTTONSIZE:
-      s->SetW = LOWORD(l);
-      s->SetH = HIWORD(l);
-      Changed(h, s);
-      return TRUE;
-    case TB_GETBUTTONSIZE:
-      Layout(h, s);
-      return LRESULT(MAKELONG(WORD(s->BtnW), WORD(s->BtnH)));
+    case TB_SETBITMAPSIZE: return SetBitmapSize(h, s, l);
+    case TB_SETBUTTONSIZE: return SetButtonSize(h, s, l);
+    case TB_GETBUTTONSIZE: return GetButtonSize(h, s);
     case TB_AUTOSIZE: AutoSize(h, s); return 0;
     case TB_GETITEMRECT: return GetRect(h, s, int(w), reinterpret_cast<RECT*>(l));
-    case TB_GETRECT: return GetRect(h, s, byCommand(w), reinterpret_cast<RECT*>(l));
+    case TB_GETRECT: return GetRect(h, s, ByCommand(s, w), reinterpret_cast<RECT*>(l));
     case TB_HITTEST: return HitTestPoint(h, s, reinterpret_cast<const POINT*>(l));
     case TB_GETHOTITEM: return s->Hot;
     case TB_SETHOTITEM: return SetHotItem(h, s, int(w));
@@ -698,22 +727,11 @@ LRESULT ToolbarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case TB_SETSTYLE: SetWindowLongA(h, GWL_STYLE, LONG(l)); Changed(h, s); return 0;
     case TB_GETSTYLE: return StyleOf(h);
     case TB_ENABLEBUTTON: case TB_CHECKBUTTON: case TB_PRESSBUTTON: case TB_HIDEBUTTON:
-    case TB_INDETERMINATE: case TB_MARKBUTTON: {
-      int i = byCommand(w);
-      if (i < 0) return FALSE;
-      SetStateBits(h, s, i, StateBitOf(msg), LOWORD(l) != 0);
-      return TRUE;
-    }
+    case TB_INDETERMINATE: case TB_MARKBUTTON: return ChangeStateBit(h, s, ByCommand(s, w), msg, LOWORD(l) != 0);
     case TB_ISBUTTONENABLED: case TB_ISBUTTONCHECKED: case TB_ISBUTTONPRESSED: case TB_ISBUTTONHIDDEN:
-    case TB_ISBUTTONINDETERMINATE: case TB_ISBUTTONHIGHLIGHTED: {
-      int i = byCommand(w);
-      return i < 0 ? 0 : s->Buttons[size_t(i)].B.fsState & StateBitOf(msg);
-    }
-    case TB_GETSTATE: {
-      int i = byCommand(w);
-      return i < 0 ? -1 : s->Buttons[size_t(i)].B.fsState;
-    }
-    case TB_SETSTATE: return SetState(h, s, byCommand(w), BYTE(LOWORD(l)));
+    case TB_ISBUTTONINDETERMINATE: case TB_ISBUTTONHIGHLIGHTED: return HasStateBit(s, ByCommand(s, w), msg);
+    case TB_GETSTATE: return GetState(s, ByCommand(s, w));
+    case TB_SETSTATE: return SetState(h, s, ByCommand(s, w), BYTE(LOWORD(l)));
   }
   return DefWindowProcA(h, msg, w, l);
 }

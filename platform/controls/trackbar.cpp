@@ -85,6 +85,82 @@ void Paint(HWND h, HDC dc, TTrackState* s) {
   }
 }
 
+// ---- the message handlers ----
+
+void TrackFocus(HWND h, TTrackState* s, bool focused) {
+  s->Focus = focused;
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+// On the thumb a drag starts; beside it the thumb moves a page towards the click.
+void TrackLButtonDown(HWND h, TTrackState* s, LPARAM l) {
+  if (GetFocus() != h) SetFocus(h);
+  POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+  RECT th = Thumb(h, s);
+  if (PtInRect(&th, p)) {
+    s->Dragging = true;
+    SetCapture(h);
+    InvalidateRect(h, nullptr, TRUE);
+  } else {
+    bool before = PosAt(h, s, p) < s->Pos;
+    Move(h, s, s->Pos + (before ? -s->Page : s->Page), before ? TB_PAGEUP : TB_PAGEDOWN);
+    Notify(h, TB_ENDTRACK, s->Pos);
+  }
+}
+
+void TrackMouseMove(HWND h, TTrackState* s, LPARAM l) {
+  if (s->Dragging && GetCapture() == h) Move(h, s, PosAt(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}), TB_THUMBTRACK);
+}
+
+void TrackLButtonUp(HWND h, TTrackState* s) {
+  if (s->Dragging) {
+    s->Dragging = false;
+    ReleaseCapture();
+    InvalidateRect(h, nullptr, TRUE);
+    Notify(h, TB_THUMBPOSITION, s->Pos);
+    Notify(h, TB_ENDTRACK, s->Pos);
+  }
+}
+
+void TrackKeyDown(HWND h, TTrackState* s, WPARAM w) {
+  int p = s->Pos;
+  UINT code;
+  switch (w) {
+    case VK_LEFT: case VK_UP: p -= s->Line; code = TB_LINEUP; break;
+    case VK_RIGHT: case VK_DOWN: p += s->Line; code = TB_LINEDOWN; break;
+    case VK_PRIOR: p -= s->Page; code = TB_PAGEUP; break;
+    case VK_NEXT: p += s->Page; code = TB_PAGEDOWN; break;
+    case VK_HOME: p = s->Min; code = TB_TOP; break;
+    case VK_END: p = s->Max; code = TB_BOTTOM; break;
+    default: return;
+  }
+  Move(h, s, p, code);
+  Notify(h, TB_ENDTRACK, s->Pos);
+}
+
+void TrackSetPos(HWND h, TTrackState* s, WPARAM redraw, LPARAM l) {
+  s->Pos = std::clamp(int(l), s->Min, std::max(s->Min, s->Max));
+  if (redraw) InvalidateRect(h, nullptr, TRUE);
+}
+
+// A new range keeps the position inside it.
+void TrackSetRange(HWND h, TTrackState* s, WPARAM redraw, int lo, int hi) {
+  s->Min = lo;
+  s->Max = hi;
+  s->Pos = std::clamp(s->Pos, s->Min, std::max(s->Min, s->Max));
+  if (redraw) InvalidateRect(h, nullptr, TRUE);
+}
+
+LRESULT TrackSetSize(int& field, LPARAM l) {
+  int old = field;
+  field = int(l);
+  return old;
+}
+
+void TrackOut(LPARAM l, const RECT& r) {
+  if (l) *reinterpret_cast<RECT*>(l) = r;
+}
+
 }  // namespace
 
 LRESULT TrackProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -93,91 +169,29 @@ LRESULT TrackProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (!s) return answer;
   switch (msg) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT:
-      PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); });
-      return 0;
-    case WM_PRINTCLIENT:
-      Paint(h, reinterpret_cast<HDC>(w), s);
-      return 0;
+    case WM_PAINT: PaintWith(h, w, [&](HDC dc) { Paint(h, dc, s); }); return 0;
+    case WM_PRINTCLIENT: Paint(h, reinterpret_cast<HDC>(w), s); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      s->Focus = msg == WM_SETFOCUS;
-      InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case WM_LBUTTONDOWN: {
-      if (GetFocus() != h) SetFocus(h);
-      POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
-      RECT th = Thumb(h, s);
-      if (PtInRect(&th, p)) {
-        s->Dragging = true;
-        SetCapture(h);
-        InvalidateRect(h, nullptr, TRUE);
-      } else {
-        bool before = PosAt(h, s, p) < s->Pos;
-        Move(h, s, s->Pos + (before ? -s->Page : s->Page), before ? TB_PAGEUP : TB_PAGEDOWN);
-        Notify(h, TB_ENDTRACK, s->Pos);
-      }
-      return 0;
-    }
-    case WM_MOUSEMOVE:
-      if (s->Dragging && GetCapture() == h) Move(h, s, PosAt(h, s, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}), TB_THUMBTRACK);
-      return 0;
-    case WM_LBUTTONUP:
-      if (s->Dragging) {
-        s->Dragging = false;
-        ReleaseCapture();
-        InvalidateRect(h, nullptr, TRUE);
-        Notify(h, TB_THUMBPOSITION, s->Pos);
-        Notify(h, TB_ENDTRACK, s->Pos);
-      }
-      return 0;
-    case WM_KEYDOWN: {
-      int p = s->Pos;
-      UINT code;
-      switch (w) {
-        case VK_LEFT: case VK_UP: p -= s->Line; code = TB_LINEUP; break;
-        case VK_RIGHT: case VK_DOWN: p += s->Line; code = TB_LINEDOWN; break;
-        case VK_PRIOR: p -= s->Page; code = TB_PAGEUP; break;
-        case VK_NEXT: p += s->Page; code = TB_PAGEDOWN; break;
-        case VK_HOME: p = s->Min; code = TB_TOP; break;
-        case VK_END: p = s->Max; code = TB_BOTTOM; break;
-        default: return 0;
-      }
-      Move(h, s, p, code);
-      Notify(h, TB_ENDTRACK, s->Pos);
-      return 0;
-    }
+    case WM_SETFOCUS: TrackFocus(h, s, true); return 0;
+    case WM_KILLFOCUS: TrackFocus(h, s, false); return 0;
+    case WM_LBUTTONDOWN: TrackLButtonDown(h, s, l); return 0;
+    case WM_MOUSEMOVE: TrackMouseMove(h, s, l); return 0;
+    case WM_LBUTTONUP: TrackLButtonUp(h, s); return 0;
+    case WM_KEYDOWN: TrackKeyDown(h, s, w); return 0;
     case TBM_GETPOS: return s->Pos;
-    case TBM_SETPOS:
-      s->Pos = std::clamp(int(l), s->Min, std::max(s->Min, s->Max));
-      if (w) InvalidateRect(h, nullptr, TRUE);
-      return 0;
+    case TBM_SETPOS: TrackSetPos(h, s, w, l); return 0;
     case TBM_GETRANGEMIN: return s->Min;
     case TBM_GETRANGEMAX: return s->Max;
-    case TBM_SETRANGE:
-      s->Min = SHORT(LOWORD(l));
-      s->Max = SHORT(HIWORD(l));
-      s->Pos = std::clamp(s->Pos, s->Min, std::max(s->Min, s->Max));
-      if (w) InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case TBM_SETRANGEMIN:
-    case TBM_SETRANGEMAX:
-      (msg == TBM_SETRANGEMIN ? s->Min : s->Max) = int(l);
-      s->Pos = std::clamp(s->Pos, s->Min, std::max(s->Min, s->Max));
-      if (w) InvalidateRect(h, nullptr, TRUE);
-      return 0;
+    case TBM_SETRANGE: TrackSetRange(h, s, w, SHORT(LOWORD(l)), SHORT(HIWORD(l))); return 0;
+    case TBM_SETRANGEMIN: TrackSetRange(h, s, w, int(l), s->Max); return 0;
+    case TBM_SETRANGEMAX: TrackSetRange(h, s, w, s->Min, int(l)); return 0;
     case TBM_SETTICFREQ: s->Freq = std::max(0, int(w)); InvalidateRect(h, nullptr, TRUE); return 0;
-    case TBM_SETPAGESIZE: { int o = s->Page; s->Page = int(l); return o; }
+    case TBM_SETPAGESIZE: return TrackSetSize(s->Page, l);
     case TBM_GETPAGESIZE: return s->Page;
-    case TBM_SETLINESIZE: { int o = s->Line; s->Line = int(l); return o; }
+    case TBM_SETLINESIZE: return TrackSetSize(s->Line, l);
     case TBM_GETLINESIZE: return s->Line;
-    case TBM_GETTHUMBRECT:
-      if (l) *reinterpret_cast<RECT*>(l) = Thumb(h, s);
-      return 0;
-    case TBM_GETCHANNELRECT:
-      if (l) *reinterpret_cast<RECT*>(l) = Channel(h);
-      return 0;
+    case TBM_GETTHUMBRECT: TrackOut(l, Thumb(h, s)); return 0;
+    case TBM_GETCHANNELRECT: TrackOut(l, Channel(h)); return 0;
   }
   return DefWindowProcA(h, msg, w, l);
 }

@@ -695,204 +695,269 @@ BOOL DrawCaptionFrame(HWND hwnd, HDC dc) {
   return TRUE;
 }
 
+namespace {
+// The default answers, one handler per message; each takes the window's record, its handle and the
+// message's parameters and returns the message's result.
+
+LRESULT DefNcCreate(TWnd* w, LPARAM lp) {
+  auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+  if (cs && cs->lpszName) w->Text = cs->lpszName;
+  if (w->Style & WS_VSCROLL) w->Scroll[SB_VERT] = TScrollState{};
+  if (w->Style & WS_HSCROLL) w->Scroll[SB_HORZ] = TScrollState{};
+  return TRUE;
+}
+
+LRESULT DefNcCalcSize(TWnd* w, LPARAM lp) {
+  RECT* r = reinterpret_cast<RECT*>(lp);  // rgrc[0] or the single rect: the window rectangle
+  if (!r) return 0;
+  RECT wr = *r;
+  RECT c = DefaultClientRect(w, wr);
+  *r = RECT{wr.left + c.left, wr.top + c.top, wr.left + c.right, wr.top + c.bottom};
+  return 0;
+}
+
+LRESULT DefNcPaint(TWnd* w, HWND hwnd) {
+  HDC dc = GetWindowDC(hwnd);
+  if (!dc) return 0;
+  RECT c = w->Client;
+  ExcludeClipRect(dc, c.left, c.top, c.right, c.bottom);
+  // an MDI child's caption shows whether it is the active one; other children look active
+  DrawDefaultFrame(w, dc, ((w->Style & WS_CHILD) && !(w->ExStyle & WS_EX_MDICHILD)) || w->NcActive);
+  ReleaseDC(hwnd, dc);
+  return 0;
+}
+
+LRESULT DefNcActivate(TWnd* w, WPARAM wp) {
+  // the new look is painted by WM_NCPAINT, so a window that paints its own frame owns it
+  w->NcActive = wp != 0;
+  if (!(w->Style & WS_CHILD) || (w->ExStyle & WS_EX_MDICHILD)) RedrawFrameNow(w);
+  return TRUE;
+}
+
+LRESULT DefNcLButtonDblClk(TWnd* w, HWND hwnd, WPARAM wp, LPARAM lp) {
+  if (wp == HTCAPTION && (w->Style & WS_MAXIMIZEBOX))
+    Send(hwnd, WM_SYSCOMMAND, (w->Style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lp);
+  else if (wp == HTSYSMENU)
+    Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, lp);
+  return 0;
+}
+
+LRESULT DefNcRButtonUp(HWND hwnd, WPARAM wp, LPARAM lp) {
+  if (wp == HTCAPTION) Send(hwnd, WM_CONTEXTMENU, WPARAM(hwnd), lp);
+  return 0;
+}
+
+LRESULT DefRButtonUp(HWND hwnd, LPARAM lp) {
+  POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  ClientToScreen(hwnd, &p);
+  Send(hwnd, WM_CONTEXTMENU, WPARAM(hwnd), MAKELPARAM(WORD(p.x), WORD(p.y)));
+  return 0;
+}
+
+// A child passes the message on to its parent; a top-level window answers 0.
+LRESULT DefToParent(TWnd* w, UINT msg, WPARAM wp, LPARAM lp) {
+  if ((w->Style & WS_CHILD) && w->Parent) return Send(w->Parent->Handle, msg, wp, lp);
+  return 0;
+}
+
+LRESULT DefSetCursor(TWnd* w, WPARAM wp, LPARAM lp) {
+  if ((w->Style & WS_CHILD) && w->Parent && Send(w->Parent->Handle, WM_SETCURSOR, wp, lp)) return TRUE;
+  int hit = SHORT(LOWORD(lp));
+  uintptr_t id = IDC_ARROW;
+  switch (hit) {
+    case HTLEFT: case HTRIGHT: id = IDC_SIZEWE; break;
+    case HTTOP: case HTBOTTOM: id = IDC_SIZENS; break;
+    case HTTOPLEFT: case HTBOTTOMRIGHT: case HTGROWBOX: id = IDC_SIZENWSE; break;
+    case HTTOPRIGHT: case HTBOTTOMLEFT: id = IDC_SIZENESW; break;
+    case HTCLIENT:
+      if (w->Class->Cursor) {
+        SetCursor(w->Class->Cursor);
+        return FALSE;
+      }
+      break;
+    case HTERROR: MessageBeep(0); break;
+  }
+  SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(id)));
+  return FALSE;
+}
+
+LRESULT DefMouseActivate(TWnd* w, WPARAM wp, LPARAM lp) {
+  if ((w->Style & WS_CHILD) && w->Parent) {
+    LRESULT r = Send(w->Parent->Handle, WM_MOUSEACTIVATE, wp, lp);
+    if (r) return r;
+  }
+  return MA_ACTIVATE;
+}
+
+LRESULT DefActivate(HWND hwnd, WPARAM wp) {
+  if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp)) SetFocus(hwnd);
+  return 0;
+}
+
+LRESULT DefSysKeyDown(TWnd* w, HWND hwnd, WPARAM wp, LPARAM lp) {
+  g_altAlone = wp == VK_MENU;
+  if (wp == VK_F4 && !(w->Style & WS_CHILD)) Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  else if (wp == VK_F4 && w->Parent) return Send(TopLevelOf(w)->Handle, WM_SYSKEYDOWN, wp, lp);
+  return 0;
+}
+
+LRESULT DefSysKeyUp(TWnd* w, WPARAM wp) {
+  // Alt pressed and released on its own, or F10, enters the menu bar
+  if ((wp == VK_MENU && g_altAlone) || wp == VK_F10) HandleMenuKey(TopLevelOf(w), UINT(wp));
+  g_altAlone = false;
+  return 0;
+}
+
+LRESULT DefSysChar(TWnd* w, WPARAM wp) {
+  // Alt and a letter open the menu-bar title with that mnemonic
+  g_altAlone = false;
+  // Alt+Space opens the system menu of the window the key was typed in
+  if (wp == VK_SPACE) Send(TopLevelOf(w)->Handle, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+  else HandleMenuKey(TopLevelOf(w), 0, char32_t(wp));
+  return 0;
+}
+
+LRESULT DefWindowPosChanging(TWnd* w, LPARAM lp) {
+  auto* wpos = reinterpret_cast<WINDOWPOS*>(lp);
+  if (wpos && !(wpos->flags & SWP_NOSIZE) && !(w->Style & WS_CHILD) &&
+      ((w->Style & WS_THICKFRAME) || (w->Style & WS_CAPTION) == WS_CAPTION) && !(w->Style & WS_MAXIMIZE) &&
+      !(w->Style & WS_MINIMIZE))
+    ClampTrack(w, &wpos->cx, &wpos->cy);
+  return 0;
+}
+
+LRESULT DefWindowPosChanged(TWnd* w, HWND hwnd, LPARAM lp) {
+  auto* wpos = reinterpret_cast<WINDOWPOS*>(lp);
+  if (!wpos) return 0;
+  if (!(wpos->flags & SWP_NOMOVE)) {
+    POINT co{w->Rect.left + w->Client.left, w->Rect.top + w->Client.top};
+    Send(hwnd, WM_MOVE, 0, MAKELPARAM(WORD(co.x), WORD(co.y)));
+  }
+  if (!(wpos->flags & SWP_NOSIZE) || (wpos->flags & SWP_FRAMECHANGED)) {
+    if (!(w = FromHandle(hwnd))) return 0;  // WM_MOVE may have destroyed it
+    WPARAM type = (w->Style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : (w->Style & WS_MINIMIZE) ? SIZE_MINIMIZED : SIZE_RESTORED;
+    Send(hwnd, WM_SIZE, type,
+         MAKELPARAM(WORD(w->Client.right - w->Client.left), WORD(w->Client.bottom - w->Client.top)));
+  }
+  return 0;
+}
+
+LRESULT DefSetText(TWnd* w, HWND hwnd, LPARAM lp) {
+  w->Text = lp ? reinterpret_cast<const char*>(lp) : "";
+  if (!w->Parent && GetDisplayBackend()) GetDisplayBackend()->WindowTitle(hwnd, w->Text);
+  if ((w->Style & WS_CAPTION) == WS_CAPTION && (w->Style & WS_VISIBLE)) RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+  return TRUE;
+}
+
+LRESULT DefGetText(TWnd* w, WPARAM wp, LPARAM lp) {
+  auto* buf = reinterpret_cast<char*>(lp);
+  int size = int(wp);
+  if (!buf || size <= 0) return 0;
+  // never split a UTF-8 sequence when the buffer is short
+  size_t n = std::min(w->Text.size(), size_t(size - 1));
+  while (n > 0 && n < w->Text.size() && (static_cast<unsigned char>(w->Text[n]) & 0xC0) == 0x80) --n;
+  memcpy(buf, w->Text.data(), n);
+  buf[n] = 0;
+  return LRESULT(n);
+}
+
+LRESULT DefSetIcon(TWnd* w, WPARAM wp, LPARAM lp) {
+  int i = wp ? ICON_BIG : ICON_SMALL;
+  HICON old = w->Icons[i];
+  w->Icons[i] = reinterpret_cast<HICON>(lp);
+  if (old != w->Icons[i]) IconChanged(w);
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT DefPaint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  BeginPaint(hwnd, &ps);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+LRESULT DefEraseBkgnd(TWnd* w, HWND hwnd, WPARAM wp) {
+  HBRUSH b = ClassBrush(w);
+  if (!b) return 0;
+  RECT r;
+  GetClientRect(hwnd, &r);
+  FillRect(reinterpret_cast<HDC>(wp), &r, b);
+  return 1;
+}
+
+LRESULT DefSetRedraw(TWnd* w, WPARAM wp) {
+  // Redraw off hides the window from painting without hiding it from the user
+  if (wp) w->Style |= WS_VISIBLE;
+  else {
+    w->Style &= ~DWORD(WS_VISIBLE);
+  }
+  return 0;
+}
+
+LRESULT DefCtlColor(UINT msg, WPARAM wp) {
+  HDC dc = reinterpret_cast<HDC>(wp);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  // a scroll bar's track keeps its own colour unless the parent says otherwise
+  if (msg == WM_CTLCOLORSCROLLBAR) return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
+  if (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX) {
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+  }
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+LRESULT DefCancelMode(HWND hwnd) {
+  if (GetCapture() == hwnd) ReleaseCapture();
+  return 0;
+}
+
+POINT PointOf(LPARAM lp) { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
+}  // namespace
+
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   TWnd* w = FromHandleAny(hwnd);
   if (!w) return 0;
   switch (msg) {
-    case WM_NCCREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
-      if (cs && cs->lpszName) w->Text = cs->lpszName;
-      if (w->Style & WS_VSCROLL) w->Scroll[SB_VERT] = TScrollState{};
-      if (w->Style & WS_HSCROLL) w->Scroll[SB_HORZ] = TScrollState{};
-      return TRUE;
-    }
-    case WM_NCCALCSIZE: {
-      RECT* r = reinterpret_cast<RECT*>(lp);  // rgrc[0] or the single rect: the window rectangle
-      if (!r) return 0;
-      RECT wr = *r;
-      RECT c = DefaultClientRect(w, wr);
-      *r = RECT{wr.left + c.left, wr.top + c.top, wr.left + c.right, wr.top + c.bottom};
-      return 0;
-    }
-    case WM_NCHITTEST: return DefaultHitTest(w, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-    case WM_NCPAINT: {
-      HDC dc = GetWindowDC(hwnd);
-      if (!dc) return 0;
-      RECT c = w->Client;
-      ExcludeClipRect(dc, c.left, c.top, c.right, c.bottom);
-      // an MDI child's caption shows whether it is the active one; other children look active
-      DrawDefaultFrame(w, dc, ((w->Style & WS_CHILD) && !(w->ExStyle & WS_EX_MDICHILD)) || w->NcActive);
-      ReleaseDC(hwnd, dc);
-      return 0;
-    }
-    case WM_NCACTIVATE:
-      // the new look is painted by WM_NCPAINT, so a window that paints its own frame owns it
-      w->NcActive = wp != 0;
-      if (!(w->Style & WS_CHILD) || (w->ExStyle & WS_EX_MDICHILD)) RedrawFrameNow(w);
-      return TRUE;
-    case WM_NCMOUSEMOVE: MenuBarHover(w, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, wp == HTMENU); return 0;
+    case WM_NCCREATE: return DefNcCreate(w, lp);
+    case WM_NCCALCSIZE: return DefNcCalcSize(w, lp);
+    case WM_NCHITTEST: return DefaultHitTest(w, PointOf(lp));
+    case WM_NCPAINT: return DefNcPaint(w, hwnd);
+    case WM_NCACTIVATE: return DefNcActivate(w, wp);
+    case WM_NCMOUSEMOVE: MenuBarHover(w, PointOf(lp), wp == HTMENU); return 0;
     case WM_NCMOUSELEAVE: MenuBarHover(w, POINT{0, 0}, false); return 0;
     case WM_NCLBUTTONDOWN: return DefNcButtonDown(w, int(wp), lp);
-    case WM_NCLBUTTONDBLCLK:
-      if (wp == HTCAPTION && (w->Style & WS_MAXIMIZEBOX))
-        Send(hwnd, WM_SYSCOMMAND, (w->Style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lp);
-      else if (wp == HTSYSMENU)
-        Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, lp);
-      return 0;
-    case WM_NCRBUTTONUP:
-      if (wp == HTCAPTION) Send(hwnd, WM_CONTEXTMENU, WPARAM(hwnd), lp);
-      return 0;
-    case WM_RBUTTONUP: {
-      POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      ClientToScreen(hwnd, &p);
-      Send(hwnd, WM_CONTEXTMENU, WPARAM(hwnd), MAKELPARAM(WORD(p.x), WORD(p.y)));
-      return 0;
-    }
-    case WM_CONTEXTMENU:
-      if ((w->Style & WS_CHILD) && w->Parent) return Send(w->Parent->Handle, WM_CONTEXTMENU, wp, lp);
-      return 0;
-    case WM_MOUSEWHEEL:
-      if ((w->Style & WS_CHILD) && w->Parent) return Send(w->Parent->Handle, msg, wp, lp);
-      return 0;
-    case WM_SETCURSOR: {
-      if ((w->Style & WS_CHILD) && w->Parent && Send(w->Parent->Handle, WM_SETCURSOR, wp, lp)) return TRUE;
-      int hit = SHORT(LOWORD(lp));
-      uintptr_t id = IDC_ARROW;
-      switch (hit) {
-        case HTLEFT: case HTRIGHT: id = IDC_SIZEWE; break;
-        case HTTOP: case HTBOTTOM: id = IDC_SIZENS; break;
-        case HTTOPLEFT: case HTBOTTOMRIGHT: case HTGROWBOX: id = IDC_SIZENWSE; break;
-        case HTTOPRIGHT: case HTBOTTOMLEFT: id = IDC_SIZENESW; break;
-        case HTCLIENT:
-          if (w->Class->Cursor) {
-            SetCursor(w->Class->Cursor);
-            return FALSE;
-          }
-          break;
-        case HTERROR: MessageBeep(0); break;
-      }
-      SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(id)));
-      return FALSE;
-    }
-    case WM_MOUSEACTIVATE:
-      if ((w->Style & WS_CHILD) && w->Parent) {
-        LRESULT r = Send(w->Parent->Handle, WM_MOUSEACTIVATE, wp, lp);
-        if (r) return r;
-      }
-      return MA_ACTIVATE;
-    case WM_ACTIVATE:
-      if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp)) SetFocus(hwnd);
-      return 0;
+    case WM_NCLBUTTONDBLCLK: return DefNcLButtonDblClk(w, hwnd, wp, lp);
+    case WM_NCRBUTTONUP: return DefNcRButtonUp(hwnd, wp, lp);
+    case WM_RBUTTONUP: return DefRButtonUp(hwnd, lp);
+    case WM_CONTEXTMENU: return DefToParent(w, msg, wp, lp);
+    case WM_MOUSEWHEEL: return DefToParent(w, msg, wp, lp);
+    case WM_SETCURSOR: return DefSetCursor(w, wp, lp);
+    case WM_MOUSEACTIVATE: return DefMouseActivate(w, wp, lp);
+    case WM_ACTIVATE: return DefActivate(hwnd, wp);
     case WM_SYSCOMMAND: return DefSysCommand(hwnd, wp, lp);
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_SYSKEYDOWN:
-      g_altAlone = wp == VK_MENU;
-      if (wp == VK_F4 && !(w->Style & WS_CHILD)) Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-      else if (wp == VK_F4 && w->Parent) return Send(TopLevelOf(w)->Handle, msg, wp, lp);
-      return 0;
-    case WM_SYSKEYUP:
-      // Alt pressed and released on its own, or F10, enters the menu bar
-      if ((wp == VK_MENU && g_altAlone) || wp == VK_F10) HandleMenuKey(TopLevelOf(w), UINT(wp));
-      g_altAlone = false;
-      return 0;
-    case WM_SYSCHAR:
-      // Alt and a letter open the menu-bar title with that mnemonic
-      g_altAlone = false;
-      // Alt+Space opens the system menu of the window the key was typed in
-      if (wp == VK_SPACE) Send(TopLevelOf(w)->Handle, WM_SYSCOMMAND, SC_KEYMENU, ' ');
-      else HandleMenuKey(TopLevelOf(w), 0, char32_t(wp));
-      return 0;
-    case WM_WINDOWPOSCHANGING: {
-      auto* wpos = reinterpret_cast<WINDOWPOS*>(lp);
-      if (wpos && !(wpos->flags & SWP_NOSIZE) && !(w->Style & WS_CHILD) &&
-          ((w->Style & WS_THICKFRAME) || (w->Style & WS_CAPTION) == WS_CAPTION) && !(w->Style & WS_MAXIMIZE) &&
-          !(w->Style & WS_MINIMIZE))
-        ClampTrack(w, &wpos->cx, &wpos->cy);
-      return 0;
-    }
-    case WM_WINDOWPOSCHANGED: {
-      auto* wpos = reinterpret_cast<WINDOWPOS*>(lp);
-      if (!wpos) return 0;
-      if (!(wpos->flags & SWP_NOMOVE)) {
-        POINT co{w->Rect.left + w->Client.left, w->Rect.top + w->Client.top};
-        Send(hwnd, WM_MOVE, 0, MAKELPARAM(WORD(co.x), WORD(co.y)));
-      }
-      if (!(wpos->flags & SWP_NOSIZE) || (wpos->flags & SWP_FRAMECHANGED)) {
-        if (!(w = FromHandle(hwnd))) return 0;
-        WPARAM type = (w->Style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : (w->Style & WS_MINIMIZE) ? SIZE_MINIMIZED : SIZE_RESTORED;
-        Send(hwnd, WM_SIZE, type,
-             MAKELPARAM(WORD(w->Client.right - w->Client.left), WORD(w->Client.bottom - w->Client.top)));
-      }
-      return 0;
-    }
-    case WM_SETTEXT: {
-      w->Text = lp ? reinterpret_cast<const char*>(lp) : "";
-      if (!w->Parent && GetDisplayBackend()) GetDisplayBackend()->WindowTitle(hwnd, w->Text);
-      if ((w->Style & WS_CAPTION) == WS_CAPTION && (w->Style & WS_VISIBLE)) RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
-      return TRUE;
-    }
-    case WM_GETTEXT: {
-      auto* buf = reinterpret_cast<char*>(lp);
-      int size = int(wp);
-      if (!buf || size <= 0) return 0;
-      // never split a UTF-8 sequence when the buffer is short
-      size_t n = std::min(w->Text.size(), size_t(size - 1));
-      while (n > 0 && n < w->Text.size() && (static_cast<unsigned char>(w->Text[n]) & 0xC0) == 0x80) --n;
-      memcpy(buf, w->Text.data(), n);
-      buf[n] = 0;
-      return LRESULT(n);
-    }
+    case WM_SYSKEYDOWN: return DefSysKeyDown(w, hwnd, wp, lp);
+    case WM_SYSKEYUP: return DefSysKeyUp(w, wp);
+    case WM_SYSCHAR: return DefSysChar(w, wp);
+    case WM_WINDOWPOSCHANGING: return DefWindowPosChanging(w, lp);
+    case WM_WINDOWPOSCHANGED: return DefWindowPosChanged(w, hwnd, lp);
+    case WM_SETTEXT: return DefSetText(w, hwnd, lp);
+    case WM_GETTEXT: return DefGetText(w, wp, lp);
     case WM_GETTEXTLENGTH: return LRESULT(w->Text.size());
     case WM_SETFONT: w->Font = reinterpret_cast<HFONT>(wp); return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(w->Font);
-    case WM_SETICON: {
-      int i = wp ? ICON_BIG : ICON_SMALL;
-      HICON old = w->Icons[i];
-      w->Icons[i] = reinterpret_cast<HICON>(lp);
-      if (old != w->Icons[i]) IconChanged(w);
-      return reinterpret_cast<LRESULT>(old);
-    }
-    case WM_GETICON: return reinterpret_cast<LRESULT>(w->Icons[wp ? 1 : 0]);
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(hwnd, &ps);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_ERASEBKGND: {
-      HBRUSH b = ClassBrush(w);
-      if (!b) return 0;
-      RECT r;
-      GetClientRect(hwnd, &r);
-      FillRect(reinterpret_cast<HDC>(wp), &r, b);
-      return 1;
-    }
+    case WM_SETICON: return DefSetIcon(w, wp, lp);
+    case WM_GETICON: return reinterpret_cast<LRESULT>(w->Icons[wp ? ICON_BIG : ICON_SMALL]);
+    case WM_PAINT: return DefPaint(hwnd);
+    case WM_ERASEBKGND: return DefEraseBkgnd(w, hwnd, wp);
     case WM_PRINT: return DefPrint(hwnd, reinterpret_cast<HDC>(wp), lp);
-    case WM_SETREDRAW:
-      // Redraw off hides the window from painting without hiding it from the user
-      if (wp) w->Style |= WS_VISIBLE;
-      else {
-        w->Style &= ~DWORD(WS_VISIBLE);
-      }
-      return 0;
+    case WM_SETREDRAW: return DefSetRedraw(w, wp);
     case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC: {
-      HDC dc = reinterpret_cast<HDC>(wp);
-      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-      // a scroll bar's track keeps its own colour unless the parent says otherwise
-      if (msg == WM_CTLCOLORSCROLLBAR) return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
-      if (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX) {
-        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-      }
-      SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-    }
+    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC: return DefCtlColor(msg, wp);
     case WM_QUERYENDSESSION: return TRUE;
     case WM_UPDATEUISTATE: case WM_CHANGEUISTATE: case WM_QUERYUISTATE: return 0;
-    case WM_CANCELMODE:
-      if (GetCapture() == hwnd) ReleaseCapture();
-      return 0;
+    case WM_CANCELMODE: return DefCancelMode(hwnd);
     case WM_SHOWWINDOW: return 0;
   }
   return 0;

@@ -387,110 +387,128 @@ LRESULT MdiNext(HWND client, TMdiClientState* s, HWND from, bool previous) {
   return 0;
 }
 
+// ---- the client's message handlers ----
+LRESULT MdiClientCreate(HWND client, LPARAM lp) {
+  auto st = std::make_unique<TMdiClientState>();
+  st->Frame = GetParent(client);
+  if (st->Frame) {
+    char title[512] = {0};
+    GetWindowTextA(st->Frame, title, sizeof title);
+    st->FrameTitle = title;
+  }
+  auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+  if (cs && cs->lpCreateParams) {
+    auto* ccs = static_cast<CLIENTCREATESTRUCT*>(cs->lpCreateParams);
+    st->WindowMenu = ccs->hWindowMenu;
+    st->IdFirstChild = ccs->idFirstChild;
+  }
+  MdiClientTable()[client] = std::move(st);
+  return 0;
+}
+
+LRESULT MdiClientNcDestroy(HWND client, TMdiClientState* s, WPARAM wp, LPARAM lp) {
+  if (s) {
+    RemoveMdiButtons(s);
+    // the frame keeps its own title when its client goes
+    if (s->Frame && IsWindow(s->Frame))
+      DefWindowProcA(s->Frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s->FrameTitle.c_str()));
+  }
+  MdiClientTable().erase(client);
+  return DefWindowProcA(client, WM_NCDESTROY, wp, lp);
+}
+
+LRESULT MdiDestroyChild(HWND client, TMdiClientState* s, HWND child) {
+  PruneMdiChildren(client, s);
+  if (std::find(s->Children.begin(), s->Children.end(), child) != s->Children.end()) DestroyWindow(child);
+  return 0;
+}
+
+LRESULT MdiMaximize(HWND client, HWND child) {
+  if (!IsWindow(child) || GetParent(child) != client) return 0;
+  ShowWindow(child, SW_MAXIMIZE);
+  if (TMdiClientState* s = MdiStateOf(client)) ActivateMdiChild(client, s, child);
+  return 0;
+}
+
+LRESULT MdiRestore(HWND client, HWND child) {
+  if (IsWindow(child) && GetParent(child) == client) ShowWindow(child, SW_RESTORE);
+  return 0;
+}
+
+LRESULT MdiGetActive(HWND client, TMdiClientState* s, LPARAM lp) {
+  PruneMdiChildren(client, s);
+  if (lp) *reinterpret_cast<BOOL*>(lp) = s->Active && IsZoomed(s->Active);
+  return reinterpret_cast<LRESULT>(s->Active);
+}
+
+LRESULT MdiSetMenu(HWND client, TMdiClientState* s, HMENU frameMenu, HMENU windowMenu) {
+  HMENU old = s->Frame ? GetMenu(s->Frame) : nullptr;
+  if (frameMenu && frameMenu != old && s->Frame) {
+    RemoveMdiButtons(s);
+    SetMenu(s->Frame, frameMenu);
+  }
+  if (windowMenu) {
+    HMENU keep = s->WindowMenu;
+    RefreshMdiWindowMenu(client, s);  // takes the list out of the old window menu
+    if (keep != windowMenu) {
+      s->Listed.clear();
+      s->ListSeparator = false;
+    }
+    s->WindowMenu = windowMenu;
+  }
+  UpdateMdiButtons(s);
+  RefreshMdiWindowMenu(client, s);
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT MdiRefreshMenu(HWND client, TMdiClientState* s) {
+  UpdateMdiButtons(s);
+  RefreshMdiWindowMenu(client, s);
+  if (s->Frame) DrawMenuBar(s->Frame);
+  return reinterpret_cast<LRESULT>(s->Frame ? GetMenu(s->Frame) : nullptr);
+}
+
+LRESULT MdiClientSize(HWND client, WPARAM wp, LPARAM lp) {
+  LRESULT r = DefWindowProcA(client, WM_SIZE, wp, lp);
+  TMdiClientState* s;
+  if ((s = MdiStateOf(client)) && s->Active && IsZoomed(s->Active)) {
+    // the maximised child follows the client's size
+    MINMAXINFO mmi{};
+    SendMessageA(s->Active, WM_GETMINMAXINFO, 0, LPARAM(&mmi));
+    SetWindowPos(s->Active, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if ((s = MdiStateOf(client))) ArrangeMdiIcons(client, s);
+  return r;
+}
+
+LRESULT MdiClientSetFocus(TMdiClientState* s) {
+  if (s->Active && IsWindow(s->Active) && !IsIconic(s->Active)) SetFocus(s->Active);
+  return 0;
+}
+
 // ---- the client's window procedure ----
 LRESULT MdiClientProc(HWND client, UINT msg, WPARAM wp, LPARAM lp) {
   TMdiClientState* s = MdiStateOf(client);
-  switch (msg) {
-    case WM_CREATE: {
-      auto st = std::make_unique<TMdiClientState>();
-      st->Frame = GetParent(client);
-      if (st->Frame) {
-        char title[512] = {0};
-        GetWindowTextA(st->Frame, title, sizeof title);
-        st->FrameTitle = title;
-      }
-      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
-      if (cs && cs->lpCreateParams) {
-        auto* ccs = static_cast<CLIENTCREATESTRUCT*>(cs->lpCreateParams);
-        st->WindowMenu = ccs->hWindowMenu;
-        st->IdFirstChild = ccs->idFirstChild;
-      }
-      MdiClientTable()[client] = std::move(st);
-      return 0;
-    }
-    case WM_NCDESTROY:
-      if (s) {
-        RemoveMdiButtons(s);
-        // the frame keeps its own title when its client goes
-        if (s->Frame && IsWindow(s->Frame))
-          DefWindowProcA(s->Frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s->FrameTitle.c_str()));
-      }
-      MdiClientTable().erase(client);
-      return DefWindowProcA(client, msg, wp, lp);
-  }
+  if (msg == WM_CREATE) return MdiClientCreate(client, lp);
+  if (msg == WM_NCDESTROY) return MdiClientNcDestroy(client, s, wp, lp);
   if (!s) return DefWindowProcA(client, msg, wp, lp);
   switch (msg) {
     case WM_MDICREATE: return reinterpret_cast<LRESULT>(CreateMdiChild(client, s, reinterpret_cast<MDICREATESTRUCTA*>(lp)));
-    case WM_MDIDESTROY: {
-      HWND child = reinterpret_cast<HWND>(wp);
-      PruneMdiChildren(client, s);
-      if (std::find(s->Children.begin(), s->Children.end(), child) != s->Children.end()) DestroyWindow(child);
-      return 0;
-    }
+    case WM_MDIDESTROY: return MdiDestroyChild(client, s, reinterpret_cast<HWND>(wp));
     case WM_MDIACTIVATE: ActivateMdiChild(client, s, reinterpret_cast<HWND>(wp)); return 0;
     case WM_MDINEXT: return MdiNext(client, s, reinterpret_cast<HWND>(wp), lp != 0);
-    case WM_MDIMAXIMIZE: {
-      HWND child = reinterpret_cast<HWND>(wp);
-      if (!IsWindow(child) || GetParent(child) != client) return 0;
-      ShowWindow(child, SW_MAXIMIZE);
-      if ((s = MdiStateOf(client))) ActivateMdiChild(client, s, child);
-      return 0;
-    }
-    case WM_MDIRESTORE: {
-      HWND child = reinterpret_cast<HWND>(wp);
-      if (IsWindow(child) && GetParent(child) == client) ShowWindow(child, SW_RESTORE);
-      return 0;
-    }
+    case WM_MDIMAXIMIZE: return MdiMaximize(client, reinterpret_cast<HWND>(wp));
+    case WM_MDIRESTORE: return MdiRestore(client, reinterpret_cast<HWND>(wp));
     case WM_MDITILE: return TileMdiChildren(client, s, wp);
     case WM_MDICASCADE: return CascadeMdiChildren(client, s, wp);
     case WM_MDIICONARRANGE: ArrangeMdiIcons(client, s); return 0;
-    case WM_MDIGETACTIVE:
-      PruneMdiChildren(client, s);
-      if (lp) *reinterpret_cast<BOOL*>(lp) = s->Active && IsZoomed(s->Active);
-      return reinterpret_cast<LRESULT>(s->Active);
-    case WM_MDISETMENU: {
-      HMENU old = s->Frame ? GetMenu(s->Frame) : nullptr;
-      HMENU frameMenu = reinterpret_cast<HMENU>(wp);
-      if (frameMenu && frameMenu != old && s->Frame) {
-        RemoveMdiButtons(s);
-        SetMenu(s->Frame, frameMenu);
-      }
-      if (lp) {
-        HMENU keep = s->WindowMenu;
-        RefreshMdiWindowMenu(client, s);  // takes the list out of the old window menu
-        if (keep != reinterpret_cast<HMENU>(lp)) {
-          s->Listed.clear();
-          s->ListSeparator = false;
-        }
-        s->WindowMenu = reinterpret_cast<HMENU>(lp);
-      }
-      UpdateMdiButtons(s);
-      RefreshMdiWindowMenu(client, s);
-      return reinterpret_cast<LRESULT>(old);
-    }
-    case WM_MDIREFRESHMENU:
-      UpdateMdiButtons(s);
-      RefreshMdiWindowMenu(client, s);
-      if (s->Frame) DrawMenuBar(s->Frame);
-      return reinterpret_cast<LRESULT>(s->Frame ? GetMenu(s->Frame) : nullptr);
-    case WM_PARENTNOTIFY:
-      if (LOWORD(wp) == WM_DESTROY) MdiChildGone(client, reinterpret_cast<HWND>(lp));
-      return 0;
-    case WM_SIZE: {
-      LRESULT r = DefWindowProcA(client, msg, wp, lp);
-      if ((s = MdiStateOf(client)) && s->Active && IsZoomed(s->Active)) {
-        // the maximised child follows the client's size
-        MINMAXINFO mmi{};
-        SendMessageA(s->Active, WM_GETMINMAXINFO, 0, LPARAM(&mmi));
-        SetWindowPos(s->Active, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-      }
-      if ((s = MdiStateOf(client))) ArrangeMdiIcons(client, s);
-      return r;
-    }
-    case WM_SETFOCUS:
-      if (s->Active && IsWindow(s->Active) && !IsIconic(s->Active)) SetFocus(s->Active);
-      return 0;
+    case WM_MDIGETACTIVE: return MdiGetActive(client, s, lp);
+    case WM_MDISETMENU: return MdiSetMenu(client, s, reinterpret_cast<HMENU>(wp), reinterpret_cast<HMENU>(lp));
+    case WM_MDIREFRESHMENU: return MdiRefreshMenu(client, s);
+    case WM_PARENTNOTIFY: if (LOWORD(wp) == WM_DESTROY) MdiChildGone(client, reinterpret_cast<HWND>(lp)); return 0;
+    case WM_SIZE: return MdiClientSize(client, wp, lp);
+    case WM_SETFOCUS: return MdiClientSetFocus(s);
   }
   return DefWindowProcA(client, msg, wp, lp);
 }
@@ -563,84 +581,102 @@ LRESULT DefFrameProcA(HWND frame, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(frame, msg, wp, lp);
 }
 
+namespace {
+// ---- a child's default message handlers ----
+LRESULT MdiChildSysCommand(HWND child, HWND client, WPARAM wp, LPARAM lp) {
+  switch (wp & 0xFFF0) {
+    case SC_MAXIMIZE:
+      if (IsZoomed(child)) return 0;
+      SendMessageA(client, WM_MDIMAXIMIZE, WPARAM(child), 0);
+      return 0;
+    case SC_RESTORE: SendMessageA(client, WM_MDIRESTORE, WPARAM(child), 0); return 0;
+    case SC_MINIMIZE: ShowWindow(child, SW_MINIMIZE); return 0;
+    case SC_CLOSE: SendMessageA(child, WM_CLOSE, 0, 0); return 0;
+    case SC_NEXTWINDOW: return SendMessageA(client, WM_MDINEXT, WPARAM(child), 0);
+    case SC_PREVWINDOW: return SendMessageA(client, WM_MDINEXT, WPARAM(child), 1);
+    case SC_MOVE:
+    case SC_SIZE:
+      if (IsZoomed(child)) return 0;  // a maximised child fills the client
+      break;
+  }
+  return DefWindowProcA(child, WM_SYSCOMMAND, wp, lp);
+}
+
+// WM_CHILDACTIVATE, WM_MOUSEACTIVATE and WM_SETFOCUS: the child becomes the active one.
+LRESULT MdiChildActivate(HWND child, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
+  if (TMdiClientState* s = MdiStateOf(client); s && s->Active != child) ActivateMdiChild(client, s, child);
+  if (msg == WM_CHILDACTIVATE) return 0;
+  return DefWindowProcA(child, msg, wp, lp);
+}
+
+LRESULT MdiChildGetMinMaxInfo(HWND child, HWND client, WPARAM wp, LPARAM lp) {
+  DefWindowProcA(child, WM_GETMINMAXINFO, wp, lp);
+  // maximised, the child's frame lies outside the client, so its client area fills it
+  auto* mmi = reinterpret_cast<MINMAXINFO*>(lp);
+  RECT area = MdiClientArea(client);
+  RECT r = area;
+  AdjustWindowRectEx(&r, DWORD(GetWindowLongA(child, GWL_STYLE)) & ~DWORD(WS_MAXIMIZE | WS_MINIMIZE), FALSE,
+                     DWORD(GetWindowLongA(child, GWL_EXSTYLE)));
+  mmi->ptMaxPosition = POINT{r.left, r.top};
+  mmi->ptMaxSize = POINT{r.right - r.left, r.bottom - r.top};
+  return 0;
+}
+
+LRESULT MdiChildSize(HWND child, HWND client, WPARAM wp, LPARAM lp) {
+  LRESULT r = DefWindowProcA(child, WM_SIZE, wp, lp);
+  if (TMdiClientState* s = MdiStateOf(client)) {
+    if (wp == SIZE_MAXIMIZED && s->Active != child) ActivateMdiChild(client, s, child);
+    if ((s = MdiStateOf(client))) {
+      if (wp == SIZE_MINIMIZED) ArrangeMdiIcons(client, s);
+      UpdateMdiButtons(s);
+    }
+  }
+  return r;
+}
+
+LRESULT MdiChildWindowPosChanged(HWND child, HWND client, WPARAM wp, LPARAM lp) {
+  // a child shown later than it was made becomes the active one; a hidden one gives way
+  auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+  TMdiClientState* s = MdiStateOf(client);
+  if (pos && s && (pos->flags & SWP_SHOWWINDOW) && s->Active != child) ActivateMdiChild(client, s, child);
+  else if (pos && s && (pos->flags & SWP_HIDEWINDOW)) {
+    if (s->Active == child) {
+      SendMessageA(child, WM_NCACTIVATE, FALSE, 0);
+      s->Active = nullptr;
+      if (HWND next = MdiSuccessor(client, s, child)) ActivateMdiChild(client, s, next);
+    }
+    if ((s = MdiStateOf(client))) {
+      UpdateMdiButtons(s);
+      RefreshMdiWindowMenu(client, s);
+    }
+  }
+  return DefWindowProcA(child, WM_WINDOWPOSCHANGED, wp, lp);
+}
+
+LRESULT MdiChildSetText(HWND child, HWND client, WPARAM wp, LPARAM lp) {
+  LRESULT r = DefWindowProcA(child, WM_SETTEXT, wp, lp);
+  if (TMdiClientState* s = MdiStateOf(client)) {
+    RefreshMdiWindowMenu(client, s);
+    if (s->Active == child) UpdateMdiFrameTitle(s);
+  }
+  return r;
+}
+}  // namespace
+
 LRESULT DefMDIChildProcA(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
   HWND client = MdiClientOf(child);
   if (!client) return DefWindowProcA(child, msg, wp, lp);
   switch (msg) {
-    case WM_SYSCOMMAND:
-      switch (wp & 0xFFF0) {
-        case SC_MAXIMIZE:
-          if (IsZoomed(child)) return 0;
-          SendMessageA(client, WM_MDIMAXIMIZE, WPARAM(child), 0);
-          return 0;
-        case SC_RESTORE: SendMessageA(client, WM_MDIRESTORE, WPARAM(child), 0); return 0;
-        case SC_MINIMIZE: ShowWindow(child, SW_MINIMIZE); return 0;
-        case SC_CLOSE: SendMessageA(child, WM_CLOSE, 0, 0); return 0;
-        case SC_NEXTWINDOW: return SendMessageA(client, WM_MDINEXT, WPARAM(child), 0);
-        case SC_PREVWINDOW: return SendMessageA(client, WM_MDINEXT, WPARAM(child), 1);
-        case SC_MOVE:
-        case SC_SIZE:
-          if (IsZoomed(child)) return 0;  // a maximised child fills the client
-          break;
-      }
-      break;
+    case WM_SYSCOMMAND: return MdiChildSysCommand(child, client, wp, lp);
     case WM_CLOSE: SendMessageA(client, WM_MDIDESTROY, WPARAM(child), 0); return 0;
-    case WM_CHILDACTIVATE:
-    case WM_MOUSEACTIVATE:
-    case WM_SETFOCUS:
-      if (TMdiClientState* s = MdiStateOf(client); s && s->Active != child) ActivateMdiChild(client, s, child);
-      if (msg == WM_CHILDACTIVATE) return 0;
-      break;
-    case WM_GETMINMAXINFO: {
-      DefWindowProcA(child, msg, wp, lp);
-      // maximised, the child's frame lies outside the client, so its client area fills it
-      auto* mmi = reinterpret_cast<MINMAXINFO*>(lp);
-      RECT area = MdiClientArea(client);
-      RECT r = area;
-      AdjustWindowRectEx(&r, DWORD(GetWindowLongA(child, GWL_STYLE)) & ~DWORD(WS_MAXIMIZE | WS_MINIMIZE), FALSE,
-                         DWORD(GetWindowLongA(child, GWL_EXSTYLE)));
-      mmi->ptMaxPosition = POINT{r.left, r.top};
-      mmi->ptMaxSize = POINT{r.right - r.left, r.bottom - r.top};
-      return 0;
-    }
-    case WM_SIZE: {
-      LRESULT r = DefWindowProcA(child, msg, wp, lp);
-      if (TMdiClientState* s = MdiStateOf(client)) {
-        if (wp == SIZE_MAXIMIZED && s->Active != child) ActivateMdiChild(client, s, child);
-        if ((s = MdiStateOf(client))) {
-          if (wp == SIZE_MINIMIZED) ArrangeMdiIcons(client, s);
-          UpdateMdiButtons(s);
-        }
-      }
-      return r;
-    }
-    case WM_WINDOWPOSCHANGED: {
-      // a child shown later than it was made becomes the active one; a hidden one gives way
-      auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
-      TMdiClientState* s = MdiStateOf(client);
-      if (pos && s && (pos->flags & SWP_SHOWWINDOW) && s->Active != child) ActivateMdiChild(client, s, child);
-      else if (pos && s && (pos->flags & SWP_HIDEWINDOW)) {
-        if (s->Active == child) {
-          SendMessageA(child, WM_NCACTIVATE, FALSE, 0);
-          s->Active = nullptr;
-          if (HWND next = MdiSuccessor(client, s, child)) ActivateMdiChild(client, s, next);
-        }
-        if ((s = MdiStateOf(client))) {
-          UpdateMdiButtons(s);
-          RefreshMdiWindowMenu(client, s);
-        }
-      }
-      break;
-    }
+    case WM_CHILDACTIVATE: return MdiChildActivate(child, client, msg, wp, lp);
+    case WM_MOUSEACTIVATE: return MdiChildActivate(child, client, msg, wp, lp);
+    case WM_SETFOCUS: return MdiChildActivate(child, client, msg, wp, lp);
+    case WM_GETMINMAXINFO: return MdiChildGetMinMaxInfo(child, client, wp, lp);
+    case WM_SIZE: return MdiChildSize(child, client, wp, lp);
+    case WM_WINDOWPOSCHANGED: return MdiChildWindowPosChanged(child, client, wp, lp);
     case WM_DESTROY: MdiChildGone(client, child); break;
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProcA(child, msg, wp, lp);
-      if (TMdiClientState* s = MdiStateOf(client)) {
-        RefreshMdiWindowMenu(client, s);
-        if (s->Active == child) UpdateMdiFrameTitle(s);
-      }
-      return r;
-    }
+    case WM_SETTEXT: return MdiChildSetText(child, client, wp, lp);
   }
   return DefWindowProcA(child, msg, wp, lp);
 }
