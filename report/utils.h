@@ -80,6 +80,15 @@ std::string ExtractBracketed(const std::string& Text, const std::string& OpenMar
                              int& StartPos, int& EndPos);
 std::u16string ExtractBracketedW(const std::u16string& Text, const std::u16string& OpenMark,
                                  const std::u16string& CloseMark, int& StartPos, int& EndPos);
+// Text with each bracketed expression, marks included, replaced by Eval of the text between the
+// marks, left to right; a value put in is not scanned again. An opening mark that is never closed
+// ends the replacing: it and all after it stay as they were. Built in one pass, so the work grows
+// with the text and the values, not with their product.
+std::string ReplaceBracketed(const std::string& Text, const std::string& OpenMark, const std::string& CloseMark,
+                             const std::function<std::string(const std::string&)>& Eval);
+std::u16string ReplaceBracketedW(const std::u16string& Text, const std::u16string& OpenMark,
+                                 const std::u16string& CloseMark,
+                                 const std::function<std::u16string(const std::u16string&)>& Eval);
 
 // How reported errors reach the user.
 enum class TrptSilentMode { simMessageBoxes, simSilent, simReThrow };
