@@ -326,6 +326,9 @@ void TrptEngine::StartPage() {
 }
 
 void TrptEngine::AddPage() {
+  if (PreparedPages->Count() >= PageLimit)
+    throw Exception("The page " + CurrentPage->Name() + " would make the report longer than " +
+                    IntToStr(PageLimit) + " pages: the preparation stops");
   ReservedFooterHeight = 0;
   PreparedPages->AddPreparedPage(CurrentPage);
   CurY = 0;

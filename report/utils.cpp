@@ -173,6 +173,12 @@ long double TextToFloat(const std::string& Text) {
   return V;
 }
 
+void CheckReportCount(int32_t Value, int32_t Max, const std::string& Name, const std::string& What) {
+  if (Value > Max)
+    throw EPropertyConvertError("Invalid property value " + std::to_string(Value) + " for " + Name + " (" + What +
+                                " at most " + std::to_string(Max) + ")");
+}
+
 long double ReportRealFromText(const std::string& Text, const std::string& Name, bool Length) {
   // Days from 1899-12-30 to 0001-01-01 and to the day after 9999-12-31.
   constexpr long double FirstDate = -693593, EndOfLastDate = 2958466;

@@ -66,6 +66,9 @@ constexpr long double MaxReportExtent = 1000000;
 // and the end of 9999-12-31. Anything else raises EPropertyConvertError
 // "Invalid property value <Text> for <Name>".
 long double ReportRealFromText(const std::string& Text, const std::string& Name, bool Length);
+// A count a report file gives (columns, copies, rows, pages) beyond Max raises EPropertyConvertError
+// "Invalid property value <Value> for <Name> (<What> at most <Max>)".
+void CheckReportCount(int32_t Value, int32_t Max, const std::string& Name, const std::string& What);
 // A whole number as an integer ("12"), anything else with two decimals ("2.50").
 std::string FloatToText(long double Value);
 // "1,3,5-12" to 1, 3, 5, 6, ... 12 as decimal texts; "5-" runs to PageCount. Ranges are clipped to

@@ -566,6 +566,108 @@ TEST_F(EngineTest, TemplateNumbersBeyondAPagesScaleAreRefusedByName) {
   }
 }
 
+// Counts that make the engine or the printing loop used to be taken as any 32-bit number: a page
+// printed 2^31 times, a band of 2^31 rows, a band of 2^31 columns (whose column count then
+// overflowed), 2^31 copies.
+TEST_F(EngineTest, CountsOfATemplateAreBoundedByName) {
+  const std::string Template = R"(<?xml version="1.0" encoding="utf-8"?>
+<TrptReport PrintOptions.Copies="%COPIES%">
+  <TrptReportPage Name="Page1" PageCount="%PAGES%">
+    <TrptMasterData Name="Master1" Left="0" Top="0" Width="600" Height="20" RowCount="%ROWS%" Columns="%COLUMNS%"/>
+  </TrptReportPage>
+</TrptReport>)";
+  struct TCase {
+    const char* Pages;
+    const char* Rows;
+    const char* Columns;
+    const char* Copies;
+    const char* Refused;  // the start of the error line, or nothing
+  } Cases[] = {
+      {"10000", "1000000", "1000", "9999", nullptr},
+      {"10001", "3", "2", "1", "Invalid property value 10001 for PageCount (a page prints at most 10000)"},
+      {"2147483647", "3", "2", "1", "Invalid property value 2147483647 for PageCount"},
+      {"1", "1000001", "2", "1", "Invalid property value 1000001 for RowCount (a band prints at most 1000000)"},
+      {"1", "2147483647", "2", "1", "Invalid property value 2147483647 for RowCount"},
+      {"1", "3", "1001", "1", "Invalid property value 1001 for Columns (a band has at most 1000)"},
+      {"1", "3", "2147483647", "1", "Invalid property value 2147483647 for Columns"},
+      {"1", "3", "2", "10000", "Invalid property value 10000 for Copies (a report prints at most 9999)"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Pages) + " " + C.Rows + " " + C.Columns + " " + C.Copies);
+    std::string T = Template;
+    for (auto [Key, Value] :
+         {std::pair{"%PAGES%", C.Pages}, {"%ROWS%", C.Rows}, {"%COLUMNS%", C.Columns}, {"%COPIES%", C.Copies}})
+      T.replace(T.find(Key), std::string(Key).size(), Value);
+    TStringStream In(T);
+    Report->LoadFromStream(In);
+    const std::string Errors = Report->Errors.Text();
+    auto* P = dynamic_cast<TrptReportPage*>(Report->FindObject("Page1"));
+    auto* M = dynamic_cast<TrptDataBand*>(Report->FindObject("Master1"));
+    ASSERT_TRUE(P && M);
+    if (C.Refused) {
+      EXPECT_EQ(Errors.rfind(C.Refused, 0), 0u) << Errors;
+      EXPECT_EQ(Report->Errors.Count(), 1) << Errors;
+    } else {
+      EXPECT_EQ(Errors, "");
+      EXPECT_EQ(P->PageCount(), 10000);
+      EXPECT_EQ(M->RowCount(), 1000000);
+      EXPECT_EQ(M->Columns, 1000);
+      EXPECT_EQ(Report->PrintOptions()->Copies, 9999);
+    }
+  }
+  // The largest column count goes round to the first column after its last.
+  auto* D = Band<TrptMasterData>("Rows", 100, 20, dynamic_cast<TrptReportPage*>(Report->FindObject("Page1")));
+  D->SetRowCount(3);
+  D->SetColumns(MaxPageColumns);
+  D->ColumnWidth = 0.5;
+  Memo(D, "N", "[Line]", 0, 18, 0, 0.5);
+  ASSERT_TRUE(Prepare());
+  std::vector<std::string> Lines;
+  for (const std::string& T : TextsOf("N")) Lines.push_back(T);
+  EXPECT_EQ(Lines, (std::vector<std::string>{"1", "2", "3"}));
+}
+
+// A band taller than many pages used to be split over as many pages as it asked for, thousands
+// for the tallest band a template may give; a run of pages had no end but the data's.
+TEST_F(EngineTest, SplitPartsAndPagesOfARunAreBounded) {
+  struct TCase {
+    const char* Name;
+    int PartLimit, PageLimit;
+    long double ShapeTop;  // in page heights, in a title band that may split
+    int PageCount;
+    int Pages;             // made, or 0 for a refused run
+    const char* Error;
+  } Cases[] = {
+      {"a band over the most parts", 3, 100, 2.5L, 1, 3, nullptr},
+      {"a band over one part more", 3, 100, 3.5L, 1, 0, "The band Title1 would be split over more than 3 pages or columns"},
+      {"the most pages", 100, 4, 0, 4, 4, nullptr},
+      {"one page more", 100, 4, 0, 5, 0, "The page Page1 would make the report longer than 4 pages"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    SetUp();
+    auto* E = dynamic_cast<TrptEngine*>(Report->Engine.get());
+    ASSERT_NE(E, nullptr);
+    EXPECT_EQ(E->BandPartLimit, MaxBandParts);
+    EXPECT_EQ(E->PageLimit, MaxPreparedPages);
+    E->BandPartLimit = C.PartLimit;
+    E->PageLimit = C.PageLimit;
+    Page->SetPageCount(C.PageCount);
+    auto* B = Band<TrptReportTitle>("Title1", 0, (C.ShapeTop + 1) * kPrintable - 1);
+    B->AllowSplit = true;
+    Memo(B, "Top", "top");
+    Memo(B, "Low", "low", C.ShapeTop * kPrintable + 20);
+    Report->ShowProgress = false;
+    if (C.Error) {
+      EXPECT_FALSE(Report->Prepare());
+      EXPECT_EQ(Report->Errors.Text().rfind(C.Error, 0), 0u) << Report->Errors.Text();
+    } else {
+      ASSERT_TRUE(Prepare());
+      EXPECT_EQ(Pages()->Count(), C.Pages);
+    }
+  }
+}
+
 TEST_F(EngineTest, TitleOnceHeaderEveryPageAndNewPagePerRecord) {
   Records("Points", 3);
   auto* T = Band<TrptReportTitle>("Title1", 0, 30);
