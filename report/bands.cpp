@@ -329,7 +329,7 @@ void TrptDataBand::SetColumns(int32_t Value) {
 }
 
 void TrptDataBand::SetRowCount(int32_t Value) {
-  CheckReportCount(Value, MaxRowCount, "RowCount", "a band prints");
+  CheckReportCount(Value, MaxRecordCount, "RowCount", "a band prints");
   FRowCount = Value;
   FVirtual->RangeEndCount = Value;
 }

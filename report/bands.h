@@ -30,12 +30,10 @@ public:
 // The most columns a page takes. Each has its position text in the page's ColumnPositions, made
 // when the count is set; 1000 columns on an A4 page are a fifth of a millimetre wide each.
 constexpr int32_t MaxPageColumns = 1000;
-// The most times a page prints in one run (PageCount) and the most rows a data band prints of its
-// own (RowCount, without a data set). No report comes near them (the program's own print one page
-// and no rows); beyond them a template of a few bytes would ask for billions of pages or rows.
-// Both sizes are a hundred times what a run may hold anyway (MaxPreparedPages, engine.h).
+// The most times a page prints in one run (PageCount). No report comes near it (the program's own
+// print one page); beyond it a template of a few bytes would ask for billions of pages. A data
+// band's own rows (RowCount) are bounded as a data set's declared records (MaxRecordCount).
 constexpr int32_t MaxPageCount = 10000;
-constexpr int32_t MaxRowCount = 1000000;
 
 class TrptReportPage : public TrptPage {
 public:
@@ -239,7 +237,7 @@ public:
 
   int32_t RowCount() const { return FRowCount; }
   // A band without a data set prints RowCount rows of its own virtual data set. More than
-  // MaxRowCount raises EPropertyConvertError and leaves the count as it was.
+  // MaxRecordCount raises EPropertyConvertError and leaves the count as it was.
   void SetRowCount(int32_t Value);
   int32_t ColumnCount() const { return Columns; }
   // More than MaxPageColumns raises EPropertyConvertError and leaves the columns as they were.

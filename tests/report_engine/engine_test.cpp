@@ -572,6 +572,9 @@ TEST_F(EngineTest, TemplateNumbersBeyondAPagesScaleAreRefusedByName) {
 TEST_F(EngineTest, CountsOfATemplateAreBoundedByName) {
   const std::string Template = R"(<?xml version="1.0" encoding="utf-8"?>
 <TrptReport PrintOptions.Copies="%COPIES%">
+  <TrptDataPage Name="Data">
+    <TrptUserDataSet Name="Points" RangeEnd="reCount" RangeEndCount="%ROWS%"/>
+  </TrptDataPage>
   <TrptReportPage Name="Page1" PageCount="%PAGES%">
     <TrptMasterData Name="Master1" Left="0" Top="0" Width="600" Height="20" RowCount="%ROWS%" Columns="%COLUMNS%"/>
   </TrptReportPage>
@@ -586,8 +589,8 @@ TEST_F(EngineTest, CountsOfATemplateAreBoundedByName) {
       {"10000", "1000000", "1000", "9999", nullptr},
       {"10001", "3", "2", "1", "Invalid property value 10001 for PageCount (a page prints at most 10000)"},
       {"2147483647", "3", "2", "1", "Invalid property value 2147483647 for PageCount"},
-      {"1", "1000001", "2", "1", "Invalid property value 1000001 for RowCount (a band prints at most 1000000)"},
-      {"1", "2147483647", "2", "1", "Invalid property value 2147483647 for RowCount"},
+      {"1", "1000001", "2", "1", "Invalid property value 1000001 for RangeEndCount (a data set declares at most 1000000)\r\nInvalid property value 1000001 for RowCount (a band prints at most 1000000)"},
+      {"1", "2147483647", "2", "1", "Invalid property value 2147483647 for RangeEndCount"},
       {"1", "3", "1001", "1", "Invalid property value 1001 for Columns (a band has at most 1000)"},
       {"1", "3", "2147483647", "1", "Invalid property value 2147483647 for Columns"},
       {"1", "3", "2", "10000", "Invalid property value 10000 for Copies (a report prints at most 9999)"},
@@ -595,8 +598,8 @@ TEST_F(EngineTest, CountsOfATemplateAreBoundedByName) {
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::string(C.Pages) + " " + C.Rows + " " + C.Columns + " " + C.Copies);
     std::string T = Template;
-    for (auto [Key, Value] :
-         {std::pair{"%PAGES%", C.Pages}, {"%ROWS%", C.Rows}, {"%COLUMNS%", C.Columns}, {"%COPIES%", C.Copies}})
+    for (auto [Key, Value] : {std::pair{"%PAGES%", C.Pages}, {"%ROWS%", C.Rows}, {"%ROWS%", C.Rows},
+                              {"%COLUMNS%", C.Columns}, {"%COPIES%", C.Copies}})
       T.replace(T.find(Key), std::string(Key).size(), Value);
     TStringStream In(T);
     Report->LoadFromStream(In);
@@ -606,11 +609,11 @@ TEST_F(EngineTest, CountsOfATemplateAreBoundedByName) {
     ASSERT_TRUE(P && M);
     if (C.Refused) {
       EXPECT_EQ(Errors.rfind(C.Refused, 0), 0u) << Errors;
-      EXPECT_EQ(Report->Errors.Count(), 1) << Errors;
     } else {
       EXPECT_EQ(Errors, "");
       EXPECT_EQ(P->PageCount(), 10000);
       EXPECT_EQ(M->RowCount(), 1000000);
+      EXPECT_EQ(dynamic_cast<TrptDataSet*>(Report->FindObject("Points"))->RangeEndCount, 1000000);
       EXPECT_EQ(M->Columns, 1000);
       EXPECT_EQ(Report->PrintOptions()->Copies, 9999);
     }
