@@ -59,6 +59,8 @@ public:
   void CheckPageRoom(long double Free);
   // The bounds of a run: MaxPreparedPages and MaxBandParts unless a test sets smaller ones.
   int PageLimit = MaxPreparedPages, BandPartLimit = MaxBandParts;
+  // Raises, naming the current page, when the run has made PageLimit pages already.
+  void CheckPageLimit();
 
   // Where the output stands. A record loop whose pass leaves it unchanged (a band without
   // height, a record that prints nothing) has made no progress on the page. A position that is no

@@ -383,16 +383,19 @@ TEST_F(EngineTest, SubreportsPrintTheirPagesInPlace) {
 }
 
 TEST_F(EngineTest, VerticalBandsMakeCrossTableCellsOverContinuationPages) {
-  Records("Rows", 2);
-  Records("Cols", 30);
-  auto* V = Band<TrptMasterData>("VData", 0, 0);
-  V->Vertical = true;
-  V->SetLeft(0);
-  V->SetWidth(100);
-  V->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Cols")));
-  auto* H = Band<TrptMasterData>("HData", 10, 20);
-  H->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Rows")));
-  Memo(H, "Cell", "[Rows.\"N\"]x[Cols.\"N\"]", 0, 18, 0, 90);
+  auto Build = [this] {
+    Records("Rows", 2);
+    Records("Cols", 30);
+    auto* V = Band<TrptMasterData>("VData", 0, 0);
+    V->Vertical = true;
+    V->SetLeft(0);
+    V->SetWidth(100);
+    V->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Cols")));
+    auto* H = Band<TrptMasterData>("HData", 10, 20);
+    H->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Rows")));
+    Memo(H, "Cell", "[Rows.\"N\"]x[Cols.\"N\"]", 0, 18, 0, 90);
+  };
+  Build();
   ASSERT_TRUE(Prepare());
   // 7 columns of 100 px fit in 718 px: 30 columns need 5 pages.
   ASSERT_EQ(Pages()->Count(), 5);
@@ -407,6 +410,14 @@ TEST_F(EngineTest, VerticalBandsMakeCrossTableCellsOverContinuationPages) {
         EXPECT_EQ(T.Text, std::to_string(Row) + "x" + std::to_string(Col));
         EXPECT_NEAR(double(T.Top), 20 * (Row - 1), 1e-6);
       }
+  // The continuation pages count against the pages a run may make.
+  SetUp();
+  Build();
+  dynamic_cast<TrptEngine*>(Report->Engine.get())->PageLimit = 4;
+  Report->ShowProgress = false;
+  EXPECT_FALSE(Report->Prepare());
+  EXPECT_EQ(Report->Errors.Text().rfind("The page Page1 would make the report longer than 4 pages", 0), 0u)
+      << Report->Errors.Text();
 }
 
 TEST_F(EngineTest, PreparedReportSavesAndLoadsBack) {
