@@ -1,5 +1,6 @@
 // Preparing a report of 200 pages: one data band of two text objects per record over a user data
-// set, a page header and a page footer with the page number (goal: 1 s).
+// set, a page header and a page footer with the page number (goal: 1 s). Filling one text of many
+// embedded expressions: the time grows with the text (goal: a complexity of N, not N squared).
 #include <benchmark/benchmark.h>
 
 #include "platform/core/codepage.h"
@@ -58,6 +59,27 @@ void BM_Prepare200Pages(benchmark::State& State) {
   State.counters["pages"] = Pages;
 }
 BENCHMARK(BM_Prepare200Pages)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One title text of State.range(0) times "[Line#] из [TotalPages#] ", prepared.
+void BM_FillExpressions(benchmark::State& State) {
+  ReportStartup();
+  TrptReport Report;
+  Report.EngineOptions()->NewSilentMode = simSilent;
+  auto* Page = new TrptReportPage(&Report);
+  Page->SetName("Page1");
+  auto* Title = new TrptReportTitle(Page);
+  Title->SetName("Title1");
+  Title->SetHeight(40);
+  auto* M = new TrptMemoView(Title);
+  M->SetName("Memo1");
+  M->SetBounds(0, 0, 700, 20);
+  std::u16string Text;
+  for (int64_t I = 0; I < State.range(0); ++I) Text += u"[Line#] из [TotalPages#] ";
+  M->SetText(Text);
+  for (auto _ : State) Report.Prepare();
+  State.SetComplexityN(State.range(0));
+}
+BENCHMARK(BM_FillExpressions)->RangeMultiplier(4)->Range(1000, 64000)->Complexity()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -313,8 +313,12 @@ void TrptEngine::SplitBand(TrptBand* Band) {
     }
   } Restore{Band, All};
   std::vector<TrptComponent*> Shown;
+  int Parts = 0;
   while (!Pending.empty()) {
     if (OwnerReport->Terminated()) break;
+    if (++Parts > BandPartLimit)
+      throw Exception("The band " + Band->Name() + " would be split over more than " + IntToStr(BandPartLimit) +
+                      " pages or columns: it is far taller than the room its page gives it");
     std::vector<TrptComponent*> Shifted;
     auto PushDown = [&](TrptComponent* R, long double D) {
       for (TrptComponent* P : Pending) {

@@ -405,7 +405,9 @@ void TrptEngine::NextDataColumn(TrptDataBand* Band, int RowStart, long double Ro
       CurY += Bottom - RowTop;
     }
   }
-  if (Band->Visible()) Band->SetCurrentColumn(Band->CurrentColumn() + 1);
+  // The last column goes on to the first (also when a script lowered Columns under the current one).
+  if (Band->Visible())
+    Band->SetCurrentColumn(Band->CurrentColumn() < Band->Columns ? Band->CurrentColumn() + 1 : 1);
 }
 
 void TrptEngine::RememberHeader(TrptBand* Band) {

@@ -90,9 +90,7 @@ void TrptReportPage::SetOrientation(TPrinterOrientation Value) {
 }
 
 void TrptReportPage::SetColumns(int32_t Value) {
-  if (Value > MaxPageColumns)
-    throw EPropertyConvertError("Invalid property value " + std::to_string(Value) + " for Columns (a page has at most " +
-                                std::to_string(MaxPageColumns) + ")");
+  CheckReportCount(Value, MaxPageColumns, "Columns", "a page has");
   FColumns = Value;
   FColumnPositions->Clear();
   if (Value > 0) {
@@ -320,7 +318,18 @@ void TrptDataBand::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove) FDataSetLink.Removed(AComponent);
 }
 
+void TrptReportPage::SetPageCount(int32_t Value) {
+  CheckReportCount(Value, MaxPageCount, "PageCount", "a page prints");
+  if (Value >= 1) FPageCount = Value;
+}
+
+void TrptDataBand::SetColumns(int32_t Value) {
+  CheckReportCount(Value, MaxPageColumns, "Columns", "a band has");
+  Columns = Value;
+}
+
 void TrptDataBand::SetRowCount(int32_t Value) {
+  CheckReportCount(Value, MaxRecordCount, "RowCount", "a band prints");
   FRowCount = Value;
   FVirtual->RangeEndCount = Value;
 }

@@ -30,6 +30,10 @@ public:
 // The most columns a page takes. Each has its position text in the page's ColumnPositions, made
 // when the count is set; 1000 columns on an A4 page are a fifth of a millimetre wide each.
 constexpr int32_t MaxPageColumns = 1000;
+// The most times a page prints in one run (PageCount). No report comes near it (the program's own
+// print one page); beyond it a template of a few bytes would ask for billions of pages. A data
+// band's own rows (RowCount) are bounded as a data set's declared records (MaxRecordCount).
+constexpr int32_t MaxPageCount = 10000;
 
 class TrptReportPage : public TrptPage {
 public:
@@ -54,9 +58,8 @@ public:
   // More than MaxPageColumns raises EPropertyConvertError and leaves the columns as they were.
   void SetColumns(int32_t Value);
   int32_t PageCount() const { return FPageCount; }
-  void SetPageCount(int32_t Value) {
-    if (Value >= 1) FPageCount = Value;
-  }
+  // Below 1 is ignored; more than MaxPageCount raises EPropertyConvertError.
+  void SetPageCount(int32_t Value);
   TStrings* ColumnPositions() const { return FColumnPositions.get(); }
   void SetColumnPositions(TStrings* Value) { FColumnPositions->Assign(Value); }
   TStrings* HGuides() const { return FHGuides.get(); }
@@ -233,8 +236,12 @@ public:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
   int32_t RowCount() const { return FRowCount; }
-  // A band without a data set prints RowCount rows of its own virtual data set.
+  // A band without a data set prints RowCount rows of its own virtual data set. More than
+  // MaxRecordCount raises EPropertyConvertError and leaves the count as it was.
   void SetRowCount(int32_t Value);
+  int32_t ColumnCount() const { return Columns; }
+  // More than MaxPageColumns raises EPropertyConvertError and leaves the columns as they were.
+  void SetColumns(int32_t Value);
   TrptDataSet* DataSet() const { return FDataSetLink.Get(); }
   void SetDataSet(TrptDataSet* Value) { FDataSetLink.Set(Value); }
   std::string DataSetName() const { return FDataSetLink.Name(); }

@@ -5,6 +5,7 @@
 
 #include "classlib/typinfo.h"
 #include "report/report.h"
+#include "report/utils.h"
 
 // ---- the global list
 
@@ -92,6 +93,11 @@ bool TrptDataSet::Eof() {
   bool Result = RangeEnd == reCount && (RecNo >= RangeEndCount || FEndReached);
   if (OnCheckEOF) OnCheckEOF(this, Result);
   return Result;
+}
+
+void TrptDataSet::SetRangeEndCount(int32_t Value) {
+  CheckReportCount(Value, MaxRecordCount, "RangeEndCount", "a data set declares");
+  RangeEndCount = Value;
 }
 
 int TrptDataSet::RecordCount() { return RangeBegin == rbFirst && RangeEnd == reCount ? RangeEndCount : 0; }
@@ -229,7 +235,7 @@ void RegisterDataSetClasses() {
         .Field("Enabled", &D::Enabled).Default(true)
         .Field("RangeBegin", &D::RangeBegin).Default(rbFirst)
         .Field("RangeEnd", &D::RangeEnd).Default(reLast)
-        .Field("RangeEndCount", &D::RangeEndCount).Default(0)
+        .Property("RangeEndCount", &D::DeclaredCount, &D::SetRangeEndCount).Default(0)
         .Property("UserName", &D::UserName, &D::SetUserName)
         .Event("OnCheckEOF", &D::OnCheckEOF, "TrptCheckEOFEvent")
         .Event("OnFirst", &D::OnFirst)

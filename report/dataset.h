@@ -14,6 +14,12 @@
 #include "classlib/variant.h"
 #include "report/component.h"
 
+// The most records a report file may declare: a data set's RangeEndCount, a data band's RowCount.
+// No report of the program comes near (it declares none); beyond it a template of a few bytes would
+// ask for billions of records, each a pass of the engine even where it prints nothing. The
+// engine's guard against passes that stand still allows as many as a data set declares.
+constexpr int32_t MaxRecordCount = 1000000;
+
 enum TrptRangeBegin { rbFirst, rbCurrent };
 enum TrptRangeEnd { reLast, reCurrent, reCount };
 enum TrptFieldType { fftNumeric, fftString, fftBoolean };
@@ -59,6 +65,9 @@ public:
   TrptRangeBegin RangeBegin = rbFirst;
   TrptRangeEnd RangeEnd = reLast;
   int32_t RangeEndCount = 0;
+  int32_t DeclaredCount() const { return RangeEndCount; }
+  // More than MaxRecordCount raises EPropertyConvertError and leaves the count as it was.
+  void SetRangeEndCount(int32_t Value);
   TrptCheckEOFEvent OnCheckEOF;
   TNotifyEvent OnFirst, OnNext, OnPrior, OnOpen, OnClose;
   bool CloseDataSource = false;

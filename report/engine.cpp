@@ -325,7 +325,14 @@ void TrptEngine::StartPage() {
   AddPageOutlineItem();
 }
 
+void TrptEngine::CheckPageLimit() {
+  if (PreparedPages->Count() >= PageLimit)
+    throw Exception("The page " + CurrentPage->Name() + " would make the report longer than " +
+                    IntToStr(PageLimit) + " pages: the preparation stops");
+}
+
 void TrptEngine::AddPage() {
+  CheckPageLimit();
   ReservedFooterHeight = 0;
   PreparedPages->AddPreparedPage(CurrentPage);
   CurY = 0;

@@ -23,6 +23,15 @@ struct TrptHeaderListItem {
   bool InKeep = false;
 };
 
+// The most pages one run makes (each pass of a double pass counts on its own), and the most
+// pages or columns one band is split over. A split band needs a page per page height: on A4 the
+// tallest band a template may give (MaxReportExtent, 1,000,000 units) takes about 900, so only a
+// band taller than the page can show, or a page with almost no room, goes past 1,000. 100,000
+// pages are 50 reams of paper, ten times a listing of the longest flight log. Past either the run
+// stops with an error naming the page or band.
+constexpr int MaxPreparedPages = 100000;
+constexpr int MaxBandParts = 1000;
+
 // Headers to print again at the top of every new page or column, in the order they came.
 class TrptHeaderList {
 public:
@@ -48,6 +57,10 @@ public:
   void NewPage() override;
   // Raises when Free, the room left on a page for bands, is none (and the page is not endless).
   void CheckPageRoom(long double Free);
+  // The bounds of a run: MaxPreparedPages and MaxBandParts unless a test sets smaller ones.
+  int PageLimit = MaxPreparedPages, BandPartLimit = MaxBandParts;
+  // Raises, naming the current page, when the run has made PageLimit pages already.
+  void CheckPageLimit();
 
   // Where the output stands. A record loop whose pass leaves it unchanged (a band without
   // height, a record that prints nothing) has made no progress on the page. A position that is no

@@ -307,21 +307,7 @@ void TrptCustomMemoView::ExpandExpressions() {
   std::u16string Close = Comma == std::string::npos ? u"" : U16(ExpressionDelimiters.substr(Comma + 1));
   std::u16string S = FMemo->Text();
   if (Open.empty() || S.find(Open) == std::u16string::npos) return;
-  int I = 1;
-  for (;;) {
-    while (I < int(S.size()) && S.compare(size_t(I - 1), Open.size(), Open) != 0) ++I;
-    int Start = I, End = I;
-    std::u16string Expr = ExtractBracketedW(S, Open, Close, Start, End);
-    // An opening delimiter that is never closed stays text.
-    if (End == Start || End > int(S.size()) || End < int(Close.size()) ||
-        S.compare(size_t(End) - Close.size(), Close.size(), Close) != 0)
-      break;
-    S.erase(size_t(Start - 1), size_t(End - Start + 1));
-    std::u16string V = EvaluateEmbedded(Expr);
-    S.insert(size_t(Start - 1), V);
-    I = Start + int(V.size());
-  }
-  FMemo->SetText(S);
+  FMemo->SetText(ReplaceBracketedW(S, Open, Close, [this](const std::u16string& E) { return EvaluateEmbedded(E); }));
 }
 
 std::u16string TrptCustomMemoView::EvaluateEmbedded(const std::u16string& Expr16) {

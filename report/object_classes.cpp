@@ -333,7 +333,7 @@ void RegisterBands() {
   DefineClass<TrptDataBand, TrptBand>("TrptDataBand")
       .Field("AllowSplit", &Db::AllowSplit).Default(false)
       .ObjectProperty("Child", &Db::Child, &Db::SetChild)
-      .Field("Columns", &Db::Columns).Default(0)
+      .Property("Columns", &Db::ColumnCount, &Db::SetColumns).Default(0)
       .Field("ColumnWidth", &Db::ColumnWidth).Default(0.0L)
       .Field("ColumnGap", &Db::ColumnGap).Default(0.0L)
       .ObjectProperty("DataSet", &Db::DataSet, &Db::SetDataSet)

@@ -4,6 +4,7 @@
 
 #include "classlib/typinfo.h"
 #include "report/report.h"
+#include "report/utils.h"
 #include "report/xml_document.h"
 #include "report/xml_serializer.h"
 
@@ -75,6 +76,11 @@ void TrptPreviewOptions::Assign(TPersistent* Source) {
 }
 
 // ---- print options
+
+void TrptPrintOptions::SetCopies(int32_t Value) {
+  CheckReportCount(Value, MaxCopies, "Copies", "a report prints");
+  Copies = Value;
+}
 
 void TrptPrintOptions::Clear() {
   Copies = 1;
@@ -315,7 +321,7 @@ void RegisterOptionClasses() {
         .Field("PictureCacheInFile", &P::PictureCacheInFile).Default(false);
     using R = TrptPrintOptions;
     DefineClass<R, TPersistent>("TrptPrintOptions")
-        .Field("Copies", &R::Copies).Default(1)
+        .Property("Copies", &R::CopyCount, &R::SetCopies).Default(1)
         .Field("Collate", &R::Collate).Default(true)
         .Field("PageNumbers", &R::PageNumbers)
         .Field("Printer", &R::Printer)

@@ -71,6 +71,11 @@ public:
 enum TrptPrintMode { pmDefault, pmSplit, pmJoin, pmScale };
 enum TrptPrintPages { ppAll, ppOdd, ppEven };
 
+// The most copies a report file may ask to print: the default limit of a CUPS queue (MaxCopies
+// 9999). Beyond it a number read from a file would run the copy loop, or overflow the 16-bit copy
+// count of the printer settings, to no purpose.
+constexpr int32_t MaxCopies = 9999;
+
 class TrptPrintOptions : public TPersistent {
 public:
   TrptPrintOptions() { Clear(); }
@@ -78,6 +83,10 @@ public:
   void Assign(TPersistent* Source) override;
 
   int32_t Copies = 1;
+  int32_t CopyCount() const { return Copies; }
+  // What a report file may ask for: more than MaxCopies raises EPropertyConvertError and leaves
+  // the count as it was (the print dialog takes what the user types).
+  void SetCopies(int32_t Value);
   bool Collate = true;
   std::string PageNumbers;
   std::string Printer;

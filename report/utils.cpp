@@ -173,6 +173,12 @@ long double TextToFloat(const std::string& Text) {
   return V;
 }
 
+void CheckReportCount(int32_t Value, int32_t Max, const std::string& Name, const std::string& What) {
+  if (Value > Max)
+    throw EPropertyConvertError("Invalid property value " + std::to_string(Value) + " for " + Name + " (" + What +
+                                " at most " + std::to_string(Max) + ")");
+}
+
 long double ReportRealFromText(const std::string& Text, const std::string& Name, bool Length) {
   // Days from 1899-12-30 to 0001-01-01 and to the day after 9999-12-31.
   constexpr long double FirstDate = -693593, EndOfLastDate = 2958466;
@@ -255,6 +261,30 @@ S ExtractBracketedT(const S& Text, const S& OpenMark, const S& CloseMark, int& S
   if (StartPos != EndPos) EndPos += int(CloseMark.size()) - 1;
   return Result;
 }
+
+template <class S>
+S ReplaceBracketedT(const S& Text, const S& OpenMark, const S& CloseMark, const std::function<S(const S&)>& Eval) {
+  if (OpenMark.empty()) return Text;
+  S Result;
+  Result.reserve(Text.size());
+  size_t Copied = 0;  // characters of Text already in Result
+  const int Size = int(Text.size());
+  int I = 1;
+  for (;;) {
+    while (I < Size && Text.compare(size_t(I - 1), OpenMark.size(), OpenMark) != 0) ++I;
+    int Start = I, End = I;
+    S Expr = ExtractBracketedT(Text, OpenMark, CloseMark, Start, End);
+    if (End == Start || End > Size || End < int(CloseMark.size()) ||
+        Text.compare(size_t(End) - CloseMark.size(), CloseMark.size(), CloseMark) != 0)
+      break;
+    Result.append(Text, Copied, size_t(Start - 1) - Copied);
+    Result += Eval(Expr);
+    Copied = size_t(End);
+    I = End + 1;
+  }
+  Result.append(Text, Copied, S::npos);
+  return Result;
+}
 }  // namespace
 
 // The text is UTF-8, whose bytes after a lead byte never look like a mark or a quote, so the
@@ -267,6 +297,17 @@ std::string ExtractBracketed(const std::string& Text, const std::string& OpenMar
 std::u16string ExtractBracketedW(const std::u16string& Text, const std::u16string& OpenMark,
                                  const std::u16string& CloseMark, int& StartPos, int& EndPos) {
   return ExtractBracketedT(Text, OpenMark, CloseMark, StartPos, EndPos);
+}
+
+std::string ReplaceBracketed(const std::string& Text, const std::string& OpenMark, const std::string& CloseMark,
+                             const std::function<std::string(const std::string&)>& Eval) {
+  return ReplaceBracketedT(Text, OpenMark, CloseMark, Eval);
+}
+
+std::u16string ReplaceBracketedW(const std::u16string& Text, const std::u16string& OpenMark,
+                                 const std::u16string& CloseMark,
+                                 const std::function<std::u16string(const std::u16string&)>& Eval) {
+  return ReplaceBracketedT(Text, OpenMark, CloseMark, Eval);
 }
 
 // ---- errors

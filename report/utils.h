@@ -66,6 +66,9 @@ constexpr long double MaxReportExtent = 1000000;
 // and the end of 9999-12-31. Anything else raises EPropertyConvertError
 // "Invalid property value <Text> for <Name>".
 long double ReportRealFromText(const std::string& Text, const std::string& Name, bool Length);
+// A count a report file gives (columns, copies, rows, pages) beyond Max raises EPropertyConvertError
+// "Invalid property value <Value> for <Name> (<What> at most <Max>)".
+void CheckReportCount(int32_t Value, int32_t Max, const std::string& Name, const std::string& What);
 // A whole number as an integer ("12"), anything else with two decimals ("2.50").
 std::string FloatToText(long double Value);
 // "1,3,5-12" to 1, 3, 5, 6, ... 12 as decimal texts; "5-" runs to PageCount. Ranges are clipped to
@@ -80,6 +83,15 @@ std::string ExtractBracketed(const std::string& Text, const std::string& OpenMar
                              int& StartPos, int& EndPos);
 std::u16string ExtractBracketedW(const std::u16string& Text, const std::u16string& OpenMark,
                                  const std::u16string& CloseMark, int& StartPos, int& EndPos);
+// Text with each bracketed expression, marks included, replaced by Eval of the text between the
+// marks, left to right; a value put in is not scanned again. An opening mark that is never closed
+// ends the replacing: it and all after it stay as they were. Built in one pass, so the work grows
+// with the text and the values, not with their product.
+std::string ReplaceBracketed(const std::string& Text, const std::string& OpenMark, const std::string& CloseMark,
+                             const std::function<std::string(const std::string&)>& Eval);
+std::u16string ReplaceBracketedW(const std::u16string& Text, const std::u16string& OpenMark,
+                                 const std::u16string& CloseMark,
+                                 const std::function<std::u16string(const std::u16string&)>& Eval);
 
 // How reported errors reach the user.
 enum class TrptSilentMode { simMessageBoxes, simSilent, simReThrow };

@@ -80,8 +80,10 @@ void TrptEngine::PlaceVBand(TrptBand* Band) {
       } else {
         if (PreparedPages->OpenPageIndex < PreparedPages->Count() - 1)
           ++PreparedPages->OpenPageIndex;
-        else
+        else {
+          CheckPageLimit();
           PreparedPages->AddPreparedPage(CurrentPage);
+        }
         CurX = 0;
         VPageStarts.push_back(int(VMaster->Objects().size()));
         for (TrptBand* H : std::vector<TrptBand*>(VReprintList)) ShowBand(H);

@@ -106,21 +106,7 @@ void DrawThickLine(TCanvas* Canvas, int32_t XA, int32_t YA, int32_t XB, int32_t 
 }
 
 std::string ExpandBrackets(const std::string& Source, const std::function<std::string(const std::string&)>& Eval) {
-  std::string S = Source;
-  int I = 1;
-  for (;;) {
-    while (I <= int(S.size()) && S[size_t(I - 1)] != '[') ++I;
-    if (I > int(S.size())) break;
-    int Start = I, End = I;
-    std::string Expr = ExtractBracketed(S, "[", "]", Start, End);
-    // An opening bracket that is never closed stays text.
-    if (End == Start || End > int(S.size()) || S[size_t(End - 1)] != ']') break;
-    S.erase(size_t(Start - 1), size_t(End - Start + 1));
-    std::string Value = Eval(Expr);
-    S.insert(size_t(Start - 1), Value);
-    I = Start + int(Value.size());
-  }
-  return S;
+  return ReplaceBracketed(Source, "[", "]", Eval);
 }
 
 // ---- view

@@ -40,8 +40,9 @@ extern "C" __attribute__((weak)) size_t LLVMFuzzerCustomMutator(uint8_t* Data, s
 namespace {
 
 // A hang (an input that waits rather than works: the targets' own budgets measure processor time)
-// or a machine so loaded that an input cannot finish.
-constexpr unsigned FuzzDriverSecondsPerInput = 60;
+// or a machine so loaded that an input cannot finish. A long run at the lowest priority on a busy
+// machine gives more in FUZZ_DRIVER_SECONDS_PER_INPUT.
+unsigned FuzzDriverSecondsPerInput = 60;
 constexpr long FuzzDriverMaxRssMb = 2048;
 
 const std::string* FuzzDriverCurrent = nullptr;
@@ -153,6 +154,8 @@ int main(int argc, char** argv) {
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   const std::string program = std::filesystem::path(argv[0]).filename().string();
   std::snprintf(FuzzDriverDumpPath, sizeof FuzzDriverDumpPath, "%s-failing-input", program.c_str());
+  if (const char* Seconds = std::getenv("FUZZ_DRIVER_SECONDS_PER_INPUT"); Seconds && std::atoi(Seconds) > 0)
+    FuzzDriverSecondsPerInput = unsigned(std::atoi(Seconds));
   ::signal(SIGALRM, FuzzDriverOnTimeout);
   ::signal(SIGTERM, FuzzDriverOnTerm);
   // The sanitizers report a fault and then abort; their own handlers of the other signals stay.

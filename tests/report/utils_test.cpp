@@ -153,6 +153,35 @@ TEST(BracketTest, ExtractBracketedFollowsNestingAndQuotes) {
   EXPECT_EQ(End, 7);
 }
 
+TEST(BracketTest, ReplaceBracketedReplacesLeftToRightAndStopsAtAnUnclosedMark) {
+  struct Case {
+    const char* Text;
+    const char* Open;
+    const char* Close;
+    const char* Result;
+  } Cases[] = {
+      {"a [1] b [2]", "[", "]", "a <1> b <2>"},
+      {"[a][b]", "[", "]", "<a><b>"},
+      {"[[a]b] c", "[", "]", "<[a]b> c"},              // nested marks belong to the outer expression
+      {"[a']'b] c", "[", "]", "<a']'b> c"},            // a closing mark in quotes does not count
+      {"[a] [b", "[", "]", "<a> [b"},                  // an unclosed mark and the rest stay text
+      {"[a\"] [b]", "[", "]", "[a\"] [b]"},            // an open quote leaves the mark unclosed
+      {"] x [", "[", "]", "] x ["},
+      {"[", "[", "]", "["},
+      {"", "[", "]", ""},
+      {"no marks", "[", "]", "no marks"},
+      {"<%a%>b<%c", "<%", "%>", "<a>b<%c"},          // marks of two characters
+      {"a [b] c", "<%", "%>", "a [b] c"},
+  };
+  auto Angle = [](const std::string& E) { return "<" + E + ">"; };
+  for (const Case& C : Cases) EXPECT_EQ(ReplaceBracketed(C.Text, C.Open, C.Close, Angle), C.Result) << C.Text;
+  // A value is not scanned again, even when it holds marks itself.
+  EXPECT_EQ(ReplaceBracketed("[x] [y]", "[", "]", [](const std::string& E) { return "[" + E + E + "]"; }),
+            "[xx] [yy]");
+  EXPECT_EQ(ReplaceBracketedW(u"я [б] в", u"[", u"]", [](const std::u16string& E) { return u"«" + E + u"»"; }),
+            u"я «б» в");
+}
+
 // The message-box mode shows a box only where the program has an application. Both states are
 // set up here, whatever earlier cases of the process left behind.
 TEST(ReportErrorTest, SilentModeDecides) {

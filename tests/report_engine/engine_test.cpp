@@ -383,16 +383,19 @@ TEST_F(EngineTest, SubreportsPrintTheirPagesInPlace) {
 }
 
 TEST_F(EngineTest, VerticalBandsMakeCrossTableCellsOverContinuationPages) {
-  Records("Rows", 2);
-  Records("Cols", 30);
-  auto* V = Band<TrptMasterData>("VData", 0, 0);
-  V->Vertical = true;
-  V->SetLeft(0);
-  V->SetWidth(100);
-  V->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Cols")));
-  auto* H = Band<TrptMasterData>("HData", 10, 20);
-  H->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Rows")));
-  Memo(H, "Cell", "[Rows.\"N\"]x[Cols.\"N\"]", 0, 18, 0, 90);
+  auto Build = [this] {
+    Records("Rows", 2);
+    Records("Cols", 30);
+    auto* V = Band<TrptMasterData>("VData", 0, 0);
+    V->Vertical = true;
+    V->SetLeft(0);
+    V->SetWidth(100);
+    V->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Cols")));
+    auto* H = Band<TrptMasterData>("HData", 10, 20);
+    H->SetDataSet(static_cast<TrptDataSet*>(Report->FindObject("Rows")));
+    Memo(H, "Cell", "[Rows.\"N\"]x[Cols.\"N\"]", 0, 18, 0, 90);
+  };
+  Build();
   ASSERT_TRUE(Prepare());
   // 7 columns of 100 px fit in 718 px: 30 columns need 5 pages.
   ASSERT_EQ(Pages()->Count(), 5);
@@ -407,6 +410,14 @@ TEST_F(EngineTest, VerticalBandsMakeCrossTableCellsOverContinuationPages) {
         EXPECT_EQ(T.Text, std::to_string(Row) + "x" + std::to_string(Col));
         EXPECT_NEAR(double(T.Top), 20 * (Row - 1), 1e-6);
       }
+  // The continuation pages count against the pages a run may make.
+  SetUp();
+  Build();
+  dynamic_cast<TrptEngine*>(Report->Engine.get())->PageLimit = 4;
+  Report->ShowProgress = false;
+  EXPECT_FALSE(Report->Prepare());
+  EXPECT_EQ(Report->Errors.Text().rfind("The page Page1 would make the report longer than 4 pages", 0), 0u)
+      << Report->Errors.Text();
 }
 
 TEST_F(EngineTest, PreparedReportSavesAndLoadsBack) {
@@ -563,6 +574,111 @@ TEST_F(EngineTest, TemplateNumbersBeyondAPagesScaleAreRefusedByName) {
     Report->ShowProgress = false;
     EXPECT_TRUE(Report->Prepare()) << C.Height << " " << C.Columns << ": " << Report->Errors.Text();
     EXPECT_EQ(Pages()->Count(), 1) << C.Height << " " << C.Columns;
+  }
+}
+
+// Counts that make the engine or the printing loop used to be taken as any 32-bit number: a page
+// printed 2^31 times, a band of 2^31 rows, a band of 2^31 columns (whose column count then
+// overflowed), 2^31 copies.
+TEST_F(EngineTest, CountsOfATemplateAreBoundedByName) {
+  const std::string Template = R"(<?xml version="1.0" encoding="utf-8"?>
+<TrptReport PrintOptions.Copies="%COPIES%">
+  <TrptDataPage Name="Data">
+    <TrptUserDataSet Name="Points" RangeEnd="reCount" RangeEndCount="%ROWS%"/>
+  </TrptDataPage>
+  <TrptReportPage Name="Page1" PageCount="%PAGES%">
+    <TrptMasterData Name="Master1" Left="0" Top="0" Width="600" Height="20" RowCount="%ROWS%" Columns="%COLUMNS%"/>
+  </TrptReportPage>
+</TrptReport>)";
+  struct TCase {
+    const char* Pages;
+    const char* Rows;
+    const char* Columns;
+    const char* Copies;
+    const char* Refused;  // the start of the error line, or nothing
+  } Cases[] = {
+      {"10000", "1000000", "1000", "9999", nullptr},
+      {"10001", "3", "2", "1", "Invalid property value 10001 for PageCount (a page prints at most 10000)"},
+      {"2147483647", "3", "2", "1", "Invalid property value 2147483647 for PageCount"},
+      {"1", "1000001", "2", "1", "Invalid property value 1000001 for RangeEndCount (a data set declares at most 1000000)\r\nInvalid property value 1000001 for RowCount (a band prints at most 1000000)"},
+      {"1", "2147483647", "2", "1", "Invalid property value 2147483647 for RangeEndCount"},
+      {"1", "3", "1001", "1", "Invalid property value 1001 for Columns (a band has at most 1000)"},
+      {"1", "3", "2147483647", "1", "Invalid property value 2147483647 for Columns"},
+      {"1", "3", "2", "10000", "Invalid property value 10000 for Copies (a report prints at most 9999)"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Pages) + " " + C.Rows + " " + C.Columns + " " + C.Copies);
+    std::string T = Template;
+    for (auto [Key, Value] : {std::pair{"%PAGES%", C.Pages}, {"%ROWS%", C.Rows}, {"%ROWS%", C.Rows},
+                              {"%COLUMNS%", C.Columns}, {"%COPIES%", C.Copies}})
+      T.replace(T.find(Key), std::string(Key).size(), Value);
+    TStringStream In(T);
+    Report->LoadFromStream(In);
+    const std::string Errors = Report->Errors.Text();
+    auto* P = dynamic_cast<TrptReportPage*>(Report->FindObject("Page1"));
+    auto* M = dynamic_cast<TrptDataBand*>(Report->FindObject("Master1"));
+    ASSERT_TRUE(P && M);
+    if (C.Refused) {
+      EXPECT_EQ(Errors.rfind(C.Refused, 0), 0u) << Errors;
+    } else {
+      EXPECT_EQ(Errors, "");
+      EXPECT_EQ(P->PageCount(), 10000);
+      EXPECT_EQ(M->RowCount(), 1000000);
+      EXPECT_EQ(dynamic_cast<TrptDataSet*>(Report->FindObject("Points"))->RangeEndCount, 1000000);
+      EXPECT_EQ(M->Columns, 1000);
+      EXPECT_EQ(Report->PrintOptions()->Copies, 9999);
+    }
+  }
+  // The largest column count goes round to the first column after its last.
+  auto* D = Band<TrptMasterData>("Rows", 100, 20, dynamic_cast<TrptReportPage*>(Report->FindObject("Page1")));
+  D->SetRowCount(3);
+  D->SetColumns(MaxPageColumns);
+  D->ColumnWidth = 0.5;
+  Memo(D, "N", "[Line]", 0, 18, 0, 0.5);
+  ASSERT_TRUE(Prepare());
+  std::vector<std::string> Lines;
+  for (const std::string& T : TextsOf("N")) Lines.push_back(T);
+  EXPECT_EQ(Lines, (std::vector<std::string>{"1", "2", "3"}));
+}
+
+// A band taller than many pages used to be split over as many pages as it asked for, thousands
+// for the tallest band a template may give; a run of pages had no end but the data's.
+TEST_F(EngineTest, SplitPartsAndPagesOfARunAreBounded) {
+  struct TCase {
+    const char* Name;
+    int PartLimit, PageLimit;
+    long double ShapeTop;  // in page heights, in a title band that may split
+    int PageCount;
+    int Pages;             // made, or 0 for a refused run
+    const char* Error;
+  } Cases[] = {
+      {"a band over the most parts", 3, 100, 2.5L, 1, 3, nullptr},
+      {"a band over one part more", 3, 100, 3.5L, 1, 0, "The band Title1 would be split over more than 3 pages or columns"},
+      {"the most pages", 100, 4, 0, 4, 4, nullptr},
+      {"one page more", 100, 4, 0, 5, 0, "The page Page1 would make the report longer than 4 pages"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    SetUp();
+    auto* E = dynamic_cast<TrptEngine*>(Report->Engine.get());
+    ASSERT_NE(E, nullptr);
+    EXPECT_EQ(E->BandPartLimit, MaxBandParts);
+    EXPECT_EQ(E->PageLimit, MaxPreparedPages);
+    E->BandPartLimit = C.PartLimit;
+    E->PageLimit = C.PageLimit;
+    Page->SetPageCount(C.PageCount);
+    auto* B = Band<TrptReportTitle>("Title1", 0, (C.ShapeTop + 1) * kPrintable - 1);
+    B->AllowSplit = true;
+    Memo(B, "Top", "top");
+    Memo(B, "Low", "low", C.ShapeTop * kPrintable + 20);
+    Report->ShowProgress = false;
+    if (C.Error) {
+      EXPECT_FALSE(Report->Prepare());
+      EXPECT_EQ(Report->Errors.Text().rfind(C.Error, 0), 0u) << Report->Errors.Text();
+    } else {
+      ASSERT_TRUE(Prepare());
+      EXPECT_EQ(Pages()->Count(), C.Pages);
+    }
   }
 }
 
