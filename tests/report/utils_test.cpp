@@ -165,7 +165,8 @@ TEST(BracketTest, ReplaceBracketedReplacesLeftToRightAndStopsAtAnUnclosedMark) {
       {"[[a]b] c", "[", "]", "<[a]b> c"},              // nested marks belong to the outer expression
       {"[a']'b] c", "[", "]", "<a']'b> c"},            // a closing mark in quotes does not count
       {"[a] [b", "[", "]", "<a> [b"},                  // an unclosed mark and the rest stay text
-      {"[a\"] [b]", "[", "]", "[a\"] [b]"},            // an open quote leaves the mark unclosed
+      {"[a\"] [b]", "[", "]", "<a\"] [b>"},            // an open quote hides marks up to the text's last one
+      {"[a\"] [b", "[", "]", "[a\"] [b"},              // ... and with no mark there the rest stays text
       {"] x [", "[", "]", "] x ["},
       {"[", "[", "]", "["},
       {"", "[", "]", ""},
