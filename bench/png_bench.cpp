@@ -148,7 +148,7 @@ void LibpngDecode(const std::vector<uint8_t>& File, std::unique_ptr<uint8_t[]>& 
 std::vector<uint8_t> CodecEncode(const TScreen& S, TFilters Filters = TFilters{rfSub}) {
   TPngImage img;
   img.RowFilterSet = Filters;
-  img.CopyFromBitmap({W, H, 32, S.Bgrx.data(), size_t(W) * 4, nullptr, 0});
+  img.CopyFromBitmap({W, H, 32, S.Bgrx.data(), ptrdiff_t(W) * 4, nullptr, 0});
   TMemoryStream m;
   img.SaveToStream(m);
   return std::vector<uint8_t>(m.Memory(), m.Memory() + m.Size());

@@ -4,9 +4,11 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#include "platform/gdi/zeroed_pixels.h"
 #include "png/png_image.h"
 
 namespace png {
@@ -43,16 +45,28 @@ void ReadExact(TStream& Stream, void* Buffer, size_t Count) {
   }
 }
 
+// From this size on a block is a picture of about screen size (1920x1080 at 24 bits is 6 MB).
+constexpr size_t PixelPagesFrom = size_t(2) << 20;
+
 TZeroBlock::TZeroBlock(size_t Size) {
   if (Size >= (size_t(1) << 26)) {
     // Anonymous pages are zero until written and cost nothing before that, so a header announcing a huge
-    // image costs nothing until its rows arrive. Smaller blocks come from the heap, which keeps
-    // recently freed memory warm for the next picture.
+    // image costs nothing until its rows arrive.
     void* p = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) RaisePngError<EPNGOutMemory>(EPNGOutMemoryText);
     FData = static_cast<uint8_t*>(p);
-    FMapped = true;
+    FFrom = TFrom::Reserved;
+  } else if (Size >= PixelPagesFrom) {
+    // A picture of screen size takes whole 2 MB pages, as the drawing layer's bitmaps do: filling
+    // it then costs a few page faults instead of one for every 4 KB.
+    try {
+      FData = static_cast<uint8_t*>(gdi::AllocatePixelPages(Size));
+    } catch (const std::bad_alloc&) {
+      RaisePngError<EPNGOutMemory>(EPNGOutMemoryText);
+    }
+    FFrom = TFrom::PixelPages;
   } else {
+    // Smaller blocks come from the heap, which keeps recently freed memory warm for the next picture.
     FData = static_cast<uint8_t*>(std::calloc(Size ? Size : 1, 1));
     if (!FData) RaisePngError<EPNGOutMemory>(EPNGOutMemoryText);
   }
@@ -60,11 +74,14 @@ TZeroBlock::TZeroBlock(size_t Size) {
 }
 
 void TZeroBlock::Release() {
-  if (FMapped) munmap(FData, FSize);
-  else std::free(FData);
+  switch (FFrom) {
+    case TFrom::Reserved: munmap(FData, FSize); break;
+    case TFrom::PixelPages: gdi::FreePixelPages(FData, FSize); break;
+    case TFrom::Heap: std::free(FData); break;
+  }
   FData = nullptr;
   FSize = 0;
-  FMapped = false;
+  FFrom = TFrom::Heap;
 }
 
 TZeroBlock& TZeroBlock::operator=(TZeroBlock&& Other) noexcept {
@@ -72,10 +89,10 @@ TZeroBlock& TZeroBlock::operator=(TZeroBlock&& Other) noexcept {
     Release();
     FData = Other.FData;
     FSize = Other.FSize;
-    FMapped = Other.FMapped;
+    FFrom = Other.FFrom;
     Other.FData = nullptr;
     Other.FSize = 0;
-    Other.FMapped = false;
+    Other.FFrom = TFrom::Heap;
   }
   return *this;
 }

@@ -41,9 +41,10 @@ public:
   TZeroBlock() = default;
   explicit TZeroBlock(size_t Size);
   ~TZeroBlock() { Release(); }
-  TZeroBlock(TZeroBlock&& Other) noexcept : FData(Other.FData), FSize(Other.FSize), FMapped(Other.FMapped) {
+  TZeroBlock(TZeroBlock&& Other) noexcept : FData(Other.FData), FSize(Other.FSize), FFrom(Other.FFrom) {
     Other.FData = nullptr;
     Other.FSize = 0;
+    Other.FFrom = TFrom::Heap;
   }
   TZeroBlock& operator=(TZeroBlock&& Other) noexcept;
   TZeroBlock(const TZeroBlock&) = delete;
@@ -53,10 +54,12 @@ public:
   explicit operator bool() const { return FData != nullptr; }
 
 private:
+  // Where the block came from, and so how it goes back.
+  enum class TFrom : uint8_t { Heap, PixelPages, Reserved };
   void Release();
   uint8_t* FData = nullptr;
   size_t FSize = 0;
-  bool FMapped = false;
+  TFrom FFrom = TFrom::Heap;
 };
 
 }  // namespace png

@@ -186,7 +186,7 @@ void TPngImage::CopyFromBitmap(const TPngBitmapSource& Source, bool Transparent,
   h.ColourType = bpp < 16 ? 3 : 2;
   h.AllocateImage();
   for (uint32_t y = 0; y < h.Height; ++y) {
-    const uint8_t* s = Source.Bits + Source.Stride * y;
+    const uint8_t* s = Source.Bits + Source.Stride * ptrdiff_t(y);
     uint8_t* d = h.DibRow(y);
     if (bpp < 16) {
       std::memcpy(d, s, RowBytesFor(h.Width, 3, h.BitDepth));

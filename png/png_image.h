@@ -2,6 +2,7 @@
 // TPngImage: a PNG picture held in memory as its chunk list, independent of any drawing layer.
 // The header chunk owns the pixels; this class loads and saves the chunk stream, keeps the gamma
 // tables and the encoder settings, and offers pixel access and conversion from and to bitmaps.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,13 +23,14 @@ struct TFilters {
 
 enum TPNGTransparencyKind { tkNone, tkKeyColour, tkAlpha };
 
-// The description of a bitmap's pixels handed to CopyFromBitmap: rows top-down; 1, 4 or 8 bits per
-// pixel with a colour table, or 24 (blue, green, red) or 32 (blue, green, red, unused) bits.
+// The description of a bitmap's pixels handed to CopyFromBitmap: the top row at Bits, row Y at
+// Bits + Y * Stride (a bottom-up bitmap gives a negative stride); 1, 4 or 8 bits per pixel with a
+// colour table, or 24 (blue, green, red) or 32 (blue, green, red, unused) bits.
 struct TPngBitmapSource {
   uint32_t Width = 0, Height = 0;
   int BitsPerPixel = 32;
   const uint8_t* Bits = nullptr;
-  size_t Stride = 0;
+  ptrdiff_t Stride = 0;
   const png::TRGBQuad* Colours = nullptr;
   uint32_t ColourCount = 0;
 };

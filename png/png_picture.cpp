@@ -197,17 +197,16 @@ void TPngPicture::CopyFromBitmap(TBitmap& Bitmap) {
     default: bpp = 32; break;
   }
   const uint32_t w = uint32_t(src->Width()), h = uint32_t(src->Height());
-  // Rows top-down for the codec.
-  const size_t stride = size_t(src->BytesPerScanLine());
-  std::vector<uint8_t> rows(stride * h);
-  for (uint32_t y = 0; y < h; ++y) std::memcpy(rows.data() + stride * y, src->ScanLine(int(y)), stride);
   std::vector<png::TRGBQuad> colours;
   if (bpp <= 8)
     for (COLORREF c : src->PaletteColors())
       colours.push_back({uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 0});
   const bool transparent = Bitmap.Transparent();
   const uint32_t key = transparent ? ColorToRGB(Bitmap.TransparentColor()) & 0xFFFFFF : 0;
-  FImage.CopyFromBitmap({w, h, bpp, rows.data(), stride, colours.data(), uint32_t(colours.size())}, transparent, key);
+  // The codec reads the rows top-down straight from the bitmap, whose rows lie bottom-up.
+  const auto* top = static_cast<const uint8_t*>(src->ScanLine(0));
+  const ptrdiff_t stride = -ptrdiff_t(src->BytesPerScanLine());
+  FImage.CopyFromBitmap({w, h, bpp, top, stride, colours.data(), uint32_t(colours.size())}, transparent, key);
 }
 
 TPixelFormat TPngPicture::BitmapPixelFormatFor() const {

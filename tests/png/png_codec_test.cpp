@@ -205,7 +205,7 @@ TEST(PngDecode, LayoutPictureAndOneByteIdatChunks) {
 struct TBitmap32 {
   uint32_t W, H;
   std::vector<uint8_t> Px;  // blue, green, red, unused
-  TPngBitmapSource Source() const { return {W, H, 32, Px.data(), size_t(W) * 4, nullptr, 0}; }
+  TPngBitmapSource Source() const { return {W, H, 32, Px.data(), ptrdiff_t(W) * 4, nullptr, 0}; }
 };
 
 TBitmap32 ChartLike(uint32_t W, uint32_t H) {

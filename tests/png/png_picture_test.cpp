@@ -82,6 +82,38 @@ TEST(PngPicture, ScreenBitmapSavedAsPng) {
     }
 }
 
+// A picture of screen size keeps its pixels in 2 MB pages: taken from a bitmap, saved with a fast
+// deflate over Up-filtered rows (the chart tool's setting), read back by the reference decoder and
+// by the codec, copied and emptied again.
+TEST(PngPicture, ScreenSizedPictureKeepsEveryPixel) {
+  constexpr int W = 1024, H = 720;  // 2.2 MB of 24-bit rows
+  auto bmp = ScreenBitmap(W, H);
+  TPngPicture p;
+  p.Assign(bmp.get());
+  p.Image().DeflateLevel = 3;
+  p.Image().RowFilterSet = TFilters{rfUp};
+  const TBytes file = SaveOf(p);
+  pngref::TDecoded ref;
+  std::string error;
+  ASSERT_TRUE(pngref::Decode(file, ref, error)) << error;
+  std::vector<uint8_t> want(size_t(W) * H * 4);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      uint8_t* px = &want[(size_t(y) * W + size_t(x)) * 4];
+      px[0] = uint8_t(x + y), px[1] = uint8_t(y * 5), px[2] = uint8_t(x * 2), px[3] = 255;
+    }
+  EXPECT_TRUE(ref.Rgba == want);
+  TPngPicture back, copy;
+  LoadInto(back, file);
+  copy.Assign(&back);
+  EXPECT_TRUE(back.Image().ToRGBA() == want);
+  EXPECT_TRUE(copy.Image().ToRGBA() == want);
+  p.Assign(nullptr);
+  copy.Assign(ScreenBitmap(3, 2).get());
+  EXPECT_TRUE(p.Empty());
+  EXPECT_EQ(copy.ReadPixel(2, 1), TColor(RGB(3, 5, 4)));
+}
+
 TEST(PngPicture, PaletteAndTransparentBitmaps) {
   TBitmap pal(16, 2, pf8bit);
   std::vector<COLORREF> colours(256);
