@@ -792,175 +792,214 @@ HBRUSH TkcDialogWnd::StaticBrush() {
 
 // ---- the window procedure ----
 
+// One named handler per message; a handler answers true when the message ends there, otherwise
+// it goes on to the scroll-bar adapter's procedure.
 void TkcDialogWnd::SkinWndProc(TMessage& Message) {
-  if (Detached || !(SkinData && SkinManager && SkinManager->Active())) {
+  if (Detached || !(SkinData && SkinManager && SkinManager->Active()) || !SkinnedMessage(Message))
     TkcScrollWnd::SkinWndProc(Message);
-    return;
-  }
-  const bool visible = IsWindowVisible(AdaptedWnd) != 0;
-  if (Message.Msg == SuiteMessage) {
-    const bool forUs = reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinData->SkinManager();
-    switch (SuiteSubCommand(uint32_t(Message.WParam))) {
-      case scSkinLoaded:
-        if (forUs) {
-          SkinData->RefreshSkinIndexes();
-          SkinData->BackgroundDirty = true;
-          RegionDirty = true;
-          TitleBackground.reset();
-          CaptionSectionIndex = SkinData->SkinManager()->FindSectionIndex("CAPTION");
-          ChooseButtonMasks();
-          SendToChildWindows(AdaptedWnd, Message.Msg, Message.WParam, Message.LParam);
-        }
-        return;
-      case scRepaintSkin:
-        SkinData->RefreshSkinIndexes();
-        SkinData->BackgroundDirty = true;
-        RegionDirty = true;
-        RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-        return;
-      case scSetUpdating:
-        SkinData->SetUpdatingFlag(LOWORD(Message.WParam >> 16) == 1 || (Message.LParam & 0xFFFF) == 1);
-        if (SkinData->IsUpdating()) SkinData->BackgroundDirty = true;
-        break;
-      case scAskUpdating:
-        Message.Result = SkinData->PaintLocked ? 1 : 0;
-        return;
-      case scAskBgNotPlain: {
-        TkSkinManager* M = SkinData->SkinManager();
-        const int si = SkinData->SectionIndex;
-        const bool valid = M && si >= 0 && si < int(M->gd().size());
-        Message.Result = valid && M->gd()[size_t(si)].GradientPercent + M->gd()[size_t(si)].ImagePercent > 0 ? 1 : 0;
-        return;
-      }
-      case scAskBgColor:
-        Message.Result = LRESULT(SkinData->EffectiveBackColor(0, AdaptedWnd));
-        return;
-      case scRescanDialog:
-        if (OwnerProvider) OwnerProvider->AttachChildAdapters(AdaptedWnd);
-        break;
-      case scAskBgInfo:
-        if (auto* info = reinterpret_cast<TkcBackgroundInfo*>(Message.LParam)) {
-          if (SkinData->BackgroundDirty || !SkinData->CacheBitmap) PrepareCache();
-          const int ox = ClientOffsetX(), oy = ClientOffsetY();
-          if (info->PaintIntoDc) {
-            info->X += ox;
-            info->Y += oy;
-          }
-          SkinData->FillBackgroundInfo(*info, 0, AdaptedWnd);
-          if (info->Kind == 2 && !info->PaintIntoDc) {
-            info->X = ox;
-            info->Y = oy;
-          }
-        }
-        return;
-      case scAskClientOffset:
-        Message.Result = LRESULT(MAKELONG(ClientOffsetX(), ClientOffsetY()));
-        return;
-      default:
-        break;
-    }
-    TkcScrollWnd::SkinWndProc(Message);
-    return;
-  }
+}
 
+bool TkcDialogWnd::SkinnedMessage(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_TIMER:
-      if (Message.WParam != DialogFadeTimerId) break;
-      StepButtonFades();
-      return;
-    case WM_SHOWWINDOW:
-      if (!Message.WParam) FreeButtonAnimations();
-      Message.Result = CallPrevWndProc(Message);
-      PlayDialogAnimationFor(Message);
-      return;
-    case WM_WINDOWPOSCHANGED:
-      Message.Result = CallPrevWndProc(Message);
-      PlayDialogAnimationFor(Message);
-      return;
-    case WM_SIZE:
-      SkinData->BackgroundDirty = true;
-      RegionDirty = true;
-      Message.Result = CallPrevWndProc(Message);
-      if (visible) RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-      return;
-    case WM_ENABLE:
-    case WM_SETTEXT:
-      if (!visible) break;
-      Message.Result = CallPrevWndProc(Message);
-      if (Message.Msg == WM_SETTEXT) CachedText = DlgFrameWindowText(AdaptedWnd);
-      SkinData->BackgroundDirty = true;
-      SendMessageA(AdaptedWnd, WM_NCPAINT, 0, 0);
-      return;
-    case WM_PAINT:
-      if (SuppressClientPaint) {
-        PAINTSTRUCT ps;
-        BeginPaint(AdaptedWnd, &ps);
-        EndPaint(AdaptedWnd, &ps);
-        Message.Result = 0;
-        return;
-      }
-      Message.Result = CallPrevWndProc(Message);
-      return;
-    case WM_ERASEBKGND:
-      EraseBackground(Message);
-      return;
-    case WM_NCHITTEST: {
-      const POINT p{short(LOWORD(Message.LParam)), short(HIWORD(Message.LParam))};
-      const int code = TitleHitTest(p);
-      if (code == 0 || code == HTCAPTION) {
-        SetHotButton(0, true);
-        Message.Result = CallPrevWndProc(Message);
-        // The system frame lost its system-menu button: a caption point stays a caption point.
-        if (code == HTCAPTION && (Message.Result == HTCLIENT || Message.Result == HTNOWHERE)) Message.Result = HTCAPTION;
-      } else {
-        Message.Result = code;
-      }
-      return;
-    }
-    case WM_NCPAINT:
-      if (!visible) break;
-      CachedText = DlgFrameWindowText(AdaptedWnd);
-      PaintNonClient();
-      Message.Result = 1;
-      return;
-    case WM_NCACTIVATE:
-      if (!visible) break;
-      Message.Result = CallPrevWndProc(Message);
-      IsActive = Message.WParam != 0;
-      RepaintFrame();
-      return;
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONUP:
-    case WM_LBUTTONUP:
-    case WM_NCLBUTTONDBLCLK:
-    case WM_NCRBUTTONDOWN:
-    case WM_NCRBUTTONUP:
-    case WM_MOUSELEAVE:
-      if (MouseOnFrame(Message)) {
-        Message.WParam = 0;
-        return;
-      }
-      break;
-    case WM_MOUSEMOVE:
-      if (IsWindowEnabled(AdaptedWnd))
-        if (TkSkinManager* D = TkSkinManager::DefaultManager()) D->SetHotWindow(nullptr);
-      Message.Result = CallPrevWndProc(Message);
-      return;
-    case WM_CTLCOLORSTATIC: {
-      HDC dc = reinterpret_cast<HDC>(Message.WParam);
-      TkSkinManager* M = SkinData->SkinManager();
-      if (dc && M) SetBkColor(dc, ColorToRGB(M->GlobalSectionColor()));
-      Message.Result = reinterpret_cast<LRESULT>(StaticBrush());
-      return;
-    }
-    case DlgFrameSetDefId:
-      TkcScrollWnd::SkinWndProc(Message);
-      if (OwnerProvider && !Detached) OwnerProvider->AttachChildAdapters(AdaptedWnd);
-      return;
-    default:
-      break;
+    case SuiteMessage: return SuiteCommand(Message);
+    case WM_TIMER: return WMTimer(Message);
+    case WM_SHOWWINDOW: return WMShowWindow(Message);
+    case WM_WINDOWPOSCHANGED: return WMWindowPosChanged(Message);
+    case WM_SIZE: return WMSize(Message);
+    case WM_ENABLE: return WMEnableOrSetText(Message);
+    case WM_SETTEXT: return WMEnableOrSetText(Message);
+    case WM_PAINT: return WMPaint(Message);
+    case WM_ERASEBKGND: EraseBackground(Message); return true;
+    case WM_NCHITTEST: return WMNcHitTest(Message);
+    case WM_NCPAINT: return WMNcPaint(Message);
+    case WM_NCACTIVATE: return WMNcActivate(Message);
+    case WM_NCLBUTTONDOWN: return WMFrameMouse(Message);
+    case WM_NCLBUTTONUP: return WMFrameMouse(Message);
+    case WM_LBUTTONUP: return WMFrameMouse(Message);
+    case WM_NCLBUTTONDBLCLK: return WMFrameMouse(Message);
+    case WM_NCRBUTTONDOWN: return WMFrameMouse(Message);
+    case WM_NCRBUTTONUP: return WMFrameMouse(Message);
+    case WM_MOUSELEAVE: return WMFrameMouse(Message);
+    case WM_MOUSEMOVE: return WMMouseMove(Message);
+    case WM_CTLCOLORSTATIC: return WMCtlColorStatic(Message);
+    case DlgFrameSetDefId: return DMSetDefId(Message);
+    default: return false;
   }
+}
+
+// The suite sub-commands the frame answers itself; the others go on to the scroll-bar adapter.
+bool TkcDialogWnd::SuiteCommand(TMessage& Message) {
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scSkinLoaded: SkinLoaded(Message); return true;
+    case scRepaintSkin: RepaintSkin(); return true;
+    case scSetUpdating: SetUpdating(Message); return false;
+    case scAskUpdating: Message.Result = SkinData->PaintLocked ? 1 : 0; return true;
+    case scAskBgNotPlain: Message.Result = BackgroundNotPlain() ? 1 : 0; return true;
+    case scAskBgColor: Message.Result = LRESULT(SkinData->EffectiveBackColor(0, AdaptedWnd)); return true;
+    case scRescanDialog: RescanDialog(); return false;
+    case scAskBgInfo: AnswerBackgroundInfo(reinterpret_cast<TkcBackgroundInfo*>(Message.LParam)); return true;
+    case scAskClientOffset: Message.Result = LRESULT(MAKELONG(ClientOffsetX(), ClientOffsetY())); return true;
+    default: return false;
+  }
+}
+
+void TkcDialogWnd::SkinLoaded(TMessage& Message) {
+  if (reinterpret_cast<TkSkinManager*>(Message.LParam) != SkinData->SkinManager()) return;
+  SkinData->RefreshSkinIndexes();
+  SkinData->BackgroundDirty = true;
+  RegionDirty = true;
+  TitleBackground.reset();
+  CaptionSectionIndex = SkinData->SkinManager()->FindSectionIndex("CAPTION");
+  ChooseButtonMasks();
+  SendToChildWindows(AdaptedWnd, Message.Msg, Message.WParam, Message.LParam);
+}
+
+void TkcDialogWnd::RepaintSkin() {
+  SkinData->RefreshSkinIndexes();
+  SkinData->BackgroundDirty = true;
+  RegionDirty = true;
+  RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+void TkcDialogWnd::SetUpdating(const TMessage& Message) {
+  SkinData->SetUpdatingFlag(LOWORD(Message.WParam >> 16) == 1 || (Message.LParam & 0xFFFF) == 1);
+  if (SkinData->IsUpdating()) SkinData->BackgroundDirty = true;
+}
+
+bool TkcDialogWnd::BackgroundNotPlain() const {
+  TkSkinManager* M = SkinData->SkinManager();
+  const int si = SkinData->SectionIndex;
+  if (!M || si < 0 || si >= int(M->gd().size())) return false;
+  return M->gd()[size_t(si)].GradientPercent + M->gd()[size_t(si)].ImagePercent > 0;
+}
+
+void TkcDialogWnd::RescanDialog() {
+  if (OwnerProvider) OwnerProvider->AttachChildAdapters(AdaptedWnd);
+}
+
+// A child asks for the dialog's background: the cache, placed at the client offset.
+void TkcDialogWnd::AnswerBackgroundInfo(TkcBackgroundInfo* Info) {
+  if (!Info) return;
+  if (SkinData->BackgroundDirty || !SkinData->CacheBitmap) PrepareCache();
+  const int ox = ClientOffsetX(), oy = ClientOffsetY();
+  if (Info->PaintIntoDc) {
+    Info->X += ox;
+    Info->Y += oy;
+  }
+  SkinData->FillBackgroundInfo(*Info, 0, AdaptedWnd);
+  if (Info->Kind == 2 && !Info->PaintIntoDc) {
+    Info->X = ox;
+    Info->Y = oy;
+  }
+}
+
+bool TkcDialogWnd::WMTimer(TMessage& Message) {
+  if (Message.WParam != DialogFadeTimerId) return false;
+  StepButtonFades();
+  return true;
+}
+
+bool TkcDialogWnd::WMShowWindow(TMessage& Message) {
+  if (!Message.WParam) FreeButtonAnimations();
+  Message.Result = CallPrevWndProc(Message);
+  PlayDialogAnimationFor(Message);
+  return true;
+}
+
+bool TkcDialogWnd::WMWindowPosChanged(TMessage& Message) {
+  Message.Result = CallPrevWndProc(Message);
+  PlayDialogAnimationFor(Message);
+  return true;
+}
+
+bool TkcDialogWnd::WMSize(TMessage& Message) {
+  SkinData->BackgroundDirty = true;
+  RegionDirty = true;
+  Message.Result = CallPrevWndProc(Message);
+  if (IsWindowVisible(AdaptedWnd))
+    RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  return true;
+}
+
+// A new text or enabling changes the caption's look: the frame is painted again at once.
+bool TkcDialogWnd::WMEnableOrSetText(TMessage& Message) {
+  if (!IsWindowVisible(AdaptedWnd)) return false;
+  Message.Result = CallPrevWndProc(Message);
+  if (Message.Msg == WM_SETTEXT) CachedText = DlgFrameWindowText(AdaptedWnd);
+  SkinData->BackgroundDirty = true;
+  SendMessageA(AdaptedWnd, WM_NCPAINT, 0, 0);
+  return true;
+}
+
+bool TkcDialogWnd::WMPaint(TMessage& Message) {
+  if (SuppressClientPaint) {
+    PAINTSTRUCT ps;
+    BeginPaint(AdaptedWnd, &ps);
+    EndPaint(AdaptedWnd, &ps);
+    Message.Result = 0;
+    return true;
+  }
+  Message.Result = CallPrevWndProc(Message);
+  return true;
+}
+
+bool TkcDialogWnd::WMNcHitTest(TMessage& Message) {
+  const POINT p{short(LOWORD(Message.LParam)), short(HIWORD(Message.LParam))};
+  const int code = TitleHitTest(p);
+  if (code != 0 && code != HTCAPTION) {
+    Message.Result = code;
+    return true;
+  }
+  SetHotButton(0, true);
+  Message.Result = CallPrevWndProc(Message);
+  // The system frame lost its system-menu button: a caption point stays a caption point.
+  if (code == HTCAPTION && (Message.Result == HTCLIENT || Message.Result == HTNOWHERE)) Message.Result = HTCAPTION;
+  return true;
+}
+
+bool TkcDialogWnd::WMNcPaint(TMessage& Message) {
+  if (!IsWindowVisible(AdaptedWnd)) return false;
+  CachedText = DlgFrameWindowText(AdaptedWnd);
+  PaintNonClient();
+  Message.Result = 1;
+  return true;
+}
+
+bool TkcDialogWnd::WMNcActivate(TMessage& Message) {
+  if (!IsWindowVisible(AdaptedWnd)) return false;
+  Message.Result = CallPrevWndProc(Message);
+  IsActive = Message.WParam != 0;
+  RepaintFrame();
+  return true;
+}
+
+// A press, release or click the frame handled reaches no one else with its hit code.
+bool TkcDialogWnd::WMFrameMouse(TMessage& Message) {
+  if (!MouseOnFrame(Message)) return false;
+  Message.WParam = 0;
+  return true;
+}
+
+bool TkcDialogWnd::WMMouseMove(TMessage& Message) {
+  if (IsWindowEnabled(AdaptedWnd))
+    if (TkSkinManager* D = TkSkinManager::DefaultManager()) D->SetHotWindow(nullptr);
+  Message.Result = CallPrevWndProc(Message);
+  return true;
+}
+
+bool TkcDialogWnd::WMCtlColorStatic(TMessage& Message) {
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  TkSkinManager* M = SkinData->SkinManager();
+  if (dc && M) SetBkColor(dc, ColorToRGB(M->GlobalSectionColor()));
+  Message.Result = reinterpret_cast<LRESULT>(StaticBrush());
+  return true;
+}
+
+// A new default button may be a new window: the children get their adapters again.
+bool TkcDialogWnd::DMSetDefId(TMessage& Message) {
   TkcScrollWnd::SkinWndProc(Message);
+  if (OwnerProvider && !Detached) OwnerProvider->AttachChildAdapters(AdaptedWnd);
+  return true;
 }
 
 // ---- the hook's frame factory ----

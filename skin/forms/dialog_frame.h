@@ -123,6 +123,28 @@ private:
   void BuildCornerRects();
   void EraseBackground(TMessage& Message);
   bool MouseOnFrame(TMessage& Message);
+  // The window procedure's handlers, one per message (true: the message ends here).
+  bool SkinnedMessage(TMessage& Message);
+  bool SuiteCommand(TMessage& Message);
+  void SkinLoaded(TMessage& Message);
+  void RepaintSkin();
+  void SetUpdating(const TMessage& Message);
+  bool BackgroundNotPlain() const;
+  void RescanDialog();
+  void AnswerBackgroundInfo(TkcBackgroundInfo* Info);
+  bool WMTimer(TMessage& Message);
+  bool WMShowWindow(TMessage& Message);
+  bool WMWindowPosChanged(TMessage& Message);
+  bool WMSize(TMessage& Message);
+  bool WMEnableOrSetText(TMessage& Message);
+  bool WMPaint(TMessage& Message);
+  bool WMNcHitTest(TMessage& Message);
+  bool WMNcPaint(TMessage& Message);
+  bool WMNcActivate(TMessage& Message);
+  bool WMFrameMouse(TMessage& Message);
+  bool WMMouseMove(TMessage& Message);
+  bool WMCtlColorStatic(TMessage& Message);
+  bool DMSetDefId(TMessage& Message);
   void CopyFrameToWindow();
   HBRUSH StaticBrush();
   HBRUSH FStaticBrush = nullptr;
