@@ -1153,6 +1153,7 @@ void TkSkinProvider::StartBlendOnMoving() {
   if (!M || !OwnerForm || !OwnerForm->HandleAllocated() || (ProviderState & fsMovingWithBlend)) return;
   AnimTimer.reset();
   auto t = std::make_unique<TkcMoveTimer>(this);
+  t->BorderOf = [this]() -> TkcBorderWindowBase* { return BorderForm.get(); };
   t->TargetAlpha = AllowBlendOnMoving ? M->AnimEffects.BlendOnMoving.BlendValue : 255;
   t->ShownAlpha = FormAlpha();
   t->AlphaStep = MoveAlphaStep(t->TargetAlpha, M->AnimEffects.BlendOnMoving.Time);
