@@ -142,6 +142,17 @@ protected:
     return nullptr;
   }
   static uint32_t PixelAt(HWND W, int X, int Y) { return orvalin_test::WindowPixel(W, X, Y); }
+  // The frame of the open dialog, painted; without one the dialog is ended with Command.
+  static TkcDialogWnd* PaintedFrameOrEnd(int Command = IDOK) {
+    TkcDialogWnd* frame = FrameOfOpenDialog();
+    if (!frame) {
+      PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, WPARAM(Command), 0);
+      return nullptr;
+    }
+    UpdateWindow(frame->AdaptedWnd);
+    Pump();
+    return frame;
+  }
   HWND Helper = nullptr;
 };
 
@@ -434,14 +445,9 @@ TEST_F(ExtendedDialogFrame, AMessageBoxSitsInItsShadowWindowWhichFollowsItAndGoe
   uint32_t title = 0, nearShadow = 0, farShadow = 0, desktop = 0;
   int titleText = 0;
   formstest::Heard().OnLook = [&] {
-    TkcDialogWnd* frame = FrameOfOpenDialog();
-    if (!frame) {
-      PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
-      return;
-    }
+    TkcDialogWnd* frame = PaintedFrameOrEnd();
+    if (!frame) return;
     box = frame->AdaptedWnd;
-    UpdateWindow(box);
-    Pump();
     border = BorderOf(frame);
     if (!border) {
       PostMessageA(box, WM_COMMAND, IDOK, 0);
@@ -526,13 +532,9 @@ TEST_F(ExtendedDialogFrame, ABlendedDragFadesTheDialogAndPutsItWhereItWasDragged
     uint8_t firstAlpha = 0, lastAlpha = 255;
     POINT before{}, after{};
     formstest::Heard().OnLook = [&] {
-      TkcDialogWnd* frame = FrameOfOpenDialog();
-      if (!frame) {
-        PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
-        return;
-      }
+      TkcDialogWnd* frame = PaintedFrameOrEnd();
+      if (!frame) return;
       HWND box = frame->AdaptedWnd;
-      UpdateWindow(box);
       HWND border = BorderOf(frame);
       hadBorder = border != nullptr;
       RECT wr{};
@@ -638,13 +640,9 @@ TEST_F(ExtendedDialogFrame, CancelAndYesKeepTheClosingDialogOnTheScreenAndOkDoes
     covered = false;
     bool hadCover = false, coverAfter = true, borderKept = false;
     formstest::Heard().OnLook = [&] {
-      TkcDialogWnd* frame = FrameOfOpenDialog();
-      if (!frame) {
-        PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, c.Command, 0);
-        return;
-      }
+      TkcDialogWnd* frame = PaintedFrameOrEnd(c.Command);
+      if (!frame) return;
       HWND box = frame->AdaptedWnd;
-      UpdateWindow(box);
       watched = frame;
       prevProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(box, GWLP_WNDPROC));
       SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND W, UINT Msg, WPARAM WP, LPARAM LP) -> LRESULT {

@@ -64,6 +64,18 @@ protected:
     } while (std::chrono::steady_clock::now() < until);
     return false;
   }
+  // The frame of the open dialog, painted; without one the dialog is ended.
+  static TkcDialogWnd* PaintedFrameOrEnd() {
+    TkcDialogWnd* frame = nullptr;
+    for (TkcProvider* p : DialogProviders())
+      if (p && p->DialogAdapter && IsWindowVisible(p->DialogHandle)) frame = dynamic_cast<TkcDialogWnd*>(p->DialogAdapter);
+    if (!frame) {
+      PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
+      return nullptr;
+    }
+    UpdateWindow(frame->AdaptedWnd);
+    return frame;
+  }
   TX11Probe Screen;
   std::unique_ptr<TX11Display> Display;
   TkSkinManager* M = nullptr;
@@ -77,15 +89,9 @@ TEST_F(GlowX11, HotCloseButtonGlowsOverTheDialog) {
   RECT glow{};
   POINT ring{0, 0};
   formstest::Heard().OnLook = [&] {
-    TkcDialogWnd* frame = nullptr;
-    for (TkcProvider* p : DialogProviders())
-      if (p && p->DialogAdapter && IsWindowVisible(p->DialogHandle)) frame = dynamic_cast<TkcDialogWnd*>(p->DialogAdapter);
-    if (!frame) {
-      PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
-      return;
-    }
+    TkcDialogWnd* frame = PaintedFrameOrEnd();
+    if (!frame) return;
     HWND box = frame->AdaptedWnd;
-    UpdateWindow(box);
     RECT wr{};
     GetWindowRect(box, &wr);
     const TRect c = frame->CloseButtonState.Rect;
@@ -133,15 +139,9 @@ TEST_F(GlowX11, WithExtendedBordersTheMessageBoxCastsItsShadow) {
   bool hadBorder = false, darkened = false;
   uint32_t nearPx = 0, farPx = 0;
   formstest::Heard().OnLook = [&] {
-    TkcDialogWnd* frame = nullptr;
-    for (TkcProvider* p : DialogProviders())
-      if (p && p->DialogAdapter && IsWindowVisible(p->DialogHandle)) frame = dynamic_cast<TkcDialogWnd*>(p->DialogAdapter);
-    if (!frame) {
-      PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
-      return;
-    }
+    TkcDialogWnd* frame = PaintedFrameOrEnd();
+    if (!frame) return;
     HWND box = frame->AdaptedWnd;
-    UpdateWindow(box);
     hadBorder = frame->BorderFrame && IsWindowVisible(frame->BorderFrame->Handle());
     RECT wr{};
     GetWindowRect(box, &wr);
