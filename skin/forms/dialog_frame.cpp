@@ -505,7 +505,8 @@ void TkcDialogWnd::RepaintFrame() {
   SkinData->BackgroundDirty = true;
   InvalidateRect(AdaptedWnd, nullptr, FALSE);
   RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
-  if (BorderFrame && IsWindowVisible(BorderFrame->Handle()) && !BorderFrame->Frozen) BorderFrame->UpdateExBorders(true, 255);
+  if (BorderFrame && IsWindowVisible(BorderFrame->Handle()) && !BorderFrame->Frozen)
+    BorderFrame->UpdateExBorders(true, 255);
 }
 
 void TkcDialogWnd::EraseBackground(TMessage& Message) {
@@ -1042,7 +1043,8 @@ bool TkcDialogWnd::WMNcHitTest(TMessage& Message) {
 bool TkcDialogWnd::WMNcPaint(TMessage& Message) {
   if (!IsWindowVisible(AdaptedWnd)) return false;
   CachedText = DlgFrameWindowText(AdaptedWnd);
-  if (BorderFrame && !BorderFrame->Frozen && !IsWindowVisible(BorderFrame->Handle())) BorderFrame->UpdateExBorders(true, 255);
+  if (BorderFrame && !BorderFrame->Frozen && !IsWindowVisible(BorderFrame->Handle()))
+    BorderFrame->UpdateExBorders(true, 255);
   PaintNonClient();
   Message.Result = 1;
   return true;
@@ -1088,8 +1090,6 @@ bool TkcDialogWnd::DMSetDefId(TMessage& Message) {
 // ---- the extended border window ----
 
 TkcDialogBorder::TkcDialogBorder(TkcDialogWnd* Owner) : OwnerDialog(Owner) { CreateBorderWindow(); }
-
-TkcDialogBorder::~TkcDialogBorder() { FreeBorderWindow(); }
 
 HWND TkcDialogBorder::OwnerHandle() const { return OwnerDialog ? OwnerDialog->AdaptedWnd : nullptr; }
 
@@ -1212,8 +1212,8 @@ void TkcDialogWnd::StopBlendOnMoving() {
     if (const TkBitmap32* picture = BorderFrame->Picture()) UpdateLayeredFromBitmap(border, picture, 255, nullptr);
     RECT brc{};
     GetWindowRect(border, &brc);
-    SetWindowPos(AdaptedWnd, nullptr, brc.left + BorderFrame->OwnerOffsetX(), brc.top + BorderFrame->OwnerOffsetY(), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(AdaptedWnd, nullptr, brc.left + BorderFrame->OwnerOffsetX(), brc.top + BorderFrame->OwnerOffsetY(), 0,
+                 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   } else {
     cover.reset(CreateCoverForm(AdaptedWnd));
   }

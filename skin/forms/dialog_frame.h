@@ -33,7 +33,6 @@ enum : uint32_t {
 class TkcDialogBorder : public TkcBorderWindowBase {
 public:
   explicit TkcDialogBorder(TkcDialogWnd* Owner);
-  ~TkcDialogBorder() override;
   HWND OwnerHandle() const override;
   const TkBitmap32* Picture() const override;
   void BorderWndProc(TMessage& Message) override;

@@ -31,9 +31,11 @@ void ComposeBorderImage(TkBitmap32& Out, const TkBitmap32& Owner, const TkBitmap
   if (!ShadowTemplate.Empty()) {
     // the template's edge bands carry the shadow; its middle lies under the owner
     const TRect m(std::min(Shadow.Left, ShadowTemplate.Width() / 2), std::min(Shadow.Top, ShadowTemplate.Height() / 2),
-                  std::min(Shadow.Right, ShadowTemplate.Width() / 2), std::min(Shadow.Bottom, ShadowTemplate.Height() / 2));
-    CopyNineSliceBitmap(Out, ShadowTemplate, TRect(0, 0, W, H), TRect(0, 0, ShadowTemplate.Width(), ShadowTemplate.Height()),
-                        m, m, TRect(1, 1, 1, 1), 1, false);
+                  std::min(Shadow.Right, ShadowTemplate.Width() / 2),
+                  std::min(Shadow.Bottom, ShadowTemplate.Height() / 2));
+    CopyNineSliceBitmap(Out, ShadowTemplate, TRect(0, 0, W, H),
+                        TRect(0, 0, ShadowTemplate.Width(), ShadowTemplate.Height()), m, m, TRect(1, 1, 1, 1), 1,
+                        false);
   }
   for (int y = 0; y < Owner.Height(); ++y)
     for (int x = 0; x < Owner.Width(); ++x) Out.At(Shadow.Left + x, Shadow.Top + y) = Owner.At(x, y) | 0xFF000000u;
@@ -48,7 +50,9 @@ void ComposeBorderImage(TkBitmap32& Out, const TkBitmap32& Owner, const TkBitmap
 
 TkcBorderWindowBase::~TkcBorderWindowBase() { FreeBorderWindow(); }
 
-HWND TkcBorderWindowBase::Handle() const { return FrameForm && FrameForm->HandleAllocated() ? FrameForm->Handle() : nullptr; }
+HWND TkcBorderWindowBase::Handle() const {
+  return FrameForm && FrameForm->HandleAllocated() ? FrameForm->Handle() : nullptr;
+}
 
 bool TkcBorderWindowBase::CreateBorderWindow() {
   if (FrameForm) return false;

@@ -185,12 +185,14 @@ void PlayDialogHideAnimation(TkcDialogWnd* Dialog) {
   const auto& hide = Dialog->SkinManager->AnimEffects.DialogHide;
   TkBitmap32 snapshot = *cache;
   const TRect S = Dialog->GetShadowSize();
-  SetArgbRectAlpha(snapshot, TRect(S.Left, S.Top, snapshot.Width() - S.Right, snapshot.Height() - S.Bottom), 255, false);
+  SetArgbRectAlpha(snapshot, TRect(S.Left, S.Top, snapshot.Width() - S.Right, snapshot.Height() - S.Bottom), 255,
+                   false);
   RECT wr{};
   GetWindowRect(Dialog->AdaptedWnd, &wr);
   auto overlay = std::make_unique<TkLayeredOverlay>();
-  overlay->Place(TRect(wr.left - S.Left, wr.top - S.Top, wr.left - S.Left + snapshot.Width(), wr.top - S.Top + snapshot.Height()),
-                 InsertAfterFor(Dialog->AdaptedWnd));
+  overlay->Place(
+      TRect(wr.left - S.Left, wr.top - S.Top, wr.left - S.Left + snapshot.Width(), wr.top - S.Top + snapshot.Height()),
+      InsertAfterFor(Dialog->AdaptedWnd));
   overlay->Update(snapshot, 255);
   StartHideAnimation(std::move(overlay), std::move(snapshot), hide.Time, nullptr, hide.Mode, 255);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The window effects of a skinned form: the minimize and restore flight of its image toward the
 // bottom edge of the work area (TkcMinTimer; the fade while it is dragged by its title,
-// TkcMoveTimer, is shared with the skinned dialogs in skin/forms/ex_border.h). The taskbar button's place cannot be read on this desktop, and no other process
-// is ever touched: the image flies to the work area's bottom edge below the form's centre.
+// TkcMoveTimer, is shared with the skinned dialogs in skin/forms/ex_border.h). The taskbar
+// button's place cannot be read on this desktop, and no other process is ever touched: the image
+// flies to the work area's bottom edge below the form's centre.
 #include <cstdint>
 #include <memory>
 

@@ -526,7 +526,8 @@ TEST_F(ExtendedDialogFrame, ABlendedDragFadesTheDialogAndPutsItWhereItWasDragged
   for (const bool extended : {true, false}) {
     SCOPED_TRACE(extended ? "with a border window" : "without one");
     M->SetExtendedBorders(extended);
-    bool hadBorder = false, moving = false, dialogFaded = true, stateInLoop = true, stateAfter = true, layeredAfter = true;
+    bool hadBorder = false, moving = false, dialogFaded = true, stateInLoop = true, stateAfter = true,
+         layeredAfter = true;
     bool borderAround = !extended;
     int ticks = 0, moves = 0;
     uint8_t firstAlpha = 0, lastAlpha = 255;
@@ -563,11 +564,12 @@ TEST_F(ExtendedDialogFrame, ABlendedDragFadesTheDialogAndPutsItWhereItWasDragged
       const WNDPROC prev = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(mover, GWLP_WNDPROC));
       static WNDPROC prevProc;
       prevProc = prev;
-      SetWindowLongPtrA(mover, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND W, UINT Msg, WPARAM WP, LPARAM LP) -> LRESULT {
-        const LRESULT r = CallWindowProcA(prevProc, W, Msg, WP, LP);
-        if (onMove) onMove(Msg);
-        return r;
-      }));
+      SetWindowLongPtrA(mover, GWLP_WNDPROC,
+                        reinterpret_cast<LONG_PTR>(+[](HWND W, UINT Msg, WPARAM WP, LPARAM LP) -> LRESULT {
+                          const LRESULT r = CallWindowProcA(prevProc, W, Msg, WP, LP);
+                          if (onMove) onMove(Msg);
+                          return r;
+                        }));
       const POINT a{wr.left + 80, wr.top + frame->FrameWidth() + frame->CaptionHeight(true) / 2};
       const POINT b{a.x + 40, a.y + 30};
       InjectMouseMove(a);
@@ -645,12 +647,14 @@ TEST_F(ExtendedDialogFrame, CancelAndYesKeepTheClosingDialogOnTheScreenAndOkDoes
       HWND box = frame->AdaptedWnd;
       watched = frame;
       prevProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(box, GWLP_WNDPROC));
-      SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND W, UINT Msg, WPARAM WP, LPARAM LP) -> LRESULT {
-        if (Msg == WM_WINDOWPOSCHANGING && watched && (reinterpret_cast<WINDOWPOS*>(LP)->flags & SWP_HIDEWINDOW))
-          covered = (watched->CoverSnapshot && IsWindowVisible(watched->CoverSnapshot->Handle())) ||
-                    (watched->BorderFrame && watched->BorderFrame->Frozen && IsWindowVisible(watched->BorderFrame->Handle()));
-        return CallWindowProcA(prevProc, W, Msg, WP, LP);
-      }));
+      SetWindowLongPtrA(
+          box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND W, UINT Msg, WPARAM WP, LPARAM LP) -> LRESULT {
+            if (Msg == WM_WINDOWPOSCHANGING && watched && (reinterpret_cast<WINDOWPOS*>(LP)->flags & SWP_HIDEWINDOW))
+              covered = (watched->CoverSnapshot && IsWindowVisible(watched->CoverSnapshot->Handle())) ||
+                        (watched->BorderFrame && watched->BorderFrame->Frozen &&
+                         IsWindowVisible(watched->BorderFrame->Handle()));
+            return CallWindowProcA(prevProc, W, Msg, WP, LP);
+          }));
       SendMessageA(box, WM_COMMAND, WPARAM(c.Command), 0);
       hadCover = covered;
       coverAfter = frame->CoverSnapshot != nullptr;

@@ -68,7 +68,8 @@ protected:
   static TkcDialogWnd* PaintedFrameOrEnd() {
     TkcDialogWnd* frame = nullptr;
     for (TkcProvider* p : DialogProviders())
-      if (p && p->DialogAdapter && IsWindowVisible(p->DialogHandle)) frame = dynamic_cast<TkcDialogWnd*>(p->DialogAdapter);
+      if (p && p->DialogAdapter && IsWindowVisible(p->DialogHandle))
+        frame = dynamic_cast<TkcDialogWnd*>(p->DialogAdapter);
     if (!frame) {
       PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
       return nullptr;
