@@ -705,111 +705,121 @@ void TkcDialogWnd::ShowSystemMenu(int X, int Y) {
 
 // ---- the mouse on the frame ----
 
-bool TkcDialogWnd::MouseOnFrame(TMessage& Message) {
-  const POINT screen{short(LOWORD(Message.LParam)), short(HIWORD(Message.LParam))};
-  switch (Message.Msg) {
-    case WM_NCLBUTTONDOWN: {
-      int code = int(Message.WParam);
-      if (code < HTLEFT || code > HTBOTTOMRIGHT) code = TitleHitTest(screen);
-      switch (code) {
-        case HTSYSMENU:
-          SetHotButton(0, true);
-          ShowSystemMenu(DialogRect.Left + FrameWidth(), DialogRect.Top + FrameWidth() + GetSystemMetrics(SM_CYSMICON));
-          return true;
-        case HTMINBUTTON:
-        case HTMAXBUTTON:
-        case HTCLOSE:
-        case HTHELP:
-          PressButton(code);
-          return true;
-        default:
-          if (IsIconic(AdaptedWnd)) {
-            SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
-            return true;
-          }
-          if (code == HTCAPTION && BlendOnMovingWanted()) {
-            SkinData->BackgroundDirty = true;
-            IsActive = true;
-            PrepareCache();
-            StartBlendOnMoving(Message.LParam);
-            return true;
-          }
-          // The dialog's own procedure hears the skin's hit code, never one of the system's
-          // caption buttons, which the skinned frame does not show.
-          if (Message.WParam < HTLEFT || Message.WParam > HTBOTTOMRIGHT) Message.WParam = WPARAM(code < 0 ? HTNOWHERE : code);
-          return false;
-      }
-    }
-    case WM_NCLBUTTONUP:
-    case WM_LBUTTONUP: {
-      if (!ButtonPressed) {
-        SetHotButton(0, true);
-        return Message.Msg == WM_NCLBUTTONUP && HotHitCode == 0 ? false : false;
-      }
-      POINT p = screen;
-      if (Message.Msg == WM_LBUTTONUP) ClientToScreen(AdaptedWnd, &p);
-      const int pressed = HotHitCode;
-      const int code = TitleHitTest(p);
-      ButtonPressed = false;
-      if (code != pressed) {
-        SetHotButton(0, true);
-        return true;
-      }
-      const TkcDialogCaptionFlags f = CaptionFlags();
-      switch (code) {
-        case HTMINBUTTON:
-          SendMessageA(AdaptedWnd, WM_SYSCOMMAND, IsIconic(AdaptedWnd) ? SC_RESTORE : SC_MINIMIZE, 0);
-          break;
-        case HTMAXBUTTON:
-          if (!IsIconic(AdaptedWnd) || f.MaxEnabled)
-            SendMessageA(AdaptedWnd, WM_SYSCOMMAND, IsZoomed(AdaptedWnd) ? SC_RESTORE : SC_MAXIMIZE, 0);
-          if (DialogSysMenu) DialogSysMenu->UpdateItems();
-          break;
-        case HTCLOSE: {
-          FreeButtonAnimations();
-          SetHotButton(0, false);
-          SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-          break;
-        }
-        case HTHELP:
-          SetHotButton(0, true);
-          SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
-          if (DialogSysMenu) DialogSysMenu->UpdateItems();
-          break;
-        default:
-          break;
-      }
-      Message.Result = 0;
-      return true;
-    }
-    case WM_NCLBUTTONDBLCLK: {
-      const int code = int(Message.WParam);
-      const TkcDialogCaptionFlags f = CaptionFlags();
-      if (code == HTCAPTION && (f.MaxEnabled || f.RestoreEnabled)) {
-        SendMessageA(AdaptedWnd, WM_SYSCOMMAND,
-                     IsZoomed(AdaptedWnd) || IsIconic(AdaptedWnd) ? SC_RESTORE : SC_MAXIMIZE, 0);
-        if (DialogSysMenu) DialogSysMenu->UpdateItems();
-      } else if (code == HTSYSMENU) {
-        SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-      }
-      return true;
-    }
-    case WM_NCRBUTTONDOWN:
-      return Message.WParam == HTCAPTION || Message.WParam == HTSYSMENU;
-    case WM_NCRBUTTONUP:
-      if (Message.WParam == HTCAPTION || Message.WParam == HTSYSMENU) {
-        SetHotButton(0, true);
-        ShowSystemMenu(screen.x, screen.y);
-        return true;
-      }
-      return false;
-    case WM_MOUSELEAVE:
-    case WM_NCMOUSELEAVE:
+namespace {
+POINT DlgFrameScreenPoint(const TMessage& Message) {
+  return POINT{short(LOWORD(Message.LParam)), short(HIWORD(Message.LParam))};
+}
+}  // namespace
+
+// A press on the frame: the system menu, a title button, or a move (faded with BlendOnMoving).
+bool TkcDialogWnd::NcLButtonDown(TMessage& Message) {
+  int code = int(Message.WParam);
+  if (code < HTLEFT || code > HTBOTTOMRIGHT) code = TitleHitTest(DlgFrameScreenPoint(Message));
+  switch (code) {
+    case HTSYSMENU:
       SetHotButton(0, true);
-      return false;
+      ShowSystemMenu(DialogRect.Left + FrameWidth(), DialogRect.Top + FrameWidth() + GetSystemMetrics(SM_CYSMICON));
+      return true;
+    case HTMINBUTTON:
+    case HTMAXBUTTON:
+    case HTCLOSE:
+    case HTHELP:
+      PressButton(code);
+      return true;
     default:
-      return false;
+      break;
   }
+  if (IsIconic(AdaptedWnd)) {
+    SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+    return true;
+  }
+  if (code == HTCAPTION && BlendOnMovingWanted()) {
+    SkinData->BackgroundDirty = true;
+    IsActive = true;
+    PrepareCache();
+    StartBlendOnMoving(Message.LParam);
+    return true;
+  }
+  // The dialog's own procedure hears the skin's hit code, never one of the system's caption
+  // buttons, which the skinned frame does not show.
+  if (Message.WParam < HTLEFT || Message.WParam > HTBOTTOMRIGHT) Message.WParam = WPARAM(code < 0 ? HTNOWHERE : code);
+  return false;
+}
+
+// The release of a pressed title button runs its command when it comes over that button.
+bool TkcDialogWnd::ButtonRelease(TMessage& Message) {
+  if (!ButtonPressed) {
+    SetHotButton(0, true);
+    return false;
+  }
+  POINT p = DlgFrameScreenPoint(Message);
+  if (Message.Msg == WM_LBUTTONUP) ClientToScreen(AdaptedWnd, &p);
+  const int pressed = HotHitCode;
+  const int code = TitleHitTest(p);
+  ButtonPressed = false;
+  if (code != pressed) {
+    SetHotButton(0, true);
+    return true;
+  }
+  RunTitleButton(code);
+  Message.Result = 0;
+  return true;
+}
+
+void TkcDialogWnd::RunTitleButton(int Code) {
+  switch (Code) {
+    case HTMINBUTTON:
+      SendMessageA(AdaptedWnd, WM_SYSCOMMAND, IsIconic(AdaptedWnd) ? SC_RESTORE : SC_MINIMIZE, 0);
+      break;
+    case HTMAXBUTTON:
+      if (!IsIconic(AdaptedWnd) || CaptionFlags().MaxEnabled)
+        SendMessageA(AdaptedWnd, WM_SYSCOMMAND, IsZoomed(AdaptedWnd) ? SC_RESTORE : SC_MAXIMIZE, 0);
+      if (DialogSysMenu) DialogSysMenu->UpdateItems();
+      break;
+    case HTCLOSE:
+      FreeButtonAnimations();
+      SetHotButton(0, false);
+      SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
+    case HTHELP:
+      SetHotButton(0, true);
+      SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
+      if (DialogSysMenu) DialogSysMenu->UpdateItems();
+      break;
+    default:
+      break;
+  }
+}
+
+bool TkcDialogWnd::NcLButtonDblClk(TMessage& Message) {
+  const int code = int(Message.WParam);
+  const TkcDialogCaptionFlags f = CaptionFlags();
+  if (code == HTCAPTION && (f.MaxEnabled || f.RestoreEnabled)) {
+    SendMessageA(AdaptedWnd, WM_SYSCOMMAND, IsZoomed(AdaptedWnd) || IsIconic(AdaptedWnd) ? SC_RESTORE : SC_MAXIMIZE,
+                 0);
+    if (DialogSysMenu) DialogSysMenu->UpdateItems();
+  } else if (code == HTSYSMENU) {
+    SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+  return true;
+}
+
+// A right press on the caption waits for its release, which opens the system menu.
+bool TkcDialogWnd::NcRButtonDown(TMessage& Message) {
+  return Message.WParam == HTCAPTION || Message.WParam == HTSYSMENU;
+}
+
+bool TkcDialogWnd::NcRButtonUp(TMessage& Message) {
+  if (Message.WParam != HTCAPTION && Message.WParam != HTSYSMENU) return false;
+  SetHotButton(0, true);
+  const POINT p = DlgFrameScreenPoint(Message);
+  ShowSystemMenu(p.x, p.y);
+  return true;
+}
+
+bool TkcDialogWnd::MouseLeave(TMessage&) {
+  SetHotButton(0, true);
+  return false;
 }
 
 HBRUSH TkcDialogWnd::StaticBrush() {
@@ -848,13 +858,13 @@ bool TkcDialogWnd::SkinnedMessage(TMessage& Message) {
     case WM_NCHITTEST: return WMNcHitTest(Message);
     case WM_NCPAINT: return WMNcPaint(Message);
     case WM_NCACTIVATE: return WMNcActivate(Message);
-    case WM_NCLBUTTONDOWN: return WMFrameMouse(Message);
-    case WM_NCLBUTTONUP: return WMFrameMouse(Message);
-    case WM_LBUTTONUP: return WMFrameMouse(Message);
-    case WM_NCLBUTTONDBLCLK: return WMFrameMouse(Message);
-    case WM_NCRBUTTONDOWN: return WMFrameMouse(Message);
-    case WM_NCRBUTTONUP: return WMFrameMouse(Message);
-    case WM_MOUSELEAVE: return WMFrameMouse(Message);
+    case WM_NCLBUTTONDOWN: return FrameMouse(Message, &TkcDialogWnd::NcLButtonDown);
+    case WM_NCLBUTTONUP: return FrameMouse(Message, &TkcDialogWnd::ButtonRelease);
+    case WM_LBUTTONUP: return FrameMouse(Message, &TkcDialogWnd::ButtonRelease);
+    case WM_NCLBUTTONDBLCLK: return FrameMouse(Message, &TkcDialogWnd::NcLButtonDblClk);
+    case WM_NCRBUTTONDOWN: return FrameMouse(Message, &TkcDialogWnd::NcRButtonDown);
+    case WM_NCRBUTTONUP: return FrameMouse(Message, &TkcDialogWnd::NcRButtonUp);
+    case WM_MOUSELEAVE: return FrameMouse(Message, &TkcDialogWnd::MouseLeave);
     case WM_MOUSEMOVE: return WMMouseMove(Message);
     case WM_CTLCOLORSTATIC: return WMCtlColorStatic(Message);
     case DlgFrameSetDefId: return DMSetDefId(Message);
@@ -1059,8 +1069,8 @@ bool TkcDialogWnd::WMNcActivate(TMessage& Message) {
 }
 
 // A press, release or click the frame handled reaches no one else with its hit code.
-bool TkcDialogWnd::WMFrameMouse(TMessage& Message) {
-  if (!MouseOnFrame(Message)) return false;
+bool TkcDialogWnd::FrameMouse(TMessage& Message, bool (TkcDialogWnd::*Handler)(TMessage&)) {
+  if (!(this->*Handler)(Message)) return false;
   Message.WParam = 0;
   return true;
 }

@@ -179,7 +179,14 @@ private:
   bool ShowButtonFadeWindow(int Code, int Alpha);
   void BuildCornerRects();
   void EraseBackground(TMessage& Message);
-  bool MouseOnFrame(TMessage& Message);
+  // The mouse on the frame, one handler per message (true: the frame handled it).
+  bool NcLButtonDown(TMessage& Message);
+  bool ButtonRelease(TMessage& Message);
+  void RunTitleButton(int Code);
+  bool NcLButtonDblClk(TMessage& Message);
+  bool NcRButtonDown(TMessage& Message);
+  bool NcRButtonUp(TMessage& Message);
+  bool MouseLeave(TMessage& Message);
   // The window procedure's handlers, one per message (true: the message ends here).
   bool SkinnedMessage(TMessage& Message);
   bool SuiteCommand(TMessage& Message);
@@ -200,7 +207,7 @@ private:
   bool WMNcHitTest(TMessage& Message);
   bool WMNcPaint(TMessage& Message);
   bool WMNcActivate(TMessage& Message);
-  bool WMFrameMouse(TMessage& Message);
+  bool FrameMouse(TMessage& Message, bool (TkcDialogWnd::*Handler)(TMessage&));
   bool WMMouseMove(TMessage& Message);
   bool WMCtlColorStatic(TMessage& Message);
   bool DMSetDefId(TMessage& Message);
