@@ -7,6 +7,7 @@
 #include "skin/core/broadcasts.h"
 #include "skin/core/control_paint.h"
 #include "skin/core/dc_helpers.h"
+#include "skin/core/skin_effects.h"
 #include "skin/core/skin_paint.h"
 #include "skin/core/skin_text.h"
 #include "skin/core/suite_helpers.h"
@@ -140,9 +141,12 @@ void TkcDialogWnd::AfterConstruction() {
 TkcDialogWnd::~TkcDialogWnd() {
   if (FStaticBrush) DeleteObject(FStaticBrush);
   TitleBackground.reset();
+  BlendTimer.reset();
+  CoverSnapshot.reset();
   DialogSysMenu.reset();
   FreeButtonAnimations();
   if (SkinServices().FreeAllGlowEffects) SkinServices().FreeAllGlowEffects();
+  UpdateBorderWindow(false);
 }
 
 TkcDialogCaptionFlags TkcDialogWnd::CaptionFlags() const {
@@ -161,6 +165,7 @@ void TkcDialogWnd::InitState() {
   // The frame draws the caption buttons itself.
   SetWindowLongA(AdaptedWnd, GWL_STYLE, LONG(SavedStyle & ~uint32_t(WS_SYSMENU)));
   if (DialogSysMenu) DialogSysMenu->UpdateItems();
+  if (TkSkinManager* M = SkinData->SkinManager()) UpdateBorderWindow(M->ExtendedBorders());
 }
 
 void TkcDialogWnd::ChooseButtonMasks() {
@@ -210,27 +215,31 @@ int TkcDialogWnd::CaptionHeight(bool /*UseExTitle*/) const {
   return GetSystemMetrics(BorderKind == 4 || BorderKind == 5 ? SM_CYSMCAPTION : SM_CYCAPTION);
 }
 
-int TkcDialogWnd::FrameWidth() const { return ClientOffsetX(); }
+int TkcDialogWnd::FrameWidth() const { return WindowClientOffset().X; }
 
 int TkcDialogWnd::TitleBandHeight() const { return CaptionHeight(true) + FrameWidth(); }
 
 // The client area's place in the window, read from the window itself: the frame need not be as
 // wide at the top as at the sides.
-int TkcDialogWnd::ClientOffsetX() const {
+TPoint TkcDialogWnd::WindowClientOffset() const {
   RECT wr{};
   GetWindowRect(AdaptedWnd, &wr);
   POINT o{0, 0};
   ClientToScreen(AdaptedWnd, &o);
-  return std::max(0, int(o.x - wr.left));
+  return TPoint(std::max(0, int(o.x - wr.left)), std::max(0, int(o.y - wr.top)));
 }
 
-int TkcDialogWnd::ClientOffsetY() const {
-  RECT wr{};
-  GetWindowRect(AdaptedWnd, &wr);
-  POINT o{0, 0};
-  ClientToScreen(AdaptedWnd, &o);
-  return std::max(0, int(o.y - wr.top));
+// The client area's place in the cache, where children find the dialog's background.
+int TkcDialogWnd::ClientOffsetX() const { return WindowClientOffset().X + CacheOrigin().X; }
+
+int TkcDialogWnd::ClientOffsetY() const { return WindowClientOffset().Y + CacheOrigin().Y; }
+
+TRect TkcDialogWnd::GetShadowSize() const {
+  TkSkinManager* M = SkinData ? SkinData->SkinManager() : nullptr;
+  return BorderFrame && M ? M->ShadowSize : TRect();
 }
+
+TPoint TkcDialogWnd::CacheOrigin() const { return GetShadowSize().TopLeft(); }
 
 TRect TkcDialogWnd::GetIconRect() const {
   TkSkinManager* M = SkinData->SkinManager();
@@ -276,23 +285,32 @@ TitleButtonState* TkcDialogWnd::ButtonByCode(int Code) {
 
 // ---- painting ----
 
+// The frame is painted at the window's size; with a border window the cache is larger by the
+// shadow, which is stretched from the manager's shadow template around the frame.
 void TkcDialogWnd::PrepareCache() {
-  if (DialogState & 0x80) return;
+  if (DialogState & dsMovingWithBlend) return;
   TkSkinManager* M = SkinData->SkinManager();
   if (!M) return;
   GetWindowGeometry(AdaptedWnd, ParentHandle, DialogRect, ParentBounds, DialogWidth, DialogHeight, PosInParent);
   const int W = DialogWidth, H = DialogHeight;
   if (W <= 0 || H <= 0) return;
-  if (!SkinData->CacheBitmap) SkinData->CacheBitmap = std::make_unique<TkBitmap32>(W, H);
-  TkBitmap32& img = *SkinData->CacheBitmap;
-  if (img.Width() != W || img.Height() != H) {
-    img.SetSize(W, H);
+  const TRect S = GetShadowSize();
+  const int cacheW = W + S.Left + S.Right, cacheH = H + S.Top + S.Bottom;
+  if (!SkinData->CacheBitmap) SkinData->CacheBitmap = std::make_unique<TkBitmap32>(cacheW, cacheH);
+  TkBitmap32& cache = *SkinData->CacheBitmap;
+  if (cache.Width() != cacheW || cache.Height() != cacheH) {
+    cache.SetSize(cacheW, cacheH);
     SkinData->BackgroundDirty = true;
   }
   const int captionBottom = FrameWidth() + CaptionHeight(true);
   TRect body(0, 0, W, H);
   if (IsIconic(AdaptedWnd)) body.Bottom = captionBottom + 1;
   if (SkinData->BackgroundDirty && SkinData->SectionIndex >= 0) {
+    // the border window may ask for the picture before the first non-client paint read the title
+    CachedText = DlgFrameWindowText(AdaptedWnd);
+    TkBitmap32 frame;
+    TkBitmap32& img = BorderFrame ? frame : cache;
+    if (BorderFrame) frame.SetSize(W, H);
     RegionDirty = true;
     const TkGeneralData& sec = M->gd()[size_t(SkinData->SectionIndex)];
     const int state = std::min(IsActive ? 1 : 0, std::max(0, sec.States - 1));
@@ -301,6 +319,10 @@ void TkcDialogWnd::PrepareCache() {
     TitleBackground = std::make_unique<TkBitmap32>(W, std::max(1, std::min(H, captionBottom)));
     CopyRect(*TitleBackground, 0, 0, img, TRect(0, 0, W, TitleBackground->Height()));
     if (CaptionHeight(true) != 0) PaintTitleButtons(img);
+    if (BorderFrame) {
+      BuildCornerRects();
+      ComposeBorderImage(cache, img, IsActive ? M->ActiveShadow : M->InactiveShadow, S, CornerRects);
+    }
   }
   SkinData->BackgroundDirty = false;
 }
@@ -350,14 +372,14 @@ void TkcDialogWnd::PaintTitle(TkBitmap32& Img, int CaptionBottom) {
   DrawArgbText(Img, CachedText, false, tr, format, textSection, IsActive, M, clCaptionText, font);
 }
 
-void TkcDialogWnd::DrawButton(TkBitmap32& Img, TitleButtonState& B, bool Enabled) {
+void TkcDialogWnd::DrawButton(TkBitmap32& Img, TitleButtonState& B, bool Enabled, TPoint At) {
   TkSkinManager* M = SkinData->SkinManager();
   if (B.State < 0) B.State = 0;
   if (!M->IsMaskIndexValid(B.ImageMaskIndex) || B.Rect.Width() <= 0) return;
   const TkMaskData& m = M->ma()[size_t(B.ImageMaskIndex)];
   const TkcCacheInfo bg = BuildCacheInfo(&Img, 0, 0);
   const bool normal = IsActive && Enabled;
-  DrawMaskGlyph(Img, B.Rect.Left, B.Rect.Top, m, std::min<int>(B.State, m.FrameCount - 1), bg, normal ? 1 : 2);
+  DrawMaskGlyph(Img, At.X, At.Y, m, std::min<int>(B.State, m.FrameCount - 1), bg, normal ? 1 : 2);
 }
 
 // Showing fades the dialog in and hiding lets its picture fade out, where layered windows are
@@ -397,25 +419,25 @@ void TkcDialogWnd::PaintTitleButtons(TkBitmap32& Img) {
   for (TitleButtonState* b : {&CloseButtonState, &MaxButtonState, &MinButtonState, &HelpButtonState}) b->Rect = TRect();
   if (M->IsMaskIndexValid(CloseButtonState.ImageMaskIndex)) {
     place(CloseButtonState, false);
-    DrawButton(Img, CloseButtonState, f.CloseEnabled);
+    DrawButton(Img, CloseButtonState, f.CloseEnabled, CloseButtonState.Rect.TopLeft());
   }
   if (f.HasMax) {
     const int own = MaxButtonState.ImageMaskIndex;
     if (zoomed && gi >= 0) MaxButtonState.ImageMaskIndex = M->FindMaskInherited(gi, "GLOBALINFO", "BICONNORM");
     place(MaxButtonState, false);
-    DrawButton(Img, MaxButtonState, f.RestoreEnabled || f.MaxEnabled);
+    DrawButton(Img, MaxButtonState, f.RestoreEnabled || f.MaxEnabled, MaxButtonState.Rect.TopLeft());
     MaxButtonState.ImageMaskIndex = own;
   }
   if (f.HasMin) {
     const int own = MinButtonState.ImageMaskIndex;
     if (iconic && gi >= 0) MinButtonState.ImageMaskIndex = M->FindMaskInherited(gi, "GLOBALINFO", "BICONNORM");
     place(MinButtonState, false);
-    DrawButton(Img, MinButtonState, f.RestoreEnabled || f.MinEnabled);
+    DrawButton(Img, MinButtonState, f.RestoreEnabled || f.MinEnabled, MinButtonState.Rect.TopLeft());
     MinButtonState.ImageMaskIndex = own;
   }
   if (f.HasHelp) {
     place(HelpButtonState, true);
-    DrawButton(Img, HelpButtonState, true);
+    DrawButton(Img, HelpButtonState, true, HelpButtonState.Rect.TopLeft());
   }
 }
 
@@ -454,12 +476,13 @@ void TkcDialogWnd::CopyFrameToWindow() {
   HDC dc = GetWindowDC(AdaptedWnd);
   if (!dc) return;
   const int saved = SaveDC(dc);
-  const int band = std::min(img.Height(), ClientOffsetY()), side = FrameWidth();
-  const int W = img.Width(), H = img.Height();
-  BlitToDc(dc, 0, 0, W, band, img, 0, 0);
-  BlitToDc(dc, 0, band, side, H - band, img, 0, band);
-  BlitToDc(dc, W - side, band, side, H - band, img, W - side, band);
-  BlitToDc(dc, 0, H - side, W, side, img, 0, H - side);
+  const TPoint o = CacheOrigin();
+  const int W = DialogWidth, H = DialogHeight;
+  const int band = std::min(H, int(WindowClientOffset().Y)), side = FrameWidth();
+  BlitToDc(dc, 0, 0, W, band, img, o.X, o.Y);
+  BlitToDc(dc, 0, band, side, H - band, img, o.X, o.Y + band);
+  BlitToDc(dc, W - side, band, side, H - band, img, o.X + W - side, o.Y + band);
+  BlitToDc(dc, 0, H - side, W, side, img, o.X, o.Y + H - side);
   RestoreDC(dc, saved);
   ReleaseDC(AdaptedWnd, dc);
 }
@@ -482,6 +505,8 @@ void TkcDialogWnd::RepaintFrame() {
   SkinData->BackgroundDirty = true;
   InvalidateRect(AdaptedWnd, nullptr, FALSE);
   RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+  if (BorderFrame && IsWindowVisible(BorderFrame->Handle()) && !BorderFrame->Frozen)
+    BorderFrame->UpdateExBorders(true, 255);
 }
 
 void TkcDialogWnd::EraseBackground(TMessage& Message) {
@@ -602,16 +627,17 @@ void TkcDialogWnd::ShowTitleButtonLook(int Code, int Alpha) {
   if (ShowButtonFadeWindow(Code, Alpha)) return;
   TkBitmap32& img = *SkinData->CacheBitmap;
   const TRect r = b->Rect;
-  CopyRect(img, r.Left, r.Top, *TitleBackground,
+  const TPoint at(r.Left + CacheOrigin().X, r.Top + CacheOrigin().Y);
+  CopyRect(img, at.X, at.Y, *TitleBackground,
            TRect(r.Left, r.Top, std::min(r.Right, TitleBackground->Width()), std::min(r.Bottom, TitleBackground->Height())));
   const int own = b->ImageMaskIndex;
   bool enabled = true;
   b->ImageMaskIndex = ButtonImageIndex(Code, *b, enabled);
   const int image = b->ImageMaskIndex;
-  DrawButton(img, *b, enabled || b->State != 0);
+  DrawButton(img, *b, enabled || b->State != 0, at);
   b->ImageMaskIndex = own;
   if (HDC dc = GetWindowDC(AdaptedWnd)) {
-    BlitToDc(dc, r.Left, r.Top, r.Width(), r.Height(), img, r.Left, r.Top);
+    BlitToDc(dc, r.Left, r.Top, r.Width(), r.Height(), img, at.X, at.Y);
     ReleaseDC(AdaptedWnd, dc);
   }
   UpdateTitleButtonGlow(M, AdaptedWnd, Code, b->State, b->Rect, image, true, b->GlowIndex);
@@ -679,104 +705,121 @@ void TkcDialogWnd::ShowSystemMenu(int X, int Y) {
 
 // ---- the mouse on the frame ----
 
-bool TkcDialogWnd::MouseOnFrame(TMessage& Message) {
-  const POINT screen{short(LOWORD(Message.LParam)), short(HIWORD(Message.LParam))};
-  switch (Message.Msg) {
-    case WM_NCLBUTTONDOWN: {
-      int code = int(Message.WParam);
-      if (code < HTLEFT || code > HTBOTTOMRIGHT) code = TitleHitTest(screen);
-      switch (code) {
-        case HTSYSMENU:
-          SetHotButton(0, true);
-          ShowSystemMenu(DialogRect.Left + FrameWidth(), DialogRect.Top + FrameWidth() + GetSystemMetrics(SM_CYSMICON));
-          return true;
-        case HTMINBUTTON:
-        case HTMAXBUTTON:
-        case HTCLOSE:
-        case HTHELP:
-          PressButton(code);
-          return true;
-        default:
-          if (IsIconic(AdaptedWnd)) {
-            SendMessageA(AdaptedWnd, WM_SYSCOMMAND, 0xF012, 0);
-            return true;
-          }
-          // The dialog's own procedure hears the skin's hit code, never one of the system's
-          // caption buttons, which the skinned frame does not show.
-          if (Message.WParam < HTLEFT || Message.WParam > HTBOTTOMRIGHT) Message.WParam = WPARAM(code < 0 ? HTNOWHERE : code);
-          return false;
-      }
-    }
-    case WM_NCLBUTTONUP:
-    case WM_LBUTTONUP: {
-      if (!ButtonPressed) {
-        SetHotButton(0, true);
-        return Message.Msg == WM_NCLBUTTONUP && HotHitCode == 0 ? false : false;
-      }
-      POINT p = screen;
-      if (Message.Msg == WM_LBUTTONUP) ClientToScreen(AdaptedWnd, &p);
-      const int pressed = HotHitCode;
-      const int code = TitleHitTest(p);
-      ButtonPressed = false;
-      if (code != pressed) {
-        SetHotButton(0, true);
-        return true;
-      }
-      const TkcDialogCaptionFlags f = CaptionFlags();
-      switch (code) {
-        case HTMINBUTTON:
-          SendMessageA(AdaptedWnd, WM_SYSCOMMAND, IsIconic(AdaptedWnd) ? SC_RESTORE : SC_MINIMIZE, 0);
-          break;
-        case HTMAXBUTTON:
-          if (!IsIconic(AdaptedWnd) || f.MaxEnabled)
-            SendMessageA(AdaptedWnd, WM_SYSCOMMAND, IsZoomed(AdaptedWnd) ? SC_RESTORE : SC_MAXIMIZE, 0);
-          if (DialogSysMenu) DialogSysMenu->UpdateItems();
-          break;
-        case HTCLOSE: {
-          FreeButtonAnimations();
-          SetHotButton(0, false);
-          SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-          break;
-        }
-        case HTHELP:
-          SetHotButton(0, true);
-          SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
-          if (DialogSysMenu) DialogSysMenu->UpdateItems();
-          break;
-        default:
-          break;
-      }
-      Message.Result = 0;
-      return true;
-    }
-    case WM_NCLBUTTONDBLCLK: {
-      const int code = int(Message.WParam);
-      const TkcDialogCaptionFlags f = CaptionFlags();
-      if (code == HTCAPTION && (f.MaxEnabled || f.RestoreEnabled)) {
-        SendMessageA(AdaptedWnd, WM_SYSCOMMAND,
-                     IsZoomed(AdaptedWnd) || IsIconic(AdaptedWnd) ? SC_RESTORE : SC_MAXIMIZE, 0);
-        if (DialogSysMenu) DialogSysMenu->UpdateItems();
-      } else if (code == HTSYSMENU) {
-        SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-      }
-      return true;
-    }
-    case WM_NCRBUTTONDOWN:
-      return Message.WParam == HTCAPTION || Message.WParam == HTSYSMENU;
-    case WM_NCRBUTTONUP:
-      if (Message.WParam == HTCAPTION || Message.WParam == HTSYSMENU) {
-        SetHotButton(0, true);
-        ShowSystemMenu(screen.x, screen.y);
-        return true;
-      }
-      return false;
-    case WM_MOUSELEAVE:
-    case WM_NCMOUSELEAVE:
+namespace {
+POINT DlgFrameScreenPoint(const TMessage& Message) {
+  return POINT{short(LOWORD(Message.LParam)), short(HIWORD(Message.LParam))};
+}
+}  // namespace
+
+// A press on the frame: the system menu, a title button, or a move (faded with BlendOnMoving).
+bool TkcDialogWnd::NcLButtonDown(TMessage& Message) {
+  int code = int(Message.WParam);
+  if (code < HTLEFT || code > HTBOTTOMRIGHT) code = TitleHitTest(DlgFrameScreenPoint(Message));
+  switch (code) {
+    case HTSYSMENU:
       SetHotButton(0, true);
-      return false;
+      ShowSystemMenu(DialogRect.Left + FrameWidth(), DialogRect.Top + FrameWidth() + GetSystemMetrics(SM_CYSMICON));
+      return true;
+    case HTMINBUTTON:
+    case HTMAXBUTTON:
+    case HTCLOSE:
+    case HTHELP:
+      PressButton(code);
+      return true;
     default:
-      return false;
+      break;
   }
+  if (IsIconic(AdaptedWnd)) {
+    SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+    return true;
+  }
+  if (code == HTCAPTION && BlendOnMovingWanted()) {
+    SkinData->BackgroundDirty = true;
+    IsActive = true;
+    PrepareCache();
+    StartBlendOnMoving(Message.LParam);
+    return true;
+  }
+  // The dialog's own procedure hears the skin's hit code, never one of the system's caption
+  // buttons, which the skinned frame does not show.
+  if (Message.WParam < HTLEFT || Message.WParam > HTBOTTOMRIGHT) Message.WParam = WPARAM(code < 0 ? HTNOWHERE : code);
+  return false;
+}
+
+// The release of a pressed title button runs its command when it comes over that button.
+bool TkcDialogWnd::ButtonRelease(TMessage& Message) {
+  if (!ButtonPressed) {
+    SetHotButton(0, true);
+    return false;
+  }
+  POINT p = DlgFrameScreenPoint(Message);
+  if (Message.Msg == WM_LBUTTONUP) ClientToScreen(AdaptedWnd, &p);
+  const int pressed = HotHitCode;
+  const int code = TitleHitTest(p);
+  ButtonPressed = false;
+  if (code != pressed) {
+    SetHotButton(0, true);
+    return true;
+  }
+  RunTitleButton(code);
+  Message.Result = 0;
+  return true;
+}
+
+void TkcDialogWnd::RunTitleButton(int Code) {
+  switch (Code) {
+    case HTMINBUTTON:
+      SendMessageA(AdaptedWnd, WM_SYSCOMMAND, IsIconic(AdaptedWnd) ? SC_RESTORE : SC_MINIMIZE, 0);
+      break;
+    case HTMAXBUTTON:
+      if (!IsIconic(AdaptedWnd) || CaptionFlags().MaxEnabled)
+        SendMessageA(AdaptedWnd, WM_SYSCOMMAND, IsZoomed(AdaptedWnd) ? SC_RESTORE : SC_MAXIMIZE, 0);
+      if (DialogSysMenu) DialogSysMenu->UpdateItems();
+      break;
+    case HTCLOSE:
+      FreeButtonAnimations();
+      SetHotButton(0, false);
+      SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
+    case HTHELP:
+      SetHotButton(0, true);
+      SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
+      if (DialogSysMenu) DialogSysMenu->UpdateItems();
+      break;
+    default:
+      break;
+  }
+}
+
+bool TkcDialogWnd::NcLButtonDblClk(TMessage& Message) {
+  const int code = int(Message.WParam);
+  const TkcDialogCaptionFlags f = CaptionFlags();
+  if (code == HTCAPTION && (f.MaxEnabled || f.RestoreEnabled)) {
+    SendMessageA(AdaptedWnd, WM_SYSCOMMAND, IsZoomed(AdaptedWnd) || IsIconic(AdaptedWnd) ? SC_RESTORE : SC_MAXIMIZE,
+                 0);
+    if (DialogSysMenu) DialogSysMenu->UpdateItems();
+  } else if (code == HTSYSMENU) {
+    SendMessageA(AdaptedWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+  return true;
+}
+
+// A right press on the caption waits for its release, which opens the system menu.
+bool TkcDialogWnd::NcRButtonDown(TMessage& Message) {
+  return Message.WParam == HTCAPTION || Message.WParam == HTSYSMENU;
+}
+
+bool TkcDialogWnd::NcRButtonUp(TMessage& Message) {
+  if (Message.WParam != HTCAPTION && Message.WParam != HTSYSMENU) return false;
+  SetHotButton(0, true);
+  const POINT p = DlgFrameScreenPoint(Message);
+  ShowSystemMenu(p.x, p.y);
+  return true;
+}
+
+bool TkcDialogWnd::MouseLeave(TMessage&) {
+  SetHotButton(0, true);
+  return false;
 }
 
 HBRUSH TkcDialogWnd::StaticBrush() {
@@ -792,175 +835,410 @@ HBRUSH TkcDialogWnd::StaticBrush() {
 
 // ---- the window procedure ----
 
+// One named handler per message; a handler answers true when the message ends there, otherwise
+// it goes on to the scroll-bar adapter's procedure.
 void TkcDialogWnd::SkinWndProc(TMessage& Message) {
-  if (Detached || !(SkinData && SkinManager && SkinManager->Active())) {
+  if (Detached || !(SkinData && SkinManager && SkinManager->Active()) || !SkinnedMessage(Message))
     TkcScrollWnd::SkinWndProc(Message);
-    return;
-  }
-  const bool visible = IsWindowVisible(AdaptedWnd) != 0;
-  if (Message.Msg == SuiteMessage) {
-    const bool forUs = reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinData->SkinManager();
-    switch (SuiteSubCommand(uint32_t(Message.WParam))) {
-      case scSkinLoaded:
-        if (forUs) {
-          SkinData->RefreshSkinIndexes();
-          SkinData->BackgroundDirty = true;
-          RegionDirty = true;
-          TitleBackground.reset();
-          CaptionSectionIndex = SkinData->SkinManager()->FindSectionIndex("CAPTION");
-          ChooseButtonMasks();
-          SendToChildWindows(AdaptedWnd, Message.Msg, Message.WParam, Message.LParam);
-        }
-        return;
-      case scRepaintSkin:
-        SkinData->RefreshSkinIndexes();
-        SkinData->BackgroundDirty = true;
-        RegionDirty = true;
-        RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-        return;
-      case scSetUpdating:
-        SkinData->SetUpdatingFlag(LOWORD(Message.WParam >> 16) == 1 || (Message.LParam & 0xFFFF) == 1);
-        if (SkinData->IsUpdating()) SkinData->BackgroundDirty = true;
-        break;
-      case scAskUpdating:
-        Message.Result = SkinData->PaintLocked ? 1 : 0;
-        return;
-      case scAskBgNotPlain: {
-        TkSkinManager* M = SkinData->SkinManager();
-        const int si = SkinData->SectionIndex;
-        const bool valid = M && si >= 0 && si < int(M->gd().size());
-        Message.Result = valid && M->gd()[size_t(si)].GradientPercent + M->gd()[size_t(si)].ImagePercent > 0 ? 1 : 0;
-        return;
-      }
-      case scAskBgColor:
-        Message.Result = LRESULT(SkinData->EffectiveBackColor(0, AdaptedWnd));
-        return;
-      case scRescanDialog:
-        if (OwnerProvider) OwnerProvider->AttachChildAdapters(AdaptedWnd);
-        break;
-      case scAskBgInfo:
-        if (auto* info = reinterpret_cast<TkcBackgroundInfo*>(Message.LParam)) {
-          if (SkinData->BackgroundDirty || !SkinData->CacheBitmap) PrepareCache();
-          const int ox = ClientOffsetX(), oy = ClientOffsetY();
-          if (info->PaintIntoDc) {
-            info->X += ox;
-            info->Y += oy;
-          }
-          SkinData->FillBackgroundInfo(*info, 0, AdaptedWnd);
-          if (info->Kind == 2 && !info->PaintIntoDc) {
-            info->X = ox;
-            info->Y = oy;
-          }
-        }
-        return;
-      case scAskClientOffset:
-        Message.Result = LRESULT(MAKELONG(ClientOffsetX(), ClientOffsetY()));
-        return;
-      default:
-        break;
-    }
-    TkcScrollWnd::SkinWndProc(Message);
-    return;
-  }
+}
 
+bool TkcDialogWnd::SkinnedMessage(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_TIMER:
-      if (Message.WParam != DialogFadeTimerId) break;
-      StepButtonFades();
-      return;
-    case WM_SHOWWINDOW:
-      if (!Message.WParam) FreeButtonAnimations();
-      Message.Result = CallPrevWndProc(Message);
-      PlayDialogAnimationFor(Message);
-      return;
-    case WM_WINDOWPOSCHANGED:
-      Message.Result = CallPrevWndProc(Message);
-      PlayDialogAnimationFor(Message);
-      return;
-    case WM_SIZE:
-      SkinData->BackgroundDirty = true;
-      RegionDirty = true;
-      Message.Result = CallPrevWndProc(Message);
-      if (visible) RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-      return;
-    case WM_ENABLE:
-    case WM_SETTEXT:
-      if (!visible) break;
-      Message.Result = CallPrevWndProc(Message);
-      if (Message.Msg == WM_SETTEXT) CachedText = DlgFrameWindowText(AdaptedWnd);
-      SkinData->BackgroundDirty = true;
-      SendMessageA(AdaptedWnd, WM_NCPAINT, 0, 0);
-      return;
-    case WM_PAINT:
-      if (SuppressClientPaint) {
-        PAINTSTRUCT ps;
-        BeginPaint(AdaptedWnd, &ps);
-        EndPaint(AdaptedWnd, &ps);
-        Message.Result = 0;
-        return;
-      }
-      Message.Result = CallPrevWndProc(Message);
-      return;
+    case SuiteMessage: return SuiteCommand(Message);
+    case WM_TIMER: return WMTimer(Message);
+    case WM_SHOWWINDOW: return WMShowWindow(Message);
+    case WM_COMMAND: return WMCommand(Message);
+    case WM_DESTROY: return WMDestroy(Message);
+    case WM_WINDOWPOSCHANGED: return WMWindowPosChanged(Message);
+    case WM_SIZE: return WMSize(Message);
+    case WM_ENABLE: return WMEnableOrSetText(Message);
+    case WM_SETTEXT: return WMEnableOrSetText(Message);
+    case WM_PAINT: return WMPaint(Message);
+    case WM_ERASEBKGND: EraseBackground(Message); return true;
+    case WM_NCHITTEST: return WMNcHitTest(Message);
+    case WM_NCPAINT: return WMNcPaint(Message);
+    case WM_NCACTIVATE: return WMNcActivate(Message);
+    case WM_NCLBUTTONDOWN: return FrameMouse(Message, &TkcDialogWnd::NcLButtonDown);
+    case WM_NCLBUTTONUP: return FrameMouse(Message, &TkcDialogWnd::ButtonRelease);
+    case WM_LBUTTONUP: return FrameMouse(Message, &TkcDialogWnd::ButtonRelease);
+    case WM_NCLBUTTONDBLCLK: return FrameMouse(Message, &TkcDialogWnd::NcLButtonDblClk);
+    case WM_NCRBUTTONDOWN: return FrameMouse(Message, &TkcDialogWnd::NcRButtonDown);
+    case WM_NCRBUTTONUP: return FrameMouse(Message, &TkcDialogWnd::NcRButtonUp);
+    case WM_MOUSELEAVE: return FrameMouse(Message, &TkcDialogWnd::MouseLeave);
+    case WM_MOUSEMOVE: return WMMouseMove(Message);
+    case WM_CTLCOLORSTATIC: return WMCtlColorStatic(Message);
+    case DlgFrameSetDefId: return DMSetDefId(Message);
+    default: return false;
+  }
+}
+
+// The suite sub-commands the frame answers itself; the others go on to the scroll-bar adapter.
+bool TkcDialogWnd::SuiteCommand(TMessage& Message) {
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scSkinLoaded: SkinLoaded(Message); return true;
+    case scRepaintSkin: RepaintSkin(); return true;
+    case scSetUpdating: SetUpdating(Message); return false;
+    case scAskUpdating: Message.Result = SkinData->PaintLocked ? 1 : 0; return true;
+    case scAskBgNotPlain: Message.Result = BackgroundNotPlain() ? 1 : 0; return true;
+    case scAskBgColor: Message.Result = LRESULT(SkinData->EffectiveBackColor(0, AdaptedWnd)); return true;
+    case scRescanDialog: RescanDialog(); return false;
+    case scAskBgInfo: AnswerBackgroundInfo(reinterpret_cast<TkcBackgroundInfo*>(Message.LParam)); return true;
+    case scAskClientOffset: Message.Result = LRESULT(MAKELONG(ClientOffsetX(), ClientOffsetY())); return true;
+    default: return false;
+  }
+}
+
+void TkcDialogWnd::SkinLoaded(TMessage& Message) {
+  if (TkSkinManager* M = SkinData->SkinManager()) UpdateBorderWindow(M->ExtendedBorders());
+  if (reinterpret_cast<TkSkinManager*>(Message.LParam) != SkinData->SkinManager()) return;
+  SkinData->RefreshSkinIndexes();
+  SkinData->BackgroundDirty = true;
+  RegionDirty = true;
+  TitleBackground.reset();
+  CaptionSectionIndex = SkinData->SkinManager()->FindSectionIndex("CAPTION");
+  ChooseButtonMasks();
+  SendToChildWindows(AdaptedWnd, Message.Msg, Message.WParam, Message.LParam);
+}
+
+void TkcDialogWnd::RepaintSkin() {
+  SkinData->RefreshSkinIndexes();
+  if (TkSkinManager* M = SkinData->SkinManager()) UpdateBorderWindow(M->ExtendedBorders());
+  SkinData->BackgroundDirty = true;
+  RegionDirty = true;
+  RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  if (BorderFrame && IsWindowVisible(BorderFrame->Handle())) BorderFrame->UpdateExBorders(true, 255);
+}
+
+void TkcDialogWnd::SetUpdating(const TMessage& Message) {
+  SkinData->SetUpdatingFlag(LOWORD(Message.WParam >> 16) == 1 || (Message.LParam & 0xFFFF) == 1);
+  if (SkinData->IsUpdating()) SkinData->BackgroundDirty = true;
+}
+
+bool TkcDialogWnd::BackgroundNotPlain() const {
+  TkSkinManager* M = SkinData->SkinManager();
+  const int si = SkinData->SectionIndex;
+  if (!M || si < 0 || si >= int(M->gd().size())) return false;
+  return M->gd()[size_t(si)].GradientPercent + M->gd()[size_t(si)].ImagePercent > 0;
+}
+
+void TkcDialogWnd::RescanDialog() {
+  if (OwnerProvider) OwnerProvider->AttachChildAdapters(AdaptedWnd);
+}
+
+// A child asks for the dialog's background: the cache, placed at the client offset.
+void TkcDialogWnd::AnswerBackgroundInfo(TkcBackgroundInfo* Info) {
+  if (!Info) return;
+  if (SkinData->BackgroundDirty || !SkinData->CacheBitmap) PrepareCache();
+  const int ox = ClientOffsetX(), oy = ClientOffsetY();
+  if (Info->PaintIntoDc) {
+    Info->X += ox;
+    Info->Y += oy;
+  }
+  SkinData->FillBackgroundInfo(*Info, 0, AdaptedWnd);
+  if (Info->Kind == 2 && !Info->PaintIntoDc) {
+    Info->X = ox;
+    Info->Y = oy;
+  }
+}
+
+bool TkcDialogWnd::WMTimer(TMessage& Message) {
+  if (Message.WParam != DialogFadeTimerId) return false;
+  StepButtonFades();
+  return true;
+}
+
+bool TkcDialogWnd::WMShowWindow(TMessage& Message) {
+  if (!Message.WParam) FreeButtonAnimations();
+  Message.Result = CallPrevWndProc(Message);
+  PlayDialogAnimationFor(Message);
+  return true;
+}
+
+// A hidden dialog takes its border window away (after its hide animation took the picture); a
+// moved or sized one takes it along.
+bool TkcDialogWnd::WMWindowPosChanged(TMessage& Message) {
+  Message.Result = CallPrevWndProc(Message);
+  PlayDialogAnimationFor(Message);
+  const auto* pos = reinterpret_cast<const WINDOWPOS*>(Message.LParam);
+  if (pos && (pos->flags & SWP_HIDEWINDOW)) {
+    CoverSnapshot.reset();
+    BorderFrame.reset();
+  } else if (BorderFrame && !BorderFrame->Frozen && !(DialogState & dsMovingWithBlend) && IsWindowVisible(AdaptedWnd)) {
+    BorderFrame->UpdateExBorders(false, 255);
+  }
+  return true;
+}
+
+// Cancel and Yes close the dialog: its picture, children included, goes into the cache for the
+// hide animation, and a cover (the border window, or a snapshot window) keeps it on the screen
+// while the dialog takes itself apart. A dialog that stays open is shown as it is again.
+bool TkcDialogWnd::WMCommand(TMessage& Message) {
+  const auto& hide = SkinManager->AnimEffects.DialogHide;
+  if ((Message.WParam != IDCANCEL && Message.WParam != IDYES) || !hide.Active || hide.Time <= 0) return false;
+  if (SkinData->BackgroundDirty || !SkinData->CacheBitmap) PrepareCache();
+  if (SkinData->CacheBitmap) CaptureDialogImage(this, *SkinData->CacheBitmap, false);
+  if (BorderFrame && BorderFrame->Handle()) {
+    BorderFrame->UpdateExBorders(false, 255);
+    BorderFrame->Frozen = true;
+    Message.Result = CallPrevWndProc(Message);
+    if (BorderFrame && IsWindowVisible(AdaptedWnd)) {
+      BorderFrame->Frozen = false;
+      BorderFrame->UpdateExBorders(true, 255);
+    }
+    return true;
+  }
+  CoverSnapshot.reset(CreateCoverForm(AdaptedWnd));
+  TkcScrollWnd::SkinWndProc(Message);
+  CoverSnapshot.reset();
+  if (IsWindowVisible(AdaptedWnd)) RepaintFrame();
+  return true;
+}
+
+// The border window goes before the dialog's window (it is owned by it).
+bool TkcDialogWnd::WMDestroy(TMessage&) {
+  UpdateBorderWindow(false);
+  return false;
+}
+
+bool TkcDialogWnd::WMSize(TMessage& Message) {
+  SkinData->BackgroundDirty = true;
+  RegionDirty = true;
+  Message.Result = CallPrevWndProc(Message);
+  if (!IsWindowVisible(AdaptedWnd)) return true;
+  RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  if (BorderFrame && !BorderFrame->Frozen) {
+    DialogState |= dsBorderUpdateInSize;
+    BorderFrame->UpdateExBorders(true, 255);
+    DialogState &= ~uint32_t(dsBorderUpdateInSize);
+  }
+  return true;
+}
+
+// A new text or enabling changes the caption's look: the frame is painted again at once.
+bool TkcDialogWnd::WMEnableOrSetText(TMessage& Message) {
+  if (!IsWindowVisible(AdaptedWnd)) return false;
+  Message.Result = CallPrevWndProc(Message);
+  if (Message.Msg == WM_SETTEXT) CachedText = DlgFrameWindowText(AdaptedWnd);
+  SkinData->BackgroundDirty = true;
+  SendMessageA(AdaptedWnd, WM_NCPAINT, 0, 0);
+  return true;
+}
+
+bool TkcDialogWnd::WMPaint(TMessage& Message) {
+  if (SuppressClientPaint) {
+    PAINTSTRUCT ps;
+    BeginPaint(AdaptedWnd, &ps);
+    EndPaint(AdaptedWnd, &ps);
+    Message.Result = 0;
+    return true;
+  }
+  Message.Result = CallPrevWndProc(Message);
+  return true;
+}
+
+bool TkcDialogWnd::WMNcHitTest(TMessage& Message) {
+  const POINT p{short(LOWORD(Message.LParam)), short(HIWORD(Message.LParam))};
+  const int code = TitleHitTest(p);
+  if (code != 0 && code != HTCAPTION) {
+    Message.Result = code;
+    return true;
+  }
+  SetHotButton(0, true);
+  Message.Result = CallPrevWndProc(Message);
+  // The system frame lost its system-menu button: a caption point stays a caption point.
+  if (code == HTCAPTION && (Message.Result == HTCLIENT || Message.Result == HTNOWHERE)) Message.Result = HTCAPTION;
+  return true;
+}
+
+bool TkcDialogWnd::WMNcPaint(TMessage& Message) {
+  if (!IsWindowVisible(AdaptedWnd)) return false;
+  CachedText = DlgFrameWindowText(AdaptedWnd);
+  if (BorderFrame && !BorderFrame->Frozen && !IsWindowVisible(BorderFrame->Handle()))
+    BorderFrame->UpdateExBorders(true, 255);
+  PaintNonClient();
+  Message.Result = 1;
+  return true;
+}
+
+bool TkcDialogWnd::WMNcActivate(TMessage& Message) {
+  if (!IsWindowVisible(AdaptedWnd)) return false;
+  Message.Result = CallPrevWndProc(Message);
+  IsActive = Message.WParam != 0;
+  RepaintFrame();
+  return true;
+}
+
+// A press, release or click the frame handled reaches no one else with its hit code.
+bool TkcDialogWnd::FrameMouse(TMessage& Message, bool (TkcDialogWnd::*Handler)(TMessage&)) {
+  if (!(this->*Handler)(Message)) return false;
+  Message.WParam = 0;
+  return true;
+}
+
+bool TkcDialogWnd::WMMouseMove(TMessage& Message) {
+  if (IsWindowEnabled(AdaptedWnd))
+    if (TkSkinManager* D = TkSkinManager::DefaultManager()) D->SetHotWindow(nullptr);
+  Message.Result = CallPrevWndProc(Message);
+  return true;
+}
+
+bool TkcDialogWnd::WMCtlColorStatic(TMessage& Message) {
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  TkSkinManager* M = SkinData->SkinManager();
+  if (dc && M) SetBkColor(dc, ColorToRGB(M->GlobalSectionColor()));
+  Message.Result = reinterpret_cast<LRESULT>(StaticBrush());
+  return true;
+}
+
+// A new default button may be a new window: the children get their adapters again.
+bool TkcDialogWnd::DMSetDefId(TMessage& Message) {
+  TkcScrollWnd::SkinWndProc(Message);
+  if (OwnerProvider && !Detached) OwnerProvider->AttachChildAdapters(AdaptedWnd);
+  return true;
+}
+
+// ---- the extended border window ----
+
+TkcDialogBorder::TkcDialogBorder(TkcDialogWnd* Owner) : OwnerDialog(Owner) { CreateBorderWindow(); }
+
+HWND TkcDialogBorder::OwnerHandle() const { return OwnerDialog ? OwnerDialog->AdaptedWnd : nullptr; }
+
+const TkBitmap32* TkcDialogBorder::Picture() const {
+  return OwnerDialog && OwnerDialog->SkinData ? OwnerDialog->SkinData->CacheBitmap.get() : nullptr;
+}
+
+TRect TkcDialogBorder::GetShadowSizes() const { return OwnerDialog ? OwnerDialog->GetShadowSize() : TRect(); }
+
+void TkcDialogBorder::UpdateExBorders(bool Repaint, uint8_t Alpha) {
+  HWND o = OwnerHandle();
+  if (!o || !OwnerDialog->SkinData) return;
+  if (Repaint) OwnerDialog->SkinData->BackgroundDirty = true;
+  if (OwnerDialog->SkinData->BackgroundDirty || !Picture()) OwnerDialog->PrepareCache();
+  const TkBitmap32* picture = Picture();
+  if (!picture || picture->Empty()) return;
+  CreateBorderWindow();
+  HWND h = Handle();
+  if (!h) return;
+  RECT orc{}, brc{};
+  GetWindowRect(o, &orc);
+  GetWindowRect(h, &brc);
+  const POINT at{orc.left - OwnerOffsetX(), orc.top - OwnerOffsetY()};
+  if (brc.left != at.x || brc.top != at.y || brc.right - brc.left != picture->Width() ||
+      brc.bottom - brc.top != picture->Height())
+    FrameForm->SetBounds(at.x, at.y, picture->Width(), picture->Height());
+  UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
+  if (Frozen) flags |= SWP_NOZORDER;
+  // shown first: the picture then reaches the screen at once
+  if (!IsWindowVisible(h)) SetWindowPos(h, o, 0, 0, 0, 0, flags | SWP_SHOWWINDOW);
+  UpdateLayeredFromBitmap(h, picture, Alpha, &at);
+  SetWindowPos(h, o, 0, 0, 0, 0, flags);
+}
+
+bool TkcDialogBorder::InShadow(POINT Screen) const {
+  RECT orc{};
+  HWND o = OwnerHandle();
+  return !o || !GetWindowRect(o, &orc) || !PtInRect(&orc, Screen);
+}
+
+void TkcDialogBorder::BorderWndProc(TMessage& Message) {
+  switch (Message.Msg) {
     case WM_ERASEBKGND:
-      EraseBackground(Message);
-      return;
-    case WM_NCHITTEST: {
-      const POINT p{short(LOWORD(Message.LParam)), short(HIWORD(Message.LParam))};
-      const int code = TitleHitTest(p);
-      if (code == 0 || code == HTCAPTION) {
-        SetHotButton(0, true);
-        Message.Result = CallPrevWndProc(Message);
-        // The system frame lost its system-menu button: a caption point stays a caption point.
-        if (code == HTCAPTION && (Message.Result == HTCLIENT || Message.Result == HTNOWHERE)) Message.Result = HTCAPTION;
-      } else {
-        Message.Result = code;
-      }
-      return;
-    }
     case WM_NCPAINT:
-      if (!visible) break;
-      CachedText = DlgFrameWindowText(AdaptedWnd);
-      PaintNonClient();
-      Message.Result = 1;
       return;
-    case WM_NCACTIVATE:
-      if (!visible) break;
-      Message.Result = CallPrevWndProc(Message);
-      IsActive = Message.WParam != 0;
-      RepaintFrame();
+    case WM_MOUSEACTIVATE:
+      Message.Result = MA_NOACTIVATE;
       return;
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONUP:
-    case WM_LBUTTONUP:
-    case WM_NCLBUTTONDBLCLK:
-    case WM_NCRBUTTONDOWN:
-    case WM_NCRBUTTONUP:
-    case WM_MOUSELEAVE:
-      if (MouseOnFrame(Message)) {
-        Message.WParam = 0;
-        return;
-      }
-      break;
-    case WM_MOUSEMOVE:
-      if (IsWindowEnabled(AdaptedWnd))
-        if (TkSkinManager* D = TkSkinManager::DefaultManager()) D->SetHotWindow(nullptr);
-      Message.Result = CallPrevWndProc(Message);
-      return;
-    case WM_CTLCOLORSTATIC: {
-      HDC dc = reinterpret_cast<HDC>(Message.WParam);
-      TkSkinManager* M = SkinData->SkinManager();
-      if (dc && M) SetBkColor(dc, ColorToRGB(M->GlobalSectionColor()));
-      Message.Result = reinterpret_cast<LRESULT>(StaticBrush());
-      return;
-    }
-    case DlgFrameSetDefId:
-      TkcScrollWnd::SkinWndProc(Message);
-      if (OwnerProvider && !Detached) OwnerProvider->AttachChildAdapters(AdaptedWnd);
+    case WM_NCHITTEST:
+      // the shadow lets the mouse through; the rest lies under the dialog, or is dragged
+      Message.Result = !Frozen && InShadow(POINT{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)})
+                           ? HTTRANSPARENT
+                           : HTOBJECT;
       return;
     default:
-      break;
+      PassOn(Message);
+      return;
   }
-  TkcScrollWnd::SkinWndProc(Message);
+}
+
+void TkcDialogWnd::UpdateBorderWindow(bool Enabled) {
+  TkSkinManager* M = SkinData ? SkinData->SkinManager() : nullptr;
+  if (!Enabled || !M || !AdaptedWnd) {
+    if (!BorderFrame) return;
+    BorderFrame.reset();
+    if (SkinData) SkinData->BackgroundDirty = true;
+    return;
+  }
+  if (BorderFrame) return;
+  BorderFrame = std::make_unique<TkcDialogBorder>(this);
+  SkinData->BackgroundDirty = true;
+  if (IsWindowVisible(AdaptedWnd)) BorderFrame->UpdateExBorders(true, 255);
+}
+
+// ---- the blend while moving ----
+
+bool TkcDialogWnd::BlendOnMovingWanted() const {
+  const auto& blend = SkinManager->AnimEffects.BlendOnMoving;
+  return blend.Active && blend.BlendValue != 255 && !IsIconic(AdaptedWnd) && LayeredWindowsAvailable() &&
+         !(DialogState & dsMovingWithBlend);
+}
+
+void TkcDialogWnd::StartBlendOnMoving(LPARAM Point) {
+  if (!BlendOnMovingWanted()) return;
+  const auto& blend = SkinManager->AnimEffects.BlendOnMoving;
+  DialogState |= dsMovingWithBlend;
+  BlendTimer = std::make_unique<TkcMoveTimer>(Application);
+  BlendTimer->ShownAlpha = 255;
+  BlendTimer->TargetAlpha = blend.BlendValue;
+  BlendTimer->AlphaStep = uint8_t((255 - blend.BlendValue) / 30);
+  BlendTimer->FormWnd = AdaptedWnd;
+  BlendTimer->BorderOf = [this]() -> TkcBorderWindowBase* { return BorderFrame.get(); };
+  HWND mover = AdaptedWnd;
+  if (BorderFrame && BorderFrame->Handle()) {
+    // the dialog goes into its border window, which shows the whole dialog and is dragged
+    BorderFrame->UpdateExBorders(false, 255);
+    BorderFrame->Frozen = true;
+    mover = BorderFrame->Handle();
+    SetWindowPos(AdaptedWnd, mover, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING | SWP_NOACTIVATE);
+    SetWindowLongA(AdaptedWnd, GWL_EXSTYLE, GetWindowLongA(AdaptedWnd, GWL_EXSTYLE) | LONG(WS_EX_LAYERED));
+    UpdateLayeredFromBitmap(AdaptedWnd, nullptr, 0, nullptr);
+  } else {
+    // a cover hides the switch to a layered window
+    std::unique_ptr<TForm> cover(CreateCoverForm(AdaptedWnd));
+    SetWindowAlpha(AdaptedWnd, true, 255);
+    RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  }
+  BlendTimer->SetEnabled(true);
+  SendMessageA(mover, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, Point);
+  StopBlendOnMoving();
+}
+
+void TkcDialogWnd::StopBlendOnMoving() {
+  if (!(DialogState & dsMovingWithBlend)) return;
+  const HWND border = BorderFrame ? BorderFrame->Handle() : nullptr;
+  std::unique_ptr<TForm> cover;
+  if (border) {
+    // the dialog comes out where its border window was dragged to
+    if (const TkBitmap32* picture = BorderFrame->Picture()) UpdateLayeredFromBitmap(border, picture, 255, nullptr);
+    RECT brc{};
+    GetWindowRect(border, &brc);
+    SetWindowPos(AdaptedWnd, nullptr, brc.left + BorderFrame->OwnerOffsetX(), brc.top + BorderFrame->OwnerOffsetY(), 0,
+                 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  } else {
+    cover.reset(CreateCoverForm(AdaptedWnd));
+  }
+  BlendTimer->SetEnabled(false);
+  DialogState &= ~uint32_t(dsMovingWithBlend);
+  SetWindowLongA(AdaptedWnd, GWL_EXSTYLE, GetWindowLongA(AdaptedWnd, GWL_EXSTYLE) & ~LONG(WS_EX_LAYERED));
+  SetFocus(AdaptedWnd);
+  RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  cover.reset();
+  BlendTimer->ShownAlpha = 255;
+  BlendTimer.reset();
+  if (BorderFrame) {
+    BorderFrame->Frozen = false;
+    BorderFrame->UpdateExBorders(true, 255);
+  }
 }
 
 // ---- the hook's frame factory ----

@@ -2,11 +2,14 @@
 // The skinned frame of a system dialog ("#32770": message boxes, file, folder, colour and print
 // dialogs): caption band with icon, title and title buttons, the borders and the rounded corners
 // painted from the skin into one cache bitmap, the dialog's client background from the same
-// bitmap, and the frame's own hit test so that the dialog is moved and closed through it.
+// bitmap, and the frame's own hit test so that the dialog is moved and closed through it. With the
+// manager's extended borders a border window behind the dialog shows its shadow; a drag by the
+// caption can fade the dialog, and Cancel or Yes keep its picture on the screen while it closes.
 #include <memory>
 #include <string>
 
 #include "skin/core/skin_regions.h"
+#include "skin/forms/ex_border.h"
 #include "skin/forms/scroll_wnd.h"
 #include "skin/forms/title_fade.h"
 
@@ -14,6 +17,41 @@ namespace skin {
 
 class TkcProvider;
 class TkcSystemMenu;
+class TkcDialogWnd;
+
+// DialogState bits.
+enum : uint32_t {
+  dsBorderUpdateInSize = 0x1,  // a border-window update runs inside WM_SIZE
+  dsMovingWithBlend = 0x80,    // the dialog is dragged with blending
+};
+
+// The extended border window of a skinned dialog: a layered window right behind the dialog that
+// shows the dialog's cache, which holds the dialog's image inside the skin's shadow. The dialog
+// keeps drawing its own skinned frame (as the skinned forms do), so on the screen the window adds
+// the shadow; while the dialog is dragged with blending it shows the whole dialog and the move
+// loop drags it. The shadow lets the mouse through.
+class TkcDialogBorder : public TkcBorderWindowBase {
+public:
+  explicit TkcDialogBorder(TkcDialogWnd* Owner);
+  HWND OwnerHandle() const override;
+  const TkBitmap32* Picture() const override;
+  void BorderWndProc(TMessage& Message) override;
+  // The shadow around the dialog: the manager's shadow sizes.
+  TRect GetShadowSizes() const;
+  // Where the dialog's window lies inside the border window.
+  int OwnerOffsetX() const { return GetShadowSizes().Left; }
+  int OwnerOffsetY() const { return GetShadowSizes().Top; }
+  // Places the window around the dialog and right behind it (unless Frozen) and shows the
+  // dialog's cache with constant Alpha; with Repaint the cache is painted again first.
+  void UpdateExBorders(bool Repaint, uint8_t Alpha);
+  // True when the screen point lies outside the dialog's window.
+  bool InShadow(POINT Screen) const;
+
+  TkcDialogWnd* OwnerDialog = nullptr;
+  // Set while the dialog is dragged with blending or closes: the window keeps its picture and
+  // its place in the z-order.
+  bool Frozen = false;
+};
 
 struct TitleButtonState {
   int32_t State = -1;  // 0 normal, 1 hot, 2 pressed, -1 not in use
@@ -70,6 +108,10 @@ public:
   int ButtonsWidth() const;
   TkcDialogCaptionFlags CaptionFlags() const;
 
+  // The shadow sizes of the extended border (left, top, right, bottom), all 0 without one.
+  TRect GetShadowSize() const;
+  // Where the window's top-left corner lies in the cache: inside the shadow.
+  TPoint CacheOrigin() const;
   void PrepareCache();
   void PaintNonClient();
   void UpdateRegion(bool Repaint);
@@ -88,6 +130,13 @@ public:
   HWND ButtonFadeWindow(int Code, int* Alpha = nullptr) const { return FFadeWindows.WindowOf(Code, Alpha); }
   void ShowSystemMenu(int X, int Y);
   void RepaintFrame();
+  // Makes (Enabled) or frees the extended border window.
+  void UpdateBorderWindow(bool Enabled);
+  // A drag by the caption that fades the dialog (the manager's BlendOnMoving): with a border
+  // window the dialog hides into it and the move loop drags the border window, else the dialog
+  // itself fades; the move loop runs inside, and StopBlendOnMoving ends it.
+  void StartBlendOnMoving(LPARAM Point);
+  void StopBlendOnMoving();
   TitleButtonState* ButtonByCode(int Code);
 
   TAOR CornerRects;
@@ -108,6 +157,10 @@ public:
   uint8_t BorderKind = 1;
   std::unique_ptr<TkBitmap32> TitleBackground;
   std::unique_ptr<TkcSystemMenu> DialogSysMenu;
+  std::unique_ptr<TkcDialogBorder> BorderFrame;
+  std::unique_ptr<TkcMoveTimer> BlendTimer;
+  // Keeps the dialog's picture on the screen while Cancel or Yes close it.
+  std::unique_ptr<TForm> CoverSnapshot;
   TkcProvider* OwnerProvider = nullptr;
   int32_t TitleSectionIndex = -1;
   std::string TitleSectionName;
@@ -116,13 +169,48 @@ private:
   void PaintTitle(TkBitmap32& Img, int CaptionBottom);
   void PaintTitleButtons(TkBitmap32& Img);
   void PlayDialogAnimationFor(const TMessage& Message);
-  void DrawButton(TkBitmap32& Img, TitleButtonState& B, bool Enabled);
+  // Draws the button with its top-left corner at At.
+  void DrawButton(TkBitmap32& Img, TitleButtonState& B, bool Enabled, TPoint At);
+  // The client area's place in the window itself.
+  TPoint WindowClientOffset() const;
+  bool BlendOnMovingWanted() const;
   // The image a button shows now (restore images of a zoomed or iconic dialog) and whether enabled.
   int ButtonImageIndex(int Code, const TitleButtonState& B, bool& Enabled) const;
   bool ShowButtonFadeWindow(int Code, int Alpha);
   void BuildCornerRects();
   void EraseBackground(TMessage& Message);
-  bool MouseOnFrame(TMessage& Message);
+  // The mouse on the frame, one handler per message (true: the frame handled it).
+  bool NcLButtonDown(TMessage& Message);
+  bool ButtonRelease(TMessage& Message);
+  void RunTitleButton(int Code);
+  bool NcLButtonDblClk(TMessage& Message);
+  bool NcRButtonDown(TMessage& Message);
+  bool NcRButtonUp(TMessage& Message);
+  bool MouseLeave(TMessage& Message);
+  // The window procedure's handlers, one per message (true: the message ends here).
+  bool SkinnedMessage(TMessage& Message);
+  bool SuiteCommand(TMessage& Message);
+  void SkinLoaded(TMessage& Message);
+  void RepaintSkin();
+  void SetUpdating(const TMessage& Message);
+  bool BackgroundNotPlain() const;
+  void RescanDialog();
+  void AnswerBackgroundInfo(TkcBackgroundInfo* Info);
+  bool WMTimer(TMessage& Message);
+  bool WMShowWindow(TMessage& Message);
+  bool WMCommand(TMessage& Message);
+  bool WMDestroy(TMessage& Message);
+  bool WMWindowPosChanged(TMessage& Message);
+  bool WMSize(TMessage& Message);
+  bool WMEnableOrSetText(TMessage& Message);
+  bool WMPaint(TMessage& Message);
+  bool WMNcHitTest(TMessage& Message);
+  bool WMNcPaint(TMessage& Message);
+  bool WMNcActivate(TMessage& Message);
+  bool FrameMouse(TMessage& Message, bool (TkcDialogWnd::*Handler)(TMessage&));
+  bool WMMouseMove(TMessage& Message);
+  bool WMCtlColorStatic(TMessage& Message);
+  bool DMSetDefId(TMessage& Message);
   void CopyFrameToWindow();
   HBRUSH StaticBrush();
   HBRUSH FStaticBrush = nullptr;

@@ -146,7 +146,9 @@ void CaptureDialogImage(TkcDialogWnd* Dialog, TkBitmap32& Bmp, bool FromScreen) 
   TkcProvider::PrintChildWindows(h, dc.Dc());
   RestoreDC(dc.Dc(), saved);
   dc.StoreInto(Bmp);
-  SetArgbRectAlpha(Bmp, TRect(0, 0, Bmp.Width(), Bmp.Height()), 255, false);
+  // the dialog's own part (a border window's shadow around it keeps its alpha)
+  const TRect S = Dialog->GetShadowSize();
+  SetArgbRectAlpha(Bmp, TRect(S.Left, S.Top, Bmp.Width() - S.Right, Bmp.Height() - S.Bottom), 255, false);
 }
 
 void PlayDialogShowAnimation(TkcDialogWnd* Dialog, int Time, uint8_t Alpha, TkcAnimType Mode) {
@@ -160,8 +162,10 @@ void PlayDialogShowAnimation(TkcDialogWnd* Dialog, int Time, uint8_t Alpha, TkcA
   CaptureDialogImage(Dialog, snapshot, false);
   RECT wr{};
   GetWindowRect(h, &wr);
+  const TPoint o = Dialog->CacheOrigin();
   TkLayeredOverlay overlay;
-  overlay.Place(TRect(wr.left, wr.top, wr.left + snapshot.Width(), wr.top + snapshot.Height()), InsertAfterFor(h));
+  overlay.Place(TRect(wr.left - o.X, wr.top - o.Y, wr.left - o.X + snapshot.Width(), wr.top - o.Y + snapshot.Height()),
+                InsertAfterFor(h));
   PlayShowAnimation(overlay, snapshot, Time, Alpha, Mode, true, [](int Ms) { AnimationSleep(Ms); });
   // the dialog itself takes over, the overlay going below it before it is freed
   SetWindowPos(overlay.Handle(), h, 0, 0, 0, 0,
@@ -180,12 +184,15 @@ void PlayDialogHideAnimation(TkcDialogWnd* Dialog) {
   FreeAllGlowEffects();
   const auto& hide = Dialog->SkinManager->AnimEffects.DialogHide;
   TkBitmap32 snapshot = *cache;
-  SetArgbRectAlpha(snapshot, TRect(0, 0, snapshot.Width(), snapshot.Height()), 255, false);
+  const TRect S = Dialog->GetShadowSize();
+  SetArgbRectAlpha(snapshot, TRect(S.Left, S.Top, snapshot.Width() - S.Right, snapshot.Height() - S.Bottom), 255,
+                   false);
   RECT wr{};
   GetWindowRect(Dialog->AdaptedWnd, &wr);
   auto overlay = std::make_unique<TkLayeredOverlay>();
-  overlay->Place(TRect(wr.left, wr.top, wr.left + snapshot.Width(), wr.top + snapshot.Height()),
-                 InsertAfterFor(Dialog->AdaptedWnd));
+  overlay->Place(
+      TRect(wr.left - S.Left, wr.top - S.Top, wr.left - S.Left + snapshot.Width(), wr.top - S.Top + snapshot.Height()),
+      InsertAfterFor(Dialog->AdaptedWnd));
   overlay->Update(snapshot, 255);
   StartHideAnimation(std::move(overlay), std::move(snapshot), hide.Time, nullptr, hide.Mode, 255);
 }

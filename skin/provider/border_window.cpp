@@ -127,27 +127,6 @@ int StretchedHeightAfterMove(int NewY, int NewHeight, int Top, const TkcStretchB
   return Stored.Height;
 }
 
-void ComposeBorderImage(TkBitmap32& Out, const TkBitmap32& Owner, const TkBitmap32& ShadowTemplate, TRect Shadow,
-                        const std::vector<TRect>& Cut) {
-  const int W = Owner.Width() + Shadow.Left + Shadow.Right, H = Owner.Height() + Shadow.Top + Shadow.Bottom;
-  Out.SetSize(std::max(0, W), std::max(0, H), 0);
-  if (Out.Empty()) return;
-  if (!ShadowTemplate.Empty()) {
-    // the template's edge bands carry the shadow; its middle lies under the owner
-    const TRect m(std::min(Shadow.Left, ShadowTemplate.Width() / 2), std::min(Shadow.Top, ShadowTemplate.Height() / 2),
-                  std::min(Shadow.Right, ShadowTemplate.Width() / 2), std::min(Shadow.Bottom, ShadowTemplate.Height() / 2));
-    CopyNineSliceBitmap(Out, ShadowTemplate, TRect(0, 0, W, H), TRect(0, 0, ShadowTemplate.Width(), ShadowTemplate.Height()),
-                        m, m, TRect(1, 1, 1, 1), 1, false);
-  }
-  for (int y = 0; y < Owner.Height(); ++y)
-    for (int x = 0; x < Owner.Width(); ++x) Out.At(Shadow.Left + x, Shadow.Top + y) = Owner.At(x, y) | 0xFF000000u;
-  // the owner's cut corners show the shadow, not the owner's background
-  for (const TRect& r : Cut)
-    for (int y = std::max(0, int(r.Top)); y < std::min(Owner.Height(), int(r.Bottom)); ++y)
-      for (int x = std::max(0, int(r.Left)); x < std::min(Owner.Width(), int(r.Right)); ++x)
-        Out.At(Shadow.Left + x, Shadow.Top + y) = 0;
-}
-
 uintptr_t BorderCursorFor(int HitCode) {
   switch (HitCode) {
     case HTCAPTION: case HTMENU: return IDC_ARROW;
@@ -184,27 +163,8 @@ TRect TkcBorderForm::ShadowSize() const {
   return m ? m->ShadowSize : TRect();
 }
 
-HWND TkcBorderForm::Handle() const { return FrameForm && FrameForm->HandleAllocated() ? FrameForm->Handle() : nullptr; }
-
 void TkcBorderForm::CreateBorderWindow() {
-  if (FrameForm) return;
-  FrameForm = new TForm(nullptr);
-  FrameForm->Tag = -98;  // the dialog hook and the adapters leave it alone
-  FrameForm->SetBorderStyle(TBorderStyle::bsNone);
-  HWND h = FrameForm->Handle();
-  SetWindowLongA(h, GWL_EXSTYLE, LONG(0x08080080));  // no activation, layered, tool window
-  if (HWND o = OwnerHandle()) SetWindowLongPtrA(h, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(o));
-  SavedWndProc = FrameForm->WindowProc;
-  FrameForm->WindowProc = [this](TMessage& M) { BorderWndProc(M); };
-  HolePunched = HolePunching = false;
-}
-
-void TkcBorderForm::FreeBorderWindow() {
-  if (!FrameForm) return;
-  TForm* f = FrameForm;
-  FrameForm = nullptr;
-  f->WindowProc = SavedWndProc;
-  delete f;
+  if (TkcBorderWindowBase::CreateBorderWindow()) HolePunched = HolePunching = false;
 }
 
 int TkcBorderForm::OwnerOffsetX() {
@@ -563,9 +523,7 @@ void TkcBorderForm::DoubleClick(TMessage& Message) {
 }
 
 void TkcBorderForm::BorderWndProc(TMessage& Message) {
-  auto pass = [&] {
-    if (SavedWndProc) SavedWndProc(Message);
-  };
+  auto pass = [&] { PassOn(Message); };
   HWND o = OwnerHandle();
   TkSkinProvider* p = OwnerProvider;
   auto forward = [&](WPARAM W) {

@@ -9,6 +9,7 @@
 
 #include "classlib/forms.h"
 #include "skin/core/common_data.h"
+#include "skin/forms/ex_border.h"
 
 namespace skin {
 
@@ -61,10 +62,6 @@ HRGN CreateBorderRegion(const TkcBorderGeometry& G, int ExBorderOffset, const TR
 // Start: the hole's start; Client: the current client extent; Last: the client extent before the
 // resize; New / Current: the window extent asked for and the current one; Min: the constraint.
 int ShrinkingHoleEnd(int Start, int Client, int Last, int New, int Current, int Min);
-// The image the border window shows: the shadow template stretched around the owner's image,
-// which sits at (Shadow.Left, Shadow.Top); Cut lists the owner's see-through corner runs.
-void ComposeBorderImage(TkBitmap32& Out, const TkBitmap32& Owner, const TkBitmap32& ShadowTemplate, TRect Shadow,
-                        const std::vector<TRect>& Cut);
 // The cursor a hit code asks for over the border window; nullptr for none.
 uintptr_t BorderCursorFor(int HitCode);
 
@@ -77,16 +74,13 @@ struct TkcStretchBounds {
 // where the change puts it; a form whose top moves takes its stored height back.
 int StretchedHeightAfterMove(int NewY, int NewHeight, int Top, const TkcStretchBounds& Stored);
 
-class TkcBorderForm : public TPersistent {
+class TkcBorderForm : public TkcBorderWindowBase {
 public:
   explicit TkcBorderForm(TkSkinProvider* Owner);
   ~TkcBorderForm() override;
 
   TkSkinProvider* OwnerProvider = nullptr;
-  int MoveLeft = -1, MoveTop = -1;
   bool HolePunching = false;
-  TForm* FrameForm = nullptr;  // owned
-  TWndMethod SavedWndProc;
   bool Busy = false;
   TkCommonData* SkinData = nullptr;  // the owner's
   bool HolePunched = false;
@@ -95,14 +89,13 @@ public:
   // The picture on the window: the shadow with the owner's image in it.
   TkBitmap32 Image;
 
-  HWND OwnerHandle() const;
+  HWND OwnerHandle() const override;
+  const TkBitmap32* Picture() const override { return &Image; }
   uint32_t OwnerFormState() const;
   TRect ShadowSize() const;
   int OwnerOffsetX();
   int OwnerOffsetY();
   void CreateBorderWindow();
-  void FreeBorderWindow();
-  HWND Handle() const;
   // Places the window right behind the owner and pushes the owner's image with its shadow.
   void UpdateExBorders(bool Repaint, uint8_t Alpha);
   // Shows Owner (an image of the owner window, e.g. a snapshot) with the shadow, constant Alpha.
@@ -117,7 +110,7 @@ public:
   int BorderHitTest(const TMessage& Message);
   bool InShadow(const TMessage& Message);
   bool SetSizeCursor(TMessage& Message);
-  void BorderWndProc(TMessage& Message);
+  void BorderWndProc(TMessage& Message) override;
   void RefreshGeometry();
 
 private:

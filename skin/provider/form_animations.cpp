@@ -10,32 +10,6 @@
 
 namespace skin {
 
-int RoundHalfEven(double V) { return int(std::nearbyint(V)); }
-
-uint8_t MoveAlphaStep(uint8_t TargetAlpha, int Time) {
-  const int span = 255 - TargetAlpha;
-  if (Time <= 12) return uint8_t(span);
-  return uint8_t(std::clamp(RoundHalfEven(span / (Time / 12.0)), 0, 255));
-}
-
-// ---- the fade while moving ----
-
-TkcMoveTimer::TkcMoveTimer(TkSkinProvider* Owner) : Provider(Owner) {
-  InitWithOwner(*this, Owner, true);
-  SetInterval(12);
-}
-
-void TkcMoveTimer::HandleTick() {
-  if (!Enabled() || !FormWnd || !IsWindow(FormWnd) || !LayeredWindowsAvailable()) return;
-  // a form that has a border window is dragged inside it: the border window's picture fades
-  TkcBorderForm* border = Provider ? Provider->BorderForm.get() : nullptr;
-  if (border && border->Handle() && !border->Image.Empty())
-    UpdateLayeredFromBitmap(border->Handle(), &border->Image, ShownAlpha, nullptr);
-  else
-    SetWindowAlpha(FormWnd, true, ShownAlpha);
-  if (TargetAlpha < ShownAlpha) ShownAlpha = uint8_t(std::max(0, int(ShownAlpha) - int(AlphaStep)));
-}
-
 // ---- minimize and restore ----
 
 TkcMinTimer::TkcMinTimer(TkSkinProvider* Owner) : Provider(Owner) {

@@ -1,31 +1,19 @@
 #pragma once
-// The window effects of a skinned form: the fade while it is dragged by its title (TkcMoveTimer)
-// and the minimize and restore flight of its image toward the bottom edge of the work area
-// (TkcMinTimer). The taskbar button's place cannot be read on this desktop, and no other process
-// is ever touched: the image flies to the work area's bottom edge below the form's centre.
+// The window effects of a skinned form: the minimize and restore flight of its image toward the
+// bottom edge of the work area (TkcMinTimer; the fade while it is dragged by its title,
+// TkcMoveTimer, is shared with the skinned dialogs in skin/forms/ex_border.h). The taskbar
+// button's place cannot be read on this desktop, and no other process is ever touched: the image
+// flies to the work area's bottom edge below the form's centre.
 #include <cstdint>
 #include <memory>
 
 #include "skin/core/animations.h"
 #include "skin/core/threaded_timer.h"
+#include "skin/forms/ex_border.h"
 
 namespace skin {
 
 class TkSkinProvider;
-
-// The alpha taken off per 12 ms tick while moving: all at once for a time of 12 ms or less.
-uint8_t MoveAlphaStep(uint8_t TargetAlpha, int Time);
-// Rounds to the nearest integer, halves to even.
-int RoundHalfEven(double V);
-
-class TkcMoveTimer : public TkcThreadedTimer {
-public:
-  explicit TkcMoveTimer(TkSkinProvider* Owner);
-  void HandleTick() override;
-  uint8_t TargetAlpha = 255, ShownAlpha = 255, AlphaStep = 0;
-  TkSkinProvider* Provider = nullptr;
-  HWND FormWnd = nullptr;
-};
 
 class TkcMinTimer : public TkcThreadedTimer {
 public:

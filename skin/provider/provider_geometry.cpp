@@ -98,20 +98,6 @@ int FrameHitTest(const TkcFrameHitInput& In, TPoint P) {
   return HTMENU;
 }
 
-bool SetWindowAlpha(HWND Wnd, bool Layered, uint8_t Alpha) {
-  if (!Wnd) return false;
-  const LONG ex = GetWindowLongA(Wnd, GWL_EXSTYLE);
-  if (Layered && LayeredWindowsAvailable()) {
-    const bool added = !(ex & WS_EX_LAYERED);
-    if (added) SetWindowLongA(Wnd, GWL_EXSTYLE, ex | LONG(WS_EX_LAYERED));
-    SetLayeredWindowAttributes(Wnd, 0, Alpha, LWA_ALPHA);
-    return added;
-  }
-  SetWindowLongA(Wnd, GWL_STYLE, GetWindowLongA(Wnd, GWL_STYLE) & ~LONG(WS_VISIBLE));
-  SetWindowLongA(Wnd, GWL_EXSTYLE, ex & ~LONG(WS_EX_LAYERED));
-  return false;
-}
-
 void MaximizedPlacement(const TRect& Area, int A, int E, POINT& MaxPosition, POINT& MaxSize) {
   MaxPosition = POINT{Area.Left - A, Area.Top + E - A};
   MaxSize = POINT{Area.Width() + 2 * A, Area.Height() + 2 * A - E};

@@ -8,6 +8,7 @@
 #include "classlib/controls.h"
 #include "classlib/forms.h"
 #include "classlib/graphics.h"
+#include "skin/forms/ex_border.h"
 #include "skin/forms/title_fade.h"
 
 namespace skin {
@@ -85,10 +86,5 @@ int FrameHitTest(const TkcFrameHitInput& In, TPoint P);
 // The maximized placement of a skinned form on a monitor area: the system frame A hangs outside
 // on every side, and a taller skinned title E moves the form down and shortens it.
 void MaximizedPlacement(const TRect& Area, int A, int E, POINT& MaxPosition, POINT& MaxSize);
-
-// A window's constant alpha: with Layered (and layered windows available) WS_EX_LAYERED is added
-// when missing (true only then) and the alpha set; otherwise the window is hidden without a
-// redraw and loses WS_EX_LAYERED (false).
-bool SetWindowAlpha(HWND Wnd, bool Layered, uint8_t Alpha);
 
 }  // namespace skin

@@ -175,233 +175,270 @@ bool TkSkinProvider::Stage2(TMessage& Message) {
 
 // ---- stage 3: skin active ----
 
+// One named handler per message; the ones not listed go to the form's own procedure (after the
+// form's life messages and the editor's preview had their turn).
 void TkSkinProvider::Stage3(TMessage& Message) {
   if (Message.Msg != SuiteMessage && MdiMessage(Message)) return;
-  // the border window hands on non-client input with -1: the form asks it what lies there
-  bool fromBorder = false;
-  if (BorderForm && Message.WParam == WPARAM(-1) &&
-      (Message.Msg == WM_NCLBUTTONDOWN || Message.Msg == WM_NCLBUTTONUP || Message.Msg == WM_NCRBUTTONUP ||
-       Message.Msg == WM_NCLBUTTONDBLCLK || Message.Msg == WM_NCMOUSEMOVE)) {
-    Message.WParam = WPARAM(BorderForm->BorderHitTest(Message));
-    fromBorder = true;
-  }
+  const bool fromBorder = AskBorderForHitCode(Message);
   switch (Message.Msg) {
     case SuiteMessage: SuiteStage3(Message); return;
     case WM_NCHITTEST: NcHitTest(Message); return;
-    case WM_NCPAINT: {
-      if (!SkinApplied) PrepareForm();
-      if (DeferredInit) {
-        DeferredInit = false;
-        InitAfterLoad();
-      }
-      if (!FDrawNonClientArea) {
-        PassOn(Message);
-        return;
-      }
-      if (IsIconic(OwnerForm->Handle())) MarkBackgroundChanged();
-      if (!OwnerForm->HandleAllocated() || !IsWindowVisible(OwnerForm->Handle()) || !SkinApplied ||
-          OwnerForm->ComponentState().Contains(csLoading) || RedrawLockCount > 0)
-        return;
-      HDC dc = GetWindowDC(OwnerForm->Handle());
-      if (!dc) return;
-      PaintNonClient(dc);
-      ReleaseDC(OwnerForm->Handle(), dc);
-      Message.Result = 0;
-      return;
-    }
+    case WM_NCPAINT: WMNcPaint(Message); return;
     case WM_NCACTIVATE: NcActivate(Message); return;
-    case WM_NCMOUSEMOVE: {
-      if (!OwnerForm->Enabled()) return;
-      if (TkSkinManager* M = SkinManager()) M->SetHotWindow(OwnerForm->Handle());
-      const int code = NonClientHitTest(CursorOf(Message.LParam));
-      if (IsFrameButton(code) || IsTitleElementCode(code)) {
-        SetHotButton(code, true);
-      } else {
-        SetHotButton(0, true);
-        PassOn(Message);
-      }
-      return;
-    }
-    case WM_NCMOUSELEAVE:
-    case WM_MOUSELEAVE:
-    case CM_MOUSELEAVE:
-      // while a press holds the mouse, leaving the frame does not end it
-      if (!(TitleButtonPressed && GetCapture() == OwnerForm->Handle())) {
-        SetHotButton(-1, true);
-        TitleButtonPressed = false;
-      }
-      PassOn(Message);
-      return;
+    case WM_NCMOUSEMOVE: WMNcMouseMove(Message); return;
+    case WM_NCMOUSELEAVE: WMMouseLeave(Message); return;
+    case WM_MOUSELEAVE: WMMouseLeave(Message); return;
+    case CM_MOUSELEAVE: WMMouseLeave(Message); return;
     case WM_NCLBUTTONDOWN: NcLButtonDown(Message); return;
     case WM_NCLBUTTONUP: NcLButtonUp(Message); return;
-    case WM_LBUTTONUP:
-      if (TitleButtonPressed && GetCapture() == OwnerForm->Handle()) {
-        ReleaseCapture();
-        POINT p;
-        GetCursorPos(&p);
-        TMessage up = Message;
-        up.Msg = WM_NCLBUTTONUP;
-        up.WParam = WPARAM(NonClientHitTest(TPoint(p.x, p.y)));
-        up.LParam = MAKELPARAM(WORD(p.x), WORD(p.y));
-        NcLButtonUp(up);
-        return;
-      }
-      PassOn(Message);
-      return;
+    case WM_LBUTTONUP: WMLButtonUp(Message); return;
     case WM_NCLBUTTONDBLCLK: NcLButtonDblClk(Message); return;
-    case WM_NCRBUTTONDOWN:
-      if (Message.WParam == HTCAPTION || Message.WParam == HTSYSMENU) return;
-      PassOn(Message);
-      return;
-    case WM_NCRBUTTONUP: {
-      if (!HasSkinnedFrame()) {
-        PassOn(Message);
-        return;
-      }
-      const int code = fromBorder ? int(Message.WParam) : NonClientHitTest(CursorOf(Message.LParam));
-      if (code == HTCAPTION || code == HTSYSMENU) {
-        SetHotButton(0, true);
-        TitleButtonPressed = false;
-        ShowSystemMenu(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
-      }
-      return;
-    }
+    case WM_NCRBUTTONDOWN: WMNcRButtonDown(Message); return;
+    case WM_NCRBUTTONUP: WMNcRButtonUp(Message, fromBorder); return;
     case WM_GETMINMAXINFO: AdjustMinMaxInfo(Message); return;
-    case WM_WINDOWPOSCHANGING:
-      if (Message.LParam && !OwnerForm->ComponentState().Contains(csLoading) &&
-          SnapWindowPos(*reinterpret_cast<WINDOWPOS*>(Message.LParam))) {
-        Message.Result = 0;
-        return;
-      }
-      if (const auto* pos = reinterpret_cast<const WINDOWPOS*>(Message.LParam)) {
-        if (pos->flags & SWP_HIDEWINDOW) PrepareHideAnimation();
-        else ShrinkBorderAhead(*pos);
-      }
-      PassOn(Message);
-      return;
-    case WM_WINDOWPOSCHANGED: {
-      const auto* pos = reinterpret_cast<const WINDOWPOS*>(Message.LParam);
-      if (pos && (pos->flags & SWP_SHOWWINDOW) && (ProviderState & fsImageReady) && !HiddenByHook) {
-        // shown again while its hide still fades: the fade ends here and the form is itself again
-        if (BorderForm && BorderForm->Busy && SharedHideTimer().Running()) SharedHideTimer().Stop();
-        ProviderState &= ~uint32_t(fsImageReady);
-        if (BorderForm) BorderForm->Busy = false;
-      }
-      PassOn(Message);
-      if (pos && (pos->flags & SWP_HIDEWINDOW) && (ProviderState & fsImageReady) && HideAnimationWanted()) {
-        RunHideAnimation();
-        return;
-      }
-      if (pos && (pos->flags & SWP_SHOWWINDOW) && ShowAnimationWanted()) {
-        RunShowAnimation();
-        return;
-      }
-      // a form that is shown gets its border window; it follows every move, size and hide, goes
-      // while the form is minimized and comes back with it
-      const bool iconic = IsIconic(OwnerForm->Handle()) != 0;
-      if (BorderForm && iconic && !(ProviderState & fsImageReady)) {
-        BorderForm.reset();
-        BorderAwayIconic = true;
-      } else if (pos && ((pos->flags & SWP_SHOWWINDOW) || (BorderAwayIconic && !iconic)) && !BorderForm &&
-                 SkinApplied && !DeferredInit) {
-        BorderAwayIconic = false;
-        UpdateBorderWindow(SkinManager()->ExtendedBorders());
-      } else if (BorderForm && !InAnimation) {
-        BorderForm->UpdateExBorders(false, 255);
-      }
-      return;
-    }
-    case WM_SIZE: {
-      PassOn(Message);
-      MarkBackgroundChanged();
-      RegionDirty = true;
-      if (GripVisible()) {
-        // the grip leaves its old place and takes the new corner
-        const TkcFrameGeometry g = Geometry();
-        RECT r{0, 0, g.ClientWidth, g.ClientHeight};
-        if (LastClientBounds.Width() != g.ClientWidth || LastClientBounds.Height() != g.ClientHeight)
-          InvalidateRect(OwnerForm->Handle(), &r, TRUE);
-      }
-      if (FDrawNonClientArea && HasSkinnedFrame() && IsWindowVisible(OwnerForm->Handle())) {
-        UpdateRegion(false);
-        CallWndProc(WM_NCPAINT, 1, 0);
-      }
-      const TkcFrameGeometry g = Geometry();
-      LastClientBounds = TRect(0, 0, g.ClientWidth, g.ClientHeight);
-      return;
-    }
-    case WM_MOVE:
-      FreeButtonAnimations();
-      PassOn(Message);
-      return;
+    case WM_WINDOWPOSCHANGING: WMWindowPosChanging(Message); return;
+    case WM_WINDOWPOSCHANGED: WMWindowPosChanged(Message); return;
+    case WM_SIZE: WMSize(Message); return;
+    case WM_MOVE: WMMove(Message); return;
     case WM_SYSCOMMAND: SysCommand(Message); return;
     case WM_ERASEBKGND: EraseBackground(Message); return;
-    case WM_PAINT:
-      if (!DrawClientArea || OwnerForm->ControlState().Contains(csPaintCopy)) {
-        if (!OwnerForm->ControlState().Contains(csPaintCopy)) PassOn(Message);
-        return;
-      }
-      PassOn(Message);
-      return;
+    case WM_PAINT: WMPaint(Message); return;
     case WM_PRINT: PrintForm(Message); return;
-    case WM_SETTEXT:
-    case WM_SETICON:
-      PassOn(Message);
-      if (OwnerForm->HandleAllocated() && IsWindowVisible(OwnerForm->Handle()) && FDrawNonClientArea) RepaintNonClient();
-      return;
-    case WM_SETREDRAW:
-      if (Message.WParam == 1) RedrawLockCount = std::max(0, RedrawLockCount - 1);
-      else ++RedrawLockCount;
-      PassOn(Message);
-      return;
+    case WM_SETTEXT: WMSetTextOrIcon(Message); return;
+    case WM_SETICON: WMSetTextOrIcon(Message); return;
+    case WM_SETREDRAW: WMSetRedraw(Message); return;
     case WM_QUERYENDSESSION: QueryEndSession(Message); return;
-    case WM_TIMER:
-      if (Message.WParam == ProviderFadeTimerId) {
-        StepButtonFades();
-        return;
-      }
-      PassOn(Message);
-      return;
-    case WM_SETTINGCHANGE:
-      MarkBackgroundChanged();
-      PassOn(Message);
-      return;
-    case WM_ENTERIDLE:
-      Message.Result = 0;
-      return;
-    case CM_VISIBLECHANGED:
-      if (DeferredInit && Message.WParam == 1) {
-        DeferredInit = false;
-        InitAfterLoad();
-      }
-      PassOn(Message);
-      if (Message.WParam == 0) {
-        if (SkinData->CacheBitmap && !skin::Destroying(OwnerForm)) SkinData->CacheBitmap->SetSize(0, 0);
-        FreeButtonAnimations();
-        // the hide animation that follows takes the border window and lets it go at its end
-        if (!HideAnimationWanted() && !(BorderForm && BorderForm->Busy && (ProviderState & fsImageReady)))
-          BorderForm.reset();
-      } else if (SkinApplied && OwnerForm->Showing()) {
-        UpdateBorderWindow(SkinManager()->ExtendedBorders());
-      }
-      return;
-    case CM_ENABLEDCHANGED:
-      PassOn(Message);
-      if (FDrawNonClientArea && OwnerForm->HandleAllocated()) RepaintNonClient();
-      return;
-    case CM_MENUCHANGED:
-      if (!(SkinData->StateBits & sbInUpdate)) {
-        MenuLineCount = -1;
-        MenuLineDirty = true;
-        MarkBackgroundChanged();
-      }
-      PassOn(Message);
-      return;
+    case WM_TIMER: WMTimer(Message); return;
+    case WM_SETTINGCHANGE: WMSettingChange(Message); return;
+    case WM_ENTERIDLE: Message.Result = 0; return;
+    case CM_VISIBLECHANGED: CMVisibleChanged(Message); return;
+    case CM_ENABLEDCHANGED: CMEnabledChanged(Message); return;
+    case CM_MENUCHANGED: CMMenuChanged(Message); return;
     default:
-      if (FormLifeMessage(Message)) return;
-      PassOn(Message);
+      if (!FormLifeMessage(Message)) PassOn(Message);
       return;
   }
+}
+
+// The border window hands on non-client input with -1: the form asks it what lies there. True
+// when the message's hit code came from the border window.
+bool TkSkinProvider::AskBorderForHitCode(TMessage& Message) {
+  if (!BorderForm || Message.WParam != WPARAM(-1)) return false;
+  switch (Message.Msg) {
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONUP:
+    case WM_NCRBUTTONUP:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCMOUSEMOVE:
+      Message.WParam = WPARAM(BorderForm->BorderHitTest(Message));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TkSkinProvider::WMNcPaint(TMessage& Message) {
+  if (!SkinApplied) PrepareForm();
+  if (DeferredInit) {
+    DeferredInit = false;
+    InitAfterLoad();
+  }
+  if (!FDrawNonClientArea) {
+    PassOn(Message);
+    return;
+  }
+  if (IsIconic(OwnerForm->Handle())) MarkBackgroundChanged();
+  if (!OwnerForm->HandleAllocated() || !IsWindowVisible(OwnerForm->Handle()) || !SkinApplied ||
+      OwnerForm->ComponentState().Contains(csLoading) || RedrawLockCount > 0)
+    return;
+  HDC dc = GetWindowDC(OwnerForm->Handle());
+  if (!dc) return;
+  PaintNonClient(dc);
+  ReleaseDC(OwnerForm->Handle(), dc);
+  Message.Result = 0;
+}
+
+void TkSkinProvider::WMNcMouseMove(TMessage& Message) {
+  if (!OwnerForm->Enabled()) return;
+  if (TkSkinManager* M = SkinManager()) M->SetHotWindow(OwnerForm->Handle());
+  const int code = NonClientHitTest(CursorOf(Message.LParam));
+  if (IsFrameButton(code) || IsTitleElementCode(code)) {
+    SetHotButton(code, true);
+  } else {
+    SetHotButton(0, true);
+    PassOn(Message);
+  }
+}
+
+void TkSkinProvider::WMMouseLeave(TMessage& Message) {
+  // while a press holds the mouse, leaving the frame does not end it
+  if (!(TitleButtonPressed && GetCapture() == OwnerForm->Handle())) {
+    SetHotButton(-1, true);
+    TitleButtonPressed = false;
+  }
+  PassOn(Message);
+}
+
+// A press on a title button captured the mouse: its release over the client area is the
+// button's release.
+void TkSkinProvider::WMLButtonUp(TMessage& Message) {
+  if (!(TitleButtonPressed && GetCapture() == OwnerForm->Handle())) {
+    PassOn(Message);
+    return;
+  }
+  ReleaseCapture();
+  POINT p;
+  GetCursorPos(&p);
+  TMessage up = Message;
+  up.Msg = WM_NCLBUTTONUP;
+  up.WParam = WPARAM(NonClientHitTest(TPoint(p.x, p.y)));
+  up.LParam = MAKELPARAM(WORD(p.x), WORD(p.y));
+  NcLButtonUp(up);
+}
+
+// The right press on the caption waits for its release, which opens the system menu.
+void TkSkinProvider::WMNcRButtonDown(TMessage& Message) {
+  if (Message.WParam == HTCAPTION || Message.WParam == HTSYSMENU) return;
+  PassOn(Message);
+}
+
+void TkSkinProvider::WMNcRButtonUp(TMessage& Message, bool FromBorder) {
+  if (!HasSkinnedFrame()) {
+    PassOn(Message);
+    return;
+  }
+  const int code = FromBorder ? int(Message.WParam) : NonClientHitTest(CursorOf(Message.LParam));
+  if (code == HTCAPTION || code == HTSYSMENU) {
+    SetHotButton(0, true);
+    TitleButtonPressed = false;
+    ShowSystemMenu(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
+  }
+}
+
+void TkSkinProvider::WMWindowPosChanging(TMessage& Message) {
+  if (Message.LParam && !OwnerForm->ComponentState().Contains(csLoading) &&
+      SnapWindowPos(*reinterpret_cast<WINDOWPOS*>(Message.LParam))) {
+    Message.Result = 0;
+    return;
+  }
+  if (const auto* pos = reinterpret_cast<const WINDOWPOS*>(Message.LParam)) {
+    if (pos->flags & SWP_HIDEWINDOW) PrepareHideAnimation();
+    else ShrinkBorderAhead(*pos);
+  }
+  PassOn(Message);
+}
+
+void TkSkinProvider::WMWindowPosChanged(TMessage& Message) {
+  const auto* pos = reinterpret_cast<const WINDOWPOS*>(Message.LParam);
+  if (pos && (pos->flags & SWP_SHOWWINDOW) && (ProviderState & fsImageReady) && !HiddenByHook) {
+    // shown again while its hide still fades: the fade ends here and the form is itself again
+    if (BorderForm && BorderForm->Busy && SharedHideTimer().Running()) SharedHideTimer().Stop();
+    ProviderState &= ~uint32_t(fsImageReady);
+    if (BorderForm) BorderForm->Busy = false;
+  }
+  PassOn(Message);
+  if (pos && (pos->flags & SWP_HIDEWINDOW) && (ProviderState & fsImageReady) && HideAnimationWanted()) {
+    RunHideAnimation();
+    return;
+  }
+  if (pos && (pos->flags & SWP_SHOWWINDOW) && ShowAnimationWanted()) {
+    RunShowAnimation();
+    return;
+  }
+  // a form that is shown gets its border window; it follows every move, size and hide, goes
+  // while the form is minimized and comes back with it
+  const bool iconic = IsIconic(OwnerForm->Handle()) != 0;
+  if (BorderForm && iconic && !(ProviderState & fsImageReady)) {
+    BorderForm.reset();
+    BorderAwayIconic = true;
+  } else if (pos && ((pos->flags & SWP_SHOWWINDOW) || (BorderAwayIconic && !iconic)) && !BorderForm && SkinApplied &&
+             !DeferredInit) {
+    BorderAwayIconic = false;
+    UpdateBorderWindow(SkinManager()->ExtendedBorders());
+  } else if (BorderForm && !InAnimation) {
+    BorderForm->UpdateExBorders(false, 255);
+  }
+}
+
+void TkSkinProvider::WMSize(TMessage& Message) {
+  PassOn(Message);
+  MarkBackgroundChanged();
+  RegionDirty = true;
+  if (GripVisible()) {
+    // the grip leaves its old place and takes the new corner
+    const TkcFrameGeometry g = Geometry();
+    RECT r{0, 0, g.ClientWidth, g.ClientHeight};
+    if (LastClientBounds.Width() != g.ClientWidth || LastClientBounds.Height() != g.ClientHeight)
+      InvalidateRect(OwnerForm->Handle(), &r, TRUE);
+  }
+  if (FDrawNonClientArea && HasSkinnedFrame() && IsWindowVisible(OwnerForm->Handle())) {
+    UpdateRegion(false);
+    CallWndProc(WM_NCPAINT, 1, 0);
+  }
+  const TkcFrameGeometry g = Geometry();
+  LastClientBounds = TRect(0, 0, g.ClientWidth, g.ClientHeight);
+}
+
+void TkSkinProvider::WMMove(TMessage& Message) {
+  FreeButtonAnimations();
+  PassOn(Message);
+}
+
+// A paint copy (the form drawn into another DC) is not painted by the form's own procedure.
+void TkSkinProvider::WMPaint(TMessage& Message) {
+  if (!OwnerForm->ControlState().Contains(csPaintCopy)) PassOn(Message);
+}
+
+void TkSkinProvider::WMSetTextOrIcon(TMessage& Message) {
+  PassOn(Message);
+  if (OwnerForm->HandleAllocated() && IsWindowVisible(OwnerForm->Handle()) && FDrawNonClientArea) RepaintNonClient();
+}
+
+void TkSkinProvider::WMSetRedraw(TMessage& Message) {
+  if (Message.WParam == 1) RedrawLockCount = std::max(0, RedrawLockCount - 1);
+  else ++RedrawLockCount;
+  PassOn(Message);
+}
+
+void TkSkinProvider::WMTimer(TMessage& Message) {
+  if (Message.WParam == ProviderFadeTimerId) StepButtonFades();
+  else PassOn(Message);
+}
+
+void TkSkinProvider::WMSettingChange(TMessage& Message) {
+  MarkBackgroundChanged();
+  PassOn(Message);
+}
+
+void TkSkinProvider::CMVisibleChanged(TMessage& Message) {
+  if (DeferredInit && Message.WParam == 1) {
+    DeferredInit = false;
+    InitAfterLoad();
+  }
+  PassOn(Message);
+  if (Message.WParam == 0) {
+    if (SkinData->CacheBitmap && !skin::Destroying(OwnerForm)) SkinData->CacheBitmap->SetSize(0, 0);
+    FreeButtonAnimations();
+    // the hide animation that follows takes the border window and lets it go at its end
+    if (!HideAnimationWanted() && !(BorderForm && BorderForm->Busy && (ProviderState & fsImageReady)))
+      BorderForm.reset();
+  } else if (SkinApplied && OwnerForm->Showing()) {
+    UpdateBorderWindow(SkinManager()->ExtendedBorders());
+  }
+}
+
+void TkSkinProvider::CMEnabledChanged(TMessage& Message) {
+  PassOn(Message);
+  if (FDrawNonClientArea && OwnerForm->HandleAllocated()) RepaintNonClient();
+}
+
+void TkSkinProvider::CMMenuChanged(TMessage& Message) {
+  if (!(SkinData->StateBits & sbInUpdate)) {
+    MenuLineCount = -1;
+    MenuLineDirty = true;
+    MarkBackgroundChanged();
+  }
+  PassOn(Message);
 }
 
 // The messages of the form's life that stage 3 hands on to their own handlers.
@@ -1116,6 +1153,7 @@ void TkSkinProvider::StartBlendOnMoving() {
   if (!M || !OwnerForm || !OwnerForm->HandleAllocated() || (ProviderState & fsMovingWithBlend)) return;
   AnimTimer.reset();
   auto t = std::make_unique<TkcMoveTimer>(this);
+  t->BorderOf = [this]() -> TkcBorderWindowBase* { return BorderForm.get(); };
   t->TargetAlpha = AllowBlendOnMoving ? M->AnimEffects.BlendOnMoving.BlendValue : 255;
   t->ShownAlpha = FormAlpha();
   t->AlphaStep = MoveAlphaStep(t->TargetAlpha, M->AnimEffects.BlendOnMoving.Time);

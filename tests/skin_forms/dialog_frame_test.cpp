@@ -13,6 +13,7 @@
 #include "skin/forms/glow.h"
 #include "tests/skin_forms/forms_fixture.h"
 #include "tests/support/ui/pixels.h"
+#include "tests/support/ui/ppm.h"
 #include "tests/test_watchdog.h"
 
 using namespace skin;
@@ -141,6 +142,17 @@ protected:
     return nullptr;
   }
   static uint32_t PixelAt(HWND W, int X, int Y) { return orvalin_test::WindowPixel(W, X, Y); }
+  // The frame of the open dialog, painted; without one the dialog is ended with Command.
+  static TkcDialogWnd* PaintedFrameOrEnd(int Command = IDOK) {
+    TkcDialogWnd* frame = FrameOfOpenDialog();
+    if (!frame) {
+      PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, WPARAM(Command), 0);
+      return nullptr;
+    }
+    UpdateWindow(frame->AdaptedWnd);
+    Pump();
+    return frame;
+  }
   HWND Helper = nullptr;
 };
 
@@ -367,6 +379,296 @@ TEST_F(DialogFrame, HotCloseButtonGlowsWhereLayeredWindowsAreComposed) {
   }
   Display->Compositor = false;
   FollowDisplayLayeredWindows();
+}
+
+// With the manager's extended borders the dialog sits in a border window that shows its shadow.
+class ExtendedDialogFrame : public DialogFrame {
+protected:
+  void SetUp() override {
+    DialogFrame::SetUp();
+    Display->Compositor = true;
+    FollowDisplayLayeredWindows();
+    M->SetExtendedBorders(true);
+    ASSERT_TRUE(M->ExtendedBorders());
+    S = M->ShadowSize;
+    ASSERT_GT(S.Left, 0);
+  }
+  void TearDown() override {
+    HoldMessageClock(false);
+    M->SetExtendedBorders(false);
+    Display->Compositor = false;
+    FollowDisplayLayeredWindows();
+    DialogFrame::TearDown();
+  }
+  static HWND BorderOf(TkcDialogWnd* Frame) { return Frame->BorderFrame ? Frame->BorderFrame->Handle() : nullptr; }
+  uint8_t ShownAlpha(HWND B, int X, int Y) const {
+    uint32_t px = 0;
+    return Display->ShownPixel(B, X, Y, &px) ? uint8_t(px >> 24) : 0;
+  }
+  // What the screen shows over R (screen coordinates) on a light desktop: the dialog's window,
+  // the border window's picture blended by its alpha, else the desktop.
+  TkBitmap32 Composed(const RECT& R, HWND Box, HWND Border) const {
+    RECT br{}, fr{};
+    GetWindowRect(Border, &br);
+    GetWindowRect(Box, &fr);
+    TkBitmap32 out(R.right - R.left, R.bottom - R.top, 0);
+    for (int y = 0; y < out.Height(); ++y)
+      for (int x = 0; x < out.Width(); ++x) {
+        const POINT at{R.left + x, R.top + y};
+        uint32_t c = 0xE0E0E0;
+        uint32_t px = 0;
+        if (PtInRect(&fr, at)) {
+          c = orvalin_test::WindowPixel(Box, at.x - fr.left, at.y - fr.top);
+        } else if (PtInRect(&br, at) && Display->ShownPixel(Border, at.x - br.left, at.y - br.top, &px)) {
+          const uint32_t a = px >> 24;
+          c = 0;
+          for (int sh = 0; sh < 24; sh += 8)
+            c |= (((px >> sh) & 0xFF) * a / 255 + 0xE0 * (255 - a) / 255) << sh;
+        }
+        out.At(x, y) = c & 0xFFFFFF;
+      }
+    if (const std::string path = orvalin_test::ShotPath("dialog_extended_border"); !path.empty())
+      orvalin_test::WritePpmOf(path, out.Width(), out.Height(), [&](int X, int Y) { return out.At(X, Y); });
+    return out;
+  }
+  TRect S;
+};
+
+TEST_F(ExtendedDialogFrame, AMessageBoxSitsInItsShadowWindowWhichFollowsItAndGoesWithIt) {
+  HWND border = nullptr, box = nullptr;
+  bool layered = false, behind = false, placed = false, placedAfterMove = false;
+  TRect shadow;
+  LRESULT clientOffset = 0;
+  POINT clientInWindow{};
+  uint8_t nearAlpha = 0, farAlpha = 0, middleAlpha = 0;
+  LRESULT shadowHit = 0;
+  uint32_t title = 0, nearShadow = 0, farShadow = 0, desktop = 0;
+  int titleText = 0;
+  formstest::Heard().OnLook = [&] {
+    TkcDialogWnd* frame = PaintedFrameOrEnd();
+    if (!frame) return;
+    box = frame->AdaptedWnd;
+    border = BorderOf(frame);
+    if (!border) {
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      return;
+    }
+    shadow = frame->GetShadowSize();
+    layered = IsWindowVisible(border) && (GetWindowLongA(border, GWL_EXSTYLE) & WS_EX_LAYERED);
+    behind = GetWindow(box, GW_HWNDNEXT) == border;
+    auto around = [&] {
+      RECT fr{}, br{};
+      GetWindowRect(box, &fr);
+      GetWindowRect(border, &br);
+      return br.left == fr.left - S.Left && br.top == fr.top - S.Top && br.right == fr.right + S.Right &&
+             br.bottom == fr.bottom + S.Bottom;
+    };
+    placed = around();
+    RECT wr{};
+    GetWindowRect(box, &wr);
+    POINT c0{0, 0};
+    ClientToScreen(box, &c0);
+    clientInWindow = POINT{c0.x - wr.left, c0.y - wr.top};
+    clientOffset = SendSuiteCommand(box, scAskClientOffset, 0);
+    const int midY = S.Top + (wr.bottom - wr.top) / 2;
+    nearAlpha = ShownAlpha(border, S.Left - 1, midY);
+    farAlpha = ShownAlpha(border, 0, midY);
+    middleAlpha = ShownAlpha(border, S.Left + 2, midY);
+    RECT br{};
+    GetWindowRect(border, &br);
+    shadowHit = SendMessageA(border, WM_NCHITTEST, 0, MAKELPARAM(br.left + 1, br.top + midY));
+    // the look: the skinned frame, and the shadow darkening the desktop next to it
+    RECT area = br;
+    InflateRect(&area, 12, 12);
+    const TkBitmap32 shot = Composed(area, box, border);
+    const int dx = br.left - area.left, dy = br.top - area.top;
+    title = shot.At(dx + S.Left + frame->FrameWidth() + 60, dy + S.Top + 3);
+    // the caption's text: dark pixels in the band left of the close button
+    for (int y = frame->FrameWidth(); y < frame->FrameWidth() + frame->CaptionHeight(true); ++y)
+      for (int x = frame->FrameWidth(); x < frame->CloseButtonState.Rect.Left; ++x)
+        titleText += (shot.At(dx + S.Left + x, dy + S.Top + y) & 0xFF) < 0x30;
+    nearShadow = shot.At(dx + S.Left - 1, dy + midY);
+    farShadow = shot.At(dx, dy + midY);
+    desktop = shot.At(2, 2);
+    SetWindowPos(box, nullptr, wr.left + 30, wr.top + 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    placedAfterMove = around();
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  };
+  PostMessageA(Helper, WM_USER + 50, 0, 0);
+  EXPECT_EQ(orvalin_test::WatchedSteps([&] { return MessageBoxA(Helper, "Проба", "Орвалин", MB_OK); }), IDOK);
+  ASSERT_NE(border, nullptr) << "the dialog got its border window";
+  EXPECT_EQ(shadow, S) << "the manager's shadow sizes";
+  EXPECT_TRUE(layered);
+  EXPECT_TRUE(behind) << "right behind the dialog";
+  EXPECT_TRUE(placed) << "around the dialog by the shadow";
+  EXPECT_TRUE(placedAfterMove) << "and it follows the dialog";
+  EXPECT_EQ(LOWORD(clientOffset), clientInWindow.x + S.Left) << "the client's place in the cache, inside the shadow";
+  EXPECT_EQ(HIWORD(clientOffset), clientInWindow.y + S.Top);
+  EXPECT_GT(nearAlpha, farAlpha) << "the shadow is darkest next to the dialog";
+  EXPECT_GT(nearAlpha, 0);
+  EXPECT_EQ(middleAlpha, 255) << "the dialog's own picture under it";
+  EXPECT_EQ(shadowHit, HTTRANSPARENT) << "the shadow lets the mouse through";
+  EXPECT_EQ(title, 0x004080u) << "the dialog's skinned caption";
+  EXPECT_GT(titleText, 30) << "with its title, painted before the first non-client paint too";
+  EXPECT_LT(nearShadow & 0xFF, farShadow & 0xFF) << "darker next to the dialog";
+  EXPECT_LE(farShadow & 0xFF, desktop & 0xFF);
+  EXPECT_EQ(desktop, 0xE0E0E0u);
+  EXPECT_FALSE(IsWindow(border)) << "gone with the dialog";
+}
+
+// A drag by the caption with BlendOnMoving hides the dialog into its border window, which the
+// move loop drags and the move timer fades; without a border window the dialog itself fades.
+TEST_F(ExtendedDialogFrame, ABlendedDragFadesTheDialogAndPutsItWhereItWasDragged) {
+  M->AnimEffects.BlendOnMoving.Active = true;
+  M->AnimEffects.BlendOnMoving.BlendValue = 105;  // a step of 5 a tick
+  HoldMessageClock(true);
+  for (const bool extended : {true, false}) {
+    SCOPED_TRACE(extended ? "with a border window" : "without one");
+    M->SetExtendedBorders(extended);
+    bool hadBorder = false, moving = false, dialogFaded = true, stateInLoop = true, stateAfter = true,
+         layeredAfter = true;
+    bool borderAround = !extended;
+    int ticks = 0, moves = 0;
+    uint8_t firstAlpha = 0, lastAlpha = 255;
+    POINT before{}, after{};
+    formstest::Heard().OnLook = [&] {
+      TkcDialogWnd* frame = PaintedFrameOrEnd();
+      if (!frame) return;
+      HWND box = frame->AdaptedWnd;
+      HWND border = BorderOf(frame);
+      hadBorder = border != nullptr;
+      RECT wr{};
+      GetWindowRect(box, &wr);
+      before = POINT{wr.left, wr.top};
+      // the drag's own loop runs on the border window (or the dialog): look at each of its steps
+      bool ticking = false, inLoop = false;
+      const auto look = [&](UINT Msg) {
+        if (Msg == WM_ENTERSIZEMOVE || Msg == WM_EXITSIZEMOVE) inLoop = Msg == WM_ENTERSIZEMOVE;
+        if (Msg != WM_WINDOWPOSCHANGED || !inLoop || ticking) return;  // a tick moves the border window too
+        ticking = true;
+        moving = true;
+        ++moves;
+        stateInLoop = stateInLoop && (frame->DialogState & dsMovingWithBlend);
+        dialogFaded = dialogFaded && (GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_LAYERED);
+        frame->BlendTimer->HandleTick();
+        ++ticks;
+        const uint8_t a = frame->BlendTimer->ShownAlpha;
+        if (ticks == 1) firstAlpha = a;
+        lastAlpha = a;
+        ticking = false;
+      };
+      static std::function<void(UINT)> onMove;
+      onMove = look;
+      HWND mover = border ? border : box;
+      const WNDPROC prev = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(mover, GWLP_WNDPROC));
+      static WNDPROC prevProc;
+      prevProc = prev;
+      SetWindowLongPtrA(mover, GWLP_WNDPROC,
+                        reinterpret_cast<LONG_PTR>(+[](HWND W, UINT Msg, WPARAM WP, LPARAM LP) -> LRESULT {
+                          const LRESULT r = CallWindowProcA(prevProc, W, Msg, WP, LP);
+                          if (onMove) onMove(Msg);
+                          return r;
+                        }));
+      const POINT a{wr.left + 80, wr.top + frame->FrameWidth() + frame->CaptionHeight(true) / 2};
+      const POINT b{a.x + 40, a.y + 30};
+      InjectMouseMove(a);
+      InjectMouseButton(a, TInputButton::Left, true);
+      InjectMouseMove(POINT{a.x + 20, a.y + 15});
+      InjectMouseMove(b);
+      InjectMouseButton(b, TInputButton::Left, false);
+      Pump();
+      if (IsWindow(mover) && GetWindowLongPtrA(mover, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(prev))
+        SetWindowLongPtrA(mover, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(prev));
+      onMove = nullptr;
+      GetWindowRect(box, &wr);
+      after = POINT{wr.left, wr.top};
+      stateAfter = frame->DialogState & dsMovingWithBlend;
+      layeredAfter = GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_LAYERED;
+      Pump();
+      if (HWND nb = BorderOf(frame)) {
+        RECT br{};
+        GetWindowRect(nb, &br);
+        borderAround = br.left == wr.left - S.Left && br.top == wr.top - S.Top && IsWindowVisible(nb) &&
+                       ShownAlpha(nb, S.Left + 2, S.Top + 2) == 255;
+      }
+      EXPECT_EQ(frame->BlendTimer, nullptr) << "the timer goes with the drag";
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    };
+    PostMessageA(Helper, WM_USER + 50, 0, 0);
+    EXPECT_EQ(orvalin_test::WatchedSteps([&] { return MessageBoxA(Helper, "Проба", "Орвалин", MB_OK); }), IDOK);
+    EXPECT_EQ(hadBorder, extended);
+    EXPECT_TRUE(moving) << "the drag ran with the move timer";
+    EXPECT_GE(moves, 2);
+    EXPECT_TRUE(stateInLoop) << "DialogState says moving with blend meanwhile";
+    EXPECT_TRUE(dialogFaded) << "the dialog is a layered window meanwhile";
+    EXPECT_EQ(firstAlpha, 250) << "each tick takes (255 - 105) / 30 off";
+    EXPECT_LT(lastAlpha, firstAlpha);
+    EXPECT_EQ(after.x, before.x + 40) << "the dialog ends where it was dragged";
+    EXPECT_EQ(after.y, before.y + 30);
+    EXPECT_FALSE(stateAfter) << "the state leaves with the drag";
+    EXPECT_FALSE(layeredAfter) << "the dialog is an ordinary window again";
+    EXPECT_TRUE(borderAround) << "the border window around it again, at full strength";
+  }
+}
+
+// Cancel and Yes close a dialog with the hide animation: its picture stays on the screen (a cover
+// window, or the frozen border window) while the dialog takes itself apart; OK does not.
+TEST_F(ExtendedDialogFrame, CancelAndYesKeepTheClosingDialogOnTheScreenAndOkDoesNot) {
+  M->AnimEffects.DialogHide.Active = true;
+  M->AnimEffects.DialogHide.Time = 100;
+  struct Case {
+    const char* Name;
+    bool Extended;
+    UINT Type;
+    int Command;
+    bool Cover;
+  };
+  const Case cases[] = {
+      {"OK", false, MB_OKCANCEL, IDOK, false},
+      {"Cancel", false, MB_OKCANCEL, IDCANCEL, true},
+      {"Yes", false, MB_YESNO, IDYES, true},
+      {"OK, border window", true, MB_OKCANCEL, IDOK, false},
+      {"Cancel, border window", true, MB_OKCANCEL, IDCANCEL, true},
+  };
+  // what the dialog shows while its own procedure hides it
+  static TkcDialogWnd* watched;
+  static bool covered;
+  static WNDPROC prevProc;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    M->SetExtendedBorders(c.Extended);
+    watched = nullptr;
+    covered = false;
+    bool hadCover = false, coverAfter = true, borderKept = false;
+    formstest::Heard().OnLook = [&] {
+      TkcDialogWnd* frame = PaintedFrameOrEnd(c.Command);
+      if (!frame) return;
+      HWND box = frame->AdaptedWnd;
+      watched = frame;
+      prevProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(box, GWLP_WNDPROC));
+      SetWindowLongPtrA(
+          box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND W, UINT Msg, WPARAM WP, LPARAM LP) -> LRESULT {
+            if (Msg == WM_WINDOWPOSCHANGING && watched && (reinterpret_cast<WINDOWPOS*>(LP)->flags & SWP_HIDEWINDOW))
+              covered = (watched->CoverSnapshot && IsWindowVisible(watched->CoverSnapshot->Handle())) ||
+                        (watched->BorderFrame && watched->BorderFrame->Frozen &&
+                         IsWindowVisible(watched->BorderFrame->Handle()));
+            return CallWindowProcA(prevProc, W, Msg, WP, LP);
+          }));
+      SendMessageA(box, WM_COMMAND, WPARAM(c.Command), 0);
+      hadCover = covered;
+      coverAfter = frame->CoverSnapshot != nullptr;
+      borderKept = frame->BorderFrame != nullptr;
+      watched = nullptr;
+    };
+    PostMessageA(Helper, WM_USER + 50, 0, 0);
+    EXPECT_EQ(orvalin_test::WatchedSteps([&] { return MessageBoxA(Helper, "Проба", "Орвалин", c.Type); }), c.Command);
+    EXPECT_EQ(hadCover, c.Cover);
+    EXPECT_FALSE(coverAfter) << "the cover goes when the command returns";
+    EXPECT_FALSE(borderKept) << "the border window goes with the hidden dialog";
+  }
+  AdvanceMessageClock(1000);
+  Pump();
 }
 
 TEST_F(DialogFrame, SystemMenuFollowsTheDialogsCaption) {

@@ -1,6 +1,7 @@
 // A skinned message box on a real X display with a compositing manager: the hot close button's
 // glow is a layered X window whose half-transparent ring the screen blends over the dialog's
-// title round the button. With ORVALIN_SHOT_DIR set the screen picture goes there for looking at.
+// title round the button, and with extended borders the border window's shadow darkens what lies
+// round the box. With ORVALIN_SHOT_DIR set the screen pictures go there for looking at.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -63,6 +64,19 @@ protected:
     } while (std::chrono::steady_clock::now() < until);
     return false;
   }
+  // The frame of the open dialog, painted; without one the dialog is ended.
+  static TkcDialogWnd* PaintedFrameOrEnd() {
+    TkcDialogWnd* frame = nullptr;
+    for (TkcProvider* p : DialogProviders())
+      if (p && p->DialogAdapter && IsWindowVisible(p->DialogHandle))
+        frame = dynamic_cast<TkcDialogWnd*>(p->DialogAdapter);
+    if (!frame) {
+      PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
+      return nullptr;
+    }
+    UpdateWindow(frame->AdaptedWnd);
+    return frame;
+  }
   TX11Probe Screen;
   std::unique_ptr<TX11Display> Display;
   TkSkinManager* M = nullptr;
@@ -76,15 +90,9 @@ TEST_F(GlowX11, HotCloseButtonGlowsOverTheDialog) {
   RECT glow{};
   POINT ring{0, 0};
   formstest::Heard().OnLook = [&] {
-    TkcDialogWnd* frame = nullptr;
-    for (TkcProvider* p : DialogProviders())
-      if (p && p->DialogAdapter && IsWindowVisible(p->DialogHandle)) frame = dynamic_cast<TkcDialogWnd*>(p->DialogAdapter);
-    if (!frame) {
-      PostMessageA(FindWindowA("#32770", nullptr), WM_COMMAND, IDOK, 0);
-      return;
-    }
+    TkcDialogWnd* frame = PaintedFrameOrEnd();
+    if (!frame) return;
     HWND box = frame->AdaptedWnd;
-    UpdateWindow(box);
     RECT wr{};
     GetWindowRect(box, &wr);
     const TRect c = frame->CloseButtonState.Rect;
@@ -119,6 +127,46 @@ TEST_F(GlowX11, HotCloseButtonGlowsOverTheDialog) {
   EXPECT_TRUE(glowShown) << "the screen blends the halo round the button";
   EXPECT_TRUE(titleBack) << "and shows the title again once the button is no longer hot";
   DestroyWindow(helper);
+}
+
+TEST_F(GlowX11, WithExtendedBordersTheMessageBoxCastsItsShadow) {
+  ASSERT_TRUE(skin::LayeredWindowsAvailable()) << "xcompmgr composes layered windows";
+  M->SetExtendedBorders(true);
+  ASSERT_TRUE(M->ExtendedBorders());
+  const TRect S = M->ShadowSize;
+  // a light window under the box, for the shadow to fall on
+  HWND helper = formstest::NewRecordingWindow(nullptr, WS_POPUP | WS_VISIBLE, 900, 700);
+  SetWindowPos(helper, nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  bool hadBorder = false, darkened = false;
+  uint32_t nearPx = 0, farPx = 0;
+  formstest::Heard().OnLook = [&] {
+    TkcDialogWnd* frame = PaintedFrameOrEnd();
+    if (!frame) return;
+    HWND box = frame->AdaptedWnd;
+    hadBorder = frame->BorderFrame && IsWindowVisible(frame->BorderFrame->Handle());
+    RECT wr{};
+    GetWindowRect(box, &wr);
+    const int midY = (wr.top + wr.bottom) / 2;
+    // right next to the box the shadow is darkest; beyond it the window under the box shows
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+      PumpMessagesUntilIdle();
+      Display->Flush();
+      nearPx = Screen.RootPixel(wr.left - 1, midY);
+      farPx = Screen.RootPixel(wr.left - S.Left - 4, midY);
+      darkened = (nearPx & 0xFF) + 16 < (farPx & 0xFF);
+      if (!darkened) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (!darkened && std::chrono::steady_clock::now() < until);
+    Screen.Save("dialog_extended_border_x11", wr.left - S.Left - 10, wr.top - S.Top - 10,
+                wr.right - wr.left + S.Left + S.Right + 20, wr.bottom - wr.top + S.Top + S.Bottom + 20);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  };
+  PostMessageA(helper, WM_USER + 50, 0, 0);
+  EXPECT_EQ(orvalin_test::WatchedSteps([&] { return MessageBoxA(helper, "Проба", "Орвалин", MB_OK); }), IDOK);
+  EXPECT_TRUE(hadBorder) << "the box got its border window";
+  EXPECT_TRUE(darkened) << std::hex << "the shadow next to the box: " << nearPx << ", beyond it: " << farPx;
+  DestroyWindow(helper);
+  M->SetExtendedBorders(false);
 }
 
 }  // namespace
