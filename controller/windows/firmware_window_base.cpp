@@ -156,8 +156,7 @@ void TFirmwareWindowBase::Timer1Timer(TObject*) {
 }
 
 void TFirmwareWindowBase::FormShow(TObject*) {
-  TRect area = Screen->WorkAreaRect();
-  SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
+  controller::CentreOnWorkArea(*this);
   if (Button3->CanFocus()) Button3->SetFocus();
 }
 

@@ -137,8 +137,7 @@ void TForm5::SetButtons(bool Enabled) {
 }
 
 void TForm5::FormShow(TObject*) {
-  TRect area = Screen->WorkAreaRect();
-  SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
+  controller::CentreOnWorkArea(*this);
   HideLogStatus();
   // The list shows the file names in columns of 180 pixels.
   if (ListView1->ColumnCount() == 0) ListView1->AddColumn("", 180);

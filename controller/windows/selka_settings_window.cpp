@@ -74,11 +74,8 @@ TcfgLumoThread::TcfgLumoThread(TForm14* Form)
 
 void TcfgLumoThread::Execute() {
   auto* Window = static_cast<TForm14*>(FForm);
-  controller::TSettingsCallbacks S = TransferCallbacks([Window](const std::string& Line) { Window->AddMessage(Line); });
-  RunJob([&] {
-    if (TForm14::Operation == 1) controller::ReadSelkaSettings(S);
-    else if (TForm14::Operation == 2) controller::WriteSelkaSettings(S);
-  });
+  RunReadOrWrite(TForm14::Operation, controller::ReadSelkaSettings, controller::WriteSelkaSettings,
+                 [Window](const std::string& Line) { Window->AddMessage(Line); });
   Synchronize([this] { ApplySelkaTransfer(); });
   TForm14::Busy = false;
 }
@@ -122,6 +119,20 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner) {
   OnResize = [this](TObject* S) { FormResize(S); };
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
   ctlwin::RouteWheelToWindow(this);
+  // The chosen file is noted at once, before its model is checked.
+  Files.Chosen = [this](const std::string& Name) {
+    FormatTimedLine("Открыт файл настроек:" + ctlwin::FileNameOnly(Name));
+  };
+  Files.Opened = [this](const std::string& Name) {
+    SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+    ShowSelkaBlocks();
+    Button4->SetEnabled(true);
+  };
+  Files.Write = [this](const std::string& Name) { controller::SaveSelkaSettingsFile(Name, Fields.ReadAll()); };
+  Files.Written = [this](const std::string& Name) {
+    SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+    FormatTimedLine("Сохранен файл настроек " + ctlwin::FileNameOnly(Name));
+  };
   // The barometric imitation box and the emergency switch are not among the defaults: they
   // start ticked.
   Fields.Check("kCheckBox4")->SetChecked(true);
@@ -189,33 +200,30 @@ void TForm14::BindRules() {
   NPrint->OnClick = [this](TObject*) { Print(); };
 }
 
-void TForm14::EnableControl(const std::string& Name, bool Enabled) {
-  if (auto* C = dynamic_cast<TControl*>(FindComponent(Name))) C->SetEnabled(Enabled);
-}
-
-void TForm14::EnableRow(const std::string& Control, bool Enabled) {
-  for (const std::string& N : {"lbl" + Control, Control, "unit" + Control}) EnableControl(N, Enabled);
-}
-
 void TForm14::ApplyEnablingRules() {
   bool Baro = On("kCheckBox5"), Emergency = On("kCheckBox14"), Drogue = On("kCheckBox3"), Main = On("kCheckBox2");
-  for (const char* N : {"kDecimalSpinEdit1", "kDecimalSpinEdit2", "kDecimalSpinEdit4"}) EnableRow(N, Baro);
-  for (const char* N : {"kCheckBox4", "CheckBox3", "noteBaroStart"}) EnableControl(N, Baro);
-  for (const char* N : {"kDecimalSpinEdit6", "kDecimalSpinEdit10", "kDecimalSpinEdit23"}) EnableRow(N, Emergency);
-  EnableControl("kCheckBox13", Emergency);
-  EnableRow(kSelkaED, Emergency && Drogue);
-  EnableRow(kSelkaEM, Emergency && Main);
-  EnableRow(kSelkaA, On("kCheckBox1"));
-  EnableRow(kSelkaE, On("kCheckBox6"));
-  EnableRow(kSelkaD, Drogue);
-  EnableControl("noteDrogue", Drogue);
-  EnableControl("kCheckBox7", Drogue);
-  for (const char* N : {"kDecimalSpinEdit31", "kDecimalSpinEdit21", "kDecimalSpinEdit20"}) EnableRow(N, Main);
-  EnableControl("noteMain", Main);
-  EnableControl("CheckBox7", Main);
-  EnableRow(kSelkaB, Drogue && Main);
+  for (const char* N : {"kDecimalSpinEdit1", "kDecimalSpinEdit2", "kDecimalSpinEdit4"})
+    ctlwin::EnableRow(this, N, Baro);
+  for (const char* N : {"kCheckBox4", "CheckBox3", "noteBaroStart"}) ctlwin::EnableControl(this, N, Baro);
+  for (const char* N : {"kDecimalSpinEdit6", "kDecimalSpinEdit10", "kDecimalSpinEdit23"})
+    ctlwin::EnableRow(this, N, Emergency);
+  ctlwin::EnableControl(this, "kCheckBox13", Emergency);
+  ctlwin::EnableRow(this, kSelkaED, Emergency && Drogue);
+  ctlwin::EnableRow(this, kSelkaEM, Emergency && Main);
+  ctlwin::EnableRow(this, kSelkaA, On("kCheckBox1"));
+  ctlwin::EnableRow(this, kSelkaE, On("kCheckBox6"));
+  ctlwin::EnableRow(this, kSelkaD, Drogue);
+  ctlwin::EnableControl(this, "noteDrogue", Drogue);
+  ctlwin::EnableControl(this, "kCheckBox7", Drogue);
+  for (const char* N : {"kDecimalSpinEdit31", "kDecimalSpinEdit21", "kDecimalSpinEdit20"})
+    ctlwin::EnableRow(this, N, Main);
+  ctlwin::EnableControl(this, "noteMain", Main);
+  ctlwin::EnableControl(this, "CheckBox7", Main);
+  ctlwin::EnableRow(this, kSelkaB, Drogue && Main);
 }
 
+// The emergency main parachute follows the drogue: without the drogue its delay drops to 0.1 s,
+// with it the delay is at least 3 s.
 void TForm14::DrogueClick() {
   Fields.Modified = true;
   skin::TkDecimalSpinEdit* EM = Fields.Value(kSelkaEM);
@@ -338,22 +346,19 @@ void TForm14::HideSelkaBlocks(bool Animated) {
   ScrollBox1->VertScrollBar()->SetVisible(false);
 }
 
-void TForm14::ShowSelkaConnected() {
-  SelkaPresent = true;
-  GroupBox1->Font()->SetColor(TColor(0x008000));
-  btnReadSett->SetEnabled(true);
-  btnWriteSett->SetEnabled(true);
-  lblUsbState->SetCaption("ПОДКЛЮЧЕН");
-  lblUsbState->Font()->SetColor(TColor(0x008000));
-}
+void TForm14::ShowSelkaConnected() { ShowUsbState(true); }
 
-void TForm14::ShowSelkaDisconnected() {
-  SelkaPresent = false;
-  GroupBox1->Font()->SetColor(TColor(0x808080));
-  btnReadSett->SetEnabled(false);
-  btnWriteSett->SetEnabled(false);
-  lblUsbState->SetCaption("НЕ ПОДКЛЮЧЕН");
-  lblUsbState->Font()->SetColor(TColor(0xFF00FF));
+void TForm14::ShowSelkaDisconnected() { ShowUsbState(false); }
+
+// The USB group, the status label and the read and write buttons follow whether a Selka is the
+// current device, also while the window is hidden.
+void TForm14::ShowUsbState(bool Present) {
+  SelkaPresent = Present;
+  GroupBox1->Font()->SetColor(Present ? TColor(0x008000) : TColor(0x808080));
+  btnReadSett->SetEnabled(Present);
+  btnWriteSett->SetEnabled(Present);
+  lblUsbState->SetCaption(Present ? "ПОДКЛЮЧЕН" : "НЕ ПОДКЛЮЧЕН");
+  lblUsbState->Font()->SetColor(Present ? TColor(0x008000) : TColor(0xFF00FF));
 }
 
 void TForm14::EnableSelkaButtons(bool Flag) {
@@ -434,10 +439,7 @@ void TForm14::SetSelkaDefaults() {
 }
 
 void TForm14::NewSelkaFile() {
-  if (Fields.Modified &&
-      Prompts.Ask("Текущий файл с настройками не сохранен.\rВы уверены что хотите сознать новый файл?",
-                  Application->Title(), MB_YESNO | MB_ICONWARNING) != IDYES)
-    return;
+  if (!Prompts.MayDropUnsavedFile(Fields.Modified)) return;
   SetSelkaDefaults();
   FileName.clear();
   SetCaption(std::string(kSelkaCaption) + " (Файл: *Новый)");
@@ -447,56 +449,16 @@ void TForm14::NewSelkaFile() {
   Fields.Modified = false;
 }
 
-bool TForm14::LoadSelkaSettingsFile() {
-  std::string Name;
-  if (!Prompts.ChooseFileToOpen(Name)) return false;
-  FormatTimedLine("Открыт файл настроек:" + ctlwin::FileNameOnly(Name));
-  if (controller::ReadRecordType(Name) != controller::RecordTypeSelka) {
-    Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
-    return false;
-  }
-  controller::TSettingsValues Values;
-  controller::LoadSettingsFile(Name, controller::RecordTypeSelka, controller::SelkaCfgKeys(), Values);
-  Fields.ApplyFileValues(controller::SelkaCfgKeys(), Values);
-  Fields.ColourByRange();
-  Fields.Modified = false;
-  FileName = Name;
-  SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  ShowSelkaBlocks();
-  Button4->SetEnabled(true);
-  return true;
-}
+bool TForm14::LoadSelkaSettingsFile() { return Files.Open(); }
 
-bool TForm14::RunSaveDialog(std::string& Name) { return Prompts.ChooseFileToSave(Name); }
+bool TForm14::Save() { return Files.Save(); }
 
-bool TForm14::WriteFile(const std::string& Name) {
-  if (!Prompts.Attempt([&] { controller::SaveSelkaSettingsFile(Name, Fields.ReadAll()); })) return false;
-  FileName = Name;
-  SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  FormatTimedLine("Сохранен файл настроек " + ctlwin::FileNameOnly(Name));
-  Fields.Modified = false;
-  return true;
-}
+void TForm14::SaveAs() { Files.SaveAs(); }
 
-bool TForm14::Save() {
-  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
-  std::string Name = FileName;
-  if (Name.empty() && !RunSaveDialog(Name)) return false;
-  return WriteFile(Name);
-}
-
-void TForm14::SaveAs() {
-  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return;
-  std::string Name;
-  if (RunSaveDialog(Name)) WriteFile(Name);
-}
-
-void TForm14::Print() {
-  if (auto* Printout = ctlwin::FindWindowOfClass<TForm15>()) Prompts.ShowPrintout(Printout, Fields.Display());
-}
+void TForm14::Print() { ctlwin::PrintSettings<TForm15>(Prompts, Fields); }
 
 void TForm14::FormShow(TObject*) {
-  ctlwin::CentreOnWorkArea(this);
+  controller::CentreOnWorkArea(*this);
   ScrollBox1->VertScrollBar()->SetPosition(0);
   Timer1->SetInterval(5000);
   ResetSelkaFieldColours();

@@ -51,6 +51,8 @@ public:
 
   ctlwin::TSettingsControls Fields;
   ctlwin::TWindowPrompts Prompts;
+  ctlwin::TSettingsFileCommands Files{Fields, Prompts, FileName, controller::RecordTypeSelka,
+                                      controller::SelkaCfgKeys()};
 
   skin::TkGlassHints* kGlassHints1 = nullptr;
   TTimer* Timer1 = nullptr;
@@ -103,14 +105,11 @@ private:
   void ValueKeyUp(skin::TkDecimalSpinEdit* E);
   void ValueUp(skin::TkDecimalSpinEdit* E);
   void ValueDown(skin::TkDecimalSpinEdit* E);
-  void EnableRow(const std::string& Control, bool On);
-  void EnableControl(const std::string& Name, bool On);
   void ApplyEnablingRules();
   void DrogueClick();
   void DefaultBoxClick(skin::TkCheckBox* Box);
   void StartWorker(int32_t Op);
-  bool RunSaveDialog(std::string& Name);
-  bool WriteFile(const std::string& Name);
+  void ShowUsbState(bool Present);
   void FocusMessages();
   double V(const char* Control) const;
   bool On(const char* Box) const;

@@ -130,6 +130,14 @@ TForm6::TForm6(TComponent* AOwner) : TForm(AOwner) {
   OnResize = [this](TObject* S) { FormResize(S); };
   OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
   ctlwin::RouteWheelToWindow(this);
+  Files.Write = [this](const std::string& Name) { SaveTarvoSettingsFile(Name); };
+  Files.Opened = [this](const std::string& Name) {
+    ShowTarvoBlocks(true);
+    SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  };
+  Files.Written = [this](const std::string& Name) {
+    SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  };
   SetTarvoDefaults();
   Fields.Modified = false;
 }
@@ -140,12 +148,7 @@ TForm6::~TForm6() {
 }
 
 void TForm6::BindRules() {
-  for (skin::TkDecimalSpinEdit* E : Fields.ValueControls()) {
-    E->OnChange = [this](TObject*) { Fields.Modified = true; };
-    E->OnKeyUp = [E](TObject*, WORD&, TShiftState) { ctlwin::Balloons().CheckFieldRange(E); };
-    E->OnUpClick = [E](TObject*) { ctlwin::Balloons().StepFieldUp(E); };
-    E->OnDownClick = [E](TObject*) { ctlwin::Balloons().StepFieldDown(E); };
-  }
+  Fields.BindRangeRules();
   for (const TTarvoEnabling& R : kTarvoEnabling)
     if (auto* Box = Fields.Check(R.Box))
       Box->OnClick = [this, Set = R.SetsModified](TObject*) {
@@ -175,24 +178,17 @@ void TForm6::BindRules() {
   NPrint->OnClick = [this](TObject*) { Print(); };
 }
 
-void TForm6::EnableRow(const std::string& Control, bool On) {
-  for (const std::string& N : {"lbl" + Control, Control, "unit" + Control})
-    if (auto* C = dynamic_cast<TControl*>(FindComponent(N))) C->SetEnabled(On);
-}
-
 void TForm6::ApplyEnablingRules() {
   for (const TTarvoEnabling& R : kTarvoEnabling) {
     bool On = Fields.Check(R.Box)->Checked();
-    for (const char* N : R.Rows) EnableRow(N, On);
-    for (const char* N : R.Others)
-      if (auto* C = dynamic_cast<TControl*>(FindComponent(N))) C->SetEnabled(On);
+    for (const char* N : R.Rows) ctlwin::EnableRow(this, N, On);
+    for (const char* N : R.Others) ctlwin::EnableControl(this, N, On);
   }
   bool BeaconOn = Fields.BeaconChoice() != 0;
   for (const char* N : {"kDecimalSpinEdit12", "kDecimalSpinEdit3", "kDecimalSpinEdit4", "kDecimalSpinEdit6",
                         "kDecimalSpinEdit5"})
-    EnableRow(N, BeaconOn);
-  for (const char* N : {"noteBeaconTest", "noteBeaconMode"})
-    if (auto* C = dynamic_cast<TControl*>(FindComponent(N))) C->SetEnabled(BeaconOn);
+    ctlwin::EnableRow(this, N, BeaconOn);
+  for (const char* N : {"noteBeaconTest", "noteBeaconMode"}) ctlwin::EnableControl(this, N, BeaconOn);
 }
 
 void TForm6::DefaultBoxClick(skin::TkCheckBox* Box) {
@@ -358,10 +354,7 @@ void TForm6::SetTarvoDefaults() {
 }
 
 void TForm6::NewTarvoFile() {
-  if (Fields.Modified &&
-      Prompts.Ask("Текущий файл с настройками не сохранен.\rВы уверены что хотите сознать новый файл?",
-                  Application->Title(), MB_YESNO | MB_ICONWARNING) != IDYES)
-    return;
+  if (!Prompts.MayDropUnsavedFile(Fields.Modified)) return;
   SetTarvoDefaults();
   FileName.clear();
   SetCaption(ModelCaption() + " (Файл: *Новый)");
@@ -370,59 +363,21 @@ void TForm6::NewTarvoFile() {
 }
 
 bool TForm6::LoadTarvoSettingsFile() {
-  std::string Name;
-  if (!Prompts.ChooseFileToOpen(Name)) return false;
-  if (controller::ReadRecordType(Name) != controller::RecordTypeTarvo) {
-    Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
-    return false;
-  }
-  controller::TSettingsValues V;
-  V[controller::BeaconConditionControl] = Fields.BeaconChoice();
-  controller::LoadSettingsFile(Name, controller::RecordTypeTarvo, controller::TarvoCfgKeys(), V);
-  Fields.ApplyFileValues(controller::TarvoCfgKeys(), V);
-  Fields.ColourByRange();
-  Fields.Modified = false;
-  ShowTarvoBlocks(true);
-  FileName = Name;
-  SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  return true;
+  return Files.Open({{controller::BeaconConditionControl, double(Fields.BeaconChoice())}});
 }
 
 void TForm6::SaveTarvoSettingsFile(const std::string& Name) {
   controller::SaveTarvoSettingsFile(Name, Fields.ReadAll());
 }
 
-bool TForm6::RunSaveDialog(std::string& Name) { return Prompts.ChooseFileToSave(Name); }
+bool TForm6::Save() { return Files.Save(); }
 
-bool TForm6::WriteFile(const std::string& Name) {
-  if (!Prompts.Attempt([&] { SaveTarvoSettingsFile(Name); })) return false;
-  FileName = Name;
-  SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  Fields.Modified = false;
-  return true;
-}
+void TForm6::SaveAs() { Files.SaveAs(); }
 
-bool TForm6::Save() {
-  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
-  std::string Name = FileName;
-  if (Name.empty() && !RunSaveDialog(Name)) return false;
-  return WriteFile(Name);
-}
-
-void TForm6::SaveAs() {
-  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return;
-  std::string Name;
-  if (RunSaveDialog(Name)) WriteFile(Name);
-}
-
-void TForm6::Print() {
-  auto* Printout = ctlwin::FindWindowOfClass<TForm24>();
-  if (!Printout) return;
-  Prompts.ShowPrintout(Printout, Fields.Display());
-}
+void TForm6::Print() { ctlwin::PrintSettings<TForm24>(Prompts, Fields); }
 
 void TForm6::FormShow(TObject*) {
-  ctlwin::CentreOnWorkArea(this);
+  controller::CentreOnWorkArea(*this);
   ButtonsFlag = false;
   btnReadSett->SetEnabled(false);
   btnWriteSett->SetEnabled(false);

@@ -195,8 +195,7 @@ void TTestWindowBase::SetLinkButtons(bool Enabled) {
 void TTestWindowBase::FormShow(TObject*) {
   bool current = controller::CurrentDevice.load() != nullptr;
   if (!IsTarvo()) {
-    TRect area = Screen->WorkAreaRect();
-    SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
+    controller::CentreOnWorkArea(*this);
   } else {
     controller::PingCounter = 0;
     controller::ControllerConnected = false;
