@@ -261,6 +261,8 @@ bool TForm18::Save() { return Files.Save(); }
 
 void TForm18::SaveAs() { Files.SaveAs(); }
 
+// Every showing starts on the start panel with the window unchanged; while it is shown, a click
+// outside the value controls moves the focus to its settings.
 void TForm18::FormShow(TObject*) {
   controller::CentreOnWorkArea(*this);
   for (TControl* P : std::vector<TControl*>{pnlBlock4, pnlBlock3, pnlBlock2, pnlBlock1}) P->SetVisible(false);
@@ -270,6 +272,8 @@ void TForm18::FormShow(TObject*) {
   ctlwin::InstallFocusScrollOnClick(ScrollBox1);
 }
 
+// The close question has no Cancel here: Yes saves (a save that does not go through keeps the
+// window open), No gives the changes up and puts the start panel back.
 void TForm18::FormCloseQuery(TObject*, bool& CanClose) {
   if (Fields.Modified) {
     int Answer = Prompts.Ask("Настройки были изменены.\rСохранить настройки в файл?", "Внимание!",
@@ -284,6 +288,7 @@ void TForm18::FormCloseQuery(TObject*, bool& CanClose) {
   Fields.Modified = false;
 }
 
+// The start panel keeps to the middle of the window's height.
 void TForm18::FormResize(TObject*) {
   if (!ScrollBox1 || !Memo1 || !Panel3) return;  // while the layout is read
   ctlwin::ResizeSettingsWindow(this, ScrollBox1, Memo1, {.Width = 848, .BoxMargin = 84, .MemoMargin = 300});

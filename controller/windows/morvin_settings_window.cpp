@@ -277,6 +277,7 @@ void TForm12::CheckDelayOrder() {
   }
 }
 
+// A typed acceleration is held inside its limits at once; the debug list shows what was typed.
 void TForm12::AccelerationClamp() {
   skin::TkDecimalSpinEdit* E = Fields.Value("kDecimalSpinEdit12");
   double X = 0;
@@ -288,6 +289,8 @@ void TForm12::AccelerationClamp() {
   AddMessage("Key up = " + FloatToStr(X));
 }
 
+// A file also keeps settings that never travel to the controller: they are taken from their
+// controls beside the two blocks' values.
 bool TForm12::SaveFile() {
   if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
   skin::TkSaveDialog Dialog(nullptr);
@@ -330,6 +333,7 @@ void TForm12::FormShow(TObject*) {
   UpdateKeshEnableRules();
 }
 
+// The window grows to 970 pixels at most; the close button keeps to its bottom.
 void TForm12::FormResize(TObject*) {
   if (!ScrollBox1 || !kButton1) return;  // while the layout is read
   ctlwin::ResizeSettingsWindow(this, ScrollBox1, nullptr, {.MaxHeight = 970, .BoxMargin = 120});

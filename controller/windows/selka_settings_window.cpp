@@ -72,6 +72,8 @@ const ctlwin::TDefaultBox kSelkaDefaultBoxes[] = {
 TcfgLumoThread::TcfgLumoThread(TForm14* Form)
     : TSettingsWorker(Form, Form->Fields, {&controller::SelkaBlock, {1, 2}, {3, 4}}) {}
 
+// After the job ApplySelkaTransfer runs once more, as the Selka's exchange always ends; the mode
+// is 100 by then, so the window stays as the job left it.
 void TcfgLumoThread::Execute() {
   auto* Window = static_cast<TForm14*>(FForm);
   RunReadOrWrite(TForm14::Operation, controller::ReadSelkaSettings, controller::WriteSelkaSettings,
@@ -143,6 +145,8 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner) {
   Fields.Modified = false;
 }
 
+// A running worker still reaches the window and ends first. The balloon service is given back only
+// while it still uses this window's balloon component.
 TForm14::~TForm14() {
   ctlwin::WaitForWorker(Busy);
   ctlwin::RemoveFocusScrollOnClick(ScrollBox1);
@@ -233,6 +237,8 @@ void TForm14::DrogueClick() {
   CheckSelkaTimerOrder();
 }
 
+// The emergency box's main delay depends on whether the drogue is on, so it is put in apart from
+// the box's fixed values.
 void TForm14::DefaultBoxClick(skin::TkCheckBox* Box) {
   for (const ctlwin::TDefaultBox& D : kSelkaDefaultBoxes) {
     if (Box->Name() != D.Box) continue;
@@ -283,6 +289,8 @@ std::optional<std::string> TForm14::CrossFieldLowerBound(TControl* Control) {
   return std::nullopt;
 }
 
+// A typed landing or apogee timer is first held against the timer it must follow: below that
+// bound the balloon names the bound and the plain range check is left out.
 void TForm14::ValueKeyUp(skin::TkDecimalSpinEdit* C) {
   bool E = On("kCheckBox6"), A = On("kCheckBox1");
   const std::string N = C->Name();
@@ -308,6 +316,9 @@ void TForm14::ValueKeyUp(skin::TkDecimalSpinEdit* C) {
   CheckSelkaTimerOrder();
 }
 
+// Stepping down stops where a timer would come before the one it must follow (the apogee timer 3 s
+// after burn-out, landing 10 s after apogee, each main parachute delay after its drogue delay and
+// the igniter's burn).
 void TForm14::ValueDown(skin::TkDecimalSpinEdit* C) {
   bool E = On("kCheckBox6"), A = On("kCheckBox1"), Both = On("kCheckBox3") && On("kCheckBox2");
   const std::string N = C->Name();
@@ -319,6 +330,7 @@ void TForm14::ValueDown(skin::TkDecimalSpinEdit* C) {
   CheckSelkaTimerOrder();
 }
 
+// Stepping up pushes the timers that must follow along, so the order always holds.
 void TForm14::ValueUp(skin::TkDecimalSpinEdit* C) {
   ctlwin::Balloons().StepFieldUp(C);
   bool E = On("kCheckBox6"), A = On("kCheckBox1");
@@ -361,6 +373,8 @@ void TForm14::ShowUsbState(bool Present) {
   lblUsbState->Font()->SetColor(Present ? TColor(0x008000) : TColor(0xFF00FF));
 }
 
+// Reading and writing follow the Selka's presence whatever the flag says; the flag brings the
+// defaults button.
 void TForm14::EnableSelkaButtons(bool Flag) {
   btnReadSett->SetEnabled(SelkaPresent);
   btnWriteSett->SetEnabled(SelkaPresent);
@@ -375,12 +389,15 @@ void TForm14::FocusMessages() {
   if (Visible() && Memo1->CanFocus()) Memo1->SetFocus();
 }
 
+// The operation is set only once the worker is claimed: a press while a job runs is dropped
+// rather than changing the running job.
 void TForm14::StartWorker(int32_t Op) {
   if (!ctlwin::ClaimWorker(Busy)) return;
   Operation = Op;
   (new TcfgLumoThread(this))->Start();
 }
 
+// Hidden blocks become a new file first, so that the read lands in shown panels.
 void TForm14::btnReadSettClick(TObject*) {
   if (!BlocksVisible()) NewSelkaFile();
   StartWorker(1);
@@ -393,6 +410,7 @@ void TForm14::btnWriteSettClick(TObject*) {
   FocusMessages();
 }
 
+// The defaults are no edit of the user's: the window counts as unchanged.
 void TForm14::Button4Click(TObject*) {
   SetSelkaDefaults();
   FormatTimedLine("Настройки сброшены по умолчанию!");
@@ -457,6 +475,8 @@ void TForm14::SaveAs() { Files.SaveAs(); }
 
 void TForm14::Print() { ctlwin::PrintSettings<TForm15>(Prompts, Fields); }
 
+// Every showing starts with no file and the blocks hidden; the balloon timer gets its 5 s again
+// (a status balloon leaves it at 2 s).
 void TForm14::FormShow(TObject*) {
   controller::CentreOnWorkArea(*this);
   ScrollBox1->VertScrollBar()->SetPosition(0);
@@ -475,6 +495,8 @@ void TForm14::FormCloseQuery(TObject*, bool& CanClose) {
   CanClose = Prompts.MayCloseChangedSettings(Fields.Modified, [this] { return Save(); });
 }
 
+// The window is hidden, not destroyed: its field balloon goes with it, and clicks elsewhere no
+// longer move the focus to its settings.
 void TForm14::FormClose(TObject*, TCloseAction&) {
   ctlwin::Balloons().HideFieldHint();
   HideSelkaBlocks(false);

@@ -76,6 +76,8 @@ std::vector<const controller::TSettingsBlock*> TarvoBlocks() {
 TcfgThread::TcfgThread(TForm6* Form)
     : TSettingsWorker(Form, Form->Fields, {&controller::TarvoBlock, {1, 2, 5}, {3, 4, 6}}) {}
 
+// The operation is taken when the worker starts: a button pressed while it runs leaves its
+// operation pending for the next worker instead of changing this one.
 void TcfgThread::Execute() {
   TForm6::Busy = true;
   TForm6::CurrentOperation = TForm6::PendingOperation.exchange(0);
@@ -142,6 +144,8 @@ TForm6::TForm6(TComponent* AOwner) : TForm(AOwner) {
   Fields.Modified = false;
 }
 
+// The timer stops first, so that no new worker starts; a running one still reaches the window
+// and ends before the window goes.
 TForm6::~TForm6() {
   if (Timer1) Timer1->SetEnabled(false);
   ctlwin::WaitForWorker(Busy);
@@ -217,6 +221,8 @@ void TForm6::HideTarvoBlocks(bool Animated) {
   ScrollBox1->VertScrollBar()->SetVisible(false);
 }
 
+// Reading and writing need a connected controller whatever the flag says; the flag brings the
+// connect and defaults buttons back.
 void TForm6::EnableTarvoButtons(bool Flag) {
   bool Connected = controller::ControllerConnected.load();
   btnReadSett->SetEnabled(Flag && Connected);
@@ -278,6 +284,7 @@ void TForm6::ShowControllerConnected() {
   if (!btnWriteSett->Enabled()) EnableTarvoButtons(true);
 }
 
+// The pings stop with the link: after a lost controller the user connects again.
 void TForm6::ShowControllerDisconnected() {
   btnReadSett->SetEnabled(false);
   btnWriteSett->SetEnabled(false);
@@ -285,11 +292,15 @@ void TForm6::ShowControllerDisconnected() {
   ShowLinkState(tlModem);
 }
 
+// The timer keeps the radio link alive: each tick starts a worker, which carries out what is
+// pending or else pings. A connected controller is pinged less often.
 void TForm6::Timer1Timer(TObject*) {
   StartWorker();
   Timer1->SetInterval(controller::ControllerConnected ? 300 : 100);
 }
 
+// One button walks the link states: connect (the timer's pings connect), stop connecting, or
+// disconnect. The press counts as use of the link: the main window's idle warning starts again.
 void TForm6::kButton1Click(TObject*) {
   controller::CallIfSet(controller::WindowHost().LinkUsed);
   switch (LinkState) {
@@ -313,6 +324,8 @@ void TForm6::kButton1Click(TObject*) {
   FocusMessages();
 }
 
+// The panels are shown before the read, so that the blocks land in visible controls. The read
+// itself is left pending for the link timer's next worker, behind the ping that may be running.
 void TForm6::btnReadSettClick(TObject*) {
   if (!BlocksVisible()) ShowTarvoBlocks(true);
   controller::CallIfSet(controller::WindowHost().LinkUsed);
@@ -320,6 +333,7 @@ void TForm6::btnReadSettClick(TObject*) {
   FocusMessages();
 }
 
+// The write, like the read, is left pending for the link timer's next worker.
 void TForm6::btnWriteSettClick(TObject*) {
   controller::CallIfSet(controller::WindowHost().LinkUsed);
   // A value the window shows as invalid never reaches the controller.
@@ -328,6 +342,7 @@ void TForm6::btnWriteSettClick(TObject*) {
   FocusMessages();
 }
 
+// The defaults are no edit of the user's: the window counts as unchanged.
 void TForm6::Button4Click(TObject*) {
   SetTarvoDefaults();
   Fields.Modified = false;
@@ -362,6 +377,7 @@ void TForm6::NewTarvoFile() {
   Fields.Modified = false;
 }
 
+// The beacon choice goes in as the window shows it: a file that sets none of the four keeps it.
 bool TForm6::LoadTarvoSettingsFile() {
   return Files.Open({{controller::BeaconConditionControl, double(Fields.BeaconChoice())}});
 }
@@ -376,6 +392,8 @@ void TForm6::SaveAs() { Files.SaveAs(); }
 
 void TForm6::Print() { ctlwin::PrintSettings<TForm24>(Prompts, Fields); }
 
+// Every showing starts unconnected: the ping count starts again, so the controller has to answer
+// seven pings in a row before reads and writes are offered.
 void TForm6::FormShow(TObject*) {
   controller::CentreOnWorkArea(*this);
   ButtonsFlag = false;
@@ -396,6 +414,8 @@ void TForm6::FormCloseQuery(TObject*, bool& CanClose) {
   CanClose = Prompts.MayCloseChangedSettings(Fields.Modified, [this] { return Save(); });
 }
 
+// The window is hidden, not destroyed: the close question has saved or given up the changes, the
+// panels go at once and the pings stop.
 void TForm6::FormClose(TObject*, TCloseAction&) {
   Fields.Modified = false;
   HideTarvoBlocks(false);
