@@ -112,11 +112,21 @@ TEST_F(SettingsWindowsTest, TheWheelScrollsTheSettingsWhicheverControlHasTheFocu
 // a second Save writes the same file without asking; Open gives back what was saved.
 TEST_F(SettingsWindowsTest, SaveSaveAsAndOpenKeepEachWindowsFileAndCaption) {
   Forms.push_back(new TForm17(nullptr));
+  // A window shown with a new file, and what the test reads of it.
+  struct TShown {
+    TForm* Window;
+    ctlwin::TSettingsControls* Fields;
+    std::string* FileName;
+  };
+  auto NewFile = [this](auto* W) {
+    HookPrompts(W->Prompts);
+    W->Show();
+    W->btnCreate->Click();
+    return TShown{W, &W->Fields, &W->FileName};
+  };
   struct TCase {
     const char* Name;
-    std::function<TForm*()> Create;  // the window, shown with a new file
-    ctlwin::TSettingsControls& (*Fields)(TForm*);
-    std::string& (*FileName)(TForm*);
+    std::function<TShown()> Create;
     int32_t RecordType;
     std::span<const controller::TCfgKey> Keys;
     const char* Field;
@@ -124,52 +134,26 @@ TEST_F(SettingsWindowsTest, SaveSaveAsAndOpenKeepEachWindowsFileAndCaption) {
     const char* SavedLine;                    // the message line a save adds (nullptr: none)
   };
   const TCase Cases[] = {
-      {"Tarvo",
-       [this] {
-         auto* W = new TForm6(nullptr);
-         HookPrompts(W->Prompts);
-         W->Show();
-         W->btnCreate->Click();
-         return W;
-       },
-       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm6*>(W)->Fields; },
-       [](TForm* W) -> std::string& { return static_cast<TForm6*>(W)->FileName; }, controller::RecordTypeTarvo,
-       controller::TarvoCfgKeys(), "kDecimalSpinEdit14",
+      {"Tarvo", [&] { return NewFile(new TForm6(nullptr)); }, controller::RecordTypeTarvo, controller::TarvoCfgKeys(),
+       "kDecimalSpinEdit14",
        "Настройки контроллера \"Тарво\" (Файл: ", "Настройки контроллера \"Тарво\" (Файл: ", nullptr},
-      {"Selka",
-       [this] {
-         auto* W = new TForm14(nullptr);
-         HookPrompts(W->Prompts);
-         W->Show();
-         W->btnCreate->Click();
-         return W;
-       },
-       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm14*>(W)->Fields; },
-       [](TForm* W) -> std::string& { return static_cast<TForm14*>(W)->FileName; }, controller::RecordTypeSelka,
-       controller::SelkaCfgKeys(), "kDecimalSpinEdit13",
+      {"Selka", [&] { return NewFile(new TForm14(nullptr)); }, controller::RecordTypeSelka, controller::SelkaCfgKeys(),
+       "kDecimalSpinEdit13",
        "Настройки контроллера \"Селка\" (Файл: ", "Настройки контроллера \"Селка\" (Файл: ", "Сохранен файл настроек "},
-      {"first stage",
-       [this] {
-         auto* W = new TForm18(nullptr);
-         HookPrompts(W->Prompts);
-         W->Show();
-         W->btnCreate->Click();
-         return W;
-       },
-       [](TForm* W) -> ctlwin::TSettingsControls& { return static_cast<TForm18*>(W)->Fields; },
-       [](TForm* W) -> std::string& { return static_cast<TForm18*>(W)->FileName; }, controller::RecordTypeTarvo,
+      {"first stage", [&] { return NewFile(new TForm18(nullptr)); }, controller::RecordTypeTarvo,
        controller::FirstStageCfgKeys(), "kDecimalSpinEdit14",
        "Настройки контроллера полета (Файл: ", "Настройки контроллера полета первой ступени (Файл: ", nullptr},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     const std::string Saved = ScratchFile(std::string("shared_") + C.Name[0] + ".cfg");
-    const std::string Shown = Saved.substr(Saved.rfind('/') + 1);
+    const std::string NameOnly = Saved.substr(Saved.rfind('/') + 1);
     std::remove(Saved.c_str());
-    TForm* W = C.Create();
+    const TShown Shown = C.Create();
+    TForm* W = Shown.Window;
     Forms.push_back(W);
     Serve();
-    ctlwin::TSettingsControls& Fields = C.Fields(W);
+    ctlwin::TSettingsControls& Fields = *Shown.Fields;
     skin::TkDecimalSpinEdit* E = Fields.Value(C.Field);
     auto Click = [&](const char* Item) {
       auto* M = dynamic_cast<TMenuItem*>(W->FindComponent(Item));
@@ -192,7 +176,7 @@ TEST_F(SettingsWindowsTest, SaveSaveAsAndOpenKeepEachWindowsFileAndCaption) {
     Click("NSaveAs");
     ASSERT_EQ(Asked.size(), 1u);
     EXPECT_EQ(Asked[0].rfind("Unable to write to", 0), 0u) << Asked[0];
-    EXPECT_EQ(C.FileName(W), "");
+    EXPECT_EQ(*Shown.FileName, "");
     EXPECT_EQ(W->Caption(), NewCaption);
     EXPECT_TRUE(Fields.Modified);
 
@@ -205,13 +189,13 @@ TEST_F(SettingsWindowsTest, SaveSaveAsAndOpenKeepEachWindowsFileAndCaption) {
     EXPECT_TRUE(Asked.empty()) << ::testing::PrintToString(Asked);
     EXPECT_EQ(controller::ReadRecordType(Saved), C.RecordType);
     EXPECT_EQ(StoredValue(), 0.5);
-    EXPECT_EQ(C.FileName(W), Saved);
-    EXPECT_EQ(W->Caption(), C.SavedCaption + Shown + ")");
+    EXPECT_EQ(*Shown.FileName, Saved);
+    EXPECT_EQ(W->Caption(), C.SavedCaption + NameOnly + ")");
     EXPECT_FALSE(Fields.Modified);
     if (C.SavedLine) {
       auto* Memo = dynamic_cast<skin::TkMemo*>(W->FindComponent("Memo1"));
       ASSERT_NE(Memo, nullptr);
-      EXPECT_NE(LinesOf(Memo->Lines()).back().find(C.SavedLine + Shown), std::string::npos);
+      EXPECT_NE(LinesOf(Memo->Lines()).back().find(C.SavedLine + NameOnly), std::string::npos);
     }
 
     // The second Save writes the same file without a dialog.
@@ -226,8 +210,8 @@ TEST_F(SettingsWindowsTest, SaveSaveAsAndOpenKeepEachWindowsFileAndCaption) {
     Click("NOpen");
     EXPECT_EQ(double(E->Value()), 0.7);
     EXPECT_FALSE(Fields.Modified);
-    EXPECT_EQ(C.FileName(W), Saved);
-    EXPECT_EQ(W->Caption(), C.OpenedCaption + Shown + ")");
+    EXPECT_EQ(*Shown.FileName, Saved);
+    EXPECT_EQ(W->Caption(), C.OpenedCaption + NameOnly + ")");
     W->Hide();
   }
 }
