@@ -344,18 +344,13 @@ std::vector<TControl*> TForm14::Panels() const { return {pnlActive, pnlPassive, 
 
 bool TForm14::BlocksVisible() const { return pnlLanding->Visible(); }
 
-void TForm14::ShowSelkaBlocks() {
-  ScrollBox1->SetColor(clBtnFace);
-  ScrollBox1->VertScrollBar()->SetVisible(true);
-  ctlwin::ShowPanelsInTurn(Panels(), true, true);
-}
+void TForm14::ShowSelkaBlocks() { ctlwin::ShowBlocksInTurn(ScrollBox1, Panels(), true, true); }
 
+// The panels go from the last to the first, the way they came.
 void TForm14::HideSelkaBlocks(bool Animated) {
   std::vector<TControl*> P = Panels();
   std::reverse(P.begin(), P.end());
-  ctlwin::ShowPanelsInTurn(P, false, Animated);
-  ScrollBox1->SetColor(clBtnShadow);
-  ScrollBox1->VertScrollBar()->SetVisible(false);
+  ctlwin::ShowBlocksInTurn(ScrollBox1, P, false, Animated);
 }
 
 void TForm14::ShowSelkaConnected() { ShowUsbState(true); }

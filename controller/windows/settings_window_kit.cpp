@@ -350,6 +350,18 @@ void ShowPanelsInTurn(const std::vector<TControl*>& Panels, bool Visible, bool A
   }
 }
 
+void ShowBlocksInTurn(TScrollingWinControl* Box, const std::vector<TControl*>& Panels, bool Visible, bool Animated) {
+  if (Visible) {
+    Box->SetColor(clBtnFace);
+    Box->VertScrollBar()->SetVisible(true);
+  }
+  ShowPanelsInTurn(Panels, Visible, Animated);
+  if (!Visible) {
+    Box->SetColor(clBtnShadow);
+    Box->VertScrollBar()->SetVisible(false);
+  }
+}
+
 std::string FileNameOnly(const std::string& Path) {
   size_t P = Path.find_last_of("/\\");
   return P == std::string::npos ? Path : Path.substr(P + 1);

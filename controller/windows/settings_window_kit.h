@@ -282,6 +282,9 @@ void RemoveFocusScrollOnClick(TWinControl* Box);
 // 50 ms, in five steps each followed by a pass of the message loop (the loop is never kept
 // waiting more than a step and a panel's paint).
 void ShowPanelsInTurn(const std::vector<TControl*>& Panels, bool Visible, bool Animated);
+// The block panels of a settings window in turn: shown over the settings box in the button-face
+// colour with its scroll bar, or hidden, leaving the box in the button-shadow colour without one.
+void ShowBlocksInTurn(TScrollingWinControl* Box, const std::vector<TControl*>& Panels, bool Visible, bool Animated);
 // "C:\dir\x.cfg" or "/dir/x.cfg" -> "x.cfg".
 std::string FileNameOnly(const std::string& Path);
 // "hh:mm:ss: " + Text, the file and defaults operations' message lines.

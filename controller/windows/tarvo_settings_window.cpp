@@ -209,17 +209,11 @@ std::vector<TControl*> TForm6::Panels() const { return {pnlBeacon, pnlActive, pn
 bool TForm6::BlocksVisible() const { return pnlLanding->Visible(); }
 
 void TForm6::ShowTarvoBlocks(bool Animated) {
-  ScrollBox1->SetColor(clBtnFace);
-  ScrollBox1->VertScrollBar()->SetVisible(true);
-  ctlwin::ShowPanelsInTurn(Panels(), true, Animated);
+  ctlwin::ShowBlocksInTurn(ScrollBox1, Panels(), true, Animated);
   EnableTarvoButtons(true);
 }
 
-void TForm6::HideTarvoBlocks(bool Animated) {
-  ctlwin::ShowPanelsInTurn(Panels(), false, Animated);
-  ScrollBox1->SetColor(clBtnShadow);
-  ScrollBox1->VertScrollBar()->SetVisible(false);
-}
+void TForm6::HideTarvoBlocks(bool Animated) { ctlwin::ShowBlocksInTurn(ScrollBox1, Panels(), false, Animated); }
 
 // Reading and writing need a connected controller whatever the flag says; the flag brings the
 // connect and defaults buttons back.
