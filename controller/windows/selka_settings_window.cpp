@@ -413,12 +413,15 @@ void TForm14::Button4Click(TObject*) {
   FocusMessages();
 }
 
+// A new file the user refuses over unsaved changes leaves the settings and their changed mark
+// as they are: the defaults go in only with the new file.
 void TForm14::btnCreateClick(TObject*) {
   if (!Prompts.ConfirmNewFile(BlocksVisible())) return;
-  NewSelkaFile();
-  SetSelkaDefaults();
-  Fields.Modified = false;
-  EnableSelkaButtons(true);
+  if (NewSelkaFile()) {
+    SetSelkaDefaults();
+    Fields.Modified = false;
+    EnableSelkaButtons(true);
+  }
   FocusMessages();
 }
 
@@ -451,8 +454,8 @@ void TForm14::SetSelkaDefaults() {
   ApplyEnablingRules();
 }
 
-void TForm14::NewSelkaFile() {
-  if (!Prompts.MayDropUnsavedFile(Fields.Modified)) return;
+bool TForm14::NewSelkaFile() {
+  if (!Prompts.MayDropUnsavedFile(Fields.Modified)) return false;
   SetSelkaDefaults();
   FileName.clear();
   SetCaption(std::string(kSelkaCaption) + " (Файл: *Новый)");
@@ -460,6 +463,7 @@ void TForm14::NewSelkaFile() {
   FormatTimedLine("Создан файл настроек");
   Button4->SetEnabled(true);
   Fields.Modified = false;
+  return true;
 }
 
 bool TForm14::LoadSelkaSettingsFile() { return Files.Open(); }

@@ -74,7 +74,8 @@ public:
   void ShowSelkaBlocks();
   void HideSelkaBlocks(bool Animated);
   bool BlocksVisible() const;
-  void NewSelkaFile();
+  // False when the user keeps the unsaved changes (no new file).
+  bool NewSelkaFile();
   void SetSelkaDefaults();
   void ResetSelkaFieldColours();
   bool LoadSelkaSettingsFile();
