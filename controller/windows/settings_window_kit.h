@@ -276,6 +276,8 @@ void ScrollSettingsByWheel(TScrollingWinControl* Box, int WheelDelta, bool& Hand
 // Every control of the window hands a wheel step to the window's wheel handler (OnMouseWheel),
 // whichever has the focus: the wheel scrolls the settings and never changes a value.
 void RouteWheelToWindow(TForm* Form);
+// Only the window whose box holds the hook gives it up, so a window closed after another one was
+// shown leaves that one's hook in place.
 void RemoveFocusScrollOnClick(TWinControl* Box);
 
 // Shows (or hides) the panels in the given order; animated, each but the last is followed by

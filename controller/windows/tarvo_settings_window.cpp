@@ -267,6 +267,8 @@ void TForm6::StartModemSetup() {
 
 void TForm6::ShowModemPresent() { ShowLinkState(tlModem); }
 
+// An unplugged modem leaves the timer and the connected mark alone: the pings fail until the ping
+// count disconnects the controller.
 void TForm6::ShowModemAbsent() {
   ButtonsFlag = false;
   ShowLinkState(tlNoModem);
