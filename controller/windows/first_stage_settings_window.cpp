@@ -109,8 +109,7 @@ TForm18::TForm18(TComponent* AOwner) : TForm(AOwner) {
   OnClose = [this](TObject*, TCloseAction&) { ctlwin::RemoveFocusScrollOnClick(ScrollBox1); };
   OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
   OnResize = [this](TObject* S) { FormResize(S); };
-  OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
-  ctlwin::RouteWheelToWindow(this);
+  ctlwin::WheelScrollsSettings(this, ScrollBox1);
   Files.Opened = [this](const std::string& Name) {
     SetCaption("Настройки контроллера полета первой ступени (Файл: " + ctlwin::FileNameOnly(Name) + ")");
     // Opened from the start panel, the blocks are shown with the file's name.
@@ -293,8 +292,4 @@ void TForm18::FormResize(TObject*) {
   if (!ScrollBox1 || !Memo1 || !Panel3) return;  // while the layout is read
   ctlwin::ResizeSettingsWindow(this, ScrollBox1, Memo1, {.Width = 848, .BoxMargin = 84, .MemoMargin = 300});
   Panel3->SetTop(Height() / 2 - Panel3->Height());
-}
-
-void TForm18::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
-  ctlwin::ScrollSettingsByWheel(ScrollBox1, WheelDelta, Handled);
 }

@@ -47,7 +47,6 @@ private:
   void FormShow(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormResize(TObject* Sender);
-  void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
   void BindRules();
   void ApplyEnablingRules();
   void Mark(const char* Control, bool Wrong);

@@ -148,8 +148,7 @@ TForm12::TForm12(TComponent* AOwner) : TForm(AOwner) {
   BindRules();
   OnShow = [this](TObject* S) { FormShow(S); };
   OnResize = [this](TObject* S) { FormResize(S); };
-  OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
-  ctlwin::RouteWheelToWindow(this);
+  ctlwin::WheelScrollsSettings(this, ScrollBox1);
   UpdateKeshEnableRules();
 }
 
@@ -338,10 +337,6 @@ void TForm12::FormResize(TObject*) {
   if (!ScrollBox1 || !kButton1) return;  // while the layout is read
   ctlwin::ResizeSettingsWindow(this, ScrollBox1, nullptr, {.MaxHeight = 970, .BoxMargin = 120});
   kButton1->SetTop(Height() - 90);
-}
-
-void TForm12::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
-  ctlwin::ScrollSettingsByWheel(ScrollBox1, WheelDelta, Handled);
 }
 
 void TForm12::BindLinkHooks(controller::TLinkHooks& Hooks) {

@@ -70,5 +70,4 @@ private:
   bool RunFileDialog(TOpenDialog& Dialog);
   void FormShow(TObject* Sender);
   void FormResize(TObject* Sender);
-  void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
 };

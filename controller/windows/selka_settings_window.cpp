@@ -119,8 +119,7 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner) {
   OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
   OnClose = [this](TObject* S, TCloseAction& A) { FormClose(S, A); };
   OnResize = [this](TObject* S) { FormResize(S); };
-  OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
-  ctlwin::RouteWheelToWindow(this);
+  ctlwin::WheelScrollsSettings(this, ScrollBox1);
   // The chosen file is noted at once, before its model is checked.
   Files.Chosen = [this](const std::string& Name) {
     FormatTimedLine("Открыт файл настроек:" + ctlwin::FileNameOnly(Name));
@@ -505,10 +504,6 @@ void TForm14::FormClose(TObject*, TCloseAction&) {
 void TForm14::FormResize(TObject*) {
   if (!ScrollBox1 || !Memo1) return;  // while the layout is read
   ctlwin::ResizeSettingsWindow(this, ScrollBox1, Memo1, {.Width = 895, .MinHeight = 500, .BoxMargin = 70, .MemoMargin = 440});
-}
-
-void TForm14::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
-  ctlwin::ScrollSettingsByWheel(ScrollBox1, WheelDelta, Handled);
 }
 
 void TForm14::BindLinkHooks(controller::TLinkHooks& Hooks) {

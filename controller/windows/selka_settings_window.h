@@ -101,7 +101,6 @@ private:
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormResize(TObject* Sender);
-  void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
   void BindRules();
   void ValueKeyUp(skin::TkDecimalSpinEdit* E);
   void ValueUp(skin::TkDecimalSpinEdit* E);

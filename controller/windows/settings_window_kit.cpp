@@ -557,13 +557,12 @@ void ResizeSettingsWindow(TForm* Form, TControl* Box, TControl* Memo, const TSet
   if (Memo) Memo->SetHeight(Form->Height() - Size.MemoMargin);
 }
 
-void ScrollSettingsByWheel(TScrollingWinControl* Box, int WheelDelta, bool& Handled) {
-  TControlScrollBar* Bar = Box->VertScrollBar();
-  Bar->SetPosition(Bar->Position() + (WheelDelta < 0 ? 15 : -15));
-  Handled = true;
-}
-
-void RouteWheelToWindow(TForm* Form) {
+void WheelScrollsSettings(TForm* Form, TScrollingWinControl* Box) {
+  Form->OnMouseWheel = [Box](TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
+    TControlScrollBar* Bar = Box->VertScrollBar();
+    Bar->SetPosition(Bar->Position() + (WheelDelta < 0 ? 15 : -15));
+    Handled = true;
+  };
   // The wheel reaches the focused control first: a value control would step its value, a key
   // selector change its key, the message list scroll. Each of them hands the step to the
   // window's own wheel handler instead, which scrolls the settings.

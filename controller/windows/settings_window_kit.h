@@ -270,12 +270,10 @@ void ResizeSettingsWindow(TForm* Form, TControl* Box, TControl* Memo, const TSet
 // that a pending entry ends and the wheel scrolls the settings). One window at a time; the
 // application's earlier message handler keeps running.
 void InstallFocusScrollOnClick(TWinControl* Box);
-// A wheel step over a settings window scrolls its settings box by 15 pixels; the window takes the
-// step, so a focused value control does not also change with it.
-void ScrollSettingsByWheel(TScrollingWinControl* Box, int WheelDelta, bool& Handled);
-// Every control of the window hands a wheel step to the window's wheel handler (OnMouseWheel),
-// whichever has the focus: the wheel scrolls the settings and never changes a value.
-void RouteWheelToWindow(TForm* Form);
+// A wheel step over a settings window scrolls its settings box by 15 pixels, whichever control has
+// the focus: every control hands the step to the window, so a focused value control never
+// changes with it.
+void WheelScrollsSettings(TForm* Form, TScrollingWinControl* Box);
 // Only the window whose box holds the hook gives it up, so a window closed after another one was
 // shown leaves that one's hook in place.
 void RemoveFocusScrollOnClick(TWinControl* Box);

@@ -130,8 +130,7 @@ TForm6::TForm6(TComponent* AOwner) : TForm(AOwner) {
   OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
   OnClose = [this](TObject* S, TCloseAction& A) { FormClose(S, A); };
   OnResize = [this](TObject* S) { FormResize(S); };
-  OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
-  ctlwin::RouteWheelToWindow(this);
+  ctlwin::WheelScrollsSettings(this, ScrollBox1);
   Files.Write = [this](const std::string& Name) { SaveTarvoSettingsFile(Name); };
   Files.Opened = [this](const std::string& Name) {
     ShowTarvoBlocks(true);
@@ -421,10 +420,6 @@ void TForm6::FormClose(TObject*, TCloseAction&) {
 void TForm6::FormResize(TObject*) {
   if (!ScrollBox1 || !Memo1) return;  // while the layout is read
   ctlwin::ResizeSettingsWindow(this, ScrollBox1, Memo1, {.Width = 895, .MinHeight = 500, .BoxMargin = 66, .MemoMargin = 434});
-}
-
-void TForm6::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
-  ctlwin::ScrollSettingsByWheel(ScrollBox1, WheelDelta, Handled);
 }
 
 void TForm6::BindLinkHooks(controller::TLinkHooks& Hooks) {

@@ -109,7 +109,6 @@ private:
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormResize(TObject* Sender);
-  void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
   void BindRules();
   void ApplyEnablingRules();
   void DefaultBoxClick(skin::TkCheckBox* Box);
