@@ -33,6 +33,8 @@ void TBalloonService::Unbind() {
   FVisible = false;
 }
 
+// Every balloon is remembered, also while no balloon component is bound; the template goes back to
+// "Blue" afterwards, the look of the hover hints.
 void TBalloonService::Show(TPoint At, const std::string& Text, const std::string& Template) {
   FLast.Text = Text;
   FLast.Template = Template;

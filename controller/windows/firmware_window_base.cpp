@@ -11,6 +11,8 @@ TFirmwareWorker::~TFirmwareWorker() {
   if (!Suspended() && !Finished()) WaitFor();
 }
 
+// The job is taken and the status poll left pending: the timer's next worker polls unless a menu
+// command leaves another job.
 void TFirmwareWorker::Execute() {
   TFirmwareWindowBase* w = FWindow;
   w->FirmwareWorkerBusy = true;
@@ -101,6 +103,7 @@ void TFirmwareWindowBase::RunJob(int Job) {
   }
 }
 
+// Each tick starts a worker when none runs; the menu commands only leave their job pending for it.
 void TFirmwareWindowBase::TimerThreadTimer(TObject*) {
   if (FirmwareWorkerBusy) return;
   FirmwareWorkerBusy = true;
@@ -126,6 +129,8 @@ void TFirmwareWindowBase::N7Click(TObject*) {
   if (!FirmwareWorkerBusy) FirmwareJobPending = fjConnect;
 }
 
+// The update takes a copy of the opened image, so that a file opened while it runs does not
+// change what is written.
 void TFirmwareWindowBase::N8Click(TObject*) {
   std::vector<std::string> memo;
   std::string refusal;
@@ -149,6 +154,7 @@ void TFirmwareWindowBase::LeaveBootloader() {
 
 void TFirmwareWindowBase::D1Click(TObject*) { LeaveBootloader(); }
 
+// After an update that went through the user is asked once whether to leave the bootloader.
 void TFirmwareWindowBase::Timer1Timer(TObject*) {
   if (!FUpdater.UpdateFinished) return;
   FUpdater.UpdateFinished = false;
@@ -156,11 +162,11 @@ void TFirmwareWindowBase::Timer1Timer(TObject*) {
 }
 
 void TFirmwareWindowBase::FormShow(TObject*) {
-  TRect area = Screen->WorkAreaRect();
-  SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
+  controller::CentreOnWorkArea(*this);
   if (Button3->CanFocus()) Button3->SetFocus();
 }
 
+// A running job stops at its next look at the stop flag, and the timer starts no more.
 void TFirmwareWindowBase::FormClose(TObject*, TCloseAction&) {
   FUpdater.FirmwareStopFlag = true;
   TimerThread->SetEnabled(false);

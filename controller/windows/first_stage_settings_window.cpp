@@ -6,6 +6,7 @@
 #include "classlib/sysutils.h"
 #include "controller/settings_files.h"
 #include "controller/windows/balloons.h"
+#include "controller/windows/link_window.h"
 #include "controller/windows/warning_notice.h"
 #include "skin/controls/controls_registry.h"
 #include "skin/controls/dialogs_suite.h"
@@ -108,19 +109,25 @@ TForm18::TForm18(TComponent* AOwner) : TForm(AOwner) {
   OnClose = [this](TObject*, TCloseAction&) { ctlwin::RemoveFocusScrollOnClick(ScrollBox1); };
   OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
   OnResize = [this](TObject* S) { FormResize(S); };
-  OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
-  ctlwin::RouteWheelToWindow(this);
+  ctlwin::WheelScrollsSettings(this, ScrollBox1);
+  Files.Opened = [this](const std::string& Name) {
+    SetCaption("Настройки контроллера полета первой ступени (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+    // Opened from the start panel, the blocks are shown with the file's name.
+    if (!BlocksVisible()) ShowBlocks();
+  };
+  Files.Write = [this](const std::string& Name) {
+    controller::SaveSettingsFile(Name, controller::RecordTypeTarvo, controller::FirstStageCfgKeys(), Fields.ReadAll());
+  };
+  // A saved file is named under the window's shorter caption.
+  Files.Written = [this](const std::string& Name) {
+    SetCaption("Настройки контроллера полета (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  };
 }
 
 TForm18::~TForm18() { ctlwin::RemoveFocusScrollOnClick(ScrollBox1); }
 
 void TForm18::BindRules() {
-  for (skin::TkDecimalSpinEdit* E : Fields.ValueControls()) {
-    E->OnChange = [this](TObject*) { Fields.Modified = true; };
-    E->OnKeyUp = [E](TObject*, WORD&, TShiftState) { ctlwin::Balloons().CheckFieldRange(E); };
-    E->OnUpClick = [E](TObject*) { ctlwin::Balloons().StepFieldUp(E); };
-    E->OnDownClick = [E](TObject*) { ctlwin::Balloons().StepFieldDown(E); };
-  }
+  Fields.BindRangeRules();
   for (const char* N : {"kCheckBox5", "kCheckBox14", "CheckBox2", "kCheckBox10", "kCheckBox4"})
     Fields.Check(N)->OnClick = [this](TObject*) {
       Fields.Modified = true;
@@ -154,41 +161,33 @@ void TForm18::BindRules() {
   NExit->OnClick = nullptr;  // no action
 }
 
-void TForm18::EnableRow(const std::string& Control, bool On) {
-  for (const std::string& N : {"lbl" + Control, Control, "unit" + Control})
-    if (auto* C = dynamic_cast<TControl*>(FindComponent(N))) C->SetEnabled(On);
-}
-
 void TForm18::ApplyEnablingRules() {
   auto On = [this](const char* N) { return Fields.Check(N)->Checked(); };
-  auto Enable = [this](const char* N, bool V) {
-    if (auto* C = dynamic_cast<TControl*>(FindComponent(N))) C->SetEnabled(V);
-  };
   bool Baro = On("kCheckBox5"), Emergency = On("kCheckBox14"), Chute = On("CheckBox2");
-  EnableRow("kDecimalSpinEdit9", Baro);
-  EnableRow("kDecimalSpinEdit10", Baro);
-  Enable("kCheckBox4", Baro);
-  Enable("kCheckBox3", Baro);
-  EnableRow("kDecimalSpinEdit11", Baro && On("kCheckBox4"));
-  EnableRow("kDecimalSpinEdit5", Emergency);
-  EnableRow("kDecimalSpinEdit3", Emergency);
-  Enable("kCheckBox13", Emergency);
-  Enable("kLabel15", Emergency);
+  ctlwin::EnableRow(this, "kDecimalSpinEdit9", Baro);
+  ctlwin::EnableRow(this, "kDecimalSpinEdit10", Baro);
+  ctlwin::EnableControl(this, "kCheckBox4", Baro);
+  ctlwin::EnableControl(this, "kCheckBox3", Baro);
+  ctlwin::EnableRow(this, "kDecimalSpinEdit11", Baro && On("kCheckBox4"));
+  ctlwin::EnableRow(this, "kDecimalSpinEdit5", Emergency);
+  ctlwin::EnableRow(this, "kDecimalSpinEdit3", Emergency);
+  ctlwin::EnableControl(this, "kCheckBox13", Emergency);
+  ctlwin::EnableControl(this, "kLabel15", Emergency);
   if (auto* Note = dynamic_cast<skin::TkLabel*>(FindComponent("kLabel15"))) {
     Note->UseSkinColor = false;
     Note->Font()->SetColor(Emergency ? clRed : clGray);
   }
-  EnableRow("kDecimalSpinEdit4", Emergency && Chute);
-  EnableRow("kDecimalSpinEdit20", Chute);
-  EnableRow("kDecimalSpinEdit2", Chute);
-  Enable("noteKey2", Chute);
-  Enable("kCheckBox15", Chute);
+  ctlwin::EnableRow(this, "kDecimalSpinEdit4", Emergency && Chute);
+  ctlwin::EnableRow(this, "kDecimalSpinEdit20", Chute);
+  ctlwin::EnableRow(this, "kDecimalSpinEdit2", Chute);
+  ctlwin::EnableControl(this, "noteKey2", Chute);
+  ctlwin::EnableControl(this, "kCheckBox15", Chute);
   bool Apogee = On("kCheckBox10");
-  EnableRow("kDecimalSpinEdit8", Apogee);
-  EnableRow("kDecimalSpinEdit7", Apogee);
-  Enable("kCheckBox9", Apogee);
-  EnableRow("kDecimalSpinEdit18", On("kCheckBox6"));
-  EnableRow("kDecimalSpinEdit19", On("kCheckBox7"));
+  ctlwin::EnableRow(this, "kDecimalSpinEdit8", Apogee);
+  ctlwin::EnableRow(this, "kDecimalSpinEdit7", Apogee);
+  ctlwin::EnableControl(this, "kCheckBox9", Apogee);
+  ctlwin::EnableRow(this, "kDecimalSpinEdit18", On("kCheckBox6"));
+  ctlwin::EnableRow(this, "kDecimalSpinEdit19", On("kCheckBox7"));
 }
 
 // A marked field is repainted at once: the mark is its text, which the control otherwise paints
@@ -255,56 +254,16 @@ void TForm18::btnCreateClick(TObject*) {
   ShowBlocks();
 }
 
-bool TForm18::Open() {
-  std::string Name;
-  if (!Prompts.ChooseFileToOpen(Name)) return false;
-  if (controller::ReadRecordType(Name) != controller::RecordTypeTarvo) {
-    Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
-    return false;
-  }
-  controller::TSettingsValues Values;
-  controller::LoadSettingsFile(Name, controller::RecordTypeTarvo, controller::FirstStageCfgKeys(), Values);
-  FileName = Name;
-  SetCaption("Настройки контроллера полета первой ступени (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  Fields.ApplyFileValues(controller::FirstStageCfgKeys(), Values);
-  Fields.ColourByRange();
-  Fields.Modified = false;
-  // Opened from the start panel, the blocks are shown with the file's name.
-  if (!BlocksVisible()) {
-    Panel3->SetVisible(false);
-    ctlwin::ShowPanelsInTurn({pnlBlock1, pnlBlock2, pnlBlock3, pnlBlock4}, true, true);
-  }
-  return true;
-}
+bool TForm18::Open() { return Files.Open(); }
 
-bool TForm18::RunSaveDialog(std::string& Name) { return Prompts.ChooseFileToSave(Name); }
+bool TForm18::Save() { return Files.Save(); }
 
-bool TForm18::WriteFile(const std::string& Name) {
-  if (!Prompts.Attempt([&] {
-        controller::SaveSettingsFile(Name, controller::RecordTypeTarvo, controller::FirstStageCfgKeys(), Fields.ReadAll());
-      }))
-    return false;
-  FileName = Name;
-  SetCaption("Настройки контроллера полета (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  Fields.Modified = false;
-  return true;
-}
+void TForm18::SaveAs() { Files.SaveAs(); }
 
-bool TForm18::Save() {
-  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
-  std::string Name = FileName;
-  if (Name.empty() && !RunSaveDialog(Name)) return false;
-  return WriteFile(Name);
-}
-
-void TForm18::SaveAs() {
-  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return;
-  std::string Name;
-  if (RunSaveDialog(Name)) WriteFile(Name);
-}
-
+// Every showing starts on the start panel with the window unchanged; while it is shown, a click
+// outside the value controls moves the focus to its settings.
 void TForm18::FormShow(TObject*) {
-  ctlwin::CentreOnWorkArea(this);
+  controller::CentreOnWorkArea(*this);
   for (TControl* P : std::vector<TControl*>{pnlBlock4, pnlBlock3, pnlBlock2, pnlBlock1}) P->SetVisible(false);
   Panel3->SetVisible(true);
   if (btnCreate->CanFocus()) btnCreate->SetFocus();
@@ -312,6 +271,8 @@ void TForm18::FormShow(TObject*) {
   ctlwin::InstallFocusScrollOnClick(ScrollBox1);
 }
 
+// The close question has no Cancel here: Yes saves (a save that does not go through keeps the
+// window open), No gives the changes up and puts the start panel back.
 void TForm18::FormCloseQuery(TObject*, bool& CanClose) {
   if (Fields.Modified) {
     int Answer = Prompts.Ask("Настройки были изменены.\rСохранить настройки в файл?", "Внимание!",
@@ -326,12 +287,9 @@ void TForm18::FormCloseQuery(TObject*, bool& CanClose) {
   Fields.Modified = false;
 }
 
+// The start panel keeps to the middle of the window's height.
 void TForm18::FormResize(TObject*) {
   if (!ScrollBox1 || !Memo1 || !Panel3) return;  // while the layout is read
   ctlwin::ResizeSettingsWindow(this, ScrollBox1, Memo1, {.Width = 848, .BoxMargin = 84, .MemoMargin = 300});
   Panel3->SetTop(Height() / 2 - Panel3->Height());
-}
-
-void TForm18::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
-  ctlwin::ScrollSettingsByWheel(ScrollBox1, WheelDelta, Handled);
 }

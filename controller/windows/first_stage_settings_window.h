@@ -21,6 +21,9 @@ public:
   std::string FileName;  // the current settings file, empty when none
   ctlwin::TSettingsControls Fields;
   ctlwin::TWindowPrompts Prompts;
+  // A first-stage file is a Tarvo settings file with the first stage's keys.
+  ctlwin::TSettingsFileCommands Files{Fields, Prompts, FileName, controller::RecordTypeTarvo,
+                                      controller::FirstStageCfgKeys()};
 
   skin::TkScrollBox* ScrollBox1 = nullptr;
   skin::TkPanel *Panel3 = nullptr, *pnlBlock1 = nullptr, *pnlBlock2 = nullptr, *pnlBlock3 = nullptr,
@@ -44,11 +47,7 @@ private:
   void FormShow(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormResize(TObject* Sender);
-  void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
   void BindRules();
-  void EnableRow(const std::string& Control, bool On);
   void ApplyEnablingRules();
-  bool RunSaveDialog(std::string& Name);
-  bool WriteFile(const std::string& Name);
   void Mark(const char* Control, bool Wrong);
 };

@@ -21,6 +21,12 @@ TCustomForm* HostWindow(const std::string& ClassName) {
   return WindowHost().Window ? WindowHost().Window(ClassName) : nullptr;
 }
 
+void CentreOnWorkArea(TCustomForm& Form) {
+  TRect Work = Screen->WorkAreaRect();
+  Form.SetBounds(Work.Left + (Work.Width() - Form.Width()) / 2, Work.Top + (Work.Height() - Form.Height()) / 2,
+                 Form.Width(), Form.Height());
+}
+
 void InstallUiDispatcher(std::function<void()> Wake) {
   {
     std::lock_guard<std::mutex> g(gDeferredLock);

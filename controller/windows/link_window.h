@@ -28,6 +28,9 @@ TControllerWindowHost& WindowHost();
 // Another window by class name, or null.
 TCustomForm* HostWindow(const std::string& ClassName);
 
+// Puts the window in the middle of the screen's work area, as every controller window shows.
+void CentreOnWorkArea(TCustomForm& Form);
+
 // A window that takes part in the link's connect and disconnect notices.
 class TLinkWindow {
 public:

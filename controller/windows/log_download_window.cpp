@@ -12,6 +12,8 @@ TnewThread::~TnewThread() {
   if (!Suspended() && !Finished()) WaitFor();
 }
 
+// The job is taken and a ping left pending: the timer's next worker pings unless a button leaves
+// another job.
 void TnewThread::Execute() {
   TForm5* w = FWindow;
   w->LogWorkerBusy = true;
@@ -136,9 +138,10 @@ void TForm5::SetButtons(bool Enabled) {
   for (skin::TkButton* b : {Button1, Button6, Button9}) b->SetEnabled(Enabled);
 }
 
+// With the modem the controller is reached by the timer's pings, which start unconnected; a USB
+// controller's files are listed at once.
 void TForm5::FormShow(TObject*) {
-  TRect area = Screen->WorkAreaRect();
-  SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
+  controller::CentreOnWorkArea(*this);
   HideLogStatus();
   // The list shows the file names in columns of 180 pixels.
   if (ListView1->ColumnCount() == 0) ListView1->AddColumn("", 180);
@@ -173,6 +176,8 @@ void TForm5::Button9Click(TObject*) {
   StartLogJob(ljList, true);
 }
 
+// Nothing to download, or nothing chosen, is said in the list and in the status panel. The folder
+// is asked before the job starts; a job that started meanwhile wins.
 void TForm5::Button6Click(TObject*) {
   std::string refusal;
   if (ListView1->Items()->Count() == 0)
@@ -206,6 +211,8 @@ void TForm5::tmrFindDeviceTimer(TObject*) {
   if (!LogWorkerBusy) StartWorker();
 }
 
+// The panel shows on the status timer's tick, not at once: a job that ends first hides it before
+// it is ever seen.
 void TForm5::ShowLogStatus(bool WithOk, const std::string& Text) {
   FStatusWithOk = WithOk;
   FStatusText = Text;
@@ -231,6 +238,7 @@ void TForm5::HideLogStatus() {
   Button6->SetEnabled(ListView1->SelCount() > 0);
 }
 
+// A modem that arrives waits for the pings to connect; a USB controller's files are listed at once.
 void TForm5::LogWindowLinkUp() {
   if (Visible()) SetButtons(true);
   if (controller::DeviceKind.load() == controller::dkModem) {

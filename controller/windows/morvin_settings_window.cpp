@@ -98,11 +98,8 @@ TcfgKeshThread::TcfgKeshThread(TForm12* Form)
 
 void TcfgKeshThread::Execute() {
   auto* Window = static_cast<TForm12*>(FForm);
-  controller::TSettingsCallbacks S = TransferCallbacks([Window](const std::string& Line) { Window->AddMessage(Line); });
-  RunJob([&] {
-    if (TForm12::Operation == 1) controller::ReadKeshSettings(S);
-    else if (TForm12::Operation == 2) controller::WriteKeshSettings(S);
-  });
+  RunReadOrWrite(TForm12::Operation, controller::ReadKeshSettings, controller::WriteKeshSettings,
+                 [Window](const std::string& Line) { Window->AddMessage(Line); });
   TForm12::Busy = false;
 }
 
@@ -151,8 +148,7 @@ TForm12::TForm12(TComponent* AOwner) : TForm(AOwner) {
   BindRules();
   OnShow = [this](TObject* S) { FormShow(S); };
   OnResize = [this](TObject* S) { FormResize(S); };
-  OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
-  ctlwin::RouteWheelToWindow(this);
+  ctlwin::WheelScrollsSettings(this, ScrollBox1);
   UpdateKeshEnableRules();
 }
 
@@ -202,41 +198,34 @@ void TForm12::ShowMorvinLinkDown() {
   Panel1->SetCaption("Контроллер не подключен");
 }
 
-void TForm12::Enable(const std::string& Name, bool On) {
-  if (auto* C = dynamic_cast<TControl*>(FindComponent(Name))) C->SetEnabled(On);
-}
-
-void TForm12::EnableRow(const std::string& Control, bool On) {
-  for (const std::string& N : {"lbl" + Control, Control, "unit" + Control}) Enable(N, On);
-}
-
 void TForm12::UpdateKeshEnableRules() {
   auto On = [this](const char* N) { return Fields.Check(N)->Checked(); };
-  EnableRow("kDecimalSpinEdit14", On("kCheckBox1"));
-  for (const char* N : {"kDecimalSpinEdit5", "kDecimalSpinEdit10", "kDecimalSpinEdit2"}) EnableRow(N, On("CheckBox7"));
+  ctlwin::EnableRow(this, "kDecimalSpinEdit14", On("kCheckBox1"));
+  for (const char* N : {"kDecimalSpinEdit5", "kDecimalSpinEdit10", "kDecimalSpinEdit2"})
+    ctlwin::EnableRow(this, N, On("CheckBox7"));
   bool Tilt = On("CheckBox5");
-  for (const char* N : {"kDecimalSpinEdit4", "kDecimalSpinEdit6"}) EnableRow(N, Tilt);
-  Enable("kCheckBox2", Tilt);
-  EnableRow("kDecimalSpinEdit29", Tilt && On("kCheckBox2"));
+  for (const char* N : {"kDecimalSpinEdit4", "kDecimalSpinEdit6"}) ctlwin::EnableRow(this, N, Tilt);
+  ctlwin::EnableControl(this, "kCheckBox2", Tilt);
+  ctlwin::EnableRow(this, "kDecimalSpinEdit29", Tilt && On("kCheckBox2"));
   bool Second = On("CheckBox1");
   for (const char* N : {"kDecimalSpinEdit16", "kDecimalSpinEdit40", "kDecimalSpinEdit34", "kDecimalSpinEdit35",
                         "kDecimalSpinEdit36", "kDecimalSpinEdit37", "kDecimalSpinEdit38"})
-    EnableRow(N, Second);
-  EnableRow("ComboBox2", Second);
+    ctlwin::EnableRow(this, N, Second);
+  ctlwin::EnableRow(this, "ComboBox2", Second);
   for (const char* G : {"gbStage2Engine", "gbStage2Start", "gbStage2EngineOff"})
     if (auto* C = dynamic_cast<TControl*>(FindComponent(G))) {
       C->Font()->SetColor(Second ? clBlack : TColor(0xA4A0A0));
     }
-  EnableRow("kDecimalSpinEdit9", !Second);
-  EnableRow("ComboBox1", On("CheckBox2"));
-  EnableRow("kDecimalSpinEdit17", On("CheckBox2"));
-  EnableRow("ComboBox3", On("CheckBox4"));
-  EnableRow("kDecimalSpinEdit18", On("CheckBox4"));
+  ctlwin::EnableRow(this, "kDecimalSpinEdit9", !Second);
+  ctlwin::EnableRow(this, "ComboBox1", On("CheckBox2"));
+  ctlwin::EnableRow(this, "kDecimalSpinEdit17", On("CheckBox2"));
+  ctlwin::EnableRow(this, "ComboBox3", On("CheckBox4"));
+  ctlwin::EnableRow(this, "kDecimalSpinEdit18", On("CheckBox4"));
   for (const char* N : {"ComboBox4", "kDecimalSpinEdit19", "kDecimalSpinEdit20", "kDecimalSpinEdit21"})
-    EnableRow(N, On("CheckBox3"));
-  EnableRow("kDecimalSpinEdit23", On("CheckBox6"));
-  EnableRow("kDecimalSpinEdit30", false);
-  EnableRow("kDecimalSpinEdit43", false);
+    ctlwin::EnableRow(this, N, On("CheckBox3"));
+  ctlwin::EnableRow(this, "kDecimalSpinEdit23", On("CheckBox6"));
+  ctlwin::EnableRow(this, "kDecimalSpinEdit30", false);
+  ctlwin::EnableRow(this, "kDecimalSpinEdit43", false);
   // Four pyro functions on three protection keys.
   bool AllFour = On("CheckBox1") && On("CheckBox2") && On("CheckBox4") && On("CheckBox3");
   for (const char* N : {"CheckBox1", "CheckBox2", "CheckBox4", "CheckBox3"}) MarkFont(Fields.Check(N), AllFour);
@@ -287,6 +276,7 @@ void TForm12::CheckDelayOrder() {
   }
 }
 
+// A typed acceleration is held inside its limits at once; the debug list shows what was typed.
 void TForm12::AccelerationClamp() {
   skin::TkDecimalSpinEdit* E = Fields.Value("kDecimalSpinEdit12");
   double X = 0;
@@ -298,22 +288,20 @@ void TForm12::AccelerationClamp() {
   AddMessage("Key up = " + FloatToStr(X));
 }
 
+// A file also keeps settings that never travel to the controller: they are taken from their
+// controls beside the two blocks' values.
 bool TForm12::SaveFile() {
   if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
   skin::TkSaveDialog Dialog(nullptr);
-  Dialog.Filter = "Настройки  *.cfg|*.cfg|Все файлы  *.*|*.*";
-  Dialog.DefaultExt = "cfg";
-  Dialog.InitialDir = GetCurrentDir();
-  if (!Prompts.RunDialog(Dialog)) return false;
+  if (!RunFileDialog(Dialog)) return false;
   controller::TSettingsValues Values = Fields.ReadAll();
   for (const TMorvinValue& V : kMorvinValues) Values[V.Control] = double(Fields.Value(V.Control)->Value());
   for (const char* N : {"CheckBox7", "kCheckBox3"}) Values[N] = Fields.Check(N)->Checked() ? 1 : 0;
-  try {
-    controller::SaveSettingsFile(Dialog.FileName, controller::RecordTypeMorvin, controller::MorvinCfgKeys(), Values);
-  } catch (const Exception& E) {
-    Prompts.Ask(E.Message(), Application->Title(), MB_OK | MB_ICONERROR);
+  if (!Prompts.Attempt([&] {
+        controller::SaveSettingsFile(Dialog.FileName, controller::RecordTypeMorvin, controller::MorvinCfgKeys(),
+                                     Values);
+      }))
     return false;
-  }
   FileName = Dialog.FileName;
   return true;
 }
@@ -321,35 +309,34 @@ bool TForm12::SaveFile() {
 // The Morvin keeps no current file: every save asks for a name, so an open only fills the controls.
 bool TForm12::LoadFile() {
   skin::TkOpenDialog Dialog(nullptr);
-  Dialog.Filter = "Настройки  *.cfg|*.cfg|Все файлы  *.*|*.*";
-  Dialog.DefaultExt = "cfg";
   Dialog.FileName = "Configutation";
-  Dialog.InitialDir = GetCurrentDir();
-  if (!Prompts.RunDialog(Dialog)) return false;
-  if (controller::ReadRecordType(Dialog.FileName) != controller::RecordTypeMorvin) {
-    Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
-    return false;
-  }
+  if (!RunFileDialog(Dialog)) return false;
   controller::TSettingsValues Values;
-  controller::LoadSettingsFile(Dialog.FileName, controller::RecordTypeMorvin, controller::MorvinCfgKeys(), Values);
+  if (!Prompts.ReadModelFile(Dialog.FileName, controller::RecordTypeMorvin, controller::MorvinCfgKeys(), Values))
+    return false;
   Fields.ApplyFileValues(controller::MorvinCfgKeys(), Values);
   FileName = Dialog.FileName;
   return true;
 }
 
+// The Morvin's file dialogs offer its settings files and all files, from the current folder.
+bool TForm12::RunFileDialog(TOpenDialog& Dialog) {
+  Dialog.Filter = "Настройки  *.cfg|*.cfg|Все файлы  *.*|*.*";
+  Dialog.DefaultExt = "cfg";
+  Dialog.InitialDir = GetCurrentDir();
+  return Prompts.RunDialog(Dialog);
+}
+
 void TForm12::FormShow(TObject*) {
-  ctlwin::CentreOnWorkArea(this);
+  controller::CentreOnWorkArea(*this);
   UpdateKeshEnableRules();
 }
 
+// The window grows to 970 pixels at most; the close button keeps to its bottom.
 void TForm12::FormResize(TObject*) {
   if (!ScrollBox1 || !kButton1) return;  // while the layout is read
   ctlwin::ResizeSettingsWindow(this, ScrollBox1, nullptr, {.MaxHeight = 970, .BoxMargin = 120});
   kButton1->SetTop(Height() - 90);
-}
-
-void TForm12::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
-  ctlwin::ScrollSettingsByWheel(ScrollBox1, WheelDelta, Handled);
 }
 
 void TForm12::BindLinkHooks(controller::TLinkHooks& Hooks) {

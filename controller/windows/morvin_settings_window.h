@@ -65,11 +65,9 @@ public:
 
 private:
   void BindRules();
-  void EnableRow(const std::string& Control, bool On);
-  void Enable(const std::string& Name, bool On);
   void MarkFont(TControl* C, bool Wrong);
   void AccelerationClamp();
+  bool RunFileDialog(TOpenDialog& Dialog);
   void FormShow(TObject* Sender);
   void FormResize(TObject* Sender);
-  void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
 };

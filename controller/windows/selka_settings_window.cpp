@@ -72,13 +72,12 @@ const ctlwin::TDefaultBox kSelkaDefaultBoxes[] = {
 TcfgLumoThread::TcfgLumoThread(TForm14* Form)
     : TSettingsWorker(Form, Form->Fields, {&controller::SelkaBlock, {1, 2}, {3, 4}}) {}
 
+// After the job ApplySelkaTransfer runs once more, as the Selka's exchange always ends; the mode
+// is 100 by then, so the window stays as the job left it.
 void TcfgLumoThread::Execute() {
   auto* Window = static_cast<TForm14*>(FForm);
-  controller::TSettingsCallbacks S = TransferCallbacks([Window](const std::string& Line) { Window->AddMessage(Line); });
-  RunJob([&] {
-    if (TForm14::Operation == 1) controller::ReadSelkaSettings(S);
-    else if (TForm14::Operation == 2) controller::WriteSelkaSettings(S);
-  });
+  RunReadOrWrite(TForm14::Operation, controller::ReadSelkaSettings, controller::WriteSelkaSettings,
+                 [Window](const std::string& Line) { Window->AddMessage(Line); });
   Synchronize([this] { ApplySelkaTransfer(); });
   TForm14::Busy = false;
 }
@@ -120,8 +119,21 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner) {
   OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
   OnClose = [this](TObject* S, TCloseAction& A) { FormClose(S, A); };
   OnResize = [this](TObject* S) { FormResize(S); };
-  OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
-  ctlwin::RouteWheelToWindow(this);
+  ctlwin::WheelScrollsSettings(this, ScrollBox1);
+  // The chosen file is noted at once, before its model is checked.
+  Files.Chosen = [this](const std::string& Name) {
+    FormatTimedLine("Открыт файл настроек:" + ctlwin::FileNameOnly(Name));
+  };
+  Files.Opened = [this](const std::string& Name) {
+    SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+    ShowSelkaBlocks();
+    Button4->SetEnabled(true);
+  };
+  Files.Write = [this](const std::string& Name) { controller::SaveSelkaSettingsFile(Name, Fields.ReadAll()); };
+  Files.Written = [this](const std::string& Name) {
+    SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+    FormatTimedLine("Сохранен файл настроек " + ctlwin::FileNameOnly(Name));
+  };
   // The barometric imitation box and the emergency switch are not among the defaults: they
   // start ticked.
   Fields.Check("kCheckBox4")->SetChecked(true);
@@ -132,6 +144,8 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner) {
   Fields.Modified = false;
 }
 
+// A running worker still reaches the window and ends first. The balloon service is given back only
+// while it still uses this window's balloon component.
 TForm14::~TForm14() {
   ctlwin::WaitForWorker(Busy);
   ctlwin::RemoveFocusScrollOnClick(ScrollBox1);
@@ -189,33 +203,30 @@ void TForm14::BindRules() {
   NPrint->OnClick = [this](TObject*) { Print(); };
 }
 
-void TForm14::EnableControl(const std::string& Name, bool Enabled) {
-  if (auto* C = dynamic_cast<TControl*>(FindComponent(Name))) C->SetEnabled(Enabled);
-}
-
-void TForm14::EnableRow(const std::string& Control, bool Enabled) {
-  for (const std::string& N : {"lbl" + Control, Control, "unit" + Control}) EnableControl(N, Enabled);
-}
-
 void TForm14::ApplyEnablingRules() {
   bool Baro = On("kCheckBox5"), Emergency = On("kCheckBox14"), Drogue = On("kCheckBox3"), Main = On("kCheckBox2");
-  for (const char* N : {"kDecimalSpinEdit1", "kDecimalSpinEdit2", "kDecimalSpinEdit4"}) EnableRow(N, Baro);
-  for (const char* N : {"kCheckBox4", "CheckBox3", "noteBaroStart"}) EnableControl(N, Baro);
-  for (const char* N : {"kDecimalSpinEdit6", "kDecimalSpinEdit10", "kDecimalSpinEdit23"}) EnableRow(N, Emergency);
-  EnableControl("kCheckBox13", Emergency);
-  EnableRow(kSelkaED, Emergency && Drogue);
-  EnableRow(kSelkaEM, Emergency && Main);
-  EnableRow(kSelkaA, On("kCheckBox1"));
-  EnableRow(kSelkaE, On("kCheckBox6"));
-  EnableRow(kSelkaD, Drogue);
-  EnableControl("noteDrogue", Drogue);
-  EnableControl("kCheckBox7", Drogue);
-  for (const char* N : {"kDecimalSpinEdit31", "kDecimalSpinEdit21", "kDecimalSpinEdit20"}) EnableRow(N, Main);
-  EnableControl("noteMain", Main);
-  EnableControl("CheckBox7", Main);
-  EnableRow(kSelkaB, Drogue && Main);
+  for (const char* N : {"kDecimalSpinEdit1", "kDecimalSpinEdit2", "kDecimalSpinEdit4"})
+    ctlwin::EnableRow(this, N, Baro);
+  for (const char* N : {"kCheckBox4", "CheckBox3", "noteBaroStart"}) ctlwin::EnableControl(this, N, Baro);
+  for (const char* N : {"kDecimalSpinEdit6", "kDecimalSpinEdit10", "kDecimalSpinEdit23"})
+    ctlwin::EnableRow(this, N, Emergency);
+  ctlwin::EnableControl(this, "kCheckBox13", Emergency);
+  ctlwin::EnableRow(this, kSelkaED, Emergency && Drogue);
+  ctlwin::EnableRow(this, kSelkaEM, Emergency && Main);
+  ctlwin::EnableRow(this, kSelkaA, On("kCheckBox1"));
+  ctlwin::EnableRow(this, kSelkaE, On("kCheckBox6"));
+  ctlwin::EnableRow(this, kSelkaD, Drogue);
+  ctlwin::EnableControl(this, "noteDrogue", Drogue);
+  ctlwin::EnableControl(this, "kCheckBox7", Drogue);
+  for (const char* N : {"kDecimalSpinEdit31", "kDecimalSpinEdit21", "kDecimalSpinEdit20"})
+    ctlwin::EnableRow(this, N, Main);
+  ctlwin::EnableControl(this, "noteMain", Main);
+  ctlwin::EnableControl(this, "CheckBox7", Main);
+  ctlwin::EnableRow(this, kSelkaB, Drogue && Main);
 }
 
+// The emergency main parachute follows the drogue: without the drogue its delay drops to 0.1 s,
+// with it the delay is at least 3 s.
 void TForm14::DrogueClick() {
   Fields.Modified = true;
   skin::TkDecimalSpinEdit* EM = Fields.Value(kSelkaEM);
@@ -225,6 +236,8 @@ void TForm14::DrogueClick() {
   CheckSelkaTimerOrder();
 }
 
+// The emergency box's main delay depends on whether the drogue is on, so it is put in apart from
+// the box's fixed values.
 void TForm14::DefaultBoxClick(skin::TkCheckBox* Box) {
   for (const ctlwin::TDefaultBox& D : kSelkaDefaultBoxes) {
     if (Box->Name() != D.Box) continue;
@@ -275,6 +288,8 @@ std::optional<std::string> TForm14::CrossFieldLowerBound(TControl* Control) {
   return std::nullopt;
 }
 
+// A typed landing or apogee timer is first held against the timer it must follow: below that
+// bound the balloon names the bound and the plain range check is left out.
 void TForm14::ValueKeyUp(skin::TkDecimalSpinEdit* C) {
   bool E = On("kCheckBox6"), A = On("kCheckBox1");
   const std::string N = C->Name();
@@ -300,6 +315,9 @@ void TForm14::ValueKeyUp(skin::TkDecimalSpinEdit* C) {
   CheckSelkaTimerOrder();
 }
 
+// Stepping down stops where a timer would come before the one it must follow (the apogee timer 3 s
+// after burn-out, landing 10 s after apogee, each main parachute delay after its drogue delay and
+// the igniter's burn).
 void TForm14::ValueDown(skin::TkDecimalSpinEdit* C) {
   bool E = On("kCheckBox6"), A = On("kCheckBox1"), Both = On("kCheckBox3") && On("kCheckBox2");
   const std::string N = C->Name();
@@ -311,6 +329,7 @@ void TForm14::ValueDown(skin::TkDecimalSpinEdit* C) {
   CheckSelkaTimerOrder();
 }
 
+// Stepping up pushes the timers that must follow along, so the order always holds.
 void TForm14::ValueUp(skin::TkDecimalSpinEdit* C) {
   ctlwin::Balloons().StepFieldUp(C);
   bool E = On("kCheckBox6"), A = On("kCheckBox1");
@@ -324,38 +343,32 @@ std::vector<TControl*> TForm14::Panels() const { return {pnlActive, pnlPassive, 
 
 bool TForm14::BlocksVisible() const { return pnlLanding->Visible(); }
 
-void TForm14::ShowSelkaBlocks() {
-  ScrollBox1->SetColor(clBtnFace);
-  ScrollBox1->VertScrollBar()->SetVisible(true);
-  ctlwin::ShowPanelsInTurn(Panels(), true, true);
-}
+void TForm14::ShowSelkaBlocks() { ctlwin::ShowBlocksInTurn(ScrollBox1, Panels(), true, true); }
 
+// The panels go from the last to the first, the way they came.
 void TForm14::HideSelkaBlocks(bool Animated) {
   std::vector<TControl*> P = Panels();
   std::reverse(P.begin(), P.end());
-  ctlwin::ShowPanelsInTurn(P, false, Animated);
-  ScrollBox1->SetColor(clBtnShadow);
-  ScrollBox1->VertScrollBar()->SetVisible(false);
+  ctlwin::ShowBlocksInTurn(ScrollBox1, P, false, Animated);
 }
 
-void TForm14::ShowSelkaConnected() {
-  SelkaPresent = true;
-  GroupBox1->Font()->SetColor(TColor(0x008000));
-  btnReadSett->SetEnabled(true);
-  btnWriteSett->SetEnabled(true);
-  lblUsbState->SetCaption("ПОДКЛЮЧЕН");
-  lblUsbState->Font()->SetColor(TColor(0x008000));
+void TForm14::ShowSelkaConnected() { ShowUsbState(true); }
+
+void TForm14::ShowSelkaDisconnected() { ShowUsbState(false); }
+
+// The USB group, the status label and the read and write buttons follow whether a Selka is the
+// current device, also while the window is hidden.
+void TForm14::ShowUsbState(bool Present) {
+  SelkaPresent = Present;
+  GroupBox1->Font()->SetColor(Present ? TColor(0x008000) : TColor(0x808080));
+  btnReadSett->SetEnabled(Present);
+  btnWriteSett->SetEnabled(Present);
+  lblUsbState->SetCaption(Present ? "ПОДКЛЮЧЕН" : "НЕ ПОДКЛЮЧЕН");
+  lblUsbState->Font()->SetColor(Present ? TColor(0x008000) : TColor(0xFF00FF));
 }
 
-void TForm14::ShowSelkaDisconnected() {
-  SelkaPresent = false;
-  GroupBox1->Font()->SetColor(TColor(0x808080));
-  btnReadSett->SetEnabled(false);
-  btnWriteSett->SetEnabled(false);
-  lblUsbState->SetCaption("НЕ ПОДКЛЮЧЕН");
-  lblUsbState->Font()->SetColor(TColor(0xFF00FF));
-}
-
+// Reading and writing follow the Selka's presence whatever the flag says; the flag brings the
+// defaults button.
 void TForm14::EnableSelkaButtons(bool Flag) {
   btnReadSett->SetEnabled(SelkaPresent);
   btnWriteSett->SetEnabled(SelkaPresent);
@@ -370,12 +383,15 @@ void TForm14::FocusMessages() {
   if (Visible() && Memo1->CanFocus()) Memo1->SetFocus();
 }
 
+// The operation is set only once the worker is claimed: a press while a job runs is dropped
+// rather than changing the running job.
 void TForm14::StartWorker(int32_t Op) {
   if (!ctlwin::ClaimWorker(Busy)) return;
   Operation = Op;
   (new TcfgLumoThread(this))->Start();
 }
 
+// Hidden blocks become a new file first, so that the read lands in shown panels.
 void TForm14::btnReadSettClick(TObject*) {
   if (!BlocksVisible()) NewSelkaFile();
   StartWorker(1);
@@ -388,6 +404,7 @@ void TForm14::btnWriteSettClick(TObject*) {
   FocusMessages();
 }
 
+// The defaults are no edit of the user's: the window counts as unchanged.
 void TForm14::Button4Click(TObject*) {
   SetSelkaDefaults();
   FormatTimedLine("Настройки сброшены по умолчанию!");
@@ -395,12 +412,15 @@ void TForm14::Button4Click(TObject*) {
   FocusMessages();
 }
 
+// A new file the user refuses over unsaved changes leaves the settings and their changed mark
+// as they are: the defaults go in only with the new file.
 void TForm14::btnCreateClick(TObject*) {
   if (!Prompts.ConfirmNewFile(BlocksVisible())) return;
-  NewSelkaFile();
-  SetSelkaDefaults();
-  Fields.Modified = false;
-  EnableSelkaButtons(true);
+  if (NewSelkaFile()) {
+    SetSelkaDefaults();
+    Fields.Modified = false;
+    EnableSelkaButtons(true);
+  }
   FocusMessages();
 }
 
@@ -433,11 +453,8 @@ void TForm14::SetSelkaDefaults() {
   ApplyEnablingRules();
 }
 
-void TForm14::NewSelkaFile() {
-  if (Fields.Modified &&
-      Prompts.Ask("Текущий файл с настройками не сохранен.\rВы уверены что хотите сознать новый файл?",
-                  Application->Title(), MB_YESNO | MB_ICONWARNING) != IDYES)
-    return;
+bool TForm14::NewSelkaFile() {
+  if (!Prompts.MayDropUnsavedFile(Fields.Modified)) return false;
   SetSelkaDefaults();
   FileName.clear();
   SetCaption(std::string(kSelkaCaption) + " (Файл: *Новый)");
@@ -445,58 +462,21 @@ void TForm14::NewSelkaFile() {
   FormatTimedLine("Создан файл настроек");
   Button4->SetEnabled(true);
   Fields.Modified = false;
-}
-
-bool TForm14::LoadSelkaSettingsFile() {
-  std::string Name;
-  if (!Prompts.ChooseFileToOpen(Name)) return false;
-  FormatTimedLine("Открыт файл настроек:" + ctlwin::FileNameOnly(Name));
-  if (controller::ReadRecordType(Name) != controller::RecordTypeSelka) {
-    Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
-    return false;
-  }
-  controller::TSettingsValues Values;
-  controller::LoadSettingsFile(Name, controller::RecordTypeSelka, controller::SelkaCfgKeys(), Values);
-  Fields.ApplyFileValues(controller::SelkaCfgKeys(), Values);
-  Fields.ColourByRange();
-  Fields.Modified = false;
-  FileName = Name;
-  SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  ShowSelkaBlocks();
-  Button4->SetEnabled(true);
   return true;
 }
 
-bool TForm14::RunSaveDialog(std::string& Name) { return Prompts.ChooseFileToSave(Name); }
+bool TForm14::LoadSelkaSettingsFile() { return Files.Open(); }
 
-bool TForm14::WriteFile(const std::string& Name) {
-  if (!Prompts.Attempt([&] { controller::SaveSelkaSettingsFile(Name, Fields.ReadAll()); })) return false;
-  FileName = Name;
-  SetCaption(std::string(kSelkaCaption) + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  FormatTimedLine("Сохранен файл настроек " + ctlwin::FileNameOnly(Name));
-  Fields.Modified = false;
-  return true;
-}
+bool TForm14::Save() { return Files.Save(); }
 
-bool TForm14::Save() {
-  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
-  std::string Name = FileName;
-  if (Name.empty() && !RunSaveDialog(Name)) return false;
-  return WriteFile(Name);
-}
+void TForm14::SaveAs() { Files.SaveAs(); }
 
-void TForm14::SaveAs() {
-  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return;
-  std::string Name;
-  if (RunSaveDialog(Name)) WriteFile(Name);
-}
+void TForm14::Print() { ctlwin::PrintSettings<TForm15>(Prompts, Fields); }
 
-void TForm14::Print() {
-  if (auto* Printout = ctlwin::FindWindowOfClass<TForm15>()) Prompts.ShowPrintout(Printout, Fields.Display());
-}
-
+// Every showing starts with no file and the blocks hidden; the balloon timer gets its 5 s again
+// (a status balloon leaves it at 2 s).
 void TForm14::FormShow(TObject*) {
-  ctlwin::CentreOnWorkArea(this);
+  controller::CentreOnWorkArea(*this);
   ScrollBox1->VertScrollBar()->SetPosition(0);
   Timer1->SetInterval(5000);
   ResetSelkaFieldColours();
@@ -513,6 +493,8 @@ void TForm14::FormCloseQuery(TObject*, bool& CanClose) {
   CanClose = Prompts.MayCloseChangedSettings(Fields.Modified, [this] { return Save(); });
 }
 
+// The window is hidden, not destroyed: its field balloon goes with it, and clicks elsewhere no
+// longer move the focus to its settings.
 void TForm14::FormClose(TObject*, TCloseAction&) {
   ctlwin::Balloons().HideFieldHint();
   HideSelkaBlocks(false);
@@ -522,10 +504,6 @@ void TForm14::FormClose(TObject*, TCloseAction&) {
 void TForm14::FormResize(TObject*) {
   if (!ScrollBox1 || !Memo1) return;  // while the layout is read
   ctlwin::ResizeSettingsWindow(this, ScrollBox1, Memo1, {.Width = 895, .MinHeight = 500, .BoxMargin = 70, .MemoMargin = 440});
-}
-
-void TForm14::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
-  ctlwin::ScrollSettingsByWheel(ScrollBox1, WheelDelta, Handled);
 }
 
 void TForm14::BindLinkHooks(controller::TLinkHooks& Hooks) {

@@ -51,6 +51,8 @@ public:
 
   ctlwin::TSettingsControls Fields;
   ctlwin::TWindowPrompts Prompts;
+  ctlwin::TSettingsFileCommands Files{Fields, Prompts, FileName, controller::RecordTypeSelka,
+                                      controller::SelkaCfgKeys()};
 
   skin::TkGlassHints* kGlassHints1 = nullptr;
   TTimer* Timer1 = nullptr;
@@ -72,7 +74,8 @@ public:
   void ShowSelkaBlocks();
   void HideSelkaBlocks(bool Animated);
   bool BlocksVisible() const;
-  void NewSelkaFile();
+  // False when the user keeps the unsaved changes (no new file).
+  bool NewSelkaFile();
   void SetSelkaDefaults();
   void ResetSelkaFieldColours();
   bool LoadSelkaSettingsFile();
@@ -98,19 +101,15 @@ private:
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormResize(TObject* Sender);
-  void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
   void BindRules();
   void ValueKeyUp(skin::TkDecimalSpinEdit* E);
   void ValueUp(skin::TkDecimalSpinEdit* E);
   void ValueDown(skin::TkDecimalSpinEdit* E);
-  void EnableRow(const std::string& Control, bool On);
-  void EnableControl(const std::string& Name, bool On);
   void ApplyEnablingRules();
   void DrogueClick();
   void DefaultBoxClick(skin::TkCheckBox* Box);
   void StartWorker(int32_t Op);
-  bool RunSaveDialog(std::string& Name);
-  bool WriteFile(const std::string& Name);
+  void ShowUsbState(bool Present);
   void FocusMessages();
   double V(const char* Control) const;
   bool On(const char* Box) const;

@@ -74,16 +74,18 @@ std::string TForm21::RunningTestRefusal() const {
   return {};
 }
 
-void TForm21::FormCloseQuery(TObject*, bool& CanClose) {
+// A running igniter or flash test keeps the window and its page: the user is told to stop it first.
+bool TForm21::MayLeaveRunningTest() {
   std::string refusal = RunningTestRefusal();
-  if (refusal.empty()) return;
+  if (refusal.empty()) return true;
   if (ShowNotice) ShowNotice(refusal);
-  CanClose = false;
+  return false;
+}
+
+void TForm21::FormCloseQuery(TObject*, bool& CanClose) {
+  if (!MayLeaveRunningTest()) CanClose = false;
 }
 
 void TForm21::kPageControl1Changing(TObject*, skin::TkTabSheet*, bool& AllowChange) {
-  std::string refusal = RunningTestRefusal();
-  if (refusal.empty()) return;
-  if (ShowNotice) ShowNotice(refusal);
-  AllowChange = false;
+  if (!MayLeaveRunningTest()) AllowChange = false;
 }

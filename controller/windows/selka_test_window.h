@@ -40,4 +40,5 @@ protected:
 private:
   // The refusal of a close or a page change while a test runs; empty when allowed.
   std::string RunningTestRefusal() const;
+  bool MayLeaveRunningTest();
 };

@@ -84,6 +84,15 @@ void TSettingsControls::Bind(TComponent* Form, std::vector<const controller::TSe
     }
 }
 
+void TSettingsControls::BindRangeRules() {
+  for (skin::TkDecimalSpinEdit* E : FValues) {
+    E->OnChange = [this](TObject*) { Modified = true; };
+    E->OnKeyUp = [E](TObject*, WORD&, TShiftState) { Balloons().CheckFieldRange(E); };
+    E->OnUpClick = [E](TObject*) { Balloons().StepFieldUp(E); };
+    E->OnDownClick = [E](TObject*) { Balloons().StepFieldDown(E); };
+  }
+}
+
 skin::TkDecimalSpinEdit* TSettingsControls::Value(const std::string& Name) const {
   return FForm ? dynamic_cast<skin::TkDecimalSpinEdit*>(FForm->FindComponent(Name)) : nullptr;
 }
@@ -242,6 +251,14 @@ void TSettingsControls::ApplyFileValues(std::span<const controller::TCfgKey> Key
   }
 }
 
+void EnableControl(TComponent* Form, const std::string& Name, bool On) {
+  if (auto* C = dynamic_cast<TControl*>(Form->FindComponent(Name))) C->SetEnabled(On);
+}
+
+void EnableRow(TComponent* Form, const std::string& Control, bool On) {
+  for (const std::string& N : {"lbl" + Control, Control, "unit" + Control}) EnableControl(Form, N, On);
+}
+
 namespace {
 skin::TkCommonData* KitSkinData(TControl* C) {
   if (auto* E = dynamic_cast<skin::TkEdit*>(C)) return E->SkinData();
@@ -333,6 +350,18 @@ void ShowPanelsInTurn(const std::vector<TControl*>& Panels, bool Visible, bool A
   }
 }
 
+void ShowBlocksInTurn(TScrollingWinControl* Box, const std::vector<TControl*>& Panels, bool Visible, bool Animated) {
+  if (Visible) {
+    Box->SetColor(clBtnFace);
+    Box->VertScrollBar()->SetVisible(true);
+  }
+  ShowPanelsInTurn(Panels, Visible, Animated);
+  if (!Visible) {
+    Box->SetColor(clBtnShadow);
+    Box->VertScrollBar()->SetVisible(false);
+  }
+}
+
 std::string FileNameOnly(const std::string& Path) {
   size_t P = Path.find_last_of("/\\");
   return P == std::string::npos ? Path : Path.substr(P + 1);
@@ -373,6 +402,11 @@ bool TWindowPrompts::ConfirmNewFile(bool SettingsShown) {
   return true;
 }
 
+bool TWindowPrompts::MayDropUnsavedFile(bool Modified) {
+  return !Modified || Ask("Текущий файл с настройками не сохранен.\rВы уверены что хотите сознать новый файл?",
+                          Application->Title(), MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
 bool TWindowPrompts::ChooseFileToOpen(std::string& Name) {
   skin::TkOpenDialog Dialog(nullptr);
   Dialog.Filter = "Settings|*.cfg";
@@ -383,6 +417,16 @@ bool TWindowPrompts::ChooseFileToOpen(std::string& Name) {
   return true;
 }
 
+bool TWindowPrompts::ReadModelFile(const std::string& Name, int32_t RecordType,
+                                   std::span<const controller::TCfgKey> Keys, controller::TSettingsValues& Values) {
+  if (controller::ReadRecordType(Name) != RecordType) {
+    Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  controller::LoadSettingsFile(Name, RecordType, Keys, Values);
+  return true;
+}
+
 bool TWindowPrompts::Attempt(const std::function<void()>& Write) {
   try {
     Write();
@@ -390,6 +434,41 @@ bool TWindowPrompts::Attempt(const std::function<void()>& Write) {
     Ask(E.Message(), Application->Title(), MB_OK | MB_ICONERROR);
     return false;
   }
+  return true;
+}
+
+bool TSettingsFileCommands::Open(controller::TSettingsValues Keep) {
+  std::string Name;
+  if (!FPrompts.ChooseFileToOpen(Name)) return false;
+  if (Chosen) Chosen(Name);
+  if (!FPrompts.ReadModelFile(Name, FRecordType, FKeys, Keep)) return false;
+  FFields.ApplyFileValues(FKeys, Keep);
+  // Nobody has checked a file's values yet.
+  FFields.ColourByRange();
+  FFields.Modified = false;
+  FFileName = Name;
+  if (Opened) Opened(Name);
+  return true;
+}
+
+bool TSettingsFileCommands::Save() {
+  if (!FFields.AllValid(FPrompts, SaveRefusedText)) return false;
+  std::string Name = FFileName;
+  if (Name.empty() && !FPrompts.ChooseFileToSave(Name)) return false;
+  return WriteFile(Name);
+}
+
+bool TSettingsFileCommands::SaveAs() {
+  if (!FFields.AllValid(FPrompts, SaveRefusedText)) return false;
+  std::string Name;
+  return FPrompts.ChooseFileToSave(Name) && WriteFile(Name);
+}
+
+bool TSettingsFileCommands::WriteFile(const std::string& Name) {
+  if (!FPrompts.Attempt([&] { Write(Name); })) return false;
+  FFileName = Name;
+  if (Written) Written(Name);
+  FFields.Modified = false;
   return true;
 }
 
@@ -452,6 +531,15 @@ void TSettingsWorker::RunJob(const std::function<void()>& Job) {
   }
 }
 
+void TSettingsWorker::RunReadOrWrite(int32_t Operation, TExchangeJob Read, TExchangeJob Write,
+                                     std::function<void(const std::string&)> AddMessage) {
+  controller::TSettingsCallbacks S = TransferCallbacks(std::move(AddMessage));
+  RunJob([&] {
+    if (Operation == 1) Read(S);
+    else if (Operation == 2) Write(S);
+  });
+}
+
 bool ClaimWorker(std::atomic<bool>& Busy) {
   bool Expected = false;
   return Busy.compare_exchange_strong(Expected, true);
@@ -469,19 +557,12 @@ void ResizeSettingsWindow(TForm* Form, TControl* Box, TControl* Memo, const TSet
   if (Memo) Memo->SetHeight(Form->Height() - Size.MemoMargin);
 }
 
-void CentreOnWorkArea(TForm* Form) {
-  TRect Work = Screen->WorkAreaRect();
-  Form->SetBounds(Work.Left + (Work.Width() - Form->Width()) / 2, Work.Top + (Work.Height() - Form->Height()) / 2,
-                  Form->Width(), Form->Height());
-}
-
-void ScrollSettingsByWheel(TScrollingWinControl* Box, int WheelDelta, bool& Handled) {
-  TControlScrollBar* Bar = Box->VertScrollBar();
-  Bar->SetPosition(Bar->Position() + (WheelDelta < 0 ? 15 : -15));
-  Handled = true;
-}
-
-void RouteWheelToWindow(TForm* Form) {
+void WheelScrollsSettings(TForm* Form, TScrollingWinControl* Box) {
+  Form->OnMouseWheel = [Box](TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
+    TControlScrollBar* Bar = Box->VertScrollBar();
+    Bar->SetPosition(Bar->Position() + (WheelDelta < 0 ? 15 : -15));
+    Handled = true;
+  };
   // The wheel reaches the focused control first: a value control would step its value, a key
   // selector change its key, the message list scroll. Each of them hands the step to the
   // window's own wheel handler instead, which scrolls the settings.

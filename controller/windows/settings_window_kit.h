@@ -2,8 +2,9 @@
 // What the settings windows share: their value controls, check boxes and radio buttons bound
 // by name to the settings block tables (ranges, decimals and increments come from those
 // tables), the copy between controls and settings records, what a window shows for its
-// printout, the file dialogs and questions (replaceable, so that tests can answer them), and
-// the block panels shown one after the other.
+// printout, the file dialogs and questions (replaceable, so that tests can answer them), one
+// Open, Save and Save As for the windows that keep a current file, the workers' exchange with
+// the controls, and the block panels shown one after the other.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -59,6 +60,9 @@ public:
   // changed mark stays as it was (so does ApplyFileValues'): these are no edits of the user.
   void Apply(const controller::TSettingsBlock& Block, const controller::TSettingsValues& Values,
              const std::vector<std::string>& OutOfRange = {});
+  // The value controls with no rule across fields: every change marks the window changed, a key
+  // release checks the value's range and the arrows step it (each with its balloon).
+  void BindRangeRules();
   // One control by name (value, check box or the beacon condition) as a file key sets it.
   void ApplyOne(const std::string& Control, double V);
   int BeaconChoice() const;
@@ -117,6 +121,11 @@ std::string FieldTitle(TControl* Field);
 inline constexpr const char* WriteRefusedText = "Настройки не записаны в контроллер!";
 inline constexpr const char* SaveRefusedText = "Файл настроек не сохранен!";
 
+// Enables or disables the control of that name on Form, when Form has one.
+void EnableControl(TComponent* Form, const std::string& Name, bool On);
+// A setting's row: its caption label ("lbl" + its name), the control and its unit ("unit" + its name).
+void EnableRow(TComponent* Form, const std::string& Control, bool On);
+
 // Marks a control's text (a rule the setting breaks) in red, bold unless Bold is false, or gives
 // it back its usual text. While marked the control keeps its own font colour, which the skin
 // would paint over otherwise.
@@ -152,10 +161,53 @@ struct TWindowPrompts {
   // Before a new settings file: over shown settings the user confirms (false: cancelled);
   // otherwise the warning notice is shown first.
   bool ConfirmNewFile(bool SettingsShown);
+  // Changes not saved yet are given up only when the user says so (false: keep them).
+  bool MayDropUnsavedFile(bool Modified);
   // The open dialog for a settings file (*.cfg in the current folder). False: no file chosen.
   bool ChooseFileToOpen(std::string& Name);
+  // Reads a settings file of the window's model (RecordType) into Values. A file of another
+  // model, or one without a type, is refused with "Не верный файл настроек!" and gives false;
+  // Values are then left as they were.
+  bool ReadModelFile(const std::string& Name, int32_t RecordType, std::span<const controller::TCfgKey> Keys,
+                     controller::TSettingsValues& Values);
   // Runs a file write; a failure is shown in an error box and gives false.
   bool Attempt(const std::function<void()>& Write);
+};
+
+// Open, Save and Save As of a settings window that keeps a current file (FileName). Open takes
+// a file of the window's model only, puts its values in key by key and colours them by their
+// ranges. Save writes the current file, or asks for a name when there is none; Save As always
+// asks. Either refuses while a field shows an invalid value, and a write that fails leaves the
+// current file and the changed mark as they were. A file opened or written becomes the current
+// one and leaves the window without changes. What differs between the windows (the model, its
+// keys, the caption and message lines) is given by each window.
+class TSettingsFileCommands {
+public:
+  TSettingsFileCommands(TSettingsControls& Fields, TWindowPrompts& Prompts, std::string& FileName, int32_t RecordType,
+                        std::span<const controller::TCfgKey> Keys)
+      : FFields(Fields), FPrompts(Prompts), FFileName(FileName), FRecordType(RecordType), FKeys(Keys) {}
+  // Keep holds what a file without a key leaves as the window shows it (the beacon choice).
+  bool Open(controller::TSettingsValues Keep = {});
+  bool Save();    // true when the file was written
+  bool SaveAs();  // true when the file was written
+
+  // A file chosen to open, before its model is checked (the Selka window notes it at once).
+  std::function<void(const std::string& Name)> Chosen;
+  // After a file was opened: what the window shows of it (caption, the blocks).
+  std::function<void(const std::string& Name)> Opened;
+  // Puts the window's settings into the file; raises Exception when it cannot be written.
+  std::function<void(const std::string& Name)> Write;
+  // After a write that went through: what the window shows of its file (caption, message line).
+  std::function<void(const std::string& Name)> Written;
+
+private:
+  // The write of Save and Save As; a file that went through becomes the current one.
+  bool WriteFile(const std::string& Name);
+  TSettingsControls& FFields;
+  TWindowPrompts& FPrompts;
+  std::string& FFileName;
+  const int32_t FRecordType;
+  const std::span<const controller::TCfgKey> FKeys;
 };
 
 // The worker of a settings window: it runs one exchange job and carries the job's blocks
@@ -183,6 +235,11 @@ protected:
   controller::TSettingsCallbacks TransferCallbacks(std::function<void(const std::string&)> AddMessage);
   // Runs the job; one that fails in an unforeseen way ends like one that got no reply.
   static void RunJob(const std::function<void()>& Job);
+  using TExchangeJob = bool (*)(const controller::TSettingsCallbacks&);
+  // The job of a window whose buttons start a read (operation 1) or a write (2); any other
+  // operation does nothing. The job's lines go to AddMessage.
+  void RunReadOrWrite(int32_t Operation, TExchangeJob Read, TExchangeJob Write,
+                      std::function<void(const std::string&)> AddMessage);
   TForm* FForm;
 
 private:
@@ -207,26 +264,27 @@ struct TSettingsWindowSize {
   int MemoMargin = 0;  // the message list is this much lower than the window
 };
 void ResizeSettingsWindow(TForm* Form, TControl* Box, TControl* Memo, const TSettingsWindowSize& Size);
-// Puts the window in the middle of the work area.
-void CentreOnWorkArea(TForm* Form);
 
 // While a settings window is shown: every left-button press anywhere in the program on
 // anything but a value control, a check box or a button moves the keyboard focus to Box (so
 // that a pending entry ends and the wheel scrolls the settings). One window at a time; the
 // application's earlier message handler keeps running.
 void InstallFocusScrollOnClick(TWinControl* Box);
-// A wheel step over a settings window scrolls its settings box by 15 pixels; the window takes the
-// step, so a focused value control does not also change with it.
-void ScrollSettingsByWheel(TScrollingWinControl* Box, int WheelDelta, bool& Handled);
-// Every control of the window hands a wheel step to the window's wheel handler (OnMouseWheel),
-// whichever has the focus: the wheel scrolls the settings and never changes a value.
-void RouteWheelToWindow(TForm* Form);
+// A wheel step over a settings window scrolls its settings box by 15 pixels, whichever control has
+// the focus: every control hands the step to the window, so a focused value control never
+// changes with it.
+void WheelScrollsSettings(TForm* Form, TScrollingWinControl* Box);
+// Only the window whose box holds the hook gives it up, so a window closed after another one was
+// shown leaves that one's hook in place.
 void RemoveFocusScrollOnClick(TWinControl* Box);
 
 // Shows (or hides) the panels in the given order; animated, each but the last is followed by
 // 50 ms, in five steps each followed by a pass of the message loop (the loop is never kept
 // waiting more than a step and a panel's paint).
 void ShowPanelsInTurn(const std::vector<TControl*>& Panels, bool Visible, bool Animated);
+// The block panels of a settings window in turn: shown over the settings box in the button-face
+// colour with its scroll bar, or hidden, leaving the box in the button-shadow colour without one.
+void ShowBlocksInTurn(TScrollingWinControl* Box, const std::vector<TControl*>& Panels, bool Visible, bool Animated);
 // "C:\dir\x.cfg" or "/dir/x.cfg" -> "x.cfg".
 std::string FileNameOnly(const std::string& Path);
 // "hh:mm:ss: " + Text, the file and defaults operations' message lines.
@@ -239,6 +297,13 @@ T* FindWindowOfClass() {
   for (int I = 0; I < Screen->FormCount(); ++I)
     if (auto* W = dynamic_cast<T*>(Screen->Forms(I))) return W;
   return nullptr;
+}
+
+// The settings printout (the program's window of class T) filled with what the settings window
+// shows at this moment, valid or not; nothing when the program has no such window.
+template <class T>
+void PrintSettings(TWindowPrompts& Prompts, const TSettingsControls& Fields) {
+  if (auto* Printout = FindWindowOfClass<T>()) Prompts.ShowPrintout(Printout, Fields.Display());
 }
 
 }  // namespace ctlwin

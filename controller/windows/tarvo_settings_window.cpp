@@ -76,6 +76,8 @@ std::vector<const controller::TSettingsBlock*> TarvoBlocks() {
 TcfgThread::TcfgThread(TForm6* Form)
     : TSettingsWorker(Form, Form->Fields, {&controller::TarvoBlock, {1, 2, 5}, {3, 4, 6}}) {}
 
+// The operation is taken when the worker starts: a button pressed while it runs leaves its
+// operation pending for the next worker instead of changing this one.
 void TcfgThread::Execute() {
   TForm6::Busy = true;
   TForm6::CurrentOperation = TForm6::PendingOperation.exchange(0);
@@ -128,24 +130,28 @@ TForm6::TForm6(TComponent* AOwner) : TForm(AOwner) {
   OnCloseQuery = [this](TObject* S, bool& C) { FormCloseQuery(S, C); };
   OnClose = [this](TObject* S, TCloseAction& A) { FormClose(S, A); };
   OnResize = [this](TObject* S) { FormResize(S); };
-  OnMouseWheel = [this](TObject* S, TShiftState Sh, int D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
-  ctlwin::RouteWheelToWindow(this);
+  ctlwin::WheelScrollsSettings(this, ScrollBox1);
+  Files.Write = [this](const std::string& Name) { SaveTarvoSettingsFile(Name); };
+  Files.Opened = [this](const std::string& Name) {
+    ShowTarvoBlocks(true);
+    SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  };
+  Files.Written = [this](const std::string& Name) {
+    SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
+  };
   SetTarvoDefaults();
   Fields.Modified = false;
 }
 
+// The timer stops first, so that no new worker starts; a running one still reaches the window
+// and ends before the window goes.
 TForm6::~TForm6() {
   if (Timer1) Timer1->SetEnabled(false);
   ctlwin::WaitForWorker(Busy);
 }
 
 void TForm6::BindRules() {
-  for (skin::TkDecimalSpinEdit* E : Fields.ValueControls()) {
-    E->OnChange = [this](TObject*) { Fields.Modified = true; };
-    E->OnKeyUp = [E](TObject*, WORD&, TShiftState) { ctlwin::Balloons().CheckFieldRange(E); };
-    E->OnUpClick = [E](TObject*) { ctlwin::Balloons().StepFieldUp(E); };
-    E->OnDownClick = [E](TObject*) { ctlwin::Balloons().StepFieldDown(E); };
-  }
+  Fields.BindRangeRules();
   for (const TTarvoEnabling& R : kTarvoEnabling)
     if (auto* Box = Fields.Check(R.Box))
       Box->OnClick = [this, Set = R.SetsModified](TObject*) {
@@ -175,24 +181,17 @@ void TForm6::BindRules() {
   NPrint->OnClick = [this](TObject*) { Print(); };
 }
 
-void TForm6::EnableRow(const std::string& Control, bool On) {
-  for (const std::string& N : {"lbl" + Control, Control, "unit" + Control})
-    if (auto* C = dynamic_cast<TControl*>(FindComponent(N))) C->SetEnabled(On);
-}
-
 void TForm6::ApplyEnablingRules() {
   for (const TTarvoEnabling& R : kTarvoEnabling) {
     bool On = Fields.Check(R.Box)->Checked();
-    for (const char* N : R.Rows) EnableRow(N, On);
-    for (const char* N : R.Others)
-      if (auto* C = dynamic_cast<TControl*>(FindComponent(N))) C->SetEnabled(On);
+    for (const char* N : R.Rows) ctlwin::EnableRow(this, N, On);
+    for (const char* N : R.Others) ctlwin::EnableControl(this, N, On);
   }
   bool BeaconOn = Fields.BeaconChoice() != 0;
   for (const char* N : {"kDecimalSpinEdit12", "kDecimalSpinEdit3", "kDecimalSpinEdit4", "kDecimalSpinEdit6",
                         "kDecimalSpinEdit5"})
-    EnableRow(N, BeaconOn);
-  for (const char* N : {"noteBeaconTest", "noteBeaconMode"})
-    if (auto* C = dynamic_cast<TControl*>(FindComponent(N))) C->SetEnabled(BeaconOn);
+    ctlwin::EnableRow(this, N, BeaconOn);
+  for (const char* N : {"noteBeaconTest", "noteBeaconMode"}) ctlwin::EnableControl(this, N, BeaconOn);
 }
 
 void TForm6::DefaultBoxClick(skin::TkCheckBox* Box) {
@@ -209,18 +208,14 @@ std::vector<TControl*> TForm6::Panels() const { return {pnlBeacon, pnlActive, pn
 bool TForm6::BlocksVisible() const { return pnlLanding->Visible(); }
 
 void TForm6::ShowTarvoBlocks(bool Animated) {
-  ScrollBox1->SetColor(clBtnFace);
-  ScrollBox1->VertScrollBar()->SetVisible(true);
-  ctlwin::ShowPanelsInTurn(Panels(), true, Animated);
+  ctlwin::ShowBlocksInTurn(ScrollBox1, Panels(), true, Animated);
   EnableTarvoButtons(true);
 }
 
-void TForm6::HideTarvoBlocks(bool Animated) {
-  ctlwin::ShowPanelsInTurn(Panels(), false, Animated);
-  ScrollBox1->SetColor(clBtnShadow);
-  ScrollBox1->VertScrollBar()->SetVisible(false);
-}
+void TForm6::HideTarvoBlocks(bool Animated) { ctlwin::ShowBlocksInTurn(ScrollBox1, Panels(), false, Animated); }
 
+// Reading and writing need a connected controller whatever the flag says; the flag brings the
+// connect and defaults buttons back.
 void TForm6::EnableTarvoButtons(bool Flag) {
   bool Connected = controller::ControllerConnected.load();
   btnReadSett->SetEnabled(Flag && Connected);
@@ -271,6 +266,8 @@ void TForm6::StartModemSetup() {
 
 void TForm6::ShowModemPresent() { ShowLinkState(tlModem); }
 
+// An unplugged modem leaves the timer and the connected mark alone: the pings fail until the ping
+// count disconnects the controller.
 void TForm6::ShowModemAbsent() {
   ButtonsFlag = false;
   ShowLinkState(tlNoModem);
@@ -282,6 +279,7 @@ void TForm6::ShowControllerConnected() {
   if (!btnWriteSett->Enabled()) EnableTarvoButtons(true);
 }
 
+// The pings stop with the link: after a lost controller the user connects again.
 void TForm6::ShowControllerDisconnected() {
   btnReadSett->SetEnabled(false);
   btnWriteSett->SetEnabled(false);
@@ -289,11 +287,15 @@ void TForm6::ShowControllerDisconnected() {
   ShowLinkState(tlModem);
 }
 
+// The timer keeps the radio link alive: each tick starts a worker, which carries out what is
+// pending or else pings. A connected controller is pinged less often.
 void TForm6::Timer1Timer(TObject*) {
   StartWorker();
   Timer1->SetInterval(controller::ControllerConnected ? 300 : 100);
 }
 
+// One button walks the link states: connect (the timer's pings connect), stop connecting, or
+// disconnect. The press counts as use of the link: the main window's idle warning starts again.
 void TForm6::kButton1Click(TObject*) {
   controller::CallIfSet(controller::WindowHost().LinkUsed);
   switch (LinkState) {
@@ -317,6 +319,8 @@ void TForm6::kButton1Click(TObject*) {
   FocusMessages();
 }
 
+// The panels are shown before the read, so that the blocks land in visible controls. The read
+// itself is left pending for the link timer's next worker, behind the ping that may be running.
 void TForm6::btnReadSettClick(TObject*) {
   if (!BlocksVisible()) ShowTarvoBlocks(true);
   controller::CallIfSet(controller::WindowHost().LinkUsed);
@@ -324,6 +328,7 @@ void TForm6::btnReadSettClick(TObject*) {
   FocusMessages();
 }
 
+// The write, like the read, is left pending for the link timer's next worker.
 void TForm6::btnWriteSettClick(TObject*) {
   controller::CallIfSet(controller::WindowHost().LinkUsed);
   // A value the window shows as invalid never reaches the controller.
@@ -332,6 +337,7 @@ void TForm6::btnWriteSettClick(TObject*) {
   FocusMessages();
 }
 
+// The defaults are no edit of the user's: the window counts as unchanged.
 void TForm6::Button4Click(TObject*) {
   SetTarvoDefaults();
   Fields.Modified = false;
@@ -358,10 +364,7 @@ void TForm6::SetTarvoDefaults() {
 }
 
 void TForm6::NewTarvoFile() {
-  if (Fields.Modified &&
-      Prompts.Ask("Текущий файл с настройками не сохранен.\rВы уверены что хотите сознать новый файл?",
-                  Application->Title(), MB_YESNO | MB_ICONWARNING) != IDYES)
-    return;
+  if (!Prompts.MayDropUnsavedFile(Fields.Modified)) return;
   SetTarvoDefaults();
   FileName.clear();
   SetCaption(ModelCaption() + " (Файл: *Новый)");
@@ -369,60 +372,25 @@ void TForm6::NewTarvoFile() {
   Fields.Modified = false;
 }
 
+// The beacon choice goes in as the window shows it: a file that sets none of the four keeps it.
 bool TForm6::LoadTarvoSettingsFile() {
-  std::string Name;
-  if (!Prompts.ChooseFileToOpen(Name)) return false;
-  if (controller::ReadRecordType(Name) != controller::RecordTypeTarvo) {
-    Prompts.Ask(controller::WrongSettingsFileText, Application->Title(), MB_OK | MB_ICONERROR);
-    return false;
-  }
-  controller::TSettingsValues V;
-  V[controller::BeaconConditionControl] = Fields.BeaconChoice();
-  controller::LoadSettingsFile(Name, controller::RecordTypeTarvo, controller::TarvoCfgKeys(), V);
-  Fields.ApplyFileValues(controller::TarvoCfgKeys(), V);
-  Fields.ColourByRange();
-  Fields.Modified = false;
-  ShowTarvoBlocks(true);
-  FileName = Name;
-  SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  return true;
+  return Files.Open({{controller::BeaconConditionControl, double(Fields.BeaconChoice())}});
 }
 
 void TForm6::SaveTarvoSettingsFile(const std::string& Name) {
   controller::SaveTarvoSettingsFile(Name, Fields.ReadAll());
 }
 
-bool TForm6::RunSaveDialog(std::string& Name) { return Prompts.ChooseFileToSave(Name); }
+bool TForm6::Save() { return Files.Save(); }
 
-bool TForm6::WriteFile(const std::string& Name) {
-  if (!Prompts.Attempt([&] { SaveTarvoSettingsFile(Name); })) return false;
-  FileName = Name;
-  SetCaption(ModelCaption() + " (Файл: " + ctlwin::FileNameOnly(Name) + ")");
-  Fields.Modified = false;
-  return true;
-}
+void TForm6::SaveAs() { Files.SaveAs(); }
 
-bool TForm6::Save() {
-  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return false;
-  std::string Name = FileName;
-  if (Name.empty() && !RunSaveDialog(Name)) return false;
-  return WriteFile(Name);
-}
+void TForm6::Print() { ctlwin::PrintSettings<TForm24>(Prompts, Fields); }
 
-void TForm6::SaveAs() {
-  if (!Fields.AllValid(Prompts, ctlwin::SaveRefusedText)) return;
-  std::string Name;
-  if (RunSaveDialog(Name)) WriteFile(Name);
-}
-
-void TForm6::Print() {
-  auto* Printout = ctlwin::FindWindowOfClass<TForm24>();
-  if (!Printout) return;
-  Prompts.ShowPrintout(Printout, Fields.Display());
-}
-
+// Every showing starts unconnected: the ping count starts again, so the controller has to answer
+// seven pings in a row before reads and writes are offered.
 void TForm6::FormShow(TObject*) {
-  ctlwin::CentreOnWorkArea(this);
+  controller::CentreOnWorkArea(*this);
   ButtonsFlag = false;
   btnReadSett->SetEnabled(false);
   btnWriteSett->SetEnabled(false);
@@ -441,6 +409,8 @@ void TForm6::FormCloseQuery(TObject*, bool& CanClose) {
   CanClose = Prompts.MayCloseChangedSettings(Fields.Modified, [this] { return Save(); });
 }
 
+// The window is hidden, not destroyed: the close question has saved or given up the changes, the
+// panels go at once and the pings stop.
 void TForm6::FormClose(TObject*, TCloseAction&) {
   Fields.Modified = false;
   HideTarvoBlocks(false);
@@ -450,10 +420,6 @@ void TForm6::FormClose(TObject*, TCloseAction&) {
 void TForm6::FormResize(TObject*) {
   if (!ScrollBox1 || !Memo1) return;  // while the layout is read
   ctlwin::ResizeSettingsWindow(this, ScrollBox1, Memo1, {.Width = 895, .MinHeight = 500, .BoxMargin = 66, .MemoMargin = 434});
-}
-
-void TForm6::FormMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
-  ctlwin::ScrollSettingsByWheel(ScrollBox1, WheelDelta, Handled);
 }
 
 void TForm6::BindLinkHooks(controller::TLinkHooks& Hooks) {

@@ -55,6 +55,8 @@ public:
 
   ctlwin::TSettingsControls Fields;
   ctlwin::TWindowPrompts Prompts;
+  ctlwin::TSettingsFileCommands Files{Fields, Prompts, FileName, controller::RecordTypeTarvo,
+                                      controller::TarvoCfgKeys()};
 
   skin::TkScrollBox* ScrollBox1 = nullptr;
   skin::TkPanel *pnlBeacon = nullptr, *pnlActive = nullptr, *pnlPassive = nullptr, *pnlDescent = nullptr,
@@ -107,15 +109,10 @@ private:
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormResize(TObject* Sender);
-  void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
   void BindRules();
-  void EnableRow(const std::string& Control, bool On);
   void ApplyEnablingRules();
   void DefaultBoxClick(skin::TkCheckBox* Box);
   void ShowLinkState(int32_t State);
-  bool RunSaveDialog(std::string& Name);
-  // Writes the file, which becomes the current one; false when it could not be written.
-  bool WriteFile(const std::string& Name);
   void FocusMessages();
   std::vector<TControl*> Panels() const;
 };

@@ -64,6 +64,8 @@ void TTestWindowBase::BindShared(TLayoutBindings& B) {
 
 // ---- the timer and the worker ----
 
+// Only the window's own controller is polled: a command starts a worker at once, otherwise every
+// sixth tick does.
 void TTestWindowBase::Timer1Timer(TObject*) {
   controller::THidDevice* dev = controller::CurrentDevice.load();
   if (!dev || controller::TDeviceLink::ReadProductString(*dev) != FProduct) return;
@@ -134,6 +136,8 @@ controller::TTestCallbacks TTestWindowBase::WorkerCallbacks() {
 
 // ---- the buttons ----
 
+// The button's caption changes at once; the command goes with the next worker, with the record
+// time and burn time as the window shows them then.
 void TTestWindowBase::ToggleBit(int Bit, int Command) {
   uint32_t state = FJobs.TestOutputState.load();
   bool on = !(state & (1u << Bit));
@@ -192,11 +196,12 @@ void TTestWindowBase::SetLinkButtons(bool Enabled) {
   for (skin::TkButton* b : {kButton1, kButton4, kButton5, kButton2}) b->SetEnabled(Enabled);
 }
 
+// The Tarvo's window starts unconnected, its pings counting from 0; the Selka's stands in the
+// middle of the screen.
 void TTestWindowBase::FormShow(TObject*) {
   bool current = controller::CurrentDevice.load() != nullptr;
   if (!IsTarvo()) {
-    TRect area = Screen->WorkAreaRect();
-    SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
+    controller::CentreOnWorkArea(*this);
   } else {
     controller::PingCounter = 0;
     controller::ControllerConnected = false;

@@ -1,6 +1,7 @@
 #include "controller/windows/warning_notice.h"
 
 #include "classlib/streaming.h"
+#include "controller/windows/link_window.h"
 #include "skin/controls/controls_registry.h"
 
 TForm17::TForm17(TComponent* AOwner) : TForm(AOwner) {
@@ -9,8 +10,5 @@ TForm17::TForm17(TComponent* AOwner) : TForm(AOwner) {
   B.Field("Label1", Label1).Field("Label2", Label2).Field("Button1", Button1);
   LoadLayout("TForm17", B);
   Button1->OnClick = [this](TObject*) { SetModalResult(mrOk); };
-  OnShow = [this](TObject*) {
-    TRect Work = Screen->WorkAreaRect();
-    SetBounds(Work.Left + (Work.Width() - Width()) / 2, Work.Top + (Work.Height() - Height()) / 2, Width(), Height());
-  };
+  OnShow = [this](TObject*) { controller::CentreOnWorkArea(*this); };
 }

@@ -10,6 +10,7 @@
 #include "controller/settings_files.h"
 #include "controller/windows/balloons.h"
 #include "controller/windows/selka_settings_window.h"
+#include "controller/windows/warning_notice.h"
 #include "platform/core/codepage.h"
 #include "report/memo_view.h"
 #include "report/report.h"
@@ -208,6 +209,40 @@ TEST_F(SelkaWindowTest, ClosingAsksAboutChangesOnlyAfterTheUsersEdits) {
         Bench->Unplug(Selka);
         Settle();
       });
+}
+
+// A new file over unsaved changes: "Yes" gives them up for the defaults, "No" keeps the values,
+// the changed mark and the caption as they were.
+TEST_F(SelkaWindowTest, ANewFileRefusedOverUnsavedChangesKeepsThem) {
+  Forms.push_back(new TForm17(nullptr));
+  const std::string Question = "Текущий файл с настройками не сохранен.\rВы уверены что хотите сознать новый файл?";
+  struct TCase {
+    int Answer;
+    double Value;  // the field's value afterwards
+    bool Modified;
+  };
+  for (const TCase& C : {TCase{IDNO, 0.5, true}, TCase{IDYES, 0.3, false}}) {
+    SCOPED_TRACE(C.Answer == IDNO ? "No" : "Yes");
+    Window->Show();
+    Window->btnCreate->Click();
+    Type(Field("kDecimalSpinEdit13"), "0,5");
+    Window->SetCaption("Настройки контроллера \"Селка\" (Файл: a.cfg)");
+    Asked.clear();
+    Window->Prompts.Ask = [&](const std::string& Text, const std::string&, UINT) {
+      Asked.push_back(Text);
+      return Text == Question ? C.Answer : IDOK;
+    };
+    Window->btnCreate->Click();
+    Serve();
+    EXPECT_EQ(std::count(Asked.begin(), Asked.end(), Question), 1) << ::testing::PrintToString(Asked);
+    EXPECT_EQ(double(Field("kDecimalSpinEdit13")->Value()), C.Value);
+    EXPECT_EQ(Window->Fields.Modified, C.Modified);
+    EXPECT_EQ(Window->Caption(), C.Modified ? "Настройки контроллера \"Селка\" (Файл: a.cfg)"
+                                            : "Настройки контроллера \"Селка\" (Файл: *Новый)");
+    HookPrompts(Window->Prompts);
+    Window->Fields.Modified = false;
+    Window->Hide();
+  }
 }
 
 TEST_F(SelkaWindowTest, UnpluggingInTheMiddleOfAWriteEndsItWithTheRedBalloon) {

@@ -1,7 +1,9 @@
 // What the four settings windows share, tried in each of them as the user meets it: the mouse
-// wheel over the settings.
+// wheel over the settings; Save, Save As and Open of the three windows that keep a current file.
+#include <cstdio>
 #include <functional>
 
+#include "controller/settings_files.h"
 #include "controller/windows/first_stage_settings_window.h"
 #include "controller/windows/morvin_settings_window.h"
 #include "controller/windows/selka_settings_window.h"
@@ -100,6 +102,116 @@ TEST_F(SettingsWindowsTest, TheWheelScrollsTheSettingsWhicheverControlHasTheFocu
         EXPECT_EQ(Key->ItemIndex(), Index);
       }
     }
+    W->Hide();
+  }
+}
+
+// The three windows share one Save, Save As and Open; what each shows of its file stays its own.
+// Save As into a folder that does not exist fails with the error box and changes nothing; Save
+// then asks for a name, writes the window's model and values and names the file in the caption;
+// a second Save writes the same file without asking; Open gives back what was saved.
+TEST_F(SettingsWindowsTest, SaveSaveAsAndOpenKeepEachWindowsFileAndCaption) {
+  Forms.push_back(new TForm17(nullptr));
+  // A window shown with a new file, and what the test reads of it.
+  struct TShown {
+    TForm* Window;
+    ctlwin::TSettingsControls* Fields;
+    std::string* FileName;
+  };
+  auto NewFile = [this](auto* W) {
+    HookPrompts(W->Prompts);
+    W->Show();
+    W->btnCreate->Click();
+    return TShown{W, &W->Fields, &W->FileName};
+  };
+  struct TCase {
+    const char* Name;
+    std::function<TShown()> Create;
+    int32_t RecordType;
+    std::span<const controller::TCfgKey> Keys;
+    const char* Field;
+    std::string SavedCaption, OpenedCaption;  // before the file's name and ")"
+    const char* SavedLine;                    // the message line a save adds (nullptr: none)
+  };
+  const TCase Cases[] = {
+      {"Tarvo", [&] { return NewFile(new TForm6(nullptr)); }, controller::RecordTypeTarvo, controller::TarvoCfgKeys(),
+       "kDecimalSpinEdit14",
+       "Настройки контроллера \"Тарво\" (Файл: ", "Настройки контроллера \"Тарво\" (Файл: ", nullptr},
+      {"Selka", [&] { return NewFile(new TForm14(nullptr)); }, controller::RecordTypeSelka, controller::SelkaCfgKeys(),
+       "kDecimalSpinEdit13",
+       "Настройки контроллера \"Селка\" (Файл: ", "Настройки контроллера \"Селка\" (Файл: ", "Сохранен файл настроек "},
+      {"first stage", [&] { return NewFile(new TForm18(nullptr)); }, controller::RecordTypeTarvo,
+       controller::FirstStageCfgKeys(), "kDecimalSpinEdit14",
+       "Настройки контроллера полета (Файл: ", "Настройки контроллера полета первой ступени (Файл: ", nullptr},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Saved = ScratchFile(std::string("shared_") + C.Name[0] + ".cfg");
+    const std::string NameOnly = Saved.substr(Saved.rfind('/') + 1);
+    std::remove(Saved.c_str());
+    const TShown Shown = C.Create();
+    TForm* W = Shown.Window;
+    Forms.push_back(W);
+    Serve();
+    ctlwin::TSettingsControls& Fields = *Shown.Fields;
+    skin::TkDecimalSpinEdit* E = Fields.Value(C.Field);
+    auto Click = [&](const char* Item) {
+      auto* M = dynamic_cast<TMenuItem*>(W->FindComponent(Item));
+      ASSERT_TRUE(M && M->OnClick);
+      M->OnClick(M);
+      Serve();
+    };
+    auto StoredValue = [&] {
+      controller::TSettingsValues V;
+      EXPECT_TRUE(controller::LoadSettingsFile(Saved, C.RecordType, C.Keys, V));
+      return V[C.Field];
+    };
+    const std::string NewCaption = W->Caption();
+    Type(E, "0,5");
+    ASSERT_TRUE(Fields.Modified);
+
+    // A file that cannot be written: the error is shown, nothing else changes.
+    NextFile = ScratchFile("no_such_folder/x.cfg");
+    Asked.clear();
+    Click("NSaveAs");
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0].rfind("Unable to write to", 0), 0u) << Asked[0];
+    EXPECT_EQ(*Shown.FileName, "");
+    EXPECT_EQ(W->Caption(), NewCaption);
+    EXPECT_TRUE(Fields.Modified);
+
+    // Save without a current file asks for one.
+    NextFile = Saved;
+    Dialogs.clear();
+    Asked.clear();
+    Click("NSave");
+    EXPECT_EQ(Dialogs, std::vector<std::string>{"Settings"});
+    EXPECT_TRUE(Asked.empty()) << ::testing::PrintToString(Asked);
+    EXPECT_EQ(controller::ReadRecordType(Saved), C.RecordType);
+    EXPECT_EQ(StoredValue(), 0.5);
+    EXPECT_EQ(*Shown.FileName, Saved);
+    EXPECT_EQ(W->Caption(), C.SavedCaption + NameOnly + ")");
+    EXPECT_FALSE(Fields.Modified);
+    if (C.SavedLine) {
+      auto* Memo = dynamic_cast<skin::TkMemo*>(W->FindComponent("Memo1"));
+      ASSERT_NE(Memo, nullptr);
+      EXPECT_NE(LinesOf(Memo->Lines()).back().find(C.SavedLine + NameOnly), std::string::npos);
+    }
+
+    // The second Save writes the same file without a dialog.
+    Type(E, "0,7");
+    Click("NSave");
+    EXPECT_EQ(Dialogs.size(), 1u);
+    EXPECT_EQ(StoredValue(), 0.7);
+    EXPECT_FALSE(Fields.Modified);
+
+    // Open gives back what was saved.
+    Type(E, "0,9");
+    Click("NOpen");
+    EXPECT_EQ(double(E->Value()), 0.7);
+    EXPECT_FALSE(Fields.Modified);
+    EXPECT_EQ(*Shown.FileName, Saved);
+    EXPECT_EQ(W->Caption(), C.OpenedCaption + NameOnly + ")");
     W->Hide();
   }
 }
