@@ -17,8 +17,12 @@ namespace user_detail {
 namespace {
 constexpr int kPopupFrame = 3;  // the popup window's non-client frame on each side
 
+// The kinds of item the menus keep (MFT_RIGHTORDER: the popup reads right to left, mirrored).
+constexpr UINT kItemTypes =
+    MF_SEPARATOR | MF_OWNERDRAW | MFT_RADIOCHECK | MF_MENUBREAK | MF_MENUBARBREAK | MF_RIGHTJUSTIFY | MFT_RIGHTORDER;
+
 struct TItem {
-  UINT Type = 0;   // MF_SEPARATOR, MF_OWNERDRAW, MFT_RADIOCHECK, MF_MENUBREAK, MF_MENUBARBREAK, MF_RIGHTJUSTIFY
+  UINT Type = 0;   // kItemTypes
   UINT State = 0;  // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_HILITE, MF_DEFAULT
   UINT Id = 0;
   HMENU Sub = nullptr;
@@ -75,7 +79,7 @@ TItem* Find(HMENU h, UINT item, UINT flags, HMENU* owner = nullptr, int* index =
 }
 
 void FromFlags(TItem* it, UINT flags, UINT_PTR idOrSub, LPCSTR text) {
-  it->Type = flags & (MF_SEPARATOR | MF_OWNERDRAW | MFT_RADIOCHECK | MF_MENUBREAK | MF_MENUBARBREAK | MF_RIGHTJUSTIFY);
+  it->Type = flags & kItemTypes;
   it->State = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT);
   if (flags & MF_POPUP) {
     it->Sub = reinterpret_cast<HMENU>(idOrSub);
@@ -176,6 +180,12 @@ int LayoutBar(HWND owner, HMENU h, int width, int left, int top) {
 
 constexpr int kColumnGap = 4;
 
+// A popup reads right to left when its items say so.
+bool RightOrder(HMENU h) {
+  TMenu* m = M(h);
+  return m && std::any_of(m->Items.begin(), m->Items.end(), [](const TItem& it) { return (it.Type & MFT_RIGHTORDER) != 0; });
+}
+
 // lays the items out in client coordinates; returns the size of the client area
 SIZE LayoutPopup(HWND owner, HMENU h) {
   TMenu* m = M(h);
@@ -209,6 +219,9 @@ SIZE LayoutPopup(HWND owner, HMENU h) {
     maxH = std::max(maxH, y);
   }
   closeColumn(m->Items.size());
+  // a right-to-left popup is the mirror image: its first column stands at the right
+  if (RightOrder(h))
+    for (TItem& it : m->Items) it.Rect = RECT{x + colW - it.Rect.right, it.Rect.top, x + colW - it.Rect.left, it.Rect.bottom};
   return SIZE{x + colW, maxH};
 }
 
@@ -286,9 +299,10 @@ void DrawOwnerItem(HWND owner, HDC dc, HMENU h, const TItem& it, UINT state) {
   RestoreDC(dc, saved);
 }
 
-void DrawSubmenuArrow(HDC dc, const RECT& r, COLORREF c) {
-  int cx = r.right - 9, cy = (r.top + r.bottom) / 2;
-  POINT tri[3] = {{cx - 2, cy - 4}, {cx + 2, cy}, {cx - 2, cy + 4}};
+// The arrow of an item with a sub-menu, at the side the sub-menu opens to.
+void DrawSubmenuArrow(HDC dc, const RECT& r, COLORREF c, bool leftward) {
+  const int cx = leftward ? r.left + 9 : r.right - 9, cy = (r.top + r.bottom) / 2, tip = leftward ? -2 : 2;
+  POINT tri[3] = {{cx - tip, cy - 4}, {cx + tip, cy}, {cx - tip, cy + 4}};
   HPEN p = CreatePen(PS_SOLID, 1, c);
   HBRUSH b = CreateSolidBrush(c);
   HGDIOBJ op = SelectObject(dc, ToObj(p)), ob = SelectObject(dc, ToObj(b));
@@ -306,7 +320,7 @@ void DrawItem(HWND owner, HDC dc, HMENU h, const TItem& it, bool bar, UINT state
     // the system adds the arrow of a sub-menu after the owner's painting, as for its own items
     if (!bar && it.Sub) {
       const int colour = (state & ODS_GRAYED) ? COLOR_GRAYTEXT : (state & ODS_SELECTED) ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT;
-      DrawSubmenuArrow(dc, it.Rect, GetSysColor(colour));
+      DrawSubmenuArrow(dc, it.Rect, GetSysColor(colour), (it.Type & MFT_RIGHTORDER) != 0);
     }
     return;
   }
@@ -361,7 +375,7 @@ void DrawItem(HWND owner, HDC dc, HMENU h, const TItem& it, bool bar, UINT state
   }
   if (bar) return;
   if (it.State & MF_CHECKED) DrawCheck(dc, RECT{r.left + 2, r.top, r.left + 18, r.bottom}, (it.Type & MFT_RADIOCHECK) != 0, tc);
-  if (it.Sub) DrawSubmenuArrow(dc, r, tc);
+  if (it.Sub) DrawSubmenuArrow(dc, r, tc, (it.Type & MFT_RIGHTORDER) != 0);
 }
 
 // ---- popup windows ----
@@ -384,7 +398,8 @@ void DrawPopupItems(HWND hwnd, HDC dc) {
     if ((it.Type & MF_MENUBARBREAK) && !(it.Type & MF_OWNERDRAW)) {
       RECT cr, line;
       GetClientRect(hwnd, &cr);
-      line = RECT{it.Rect.left - kColumnGap / 2 - 1, cr.top, it.Rect.left - kColumnGap / 2 + 1, cr.bottom};
+      const LONG gap = (it.Type & MFT_RIGHTORDER) ? it.Rect.right + kColumnGap / 2 : it.Rect.left - kColumnGap / 2;
+      line = RECT{gap - 1, cr.top, gap + 1, cr.bottom};
       DrawEdge(dc, &line, EDGE_ETCHED, BF_LEFT);
     }
   }
@@ -506,15 +521,18 @@ void CloseLevelsFrom(TTracker& t, size_t from) {
   if (from == 0 && t.Bar && t.BarSel >= 0) RedrawBarOf(t.Owner);
 }
 
-void OpenPopup(TTracker& t, HMENU sub, POINT at, int index, const RECT* avoid, bool sysMenu) {
+// at: the popup's top-left corner, or with leftward its top-right one (a right-to-left menu's
+// sub-menu opens to the left of its item).
+void OpenPopup(TTracker& t, HMENU sub, POINT at, int index, const RECT* avoid, bool sysMenu, bool leftward = false) {
   EnsurePopupClass();
   Send(t.Owner, WM_INITMENUPOPUP, WPARAM(sub), MAKELPARAM(WORD(index), sysMenu ? 1 : 0));
   if (!FromHandle(t.Owner) || !M(sub)) return;
   SIZE s = PopupWindowSize(t.Owner, sub);
   RECT work;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  int x = at.x, y = at.y;
-  if (x + s.cx > work.right) x = avoid ? avoid->left - s.cx : work.right - s.cx;
+  int x = leftward ? at.x - s.cx : at.x, y = at.y;
+  if (leftward && x < work.left) x = avoid ? avoid->right : work.left;
+  if (x + s.cx > work.right) x = avoid && !leftward ? avoid->left - s.cx : work.right - s.cx;
   if (y + s.cy > work.bottom) y = avoid ? std::max<int>(work.top, avoid->bottom - s.cy) : work.bottom - s.cy;
   x = std::max<int>(x, work.left);
   y = std::max<int>(y, work.top);
@@ -597,7 +615,8 @@ void OpenSelectedSub(TTracker& t, size_t level, bool selectFirst = false) {
   RECT ir;
   if (!ItemScreenRect(menu, it, nullptr, &ir)) return;
   size_t before = t.Levels.size();
-  OpenPopup(t, it.Sub, POINT{ir.right, ir.top - kPopupFrame}, l.Sel, &ir, false);
+  const bool leftward = (it.Type & MFT_RIGHTORDER) != 0;
+  OpenPopup(t, it.Sub, POINT{leftward ? ir.left : ir.right, ir.top - kPopupFrame}, l.Sel, &ir, false, leftward);
   if (selectFirst && t.Levels.size() > before) SelectEnd(t, 1);
 }
 
@@ -1085,7 +1104,7 @@ BOOL SetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFO
   TItem* it = Find(menu, item, byPosition ? MF_BYPOSITION : MF_BYCOMMAND);
   if (!it || !mii) return FALSE;
   if (mii->fMask & (MIIM_TYPE | MIIM_FTYPE))
-    it->Type = mii->fType & (MF_SEPARATOR | MF_OWNERDRAW | MFT_RADIOCHECK | MF_MENUBREAK | MF_MENUBARBREAK | MF_RIGHTJUSTIFY);
+    it->Type = mii->fType & kItemTypes;
   if ((mii->fMask & (MIIM_TYPE | MIIM_STRING)) && mii->dwTypeData && !(it->Type & (MF_SEPARATOR | MF_OWNERDRAW)))
     it->Text = mii->dwTypeData;
   if (mii->fMask & MIIM_STATE) it->State = mii->fState & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT | MF_HILITE);

@@ -545,3 +545,64 @@ TEST_F(WindowTest, OwnerDrawnSubMenuItemsGetTheArrow) {
   EXPECT_EQ(arrowInk[1], 0) << "a plain item keeps the owner's pixels";
   DestroyMenu(pm);
 }
+
+// A popup whose items read right to left is mirrored: its first column stands at the right, an
+// item's sub-menu arrow at its left end, and the sub-menu opens to the left of its item.
+TEST_F(WindowTest, RightToLeftPopupsAreMirrored) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300);
+  SetActiveWindow(top);
+  SetFocus(top);
+  PumpMessagesUntilIdle();
+  HMENU pm = CreatePopupMenu(), sub = CreatePopupMenu();
+  AppendMenuA(sub, MF_STRING | MFT_RIGHTORDER, 9, "Внутри");
+  AppendMenuA(pm, MF_OWNERDRAW | MF_POPUP | MFT_RIGHTORDER, reinterpret_cast<UINT_PTR>(sub), nullptr);
+  AppendMenuA(pm, MF_OWNERDRAW | MFT_RIGHTORDER, 8, nullptr);
+  AppendMenuA(pm, MF_OWNERDRAW | MF_MENUBREAK | MFT_RIGHTORDER, 7, nullptr);
+  RECT first{}, second{}, inner{};
+  int arrowLeft = -1, arrowRight = -1;
+  Log().Handler = [&](HWND h, UINT m, WPARAM, LPARAM l, LRESULT* r) {
+    if (m == WM_MEASUREITEM) {
+      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+      mis->itemWidth = 80;
+      mis->itemHeight = 20;
+      *r = TRUE;
+      return true;
+    }
+    if (m == WM_DRAWITEM) {
+      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+      HBRUSH b = CreateSolidBrush(RGB(0, 200, 0));
+      FillRect(dis->hDC, &dis->rcItem, b);
+      DeleteObject(b);
+      *r = TRUE;
+      return true;
+    }
+    // the sub-menu is open with its item selected: look at both
+    if (m == WM_MENUSELECT && reinterpret_cast<HMENU>(l) == sub) PostMessageA(top, WM_USER + 1, 0, 0);
+    if (m != WM_USER + 1 || h != top) return false;
+    GetMenuItemRect(top, pm, 0, &first);
+    GetMenuItemRect(top, pm, 2, &second);
+    GetMenuItemRect(top, sub, 0, &inner);
+    HWND popup = WindowFromPoint(Centre(first));
+    RECT wr{};
+    GetWindowRect(popup, &wr);
+    int w = 0, ht = 0;
+    std::vector<uint32_t> px = Image(popup, &w, &ht);
+    arrowLeft = arrowRight = 0;
+    for (int y = first.top; y < first.bottom; ++y)
+      for (int x = 0; x < 16; ++x) {
+        arrowLeft += (px[size_t(y - wr.top) * size_t(w) + size_t(first.left + x - wr.left)] & 0xFFFFFF) != 0x00C800u;
+        arrowRight += (px[size_t(y - wr.top) * size_t(w) + size_t(first.right - 1 - x - wr.left)] & 0xFFFFFF) != 0x00C800u;
+      }
+    EndMenu();
+    return true;
+  };
+  Key(VK_DOWN);
+  Key(VK_RIGHT);
+  orvalin_test::Watched([&] { return TrackPopupMenu(pm, TPM_RETURNCMD, 200, 60, 0, top, nullptr); });
+  EXPECT_LE(second.right, first.left) << "the first column at the right";
+  EXPECT_GT(arrowLeft, 8) << "the arrow at the item's left end";
+  EXPECT_EQ(arrowRight, 0);
+  EXPECT_LE(inner.right, first.left) << "the sub-menu opens to the left";
+  EXPECT_GT(inner.right, 0);
+  DestroyMenu(pm);
+}
