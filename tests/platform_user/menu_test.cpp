@@ -496,6 +496,28 @@ TEST_F(WindowTest, AWindowThatOwnsNcPaintGetsNoDefaultFramePixels) {
 
 }  // namespace
 
+namespace {
+
+// The owner of owner-drawn items 80 x 20, each painted green (0x00C800 on the screen).
+bool GreenItems(UINT m, LPARAM l, LRESULT* r) {
+  if (m == WM_MEASUREITEM) {
+    auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+    mis->itemWidth = 80;
+    mis->itemHeight = 20;
+  } else if (m == WM_DRAWITEM) {
+    auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+    HBRUSH b = CreateSolidBrush(RGB(0, 200, 0));
+    FillRect(dis->hDC, &dis->rcItem, b);
+    DeleteObject(b);
+  } else {
+    return false;
+  }
+  *r = TRUE;
+  return true;
+}
+
+}  // namespace
+
 // An owner-drawn item that opens a sub-menu gets the system's arrow at its right end after the
 // owner painted it (a skinned menu paints the item, not the arrow); other items get nothing.
 TEST_F(WindowTest, OwnerDrawnSubMenuItemsGetTheArrow) {
@@ -504,24 +526,9 @@ TEST_F(WindowTest, OwnerDrawnSubMenuItemsGetTheArrow) {
   AppendMenuA(sub, MF_STRING, 9, "Внутри");
   AppendMenuA(pm, MF_OWNERDRAW | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), nullptr);
   AppendMenuA(pm, MF_OWNERDRAW, 8, nullptr);
-  constexpr COLORREF face = RGB(0, 200, 0);
   int arrowInk[2] = {-1, -1};
   Log().Handler = [&](HWND h, UINT m, WPARAM, LPARAM l, LRESULT* r) {
-    if (m == WM_MEASUREITEM) {
-      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
-      mis->itemWidth = 80;
-      mis->itemHeight = 20;
-      *r = TRUE;
-      return true;
-    }
-    if (m == WM_DRAWITEM) {
-      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(l);
-      HBRUSH b = CreateSolidBrush(face);
-      FillRect(dis->hDC, &dis->rcItem, b);
-      DeleteObject(b);
-      *r = TRUE;
-      return true;
-    }
+    if (GreenItems(m, l, r)) return true;
     if (m != WM_USER + 1 || h != top) return false;
     HWND popup = FindWindowA("#32768", nullptr);
     RECT wr{};
@@ -561,21 +568,7 @@ TEST_F(WindowTest, RightToLeftPopupsAreMirrored) {
   RECT first{}, second{}, inner{};
   int arrowLeft = -1, arrowRight = -1;
   Log().Handler = [&](HWND h, UINT m, WPARAM, LPARAM l, LRESULT* r) {
-    if (m == WM_MEASUREITEM) {
-      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
-      mis->itemWidth = 80;
-      mis->itemHeight = 20;
-      *r = TRUE;
-      return true;
-    }
-    if (m == WM_DRAWITEM) {
-      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(l);
-      HBRUSH b = CreateSolidBrush(RGB(0, 200, 0));
-      FillRect(dis->hDC, &dis->rcItem, b);
-      DeleteObject(b);
-      *r = TRUE;
-      return true;
-    }
+    if (GreenItems(m, l, r)) return true;
     // the sub-menu is open with its item selected: look at both
     if (m == WM_MENUSELECT && reinterpret_cast<HMENU>(l) == sub) PostMessageA(top, WM_USER + 1, 0, 0);
     if (m != WM_USER + 1 || h != top) return false;

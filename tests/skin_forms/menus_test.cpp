@@ -44,10 +44,33 @@ protected:
     SkinServices() = TkSkinServices();
     SetMenuWindowAdapterFactory(nullptr);
   }
+  // The popup skinned and its form shown.
+  TkSkinableMenus* HookAndShow() {
+    TkSkinableMenus* menus = SkinableMenusOf(M);
+    menus->HookMenu(Menu, true);
+    F->Show();
+    Pump();
+    return menus;
+  }
+  // "Справка" as the first item of a second column.
+  TMenuItem* AddSecondColumn() {
+    auto* help = new TMenuItem(Menu);
+    help->SetCaption("Справка");
+    help->SetBreak(TMenuBreak::mbBreak);
+    Menu->Items()->Add(help);
+    return help;
+  }
   TForm* F = nullptr;
   TPopupMenu* Menu = nullptr;
   HWND Helper = nullptr;
 };
+
+// The fixture's skin with an EXTRALINE section (green).
+const char* const ExtraLineSkin =
+    "[GLOBALINFO]\nMASTERBITMAP=M.BMP\nCOLOR=12632256\nBORDERCOLOR=8421504\n"
+    "[MAINMENU]\nCOLOR=12632256\nBORDERSMASK=^0000^0000^0040^0010^0003^0003^0003^0003^1^0^0^0\n"
+    "[ICOLINE]\nCOLOR=65535\n[MENUITEM]\nCOLOR=16777215\nTRANSPARENCY=100\nHOTCOLOR=255\nHOTTRANSPARENCY=0\n"
+    "[EXTRALINE]\nCOLOR=32768\n";
 
 TEST_F(SkinnedMenus, HookingKeepsTheApplicationsOwnHandlers) {
   bool own = false;
@@ -229,22 +252,9 @@ TEST_F(SkinnedMenus, PopupPaintsTheSameAcrossReopeningAndSkinChanges) {
 // The extra line: a strip left of a popup's first column, as wide as MenuSupport says, with its
 // caption written from the bottom up; the first column's items are wider by it, later columns not.
 TEST_F(SkinnedMenus, TheExtraLineShowsLeftOfTheFirstColumn) {
-  ASSERT_EQ(skintest::LoadStoredSkin(
-                *M,
-                "[GLOBALINFO]\nMASTERBITMAP=M.BMP\nCOLOR=12632256\nBORDERCOLOR=8421504\n"
-                "[MAINMENU]\nCOLOR=12632256\nBORDERSMASK=^0000^0000^0040^0010^0003^0003^0003^0003^1^0^0^0\n"
-                "[ICOLINE]\nCOLOR=65535\n[MENUITEM]\nCOLOR=16777215\nTRANSPARENCY=100\nHOTCOLOR=255\nHOTTRANSPARENCY=0\n"
-                "[EXTRALINE]\nCOLOR=32768\n",
-                {{"M.BMP", skintest::MakeBmp(40, 10, 0x0000CC)}}, "X"),
-            "");
-  auto* help = new TMenuItem(Menu);
-  help->SetCaption("Справка");
-  help->SetBreak(TMenuBreak::mbBreak);
-  Menu->Items()->Add(help);
-  TkSkinableMenus* menus = SkinableMenusOf(M);
-  menus->HookMenu(Menu, true);
-  F->Show();
-  Pump();
+  ASSERT_EQ(skintest::LoadStoredSkin(*M, ExtraLineSkin, {{"M.BMP", skintest::MakeBmp(40, 10, 0x0000CC)}}, "X"), "");
+  TMenuItem* help = AddSecondColumn();
+  TkSkinableMenus* menus = HookAndShow();
   TBitmap bmp(10, 10);
   auto width = [&](TMenuItem* I) {
     int w = 0, h = 0;
@@ -306,14 +316,7 @@ bool Ink(uint32_t Px) {
 // one: frame, extra line, icon column and divider change sides, captions stand right-aligned
 // left of the icon column, the shortcut and the sub-menu's arrow at the left.
 TEST_F(SkinnedMenus, ARightToLeftMenuIsTheMirrorImage) {
-  ASSERT_EQ(skintest::LoadStoredSkin(
-                *M,
-                "[GLOBALINFO]\nMASTERBITMAP=M.BMP\nCOLOR=12632256\nBORDERCOLOR=8421504\n"
-                "[MAINMENU]\nCOLOR=12632256\nBORDERSMASK=^0000^0000^0040^0010^0003^0003^0003^0003^1^0^0^0\n"
-                "[ICOLINE]\nCOLOR=65535\n[MENUITEM]\nCOLOR=16777215\nTRANSPARENCY=100\nHOTCOLOR=255\nHOTTRANSPARENCY=0\n"
-                "[EXTRALINE]\nCOLOR=32768\n",
-                {{"M.BMP", skintest::MakeBmp(40, 10, 0x0000CC)}}, "R"),
-            "");
+  ASSERT_EQ(skintest::LoadStoredSkin(*M, ExtraLineSkin, {{"M.BMP", skintest::MakeBmp(40, 10, 0x0000CC)}}, "R"), "");
   M->MenuSupport.SetUseExtraLine(true);
   M->MenuSupport.SetExtraLineWidth(20);
   M->OnGetMenuExtraLineData = [](TMenuItem*, std::string&, std::string& Caption, TBitmap*&, bool&) { Caption.clear(); };
@@ -324,10 +327,7 @@ TEST_F(SkinnedMenus, ARightToLeftMenuIsTheMirrorImage) {
   picture.Canvas()->Brush()->SetColor(TColor(0x0000FF));
   picture.Canvas()->FillRect(TRect(0, 0, 16, 16));
   Menu->Items()->Items(1)->SetBitmap(&picture);
-  TkSkinableMenus* menus = SkinableMenusOf(M);
-  menus->HookMenu(Menu, true);
-  F->Show();
-  Pump();
+  TkSkinableMenus* menus = HookAndShow();
   const TPopupImage ltr = OpenedPopupImage(Menu, Helper, "popup_left_to_right");
   struct TLocaleBack {
     bool Was = SysLocale.MiddleEast;
@@ -395,14 +395,8 @@ TEST_F(SkinnedMenus, ARightToLeftMenuIsTheMirrorImage) {
 // Items painted away from their popup window (a print of the popup, say) get the record of the
 // window they will have, measured from the items, and ask once that the border be put on it.
 TEST_F(SkinnedMenus, ItemsPaintedWithoutTheirWindowMeasureThePopup) {
-  auto* help = new TMenuItem(Menu);
-  help->SetCaption("Справка");
-  help->SetBreak(TMenuBreak::mbBreak);
-  Menu->Items()->Add(help);
-  TkSkinableMenus* menus = SkinableMenusOf(M);
-  menus->HookMenu(Menu, true);
-  F->Show();
-  Pump();
+  AddSecondColumn();
+  TkSkinableMenus* menus = HookAndShow();
   const TPopupImage shown = OpenedPopupImage(Menu, Helper);
   ASSERT_GT(shown.Width, 40);
   FreeMenuBorderInfos();
