@@ -299,7 +299,9 @@ TEST_F(SkinnedMenus, TheExtraLineShowsLeftOfTheFirstColumn) {
     int caption = 0;
     for (int y = 3; y < image.Height - 3; ++y)
       for (int x = 3; x < 3 + 20; ++x) caption += image.At(x, y) != strip && image.At(x, y) != icoLine;
-    if (c.Shown) EXPECT_GT(caption, 20) << "the caption written up the strip";
+    if (c.Shown) {
+      EXPECT_GT(caption, 20) << "the caption written up the strip";
+    }
   }
 }
 
