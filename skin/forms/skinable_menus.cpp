@@ -513,6 +513,46 @@ void TkSkinableMenus::DrawItemGlyph(TMenuItem* Item, TkBitmap32& Bmp, bool Check
   dc.StoreInto(Bmp);
 }
 
+void TkSkinableMenus::DrawSystemMenuSymbol(TMenuItem* Item, TkBitmap32& Bmp, int Section, bool Hot, bool Rtl) {
+  TMenu* menu = Item->GetParentMenu();
+  if (!menu || menu->Name().rfind("kcSysMenu", 0) != 0 || !Owner->IsSectionIndexValid(Section)) return;
+  const auto command = static_cast<UINT>(Item->Tag);
+  if (command != SC_MINIMIZE && command != SC_MAXIMIZE && command != SC_RESTORE && command != SC_CLOSE) return;
+  // the cell a 10-point symbol letter fills, vertically centred, 4 pixels in from the glyph side
+  constexpr int h = 13;
+  const int left = Rtl ? Bmp.Width() - 4 - h : 4, top = (Bmp.Height() - h) / 2;
+  const TkGeneralData& g = Owner->gd()[size_t(Section)];
+  const uint32_t ink = ColorToPixel(Hot ? g.HotFontColor[0] : g.FontColor[0], 255);
+  const auto fill = [&](int X0, int Y0, int X1, int Y1) {
+    for (int y = top + Y0; y < top + Y1; ++y)
+      for (int x = left + X0; x < left + X1; ++x)
+        if (Bmp.Contains(x, y)) Bmp.At(x, y) = ink;
+  };
+  // a window outline with a thick title edge
+  const auto window = [&](int X0, int Y0, int X1, int Y1) {
+    fill(X0, Y0, X1, Y0 + 2);
+    fill(X0, Y0, X0 + 1, Y1);
+    fill(X1 - 1, Y0, X1, Y1);
+    fill(X0, Y1 - 1, X1, Y1);
+  };
+  switch (command) {
+    case SC_MINIMIZE: fill(2, h - 4, h - 3, h - 2); break;
+    case SC_MAXIMIZE: window(1, 1, h - 1, h - 1); break;
+    case SC_RESTORE:
+      window(4, 1, h - 1, h - 4);
+      fill(1, 4, h - 4, h - 1);  // the front window hides the back one where they overlap
+      fill(2, 6, h - 5, h - 2);
+      window(1, 4, h - 4, h - 1);
+      break;
+    default:  // SC_CLOSE: a cross of two-pixel strokes
+      for (int i = 2; i < h - 2; ++i) {
+        fill(i, i, i + 2, i + 1);
+        fill(h - 2 - i, i, h - i, i + 1);
+      }
+      break;
+  }
+}
+
 void TkSkinableMenus::AskForPopupBorder(TMenuItem* Item) {
   HWND app = Application ? Application->Handle() : nullptr;
   MSG queued;
@@ -667,6 +707,7 @@ void TkSkinableMenus::PaintPopupItem(TMenuItem* Item, TCanvas* ACanvas, TRect AR
       }
     }
     DrawItemGlyph(Item, item, State.Contains(TOwnerDrawStateItem::odChecked), rtl);
+    if (OwnGlyphSize(Item).cx <= 0) DrawSystemMenuSymbol(Item, item, itemSec, hot, rtl);
     // Text: the caption beside the glyph column, a Tab's right part and the shortcut at the far
     // end (mirrored: the caption right-aligned left of the glyph column, the rest at the left).
     std::string caption = Item->Caption(), right;

@@ -97,6 +97,9 @@ private:
   // The item's own picture (its Bitmap, or an image of its list) in the glyph column of its
   // picture Bmp, on a pressed button face when it is checked; at the right end when mirrored.
   void DrawItemGlyph(TMenuItem* Item, TkBitmap32& Bmp, bool Checked, bool Rtl);
+  // In the skinned system menu (a menu named "kcSysMenu..."), the picture of an item's command
+  // (its Tag: minimise, maximise, restore, close) in the MENUITEM text colour.
+  void DrawSystemMenuSymbol(TMenuItem* Item, TkBitmap32& Bmp, int Section, bool Hot, bool Rtl);
   MenuBorderInfo* BuildMenuBorder(TMenuItem* FirstItem, int Width, HWND Wnd, int Height);
   void DrawDivider(TMenuItem* Item, TCanvas* ACanvas, TRect ARect, const MenuBorderInfo& Info);
   void DrawCaptionItem(TMenuItem* Item, TCanvas* ACanvas, TRect ARect, const MenuBorderInfo& Info);

@@ -52,6 +52,17 @@ protected:
     Pump();
     return menus;
   }
+  // The window rows each item of the popup starts at, and where the last one ends.
+  std::vector<int> ItemTops(TkSkinableMenus* Menus) {
+    TBitmap scratch(10, 10);
+    std::vector<int> top{3};
+    for (int i = 0; i < Menu->Items()->Count(); ++i) {
+      int w = 0, h = 0;
+      Menus->MeasurePopupItem(Menu->Items()->Items(i), scratch.Canvas(), w, h);
+      top.push_back(top.back() + h);
+    }
+    return top;
+  }
   // "Справка" as the first item of a second column.
   TMenuItem* AddSecondColumn() {
     auto* help = new TMenuItem(Menu);
@@ -63,6 +74,12 @@ protected:
   TForm* F = nullptr;
   TPopupMenu* Menu = nullptr;
   HWND Helper = nullptr;
+};
+
+// Puts the locale's reading direction back after a test that changed it.
+struct TLocaleBack {
+  bool Was = SysLocale.MiddleEast;
+  ~TLocaleBack() { SysLocale.MiddleEast = Was; }
 };
 
 // The fixture's skin with an EXTRALINE section (green).
@@ -331,10 +348,7 @@ TEST_F(SkinnedMenus, ARightToLeftMenuIsTheMirrorImage) {
   Menu->Items()->Items(1)->SetBitmap(&picture);
   TkSkinableMenus* menus = HookAndShow();
   const TPopupImage ltr = OpenedPopupImage(Menu, Helper, "popup_left_to_right");
-  struct TLocaleBack {
-    bool Was = SysLocale.MiddleEast;
-    ~TLocaleBack() { SysLocale.MiddleEast = Was; }
-  } back;
+  TLocaleBack back;
   SysLocale.MiddleEast = true;
   Menu->SetBiDiMode(TBiDiMode::bdLeftToRight);
   EXPECT_EQ(OpenedPopupImage(Menu, Helper).Pixels, ltr.Pixels) << "a left-to-right menu keeps its look";
@@ -345,13 +359,7 @@ TEST_F(SkinnedMenus, ARightToLeftMenuIsTheMirrorImage) {
   const int W = rtl.Width, H = rtl.Height;
   ASSERT_GT(W, 80);
 
-  TBitmap scratch(10, 10);
-  std::vector<int> top{3};  // the rows each item starts at
-  for (int i = 0; i < Menu->Items()->Count(); ++i) {
-    int w = 0, h = 0;
-    menus->MeasurePopupItem(Menu->Items()->Items(i), scratch.Canvas(), w, h);
-    top.push_back(top.back() + h);
-  }
+  const std::vector<int> top = ItemTops(menus);
   // The rows without text, the divider's among them, are exact mirrors.
   const auto mirrored = [&](int Y) {
     for (int x = 0; x < W; ++x)
@@ -446,6 +454,33 @@ TEST_F(SkinnedMenus, ItemsPaintedWithoutTheirWindowMeasureThePopup) {
   ASSERT_NE(popup, nullptr);
   EXPECT_TRUE(printedWithoutWindow);
   EXPECT_TRUE(bordered) << "the record is the window's now";
+}
+
+// The skinned system menu shows each command's picture in the glyph column, on the glyph side.
+TEST_F(SkinnedMenus, SystemMenuItemsShowTheirCommandsPicture) {
+  Menu->SetName("kcSysMenu1");
+  Menu->Items()->Items(0)->Tag = SC_CLOSE;
+  Menu->Items()->Items(1)->Tag = SC_MINIMIZE;
+  Menu->Items()->Items(3)->Tag = 7;  // not a command with a picture
+  TkSkinableMenus* menus = HookAndShow();
+  const std::vector<int> top = ItemTops(menus);
+  // black pixels (the MENUITEM text colour) in the glyph column of an item's row
+  const auto picture = [&](const TPopupImage& I, int Item, bool Right) {
+    int n = 0;
+    for (int y = top[size_t(Item)]; y < top[size_t(Item) + 1]; ++y)
+      for (int x = 0; x < 16 + 4; ++x) n += I.At(Right ? I.Width - 4 - x : 3 + x, y) == 0u;
+    return n;
+  };
+  const TPopupImage usual = OpenedPopupImage(Menu, Helper, "popup_system_menu");
+  EXPECT_GT(picture(usual, 0, false), 15) << "close";
+  EXPECT_GT(picture(usual, 1, false), 15) << "minimise";
+  EXPECT_EQ(picture(usual, 3, false), 0) << "no picture for other tags";
+  TLocaleBack back;
+  SysLocale.MiddleEast = true;
+  Menu->SetBiDiMode(TBiDiMode::bdRightToLeft);
+  const TPopupImage mirrored = OpenedPopupImage(Menu, Helper);
+  EXPECT_EQ(picture(mirrored, 0, true), picture(usual, 0, false)) << "the cross at the right";
+  EXPECT_EQ(picture(mirrored, 0, false), 0);
 }
 
 }  // namespace
