@@ -557,7 +557,9 @@ void Select(TTracker& t, size_t level, int index) {
   if (index >= 0) {
     SetHilite(l2.Menu, index, true);
     TItem& it = M(l2.Menu)->Items[size_t(index)];
-    Send(t.Owner, WM_MENUSELECT, MAKEWPARAM(WORD(it.Sub ? UINT(index) : it.Id), WORD(it.State | it.Type | (it.Sub ? MF_POPUP : 0))),
+    // the reading order shares its bit with MF_SYSMENU, which this message keeps for the system menu
+    const UINT kind = it.State | (it.Type & ~MFT_RIGHTORDER) | (it.Sub ? MF_POPUP : 0);
+    Send(t.Owner, WM_MENUSELECT, MAKEWPARAM(WORD(it.Sub ? UINT(index) : it.Id), WORD(kind)),
          LPARAM(l2.Menu));
   }
   InvalidateRect(l2.Wnd, nullptr, TRUE);

@@ -567,10 +567,14 @@ TEST_F(WindowTest, RightToLeftPopupsAreMirrored) {
   AppendMenuA(pm, MF_OWNERDRAW | MF_MENUBREAK | MFT_RIGHTORDER, 7, nullptr);
   RECT first{}, second{}, inner{};
   int arrowLeft = -1, arrowRight = -1;
-  Log().Handler = [&](HWND h, UINT m, WPARAM, LPARAM l, LRESULT* r) {
+  UINT selected = 0xFFFF;
+  Log().Handler = [&](HWND h, UINT m, WPARAM wp, LPARAM l, LRESULT* r) {
     if (GreenItems(m, l, r)) return true;
     // the sub-menu is open with its item selected: look at both
-    if (m == WM_MENUSELECT && reinterpret_cast<HMENU>(l) == sub) PostMessageA(top, WM_USER + 1, 0, 0);
+    if (m == WM_MENUSELECT && reinterpret_cast<HMENU>(l) == sub) {
+      selected = HIWORD(wp);
+      PostMessageA(top, WM_USER + 1, 0, 0);
+    }
     if (m != WM_USER + 1 || h != top) return false;
     GetMenuItemRect(top, pm, 0, &first);
     GetMenuItemRect(top, pm, 2, &second);
@@ -597,5 +601,6 @@ TEST_F(WindowTest, RightToLeftPopupsAreMirrored) {
   EXPECT_EQ(arrowRight, 0);
   EXPECT_LE(inner.right, first.left) << "the sub-menu opens to the left";
   EXPECT_GT(inner.right, 0);
+  EXPECT_EQ(selected & MF_SYSMENU, 0u) << "the reading order is not told as a system-menu item";
   DestroyMenu(pm);
 }
