@@ -902,21 +902,30 @@ void KeyHomeEnd(TTracker& t, const TKeyFocus& f, int dir) {
   else if (t.Bar) SelectBar(t, Step(t.Bar, dir > 0 ? -1 : GetMenuItemCount(t.Bar), dir), false);
 }
 
-// Right: into the selected item's sub-menu; else to the next column of a menu of several;
-// otherwise on to the next title of the menu bar, opened when a menu was open.
-void KeyRight(TTracker& t, const TKeyFocus& f) {
-  const int beside = f.Level ? ColumnStep(f.Level->Menu, f.Level->Sel, 1) : -1;
+// The arrow towards where sub-menus open (Right, or Left in a right-to-left popup): into the
+// selected item's sub-menu; else to the column beside on that side; otherwise on to the title
+// beside on that side, opened when a menu was open. dir: 1 right, -1 left.
+void KeyInward(TTracker& t, const TKeyFocus& f, int dir) {
+  const int beside = f.Level ? ColumnStep(f.Level->Menu, f.Level->Sel, dir) : -1;
   if (EnabledSub(f.Sel)) OpenSelectedSub(t, f.Deep - 1, true);
   else if (beside >= 0) Select(t, f.Deep - 1, beside);
-  else if (t.Bar) SelectBar(t, Step(t.Bar, t.BarSel, 1), f.Deep > 0, 1);
+  else if (t.Bar) SelectBar(t, Step(t.Bar, t.BarSel, dir), f.Deep > 0, 1);
 }
 
-// Left: to the column before; else out of a sub-menu; otherwise to the title before.
-void KeyLeft(TTracker& t, const TKeyFocus& f) {
-  const int beside = f.Level ? ColumnStep(f.Level->Menu, f.Level->Sel, -1) : -1;
+// The other arrow: to the column beside on its side; else out of a sub-menu; otherwise to the
+// title beside.
+void KeyOutward(TTracker& t, const TKeyFocus& f, int dir) {
+  const int beside = f.Level ? ColumnStep(f.Level->Menu, f.Level->Sel, dir) : -1;
   if (beside >= 0) Select(t, f.Deep - 1, beside);
   else if (f.Deep > 1) CloseLevelsFrom(t, f.Deep - 1);
-  else if (t.Bar) SelectBar(t, Step(t.Bar, t.BarSel, -1), f.Deep > 0, 1);
+  else if (t.Bar) SelectBar(t, Step(t.Bar, t.BarSel, dir), f.Deep > 0, 1);
+}
+
+// Right or Left: inward or outward, as the deepest popup reads.
+void KeyRightLeft(TTracker& t, const TKeyFocus& f, int dir) {
+  const bool mirrored = f.Level && RightOrder(f.Level->Menu);
+  if ((dir > 0) != mirrored) KeyInward(t, f, dir);
+  else KeyOutward(t, f, dir);
 }
 
 // Return opens the selected sub-menu or chooses the selected item; on a title the same.
@@ -942,8 +951,8 @@ void TrackerKeyDown(TLoop& loop, MSG& m) {
     case VK_UP: KeyUpDown(t, f, -1); break;
     case VK_HOME: KeyHomeEnd(t, f, 1); break;
     case VK_END: KeyHomeEnd(t, f, -1); break;
-    case VK_RIGHT: KeyRight(t, f); break;
-    case VK_LEFT: KeyLeft(t, f); break;
+    case VK_RIGHT: KeyRightLeft(t, f, 1); break;
+    case VK_LEFT: KeyRightLeft(t, f, -1); break;
     case VK_RETURN: KeyReturn(loop, f); break;
     default: TranslateMessage(&m); break;  // letters come back as characters: mnemonics
   }

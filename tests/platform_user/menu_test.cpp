@@ -554,7 +554,8 @@ TEST_F(WindowTest, OwnerDrawnSubMenuItemsGetTheArrow) {
 }
 
 // A popup whose items read right to left is mirrored: its first column stands at the right, an
-// item's sub-menu arrow at its left end, and the sub-menu opens to the left of its item.
+// item's sub-menu arrow at its left end, the sub-menu opens to the left of its item, and Left
+// is the key that opens it.
 TEST_F(WindowTest, RightToLeftPopupsAreMirrored) {
   HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300);
   SetActiveWindow(top);
@@ -594,8 +595,10 @@ TEST_F(WindowTest, RightToLeftPopupsAreMirrored) {
     return true;
   };
   Key(VK_DOWN);
-  Key(VK_RIGHT);
+  Key(VK_LEFT);    // towards the sub-menu: opens it
+  Key(VK_ESCAPE);  // ends the menu should it not have opened
   orvalin_test::Watched([&] { return TrackPopupMenu(pm, TPM_RETURNCMD, 200, 60, 0, top, nullptr); });
+  PumpMessagesUntilIdle();
   EXPECT_LE(second.right, first.left) << "the first column at the right";
   EXPECT_GT(arrowLeft, 8) << "the arrow at the item's left end";
   EXPECT_EQ(arrowRight, 0);
