@@ -4,6 +4,7 @@
 #include <map>
 
 #include "classlib/controls.h"
+#include "classlib/sysutils.h"
 #include "platform/core/codepage.h"
 
 namespace {
@@ -176,6 +177,7 @@ void TMenuItem::FillInfo(MENUITEMINFOA& mii, std::string& text) {
   if (FRadioItem) mii.fType |= MFT_RADIOCHECK;
   if (FBreak == TMenuBreak::mbBreak) mii.fType |= MF_MENUBREAK;
   if (FBreak == TMenuBreak::mbBarBreak) mii.fType |= MF_MENUBARBREAK;
+  if (TMenu* menu = GetParentMenu(); menu && menu->IsRightToLeft()) mii.fType |= MFT_RIGHTORDER;
   mii.fState = (FEnabled ? 0 : MF_GRAYED) | (FChecked ? MF_CHECKED : 0) | (FDefault ? MF_DEFAULT : 0);
   mii.wID = FCommand;
   mii.hSubMenu = FItems.empty() ? nullptr : Handle();
@@ -501,6 +503,13 @@ void TMenu::SetOwnerDraw(bool V) {
   FItems->RefreshNative();
   MenuChanged();
 }
+void TMenu::SetBiDiMode(TBiDiMode V) {
+  if (FBiDiMode == V) return;
+  FBiDiMode = V;
+  FItems->RefreshNative();
+  MenuChanged();
+}
+bool TMenu::IsRightToLeft() const { return SysLocale.MiddleEast && FBiDiMode != TBiDiMode::bdLeftToRight; }
 void TMenu::SetImages(TCustomImageList* V) {
   if (FImages == V) return;
   if (FImages) FImages->RemoveFreeNotification(this);

@@ -149,6 +149,11 @@ class TMenu : public TComponent {
   void SetOwnerDraw(bool V);
   TCustomImageList* Images() const { return FImages; }
   void SetImages(TCustomImageList* V);
+  // The reading order asked of the menu; it is shown mirrored (items right-aligned, sub-menus
+  // cascading to the left) only where the system locale reads right to left.
+  TBiDiMode BiDiMode() const { return FBiDiMode; }
+  void SetBiDiMode(TBiDiMode V);
+  bool IsRightToLeft() const;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   HWND WindowHandle = nullptr;  // the window showing this menu (menu bar), if any
   bool DispatchCommand(UINT Command);
@@ -163,6 +168,7 @@ class TMenu : public TComponent {
   std::unique_ptr<TMenuItem> FItems;
   bool FOwnerDraw = false;
   TCustomImageList* FImages = nullptr;
+  TBiDiMode FBiDiMode = TBiDiMode::bdLeftToRight;
 };
 
 // A menu line. Another menu line can be merged into it (an MDI child's into its frame's): the

@@ -46,6 +46,8 @@ const bool LocaleApplied = [] {
 }();
 }  // namespace
 
+TSysLocale SysLocale{LocaleReadsRightToLeft()};
+
 // ---------------------------------------------------------------------------------------------
 // Integers
 

@@ -104,6 +104,13 @@ extern TFormatSettings FormatSettings;
 // Settings from the system locale (what FormatSettings starts with).
 TFormatSettings LocaleFormatSettings();
 
+// What the system locale says about the program's texts. MiddleEast: the user's language is
+// written right to left, so windows and menus that ask for right-to-left reading get it.
+struct TSysLocale {
+  bool MiddleEast = false;
+};
+extern TSysLocale SysLocale;
+
 // One argument of Format: integers, reals, strings, characters and pointers.
 class TFormatArg {
 public:

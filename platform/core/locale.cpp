@@ -59,3 +59,19 @@ int GetLocaleInfoA(DWORD, DWORD Type, LPSTR Data, int Size) {
   std::memcpy(Data, value.c_str(), size_t(needed));
   return needed;
 }
+
+bool LocaleReadsRightToLeft() {
+  std::string name;
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) {
+      name = value;
+      break;
+    }
+  }
+  // the language is the part before the territory, the code set and the modifier
+  const std::string language = name.substr(0, name.find_first_of("_.@"));
+  for (const char* rtl : {"ar", "arc", "ckb", "dv", "fa", "he", "iw", "ks", "ps", "sd", "syr", "ug", "ur", "yi"})
+    if (language == rtl) return true;
+  return false;
+}

@@ -17,8 +17,12 @@ namespace user_detail {
 namespace {
 constexpr int kPopupFrame = 3;  // the popup window's non-client frame on each side
 
+// The kinds of item the menus keep (MFT_RIGHTORDER: the popup reads right to left, mirrored).
+constexpr UINT kItemTypes =
+    MF_SEPARATOR | MF_OWNERDRAW | MFT_RADIOCHECK | MF_MENUBREAK | MF_MENUBARBREAK | MF_RIGHTJUSTIFY | MFT_RIGHTORDER;
+
 struct TItem {
-  UINT Type = 0;   // MF_SEPARATOR, MF_OWNERDRAW, MFT_RADIOCHECK, MF_MENUBREAK, MF_MENUBARBREAK, MF_RIGHTJUSTIFY
+  UINT Type = 0;   // kItemTypes
   UINT State = 0;  // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_HILITE, MF_DEFAULT
   UINT Id = 0;
   HMENU Sub = nullptr;
@@ -75,7 +79,7 @@ TItem* Find(HMENU h, UINT item, UINT flags, HMENU* owner = nullptr, int* index =
 }
 
 void FromFlags(TItem* it, UINT flags, UINT_PTR idOrSub, LPCSTR text) {
-  it->Type = flags & (MF_SEPARATOR | MF_OWNERDRAW | MFT_RADIOCHECK | MF_MENUBREAK | MF_MENUBARBREAK | MF_RIGHTJUSTIFY);
+  it->Type = flags & kItemTypes;
   it->State = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT);
   if (flags & MF_POPUP) {
     it->Sub = reinterpret_cast<HMENU>(idOrSub);
@@ -176,6 +180,12 @@ int LayoutBar(HWND owner, HMENU h, int width, int left, int top) {
 
 constexpr int kColumnGap = 4;
 
+// A popup reads right to left when its items say so.
+bool RightOrder(HMENU h) {
+  TMenu* m = M(h);
+  return m && std::any_of(m->Items.begin(), m->Items.end(), [](const TItem& it) { return (it.Type & MFT_RIGHTORDER) != 0; });
+}
+
 // lays the items out in client coordinates; returns the size of the client area
 SIZE LayoutPopup(HWND owner, HMENU h) {
   TMenu* m = M(h);
@@ -209,6 +219,9 @@ SIZE LayoutPopup(HWND owner, HMENU h) {
     maxH = std::max(maxH, y);
   }
   closeColumn(m->Items.size());
+  // a right-to-left popup is the mirror image: its first column stands at the right
+  if (RightOrder(h))
+    for (TItem& it : m->Items) it.Rect = RECT{x + colW - it.Rect.right, it.Rect.top, x + colW - it.Rect.left, it.Rect.bottom};
   return SIZE{x + colW, maxH};
 }
 
@@ -286,9 +299,10 @@ void DrawOwnerItem(HWND owner, HDC dc, HMENU h, const TItem& it, UINT state) {
   RestoreDC(dc, saved);
 }
 
-void DrawSubmenuArrow(HDC dc, const RECT& r, COLORREF c) {
-  int cx = r.right - 9, cy = (r.top + r.bottom) / 2;
-  POINT tri[3] = {{cx - 2, cy - 4}, {cx + 2, cy}, {cx - 2, cy + 4}};
+// The arrow of an item with a sub-menu, at the side the sub-menu opens to.
+void DrawSubmenuArrow(HDC dc, const RECT& r, COLORREF c, bool leftward) {
+  const int cx = leftward ? r.left + 9 : r.right - 9, cy = (r.top + r.bottom) / 2, tip = leftward ? -2 : 2;
+  POINT tri[3] = {{cx - tip, cy - 4}, {cx + tip, cy}, {cx - tip, cy + 4}};
   HPEN p = CreatePen(PS_SOLID, 1, c);
   HBRUSH b = CreateSolidBrush(c);
   HGDIOBJ op = SelectObject(dc, ToObj(p)), ob = SelectObject(dc, ToObj(b));
@@ -306,7 +320,7 @@ void DrawItem(HWND owner, HDC dc, HMENU h, const TItem& it, bool bar, UINT state
     // the system adds the arrow of a sub-menu after the owner's painting, as for its own items
     if (!bar && it.Sub) {
       const int colour = (state & ODS_GRAYED) ? COLOR_GRAYTEXT : (state & ODS_SELECTED) ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT;
-      DrawSubmenuArrow(dc, it.Rect, GetSysColor(colour));
+      DrawSubmenuArrow(dc, it.Rect, GetSysColor(colour), (it.Type & MFT_RIGHTORDER) != 0);
     }
     return;
   }
@@ -361,7 +375,7 @@ void DrawItem(HWND owner, HDC dc, HMENU h, const TItem& it, bool bar, UINT state
   }
   if (bar) return;
   if (it.State & MF_CHECKED) DrawCheck(dc, RECT{r.left + 2, r.top, r.left + 18, r.bottom}, (it.Type & MFT_RADIOCHECK) != 0, tc);
-  if (it.Sub) DrawSubmenuArrow(dc, r, tc);
+  if (it.Sub) DrawSubmenuArrow(dc, r, tc, (it.Type & MFT_RIGHTORDER) != 0);
 }
 
 // ---- popup windows ----
@@ -384,7 +398,8 @@ void DrawPopupItems(HWND hwnd, HDC dc) {
     if ((it.Type & MF_MENUBARBREAK) && !(it.Type & MF_OWNERDRAW)) {
       RECT cr, line;
       GetClientRect(hwnd, &cr);
-      line = RECT{it.Rect.left - kColumnGap / 2 - 1, cr.top, it.Rect.left - kColumnGap / 2 + 1, cr.bottom};
+      const LONG gap = (it.Type & MFT_RIGHTORDER) ? it.Rect.right + kColumnGap / 2 : it.Rect.left - kColumnGap / 2;
+      line = RECT{gap - 1, cr.top, gap + 1, cr.bottom};
       DrawEdge(dc, &line, EDGE_ETCHED, BF_LEFT);
     }
   }
@@ -506,15 +521,18 @@ void CloseLevelsFrom(TTracker& t, size_t from) {
   if (from == 0 && t.Bar && t.BarSel >= 0) RedrawBarOf(t.Owner);
 }
 
-void OpenPopup(TTracker& t, HMENU sub, POINT at, int index, const RECT* avoid, bool sysMenu) {
+// at: the popup's top-left corner, or with leftward its top-right one (a right-to-left menu's
+// sub-menu opens to the left of its item).
+void OpenPopup(TTracker& t, HMENU sub, POINT at, int index, const RECT* avoid, bool sysMenu, bool leftward = false) {
   EnsurePopupClass();
   Send(t.Owner, WM_INITMENUPOPUP, WPARAM(sub), MAKELPARAM(WORD(index), sysMenu ? 1 : 0));
   if (!FromHandle(t.Owner) || !M(sub)) return;
   SIZE s = PopupWindowSize(t.Owner, sub);
   RECT work;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  int x = at.x, y = at.y;
-  if (x + s.cx > work.right) x = avoid ? avoid->left - s.cx : work.right - s.cx;
+  int x = leftward ? at.x - s.cx : at.x, y = at.y;
+  if (leftward && x < work.left) x = avoid ? avoid->right : work.left;
+  if (x + s.cx > work.right) x = avoid && !leftward ? avoid->left - s.cx : work.right - s.cx;
   if (y + s.cy > work.bottom) y = avoid ? std::max<int>(work.top, avoid->bottom - s.cy) : work.bottom - s.cy;
   x = std::max<int>(x, work.left);
   y = std::max<int>(y, work.top);
@@ -539,7 +557,9 @@ void Select(TTracker& t, size_t level, int index) {
   if (index >= 0) {
     SetHilite(l2.Menu, index, true);
     TItem& it = M(l2.Menu)->Items[size_t(index)];
-    Send(t.Owner, WM_MENUSELECT, MAKEWPARAM(WORD(it.Sub ? UINT(index) : it.Id), WORD(it.State | it.Type | (it.Sub ? MF_POPUP : 0))),
+    // the reading order shares its bit with MF_SYSMENU, which this message keeps for the system menu
+    const UINT kind = it.State | (it.Type & ~MFT_RIGHTORDER) | (it.Sub ? MF_POPUP : 0);
+    Send(t.Owner, WM_MENUSELECT, MAKEWPARAM(WORD(it.Sub ? UINT(index) : it.Id), WORD(kind)),
          LPARAM(l2.Menu));
   }
   InvalidateRect(l2.Wnd, nullptr, TRUE);
@@ -597,7 +617,8 @@ void OpenSelectedSub(TTracker& t, size_t level, bool selectFirst = false) {
   RECT ir;
   if (!ItemScreenRect(menu, it, nullptr, &ir)) return;
   size_t before = t.Levels.size();
-  OpenPopup(t, it.Sub, POINT{ir.right, ir.top - kPopupFrame}, l.Sel, &ir, false);
+  const bool leftward = (it.Type & MFT_RIGHTORDER) != 0;
+  OpenPopup(t, it.Sub, POINT{leftward ? ir.left : ir.right, ir.top - kPopupFrame}, l.Sel, &ir, false, leftward);
   if (selectFirst && t.Levels.size() > before) SelectEnd(t, 1);
 }
 
@@ -754,169 +775,239 @@ void HandleMenuChar(TTracker& t, char32_t ch, UINT* result, bool* done) {
   }
 }
 
+// ---- the modal menu loop ----
+
+// What one run of the loop has come to.
+struct TLoop {
+  TTracker& T;
+  bool ButtonHeld;      // the mouse button that opened the menu is still down
+  bool Moved = false;   // the mouse has moved since the loop began
+  bool Done = false;
+  UINT Result = 0;      // the chosen command, 0 when cancelled
+};
+
+bool IsMouseMessage(UINT msg) {
+  return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_NCMOUSEMOVE && msg <= WM_NCMBUTTONDBLCLK);
+}
+
+bool IsButtonDown(UINT msg) {
+  return msg == WM_LBUTTONDOWN || msg == WM_NCLBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_NCRBUTTONDOWN ||
+         msg == WM_LBUTTONDBLCLK || msg == WM_NCLBUTTONDBLCLK;
+}
+
+bool IsButtonUp(UINT msg) {
+  return msg == WM_LBUTTONUP || msg == WM_NCLBUTTONUP || msg == WM_RBUTTONUP || msg == WM_NCRBUTTONUP;
+}
+
+// An item chosen: the loop ends with its command, unless it opens a sub-menu or is greyed.
+void Choose(TLoop& loop, const TItem& it) {
+  if (it.Sub || !Selectable(it)) return;
+  loop.Result = it.Id;
+  loop.Done = true;
+}
+
+// The popup under a screen point, deepest first: *level and *index (in client coordinates of
+// that popup) are -1 when the point is on none.
+void PopupAt(const TTracker& t, POINT pt, int* level, int* index) {
+  *level = *index = -1;
+  for (int i = int(t.Levels.size()) - 1; i >= 0; --i) {
+    RECT wr;
+    GetWindowRect(t.Levels[size_t(i)].Wnd, &wr);
+    if (!PtInRect(&wr, pt)) continue;
+    POINT local = pt;
+    ScreenToClient(t.Levels[size_t(i)].Wnd, &local);
+    *level = i;
+    *index = ItemAt(t.Levels[size_t(i)].Menu, local);
+    return;
+  }
+}
+
+// The mouse over an open popup: the item under it is selected (its sub-menu opened), a release
+// on it chooses it.
+void MouseOnPopup(TLoop& loop, int level, int index, bool up) {
+  TTracker& t = loop.T;
+  if (index != t.Levels[size_t(level)].Sel || size_t(level) + 1 < t.Levels.size()) {
+    Select(t, size_t(level), index);
+    if (index >= 0) OpenSelectedSub(t, size_t(level));
+  }
+  if (up && index >= 0) Choose(loop, M(t.Levels[size_t(level)].Menu)->Items[size_t(index)]);
+}
+
+// The mouse over a title of the menu bar.
+void MouseOnBar(TLoop& loop, int barIndex, bool down, bool up) {
+  TTracker& t = loop.T;
+  if (down && barIndex == t.BarSel && !t.Levels.empty()) loop.Done = true;  // a second click on the open title closes the menu
+  else if (barIndex != t.BarSel && (!t.Levels.empty() || down || loop.ButtonHeld)) SelectBar(t, barIndex, true);
+  else if (up && barIndex == t.BarSel && t.Levels.empty()) Choose(loop, M(t.Bar)->Items[size_t(barIndex)]);
+}
+
+// The mouse outside every menu: a press closes them, as does letting go of a popup's button
+// after dragging off it; the deepest popup loses its selection unless it opened a sub-menu.
+void MouseOutside(TLoop& loop, bool down, bool up) {
+  TTracker& t = loop.T;
+  if (down) loop.Done = true;
+  if (up && loop.ButtonHeld && loop.Moved && t.Levels.size() <= 1 && !t.Bar) loop.Done = true;
+  if (t.Levels.empty()) return;
+  TLevel& deep = t.Levels.back();
+  if (deep.Sel >= 0 && !M(deep.Menu)->Items[size_t(deep.Sel)].Sub) Select(t, t.Levels.size() - 1, -1);
+}
+
+void TrackerMouse(TLoop& loop, const MSG& m) {
+  int level, index;
+  PopupAt(loop.T, m.pt, &level, &index);
+  const int barIndex = level < 0 ? BarItemAt(loop.T.Owner, loop.T.Bar, m.pt) : -1;
+  const bool down = IsButtonDown(m.message), up = IsButtonUp(m.message);
+  if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) loop.Moved = true;
+  if (level >= 0) MouseOnPopup(loop, level, index, up);
+  else if (barIndex >= 0) MouseOnBar(loop, barIndex, down, up);
+  else MouseOutside(loop, down, up);
+  if (up) loop.ButtonHeld = false;
+}
+
+// ---- keys in the menu loop ----
+
+// Where the keyboard stands: the deepest open popup and its selected item, or, with no popup
+// open, the selected title of the menu bar.
+struct TKeyFocus {
+  size_t Deep;                  // open popups
+  TLevel* Level;                // the deepest, nil when none is open
+  const TItem* Sel;             // its selected item
+  const TItem* Title;           // the bar's selected title while no popup is open
+};
+
+TKeyFocus KeyFocusOf(TTracker& t) {
+  TKeyFocus f;
+  f.Deep = t.Levels.size();
+  f.Level = f.Deep ? &t.Levels[f.Deep - 1] : nullptr;
+  f.Sel = f.Level && f.Level->Sel >= 0 ? &M(f.Level->Menu)->Items[size_t(f.Level->Sel)] : nullptr;
+  f.Title = !f.Level && t.Bar && t.BarSel >= 0 ? &M(t.Bar)->Items[size_t(t.BarSel)] : nullptr;
+  return f;
+}
+
+bool EnabledSub(const TItem* it) { return it && it->Sub && !(it->State & (MF_GRAYED | MF_DISABLED)); }
+
+// Escape closes one level at a time; from the menu bar's menu back to its title.
+void KeyEscape(TLoop& loop, const TKeyFocus& f) {
+  if (f.Deep > 1 || (f.Deep == 1 && loop.T.Bar)) CloseLevelsFrom(loop.T, f.Deep - 1);
+  else loop.Done = true;
+}
+
+void KeyUpDown(TTracker& t, const TKeyFocus& f, int dir) {
+  if (f.Level) Select(t, f.Deep - 1, Step(f.Level->Menu, f.Level->Sel < 0 ? (dir > 0 ? -1 : GetMenuItemCount(f.Level->Menu)) : f.Level->Sel, dir));
+  else if (f.Title) SelectBar(t, t.BarSel, true, dir);
+}
+
+void KeyHomeEnd(TTracker& t, const TKeyFocus& f, int dir) {
+  if (f.Level) SelectEnd(t, dir);
+  else if (t.Bar) SelectBar(t, Step(t.Bar, dir > 0 ? -1 : GetMenuItemCount(t.Bar), dir), false);
+}
+
+// The arrow towards where sub-menus open (Right, or Left in a right-to-left popup): into the
+// selected item's sub-menu; else to the column beside on that side; otherwise on to the title
+// beside on that side, opened when a menu was open. dir: 1 right, -1 left.
+void KeyInward(TTracker& t, const TKeyFocus& f, int dir) {
+  const int beside = f.Level ? ColumnStep(f.Level->Menu, f.Level->Sel, dir) : -1;
+  if (EnabledSub(f.Sel)) OpenSelectedSub(t, f.Deep - 1, true);
+  else if (beside >= 0) Select(t, f.Deep - 1, beside);
+  else if (t.Bar) SelectBar(t, Step(t.Bar, t.BarSel, dir), f.Deep > 0, 1);
+}
+
+// The other arrow: to the column beside on its side; else out of a sub-menu; otherwise to the
+// title beside.
+void KeyOutward(TTracker& t, const TKeyFocus& f, int dir) {
+  const int beside = f.Level ? ColumnStep(f.Level->Menu, f.Level->Sel, dir) : -1;
+  if (beside >= 0) Select(t, f.Deep - 1, beside);
+  else if (f.Deep > 1) CloseLevelsFrom(t, f.Deep - 1);
+  else if (t.Bar) SelectBar(t, Step(t.Bar, t.BarSel, dir), f.Deep > 0, 1);
+}
+
+// Right or Left: inward or outward, as the deepest popup reads.
+void KeyRightLeft(TTracker& t, const TKeyFocus& f, int dir) {
+  const bool mirrored = f.Level && RightOrder(f.Level->Menu);
+  if ((dir > 0) != mirrored) KeyInward(t, f, dir);
+  else KeyOutward(t, f, dir);
+}
+
+// Return opens the selected sub-menu or chooses the selected item; on a title the same.
+void KeyReturn(TLoop& loop, const TKeyFocus& f) {
+  TTracker& t = loop.T;
+  if (EnabledSub(f.Sel)) OpenSelectedSub(t, f.Deep - 1, true);
+  else if (f.Sel && Selectable(*f.Sel)) Choose(loop, *f.Sel);
+  else if (EnabledSub(f.Title)) SelectBar(t, t.BarSel, true, 1);
+  else if (f.Title && Selectable(*f.Title)) Choose(loop, *f.Title);
+}
+
+void TrackerKeyDown(TLoop& loop, MSG& m) {
+  TTracker& t = loop.T;
+  if (!t.Keyboard) {
+    t.Keyboard = true;  // from now on the mnemonics are shown
+    RedrawLevels(t);
+  }
+  const TKeyFocus f = KeyFocusOf(t);
+  switch (UINT(m.wParam)) {
+    case VK_ESCAPE: KeyEscape(loop, f); break;
+    case VK_MENU: case VK_F10: loop.Done = true; break;
+    case VK_DOWN: KeyUpDown(t, f, 1); break;
+    case VK_UP: KeyUpDown(t, f, -1); break;
+    case VK_HOME: KeyHomeEnd(t, f, 1); break;
+    case VK_END: KeyHomeEnd(t, f, -1); break;
+    case VK_RIGHT: KeyRightLeft(t, f, 1); break;
+    case VK_LEFT: KeyRightLeft(t, f, -1); break;
+    case VK_RETURN: KeyReturn(loop, f); break;
+    default: TranslateMessage(&m); break;  // letters come back as characters: mnemonics
+  }
+}
+
+// Any other message goes to its window as usual; the menu keeps the mouse.
+void PassOn(const TTracker& t, MSG& m) {
+  TranslateMessage(&m);
+  DispatchMessageA(&m);
+  if (GetCapture() != t.Owner && FromHandle(t.Owner)) SetCapture(t.Owner);
+}
+
+// The owner hears that the loop begins; the menu takes the mouse.
+void EnterLoop(TTracker& t) {
+  Send(t.Owner, WM_ENTERMENULOOP, t.Bar ? FALSE : TRUE, 0);
+  g_endMenu = false;
+  SetCapture(t.Owner);
+  if (t.Keyboard) RedrawLevels(t);
+}
+
+// After the popups have closed: the bar's title is let go, the mouse freed, the owner told.
+void LeaveLoop(TTracker& t) {
+  if (t.Bar && t.BarSel >= 0) {
+    SetHilite(t.Bar, t.BarSel, false);
+    RedrawBarOf(t.Owner);
+  }
+  if (GetCapture() == t.Owner) ReleaseCapture();
+  if (FromHandle(t.Owner)) {
+    Send(t.Owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    Send(t.Owner, WM_EXITMENULOOP, t.Bar ? FALSE : TRUE, 0);
+  }
+}
+
 // The modal menu loop. Returns the chosen command id, 0 when cancelled.
 UINT RunTracker(TTracker& t, bool buttonHeld) {
-  HWND owner = t.Owner;
   TTracker* outer = g_tracker;
   g_tracker = &t;
-  Send(owner, WM_ENTERMENULOOP, t.Bar ? FALSE : TRUE, 0);
-  g_endMenu = false;
-  SetCapture(owner);
-  if (t.Keyboard) RedrawLevels(t);
-  UINT result = 0;
-  bool done = false;
-  bool moved = false;
-  while (!done && !g_endMenu && FromHandle(owner)) {
+  EnterLoop(t);
+  TLoop loop{t, buttonHeld};
+  while (!loop.Done && !g_endMenu && FromHandle(t.Owner)) {
     MSG m;
     if (!GetMessageA(&m, nullptr, 0, 0)) {
       PostQuitMessage(int(m.wParam));
       break;
     }
-    bool mouse = (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
-                 (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK);
-    if (mouse) {
-      POINT pt = m.pt;
-      // which popup is under the point, deepest first; items are hit in client coordinates
-      int level = -1, index = -1;
-      for (int i = int(t.Levels.size()) - 1; i >= 0; --i) {
-        RECT wr;
-        GetWindowRect(t.Levels[size_t(i)].Wnd, &wr);
-        if (PtInRect(&wr, pt)) {
-          level = i;
-          POINT local = pt;
-          ScreenToClient(t.Levels[size_t(i)].Wnd, &local);
-          index = ItemAt(t.Levels[size_t(i)].Menu, local);
-          break;
-        }
-      }
-      int barIndex = level < 0 ? BarItemAt(t.Owner, t.Bar, pt) : -1;
-      bool down = m.message == WM_LBUTTONDOWN || m.message == WM_NCLBUTTONDOWN || m.message == WM_RBUTTONDOWN ||
-                  m.message == WM_NCRBUTTONDOWN || m.message == WM_LBUTTONDBLCLK || m.message == WM_NCLBUTTONDBLCLK;
-      bool up = m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP || m.message == WM_RBUTTONUP ||
-                m.message == WM_NCRBUTTONUP;
-      if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) moved = true;
-      if (level >= 0) {
-        TLevel& l = t.Levels[size_t(level)];
-        if (index != l.Sel || size_t(level) + 1 < t.Levels.size()) {
-          Select(t, size_t(level), index);
-          if (index >= 0) OpenSelectedSub(t, size_t(level));
-        }
-        if (up && index >= 0) {
-          const TItem& it = M(t.Levels[size_t(level)].Menu)->Items[size_t(index)];
-          if (!it.Sub && Selectable(it)) {
-            result = it.Id;
-            done = true;
-          }
-        }
-      } else if (barIndex >= 0) {
-        if (down && barIndex == t.BarSel && !t.Levels.empty()) {
-          done = true;  // a second click on the open title closes the menu
-        } else if (barIndex != t.BarSel && (!t.Levels.empty() || down || buttonHeld)) {
-          SelectBar(t, barIndex, true);
-        } else if (up && barIndex == t.BarSel && t.Levels.empty()) {
-          const TItem& it = M(t.Bar)->Items[size_t(barIndex)];
-          if (!it.Sub && Selectable(it)) {
-            result = it.Id;
-            done = true;
-          }
-        }
-      } else {
-        if (down) done = true;
-        if (up && buttonHeld && moved && t.Levels.size() <= 1 && !t.Bar) done = true;
-        if (!t.Levels.empty()) {
-          TLevel& deep = t.Levels.back();
-          TItem* selIt = deep.Sel >= 0 ? &M(deep.Menu)->Items[size_t(deep.Sel)] : nullptr;
-          if (deep.Sel >= 0 && !(selIt && selIt->Sub)) Select(t, t.Levels.size() - 1, -1);
-        }
-      }
-      if (up) buttonHeld = false;
-      continue;
-    }
-    if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
-      if (!t.Keyboard) {
-        t.Keyboard = true;  // from now on the mnemonics are shown
-        RedrawLevels(t);
-      }
-      UINT vk = UINT(m.wParam);
-      size_t deep = t.Levels.size();
-      TLevel* l = deep ? &t.Levels[deep - 1] : nullptr;
-      const TItem* sel = l && l->Sel >= 0 ? &M(l->Menu)->Items[size_t(l->Sel)] : nullptr;
-      const TItem* title = !l && t.Bar && t.BarSel >= 0 ? &M(t.Bar)->Items[size_t(t.BarSel)] : nullptr;
-      auto enabledSub = [](const TItem* it) { return it && it->Sub && !(it->State & (MF_GRAYED | MF_DISABLED)); };
-      switch (vk) {
-        case VK_ESCAPE:  // one level at a time; from the menu bar's menu back to its title
-          if (deep > 1 || (deep == 1 && t.Bar)) CloseLevelsFrom(t, deep - 1);
-          else done = true;
-          break;
-        case VK_MENU: case VK_F10: done = true; break;
-        case VK_DOWN: case VK_UP: {
-          int dir = vk == VK_DOWN ? 1 : -1;
-          if (l) Select(t, deep - 1, Step(l->Menu, l->Sel < 0 ? (dir > 0 ? -1 : GetMenuItemCount(l->Menu)) : l->Sel, dir));
-          else if (title) SelectBar(t, t.BarSel, true, dir);
-          break;
-        }
-        case VK_HOME: case VK_END: {
-          int dir = vk == VK_HOME ? 1 : -1;
-          if (l) SelectEnd(t, dir);
-          else if (t.Bar) SelectBar(t, Step(t.Bar, dir > 0 ? -1 : GetMenuItemCount(t.Bar), dir), false);
-          break;
-        }
-        case VK_RIGHT: {
-          // into the selected item's submenu; else to the next column of a menu of several;
-          // otherwise on to the next title of the menu bar, opened when a menu was open
-          const int beside = l ? ColumnStep(l->Menu, l->Sel, 1) : -1;
-          if (enabledSub(sel)) OpenSelectedSub(t, deep - 1, true);
-          else if (beside >= 0) Select(t, deep - 1, beside);
-          else if (t.Bar) SelectBar(t, Step(t.Bar, t.BarSel, 1), deep > 0, 1);
-          break;
-        }
-        case VK_LEFT: {
-          const int beside = l ? ColumnStep(l->Menu, l->Sel, -1) : -1;
-          if (beside >= 0) Select(t, deep - 1, beside);
-          else if (deep > 1) CloseLevelsFrom(t, deep - 1);
-          else if (t.Bar) SelectBar(t, Step(t.Bar, t.BarSel, -1), deep > 0, 1);
-          break;
-        }
-        case VK_RETURN:
-          if (enabledSub(sel)) {
-            OpenSelectedSub(t, deep - 1, true);
-          } else if (sel && Selectable(*sel)) {
-            result = sel->Id;
-            done = true;
-          } else if (enabledSub(title)) {
-            SelectBar(t, t.BarSel, true, 1);
-          } else if (title && Selectable(*title)) {
-            result = title->Id;
-            done = true;
-          }
-          break;
-        default:
-          TranslateMessage(&m);  // letters come back as characters: mnemonics
-          break;
-      }
-      continue;
-    }
-    if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
-      HandleMenuChar(t, char32_t(m.wParam), &result, &done);
-      continue;
-    }
-    if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-    if (GetCapture() != owner && FromHandle(owner)) SetCapture(owner);
+    if (IsMouseMessage(m.message)) TrackerMouse(loop, m);
+    else if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) TrackerKeyDown(loop, m);
+    else if (m.message == WM_CHAR || m.message == WM_SYSCHAR) HandleMenuChar(t, char32_t(m.wParam), &loop.Result, &loop.Done);
+    else if (m.message != WM_KEYUP && m.message != WM_SYSKEYUP) PassOn(t, m);
   }
+  // the painters stop consulting this loop before the popups close
   CloseLevelsFrom(t, 0);
   g_tracker = outer;
-  if (t.Bar && t.BarSel >= 0) {
-    SetHilite(t.Bar, t.BarSel, false);
-    RedrawBarOf(owner);
-  }
-  if (GetCapture() == owner) ReleaseCapture();
-  if (FromHandle(owner)) {
-    Send(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
-    Send(owner, WM_EXITMENULOOP, t.Bar ? FALSE : TRUE, 0);
-  }
-  return result;
+  LeaveLoop(t);
+  return loop.Result;
 }
 
 UINT TrackBar(TWnd* w, int index, bool open, bool keyboard, bool buttonHeld, char32_t mnemonic) {
@@ -1085,7 +1176,7 @@ BOOL SetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFO
   TItem* it = Find(menu, item, byPosition ? MF_BYPOSITION : MF_BYCOMMAND);
   if (!it || !mii) return FALSE;
   if (mii->fMask & (MIIM_TYPE | MIIM_FTYPE))
-    it->Type = mii->fType & (MF_SEPARATOR | MF_OWNERDRAW | MFT_RADIOCHECK | MF_MENUBREAK | MF_MENUBARBREAK | MF_RIGHTJUSTIFY);
+    it->Type = mii->fType & kItemTypes;
   if ((mii->fMask & (MIIM_TYPE | MIIM_STRING)) && mii->dwTypeData && !(it->Type & (MF_SEPARATOR | MF_OWNERDRAW)))
     it->Text = mii->dwTypeData;
   if (mii->fMask & MIIM_STATE) it->State = mii->fState & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT | MF_HILITE);

@@ -467,8 +467,6 @@ void TkSkinManager::RemoveDialogHook() {
 }
 
 namespace {
-constexpr UINT MenuItemShowing = 0xBCB3, MenuWindowShowing = 0xBCB4;
-
 bool IsMenuWindow(HWND W) {
   char cls[16] = {};
   return W && GetClassNameA(W, cls, sizeof cls) > 0 && std::strcmp(cls, "#32768") == 0;

@@ -260,6 +260,11 @@ public:
   virtual bool WindowDestroyed() const { return false; }
 };
 
+// Posted to the application window when popup items were painted away from their window
+// (lParam: the item) or a popup window needs its border (lParam: the window); the manager's
+// main-window hook finds the popup and has the skinned menus put the border on it.
+constexpr UINT MenuItemShowing = 0xBCB3, MenuWindowShowing = 0xBCB4;
+
 // What the skin engine calls in form and dialog skinning and in the skinned menus; each is empty
 // until that layer fills it in.
 struct TkSkinServices {

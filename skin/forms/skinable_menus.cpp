@@ -109,6 +109,19 @@ bool InFirstColumn(TMenuItem* Item) {
   return !parent ? Item->Break() == TMenuBreak::mbNone : true;
 }
 
+// A popup of a menu that reads right to left is the mirror image of the left-to-right one: its
+// border and columns mirrored, the extra line right of the first column, the glyph column at the
+// right edge of the items and their texts right-aligned.
+bool ReadsRightToLeft(TMenuItem* Item) {
+  TMenu* m = Item ? Item->GetParentMenu() : nullptr;
+  return m && m->IsRightToLeft();
+}
+
+// Mirrors a picture left to right in place.
+void MirrorHorizontally(TkBitmap32& B) {
+  for (int y = 0; y < B.Height(); ++y) std::reverse(B.ScanLine(y), B.ScanLine(y) + B.Width());
+}
+
 // What the last asked popup's extra line shows.
 struct TkcExtraLine {
   std::string Section, Caption;
@@ -376,6 +389,7 @@ MenuBorderInfo* TkSkinableMenus::BuildMenuBorder(TMenuItem* FirstItem, int Width
   if (M && M->IsSectionIndexValid(section) && Width > 0 && Height > 0) {
     const int icoWidth = Margin + MenuGlyphSize(FirstItem).cx + Spacing;
     const bool rightAligned = Wnd && (GetWindowLongA(Wnd, GWL_EXSTYLE) & 0x1000 /* right-aligned */);
+    const bool mirrored = ReadsRightToLeft(FirstItem);
     const int E = ExtraLineWidthOf(*info);
     const auto paint = [&](TkBitmap32& B, TAOR& Corners) {
       TkcCacheInfo none;
@@ -401,6 +415,10 @@ MenuBorderInfo* TkSkinableMenus::BuildMenuBorder(TMenuItem* FirstItem, int Width
         AddMaskCornerRects(Corners, Width, d, Height - d.MB, true);
       }
       if (E > 0) PaintExtraLine(B, FirstItem);
+      if (mirrored) {
+        MirrorHorizontally(B);
+        for (TRect& r : Corners) r = TRect(Width - r.Right, r.Top, Width - r.Left, r.Bottom);
+      }
     };
     if (E > 0) {
       // the extra line is the application's to say per popup: not kept for the next one
@@ -409,7 +427,8 @@ MenuBorderInfo* TkSkinableMenus::BuildMenuBorder(TMenuItem* FirstItem, int Width
       paint(*bitmap, CornerRects);
       info->BorderBitmap = bitmap;
     } else {
-      info->BorderBitmap = PopupPicture(TkcPictureKey{pkBorder, Width, Height, icoWidth, rightAligned}, &CornerRects, paint);
+      info->BorderBitmap =
+          PopupPicture(TkcPictureKey{pkBorder, Width, Height, icoWidth, int(rightAligned) | int(mirrored) << 1}, &CornerRects, paint);
     }
     if (Wnd) ApplyMenuBorder(Wnd, *info->BorderBitmap);
   } else {
@@ -446,14 +465,112 @@ void TkSkinableMenus::ApplyMenuBorder(HWND Wnd, const TkBitmap32& Bitmap) {
 
 // ---- painting ----
 
+TSize TkSkinableMenus::PopupContentSize(TMenuItem* Parent) {
+  TBitmap scratch(1, 1);
+  TCanvas* canvas = scratch.Canvas();
+  if (Screen && Screen->MenuFont()) canvas->Font()->Assign(Screen->MenuFont());
+  int width = 0, tallest = 0, columnWidth = 0, columnHeight = 0;
+  bool any = false;
+  for (int i = 0; i < Parent->Count(); ++i) {
+    TMenuItem* it = Parent->Items(i);
+    if (!it->Visible()) continue;
+    if (any && it->Break() != TMenuBreak::mbNone) {
+      width += columnWidth + 12 + 4;
+      tallest = std::max(tallest, columnHeight);
+      columnWidth = columnHeight = 0;
+    }
+    any = true;
+    int w = 0, h = GetSystemMetrics(SM_CYMENU) - 1;
+    it->MeasureItem(canvas, w, h);
+    columnWidth = std::max(columnWidth, w);
+    columnHeight += h;
+  }
+  if (any) width += columnWidth + 12;
+  return TSize{width, std::max(tallest, columnHeight)};
+}
+
+void TkSkinableMenus::DrawItemGlyph(TMenuItem* Item, TkBitmap32& Bmp, bool Checked, bool Rtl) {
+  const TSize g = OwnGlyphSize(Item);
+  if (g.cx <= 0 || g.cy <= 0) return;
+  const int top = (Bmp.Height() - g.cy) / 2;
+  const int left = Rtl ? Bmp.Width() - top - g.cx : std::min(3, top);
+  const TRect face(left - 1, top - 1, left + g.cx + 1, top + g.cy + 1);
+  const int sec = Owner->FindSectionIndex("SPEEDBUTTON_SMALL");
+  if (Checked && Owner->IsSectionIndexValid(sec) && face.Left >= 0 && face.Top >= 0 && face.Right <= Bmp.Width() &&
+      face.Bottom <= Bmp.Height()) {
+    TkBitmap32 pressed(face.Width(), face.Height());
+    PaintSectionBackground(sec, "SPEEDBUTTON_SMALL", BuildCacheInfo(&Bmp, face.Left, face.Top), 2,
+                           TRect(0, 0, pressed.Width(), pressed.Height()), TPoint(0, 0), pressed, Owner);
+    CopyRect(Bmp, face.Left, face.Top, pressed, TRect(0, 0, pressed.Width(), pressed.Height()));
+  }
+  TkBitmapDc dc(Bmp);
+  if (!dc.Dc()) return;
+  TCanvas c;
+  c.SetHandle(dc.Dc());
+  if (TBitmap* own = Item->Bitmap(); own && !own->Empty()) c.Draw(left, top, own);
+  else Item->GetImageList()->Draw(&c, left, top, Item->ImageIndex, true);
+  c.SetHandle(nullptr);
+  dc.StoreInto(Bmp);
+}
+
+void TkSkinableMenus::DrawSystemMenuSymbol(TMenuItem* Item, TkBitmap32& Bmp, int Section, bool Hot, bool Rtl) {
+  TMenu* menu = Item->GetParentMenu();
+  if (!menu || menu->Name().rfind("kcSysMenu", 0) != 0 || !Owner->IsSectionIndexValid(Section)) return;
+  const auto command = static_cast<UINT>(Item->Tag);
+  if (command != SC_MINIMIZE && command != SC_MAXIMIZE && command != SC_RESTORE && command != SC_CLOSE) return;
+  // the cell a 10-point symbol letter fills, vertically centred, 4 pixels in from the glyph side
+  constexpr int h = 13;
+  const int left = Rtl ? Bmp.Width() - 4 - h : 4, top = (Bmp.Height() - h) / 2;
+  const TkGeneralData& g = Owner->gd()[size_t(Section)];
+  const uint32_t ink = ColorToPixel(Hot ? g.HotFontColor[0] : g.FontColor[0], 255);
+  const auto fill = [&](int X0, int Y0, int X1, int Y1) {
+    for (int y = top + Y0; y < top + Y1; ++y)
+      for (int x = left + X0; x < left + X1; ++x)
+        if (Bmp.Contains(x, y)) Bmp.At(x, y) = ink;
+  };
+  // a window outline with a thick title edge
+  const auto window = [&](int X0, int Y0, int X1, int Y1) {
+    fill(X0, Y0, X1, Y0 + 2);
+    fill(X0, Y0, X0 + 1, Y1);
+    fill(X1 - 1, Y0, X1, Y1);
+    fill(X0, Y1 - 1, X1, Y1);
+  };
+  switch (command) {
+    case SC_MINIMIZE: fill(2, h - 4, h - 3, h - 2); break;
+    case SC_MAXIMIZE: window(1, 1, h - 1, h - 1); break;
+    case SC_RESTORE:
+      window(4, 1, h - 1, h - 4);
+      fill(1, 4, h - 4, h - 1);  // the front window hides the back one where they overlap
+      fill(2, 6, h - 5, h - 2);
+      window(1, 4, h - 4, h - 1);
+      break;
+    default:  // SC_CLOSE: a cross of two-pixel strokes
+      for (int i = 2; i < h - 2; ++i) {
+        fill(i, i, i + 2, i + 1);
+        fill(h - 2 - i, i, h - i, i + 1);
+      }
+      break;
+  }
+}
+
+void TkSkinableMenus::AskForPopupBorder(TMenuItem* Item) {
+  HWND app = Application ? Application->Handle() : nullptr;
+  MSG queued;
+  if (app && !PeekMessageA(&queued, app, MenuItemShowing, MenuWindowShowing, PM_NOREMOVE))
+    PostMessageA(app, MenuItemShowing, 0, reinterpret_cast<LPARAM>(Item));
+}
+
 void TkSkinableMenus::DrawDivider(TMenuItem* Item, TCanvas* ACanvas, TRect R, const MenuBorderInfo& Info) {
   HDC dc = ACanvas->Handle();
   CopyFromBorder(dc, R.Left, R.Top, R.Width(), R.Height(), *Info.BorderBitmap, R.Left + PopupFrame, R.Top + PopupFrame);
   const int E = InFirstColumn(Item) ? ExtraLineWidthOf(Info) : 0;
   const int left = std::max(R.Left + E + Margin + Spacing, E + MenuGlyphSize(Info.FirstItem).cx + Margin + Spacing + 2);
+  const int right = R.Right - 2 * Margin - Spacing;
   TColor c = Owner ? Owner->SkinData().BorderColor : clBtnShadow;
   if (c == TColor(0xFF00FF)) c = clBtnShadow;
-  RECT line{left, R.Top, R.Right - 2 * Margin - Spacing, R.Top + 1};
+  // mirrored, the line keeps clear of the glyph column at the item's right
+  RECT line = ReadsRightToLeft(Item) ? RECT{R.Left + R.Right - right, R.Top, R.Left + R.Right - left, R.Top + 1}
+                                     : RECT{left, R.Top, right, R.Top + 1};
   HBRUSH b = CreateSolidBrush(ColorToRGB(c));
   FillRect(dc, &line, b);
   DeleteObject(b);
@@ -469,17 +586,19 @@ void TkSkinableMenus::DrawCaptionItem(TMenuItem* Item, TCanvas* ACanvas, TRect R
   }
   TkBitmap32 bmp(std::max(0, R.Width()), std::max(0, R.Height()));
   CopyRect(bmp, 0, 0, *Info.BorderBitmap, TRect(R.Left + PopupFrame, R.Top + PopupFrame, R.Right + PopupFrame, R.Bottom + PopupFrame));
-  // the band starts right of the extra line
+  // the band starts right of the extra line (ends left of it when mirrored)
   const int E = InFirstColumn(Item) ? ExtraLineWidthOf(Info) : 0;
+  const bool rtl = ReadsRightToLeft(Item);
+  const int bandX = rtl ? 1 : E + 1;
   if (M->IsSectionIndexValid(sec) && bmp.Width() > E + 2 && bmp.Height() > 2) {
     TkBitmap32 band(bmp.Width() - E - 2, bmp.Height() - 2);
-    PaintSectionBackground(sec, name, BuildCacheInfo(&bmp, E + 1, 1), 0, TRect(0, 0, band.Width(), band.Height()), TPoint(0, 0), band, M);
-    CopyRect(bmp, E + 1, 1, band, TRect(0, 0, band.Width(), band.Height()));
+    PaintSectionBackground(sec, name, BuildCacheInfo(&bmp, bandX, 1), 0, TRect(0, 0, band.Width(), band.Height()), TPoint(0, 0), band, M);
+    CopyRect(bmp, bandX, 1, band, TRect(0, 0, band.Width(), band.Height()));
   }
   std::string text = Item->Caption().substr(1, Item->Caption().size() - 2);
   const size_t dash = text.find('-');
   if (dash != std::string::npos) text = text.substr(0, dash);
-  DrawSectionText(bmp, text, true, TRect(E, Margin + 2, bmp.Width(), bmp.Height() - Margin - 2),
+  DrawSectionText(bmp, text, true, TRect(rtl ? 0 : E, Margin + 2, bmp.Width() - (rtl ? E : 0), bmp.Height() - Margin - 2),
                   DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_HIDEPREFIX, sec, 0, M, 0, MenuTextFont(true));
   BlitToDc(ACanvas->Handle(), R.Left, R.Top, bmp.Width(), bmp.Height(), bmp, 0, 0);
 }
@@ -498,17 +617,35 @@ void TkSkinableMenus::PaintPopupItem(TMenuItem* Item, TCanvas* ACanvas, TRect AR
   }
   HDC canvasDc = ACanvas->Handle();
   HWND wnd = WindowFromDC(canvasDc);
-  RECT wr{0, 0, 0, 0};
-  if (wnd) GetWindowRect(wnd, &wr);
-  MenuBorderInfo* info = GetMenuBorderInfo(Item, wr.right - wr.left, wnd, wr.bottom - wr.top);
   TMenuItem* parent = Item->Parent();
+  // The popup's size: its window's, or, when the items are painted elsewhere, the size their
+  // window gets (measured once, for the popup's first record).
+  int width = 0, height = 0;
+  if (wnd) {
+    RECT wr{0, 0, 0, 0};
+    GetWindowRect(wnd, &wr);
+    width = wr.right - wr.left;
+    height = wr.bottom - wr.top;
+  } else if (parent && !GetMenuBorderInfo(Item, 0, nullptr, 0)) {
+    const TSize content = PopupContentSize(parent);
+    width = content.cx + 2 * BorderWidth;
+    height = content.cy + 2 * BorderWidth;
+  }
+  MenuBorderInfo* info = GetMenuBorderInfo(Item, width, wnd, height);
+  if (!wnd) AskForPopupBorder(Item);
   const TkMenuItemType kind = KindOf(Item);
   if (info && info->BorderBitmap && info->BorderBitmap->Width() > 0) {
     const TkBitmap32& B = *info->BorderBitmap;
-    // the extra line's width left of the items of the first column
+    const bool rtl = ReadsRightToLeft(Item);
+    // the extra line's width beside the items of the first column
     const int E = InFirstColumn(Item) ? ExtraLineWidthOf(*info) : 0;
     if (wnd) {
       if (HDC w = GetWindowDC(wnd)) {
+        // a piece of the frame, from where it lies in the border bitmap (mirrored right to left)
+        const auto band = [&](int X, int Y, int W, int H) {
+          const int x = rtl ? B.Width() - X - W : X;
+          CopyFromBorder(w, x, Y, W, H, B, x, Y);
+        };
         int firstVisible = -1, lastVisible = -1;
         for (int i = 0; parent && i < parent->Count(); ++i)
           if (parent->Items(i)->Visible()) {
@@ -516,14 +653,12 @@ void TkSkinableMenus::PaintPopupItem(TMenuItem* Item, TCanvas* ACanvas, TRect AR
             lastVisible = i;
           }
         const int idx = parent ? parent->IndexOf(Item) : 0;
-        const int left = std::max(SkinBorderWidth(), BorderWidth);
         if (idx == firstVisible) {
-          CopyFromBorder(w, 0, 0, B.Width(), BorderWidth, B, 0, 0);
-          CopyFromBorder(w, 0, 0, E + left, B.Height(), B, 0, 0);
+          band(0, 0, B.Width(), BorderWidth);
+          band(0, 0, E + std::max(SkinBorderWidth(), BorderWidth), B.Height());
         }
-        if (idx == lastVisible) CopyFromBorder(w, 0, B.Height() - BorderWidth, B.Width(), BorderWidth, B, 0, B.Height() - BorderWidth);
-        CopyFromBorder(w, B.Width() - BorderWidth, BorderWidth + ARect.Top, BorderWidth, ARect.Height(), B,
-                       B.Width() - BorderWidth, BorderWidth + ARect.Top);
+        if (idx == lastVisible) band(0, B.Height() - BorderWidth, B.Width(), BorderWidth);
+        band(B.Width() - BorderWidth, BorderWidth + ARect.Top, BorderWidth, ARect.Height());
         ReleaseDC(wnd, w);
       }
     }
@@ -541,18 +676,23 @@ void TkSkinableMenus::PaintPopupItem(TMenuItem* Item, TCanvas* ACanvas, TRect AR
     if ((columnEnds || (parent && index == parent->Count() - 1)) && ARect.Bottom < B.Height() - 6)
       CopyFromBorder(canvasDc, ARect.Left, ARect.Bottom, ARect.Width(), B.Height() - ARect.Bottom - 6, B,
                      ARect.Left + PopupFrame, ARect.Bottom + PopupFrame);
-    if (Item->Break() != TMenuBreak::mbNone)
-      CopyFromBorder(canvasDc, ARect.Left - 4, ARect.Top, 4, B.Height() - 6, B, ARect.Left - 4 + PopupFrame, ARect.Top + PopupFrame);
+    if (Item->Break() != TMenuBreak::mbNone) {
+      const int gap = rtl ? ARect.Right : ARect.Left - 4;
+      CopyFromBorder(canvasDc, gap, ARect.Top, 4, B.Height() - 6, B, gap + PopupFrame, ARect.Top + PopupFrame);
+    }
+    // The item's picture stands beside the extra line: right of it, left of it when mirrored.
     TkBitmap32 item(std::max(0, ARect.Width() - E), std::max(0, ARect.Height()));
+    const int itemX = rtl ? ARect.Left : ARect.Left + E;
     const bool enabled = Item->Enabled();
     const bool hot = enabled && (State.Contains(TOwnerDrawStateItem::odSelected) || State.Contains(TOwnerDrawStateItem::odHotLight));
     const int itemSec = M->FindSectionIndex(ItemSection);
-    CopyRect(item, 0, 0, B, TRect(ARect.Left + E + PopupFrame, ARect.Top + PopupFrame, ARect.Right + PopupFrame, ARect.Bottom + PopupFrame));
+    CopyRect(item, 0, 0, B,
+             TRect(itemX + PopupFrame, ARect.Top + PopupFrame, itemX + item.Width() + PopupFrame, ARect.Bottom + PopupFrame));
     if (M->IsSectionIndexValid(itemSec) && item.Width() > 0 && item.Height() > 0) {
       TkCommonData d(nullptr);
       d.OwnManager = M->IsDefault() ? nullptr : M;
       d.SetSkinSection(ItemSection);
-      PaintSkinDataItem(d, BuildCacheInfo(const_cast<TkBitmap32*>(&B), ARect.Left + E + PopupFrame, ARect.Top + PopupFrame),
+      PaintSkinDataItem(d, BuildCacheInfo(const_cast<TkBitmap32*>(&B), itemX + PopupFrame, ARect.Top + PopupFrame),
                         hot && State.Contains(TOwnerDrawStateItem::odSelected) ? 1 : 0, TRect(0, 0, item.Width(), item.Height()),
                         TPoint(0, 0), item, true);
     }
@@ -562,10 +702,14 @@ void TkSkinableMenus::PaintPopupItem(TMenuItem* Item, TCanvas* ACanvas, TRect AR
       if (!M->IsMaskIndexValid(mask)) mask = M->ConstData.CheckMasks[0];
       if (M->IsMaskIndexValid(mask)) {
         const TkMaskData& mk = M->ma()[size_t(mask)];
-        DrawMaskGlyph(item, 2 + Margin, (item.Height() - MaskImageHeight(mk)) / 2, mk, hot ? 1 : 0, BuildCacheInfo(&item, 0, 0));
+        const int x = (rtl ? item.Width() - 2 - MaskImageWidth(mk) : 2) + Margin;
+        DrawMaskGlyph(item, x, (item.Height() - MaskImageHeight(mk)) / 2, mk, hot ? 1 : 0, BuildCacheInfo(&item, 0, 0));
       }
     }
-    // Text: the caption after the glyph column, a Tab's right part and the shortcut at the right.
+    DrawItemGlyph(Item, item, State.Contains(TOwnerDrawStateItem::odChecked), rtl);
+    if (OwnGlyphSize(Item).cx <= 0) DrawSystemMenuSymbol(Item, item, itemSec, hot, rtl);
+    // Text: the caption beside the glyph column, a Tab's right part and the shortcut at the far
+    // end (mirrored: the caption right-aligned left of the glyph column, the rest at the left).
     std::string caption = Item->Caption(), right;
     unsigned flags = DT_LEFT;
     if (const size_t tab = caption.find('\t'); tab != std::string::npos) {
@@ -578,20 +722,25 @@ void TkSkinableMenus::PaintPopupItem(TMenuItem* Item, TCanvas* ACanvas, TRect AR
       flags = Alignment == TAlignment::taRightJustify ? DT_RIGHT : Alignment == TAlignment::taCenter ? DT_CENTER : DT_LEFT;
     }
     flags |= DT_EXPANDTABS | DT_VCENTER | (caption.find('\r') != std::string::npos ? DT_WORDBREAK : DT_SINGLELINE);
+    if (rtl) flags |= DT_RIGHT | DT_RTLREADING;
     if (State.Contains(TOwnerDrawStateItem::odNoAccel)) flags |= DT_HIDEPREFIX;
-    TRect tr(g.cx + 2 * Margin + Spacing, 1 + Margin, item.Width(), item.Height() - Margin);
+    const int column = g.cx + 2 * Margin + Spacing;
+    TRect tr = rtl ? TRect(0, 1 + Margin, item.Width() - column, item.Height() - Margin)
+                   : TRect(column, 1 + Margin, item.Width(), item.Height() - Margin);
     const TkTextFont font = MenuTextFont(State.Contains(TOwnerDrawStateItem::odDefault));
     DrawSectionText(item, caption, enabled, tr, flags, itemSec, hot ? 1 : 0, M, 0, font);
     const std::string keys = Item->ShortCut() ? ShortCutToText(Item->ShortCut()) : std::string();
     TRect kr = tr;
     if (!keys.empty()) {
       const int w = FontTextSize(font, keys).cx;
-      kr = TRect(item.Width() - w - 8, tr.Top, item.Width() - 8, tr.Bottom);
+      kr = rtl ? TRect(6, tr.Top, item.Width() - 8, tr.Bottom) : TRect(item.Width() - w - 8, tr.Top, item.Width() - 8, tr.Bottom);
       DrawSectionText(item, keys, enabled, kr, DT_SINGLELINE | DT_VCENTER, itemSec, hot ? 1 : 0, M, 0, font);
     }
     if (!right.empty()) {
-      kr.Right -= keys.empty() ? 8 : 8;
-      DrawSectionText(item, right, enabled, kr, DT_SINGLELINE | DT_VCENTER | DT_RIGHT, itemSec, hot ? 1 : 0, M, 0, font);
+      if (rtl) kr.Left += 8;
+      else kr.Right -= 8;
+      DrawSectionText(item, right, enabled, kr, DT_SINGLELINE | DT_VCENTER | (rtl ? DT_LEFT : DT_RIGHT), itemSec, hot ? 1 : 0, M, 0,
+                      font);
     }
     if (OnDrawItem) {
       // The event draws on a canvas over the item bitmap.
@@ -603,11 +752,16 @@ void TkSkinableMenus::PaintPopupItem(TMenuItem* Item, TCanvas* ACanvas, TRect AR
       idc.StoreInto(item);
     }
     if (!enabled)
-      BlendBitmapKeyed(item, 0, 0, B, TRect(ARect.Left + E + BorderWidth, ARect.Top + BorderWidth, ARect.Right + BorderWidth - 1,
-                                             ARect.Bottom + BorderWidth - 1),
+      BlendBitmapKeyed(item, 0, 0, B,
+                       TRect(itemX + BorderWidth, ARect.Top + BorderWidth, itemX + item.Width() + BorderWidth - 1,
+                             ARect.Bottom + BorderWidth - 1),
                        0.4, KeyPixel);
-    BlitToDc(canvasDc, ARect.Left + E, ARect.Top, item.Width(), item.Height(), item, 0, 0);
-    if (index == 0 && E > 0) CopyFromBorder(canvasDc, 0, 0, E, B.Height(), B, PopupFrame, PopupFrame);
+    BlitToDc(canvasDc, itemX, ARect.Top, item.Width(), item.Height(), item, 0, 0);
+    if (index == 0 && E > 0) {
+      // the extra line itself, left of the first column (right of it when mirrored)
+      const int strip = rtl ? B.Width() - 2 * PopupFrame - E : 0;
+      CopyFromBorder(canvasDc, strip, 0, E, B.Height(), B, strip + PopupFrame, PopupFrame);
+    }
   }
   if (Item->OnDrawItem) Item->OnDrawItem(Item, ACanvas, ARect, State.Contains(TOwnerDrawStateItem::odSelected));
 }

@@ -51,7 +51,8 @@ public:
   void ClearMenuBorderCache() { FPictures.clear(); }
 
   // What a popup picture depends on besides the skin: its kind, its size and two more numbers
-  // (the border's icon-column width and right alignment, the background's texture origin).
+  // (the border's icon-column width, and its right alignment and mirroring; the background's
+  // texture origin).
   struct TkcPictureKey {
     int Kind = 0, Width = 0, Height = 0, A = 0, B = 0;
     bool operator==(const TkcPictureKey&) const = default;
@@ -74,6 +75,10 @@ public:
   MenuBorderInfo* GetMenuBorderInfo(TMenuItem* Item, int Width, HWND Wnd, int Height);
   void ApplyMenuBorder(HWND Wnd, const TkBitmap32& Bitmap);
   int ItemHeight(TMenuItem* Item, TCanvas* ACanvas);
+  // The client size the popup window of Parent's items gets, measured without that window: each
+  // column as wide as its widest visible item and 12 more, the columns 4 pixels apart, as tall as
+  // its tallest column.
+  TSize PopupContentSize(TMenuItem* Parent);
   static bool IsCaptionItem(TMenuItem* Item);
   // The extra line's width for a popup's record: MenuSupport's ExtraLineWidth while the menus use
   // an extra line and the popup shows it, else 0.
@@ -86,6 +91,15 @@ private:
   bool AskExtraLine(TMenuItem* FirstItem, bool UseBusyFlag);
   // The strip left of the first column, painted into the border bitmap B.
   void PaintExtraLine(TkBitmap32& B, TMenuItem* FirstItem);
+  // Items painted away from their popup window: the skin manager is asked (once per queue) to
+  // find the window and put the popup's border on it.
+  void AskForPopupBorder(TMenuItem* Item);
+  // The item's own picture (its Bitmap, or an image of its list) in the glyph column of its
+  // picture Bmp, on a pressed button face when it is checked; at the right end when mirrored.
+  void DrawItemGlyph(TMenuItem* Item, TkBitmap32& Bmp, bool Checked, bool Rtl);
+  // In the skinned system menu (a menu named "kcSysMenu..."), the picture of an item's command
+  // (its Tag: minimise, maximise, restore, close) in the MENUITEM text colour.
+  void DrawSystemMenuSymbol(TMenuItem* Item, TkBitmap32& Bmp, int Section, bool Hot, bool Rtl);
   MenuBorderInfo* BuildMenuBorder(TMenuItem* FirstItem, int Width, HWND Wnd, int Height);
   void DrawDivider(TMenuItem* Item, TCanvas* ACanvas, TRect ARect, const MenuBorderInfo& Info);
   void DrawCaptionItem(TMenuItem* Item, TCanvas* ACanvas, TRect ARect, const MenuBorderInfo& Info);

@@ -17,7 +17,7 @@ namespace {
 class LocaleEnvironment {
 public:
   LocaleEnvironment() {
-    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG", "LOCPATH"}) {
+    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LC_MESSAGES", "LANG", "LOCPATH"}) {
       const char* value = std::getenv(name);
       FSaved.push_back({name, value ? std::string(value) : std::string(), value != nullptr});
       unsetenv(name);
@@ -59,6 +59,33 @@ TEST(DecimalSeparator, NoChosenLocaleMeansComma) {
   EXPECT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, nullptr, 0), 2);
   EXPECT_EQ(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 1), 0);
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+// The language decides the direction, whichever variable names it first.
+TEST(ReadingDirection, RightToLeftLanguagesOnly) {
+  LocaleEnvironment environment;
+  struct Case {
+    const char* All;
+    const char* Messages;
+    const char* Lang;
+    bool RightToLeft;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, false},          {nullptr, nullptr, "ru_RU.UTF-8", false},
+      {nullptr, nullptr, "ar_EG.UTF-8", true},     {nullptr, nullptr, "he_IL", true},
+      {nullptr, nullptr, "fa_IR.UTF-8@persian", true}, {nullptr, nullptr, "arn_CL.UTF-8", false},
+      {nullptr, "ur_PK.UTF-8", "ru_RU.UTF-8", true}, {"ru_RU.UTF-8", "ar_EG.UTF-8", nullptr, false},
+      {nullptr, nullptr, "C", false},
+  };
+  for (const auto& c : cases) {
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANG");
+    if (c.All) setenv("LC_ALL", c.All, 1);
+    if (c.Messages) setenv("LC_MESSAGES", c.Messages, 1);
+    if (c.Lang) setenv("LANG", c.Lang, 1);
+    EXPECT_EQ(LocaleReadsRightToLeft(), c.RightToLeft)
+        << (c.All ? c.All : "-") << " " << (c.Messages ? c.Messages : "-") << " " << (c.Lang ? c.Lang : "-");
+  }
 }
 
 // Real locales, compiled into a private folder so the test does not depend on what the

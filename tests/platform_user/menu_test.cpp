@@ -496,6 +496,28 @@ TEST_F(WindowTest, AWindowThatOwnsNcPaintGetsNoDefaultFramePixels) {
 
 }  // namespace
 
+namespace {
+
+// The owner of owner-drawn items 80 x 20, each painted green (0x00C800 on the screen).
+bool GreenItems(UINT m, LPARAM l, LRESULT* r) {
+  if (m == WM_MEASUREITEM) {
+    auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+    mis->itemWidth = 80;
+    mis->itemHeight = 20;
+  } else if (m == WM_DRAWITEM) {
+    auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+    HBRUSH b = CreateSolidBrush(RGB(0, 200, 0));
+    FillRect(dis->hDC, &dis->rcItem, b);
+    DeleteObject(b);
+  } else {
+    return false;
+  }
+  *r = TRUE;
+  return true;
+}
+
+}  // namespace
+
 // An owner-drawn item that opens a sub-menu gets the system's arrow at its right end after the
 // owner painted it (a skinned menu paints the item, not the arrow); other items get nothing.
 TEST_F(WindowTest, OwnerDrawnSubMenuItemsGetTheArrow) {
@@ -504,24 +526,9 @@ TEST_F(WindowTest, OwnerDrawnSubMenuItemsGetTheArrow) {
   AppendMenuA(sub, MF_STRING, 9, "Внутри");
   AppendMenuA(pm, MF_OWNERDRAW | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), nullptr);
   AppendMenuA(pm, MF_OWNERDRAW, 8, nullptr);
-  constexpr COLORREF face = RGB(0, 200, 0);
   int arrowInk[2] = {-1, -1};
   Log().Handler = [&](HWND h, UINT m, WPARAM, LPARAM l, LRESULT* r) {
-    if (m == WM_MEASUREITEM) {
-      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
-      mis->itemWidth = 80;
-      mis->itemHeight = 20;
-      *r = TRUE;
-      return true;
-    }
-    if (m == WM_DRAWITEM) {
-      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(l);
-      HBRUSH b = CreateSolidBrush(face);
-      FillRect(dis->hDC, &dis->rcItem, b);
-      DeleteObject(b);
-      *r = TRUE;
-      return true;
-    }
+    if (GreenItems(m, l, r)) return true;
     if (m != WM_USER + 1 || h != top) return false;
     HWND popup = FindWindowA("#32768", nullptr);
     RECT wr{};
@@ -543,5 +550,60 @@ TEST_F(WindowTest, OwnerDrawnSubMenuItemsGetTheArrow) {
   orvalin_test::Watched([&] { return TrackPopupMenu(pm, TPM_RETURNCMD, 50, 60, 0, top, nullptr); });
   EXPECT_GT(arrowInk[0], 8) << "the sub-menu item shows its arrow";
   EXPECT_EQ(arrowInk[1], 0) << "a plain item keeps the owner's pixels";
+  DestroyMenu(pm);
+}
+
+// A popup whose items read right to left is mirrored: its first column stands at the right, an
+// item's sub-menu arrow at its left end, the sub-menu opens to the left of its item, and Left
+// is the key that opens it.
+TEST_F(WindowTest, RightToLeftPopupsAreMirrored) {
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300);
+  SetActiveWindow(top);
+  SetFocus(top);
+  PumpMessagesUntilIdle();
+  HMENU pm = CreatePopupMenu(), sub = CreatePopupMenu();
+  AppendMenuA(sub, MF_STRING | MFT_RIGHTORDER, 9, "Внутри");
+  AppendMenuA(pm, MF_OWNERDRAW | MF_POPUP | MFT_RIGHTORDER, reinterpret_cast<UINT_PTR>(sub), nullptr);
+  AppendMenuA(pm, MF_OWNERDRAW | MFT_RIGHTORDER, 8, nullptr);
+  AppendMenuA(pm, MF_OWNERDRAW | MF_MENUBREAK | MFT_RIGHTORDER, 7, nullptr);
+  RECT first{}, second{}, inner{};
+  int arrowLeft = -1, arrowRight = -1;
+  UINT selected = 0xFFFF;
+  Log().Handler = [&](HWND h, UINT m, WPARAM wp, LPARAM l, LRESULT* r) {
+    if (GreenItems(m, l, r)) return true;
+    // the sub-menu is open with its item selected: look at both
+    if (m == WM_MENUSELECT && reinterpret_cast<HMENU>(l) == sub) {
+      selected = HIWORD(wp);
+      PostMessageA(top, WM_USER + 1, 0, 0);
+    }
+    if (m != WM_USER + 1 || h != top) return false;
+    GetMenuItemRect(top, pm, 0, &first);
+    GetMenuItemRect(top, pm, 2, &second);
+    GetMenuItemRect(top, sub, 0, &inner);
+    HWND popup = WindowFromPoint(Centre(first));
+    RECT wr{};
+    GetWindowRect(popup, &wr);
+    int w = 0, ht = 0;
+    std::vector<uint32_t> px = Image(popup, &w, &ht);
+    arrowLeft = arrowRight = 0;
+    for (int y = first.top; y < first.bottom; ++y)
+      for (int x = 0; x < 16; ++x) {
+        arrowLeft += (px[size_t(y - wr.top) * size_t(w) + size_t(first.left + x - wr.left)] & 0xFFFFFF) != 0x00C800u;
+        arrowRight += (px[size_t(y - wr.top) * size_t(w) + size_t(first.right - 1 - x - wr.left)] & 0xFFFFFF) != 0x00C800u;
+      }
+    EndMenu();
+    return true;
+  };
+  Key(VK_DOWN);
+  Key(VK_LEFT);    // towards the sub-menu: opens it
+  Key(VK_ESCAPE);  // ends the menu should it not have opened
+  orvalin_test::Watched([&] { return TrackPopupMenu(pm, TPM_RETURNCMD, 200, 60, 0, top, nullptr); });
+  PumpMessagesUntilIdle();
+  EXPECT_LE(second.right, first.left) << "the first column at the right";
+  EXPECT_GT(arrowLeft, 8) << "the arrow at the item's left end";
+  EXPECT_EQ(arrowRight, 0);
+  EXPECT_LE(inner.right, first.left) << "the sub-menu opens to the left";
+  EXPECT_GT(inner.right, 0);
+  EXPECT_EQ(selected & MF_SYSMENU, 0u) << "the reading order is not told as a system-menu item";
   DestroyMenu(pm);
 }
