@@ -408,6 +408,20 @@ std::u32string DecodeW(LPCWSTR Text, int Count) {
   return Decode16(Text, n);
 }
 
+// UTF-16 of code points, with surrogate pairs above the basic plane.
+std::u16string ToUtf16(const std::u32string& s) {
+  std::u16string w;
+  for (char32_t ch : s) {
+    if (ch >= 0x10000) {
+      w.push_back(char16_t(0xD800 + ((ch - 0x10000) >> 10)));
+      w.push_back(char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF)));
+    } else {
+      w.push_back(char16_t(ch));
+    }
+  }
+  return w;
+}
+
 int ExtraDevice(DC* dc) { return int(dc->Lw(dc->S.CharExtra)); }
 
 struct TextRun {
@@ -952,93 +966,93 @@ std::u32string Ellipsize(HDC Dc, const std::u32string& s, int maxW, bool path) {
   return t + dots;
 }
 
-int DrawTextCore(HDC Dc, std::u32string text, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params) {
-  DC* dc = gdi::GetDC(Dc);
-  if (!dc || !Rect) {
-    Fail(dc ? kInvalidParameter : kInvalidHandle);
-    return 0;
-  }
-  TEXTMETRICA tm;
-  GetTextMetricsA(Dc, &tm);
-  int lineH = tm.tmHeight + ((Format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
-  int left = Rect->left + (Params ? Params->iLeftMargin : 0);
-  int right = Rect->right - (Params ? Params->iRightMargin : 0);
-  int maxW = right - left;
-  // Tabs.
-  if (Format & DT_EXPANDTABS) {
-    int tabChars = (Format & DT_TABSTOP) ? int((Format >> 8) & 0xFF) : 8;
-    if (Params && Params->iTabLength > 0) tabChars = Params->iTabLength;
-    if (tabChars <= 0) tabChars = 8;
-    int tabW = std::max(1, tabChars * std::max<int>(1, tm.tmAveCharWidth));
-    std::u32string out;
-    std::u32string cur;
-    for (char32_t c : text) {
-      if (c == '\n' || c == '\r') {
-        out += cur;
-        out.push_back(c);
-        cur.clear();
-        continue;
-      }
-      if (c == '\t') {
-        int w = Width(Dc, cur);
-        int target = (w / tabW + 1) * tabW;
-        while (Width(Dc, cur) < target) cur.push_back(' ');
-        continue;
-      }
-      cur.push_back(c);
+// Tabs become spaces up to the next multiple of the tab width, measured from the line's start.
+std::u32string ExpandTabs(HDC Dc, const std::u32string& text, UINT Format, const DRAWTEXTPARAMS* Params,
+                          const TEXTMETRICA& tm) {
+  int tabChars = (Format & DT_TABSTOP) ? int((Format >> 8) & 0xFF) : 8;
+  if (Params && Params->iTabLength > 0) tabChars = Params->iTabLength;
+  if (tabChars <= 0) tabChars = 8;
+  int tabW = std::max(1, tabChars * std::max<int>(1, tm.tmAveCharWidth));
+  std::u32string out;
+  std::u32string cur;
+  for (char32_t c : text) {
+    if (c == '\n' || c == '\r') {
+      out += cur;
+      out.push_back(c);
+      cur.clear();
+      continue;
     }
-    out += cur;
-    text = out;
+    if (c == '\t') {
+      int w = Width(Dc, cur);
+      int target = (w / tabW + 1) * tabW;
+      while (Width(Dc, cur) < target) cur.push_back(' ');
+      continue;
+    }
+    cur.push_back(c);
   }
-  // Paragraphs.
+  out += cur;
+  return out;
+}
+
+// The paragraphs between line ends (CR, LF or CR LF); a single line drops the line ends.
+std::vector<std::u32string> Paragraphs(const std::u32string& text, bool singleLine) {
   std::vector<std::u32string> paras;
-  if (Format & DT_SINGLELINE) {
+  if (singleLine) {
     std::u32string t;
     for (char32_t c : text)
       if (c != '\r' && c != '\n') t.push_back(c);
     paras.push_back(t);
-  } else {
-    std::u32string cur;
-    for (size_t i = 0; i < text.size(); ++i) {
-      char32_t c = text[i];
-      if (c == '\r' || c == '\n') {
-        paras.push_back(cur);
-        cur.clear();
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        continue;
-      }
-      cur.push_back(c);
-    }
-    paras.push_back(cur);
+    return paras;
   }
-  bool prefix = !(Format & DT_NOPREFIX);
+  std::u32string cur;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c == '\r' || c == '\n') {
+      paras.push_back(cur);
+      cur.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      continue;
+    }
+    cur.push_back(c);
+  }
+  paras.push_back(cur);
+  return paras;
+}
+
+// Breaks a paragraph at spaces; a word wider than the line stands alone on its line.
+void WrapParagraph(HDC Dc, const std::u32string& t, int pos, int maxW, std::vector<Line>& lines) {
+  auto wordEnd = [&](size_t from) {
+    while (from < t.size() && t[from] == ' ') ++from;
+    size_t e = t.find(U' ', from);
+    return e == std::u32string::npos ? t.size() : e;
+  };
+  size_t start = 0;
+  do {
+    size_t end = wordEnd(start);
+    while (end < t.size()) {
+      size_t cand = wordEnd(end);
+      if (Width(Dc, t.substr(start, cand - start)) > maxW) break;
+      end = cand;
+    }
+    Line ln;
+    ln.Text = t.substr(start, end - start);
+    while (!ln.Text.empty() && ln.Text.back() == ' ') ln.Text.pop_back();
+    if (pos >= int(start) && pos < int(end)) ln.PrefixPos = pos - int(start);
+    lines.push_back(ln);
+    start = end;
+    while (start < t.size() && t[start] == ' ') ++start;
+  } while (start < t.size());
+}
+
+// The lines to draw: prefixes taken out, paragraphs wrapped, ellipses put in, widths measured.
+std::vector<Line> LayOutLines(HDC Dc, const std::vector<std::u32string>& paras, UINT Format, int maxW) {
+  const bool prefix = !(Format & DT_NOPREFIX);
   std::vector<Line> lines;
   for (auto& p : paras) {
     int pos = -1;
     std::u32string t = prefix ? StripPrefix(p, pos) : p;
     if ((Format & DT_WORDBREAK) && !(Format & DT_SINGLELINE) && maxW > 0) {
-      // Break at spaces; a word wider than the line stands alone on its line.
-      auto wordEnd = [&](size_t from) {
-        while (from < t.size() && t[from] == ' ') ++from;
-        size_t e = t.find(U' ', from);
-        return e == std::u32string::npos ? t.size() : e;
-      };
-      size_t start = 0;
-      do {
-        size_t end = wordEnd(start);
-        while (end < t.size()) {
-          size_t cand = wordEnd(end);
-          if (Width(Dc, t.substr(start, cand - start)) > maxW) break;
-          end = cand;
-        }
-        Line ln;
-        ln.Text = t.substr(start, end - start);
-        while (!ln.Text.empty() && ln.Text.back() == ' ') ln.Text.pop_back();
-        if (pos >= int(start) && pos < int(end)) ln.PrefixPos = pos - int(start);
-        lines.push_back(ln);
-        start = end;
-        while (start < t.size() && t[start] == ' ') ++start;
-      } while (start < t.size());
+      WrapParagraph(Dc, t, pos, maxW, lines);
     } else {
       Line ln;
       ln.Text = t;
@@ -1055,6 +1069,58 @@ int DrawTextCore(HDC Dc, std::u32string text, RECT* Rect, UINT Format, DRAWTEXTP
     }
     ln.Width = Width(Dc, ln.Text);
   }
+  return lines;
+}
+
+// Underlines the prefixed character of a line drawn at (x, y).
+void UnderlinePrefix(HDC Dc, const Line& ln, int x, int y, const TEXTMETRICA& tm) {
+  int ux = x + Width(Dc, ln.Text.substr(0, size_t(ln.PrefixPos)));
+  int uw = Width(Dc, ln.Text.substr(size_t(ln.PrefixPos), 1));
+  HPEN pen = CreatePen(PS_SOLID, 1, GetTextColor(Dc));
+  HGDIOBJ old = SelectObject(Dc, ToObj(pen));
+  POINT oldPos;
+  MoveToEx(Dc, ux, y + tm.tmAscent + 1, &oldPos);
+  LineTo(Dc, ux + uw, y + tm.tmAscent + 1);
+  MoveToEx(Dc, oldPos.x, oldPos.y, nullptr);
+  SelectObject(Dc, old);
+  DeleteObject(pen);
+}
+
+// Draws the lines from the top y down, aligned between left and right; returns the y below the last.
+int DrawLines(HDC Dc, const std::vector<Line>& lines, const RECT* Rect, UINT Format, int left, int right, int y,
+              int lineH, const TEXTMETRICA& tm) {
+  UINT oldAlign = SetTextAlign(Dc, TA_LEFT | TA_TOP);
+  for (auto& ln : lines) {
+    int x = left;
+    if (Format & DT_CENTER) x = left + (right - left - ln.Width) / 2;
+    else if (Format & DT_RIGHT) x = right - ln.Width;
+    const std::u16string w = ToUtf16(ln.Text);
+    if (!(Format & DT_PREFIXONLY)) {
+      if (Format & DT_NOCLIP) ExtTextOutW(Dc, x, y, 0, nullptr, w.data(), UINT(w.size()), nullptr);
+      else ExtTextOutW(Dc, x, y, ETO_CLIPPED, Rect, w.data(), UINT(w.size()), nullptr);
+    }
+    if (ln.PrefixPos >= 0 && !(Format & DT_HIDEPREFIX) && ln.PrefixPos < int(ln.Text.size()))
+      UnderlinePrefix(Dc, ln, x, y, tm);
+    y += lineH;
+  }
+  SetTextAlign(Dc, oldAlign);
+  return y;
+}
+
+int DrawTextCore(HDC Dc, std::u32string text, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params) {
+  DC* dc = gdi::GetDC(Dc);
+  if (!dc || !Rect) {
+    Fail(dc ? kInvalidParameter : kInvalidHandle);
+    return 0;
+  }
+  TEXTMETRICA tm;
+  GetTextMetricsA(Dc, &tm);
+  int lineH = tm.tmHeight + ((Format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
+  int left = Rect->left + (Params ? Params->iLeftMargin : 0);
+  int right = Rect->right - (Params ? Params->iRightMargin : 0);
+  int maxW = right - left;
+  if (Format & DT_EXPANDTABS) text = ExpandTabs(Dc, text, Format, Params, tm);
+  const std::vector<Line> lines = LayOutLines(Dc, Paragraphs(text, Format & DT_SINGLELINE), Format, maxW);
   int total = int(lines.size()) * lineH;
   if (Format & DT_CALCRECT) {
     int w = 0;
@@ -1069,39 +1135,7 @@ int DrawTextCore(HDC Dc, std::u32string text, RECT* Rect, UINT Format, DRAWTEXTP
     if (Format & DT_VCENTER) y = Rect->top + (Rect->bottom - Rect->top - lineH) / 2;
     else if (Format & DT_BOTTOM) y = Rect->bottom - lineH;
   }
-  UINT oldAlign = SetTextAlign(Dc, TA_LEFT | TA_TOP);
-  for (auto& ln : lines) {
-    int x = left;
-    if (Format & DT_CENTER) x = left + (maxW - ln.Width) / 2;
-    else if (Format & DT_RIGHT) x = right - ln.Width;
-    std::u16string w;
-    for (char32_t c : ln.Text) {
-      if (c >= 0x10000) {
-        w.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
-        w.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
-      } else {
-        w.push_back(char16_t(c));
-      }
-    }
-    if (!(Format & DT_PREFIXONLY)) {
-      if (Format & DT_NOCLIP) ExtTextOutW(Dc, x, y, 0, nullptr, w.data(), UINT(w.size()), nullptr);
-      else ExtTextOutW(Dc, x, y, ETO_CLIPPED, Rect, w.data(), UINT(w.size()), nullptr);
-    }
-    if (ln.PrefixPos >= 0 && !(Format & DT_HIDEPREFIX) && ln.PrefixPos < int(ln.Text.size())) {
-      int ux = x + Width(Dc, ln.Text.substr(0, size_t(ln.PrefixPos)));
-      int uw = Width(Dc, ln.Text.substr(size_t(ln.PrefixPos), 1));
-      HPEN pen = CreatePen(PS_SOLID, 1, GetTextColor(Dc));
-      HGDIOBJ old = SelectObject(Dc, ToObj(pen));
-      POINT oldPos;
-      MoveToEx(Dc, ux, y + tm.tmAscent + 1, &oldPos);
-      LineTo(Dc, ux + uw, y + tm.tmAscent + 1);
-      MoveToEx(Dc, oldPos.x, oldPos.y, nullptr);
-      SelectObject(Dc, old);
-      DeleteObject(pen);
-    }
-    y += lineH;
-  }
-  SetTextAlign(Dc, oldAlign);
+  y = DrawLines(Dc, lines, Rect, Format, left, right, y, lineH, tm);
   if (Params) Params->uiLengthDrawn = UINT(text.size());
   if (Format & DT_SINGLELINE && (Format & (DT_VCENTER | DT_BOTTOM))) return y - Rect->top;
   return total;
