@@ -492,6 +492,40 @@ void FillQuad(DC* dc, const double (&px)[4], const double (&py)[4], uint32_t col
   });
 }
 
+// Text space (u along the baseline, v downwards) to surface: rotated counter-clockwise about the
+// run's reference point (rx, ry).
+struct TRunFrame {
+  double rx, ry, c, sn;
+  void operator()(double u, double v, double& x, double& y) const {
+    x = rx + u * c + v * sn;
+    y = ry - u * sn + v * c;
+  }
+};
+
+// The corners of the text-space box [ua, ub] x [va, vb] on the surface, clockwise from (ua, va).
+template <class ToSurface>
+inline void QuadCorners(ToSurface&& toS, double ua, double ub, double va, double vb, double (&qx)[4], double (&qy)[4]) {
+  toS(ua, va, qx[0], qy[0]);
+  toS(ub, va, qx[1], qy[1]);
+  toS(ub, vb, qx[2], qy[2]);
+  toS(ua, vb, qx[3], qy[3]);
+}
+
+// The underline and strike-out bars the font asks for: bar(v, thickness) with v the bar's top.
+template <class Bar>
+inline void RunBars(const Realised* r, double vBase, Bar&& bar) {
+  if (!r->Underline && !r->StrikeOut) return;
+  int thick = std::max(1, int(std::lround(double(r->Em) / 14)));
+  if (r->Underline) bar(vBase + std::max(1.0, std::round(r->Descent / 2.0)) - (thick > 1 ? 1 : 0), thick);
+  if (r->StrikeOut) bar(vBase - std::round(r->Ascent / 3.0), thick);
+}
+
+// The rectangle of ExtTextOut's clipping or opaque options in device pixels.
+inline RECT DeviceOptionRect(DC* dc, const RECT& Rect) {
+  int64_t l = dc->Lx(Rect.left), t = dc->Ly(Rect.top), rr = dc->Lx(Rect.right), b = dc->Ly(Rect.bottom);
+  return RECT{LONG(std::min(l, rr)), LONG(std::min(t, b)), LONG(std::max(l, rr)), LONG(std::max(t, b))};
+}
+
 // With TA_UPDATECP, left-aligned text moves the current position to the end of the run.
 template <class ToSurface>
 void MoveCurrentPosition(HDC Dc, DC* dc, bool updateCp, UINT h, double uEnd, ToSurface&& toS) {
@@ -520,8 +554,7 @@ bool VectorRun(DC* dc, Realised* r, UINT Options, const RECT* Rect, const std::u
   run.Color = dc->S.TextColor;
   RECT devClip;
   if (Rect && (Options & (ETO_CLIPPED | ETO_OPAQUE))) {
-    int64_t l = dc->Lx(Rect->left), t = dc->Ly(Rect->top), rr = dc->Lx(Rect->right), b = dc->Ly(Rect->bottom);
-    devClip = RECT{LONG(std::min(l, rr)), LONG(std::min(t, b)), LONG(std::max(l, rr)), LONG(std::max(t, b))};
+    devClip = DeviceOptionRect(dc, *Rect);
     if ((Options & ETO_OPAQUE) && devClip.left < devClip.right && devClip.top < devClip.bottom) {
       TextRunOut::Quad q{{double(devClip.left), double(devClip.right), double(devClip.right), double(devClip.left)},
                          {double(devClip.top), double(devClip.top), double(devClip.bottom), double(devClip.bottom)},
@@ -532,10 +565,7 @@ bool VectorRun(DC* dc, Realised* r, UINT Options, const RECT* Rect, const std::u
   }
   auto quad = [&](double ua, double ub, double va, double vb, COLORREF color, bool after) {
     TextRunOut::Quad q;
-    toS(ua, va, q.X[0], q.Y[0]);
-    toS(ub, va, q.X[1], q.Y[1]);
-    toS(ub, vb, q.X[2], q.Y[2]);
-    toS(ua, vb, q.X[3], q.Y[3]);
+    QuadCorners(toS, ua, ub, va, vb, q.X, q.Y);
     q.Color = color;
     q.Clipped = run.Clip != nullptr;
     q.After = after;
@@ -552,13 +582,117 @@ bool VectorRun(DC* dc, Realised* r, UINT Options, const RECT* Rect, const std::u
     run.Y.push_back(gy);
     u += adv[i];
   }
-  if ((r->Underline || r->StrikeOut) && !s.empty()) {
-    int thick = std::max(1, int(std::lround(double(r->Em) / 14)));
-    auto bar = [&](double v0) { quad(u0, u0 + total, v0, v0 + thick, dc->S.TextColor, true); };
-    if (r->Underline) bar(vBase + std::max(1.0, std::round(r->Descent / 2.0)) - (thick > 1 ? 1 : 0));
-    if (r->StrikeOut) bar(vBase - std::round(r->Ascent / 3.0));
-  }
+  if (!s.empty())
+    RunBars(r, vBase, [&](double v0, int thick) { quad(u0, u0 + total, v0, v0 + thick, dc->S.TextColor, true); });
   return dc->Vector->Text(dc, run);
+}
+
+// The advance of each character along the baseline (Dx gives them in logical units); returns their sum.
+static inline double RunAdvances(DC* dc, Realised* r, const std::u32string& s, const INT* Dx, std::vector<double>& adv) {
+  const int extra = ExtraDevice(dc);
+  double total = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (Dx) adv[i] = double(dc->Lw(Dx[i]));
+    else {
+      const Glyph& g = r->Get(s[i]);
+      adv[i] = std::hypot(g.AdvX, g.AdvY) + extra;
+    }
+    total += adv[i];
+  }
+  return total;
+}
+
+// Where the run starts along the baseline, from the horizontal alignment.
+static inline double RunStart(UINT h, double total) {
+  if (h == TA_CENTER) return -std::floor(total / 2);
+  if (h == TA_RIGHT) return -total;
+  return 0;
+}
+
+// The baseline's offset below the reference point, from the vertical alignment.
+static inline double BaselineOffset(UINT align, const Realised* r) {
+  UINT v = align & (TA_BASELINE | TA_BOTTOM);
+  if (v == TA_BASELINE) return 0;
+  if (v == TA_BOTTOM) return -r->Descent;
+  return r->Ascent;
+}
+
+// Inside an open path the text adds the outlines of its glyphs and paints nothing.
+static void RunToPath(DC* dc, Realised* r, const std::u32string& s, const std::vector<double>& adv, double u0,
+                      double vBase, const TRunFrame& toS) {
+  double u = u0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    double gx, gy;
+    toS(u, vBase, gx, gy);
+    for (const auto& contour : r->Outline(s[i])) {
+      for (size_t k = 0; k < contour.size(); ++k) {
+        const POINT p{LONG(std::lround(gx + contour[k].first)), LONG(std::lround(gy + contour[k].second))};
+        if (k == 0)
+          gdi::PathMove(dc, p);
+        else
+          gdi::PathLine(dc, p);
+      }
+      if (!contour.empty()) gdi::PathClose(dc);
+    }
+    u += adv[i];
+  }
+}
+
+// Fills the option rectangle with ETO_OPAQUE; returns the clip of ETO_CLIPPED (in devClip) or null.
+static inline const RECT* OptionRect(DC* dc, UINT Options, const RECT* Rect, RECT& devClip) {
+  if (!Rect || !(Options & (ETO_CLIPPED | ETO_OPAQUE))) return nullptr;
+  devClip = DeviceOptionRect(dc, *Rect);
+  if (Options & ETO_OPAQUE) {
+    double qx[4] = {double(devClip.left), double(devClip.right), double(devClip.right), double(devClip.left)};
+    double qy[4] = {double(devClip.top), double(devClip.top), double(devClip.bottom), double(devClip.bottom)};
+    if (devClip.left < devClip.right && devClip.top < devClip.bottom) FillQuad(dc, qx, qy, ToPixel(dc->S.BkColor), nullptr);
+  }
+  return (Options & ETO_CLIPPED) ? &devClip : nullptr;
+}
+
+// A run recorded for a metafile: its text, reference point and the box its cells cover.
+static void RecordRun(DC* dc, const std::u32string& s, const double (&qx)[4], const double (&qy)[4],
+                      const TRunFrame& toS, UINT Options) {
+  RECT b{LONG(std::floor(*std::min_element(qx, qx + 4))) - dc->Origin.x,
+         LONG(std::floor(*std::min_element(qy, qy + 4))) - dc->Origin.y,
+         LONG(std::ceil(*std::max_element(qx, qx + 4))) - dc->Origin.x,
+         LONG(std::ceil(*std::max_element(qy, qy + 4))) - dc->Origin.y};
+  RecordText(dc, ToUtf16(s), POINT{LONG(std::lround(toS.rx)) - dc->Origin.x, LONG(std::lround(toS.ry)) - dc->Origin.y},
+             b, Options);
+}
+
+// A symbol stand-in drawn in its cell, in device space (MM_TEXT with no offsets for the while).
+static void DrawSymbolCell(HDC Dc, DC* dc, const Realised* r, int kind, double tx, double ty) {
+  POINT org{LONG(std::lround(tx)) - dc->Origin.x, LONG(std::lround(ty)) - dc->Origin.y};
+  DCState saved = dc->S;
+  dc->S.MapMode = MM_TEXT;
+  dc->S.WindowOrg = dc->S.ViewportOrg = POINT{0, 0};
+  RECT cell{org.x, org.y, org.x + r->Em, org.y + r->Ascent + r->Descent};
+  GdiDrawSymbol(Dc, &cell, kind, dc->S.TextColor);
+  DCState keep = saved;
+  dc->S = keep;
+}
+
+// The glyphs of the run blended onto the surface (or the symbol stand-ins drawn).
+static inline void BlendRunGlyphs(HDC Dc, DC* dc, Realised* r, const std::u32string& s, const std::vector<double>& adv,
+                                  double u0, double vBase, const TRunFrame& toS, uint32_t color, const RECT* clip) {
+  double u = u0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    double gx, gy;
+    toS(u, vBase, gx, gy);
+    if (r->Symbol) {
+      int kind = SymbolKind(s[i]);
+      if (kind >= 0) {
+        double tx, ty;
+        toS(u, vBase - r->Ascent, tx, ty);
+        DrawSymbolCell(Dc, dc, r, kind, tx, ty);
+      }
+    } else if (s[i] != ' ' && s[i] != '\t') {
+      const Glyph& g = r->Get(s[i]);
+      if (g.W > 0) BlendGlyph(dc, g, int(std::lround(gx)) + g.Left, int(std::lround(gy)) - g.Top, color, clip);
+    }
+    u += adv[i];
+  }
 }
 
 BOOL DrawRun(HDC Dc, int X, int Y, UINT Options, const RECT* Rect, const std::u32string& s, const INT* Dx) {
@@ -570,151 +704,36 @@ BOOL DrawRun(HDC Dc, int X, int Y, UINT Options, const RECT* Rect, const std::u3
   std::lock_guard<std::recursive_mutex> lock(TextLock());
   if (dc->ClipDirty) dc->Refresh();
   Realised* r = Realise(dc);
-  int extra = ExtraDevice(dc);
-  // Advances along the baseline.
   std::vector<double> adv(s.size());
-  double total = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (Dx) adv[i] = double(dc->Lw(Dx[i]));
-    else {
-      const Glyph& g = r->Get(s[i]);
-      adv[i] = std::hypot(g.AdvX, g.AdvY) + extra;
-    }
-    total += adv[i];
-  }
-  UINT align = dc->S.TextAlign;
-  bool updateCp = align & TA_UPDATECP;
-  double rx, ry;
-  if (updateCp) {
-    rx = double(dc->Lx(dc->S.Pos.x));
-    ry = double(dc->Ly(dc->S.Pos.y));
-  } else {
-    rx = double(dc->Lx(X));
-    ry = double(dc->Ly(Y));
-  }
-  double c = std::cos(r->Angle), sn = std::sin(r->Angle);
-  // Text space (u along the baseline, v downwards) to surface: rotate counter-clockwise.
-  auto toS = [&](double u, double v, double& x, double& y) {
-    x = rx + u * c + v * sn;
-    y = ry - u * sn + v * c;
-  };
-  double u0 = 0;
-  UINT h = align & (TA_CENTER | TA_RIGHT);
-  if (h == TA_CENTER) u0 = -std::floor(total / 2);
-  else if (h == TA_RIGHT) u0 = -total;
-  double vBase = 0;  // baseline offset below the reference point
-  UINT v = align & (TA_BASELINE | TA_BOTTOM);
-  if (v == TA_BASELINE) vBase = 0;
-  else if (v == TA_BOTTOM) vBase = -r->Descent;
-  else vBase = r->Ascent;
+  const double total = RunAdvances(dc, r, s, Dx, adv);
+  const UINT align = dc->S.TextAlign;
+  const bool updateCp = align & TA_UPDATECP;
+  const TRunFrame toS{double(dc->Lx(updateCp ? dc->S.Pos.x : X)), double(dc->Ly(updateCp ? dc->S.Pos.y : Y)),
+                      std::cos(r->Angle), std::sin(r->Angle)};
+  const UINT h = align & (TA_CENTER | TA_RIGHT);
+  const double u0 = RunStart(h, total);
+  const double vBase = BaselineOffset(align, r);  // baseline offset below the reference point
   if (dc->InPath) {
-    // Inside an open path the text adds the outlines of its glyphs and paints nothing.
-    double u = u0;
-    for (size_t i = 0; i < s.size(); ++i) {
-      double gx, gy;
-      toS(u, vBase, gx, gy);
-      for (const auto& contour : r->Outline(s[i])) {
-        for (size_t k = 0; k < contour.size(); ++k) {
-          const POINT p{LONG(std::lround(gx + contour[k].first)), LONG(std::lround(gy + contour[k].second))};
-          if (k == 0)
-            gdi::PathMove(dc, p);
-          else
-            gdi::PathLine(dc, p);
-        }
-        if (!contour.empty()) gdi::PathClose(dc);
-      }
-      u += adv[i];
+    RunToPath(dc, r, s, adv, u0, vBase, toS);
+  } else if (!(dc->Vector && VectorRun(dc, r, Options, Rect, s, adv, u0, total, vBase, toS))) {
+    if (dc->Vector) NeedPixels(dc);
+    RECT devClip;
+    const RECT* clip = OptionRect(dc, Options, Rect, devClip);
+    const bool opaque = dc->S.BkMode == OPAQUE && !(Options & ETO_OPAQUE) && !s.empty();
+    if (opaque || (dc->Recording && !s.empty())) {
+      double qx[4], qy[4];  // the cells' box
+      QuadCorners(toS, u0, u0 + total, vBase - r->Ascent, vBase + r->Descent, qx, qy);
+      if (opaque) FillQuad(dc, qx, qy, ToPixel(dc->S.BkColor), clip);
+      if (dc->Recording) RecordRun(dc, s, qx, qy, toS, Options);
     }
-    MoveCurrentPosition(Dc, dc, updateCp, h, u0 + total, toS);
-    return TRUE;
-  }
-  RECT devClip;
-  const RECT* clip = nullptr;
-  if (dc->Vector && VectorRun(dc, r, Options, Rect, s, adv, u0, total, vBase, toS)) {
-    MoveCurrentPosition(Dc, dc, updateCp, h, u0 + total, toS);
-    return TRUE;
-  }
-  if (dc->Vector) NeedPixels(dc);
-  if (Rect && (Options & (ETO_CLIPPED | ETO_OPAQUE))) {
-    int64_t l = dc->Lx(Rect->left), t = dc->Ly(Rect->top), rr = dc->Lx(Rect->right), b = dc->Ly(Rect->bottom);
-    devClip = RECT{LONG(std::min(l, rr)), LONG(std::min(t, b)), LONG(std::max(l, rr)), LONG(std::max(t, b))};
-    if (Options & ETO_OPAQUE) {
-      double qx[4] = {double(devClip.left), double(devClip.right), double(devClip.right), double(devClip.left)};
-      double qy[4] = {double(devClip.top), double(devClip.top), double(devClip.bottom), double(devClip.bottom)};
-      if (devClip.left < devClip.right && devClip.top < devClip.bottom)
-        FillQuad(dc, qx, qy, ToPixel(dc->S.BkColor), nullptr);
-    }
-    if (Options & ETO_CLIPPED) clip = &devClip;
-  }
-  if (dc->S.BkMode == OPAQUE && !(Options & ETO_OPAQUE) && !s.empty()) {
-    double qx[4], qy[4];
-    double top = vBase - r->Ascent, bot = vBase + r->Descent;
-    toS(u0, top, qx[0], qy[0]);
-    toS(u0 + total, top, qx[1], qy[1]);
-    toS(u0 + total, bot, qx[2], qy[2]);
-    toS(u0, bot, qx[3], qy[3]);
-    FillQuad(dc, qx, qy, ToPixel(dc->S.BkColor), clip);
-  }
-  if (dc->Recording && !s.empty()) {
-    double qx[4], qy[4];
-    double top = vBase - r->Ascent, bot = vBase + r->Descent;
-    toS(u0, top, qx[0], qy[0]);
-    toS(u0 + total, top, qx[1], qy[1]);
-    toS(u0 + total, bot, qx[2], qy[2]);
-    toS(u0, bot, qx[3], qy[3]);
-    RECT b{LONG(std::floor(*std::min_element(qx, qx + 4))) - dc->Origin.x,
-           LONG(std::floor(*std::min_element(qy, qy + 4))) - dc->Origin.y,
-           LONG(std::ceil(*std::max_element(qx, qx + 4))) - dc->Origin.x,
-           LONG(std::ceil(*std::max_element(qy, qy + 4))) - dc->Origin.y};
-    std::u16string w;
-    for (char32_t ch : s) {
-      if (ch >= 0x10000) {
-        w.push_back(char16_t(0xD800 + ((ch - 0x10000) >> 10)));
-        w.push_back(char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF)));
-      } else {
-        w.push_back(char16_t(ch));
-      }
-    }
-    RecordText(dc, w, POINT{LONG(std::lround(rx)) - dc->Origin.x, LONG(std::lround(ry)) - dc->Origin.y}, b, Options);
-  }
-  uint32_t color = ToPixel(dc->S.TextColor);
-  double u = u0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    double gx, gy;
-    toS(u, vBase, gx, gy);
-    if (r->Symbol) {
-      int kind = SymbolKind(s[i]);
-      if (kind >= 0) {
-        double tx, ty;
-        toS(u, vBase - r->Ascent, tx, ty);
-        POINT org{LONG(std::lround(tx)) - dc->Origin.x, LONG(std::lround(ty)) - dc->Origin.y};
-        // Draw in device space: temporarily use MM_TEXT with no offsets.
-        DCState saved = dc->S;
-        dc->S.MapMode = MM_TEXT;
-        dc->S.WindowOrg = dc->S.ViewportOrg = POINT{0, 0};
-        RECT cell{org.x, org.y, org.x + r->Em, org.y + r->Ascent + r->Descent};
-        GdiDrawSymbol(Dc, &cell, kind, dc->S.TextColor);
-        DCState keep = saved;
-        dc->S = keep;
-      }
-    } else if (s[i] != ' ' && s[i] != '\t') {
-      const Glyph& g = r->Get(s[i]);
-      if (g.W > 0) BlendGlyph(dc, g, int(std::lround(gx)) + g.Left, int(std::lround(gy)) - g.Top, color, clip);
-    }
-    u += adv[i];
-  }
-  if ((r->Underline || r->StrikeOut) && !s.empty()) {
-    int thick = std::max(1, int(std::lround(double(r->Em) / 14)));
-    auto bar = [&](double v0) {
-      double qx[4], qy[4];
-      toS(u0, v0, qx[0], qy[0]);
-      toS(u0 + total, v0, qx[1], qy[1]);
-      toS(u0 + total, v0 + thick, qx[2], qy[2]);
-      toS(u0, v0 + thick, qx[3], qy[3]);
-      FillQuad(dc, qx, qy, color, clip);
-    };
-    if (r->Underline) bar(vBase + std::max(1.0, std::round(r->Descent / 2.0)) - (thick > 1 ? 1 : 0));
-    if (r->StrikeOut) bar(vBase - std::round(r->Ascent / 3.0));
+    const uint32_t color = ToPixel(dc->S.TextColor);
+    BlendRunGlyphs(Dc, dc, r, s, adv, u0, vBase, toS, color, clip);
+    if (!s.empty())
+      RunBars(r, vBase, [&](double v0, int thick) {
+        double bx[4], by[4];
+        QuadCorners(toS, u0, u0 + total, v0, v0 + thick, bx, by);
+        FillQuad(dc, bx, by, color, clip);
+      });
   }
   MoveCurrentPosition(Dc, dc, updateCp, h, u0 + total, toS);
   return TRUE;
