@@ -509,6 +509,141 @@ bool TCustomSeries::CanDecimate() const {
   return true;
 }
 
+namespace {
+
+// Where the runs of consecutive points that share a screen column end, on a curve whose screen X
+// does not decrease along the points.
+class TColumnScan {
+public:
+  TColumnScan(const TPixelMapping& Mx, TChartValueList* Xs, const TChartAxis& H, int32_t Last)
+      : FMx(Mx), FXs(Xs), FLast(Last) {
+    FLinearX = !H.Logarithmic() && H.Horizontal && !H.Inverted && H.IAxisSize > 0 && H.IRange > 0;
+    FXPerPixel = FLinearX ? H.IRange / H.IAxisSize : 0;
+    FXAtEnd0 = H.IMinimum + (0.5 - H.IStartPos) * FXPerPixel;
+    FIndexX = Xs->IsIndexSequence();
+  }
+  // The screen column of point i.
+  int X(int32_t i) const { return FMx(FXs->Value(i)); }
+  // The last index of the run of points from a that share column xa (no null points).
+  int32_t RunEnd(int32_t a, int xa) const {
+    if (a >= FLast || X(a + 1) != xa) return a;
+    return FLinearX ? RunEndFromEdge(a, xa) : RunEndBySearch(a, xa);
+  }
+
+private:
+  // The axis mapping inverted: the X value where the next column starts, then a step or two to
+  // the exact last index of this column.
+  int32_t RunEndFromEdge(int32_t a, int xa) const {
+    const double edge = FXAtEnd0 + xa * FXPerPixel;
+    int32_t g;
+    if (FIndexX) {
+      // The last index below the edge: X is the index.
+      const double e = std::clamp(edge, double(a), double(FLast) + 1);
+      const int32_t c = int32_t(e);
+      g = c - (double(c) < e ? 0 : 1);
+    } else {
+      g = FXs->FirstNotBelow(edge) - 1;
+    }
+    g = std::clamp(g, a + 1, FLast);
+    while (g < FLast && X(g + 1) == xa) ++g;
+    while (g > a && X(g) != xa) --g;
+    return g;
+  }
+  // Gallop, then binary search.
+  int32_t RunEndBySearch(int32_t b, int xa) const {
+    int32_t step = 1, lo = b + 1, hi;
+    while (true) {
+      const int32_t probe = std::min<int64_t>(int64_t(b) + step * 2, FLast);
+      if (probe == lo || X(probe) != xa) {
+        hi = probe;
+        break;
+      }
+      lo = probe;
+      if (probe == FLast) {
+        hi = FLast + 1;
+        break;
+      }
+      step *= 2;
+    }
+    // X(lo) == xa; the first index after lo with another column lies in (lo, hi].
+    int32_t l = lo, h = hi;
+    while (h - l > 1) {
+      const int32_t m = l + (h - l) / 2;
+      if (X(m) == xa)
+        l = m;
+      else
+        h = m;
+    }
+    return l;
+  }
+
+  const TPixelMapping& FMx;
+  TChartValueList* FXs;
+  int32_t FLast;
+  bool FLinearX, FIndexX;
+  double FXPerPixel, FXAtEnd0;  // where column x ends on the X axis, roughly: FXAtEnd0 + x * FXPerPixel
+};
+
+// The column runs of points First..Last, kept for the next curve on the same mapping.
+const TColumnRuns& SharedColumnRuns(const TColumnScan& Scan, const TPixelMapping& Mx, int32_t First, int32_t Last) {
+  thread_local TColumnRuns runs;
+  if (!(runs.Mapping == Mx) || runs.First != First || runs.Last != Last) {
+    runs.Mapping = Mx;
+    runs.First = First;
+    runs.Last = Last;
+    runs.Runs.clear();
+    for (int32_t a = First; a <= Last;) {
+      const int x = Scan.X(a);
+      const int32_t b = Scan.RunEnd(a, x);
+      runs.Runs.emplace_back(b, x);
+      a = b + 1;
+    }
+  }
+  return runs;
+}
+
+// The lines go to the surface in batches, in the order they are made.
+class TLineBatch {
+public:
+  explicit TLineBatch(TPlotCanvas* Canvas) : FCanvas(Canvas) { FLines.reserve(Size); }
+  void Add(int x0, int y0, int x1, int y1) {
+    FLines.push_back(POINT{x0, y0});
+    FLines.push_back(POINT{x1, y1});
+    if (FLines.size() >= Size) {
+      FCanvas->DrawLines(FLines.data(), FLines.size());
+      FLines.clear();
+    }
+  }
+  void Flush() { FCanvas->DrawLines(FLines.data(), FLines.size()); }
+
+private:
+  static constexpr size_t Size = 4096;
+  TPlotCanvas* FCanvas;
+  std::vector<POINT> FLines;
+};
+
+// The lowest and highest Y of points a..b (a < b) as pixel rows, top first.
+inline void ColumnExtent(TChartValueList* Ys, const TPixelMapping& My, int32_t a, int32_t b, int& p0, int& p1) {
+  // The next columns' ends, if their runs are as long as this one.
+  Ys->PrefetchAround(b + 12 * (b - a));
+  double lo, hi;
+  if (b - a < 32) {
+    lo = hi = Ys->Value(a);
+    for (int32_t k = a + 1; k <= b; ++k) {
+      const double y = Ys->Value(k);
+      lo = y < lo ? y : lo;
+      hi = y > hi ? y : hi;
+    }
+  } else {
+    Ys->RangeExtremes(a, b, lo, hi);
+  }
+  p0 = My(lo);
+  p1 = My(hi);
+  if (p0 > p1) std::swap(p0, p1);
+}
+
+}  // namespace
+
 // The pixels of a line through every point, drawn with at most one vertical line per screen
 // column plus the lines between columns. Inside a column the segments of a run of points cover
 // every pixel between the run's lowest and highest point; a one-pixel line leaves out only its
@@ -519,8 +654,6 @@ void TCustomSeries::DrawDecimated() {
   if (first < 0 || last < first) return;
   const bool hasNulls = HasPointColors();
   const bool cosmetic = LinePen.Width() <= 1;
-  TChartAxis* v = GetVertAxis();
-  TPlotCanvas* canvas = ParentChart()->Canvas3D();
   TChartValueList* ys = YValues();
 
   // The first point: the line entering from the chart's edge.
@@ -528,95 +661,13 @@ void TCustomSeries::DrawDecimated() {
   const TColor colour = FPassColour != AutoColor ? FPassColour : SeriesColor();
   SelectLinePen(colour);
 
-  TChartAxis* hx = GetHorizAxis();
   // The screen positions without virtual calls: the mapping of the two axes, inlined.
-  TChartValueList* xs = XValues();
-  const TPixelMapping mx(*hx), my(*v);
-  const auto sx = [&mx, xs](int32_t i) { return mx(xs->Value(i)); };
+  const TPixelMapping mx(*GetHorizAxis()), my(*GetVertAxis());
+  const TColumnScan scan(mx, XValues(), *GetHorizAxis(), last);
   const auto sy = [&my, ys](int32_t i) { return my(ys->Value(i)); };
-  const bool linearX =
-      !hx->Logarithmic() && hx->Horizontal && !hx->Inverted && hx->IAxisSize > 0 && hx->IRange > 0;
-  // Where column x ends on the X axis, roughly (the steps after it make the index exact).
-  const double xPerPixel = linearX ? hx->IRange / hx->IAxisSize : 0;
-  const double xAtEnd0 = hx->IMinimum + (0.5 - hx->IStartPos) * xPerPixel;
-  const bool indexX = xs->IsIndexSequence();
-  // The lines go to the surface in batches, in the order they are made.
-  std::vector<POINT> lines;
-  lines.reserve(4096);
-  const auto line = [&](int x0, int y0, int x1, int y1) {
-    lines.push_back(POINT{x0, y0});
-    lines.push_back(POINT{x1, y1});
-    if (lines.size() >= 4096) {
-      canvas->DrawLines(lines.data(), lines.size());
-      lines.clear();
-    }
-  };
-  // The last index of the run of points from a that share column xa (no null points).
-  const auto runEnd = [&](int32_t a, int xa) {
-    int32_t b = a;
-    if (b < last && sx(b + 1) == xa && linearX) {
-      // The axis mapping inverted: the X value where the next column starts, then a step or
-      // two to the exact last index of this column.
-      const double edge = xAtEnd0 + xa * xPerPixel;
-      int32_t g;
-      if (indexX) {
-        // The last index below the edge: X is the index.
-        const double e = std::clamp(edge, double(a), double(last) + 1);
-        const int32_t c = int32_t(e);
-        g = c - (double(c) < e ? 0 : 1);
-      } else {
-        g = xs->FirstNotBelow(edge) - 1;
-      }
-      g = std::clamp(g, a + 1, last);
-      while (g < last && sx(g + 1) == xa) ++g;
-      while (g > a && sx(g) != xa) --g;
-      b = g;
-    } else if (b < last && sx(b + 1) == xa) {
-      // Gallop, then binary search: screen X does not decrease along the points.
-      int32_t step = 1, lo = b + 1, hi;
-      while (true) {
-        const int32_t probe = std::min<int64_t>(int64_t(b) + step * 2, last);
-        if (probe == lo || sx(probe) != xa) {
-          hi = probe;
-          break;
-        }
-        lo = probe;
-        if (probe == last) {
-          hi = last + 1;
-          break;
-        }
-        step *= 2;
-      }
-      // sx(lo) == xa; the first index after lo with another column lies in (lo, hi].
-      int32_t l = lo, h = hi;
-      while (h - l > 1) {
-        const int32_t m = l + (h - l) / 2;
-        if (sx(m) == xa)
-          l = m;
-        else
-          h = m;
-      }
-      b = l;
-    }
-    return b;
-  };
-  const TColumnRuns* shared = nullptr;
-  if (!hasNulls && indexX && mx.Linear()) {
-    thread_local TColumnRuns runs;
-    if (!(runs.Mapping == mx) || runs.First != first || runs.Last != last) {
-      runs.Mapping = mx;
-      runs.First = first;
-      runs.Last = last;
-      runs.Runs.clear();
-      for (int32_t a = first; a <= last;) {
-        const int x = sx(a);
-        const int32_t b = runEnd(a, x);
-        runs.Runs.emplace_back(b, x);
-        a = b + 1;
-      }
-    }
-    shared = &runs;
-  }
+  TLineBatch lines(ParentChart()->Canvas3D());
+  const TColumnRuns* shared =
+      !hasNulls && XValues()->IsIndexSequence() && mx.Linear() ? &SharedColumnRuns(scan, mx, first, last) : nullptr;
   size_t run = 0;
   int32_t a = first;
   int xa = FPrevX;
@@ -626,27 +677,14 @@ void TCustomSeries::DrawDecimated() {
     int32_t b = a;
     if (aNull) {
     } else if (hasNulls) {
-      while (b < last && !IsNullPoint(b + 1) && sx(b + 1) == xa) ++b;
+      while (b < last && !IsNullPoint(b + 1) && scan.X(b + 1) == xa) ++b;
     } else {
-      b = shared ? shared->Runs[run].first : runEnd(a, xa);
+      b = shared ? shared->Runs[run].first : scan.RunEnd(a, xa);
     }
     const int yb = aNull ? 0 : sy(b);
     if (!aNull && b > a) {
-      // The next columns' ends, if their runs are as long as this one.
-      ys->PrefetchAround(b + 12 * (b - a));
-      double lo, hi;
-      if (b - a < 32) {
-        lo = hi = ys->Value(a);
-        for (int32_t k = a + 1; k <= b; ++k) {
-          const double y = ys->Value(k);
-          lo = y < lo ? y : lo;
-          hi = y > hi ? y : hi;
-        }
-      } else {
-        ys->RangeExtremes(a, b, lo, hi);
-      }
-      int p0 = my(lo), p1 = my(hi);
-      if (p0 > p1) std::swap(p0, p1);
+      int p0, p1;
+      ColumnExtent(ys, my, a, b, p0, p1);
       if (p0 != p1) {
         bool drop = false;  // leave out the last point's pixel
         if (cosmetic && (yb == p0 || yb == p1)) {
@@ -658,29 +696,28 @@ void TCustomSeries::DrawDecimated() {
           }
         }
         if (!cosmetic)
-          line(xa, p0, xa, p1);
+          lines.Add(xa, p0, xa, p1);
         else if (!drop)
-          line(xa, p0, xa, p1 + 1);
+          lines.Add(xa, p0, xa, p1 + 1);
         else if (yb == p1)
-          line(xa, p0, xa, p1);
+          lines.Add(xa, p0, xa, p1);
         else
-          line(xa, p1, xa, p0);
+          lines.Add(xa, p1, xa, p0);
       }
     }
     // The line into the next column.
     const int32_t n = b + 1;
     if (n > last) break;
-    const int xn = shared ? shared->Runs[++run].second : sx(n), yn = sy(n);
+    const int xn = shared ? shared->Runs[++run].second : scan.X(n), yn = sy(n);
     const bool nNull = hasNulls && IsNullPoint(n);
-    if (!aNull && !nNull && (xn != xa || yn != yb)) line(xa, yb, xn, yn);
+    if (!aNull && !nNull && (xn != xa || yn != yb)) lines.Add(xa, yb, xn, yn);
     a = n;
     xa = xn;
   }
-  canvas->DrawLines(lines.data(), lines.size());
+  lines.Flush();
   FPrevX = PointScreenX(last);
   FPrevY = PointScreenY(last);
 }
-
 
 void TCustomSeries::DrawPass() {
   if (CanDecimate())

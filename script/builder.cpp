@@ -118,6 +118,13 @@ private:
   std::unique_ptr<TscSetExpression> BuildSet(TscXMLItem* E, TscScript* S);
   bool WithResolve(const std::string& T, TscScript* S, TscDesignator* D, TscXMLItem* E, bool& Deferred);
   void Defer(TscDesignator* D, TscXMLItem* E, TscScript* S, const std::string& HiddenName);
+  bool DesignatorHead(TscDesignator* D, TscXMLItem* Ch, TscXMLItem* E, TscScript* S, TMode Mode);
+  bool DesignatorStep(TscDesignator* D, TscXMLItem* Ch, TscXMLItem* E, TscScript* S);
+  void ClassMemberItem(TscDesignatorItem* It, TscClassVariable* Cls, const std::string& T, TscCustomVariable* R,
+                       TscScript* S);
+  void DesignatorAddress(TscDesignator* D, TscXMLItem* Ch, TscXMLItem* E, TscScript* S);
+  void AppendFree(TscDesignator* D, TscScript* S);
+  void CheckDesignatorArgs(TscDesignator* D, TscScript* S);
 };
 
 void TscBuilder::DeclareProc(TscXMLItem* E, TscScript* S, bool IsFunctionElement) {
@@ -633,123 +640,28 @@ bool TscBuilder::WithResolve(const std::string& T, TscScript* S, TscDesignator* 
   return false;
 }
 
+// A designator is built item by item from its children: the first name, then for each further
+// name or "[" the member, index or helper it reaches, the argument expressions of the item before,
+// or the address of a name. Names whose meaning only the running script knows (a variant with
+// nothing known in it) defer the rest of the designator to run time.
 std::unique_ptr<TscDesignator> TscBuilder::BuildDesignator(TscXMLItem* E, TscScript* S, TMode Mode) {
   SetPos(E);
   auto D = std::make_unique<TscDesignator>(S);
-  bool Stop = false;
-  for (int I = 0; I < E->Count() && !Stop; ++I) {
+  for (int I = 0; I < E->Count(); ++I) {
     TscXMLItem* Ch = E->Items(I);
     SetPos(Ch);
-    std::string N = Lower(Ch->Name);
+    const std::string N = Lower(Ch->Name);
+    bool More = true;
     if (N == "node") {
-      std::string T = Ch->Prop("text");
-      if (D->Items.empty()) {
-        auto It = std::make_unique<TscDesignatorItem>();
-        It->SourcePos = Ch->Prop("pos");
-        D->Items.push_back(std::move(It));
-        bool Deferred = false;
-        bool Resolved = WithResolve(T, S, D.get(), E, Deferred);
-        if (Deferred) break;
-        if (!Resolved) D->Items.back()->Ref = LookupVar(T, S);
-        if (Mode == TMode::Constructor) {
-          auto* Cls = dynamic_cast<TscClassVariable*>(D->Items.back()->Ref);
-          if (!Cls) Fail(SClassRequired);
-          TscCustomVariable* Create = Cls->FindMember("Create");
-          if (!Create) Fail(SIdUndeclared + "'Create'");
-          auto It2 = std::make_unique<TscDesignatorItem>();
-          It2->Ref = Create;
-          It2->SourcePos = Ch->Prop("pos");
-          D->Items.push_back(std::move(It2));
-        }
-        continue;
-      }
-      TscDesignatorItem* Prev = D->Items.back().get();
-      TscCustomVariable* R = Prev->Ref;
-      auto* M = dynamic_cast<TscMethodHelper*>(R);
-      if (M && M->IsIndexedProperty && Prev->Args.empty() && !Prev->Bracketed) {
-        if (T != "[") Fail(SIndexRequired);
-        Prev->Bracketed = true;
-        continue;
-      }
-      TscVarType Kind = R->Kind;
-      std::string TypeName = R->DeclaredType;
-      auto It = std::make_unique<TscDesignatorItem>();
-      It->SourcePos = Ch->Prop("pos");
-      if (Kind == vkVariant) {
-        const TscValue& V = R->Value;
-        auto* Var = dynamic_cast<TscVariable*>(R);
-        if (!Var || V.IsNull() || V.IsEmpty()) {
-          Defer(D.get(), E, S, std::string());
-          Stop = true;
-          continue;
-        }
-        if (V.IsString()) {
-          Kind = vkString;
-        } else if (V.IsArray()) {
-          if (T != "[") Fail(SIndexRequired);
-          It->Ref = S->Find("__ArrayHelper");
-          It->Bracketed = true;
-          D->Items.push_back(std::move(It));
-          continue;
-        } else if (ScObjectClass(V)) {
-          TypeName = ScObjectClass(V)->ClassName;
-          Kind = vkClass;
-        } else {
-          Defer(D.get(), E, S, std::string());
-          Stop = true;
-          continue;
-        }
-      }
-      if (Kind == vkString || Kind == vkChar) {
-        if (T != "[") Fail(SStringError);
-        It->Ref = S->Find("__StringHelper");
-        if (!It->Ref) Fail(SIdUndeclared + "'__StringHelper'");
-      } else if (Kind == vkClass) {
-        TscClassVariable* Cls = ClassLookup(TypeName, S);
-        if (T == "[") {
-          It->Bracketed = true;
-          if (!Cls->DefaultProperty) {
-            std::string Msg = SClassError;
-            size_t P = Msg.find("%s");
-            if (P != std::string::npos) Msg.replace(P, 2, Cls->Name);
-            Fail(Msg);
-          }
-          It->Ref = Cls->DefaultProperty;
-        } else {
-          It->Ref = Cls->FindMember(T);
-          if (!It->Ref) {
-            // An object owned by the component held before the member (known at compile time).
-            auto* Owner = dynamic_cast<TComponent*>(R->Value.Type() == varObject ? R->Value.RawObject() : nullptr);
-            TComponent* Found = Owner ? Owner->FindComponent(T) : nullptr;
-            if (!Found) Fail(SIdUndeclared + "'" + T + "'");
-            auto* Holder = new TscComponentHelper(T, vkClass, Found->ClassName());
-            Holder->Value = Variant(static_cast<TObject*>(Found));
-            S->AddEntry(std::string(), Holder);
-            It->Ref = Holder;
-          }
-        }
-      } else if (Kind == vkArray) {
-        It->Ref = R->LinkedItem;
-        It->Bracketed = true;
-        if (!It->Ref) Fail(SArrayRequired);
-      } else {
-        Fail(SArrayRequired);
-      }
-      D->Items.push_back(std::move(It));
+      More = D->Items.empty() ? DesignatorHead(D.get(), Ch, E, S, Mode) : DesignatorStep(D.get(), Ch, E, S);
     } else if (N == "expr") {
       if (D->Items.empty()) Fail(SInvalidLanguage);
       D->Items.back()->Args.push_back(BuildExpr(Ch, S));
     } else if (N == "addr") {
-      if (E->Count() != 2) Fail(SVarRequired);
-      auto* SV = new TscStringVariable(std::string(), vkString, std::string());
-      SV->Value = TscValue(E->Items(1)->Prop("text"));
-      S->AddEntry(std::string(), SV);
-      auto It = std::make_unique<TscDesignatorItem>();
-      It->Ref = SV;
-      It->SourcePos = Ch->Prop("pos");
-      D->Items.push_back(std::move(It));
-      Stop = true;
+      DesignatorAddress(D.get(), Ch, E, S);
+      More = false;
     }
+    if (!More) break;
   }
   if (D->DeferredSource) {
     D->FinalizeKind();
@@ -758,16 +670,143 @@ std::unique_ptr<TscDesignator> TscBuilder::BuildDesignator(TscXMLItem* E, TscScr
     D->ReadOnly = false;
     return D;
   }
-  if (Mode == TMode::Delete) {
-    if (D->Items.empty() || !(D->Items.back()->Ref->Kind == vkClass || D->Items.back()->Ref->Kind == vkVariant)) Fail(SClassRequired);
-    TscClassVariable* Obj = S->FindClass("TObject");
-    TscCustomVariable* Free = Obj ? Obj->FindMember("Free") : nullptr;
-    if (!Free) Fail(SIdUndeclared + "'Free'");
-    auto It = std::make_unique<TscDesignatorItem>();
-    It->Ref = Free;
-    D->Items.push_back(std::move(It));
-  }
+  if (Mode == TMode::Delete) AppendFree(D.get(), S);
   D->FinalizeKind();
+  CheckDesignatorArgs(D.get(), S);
+  return D;
+}
+
+// The first name: a member of an open with, or a variable; a constructor call adds the class's
+// Create. False when a with over a variant defers the designator.
+bool TscBuilder::DesignatorHead(TscDesignator* D, TscXMLItem* Ch, TscXMLItem* E, TscScript* S, TMode Mode) {
+  const std::string T = Ch->Prop("text");
+  auto It = std::make_unique<TscDesignatorItem>();
+  It->SourcePos = Ch->Prop("pos");
+  D->Items.push_back(std::move(It));
+  bool Deferred = false;
+  const bool Resolved = WithResolve(T, S, D, E, Deferred);
+  if (Deferred) return false;
+  if (!Resolved) D->Items.back()->Ref = LookupVar(T, S);
+  if (Mode == TMode::Constructor) {
+    auto* Cls = dynamic_cast<TscClassVariable*>(D->Items.back()->Ref);
+    if (!Cls) Fail(SClassRequired);
+    TscCustomVariable* Create = Cls->FindMember("Create");
+    if (!Create) Fail(SIdUndeclared + "'Create'");
+    auto It2 = std::make_unique<TscDesignatorItem>();
+    It2->Ref = Create;
+    It2->SourcePos = Ch->Prop("pos");
+    D->Items.push_back(std::move(It2));
+  }
+  return true;
+}
+
+// A further name or "[" after the item before: what it reaches depends on that item's kind (a
+// variant's by what it holds at compile time). False when the rest is deferred to run time.
+bool TscBuilder::DesignatorStep(TscDesignator* D, TscXMLItem* Ch, TscXMLItem* E, TscScript* S) {
+  const std::string T = Ch->Prop("text");
+  TscDesignatorItem* Prev = D->Items.back().get();
+  TscCustomVariable* R = Prev->Ref;
+  auto* M = dynamic_cast<TscMethodHelper*>(R);
+  if (M && M->IsIndexedProperty && Prev->Args.empty() && !Prev->Bracketed) {
+    if (T != "[") Fail(SIndexRequired);
+    Prev->Bracketed = true;
+    return true;
+  }
+  TscVarType Kind = R->Kind;
+  std::string TypeName = R->DeclaredType;
+  auto It = std::make_unique<TscDesignatorItem>();
+  It->SourcePos = Ch->Prop("pos");
+  if (Kind == vkVariant) {
+    const TscValue& V = R->Value;
+    auto* Var = dynamic_cast<TscVariable*>(R);
+    const bool Known = Var && !V.IsNull() && !V.IsEmpty() && (V.IsString() || V.IsArray() || ScObjectClass(V));
+    if (!Known) {
+      Defer(D, E, S, std::string());
+      return false;
+    }
+    if (V.IsString()) {
+      Kind = vkString;
+    } else if (V.IsArray()) {
+      if (T != "[") Fail(SIndexRequired);
+      It->Ref = S->Find("__ArrayHelper");
+      It->Bracketed = true;
+      D->Items.push_back(std::move(It));
+      return true;
+    } else {
+      TypeName = ScObjectClass(V)->ClassName;
+      Kind = vkClass;
+    }
+  }
+  if (Kind == vkString || Kind == vkChar) {
+    if (T != "[") Fail(SStringError);
+    It->Ref = S->Find("__StringHelper");
+    if (!It->Ref) Fail(SIdUndeclared + "'__StringHelper'");
+  } else if (Kind == vkClass) {
+    ClassMemberItem(It.get(), ClassLookup(TypeName, S), T, R, S);
+  } else if (Kind == vkArray) {
+    It->Ref = R->LinkedItem;
+    It->Bracketed = true;
+    if (!It->Ref) Fail(SArrayRequired);
+  } else {
+    Fail(SArrayRequired);
+  }
+  D->Items.push_back(std::move(It));
+  return true;
+}
+
+// "[" after an object is its class's default property; a name is a member of the class or, failing
+// that, a component owned by the object held before it (known at compile time).
+void TscBuilder::ClassMemberItem(TscDesignatorItem* It, TscClassVariable* Cls, const std::string& T,
+                                 TscCustomVariable* R, TscScript* S) {
+  if (T == "[") {
+    It->Bracketed = true;
+    if (!Cls->DefaultProperty) {
+      std::string Msg = SClassError;
+      size_t P = Msg.find("%s");
+      if (P != std::string::npos) Msg.replace(P, 2, Cls->Name);
+      Fail(Msg);
+    }
+    It->Ref = Cls->DefaultProperty;
+    return;
+  }
+  It->Ref = Cls->FindMember(T);
+  if (It->Ref) return;
+  auto* Owner = dynamic_cast<TComponent*>(R->Value.Type() == varObject ? R->Value.RawObject() : nullptr);
+  TComponent* Found = Owner ? Owner->FindComponent(T) : nullptr;
+  if (!Found) Fail(SIdUndeclared + "'" + T + "'");
+  auto* Holder = new TscComponentHelper(T, vkClass, Found->ClassName());
+  Holder->Value = Variant(static_cast<TObject*>(Found));
+  S->AddEntry(std::string(), Holder);
+  It->Ref = Holder;
+}
+
+// The address of a name: the name as a string constant.
+void TscBuilder::DesignatorAddress(TscDesignator* D, TscXMLItem* Ch, TscXMLItem* E, TscScript* S) {
+  if (E->Count() != 2) Fail(SVarRequired);
+  auto* SV = new TscStringVariable(std::string(), vkString, std::string());
+  SV->Value = TscValue(E->Items(1)->Prop("text"));
+  S->AddEntry(std::string(), SV);
+  auto It = std::make_unique<TscDesignatorItem>();
+  It->Ref = SV;
+  It->SourcePos = Ch->Prop("pos");
+  D->Items.push_back(std::move(It));
+}
+
+// A delete statement calls the object's Free.
+void TscBuilder::AppendFree(TscDesignator* D, TscScript* S) {
+  if (D->Items.empty() || !(D->Items.back()->Ref->Kind == vkClass || D->Items.back()->Ref->Kind == vkVariant))
+    Fail(SClassRequired);
+  TscClassVariable* Obj = S->FindClass("TObject");
+  TscCustomVariable* Free = Obj ? Obj->FindMember("Free") : nullptr;
+  if (!Free) Fail(SIdUndeclared + "'Free'");
+  auto It = std::make_unique<TscDesignatorItem>();
+  It->Ref = Free;
+  D->Items.push_back(std::move(It));
+}
+
+// Each item's arguments against its parameters: too few or too many fail, the missing optional
+// ones take their defaults, and each given one must be assignable to its parameter.
+void TscBuilder::CheckDesignatorArgs(TscDesignator* D, TscScript* S) {
   for (auto& It : D->Items) {
     if (!It->Ref || dynamic_cast<TscDesignator*>(It->Ref)) continue;
     if (!It->SourcePos.empty()) C.BuildErrorPos = It->SourcePos;
@@ -783,7 +822,6 @@ std::unique_ptr<TscDesignator> TscBuilder::BuildDesignator(TscXMLItem* E, TscScr
     for (int K = 0; K < NArgs; ++K)
       if (!It->Ref->IsMacro) AssignCheck(It->Ref->Param(K), It->Args[size_t(K)].get(), S);
   }
-  return D;
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #   --units: loops among a folder's units instead (a header with its source: a.cpp including b.h
 #   and b.cpp including a.h make one), listed to plan a clean-up; they do not fail the check.
 # Folders whose include loops are known and being taken apart: reported, but they do not fail the
-# check yet (space-separated; ORVALIN_KNOWN_LOOPS overrides).
-known_loops="${ORVALIN_KNOWN_LOOPS-viewer}"
+# check yet (space-separated in ORVALIN_KNOWN_LOOPS; none by default).
+known_loops="${ORVALIN_KNOWN_LOOPS-}"
 units=0
 if [[ "${1:-}" == --units ]]; then
   units=1

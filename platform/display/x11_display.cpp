@@ -79,6 +79,15 @@ struct TX11Display::TImpl {
   // Reads what the window manager did to a top-level window (WM_STATE, _NET_WM_STATE and
   // whether it unmapped it) and hands the changes to the window as system commands.
   void FollowWmState(HWND h);
+  // The steps of reading the server's events (ProcessEvents).
+  using TPlacements = std::vector<std::pair<HWND, RECT>>;
+  bool ScreenEvent(XEvent& e);
+  void WindowEvent(XEvent& e, TPlacements& placed);
+  void OnConfigure(HWND h, const XConfigureEvent& c, TPlacements& placed);
+  void OnFocusIn(HWND h, const XFocusChangeEvent& f);
+  void OnFocusOut(HWND h, const XFocusChangeEvent& f);
+  void OnKey(HWND h, XKeyEvent& k);
+  void AnswerSelectionRequest(const XSelectionRequestEvent& rq);
   bool ReadAtoms(::Window x, Atom prop, std::vector<Atom>* out);
   void SendNetWmState(TWin& win, bool add, Atom a, Atom b);
   bool WmSupportsMoveResize();
@@ -849,6 +858,20 @@ UINT HeldFromState(unsigned State) {
          ((State & Mod1Mask) ? HeldAlt : 0u) | ((State & Button1Mask) ? HeldLeft : 0u) |
          ((State & Button3Mask) ? HeldRight : 0u) | ((State & Button2Mask) ? HeldMiddle : 0u);
 }
+
+// A mouse button as the window system's button or wheel step.
+void InjectButton(const XButtonEvent& b) {
+  InjectHeldKeys(HeldFromState(b.state));  // as it was just before this event
+  POINT p{b.x_root, b.y_root};
+  bool down = b.type == ButtonPress;
+  switch (b.button) {
+    case Button1: InjectMouseButton(p, TInputButton::Left, down); break;
+    case Button2: InjectMouseButton(p, TInputButton::Middle, down); break;
+    case Button3: InjectMouseButton(p, TInputButton::Right, down); break;
+    case Button4: if (down) InjectMouseWheel(p, WHEEL_DELTA); break;
+    case Button5: if (down) InjectMouseWheel(p, -WHEEL_DELTA); break;
+  }
+}
 }  // namespace
 
 void TX11Display::ProcessEvents() {
@@ -856,161 +879,157 @@ void TX11Display::ProcessEvents() {
   // Placements from the server wait until the events at hand are read: a manager that maximises
   // may place the window before it changes _NET_WM_STATE, and the state has to go first so that
   // the window keeps its own restored placement.
-  std::vector<std::pair<HWND, RECT>> placed;
-  auto place = [&placed](HWND h, const RECT& r) {
-    for (auto& p : placed)
-      if (p.first == h) {
-        p.second = r;
-        return;
-      }
-    placed.emplace_back(h, r);
-  };
+  TImpl::TPlacements placed;
   while (XPending(I.Dpy)) {
     XEvent e;
     XNextEvent(I.Dpy, &e);
     if (XFilterEvent(&e, XNone)) continue;
-    if (I.HasRandr && e.type == I.RandrEvent + RRScreenChangeNotify) {
-      // monitors came, went or changed: read them again when next asked
-      XRRUpdateConfiguration(&e);
-      I.MonitorCache.clear();
-      continue;
-    }
-    if (e.type == PropertyNotify && e.xproperty.window == I.Root) {
-      if (e.xproperty.atom == I.NetWorkArea) I.MonitorCache.clear();
-      if (e.xproperty.atom == I.NetSupported) I.MoveResizeSupported = -1;
-      continue;
-    }
-    HWND h = I.Find(e.xany.window);
-    switch (e.type) {
-      case MapNotify:
-      case UnmapNotify:
-        if (!h) break;
-        I.Wins[h].XMapped = e.type == MapNotify;
-        if (e.type == MapNotify) I.Wins[h].AwaitingMap = false;
-        I.FollowWmState(h);
-        break;
-      case PropertyNotify:
-        if (h && (e.xproperty.atom == I.WmState || e.xproperty.atom == I.NetWmState)) I.FollowWmState(h);
-        break;
-      case Expose:
-        if (h) InjectExpose(h, RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
-        break;
-      case ConfigureNotify: {
-        if (!h) break;
-        auto& w = I.Wins[h];
-        int x = 0, y = 0;
-        ::Window child;
-        XTranslateCoordinates(I.Dpy, w.X, I.Root, 0, 0, &x, &y, &child);
-        RECT r{x, y, x + e.xconfigure.width, y + e.xconfigure.height};
-        if (EqualRect(&r, &w.LastFromServer)) break;
-        w.LastFromServer = r;
-        if (EqualRect(&r, &w.Requested)) break;
-        w.Requested = r;
-        place(h, r);
-        break;
-      }
-      case ClientMessage:
-        if (h && Atom(e.xclient.data.l[0]) == I.WmDeleteWindow) InjectCloseRequest(h);
-        break;
-      case FocusIn:
-        if (h) {
-          // keys released while another client had the keyboard (the window manager's Alt+Tab)
-          // never came here: the server says what is held now
-          ::Window root, child;
-          int rx, ry, wx, wy;
-          unsigned mask = 0;
-          if (XQueryPointer(I.Dpy, I.Root, &root, &child, &rx, &ry, &wx, &wy, &mask)) InjectHeldKeys(HeldFromState(mask));
-        }
-        if (h && e.xfocus.mode == NotifyNormal) {
-          I.EnsureIc(I.Wins[h]);
-          if (I.Wins[h].Ic) XSetICFocus(I.Wins[h].Ic);
-          InjectActivation(h, true);
-        }
-        break;
-      case FocusOut:
-        if (h && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior) {
-          if (I.Wins[h].Ic) XUnsetICFocus(I.Wins[h].Ic);
-          InjectActivation(h, false);
-        }
-        break;
-      case MotionNotify:
-        InjectMouseMove(POINT{e.xmotion.x_root, e.xmotion.y_root});
-        break;
-      case ButtonPress:
-      case ButtonRelease: {
-        InjectHeldKeys(HeldFromState(e.xbutton.state));  // as it was just before this event
-        POINT p{e.xbutton.x_root, e.xbutton.y_root};
-        bool down = e.type == ButtonPress;
-        switch (e.xbutton.button) {
-          case Button1: InjectMouseButton(p, TInputButton::Left, down); break;
-          case Button2: InjectMouseButton(p, TInputButton::Middle, down); break;
-          case Button3: InjectMouseButton(p, TInputButton::Right, down); break;
-          case Button4: if (down) InjectMouseWheel(p, WHEEL_DELTA); break;
-          case Button5: if (down) InjectMouseWheel(p, -WHEEL_DELTA); break;
-        }
-        break;
-      }
-      case KeyPress:
-      case KeyRelease: {
-        InjectHeldKeys(HeldFromState(e.xkey.state));
-        // the key's identity comes from the first (Latin) group, so shortcuts work in any layout
-        KeySym base = XkbKeycodeToKeysym(I.Dpy, KeyCode(e.xkey.keycode), 0, 0);
-        UINT vk = KeysymToVk(base);
-        std::string text;
-        if (e.type == KeyPress) {
-          char buf[64];
-          KeySym ks = 0;
-          Status st = 0;
-          int n = 0;
-          if (h) I.EnsureIc(I.Wins[h]);
-          if (h && I.Wins[h].Ic)
-            n = Xutf8LookupString(I.Wins[h].Ic, &e.xkey, buf, sizeof buf - 1, &ks, &st);
-          else
-            n = XLookupString(&e.xkey, buf, sizeof buf - 1, &ks, nullptr);
-          if (n > 0 && (st == XLookupChars || st == XLookupBoth || !(h && I.Wins[h].Ic))) text.assign(buf, size_t(n));
-          if (!vk) vk = KeysymToVk(ks);
-          // control characters come from the key itself
-          if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x20 && vk != VK_RETURN && vk != VK_BACK &&
-              vk != VK_TAB && vk != VK_ESCAPE)
-            text.clear();
-          if (e.xkey.state & ControlMask) text.clear();
-        }
-        if (vk || !text.empty()) InjectKey(vk, e.type == KeyPress, text);
-        break;
-      }
-      case SelectionRequest: {
-        XSelectionRequestEvent& rq = e.xselectionrequest;
-        XEvent reply;
-        memset(&reply, 0, sizeof reply);
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.requestor = rq.requestor;
-        reply.xselection.selection = rq.selection;
-        reply.xselection.target = rq.target;
-        reply.xselection.time = rq.time;
-        reply.xselection.property = XNone;
-        if (rq.target == I.Targets) {
-          Atom t[3] = {I.Targets, I.Utf8String, XA_STRING};
-          XChangeProperty(I.Dpy, rq.requestor, rq.property, XA_ATOM, 32, PropModeReplace,
-                          reinterpret_cast<unsigned char*>(t), 3);
-          reply.xselection.property = rq.property;
-        } else if (rq.target == I.Utf8String || rq.target == XA_STRING) {
-          XChangeProperty(I.Dpy, rq.requestor, rq.property, rq.target, 8, PropModeReplace,
-                          reinterpret_cast<const unsigned char*>(I.ClipText.data()), int(I.ClipText.size()));
-          reply.xselection.property = rq.property;
-        }
-        XSendEvent(I.Dpy, rq.requestor, False, 0, &reply);
-        break;
-      }
-      case SelectionClear:
-        if (e.xselectionclear.selection == I.Clipboard) I.OwnClipboard = false;
-        break;
-    }
+    if (!I.ScreenEvent(e)) I.WindowEvent(e, placed);
   }
   for (auto& [h, r] : placed) {
     if (!I.Wins.count(h)) continue;
     I.FollowWmState(h);
     if (I.Wins.count(h)) InjectDesktopPlacement(h, r);
   }
+}
+
+// Events about the screen rather than a window: monitors and the work area. True when e was one.
+bool TX11Display::TImpl::ScreenEvent(XEvent& e) {
+  if (HasRandr && e.type == RandrEvent + RRScreenChangeNotify) {
+    // monitors came, went or changed: read them again when next asked
+    XRRUpdateConfiguration(&e);
+    MonitorCache.clear();
+    return true;
+  }
+  if (e.type == PropertyNotify && e.xproperty.window == Root) {
+    if (e.xproperty.atom == NetWorkArea) MonitorCache.clear();
+    if (e.xproperty.atom == NetSupported) MoveResizeSupported = -1;
+    return true;
+  }
+  return false;
+}
+
+void TX11Display::TImpl::WindowEvent(XEvent& e, TPlacements& placed) {
+  HWND h = Find(e.xany.window);
+  switch (e.type) {
+    case MapNotify:
+    case UnmapNotify:
+      if (!h) break;
+      Wins[h].XMapped = e.type == MapNotify;
+      if (e.type == MapNotify) Wins[h].AwaitingMap = false;
+      FollowWmState(h);
+      break;
+    case PropertyNotify:
+      if (h && (e.xproperty.atom == WmState || e.xproperty.atom == NetWmState)) FollowWmState(h);
+      break;
+    case Expose:
+      if (h) InjectExpose(h, RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
+      break;
+    case ConfigureNotify: OnConfigure(h, e.xconfigure, placed); break;
+    case ClientMessage:
+      if (h && Atom(e.xclient.data.l[0]) == WmDeleteWindow) InjectCloseRequest(h);
+      break;
+    case FocusIn: OnFocusIn(h, e.xfocus); break;
+    case FocusOut: OnFocusOut(h, e.xfocus); break;
+    case MotionNotify: InjectMouseMove(POINT{e.xmotion.x_root, e.xmotion.y_root}); break;
+    case ButtonPress:
+    case ButtonRelease: InjectButton(e.xbutton); break;
+    case KeyPress:
+    case KeyRelease: OnKey(h, e.xkey); break;
+    case SelectionRequest: AnswerSelectionRequest(e.xselectionrequest); break;
+    case SelectionClear:
+      if (e.xselectionclear.selection == Clipboard) OwnClipboard = false;
+      break;
+  }
+}
+
+// A placement of the server's that the program did not ask for waits in placed.
+void TX11Display::TImpl::OnConfigure(HWND h, const XConfigureEvent& c, TPlacements& placed) {
+  if (!h) return;
+  auto& w = Wins[h];
+  int x = 0, y = 0;
+  ::Window child;
+  XTranslateCoordinates(Dpy, w.X, Root, 0, 0, &x, &y, &child);
+  RECT r{x, y, x + c.width, y + c.height};
+  if (EqualRect(&r, &w.LastFromServer)) return;
+  w.LastFromServer = r;
+  if (EqualRect(&r, &w.Requested)) return;
+  w.Requested = r;
+  for (auto& p : placed)
+    if (p.first == h) {
+      p.second = r;
+      return;
+    }
+  placed.emplace_back(h, r);
+}
+
+void TX11Display::TImpl::OnFocusIn(HWND h, const XFocusChangeEvent& f) {
+  if (!h) return;
+  // keys released while another client had the keyboard (the window manager's Alt+Tab) never
+  // came here: the server says what is held now
+  ::Window root, child;
+  int rx, ry, wx, wy;
+  unsigned mask = 0;
+  if (XQueryPointer(Dpy, Root, &root, &child, &rx, &ry, &wx, &wy, &mask)) InjectHeldKeys(HeldFromState(mask));
+  if (f.mode != NotifyNormal) return;
+  EnsureIc(Wins[h]);
+  if (Wins[h].Ic) XSetICFocus(Wins[h].Ic);
+  InjectActivation(h, true);
+}
+
+void TX11Display::TImpl::OnFocusOut(HWND h, const XFocusChangeEvent& f) {
+  if (!h || f.mode != NotifyNormal || f.detail == NotifyInferior) return;
+  if (Wins[h].Ic) XUnsetICFocus(Wins[h].Ic);
+  InjectActivation(h, false);
+}
+
+void TX11Display::TImpl::OnKey(HWND h, XKeyEvent& k) {
+  InjectHeldKeys(HeldFromState(k.state));
+  // the key's identity comes from the first (Latin) group, so shortcuts work in any layout
+  KeySym base = XkbKeycodeToKeysym(Dpy, KeyCode(k.keycode), 0, 0);
+  UINT vk = KeysymToVk(base);
+  std::string text;
+  if (k.type == KeyPress) {
+    char buf[64];
+    KeySym ks = 0;
+    Status st = 0;
+    int n = 0;
+    if (h) EnsureIc(Wins[h]);
+    if (h && Wins[h].Ic)
+      n = Xutf8LookupString(Wins[h].Ic, &k, buf, sizeof buf - 1, &ks, &st);
+    else
+      n = XLookupString(&k, buf, sizeof buf - 1, &ks, nullptr);
+    if (n > 0 && (st == XLookupChars || st == XLookupBoth || !(h && Wins[h].Ic))) text.assign(buf, size_t(n));
+    if (!vk) vk = KeysymToVk(ks);
+    // control characters come from the key itself
+    if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x20 && vk != VK_RETURN && vk != VK_BACK &&
+        vk != VK_TAB && vk != VK_ESCAPE)
+      text.clear();
+    if (k.state & ControlMask) text.clear();
+  }
+  if (vk || !text.empty()) InjectKey(vk, k.type == KeyPress, text);
+}
+
+// Another client asks for the clipboard: the targets offered, or the text as UTF-8 or Latin-1.
+void TX11Display::TImpl::AnswerSelectionRequest(const XSelectionRequestEvent& rq) {
+  XEvent reply;
+  memset(&reply, 0, sizeof reply);
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.requestor = rq.requestor;
+  reply.xselection.selection = rq.selection;
+  reply.xselection.target = rq.target;
+  reply.xselection.time = rq.time;
+  reply.xselection.property = XNone;
+  if (rq.target == Targets) {
+    Atom t[3] = {Targets, Utf8String, XA_STRING};
+    XChangeProperty(Dpy, rq.requestor, rq.property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(t), 3);
+    reply.xselection.property = rq.property;
+  } else if (rq.target == Utf8String || rq.target == XA_STRING) {
+    XChangeProperty(Dpy, rq.requestor, rq.property, rq.target, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(ClipText.data()), int(ClipText.size()));
+    reply.xselection.property = rq.property;
+  }
+  XSendEvent(Dpy, rq.requestor, False, 0, &reply);
 }
 
 void TX11Display::SetCursorShape(HWND Top, uintptr_t CursorId) {

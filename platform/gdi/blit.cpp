@@ -94,6 +94,228 @@ bool VectorTransfer(DC* dst, int64_t dl, int64_t dt, int64_t dw, int64_t dh, con
   return dst->Vector->Image(dst, cx0, cy0, cx1, cy1, px.data(), int(iw), int(ih), false);
 }
 
+// How a transfer's destination box maps onto its source box.
+struct TTransferMap {
+  int64_t x0, x1, y0, y1;      // the destination box in increasing order
+  int64_t adw, adh, asw, ash;  // the extents of destination and source
+  bool flipX, flipY;           // mirrored on that axis
+  int64_t sx0, sy0;            // the source box's top left
+  bool oneToOne;               // same size, not mirrored
+};
+
+static inline TTransferMap MapTransfer(int64_t dl, int64_t dt, int64_t dw, int64_t dh, int64_t sl, int64_t st,
+                                       int64_t sw, int64_t sh) {
+  TTransferMap m;
+  m.x0 = dw > 0 ? dl : dl + dw;
+  m.x1 = dw > 0 ? dl + dw : dl;
+  m.y0 = dh > 0 ? dt : dt + dh;
+  m.y1 = dh > 0 ? dt + dh : dt;
+  m.adw = m.x1 - m.x0;
+  m.adh = m.y1 - m.y0;
+  m.asw = std::llabs(sw);
+  m.ash = std::llabs(sh);
+  m.flipX = (dw < 0) != (sw < 0);
+  m.flipY = (dh < 0) != (sh < 0);
+  m.sx0 = sw > 0 ? sl : sl + sw;
+  m.sy0 = sh > 0 ? st : st + sh;
+  m.oneToOne = m.asw == m.adw && m.ash == m.adh && !m.flipX && !m.flipY;
+  return m;
+}
+
+// A source on the same pixels as the destination: the part the transfer reads, copied into a
+// 32-bit surface first, so that the transfer never reads what it has already written.
+static Source SeparateSource(const Source& src, const TTransferMap& m, Surface& tmpSurf, std::vector<uint32_t>& tmp) {
+  int64_t cx0 = std::max<int64_t>(m.sx0, 0), cy0 = std::max<int64_t>(m.sy0, 0);
+  int64_t cx1 = std::min<int64_t>(m.sx0 + m.asw, src.S->Width), cy1 = std::min<int64_t>(m.sy0 + m.ash, src.S->Height);
+  if (cx0 >= cx1 || cy0 >= cy1) return src;
+  tmpSurf = *src.S;
+  tmp.resize(size_t(src.S->Width) * size_t(cy1 - cy0));
+  // Keep the bit depth: copy rows in the source's own format into a 32-bit copy.
+  tmpSurf.Bpp = 32;
+  tmpSurf.Palette = nullptr;
+  tmpSurf.Pitch = ptrdiff_t(src.S->Width) * 4;
+  tmpSurf.Row0 = reinterpret_cast<uint8_t*>(tmp.data()) - tmpSurf.Pitch * cy0;
+  for (int64_t y = cy0; y < cy1; ++y)
+    for (int64_t x = cx0; x < cx1; ++x) {
+      uint32_t v = src.S->Bpp == 32 ? reinterpret_cast<const uint32_t*>(src.S->Row(int(y)))[x]
+                                    : src.S->Get(int(x), int(y));
+      reinterpret_cast<uint32_t*>(tmpSurf.Row(int(y)))[x] = v;
+    }
+  if (src.S->Bpp == 1) tmpSurf.Bpp = 32;  // monochrome reads are resolved below
+  Source s2 = src;
+  s2.S = &tmpSurf;
+  return s2;
+}
+
+// Copies that move a row as it is, without the raster operation.
+enum class TRowCopy {
+  None,
+  From24,  // the chart's 24-bit buffer presented on a 32-bit window
+  Bytes,   // same-format 16- and 24-bit rows
+  Words,   // 32-bit rows
+};
+
+// What every row of one transfer shares.
+struct TTransferJob {
+  DC* Dst;
+  const Surface& D;
+  const TTransferMap& M;
+  const Source& Src;
+  bool NeedSrc, FullCopy;
+  Brush* Pattern;
+  uint8_t Rop;
+  int Mode;
+};
+
+// The source row of destination row y.
+static inline int64_t SourceRow(const TTransferMap& m, int64_t y, int mode) {
+  const int64_t iy = y - m.y0;
+  if (m.oneToOne) return m.sy0 + iy;
+  const int64_t k = m.flipY ? m.adh - 1 - iy : iy;
+  if (mode == HALFTONE) return m.sy0 + k * m.ash / m.adh;
+  return m.sy0 + (2 * k + 1) * m.ash / (2 * m.adh);
+}
+
+// Row y from column bx0 to bx1 of a one-to-one copy, cut to the source row.
+static inline void CopyRowAsIs(const TTransferJob& j, TRowCopy kind, int64_t y, int64_t sy, int64_t bx0, int64_t bx1) {
+  const Surface& S = *j.Src.S;
+  int64_t sx = j.M.sx0 + (bx0 - j.M.x0);
+  int64_t a = bx0, e = bx1;
+  if (sx < 0) {
+    a -= sx;
+    sx = 0;
+  }
+  if (sx + (e - a) > S.Width) e = a + (S.Width - sx);
+  uint8_t* drow = j.D.Row(int(y));
+  switch (kind) {
+    case TRowCopy::From24: {
+      uint32_t* drow32 = reinterpret_cast<uint32_t*>(drow);
+      const uint8_t* sp = S.Row(int(sy)) + sx * 3;
+      for (int64_t x = a; x < e; ++x, sp += 3) drow32[x] = uint32_t(sp[0]) | (uint32_t(sp[1]) << 8) | (uint32_t(sp[2]) << 16);
+      break;
+    }
+    case TRowCopy::Bytes: {
+      const int bytes = j.D.Bpp / 8;
+      if (a < e) std::memmove(drow + a * bytes, S.Row(int(sy)) + sx * bytes, size_t(e - a) * size_t(bytes));
+      break;
+    }
+    case TRowCopy::Words:
+      if (a < e)
+        std::memmove(reinterpret_cast<uint32_t*>(drow) + a, reinterpret_cast<const uint32_t*>(S.Row(int(sy))) + sx,
+                     size_t(e - a) * 4);
+      break;
+    case TRowCopy::None: break;
+  }
+}
+
+// A source pixel that a halftone stretch weighs in.
+struct THalftoneTap {
+  int64_t At;
+  double W;
+};
+
+// The taps of destination pixel k along one axis: shrinking averages the covered source pixels;
+// enlarging interpolates between the two nearest ones. Taps outside the source are left out.
+static inline int HalftoneTaps(int64_t k, int64_t from, int64_t srcN, int64_t dstN, int64_t limit, THalftoneTap* out) {
+  int n = 0;
+  if (srcN < dstN) {
+    double u = (double(k) + 0.5) * double(srcN) / double(dstN) - 0.5;
+    int64_t i0 = int64_t(std::floor(u));
+    double f = u - double(i0);
+    int64_t a = std::clamp<int64_t>(i0, 0, srcN - 1), b = std::clamp<int64_t>(i0 + 1, 0, srcN - 1);
+    out[n++] = THalftoneTap{from + a, 1 - f};
+    out[n++] = THalftoneTap{from + b, f};
+  } else {
+    int64_t a = from + k * srcN / dstN;
+    int64_t e = from + std::max<int64_t>((k + 1) * srcN / dstN, k * srcN / dstN + 1);
+    for (int64_t i = a; i < e && n < 64; ++i) out[n++] = THalftoneTap{i, 1.0};
+  }
+  int m = 0;
+  for (int i = 0; i < n; ++i)
+    if (out[i].At >= 0 && out[i].At < limit) out[m++] = out[i];
+  return m;
+}
+
+// The weighted mean of the source pixels under destination pixel (kx, ky) of a halftone stretch;
+// false when none lies in the source.
+static inline bool HalftonePixel(const TTransferJob& j, int64_t kx, int64_t ky, uint32_t& full) {
+  const Surface& S = *j.Src.S;
+  THalftoneTap tx[64], ty[64];
+  int nx = HalftoneTaps(kx, j.M.sx0, j.M.asw, j.M.adw, S.Width, tx);
+  int ny = HalftoneTaps(ky, j.M.sy0, j.M.ash, j.M.adh, S.Height, ty);
+  if (nx == 0 || ny == 0) return false;
+  double acc[4] = {0, 0, 0, 0}, wsum = 0;
+  for (int jy = 0; jy < ny; ++jy)
+    for (int i = 0; i < nx; ++i) {
+      double w = tx[i].W * ty[jy].W;
+      if (w <= 0) continue;
+      uint32_t v = S.Bpp == 32 ? reinterpret_cast<const uint32_t*>(S.Row(int(ty[jy].At)))[tx[i].At]
+                               : ReadSource(j.Src, j.Dst, int(tx[i].At), int(ty[jy].At));
+      acc[0] += w * (v & 0xFF);
+      acc[1] += w * ((v >> 8) & 0xFF);
+      acc[2] += w * ((v >> 16) & 0xFF);
+      acc[3] += w * (v >> 24);
+      wsum += w;
+    }
+  if (wsum <= 0) return false;
+  full = 0;
+  for (int c = 0; c < 4; ++c) full |= uint32_t(std::clamp(std::lround(acc[c] / wsum), 0L, 255L)) << (8 * c);
+  return true;
+}
+
+// The source under destination pixel (x, y): in the destination's terms (sv) and as stored (full,
+// with alpha). False when it lies outside the source.
+static inline bool ReadTransferPixel(const TTransferJob& j, int64_t x, int64_t y, int64_t sy, uint32_t& sv,
+                                     uint32_t& full) {
+  const TTransferMap& m = j.M;
+  const Surface& S = *j.Src.S;
+  const int64_t ix = x - m.x0;
+  int64_t sx;
+  if (m.oneToOne) {
+    sx = m.sx0 + ix;
+  } else {
+    const int64_t k = m.flipX ? m.adw - 1 - ix : ix;
+    if (j.Mode == HALFTONE) {
+      const int64_t iy = y - m.y0;
+      if (!HalftonePixel(j, k, m.flipY ? m.adh - 1 - iy : iy, full)) return false;
+      sv = full & 0xFFFFFF;
+      return true;
+    }
+    sx = m.sx0 + (2 * k + 1) * m.asw / (2 * m.adw);
+  }
+  if (sx < 0 || sx >= S.Width) return false;
+  if (S.Bpp == 32) {
+    full = reinterpret_cast<const uint32_t*>(S.Row(int(sy)))[sx];
+    sv = full & 0xFFFFFF;
+    if (j.D.Bpp == 1) sv = ReadSource(j.Src, j.Dst, int(sx), int(sy));
+  } else {
+    sv = ReadSource(j.Src, j.Dst, int(sx), int(sy));
+    full = sv;
+  }
+  return true;
+}
+
+// Row y from column bx0 to bx1 pixel by pixel: source, pattern and destination through the
+// raster operation.
+static inline void TransferRowPixels(const TTransferJob& j, int64_t y, int64_t sy, int64_t bx0, int64_t bx1) {
+  const Surface& D = j.D;
+  uint32_t* drow32 = D.Bpp == 32 ? reinterpret_cast<uint32_t*>(D.Row(int(y))) : nullptr;
+  for (int64_t x = bx0; x < bx1; ++x) {
+    uint32_t sv = 0;
+    uint32_t full = 0;
+    if (j.NeedSrc && !ReadTransferPixel(j, x, y, sy, sv, full)) continue;
+    if (j.FullCopy) {
+      drow32[x] = full;
+      continue;
+    }
+    uint32_t pv = j.Pattern ? PatternAt(j.Dst, j.Pattern, int(x), int(y)) : 0;
+    uint32_t dv = drow32 ? drow32[x] & 0xFFFFFF : D.Get(int(x), int(y));
+    uint32_t r = Rop3Apply(j.Rop, pv, sv, dv);
+    if (drow32) drow32[x] = r;
+    else D.Put(int(x), int(y), r);
+  }
+}
+
 // The core of every transfer: destination [dl, dl+dw) x [dt, dt+dh) (negative extents mirror)
 // from source [sl, sl+sw) x [st, st+sh).
 void Transfer(DC* dst, int64_t dl, int64_t dt, int64_t dw, int64_t dh, const Source& src, int64_t sl, int64_t st,
@@ -105,180 +327,27 @@ void Transfer(DC* dst, int64_t dl, int64_t dt, int64_t dw, int64_t dh, const Sou
   }
   if (!dst->Surf.Row0 || dst->ClipBoxes.empty()) return;
   const Surface& D = dst->Surf;
-  // Destination box in increasing order, with per-axis mirroring.
-  int64_t x0 = dw > 0 ? dl : dl + dw, x1 = dw > 0 ? dl + dw : dl;
-  int64_t y0 = dh > 0 ? dt : dt + dh, y1 = dh > 0 ? dt + dh : dt;
-  int64_t adw = x1 - x0, adh = y1 - y0;
-  int64_t asw = std::llabs(sw), ash = std::llabs(sh);
-  bool flipX = (dw < 0) != (sw < 0), flipY = (dh < 0) != (sh < 0);
-  int64_t sx0 = sw > 0 ? sl : sl + sw, sy0 = sh > 0 ? st : st + sh;
-  bool oneToOne = asw == adw && ash == adh && !flipX && !flipY;
-  bool needSrc = UsesSource(rop) && src.S;
-  Brush* brush = UsesPattern(rop) ? CurrentBrush(dst) : nullptr;
-  // Copy the source first when it overlaps the destination on the same pixels.
+  const TTransferMap m = MapTransfer(dl, dt, dw, dh, sl, st, sw, sh);
+  const bool needSrc = UsesSource(rop) && src.S;
   Surface tmpSurf;
   std::vector<uint32_t> tmp;
-  Source s2 = src;
-  if (needSrc && src.S->Row0 == D.Row0 && src.S->Pitch == D.Pitch) {
-    int64_t cx0 = std::max<int64_t>(sx0, 0), cy0 = std::max<int64_t>(sy0, 0);
-    int64_t cx1 = std::min<int64_t>(sx0 + asw, src.S->Width), cy1 = std::min<int64_t>(sy0 + ash, src.S->Height);
-    if (cx0 < cx1 && cy0 < cy1) {
-      tmpSurf = *src.S;
-      tmp.resize(size_t(src.S->Width) * size_t(cy1 - cy0));
-      // Keep the bit depth: copy rows in the source's own format into a 32-bit copy.
-      tmpSurf.Bpp = 32;
-      tmpSurf.Palette = nullptr;
-      tmpSurf.Pitch = ptrdiff_t(src.S->Width) * 4;
-      tmpSurf.Row0 = reinterpret_cast<uint8_t*>(tmp.data()) - tmpSurf.Pitch * cy0;
-      for (int64_t y = cy0; y < cy1; ++y)
-        for (int64_t x = cx0; x < cx1; ++x) {
-          uint32_t v = src.S->Bpp == 32 ? reinterpret_cast<const uint32_t*>(src.S->Row(int(y)))[x]
-                                        : src.S->Get(int(x), int(y));
-          reinterpret_cast<uint32_t*>(tmpSurf.Row(int(y)))[x] = v;
-        }
-      if (src.S->Bpp == 1) tmpSurf.Bpp = 32;  // monochrome reads are resolved below
-      s2.S = &tmpSurf;
-    }
-  }
+  const Source s2 = needSrc && src.S->Row0 == D.Row0 && src.S->Pitch == D.Pitch ? SeparateSource(src, m, tmpSurf, tmp) : src;
   const bool fullCopy = rop == 0xCC && needSrc && s2.S->Bpp == 32 && D.Bpp == 32;
-  // Same-format copies of 16- and 24-bit rows move bytes as they are.
-  const bool rowCopy = rop == 0xCC && needSrc && oneToOne && s2.S->Bpp == D.Bpp && (D.Bpp == 24 || D.Bpp == 16);
+  TRowCopy rowCopy = TRowCopy::None;
+  if (rop == 0xCC && needSrc && m.oneToOne) {
+    if (s2.S->Bpp == 24 && D.Bpp == 32) rowCopy = TRowCopy::From24;
+    else if (s2.S->Bpp == D.Bpp && (D.Bpp == 24 || D.Bpp == 16)) rowCopy = TRowCopy::Bytes;
+    else if (fullCopy) rowCopy = TRowCopy::Words;
+  }
+  const TTransferJob job{dst, D, m, s2, needSrc, fullCopy, UsesPattern(rop) ? CurrentBrush(dst) : nullptr, rop, mode};
   for (const auto& box : dst->ClipBoxes) {
-    int64_t bx0 = std::max<int64_t>(x0, box.x1), bx1 = std::min<int64_t>(x1, box.x2);
-    int64_t by0 = std::max<int64_t>(y0, box.y1), by1 = std::min<int64_t>(y1, box.y2);
+    int64_t bx0 = std::max<int64_t>(m.x0, box.x1), bx1 = std::min<int64_t>(m.x1, box.x2);
+    int64_t by0 = std::max<int64_t>(m.y0, box.y1), by1 = std::min<int64_t>(m.y1, box.y2);
     for (int64_t y = by0; y < by1; ++y) {
-      int64_t iy = y - y0;
-      int64_t sy;
-      if (oneToOne) sy = sy0 + iy;
-      else {
-        int64_t k = flipY ? adh - 1 - iy : iy;
-        sy = sy0 + (2 * k + 1) * ash / (2 * adh);
-        if (mode == HALFTONE) sy = sy0 + k * ash / adh;
-      }
+      const int64_t sy = SourceRow(m, y, mode);
       if (needSrc && (sy < 0 || sy >= s2.S->Height)) continue;
-      uint32_t* drow32 = D.Bpp == 32 ? reinterpret_cast<uint32_t*>(D.Row(int(y))) : nullptr;
-      if (rop == 0xCC && needSrc && oneToOne && s2.S->Bpp == 24 && D.Bpp == 32) {
-        // The chart's 24-bit buffer presented on a 32-bit window.
-        int64_t sx = sx0 + (bx0 - x0);
-        int64_t a = bx0, e = bx1;
-        if (sx < 0) {
-          a -= sx;
-          sx = 0;
-        }
-        if (sx + (e - a) > s2.S->Width) e = a + (s2.S->Width - sx);
-        const uint8_t* sp = s2.S->Row(int(sy)) + sx * 3;
-        for (int64_t x = a; x < e; ++x, sp += 3) drow32[x] = uint32_t(sp[0]) | (uint32_t(sp[1]) << 8) | (uint32_t(sp[2]) << 16);
-        continue;
-      }
-      if (rowCopy) {
-        int bytes = D.Bpp / 8;
-        int64_t sx = sx0 + (bx0 - x0);
-        int64_t a = bx0, e = bx1;
-        if (sx < 0) {
-          a -= sx;
-          sx = 0;
-        }
-        if (sx + (e - a) > s2.S->Width) e = a + (s2.S->Width - sx);
-        if (a < e)
-          std::memmove(D.Row(int(y)) + a * bytes, s2.S->Row(int(sy)) + sx * bytes, size_t(e - a) * size_t(bytes));
-        continue;
-      }
-      if (fullCopy && oneToOne) {
-        int64_t sx = sx0 + (bx0 - x0);
-        int64_t a = bx0, e = bx1;
-        if (sx < 0) {
-          a -= sx;
-          sx = 0;
-        }
-        if (sx + (e - a) > s2.S->Width) e = a + (s2.S->Width - sx);
-        if (a < e)
-          std::memmove(drow32 + a, reinterpret_cast<const uint32_t*>(s2.S->Row(int(sy))) + sx, size_t(e - a) * 4);
-        continue;
-      }
-      for (int64_t x = bx0; x < bx1; ++x) {
-        int64_t ix = x - x0;
-        uint32_t sv = 0;
-        uint32_t full = 0;
-        if (needSrc) {
-          int64_t sx;
-          if (oneToOne) sx = sx0 + ix;
-          else {
-            int64_t k = flipX ? adw - 1 - ix : ix;
-            sx = sx0 + (2 * k + 1) * asw / (2 * adw);
-            if (mode == HALFTONE) {
-              // Shrinking averages the covered source pixels; enlarging interpolates between
-              // the two nearest ones.
-              struct Tap {
-                int64_t At;
-                double W;
-              };
-              auto taps = [](int64_t k, int64_t from, int64_t srcN, int64_t dstN, int64_t limit, Tap* out) {
-                int n = 0;
-                if (srcN < dstN) {
-                  double u = (double(k) + 0.5) * double(srcN) / double(dstN) - 0.5;
-                  int64_t i0 = int64_t(std::floor(u));
-                  double f = u - double(i0);
-                  int64_t a = std::clamp<int64_t>(i0, 0, srcN - 1), b = std::clamp<int64_t>(i0 + 1, 0, srcN - 1);
-                  out[n++] = Tap{from + a, 1 - f};
-                  out[n++] = Tap{from + b, f};
-                } else {
-                  int64_t a = from + k * srcN / dstN;
-                  int64_t e = from + std::max<int64_t>((k + 1) * srcN / dstN, k * srcN / dstN + 1);
-                  for (int64_t i = a; i < e && n < 64; ++i) out[n++] = Tap{i, 1.0};
-                }
-                // Drop taps outside the source.
-                int m = 0;
-                for (int i = 0; i < n; ++i)
-                  if (out[i].At >= 0 && out[i].At < limit) out[m++] = out[i];
-                return m;
-              };
-              Tap tx[64], ty[64];
-              int64_t ky = flipY ? adh - 1 - iy : iy;
-              int nx = taps(k, sx0, asw, adw, s2.S->Width, tx);
-              int ny = taps(ky, sy0, ash, adh, s2.S->Height, ty);
-              if (nx == 0 || ny == 0) continue;
-              double acc[4] = {0, 0, 0, 0}, wsum = 0;
-              for (int j = 0; j < ny; ++j)
-                for (int i = 0; i < nx; ++i) {
-                  double w = tx[i].W * ty[j].W;
-                  if (w <= 0) continue;
-                  uint32_t v = s2.S->Bpp == 32 ? reinterpret_cast<const uint32_t*>(s2.S->Row(int(ty[j].At)))[tx[i].At]
-                                               : ReadSource(s2, dst, int(tx[i].At), int(ty[j].At));
-                  acc[0] += w * (v & 0xFF);
-                  acc[1] += w * ((v >> 8) & 0xFF);
-                  acc[2] += w * ((v >> 16) & 0xFF);
-                  acc[3] += w * (v >> 24);
-                  wsum += w;
-                }
-              if (wsum <= 0) continue;
-              full = 0;
-              for (int c = 0; c < 4; ++c)
-                full |= uint32_t(std::clamp(std::lround(acc[c] / wsum), 0L, 255L)) << (8 * c);
-              sv = full & 0xFFFFFF;
-              goto combine;
-            }
-          }
-          if (sx < 0 || sx >= s2.S->Width) continue;
-          if (s2.S->Bpp == 32) {
-            full = reinterpret_cast<const uint32_t*>(s2.S->Row(int(sy)))[sx];
-            sv = full & 0xFFFFFF;
-            if (D.Bpp == 1) sv = ReadSource(s2, dst, int(sx), int(sy));
-          } else {
-            sv = ReadSource(s2, dst, int(sx), int(sy));
-            full = sv;
-          }
-        }
-      combine:
-        if (fullCopy) {
-          drow32[x] = full;
-          continue;
-        }
-        uint32_t pv = brush ? PatternAt(dst, brush, int(x), int(y)) : 0;
-        uint32_t dv = drow32 ? drow32[x] & 0xFFFFFF : D.Get(int(x), int(y));
-        uint32_t r = Rop3Apply(rop, pv, sv, dv);
-        if (drow32) drow32[x] = r;
-        else D.Put(int(x), int(y), r);
-      }
+      if (rowCopy != TRowCopy::None) CopyRowAsIs(job, rowCopy, y, sy, bx0, bx1);
+      else TransferRowPixels(job, y, sy, bx0, bx1);
     }
   }
 }

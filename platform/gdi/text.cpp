@@ -408,6 +408,20 @@ std::u32string DecodeW(LPCWSTR Text, int Count) {
   return Decode16(Text, n);
 }
 
+// UTF-16 of code points, with surrogate pairs above the basic plane.
+std::u16string ToUtf16(const std::u32string& s) {
+  std::u16string w;
+  for (char32_t ch : s) {
+    if (ch >= 0x10000) {
+      w.push_back(char16_t(0xD800 + ((ch - 0x10000) >> 10)));
+      w.push_back(char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF)));
+    } else {
+      w.push_back(char16_t(ch));
+    }
+  }
+  return w;
+}
+
 int ExtraDevice(DC* dc) { return int(dc->Lw(dc->S.CharExtra)); }
 
 struct TextRun {
@@ -478,6 +492,40 @@ void FillQuad(DC* dc, const double (&px)[4], const double (&py)[4], uint32_t col
   });
 }
 
+// Text space (u along the baseline, v downwards) to surface: rotated counter-clockwise about the
+// run's reference point (rx, ry).
+struct TRunFrame {
+  double rx, ry, c, sn;
+  void operator()(double u, double v, double& x, double& y) const {
+    x = rx + u * c + v * sn;
+    y = ry - u * sn + v * c;
+  }
+};
+
+// The corners of the text-space box [ua, ub] x [va, vb] on the surface, clockwise from (ua, va).
+template <class ToSurface>
+inline void QuadCorners(ToSurface&& toS, double ua, double ub, double va, double vb, double (&qx)[4], double (&qy)[4]) {
+  toS(ua, va, qx[0], qy[0]);
+  toS(ub, va, qx[1], qy[1]);
+  toS(ub, vb, qx[2], qy[2]);
+  toS(ua, vb, qx[3], qy[3]);
+}
+
+// The underline and strike-out bars the font asks for: bar(v, thickness) with v the bar's top.
+template <class Bar>
+inline void RunBars(const Realised* r, double vBase, Bar&& bar) {
+  if (!r->Underline && !r->StrikeOut) return;
+  int thick = std::max(1, int(std::lround(double(r->Em) / 14)));
+  if (r->Underline) bar(vBase + std::max(1.0, std::round(r->Descent / 2.0)) - (thick > 1 ? 1 : 0), thick);
+  if (r->StrikeOut) bar(vBase - std::round(r->Ascent / 3.0), thick);
+}
+
+// The rectangle of ExtTextOut's clipping or opaque options in device pixels.
+inline RECT DeviceOptionRect(DC* dc, const RECT& Rect) {
+  int64_t l = dc->Lx(Rect.left), t = dc->Ly(Rect.top), rr = dc->Lx(Rect.right), b = dc->Ly(Rect.bottom);
+  return RECT{LONG(std::min(l, rr)), LONG(std::min(t, b)), LONG(std::max(l, rr)), LONG(std::max(t, b))};
+}
+
 // With TA_UPDATECP, left-aligned text moves the current position to the end of the run.
 template <class ToSurface>
 void MoveCurrentPosition(HDC Dc, DC* dc, bool updateCp, UINT h, double uEnd, ToSurface&& toS) {
@@ -506,8 +554,7 @@ bool VectorRun(DC* dc, Realised* r, UINT Options, const RECT* Rect, const std::u
   run.Color = dc->S.TextColor;
   RECT devClip;
   if (Rect && (Options & (ETO_CLIPPED | ETO_OPAQUE))) {
-    int64_t l = dc->Lx(Rect->left), t = dc->Ly(Rect->top), rr = dc->Lx(Rect->right), b = dc->Ly(Rect->bottom);
-    devClip = RECT{LONG(std::min(l, rr)), LONG(std::min(t, b)), LONG(std::max(l, rr)), LONG(std::max(t, b))};
+    devClip = DeviceOptionRect(dc, *Rect);
     if ((Options & ETO_OPAQUE) && devClip.left < devClip.right && devClip.top < devClip.bottom) {
       TextRunOut::Quad q{{double(devClip.left), double(devClip.right), double(devClip.right), double(devClip.left)},
                          {double(devClip.top), double(devClip.top), double(devClip.bottom), double(devClip.bottom)},
@@ -518,10 +565,7 @@ bool VectorRun(DC* dc, Realised* r, UINT Options, const RECT* Rect, const std::u
   }
   auto quad = [&](double ua, double ub, double va, double vb, COLORREF color, bool after) {
     TextRunOut::Quad q;
-    toS(ua, va, q.X[0], q.Y[0]);
-    toS(ub, va, q.X[1], q.Y[1]);
-    toS(ub, vb, q.X[2], q.Y[2]);
-    toS(ua, vb, q.X[3], q.Y[3]);
+    QuadCorners(toS, ua, ub, va, vb, q.X, q.Y);
     q.Color = color;
     q.Clipped = run.Clip != nullptr;
     q.After = after;
@@ -538,13 +582,117 @@ bool VectorRun(DC* dc, Realised* r, UINT Options, const RECT* Rect, const std::u
     run.Y.push_back(gy);
     u += adv[i];
   }
-  if ((r->Underline || r->StrikeOut) && !s.empty()) {
-    int thick = std::max(1, int(std::lround(double(r->Em) / 14)));
-    auto bar = [&](double v0) { quad(u0, u0 + total, v0, v0 + thick, dc->S.TextColor, true); };
-    if (r->Underline) bar(vBase + std::max(1.0, std::round(r->Descent / 2.0)) - (thick > 1 ? 1 : 0));
-    if (r->StrikeOut) bar(vBase - std::round(r->Ascent / 3.0));
-  }
+  if (!s.empty())
+    RunBars(r, vBase, [&](double v0, int thick) { quad(u0, u0 + total, v0, v0 + thick, dc->S.TextColor, true); });
   return dc->Vector->Text(dc, run);
+}
+
+// The advance of each character along the baseline (Dx gives them in logical units); returns their sum.
+static inline double RunAdvances(DC* dc, Realised* r, const std::u32string& s, const INT* Dx, std::vector<double>& adv) {
+  const int extra = ExtraDevice(dc);
+  double total = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (Dx) adv[i] = double(dc->Lw(Dx[i]));
+    else {
+      const Glyph& g = r->Get(s[i]);
+      adv[i] = std::hypot(g.AdvX, g.AdvY) + extra;
+    }
+    total += adv[i];
+  }
+  return total;
+}
+
+// Where the run starts along the baseline, from the horizontal alignment.
+static inline double RunStart(UINT h, double total) {
+  if (h == TA_CENTER) return -std::floor(total / 2);
+  if (h == TA_RIGHT) return -total;
+  return 0;
+}
+
+// The baseline's offset below the reference point, from the vertical alignment.
+static inline double BaselineOffset(UINT align, const Realised* r) {
+  UINT v = align & (TA_BASELINE | TA_BOTTOM);
+  if (v == TA_BASELINE) return 0;
+  if (v == TA_BOTTOM) return -r->Descent;
+  return r->Ascent;
+}
+
+// Inside an open path the text adds the outlines of its glyphs and paints nothing.
+static void RunToPath(DC* dc, Realised* r, const std::u32string& s, const std::vector<double>& adv, double u0,
+                      double vBase, const TRunFrame& toS) {
+  double u = u0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    double gx, gy;
+    toS(u, vBase, gx, gy);
+    for (const auto& contour : r->Outline(s[i])) {
+      for (size_t k = 0; k < contour.size(); ++k) {
+        const POINT p{LONG(std::lround(gx + contour[k].first)), LONG(std::lround(gy + contour[k].second))};
+        if (k == 0)
+          gdi::PathMove(dc, p);
+        else
+          gdi::PathLine(dc, p);
+      }
+      if (!contour.empty()) gdi::PathClose(dc);
+    }
+    u += adv[i];
+  }
+}
+
+// Fills the option rectangle with ETO_OPAQUE; returns the clip of ETO_CLIPPED (in devClip) or null.
+static inline const RECT* OptionRect(DC* dc, UINT Options, const RECT* Rect, RECT& devClip) {
+  if (!Rect || !(Options & (ETO_CLIPPED | ETO_OPAQUE))) return nullptr;
+  devClip = DeviceOptionRect(dc, *Rect);
+  if (Options & ETO_OPAQUE) {
+    double qx[4] = {double(devClip.left), double(devClip.right), double(devClip.right), double(devClip.left)};
+    double qy[4] = {double(devClip.top), double(devClip.top), double(devClip.bottom), double(devClip.bottom)};
+    if (devClip.left < devClip.right && devClip.top < devClip.bottom) FillQuad(dc, qx, qy, ToPixel(dc->S.BkColor), nullptr);
+  }
+  return (Options & ETO_CLIPPED) ? &devClip : nullptr;
+}
+
+// A run recorded for a metafile: its text, reference point and the box its cells cover.
+static void RecordRun(DC* dc, const std::u32string& s, const double (&qx)[4], const double (&qy)[4],
+                      const TRunFrame& toS, UINT Options) {
+  RECT b{LONG(std::floor(*std::min_element(qx, qx + 4))) - dc->Origin.x,
+         LONG(std::floor(*std::min_element(qy, qy + 4))) - dc->Origin.y,
+         LONG(std::ceil(*std::max_element(qx, qx + 4))) - dc->Origin.x,
+         LONG(std::ceil(*std::max_element(qy, qy + 4))) - dc->Origin.y};
+  RecordText(dc, ToUtf16(s), POINT{LONG(std::lround(toS.rx)) - dc->Origin.x, LONG(std::lround(toS.ry)) - dc->Origin.y},
+             b, Options);
+}
+
+// A symbol stand-in drawn in its cell, in device space (MM_TEXT with no offsets for the while).
+static void DrawSymbolCell(HDC Dc, DC* dc, const Realised* r, int kind, double tx, double ty) {
+  POINT org{LONG(std::lround(tx)) - dc->Origin.x, LONG(std::lround(ty)) - dc->Origin.y};
+  DCState saved = dc->S;
+  dc->S.MapMode = MM_TEXT;
+  dc->S.WindowOrg = dc->S.ViewportOrg = POINT{0, 0};
+  RECT cell{org.x, org.y, org.x + r->Em, org.y + r->Ascent + r->Descent};
+  GdiDrawSymbol(Dc, &cell, kind, dc->S.TextColor);
+  DCState keep = saved;
+  dc->S = keep;
+}
+
+// The glyphs of the run blended onto the surface (or the symbol stand-ins drawn).
+static inline void BlendRunGlyphs(HDC Dc, DC* dc, Realised* r, const std::u32string& s, const std::vector<double>& adv,
+                                  double u0, double vBase, const TRunFrame& toS, uint32_t color, const RECT* clip) {
+  double u = u0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    double gx, gy;
+    toS(u, vBase, gx, gy);
+    if (r->Symbol) {
+      int kind = SymbolKind(s[i]);
+      if (kind >= 0) {
+        double tx, ty;
+        toS(u, vBase - r->Ascent, tx, ty);
+        DrawSymbolCell(Dc, dc, r, kind, tx, ty);
+      }
+    } else if (s[i] != ' ' && s[i] != '\t') {
+      const Glyph& g = r->Get(s[i]);
+      if (g.W > 0) BlendGlyph(dc, g, int(std::lround(gx)) + g.Left, int(std::lround(gy)) - g.Top, color, clip);
+    }
+    u += adv[i];
+  }
 }
 
 BOOL DrawRun(HDC Dc, int X, int Y, UINT Options, const RECT* Rect, const std::u32string& s, const INT* Dx) {
@@ -556,151 +704,36 @@ BOOL DrawRun(HDC Dc, int X, int Y, UINT Options, const RECT* Rect, const std::u3
   std::lock_guard<std::recursive_mutex> lock(TextLock());
   if (dc->ClipDirty) dc->Refresh();
   Realised* r = Realise(dc);
-  int extra = ExtraDevice(dc);
-  // Advances along the baseline.
   std::vector<double> adv(s.size());
-  double total = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (Dx) adv[i] = double(dc->Lw(Dx[i]));
-    else {
-      const Glyph& g = r->Get(s[i]);
-      adv[i] = std::hypot(g.AdvX, g.AdvY) + extra;
-    }
-    total += adv[i];
-  }
-  UINT align = dc->S.TextAlign;
-  bool updateCp = align & TA_UPDATECP;
-  double rx, ry;
-  if (updateCp) {
-    rx = double(dc->Lx(dc->S.Pos.x));
-    ry = double(dc->Ly(dc->S.Pos.y));
-  } else {
-    rx = double(dc->Lx(X));
-    ry = double(dc->Ly(Y));
-  }
-  double c = std::cos(r->Angle), sn = std::sin(r->Angle);
-  // Text space (u along the baseline, v downwards) to surface: rotate counter-clockwise.
-  auto toS = [&](double u, double v, double& x, double& y) {
-    x = rx + u * c + v * sn;
-    y = ry - u * sn + v * c;
-  };
-  double u0 = 0;
-  UINT h = align & (TA_CENTER | TA_RIGHT);
-  if (h == TA_CENTER) u0 = -std::floor(total / 2);
-  else if (h == TA_RIGHT) u0 = -total;
-  double vBase = 0;  // baseline offset below the reference point
-  UINT v = align & (TA_BASELINE | TA_BOTTOM);
-  if (v == TA_BASELINE) vBase = 0;
-  else if (v == TA_BOTTOM) vBase = -r->Descent;
-  else vBase = r->Ascent;
+  const double total = RunAdvances(dc, r, s, Dx, adv);
+  const UINT align = dc->S.TextAlign;
+  const bool updateCp = align & TA_UPDATECP;
+  const TRunFrame toS{double(dc->Lx(updateCp ? dc->S.Pos.x : X)), double(dc->Ly(updateCp ? dc->S.Pos.y : Y)),
+                      std::cos(r->Angle), std::sin(r->Angle)};
+  const UINT h = align & (TA_CENTER | TA_RIGHT);
+  const double u0 = RunStart(h, total);
+  const double vBase = BaselineOffset(align, r);  // baseline offset below the reference point
   if (dc->InPath) {
-    // Inside an open path the text adds the outlines of its glyphs and paints nothing.
-    double u = u0;
-    for (size_t i = 0; i < s.size(); ++i) {
-      double gx, gy;
-      toS(u, vBase, gx, gy);
-      for (const auto& contour : r->Outline(s[i])) {
-        for (size_t k = 0; k < contour.size(); ++k) {
-          const POINT p{LONG(std::lround(gx + contour[k].first)), LONG(std::lround(gy + contour[k].second))};
-          if (k == 0)
-            gdi::PathMove(dc, p);
-          else
-            gdi::PathLine(dc, p);
-        }
-        if (!contour.empty()) gdi::PathClose(dc);
-      }
-      u += adv[i];
+    RunToPath(dc, r, s, adv, u0, vBase, toS);
+  } else if (!(dc->Vector && VectorRun(dc, r, Options, Rect, s, adv, u0, total, vBase, toS))) {
+    if (dc->Vector) NeedPixels(dc);
+    RECT devClip;
+    const RECT* clip = OptionRect(dc, Options, Rect, devClip);
+    const bool opaque = dc->S.BkMode == OPAQUE && !(Options & ETO_OPAQUE) && !s.empty();
+    if (opaque || (dc->Recording && !s.empty())) {
+      double qx[4], qy[4];  // the cells' box
+      QuadCorners(toS, u0, u0 + total, vBase - r->Ascent, vBase + r->Descent, qx, qy);
+      if (opaque) FillQuad(dc, qx, qy, ToPixel(dc->S.BkColor), clip);
+      if (dc->Recording) RecordRun(dc, s, qx, qy, toS, Options);
     }
-    MoveCurrentPosition(Dc, dc, updateCp, h, u0 + total, toS);
-    return TRUE;
-  }
-  RECT devClip;
-  const RECT* clip = nullptr;
-  if (dc->Vector && VectorRun(dc, r, Options, Rect, s, adv, u0, total, vBase, toS)) {
-    MoveCurrentPosition(Dc, dc, updateCp, h, u0 + total, toS);
-    return TRUE;
-  }
-  if (dc->Vector) NeedPixels(dc);
-  if (Rect && (Options & (ETO_CLIPPED | ETO_OPAQUE))) {
-    int64_t l = dc->Lx(Rect->left), t = dc->Ly(Rect->top), rr = dc->Lx(Rect->right), b = dc->Ly(Rect->bottom);
-    devClip = RECT{LONG(std::min(l, rr)), LONG(std::min(t, b)), LONG(std::max(l, rr)), LONG(std::max(t, b))};
-    if (Options & ETO_OPAQUE) {
-      double qx[4] = {double(devClip.left), double(devClip.right), double(devClip.right), double(devClip.left)};
-      double qy[4] = {double(devClip.top), double(devClip.top), double(devClip.bottom), double(devClip.bottom)};
-      if (devClip.left < devClip.right && devClip.top < devClip.bottom)
-        FillQuad(dc, qx, qy, ToPixel(dc->S.BkColor), nullptr);
-    }
-    if (Options & ETO_CLIPPED) clip = &devClip;
-  }
-  if (dc->S.BkMode == OPAQUE && !(Options & ETO_OPAQUE) && !s.empty()) {
-    double qx[4], qy[4];
-    double top = vBase - r->Ascent, bot = vBase + r->Descent;
-    toS(u0, top, qx[0], qy[0]);
-    toS(u0 + total, top, qx[1], qy[1]);
-    toS(u0 + total, bot, qx[2], qy[2]);
-    toS(u0, bot, qx[3], qy[3]);
-    FillQuad(dc, qx, qy, ToPixel(dc->S.BkColor), clip);
-  }
-  if (dc->Recording && !s.empty()) {
-    double qx[4], qy[4];
-    double top = vBase - r->Ascent, bot = vBase + r->Descent;
-    toS(u0, top, qx[0], qy[0]);
-    toS(u0 + total, top, qx[1], qy[1]);
-    toS(u0 + total, bot, qx[2], qy[2]);
-    toS(u0, bot, qx[3], qy[3]);
-    RECT b{LONG(std::floor(*std::min_element(qx, qx + 4))) - dc->Origin.x,
-           LONG(std::floor(*std::min_element(qy, qy + 4))) - dc->Origin.y,
-           LONG(std::ceil(*std::max_element(qx, qx + 4))) - dc->Origin.x,
-           LONG(std::ceil(*std::max_element(qy, qy + 4))) - dc->Origin.y};
-    std::u16string w;
-    for (char32_t ch : s) {
-      if (ch >= 0x10000) {
-        w.push_back(char16_t(0xD800 + ((ch - 0x10000) >> 10)));
-        w.push_back(char16_t(0xDC00 + ((ch - 0x10000) & 0x3FF)));
-      } else {
-        w.push_back(char16_t(ch));
-      }
-    }
-    RecordText(dc, w, POINT{LONG(std::lround(rx)) - dc->Origin.x, LONG(std::lround(ry)) - dc->Origin.y}, b, Options);
-  }
-  uint32_t color = ToPixel(dc->S.TextColor);
-  double u = u0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    double gx, gy;
-    toS(u, vBase, gx, gy);
-    if (r->Symbol) {
-      int kind = SymbolKind(s[i]);
-      if (kind >= 0) {
-        double tx, ty;
-        toS(u, vBase - r->Ascent, tx, ty);
-        POINT org{LONG(std::lround(tx)) - dc->Origin.x, LONG(std::lround(ty)) - dc->Origin.y};
-        // Draw in device space: temporarily use MM_TEXT with no offsets.
-        DCState saved = dc->S;
-        dc->S.MapMode = MM_TEXT;
-        dc->S.WindowOrg = dc->S.ViewportOrg = POINT{0, 0};
-        RECT cell{org.x, org.y, org.x + r->Em, org.y + r->Ascent + r->Descent};
-        GdiDrawSymbol(Dc, &cell, kind, dc->S.TextColor);
-        DCState keep = saved;
-        dc->S = keep;
-      }
-    } else if (s[i] != ' ' && s[i] != '\t') {
-      const Glyph& g = r->Get(s[i]);
-      if (g.W > 0) BlendGlyph(dc, g, int(std::lround(gx)) + g.Left, int(std::lround(gy)) - g.Top, color, clip);
-    }
-    u += adv[i];
-  }
-  if ((r->Underline || r->StrikeOut) && !s.empty()) {
-    int thick = std::max(1, int(std::lround(double(r->Em) / 14)));
-    auto bar = [&](double v0) {
-      double qx[4], qy[4];
-      toS(u0, v0, qx[0], qy[0]);
-      toS(u0 + total, v0, qx[1], qy[1]);
-      toS(u0 + total, v0 + thick, qx[2], qy[2]);
-      toS(u0, v0 + thick, qx[3], qy[3]);
-      FillQuad(dc, qx, qy, color, clip);
-    };
-    if (r->Underline) bar(vBase + std::max(1.0, std::round(r->Descent / 2.0)) - (thick > 1 ? 1 : 0));
-    if (r->StrikeOut) bar(vBase - std::round(r->Ascent / 3.0));
+    const uint32_t color = ToPixel(dc->S.TextColor);
+    BlendRunGlyphs(Dc, dc, r, s, adv, u0, vBase, toS, color, clip);
+    if (!s.empty())
+      RunBars(r, vBase, [&](double v0, int thick) {
+        double bx[4], by[4];
+        QuadCorners(toS, u0, u0 + total, v0, v0 + thick, bx, by);
+        FillQuad(dc, bx, by, color, clip);
+      });
   }
   MoveCurrentPosition(Dc, dc, updateCp, h, u0 + total, toS);
   return TRUE;
@@ -952,93 +985,93 @@ std::u32string Ellipsize(HDC Dc, const std::u32string& s, int maxW, bool path) {
   return t + dots;
 }
 
-int DrawTextCore(HDC Dc, std::u32string text, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params) {
-  DC* dc = gdi::GetDC(Dc);
-  if (!dc || !Rect) {
-    Fail(dc ? kInvalidParameter : kInvalidHandle);
-    return 0;
-  }
-  TEXTMETRICA tm;
-  GetTextMetricsA(Dc, &tm);
-  int lineH = tm.tmHeight + ((Format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
-  int left = Rect->left + (Params ? Params->iLeftMargin : 0);
-  int right = Rect->right - (Params ? Params->iRightMargin : 0);
-  int maxW = right - left;
-  // Tabs.
-  if (Format & DT_EXPANDTABS) {
-    int tabChars = (Format & DT_TABSTOP) ? int((Format >> 8) & 0xFF) : 8;
-    if (Params && Params->iTabLength > 0) tabChars = Params->iTabLength;
-    if (tabChars <= 0) tabChars = 8;
-    int tabW = std::max(1, tabChars * std::max<int>(1, tm.tmAveCharWidth));
-    std::u32string out;
-    std::u32string cur;
-    for (char32_t c : text) {
-      if (c == '\n' || c == '\r') {
-        out += cur;
-        out.push_back(c);
-        cur.clear();
-        continue;
-      }
-      if (c == '\t') {
-        int w = Width(Dc, cur);
-        int target = (w / tabW + 1) * tabW;
-        while (Width(Dc, cur) < target) cur.push_back(' ');
-        continue;
-      }
-      cur.push_back(c);
+// Tabs become spaces up to the next multiple of the tab width, measured from the line's start.
+std::u32string ExpandTabs(HDC Dc, const std::u32string& text, UINT Format, const DRAWTEXTPARAMS* Params,
+                          const TEXTMETRICA& tm) {
+  int tabChars = (Format & DT_TABSTOP) ? int((Format >> 8) & 0xFF) : 8;
+  if (Params && Params->iTabLength > 0) tabChars = Params->iTabLength;
+  if (tabChars <= 0) tabChars = 8;
+  int tabW = std::max(1, tabChars * std::max<int>(1, tm.tmAveCharWidth));
+  std::u32string out;
+  std::u32string cur;
+  for (char32_t c : text) {
+    if (c == '\n' || c == '\r') {
+      out += cur;
+      out.push_back(c);
+      cur.clear();
+      continue;
     }
-    out += cur;
-    text = out;
+    if (c == '\t') {
+      int w = Width(Dc, cur);
+      int target = (w / tabW + 1) * tabW;
+      while (Width(Dc, cur) < target) cur.push_back(' ');
+      continue;
+    }
+    cur.push_back(c);
   }
-  // Paragraphs.
+  out += cur;
+  return out;
+}
+
+// The paragraphs between line ends (CR, LF or CR LF); a single line drops the line ends.
+std::vector<std::u32string> Paragraphs(const std::u32string& text, bool singleLine) {
   std::vector<std::u32string> paras;
-  if (Format & DT_SINGLELINE) {
+  if (singleLine) {
     std::u32string t;
     for (char32_t c : text)
       if (c != '\r' && c != '\n') t.push_back(c);
     paras.push_back(t);
-  } else {
-    std::u32string cur;
-    for (size_t i = 0; i < text.size(); ++i) {
-      char32_t c = text[i];
-      if (c == '\r' || c == '\n') {
-        paras.push_back(cur);
-        cur.clear();
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        continue;
-      }
-      cur.push_back(c);
-    }
-    paras.push_back(cur);
+    return paras;
   }
-  bool prefix = !(Format & DT_NOPREFIX);
+  std::u32string cur;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c == '\r' || c == '\n') {
+      paras.push_back(cur);
+      cur.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      continue;
+    }
+    cur.push_back(c);
+  }
+  paras.push_back(cur);
+  return paras;
+}
+
+// Breaks a paragraph at spaces; a word wider than the line stands alone on its line.
+void WrapParagraph(HDC Dc, const std::u32string& t, int pos, int maxW, std::vector<Line>& lines) {
+  auto wordEnd = [&](size_t from) {
+    while (from < t.size() && t[from] == ' ') ++from;
+    size_t e = t.find(U' ', from);
+    return e == std::u32string::npos ? t.size() : e;
+  };
+  size_t start = 0;
+  do {
+    size_t end = wordEnd(start);
+    while (end < t.size()) {
+      size_t cand = wordEnd(end);
+      if (Width(Dc, t.substr(start, cand - start)) > maxW) break;
+      end = cand;
+    }
+    Line ln;
+    ln.Text = t.substr(start, end - start);
+    while (!ln.Text.empty() && ln.Text.back() == ' ') ln.Text.pop_back();
+    if (pos >= int(start) && pos < int(end)) ln.PrefixPos = pos - int(start);
+    lines.push_back(ln);
+    start = end;
+    while (start < t.size() && t[start] == ' ') ++start;
+  } while (start < t.size());
+}
+
+// The lines to draw: prefixes taken out, paragraphs wrapped, ellipses put in, widths measured.
+std::vector<Line> LayOutLines(HDC Dc, const std::vector<std::u32string>& paras, UINT Format, int maxW) {
+  const bool prefix = !(Format & DT_NOPREFIX);
   std::vector<Line> lines;
   for (auto& p : paras) {
     int pos = -1;
     std::u32string t = prefix ? StripPrefix(p, pos) : p;
     if ((Format & DT_WORDBREAK) && !(Format & DT_SINGLELINE) && maxW > 0) {
-      // Break at spaces; a word wider than the line stands alone on its line.
-      auto wordEnd = [&](size_t from) {
-        while (from < t.size() && t[from] == ' ') ++from;
-        size_t e = t.find(U' ', from);
-        return e == std::u32string::npos ? t.size() : e;
-      };
-      size_t start = 0;
-      do {
-        size_t end = wordEnd(start);
-        while (end < t.size()) {
-          size_t cand = wordEnd(end);
-          if (Width(Dc, t.substr(start, cand - start)) > maxW) break;
-          end = cand;
-        }
-        Line ln;
-        ln.Text = t.substr(start, end - start);
-        while (!ln.Text.empty() && ln.Text.back() == ' ') ln.Text.pop_back();
-        if (pos >= int(start) && pos < int(end)) ln.PrefixPos = pos - int(start);
-        lines.push_back(ln);
-        start = end;
-        while (start < t.size() && t[start] == ' ') ++start;
-      } while (start < t.size());
+      WrapParagraph(Dc, t, pos, maxW, lines);
     } else {
       Line ln;
       ln.Text = t;
@@ -1055,6 +1088,58 @@ int DrawTextCore(HDC Dc, std::u32string text, RECT* Rect, UINT Format, DRAWTEXTP
     }
     ln.Width = Width(Dc, ln.Text);
   }
+  return lines;
+}
+
+// Underlines the prefixed character of a line drawn at (x, y).
+void UnderlinePrefix(HDC Dc, const Line& ln, int x, int y, const TEXTMETRICA& tm) {
+  int ux = x + Width(Dc, ln.Text.substr(0, size_t(ln.PrefixPos)));
+  int uw = Width(Dc, ln.Text.substr(size_t(ln.PrefixPos), 1));
+  HPEN pen = CreatePen(PS_SOLID, 1, GetTextColor(Dc));
+  HGDIOBJ old = SelectObject(Dc, ToObj(pen));
+  POINT oldPos;
+  MoveToEx(Dc, ux, y + tm.tmAscent + 1, &oldPos);
+  LineTo(Dc, ux + uw, y + tm.tmAscent + 1);
+  MoveToEx(Dc, oldPos.x, oldPos.y, nullptr);
+  SelectObject(Dc, old);
+  DeleteObject(pen);
+}
+
+// Draws the lines from the top y down, aligned between left and right; returns the y below the last.
+int DrawLines(HDC Dc, const std::vector<Line>& lines, const RECT* Rect, UINT Format, int left, int right, int y,
+              int lineH, const TEXTMETRICA& tm) {
+  UINT oldAlign = SetTextAlign(Dc, TA_LEFT | TA_TOP);
+  for (auto& ln : lines) {
+    int x = left;
+    if (Format & DT_CENTER) x = left + (right - left - ln.Width) / 2;
+    else if (Format & DT_RIGHT) x = right - ln.Width;
+    const std::u16string w = ToUtf16(ln.Text);
+    if (!(Format & DT_PREFIXONLY)) {
+      if (Format & DT_NOCLIP) ExtTextOutW(Dc, x, y, 0, nullptr, w.data(), UINT(w.size()), nullptr);
+      else ExtTextOutW(Dc, x, y, ETO_CLIPPED, Rect, w.data(), UINT(w.size()), nullptr);
+    }
+    if (ln.PrefixPos >= 0 && !(Format & DT_HIDEPREFIX) && ln.PrefixPos < int(ln.Text.size()))
+      UnderlinePrefix(Dc, ln, x, y, tm);
+    y += lineH;
+  }
+  SetTextAlign(Dc, oldAlign);
+  return y;
+}
+
+int DrawTextCore(HDC Dc, std::u32string text, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params) {
+  DC* dc = gdi::GetDC(Dc);
+  if (!dc || !Rect) {
+    Fail(dc ? kInvalidParameter : kInvalidHandle);
+    return 0;
+  }
+  TEXTMETRICA tm;
+  GetTextMetricsA(Dc, &tm);
+  int lineH = tm.tmHeight + ((Format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
+  int left = Rect->left + (Params ? Params->iLeftMargin : 0);
+  int right = Rect->right - (Params ? Params->iRightMargin : 0);
+  int maxW = right - left;
+  if (Format & DT_EXPANDTABS) text = ExpandTabs(Dc, text, Format, Params, tm);
+  const std::vector<Line> lines = LayOutLines(Dc, Paragraphs(text, Format & DT_SINGLELINE), Format, maxW);
   int total = int(lines.size()) * lineH;
   if (Format & DT_CALCRECT) {
     int w = 0;
@@ -1069,39 +1154,7 @@ int DrawTextCore(HDC Dc, std::u32string text, RECT* Rect, UINT Format, DRAWTEXTP
     if (Format & DT_VCENTER) y = Rect->top + (Rect->bottom - Rect->top - lineH) / 2;
     else if (Format & DT_BOTTOM) y = Rect->bottom - lineH;
   }
-  UINT oldAlign = SetTextAlign(Dc, TA_LEFT | TA_TOP);
-  for (auto& ln : lines) {
-    int x = left;
-    if (Format & DT_CENTER) x = left + (maxW - ln.Width) / 2;
-    else if (Format & DT_RIGHT) x = right - ln.Width;
-    std::u16string w;
-    for (char32_t c : ln.Text) {
-      if (c >= 0x10000) {
-        w.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
-        w.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
-      } else {
-        w.push_back(char16_t(c));
-      }
-    }
-    if (!(Format & DT_PREFIXONLY)) {
-      if (Format & DT_NOCLIP) ExtTextOutW(Dc, x, y, 0, nullptr, w.data(), UINT(w.size()), nullptr);
-      else ExtTextOutW(Dc, x, y, ETO_CLIPPED, Rect, w.data(), UINT(w.size()), nullptr);
-    }
-    if (ln.PrefixPos >= 0 && !(Format & DT_HIDEPREFIX) && ln.PrefixPos < int(ln.Text.size())) {
-      int ux = x + Width(Dc, ln.Text.substr(0, size_t(ln.PrefixPos)));
-      int uw = Width(Dc, ln.Text.substr(size_t(ln.PrefixPos), 1));
-      HPEN pen = CreatePen(PS_SOLID, 1, GetTextColor(Dc));
-      HGDIOBJ old = SelectObject(Dc, ToObj(pen));
-      POINT oldPos;
-      MoveToEx(Dc, ux, y + tm.tmAscent + 1, &oldPos);
-      LineTo(Dc, ux + uw, y + tm.tmAscent + 1);
-      MoveToEx(Dc, oldPos.x, oldPos.y, nullptr);
-      SelectObject(Dc, old);
-      DeleteObject(pen);
-    }
-    y += lineH;
-  }
-  SetTextAlign(Dc, oldAlign);
+  y = DrawLines(Dc, lines, Rect, Format, left, right, y, lineH, tm);
   if (Params) Params->uiLengthDrawn = UINT(text.size());
   if (Format & DT_SINGLELINE && (Format & (DT_VCENTER | DT_BOTTOM))) return y - Rect->top;
   return total;

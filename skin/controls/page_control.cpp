@@ -1214,169 +1214,193 @@ void TkPageControl::DoAddDockClient(TControl* Client, const TRect& ARect) {
   else TPageControl::DoAddDockClient(Client, ARect);
 }
 
+// The window procedure dispatches to one handler per message, in the order the control answers
+// them: the suite's commands, input (alike with and without a skin), the standard look when there
+// is no skin, painting, the messages every skinned control shares, then the standard processing
+// and what follows it. A handler answers true when the message ends there.
 void TkPageControl::WndProc(TMessage& M) {
   TkCommonData* D = FSkinData.get();
   if (!D) {
     TPageControl::WndProc(M);
     return;
   }
-  if (M.Msg == SuiteMessage) {
-    const bool own = FromOwnManager(*D, M.LParam);
-    switch (BoxSubCommand(M)) {
-      case scSkinLoaded:
-        if (!own) break;
-        BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-        CommonControlMessage(M, D);
-        UpdateCloseButtonMetrics();
-        if (!ControlLoading(this) && HandleAllocated()) Perform(WM_SIZE, 0, 0);
-        RedrawAll();
-        return;
-      case scSkinUnloaded:
-        if (!own) break;
-        CommonControlMessage(M, D);
-        UpdateUpDown();
-        UpdateCloseButtonMetrics();
-        BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-        RedrawAll();
-        return;
-      case scRepaintSkin:
-        if (!own) break;
-        CommonControlMessage(M, D);
-        UpdateCloseButtonMetrics();
-        RedrawAll();
-        if (TTabSheet* a = TPageControl::ActivePage()) RequestControlAdapters(a);
-        UpdateUpDown();
-        if (FUpDownWnd && IsWindow(FUpDownWnd)) SendMessageA(FUpDownWnd, M.Msg, M.WParam, M.LParam);
-        BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-        return;
-      case scParentUpdateDone:
-        if (D->PaintLocked) {
-          D->PaintLocked = false;
-          if (!(Parent() && QuerySuiteCommand(Parent(), scAskUpdating))) RedrawAll();
-        }
-        return;
-      case scAskUpdating: M.Result = D->PaintLocked ? 1 : 0; return;
-      case scPrepareCache: return;
-      case scMouseOut: MouseLeave(); return;
-      case scUpdateEnds:
-        if (!D->PaintLocked) RedrawAll();
-        return;
-      case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return;
-      case scIsSkinned: M.Result = 1; return;
-      default: break;
-    }
-    if (HandleControlSuiteCommand(M, D)) return;
-  }
-  switch (M.Msg) {
-    case WM_MOUSEMOVE:
-      if (MouseMove(M)) return;
-      break;
-    case WM_MOUSELEAVE:
-    case CM_MOUSELEAVE:
-      if (!BoxDesigning(this)) {
-        MouseLeave();
-        TPageControl::WndProc(M);
-        FPressedCloseButton = FHotCloseButton = FHotTab = -1;
-        return;
-      }
-      break;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-      if (MouseButton(M)) return;
-      break;
-    case WM_KEYDOWN:
-      if (KeyDown(M)) return;
-      break;
-    case CM_DIALOGKEY:
-      if (DialogKey(M)) return;
-      break;
-    case CN_NOTIFY:
-      if (Notify(M)) return;
-      break;
-    case CM_DOCKCLIENT:
-      DockClient(M);
-      return;
-    case TCM_SETIMAGELIST:
-      // the tabs are measured with their images now, and padded less
-      TPageControl::WndProc(M);
-      UpdateCloseButtonMetrics();
-      D->BackgroundDirty = true;
-      if (HandleAllocated() && !ControlLoading(this)) Perform(WM_SIZE, 0, 0);
-      UpdateUpDown();
-      return;
-    case CM_HINTSHOW:
-      if (auto* info = reinterpret_cast<THintInfo*>(M.LParam)) {
-        const int I = TabAtPos(info->CursorPos);
-        if (I >= 0) {
-          // the page's own hint, just under the cursor
-          const TPoint p = ClientToScreen(info->CursorPos);
-          info->HintPos = TPoint(p.X + GetSystemMetrics(SM_CXCURSOR) / 2, p.Y + GetSystemMetrics(SM_CYCURSOR) / 2);
-          info->HintStr = Pages(I)->Hint();
-          M.Result = 0;
-          return;
-        }
-      }
-      break;
-    default: break;
-  }
+  if (M.Msg == SuiteMessage && (SuiteCommand(M) || HandleControlSuiteCommand(M, D))) return;
+  if (InputMessage(M)) return;
   if (!Skinned() || !CanPaintControl(this)) {
-    TPageControl::WndProc(M);
-    if (M.Msg == WM_PAINT && FShowCloseBtns && !Skinned() && HandleAllocated()) PaintStdTabOverlay();
+    UnskinnedMessage(M);
     return;
   }
-  switch (M.Msg) {
-    case WM_PAINT: {
-      if (!Visible() && !BoxDesigning(this)) break;
-      PAINTSTRUCT ps{};
-      HDC dc = M.WParam ? reinterpret_cast<HDC>(M.WParam) : BeginPaint(Handle(), &ps);
-      if (!BoxAnimating() || BoxDesigning(this)) PaintControl(dc);
-      if (!M.WParam) EndPaint(Handle(), &ps);
-      M.Result = 0;
-      return;
-    }
-    case WM_ERASEBKGND:
-      M.Result = 1;
-      return;
-    case WM_PRINT:
-      if (M.WParam) PaintControl(reinterpret_cast<HDC>(M.WParam));
-      M.Result = 1;
-      return;
-    default: break;
-  }
-  if (CommonControlMessage(M, D)) return;
+  if (PaintMessage(M) || CommonControlMessage(M, D)) return;
   TPageControl::WndProc(M);
+  AfterDefault(M);
+}
+
+bool TkPageControl::SuiteCommand(TMessage& M) {
+  TkCommonData* D = FSkinData.get();
+  const bool own = FromOwnManager(*D, M.LParam);
+  switch (BoxSubCommand(M)) {
+    case scSkinLoaded: if (own) SkinLoaded(M); return own;
+    case scSkinUnloaded: if (own) SkinUnloaded(M); return own;
+    case scRepaintSkin: if (own) RepaintSkin(M); return own;
+    case scParentUpdateDone: ParentUpdateDone(); return true;
+    case scAskUpdating: M.Result = D->PaintLocked ? 1 : 0; return true;
+    case scPrepareCache: return true;
+    case scMouseOut: MouseLeave(); return true;
+    case scUpdateEnds: if (!D->PaintLocked) RedrawAll(); return true;
+    case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
+    case scIsSkinned: M.Result = 1; return true;
+    default: return false;
+  }
+}
+
+bool TkPageControl::InputMessage(TMessage& M) {
   switch (M.Msg) {
-    case WM_SIZE:
-      D->BackgroundDirty = true;
-      UpdateUpDown();
-      break;
+    case WM_MOUSEMOVE: return MouseMove(M);
+    case WM_MOUSELEAVE:
+    case CM_MOUSELEAVE: return MouseLeft(M);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP: return MouseButton(M);
+    case WM_KEYDOWN: return KeyDown(M);
+    case CM_DIALOGKEY: return DialogKey(M);
+    case CN_NOTIFY: return Notify(M);
+    case CM_DOCKCLIENT: DockClient(M); return true;
+    case TCM_SETIMAGELIST: SetImageList(M); return true;
+    case CM_HINTSHOW: return HintShow(M);
+    default: return false;
+  }
+}
+
+bool TkPageControl::PaintMessage(TMessage& M) {
+  switch (M.Msg) {
+    case WM_PAINT: return WMPaint(M);
+    case WM_ERASEBKGND: M.Result = 1; return true;
+    case WM_PRINT: WMPrint(M); return true;
+    default: return false;
+  }
+}
+
+// After the standard processing: the cached face goes out of date, the tab scroller follows.
+void TkPageControl::AfterDefault(TMessage& M) {
+  switch (M.Msg) {
+    case WM_SIZE: Resized(); break;
     case CM_TEXTCHANGED:
     case CM_FONTCHANGED:
-    case CM_ENABLEDCHANGED:
-      D->BackgroundDirty = true;
-      break;
+    case CM_ENABLEDCHANGED: FSkinData->BackgroundDirty = true; break;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      if (TTabSheet* a = TPageControl::ActivePage()) RepaintTab(a->PageIndex(), 2);
-      break;
+    case WM_KILLFOCUS: RepaintActiveTab(); break;
     case TCM_SETCURSEL:
-    case TCM_INSERTITEMA:
     case TCM_DELETEITEM:
-    case TCM_SETITEMA:
-      // another page or other tabs: the face in the cache is out of date
-      D->BackgroundDirty = true;
-      if (!FSkinData->PaintLocked && !ControlLoading(this)) InvalidateRect(Handle(), nullptr, FALSE);
-      // the tab scroller comes when the tabs no longer fit
-      if (M.Msg == TCM_INSERTITEMA) UpdateUpDown();
-      break;
-    case WM_LBUTTONDBLCLK:
-      // a double-clicked button looks pressed; a real tab does not
-      if (FHotTab >= 0 && FHotTab < PageCount() && Sheet(FHotTab) &&
-          (Style() != TTabStyle::tsTabs || Sheet(FHotTab)->TabType() == TkcTabType::ttButton))
-        RepaintTab(FHotTab, 2);
-      break;
+    case TCM_SETITEMA: TabsChanged(false); break;
+    case TCM_INSERTITEMA: TabsChanged(true); break;
+    case WM_LBUTTONDBLCLK: DoubleClicked(); break;
     default: break;
   }
+}
+
+void TkPageControl::SkinLoaded(TMessage& M) {
+  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+  CommonControlMessage(M, FSkinData.get());
+  UpdateCloseButtonMetrics();
+  if (!ControlLoading(this) && HandleAllocated()) Perform(WM_SIZE, 0, 0);
+  RedrawAll();
+}
+
+void TkPageControl::SkinUnloaded(TMessage& M) {
+  CommonControlMessage(M, FSkinData.get());
+  UpdateUpDown();
+  UpdateCloseButtonMetrics();
+  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+  RedrawAll();
+}
+
+void TkPageControl::RepaintSkin(TMessage& M) {
+  CommonControlMessage(M, FSkinData.get());
+  UpdateCloseButtonMetrics();
+  RedrawAll();
+  if (TTabSheet* a = TPageControl::ActivePage()) RequestControlAdapters(a);
+  UpdateUpDown();
+  if (FUpDownWnd && IsWindow(FUpDownWnd)) SendMessageA(FUpDownWnd, M.Msg, M.WParam, M.LParam);
+  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+}
+
+void TkPageControl::ParentUpdateDone() {
+  if (!FSkinData->PaintLocked) return;
+  FSkinData->PaintLocked = false;
+  if (!(Parent() && QuerySuiteCommand(Parent(), scAskUpdating))) RedrawAll();
+}
+
+bool TkPageControl::MouseLeft(TMessage& M) {
+  if (BoxDesigning(this)) return false;
+  MouseLeave();
+  TPageControl::WndProc(M);
+  FPressedCloseButton = FHotCloseButton = FHotTab = -1;
+  return true;
+}
+
+// The tabs are measured with their images now, and padded less.
+void TkPageControl::SetImageList(TMessage& M) {
+  TPageControl::WndProc(M);
+  UpdateCloseButtonMetrics();
+  FSkinData->BackgroundDirty = true;
+  if (HandleAllocated() && !ControlLoading(this)) Perform(WM_SIZE, 0, 0);
+  UpdateUpDown();
+}
+
+// Over a tab the hint is its page's own, just under the cursor.
+bool TkPageControl::HintShow(TMessage& M) {
+  auto* info = reinterpret_cast<THintInfo*>(M.LParam);
+  if (!info) return false;
+  const int I = TabAtPos(info->CursorPos);
+  if (I < 0) return false;
+  const TPoint p = ClientToScreen(info->CursorPos);
+  info->HintPos = TPoint(p.X + GetSystemMetrics(SM_CXCURSOR) / 2, p.Y + GetSystemMetrics(SM_CYCURSOR) / 2);
+  info->HintStr = Pages(I)->Hint();
+  M.Result = 0;
+  return true;
+}
+
+void TkPageControl::UnskinnedMessage(TMessage& M) {
+  TPageControl::WndProc(M);
+  if (M.Msg == WM_PAINT && FShowCloseBtns && !Skinned() && HandleAllocated()) PaintStdTabOverlay();
+}
+
+bool TkPageControl::WMPaint(TMessage& M) {
+  if (!Visible() && !BoxDesigning(this)) return false;
+  PAINTSTRUCT ps{};
+  HDC dc = M.WParam ? reinterpret_cast<HDC>(M.WParam) : BeginPaint(Handle(), &ps);
+  if (!BoxAnimating() || BoxDesigning(this)) PaintControl(dc);
+  if (!M.WParam) EndPaint(Handle(), &ps);
+  M.Result = 0;
+  return true;
+}
+
+void TkPageControl::WMPrint(TMessage& M) {
+  if (M.WParam) PaintControl(reinterpret_cast<HDC>(M.WParam));
+  M.Result = 1;
+}
+
+void TkPageControl::Resized() {
+  FSkinData->BackgroundDirty = true;
+  UpdateUpDown();
+}
+
+void TkPageControl::RepaintActiveTab() {
+  if (TTabSheet* a = TPageControl::ActivePage()) RepaintTab(a->PageIndex(), 2);
+}
+
+// Another page or other tabs: the face in the cache is out of date; the tab scroller comes when
+// an added tab no longer fits.
+void TkPageControl::TabsChanged(bool Inserted) {
+  FSkinData->BackgroundDirty = true;
+  if (!FSkinData->PaintLocked && !ControlLoading(this)) InvalidateRect(Handle(), nullptr, FALSE);
+  if (Inserted) UpdateUpDown();
+}
+
+// A double-clicked button looks pressed; a real tab does not.
+void TkPageControl::DoubleClicked() {
+  if (FHotTab >= 0 && FHotTab < PageCount() && Sheet(FHotTab) &&
+      (Style() != TTabStyle::tsTabs || Sheet(FHotTab)->TabType() == TkcTabType::ttButton))
+    RepaintTab(FHotTab, 2);
 }
 
 void RegisterPageControls() {

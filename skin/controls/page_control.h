@@ -187,13 +187,32 @@ private:
   // A caption in a tab of the standard look, laid out as the skinned tab's (R: the tab's face).
   void DrawStdTabCaption(HDC DC, TkTabSheet* Sheet, const TabContentLayout& L, TPoint At, TColor Color);
   void RedrawAll();
+  // The window procedure's steps and handlers; those answering bool end the message with true.
+  bool SuiteCommand(TMessage& M);
+  bool InputMessage(TMessage& M);
+  void UnskinnedMessage(TMessage& M);
+  bool PaintMessage(TMessage& M);
+  void AfterDefault(TMessage& M);
+  void SkinLoaded(TMessage& M);
+  void SkinUnloaded(TMessage& M);
+  void RepaintSkin(TMessage& M);
+  void ParentUpdateDone();
   bool MouseMove(TMessage& M);
+  bool MouseLeft(TMessage& M);
   void MouseLeave();
   bool MouseButton(TMessage& M);
   bool KeyDown(TMessage& M);
   bool DialogKey(TMessage& M);
   bool Notify(TMessage& M);
   void DockClient(TMessage& M);
+  void SetImageList(TMessage& M);
+  bool HintShow(TMessage& M);
+  bool WMPaint(TMessage& M);
+  void WMPrint(TMessage& M);
+  void Resized();
+  void RepaintActiveTab();
+  void TabsChanged(bool Inserted);
+  void DoubleClicked();
   TkTextFont TabFont(bool Bold) const;
   bool SideTabs() const { return TabPosition() == TTabPosition::tpLeft || TabPosition() == TTabPosition::tpRight; }
   // The skin section of a normal tab on the control's side.
