@@ -558,60 +558,50 @@ void OnOk(HWND h, TFileRun* r) {
   if (Accept(h, r)) EndDialog(h, IDOK);
 }
 
+// The types, the lists and the first folder (the home folder when the one asked for cannot be
+// read); the name field takes the focus.
+INT_PTR OnInitDialog(HWND h, TFileRun* r) {
+  SetPropA(h, "filedlg", r);
+  HWND types = GetDlgItem(h, IDC_FD_TYPES);
+  for (auto& f : r->Filters) SendMessageA(types, CB_ADDSTRING, 0, LPARAM(f.Title.c_str()));
+  int idx = int(r->Ofn->nFilterIndex) - 1;
+  SendMessageA(types, CB_SETCURSEL, WPARAM(std::clamp(idx, 0, std::max(0, int(r->Filters.size()) - 1))), 0);
+  CheckDlgButton(h, IDC_FD_HIDDEN, r->ShowHidden ? BST_CHECKED : BST_UNCHECKED);
+  InitLists(h, r);
+  if (!Fill(h, r, r->Folder, {})) Fill(h, r, fs::path(UserHomeFolder()), {});
+  ShowSortArrow(h, r);
+  HWND name = GetDlgItem(h, IDC_FD_NAME);
+  SetFocus(name);
+  SendMessageA(name, EM_SETSEL, 0, -1);
+  return FALSE;
+}
+
+INT_PTR OnCommand(HWND h, TFileRun* r, int id, int code) {
+  if (!r) return FALSE;
+  if (code == BN_CLICKED && id == IDOK) OnOk(h, r);
+  else if (code == BN_CLICKED && id == IDCANCEL) EndDialog(h, IDCANCEL);
+  else if (code == BN_CLICKED && id == IDC_FD_UP) GoUp(h, r);
+  else if (code == BN_CLICKED && id == IDC_FD_HIDDEN) SetHidden(h, r, IsDlgButtonChecked(h, IDC_FD_HIDDEN) == BST_CHECKED);
+  else if (code == CBN_SELCHANGE && id == IDC_FD_TYPES) {
+    r->Override.clear();
+    Refill(h, r);
+  } else
+    return FALSE;
+  return TRUE;
+}
+
+INT_PTR OnNcDestroy(HWND h) {
+  RemovePropA(h, "filedlg");
+  return FALSE;
+}
+
 INT_PTR FileProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   auto* r = reinterpret_cast<TFileRun*>(GetPropA(h, "filedlg"));
   switch (msg) {
-    case WM_INITDIALOG: {
-      r = reinterpret_cast<TFileRun*>(l);
-      SetPropA(h, "filedlg", r);
-      HWND types = GetDlgItem(h, IDC_FD_TYPES);
-      for (auto& f : r->Filters) SendMessageA(types, CB_ADDSTRING, 0, LPARAM(f.Title.c_str()));
-      int idx = int(r->Ofn->nFilterIndex) - 1;
-      SendMessageA(types, CB_SETCURSEL, WPARAM(std::clamp(idx, 0, std::max(0, int(r->Filters.size()) - 1))), 0);
-      CheckDlgButton(h, IDC_FD_HIDDEN, r->ShowHidden ? BST_CHECKED : BST_UNCHECKED);
-      InitLists(h, r);
-      fs::path start = r->Folder;
-      if (!Fill(h, r, start, {})) {
-        std::error_code ec;
-        Fill(h, r, fs::path(UserHomeFolder()), {});
-      }
-      ShowSortArrow(h, r);
-      HWND name = GetDlgItem(h, IDC_FD_NAME);
-      SetFocus(name);
-      SendMessageA(name, EM_SETSEL, 0, -1);
-      return FALSE;
-    }
-    case WM_NCDESTROY:
-      RemovePropA(h, "filedlg");
-      return FALSE;
-    case WM_NOTIFY:
-      return r ? OnNotify(h, r, reinterpret_cast<NMHDR*>(l)) : FALSE;
-    case WM_COMMAND: {
-      if (!r) return FALSE;
-      int id = LOWORD(w), code = HIWORD(w);
-      if (id == IDOK && code == BN_CLICKED) {
-        OnOk(h, r);
-        return TRUE;
-      }
-      if (id == IDCANCEL && code == BN_CLICKED) {
-        EndDialog(h, IDCANCEL);
-        return TRUE;
-      }
-      if (id == IDC_FD_UP && code == BN_CLICKED) {
-        GoUp(h, r);
-        return TRUE;
-      }
-      if (id == IDC_FD_HIDDEN && code == BN_CLICKED) {
-        SetHidden(h, r, IsDlgButtonChecked(h, IDC_FD_HIDDEN) == BST_CHECKED);
-        return TRUE;
-      }
-      if (id == IDC_FD_TYPES && code == CBN_SELCHANGE) {
-        r->Override.clear();
-        Refill(h, r);
-        return TRUE;
-      }
-      return FALSE;
-    }
+    case WM_INITDIALOG: return OnInitDialog(h, reinterpret_cast<TFileRun*>(l));
+    case WM_NCDESTROY: return OnNcDestroy(h);
+    case WM_NOTIFY: return r ? OnNotify(h, r, reinterpret_cast<NMHDR*>(l)) : FALSE;
+    case WM_COMMAND: return OnCommand(h, r, LOWORD(w), HIWORD(w));
   }
   return FALSE;
 }

@@ -53,6 +53,8 @@ struct TX11Display::TImpl {
     bool IconicPending = false, MaxPending = false;
     bool XMapped = false;
     bool AwaitingMap = false;  // shown by the program, not yet mapped by the server
+    // the window's X parent: the root, or the frame a reparenting manager put it in
+    ::Window Parent = 0;
   };
   std::map<HWND, TWin> Wins;
   std::map<::Window, HWND> ByX;
@@ -72,6 +74,9 @@ struct TX11Display::TImpl {
   // it and a window's input context wait until the window first has the keyboard.
   void EnsureIc(TWin& win);
   void CreateX(HWND Top, TWin& win);
+  // Tells the window manager that the program chose the window's place (r's top left), so that
+  // it maps the window there instead of placing it by its own rule.
+  void PlaceHints(TWin& win, const RECT& r);
   void DestroyX(TWin& win);
   void Restack();
   void ReadMonitors();
@@ -331,6 +336,7 @@ void TX11Display::TImpl::CreateX(HWND Top, TWin& win) {
   ::Window x = XCreateWindow(Dpy, Root, r.left, r.top, unsigned(w), unsigned(h), 0, win.Argb ? 32 : CopyFromParent,
                              InputOutput, win.Argb ? ArgbVis : CopyFromParent, mask, &a);
   win.X = x;
+  win.Parent = Root;
   win.Requested = r;
   win.Gc = XCreateGC(Dpy, x, 0, nullptr);
   if (!win.Popup) {
@@ -348,12 +354,7 @@ void TX11Display::TImpl::CreateX(HWND Top, TWin& win) {
     ch.res_name = resName;
     ch.res_class = resClass;
     XSetClassHint(Dpy, x, &ch);
-    XSizeHints sh;
-    memset(&sh, 0, sizeof sh);
-    sh.flags = USPosition | PPosition;
-    sh.x = r.left;
-    sh.y = r.top;
-    XSetWMNormalHints(Dpy, x, &sh);
+    PlaceHints(win, r);
     XWMHints wh;
     memset(&wh, 0, sizeof wh);
     wh.flags = InputHint;
@@ -372,6 +373,15 @@ void TX11Display::TImpl::CreateX(HWND Top, TWin& win) {
     XShapeCombineRectangles(Dpy, x, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
   win.EventMask = a.event_mask;
   ByX[x] = Top;
+}
+
+void TX11Display::TImpl::PlaceHints(TWin& win, const RECT& r) {
+  XSizeHints sh;
+  memset(&sh, 0, sizeof sh);
+  sh.flags = USPosition | PPosition;
+  sh.x = r.left;
+  sh.y = r.top;
+  XSetWMNormalHints(Dpy, win.X, &sh);
 }
 
 void TX11Display::TImpl::EnsureIc(TWin& win) {
@@ -514,7 +524,11 @@ void TX11Display::WindowShown(HWND Top, bool Shown) {
     it->second.Requested = r;
     XMoveResizeWindow(I.Dpy, it->second.X, r.left, r.top, unsigned(std::max<LONG>(1, r.right - r.left)),
                       unsigned(std::max<LONG>(1, r.bottom - r.top)));
-    if (!it->second.XMapped) it->second.AwaitingMap = true;
+    if (!it->second.XMapped) {
+      it->second.AwaitingMap = true;
+      // placed again since it was made (a dialog centred over its owner): the hints say so
+      if (!it->second.Popup) I.PlaceHints(it->second, r);
+    }
     XMapWindow(I.Dpy, it->second.X);
     it->second.Mapped = true;
     I.Restack();  // where the window system put it, not simply on top
@@ -925,6 +939,9 @@ void TX11Display::TImpl::WindowEvent(XEvent& e, TPlacements& placed) {
     case Expose:
       if (h) InjectExpose(h, RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
       break;
+    case ReparentNotify:
+      if (h) Wins[h].Parent = e.xreparent.parent;
+      break;
     case ConfigureNotify: OnConfigure(h, e.xconfigure, placed); break;
     case ClientMessage:
       if (h && Atom(e.xclient.data.l[0]) == WmDeleteWindow) InjectCloseRequest(h);
@@ -947,9 +964,15 @@ void TX11Display::TImpl::WindowEvent(XEvent& e, TPlacements& placed) {
 void TX11Display::TImpl::OnConfigure(HWND h, const XConfigureEvent& c, TPlacements& placed) {
   if (!h) return;
   auto& w = Wins[h];
-  int x = 0, y = 0;
-  ::Window child;
-  XTranslateCoordinates(Dpy, w.X, Root, 0, 0, &x, &y, &child);
+  // The event's place is on the root when the manager sent it (as the ICCCM has it) or the
+  // window was the root's child then; only inside a manager's frame is it the frame's, and
+  // the server says where that is now. The frame's place now would misread an event from
+  // before the manager framed the window: the frame may not be where the window goes yet.
+  int x = c.x, y = c.y;
+  if (!c.send_event && w.Parent != Root) {
+    ::Window child;
+    XTranslateCoordinates(Dpy, w.X, Root, 0, 0, &x, &y, &child);
+  }
   RECT r{x, y, x + c.width, y + c.height};
   if (EqualRect(&r, &w.LastFromServer)) return;
   w.LastFromServer = r;

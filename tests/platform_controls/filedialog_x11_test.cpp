@@ -1,9 +1,13 @@
 // The open and save dialogs on the X server, driven as a user drives them: XTest presses keys
 // and clicks on the dialog's own windows, over a small temporary folder.
 //
-// A step runs from a thread timer inside the dialog's modal loop. Its input is synced to the
-// server before it returns, and the loop reads the X connection before it gives out a timer
-// message, so the next step sees what the input did.
+// A step runs from a thread timer inside the dialog's modal loop. Under a window manager input
+// passes through the manager first: a click on a window it has not yet focused is held (the
+// pointer frozen) until it has focused and raised that window, and a new window gets the keyboard
+// only once the manager gives it. So a step runs only once the server holds no key or button
+// down (all that was pressed has reached its window) and the keyboard goes to the active window,
+// and that was already so at the tick before: the loop reads the X connection before it gives
+// out a timer message, so the step sees what the input before it did.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -11,6 +15,7 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -23,6 +28,7 @@
 #include "platform/display/x11_display.h"
 #include "platform/user/display_backend.h"
 #include "platform/user/user.h"
+#include "tests/test_watchdog.h"
 
 namespace {
 
@@ -66,12 +72,45 @@ void Click(HWND w, int x, int y, int times = 1) {
 std::vector<std::function<void(HWND)>> g_steps;
 size_t g_next = 0;
 int g_idle = 0;
+int g_unsettled = 0;   // ticks since the last step that the server was not yet settled
+bool g_settled = false;  // it was at the tick before
+
+// Where the server's keyboard goes: true when it follows the pointer (no window manager) or
+// goes to the X window covering Active's rectangle.
+bool KeyboardGoesTo(HWND Active) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(g_peer, &focus, &revert);
+  if (focus == PointerRoot) return true;
+  XWindowAttributes a;
+  ::Window child;
+  int x = 0, y = 0;
+  if (focus == 0 || !XGetWindowAttributes(g_peer, focus, &a) ||
+      !XTranslateCoordinates(g_peer, focus, DefaultRootWindow(g_peer), 0, 0, &x, &y, &child))
+    return false;
+  RECT r;
+  GetWindowRect(Active, &r);
+  return x == r.left && y == r.top && a.width == r.right - r.left && a.height == r.bottom - r.top;
+}
+
+// Nothing is held down on the server: every key and click sent has been let through.
+bool NothingHeld() {
+  ::Window root, child;
+  int rx, ry, wx, wy;
+  unsigned mask = 0;
+  XQueryPointer(g_peer, DefaultRootWindow(g_peer), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  char keys[32];
+  XQueryKeymap(g_peer, keys);
+  return !(mask & (Button1Mask | Button2Mask | Button3Mask)) &&
+         std::all_of(std::begin(keys), std::end(keys), [](char k) { return k == 0; });
+}
 
 void Tick(HWND, UINT, UINT_PTR id, DWORD) {
   HWND active = GetActiveWindow();
   if (!active) {
-    // the dialog never came up, or is gone while steps remain: give up rather than wait
-    if (++g_idle > 200) KillTimer(nullptr, id);
+    // the dialog never came up, or is gone while steps remain: give up (the watchdog closes
+    // what is left open) rather than wait
+    if (++g_idle > 400) KillTimer(nullptr, id);
     return;
   }
   // without a window manager the keys go to the window under the pointer: it rests on the
@@ -80,6 +119,14 @@ void Tick(HWND, UINT, UINT_PTR id, DWORD) {
   GetWindowRect(active, &r);
   XTestFakeMotionEvent(g_peer, -1, r.left + 3, r.top + 3, CurrentTime);
   XSync(g_peer, False);
+  bool settled = NothingHeld() && KeyboardGoesTo(active);
+  bool ready = settled && g_settled;
+  g_settled = settled;
+  if (!ready && ++g_unsettled < 400) return;
+  if (!ready) ADD_FAILURE() << "the server did not settle before step " << g_next << ": a key or button stays held, "
+                            << "or the keyboard goes to another window than the active one";
+  g_unsettled = 0;
+  g_settled = false;
   if (g_next < g_steps.size()) g_steps[g_next++](active);
   if (g_next >= g_steps.size()) KillTimer(nullptr, id);
 }
@@ -211,6 +258,8 @@ class FileDialogX11Test : public ::testing::Test {
     g_steps = std::move(Steps);
     g_next = 0;
     g_idle = 0;
+    g_unsettled = 0;
+    g_settled = false;
     char file[1024] = "";
     OPENFILENAMEA o;
     o.lpstrFile = file;
@@ -220,8 +269,9 @@ class FileDialogX11Test : public ::testing::Test {
     o.lpstrInitialDir = dir.c_str();
     o.lpstrTitle = Title;
     o.Flags = Flags;
-    SetTimer(nullptr, 0, 30, &Tick);
-    BOOL ok = Save ? GetSaveFileNameA(&o) : GetOpenFileNameA(&o);
+    UINT_PTR timer = SetTimer(nullptr, 0, 10, &Tick);
+    BOOL ok = orvalin_test::WatchedSteps([&] { return Save ? GetSaveFileNameA(&o) : GetOpenFileNameA(&o); });
+    KillTimer(nullptr, timer);
     return ok ? std::string(file) : std::string();
   }
   // A step that ends the run from the keyboard.

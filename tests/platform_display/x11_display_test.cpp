@@ -751,6 +751,47 @@ TEST_F(X11WindowManagerTest, TheManagersPlacementsAndCloseReachTheWindow) {
   EXPECT_EQ(g_commands, std::vector<WPARAM>{SC_CLOSE});
 }
 
+// A manager frames a window the program has just placed: the frame is made where the manager
+// likes (the corner) and only then moved to the window's place. The placement the program asked
+// for, reported before the framing, is where the window stays; the manager's own report of a
+// move (a synthetic ConfigureNotify in root coordinates) still moves it. The hints tell the
+// manager the place is the program's.
+TEST_F(X11WindowManagerTest, AWindowKeepsItsPlaceWhileTheManagerFramesIt) {
+  HWND h = Make("Окно в рамке", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 50, 50, 300, 200);
+  Settle(100);
+  ::Window x = FindByTitle("Окно в рамке");
+  ASSERT_NE(x, 0u);
+  SetWindowPos(h, nullptr, 160, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Display_->Flush();
+  XSync(Peer, False);  // the program's move is done, its report not yet read
+  ::Window frame = XCreateSimpleWindow(Peer, DefaultRootWindow(Peer), 0, 0, 300, 200, 0, 0, 0);
+  XMapWindow(Peer, frame);
+  XReparentWindow(Peer, x, frame, 0, 0);
+  XSync(Peer, False);
+  Settle(100);
+  EXPECT_TRUE(Same(Rect(h), RECT{160, 120, 460, 320}));
+  XSizeHints hints;
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(Peer, x, &hints, &supplied));
+  EXPECT_EQ(hints.flags & (USPosition | PPosition), USPosition | PPosition);
+
+  XMoveWindow(Peer, frame, 200, 150);
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xconfigure.type = ConfigureNotify;
+  e.xconfigure.event = x;
+  e.xconfigure.window = x;
+  e.xconfigure.x = 200;
+  e.xconfigure.y = 150;
+  e.xconfigure.width = 300;
+  e.xconfigure.height = 200;
+  XSendEvent(Peer, x, False, StructureNotifyMask, &e);
+  EXPECT_TRUE(PumpUntil([&] { return Same(Rect(h), RECT{200, 150, 500, 350}); }));
+  XReparentWindow(Peer, x, DefaultRootWindow(Peer), 200, 150);
+  XDestroyWindow(Peer, frame);
+  XSync(Peer, False);
+}
+
 // ShowWindow asks the manager: _NET_WM_STATE to maximise and restore, WM_CHANGE_STATE to
 // iconify; what the manager then does comes back without a second command.
 TEST_F(X11WindowManagerTest, ShowWindowAsksTheManager) {
