@@ -603,27 +603,26 @@ void TkSkinableMenus::DrawCaptionItem(TMenuItem* Item, TCanvas* ACanvas, TRect R
   BlitToDc(ACanvas->Handle(), R.Left, R.Top, bmp.Width(), bmp.Height(), bmp, 0, 0);
 }
 
-void TkSkinableMenus::PaintPopupItem(TMenuItem* Item, TCanvas* ACanvas, TRect ARect, TOwnerDrawState State) {
-  TkSkinManager* M = Owner;
-  if (!M || !M->Active() || !Item) return;
+// A drop-down button whose menu this is learns that the menu is closing.
+static void CloseOpenDropDown() {
   TkOpenDropDownButton& odb = OpenDropDownButton();
-  if (odb.Button) {
-    if (odb.ShowHintSaved && Application) Application->SetShowHint(odb.SavedShowHint);
-    if (auto* w = dynamic_cast<TWinControl*>(odb.Button); w && w->HandleAllocated())
-      SendSuiteCommand(w->Handle(), scDropDownClosed, 0);
-    else
-      odb.Button->Perform(SuiteMessage, SuiteWParam(scDropDownClosed), 0);
-    odb = TkOpenDropDownButton();
-  }
-  HDC canvasDc = ACanvas->Handle();
-  HWND wnd = WindowFromDC(canvasDc);
-  TMenuItem* parent = Item->Parent();
+  if (!odb.Button) return;
+  if (odb.ShowHintSaved && Application) Application->SetShowHint(odb.SavedShowHint);
+  if (auto* w = dynamic_cast<TWinControl*>(odb.Button); w && w->HandleAllocated())
+    SendSuiteCommand(w->Handle(), scDropDownClosed, 0);
+  else
+    odb.Button->Perform(SuiteMessage, SuiteWParam(scDropDownClosed), 0);
+  odb = TkOpenDropDownButton();
+}
+
+MenuBorderInfo* TkSkinableMenus::PopupRecord(TMenuItem* Item, HWND Wnd) {
   // The popup's size: its window's, or, when the items are painted elsewhere, the size their
   // window gets (measured once, for the popup's first record).
+  TMenuItem* parent = Item->Parent();
   int width = 0, height = 0;
-  if (wnd) {
+  if (Wnd) {
     RECT wr{0, 0, 0, 0};
-    GetWindowRect(wnd, &wr);
+    GetWindowRect(Wnd, &wr);
     width = wr.right - wr.left;
     height = wr.bottom - wr.top;
   } else if (parent && !GetMenuBorderInfo(Item, 0, nullptr, 0)) {
@@ -631,137 +630,168 @@ void TkSkinableMenus::PaintPopupItem(TMenuItem* Item, TCanvas* ACanvas, TRect AR
     width = content.cx + 2 * BorderWidth;
     height = content.cy + 2 * BorderWidth;
   }
-  MenuBorderInfo* info = GetMenuBorderInfo(Item, width, wnd, height);
-  if (!wnd) AskForPopupBorder(Item);
-  const TkMenuItemType kind = KindOf(Item);
+  MenuBorderInfo* info = GetMenuBorderInfo(Item, width, Wnd, height);
+  if (!Wnd) AskForPopupBorder(Item);
+  return info;
+}
+
+void TkSkinableMenus::PaintFrameBands(TMenuItem* Item, HWND Wnd, TRect ARect, const MenuBorderInfo& Info) {
+  HDC w = GetWindowDC(Wnd);
+  if (!w) return;
+  const TkBitmap32& B = *Info.BorderBitmap;
+  const bool rtl = ReadsRightToLeft(Item);
+  const int E = InFirstColumn(Item) ? ExtraLineWidthOf(Info) : 0;
+  // a piece of the frame, from where it lies in the border bitmap (mirrored right to left)
+  const auto band = [&](int X, int Y, int W, int H) {
+    const int x = rtl ? B.Width() - X - W : X;
+    CopyFromBorder(w, x, Y, W, H, B, x, Y);
+  };
+  TMenuItem* parent = Item->Parent();
+  int firstVisible = -1, lastVisible = -1;
+  for (int i = 0; parent && i < parent->Count(); ++i)
+    if (parent->Items(i)->Visible()) {
+      if (firstVisible < 0) firstVisible = i;
+      lastVisible = i;
+    }
+  const int idx = parent ? parent->IndexOf(Item) : 0;
+  if (idx == firstVisible) {
+    band(0, 0, B.Width(), BorderWidth);
+    band(0, 0, E + std::max(SkinBorderWidth(), BorderWidth), B.Height());
+  }
+  if (idx == lastVisible) band(0, B.Height() - BorderWidth, B.Width(), BorderWidth);
+  band(B.Width() - BorderWidth, BorderWidth + ARect.Top, BorderWidth, ARect.Height());
+  ReleaseDC(Wnd, w);
+}
+
+void TkSkinableMenus::PaintColumnGaps(TMenuItem* Item, HDC Dc, TRect ARect, const TkBitmap32& B) {
+  // Gaps no item covers: below the last item of a column, and the band between two columns.
+  TMenuItem* parent = Item->Parent();
+  const int index = parent ? parent->IndexOf(Item) : 0;
+  const bool columnEnds = parent && index + 1 < parent->Count() && parent->Items(index + 1)->Break() != TMenuBreak::mbNone;
+  if ((columnEnds || (parent && index == parent->Count() - 1)) && ARect.Bottom < B.Height() - 6)
+    CopyFromBorder(Dc, ARect.Left, ARect.Bottom, ARect.Width(), B.Height() - ARect.Bottom - 6, B, ARect.Left + PopupFrame,
+                   ARect.Bottom + PopupFrame);
+  if (Item->Break() != TMenuBreak::mbNone) {
+    const int gap = ReadsRightToLeft(Item) ? ARect.Right : ARect.Left - 4;
+    CopyFromBorder(Dc, gap, ARect.Top, 4, B.Height() - 6, B, gap + PopupFrame, ARect.Top + PopupFrame);
+  }
+}
+
+void TkSkinableMenus::DrawCheckMark(TMenuItem* Item, TkBitmap32& Bmp, bool Hot, bool Rtl) {
+  TkSkinManager* M = Owner;
+  int mask = M->FindMaskExact("GLOBALINFO", Item->RadioItem() ? "RADIOCHECKED" : "CHECK");
+  if (!M->IsMaskIndexValid(mask)) mask = M->ConstData.CheckMasks[0];
+  if (!M->IsMaskIndexValid(mask)) return;
+  const TkMaskData& mk = M->ma()[size_t(mask)];
+  const int x = (Rtl ? Bmp.Width() - 2 - MaskImageWidth(mk) : 2) + Margin;
+  DrawMaskGlyph(Bmp, x, (Bmp.Height() - MaskImageHeight(mk)) / 2, mk, Hot ? 1 : 0, BuildCacheInfo(&Bmp, 0, 0));
+}
+
+void TkSkinableMenus::DrawItemTexts(TMenuItem* Item, TkBitmap32& Bmp, TOwnerDrawState State, int Section, bool Hot,
+                                    bool Rtl) {
+  // The caption beside the glyph column, a Tab's right part and the shortcut at the far end
+  // (mirrored: the caption right-aligned left of the glyph column, the rest at the left).
+  TkSkinManager* M = Owner;
+  const bool enabled = Item->Enabled();
+  std::string caption = Item->Caption(), right;
+  unsigned flags = DT_LEFT;
+  if (const size_t tab = caption.find('\t'); tab != std::string::npos) {
+    right = caption.substr(tab + 1);
+    caption.resize(tab);
+  } else if (!caption.empty() && caption[0] == '\x08') {
+    caption = caption.substr(1) + "      ";
+    flags = DT_RIGHT;
+  } else {
+    flags = Alignment == TAlignment::taRightJustify ? DT_RIGHT : Alignment == TAlignment::taCenter ? DT_CENTER : DT_LEFT;
+  }
+  flags |= DT_EXPANDTABS | DT_VCENTER | (caption.find('\r') != std::string::npos ? DT_WORDBREAK : DT_SINGLELINE);
+  if (Rtl) flags |= DT_RIGHT | DT_RTLREADING;
+  if (State.Contains(TOwnerDrawStateItem::odNoAccel)) flags |= DT_HIDEPREFIX;
+  const int column = MenuGlyphSize(Item).cx + 2 * Margin + Spacing;
+  TRect tr = Rtl ? TRect(0, 1 + Margin, Bmp.Width() - column, Bmp.Height() - Margin)
+                 : TRect(column, 1 + Margin, Bmp.Width(), Bmp.Height() - Margin);
+  const TkTextFont font = MenuTextFont(State.Contains(TOwnerDrawStateItem::odDefault));
+  DrawSectionText(Bmp, caption, enabled, tr, flags, Section, Hot ? 1 : 0, M, 0, font);
+  const std::string keys = Item->ShortCut() ? ShortCutToText(Item->ShortCut()) : std::string();
+  TRect kr = tr;
+  if (!keys.empty()) {
+    const int w = FontTextSize(font, keys).cx;
+    kr = Rtl ? TRect(6, tr.Top, Bmp.Width() - 8, tr.Bottom) : TRect(Bmp.Width() - w - 8, tr.Top, Bmp.Width() - 8, tr.Bottom);
+    DrawSectionText(Bmp, keys, enabled, kr, DT_SINGLELINE | DT_VCENTER, Section, Hot ? 1 : 0, M, 0, font);
+  }
+  if (!right.empty()) {
+    if (Rtl) kr.Left += 8;
+    else kr.Right -= 8;
+    DrawSectionText(Bmp, right, enabled, kr, DT_SINGLELINE | DT_VCENTER | (Rtl ? DT_LEFT : DT_RIGHT), Section, Hot ? 1 : 0, M,
+                    0, font);
+  }
+}
+
+void TkSkinableMenus::PaintNormalItem(TMenuItem* Item, HDC Dc, TRect ARect, TOwnerDrawState State, const MenuBorderInfo& Info) {
+  TkSkinManager* M = Owner;
+  const TkBitmap32& B = *Info.BorderBitmap;
+  const bool rtl = ReadsRightToLeft(Item);
+  // the extra line's width beside the items of the first column
+  const int E = InFirstColumn(Item) ? ExtraLineWidthOf(Info) : 0;
+  // The item's picture stands beside the extra line: right of it, left of it when mirrored.
+  TkBitmap32 item(std::max(0, ARect.Width() - E), std::max(0, ARect.Height()));
+  const int itemX = rtl ? ARect.Left : ARect.Left + E;
+  const bool enabled = Item->Enabled();
+  const bool hot = enabled && (State.Contains(TOwnerDrawStateItem::odSelected) || State.Contains(TOwnerDrawStateItem::odHotLight));
+  const int itemSec = M->FindSectionIndex(ItemSection);
+  CopyRect(item, 0, 0, B,
+           TRect(itemX + PopupFrame, ARect.Top + PopupFrame, itemX + item.Width() + PopupFrame, ARect.Bottom + PopupFrame));
+  if (M->IsSectionIndexValid(itemSec) && item.Width() > 0 && item.Height() > 0) {
+    TkCommonData d(nullptr);
+    d.OwnManager = M->IsDefault() ? nullptr : M;
+    d.SetSkinSection(ItemSection);
+    PaintSkinDataItem(d, BuildCacheInfo(const_cast<TkBitmap32*>(&B), itemX + PopupFrame, ARect.Top + PopupFrame),
+                      hot && State.Contains(TOwnerDrawStateItem::odSelected) ? 1 : 0, TRect(0, 0, item.Width(), item.Height()),
+                      TPoint(0, 0), item, true);
+  }
+  if (State.Contains(TOwnerDrawStateItem::odChecked) && OwnGlyphSize(Item).cx <= 0) DrawCheckMark(Item, item, hot, rtl);
+  DrawItemGlyph(Item, item, State.Contains(TOwnerDrawStateItem::odChecked), rtl);
+  if (OwnGlyphSize(Item).cx <= 0) DrawSystemMenuSymbol(Item, item, itemSec, hot, rtl);
+  DrawItemTexts(Item, item, State, itemSec, hot, rtl);
+  if (OnDrawItem) {
+    // The event draws on a canvas over the item bitmap.
+    TkBitmapDc idc(item);
+    TCanvas c;
+    c.SetHandle(idc.Dc());
+    OnDrawItem(Item, &c, TRect(0, 0, item.Width(), item.Height()), State, TkMenuItemType::smNormal);
+    c.SetHandle(nullptr);
+    idc.StoreInto(item);
+  }
+  if (!enabled)
+    BlendBitmapKeyed(item, 0, 0, B,
+                     TRect(itemX + BorderWidth, ARect.Top + BorderWidth, itemX + item.Width() + BorderWidth - 1,
+                           ARect.Bottom + BorderWidth - 1),
+                     0.4, KeyPixel);
+  BlitToDc(Dc, itemX, ARect.Top, item.Width(), item.Height(), item, 0, 0);
+  TMenuItem* parent = Item->Parent();
+  if ((parent ? parent->IndexOf(Item) : 0) == 0 && E > 0) {
+    // the extra line itself, left of the first column (right of it when mirrored)
+    const int strip = rtl ? B.Width() - 2 * PopupFrame - E : 0;
+    CopyFromBorder(Dc, strip, 0, E, B.Height(), B, strip + PopupFrame, PopupFrame);
+  }
+}
+
+void TkSkinableMenus::PaintPopupItem(TMenuItem* Item, TCanvas* ACanvas, TRect ARect, TOwnerDrawState State) {
+  TkSkinManager* M = Owner;
+  if (!M || !M->Active() || !Item) return;
+  CloseOpenDropDown();
+  HDC canvasDc = ACanvas->Handle();
+  HWND wnd = WindowFromDC(canvasDc);
+  MenuBorderInfo* info = PopupRecord(Item, wnd);
   if (info && info->BorderBitmap && info->BorderBitmap->Width() > 0) {
-    const TkBitmap32& B = *info->BorderBitmap;
-    const bool rtl = ReadsRightToLeft(Item);
-    // the extra line's width beside the items of the first column
-    const int E = InFirstColumn(Item) ? ExtraLineWidthOf(*info) : 0;
-    if (wnd) {
-      if (HDC w = GetWindowDC(wnd)) {
-        // a piece of the frame, from where it lies in the border bitmap (mirrored right to left)
-        const auto band = [&](int X, int Y, int W, int H) {
-          const int x = rtl ? B.Width() - X - W : X;
-          CopyFromBorder(w, x, Y, W, H, B, x, Y);
-        };
-        int firstVisible = -1, lastVisible = -1;
-        for (int i = 0; parent && i < parent->Count(); ++i)
-          if (parent->Items(i)->Visible()) {
-            if (firstVisible < 0) firstVisible = i;
-            lastVisible = i;
-          }
-        const int idx = parent ? parent->IndexOf(Item) : 0;
-        if (idx == firstVisible) {
-          band(0, 0, B.Width(), BorderWidth);
-          band(0, 0, E + std::max(SkinBorderWidth(), BorderWidth), B.Height());
-        }
-        if (idx == lastVisible) band(0, B.Height() - BorderWidth, B.Width(), BorderWidth);
-        band(B.Width() - BorderWidth, BorderWidth + ARect.Top, BorderWidth, ARect.Height());
-        ReleaseDC(wnd, w);
-      }
+    if (wnd) PaintFrameBands(Item, wnd, ARect, *info);
+    switch (KindOf(Item)) {
+      case TkMenuItemType::smDivider: DrawDivider(Item, ACanvas, ARect, *info); return;
+      case TkMenuItemType::smCaption: DrawCaptionItem(Item, ACanvas, ARect, *info); return;
+      default: break;
     }
-    if (kind == TkMenuItemType::smDivider) {
-      DrawDivider(Item, ACanvas, ARect, *info);
-      return;
-    }
-    if (kind == TkMenuItemType::smCaption) {
-      DrawCaptionItem(Item, ACanvas, ARect, *info);
-      return;
-    }
-    // Gaps no item covers: below the last item of a column, and the band between two columns.
-    const int index = parent ? parent->IndexOf(Item) : 0;
-    const bool columnEnds = parent && index + 1 < parent->Count() && parent->Items(index + 1)->Break() != TMenuBreak::mbNone;
-    if ((columnEnds || (parent && index == parent->Count() - 1)) && ARect.Bottom < B.Height() - 6)
-      CopyFromBorder(canvasDc, ARect.Left, ARect.Bottom, ARect.Width(), B.Height() - ARect.Bottom - 6, B,
-                     ARect.Left + PopupFrame, ARect.Bottom + PopupFrame);
-    if (Item->Break() != TMenuBreak::mbNone) {
-      const int gap = rtl ? ARect.Right : ARect.Left - 4;
-      CopyFromBorder(canvasDc, gap, ARect.Top, 4, B.Height() - 6, B, gap + PopupFrame, ARect.Top + PopupFrame);
-    }
-    // The item's picture stands beside the extra line: right of it, left of it when mirrored.
-    TkBitmap32 item(std::max(0, ARect.Width() - E), std::max(0, ARect.Height()));
-    const int itemX = rtl ? ARect.Left : ARect.Left + E;
-    const bool enabled = Item->Enabled();
-    const bool hot = enabled && (State.Contains(TOwnerDrawStateItem::odSelected) || State.Contains(TOwnerDrawStateItem::odHotLight));
-    const int itemSec = M->FindSectionIndex(ItemSection);
-    CopyRect(item, 0, 0, B,
-             TRect(itemX + PopupFrame, ARect.Top + PopupFrame, itemX + item.Width() + PopupFrame, ARect.Bottom + PopupFrame));
-    if (M->IsSectionIndexValid(itemSec) && item.Width() > 0 && item.Height() > 0) {
-      TkCommonData d(nullptr);
-      d.OwnManager = M->IsDefault() ? nullptr : M;
-      d.SetSkinSection(ItemSection);
-      PaintSkinDataItem(d, BuildCacheInfo(const_cast<TkBitmap32*>(&B), itemX + PopupFrame, ARect.Top + PopupFrame),
-                        hot && State.Contains(TOwnerDrawStateItem::odSelected) ? 1 : 0, TRect(0, 0, item.Width(), item.Height()),
-                        TPoint(0, 0), item, true);
-    }
-    const TSize g = MenuGlyphSize(Item);
-    if (State.Contains(TOwnerDrawStateItem::odChecked) && OwnGlyphSize(Item).cx <= 0) {
-      int mask = M->FindMaskExact("GLOBALINFO", Item->RadioItem() ? "RADIOCHECKED" : "CHECK");
-      if (!M->IsMaskIndexValid(mask)) mask = M->ConstData.CheckMasks[0];
-      if (M->IsMaskIndexValid(mask)) {
-        const TkMaskData& mk = M->ma()[size_t(mask)];
-        const int x = (rtl ? item.Width() - 2 - MaskImageWidth(mk) : 2) + Margin;
-        DrawMaskGlyph(item, x, (item.Height() - MaskImageHeight(mk)) / 2, mk, hot ? 1 : 0, BuildCacheInfo(&item, 0, 0));
-      }
-    }
-    DrawItemGlyph(Item, item, State.Contains(TOwnerDrawStateItem::odChecked), rtl);
-    if (OwnGlyphSize(Item).cx <= 0) DrawSystemMenuSymbol(Item, item, itemSec, hot, rtl);
-    // Text: the caption beside the glyph column, a Tab's right part and the shortcut at the far
-    // end (mirrored: the caption right-aligned left of the glyph column, the rest at the left).
-    std::string caption = Item->Caption(), right;
-    unsigned flags = DT_LEFT;
-    if (const size_t tab = caption.find('\t'); tab != std::string::npos) {
-      right = caption.substr(tab + 1);
-      caption.resize(tab);
-    } else if (!caption.empty() && caption[0] == '\x08') {
-      caption = caption.substr(1) + "      ";
-      flags = DT_RIGHT;
-    } else {
-      flags = Alignment == TAlignment::taRightJustify ? DT_RIGHT : Alignment == TAlignment::taCenter ? DT_CENTER : DT_LEFT;
-    }
-    flags |= DT_EXPANDTABS | DT_VCENTER | (caption.find('\r') != std::string::npos ? DT_WORDBREAK : DT_SINGLELINE);
-    if (rtl) flags |= DT_RIGHT | DT_RTLREADING;
-    if (State.Contains(TOwnerDrawStateItem::odNoAccel)) flags |= DT_HIDEPREFIX;
-    const int column = g.cx + 2 * Margin + Spacing;
-    TRect tr = rtl ? TRect(0, 1 + Margin, item.Width() - column, item.Height() - Margin)
-                   : TRect(column, 1 + Margin, item.Width(), item.Height() - Margin);
-    const TkTextFont font = MenuTextFont(State.Contains(TOwnerDrawStateItem::odDefault));
-    DrawSectionText(item, caption, enabled, tr, flags, itemSec, hot ? 1 : 0, M, 0, font);
-    const std::string keys = Item->ShortCut() ? ShortCutToText(Item->ShortCut()) : std::string();
-    TRect kr = tr;
-    if (!keys.empty()) {
-      const int w = FontTextSize(font, keys).cx;
-      kr = rtl ? TRect(6, tr.Top, item.Width() - 8, tr.Bottom) : TRect(item.Width() - w - 8, tr.Top, item.Width() - 8, tr.Bottom);
-      DrawSectionText(item, keys, enabled, kr, DT_SINGLELINE | DT_VCENTER, itemSec, hot ? 1 : 0, M, 0, font);
-    }
-    if (!right.empty()) {
-      if (rtl) kr.Left += 8;
-      else kr.Right -= 8;
-      DrawSectionText(item, right, enabled, kr, DT_SINGLELINE | DT_VCENTER | (rtl ? DT_LEFT : DT_RIGHT), itemSec, hot ? 1 : 0, M, 0,
-                      font);
-    }
-    if (OnDrawItem) {
-      // The event draws on a canvas over the item bitmap.
-      TkBitmapDc idc(item);
-      TCanvas c;
-      c.SetHandle(idc.Dc());
-      OnDrawItem(Item, &c, TRect(0, 0, item.Width(), item.Height()), State, TkMenuItemType::smNormal);
-      c.SetHandle(nullptr);
-      idc.StoreInto(item);
-    }
-    if (!enabled)
-      BlendBitmapKeyed(item, 0, 0, B,
-                       TRect(itemX + BorderWidth, ARect.Top + BorderWidth, itemX + item.Width() + BorderWidth - 1,
-                             ARect.Bottom + BorderWidth - 1),
-                       0.4, KeyPixel);
-    BlitToDc(canvasDc, itemX, ARect.Top, item.Width(), item.Height(), item, 0, 0);
-    if (index == 0 && E > 0) {
-      // the extra line itself, left of the first column (right of it when mirrored)
-      const int strip = rtl ? B.Width() - 2 * PopupFrame - E : 0;
-      CopyFromBorder(canvasDc, strip, 0, E, B.Height(), B, strip + PopupFrame, PopupFrame);
-    }
+    PaintColumnGaps(Item, canvasDc, ARect, *info->BorderBitmap);
+    PaintNormalItem(Item, canvasDc, ARect, State, *info);
   }
   if (Item->OnDrawItem) Item->OnDrawItem(Item, ACanvas, ARect, State.Contains(TOwnerDrawStateItem::odSelected));
 }

@@ -103,6 +103,15 @@ private:
   MenuBorderInfo* BuildMenuBorder(TMenuItem* FirstItem, int Width, HWND Wnd, int Height);
   void DrawDivider(TMenuItem* Item, TCanvas* ACanvas, TRect ARect, const MenuBorderInfo& Info);
   void DrawCaptionItem(TMenuItem* Item, TCanvas* ACanvas, TRect ARect, const MenuBorderInfo& Info);
+  // The steps of painting one popup item: the popup's record (its window's size, or the size
+  // measured for items painted away from it), the frame pieces beside the item, the gaps below a
+  // column's last item and between columns, and a normal item with its check mark and texts.
+  MenuBorderInfo* PopupRecord(TMenuItem* Item, HWND Wnd);
+  void PaintFrameBands(TMenuItem* Item, HWND Wnd, TRect ARect, const MenuBorderInfo& Info);
+  void PaintColumnGaps(TMenuItem* Item, HDC Dc, TRect ARect, const TkBitmap32& B);
+  void PaintNormalItem(TMenuItem* Item, HDC Dc, TRect ARect, TOwnerDrawState State, const MenuBorderInfo& Info);
+  void DrawCheckMark(TMenuItem* Item, TkBitmap32& Bmp, bool Hot, bool Rtl);
+  void DrawItemTexts(TMenuItem* Item, TkBitmap32& Bmp, TOwnerDrawState State, int Section, bool Hot, bool Rtl);
   int FSkinBorderWidth = -1;
   bool ApplyingBorder = false;
   struct TkcKeptPicture {
