@@ -1,6 +1,7 @@
 // Fuzz target: a report template (XML) loaded and prepared. Its script runs with a bound on the
 // lines it may run and the preparation stops after a few hundred pages or some thousands
 // of printed objects, so that a template which only asks for much work is not taken for a hang.
+// What was prepared must save and open again.
 #include <cstdint>
 #include <string>
 
@@ -42,5 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (++Printed == 5000) R->SetTerminated(true);
   };
   Report->Prepare();
+  // A prepared report of a few pages saves and opens again (opening builds every page).
+  if (const int Count = Report->PreviewPages->Count(); Count > 0 && Count <= 20) {
+    TStringStream Saved;
+    Report->PreviewPages->SaveToStream(Saved);
+    Saved.SetPosition(0);
+    std::unique_ptr<TrptReport> Opened = FuzzNewReport();
+    try {
+      Opened->PreviewPages->LoadFromStream(Saved, false);
+    } catch (const std::exception& E) {
+      FuzzFail(std::string("a prepared report cannot be opened again once saved: ") + E.what());
+    }
+  }
   return 0;
 }
