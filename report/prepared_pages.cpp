@@ -67,6 +67,15 @@ void CheckPreparedPlace(TrptComponent* Object) {
     }
 }
 
+// An anchor or outline entry copied with its subtree under Parent, on its page + Base.
+void CopyEntry(const TrptXMLItem* From, TrptXMLItem* Parent, int Base) {
+  TrptXMLItem* E = Parent->Add();
+  E->Name = From->Name;
+  E->Text = From->Text;
+  if (const std::string P = From->Prop("page"); !P.empty()) E->SetProp("page", IntToStr(StrToIntDef(P, 0) + Base));
+  for (int I = 0; I < From->Count(); ++I) CopyEntry(From->Items(I), E, Base);
+}
+
 void VisitTree(TrptComponent* C, const std::function<void(TrptComponent*)>& F) {
   for (TrptComponent* O : C->Objects()) {
     F(O);
@@ -547,6 +556,7 @@ void TrptPreviewPages::ReplacePage(int Index, TrptComponent* Page) {
 
 void TrptPreviewPages::AppendReport(TrptReport* Other) {
   if (!Other || !Other->PreviewPages) return;
+  const int Base = Count();
   for (int I = 0; I < Other->PreviewPages->Count(); ++I) {
     TrptComponent* P = Other->PreviewPages->GetPage(I);
     if (!P) continue;
@@ -555,6 +565,15 @@ void TrptPreviewPages::AppendReport(TrptReport* Other) {
     TrptXMLSerializer S(nullptr);
     S.WriteRootComponent(P, true, E, true);
   }
+  // The other report's anchors and outline come along, on the pages their own pages now have
+  // (their page indices are a run's or a file's, so the sum stays far within the integers).
+  if (auto* From = dynamic_cast<TrptPreviewPages*>(Other->PreviewPages.get()))
+    for (const char* Entries : {"anchors", "outline"})
+      if (const int I = From->FDocument.Root()->Find(Entries); I >= 0) {
+        const TrptXMLItem* Source = From->FDocument.Root()->Items(I);
+        for (int K = 0; K < Source->Count(); ++K) CopyEntry(Source->Items(K), Section(Entries), Base);
+      }
+  ClearPageCache();
 }
 
 // ---- the prepared-report document

@@ -637,6 +637,23 @@ TEST_F(EngineTest, PreparedReportAnchorsAndOutlineStayWithinARunsPages) {
   TStringStream In(Changed);
   EXPECT_THROW(Other.PreviewPages->LoadFromStream(In, true), Exception);
   EXPECT_EQ(Other.PreviewPages->Count(), 0);
+  // An appended report brings its anchors and outline along, on the pages its pages now have.
+  TStringStream Again(Text);
+  Other.PreviewPages->LoadFromStream(Again, false);
+  Pages()->AppendReport(&Other);
+  ASSERT_EQ(Pages()->Count(), 2);
+  EXPECT_EQ(Pages()->GetAnchorPage("a"), 2);
+  O->LevelRoot();
+  ASSERT_EQ(O->Count(), 4);
+  std::string Name;
+  int Page = -5, Top = -5;
+  O->GetItem(2, Name, Page, Top);
+  EXPECT_EQ(Name, "First");
+  EXPECT_EQ(Page, 1);
+  O->EnterItem(3);
+  O->GetItem(0, Name, Page, Top);
+  EXPECT_EQ(Name, "Sub");
+  EXPECT_EQ(Page, 1);
 }
 
 // Templates: a title band and its memo both 1e308 high never finished preparing (the split over
