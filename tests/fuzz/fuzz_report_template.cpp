@@ -14,9 +14,10 @@
 FUZZ_FIELD_MUTATOR(FuzzMutateReportXml)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  // Every record prints the template's objects again: each kilobyte may take half a second (a
-  // text of a few kilobytes of expressions printed for eight records takes two under the sanitizers).
-  FuzzBudget Budget(Size, {.SecondsPerKB = 0.5});
+  // Every record prints the template's objects again, and what was prepared is saved and opened
+  // again (every page built once more): each kilobyte may take a second (a text of three kilobytes
+  // of expressions printed for eight records takes three and a half under the sanitizers).
+  FuzzBudget Budget(Size, {.SecondsPerKB = 1});
   std::unique_ptr<TrptReport> Report = FuzzNewReport();
   try {
     TStringStream In(std::string(reinterpret_cast<const char*>(Data), Size));
