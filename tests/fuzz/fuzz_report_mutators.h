@@ -4,7 +4,8 @@
 // write into them the values at the edges of what a number may mean (the boundary numbers of
 // fuzz_support.h, and the report engine's own edges: the largest length it takes and the first it
 // refuses, the most columns, page prints, rows and copies and one more of each, the last page index
-// of a run and the first beyond it, a comma for the decimal point), or make a text field far longer than its neighbours.
+// of a run and the first beyond it, a comma for the decimal point), or make a text field far longer
+// than its neighbours.
 #include <cstddef>
 #include <cstring>
 #include <string>
