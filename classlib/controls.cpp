@@ -1063,33 +1063,38 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
     std::stable_sort(list.begin(), list.end(), [&](TControl* a, TControl* b) {
       switch (which) {
         case alTop: return a->FTop < b->FTop;
-        case alBottom: return a->FTop + a->FHeight > b->FTop + b->FHeight;
+        case alBottom: return int64_t(a->FTop) + a->FHeight > int64_t(b->FTop) + b->FHeight;
         case alLeft: return a->FLeft < b->FLeft;
-        case alRight: return a->FLeft + a->FWidth > b->FLeft + b->FWidth;
+        case alRight: return int64_t(a->FLeft) + a->FWidth > int64_t(b->FLeft) + b->FWidth;
         default: return false;
       }
     });
+    // A control of a layout may be as large as an integer: the edges it leaves stay within the
+    // integers (at their ends) rather than wrapping round.
+    auto clamped = [](int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    auto width = [&] { return clamped(int64_t(Rect.Right) - Rect.Left); };
+    auto height = [&] { return clamped(int64_t(Rect.Bottom) - Rect.Top); };
     for (TControl* c : list) {
       int w = c->FWidth, h = c->FHeight;
       switch (which) {
         case alTop:
-          c->SetBounds(Rect.Left, Rect.Top, Rect.Width(), h);
-          Rect.Top += c->FHeight;
+          c->SetBounds(Rect.Left, Rect.Top, width(), h);
+          Rect.Top = clamped(int64_t(Rect.Top) + c->FHeight);
           break;
         case alBottom:
-          c->SetBounds(Rect.Left, Rect.Bottom - h, Rect.Width(), h);
-          Rect.Bottom -= c->FHeight;
+          c->SetBounds(Rect.Left, clamped(int64_t(Rect.Bottom) - h), width(), h);
+          Rect.Bottom = clamped(int64_t(Rect.Bottom) - c->FHeight);
           break;
         case alLeft:
-          c->SetBounds(Rect.Left, Rect.Top, w, Rect.Height());
-          Rect.Left += c->FWidth;
+          c->SetBounds(Rect.Left, Rect.Top, w, height());
+          Rect.Left = clamped(int64_t(Rect.Left) + c->FWidth);
           break;
         case alRight:
-          c->SetBounds(Rect.Right - w, Rect.Top, w, Rect.Height());
-          Rect.Right -= c->FWidth;
+          c->SetBounds(clamped(int64_t(Rect.Right) - w), Rect.Top, w, height());
+          Rect.Right = clamped(int64_t(Rect.Right) - c->FWidth);
           break;
         case alClient:
-          c->SetBounds(Rect.Left, Rect.Top, std::max<LONG>(Rect.Width(), 0), std::max<LONG>(Rect.Height(), 0));
+          c->SetBounds(Rect.Left, Rect.Top, std::max(width(), 0), std::max(height(), 0));
           break;
         default: break;
       }

@@ -155,8 +155,8 @@ void TrptDrawText::MeasureExtents(TCanvas* C, const std::u16string& Line, std::v
   }
 }
 
-int64_t TrptDrawText::CharWidths(const std::u16string& Line, int32_t TagLine, int32_t CharSp, bool Cumulative,
-                                 TCanvas* C, std::vector<int32_t>& Out) {
+int64_t TrptDrawText::CharWidths(const std::u16string& Line, int32_t TagLine, int32_t CharSp, TCanvas* C,
+                                 std::vector<int32_t>& Out) {
   size_t N = Line.size();
   if (Out.size() < N) Out.resize(N);
   if (N == 0) return 0;
@@ -165,7 +165,6 @@ int64_t TrptDrawText::CharWidths(const std::u16string& Line, int32_t TagLine, in
   if (const TrptHTMLTag* T0 = TagAt(0); T0 && !T0->SameAsPrevious) C->Font()->SetStyle(T0->FontStyle);
   MeasureExtents(C, Line, FExtents);
   int64_t Sum = 0;
-  int32_t Prev = 0;
   for (size_t J = 0; J < N; ++J) {
     const TrptHTMLTag* T = TagAt(J);
     if (J > 0 && T && !T->SameAsPrevious) {
@@ -175,8 +174,7 @@ int64_t TrptDrawText::CharWidths(const std::u16string& Line, int32_t TagLine, in
     int32_t A = FExtents[J] - (J ? FExtents[J - 1] : 0) + CharSp;
     if (T && T->Reduced) A = RoundPx(A / 1.5L);
     Sum += A;
-    Out[J] = Cumulative ? Prev + A : A;
-    Prev = Out[J];
+    Out[J] = A;
   }
   return Sum;
 }
@@ -297,9 +295,12 @@ void TrptDrawText::WrapLine(std::u16string S, int32_t Full, int32_t CharSp, int3
     if (const TrptHTMLTag* T = FTags.Tag(TagLine, 0); T && !T->SameAsPrevious) C->Font()->SetStyle(T->FontStyle);
     return;
   }
-  std::vector<int32_t>& Cum = FScratch;
-  CharWidths(S, TagLine, CharSp, true, C, Cum);
+  CharWidths(S, TagLine, CharSp, C, FScratch);
   int32_t N = int32_t(S.size());
+  std::vector<int64_t>& Cum = FPositions;
+  Cum.resize(size_t(N));
+  int64_t Position = 0;
+  for (size_t J = 0; J < size_t(N); ++J) Cum[J] = Position += FScratch[J];
   // 1-based positions below, as the break rules are stated; Cw(i) is the extent up to character i.
   auto Cw = [&](int32_t I) -> int64_t { return I >= 1 ? Cum[size_t(I - 1)] : 0; };
   if (Cw(N) < First) {
@@ -502,12 +503,12 @@ void TrptDrawText::PaintLine(TCanvas* C, int32_t LineNo, TrptHAlign Align, int32
   int64_t F;
   {
     TFontStateGuard G(FMeasure->Canvas()->Font());
-    F = CharWidths(Line, LineNo, CsK, false, FMeasure->Canvas(), FWidths);
+    F = CharWidths(Line, LineNo, CsK, FMeasure->Canvas(), FWidths);
   }
   int64_t Md;
   {
     TFontStateGuard G(C->Font());
-    Md = CharWidths(Line, LineNo, CsDev, false, C, FWidths);
+    Md = CharWidths(Line, LineNo, CsDev, C, FWidths);
   }
   std::vector<int32_t>& Adv = FWidths;
   int32_t V;

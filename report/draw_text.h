@@ -79,9 +79,8 @@ private:
   bool Turned() const;
   void WrapLine(std::u16string S, int32_t Full, int32_t CharSp, int32_t First);
   void AppendLine(const std::u16string& S);
-  // Advances of Line (tags of line TagLine) on Canvas into Out; with Cumulative each entry holds
-  // the sum up to it. Returns the sum of the advances.
-  int64_t CharWidths(const std::u16string& Line, int32_t TagLine, int32_t CharSp, bool Cumulative, TCanvas* C,
+  // Advances of Line (tags of line TagLine) on Canvas into Out. Returns their sum.
+  int64_t CharWidths(const std::u16string& Line, int32_t TagLine, int32_t CharSp, TCanvas* C,
                      std::vector<int32_t>& Out);
   void MeasureExtents(TCanvas* C, const std::u16string& Line, std::vector<int32_t>& Ext);
   void PaintLine(TCanvas* C, int32_t LineNo, TrptHAlign Align, int32_t Wl, int32_t X, int32_t Y, bool Printer,
@@ -104,6 +103,9 @@ private:
   bool FWordBreak = false, FWordWrap = true, FWysiwyg = true;
   // Scratch arrays sized to the longest line met, never to a fixed count.
   std::vector<int32_t> FWidths, FExtents, FScratch;
+  // The positions of a line's characters while it is wrapped: a character spacing as wide as a
+  // page's scale takes a long line past the 32-bit integers.
+  std::vector<int64_t> FPositions;
 };
 
 // Widens (E > 0) or narrows a line's advances by |E| pixels: over its blanks when OverBlanks

@@ -1,10 +1,12 @@
 #include "report/prepared_pages.h"
 
 #include <cmath>
+#include <set>
 
 #include "classlib/streams.h"
 #include "classlib/sysutils.h"
 #include "report/bands.h"
+#include "report/engine.h"
 #include "report/memo_view.h"
 #include "report/report.h"
 #include "report/shapes.h"
@@ -24,6 +26,54 @@ long double AttrNumber(const TrptXMLItem* E, const char* Name, long double Defau
   } catch (const Exception&) {
     return Default;
   }
+}
+
+// The page and top of an anchor or an outline entry read from a file: a page index a run can make
+// (the last page open before the first, -1, included) and a top within a page's scale. Following an
+// entry (page + 1) or moving it to the next page then stays within the integers, as it does for
+// entries the engine writes.
+void CheckEntryPosition(const TrptXMLItem* E) {
+  if (const std::string P = E->Prop("page"); !P.empty()) {
+    const int32_t Page = StrToInt(P);
+    if (Page < -1) throw EPropertyConvertError("Invalid property value " + P + " for page");
+    CheckReportCount(Page, MaxPreparedPages - 1, "page", "a page index of a prepared report is");
+  }
+  if (const std::string T = E->Prop("top"); !T.empty()) {
+    const int32_t Top = StrToInt(T);
+    if (Top < -MaxReportExtent || Top > MaxReportExtent)
+      throw EPropertyConvertError("Invalid property value " + T + " for top");
+  }
+  for (int I = 0; I < E->Count(); ++I) CheckEntryPosition(E->Items(I));
+}
+
+// A prepared object placed or sized beyond a page's scale could stay in memory but not in a saved
+// file, whose lengths are read within that scale: a data band's columns of a wide ColumnWidth and
+// ColumnGap, or a page of the widest paper and margins, stop the run with an error naming it.
+void CheckPreparedPlace(TrptComponent* Object) {
+  auto* Data = dynamic_cast<TrptDataBand*>(Object);
+  const std::string Column =
+      Data && Data->Columns > 1 ? " in its column " + IntToStr(Data->CurrentColumn()) : std::string();
+  const std::pair<long double, std::string> Places[] = {
+      {Object->Left(), " placed %s across the page" + Column},
+      {Object->Top(), " placed %s down the page"},
+      {Object->Width(), " %s wide"},
+      {Object->Height(), " %s high"}};
+  for (const auto& [Value, What] : Places)
+    if (!(std::fabs(Value) <= MaxReportExtent)) {
+      std::string Where = What;
+      Where.replace(Where.find("%s"), 2, FloatToText(Value));
+      throw Exception(std::string(dynamic_cast<TrptBand*>(Object) ? "The band " : "The object ") + Object->Name() +
+                      " would be" + Where + ", beyond a page's scale (at most " + FloatToText(MaxReportExtent) + ")");
+    }
+}
+
+// An anchor or outline entry copied with its subtree under Parent, on its page + Base.
+void CopyEntry(const TrptXMLItem* From, TrptXMLItem* Parent, int Base) {
+  TrptXMLItem* E = Parent->Add();
+  E->Name = From->Name;
+  E->Text = From->Text;
+  if (const std::string P = From->Prop("page"); !P.empty()) E->SetProp("page", IntToStr(StrToIntDef(P, 0) + Base));
+  for (int I = 0; I < From->Count(); ++I) CopyEntry(From->Items(I), E, Base);
 }
 
 void VisitTree(TrptComponent* C, const std::function<void(TrptComponent*)>& F) {
@@ -122,6 +172,20 @@ void TrptPreviewPages::RegisterSourcePage(TrptComponent* Page) {
   std::vector<TrptComponent*> T, C;
   VisitTree(Template, [&](TrptComponent* O) { T.push_back(O); });
   VisitTree(Copy.get(), [&](TrptComponent* O) { C.push_back(O); });
+  // The dictionary finds a source object again by its name on the page ("Page0.Memo3") when a
+  // saved file is opened, so copies of objects without a name (a template may hold several) get
+  // one of their own.
+  std::set<std::string> Names;
+  for (TrptComponent* O : C) Names.insert(UpperCase(O->Name()));
+  for (TrptComponent* O : C)
+    if (O->Name().empty()) {
+      std::string Stem = O->NameStem.empty() ? O->DefaultNameStem() : O->NameStem;
+      if (Stem.empty()) Stem = "Object";
+      int N = 1;
+      while (Names.count(UpperCase(Stem + std::to_string(N)))) ++N;
+      O->SetName(Stem + std::to_string(N));
+      Names.insert(UpperCase(O->Name()));
+    }
   for (size_t I = 0; I < T.size() && I < C.size(); ++I) RegisterCopy(T[I], C[I], Index);
   FSourcePages.push_back(std::move(Copy));
 }
@@ -221,6 +285,7 @@ void TrptPreviewPages::AddPreparedPage(TrptComponent* Page) {
 void TrptPreviewPages::WriteObject(TrptComponent* Object, TrptXMLItem* Parent) {
   // A hidden object, or one that is not copied into prepared pages, is left out with its children.
   if (!Object->Visible() || !(Object->ObjectStyle & osCopiedToPrepared)) return;
+  CheckPreparedPlace(Object);
   TrptXMLItem* E = Parent->Add();
   TrptComponent* Source = Object->StoreAlias.empty() ? nullptr : FindSourceObject(Object->StoreAlias);
   if (auto* P = dynamic_cast<TrptPictureView*>(Object); P && Engine && Engine->FinalPass) CachePicture(P);
@@ -491,6 +556,7 @@ void TrptPreviewPages::ReplacePage(int Index, TrptComponent* Page) {
 
 void TrptPreviewPages::AppendReport(TrptReport* Other) {
   if (!Other || !Other->PreviewPages) return;
+  const int Base = Count();
   for (int I = 0; I < Other->PreviewPages->Count(); ++I) {
     TrptComponent* P = Other->PreviewPages->GetPage(I);
     if (!P) continue;
@@ -499,6 +565,15 @@ void TrptPreviewPages::AppendReport(TrptReport* Other) {
     TrptXMLSerializer S(nullptr);
     S.WriteRootComponent(P, true, E, true);
   }
+  // The other report's anchors and outline come along, on the pages their own pages now have
+  // (their page indices are a run's or a file's, so the sum stays far within the integers).
+  if (auto* From = dynamic_cast<TrptPreviewPages*>(Other->PreviewPages.get()))
+    for (const char* Entries : {"anchors", "outline"})
+      if (const int I = From->FDocument.Root()->Find(Entries); I >= 0) {
+        const TrptXMLItem* Source = From->FDocument.Root()->Items(I);
+        for (int K = 0; K < Source->Count(); ++K) CopyEntry(Source->Items(K), Section(Entries), Base);
+      }
+  ClearPageCache();
 }
 
 // ---- the prepared-report document
@@ -567,6 +642,8 @@ void TrptPreviewPages::ReadSections() {
     }
   }
   if (int I = FDocument.Root()->Find("picturecache"); I >= 0) PictureCache.ReadFromItem(FDocument.Root()->Items(I));
+  for (const char* Entries : {"anchors", "outline"})
+    if (int I = FDocument.Root()->Find(Entries); I >= 0) CheckEntryPosition(FDocument.Root()->Items(I));
   Outline = std::make_unique<TrptOutline>(this, FDocument.Root(), [this] { return OpenPageIndex; });
   OpenPageIndex = Count() - 1;
 }
@@ -619,7 +696,12 @@ void TrptPreviewPages::ReadDocument(TStream& Stream, bool OnDemand) {
     throw Exception("Not a prepared report");
   }
   LoadOnDemand = OnDemand;
-  ReadSections();
+  try {
+    ReadSections();
+  } catch (...) {
+    Clear();
+    throw;
+  }
 }
 
 bool TrptPreviewPages::LoadFromFile(const std::string& FileName, bool ExceptionIfMissing) {

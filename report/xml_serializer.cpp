@@ -374,6 +374,12 @@ void TrptXMLSerializer::ReadElement(TrptXMLItem* E, TrptComponent* Parent, TrptC
   }
   TrptComponent* O = Root;
   if (Parent) {
+    // A report is only ever the root of its tree; one inside a page made prepared pages whose
+    // saved file could not be opened again.
+    if (Class && Class->InheritsFrom(ClassInfoOf<TrptReport>())) {
+      Errors.Add("A report cannot hold another report: " + E->Name + " in " + Parent->Name());
+      return;
+    }
     O = dynamic_cast<TrptComponent*>(Owner->FindComponent(E->Prop("Name")));
     if (!O) {
       if (Inherited) return;

@@ -68,6 +68,29 @@ TEST_F(VisualTest, AlignmentFillsEdgesInOrderAndAnchorsFollowResizes) {
   EXPECT_EQ(client->Top(), 0);
 }
 
+// A layout may make a control as large as an integer: the edges the aligned controls leave used
+// to wrap round past it (a signed overflow); they stay at the integers' end instead.
+TEST_F(VisualTest, AlignedControlsAsLargeAsAnIntegerLeaveEdgesAtItsEnd) {
+  TForm* f = NewForm(400, 300);  // not shown, as when a layout is read
+  auto Panel = [f](TAlign Align, int Width, int Height) {
+    auto* p = new TPanel(f);
+    p->SetParent(f);
+    p->SetBounds(0, 0, Width, Height);
+    p->SetAlign(Align);
+    return p;
+  };
+  Panel(alTop, 100, INT32_MAX);
+  TPanel* below = Panel(alTop, 100, 20);
+  Panel(alBottom, 100, INT32_MAX);
+  Panel(alLeft, INT32_MAX, 100);
+  TPanel* right = Panel(alRight, INT32_MAX, 100);
+  TPanel* client = Panel(alClient, 10, 10);
+  EXPECT_EQ(below->Top(), INT32_MAX);
+  EXPECT_EQ(right->Left(), f->ClientWidth() - INT32_MAX);
+  EXPECT_GE(client->Width(), 0);
+  EXPECT_GE(client->Height(), 0);
+}
+
 TEST_F(VisualTest, PanelsAndLabelsPaintIntoTheWindowImage) {
   TForm* f = NewForm(300, 200);
   f->SetColor(clWhite);

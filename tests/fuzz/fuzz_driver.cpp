@@ -47,6 +47,19 @@ constexpr long FuzzDriverMaxRssMb = 2048;
 
 const std::string* FuzzDriverCurrent = nullptr;
 char FuzzDriverDumpPath[4096];
+long FuzzDriverRuns = 0;
+
+// Async-signal-safe: "<Text><number>".
+void FuzzDriverWriteCount(const char* Text, long Count) {
+  char Digits[24];
+  int N = 0;
+  do {
+    Digits[sizeof Digits - 1 - N++] = char('0' + Count % 10);
+    Count /= 10;
+  } while (Count > 0 && N < int(sizeof Digits));
+  (void)!::write(2, Text, std::strlen(Text));
+  (void)!::write(2, Digits + sizeof Digits - N, size_t(N));
+}
 
 // Async-signal-safe: writes the input being run and leaves.
 void FuzzDriverDumpCurrent(const char* Why) {
@@ -65,7 +78,8 @@ void FuzzDriverDumpCurrent(const char* Why) {
     }
   }
   ::write(2, Why, std::strlen(Why));
-  ::write(2, "; the input is in ", 18);
+  FuzzDriverWriteCount(" after ", FuzzDriverRuns);
+  ::write(2, " inputs; the input is in ", 25);
   ::write(2, FuzzDriverDumpPath, std::strlen(FuzzDriverDumpPath));
   ::write(2, "\n", 1);
 }
@@ -75,13 +89,10 @@ extern "C" void FuzzDriverOnTimeout(int) {
   ::_exit(3);
 }
 
-long FuzzDriverRuns = 0;
-
 // A long run stopped from outside (timeout(1)) says how far it got.
 extern "C" void FuzzDriverOnTerm(int) {
-  char Line[64];
-  const int N = std::snprintf(Line, sizeof Line, "fuzz driver: stopped after %ld inputs\n", FuzzDriverRuns);
-  if (N > 0) (void)!::write(2, Line, size_t(N));
+  FuzzDriverWriteCount("fuzz driver: stopped after ", FuzzDriverRuns);
+  (void)!::write(2, " inputs\n", 8);
   ::_exit(0);
 }
 

@@ -1,5 +1,6 @@
 // Fuzz target: a prepared report (.vpr) opened into the page store. A file that opens must show:
-// every page is built and painted without an error.
+// every page is built and painted without an error, its outline entries and anchors are read and
+// followed, and moved on to a next page as a kept-together block moves them.
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Report->PreviewPages->LoadFromStream(In, false);
   } catch (const std::exception&) {
     return 0;
+  }
+  auto* Pages = static_cast<TrptPreviewPages*>(Report->PreviewPages.get());
+  TrptXMLItem* Root = Pages->Document().Root();
+  if (const int I = Root->Find("anchors"); I >= 0) {
+    TrptXMLItem* Anchors = Root->Items(I);
+    for (int K = 0; K < Anchors->Count() && K < 50; ++K) Pages->GetAnchorPage(Anchors->Items(K)->Prop("text"));
+    Pages->MoveAnchorsAfter(-1, 0);
+  }
+  TrptCustomOutline* Outline = Pages->Outline.get();
+  Outline->LevelRoot();
+  try {
+    for (int I = 0; I < Outline->Count() && I < 50; ++I) {
+      std::string Text;
+      int Page = 0, Top = 0;
+      Outline->GetItem(I, Text, Page, Top);
+      if (I + 1 < Outline->Count()) Outline->MoveItemsAfter(Outline->CurrentItem->Items(I), Top);
+    }
+  } catch (const std::exception& E) {
+    FuzzFail(std::string("the outline of an opened file cannot be read: ") + E.what());
   }
   TBitmap Bitmap;
   Bitmap.SetSize(60, 80);

@@ -3,8 +3,9 @@
 // templates, prepared reports, form layouts and page ranges keep their numbers and texts, and
 // write into them the values at the edges of what a number may mean (the boundary numbers of
 // fuzz_support.h, and the report engine's own edges: the largest length it takes and the first it
-// refuses, the most columns, page prints, rows and copies and one more of each, a comma for the
-// decimal point), or make a text field far longer than its neighbours.
+// refuses, the most columns, page prints, rows and copies and one more of each, the last page index
+// of a run and the first beyond it, a comma for the decimal point), or make a text field far longer
+// than its neighbours.
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -23,7 +24,8 @@ enum class TFuzzFieldSyntax {
 inline const char* FuzzReportEdgeNumber(FuzzRandom& R) {
   static const char* const Edges[] = {"1000000", "-1000000", "1000000,0001", "999999,9999", "1000",
                                       "1001",    "0,0001",   "-0,0001",      "2958466",     "-693594",
-                                      "10000",   "10001",    "1000001",      "9999"};
+                                      "10000",   "10001",    "1000001",      "9999",
+                                      "99999",   "100000"};
   return R.Below(2) ? R.Pick(Edges) : FuzzBoundaryNumberText(R);
 }
 

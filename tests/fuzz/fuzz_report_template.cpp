@@ -1,6 +1,7 @@
 // Fuzz target: a report template (XML) loaded and prepared. Its script runs with a bound on the
 // lines it may run and the preparation stops after a few hundred pages or some thousands
 // of printed objects, so that a template which only asks for much work is not taken for a hang.
+// What was prepared must save and open again.
 #include <cstdint>
 #include <string>
 
@@ -13,9 +14,10 @@
 FUZZ_FIELD_MUTATOR(FuzzMutateReportXml)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  // Every record prints the template's objects again: each kilobyte may take half a second (a
-  // text of a few kilobytes of expressions printed for eight records takes two under the sanitizers).
-  FuzzBudget Budget(Size, {.SecondsPerKB = 0.5});
+  // Every record prints the template's objects again, and what was prepared is saved and opened
+  // again (every page built once more): each kilobyte may take a second (a text of three kilobytes
+  // of expressions printed for eight records takes three and a half under the sanitizers).
+  FuzzBudget Budget(Size, {.SecondsPerKB = 1});
   std::unique_ptr<TrptReport> Report = FuzzNewReport();
   try {
     TStringStream In(std::string(reinterpret_cast<const char*>(Data), Size));
@@ -42,5 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (++Printed == 5000) R->SetTerminated(true);
   };
   Report->Prepare();
+  // A prepared report of a few pages saves and opens again (opening builds every page).
+  if (const int Count = Report->PreviewPages->Count(); Count > 0 && Count <= 20) {
+    TStringStream Saved;
+    Report->PreviewPages->SaveToStream(Saved);
+    Saved.SetPosition(0);
+    std::unique_ptr<TrptReport> Opened = FuzzNewReport();
+    try {
+      Opened->PreviewPages->LoadFromStream(Saved, false);
+    } catch (const std::exception& E) {
+      FuzzFail(std::string("a prepared report cannot be opened again once saved: ") + E.what());
+    }
+  }
   return 0;
 }

@@ -116,7 +116,14 @@ class FuzzBudget {
     namespace d = fuzz_budget_detail;
     const double KB = double(Size) / 1024.0;
     d::InputSize = Size;
-    d::AllowedSeconds = Limits.Seconds + Limits.SecondsPerKB * KB;
+    // A long run beside other work at the lowest priority shares its cores' caches and the
+    // sanitizers' system calls with them; FUZZ_BUDGET_TIME_SCALE gives its inputs more time.
+    static const double TimeScale = [] {
+      const char* S = std::getenv("FUZZ_BUDGET_TIME_SCALE");
+      const double V = S ? std::atof(S) : 1;
+      return V >= 1 ? V : 1;
+    }();
+    d::AllowedSeconds = (Limits.Seconds + Limits.SecondsPerKB * KB) * TimeScale;
     if (d::HooksInstalled()) d::Limit.store(d::Held.load() + int64_t((Limits.MB + Limits.MBPerKB * KB) * 1048576.0));
     std::signal(SIGPROF, d::OnProcessorTime);
     itimerval Timer{};

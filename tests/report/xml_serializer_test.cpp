@@ -188,9 +188,14 @@ TEST_F(SerializerTest, BadElementsAndAttributesAreCollectedAndReadingGoesOn) {
        "<TrptTestView Name=\"Memo1\" Caption=\"first\"/>"
        "<TrptTestView Name=\"MEMO1\" Count=\"3\"/>"
        "<TrptTestView Name=\"Memo2\"/>"
+       "<TrptReport Name=\"Inner\"><TrptTestView Name=\"InInner\"/></TrptReport>"
        "</TrptTestView></TrptReport>");
   std::string Errors = Report.Errors.Text();
   EXPECT_NE(Errors.find("Cannot find class TrptNoSuchView"), std::string::npos) << Errors;
+  // A report is only the root of its tree (one inside a page made prepared pages that could not
+  // be opened again once saved).
+  EXPECT_NE(Errors.find("A report cannot hold another report: TrptReport in Page1"), std::string::npos) << Errors;
+  EXPECT_EQ(Report.FindObject("InInner"), nullptr);
   EXPECT_NE(Errors.find("abc"), std::string::npos) << Errors;
   EXPECT_NE(Errors.find("taBogus"), std::string::npos) << Errors;
   EXPECT_EQ(Report.FindObject("Lost"), nullptr);

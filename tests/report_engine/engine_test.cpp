@@ -529,6 +529,133 @@ TEST_F(EngineTest, PreparedReportNumbersBeyondAPagesScaleRefuseTheFile) {
   }
 }
 
+// Objects without a name (a template may hold several) all had the source name "Page0." in the
+// dictionary of a saved prepared report, which then could not be opened again ("Class m1 not found").
+TEST_F(EngineTest, PreparedReportOfObjectsWithoutANameOpensAgain) {
+  const std::string Template = R"(<?xml version="1.0" encoding="utf-8"?>
+<TrptReport>
+  <TrptReportPage Name="Page1">
+    <TrptReportTitle Name="Title1" Left="0" Top="0" Width="600" Height="40">
+      <TrptMemoView Name="" Left="0" Top="0" Width="100" Height="18" Text="one"/>
+      <TrptMemoView Name="Memo1" Left="0" Top="20" Width="100" Height="18" Text="two"/>
+      <TrptMemoView Name="" Left="100" Top="0" Width="100" Height="18" Text="three"/>
+    </TrptReportTitle>
+  </TrptReportPage>
+</TrptReport>)";
+  TStringStream In(Template);
+  Report->LoadFromStream(In);
+  ASSERT_EQ(Report->Errors.Text(), "");
+  Report->ShowProgress = false;
+  ASSERT_TRUE(Prepare());
+  TStringStream S;
+  Pages()->SaveToStream(S);
+  S.SetPosition(0);
+  TrptReport Other;
+  ASSERT_NO_THROW(Other.PreviewPages->LoadFromStream(S, false));
+  std::vector<std::string> Texts;
+  for (TrptComponent* C : Other.PreviewPages->GetPage(0)->AllObjects())
+    if (auto* M = dynamic_cast<TrptMemoView*>(C)) Texts.push_back(Trimmed(M->Text()));
+  EXPECT_EQ(Texts, (std::vector<std::string>{"one", "two", "three"}));
+}
+
+// The anchors and outline entries of an opened file were taken as any integer: an entry on page
+// 2147483647 overflowed when it was followed (page + 1) or moved on to the next page. Their pages
+// are bounded as a run bounds its pages, their tops by a page's scale; the largest accepted ones
+// open and are followed.
+TEST_F(EngineTest, PreparedReportAnchorsAndOutlineStayWithinARunsPages) {
+  auto* T = Band<TrptReportTitle>("Title1", 0, 30);
+  Memo(T, "Head", "заголовок");
+  ASSERT_TRUE(Prepare());
+  Pages()->AddAnchor("a");
+  Pages()->FindAnchor("a")->SetProp("top", "0");
+  TrptCustomOutline* O = Pages()->Outline.get();
+  O->LevelRoot();
+  O->AddItem("First", 0);
+  O->LevelUp();
+  O->AddItem("Head", 0);
+  O->AddItem("Sub", 0);
+  TStringStream S;
+  Pages()->SaveToStream(S);
+  const std::string Text = S.DataString();
+  struct TCase {
+    const char* Entry;  // the text of the entry whose attribute changes
+    const char* Attribute;
+    const char* Value;
+    const char* Refused;  // the error after "The prepared report is damaged: ", or nothing
+  } Cases[] = {
+      {"a", "page", "99999", nullptr},
+      {"a", "page", "-1", nullptr},
+      {"a", "top", "-1000000", nullptr},
+      {"Sub", "page", "99999", nullptr},
+      {"Head", "top", "1000000", nullptr},
+      {"a", "page", "100000", "Invalid property value 100000 for page (a page index of a prepared report is at most 99999)"},
+      {"a", "page", "2147483647", "Invalid property value 2147483647 for page"},
+      {"a", "page", "-2", "Invalid property value -2 for page"},
+      {"a", "top", "1000001", "Invalid property value 1000001 for top"},
+      {"Head", "page", "2147483647", "Invalid property value 2147483647 for page"},
+      {"Sub", "page", "100000", "Invalid property value 100000 for page"},
+      {"Sub", "top", "-2147483648", "Invalid property value -2147483648 for top"},
+      {"Sub", "page", "x", "'x' is not a valid integer value"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Entry) + " " + C.Attribute + "=" + C.Value);
+    std::string Changed = Text;
+    const size_t Entry = Changed.find(std::string("text=\"") + C.Entry + "\"");
+    ASSERT_NE(Entry, std::string::npos) << Text;
+    const size_t At = Changed.find(std::string(C.Attribute) + "=\"0\"", Entry);
+    ASSERT_NE(At, std::string::npos) << Text;
+    Changed.replace(At, std::string(C.Attribute).size() + 4, std::string(C.Attribute) + "=\"" + C.Value + "\"");
+    TrptReport Other;
+    auto* Loaded = static_cast<TrptPreviewPages*>(Other.PreviewPages.get());
+    TStringStream In(Changed);
+    try {
+      Loaded->LoadFromStream(In, false);
+      EXPECT_FALSE(C.Refused) << "opened";
+      // Followed as a click on "#a" and the outline tree follow them, and moved on to a next page.
+      EXPECT_EQ(Loaded->GetAnchorPage("a"), std::string(C.Entry) == "a" && std::string(C.Attribute) == "page"
+                                                ? std::stoll(C.Value) + 1 : 1);
+      Loaded->MoveAnchorsAfter(-1, 0);
+      TrptCustomOutline* L = Loaded->Outline.get();
+      L->LevelRoot();
+      L->MoveItemsAfter(L->CurrentItem->Items(0), 0);
+      L->EnterItem(1);
+      std::string Name;
+      int Page = -5, Top = 0;
+      L->GetItem(0, Name, Page, Top);
+      EXPECT_EQ(Name, "Sub");
+      EXPECT_EQ(Page, std::string(C.Entry) == "Sub" && std::string(C.Attribute) == "page" ? std::stoll(C.Value) + 1 : 1);
+    } catch (const Exception& E) {
+      ASSERT_TRUE(C.Refused) << E.Message();
+      EXPECT_EQ(E.Message().rfind(std::string("The prepared report is damaged: ") + C.Refused, 0), 0u) << E.Message();
+      EXPECT_EQ(Loaded->Count(), 0);
+    }
+  }
+  // A file opened on demand is refused alike, and leaves the store empty.
+  TrptReport Other;
+  std::string Changed = Text;
+  Changed.replace(Changed.find("page=\"0\"", Changed.find("text=\"a\"")), 8, "page=\"2147483647\"");
+  TStringStream In(Changed);
+  EXPECT_THROW(Other.PreviewPages->LoadFromStream(In, true), Exception);
+  EXPECT_EQ(Other.PreviewPages->Count(), 0);
+  // An appended report brings its anchors and outline along, on the pages its pages now have.
+  TStringStream Again(Text);
+  Other.PreviewPages->LoadFromStream(Again, false);
+  Pages()->AppendReport(&Other);
+  ASSERT_EQ(Pages()->Count(), 2);
+  EXPECT_EQ(Pages()->GetAnchorPage("a"), 2);
+  O->LevelRoot();
+  ASSERT_EQ(O->Count(), 4);
+  std::string Name;
+  int Page = -5, Top = -5;
+  O->GetItem(2, Name, Page, Top);
+  EXPECT_EQ(Name, "First");
+  EXPECT_EQ(Page, 1);
+  O->EnterItem(3);
+  O->GetItem(0, Name, Page, Top);
+  EXPECT_EQ(Name, "Sub");
+  EXPECT_EQ(Page, 1);
+}
+
 // Templates: a title band and its memo both 1e308 high never finished preparing (the split over
 // pages lost the page's scale), and a page of 2147483647 columns hung a one-page report. Such
 // values are refused with their name, the report prepares as if they were absent, and the largest
@@ -639,6 +766,63 @@ TEST_F(EngineTest, CountsOfATemplateAreBoundedByName) {
   std::vector<std::string> Lines;
   for (const std::string& T : TextsOf("N")) Lines.push_back(T);
   EXPECT_EQ(Lines, (std::vector<std::string>{"1", "2", "3"}));
+}
+
+// A data band's columns were placed wherever ColumnWidth and ColumnGap took them: a thousand
+// columns of the widest width put a band two thousand million units across the page, and the
+// prepared report, once saved, could not be opened again; so did a page footer below a bottom
+// margin of -1000000 mm. A band beyond a page's scale stops the run, naming the band; the farthest
+// column accepted saves and opens again.
+TEST_F(EngineTest, PreparedBandsStayWithinAPagesScale) {
+  const std::string Template = R"(<?xml version="1.0" encoding="utf-8"?>
+<TrptReport>
+  <TrptReportPage Name="Page1" BottomMargin="%BOTTOM%">
+    <TrptMasterData Name="Master1" Left="0" Top="0" Width="200" Height="20" RowCount="3" Columns="%COLUMNS%" ColumnWidth="%WIDTH%" ColumnGap="%GAP%">
+      <TrptMemoView Name="N" Left="0" Top="0" Width="100" Height="18" Text="[Line]"/>
+    </TrptMasterData>
+    <TrptPageFooter Name="PageFooter1" Left="0" Top="200" Width="600" Height="25"/>
+  </TrptReportPage>
+</TrptReport>)";
+  struct TCase {
+    const char* Columns;
+    const char* Width;
+    const char* Gap;
+    const char* Bottom;
+    const char* Error;  // the start of the error line, or nothing
+  } Cases[] = {
+      {"3", "500000", "0", "10", nullptr},
+      {"3", "400000", "100000", "10", nullptr},
+      {"3", "-500000", "0", "10", nullptr},
+      {"3", "500000,5", "0", "10", "The band Master1 would be placed 1000001 across the page in its column 3, beyond a page's scale (at most 1000000)"},
+      {"3", "-500000", "-0.5", "10", "The band Master1 would be placed -1000001 across the page in its column 3"},
+      {"1000", "1000000", "1000000", "10", "The band Master1 would be placed 2000000 across the page in its column 2"},
+      {"1", "0", "0", "-1000000", "The band PageFooter1 would be placed 3780627"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Columns) + " " + C.Width + " " + C.Gap + " " + C.Bottom);
+    std::string T = Template;
+    for (auto [Key, Value] : {std::pair{"%COLUMNS%", C.Columns}, {"%WIDTH%", C.Width}, {"%GAP%", C.Gap},
+                              {"%BOTTOM%", C.Bottom}})
+      T.replace(T.find(Key), std::string(Key).size(), Value);
+    TStringStream In(T);
+    Report->LoadFromStream(In);
+    ASSERT_EQ(Report->Errors.Text(), "");
+    Report->EngineOptions()->NewSilentMode = simSilent;
+    Report->ShowProgress = false;
+    if (C.Error) {
+      EXPECT_FALSE(Report->Prepare());
+      EXPECT_EQ(Report->Errors.Text().rfind(C.Error, 0), 0u) << Report->Errors.Text();
+      continue;
+    }
+    ASSERT_TRUE(Prepare());
+    EXPECT_EQ(TextsOf("N"), (std::vector<std::string>{"1", "2", "3"}));
+    TStringStream S;
+    Pages()->SaveToStream(S);
+    S.SetPosition(0);
+    TrptReport Other;
+    EXPECT_NO_THROW(Other.PreviewPages->LoadFromStream(S, false));
+    EXPECT_EQ(Other.PreviewPages->Count(), 1);
+  }
 }
 
 // A band taller than many pages used to be split over as many pages as it asked for, thousands

@@ -126,6 +126,21 @@ TEST_F(DrawTextTest, LinesLongerThanAnyFixedArrayAreMeasured) {
   EXPECT_EQ(D.OutputLines()[0].size(), D.OutputLines()[1].size());
 }
 
+// The widest character spacing a file may give, over a long line, took the positions of its
+// characters past the integers (a prepared report's long memo with a spacing of 99999).
+TEST_F(DrawTextTest, TheWidestCharacterSpacingOverALongLineIsLaidOut) {
+  const std::u16string Long(4000, u'x');
+  struct TCase {
+    long double Spacing;
+    size_t Lines;
+  } Cases[] = {{1000000, 4000}, {-1000000, 1}};
+  for (const TCase& C : Cases) {
+    D.ApplySpacing(2, C.Spacing, 0);
+    Layout(Long, 100);
+    EXPECT_EQ(D.OutputLines().size(), C.Lines) << double(C.Spacing);
+  }
+}
+
 TEST(SpreadIncrementsTest, IncrementsLieEvenly) {
   struct Case {
     int Count, N;

@@ -94,6 +94,7 @@ TEST_F(PreviewCommandsTest, PreparedReportsAreSavedAsVprAndLoadedBack) {
 
 TEST_F(PreviewCommandsTest, ABadPreparedReportFailsWithTheControlUnlocked) {
   MakePages(2);
+  Band->OutlineText = "Recs.\"N\"";
   Show();
   Preview->SetPageNo(2);
   Preview->SaveToFile((Dir / "good.vpr").string());
@@ -117,6 +118,20 @@ TEST_F(PreviewCommandsTest, ABadPreparedReportFailsWithTheControlUnlocked) {
     ADD_FAILURE() << "a memo at 1e308 opened";
   } catch (const Exception& E) {
     EXPECT_EQ(E.Message(), "The prepared report is damaged: Invalid property value 1e308 for l");
+  }
+  EXPECT_FALSE(Preview->Locked());
+  // An outline entry on page 2147483647: the outline tree (page + 1) used to overflow.
+  std::string Deep = Text;
+  const size_t Page = Deep.find("page=\"", Deep.find("<outline>"));
+  ASSERT_NE(Page, std::string::npos) << Text;
+  Deep.replace(Page, Deep.find('"', Page + 6) + 1 - Page, "page=\"2147483647\"");
+  std::ofstream(Dir / "deep.vpr", std::ios::binary) << Deep;
+  try {
+    Preview->LoadFromFile((Dir / "deep.vpr").string());
+    ADD_FAILURE() << "an outline entry on page 2147483647 opened";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "The prepared report is damaged: Invalid property value 2147483647 for page (a page index "
+                           "of a prepared report is at most 99999)");
   }
   EXPECT_FALSE(Preview->Locked());
   // A missing file loads nothing and raises nothing.
