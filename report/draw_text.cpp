@@ -404,8 +404,9 @@ std::u16string TrptDrawText::TakeFittingPart(bool& ParagraphContinues) {
 // ---- painting
 
 int32_t TrptDrawText::DeviceFontHeight(int32_t PointSize, bool Printer, int32_t Dpi) const {
-  if (Printer) return -RoundPx(static_cast<long double>(Dpi) * PointSize * FPrinterScale / 72);
-  return -RoundPx(PointSize * FScaleY * 96 / 72);
+  const long double Px = Printer ? static_cast<long double>(Dpi) * PointSize * FPrinterScale / 72 : PointSize * FScaleY * 96 / 72;
+  // a size read from a file may be as large as an integer holds
+  return -RoundPx(std::clamp<long double>(Px, -INT32_MAX, INT32_MAX));
 }
 
 void TrptDrawText::PaintLines(TCanvas* Canvas, TrptHAlign HAlign, TrptVAlign VAlign) {
@@ -428,7 +429,8 @@ void TrptDrawText::PaintLines(TCanvas* Canvas, TrptHAlign HAlign, TrptVAlign VAl
   CF->SetOrientation(Rot * 10);
 
   int32_t N = int32_t(FLines.size());
-  int32_t H = -CF->Height();
+  // Heights and steps in 64 bits: a font read from a file may be as tall as an integer holds.
+  const int64_t H = -int64_t(CF->Height());
   long double Mh = -FMeasure->Canvas()->Font()->Height();
   int32_t T;
   if (Printer) {
@@ -438,8 +440,8 @@ void TrptDrawText::PaintLines(TCanvas* Canvas, TrptHAlign HAlign, TrptVAlign VAl
     long double F = static_cast<long double>(MeasurePPI) / 96;
     T = RoundPx((FLineSpacing * F * N + Mh * N) / F * FScaleY);
   }
-  int32_t Step = H + RoundPx(FLineSpacing * FScaleY);
-  int32_t D = FWysiwyg ? T - N * Step : 0;
+  const int32_t Step = int32_t(std::clamp<int64_t>(H + RoundPx(FLineSpacing * FScaleY), -INT32_MAX, INT32_MAX));
+  const int32_t D = FWysiwyg ? int32_t(std::clamp<int64_t>(int64_t(T) - int64_t(N) * Step, -INT32_MAX, INT32_MAX)) : 0;
 
   const TRect& DR = FDeviceRect;
   int32_t X, Y, W, M;
@@ -487,8 +489,11 @@ void TrptDrawText::PaintLines(TCanvas* Canvas, TrptHAlign HAlign, TrptVAlign VAl
     if (A == TrptHAlign::haBlock && ParaEnd) A = FRightToLeft ? TrptHAlign::haRight : TrptHAlign::haLeft;
     PaintLine(Canvas, L, A, W - Indent, X + Indent, Y, Printer, Dpi);
     if (L < N - 1) {
-      Y += RoundPx(Steps[size_t(L)] * Cos);
-      X += RoundPx(Steps[size_t(L)] * Sin);
+      // lines that would stand beyond any device's reach are not painted
+      const int64_t NextY = int64_t(Y) + RoundPx(Steps[size_t(L)] * Cos), NextX = int64_t(X) + RoundPx(Steps[size_t(L)] * Sin);
+      if (std::max(std::abs(NextY), std::abs(NextX)) > (int64_t(1) << 30)) break;
+      Y = int32_t(NextY);
+      X = int32_t(NextX);
     }
   }
   CF->Assign(&SavedFont);

@@ -1,7 +1,10 @@
 #include "report/draw_text.h"
 
+#include "classlib/graphics.h"
+
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -139,6 +142,20 @@ TEST_F(DrawTextTest, TheWidestCharacterSpacingOverALongLineIsLaidOut) {
     Layout(Long, 100);
     EXPECT_EQ(D.OutputLines().size(), C.Lines) << double(C.Spacing);
   }
+}
+
+// A font read from a file can be as tall as an integer holds: its many lines are laid out and
+// painted without the line steps overflowing, those past any device's reach left unpainted.
+TEST_F(DrawTextTest, AFontAsTallAsAnIntegerPaintsItsLines) {
+  std::u16string Text;
+  for (int I = 0; I < 2055; ++I) Text += u"x\r\n";
+  Font.SetHeight(INT32_MIN);
+  D.ApplyFont(&Font);
+  Layout(Text, 100);
+  ASSERT_EQ(D.OutputLines().size(), 2055u);
+  TBitmap Bmp(64, 64, pf32bit);
+  for (TrptVAlign V : {TrptVAlign::vaTop, TrptVAlign::vaCenter, TrptVAlign::vaBottom})
+    D.PaintLines(Bmp.Canvas(), TrptHAlign::haLeft, V);
 }
 
 TEST(SpreadIncrementsTest, IncrementsLieEvenly) {
