@@ -223,17 +223,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   RECT oldRect = w->Rect;
   RECT oldClient = w->Client;
   bool wasVisible = (w->Style & WS_VISIBLE) != 0;
-  RECT nr = oldRect;
-  if (!(flags & SWP_NOMOVE)) {
-    nr.right = wp.x + (nr.right - nr.left);
-    nr.bottom = wp.y + (nr.bottom - nr.top);
-    nr.left = wp.x;
-    nr.top = wp.y;
-  }
-  if (!(flags & SWP_NOSIZE)) {
-    nr.right = nr.left + std::max(wp.cx, 0);
-    nr.bottom = nr.top + std::max(wp.cy, 0);
-  }
+  const bool move = !(flags & SWP_NOMOVE), size = !(flags & SWP_NOSIZE);
+  const RECT nr = PlacedRect(move ? wp.x : oldRect.left, move ? wp.y : oldRect.top,
+                             size ? wp.cx : int64_t(oldRect.right) - oldRect.left,
+                             size ? wp.cy : int64_t(oldRect.bottom) - oldRect.top);
   if (!(flags & SWP_NOZORDER)) {
     HWND after = wp.hwndInsertAfter;
     if (!w->Parent) {

@@ -164,6 +164,11 @@ POINT ClientOriginInTop(TWnd* w);   // the client area's top-left in the top-lev
 POINT WindowOriginInTop(TWnd* w);   // the window's top-left in the top-level window's coordinates
 POINT ClientOriginOnScreen(TWnd* w);
 RECT WindowRectOnScreen(TWnd* w);
+// A window's place as kept: its corner within +-MaxWindowCoordinate and its size within 0 to
+// MaxWindowCoordinate, so that the sums of nested windows' places and sizes stay integers whatever
+// a caller (or a layout read from a file) asks for.
+constexpr LONG MaxWindowCoordinate = 1 << 24;
+RECT PlacedRect(int64_t x, int64_t y, int64_t cx, int64_t cy);
 std::vector<TWnd*> TopLevels();     // front first
 void RemoveFromZOrder(TWnd* w);
 void InsertInZOrder(TWnd* w, HWND after);

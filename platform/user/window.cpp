@@ -136,6 +136,12 @@ POINT ClientOriginInTop(TWnd* w) {
   p.y += w->Client.top;
   return p;
 }
+RECT PlacedRect(int64_t x, int64_t y, int64_t cx, int64_t cy) {
+  const LONG l = LONG(std::clamp<int64_t>(x, -MaxWindowCoordinate, MaxWindowCoordinate));
+  const LONG t = LONG(std::clamp<int64_t>(y, -MaxWindowCoordinate, MaxWindowCoordinate));
+  return RECT{l, t, l + LONG(std::clamp<int64_t>(cx, 0, MaxWindowCoordinate)),
+              t + LONG(std::clamp<int64_t>(cy, 0, MaxWindowCoordinate))};
+}
 RECT WindowRectOnScreen(TWnd* w) {
   TWnd* top = TopLevelOf(w);
   POINT o = WindowOriginInTop(w);
@@ -383,7 +389,7 @@ RECT DefaultPlacement(int x, int y, int cx, int cy, bool child) {
     cx = child ? 0 : (work.right - work.left) * 3 / 4;
     cy = child ? 0 : (work.bottom - work.top) * 3 / 4;
   }
-  return RECT{x, y, x + cx, y + cy};
+  return PlacedRect(x, y, cx, cy);
 }
 
 void FreeWnd(TWnd* w) {
@@ -471,7 +477,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     return nullptr;
   }
   // the hook may change the placement
-  w->Rect = RECT{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
+  w->Rect = PlacedRect(cs.x, cs.y, cs.cx, cs.cy);
   InsertInZOrder(w, HWND_TOP);
 
   if (!parentW) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include "tests/platform_user/window_log.h"
@@ -391,6 +392,29 @@ TEST_F(WindowTest, SizeRulesFromMinMaxInfoApplyToSetWindowPosAndMaximise) {
   EXPECT_EQ(r.left, 100);
   EXPECT_EQ(r.right - r.left, 1100);
   EXPECT_FALSE(IsZoomed(h));
+}
+
+// Places as large as an integer holds (a layout read from a file can ask for them) are kept
+// within the window system's range, so that nested windows' sums stay integers.
+TEST_F(WindowTest, PlacesAsLargeAsAnIntegerAreKeptWithinRange) {
+  const LONG Big = std::numeric_limits<LONG>::max(), Most = 1 << 24;
+  HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, Big, Big, Big, Big);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, Big, -Big, 10, Big, top);
+  RECT r;
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r.left, Most);
+  EXPECT_EQ(r.top, Most);
+  GetWindowRect(child, &r);
+  EXPECT_EQ(r.right - r.left, 10);
+  SetWindowPos(child, nullptr, -Big, Big, Big, -5, SWP_NOZORDER);
+  GetWindowRect(child, &r);
+  EXPECT_EQ(r.bottom - r.top, 0);
+  POINT origin{0, 0};
+  ClientToScreen(top, &origin);
+  EXPECT_EQ(r.left, origin.x - Most);
+  SetWindowPos(child, nullptr, 0, 0, 20, 20, SWP_NOMOVE | SWP_NOZORDER);
+  GetClientRect(child, &r);
+  EXPECT_EQ(r.right, 20);
 }
 
 TEST_F(WindowTest, WindowLongsPropertiesAndTree) {
