@@ -672,139 +672,177 @@ int TkCustomListView::HeaderNotifyWidth(const NMHDR* N) {
   return h->pitem && (h->pitem->mask & HDI_WIDTH) ? h->pitem->cxy : -1;
 }
 
+// The window procedure dispatches to one handler per message, in the order the list view answers
+// them: the mouse events and the header's arrival whatever follows, the suite's commands, what a
+// skin answers before the standard processing, the standard processing with the bound label and the
+// header's column tracking, then what a skin follows up. A handler answers true when the message
+// ends there.
 void TkCustomListView::WndProc(TMessage& M) {
   TkCommonData* D = FSkinData.get();
   if (!D) {
     TCustomListView::WndProc(M);
     return;
   }
-  if (M.Msg == CM_MOUSEENTER && M.LParam == 0 && OnMouseEnter) OnMouseEnter(this);
-  if (M.Msg == CM_MOUSELEAVE && M.LParam == 0 && OnMouseLeave) OnMouseLeave(this);
-  if (M.Msg == SuiteMessage) {
-    const bool own = FromOwnManager(*D, M.LParam);
-    switch (BoxSubCommand(M)) {
-      case scSkinLoaded:
-        if (!own) break;
-        CommonControlMessage(M, D);
-        if (D->HasActiveSkin(true)) HookCustomDraw(true);
-        return;
-      case scSkinUnloaded:
-        if (!own) break;
-        CommonControlMessage(M, D);
-        FAdapter.reset();
-        if (HandleAllocated()) SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-        if (!D->CustomColor) SetColor(clWindow);
-        if (!D->CustomFont) Font()->SetColor(clWindowText);
-        HookCustomDraw(false);
-        if (HandleAllocated() && FlatScrollBars()) InitializeFlatSB(Handle());
-        if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
-        return;
-      case scRepaintSkin:
-        if (!own) break;
-        HookCustomDraw(true);
-        CommonControlMessage(M, D);
-        if (D->HasActiveSkin(false) && !FStillLoading) {
-          ApplySectionColors();
-          if (HandleAllocated()) UninitializeFlatSB(Handle());
-          RefreshAdapter();
-          UpdateSkinIndexes();
-          D->BackgroundDirty = true;
-          if (HandleAllocated())
-            RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE | RDW_ALLCHILDREN);
-        }
-        return;
-      case scParentUpdateDone:
-        if (D->PaintLocked) break;
-        D->PrintDevice = nullptr;
-        PaintHeader();
-        return;
-      case scIsSkinned:
-      case scScrollBefore: M.Result = 1; return;
-      case scAskUpdating: M.Result = D->PaintLocked ? 1 : 0; return;
-      case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return;
-      default: break;
-    }
-  }
-  if (M.Msg == WM_PARENTNOTIFY && (LOWORD(M.WParam) == WM_CREATE || LOWORD(M.WParam) == WM_DESTROY)) {
-    char cls[96] = {};
-    HWND child = reinterpret_cast<HWND>(M.LParam);
-    if (child && GetClassNameA(child, cls, sizeof cls) && std::strcmp(cls, "SysHeader32") == 0) {
-      if (LOWORD(M.WParam) == WM_CREATE) AttachHeader(child);
-      else if (child == FHeaderWnd) ReleaseHeader();
-    }
-  }
+  FirstMessage(M);
+  if (M.Msg == SuiteMessage && SuiteCommand(M)) return;
   const bool skinned = HandleAllocated() && D->HasActiveSkin(false) && !ControlLoading(this);
-  if (skinned) {
-    switch (M.Msg) {
-      case WM_ERASEBKGND:
-        D->PaintLocked = D->IsUpdating();
-        if (D->PaintLocked) return;
-        break;
-      case WM_NCPAINT:
-        if (D->BackgroundDirty) PrepareCache();
-        break;
-      case CM_MOUSELEAVE:
-        if (ViewStyle() == TViewStyle::vsReport && (FHoverColumn != -2 || FDownColumn != -1)) {
-          TCustomListView::WndProc(M);
-          FHoverColumn = -2;
-          FDownColumn = -1;
-          PaintHeader();
-          return;
-        }
-        break;
-      default: break;
-    }
-    if (CommonControlMessage(M, D)) return;
-  }
+  if (skinned && (SkinnedMessage(M) || CommonControlMessage(M, D))) return;
   TCustomListView::WndProc(M);
   BoundLabelFollowUp(FBoundLabel.get(), this, DefaultDisabledKind, M);
-  if (M.Msg == WM_NOTIFY && M.LParam) {
-    const auto* n = reinterpret_cast<const NMHDR*>(M.LParam);
-    if (n->hwndFrom == FHeaderWnd && FHeaderWnd) {
-      switch (n->code) {
-        case HDN_BEGINTRACKA: DoBeginColumnResize(HeaderNotifyColumn(n), HeaderNotifyWidth(n)); break;
-        case HDN_ENDTRACKA: DoEndColumnResize(HeaderNotifyColumn(n), HeaderNotifyWidth(n)); break;
-        case HDN_TRACKA: DoColumnResize(HeaderNotifyColumn(n), HeaderNotifyWidth(n)); break;
-        default: break;
-      }
-    }
+  if (M.Msg == WM_NOTIFY && M.LParam) HeaderNotify(*reinterpret_cast<const NMHDR*>(M.LParam));
+  if (skinned) AfterDefault(M);
+}
+
+void TkCustomListView::FirstMessage(TMessage& M) {
+  switch (M.Msg) {
+    case CM_MOUSEENTER: if (M.LParam == 0 && OnMouseEnter) OnMouseEnter(this); break;
+    case CM_MOUSELEAVE: if (M.LParam == 0 && OnMouseLeave) OnMouseLeave(this); break;
+    case WM_PARENTNOTIFY: ParentNotify(M); break;
+    default: break;
   }
-  if (!skinned) return;
+}
+
+bool TkCustomListView::SuiteCommand(TMessage& M) {
+  const bool own = FromOwnManager(*FSkinData, M.LParam);
+  switch (BoxSubCommand(M)) {
+    case scSkinLoaded: if (own) SkinLoaded(M); return own;
+    case scSkinUnloaded: if (own) SkinUnloaded(M); return own;
+    case scRepaintSkin: if (own) RepaintSkin(M); return own;
+    case scParentUpdateDone: return ParentUpdateDone();
+    case scIsSkinned:
+    case scScrollBefore: M.Result = 1; return true;
+    case scAskUpdating: M.Result = FSkinData->PaintLocked ? 1 : 0; return true;
+    case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
+    default: return false;
+  }
+}
+
+// With a skin, before the standard processing.
+bool TkCustomListView::SkinnedMessage(TMessage& M) {
+  switch (M.Msg) {
+    case WM_ERASEBKGND: return WMEraseBkgnd();
+    case WM_NCPAINT: if (FSkinData->BackgroundDirty) PrepareCache(); return false;
+    case CM_MOUSELEAVE: return HeaderMouseLeave(M);
+    default: return false;
+  }
+}
+
+// With a skin, after the standard processing.
+void TkCustomListView::AfterDefault(TMessage& M) {
   switch (M.Msg) {
     case WM_MOVE:
     case WM_SIZE:
     case WM_WINDOWPOSCHANGED:
     case CM_VISIBLECHANGED:
-    case CM_ENABLEDCHANGED:
-      D->BackgroundDirty = true;
-      if (!ControlDestroying(this)) Perform(WM_NCPAINT, 0, 0);
-      break;
+    case CM_ENABLEDCHANGED: BoundsChanged(); break;
     case WM_NCPAINT: PaintHeader(); break;
     case LVM_INSERTITEMA:
     case LVM_DELETEITEM:
-    case LVM_REDRAWITEMS:
-      if (!D->PaintLocked && FAdapter) FAdapter->UpdateScrolls(true);
-      break;
-    case CM_SHOWINGCHANGED:
-      UninitializeFlatSB(Handle());
-      RefreshAdapter();
-      UpdateSkinIndexes();
-      break;
+    case LVM_REDRAWITEMS: if (!FSkinData->PaintLocked && FAdapter) FAdapter->UpdateScrolls(true); break;
+    case CM_SHOWINGCHANGED: ShowingChanged(); break;
     case WM_MOUSEMOVE:
     case WM_MOUSELEAVE:
-    case CM_MOUSELEAVE: {
-      // the hot item is drawn again as it is once the mouse is over another one or gone
-      if (FHotItemIndex < 0 || FHotItemIndex >= Items()->Count()) break;
-      POINT p{GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam)};
-      if (M.Msg == WM_MOUSEMOVE && SendMessageA(Handle(), LVM_HITTEST, 0, LPARAM(&p)) == FHotItemIndex) break;
-      const TRect r = ListItemRect(Handle(), FHotItemIndex, LVIR_BOUNDS);
-      RECT b{r.Left, r.Top, r.Right, r.Bottom};
-      InvalidateRect(Handle(), &b, FALSE);
-      FHotItemIndex = -1;
-      break;
-    }
+    case CM_MOUSELEAVE: HotItemLeft(M); break;
     default: break;
   }
+}
+
+// The report view's header window is skinned as it is created and let go as it is destroyed.
+void TkCustomListView::ParentNotify(TMessage& M) {
+  if (LOWORD(M.WParam) != WM_CREATE && LOWORD(M.WParam) != WM_DESTROY) return;
+  char cls[96] = {};
+  HWND child = reinterpret_cast<HWND>(M.LParam);
+  if (!child || !GetClassNameA(child, cls, sizeof cls) || std::strcmp(cls, "SysHeader32") != 0) return;
+  if (LOWORD(M.WParam) == WM_CREATE) AttachHeader(child);
+  else if (child == FHeaderWnd) ReleaseHeader();
+}
+
+void TkCustomListView::SkinLoaded(TMessage& M) {
+  CommonControlMessage(M, FSkinData.get());
+  if (FSkinData->HasActiveSkin(true)) HookCustomDraw(true);
+}
+
+// Back to the standard look: the window's own frame, colours and scroll bars.
+void TkCustomListView::SkinUnloaded(TMessage& M) {
+  TkCommonData* D = FSkinData.get();
+  CommonControlMessage(M, D);
+  FAdapter.reset();
+  if (HandleAllocated()) SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  if (!D->CustomColor) SetColor(clWindow);
+  if (!D->CustomFont) Font()->SetColor(clWindowText);
+  HookCustomDraw(false);
+  if (HandleAllocated() && FlatScrollBars()) InitializeFlatSB(Handle());
+  if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+void TkCustomListView::RepaintSkin(TMessage& M) {
+  TkCommonData* D = FSkinData.get();
+  HookCustomDraw(true);
+  CommonControlMessage(M, D);
+  if (!D->HasActiveSkin(false) || FStillLoading) return;
+  ApplySectionColors();
+  if (HandleAllocated()) UninitializeFlatSB(Handle());
+  RefreshAdapter();
+  UpdateSkinIndexes();
+  D->BackgroundDirty = true;
+  if (HandleAllocated())
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+// While painting is still locked the command goes on.
+bool TkCustomListView::ParentUpdateDone() {
+  if (FSkinData->PaintLocked) return false;
+  FSkinData->PrintDevice = nullptr;
+  PaintHeader();
+  return true;
+}
+
+// Nothing is erased while the control is being updated.
+bool TkCustomListView::WMEraseBkgnd() {
+  FSkinData->PaintLocked = FSkinData->IsUpdating();
+  return FSkinData->PaintLocked;
+}
+
+// Leaving a report view ends the header's hot and pressed columns.
+bool TkCustomListView::HeaderMouseLeave(TMessage& M) {
+  if (ViewStyle() != TViewStyle::vsReport || (FHoverColumn == -2 && FDownColumn == -1)) return false;
+  TCustomListView::WndProc(M);
+  FHoverColumn = -2;
+  FDownColumn = -1;
+  PaintHeader();
+  return true;
+}
+
+void TkCustomListView::HeaderNotify(const NMHDR& N) {
+  if (N.hwndFrom != FHeaderWnd || !FHeaderWnd) return;
+  switch (N.code) {
+    case HDN_BEGINTRACKA: DoBeginColumnResize(HeaderNotifyColumn(&N), HeaderNotifyWidth(&N)); break;
+    case HDN_ENDTRACKA: DoEndColumnResize(HeaderNotifyColumn(&N), HeaderNotifyWidth(&N)); break;
+    case HDN_TRACKA: DoColumnResize(HeaderNotifyColumn(&N), HeaderNotifyWidth(&N)); break;
+    default: break;
+  }
+}
+
+void TkCustomListView::BoundsChanged() {
+  FSkinData->BackgroundDirty = true;
+  if (!ControlDestroying(this)) Perform(WM_NCPAINT, 0, 0);
+}
+
+void TkCustomListView::ShowingChanged() {
+  UninitializeFlatSB(Handle());
+  RefreshAdapter();
+  UpdateSkinIndexes();
+}
+
+// The hot item is drawn again as it is once the mouse is over another one or gone.
+void TkCustomListView::HotItemLeft(TMessage& M) {
+  if (FHotItemIndex < 0 || FHotItemIndex >= Items()->Count()) return;
+  POINT p{GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam)};
+  if (M.Msg == WM_MOUSEMOVE && SendMessageA(Handle(), LVM_HITTEST, 0, LPARAM(&p)) == FHotItemIndex) return;
+  const TRect r = ListItemRect(Handle(), FHotItemIndex, LVIR_BOUNDS);
+  RECT b{r.Left, r.Top, r.Right, r.Bottom};
+  InvalidateRect(Handle(), &b, FALSE);
+  FHotItemIndex = -1;
 }
 
 // ---- TkTreeView ----

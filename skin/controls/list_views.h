@@ -88,6 +88,22 @@ private:
   void DrawItemStateBox(TListItem* Item, const TRect& Bounds, const TRect& Icon);
   // With GridLines, the report row's line under it and one at every column's right.
   void DrawRowGridLines(const TRect& Bounds);
+  // The window procedure's steps and handlers; those answering bool end the message with true.
+  void FirstMessage(TMessage& M);
+  bool SuiteCommand(TMessage& M);
+  bool SkinnedMessage(TMessage& M);
+  void AfterDefault(TMessage& M);
+  void ParentNotify(TMessage& M);
+  void SkinLoaded(TMessage& M);
+  void SkinUnloaded(TMessage& M);
+  void RepaintSkin(TMessage& M);
+  bool ParentUpdateDone();
+  bool WMEraseBkgnd();
+  bool HeaderMouseLeave(TMessage& M);
+  void HeaderNotify(const NMHDR& N);
+  void BoundsChanged();
+  void ShowingChanged();
+  void HotItemLeft(TMessage& M);
   std::unique_ptr<TkCommonData> FSkinData;
   std::unique_ptr<TkBoundLabel> FBoundLabel;
   std::unique_ptr<TkControlAdapter> FAdapter;

@@ -307,155 +307,190 @@ void TkPanel::DefaultPath(TMessage& M) {
   }
 }
 
+// The window procedure dispatches to one handler per message, in the order the panel answers
+// them: the suite's commands answered with or without a skin, the standard look when there is no
+// skin, the remaining suite commands, painting and the state changes, then the standard path. A
+// handler answers true when the message ends there.
 void TkPanel::WndProc(TMessage& M) {
   TkCommonData* D = FSkinData.get();
   if (!D) {
     TPanel::WndProc(M);
     return;
   }
-  if (M.Msg == SuiteMessage) {
-    const bool own = FromOwnManager(*D, M.LParam);
-    switch (BoxSubCommand(M)) {
-      case scSkinLoaded:
-        FControlStyle.Exclude(csOpaque);
-        BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-        if (own) CommonControlMessage(M, D);
-        return;
-      case scSkinUnloaded:
-        FControlStyle.Exclude(csOpaque);
-        if (own) {
-          CommonControlMessage(M, D);
-          Invalidate();
-        }
-        BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-        return;
-      case scRepaintSkin:
-        if (own) {
-          CommonControlMessage(M, D);
-          if (HandleAllocated() && !ControlLoading(this) && Visible()) {
-            InvalidateRect(Handle(), nullptr, TRUE);
-            RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
-          }
-        }
-        BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-        return;
-      case scIsSkinned: M.Result = 1; return;
-      case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return;
-      case scAskBgInfo: {
-        TkSkinManager* m = D->SkinManager();
-        if (m && m->IsSectionIndexValid(D->SectionIndex)) {
-          AnswerBackground(*reinterpret_cast<TkcBackgroundInfo*>(M.LParam));
-          return;
-        }
-        break;
-      }
-    }
-  }
+  if (M.Msg == SuiteMessage && SkinCommand(M)) return;
   if (!D->HasActiveSkin(false) || !CanPaintControl(this)) {
-    switch (M.Msg) {
-      case WM_ERASEBKGND:
-        if (!OnPaint) TPanel::WndProc(M);
-        return;
-      case WM_PRINT:
-        if (OnPaint && M.WParam) {
-          PaintTo(reinterpret_cast<HDC>(M.WParam), 0, 0);
-        }
-        return;
-    }
-    TPanel::WndProc(M);
+    UnskinnedMessage(M);
     return;
   }
   if (M.Msg == SuiteMessage) {
-    switch (BoxSubCommand(M)) {
-      case scParentUpdateDone:
-        if (D->PaintLocked || FPaintDeferred) {
-          // asked afresh: a held flag would answer for itself and keep the panel blank for good
-          D->PaintLocked = false;
-          FPaintDeferred = false;
-          D->PaintLocked = D->IsUpdating();
-          if (!D->PaintLocked)
-            RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
-        } else if (D->BackgroundDirty) {
-          PrepareCache();
-        }
-        BroadcastEndUpdate(this);
-        return;
-      case scAskUpdating: {
-        D->RecheckUpdating(false);
-        const bool sizeDiffers =
-            !D->CacheBitmap || D->CacheBitmap->Width() != Width() || D->CacheBitmap->Height() != Height();
-        M.Result = (sizeDiffers && D->NeedsCachedPaint() && !D->CustomColor) ? 1 : 0;
-        return;
-      }
-      default: HandleControlSuiteCommand(M, D); return;
-    }
+    SuiteCommand(M);
+    return;
   }
-  switch (M.Msg) {
-    case WM_PAINT: {
-      if (!Visible() && !BoxDesigning(this)) break;
-      PAINTSTRUCT ps{};
-      HDC given = reinterpret_cast<HDC>(M.WParam);
-      HDC dc = BeginPaint(Handle(), &ps);
-      if (given) dc = given;
-      D->PaintLocked = D->IsUpdating();
-      if (!D->PaintLocked) {
-        const int saved = SaveDC(dc);
-        PaintToDC(dc, true);
-        RestoreDC(dc, saved);
-      }
-      EndPaint(Handle(), &ps);
-      M.Result = 0;
-      return;
-    }
-    case WM_ERASEBKGND:
-      // the whole face is painted on WM_PAINT; a request to paint into a given DC is answered here
-      if (M.LParam == LPARAM(M.WParam) && M.WParam) {
-        if (D->BackgroundDirty) PrepareCache();
-        HDC dc = reinterpret_cast<HDC>(M.WParam);
-        if (!D->BackgroundDirty && D->NeedsCachedPaint() && D->CacheBitmap)
-          BlitToDc(dc, 0, 0, Width(), Height(), *D->CacheBitmap, 0, 0);
-        else
-          FillDcRect(dc, TRect(0, 0, Width(), Height()), QueryWindowColor(Handle()));
-      }
-      M.Result = 1;
-      return;
-    case WM_PRINT:
-      D->PaintLocked = false;
-      if (CanPaintControl(this)) {
-        if (!D->NeedsCachedPaint() && !dynamic_cast<TkColorsPanel*>(this) && !D->CacheBitmap)
-          D->CacheBitmap = std::make_unique<TkBitmap32>();
-        PrepareCache();
-        PaintToDC(reinterpret_cast<HDC>(M.WParam), false);
-      }
-      return;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS: TPanel::WndProc(M); return;
-    case CM_TEXTCHANGED:
-      if (Parent()) D->RedrawOwner(false);
-      return;
-    case CM_VISIBLECHANGED:
-      D->BackgroundDirty = true;
-      D->PaintLocked = false;
-      if (Visible()) {
-        PrepareCache();
-        TPanel::WndProc(M);
-        BroadcastEndUpdate(this);
-      } else {
-        TPanel::WndProc(M);
-      }
-      return;
-    case WM_SIZE: D->BackgroundDirty = true; break;
-    case WM_WINDOWPOSCHANGING:
-      if (const TkGeneralData* s = BoxSection(*D); s && s->Transparency != 0) D->BackgroundDirty = true;
-      break;
-    case CM_COLORCHANGED:
-      if (D->CustomColor) D->BackgroundDirty = true;
-      break;
-    case CM_SHOWINGCHANGED:
-      if (Visible()) D->PaintLocked = false;
-      break;
-  }
+  if (SkinnedMessage(M)) return;
   DefaultPath(M);
+}
+
+bool TkPanel::SkinCommand(TMessage& M) {
+  switch (BoxSubCommand(M)) {
+    case scSkinLoaded: SkinLoaded(M); return true;
+    case scSkinUnloaded: SkinUnloaded(M); return true;
+    case scRepaintSkin: RepaintSkin(M); return true;
+    case scIsSkinned: M.Result = 1; return true;
+    case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
+    case scAskBgInfo: return AskBgInfo(M);
+    default: return false;
+  }
+}
+
+void TkPanel::SuiteCommand(TMessage& M) {
+  switch (BoxSubCommand(M)) {
+    case scParentUpdateDone: ParentUpdateDone(); break;
+    case scAskUpdating: AskUpdating(M); break;
+    default: HandleControlSuiteCommand(M, FSkinData.get()); break;
+  }
+}
+
+// Painting and the state changes with a skin; those answering false go on to the standard path.
+bool TkPanel::SkinnedMessage(TMessage& M) {
+  TkCommonData& D = *FSkinData;
+  switch (M.Msg) {
+    case WM_PAINT: return WMPaint(M);
+    case WM_ERASEBKGND: WMEraseBkgnd(M); return true;
+    case WM_PRINT: WMPrint(M); return true;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: TPanel::WndProc(M); return true;
+    case CM_TEXTCHANGED: if (Parent()) D.RedrawOwner(false); return true;
+    case CM_VISIBLECHANGED: VisibleChanged(M); return true;
+    case WM_SIZE: D.BackgroundDirty = true; return false;
+    case WM_WINDOWPOSCHANGING: PosChanging(); return false;
+    case CM_COLORCHANGED: if (D.CustomColor) D.BackgroundDirty = true; return false;
+    case CM_SHOWINGCHANGED: if (Visible()) D.PaintLocked = false; return false;
+    default: return false;
+  }
+}
+
+void TkPanel::SkinLoaded(TMessage& M) {
+  FControlStyle.Exclude(csOpaque);
+  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+  if (FromOwnManager(*FSkinData, M.LParam)) CommonControlMessage(M, FSkinData.get());
+}
+
+void TkPanel::SkinUnloaded(TMessage& M) {
+  FControlStyle.Exclude(csOpaque);
+  if (FromOwnManager(*FSkinData, M.LParam)) {
+    CommonControlMessage(M, FSkinData.get());
+    Invalidate();
+  }
+  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+}
+
+void TkPanel::RepaintSkin(TMessage& M) {
+  if (FromOwnManager(*FSkinData, M.LParam)) {
+    CommonControlMessage(M, FSkinData.get());
+    if (HandleAllocated() && !ControlLoading(this) && Visible()) {
+      InvalidateRect(Handle(), nullptr, TRUE);
+      RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+    }
+  }
+  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+}
+
+// Answered only while the panel's section is in the skin; otherwise the message goes on.
+bool TkPanel::AskBgInfo(TMessage& M) {
+  TkSkinManager* m = FSkinData->SkinManager();
+  if (!m || !m->IsSectionIndexValid(FSkinData->SectionIndex)) return false;
+  AnswerBackground(*reinterpret_cast<TkcBackgroundInfo*>(M.LParam));
+  return true;
+}
+
+void TkPanel::UnskinnedMessage(TMessage& M) {
+  switch (M.Msg) {
+    case WM_ERASEBKGND: if (!OnPaint) TPanel::WndProc(M); break;
+    case WM_PRINT: if (OnPaint && M.WParam) PaintTo(reinterpret_cast<HDC>(M.WParam), 0, 0); break;
+    default: TPanel::WndProc(M); break;
+  }
+}
+
+void TkPanel::ParentUpdateDone() {
+  TkCommonData& D = *FSkinData;
+  if (D.PaintLocked || FPaintDeferred) {
+    // asked afresh: a held flag would answer for itself and keep the panel blank for good
+    D.PaintLocked = false;
+    FPaintDeferred = false;
+    D.PaintLocked = D.IsUpdating();
+    if (!D.PaintLocked)
+      RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+  } else if (D.BackgroundDirty) {
+    PrepareCache();
+  }
+  BroadcastEndUpdate(this);
+}
+
+void TkPanel::AskUpdating(TMessage& M) {
+  TkCommonData& D = *FSkinData;
+  D.RecheckUpdating(false);
+  const bool sizeDiffers = !D.CacheBitmap || D.CacheBitmap->Width() != Width() || D.CacheBitmap->Height() != Height();
+  M.Result = (sizeDiffers && D.NeedsCachedPaint() && !D.CustomColor) ? 1 : 0;
+}
+
+bool TkPanel::WMPaint(TMessage& M) {
+  if (!Visible() && !BoxDesigning(this)) return false;
+  TkCommonData& D = *FSkinData;
+  PAINTSTRUCT ps{};
+  HDC given = reinterpret_cast<HDC>(M.WParam);
+  HDC dc = BeginPaint(Handle(), &ps);
+  if (given) dc = given;
+  D.PaintLocked = D.IsUpdating();
+  if (!D.PaintLocked) {
+    const int saved = SaveDC(dc);
+    PaintToDC(dc, true);
+    RestoreDC(dc, saved);
+  }
+  EndPaint(Handle(), &ps);
+  M.Result = 0;
+  return true;
+}
+
+// The whole face is painted on WM_PAINT; a request to paint into a given DC is answered here.
+void TkPanel::WMEraseBkgnd(TMessage& M) {
+  TkCommonData& D = *FSkinData;
+  if (M.LParam == LPARAM(M.WParam) && M.WParam) {
+    if (D.BackgroundDirty) PrepareCache();
+    HDC dc = reinterpret_cast<HDC>(M.WParam);
+    if (!D.BackgroundDirty && D.NeedsCachedPaint() && D.CacheBitmap)
+      BlitToDc(dc, 0, 0, Width(), Height(), *D.CacheBitmap, 0, 0);
+    else
+      FillDcRect(dc, TRect(0, 0, Width(), Height()), QueryWindowColor(Handle()));
+  }
+  M.Result = 1;
+}
+
+void TkPanel::WMPrint(TMessage& M) {
+  TkCommonData& D = *FSkinData;
+  D.PaintLocked = false;
+  if (!CanPaintControl(this)) return;
+  if (!D.NeedsCachedPaint() && !dynamic_cast<TkColorsPanel*>(this) && !D.CacheBitmap)
+    D.CacheBitmap = std::make_unique<TkBitmap32>();
+  PrepareCache();
+  PaintToDC(reinterpret_cast<HDC>(M.WParam), false);
+}
+
+void TkPanel::VisibleChanged(TMessage& M) {
+  TkCommonData& D = *FSkinData;
+  D.BackgroundDirty = true;
+  D.PaintLocked = false;
+  if (Visible()) {
+    PrepareCache();
+    TPanel::WndProc(M);
+    BroadcastEndUpdate(this);
+  } else {
+    TPanel::WndProc(M);
+  }
+}
+
+// A see-through section shows the parent's background, which moves with the panel.
+void TkPanel::PosChanging() {
+  if (const TkGeneralData* s = BoxSection(*FSkinData); s && s->Transparency != 0) FSkinData->BackgroundDirty = true;
 }
 
 // ---- TkDragBar ----

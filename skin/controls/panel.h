@@ -45,6 +45,22 @@ protected:
   void PaintWindow(HDC DC) override;
   void WndProc(TMessage& Message) override;
   void DefaultPath(TMessage& Message);
+  // The window procedure's steps and handlers; those answering bool end the message with true.
+  bool SkinCommand(TMessage& M);
+  void SuiteCommand(TMessage& M);
+  bool SkinnedMessage(TMessage& M);
+  void SkinLoaded(TMessage& M);
+  void SkinUnloaded(TMessage& M);
+  void RepaintSkin(TMessage& M);
+  bool AskBgInfo(TMessage& M);
+  void UnskinnedMessage(TMessage& M);
+  void ParentUpdateDone();
+  void AskUpdating(TMessage& M);
+  bool WMPaint(TMessage& M);
+  void WMEraseBkgnd(TMessage& M);
+  void WMPrint(TMessage& M);
+  void VisibleChanged(TMessage& M);
+  void PosChanging();
   bool CachedPath() const;
   void PaintDirect(HDC DC);
   void AnswerBackground(TkcBackgroundInfo& Info);

@@ -210,6 +210,10 @@ bool TkScrollBox::SuiteCommand(TMessage& M) {
   }
 }
 
+// The window procedure dispatches to one handler per message, in the order the box answers them:
+// the suite's commands, the mouse events, the standard box while it cannot be painted, what a skin
+// answers itself, the messages every skinned control shares, then the standard processing and what
+// a skin follows up. A handler answers true when the message ends there.
 void TkScrollBox::WndProc(TMessage& M) {
   TkCommonData* D = FSkinData.get();
   if (!D) {
@@ -223,119 +227,142 @@ void TkScrollBox::WndProc(TMessage& M) {
     TScrollBox::WndProc(M);
     return;
   }
-  const bool skinned = D->HasActiveSkin(false);
-  if (skinned) {
-    switch (M.Msg) {
-      case WM_NCHITTEST: M.Result = DefWindowProcA(Handle(), M.Msg, M.WParam, M.LParam); return;
-      case WM_PAINT: {
-        PAINTSTRUCT ps{};
-        HDC dc = M.WParam ? reinterpret_cast<HDC>(M.WParam) : BeginPaint(Handle(), &ps);
-        PaintSkinned(dc);
-        if (!M.WParam) EndPaint(Handle(), &ps);
-        M.Result = 0;
-        return;
-      }
-      case WM_ERASEBKGND:
-        if (!BoxAnimating() || reinterpret_cast<HDC>(M.WParam) == D->PrintDevice) PaintSkinned(reinterpret_cast<HDC>(M.WParam));
-        M.Result = 1;
-        return;
-      case WM_NCPAINT:
-        if (BorderStyle() == TBorderStyle::bsNone && BorderWidth() == 0) break;
-        if (!Visible() || BoxAnimating()) {
-          M.Result = 0;
-          return;
-        }
-        // until form skinning gives the bars an adapter, the standard bars stay and the skin
-        // paints only the frame around them
-        if (!FScrollAdapter) TScrollBox::WndProc(M);
-        PaintFrame();
-        M.Result = 0;
-        return;
-      case WM_PRINT: {
-        D->PaintLocked = false;
-        HDC dc = reinterpret_cast<HDC>(M.WParam);
-        RefreshCacheBitmap();
-        const int F = FrameWidth();
-        if (F > 0 && D->CacheBitmap && !D->CacheBitmap->Empty()) {
-          TkBitmapDc src(*D->CacheBitmap);
-          if (src.Dc()) CopyDcFrame(dc, 0, 0, Width(), Height(), src.Dc(), 0, 0, F);
-        }
-        const int saved = SaveDC(dc);
-        POINT org{};
-        GetWindowOrgEx(dc, &org);
-        SetWindowOrgEx(dc, org.x - F, org.y - F, nullptr);
-        IntersectClipRect(dc, 0, 0, ClientWidth(), ClientHeight());
-        D->PartlyHidden = false;
-        PaintSkinned(dc);
-        RestoreDC(dc, saved);
-        return;
-      }
-      case CM_VISIBLECHANGED:
-        D->BackgroundDirty = true;
-        D->PaintLocked = false;
-        if (Visible()) {
-          RefreshCacheBitmap();
-          TScrollBox::WndProc(M);
-          BroadcastEndUpdate(this);
-        } else {
-          TScrollBox::WndProc(M);
-        }
-        return;
-      case CM_ENTER:
-      case CM_EXIT:
-        D->BeginSkinUpdate();
-        TScrollBox::WndProc(M);
-        D->EndSkinUpdate(false);
-        return;
-      default: break;
-    }
-    if (M.Msg == SuiteMessage) {
-      switch (BoxSubCommand(M)) {
-        case scAskUpdating: M.Result = D->NeedsCachedPaint() && D->IsUpdating() ? 1 : 0; return;
-        case scAskBgInfo: {
-          auto* info = reinterpret_cast<TkcBackgroundInfo*>(M.LParam);
-          if (!info) return;
-          const int F = FrameWidth();
-          if (info->PaintIntoDc) {
-            info->X += F;
-            info->Y += F;
-          }
-          if (D->BackgroundDirty || !D->CacheBitmap || D->CacheBitmap->Empty()) RefreshCacheBitmap();
-          D->FillBackgroundInfo(*info, 0);
-          // the client area starts F pixels into the cache
-          if (info->Kind == 2 && !info->PaintIntoDc) {
-            info->X += F;
-            info->Y += F;
-          }
-          M.Result = 1;
-          return;
-        }
-        default:
-          if (HandleControlSuiteCommand(M, D)) return;
-          break;
-      }
-    }
-  }
+  if (D->HasActiveSkin(false) && (M.Msg == SuiteMessage ? SkinnedSuiteCommand(M) : SkinnedMessage(M))) return;
   if (CommonControlMessage(M, D)) return;
   TScrollBox::WndProc(M);
   if (M.Result < 0 || !D->HasActiveSkin(false)) return;
+  AfterDefault(M);
+}
+
+bool TkScrollBox::SkinnedSuiteCommand(TMessage& M) {
+  TkCommonData* D = FSkinData.get();
+  switch (BoxSubCommand(M)) {
+    case scAskUpdating: M.Result = D->NeedsCachedPaint() && D->IsUpdating() ? 1 : 0; return true;
+    case scAskBgInfo: AskBgInfo(M); return true;
+    default: return HandleControlSuiteCommand(M, D);
+  }
+}
+
+bool TkScrollBox::SkinnedMessage(TMessage& M) {
   switch (M.Msg) {
-    case WM_SIZE:
-      if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
-      break;
+    case WM_NCHITTEST: M.Result = DefWindowProcA(Handle(), M.Msg, M.WParam, M.LParam); return true;
+    case WM_PAINT: WMPaint(M); return true;
+    case WM_ERASEBKGND: WMEraseBkgnd(M); return true;
+    case WM_NCPAINT: return WMNcPaint(M);
+    case WM_PRINT: WMPrint(M); return true;
+    case CM_VISIBLECHANGED: VisibleChanged(M); return true;
+    case CM_ENTER:
+    case CM_EXIT: FocusMoved(M); return true;
+    default: return false;
+  }
+}
+
+// With a skin, after the standard processing: the frame is repainted, the adapter's bars follow
+// the box's contents.
+void TkScrollBox::AfterDefault(TMessage& M) {
+  switch (M.Msg) {
+    case WM_SIZE: if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE); break;
     case WM_WINDOWPOSCHANGING:
     case WM_MOUSEWHEEL:
     case CM_CONTROLLISTCHANGE:
-    case CM_CONTROLCHANGE:
-      if (!D->IsUpdating() && AutoScroll()) UpdateAdapterBars();
-      break;
-    case WM_PARENTNOTIFY:
-      if (AutoScroll() && (LOWORD(M.WParam) == WM_CREATE || LOWORD(M.WParam) == WM_DESTROY)) UpdateAdapterBars();
-      break;
+    case CM_CONTROLCHANGE: if (!FSkinData->IsUpdating() && AutoScroll()) UpdateAdapterBars(); break;
+    case WM_PARENTNOTIFY: ParentNotify(M); break;
     case CM_FOCUSCHANGED: UpdateAdapterBars(); break;
     case CM_SHOWINGCHANGED: RefreshAdapter(); break;
     default: break;
   }
+}
+
+void TkScrollBox::AskBgInfo(TMessage& M) {
+  TkCommonData* D = FSkinData.get();
+  auto* info = reinterpret_cast<TkcBackgroundInfo*>(M.LParam);
+  if (!info) return;
+  const int F = FrameWidth();
+  if (info->PaintIntoDc) {
+    info->X += F;
+    info->Y += F;
+  }
+  if (D->BackgroundDirty || !D->CacheBitmap || D->CacheBitmap->Empty()) RefreshCacheBitmap();
+  D->FillBackgroundInfo(*info, 0);
+  // the client area starts F pixels into the cache
+  if (info->Kind == 2 && !info->PaintIntoDc) {
+    info->X += F;
+    info->Y += F;
+  }
+  M.Result = 1;
+}
+
+void TkScrollBox::WMPaint(TMessage& M) {
+  PAINTSTRUCT ps{};
+  HDC dc = M.WParam ? reinterpret_cast<HDC>(M.WParam) : BeginPaint(Handle(), &ps);
+  PaintSkinned(dc);
+  if (!M.WParam) EndPaint(Handle(), &ps);
+  M.Result = 0;
+}
+
+// While a page change is animated only a print into the print device paints.
+void TkScrollBox::WMEraseBkgnd(TMessage& M) {
+  if (!BoxAnimating() || reinterpret_cast<HDC>(M.WParam) == FSkinData->PrintDevice)
+    PaintSkinned(reinterpret_cast<HDC>(M.WParam));
+  M.Result = 1;
+}
+
+// A box without frame goes on to the standard processing.
+bool TkScrollBox::WMNcPaint(TMessage& M) {
+  if (BorderStyle() == TBorderStyle::bsNone && BorderWidth() == 0) return false;
+  if (Visible() && !BoxAnimating()) {
+    // until form skinning gives the bars an adapter, the standard bars stay and the skin
+    // paints only the frame around them
+    if (!FScrollAdapter) TScrollBox::WndProc(M);
+    PaintFrame();
+  }
+  M.Result = 0;
+  return true;
+}
+
+// The frame from the cache, the client area shifted into it.
+void TkScrollBox::WMPrint(TMessage& M) {
+  TkCommonData* D = FSkinData.get();
+  D->PaintLocked = false;
+  HDC dc = reinterpret_cast<HDC>(M.WParam);
+  RefreshCacheBitmap();
+  const int F = FrameWidth();
+  if (F > 0 && D->CacheBitmap && !D->CacheBitmap->Empty()) {
+    TkBitmapDc src(*D->CacheBitmap);
+    if (src.Dc()) CopyDcFrame(dc, 0, 0, Width(), Height(), src.Dc(), 0, 0, F);
+  }
+  const int saved = SaveDC(dc);
+  POINT org{};
+  GetWindowOrgEx(dc, &org);
+  SetWindowOrgEx(dc, org.x - F, org.y - F, nullptr);
+  IntersectClipRect(dc, 0, 0, ClientWidth(), ClientHeight());
+  D->PartlyHidden = false;
+  PaintSkinned(dc);
+  RestoreDC(dc, saved);
+}
+
+void TkScrollBox::VisibleChanged(TMessage& M) {
+  TkCommonData* D = FSkinData.get();
+  D->BackgroundDirty = true;
+  D->PaintLocked = false;
+  if (Visible()) {
+    RefreshCacheBitmap();
+    TScrollBox::WndProc(M);
+    BroadcastEndUpdate(this);
+  } else {
+    TScrollBox::WndProc(M);
+  }
+}
+
+// The focus moving in or out repaints the box once, after the standard processing.
+void TkScrollBox::FocusMoved(TMessage& M) {
+  FSkinData->BeginSkinUpdate();
+  TScrollBox::WndProc(M);
+  FSkinData->EndSkinUpdate(false);
+}
+
+void TkScrollBox::ParentNotify(TMessage& M) {
+  if (AutoScroll() && (LOWORD(M.WParam) == WM_CREATE || LOWORD(M.WParam) == WM_DESTROY)) UpdateAdapterBars();
 }
 
 void RegisterScrollBoxControls() {

@@ -47,7 +47,19 @@ protected:
   void PaintWindow(HDC DC) override;
 
 private:
+  // The window procedure's steps and handlers; those answering bool end the message with true.
   bool SuiteCommand(TMessage& M);
+  bool SkinnedSuiteCommand(TMessage& M);
+  bool SkinnedMessage(TMessage& M);
+  void AfterDefault(TMessage& M);
+  void AskBgInfo(TMessage& M);
+  void WMPaint(TMessage& M);
+  void WMEraseBkgnd(TMessage& M);
+  bool WMNcPaint(TMessage& M);
+  void WMPrint(TMessage& M);
+  void VisibleChanged(TMessage& M);
+  void FocusMoved(TMessage& M);
+  void ParentNotify(TMessage& M);
   void RefreshAdapter();
   void UpdateAdapterBars();
   void PaintFrame();

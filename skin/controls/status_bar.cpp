@@ -170,118 +170,149 @@ void TkStatusBar::PaintWindow(HDC DC) {
   if (FSkinData->HasActiveSkin(false)) PaintToDC(DC);
 }
 
+// The window procedure dispatches to one handler per message, in the order the bar answers them:
+// the suite's commands, the native bar while no skin paints it, painting, the messages every
+// skinned control shares, then the native bar and what a skin follows up. A handler answers true
+// when the message ends there.
 void TkStatusBar::WndProc(TMessage& M) {
   TkCommonData* D = FSkinData.get();
   if (!D) {
     TStatusBar::WndProc(M);
     return;
   }
-  if (M.Msg == SuiteMessage) {
-    const bool own = FromOwnManager(*D, M.LParam);
-    switch (BoxSubCommand(M)) {
-      case scSkinLoaded:
-      case scRepaintSkin:
-        if (!own) break;
-        BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-        CommonControlMessage(M, D);
-        if (BoxSubCommand(M) == scRepaintSkin && HandleAllocated()) {
-          Repaint();
-          SendMessageA(Handle(), WM_NCPAINT, 0, 0);
-        }
-        return;
-      case scSkinUnloaded:
-        if (!own) break;
-        CommonControlMessage(M, D);
-        if (HandleAllocated()) RecreateWnd();
-        BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-        return;
-      case scParentUpdateDone:
-        if (D->PaintLocked) {
-          D->PaintLocked = false;
-          Repaint();
-          if (HandleAllocated()) SendMessageA(Handle(), WM_NCPAINT, 0, 0);
-          return;
-        }
-        break;
-      case scIsSkinned: M.Result = 1; return;
-      case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return;
-    }
-  }
+  if (M.Msg == SuiteMessage && SuiteCommand(M)) return;
   if (!CanPaintControl(this) || !D->HasActiveSkin(false)) {
     TStatusBar::WndProc(M);
     return;
   }
-  switch (M.Msg) {
-    case WM_PAINT: {
-      if (BoxAnimating()) return;
-      // the whole face comes from the cache: the native bar does not paint underneath
-      PAINTSTRUCT ps{};
-      HDC dc = BeginPaint(Handle(), &ps);
-      PaintToDC(M.WParam ? reinterpret_cast<HDC>(M.WParam) : dc);
-      EndPaint(Handle(), &ps);
-      M.Result = 0;
-      return;
-    }
-    case WM_ERASEBKGND:
-      D->PaintLocked = D->IsUpdating();
-      if (!D->PaintLocked && !D->BackgroundDirty && M.WParam) CopyFace(reinterpret_cast<HDC>(M.WParam));
-      M.Result = 1;
-      return;
-    case WM_MOVE:
-      if (const TkGeneralData* s = BoxSection(*D); s && (s->Transparency > 0 || s->HotTransparency > 0)) {
-        D->BackgroundDirty = true;
-        if (BoxDesigning(this)) {
-          Repaint();
-          SendMessageA(Handle(), WM_NCPAINT, 0, 0);
-        }
-      }
-      break;
-    case WM_NCPAINT: {
-      if (!Visible() && !BoxDesigning(this)) return;
-      D->PaintLocked = D->IsUpdating();
-      if (BoxAnimating() || D->PaintLocked) return;
-      PrepareCache();
-      if (BorderWidth() != 0 && D->CacheBitmap) {
-        HDC dc = GetWindowDC(Handle());
-        const int saved = SaveDC(dc);
-        TkBitmapDc src(*D->CacheBitmap);
-        if (src.Dc()) CopyDcFrame(dc, 0, 0, Width(), Height(), src.Dc(), 0, 0, BorderWidth());
-        RestoreDC(dc, saved);
-        ReleaseDC(Handle(), dc);
-      }
-      return;
-    }
-    case WM_PRINT: {
-      if (!Visible() && !BoxDesigning(this)) return;
-      D->PaintLocked = D->IsUpdating();
-      if (D->PaintLocked) return;
-      HDC dc = reinterpret_cast<HDC>(M.WParam);
-      PrepareCache();
-      if (BorderWidth() != 0 && D->CacheBitmap) {
-        TkBitmapDc src(*D->CacheBitmap);
-        if (src.Dc()) CopyDcFrame(dc, 0, 0, Width(), Height(), src.Dc(), 0, 0, BorderWidth());
-      }
-      const int saved = SaveDC(dc);
-      POINT org{};
-      GetWindowOrgEx(dc, &org);
-      SetWindowOrgEx(dc, org.x - BorderWidth(), org.y - BorderWidth(), nullptr);
-      IntersectClipRect(dc, 0, 0, ClientWidth(), ClientHeight());
-      PaintToDC(dc);
-      RestoreDC(dc, saved);
-      return;
-    }
-  }
-  if (CommonControlMessage(M, D)) return;
+  if (PaintMessage(M) || CommonControlMessage(M, D)) return;
   TStatusBar::WndProc(M);
+  AfterDefault(M);
+}
+
+bool TkStatusBar::SuiteCommand(TMessage& M) {
+  const bool own = FromOwnManager(*FSkinData, M.LParam);
+  switch (BoxSubCommand(M)) {
+    case scSkinLoaded: if (own) SkinLoaded(M, false); return own;
+    case scRepaintSkin: if (own) SkinLoaded(M, true); return own;
+    case scSkinUnloaded: if (own) SkinUnloaded(M); return own;
+    case scParentUpdateDone: return ParentUpdateDone();
+    case scIsSkinned: M.Result = 1; return true;
+    case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
+    default: return false;
+  }
+}
+
+bool TkStatusBar::PaintMessage(TMessage& M) {
   switch (M.Msg) {
-    case WM_SIZE:
-      if (Visible() && BorderWidth() != 0) SendMessageA(Handle(), WM_NCPAINT, 0, 0);
-      break;
+    case WM_PAINT: WMPaint(M); return true;
+    case WM_ERASEBKGND: WMEraseBkgnd(M); return true;
+    case WM_MOVE: Moved(); return false;
+    case WM_NCPAINT: WMNcPaint(); return true;
+    case WM_PRINT: WMPrint(M); return true;
+    default: return false;
+  }
+}
+
+// After the native bar: the frame follows a new size, the face a new text.
+void TkStatusBar::AfterDefault(TMessage& M) {
+  switch (M.Msg) {
+    case WM_SIZE: if (Visible() && BorderWidth() != 0) SendMessageA(Handle(), WM_NCPAINT, 0, 0); break;
     case SB_SETTEXTA:
     case SB_SIMPLE:
     case SB_GETRECT:
-    case StatusSetTextW: D->BackgroundDirty = true; break;
+    case StatusSetTextW: FSkinData->BackgroundDirty = true; break;
+    default: break;
   }
+}
+
+// A skin loaded, or repainted (Repainting): the children first, then the bar with its frame.
+void TkStatusBar::SkinLoaded(TMessage& M, bool Repainting) {
+  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+  CommonControlMessage(M, FSkinData.get());
+  if (Repainting && HandleAllocated()) RepaintWithFrame();
+}
+
+void TkStatusBar::SkinUnloaded(TMessage& M) {
+  CommonControlMessage(M, FSkinData.get());
+  if (HandleAllocated()) RecreateWnd();
+  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+}
+
+// Answered only while painting was locked; otherwise the command goes on.
+bool TkStatusBar::ParentUpdateDone() {
+  if (!FSkinData->PaintLocked) return false;
+  FSkinData->PaintLocked = false;
+  RepaintWithFrame();
+  return true;
+}
+
+void TkStatusBar::RepaintWithFrame() {
+  Repaint();
+  if (HandleAllocated()) SendMessageA(Handle(), WM_NCPAINT, 0, 0);
+}
+
+// The whole face comes from the cache: the native bar does not paint underneath.
+void TkStatusBar::WMPaint(TMessage& M) {
+  if (BoxAnimating()) return;
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(Handle(), &ps);
+  PaintToDC(M.WParam ? reinterpret_cast<HDC>(M.WParam) : dc);
+  EndPaint(Handle(), &ps);
+  M.Result = 0;
+}
+
+void TkStatusBar::WMEraseBkgnd(TMessage& M) {
+  TkCommonData* D = FSkinData.get();
+  D->PaintLocked = D->IsUpdating();
+  if (!D->PaintLocked && !D->BackgroundDirty && M.WParam) CopyFace(reinterpret_cast<HDC>(M.WParam));
+  M.Result = 1;
+}
+
+// A see-through section shows the parent's background, which moves with the bar.
+void TkStatusBar::Moved() {
+  const TkGeneralData* s = BoxSection(*FSkinData);
+  if (!s || (s->Transparency <= 0 && s->HotTransparency <= 0)) return;
+  FSkinData->BackgroundDirty = true;
+  if (BoxDesigning(this)) RepaintWithFrame();
+}
+
+void TkStatusBar::WMNcPaint() {
+  TkCommonData* D = FSkinData.get();
+  if (!Visible() && !BoxDesigning(this)) return;
+  D->PaintLocked = D->IsUpdating();
+  if (BoxAnimating() || D->PaintLocked) return;
+  PrepareCache();
+  if (BorderWidth() == 0 || !D->CacheBitmap) return;
+  HDC dc = GetWindowDC(Handle());
+  const int saved = SaveDC(dc);
+  CopyFrame(dc);
+  RestoreDC(dc, saved);
+  ReleaseDC(Handle(), dc);
+}
+
+// The frame from the cache, the client area shifted into it.
+void TkStatusBar::WMPrint(TMessage& M) {
+  TkCommonData* D = FSkinData.get();
+  if (!Visible() && !BoxDesigning(this)) return;
+  D->PaintLocked = D->IsUpdating();
+  if (D->PaintLocked) return;
+  HDC dc = reinterpret_cast<HDC>(M.WParam);
+  PrepareCache();
+  if (BorderWidth() != 0 && D->CacheBitmap) CopyFrame(dc);
+  const int saved = SaveDC(dc);
+  POINT org{};
+  GetWindowOrgEx(dc, &org);
+  SetWindowOrgEx(dc, org.x - BorderWidth(), org.y - BorderWidth(), nullptr);
+  IntersectClipRect(dc, 0, 0, ClientWidth(), ClientHeight());
+  PaintToDC(dc);
+  RestoreDC(dc, saved);
+}
+
+// The border's width of the cache onto the window's frame in DC.
+void TkStatusBar::CopyFrame(HDC DC) {
+  TkBitmapDc src(*FSkinData->CacheBitmap);
+  if (src.Dc()) CopyDcFrame(DC, 0, 0, Width(), Height(), src.Dc(), 0, 0, BorderWidth());
 }
 
 void RegisterStatusBarControls() {

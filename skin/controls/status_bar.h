@@ -42,6 +42,20 @@ private:
   void DrawPanelText(const std::string& Text, TRect R, unsigned Flags);
   void PaintGrip();
   void CopyFace(HDC DC);
+  void CopyFrame(HDC DC);
+  void RepaintWithFrame();
+  // The window procedure's steps and handlers; those answering bool end the message with true.
+  bool SuiteCommand(TMessage& M);
+  bool PaintMessage(TMessage& M);
+  void AfterDefault(TMessage& M);
+  void SkinLoaded(TMessage& M, bool Repainting);
+  void SkinUnloaded(TMessage& M);
+  bool ParentUpdateDone();
+  void WMPaint(TMessage& M);
+  void WMEraseBkgnd(TMessage& M);
+  void Moved();
+  void WMNcPaint();
+  void WMPrint(TMessage& M);
   std::unique_ptr<TkCommonData> FSkinData;
 };
 

@@ -336,150 +336,168 @@ void TkcSBWnd::PaintSkinnedWindow(TMessage& Message) {
   Message.Result = 0;
 }
 
+// The window procedure dispatches to one handler per message: the suite's commands (none while
+// the host control is being destroyed), the bar's painting, mouse and scroll-state messages, then
+// the messages every skinned control shares and the native bar. A handler answers true when the
+// message ends there.
 void TkcSBWnd::SkinWndProc(TMessage& Message) {
   if (Detached || !SkinData) {
     TkcMainWnd::SkinWndProc(Message);
     return;
   }
-  TControl* owner = SkinData->HostControl;
-  const bool destroying = owner && owner->ComponentState().Contains(csDestroying);
-  if (Message.Msg == SuiteMessage && !destroying) {
-    switch (SuiteSubCommand(uint32_t(Message.WParam))) {
-      case scSkinLoaded:
-      case scSkinUnloaded:
-        if (Message.LParam == reinterpret_cast<LPARAM>(SkinManager)) {
-          CommonControlMessage(Message, SkinData);
-          return;
-        }
-        break;
-      case scRepaintSkin:
-        if (Message.LParam == reinterpret_cast<LPARAM>(SkinManager)) {
-          CommonControlMessage(Message, SkinData);
-          SkinData->BackgroundDirty = true;
-          return;
-        }
-        break;
-      case scParentUpdateDone:
-        SkinData->PaintLocked = false;
-        Refresh();
-        return;
-      case scIsSkinned:
-        Message.Result = 1;
-        return;
-      case scPaintAnimFrame:
-        Refresh();
-        break;
-      case scAskApplication:
-        Message.Result = reinterpret_cast<LRESULT>(Application);
-        return;
-      default:
-        break;
-    }
-  } else {
-    auto cursor = [&] {
-      POINT p{};
-      GetCursorPos(&p);
-      ScreenToClient(AdaptedWnd, &p);
-      return TPoint(p.x, p.y);
-    };
-    switch (Message.Msg) {
-      case WM_SETREDRAW:
-        RedrawOffCount += Message.WParam ? -1 : 1;
-        break;
-      case WM_PAINT:
-        PaintSkinnedWindow(Message);
-        return;
-      case WM_NCPAINT:
-        Message.Result = 0;
-        return;
-      case WM_NCHITTEST: {
-        POINT p{int(int16_t(LOWORD(Message.LParam))), int(int16_t(HIWORD(Message.LParam)))};
-        ScreenToClient(AdaptedWnd, &p);
-        MouseMove(TPoint(p.x, p.y));
-        break;
-      }
-      case WM_MOUSEMOVE:
-        // The native bar holds the capture while its thumb is dragged, and a captured mouse
-        // brings no hit test: the drag follows the moves themselves.
-        if (SliderState == 2)
-          MouseMove(TPoint(int(int16_t(LOWORD(Message.LParam))), int(int16_t(HIWORD(Message.LParam)))));
-        break;
-      case WM_LBUTTONDOWN:
-      case WM_NCLBUTTONDOWN: {
-        POINT p{int(int16_t(LOWORD(Message.LParam))), int(int16_t(HIWORD(Message.LParam)))};
-        if (Message.Msg == WM_NCLBUTTONDOWN) ScreenToClient(AdaptedWnd, &p);
-        MouseDown(TPoint(p.x, p.y));
-        for (int guard = 0; RedrawOffCount > 0 && guard < 1000; ++guard) SetRedrawLocked(false);
-        SetRedrawLocked(true);
-        TkcMainWnd::SkinWndProc(Message);
-        SetRedrawLocked(false);
-        return;
-      }
-      case WM_LBUTTONUP:
-      case WM_NCLBUTTONUP: {
-        POINT p{int(int16_t(LOWORD(Message.LParam))), int(int16_t(HIWORD(Message.LParam)))};
-        if (Message.Msg == WM_NCLBUTTONUP) ScreenToClient(AdaptedWnd, &p);
-        MouseUp(TPoint(p.x, p.y));
-        break;
-      }
-      case WM_CAPTURECHANGED:
-        if (PendingScrollCode != 8) MouseUp(cursor());
-        break;
-      case WM_LBUTTONDBLCLK:
-      case WM_NCLBUTTONDBLCLK: {
-        SetRedrawLocked(true);
-        TkcMainWnd::SkinWndProc(Message);
-        SetRedrawLocked(false);
-        const TPoint p = cursor();
-        MouseDown(p);
-        MouseUp(p);
-        return;
-      }
-      case SBM_SETSCROLLINFO: {
-        if (auto* si = reinterpret_cast<SCROLLINFO*>(Message.LParam)) {
-          if (si->fMask & SIF_PAGE) ScrollInfo.nPage = si->nPage;
-          if (si->fMask & SIF_POS) ScrollInfo.nPos = si->nPos;
-          if (si->fMask & SIF_RANGE) {
-            ScrollInfo.nMin = si->nMin;
-            ScrollInfo.nMax = si->nMax;
-            if (si->nMax < si->nMin) ScrollInfo.nMin = ScrollInfo.nMax = 0;
-          }
-          const int span = ScrollInfo.nMax - ScrollInfo.nMin + 1;
-          ScrollInfo.nPage = UINT(std::clamp(int(ScrollInfo.nPage), 0, std::max(span, 0)));
-          const int last = ScrollInfo.nMax - std::max(int(ScrollInfo.nPage) - 1, 0);
-          ScrollInfo.nPos = std::clamp(ScrollInfo.nPos, ScrollInfo.nMin, std::max(last, ScrollInfo.nMin));
-          if (PendingScrollCode != 5) CurrentPos = ScrollInfo.nPos;
-        }
-        LockedBaseCall(Message);
-        return;
-      }
-      case SBClassLibRedrawMsg:
-        LockedBaseCall(Message);
-        return;
-      case WM_PRINT:
-        if (TkSkinManager::DefaultManager() && TkSkinManager::DefaultManager()->Active()) {
-          SendMessageA(AdaptedWnd, WM_PAINT, Message.WParam, Message.LParam);
-          return;
-        }
-        break;
-      case CM_ENABLEDCHANGED:
-        TkcMainWnd::SkinWndProc(Message);
-        SkinData->RedrawOwner(false);
-        return;
-      case CM_MOUSEENTER:
-        Bar1State = Bar2State = 1;
-        Refresh();
-        return;
-      case CM_MOUSELEAVE:
-        Btn1State = Btn2State = 0;
-        if (SliderState != 2) SliderState = Bar1State = Bar2State = 0;
-        Refresh();
-        return;
-      default:
-        break;
-    }
+  if (Message.Msg == SuiteMessage) {
+    if (!HostDestroying() && SuiteCommand(Message)) return;
+  } else if (BarMessage(Message)) {
+    return;
   }
   if (!CommonControlMessage(Message, SkinData)) TkcMainWnd::SkinWndProc(Message);
+}
+
+bool TkcSBWnd::SuiteCommand(TMessage& Message) {
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scSkinLoaded:
+    case scSkinUnloaded: return SkinChanged(Message);
+    case scRepaintSkin: return RepaintSkin(Message);
+    case scParentUpdateDone: ParentUpdateDone(); return true;
+    case scIsSkinned: Message.Result = 1; return true;
+    case scPaintAnimFrame: Refresh(); return false;
+    case scAskApplication: Message.Result = reinterpret_cast<LRESULT>(Application); return true;
+    default: return false;
+  }
+}
+
+bool TkcSBWnd::BarMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_SETREDRAW: RedrawOffCount += Message.WParam ? -1 : 1; return false;
+    case WM_PAINT: PaintSkinnedWindow(Message); return true;
+    case WM_NCPAINT: Message.Result = 0; return true;
+    case WM_NCHITTEST: NcHitTest(Message); return false;
+    case WM_MOUSEMOVE: DragMove(Message); return false;
+    case WM_LBUTTONDOWN:
+    case WM_NCLBUTTONDOWN: ButtonDown(Message); return true;
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONUP: ButtonUp(Message); return false;
+    case WM_CAPTURECHANGED: if (PendingScrollCode != SB_ENDSCROLL) MouseUp(CursorPos()); return false;
+    case WM_LBUTTONDBLCLK:
+    case WM_NCLBUTTONDBLCLK: DoubleClick(Message); return true;
+    case SBM_SETSCROLLINFO: TakeScrollInfo(Message); return true;
+    case SBClassLibRedrawMsg: LockedBaseCall(Message); return true;
+    case WM_PRINT: return Print(Message);
+    case CM_ENABLEDCHANGED: EnabledChanged(Message); return true;
+    case CM_MOUSEENTER: MouseEntered(); return true;
+    case CM_MOUSELEAVE: MouseLeft(); return true;
+    default: return false;
+  }
+}
+
+bool TkcSBWnd::HostDestroying() const {
+  TControl* owner = SkinData->HostControl;
+  return owner && owner->ComponentState().Contains(csDestroying);
+}
+
+TPoint TkcSBWnd::CursorPos() const {
+  POINT p{};
+  GetCursorPos(&p);
+  ScreenToClient(AdaptedWnd, &p);
+  return TPoint(p.x, p.y);
+}
+
+// The point of a mouse message in the bar's client coordinates (non-client messages carry screen ones).
+TPoint TkcSBWnd::MessagePoint(const TMessage& Message, bool Screen) const {
+  POINT p{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+  if (Screen) ScreenToClient(AdaptedWnd, &p);
+  return TPoint(p.x, p.y);
+}
+
+// A skin of this bar's manager loaded or unloaded; another manager's goes on.
+bool TkcSBWnd::SkinChanged(TMessage& Message) {
+  if (Message.LParam != reinterpret_cast<LPARAM>(SkinManager)) return false;
+  CommonControlMessage(Message, SkinData);
+  return true;
+}
+
+bool TkcSBWnd::RepaintSkin(TMessage& Message) {
+  if (!SkinChanged(Message)) return false;
+  SkinData->BackgroundDirty = true;
+  return true;
+}
+
+void TkcSBWnd::ParentUpdateDone() {
+  SkinData->PaintLocked = false;
+  Refresh();
+}
+
+void TkcSBWnd::NcHitTest(TMessage& Message) { MouseMove(MessagePoint(Message, true)); }
+
+// The native bar holds the capture while its thumb is dragged, and a captured mouse brings no hit
+// test: the drag follows the moves themselves.
+void TkcSBWnd::DragMove(TMessage& Message) {
+  if (SliderState == 2) MouseMove(MessagePoint(Message, false));
+}
+
+// The native bar presses too, with its painting locked.
+void TkcSBWnd::ButtonDown(TMessage& Message) {
+  MouseDown(MessagePoint(Message, Message.Msg == WM_NCLBUTTONDOWN));
+  for (int guard = 0; RedrawOffCount > 0 && guard < 1000; ++guard) SetRedrawLocked(false);
+  SetRedrawLocked(true);
+  TkcMainWnd::SkinWndProc(Message);
+  SetRedrawLocked(false);
+}
+
+void TkcSBWnd::ButtonUp(TMessage& Message) { MouseUp(MessagePoint(Message, Message.Msg == WM_NCLBUTTONUP)); }
+
+// The native bar takes the double click with its painting locked; the skin's parts see a press and
+// a release where the cursor is.
+void TkcSBWnd::DoubleClick(TMessage& Message) {
+  SetRedrawLocked(true);
+  TkcMainWnd::SkinWndProc(Message);
+  SetRedrawLocked(false);
+  const TPoint p = CursorPos();
+  MouseDown(p);
+  MouseUp(p);
+}
+
+// The adapter keeps its own copy of the scroll state, clamped as the native bar clamps it; the
+// position stays where a dragged thumb put it.
+void TkcSBWnd::TakeScrollInfo(TMessage& Message) {
+  if (auto* si = reinterpret_cast<SCROLLINFO*>(Message.LParam)) {
+    if (si->fMask & SIF_PAGE) ScrollInfo.nPage = si->nPage;
+    if (si->fMask & SIF_POS) ScrollInfo.nPos = si->nPos;
+    if (si->fMask & SIF_RANGE) {
+      ScrollInfo.nMin = si->nMin;
+      ScrollInfo.nMax = si->nMax;
+      if (si->nMax < si->nMin) ScrollInfo.nMin = ScrollInfo.nMax = 0;
+    }
+    const int span = ScrollInfo.nMax - ScrollInfo.nMin + 1;
+    ScrollInfo.nPage = UINT(std::clamp(int(ScrollInfo.nPage), 0, std::max(span, 0)));
+    const int last = ScrollInfo.nMax - std::max(int(ScrollInfo.nPage) - 1, 0);
+    ScrollInfo.nPos = std::clamp(ScrollInfo.nPos, ScrollInfo.nMin, std::max(last, ScrollInfo.nMin));
+    if (PendingScrollCode != SB_THUMBTRACK) CurrentPos = ScrollInfo.nPos;
+  }
+  LockedBaseCall(Message);
+}
+
+// With the default manager's skin active the bar prints as it paints.
+bool TkcSBWnd::Print(TMessage& Message) {
+  if (!(TkSkinManager::DefaultManager() && TkSkinManager::DefaultManager()->Active())) return false;
+  SendMessageA(AdaptedWnd, WM_PAINT, Message.WParam, Message.LParam);
+  return true;
+}
+
+void TkcSBWnd::EnabledChanged(TMessage& Message) {
+  TkcMainWnd::SkinWndProc(Message);
+  SkinData->RedrawOwner(false);
+}
+
+void TkcSBWnd::MouseEntered() {
+  Bar1State = Bar2State = 1;
+  Refresh();
+}
+
+void TkcSBWnd::MouseLeft() {
+  Btn1State = Btn2State = 0;
+  if (SliderState != 2) SliderState = Bar1State = Bar2State = 0;
+  Refresh();
 }
 
 }  // namespace skin

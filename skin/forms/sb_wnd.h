@@ -61,6 +61,25 @@ private:
   void SetRedrawLocked(bool Locked);
   void LockedBaseCall(TMessage& Message);
   int& StateOf(int Part);
+  // The window procedure's steps and handlers; those answering bool end the message with true.
+  bool SuiteCommand(TMessage& Message);
+  bool BarMessage(TMessage& Message);
+  bool HostDestroying() const;
+  TPoint CursorPos() const;
+  TPoint MessagePoint(const TMessage& Message, bool Screen) const;
+  bool SkinChanged(TMessage& Message);
+  bool RepaintSkin(TMessage& Message);
+  void ParentUpdateDone();
+  void NcHitTest(TMessage& Message);
+  void DragMove(TMessage& Message);
+  void ButtonDown(TMessage& Message);
+  void ButtonUp(TMessage& Message);
+  void DoubleClick(TMessage& Message);
+  void TakeScrollInfo(TMessage& Message);
+  bool Print(TMessage& Message);
+  void EnabledChanged(TMessage& Message);
+  void MouseEntered();
+  void MouseLeft();
 };
 
 }  // namespace skin

@@ -659,151 +659,165 @@ void TkcScrollWnd::Timer(TMessage& Message) {
   if (!InScrollMessage && !DraggingThumb) UpdateScrolls(true);
 }
 
+// The window procedure dispatches to one handler per message, in the order the adapter answers
+// them: what it answers even when detached, the window's own procedure while no skin is active,
+// the suite's commands, the bars' non-client and mouse messages, then the window's own procedure.
+// A handler answers true when the message ends there.
 void TkcScrollWnd::SkinWndProc(TMessage& Message) {
-  switch (Message.Msg) {
-    case WM_DESTROY:
-    case WM_NCDESTROY:
-      DestroyMessage(Message, [this] {
-        TkcScrollWnd* self = this;
-        DetachScrollAdapter(AdaptedWnd, false, false, self);
-      });
-      return;
-    case WM_CONTEXTMENU:
-      if (SkinData && SkinData->HostControl && SkinData->HostControl->PopupMenu() && SkinManager && SkinServices().HookMenu)
-        SkinServices().HookMenu(SkinData->HostControl->PopupMenu(), SkinManager, SkinManager->Active());
-      break;
-    case WM_UPDATEUISTATE:
-      return;
-    case CmRecreateWnd:
-      if (!IsWindowVisible(AdaptedWnd) && SkinData && dynamic_cast<TCustomComboBox*>(SkinData->HostControl) &&
-          SkinData->HostControl->Name().empty())
-        return;
-      break;
-    default:
-      break;
-  }
-  if (Detached) return;
-  const bool active = SkinData && SkinData->HasActiveSkin(false) && SkinManager && SkinManager->Active();
-  const bool forUs = reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinManager;
-  if (!active) {
-    if (Message.Msg == SuiteMessage && SuiteSubCommand(uint32_t(Message.WParam)) == scSkinLoaded && forUs && SkinData)
-      SkinData->RefreshSkinIndexes();
-    Message.Result = CallPrevWndProc(Message);
+  if (DetachedMessage(Message) || Detached) return;
+  if (!(SkinData && SkinData->HasActiveSkin(false) && SkinManager && SkinManager->Active())) {
+    UnskinnedMessage(Message);
     return;
   }
   if (Message.Msg == SuiteMessage) {
-    switch (SuiteSubCommand(uint32_t(Message.WParam))) {
-      case scSkinLoaded:
-        if (forUs) {
-          SkinData->RefreshSkinIndexes();
-          ForwardToChildren(SkinData->HostControl, AdaptedWnd, Message);
-        }
-        break;
-      case scSkinUnloaded:
-        if (forUs) RestoreOriginalColors();
-        break;
-      case scRepaintSkin:
-        if (forUs) {
-          SkinData->RefreshSkinIndexes();
-          SkinData->BackgroundDirty = true;
-        }
-        break;
-      case scParentUpdateDone:
-        if (SkinData->PaintLocked) {
-          SkinData->RecheckUpdating(true);
-          RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
-        }
-        break;
-      case scIsSkinned:
-        Message.Result = 1;
-        return;
-      case scSetUpdating:
-        SkinData->PaintLocked = LOWORD(Message.WParam) == 1;
-        break;
-      case scTakeSection:
-        if (Message.LParam) SkinData->SetSkinSection(reinterpret_cast<TkcSectionInfo*>(Message.LParam)->Name);
-        break;
-      case scAskBgColor:
-        Message.Result = CallPrevWndProc(Message);
-        if (Message.Result == 0) Message.Result = LRESULT(SkinData->EffectiveBackColor(0, AdaptedWnd));
-        return;
-      case scAskBgInfo:
-        Message.Result = CallPrevWndProc(Message);
-        if (Message.LParam && reinterpret_cast<TkcBackgroundInfo*>(Message.LParam)->Kind == 0)
-          SkinData->FillBackgroundInfo(*reinterpret_cast<TkcBackgroundInfo*>(Message.LParam), 0, AdaptedWnd);
-        return;
-      case scAskSkinData:
-        Message.Result = reinterpret_cast<LRESULT>(SkinData);
-        return;
-      case scAskApplication:
-        Message.Result = reinterpret_cast<LRESULT>(Application);
-        return;
-      default:
-        break;
-    }
-    Message.Result = CallPrevWndProc(Message);
+    if (!BarSuiteCommand(Message)) Message.Result = CallPrevWndProc(Message);
     return;
   }
-  switch (Message.Msg) {
-    case WM_STYLECHANGED:
-      if (OwnStyleChange) {
-        Message.Result = 0;
-        return;
-      }
-      if (int(Message.WParam) == GWL_EXSTYLE && Message.LParam)
-        VertBarLeft = (reinterpret_cast<STYLESTRUCT*>(Message.LParam)->styleNew & ExLeftScrollBar) != 0;
-      break;
-    case WM_NCCALCSIZE:
-      NcCalcSize(Message);
-      return;
-    case WM_NCHITTEST:
-      NcHitTest(Message);
-      return;
-    case WM_NCPAINT:
-      if (IsWindowVisible(AdaptedWnd)) {
-        SkinData->PaintLocked = SkinData->IsUpdating();
-        if (!SkinData->PaintLocked && !InScrollMessage) {
-          // The window paints its own frame first; the bars go over the space it left for them.
-          Message.Result = CallPrevWndProc(Message);
-          PaintScrollBars(AdaptedWnd, nullptr);
-          return;
-        }
-      }
-      break;
-    case WM_NCMOUSEMOVE:
-      NcMouseMove(Message);
-      return;
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
-      if (NcButtonDown(Message)) return;
-      break;
-    case WM_NCRBUTTONDOWN:
-    case WM_NCRBUTTONUP:
-    case WM_NCMBUTTONDOWN:
-    case WM_NCMBUTTONUP:
-      if (Message.WParam == HTHSCROLL || Message.WParam == HTVSCROLL) {
-        Message.Result = 0;
-        return;
-      }
-      break;
-    case WM_SYSCOMMAND:
-      if (LOWORD(Message.WParam) == 0xF077) return;
-      break;
-    case WM_TIMER:
-      Timer(Message);
-      return;
-    case WM_MOUSEMOVE:
-      MouseMove(Message);
-      return;
-    case WM_LBUTTONUP:
-      ButtonUp(Message);
-      return;
-    default:
-      break;
-  }
+  if (BarMessage(Message)) return;
   Message.Result = CallPrevWndProc(Message);
   if (((Message.Msg == WM_MOUSEWHEEL || Message.Msg == CmMouseWheel) && !InScrollMessage) || Message.Msg == CmFocusChanged)
     UpdateScrolls(true);
+}
+
+bool TkcScrollWnd::DetachedMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_DESTROY:
+    case WM_NCDESTROY: Destroyed(Message); return true;
+    case WM_CONTEXTMENU: HookPopupMenu(); return false;
+    case WM_UPDATEUISTATE: return true;
+    case CmRecreateWnd: return KeepsHiddenCombo();
+    default: return false;
+  }
+}
+
+// Commands answering false go on to the window's own procedure.
+bool TkcScrollWnd::BarSuiteCommand(TMessage& Message) {
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scSkinLoaded: if (ForThisManager(Message)) BarsSkinLoaded(Message); return false;
+    case scSkinUnloaded: if (ForThisManager(Message)) RestoreOriginalColors(); return false;
+    case scRepaintSkin: if (ForThisManager(Message)) BarsRepaintSkin(); return false;
+    case scParentUpdateDone: BarsParentUpdateDone(); return false;
+    case scIsSkinned: Message.Result = 1; return true;
+    case scSetUpdating: SkinData->PaintLocked = LOWORD(Message.WParam) == 1; return false;
+    case scTakeSection: TakeSection(Message); return false;
+    case scAskBgColor: AskBgColor(Message); return true;
+    case scAskBgInfo: AskBgInfo(Message); return true;
+    case scAskSkinData: Message.Result = reinterpret_cast<LRESULT>(SkinData); return true;
+    case scAskApplication: Message.Result = reinterpret_cast<LRESULT>(Application); return true;
+    default: return false;
+  }
+}
+
+bool TkcScrollWnd::BarMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_STYLECHANGED: return StyleChanged(Message);
+    case WM_NCCALCSIZE: NcCalcSize(Message); return true;
+    case WM_NCHITTEST: NcHitTest(Message); return true;
+    case WM_NCPAINT: return NcPaint(Message);
+    case WM_NCMOUSEMOVE: NcMouseMove(Message); return true;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK: return NcButtonDown(Message);
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCMBUTTONUP: return NcOtherButton(Message);
+    case WM_SYSCOMMAND: return LOWORD(Message.WParam) == (SC_VSCROLL | HTVSCROLL);
+    case WM_TIMER: Timer(Message); return true;
+    case WM_MOUSEMOVE: MouseMove(Message); return true;
+    case WM_LBUTTONUP: ButtonUp(Message); return true;
+    default: return false;
+  }
+}
+
+bool TkcScrollWnd::ForThisManager(const TMessage& Message) const {
+  return reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinManager;
+}
+
+void TkcScrollWnd::Destroyed(TMessage& Message) {
+  DestroyMessage(Message, [this] {
+    TkcScrollWnd* self = this;
+    DetachScrollAdapter(AdaptedWnd, false, false, self);
+  });
+}
+
+// The host control's popup menu is skinned before the window shows it.
+void TkcScrollWnd::HookPopupMenu() {
+  if (SkinData && SkinData->HostControl && SkinData->HostControl->PopupMenu() && SkinManager && SkinServices().HookMenu)
+    SkinServices().HookMenu(SkinData->HostControl->PopupMenu(), SkinManager, SkinManager->Active());
+}
+
+// A hidden, unnamed combo box keeps its window.
+bool TkcScrollWnd::KeepsHiddenCombo() const {
+  return !IsWindowVisible(AdaptedWnd) && SkinData && dynamic_cast<TCustomComboBox*>(SkinData->HostControl) &&
+         SkinData->HostControl->Name().empty();
+}
+
+void TkcScrollWnd::UnskinnedMessage(TMessage& Message) {
+  if (Message.Msg == SuiteMessage && SuiteSubCommand(uint32_t(Message.WParam)) == scSkinLoaded && ForThisManager(Message) &&
+      SkinData)
+    SkinData->RefreshSkinIndexes();
+  Message.Result = CallPrevWndProc(Message);
+}
+
+void TkcScrollWnd::BarsSkinLoaded(TMessage& Message) {
+  SkinData->RefreshSkinIndexes();
+  ForwardToChildren(SkinData->HostControl, AdaptedWnd, Message);
+}
+
+void TkcScrollWnd::BarsRepaintSkin() {
+  SkinData->RefreshSkinIndexes();
+  SkinData->BackgroundDirty = true;
+}
+
+void TkcScrollWnd::BarsParentUpdateDone() {
+  if (!SkinData->PaintLocked) return;
+  SkinData->RecheckUpdating(true);
+  RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+}
+
+void TkcScrollWnd::TakeSection(TMessage& Message) {
+  if (Message.LParam) SkinData->SetSkinSection(reinterpret_cast<TkcSectionInfo*>(Message.LParam)->Name);
+}
+
+// The window's own answer stands; without one, the skin's colour.
+void TkcScrollWnd::AskBgColor(TMessage& Message) {
+  Message.Result = CallPrevWndProc(Message);
+  if (Message.Result == 0) Message.Result = LRESULT(SkinData->EffectiveBackColor(0, AdaptedWnd));
+}
+
+// The window's own answer stands; without one (kind 0), the skin's background.
+void TkcScrollWnd::AskBgInfo(TMessage& Message) {
+  Message.Result = CallPrevWndProc(Message);
+  if (Message.LParam && reinterpret_cast<TkcBackgroundInfo*>(Message.LParam)->Kind == 0)
+    SkinData->FillBackgroundInfo(*reinterpret_cast<TkcBackgroundInfo*>(Message.LParam), 0, AdaptedWnd);
+}
+
+// A style change the adapter makes itself ends here; the window's own moves the vertical bar's side.
+bool TkcScrollWnd::StyleChanged(TMessage& Message) {
+  if (OwnStyleChange) {
+    Message.Result = 0;
+    return true;
+  }
+  if (int(Message.WParam) == GWL_EXSTYLE && Message.LParam)
+    VertBarLeft = (reinterpret_cast<STYLESTRUCT*>(Message.LParam)->styleNew & ExLeftScrollBar) != 0;
+  return false;
+}
+
+bool TkcScrollWnd::NcPaint(TMessage& Message) {
+  if (!IsWindowVisible(AdaptedWnd)) return false;
+  SkinData->PaintLocked = SkinData->IsUpdating();
+  if (SkinData->PaintLocked || InScrollMessage) return false;
+  // The window paints its own frame first; the bars go over the space it left for them.
+  Message.Result = CallPrevWndProc(Message);
+  PaintScrollBars(AdaptedWnd, nullptr);
+  return true;
+}
+
+// The right and middle buttons do nothing on the bars.
+bool TkcScrollWnd::NcOtherButton(TMessage& Message) {
+  if (Message.WParam != HTHSCROLL && Message.WParam != HTVSCROLL) return false;
+  Message.Result = 0;
+  return true;
 }
 
 // ---- the service for skinned controls ----

@@ -80,6 +80,24 @@ protected:
   virtual bool ReleasesCaptureOnButtonUp() const { return true; }
   virtual bool PassesButtonUpOn() const { return true; }
 
+  // The window procedure's steps and handlers; those answering bool end the message with true.
+  bool DetachedMessage(TMessage& Message);
+  bool BarSuiteCommand(TMessage& Message);
+  bool BarMessage(TMessage& Message);
+  bool ForThisManager(const TMessage& Message) const;
+  void Destroyed(TMessage& Message);
+  void HookPopupMenu();
+  bool KeepsHiddenCombo() const;
+  void UnskinnedMessage(TMessage& Message);
+  void BarsSkinLoaded(TMessage& Message);
+  void BarsRepaintSkin();
+  void BarsParentUpdateDone();
+  void TakeSection(TMessage& Message);
+  void AskBgColor(TMessage& Message);
+  void AskBgInfo(TMessage& Message);
+  bool StyleChanged(TMessage& Message);
+  bool NcPaint(TMessage& Message);
+  bool NcOtherButton(TMessage& Message);
   void NcCalcSize(TMessage& Message);
   void NcHitTest(TMessage& Message);
   void NcMouseMove(TMessage& Message);
