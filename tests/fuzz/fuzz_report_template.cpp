@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TStringStream Saved;
     Report->PreviewPages->SaveToStream(Saved);
     Saved.SetPosition(0);
+    Report.reset();  // one report at a time: a user's save and later open hold no more
     std::unique_ptr<TrptReport> Opened = FuzzNewReport();
     try {
       Opened->PreviewPages->LoadFromStream(Saved, false);
