@@ -27,16 +27,22 @@ unset XAUTHORITY
 # With ORVALIN_XVFB_WM=openbox the screen has a window manager, as a desktop does: the command
 # starts once the manager has announced itself on the root window.
 if [[ -n "${ORVALIN_XVFB_WM:-}" ]]; then
-  "$ORVALIN_XVFB_WM" > /dev/null 2>&1 &
-  wm_pid=$!
-  trap 'kill "$wm_pid" 2>/dev/null || true; kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -f "$display_file"' EXIT
-  for _ in $(seq 400); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    kill -0 "$wm_pid" 2>/dev/null || break
-    sleep 0.05
+  wm_log=$(mktemp)
+  wm_pid=
+  trap 'kill "$wm_pid" 2>/dev/null || true; kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -f "$display_file" "$wm_log"' EXIT
+  # a manager that ends before it announces itself (seen once on a loaded machine) is started again
+  for _ in 1 2 3; do
+    "$ORVALIN_XVFB_WM" > "$wm_log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 400); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break 2
+      kill -0 "$wm_pid" 2>/dev/null || break
+      sleep 0.05
+    done
   done
   if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
-    echo "with-xvfb.sh: the window manager $ORVALIN_XVFB_WM did not start" >&2
+    echo "with-xvfb.sh: the window manager $ORVALIN_XVFB_WM did not start:" >&2
+    cat "$wm_log" >&2
     exit 1
   fi
 fi
