@@ -136,142 +136,164 @@ void TkcMDIWnd::PrintMDIChildren(HDC DC, LPARAM Flags) {
   }
 }
 
+// One named handler per message. The suite's commands end here; a handler of the others answers
+// true when the message ends there, otherwise it goes on to the base adapter and what follows it.
 void TkcMDIWnd::SkinWndProc(TMessage& Message) {
   if (Message.Msg == SuiteMessage) {
-    switch (SuiteSubCommand(uint32_t(Message.WParam))) {
-      case scPrePaintNote:
-        if (MDIParentForm && MDIParentForm->HandleAllocated())
-          SendMessageA(MDIParentForm->Handle(), SuiteMessage, SuiteWParam(scPrePaintNote), 0);
-        return;
-      case scAskBgInfo:
-        if (MDIParentForm && MDIParentForm->HandleAllocated())
-          Message.Result = SendMessageA(MDIParentForm->Handle(), Message.Msg, Message.WParam, Message.LParam);
-        return;
-      case scScrollBefore: {
-        const int code = LOWORD(Message.LParam);
-        // thumb positions travel in the message; the client's scroll state is left alone
-        Message.Result = (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) ? 1 : 0;
-        return;
-      }
-      case scScrollAfter: UpdateScrolls(true); return;
-      default: TkcBaseWnd::SkinWndProc(Message); return;
-    }
-  }
-  if (!FormSkinData) {
-    TkcBaseWnd::SkinWndProc(Message);
-    AfterChain(Message);
+    SuiteCommand(Message);
     return;
   }
-  const bool active = FormSkinActive();
-  switch (Message.Msg) {
-    case WM_PAINT:
-      if (WindowAnimationRuns()) return;
-      break;
-    case WM_ERASEBKGND:
-      if (active && Message.WParam) {
-        if (!WindowAnimationRuns()) {
-          if (ActiveChildMaximized()) {
-            PaintMaximizedChildBackgrounds();
-          } else {
-            HDC dc = reinterpret_cast<HDC>(Message.WParam);
-            const int saved = SaveDC(dc);
-            PaintMDIArea(dc, false);
-            RestoreDC(dc, saved);
-          }
-        }
-        Message.Result = 1;
-        return;
-      }
-      break;
-    case WM_WINDOWPOSCHANGING:
-      if (TkMDIProviderLink* parent = MDIParentProvider()) parent->FormLink()->MarkBackgroundChanged();
-      break;
-    case WM_WINDOWPOSCHANGED:
-      if (OwnerProvider && MDIParentForm && MDIParentForm->HandleAllocated())
-        RedrawWindow(MDIParentForm->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
-      break;
-    case WM_STYLECHANGED: Message.Result = CallPrevWndProc(Message); return;
-    case WM_NCPAINT:
-      if (active) {
-        if (!ActiveChildMaximized() && !WindowAnimationRuns()) {
-          HDC dc = GetWindowDC(AdaptedWnd);
-          if (dc) {
-            PaintMDIBorder(dc);
-            PaintScrollBars(AdaptedWnd, dc);
-            ReleaseDC(AdaptedWnd, dc);
-          }
-        }
-        Message.Result = 1;
-        return;
-      }
-      break;
-    case WM_HSCROLL:
-    case WM_VSCROLL: {
-      const int code = LOWORD(Message.WParam);
-      if (code == SB_THUMBTRACK) return;  // nothing moves until the thumb is let go
-      if (code == SB_THUMBPOSITION) {
-        const int bar = Message.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT;
-        SCROLLINFO si;
-        si.fMask = SIF_ALL;
-        GetScrollInfo(AdaptedWnd, bar, &si);
-        const int delta = (si.nPos - si.nMin - LastThumbPosition() + 1) * kMdiScrollUnit;
-        if (bar == SB_HORZ) ScrollWindow(AdaptedWnd, delta, 0, nullptr, nullptr);
-        else ScrollWindow(AdaptedWnd, 0, delta, nullptr, nullptr);
-        return;
-      }
-      break;
-    }
-    case WM_MDICREATE: {
-      Message.Result = CallPrevWndProc(Message);
-      if (HWND child = reinterpret_cast<HWND>(Message.Result)) AttachDialogProvider(child);
-      return;
-    }
-    case WM_MDICASCADE:
-    case WM_MDITILE: {
-      CallPrevWndProc(Message);
-      if (OwnerProvider) {
-        OwnerProvider->FormLink()->MarkBackgroundChanged();
-        OwnerProvider->ResetMenuLine();
-      }
-      if (MDIParentForm && MDIParentForm->FormStyle() == TFormStyle::fsMDIForm) {
-        if (TCustomForm* child = MDIParentForm->ActiveMDIChild(); child && child->HandleAllocated()) {
-          const LONG style = GetWindowLongA(child->Handle(), GWL_STYLE);
-          SetWindowLongA(child->Handle(), GWL_STYLE, style & ~LONG(WS_SYSMENU));
-        }
-      }
-      if (OwnerProvider) OwnerProvider->RepaintNonClient();
-      InvalidateRect(AdaptedWnd, nullptr, TRUE);
-      RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
-      if (OwnerProvider) OwnerProvider->UpdateSystemMenuItems();
-      Message.Result = 0;
-      return;
-    }
-    case WM_MDISETMENU:
-      Message.Result = CallPrevWndProc(Message);
-      if (TkMDIProviderLink* parent = MDIParentProvider()) {
-        parent->FormLink()->MarkBackgroundChanged();
-        parent->ResetMenuLine();
-      }
-      return;
-    case WM_PRINT:
-      if (active && Message.WParam) {
-        Message.Result = 0;
-        HDC dc = reinterpret_cast<HDC>(Message.WParam);
-        if (!(OwnerProvider && OwnerProvider->FormLink()->BorderWindow()) && !ActiveChildMaximized()) {
-          const int saved = SaveDC(dc);
-          PaintMDIArea(dc, true);
-          PaintScrollBars(AdaptedWnd, dc);
-          RestoreDC(dc, saved);
-        }
-        // the children are part of the picture: the area alone would print an empty client
-        if (Message.LParam & PRF_CHILDREN) PrintMDIChildren(dc, Message.LParam);
-        return;
-      }
-      break;
-    default: break;
-  }
+  if (FormSkinData && SkinnedMessage(Message)) return;
   TkcBaseWnd::SkinWndProc(Message);
   AfterChain(Message);
+}
+
+void TkcMDIWnd::SuiteCommand(TMessage& Message) {
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scPrePaintNote: PrePaintNote(); return;
+    case scAskBgInfo: ForwardBgInfo(Message); return;
+    case scScrollBefore: ScrollBefore(Message); return;
+    case scScrollAfter: UpdateScrolls(true); return;
+    default: TkcBaseWnd::SkinWndProc(Message); return;
+  }
+}
+
+bool TkcMDIWnd::SkinnedMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_PAINT: return WindowAnimationRuns();
+    case WM_ERASEBKGND: return WMEraseBkgnd(Message);
+    case WM_WINDOWPOSCHANGING: WMWindowPosChanging(); return false;
+    case WM_WINDOWPOSCHANGED: WMWindowPosChanged(); return false;
+    case WM_STYLECHANGED: Message.Result = CallPrevWndProc(Message); return true;
+    case WM_NCPAINT: return WMNcPaint(Message);
+    case WM_HSCROLL: return WMScroll(Message);
+    case WM_VSCROLL: return WMScroll(Message);
+    case WM_MDICREATE: WMMdiCreate(Message); return true;
+    case WM_MDICASCADE: WMMdiArrange(Message); return true;
+    case WM_MDITILE: WMMdiArrange(Message); return true;
+    case WM_MDISETMENU: WMMdiSetMenu(Message); return true;
+    case WM_PRINT: return WMPrint(Message);
+    default: return false;
+  }
+}
+
+void TkcMDIWnd::PrePaintNote() {
+  if (MDIParentForm && MDIParentForm->HandleAllocated())
+    SendMessageA(MDIParentForm->Handle(), SuiteMessage, SuiteWParam(scPrePaintNote), 0);
+}
+
+void TkcMDIWnd::ForwardBgInfo(TMessage& Message) {
+  if (MDIParentForm && MDIParentForm->HandleAllocated())
+    Message.Result = SendMessageA(MDIParentForm->Handle(), Message.Msg, Message.WParam, Message.LParam);
+}
+
+// Thumb positions travel in the message; the client's scroll state is left alone.
+void TkcMDIWnd::ScrollBefore(TMessage& Message) {
+  const int code = LOWORD(Message.LParam);
+  Message.Result = (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) ? 1 : 0;
+}
+
+bool TkcMDIWnd::WMEraseBkgnd(TMessage& Message) {
+  if (!FormSkinActive() || !Message.WParam) return false;
+  if (!WindowAnimationRuns()) {
+    if (ActiveChildMaximized()) {
+      PaintMaximizedChildBackgrounds();
+    } else {
+      HDC dc = reinterpret_cast<HDC>(Message.WParam);
+      const int saved = SaveDC(dc);
+      PaintMDIArea(dc, false);
+      RestoreDC(dc, saved);
+    }
+  }
+  Message.Result = 1;
+  return true;
+}
+
+void TkcMDIWnd::WMWindowPosChanging() {
+  if (TkMDIProviderLink* parent = MDIParentProvider()) parent->FormLink()->MarkBackgroundChanged();
+}
+
+void TkcMDIWnd::WMWindowPosChanged() {
+  if (OwnerProvider && MDIParentForm && MDIParentForm->HandleAllocated())
+    RedrawWindow(MDIParentForm->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+}
+
+bool TkcMDIWnd::WMNcPaint(TMessage& Message) {
+  if (!FormSkinActive()) return false;
+  if (!ActiveChildMaximized() && !WindowAnimationRuns()) {
+    HDC dc = GetWindowDC(AdaptedWnd);
+    if (dc) {
+      PaintMDIBorder(dc);
+      PaintScrollBars(AdaptedWnd, dc);
+      ReleaseDC(AdaptedWnd, dc);
+    }
+  }
+  Message.Result = 1;
+  return true;
+}
+
+// Nothing moves while the thumb is dragged; where it is let go the client scrolls by the distance.
+bool TkcMDIWnd::WMScroll(TMessage& Message) {
+  const int code = LOWORD(Message.WParam);
+  if (code == SB_THUMBTRACK) return true;
+  if (code != SB_THUMBPOSITION) return false;
+  const int bar = Message.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT;
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  GetScrollInfo(AdaptedWnd, bar, &si);
+  const int delta = (si.nPos - si.nMin - LastThumbPosition() + 1) * kMdiScrollUnit;
+  if (bar == SB_HORZ) ScrollWindow(AdaptedWnd, delta, 0, nullptr, nullptr);
+  else ScrollWindow(AdaptedWnd, 0, delta, nullptr, nullptr);
+  return true;
+}
+
+void TkcMDIWnd::WMMdiCreate(TMessage& Message) {
+  Message.Result = CallPrevWndProc(Message);
+  if (HWND child = reinterpret_cast<HWND>(Message.Result)) AttachDialogProvider(child);
+}
+
+// Cascading or tiling: the frame and the children are painted anew, and the active child of an
+// MDI form loses its system menu.
+void TkcMDIWnd::WMMdiArrange(TMessage& Message) {
+  CallPrevWndProc(Message);
+  if (OwnerProvider) {
+    OwnerProvider->FormLink()->MarkBackgroundChanged();
+    OwnerProvider->ResetMenuLine();
+  }
+  if (MDIParentForm && MDIParentForm->FormStyle() == TFormStyle::fsMDIForm) {
+    if (TCustomForm* child = MDIParentForm->ActiveMDIChild(); child && child->HandleAllocated()) {
+      const LONG style = GetWindowLongA(child->Handle(), GWL_STYLE);
+      SetWindowLongA(child->Handle(), GWL_STYLE, style & ~LONG(WS_SYSMENU));
+    }
+  }
+  if (OwnerProvider) OwnerProvider->RepaintNonClient();
+  InvalidateRect(AdaptedWnd, nullptr, TRUE);
+  RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+  if (OwnerProvider) OwnerProvider->UpdateSystemMenuItems();
+  Message.Result = 0;
+}
+
+void TkcMDIWnd::WMMdiSetMenu(TMessage& Message) {
+  Message.Result = CallPrevWndProc(Message);
+  if (TkMDIProviderLink* parent = MDIParentProvider()) {
+    parent->FormLink()->MarkBackgroundChanged();
+    parent->ResetMenuLine();
+  }
+}
+
+bool TkcMDIWnd::WMPrint(TMessage& Message) {
+  if (!FormSkinActive() || !Message.WParam) return false;
+  Message.Result = 0;
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  if (!(OwnerProvider && OwnerProvider->FormLink()->BorderWindow()) && !ActiveChildMaximized()) {
+    const int saved = SaveDC(dc);
+    PaintMDIArea(dc, true);
+    PaintScrollBars(AdaptedWnd, dc);
+    RestoreDC(dc, saved);
+  }
+  // the children are part of the picture: the area alone would print an empty client
+  if (Message.LParam & PRF_CHILDREN) PrintMDIChildren(dc, Message.LParam);
+  return true;
 }
 
 void TkcMDIWnd::AfterChain(TMessage& Message) {

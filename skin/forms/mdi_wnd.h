@@ -65,6 +65,20 @@ private:
   bool FormSkinActive() const;
   bool ActiveChildMaximized() const;
   bool WindowAnimationRuns() const;
+  void SuiteCommand(TMessage& Message);
+  bool SkinnedMessage(TMessage& Message);
+  void PrePaintNote();
+  void ForwardBgInfo(TMessage& Message);
+  void ScrollBefore(TMessage& Message);
+  bool WMEraseBkgnd(TMessage& Message);
+  void WMWindowPosChanging();
+  void WMWindowPosChanged();
+  bool WMNcPaint(TMessage& Message);
+  bool WMScroll(TMessage& Message);
+  void WMMdiCreate(TMessage& Message);
+  void WMMdiArrange(TMessage& Message);
+  void WMMdiSetMenu(TMessage& Message);
+  bool WMPrint(TMessage& Message);
   void AfterChain(TMessage& Message);
 };
 
