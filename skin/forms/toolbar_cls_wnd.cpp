@@ -219,140 +219,154 @@ void TkcToolBarClsWnd::PaintFrame(HDC DC) {
   RestoreDC(DC, saved);
 }
 
+// One named handler per message, in three stages: the suite's commands, the messages the skin
+// answers itself, then (after the common control messages and the base adapter) what follows the
+// standard processing. A handler answers true when the message ends there.
 void TkcToolBarClsWnd::SkinWndProc(TMessage& Message) {
   if (Detached || !SkinData) {
     TkcMainWnd::SkinWndProc(Message);
     return;
   }
-  if (Message.Msg == SuiteMessage) {
-    const bool forUs = reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinData->SkinManager();
-    switch (SuiteSubCommand(uint32_t(Message.WParam))) {
-      case scSkinLoaded:
-        HookEvents();
-        break;
-      case scSkinUnloaded:
-        if (forUs) {
-          UnhookEvents();
-          DroppedButton = nullptr;
-        }
-        break;
-      case scRepaintSkin:
-        if (forUs) DroppedButton = nullptr;
-        break;
-      case scAskBgInfo:
-        if (auto* info = reinterpret_cast<TkcBackgroundInfo*>(Message.LParam)) {
-          GetWindowGeometry(this);
-          SkinData->FillBackgroundInfo(*info, 0, AdaptedWnd);
-          const TRect client = ClientRectInWindow();
-          info->X += client.Left;
-          info->Y += client.Top;
-        }
-        return;
-      default:
-        break;
-    }
-  }
-  const bool active = SkinData->HasActiveSkin(false);
-  if (active) {
-    switch (Message.Msg) {
-      case WM_PAINT:
-        if (SkinData->IsUpdating()) {
-          PAINTSTRUCT ps{};
-          BeginPaint(AdaptedWnd, &ps);
-          EndPaint(AdaptedWnd, &ps);
-          return;
-        }
-        break;
-      case WM_ERASEBKGND:
-        Message.Result = 1;
-        return;
-      case WM_NCPAINT:
-        if (!AnimationRunning) {
-          SkinData->RecheckUpdating(false);
-          GetWindowGeometry(this);
-          if (SkinData->BackgroundDirty || !SkinData->CacheBitmap || SkinData->CacheBitmap->Empty()) PrepareCache();
-          if (HDC dc = GetWindowDC(AdaptedWnd)) {
-            PaintFrame(dc);
-            ReleaseDC(AdaptedWnd, dc);
-          }
-        }
-        return;
-      case WM_PRINT: {
-        SkinData->PaintLocked = false;
-        GetWindowGeometry(this);
-        if (SkinData->BackgroundDirty || !SkinData->CacheBitmap || SkinData->CacheBitmap->Empty()) PrepareCache();
-        HDC dc = reinterpret_cast<HDC>(Message.WParam);
-        if (!dc) return;
-        PaintFrame(dc);
-        const TRect client = ClientRectInWindow();
-        const int saved = SaveDC(dc);
-        POINT old{};
-        OffsetViewportOrgEx(dc, client.Left, client.Top, &old);
-        IntersectClipRect(dc, 0, 0, client.Width(), client.Height());
-        SendMessageA(AdaptedWnd, WM_PAINT, Message.WParam, Message.LParam);
-        RestoreDC(dc, saved);
-        return;
-      }
-      case CN_NOTIFY: {
-        auto* hdr = reinterpret_cast<NMHDR*>(Message.LParam);
-        if (hdr && hdr->code == TBN_DELETINGBUTTON && ToolBar && HotIndex >= ToolBar->ButtonCount() - 1) HotIndex = -1;
-        if (hdr && hdr->code == TBN_DROPDOWN && ToolBar) {
-          auto* nt = reinterpret_cast<NMTOOLBARA*>(Message.LParam);
-          RECT r{};
-          if (SendMessageA(AdaptedWnd, TB_GETRECT, WPARAM(nt->iItem), reinterpret_cast<LPARAM>(&r))) {
-            const int i = int(SendMessageA(AdaptedWnd, TB_COMMANDTOINDEX, WPARAM(nt->iItem), 0));
-            if (i >= 0 && i < ToolBar->ButtonCount()) {
-              DroppedButton = ToolBar->Buttons(i);
-              RepaintButton(i);
-            }
-          }
-        }
-        break;
-      }
-      default:
-        break;
-    }
-  }
+  if (Message.Msg == SuiteMessage && SuiteCommand(Message)) return;
+  if (SkinData->HasActiveSkin(false) && SkinnedMessage(Message)) return;
   if (CommonControlMessage(Message, SkinData)) return;
   const UINT msg = Message.Msg;
-  const WPARAM wp = Message.WParam;
   const LPARAM lp = Message.LParam;
-  (void)wp;
   TkcMainWnd::SkinWndProc(Message);
   if (Detached || !SkinData->HasActiveSkin(false) || !ToolBar) return;
-  const bool tracks = !ToolBar->Flat() && !Designing();
-  switch (msg) {
-    case WM_SIZE:
-      if (!SkinData->IsUpdating()) RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE);
-      break;
-    case WM_MOUSEMOVE: {
-      if (!tracks) break;
-      const int i = ButtonAt(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-      if (i == HotIndex || (i >= 0 && !ToolBar->Buttons(i)->Enabled())) break;
-      const int old = HotIndex;
-      HotIndex = i;
-      if (old >= 0 && old < ToolBar->ButtonCount() && !ToolBar->Buttons(old)->Down()) RepaintButton(old);
-      if (i >= 0 && !ToolBar->Buttons(i)->Down()) RepaintButton(i);
-      break;
-    }
-    case CN_DROPDOWNCLOSED:
-      if (DroppedButton) {
-        HotIndex = -1;
-        const int i = DroppedButton->Index();
-        DroppedButton = nullptr;
-        RepaintButton(i);
-      }
-      break;
-    case CM_MOUSELEAVE:
-      if (tracks) {
-        const int old = HotIndex;
-        HotIndex = -1;
-        if (old >= 0 && old < ToolBar->ButtonCount() && !ToolBar->Buttons(old)->Down()) RepaintButton(old);
-      }
-      break;
-    default:
-      break;
+  AfterChain(msg, lp);
+}
+
+bool TkcToolBarClsWnd::SuiteCommand(TMessage& Message) {
+  const bool forUs = reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinData->SkinManager();
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scSkinLoaded: HookEvents(); return false;
+    case scSkinUnloaded: if (forUs) SkinUnloaded(); return false;
+    case scRepaintSkin: if (forUs) DroppedButton = nullptr; return false;
+    case scAskBgInfo: AskBgInfo(reinterpret_cast<TkcBackgroundInfo*>(Message.LParam)); return true;
+    default: return false;
   }
+}
+
+bool TkcToolBarClsWnd::SkinnedMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_PAINT: return WMPaint();
+    case WM_ERASEBKGND: Message.Result = 1; return true;
+    case WM_NCPAINT: WMNcPaint(); return true;
+    case WM_PRINT: WMPrint(Message); return true;
+    case CN_NOTIFY: CNNotify(Message); return false;
+    default: return false;
+  }
+}
+
+// After the standard processing: the hot button follows the mouse, a closed drop-down lets its
+// button go.
+void TkcToolBarClsWnd::AfterChain(UINT Msg, LPARAM LParam) {
+  switch (Msg) {
+    case WM_SIZE: WMSize(); break;
+    case WM_MOUSEMOVE: WMMouseMove(LParam); break;
+    case CN_DROPDOWNCLOSED: CNDropDownClosed(); break;
+    case CM_MOUSELEAVE: CMMouseLeave(); break;
+    default: break;
+  }
+}
+
+void TkcToolBarClsWnd::SkinUnloaded() {
+  UnhookEvents();
+  DroppedButton = nullptr;
+}
+
+// A child asks for the bar's background: the cache, placed at the client's offset in the window.
+void TkcToolBarClsWnd::AskBgInfo(TkcBackgroundInfo* Info) {
+  if (!Info) return;
+  GetWindowGeometry(this);
+  SkinData->FillBackgroundInfo(*Info, 0, AdaptedWnd);
+  const TRect client = ClientRectInWindow();
+  Info->X += client.Left;
+  Info->Y += client.Top;
+}
+
+// While the skin is updating the window is only validated.
+bool TkcToolBarClsWnd::WMPaint() {
+  if (!SkinData->IsUpdating()) return false;
+  PAINTSTRUCT ps{};
+  BeginPaint(AdaptedWnd, &ps);
+  EndPaint(AdaptedWnd, &ps);
+  return true;
+}
+
+void TkcToolBarClsWnd::WMNcPaint() {
+  if (AnimationRunning) return;
+  SkinData->RecheckUpdating(false);
+  GetWindowGeometry(this);
+  if (SkinData->BackgroundDirty || !SkinData->CacheBitmap || SkinData->CacheBitmap->Empty()) PrepareCache();
+  if (HDC dc = GetWindowDC(AdaptedWnd)) {
+    PaintFrame(dc);
+    ReleaseDC(AdaptedWnd, dc);
+  }
+}
+
+// The frame from the cache, then the client painted in its place.
+void TkcToolBarClsWnd::WMPrint(TMessage& Message) {
+  SkinData->PaintLocked = false;
+  GetWindowGeometry(this);
+  if (SkinData->BackgroundDirty || !SkinData->CacheBitmap || SkinData->CacheBitmap->Empty()) PrepareCache();
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  if (!dc) return;
+  PaintFrame(dc);
+  const TRect client = ClientRectInWindow();
+  const int saved = SaveDC(dc);
+  POINT old{};
+  OffsetViewportOrgEx(dc, client.Left, client.Top, &old);
+  IntersectClipRect(dc, 0, 0, client.Width(), client.Height());
+  SendMessageA(AdaptedWnd, WM_PAINT, Message.WParam, Message.LParam);
+  RestoreDC(dc, saved);
+}
+
+// A button going away takes the hot mark along; a dropped-down button keeps its pressed look.
+void TkcToolBarClsWnd::CNNotify(TMessage& Message) {
+  auto* hdr = reinterpret_cast<NMHDR*>(Message.LParam);
+  if (hdr && hdr->code == TBN_DELETINGBUTTON && ToolBar && HotIndex >= ToolBar->ButtonCount() - 1) HotIndex = -1;
+  if (!hdr || hdr->code != TBN_DROPDOWN || !ToolBar) return;
+  auto* nt = reinterpret_cast<NMTOOLBARA*>(Message.LParam);
+  RECT r{};
+  if (!SendMessageA(AdaptedWnd, TB_GETRECT, WPARAM(nt->iItem), reinterpret_cast<LPARAM>(&r))) return;
+  const int i = int(SendMessageA(AdaptedWnd, TB_COMMANDTOINDEX, WPARAM(nt->iItem), 0));
+  if (i >= 0 && i < ToolBar->ButtonCount()) {
+    DroppedButton = ToolBar->Buttons(i);
+    RepaintButton(i);
+  }
+}
+
+bool TkcToolBarClsWnd::TracksHotButton() const { return !ToolBar->Flat() && !Designing(); }
+
+void TkcToolBarClsWnd::WMSize() {
+  if (!SkinData->IsUpdating()) RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE);
+}
+
+void TkcToolBarClsWnd::WMMouseMove(LPARAM LParam) {
+  if (!TracksHotButton()) return;
+  const int i = ButtonAt(POINT{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)});
+  if (i == HotIndex || (i >= 0 && !ToolBar->Buttons(i)->Enabled())) return;
+  const int old = HotIndex;
+  HotIndex = i;
+  if (old >= 0 && old < ToolBar->ButtonCount() && !ToolBar->Buttons(old)->Down()) RepaintButton(old);
+  if (i >= 0 && !ToolBar->Buttons(i)->Down()) RepaintButton(i);
+}
+
+void TkcToolBarClsWnd::CNDropDownClosed() {
+  if (!DroppedButton) return;
+  HotIndex = -1;
+  const int i = DroppedButton->Index();
+  DroppedButton = nullptr;
+  RepaintButton(i);
+}
+
+void TkcToolBarClsWnd::CMMouseLeave() {
+  if (!TracksHotButton()) return;
+  const int old = HotIndex;
+  HotIndex = -1;
+  if (old >= 0 && old < ToolBar->ButtonCount() && !ToolBar->Buttons(old)->Down()) RepaintButton(old);
 }
 
 }  // namespace skin

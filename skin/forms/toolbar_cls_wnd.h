@@ -46,6 +46,23 @@ protected:
   bool Designing() const;
   int ArrowPartWidth(const TToolButton* Button) const;
   bool EventsHooked = false;
+
+private:
+  // SkinWndProc's handlers (true: the message ended there).
+  bool SuiteCommand(TMessage& Message);
+  bool SkinnedMessage(TMessage& Message);
+  void AfterChain(UINT Msg, LPARAM LParam);
+  void SkinUnloaded();
+  void AskBgInfo(TkcBackgroundInfo* Info);
+  bool WMPaint();
+  void WMNcPaint();
+  void WMPrint(TMessage& Message);
+  void CNNotify(TMessage& Message);
+  bool TracksHotButton() const;
+  void WMSize();
+  void WMMouseMove(LPARAM LParam);
+  void CNDropDownClosed();
+  void CMMouseLeave();
 };
 
 }  // namespace skin
