@@ -15,11 +15,14 @@
 namespace skin {
 
 namespace {
-constexpr UINT ComboCmExit = 0xB01B, ComboCmMouseEnter = 0xB013, ComboCmMouseLeave = 0xB014, ComboCnCommand = 0xBD11;
+// The messages a drop-down list sends itself when it starts and ends tracking the mouse.
 constexpr UINT ListTrackBegin = 0x1AE, ListTrackEnd = 0x1AF;
 constexpr DWORD ComboExRtlReading = 0x2000;
 
-int ComboType(HWND Wnd) { return int(GetWindowLongA(Wnd, GWL_STYLE) & 3); }
+// The style bits that hold the combo's type (simple, drop-down or drop-down list).
+constexpr DWORD ComboTypeMask = CBS_SIMPLE | CBS_DROPDOWN | CBS_DROPDOWNLIST;
+
+int ComboType(HWND Wnd) { return int(GetWindowLongA(Wnd, GWL_STYLE) & ComboTypeMask); }
 
 TRect ComboWindowRect(HWND Wnd) {
   RECT r{};
@@ -198,134 +201,156 @@ void TkcComboBoxWnd::ColorListBox(TMessage& Message) {
   ListOpening = false;
 }
 
+// One named handler per message; a handler answers true when the message ends there, otherwise
+// it goes on to the edit adapter's procedure.
 void TkcComboBoxWnd::SkinWndProc(TMessage& Message) {
   if (Detached || !SkinData || !SkinData->HasActiveSkin(false)) {
     TkcEditWnd::SkinWndProc(Message);
     return;
   }
   if (Message.Msg == SuiteMessage) {
-    const uint16_t sub = SuiteSubCommand(uint32_t(Message.WParam));
-    if (sub == scSkinUnloaded && reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinManager) {
-      TkcEditWnd::SkinWndProc(Message);
-      if (ListWnd) {
-        const LONG s = GetWindowLongA(ListWnd, GWL_STYLE);
-        SetWindowLongA(ListWnd, GWL_STYLE, LONG((DWORD(s) & ~DWORD(WS_THICKFRAME)) | WS_BORDER));
-        FreeListAdapter();
-      }
-      return;
-    }
-    if (sub == scMouseIn || sub == scMouseOut) {
-      TkcEditWnd::SkinWndProc(Message);
-      RepaintComboButton();
-      return;
-    }
-    TkcEditWnd::SkinWndProc(Message);
+    ComboSuiteCommand(Message);
     return;
   }
+  if (!ComboMessage(Message)) TkcEditWnd::SkinWndProc(Message);
+}
+
+// Every suite command goes on to the edit adapter; some are followed up here.
+void TkcComboBoxWnd::ComboSuiteCommand(TMessage& Message) {
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scSkinUnloaded: SkinUnloaded(Message); return;
+    case scMouseIn: ChainAndRepaintButton(Message); return;
+    case scMouseOut: ChainAndRepaintButton(Message); return;
+    default: TkcEditWnd::SkinWndProc(Message); return;
+  }
+}
+
+bool TkcComboBoxWnd::ComboMessage(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_SETFOCUS:
-    case WM_LBUTTONUP:
-      TkcEditWnd::SkinWndProc(Message);
-      RepaintComboButton();
-      return;
-    case WM_KILLFOCUS:
-    case ComboCmExit: {
-      auto* owner = dynamic_cast<TWinControl*>(SkinData->HostControl);
-      SkinData->HasFocus = owner && GetFocus() && GetParent(GetFocus()) == AdaptedWnd;
-      SkinData->BackgroundDirty = true;
-      Message.Result = CallPrevWndProc(Message);
-      if (HasStateImages(SkinData) && owner && owner->CanFocus() && owner->TabStop())
-        SendMessageA(owner->Handle(), WM_NCPAINT, 0, 0);
-      RepaintComboButton();
-      return;
-    }
-    case WM_PAINT: {
-      if (!ColorsApplied) ApplySkinColors();
-      GetWindowGeometry(this);
-      Message.Result = CallPrevWndProc(Message);
-      HDC dc = reinterpret_cast<HDC>(Message.WParam);
-      const bool fetched = !dc;
-      if (fetched) dc = GetWindowDC(AdaptedWnd);
-      if (!dc) return;
-      if (ComboType(AdaptedWnd) == CBS_SIMPLE) {
-        PrepareSimpleComboCache();
-        const TkBitmapDc src(*SkinData->CacheBitmap);
-        CopyDcFrame(dc, 0, 0, SkinData->CacheBitmap->Width(), SkinData->CacheBitmap->Height(), src.Dc(), 0, 0, 3);
-      } else {
-        SkinData->BackgroundDirty = true;
-        SendSuiteCommand(AdaptedWnd, scPrepareCache, 0);
-        if (SkinData->CacheBitmap && SkinData->CacheBitmap->Width() > 0) {
-          if (ComboType(AdaptedWnd) == CBS_DROPDOWNLIST) {
-            // The list style shows the selection in the cache, not an edit of its own.
-            PaintComboText();
-            BlitToDc(dc, 0, 0, SkinData->CacheBitmap->Width(), SkinData->CacheBitmap->Height(), *SkinData->CacheBitmap, 0, 0);
-          } else {
-            const TkBitmapDc src(*SkinData->CacheBitmap);
-            CopyDcFrame(dc, 0, 0, SkinData->CacheBitmap->Width(), SkinData->CacheBitmap->Height(), src.Dc(), 0, 0, 3);
-          }
-          PaintComboButton(dc);
-        }
-      }
-      if (fetched) ReleaseDC(AdaptedWnd, dc);
-      return;
-    }
-    case WM_ERASEBKGND:
-      Message.Result = 1;
-      return;
-    case WM_DRAWITEM:
-      Message.Result = CallPrevWndProc(Message);
-      if (SkinData->HostControl) {
-        InvalidateRect(AdaptedWnd, nullptr, FALSE);
-        UpdateWindow(AdaptedWnd);
-      }
-      return;
-    case WM_NCCALCSIZE:
-      TkcEditWnd::SkinWndProc(Message);
-      FrameLeft = 3;
-      return;
-    case WM_COMMAND:
-    case ComboCnCommand:
-      if (HIWORD(Message.WParam) == CBN_CLOSEUP && (Message.Msg == ComboCnCommand || ComboType(AdaptedWnd) == CBS_DROPDOWN)) {
-        SkinData->BackgroundDirty = true;
-        RepaintComboButton();
-      }
-      TkcEditWnd::SkinWndProc(Message);
-      return;
-    case WM_CTLCOLORLISTBOX:
-      ColorListBox(Message);
-      return;
-    case ComboCmMouseEnter:
-      if (!SkinData->IsMouseOver) {
-        SkinData->IsMouseOver = true;
-        SkinData->BackgroundDirty = true;
-        TkcEditWnd::SkinWndProc(Message);
-        if (SkinData->HostControl) {
-          InvalidateRect(AdaptedWnd, nullptr, FALSE);
-          UpdateWindow(AdaptedWnd);
-        }
-        return;
-      }
-      break;
-    case ComboCmMouseLeave:
-      if (SkinData->IsMouseOver) {
-        POINT c{};
-        GetCursorPos(&c);
-        const TRect w = ComboWindowRect(AdaptedWnd);
-        if (c.x >= w.Left && c.x < w.Right && c.y >= w.Top && c.y < w.Bottom) return;
-        SkinData->IsMouseOver = false;
-        SkinData->BackgroundDirty = true;
-        TkcEditWnd::SkinWndProc(Message);
-        if (SkinData->HostControl) {
-          InvalidateRect(AdaptedWnd, nullptr, FALSE);
-          UpdateWindow(AdaptedWnd);
-        }
-        return;
-      }
-      break;
-    default:
-      break;
+    case WM_SETFOCUS: ChainAndRepaintButton(Message); return true;
+    case WM_LBUTTONUP: ChainAndRepaintButton(Message); return true;
+    case WM_KILLFOCUS: FocusLeft(Message); return true;
+    case CM_EXIT: FocusLeft(Message); return true;
+    case WM_PAINT: ComboPaint(Message); return true;
+    case WM_ERASEBKGND: Message.Result = 1; return true;
+    case WM_DRAWITEM: WMDrawItem(Message); return true;
+    case WM_NCCALCSIZE: WMNcCalcSize(Message); return true;
+    case WM_COMMAND: ComboCommand(Message); return true;
+    case CN_COMMAND: ComboCommand(Message); return true;
+    case WM_CTLCOLORLISTBOX: ColorListBox(Message); return true;
+    case CM_MOUSEENTER: return CMMouseEnter(Message);
+    case CM_MOUSELEAVE: return CMMouseLeave(Message);
+    default: return false;
+  }
+}
+
+// The skin's list goes with the skin: the list gets its plain border back.
+void TkcComboBoxWnd::SkinUnloaded(TMessage& Message) {
+  const bool forUs = reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinManager;
+  TkcEditWnd::SkinWndProc(Message);
+  if (!forUs || !ListWnd) return;
+  const LONG s = GetWindowLongA(ListWnd, GWL_STYLE);
+  SetWindowLongA(ListWnd, GWL_STYLE, LONG((DWORD(s) & ~DWORD(WS_THICKFRAME)) | WS_BORDER));
+  FreeListAdapter();
+}
+
+void TkcComboBoxWnd::ChainAndRepaintButton(TMessage& Message) {
+  TkcEditWnd::SkinWndProc(Message);
+  RepaintComboButton();
+}
+
+// The combo keeps the focus look while the focus is in its own edit.
+void TkcComboBoxWnd::FocusLeft(TMessage& Message) {
+  auto* owner = dynamic_cast<TWinControl*>(SkinData->HostControl);
+  SkinData->HasFocus = owner && GetFocus() && GetParent(GetFocus()) == AdaptedWnd;
+  SkinData->BackgroundDirty = true;
+  Message.Result = CallPrevWndProc(Message);
+  if (HasStateImages(SkinData) && owner && owner->CanFocus() && owner->TabStop())
+    SendMessageA(owner->Handle(), WM_NCPAINT, 0, 0);
+  RepaintComboButton();
+}
+
+// The window paints itself first; the skin's frame and button go over it.
+void TkcComboBoxWnd::ComboPaint(TMessage& Message) {
+  if (!ColorsApplied) ApplySkinColors();
+  GetWindowGeometry(this);
+  Message.Result = CallPrevWndProc(Message);
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  const bool fetched = !dc;
+  if (fetched) dc = GetWindowDC(AdaptedWnd);
+  if (!dc) return;
+  PaintComboFrame(dc);
+  if (fetched) ReleaseDC(AdaptedWnd, dc);
+}
+
+void TkcComboBoxWnd::PaintComboFrame(HDC DC) {
+  if (ComboType(AdaptedWnd) == CBS_SIMPLE) {
+    PrepareSimpleComboCache();
+    const TkBitmapDc src(*SkinData->CacheBitmap);
+    CopyDcFrame(DC, 0, 0, SkinData->CacheBitmap->Width(), SkinData->CacheBitmap->Height(), src.Dc(), 0, 0, 3);
+    return;
+  }
+  SkinData->BackgroundDirty = true;
+  SendSuiteCommand(AdaptedWnd, scPrepareCache, 0);
+  if (!SkinData->CacheBitmap || SkinData->CacheBitmap->Width() <= 0) return;
+  if (ComboType(AdaptedWnd) == CBS_DROPDOWNLIST) {
+    // The list style shows the selection in the cache, not an edit of its own.
+    PaintComboText();
+    BlitToDc(DC, 0, 0, SkinData->CacheBitmap->Width(), SkinData->CacheBitmap->Height(), *SkinData->CacheBitmap, 0, 0);
+  } else {
+    const TkBitmapDc src(*SkinData->CacheBitmap);
+    CopyDcFrame(DC, 0, 0, SkinData->CacheBitmap->Width(), SkinData->CacheBitmap->Height(), src.Dc(), 0, 0, 3);
+  }
+  PaintComboButton(DC);
+}
+
+// A control's combo is painted again at once (the skinned look over what was drawn).
+void TkcComboBoxWnd::RedrawHostedNow() {
+  if (!SkinData->HostControl) return;
+  InvalidateRect(AdaptedWnd, nullptr, FALSE);
+  UpdateWindow(AdaptedWnd);
+}
+
+void TkcComboBoxWnd::WMDrawItem(TMessage& Message) {
+  Message.Result = CallPrevWndProc(Message);
+  RedrawHostedNow();
+}
+
+void TkcComboBoxWnd::WMNcCalcSize(TMessage& Message) {
+  TkcEditWnd::SkinWndProc(Message);
+  FrameLeft = 3;
+}
+
+// A closed list lets the button go.
+void TkcComboBoxWnd::ComboCommand(TMessage& Message) {
+  if (HIWORD(Message.WParam) == CBN_CLOSEUP && (Message.Msg == CN_COMMAND || ComboType(AdaptedWnd) == CBS_DROPDOWN)) {
+    SkinData->BackgroundDirty = true;
+    RepaintComboButton();
   }
   TkcEditWnd::SkinWndProc(Message);
+}
+
+bool TkcComboBoxWnd::CMMouseEnter(TMessage& Message) {
+  if (SkinData->IsMouseOver) return false;
+  SkinData->IsMouseOver = true;
+  SkinData->BackgroundDirty = true;
+  TkcEditWnd::SkinWndProc(Message);
+  RedrawHostedNow();
+  return true;
+}
+
+// The mouse leaving for the combo's own edit or list stays over the combo.
+bool TkcComboBoxWnd::CMMouseLeave(TMessage& Message) {
+  if (!SkinData->IsMouseOver) return false;
+  POINT c{};
+  GetCursorPos(&c);
+  const TRect w = ComboWindowRect(AdaptedWnd);
+  if (c.x >= w.Left && c.x < w.Right && c.y >= w.Top && c.y < w.Bottom) return true;
+  SkinData->IsMouseOver = false;
+  SkinData->BackgroundDirty = true;
+  TkcEditWnd::SkinWndProc(Message);
+  RedrawHostedNow();
+  return true;
 }
 
 // ---- the list ----
@@ -369,81 +394,83 @@ void TkcComboListWnd::PrepareComboListCache() {
   SkinData->BackgroundDirty = false;
 }
 
+// One named handler per message; a handler answers true when the message ends there, otherwise
+// it goes on to the edit adapter's procedure (and a moved list updates its scroll bars).
 void TkcComboListWnd::SkinWndProc(TMessage& Message) {
   if (Detached || !SkinData || !SkinData->HasActiveSkin(false)) {
     TkcEditWnd::SkinWndProc(Message);
     return;
   }
-  switch (Message.Msg) {
-    case WM_ERASEBKGND:
-      if (Message.WParam) {
-        GetWindowGeometry(this);
-        RECT r{0, 0, WindowExtentX, WindowExtentY};
-        HBRUSH b = CreateSolidBrush(ColorToRGB(SkinColor));
-        FillRect(reinterpret_cast<HDC>(Message.WParam), &r, b);
-        DeleteObject(b);
-        Message.Result = 1;
-      } else {
-        Message.Result = CallPrevWndProc(Message);
-      }
-      return;
-    case WM_NCCALCSIZE:
-      NcCalcSize(Message);
-      return;
-    case WM_NCPAINT: {
-      if (InScrollMessage) return;
-      PrepareComboListCache();
-      PaintBorderCorners(SkinData, 0, this);
-      HDC dc = GetWindowDC(AdaptedWnd);
-      if (!dc) return;
-      if (SkinData->CacheBitmap && SkinData->CacheBitmap->Width() > 0) {
-        const TkBitmapDc src(*SkinData->CacheBitmap);
-        CopyDcFrame(dc, 0, 0, SkinData->CacheBitmap->Width(), SkinData->CacheBitmap->Height(), src.Dc(), 0, 0, 2);
-      }
-      PaintScrollBars(AdaptedWnd, dc);
-      ReleaseDC(AdaptedWnd, dc);
-      return;
-    }
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK: {
-      TMessage hit{WM_NCHITTEST, 0, Message.LParam, 0};
-      NcHitTest(hit);
-      Message.WParam = WPARAM(hit.Result);
-      NcButtonDown(Message);
-      return;
-    }
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-      Message.Result = CallPrevWndProc(Message);
-      return;
-    case ListTrackBegin:
-      Tracking = true;
-      break;
-    case ListTrackEnd:
-      Tracking = false;
-      SkinData->BackgroundDirty = true;
-      break;
-    case WM_LBUTTONUP: {
-      GetWindowGeometry(this);
-      RECT wr{};
-      GetWindowRect(AdaptedWnd, &wr);
-      POINT p{int16_t(LOWORD(Message.LParam)), int16_t(HIWORD(Message.LParam))};
-      ClientToScreen(AdaptedWnd, &p);
-      TMessage hit{WM_NCHITTEST, 0, MAKELPARAM(uint16_t(p.x), uint16_t(p.y)), 0};
-      NcHitTest(hit);
-      if (hit.Result != HTNOWHERE && hit.Result != HTCLIENT) {
-        ButtonUp(Message);
-        if (SimpleStyle) ReleaseCapture();
-      } else {
-        ButtonUp(Message);
-      }
-      return;
-    }
-    default:
-      break;
-  }
+  if (ListMessage(Message)) return;
   TkcEditWnd::SkinWndProc(Message);
   if (Message.Msg == WM_WINDOWPOSCHANGED) UpdateScrolls(true);
+}
+
+bool TkcComboListWnd::ListMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_ERASEBKGND: ListEraseBkgnd(Message); return true;
+    case WM_NCCALCSIZE: NcCalcSize(Message); return true;
+    case WM_NCPAINT: ListNcPaint(); return true;
+    case WM_NCLBUTTONDOWN: NcButtonDownAt(Message); return true;
+    case WM_NCLBUTTONDBLCLK: NcButtonDownAt(Message); return true;
+    case WM_HSCROLL: Message.Result = CallPrevWndProc(Message); return true;
+    case WM_VSCROLL: Message.Result = CallPrevWndProc(Message); return true;
+    case ListTrackBegin: Tracking = true; return false;
+    case ListTrackEnd: TrackEnded(); return false;
+    case WM_LBUTTONUP: ListLButtonUp(Message); return true;
+    default: return false;
+  }
+}
+
+void TkcComboListWnd::ListEraseBkgnd(TMessage& Message) {
+  if (!Message.WParam) {
+    Message.Result = CallPrevWndProc(Message);
+    return;
+  }
+  GetWindowGeometry(this);
+  RECT r{0, 0, WindowExtentX, WindowExtentY};
+  HBRUSH b = CreateSolidBrush(ColorToRGB(SkinColor));
+  FillRect(reinterpret_cast<HDC>(Message.WParam), &r, b);
+  DeleteObject(b);
+  Message.Result = 1;
+}
+
+void TkcComboListWnd::ListNcPaint() {
+  if (InScrollMessage) return;
+  PrepareComboListCache();
+  PaintBorderCorners(SkinData, 0, this);
+  HDC dc = GetWindowDC(AdaptedWnd);
+  if (!dc) return;
+  if (SkinData->CacheBitmap && SkinData->CacheBitmap->Width() > 0) {
+    const TkBitmapDc src(*SkinData->CacheBitmap);
+    CopyDcFrame(dc, 0, 0, SkinData->CacheBitmap->Width(), SkinData->CacheBitmap->Height(), src.Dc(), 0, 0, 2);
+  }
+  PaintScrollBars(AdaptedWnd, dc);
+  ReleaseDC(AdaptedWnd, dc);
+}
+
+// A press on the frame goes to the scroll bars with the hit code of its place.
+void TkcComboListWnd::NcButtonDownAt(TMessage& Message) {
+  TMessage hit{WM_NCHITTEST, 0, Message.LParam, 0};
+  NcHitTest(hit);
+  Message.WParam = WPARAM(hit.Result);
+  NcButtonDown(Message);
+}
+
+void TkcComboListWnd::TrackEnded() {
+  Tracking = false;
+  SkinData->BackgroundDirty = true;
+}
+
+// A simple combo's list lets the capture go when the button is released over its frame.
+void TkcComboListWnd::ListLButtonUp(TMessage& Message) {
+  GetWindowGeometry(this);
+  POINT p{int16_t(LOWORD(Message.LParam)), int16_t(HIWORD(Message.LParam))};
+  ClientToScreen(AdaptedWnd, &p);
+  TMessage hit{WM_NCHITTEST, 0, MAKELPARAM(uint16_t(p.x), uint16_t(p.y)), 0};
+  NcHitTest(hit);
+  ButtonUp(Message);
+  if (hit.Result != HTNOWHERE && hit.Result != HTCLIENT && SimpleStyle) ReleaseCapture();
 }
 
 void RegisterComboDialogAdapters() {

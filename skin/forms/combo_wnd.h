@@ -31,6 +31,22 @@ protected:
   // One brush per list colour, kept while the adapter lives: the list asks at every paint.
   HBRUSH ListBrush(TColor Color);
   std::map<TColor, HBRUSH> FListBrushes;
+
+private:
+  // SkinWndProc's handlers (true: the message ended there).
+  void ComboSuiteCommand(TMessage& Message);
+  bool ComboMessage(TMessage& Message);
+  void SkinUnloaded(TMessage& Message);
+  void ChainAndRepaintButton(TMessage& Message);
+  void FocusLeft(TMessage& Message);
+  void ComboPaint(TMessage& Message);
+  void PaintComboFrame(HDC DC);
+  void RedrawHostedNow();
+  void WMDrawItem(TMessage& Message);
+  void WMNcCalcSize(TMessage& Message);
+  void ComboCommand(TMessage& Message);
+  bool CMMouseEnter(TMessage& Message);
+  bool CMMouseLeave(TMessage& Message);
 };
 
 class TkcComboListWnd : public TkcEditWnd {
@@ -51,6 +67,15 @@ protected:
   bool ReleasesCaptureOnButtonUp() const override;
   bool PassesButtonUpOn() const override;
   void PrepareComboListCache();
+
+private:
+  // SkinWndProc's handlers (true: the message ended there).
+  bool ListMessage(TMessage& Message);
+  void ListEraseBkgnd(TMessage& Message);
+  void ListNcPaint();
+  void NcButtonDownAt(TMessage& Message);
+  void TrackEnded();
+  void ListLButtonUp(TMessage& Message);
 };
 
 // The selected item's text of a combo box (or its window text without a selection), sized by
