@@ -17,7 +17,6 @@ namespace skin {
 namespace {
 
 constexpr uint32_t BtnFocusFrameColor = 0xFF00000F;  // the system's button face
-constexpr UINT BtnClassLibTextChanged = 0xB012;
 constexpr double BtnDisabledWeight = 0.4;
 constexpr LONG BtnExRtlReading = 0x2000;
 
@@ -160,6 +159,8 @@ void TkcBtnWnd::PaintSkinnedWindow(HDC DC) {
   if (!DC) EndPaint(AdaptedWnd, &ps);
 }
 
+// One named handler per message; a handler answers true when the message ends there, otherwise
+// it goes on to the base adapter (and a mouse move then decides the hot window).
 void TkcBtnWnd::SkinWndProc(TMessage& Message) {
   if (Detached || !SkinData || !SkinData->HasActiveSkin(false)) {
     TkcMainWnd::SkinWndProc(Message);
@@ -167,117 +168,136 @@ void TkcBtnWnd::SkinWndProc(TMessage& Message) {
   }
   TkSkinManager* D = TkSkinManager::DefaultManager();
   if (Message.Msg == SuiteMessage) {
-    switch (SuiteSubCommand(uint32_t(Message.WParam))) {
-      case scParentUpdateDone:
-        if (SkinData->PaintLocked) {
-          SkinData->PaintLocked = false;
-          SkinData->PaintLocked = SkinData->IsUpdating();
-          if (!SkinData->PaintLocked)
-            RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-          return;
-        }
-        break;
-      case scMouseIn:
-        if (!SkinData->IsMouseOver && D && D->HotWindow() == AdaptedWnd) {
-          POINT p{};
-          RECT r{};
-          GetCursorPos(&p);
-          GetWindowRect(AdaptedWnd, &r);
-          if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom) return;
-          SkinData->IsMouseOver = true;
-          SkinData->BackgroundDirty = true;
-          SkinData->PaintLocked = false;
-          RedrawButton();
-          SkinData->UpdateGlow(false, AdaptedWnd);
-        }
-        break;
-      case scMouseOut:
-        if (SkinData->IsMouseOver) {
-          SkinData->RemoveGlow();
-          SkinData->IsMouseOver = false;
-          SkinData->PaintLocked = false;
-          SkinData->BackgroundDirty = true;
-          RedrawButton();
-        }
-        break;
-      default:
-        break;
-    }
-    TkcMainWnd::SkinWndProc(Message);
+    if (!SuiteCommand(Message)) TkcMainWnd::SkinWndProc(Message);
     return;
   }
-  const bool visible = IsWindowVisible(AdaptedWnd) != 0;
-  switch (Message.Msg) {
-    case WM_MOVE: {
-      TkSkinManager* M = SkinData->SkinManager();
-      if (M && M->IsSectionIndexValid(SkinData->SectionIndex)) {
-        const TkGeneralData& g = M->gd()[size_t(SkinData->SectionIndex)];
-        if (g.Transparency > 0 || (g.HotTransparency > 0 && SkinData->IsHotOrFocused())) {
-          SkinData->BackgroundDirty = true;
-          RedrawButton();
-        }
-      }
-      break;
-    }
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      if (IsWindowEnabled(AdaptedWnd)) {
-        BtnRedrawLocked(AdaptedWnd, [&] { TkcMainWnd::SkinWndProc(Message); });
-        SkinData->HasFocus = Message.Msg == WM_SETFOCUS;
-        SkinData->BackgroundDirty = true;
-        RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
-        return;
-      }
-      break;
-    case WM_ENABLE:
-    case WM_SETTEXT:
-      if (visible) {
-        BtnRedrawLocked(AdaptedWnd, [&] { TkcMainWnd::SkinWndProc(Message); });
-        SkinData->BackgroundDirty = true;
-        RedrawButton();
-        return;
-      }
-      break;
-    case BM_SETSTATE:
-      if (visible) {
-        BtnRedrawLocked(AdaptedWnd, [&] { Message.Result = CallPrevWndProc(Message); });
-        SkinData->BackgroundDirty = true;
-        RedrawButton();
-        return;
-      }
-      break;
-    case WM_PAINT:
-      if (!visible && !(SkinData->StateBits & 0x200) && !SkinData->PrintDevice) break;
-      if (!ColorsApplied) ApplySkinColors();
-      PaintSkinnedWindow(reinterpret_cast<HDC>(Message.WParam));
-      return;
-    case WM_PRINT:
-      PaintSkinnedWindow(reinterpret_cast<HDC>(Message.WParam));
-      return;
-    case WM_ERASEBKGND:
-    case WM_NCPAINT:
-    case WM_UPDATEUISTATE:
-      Message.Result = 1;
-      return;
-    case WM_MOUSEHOVER:
-      SendSuiteCommand(AdaptedWnd, scMouseIn, 0);
-      break;
-    case WM_MOUSELEAVE:
-      if (D && D->HotWindow() == AdaptedWnd) D->SetHotWindow(nullptr);
-      break;
-    default:
-      break;
-  }
+  if (ButtonMessage(Message)) return;
   TkcMainWnd::SkinWndProc(Message);
-  if (Message.Msg == WM_MOUSEMOVE && !Detached && D && IsWindowEnabled(AdaptedWnd)) {
-    POINT p{};
-    RECT r{};
-    GetCursorPos(&p);
-    GetWindowRect(AdaptedWnd, &r);
-    const bool inside = p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-    if (inside && D->HotWindow() != AdaptedWnd) D->SetHotWindow(AdaptedWnd);
-    else if (!inside && D->HotWindow() == AdaptedWnd) D->SetHotWindow(nullptr);
+  if (Message.Msg == WM_MOUSEMOVE && !Detached && D && IsWindowEnabled(AdaptedWnd)) FollowMouse(D);
+}
+
+bool TkcBtnWnd::SuiteCommand(TMessage& Message) {
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scParentUpdateDone: return ParentUpdateDone();
+    case scMouseIn: return MouseIn();
+    case scMouseOut: MouseOut(); return false;
+    default: return false;
   }
+}
+
+bool TkcBtnWnd::ButtonMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_MOVE: WMMove(); return false;
+    case WM_SETFOCUS: return FocusChanged(Message);
+    case WM_KILLFOCUS: return FocusChanged(Message);
+    case WM_ENABLE: return EnableOrSetText(Message);
+    case WM_SETTEXT: return EnableOrSetText(Message);
+    case BM_SETSTATE: return BMSetState(Message);
+    case WM_PAINT: return WMPaint(Message);
+    case WM_PRINT: PaintSkinnedWindow(reinterpret_cast<HDC>(Message.WParam)); return true;
+    case WM_ERASEBKGND: Message.Result = 1; return true;
+    case WM_NCPAINT: Message.Result = 1; return true;
+    case WM_UPDATEUISTATE: Message.Result = 1; return true;
+    case WM_MOUSEHOVER: SendSuiteCommand(AdaptedWnd, scMouseIn, 0); return false;
+    case WM_MOUSELEAVE: WMMouseLeave(); return false;
+    default: return false;
+  }
+}
+
+bool TkcBtnWnd::CursorOverWindow() const {
+  POINT p{};
+  RECT r{};
+  GetCursorPos(&p);
+  GetWindowRect(AdaptedWnd, &r);
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// A button kept from painting while its parent updated paints now, unless the skin still updates.
+bool TkcBtnWnd::ParentUpdateDone() {
+  if (!SkinData->PaintLocked) return false;
+  SkinData->PaintLocked = false;
+  SkinData->PaintLocked = SkinData->IsUpdating();
+  if (!SkinData->PaintLocked)
+    RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  return true;
+}
+
+// The hot look comes only while the cursor is really over the hot window.
+bool TkcBtnWnd::MouseIn() {
+  TkSkinManager* D = TkSkinManager::DefaultManager();
+  if (SkinData->IsMouseOver || !D || D->HotWindow() != AdaptedWnd) return false;
+  if (!CursorOverWindow()) return true;
+  SkinData->IsMouseOver = true;
+  SkinData->BackgroundDirty = true;
+  SkinData->PaintLocked = false;
+  RedrawButton();
+  SkinData->UpdateGlow(false, AdaptedWnd);
+  return false;
+}
+
+void TkcBtnWnd::MouseOut() {
+  if (!SkinData->IsMouseOver) return;
+  SkinData->RemoveGlow();
+  SkinData->IsMouseOver = false;
+  SkinData->PaintLocked = false;
+  SkinData->BackgroundDirty = true;
+  RedrawButton();
+}
+
+// A see-through button shows what is behind it at its new place.
+void TkcBtnWnd::WMMove() {
+  TkSkinManager* M = SkinData->SkinManager();
+  if (!M || !M->IsSectionIndexValid(SkinData->SectionIndex)) return;
+  const TkGeneralData& g = M->gd()[size_t(SkinData->SectionIndex)];
+  if (g.Transparency > 0 || (g.HotTransparency > 0 && SkinData->IsHotOrFocused())) {
+    SkinData->BackgroundDirty = true;
+    RedrawButton();
+  }
+}
+
+bool TkcBtnWnd::FocusChanged(TMessage& Message) {
+  if (!IsWindowEnabled(AdaptedWnd)) return false;
+  BtnRedrawLocked(AdaptedWnd, [&] { TkcMainWnd::SkinWndProc(Message); });
+  SkinData->HasFocus = Message.Msg == WM_SETFOCUS;
+  SkinData->BackgroundDirty = true;
+  RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+  return true;
+}
+
+bool TkcBtnWnd::EnableOrSetText(TMessage& Message) {
+  if (!IsWindowVisible(AdaptedWnd)) return false;
+  BtnRedrawLocked(AdaptedWnd, [&] { TkcMainWnd::SkinWndProc(Message); });
+  SkinData->BackgroundDirty = true;
+  RedrawButton();
+  return true;
+}
+
+bool TkcBtnWnd::BMSetState(TMessage& Message) {
+  if (!IsWindowVisible(AdaptedWnd)) return false;
+  BtnRedrawLocked(AdaptedWnd, [&] { Message.Result = CallPrevWndProc(Message); });
+  SkinData->BackgroundDirty = true;
+  RedrawButton();
+  return true;
+}
+
+// A hidden button paints only into a printing or given device.
+bool TkcBtnWnd::WMPaint(TMessage& Message) {
+  if (!IsWindowVisible(AdaptedWnd) && !(SkinData->StateBits & sbPrinting) && !SkinData->PrintDevice) return false;
+  if (!ColorsApplied) ApplySkinColors();
+  PaintSkinnedWindow(reinterpret_cast<HDC>(Message.WParam));
+  return true;
+}
+
+void TkcBtnWnd::WMMouseLeave() {
+  TkSkinManager* D = TkSkinManager::DefaultManager();
+  if (D && D->HotWindow() == AdaptedWnd) D->SetHotWindow(nullptr);
+}
+
+// The button is the hot window while the cursor is over it.
+void TkcBtnWnd::FollowMouse(TkSkinManager* D) {
+  const bool inside = CursorOverWindow();
+  if (inside && D->HotWindow() != AdaptedWnd) D->SetHotWindow(AdaptedWnd);
+  else if (!inside && D->HotWindow() == AdaptedWnd) D->SetHotWindow(nullptr);
 }
 
 // ---- check box and radio button ----
@@ -432,7 +452,7 @@ void TkcCheckBoxWnd::SkinWndProc(TMessage& Message) {
     case WM_ENABLE:
     case BM_SETCHECK:
     case BM_SETSTATE:
-    case BtnClassLibTextChanged:
+    case CM_TEXTCHANGED:
       if (IsWindowVisible(AdaptedWnd)) {
         BtnRedrawLocked(AdaptedWnd, [&] { TkcMainWnd::SkinWndProc(Message); });
         SendMessageA(AdaptedWnd, WM_PAINT, 0, 0);

@@ -37,6 +37,22 @@ public:
 
 protected:
   TkTextFont CaptionFont() const;
+
+private:
+  // SkinWndProc's handlers (true: the message ended there).
+  bool SuiteCommand(TMessage& Message);
+  bool ButtonMessage(TMessage& Message);
+  bool CursorOverWindow() const;
+  bool ParentUpdateDone();
+  bool MouseIn();
+  void MouseOut();
+  void WMMove();
+  bool FocusChanged(TMessage& Message);
+  bool EnableOrSetText(TMessage& Message);
+  bool BMSetState(TMessage& Message);
+  bool WMPaint(TMessage& Message);
+  void WMMouseLeave();
+  void FollowMouse(TkSkinManager* D);
 };
 
 class TkcCheckBoxWnd : public TkcMainWnd {
