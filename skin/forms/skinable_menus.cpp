@@ -819,123 +819,128 @@ void TkcMnuWnd::PrepareCache() {
   SkinData->BackgroundDirty = false;
 }
 
+// One named handler per message, in two stages: what the popup answers whatever its state, then
+// (once the skin measured the menu) what the skin paints. Everything else goes on to the
+// scroll-bar adapter.
 void TkcMnuWnd::SkinWndProc(TMessage& Message) {
+  if (PopupMessage(Message)) return;
+  if (!SkinnedMenuMeasured || !SkinnedMessage(Message)) TkcScrollWnd::SkinWndProc(Message);
+}
+
+bool TkcMnuWnd::PopupMessage(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_DESTROY:
-    case WM_NCDESTROY: {
-      if (!Chained()) {
-        Message.Result = SendMessageA(AdaptedWnd, Message.Msg, Message.WParam, Message.LParam);
-        return;
-      }
-      Message.Result = CallPrevWndProc(Message);
-      if (Detached) return;
-      TkcMainWnd* self = this;
-      DetachAdapter(AdaptedWnd, false, false, self);
-      Detached = true;
-      RegionApplied = 0;
-      FreeMenuBorderInfos();
-      SkinnedMenuMeasured = false;
-      bool others = false;
-      for (TkcMainWnd* a : MenuAdapters())
-        if (a && a != this && !a->Detached) {
-          others = true;
-          RedrawWindow(a->AdaptedWnd, nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE);
-        }
-      // The last popup closed: the adapters go, this one included, once its window has gone.
-      // The last popup closed: all popup adapters go, this one included; nothing touches it after.
-      if (!others) FreeMenuAdapters();
-      return;
-    }
-    case WM_TIMER:
-      Message.Result = CallPrevWndProc(Message);
-      return;
-    case SuiteMessage:
-      switch (SuiteSubCommand(uint32_t(Message.WParam))) {
-        case scIsSkinned:
-          Message.Result = 1;
-          break;
-        case scSetUpdating:
-          Message.Result = RegionApplied;
-          break;
-        case scRegionApplied:
-          if (IsWindowVisible(AdaptedWnd)) RegionApplied = 1;
-          break;
-        case scAskApplication:
-          Message.Result = reinterpret_cast<LRESULT>(Application);
-          break;
-        default:
-          break;
-      }
-      return;
-    default:
-      break;
+    case WM_DESTROY: WMDestroy(Message); return true;
+    case WM_NCDESTROY: WMDestroy(Message); return true;
+    case WM_TIMER: Message.Result = CallPrevWndProc(Message); return true;
+    case SuiteMessage: SuiteCommand(Message); return true;
+    default: return false;
   }
-  if (!SkinnedMenuMeasured) {
-    TkcScrollWnd::SkinWndProc(Message);
+}
+
+void TkcMnuWnd::SuiteCommand(TMessage& Message) {
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scIsSkinned: Message.Result = 1; return;
+    case scSetUpdating: Message.Result = RegionApplied; return;
+    case scRegionApplied: if (IsWindowVisible(AdaptedWnd)) RegionApplied = 1; return;
+    case scAskApplication: Message.Result = reinterpret_cast<LRESULT>(Application); return;
+    default: return;
+  }
+}
+
+bool TkcMnuWnd::SkinnedMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_ERASEBKGND: WMEraseBkgnd(Message); return true;
+    case WM_WINDOWPOSCHANGING: WMWindowPosChanging(Message); return true;
+    case WM_NCPAINT: WMNcPaint(Message); return true;
+    default: return false;
+  }
+}
+
+// The popup's window goes: the adapter lets it go, and the last popup to close takes all the
+// popup adapters along, this one included; nothing touches it after.
+void TkcMnuWnd::WMDestroy(TMessage& Message) {
+  if (!Chained()) {
+    Message.Result = SendMessageA(AdaptedWnd, Message.Msg, Message.WParam, Message.LParam);
     return;
   }
-  switch (Message.Msg) {
-    case WM_ERASEBKGND: {
-      PrepareCache();
-      HDC dc = reinterpret_cast<HDC>(Message.WParam);
-      const bool fetched = !dc;
-      if (fetched) dc = GetDC(AdaptedWnd);
-      if (dc && Background)
-        BlitToDc(dc, 0, 0, Background->Width() - 2 * PopupFrame, Background->Height() - 2 * PopupFrame, *Background,
-                 PopupFrame, PopupFrame);
-      if (fetched && dc) ReleaseDC(AdaptedWnd, dc);
-      RegionApplied = 0;
-      Message.Result = 1;
-      return;
+  Message.Result = CallPrevWndProc(Message);
+  if (Detached) return;
+  TkcMainWnd* self = this;
+  DetachAdapter(AdaptedWnd, false, false, self);
+  Detached = true;
+  RegionApplied = 0;
+  FreeMenuBorderInfos();
+  SkinnedMenuMeasured = false;
+  bool others = false;
+  for (TkcMainWnd* a : MenuAdapters())
+    if (a && a != this && !a->Detached) {
+      others = true;
+      RedrawWindow(a->AdaptedWnd, nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE);
     }
-    case WM_WINDOWPOSCHANGING: {
-      TkcScrollWnd::SkinWndProc(Message);
-      auto* wp = reinterpret_cast<WINDOWPOS*>(Message.LParam);
-      // Shown only once painted: transparent until the first frame paint. Without a compositor
-      // the popup is shown opaque at once.
-      if (!GLayeringPopup && wp && (wp->flags & SWP_SHOWWINDOW) && !(wp->flags & SWP_NOREDRAW) &&
-          !IsWindowVisible(AdaptedWnd) && LayeredWindowsAvailable()) {
-        GLayeringPopup = true;
-        SetWindowLongA(AdaptedWnd, GWL_EXSTYLE, GetWindowLongA(AdaptedWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
-        SetLayeredWindowAttributes(AdaptedWnd, 0x1FFFFFFF, 0, LWA_ALPHA);
-        GLayeringPopup = false;
-      }
-      return;
-    }
-    case WM_NCPAINT: {
-      GetWindowGeometry(this);
-      const TkBitmap32* src = nullptr;
-      TkSkinableMenus* menus = SkinableMenusOf(SkinManager);
-      MenuBorderInfo* info = menus ? menus->GetMenuBorderInfo(nullptr, 0, AdaptedWnd, 0) : nullptr;
-      if (info && info->BorderBitmap && info->BorderBitmap->Width() == WindowExtentX &&
-          info->BorderBitmap->Height() == WindowExtentY)
-        src = info->BorderBitmap.get();
-      if (!src) {
-        PrepareCache();
-        src = Background.get();
-      }
-      if (src && src->Width() > 0) {
-        if (HDC dc = GetWindowDC(AdaptedWnd)) {
-          BlitFrameToDc(dc, 0, 0, src->Width(), src->Height(), *src, 0, 0, PopupFrame);
-          ReleaseDC(AdaptedWnd, dc);
-        }
-      }
-      const uint8_t alpha = SkinManager ? SkinManager->MenuSupport.AlphaBlend() : 255;
-      const LONG ex = GetWindowLongA(AdaptedWnd, GWL_EXSTYLE);
-      if (alpha < 255 && LayeredWindowsAvailable()) {
-        SetWindowLongA(AdaptedWnd, GWL_EXSTYLE, ex | WS_EX_LAYERED);
-        SetLayeredWindowAttributes(AdaptedWnd, 0x1FFFFFFF, alpha, LWA_ALPHA);
-      } else if (ex & WS_EX_LAYERED) {
-        SetWindowLongA(AdaptedWnd, GWL_EXSTYLE, ex & ~LONG(WS_EX_LAYERED));
-      }
-      IsDisplayed = true;
-      Message.Result = 0;
-      return;
-    }
-    default:
-      break;
-  }
+  if (!others) FreeMenuAdapters();
+}
+
+void TkcMnuWnd::WMEraseBkgnd(TMessage& Message) {
+  PrepareCache();
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  const bool fetched = !dc;
+  if (fetched) dc = GetDC(AdaptedWnd);
+  if (dc && Background)
+    BlitToDc(dc, 0, 0, Background->Width() - 2 * PopupFrame, Background->Height() - 2 * PopupFrame, *Background,
+             PopupFrame, PopupFrame);
+  if (fetched && dc) ReleaseDC(AdaptedWnd, dc);
+  RegionApplied = 0;
+  Message.Result = 1;
+}
+
+// Shown only once painted: transparent until the first frame paint. Without a compositor the
+// popup is shown opaque at once.
+void TkcMnuWnd::WMWindowPosChanging(TMessage& Message) {
   TkcScrollWnd::SkinWndProc(Message);
+  auto* wp = reinterpret_cast<WINDOWPOS*>(Message.LParam);
+  if (!GLayeringPopup && wp && (wp->flags & SWP_SHOWWINDOW) && !(wp->flags & SWP_NOREDRAW) &&
+      !IsWindowVisible(AdaptedWnd) && LayeredWindowsAvailable()) {
+    GLayeringPopup = true;
+    SetWindowLongA(AdaptedWnd, GWL_EXSTYLE, GetWindowLongA(AdaptedWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(AdaptedWnd, 0x1FFFFFFF, 0, LWA_ALPHA);
+    GLayeringPopup = false;
+  }
+}
+
+// The frame from the menu's border picture (or the background of the window's size), then the
+// skin's menu opacity.
+void TkcMnuWnd::WMNcPaint(TMessage& Message) {
+  GetWindowGeometry(this);
+  const TkBitmap32* src = nullptr;
+  TkSkinableMenus* menus = SkinableMenusOf(SkinManager);
+  MenuBorderInfo* info = menus ? menus->GetMenuBorderInfo(nullptr, 0, AdaptedWnd, 0) : nullptr;
+  if (info && info->BorderBitmap && info->BorderBitmap->Width() == WindowExtentX &&
+      info->BorderBitmap->Height() == WindowExtentY)
+    src = info->BorderBitmap.get();
+  if (!src) {
+    PrepareCache();
+    src = Background.get();
+  }
+  if (src && src->Width() > 0) {
+    if (HDC dc = GetWindowDC(AdaptedWnd)) {
+      BlitFrameToDc(dc, 0, 0, src->Width(), src->Height(), *src, 0, 0, PopupFrame);
+      ReleaseDC(AdaptedWnd, dc);
+    }
+  }
+  ApplyMenuAlpha();
+  IsDisplayed = true;
+  Message.Result = 0;
+}
+
+void TkcMnuWnd::ApplyMenuAlpha() {
+  const uint8_t alpha = SkinManager ? SkinManager->MenuSupport.AlphaBlend() : 255;
+  const LONG ex = GetWindowLongA(AdaptedWnd, GWL_EXSTYLE);
+  if (alpha < 255 && LayeredWindowsAvailable()) {
+    SetWindowLongA(AdaptedWnd, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(AdaptedWnd, 0x1FFFFFFF, alpha, LWA_ALPHA);
+  } else if (ex & WS_EX_LAYERED) {
+    SetWindowLongA(AdaptedWnd, GWL_EXSTYLE, ex & ~LONG(WS_EX_LAYERED));
+  }
 }
 
 // ---- services ----

@@ -148,6 +148,17 @@ public:
   std::shared_ptr<const TkBitmap32> Background;
   bool IsDisplayed = false;
   int32_t RegionApplied = 0;
+
+private:
+  // SkinWndProc's handlers (true: the message ended there).
+  bool PopupMessage(TMessage& Message);
+  void SuiteCommand(TMessage& Message);
+  bool SkinnedMessage(TMessage& Message);
+  void WMDestroy(TMessage& Message);
+  void WMEraseBkgnd(TMessage& Message);
+  void WMWindowPosChanging(TMessage& Message);
+  void WMNcPaint(TMessage& Message);
+  void ApplyMenuAlpha();
 };
 
 // The popup-menu adapters for the dialog hook, and the menu functions of the skin core.
