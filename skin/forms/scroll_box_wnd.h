@@ -16,6 +16,19 @@ public:
 
 private:
   bool Skins() const;
+  // SkinWndProc's handlers (true: the message ended there).
+  bool SuiteCommand(TMessage& Message);
+  bool SkinnedMessage(TMessage& Message);
+  void ChainToChildren(TMessage& Message);
+  void SkinUnloaded(TMessage& Message);
+  bool WMSetText(TMessage& Message);
+  void WMEraseBkgnd(TMessage& Message);
+  void WindowPosChange();
+  bool WMNcPaint(TMessage& Message);
+  void PaintNonClient(HDC DC);
+  bool WMParentNotify(TMessage& Message);
+  void WMPrint(TMessage& Message);
+  void CMShowingChanged();
 };
 
 }  // namespace skin
