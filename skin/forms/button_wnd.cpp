@@ -76,8 +76,8 @@ int TkcBtnWnd::ButtonState() {
   TkSkinManager* D = TkSkinManager::DefaultManager();
   if (GetFocus() == AdaptedWnd || (D && D->HotWindow() == AdaptedWnd)) return 1;
   const DWORD style = BtnStyleOf(AdaptedWnd);
-  if (SkinData->HostControl) return (style & 0xF) == BS_DEFPUSHBUTTON ? 1 : 0;
-  return (style & 1) ? 1 : 0;
+  if (SkinData->HostControl) return (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? 1 : 0;
+  return (style & BS_DEFPUSHBUTTON) ? 1 : 0;
 }
 
 TkTextFont TkcBtnWnd::CaptionFont() const { return ControlTextFont(SkinData->HostControl); }
@@ -304,7 +304,7 @@ void TkcBtnWnd::FollowMouse(TkSkinManager* D) {
 
 void TkcCheckBoxWnd::AfterConstruction() {
   TkcMainWnd::AfterConstruction();
-  OwnerDrawn = (BtnStyleOf(AdaptedWnd) & 0xB) == 0xB;
+  OwnerDrawn = (BtnStyleOf(AdaptedWnd) & BS_OWNERDRAW) == BS_OWNERDRAW;
   if (FSection.empty()) SkinData->SetSkinSection("CHECKBOX");
 }
 
