@@ -21,10 +21,21 @@ namespace {
 constexpr uint32_t ForeignNoColor = 0x1FFFFFFF;
 constexpr TColor ForeignBtnFace = TColor(0xFF00000F), ForeignWindowColor = TColor(0xFF000005);
 constexpr DWORD ForeignRtlReading = 0x2000;
+// ScrollBarMetric's metric for the bar's thickness.
+constexpr int ForeignBarThickness = 1;
 
 TkSkinManager* ForeignDefaultManager(TkSkinManager* Fallback) {
   TkSkinManager* d = TkSkinManager::DefaultManager();
   return d ? d : Fallback;
+}
+
+// Puts the bar's thumb where it is being dragged, before the control scrolls.
+void ShowThumbAtTrack(HWND Wnd, TkcScrollBar& Bar, int Which) {
+  SCROLLINFO& si = Bar.BarInfo;
+  si.cbSize = sizeof(SCROLLINFO);
+  si.fMask = SIF_ALL;
+  si.nPos = si.nTrackPos;
+  SetScrollInfo(Wnd, Which, &si, FALSE);
 }
 
 // A gradient end as stored: "no colour" is kept as the system button face so that putting it back
@@ -117,67 +128,76 @@ void TkcGridWnd::ApplySkinColors() {
   VisitGridColors(TkcColorPass::Apply);
 }
 
+// While the skin is active the grid paints through its cache, keeps a data grid's bar on the
+// dragged record and prints its cells inside the skinned frame; a handler answers true when the
+// message ends there.
 void TkcGridWnd::SkinWndProc(TMessage& Message) {
   if (Detached || !SkinData || !SkinData->HasActiveSkin(false)) {
     TkcEditWnd::SkinWndProc(Message);
     return;
   }
-  TObject* O = SkinData->HostControl;
-  switch (Message.Msg) {
-    case WM_ERASEBKGND:
-      SkinData->PaintLocked = SkinData->IsUpdating();
-      Message.Result = 1;
-      return;
-    case WM_VSCROLL:
-      if (O && SafeHasProp(O, "DataSource") && VertBar) {
-        const int code = LOWORD(Message.WParam);
-        if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) {
-          SCROLLINFO& si = VertBar->BarInfo;
-          si.cbSize = 28;
-          si.fMask = 0x17;
-          si.nPos = si.nTrackPos;
-          SetScrollInfo(AdaptedWnd, SB_VERT, &si, FALSE);
-        } else if (code == SB_ENDSCROLL && O->ClassName() != "TwwDBGrid") {
-          SendScrollMessage(AdaptedWnd, WM_VSCROLL, SB_THUMBPOSITION, VertBar->BarInfo.nTrackPos);
-        }
-      }
-      break;
-    case WM_PRINT: {
-      TkcEditWnd::SkinWndProc(Message);
-      HDC dc = reinterpret_cast<HDC>(Message.WParam);
-      if (Detached || !dc || !SkinData->CacheBitmap) return;
-      const TRect c = GetClientRectInWindow();
-      const int b = c.Left;
-      const int saved = SaveDC(dc);
-      POINT old{};
-      OffsetWindowOrgEx(dc, -b, -b, &old);
-      const int vw = (VertBar && VertBar->Displayed) ? ScrollBarMetric(VertBar.get(), 1, false) : 0;
-      const int hh = (HorzBar && HorzBar->Displayed) ? ScrollBarMetric(HorzBar.get(), 1, false) : 0;
-      IntersectClipRect(dc, 0, 0, SkinData->CacheBitmap->Width() - 2 * b - vw, SkinData->CacheBitmap->Height() - 2 * b - hh);
-      SendMessageA(AdaptedWnd, WM_PAINT, Message.WParam, Message.LParam);
-      RestoreDC(dc, saved);
-      return;
-    }
-    default:
-      break;
-  }
-  const UINT msg = Message.Msg;
-  const WPARAM wp = Message.WParam;
-  const LPARAM lp = Message.LParam;
+  if (GridBeforeChain(Message)) return;
+  const TMessage sent = Message;
+  TObject* host = SkinData->HostControl;
   TkcEditWnd::SkinWndProc(Message);
-  if (Detached) return;
-  if (msg == WM_PAINT) {
-    UpdateScrolls(true);
-  } else if (msg == WM_WINDOWPOSCHANGED && IsWindowVisible(AdaptedWnd)) {
-    SendMessageA(AdaptedWnd, WM_NCPAINT, 0, 0);
-  } else if (msg == SuiteMessage && SuiteSubCommand(uint32_t(wp)) == scSkinUnloaded &&
-             reinterpret_cast<TkSkinManager*>(lp) == SkinData->SkinManager()) {
-    // The grid builds its scroll bars again.
-    if (auto* grid = dynamic_cast<TCustomGrid*>(O)) {
-      const TScrollStyle s = grid->ScrollBars();
-      grid->SetScrollBars(TScrollStyle::ssNone);
-      grid->SetScrollBars(s);
-    }
+  if (!Detached) GridAfterChain(sent, host);
+}
+
+bool TkcGridWnd::GridBeforeChain(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_ERASEBKGND: SkinData->PaintLocked = SkinData->IsUpdating(); Message.Result = 1; return true;
+    case WM_VSCROLL: GridVScroll(Message); return false;
+    case WM_PRINT: GridPrint(Message); return true;
+    default: return false;
+  }
+}
+
+void TkcGridWnd::GridAfterChain(const TMessage& Sent, TObject* Host) {
+  switch (Sent.Msg) {
+    case WM_PAINT: UpdateScrolls(true); break;
+    case WM_WINDOWPOSCHANGED: if (IsWindowVisible(AdaptedWnd)) SendMessageA(AdaptedWnd, WM_NCPAINT, 0, 0); break;
+    case SuiteMessage: GridSuiteAfterChain(Sent, Host); break;
+    default: break;
+  }
+}
+
+// A data grid's bar follows the dragged record; the end of a drag is sent on as a position.
+void TkcGridWnd::GridVScroll(TMessage& Message) {
+  TObject* O = SkinData->HostControl;
+  if (!O || !SafeHasProp(O, "DataSource") || !VertBar) return;
+  const int code = LOWORD(Message.WParam);
+  if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK)
+    ShowThumbAtTrack(AdaptedWnd, *VertBar, SB_VERT);
+  else if (code == SB_ENDSCROLL && O->ClassName() != "TwwDBGrid")
+    SendScrollMessage(AdaptedWnd, WM_VSCROLL, SB_THUMBPOSITION, VertBar->BarInfo.nTrackPos);
+}
+
+// The cells are printed inside the frame, clipped off the skinned bars.
+void TkcGridWnd::GridPrint(TMessage& Message) {
+  TkcEditWnd::SkinWndProc(Message);
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  if (Detached || !dc || !SkinData->CacheBitmap) return;
+  const TRect c = GetClientRectInWindow();
+  const int b = c.Left;
+  const int saved = SaveDC(dc);
+  POINT old{};
+  OffsetWindowOrgEx(dc, -b, -b, &old);
+  const int vw = (VertBar && VertBar->Displayed) ? ScrollBarMetric(VertBar.get(), ForeignBarThickness, false) : 0;
+  const int hh = (HorzBar && HorzBar->Displayed) ? ScrollBarMetric(HorzBar.get(), ForeignBarThickness, false) : 0;
+  IntersectClipRect(dc, 0, 0, SkinData->CacheBitmap->Width() - 2 * b - vw, SkinData->CacheBitmap->Height() - 2 * b - hh);
+  SendMessageA(AdaptedWnd, WM_PAINT, Message.WParam, Message.LParam);
+  RestoreDC(dc, saved);
+}
+
+// Once its skin is unloaded the grid builds its scroll bars again.
+void TkcGridWnd::GridSuiteAfterChain(const TMessage& Sent, TObject* Host) {
+  if (SuiteSubCommand(uint32_t(Sent.WParam)) != scSkinUnloaded ||
+      reinterpret_cast<TkSkinManager*>(Sent.LParam) != SkinData->SkinManager())
+    return;
+  if (auto* grid = dynamic_cast<TCustomGrid*>(Host)) {
+    const TScrollStyle s = grid->ScrollBars();
+    grid->SetScrollBars(TScrollStyle::ssNone);
+    grid->SetScrollBars(s);
   }
 }
 
@@ -475,93 +495,93 @@ void TkcVirtualTreeViewWnd::PaintHeader(TObject*, TkcVTHeaderPaintInfo& I, uint3
   BlitToDc(dc, P.Left, P.Top, b.Width(), b.Height(), b, 0, 0);
 }
 
+// While the skin is active the tree's frame and bars come from the cache around the tree's own
+// painting; a handler answers true when the message ends there.
 void TkcVirtualTreeViewWnd::SkinWndProc(TMessage& Message) {
-  if (Detached || !SkinData || !SkinData->HasActiveSkin(false)) {
+  if (Detached || !SkinData || !SkinData->HasActiveSkin(false) || !TreeSkinnedMessage(Message))
     TkcEditWnd::SkinWndProc(Message);
-    return;
-  }
+}
+
+bool TkcVirtualTreeViewWnd::TreeSkinnedMessage(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_ERASEBKGND:
-      Message.Result = 1;
-      return;
-    case WM_NCPAINT: {
-      if (!IsWindowVisible(AdaptedWnd)) break;
-      GetWindowGeometry(this);
-      SkinData->PaintLocked = SkinData->IsUpdating();
-      if (SkinData->PaintLocked) return;
-      if (SkinData->BackgroundDirty) {
-        if (!ColorsApplied) ApplySkinColors();
-        PrepareEditCache(SkinData, AdaptedWnd, CreatedInDialog);
-      }
-      PaintBorderCorners(SkinData, 0, this);
-      HDC dc = GetWindowDC(AdaptedWnd);
-      if (!dc || !SkinData->CacheBitmap || SkinData->CacheBitmap->Empty()) {
-        if (dc) ReleaseDC(AdaptedWnd, dc);
-        return;
-      }
-      const int saved = SaveDC(dc);
-      {
-        TkBitmapDc src(*SkinData->CacheBitmap);
-        if (src.Dc())
-          CopyDcFrame(dc, 0, 0, WindowExtentX, WindowExtentY, src.Dc(), 0, 0, GetClientRectInWindow().Left);
-      }
-      LPARAM none = 0;
-      CallPrevWndProc(AdaptedWnd, WM_PRINT, reinterpret_cast<WPARAM>(dc), none);
-      PaintScrollBars(AdaptedWnd, dc);
-      RestoreDC(dc, saved);
-      ReleaseDC(AdaptedWnd, dc);
-      return;
-    }
-    case WM_PRINT: {
-      HDC dc = reinterpret_cast<HDC>(Message.WParam);
-      SkinData->PaintLocked = false;
-      GetWindowGeometry(this);
-      if (SkinData->BackgroundDirty) {
-        if (!ColorsApplied) ApplySkinColors();
-        PrepareEditCache(SkinData, AdaptedWnd, false);
-      }
-      if (!dc || !SkinData->CacheBitmap || SkinData->CacheBitmap->Empty()) return;
-      const int b = GetClientRectInWindow().Left;
-      TObject* H = SafeGetObjectProp(SkinData->HostControl, "Header");
-      const int headerH = SetPropHasElement(H, "Options", "hoVisible") ? std::max(0, SafeGetOrdProp(H, "Height")) : 0;
-      int saved = SaveDC(dc);
-      OffsetViewportOrgEx(dc, b, b + headerH, nullptr);
-      LPARAM none = 0;
-      CallPrevWndProc(AdaptedWnd, WM_PRINTCLIENT, Message.WParam, none);
-      RestoreDC(dc, saved);
-      LPARAM lp = Message.LParam;
-      CallPrevWndProc(AdaptedWnd, WM_PRINT, Message.WParam, lp);
-      PaintBorderCorners(SkinData, 0, this);
-      saved = SaveDC(dc);
-      {
-        TkBitmapDc src(*SkinData->CacheBitmap);
-        if (src.Dc()) CopyDcFrame(dc, 0, 0, WindowExtentX, WindowExtentY, src.Dc(), 0, 0, b);
-      }
-      PaintScrollBars(AdaptedWnd, dc);
-      RestoreDC(dc, saved);
-      return;
-    }
+    case WM_ERASEBKGND: Message.Result = 1; return true;
+    case WM_NCPAINT: return TreeNcPaint();
+    case WM_PRINT: TreePrint(Message); return true;
     case WM_HSCROLL:
-    case WM_VSCROLL: {
-      TkcScrollBar* bar = Message.Msg == WM_HSCROLL ? HorzBar.get() : VertBar.get();
-      if (bar && LOWORD(Message.WParam) == SB_THUMBTRACK) {
-        SCROLLINFO& si = bar->BarInfo;
-        si.cbSize = 28;
-        si.fMask = 0x17;
-        si.nPos = si.nTrackPos;
-        SetScrollInfo(AdaptedWnd, Message.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT, &si, FALSE);
-      }
-      SendMessageA(AdaptedWnd, WM_SETREDRAW, FALSE, 0);
-      TkcEditWnd::SkinWndProc(Message);
-      if (Detached) return;
-      SendMessageA(AdaptedWnd, WM_SETREDRAW, TRUE, 0);
-      RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
-      return;
-    }
-    default:
-      break;
+    case WM_VSCROLL: TreeScroll(Message); return true;
+    default: return false;
   }
+}
+
+// The frame from the cache, the tree's own non-client parts (its header) printed over it, then
+// the skinned bars.
+bool TkcVirtualTreeViewWnd::TreeNcPaint() {
+  if (!IsWindowVisible(AdaptedWnd)) return false;
+  GetWindowGeometry(this);
+  SkinData->PaintLocked = SkinData->IsUpdating();
+  if (SkinData->PaintLocked) return true;
+  TreePrepareCache(CreatedInDialog);
+  PaintBorderCorners(SkinData, 0, this);
+  HDC dc = GetWindowDC(AdaptedWnd);
+  if (!dc || !SkinData->CacheBitmap || SkinData->CacheBitmap->Empty()) {
+    if (dc) ReleaseDC(AdaptedWnd, dc);
+    return true;
+  }
+  const int saved = SaveDC(dc);
+  TreeCopyFrame(dc, GetClientRectInWindow().Left);
+  LPARAM none = 0;
+  CallPrevWndProc(AdaptedWnd, WM_PRINT, reinterpret_cast<WPARAM>(dc), none);
+  PaintScrollBars(AdaptedWnd, dc);
+  RestoreDC(dc, saved);
+  ReleaseDC(AdaptedWnd, dc);
+  return true;
+}
+
+// The client below the header, the tree's own frame print, then the skinned frame and bars over it.
+void TkcVirtualTreeViewWnd::TreePrint(TMessage& Message) {
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  SkinData->PaintLocked = false;
+  GetWindowGeometry(this);
+  TreePrepareCache(false);
+  if (!dc || !SkinData->CacheBitmap || SkinData->CacheBitmap->Empty()) return;
+  const int b = GetClientRectInWindow().Left;
+  TObject* H = SafeGetObjectProp(SkinData->HostControl, "Header");
+  const int headerH = SetPropHasElement(H, "Options", "hoVisible") ? std::max(0, SafeGetOrdProp(H, "Height")) : 0;
+  int saved = SaveDC(dc);
+  OffsetViewportOrgEx(dc, b, b + headerH, nullptr);
+  LPARAM none = 0;
+  CallPrevWndProc(AdaptedWnd, WM_PRINTCLIENT, Message.WParam, none);
+  RestoreDC(dc, saved);
+  LPARAM lp = Message.LParam;
+  CallPrevWndProc(AdaptedWnd, WM_PRINT, Message.WParam, lp);
+  PaintBorderCorners(SkinData, 0, this);
+  saved = SaveDC(dc);
+  TreeCopyFrame(dc, b);
+  PaintScrollBars(AdaptedWnd, dc);
+  RestoreDC(dc, saved);
+}
+
+// The tree scrolls with its drawing held; the bar shows a dragged thumb where it is.
+void TkcVirtualTreeViewWnd::TreeScroll(TMessage& Message) {
+  const bool horz = Message.Msg == WM_HSCROLL;
+  TkcScrollBar* bar = horz ? HorzBar.get() : VertBar.get();
+  if (bar && LOWORD(Message.WParam) == SB_THUMBTRACK) ShowThumbAtTrack(AdaptedWnd, *bar, horz ? SB_HORZ : SB_VERT);
+  SendMessageA(AdaptedWnd, WM_SETREDRAW, FALSE, 0);
   TkcEditWnd::SkinWndProc(Message);
+  if (Detached) return;
+  SendMessageA(AdaptedWnd, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+}
+
+void TkcVirtualTreeViewWnd::TreePrepareCache(bool InDialog) {
+  if (!SkinData->BackgroundDirty) return;
+  if (!ColorsApplied) ApplySkinColors();
+  PrepareEditCache(SkinData, AdaptedWnd, InDialog);
+}
+
+void TkcVirtualTreeViewWnd::TreeCopyFrame(HDC DC, int FrameWidth) {
+  TkBitmapDc src(*SkinData->CacheBitmap);
+  if (src.Dc()) CopyDcFrame(DC, 0, 0, WindowExtentX, WindowExtentY, src.Dc(), 0, 0, FrameWidth);
 }
 
 }  // namespace skin

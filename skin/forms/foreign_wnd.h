@@ -31,6 +31,14 @@ protected:
   enum class TkcColorPass { Save, Apply, Restore };
   // Visits the grid colour properties in their fixed order for one of the three passes.
   void VisitGridColors(TkcColorPass Pass);
+
+private:
+  // The stages of the window procedure (before and after the edit adapter's) and their handlers.
+  bool GridBeforeChain(TMessage& Message);
+  void GridAfterChain(const TMessage& Sent, TObject* Host);
+  void GridVScroll(TMessage& Message);
+  void GridPrint(TMessage& Message);
+  void GridSuiteAfterChain(const TMessage& Sent, TObject* Host);
 };
 
 class TkcGridEhWnd : public TkcGridWnd {
@@ -81,6 +89,17 @@ public:
   bool OrigHeaderOwnerDraw = false;
   // The tree's header events hold the adapter's handlers.
   bool OwnsHeaderDraw = false, OwnsQueryElements = false;
+
+private:
+  // The stage of the window procedure the skin answers and its handlers.
+  bool TreeSkinnedMessage(TMessage& Message);
+  bool TreeNcPaint();
+  void TreePrint(TMessage& Message);
+  void TreeScroll(TMessage& Message);
+  // The cache made again when it is out of date (the skin's colours given first).
+  void TreePrepareCache(bool InDialog);
+  // The frame part of the cache copied into DC around the client area.
+  void TreeCopyFrame(HDC DC, int FrameWidth);
 };
 
 class TkcWWComboBoxWnd : public TkcComboBoxWnd {

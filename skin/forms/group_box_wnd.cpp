@@ -97,76 +97,78 @@ void TkcGroupBoxWnd::PaintSkinnedWindow(HDC DC) {
 }
 
 // The native group box paints its whole window in WM_PAINT here, so dialog group boxes are
-// painted there too instead of from the non-client paint.
+// painted there too instead of from the non-client paint. A handler answers true when the message
+// ends there; the rest goes to the base procedure.
 void TkcGroupBoxWnd::SkinWndProc(TMessage& Message) {
-  if (Detached || !SkinData || !SkinData->HasActiveSkin(false)) {
-    if (Message.Msg == SuiteMessage && SuiteSubCommand(uint32_t(Message.WParam)) == scSkinUnloaded && SkinData &&
-        SkinData->HostControl) {
-      TControlStyle s = SkinData->HostControl->ControlStyle();
-      s.Exclude(csOpaque);
-      SkinData->HostControl->SetControlStyle(s);
-    }
-    TkcMainWnd::SkinWndProc(Message);
-    return;
-  }
+  const bool active = !Detached && SkinData && SkinData->HasActiveSkin(false);
   if (Message.Msg == SuiteMessage) {
-    switch (SuiteSubCommand(uint32_t(Message.WParam))) {
-      case scSkinUnloaded:
-        if (SkinData->HostControl) {
-          TControlStyle s = SkinData->HostControl->ControlStyle();
-          s.Exclude(csOpaque);
-          SkinData->HostControl->SetControlStyle(s);
-        }
-        break;
-      case scAskBandHeight:
-        GetWindowGeometry(this);
-        Message.Result = CaptionBounds().Bottom;
-        return;
-      default:
-        break;
-    }
-    TkcMainWnd::SkinWndProc(Message);
+    if (!SuiteCommand(Message, active)) TkcMainWnd::SkinWndProc(Message);
     return;
   }
+  if (!active || !SkinnedMessage(Message)) TkcMainWnd::SkinWndProc(Message);
+}
+
+bool TkcGroupBoxWnd::SuiteCommand(TMessage& Message, bool Active) {
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scSkinUnloaded: DropOpaque(); return false;
+    case scAskBandHeight: if (Active) AnswerBandHeight(Message); return Active;
+    default: return false;
+  }
+}
+
+bool TkcGroupBoxWnd::SkinnedMessage(TMessage& Message) {
   switch (Message.Msg) {
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      SendMessageA(AdaptedWnd, WM_SETREDRAW, FALSE, 0);
-      TkcMainWnd::SkinWndProc(Message);
-      SendMessageA(AdaptedWnd, WM_SETREDRAW, TRUE, 0);
-      SkinData->BackgroundDirty = true;
-      RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-      return;
-    case WM_SETTEXT:
-      TkcMainWnd::SkinWndProc(Message);
-      SkinData->BackgroundDirty = true;
-      RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-      return;
-    case WM_PAINT:
-      PaintSkinnedWindow(reinterpret_cast<HDC>(Message.WParam));
-      Message.Result = 0;
-      return;
-    case WM_ERASEBKGND:
-      Message.Result = 1;
-      return;
-    case WM_NCPAINT:
-      Message.Result = 1;
-      return;
-    case WM_PARENTNOTIFY:
-      if (LOWORD(Message.WParam) == WM_CREATE || LOWORD(Message.WParam) == WM_DESTROY) {
-        TkcMainWnd::SkinWndProc(Message);
-        if (LOWORD(Message.WParam) == WM_CREATE && SkinData->HostControl) RequestControlAdapters(SkinData->HostControl);
-        return;
-      }
-      break;
-    case WM_PRINT:
-      SkinData->BackgroundDirty = true;
-      PaintSkinnedWindow(reinterpret_cast<HDC>(Message.WParam));
-      return;
-    default:
-      break;
+    case WM_KILLFOCUS: FocusChanged(Message); return true;
+    case WM_SETTEXT: TkcMainWnd::SkinWndProc(Message); RedrawChanged(); return true;
+    case WM_PAINT: PaintSkinnedWindow(reinterpret_cast<HDC>(Message.WParam)); Message.Result = 0; return true;
+    case WM_ERASEBKGND: Message.Result = 1; return true;
+    case WM_NCPAINT: Message.Result = 1; return true;
+    case WM_PARENTNOTIFY: return WMParentNotify(Message);
+    case WM_PRINT: WMPrint(Message); return true;
+    default: return false;
   }
+}
+
+// Without the skin the control paints its own background again.
+void TkcGroupBoxWnd::DropOpaque() {
+  if (!SkinData || !SkinData->HostControl) return;
+  TControlStyle s = SkinData->HostControl->ControlStyle();
+  s.Exclude(csOpaque);
+  SkinData->HostControl->SetControlStyle(s);
+}
+
+void TkcGroupBoxWnd::AnswerBandHeight(TMessage& Message) {
+  GetWindowGeometry(this);
+  Message.Result = CaptionBounds().Bottom;
+}
+
+// What the native control paints on a focus change stays off the screen; the skinned face is
+// painted again.
+void TkcGroupBoxWnd::FocusChanged(TMessage& Message) {
+  SendMessageA(AdaptedWnd, WM_SETREDRAW, FALSE, 0);
   TkcMainWnd::SkinWndProc(Message);
+  SendMessageA(AdaptedWnd, WM_SETREDRAW, TRUE, 0);
+  RedrawChanged();
+}
+
+void TkcGroupBoxWnd::RedrawChanged() {
+  SkinData->BackgroundDirty = true;
+  RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
+void TkcGroupBoxWnd::WMPrint(TMessage& Message) {
+  SkinData->BackgroundDirty = true;
+  PaintSkinnedWindow(reinterpret_cast<HDC>(Message.WParam));
+}
+
+// A child made in the box gets its adapter at once.
+bool TkcGroupBoxWnd::WMParentNotify(TMessage& Message) {
+  const WORD event = LOWORD(Message.WParam);
+  if (event != WM_CREATE && event != WM_DESTROY) return false;
+  TkcMainWnd::SkinWndProc(Message);
+  if (event == WM_CREATE && SkinData->HostControl) RequestControlAdapters(SkinData->HostControl);
+  return true;
 }
 
 void RegisterGroupBoxDialogAdapters() {

@@ -15,6 +15,18 @@ public:
   TRect CaptionBounds();
   void PrepareCache();
   void PaintSkinnedWindow(HDC DC);
+
+private:
+  // The stages of the window procedure and their handlers; a stage answers true when the
+  // message ends there.
+  bool SuiteCommand(TMessage& Message, bool Active);
+  bool SkinnedMessage(TMessage& Message);
+  void DropOpaque();
+  void AnswerBandHeight(TMessage& Message);
+  void FocusChanged(TMessage& Message);
+  void RedrawChanged();
+  bool WMParentNotify(TMessage& Message);
+  void WMPrint(TMessage& Message);
 };
 
 // Registers the group-box adapter for the children of system dialogs.

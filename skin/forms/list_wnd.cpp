@@ -49,9 +49,8 @@ namespace {
 
 // Header texts are read into a buffer of this size (the terminating zero included).
 constexpr int ListHeaderTextMax = 129;
-constexpr UINT ListLvmArrange = 0x1016, ListLvmInsertItemA = 0x1007;
-
-bool ListIsReport(int Style) { return Style == 3; }
+bool ListIsReport(int Style) { return Style == int(TViewStyle::vsReport); }
+bool ListIsList(int Style) { return Style == int(TViewStyle::vsList); }
 
 TRect ListItemRect0(HWND Wnd) {
   RECT r{};
@@ -70,18 +69,13 @@ int ListTrackPos(const TMessage& Message) {
 
 int ListViewStyleOf(HWND Wnd, TControl* Owner) {
   if (auto* lv = dynamic_cast<TCustomListView*>(Owner)) {
-    switch (lv->ViewStyle()) {
-      case TViewStyle::vsIcon: return 0;
-      case TViewStyle::vsSmallIcon: return 1;
-      case TViewStyle::vsList: return 2;
-      case TViewStyle::vsReport: return 3;
-    }
+    return int(lv->ViewStyle());
   }
   switch (DWORD(SendMessageA(Wnd, LVM_GETVIEW, 0, 0))) {
-    case LV_VIEW_ICON: return 0;
-    case LV_VIEW_DETAILS: return 3;
-    case LV_VIEW_SMALLICON: return 1;
-    default: return 2;
+    case LV_VIEW_ICON: return int(TViewStyle::vsIcon);
+    case LV_VIEW_DETAILS: return int(TViewStyle::vsReport);
+    case LV_VIEW_SMALLICON: return int(TViewStyle::vsSmallIcon);
+    default: return int(TViewStyle::vsList);
   }
 }
 
@@ -365,101 +359,116 @@ LRESULT TkcListViewWnd::HeaderProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
   return result;
 }
 
+// The list view's own suite answers, then what it does before and after the edit adapter's
+// procedure: skin colours at paint, the header's hot column dropped when the pointer leaves it,
+// thumb dragging scrolled by lines or item widths, the header hooked once it is made.
 void TkcListViewWnd::SkinWndProc(TMessage& Message) {
   if (Detached || !SkinData) {
     TkcEditWnd::SkinWndProc(Message);
     return;
   }
-  if (Message.Msg == SuiteMessage) {
-    switch (SuiteSubCommand(uint32_t(Message.WParam))) {
-      case scRepaintSkin:
-        TkcEditWnd::SkinWndProc(Message);
-        if (HeaderWnd) InvalidateRect(HeaderWnd, nullptr, FALSE), UpdateWindow(HeaderWnd);
-        return;
-      case scAskSectionIndex:
-        if (auto* info = reinterpret_cast<TkcSectionInfo*>(Message.LParam)) info->Index = SkinData->SectionIndex;
-        Message.Result = 0;
-        return;
-      case scScrollBefore:
-        Message.Result = 1;
-        return;
-      default:
-        break;
-    }
-  }
-  switch (Message.Msg) {
-    case WM_PAINT:
-      ApplySkinColors();
-      break;
-    case WM_NCHITTEST:
-      if (HotColumn != -1 || DownColumn != -1) {
-        HotColumn = DownColumn = -1;
-        if (HeaderWnd) InvalidateRect(HeaderWnd, nullptr, FALSE);
-      }
-      break;
-    case WM_NCPAINT:
-      Message.Result = 0;
-      break;
-    case WM_HSCROLL:
-      if (LOWORD(Message.WParam) == SB_THUMBTRACK) {
-        const int pos = ListTrackPos(Message);
-        int delta = pos - LastThumbPosition();
-        if (ViewStyle() == 2) delta *= ListItemRect0(AdaptedWnd).Width();
-        ScrollTrackState().LastTrackPos = pos;
-        SendMessageA(AdaptedWnd, LVM_SCROLL, WPARAM(delta), 0);
-      } else {
-        Message.Result = CallPrevWndProc(Message);
-      }
-      return;
-    case WM_VSCROLL:
-      if (LOWORD(Message.WParam) != SB_THUMBTRACK) {
-        Message.LParam = 0;
-        Message.Result = CallPrevWndProc(Message);
-      } else {
-        const int pos = ListTrackPos(Message);
-        if (pos == LastThumbPosition()) return;
-        int delta = pos - LastThumbPosition();
-        if (ListIsReport(ViewStyle())) delta *= ListItemRect0(AdaptedWnd).Height();
-        ScrollTrackState().LastTrackPos = pos;
-        SendMessageA(AdaptedWnd, LVM_SCROLL, 0, LPARAM(delta));
-      }
-      return;
-    default:
-      break;
-  }
+  if (Message.Msg == SuiteMessage && ListSuiteCommand(Message)) return;
+  if (ListBeforeChain(Message)) return;
   TkcEditWnd::SkinWndProc(Message);
-  if (Detached) return;
+  if (!Detached) ListAfterChain(Message);
+}
+
+bool TkcListViewWnd::ListSuiteCommand(TMessage& Message) {
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scRepaintSkin: RepaintSkinWithHeader(Message); return true;
+    case scAskSectionIndex: AnswerSectionIndex(Message); return true;
+    case scScrollBefore: Message.Result = 1; return true;
+    default: return false;
+  }
+}
+
+bool TkcListViewWnd::ListBeforeChain(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_PAINT: ApplySkinColors(); return false;
+    case WM_NCHITTEST: LeaveHeaderHot(); return false;
+    case WM_NCPAINT: Message.Result = 0; return false;
+    case WM_HSCROLL: WMHScroll(Message); return true;
+    case WM_VSCROLL: WMVScroll(Message); return true;
+    default: return false;
+  }
+}
+
+void TkcListViewWnd::ListAfterChain(TMessage& Message) {
   switch (Message.Msg) {
     case WM_STYLECHANGED:
-    case ListLvmArrange:
-    case ListLvmInsertItemA:
-      if (!SkinData->IsUpdating()) UpdateScrolls(true);
-      break;
-    case WM_LBUTTONUP:
-      ReleaseCapture();
-      break;
-    case WM_PARENTNOTIFY:
-      if (LOWORD(Message.WParam) == WM_CREATE && !HeaderWnd) {
-        HWND child = reinterpret_cast<HWND>(Message.LParam);
-        char cls[96] = {};
-        GetClassNameA(child, cls, int(sizeof cls));
-        if (std::string(cls) == "SysHeader32") HookHeader(child);
-      }
-      break;
-    case WM_PRINT:
-      if (HeaderWnd && ListIsReport(ViewStyle()) && Message.WParam) {
-        HDC dc = reinterpret_cast<HDC>(Message.WParam);
-        const int saved = SaveDC(dc);
-        POINT old{};
-        GetWindowOrgEx(dc, &old);
-        SetWindowOrgEx(dc, old.x - FrameLeft, old.y - FrameLeft, nullptr);
-        PaintHeader(dc);
-        RestoreDC(dc, saved);
-      }
-      break;
-    default:
-      break;
+    case LVM_ARRANGE:
+    case LVM_INSERTITEMA: if (!SkinData->IsUpdating()) UpdateScrolls(true); break;
+    case WM_LBUTTONUP: ReleaseCapture(); break;
+    case WM_PARENTNOTIFY: WMParentNotify(Message); break;
+    case WM_PRINT: PrintHeader(Message); break;
+    default: break;
   }
+}
+
+void TkcListViewWnd::RepaintSkinWithHeader(TMessage& Message) {
+  TkcEditWnd::SkinWndProc(Message);
+  if (HeaderWnd) InvalidateRect(HeaderWnd, nullptr, FALSE), UpdateWindow(HeaderWnd);
+}
+
+void TkcListViewWnd::AnswerSectionIndex(TMessage& Message) {
+  if (auto* info = reinterpret_cast<TkcSectionInfo*>(Message.LParam)) info->Index = SkinData->SectionIndex;
+  Message.Result = 0;
+}
+
+// The pointer is over the list, not the header: no header column stays hot or pressed.
+void TkcListViewWnd::LeaveHeaderHot() {
+  if (HotColumn == -1 && DownColumn == -1) return;
+  HotColumn = DownColumn = -1;
+  if (HeaderWnd) InvalidateRect(HeaderWnd, nullptr, FALSE);
+}
+
+// A dragged thumb scrolls by columns in the list view (item widths), by pixels elsewhere.
+void TkcListViewWnd::WMHScroll(TMessage& Message) {
+  if (LOWORD(Message.WParam) != SB_THUMBTRACK) {
+    Message.Result = CallPrevWndProc(Message);
+    return;
+  }
+  const int pos = ListTrackPos(Message);
+  int delta = pos - LastThumbPosition();
+  if (ListIsList(ViewStyle())) delta *= ListItemRect0(AdaptedWnd).Width();
+  ScrollTrackState().LastTrackPos = pos;
+  SendMessageA(AdaptedWnd, LVM_SCROLL, WPARAM(delta), 0);
+}
+
+// A dragged thumb scrolls by lines in the report view (item heights), by pixels elsewhere.
+void TkcListViewWnd::WMVScroll(TMessage& Message) {
+  if (LOWORD(Message.WParam) != SB_THUMBTRACK) {
+    Message.LParam = 0;
+    Message.Result = CallPrevWndProc(Message);
+    return;
+  }
+  const int pos = ListTrackPos(Message);
+  if (pos == LastThumbPosition()) return;
+  int delta = pos - LastThumbPosition();
+  if (ListIsReport(ViewStyle())) delta *= ListItemRect0(AdaptedWnd).Height();
+  ScrollTrackState().LastTrackPos = pos;
+  SendMessageA(AdaptedWnd, LVM_SCROLL, 0, LPARAM(delta));
+}
+
+// The report header made after the adapter is subclassed as soon as it exists.
+void TkcListViewWnd::WMParentNotify(TMessage& Message) {
+  if (LOWORD(Message.WParam) != WM_CREATE || HeaderWnd) return;
+  HWND child = reinterpret_cast<HWND>(Message.LParam);
+  char cls[96] = {};
+  GetClassNameA(child, cls, int(sizeof cls));
+  if (std::string(cls) == "SysHeader32") HookHeader(child);
+}
+
+// The skinned header goes into the printed picture, inside the frame.
+void TkcListViewWnd::PrintHeader(TMessage& Message) {
+  if (!HeaderWnd || !ListIsReport(ViewStyle()) || !Message.WParam) return;
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  const int saved = SaveDC(dc);
+  POINT old{};
+  GetWindowOrgEx(dc, &old);
+  SetWindowOrgEx(dc, old.x - FrameLeft, old.y - FrameLeft, nullptr);
+  PaintHeader(dc);
+  RestoreDC(dc, saved);
 }
 
 // ---- tree view ----

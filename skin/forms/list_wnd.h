@@ -9,8 +9,8 @@ namespace skin {
 
 struct TkcHeaderLink;
 
-// The list view's view style from its owner control, or LVM_GETVIEW for a plain window:
-// 0 icons, 1 small icons, 2 list, 3 report.
+// The list view's view style from its owner control, or LVM_GETVIEW for a plain window, as the
+// number of its TViewStyle (0 icons, 1 small icons, 2 list, 3 report).
 int ListViewStyleOf(HWND Wnd, TControl* Owner);
 
 class TkcListViewWnd : public TkcEditWnd {
@@ -42,6 +42,18 @@ private:
   friend struct TkcHeaderLink;
   LRESULT HeaderProc(UINT Msg, WPARAM WParam, LPARAM LParam);
   LRESULT CallHeaderPrev(UINT Msg, WPARAM WParam, LPARAM LParam);
+  // The stages of the window procedure and their handlers; a stage answers true when the
+  // message ends there.
+  bool ListSuiteCommand(TMessage& Message);
+  bool ListBeforeChain(TMessage& Message);
+  void ListAfterChain(TMessage& Message);
+  void RepaintSkinWithHeader(TMessage& Message);
+  void AnswerSectionIndex(TMessage& Message);
+  void LeaveHeaderHot();
+  void WMHScroll(TMessage& Message);
+  void WMVScroll(TMessage& Message);
+  void WMParentNotify(TMessage& Message);
+  void PrintHeader(TMessage& Message);
   int ViewStyle() const { return ListViewStyleOf(AdaptedWnd, SkinData ? SkinData->HostControl : nullptr); }
   TkcHeaderLink* FHeaderLink = nullptr;
 };

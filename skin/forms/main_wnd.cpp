@@ -272,111 +272,122 @@ void TkcMainWnd::DestroyMessage(TMessage& Message, const std::function<void()>& 
   }
 }
 
+// The base procedure: the messages every adapter answers alike, then the suite's commands while
+// the skin is active; whatever they let pass goes down the chain. A handler answers true when the
+// message ends there.
 void TkcMainWnd::SkinWndProc(TMessage& Message) {
+  if (BaseWindowMessage(Message)) return;
+  if (AdapterManagerIsActive(this) && Message.Msg == SuiteMessage && BaseSuiteCommand(Message)) return;
+  Message.Result = CallPrevWndProc(Message);
+  if (Message.Msg == WM_SETTEXT && !Detached) CachedText = ReadWindowTextOf(AdaptedWnd);
+}
+
+bool TkcMainWnd::BaseWindowMessage(TMessage& Message) {
   switch (Message.Msg) {
     case WM_DESTROY:
-    case WM_NCDESTROY:
-      if (SkinData && SkinData->GlowIndex >= 0) SkinData->RemoveGlow();
-      DestroyMessage(Message, [this] {
-        TkcMainWnd* self = this;
-        DetachAdapter(AdaptedWnd, false, false, self);
-      });
-      return;
-    case WM_SIZE:
-      if (SkinData) SkinData->BackgroundDirty = true;
-      break;
-    case WM_CONTEXTMENU:
-      if (SkinData && SkinData->HostControl && SkinData->HostControl->PopupMenu() && SkinManager &&
-          SkinServices().HookMenu)
-        SkinServices().HookMenu(SkinData->HostControl->PopupMenu(), SkinManager, SkinManager->Active());
-      break;
-    case WM_UPDATEUISTATE:
-      return;
-    case WM_MOUSEMOVE: {
-      TkSkinManager* D = TkSkinManager::DefaultManager();
-      if (D && IsWindowEnabled(AdaptedWnd) && D->HotWindow() != AdaptedWnd) D->SetHotWindow(AdaptedWnd);
-      break;
-    }
-    case WM_PRINT:
-      Message.Result = SendMessageA(AdaptedWnd, WM_PAINT, Message.WParam, Message.LParam);
-      return;
-    default:
-      break;
+    case WM_NCDESTROY: WMDestroyOrNcDestroy(Message); return true;
+    case WM_SIZE: if (SkinData) SkinData->BackgroundDirty = true; return false;
+    case WM_CONTEXTMENU: WMContextMenu(); return false;
+    case WM_UPDATEUISTATE: return true;
+    case WM_MOUSEMOVE: TrackHotWindow(); return false;
+    case WM_PRINT: Message.Result = SendMessageA(AdaptedWnd, WM_PAINT, Message.WParam, Message.LParam); return true;
+    default: return false;
   }
+}
 
-  if (!AdapterManagerIsActive(this) || Message.Msg != SuiteMessage) {
-    Message.Result = CallPrevWndProc(Message);
-    if (Message.Msg == WM_SETTEXT && !Detached) CachedText = ReadWindowTextOf(AdaptedWnd);
-    return;
-  }
-
+bool TkcMainWnd::BaseSuiteCommand(TMessage& Message) {
   const bool forUs = reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinManager;
   switch (SuiteSubCommand(uint32_t(Message.WParam))) {
-    case scSkinLoaded:
-      if (forUs) {
-        SkinData->RefreshSkinIndexes();
-        SkinData->BackgroundDirty = true;
-        ForwardToChildren(SkinData->HostControl, AdaptedWnd, Message);
-      }
-      break;
-    case scSkinUnloaded:
-      if (forUs) RestoreOriginalColors();
-      break;
-    case scRepaintSkin:
-      if (!forUs) break;
-      SkinData->RefreshSkinIndexes();
-      SkinData->BackgroundDirty = true;
-      SkinData->PaintLocked = false;
-      if (IsWindowVisible(AdaptedWnd)) {
-        SendMessageA(AdaptedWnd, WM_PAINT, 0, 0);
-        ForwardToChildren(SkinData->HostControl, AdaptedWnd, Message);
-      }
-      return;
-    case scParentUpdateDone:
-      if (!SkinData->PaintLocked) break;
-      SkinData->PaintLocked = false;
-      SkinData->PaintLocked = SkinData->IsUpdating();
-      if (!SkinData->PaintLocked)
-        RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-      return;
-    case scIsSkinned:
-      Message.Result = 1;
-      return;
-    case scAskUpdating:
-      Message.Result = SkinData->IsUpdating() ? 1 : 0;
-      return;
-    case scTakeSection:
-      if (Message.LParam) SkinData->SetSkinSection(reinterpret_cast<TkcSectionInfo*>(Message.LParam)->Name);
-      break;
-    case scAskBgNotPlain:
-      if (!SkinData->HostControl) break;
-      HandleControlSuiteCommand(Message, SkinData);
-      return;
-    case scAskBgColor:
-      Message.Result = CallPrevWndProc(Message);
-      if (Message.Result == 0) Message.Result = LRESULT(SkinData->EffectiveBackColor(0, AdaptedWnd));
-      return;
-    case scAskBgInfo:
-      if (Message.LParam)
-        SkinData->FillBackgroundInfo(*reinterpret_cast<TkcBackgroundInfo*>(Message.LParam), 0, AdaptedWnd);
-      return;
-    case scAskSkinData:
-      Message.Result = reinterpret_cast<LRESULT>(SkinData);
-      return;
-    case scSetPrintDC:
-      if (Message.LParam)
-        SkinData->StateBits |= 0x200;
-      else
-        SkinData->StateBits &= uint16_t(~0x200u);
-      SkinData->PrintDevice = reinterpret_cast<HDC>(Message.LParam);
-      break;
-    case scAskApplication:
-      Message.Result = reinterpret_cast<LRESULT>(Application);
-      return;
-    default:
-      break;
+    case scSkinLoaded: if (forUs) SuiteSkinLoaded(Message); return false;
+    case scSkinUnloaded: if (forUs) RestoreOriginalColors(); return false;
+    case scRepaintSkin: if (forUs) SuiteRepaintSkin(Message); return forUs;
+    case scParentUpdateDone: return SuiteParentUpdateDone();
+    case scIsSkinned: Message.Result = 1; return true;
+    case scAskUpdating: Message.Result = SkinData->IsUpdating() ? 1 : 0; return true;
+    case scTakeSection: SuiteTakeSection(Message); return false;
+    case scAskBgNotPlain: return SuiteAskBgNotPlain(Message);
+    case scAskBgColor: SuiteAskBgColor(Message); return true;
+    case scAskBgInfo: SuiteAskBgInfo(Message); return true;
+    case scAskSkinData: Message.Result = reinterpret_cast<LRESULT>(SkinData); return true;
+    case scSetPrintDC: SuiteSetPrintDc(Message); return false;
+    case scAskApplication: Message.Result = reinterpret_cast<LRESULT>(Application); return true;
+    default: return false;
   }
+}
+
+void TkcMainWnd::WMDestroyOrNcDestroy(TMessage& Message) {
+  if (SkinData && SkinData->GlowIndex >= 0) SkinData->RemoveGlow();
+  DestroyMessage(Message, [this] {
+    TkcMainWnd* self = this;
+    DetachAdapter(AdaptedWnd, false, false, self);
+  });
+}
+
+// The control's popup menu is skinned as it opens.
+void TkcMainWnd::WMContextMenu() {
+  if (SkinData && SkinData->HostControl && SkinData->HostControl->PopupMenu() && SkinManager &&
+      SkinServices().HookMenu)
+    SkinServices().HookMenu(SkinData->HostControl->PopupMenu(), SkinManager, SkinManager->Active());
+}
+
+void TkcMainWnd::TrackHotWindow() {
+  TkSkinManager* D = TkSkinManager::DefaultManager();
+  if (D && IsWindowEnabled(AdaptedWnd) && D->HotWindow() != AdaptedWnd) D->SetHotWindow(AdaptedWnd);
+}
+
+void TkcMainWnd::SuiteSkinLoaded(TMessage& Message) {
+  SkinData->RefreshSkinIndexes();
+  SkinData->BackgroundDirty = true;
+  ForwardToChildren(SkinData->HostControl, AdaptedWnd, Message);
+}
+
+void TkcMainWnd::SuiteRepaintSkin(TMessage& Message) {
+  SkinData->RefreshSkinIndexes();
+  SkinData->BackgroundDirty = true;
+  SkinData->PaintLocked = false;
+  if (IsWindowVisible(AdaptedWnd)) {
+    SendMessageA(AdaptedWnd, WM_PAINT, 0, 0);
+    ForwardToChildren(SkinData->HostControl, AdaptedWnd, Message);
+  }
+}
+
+// A window that waited for its parent's update paints now, unless it is still inside another.
+bool TkcMainWnd::SuiteParentUpdateDone() {
+  if (!SkinData->PaintLocked) return false;
+  SkinData->PaintLocked = false;
+  SkinData->PaintLocked = SkinData->IsUpdating();
+  if (!SkinData->PaintLocked)
+    RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+  return true;
+}
+
+void TkcMainWnd::SuiteTakeSection(TMessage& Message) {
+  if (Message.LParam) SkinData->SetSkinSection(reinterpret_cast<TkcSectionInfo*>(Message.LParam)->Name);
+}
+
+bool TkcMainWnd::SuiteAskBgNotPlain(TMessage& Message) {
+  if (!SkinData->HostControl) return false;
+  HandleControlSuiteCommand(Message, SkinData);
+  return true;
+}
+
+// The window's own answer first; the skin's colour when it has none.
+void TkcMainWnd::SuiteAskBgColor(TMessage& Message) {
   Message.Result = CallPrevWndProc(Message);
+  if (Message.Result == 0) Message.Result = LRESULT(SkinData->EffectiveBackColor(0, AdaptedWnd));
+}
+
+void TkcMainWnd::SuiteAskBgInfo(TMessage& Message) {
+  if (Message.LParam)
+    SkinData->FillBackgroundInfo(*reinterpret_cast<TkcBackgroundInfo*>(Message.LParam), 0, AdaptedWnd);
+}
+
+void TkcMainWnd::SuiteSetPrintDc(TMessage& Message) {
+  if (Message.LParam)
+    SkinData->StateBits |= sbPrinting;
+  else
+    SkinData->StateBits &= uint16_t(~sbPrinting);
+  SkinData->PrintDevice = reinterpret_cast<HDC>(Message.LParam);
 }
 
 // ---- shared helpers ----

@@ -103,6 +103,23 @@ protected:
   friend void AttachAdapter(TkcMainWnd* Adapter, HWND Wnd);
   friend void DetachAdapter(HWND Wnd, bool FreeIt, bool Repaint, TkcMainWnd*& Adapter);
   friend struct TkcChainLink;
+
+private:
+  // The stages of the base procedure and their handlers; a stage answers true when the message
+  // ends there.
+  bool BaseWindowMessage(TMessage& Message);
+  bool BaseSuiteCommand(TMessage& Message);
+  void WMDestroyOrNcDestroy(TMessage& Message);
+  void WMContextMenu();
+  void TrackHotWindow();
+  void SuiteSkinLoaded(TMessage& Message);
+  void SuiteRepaintSkin(TMessage& Message);
+  bool SuiteParentUpdateDone();
+  void SuiteTakeSection(TMessage& Message);
+  bool SuiteAskBgNotPlain(TMessage& Message);
+  void SuiteAskBgColor(TMessage& Message);
+  void SuiteAskBgInfo(TMessage& Message);
+  void SuiteSetPrintDc(TMessage& Message);
 };
 
 // What the window's stub or WindowProc calls. When the adapter goes while a later subclass still

@@ -15,8 +15,6 @@ namespace skin {
 
 namespace {
 
-constexpr UINT PanelTextChanged = 0xB012, PanelShowingChanged = 0xB019;
-
 void PanelDropOpaque(TControl* C) {
   if (!C) return;
   TControlStyle st = C->ControlStyle();
@@ -134,6 +132,8 @@ void TkcPanelWnd::PaintFrame(HDC DC) {
   if (!DC) ReleaseDC(AdaptedWnd, dc);
 }
 
+// A panel that takes child controls answers the suite for them and, while the skin is active,
+// paints itself; a handler answers true when the message ends there, the rest goes to the base.
 void TkcPanelWnd::SkinWndProc(TMessage& Message) {
   TWinControl* owner = Detached || !SkinData ? nullptr : OwnerControl();
   if (!owner || !owner->ControlStyle().Contains(csAcceptsControls)) {
@@ -141,90 +141,90 @@ void TkcPanelWnd::SkinWndProc(TMessage& Message) {
     return;
   }
   if (Message.Msg == SuiteMessage) {
-    switch (SuiteSubCommand(uint32_t(Message.WParam))) {
-      case scSkinLoaded:
-      case scRepaintSkin:
-        TkcMainWnd::SkinWndProc(Message);
-        if (!Detached) ForwardToChildren(owner, AdaptedWnd, Message);
-        return;
-      case scSkinUnloaded:
-        SkinData->SectionIndex = -1;
-        PanelDropOpaque(owner);
-        TkcMainWnd::SkinWndProc(Message);
-        return;
-      case scIsSkinned:
-        Message.Result = 1;
-        return;
-      case scPrepareCache:
-        return;
-      case scAskApplication:
-        Message.Result = reinterpret_cast<LRESULT>(Application);
-        return;
-      default:
-        TkcMainWnd::SkinWndProc(Message);
-        return;
-    }
-  }
-  if (!SkinData->HasActiveSkin(false)) {
-    TkcMainWnd::SkinWndProc(Message);
+    if (!SuiteCommand(Message, owner)) TkcMainWnd::SkinWndProc(Message);
     return;
   }
-  switch (Message.Msg) {
-    case WM_SETTEXT:
-      if (!IsWindowVisible(AdaptedWnd)) break;
-      SendMessageA(AdaptedWnd, WM_SETREDRAW, FALSE, 0);
-      TkcMainWnd::SkinWndProc(Message);
-      SendMessageA(AdaptedWnd, WM_SETREDRAW, TRUE, 0);
-      SkinData->BackgroundDirty = true;
-      // The text is painted with the background, which the erase of a fresh paint brings.
-      InvalidateRect(AdaptedWnd, nullptr, TRUE);
-      UpdateWindow(AdaptedWnd);
-      return;
-    case WM_PAINT: PaintThroughErase(); return;
-    case WM_ERASEBKGND:
-      PaintBackground(reinterpret_cast<HDC>(Message.WParam));
-      Message.Result = 1;
-      return;
-    case WM_WINDOWPOSCHANGING:
-    case WM_WINDOWPOSCHANGED: {
-      TkSkinManager* M = SkinData->SkinManager();
-      if (M && M->IsSectionIndexValid(SkinData->SectionIndex) && M->gd()[size_t(SkinData->SectionIndex)].Transparency != 0)
-        SkinData->BackgroundDirty = true;
-      TkcMainWnd::SkinWndProc(Message);
-      if (Message.Msg == WM_WINDOWPOSCHANGING && !Detached) SendMessageA(AdaptedWnd, WM_NCPAINT, 0, 0);
-      return;
-    }
-    case WM_NCPAINT:
-      PaintFrame(nullptr);
-      Message.Result = 0;
-      return;
-    case WM_UPDATEUISTATE:
-      Message.Result = 1;
-      return;
-    case WM_PARENTNOTIFY:
-      TkcMainWnd::SkinWndProc(Message);
-      if (LOWORD(Message.WParam) == WM_CREATE) RequestControlAdapters(owner);
-      return;
-    case WM_PRINT:
-      PaintBackground(reinterpret_cast<HDC>(Message.WParam));
-      PaintFrame(reinterpret_cast<HDC>(Message.WParam));
-      return;
-    case PanelTextChanged:
-      SkinData->BackgroundDirty = true;
-      break;
-    case PanelShowingChanged:
-      if (owner->Visible()) {
-        RequestControlAdapters(owner);
-        for (uint16_t sub : {scSkinLoaded, scRepaintSkin}) {
-          TMessage m{SuiteMessage, SuiteWParam(sub), reinterpret_cast<LPARAM>(SkinData->SkinManager()), 0};
-          ForwardToChildren(owner, AdaptedWnd, m);
-        }
-      }
-      break;
-    default:
-      break;
+  if (!SkinData->HasActiveSkin(false) || !SkinnedMessage(Message, owner)) TkcMainWnd::SkinWndProc(Message);
+}
+
+bool TkcPanelWnd::SuiteCommand(TMessage& Message, TWinControl* Owner) {
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scSkinLoaded:
+    case scRepaintSkin: SkinChanged(Message, Owner); return true;
+    case scSkinUnloaded: SkinData->SectionIndex = -1; PanelDropOpaque(Owner); return false;
+    case scIsSkinned: Message.Result = 1; return true;
+    case scPrepareCache: return true;
+    case scAskApplication: Message.Result = reinterpret_cast<LRESULT>(Application); return true;
+    default: return false;
   }
+}
+
+bool TkcPanelWnd::SkinnedMessage(TMessage& Message, TWinControl* Owner) {
+  switch (Message.Msg) {
+    case WM_SETTEXT: return WMSetText(Message);
+    case WM_PAINT: PaintThroughErase(); return true;
+    case WM_ERASEBKGND: WMEraseBkgnd(Message); return true;
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED: WMWindowPosChange(Message); return true;
+    case WM_NCPAINT: PaintFrame(nullptr); Message.Result = 0; return true;
+    case WM_UPDATEUISTATE: Message.Result = 1; return true;
+    case WM_PARENTNOTIFY: WMParentNotify(Message, Owner); return true;
+    case WM_PRINT: WMPrint(Message); return true;
+    case CM_TEXTCHANGED: SkinData->BackgroundDirty = true; return false;
+    case CM_SHOWINGCHANGED: ShowingChanged(Owner); return false;
+    default: return false;
+  }
+}
+
+void TkcPanelWnd::SkinChanged(TMessage& Message, TWinControl* Owner) {
   TkcMainWnd::SkinWndProc(Message);
+  if (!Detached) ForwardToChildren(Owner, AdaptedWnd, Message);
+}
+
+bool TkcPanelWnd::WMSetText(TMessage& Message) {
+  if (!IsWindowVisible(AdaptedWnd)) return false;
+  SendMessageA(AdaptedWnd, WM_SETREDRAW, FALSE, 0);
+  TkcMainWnd::SkinWndProc(Message);
+  SendMessageA(AdaptedWnd, WM_SETREDRAW, TRUE, 0);
+  SkinData->BackgroundDirty = true;
+  // The text is painted with the background, which the erase of a fresh paint brings.
+  InvalidateRect(AdaptedWnd, nullptr, TRUE);
+  UpdateWindow(AdaptedWnd);
+  return true;
+}
+
+void TkcPanelWnd::WMEraseBkgnd(TMessage& Message) {
+  PaintBackground(reinterpret_cast<HDC>(Message.WParam));
+  Message.Result = 1;
+}
+
+// A section that shows its parent through needs a new cache wherever the panel goes.
+void TkcPanelWnd::WMWindowPosChange(TMessage& Message) {
+  TkSkinManager* M = SkinData->SkinManager();
+  if (M && M->IsSectionIndexValid(SkinData->SectionIndex) && M->gd()[size_t(SkinData->SectionIndex)].Transparency != 0)
+    SkinData->BackgroundDirty = true;
+  TkcMainWnd::SkinWndProc(Message);
+  if (Message.Msg == WM_WINDOWPOSCHANGING && !Detached) SendMessageA(AdaptedWnd, WM_NCPAINT, 0, 0);
+}
+
+void TkcPanelWnd::WMParentNotify(TMessage& Message, TWinControl* Owner) {
+  TkcMainWnd::SkinWndProc(Message);
+  if (LOWORD(Message.WParam) == WM_CREATE) RequestControlAdapters(Owner);
+}
+
+void TkcPanelWnd::WMPrint(TMessage& Message) {
+  PaintBackground(reinterpret_cast<HDC>(Message.WParam));
+  PaintFrame(reinterpret_cast<HDC>(Message.WParam));
+}
+
+// A panel that comes into view gives its children adapters and has them take the skin.
+void TkcPanelWnd::ShowingChanged(TWinControl* Owner) {
+  if (!Owner->Visible()) return;
+  RequestControlAdapters(Owner);
+  for (uint16_t sub : {scSkinLoaded, scRepaintSkin}) {
+    TMessage m{SuiteMessage, SuiteWParam(sub), reinterpret_cast<LPARAM>(SkinData->SkinManager()), 0};
+    ForwardToChildren(Owner, AdaptedWnd, m);
+  }
 }
 
 // ---- nested dialog ----

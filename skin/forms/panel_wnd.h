@@ -31,6 +31,17 @@ public:
 private:
   TWinControl* OwnerControl() const;
   void DrawCaption();
+  // The stages of the window procedure and their handlers; a stage answers true when the
+  // message ends there.
+  bool SuiteCommand(TMessage& Message, TWinControl* Owner);
+  bool SkinnedMessage(TMessage& Message, TWinControl* Owner);
+  void SkinChanged(TMessage& Message, TWinControl* Owner);
+  bool WMSetText(TMessage& Message);
+  void WMEraseBkgnd(TMessage& Message);
+  void WMWindowPosChange(TMessage& Message);
+  void WMParentNotify(TMessage& Message, TWinControl* Owner);
+  void WMPrint(TMessage& Message);
+  void ShowingChanged(TWinControl* Owner);
 };
 
 // A nested dialog: the parent's background behind its children, no frame.

@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint32_t TabStyleVertical = 0x80, TabStyleBottomOrRight = 0x2, TabStyleFlat = 0x8,
                    TabStyleButtons = 0x100;
-constexpr UINT TabControlListChange = 0xB02C;
 constexpr int TabTextLimit = 4096;
 
 std::vector<std::unique_ptr<TkcPageWnd>>& PageAdapterList() {
@@ -421,7 +420,7 @@ void TkcTabControlWnd::PaintTabControl(HDC GivenDc, bool FromPrint) {
   if (SkinData->PaintLocked) return;
   TkSkinManager* M = SkinData->SkinManager();
   if (!M) return;
-  const bool useGiven = GivenDc && (FromPrint || AnimationRunning || (SkinData->StateBits & 0x200));
+  const bool useGiven = GivenDc && (FromPrint || AnimationRunning || (SkinData->StateBits & sbPrinting));
   HDC dc = useGiven ? GivenDc : GetDC(AdaptedWnd);
   if (!dc) return;
   SkinData->BackgroundDirty = true;
@@ -451,6 +450,9 @@ void TkcTabControlWnd::PaintTabControl(HDC GivenDc, bool FromPrint) {
   if (!useGiven) ReleaseDC(AdaptedWnd, dc);
 }
 
+// Without a skin only the suite's commands are answered here; with one the adapter paints the
+// control itself and follows its size and tabs after the chain's processing. A handler answers
+// true when the message ends there.
 void TkcTabControlWnd::SkinWndProc(TMessage& Message) {
   if (Detached || !SkinData) {
     TkcMainWnd::SkinWndProc(Message);
@@ -458,95 +460,115 @@ void TkcTabControlWnd::SkinWndProc(TMessage& Message) {
   }
   const bool active = SkinData->HasActiveSkin(false);
   if (Message.Msg == SuiteMessage) {
-    const bool forUs = reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinData->SkinManager();
-    switch (SuiteSubCommand(uint32_t(Message.WParam))) {
-      case scSkinLoaded:
-        if (forUs) CommonControlMessage(Message, SkinData);
-        ForwardToChildren(SkinData->HostControl, AdaptedWnd, Message);
-        return;
-      case scSkinUnloaded:
-        if (forUs) {
-          CommonControlMessage(Message, SkinData);
-          UpdateScrollerAdapter();
-          if (!SkinData->HasActiveSkin(false)) FreeScroller();
-          ForwardToChildren(SkinData->HostControl, AdaptedWnd, Message);
-          InvalidateRect(AdaptedWnd, nullptr, TRUE);
-          RedrawWindow(AdaptedWnd, nullptr, nullptr, 0x787);
-        } else {
-          ForwardToChildren(SkinData->HostControl, AdaptedWnd, Message);
-        }
-        return;
-      case scRepaintSkin:
-        if (forUs) {
-          CommonControlMessage(Message, SkinData);
-          InvalidateRect(AdaptedWnd, nullptr, TRUE);
-          UpdateScrollerAdapter();
-        }
-        ForwardToChildren(SkinData->HostControl, AdaptedWnd, Message);
-        return;
-      case scParentUpdateDone:
-        if (!active) break;
-        SkinData->PaintLocked = false;
-        InvalidateRect(AdaptedWnd, nullptr, TRUE);
-        return;
-      case scIsSkinned:
-        Message.Result = 1;
-        return;
-      case scAskUpdating:
-        if (!active) break;
-        Message.Result = SkinData->PaintLocked ? 1 : 0;
-        return;
-      case scAskBandHeight:
-        Message.Result = reinterpret_cast<LRESULT>(SkinData->SkinManager());
-        return;
-      case scAskBgInfo:
-        if (!active) break;
-        CommonControlMessage(Message, SkinData);
-        return;
-      default:
-        break;
-    }
-    TkcMainWnd::SkinWndProc(Message);
+    if (!SuiteCommand(Message, active)) TkcMainWnd::SkinWndProc(Message);
     return;
   }
   if (!active) {
     TkcMainWnd::SkinWndProc(Message);
     return;
   }
-  switch (Message.Msg) {
-    case WM_PAINT: PaintThroughErase(); return;
-    case WM_ERASEBKGND:
-      if (!IsWindowVisible(AdaptedWnd)) break;
-      if (!AnimationRunning) PaintTabControl(reinterpret_cast<HDC>(Message.WParam), false);
-      UpdateScrollerAdapter();
-      Message.Result = 0;
-      return;
-    case WM_NCPAINT:
-      return;
-    case WM_PRINT:
-      UpdateScrollerAdapter();
-      PaintTabControl(reinterpret_cast<HDC>(Message.WParam), true);
-      return;
-    case TCM_SETCURSEL:
-      SendMessageA(AdaptedWnd, WM_SETREDRAW, FALSE, 0);
-      TkcMainWnd::SkinWndProc(Message);
-      if (!Detached) SendMessageA(AdaptedWnd, WM_SETREDRAW, TRUE, 0);
-      return;
-    default:
-      break;
+  if (!SkinnedMessage(Message)) DefaultPath(Message);
+}
+
+bool TkcTabControlWnd::SuiteCommand(TMessage& Message, bool Active) {
+  const bool forUs = reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinData->SkinManager();
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scSkinLoaded: SkinLoaded(Message, forUs); return true;
+    case scSkinUnloaded: SkinUnloaded(Message, forUs); return true;
+    case scRepaintSkin: RepaintSkin(Message, forUs); return true;
+    case scParentUpdateDone: if (Active) RepaintAfterParentUpdate(); return Active;
+    case scIsSkinned: Message.Result = 1; return true;
+    case scAskUpdating: if (Active) Message.Result = SkinData->PaintLocked ? 1 : 0; return Active;
+    case scAskBandHeight: Message.Result = reinterpret_cast<LRESULT>(SkinData->SkinManager()); return true;
+    case scAskBgInfo: if (Active) CommonControlMessage(Message, SkinData); return Active;
+    default: return false;
   }
+}
+
+bool TkcTabControlWnd::SkinnedMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_PAINT: PaintThroughErase(); return true;
+    case WM_ERASEBKGND: return WMEraseBkgnd(Message);
+    case WM_NCPAINT: return true;
+    case WM_PRINT: WMPrint(Message); return true;
+    case TCM_SETCURSEL: TCMSetCurSel(Message); return true;
+    default: return false;
+  }
+}
+
+// Down the chain; then a window that shrank is painted again and the tab scroller follows.
+void TkcTabControlWnd::DefaultPath(TMessage& Message) {
   const int oldW = WindowExtentX, oldH = WindowExtentY;
   const UINT msg = Message.Msg;
   TkcMainWnd::SkinWndProc(Message);
   if (Detached) return;
-  if (msg == WM_SIZE) {
+  switch (msg) {
+    case WM_SIZE: Resized(oldW, oldH); break;
+    case CM_CONTROLLISTCHANGE: UpdateScrollerAdapter(); break;
+    default: break;
+  }
+}
+
+void TkcTabControlWnd::SkinLoaded(TMessage& Message, bool ForUs) {
+  if (ForUs) CommonControlMessage(Message, SkinData);
+  ForwardToChildren(SkinData->HostControl, AdaptedWnd, Message);
+}
+
+void TkcTabControlWnd::SkinUnloaded(TMessage& Message, bool ForUs) {
+  if (ForUs) {
+    CommonControlMessage(Message, SkinData);
     UpdateScrollerAdapter();
-    RECT r{};
-    GetWindowRect(AdaptedWnd, &r);
-    if (r.right - r.left < oldW || r.bottom - r.top < oldH) RedrawWindow(AdaptedWnd, nullptr, nullptr, 0x471);
-  } else if (msg == TabControlListChange) {
+    if (!SkinData->HasActiveSkin(false)) FreeScroller();
+  }
+  ForwardToChildren(SkinData->HostControl, AdaptedWnd, Message);
+  if (!ForUs) return;
+  InvalidateRect(AdaptedWnd, nullptr, TRUE);
+  RedrawWindow(AdaptedWnd, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW |
+                   RDW_FRAME);
+}
+
+void TkcTabControlWnd::RepaintSkin(TMessage& Message, bool ForUs) {
+  if (ForUs) {
+    CommonControlMessage(Message, SkinData);
+    InvalidateRect(AdaptedWnd, nullptr, TRUE);
     UpdateScrollerAdapter();
   }
+  ForwardToChildren(SkinData->HostControl, AdaptedWnd, Message);
+}
+
+void TkcTabControlWnd::RepaintAfterParentUpdate() {
+  SkinData->PaintLocked = false;
+  InvalidateRect(AdaptedWnd, nullptr, TRUE);
+}
+
+bool TkcTabControlWnd::WMEraseBkgnd(TMessage& Message) {
+  if (!IsWindowVisible(AdaptedWnd)) return false;
+  if (!AnimationRunning) PaintTabControl(reinterpret_cast<HDC>(Message.WParam), false);
+  UpdateScrollerAdapter();
+  Message.Result = 0;
+  return true;
+}
+
+void TkcTabControlWnd::WMPrint(TMessage& Message) {
+  UpdateScrollerAdapter();
+  PaintTabControl(reinterpret_cast<HDC>(Message.WParam), true);
+}
+
+// The selection changes without the control painting in between.
+void TkcTabControlWnd::TCMSetCurSel(TMessage& Message) {
+  SendMessageA(AdaptedWnd, WM_SETREDRAW, FALSE, 0);
+  TkcMainWnd::SkinWndProc(Message);
+  if (!Detached) SendMessageA(AdaptedWnd, WM_SETREDRAW, TRUE, 0);
+}
+
+void TkcTabControlWnd::Resized(int OldWidth, int OldHeight) {
+  UpdateScrollerAdapter();
+  RECT r{};
+  GetWindowRect(AdaptedWnd, &r);
+  if (r.right - r.left < OldWidth || r.bottom - r.top < OldHeight)
+    RedrawWindow(AdaptedWnd, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_NOCHILDREN | RDW_FRAME);
 }
 
 // ---- the page-control adapter ----
@@ -656,83 +678,90 @@ void TkcPageWnd::PaintPage(TMessage& Message) {
   Message.Result = 1;
 }
 
+// The page is painted from its tab control's picture while the skin is active and the page shows.
+// A handler answers true when the message ends there.
 void TkcPageWnd::SkinWndProc(TMessage& Message) {
   if (Detached || !SkinData) {
     TkcMainWnd::SkinWndProc(Message);
     return;
   }
   if (Message.Msg == SuiteMessage) {
-    const bool forUs = reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinData->SkinManager();
-    switch (SuiteSubCommand(uint32_t(Message.WParam))) {
-      case scSkinLoaded:
-        ForwardToChildren(SkinData->HostControl, AdaptedWnd, Message);
-        if (forUs) CommonControlMessage(Message, SkinData);
-        return;
-      case scSkinUnloaded:
-      case scRepaintSkin: {
-        const bool repaint = SuiteSubCommand(uint32_t(Message.WParam)) == scRepaintSkin;
-        if (forUs) {
-          CommonControlMessage(Message, SkinData);
-          InvalidateRect(AdaptedWnd, nullptr, TRUE);
-        }
-        ForwardToChildren(SkinData->HostControl, AdaptedWnd, Message);
-        if (repaint) return;
-        break;
-      }
-      case scParentUpdateDone:
-        if (!SkinData->IsUpdating()) break;
-        SkinData->PaintLocked = false;
-        InvalidateRect(AdaptedWnd, nullptr, TRUE);
-        return;
-      case scIsSkinned:
-        Message.Result = 1;
-        return;
-      case scAskUpdating:
-        Message.Result = SkinData->PaintLocked ? 1 : 0;
-        return;
-      case scAskBgInfo: {
-        auto* info = reinterpret_cast<TkcBackgroundInfo*>(Message.LParam);
-        HWND tab = GetParent(AdaptedWnd);
-        if (!info || !tab) return;
-        QueryWindowBackground(*info, tab, info->PaintIntoDc);
-        GetWindowGeometry(this);
-        info->X += Sheet ? Sheet->Left() : PosInParent.X;
-        info->Y += Sheet ? Sheet->Top() : PosInParent.Y;
-        return;
-      }
-      default:
-        break;
-    }
-    TkcMainWnd::SkinWndProc(Message);
+    if (!SuiteCommand(Message)) TkcMainWnd::SkinWndProc(Message);
     return;
   }
-  if (SkinData->HasActiveSkin(false) && IsWindowVisible(AdaptedWnd)) {
-    switch (Message.Msg) {
-      case WM_PAINT: {
-        PAINTSTRUCT ps{};
-        HDC dc = BeginPaint(AdaptedWnd, &ps);
-        TMessage m = Message;
-        if (!m.WParam) m.WParam = reinterpret_cast<WPARAM>(dc);
-        PaintPage(m);
-        EndPaint(AdaptedWnd, &ps);
-        return;
-      }
-      case WM_ERASEBKGND:
-        PaintPage(Message);
-        return;
-      case WM_NCPAINT:
-        return;
-      case WM_PRINT:
-        PaintPage(Message);
-        SendMessageA(AdaptedWnd, WM_PAINT, Message.WParam, Message.LParam);
-        return;
-      default:
-        break;
-    }
-  }
+  if (SkinData->HasActiveSkin(false) && IsWindowVisible(AdaptedWnd) && SkinnedMessage(Message)) return;
   const bool created = Message.Msg == WM_PARENTNOTIFY && LOWORD(Message.WParam) == WM_CREATE;
   TkcMainWnd::SkinWndProc(Message);
   if (created && !Detached) NotifyTopWindow(AdaptedWnd);
+}
+
+bool TkcPageWnd::SuiteCommand(TMessage& Message) {
+  const bool forUs = reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinData->SkinManager();
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scSkinLoaded: SkinLoaded(Message, forUs); return true;
+    case scSkinUnloaded: SkinChanged(Message, forUs); return false;
+    case scRepaintSkin: SkinChanged(Message, forUs); return true;
+    case scParentUpdateDone: return RepaintAfterParentUpdate();
+    case scIsSkinned: Message.Result = 1; return true;
+    case scAskUpdating: Message.Result = SkinData->PaintLocked ? 1 : 0; return true;
+    case scAskBgInfo: AnswerBackgroundInfo(Message); return true;
+    default: return false;
+  }
+}
+
+bool TkcPageWnd::SkinnedMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_PAINT: WMPaint(Message); return true;
+    case WM_ERASEBKGND: PaintPage(Message); return true;
+    case WM_NCPAINT: return true;
+    case WM_PRINT: WMPrint(Message); return true;
+    default: return false;
+  }
+}
+
+void TkcPageWnd::SkinLoaded(TMessage& Message, bool ForUs) {
+  ForwardToChildren(SkinData->HostControl, AdaptedWnd, Message);
+  if (ForUs) CommonControlMessage(Message, SkinData);
+}
+
+void TkcPageWnd::SkinChanged(TMessage& Message, bool ForUs) {
+  if (ForUs) {
+    CommonControlMessage(Message, SkinData);
+    InvalidateRect(AdaptedWnd, nullptr, TRUE);
+  }
+  ForwardToChildren(SkinData->HostControl, AdaptedWnd, Message);
+}
+
+bool TkcPageWnd::RepaintAfterParentUpdate() {
+  if (!SkinData->IsUpdating()) return false;
+  SkinData->PaintLocked = false;
+  InvalidateRect(AdaptedWnd, nullptr, TRUE);
+  return true;
+}
+
+// The page's background is its tab control's, from the page's place in it.
+void TkcPageWnd::AnswerBackgroundInfo(TMessage& Message) {
+  auto* info = reinterpret_cast<TkcBackgroundInfo*>(Message.LParam);
+  HWND tab = GetParent(AdaptedWnd);
+  if (!info || !tab) return;
+  QueryWindowBackground(*info, tab, info->PaintIntoDc);
+  GetWindowGeometry(this);
+  info->X += Sheet ? Sheet->Left() : PosInParent.X;
+  info->Y += Sheet ? Sheet->Top() : PosInParent.Y;
+}
+
+void TkcPageWnd::WMPaint(TMessage& Message) {
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(AdaptedWnd, &ps);
+  TMessage m = Message;
+  if (!m.WParam) m.WParam = reinterpret_cast<WPARAM>(dc);
+  PaintPage(m);
+  EndPaint(AdaptedWnd, &ps);
+}
+
+void TkcPageWnd::WMPrint(TMessage& Message) {
+  PaintPage(Message);
+  SendMessageA(AdaptedWnd, WM_PAINT, Message.WParam, Message.LParam);
 }
 
 const std::vector<std::unique_ptr<TkcPageWnd>>& PageAdapters() { return PageAdapterList(); }

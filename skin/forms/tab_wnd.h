@@ -60,6 +60,20 @@ protected:
   // The section and border mask of the tabs; false when the tabs are not skinned.
   bool TabSkinItems(int& Section, std::string& Name, int& Mask) const;
   void FreeScroller();
+
+private:
+  // The stages of the window procedure and their handlers.
+  bool SuiteCommand(TMessage& Message, bool Active);
+  bool SkinnedMessage(TMessage& Message);
+  void DefaultPath(TMessage& Message);
+  void SkinLoaded(TMessage& Message, bool ForUs);
+  void SkinUnloaded(TMessage& Message, bool ForUs);
+  void RepaintSkin(TMessage& Message, bool ForUs);
+  void RepaintAfterParentUpdate();
+  bool WMEraseBkgnd(TMessage& Message);
+  void WMPrint(TMessage& Message);
+  void TCMSetCurSel(TMessage& Message);
+  void Resized(int OldWidth, int OldHeight);
 };
 
 class TkcPageControlWnd : public TkcTabControlWnd {
@@ -79,6 +93,17 @@ public:
   void PaintPage(TMessage& Message);
 
   TTabSheet* Sheet = nullptr;
+
+private:
+  // The stages of the window procedure and their handlers.
+  bool SuiteCommand(TMessage& Message);
+  bool SkinnedMessage(TMessage& Message);
+  void SkinLoaded(TMessage& Message, bool ForUs);
+  void SkinChanged(TMessage& Message, bool ForUs);
+  bool RepaintAfterParentUpdate();
+  void AnswerBackgroundInfo(TMessage& Message);
+  void WMPaint(TMessage& Message);
+  void WMPrint(TMessage& Message);
 };
 
 // The page adapters made by tab and page-control adapters (owned here; freed with
