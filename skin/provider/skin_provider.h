@@ -457,6 +457,24 @@ private:
   void EraseBackground(TMessage& Message);
   void QueryEndSession(TMessage& Message);
   void PrintForm(TMessage& Message);
+  // the MDI handlers (provider_mdi.cpp)
+  bool MdiChildMessage(TMessage& Message);
+  bool MdiFormMessage(TMessage& Message);
+  void OnMdiActivate(TMessage& Message);
+  bool OnMdiChildSetText(TMessage& Message);
+  void OnMdiChildSize(TMessage& Message);
+  bool AnswerIfHiddenBehindSibling(TMessage& Message, LRESULT Result);
+  bool OnMdiChildPaint();
+  void OnMdiFormNcPaint();
+  bool OnMdiFormInitMenuPopup(TMessage& Message);
+  void OnMdiFormEnterMenuLoop(TMessage& Message);
+  void OnMdiFormExitMenuLoop(TMessage& Message);
+  void OnMdiFormNcMouseMove(TMessage& Message);
+  void OnMdiFormMouseMove();
+  void OnMdiFormCaptureChanged(TMessage& Message);
+  bool OnMdiFormButtonDown(TMessage& Message);
+  bool OnMdiFormButtonUp();
+  void OnMdiFormShowWindow(TMessage& Message);
   void PassOn(TMessage& Message) {
     if (SavedWindowProc) SavedWindowProc(Message);
   }
