@@ -141,7 +141,7 @@ public:
   void InstallDialogHook();
   void RemoveDialogHook();
   // The last system command the application window saw: one of the WindowCommand* values.
-  uint8_t LastWindowCommand = 0;
+  uint8_t LastWindowCommand = WindowCommandOther;
   // The hook on the application window (installed by the default manager at run time).
   bool ManagerMainWindowHook(TMessage& Message);
   bool MainWindowHooked() const { return FMainHooked; }
