@@ -767,129 +767,148 @@ void PaintGraphicChildren(HDC DC, TWinControl* Control, bool OnlyWhenShown, TPoi
 
 // ---- the suite message and the common messages ----
 
+// One handler per sub-command; true when the command was answered (Result holds the answer).
 bool TkCommonData::HandleSuiteCommand(uint32_t WParam, intptr_t LParam, intptr_t& Result) {
   const uint16_t sub = SuiteSubCommand(WParam), arg = uint16_t(WParam & 0xFFFF);
   TkSkinManager* M = SkinManager();
   const bool mine = M && reinterpret_cast<TkSkinManager*>(LParam) == M;
+  auto* section = reinterpret_cast<TkcSectionInfo*>(LParam);
+  auto* bg = reinterpret_cast<TkcBackgroundInfo*>(LParam);
   switch (sub) {
-    case scSkinLoaded:
-      if (mine) {
-        RefreshSkinIndexes();
-        UpdatePlainBackgroundState(false);
-        BroadcastingSkin = false;
-      }
-      return false;
-    case scSkinUnloaded:
-      if (!mine) return false;
-      if (M->BeingDestroyed() && OwnManager == M) OwnManager = nullptr;
-      BorderMaskIndex = SectionIndex = TextureIndex = HotTextureIndex = -1;
-      PaintLocked = true;
-      if (CacheBitmap) CacheBitmap->SetSize(0, 0);
-      if (auto* e = dynamic_cast<TCustomEdit*>(HostControl)) {
-        if (!CustomColor) e->SetColor(clWindow);
-        if (!CustomFont) e->Font()->SetColor(clWindowText);
-        if (e->HandleAllocated()) RedrawWindow(e->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
-      } else if (TWinControl* w = HostWinControl()) {
-        for (int i = 0; i < w->ControlCount(); ++i)
-          if (auto* l = dynamic_cast<TLabel*>(w->Controls(i))) l->Font()->SetColor(clWindowText);
-      }
-      return false;
-    case scRepaintSkin:
-      if (mine) {
-        BackgroundDirty = true;
-        PaintLocked = false;
-        ApplySkinColors(true);
-        UpdatePlainBackgroundState(false);
-      }
-      return false;
+    case scSkinLoaded: if (mine) OnSkinLoaded(); return false;
+    case scSkinUnloaded: if (mine) OnSkinUnloaded(M); return false;
+    case scRepaintSkin: if (mine) OnRepaintSkin(); return false;
     case scIsSkinned: Result = 1; return true;
     case scSetUpdating: PaintLocked = arg == 1; return false;
     case scSetUrgent: UrgentRepaint = arg == 1; return false;
     case scAskUpdating: Result = (BackgroundDirty || PaintLocked) ? 1 : 0; return true;
     case scAskHalfVisible: Result = PartlyHidden ? 1 : 0; return true;
-    case scTakeSection:
-      if (LParam) SetSkinSection(reinterpret_cast<const TkcSectionInfo*>(LParam)->Name);
-      return false;
+    case scTakeSection: if (section) SetSkinSection(section->Name); return false;
     case scMarkBgChanged: BackgroundDirty = true; return false;
-    case scAskBgNotPlain: {
-      const TkGeneralData* g = Section();
-      if (!g) return false;
-      if (g->Transparency > 0 && HostControl && HostControl->Parent()) Result = ParentBackgroundNotPlain() ? 1 : 0;
-      else if (g->GradientPercent + g->ImagePercent > 0 || DependsOnParentBackground()) Result = 1;
-      else Result = M->IsMaskIndexValid(BorderMaskIndex) && M->ma()[size_t(BorderMaskIndex)].PieceMode == 4 ? 1 : 0;
-      return true;
-    }
-    case scParentShifted: {
-      const bool v = DependsOnParentBackground();
-      BackgroundDirty = BackgroundDirty || v;
-      if (TWinControl* w = HostWinControl()) {
-        if (arg == 1 && w->HandleAllocated())
-          RedrawWindow(w->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_ALLCHILDREN);
-        if (v)
-          for (int i = 0; i < w->ControlCount(); ++i)
-            if (!Destroying(w->Controls(i))) SendSuiteCommandToControl(w->Controls(i), scParentShifted, 0);
-      }
-      return false;
-    }
-    case scAskBgColor: {
-      TControl* h = HostControl;
-      if (!h) return false;
-      const TkGeneralData* g = Section();
-      if (!HasActiveSkin(false) || !g) {
-        Result = ColorToRGB(h->Color());
-        return true;
-      }
-      const int T = g->Transparency;
-      if (T == 0) {
-        Result = g->Color;
-      } else if (T == 100) {
-        if (TWinControl* p = h->Parent()) {
-          const TColor a = TColor(SendSuiteCommandToControl(p, scAskBgColor, 0));
-          Result = a == clSkinKey ? p->Color() : a;
-        } else {
-          Result = ColorToRGB(h->Color());
-        }
-      } else {
-        const TColor P =
-            h->Parent() ? TColor(SendSuiteCommandToControl(h->Parent(), scAskBgColor, 0)) : ColorToRGB(h->Color());
-        Result = BlendSectionColorOverParent(g->Color, P, T);
-      }
-      return true;
-    }
+    case scAskBgNotPlain: return OnAskBgNotPlain(Result);
+    case scParentShifted: OnParentShifted(arg == 1); return false;
+    case scAskBgColor: return OnAskBgColor(Result);
     case scMarkHalfVisible: PartlyHidden = true; return false;
-    case scAskSectionIndex:
-      if (LParam) reinterpret_cast<TkcSectionInfo*>(LParam)->Index = SectionIndex;
-      return true;
-    case scDropCaches:
-      if (CacheBitmap) {
-        if (TWinControl* w = HostWinControl())
-          for (int i = 0; i < w->ControlCount(); ++i)
-            if (auto* c = dynamic_cast<TWinControl*>(w->Controls(i)); c && c->HandleAllocated())
-              SendSuiteCommand(c->Handle(), scDropCaches);
-        CacheBitmap->SetSize(0, 0);
-        BackgroundDirty = PaintLocked = true;
-      }
-      return false;
-    case scAskBgInfo:
-      if (LParam) FillBackgroundInfo(*reinterpret_cast<TkcBackgroundInfo*>(LParam), 0, nullptr);
-      return true;
-    case scPlainBgState:
-      if (LParam == 1) {
-        UpdatePlainBackgroundState(true);
-      } else if (StateBits == sbNotComputed) {
-        UpdatePlainBackgroundState(false);
-      }
-      Result = StateBits;
-      return true;
+    case scAskSectionIndex: if (section) section->Index = SectionIndex; return true;
+    case scDropCaches: OnDropCaches(); return false;
+    case scAskBgInfo: if (bg) FillBackgroundInfo(*bg, 0); return true;
+    case scPlainBgState: Result = OnPlainBgState(LParam == 1); return true;
     case scAskSkinData: Result = reinterpret_cast<intptr_t>(this); return true;
-    case scSetPrintDC:
-      if (LParam) StateBits |= sbPrinting;
-      else StateBits &= uint16_t(~sbPrinting);
-      PrintDevice = reinterpret_cast<HDC>(LParam);
-      return true;
+    case scSetPrintDC: OnSetPrintDC(reinterpret_cast<HDC>(LParam)); return true;
     case scAskApplication: Result = reinterpret_cast<intptr_t>(Application); return false;
     default: return false;
   }
+}
+
+void TkCommonData::OnSkinLoaded() {
+  RefreshSkinIndexes();
+  UpdatePlainBackgroundState(false);
+  BroadcastingSkin = false;
+}
+
+// The skin goes: the indexes are none, the cache empty, and an edit (or a panel's labels) takes
+// the standard colours back.
+void TkCommonData::OnSkinUnloaded(TkSkinManager* M) {
+  if (M->BeingDestroyed() && OwnManager == M) OwnManager = nullptr;
+  BorderMaskIndex = SectionIndex = TextureIndex = HotTextureIndex = -1;
+  PaintLocked = true;
+  if (CacheBitmap) CacheBitmap->SetSize(0, 0);
+  if (auto* e = dynamic_cast<TCustomEdit*>(HostControl)) {
+    if (!CustomColor) e->SetColor(clWindow);
+    if (!CustomFont) e->Font()->SetColor(clWindowText);
+    if (e->HandleAllocated()) RedrawWindow(e->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+  } else if (TWinControl* w = HostWinControl()) {
+    for (int i = 0; i < w->ControlCount(); ++i)
+      if (auto* l = dynamic_cast<TLabel*>(w->Controls(i))) l->Font()->SetColor(clWindowText);
+  }
+}
+
+void TkCommonData::OnRepaintSkin() {
+  BackgroundDirty = true;
+  PaintLocked = false;
+  ApplySkinColors(true);
+  UpdatePlainBackgroundState(false);
+}
+
+// Whether what lies under the control is more than one plain colour.
+bool TkCommonData::OnAskBgNotPlain(intptr_t& Result) {
+  const TkGeneralData* g = Section();
+  if (!g) return false;
+  TkSkinManager* M = SkinManager();
+  if (g->Transparency > 0 && HostControl && HostControl->Parent()) Result = ParentBackgroundNotPlain() ? 1 : 0;
+  else if (g->GradientPercent + g->ImagePercent > 0 || DependsOnParentBackground()) Result = 1;
+  else Result = M->IsMaskIndexValid(BorderMaskIndex) && M->ma()[size_t(BorderMaskIndex)].PieceMode == 4 ? 1 : 0;
+  return true;
+}
+
+// The parent's background moved under the control: a control that shows it is out of date, and
+// so are its children; Repaint repaints the control and its children at once.
+void TkCommonData::OnParentShifted(bool Repaint) {
+  const bool v = DependsOnParentBackground();
+  BackgroundDirty = BackgroundDirty || v;
+  TWinControl* w = HostWinControl();
+  if (!w) return;
+  if (Repaint && w->HandleAllocated())
+    RedrawWindow(w->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_ALLCHILDREN);
+  if (v)
+    for (int i = 0; i < w->ControlCount(); ++i)
+      if (!Destroying(w->Controls(i))) SendSuiteCommandToControl(w->Controls(i), scParentShifted, 0);
+}
+
+// The colour the control shows: the section's, the parent's under a see-through section, or the
+// two blended.
+bool TkCommonData::OnAskBgColor(intptr_t& Result) {
+  TControl* h = HostControl;
+  if (!h) return false;
+  const TkGeneralData* g = Section();
+  if (!HasActiveSkin(false) || !g) {
+    Result = ColorToRGB(h->Color());
+    return true;
+  }
+  const int T = g->Transparency;
+  if (T == 0) {
+    Result = g->Color;
+  } else if (T == 100) {
+    if (TWinControl* p = h->Parent()) {
+      const TColor a = TColor(SendSuiteCommandToControl(p, scAskBgColor, 0));
+      Result = a == clSkinKey ? p->Color() : a;
+    } else {
+      Result = ColorToRGB(h->Color());
+    }
+  } else {
+    const TColor P =
+        h->Parent() ? TColor(SendSuiteCommandToControl(h->Parent(), scAskBgColor, 0)) : ColorToRGB(h->Color());
+    Result = BlendSectionColorOverParent(g->Color, P, T);
+  }
+  return true;
+}
+
+// The cache goes, the window children's caches with it.
+void TkCommonData::OnDropCaches() {
+  if (!CacheBitmap) return;
+  if (TWinControl* w = HostWinControl())
+    for (int i = 0; i < w->ControlCount(); ++i)
+      if (auto* c = dynamic_cast<TWinControl*>(w->Controls(i)); c && c->HandleAllocated())
+        SendSuiteCommand(c->Handle(), scDropCaches);
+  CacheBitmap->SetSize(0, 0);
+  BackgroundDirty = PaintLocked = true;
+}
+
+// The state bits: computed again, the children's with them, when Recompute asks for it, else
+// computed only when not yet known.
+intptr_t TkCommonData::OnPlainBgState(bool Recompute) {
+  if (Recompute) {
+    UpdatePlainBackgroundState(true);
+  } else if (StateBits == sbNotComputed) {
+    UpdatePlainBackgroundState(false);
+  }
+  return StateBits;
+}
+
+void TkCommonData::OnSetPrintDC(HDC DC) {
+  if (DC) StateBits |= sbPrinting;
+  else StateBits &= uint16_t(~sbPrinting);
+  PrintDevice = DC;
 }
 
 bool HandleControlSuiteCommand(TMessage& Message, TkCommonData* SkinData) {
@@ -921,109 +940,135 @@ int ResolveFontSectionIndex(TControl* Control, int DefaultIndex, TkSkinManager* 
   return DefaultIndex;
 }
 
+namespace {
+
+// The speed button, the button and the bitmap button glow through their own fade.
+bool KindWithOwnFade(int Kind) { return Kind >= 92 && Kind <= 94; }
+
+void TellParentShifted(TControl* C) { C->Perform(SuiteMessage, SuiteWParam(scParentShifted, 1), 0); }
+
+// Moved over a background it shows, the control is out of date; its glow goes.
+void OnMove(TkCommonData& D) {
+  if (D.DependsOnParentBackground()) {
+    D.BackgroundDirty = true;
+    if (D.HostControl) TellParentShifted(D.HostControl);
+  }
+  D.RemoveGlow();
+}
+
+// Sized, the control is out of date, and so are its children over a gradient.
+void OnSize(TkCommonData& D, TWinControl* W) {
+  if (!D.HasActiveSkin(false)) return;
+  D.BackgroundDirty = true;
+  if (W && D.SkinManager()->IsSectionIndexValid(D.SectionIndex) &&
+      D.SkinManager()->gd()[size_t(D.SectionIndex)].GradientPercent > 0)
+    for (int i = 0; i < W->ControlCount(); ++i)
+      if (!Destroying(W->Controls(i))) TellParentShifted(W->Controls(i));
+  D.RemoveGlow();
+}
+
+// An edit whose section has a focused look repaints its frame when the focus comes or goes.
+void OnFocusChange(TkCommonData& D, TWinControl* W, bool Focus) {
+  if (!W || !W->CanFocus() || !W->TabStop()) return;
+  D.BackgroundDirty = true;
+  D.HasFocus = Focus;
+  TkSkinManager* M = D.SkinManager();
+  const bool states = Focus ? D.HasActiveSkin(false) && M->gd()[size_t(D.SectionIndex)].States > 1 : W->Visible();
+  if (EditLikeKind(D.ControlKind) && states && W->HandleAllocated())
+    RedrawWindow(W->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+}
+
+void OnEnabledChanged(TkCommonData& D) {
+  D.IsMouseOver = D.HasFocus = false;
+  if (D.HostControl && !D.HostControl->Enabled()) D.RemoveGlow();
+}
+
+void OnContextMenu(TkCommonData& D) {
+  TControl* h = D.HostControl;
+  if (h && h->PopupMenu() && D.SkinManager() && SkinServices().HookMenu)
+    SkinServices().HookMenu(h->PopupMenu(), D.SkinManager(), D.SkinManager()->Active());
+}
+
+// Hidden, the control lets its cache go, and its children theirs; shown, it paints again.
+void OnVisibleChanged(TkCommonData& D, TWinControl* W, bool Shown) {
+  TControl* h = D.HostControl;
+  if (!h || Destroying(h) || !D.CacheBitmap) return;
+  if (!Shown) {
+    D.CacheBitmap->SetSize(0, 0);
+    if (W)
+      for (int i = 0; i < W->ControlCount(); ++i) {
+        TControl* c = W->Controls(i);
+        if (auto* cw = dynamic_cast<TWinControl*>(c)) {
+          if (cw->HandleAllocated()) SendSuiteCommand(cw->Handle(), scDropCaches);
+        } else {
+          c->Perform(SuiteMessage, SuiteWParam(scDropCaches), 0);
+        }
+      }
+  } else {
+    D.PaintLocked = false;
+  }
+  D.BackgroundDirty = true;
+}
+
+// The speed buttons beside the one the mouse enters (From: where it came from) leave their hot look.
+void LeaveOtherSpeedButtons(TWinControl* W, TControl* Entered, TControl* From) {
+  for (int i = 0; i < W->ControlCount(); ++i) {
+    auto* sb = dynamic_cast<TSpeedButton*>(W->Controls(i));
+    if (!sb || sb == Entered || sb == From) continue;
+    auto* sd = reinterpret_cast<TkCommonData*>(sb->Perform(SuiteMessage, SuiteWParam(scAskSkinData), 0));
+    if (sd && sd->IsMouseOver) sb->Perform(CM_MOUSELEAVE, 0, 0);
+  }
+}
+
+// The hot state, the glow and an edit's frame follow the mouse.
+void OnMouseEnterLeave(TkCommonData& D, TWinControl* W, bool Enter, LPARAM From) {
+  TControl* h = D.HostControl;
+  if (Designing(h) || !D.HasActiveSkin(false)) return;
+  const bool glowKind = !KindWithoutGlow(D.ControlKind) && !KindWithOwnFade(D.ControlKind);
+  TkSkinManager* def = TkSkinManager::DefaultManager();
+  if (Enter && (!W || !def)) {
+    // Window-less hosts only take the hot state.
+    if (!KindWithoutHotState(D.ControlKind)) D.IsMouseOver = true;
+    return;
+  }
+  if (Enter) LeaveOtherSpeedButtons(W, h, reinterpret_cast<TControl*>(From));
+  if (!KindWithoutHotState(D.ControlKind)) D.IsMouseOver = Enter;
+  if (Enter) def->SetHotWindow(W->HandleAllocated() ? W->Handle() : nullptr);
+  if (glowKind) {
+    if (Enter) D.UpdateGlow(false, nullptr);
+    else D.RemoveGlow();
+  }
+  const bool repaint = Enter ? D.SkinManager()->gd()[size_t(D.SectionIndex)].States > 1 : h && h->Visible();
+  if (EditLikeKind(D.ControlKind) && repaint && W && W->HandleAllocated()) {
+    D.BackgroundDirty = true;
+    SendMessageA(W->Handle(), WM_NCPAINT, 0, 0);
+  }
+}
+
+}  // namespace
+
+// One handler per message; the messages only change the skin state and go on (false), but for
+// the suite's answers and WM_UPDATEUISTATE under an active skin.
 bool CommonControlMessage(TMessage& Message, TkCommonData* SkinData) {
   if (!SkinData) return false;
   if (Message.Msg == SuiteMessage) return HandleControlSuiteCommand(Message, SkinData);
   TkCommonData& d = *SkinData;
   TControl* h = d.HostControl;
   auto* w = dynamic_cast<TWinControl*>(h);
-  auto perform20 = [](TControl* C) { C->Perform(SuiteMessage, SuiteWParam(scParentShifted, 1), 0); };
   switch (Message.Msg) {
-    case WM_MOVE:
-      if (d.DependsOnParentBackground()) {
-        d.BackgroundDirty = true;
-        if (h) perform20(h);
-      }
-      d.RemoveGlow();
-      return false;
-    case WM_SIZE:
-      if (!d.HasActiveSkin(false)) return false;
-      d.BackgroundDirty = true;
-      if (w && d.SkinManager()->IsSectionIndexValid(d.SectionIndex) &&
-          d.SkinManager()->gd()[size_t(d.SectionIndex)].GradientPercent > 0)
-        for (int i = 0; i < w->ControlCount(); ++i)
-          if (!Destroying(w->Controls(i))) perform20(w->Controls(i));
-      d.RemoveGlow();
-      return false;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
-      if (!w || !w->CanFocus() || !w->TabStop()) return false;
-      const bool focus = Message.Msg == WM_SETFOCUS;
-      d.BackgroundDirty = true;
-      d.HasFocus = focus;
-      TkSkinManager* M = d.SkinManager();
-      const bool states = focus ? d.HasActiveSkin(false) && M->gd()[size_t(d.SectionIndex)].States > 1 : w->Visible();
-      if (EditLikeKind(d.ControlKind) && states && w->HandleAllocated())
-        RedrawWindow(w->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
-      return false;
-    }
+    case WM_MOVE: OnMove(d); return false;
+    case WM_SIZE: OnSize(d, w); return false;
+    case WM_SETFOCUS: OnFocusChange(d, w, true); return false;
+    case WM_KILLFOCUS: OnFocusChange(d, w, false); return false;
     case WM_FONTCHANGE:
-    case CM_ENABLEDCHANGED:
-      d.IsMouseOver = d.HasFocus = false;
-      if (h && !h->Enabled()) d.RemoveGlow();
-      return false;
-    case WM_CONTEXTMENU:
-      if (h && h->PopupMenu() && d.SkinManager() && SkinServices().HookMenu)
-        SkinServices().HookMenu(h->PopupMenu(), d.SkinManager(), d.SkinManager()->Active());
-      return false;
+    case CM_ENABLEDCHANGED: OnEnabledChanged(d); return false;
+    case WM_CONTEXTMENU: OnContextMenu(d); return false;
     case WM_UPDATEUISTATE: return d.HasActiveSkin(false);
-    case WM_PARENTNOTIFY:
-      if (w && LOWORD(Message.WParam) == WM_CREATE) RequestControlAdapters(h);
-      return false;
-    case CM_VISIBLECHANGED:
-      if (h && !Destroying(h) && d.CacheBitmap) {
-        if (Message.WParam == 0) {
-          d.CacheBitmap->SetSize(0, 0);
-          if (w)
-            for (int i = 0; i < w->ControlCount(); ++i) {
-              TControl* c = w->Controls(i);
-              if (auto* cw = dynamic_cast<TWinControl*>(c)) {
-                if (cw->HandleAllocated()) SendSuiteCommand(cw->Handle(), scDropCaches);
-              } else {
-                c->Perform(SuiteMessage, SuiteWParam(scDropCaches), 0);
-              }
-            }
-        } else {
-          d.PaintLocked = false;
-        }
-        d.BackgroundDirty = true;
-      }
-      return false;
-    case CM_SHOWINGCHANGED:
-      if (h && h->Visible()) d.SetupSkinState();
-      return false;
-    case CM_MOUSEENTER:
-    case CM_MOUSELEAVE: {
-      if (Designing(h) || !d.HasActiveSkin(false)) return false;
-      const bool enter = Message.Msg == CM_MOUSEENTER;
-      const bool glowKind = !KindWithoutGlow(d.ControlKind) && !(d.ControlKind >= 92 && d.ControlKind <= 94);
-      TkSkinManager* def = TkSkinManager::DefaultManager();
-      if (enter && (!w || !def)) {
-        // Window-less hosts only take the hot state.
-        if (!KindWithoutHotState(d.ControlKind)) d.IsMouseOver = true;
-        return false;
-      }
-      if (enter) {
-        for (int i = 0; i < w->ControlCount(); ++i) {
-          auto* sb = dynamic_cast<TSpeedButton*>(w->Controls(i));
-          if (!sb || sb == h || sb == reinterpret_cast<TControl*>(Message.LParam)) continue;
-          auto* sd = reinterpret_cast<TkCommonData*>(sb->Perform(SuiteMessage, SuiteWParam(scAskSkinData), 0));
-          if (sd && sd->IsMouseOver) sb->Perform(CM_MOUSELEAVE, 0, 0);
-        }
-      }
-      if (!KindWithoutHotState(d.ControlKind)) d.IsMouseOver = enter;
-      if (enter) def->SetHotWindow(w->HandleAllocated() ? w->Handle() : nullptr);
-      if (glowKind) {
-        if (enter) d.UpdateGlow(false, nullptr);
-        else d.RemoveGlow();
-      }
-      const bool repaint = enter ? d.SkinManager()->gd()[size_t(d.SectionIndex)].States > 1 : h && h->Visible();
-      if (EditLikeKind(d.ControlKind) && repaint && w && w->HandleAllocated()) {
-        d.BackgroundDirty = true;
-        SendMessageA(w->Handle(), WM_NCPAINT, 0, 0);
-      }
-      return false;
-    }
+    case WM_PARENTNOTIFY: if (w && LOWORD(Message.WParam) == WM_CREATE) RequestControlAdapters(h); return false;
+    case CM_VISIBLECHANGED: OnVisibleChanged(d, w, Message.WParam != 0); return false;
+    case CM_SHOWINGCHANGED: if (h && h->Visible()) d.SetupSkinState(); return false;
+    case CM_MOUSEENTER: OnMouseEnterLeave(d, w, true, Message.LParam); return false;
+    case CM_MOUSELEAVE: OnMouseEnterLeave(d, w, false, Message.LParam); return false;
     default: return false;
   }
 }

@@ -108,6 +108,16 @@ public:
 private:
   const TkGeneralData* Section() const;
   TWinControl* HostWinControl() const;
+  // the suite's sub-commands
+  void OnSkinLoaded();
+  void OnSkinUnloaded(TkSkinManager* M);
+  void OnRepaintSkin();
+  bool OnAskBgNotPlain(intptr_t& Result);
+  void OnParentShifted(bool Repaint);
+  bool OnAskBgColor(intptr_t& Result);
+  void OnDropCaches();
+  intptr_t OnPlainBgState(bool Recompute);
+  void OnSetPrintDC(HDC DC);
   // Sends the sub-command to the host control (Perform) or the provider's form (SendMessage).
   void TellHost(uint16_t Sub);
   std::string FSkinSection;

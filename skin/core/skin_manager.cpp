@@ -523,20 +523,20 @@ bool TkSkinManager::ManagerMainWindowHook(TMessage& M) {
       if (!p) return false;
       switch (M.WParam & 0xFFF0) {
         case SC_MINIMIZE:
-          LastWindowCommand = 2;
+          LastWindowCommand = WindowCommandMinimize;
           if (IsIconic(Application->Handle()) || !VisibleMainForm()) return false;
           if (!AnimEffects.Minimizing.Active) return false;
           if (p->DrawNonClientArea()) p->SkipAnimation = true;
           return false;
         case SC_RESTORE:
-          LastWindowCommand = 1;
+          LastWindowCommand = WindowCommandRestore;
           if (p->HiddenByHook) {
             p->HiddenByHook = false;
             p->ProviderState &= ~uint32_t(fsImageReady);
             RestoreWithoutSystemAnimation();
           }
           return false;
-        default: LastWindowCommand = 0; return false;
+        default: LastWindowCommand = WindowCommandOther; return false;
       }
     }
     default: return false;

@@ -21,6 +21,9 @@ namespace skin {
 // The section of a skin's global values.
 inline constexpr const char* GlobalInfo = "GLOBALINFO";
 
+// The last system command the application window saw (TkSkinManager::LastWindowCommand).
+enum : uint8_t { WindowCommandOther = 0, WindowCommandRestore = 1, WindowCommandMinimize = 2 };
+
 // The manager's block of constant indexes, refreshed at every skin change (-1 = none).
 struct TkcCommonIndexes {
   int16_t GlobalInfoIndex = -1, ExtBorderMask = -1;
@@ -137,8 +140,8 @@ public:
   bool DialogHookSet() const { return FDialogHook != nullptr; }
   void InstallDialogHook();
   void RemoveDialogHook();
-  // The last system command the application window saw: 0 other, 1 restore, 2 minimize.
-  uint8_t LastWindowCommand = 0;
+  // The last system command the application window saw: one of the WindowCommand* values.
+  uint8_t LastWindowCommand = WindowCommandOther;
   // The hook on the application window (installed by the default manager at run time).
   bool ManagerMainWindowHook(TMessage& Message);
   bool MainWindowHooked() const { return FMainHooked; }

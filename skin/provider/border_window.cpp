@@ -15,6 +15,10 @@ namespace skin {
 
 namespace {
 
+// The border window shown in place, unmoved, unsized and not activated.
+constexpr UINT BorderShowFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW |
+                                 SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
+
 bool InsideInclusive(TPoint P, int L, int T, int R, int B) { return P.X >= L && P.X <= R && P.Y >= T && P.Y <= B; }
 bool InRect(const TRect& R, TPoint P) { return R.Width() > 0 && R.Height() > 0 && R.Contains(P); }
 
@@ -454,7 +458,9 @@ bool TkcBorderForm::SetSizeCursor(TMessage& Message) {
   return true;
 }
 
-void TkcBorderForm::DoubleClick(TMessage& Message) {
+// A double click on the caption maximizes or restores the owner; one on a border stretches the
+// owner over its snap area along that border and back; one on a title-bar item clicks it.
+void TkcBorderForm::OnNcLButtonDblClk(TMessage& Message) {
   TkSkinProvider* p = OwnerProvider;
   const int code = BorderHitTest(Message);
   Message.WParam = WPARAM(code);
@@ -466,206 +472,237 @@ void TkcBorderForm::DoubleClick(TMessage& Message) {
   const TRect area = GetSnapArea(o, f->FormStyle() == TFormStyle::fsStayOnTop);
   switch (code) {
     case HTSYSMENU: SendMessageA(o, WM_SYSCOMMAND, SC_CLOSE, 0); return;
-    case HTCAPTION: {
-      const TkcSystemMenuRights r = p->SystemMenuRights();
-      const bool frameless = f->BorderStyle() == TBorderStyle::bsNone && !(GetWindowLongA(o, GWL_STYLE) & WS_CHILD) &&
-                             f->FormStyle() != TFormStyle::fsMDIChild;
-      bool sent = false;
-      if ((f->BorderIcons().Contains(TBorderIcon::biSystemMenu) && (r.MaxEnabled || r.RestoreEnabled)) ||
-          (frameless && IsIconic(o))) {
-        SendMessageA(o, WM_SYSCOMMAND, IsZoomed(o) || IsIconic(o) ? SC_RESTORE : SC_MAXIMIZE, 0);
-        sent = true;
-      } else if (IsIconic(o)) {
-        SendMessageA(o, WM_SYSCOMMAND, SC_RESTORE, 0);
-        sent = true;
-      }
-      if (sent) p->UpdateSystemMenuItems();
-      Message.WParam = 0;
-      return;
-    }
+    case HTCAPTION: CaptionDoubleClick(Message); return;
     case HTLEFT:
-    case HTRIGHT:
-      if (!sizeable) return;
-      if (p->ProviderState & psStretchedH) {
-        p->ProviderState &= ~uint32_t(psStretchedH);
-        f->SetBounds(p->StretchBounds.Left, f->Top(), p->StretchBounds.Width, f->Height());
-      } else {
-        p->StretchBounds.Left = f->Left();
-        p->StretchBounds.Width = f->Width();
-        f->SetBounds(area.Left, f->Top(), area.Width(), f->Height());
-        p->ProviderState |= psStretchedH;
-      }
-      return;
+    case HTRIGHT: if (sizeable) ToggleStretch(true, area); return;
     case HTTOP:
-    case HTBOTTOM:
-      if (!sizeable) return;
-      if (p->ProviderState & psStretchedV) {
-        p->ProviderState &= ~uint32_t(psStretchedV);
-        f->SetBounds(f->Left(), p->StretchBounds.Top, f->Width(), p->StretchBounds.Height);
-      } else {
-        p->StretchBounds.Top = f->Top();
-        p->StretchBounds.Height = f->Height();
-        f->SetBounds(f->Left(), area.Top, f->Width(), area.Height());
-        p->ProviderState |= psStretchedV;
-      }
-      return;
+    case HTBOTTOM: if (sizeable) ToggleStretch(false, area); return;
+    default: TitleItemDoubleClick(code); return;
+  }
+}
+
+void TkcBorderForm::CaptionDoubleClick(TMessage& Message) {
+  TkSkinProvider* p = OwnerProvider;
+  TCustomForm* f = p->OwnerForm;
+  HWND o = OwnerHandle();
+  const TkcSystemMenuRights r = p->SystemMenuRights();
+  const bool frameless = f->BorderStyle() == TBorderStyle::bsNone && !(GetWindowLongA(o, GWL_STYLE) & WS_CHILD) &&
+                         f->FormStyle() != TFormStyle::fsMDIChild;
+  bool sent = false;
+  if ((f->BorderIcons().Contains(TBorderIcon::biSystemMenu) && (r.MaxEnabled || r.RestoreEnabled)) ||
+      (frameless && IsIconic(o))) {
+    SendMessageA(o, WM_SYSCOMMAND, IsZoomed(o) || IsIconic(o) ? SC_RESTORE : SC_MAXIMIZE, 0);
+    sent = true;
+  } else if (IsIconic(o)) {
+    SendMessageA(o, WM_SYSCOMMAND, SC_RESTORE, 0);
+    sent = true;
+  }
+  if (sent) p->UpdateSystemMenuItems();
+  Message.WParam = 0;
+}
+
+// The owner spans Area along one axis, or goes back to the place and size it had before.
+void TkcBorderForm::ToggleStretch(bool Horizontal, const TRect& Area) {
+  TkSkinProvider* p = OwnerProvider;
+  TCustomForm* f = p->OwnerForm;
+  TkcStretchBounds& b = p->StretchBounds;
+  const uint32_t flag = Horizontal ? uint32_t(psStretchedH) : uint32_t(psStretchedV);
+  if (p->ProviderState & flag) {
+    p->ProviderState &= ~flag;
+    if (Horizontal) f->SetBounds(b.Left, f->Top(), b.Width, f->Height());
+    else f->SetBounds(f->Left(), b.Top, f->Width(), b.Height);
+    return;
+  }
+  if (Horizontal) {
+    b.Left = f->Left();
+    b.Width = f->Width();
+    f->SetBounds(Area.Left, f->Top(), Area.Width(), f->Height());
+  } else {
+    b.Top = f->Top();
+    b.Height = f->Height();
+    f->SetBounds(f->Left(), Area.Top, f->Width(), Area.Height());
+  }
+  p->ProviderState |= flag;
+}
+
+void TkcBorderForm::TitleItemDoubleClick(int Code) {
+  TkSkinProvider* p = OwnerProvider;
+  if (Code < TitleItemCodeBase || Code > TitleItemCodeBase + 255 || !p->TitleBar) return;
+  if (TkcTitleBarItem* it = p->TitleItemByCode(Code)) {
+    it->FreeHoverAnimation();
+    p->SetHotButton(Code, true);
+    p->SetPressedButton(Code);
+    it->FireClick();
+  }
+}
+
+// One handler per message; the rest goes on to the window's own procedure.
+void TkcBorderForm::BorderWndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_ERASEBKGND:
+    case WM_NCPAINT: return;  // the layered picture is all the window shows
+    case WM_SHOWWINDOW: OnShowWindow(Message); return;
+    case WM_SETCURSOR: if (!SetSizeCursor(Message)) PassOn(Message); return;
+    case WM_MOUSEACTIVATE: OnMouseActivate(Message); return;
+    case WM_WINDOWPOSCHANGING: OnWindowPosChanging(Message); return;
+    case WM_WINDOWPOSCHANGED: OnWindowPosChanged(Message); return;
+    case WM_NCHITTEST: OnNcHitTest(Message); return;
+    case WM_NCMOUSEMOVE: OnNcMouseMove(Message); return;
+    case WM_NCLBUTTONDOWN: OnNcLButtonDown(Message); return;
+    case WM_NCLBUTTONUP:
+    case WM_NCRBUTTONUP: if (!InShadow(Message)) ForwardToOwner(Message, AskBorderHitCode); return;
+    case WM_NCRBUTTONDOWN: if (!InShadow(Message)) ForwardToOwner(Message, WPARAM(BorderHitTest(Message))); return;
+    case WM_NCLBUTTONDBLCLK: OnNcLButtonDblClk(Message); return;
     default:
-      if (code >= TitleItemCodeBase && code <= TitleItemCodeBase + 255 && p->TitleBar) {
-        if (TkcTitleBarItem* it = p->TitleItemByCode(code)) {
-          it->FreeHoverAnimation();
-          p->SetHotButton(code, true);
-          p->SetPressedButton(code);
-          it->FireClick();
-        }
-      }
+      if (Message.Msg >= WM_MOUSEMOVE && Message.Msg <= WM_MBUTTONDBLCLK) OnClientMouse(Message);
+      else PassOn(Message);
       return;
   }
 }
 
-void TkcBorderForm::BorderWndProc(TMessage& Message) {
-  auto pass = [&] { PassOn(Message); };
-  HWND o = OwnerHandle();
+TkSkinManager* TkcBorderForm::Manager() const { return SkinData ? SkinData->SkinManager() : nullptr; }
+
+// The owner's non-client message with the given hit code, answered by the owner.
+void TkcBorderForm::ForwardToOwner(TMessage& Message, WPARAM HitCode) {
+  if (HWND o = OwnerHandle()) Message.Result = SendMessageA(o, Message.Msg, HitCode, Message.LParam);
+}
+
+// The border window follows its owner, not the owner's hide; the main form hiding with the hide
+// animation leaves its whole picture on the border window for the animation to fade.
+void TkcBorderForm::OnShowWindow(TMessage& Message) {
   TkSkinProvider* p = OwnerProvider;
-  auto forward = [&](WPARAM W) {
-    if (o) Message.Result = SendMessageA(o, Message.Msg, W, Message.LParam);
-  };
-  switch (Message.Msg) {
-    case WM_ERASEBKGND:
-    case WM_NCPAINT:
-      return;
-    case WM_SHOWWINDOW: {
-      const bool mainForm = p && Application && Application->MainForm() == p->OwnerForm;
-      if (!mainForm) return;  // the border window follows its owner, not the owner's hide
-      if (LayeredWindowsAvailable() && !AnimationRunning && p->DrawNonClientArea() && Message.WParam == 0 &&
-          Message.LParam < 2) {
-        if (p->ProviderState & (fsMinimizeAnim | fsImageReady)) {
-          Message.Result = 0;
-          return;
-        }
-        TkSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
-        if (p->AllowAnimation() && m && m->AnimEffects.FormHide.Active && m->AnimEffects.FormHide.Time != 0 &&
-            m->LastWindowCommand != 2) {
-          p->ProviderState |= fsImageReady;
-          TkBitmap32 whole;
-          p->PaintFormImage(whole);
-          Busy = true;
-          const uint8_t a = p->FormAlpha();
-          RefreshGeometry();
-          TkBitmap32 shown;
-          ComposeWithShadow(shown, whole);
-          UpdateLayeredFromBitmap(Handle(), &shown, a, nullptr);
-          SetWindowRgn(Handle(), CreateRegion(0, 0), FALSE);
-          SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, 0x65B);
-          return;
-        }
-      }
-      pass();
+  const bool mainForm = p && Application && Application->MainForm() == p->OwnerForm;
+  if (!mainForm) return;
+  if (LayeredWindowsAvailable() && !AnimationRunning && p->DrawNonClientArea() && Message.WParam == 0 &&
+      Message.LParam <= SW_PARENTCLOSING) {
+    if (p->ProviderState & (fsMinimizeAnim | fsImageReady)) {
+      Message.Result = 0;
       return;
     }
-    case WM_SETCURSOR:
-      if (!SetSizeCursor(Message)) pass();
-      return;
-    case WM_MOUSEACTIVATE:
-      Message.Result = MA_NOACTIVATE;
-      if (o && p && p->OwnerForm->Enabled()) SetForegroundWindow(o);
-      return;
-    case WM_WINDOWPOSCHANGING:
-      if (p && (p->ProviderState & fsMovingWithBlend) && Message.LParam) {
-        auto& pos = *reinterpret_cast<WINDOWPOS*>(Message.LParam);
-        RefreshGeometry();
-        if (p->ScreenSnap && o && !IsZoomed(o) && (pos.x != 0 || pos.y != 0)) {
-          const TkcBorderGeometry& g = Geometry;
-          const TRect area = GetSnapArea(Handle(), p->OwnerForm->FormStyle() == TFormStyle::fsStayOnTop);
-          SnapCoordinate(pos.x, area.Right, p->SnapBuffer, g.Width - g.Shadow.Right + g.Align);
-          SnapCoordinate(pos.y, area.Bottom, p->SnapBuffer, g.Height - g.Shadow.Bottom + g.Align);
-          SnapCoordinate(pos.x, area.Left, p->SnapBuffer, g.Shadow.Left - g.Align);
-          SnapCoordinate(pos.y, area.Top, p->SnapBuffer, g.Shadow.Top - g.Align);
-        }
-        pass();
-        // where the window goes (its Left and Top still tell where it was)
-        if (!(pos.flags & SWP_NOMOVE)) {
-          MoveLeft = pos.x;
-          MoveTop = pos.y;
-        }
-        return;
-      }
-      pass();
-      return;
-    case WM_WINDOWPOSCHANGED:
-      if (p) p->FreeButtonAnimations();
-      pass();
-      if (p && !Destroying(p) && p->OwnerForm && !Destroying(p->OwnerForm) &&
-          p->OwnerForm->FormStyle() == TFormStyle::fsStayOnTop && FrameForm && !Destroying(FrameForm) && o) {
-        const bool top = Application && Application->MainForm() == p->OwnerForm && GetActiveWindow() == o &&
-                         LayeredWindowsAvailable();
-        SetWindowPos(Handle(), top ? HWND_TOPMOST : o, 0, 0, 0, 0, 0x65B);
-      }
-      return;
-    case WM_NCHITTEST:
-      if (InShadow(Message)) {
-        pass();
-        return;
-      }
-      pass();
-      Message.Result = HTOBJECT;
-      return;
-    case WM_NCMOUSEMOVE: {
-      if (TkSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr) m->SetHotGraphicControl(nullptr);
-      const int code = BorderHitTest(Message);
-      Message.Result = code;
-      if (p) {
-        const bool element = code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE || code == HTHELP ||
-                             (code >= UserButtonCodeBase && code <= 2100);
-        p->SetHotButton(element ? code : -1, true);
-      }
+    TkSkinManager* m = Manager();
+    if (p->AllowAnimation() && m && m->AnimEffects.FormHide.Active && m->AnimEffects.FormHide.Time != 0 &&
+        m->LastWindowCommand != WindowCommandMinimize) {
+      ShowImageForHide();
       return;
     }
-    case WM_NCLBUTTONDOWN: {
-      if (InShadow(Message)) return;
-      Busy = false;
-      const int code = BorderHitTest(Message);
-      TkSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
-      if (code == HTCAPTION && p && m && m->AnimEffects.BlendOnMoving.Active && o && !IsZoomed(o) && !IsIconic(o) &&
-          (!LayeredWindowsAvailable() || (m->AnimEffects.BlendOnMoving.BlendValue != 255 && p->AllowBlendOnMoving))) {
-        p->MoveWithBlend(Message);
-        return;
-      }
-      forward(code == HTSYSMENU ? WPARAM(HTSYSMENU) : WPARAM(-1));
-      return;
-    }
-    case WM_NCLBUTTONUP:
-    case WM_NCRBUTTONUP:
-      if (InShadow(Message)) return;
-      forward(WPARAM(-1));
-      return;
-    case WM_NCRBUTTONDOWN:
-      if (InShadow(Message)) return;
-      forward(WPARAM(BorderHitTest(Message)));
-      return;
-    case WM_NCLBUTTONDBLCLK:
-      DoubleClick(Message);
-      return;
-    default:
-      if (Message.Msg >= WM_MOUSEMOVE && Message.Msg <= WM_MBUTTONDBLCLK) {
-        if (!InShadow(Message)) return;
-        if (TkSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr) m->SetHotGraphicControl(nullptr);
-        // one pixel cut out under the mouse: the next click there reaches the window beneath
-        HolePunching = true;
-        const TPoint at = PointOf(Message);
-        HRGN rgn = CreateRegion(0, 0);
-        if (!rgn) rgn = CreateRectRgn(0, 0, Geometry.Width, Geometry.Height);
-        HRGN dot = CreateRectRgn(at.X, at.Y, at.X + 1, at.Y + 1);
-        CombineRgn(rgn, rgn, dot, RGN_XOR);
-        DeleteObject(dot);
-        if (p && p->OwnerForm->FormState().Contains(TFormStateItem::fsModal)) DeleteObject(rgn);
-        else SetWindowRgn(Handle(), rgn, TRUE);
-        HolePunched = true;
-        HolePunching = false;
-        return;
-      }
-      pass();
-      return;
   }
+  PassOn(Message);
+}
+
+void TkcBorderForm::ShowImageForHide() {
+  TkSkinProvider* p = OwnerProvider;
+  p->ProviderState |= fsImageReady;
+  TkBitmap32 whole;
+  p->PaintFormImage(whole);
+  Busy = true;
+  const uint8_t a = p->FormAlpha();
+  RefreshGeometry();
+  TkBitmap32 shown;
+  ComposeWithShadow(shown, whole);
+  UpdateLayeredFromBitmap(Handle(), &shown, a, nullptr);
+  SetWindowRgn(Handle(), CreateRegion(0, 0), FALSE);
+  SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, BorderShowFlags);
+}
+
+// A click on the border activates the owner, never the border window.
+void TkcBorderForm::OnMouseActivate(TMessage& Message) {
+  HWND o = OwnerHandle();
+  Message.Result = MA_NOACTIVATE;
+  if (o && OwnerProvider && OwnerProvider->OwnerForm->Enabled()) SetForegroundWindow(o);
+}
+
+// Dragged while the owner blends: the border window snaps to the screen's edges as the owner
+// would, and keeps where it goes for the owner to follow.
+void TkcBorderForm::OnWindowPosChanging(TMessage& Message) {
+  TkSkinProvider* p = OwnerProvider;
+  if (!(p && (p->ProviderState & fsMovingWithBlend) && Message.LParam)) {
+    PassOn(Message);
+    return;
+  }
+  HWND o = OwnerHandle();
+  auto& pos = *reinterpret_cast<WINDOWPOS*>(Message.LParam);
+  RefreshGeometry();
+  if (p->ScreenSnap && o && !IsZoomed(o) && (pos.x != 0 || pos.y != 0)) {
+    const TkcBorderGeometry& g = Geometry;
+    const TRect area = GetSnapArea(Handle(), p->OwnerForm->FormStyle() == TFormStyle::fsStayOnTop);
+    SnapCoordinate(pos.x, area.Right, p->SnapBuffer, g.Width - g.Shadow.Right + g.Align);
+    SnapCoordinate(pos.y, area.Bottom, p->SnapBuffer, g.Height - g.Shadow.Bottom + g.Align);
+    SnapCoordinate(pos.x, area.Left, p->SnapBuffer, g.Shadow.Left - g.Align);
+    SnapCoordinate(pos.y, area.Top, p->SnapBuffer, g.Shadow.Top - g.Align);
+  }
+  PassOn(Message);
+  // where the window goes (its Left and Top still tell where it was)
+  if (!(pos.flags & SWP_NOMOVE)) {
+    MoveLeft = pos.x;
+    MoveTop = pos.y;
+  }
+}
+
+// A stay-on-top owner keeps its border window right under it (the main form's, while active,
+// topmost).
+void TkcBorderForm::OnWindowPosChanged(TMessage& Message) {
+  TkSkinProvider* p = OwnerProvider;
+  HWND o = OwnerHandle();
+  if (p) p->FreeButtonAnimations();
+  PassOn(Message);
+  if (p && !Destroying(p) && p->OwnerForm && !Destroying(p->OwnerForm) &&
+      p->OwnerForm->FormStyle() == TFormStyle::fsStayOnTop && FrameForm && !Destroying(FrameForm) && o) {
+    const bool top = Application && Application->MainForm() == p->OwnerForm && GetActiveWindow() == o &&
+                     LayeredWindowsAvailable();
+    SetWindowPos(Handle(), top ? HWND_TOPMOST : o, 0, 0, 0, 0, BorderShowFlags);
+  }
+}
+
+// The shadow is see-through; the rest of the window is the owner's frame.
+void TkcBorderForm::OnNcHitTest(TMessage& Message) {
+  const bool shadow = InShadow(Message);
+  PassOn(Message);
+  if (!shadow) Message.Result = HTOBJECT;
+}
+
+void TkcBorderForm::OnNcMouseMove(TMessage& Message) {
+  if (TkSkinManager* m = Manager()) m->SetHotGraphicControl(nullptr);
+  const int code = BorderHitTest(Message);
+  Message.Result = code;
+  if (!OwnerProvider) return;
+  const bool element = code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE || code == HTHELP ||
+                       (code >= UserButtonCodeBase && code <= TitleItemCodeBase + 100);
+  OwnerProvider->SetHotButton(element ? code : -1, true);
+}
+
+// A press on the caption starts the blended move where the skin asks for one; any other press
+// is the owner's, which asks the border window what lies there.
+void TkcBorderForm::OnNcLButtonDown(TMessage& Message) {
+  if (InShadow(Message)) return;
+  Busy = false;
+  TkSkinProvider* p = OwnerProvider;
+  HWND o = OwnerHandle();
+  const int code = BorderHitTest(Message);
+  TkSkinManager* m = Manager();
+  if (code == HTCAPTION && p && m && m->AnimEffects.BlendOnMoving.Active && o && !IsZoomed(o) && !IsIconic(o) &&
+      (!LayeredWindowsAvailable() || (m->AnimEffects.BlendOnMoving.BlendValue != 255 && p->AllowBlendOnMoving))) {
+    p->MoveWithBlend(Message);
+    return;
+  }
+  ForwardToOwner(Message, code == HTSYSMENU ? WPARAM(HTSYSMENU) : AskBorderHitCode);
+}
+
+// The mouse over the shadow: one pixel cut out under it, so the next click there reaches the
+// window beneath. Elsewhere the client messages end here.
+void TkcBorderForm::OnClientMouse(TMessage& Message) {
+  if (!InShadow(Message)) return;
+  if (TkSkinManager* m = Manager()) m->SetHotGraphicControl(nullptr);
+  HolePunching = true;
+  const TPoint at = PointOf(Message);
+  HRGN rgn = CreateRegion(0, 0);
+  if (!rgn) rgn = CreateRectRgn(0, 0, Geometry.Width, Geometry.Height);
+  HRGN dot = CreateRectRgn(at.X, at.Y, at.X + 1, at.Y + 1);
+  CombineRgn(rgn, rgn, dot, RGN_XOR);
+  DeleteObject(dot);
+  if (OwnerProvider && OwnerProvider->OwnerForm->FormState().Contains(TFormStateItem::fsModal)) DeleteObject(rgn);
+  else SetWindowRgn(Handle(), rgn, TRUE);
+  HolePunched = true;
+  HolePunching = false;
 }
 
 }  // namespace skin

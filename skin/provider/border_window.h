@@ -74,6 +74,10 @@ struct TkcStretchBounds {
 // where the change puts it; a form whose top moves takes its stored height back.
 int StretchedHeightAfterMove(int NewY, int NewHeight, int Top, const TkcStretchBounds& Stored);
 
+// The hit code a non-client message carries when the border window hands it on: the form asks
+// the border window what lies under the mouse.
+inline constexpr WPARAM AskBorderHitCode = WPARAM(-1);
+
 class TkcBorderForm : public TkcBorderWindowBase {
 public:
   explicit TkcBorderForm(TkSkinProvider* Owner);
@@ -117,8 +121,22 @@ private:
   void PlaceAndPush(bool SizeChanged, bool Repaint, uint8_t Alpha);
   // Owner inside the skin's shadow for the owner's present activity.
   void ComposeWithShadow(TkBitmap32& Out, const TkBitmap32& Owner);
-  void DoubleClick(TMessage& Message);
   TPoint PointOf(const TMessage& Message) const;
+  TkSkinManager* Manager() const;
+  void ForwardToOwner(TMessage& Message, WPARAM HitCode);
+  void OnShowWindow(TMessage& Message);
+  void ShowImageForHide();
+  void OnMouseActivate(TMessage& Message);
+  void OnWindowPosChanging(TMessage& Message);
+  void OnWindowPosChanged(TMessage& Message);
+  void OnNcHitTest(TMessage& Message);
+  void OnNcMouseMove(TMessage& Message);
+  void OnNcLButtonDown(TMessage& Message);
+  void OnNcLButtonDblClk(TMessage& Message);
+  void CaptionDoubleClick(TMessage& Message);
+  void ToggleStretch(bool Horizontal, const TRect& Area);
+  void TitleItemDoubleClick(int Code);
+  void OnClientMouse(TMessage& Message);
 };
 
 }  // namespace skin

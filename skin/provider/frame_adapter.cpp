@@ -114,72 +114,97 @@ bool TkFrameAdapter::SuiteCommand(TMessage& Message) {
   }
 }
 
-// The messages a skinned frame handles; true when handled here.
+// The messages a skinned frame handles, one handler each; true when handled here.
 bool TkFrameAdapter::SkinnedMessage(TMessage& Message) {
-  TkSkinManager* M = SkinData->SkinManager();
-  HWND h = AdaptedFrame->HandleAllocated() ? AdaptedFrame->Handle() : nullptr;
-  const bool thirdParty = M && (M->SkinningRules & TkSkinManager::srThirdParty);
   switch (Message.Msg) {
-    case WM_ERASEBKGND:
-      if (!AnimationRunning) PaintToDC(reinterpret_cast<HDC>(Message.WParam));
-      Message.Result = 1;
-      return true;
-    case WM_NCPAINT:
-      Message.Result = 0;
-      return true;
+    case WM_ERASEBKGND: OnEraseBkgnd(Message); return true;
+    case WM_NCPAINT: Message.Result = 0; return true;
     case WM_MOVE:
-    case WM_SIZE:
-      SkinData->BackgroundDirty =
-          SkinData->BackgroundDirty || Message.Msg == WM_SIZE || SkinData->DependsOnParentBackground();
-      if (SkinData->BackgroundDirty) BroadcastToChildControls(AdaptedFrame, SuiteMessage, SuiteWParam(scMarkBgChanged), 1);
-      if (Message.Msg == WM_SIZE && h) InvalidateRect(h, nullptr, TRUE);
-      PassOn(Message);
-      return true;
-    case WM_PARENTNOTIFY: {
-      const WORD event = LOWORD(Message.WParam);
-      if ((event != WM_CREATE && event != WM_DESTROY) || ComponentState().Contains(csLoading) ||
-          AdaptedFrame->ControlState().Contains(csCreating))
-        return false;
-      // a child made later gets its adapter like the first ones
-      if (event == WM_CREATE && thirdParty) RequestControlAdapters(AdaptedFrame);
-      PassOn(Message);
-      if (ScrollAdapter) ScrollAdapter->UpdateScrolls(false);
-      return true;
-    }
-    case WM_PRINT: {
-      HDC dc = reinterpret_cast<HDC>(Message.WParam);
-      SkinData->SetUpdatingFlag(false);
-      if (dc && CanPaintControl(AdaptedFrame)) {
-        PaintToDC(dc);
-        if (ScrollAdapter && h) ScrollAdapter->PaintScrollBars(h, dc);
-      }
-      return true;
-    }
-    case CM_VISIBLECHANGED:
-      SkinData->BackgroundDirty = true;
-      SkinData->UpdatePlainBackgroundState(false);
-      PassOn(Message);
-      if (h) SendSuiteCommand(h, scRepaintSkin, reinterpret_cast<LPARAM>(M));
-      return true;
-    case CM_MOUSEENTER:
-      PassOn(Message);
-      // a speed button the mouse left through the frame's own area shows no hot look any more
-      for (int i = 0; i < AdaptedFrame->ControlCount(); ++i) {
-        auto* b = dynamic_cast<TGraphicControl*>(AdaptedFrame->Controls(i));
-        if (!b || b == reinterpret_cast<TObject*>(Message.LParam)) continue;
-        auto* d = reinterpret_cast<TkCommonData*>(b->Perform(SuiteMessage, SuiteWParam(scAskSkinData), 0));
-        if (d && d->IsMouseOver) b->Perform(CM_MOUSELEAVE, 0, 0);
-      }
-      if (M && h) M->SetHotWindow(h);
-      return true;
-    case CM_SHOWINGCHANGED:
-      SkinData->UpdatePlainBackgroundState(false);
-      PassOn(Message);
-      RefreshScrollAdapter();
-      if (thirdParty) RequestControlAdapters(AdaptedFrame);
-      return true;
+    case WM_SIZE: OnMoveOrSize(Message); return true;
+    case WM_PARENTNOTIFY: return OnParentNotify(Message);
+    case WM_PRINT: OnPrint(Message); return true;
+    case CM_VISIBLECHANGED: OnVisibleChanged(Message); return true;
+    case CM_MOUSEENTER: OnMouseEnter(Message); return true;
+    case CM_SHOWINGCHANGED: OnShowingChanged(Message); return true;
     default: return false;
   }
+}
+
+HWND TkFrameAdapter::FrameHandle() const { return AdaptedFrame->HandleAllocated() ? AdaptedFrame->Handle() : nullptr; }
+
+// The manager skins third-party controls: the frame's children get adapters.
+bool TkFrameAdapter::ThirdPartyRules() const {
+  TkSkinManager* M = SkinData->SkinManager();
+  return M && (M->SkinningRules & TkSkinManager::srThirdParty);
+}
+
+void TkFrameAdapter::OnEraseBkgnd(TMessage& Message) {
+  if (!AnimationRunning) PaintToDC(reinterpret_cast<HDC>(Message.WParam));
+  Message.Result = 1;
+}
+
+// Sized, or moved over a background it shows, the frame is out of date, and so are its children.
+void TkFrameAdapter::OnMoveOrSize(TMessage& Message) {
+  HWND h = FrameHandle();
+  SkinData->BackgroundDirty =
+      SkinData->BackgroundDirty || Message.Msg == WM_SIZE || SkinData->DependsOnParentBackground();
+  if (SkinData->BackgroundDirty) BroadcastToChildControls(AdaptedFrame, SuiteMessage, SuiteWParam(scMarkBgChanged), 1);
+  if (Message.Msg == WM_SIZE && h) InvalidateRect(h, nullptr, TRUE);
+  PassOn(Message);
+}
+
+// A child came or went: a child made later gets its adapter like the first ones, and the scroll
+// bars follow.
+bool TkFrameAdapter::OnParentNotify(TMessage& Message) {
+  const WORD event = LOWORD(Message.WParam);
+  if ((event != WM_CREATE && event != WM_DESTROY) || ComponentState().Contains(csLoading) ||
+      AdaptedFrame->ControlState().Contains(csCreating))
+    return false;
+  if (event == WM_CREATE && ThirdPartyRules()) RequestControlAdapters(AdaptedFrame);
+  PassOn(Message);
+  if (ScrollAdapter) ScrollAdapter->UpdateScrolls(false);
+  return true;
+}
+
+void TkFrameAdapter::OnPrint(TMessage& Message) {
+  HWND h = FrameHandle();
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  SkinData->SetUpdatingFlag(false);
+  if (dc && CanPaintControl(AdaptedFrame)) {
+    PaintToDC(dc);
+    if (ScrollAdapter && h) ScrollAdapter->PaintScrollBars(h, dc);
+  }
+}
+
+void TkFrameAdapter::OnVisibleChanged(TMessage& Message) {
+  TkSkinManager* M = SkinData->SkinManager();
+  HWND h = FrameHandle();
+  SkinData->BackgroundDirty = true;
+  SkinData->UpdatePlainBackgroundState(false);
+  PassOn(Message);
+  if (h) SendSuiteCommand(h, scRepaintSkin, reinterpret_cast<LPARAM>(M));
+}
+
+// A speed button the mouse left through the frame's own area shows no hot look any more.
+void TkFrameAdapter::OnMouseEnter(TMessage& Message) {
+  TkSkinManager* M = SkinData->SkinManager();
+  HWND h = FrameHandle();
+  PassOn(Message);
+  for (int i = 0; i < AdaptedFrame->ControlCount(); ++i) {
+    auto* b = dynamic_cast<TGraphicControl*>(AdaptedFrame->Controls(i));
+    if (!b || b == reinterpret_cast<TObject*>(Message.LParam)) continue;
+    auto* d = reinterpret_cast<TkCommonData*>(b->Perform(SuiteMessage, SuiteWParam(scAskSkinData), 0));
+    if (d && d->IsMouseOver) b->Perform(CM_MOUSELEAVE, 0, 0);
+  }
+  if (M && h) M->SetHotWindow(h);
+}
+
+void TkFrameAdapter::OnShowingChanged(TMessage& Message) {
+  const bool thirdParty = ThirdPartyRules();
+  SkinData->UpdatePlainBackgroundState(false);
+  PassOn(Message);
+  RefreshScrollAdapter();
+  if (thirdParty) RequestControlAdapters(AdaptedFrame);
 }
 
 void TkFrameAdapter::FrameWndProc(TMessage& Message) {

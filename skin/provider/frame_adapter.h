@@ -30,6 +30,15 @@ public:
 private:
   bool SuiteCommand(TMessage& Message);
   bool SkinnedMessage(TMessage& Message);
+  HWND FrameHandle() const;
+  bool ThirdPartyRules() const;
+  void OnEraseBkgnd(TMessage& Message);
+  void OnMoveOrSize(TMessage& Message);
+  bool OnParentNotify(TMessage& Message);
+  void OnPrint(TMessage& Message);
+  void OnVisibleChanged(TMessage& Message);
+  void OnMouseEnter(TMessage& Message);
+  void OnShowingChanged(TMessage& Message);
   void RefreshScrollAdapter();
   void PassOn(TMessage& Message) {
     if (SavedWndProc) SavedWndProc(Message);

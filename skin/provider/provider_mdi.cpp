@@ -390,145 +390,183 @@ void TkSkinProvider::MdiChildWindowGone(TMessage& Message) {
 
 bool TkSkinProvider::MdiMessage(TMessage& Message) {
   if (!OwnerForm || !OwnerForm->HandleAllocated()) return false;
-  const TFormStyle style = OwnerForm->FormStyle();
-  if (style == TFormStyle::fsMDIChild) {
-    switch (Message.Msg) {
-      case WM_SYSCOMMAND: MdiChildSysCommand(Message); return true;
-      case WM_MDIACTIVATE: {
-        PassOn(Message);
-        if (reinterpret_cast<HWND>(Message.LParam) == OwnerForm->Handle()) ActiveMdiChildProvider() = this;
-        RepaintMdiMainForm(false);
-        return true;
-      }
-      case WM_NCDESTROY: MdiChildWindowGone(Message); return true;
-      case WM_SETTEXT:
-        if (!IsZoomed(OwnerForm->Handle())) return false;
-        // a maximised child's caption is shown in the main form's title
-        PassOn(Message);
-        RepaintMdiMainForm(true);
-        return true;
-      case WM_SIZE:
-        PassOn(Message);
-        MarkBackgroundChanged();
-        // the main form's menu line shows or drops this child's buttons
-        RepaintMdiMainForm(true);
-        return true;
-      case WM_NCPAINT:
-      case WM_ERASEBKGND:
-        if (!HiddenBehindMaximizedSibling()) return false;
-        Message.Result = 1;
-        return true;
-      case WM_PRINT:
-        // a print shows what the screen shows: nothing of a child behind a maximised sibling
-        if (!HiddenBehindMaximizedSibling()) return false;
-        Message.Result = 0;
-        return true;
-      case WM_PAINT:
-        if (!HiddenBehindMaximizedSibling()) return false;
-        {
-          PAINTSTRUCT ps;
-          BeginPaint(OwnerForm->Handle(), &ps);
-          EndPaint(OwnerForm->Handle(), &ps);
-        }
-        return true;
-      default: return false;
-    }
+  switch (OwnerForm->FormStyle()) {
+    case TFormStyle::fsMDIChild: return MdiChildMessage(Message);
+    case TFormStyle::fsMDIForm: return MdiFormMessage(Message);
+    default: return false;
   }
-  if (style != TFormStyle::fsMDIForm) return false;
+}
+
+// An MDI child's messages; true when the message was handled.
+bool TkSkinProvider::MdiChildMessage(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_NCPAINT: {
-      // the client changes the title by itself ("Frame – [Child]", and back when a maximised
-      // child goes whichever way): a title other than the one last painted rebuilds the image
-      const std::string title = OwnerForm->GetText();
-      if (title != MdiTitleSeen) {
-        MdiTitleSeen = title;
-        MarkBackgroundChanged();
-      }
-      return false;
-    }
-    case WM_INITMENUPOPUP:
-      if (TkSkinManager* M = SkinManager(); !M || !M->SkinnedPopups()) return false;
-      BuildWindowMenu(Message);
-      return true;
-    case WM_ENTERMENULOOP:
-      if (!InMenuLoop && ChildMaximized(ActiveChildOf(OwnerForm))) {
-        InMenuLoop = true;
-        ShowMdiIconsWindow(*this);
-      }
-      PassOn(Message);
-      return true;
-    case WM_EXITMENULOOP:
-      InMenuLoop = false;
-      FreeMdiIconsWindow();
-      PassOn(Message);
-      return true;
-    case WM_NCMOUSEMOVE:
-      // the button under the mouse lights up; the frame's own hot tracking goes on as ever
-      if (!MdiPressedButtonCode)
-        ShowMdiButtonLooks(*this, MdiButtonHit(ScreenToFormImage(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam))), 0);
-      return false;
-    case WM_MOUSEMOVE:
-      // a pressed button looks pressed only while the mouse is over it, as a push button does
-      if (MdiPressedButtonCode && GetCapture() == OwnerForm->Handle())
-        ShowMdiButtonLooks(*this, 0, MdiButtonAtCursor(*this) == MdiPressedButtonCode ? MdiPressedButtonCode : 0);
-      return false;
+    case WM_SYSCOMMAND: MdiChildSysCommand(Message); return true;
+    case WM_MDIACTIVATE: OnMdiActivate(Message); return true;
+    case WM_NCDESTROY: MdiChildWindowGone(Message); return true;
+    case WM_SETTEXT: return OnMdiChildSetText(Message);
+    case WM_SIZE: OnMdiChildSize(Message); return true;
+    case WM_NCPAINT:
+    case WM_ERASEBKGND: return AnswerIfHiddenBehindSibling(Message, 1);
+    case WM_PRINT: return AnswerIfHiddenBehindSibling(Message, 0);
+    case WM_PAINT: return OnMdiChildPaint();
+    default: return false;
+  }
+}
+
+// An MDI main form's messages; true when the message was handled.
+bool TkSkinProvider::MdiFormMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_NCPAINT: OnMdiFormNcPaint(); return false;
+    case WM_INITMENUPOPUP: return OnMdiFormInitMenuPopup(Message);
+    case WM_ENTERMENULOOP: OnMdiFormEnterMenuLoop(Message); return true;
+    case WM_EXITMENULOOP: OnMdiFormExitMenuLoop(Message); return true;
+    case WM_NCMOUSEMOVE: OnMdiFormNcMouseMove(Message); return false;
+    case WM_MOUSEMOVE: OnMdiFormMouseMove(); return false;
     case WM_NCMOUSELEAVE:
     case WM_MOUSELEAVE:
-    case CM_MOUSELEAVE:
-      if (!MdiPressedButtonCode) ShowMdiButtonLooks(*this, 0, 0);
-      return false;
-    case WM_CAPTURECHANGED:
-      // the press ends when another window takes the mouse: no button is left looking pressed
-      if (MdiPressedButtonCode && reinterpret_cast<HWND>(Message.LParam) != OwnerForm->Handle()) {
-        MdiPressedButtonCode = 0;
-        TitleButtonPressed = false;
-        ShowMdiButtonLooks(*this, 0, 0);
-      }
-      return false;
+    case CM_MOUSELEAVE: if (!MdiPressedButtonCode) ShowMdiButtonLooks(*this, 0, 0); return false;
+    case WM_CAPTURECHANGED: OnMdiFormCaptureChanged(Message); return false;
     case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:  // the second press of a quick pair is a press like the first
-      if (!IsMdiButtonCode(int(Message.WParam))) return false;
-      MdiPressedButtonCode = int(Message.WParam);
-      TitleButtonPressed = true;
-      SetCapture(OwnerForm->Handle());
-      ShowMdiButtonLooks(*this, 0, MdiPressedButtonCode);
-      return true;
+    case WM_NCLBUTTONDBLCLK: return OnMdiFormButtonDown(Message);
     case WM_NCLBUTTONUP:
-    case WM_LBUTTONUP: {
-      if (!MdiPressedButtonCode) return false;
-      const int pressed = MdiPressedButtonCode;
-      MdiPressedButtonCode = 0;
-      TitleButtonPressed = false;
-      if (GetCapture() == OwnerForm->Handle()) ReleaseCapture();
-      const int under = MdiButtonAtCursor(*this);
-      ShowMdiButtonLooks(*this, under, 0);
-      // only a release over the pressed button runs its command
-      if (under != pressed) return true;
-      ShowMdiButtonLooks(*this, 0, 0);
-      TCustomForm* child = ActiveChildOf(OwnerForm);
-      if (!child || !child->HandleAllocated()) return true;
-      const WPARAM cmd = pressed == kMdiCloseCode ? SC_CLOSE : pressed == kMdiRestoreCode ? SC_RESTORE : SC_MINIMIZE;
-      SendMessageA(child->Handle(), WM_SYSCOMMAND, cmd, 0);
-      MarkBackgroundChanged();
-      ResetMenuLine();
-      if (IsWindow(OwnerForm->Handle())) RepaintNonClient();
-      return true;
-    }
-    case WM_SHOWWINDOW:
-      PassOn(Message);
-      if (Message.WParam) {
-        UpdateMdiHelper(true);
-        if (MdiSupport) MdiSupport->ConnectToClient();
-      }
-      // children made before the skin came get their providers with the form
-      if (Message.WParam)
-        for (int i = 0; i < OwnerForm->MDIChildCount(); ++i) {
-          TCustomForm* c = OwnerForm->MDIChildren(i);
-          if (c->HandleAllocated() && !SuiteFlag(SendMessageA(c->Handle(), SuiteMessage, SuiteWParam(scIsSkinned), 0)))
-            AttachDialogProvider(c->Handle());
-        }
-      return true;
+    case WM_LBUTTONUP: return OnMdiFormButtonUp();
+    case WM_SHOWWINDOW: OnMdiFormShowWindow(Message); return true;
     default: return false;
+  }
+}
+
+void TkSkinProvider::OnMdiActivate(TMessage& Message) {
+  PassOn(Message);
+  if (reinterpret_cast<HWND>(Message.LParam) == OwnerForm->Handle()) ActiveMdiChildProvider() = this;
+  RepaintMdiMainForm(false);
+}
+
+// A maximised child's caption is shown in the main form's title.
+bool TkSkinProvider::OnMdiChildSetText(TMessage& Message) {
+  if (!IsZoomed(OwnerForm->Handle())) return false;
+  PassOn(Message);
+  RepaintMdiMainForm(true);
+  return true;
+}
+
+void TkSkinProvider::OnMdiChildSize(TMessage& Message) {
+  PassOn(Message);
+  MarkBackgroundChanged();
+  // the main form's menu line shows or drops this child's buttons
+  RepaintMdiMainForm(true);
+}
+
+// A child behind a maximised sibling shows nothing, in a print neither: the message is answered
+// with Result and ends here.
+bool TkSkinProvider::AnswerIfHiddenBehindSibling(TMessage& Message, LRESULT Result) {
+  if (!HiddenBehindMaximizedSibling()) return false;
+  Message.Result = Result;
+  return true;
+}
+
+bool TkSkinProvider::OnMdiChildPaint() {
+  if (!HiddenBehindMaximizedSibling()) return false;
+  PAINTSTRUCT ps;
+  BeginPaint(OwnerForm->Handle(), &ps);
+  EndPaint(OwnerForm->Handle(), &ps);
+  return true;
+}
+
+// The client changes the title by itself ("Frame – [Child]", and back when a maximised child goes
+// whichever way): a title other than the one last painted rebuilds the image.
+void TkSkinProvider::OnMdiFormNcPaint() {
+  const std::string title = OwnerForm->GetText();
+  if (title != MdiTitleSeen) {
+    MdiTitleSeen = title;
+    MarkBackgroundChanged();
+  }
+}
+
+bool TkSkinProvider::OnMdiFormInitMenuPopup(TMessage& Message) {
+  if (TkSkinManager* M = SkinManager(); !M || !M->SkinnedPopups()) return false;
+  BuildWindowMenu(Message);
+  return true;
+}
+
+void TkSkinProvider::OnMdiFormEnterMenuLoop(TMessage& Message) {
+  if (!InMenuLoop && ChildMaximized(ActiveChildOf(OwnerForm))) {
+    InMenuLoop = true;
+    ShowMdiIconsWindow(*this);
+  }
+  PassOn(Message);
+}
+
+void TkSkinProvider::OnMdiFormExitMenuLoop(TMessage& Message) {
+  InMenuLoop = false;
+  FreeMdiIconsWindow();
+  PassOn(Message);
+}
+
+// The button under the mouse lights up; the frame's own hot tracking goes on as ever.
+void TkSkinProvider::OnMdiFormNcMouseMove(TMessage& Message) {
+  if (MdiPressedButtonCode) return;
+  const TPoint at = ScreenToFormImage(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
+  ShowMdiButtonLooks(*this, MdiButtonHit(at), 0);
+}
+
+// A pressed button looks pressed only while the mouse is over it, as a push button does.
+void TkSkinProvider::OnMdiFormMouseMove() {
+  if (MdiPressedButtonCode && GetCapture() == OwnerForm->Handle())
+    ShowMdiButtonLooks(*this, 0, MdiButtonAtCursor(*this) == MdiPressedButtonCode ? MdiPressedButtonCode : 0);
+}
+
+// The press ends when another window takes the mouse: no button is left looking pressed.
+void TkSkinProvider::OnMdiFormCaptureChanged(TMessage& Message) {
+  if (MdiPressedButtonCode && reinterpret_cast<HWND>(Message.LParam) != OwnerForm->Handle()) {
+    MdiPressedButtonCode = 0;
+    TitleButtonPressed = false;
+    ShowMdiButtonLooks(*this, 0, 0);
+  }
+}
+
+// A press on a child button in the menu line (the second press of a quick pair is a press like
+// the first).
+bool TkSkinProvider::OnMdiFormButtonDown(TMessage& Message) {
+  if (!IsMdiButtonCode(int(Message.WParam))) return false;
+  MdiPressedButtonCode = int(Message.WParam);
+  TitleButtonPressed = true;
+  SetCapture(OwnerForm->Handle());
+  ShowMdiButtonLooks(*this, 0, MdiPressedButtonCode);
+  return true;
+}
+
+// The release ends the press; only a release over the pressed button runs its command.
+bool TkSkinProvider::OnMdiFormButtonUp() {
+  if (!MdiPressedButtonCode) return false;
+  const int pressed = MdiPressedButtonCode;
+  MdiPressedButtonCode = 0;
+  TitleButtonPressed = false;
+  if (GetCapture() == OwnerForm->Handle()) ReleaseCapture();
+  const int under = MdiButtonAtCursor(*this);
+  ShowMdiButtonLooks(*this, under, 0);
+  if (under != pressed) return true;
+  ShowMdiButtonLooks(*this, 0, 0);
+  TCustomForm* child = ActiveChildOf(OwnerForm);
+  if (!child || !child->HandleAllocated()) return true;
+  const WPARAM cmd = pressed == kMdiCloseCode ? SC_CLOSE : pressed == kMdiRestoreCode ? SC_RESTORE : SC_MINIMIZE;
+  SendMessageA(child->Handle(), WM_SYSCOMMAND, cmd, 0);
+  MarkBackgroundChanged();
+  ResetMenuLine();
+  if (IsWindow(OwnerForm->Handle())) RepaintNonClient();
+  return true;
+}
+
+// Shown, the main form gets its MDI support; children made before the skin came get their
+// providers with the form.
+void TkSkinProvider::OnMdiFormShowWindow(TMessage& Message) {
+  PassOn(Message);
+  if (!Message.WParam) return;
+  UpdateMdiHelper(true);
+  if (MdiSupport) MdiSupport->ConnectToClient();
+  for (int i = 0; i < OwnerForm->MDIChildCount(); ++i) {
+    TCustomForm* c = OwnerForm->MDIChildren(i);
+    if (c->HandleAllocated() && !SuiteFlag(SendMessageA(c->Handle(), SuiteMessage, SuiteWParam(scIsSkinned), 0)))
+      AttachDialogProvider(c->Handle());
   }
 }
 

@@ -30,6 +30,9 @@ bool IsFrameButton(int Code) { return Code == HTMINBUTTON || Code == HTMAXBUTTON
 
 TPoint CursorOf(LPARAM L) { return TPoint(GET_X_LPARAM(L), GET_Y_LPARAM(L)); }
 
+// The client offset as one answer: X in the low word, Y in the high word.
+LRESULT PackClientOffset(int X, int Y) { return LRESULT(uint32_t(uint16_t(X)) | (uint32_t(uint16_t(Y)) << 16)); }
+
 }  // namespace
 
 void SetEndSessionTickSource(std::function<uint32_t()> Ticks) { EndSessionTicks() = std::move(Ticks); }
@@ -56,70 +59,65 @@ void TkSkinProvider::ProviderWindowProc(TMessage& Message) {
 
 bool TkSkinProvider::Stage1(TMessage& Message) {
   if (Message.Msg != SuiteMessage) return false;
-  const uint16_t sub = SuiteSubCommand(uint32_t(Message.WParam));
   TkSkinManager* sender = reinterpret_cast<TkSkinManager*>(Message.LParam);
-  switch (sub) {
-    case scSkinLoaded:
-      if (!skin::Destroying(OwnerForm) && SkinData && sender == SkinManager() && !SkinApplied) PrepareForm();
-      return false;
-    case scSkinUnloaded:
-      if (sender != SkinManager()) {
-        BroadcastToChildControls(OwnerForm, Message.Msg, Message.WParam, Message.LParam);
-        return true;
-      }
-      FreeScrollAdapter();
-      HandleControlSuiteCommand(Message, SkinData.get());
-      MenuLineCount = TitleSectionIndex = CaptionSectionIndex = -1;
-      BroadcastToChildControls(OwnerForm, Message.Msg, Message.WParam, Message.LParam);
-      if (ControlAdapter) {
-        ControlAdapter->SendToControls(Message.Msg, Message.WParam, Message.LParam);
-        ControlAdapter.reset();
-      }
-      if (OwnerForm && !skin::Destroying(OwnerForm))
-        for (int i = 0; i < OwnerForm->ControlCount(); ++i)
-          if (auto* l = dynamic_cast<TLabel*>(OwnerForm->Controls(i))) {
-            l->Font()->SetColor(clWindowText);
-            if (!l->Transparent()) {
-              TControlStyle st = l->ControlStyle();
-              st.Include(csOpaque);
-              l->SetControlStyle(st);
-            }
-          }
-      FreeButtonAnimations();
-      SkinApplied = false;
-      UpdateMdiHelper(false);
-      UpdateBorderWindow(false);
-      if (OwnerForm && !skin::Destroying(OwnerForm)) {
-        if (OwnerForm->HandleAllocated() && HasSkinnedFrame()) SetWindowRgn(OwnerForm->Handle(), nullptr, TRUE);
-        if (FUseGlobalColor && !SkinData->CustomColor) OwnerForm->SetColor(clBtnFace);
-        if (OwnerForm->HandleAllocated())
-          RedrawWindow(OwnerForm->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-      }
-      SkinData->CacheBitmap.reset();
-      return true;
-    case scFindProvider:
-      Message.Result = ProviderAnswer(this);
-      return true;
-    case scIsSkinned:
-      Message.Result = 1;
-      return true;
-    case scUpdateEnds:
-      return false;
-    case scAskBgInfo:
-      AnswerBackground(Message);
-      return true;
-    case scPlainBgState:
-      Message.Result = SkinData ? SkinData->StateBits : 0;
-      return true;
-    case scAskApplication:
-      Message.Result = reinterpret_cast<LRESULT>(Application);
-      return true;
-    case scAskClientOffset:
-      Message.Result = LRESULT(uint32_t(uint16_t(ClientOffsetX())) | (uint32_t(uint16_t(ClientOffsetY())) << 16));
-      return true;
-    default:
-      return false;
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scSkinLoaded: if (OwnSkinNotApplied(sender)) PrepareForm(); return false;
+    case scSkinUnloaded: OnSkinUnloaded(Message); return true;
+    case scFindProvider: Message.Result = ProviderAnswer(this); return true;
+    case scIsSkinned: Message.Result = 1; return true;
+    case scUpdateEnds: return false;
+    case scAskBgInfo: AnswerBackground(Message); return true;
+    case scPlainBgState: Message.Result = SkinData ? SkinData->StateBits : 0; return true;
+    case scAskApplication: Message.Result = reinterpret_cast<LRESULT>(Application); return true;
+    case scAskClientOffset: Message.Result = PackClientOffset(ClientOffsetX(), ClientOffsetY()); return true;
+    default: return false;
   }
+}
+
+bool TkSkinProvider::OwnSkinNotApplied(TkSkinManager* Sender) {
+  return !skin::Destroying(OwnerForm) && SkinData && Sender == SkinManager() && !SkinApplied;
+}
+
+// Another manager's skin went: the form's controls hear of it. The form's own skin went: the
+// form and its controls take the standard look back.
+void TkSkinProvider::OnSkinUnloaded(TMessage& Message) {
+  if (reinterpret_cast<TkSkinManager*>(Message.LParam) != SkinManager()) {
+    BroadcastToChildControls(OwnerForm, Message.Msg, Message.WParam, Message.LParam);
+    return;
+  }
+  FreeScrollAdapter();
+  HandleControlSuiteCommand(Message, SkinData.get());
+  MenuLineCount = TitleSectionIndex = CaptionSectionIndex = -1;
+  BroadcastToChildControls(OwnerForm, Message.Msg, Message.WParam, Message.LParam);
+  if (ControlAdapter) {
+    ControlAdapter->SendToControls(Message.Msg, Message.WParam, Message.LParam);
+    ControlAdapter.reset();
+  }
+  if (OwnerForm && !skin::Destroying(OwnerForm)) RestoreLabels();
+  FreeButtonAnimations();
+  SkinApplied = false;
+  UpdateMdiHelper(false);
+  UpdateBorderWindow(false);
+  if (OwnerForm && !skin::Destroying(OwnerForm)) {
+    if (OwnerForm->HandleAllocated() && HasSkinnedFrame()) SetWindowRgn(OwnerForm->Handle(), nullptr, TRUE);
+    if (FUseGlobalColor && !SkinData->CustomColor) OwnerForm->SetColor(clBtnFace);
+    if (OwnerForm->HandleAllocated())
+      RedrawWindow(OwnerForm->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  }
+  SkinData->CacheBitmap.reset();
+}
+
+// The form's labels take the window text colour back, and paint their own background again.
+void TkSkinProvider::RestoreLabels() {
+  for (int i = 0; i < OwnerForm->ControlCount(); ++i)
+    if (auto* l = dynamic_cast<TLabel*>(OwnerForm->Controls(i))) {
+      l->Font()->SetColor(clWindowText);
+      if (!l->Transparent()) {
+        TControlStyle st = l->ControlStyle();
+        st.Include(csOpaque);
+        l->SetControlStyle(st);
+      }
+    }
 }
 
 void TkSkinProvider::AnswerBackground(TMessage& Message) {
@@ -223,7 +221,7 @@ void TkSkinProvider::Stage3(TMessage& Message) {
 // The border window hands on non-client input with -1: the form asks it what lies there. True
 // when the message's hit code came from the border window.
 bool TkSkinProvider::AskBorderForHitCode(TMessage& Message) {
-  if (!BorderForm || Message.WParam != WPARAM(-1)) return false;
+  if (!BorderForm || Message.WParam != AskBorderHitCode) return false;
   switch (Message.Msg) {
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONUP:
@@ -476,71 +474,86 @@ bool TkSkinProvider::FormLifeMessage(TMessage& Message) {
   }
 }
 
+// The suite's commands to a form whose skin is active, one handler each; the form's controls
+// never hear the provider's commands.
 void TkSkinProvider::SuiteStage3(TMessage& Message) {
-  const uint16_t sub = SuiteSubCommand(uint32_t(Message.WParam));
-  TkSkinManager* sender = reinterpret_cast<TkSkinManager*>(Message.LParam);
-  switch (sub) {
-    case scSkinLoaded:
-      if (sender != SkinManager()) return;
-      SkinData->RefreshSkinIndexes();
-      FreeButtonAnimations();
-      PrepareForm();
-      CallWndProc(WM_NCPAINT, 0, 0);
-      return;
-    case scRepaintSkin:
-      if (sender != SkinManager()) return;
-      if (!ControlAdapter) ControlAdapter = std::make_unique<TkcCtrlAdapter>(this);
-      ControlAdapter->ScanControls(nullptr);
-      if (FDrawNonClientArea && DrawClientArea) UpdateScrollAdapter();
-      MenuLineCount = -1;
-      RegionDirty = HasSkinnedFrame();
-      if (OwnerForm->Visible() && OwnerForm->HandleAllocated()) {
-        MarkBackgroundChanged();
-        if (!AnimationRunning)
-          RedrawWindow(OwnerForm->Handle(), nullptr, nullptr,
-                       RDW_FRAME | RDW_UPDATENOW | RDW_NOCHILDREN | RDW_ERASE | RDW_INVALIDATE);
-      }
-      if (FUseGlobalColor && !SkinData->CustomColor) OwnerForm->SetColor(SkinManager()->GlobalSectionColor());
-      SkinData->SetUpdatingFlag(false);
-      if (OwnerForm->Visible() && OwnerForm->HandleAllocated()) UpdateBorderWindow(SkinManager()->ExtendedBorders());
-      return;
+  const bool own = reinterpret_cast<TkSkinManager*>(Message.LParam) == SkinManager();
+  switch (SuiteSubCommand(uint32_t(Message.WParam))) {
+    case scSkinLoaded: if (own) OnSkinLoaded(); return;
+    case scRepaintSkin: if (own) OnRepaintSkin(); return;
     case scFindProvider: Message.Result = ProviderAnswer(this); return;
-    case scParentUpdateDone:
-      if (SkinData->PaintLocked) {
-        SkinData->SetUpdatingFlag(false);
-        RedrawWindow(OwnerForm->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
-      }
-      return;
-    case scSetUpdating:
-      SkinData->SetUpdatingFlag((Message.WParam & 0xFFFF) == 1);
-      if (SkinData->IsUpdating()) MarkBackgroundChanged();
-      return;
-    case scAskUpdating:
-      Message.Result = !AnimationRunning && SkinData->NeedsCachedPaint() && SkinData->PaintLocked ? 1 : 0;
-      return;
+    case scParentUpdateDone: OnParentUpdateDone(); return;
+    case scSetUpdating: OnSetUpdating((Message.WParam & 0xFFFF) == 1); return;
+    case scAskUpdating: Message.Result = AwaitsUpdate() ? 1 : 0; return;
     case scMarkBgChanged: MarkBackgroundChanged(); return;
     case scAskBgColor: Message.Result = LRESULT(SkinData->EffectiveBackColor(0)); return;
-    case scMouseOut:
-      SetHotButton(-1, true);
-      TitleButtonPressed = false;
-      return;
-    case scAttachAdapters:
-      if (ControlAdapter && !OwnerForm->ComponentState().Contains(csLoading))
-        ControlAdapter->ScanControls(Message.LParam ? dynamic_cast<TWinControl*>(reinterpret_cast<TObject*>(Message.LParam))
-                                                    : nullptr);
-      return;
-    case scTitleItemsChanged:
-      if (Message.LParam == 1) RepaintNonClient();
-      return;
+    case scMouseOut: OnMouseOut(); return;
+    case scAttachAdapters: OnAttachAdapters(Message); return;
+    case scTitleItemsChanged: if (Message.LParam == 1) RepaintNonClient(); return;
     case scScrollBefore:
     case scScrollAfter: ScrollBracket(Message); return;
-    case scSetUrgent:
-      CommonControlMessage(Message, SkinData.get());
-      if (SkinData->UrgentRepaint) PrepareFormImage();
-      return;
-    default:
-      return;  // the form's controls never hear the provider's commands
+    case scSetUrgent: OnSetUrgent(Message); return;
+    default: return;
   }
+}
+
+void TkSkinProvider::OnSkinLoaded() {
+  SkinData->RefreshSkinIndexes();
+  FreeButtonAnimations();
+  PrepareForm();
+  CallWndProc(WM_NCPAINT, 0, 0);
+}
+
+// The skin changed under the form: the controls get their adapters, the frame its region, and
+// the form is painted again, border window included.
+void TkSkinProvider::OnRepaintSkin() {
+  if (!ControlAdapter) ControlAdapter = std::make_unique<TkcCtrlAdapter>(this);
+  ControlAdapter->ScanControls(nullptr);
+  if (FDrawNonClientArea && DrawClientArea) UpdateScrollAdapter();
+  MenuLineCount = -1;
+  RegionDirty = HasSkinnedFrame();
+  if (OwnerForm->Visible() && OwnerForm->HandleAllocated()) {
+    MarkBackgroundChanged();
+    if (!AnimationRunning)
+      RedrawWindow(OwnerForm->Handle(), nullptr, nullptr,
+                   RDW_FRAME | RDW_UPDATENOW | RDW_NOCHILDREN | RDW_ERASE | RDW_INVALIDATE);
+  }
+  if (FUseGlobalColor && !SkinData->CustomColor) OwnerForm->SetColor(SkinManager()->GlobalSectionColor());
+  SkinData->SetUpdatingFlag(false);
+  if (OwnerForm->Visible() && OwnerForm->HandleAllocated()) UpdateBorderWindow(SkinManager()->ExtendedBorders());
+}
+
+void TkSkinProvider::OnParentUpdateDone() {
+  if (!SkinData->PaintLocked) return;
+  SkinData->SetUpdatingFlag(false);
+  RedrawWindow(OwnerForm->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+void TkSkinProvider::OnSetUpdating(bool Updating) {
+  SkinData->SetUpdatingFlag(Updating);
+  if (SkinData->IsUpdating()) MarkBackgroundChanged();
+}
+
+// The form's painting waits for an update to end (none while an animation runs).
+bool TkSkinProvider::AwaitsUpdate() {
+  return !AnimationRunning && SkinData->NeedsCachedPaint() && SkinData->PaintLocked;
+}
+
+void TkSkinProvider::OnMouseOut() {
+  SetHotButton(-1, true);
+  TitleButtonPressed = false;
+}
+
+// A control that came (LParam), or all of them (nil), get their adapters.
+void TkSkinProvider::OnAttachAdapters(TMessage& Message) {
+  if (!ControlAdapter || OwnerForm->ComponentState().Contains(csLoading)) return;
+  ControlAdapter->ScanControls(Message.LParam ? dynamic_cast<TWinControl*>(reinterpret_cast<TObject*>(Message.LParam))
+                                              : nullptr);
+}
+
+void TkSkinProvider::OnSetUrgent(TMessage& Message) {
+  CommonControlMessage(Message, SkinData.get());
+  if (SkinData->UrgentRepaint) PrepareFormImage();
 }
 
 // ---- client painting ----
@@ -1089,7 +1102,7 @@ bool TkSkinProvider::ShowAnimationWanted() {
 bool TkSkinProvider::HideAnimationWanted() {
   TkSkinManager* M = SkinManager();
   // a form hidden because the application is being minimized goes with it, not on its own
-  return M && SkinApplied && M->LastWindowCommand != 2 && FormAnimationMayRun(*this, M->AnimEffects.FormHide);
+  return M && SkinApplied && M->LastWindowCommand != WindowCommandMinimize && FormAnimationMayRun(*this, M->AnimEffects.FormHide);
 }
 
 void TkSkinProvider::PrepareHideAnimation() {

@@ -424,6 +424,9 @@ public:
 private:
   void Construct(TComponent* AOwner);
   bool Stage1(TMessage& Message);
+  bool OwnSkinNotApplied(TkSkinManager* Sender);
+  void OnSkinUnloaded(TMessage& Message);
+  void RestoreLabels();
   bool Stage2(TMessage& Message);
   void Stage3(TMessage& Message);
   bool AskBorderForHitCode(TMessage& Message);
@@ -447,6 +450,14 @@ private:
   void CMMenuChanged(TMessage& Message);
   bool FormLifeMessage(TMessage& Message);
   void SuiteStage3(TMessage& Message);
+  void OnSkinLoaded();
+  void OnRepaintSkin();
+  void OnParentUpdateDone();
+  void OnSetUpdating(bool Updating);
+  bool AwaitsUpdate();
+  void OnMouseOut();
+  void OnAttachAdapters(TMessage& Message);
+  void OnSetUrgent(TMessage& Message);
   void AnswerBackground(TMessage& Message);
   void NcLButtonDown(TMessage& Message);
   void NcLButtonUp(TMessage& Message);
@@ -457,6 +468,24 @@ private:
   void EraseBackground(TMessage& Message);
   void QueryEndSession(TMessage& Message);
   void PrintForm(TMessage& Message);
+  // the MDI handlers (provider_mdi.cpp)
+  bool MdiChildMessage(TMessage& Message);
+  bool MdiFormMessage(TMessage& Message);
+  void OnMdiActivate(TMessage& Message);
+  bool OnMdiChildSetText(TMessage& Message);
+  void OnMdiChildSize(TMessage& Message);
+  bool AnswerIfHiddenBehindSibling(TMessage& Message, LRESULT Result);
+  bool OnMdiChildPaint();
+  void OnMdiFormNcPaint();
+  bool OnMdiFormInitMenuPopup(TMessage& Message);
+  void OnMdiFormEnterMenuLoop(TMessage& Message);
+  void OnMdiFormExitMenuLoop(TMessage& Message);
+  void OnMdiFormNcMouseMove(TMessage& Message);
+  void OnMdiFormMouseMove();
+  void OnMdiFormCaptureChanged(TMessage& Message);
+  bool OnMdiFormButtonDown(TMessage& Message);
+  bool OnMdiFormButtonUp();
+  void OnMdiFormShowWindow(TMessage& Message);
   void PassOn(TMessage& Message) {
     if (SavedWindowProc) SavedWindowProc(Message);
   }
