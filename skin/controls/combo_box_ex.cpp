@@ -365,10 +365,8 @@ void TkCustomComboBoxEx::WMCommand(TMessage& M) {
 // The drop-down list shown for the first time gets its adapter.
 void TkCustomComboBoxEx::WMCtlColorListBox(TMessage& M) {
   if (ControlLoading(this) || ListBoxWindow || !M.LParam) return;
-  ListBoxWindow = reinterpret_cast<HWND>(M.LParam);
-  if (SkinServices().CreateComboListAdapter)
-    FListAdapter = SkinServices().CreateComboListAdapter(ListBoxWindow, nullptr, FSkinData->SkinManager(), "EDIT", true,
-                                                         Style() == TComboBoxExStyle::csExSimple);
+  AttachComboListWindow(reinterpret_cast<HWND>(M.LParam), *FSkinData, Style() == TComboBoxExStyle::csExSimple,
+                        ListBoxWindow, FListAdapter);
 }
 
 void TkCustomComboBoxEx::WMPrintClient(TMessage& M) {
