@@ -9,7 +9,7 @@
 
 namespace skin {
 
-// The halves' looks HotPart holds.
+// What HotPart holds: no half hot, the first or the second half hot, or that half pressed.
 enum TkUpDownPart : uint8_t { udpNone, udpFirstHot, udpSecondHot, udpFirstPressed, udpSecondPressed };
 
 class TkUpDown : public TCustomUpDown {
