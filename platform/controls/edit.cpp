@@ -2,6 +2,7 @@
 // a multi-line edit end with "\r\n" (a lone "\n" counts too); text does not wrap: the view
 // scrolls sideways to keep the caret in sight.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/controls/internal.h"
@@ -701,16 +702,8 @@ LRESULT EditWheel(HWND h, WPARAM w, LPARAM l) {
   return 0;
 }
 
-}  // namespace
-
-LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  LRESULT answer;
-  TEditState* s = g_editState.Enter(h, msg, w, l, &answer, false);
-  if (!s) return answer;
-  if (HandleFont(h, msg, w, l, &answer)) {
-    if (msg == WM_SETFONT) ScrollToCaret(h, s);
-    return answer;
-  }
+// The window messages: creation, painting, text, focus, the mouse, the keyboard and the clipboard.
+std::optional<LRESULT> WindowMessage(HWND h, TEditState* s, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case WM_NCCREATE: OnNcCreate(s, reinterpret_cast<const CREATESTRUCTA*>(l)); return DefWindowProcA(h, msg, w, l);
     case WM_CREATE: SetText(h, s, s->Text); return 0;
@@ -740,6 +733,13 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_PASTE: Paste(h, s); return 0;
     case WM_CLEAR: Clear(h, s); return 0;
     case WM_UNDO: Undo(h, s); return s->CanUndo;
+    default: return std::nullopt;
+  }
+}
+
+// The edit's own messages: undo, the selection, lines, limits, the format rectangle and scrolling.
+std::optional<LRESULT> EditMessage(HWND h, TEditState* s, UINT msg, WPARAM w, LPARAM l) {
+  switch (msg) {
     case EM_UNDO: Undo(h, s); return s->CanUndo;
     case EM_CANUNDO: return s->CanUndo;
     case EM_EMPTYUNDOBUFFER: s->CanUndo = false; return 0;
@@ -768,7 +768,24 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case EM_SCROLL: SendMessageA(h, WM_VSCROLL, MAKEWPARAM(WORD(w), 0), 0); return TRUE;
     case EM_POSFROMCHAR: return PosFromChar(h, s, w);
     case EM_CHARFROMPOS: return CharFromPos(h, s, l);
+    default: return std::nullopt;
   }
+}
+
+}  // namespace
+
+// The edit's procedure: the font first, then each message to its handler in one of the two
+// tables; what neither answers goes to the default procedure.
+LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  LRESULT answer;
+  TEditState* s = g_editState.Enter(h, msg, w, l, &answer, false);
+  if (!s) return answer;
+  if (HandleFont(h, msg, w, l, &answer)) {
+    if (msg == WM_SETFONT) ScrollToCaret(h, s);
+    return answer;
+  }
+  if (const std::optional<LRESULT> r = WindowMessage(h, s, msg, w, l)) return *r;
+  if (const std::optional<LRESULT> r = EditMessage(h, s, msg, w, l)) return *r;
   return DefWindowProcA(h, msg, w, l);
 }
 

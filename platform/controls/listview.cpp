@@ -7,6 +7,7 @@
 // control's own check box, toggled by a click on it or Space); LVS_EX_GRIDLINES rules the report.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/controls/internal.h"
@@ -1413,17 +1414,28 @@ void OnChar(HWND h, TLvState* s, WPARAM w) {
   if ((s = g_listviewState.Get(h)) && row >= 0 && row < int(s->Items.size())) UserSelect(h, s, row, false, false);
 }
 
-}  // namespace
+void OnCreate(HWND h, TLvState* s) {
+  if (Report(h)) EnsureHeader(h, s);
+}
 
-LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  LRESULT answer;
-  TLvState* s = g_listviewState.Enter(h, msg, w, l, &answer, false);
-  if (!s) return answer;
-  int n = int(s->Items.size());
+// LVM_GETITEMSTATE: the asked bits of item i's state.
+LRESULT ItemState(const TLvState* s, int i, UINT mask) {
+  return i < 0 || i >= int(s->Items.size()) ? 0 : s->Items[size_t(i)].State & mask;
+}
+
+// LVM_SETHOTITEM: the hot item i (none when out of range); the one before is the answer.
+LRESULT SetHotItem(HWND h, TLvState* s, int i) {
+  const int old = s->Hot;
+  SetHot(h, s, i >= 0 && i < int(s->Items.size()) ? i : -1);
+  return old;
+}
+
+// The window messages: creation, painting, focus, the mouse and the keyboard.
+std::optional<LRESULT> WindowMessage(HWND h, TLvState* s, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case WM_SETFONT: return OnSetFont(h, s, w, l);
     case WM_GETFONT: return OnGetFont(h);
-    case WM_CREATE: if (Report(h)) EnsureHeader(h, s); return 0;
+    case WM_CREATE: OnCreate(h, s); return 0;
     case WM_STYLECHANGED: OnStyleChanged(h, s, w); return 0;
     case WM_NOTIFY: return OnNotify(h, s, reinterpret_cast<NMHDR*>(l));
     case WM_PARENTNOTIFY: OnParentNotify(s, w, l); return 0;
@@ -1445,8 +1457,15 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_VSCROLL: OnScroll(h, s, msg, w); return 0;
     case WM_KEYDOWN: OnKeyDown(h, s, w); return 0;
     case WM_CHAR: OnChar(h, s, w); return 0;
+    default: return std::nullopt;
+  }
+}
+
+// The item messages: the items, their texts, states and places, scrolling to them and editing.
+std::optional<LRESULT> ItemMessage(HWND h, TLvState* s, UINT msg, WPARAM w, LPARAM l) {
+  switch (msg) {
     case LVM_FINDITEMA: return FindItem(h, s, int(w), reinterpret_cast<const LVFINDINFOA*>(l));
-    case LVM_GETITEMCOUNT: return n;
+    case LVM_GETITEMCOUNT: return LRESULT(s->Items.size());
     case LVM_INSERTITEMA: return InsertItem(h, s, reinterpret_cast<const LVITEMA*>(l));
     case LVM_DELETEITEM: return DeleteItem(h, s, int(w));
     case LVM_DELETEALLITEMS: return DeleteAllItems(h, s);
@@ -1455,7 +1474,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LVM_SETITEMTEXTA: return ItemText(h, s, true, int(w), reinterpret_cast<LVITEMA*>(l));
     case LVM_GETITEMTEXTA: return ItemText(h, s, false, int(w), reinterpret_cast<LVITEMA*>(l));
     case LVM_SETITEMSTATE: return SetItemState(h, s, int(w), reinterpret_cast<const LVITEMA*>(l));
-    case LVM_GETITEMSTATE: return int(w) < 0 || int(w) >= n ? 0 : s->Items[w].State & UINT(l);
+    case LVM_GETITEMSTATE: return ItemState(s, int(w), UINT(l));
     case LVM_GETNEXTITEM: return NextItem(s, int(w), UINT(LOWORD(l)));
     case LVM_GETSELECTEDCOUNT: return SelectedCount(s);
     case LVM_GETITEMRECT: return GetItemRect(h, s, int(w), reinterpret_cast<RECT*>(l));
@@ -1467,6 +1486,19 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LVM_SETITEMCOUNT: return SetItemCount(h, s, int(w));
     case LVM_GETTOPINDEX: return TopIndex(h, s);
     case LVM_SCROLL: return ScrollBy(h, s, int(w), int(l));
+    case LVM_HITTEST: return l ? HitTest(h, s, *reinterpret_cast<POINT*>(l)) : -1;
+    case LVM_EDITLABELA: return EditLabel(h, s, int(w));
+    case LVM_GETHOTITEM: return s->Hot;
+    case LVM_SETHOTITEM: return SetHotItem(h, s, int(w));
+    case LVM_CREATEDRAGIMAGE: return CreateDragImage(h, s, int(w), reinterpret_cast<POINT*>(l));
+    case LVM_GETEDITCONTROL: return LRESULT(LabelEditOf(h));
+    default: return std::nullopt;
+  }
+}
+
+// The view's own messages: its kind, colours, image lists, extended style, header and columns.
+std::optional<LRESULT> ViewMessage(HWND h, TLvState* s, UINT msg, WPARAM w, LPARAM l) {
+  switch (msg) {
     case LVM_GETVIEW: return View(h);
     case LVM_SETVIEW: return SetView(h, w);
     case LVM_GETBKCOLOR: return BkColour(s);
@@ -1486,17 +1518,21 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LVM_DELETECOLUMN: return DeleteColumn(h, s, w);
     case LVM_SETCOLUMNWIDTH: return SetColumnWidth(h, s, w, l);
     case LVM_GETCOLUMNWIDTH: return GetColumnWidth(h, s, int(w));
-    case LVM_HITTEST: return l ? HitTest(h, s, *reinterpret_cast<POINT*>(l)) : -1;
-    case LVM_EDITLABELA: return EditLabel(h, s, int(w));
-    case LVM_GETHOTITEM: return s->Hot;
-    case LVM_SETHOTITEM: {
-      const int old = s->Hot;
-      SetHot(h, s, int(w) >= 0 && int(w) < n ? int(w) : -1);
-      return old;
-    }
-    case LVM_CREATEDRAGIMAGE: return CreateDragImage(h, s, int(w), reinterpret_cast<POINT*>(l));
-    case LVM_GETEDITCONTROL: return LRESULT(LabelEditOf(h));
+    default: return std::nullopt;
   }
+}
+
+}  // namespace
+
+// The list view's procedure: each message goes to its handler in one of the three tables; what
+// none of them answers goes to the default procedure.
+LRESULT ListViewProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  LRESULT answer;
+  TLvState* s = g_listviewState.Enter(h, msg, w, l, &answer, false);
+  if (!s) return answer;
+  if (const std::optional<LRESULT> r = WindowMessage(h, s, msg, w, l)) return *r;
+  if (const std::optional<LRESULT> r = ItemMessage(h, s, msg, w, l)) return *r;
+  if (const std::optional<LRESULT> r = ViewMessage(h, s, msg, w, l)) return *r;
   return DefWindowProcA(h, msg, w, l);
 }
 

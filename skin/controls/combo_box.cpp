@@ -119,6 +119,13 @@ void ForgetComboListWindow(HWND& List, std::unique_ptr<TkControlAdapter>& Adapte
   List = nullptr;
 }
 
+void AttachComboListWindow(HWND List, TkCommonData& Data, bool Simple, HWND& ListWindow,
+                           std::unique_ptr<TkControlAdapter>& Adapter) {
+  ListWindow = List;
+  if (SkinServices().CreateComboListAdapter)
+    Adapter = SkinServices().CreateComboListAdapter(List, nullptr, Data.SkinManager(), "EDIT", true, Simple);
+}
+
 void TkCustomComboBox::Loaded() {
   TCustomComboBox::Loaded();
   FSkinData->SetupSkinState();
@@ -304,10 +311,7 @@ void TkCustomComboBox::WndProc(TMessage& M) {
     SkinnedWndProc(M);
   } else {
     TCustomComboBox::WndProc(M);
-    if (M.Msg == CM_FONTCHANGED && !ControlLoading(this)) {
-      if (Visible()) SetItemHeight(ItemHeight());
-      Invalidate();
-    }
+    if (M.Msg == CM_FONTCHANGED && !ControlLoading(this)) CMFontChanged();
   }
   BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M);
 }
@@ -347,94 +351,129 @@ void ComboMouseEnterLeave(TWinControl* C, TkCommonData& d, bool ListOpen, TMessa
   else if (SkinServices().FreeAllGlowEffects) SkinServices().FreeAllGlowEffects();
 }
 
+// With a skin: the messages answered or noted before the standard processing, the standard
+// processing, then the face redrawn where what it shows changed.
 void TkCustomComboBox::SkinnedWndProc(TMessage& M) {
-  TkCommonData& d = *FSkinData;
+  if (BeforeDefault(M)) return;
+  if (CommonControlMessage(M, FSkinData.get()) && M.Msg == SuiteMessage) return;
+  TCustomComboBox::WndProc(M);
+  AfterDefault(M);
+}
+
+// One handler per message; true when the message ends here.
+bool TkCustomComboBox::BeforeDefault(TMessage& M) {
   switch (M.Msg) {
     case WM_SETFOCUS:
-    case CM_ENTER:
-      if (!CanFocus()) break;
-      d.HasFocus = true;
-      d.IsMouseOver = false;
-      d.BackgroundDirty = true;
-      TCustomComboBox::WndProc(M);
-      Repaint();
-      return;
+    case CM_ENTER: return FocusEntered(M);
     case WM_KILLFOCUS:
-    case CM_EXIT:
-      if (HandleAllocated() && DroppedDown()) SetDroppedDown(false);
-      d.HasFocus = d.IsMouseOver = false;
-      d.BackgroundDirty = true;
-      TCustomComboBox::WndProc(M);
-      Repaint();
-      return;
-    case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      HDC dc = BeginPaint(Handle(), &ps);
-      if (!AnimationRunning) PaintToDC(M.WParam ? reinterpret_cast<HDC>(M.WParam) : dc);
-      EndPaint(Handle(), &ps);
-      return;
-    }
+    case CM_EXIT: FocusLeft(M); return true;
+    case WM_PAINT: WMPaint(M); return true;
     case WM_SETFONT:
     case CM_VISIBLECHANGED:
     case CM_ENABLEDCHANGED:
     case CM_COLORCHANGED:
-    case CM_MOUSEWHEEL: d.BackgroundDirty = true; break;
-    case WM_NCPAINT:
-      if (AnimationRunning) PaintToDC(nullptr);
-      return;
-    case WM_COMMAND:
-      if (FReadOnly) return;
-      ListOpen = false;
-      d.BackgroundDirty = true;
-      PaintToDC(nullptr);
-      break;
-    case WM_CTLCOLORLISTBOX:
-      if (!ControlLoading(this) && !ListBoxWindow) {
-        ListBoxWindow = reinterpret_cast<HWND>(M.LParam);
-        if (SkinServices().CreateComboListAdapter)
-          FListAdapter = SkinServices().CreateComboListAdapter(ListBoxWindow, nullptr, d.SkinManager(), "EDIT", true,
-                                                               Style() == TComboBoxStyle::csSimple);
-      }
-      break;
-    case WM_PRINT: {
-      HDC dc = reinterpret_cast<HDC>(M.WParam);
-      d.PaintLocked = false;
-      PaintToDC(dc);
-      if (Style() == TComboBoxStyle::csDropDown && d.HasFocus) CopyCacheToDc(dc, d, Width(), Height());
-      return;
-    }
+    case CM_MOUSEWHEEL: FSkinData->BackgroundDirty = true; return false;
+    case WM_NCPAINT: if (AnimationRunning) PaintToDC(nullptr); return true;
+    case WM_COMMAND: return WMCommand();
+    case WM_CTLCOLORLISTBOX: WMCtlColorListBox(M); return false;
+    case WM_PRINT: WMPrint(M); return true;
     case CM_MOUSEENTER:
-    case CM_MOUSELEAVE: MouseEnterLeave(M); return;
-    case CN_COMMAND:
-      if (HIWORD(M.WParam) == CBN_DROPDOWN) {
-        ListOpen = true;
-      } else if (HIWORD(M.WParam) == CBN_CLOSEUP) {
-        ListOpen = false;
-        d.BackgroundDirty = true;
-        PaintToDC(nullptr);
-      }
-      break;
-    default: break;
+    case CM_MOUSELEAVE: MouseEnterLeave(M); return true;
+    case CN_COMMAND: CNCommand(M); return false;
+    default: return false;
   }
-  if (CommonControlMessage(M, &d) && M.Msg == SuiteMessage) return;
-  TCustomComboBox::WndProc(M);
+}
+
+// After the standard processing: the face follows the font, the choice and the text.
+void TkCustomComboBox::AfterDefault(TMessage& M) {
   switch (M.Msg) {
     case WM_SETFONT:
     case CM_ENABLEDCHANGED: Repaint(); break;
     case CB_SETCURSEL:
     case CM_TEXTCHANGED:
-    case CM_CHANGED:
-      d.BackgroundDirty = true;
-      Repaint();
-      break;
-    case CM_FONTCHANGED:
-      if (Visible()) SetItemHeight(ItemHeight());
-      Invalidate();
-      break;
-    case SuiteMessage:
-      if (SuiteSubCommand(uint32_t(M.WParam)) == scRegionApplied) M.Result = DroppedDown() ? 1 : 0;
-      break;
+    case CM_CHANGED: RedrawFace(); break;
+    case CM_FONTCHANGED: CMFontChanged(); break;
+    case SuiteMessage: SuiteAfterDefault(M); break;
     default: break;
+  }
+}
+
+// Asked once a region was applied: whether the list is open.
+void TkCustomComboBox::SuiteAfterDefault(TMessage& M) {
+  if (SuiteSubCommand(uint32_t(M.WParam)) == scRegionApplied) M.Result = DroppedDown() ? 1 : 0;
+}
+
+void TkCustomComboBox::RedrawFace() {
+  FSkinData->BackgroundDirty = true;
+  Repaint();
+}
+
+// Items measured by the font get its height.
+void TkCustomComboBox::CMFontChanged() {
+  if (Visible()) SetItemHeight(ItemHeight());
+  Invalidate();
+}
+
+bool TkCustomComboBox::FocusEntered(TMessage& M) {
+  if (!CanFocus()) return false;
+  TkCommonData& d = *FSkinData;
+  d.HasFocus = true;
+  d.IsMouseOver = false;
+  d.BackgroundDirty = true;
+  TCustomComboBox::WndProc(M);
+  Repaint();
+  return true;
+}
+
+// Leaving closes the list.
+void TkCustomComboBox::FocusLeft(TMessage& M) {
+  TkCommonData& d = *FSkinData;
+  if (HandleAllocated() && DroppedDown()) SetDroppedDown(false);
+  d.HasFocus = d.IsMouseOver = false;
+  d.BackgroundDirty = true;
+  TCustomComboBox::WndProc(M);
+  Repaint();
+}
+
+void TkCustomComboBox::WMPaint(TMessage& M) {
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(Handle(), &ps);
+  if (!AnimationRunning) PaintToDC(M.WParam ? reinterpret_cast<HDC>(M.WParam) : dc);
+  EndPaint(Handle(), &ps);
+}
+
+// A read-only combo takes no command; otherwise the list is closed. True when the message ends here.
+bool TkCustomComboBox::WMCommand() {
+  if (FReadOnly) return true;
+  ListOpen = false;
+  FSkinData->BackgroundDirty = true;
+  PaintToDC(nullptr);
+  return false;
+}
+
+// The drop-down list shown for the first time gets its adapter.
+void TkCustomComboBox::WMCtlColorListBox(TMessage& M) {
+  if (ControlLoading(this) || ListBoxWindow) return;
+  AttachComboListWindow(reinterpret_cast<HWND>(M.LParam), *FSkinData, Style() == TComboBoxStyle::csSimple,
+                        ListBoxWindow, FListAdapter);
+}
+
+// An editable combo with the focus shows its cached face over the printed one.
+void TkCustomComboBox::WMPrint(TMessage& M) {
+  TkCommonData& d = *FSkinData;
+  HDC dc = reinterpret_cast<HDC>(M.WParam);
+  d.PaintLocked = false;
+  PaintToDC(dc);
+  if (Style() == TComboBoxStyle::csDropDown && d.HasFocus) CopyCacheToDc(dc, d, Width(), Height());
+}
+
+void TkCustomComboBox::CNCommand(TMessage& M) {
+  if (HIWORD(M.WParam) == CBN_DROPDOWN) {
+    ListOpen = true;
+  } else if (HIWORD(M.WParam) == CBN_CLOSEUP) {
+    ListOpen = false;
+    FSkinData->BackgroundDirty = true;
+    PaintToDC(nullptr);
   }
 }
 

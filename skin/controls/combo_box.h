@@ -57,6 +57,10 @@ bool ComboSuiteCommand(TWinControl* Control, TkCommonData& Data, TkControlAdapte
                        const std::function<void()>& Repaint, const std::function<void()>& Unskinned);
 // Lets go of a combo box's drop-down list: its frame back to a plain border, its adapter freed.
 void ForgetComboListWindow(HWND& List, std::unique_ptr<TkControlAdapter>& Adapter);
+// Takes a combo box's drop-down list List, shown for the first time, into ListWindow; with form
+// skinning it gets a list adapter (Simple: the list of a simple-style combo).
+void AttachComboListWindow(HWND List, TkCommonData& Data, bool Simple, HWND& ListWindow,
+                           std::unique_ptr<TkControlAdapter>& Adapter);
 // A key or character message a read-only combo box swallows: characters, and the keys that would
 // change the choice (space to the arrows, 9, the letters, and F4 when WithF4).
 bool ComboReadOnlyKey(const TMessage& Message, bool WithF4);
@@ -116,6 +120,18 @@ private:
   bool ComboSuiteCommand(TMessage& Message);
   bool ReadOnlyDiscards(const TMessage& Message) const;
   void SkinnedWndProc(TMessage& Message);
+  bool BeforeDefault(TMessage& Message);
+  void AfterDefault(TMessage& Message);
+  void SuiteAfterDefault(TMessage& Message);
+  void RedrawFace();
+  void CMFontChanged();
+  bool FocusEntered(TMessage& Message);
+  void FocusLeft(TMessage& Message);
+  void WMPaint(TMessage& Message);
+  bool WMCommand();
+  void WMCtlColorListBox(TMessage& Message);
+  void WMPrint(TMessage& Message);
+  void CNCommand(TMessage& Message);
   void MouseEnterLeave(TMessage& Message);
   void DrawItemSkinned(int Index, const TRect& Rect, TOwnerDrawState State);
   void DrawItemPlain(int Index, const TRect& Rect, TOwnerDrawState State);

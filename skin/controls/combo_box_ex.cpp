@@ -277,77 +277,43 @@ void TkCustomComboBoxEx::WndProc(TMessage& M) {
   BoundLabelFollowUp(FBoundLabel.get(), this, FDisabledKind, M);
 }
 
+// With a skin: the messages answered or noted before the standard processing, the standard
+// processing, then the face redrawn where what it shows changed.
 void TkCustomComboBoxEx::SkinnedWndProc(TMessage& M) {
-  TkCommonData& d = *FSkinData;
+  if (BeforeDefault(M)) return;
+  if (CommonControlMessage(M, FSkinData.get()) && M.Msg == SuiteMessage) return;
+  TCustomComboBoxEx::WndProc(M);
+  AfterDefault(M);
+}
+
+// One handler per message; true when the message ends here.
+bool TkCustomComboBoxEx::BeforeDefault(TMessage& M) {
   switch (M.Msg) {
     case WM_SETFOCUS:
     case CM_ENTER:
     case WM_KILLFOCUS:
-    case CM_EXIT: {
-      const bool entering = M.Msg == WM_SETFOCUS || M.Msg == CM_ENTER;
-      if (FFocusGuard || (entering && !CanFocus())) break;
-      FFocusGuard = true;
-      if (!entering && DroppedState && FInnerCombo) SendMessageA(FInnerCombo, CB_SHOWDROPDOWN, FALSE, 0);
-      d.HasFocus = entering;
-      d.IsMouseOver = false;
-      d.BackgroundDirty = true;
-      TCustomComboBoxEx::WndProc(M);
-      FFocusGuard = false;
-      RedrawInner(false);
-      return;
-    }
-    case WM_ERASEBKGND: M.Result = 1; return;
-    case WM_NCPAINT:
-      d.PaintLocked = d.IsUpdating();
-      M.Result = 0;
-      return;
+    case CM_EXIT: return FocusChanged(M);
+    case WM_ERASEBKGND: M.Result = 1; return true;
+    case WM_NCPAINT: WMNcPaint(M); return true;
     case WM_SETFONT:
     case CB_SETITEMHEIGHT:
     case CM_VISIBLECHANGED:
     case CM_ENABLEDCHANGED:
     case CM_COLORCHANGED:
-    case CM_MOUSEWHEEL: d.BackgroundDirty = true; break;
-    case WM_STYLECHANGED: ForgetListWindow(); break;
-    case WM_COMMAND:
-      if (HIWORD(M.WParam) == CBN_CLOSEUP) {
-        DroppedState = false;
-        d.BackgroundDirty = true;
-        RedrawInner(false);
-      }
-      break;
-    case WM_CTLCOLORLISTBOX:
-      if (!ControlLoading(this) && !ListBoxWindow && M.LParam) {
-        ListBoxWindow = reinterpret_cast<HWND>(M.LParam);
-        if (SkinServices().CreateComboListAdapter)
-          FListAdapter = SkinServices().CreateComboListAdapter(ListBoxWindow, nullptr, d.SkinManager(), "EDIT", true,
-                                                               Style() == TComboBoxExStyle::csExSimple);
-      }
-      break;
-    case WM_PRINTCLIENT:
-      d.PaintLocked = false;
-      PaintToDC(reinterpret_cast<HDC>(M.WParam));
-      return;
-    case CN_COMMAND:
-      if (HIWORD(M.WParam) == CBN_DROPDOWN) {
-        DroppedState = true;
-        d.BackgroundDirty = true;
-      } else if (HIWORD(M.WParam) == CBN_CLOSEUP) {
-        d.BackgroundDirty = true;
-        DroppedState = false;
-        Perform(CM_MOUSELEAVE, 0, 0);
-        RedrawInner(false);
-      }
-      break;
+    case CM_MOUSEWHEEL: FSkinData->BackgroundDirty = true; return false;
+    case WM_STYLECHANGED: ForgetListWindow(); return false;
+    case WM_COMMAND: WMCommand(M); return false;
+    case WM_CTLCOLORLISTBOX: WMCtlColorListBox(M); return false;
+    case WM_PRINTCLIENT: WMPrintClient(M); return true;
+    case CN_COMMAND: CNCommand(M); return false;
     case CM_MOUSEENTER:
-    case CM_MOUSELEAVE:
-      if (ComponentState().Contains(csDesigning)) break;
-      ComboMouseEnterLeave(this, d, DroppedState, M, [this] { RedrawInner(false); },
-                           [this](TMessage& Msg) { TCustomComboBoxEx::WndProc(Msg); });
-      return;
-    default: break;
+    case CM_MOUSELEAVE: return MouseEnterLeave(M);
+    default: return false;
   }
-  if (CommonControlMessage(M, &d) && M.Msg == SuiteMessage) return;
-  TCustomComboBoxEx::WndProc(M);
+}
+
+// After the standard processing: the face shows the chosen item, its caption and image.
+void TkCustomComboBoxEx::AfterDefault(TMessage& M) {
   switch (M.Msg) {
     case WM_SIZE:
     case CB_SETCURSEL:
@@ -357,99 +323,178 @@ void TkCustomComboBoxEx::SkinnedWndProc(TMessage& M) {
     case CBEM_SETITEMA:
     case CBEM_INSERTITEMA:
     case CBEM_DELETEITEM:
-    case CB_RESETCONTENT:
-      d.BackgroundDirty = true;
-      RedrawInner(false);
-      break;
-    case CM_ENABLEDCHANGED:
-      d.BackgroundDirty = true;
-      RedrawInner(true);
-      break;
+    case CB_RESETCONTENT: RedrawFace(false); break;
+    case CM_ENABLEDCHANGED: RedrawFace(true); break;
     default: break;
   }
 }
 
+void TkCustomComboBoxEx::RedrawFace(bool Children) {
+  FSkinData->BackgroundDirty = true;
+  RedrawInner(Children);
+}
+
+// The focus comes or goes once (the inner windows pass it on); leaving closes the list. False
+// leaves the message to the standard processing.
+bool TkCustomComboBoxEx::FocusChanged(TMessage& M) {
+  const bool entering = M.Msg == WM_SETFOCUS || M.Msg == CM_ENTER;
+  if (FFocusGuard || (entering && !CanFocus())) return false;
+  TkCommonData& d = *FSkinData;
+  FFocusGuard = true;
+  if (!entering && DroppedState && FInnerCombo) SendMessageA(FInnerCombo, CB_SHOWDROPDOWN, FALSE, 0);
+  d.HasFocus = entering;
+  d.IsMouseOver = false;
+  d.BackgroundDirty = true;
+  TCustomComboBoxEx::WndProc(M);
+  FFocusGuard = false;
+  RedrawInner(false);
+  return true;
+}
+
+void TkCustomComboBoxEx::WMNcPaint(TMessage& M) {
+  FSkinData->PaintLocked = FSkinData->IsUpdating();
+  M.Result = 0;
+}
+
+void TkCustomComboBoxEx::WMCommand(TMessage& M) {
+  if (HIWORD(M.WParam) != CBN_CLOSEUP) return;
+  DroppedState = false;
+  RedrawFace(false);
+}
+
+// The drop-down list shown for the first time gets its adapter.
+void TkCustomComboBoxEx::WMCtlColorListBox(TMessage& M) {
+  if (ControlLoading(this) || ListBoxWindow || !M.LParam) return;
+  AttachComboListWindow(reinterpret_cast<HWND>(M.LParam), *FSkinData, Style() == TComboBoxExStyle::csExSimple,
+                        ListBoxWindow, FListAdapter);
+}
+
+void TkCustomComboBoxEx::WMPrintClient(TMessage& M) {
+  FSkinData->PaintLocked = false;
+  PaintToDC(reinterpret_cast<HDC>(M.WParam));
+}
+
+void TkCustomComboBoxEx::CNCommand(TMessage& M) {
+  TkCommonData& d = *FSkinData;
+  if (HIWORD(M.WParam) == CBN_DROPDOWN) {
+    DroppedState = true;
+    d.BackgroundDirty = true;
+  } else if (HIWORD(M.WParam) == CBN_CLOSEUP) {
+    d.BackgroundDirty = true;
+    DroppedState = false;
+    Perform(CM_MOUSELEAVE, 0, 0);
+    RedrawInner(false);
+  }
+}
+
+bool TkCustomComboBoxEx::MouseEnterLeave(TMessage& M) {
+  if (ComponentState().Contains(csDesigning)) return false;
+  ComboMouseEnterLeave(this, *FSkinData, DroppedState, M, [this] { RedrawInner(false); },
+                       [this](TMessage& Msg) { TCustomComboBoxEx::WndProc(Msg); });
+  return true;
+}
+
+// The inner combo and edit windows: read-only input is dropped, then the skinned paint; the rest
+// goes to their own procedure.
 LRESULT TkCustomComboBoxEx::ComboWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   WNDPROC old = ComboExParts()[Wnd].second;
-  if (FReadOnly) {
-    switch (Msg) {
-      case WM_DRAWITEM: {
-        TMessage m{Msg, WParam, LParam, 0};
-        if (DrawItemMessage(m)) return m.Result;
-        break;
-      }
-      case WM_KEYDOWN:
-      case WM_KEYUP:
-      case WM_CHAR:
-      case WM_SYSKEYUP:
-      case WM_CUT:
-      case WM_PASTE:
-      case WM_CLEAR:
-      case WM_UNDO:
-      case CN_KEYDOWN:
-      case CN_KEYUP:
-      case CN_CHAR:
-      case CN_SYSKEYDOWN:
-      case CN_SYSCHAR: return 0;
-      case WM_LBUTTONDOWN:
-      case WM_LBUTTONDBLCLK:
-        // A read-only combo only takes the focus: its list does not open.
-        if (CanFocus()) SetFocus();
-        return 0;
-      default: break;
-    }
-  }
+  if (FReadOnly)
+    if (const std::optional<LRESULT> r = ReadOnlyPartMessage(Msg, WParam, LParam)) return *r;
   if (Msg == SuiteMessage && SuiteSubCommand(uint32_t(WParam)) == scMouseOut) Perform(CM_MOUSELEAVE, 0, 0);
-  TkCommonData& d = *FSkinData;
-  if (d.HasActiveSkin(false) && !ControlDestroying(this)) {
-    switch (Msg) {
-      case WM_SETFOCUS:
-      case WM_KILLFOCUS: {
-        SendMessageA(Wnd, WM_SETREDRAW, FALSE, 0);
-        const LRESULT r = CallWindowProcA(old, Wnd, Msg, WParam, LParam);
-        if (IsWindow(Wnd)) SendMessageA(Wnd, WM_SETREDRAW, TRUE, 0);
-        return r;
-      }
-      case WM_PAINT:
-        if (Wnd == FInnerCombo) {
-          if (WParam) {
-            PaintToDC(reinterpret_cast<HDC>(WParam));
-          } else {
-            PAINTSTRUCT ps{};
-            HDC dc = BeginPaint(Wnd, &ps);
-            d.PaintLocked = d.IsUpdating();
-            if (!d.PaintLocked) PaintToDC(dc);
-            EndPaint(Wnd, &ps);
-          }
-          return 0;
-        }
-        if (Enabled()) break;
-        {
-          // A disabled edit shows the face under it.
-          PAINTSTRUCT ps{};
-          HDC dc = BeginPaint(Wnd, &ps);
-          RECT r;
-          GetWindowRect(Wnd, &r);
-          POINT p{r.left, r.top};
-          ::ScreenToClient(FInnerCombo, &p);
-          if (d.CacheBitmap && !d.CacheBitmap->Empty())
-            BlitToDc(dc, 0, 0, r.right - r.left, r.bottom - r.top, *d.CacheBitmap, p.x, p.y);
-          EndPaint(Wnd, &ps);
-          return 0;
-        }
-      case WM_ERASEBKGND:
-        if (Wnd == FInnerCombo) return 0;
-        break;
-      case WM_NCPAINT:
-        if (Wnd == FInnerCombo) return 1;
-        break;
-      case WM_MOUSEMOVE:
-        if (Wnd == FInnerCombo && d.SkinManager() && !d.IsMouseOver) Perform(CM_MOUSEENTER, 0, 0);
-        break;
-      default: break;
-    }
-  }
+  if (FSkinData->HasActiveSkin(false) && !ControlDestroying(this))
+    if (const std::optional<LRESULT> r = SkinnedPartMessage(Wnd, Msg, WParam, LParam, old)) return *r;
   return CallWindowProcA(old, Wnd, Msg, WParam, LParam);
+}
+
+// A read-only combo keeps its choice: no typing, editing or opening; the answer when dropped.
+std::optional<LRESULT> TkCustomComboBoxEx::ReadOnlyPartMessage(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  switch (Msg) {
+    case WM_DRAWITEM: return PartDrawItem(Msg, WParam, LParam);
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYUP:
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case CN_KEYDOWN:
+    case CN_KEYUP:
+    case CN_CHAR:
+    case CN_SYSKEYDOWN:
+    case CN_SYSCHAR: return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: PartButtonDown(); return 0;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<LRESULT> TkCustomComboBoxEx::PartDrawItem(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  TMessage m{Msg, WParam, LParam, 0};
+  if (DrawItemMessage(m)) return m.Result;
+  return std::nullopt;
+}
+
+// A read-only combo only takes the focus: its list does not open.
+void TkCustomComboBoxEx::PartButtonDown() {
+  if (CanFocus()) SetFocus();
+}
+
+// With a skin the inner combo shows the face and the control's hover; the answer when handled.
+std::optional<LRESULT> TkCustomComboBoxEx::SkinnedPartMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam,
+                                                              WNDPROC Old) {
+  const bool combo = Wnd == FInnerCombo;
+  switch (Msg) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: return PartFocusChanged(Wnd, Msg, WParam, LParam, Old);
+    case WM_PAINT: return combo ? PaintComboPart(Wnd, WParam) : PaintEditPart(Wnd);
+    case WM_ERASEBKGND: return combo ? std::optional<LRESULT>(0) : std::nullopt;
+    case WM_NCPAINT: return combo ? std::optional<LRESULT>(1) : std::nullopt;
+    case WM_MOUSEMOVE: PartMouseMove(Wnd); return std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+// The part changes its focus with redrawing off; the control repaints once for it.
+LRESULT TkCustomComboBoxEx::PartFocusChanged(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, WNDPROC Old) {
+  SendMessageA(Wnd, WM_SETREDRAW, FALSE, 0);
+  const LRESULT r = CallWindowProcA(Old, Wnd, Msg, WParam, LParam);
+  if (IsWindow(Wnd)) SendMessageA(Wnd, WM_SETREDRAW, TRUE, 0);
+  return r;
+}
+
+LRESULT TkCustomComboBoxEx::PaintComboPart(HWND Wnd, WPARAM WParam) {
+  if (WParam) {
+    PaintToDC(reinterpret_cast<HDC>(WParam));
+    return 0;
+  }
+  TkCommonData& d = *FSkinData;
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(Wnd, &ps);
+  d.PaintLocked = d.IsUpdating();
+  if (!d.PaintLocked) PaintToDC(dc);
+  EndPaint(Wnd, &ps);
+  return 0;
+}
+
+// A disabled edit shows the face under it; an enabled one paints itself.
+std::optional<LRESULT> TkCustomComboBoxEx::PaintEditPart(HWND Wnd) {
+  if (Enabled()) return std::nullopt;
+  TkCommonData& d = *FSkinData;
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(Wnd, &ps);
+  RECT r;
+  GetWindowRect(Wnd, &r);
+  POINT p{r.left, r.top};
+  ::ScreenToClient(FInnerCombo, &p);
+  if (d.CacheBitmap && !d.CacheBitmap->Empty())
+    BlitToDc(dc, 0, 0, r.right - r.left, r.bottom - r.top, *d.CacheBitmap, p.x, p.y);
+  EndPaint(Wnd, &ps);
+  return 0;
+}
+
+void TkCustomComboBoxEx::PartMouseMove(HWND Wnd) {
+  if (Wnd == FInnerCombo && FSkinData->SkinManager() && !FSkinData->IsMouseOver) Perform(CM_MOUSEENTER, 0, 0);
 }
 
 void RegisterComboBoxExSkinControls() {

@@ -4,6 +4,7 @@
 // items are drawn by the control, and its drop-down list gets a list adapter of form skinning.
 // ReadOnly keeps the user from changing the choice.
 #include <memory>
+#include <optional>
 
 #include "classlib/comboex.h"
 #include "skin/controls/control_frame.h"
@@ -54,6 +55,24 @@ private:
   bool ReadOnlyDiscards(const TMessage& Message) const;
   bool ExSuiteCommand(TMessage& Message);
   void SkinnedWndProc(TMessage& Message);
+  bool BeforeDefault(TMessage& Message);
+  void AfterDefault(TMessage& Message);
+  void RedrawFace(bool Children);
+  bool FocusChanged(TMessage& Message);
+  void WMNcPaint(TMessage& Message);
+  void WMCommand(TMessage& Message);
+  void WMCtlColorListBox(TMessage& Message);
+  void WMPrintClient(TMessage& Message);
+  void CNCommand(TMessage& Message);
+  bool MouseEnterLeave(TMessage& Message);
+  std::optional<LRESULT> ReadOnlyPartMessage(UINT Msg, WPARAM WParam, LPARAM LParam);
+  std::optional<LRESULT> PartDrawItem(UINT Msg, WPARAM WParam, LPARAM LParam);
+  void PartButtonDown();
+  std::optional<LRESULT> SkinnedPartMessage(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, WNDPROC Old);
+  LRESULT PartFocusChanged(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, WNDPROC Old);
+  LRESULT PaintComboPart(HWND Wnd, WPARAM WParam);
+  std::optional<LRESULT> PaintEditPart(HWND Wnd);
+  void PartMouseMove(HWND Wnd);
   void SetListColors();
   void ForgetListWindow();
   void HookPart(HWND Wnd);

@@ -228,97 +228,137 @@ void TkGroupBox::DefaultPath(TMessage& M) {
   if (M.Msg == WM_SIZE && BoxDesigning(this) && HandleAllocated()) SendMessageA(Handle(), WM_PAINT, 0, 0);
 }
 
+// The window procedure dispatches to one handler per message: the suite's answers that hold with
+// or without a skin, then (with a skin) the suite's remaining commands and the painting and
+// caption messages; whatever is not answered goes on along the default path (DefaultPath).
 void TkGroupBox::WndProc(TMessage& M) {
+  if (!FSkinData) {
+    TGroupBox::WndProc(M);
+    return;
+  }
+  if (M.Msg == SuiteMessage && SuiteCommand(M)) return;
+  if (!CanPaintControl(this) || !FSkinData->HasActiveSkin(true)) {
+    TGroupBox::WndProc(M);
+    return;
+  }
+  if (M.Msg == SuiteMessage) SkinnedSuiteCommand(M);
+  else if (!SkinnedMessage(M)) DefaultPath(M);
+}
+
+// The suite sub-commands answered with or without a skin; true when the message ends here.
+bool TkGroupBox::SuiteCommand(TMessage& M) {
+  switch (BoxSubCommand(M)) {
+    case scIsSkinned: M.Result = 1; return true;
+    case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
+    case scSkinLoaded: SkinLoaded(M); return true;
+    case scSkinUnloaded:
+    case scRepaintSkin: SkinChanged(M); return true;
+    case scAskBgInfo: return AskBgInfo(M);
+    default: return false;
+  }
+}
+
+// With a skin every other sub-command ends here.
+void TkGroupBox::SkinnedSuiteCommand(TMessage& M) {
   TkCommonData* D = FSkinData.get();
-  if (!D) {
-    TGroupBox::WndProc(M);
-    return;
+  switch (BoxSubCommand(M)) {
+    case scParentUpdateDone: ParentUpdateDone(M); return;
+    case scSetUrgent: SetUrgent(M); return;
+    case scAskUpdating: M.Result = (D->BackgroundDirty || D->IsUpdating()) ? 1 : 0; return;
+    default: HandleControlSuiteCommand(M, D); return;
   }
-  if (M.Msg == SuiteMessage) {
-    switch (BoxSubCommand(M)) {
-      case scIsSkinned: M.Result = 1; return;
-      case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return;
-      case scSkinLoaded:
-        BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-        if (FromOwnManager(*D, M.LParam)) CommonControlMessage(M, D);
-        return;
-      case scSkinUnloaded:
-      case scRepaintSkin:
-        if (FromOwnManager(*D, M.LParam)) {
-          CommonControlMessage(M, D);
-          BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-          Repaint();
-        } else {
-          BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-        }
-        return;
-      case scAskBgInfo:
-        if (!FCaptionSkin.empty() && D->CacheBitmap) {
-          auto* info = reinterpret_cast<TkcBackgroundInfo*>(M.LParam);
-          info->Bmp = D->CacheBitmap.get();
-          info->X = info->Y = 0;
-          info->Kind = 2;
-          return;
-        }
-        break;
-    }
-  }
-  if (!CanPaintControl(this) || !D->HasActiveSkin(true)) {
-    TGroupBox::WndProc(M);
-    return;
-  }
-  if (M.Msg == SuiteMessage) {
-    switch (BoxSubCommand(M)) {
-      case scParentUpdateDone:
-        if (D->PaintLocked || FPaintDeferred) {
-          // asked afresh: a held flag would answer for itself and keep the box blank for good
-          D->PaintLocked = false;
-          FPaintDeferred = false;
-          D->PaintLocked = D->IsUpdating();
-          if (!D->PaintLocked && Showing())
-            RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
-          return;
-        }
-        DefaultPath(M);
-        return;
-      case scSetUrgent:
-        CommonControlMessage(M, D);
-        if (D->UrgentRepaint) PrepareCache();
-        return;
-      case scAskUpdating: M.Result = (D->BackgroundDirty || D->IsUpdating()) ? 1 : 0; return;
-      default: HandleControlSuiteCommand(M, D); return;
-    }
-  }
+}
+
+// The window messages a skinned box answers itself; false sends them on along the default path.
+bool TkGroupBox::SkinnedMessage(TMessage& M) {
   switch (M.Msg) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      HDC given = reinterpret_cast<HDC>(M.WParam);
-      HDC dc = BeginPaint(Handle(), &ps);
-      PaintToDC(given ? given : dc);
-      EndPaint(Handle(), &ps);
-      M.Result = 0;
-      return;
-    }
-    case WM_PRINT:
-      D->PaintLocked = false;
-      PaintToDC(reinterpret_cast<HDC>(M.WParam));
-      return;
-    case WM_ERASEBKGND:
-      if (BoxDesigning(this)) TGroupBox::WndProc(M);
-      M.Result = 1;
-      return;
+    case WM_PAINT: WMPaint(M); return true;
+    case WM_PRINT: WMPrint(M); return true;
+    case WM_ERASEBKGND: WMEraseBkgnd(M); return true;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: TGroupBox::WndProc(M); return;
-    case CM_TEXTCHANGED: D->RedrawOwner(false); return;
-    case CM_FONTCHANGED:
-      TGroupBox::WndProc(M);
-      if (!Caption().empty()) Redraw();
-      return;
+    case WM_KILLFOCUS: TGroupBox::WndProc(M); return true;
+    case CM_TEXTCHANGED: FSkinData->RedrawOwner(false); return true;
+    case CM_FONTCHANGED: CMFontChanged(M); return true;
     case WM_WINDOWPOSCHANGED:
-    case CM_VISIBLECHANGED: D->BackgroundDirty = true; break;
-    case WM_MOVE: D->BackgroundDirty = D->BackgroundDirty || D->DependsOnParentBackground(); break;
+    case CM_VISIBLECHANGED: FSkinData->BackgroundDirty = true; return false;
+    case WM_MOVE: WMMove(); return false;
+    default: return false;
   }
-  DefaultPath(M);
+}
+
+void TkGroupBox::SkinLoaded(TMessage& M) {
+  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+  if (FromOwnManager(*FSkinData, M.LParam)) CommonControlMessage(M, FSkinData.get());
+}
+
+// A skin unloaded or repainted: the children hear of it; when it is this box's manager's, the box
+// takes it first and repaints.
+void TkGroupBox::SkinChanged(TMessage& M) {
+  if (!FromOwnManager(*FSkinData, M.LParam)) {
+    BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+    return;
+  }
+  CommonControlMessage(M, FSkinData.get());
+  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+  Repaint();
+}
+
+// With a caption band of its own, the children see the box's cache behind them.
+bool TkGroupBox::AskBgInfo(TMessage& M) {
+  if (FCaptionSkin.empty() || !FSkinData->CacheBitmap) return false;
+  auto* info = reinterpret_cast<TkcBackgroundInfo*>(M.LParam);
+  info->Bmp = FSkinData->CacheBitmap.get();
+  info->X = info->Y = 0;
+  info->Kind = bgkBitmap;
+  return true;
+}
+
+void TkGroupBox::ParentUpdateDone(TMessage& M) {
+  TkCommonData* D = FSkinData.get();
+  if (!D->PaintLocked && !FPaintDeferred) {
+    DefaultPath(M);
+    return;
+  }
+  // asked afresh: a held flag would answer for itself and keep the box blank for good
+  D->PaintLocked = false;
+  FPaintDeferred = false;
+  D->PaintLocked = D->IsUpdating();
+  if (!D->PaintLocked && Showing())
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+}
+
+void TkGroupBox::SetUrgent(TMessage& M) {
+  CommonControlMessage(M, FSkinData.get());
+  if (FSkinData->UrgentRepaint) PrepareCache();
+}
+
+void TkGroupBox::WMPaint(TMessage& M) {
+  PAINTSTRUCT ps{};
+  HDC given = reinterpret_cast<HDC>(M.WParam);
+  HDC dc = BeginPaint(Handle(), &ps);
+  PaintToDC(given ? given : dc);
+  EndPaint(Handle(), &ps);
+  M.Result = 0;
+}
+
+void TkGroupBox::WMPrint(TMessage& M) {
+  FSkinData->PaintLocked = false;
+  PaintToDC(reinterpret_cast<HDC>(M.WParam));
+}
+
+void TkGroupBox::WMEraseBkgnd(TMessage& M) {
+  if (BoxDesigning(this)) TGroupBox::WndProc(M);
+  M.Result = 1;
+}
+
+void TkGroupBox::CMFontChanged(TMessage& M) {
+  TGroupBox::WndProc(M);
+  if (!Caption().empty()) Redraw();
+}
+
+// Moved, a box that shows its parent's background is composed again.
+void TkGroupBox::WMMove() {
+  FSkinData->BackgroundDirty = FSkinData->BackgroundDirty || FSkinData->DependsOnParentBackground();
 }
 
 void RegisterGroupBoxControls() {

@@ -574,82 +574,108 @@ void TkCustomListView::PaintHeader() {
   if (!FSkinData->PrintDevice) ReleaseDC(FHeaderWnd, dc);
 }
 
+// The header's procedure: with a skin, the header is painted here and follows the mouse; the
+// rest goes to its own procedure, with the press and hover noted before and after it.
 LRESULT TkCustomListView::HeaderWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
-  WNDPROC def = FHeaderDefProc;
-  auto passOn = [&]() -> LRESULT { return def ? CallWindowProcA(def, Wnd, Msg, WParam, LParam) : DefWindowProcA(Wnd, Msg, WParam, LParam); };
-  if (Msg == WM_NCDESTROY) {
-    const LRESULT r = passOn();
-    if (Wnd == FHeaderWnd) {
-      FHeaderWnd = nullptr;
-      FHeaderDefProc = nullptr;
-    }
-    return r;
-  }
-  if (!HeaderSkinned()) return passOn();
+  if (Msg == WM_NCDESTROY) return HeaderNcDestroy(Wnd, Msg, WParam, LParam);
+  if (!HeaderSkinned()) return HeaderDefault(Wnd, Msg, WParam, LParam);
+  if (const std::optional<LRESULT> answer = HeaderBeforeDefault(Wnd, Msg, WParam)) return *answer;
+  const LRESULT r = HeaderDefault(Wnd, Msg, WParam, LParam);
+  HeaderAfterDefault(Wnd, Msg, LParam);
+  return r;
+}
+
+LRESULT TkCustomListView::HeaderDefault(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  return FHeaderDefProc ? CallWindowProcA(FHeaderDefProc, Wnd, Msg, WParam, LParam)
+                        : DefWindowProcA(Wnd, Msg, WParam, LParam);
+}
+
+// One handler per message; the answer when the header's own procedure is not asked.
+std::optional<LRESULT> TkCustomListView::HeaderBeforeDefault(HWND Wnd, UINT Msg, WPARAM WParam) {
   switch (Msg) {
-    case SuiteMessage:
-      if (SuiteSubCommand(uint32_t(WParam)) == scMouseOut) {
-        FHoverColumn = -2;
-        PaintHeader();
-      }
-      return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      BeginPaint(Wnd, &ps);
-      EndPaint(Wnd, &ps);
-      PaintHeader();
-      return 0;
-    }
+    case SuiteMessage: HeaderSuiteCommand(WParam); return 0;
+    case WM_PAINT: HeaderPaint(Wnd); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PRINTCLIENT: {
-      HDC saved = FSkinData->PrintDevice;
-      FSkinData->PrintDevice = reinterpret_cast<HDC>(WParam);
-      PaintHeader();
-      FSkinData->PrintDevice = saved;
-      return 0;
-    }
-    case WM_LBUTTONUP:
-      if (ColumnClick()) {
-        FDownColumn = -1;
-        FHeaderMouseDown = false;
-      }
-      break;
+    case WM_PRINTCLIENT: HeaderPrintClient(WParam); return 0;
+    case WM_LBUTTONUP: HeaderPressEnded(); return std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+// After the header's own procedure: the hover and the pressed column, painted.
+void TkCustomListView::HeaderAfterDefault(HWND Wnd, UINT Msg, LPARAM LParam) {
+  switch (Msg) {
+    case WM_MOUSEMOVE: HeaderMouseMove(Wnd, LParam); break;
+    case WM_LBUTTONDOWN: HeaderButtonDown(Wnd, LParam); break;
+    case WM_LBUTTONUP: PaintHeader(); break;
+    case WM_MOUSELEAVE: HeaderMouseLeft(); break;
     default: break;
   }
-  LRESULT r = passOn();
-  switch (Msg) {
-    case WM_MOUSEMOVE: {
-      if (FHeaderMouseDown && FAdapter) FAdapter->UpdateScrolls(true);
-      if (FHighlightHeaders && !FHeaderMouseDown) {
-        POINT p{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
-        ::ClientToScreen(Wnd, &p);
-        const int c = HeaderColumnAtCursor(p);
-        if (c != FHoverColumn) {
-          FHoverColumn = c;
-          if (TkSkinManager* m = FSkinData->SkinManager()) m->SetHotWindow(Wnd);
-          PaintHeader();
-        }
-      }
-      break;
-    }
-    case WM_LBUTTONDOWN:
-      if (ColumnClick()) {
-        FHeaderMouseDown = true;
-        HDHITTESTINFO hi;
-        hi.pt = POINT{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
-        SendMessageA(Wnd, HDM_HITTEST, 0, LPARAM(&hi));
-        FDownColumn = (hi.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN)) ? -1 : hi.iItem;
-        PaintHeader();
-      }
-      break;
-    case WM_LBUTTONUP:
-    case WM_MOUSELEAVE:
-      if (Msg == WM_MOUSELEAVE) FHoverColumn = -2;
-      PaintHeader();
-      break;
-    default: break;
+}
+
+LRESULT TkCustomListView::HeaderNcDestroy(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  const LRESULT r = HeaderDefault(Wnd, Msg, WParam, LParam);
+  if (Wnd == FHeaderWnd) {
+    FHeaderWnd = nullptr;
+    FHeaderDefProc = nullptr;
   }
   return r;
+}
+
+void TkCustomListView::HeaderSuiteCommand(WPARAM WParam) {
+  if (SuiteSubCommand(uint32_t(WParam)) != scMouseOut) return;
+  FHoverColumn = -2;
+  PaintHeader();
+}
+
+void TkCustomListView::HeaderPaint(HWND Wnd) {
+  PAINTSTRUCT ps{};
+  BeginPaint(Wnd, &ps);
+  EndPaint(Wnd, &ps);
+  PaintHeader();
+}
+
+void TkCustomListView::HeaderPrintClient(WPARAM WParam) {
+  HDC saved = FSkinData->PrintDevice;
+  FSkinData->PrintDevice = reinterpret_cast<HDC>(WParam);
+  PaintHeader();
+  FSkinData->PrintDevice = saved;
+}
+
+void TkCustomListView::HeaderPressEnded() {
+  if (!ColumnClick()) return;
+  FDownColumn = -1;
+  FHeaderMouseDown = false;
+}
+
+// A drag on a divider keeps the scroll bars in step; without a press the column under the mouse
+// becomes the hot one.
+void TkCustomListView::HeaderMouseMove(HWND Wnd, LPARAM LParam) {
+  if (FHeaderMouseDown && FAdapter) FAdapter->UpdateScrolls(true);
+  if (!FHighlightHeaders || FHeaderMouseDown) return;
+  POINT p{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
+  ::ClientToScreen(Wnd, &p);
+  const int c = HeaderColumnAtCursor(p);
+  if (c == FHoverColumn) return;
+  FHoverColumn = c;
+  if (TkSkinManager* m = FSkinData->SkinManager()) m->SetHotWindow(Wnd);
+  PaintHeader();
+}
+
+// A press on a column (not on a divider) shows it pressed.
+void TkCustomListView::HeaderButtonDown(HWND Wnd, LPARAM LParam) {
+  if (!ColumnClick()) return;
+  FHeaderMouseDown = true;
+  HDHITTESTINFO hi;
+  hi.pt = POINT{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
+  SendMessageA(Wnd, HDM_HITTEST, 0, LPARAM(&hi));
+  FDownColumn = (hi.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN)) ? -1 : hi.iItem;
+  PaintHeader();
+}
+
+void TkCustomListView::HeaderMouseLeft() {
+  FHoverColumn = -2;
+  PaintHeader();
 }
 
 int TkCustomListView::HeaderNotifyColumn(const NMHDR* N) const {

@@ -8,6 +8,7 @@
 // when the skin goes. The shell views derive from these two.
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "classlib/comctrls.h"
 #include "skin/core/bound_label.h"
@@ -69,6 +70,18 @@ protected:
 private:
   static LRESULT HeaderProc(void* Self, HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
   LRESULT HeaderWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+  // The header procedure's steps and handlers.
+  LRESULT HeaderDefault(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+  std::optional<LRESULT> HeaderBeforeDefault(HWND Wnd, UINT Msg, WPARAM WParam);
+  void HeaderAfterDefault(HWND Wnd, UINT Msg, LPARAM LParam);
+  LRESULT HeaderNcDestroy(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+  void HeaderSuiteCommand(WPARAM WParam);
+  void HeaderPaint(HWND Wnd);
+  void HeaderPrintClient(WPARAM WParam);
+  void HeaderPressEnded();
+  void HeaderMouseMove(HWND Wnd, LPARAM LParam);
+  void HeaderButtonDown(HWND Wnd, LPARAM LParam);
+  void HeaderMouseLeft();
   void AttachHeader(HWND Wnd);
   void ReleaseHeader();
   bool HeaderSkinned() const;

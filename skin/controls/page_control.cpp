@@ -119,67 +119,80 @@ bool TkTabSheet::PaintFromControl(HDC DC) {
   return true;
 }
 
+// With a skin the page shows its control's cache: the window procedure dispatches to one handler
+// per message; the rest goes to the standard page.
 void TkTabSheet::WndProc(TMessage& M) {
   TkPageControl* pc = SkinnedControl();
-  if (!pc || !pc->Skinned() || !HandleAllocated()) {
-    TTabSheet::WndProc(M);
-    return;
-  }
+  if (!pc || !pc->Skinned() || !HandleAllocated() || !SkinnedMessage(M, pc)) TTabSheet::WndProc(M);
+}
+
+// True when the message ends here.
+bool TkTabSheet::SkinnedMessage(TMessage& M, TkPageControl* Control) {
   switch (M.Msg) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      HDC dc = M.WParam ? reinterpret_cast<HDC>(M.WParam) : BeginPaint(Handle(), &ps);
-      if (!BoxAnimating()) PaintFromControl(dc);
-      if (!M.WParam) EndPaint(Handle(), &ps);
-      M.Result = 0;
-      return;
-    }
-    case WM_ERASEBKGND:
-      if (!BoxAnimating()) PaintFromControl(reinterpret_cast<HDC>(M.WParam));
-      M.Result = 1;
-      return;
-    case WM_PRINT:
-      PaintFromControl(reinterpret_cast<HDC>(M.WParam));
-      M.Result = 0;
-      return;
-    case WM_NCPAINT:
-      if (BorderWidth() > 0 && Visible() && !BoxAnimating() && pc->FSkinData->CacheBitmap) {
-        HDC dc = GetWindowDC(Handle());
-        TkBitmapDc src(*pc->FSkinData->CacheBitmap);
-        if (src.Dc()) CopyDcFrame(dc, 0, 0, Width(), Height(), src.Dc(), Left(), Top(), BorderWidth());
-        ReleaseDC(Handle(), dc);
-      }
-      M.Result = 1;
-      return;
-    default: break;
+    case WM_PAINT: WMPaint(M); return true;
+    case WM_ERASEBKGND: WMEraseBkgnd(M); return true;
+    case WM_PRINT: WMPrint(M); return true;
+    case WM_NCPAINT: WMNcPaint(M, Control); return true;
+    case SuiteMessage: return SuiteCommand(M, Control);
+    default: return false;
   }
-  if (M.Msg == SuiteMessage) {
-    switch (BoxSubCommand(M)) {
-      case scIsSkinned: M.Result = 1; return;
-      case scAskUpdating: M.Result = pc->FSkinData->PaintLocked ? 1 : 0; return;
-      case scAskBgColor: M.Result = pc->Perform(M.Msg, M.WParam, M.LParam); return;
-      case scAskBgInfo: {
-        // the page shows the control's cache from its own position on
-        auto* info = reinterpret_cast<TkcBackgroundInfo*>(M.LParam);
-        if (!info) return;
-        TkCommonData& D = *pc->FSkinData;
-        if (!D.CacheBitmap || D.CacheBitmap->Empty() || D.BackgroundDirty) pc->ComposeFace();
-        if (info->PaintIntoDc) {
-          info->X += Left();
-          info->Y += Top();
-        }
-        D.FillBackgroundInfo(*info, 0);
-        if (info->Kind == 2 && !info->PaintIntoDc) {
-          info->X += Left();
-          info->Y += Top();
-        }
-        M.Result = 1;
-        return;
-      }
-      default: break;
-    }
+}
+
+bool TkTabSheet::SuiteCommand(TMessage& M, TkPageControl* Control) {
+  switch (BoxSubCommand(M)) {
+    case scIsSkinned: M.Result = 1; return true;
+    case scAskUpdating: M.Result = Control->FSkinData->PaintLocked ? 1 : 0; return true;
+    case scAskBgColor: M.Result = Control->Perform(M.Msg, M.WParam, M.LParam); return true;
+    case scAskBgInfo: AskBgInfo(M, Control); return true;
+    default: return false;
   }
-  TTabSheet::WndProc(M);
+}
+
+void TkTabSheet::WMPaint(TMessage& M) {
+  PAINTSTRUCT ps{};
+  HDC dc = M.WParam ? reinterpret_cast<HDC>(M.WParam) : BeginPaint(Handle(), &ps);
+  if (!BoxAnimating()) PaintFromControl(dc);
+  if (!M.WParam) EndPaint(Handle(), &ps);
+  M.Result = 0;
+}
+
+void TkTabSheet::WMEraseBkgnd(TMessage& M) {
+  if (!BoxAnimating()) PaintFromControl(reinterpret_cast<HDC>(M.WParam));
+  M.Result = 1;
+}
+
+void TkTabSheet::WMPrint(TMessage& M) {
+  PaintFromControl(reinterpret_cast<HDC>(M.WParam));
+  M.Result = 0;
+}
+
+// The page's border is the control's cache under it.
+void TkTabSheet::WMNcPaint(TMessage& M, TkPageControl* Control) {
+  if (BorderWidth() > 0 && Visible() && !BoxAnimating() && Control->FSkinData->CacheBitmap) {
+    HDC dc = GetWindowDC(Handle());
+    TkBitmapDc src(*Control->FSkinData->CacheBitmap);
+    if (src.Dc()) CopyDcFrame(dc, 0, 0, Width(), Height(), src.Dc(), Left(), Top(), BorderWidth());
+    ReleaseDC(Handle(), dc);
+  }
+  M.Result = 1;
+}
+
+// The page shows the control's cache from its own position on.
+void TkTabSheet::AskBgInfo(TMessage& M, TkPageControl* Control) {
+  auto* info = reinterpret_cast<TkcBackgroundInfo*>(M.LParam);
+  if (!info) return;
+  TkCommonData& D = *Control->FSkinData;
+  if (!D.CacheBitmap || D.CacheBitmap->Empty() || D.BackgroundDirty) Control->ComposeFace();
+  if (info->PaintIntoDc) {
+    info->X += Left();
+    info->Y += Top();
+  }
+  D.FillBackgroundInfo(*info, 0);
+  if (info->Kind == bgkBitmap && !info->PaintIntoDc) {
+    info->X += Left();
+    info->Y += Top();
+  }
+  M.Result = 1;
 }
 
 // ---- TkPageControl ----

@@ -85,6 +85,14 @@ protected:
 
 private:
   bool PaintFromControl(HDC DC);
+  // The window procedure's handlers; those answering bool end the message with true.
+  bool SkinnedMessage(TMessage& M, TkPageControl* Control);
+  bool SuiteCommand(TMessage& M, TkPageControl* Control);
+  void WMPaint(TMessage& M);
+  void WMEraseBkgnd(TMessage& M);
+  void WMPrint(TMessage& M);
+  void WMNcPaint(TMessage& M, TkPageControl* Control);
+  void AskBgInfo(TMessage& M, TkPageControl* Control);
   TPopupMenu* FTabMenu = nullptr;
   std::string FTabSkin, FButtonSkin;
   TkcTabType FTabType = TkcTabType::ttTab;

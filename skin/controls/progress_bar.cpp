@@ -260,87 +260,107 @@ void TkProgressBar::MarqueeTick() {
   if (!(MarqueePos < Width() - MarqueeStep)) MarqueePos = 0;
 }
 
+// The window procedure dispatches to one handler per message: the suite's commands, then with a
+// skin the painting messages and those every skinned control shares; the rest goes to the
+// standard progress bar.
 void TkProgressBar::WndProc(TMessage& M) {
   TkCommonData* D = FSkinData.get();
   if (!D) {
     TProgressBar::WndProc(M);
     return;
   }
-  if (M.Msg == SuiteMessage) {
-    const uint16_t sub = BoxSubCommand(M);
-    const bool own = FromOwnManager(*D, M.LParam);
-    switch (sub) {
-      case scSkinLoaded:
-        if (!own) break;
-        CommonControlMessage(M, D);
-        UpdateMarqueeTimer();
-        LastBlocks = -1;
-        return;
-      case scSkinUnloaded:
-        if (!own) break;
-        if (FStyle == TProgressBarStyle::pbstMarquee) FMarqueeTimer->SetEnabled(false);
-        CommonControlMessage(M, D);
-        if (HandleAllocated())
-          RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
-        return;
-      case scRepaintSkin:
-        if (!own) break;
-        CommonControlMessage(M, D);
-        LastBlocks = -1;
-        Repaint();
-        return;
-      case scParentUpdateDone:
-        if (D->IsUpdating()) {
-          D->PaintLocked = false;
-          Repaint();
-          return;
-        }
-        break;
-      case scIsSkinned: M.Result = 1; return;
-      case scAskBgInfo: {
-        auto* info = reinterpret_cast<TkcBackgroundInfo*>(M.LParam);
-        info->Bmp = D->CacheBitmap.get();
-        info->X = info->Y = 0;
-        info->Kind = D->CacheBitmap ? 2 : 3;
-        return;
-      }
-      case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return;
-    }
-  }
-  if (CanPaintControl(this) && D->HasActiveSkin(true)) {
-    switch (M.Msg) {
-      case WM_MOVE:
-      case WM_SIZE:
-      case WM_WINDOWPOSCHANGED:
-        LastBlocks = -1;
-        break;
-      case WM_PAINT: {
-        PAINTSTRUCT ps{};
-        HDC dc = BeginPaint(Handle(), &ps);
-        PaintToDC(M.WParam ? reinterpret_cast<HDC>(M.WParam) : dc);
-        EndPaint(Handle(), &ps);
-        M.Result = 0;
-        return;
-      }
-      case WM_NCPAINT: M.Result = 0; return;
-      case WM_ERASEBKGND: M.Result = 1; return;
-      case WM_PRINT:
-        D->PaintLocked = false;
-        PaintToDC(reinterpret_cast<HDC>(M.WParam));
-        return;
-      case PBM_SETPOS:
-        if (FStyle == TProgressBarStyle::pbstMarquee) {
-          SendMessageA(Handle(), WM_SETREDRAW, 0, 0);
-          TProgressBar::WndProc(M);
-          SendMessageA(Handle(), WM_SETREDRAW, 1, 0);
-        } else {
-          TProgressBar::WndProc(M);
-        }
-        return;
-    }
-    if (CommonControlMessage(M, D)) return;
-  }
+  if (M.Msg == SuiteMessage && SuiteCommand(M)) return;
+  if (CanPaintControl(this) && D->HasActiveSkin(true) && (SkinnedMessage(M) || CommonControlMessage(M, D))) return;
   TProgressBar::WndProc(M);
+}
+
+// The suite sub-commands; true when the message ends here.
+bool TkProgressBar::SuiteCommand(TMessage& M) {
+  const bool own = FromOwnManager(*FSkinData, M.LParam);
+  switch (BoxSubCommand(M)) {
+    case scSkinLoaded: if (own) SkinLoaded(M); return own;
+    case scSkinUnloaded: if (own) SkinUnloaded(M); return own;
+    case scRepaintSkin: if (own) RepaintSkin(M); return own;
+    case scParentUpdateDone: return ParentUpdateDone();
+    case scIsSkinned: M.Result = 1; return true;
+    case scAskBgInfo: AskBgInfo(M); return true;
+    case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
+    default: return false;
+  }
+}
+
+// The window messages a skinned bar answers itself; false leaves them to the shared handling.
+bool TkProgressBar::SkinnedMessage(TMessage& M) {
+  switch (M.Msg) {
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_WINDOWPOSCHANGED: LastBlocks = -1; return false;
+    case WM_PAINT: WMPaint(M); return true;
+    case WM_NCPAINT: M.Result = 0; return true;
+    case WM_ERASEBKGND: M.Result = 1; return true;
+    case WM_PRINT: WMPrint(M); return true;
+    case PBM_SETPOS: PBMSetPos(M); return true;
+    default: return false;
+  }
+}
+
+void TkProgressBar::SkinLoaded(TMessage& M) {
+  CommonControlMessage(M, FSkinData.get());
+  UpdateMarqueeTimer();
+  LastBlocks = -1;
+}
+
+void TkProgressBar::SkinUnloaded(TMessage& M) {
+  if (FStyle == TProgressBarStyle::pbstMarquee) FMarqueeTimer->SetEnabled(false);
+  CommonControlMessage(M, FSkinData.get());
+  if (HandleAllocated())
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+}
+
+void TkProgressBar::RepaintSkin(TMessage& M) {
+  CommonControlMessage(M, FSkinData.get());
+  LastBlocks = -1;
+  Repaint();
+}
+
+// The bar held back while its parent updated paints now; false when it held nothing back.
+bool TkProgressBar::ParentUpdateDone() {
+  if (!FSkinData->IsUpdating()) return false;
+  FSkinData->PaintLocked = false;
+  Repaint();
+  return true;
+}
+
+// The children see the bar's cache behind them, or hear that it is not ready yet.
+void TkProgressBar::AskBgInfo(TMessage& M) {
+  auto* info = reinterpret_cast<TkcBackgroundInfo*>(M.LParam);
+  info->Bmp = FSkinData->CacheBitmap.get();
+  info->X = info->Y = 0;
+  info->Kind = FSkinData->CacheBitmap ? bgkBitmap : bgkNotReady;
+}
+
+void TkProgressBar::WMPaint(TMessage& M) {
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(Handle(), &ps);
+  PaintToDC(M.WParam ? reinterpret_cast<HDC>(M.WParam) : dc);
+  EndPaint(Handle(), &ps);
+  M.Result = 0;
+}
+
+void TkProgressBar::WMPrint(TMessage& M) {
+  FSkinData->PaintLocked = false;
+  PaintToDC(reinterpret_cast<HDC>(M.WParam));
+}
+
+// A marquee bar takes a position without painting the standard bar over its own.
+void TkProgressBar::PBMSetPos(TMessage& M) {
+  if (FStyle != TProgressBarStyle::pbstMarquee) {
+    TProgressBar::WndProc(M);
+    return;
+  }
+  SendMessageA(Handle(), WM_SETREDRAW, 0, 0);
+  TProgressBar::WndProc(M);
+  SendMessageA(Handle(), WM_SETREDRAW, 1, 0);
 }
 
 void RegisterProgressBarControls() {

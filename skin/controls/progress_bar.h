@@ -47,6 +47,16 @@ protected:
   void WndProc(TMessage& Message) override;
 
 private:
+  bool SuiteCommand(TMessage& Message);
+  bool SkinnedMessage(TMessage& Message);
+  void SkinLoaded(TMessage& Message);
+  void SkinUnloaded(TMessage& Message);
+  void RepaintSkin(TMessage& Message);
+  bool ParentUpdateDone();
+  void AskBgInfo(TMessage& Message);
+  void WMPaint(TMessage& Message);
+  void WMPrint(TMessage& Message);
+  void PBMSetPos(TMessage& Message);
   TRect InnerRect() const;
   TRect BarArea() const;
   bool Vertical() const { return Orientation() == TProgressBarOrientation::pbVertical; }

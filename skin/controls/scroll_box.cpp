@@ -132,82 +132,101 @@ bool TkScrollBox::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePo
 }
 
 bool TkScrollBox::SuiteCommand(TMessage& M) {
-  TkCommonData* D = FSkinData.get();
-  const bool own = FromOwnManager(*D, M.LParam);
+  const bool own = FromOwnManager(*FSkinData, M.LParam);
   switch (BoxSubCommand(M)) {
-    case scSkinLoaded:
-      BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-      if (own) CommonControlMessage(M, D);
-      return true;
-    case scSkinUnloaded:
-      if (own) {
-        FScrollAdapter.reset();
-        CommonControlMessage(M, D);
-        if (!ControlDestroying(this)) {
-          D->BorderMaskIndex = D->SectionIndex = -1;
-          if (HandleAllocated()) RecreateWnd();
-        }
-      }
-      BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-      return true;
-    case scRepaintSkin:
-      if (own) {
-        CommonControlMessage(M, D);
-        D->RecheckUpdating(false);
-        if (HandleAllocated())
-          RedrawWindow(Handle(), nullptr, nullptr,
-                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | (BoxAnimating() ? 0 : RDW_UPDATENOW));
-        RefreshAdapter();
-      }
-      BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
-      return true;
-    case scParentUpdateDone:
-      if (D->IsUpdating() || D->PaintLocked) {
-        D->PaintLocked = false;
-        if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
-      } else {
-        HandleControlSuiteCommand(M, D);
-      }
-      return true;
+    case scSkinLoaded: SkinLoaded(M, own); return true;
+    case scSkinUnloaded: SkinUnloaded(M, own); return true;
+    case scRepaintSkin: RepaintSkin(M, own); return true;
+    case scParentUpdateDone: ParentUpdateDone(M); return true;
     case scIsSkinned: M.Result = 1; return true;
-    case scPaintAnimFrame:
-      if (HandleAllocated())
-        RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
-      return false;
-    case scScrollBefore: {
-      if (OnBeforeScroll) OnBeforeScroll(this);
-      TControlScrollBar* bar = BarOf(M.LParam);
-      FTrackPos = bar->Position();
-      if (D->NeedsCachedPaint() && bar->Tracking && HandleAllocated()) Perform(WM_SETREDRAW, 0, 0);
-      return false;
-    }
-    case scScrollAfter: {
-      TControlScrollBar* bar = BarOf(M.LParam);
-      if (!HandleAllocated()) return false;
-      if (D->NeedsCachedPaint()) {
-        if (!bar->Tracking) {
-          RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
-        } else {
-          Perform(WM_SETREDRAW, 1, 0);
-          BroadcastToChildControls(this, SuiteMessage, SuiteWParam(scParentShifted), 1);
-          RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
-          FTrackPos -= bar->Position();
-        }
-      } else if (bar->Tracking) {
-        // only the strip that scrolled into view
-        const int d = FTrackPos - bar->Position();
-        FTrackPos = d;
-        const int W = ClientWidth(), H = ClientHeight();
-        RECT r = bar->Kind() == TScrollBarKind::sbHorizontal ? (d < 0 ? RECT{W + d, 0, W, H} : RECT{0, 0, d, H})
-                                                             : (d < 0 ? RECT{0, H + d, W, H} : RECT{0, 0, W, d});
-        RedrawWindow(Handle(), &r, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
-      }
-      if (OnAfterScroll) OnAfterScroll(this);
-      return false;
-    }
+    case scPaintAnimFrame: RedrawAll(); return false;
+    case scScrollBefore: ScrollBefore(M); return false;
+    case scScrollAfter: ScrollAfter(M); return false;
     case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
     default: return false;
   }
+}
+
+// A skin loaded, unloaded or repainted reaches the children too; the box takes its own
+// manager's first.
+void TkScrollBox::SkinLoaded(TMessage& M, bool Own) {
+  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+  if (Own) CommonControlMessage(M, FSkinData.get());
+}
+
+void TkScrollBox::SkinUnloaded(TMessage& M, bool Own) {
+  TkCommonData* D = FSkinData.get();
+  if (Own) {
+    FScrollAdapter.reset();
+    CommonControlMessage(M, D);
+    if (!ControlDestroying(this)) {
+      D->BorderMaskIndex = D->SectionIndex = -1;
+      if (HandleAllocated()) RecreateWnd();
+    }
+  }
+  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+}
+
+void TkScrollBox::RepaintSkin(TMessage& M, bool Own) {
+  TkCommonData* D = FSkinData.get();
+  if (Own) {
+    CommonControlMessage(M, D);
+    D->RecheckUpdating(false);
+    if (HandleAllocated())
+      RedrawWindow(Handle(), nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | (BoxAnimating() ? 0 : RDW_UPDATENOW));
+    RefreshAdapter();
+  }
+  BroadcastToChildControls(this, M.Msg, M.WParam, M.LParam);
+}
+
+void TkScrollBox::ParentUpdateDone(TMessage& M) {
+  TkCommonData* D = FSkinData.get();
+  if (!D->IsUpdating() && !D->PaintLocked) {
+    HandleControlSuiteCommand(M, D);
+    return;
+  }
+  D->PaintLocked = false;
+  if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+// An animation frame: the box and its children again.
+void TkScrollBox::RedrawAll() {
+  if (HandleAllocated())
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
+}
+
+// Before a scroll: where the bar stands; a cached paint waits for the end of a drag.
+void TkScrollBox::ScrollBefore(TMessage& M) {
+  if (OnBeforeScroll) OnBeforeScroll(this);
+  TControlScrollBar* bar = BarOf(M.LParam);
+  FTrackPos = bar->Position();
+  if (FSkinData->NeedsCachedPaint() && bar->Tracking && HandleAllocated()) Perform(WM_SETREDRAW, 0, 0);
+}
+
+// After a scroll: a cached paint shows the box again (its children shifted while dragging);
+// otherwise a drag repaints only the strip that scrolled into view.
+void TkScrollBox::ScrollAfter(TMessage& M) {
+  TControlScrollBar* bar = BarOf(M.LParam);
+  if (!HandleAllocated()) return;
+  if (FSkinData->NeedsCachedPaint()) {
+    if (!bar->Tracking) {
+      RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+    } else {
+      Perform(WM_SETREDRAW, 1, 0);
+      BroadcastToChildControls(this, SuiteMessage, SuiteWParam(scParentShifted), 1);
+      RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
+      FTrackPos -= bar->Position();
+    }
+  } else if (bar->Tracking) {
+    const int d = FTrackPos - bar->Position();
+    FTrackPos = d;
+    const int W = ClientWidth(), H = ClientHeight();
+    RECT r = bar->Kind() == TScrollBarKind::sbHorizontal ? (d < 0 ? RECT{W + d, 0, W, H} : RECT{0, 0, d, H})
+                                                         : (d < 0 ? RECT{0, H + d, W, H} : RECT{0, 0, W, d});
+    RedrawWindow(Handle(), &r, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
+  }
+  if (OnAfterScroll) OnAfterScroll(this);
 }
 
 // The window procedure dispatches to one handler per message, in the order the box answers them:

@@ -49,6 +49,13 @@ protected:
 private:
   // The window procedure's steps and handlers; those answering bool end the message with true.
   bool SuiteCommand(TMessage& M);
+  void SkinLoaded(TMessage& M, bool Own);
+  void SkinUnloaded(TMessage& M, bool Own);
+  void RepaintSkin(TMessage& M, bool Own);
+  void ParentUpdateDone(TMessage& M);
+  void RedrawAll();
+  void ScrollBefore(TMessage& M);
+  void ScrollAfter(TMessage& M);
   bool SkinnedSuiteCommand(TMessage& M);
   bool SkinnedMessage(TMessage& M);
   void AfterDefault(TMessage& M);

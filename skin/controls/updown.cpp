@@ -93,7 +93,7 @@ void TkUpDown::PaintPart(TkBitmap32& Bmp, bool First) {
   if (Bmp.Empty()) return;
   const int section = PartSectionIndex(First);
   if (!M->IsSectionIndexValid(section)) return;
-  const uint8_t hot = First ? 1 : 2, pressed = First ? 3 : 4;
+  const uint8_t hot = First ? udpFirstHot : udpSecondHot, pressed = First ? udpFirstPressed : udpSecondPressed;
   const int state = FHotPart == pressed ? 2 : FHotPart == hot ? 1 : 0;
   PaintSectionItem(section, M->gd()[size_t(section)].SectionName, bg, state, TRect(0, 0, Bmp.Width(), Bmp.Height()),
                    TPoint(Left() + at.X, Top() + at.Y), Bmp, M);
@@ -141,82 +141,105 @@ void TkUpDown::TrackHotPart() {
   const TPoint c = ScreenToClient(TPoint(p.x, p.y));
   const TRect first = FirstPartRect();
   const bool inFirst = c.X >= first.Left && c.X < first.Right && c.Y >= first.Top && c.Y < first.Bottom;
-  if (inFirst) SetHotPart(FShowInaccessibility && FirstPartAtLimit() ? 0 : 1);
-  else SetHotPart(FShowInaccessibility && SecondPartAtLimit() ? 0 : 2);
+  if (inFirst) SetHotPart(FShowInaccessibility && FirstPartAtLimit() ? udpNone : udpFirstHot);
+  else SetHotPart(FShowInaccessibility && SecondPartAtLimit() ? udpNone : udpSecondHot);
 }
 
+// The window procedure dispatches to one handler per message; what no handler answers goes to the
+// standard up-down.
 void TkUpDown::WndProc(TMessage& M) {
-  const bool designing = ComponentState().Contains(csDesigning);
-  auto press = [&] {
-    ButtonHeld = true;
-    if (FHotPart == 1 && Position() < Max()) SetHotPart(3);
-    else if (FHotPart == 2 && Min() < Position()) SetHotPart(4);
-  };
+  if (!OwnMessage(M)) TCustomUpDown::WndProc(M);
+}
+
+// True when the message ends here. The mouse handlers run the standard processing first and then
+// follow the hot and pressed half.
+bool TkUpDown::OwnMessage(TMessage& M) {
   switch (M.Msg) {
-    case SuiteMessage:
-      switch (SuiteSubCommand(uint32_t(M.WParam))) {
-        case scSkinUnloaded:
-        case scRepaintSkin:
-          if (TkSkinManager::DefaultManager() &&
-              reinterpret_cast<TkSkinManager*>(M.LParam) == TkSkinManager::DefaultManager()) {
-            if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-            return;
-          }
-          break;
-        case scIsSkinned: M.Result = 1; return;
-        case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return;
-        default: break;
-      }
-      break;
-    case WM_PAINT:
-      if (SkinnedPaint()) {
-        PaintSkinned(M);
-        return;
-      }
-      break;
+    case SuiteMessage: return SuiteCommand(M);
+    case WM_PAINT: return WMPaint(M);
     case WM_ERASEBKGND:
-    case WM_NCPAINT:
-      if (ActiveDefaultManager()) return;
-      break;
-    case WM_NCHITTEST:
-      TCustomUpDown::WndProc(M);
-      if (!designing) TrackHotPart();
-      return;
-    case WM_LBUTTONDOWN:
-      TCustomUpDown::WndProc(M);
-      if (designing) return;
-      press();
-      M.Result = 1;
-      return;
+    case WM_NCPAINT: return ActiveDefaultManager() != nullptr;
+    case WM_NCHITTEST: WMNcHitTest(M); return true;
+    case WM_LBUTTONDOWN: WMLButtonDown(M); return true;
     case WM_LBUTTONDBLCLK:
-    case WM_NCLBUTTONDBLCLK:
-      TCustomUpDown::WndProc(M);
-      press();
-      return;
-    case WM_LBUTTONUP: {
-      TCustomUpDown::WndProc(M);
-      if (designing || !ButtonHeld) return;
-      ButtonHeld = false;
-      if (FHotPart == 3) {
-        if (!(FShowInaccessibility && Position() == Max())) SetHotPart(1);
-      } else if (!(FShowInaccessibility && Position() == Min())) {
-        SetHotPart(2);
-      }
-      M.Result = 1;
-      return;
-    }
-    case CM_MOUSELEAVE:
-      TCustomUpDown::WndProc(M);
-      if (designing) return;
-      ButtonHeld = false;
-      SetHotPart(0);
-      return;
-    case WM_PRINT:
-      M.Result = HandleAllocated() ? SendMessageA(Handle(), WM_PAINT, M.WParam, M.LParam) : 0;
-      return;
-    default: break;
+    case WM_NCLBUTTONDBLCLK: WMDoubleClick(M); return true;
+    case WM_LBUTTONUP: WMLButtonUp(M); return true;
+    case CM_MOUSELEAVE: CMMouseLeave(M); return true;
+    case WM_PRINT: WMPrint(M); return true;
+    default: return false;
   }
+}
+
+bool TkUpDown::SuiteCommand(TMessage& M) {
+  switch (SuiteSubCommand(uint32_t(M.WParam))) {
+    case scSkinUnloaded:
+    case scRepaintSkin: return SkinChanged(M);
+    case scIsSkinned: M.Result = 1; return true;
+    case scAskApplication: M.Result = reinterpret_cast<LRESULT>(Application); return true;
+    default: return false;
+  }
+}
+
+// The default manager's skin went or changed: the control repaints; another manager's is not ours.
+bool TkUpDown::SkinChanged(TMessage& M) {
+  TkSkinManager* m = TkSkinManager::DefaultManager();
+  if (!m || reinterpret_cast<TkSkinManager*>(M.LParam) != m) return false;
+  if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  return true;
+}
+
+bool TkUpDown::WMPaint(TMessage& M) {
+  if (!SkinnedPaint()) return false;
+  PaintSkinned(M);
+  return true;
+}
+
+void TkUpDown::WMNcHitTest(TMessage& M) {
   TCustomUpDown::WndProc(M);
+  if (!ComponentState().Contains(csDesigning)) TrackHotPart();
+}
+
+void TkUpDown::WMLButtonDown(TMessage& M) {
+  TCustomUpDown::WndProc(M);
+  if (ComponentState().Contains(csDesigning)) return;
+  Press();
+  M.Result = 1;
+}
+
+void TkUpDown::WMDoubleClick(TMessage& M) {
+  TCustomUpDown::WndProc(M);
+  Press();
+}
+
+// The hot half looks pressed while it can still step.
+void TkUpDown::Press() {
+  ButtonHeld = true;
+  if (FHotPart == udpFirstHot && Position() < Max()) SetHotPart(udpFirstPressed);
+  else if (FHotPart == udpSecondHot && Min() < Position()) SetHotPart(udpSecondPressed);
+}
+
+// Released, the pressed half is hot again unless its limit is reached.
+void TkUpDown::WMLButtonUp(TMessage& M) {
+  TCustomUpDown::WndProc(M);
+  if (ComponentState().Contains(csDesigning) || !ButtonHeld) return;
+  ButtonHeld = false;
+  if (FHotPart == udpFirstPressed) {
+    if (!(FShowInaccessibility && Position() == Max())) SetHotPart(udpFirstHot);
+  } else if (!(FShowInaccessibility && Position() == Min())) {
+    SetHotPart(udpSecondHot);
+  }
+  M.Result = 1;
+}
+
+void TkUpDown::CMMouseLeave(TMessage& M) {
+  TCustomUpDown::WndProc(M);
+  if (ComponentState().Contains(csDesigning)) return;
+  ButtonHeld = false;
+  SetHotPart(udpNone);
+}
+
+void TkUpDown::WMPrint(TMessage& M) {
+  M.Result = HandleAllocated() ? SendMessageA(Handle(), WM_PAINT, M.WParam, M.LParam) : 0;
 }
 
 void RegisterUpDownControls() {

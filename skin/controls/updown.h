@@ -9,12 +9,15 @@
 
 namespace skin {
 
+// What HotPart holds: no half hot, the first or the second half hot, or that half pressed.
+enum TkUpDownPart : uint8_t { udpNone, udpFirstHot, udpSecondHot, udpFirstPressed, udpSecondPressed };
+
 class TkUpDown : public TCustomUpDown {
 public:
   explicit TkUpDown(TComponent* AOwner);
 
   bool ButtonHeld = false;
-  // 0 none, 1 first half hot, 2 second half hot, 3 first half pressed, 4 second half pressed.
+  // A TkUpDownPart.
   uint8_t HotPart() const { return FHotPart; }
   void SetHotPart(uint8_t Value);
   bool ShowInaccessibility() const { return FShowInaccessibility; }
@@ -41,8 +44,19 @@ private:
   bool SkinnedPaint() const;
   void PaintSkinned(TMessage& Message);
   void TrackHotPart();
+  bool OwnMessage(TMessage& Message);
+  bool SuiteCommand(TMessage& Message);
+  bool SkinChanged(TMessage& Message);
+  bool WMPaint(TMessage& Message);
+  void WMNcHitTest(TMessage& Message);
+  void WMLButtonDown(TMessage& Message);
+  void WMDoubleClick(TMessage& Message);
+  void Press();
+  void WMLButtonUp(TMessage& Message);
+  void CMMouseLeave(TMessage& Message);
+  void WMPrint(TMessage& Message);
 
-  uint8_t FHotPart = 0;
+  uint8_t FHotPart = udpNone;
   bool FShowInaccessibility = true;
   TkDisabledKind FDisabledKind = DefaultDisabledKind;
   std::string FButtonSkin;

@@ -17,13 +17,16 @@ HRGN MakeBitmapRegion(const TkBitmap32& Bmp, uint32_t Key);
 // whose edge row starts at Y.
 void AddMaskCornerRects(TAOR& Runs, int Width, const TkMaskData& Mask, int Y, bool Bottom);
 
+// What a background answer holds.
+enum TkcBackgroundKind : uint8_t { bgkNone = 0, bgkColor = 1, bgkBitmap = 2, bgkNotReady = 3 };
+
 // The answer to a background query (sub-command 34).
 struct TkcBackgroundInfo {
   TkBitmap32* Bmp = nullptr;
   TColor Color = 0;
   int X = 0, Y = 0;
   TRect R;
-  uint8_t Kind = 0;  // 0 unanswered, 1 plain colour, 2 bitmap, 3 not ready
+  uint8_t Kind = bgkNone;  // a TkcBackgroundKind
   bool PaintIntoDc = false;
   HDC Dc = nullptr;
 };
