@@ -178,7 +178,7 @@ void TkcBtnWnd::SkinWndProc(TMessage& Message) {
 
 bool TkcBtnWnd::SuiteCommand(TMessage& Message) {
   switch (SuiteSubCommand(uint32_t(Message.WParam))) {
-    case scParentUpdateDone: return ParentUpdateDone();
+    case scParentUpdateDone: return SuiteParentUpdateDone();
     case scMouseIn: return MouseIn();
     case scMouseOut: MouseOut(); return false;
     default: return false;
@@ -210,16 +210,6 @@ bool TkcBtnWnd::CursorOverWindow() const {
   GetCursorPos(&p);
   GetWindowRect(AdaptedWnd, &r);
   return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
-
-// A button kept from painting while its parent updated paints now, unless the skin still updates.
-bool TkcBtnWnd::ParentUpdateDone() {
-  if (!SkinData->PaintLocked) return false;
-  SkinData->PaintLocked = false;
-  SkinData->PaintLocked = SkinData->IsUpdating();
-  if (!SkinData->PaintLocked)
-    RedrawWindow(AdaptedWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-  return true;
 }
 
 // The hot look comes only while the cursor is really over the hot window.

@@ -43,7 +43,6 @@ private:
   bool SuiteCommand(TMessage& Message);
   bool ButtonMessage(TMessage& Message);
   bool CursorOverWindow() const;
-  bool ParentUpdateDone();
   bool MouseIn();
   void MouseOut();
   void WMMove();

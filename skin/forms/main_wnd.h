@@ -103,6 +103,9 @@ protected:
   friend void AttachAdapter(TkcMainWnd* Adapter, HWND Wnd);
   friend void DetachAdapter(HWND Wnd, bool FreeIt, bool Repaint, TkcMainWnd*& Adapter);
   friend struct TkcChainLink;
+  // A window kept from painting while its parent updated paints now, unless the skin still updates;
+  // false when it was not kept.
+  bool SuiteParentUpdateDone();
 
 private:
   // The stages of the base procedure and their handlers; a stage answers true when the message
@@ -114,7 +117,6 @@ private:
   void TrackHotWindow();
   void SuiteSkinLoaded(TMessage& Message);
   void SuiteRepaintSkin(TMessage& Message);
-  bool SuiteParentUpdateDone();
   void SuiteTakeSection(TMessage& Message);
   bool SuiteAskBgNotPlain(TMessage& Message);
   void SuiteAskBgColor(TMessage& Message);
