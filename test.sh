@@ -40,8 +40,25 @@ if [[ "${ORVALIN_BUILD:-test}" != release && $# -eq 0 ]]; then
   tsan_tests=(controller/controller_tests controller_windows/controller_windows_test
               viewer_main_window/viewer_main_window_test)
   cmake --build build/tsan -j "$jobs" --target "${tsan_tests[@]##*/}"
+  # the three run side by side, each on an X server of its own; each one's output is shown whole
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+  tsan_out=$(mktemp -d)
+  pids=()
   for t in "${tsan_tests[@]}"; do
-    TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}" tools/with-xvfb.sh "build/tsan/tests/$t"
+    tools/with-xvfb.sh "build/tsan/tests/$t" > "$tsan_out/${t##*/}.txt" 2>&1 &
+    pids+=($!)
   done
+  failed=0
+  for i in "${!tsan_tests[@]}"; do
+    status=0
+    wait "${pids[$i]}" || status=$?
+    cat "$tsan_out/${tsan_tests[$i]##*/}.txt"
+    if (( status != 0 )); then
+      echo "thread sanitizer run of ${tsan_tests[$i]} failed (exit $status)" >&2
+      failed=1
+    fi
+  done
+  rm -rf "$tsan_out"
+  (( failed == 0 ))
   phase tsan
 fi
