@@ -75,7 +75,7 @@ run_inner() {
   # the window is up once it is shown and its pixels are on the screen
   # a sanitizer build starting on a busy two-core machine can take half a minute
   # (polled: one search dies on the X error of a window that goes while it is read, as the
-  # program's short-lived start-up windows do)
+  # windows of the tests that share this X server do)
   wait_until 900 xdotool search --onlyvisible --class Orvalin > /dev/null 2>&1 || fail "the main window did not show"
   program_painted() {
     import -window root "$work/probe.png" 2>/dev/null &&
