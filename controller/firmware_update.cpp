@@ -72,6 +72,10 @@ void TFirmwareUpdater::BootStatusPoll(const TFirmwareCallbacks& C) {
   if (DeviceKind.load() != dkModem) return;
   TLinkJob Job(false);  // another window's job holds the link: no poll this time
   if (!Job.Held()) return;
+  if (FLinkChanged.exchange(false)) {
+    FShowsConnected = false;
+    FirmwareAnswerCounter = 0;
+  }
   bool Tarvo = FWindow == TFirmwareWindow::Tarvo;
   uint8_t Reply[LinkBufferSize];
   if (!Boot(TBootReq(10, 0), 100, Reply)) {

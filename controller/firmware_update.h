@@ -64,6 +64,9 @@ public:
   int FirmwareAnswerCounter = 0;
   // The connect menu item: a fresh attempt is not stopped by an earlier close.
   void Connect() { FirmwareStopFlag = false; }
+  // The link to the modem began or ended, and the window's panel says the controller is not
+  // connected: the status poll's count starts again, so the panel follows the answers that come.
+  void LinkChanged() { FLinkChanged = true; }
 
 private:
   std::string NoAnswer(int Step) const;
@@ -71,6 +74,7 @@ private:
   // The window's panel and version label show the controller connected (the status poll's
   // own state; ControllerConnected is shared with the other link windows).
   bool FShowsConnected = false;
+  std::atomic<bool> FLinkChanged{false};  // set on the UI thread, taken by the next poll
 };
 
 }  // namespace controller

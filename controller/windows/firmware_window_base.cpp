@@ -11,12 +11,11 @@ TFirmwareWorker::~TFirmwareWorker() {
   if (!Suspended() && !Finished()) WaitFor();
 }
 
-// The job is taken and the status poll left pending: the timer's next worker polls unless a menu
-// command leaves another job.
 void TFirmwareWorker::Execute() {
   TFirmwareWindowBase* w = FWindow;
   w->FirmwareWorkerBusy = true;
-  w->RunJob(w->FirmwareJobPending.exchange(TFirmwareWindowBase::fjStatusPoll));
+  w->RunJob(FJob);
+  w->FirmwareJobRunning = TFirmwareWindowBase::fjStatusPoll;
   w->FirmwareWorkerBusy = false;
 }
 
@@ -104,11 +103,15 @@ void TFirmwareWindowBase::RunJob(int Job) {
 }
 
 // Each tick starts a worker when none runs; the menu commands only leave their job pending for it.
+// The worker takes the pending job and leaves the status poll pending: the timer's next worker
+// polls unless a menu command leaves another job.
 void TFirmwareWindowBase::TimerThreadTimer(TObject*) {
   if (FirmwareWorkerBusy) return;
   FirmwareWorkerBusy = true;
   FWorker.reset();  // the previous one has ended
-  FWorker = std::make_unique<TFirmwareWorker>(this);
+  const int Job = FirmwareJobPending.exchange(fjStatusPoll);
+  FirmwareJobRunning = Job;
+  FWorker = std::make_unique<TFirmwareWorker>(this, Job);
   FWorker->Start();
 }
 
@@ -123,10 +126,22 @@ void TFirmwareWindowBase::N5Click(TObject*) {
   if (!ok && !error.empty() && ShowNotice) ShowNotice(error);
 }
 
+bool TFirmwareWindowBase::LeavePending(TFirmwareJob Job) {
+  if (FirmwareWorkerBusy && FirmwareJobRunning != fjStatusPoll) {
+    Memo1->Lines()->Add("Контроллер занят, повторите команду");
+    return false;
+  }
+  FirmwareJobPending = Job;
+  return true;
+}
+
+// A click while the attempt runs removes the check mark, which ends the attempt; while another
+// command runs, no attempt starts and the mark goes again.
 void TFirmwareWindowBase::N7Click(TObject*) {
-  if (N7->Checked()) FUpdater.Connect();  // a new attempt is not stopped by an earlier close
   TimerThread->SetEnabled(true);
-  if (!FirmwareWorkerBusy) FirmwareJobPending = fjConnect;
+  if (FirmwareWorkerBusy && FirmwareJobRunning == fjConnect) return;
+  if (N7->Checked()) FUpdater.Connect();  // a new attempt is not stopped by an earlier close
+  if (!LeavePending(fjConnect)) N7->SetChecked(false);
 }
 
 // The update takes a copy of the opened image, so that a file opened while it runs does not
@@ -137,15 +152,12 @@ void TFirmwareWindowBase::N8Click(TObject*) {
   bool ok = FUpdater.CheckUpdateRequest(FImage, controller::DeviceKind.load(), memo, refusal);
   for (const std::string& line : memo) Memo1->Lines()->Add(line);
   if (!refusal.empty() && ShowNotice) ShowNotice(refusal);
-  if (ok && !FirmwareWorkerBusy) {
-    FJobImage = FImage;
-    FirmwareJobPending = fjUpdate;
-  }
+  // the image is taken only for an update that will run: a running update keeps its own
+  if (ok && (!FirmwareWorkerBusy || FirmwareJobRunning == fjStatusPoll)) FJobImage = FImage;
+  if (ok) LeavePending(fjUpdate);
 }
 
-void TFirmwareWindowBase::N9Click(TObject*) {
-  if (!FirmwareWorkerBusy) FirmwareJobPending = fjRestore;
-}
+void TFirmwareWindowBase::N9Click(TObject*) { LeavePending(fjRestore); }
 
 void TFirmwareWindowBase::LeaveBootloader() {
   // a worker's exchange runs: nothing is sent, and the user is told to try again

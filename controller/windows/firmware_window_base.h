@@ -23,10 +23,10 @@
 
 class TFirmwareWindowBase;
 
-// A firmware window's worker: one job (FirmwareJobPending), then it ends.
+// A firmware window's worker: one job (the one pending when it was made), then it ends.
 class TFirmwareWorker : public TThread {
 public:
-  explicit TFirmwareWorker(TFirmwareWindowBase* Window) : FWindow(Window) {}
+  TFirmwareWorker(TFirmwareWindowBase* Window, int Job) : FWindow(Window), FJob(Job) {}
   ~TFirmwareWorker() override;
 
 protected:
@@ -34,6 +34,7 @@ protected:
 
 private:
   TFirmwareWindowBase* FWindow;
+  const int FJob;
 };
 
 class TFirmwareWindowBase : public TForm, public controller::TLinkWindow {
@@ -72,6 +73,9 @@ public:
 
   std::atomic<int> FirmwareJobPending{fjStatusPoll};
   std::atomic<bool> FirmwareWorkerBusy{false};
+  // The job the worker runs (the status poll while none runs). Set on the UI thread as the
+  // worker is made, so that a click knows what it lands in.
+  std::atomic<int> FirmwareJobRunning{fjStatusPoll};
   const controller::TFirmwareImage& Image() const { return FImage; }
   controller::TFirmwareUpdater& Updater() { return FUpdater; }
 
@@ -85,6 +89,10 @@ protected:
   void StopWorker();
   void LeaveBootloader();
   virtual controller::TFirmwareCallbacks WorkerCallbacks();
+  // A menu command's job: left pending for the next worker when none runs or the running one
+  // only polls the status (so a click during a poll is taken when the poll ends); while another
+  // command's job runs, the window says the controller is busy and nothing is left pending.
+  bool LeavePending(TFirmwareJob Job);
 
 private:
   friend class TFirmwareWorker;

@@ -18,7 +18,12 @@ TForm11::TForm11(TComponent* AOwner) : TFirmwareWindowBase(AOwner, controller::T
 }
 
 void TForm11::BindLinkHooks(controller::TLinkHooks& Hooks) {
-  Hooks.SelkaFirmwarePanel = [this](uint32_t Colour, const std::string& Text) { SetPanel(Colour, Text); };
+  // What the device search puts on the panel replaces what the status polls showed there: their
+  // count starts again, so that the panel follows the answers that come after it.
+  Hooks.SelkaFirmwarePanel = [this](uint32_t Colour, const std::string& Text) {
+    SetPanel(Colour, Text);
+    Updater().LinkChanged();
+  };
   Hooks.SelkaFirmwareVersionLabel = [this](const std::string& Text) { kLabel13->SetCaption(Text); };
   Hooks.SelkaFirmwareMessage = [this](const std::string& Text) { Memo1->Lines()->Add(Text); };
 }

@@ -13,5 +13,13 @@ void TFormUpdFwTarvo::BindLinkHooks(controller::TLinkHooks& Hooks) {
   Hooks.TarvoFirmwareLinkDown = [this] { TarvoFirmwareLinkDown(); };
 }
 
-void TFormUpdFwTarvo::TarvoFirmwareLinkUp() { SetPanel(controller::kLogOrange, "Контроллер не подключен"); }
-void TFormUpdFwTarvo::TarvoFirmwareLinkDown() { SetPanel(controller::kLogFuchsia, "Не подключен USB модем"); }
+// The panel no longer shows the controller connected: the status polls count their answers
+// again from the first, so that the fourth in a row shows it connected once more.
+void TFormUpdFwTarvo::TarvoFirmwareLinkUp() {
+  SetPanel(controller::kLogOrange, "Контроллер не подключен");
+  Updater().LinkChanged();
+}
+void TFormUpdFwTarvo::TarvoFirmwareLinkDown() {
+  SetPanel(controller::kLogFuchsia, "Не подключен USB модем");
+  Updater().LinkChanged();
+}

@@ -1,7 +1,10 @@
 // The two firmware windows against simulated bootloaders: connecting (the Selka restarts into
 // its bootloader), the update from an Intel HEX file, leaving the bootloader, the refusals and
 // an unplug in the middle of an update.
+#include <atomic>
 #include <cstdio>
+#include <functional>
+#include <thread>
 
 #include "controller/firmware_image.h"
 #include "controller/windows/selka_firmware_window.h"
@@ -217,6 +220,89 @@ TEST_F(FirmwareWindowTest, TarvoConnectsThroughTheModemAndIsUpdated) {
   std::vector<uint8_t> image(w->Image().Image.begin(), w->Image().Image.begin() + 300);
   EXPECT_EQ(tarvo->Installed, image);
   Shot(w, "TFormUpdFwTarvo");
+}
+
+// A menu command clicked while the window's worker runs: during the timer's status poll it is
+// taken when the poll ends; during another command the window says the controller is busy and
+// leaves nothing pending. The worker is held inside the exchange named by Holds until the click.
+TEST_F(FirmwareWindowTest, ACommandClickedWhileAJobRunsIsTakenAfterItOrRefusedAsBusy) {
+  auto tarvo = devsim::MakeController(4);
+  auto* w = Open<TFormUpdFwTarvo>();
+  w->AskLeaveBootloader = [] { return false; };
+  Bench->PlugModem(tarvo);
+  FindDevice();
+  w->Show();
+  OpenFile(w, WriteHex(controller::FirmwareIdModem, 300));
+  w->N7->SetChecked(false);
+  w->N7Click(w->N7);  // the job timer runs; the attempt ends at once without its check mark
+  Job(w);
+  auto StatusPoll = [](const uint8_t* Q) { return Q[2] == 10 && Q[4] == 50 && Q[5] == 0; };
+  auto FirstPacket = [](const uint8_t* Q) { return Q[4] == 50 && Q[5] == 3 && Q[6] == 0 && Q[7] == 0; };
+  struct TCase {
+    const char* Name;
+    std::function<bool(const uint8_t*)> Holds;
+    void (TFirmwareWindowBase::*Click)(TObject*);
+    const char* Afterwards;  // a line the next job leaves, or nullptr: none runs
+    bool Busy;
+  };
+  const TCase Cases[] = {
+      {"update during a status poll", StatusPoll, &TFirmwareWindowBase::N8Click, "Обновление успешно закончено", false},
+      {"restore during a status poll", StatusPoll, &TFirmwareWindowBase::N9Click, "Восстановление запущено!", false},
+      {"restore during an update", FirstPacket, &TFirmwareWindowBase::N9Click, nullptr, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Busy) w->N8Click(w);  // the update the click lands in
+    std::atomic<bool> Held{false}, Clicked{false};
+    tarvo->OnRequest = [&](const uint8_t* Q) {
+      if (Held || !C.Holds(Q)) return;
+      Held = true;
+      while (!Clicked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    Tick(500);
+    orvalin_test::SpinUntil(
+        "the worker to reach the held exchange", [&] { return Held.load(); },
+        [] {
+          CheckSynchronize(1);
+          controller::RunDeferredUiCalls();
+        });
+    (w->*C.Click)(w);
+    Clicked = true;
+    WaitWhile([&] { return w->FirmwareWorkerBusy.load(); });
+    tarvo->OnRequest = nullptr;
+    EXPECT_EQ(MemoHas(w, "Контроллер занят, повторите команду"), C.Busy) << ::testing::PrintToString(Memo(w));
+    w->Memo1->Lines()->Clear();
+    Job(w);
+    const bool Expected = C.Afterwards ? MemoHas(w, C.Afterwards) : Memo(w).empty();
+    EXPECT_TRUE(Expected) << ::testing::PrintToString(Memo(w));
+  }
+}
+
+// The Tarvo window's panel follows the status polls after the modem was pulled out and plugged
+// in again: the fourth answer in a row shows the controller connected once more.
+TEST_F(FirmwareWindowTest, TarvoPanelFollowsThePollsAfterTheModemIsPluggedInAgain) {
+  auto tarvo = devsim::MakeController(4);
+  auto* w = Open<TFormUpdFwTarvo>();
+  auto modem = Bench->PlugModem(tarvo);
+  FindDevice();
+  w->Show();
+  w->N7->SetChecked(false);
+  w->N7Click(w->N7);
+  for (int i = 0; i < 5; ++i) Job(w);
+  ASSERT_EQ(w->panDevState3->Caption(), "Контроллер подключен");
+  Bench->Unplug(modem);
+  FindDevice();
+  EXPECT_EQ(w->panDevState3->Caption(), "Не подключен USB модем");
+  Job(w);
+  Bench->PlugModem(tarvo);
+  FindDevice();
+  EXPECT_EQ(w->panDevState3->Caption(), "Контроллер не подключен");
+  for (int i = 0; i < 3; ++i) Job(w);
+  EXPECT_EQ(w->panDevState3->Caption(), "Контроллер не подключен") << "three answers are not enough";
+  Job(w);
+  EXPECT_EQ(w->panDevState3->Caption(), "Контроллер подключен");
+  EXPECT_EQ(w->panDevState3->Color(), TColor(0x008000));
+  EXPECT_EQ(w->kLabel13->Caption(), "v1.2");
 }
 
 }  // namespace
