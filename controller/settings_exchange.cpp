@@ -209,22 +209,28 @@ bool WriteSelkaSettings(const TSettingsCallbacks& C) {
 
 // The Morvin answers in input reports without their report ID: the block number stands
 // in byte 3 and the data from byte 4. Another kind of device would be read at the wrong
-// positions, so the exchange talks only to a current Morvin.
+// positions, so the exchange talks only to a current Morvin: one pulled out ends the job as
+// one that does not answer. A job that ends early says so last, after the lines of the blocks
+// that went through, as the other models' jobs do.
 bool ReadKeshSettings(const TSettingsCallbacks& C) {
   TLinkJob Job;
   for (int Block = 1; Block <= 2; ++Block) {
-    bool Done = false;
-    for (int Try = 1; Try <= 3 && !Done; ++Try) {
-      if (DeviceKind.load() != dkMorvin) return false;
-      TTry R = ReadTry(42, Block, 4, MorvinBlock(Block), C);
-      if (R == tAccepted) {
-        Done = true;
-        Say(C, "Блок " + std::to_string(Block) + " успешно прочитан!");
-      } else if (R == tWrongBlock) {
-        Say(C, "Не верный ответ!");
+    const std::string N = std::to_string(Block);
+    TTry R = tNoReply;
+    for (int Try = 1; Try <= 3 && R != tAccepted; ++Try) {
+      if (DeviceKind.load() != dkMorvin) {
+        R = tNoReply;
+        break;
       }
+      R = ReadTry(42, Block, 4, MorvinBlock(Block), C);
+      if (R == tAccepted) Say(C, "Блок " + N + " успешно прочитан!");
+      else if (R == tWrongBlock) Say(C, "Не верный ответ!");
     }
-    if (!Done) return false;
+    if (R != tAccepted) {
+      if (R == tNoReply) Say(C, "Контроллер не отвечает! " + N);
+      Say(C, "Ошибка чтения настроек!");
+      return false;
+    }
   }
   return true;
 }
@@ -233,18 +239,21 @@ bool WriteKeshSettings(const TSettingsCallbacks& C) {
   TLinkJob Job;
   Say(C, "Поток записи запущен");
   for (int Block = 1; Block <= 2; ++Block) {
-    bool Done = false;
-    for (int Try = 1; Try <= 3 && !Done; ++Try) {
-      if (DeviceKind.load() != dkMorvin) return false;
-      TTry R = WriteTry(Block, MorvinBlock(Block), 200, 0, 3, Block == 1 && Try == 1, C);
-      if (R == tAccepted) {
-        Done = true;
-        Say(C, "Блок " + std::to_string(Block) + " успешно записан!");
-      } else if (R == tWrongBlock) {
-        Say(C, "Не верный ответ!");
+    TTry R = tNoReply;
+    for (int Try = 1; Try <= 3 && R != tAccepted; ++Try) {
+      if (DeviceKind.load() != dkMorvin) {
+        R = tNoReply;
+        break;
       }
+      R = WriteTry(Block, MorvinBlock(Block), 200, 0, 3, Block == 1 && Try == 1, C);
+      if (R == tAccepted) Say(C, "Блок " + std::to_string(Block) + " успешно записан!");
+      else if (R == tWrongBlock) Say(C, "Не верный ответ!");
     }
-    if (!Done) return false;
+    if (R != tAccepted) {
+      if (R == tNoReply) Say(C, "Контроллер не отвечает!");
+      Say(C, "Ошибка записи настроек!");
+      return false;
+    }
   }
   Say(C, "Выход с потока записи");
   return true;

@@ -161,6 +161,50 @@ TEST_F(MorvinWindowTest, ATypedValueOutOfRangeIsMarkedWithItsBalloon) {
   }
 }
 
+// A read or a write that the controller's going cuts short says so after the lines of the
+// blocks that went through, as the other settings windows do: a write cut at block 2 leaves the
+// controller with the new block 1 and its old block 2.
+TEST_F(MorvinWindowTest, AReadOrWriteCutByAnUnplugSaysSoAfterTheBlocksThatWentThrough) {
+  struct TCase {
+    const char* Name;
+    int Op, CutAt;
+    std::vector<std::string> Lines;
+  };
+  const TCase Cases[] = {
+      {"write cut at block 2",
+       2,
+       2,
+       {"Поток записи запущен", "Блок 1 успешно записан!", "Контроллер не отвечает!", "Ошибка записи настроек!"}},
+      {"write cut at block 1", 2, 1, {"Поток записи запущен", "Контроллер не отвечает!", "Ошибка записи настроек!"}},
+      {"read cut at block 2",
+       1,
+       2,
+       {"Блок 1 успешно прочитан!", "Контроллер не отвечает! 2", "Ошибка чтения настроек!"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    auto C = MorvinWith({});
+    ASSERT_NO_FATAL_FAILURE(Plug(C));
+    Field("kDecimalSpinEdit13")->SetValue(0.5);  // block 1
+    Field("kDecimalSpinEdit21")->SetValue(345);  // block 2
+    const auto Before = C->Blocks;
+    auto Cut = [&Case](const uint8_t* Q) { return Q[4] == Case.Op && Q[5] == Case.CutAt; };
+    C->OnRequest = [&, Cut](const uint8_t* Q) {
+      if (Cut(Q)) Bench->Unplug(Device);
+    };
+    C->Ignore = Cut;  // the request the unplug cuts never arrives
+    const size_t From = size_t(Window->Memo1->Lines()->Count());
+    Run(Case.Op);
+    Settle();
+    std::vector<std::string> L = LinesOf(Window->Memo1->Lines());
+    EXPECT_EQ(std::vector<std::string>(L.begin() + std::ptrdiff_t(From), L.end()), Case.Lines);
+    EXPECT_EQ(C->Blocks[1] != Before.at(1), Case.Op == 2 && Case.CutAt == 2) << "block 1 written";
+    EXPECT_EQ(C->Blocks[2], Before.at(2));
+    C->OnRequest = nullptr;
+    C->Ignore = nullptr;
+  }
+}
+
 TEST_F(MorvinWindowTest, PyroEventsTooCloseTogetherAreMarked) {
   struct TCase {
     const char* Name;
