@@ -162,7 +162,17 @@ void TForm12::BindRules() {
   for (const char* N : {"kDecimalSpinEdit15", "kDecimalSpinEdit17", "kDecimalSpinEdit18", "kDecimalSpinEdit19",
                         "kDecimalSpinEdit20"})
     Fields.Value(N)->OnChange = [this](TObject*) { CheckDelayOrder(); };
-  Fields.Value("kDecimalSpinEdit12")->OnKeyUp = [this](TObject*, WORD&, TShiftState) { AccelerationClamp(); };
+  // The launch acceleration is held inside its limits when the field is left, where every value
+  // field judges what was typed: held at each key, the "0" of "0,5" became 0,01 and the "5" after
+  // it made 9,99. A key release notes the typed number in the debug list and shows the range's
+  // balloon, as the other fields' releases do.
+  skin::TkDecimalSpinEdit* Acceleration = Fields.Value("kDecimalSpinEdit12");
+  Acceleration->OnKeyUp = [this, Acceleration](TObject*, WORD&, TShiftState) {
+    double X = 0;
+    if (TryStrToFloat(Acceleration->Text(), X)) AddMessage("Key up = " + FloatToStr(X));
+    ctlwin::Balloons().CheckFieldRange(Acceleration, Fields.RangeOf(Acceleration));
+  };
+  Acceleration->OnExit = [this](TObject*) { AccelerationClamp(); };
   // Every value of the two blocks shows whether it lies in its permitted range, also one read
   // from the controller or a file; a value typed out of range shows its balloon as well.
   for (skin::TkDecimalSpinEdit* E : Fields.ValueControls()) {
@@ -276,7 +286,7 @@ void TForm12::CheckDelayOrder() {
   }
 }
 
-// A typed acceleration is held inside its limits at once; the debug list shows what was typed.
+// A typed acceleration is held inside its limits as the field is left.
 void TForm12::AccelerationClamp() {
   skin::TkDecimalSpinEdit* E = Fields.Value("kDecimalSpinEdit12");
   double X = 0;
@@ -285,7 +295,6 @@ void TForm12::AccelerationClamp() {
   const TMorvinValue* L = MorvinValueOf("kDecimalSpinEdit12");
   if (X < L->Min) E->SetValue(L->Min);
   else if (X > L->Max) E->SetValue(L->Max);
-  AddMessage("Key up = " + FloatToStr(X));
 }
 
 // A file also keeps settings that never travel to the controller: they are taken from their

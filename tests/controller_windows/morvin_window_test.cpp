@@ -85,7 +85,8 @@ TEST_F(MorvinWindowTest, TypedValuesReachTheControllerAsTheirCodingsBytes) {
   const TFieldBytes Cases[] = {
       {"kDecimalSpinEdit12", "9,99", 1, 0, {0x15, 0xFB}},  // 9.99 * 512 + 512 = 5626.88
       {"kDecimalSpinEdit12", "1", 1, 0, {0x04, 0x00}},
-      {"kDecimalSpinEdit13", "1", 1, 2, {0x00, 0x64}},     // hundredths
+      {"kDecimalSpinEdit12", "0,5", 1, 0, {0x03, 0x00}},    // typed through its "0"
+      {"kDecimalSpinEdit13", "1", 1, 2, {0x00, 0x64}},      // hundredths
       {"kDecimalSpinEdit11", "0,99", 1, 15, {0x00, 0x05}},  // 512 - 506.88
       {"kDecimalSpinEdit11", "0,01", 1, 15, {0x01, 0xFB}},  // 512 - 5.12
       {"kDecimalSpinEdit11", "-0,3", 1, 15, {}},
@@ -158,6 +159,22 @@ TEST_F(MorvinWindowTest, ATypedValueOutOfRangeIsMarkedWithItsBalloon) {
       EXPECT_EQ(ctlwin::Balloons().LastShown().Text,
                 std::string("*Введено не допустимое значение\rДопустимый диапазон ") + C.Range);
     }
+  }
+}
+
+// The launch acceleration is held inside its 0,01..9,99 when the field is left, not at every
+// key: a value that starts with a "0" can be typed.
+TEST_F(MorvinWindowTest, TheLaunchAccelerationIsHeldInItsLimitsWhenTheFieldIsLeft) {
+  Window->Show();
+  const std::pair<const char*, const char*> Cases[] = {{"0,5", "0,50"}, {"0", "0,01"}, {"12", "9,99"}, {"2,5", "2,50"}};
+  skin::TkDecimalSpinEdit* E = Field("kDecimalSpinEdit12");
+  for (auto [Typed, Shown] : Cases) {
+    SCOPED_TRACE(Typed);
+    Type(E, Typed);
+    EXPECT_EQ(E->Text(), Typed) << "the typing stays as typed";
+    Field("kDecimalSpinEdit13")->SetFocus();
+    Serve();
+    EXPECT_EQ(E->Text(), Shown);
   }
 }
 
