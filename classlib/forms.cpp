@@ -168,15 +168,26 @@ void TScrollingWinControl::ScrollBy(int DeltaX, int DeltaY) {
   FAlignLevel = std::max(0, FAlignLevel - 1);
 }
 
+// The control's rectangle is taken in this control's client area, through the containers
+// between them, and each visible bar moves just far enough to show it (its top or left edge
+// first when it is larger than the view).
 void TScrollingWinControl::ScrollInView(TControl* AControl) {
-  if (!AControl || !ContainsControl(AControl)) return;
-  TRect r = ClientRect();
-  if (AControl->Top() < 0) FVertScrollBar->SetPosition(FVertScrollBar->Position() + AControl->Top());
-  else if (AControl->Top() + AControl->Height() > r.Height())
-    FVertScrollBar->SetPosition(FVertScrollBar->Position() + AControl->Top() + AControl->Height() - r.Height());
-  if (AControl->Left() < 0) FHorzScrollBar->SetPosition(FHorzScrollBar->Position() + AControl->Left());
-  else if (AControl->Left() + AControl->Width() > r.Width())
-    FHorzScrollBar->SetPosition(FHorzScrollBar->Position() + AControl->Left() + AControl->Width() - r.Width());
+  if (!AControl || AControl == this || !ContainsControl(AControl)) return;
+  TPoint At(AControl->Left(), AControl->Top());
+  for (TWinControl* P = AControl->Parent(); P && P != this; P = P->Parent()) {
+    At.X += P->Left();
+    At.Y += P->Top();
+  }
+  if (HandleAllocated() && AControl->Parent() && AControl->Parent()->HandleAllocated())
+    At = ScreenToClient(AControl->Parent()->ClientToScreen(TPoint(AControl->Left(), AControl->Top())));
+  const TRect View = ClientRect();
+  auto Bring = [](TControlScrollBar* Bar, int Start, int Size, int ViewSize) {
+    if (!Bar->Visible()) return;
+    if (Start < 0 || Size > ViewSize) Bar->SetPosition(Bar->Position() + Start - Bar->Margin);
+    else if (Start + Size > ViewSize) Bar->SetPosition(Bar->Position() + Start + Size - ViewSize + Bar->Margin);
+  };
+  Bring(FVertScrollBar.get(), At.Y, AControl->Height(), View.Height());
+  Bring(FHorzScrollBar.get(), At.X, AControl->Width(), View.Width());
 }
 
 void TScrollingWinControl::AdjustClientRect(TRect& R) {
@@ -613,6 +624,10 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
     if (std::find(newChain.begin(), newChain.end(), c) == newChain.end()) c->Perform(CM_EXIT);
   for (TWinControl* c : newChain)
     if (std::find(oldChain.begin(), oldChain.end(), c) == oldChain.end()) c->Perform(CM_ENTER);
+  // The focused control is brought into view by every scrolling container it stands in, the
+  // innermost first, so that the keyboard never works in a control out of sight.
+  for (TWinControl* p = Control ? Control->Parent() : nullptr; p && p != this; p = p->Parent())
+    if (auto* s = dynamic_cast<TScrollingWinControl*>(p)) s->ScrollInView(Control);
   Perform(CM_FOCUSCHANGED, 0, LPARAM(Control));
   return true;
 }

@@ -272,7 +272,8 @@ void ResizeSettingsWindow(TForm* Form, TControl* Box, TControl* Memo, const TSet
 void InstallFocusScrollOnClick(TWinControl* Box);
 // A wheel step over a settings window scrolls its settings box by 15 pixels, whichever control has
 // the focus: every control hands the step to the window, so a focused value control never
-// changes with it.
+// changes with it. The settings windows keep their own 15 pixels a notch rather than the scroll
+// box's line step (its bar's Increment, 8 pixels), which would take twice the notches.
 void WheelScrollsSettings(TForm* Form, TScrollingWinControl* Box);
 // Only the window whose box holds the hook gives it up, so a window closed after another one was
 // shown leaves that one's hook in place.

@@ -95,9 +95,10 @@ TEST_F(SettingsWindowsTest, TheWheelScrollsTheSettingsWhicheverControlHasTheFocu
       Serve();
       auto* Key = dynamic_cast<skin::TkComboBox*>(O);
       const int Index = Key ? Key->ItemIndex() : -1;
+      const int Shown = Box->VertScrollBar()->Position();  // the focus brought the control into view
       InjectMouseWheel(At(Box, 40, 40), -WHEEL_DELTA);
       Serve();
-      EXPECT_EQ(Box->VertScrollBar()->Position(), 45);
+      EXPECT_EQ(Box->VertScrollBar()->Position(), Shown + 15);
       if (Key) {
         EXPECT_EQ(Key->ItemIndex(), Index);
       }

@@ -12,6 +12,7 @@
 #include "report/report.h"
 #include "controller/windows/tarvo_settings_window.h"
 #include "controller/windows/warning_notice.h"
+#include "tests/support/ui/keys.h"
 #include "windows_fixture.h"
 
 
@@ -206,6 +207,35 @@ TEST_F(TarvoWindowTest, ThePanelsAppearInTurnWhileTheWindowKeepsAnswering) {
   // each step finds the message posted at the step before taken
   for (size_t I = 0; I < TakenAtStep.size(); ++I) EXPECT_EQ(TakenAtStep[I], int(I)) << I;
   TForm6::PendingOperation = 0;
+}
+
+// Tab and Shift+Tab through the shown settings: every control the focus reaches inside the
+// settings box is brought into its view (a "7" typed into a field below it landed unseen).
+TEST_F(TarvoWindowTest, TheFocusedControlIsBroughtIntoTheSettingsView) {
+  Window->Show();
+  Window->ShowTarvoBlocks(false);
+  Serve();
+  skin::TkScrollBox* Box = Window->ScrollBox1;
+  Window->Fields.Value("kDecimalSpinEdit22")->SetFocus();
+  Serve();
+  int Scrolled = 0, Last = Box->VertScrollBar()->Position();
+  for (bool Back : {false, true}) {
+    for (int I = 0; I < 60; ++I) {
+      if (Back) InjectKey(VK_SHIFT, true);
+      orvalin_test::Key(VK_TAB);
+      if (Back) InjectKey(VK_SHIFT, false);
+      Serve();
+      TWinControl* F = Window->ActiveControl();
+      ASSERT_NE(F, nullptr);
+      if (F == Box || !Box->ContainsControl(F)) continue;
+      const TPoint At = Box->ScreenToClient(F->Parent()->ClientToScreen(TPoint(F->Left(), F->Top())));
+      EXPECT_GE(At.Y, 0) << F->Name() << (Back ? " (Shift+Tab)" : "");
+      EXPECT_LE(At.Y + F->Height(), Box->ClientHeight()) << F->Name() << (Back ? " (Shift+Tab)" : "");
+      Scrolled += Box->VertScrollBar()->Position() != Last;
+      Last = Box->VertScrollBar()->Position();
+    }
+  }
+  EXPECT_GT(Scrolled, 2) << "the walk went past the view both ways";
 }
 
 TEST_F(TarvoWindowTest, ReadingAndWritingBackUnchangedKeepsTheMemoryByteForByte) {
