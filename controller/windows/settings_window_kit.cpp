@@ -203,22 +203,44 @@ bool TSettingsControls::OutOfRange(skin::TkDecimalSpinEdit* E) const {
   return R.Valid && controller::CheckRange(double(E->Value()), R) != controller::TRangeState::InRange;
 }
 
+bool TSettingsControls::Invalid(skin::TkDecimalSpinEdit* E) const {
+  return OutOfRange(E) || E->Color() == FieldLightRed || E->Color() == FieldOrderRed;
+}
+
 skin::TkDecimalSpinEdit* TSettingsControls::FirstInvalid() const {
   for (skin::TkDecimalSpinEdit* E : FValues) {
     if (std::find(Unchecked.begin(), Unchecked.end(), E->Name()) != Unchecked.end()) continue;
-    if (OutOfRange(E) || E->Color() == FieldLightRed || E->Color() == FieldOrderRed) return E;
+    if (Invalid(E)) return E;
   }
   return nullptr;
 }
 
-bool TSettingsControls::AllValid(TWindowPrompts& Prompts, const std::string& Refusal) const {
+bool TSettingsControls::AllValid(TWindowPrompts& Prompts, const std::string& Refusal) {
   skin::TkDecimalSpinEdit* E = FirstInvalid();
   if (!E) return true;
   std::string Text = Refusal + "\rНедопустимое значение: " + FieldTitle(E);
   if (OutOfRange(E)) Text += "\r" + controller::RangeText(RangeOf(E));
+  const bool Greyed = !E->Enabled();
+  if (Greyed) Text += std::string("\r") + DisabledFieldMendText;
   Prompts.Ask(Text, "Внимание!", MB_OK | MB_ICONWARNING);
+  if (Greyed) OpenForMending(E);
   if (E->CanFocus()) E->SetFocus();
   return false;
+}
+
+void TSettingsControls::OpenForMending(skin::TkDecimalSpinEdit* E) {
+  E->SetEnabled(true);
+  if (std::find(FMending.begin(), FMending.end(), E) == FMending.end()) FMending.push_back(E);
+  if (std::find(FMendable.begin(), FMendable.end(), E) != FMendable.end()) return;
+  FMendable.push_back(E);
+  E->OnExit = [this, E, Then = E->OnExit](TObject* Sender) {
+    if (Then) Then(Sender);
+    auto It = std::find(FMending.begin(), FMending.end(), E);
+    if (It == FMending.end() || Invalid(E)) return;
+    FMending.erase(It);
+    auto* Title = dynamic_cast<TControl*>(FForm->FindComponent("lbl" + E->Name()));
+    if (Title && !Title->Enabled()) E->SetEnabled(false);
+  };
 }
 
 std::string FieldTitle(TControl* Field) {

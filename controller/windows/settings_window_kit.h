@@ -83,8 +83,10 @@ public:
   std::vector<std::string> Unchecked;
   // Before a write to the controller or a save to a file: with a field the window marks
   // invalid, says which (Refusal is the first line, e.g. "Настройки не записаны в контроллер!"),
-  // puts the focus on it and gives false; nothing may be sent or written then.
-  bool AllValid(TWindowPrompts& Prompts, const std::string& Refusal) const;
+  // puts the focus on it and gives false; nothing may be sent or written then. A field greyed
+  // with its switched-off section travels all the same: the refusal says so and opens that field
+  // alone for mending, until it is left holding a valid value while its section is still off.
+  bool AllValid(TWindowPrompts& Prompts, const std::string& Refusal);
   // The values read from a settings file put into the controls key by key in the file's order:
   // a switch runs its handler, and the keys after it win over what that handler set. Keys that
   // are never read back and controls the window does not have are passed over; the beacon
@@ -107,8 +109,16 @@ private:
     const bool Was;
   };
 
+  // The value control shows a value the window does not take.
+  bool Invalid(skin::TkDecimalSpinEdit* E) const;
+  // Enables a greyed field until it is left holding a valid value while its caption is still
+  // greyed (its section off); a rule that enables or disables its row meanwhile takes over.
+  void OpenForMending(skin::TkDecimalSpinEdit* E);
+
   TComponent* FForm = nullptr;
   std::vector<const controller::TSettingsBlock*> FBlocks;
+  std::vector<skin::TkDecimalSpinEdit*> FMending;   // opened for mending, not yet left mended
+  std::vector<skin::TkDecimalSpinEdit*> FMendable;  // their leaving is watched
   std::map<const skin::TkDecimalSpinEdit*, controller::TMinMax> FRanges;
   std::vector<skin::TkDecimalSpinEdit*> FValues;
   std::vector<std::string> FBeacon;
@@ -120,6 +130,9 @@ std::string FieldTitle(TControl* Field);
 // The texts of a write or a save refused because of an invalid field.
 inline constexpr const char* WriteRefusedText = "Настройки не записаны в контроллер!";
 inline constexpr const char* SaveRefusedText = "Файл настроек не сохранен!";
+// The refusal's last line when the field named is greyed with its section.
+inline constexpr const char* DisabledFieldMendText =
+    "Поле выключено, но его значение тоже записывается. Поле открыто для исправления.";
 
 // Enables or disables the control of that name on Form, when Form has one.
 void EnableControl(TComponent* Form, const std::string& Name, bool On);

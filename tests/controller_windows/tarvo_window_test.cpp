@@ -378,6 +378,46 @@ TEST_F(TarvoWindowTest, AValueTheWindowMarksInvalidIsNeitherWrittenNorSaved) {
 
 // A value read from the controller outside its range shows red as it comes and is not written
 // back unnoticed.
+// A value out of range under a switched-off section still travels with its block, so the write
+// is refused; the refusal says how to mend it and opens the greyed field (not its section) for
+// the mending, and the field is greyed again once it is left mended.
+TEST_F(TarvoWindowTest, AnInvalidValueUnderASwitchedOffSectionIsOpenedForMending) {
+  auto Tarvo = TarvoWith({{"kCheckBox5", 0}, {"kDecimalSpinEdit9", 30}});  // "Перепад высоты", 0,5..20
+  ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
+  Window->btnReadSett->Click();
+  RunPending();
+  skin::TkDecimalSpinEdit* E = Window->Fields.Value("kDecimalSpinEdit9");
+  auto* Title = dynamic_cast<TControl*>(Window->FindComponent("lblkDecimalSpinEdit9"));
+  ASSERT_FALSE(E->Enabled());
+  ASSERT_EQ(E->Color(), ctlwin::FieldLightRed);
+  Window->btnWriteSett->Click();
+  EXPECT_EQ(TForm6::PendingOperation, 0);
+  ASSERT_FALSE(Asked.empty());
+  EXPECT_EQ(Asked.back().rfind("Настройки не записаны в контроллер!\rНедопустимое значение: «Перепад высоты» "
+                               "(Определение старта по барометру)\rДопустимый диапазон от 0,5 до 20",
+                               0),
+            0u)
+      << Asked.back();
+  EXPECT_NE(Asked.back().find("\rПоле выключено, но его значение тоже записывается. Поле открыто для исправления."),
+            std::string::npos)
+      << Asked.back();
+  EXPECT_TRUE(E->Enabled());
+  EXPECT_FALSE(Title->Enabled()) << "the section stays switched off";
+  EXPECT_FALSE(Window->Fields.Check("kCheckBox5")->Checked());
+  EXPECT_EQ(Window->ActiveControl(), E);
+  Type(E, "7");
+  Window->Fields.Value("kDecimalSpinEdit13")->SetFocus();
+  Serve();
+  EXPECT_FALSE(E->Enabled()) << "mended and left, the field is greyed again";
+  auto Expected = Tarvo->Blocks;
+  Window->btnWriteSett->Click();
+  RunPending();
+  EXPECT_EQ(ctlwin::Balloons().LastShown().Text, "*Настройки успешно записаны!");
+  EXPECT_EQ(Tarvo->Blocks[1][13], 0x00);
+  EXPECT_EQ(Tarvo->Blocks[1][14], 70) << "7 m in tenths";
+  EXPECT_EQ(Tarvo->Blocks[1][12], 0) << "the section stays off in the controller";
+}
+
 TEST_F(TarvoWindowTest, AValueReadOutOfRangeIsShownRedAndStopsAWrite) {
   auto Tarvo = TarvoWith({{"kDecimalSpinEdit24", -26.0 / 512}});
   ASSERT_NO_FATAL_FAILURE(Connect(Tarvo));
