@@ -4,12 +4,12 @@
 // into builds that have the tests; the program users install has no such switch.
 #include "viewer/main/simulated_devices.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <string>
 
-#include "tests/support/devsim/devsim.h"
+#include "tests/support/devsim/device_list.h"
 
 namespace {
 std::unique_ptr<devsim::TSimBench>& SimulatedBench() {
@@ -23,16 +23,13 @@ bool StartSimulatedDevices() {
   if (!list || !*list) return false;
   auto& bench = SimulatedBench();
   bench = std::make_unique<devsim::TSimBench>();  // switches the HID layer to the virtual bus
-  std::stringstream names(list);
-  std::string name;
-  while (std::getline(names, name, ',')) {
-    // each controller with two flight logs of its model in its memory: the log window lists
-    // them, and a downloaded one opens in the viewer
-    if (name == "tarvo") bench->PlugModem(devsim::MakeControllerWithFlights(4, 2));
-    else if (name == "selka") bench->PlugSelka(devsim::MakeControllerWithFlights(1, 2));
-    else if (name == "morvin") bench->PlugMorvin(devsim::MakeControllerWithFlights(2, 2));
-    else if (name == "bootloader") bench->PlugBootloader();
-  }
+  // each controller with two flight logs of its model in its memory: the log window lists them,
+  // and a downloaded one opens in the viewer
+  const devsim::TDeviceList plugged = devsim::PlugDeviceList(*bench, list, 2);
+  // The program talks to one device at a time, as with real ones: whoever asked for several is
+  // told which one it reaches, and of names it does not know.
+  const std::string said = devsim::DescribeDeviceList(plugged);
+  if (!said.empty()) std::fputs(said.c_str(), stderr);
   return true;
 }
 

@@ -1,0 +1,50 @@
+// The simulator switch's list of devices against the link as the main window runs it: the device
+// the program says it reaches is the one the link claims, and the devices it says it never
+// reaches stay unclaimed (the program talks to one device at a time).
+#include "support/devsim/device_list.h"
+#include "window_fixture.h"
+
+namespace {
+
+class SimulatorListTest : public ControllerWindowTest {};
+
+int KindOf(const std::string& Name) {
+  if (Name == "tarvo") return controller::dkModem;
+  if (Name == "selka") return controller::dkSelka;
+  if (Name == "morvin") return controller::dkMorvin;
+  if (Name == "bootloader") return controller::dkBootloader;
+  return controller::dkNone;
+}
+
+TEST_F(SimulatorListTest, TheDeviceTheProgramSaysItReachesIsTheOneTheLinkClaims) {
+  struct TCase {
+    const char* List;
+    const char* Reached;
+    const char* Says;  // a part of what the program says, or "" for nothing
+  };
+  const TCase Cases[] = {
+      {"tarvo", "tarvo", ""},
+      {"selka", "selka", ""},
+      {"tarvo,selka", "tarvo",
+       "here tarvo (the radio modem always takes over); selka stays plugged in but is never reached"},
+      {"selka,tarvo", "tarvo", "selka stays plugged in but is never reached"},
+      {"morvin, selka", "morvin", "here morvin (the first in the list); selka stays"},
+      {"bootloader,selka,morvin", "bootloader", "selka, morvin stay plugged in but are never reached"},
+      {"selka,selca", "selka", "unknown device selca (known: tarvo, selka, morvin, bootloader)"},
+      {"", "", ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.List);
+    devsim::TDeviceList L = devsim::PlugDeviceList(*Bench, C.List, 0);
+    FindDevice();
+    EXPECT_EQ(L.Reached, C.Reached);
+    EXPECT_EQ(controller::DeviceKind.load(), KindOf(C.Reached));
+    const std::string Said = devsim::DescribeDeviceList(L);
+    EXPECT_EQ(*C.Says ? Said.find(C.Says) != std::string::npos : Said.empty(), true) << Said;
+    for (auto& D : L.Devices) Bench->Unplug(D);
+    FindDevice();
+    ASSERT_EQ(controller::CurrentDevice.load(), nullptr);
+  }
+}
+
+}  // namespace

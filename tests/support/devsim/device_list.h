@@ -1,0 +1,33 @@
+#pragma once
+// The simulated devices named by a comma-separated list ("tarvo", "selka", "morvin",
+// "bootloader"), as the program's simulator switch plugs them, and what the program reaches of
+// them: it talks to one device at a time, as it does with real ones.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/devsim/devsim.h"
+
+namespace devsim {
+
+struct TDeviceList {
+  std::vector<std::string> Plugged;                  // the names plugged, in the list's order
+  std::vector<std::string> Unknown;                  // names that are none of the four (nothing plugged for them)
+  std::vector<std::shared_ptr<TSimDevice>> Devices;  // as plugged
+  // The device the program claims: the radio modem (the Tarvo) whenever one is plugged, since it
+  // always takes over; otherwise the first plugged of the others. Empty when nothing is plugged.
+  std::string Reached;
+  // The plugged devices the program never talks to while the reached one stays plugged in.
+  std::vector<std::string> Unreached;
+};
+
+// Plugs the listed devices into Bench in the list's order, each controller holding Flights flight
+// logs of its model. Blanks around a name are ignored, and so are empty names.
+TDeviceList PlugDeviceList(TSimBench& Bench, const std::string& List, int Flights);
+
+// What the program reaches of the list, for the user who asked for it: the device it talks to,
+// those it does not reach, and names it does not know. Empty when the list leaves nothing to say
+// (one known device, or none).
+std::string DescribeDeviceList(const TDeviceList& L);
+
+}  // namespace devsim
