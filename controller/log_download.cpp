@@ -211,7 +211,9 @@ bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const s
         }
       }
       if (!Good && ++Attempts >= 6) {
-        CallIfSet(C.Message, "Ошибка загрузки файла");
+        // Which block of the file failed, and where it starts in the file: what was kept ends there.
+        CallIfSet(C.Message,
+                  "Ошибка загрузки файла: блок " + std::to_string(P / 50) + ", смещение " + std::to_string(P));
         CallIfSet(C.Progress, 0);
         Out.close();
         // What arrived stays on disk for the user to look at, under a name that says so.
