@@ -11,6 +11,7 @@
 
 #include "common/file_helpers.h"
 #include "controller/reply_ledger.h"
+#include "controller/requests.h"
 #include "controller/ui_dispatch.h"
 
 namespace controller {
@@ -422,13 +423,13 @@ TRequestFrame::TRequestFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd
 
 TRequestFrame ClearingRequest(const uint8_t* Request) {
   // The modem's own set-up is cleared by its other set-up (the modem answers both itself).
-  if (Request[1] == 2) return Request[2] == 1 ? TRequestFrame(2, 2, 25, 0, 0) : TRequestFrame(2, 1, 18, 0, 0);
+  if (Request[1] == 2) return Request[2] == 1 ? ModemChannelRequest() : ModemAddressRequest();
   // A bootloader (on USB, or a Tarvo's through the modem): its status, or the installation
   // state when the status is to come; both only read.
-  if (Request[4] == 50) return TRequestFrame::Controller(10, 50, Request[5] == 0 ? 9 : 0);
+  if (Request[4] == 50) return Request[5] == 0 ? BootInstallStateRequest() : BootStatusRequest(10);
   // A controller (on USB, or a Tarvo through the modem): a ping, or the reading of settings
   // block 3 (the shortest) when a ping is to come; both only read.
-  return Request[4] == 8 ? TRequestFrame::Controller(10, 1, 3) : TRequestFrame::Controller(4, 8, 1);
+  return Request[4] == 8 ? ReadSettingsBlockRequest(3, 10) : PingRequest(4);
 }
 
 std::recursive_mutex& ExchangeMutex() {
@@ -566,6 +567,8 @@ void SendRequest() {
   }
   if (!Ok) ReportSendFailure(D);
 }
+
+bool ReplyProven() { return gDoubt == 0; }
 
 bool PollFeatureReply() {
   THidDevice* D = CurrentDevice.load();
@@ -749,10 +752,33 @@ bool ConfirmReply(int Command, int TimeoutMs) {
 }
 }  // namespace
 
+namespace {
+// Before a request whose key other owed requests share with answers not known (a job that ended
+// with replies outstanding): such a request that only reads is asked again, and a proven reply
+// makes its answer known, so that its late replies are told by their bytes from here on instead
+// of every reply of the key being read until enough agree. RequestBuffer keeps the request.
+void AskUnknownAnswers() {
+  if (!CurrentDevice.load()) return;
+  uint8_t Saved[LinkBufferSize];
+  std::memcpy(Saved, RequestBuffer, LinkBufferSize);
+  const std::vector<uint8_t> Wanted(Saved, Saved + LinkBufferSize);
+  const TReplyKey Key = ExpectedKey(Saved);
+  std::vector<uint8_t> Ask;
+  for (int Tries = 0; Tries < 2 && !Key.None() && gLedger.UnknownToAsk(Key, Wanted, Ask); ++Tries) {
+    std::memcpy(RequestBuffer, Ask.data(), std::min<size_t>(Ask.size(), LinkBufferSize));
+    SendRequest();
+    if (!WaitReply(Ask[4], ClearTimeoutMs) || gDoubt > 0) break;
+  }
+  gDoubt = 0;
+  std::memcpy(RequestBuffer, Saved, LinkBufferSize);
+}
+}  // namespace
+
 bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs, uint8_t* Reply) {
   TExchangeLock L(ExchangeMutex());  // inside a job of its own
   if (Length > LinkBufferSize) Length = LinkBufferSize;
   if (Length > 1) std::memcpy(RequestBuffer + 1, Request + 1, Length - 1);
+  AskUnknownAnswers();
   SendRequest();
   bool Ok = WaitReply(Command, TimeoutMs);
   if (Ok && gDoubt > 0) Ok = ConfirmReply(Command, TimeoutMs);

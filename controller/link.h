@@ -107,17 +107,14 @@ void SetLinkClock(std::function<uint32_t()> Ticks, std::function<void(uint32_t M
 // Feature replies are polled at this interval, also where a loop polls a busy device.
 inline constexpr int PollIntervalMs = 5;
 
-// One request as the windows build it: report ID 0, destination, the per-request value of
-// byte 2, address, command and sub-command; arguments from byte 6. Length counts the
-// bytes from 0 that the request sets (the rest of RequestBuffer keeps what it held).
+// One request frame: report ID 0, destination, the per-request value of byte 2, address,
+// command and sub-command; arguments from byte 6. Length counts the bytes from 0 that the
+// request sets (the rest of RequestBuffer keeps what it held). The requests of the protocol are
+// built by name in requests.h.
 struct TRequestFrame {
   uint8_t Bytes[LinkBufferSize] = {};
   size_t Length = 6;
   TRequestFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd, uint8_t Sub);
-  // A request to the controller: destination 3, radio address 18.
-  static TRequestFrame Controller(uint8_t B2, uint8_t Cmd, uint8_t Sub) {
-    return TRequestFrame(3, B2, 18, Cmd, Sub);
-  }
 };
 
 // Sends RequestBuffer to the current device (feature report for kinds 1, 3, 4, output
@@ -138,6 +135,9 @@ struct TRequestFrame {
 void SendRequest();
 // Waits for the reply to Command (see the exchange rules); false on time-out.
 bool WaitReply(int Command, int TimeoutMs);
+// Whether the reply the newest WaitReply took is proven the answer to the newest request (false:
+// it may be the late reply of another request of its key; Transact then reads again).
+bool ReplyProven();
 // Reads the current device's feature report into ReplyBuffer.
 bool PollFeatureReply();
 // The data handler of the current device: a kind-2 input report (without its ID) waits

@@ -40,7 +40,7 @@ void TReplyLedger::Sent(const uint8_t* Request, size_t Length, TReplyKey Key) {
     return;
   }
   if (FEntries.size() >= MaxEntries) Drop(0);
-  FEntries.push_back({FCurrent, Key, 1, {}});
+  FEntries.push_back({FCurrent, Key, 1, {}, std::vector<uint8_t>(Request, Request + Length), false});
 }
 
 TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length, int& Doubt) {
@@ -83,6 +83,40 @@ void TReplyLedger::Outside(const uint8_t* Report, size_t Length) {
     if (--E.Count <= 0) Drop(i);
     return;
   }
+}
+
+namespace {
+// Requests that only read: settings blocks, the ping, the log summary, file entries and data
+// blocks, the test polls, the bootloader's status, installation and restore states.
+bool OnlyReads(const std::vector<uint8_t>& R) {
+  if (R.size() < 6 || R[1] != 3) return false;
+  switch (R[4]) {
+    case 1:
+    case 8:
+      return true;
+    case 7:
+      return R[5] >= 1 && R[5] <= 3;
+    case 10:
+    case 11:
+    case 12:
+      return R[5] == 1;
+    case 50:
+      return R[5] == 0 || R[5] == 9 || R[5] == 10;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+bool TReplyLedger::UnknownToAsk(TReplyKey Key, const std::vector<uint8_t>& Except, std::vector<uint8_t>& Request) {
+  for (TEntry& E : FEntries) {
+    if (E.Asked || !E.Answer.empty() || !E.Key.Overlaps(Key) || !OnlyReads(E.Request)) continue;
+    if (E.Question.size() <= Except.size() && QuestionOf(Except.data(), E.Question.size()) == E.Question) continue;
+    E.Asked = true;
+    Request = E.Request;
+    return true;
+  }
+  return false;
 }
 
 int TReplyLedger::Owed() const {

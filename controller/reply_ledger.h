@@ -49,6 +49,9 @@ public:
   // late reply of the owed request whose known answer it is.
   void Outside(const uint8_t* Report, size_t Length);
 
+  // An owed request of a key overlapping Key whose answer is not known, other than Except and
+  // one that only reads (so it may be asked again), not offered before: its bytes as first sent.
+  bool UnknownToAsk(TReplyKey Key, const std::vector<uint8_t>& Except, std::vector<uint8_t>& Request);
   // Replies still owed (for tests and the README's figures).
   int Owed() const;
 
@@ -61,6 +64,8 @@ private:
     TReplyKey Key;
     int Count = 0;
     std::vector<uint8_t> Answer;  // empty: not known
+    std::vector<uint8_t> Request;  // as first sent
+    bool Asked = false;            // offered by UnknownToAsk
   };
   TEntry* Current();
   void Drop(size_t Index);

@@ -496,3 +496,40 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
 }
 
 }  // namespace
+
+namespace {
+// A download that fails with replies outstanding (every request for one block answered two
+// seconds late, after the download gave that block up), then the same download again at once:
+// the late replies land in the middle of the second one and are never taken for its blocks, and
+// the second costs about one request a block (the failed block's answer is learnt by asking it).
+TEST_F(LogDownloadTest, LateRepliesOfAFailedDownloadNeverPassIntoTheNext) {
+  for (int Model : {1, 4, 2}) {
+    SCOPED_TRACE(Model);
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(Model, {64});
+    // No two blocks alike: a block equal to the failed one could not be told from its late replies.
+    uint32_t X = 12345;
+    for (auto& B : Ctl->Logs[0].Bytes) B = uint8_t((X = X * 1103515245u + 12345u) >> 24);
+    Model == 1 ? Bench->PlugSelka(Ctl) : Model == 4 ? Bench->PlugModem(Ctl) : Bench->PlugMorvin(Ctl);
+    Settle();
+    TLogDownloader D;
+    TLogRecorder R;
+    ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+    std::atomic<bool> First{true};
+    Ctl->LateBy = [&](const uint8_t* Q) { return First && IsBlockRequest(Q) && OffsetOf(Q) == 5000 ? 2000 : 0; };
+    EXPECT_FALSE(Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }));
+    EXPECT_NE(std::find(R.Lines.begin(), R.Lines.end(), "Ошибка загрузки файла: блок 100, смещение 5000"),
+              R.Lines.end());
+    First = false;
+    Ctl->Requests.clear();
+    ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }))
+        << R.Lines[R.Lines.size() - 2];
+    const std::string Name = LogFileShortName(1, Model == 4);
+    EXPECT_EQ(ReadAll(Dir / Name), Expected(*Ctl, 0));
+    const size_t Blocks = (64 * 256 + 49) / 50;
+    EXPECT_LT(Ctl->Requests.size(), Blocks + 30);
+    Ctl->LateBy = nullptr;
+  }
+}
+}  // namespace
