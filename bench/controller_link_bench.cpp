@@ -176,6 +176,60 @@ void BM_LogDownload1MB(benchmark::State& State) {
 }
 BENCHMARK(BM_LogDownload1MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A flight log of 1,465 blocks (286 pages) from each model over its own path, no fault: the
+// Selka on USB, a Tarvo through the radio modem (both feature reports) and the Morvin (input
+// reports, which come on the device's read thread and are handed on at once here). Argument:
+// the model (1 Selka, 4 Tarvo, 2 Morvin). The floor is one poll interval a block for feature
+// reports and the simulated device's 3 ms for input reports.
+void BM_LogDownloadPerModel(benchmark::State& State) {
+  constexpr int Pages = 286;
+  const int Model = int(State.range(0));
+  controller::SetUiDispatcher([](controller::TUiCall C) { C(); }, [](controller::TUiCall C) { C(); });
+  devsim::TSimBench Sim;
+  controller::THidDeviceController Hid;
+  controller::TDeviceLink Link{Hid};
+  controller::SetLinkTimeScale(1.0);
+  controller::SetLinkClock(nullptr, nullptr);
+  auto Ctl = devsim::MakeController(Model, {Pages});
+  auto Device = Model == 1 ? Sim.PlugSelka(Ctl) : Model == 4 ? Sim.PlugModem(Ctl) : Sim.PlugMorvin(Ctl);
+  Device->ReplyDelayMs = 1;
+  controller::PumpUiQueue();
+  Link.tmrFindDeviceTimer();
+  controller::PumpUiQueue();
+  controller::TLogDownloader D;
+  bool Failed = false;
+  char Folder[] = "/tmp/controller_link_bench-XXXXXX";
+  if (!D.ListLogFiles(QuietLog(Failed)) || D.LogFileTable.size() != 1 || !::mkdtemp(Folder)) {
+    State.SkipWithError("the listing failed");
+    controller::SetUiDispatcher(nullptr, nullptr);
+    return;
+  }
+  const int Blocks = (Pages * 256 + 49) / 50;
+  Ctl->Requests.clear();
+  Device->FeatureReads = 0;
+  double Total = 0;
+  for (auto _ : State) {
+    auto T0 = std::chrono::steady_clock::now();
+    Failed = !D.DownloadLogFiles({true}, Folder, QuietLog(Failed)) || Failed;
+    Total += MsSince(T0);
+    State.PauseTiming();
+    for (auto& E : std::filesystem::directory_iterator(Folder)) std::filesystem::remove(E.path());
+    State.ResumeTiming();
+  }
+  std::filesystem::remove_all(Folder);
+  if (Failed) State.SkipWithError("the download failed");
+  double Mean = Total / double(State.iterations());
+  double FloorMs = Blocks * (Model == 2 ? 3.0 : LinkPollMs);
+  State.counters["requests"] = double(Ctl->Requests.size()) / double(State.iterations());
+  State.counters["floor_ms"] = FloorMs;
+  State.counters["measured_ms"] = Mean;
+  State.counters["over_floor_pct"] = (Mean / FloorMs - 1) * 100;
+  Sim.Unplug(Device);
+  controller::PumpUiQueue();
+  controller::SetUiDispatcher(nullptr, nullptr);
+}
+BENCHMARK(BM_LogDownloadPerModel)->Arg(1)->Arg(4)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -5,33 +5,18 @@
 #include <cstring>
 
 #include "controller/link.h"
+#include "controller/requests.h"
 #include "controller/ui_dispatch.h"
 
 namespace controller {
 namespace {
-
-
-
-// A bootloader request (command 50).
-TRequestFrame TBootReq(uint8_t B2, uint8_t Sub) { return TRequestFrame::Controller(B2, 50, Sub); }
 
 // One bootloader exchange; Reply gets the reply (feature layout: status in byte 4).
 bool Boot(const TRequestFrame& R, int TimeoutMs, uint8_t* Reply) { return Transact(R, 50, TimeoutMs, Reply); }
 
 // The verification request: image size, checksum and version.
 TRequestFrame VerifyRequest(const TFirmwareImage& Image) {
-  TRequestFrame V = TBootReq(42, 4);
-  V.Bytes[6] = uint8_t(Image.Size >> 16);
-  V.Bytes[7] = uint8_t(Image.Size >> 8);
-  V.Bytes[8] = uint8_t(Image.Size);
-  V.Bytes[9] = uint8_t(Image.Crc >> 24);
-  V.Bytes[10] = uint8_t(Image.Crc >> 16);
-  V.Bytes[11] = uint8_t(Image.Crc >> 8);
-  V.Bytes[12] = uint8_t(Image.Crc);
-  V.Bytes[13] = Image.Major;
-  V.Bytes[14] = Image.Minor;
-  V.Length = 15;
-  return V;
+  return BootVerifyRequest(uint32_t(Image.Size), Image.Crc, Image.Major, Image.Minor);
 }
 
 }  // namespace
@@ -78,7 +63,7 @@ void TFirmwareUpdater::BootStatusPoll(const TFirmwareCallbacks& C) {
   }
   bool Tarvo = FWindow == TFirmwareWindow::Tarvo;
   uint8_t Reply[LinkBufferSize];
-  if (!Boot(TBootReq(10, 0), 100, Reply)) {
+  if (!Boot(BootStatusRequest(10), 100, Reply)) {
     if (FirmwareAnswerCounter > 0) {
       --FirmwareAnswerCounter;
     } else if (ControllerConnected || FShowsConnected) {
@@ -111,9 +96,7 @@ void TFirmwareUpdater::ConnectToBootloader(const TFirmwareCallbacks& C) {
   bool Tarvo = FWindow == TFirmwareWindow::Tarvo;
   CallIfSet(C.Panel, kLogBlue, "Подключение к контроллеру");
   if (!Tarvo && DeviceKind.load() == dkSelka) {
-    TRequestFrame Restart = TRequestFrame::Controller(42, 254, 0x5C);
-    Restart.Bytes[6] = 0x37;
-    Restart.Length = 7;
+    const TRequestFrame Restart = RestartIntoBootloaderRequest();
     for (int i = 0; i < 2; ++i) {
       SendOnly(Restart);
       LinkSleep(50);
@@ -129,7 +112,7 @@ void TFirmwareUpdater::ConnectToBootloader(const TFirmwareCallbacks& C) {
     int Kind = DeviceKind.load();
     uint8_t Reply[LinkBufferSize];
     bool Polls = Tarvo ? Kind == dkModem : (Kind == dkBootloader || Kind == dkSelka);
-    if (Polls && Boot(TBootReq(10, 0), 200, Reply) && Reply[4] == 0) {
+    if (Polls && Boot(BootStatusRequest(10), 200, Reply) && Reply[4] == 0) {
       if (Tarvo) {
         CallIfSet(C.Message, "Подключено!");
         CallIfSet(C.Panel, kLogGreen, "Контроллер подключен");
@@ -164,11 +147,7 @@ bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFir
       CallIfSet(C.Message, "> Очистка памяти");
       CallIfSet(C.Status, "Очистка памяти");
     }
-    TRequestFrame R = TBootReq(42, S.Sub);
-    if (S.Sub == 2) {
-      R.Bytes[6] = 255;
-      R.Length = 7;
-    }
+    const TRequestFrame R = S.Sub == 2 ? BootEraseRequest() : BootStatusRequest(42);
     bool Answered = false;
     for (int Try = 0; Try < 3 && !Answered; ++Try) Answered = Boot(R, S.Timeout, Reply);
     if (!Answered) {
@@ -189,15 +168,12 @@ bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFir
   CallIfSet(C.Message, "  Блоков:" + std::to_string(Blocks));
   int Seq = 0, Shown = 2;
   for (int B = 0; B < Blocks; ++B) {
-    TRequestFrame R = TBootReq(42, 3);
-    R.Bytes[6] = uint8_t(B >> 8);
-    R.Bytes[7] = uint8_t(B);
-    R.Bytes[8] = uint8_t(B == Blocks - 1 ? 7 : Seq);
+    uint8_t Packet[32];
     for (int i = 0; i < 32; ++i) {
       size_t At = size_t(B) * 32 + size_t(i);
-      R.Bytes[9 + i] = At < size_t(Image.Size) ? Image.Image[At] : 0xFF;
+      Packet[i] = At < size_t(Image.Size) ? Image.Image[At] : 0xFF;
     }
-    R.Length = 41;
+    const TRequestFrame R = BootPacketRequest(B, uint8_t(B == Blocks - 1 ? 7 : Seq), Packet);
     bool Acked = false;
     for (int Send = 1; Send <= 3 && !Acked; ++Send) {
       if (Boot(R, 500, Reply)) {
@@ -250,15 +226,14 @@ bool TFirmwareUpdater::RunFirmwareUpdate(const TFirmwareImage& Image, const TFir
   CallIfSet(C.Status, "Обновление прошивки");
   // A missing or unexpected answer to the install command is noted, but the state polls
   // decide: the bootloader may be installing while its answer was lost.
-  if (!Boot(TBootReq(10, 5), 15000, Reply))
-    CallIfSet(C.Message, NoAnswer(5));
+  if (!Boot(BootInstallRequest(), 15000, Reply)) CallIfSet(C.Message, NoAnswer(5));
   else if (Reply[4] != 5)
     CallIfSet(C.Message, "Не верный ответ! (5)");
 
   CallIfSet(C.Message, "> Ожидание обновления");
   int Result = 0;  // 0 unknown, 3 done, 4/5 errors
   for (int Pass = 0; Pass < 16 && Result == 0; ++Pass) {
-    if (!Boot(TBootReq(10, 9), 1000, Reply)) {
+    if (!Boot(BootInstallStateRequest(), 1000, Reply)) {
       CallIfSet(C.Message, "Обновление НЕТ ОТВЕТА");
       continue;
     }
@@ -289,7 +264,7 @@ void TFirmwareUpdater::RestoreFirmware(const TFirmwareCallbacks& C) {
   CallIfSet(C.Message, "--- СТАРТ ВОСТАНОВЛЕНИЯ ПРОШИВКИ! ---");
   CallIfSet(C.Message, "> Запрос статуса!");
   bool Answered = false;
-  for (int Try = 0; Try < 3 && !Answered; ++Try) Answered = Boot(TBootReq(42, 0), 10000, Reply);
+  for (int Try = 0; Try < 3 && !Answered; ++Try) Answered = Boot(BootStatusRequest(42), 10000, Reply);
   if (!Answered) {
     CallIfSet(C.Message, NoAnswer(1));
     return;
@@ -302,14 +277,14 @@ void TFirmwareUpdater::RestoreFirmware(const TFirmwareCallbacks& C) {
   int Kind = DeviceKind.load();
   if (Kind == dkModem && FWindow == TFirmwareWindow::Selka) return;
   if (Kind == dkModem) {
-    if (!Boot(TBootReq(10, 6), 200, Reply)) {
+    if (!Boot(BootRestoreRequest(10), 200, Reply)) {
       CallIfSet(C.Message, NoAnswer(1));
       return;
     }
     CallIfSet(C.Message, Reply[4] == 6 ? "Восстановление запущено!" : "Не верный ответ! (1)");
     CallIfSet(C.Message, "> Востановление прошивки...");
     for (int Pass = 0; Pass < 11; ++Pass) {
-      if (!Boot(TBootReq(10, 10), 1000, Reply)) CallIfSet(C.Message, NoAnswer(1));
+      if (!Boot(BootRestoreStateRequest(), 1000, Reply)) CallIfSet(C.Message, NoAnswer(1));
       else if (Reply[4] != 10) CallIfSet(C.Message, "Не верный ответ! (1)");
       else if (Reply[5] == 1) CallIfSet(C.Message, "Прошивка успешно востановлена!");
       else CallIfSet(C.Message, "Ощибка востановления прошивки!");
@@ -317,13 +292,13 @@ void TFirmwareUpdater::RestoreFirmware(const TFirmwareCallbacks& C) {
     return;
   }
   CallIfSet(C.Message, "> Команда на востановление прошивки!");
-  if (!Boot(TBootReq(42, 6), 200, Reply)) CallIfSet(C.Message, NoAnswer(1));
+  if (!Boot(BootRestoreRequest(42), 200, Reply)) CallIfSet(C.Message, NoAnswer(1));
   else if (Reply[4] != 6) CallIfSet(C.Message, "Не верный ответ! (1)");
   else if (Reply[5] == 1) CallIfSet(C.Message, "Прошивка успешно востановлена!");
   else CallIfSet(C.Message, "Ошибка востановления прошивки!");
 }
 
-bool TFirmwareUpdater::LeaveBootloader() { return SendOnly(TBootReq(42, 8), false); }
+bool TFirmwareUpdater::LeaveBootloader() { return SendOnly(LeaveBootloaderRequest(), false); }
 
 bool TFirmwareUpdater::SendVerifyRequest(const TFirmwareImage& Image) {
   return SendOnly(VerifyRequest(Image), false);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "common/file_helpers.h"
+#include "controller/reply_ledger.h"
+#include "controller/requests.h"
 #include "controller/ui_dispatch.h"
 
 namespace controller {
@@ -38,24 +40,42 @@ std::condition_variable gInReady;
 std::deque<std::vector<uint8_t>> gInQueue;
 constexpr size_t MaxQueuedReplies = 32;
 
-// Kind-2 requests whose replies may still come (used under the exchange lock). Input reports
-// come in the order of the requests, and a reply that comes after its wait gave up stands in
-// the queue in front of the reply to the next request: taken for it, every later reply would
-// answer the request before. So a request whose wait ended without its reply stays owed for
-// a while (LateReplyMs from when the next request is to go out); the reports that come
-// meanwhile are taken as the owed replies, and the next other request goes out only once none
-// is owed. A request
-// sent again (a retry) need not wait: a late reply to the same request is as good an answer.
-struct TOwedReply {
-  std::vector<uint8_t> Request;
-  std::chrono::steady_clock::time_point Until;
-};
-std::deque<TOwedReply> gOwed;
-uint64_t gOwedClaim = 0;  // the claim the owed requests went out in
-// The newest kind-2 request, while its reply has not been taken.
-bool gInFlight = false;
-std::vector<uint8_t> gInFlightRequest;
-constexpr int LateReplyMs = 500;
+// The rule that matches replies to requests (see reply_ledger.h), for the claim it was kept in.
+// Used under the exchange lock.
+TReplyLedger gLedger;
+uint64_t gLedgerClaim = 0;
+// How many replies of other requests may still come that the newest reply taken could be
+// (0: it is proven the answer), see Transact.
+int gDoubt = 0;
+// The reports of this send booked as late replies of other requests: seen again (a feature
+// report stays shown; the erase is waited for more than once) they are not booked twice.
+std::vector<std::vector<uint8_t>> gBooked;
+// The report a wait examined last (a feature report seen again is the same report still shown).
+uint8_t gExamined[LinkBufferSize];
+uint32_t gExaminedLength = 0;
+// The input report examined last: one that comes again byte for byte may be the device sending
+// its previous report again instead of the reply. It is not taken; the request, when sent again,
+// first gets a reading request of another key, so that the reply, should it truly equal the
+// report before, is no longer equal to the previous report.
+std::vector<uint8_t> gLastInput;
+bool gRepeatSkipped = false;
+// The kind-2 request sent before the newest, and whether its wait took a reply.
+std::vector<uint8_t> gPrevInputRequest;
+bool gPrevInputTook = false;
+// How long a clearing request may take to show its reply.
+constexpr int ClearTimeoutMs = 200;
+// The newest request as sent (report length bytes), and its length (used under the exchange lock).
+std::vector<uint8_t> gSentRequest;
+uint32_t gSentLength = 0;
+// The length of the newest reply taken.
+size_t gTakenLength = 0;
+// A reply is being confirmed (see Transact): each read of it again is preceded by a reading
+// request of another key, so that its reply is seen anew however equal to the one before.
+bool gConfirming = false;
+// The last two replies taken were equal byte for byte (answers to different requests): the
+// next may be equal too, so the shown report is cleared before it is asked (see MayPassFor).
+std::vector<uint8_t> gLastTaken;
+bool gEqualRun = false;
 
 // The feature report the device showed last before the newest request (see SendRequest).
 // Used under the exchange lock.
@@ -101,9 +121,6 @@ void NoteReportAfterSend(THidDevice& D, const uint8_t* Report, const uint8_t* Be
   if (BeforeLength && !IsCommandEcho(Report[3]) && std::memcmp(Report, Before, BeforeLength) != 0)
     gClearingDevice = &D;
 }
-
-// How long a clearing request may take to show its reply.
-constexpr int ClearTimeoutMs = 200;
 
 const auto gEpoch = std::chrono::steady_clock::now();
 
@@ -190,53 +207,11 @@ void TPollPacer::Wait() {
   gGridPoint = FDue = FNext;
 }
 
-// Takes the reports queued so far, and those that come while a request differing from NewRequest
-// is owed, as the owed replies; then none is queued. Under the exchange lock.
-void SettleOwedReplies(const std::vector<uint8_t>& NewRequest) {
-  auto Now = std::chrono::steady_clock::now();
-  if (gOwedClaim != gSentClaim) gOwed.clear();  // another device's requests owe nothing here
-  gOwedClaim = gSentClaim;
-  if (gInFlight) gOwed.push_back({gInFlightRequest, Now + std::chrono::milliseconds(ScaledMs(LateReplyMs))});
-  gInFlight = false;
-  std::unique_lock<std::mutex> G(gInLock);
-  auto TakeQueued = [] {
-    for (; !gInQueue.empty(); gInQueue.pop_front())
-      if (!gOwed.empty() && gInQueue.front().size() > 2 && gInQueue.front()[2] == gOwed.front().Request[4])
-        gOwed.pop_front();
-  };
-  TakeQueued();
-  for (;;) {
-    Now = std::chrono::steady_clock::now();
-    while (!gOwed.empty() && gOwed.front().Until <= Now) gOwed.pop_front();
-    bool OtherOwed = std::any_of(gOwed.begin(), gOwed.end(),
-                                 [&](const TOwedReply& O) { return O.Request != NewRequest; });
-    if (!OtherOwed) return;
-    gInReady.wait_until(G, gOwed.back().Until);
-    TakeQueued();
-  }
-}
-
-// The reply to the newest request was taken. When requests sent before it are owed (all the
-// same request, see SettleOwedReplies), the report taken may have been the reply to one of
-// them: as many replies as before may still come.
-void TakeReplyInFlight() {
-  if (!gInFlight) return;
-  gInFlight = false;
-  if (gOwed.empty()) return;
-  gOwed.pop_front();
-  gOwed.push_back({gInFlightRequest, std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(LateReplyMs))});
-}
-
 bool FeatureKind(int Kind) { return Kind == dkSelka || Kind == dkBootloader || Kind == dkModem; }
 
 // The key a reply to Request carries: command echo (byte 3) and the sub-command or block
 // echo (byte 4) where the replies give one (all but the log commands, whose byte 4 the
-// protocol leaves open). Sub -1: any.
-struct TReplyKey {
-  int Command = -1, Sub = -1;
-  bool None() const { return Command < 0; }
-};
-
+// protocol leaves open).
 TReplyKey ExpectedKey(const uint8_t* Request) {
   if (Request[1] == 2) return {Request[2], 1};  // modem set-up: answered as b2 / 1
   uint8_t Cmd = Request[4];
@@ -263,7 +238,9 @@ bool Matches(const uint8_t* Report, TReplyKey K) {
 // once more, which the caller must see as such.
 bool MayPassFor(const uint8_t* Report, TReplyKey K, int SilentRepeats, bool AfterReply) {
   if (K.None() || Report[3] != uint8_t(K.Command)) return false;
-  if (K.Sub < 0) return SilentRepeats >= 2;
+  if (gConfirming) return true;
+  // A run of equal replies (erased memory, say): the next one may well be equal again.
+  if (K.Sub < 0) return SilentRepeats >= 1 || gEqualRun;
   return Report[4] == uint8_t(K.Sub) || AfterReply;
 }
 
@@ -301,9 +278,13 @@ bool ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Request, TR
   bool Read = ReadReport(D, Length, Now);
   // The reply to the same request sent before, come after its wait gave up (the report shown
   // before that request is gone): it answers this request as well, and the wait may take it.
-  if (Read && SilentRepeats > 0 && gShownLength == Length && std::memcmp(Now, gShown, Length) != 0 &&
-      Matches(Now, K))
+  // (A report a wait judged already is not that reply: it is the one shown still.)
+  const bool Examined = gExaminedLength == Length && std::memcmp(Now, gExamined, Length) == 0;
+  if (Read && SilentRepeats > 0 && gShownLength == Length && std::memcmp(Now, gShown, Length) != 0 && Matches(Now, K) &&
+      !Examined)
     return true;
+  // A report that came since the last wait looked is a late reply: booked when its bytes say whose.
+  if (Read && gExaminedLength == Length && !Examined) gLedger.Outside(Now, Length);
   if (Read) std::memcpy(gShown, Now, LinkBufferSize);
   gShownLength = Read ? Length : 0;
   if (gShownLength && !MayPassFor(gShown, K, SilentRepeats, AfterReply)) return true;
@@ -313,19 +294,121 @@ bool ClearShownReport(THidDevice& D, uint32_t Length, const uint8_t* Request, TR
   uint8_t Before[LinkBufferSize];
   std::memcpy(Before, gShown, LinkBufferSize);
   uint32_t BeforeLength = gShownLength;
+  const TReplyKey ClearKey = ExpectedKey(Buffer);
+  gLedger.Sent(Buffer, Length, ClearKey);
   if (!D.SetFeatureReport(Buffer, Length)) return false;
   uint32_t Start = LinkTicks();
   TPollPacer Pacer;
   uint8_t Seen[LinkBufferSize];
+  bool ClearAnswered = false;
   for (;;) {
     if (ReadReport(D, Length, Seen)) {
       NoteReportAfterSend(D, Seen, Before, BeforeLength);
+      if (!ClearAnswered && Matches(Seen, ClearKey) && std::memcmp(Seen, gShown, Length) != 0) {
+        int Doubt = 0;
+        if (gLedger.Judge(Seen, Length, Doubt) != TReplyLedger::vStale) {
+          gLedger.Taken(Seen, Length);
+          ClearAnswered = true;
+        }
+      }
       std::memcpy(gShown, Seen, LinkBufferSize);
       gShownLength = Length;
       if (!MayPassFor(Seen, K, SilentRepeats, AfterReply)) return true;
     }
     if (LinkTicks() - Start > ScaledMs(ClearTimeoutMs)) return true;  // stays unclear: no reply will count
     Pacer.Wait();
+  }
+}
+
+bool Booked(const uint8_t* Report, size_t Length) {
+  for (const auto& B : gBooked)
+    if (B.size() == Length && std::memcmp(B.data(), Report, Length) == 0) return true;
+  return false;
+}
+
+// Judges a new report that carries the newest request's command (see TReplyLedger): true when
+// it is taken as the reply, proven (gDoubt 0) or not yet (gDoubt > 0: Transact confirms it).
+// A late reply of another request is booked and not taken.
+bool TakeReply(const uint8_t* Report, size_t Length) {
+  if (Booked(Report, Length)) return false;
+  int Doubt = 0;
+  const TReplyLedger::TVerdict V = gLedger.Judge(Report, Length, Doubt);
+  switch (V) {
+    case TReplyLedger::vStale:
+      gBooked.emplace_back(Report, Report + Length);
+      return false;
+    case TReplyLedger::vUnproven:
+      gDoubt = Doubt;
+      break;
+    case TReplyLedger::vAnswer:
+      gDoubt = 0;
+      gLedger.Taken(Report, Length);
+      break;
+  }
+  gTakenLength = Length;
+  gEqualRun = gLastTaken.size() == Length && std::memcmp(gLastTaken.data(), Report, Length) == 0;
+  gLastTaken.assign(Report, Report + Length);
+  return true;
+}
+
+// Before a kind-2 request: the input reports queued since the last wait are late replies (booked
+// when their bytes say whose) and are never taken for the new request's. When the last wait
+// skipped a report sent again for this same request, or a reply is being confirmed, a reading
+// request of another key goes first and its reply is awaited, so that the reply to come differs
+// from the report before it even if it is equal to the one before that.
+void SettleInputReports(THidDevice& D, uint32_t Length) {
+  {
+    std::lock_guard<std::mutex> G(gInLock);
+    for (auto& R : gInQueue) {
+      if (R.size() > LinkBufferSize) R.resize(LinkBufferSize);
+      if (R != gLastInput) gLedger.Outside(R.data(), R.size());
+      gLastInput = R;
+    }
+    gInQueue.clear();
+  }
+  // The same request again after its wait skipped a report sent again, or after it took a reply
+  // the caller refused (the same wrong reply again must be seen as wrong, not as no reply).
+  const bool Repeated = gPrevInputRequest == gSentRequest;
+  bool Clear = gConfirming || gEqualRun || (Repeated && (gRepeatSkipped || gPrevInputTook));
+  gRepeatSkipped = false;
+  gPrevInputRequest = gSentRequest;
+  gPrevInputTook = false;
+  if (!Clear) return;
+  TRequestFrame C = ClearingRequest(RequestBuffer);
+  uint8_t Buffer[LinkBufferSize] = {};
+  std::memcpy(Buffer, C.Bytes, C.Length);
+  const TReplyKey Key = ExpectedKey(Buffer);
+  gLedger.Sent(Buffer, Length, Key);
+  uint32_t Written = 0;
+  if (!D.WriteOutputReport(Buffer, Length, &Written)) return;
+  const uint32_t Start = LinkTicks();
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(ClearTimeoutMs) + 1);
+  std::unique_lock<std::mutex> G(gInLock);
+  for (;;) {
+    while (!gInQueue.empty()) {
+      std::vector<uint8_t> R = std::move(gInQueue.front());
+      gInQueue.pop_front();
+      if (R.size() > LinkBufferSize) R.resize(LinkBufferSize);
+      bool Again = R == gLastInput;
+      gLastInput = R;
+      if (Again) continue;
+      int Doubt = 0;
+      if (R.size() > 3 && R[2] == uint8_t(Key.Command) && R[3] == uint8_t(Key.Sub) &&
+          gLedger.Judge(R.data(), R.size(), Doubt) != TReplyLedger::vStale) {
+        gLedger.Taken(R.data(), R.size());
+        return;
+      }
+      gLedger.Outside(R.data(), R.size());
+    }
+    if (gCustomClock) {
+      if (LinkTicks() - Start > ScaledMs(ClearTimeoutMs)) return;
+      if (gInReady.wait_for(G, std::chrono::microseconds(100), [] { return !gInQueue.empty(); })) continue;
+      G.unlock();
+      SleepRaw(1);
+      G.lock();
+      continue;
+    }
+    if (gInReady.wait_until(G, Deadline) == std::cv_status::timeout && gInQueue.empty()) return;
   }
 }
 }  // namespace
@@ -340,13 +423,13 @@ TRequestFrame::TRequestFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd
 
 TRequestFrame ClearingRequest(const uint8_t* Request) {
   // The modem's own set-up is cleared by its other set-up (the modem answers both itself).
-  if (Request[1] == 2) return Request[2] == 1 ? TRequestFrame(2, 2, 25, 0, 0) : TRequestFrame(2, 1, 18, 0, 0);
+  if (Request[1] == 2) return Request[2] == 1 ? ModemChannelRequest() : ModemAddressRequest();
   // A bootloader (on USB, or a Tarvo's through the modem): its status, or the installation
   // state when the status is to come; both only read.
-  if (Request[4] == 50) return TRequestFrame::Controller(10, 50, Request[5] == 0 ? 9 : 0);
+  if (Request[4] == 50) return Request[5] == 0 ? BootInstallStateRequest() : BootStatusRequest(10);
   // A controller (on USB, or a Tarvo through the modem): a ping, or the reading of settings
   // block 3 (the shortest) when a ping is to come; both only read.
-  return Request[4] == 8 ? TRequestFrame::Controller(10, 1, 3) : TRequestFrame::Controller(4, 8, 1);
+  return Request[4] == 8 ? ReadSettingsBlockRequest(3, 10) : PingRequest(4);
 }
 
 std::recursive_mutex& ExchangeMutex() {
@@ -435,6 +518,19 @@ void SendRequest() {
   RequestBuffer[0] = 0;
   HIDP_CAPS Caps = D->ReadCapabilities();
   bool Ok = true;
+  // Nothing a device owed before this claim will come from the device claimed now.
+  if (gLedgerClaim != gSentClaim) {
+    gLedger.Reset();
+    gLedgerClaim = gSentClaim;
+    gLastInput.clear();
+    gRepeatSkipped = false;
+    gLastTaken.clear();
+    gEqualRun = false;
+  }
+  gBooked.clear();
+  gDoubt = 0;
+  gSentLength = FeatureKind(Kind) ? Caps.FeatureReportByteLength : Caps.OutputReportByteLength;
+  if (LengthFits(gSentLength)) gSentRequest.assign(RequestBuffer, RequestBuffer + gSentLength);
   if (FeatureKind(Kind)) {
     uint32_t Length = Caps.FeatureReportByteLength;
     if (!LengthFits(Length)) {
@@ -452,16 +548,15 @@ void SendRequest() {
       gLastRequestLength = Length;
       gLastRequestClaim = gSentClaim;
       if (!K.None() && !gSentToClearingDevice) Ok = ClearShownReport(*D, Length, RequestBuffer, K, gSilentRepeats, AfterReply);
+      gLedger.Sent(RequestBuffer, Length, K);
       if (Ok) Ok = D->SetFeatureReport(RequestBuffer, Length);
     }
   } else if (Kind == dkMorvin) {
     uint32_t Length = Caps.OutputReportByteLength;
     uint32_t Written = 0;
     if (LengthFits(Length)) {
-      std::vector<uint8_t> Request(RequestBuffer, RequestBuffer + Length);
-      SettleOwedReplies(Request);
-      gInFlightRequest = std::move(Request);
-      gInFlight = true;
+      SettleInputReports(*D, Length);
+      gLedger.Sent(RequestBuffer, Length, ExpectedKey(RequestBuffer));
       Ok = D->WriteOutputReport(RequestBuffer, Length, &Written);
     } else {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -472,6 +567,8 @@ void SendRequest() {
   }
   if (!Ok) ReportSendFailure(D);
 }
+
+bool ReplyProven() { return gDoubt == 0; }
 
 bool PollFeatureReply() {
   THidDevice* D = CurrentDevice.load();
@@ -493,6 +590,10 @@ bool WaitReply(int Command, int TimeoutMs) {
   uint32_t Timeout = ScaledMs(TimeoutMs);
   uint32_t Start = LinkTicks();
   if (FeatureKind(Kind)) {
+    // What the wait compares with: the report shown before the request (none for a device
+    // that clears it). Each wait starts from it: the erase is waited for more than once.
+    std::memcpy(gExamined, gShown, LinkBufferSize);
+    gExaminedLength = gSentToClearingDevice ? 0 : gShownLength;
     TPollPacer Pacer;
     for (;;) {
       // A report equal to the one shown before the request is the old one still showing
@@ -504,11 +605,19 @@ bool WaitReply(int Command, int TimeoutMs) {
         return false;
       }
       if (Polled) {
-        if (ReplyBuffer[3] == uint8_t(Command) &&
-            (gSentToClearingDevice || (gShownLength && std::memcmp(ReplyBuffer, gShown, gShownLength) != 0))) {
-          Pacer.NoteReplyDue();
-          gLastWaitTook = true;
-          return true;
+        const uint32_t Length = gSentLength;
+        // A report is new when it differs from the one examined before it (the one shown
+        // before the request to begin with; a device that clears its report shows none).
+        bool New =
+            gExaminedLength == 0 || (gExaminedLength == Length && std::memcmp(ReplyBuffer, gExamined, Length) != 0);
+        if (ReplyBuffer[3] == uint8_t(Command) && New && (gSentToClearingDevice || gShownLength)) {
+          std::memcpy(gExamined, ReplyBuffer, LinkBufferSize);
+          gExaminedLength = Length;
+          if (TakeReply(ReplyBuffer, Length)) {
+            Pacer.NoteReplyDue();
+            gLastWaitTook = true;
+            return true;
+          }
         }
         THidDevice* D = CurrentDevice.load();
         if (D && !gSentToClearingDevice) NoteReportAfterSend(*D, ReplyBuffer, gShown, gShownLength);
@@ -521,28 +630,47 @@ bool WaitReply(int Command, int TimeoutMs) {
     }
   }
   if (Kind == dkMorvin) {
-    // Input reports come on the device's read thread in real time: this wait is on an
-    // event with a steady-clock deadline, whatever clock the link runs on.
+    // Input reports come on the device's read thread: on the link's steady clock this wait is
+    // on an event with a steady-clock deadline; on a clock given by SetLinkClock it sleeps on
+    // that clock, a millisecond at a time, as the polls of feature reports do.
     auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout + 1);
     std::unique_lock<std::mutex> G(gInLock);
     for (;;) {
       while (!gInQueue.empty()) {
         std::vector<uint8_t> R = std::move(gInQueue.front());
         gInQueue.pop_front();
+        if (R.size() > LinkBufferSize) R.resize(LinkBufferSize);
         std::memset(ReplyBuffer, 0, LinkBufferSize);
-        std::memcpy(ReplyBuffer, R.data(), std::min<size_t>(R.size(), LinkBufferSize));
-        if (ReplyBuffer[2] == uint8_t(Command)) {
-          TakeReplyInFlight();
-          gReplyDueValid = true;  // due now: input reports are not polled
-          gReplyDueTick = LinkTicks();
-          gReplyDue = std::chrono::steady_clock::now();
-          return true;
+        std::memcpy(ReplyBuffer, R.data(), R.size());
+        bool Again = R == gLastInput;
+        gLastInput = R;
+        if (ReplyBuffer[2] != uint8_t(Command)) continue;
+        if (Again) {
+          // The previous report sent again, or a late reply equal to it: never this request's.
+          if (!Booked(R.data(), R.size())) {
+            int Doubt = 0;
+            if (gLedger.Judge(R.data(), R.size(), Doubt) == TReplyLedger::vStale) gBooked.push_back(R);
+          }
+          gRepeatSkipped = true;
+          continue;
         }
+        if (!TakeReply(R.data(), R.size())) continue;
+        gPrevInputTook = true;
+        gReplyDueValid = true;  // due now: input reports are not polled
+        gReplyDueTick = LinkTicks();
+        gReplyDue = std::chrono::steady_clock::now();
+        return true;
       }
-      if (gInReady.wait_until(G, Deadline) == std::cv_status::timeout && gInQueue.empty()) {
-        gReplyDueValid = false;
-        return false;
+      if (gCustomClock) {
+        // A moment for the read thread to hand a report on, then a millisecond of the clock.
+        if (LinkTicks() - Start > Timeout) break;
+        if (gInReady.wait_for(G, std::chrono::microseconds(100), [] { return !gInQueue.empty(); })) continue;
+        G.unlock();
+        SleepRaw(1);
+        G.lock();
+        continue;
       }
+      if (gInReady.wait_until(G, Deadline) == std::cv_status::timeout && gInQueue.empty()) break;
     }
   }
   gReplyDueValid = false;
@@ -591,12 +719,69 @@ bool SendOnly(const TRequestFrame& Request, bool Wait) {
   return true;
 }
 
+namespace {
+// A reply taken while other requests of its key owe replies whose answers are not known
+// (gDoubt of them) may be one of those: the request is read again, each time after a reading
+// request of another key, until Doubt + 1 replies agree (at most Doubt can be another's, so one
+// of the agreeing ones is the answer) or a reply comes that is proven. False when none agree.
+bool ConfirmReply(int Command, int TimeoutMs) {
+  std::vector<std::vector<uint8_t>> Seen{{ReplyBuffer, ReplyBuffer + gTakenLength}};
+  int Need = gDoubt + 1;
+  bool Ok = false;
+  gConfirming = true;
+  for (int Round = 0; Round <= 2 * Need + 1 && !Ok; ++Round) {
+    for (const auto& V : Seen) {
+      if (std::count(Seen.begin(), Seen.end(), V) < Need) continue;
+      std::memset(ReplyBuffer, 0, LinkBufferSize);
+      std::memcpy(ReplyBuffer, V.data(), V.size());
+      gLedger.Learn(V.data(), V.size());
+      Ok = true;
+      break;
+    }
+    if (Ok) break;
+    std::memcpy(RequestBuffer, gSentRequest.data(), gSentRequest.size());
+    SendRequest();
+    if (!WaitReply(Command, TimeoutMs)) continue;
+    if (gDoubt == 0) Ok = true;
+    Seen.emplace_back(ReplyBuffer, ReplyBuffer + gTakenLength);
+    Need = std::max(Need, gDoubt + 1);
+  }
+  gConfirming = false;
+  gDoubt = 0;
+  return Ok;
+}
+}  // namespace
+
+namespace {
+// Before a request whose key other owed requests share with answers not known (a job that ended
+// with replies outstanding): such a request that only reads is asked again, and a proven reply
+// makes its answer known, so that its late replies are told by their bytes from here on instead
+// of every reply of the key being read until enough agree. RequestBuffer keeps the request.
+void AskUnknownAnswers() {
+  if (!CurrentDevice.load()) return;
+  uint8_t Saved[LinkBufferSize];
+  std::memcpy(Saved, RequestBuffer, LinkBufferSize);
+  const std::vector<uint8_t> Wanted(Saved, Saved + LinkBufferSize);
+  const TReplyKey Key = ExpectedKey(Saved);
+  std::vector<uint8_t> Ask;
+  for (int Tries = 0; Tries < 2 && !Key.None() && gLedger.UnknownToAsk(Key, Wanted, Ask); ++Tries) {
+    std::memcpy(RequestBuffer, Ask.data(), std::min<size_t>(Ask.size(), LinkBufferSize));
+    SendRequest();
+    if (!WaitReply(Ask[4], ClearTimeoutMs) || gDoubt > 0) break;
+  }
+  gDoubt = 0;
+  std::memcpy(RequestBuffer, Saved, LinkBufferSize);
+}
+}  // namespace
+
 bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs, uint8_t* Reply) {
   TExchangeLock L(ExchangeMutex());  // inside a job of its own
   if (Length > LinkBufferSize) Length = LinkBufferSize;
   if (Length > 1) std::memcpy(RequestBuffer + 1, Request + 1, Length - 1);
+  AskUnknownAnswers();
   SendRequest();
   bool Ok = WaitReply(Command, TimeoutMs);
+  if (Ok && gDoubt > 0) Ok = ConfirmReply(Command, TimeoutMs);
   if (Reply) std::memcpy(Reply, ReplyBuffer, LinkBufferSize);
   return Ok;
 }

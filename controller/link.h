@@ -107,43 +107,37 @@ void SetLinkClock(std::function<uint32_t()> Ticks, std::function<void(uint32_t M
 // Feature replies are polled at this interval, also where a loop polls a busy device.
 inline constexpr int PollIntervalMs = 5;
 
-// One request as the windows build it: report ID 0, destination, the per-request value of
-// byte 2, address, command and sub-command; arguments from byte 6. Length counts the
-// bytes from 0 that the request sets (the rest of RequestBuffer keeps what it held).
+// One request frame: report ID 0, destination, the per-request value of byte 2, address,
+// command and sub-command; arguments from byte 6. Length counts the bytes from 0 that the
+// request sets (the rest of RequestBuffer keeps what it held). The requests of the protocol are
+// built by name in requests.h.
 struct TRequestFrame {
   uint8_t Bytes[LinkBufferSize] = {};
   size_t Length = 6;
   TRequestFrame(uint8_t Dest, uint8_t B2, uint8_t Addr, uint8_t Cmd, uint8_t Sub);
-  // A request to the controller: destination 3, radio address 18.
-  static TRequestFrame Controller(uint8_t B2, uint8_t Cmd, uint8_t Sub) {
-    return TRequestFrame(3, B2, 18, Cmd, Sub);
-  }
 };
 
 // Sends RequestBuffer to the current device (feature report for kinds 1, 3, 4, output
 // report for kind 2); nothing without a current device. A failed send drops the device
 // and re-enumerates (see SetSendFailureHandler).
 //
-// Stale replies: a device may keep showing its previous feature report until the reply to
-// a new request is ready, and data blocks, file information and packet acknowledgements
-// do not say which request they answer. So before sending, the link reads the report the
-// device shows and keeps it; WaitReply accepts only a matching report that differs from
-// it. Since the device shows either that report or the reply to the newest request, a
-// matching report that differs from it is the new reply. The reply's own fields tell most
-// replies from the shown report: another command, another block or sub-command echo, other
-// data. Only when the fresh reply may equal the shown report byte for byte (the shown
-// report carries the same command and byte-4 echo, as two pings, two polls or two
-// acknowledgements do) does the link first send a clearing request that only reads and whose
-// reply carries another key (see ClearingRequest), and wait until the device shows it. A
-// request sent again after its wait got nothing takes a reply that came late meanwhile as its
-// own. Neighbouring log blocks of equal content cannot be told apart: the wait ends without
-// a reply, the caller sends the block again, and when that gets none either the next try is
-// cleared. The controller README lists every clearing request with its reason.
+// Which reply answers which request (see reply_ledger.h and the controller README): every
+// request owes a reply until one is taken as its answer, also after its wait gave up; a reply
+// is taken only when it is new (a feature report that differs from the one examined before it,
+// an input report that is not the previous one again), carries the request's key and cannot be
+// the late reply of another owed request (those whose answers are known are recognised by
+// their bytes; while others of the key are owed, Transact reads again until enough replies
+// agree). Where the fresh reply may equal the report the device shows (two pings, two polls,
+// equal log blocks), a clearing request that only reads and whose reply carries another key
+// goes first (see ClearingRequest).
 //
 // Replies are polled every PollIntervalMs, on a grid from the start of the wait.
 void SendRequest();
 // Waits for the reply to Command (see the exchange rules); false on time-out.
 bool WaitReply(int Command, int TimeoutMs);
+// Whether the reply the newest WaitReply took is proven the answer to the newest request (false:
+// it may be the late reply of another request of its key; Transact then reads again).
+bool ReplyProven();
 // Reads the current device's feature report into ReplyBuffer.
 bool PollFeatureReply();
 // The data handler of the current device: a kind-2 input report (without its ID) waits
@@ -153,7 +147,8 @@ void OnModemData(THidDevice& HidDev, uint8_t ReportID, const uint8_t* Data, uint
 // One exchange under the exchange lock: request bytes 1..Length-1 are copied into
 // RequestBuffer (the bytes after them keep what they held), the request is sent, the reply
 // to Command awaited, and a copy of ReplyBuffer left in Reply (when given). True when the
-// reply came in time.
+// reply came in time and is proven the answer (a reply that could be another request's late
+// one is confirmed by reading again first).
 bool Transact(const uint8_t* Request, size_t Length, int Command, int TimeoutMs,
               uint8_t* Reply = nullptr);
 inline bool Transact(const TRequestFrame& Request, int Command, int TimeoutMs,

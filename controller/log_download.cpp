@@ -8,6 +8,7 @@
 
 #include "controller/crc.h"
 #include "controller/link.h"
+#include "controller/requests.h"
 #include "controller/ui_dispatch.h"
 
 namespace controller {
@@ -19,8 +20,6 @@ int RoundEven(double V) { return int(std::nearbyint(V)); }
 
 // Kind-2 replies stand one byte earlier.
 int Shift() { return DeviceKind.load() == dkMorvin ? -1 : 0; }
-
-TRequestFrame Req(uint8_t B2, uint8_t Cmd, uint8_t Sub) { return TRequestFrame::Controller(B2, Cmd, Sub); }
 
 // The name under which a download stopped by an error stays on disk: never one that
 // exists, so no complete file is overwritten. Empty when every candidate is taken.
@@ -44,7 +43,7 @@ std::string LogFileShortName(int Number, bool Tlog) {
 bool TLogDownloader::PollLogController(const TLogCallbacks& C) {
   TLinkJob Job(false);  // another window's job holds the link: no ping this time
   if (!Job.Held()) return false;
-  bool Answered = Transact(Req(4, 8, 1), 8, 200);
+  bool Answered = Transact(PingRequest(4), 8, 200);
   if (Answered) {
     if (PingCounter > 2) {
       if (!ControllerConnected) {
@@ -71,7 +70,7 @@ bool TLogDownloader::ListLogFiles(const TLogCallbacks& C) {
   CallIfSet(C.ShowStatus, false, "Загрузка списка файлов");
   int S = Shift();
   uint8_t Reply[LinkBufferSize];
-  if (!Transact(Req(7, 7, 1), 7, 5000, Reply)) {
+  if (!Transact(LogSummaryRequest(), 7, 5000, Reply)) {
     CallIfSet(C.Message, "Log info timeout");
     return false;
   }
@@ -99,10 +98,7 @@ bool TLogDownloader::ListLogFiles(const TLogCallbacks& C) {
   LogFileTable.clear();
   for (int i = 0; i < Files; ++i) {
     if (i > 0) PauseAfterReply(50);
-    TRequestFrame Info = Req(8, 7, 2);
-    Info.Bytes[6] = uint8_t(i);
-    Info.Length = 7;
-    if (!Transact(Info, 7, 500, Reply)) {
+    if (!Transact(LogFileInfoRequest(uint8_t(i)), 7, 500, Reply)) {
       CallIfSet(C.Message, "File info timeout");
       CallIfSet(C.HideStatus);
       return false;
@@ -182,14 +178,7 @@ bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const s
         Shown = Percent;
         CallIfSet(C.Progress, Percent);
       }
-      TRequestFrame Data = Req(14, 7, 3);
-      Data.Bytes[6] = uint8_t(i);
-      uint32_t Offset = uint32_t(Base + P);
-      Data.Bytes[7] = uint8_t(Offset >> 24);
-      Data.Bytes[8] = uint8_t(Offset >> 16);
-      Data.Bytes[9] = uint8_t(Offset >> 8);
-      Data.Bytes[10] = uint8_t(Offset);
-      Data.Length = 11;
+      const TRequestFrame Data = LogDataBlockRequest(uint8_t(i), uint32_t(Base + P));
       uint8_t Reply[LinkBufferSize];
       bool Good = Transact(Data, 7, 100, Reply);
       if (Good) {
@@ -211,7 +200,9 @@ bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const s
         }
       }
       if (!Good && ++Attempts >= 6) {
-        CallIfSet(C.Message, "Ошибка загрузки файла");
+        // Which block of the file failed, and where it starts in the file: what was kept ends there.
+        CallIfSet(C.Message,
+                  "Ошибка загрузки файла: блок " + std::to_string(P / 50) + ", смещение " + std::to_string(P));
         CallIfSet(C.Progress, 0);
         Out.close();
         // What arrived stays on disk for the user to look at, under a name that says so.
@@ -243,7 +234,7 @@ bool TLogDownloader::EraseLogFiles(const TLogCallbacks& C) {
   // protocol's poll interval. The exchange lock is held for each poll only: the progress
   // goes to the UI thread, which may itself be trying the lock (the job lock, held
   // throughout, the UI thread only ever tries).
-  TRequestFrame Erase = Req(4, 7, 4);
+  const TRequestFrame Erase = EraseLogsRequest();
   {
     TExchangeLock L(ExchangeMutex());
     std::memcpy(RequestBuffer + 1, Erase.Bytes + 1, 5);
@@ -258,7 +249,9 @@ bool TLogDownloader::EraseLogFiles(const TLogCallbacks& C) {
     {
       TExchangeLock L(ExchangeMutex());
       if (WaitReply(7, 500)) {
-        Done = ReplyBuffer[StatusAt] != 0;
+        // Only a proven reply says the erase is done: one that may be a late reply of another
+        // request (a download that failed with blocks owed) counts as busy.
+        Done = ReplyBuffer[StatusAt] != 0 && ReplyProven();
         Busy = !Done;
       }
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "controller/link.h"
+#include "controller/requests.h"
 
 namespace controller {
 namespace {
@@ -20,7 +21,7 @@ enum TTry { tAccepted, tWrongBlock, tNoReply };
 
 TTry ReadTry(uint8_t B2, int Block, int DataAt, const TSettingsBlock& Layout,
              const TSettingsCallbacks& C) {
-  TRequestFrame F(3, B2, 18, 1, uint8_t(Block));
+  const TRequestFrame F = ReadSettingsBlockRequest(uint8_t(Block), B2);
   uint8_t Reply[LinkBufferSize];
   if (!Transact(F, 1, 200, Reply)) return tNoReply;
   if (Reply[DataAt - 1] != Block) return tWrongBlock;
@@ -36,7 +37,7 @@ TTry ReadTry(uint8_t B2, int Block, int DataAt, const TSettingsBlock& Layout,
 // pause before the send counts from the previous reply once the job has exchanged.
 TTry WriteTry(int Block, const TSettingsBlock& Layout, int TimeoutMs, int PauseMs, int StatusAt,
               bool JobsFirst, const TSettingsCallbacks& C) {
-  TRequestFrame F(3, 42, 18, 2, uint8_t(Block));
+  TRequestFrame F = WriteSettingsBlockRequest(uint8_t(Block));
   TSettingsValues V = C.BlockValues ? C.BlockValues(Block) : TSettingsValues{};
   EncodeBlock(Layout, V, F.Bytes + 6);
   F.Length = LinkBufferSize;
@@ -51,7 +52,7 @@ TTry WriteTry(int Block, const TSettingsBlock& Layout, int TimeoutMs, int PauseM
 bool PingTarvo(const TPingCallbacks& C) {
   TLinkJob Job(false);  // another window's job holds the link: no ping this time
   if (!Job.Held()) return false;
-  TRequestFrame F(3, 3, 18, 8, 1);
+  const TRequestFrame F = PingRequest(3);
   uint8_t Reply[LinkBufferSize];
   bool Ok = Transact(F, 8, 50, Reply) && Reply[4] == 1;
   if (Ok) {
@@ -75,18 +76,17 @@ bool PingTarvo(const TPingCallbacks& C) {
 void ConfigureModemLink(const std::function<void(const std::string&)>& MainMessage) {
   TLinkJob Job;
   LinkSleep(100);
-  // Bytes 4 and 5 keep whatever the previous request left there.
-  const uint8_t Address[4] = {0, 2, 1, 18};
+  const TRequestFrame Address = ModemAddressRequest();
   uint8_t Reply[LinkBufferSize];
   for (int Try = 0; Try < 3; ++Try)
-    if (Transact(Address, 4, 1, 200, Reply) && Reply[4] == 1) {
+    if (Transact(Address, 1, 200, Reply) && Reply[4] == 1) {
       if (MainMessage) MainMessage("Адрес записан!");
       break;
     }
   LinkSleep(50);
-  const uint8_t Channel[4] = {0, 2, 2, 25};
+  const TRequestFrame Channel = ModemChannelRequest();
   for (int Try = 0; Try < 3; ++Try)
-    if (Transact(Channel, 4, 2, 200, Reply) && Reply[4] == 1) {
+    if (Transact(Channel, 2, 200, Reply) && Reply[4] == 1) {
       if (MainMessage) MainMessage("Канал записан!");
       break;
     }

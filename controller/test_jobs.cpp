@@ -3,10 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/text_helpers.h"
 #include "controller/crc.h"
 #include "controller/link.h"
+#include "controller/requests.h"
 #include "controller/ui_dispatch.h"
-#include "common/text_helpers.h"
 
 namespace controller {
 namespace {
@@ -15,14 +16,6 @@ namespace {
 
 uint32_t U16(const uint8_t* R, int At) { return uint32_t(R[At]) << 8 | R[At + 1]; }
 int32_t S16(const uint8_t* R, int At) { return SignExtend16(int32_t(U16(R, At))); }
-
-// A poll of the test window: byte 6 carries the output state bits.
-TRequestFrame StatePoll(uint8_t Cmd, uint32_t State) {
-  TRequestFrame R = TRequestFrame::Controller(4, Cmd, 1);
-  R.Bytes[6] = uint8_t(State);
-  R.Length = 7;
-  return R;
-}
 
 // Sends once, then waits again without sending while no more than RewaitMs passed since
 // the send; true with Reply filled when the reply to Cmd carried Sub. A wait that ends at
@@ -34,7 +27,8 @@ bool PollWithRewait(const TRequestFrame& R, uint8_t Cmd, uint8_t Sub, int Rewait
   SendRequest();
   uint32_t Sent = LinkTicks();
   for (;;) {
-    if (WaitReply(Cmd, 500)) {
+    // A reply that may be another request's late one is not this poll's.
+    if (WaitReply(Cmd, 500) && ReplyProven()) {
       std::memcpy(Reply, ReplyBuffer, LinkBufferSize);
       if (Reply[4] == Sub) return true;
     }
@@ -125,7 +119,7 @@ void TTestJobs::TestStatusJob(const TTestCallbacks& C) {
   // once, but only a few times, so that a missing device cannot keep the worker spinning.
   while (!Good && Counted < 4) {
     uint32_t Sent = LinkTicks();
-    Good = Transact(StatePoll(10, TestOutputState.load()), 10, 500, Reply) && Reply[4] == 1;
+    Good = Transact(TestStatusRequest(uint8_t(TestOutputState.load())), 10, 500, Reply) && Reply[4] == 1;
     if (Good) break;
     if (LinkTicks() - Sent <= ScaledMs(50) && Immediate < MaxImmediateResends)
       ++Immediate;
@@ -168,7 +162,7 @@ void TTestJobs::TestStatusJob(const TTestCallbacks& C) {
 void TTestJobs::SensorJob(const TTestCallbacks& C) {
   bool Tarvo = FWindow == TTestWindow::Tarvo;
   uint8_t Reply[LinkBufferSize];
-  if (!PollWithRewait(StatePoll(12, TestOutputState.load()), 12, 1, 200, Reply)) {
+  if (!PollWithRewait(SensorValuesRequest(uint8_t(TestOutputState.load())), 12, 1, 200, Reply)) {
     Miss(C, false);
     return;
   }
@@ -196,7 +190,7 @@ void TTestJobs::SensorJob(const TTestCallbacks& C) {
 
 void TTestJobs::FlashStatusJob(const TTestCallbacks& C) {
   uint8_t Reply[LinkBufferSize];
-  if (!PollWithRewait(StatePoll(11, TestOutputState.load()), 11, 1, 200, Reply)) {
+  if (!PollWithRewait(FlashTestStatusRequest(uint8_t(TestOutputState.load())), 11, 1, 200, Reply)) {
     Miss(C, false);
     return;
   }
@@ -222,37 +216,30 @@ void TTestJobs::FlashStatusJob(const TTestCallbacks& C) {
   Answer(C);
 }
 
-bool TTestJobs::Command(uint8_t Cmd, uint8_t Sub, uint8_t B2, const uint8_t* Args, int ArgCount,
-                        uint8_t Echo) {
-  TRequestFrame R = TRequestFrame::Controller(B2, Cmd, Sub);
-  if (ArgCount > 0) std::memcpy(R.Bytes + 6, Args, size_t(ArgCount));
-  R.Length = size_t(6 + ArgCount);
+bool TTestJobs::Command(const TRequestFrame& R, uint8_t Echo) {
   uint8_t Reply[LinkBufferSize];
-  return PollWithRewait(R, Cmd, Echo, 200, Reply);
+  return PollWithRewait(R, R.Bytes[4], Echo, 200, Reply);
 }
 
 void TTestJobs::RecordCommand(const TTestCallbacks&) {
-  uint8_t Args[2] = {uint8_t(TestBitIsSet(TestOutputState, tbRecording) ? 1 : 0),
-                     uint8_t(std::nearbyint(RecordingMaxSeconds))};
-  Command(10, 2, 10, Args, 2, 2);
+  Command(RecordingRequest(TestBitIsSet(TestOutputState, tbRecording), uint8_t(std::nearbyint(RecordingMaxSeconds))),
+          2);
 }
 
 void TTestJobs::IgniterCommand(int Igniter, const TTestCallbacks&) {
   int Bit = Igniter == 1 ? tbIgniter1 : tbIgniter2;
   int Burn = int(std::nearbyint((Igniter == 1 ? BurnTime1 : BurnTime2) * 10));
-  uint8_t Args[3] = {uint8_t(TestBitIsSet(TestOutputState, Bit) ? 1 : 0), uint8_t(Burn >> 8), uint8_t(Burn)};
-  Command(10, uint8_t(Igniter + 2), 10, Args, 3, uint8_t(Igniter + 2));
+  Command(IgniterRequest(Igniter, TestBitIsSet(TestOutputState, Bit), Burn), uint8_t(Igniter + 2));
 }
 
 void TTestJobs::FlashTestCommand(const TTestCallbacks&) {
-  uint8_t Args[1] = {uint8_t(TestBitIsSet(TestOutputState, tbFlashTest) ? 1 : 0)};
   LastFlashStage = 0;
-  Command(11, 2, 4, Args, 1, 2);
+  Command(FlashTestRequest(TestBitIsSet(TestOutputState, tbFlashTest)), 2);
 }
 
 void TTestJobs::CalibrateCommand(const TTestCallbacks&) {
   LastFlashStage = 0;
-  Command(13, 1, 4, nullptr, 0, 2);
+  Command(GyroCalibrationRequest(), 2);
 }
 
 }  // namespace controller

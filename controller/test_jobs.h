@@ -11,6 +11,8 @@
 
 namespace controller {
 
+struct TRequestFrame;
+
 enum class TTestWindow { Selka, Tarvo };
 
 // Output-state bits.
@@ -67,7 +69,7 @@ public:
 private:
   void Answer(const TTestCallbacks& C);
   void Miss(const TTestCallbacks& C, bool StatusPoll);
-  bool Command(uint8_t Cmd, uint8_t Sub, uint8_t B2, const uint8_t* Args, int ArgCount, uint8_t Echo);
+  bool Command(const TRequestFrame& R, uint8_t Echo);
   TTestWindow FWindow;
   bool FWarnedLow = false, FWarnedEmpty = false;
 };

@@ -165,7 +165,9 @@ protected:
     orvalin_test::SpinUntil("a job on the worker thread", [&] { return Done.load(); }, [&] {
       controller::PumpUiQueue();
       if (Timer) Link->tmrFindDeviceTimer();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // Input reports wait here for the UI thread: served often, so that they reach the link
+      // in a few of its milliseconds however fast its clock runs.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     });
     T.join();
     controller::PumpUiQueue();

@@ -8,6 +8,7 @@
 #include "controller/settings_exchange.h"
 #include "platform/core/codepage.h"
 
+#include "controller/requests.h"
 #include "link_fixture.h"
 
 using namespace controller;
@@ -344,7 +345,7 @@ TEST_F(LinkTest, AWaitOutlivingItsDeviceEndsAndTeachesNothingOfTheNextOne) {
   auto Ctl = devsim::MakeController(4);
   auto First = Bench->PlugModem(Ctl);
   Settle();
-  const TRequestFrame Ping = TRequestFrame::Controller(3, 8, 1);
+  const TRequestFrame Ping = PingRequest(3);
   ASSERT_TRUE(Transact(Ping, 8, 200));
   Ctl->DropReplies = 1;
   {
@@ -375,9 +376,11 @@ TEST_F(LinkTest, ADeviceThatClearsItsReportGetsOnlyTheSequencesOwnRequests) {
     int Command;
   };
   const TCase Cases[] = {
-      {"Tarvo pings", TSimDevice::Modem, std::vector<TRequestFrame>(8, TRequestFrame::Controller(3, 8, 1)), 8},
-      {"Selka settings read", TSimDevice::Selka,
-       {TRequestFrame::Controller(42, 1, 1), TRequestFrame::Controller(42, 1, 2), TRequestFrame::Controller(42, 1, 1)}, 1},
+      {"Tarvo pings", TSimDevice::Modem, std::vector<TRequestFrame>(8, PingRequest(3)), 8},
+      {"Selka settings read",
+       TSimDevice::Selka,
+       {ReadSettingsBlockRequest(1), ReadSettingsBlockRequest(2), ReadSettingsBlockRequest(1)},
+       1},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -418,7 +421,7 @@ TEST_F(LinkTest, PollsKeepTheirIntervalWhenSleepsRunLate) {
   Settle();
   // 20 exchanges back to back, alternating between two blocks
   uint64_t T0 = Clock.Now();
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(Transact(TRequestFrame::Controller(42, 1, uint8_t(1 + i % 2)), 1, 200)) << i;
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(Transact(ReadSettingsBlockRequest(uint8_t(1 + i % 2)), 1, 200)) << i;
   EXPECT_LE(Clock.Now() - T0, 20u * 5 + 1);
   // three blocks with 10 ms between them: 3 x 5 + 2 x 10
   T0 = Clock.Now();
@@ -457,10 +460,8 @@ TEST(SimulatorTeardownTest, NothingCallsTheClockOnceTheBenchIsGone) {
 TEST_F(LinkTest, TheCautiousDeviceGetsOnlyReadingClearingRequests) {
   using F = TRequestFrame;
   auto Packet = [](uint8_t Block) {
-    F P = F::Controller(42, 50, 3);
-    P.Bytes[7] = Block;
-    P.Length = 41;
-    return P;
+    const uint8_t Bytes[32] = {};
+    return BootPacketRequest(Block, 0, Bytes);
   };
   struct TCase {
     const char* Name;
@@ -469,15 +470,19 @@ TEST_F(LinkTest, TheCautiousDeviceGetsOnlyReadingClearingRequests) {
     std::vector<std::array<uint8_t, 3>> Extras;  // b2, command, sub-command, in order
   };
   const TCase Cases[] = {
-      {"Tarvo pings", TSimDevice::Modem, std::vector<F>(4, F::Controller(3, 8, 1)),
-       {{10, 1, 3}, {10, 1, 3}, {10, 1, 3}}},
-      {"Selka status polls", TSimDevice::Selka, std::vector<F>(3, F::Controller(4, 10, 1)), {{4, 8, 1}, {4, 8, 1}}},
-      {"settings blocks", TSimDevice::Selka, {F::Controller(42, 1, 1), F::Controller(42, 1, 2), F::Controller(42, 2, 1)}, {}},
-      {"firmware update", TSimDevice::Bootloader,
-       {F::Controller(10, 50, 0), F::Controller(42, 50, 0), F::Controller(42, 50, 2), Packet(0), Packet(1), Packet(2)},
+      {"Tarvo pings", TSimDevice::Modem, std::vector<F>(4, PingRequest(3)), {{10, 1, 3}, {10, 1, 3}, {10, 1, 3}}},
+      {"Selka status polls", TSimDevice::Selka, std::vector<F>(3, TestStatusRequest(0)), {{4, 8, 1}, {4, 8, 1}}},
+      {"settings blocks",
+       TSimDevice::Selka,
+       {ReadSettingsBlockRequest(1), ReadSettingsBlockRequest(2), WriteSettingsBlockRequest(1)},
+       {}},
+      {"firmware update",
+       TSimDevice::Bootloader,
+       {BootStatusRequest(10), BootStatusRequest(42), BootEraseRequest(), Packet(0), Packet(1), Packet(2)},
        {{10, 50, 9}, {10, 50, 0}, {10, 50, 0}}},
-      {"firmware update through the modem", TSimDevice::Modem,
-       {F::Controller(10, 50, 0), F::Controller(42, 50, 0), F::Controller(42, 50, 2), Packet(0), Packet(1)},
+      {"firmware update through the modem",
+       TSimDevice::Modem,
+       {BootStatusRequest(10), BootStatusRequest(42), BootEraseRequest(), Packet(0), Packet(1)},
        {{10, 50, 9}, {10, 50, 0}}},
   };
   for (const TCase& C : Cases) {

@@ -1,6 +1,7 @@
 // Listing, CRC-checked download, naming and erasing of flight logs against simulated
 // controllers.
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -185,7 +186,7 @@ TEST_F(LogDownloadTest, CrcErrorsAreRetriedThenReported) {
     if (C.Ok) {
       EXPECT_EQ(ReadAll(Dir / "LOG00001.log"), Expected(*Ctl, 0));
     } else {
-      EXPECT_EQ(R.Lines[R.Lines.size() - 2], "Ошибка загрузки файла");
+      EXPECT_EQ(R.Lines[R.Lines.size() - 2], "Ошибка загрузки файла: блок 2, смещение 100");
       EXPECT_EQ(R.Lines.back(), "Неполный файл сохранён: LOG00001.incomplete.log");
       // What arrived before the bad block stays, under a name that says it is incomplete.
       auto Full = Expected(*Ctl, 0);
@@ -365,35 +366,46 @@ uint32_t OffsetOf(const uint8_t* Q) {
 bool IsBlockRequest(const uint8_t* Q) { return Q[1] == 3 && Q[4] == 7 && Q[5] == 3; }
 
 // A download from each model over its own path (the Selka on USB, a Tarvo through the modem,
-// the Morvin's input reports) with the faults real hardware shows. Either the file holds the
-// controller's bytes and the window says the download is over, or the window says what failed,
-// no file stands under the log's name and what is kept is a true beginning of the log.
-TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrSaysWhatFailed) {
-  enum TFault { fNone, fLate, fLateTwice, fDropped, fBadCrc, fSilent, fUnplug, fStall };
+// the Morvin's input reports) with the faults real links show: every reply is kept and shown
+// when it falls due, so a late reply comes after the replies to newer requests, also later than
+// any wait the program keeps; a device sends its previous report again; a bad CRC; silence; an
+// unplug; a stall. Either the file holds the controller's bytes and the window says the
+// download is over, or the window names the block that failed, no file stands under the log's
+// name and what is kept is a true beginning of the log, up to that block.
+TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrNamesTheFailedBlock) {
+  struct TLate {
+    int Block, Ms, Tries;  // the first Tries requests of the block are answered Ms late
+  };
   struct TCase {
     const char* Name;
-    TFault Fault;
-    bool Ok;
+    std::vector<TLate> Late;
+    int Repeat = -1, BadCrc = -1, SilentFrom = -1, Unplug = -1, Stall = -1;
+    bool Ok = true;
   };
   const TCase Cases[] = {
-      {"no fault", fNone, true},
-      {"a reply 150 ms late", fLate, true},
-      {"two late replies, the second queued behind the first", fLateTwice, true},
-      {"a reply lost (the device shows the one before)", fDropped, true},
-      {"a bad CRC", fBadCrc, true},
-      {"no reply from the fifth block on", fSilent, false},
-      {"unplugged in the middle", fUnplug, false},
-      {"a stall of 350 ms", fStall, true},
+      {"no fault", {}},
+      {"a reply 150 ms late", {{40, 150, 1}}},
+      {"a reply 400 ms late", {{40, 400, 1}}},
+      {"a reply 700 ms late", {{40, 700, 1}}},
+      {"a reply 1500 ms late, later than any wait", {{10, 1500, 1}}},
+      {"four replies 150 ms late", {{20, 150, 1}, {90, 150, 1}, {160, 150, 1}, {230, 150, 1}}},
+      {"replies 400, 700 and 1500 ms late", {{15, 1500, 1}, {60, 700, 1}, {140, 400, 1}}},
+      {"a block whose retry is late too", {{40, 150, 2}}},
+      {"a late reply on equal neighbouring blocks", {{6, 150, 1}, {8, 400, 1}}},
+      {"the previous report again instead of the reply", {}, 50},
+      {"a bad CRC", {}, -1, 70},
+      {"silence from block 100 on", {}, -1, -1, 100, -1, -1, false},
+      {"unplugged in the middle", {}, -1, -1, -1, 120, -1, false},
+      {"a stall of 350 ms", {}, -1, -1, -1, -1, 80},
   };
   const std::pair<const char*, int> Models[] = {{"Selka", 1}, {"Tarvo", 4}, {"Morvin", 2}};
   for (auto [ModelName, Model] : Models) {
-    size_t PlainExtras = 0;  // requests beyond the blocks' own in a download without faults
     for (const TCase& C : Cases) {
       SCOPED_TRACE(std::string(ModelName) + ": " + C.Name);
       TearDown();
       SetUp();
-      auto Ctl = devsim::MakeController(Model, {2});
-      // Neighbouring blocks of equal content in the middle: a stale one would pass.
+      auto Ctl = devsim::MakeController(Model, {64});
+      // Neighbouring blocks of equal content: a stale one would pass for the next.
       std::fill(Ctl->Logs[0].Bytes.begin() + 300, Ctl->Logs[0].Bytes.begin() + 450, uint8_t(0xFF));
       std::shared_ptr<devsim::TSimDevice> Dev = Model == 1 ? Bench->PlugSelka(Ctl)
                                                 : Model == 4 ? Bench->PlugModem(Ctl)
@@ -403,47 +415,42 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrSaysWhatFailed) {
       TLogRecorder R;
       ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
       std::map<uint32_t, int> Seen;  // block requests per offset
-      uint64_t StallEnd = 0;
+      std::atomic<uint64_t> StallEnd{0};
       std::thread Unplugger;
+      auto Block = [](const uint8_t* Q) { return int(OffsetOf(Q) / 50); };
       Ctl->OnRequest = [&](const uint8_t* Q) {
         if (!IsBlockRequest(Q)) return;
         int N = ++Seen[OffsetOf(Q)];
-        if (C.Fault == fUnplug && OffsetOf(Q) == 250 && N == 1)
-          Unplugger = std::thread([&] { Bench->Unplug(Dev); });
-        if (C.Fault == fStall && OffsetOf(Q) == 200 && N == 1) StallEnd = devsim::SimNow() + 350;
+        if (Block(Q) == C.Unplug && N == 1) Unplugger = std::thread([&] { Bench->Unplug(Dev); });
+        if (Block(Q) == C.Stall && N == 1) StallEnd = devsim::SimNow() + 350;
       };
       Ctl->LateBy = [&](const uint8_t* Q) {
         if (!IsBlockRequest(Q)) return 0;
-        uint32_t Off = OffsetOf(Q);
-        bool First = Seen[Off] == 1;
-        if ((C.Fault == fLate && Off == 100 && First) || (C.Fault == fLateTwice && (Off == 100 || Off == 150) && First))
-          return 150;
-        uint64_t Now = devsim::SimNow();
-        return StallEnd > Now ? int(StallEnd - Now) : 0;
+        for (const TLate& L : C.Late)
+          if (Block(Q) == L.Block && Seen[OffsetOf(Q)] <= L.Tries) return L.Ms;
+        uint64_t Now = devsim::SimNow(), End = StallEnd;
+        return End > Now ? int(End - Now) : 0;
       };
       Ctl->Ignore = [&](const uint8_t* Q) {
-        if (!IsBlockRequest(Q)) return false;
-        uint32_t Off = OffsetOf(Q);
-        return (C.Fault == fDropped && Off == 150 && Seen[Off] == 1) || (C.Fault == fSilent && Off >= 200);
+        return IsBlockRequest(Q) && C.SilentFrom >= 0 && Block(Q) >= C.SilentFrom;
       };
-      if (C.Fault == fBadCrc) Ctl->BadCrcOffsets = {150};
+      Ctl->RepeatPrevious = [&](const uint8_t* Q) {
+        return IsBlockRequest(Q) && Block(Q) == C.Repeat && Seen[OffsetOf(Q)] == 1;
+      };
+      if (C.BadCrc >= 0) Ctl->BadCrcOffsets = {uint32_t(C.BadCrc * 50)};
       Ctl->Requests.clear();
       bool Ok = Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }, true);
       if (Unplugger.joinable()) Unplugger.join();
       Ctl->OnRequest = nullptr;
       Ctl->LateBy = nullptr;
       Ctl->Ignore = nullptr;
+      Ctl->RepeatPrevious = nullptr;
       EXPECT_EQ(Ok, C.Ok);
-      // Beyond the blocks' own requests only reading ones (the cautious device's equal
-      // neighbouring blocks are told apart by a ping, as is a block that twice got no reply,
-      // in the stall), and a single retry adds none.
-      std::vector<std::vector<uint8_t>> Extras;
-      for (const auto& Q : Ctl->Requests)
-        if (!IsBlockRequest(Q.data())) Extras.push_back(Q);
-      for (const auto& Q : Extras) EXPECT_TRUE(Q[1] == 3 && Q[4] == 8 && Q[5] == 1) << int(Q[4]) << "/" << int(Q[5]);
-      if (C.Fault == fNone) PlainExtras = Extras.size();
-      if (C.Ok && C.Fault != fStall) {
-        EXPECT_EQ(Extras.size(), PlainExtras);
+      // Beyond the blocks' own requests only reading ones.
+      for (const auto& Q : Ctl->Requests) {
+        if (!IsBlockRequest(Q.data())) {
+          EXPECT_TRUE(Q[1] == 3 && Q[4] == 8 && Q[5] == 1) << int(Q[4]) << "/" << int(Q[5]);
+        }
       }
       const std::string Name = LogFileShortName(1, Model == 4);
       const std::string Kept = Name.substr(0, Name.size() - 4) + ".incomplete.log";
@@ -451,19 +458,78 @@ TEST_F(LogDownloadTest, EveryModelDownloadsExactlyOrSaysWhatFailed) {
       bool Finished = std::find(R.Statuses.begin(), R.Statuses.end(),
                                 std::make_pair(true, std::string("Загрузка файлов закончена!"))) != R.Statuses.end();
       if (C.Ok) {
-        EXPECT_EQ(ReadAll(Dir / Name), Full);
+        auto Got = ReadAll(Dir / Name);
+        EXPECT_EQ(Got.size(), Full.size());
+        std::string Wrong;  // the blocks saved wrong
+        for (size_t i = 0; i < std::min(Got.size(), Full.size()); i += 50)
+          if (!std::equal(Got.begin() + std::ptrdiff_t(i), Got.begin() + std::ptrdiff_t(std::min(i + 50, Got.size())),
+                          Full.begin() + std::ptrdiff_t(i)))
+            Wrong += " " + std::to_string(i / 50);
+        EXPECT_EQ(Wrong, "") << "blocks saved wrong";
         EXPECT_TRUE(Finished);
         EXPECT_FALSE(fs::exists(Dir / Kept));
       } else {
         EXPECT_FALSE(Finished);
         EXPECT_FALSE(fs::exists(Dir / Name));
-        EXPECT_NE(std::find(R.Lines.begin(), R.Lines.end(), "Ошибка загрузки файла"), R.Lines.end());
+        // "Ошибка загрузки файла: блок N, смещение 50N", and what is kept ends before block N.
+        auto Line = std::find_if(R.Lines.begin(), R.Lines.end(),
+                                 [](const std::string& S) { return S.rfind("Ошибка загрузки файла", 0) == 0; });
+        int FailedBlock = -1, FailedOffset = -1;
+        if (Line == R.Lines.end() || std::sscanf(Line->c_str(), "Ошибка загрузки файла: блок %d, смещение %d",
+                                                 &FailedBlock, &FailedOffset) != 2) {
+          ADD_FAILURE() << "no failure line naming the block";
+          continue;
+        }
+        EXPECT_EQ(FailedOffset, FailedBlock * 50);
+        if (C.SilentFrom >= 0) {
+          EXPECT_EQ(FailedBlock, C.SilentFrom);
+        }
+        if (C.Unplug >= 0) {
+          EXPECT_GE(FailedBlock, C.Unplug);
+        }
         auto Part = ReadAll(Dir / Kept);
-        EXPECT_LT(Part.size(), Full.size());
+        EXPECT_EQ(Part.size(), size_t(FailedBlock) * 50);
         EXPECT_TRUE(std::equal(Part.begin(), Part.end(), Full.begin()));
       }
     }
   }
 }
 
+}  // namespace
+
+namespace {
+// A download that fails with replies outstanding (every request for one block answered two
+// seconds late, after the download gave that block up), then the same download again at once:
+// the late replies land in the middle of the second one and are never taken for its blocks, and
+// the second costs about one request a block (the failed block's answer is learnt by asking it).
+TEST_F(LogDownloadTest, LateRepliesOfAFailedDownloadNeverPassIntoTheNext) {
+  for (int Model : {1, 4, 2}) {
+    SCOPED_TRACE(Model);
+    TearDown();
+    SetUp();
+    auto Ctl = devsim::MakeController(Model, {64});
+    // No two blocks alike: a block equal to the failed one could not be told from its late replies.
+    uint32_t X = 12345;
+    for (auto& B : Ctl->Logs[0].Bytes) B = uint8_t((X = X * 1103515245u + 12345u) >> 24);
+    Model == 1 ? Bench->PlugSelka(Ctl) : Model == 4 ? Bench->PlugModem(Ctl) : Bench->PlugMorvin(Ctl);
+    Settle();
+    TLogDownloader D;
+    TLogRecorder R;
+    ASSERT_TRUE(Worker([&] { return D.ListLogFiles(R.Callbacks()); }));
+    std::atomic<bool> First{true};
+    Ctl->LateBy = [&](const uint8_t* Q) { return First && IsBlockRequest(Q) && OffsetOf(Q) == 5000 ? 2000 : 0; };
+    EXPECT_FALSE(Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }));
+    EXPECT_NE(std::find(R.Lines.begin(), R.Lines.end(), "Ошибка загрузки файла: блок 100, смещение 5000"),
+              R.Lines.end());
+    First = false;
+    Ctl->Requests.clear();
+    ASSERT_TRUE(Worker([&] { return D.DownloadLogFiles({true}, Dir.string(), R.Callbacks()); }))
+        << R.Lines[R.Lines.size() - 2];
+    const std::string Name = LogFileShortName(1, Model == 4);
+    EXPECT_EQ(ReadAll(Dir / Name), Expected(*Ctl, 0));
+    const size_t Blocks = (64 * 256 + 49) / 50;
+    EXPECT_LT(Ctl->Requests.size(), Blocks + 30);
+    Ctl->LateBy = nullptr;
+  }
+}
 }  // namespace

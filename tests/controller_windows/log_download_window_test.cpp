@@ -220,11 +220,94 @@ TEST_F(LogWindowTest, DownloadFaults) {
       EXPECT_TRUE(MemoHas(f, "Загрузка закончена"));
     } else {
       EXPECT_FALSE(fs::exists(Dir / "LOG00001.log"));
-      EXPECT_TRUE(MemoHas(f, "Ошибка загрузки файла"));
+      EXPECT_TRUE(MemoHas(f, "Ошибка загрузки файла: блок 2, смещение 100"));
       EXPECT_FALSE(MemoHas(f, "Загрузка закончена"));
       EXPECT_EQ(f->ProgressBar1->Position(), 0);
     }
     EXPECT_FALSE(f->WorkerRunning());
+    Bench->Unplug(dev);
+    Pump();
+    Link->Hooks.LogLinkUp = Link->Hooks.LogLinkDown = nullptr;
+    Link->Hooks.LogPanel = nullptr;
+    delete f;
+  }
+}
+
+// The window as the user drives it, over a wire that keeps every reply and shows each when it
+// falls due: replies 150, 700 and 1,500 ms late (later than any wait) and the previous report
+// sent again, on each model's own path. The file on disk is the controller's bytes; or, when the
+// controller falls silent, the window names the block that failed and no file stands under the
+// log's name.
+TEST_F(LogWindowTest, DownloadOverAFaultyWireIsExactOrNamesTheBlock) {
+  struct TCase {
+    const char* Name;
+    int Model;       // 1 Selka, 4 Tarvo through the modem, 2 Morvin
+    int SilentFrom;  // no reply from this block on (-1: answers throughout)
+  } cases[] = {
+      {"Selka", 1, -1},          {"Tarvo", 4, -1},          {"Morvin", 2, -1},
+      {"Selka, silent", 1, 150}, {"Tarvo, silent", 4, 150}, {"Morvin, silent", 2, 150},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+    auto ctl = devsim::MakeController(c.Model, {64});
+    std::map<uint32_t, int> asked;
+    auto block = [](const uint8_t* Q) {
+      return int((uint32_t(Q[7]) << 24 | uint32_t(Q[8]) << 16 | uint32_t(Q[9]) << 8 | Q[10]) / 50);
+    };
+    auto isBlock = [](const uint8_t* Q) { return Q[1] == 3 && Q[4] == 7 && Q[5] == 3; };
+    ctl->OnRequest = [&](const uint8_t* Q) {
+      if (isBlock(Q)) ++asked[uint32_t(block(Q))];
+    };
+    ctl->LateBy = [&](const uint8_t* Q) {
+      if (!isBlock(Q) || asked[uint32_t(block(Q))] != 1) return 0;
+      switch (block(Q)) {
+        case 10:
+          return 1500;
+        case 40:
+          return 150;
+        case 70:
+          return 700;
+        case 100:
+          return 150;
+        default:
+          return 0;
+      }
+    };
+    ctl->RepeatPrevious = [&](const uint8_t* Q) { return isBlock(Q) && block(Q) == 120 && asked[120] == 1; };
+    ctl->Ignore = [&](const uint8_t* Q) { return isBlock(Q) && c.SilentFrom >= 0 && block(Q) >= c.SilentFrom; };
+    auto dev = c.Model == 1 ? Bench->PlugSelka(ctl) : c.Model == 4 ? Bench->PlugModem(ctl) : Bench->PlugMorvin(ctl);
+    TForm5* f = Open();
+    FindDevice();
+    f->Show();
+    Settle(f);
+    // Through the modem the window pings from its timer: four answers connect, the next tick lists.
+    for (int tick = 0; tick < 6 && c.Model == 4 && Items(f).empty(); ++tick) {
+      Tick(300);
+      Settle(f);
+    }
+    ASSERT_EQ(Items(f).size(), 1u);
+    f->ListView1->Items()->Item(0)->SetSelected(true);
+    f->Button6->Click();
+    if (c.Model == 4) Tick(300);  // the modem's jobs start on the timer's tick
+    Settle(f);
+    const std::string name = controller::LogFileShortName(1, c.Model == 4);
+    auto full = Expected(*ctl, 0);
+    if (c.SilentFrom < 0) {
+      EXPECT_EQ(ReadAll(Dir / name), full);
+      EXPECT_TRUE(MemoHas(f, "Загрузка закончена"));
+    } else {
+      EXPECT_FALSE(fs::exists(Dir / name));
+      EXPECT_TRUE(MemoHas(f, "Ошибка загрузки файла: блок 150, смещение 7500"));
+      EXPECT_FALSE(MemoHas(f, "Загрузка закончена"));
+      auto kept = ReadAll(Dir / (name.substr(0, name.size() - 4) + ".incomplete.log"));
+      EXPECT_EQ(kept, std::vector<uint8_t>(full.begin(), full.begin() + 7500));
+    }
+    ctl->OnRequest = nullptr;
+    ctl->LateBy = nullptr;
+    ctl->RepeatPrevious = nullptr;
+    ctl->Ignore = nullptr;
     Bench->Unplug(dev);
     Pump();
     Link->Hooks.LogLinkUp = Link->Hooks.LogLinkDown = nullptr;
@@ -248,7 +331,8 @@ TEST_F(LogWindowTest, UnplugDuringADownloadEndsItAndTheDeviceIsFoundAgain) {
   f->ListView1->Items()->Item(0)->SetSelected(true);
   f->Button6->Click();
   Settle(f);
-  EXPECT_TRUE(MemoHas(f, "Ошибка загрузки файла"));
+  // the block that failed is the one asked while the controller went
+  EXPECT_TRUE(MemoHas(f, "Ошибка загрузки файла: блок 19, смещение 950"));
   EXPECT_FALSE(fs::exists(Dir / "LOG00001.log"));
   // the link went down: the window says so and empties its list
   EXPECT_EQ(f->panDevState->Caption(), "Не подключен USB модем");

@@ -93,17 +93,29 @@ TSimDevice::~TSimDevice() { StopReplies(); }
 
 void TSimDevice::StopReplies() {
   FStopping = true;
-  std::vector<std::thread> Senders;
+  std::thread Sender;
   {
     std::lock_guard<std::mutex> G(FLock);
-    Senders.swap(FSenders);
+    Sender.swap(FSender);
   }
-  // The last reference may be dropped by one of the senders itself.
-  for (auto& T : Senders) {
-    if (T.get_id() == std::this_thread::get_id())
-      T.detach();
-    else
-      T.join();
+  if (Sender.joinable()) Sender.join();
+}
+
+void TSimDevice::SendInputReports() {
+  while (!FStopping) {
+    std::vector<uint8_t> Report;
+    {
+      std::lock_guard<std::mutex> G(FLock);
+      uint64_t Now = SimNow();
+      auto Due = std::min_element(FInputDue.begin(), FInputDue.end(),
+                                  [](const TInputDue& A, const TInputDue& B) { return A.At < B.At; });
+      if (Due != FInputDue.end() && Due->At <= Now) {
+        Report = std::move(Due->Report);
+        FInputDue.erase(Due);
+      }
+    }
+    if (!Report.empty()) PushInputReport(Report);
+    else std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
 }
 
@@ -111,18 +123,27 @@ uint64_t TSimDevice::LateBy(const uint8_t* Request) const {
   return FController->LateBy ? uint64_t(std::max(0, FController->LateBy(Request))) : 0;
 }
 
+void TSimDevice::ShowDueReplies(uint64_t Now) {
+  // A reply that falls due is shown over whatever was shown, also over the reply to a newer
+  // request that fell due before it.
+  std::stable_sort(FPending.begin(), FPending.end(),
+                   [](const TPending& A, const TPending& B) { return A.ReadyAt < B.ReadyAt; });
+  size_t Due = 0;
+  for (; Due < FPending.size() && FPending[Due].ReadyAt <= Now; ++Due) {
+    FReply = FPending[Due].Reply;
+    FEraseRunning = FPending[Due].Erase;
+    FEraseStart = FPending[Due].ReadyAt;
+    FErasePollsLeft = FController->ErasePolls;
+  }
+  FPending.erase(FPending.begin(), FPending.begin() + std::ptrdiff_t(Due));
+}
+
 bool TSimDevice::OnGetFeature(uint8_t* Buffer, size_t Length) {
   std::lock_guard<std::mutex> G(FLock);
   ++FeatureReads;
   uint64_t Now = SimNow();
   std::memset(Buffer, 0, Length);
-  if (FHasPending && Now >= FReadyAt) {
-    FReply = FPending;
-    FHasPending = false;
-    FEraseRunning = FPendingErase;
-    FEraseStart = Now;
-    FErasePollsLeft = FController->ErasePolls;
-  }
+  ShowDueReplies(Now);
   if (FEraseRunning) {
     bool Busy = FController->EraseBusyMs > 0 ? Now - FEraseStart < uint64_t(FController->EraseBusyMs)
                                              : FErasePollsLeft > 0;
@@ -137,6 +158,7 @@ bool TSimDevice::OnSetFeature(const uint8_t* Buffer, size_t Length) {
   if (FRole == Morvin) return false;
   std::vector<uint8_t> Reply(FReply.size(), 0);
   std::lock_guard<std::mutex> G(FLock);
+  ShowDueReplies(SimNow());
   bool Has = Answer(Buffer, Reply);
   if (ClearsReply) {
     FReply.assign(FReply.size(), 0);
@@ -144,12 +166,14 @@ bool TSimDevice::OnSetFeature(const uint8_t* Buffer, size_t Length) {
     FEraseRunning = false;
   }
   // A cautious device keeps showing its last report until the new reply is ready, and
-  // for good when there is none.
-  FHasPending = Has;
+  // for good when there is none. Replies still on their way are kept: each is shown when it
+  // falls due.
   if (Has) {
-    FPending = Reply;
-    FReadyAt = SimNow() + uint64_t(std::max(0, ReplyDelayMs.load())) + LateBy(Buffer);
-    FPendingErase = Buffer[1] == 3 && Buffer[4] == 7 && Buffer[5] == 4;
+    TPending P;
+    P.Reply = Reply;
+    P.ReadyAt = SimNow() + uint64_t(std::max(0, ReplyDelayMs.load())) + LateBy(Buffer);
+    P.Erase = Buffer[1] == 3 && Buffer[4] == 7 && Buffer[5] == 4;
+    FPending.push_back(std::move(P));
   }
   return true;
 }
@@ -165,27 +189,20 @@ bool TSimDevice::OnWriteOutput(const uint8_t* Buffer, size_t Length) {
   if (!Has) return true;
   bool Erase = Buffer[4] == 7 && Buffer[5] == 4;
   int Polls = FController->ErasePolls;
-  auto Self = std::static_pointer_cast<TSimDevice>(shared_from_this());
-  // The input report comes a little after the write, as a real device's does, and never
-  // before the report of an earlier request.
   std::lock_guard<std::mutex> G(FLock);
   if (FStopping) return true;
-  uint64_t Now = SimNow();
-  uint64_t At = std::max(Now + uint64_t(std::max(3, ReplyDelayMs.load())) + LateBy(Buffer), FLastInputAt + 1);
-  FLastInputAt = Erase ? At + uint64_t(Polls) * 20 : At;
-  uint64_t Delay = At - Now;
-  FSenders.emplace_back([Self, Reply, Delay, Erase, Polls]() mutable {
-    if (!SimSleepUnless(Delay, Self->FStopping)) return;
-    if (!Erase) {
-      Self->PushInputReport(Reply);
-      return;
-    }
+  // Every reply is kept and sent when it falls due: a late one comes behind the reports of
+  // newer requests.
+  uint64_t At = SimNow() + uint64_t(std::max(3, ReplyDelayMs.load())) + LateBy(Buffer);
+  if (!Erase) {
+    FInputDue.push_back({At, Reply});
+  } else {
     for (int i = 0; i <= Polls; ++i) {
       Reply[5] = i < Polls ? 0 : 1;
-      Self->PushInputReport(Reply);
-      if (!SimSleepUnless(20, Self->FStopping)) return;
+      FInputDue.push_back({At + uint64_t(i) * 20, Reply});
     }
-  });
+  }
+  if (!FSender.joinable()) FSender = std::thread([this] { SendInputReports(); });
   return true;
 }
 
@@ -215,7 +232,13 @@ bool TSimDevice::Answer(const uint8_t* Req, std::vector<uint8_t>& Reply) {
     --C.DropReplies;
     return false;
   }
-  return AnswerController(Req, Reply);
+  if (C.RepeatPrevious && C.RepeatPrevious(Req) && !FLastProduced.empty()) {
+    Reply = FLastProduced;
+    return true;
+  }
+  if (!AnswerController(Req, Reply)) return false;
+  FLastProduced = Reply;
+  return true;
 }
 
 bool TSimDevice::AnswerController(const uint8_t* Req, std::vector<uint8_t>& R) {

@@ -73,8 +73,13 @@ struct TSimController {
   std::map<uint32_t, int> BadCrcServed;
   int WrongBlockReplies = 0;            // next N settings replies carry the wrong block
   // Milliseconds by which the reply to a request comes later than the device's usual delay
-  // (0: on time). A Morvin's input reports still come in the order of the requests.
+  // (0: on time). Every reply is kept and shown when it falls due, so a late reply comes after
+  // the replies to newer requests (a feature report shows it over theirs; an input report
+  // comes behind them).
   std::function<int(const uint8_t* Request)> LateBy;
+  // Requests answered with the previous report again (the one the device produced last, a
+  // feature report shown anew or an input report sent again) instead of their own reply.
+  std::function<bool(const uint8_t* Request)> RepeatPrevious;
   std::function<void(const uint8_t* Request)> OnRequest;  // sees every request
 
   std::vector<std::vector<uint8_t>> Requests;  // every request as received (bytes 0..)
@@ -124,16 +129,29 @@ private:
   bool AnswerController(const uint8_t* Req, std::vector<uint8_t>& Reply);
   TRole FRole;
   std::shared_ptr<TSimController> FController;
+  // Shows the feature replies that fell due by Now, in the order they fall due.
+  void ShowDueReplies(uint64_t Now);
   std::mutex FLock;
-  std::vector<uint8_t> FReply;    // the readable report
-  std::vector<uint8_t> FPending;  // the reply being prepared
-  bool FHasPending = false, FPendingErase = false;
-  uint64_t FReadyAt = 0;
+  std::vector<uint8_t> FReply;  // the readable report
+  // Feature replies on their way, each shown when it falls due.
+  struct TPending {
+    std::vector<uint8_t> Reply;
+    uint64_t ReadyAt = 0;
+    bool Erase = false;
+  };
+  std::vector<TPending> FPending;
+  std::vector<uint8_t> FLastProduced;  // the reply produced last (what a repeat sends again)
   bool FEraseRunning = false;
   uint64_t FEraseStart = 0;
   int FErasePollsLeft = 0;
-  std::vector<std::thread> FSenders;
-  uint64_t FLastInputAt = 0;  // when the newest input report is due (they keep their order)
+  // Input reports on their way, each sent when it falls due by the one sender thread.
+  struct TInputDue {
+    uint64_t At = 0;
+    std::vector<uint8_t> Report;
+  };
+  void SendInputReports();
+  std::vector<TInputDue> FInputDue;
+  std::thread FSender;
   std::atomic<bool> FStopping{false};
 };
 

@@ -1,0 +1,128 @@
+#include "controller/reply_ledger.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace controller {
+namespace {
+// What a request asks: its bytes but for the report ID and byte 2 (a value fixed per request
+// whose meaning is the device's; a ping is a ping whichever window sends it).
+std::vector<uint8_t> QuestionOf(const uint8_t* Request, size_t Length) {
+  std::vector<uint8_t> Q(Request, Request + Length);
+  if (Q.size() > 0) Q[0] = 0;
+  if (Q.size() > 2) Q[2] = 0;
+  return Q;
+}
+
+bool Same(const std::vector<uint8_t>& A, const uint8_t* Report, size_t Length) {
+  return A.size() == Length && std::memcmp(A.data(), Report, Length) == 0;
+}
+}  // namespace
+
+void TReplyLedger::Reset() {
+  FEntries.clear();
+  FCurrent.clear();
+}
+
+TReplyLedger::TEntry* TReplyLedger::Current() {
+  for (TEntry& E : FEntries)
+    if (E.Question == FCurrent) return &E;
+  return nullptr;
+}
+
+void TReplyLedger::Drop(size_t Index) { FEntries.erase(FEntries.begin() + std::ptrdiff_t(Index)); }
+
+void TReplyLedger::Sent(const uint8_t* Request, size_t Length, TReplyKey Key) {
+  FCurrent = QuestionOf(Request, Length);
+  if (Key.None()) return;  // no reply comes
+  if (TEntry* E = Current()) {
+    ++E->Count;
+    return;
+  }
+  if (FEntries.size() >= MaxEntries) Drop(0);
+  FEntries.push_back({FCurrent, Key, 1, {}, std::vector<uint8_t>(Request, Request + Length), false});
+}
+
+TReplyLedger::TVerdict TReplyLedger::Judge(const uint8_t* Report, size_t Length, int& Doubt) {
+  Doubt = 0;
+  const TEntry* Cur = Current();
+  for (size_t i = 0; i < FEntries.size(); ++i) {
+    TEntry& E = FEntries[i];
+    if (E.Question == FCurrent || E.Answer.empty() || !Same(E.Answer, Report, Length)) continue;
+    if (--E.Count <= 0) Drop(i);
+    return vStale;
+  }
+  for (const TEntry& E : FEntries)
+    if (E.Question != FCurrent && E.Answer.empty() && (!Cur || E.Key.Overlaps(Cur->Key))) Doubt += E.Count;
+  return Doubt > 0 ? vUnproven : vAnswer;
+}
+
+void TReplyLedger::Taken(const uint8_t* Report, size_t Length) {
+  for (size_t i = 0; i < FEntries.size(); ++i) {
+    TEntry& E = FEntries[i];
+    if (E.Question != FCurrent) continue;
+    if (--E.Count <= 0) {
+      Drop(i);
+    } else {
+      E.Answer.assign(Report, Report + Length);
+    }
+    return;
+  }
+}
+
+void TReplyLedger::Learn(const uint8_t* Report, size_t Length) {
+  if (TEntry* E = Current()) E->Answer.assign(Report, Report + Length);
+}
+
+void TReplyLedger::Outside(const uint8_t* Report, size_t Length) {
+  // Only a known answer tells whose a report is: by its key alone it could as well be a report
+  // sent again, and booking it would let the real late reply pass later.
+  for (size_t i = 0; i < FEntries.size(); ++i) {
+    TEntry& E = FEntries[i];
+    if (E.Answer.empty() || !Same(E.Answer, Report, Length)) continue;
+    if (--E.Count <= 0) Drop(i);
+    return;
+  }
+}
+
+namespace {
+// Requests that only read: settings blocks, the ping, the log summary, file entries and data
+// blocks, the test polls, the bootloader's status, installation and restore states.
+bool OnlyReads(const std::vector<uint8_t>& R) {
+  if (R.size() < 6 || R[1] != 3) return false;
+  switch (R[4]) {
+    case 1:
+    case 8:
+      return true;
+    case 7:
+      return R[5] >= 1 && R[5] <= 3;
+    case 10:
+    case 11:
+    case 12:
+      return R[5] == 1;
+    case 50:
+      return R[5] == 0 || R[5] == 9 || R[5] == 10;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+bool TReplyLedger::UnknownToAsk(TReplyKey Key, const std::vector<uint8_t>& Except, std::vector<uint8_t>& Request) {
+  for (TEntry& E : FEntries) {
+    if (E.Asked || !E.Answer.empty() || !E.Key.Overlaps(Key) || !OnlyReads(E.Request)) continue;
+    if (E.Question.size() <= Except.size() && QuestionOf(Except.data(), E.Question.size()) == E.Question) continue;
+    E.Asked = true;
+    Request = E.Request;
+    return true;
+  }
+  return false;
+}
+
+int TReplyLedger::Owed() const {
+  int N = 0;
+  for (const TEntry& E : FEntries) N += E.Count;
+  return N;
+}
+
+}  // namespace controller

@@ -1,0 +1,76 @@
+#pragma once
+// The rule that matches replies to requests, for every device kind: which requests still owe a
+// reply, and what each of their answers is known to be. A reply that could be the late answer
+// to an earlier, different request is never taken as the answer to a newer one.
+//
+// A request counts as owed from the moment it goes out until a reply is taken as its answer;
+// a wait that ends without one leaves it owed for good (a reply may come later than any wait).
+// Requests that ask the same (equal bytes but for the report ID and byte 2) share one entry:
+// any of their replies answers each of them. Once an owed request's answer has been taken (a
+// retry that got through), its late replies are recognised by their bytes wherever they come.
+// A report with the current request's key is judged:
+// - equal to the known answer of another owed request: that request's late reply (stale);
+// - otherwise, while another request of the same key is owed whose answer is not known: it may
+//   be that one's (unproven; the caller reads again until Doubt + 1 replies agree);
+// - otherwise: the answer.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace controller {
+
+// The key a reply carries: command echo and, where the replies give one, the sub-command or
+// block echo. Sub -1: any.
+struct TReplyKey {
+  int Command = -1, Sub = -1;
+  bool None() const { return Command < 0; }
+  // Whether a reply could carry both keys.
+  bool Overlaps(const TReplyKey& K) const { return Command == K.Command && (Sub < 0 || K.Sub < 0 || Sub == K.Sub); }
+};
+
+class TReplyLedger {
+public:
+  enum TVerdict { vAnswer, vUnproven, vStale };
+
+  // Forgets everything (another device was claimed: nothing it owed will come from the next).
+  void Reset();
+  // A request (bytes 0..Length-1) goes out and owes a reply with Key; it becomes the current
+  // request.
+  void Sent(const uint8_t* Request, size_t Length, TReplyKey Key);
+  // Judges a report (Length bytes) that carries the current request's key. A stale one is
+  // booked as the late reply it is. Doubt: for an unproven one, how many replies of other
+  // requests of the key may still come.
+  TVerdict Judge(const uint8_t* Report, size_t Length, int& Doubt);
+  // The report is taken as the current request's answer.
+  void Taken(const uint8_t* Report, size_t Length);
+  // The current request's answer is known (proven by agreeing reads), without booking a reply.
+  void Learn(const uint8_t* Report, size_t Length);
+  // A report that came while no wait was taking one (queued before a request): booked as the
+  // late reply of the owed request whose known answer it is.
+  void Outside(const uint8_t* Report, size_t Length);
+
+  // An owed request of a key overlapping Key whose answer is not known, other than Except and
+  // one that only reads (so it may be asked again), not offered before: its bytes as first sent.
+  bool UnknownToAsk(TReplyKey Key, const std::vector<uint8_t>& Except, std::vector<uint8_t>& Request);
+  // Replies still owed (for tests and the README's figures).
+  int Owed() const;
+
+  // At most this many different requests are remembered; the oldest go first.
+  static constexpr size_t MaxEntries = 4096;
+
+private:
+  struct TEntry {
+    std::vector<uint8_t> Question;
+    TReplyKey Key;
+    int Count = 0;
+    std::vector<uint8_t> Answer;  // empty: not known
+    std::vector<uint8_t> Request;  // as first sent
+    bool Asked = false;            // offered by UnknownToAsk
+  };
+  TEntry* Current();
+  void Drop(size_t Index);
+  std::vector<TEntry> FEntries;
+  std::vector<uint8_t> FCurrent;  // the current request's question
+};
+
+}  // namespace controller
