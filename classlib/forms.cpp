@@ -523,6 +523,20 @@ void EnableTaskWindows(const std::vector<HWND>& Windows) {
     if (IsWindow(h)) EnableWindow(h, TRUE);
 }
 
+TTaskModal::TTaskModal() : FActive(GetActiveWindow()), FDisabled(DisableTaskWindows()) {}
+
+TTaskModal::~TTaskModal() {
+  EnableTaskWindows(FDisabled);
+  // The box gave the activation back to its owner; with none shown, the window active before
+  // takes it. Disabling took the focus out of that window: it goes back where it was there.
+  HWND active = GetActiveWindow();
+  if ((!active || !IsWindowVisible(active)) && FActive && IsWindow(FActive) && IsWindowVisible(FActive))
+    SetActiveWindow(FActive);
+  active = GetActiveWindow();
+  HWND focus = GetFocus();
+  if (active && IsWindowEnabled(active) && (!focus || (focus != active && !IsChild(active, focus)))) SetFocus(active);
+}
+
 int TCustomForm::ShowModal() {
   if (FVisible || Modal()) throw EInvalidOperation("Cannot make a visible window modal");
   if (GetCapture()) SendMessageA(GetCapture(), WM_CANCELMODE, 0, 0);
@@ -1127,6 +1141,7 @@ int TApplication::MessageBox(const std::string& Text, const std::string& Caption
   HWND owner = nullptr;
   if (HWND a = GetActiveWindow()) owner = a;
   else if (FMainForm && FMainForm->HandleAllocated()) owner = FMainForm->Handle();
+  TTaskModal modal;
   return MessageBoxA(owner, Text.c_str(), Caption.empty() ? FTitle.c_str() : Caption.c_str(), Flags);
 }
 

@@ -403,6 +403,21 @@ class TApplication : public TComponent {
 std::vector<HWND> DisableTaskWindows();
 void EnableTaskWindows(const std::vector<HWND>& Windows);
 
+// A box or common dialog running for as long as it lives: every other window of the program
+// takes no input meanwhile; afterwards they take it again and the window that was active is
+// active once more.
+class TTaskModal {
+public:
+  TTaskModal();
+  ~TTaskModal();
+  TTaskModal(const TTaskModal&) = delete;
+  TTaskModal& operator=(const TTaskModal&) = delete;
+
+private:
+  HWND FActive;
+  std::vector<HWND> FDisabled;
+};
+
 enum class TMonitorDefaultTo { mdNearest, mdNull, mdPrimary };
 
 // One monitor of the desktop; its rectangles are read when asked, so they follow changes.
