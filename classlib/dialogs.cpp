@@ -19,9 +19,7 @@ bool StaysOnTop(HWND W) {  // the window, or one that owns it
 }
 
 HWND OwnerWindow() {
-  HWND owner = GetActiveWindow();
-  if (!owner && Application && Application->MainForm() && Application->MainForm()->HandleAllocated())
-    owner = Application->MainForm()->Handle();
+  HWND owner = Application ? Application->DialogOwner() : GetActiveWindow();
   if (!owner || StaysOnTop(owner)) return owner;
   // A dialog opens above the program's windows that stay on top: opened from another window
   // (a progress window made meanwhile), it belongs to the uppermost of them instead.
