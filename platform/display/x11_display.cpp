@@ -96,6 +96,10 @@ struct TX11Display::TImpl {
   bool ReadAtoms(::Window x, Atom prop, std::vector<Atom>* out);
   void SendNetWmState(TWin& win, bool add, Atom a, Atom b);
   bool WmSupportsMoveResize();
+  // Without a window manager nobody gives the keyboard to a window (it follows the pointer): the
+  // program gives it to its active window itself, as the ICCCM lets a client do then.
+  bool WmRuns();
+  void TakeKeyboard(HWND h);
 
   HWND Find(::Window x) {
     auto it = ByX.find(x);
@@ -597,6 +601,32 @@ void TX11Display::WindowActivated(HWND Top) {
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end() || it->second.Popup || !it->second.Mapped) return;
   XRaiseWindow(I.Dpy, it->second.X);
+  I.TakeKeyboard(Top);
+}
+
+// A window manager owns the WM_S<screen> selection.
+bool TX11Display::TImpl::WmRuns() {
+  char name[32];
+  snprintf(name, sizeof name, "WM_S%d", Screen);
+  return XGetSelectionOwner(Dpy, XInternAtom(Dpy, name, False)) != XNone;
+}
+
+namespace {
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+void TX11Display::TImpl::TakeKeyboard(HWND h) {
+  auto it = Wins.find(h);
+  // only a window the server has mapped can take it; a window shown just now takes it when the
+  // server reports it mapped
+  if (it == Wins.end() || it->second.Popup || !it->second.XMapped || !it->second.Mapped) return;
+  if (GetActiveWindow() != h || WmRuns()) return;
+  // the window may be going away on the server meanwhile: that error is no fault of ours
+  XSync(Dpy, False);
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  XSetInputFocus(Dpy, it->second.X, RevertToPointerRoot, CurrentTime);
+  XSync(Dpy, False);
+  XSetErrorHandler(previous);
 }
 
 void TX11Display::WindowIconified(HWND Top, bool Iconic) {
@@ -932,6 +962,7 @@ void TX11Display::TImpl::WindowEvent(XEvent& e, TPlacements& placed) {
       Wins[h].XMapped = e.type == MapNotify;
       if (e.type == MapNotify) Wins[h].AwaitingMap = false;
       FollowWmState(h);
+      if (e.type == MapNotify) TakeKeyboard(h);
       break;
     case PropertyNotify:
       if (h && (e.xproperty.atom == WmState || e.xproperty.atom == NetWmState)) FollowWmState(h);
