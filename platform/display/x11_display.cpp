@@ -8,6 +8,7 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -99,6 +100,9 @@ struct TX11Display::TImpl {
   // Without a window manager nobody gives the keyboard to a window (it follows the pointer): the
   // program gives it to its active window itself, as the ICCCM lets a client do then.
   bool WmRuns();
+  // Events read already, or data waiting on the connection and events among it. The connection
+  // is read only when it has data: an idle program makes no empty reads.
+  bool EventsWaiting();
   void TakeKeyboard(HWND h);
 
   HWND Find(::Window x) {
@@ -604,6 +608,12 @@ void TX11Display::WindowActivated(HWND Top) {
   I.TakeKeyboard(Top);
 }
 
+bool TX11Display::TImpl::EventsWaiting() {
+  if (XEventsQueued(Dpy, QueuedAlready) > 0) return true;
+  pollfd p{ConnectionNumber(Dpy), POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && XEventsQueued(Dpy, QueuedAfterReading) > 0;
+}
+
 // A window manager owns the WM_S<screen> selection.
 bool TX11Display::TImpl::WmRuns() {
   char name[32];
@@ -924,7 +934,7 @@ void TX11Display::ProcessEvents() {
   // may place the window before it changes _NET_WM_STATE, and the state has to go first so that
   // the window keeps its own restored placement.
   TImpl::TPlacements placed;
-  while (XPending(I.Dpy)) {
+  while (I.EventsWaiting()) {
     XEvent e;
     XNextEvent(I.Dpy, &e);
     if (XFilterEvent(&e, XNone)) continue;
