@@ -9,6 +9,7 @@
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,9 +35,9 @@ struct TX11Display::TImpl {
   XIM Im = nullptr;
   ::Window Helper = 0;  // owns the clipboard
   Atom WmProtocols, WmDeleteWindow, NetWmName, Utf8String, Clipboard, Targets, MotifHints, NetWmWindowType,
-      NetWmTypeNormal, NetWmTypeDialog, NetWmState, NetWmStateAbove, NetWorkArea, PropTransfer,
-      NetWmTypeMenu, WmState, WmChangeState, NetWmStateHidden, NetWmStateMaxVert, NetWmStateMaxHorz, NetSupported,
-      NetWmMoveResize;
+      NetWmTypeNormal, NetWmTypeDialog, NetWmState, NetWmStateAbove, NetWorkArea, PropTransfer, NetWmTypeMenu, WmState,
+      WmChangeState, NetWmStateHidden, NetWmStateMaxVert, NetWmStateMaxHorz, NetSupported, NetWmMoveResize, NetWmPid,
+      ComeForward, NetActiveWindow;
   struct TWin {
     ::Window X = 0;
     XIC Ic = nullptr;    // made when the window first has the keyboard
@@ -100,6 +101,9 @@ struct TX11Display::TImpl {
   // Without a window manager nobody gives the keyboard to a window (it follows the pointer): the
   // program gives it to its active window itself, as the ICCCM lets a client do then.
   bool WmRuns();
+  // A second start asked the program forward: its front window comes back and takes the
+  // keyboard; a window manager is asked to activate it (it may refuse a plain raise).
+  void ComeForwardAsked();
   // Events read already, or data waiting on the connection and events among it. The connection
   // is read only when it has data: an idle program makes no empty reads.
   bool EventsWaiting();
@@ -112,6 +116,10 @@ struct TX11Display::TImpl {
 };
 
 namespace {
+// The client message by which a second start of the program asks the running one forward.
+constexpr const char* kComeForwardAtom = "_ORVALIN_COME_FORWARD";
+constexpr const char* kResClass = "Orvalin";
+
 UINT KeysymToVk(KeySym ks) {
   if (ks >= XK_a && ks <= XK_z) return UINT('A' + (ks - XK_a));
   if (ks >= XK_A && ks <= XK_Z) return UINT('A' + (ks - XK_A));
@@ -245,6 +253,9 @@ std::unique_ptr<TX11Display> TX11Display::Open() {
   impl->NetWmStateMaxHorz = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
   impl->NetSupported = atom("_NET_SUPPORTED");
   impl->NetWmMoveResize = atom("_NET_WM_MOVERESIZE");
+  impl->NetWmPid = atom("_NET_WM_PID");
+  impl->ComeForward = atom(kComeForwardAtom);
+  impl->NetActiveWindow = atom("_NET_ACTIVE_WINDOW");
   impl->Helper = XCreateSimpleWindow(d, impl->Root, -10, -10, 1, 1, 0, 0, 0);
   return std::unique_ptr<TX11Display>(new TX11Display(std::move(impl)));
 }
@@ -359,6 +370,8 @@ void TX11Display::TImpl::CreateX(HWND Top, TWin& win) {
     XChangeProperty(Dpy, x, NetWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
     XClassHint ch;
     char resName[] = "orvalin", resClass[] = "Orvalin";
+    long pid = long(getpid());
+    XChangeProperty(Dpy, x, NetWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
     ch.res_name = resName;
     ch.res_class = resClass;
     XSetClassHint(Dpy, x, &ch);
@@ -612,6 +625,83 @@ bool TX11Display::TImpl::EventsWaiting() {
   if (XEventsQueued(Dpy, QueuedAlready) > 0) return true;
   pollfd p{ConnectionNumber(Dpy), POLLIN, 0};
   return poll(&p, 1, 0) > 0 && XEventsQueued(Dpy, QueuedAfterReading) > 0;
+}
+
+void TX11Display::TImpl::ComeForwardAsked() {
+  HWND front = InjectComeForward();
+  auto it = Wins.find(front);
+  if (!front || it == Wins.end() || !WmRuns()) return;
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = it->second.X;
+  e.xclient.message_type = NetActiveWindow;
+  e.xclient.format = 32;
+  // the user asked for it by starting the program again: the request speaks for the user, as a
+  // task bar's does, so that the manager's focus-stealing rule lets it through
+  e.xclient.data.l[0] = 2;
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(Dpy, Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(Dpy);
+}
+
+bool TX11Display::BringOtherInstanceForward() {
+  const char* name = getenv("DISPLAY");
+  if (!name || !*name) return false;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  const ::Window root = DefaultRootWindow(d);
+  const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+  // the program's windows: children of the root, or of the frames a reparenting manager made
+  std::vector<::Window> candidates;
+  ::Window r, parent, *kids = nullptr;
+  unsigned n = 0;
+  if (XQueryTree(d, root, &r, &parent, &kids, &n)) {
+    for (unsigned i = 0; i < n; ++i) {
+      candidates.push_back(kids[i]);
+      ::Window* inner = nullptr;
+      unsigned m = 0;
+      if (XQueryTree(d, kids[i], &r, &parent, &inner, &m)) {
+        candidates.insert(candidates.end(), inner, inner + m);
+        if (inner) XFree(inner);
+      }
+    }
+    if (kids) XFree(kids);
+  }
+  ::Window target = 0;
+  for (::Window w : candidates) {
+    XClassHint ch{};
+    if (!XGetClassHint(d, w, &ch)) continue;
+    const bool ours = ch.res_class && strcmp(ch.res_class, kResClass) == 0;
+    if (ch.res_name) XFree(ch.res_name);
+    if (ch.res_class) XFree(ch.res_class);
+    if (!ours) continue;
+    Atom type;
+    int format;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+        data && items == 1)
+      pid = *reinterpret_cast<long*>(data);
+    if (data) XFree(data);
+    if (pid == long(getpid())) continue;
+    target = w;
+    break;
+  }
+  if (target) {
+    XEvent e;
+    memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = XInternAtom(d, kComeForwardAtom, False);
+    e.xclient.format = 32;
+    // no event mask: the message goes to the client that made the window
+    XSendEvent(d, target, False, 0, &e);
+    XSync(d, False);
+  }
+  XCloseDisplay(d);
+  return target != 0;
 }
 
 // A window manager owns the WM_S<screen> selection.
@@ -985,7 +1075,8 @@ void TX11Display::TImpl::WindowEvent(XEvent& e, TPlacements& placed) {
       break;
     case ConfigureNotify: OnConfigure(h, e.xconfigure, placed); break;
     case ClientMessage:
-      if (h && Atom(e.xclient.data.l[0]) == WmDeleteWindow) InjectCloseRequest(h);
+      if (h && e.xclient.message_type == ComeForward) ComeForwardAsked();
+      else if (h && Atom(e.xclient.data.l[0]) == WmDeleteWindow) InjectCloseRequest(h);
       break;
     case FocusIn: OnFocusIn(h, e.xfocus); break;
     case FocusOut: OnFocusOut(h, e.xfocus); break;

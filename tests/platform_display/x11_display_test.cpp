@@ -480,6 +480,34 @@ TEST_F(X11Test, WithoutAWindowManagerTheActiveWindowTakesTheKeyboard) {
   XSync(Peer, False);
 }
 
+// A second start of the program asks the running one forward: its window comes back from the
+// task bar and becomes active.
+TEST_F(X11Test, ASecondStartBringsTheRunningProgramForward) {
+  HWND h = Make("Уже запущена", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 60, 60, 200, 150);
+  Settle();
+  ShowWindow(h, SW_MINIMIZE);
+  InjectActivation(h, false);
+  Settle();
+  ASSERT_TRUE(IsIconic(h));
+  ASSERT_EQ(GetActiveWindow(), nullptr);
+  // the second start is another process
+  const pid_t second = fork();
+  if (second == 0) _exit(TX11Display::BringOtherInstanceForward() ? 0 : 1);
+  ASSERT_GT(second, 0);
+  int status = -1;
+  ASSERT_EQ(waitpid(second, &status, 0), second);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the running program's window was not found";
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        PumpMessagesUntilIdle();
+        return GetActiveWindow() == h;
+      },
+      3));
+  EXPECT_FALSE(IsIconic(h));
+  // the program's own windows are not another instance
+  EXPECT_FALSE(TX11Display::BringOtherInstanceForward());
+}
+
 // A window given another owner (a modal window opened from a stay-on-top one) tells the window
 // manager, which keeps it above that owner.
 TEST_F(X11Test, ANewOwnerIsTheWindowManagersTransientFor) {
