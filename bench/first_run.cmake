@@ -10,4 +10,8 @@ find_package(X11)
 if(TARGET orvalin AND X11_FOUND)
   add_executable(start_to_window ${CMAKE_CURRENT_LIST_DIR}/start_to_window.cpp)
   target_link_libraries(start_to_window PRIVATE X11::X11)
+  # The program at rest: wakeups, processor share and resident size of the real program left
+  # alone (an X display is needed to run it).
+  add_executable(idle_process ${CMAKE_CURRENT_LIST_DIR}/idle_process.cpp)
+  target_link_libraries(idle_process PRIVATE X11::X11)
 endif()

@@ -19,9 +19,7 @@ bool StaysOnTop(HWND W) {  // the window, or one that owns it
 }
 
 HWND OwnerWindow() {
-  HWND owner = GetActiveWindow();
-  if (!owner && Application && Application->MainForm() && Application->MainForm()->HandleAllocated())
-    owner = Application->MainForm()->Handle();
+  HWND owner = Application ? Application->DialogOwner() : GetActiveWindow();
   if (!owner || StaysOnTop(owner)) return owner;
   // A dialog opens above the program's windows that stay on top: opened from another window
   // (a progress window made meanwhile), it belongs to the uppermost of them instead.
@@ -90,6 +88,7 @@ static int RunMessageDlg(const std::string& Msg, TMsgDlgType T, TMsgDlgButtons B
     for (auto& b : spec.Buttons)
       if (!spec.DefaultId && b.Id == id) spec.DefaultId = id;
   spec.CancelId = Buttons.Contains(mbCancel) ? mrCancel : Buttons.Contains(mbNo) ? mrNo : 0;
+  TTaskModal modal;
   return ShowMessageBox(spec);
 }
 
@@ -99,6 +98,7 @@ void ShowMessage(const std::string& Msg) {
   spec.Text = Msg;
   spec.Caption = AppTitle();
   spec.Buttons.push_back({mrOk, MsgDlgButtonCaption(mbOK)});
+  TTaskModal modal;
   ShowMessageBox(spec);
 }
 
@@ -159,7 +159,9 @@ bool InputQuery(const std::string& Caption, const std::string& Prompt, std::stri
   t.Add("BUTTON", MsgDlgButtonCaption(mbCancel), IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 213, 72, 75, 25);
   std::string v = Value;
   TQuery q{&v};
-  DialogBoxIndirectParamA(nullptr, t, OwnerWindow(), &QueryProc, LPARAM(&q));
+  HWND owner = OwnerWindow();
+  TTaskModal modal;
+  DialogBoxIndirectParamA(nullptr, t, owner, &QueryProc, LPARAM(&q));
   if (q.Ok) Value = v;
   return q.Ok;
 }
@@ -207,7 +209,11 @@ bool TOpenDialog::DoExecute(bool Save) {
   for (auto& f : flags)
     if (Options.Contains(f.first)) o.Flags |= f.second;
   if (OnShow) OnShow(this);
-  BOOL ok = Save ? GetSaveFileNameA(&o) : GetOpenFileNameA(&o);
+  BOOL ok;
+  {
+    TTaskModal modal;
+    ok = Save ? GetSaveFileNameA(&o) : GetOpenFileNameA(&o);
+  }
   if (OnClose) OnClose(this);
   if (!ok) return false;
   FileName = file.data();
@@ -248,7 +254,11 @@ bool TColorDialog::Execute() {
   if (Options.Contains(TColorDialogOption::cdPreventFullOpen)) cc.Flags |= CC_PREVENTFULLOPEN;
   if (Options.Contains(TColorDialogOption::cdShowHelp)) cc.Flags |= CC_SHOWHELP;
   if (OnShow) OnShow(this);
-  BOOL ok = ChooseColorA(&cc);
+  BOOL ok;
+  {
+    TTaskModal modal;
+    ok = ChooseColorA(&cc);
+  }
   if (OnClose) OnClose(this);
   FCustomColors->Clear();
   for (int i = 0; i < 16; ++i) {
@@ -289,7 +299,11 @@ bool TPrintDialog::Execute() {
   if (index >= 0 && index < int(names.size()) && names[size_t(index)].size() < sizeof pd.szPrinterName)
     std::copy(names[size_t(index)].begin(), names[size_t(index)].end(), pd.szPrinterName);
   if (OnShow) OnShow(this);
-  BOOL ok = PrintDlgA(&pd);
+  BOOL ok;
+  {
+    TTaskModal modal;
+    ok = PrintDlgA(&pd);
+  }
   if (OnClose) OnClose(this);
   if (!ok) return false;
   Copies = pd.dmCopies;
@@ -395,7 +409,11 @@ bool TFontDialog::Execute() {
   t.Add("BUTTON", MsgDlgButtonCaption(mbOK), IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 132, 150, 75, 25);
   t.Add("BUTTON", MsgDlgButtonCaption(mbCancel), IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 213, 150, 75, 25);
   if (OnShow) OnShow(this);
-  DialogBoxIndirectParamA(nullptr, t, OwnerWindow(), &FontProc, LPARAM(&c));
+  {
+    HWND owner = OwnerWindow();
+    TTaskModal modal;
+    DialogBoxIndirectParamA(nullptr, t, owner, &FontProc, LPARAM(&c));
+  }
   if (OnClose) OnClose(this);
   if (!c.Ok) return false;
   int size = c.Size;
@@ -422,7 +440,11 @@ bool TPrinterSetupDialog::Execute() {
   if (index >= 0 && index < int(names.size()) && names[size_t(index)].size() < sizeof pd.szPrinterName)
     std::copy(names[size_t(index)].begin(), names[size_t(index)].end(), pd.szPrinterName);
   if (OnShow) OnShow(this);
-  BOOL ok = PrintDlgA(&pd);
+  BOOL ok;
+  {
+    TTaskModal modal;
+    ok = PrintDlgA(&pd);
+  }
   if (OnClose) OnClose(this);
   if (!ok) return false;
   P->Refresh();

@@ -534,6 +534,20 @@ void EnableTaskWindows(const std::vector<HWND>& Windows) {
     if (IsWindow(h)) EnableWindow(h, TRUE);
 }
 
+TTaskModal::TTaskModal() : FActive(GetActiveWindow()), FDisabled(DisableTaskWindows()) {}
+
+TTaskModal::~TTaskModal() {
+  EnableTaskWindows(FDisabled);
+  // The box gave the activation back to its owner; with none shown, the window active before
+  // takes it. Disabling took the focus out of that window: it goes back where it was there.
+  HWND active = GetActiveWindow();
+  if ((!active || !IsWindowVisible(active)) && FActive && IsWindow(FActive) && IsWindowVisible(FActive))
+    SetActiveWindow(FActive);
+  active = GetActiveWindow();
+  HWND focus = GetFocus();
+  if (active && IsWindowEnabled(active) && (!focus || (focus != active && !IsChild(active, focus)))) SetFocus(active);
+}
+
 int TCustomForm::ShowModal() {
   if (FVisible || Modal()) throw EInvalidOperation("Cannot make a visible window modal");
   if (GetCapture()) SendMessageA(GetCapture(), WM_CANCELMODE, 0, 0);
@@ -543,16 +557,22 @@ int TCustomForm::ShowModal() {
   // While it runs, the modal window belongs to the window it was opened from, so that it stays
   // above that one on the screen and under the mouse, a stay-on-top window included.
   HandleNeeded();
+  HWND userBefore = Application ? Application->DialogOwner() : activeBefore;
+  if (userBefore == FHandle) userBefore = activeBefore;
   HWND ownerBefore = FHandle ? GetWindow(FHandle, GW_OWNER) : nullptr;
   bool reowned = false;
-  if (FHandle && activeBefore && activeBefore != ownerBefore && IsWindowVisible(activeBefore)) {
+  if (FHandle && userBefore && userBefore != ownerBefore && IsWindowVisible(userBefore)) {
     bool ownedByUs = false;
-    for (HWND o = activeBefore; o && !ownedByUs; o = GetWindow(o, GW_OWNER)) ownedByUs = o == FHandle;
+    for (HWND o = userBefore; o && !ownedByUs; o = GetWindow(o, GW_OWNER)) ownedByUs = o == FHandle;
     if (!ownedByUs) {
-      SetWindowLongPtrA(FHandle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(activeBefore));
+      SetWindowLongPtrA(FHandle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(userBefore));
       reowned = true;
     }
   }
+  // closed, the user is back in the window it came from
+  auto userBack = [&] {
+    if (Application && FHandle && Application->FUserWindow == FHandle) Application->FUserWindow = userBefore;
+  };
   auto ownerBack = [&] {
     if (reowned && FHandle && IsWindow(FHandle))
       SetWindowLongPtrA(FHandle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(IsWindow(ownerBefore) ? ownerBefore : nullptr));
@@ -576,12 +596,14 @@ int TCustomForm::ShowModal() {
   } catch (...) {
     EnableTaskWindows(disabled);
     ownerBack();
+    userBack();
     FFormState.Exclude(TFormStateItem::fsModal);
     throw;
   }
   EnableTaskWindows(disabled);
   Hide();
   ownerBack();
+  userBack();
   if (activeBefore && IsWindow(activeBefore)) SetActiveWindow(activeBefore);
   FFormState.Exclude(TFormStateItem::fsModal);
   return FModalResult;
@@ -1094,6 +1116,13 @@ bool TApplication::ProcessMessage(MSG& Msg) {
   if (OnMessage) OnMessage(Msg, handled);
   if (handled) return true;
   if (Msg.message == WM_MOUSEMOVE || Msg.message == WM_NCMOUSEMOVE) MouseTracking(Msg);
+  const bool press = Msg.message == WM_KEYDOWN || Msg.message == WM_SYSKEYDOWN || Msg.message == WM_LBUTTONDOWN ||
+                     Msg.message == WM_RBUTTONDOWN || Msg.message == WM_MBUTTONDOWN ||
+                     Msg.message == WM_NCLBUTTONDOWN || Msg.message == WM_NCRBUTTONDOWN;
+  if (press && Msg.hwnd) {
+    HWND top = GetAncestor(Msg.hwnd, GA_ROOT);
+    if (dynamic_cast<TCustomForm*>(FindControl(top))) FUserWindow = top;
+  }
   if (Msg.message >= WM_LBUTTONDOWN && Msg.message <= WM_MBUTTONDBLCLK) CancelHint();
   if (Msg.message == WM_KEYDOWN || Msg.message == WM_SYSKEYDOWN) {
     CancelHint();
@@ -1138,10 +1167,16 @@ void TApplication::HandleException(TObject* Sender, const std::exception& E) {
   else ShowException(E);
 }
 
+HWND TApplication::DialogOwner() const {
+  if (FUserWindow && IsWindow(FUserWindow) && IsWindowVisible(FUserWindow)) return FUserWindow;
+  if (HWND a = GetActiveWindow()) return a;
+  if (FMainForm && FMainForm->HandleAllocated()) return FMainForm->Handle();
+  return nullptr;
+}
+
 int TApplication::MessageBox(const std::string& Text, const std::string& Caption, UINT Flags) {
-  HWND owner = nullptr;
-  if (HWND a = GetActiveWindow()) owner = a;
-  else if (FMainForm && FMainForm->HandleAllocated()) owner = FMainForm->Handle();
+  HWND owner = DialogOwner();
+  TTaskModal modal;
   return MessageBoxA(owner, Text.c_str(), Caption.empty() ? FTitle.c_str() : Caption.c_str(), Flags);
 }
 

@@ -343,6 +343,11 @@ class TApplication : public TComponent {
   void BringToFront();
   HWND Handle();
   bool Active() const { return FActive; }
+  // The window a box, dialog or progress window opened now belongs to: the window the user last
+  // pressed a key or a mouse button in, while it is shown (a window the program opened by itself
+  // meanwhile, a progress window say, does not take its place); otherwise the active window, and
+  // the main form when none is active.
+  HWND DialogOwner() const;
 
   TCustomForm* MainForm() const { return FMainForm; }
   void SetMainForm(TCustomForm* F) { FMainForm = F; }
@@ -388,6 +393,7 @@ class TApplication : public TComponent {
   bool FTerminated = false;
   bool FActive = false;
   HWND FHandle = nullptr;
+  HWND FUserWindow = nullptr;  // the top-level window of the last key or button press
   std::vector<TWindowHook> FHooks;
   bool FShowHint = true;
   TControl* FMouseControl = nullptr;
@@ -402,6 +408,21 @@ class TApplication : public TComponent {
 // EnableTaskWindows gives back those that still exist.
 std::vector<HWND> DisableTaskWindows();
 void EnableTaskWindows(const std::vector<HWND>& Windows);
+
+// A box or common dialog running for as long as it lives: every other window of the program
+// takes no input meanwhile; afterwards they take it again and the window that was active is
+// active once more.
+class TTaskModal {
+public:
+  TTaskModal();
+  ~TTaskModal();
+  TTaskModal(const TTaskModal&) = delete;
+  TTaskModal& operator=(const TTaskModal&) = delete;
+
+private:
+  HWND FActive;
+  std::vector<HWND> FDisabled;
+};
 
 enum class TMonitorDefaultTo { mdNearest, mdNull, mdPrimary };
 

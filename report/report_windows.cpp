@@ -81,6 +81,9 @@ void TrptProgress::Execute(int MaxValue, const std::string& Message, bool ShowCa
     }
   }
   if (FActiveForm) FActiveForm->SetEnabled(false);
+  // it belongs to that form, above it on the screen, as the boxes and dialogs of the run do
+  if (FActiveForm && FActiveForm->HandleAllocated())
+    SetWindowLongPtrA(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(FActiveForm->Handle()));
   Show();
   if (Application) Application->ProcessMessages();
 }

@@ -8,9 +8,15 @@ TForm20::TForm20(TComponent* AOwner, TViewerHost* MainWindow) : TViewerWindow(AO
   b.Field("Label1", Label1).Field("Label2", Label2).Field("Memo1", Memo1).Field("Timer1", Timer1);
   b.On("FormShow", this, &TForm20::FormShow).On("Timer1Timer", this, &TForm20::Timer1Timer);
   LoadLayout("TForm20", b);
+  OnHide = [this](TObject*) { Timer1->SetEnabled(false); };
 }
 
-void TForm20::FormShow(TObject*) { CentreOnWorkArea(*this); }
+// The view follows the slots while it is shown; hidden, its timer rests.
+void TForm20::FormShow(TObject*) {
+  CentreOnWorkArea(*this);
+  Timer1Timer(nullptr);
+  Timer1->SetEnabled(true);
+}
 
 void TForm20::Timer1Timer(TObject*) {
   if (!Main) return;

@@ -175,6 +175,8 @@ void TFirmwareWindowBase::Timer1Timer(TObject*) {
 
 void TFirmwareWindowBase::FormShow(TObject*) {
   controller::CentreOnWorkArea(*this);
+  // the question after an update is looked for while the window is open, not all day long
+  Timer1->SetEnabled(true);
   if (Button3->CanFocus()) Button3->SetFocus();
 }
 
@@ -182,6 +184,7 @@ void TFirmwareWindowBase::FormShow(TObject*) {
 void TFirmwareWindowBase::FormClose(TObject*, TCloseAction&) {
   FUpdater.FirmwareStopFlag = true;
   TimerThread->SetEnabled(false);
+  Timer1->SetEnabled(false);
 }
 
 void TFirmwareWindowBase::Button3Click(TObject*) { Close(); }

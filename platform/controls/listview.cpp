@@ -494,7 +494,9 @@ void PaintGridLines(HWND h, HDC dc, TLvState* s) {
   DeleteObject(ToObj(pen));
 }
 
-void PaintItem(HWND h, HDC dc, TLvState* s, int i, const TItemRects& r, const NMLVCUSTOMDRAW& cd, bool showSel) {
+// Mark: the focus rectangle goes on this item (the focused one, or the first while none is).
+void PaintItem(HWND h, HDC dc, TLvState* s, int i, const TItemRects& r, const NMLVCUSTOMDRAW& cd, bool showSel,
+               bool Mark) {
   TLvItem& it = s->Items[size_t(i)];
   bool sel = (it.State & LVIS_SELECTED) != 0;
   DWORD view = View(h);
@@ -534,7 +536,7 @@ void PaintItem(HWND h, HDC dc, TLvState* s, int i, const TItemRects& r, const NM
     t.left += 3;
     DrawLabel(dc, it.Texts[0], t, DT_SINGLELINE | DT_VCENTER);
   }
-  if ((it.State & LVIS_FOCUSED) && s->Focus && !editing) DrawFocusRect(dc, &fill);
+  if (Mark && !editing) DrawFocusRect(dc, &fill);
 }
 
 void Paint(HWND h, HDC dc, TLvState* s) {
@@ -555,6 +557,9 @@ void Paint(HWND h, HDC dc, TLvState* s) {
     DeleteObject(bg);
     SetBkMode(dc, TRANSPARENT);
     bool showSel = s->Focus || (StyleOf(h) & LVS_SHOWSELALWAYS);
+    // a list with the focus always shows where the keyboard is: on the first item while no item
+    // has the focus yet (nothing chosen in a fresh file list)
+    const int markRow = !s->Focus ? -1 : Focused(s) >= 0 ? Focused(s) : 0;
     RECT area = ItemArea(h, s);
     for (int i = 0; i < int(s->Items.size()); ++i) {
       TItemRects r = Rects(h, s, i);
@@ -566,8 +571,7 @@ void Paint(HWND h, HDC dc, TLvState* s) {
       cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
       cd.nmcd.rc = r.Bounds;
       cd.nmcd.dwItemSpec = DWORD_PTR(i);
-      cd.nmcd.uItemState = (sel ? CDIS_SELECTED : 0) | ((it.State & LVIS_FOCUSED) && s->Focus ? CDIS_FOCUS : 0) |
-                           (i == s->Hot ? CDIS_HOT : 0);
+      cd.nmcd.uItemState = (sel ? CDIS_SELECTED : 0) | (i == markRow ? CDIS_FOCUS : 0) | (i == s->Hot ? CDIS_HOT : 0);
       cd.nmcd.lItemlParam = it.Param;
       cd.clrText = sel && showSel ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                    : i == s->Hot && (s->ExStyle & LVS_EX_TRACKSELECT) ? GetSysColor(COLOR_HOTLIGHT)
@@ -576,7 +580,7 @@ void Paint(HWND h, HDC dc, TLvState* s) {
       cd.clrTextBk = sel && showSel ? GetSysColor(COLOR_HIGHLIGHT) : s->TextBk != CLR_NONE ? s->TextBk : BkColour(s);
       LRESULT itemWant = (want & CDRF_NOTIFYITEMDRAW) ? SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW) : CDRF_DODEFAULT;
       if (i >= int(s->Items.size())) break;
-      if (!(itemWant & CDRF_SKIPDEFAULT)) PaintItem(h, dc, s, i, r, cd, showSel);
+      if (!(itemWant & CDRF_SKIPDEFAULT)) PaintItem(h, dc, s, i, r, cd, showSel, i == markRow);
       if (itemWant & CDRF_NOTIFYPOSTPAINT) {
         cd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
         SendNotify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW);

@@ -28,3 +28,9 @@ void ShutdownDisplay() {
   if (g_display && GetDisplayBackend() == g_display.get()) SetDisplayBackend(nullptr);
   g_display.reset();
 }
+
+bool BringRunningInstanceForward() {
+  const char* choice = getenv("ORVALIN_DISPLAY");
+  if (choice && strcmp(choice, "headless") == 0) return false;
+  return TX11Display::BringOtherInstanceForward();
+}

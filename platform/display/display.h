@@ -7,3 +7,6 @@
 TDisplayBackend* InitDisplay();
 // Closes the display installed by InitDisplay.
 void ShutdownDisplay();
+// A second start of the program: asks the copy that runs on this desktop to bring its window
+// forward. False when none of its windows was found (no X display, or it shows none).
+bool BringRunningInstanceForward();

@@ -8,6 +8,8 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,9 +35,9 @@ struct TX11Display::TImpl {
   XIM Im = nullptr;
   ::Window Helper = 0;  // owns the clipboard
   Atom WmProtocols, WmDeleteWindow, NetWmName, Utf8String, Clipboard, Targets, MotifHints, NetWmWindowType,
-      NetWmTypeNormal, NetWmTypeDialog, NetWmState, NetWmStateAbove, NetWorkArea, PropTransfer,
-      NetWmTypeMenu, WmState, WmChangeState, NetWmStateHidden, NetWmStateMaxVert, NetWmStateMaxHorz, NetSupported,
-      NetWmMoveResize;
+      NetWmTypeNormal, NetWmTypeDialog, NetWmState, NetWmStateAbove, NetWorkArea, PropTransfer, NetWmTypeMenu, WmState,
+      WmChangeState, NetWmStateHidden, NetWmStateMaxVert, NetWmStateMaxHorz, NetSupported, NetWmMoveResize, NetWmPid,
+      ComeForward, NetActiveWindow;
   struct TWin {
     ::Window X = 0;
     XIC Ic = nullptr;    // made when the window first has the keyboard
@@ -96,6 +98,16 @@ struct TX11Display::TImpl {
   bool ReadAtoms(::Window x, Atom prop, std::vector<Atom>* out);
   void SendNetWmState(TWin& win, bool add, Atom a, Atom b);
   bool WmSupportsMoveResize();
+  // Without a window manager nobody gives the keyboard to a window (it follows the pointer): the
+  // program gives it to its active window itself, as the ICCCM lets a client do then.
+  bool WmRuns();
+  // A second start asked the program forward: its front window comes back and takes the
+  // keyboard; a window manager is asked to activate it (it may refuse a plain raise).
+  void ComeForwardAsked();
+  // Events read already, or data waiting on the connection and events among it. The connection
+  // is read only when it has data: an idle program makes no empty reads.
+  bool EventsWaiting();
+  void TakeKeyboard(HWND h);
 
   HWND Find(::Window x) {
     auto it = ByX.find(x);
@@ -104,6 +116,10 @@ struct TX11Display::TImpl {
 };
 
 namespace {
+// The client message by which a second start of the program asks the running one forward.
+constexpr const char* kComeForwardAtom = "_ORVALIN_COME_FORWARD";
+constexpr const char* kResClass = "Orvalin";
+
 UINT KeysymToVk(KeySym ks) {
   if (ks >= XK_a && ks <= XK_z) return UINT('A' + (ks - XK_a));
   if (ks >= XK_A && ks <= XK_Z) return UINT('A' + (ks - XK_A));
@@ -237,6 +253,9 @@ std::unique_ptr<TX11Display> TX11Display::Open() {
   impl->NetWmStateMaxHorz = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
   impl->NetSupported = atom("_NET_SUPPORTED");
   impl->NetWmMoveResize = atom("_NET_WM_MOVERESIZE");
+  impl->NetWmPid = atom("_NET_WM_PID");
+  impl->ComeForward = atom(kComeForwardAtom);
+  impl->NetActiveWindow = atom("_NET_ACTIVE_WINDOW");
   impl->Helper = XCreateSimpleWindow(d, impl->Root, -10, -10, 1, 1, 0, 0, 0);
   return std::unique_ptr<TX11Display>(new TX11Display(std::move(impl)));
 }
@@ -351,6 +370,8 @@ void TX11Display::TImpl::CreateX(HWND Top, TWin& win) {
     XChangeProperty(Dpy, x, NetWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
     XClassHint ch;
     char resName[] = "orvalin", resClass[] = "Orvalin";
+    long pid = long(getpid());
+    XChangeProperty(Dpy, x, NetWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
     ch.res_name = resName;
     ch.res_class = resClass;
     XSetClassHint(Dpy, x, &ch);
@@ -597,6 +618,115 @@ void TX11Display::WindowActivated(HWND Top) {
   auto it = I.Wins.find(Top);
   if (it == I.Wins.end() || it->second.Popup || !it->second.Mapped) return;
   XRaiseWindow(I.Dpy, it->second.X);
+  I.TakeKeyboard(Top);
+}
+
+bool TX11Display::TImpl::EventsWaiting() {
+  if (XEventsQueued(Dpy, QueuedAlready) > 0) return true;
+  pollfd p{ConnectionNumber(Dpy), POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && XEventsQueued(Dpy, QueuedAfterReading) > 0;
+}
+
+void TX11Display::TImpl::ComeForwardAsked() {
+  HWND front = InjectComeForward();
+  auto it = Wins.find(front);
+  if (!front || it == Wins.end() || !WmRuns()) return;
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = it->second.X;
+  e.xclient.message_type = NetActiveWindow;
+  e.xclient.format = 32;
+  // the user asked for it by starting the program again: the request speaks for the user, as a
+  // task bar's does, so that the manager's focus-stealing rule lets it through
+  e.xclient.data.l[0] = 2;
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(Dpy, Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(Dpy);
+}
+
+bool TX11Display::BringOtherInstanceForward() {
+  const char* name = getenv("DISPLAY");
+  if (!name || !*name) return false;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  const ::Window root = DefaultRootWindow(d);
+  const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+  // the program's windows: children of the root, or of the frames a reparenting manager made
+  std::vector<::Window> candidates;
+  ::Window r, parent, *kids = nullptr;
+  unsigned n = 0;
+  if (XQueryTree(d, root, &r, &parent, &kids, &n)) {
+    for (unsigned i = 0; i < n; ++i) {
+      candidates.push_back(kids[i]);
+      ::Window* inner = nullptr;
+      unsigned m = 0;
+      if (XQueryTree(d, kids[i], &r, &parent, &inner, &m)) {
+        candidates.insert(candidates.end(), inner, inner + m);
+        if (inner) XFree(inner);
+      }
+    }
+    if (kids) XFree(kids);
+  }
+  ::Window target = 0;
+  for (::Window w : candidates) {
+    XClassHint ch{};
+    if (!XGetClassHint(d, w, &ch)) continue;
+    const bool ours = ch.res_class && strcmp(ch.res_class, kResClass) == 0;
+    if (ch.res_name) XFree(ch.res_name);
+    if (ch.res_class) XFree(ch.res_class);
+    if (!ours) continue;
+    Atom type;
+    int format;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+        data && items == 1)
+      pid = *reinterpret_cast<long*>(data);
+    if (data) XFree(data);
+    if (pid == long(getpid())) continue;
+    target = w;
+    break;
+  }
+  if (target) {
+    XEvent e;
+    memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = XInternAtom(d, kComeForwardAtom, False);
+    e.xclient.format = 32;
+    // no event mask: the message goes to the client that made the window
+    XSendEvent(d, target, False, 0, &e);
+    XSync(d, False);
+  }
+  XCloseDisplay(d);
+  return target != 0;
+}
+
+// A window manager owns the WM_S<screen> selection.
+bool TX11Display::TImpl::WmRuns() {
+  char name[32];
+  snprintf(name, sizeof name, "WM_S%d", Screen);
+  return XGetSelectionOwner(Dpy, XInternAtom(Dpy, name, False)) != XNone;
+}
+
+namespace {
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+void TX11Display::TImpl::TakeKeyboard(HWND h) {
+  auto it = Wins.find(h);
+  // only a window the server has mapped can take it; a window shown just now takes it when the
+  // server reports it mapped
+  if (it == Wins.end() || it->second.Popup || !it->second.XMapped || !it->second.Mapped) return;
+  if (GetActiveWindow() != h || WmRuns()) return;
+  // the window may be going away on the server meanwhile: that error is no fault of ours
+  XSync(Dpy, False);
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  XSetInputFocus(Dpy, it->second.X, RevertToPointerRoot, CurrentTime);
+  XSync(Dpy, False);
+  XSetErrorHandler(previous);
 }
 
 void TX11Display::WindowIconified(HWND Top, bool Iconic) {
@@ -894,7 +1024,7 @@ void TX11Display::ProcessEvents() {
   // may place the window before it changes _NET_WM_STATE, and the state has to go first so that
   // the window keeps its own restored placement.
   TImpl::TPlacements placed;
-  while (XPending(I.Dpy)) {
+  while (I.EventsWaiting()) {
     XEvent e;
     XNextEvent(I.Dpy, &e);
     if (XFilterEvent(&e, XNone)) continue;
@@ -932,6 +1062,7 @@ void TX11Display::TImpl::WindowEvent(XEvent& e, TPlacements& placed) {
       Wins[h].XMapped = e.type == MapNotify;
       if (e.type == MapNotify) Wins[h].AwaitingMap = false;
       FollowWmState(h);
+      if (e.type == MapNotify) TakeKeyboard(h);
       break;
     case PropertyNotify:
       if (h && (e.xproperty.atom == WmState || e.xproperty.atom == NetWmState)) FollowWmState(h);
@@ -944,7 +1075,8 @@ void TX11Display::TImpl::WindowEvent(XEvent& e, TPlacements& placed) {
       break;
     case ConfigureNotify: OnConfigure(h, e.xconfigure, placed); break;
     case ClientMessage:
-      if (h && Atom(e.xclient.data.l[0]) == WmDeleteWindow) InjectCloseRequest(h);
+      if (h && e.xclient.message_type == ComeForward) ComeForwardAsked();
+      else if (h && Atom(e.xclient.data.l[0]) == WmDeleteWindow) InjectCloseRequest(h);
       break;
     case FocusIn: OnFocusIn(h, e.xfocus); break;
     case FocusOut: OnFocusOut(h, e.xfocus); break;

@@ -14,6 +14,10 @@ class TX11Display : public TDisplayBackend {
  public:
   // NULL when no X server can be reached.
   static std::unique_ptr<TX11Display> Open();
+  // Asks another process of this program with windows on the X server of DISPLAY to come forward
+  // (a second start): it gets a client message on one of its windows and brings its front window
+  // forward. False when no such window is there.
+  static bool BringOtherInstanceForward();
   ~TX11Display() override;
 
   const char* Name() const override { return "x11"; }

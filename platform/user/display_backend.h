@@ -100,6 +100,10 @@ void InjectCloseRequest(HWND Top);
 // state first and the placement that came with it afterwards.
 void InjectDesktopState(HWND Top, bool Iconic, bool Maximized);
 void InjectActivation(HWND Top, bool Active);
+// The desktop asks the program to come forward (it was started a second time): its front
+// window that takes input comes back from the task bar if minimised and becomes active. Returns
+// that window (NULL: none is shown).
+HWND InjectComeForward();
 void InjectExpose(HWND Top, const RECT& Rect);
 // Wakes a thread blocked in GetMessage (another thread posted, a backend has events).
 void WakeUiThread(DWORD ThreadId);

@@ -376,6 +376,27 @@ void InjectActivation(HWND top, bool active) {
   }
 }
 
+HWND InjectComeForward() {
+  // the front window that takes input: a modal window runs above the windows it disabled
+  TWnd* target = nullptr;
+  for (TWnd* t : TopLevels())
+    if (!t->Dead && (t->Style & WS_VISIBLE) && !(t->Style & WS_DISABLED) && (t->Style & WS_CAPTION) == WS_CAPTION) {
+      target = t;
+      break;
+    }
+  if (!target) return nullptr;
+  HWND h = target->Handle;
+  if (target->Style & WS_MINIMIZE) Send(h, WM_SYSCOMMAND, SC_RESTORE, 0);
+  TWnd* w = FromHandle(h);
+  if (!w) return nullptr;
+  if (ActiveWindow() == h) {
+    if (GetDisplayBackend()) GetDisplayBackend()->WindowActivated(h);
+  } else {
+    SetActiveInternal(w, false);
+  }
+  return h;
+}
+
 SHORT GetKeyState(int vk) {
   BYTE k = g_keys[vk & 0xFF];
   return SHORT(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));

@@ -211,8 +211,8 @@ bool Retrieve(MSG* out, HWND filter, UINT mn, UINT mx, UINT flags, bool wait) {
       std::lock_guard<std::recursive_mutex> g(Lock());
       inputQueued = !q->Posted.empty() || !q->Sent.empty();
     }
-    if (!inputQueued) poll(fds, nfds_t(n), timeout);
-    DrainWake(q);
+    // the wake-up counter is read only when it was signalled: an idle loop makes no empty reads
+    if (!inputQueued && poll(fds, nfds_t(n), timeout) > 0 && (fds[0].revents & POLLIN)) DrainWake(q);
   }
 }
 
@@ -256,8 +256,8 @@ BOOL PumpMessagesWhile(const std::function<bool()>& Pending, DWORD BoundMs) {
       std::lock_guard<std::recursive_mutex> g(Lock());
       for (auto& t : q->Timers) wake = std::min(wake, t.Due);
     }
-    poll(fds, n, int(std::min<uint64_t>(wake > now ? wake - now : 0, 60000)));
-    DrainWake(q);
+    if (poll(fds, n, int(std::min<uint64_t>(wake > now ? wake - now : 0, 60000))) > 0 && (fds[0].revents & POLLIN))
+      DrainWake(q);
   }
 }
 

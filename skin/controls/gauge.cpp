@@ -436,6 +436,9 @@ void TkGauge::PaintSkinnedFace() {
 }
 
 void TkGauge::Paint() {
+  // painted, so seen: a glint that rested while the gauge was hidden or empty goes on
+  if (FAnimated && !BoxDesigning(this) && !FTimer->Enabled() && FProgress > 0 && FSkinData->HasActiveSkin(true))
+    FTimer->SetEnabled(true);
   if (Width() <= 0 || Height() <= 0) return;
   TkCommonData& D = *FSkinData;
   if (!D.HasActiveSkin(true)) {
@@ -459,6 +462,12 @@ void TkGauge::AnimationTick() {
     FTimer->SetEnabled(false);
     return;
   }
+  TWinControl* p = Parent();
+  if (!(Visible() && FProgress > 0 && p && p->HandleAllocated() && IsWindowVisible(p->Handle()))) {
+    // nothing of the glint can be seen: the timer rests until the gauge is painted again
+    FTimer->SetEnabled(false);
+    return;
+  }
   if (AnimTime > GlintPeriod) {
     GlintPos = -GlintWidth;
     AnimTime = 0;
@@ -466,8 +475,7 @@ void TkGauge::AnimationTick() {
   AnimTime += GlintStep;
   const int L = FKind == TkGaugeKind::gkVerticalBar ? Height() : Width();
   if (GlintPos >= L) return;
-  TWinControl* p = Parent();
-  if (Visible() && FProgress > 0 && p && p->HandleAllocated() && IsWindowVisible(p->Handle())) {
+  {
     // straight onto the screen, not through an invalidation
     PaintSkinnedFace();
     if (D.CacheBitmap) {

@@ -336,7 +336,9 @@ void TkCustomComboEdit::WndProc(TMessage& M) {
   TkMaskEdit::WndProc(M);
   switch (M.Msg) {
     case WM_SETFOCUS:
-      if (AutoSelect) SelectWholeText();
+      // Tab, or any move from another control of this window, selects the whole text; the focus
+      // coming back with the window (activation, a box closing) keeps caret and selection.
+      if (AutoSelect && FocusFromOwnWindow(HWND(M.WParam), Handle())) SelectWholeText();
       break;
     case WM_SIZE:
     case CM_FONTCHANGED: AdjustEditRect(); break;

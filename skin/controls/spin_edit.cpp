@@ -387,7 +387,10 @@ void TkBaseSpinEdit::WndProc(TMessage& M) {
     case SuiteMessage: SuiteCommand(M); break;
     case WM_SIZE: PlaceArrows(); break;
     case CM_FONTCHANGED: UpdateEditRect(); break;
-    case WM_SETFOCUS: if (AutoSelect) SelectAll(); break;
+    case WM_SETFOCUS:
+      // select-all for a focus moved inside the window; focus coming back with it keeps the selection
+      if (AutoSelect && FocusFromOwnWindow(HWND(M.WParam), Handle())) SelectAll();
+      break;
     case CM_ENABLEDCHANGED: EnabledChanged(); break;
     case CM_MOUSEENTER:
     case CM_MOUSELEAVE: ArrowsLeaveHot(); break;

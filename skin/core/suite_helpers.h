@@ -96,4 +96,12 @@ bool QueryWindowBackground(TkcBackgroundInfo& Info, HWND Wnd, bool PaintIntoDc);
 // The same for a control; an unanswered query gives the colour the control reports.
 bool QueryParentBackground(TkcBackgroundInfo& Info, TControl* Control, bool PaintIntoDc);
 
+// Whether WM_SETFOCUS brought the focus to Self from another control of Self's own window (From,
+// the window that lost it: Tab, a click, a move by the program), rather than the focus coming
+// back with the window itself (activation, a box closing).
+inline bool FocusFromOwnWindow(HWND From, HWND Self) {
+  HWND top = GetAncestor(Self, GA_ROOT);
+  return From && From != top && IsWindow(From) && GetAncestor(From, GA_ROOT) == top;
+}
+
 }  // namespace skin

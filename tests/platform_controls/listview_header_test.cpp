@@ -489,6 +489,42 @@ TEST_F(ListViewTest, ArrowKeysMoveAlongEachViewsLayout) {
   }
 }
 
+// A list that has the focus shows where the keyboard is even before an item is chosen (a fresh
+// file list): the focus mark stands on the first item, which stays unchosen.
+TEST_F(ListViewTest, AListWithTheFocusShowsItsFocusMarkBeforeAnythingIsChosen) {
+  HWND lv = MakeList(LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS);
+  const RECT row = ItemRect(lv, 0, LVIR_BOUNDS);
+  // the pixels of the first row's top edge that are not the list's background
+  auto marked = [&] {
+    PumpMessagesUntilIdle();
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    HWND top = GetAncestor(lv, GA_ROOT);
+    EXPECT_TRUE(ReadWindowImage(top, &px, &w, &h));
+    RECT wr;
+    GetWindowRect(top, &wr);
+    POINT o{0, 0};
+    ClientToScreen(lv, &o);
+    const int y = o.y - wr.top + row.top;
+    const uint32_t bg = px[size_t(y + 2) * size_t(w) + size_t(o.x - wr.left + row.right - 3)];
+    int n = 0;
+    for (int x = row.left + 1; x < std::min<int>(row.right, 200); ++x)
+      n += px[size_t(y) * size_t(w) + size_t(o.x - wr.left + x)] != bg;
+    return n;
+  };
+  EXPECT_EQ(marked(), 0);
+  SetFocus(lv);
+  EXPECT_GT(marked(), 20);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED), -1);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), -1);
+  SetFocus(Parent);
+  EXPECT_EQ(marked(), 0);
+  // the first key still chooses the first item
+  SetFocus(lv);
+  Key(VK_DOWN);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), 0);
+}
+
 TEST_F(ListViewTest, IconViewsWrapInRowsAndItemsCanBePlacedAndArranged) {
   HWND lv = MakeList(LVS_ICON);
   RECT client;

@@ -425,6 +425,89 @@ TEST_F(X11Test, UnderAWindowManagerTypingFollowsAltTab) {
   EXPECT_GE(GetKeyState(VK_MENU), 0);
 }
 
+// On a bare server nobody gives the keyboard to a window: it follows the pointer. The program
+// gives it to its active window itself, so typing reaches that window wherever the pointer is.
+TEST_F(X11Test, WithoutAWindowManagerTheActiveWindowTakesTheKeyboard) {
+  if (XGetSelectionOwner(Peer, XInternAtom(Peer, "WM_S0", False)) != None)
+    GTEST_SKIP() << "a window manager gives the keyboard on this screen";
+  int ev, err, major, minor;
+  if (!XTestQueryExtension(Peer, &ev, &err, &major, &minor)) GTEST_SKIP() << "the X server has no XTEST";
+  // as a bare server starts: the keyboard goes where the pointer is, here away from the window
+  XSetInputFocus(Peer, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XTestFakeMotionEvent(Peer, -1, 1200, 1000, CurrentTime);
+  XSync(Peer, False);
+  HWND h = Make("Активное окно", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 60, 60, 200, 150);
+  SetFocus(h);
+  Settle();
+  ::Window xw = FindByTitle("Активное окно");
+  ASSERT_NE(xw, 0u);
+  ASSERT_EQ(GetActiveWindow(), h);
+  ::Window focus = 0;
+  int revert = 0;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        PumpMessagesUntilIdle();
+        XGetInputFocus(Peer, &focus, &revert);
+        return focus == xw;
+      },
+      3));
+  g_log.clear();
+  const KeyCode a = XKeysymToKeycode(Peer, XK_a);
+  XTestFakeKeyEvent(Peer, a, True, CurrentTime);
+  XTestFakeKeyEvent(Peer, a, False, CurrentTime);
+  XSync(Peer, False);
+  std::vector<std::pair<UINT, WPARAM>> want = {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}};
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        PumpMessagesUntilIdle();
+        return g_log.size() >= want.size();
+      },
+      3));
+  EXPECT_EQ(g_log, want);
+  // the program's own windows pass it on as they are activated
+  HWND other = Make("Второе окно", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 400, 60, 200, 150);
+  SetFocus(other);
+  Settle();
+  ::Window xo = FindByTitle("Второе окно");
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        PumpMessagesUntilIdle();
+        XGetInputFocus(Peer, &focus, &revert);
+        return focus == xo;
+      },
+      3));
+  XSetInputFocus(Peer, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(Peer, False);
+}
+
+// A second start of the program asks the running one forward: its window comes back from the
+// task bar and becomes active.
+TEST_F(X11Test, ASecondStartBringsTheRunningProgramForward) {
+  HWND h = Make("Уже запущена", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 60, 60, 200, 150);
+  Settle();
+  ShowWindow(h, SW_MINIMIZE);
+  InjectActivation(h, false);
+  Settle();
+  ASSERT_TRUE(IsIconic(h));
+  ASSERT_EQ(GetActiveWindow(), nullptr);
+  // the second start is another process
+  const pid_t second = fork();
+  if (second == 0) _exit(TX11Display::BringOtherInstanceForward() ? 0 : 1);
+  ASSERT_GT(second, 0);
+  int status = -1;
+  ASSERT_EQ(waitpid(second, &status, 0), second);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the running program's window was not found";
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        PumpMessagesUntilIdle();
+        return GetActiveWindow() == h;
+      },
+      3));
+  EXPECT_FALSE(IsIconic(h));
+  // the program's own windows are not another instance
+  EXPECT_FALSE(TX11Display::BringOtherInstanceForward());
+}
+
 // A window given another owner (a modal window opened from a stay-on-top one) tells the window
 // manager, which keeps it above that owner.
 TEST_F(X11Test, ANewOwnerIsTheWindowManagersTransientFor) {

@@ -1,6 +1,7 @@
 // The gauge: its values, range errors and text, the classic inverted painting without a skin,
 // the skinned face with its sweeping glint, its layout properties, and the glint picture.
 #include <cstdlib>
+#include <functional>
 
 #include "boxes_fixture.h"
 #include "classlib/streaming.h"
@@ -173,6 +174,42 @@ TEST_F(BoxesTest, SkinnedGaugeSweepsItsGlintAlongTheBar) {
   Manager->SetActive(false);
   g->AnimationTick();
   EXPECT_FALSE(g->AnimationTimer()->Enabled());
+}
+
+// Nothing of the glint can be seen in a hidden window or on an empty bar: the gauge's timer rests
+// there (a program with such gauges in hidden windows would otherwise wake 45 times a second)
+// and goes on when the gauge is painted again.
+TEST_F(BoxesTest, TheGlintTimerRestsWhileNothingOfItCanBeSeen) {
+  LoadProgramSkin();
+  RegisterGaugeControls();
+  TForm* f = NewForm();
+  f->SetName("Form1");
+  ReadComponentText(f, "Form1 : TForm {\n  Gauge1 : TkGauge { Left = 10  Top = 10  Width = 200  Height = 24 }\n}\n",
+                    TLayoutBindings());
+  auto* g = dynamic_cast<TkGauge*>(f->FindComponent("Gauge1"));
+  ASSERT_NE(g, nullptr);
+  g->SetProgress(40);
+  TTimer* t = g->AnimationTimer();
+  const struct {
+    const char* Step;
+    std::function<void()> Do;
+    bool Runs;  // the timer after the next tick
+  } steps[] = {
+      {"the window never shown", [] {}, false},
+      {"shown", [&] { f->Show(); }, true},
+      {"hidden", [&] { f->Hide(); }, false},
+      {"shown again", [&] { f->Show(); }, true},
+      {"an empty bar", [&] { g->SetProgress(0); }, false},
+      {"filled again", [&] { g->SetProgress(60); }, true},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.Step);
+    s.Do();
+    Pump();
+    AdvanceMessageClock(TkGauge::GlintStep);
+    Pump();
+    EXPECT_EQ(t->Enabled(), s.Runs);
+  }
 }
 
 TEST_F(BoxesTest, GaugeReadsAndWritesItsPropertiesInLayouts) {

@@ -1,11 +1,13 @@
 #include "skin/controls/spin_edit.h"
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "classlib/streaming.h"
 #include "platform/user/display_backend.h"
 #include "skin/controls/fade.h"
+#include "skin/controls/num_edit.h"
 #include "tests/skin_controls/buttons_fixture.h"
 
 using namespace skin;
@@ -197,6 +199,63 @@ TEST_F(SpinEditTest, TypedTextIsTheValueUntilLeftThenBothTakeLimitsAndDecimals) 
     EXPECT_NEAR(double(e->Value()), double(c.Value), 1e-15) << c.Name;
     EXPECT_FALSE(std::signbit(e->Value())) << c.Name;
   }
+}
+
+// Tab into a field selects its whole text; the focus coming back with the window (the desktop's
+// Alt+Tab, another window of the program and back) leaves caret and selection where they were,
+// so that the next key goes on with the value instead of replacing it.
+TEST_F(SpinEditTest, FocusComingBackWithTheWindowKeepsTheCaretTabSelectsAll) {
+  TForm* f = NewForm();
+  auto* before = AddSpin<TkDecimalSpinEdit>(f);
+  auto* e = AddSpin<TkDecimalSpinEdit>(f, 50);
+  auto* currency = AddSpin<TkCurrencyEdit>(f, 90);
+  TForm* elsewhere = NewForm();
+  elsewhere->SetBounds(600, 100, 200, 100);
+  AddSpin<TkDecimalSpinEdit>(elsewhere);
+  f->Show();
+  Pump();
+  const struct {
+    const char* Name;
+    std::function<void()> AwayAndBack;
+  } ways[] = {
+      {"Alt+Tab on the desktop",
+       [&] {
+         InjectActivation(f->Handle(), false);
+         Pump();
+         InjectActivation(f->Handle(), true);
+       }},
+      {"another window of the program",
+       [&] {
+         elsewhere->Show();
+         Pump();
+         f->SetFocus();
+       }},
+  };
+  for (TCustomEdit* field : {static_cast<TCustomEdit*>(e), static_cast<TCustomEdit*>(currency)}) {
+    for (const auto& w : ways) {
+      SCOPED_TRACE(w.Name);
+      field->SetFocus();
+      Pump();
+      Clear(field);
+      Type("90");
+      w.AwayAndBack();
+      Pump();
+      ASSERT_EQ(GetFocus(), field->Handle());
+      EXPECT_EQ(field->SelLength(), 0);
+      EXPECT_EQ(field->SelStart(), 2);
+      Type(",5");
+      EXPECT_EQ(field->Text(), "90,5");
+    }
+  }
+  // Tab from the field before selects the whole text
+  before->SetFocus();
+  Pump();
+  InjectKey(VK_TAB, true);
+  InjectKey(VK_TAB, false);
+  Pump();
+  ASSERT_EQ(GetFocus(), e->Handle());
+  EXPECT_EQ(e->SelStart(), 0);
+  EXPECT_EQ(e->SelLength(), int(e->Text().size()));
 }
 
 TEST_F(SpinEditTest, AProgramWriteEndsTheTyping) {

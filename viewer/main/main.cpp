@@ -1,4 +1,5 @@
 // Entry point of the ground station.
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -22,18 +23,27 @@ namespace {
 // The name by which a running ground station makes itself known to a second start.
 constexpr const char* InstanceMutexName = "ZqvDurUrudiz";
 
+// A second start shows no window of its own: it says on its terminal that the program runs
+// already and asks the running one to bring its window forward, as desktop programs do.
+int SecondStart() {
+  if (BringRunningInstanceForward())
+    std::fprintf(stderr, "orvalin: программа уже запущена, её окно выведено на передний план\n");
+  else std::fprintf(stderr, "orvalin: программа уже запущена\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int, char**) {
-  // One ground station at a time: a second start ends at once, silently.
+  // One ground station at a time: a second start ends at once.
   if (HANDLE running = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, InstanceMutexName)) {
     CloseHandle(running);
-    return 0;
+    return SecondStart();
   }
   // The mutex lives until the process ends. Two starts at the same moment can both miss it
   // above; the later one learns it here and ends as well.
   HANDLE instance = CreateMutexA(nullptr, FALSE, InstanceMutexName);
-  if (instance && GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+  if (instance && GetLastError() == ERROR_ALREADY_EXISTS) return SecondStart();
 
   InitDisplay();
   // window layouts are files built into the program
