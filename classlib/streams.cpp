@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "classlib/sysutils.h"
+#include "platform/core/whole_files.h"
+
 namespace {
 
 int64_t ResolveSeek(int64_t Offset, TSeekOrigin Origin, int64_t Current, int64_t Size) {
@@ -75,8 +78,7 @@ void TCustomMemoryStream::SaveToStream(TStream& Stream) {
 }
 
 void TCustomMemoryStream::SaveToFile(const std::string& FileName) {
-  TFileStream f(FileName, fmCreate);
-  SaveToStream(f);
+  WriteFileAtomically(FileName, std::string_view(reinterpret_cast<const char*>(FMemory), size_t(FSize)));
 }
 
 // --- TMemoryStream ---

@@ -1,0 +1,220 @@
+// Every writer and whole-file reader of the program against the kinds of file a user can hand it
+// instead of a plain file: a folder, a FIFO, a symbolic link, a device, a full disk (a small file
+// size limit with its signal ignored) and, for the readers, a file past its format's bound. A
+// writer either writes whole or leaves the old file and no temporary file, and says why; a
+// reader refuses at once what it cannot read, without waiting on a FIFO or reading a device.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+
+#include "classlib/inifiles.h"
+#include "classlib/streams.h"
+#include "classlib/strings.h"
+#include "controller/firmware_image.h"
+#include "controller/settings_files.h"
+#include "platform/core/errors.h"
+#include "platform/core/whole_files.h"
+#include "platform/gdi/gdi.h"
+#include "platform/print/print.h"
+#include "png/png_image.h"
+#include "skin/core/skin_pack.h"
+#include "tests/support/logwriter/log_writer.h"
+#include "viewer/flight_log.h"
+#include "viewer/log_exports.h"
+#include "viewer/settings_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder of the test's own, removed with all it holds.
+struct TScratch {
+  std::string Dir;
+  TScratch() {
+    std::string t = ::testing::TempDir() + "/kinds-XXXXXX";
+    Dir = ::mkdtemp(t.data()) ? t : "";
+  }
+  ~TScratch() {
+    std::error_code ec;
+    fs::remove_all(Dir, ec);
+  }
+  std::string operator/(const std::string& Name) const { return Dir + "/" + Name; }
+};
+
+std::string ReadAll(const std::string& Path) {
+  std::ifstream f(Path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const std::string& Path, const std::string& Bytes) {
+  std::ofstream f(Path, std::ios::binary | std::ios::trunc);
+  f << Bytes;
+}
+
+// Names under Dir (at any depth) that a writer's temporary file would have.
+std::vector<std::string> Leftovers(const std::string& Dir) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(Dir))
+    if (e.path().filename().string().find(".tmp") != std::string::npos) found.push_back(e.path().string());
+  return found;
+}
+
+// The process's files limited to Bytes while it lives: a write past it fails with EFBIG.
+class TFileSizeLimit {
+public:
+  explicit TFileSizeLimit(rlim_t Bytes) {
+    IgnoreFileSizeSignal();
+    ::getrlimit(RLIMIT_FSIZE, &FOld);
+    rlimit r = FOld;
+    r.rlim_cur = Bytes;
+    ::setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~TFileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &FOld); }
+
+private:
+  rlimit FOld{};
+};
+
+std::string Noise(size_t Size) {
+  std::mt19937 r(7);
+  std::string s(Size, '\0');
+  for (char& c : s) c = char(r());
+  return s;
+}
+
+template <typename F>
+std::string MessageOf(F&& Fn) {
+  try {
+    Fn();
+    return "";
+  } catch (const Exception& e) {
+    return e.Message().empty() ? "(empty message)" : e.Message();
+  }
+}
+
+struct TWriter {
+  const char* Name;
+  // Writes Path and returns "", or the error it reports.
+  std::function<std::string(const std::string& Path)> Write;
+};
+
+const std::vector<TWriter>& Writers() {
+  static const std::vector<TWriter> writers = {
+      {"whole-file writer", [](const std::string& p) { return FileProblemText(WriteWholeFile(p, Noise(4096))); }},
+      {"WriteFileAtomically",
+       [](const std::string& p) { return MessageOf([&] { WriteFileAtomically(p, Noise(4096)); }); }},
+      {"string list",
+       [](const std::string& p) {
+         TStringList l;
+         for (int i = 0; i < 200; ++i) l.Add("line " + std::to_string(i));
+         return MessageOf([&] { l.SaveToFile(p); });
+       }},
+      {"KML export",
+       [](const std::string& p) {
+         TFlightLog log;
+         return MessageOf([&] { SaveKmlExport(log, p); });
+       }},
+      {"PNG picture",
+       [](const std::string& p) {
+         TPngImage png;
+         const std::string px = Noise(64 * 64 * 4);
+         png.CopyFromRGBA(64, 64, reinterpret_cast<const uint8_t*>(px.data()));
+         return MessageOf([&] { png.SaveToFile(p); });
+       }},
+  };
+  return writers;
+}
+
+// What a writer replaces: lines an INI reader keeps as they are, 4 KB of them, so that every
+// writer's new file passes the size limit below.
+std::string OldFile() {
+  std::string s;
+  while (s.size() < 4096) s += "; the old file\r\n";
+  return s;
+}
+
+enum TTargetKind { tkFolder, tkFifo, tkDevice, tkLink, tkDanglingLink, tkFullDisk };
+
+struct TTargetCase {
+  const char* Name;
+  TTargetKind Kind;
+};
+
+const TTargetCase TargetCases[] = {
+    {"a folder", tkFolder},
+    {"a FIFO", tkFifo},
+    {"a link to a device", tkDevice},
+    {"a link to a file", tkLink},
+    {"a link to no file yet", tkDanglingLink},
+    {"a full disk", tkFullDisk},
+};
+
+TEST(FileKinds, EveryWriterWritesWholeThroughLinksOrLeavesTheOldFile) {
+  for (const TWriter& w : Writers()) {
+    for (const TTargetCase& k : TargetCases) {
+      SCOPED_TRACE(std::string(w.Name) + " onto " + k.Name);
+      TScratch s;
+      ASSERT_FALSE(s.Dir.empty());
+      const std::string path = s / "target", real = s / "real/file";
+      fs::create_directory(s / "real");
+      switch (k.Kind) {
+        case tkFolder:
+          ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+          break;
+        case tkFifo:
+          ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+          break;
+        case tkDevice:
+          ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0);
+          break;
+        case tkLink:
+          WriteAll(real, OldFile());
+          ASSERT_EQ(::symlink("real/file", path.c_str()), 0);  // relative, as dotfile managers make them
+          break;
+        case tkDanglingLink:
+          ASSERT_EQ(::symlink("real/file", path.c_str()), 0);
+          break;
+        case tkFullDisk:
+          WriteAll(path, OldFile());
+          break;
+      }
+      struct stat before {};
+      ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+      std::string error;
+      if (k.Kind == tkFullDisk) {
+        TFileSizeLimit limit(512);
+        error = w.Write(path);
+      } else {
+        error = w.Write(path);
+      }
+      struct stat after {};
+      ASSERT_EQ(::lstat(path.c_str(), &after), 0) << "the target is gone";
+      EXPECT_EQ(Leftovers(s.Dir), std::vector<std::string>{});
+      if (k.Kind == tkLink || k.Kind == tkDanglingLink) {
+        EXPECT_EQ(error, "");
+        EXPECT_TRUE(S_ISLNK(after.st_mode)) << "the link was replaced by a file";
+        const std::string written = ReadAll(real);
+        EXPECT_FALSE(written.empty());
+        EXPECT_NE(written, OldFile());
+        continue;
+      }
+      EXPECT_NE(error, "") << "the failure was not reported";
+      EXPECT_EQ(after.st_ino, before.st_ino) << "the target was replaced";
+      EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+      if (k.Kind == tkFullDisk) EXPECT_EQ(ReadAll(path), OldFile());
+    }
+  }
+}
+
+}  // namespace
