@@ -103,6 +103,28 @@ std::string MessageOf(F&& Fn) {
   }
 }
 
+// A one-page PDF through the printer layer, as the reports and the chart print to a file.
+std::string PrintPdf(const std::string& Path) {
+  TPrintSetup setup;
+  setup.Printer = PDF_FILE_PRINTER;
+  setup.Dpi = 72;
+  HDC dc = CreatePrinterDC(setup);
+  DOCINFOA info;
+  info.lpszDocName = "kinds";
+  info.lpszOutput = Path.c_str();
+  std::string why;
+  if (StartDocA(dc, &info) <= 0 || StartPage(dc) <= 0) {
+    why = "start: " + std::to_string(GetLastError());
+  } else {
+    const std::string text(200, 'W');
+    for (int y = 10; y < 700; y += 20) TextOutA(dc, 10, y, text.c_str(), int(text.size()));
+    if (EndPage(dc) <= 0 || EndDoc(dc) <= 0) why = "end: " + std::to_string(GetLastError());
+  }
+  if (!why.empty()) AbortDoc(dc);
+  DeleteDC(dc);
+  return why;
+}
+
 struct TWriter {
   const char* Name;
   // Writes Path and returns "", or the error it reports.
@@ -132,6 +154,7 @@ const std::vector<TWriter>& Writers() {
          png.CopyFromRGBA(64, 64, reinterpret_cast<const uint8_t*>(px.data()));
          return MessageOf([&] { png.SaveToFile(p); });
        }},
+      {"PDF print job", PrintPdf},
   };
   return writers;
 }
