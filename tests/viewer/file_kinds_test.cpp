@@ -240,4 +240,28 @@ TEST(FileKinds, EveryWriterWritesWholeThroughLinksOrLeavesTheOldFile) {
   }
 }
 
+// The texts the whole-file writer gives, which the program and the tools show after a file name.
+TEST(FileKinds, WriterReasonsNameWhatTheTargetIs) {
+  TScratch s;
+  ::mkfifo((s / "fifo").c_str(), 0644);
+  ::symlink("/dev/null", (s / "null").c_str());
+  struct {
+    std::string Path;
+    const char* Reason;
+  } cases[] = {
+      {s.Dir, "Это папка, а не файл."},
+      {s / "fifo", "Это канал (FIFO), а не обычный файл."},
+      {s / "null", "Это устройство, а не обычный файл."},
+      {s / "missing/file", "Не удается найти указанный файл."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    EXPECT_EQ(FileProblemText(WriteWholeFile(c.Path, "x")), c.Reason);
+  }
+  TFileSizeLimit limit(16);
+  EXPECT_EQ(FileProblemText(WriteWholeFile(s / "big", std::string(64, 'x'))),
+            "Размер файла превышает установленное ограничение, сохранение файла невозможно.");
+  EXPECT_FALSE(fs::exists(s / "big"));
+}
+
 }  // namespace

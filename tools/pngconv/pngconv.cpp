@@ -59,6 +59,7 @@ int Encode(const std::string& In, const std::string& Out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tools::StartTool();
   if (argc != 4 || (std::strcmp(argv[1], "decode") != 0 && std::strcmp(argv[1], "encode") != 0)) {
     std::fprintf(stderr, "usage: pngconv decode IN.png OUT.rgba\n       pngconv encode IN.rgba OUT.png\n");
     return 2;

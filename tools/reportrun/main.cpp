@@ -18,6 +18,7 @@
 #include "report/report.h"
 #include "report/startup.h"
 #include "report/variables.h"
+#include "tools/common/write_output.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ int WritePdf(TrptReport& Report, const std::string& Out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   std::string Template, Pdf, Vpr;
   bool Text = false;
   std::vector<std::pair<std::string, std::string>> Vars;
@@ -148,4 +149,9 @@ int main(int argc, char** argv) {
     return Fail(Vpr + ": " + E.what());
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  tools::StartTool();
+  return Run(argc, argv);
 }

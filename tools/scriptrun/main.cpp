@@ -1,14 +1,15 @@
 // scriptrun: compiles and runs one script file; Print(Value) writes a line to standard output.
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 
 #include "classlib/sysutils.h"
 #include "script/script.h"
+#include "tools/common/write_output.h"
 
-int main(int argc, char** argv) {
+namespace {
+int Run(int argc, char** argv) {
   std::string Lang = "PasScript", File;
   for (int I = 1; I < argc; ++I) {
     std::string A = argv[I];
@@ -54,4 +55,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  tools::StartTool();
+  return Run(argc, argv);
 }

@@ -48,6 +48,7 @@ int List(const fs::path& File) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tools::StartTool();
   if (argc == 3 && std::string(argv[1]) == "--list") return List(argv[2]);
   if (argc == 3) return Pack(argv[1], argv[2]);
   std::fprintf(stderr, "usage: skinpack DIR OUT.ksz | skinpack --list FILE.ksz\n");
