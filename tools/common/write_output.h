@@ -34,4 +34,24 @@ namespace tools {
 // which the tool reports, instead of killing it by SIGXFSZ halfway through a file.
 inline void StartTool() { IgnoreFileSizeSignal(); }
 
+// The last thing a tool that prints does: everything written to standard output is flushed and
+// the output closed, and an output that did not take it all (a full disk, /dev/full, a pipe
+// closed early) is told on standard error. Returns false then; the tool exits with 1.
+[[nodiscard]] inline bool FinishStandardOutput(const char* Tool) {
+  std::cout.flush();
+  bool Ok = !std::cout.fail();
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) Ok = false;
+  int Error = errno;
+  // A network file system may report a failed write only when the file is closed.
+  if (Ok && ::close(STDOUT_FILENO) != 0 && errno != EBADF && errno != EINTR) {
+    Ok = false;
+    Error = errno;
+  }
+  if (!Ok)
+    std::fprintf(stderr, "%s: cannot write the standard output: %s\n", Tool,
+                 FileProblemText(TFileProblem::FromErrno(Error ? Error : EIO)).c_str());
+  return Ok;
+}
+
 }  // namespace tools

@@ -30,6 +30,5 @@ int main(int argc, char** argv) {
     for (const TEventRow& row : log->Events.Rows())
       std::cout << row.Number << "\t" << row.Time << "\t" << row.Description << "\r\n";
   }
-  std::cout.flush();
-  return std::cout ? 0 : 1;
+  return tools::FinishStandardOutput("logtool") ? 0 : 1;
 }

@@ -140,7 +140,7 @@ static int Run(int argc, char** argv) {
   if (!Pages) return Fail("no prepared pages");
   if (Text) {
     WriteText(*Pages);
-    return 0;
+    return tools::FinishStandardOutput("reportrun") ? 0 : 1;
   }
   if (!Pdf.empty()) return WritePdf(Report, Pdf);
   try {

@@ -60,5 +60,8 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   tools::StartTool();
-  return Run(argc, argv);
+  const int Status = Run(argc, argv);
+  // What the script printed must have reached the output, whatever the script's own outcome.
+  if (!tools::FinishStandardOutput("scriptrun")) return Status == 0 ? 1 : Status;
+  return Status;
 }

@@ -43,7 +43,7 @@ int List(const fs::path& File) {
     std::fprintf(stderr, "skinpack: %s: %s\n", File.c_str(), e.what());
     return 1;
   }
-  return 0;
+  return tools::FinishStandardOutput("skinpack") ? 0 : 1;
 }
 }  // namespace
 
