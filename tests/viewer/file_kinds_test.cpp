@@ -142,6 +142,13 @@ const std::vector<TWriter>& Writers() {
          for (int i = 0; i < 200; ++i) l.Add("line " + std::to_string(i));
          return MessageOf([&] { l.SaveToFile(p); });
        }},
+      {"settings.ini",
+       [](const std::string& p) {
+         TSettingsIni ini(p);
+         return MessageOf([&] { ini.WriteInteger("Form", "frmWidth", 900); });
+       }},
+      {"controller .cfg",
+       [](const std::string& p) { return MessageOf([&] { controller::SaveTarvoSettingsFile(p, {}); }); }},
       {"KML export",
        [](const std::string& p) {
          TFlightLog log;
@@ -262,6 +269,83 @@ TEST(FileKinds, WriterReasonsNameWhatTheTargetIs) {
   EXPECT_EQ(FileProblemText(WriteWholeFile(s / "big", std::string(64, 'x'))),
             "Размер файла превышает установленное ограничение, сохранение файла невозможно.");
   EXPECT_FALSE(fs::exists(s / "big"));
+}
+
+struct TReader {
+  const char* Name;
+  uint64_t Bound;    // the size the reader takes at most
+  std::string Good;  // what a file it reads holds
+  // Reads Path and returns "", or the error it reports.
+  std::function<std::string(const std::string& Path)> Read;
+};
+
+std::string SmallLog() {
+  logwriter::TLogWriter w(logwriter::TarvoId);
+  logwriter::TFullSample f;
+  f.AccZ = 1000;
+  for (int i = 0; i < 5; ++i) w.AddFull(logwriter::Rate100Hz, f);
+  const std::vector<uint8_t> b = w.Bytes();
+  return std::string(b.begin(), b.end());
+}
+
+const std::vector<TReader>& Readers() {
+  static const std::vector<TReader> readers = {
+      {"bounded reader", 1024, "bytes",
+       [](const std::string& p) {
+         std::string b;
+         return FileProblemText(ReadRegularFile(p, 1024, b));
+       }},
+      {"memory stream", uint64_t(INT32_MAX), "bytes",
+       [](const std::string& p) {
+         TMemoryStream m;
+         return MessageOf([&] { m.LoadFromFile(p); });
+       }},
+      {"INI document", IniFileSizeLimit, "[A]\r\nB=1\r\n",
+       [](const std::string& p) {
+         TIniDocument d;
+         d.Load(p);
+         return d.LoadProblem();
+       }},
+      {"firmware file", uint64_t(controller::FirmwareImageCapacity) * 16,
+       ":020000040800F2\r\n:10000000AA551111010200000000000000000000B5\r\n",
+       [](const std::string& p) {
+         controller::TFirmwareImage image;
+         std::string error;
+         return controller::ReadFirmwareHeader(p, image, error) ? std::string() : error;
+       }},
+      {"packed skin", uint64_t(256) << 20, ReadAll(ORVALIN_SOURCE_DIR "/assets/skins/orvalin.ksz"),
+       [](const std::string& p) {
+         skin::TkcSkinConvertor c;
+         return MessageOf([&] {
+           if (!skin::ReadPackedSkinFile(p, c, true)) throw Exception("refused");
+         });
+       }},
+      {"flight log", uint64_t(1) << 32, SmallLog(),
+       [](const std::string& p) {
+         TFlightLog log;
+         const TLogLoadResult r = log.LoadFile(p, TLogCurves{});
+         return r.Loaded ? std::string() : r.Problems.empty() ? "(no reason)" : r.Problems.front();
+       }},
+  };
+  return readers;
+}
+
+TEST(FileKinds, EveryReaderRefusesWhatIsNoRegularFileOrPastItsBound) {
+  for (const TReader& r : Readers()) {
+    SCOPED_TRACE(r.Name);
+    TScratch s;
+    WriteAll(s / "good", r.Good);
+    ::symlink("good", (s / "link").c_str());
+    ::mkfifo((s / "fifo").c_str(), 0644);
+    // a file one byte past the bound, sparse: nothing of it is read
+    { std::ofstream((s / "large").c_str()); }
+    ASSERT_EQ(::truncate((s / "large").c_str(), off_t(r.Bound + 1)), 0);
+    EXPECT_EQ(r.Read(s / "link"), "") << "a link to a good file";
+    for (const std::string& bad : {s.Dir, s / "fifo", std::string("/dev/zero"), s / "large"}) {
+      SCOPED_TRACE(bad);
+      EXPECT_NE(r.Read(bad), "");
+    }
+  }
 }
 
 }  // namespace

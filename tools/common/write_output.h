@@ -34,6 +34,16 @@ namespace tools {
 // which the tool reports, instead of killing it by SIGXFSZ halfway through a file.
 inline void StartTool() { IgnoreFileSizeSignal(); }
 
+// Reads input file Path whole, when it is a regular file of at most Limit bytes (a FIFO or a
+// device such as /dev/zero is refused at once, not read). On failure prints "Tool: Path: <why>"
+// on standard error and returns false.
+[[nodiscard]] inline bool ReadInputFile(const char* Tool, const std::string& Path, uint64_t Limit, std::string& Bytes) {
+  const TFileProblem Problem = ReadRegularFile(Path, Limit, Bytes);
+  if (!Problem) return true;
+  std::fprintf(stderr, "%s: %s: %s\n", Tool, Path.c_str(), FileProblemText(Problem).c_str());
+  return false;
+}
+
 // The last thing a tool that prints does: everything written to standard output is flushed and
 // the output closed, and an output that did not take it all (a full disk, /dev/full, a pipe
 // closed early) is told on standard error. Returns false then; the tool exits with 1.

@@ -1,11 +1,10 @@
 // scriptrun: compiles and runs one script file; Print(Value) writes a line to standard output.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "classlib/sysutils.h"
 #include "script/script.h"
+#include "script/value.h"
 #include "tools/common/write_output.h"
 
 namespace {
@@ -21,13 +20,9 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "usage: scriptrun [--lang PasScript|CppScript|BasScript|JsScript] FILE\n");
     return 2;
   }
-  std::ifstream In(File, std::ios::binary);
-  if (!In) {
-    std::fprintf(stderr, "%s: cannot open the file\n", File.c_str());
-    return 2;
-  }
-  std::stringstream SS;
-  SS << In.rdbuf();
+  // A script is one text of the engine: no larger than the largest text it holds.
+  std::string Source;
+  if (!tools::ReadInputFile("scriptrun", File, ScMaxTextBytes, Source)) return 2;
 
   TscScript Script;
   Script.ExtendedIdentifiers = true;
@@ -39,7 +34,7 @@ int Run(int argc, char** argv) {
     return TscValue();
   });
   Script.SyntaxType = Lang;
-  Script.SetText(SS.str());
+  Script.SetText(Source);
   std::string Where;
   try {
     if (!Script.Compile()) {
