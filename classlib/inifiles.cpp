@@ -95,12 +95,15 @@ void TIniDocument::Load(const std::string& FileName) {
   const TFileProblem Problem = ReadRegularFile(FileName, IniFileSizeLimit, Bytes);
   const bool Missing = Problem.What == TFileProblem::System && (Problem.Errno == ENOENT || Problem.Errno == ENOTDIR);
   if (Problem && !Missing) FLoadProblem = FileProblemText(Problem);
+  else if (Bytes.find('\0') != std::string::npos) FLoadProblem = "Это не текстовый файл: в нём есть нулевые байты.";
   if (!FLoadProblem.empty()) Bytes.clear();
   FUtf8 = Bytes.size() >= 3 && Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
   SetText(FUtf8 ? std::string_view(Bytes).substr(3) : std::string_view(Cp1251ToUtf8(Bytes)));
 }
 
 void TIniDocument::Save(const std::string& FileName) const {
+  if (!FLoadProblem.empty() && FileName == FLoadedFrom)
+    throw EIniFileException("Unable to write to " + FileName + ": it could not be read. " + FLoadProblem);
   std::string Bytes = FUtf8 ? "\xEF\xBB\xBF" + Text() : Utf8ToCp1251(Text());
   try {
     WriteFileAtomically(FileName, Bytes);

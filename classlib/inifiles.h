@@ -20,10 +20,11 @@ inline constexpr uint64_t IniFileSizeLimit = uint64_t(4) << 20;
 class TIniDocument {
 public:
   // A missing or unreadable file reads as empty. A file that exists but cannot be read as an INI
-  // file (a folder, a FIFO, no permission, more than IniFileSizeLimit bytes) also sets
-  // LoadProblem, the reason.
+  // file (a folder, a FIFO, no permission, a binary file with zero bytes, more than
+  // IniFileSizeLimit bytes) also sets LoadProblem, the reason.
   void Load(const std::string& FileName);
-  // Raises EIniFileException "Unable to write to %s" when the file cannot be written.
+  // Raises EIniFileException "Unable to write to %s" when the file cannot be written, and
+  // when it is the file this document failed to read: what it holds is never replaced unseen.
   void Save(const std::string& FileName) const;
   const std::string& LoadProblem() const { return FLoadProblem; }
   void SetText(std::string_view Text);

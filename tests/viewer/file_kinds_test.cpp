@@ -348,4 +348,40 @@ TEST(FileKinds, EveryReaderRefusesWhatIsNoRegularFileOrPastItsBound) {
   }
 }
 
+// A settings.ini the program cannot read gives the defaults and one warning, and is not written
+// over in this run: a folder, a FIFO, a file without permission, a binary file.
+TEST(FileKinds, UnreadableSettingsGiveDefaultsAWarningOnceAndAreNotWritten) {
+  struct {
+    const char* Name;
+    std::function<void(const std::string&)> Make;
+    const char* Reason;
+  } cases[] = {
+      {"folder", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, "Это папка, а не файл."},
+      {"FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, "Это канал (FIFO), а не обычный файл."},
+      {"binary", [](const std::string& p) { WriteAll(p, std::string("[Form]\r\nfrmWidth=700\r\n\0\x01\x02", 25)); },
+       "Это не текстовый файл: в нём есть нулевые байты."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TScratch s;
+    const std::string path = s / "settings.ini";
+    c.Make(path);
+    struct stat before {};
+    ::lstat(path.c_str(), &before);
+    const std::string bytes = S_ISREG(before.st_mode) ? ReadAll(path) : "";  // never wait on the FIFO
+    TSettingsIni ini(path);
+    EXPECT_EQ(ini.ReadInteger("Form", "frmWidth", 1100), 1100);
+    const std::string warning = TakeSettingsFileWarning(path);
+    EXPECT_NE(warning.find(path), std::string::npos) << warning;
+    EXPECT_NE(warning.find(c.Reason), std::string::npos) << warning;
+    EXPECT_EQ(TakeSettingsFileWarning(path), "") << "told twice";
+    EXPECT_FALSE(WriteSettingsQuietly([&] { ini.WriteInteger("Form", "frmWidth", 900); }));
+    struct stat after {};
+    ::lstat(path.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    if (S_ISREG(after.st_mode)) EXPECT_EQ(ReadAll(path), bytes);
+    EXPECT_EQ(Leftovers(s.Dir), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
