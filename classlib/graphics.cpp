@@ -632,18 +632,9 @@ void TGraphic::LoadFromFile(const std::string& FileName) {
 }
 
 void TGraphic::SaveToFile(const std::string& FileName) {
-  std::string tmp = FileName + ".tmp~" + std::to_string(::getpid());
-  try {
-    {
-      TFileStream s(tmp, fmCreate);
-      SaveToStream(s);
-    }
-    if (std::rename(tmp.c_str(), FileName.c_str()) != 0)
-      throw EFCreateError("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
-  } catch (...) {
-    std::remove(tmp.c_str());
-    throw;
-  }
+  TMemoryStream s;
+  SaveToStream(s);
+  s.SaveToFile(FileName);
 }
 
 // ---- TBitmap ----

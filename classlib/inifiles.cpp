@@ -1,11 +1,13 @@
 #include "classlib/inifiles.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "platform/core/codepage.h"
+#include "platform/core/whole_files.h"
 
 namespace {
 
@@ -87,14 +89,21 @@ std::string TIniDocument::Text() const {
 }
 
 void TIniDocument::Load(const std::string& FileName) {
-  std::ifstream F(FileName, std::ios::binary);
   std::string Bytes;
-  if (F) Bytes.assign(std::istreambuf_iterator<char>(F), {});
+  FLoadedFrom = FileName;
+  FLoadProblem.clear();
+  const TFileProblem Problem = ReadRegularFile(FileName, IniFileSizeLimit, Bytes);
+  const bool Missing = Problem.What == TFileProblem::System && (Problem.Errno == ENOENT || Problem.Errno == ENOTDIR);
+  if (Problem && !Missing) FLoadProblem = FileProblemText(Problem);
+  else if (Bytes.find('\0') != std::string::npos) FLoadProblem = "Это не текстовый файл: в нём есть нулевые байты.";
+  if (!FLoadProblem.empty()) Bytes.clear();
   FUtf8 = Bytes.size() >= 3 && Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
   SetText(FUtf8 ? std::string_view(Bytes).substr(3) : std::string_view(Cp1251ToUtf8(Bytes)));
 }
 
 void TIniDocument::Save(const std::string& FileName) const {
+  if (!FLoadProblem.empty() && FileName == FLoadedFrom)
+    throw EIniFileException("Unable to write to " + FileName + ": it could not be read. " + FLoadProblem);
   std::string Bytes = FUtf8 ? "\xEF\xBB\xBF" + Text() : Utf8ToCp1251(Text());
   try {
     WriteFileAtomically(FileName, Bytes);

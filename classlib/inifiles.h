@@ -12,12 +12,21 @@
 #include "classlib/strings.h"
 #include "classlib/sysutils.h"
 
+// The largest INI file read: the program's settings files hold a few hundred keys, some KB; the
+// bound leaves room for a file a user keeps notes in and stops a runaway file before it is read.
+inline constexpr uint64_t IniFileSizeLimit = uint64_t(4) << 20;
+
 // The lines of one INI file and the edits on them.
 class TIniDocument {
 public:
-  void Load(const std::string& FileName);  // a missing or unreadable file reads as empty
-  // Raises EIniFileException "Unable to write to %s" when the file cannot be written.
+  // A missing or unreadable file reads as empty. A file that exists but cannot be read as an INI
+  // file (a folder, a FIFO, no permission, a binary file with zero bytes, more than
+  // IniFileSizeLimit bytes) also sets LoadProblem, the reason.
+  void Load(const std::string& FileName);
+  // Raises EIniFileException "Unable to write to %s" when the file cannot be written, and
+  // when it is the file this document failed to read: what it holds is never replaced unseen.
   void Save(const std::string& FileName) const;
+  const std::string& LoadProblem() const { return FLoadProblem; }
   void SetText(std::string_view Text);
   std::string Text() const;
 
@@ -42,6 +51,7 @@ private:
   int SectionEnd(int Header) const;
   int FindKey(int Header, const std::string& Ident) const;
   std::vector<std::string> FLines;
+  std::string FLoadedFrom, FLoadProblem;
   bool FUtf8 = false;
   bool FCaseSensitive = false;
   // First header line of each section, built when first needed after a change of the lines, so

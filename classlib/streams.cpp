@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "classlib/sysutils.h"
+#include "platform/core/whole_files.h"
+
 namespace {
 
 int64_t ResolveSeek(int64_t Offset, TSeekOrigin Origin, int64_t Current, int64_t Size) {
@@ -75,8 +78,7 @@ void TCustomMemoryStream::SaveToStream(TStream& Stream) {
 }
 
 void TCustomMemoryStream::SaveToFile(const std::string& FileName) {
-  TFileStream f(FileName, fmCreate);
-  SaveToStream(f);
+  WriteFileAtomically(FileName, std::string_view(reinterpret_cast<const char*>(FMemory), size_t(FSize)));
 }
 
 // --- TMemoryStream ---
@@ -118,6 +120,8 @@ void TMemoryStream::Clear() {
 void TMemoryStream::LoadFromStream(TStream& Stream) {
   Stream.SetPosition(0);
   int64_t n = Stream.Size();
+  // One read takes at most 2 GB - 1 bytes, the largest count a stream reads in one call.
+  if (n > int64_t(INT32_MAX)) throw EReadError("Stream too large to be read into memory");
   SetSize(n);
   if (n > 0) Stream.ReadBuffer(FData.data(), int32_t(n));
   FPosition = 0;
@@ -137,15 +141,18 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName
       throw EFCreateError("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
     return;
   }
+  // Only regular files: a FIFO or a device would hang or never end the reads of a whole file.
   int flags = (Mode & 3) == fmOpenWrite ? O_WRONLY : (Mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
-  FHandle = ::open(FileName.c_str(), flags | O_CLOEXEC);
+  FHandle = ::open(FileName.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (FHandle < 0) throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
   struct stat st {};
-  if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(FHandle, &st) == 0 && !S_ISREG(st.st_mode)) {
     ::close(FHandle);
     FHandle = -1;
-    throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(EISDIR));
+    TFileProblem Problem{TFileProblem::NotRegular, 0, FileKindOfMode(st.st_mode), 0};
+    throw EFOpenError("Cannot open file \"" + FileName + "\". " + FileProblemText(Problem));
   }
+  (void)::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
 }
 
 TFileStream::~TFileStream() {

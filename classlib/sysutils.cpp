@@ -21,6 +21,7 @@
 #include "platform/core/codepage.h"
 #include "platform/core/errors.h"
 #include "platform/core/locale.h"
+#include "platform/core/whole_files.h"
 
 TFormatSettings LocaleFormatSettings() {
   TFormatSettings S;
@@ -1402,34 +1403,13 @@ int32_t FileGetDate(int Handle) {
 std::string AtomicTempName(const std::string& FileName) { return FileName + ".tmp" + std::to_string(::getpid()); }
 
 void WriteFileAtomically(const std::string& FileName, std::string_view Bytes) {
-  std::string Temp = AtomicTempName(FileName);
-  struct stat Old;
-  bool HadOld = ::stat(FileName.c_str(), &Old) == 0;
-  int Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, HadOld ? (Old.st_mode & 07777) : 0666);
-  if (Fd < 0) {
-    int E = errno;
-    throw EFCreateError("Cannot create file \"" + Temp + "\". " + SysErrorMessage(ErrnoToError(E)));
-  }
-  if (HadOld) (void)::fchmod(Fd, Old.st_mode & 07777);
-  size_t Done = 0;
-  int Err = 0;
-  while (Done < Bytes.size()) {
-    ssize_t N = ::write(Fd, Bytes.data() + Done, Bytes.size() - Done);
-    if (N < 0) {
-      if (errno == EINTR) continue;
-      Err = errno;
-      break;
-    }
-    Done += size_t(N);
-  }
+  TWholeFileWriter W;
+  if (!W.Open(FileName))
+    throw EFCreateError("Cannot create file \"" + FileName + "\". " + FileProblemText(W.Problem()));
   // No fsync: settings files are written key by key, hundreds of times in a row; the rename
   // already keeps a crash from leaving a half file.
-  if (::close(Fd) != 0 && !Err) Err = errno;
-  if (!Err && ::rename(Temp.c_str(), FileName.c_str()) != 0) Err = errno;
-  if (Err) {
-    ::unlink(Temp.c_str());
-    throw EWriteError("Cannot write file \"" + FileName + "\". " + SysErrorMessage(ErrnoToError(Err)));
-  }
+  if (!W.Write(Bytes.data(), Bytes.size()) || !W.Commit(false))
+    throw EWriteError("Cannot write file \"" + FileName + "\". " + FileProblemText(W.Problem()));
 }
 
 void Abort() { throw EAbort("Operation aborted"); }

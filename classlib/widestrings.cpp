@@ -101,8 +101,9 @@ void TWideStrings::LoadFromFile(const std::string& FileName) {
 }
 
 void TWideStrings::SaveToFile(const std::string& FileName) const {
-  TFileStream f(FileName, fmCreate);
-  SaveToStream(f);
+  TMemoryStream m;
+  SaveToStream(m);
+  m.SaveToFile(FileName);
 }
 
 void TWideStrings::Assign(TPersistent* Source) {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
 #include "controller/crc.h"
+#include "platform/core/whole_files.h"
 
 namespace controller {
 namespace {
@@ -29,6 +30,23 @@ bool ReadLine(std::istream& In, std::string& Line) {
   return true;
 }
 
+// An Intel HEX file of a full image: each image byte takes two characters, and a record of one
+// byte (the least any tool writes) takes 15 characters with its line break; 16 times the image
+// leaves room for every layout, comments after the records and a little more.
+constexpr uint64_t FirmwareFileLimit = uint64_t(FirmwareImageCapacity) * 16;
+
+// Opens a firmware file as text lines: only a regular file within the bound, so a FIFO or a
+// device never stalls the window that asked for it.
+bool OpenFirmwareFile(const std::string& Path, std::istringstream& In, std::string& Error) {
+  std::string Bytes;
+  if (TFileProblem Problem = ReadRegularFile(Path, FirmwareFileLimit, Bytes)) {
+    Error = "Не удается открыть файл " + Path + ": " + FileProblemText(Problem);
+    return false;
+  }
+  In.str(std::move(Bytes));
+  return true;
+}
+
 std::string LineError(int LineNo, const std::string& What) {
   return "Ошибка в файле прошивки, строка " + std::to_string(LineNo) + ": " + What;
 }
@@ -36,11 +54,8 @@ std::string LineError(int LineNo, const std::string& What) {
 }  // namespace
 
 bool ReadFirmwareHeader(const std::string& Path, TFirmwareImage& Image, std::string& Error) {
-  std::ifstream In(Path, std::ios::binary);
-  if (!In) {
-    Error = "Не удается открыть файл " + Path;
-    return false;
-  }
+  std::istringstream In;
+  if (!OpenFirmwareFile(Path, In, Error)) return false;
   std::string First, Second;
   uint32_t V;
   if (!ReadLine(In, First) || !HexValue(First, 9, 4, V)) {
@@ -62,11 +77,8 @@ bool ReadFirmwareHeader(const std::string& Path, TFirmwareImage& Image, std::str
 bool LoadIntelHexImage(const std::string& Path, TFirmwareImage& Image, std::string& Error) {
   Image.Image.assign(FirmwareImageCapacity, 0xFF);
   Image.Size = 0;
-  std::ifstream In(Path, std::ios::binary);
-  if (!In) {
-    Error = "Не удается открыть файл " + Path;
-    return false;
-  }
+  std::istringstream In;
+  if (!OpenFirmwareFile(Path, In, Error)) return false;
   bool Capture = false, BaseKnown = false;
   uint32_t Base = 0, HighestEnd = 0;
   std::string Line;

@@ -214,7 +214,8 @@ bool TLogDownloader::DownloadLogFiles(const std::vector<bool>& Selected, const s
       }
     }
     Out.close();
-    fs::rename(Temp, Final, Ec);
+    // A file whose last bytes or close failed is not put in place.
+    if (Out) fs::rename(Temp, Final, Ec);
     if (Ec || !Out) {
       fs::remove(Temp, Ec);
       CallIfSet(C.Message, "Не удалось записать файл " + Name);

@@ -129,30 +129,8 @@ void TPngImage::LoadFromFile(const std::string& FileName) {
 void TPngImage::SaveToFile(const std::string& FileName) {
   TMemoryStream m;
   SaveToStream(m);
-  // Write beside the target and rename, so a failure never leaves a half-written file behind.
-  std::string temp = FileName + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) throw EFCreateError("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
-  const uint8_t* p = m.Memory();
-  int64_t left = m.Size();
-  while (left > 0) {
-    ssize_t w = ::write(fd, p, size_t(left));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      int e = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      throw EWriteError("Cannot write file \"" + FileName + "\". " + std::strerror(e));
-    }
-    p += w;
-    left -= w;
-  }
-  ::fchmod(fd, 0644);
-  if (::close(fd) != 0 || std::rename(temp.c_str(), FileName.c_str()) != 0) {
-    int e = errno;
-    ::unlink(temp.c_str());
-    throw EFCreateError("Cannot create file \"" + FileName + "\". " + std::strerror(e));
-  }
+  // Written beside the target and renamed, so a failure never leaves a half-written file behind.
+  m.SaveToFile(FileName);
 }
 
 // --- copying ---

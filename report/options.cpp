@@ -246,8 +246,9 @@ void TrptStyles::LoadFromStream(TStream& Stream) {
 }
 
 void TrptStyles::SaveToFile(const std::string& FileName) {
-  TFileStream F(FileName, fmCreate);
-  SaveToStream(F);
+  TMemoryStream M;
+  SaveToStream(M);
+  M.SaveToFile(FileName);
 }
 
 void TrptStyles::SaveToStream(TStream& Stream) {

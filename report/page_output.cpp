@@ -7,6 +7,7 @@
 #include "classlib/forms.h"
 #include "classlib/graphics.h"
 #include "classlib/sysutils.h"
+#include "platform/core/errors.h"
 #include "platform/gdi/gdi.h"
 #include "report/bands.h"
 #include "report/export_filter.h"
@@ -379,7 +380,13 @@ void TrptPreviewPages::PrintCopies(TPrintJob& Job) {
   } else {
     PrintAllPages(Job);
   }
-  if (Job.Started && !Report->Terminated()) Job.Printer->EndDoc();
+  // The document exists only once it is written whole: a file that could not be finished (a full
+  // disk, a size limit) fails the print with the system's reason.
+  if (Job.Started && !Report->Terminated() && !Job.Printer->EndDoc()) {
+    const std::string Reason = SysErrorMessage(GetLastError());
+    Report->NotifyProgressStop(ptPrinting);
+    throw EPrinter("Cannot print to \"" + Job.Printer->Name + "\": " + Reason);
+  }
   Report->NotifyProgressStop(ptPrinting);
 }
 

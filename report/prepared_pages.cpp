@@ -716,13 +716,9 @@ bool TrptPreviewPages::LoadFromFile(const std::string& FileName, bool ExceptionI
 
 void TrptPreviewPages::SaveToFile(const std::string& FileName) {
   // Written beside the target first, so a failure leaves the old file whole.
-  std::string Temp = FileName + ".tmp";
-  {
-    TFileStream F(Temp, fmCreate);
-    SaveToStream(F);
-  }
-  if (FileExists(FileName)) DeleteFile(FileName);
-  if (!RenameFile(Temp, FileName)) throw Exception("Cannot write " + FileName);
+  TMemoryStream M;
+  SaveToStream(M);
+  M.SaveToFile(FileName);
 }
 
 void RegisterPreparedPages() {

@@ -307,8 +307,9 @@ void TrptPrinter::EndPage() {
 }
 
 bool TrptPrinter::EndDoc() {
-  // Never raises: the result tells whether the document was written.
+  // Never raises: the result tells whether the document was written, and the last error why not.
   bool Ok = FDC && ::EndDoc(FDC) != SP_ERROR;
+  const DWORD Why = Ok ? ERROR_SUCCESS : GetLastError();
   Printing = false;
   Bin = -1;
   Duplex = -1;
@@ -316,6 +317,7 @@ bool TrptPrinter::EndDoc() {
   FDevMode.dmDefaultSource = short(DefBin);
   FDevMode.dmDuplex = short(DefDuplex);
   RecreateContext();
+  if (!Ok) SetLastError(Why);
   return Ok;
 }
 

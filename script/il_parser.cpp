@@ -7,8 +7,10 @@
 #include <sstream>
 
 #include "classlib/sysutils.h"
+#include "platform/core/whole_files.h"
 #include "script/languages.h"
 #include "script/script.h"
+#include "script/value.h"
 namespace {
 
 std::string Trim(const std::string& S) {
@@ -289,11 +291,8 @@ void TscILParser::IncludeUnit(const std::string& Name, size_t& InsertAt) {
     bool Found = false;
     for (const std::string& F : Folders) {
       Path = F.empty() || F.back() == '/' ? F + Name : F + "/" + Name;
-      std::ifstream In(Path, std::ios::binary);
-      if (In) {
-        std::stringstream SS;
-        SS << In.rdbuf();
-        Text = SS.str();
+      // A unit is one text of the engine: a regular file no larger than the largest text.
+      if (!ReadRegularFile(Path, ScMaxTextBytes, Text)) {
         Found = true;
         break;
       }

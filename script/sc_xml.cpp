@@ -250,6 +250,7 @@ void TscXMLDocument::LoadFromFile(const std::string& FileName) {
 }
 
 void TscXMLDocument::SaveToFile(const std::string& FileName) const {
-  TFileStream F(FileName, fmCreate);
-  SaveToStream(F);
+  TMemoryStream M;
+  SaveToStream(M);
+  M.SaveToFile(FileName);
 }

@@ -104,6 +104,12 @@ TLogLoadResult TFlightLog::LoadFile(const std::string& Path, const TLogCurves& C
     result.Problems.push_back("Не удалось открыть файл лога \"" + Path + "\": " + e.Message());
     return result;
   }
+  // The controllers address their flash, and so every log read from it, with 32-bit offsets: a
+  // larger file is no flight log, and is refused before its pages are walked.
+  if (fileSize > (int64_t(1) << 32)) {
+    result.Problems.push_back("Файл \"" + ExtractNamePart(Path) + "\" не является логом полета: он больше 4 ГБ.");
+    return result;
+  }
   // Only whole pages are read; the count is what the file holds now.
   const size_t pages = size_t(fileSize / LogPageSize);
   // A file without any log data (a text file, an empty file) is not shown as an empty flight:

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <streambuf>
 
 #include "classlib/sysutils.h"
+#include "platform/core/whole_files.h"
 #include "viewer/flight_log.h"
 
 namespace {
@@ -51,23 +54,39 @@ std::string AngleText(int32_t Field) {
   return d.substr(0, 2) + "." + (d.size() > 2 ? d.substr(2, 5) : std::string());
 }
 
+// An export can run to hundreds of megabytes: it goes to the file as it is made, in blocks.
+class TWholeFileBuffer : public std::streambuf {
+public:
+  explicit TWholeFileBuffer(TWholeFileWriter& Out) : FOut(Out) { setp(FBlock, FBlock + sizeof FBlock); }
+  bool Flush() {
+    const bool ok = FOut.Write(pbase(), size_t(pptr() - pbase()));
+    setp(FBlock, FBlock + sizeof FBlock);
+    return ok;
+  }
+
+protected:
+  int_type overflow(int_type C) override {
+    if (!Flush()) return traits_type::eof();
+    if (!traits_type::eq_int_type(C, traits_type::eof())) sputc(traits_type::to_char_type(C));
+    return traits_type::not_eof(C);
+  }
+  int sync() override { return Flush() ? 0 : -1; }
+
+private:
+  TWholeFileWriter& FOut;
+  char FBlock[1 << 16];
+};
+
 void SaveThroughTemp(const std::string& Path, const std::function<void(std::ostream&)>& Write) {
-  const std::string temp = Path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw EInOutError("Не удалось создать файл \"" + Path + "\": " + std::strerror(errno));
-    Write(out);
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      throw EInOutError("Не удалось записать файл \"" + Path + "\": " + std::strerror(errno));
-    }
-  }
-  if (std::rename(temp.c_str(), Path.c_str()) != 0) {
-    const int err = errno;
-    std::remove(temp.c_str());
-    throw EInOutError("Не удалось записать файл \"" + Path + "\": " + std::strerror(err));
-  }
+  TWholeFileWriter file;
+  if (!file.Open(Path))
+    throw EInOutError("Не удалось создать файл \"" + Path + "\": " + FileProblemText(file.Problem()));
+  auto buffer = std::make_unique<TWholeFileBuffer>(file);
+  std::ostream out(buffer.get());
+  Write(out);
+  out.flush();
+  if (!out || !buffer->Flush() || !file.Commit())
+    throw EInOutError("Не удалось записать файл \"" + Path + "\": " + FileProblemText(file.Problem()));
 }
 
 }  // namespace

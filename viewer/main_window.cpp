@@ -250,6 +250,8 @@ void TForm1::FormShow(TObject*) {
     LoadDisplaySettingsTwin(ini, 1, Settings);
     LoadDisplaySettingsTwin(ini, 2, Settings);
   }
+  if (const std::string warning = TakeSettingsFileWarning(SettingsFile); !warning.empty() && WarningDialog)
+    WarningDialog(warning);
   PrepareMarkerWindows();
   AxisSlots.DeriveAxisSlots(GroupsShown(Settings.Morvin, false), false);
   AxisSlots.ApplyAxisSlots();

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "classlib/inifiles.h"
@@ -94,11 +96,41 @@ std::pair<int64_t, int64_t> FileStamp(const std::string& Name) {
 }
 }  // namespace
 
+namespace {
+// The settings files this run could not read, and whether the user was told. While a file cannot
+// be read the program works with the defaults and never writes over it (TIniDocument::Save
+// refuses the file its document failed to read), whatever it holds.
+struct TRefusal {
+  std::string Reason;
+  bool Told = false;
+};
+std::mutex RefusalsLock;
+std::map<std::string, TRefusal>& Refusals() {
+  static std::map<std::string, TRefusal> refusals;
+  return refusals;
+}
+
+void Refuse(const std::string& Path, const std::string& Reason) {
+  std::lock_guard<std::mutex> g(RefusalsLock);
+  Refusals().emplace(Path, TRefusal{Reason, false});
+}
+}  // namespace
+
+std::string TakeSettingsFileWarning(const std::string& Path) {
+  std::lock_guard<std::mutex> g(RefusalsLock);
+  auto it = Refusals().find(Path);
+  if (it == Refusals().end() || it->second.Told) return "";
+  it->second.Told = true;
+  return "Не удалось прочитать файл настроек \"" + Path + "\": " + it->second.Reason +
+         "\nПрограмма работает с настройками по умолчанию и не сохраняет их в этот файл, пока он не станет читаемым.";
+}
+
 TIniDocument& TSettingsIni::Current() {
   auto [Size, Time] = FileStamp(FFileName);
   if (!FHave || Size != FSize || Time != FTime) {
     FDoc = TIniDocument();
     FDoc.Load(FFileName);
+    if (!FDoc.LoadProblem().empty()) Refuse(FFileName, FDoc.LoadProblem());
     ++FLoads;
     FHave = true;
     FSize = Size;

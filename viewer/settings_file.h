@@ -125,6 +125,12 @@ private:
   int FLoads = 0;
 };
 
+// The first time after settings file Path was found unreadable (a folder, a FIFO, no permission,
+// a binary or oversized file): the warning that tells the user so, and that the program works
+// with the defaults and does not write over the file while it cannot read it. "" otherwise and
+// every later time in this run.
+std::string TakeSettingsFileWarning(const std::string& Path);
+
 // A real value written with the system's decimal separator. A value written under the other
 // separator ("2.5" read where "," is in force, or the reverse) is still understood instead of
 // silently falling back to the default.

@@ -46,6 +46,7 @@ constexpr SystemText SystemTexts[] = {
     {170, "Требуемый ресурс занят."},
     {183, "Невозможно создать файл, так как он уже существует."},
     {206, "Имя файла или его расширение имеет слишком большую длину."},
+    {223, "Размер файла превышает установленное ограничение, сохранение файла невозможно."},
     {232, "Идет закрытие канала."},
     {234, "Имеются дополнительные данные."},
     {258, "Превышен таймаут ожидания."},
@@ -93,7 +94,8 @@ DWORD ErrnoToError(int Errno) {
     case EINVAL:
     case ERANGE: return ERROR_INVALID_PARAMETER;
     case ENOSPC: return ERROR_DISK_FULL;
-    case EFBIG: return ERROR_HANDLE_DISK_FULL;
+    case EFBIG:
+      return ERROR_FILE_TOO_LARGE;
     case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case EXDEV: return ERROR_NOT_SAME_DEVICE;
     case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;

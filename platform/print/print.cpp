@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "platform/core/errors.h"
+#include "platform/core/whole_files.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/print/vector_page.h"
 
@@ -81,7 +82,9 @@ struct Job {
   int PageW = 0, PageH = 0;    // the printable area
   bool InDoc = false;
   std::unique_ptr<TVectorPage> Page;  // the page being drawn
-  std::string DocName, Output, LastOutput, Target, Temp;
+  std::string DocName, Output, LastOutput, Target;
+  // The document's file, written beside its place and put there only when complete.
+  std::unique_ptr<TWholeFileWriter> File;
   cairo_surface_t* Pdf = nullptr;
   int Pages = 0;
   bool Asked = false;  // the file was asked for: it is told once written
@@ -106,12 +109,26 @@ void DropPage(Job* j, DC* dc) {
 }
 
 void DropPdf(Job* j) {
-  if (!j->Pdf) return;
-  cairo_surface_finish(j->Pdf);
-  cairo_surface_destroy(j->Pdf);
-  j->Pdf = nullptr;
-  if (!j->Temp.empty()) std::remove(j->Temp.c_str());
-  j->Temp.clear();
+  if (j->Pdf) {
+    cairo_surface_finish(j->Pdf);
+    cairo_surface_destroy(j->Pdf);
+    j->Pdf = nullptr;
+  }
+  j->File.reset();  // an unfinished document leaves nothing behind
+}
+
+// Cairo's output goes through the job's writer, which checks every write.
+cairo_status_t WritePdfBytes(void* Closure, const unsigned char* Data, unsigned int Length) {
+  auto* file = static_cast<TWholeFileWriter*>(Closure);
+  return file->Write(Data, Length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// The last error for a file that could not be written: the system's reason, or for a target
+// that is no regular file, that access to it is denied.
+void SetLastErrorFromFile(const TWholeFileWriter* File, DWORD Otherwise) {
+  if (!File || !File->Problem()) SetLastError(Otherwise);
+  else if (File->Problem().What == TFileProblem::System) SetLastError(ErrnoToError(File->Problem().Errno));
+  else SetLastError(ERROR_ACCESS_DENIED);
 }
 
 void FreeJob(DC* dc) {
@@ -313,14 +330,19 @@ int StartDocA(HDC Dc, const DOCINFOA* Info) {
   }
   j->Output = path;
   // The document is written beside its place and renamed when complete.
-  j->Temp = path + ".tmp~" + std::to_string(::getpid());
-  j->Pdf = cairo_pdf_surface_create(j->Temp.c_str(), PointsOf(*j, j->PaperW), PointsOf(*j, j->PaperH));
+  j->File = std::make_unique<TWholeFileWriter>();
+  if (!j->File->Open(path)) {
+    SetLastErrorFromFile(j->File.get(), ERROR_ACCESS_DENIED);
+    j->File.reset();
+    return SP_ERROR;
+  }
+  j->Pdf = cairo_pdf_surface_create_for_stream(WritePdfBytes, j->File.get(), PointsOf(*j, j->PaperW),
+                                               PointsOf(*j, j->PaperH));
   if (cairo_surface_status(j->Pdf) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(j->Pdf);
     j->Pdf = nullptr;
-    std::remove(j->Temp.c_str());
-    j->Temp.clear();
-    SetLastError(ERROR_ACCESS_DENIED);
+    j->File.reset();
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return SP_ERROR;
   }
   cairo_pdf_surface_set_metadata(j->Pdf, CAIRO_PDF_METADATA_TITLE, j->DocName.c_str());
@@ -365,7 +387,7 @@ int EndPage(HDC Dc) {
   DropPage(j, dc);
   ++j->Pages;
   if (cairo_surface_status(j->Pdf) != CAIRO_STATUS_SUCCESS) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    SetLastErrorFromFile(j->File.get(), ERROR_NOT_ENOUGH_MEMORY);
     return SP_ERROR;
   }
   return 1;
@@ -381,22 +403,19 @@ int EndDoc(HDC Dc) {
   }
   if (j->Page && EndPage(Dc) == SP_ERROR) return SP_ERROR;
   j->InDoc = false;
+  // Finishing writes the document's last objects and its cross-reference table: a write that
+  // fails there fails the document as much as one on the first page, and so do the flush to the
+  // disk, the close and the rename.
   cairo_surface_finish(j->Pdf);
-  bool ok = cairo_surface_status(j->Pdf) == CAIRO_STATUS_SUCCESS;
+  const bool drawn = cairo_surface_status(j->Pdf) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(j->Pdf);
   j->Pdf = nullptr;
-  if (ok && std::rename(j->Temp.c_str(), j->Output.c_str()) != 0) {
-    SetLastErrorFromErrno();
-    ok = false;
-  } else if (!ok) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  }
-  if (!ok) {
-    std::remove(j->Temp.c_str());
-    j->Temp.clear();
+  if (!drawn || !j->File->Commit(true)) {
+    SetLastErrorFromFile(j->File.get(), ERROR_NOT_ENOUGH_MEMORY);
+    j->File.reset();
     return SP_ERROR;
   }
-  j->Temp.clear();
+  j->File.reset();
   if (!j->Target.empty()) {
     const TCupsEntryPoints* cups = CupsEntryPoints();
     if (!cups) {
@@ -453,14 +472,9 @@ bool PrintRawData(const std::string& Printer, const std::string& DocName, const 
     const char* home = std::getenv("HOME");
     path = std::string(home && *home ? home : ".") + "/" + Sanitize(DocName.empty() ? "document" : DocName) + ".prn";
   }
-  std::string temp = path + ".tmp~" + std::to_string(::getpid());
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  bool ok = f && std::fwrite(Data.data(), 1, Data.size(), f) == Data.size();
-  if (f && std::fclose(f) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    SetLastErrorFromErrno();
-    std::remove(temp.c_str());
+  TWholeFileWriter file;
+  if (!file.Open(path) || !file.Write(Data.data(), Data.size()) || !file.Commit(true)) {
+    SetLastErrorFromFile(&file, ERROR_ACCESS_DENIED);
     return false;
   }
   if (toFile) return true;

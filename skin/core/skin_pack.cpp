@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/core/whole_files.h"
 #include "skin/core/suite_utils.h"
 
 namespace skin {
@@ -137,10 +138,13 @@ void UnpackSkinStream(TkcSkinConvertor& C) {
 }
 
 bool ReadPackedSkinFile(const std::string& FileName, TkcSkinConvertor& C, bool FreeSource) {
-  std::ifstream f(FileName, std::ios::binary);
-  if (!f) return false;
+  // A packed skin is read whole; no entry of one unpacks to more than MaxEntrySize, and no file
+  // of them is larger either (the program's own is under a megabyte). A FIFO or a device is
+  // refused, not waited on.
+  std::string packed;
+  if (ReadRegularFile(FileName, MaxEntrySize, packed)) return false;
   C.Clear();
-  C.PackedStream.assign(std::istreambuf_iterator<char>(f), {});
+  C.PackedStream = std::move(packed);
   UnpackSkinStream(C);
   if (FreeSource) C.PackedStream.clear();
   return true;

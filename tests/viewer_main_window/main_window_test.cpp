@@ -17,6 +17,8 @@
 #include "viewer/main_window.h"
 #include "viewer/system_settings_window.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -44,9 +46,12 @@ class MainWindowTest : public ::testing::Test {
     SettingsPath = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_settings.ini";
     std::remove(SettingsPath.c_str());
     Form->SettingsFile = SettingsPath;
+    BeforeShow();
     Form->Show();
     Pump();
   }
+  // What a test prepares before the window shows (and reads its settings).
+  virtual void BeforeShow() {}
   void TearDown() override {
     controller::ControllerConnected = false;
     LogModel = 0;
@@ -138,6 +143,33 @@ TEST_F(MainWindowTest, LayoutFormulasAndTheRightPanelToggle) {
   // a taller window lets the configuration panel grow past its least height
   Form->SetBounds(Form->Left(), 0, 1100, 900);
   EXPECT_EQ(Form->PanelCgf->Height(), 830);
+}
+
+// A folder where settings.ini should be (a user's mistake, a broken sync): the window shows with
+// the default settings, says once why, and writes nothing over it when it closes.
+class MainWindowOverAFolderOfSettings : public MainWindowTest {
+protected:
+  void BeforeShow() override {
+    ASSERT_EQ(::mkdir(SettingsPath.c_str(), 0755), 0);
+    Form->WarningDialog = [this](const std::string& Text) {
+      Warnings.push_back(Text);
+      return IDOK;
+    };
+  }
+  std::vector<std::string> Warnings;
+};
+
+TEST_F(MainWindowOverAFolderOfSettings, ShowsTheDefaultsAndOneWarningAndKeepsTheFolder) {
+  EXPECT_EQ(Form->Width(), 1100);
+  ASSERT_EQ(Warnings.size(), 1u);
+  EXPECT_NE(Warnings[0].find("\"" + SettingsPath + "\": Это папка, а не файл."), std::string::npos) << Warnings[0];
+  EXPECT_NE(Warnings[0].find("настройками по умолчанию"), std::string::npos) << Warnings[0];
+  Form->Close();
+  Pump();
+  struct stat st {};
+  ASSERT_EQ(::stat(SettingsPath.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(Warnings.size(), 1u);
 }
 
 TEST_F(MainWindowTest, IdleWarningComesOncePerHourOfConnectedIdleness) {

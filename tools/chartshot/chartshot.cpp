@@ -67,6 +67,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+  tools::StartTool();
   TPhases phases;
   std::string log, out;
   int width = 1920, height = 1080;

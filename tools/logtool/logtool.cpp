@@ -4,11 +4,13 @@
 #include <iostream>
 #include <string>
 
+#include "tools/common/write_output.h"
 #include "viewer/flight_log.h"
 #include "viewer/log_exports.h"
 #include "viewer/log_series.h"
 
 int main(int argc, char** argv) {
+  tools::StartTool();
   if (argc != 3 || (std::strcmp(argv[1], "--csv") != 0 && std::strcmp(argv[1], "--kml") != 0 &&
                     std::strcmp(argv[1], "--events") != 0)) {
     std::cerr << "usage: logtool --csv|--kml|--events FILE.log\n";
@@ -28,6 +30,5 @@ int main(int argc, char** argv) {
     for (const TEventRow& row : log->Events.Rows())
       std::cout << row.Number << "\t" << row.Time << "\t" << row.Description << "\r\n";
   }
-  std::cout.flush();
-  return std::cout ? 0 : 1;
+  return tools::FinishStandardOutput("logtool") ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 //   pngconv encode IN.rgba OUT.png
 // Raw RGBA: width and height as 32-bit little-endian numbers, then the rows top-down, 4 bytes per pixel
 // in R, G, B, A order.
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,13 +15,16 @@
 
 namespace {
 
-std::vector<uint8_t> ReadAll(const std::string& Name) {
-  TFileStream f(Name, fmOpenRead | fmShareDenyNone);
-  int64_t size = f.Size();
-  if (size > int64_t(INT32_MAX)) throw EReadError("File \"" + Name + "\" is too large");
-  std::vector<uint8_t> data(static_cast<size_t>(size));
-  if (size > 0) f.ReadBuffer(data.data(), int32_t(size));
-  return data;
+// Both inputs are read whole into memory through the class library's streams, which take at most
+// 2 GB - 1 bytes in one piece: a larger PNG, or raw pixels of more than 536 million pixels, is
+// refused before it is read.
+constexpr uint64_t InputLimit = uint64_t(INT32_MAX);
+
+std::string ReadInput(const std::string& Name) {
+  std::string Bytes;
+  if (TFileProblem Problem = ReadRegularFile(Name, InputLimit, Bytes))
+    throw EReadError("Cannot read file \"" + Name + "\". " + FileProblemText(Problem));
+  return Bytes;
 }
 
 void PutLE32(std::vector<uint8_t>& B, uint32_t V) {
@@ -30,8 +34,12 @@ void PutLE32(std::vector<uint8_t>& B, uint32_t V) {
 uint32_t GetLE32(const uint8_t* P) { return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24; }
 
 int Decode(const std::string& In, const std::string& Out) {
+  const std::string file = ReadInput(In);
+  TMemoryStream m;
+  m.WriteBuffer(file.data(), int32_t(file.size()));
+  m.SetPosition(0);
   TPngPicture pic;
-  pic.LoadFromFile(In);
+  pic.LoadFromStream(m);
   std::vector<uint8_t> out;
   PutLE32(out, uint32_t(pic.Width()));
   PutLE32(out, uint32_t(pic.Height()));
@@ -42,23 +50,30 @@ int Decode(const std::string& In, const std::string& Out) {
 }
 
 int Encode(const std::string& In, const std::string& Out) {
-  std::vector<uint8_t> raw = ReadAll(In);
+  const std::string input = ReadInput(In);
+  const std::string_view raw = input;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(raw.data());
   if (raw.size() < 8) throw EReadError("\"" + In + "\" is not a raw RGBA file: it has no size");
-  uint32_t w = GetLE32(raw.data()), h = GetLE32(raw.data() + 4);
+  uint32_t w = GetLE32(bytes), h = GetLE32(bytes + 4);
   if (uint64_t(w) * h * 4 != raw.size() - 8)
     throw EReadError("\"" + In + "\" is not a raw RGBA file: " + std::to_string(w) + " x " + std::to_string(h) +
                      " pixels need " + std::to_string(uint64_t(w) * h * 4) + " bytes, the file holds " +
                      std::to_string(raw.size() - 8));
   if (w == 0 || h == 0) throw EReadError("\"" + In + "\" holds no pixels: a PNG image is at least 1 x 1");
   TPngPicture pic;
-  pic.Image().CopyFromRGBA(w, h, raw.data() + 8);
-  pic.SaveToFile(Out);
-  return 0;
+  pic.Image().CopyFromRGBA(w, h, bytes + 8);
+  TMemoryStream png;
+  pic.SaveToStream(png);
+  return tools::WriteOutputFile("pngconv", Out,
+                                std::string_view(reinterpret_cast<const char*>(png.Memory()), size_t(png.Size())))
+             ? 0
+             : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  tools::StartTool();
   if (argc != 4 || (std::strcmp(argv[1], "decode") != 0 && std::strcmp(argv[1], "encode") != 0)) {
     std::fprintf(stderr, "usage: pngconv decode IN.png OUT.rgba\n       pngconv encode IN.rgba OUT.png\n");
     return 2;

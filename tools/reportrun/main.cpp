@@ -18,6 +18,7 @@
 #include "report/report.h"
 #include "report/startup.h"
 #include "report/variables.h"
+#include "tools/common/write_output.h"
 
 namespace {
 
@@ -64,37 +65,26 @@ void WriteText(TrptPreviewPages& Pages) {
   }
 }
 
-// The PDF goes to a side file first and replaces the target only when the job finished.
+// The printer layer writes the PDF beside its place and puts it there only when complete, so a
+// failed run leaves the old file as it was.
 int WritePdf(TrptReport& Report, const std::string& Out) {
-  std::string Side = Out + ".part" + std::to_string(getpid());
   TrptPrintOptions* O = Report.PrintOptions();
   O->Printer = PDF_FILE_PRINTER;
-  O->OutputFile = Side;
+  O->OutputFile = Out;
   O->ShowDialog = false;
   bool Printed = false;
   try {
     Printed = Report.PreviewPages->Print();
   } catch (const std::exception& E) {
-    std::error_code Ignored;
-    std::filesystem::remove(Side, Ignored);
     return Fail(Out + ": " + E.what());
   }
-  std::error_code Error;
-  if (!Printed || !std::filesystem::exists(Side)) {
-    std::filesystem::remove(Side, Error);
-    return Fail(Out + ": the PDF could not be written");
-  }
-  std::filesystem::rename(Side, Out, Error);
-  if (Error) {
-    std::filesystem::remove(Side, Error);
-    return Fail(Out + ": cannot write the file");
-  }
+  if (!Printed) return Fail(Out + ": the PDF could not be written");
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   std::string Template, Pdf, Vpr;
   bool Text = false;
   std::vector<std::pair<std::string, std::string>> Vars;
@@ -150,7 +140,7 @@ int main(int argc, char** argv) {
   if (!Pages) return Fail("no prepared pages");
   if (Text) {
     WriteText(*Pages);
-    return 0;
+    return tools::FinishStandardOutput("reportrun") ? 0 : 1;
   }
   if (!Pdf.empty()) return WritePdf(Report, Pdf);
   try {
@@ -159,4 +149,9 @@ int main(int argc, char** argv) {
     return Fail(Vpr + ": " + E.what());
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  tools::StartTool();
+  return Run(argc, argv);
 }

@@ -1,14 +1,14 @@
 // scriptrun: compiles and runs one script file; Print(Value) writes a line to standard output.
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 #include "classlib/sysutils.h"
 #include "script/script.h"
+#include "script/value.h"
+#include "tools/common/write_output.h"
 
-int main(int argc, char** argv) {
+namespace {
+int Run(int argc, char** argv) {
   std::string Lang = "PasScript", File;
   for (int I = 1; I < argc; ++I) {
     std::string A = argv[I];
@@ -20,13 +20,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: scriptrun [--lang PasScript|CppScript|BasScript|JsScript] FILE\n");
     return 2;
   }
-  std::ifstream In(File, std::ios::binary);
-  if (!In) {
-    std::fprintf(stderr, "%s: cannot open the file\n", File.c_str());
-    return 2;
-  }
-  std::stringstream SS;
-  SS << In.rdbuf();
+  // A script is one text of the engine: no larger than the largest text it holds.
+  std::string Source;
+  if (!tools::ReadInputFile("scriptrun", File, ScMaxTextBytes, Source)) return 2;
 
   TscScript Script;
   Script.ExtendedIdentifiers = true;
@@ -38,7 +34,7 @@ int main(int argc, char** argv) {
     return TscValue();
   });
   Script.SyntaxType = Lang;
-  Script.SetText(SS.str());
+  Script.SetText(Source);
   std::string Where;
   try {
     if (!Script.Compile()) {
@@ -54,4 +50,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  tools::StartTool();
+  const int Status = Run(argc, argv);
+  // What the script printed must have reached the output, whatever the script's own outcome.
+  if (!tools::FinishStandardOutput("scriptrun")) return Status == 0 ? 1 : Status;
+  return Status;
 }

@@ -7,6 +7,7 @@
 #include "classlib/forms.h"
 #include "classlib/streaming.h"
 #include "platform/core/synch.h"
+#include "platform/core/whole_files.h"
 #include "platform/display/display.h"
 #include "skin/controls/controls_registry.h"
 #include "skin/core/skin_manager_component.h"
@@ -35,6 +36,8 @@ int SecondStart() {
 }  // namespace
 
 int main(int, char**) {
+  // A file size limit makes a write fail with a message, not end the program by its signal.
+  IgnoreFileSizeSignal();
   // One ground station at a time: a second start ends at once.
   if (HANDLE running = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, InstanceMutexName)) {
     CloseHandle(running);
