@@ -62,3 +62,16 @@ TEST_F(WorkTest, UnnamedObjectsAreNamedInProportionToTheirNumber) {
     ASSERT_EQ(Unnamed[I]->SourceLink->Name(), Expected[I]) << I;
   }
 }
+
+// A data band that takes no room and holds nothing runs its records, and the prepared page keeps
+// no entry for each: a million such records cost what their events do.
+TEST_F(WorkTest, AnEmptyBandOfNoHeightKeepsNoEntryPerRecord) {
+  auto* Rows = Band<TrptMasterData>("Rows", 0, 0);
+  Rows->SetRowCount(5000);
+  int Printed = 0;
+  Report->OnBeforePrint = [&](TrptComponent* C) { Printed += C == Rows; };
+  ASSERT_TRUE(Prepare());
+  EXPECT_EQ(Printed, 5000);
+  ASSERT_EQ(Pages()->Count(), 1);
+  EXPECT_EQ(Pages()->GetPage(0)->AllObjects().size(), 0u);
+}
