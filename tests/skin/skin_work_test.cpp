@@ -1,0 +1,50 @@
+// How the work of loading a skin grows with its description: counted (allocations), never timed.
+// A program of its own, since it counts every operator new it makes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "skin/core/skin_manager.h"
+#include "support/heapcount/heap_count.h"
+#include "tests/skin/skin_test_util.h"
+
+using namespace skin;
+
+namespace {
+
+// A description whose sections S1 .. SN each inherit the one before; S0 holds a colour and a mask.
+// Closed, SN's parent is S1 instead of S0: a circle of N sections that has neither.
+std::string Chain(int N, bool Closed) {
+  std::string T =
+      "[GLOBALINFO]\nVERSION=8\nMASTERBITMAP=MASTER.BMP\n"
+      "[S0]\nCOLOR=255\nBORDERSMASK=^0000^0000^0030^0030^0004^0004^0004^0004^3^0^0^0\n";
+  for (int I = 1; I <= N; ++I)
+    T += "[S" + std::to_string(I) + "]\nPARENTCLASS=S" + std::to_string(I == 1 && Closed ? N : I - 1) + "\n";
+  return T;
+}
+
+}  // namespace
+
+// Sections that inherit one another down a long chain, or round a long circle, load with work in
+// proportion to their number (the square of it made a skin of 20,000 freeze the program), and
+// each gets what its ancestors give.
+TEST(SkinWork, ChainsAndCirclesOfParentsLoadInProportionToTheirLength) {
+  const std::string Master = skintest::MakeBmp(90, 30, 0x808080);
+  for (const bool Closed : {false, true}) {
+    SCOPED_TRACE(Closed ? "circle" : "chain");
+    auto Allocations = [&](int N) {
+      TkSkinManager M;
+      THeapCount Count;
+      EXPECT_EQ(skintest::LoadStoredSkin(M, Chain(N, Closed), {{"MASTER.BMP", Master}}), "");
+      const uint64_t Made = Count.Allocations();
+      const auto& Last = M.gd().at(size_t(M.FindSectionIndex("S" + std::to_string(N))));
+      EXPECT_EQ(Last.Color, Closed ? 0xFFFFFF : 255);
+      EXPECT_EQ(Last.FrameMaskIndex, Closed ? -1 : M.FindMaskExact("S0", "BORDERSMASK"));
+      EXPECT_GE(M.FindMaskExact("S0", "BORDERSMASK"), 0);
+      return Made;
+    };
+    const uint64_t First = Allocations(500), Second = Allocations(1000);
+    // Twice the sections: about twice the allocations (the square would make it four times).
+    EXPECT_LT(double(Second), 2.5 * double(First)) << First << " allocations, then " << Second;
+  }
+}
