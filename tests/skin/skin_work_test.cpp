@@ -7,6 +7,7 @@
 #include "skin/core/skin_manager.h"
 #include "support/heapcount/heap_count.h"
 #include "tests/skin/skin_test_util.h"
+#include "tools/skinshot/skin_sheet.h"
 
 using namespace skin;
 
@@ -47,4 +48,21 @@ TEST(SkinWork, ChainsAndCirclesOfParentsLoadInProportionToTheirLength) {
     // Twice the sections: about twice the allocations (the square would make it four times).
     EXPECT_LT(double(Second), 2.5 * double(First)) << First << " allocations, then " << Second;
   }
+}
+
+// The sheet of skinshot paints each tile over its own part of the sheet: what it allocates grows
+// with the sheet, not with the sheet times the number of tiles (a copy of the whole sheet for
+// every tile made a skin of many sections take minutes).
+TEST(SkinWork, TheSkinSheetCopiesNoWholeSheetPerTile) {
+  std::string Options = "[GLOBALINFO]\nVERSION=8\nMASTERBITMAP=MASTER.BMP\n";
+  for (int I = 0; I < 40; ++I)
+    Options += "[B" + std::to_string(I) + "]\nSTATES=3\nCOLOR=" + std::to_string(1000 * I) +
+               "\nBORDERSMASK=^0000^0000^0030^0030^0004^0004^0004^0004^3^0^0^0\n";
+  TkSkinManager M;
+  ASSERT_EQ(skintest::LoadStoredSkin(M, Options, {{"MASTER.BMP", skintest::MakeBmp(90, 30, 0x808080)}}), "");
+  THeapCount Count;
+  const TkBitmap32 Sheet = PaintSkinSheet(M);
+  const uint64_t SheetBytes = uint64_t(Sheet.Width()) * uint64_t(Sheet.Height()) * 4;
+  ASSERT_GT(SheetBytes, 1000000u);
+  EXPECT_LT(Count.Bytes(), 3 * SheetBytes) << "a sheet of " << SheetBytes << " bytes";
 }
